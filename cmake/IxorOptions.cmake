@@ -1,0 +1,30 @@
+# Compiler launcher, warnings and sanitizers shared by every target.
+find_program(CCACHE_PROGRAM ccache)
+if(CCACHE_PROGRAM)
+  set(CMAKE_C_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
+endif()
+
+if(NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
+  set(CMAKE_BUILD_TYPE RelWithDebInfo CACHE STRING "Build type" FORCE)
+endif()
+
+# IXOR_SANITIZE: empty, "address" (ASan+UBSan) or "thread" (TSan).
+set(IXOR_SANITIZE "" CACHE STRING "Sanitizer build: address or thread")
+if(IXOR_SANITIZE STREQUAL "address")
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+elseif(IXOR_SANITIZE STREQUAL "thread")
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+elseif(NOT IXOR_SANITIZE STREQUAL "")
+  message(FATAL_ERROR "IXOR_SANITIZE must be empty, address or thread")
+endif()
+
+if(IXOR_FUZZ)
+  # Everything a fuzz target links is instrumented for coverage and checked by ASan+UBSan.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+set(IXOR_WARNINGS -Wall -Wextra)
