@@ -1,0 +1,132 @@
+#include "PlatformPaths.h"
+
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace Vyn {
+namespace Platform {
+
+namespace {
+
+bool exists(const std::string& p)
+{
+    struct stat st;
+    return !p.empty() && ::stat(p.c_str(), &st) == 0;
+}
+
+std::string envOr(const char* name, const std::string& fallback)
+{
+    const char* v = std::getenv(name);
+    return (v && *v) ? std::string(v) : fallback;
+}
+
+std::string home() { return envOr("HOME", "/tmp"); }
+std::string xdgDataHome() { return envOr("XDG_DATA_HOME", home() + "/.local/share"); }
+
+struct Entry {
+    Location location;
+    const char* env;
+    std::vector<std::string> besideExe; // relative to the executable's folder
+    std::vector<std::string> buildTree; // relative to the build tree
+    std::string installRelative;        // relative to the install prefix
+    std::string xdgRelative;            // relative to XDG_DATA_HOME
+};
+
+const std::vector<Entry>& table()
+{
+    static const std::vector<Entry> t = {
+        {Location::ApiBundle, "IXOR_API_BUNDLE", {"libVynSwitcherAPI.so", "../lib/ixor/libVynSwitcherAPI.so"},
+         {"switcherapi/libVynSwitcherAPI.so"}, "lib/ixor/libVynSwitcherAPI.so", "ixor/libVynSwitcherAPI.so"},
+        {Location::ApplicationSupport, "IXOR_APP_SUPPORT_DIR", {"../share/ixor/application-support"},
+         {"application-support"}, "share/ixor/application-support", "ixor/application-support"},
+        {Location::UserData, "IXOR_USER_DATA_DIR", {}, {}, "", "ixor/user-data"},
+        {Location::CaptureDriver, "IXOR_CAPTURE_DRIVER", {"libPlexaAPI.so"}, {"sim/capture/libPlexaAPI.so"},
+         "lib/ixor/libPlexaAPI.so", "ixor/libPlexaAPI.so"},
+        {Location::PanelFramework, "IXOR_PANEL_FRAMEWORK", {"libQuillonPanelAPI.so"},
+         {"sim/panel/libQuillonPanelAPI.so"}, "lib/ixor/libQuillonPanelAPI.so", "ixor/libQuillonPanelAPI.so"},
+        {Location::StreamingEncoderDriver, "IXOR_STREAMING_ENCODER_DRIVER", {"libStreamingEncoder.so"},
+         {"sim/encoder/libStreamingEncoder.so"}, "lib/ixor/libStreamingEncoder.so", "ixor/libStreamingEncoder.so"},
+        {Location::SetupPlugins, "IXOR_SETUP_PLUGIN_DIR", {"plugins", "../lib/ixor/setup-plugins"},
+         {"setup/plugins"}, "lib/ixor/setup-plugins", "ixor/setup-plugins"},
+        {Location::Resources, "IXOR_RESOURCES_DIR", {"../share/ixor/resources"}, {"resources"},
+         "share/ixor/resources", "ixor/resources"},
+    };
+    return t;
+}
+
+const Entry* find(Location location)
+{
+    for (const auto& e : table())
+        if (e.location == location)
+            return &e;
+    return nullptr;
+}
+
+} // namespace
+
+std::string executableDir()
+{
+    char buf[4096];
+    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0)
+        return {};
+    std::string p(buf, static_cast<size_t>(n));
+    auto slash = p.rfind('/');
+    return slash == std::string::npos ? std::string() : p.substr(0, slash);
+}
+
+const char* environmentVariable(Location location)
+{
+    const Entry* e = find(location);
+    return e ? e->env : "";
+}
+
+std::string path(Location location)
+{
+    const Entry* e = find(location);
+    if (!e)
+        return {};
+    if (const char* v = std::getenv(e->env); v && *v)
+        return v;
+    std::string exe = executableDir();
+    if (!exe.empty())
+        for (const auto& rel : e->besideExe)
+            if (exists(exe + "/" + rel))
+                return exe + "/" + rel;
+    for (const auto& rel : e->buildTree)
+        if (exists(std::string(IXOR_BUILD_TREE) + "/" + rel))
+            return std::string(IXOR_BUILD_TREE) + "/" + rel;
+    if (!e->installRelative.empty() && exists(std::string(IXOR_INSTALL_PREFIX) + "/" + e->installRelative))
+        return std::string(IXOR_INSTALL_PREFIX) + "/" + e->installRelative;
+    return xdgDataHome() + "/" + e->xdgRelative;
+}
+
+std::string mapMacPath(const std::string& macPath)
+{
+    struct Prefix {
+        const char* mac;
+        Location location;
+        bool whole; // the prefix names the location itself; the rest is dropped
+    };
+    static const Prefix prefixes[] = {
+        {"/Library/Application Support/Corvane Design/Vovuvazar/VynSwitcherAPI.bundle", Location::ApiBundle, true},
+        {"/Library/Frameworks/PlexaAPI.framework", Location::CaptureDriver, true},
+        {"/Library/Frameworks/QuillonPanelAPI.framework", Location::PanelFramework, true},
+        {"/Library/Application Support/Corvane Design", Location::ApplicationSupport, false},
+    };
+    for (const auto& p : prefixes) {
+        std::string prefix = p.mac;
+        if (macPath.compare(0, prefix.size(), prefix) == 0 &&
+            (macPath.size() == prefix.size() || macPath[prefix.size()] == '/'))
+            return p.whole ? path(p.location) : path(p.location) + macPath.substr(prefix.size());
+    }
+    const std::string userSupport = "~/Library/Application Support";
+    if (macPath.compare(0, userSupport.size(), userSupport) == 0)
+        return path(Location::UserData) + macPath.substr(userSupport.size());
+    return macPath;
+}
+
+} // namespace Platform
+} // namespace Vyn

@@ -1,0 +1,39 @@
+// The one place where the fixed macOS locations of the suite map to Linux places.
+//
+// Each location is looked up in this order: its environment variable, beside the running
+// executable, the build tree, the install prefix, then the XDG folders.
+#pragma once
+
+#include <string>
+
+namespace Vyn {
+namespace Platform {
+
+enum class Location {
+    ApiBundle,              // the switcher API library (VynSwitcherAPI.bundle)
+    ApplicationSupport,     // system-wide application support (Corvane Design)
+    UserData,               // the user's data folder (~/Library/Application Support)
+    CaptureDriver,          // the capture-card driver framework (PlexaAPI.framework)
+    PanelFramework,         // the control-panel framework (QuillonPanelAPI.framework)
+    StreamingEncoderDriver, // the streaming-encoder driver in application support
+    SetupPlugins,           // the setup utility's plug-in folder
+    Resources,              // bundled resources (fonts, images, settings files)
+};
+
+// The environment variable that overrides a location (for example IXOR_API_BUNDLE).
+const char* environmentVariable(Location location);
+
+// The Linux path of a location: the first candidate that exists, or the preferred (XDG or
+// install) place when none exists yet.
+std::string path(Location location);
+
+// Maps a fixed macOS path (for example "/Library/Frameworks/PlexaAPI.framework" or a path under
+// "/Library/Application Support/Corvane Design/") to its Linux place. Paths outside the known
+// prefixes are returned unchanged.
+std::string mapMacPath(const std::string& macPath);
+
+// The folder of the running executable (empty when unknown).
+std::string executableDir();
+
+} // namespace Platform
+} // namespace Vyn

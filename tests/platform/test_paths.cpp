@@ -1,0 +1,48 @@
+#include "PlatformPaths.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+using Vyn::Platform::Location;
+
+TEST(PlatformPaths, EnvironmentOverridesEveryLocation)
+{
+    const Location all[] = {Location::ApiBundle,     Location::ApplicationSupport,     Location::UserData,
+                            Location::CaptureDriver, Location::PanelFramework,         Location::StreamingEncoderDriver,
+                            Location::SetupPlugins,  Location::Resources};
+    for (Location l : all) {
+        const char* var = Vyn::Platform::environmentVariable(l);
+        ASSERT_TRUE(var && *var);
+        setenv(var, "/override/here", 1);
+        EXPECT_EQ(Vyn::Platform::path(l), "/override/here") << var;
+        unsetenv(var);
+        EXPECT_NE(Vyn::Platform::path(l), "/override/here") << var;
+    }
+}
+
+TEST(PlatformPaths, MapsFixedMacPaths)
+{
+    setenv("IXOR_APP_SUPPORT_DIR", "/opt/support", 1);
+    setenv("IXOR_API_BUNDLE", "/opt/lib/libVynSwitcherAPI.so", 1);
+    setenv("IXOR_USER_DATA_DIR", "/home/u/data", 1);
+    EXPECT_EQ(Vyn::Platform::mapMacPath("/Library/Application Support/Corvane Design/Vovuvazar/VynSwitcherAPI.bundle"),
+              "/opt/lib/libVynSwitcherAPI.so");
+    EXPECT_EQ(Vyn::Platform::mapMacPath("/Library/Application Support/Corvane Design/Streaming/services.xml"),
+              "/opt/support/Streaming/services.xml");
+    EXPECT_EQ(Vyn::Platform::mapMacPath("/Library/Application Support/Corvane DesignX/a"),
+              "/Library/Application Support/Corvane DesignX/a");
+    EXPECT_EQ(Vyn::Platform::mapMacPath("~/Library/Application Support/Corvane Design/x.xml"),
+              "/home/u/data/Corvane Design/x.xml");
+    EXPECT_EQ(Vyn::Platform::mapMacPath("/usr/share/thing"), "/usr/share/thing");
+    unsetenv("IXOR_APP_SUPPORT_DIR");
+    unsetenv("IXOR_API_BUNDLE");
+    unsetenv("IXOR_USER_DATA_DIR");
+}
+
+TEST(PlatformPaths, FallsBackToXdgDataHome)
+{
+    setenv("XDG_DATA_HOME", "/xdg", 1);
+    EXPECT_EQ(Vyn::Platform::path(Location::UserData), "/xdg/ixor/user-data");
+    unsetenv("XDG_DATA_HOME");
+}
