@@ -1,0 +1,477 @@
+// Behaviour of the simulated switcher, driven by a raw UDP client written here.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <optional>
+#include <set>
+
+#include "InitialState.h"
+#include "SimSwitcher.h"
+
+using namespace sim;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr uint16_t kClientId = 0x0321;
+constexpr uint16_t kAssigned = 0x1234;
+
+class RawClient {
+ public:
+  explicit RawClient(uint16_t serverPort) {
+    fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    server_ = a;
+    server_.sin_port = htons(serverPort);
+  }
+  ~RawClient() { ::close(fd_); }
+
+  void Send(const Bytes& d) {
+    ::sendto(fd_, d.data(), d.size(), 0, reinterpret_cast<sockaddr*>(&server_), sizeof server_);
+  }
+  // Next datagram within the timeout; `from` gets the sender's port.
+  std::optional<Bytes> Recv(Millis timeout, uint16_t* fromPort = nullptr) {
+    pollfd p{fd_, POLLIN, 0};
+    if (::poll(&p, 1, int(timeout.count())) <= 0) return std::nullopt;
+    uint8_t buf[4096];
+    sockaddr_in from{};
+    socklen_t len = sizeof from;
+    ssize_t n = ::recvfrom(fd_, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &len);
+    if (n < 0) return std::nullopt;
+    if (fromPort) *fromPort = ntohs(from.sin_port);
+    return Bytes(buf, buf + n);
+  }
+  // Discards whatever has already arrived.
+  void Drain() {
+    while (Recv(0ms)) {
+    }
+  }
+  // First datagram for which `pred` holds, skipping others.
+  template <class P>
+  std::optional<Bytes> RecvUntil(P pred, Millis timeout) {
+    auto deadline = Clock::now() + timeout;
+    while (Clock::now() < deadline) {
+      auto left = std::chrono::duration_cast<Millis>(deadline - Clock::now());
+      auto d = Recv(left < 1ms ? 1ms : left);
+      if (d && pred(*d)) return d;
+    }
+    return std::nullopt;
+  }
+
+ private:
+  int fd_;
+  sockaddr_in server_{};
+};
+
+Bytes Packet(uint16_t flags, uint16_t session, uint16_t seq, const Bytes& payload = {}, uint16_t ack = 0) {
+  Bytes d(kHeaderSize + payload.size(), 0);
+  ByteWriter(d).u16(0, uint16_t(flags | d.size())).u16(2, session).u16(4, ack).u16(10, seq);
+  std::copy(payload.begin(), payload.end(), d.begin() + kHeaderSize);
+  return d;
+}
+
+Bytes Control(uint8_t type, uint16_t session, bool retransmission = false) {
+  Bytes d(20, 0);
+  ByteWriter(d).u16(0, uint16_t(kFlagControl | (retransmission ? kFlagRetransmission : 0) | 20)).u16(2, session).u8(12, type);
+  return d;
+}
+
+uint16_t Flags(const Bytes& d) { return Get16(d, 0) & 0xF800; }
+bool IsSequenced(const Bytes& d) { return (Flags(d) & kFlagSequenced) && !(Flags(d) & kFlagControl); }
+bool IsControlType(const Bytes& d, uint8_t t) { return d.size() == 20 && (Flags(d) & kFlagControl) && d[12] == t; }
+
+SimOptions Quiet() {
+  SimOptions o;
+  o.sendInitialState = false;
+  o.assignedSessionId = kAssigned;
+  return o;
+}
+
+class SimSession : public ::testing::Test {
+ protected:
+  void StartSim(Topology t = Topology::T0(), SimOptions o = Quiet()) {
+    sim_ = std::make_unique<SimSwitcher>(std::move(t), o);
+    ASSERT_TRUE(sim_->Start()) << sim_->error();
+    ASSERT_NE(sim_->port(), 0);
+    client_ = std::make_unique<RawClient>(sim_->port());
+  }
+  // Connect request, accepted, pure ACK 0: the session is connected.
+  void Handshake() {
+    client_->Send(Control(kCtlConnect, kClientId));
+    auto acc = client_->RecvUntil([](const Bytes& d) { return IsControlType(d, kCtlAccepted); }, 1s);
+    ASSERT_TRUE(acc);
+    client_->Send(Packet(kFlagAck, kClientId, 0));
+    ASSERT_TRUE(sim_->WaitForState(SessionState::Connected, 1s));
+  }
+  uint16_t Mine() const { return uint16_t(0x8000 | kAssigned); }
+
+  std::unique_ptr<SimSwitcher> sim_;
+  std::unique_ptr<RawClient> client_;
+};
+
+TEST_F(SimSession, HandshakeBytesAndRepeatedRequest) {
+  StartSim();
+  client_->Send(Control(kCtlConnect, kClientId));
+  auto acc = client_->Recv(1s);
+  ASSERT_TRUE(acc);
+  const Bytes expect = {0x10, 0x14, 0x03, 0x21, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0x12, 0x34, 0, 0, 0, 0};
+  EXPECT_EQ(*acc, expect);
+  EXPECT_EQ(sim_->state(), SessionState::Accepted);
+
+  // A repeat (0x3014) gets the acceptance again, and the session is unchanged.
+  client_->Send(Control(kCtlConnect, kClientId, true));
+  auto again = client_->Recv(1s);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(*again, expect);
+
+  client_->Send(Packet(kFlagAck, kClientId, 0));
+  ASSERT_TRUE(sim_->WaitForState(SessionState::Connected, 1s));
+  EXPECT_EQ(sim_->clientSessionId(), kClientId);
+  EXPECT_EQ(sim_->stats().acceptsSent, 2);
+
+  // Even once connected, a repeated request is accepted again.
+  client_->Send(Control(kCtlConnect, kClientId, true));
+  auto third = client_->RecvUntil([](const Bytes& d) { return IsControlType(d, kCtlAccepted); }, 1s);
+  ASSERT_TRUE(third);
+  EXPECT_EQ(sim_->state(), SessionState::Connected);
+}
+
+TEST_F(SimSession, KeepAliveIsAcknowledgedAndDuplicateIsNotReapplied) {
+  StartSim();
+  Handshake();
+  auto sent = Clock::now();
+  client_->Send(Packet(kFlagSequenced, Mine(), 1));
+  auto ack = client_->RecvUntil([](const Bytes& d) { return (Flags(d) & kFlagAck) && Get16(d, 4) == 1; }, 1s);
+  ASSERT_TRUE(ack);
+  EXPECT_LT(Clock::now() - sent, 100ms);
+  EXPECT_EQ(ack->size(), kHeaderSize);
+  EXPECT_EQ(Get16(*ack, 2), Mine());
+  EXPECT_FALSE(IsSequenced(*ack));
+
+  // The same packet again, as a retransmission: acknowledged again, counted as duplicate.
+  Bytes atom = MakeAtom("CPgI", 12);
+  client_->Send(Packet(kFlagSequenced, Mine(), 2, atom));
+  client_->Send(Packet(kFlagSequenced | kFlagRetransmission, Mine(), 2, atom));
+  ASSERT_TRUE(sim_->WaitForAtom(FourCC("CPgI"), 1s));
+  ASSERT_TRUE(client_->RecvUntil([](const Bytes& d) { return (Flags(d) & kFlagAck) && Get16(d, 4) == 2; }, 1s));
+  ASSERT_TRUE(sim_->WaitUntil([&] { return sim_->stats().duplicatesReceived == 1; }, 1s));
+  EXPECT_EQ(sim_->atomCount(FourCC("CPgI")), 1u);
+  EXPECT_EQ(sim_->stats().keepAlivesReceived, 1);
+}
+
+TEST_F(SimSession, OutOfOrderClientPacketsAreNackedThenDeliveredInOrder) {
+  StartSim();
+  Handshake();
+  auto atom = [](uint8_t v) {
+    Bytes a = MakeAtom("CPvI", 12);
+    ByteWriter(a).u16(10, v);
+    return a;
+  };
+  client_->Send(Packet(kFlagSequenced, Mine(), 1, atom(1)));
+  client_->Send(Packet(kFlagSequenced, Mine(), 3, atom(3)));
+  auto nack = client_->RecvUntil([](const Bytes& d) { return Flags(d) & kFlagNack; }, 1s);
+  ASSERT_TRUE(nack);
+  EXPECT_EQ(Get16(*nack, 4), 1);  // ACK 1
+  EXPECT_EQ(Get16(*nack, 6), 2);  // first missing 2
+  EXPECT_EQ((*nack)[8], 1);       // count 1
+  client_->Send(Packet(kFlagSequenced, Mine(), 2, atom(2)));
+  ASSERT_TRUE(sim_->WaitForAtomCount(3, 1s));
+  auto got = sim_->atoms();
+  ASSERT_EQ(got.size(), 3u);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(Get16(got[i].bytes, 10), i + 1);
+}
+
+TEST_F(SimSession, HandlerAnswersAndAtomsArePackedWhole) {
+  StartSim();
+  sim_->SetHandler(FourCC("CPgI"), [](SimSwitcher& s, const RecordedAtom& a) {
+    s.SendAtom(BuildProgramInput(Get8(a.bytes, 8), Get16(a.bytes, 10)));
+  });
+  Handshake();
+  Bytes cmd = MakeAtom("CPgI", 12);
+  ByteWriter(cmd).u8(8, 0).u16(10, 7);
+  client_->Send(Packet(kFlagSequenced, Mine(), 1, cmd));
+  auto answer = client_->RecvUntil(IsSequenced, 1s);
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(Get16(*answer, 10), 1);  // first sequenced packet of the simulator
+  EXPECT_EQ(Get16(*answer, 2), Mine());
+  Bytes payload(answer->begin() + kHeaderSize, answer->end());
+  EXPECT_EQ(payload, BuildProgramInput(0, 7));
+
+  // 200 atoms of 44 bytes: several per datagram, never split, payloads within 1410.
+  std::vector<Bytes> many;
+  for (int i = 0; i < 200; ++i) {
+    SimInput in;
+    in.id = uint16_t(i);
+    many.push_back(BuildInputProperties(in));
+  }
+  sim_->SendAtoms(many);
+  size_t atoms = 0;
+  uint16_t expectSeq = 2;
+  while (atoms < many.size()) {
+    auto d = client_->RecvUntil(IsSequenced, 1s);
+    ASSERT_TRUE(d);
+    if (Flags(*d) & kFlagRetransmission) continue;
+    EXPECT_EQ(Get16(*d, 10), expectSeq++);
+    ASSERT_LE(d->size() - kHeaderSize, kMaxPayload);
+    std::vector<Bytes> parts;
+    ASSERT_TRUE(SplitAtoms(d->data() + kHeaderSize, d->size() - kHeaderSize, parts));
+    EXPECT_GT(parts.size(), 1u);
+    for (auto& p : parts) EXPECT_EQ(Get16(p, 8), atoms++);
+    client_->Send(Packet(kFlagAck, Mine(), 0, {}, Get16(*d, 10)));
+  }
+  EXPECT_EQ(atoms, many.size());
+  EXPECT_TRUE(sim_->WaitForAllAcknowledged(1s));
+}
+
+TEST_F(SimSession, UnacknowledgedPacketIsResentAndNackResendsAtOnce) {
+  StartSim();
+  Handshake();
+  sim_->SendAtom(BuildPowerStatus(1));
+  auto first = client_->RecvUntil(IsSequenced, 1s);
+  ASSERT_TRUE(first);
+  auto t0 = Clock::now();
+  auto resent = client_->RecvUntil(IsSequenced, 1s);
+  ASSERT_TRUE(resent);
+  EXPECT_GE(Clock::now() - t0, 80ms);
+  EXPECT_TRUE(Flags(*resent) & kFlagRetransmission);
+  EXPECT_EQ(Bytes(resent->begin() + kHeaderSize, resent->end()), Bytes(first->begin() + kHeaderSize, first->end()));
+
+  // A NACK for packet 1 resends it well before the resend timer would.
+  auto t1 = Clock::now();
+  Bytes nack = Packet(kFlagNack, Mine(), 0);
+  ByteWriter(nack).u16(6, 1).u8(8, 1);
+  client_->Send(nack);
+  auto again = client_->RecvUntil(IsSequenced, 1s);
+  ASSERT_TRUE(again);
+  EXPECT_LT(Clock::now() - t1, 60ms);
+  EXPECT_TRUE(Flags(*again) & kFlagRetransmission);
+  client_->Send(Packet(kFlagAck, Mine(), 0, {}, 1));
+  EXPECT_TRUE(sim_->WaitForAllAcknowledged(1s));
+}
+
+TEST_F(SimSession, SequenceNumbersWrapAfter32767) {
+  SimOptions o = Quiet();
+  o.testOnlyFirstSendSequence = 32766;
+  StartSim(Topology::T0(), o);
+  Handshake();
+  std::vector<uint16_t> seqs;
+  for (int i = 0; i < 3; ++i) {
+    sim_->SendRawPayload(BuildPowerStatus(uint8_t(i)));
+    auto d = client_->RecvUntil([](const Bytes& b) { return IsSequenced(b) && !(Flags(b) & kFlagRetransmission); }, 1s);
+    ASSERT_TRUE(d);
+    seqs.push_back(Get16(*d, 10));
+    client_->Send(Packet(kFlagAck, Mine(), 0, {}, seqs.back()));
+  }
+  EXPECT_EQ(seqs, (std::vector<uint16_t>{32766, 32767, 0}));
+  EXPECT_TRUE(sim_->WaitForAllAcknowledged(1s));
+}
+
+TEST_F(SimSession, DisconnectBothWays) {
+  StartSim();
+  Handshake();
+  sim_->Disconnect();
+  auto req = client_->RecvUntil([](const Bytes& d) { return IsControlType(d, kCtlDisconnect); }, 1s);
+  ASSERT_TRUE(req);
+  EXPECT_EQ(Get16(*req, 2), Mine());
+  EXPECT_EQ(sim_->state(), SessionState::DisconnectingBySim);
+  client_->Send(Control(kCtlDisconnectAck, Mine()));
+  ASSERT_TRUE(sim_->WaitForState(SessionState::Closed, 1s));
+
+  // A new session; the client ends it this time.
+  client_->Send(Control(kCtlConnect, kClientId + 1));
+  ASSERT_TRUE(client_->RecvUntil([](const Bytes& d) { return IsControlType(d, kCtlAccepted); }, 1s));
+  client_->Send(Packet(kFlagAck, kClientId + 1, 0));
+  ASSERT_TRUE(sim_->WaitForState(SessionState::Connected, 1s));
+  client_->Send(Control(kCtlDisconnect, Mine()));
+  auto ack = client_->RecvUntil([](const Bytes& d) { return IsControlType(d, kCtlDisconnectAck); }, 1s);
+  ASSERT_TRUE(ack);
+  EXPECT_EQ(Get16(*ack, 2), Mine());
+  EXPECT_TRUE(sim_->WaitForState(SessionState::Closed, 1s));
+}
+
+TEST_F(SimSession, ConnectFaults) {
+  StartSim();
+  sim_->SetRejectConnect(true);
+  client_->Send(Control(kCtlConnect, kClientId));
+  auto rej = client_->Recv(1s);
+  ASSERT_TRUE(rej);
+  EXPECT_TRUE(IsControlType(*rej, kCtlRejected));
+  EXPECT_EQ(Get16(*rej, 2), kClientId);
+
+  sim_->SetRejectConnect(false);
+  sim_->SetSilent(true);
+  client_->Send(Control(kCtlConnect, kClientId, true));
+  ASSERT_TRUE(sim_->WaitUntil([&] { return sim_->stats().connectRequests == 2; }, 1s));
+  EXPECT_FALSE(client_->Recv(50ms));
+}
+
+TEST_F(SimSession, PacketFaultsAndOtherPort) {
+  StartSim();
+  Handshake();
+  // Drop the simulator's first sequenced packet: the client sees it only as a resend.
+  sim_->AddPacketFault(Direction::ToClient, PacketAction::Drop, sim_->sequencedCount(Direction::ToClient) + 1);
+  // Duplicate the client's next sequenced packet: applied once.
+  sim_->AddPacketFault(Direction::FromClient, PacketAction::Duplicate, sim_->sequencedCount(Direction::FromClient) + 1);
+  sim_->SendAtom(BuildPowerStatus(3));
+  auto d = client_->RecvUntil(IsSequenced, 1s);
+  ASSERT_TRUE(d);
+  EXPECT_TRUE(Flags(*d) & kFlagRetransmission);
+  client_->Send(Packet(kFlagSequenced | kFlagAck, Mine(), 1, MakeAtom("TiRq", 8), 1));
+  ASSERT_TRUE(sim_->WaitUntil([&] { return sim_->stats().duplicatesReceived == 1; }, 1s));
+  EXPECT_EQ(sim_->atomCount(FourCC("TiRq")), 1u);
+
+  // Stop acknowledging: a sequenced client packet gets no ACK.
+  sim_->SetAcknowledging(false);
+  client_->Drain();
+  client_->Send(Packet(kFlagSequenced, Mine(), 2));
+  EXPECT_FALSE(client_->RecvUntil([](const Bytes& b) { return Flags(b) & kFlagAck; }, 60ms));
+  sim_->SetAcknowledging(true);
+
+  // A raw datagram from the second socket comes from another port.
+  uint16_t from = 0;
+  ASSERT_TRUE(sim_->SendRawDatagramFromOtherPort(Packet(kFlagSequenced, Mine(), 2)));
+  auto other = client_->RecvUntil([](const Bytes& b) { return IsSequenced(b); }, 1s);
+  (void)other;
+  ASSERT_TRUE(sim_->SendRawDatagramFromOtherPort(Bytes{1, 2, 3}));
+  auto raw = client_->RecvUntil([](const Bytes& b) { return b.size() == 3; }, 1s);
+  ASSERT_TRUE(raw);
+  ASSERT_TRUE(sim_->SendRawDatagram(Bytes{4, 5}));
+  ASSERT_TRUE(client_->Recv(1s, &from));
+  EXPECT_EQ(from, sim_->port());
+}
+
+TEST_F(SimSession, CorruptNextAtomKeepsFraming) {
+  StartSim();
+  Handshake();
+  sim_->CorruptNextAtom(FourCC("PrgI"), 16);
+  sim_->SendAtoms({BuildProgramInput(0, 1), BuildProgramInput(0, 2)});
+  auto d = client_->RecvUntil(IsSequenced, 1s);
+  ASSERT_TRUE(d);
+  std::vector<Bytes> parts;
+  ASSERT_TRUE(SplitAtoms(d->data() + kHeaderSize, d->size() - kHeaderSize, parts));
+  ASSERT_EQ(parts.size(), 2u);
+  EXPECT_EQ(parts[0].size(), 16u);
+  EXPECT_EQ(AtomSize(parts[0]), 16);
+  EXPECT_EQ(parts[1], BuildProgramInput(0, 2));
+}
+
+// --- Initial state -------------------------------------------------------------------------
+
+std::vector<std::string> Codes(const std::vector<Bytes>& atoms) {
+  std::vector<std::string> out;
+  for (const auto& a : atoms) out.push_back(CodeText(AtomCode(a)));
+  return out;
+}
+
+TEST(SimInitialState, T0IsTheMinimalSetInOrder) {
+  Topology t = Topology::T0(3);
+  auto dump = BuildInitialState(t);
+  std::vector<std::string> expect = {"_ver", "_pin", "_top", "_MeC", "_mpl", "MPfe", "LKST", "_MAC", "MRPr",
+                                     "MRcS", "_VMC", "VidM", "Powr", "InPr", "InPr", "InPr", "InCm"};
+  EXPECT_EQ(Codes(dump), expect);
+  const std::vector<size_t> sizes = {12, 52, 36, 12, 12, 32, 12, 12, 12, 12, 12 + 13 * 2, 12, 12, 44, 44, 44, 12};
+  for (size_t i = 0; i < dump.size(); ++i) {
+    EXPECT_EQ(dump[i].size(), sizes[i]) << expect[i];
+    EXPECT_EQ(AtomSize(dump[i]), sizes[i]) << expect[i];
+  }
+  EXPECT_EQ(Get32(dump[0], 8), 0x0002001Eu);
+  EXPECT_EQ(Get8(dump[2], 8), 1);   // one block
+  EXPECT_EQ(Get8(dump[2], 9), 3);   // three inputs
+  for (size_t off = 10; off < 36; ++off) EXPECT_EQ(dump[2][off], 0) << off;
+  EXPECT_EQ(Get16(dump[4], 8) >> 8, 1);  // one still
+  // The current mode is among the supported modes.
+  bool listed = false;
+  for (size_t e = 0; e < Get16(dump[10], 8); ++e) listed |= dump[10][12 + 13 * e] == Get8(dump[11], 8);
+  EXPECT_TRUE(listed);
+  std::set<uint16_t> ids;
+  for (size_t i = 13; i < 16; ++i) {
+    ids.insert(Get16(dump[i], 8));
+    uint8_t port = Get8(dump[i], 40);
+    EXPECT_TRUE(port != kPortColourGenerator && port != kPortTessara && port != kPortAuxOutput);
+  }
+  EXPECT_EQ(ids.size(), 3u);
+}
+
+struct FaultCase {
+  InitialStateFault fault;
+  bool versionAfterPin;
+  uint32_t version;
+  const char* missing;  // code absent from the dump, or ""
+  const char* extra;    // code present that T0 does not have, or ""
+};
+
+class SimInitialStateFaults : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(SimInitialStateFaults, ShapesTheDump) {
+  const FaultCase& c = GetParam();
+  Topology t = Topology::T0(4);
+  t.fault = c.fault;
+  t.versionAfterProductInfo = c.versionAfterPin;
+  t.protocolVersion = c.version;
+  auto codes = Codes(BuildInitialState(t));
+  auto count = [&](const std::string& code) { return std::count(codes.begin(), codes.end(), code); };
+  EXPECT_EQ(codes[c.versionAfterPin ? 1 : 0], "_ver");
+  EXPECT_EQ(count("InPr"), c.fault == InitialStateFault::MissingInput ? 3 : 4);
+  if (*c.missing) {
+    EXPECT_EQ(count(c.missing), 0) << c.missing;
+  }
+  if (*c.extra) {
+    EXPECT_EQ(count(c.extra), 1) << c.extra;
+  }
+  if (c.fault != InitialStateFault::NoInitialStateComplete) {
+    EXPECT_EQ(codes.back(), "InCm");
+  }
+  auto dump = BuildInitialState(t);
+  EXPECT_EQ(Get32(dump[c.versionAfterPin ? 1 : 0], 8), c.version);
+  if (c.fault == InitialStateFault::CorruptProgramInput) {
+    auto it = std::find(codes.begin(), codes.end(), "PrgI");
+    ASSERT_NE(it, codes.end());
+    EXPECT_EQ(AtomSize(dump[size_t(it - codes.begin())]), 16);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scenarios, SimInitialStateFaults,
+    ::testing::Values(FaultCase{InitialStateFault::NoInitialStateComplete, false, 0x2001E, "InCm", ""},
+                      FaultCase{InitialStateFault::None, false, 0x2001D, "", ""},
+                      FaultCase{InitialStateFault::None, true, 0x2001F, "", ""},
+                      FaultCase{InitialStateFault::CorruptProgramInput, false, 0x2001E, "", "PrgI"},
+                      FaultCase{InitialStateFault::MissingInput, false, 0x2001E, "", ""},
+                      FaultCase{InitialStateFault::ExtraMultiViewCaps, false, 0x2001E, "", "_MvC"}));
+
+TEST_F(SimSession, DumpFollowsHandshakeEndsWithInCmInWholeAtoms) {
+  SimOptions o = Quiet();
+  o.sendInitialState = true;
+  StartSim(Topology::T0(40), o);  // 40 inputs: the dump spans several datagrams
+  auto t0 = Clock::now();
+  Handshake();
+  std::vector<std::string> codes;
+  int datagrams = 0;
+  uint16_t expectSeq = 1;
+  while (codes.empty() || codes.back() != "InCm") {
+    auto d = client_->RecvUntil(IsSequenced, 1s);
+    ASSERT_TRUE(d) << "dump stopped after " << codes.size() << " atoms";
+    if (Flags(*d) & kFlagRetransmission) continue;
+    EXPECT_EQ(Get16(*d, 10), expectSeq++);
+    ASSERT_LE(d->size() - kHeaderSize, kMaxPayload);
+    std::vector<Bytes> parts;
+    ASSERT_TRUE(SplitAtoms(d->data() + kHeaderSize, d->size() - kHeaderSize, parts));
+    for (auto& p : parts) codes.push_back(CodeText(AtomCode(p)));
+    ++datagrams;
+    client_->Send(Packet(kFlagAck, Mine(), 0, {}, Get16(*d, 10)));
+  }
+  EXPECT_LT(Clock::now() - t0, 500ms);
+  EXPECT_GT(datagrams, 1);
+  EXPECT_EQ(codes.size(), 14u + 40u);
+  EXPECT_EQ(codes.front(), "_ver");
+  EXPECT_TRUE(sim_->WaitForAllAcknowledged(1s));
+}
+
+}  // namespace
