@@ -206,7 +206,6 @@ void SimSwitcher::Inbound(Bytes bytes, const sockaddr_in& from, bool afterDelay)
     const int d = Dir(Direction::FromClient);
     if (sequenced) {
       uint64_t n = ++seqCount_[d];
-      ++sessionSeqCount_[d];
       for (const auto& f : faults_[d]) {
         if (f.nth != n) continue;
         if (f.action == PacketAction::Drop) return record(true);
@@ -217,8 +216,9 @@ void SimSwitcher::Inbound(Bytes bytes, const sockaddr_in& from, bool afterDelay)
         }
       }
     }
+    // Random faults spare the handshake: only packets of an established session (0x8000|S).
     auto& rf = random_[d];
-    if (!control && (rf.drop > 0 || rf.duplicate > 0 || rf.reorder > 0)) {
+    if (!control && (Get16(bytes, 2) & 0x8000) && (rf.drop > 0 || rf.duplicate > 0 || rf.reorder > 0)) {
       std::uniform_real_distribution<double> u(0.0, 1.0);
       if (u(rf.rng) < rf.drop) return record(true);
       if (u(rf.rng) < rf.reorder) {
@@ -352,7 +352,6 @@ void SimSwitcher::NewSession(uint16_t clientId, const sockaddr_in& from) {
   nextSeq_ = uint16_t(options_.testOnlyFirstSendSequence & kSeqMask);
   inFlight_.clear();
   if (hadSession) queue_.clear();  // leftovers of an earlier session; a first session keeps them
-  sessionSeqCount_[0] = sessionSeqCount_[1] = 0;
 }
 
 void SimSwitcher::BecomeConnected() {
@@ -590,7 +589,6 @@ void SimSwitcher::Transmit(const Bytes& d, bool second) {
   int copies = 1;
   if (sequenced) {
     uint64_t n = ++seqCount_[dir];
-    ++sessionSeqCount_[dir];
     for (const auto& f : faults_[dir]) {
       if (f.nth != n) continue;
       if (f.action == PacketAction::Drop) return suppressed();

@@ -169,10 +169,11 @@ class SimSwitcher {
   // Drops, duplicates or delays the n-th (1-based) sequenced datagram in one direction, counted
   // from the start of the simulator over every transmission (resends and keep-alives included).
   void AddPacketFault(Direction dir, PacketAction action, uint64_t nth, int delayMs = 50);
-  // Seeded random faults on every non-control datagram in one direction; a reordered datagram
-  // is held back 1-20 ms. Fractions 0..1. All zero switches them off.
+  // Seeded random faults on every non-control datagram of an established session (the
+  // handshake is spared) in one direction; a reordered datagram is held back 1-20 ms.
+  // Fractions 0..1. All zero switches them off.
   void SetRandomFaults(Direction dir, double drop, double duplicate, double reorder, uint32_t seed);
-  // Sequenced packets of the current session sent / received so far (for picking `nth`).
+  // Sequenced datagrams counted so far in that direction (for picking `nth`).
   uint64_t sequencedCount(Direction dir) const;
   void SetAcknowledging(bool on);  // off: no ACK fields at all, pure or piggybacked
   void SetSilent(bool on);         // on: nothing at all is sent
@@ -296,8 +297,7 @@ class SimSwitcher {
   bool acknowledging_ = true, silent_ = false, rejectConnect_ = false;
   std::vector<PacketFault> faults_[2];
   RandomFaults random_[2];
-  uint64_t seqCount_[2] = {0, 0};        // since start, for nth faults
-  uint64_t sessionSeqCount_[2] = {0, 0};  // current session
+  uint64_t seqCount_[2] = {0, 0};  // since start, for nth faults
   std::map<uint32_t, uint16_t> corruptNext_;
   std::function<bool(Bytes&)> atomHook_;
   std::vector<Delayed> delayed_;

@@ -347,6 +347,20 @@ TEST_F(SimSession, PacketFaultsAndOtherPort) {
   EXPECT_EQ(from, sim_->port());
 }
 
+TEST_F(SimSession, RandomFaultsDropAndDuplicateOutgoing) {
+  StartSim();
+  Handshake();
+  sim_->SetRandomFaults(Direction::ToClient, 1.0, 0.0, 0.0, 7);
+  sim_->SendAtom(BuildPowerStatus(1));
+  EXPECT_FALSE(client_->RecvUntil(IsSequenced, 40ms));
+  sim_->SetRandomFaults(Direction::ToClient, 0.0, 1.0, 0.0, 7);
+  auto a = client_->RecvUntil(IsSequenced, 1s);
+  auto b = client_->RecvUntil(IsSequenced, 1s);
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(*a, *b);
+  EXPECT_TRUE(Flags(*a) & kFlagRetransmission);  // the dropped packet's resend
+}
+
 TEST_F(SimSession, CorruptNextAtomKeepsFraming) {
   StartSim();
   Handshake();
