@@ -213,11 +213,12 @@ namespace tyv_desc {
         }                                                                                           \
         void PrepareForNetwork() { TyvAtomToNetwork(Desc(), Bytes()); }                             \
         void PrepareForHost() { TyvAtomToHost(Desc(), Bytes()); }                                   \
-        uint8_t* Bytes() { return m_bytes; }                                                        \
-        const uint8_t* Bytes() const { return m_bytes; }                                            \
-        TyvAtomHeader* GetHeader() { return reinterpret_cast<TyvAtomHeader*>(m_bytes); }            \
-        uint16_t GetSize() const { return TyvLoad<uint16_t>(m_bytes); }                             \
-        uint32_t GetCode() const { return TyvLoad<uint32_t>(m_bytes + 4); }                         \
+        /* The atom's bytes; arrays of variable atoms run past m_bytes into the buffer. */         \
+        uint8_t* Bytes() { return TyvLaunder(m_bytes); }                                            \
+        const uint8_t* Bytes() const { return TyvLaunder(m_bytes); }                                \
+        TyvAtomHeader* GetHeader() { return reinterpret_cast<TyvAtomHeader*>(Bytes()); }            \
+        uint16_t GetSize() const { return TyvLoad<uint16_t>(Bytes()); }                             \
+        uint32_t GetCode() const { return TyvLoad<uint32_t>(Bytes() + 4); }                         \
         __VA_ARGS__                                                                                      \
         uint8_t m_bytes[sz];                                                                        \
     };                                                                                              \

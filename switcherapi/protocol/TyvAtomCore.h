@@ -45,6 +45,17 @@ inline void TyvStore(uint8_t* p, T v)
     std::memcpy(p, &v, sizeof v);
 }
 
+// Hides where a pointer came from, so the compiler does not hold accesses to the declared size
+// of an atom class: the counted arrays of a variable atom lie beyond its fixed part.
+template <class T>
+inline T* TyvLaunder(T* p)
+{
+#if defined(__GNUC__) || defined(__clang__)
+    __asm__("" : "+r"(p));
+#endif
+    return p;
+}
+
 // Swaps one integer of `width` bytes in place between host and network (big-endian) order.
 inline void TyvSwapInPlace(uint8_t* p, unsigned width)
 {
