@@ -201,6 +201,7 @@ void SimSwitcher::Inbound(Bytes bytes, const sockaddr_in& from, bool afterDelay)
     r.fromOtherAddress = haveClient_ && !SameAsClient(from);
     r.droppedByFault = dropped;
     datagrams_.push_back(std::move(r));
+    if (dropped && !options_.record) datagrams_.pop_back();
   };
   if (!afterDelay && bytes.size() >= kHeaderSize) {
     const int d = Dir(Direction::FromClient);
@@ -232,6 +233,7 @@ void SimSwitcher::Inbound(Bytes bytes, const sockaddr_in& from, bool afterDelay)
   for (int i = 0; i < copies; ++i) {
     record(false);
     Handle(bytes, from, datagrams_.size() - 1);
+    if (!options_.record) datagrams_.pop_back();
   }
 }
 
@@ -401,7 +403,7 @@ void SimSwitcher::Deliver(const Bytes& d) {
     a.bytes = std::move(p);
     a.sequence = seq;
     a.time = now;
-    atoms_.push_back(a);
+    if (options_.record) atoms_.push_back(a);
     pendingHandlers_.push_back(std::move(a));
   }
 }
@@ -579,7 +581,7 @@ void SimSwitcher::Transmit(const Bytes& d, bool second) {
     s.time = Clock::now();
     s.suppressed = true;
     s.fromSecondSocket = second;
-    sent_.push_back(std::move(s));
+    if (options_.record) sent_.push_back(std::move(s));
   };
   if (silent_ || !haveClient_) return suppressed();
   const uint8_t b0 = d.empty() ? 0 : d[0];
@@ -621,7 +623,7 @@ void SimSwitcher::TransmitNow(const Bytes& d, const sockaddr_in& to, bool second
   int fd = second ? fd2_ : fd_;
   if (fd >= 0)
     ::sendto(fd, d.data(), d.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
-  sent_.push_back(std::move(s));
+  if (options_.record) sent_.push_back(std::move(s));
 }
 
 // --- Public operations -----------------------------------------------------------------------

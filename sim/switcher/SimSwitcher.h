@@ -65,8 +65,10 @@ struct SimOptions {
   size_t window = 64;              // unacknowledged packets in flight
   int resendAfterMs = 100;         // resend unacknowledged packets this long after sending
   int maxResends = 60;             // then the session counts as lost (state Closed)
+  bool record = true;              // keep datagrams and atoms (off for long-running use)
   // Test only: sequence numbers for quick tests of the 15-bit wrap. The client must be set up
-  // to expect the same numbers (a standard client expects 1 first).
+  // to match (a standard client sends and expects 1 first): with both set to F, the client's
+  // SetSequenceStartForTesting(F - 1, F - 1) before Connect.
   uint16_t testOnlyFirstSendSequence = 1;
   uint16_t testOnlyFirstExpectedClientSequence = 1;
 };

@@ -1,4 +1,5 @@
 // ixor-sim-switcher: a simulated switcher on a loopback UDP port, until SIGINT or SIGTERM.
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -63,7 +64,9 @@ int main(int argc, char** argv) {
   sigaddset(&set, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
 
-  sim::SimSwitcher sw(sim::Topology::T0(int(inputs)));
+  sim::SimOptions options;
+  options.record = false;  // runs for hours: keep nothing
+  sim::SimSwitcher sw(sim::Topology::T0(int(inputs)), options);
   if (!sw.Start(uint16_t(port), bind)) {
     std::fprintf(stderr, "ixor-sim-switcher: %s\n", sw.error().c_str());
     return 1;
