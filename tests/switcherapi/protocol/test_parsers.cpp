@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <vector>
 
@@ -208,6 +212,37 @@ TEST(ServerParser, DispatchesLibraryToSwitcherCodes)
     std::vector<uint8_t> cvdm = Atom(12, "CVdM", Bytes({7, 0, 0, 0}));
     TyvServerAtomParser(&delegate, nullptr, 12, cvdm.data());
     EXPECT_EQ(reinterpret_cast<TyvAtomChangeCoreVideoMode*>(cvdm.data())->Get_video_mode(), 7);
+}
+
+// The fuzz seeds are written from the message tables by a separate script: every seed atom must
+// parse cleanly with the classes (apart from the deliberately unknown one).
+TEST(ClientParserSeeds, HandMadeAtomsFromTheTablesParse)
+{
+    const char* dataDir = std::getenv("IXOR_DATA_DIR");
+    const std::filesystem::path dir = dataDir ? std::filesystem::path(dataDir) / "fuzz/protocol/client"
+                                              : std::filesystem::path(PROTOCOL_SEED_DIR) / "client";
+    ASSERT_TRUE(std::filesystem::is_directory(dir)) << dir;
+    size_t atoms = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        SCOPED_TRACE(entry.path().filename().string());
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const bool unknown = entry.path().stem() == "unknown";
+        for (size_t at = 0; at + 8 <= data.size();) {
+            const uint16_t size = TyvAtomHeader::NetworkSize(data.data() + at);
+            ASSERT_GE(size, 8);
+            ASSERT_LE(at + size, data.size());
+            std::vector<uint8_t> atom(data.begin() + at, data.begin() + at + size);
+            RecordingClientDelegate delegate;
+            TyvClientAtomParser(&delegate, nullptr, size, atom.data());
+            ASSERT_EQ(delegate.calls.size(), 1u);
+            EXPECT_NE(delegate.calls[0].handler, "corrupt");
+            EXPECT_EQ(delegate.calls[0].handler == "unknown", unknown);
+            at += size;
+            ++atoms;
+        }
+    }
+    EXPECT_GT(atoms, 50u);
 }
 
 TEST(Catalogue, DirectionsAndCodesAreConsistent)
