@@ -1,0 +1,218 @@
+// The generic parameter engine: reads and writes one parameter of a record by its descriptor.
+#include <cstring>
+
+#include "TavOpEncoding.h"
+#include "TavOpInfo.h"
+
+namespace {
+
+unsigned FieldWidth(TavOpField f)
+{
+    switch (f) {
+    case TavOpField::U8:
+    case TavOpField::S8:
+        return 1;
+    case TavOpField::U16:
+    case TavOpField::S16:
+        return 2;
+    case TavOpField::U32:
+    case TavOpField::S32:
+        return 4;
+    case TavOpField::U64:
+    case TavOpField::S64:
+        return 8;
+    }
+    return 1;
+}
+
+bool FieldSigned(TavOpField f)
+{
+    return f == TavOpField::S8 || f == TavOpField::S16 || f == TavOpField::S32 ||
+           f == TavOpField::S64;
+}
+
+uint16_t ReadU16(const unsigned char *p)
+{
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+
+uint64_t ReadBits(const unsigned char *p, unsigned width)
+{
+    uint64_t v = 0;
+    for (unsigned i = 0; i < width; ++i)
+        v |= uint64_t(p[i]) << (8 * i);
+    return v;
+}
+
+void WriteBits(unsigned char *p, unsigned width, uint64_t v)
+{
+    for (unsigned i = 0; i < width; ++i)
+        p[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+
+int64_t SignExtend(uint64_t v, unsigned width)
+{
+    if (width >= 8)
+        return static_cast<int64_t>(v);
+    const unsigned shift = 64 - 8 * width;
+    return static_cast<int64_t>(v << shift) >> shift;
+}
+
+// Where a parameter's bytes lie in the record, checked against the record's size field.
+struct Span {
+    size_t offset;
+    size_t length;
+};
+
+bool Locate(const TavOpParamInfo &p, const unsigned char *record, Span *span)
+{
+    const size_t recordSize = ReadU16(record);
+    if (p.encoding == TavOpEncoding::Text) {
+        if (p.lengthOffset + size_t(2) > recordSize ||
+            (p.afterLengthOffset && p.afterLengthOffset + size_t(2) > recordSize))
+            return false;
+        size_t start = p.offset;
+        if (p.afterLengthOffset)
+            start += ReadU16(record + p.afterLengthOffset);
+        span->offset = start;
+        span->length = ReadU16(record + p.lengthOffset);
+    } else {
+        span->offset = p.offset;
+        span->length = FieldWidth(p.field);
+    }
+    return span->offset + span->length <= recordSize;
+}
+
+} // namespace
+
+bool TavOpGetParameter(const TavOpInfo &info, const unsigned char *record, unsigned index,
+                       std::string &out)
+{
+    out.clear();
+    if (index >= info.paramCount || !record)
+        return false;
+    const TavOpParamInfo &p = info.params[index];
+    Span span{};
+    if (!Locate(p, record, &span))
+        return false;
+    const unsigned char *field = record + span.offset;
+
+    if (p.encoding == TavOpEncoding::Text) {
+        out.assign(reinterpret_cast<const char *>(field), span.length);
+        return true;
+    }
+
+    const unsigned width = FieldWidth(p.field);
+    const uint64_t raw = ReadBits(field, width);
+    const int64_t value = FieldSigned(p.field) ? SignExtend(raw, width) : static_cast<int64_t>(raw);
+
+    switch (p.encoding) {
+    case TavOpEncoding::Integer:
+        switch (p.parse) {
+        case TavOpIntParse::S32:
+            out = TavFormatSigned(static_cast<int32_t>(static_cast<uint32_t>(value)));
+            break;
+        case TavOpIntParse::U32:
+            out = TavFormatUnsigned(static_cast<uint32_t>(value));
+            break;
+        case TavOpIntParse::S64:
+            out = TavFormatSigned(value);
+            break;
+        case TavOpIntParse::U64:
+            out = TavFormatUnsigned(static_cast<uint64_t>(value));
+            break;
+        }
+        return true;
+    case TavOpEncoding::Fixed16:
+        out = TavFormatFixed16(static_cast<int32_t>(static_cast<uint32_t>(value)));
+        return true;
+    case TavOpEncoding::Boolean:
+        out = raw != 0 ? "True" : "False";
+        return true;
+    case TavOpEncoding::ValueName: {
+        const char *name = p.table ? TavEnumNameByValue(*p.table, value) : nullptr;
+        if (!name)
+            return false;
+        out = name;
+        return true;
+    }
+    case TavOpEncoding::FlagList:
+        if (!p.table)
+            return false;
+        out = TavEnumFlagsToText(*p.table, raw);
+        return true;
+    case TavOpEncoding::Text:
+        break;
+    }
+    return false;
+}
+
+bool TavOpSetParameter(const TavOpInfo &info, unsigned char *record, unsigned index,
+                       const std::string &in)
+{
+    if (index >= info.paramCount || !record)
+        return false;
+    const TavOpParamInfo &p = info.params[index];
+    Span span{};
+    if (!Locate(p, record, &span))
+        return false;
+    unsigned char *field = record + span.offset;
+    const unsigned width = FieldWidth(p.field);
+
+    switch (p.encoding) {
+    case TavOpEncoding::Integer: {
+        uint64_t bits = 0;
+        if (!TavParseInteger(TavTextToNul(in), p.parse, &bits))
+            return false;
+        WriteBits(field, width, bits);
+        return true;
+    }
+    case TavOpEncoding::Fixed16: {
+        int32_t v = 0;
+        if (!TavParseFixed16(TavTextToNul(in), &v))
+            return false;
+        WriteBits(field, width, static_cast<uint32_t>(v));
+        return true;
+    }
+    case TavOpEncoding::Boolean:
+        WriteBits(field, width, TavTextToNul(in) == "True" ? 1 : 0);
+        return true;
+    case TavOpEncoding::ValueName: {
+        int32_t v = 0;
+        if (!p.table || !TavEnumValueByName(*p.table, TavTextToNul(in), &v))
+            return false;
+        WriteBits(field, width, static_cast<uint64_t>(static_cast<int64_t>(v)));
+        return true;
+    }
+    case TavOpEncoding::FlagList: {
+        if (!p.table)
+            return false;
+        uint64_t bits = 0;
+        const bool ok = TavEnumFlagsFromText(*p.table, in, &bits);
+        // A bad piece still leaves the bits of the pieces before it, as the field shows.
+        WriteBits(field, width, bits);
+        return ok;
+    }
+    case TavOpEncoding::Text: {
+        if (in.size() >= span.length)
+            return false;
+        const size_t n = std::strlen(in.c_str());
+        std::memcpy(field, in.data(), n);
+        field[n] = 0;
+        return true;
+    }
+    }
+    return false;
+}
+
+uint16_t TavOpRecordSize(const TavOpSizeRule &rule, unsigned count, const uint16_t *lengths)
+{
+    if (rule.base == 0 || count != rule.lengthCount)
+        return 0;
+    uint32_t size = rule.base;
+    for (unsigned i = 0; i < count; ++i)
+        size += uint32_t(rule.unit) * lengths[i];
+    if (rule.round4 && size % 4)
+        size += 4 - size % 4;
+    return size > 0xFFFF ? 0 : static_cast<uint16_t>(size);
+}

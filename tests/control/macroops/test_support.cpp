@@ -1,0 +1,50 @@
+#include "test_support.h"
+
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+Bytes Hex(const std::string &text)
+{
+    Bytes out;
+    std::string digits;
+    for (char c : text) {
+        if (c != ' ')
+            digits += c;
+    }
+    for (size_t i = 0; i + 1 < digits.size(); i += 2)
+        out.push_back(static_cast<unsigned char>(std::strtoul(digits.substr(i, 2).c_str(), nullptr, 16)));
+    return out;
+}
+
+std::string ToHex(const Bytes &bytes)
+{
+    std::string out;
+    char buf[4];
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        std::snprintf(buf, sizeof buf, i ? " %02X" : "%02X", bytes[i]);
+        out += buf;
+    }
+    return out;
+}
+
+bool UseCommaLocale()
+{
+    const char *names[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "nl_NL.UTF-8"};
+    for (int pass = 0; pass < 2; ++pass) {
+        if (pass == 1)
+            setenv("LOCPATH", IXOR_TEST_LOCALE_DIR, 1);
+        for (const char *name : names) {
+            if (std::setlocale(LC_ALL, name) && std::strcmp(std::localeconv()->decimal_point, ",") == 0)
+                return true;
+        }
+    }
+    UseCLocale();
+    return false;
+}
+
+void UseCLocale()
+{
+    std::setlocale(LC_ALL, "C");
+}
