@@ -1,0 +1,349 @@
+#include "SimSetupDevice.h"
+
+#include <QHostAddress>
+#include <QTcpSocket>
+
+#include <algorithm>
+
+namespace SetupSim {
+
+using namespace BlockProtocol;
+
+namespace {
+
+const uint32_t kLoopback = 0x7F000001;
+
+bool acceptEverything(const std::string&, bool, Block::Format& format)
+{
+    format = Block::KeyValue;
+    return true;
+}
+
+bool isAnswer(const char* data, size_t length)
+{
+    const std::string text(data, length);
+    return text == Response::kAckString + "\n\n" || text == Response::kNakString + "\n\n";
+}
+
+} // namespace
+
+// ---- server and socket -------------------------------------------------------------------
+
+class SimSetupDevice::Socket : public TCPSocket {
+public:
+    Socket(SimSetupDevice& device, Port port)
+        : TCPSocket(kLoopback, port)
+        , m_device(device)
+        , m_inner(kLoopback, port)
+    {
+    }
+
+    std::unique_ptr<TCPConnection> openConnection(uint32_t address, Port port) override
+    {
+        return m_inner.openConnection(address, port);
+    }
+
+    bool listen() override
+    {
+        m_inner.setConnectionOpenedCallback([this](std::unique_ptr<TCPConnection>&& connection) {
+            if (!m_connectionOpened)
+                return;
+            const int id = m_device.m_nextConnectionId++;
+            m_connectionOpened(std::make_unique<FaultyConnection>(std::move(connection), m_device, id));
+        });
+        if (!m_inner.listen())
+            return false;
+        m_port = m_inner.port();
+        return true;
+    }
+
+private:
+    SimSetupDevice& m_device;
+    QtTCPSocket m_inner;
+};
+
+class SimSetupDevice::Server : public ServerBase {
+public:
+    Server(SimSetupDevice& device, const std::string& version)
+        : ServerBase(version, [&device](const ClientInfo&) { return device.m_state; })
+        , m_device(device)
+    {
+    }
+    ~Server() override { clearSockets(); }
+
+    bool start(Port port) override
+    {
+        auto socket = std::make_unique<Socket>(m_device, port);
+        if (!socket->listen())
+            return false;
+        addSocket(std::move(socket));
+        return true;
+    }
+    bool start(int, Port) override { return false; }
+    void stop() override { removeSocket(kLoopback); }
+    void stop(int) override {}
+
+private:
+    SimSetupDevice& m_device;
+};
+
+// ---- FaultyConnection --------------------------------------------------------------------
+
+FaultyConnection::FaultyConnection(std::unique_ptr<TCPConnection>&& inner, SimSetupDevice& device, int id)
+    : m_inner(std::move(inner))
+    , m_device(device)
+    , m_id(id)
+{
+    m_clock.start();
+    m_timer.setSingleShot(true);
+    QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] { flush(); });
+    m_device.m_live.push_back(this);
+}
+
+FaultyConnection::~FaultyConnection()
+{
+    m_timer.stop();
+    auto& live = m_device.m_live;
+    live.erase(std::remove(live.begin(), live.end(), this), live.end());
+}
+
+void FaultyConnection::setDataReceivedCallback(const DataReceivedCallback& callback)
+{
+    if (!callback) {
+        m_inner->setDataReceivedCallback({});
+        return;
+    }
+    m_inner->setDataReceivedCallback([this, callback](ByteVector&& data) {
+        int ended = 0;
+        m_inLog.decode(data.data(), data.size(), acceptEverything, [this, &ended](Block* block) {
+            ++ended;
+            if (block)
+                m_device.record(TranscriptEntry::Received, m_id, std::move(*block));
+        });
+        m_inLog.reset(); // never let the transcript's own caps hide what the peer sent next
+        callback(std::move(data));
+        m_blocksReceived += ended;
+        const int limit = m_device.m_faults.closeAfterBlocks;
+        if (limit >= 0 && m_blocksReceived >= limit)
+            m_inner->close();
+    });
+}
+
+bool FaultyConnection::sendData(const char* data, size_t length)
+{
+    m_outLog.decode(data, length, acceptEverything, [this](Block* block) {
+        if (block)
+            m_device.record(TranscriptEntry::Sent, m_id, std::move(*block));
+    });
+    const Faults& f = m_device.m_faults;
+    std::string bytes(data, length);
+    int delay = 0;
+    if (isAnswer(data, length)) {
+        if (f.dropAnswers)
+            return true;
+        if (f.nakEverything)
+            bytes = Response::kNakString + "\n\n";
+        delay = f.answerDelayMs;
+    }
+    if (f.crlf) {
+        std::string converted;
+        converted.reserve(bytes.size() * 2);
+        for (char c : bytes) {
+            if (c == '\n')
+                converted.push_back('\r');
+            converted.push_back(c);
+        }
+        bytes.swap(converted);
+    }
+    enqueue(std::move(bytes), delay);
+    return true;
+}
+
+void FaultyConnection::sendRaw(const std::string& bytes)
+{
+    enqueue(bytes, 0);
+}
+
+void FaultyConnection::enqueue(std::string bytes, int delayMs)
+{
+    const qint64 due = m_clock.elapsed() + delayMs;
+    if (m_device.m_faults.byteByByte) {
+        for (char c : bytes)
+            m_outgoing.emplace_back(std::string(1, c), due);
+    } else {
+        m_outgoing.emplace_back(std::move(bytes), due);
+    }
+    flush();
+}
+
+void FaultyConnection::flush()
+{
+    const bool oneAtATime = m_device.m_faults.byteByByte;
+    while (!m_outgoing.empty()) {
+        const qint64 now = m_clock.elapsed();
+        auto& head = m_outgoing.front();
+        if (head.second > now) {
+            m_timer.start(static_cast<int>(head.second - now));
+            return;
+        }
+        m_inner->sendData(head.first);
+        m_outgoing.pop_front();
+        if (oneAtATime) {
+            auto* qt = dynamic_cast<QtTCPConnection*>(m_inner.get());
+            if (qt)
+                qt->socket()->flush();
+            if (!m_outgoing.empty())
+                m_timer.start(1);
+            return;
+        }
+    }
+}
+
+// ---- SimSetupDevice ----------------------------------------------------------------------
+
+SimSetupDevice::SimSetupDevice(const std::string& version)
+    : m_server(std::make_unique<Server>(*this, version))
+{
+    Block identity("IDENTITY");
+    identity.addKeyValue("Model", "IXOR Simulated Device");
+    identity.addKeyValue("Label", "Sim Device");
+    identity.addKeyValue("Unique ID", "5153494d0001");
+    m_state.push_back(identity);
+    Block versionBlock("VERSION");
+    versionBlock.addKeyValue("Product ID", "SIM-1");
+    versionBlock.addKeyValue("Hardware Version", "0100");
+    versionBlock.addKeyValue("Software Version", "1.0.0");
+    versionBlock.addKeyValue("Software Release", "1.0");
+    m_state.push_back(versionBlock);
+
+    m_server->addBlockDescription(BlockDescription::createEmpty(
+        "PING", BlockDescription::EmptyFunctionNoInfo([](const std::string&) { return std::vector<Block>(); })));
+    m_server->addBlockDescription(BlockDescription(
+        Block::KeyValue, [this](Block& block, const Captures&, const ClientInfo&) { return onStateBlock(block); },
+        [this](const std::string& name, Captures*) { return stateBlock(name) != nullptr; }));
+}
+
+SimSetupDevice::~SimSetupDevice()
+{
+    m_server.reset();
+}
+
+bool SimSetupDevice::start(Port port)
+{
+    return m_server->start(port);
+}
+
+void SimSetupDevice::stop()
+{
+    m_server->stop();
+}
+
+Port SimSetupDevice::port() const
+{
+    return m_server->listeningPort(kLoopback);
+}
+
+size_t SimSetupDevice::connectionCount() const
+{
+    return m_server->connectionCount();
+}
+
+void SimSetupDevice::setStateBlock(const Block& block)
+{
+    for (auto& b : m_state) {
+        if (StringUtils::stringCompareCaseInsensitive(b.name(), block.name())) {
+            b = block;
+            return;
+        }
+    }
+    m_state.push_back(block);
+}
+
+const Block* SimSetupDevice::stateBlock(const std::string& name) const
+{
+    for (const auto& b : m_state) {
+        if (StringUtils::stringCompareCaseInsensitive(b.name(), name))
+            return &b;
+    }
+    return nullptr;
+}
+
+std::string SimSetupDevice::stateValue(const std::string& block, const std::string& key) const
+{
+    const Block* b = stateBlock(block);
+    if (!b)
+        return {};
+    for (const auto& kv : b->keyValues()) {
+        if (StringUtils::stringCompareCaseInsensitive(kv.first, key))
+            return kv.second;
+    }
+    return {};
+}
+
+void SimSetupDevice::addBlockDescription(const BlockDescription& description)
+{
+    m_server->addBlockDescription(description);
+}
+
+std::vector<Block> SimSetupDevice::onStateBlock(Block& received)
+{
+    for (auto& b : m_state) {
+        if (!StringUtils::stringCompareCaseInsensitive(b.name(), received.name()))
+            continue;
+        std::vector<KeyValuePair> pairs = b.keyValues();
+        for (const auto& kv : received.keyValues()) {
+            auto it = std::find_if(pairs.begin(), pairs.end(), [&kv](const KeyValuePair& p) {
+                return StringUtils::stringCompareCaseInsensitive(p.first, kv.first);
+            });
+            if (it != pairs.end())
+                it->second = kv.second;
+            else
+                pairs.push_back(kv);
+        }
+        Block updated(b.name());
+        updated.addKeyValues(std::move(pairs));
+        b = std::move(updated);
+        break;
+    }
+    return {};
+}
+
+void SimSetupDevice::record(TranscriptEntry::Direction direction, int connection, Block&& block)
+{
+    m_transcript.push_back(TranscriptEntry{direction, connection, std::move(block)});
+}
+
+std::vector<Block> SimSetupDevice::received() const
+{
+    std::vector<Block> blocks;
+    for (const auto& e : m_transcript) {
+        if (e.direction == TranscriptEntry::Received)
+            blocks.push_back(e.block);
+    }
+    return blocks;
+}
+
+void SimSetupDevice::sendToClients(const Block& block)
+{
+    m_server->sendIncomingConnections(block);
+}
+
+void SimSetupDevice::sendUnknownBlock()
+{
+    Block unknown("SIM UNKNOWN");
+    unknown.addKeyValue("Reason", "not described");
+    m_server->sendIncomingConnections(unknown);
+}
+
+void SimSetupDevice::sendOversizeLine(size_t length)
+{
+    sendRaw("OVERSIZE:\nValue: " + std::string(length, 'x') + "\n\n");
+}
+
+void SimSetupDevice::sendRaw(const std::string& bytes)
+{
+    for (FaultyConnection* c : m_live)
+        c->sendRaw(bytes);
+}
+
+} // namespace SetupSim

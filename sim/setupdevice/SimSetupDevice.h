@@ -1,0 +1,126 @@
+#pragma once
+
+#include "BlockProtocol.h"
+
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace SetupSim {
+
+using BlockProtocol::Block;
+using BlockProtocol::Port;
+
+// What the device does wrong on purpose. Changes apply to the next bytes sent or received.
+struct Faults {
+    int answerDelayMs = 0;      // each ACK/NAK (and what follows it) waits this long
+    bool dropAnswers = false;   // no ACK/NAK at all
+    bool nakEverything = false; // NAK where an ACK was due
+    bool byteByByte = false;    // every byte in a write of its own
+    bool crlf = false;          // CR LF line ends
+    int closeAfterBlocks = -1;  // close the connection once this many blocks arrived (-1: never)
+};
+
+struct TranscriptEntry {
+    enum Direction { Received, Sent };
+    Direction direction;
+    int connection; // 1 for the first accepted connection, 2 for the next, ...
+    Block block;
+};
+
+class SimSetupDevice;
+
+// Wraps an accepted connection: records both directions and applies the faults to writes.
+class FaultyConnection : public BlockProtocol::TCPConnection {
+public:
+    FaultyConnection(std::unique_ptr<BlockProtocol::TCPConnection>&& inner, SimSetupDevice& device, int id);
+    ~FaultyConnection() override;
+
+    void close() override { m_inner->close(); }
+    bool isClosed() const override { return m_inner->isClosed(); }
+    void setDataReceivedCallback(const DataReceivedCallback& callback) override;
+    void setConnectionClosedCallback(const ConnectionClosedCallback& callback) override
+    {
+        m_inner->setConnectionClosedCallback(callback);
+    }
+    bool sendData(const BlockProtocol::ByteVector& data) override { return sendData(data.data(), data.size()); }
+    bool sendData(const char* data, size_t length) override;
+    bool sendData(const std::string& data) override { return sendData(data.data(), data.size()); }
+    uint32_t getIpV4SourceAddress() const override { return m_inner->getIpV4SourceAddress(); }
+
+    // Bytes that bypass the transcript and the answer faults (garbage, oversize lines).
+    void sendRaw(const std::string& bytes);
+
+private:
+    void enqueue(std::string bytes, int delayMs);
+    void flush();
+
+    std::unique_ptr<BlockProtocol::TCPConnection> m_inner;
+    SimSetupDevice& m_device;
+    int m_id;
+    BlockProtocol::BlockDecoder m_inLog;
+    BlockProtocol::BlockDecoder m_outLog;
+    int m_blocksReceived = 0;
+    std::deque<std::pair<std::string, qint64>> m_outgoing;
+    QElapsedTimer m_clock;
+    QTimer m_timer;
+};
+
+// A simulated block-protocol device on 127.0.0.1: sends the preamble and its state blocks,
+// answers every block, and keeps a transcript of both directions.
+class SimSetupDevice {
+public:
+    static constexpr Port kDefaultPort = 9977;
+
+    explicit SimSetupDevice(const std::string& version = "1.0");
+    ~SimSetupDevice();
+
+    // Listens on 127.0.0.1; port 0 picks an ephemeral one.
+    bool start(Port port = 0);
+    void stop();
+    Port port() const;
+    size_t connectionCount() const;
+
+    Faults& faults() { return m_faults; }
+
+    // Replaces the state block of the same name (any letter case), or adds it.
+    void setStateBlock(const Block& block);
+    const std::vector<Block>& stateBlocks() const { return m_state; }
+    const Block* stateBlock(const std::string& name) const;
+    // Value of a key of a state block, or empty.
+    std::string stateValue(const std::string& block, const std::string& key) const;
+
+    // More blocks the device understands (tried before the state blocks).
+    void addBlockDescription(const BlockProtocol::BlockDescription& description);
+
+    void sendToClients(const Block& block);
+    void sendUnknownBlock();
+    void sendOversizeLine(size_t length = 70 * 1024);
+    void sendRaw(const std::string& bytes);
+
+    const std::vector<TranscriptEntry>& transcript() const { return m_transcript; }
+    std::vector<Block> received() const;
+    void clearTranscript() { m_transcript.clear(); }
+
+private:
+    friend class FaultyConnection;
+    class Server;
+    class Socket;
+
+    std::vector<Block> onStateBlock(Block& block);
+    void record(TranscriptEntry::Direction direction, int connection, Block&& block);
+
+    Faults m_faults;
+    std::vector<Block> m_state;
+    std::vector<TranscriptEntry> m_transcript;
+    std::vector<FaultyConnection*> m_live;
+    int m_nextConnectionId = 1;
+    std::unique_ptr<Server> m_server;
+};
+
+} // namespace SetupSim
