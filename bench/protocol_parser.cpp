@@ -19,7 +19,7 @@ void Add(StateDump& dump, Fill fill, Counts... counts)
 {
     TyvOutgoingAtom<A> out(counts...);
     fill(out.Get());
-    const uint8_t* p = static_cast<const uint8_t*>(out.PrepareForNetwork());
+    const uint8_t* p = reinterpret_cast<const uint8_t*>(out.PrepareForNetwork());
     dump.bytes.insert(dump.bytes.end(), p, p + out.GetSize());
     dump.sizes.push_back(out.GetSize());
 }

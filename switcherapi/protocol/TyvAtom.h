@@ -241,7 +241,7 @@ namespace tyv_desc {
 //
 //   TyvOutgoingAtom<TyvAtomChangeCoreVideoMode> out;      // cleared and initialised
 //   out->Set_video_mode(mode);
-//   connection->DoQuickSendAtom(out.PrepareForNetwork(), out.GetSize());
+//   connection->DoQuickSendAtom(out.PrepareForNetwork());   // a TyvAtomHeader*, GetSize() bytes
 //
 // Variable messages take Initialise's arguments ([mask,] counts...). A message whose counts
 // overflow their count fields or the 16-bit size field, or whose memory cannot be had, is not
@@ -280,15 +280,15 @@ public:
     A* operator->() { return m_atom; }
     uint16_t GetSize() const { return m_size; }
 
-    // Converts to network order (once) and returns the bytes to send.
-    void* PrepareForNetwork()
+    // Converts to network order (once) and returns the atom to send (GetSize() bytes).
+    TyvAtomHeader* PrepareForNetwork()
     {
         if (!m_atom)
             return nullptr;
         if (!m_prepared)
             m_atom->PrepareForNetwork();
         m_prepared = true;
-        return m_atom;
+        return m_atom->GetHeader();
     }
 
 private:

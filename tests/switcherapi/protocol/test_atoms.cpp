@@ -28,7 +28,7 @@ std::vector<uint8_t> Build(std::function<void(A*)> fill, Args... args)
     TyvOutgoingAtom<A> out(args...);
     EXPECT_TRUE(out.IsValid());
     fill(out.Get());
-    const uint8_t* p = static_cast<const uint8_t*>(out.PrepareForNetwork());
+    const uint8_t* p = reinterpret_cast<const uint8_t*>(out.PrepareForNetwork());
     return std::vector<uint8_t>(p, p + out.GetSize());
 }
 
@@ -247,7 +247,7 @@ TEST(TyvAtomSizing, InitialiseWritesSizeCodeAndCountAndLeavesPaddingZero)
         EXPECT_EQ(out->GetSize(), out.GetSize());
         EXPECT_EQ(out->GetLen_tally(), n);
         EXPECT_EQ(out->GetPtr_tally(), out->Bytes() + 10);
-        const uint8_t* p = static_cast<const uint8_t*>(out.PrepareForNetwork());
+        const uint8_t* p = reinterpret_cast<const uint8_t*>(out.PrepareForNetwork());
         for (unsigned i = 10 + n; i < out.GetSize(); ++i)
             EXPECT_EQ(p[i], 0) << "pad byte " << i << " of " << n;
     }
@@ -320,7 +320,7 @@ TEST(TyvAtomByteOrder, VideoModeEntriesAreConvertedOneByOne)
     TyvOutgoingAtom<TyvAtomCapabilitiesVideoMode> out(2);
     TyvStructCapabilitiesVideoModeEntry* e = out->GetPtr_supported_modes();
     e[1].Set_down_converted_hd_modes(0x11223344);
-    uint8_t* p = static_cast<uint8_t*>(out.PrepareForNetwork());
+    uint8_t* p = reinterpret_cast<uint8_t*>(out.PrepareForNetwork());
     // Entry 1 starts at 12 + 13; its second u32 at entry offset 8.
     EXPECT_EQ(p[25 + 8], 0x11);
     EXPECT_EQ(p[25 + 11], 0x44);
