@@ -49,7 +49,10 @@ function(ixor_gtest name)
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS "${A_LABELS}" TIMEOUT ${A_TIMEOUT}
-               ENVIRONMENT "QT_QPA_PLATFORM=offscreen;IXOR_DATA_DIR=${CMAKE_SOURCE_DIR}/tests/data")
+               ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  # The fixtures folder reaches tests as a compile definition (CTest's list properties cannot
+  # carry a second variable through test discovery).
+  target_compile_definitions(${name} PRIVATE IXOR_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data")
 endfunction()
 
 # A fuzz target is one LLVMFuzzerTestOneInput source. With IXOR_FUZZ (clang) it links libFuzzer and

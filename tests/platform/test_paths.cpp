@@ -46,3 +46,11 @@ TEST(PlatformPaths, FallsBackToXdgDataHome)
     EXPECT_EQ(Vyn::Platform::path(Location::UserData), "/xdg/ixor/user-data");
     unsetenv("XDG_DATA_HOME");
 }
+
+TEST(TestEnvironment, CarriesDataDirAndOffscreenPlatform)
+{
+    const char* qpa = std::getenv("QT_QPA_PLATFORM");
+    ASSERT_TRUE(qpa);
+    EXPECT_STREQ(qpa, "offscreen");
+    EXPECT_NE(std::string(IXOR_TEST_DATA_DIR).find("tests/data"), std::string::npos);
+}
