@@ -1,0 +1,83 @@
+// Converters from 8-bit BGRA: "BGRA" (8BGRA_FULL) and its studio-range twin "BGRv" (8BGRA_SMPTE).
+#pragma once
+
+#include "ConverterFamily.h"
+#include "PixelConversion.h"
+
+namespace Vyn {
+namespace PixelConversion {
+
+#define VYN_PC_DECLARE_CONVERTER(name)                                                        \
+    void name(uint32_t width, uint32_t height, void* destination, uint32_t destinationRowBytes, \
+              const void* source, uint32_t sourceRowBytes);
+VYN_PC_DECLARE_CONVERTER(Convert_8BGRA_FULL_To_8YUV422_SD)
+VYN_PC_DECLARE_CONVERTER(Convert_8BGRA_FULL_To_8YUV422_HD)
+VYN_PC_DECLARE_CONVERTER(Convert_8BGRA_FULL_To_8YUV422_2020)
+VYN_PC_DECLARE_CONVERTER(Convert_8BGRA_FULL_To_10YUV422_LE_SD)
+VYN_PC_DECLARE_CONVERTER(Convert_8BGRA_FULL_To_10YUV422_LE_HD)
+VYN_PC_DECLARE_CONVERTER(Convert_8BGRA_FULL_To_10YUV422_LE_2020)
+VYN_PC_DECLARE_CONVERTER(Convert_8BGRA_FULL_To_10YUVA422_BE_SMPTE_SD)
+VYN_PC_DECLARE_CONVERTER(Convert_8BGRA_FULL_To_10YUVA422_BE_SMPTE_HD)
+VYN_PC_DECLARE_CONVERTER(Convert_8BGRA_FULL_To_8ARGB_FULL)
+VYN_PC_DECLARE_CONVERTER(Convert_8BGRA_FULL_To_8ARGB_SMPTE)
+VYN_PC_DECLARE_CONVERTER(Convert_8BGRA_FULL_To_8BGRA_SMPTE)
+VYN_PC_DECLARE_CONVERTER(Convert_8BGRA_FULL_To_10XRGB_BE_SMPTE)
+VYN_PC_DECLARE_CONVERTER(Convert_8BGRA_FULL_To_10XRGB_BE_FULL)
+VYN_PC_DECLARE_CONVERTER(Convert_8BGRA_FULL_To_8RGBA_FULL)
+VYN_PC_DECLARE_CONVERTER(Convert_8BGRA_FULL_To_10RGBX_LE_SMPTE)
+VYN_PC_DECLARE_CONVERTER(Convert_8BGRA_FULL_To_10RGBX_BE_SMPTE)
+VYN_PC_DECLARE_CONVERTER(Convert_8BGRA_FULL_To_10RGBX_LE_FULL)
+VYN_PC_DECLARE_CONVERTER(Convert_8BGRA_FULL_To_10RGBX_BE_FULL)
+VYN_PC_DECLARE_CONVERTER(Convert_8BGRA_FULL_To_10RGBA_BE_FULL)
+VYN_PC_DECLARE_CONVERTER(Convert_8BGRA_FULL_To_10BGRA_LE_SMPTE)
+VYN_PC_DECLARE_CONVERTER(Convert_8BGRA_FULL_To_10BGRA_LE_FULL)
+VYN_PC_DECLARE_CONVERTER(Convert_8BGRA_FULL_To_12RGBX_LE_FULL)
+VYN_PC_DECLARE_CONVERTER(Convert_8BGRA_FULL_To_12RGBX_LE_SMPTE)
+VYN_PC_DECLARE_CONVERTER(Convert_8BGRA_FULL_To_12RGBX_BE_FULL)
+VYN_PC_DECLARE_CONVERTER(Convert_8BGRA_FULL_601_To_8YUV422_HD)
+VYN_PC_DECLARE_CONVERTER(Convert_8BGRA_FULL_601_To_8YUV422_2020)
+VYN_PC_DECLARE_CONVERTER(Convert_8BGRA_FULL_709_To_8YUV422_SD)
+VYN_PC_DECLARE_CONVERTER(Convert_8BGRA_FULL_709_To_8YUV422_2020)
+VYN_PC_DECLARE_CONVERTER(Convert_8BGRA_FULL_2020_To_8YUV422_SD)
+VYN_PC_DECLARE_CONVERTER(Convert_8BGRA_FULL_2020_To_8YUV422_HD)
+VYN_PC_DECLARE_CONVERTER(Convert_8BGRA_FULL_601_To_8BGRA_FULL_709)
+VYN_PC_DECLARE_CONVERTER(Convert_8BGRA_FULL_601_To_8RGBA_FULL_709)
+VYN_PC_DECLARE_CONVERTER(Convert_8BGRA_FULL_601_To_8BGRA_FULL_2020)
+VYN_PC_DECLARE_CONVERTER(Convert_8BGRA_FULL_709_To_8BGRA_FULL_601)
+VYN_PC_DECLARE_CONVERTER(Convert_8BGRA_FULL_709_To_8BGRA_FULL_2020)
+VYN_PC_DECLARE_CONVERTER(Convert_8BGRA_FULL_709_To_8BGRA_SMPTE_2020)
+VYN_PC_DECLARE_CONVERTER(Convert_8BGRA_FULL_2020_To_8BGRA_FULL_601)
+VYN_PC_DECLARE_CONVERTER(Convert_8BGRA_FULL_2020_To_8BGRA_FULL_709)
+VYN_PC_DECLARE_CONVERTER(Convert_8BGRA_FULL_2020_To_8RGBA_FULL_709)
+VYN_PC_DECLARE_CONVERTER(Convert_8BGRA_SMPTE_To_8BGRA_FULL)
+VYN_PC_DECLARE_CONVERTER(Convert_8BGRA_SMPTE_To_8RGBA_FULL)
+VYN_PC_DECLARE_CONVERTER(Convert_8BGRA_SMPTE_601_To_8BGRA_FULL_709)
+VYN_PC_DECLARE_CONVERTER(Convert_8BGRA_SMPTE_601_To_8RGBA_FULL_709)
+VYN_PC_DECLARE_CONVERTER(Convert_8BGRA_SMPTE_2020_To_8BGRA_FULL_709)
+VYN_PC_DECLARE_CONVERTER(Convert_8BGRA_SMPTE_2020_To_8RGBA_FULL_709)
+VYN_PC_DECLARE_CONVERTER(Convert_8BGRA_SMPTE_709_To_8BGRA_SMPTE_2020)
+VYN_PC_DECLARE_CONVERTER(Convert_8BGRA_SMPTE_709_To_8YUV422_2020)
+VYN_PC_DECLARE_CONVERTER(Convert_8BGRA_FULL_To_8ARGB_FULL_Scalar)
+VYN_PC_DECLARE_CONVERTER(Convert_8BGRA_FULL_To_8RGB_FULL)
+
+// The conversion table rows whose source is "BGRA" or "BGRv" (47 rows).
+ConversionEntrySpan ConversionsFrom8BGRA();
+// Every chain behind the engine entry points of this family.
+ChainVariantSpan ChainsFrom8BGRA();
+
+// Converters of this family that may run in place (destination == source, same row bytes):
+// each reads a whole 4-byte-per-pixel block before writing one of the same size at the same
+// offset and looks at no pixel ahead of the block. The "BGRA" -> "BGRA" colour-space chains used
+// by frame grabs, thumbnails and the MJPEG decoder are among them.
+struct ConverterSpan {
+    const ConversionFunction* converters;
+    size_t count;
+    const ConversionFunction* begin() const { return converters; }
+    const ConversionFunction* end() const { return converters + count; }
+};
+ConverterSpan InPlaceConvertersFrom8BGRA();
+// True for any converter of the library that may run in place.
+bool ConvertsInPlace(ConversionFunction converter);
+
+}  // namespace PixelConversion
+}  // namespace Vyn
