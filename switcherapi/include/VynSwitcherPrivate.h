@@ -16,5 +16,5 @@ public:
     virtual HRESULT STDMETHODCALLTYPE GetStreamingNetworkInterface(uint32_t* value) = 0;
 
 protected:
-    ~IVynSwitcherPrivate() = default;
+    virtual ~IVynSwitcherPrivate() {}
 };

@@ -1,0 +1,122 @@
+// The root's view of the feature objects it creates, keeps and routes messages to.
+//
+// Every feature object (mix-effect block, input and its parts, audio objects, media objects...)
+// derives from VynFeature. The root creates them through a factory hook (VynFeatureFactory), so
+// each feature's own class slots in without changing the root. Until a feature's class exists
+// the default factory makes a VynFeatureStub: an object that keeps the feature's validity rules
+// (which state messages must arrive) and answers only IUnknown.
+#pragma once
+
+#include <CoreFoundation/CFPlugInCOM.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class CVynSwitcher;
+
+enum class VynFeatureKind {
+    MixEffectBlock,
+    DownstreamKey,
+    MediaPlayer,
+    MultiView,
+    SerialPort,
+    Quadrel,
+    MixMinusOutput,
+    AudioMixer,
+    VeltrixAudioMixer,
+    CameraControl,
+    RecordAV,
+    StreamRTMP,
+    Input,
+    InputAux,
+    InputColor,
+    InputTessara,
+    DisplayClock,
+    AudioInput,
+    VeltrixAudioInput,
+    Talkback,
+    MediaPool,
+    MacroPool,
+    MacroControl,
+    MfgTest,
+    SaveRecall,
+    TransferQueue,
+};
+
+// What a feature object is created with (the fields its kind uses).
+struct VynFeatureArgs {
+    CVynSwitcher* root = nullptr;
+    class VynFeature* holder = nullptr; // the input of a part, the aux output of a clock, the macro pool
+    int64_t index = 0;                  // index, input id, audio input id, talkback kind, recorder id
+    uint8_t boxes = 0;                  // Tessara: boxes per compositor
+    bool border = false;                // Tessara: has a border
+};
+
+class VynFeature {
+public:
+    explicit VynFeature(const VynFeatureArgs& args) : mRoot(args.root), mHolder(args.holder), mIndex(args.index) {}
+    virtual ~VynFeature() = default;
+    VynFeature(const VynFeature&) = delete;
+    VynFeature& operator=(const VynFeature&) = delete;
+
+    // The object seen through its current interface (handed out by iterators and QueryInterface);
+    // tree members forward AddRef and Release to the root.
+    virtual IUnknown* GetUnknown() = 0;
+    // Whether every state message the object expects for this switcher has arrived.
+    virtual bool IsValid() { return true; }
+    // A message the root routes to this object (host order, valid only during the call).
+    virtual void HandleRoutedAtom(uint32_t code, void* atom) = 0;
+
+    // Mix-effect block: no keyer slot is empty.
+    virtual bool AreAllKeysValid() { return true; }
+    // Display clock: its properties have arrived.
+    virtual bool HasReceivedProperties() { return IsValid(); }
+    // Input: its type and part, set once while the initial state arrives (takes ownership of part).
+    virtual void InitialiseAsType(uint8_t type, std::unique_ptr<VynFeature> part)
+    {
+        (void)type;
+        mOwnedParts.push_back(std::move(part));
+    }
+    virtual void SetTallySelection(uint8_t tally) { (void)tally; }
+    // Links made while the initial state arrives (no ownership unless stated).
+    virtual void SetParent(VynFeature* parent) { (void)parent; }
+    virtual void SetAudioInput(VynFeature* audioInput) { (void)audioInput; }
+    virtual void SetVeltrixAudioInput(VynFeature* audioInput) { (void)audioInput; }
+    virtual void SetMixMinusOutput(VynFeature* output) { (void)output; }
+    // Aux output: keeps and owns its display clock.
+    virtual void SetDisplayClock(std::unique_ptr<VynFeature> clock) { mOwnedParts.push_back(std::move(clock)); }
+    // Identifier (audio input id, Veltrix input id, talkback kind, recorder id); false when the
+    // object has none.
+    virtual bool GetId(int64_t& id)
+    {
+        id = mIndex;
+        return true;
+    }
+    // Media pool: its clips in index order (fixed once the media-player capabilities were handled).
+    virtual size_t GetClipCount() { return 0; }
+    virtual VynFeature* GetClip(size_t index)
+    {
+        (void)index;
+        return nullptr;
+    }
+
+    CVynSwitcher* GetRoot() const { return mRoot; }
+    VynFeature* GetHolder() const { return mHolder; }
+    int64_t GetIndex() const { return mIndex; }
+
+protected:
+    CVynSwitcher* const mRoot;
+    VynFeature* const mHolder;
+    const int64_t mIndex;
+    std::vector<std::unique_ptr<VynFeature>> mOwnedParts;
+};
+
+// Creates one feature object; null when it cannot be allocated or constructed (never throws).
+using VynFeatureFactory = std::function<std::unique_ptr<VynFeature>(VynFeatureKind, const VynFeatureArgs&)>;
+
+// The factory every new root uses; the default makes stubs. Tests and the feature libraries
+// replace it (before any root is created).
+VynFeatureFactory& VynDefaultFeatureFactory();
+std::unique_ptr<VynFeature> VynCreateStubFeature(VynFeatureKind kind, const VynFeatureArgs& args);
