@@ -41,6 +41,16 @@ bool AtomDispatch::queueAtomData(const unsigned char* data, unsigned short lengt
     return stored;
 }
 
+bool AtomDispatch::IsStopping()
+{
+    if (!haveMutex_)
+        return stop_;
+    pthread_mutex_lock(&mutex_);
+    const bool stopping = stop_;
+    pthread_mutex_unlock(&mutex_);
+    return stopping;
+}
+
 void* AtomDispatch::ThreadEntry(void* self)
 {
     static_cast<AtomDispatch*>(self)->Run();

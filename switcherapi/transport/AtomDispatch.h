@@ -25,6 +25,9 @@ public:
     // Queues one block (one or more whole atoms) and wakes the thread; false when it does not fit.
     bool queueAtomData(const unsigned char* data, unsigned short length);
 
+    // True once destruction has asked the thread to stop.
+    bool IsStopping();
+
     // Walks the atoms of one block and parses each; used by the dispatch thread.
     static void DispatchBlock(TyvClientDelegate* delegate, unsigned char* data, unsigned length);
 

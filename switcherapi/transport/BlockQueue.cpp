@@ -7,7 +7,6 @@ BlockQueue::BlockQueue(unsigned capacity)
     : capacity_(std::max(2u, capacity))
     , ring_(new unsigned char[capacity_])
 {
-    std::memset(ring_.get(), 0, capacity_);
 }
 
 unsigned short BlockQueue::recordAt(unsigned offset) const
