@@ -59,8 +59,8 @@ TEST(CallbackList, DuplicatesNotifiedTwiceAndRemovalRules)
 
 TEST(CallbackList, SelfRemovalDuringNotifyFinishesThePass)
 {
+    CountingCallback a, b; // outlive the list, which releases what is still registered
     CallbackList<IVynSwitcherCallback> list;
-    CountingCallback a, b;
     a.onNotify = [&] { EXPECT_EQ(list.RemoveCallback(&a), S_OK); };
     list.AddCallback(&a);
     list.AddCallback(&b);
