@@ -142,7 +142,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             break;
         case 3: {
             size_t length = in.u8();
-            session.Send(length, in.take(length));
+            const uint8_t* payload = in.take(length);
+            session.Send(length, payload);
             break;
         }
         case 4:

@@ -90,6 +90,26 @@ private:
     std::thread::id disconnectThread_;
 };
 
+// A handler that blocks until released, so blocks pile up behind the one in hand.
+class BlockingClient : public RecordingClient {
+public:
+    void HandleUnknownAtom(void* c, uint16_t length, void* atom) override
+    {
+        RecordingClient::HandleUnknownAtom(c, length, atom);
+        std::unique_lock<std::mutex> lock(m);
+        cv.wait(lock, [&] { return released; });
+    }
+    void Release()
+    {
+        std::lock_guard<std::mutex> lock(m);
+        released = true;
+        cv.notify_all();
+    }
+    std::mutex m;
+    std::condition_variable cv;
+    bool released = false;
+};
+
 // Polls a condition with a deadline (for state that has no notification of its own).
 inline bool Eventually(const std::function<bool()>& pred, std::chrono::milliseconds timeout)
 {

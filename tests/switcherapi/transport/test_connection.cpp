@@ -210,6 +210,28 @@ TEST_F(ConnectionTest, SwitcherDisconnectCallsDisconnectedOnce)
     EXPECT_EQ(client.disconnects(), 1);
 }
 
+TEST_F(ConnectionTest, DispatchGoesOnAfterDisconnected)
+{
+    StartSim();
+    BlockingClient slow;
+    VynSwitcherConnection c(&slow, &slow, nullptr);
+    ASSERT_TRUE(c.Start(Address().c_str()));
+    ASSERT_TRUE(simulator->WaitForState(sim::SessionState::Connected, 3s));
+    std::vector<Bytes> atoms;
+    for (uint32_t i = 0; i < 5; ++i)
+        atoms.push_back(NumberedAtom(kNumbered, i));
+    simulator->SendAtoms(atoms);
+    ASSERT_TRUE(simulator->WaitForAllAcknowledged(3s));
+    ASSERT_TRUE(slow.WaitForAtoms(1, 3s)); // the dispatch thread is held in the first handler
+    simulator->Disconnect();
+    ASSERT_TRUE(slow.WaitForDisconnect(3s));
+    slow.Release();
+    ASSERT_TRUE(slow.WaitForAtoms(5, 3s));
+    auto got = slow.atoms();
+    for (uint32_t i = 0; i < 5; ++i)
+        EXPECT_EQ(NumberOf(got[i].bytes), i);
+}
+
 TEST_F(ConnectionTest, StopAndRestart)
 {
     StartSim();

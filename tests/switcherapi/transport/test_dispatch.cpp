@@ -90,26 +90,6 @@ TEST(AtomDispatch, BadAtomsEndTheBlock)
     }
 }
 
-// A handler that blocks until released, so blocks pile up behind the one in hand.
-class BlockingClient : public RecordingClient {
-public:
-    void HandleUnknownAtom(void* c, uint16_t length, void* atom) override
-    {
-        RecordingClient::HandleUnknownAtom(c, length, atom);
-        std::unique_lock<std::mutex> lock(m);
-        cv.wait(lock, [&] { return released; });
-    }
-    void Release()
-    {
-        std::lock_guard<std::mutex> lock(m);
-        released = true;
-        cv.notify_all();
-    }
-    std::mutex m;
-    std::condition_variable cv;
-    bool released = false;
-};
-
 TEST(AtomDispatch, DestructionFinishesTheBlockInHandAndDropsTheRest)
 {
     BlockingClient client;
