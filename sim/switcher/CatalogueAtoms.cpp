@@ -162,12 +162,99 @@ const FixedSpec kFixed[] = {
     {"SToD", 16, "seconds@8:4 offset@12:4"},
     {"SwVr", 40, "version@8:t32"},
     {"NIfT", 24, "available@8:4 active@12:4 default@16:4 streaming@20:4"},
+    // Inputs, multiviews, auxiliary outputs, colour generators, display clocks
+    {"InPr", 44, "id@8:2 label@10:t20 short_label@30:t4 names_default@34:1 port_types@36:2 port_type_in_use@38:2 port_type@40:1 availability@42:2"},
+    {"CInL", 40, "mask@8:1 id@10:2 label@12:t20 short_label@32:t4 port_type_in_use@36:2"},
+    {"RInL", 12, "id@8:2"},
+    {"MvPr", 12, "multiview@8:1 layout@9:1 swapped@10:1"},
+    {"MvIn", 16, "multiview@8:1 window@9:1 input@10:2 vu@12:1 safe_area@13:1"},
+    {"CMvP", 12, "mask@8:1 multiview@9:1 layout@10:1 swapped@11:1"},
+    {"CMvI", 12, "multiview@8:1 window@9:1 input@10:2"},
+    {"VuMS", 12, "multiview@8:1 window@9:1 enabled@10:1"},
+    {"VuMC", 12, "multiview@8:1 window@9:1 enabled@10:1"},
+    {"VuMo", 12, "multiview@8:1 opacity@9:1"},
+    {"SaMw", 12, "multiview@8:1 window@9:1 enabled@10:1"},
+    {"AuxS", 12, "aux@8:1 input@10:2"},
+    {"CAuS", 12, "mask@8:1 aux@9:1 input@10:2"},
+    {"ColV", 16, "colour@8:1 hue@10:2 saturation@12:2 luma@14:2"},
+    {"CClV", 16, "mask@8:1 colour@9:1 hue@10:2 saturation@12:2 luma@14:2"},
+    {"DCPV", 28, "clock@8:1 enabled@9:1 size@10:2 opacity@12:2 x@14:2 y@16:2 auto_hide@18:1 start@19:b4 mode@23:1 state@24:1"},
+    {"DCPC", 36, "mask@8:2 clock@10:1 enabled@11:1 size@12:2 opacity@14:2 x@16:2 y@18:2 auto_hide@20:1 start@21:b4 start_frames@28:4 mode@32:1"},
+    {"DSTV", 16, "clock@8:1 time@9:b4"},
+    {"DSTR", 12, "clock@8:1"},
+    {"DCSC", 12, "clock@8:1 action@9:1"},
+    // Mix-effect buses and transitions
+    {"PrgI", 12, "block@8:1 input@10:2"},
+    {"PrvI", 16, "block@8:1 input@10:2 live@12:1"},
+    {"TrSS", 16, "block@8:1 style@9:1 selection@10:1 next_style@11:1 next_selection@12:1"},
+    {"TrPr", 12, "block@8:1 on@9:1"},
+    {"TrPs", 16, "block@8:1 in_transition@9:1 remaining@10:1 position@12:2"},
+    {"TMxP", 12, "block@8:1 rate@9:1"},
+    {"TDpP", 12, "block@8:1 rate@9:1 input@10:2"},
+    {"TWpP", 28, "block@8:1 rate@9:1 pattern@10:1 border@12:2 fill@14:2 symmetry@16:2 softness@18:2 x@20:2 y@22:2 reverse@24:1 flip_flop@25:1"},
+    {"TDvP", 28, "block@8:1 rate@9:1 logo_rate@10:1 style@11:1 fill@12:2 cut@14:2 key@16:1 premultiplied@17:1 clip@18:2 gain@20:2 invert@22:1 reverse@23:1 flip_flop@24:1"},
+    {"TStP", 28, "block@8:1 source@9:1 premultiplied@10:1 clip@12:2 gain@14:2 invert@16:1 preroll@18:2 duration@20:2 trigger@22:2 mix_rate@24:2"},
+    {"CPgI", 12, "block@8:1 input@10:2"},
+    {"CPvI", 12, "block@8:1 input@10:2"},
+    {"CTTp", 12, "mask@8:1 block@9:1 next_style@10:1 next_selection@11:1"},
+    {"CTPr", 12, "block@8:1 on@9:1"},
+    {"CTPs", 12, "block@8:1 position@10:2"},
+    {"CTMx", 12, "block@8:1 rate@9:1"},
+    {"CTDp", 16, "mask@8:1 block@9:1 rate@10:1 input@12:2"},
+    {"CTWp", 28, "mask@8:2 block@10:1 rate@11:1 pattern@12:1 border@14:2 fill@16:2 symmetry@18:2 softness@20:2 x@22:2 y@24:2 reverse@26:1 flip_flop@27:1"},
+    {"STWV", 24, "block@8:1 a@12:4 b@16:4 c@20:4"},
+    {"CTDv", 28, "mask@8:2 block@10:1 rate@11:1 logo_rate@12:1 style@13:1 fill@14:2 cut@16:2 key@18:1 premultiplied@19:1 clip@20:2 gain@22:2 invert@24:1 reverse@25:1 flip_flop@26:1"},
+    {"CTSt", 28, "mask@8:2 block@10:1 source@11:1 premultiplied@12:1 clip@14:2 gain@16:2 invert@18:1 preroll@20:2 duration@22:2 trigger@24:2 mix_rate@26:2"},
+    {"DCut", 12, "block@8:1"},
+    {"DAut", 12, "block@8:1"},
+    {"DAu2", 12, "block@8:1"},
+    // Downstream keyers and fade to black
+    {"DskB", 16, "dsk@8:1 fill@10:2 cut@12:2"},
+    {"DskP", 28, "dsk@8:1 tie@9:1 rate@10:1 premultiplied@11:1 clip@12:2 gain@14:2 invert@16:1 masked@17:1 top@18:2 bottom@20:2 left@22:2 right@24:2"},
+    {"DskS", 16, "dsk@8:1 on_air@9:1 in_transition@10:1 auto@11:1 towards_on_air@12:1 remaining@13:1"},
+    {"CDsF", 12, "dsk@8:1 input@10:2"},
+    {"CDsC", 12, "dsk@8:1 input@10:2"},
+    {"CDsT", 12, "dsk@8:1 tie@9:1"},
+    {"CDsR", 12, "dsk@8:1 rate@9:1"},
+    {"CDsG", 20, "mask@8:1 dsk@9:1 premultiplied@10:1 clip@12:2 gain@14:2 invert@16:1"},
+    {"CDsM", 20, "mask@8:1 dsk@9:1 masked@10:1 top@12:2 bottom@14:2 left@16:2 right@18:2"},
+    {"CDsL", 12, "dsk@8:1 on_air@9:1"},
+    {"DDsA", 12, "mask@8:1 dsk@9:1 direction@10:1"},
+    {"FtbP", 12, "block@8:1 rate@9:1"},
+    {"FtbS", 12, "block@8:1 black@9:1 fading@10:1 remaining@11:1"},
+    {"FtbC", 12, "mask@8:1 block@9:1 rate@10:1"},
+    {"FtbA", 12, "block@8:1"},
+    {"FCut", 12, "block@8:1 black@9:1"},
+    // Media players, Tessara compositor, streaming control
+    {"MPSp", 20, "clip1@8:2 clip2@10:2 clip3@12:2 clip4@14:2 unassigned@16:2"},
+    {"MPAS", 92, "store@8:1 valid@9:1 hash@10:b16 name@26:t64"},
+    {"MPCS", 76, "clip@8:1 valid@9:1 name@10:t64 frames@74:2"},
+    {"MPCE", 12, "player@8:1 type@9:1 still@10:1 clip@11:1"},
+    {"RCPS", 16, "player@8:1 playing@9:1 loop@10:1 beginning@11:1 frame@12:2"},
+    {"MPSS", 16, "mask@8:1 player@9:1 type@10:1 still@11:1 clip@12:1"},
+    {"CMPS", 16, "clip1@8:2 clip2@10:2 clip3@12:2 clip4@14:2"},
+    {"CMPA", 12, "clip@8:1"},
+    {"CMPC", 12, "clip@8:1"},
+    {"CSTL", 12, "still@8:1"},
+    {"SMPA", 76, "clip@8:1 name@9:t64"},
+    {"SMPC", 76, "mask@8:1 clip@9:1 name@10:t64 frames@74:2"},
+    {"SMPS", 76, "still@8:1 name@9:t64"},
+    {"SCPS", 16, "mask@8:1 player@9:1 playing@10:1 loop@11:1 beginning@12:1 frame@14:2"},
+    {"SSCs", 12, "cascaded@8:1"},
+    {"SSrc", 24, "tessara@8:1 fill@10:2 cut@12:2 placement@14:1 premultiplied@15:1 clip@16:2 gain@18:2 invert@20:1"},
+    {"CSSc", 24, "mask@8:1 tessara@9:1 fill@10:2 cut@12:2 placement@14:1 premultiplied@15:1 clip@16:2 gain@18:2 invert@20:1"},
+    {"SSBd", 32, "tessara@8:1 enabled@9:1 bevel@10:1 outer@12:2 inner@14:2 outer_soft@16:1 inner_soft@17:1 bevel_soft@18:1 bevel_pos@19:1 hue@20:2 saturation@22:2 luma@24:2 light_dir@26:2 light_alt@28:1"},
+    {"CSBd", 32, "mask@8:2 tessara@10:1 enabled@11:1 bevel@12:1 outer@14:2 inner@16:2 outer_soft@18:1 inner_soft@19:1 bevel_soft@20:1 bevel_pos@21:1 hue@22:2 saturation@24:2 luma@26:2 light_dir@28:2 light_alt@30:1"},
+    {"SSBP", 32, "tessara@8:1 box@9:1 enabled@10:1 input@12:2 x@14:2 y@16:2 size@18:2 crop@20:1 top@22:2 bottom@24:2 left@26:2 right@28:2"},
+    {"CSBP", 32, "mask@8:2 tessara@10:1 box@11:1 enabled@12:1 input@14:2 x@16:2 y@18:2 size@20:2 crop@22:1 top@24:2 bottom@26:2 left@28:2 right@30:2"},
+    {"SSBV", 24, "tessara@8:1 box@9:1 a@12:4 b@16:4 c@20:4"},
+    {"SCTR", 16, "action@8:1 argument@12:4"},
 };
 
 // Variable messages and their number of arrays.
 const std::pair<const char*, size_t> kVariable[] = {
     {"AMLv", 2}, {"AMTl", 1}, {"_FEC", 1}, {"FMTl", 1}, {"MSRc", 2}, {"MPrp", 2},
-    {"CMPr", 2}, {"FTDa", 1}, {"CCmd", 4}, {"CCdP", 4},
+    {"CMPr", 2}, {"FTDa", 1}, {"CCmd", 4}, {"CCdP", 4}, {"MPfe", 1}, {"MPfM", 1},
 };
 
 size_t Align(size_t v, size_t to) { return (v + to - 1) / to * to; }
@@ -277,6 +364,21 @@ bool VariableLayout(const std::string& c, const std::vector<size_t>& n, WireLayo
     if (n[0]) Add(l, fixed, unsigned(n[0]), WireKind::Raw, "label");
     if (n[1]) Add(l, fixed + n[0], unsigned(n[1]), WireKind::Raw, "note");
     l.size = Align(fixed + n[0] + n[1], 4);
+  } else if (c == "MPfe") {
+    Add(l, 8, 1, WireKind::Integer, "store");
+    Add(l, 10, 2, WireKind::Integer, "index");
+    Add(l, 12, 1, WireKind::Integer, "valid");
+    Add(l, 13, 16, WireKind::Raw, "hash");
+    Add(l, 30, 2, WireKind::Count, "name");
+    if (n[0]) Add(l, 32, unsigned(n[0]), WireKind::Raw, "name");
+    l.size = Align(32 + n[0], 4);
+  } else if (c == "MPfM") {
+    Add(l, 8, 1, WireKind::Integer, "store");
+    Add(l, 9, 1, WireKind::Integer, "valid");
+    Add(l, 10, 2, WireKind::Integer, "first");
+    Add(l, 12, 2, WireKind::Count, "uuids");
+    if (n[0]) Add(l, 14, unsigned(n[0]), WireKind::Raw, "uuids");
+    l.size = Align(14 + n[0], 4);
   } else if (c == "FTDa") {
     Add(l, 8, 2, WireKind::Integer, "id");
     Add(l, 10, 2, WireKind::Count, "buffer");
@@ -331,6 +433,8 @@ bool CountsOf(const std::string& c, const Bytes& a, std::vector<size_t>& n) {
   else if (c == "MSRc") n = {at(10), at(12)};
   else if (c == "MPrp" || c == "CMPr") n = {at(12), at(14)};
   else if (c == "FTDa") n = {at(10)};
+  else if (c == "MPfe") n = {at(30)};
+  else if (c == "MPfM") n = {at(12)};
   else if (c == "CCmd") n = {at(14), at(16), at(18), at(20)};
   else if (c == "CCdP") n = {at(12), at(14), at(16), at(18)};
   else return false;

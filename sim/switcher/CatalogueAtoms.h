@@ -1,6 +1,7 @@
-// The simulated switcher's own encoders and decoders for the audio, macro, transfer, camera
-// control, recorder, recording, streaming and serial messages, from layouts with explicit byte
-// offsets (independent of the library's message classes).
+// The simulated switcher's own encoders and decoders for the input, multiview, mix-effect,
+// transition, downstream key, media player, Tessara, audio, macro, transfer, camera control,
+// recorder, recording, streaming and serial messages, from layouts with explicit byte offsets
+// (independent of the library's message classes).
 //
 // A layout lists every non-reserved field of one atom with its absolute offset: fixed fields,
 // count fields and, for variable messages, every array element (struct elements field by
