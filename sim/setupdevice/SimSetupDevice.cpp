@@ -1,5 +1,7 @@
 #include "SimSetupDevice.h"
 
+#include "FirmwareReceiver.h"
+
 #include <QHostAddress>
 #include <QTcpSocket>
 
@@ -220,12 +222,14 @@ SimSetupDevice::SimSetupDevice(const std::string& version)
         "PING", BlockDescription::EmptyFunctionNoInfo([](const std::string&) { return std::vector<Block>(); })));
     m_server->addBlockDescription(BlockDescription(
         Block::KeyValue, [this](Block& block, const Captures&, const ClientInfo&) { return onStateBlock(block); },
-        [this](const std::string& name, Captures*) { return stateBlock(name) != nullptr; }));
+        [this](const std::string& name, Captures*) { return stateBlock(name) != nullptr && !isCommonBlockName(name); }));
 }
 
 SimSetupDevice::~SimSetupDevice()
 {
+    m_context.reset();
     m_server.reset();
+    m_firmware.reset();
 }
 
 bool SimSetupDevice::start(Port port)

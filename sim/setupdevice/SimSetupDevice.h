@@ -3,6 +3,7 @@
 #include "BlockProtocol.h"
 
 #include <QElapsedTimer>
+#include <QObject>
 #include <QTimer>
 
 #include <cstdint>
@@ -24,6 +25,7 @@ struct Faults {
     bool byteByByte = false;    // every byte in a write of its own
     bool crlf = false;          // CR LF line ends
     int closeAfterBlocks = -1;  // close the connection once this many blocks arrived (-1: never)
+    bool refuseChanges = false; // with the common blocks: refuse (NAK) every change, apply nothing
 };
 
 struct TranscriptEntry {
@@ -98,6 +100,17 @@ public:
     // More blocks the device understands (tried before the state blocks).
     void addBlockDescription(const BlockProtocol::BlockDescription& description);
 
+    // Makes the device speak the common blocks: it reports IDENTITY, VERSION, NETWORK, one
+    // NETWORK INTERFACE block per interface and UI SETTINGS, applies what the host may set
+    // (label, interface settings, locale and meter), refuses the rest with NAK, reports every
+    // applied block to all clients right after its answer, resets to these values on a factory
+    // reset and takes firmware images on an upload port of its own. Call before start().
+    void enableCommonBlocks(int interfaceCount = 2);
+    bool commonBlocksEnabled() const { return m_commonBlocks; }
+    // The last SHUTDOWN action taken ("" before any), and how many firmware bytes arrived.
+    std::string lastShutdownAction() const { return m_lastShutdownAction; }
+    uint64_t firmwareBytesReceived() const { return m_firmwareBytes; }
+
     void sendToClients(const Block& block);
     void sendUnknownBlock();
     void sendOversizeLine(size_t length = 70 * 1024);
@@ -114,6 +127,21 @@ private:
 
     std::vector<Block> onStateBlock(Block& block);
     void record(TranscriptEntry::Direction direction, int connection, Block&& block);
+
+    // Common blocks (CommonBlocksSim.cpp).
+    class FirmwareReceiver;
+    bool isCommonBlockName(const std::string& name) const;
+    void resetCommonState();
+    void setStateValue(const std::string& block, const std::string& key, const std::string& value);
+    void reportLater(const std::string& block);
+    std::vector<Block> applyFirmwareRequest(uint32_t size);
+
+    bool m_commonBlocks = false;
+    int m_interfaceCount = 0;
+    std::string m_lastShutdownAction;
+    uint64_t m_firmwareBytes = 0;
+    std::unique_ptr<QObject> m_context = std::make_unique<QObject>();
+    std::unique_ptr<FirmwareReceiver> m_firmware;
 
     Faults m_faults;
     std::vector<Block> m_state;

@@ -19,7 +19,9 @@ int main(int argc, char** argv)
     QCommandLineOption crlfOption("crlf", "Send CR LF line ends.");
     QCommandLineOption nakOption("nak", "Answer every block with NAK.");
     QCommandLineOption silentOption("no-answers", "Never answer a block.");
-    parser.addOptions({portOption, versionOption, crlfOption, nakOption, silentOption});
+    QCommandLineOption basicOption("basic", "Only IDENTITY and VERSION, kept as sent (no common blocks).");
+    QCommandLineOption interfacesOption("interfaces", "Number of network interfaces (0 to 16).", "count", "2");
+    parser.addOptions({portOption, versionOption, crlfOption, nakOption, silentOption, basicOption, interfacesOption});
     parser.process(app);
 
     bool ok = false;
@@ -33,6 +35,14 @@ int main(int argc, char** argv)
     device.faults().crlf = parser.isSet(crlfOption);
     device.faults().nakEverything = parser.isSet(nakOption);
     device.faults().dropAnswers = parser.isSet(silentOption);
+    if (!parser.isSet(basicOption)) {
+        const int interfaces = parser.value(interfacesOption).toInt(&ok);
+        if (!ok || interfaces < 0 || interfaces > 16) {
+            std::fprintf(stderr, "invalid interface count: %s\n", qPrintable(parser.value(interfacesOption)));
+            return 2;
+        }
+        device.enableCommonBlocks(interfaces);
+    }
     if (!device.start(static_cast<BlockProtocol::Port>(port))) {
         std::fprintf(stderr, "cannot listen on 127.0.0.1:%u\n", port);
         return 1;

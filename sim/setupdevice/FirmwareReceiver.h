@@ -1,0 +1,38 @@
+#pragma once
+
+// The simulated device's firmware upload port: one connection on 127.0.0.1 that must carry
+// exactly the announced number of bytes.
+#include "SimSetupDevice.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <cstdint>
+#include <functional>
+
+namespace SetupSim {
+
+class SimSetupDevice::FirmwareReceiver {
+public:
+    using Finished = std::function<void(bool complete, uint64_t bytes)>;
+
+    FirmwareReceiver(uint32_t size, Finished&& finished);
+    ~FirmwareReceiver();
+
+    bool listen();
+    uint16_t port() const { return m_server.serverPort(); }
+
+private:
+    void onConnection();
+    void onData();
+    void finish(bool complete);
+
+    QTcpServer m_server;
+    QTcpSocket* m_socket = nullptr;
+    uint32_t m_size;
+    uint64_t m_received = 0;
+    bool m_done = false;
+    Finished m_finished;
+};
+
+} // namespace SetupSim

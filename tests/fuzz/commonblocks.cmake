@@ -1,0 +1,7 @@
+# Common-block values reported by a device, through every client handler.
+if(TARGET setup_commonblocks)
+  ixor_fuzz(fuzz_commonblocks
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/../setup/common/fuzz_commonblocks.cpp
+    LIBS setup_commonblocks
+    CORPUS ${CMAKE_CURRENT_LIST_DIR}/../setup/common/corpus_commonblocks)
+endif()
