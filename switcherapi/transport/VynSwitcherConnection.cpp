@@ -67,10 +67,14 @@ bool SplitAddress(const std::string& address, std::string& host, uint16_t& port)
     return true;
 }
 
+VynSwitcherConnection::HostLookup gHostLookup = nullptr;
+
 bool ResolveIPv4(const std::string& host, in_addr& out)
 {
     if (host.empty())
         return false;
+    if (VynSwitcherConnection::HostLookup lookup = gHostLookup)
+        return lookup(host, out);
     addrinfo hints{};
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_DGRAM;
@@ -166,6 +170,11 @@ VynSwitcherConnection::~VynSwitcherConnection()
     usb_.reset();
     session_.reset();
     pthread_mutex_destroy(&sendLock_);
+}
+
+void VynSwitcherConnection::SetHostLookupForTesting(HostLookup lookup)
+{
+    gHostLookup = lookup;
 }
 
 void VynSwitcherConnection::SetSequenceStartForTesting(uint16_t lastSent, uint16_t lastReceived)

@@ -8,12 +8,14 @@
 #include "VarlSessionClient.h"
 
 #include <CoreFoundation/CFPlugInCOM.h>
+#include <netinet/in.h>
 #include <pthread.h>
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 class IVynSwitcherPrivate;
@@ -80,6 +82,11 @@ public:
     HRESULT DoQuickSendAtom(const TyvAtomHeader* atom);
     // 15 minus the milliseconds since the last completed send of the normal buffer.
     int MsUntilNextSendControlPackets() const;
+
+    // Replaces the IPv4 host lookup (null restores getaddrinfo), so tests stay off DNS. Set it
+    // before any connection starts.
+    using HostLookup = bool (*)(const std::string& host, in_addr& out);
+    static void SetHostLookupForTesting(HostLookup lookup);
 
     // Sequence numbers for the session's connect-accepted reset (tests of the 15-bit wrap).
     void SetSequenceStartForTesting(uint16_t lastSent, uint16_t lastReceived);
