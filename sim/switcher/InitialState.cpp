@@ -1,5 +1,14 @@
 #include "InitialState.h"
 
+#include "CatalogueAtoms.h"
+#include "SimSwitcher.h"
+#include "VynProducts.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+
 namespace sim {
 
 Topology Topology::T0(int inputs) {
@@ -11,6 +20,65 @@ Topology Topology::T0(int inputs) {
     in.shortName = "CAM" + std::to_string((i + 1) % 10);
     t.inputs.push_back(in);
   }
+  return t;
+}
+
+Topology Topology::Large(bool recording) {
+  Topology t = T0(40);
+  t.productName = recording ? "IXOR Extreme ISO 4K" : "IXOR Constellation 1";
+  t.model = recording ? VynProducts::kVersionedModel : VynProducts::kDisplayClockModels[0];
+  t.meBlocks = 4;
+  t.keyersPerBlock = {4, 4, 2, 1};
+  t.downstreamKeyers = 2;
+  t.mixMinusOutputs = 2;
+  t.mediaPlayers = 2;
+  t.multiviews = 2;
+  t.multiviewVuMeters = true;
+  t.multiviewSafeArea = true;
+  t.serialPort = 1;
+  t.quadrelRecorders = 2;
+  t.dve = true;
+  t.stinger = true;
+  t.tessaras = 2;
+  t.sdMethodSelectable = true;
+  t.hdModeSelectable = true;
+  t.cameraControl = true;
+  t.serialPtz = true;
+  t.sdi3gSelectable = true;
+  t.advancedChroma = true;
+  t.outputsConfigurable = true;
+  t.autoVideoMode = true;
+  t.blockState = true;
+  t.stills = 20;
+  t.clips = 2;
+  t.stillCapture = true;
+  t.macros = 100;
+  t.videoModes = {{6, 0x40, 0, false}, {7, 0x80, 0, false}, {12, 0x40, 0x40, true}, {13, 0x80, 0x80, true},
+                  {18, 0x40, 0x40, true}};
+  if (recording) {
+    t.veltrixAudio = true;
+  } else {
+    t.classicAudio = true;
+    t.talkbackInputs = 1;
+    t.audioMonitorOut = true;
+    t.audioHeadphoneOut = true;
+  }
+  t.audioInputs = 12;
+  auto add = [&](uint16_t id, const std::string& name, uint8_t port) {
+    SimInput in;
+    in.id = id;
+    in.longName = name;
+    in.shortName = name.substr(0, 4);
+    in.portType = port;
+    in.availability = port == kPortAuxOutput ? 0 : 0x3;
+    t.inputs.push_back(in);
+  };
+  add(2001, "Colour 1", kPortColourGenerator);
+  add(2002, "Colour 2", kPortColourGenerator);
+  for (uint16_t a = 0; a < 6; ++a) add(uint16_t(8001 + a), "Aux " + std::to_string(a + 1), kPortAuxOutput);
+  t.auxOutputs = 6;
+  add(6000, "Tessara 1", kPortTessara);
+  add(6010, "Tessara 2", kPortTessara);
   return t;
 }
 
@@ -167,6 +235,12 @@ Bytes BuildPreviewInput(uint8_t block, uint16_t input, bool live) {
 
 std::vector<Bytes> BuildInitialState(const Topology& t) {
   std::vector<Bytes> out;
+  auto add = [&](const std::string& code, const std::map<std::string, uint64_t>& values = {},
+                 const std::map<std::string, std::string>& texts = {}, const std::vector<size_t>& counts = {}) {
+    Bytes a = BuildCatalogueAtom(code, values, texts, counts);
+    if (a.empty()) std::abort();  // a code or field name the simulator's tables do not know
+    out.push_back(std::move(a));
+  };
   // Version and product information first, in either order.
   if (t.versionAfterProductInfo) {
     out.push_back(BuildProductInfo(t.productName, t.model));
@@ -175,31 +249,177 @@ std::vector<Bytes> BuildInitialState(const Topology& t) {
     out.push_back(BuildVersion(t.protocolVersion));
     out.push_back(BuildProductInfo(t.productName, t.model));
   }
-  // "_top" before every per-object message.
+  // "_top" before every per-object message; the block capabilities before "_DVE".
   out.push_back(BuildTopLevel(t));
   for (uint8_t b = 0; b < t.meBlocks; ++b)
     out.push_back(BuildMEBlockCaps(b, b < t.keyersPerBlock.size() ? t.keyersPerBlock[b] : 0));
+  if (t.dve) {
+    Bytes dve = MakeAtom("_DVE", (12 + t.dveStyles.size() + 3) & ~size_t(3));
+    ByteWriter(dve).u8(8, 1).u8(9, 1).u16(10, uint16_t(t.dveStyles.size()));
+    ByteWriter(dve).bytes(12, t.dveStyles.data(), t.dveStyles.size());
+    out.push_back(dve);
+  }
+  // Capabilities that the objects below need before their own messages.
+  if (t.tessaras) {
+    Bytes ssc = MakeAtom("_SSC", 12);
+    ByteWriter(ssc).u8(9, t.tessaraBorder).u8(10, t.tessaraBoxes);
+    out.push_back(ssc);
+  }
+  if (t.multiviews) {
+    Bytes mvc = BuildMultiViewCaps(t.multiviewWindows);
+    ByteWriter(mvc).u8(9, 1).u8(10, 1).u8(13, t.multiviewVuMeters).u8(14, t.multiviewSafeArea).u8(15, 1);
+    out.push_back(mvc);
+  }
+  if (t.classicAudio) {
+    Bytes amc = MakeAtom("_AMC", 12);
+    ByteWriter(amc).u8(8, t.audioInputs).u8(9, t.audioMonitorOut).u8(10, t.audioHeadphoneOut);
+    out.push_back(amc);
+  }
+  if (t.veltrixAudio) {
+    Bytes fac = MakeAtom("_FAC", 12);
+    ByteWriter(fac).u8(8, t.audioInputs).u8(9, t.audioHeadphoneOut);
+    out.push_back(fac);
+    add("_FEC", {{"frequency_limits[0].range", 0}, {"frequency_limits[0].low", 30}, {"frequency_limits[0].high", 395},
+                 {"frequency_limits[1].range", 1}, {"frequency_limits[1].low", 100}, {"frequency_limits[1].high", 1480}},
+        {}, {2});
+  }
 
-  // Media pool: capabilities, one frame entry per still, the lock of the still store.
+  // Media pool: capabilities, one frame entry per still, the lock of the still store, then the
+  // clips with their frame limits, status, audio and lock.
   out.push_back(BuildMediaPlayerCaps(t.stills, t.clips, t.stillCapture));
   for (uint16_t s = 0; s < t.stills; ++s) out.push_back(BuildFrameEntry(0, s, false, nullptr, ""));
   out.push_back(BuildLockStatus(0, false));
+  if (t.clips) {
+    std::map<std::string, uint64_t> setup;
+    for (uint8_t c = 0; c < t.clips && c < 4; ++c) setup["clip" + std::to_string(c + 1)] = 240;
+    setup["unassigned"] = 0;
+    add("MPSp", setup);
+    for (uint8_t c = 0; c < t.clips; ++c) {
+      add("MPCS", {{"clip", c}, {"valid", 0}, {"frames", 0}}, {{"name", ""}});
+      add("MPAS", {{"store", c + 1}, {"valid", 0}}, {{"name", ""}});
+      out.push_back(BuildLockStatus(uint16_t(c + 1), false));
+    }
+  }
+  if (t.stillCapture) add("CapA", {{"available", 1}});
 
   // Macros.
   out.push_back(BuildMacroCaps(t.macros));
   out.push_back(BuildMacroRunProperties(0, false, 0));
   out.push_back(BuildMacroRecordStatus(0, 0));
 
-  // Video modes, then the switcher-wide state.
+  // Video modes, then the switcher-wide state and the settings each capability makes selectable.
   out.push_back(BuildVideoModeCaps(t.videoModes));
   out.push_back(BuildCoreVideoMode(t.videoMode));
   out.push_back(BuildPowerStatus(t.powerStatus));
+  if (t.sdMethodSelectable) {
+    Bytes a = MakeAtom("DcOt", 12);
+    ByteWriter(a).u8(8, 1);
+    out.push_back(a);
+  }
+  if (t.hdModeSelectable)
+    for (const SimVideoMode& m : t.videoModes) {
+      Bytes a = MakeAtom("DHVm", 12);
+      ByteWriter(a).u8(8, m.mode).u8(9, m.mode);
+      out.push_back(a);
+    }
+  if (t.sdi3gSelectable) {
+    Bytes a = MakeAtom("V3sl", 12);
+    ByteWriter(a).u8(8, 1);
+    out.push_back(a);
+  }
+  if (t.multiviews)
+    for (const SimVideoMode& m : t.videoModes) {
+      Bytes a = MakeAtom("MvVM", 12);
+      ByteWriter(a).u8(8, m.mode).u8(9, m.mode);
+      out.push_back(a);
+    }
 
-  // Inputs.
+  // Inputs, each with the state of the part its port type gives it.
+  uint8_t colours = 0, auxes = 0, tessaras = 0;
   for (size_t i = 0; i < t.inputs.size(); ++i) {
     if (t.fault == InitialStateFault::MissingInput && i + 1 == t.inputs.size()) continue;
-    out.push_back(BuildInputProperties(t.inputs[i]));
+    const SimInput& in = t.inputs[i];
+    out.push_back(BuildInputProperties(in));
+    if (in.portType == kPortColourGenerator) {
+      add("ColV", {{"colour", colours++}, {"hue", 1800}, {"saturation", 500}, {"luma", 500}});
+    } else if (in.portType == kPortAuxOutput) {
+      add("AuxS", {{"aux", auxes}, {"input", t.inputs.empty() ? 0 : t.inputs[0].id}});
+      if (auxes == 0 && VynProducts::IsDisplayClockModel(t.model))
+        add("DCPV", {{"clock", 0}, {"size", 50}, {"opacity", 100}});
+      ++auxes;
+    } else if (in.portType == kPortTessara && t.tessaras) {
+      const uint8_t k = tessaras++;
+      add("SSrc", {{"tessara", k}, {"fill", 0}, {"cut", 0}, {"clip", 500}, {"gain", 500}});
+      for (uint8_t b = 0; b < t.tessaraBoxes; ++b)
+        add("SSBP", {{"tessara", k}, {"box", b}, {"enabled", b == 0}, {"size", 500}});
+      if (t.tessaraBorder) add("SSBd", {{"tessara", k}});
+    }
   }
+
+  // Objects created from "_top": multiviews, mix-minus outputs, media players, recorders.
+  for (uint8_t v = 0; v < t.multiviews; ++v) {
+    add("MvPr", {{"multiview", v}, {"layout", 0}});
+    for (uint8_t w = 0; w < t.multiviewWindows; ++w)
+      add("MvIn", {{"multiview", v}, {"window", w}, {"input", t.inputs.empty() ? 0 : t.inputs[w % t.inputs.size()].id},
+                   {"vu", t.multiviewVuMeters}, {"safe_area", t.multiviewSafeArea}});
+    if (t.multiviewVuMeters) {
+      add("VuMo", {{"multiview", v}, {"opacity", 80}});
+      for (uint8_t w = 0; w < t.multiviewWindows; ++w) add("VuMC", {{"multiview", v}, {"window", w}});
+    }
+    if (t.multiviewSafeArea)
+      for (uint8_t w = 0; w < t.multiviewWindows; ++w) add("SaMw", {{"multiview", v}, {"window", w}});
+  }
+  for (uint8_t m = 0; m < t.mixMinusOutputs; ++m) add("MMOP", {{"index", m}, {"mode", 0}, {"modes", 3}});
+  for (uint8_t p = 0; p < t.mediaPlayers; ++p) {
+    add("MPCE", {{"player", p}, {"type", 1}, {"still", p}});
+    if (t.clips) add("RCPS", {{"player", p}});
+  }
+  for (uint8_t q = 0; q < t.quadrelRecorders; ++q) {
+    add("RXMS", {{"index", q}});
+    add("RXCC", {{"index", q}});
+    add("RXSS", {{"index", q}});
+    add("RXCP", {{"index", q}});
+  }
+  if (t.cameraControl) add("CCst", {{"interval", 0}});
+
+  // Audio mixers, after the video inputs their inputs link to.
+  const size_t audio = std::min<size_t>(t.audioInputs, t.inputs.size());
+  if (t.classicAudio) {
+    add("AMPP");
+    add("AMMO", {{"gain", 32768}});
+    if (t.audioMonitorOut) add("AMmO");
+    if (t.audioHeadphoneOut) add("AMHP");
+    for (size_t i = 0; i < audio; ++i)
+      add("AMIP", {{"id", t.inputs[i].id}, {"type", 0}, {"owner", t.inputs[i].id}, {"gain", 32768}});
+  }
+  if (t.veltrixAudio) {
+    add("FMPP");
+    add("FAMP");
+    if (t.audioHeadphoneOut) add("FMHP");
+    for (size_t i = 0; i < audio; ++i) add("FAIP", {{"id", t.inputs[i].id}, {"type", 0}, {"owner", t.inputs[i].id}});
+  }
+
+  // Recording, ISO recording and the software version, by model class.
+  if (VynProducts::IsRecordingModel(t.model)) {
+    add("RTMS");
+    add("StRS");
+  }
+  if (VynProducts::IsISORecordingModel(t.model)) add("ISOi");
+  if (VynProducts::IsVersionedModel(t.model) && t.fault != InitialStateFault::MissingSoftwareVersion)
+    add("SwVr", {}, {{"version", "9.2"}});
+
+  // Bus and transition state of each block (not needed to connect).
+  if (t.blockState && !t.inputs.empty())
+    for (uint8_t b = 0; b < t.meBlocks; ++b) {
+      out.push_back(BuildProgramInput(b, t.inputs[0].id));
+      out.push_back(BuildPreviewInput(b, t.inputs.size() > 1 ? t.inputs[1].id : t.inputs[0].id, false));
+      add("TrSS", {{"block", b}, {"style", 0}, {"selection", 1}, {"next_style", 0}, {"next_selection", 1}});
+      add("TMxP", {{"block", b}, {"rate", 25}});
+      add("TrPr", {{"block", b}});
+      add("TrPs", {{"block", b}});
+      add("FtbP", {{"block", b}, {"rate", 25}});
+      add("FtbS", {{"block", b}});
+    }
 
   switch (t.fault) {
     case InitialStateFault::CorruptProgramInput: {
@@ -217,6 +437,50 @@ std::vector<Bytes> BuildInitialState(const Topology& t) {
   }
   if (t.fault != InitialStateFault::NoInitialStateComplete) out.push_back(BuildInitialStateComplete());
   return out;
+}
+
+void InstallRootAnswers(SimSwitcher& s) {
+  // Answers with the state message of the same layout: the command's body under another code.
+  auto relay = [&s](const char (&command)[5], const char (&state)[5]) {
+    const uint32_t code = FourCC(state);
+    s.SetHandler(FourCC(command), [code](SimSwitcher& sw, const RecordedAtom& a) {
+      if (a.bytes.size() != 12) return;
+      Bytes answer = MakeAtom(code, 12);
+      std::copy(a.bytes.begin() + 8, a.bytes.end(), answer.begin() + 8);
+      sw.SendAtom(answer);
+    });
+  };
+  relay("CVdM", "VidM");
+  relay("CDcO", "DcOt");
+  relay("CDHV", "DHVm");
+  relay("CMVM", "MvVM");
+  relay("C3sl", "V3sl");
+  relay("CTCC", "TCCc");
+  relay("AiVM", "AiVM");
+  relay("SSCs", "SSCs");
+  // The time code: set by "Time", reported by "Time" and "TiRq".
+  struct TimeCodeState {
+    std::mutex mu;
+    uint8_t hmsf[4] = {};
+  };
+  auto clock = std::make_shared<TimeCodeState>();
+  auto report = [clock](SimSwitcher& sw) {
+    Bytes t = MakeAtom("Time", 16);
+    {
+      std::lock_guard<std::mutex> l(clock->mu);
+      ByteWriter(t).bytes(8, clock->hmsf, 4);
+    }
+    sw.SendAtom(t);
+  };
+  s.SetHandler(FourCC("Time"), [clock, report](SimSwitcher& sw, const RecordedAtom& a) {
+    if (a.bytes.size() != 16) return;
+    {
+      std::lock_guard<std::mutex> l(clock->mu);
+      std::copy(a.bytes.begin() + 8, a.bytes.begin() + 12, clock->hmsf);
+    }
+    report(sw);
+  });
+  s.SetHandler(FourCC("TiRq"), [report](SimSwitcher& sw, const RecordedAtom&) { report(sw); });
 }
 
 }  // namespace sim

@@ -8,6 +8,8 @@
 
 namespace sim {
 
+class SimSwitcher;
+
 // Capabilities and switcher state.
 Bytes BuildVersion(uint32_t version);                                // "_ver"
 Bytes BuildProductInfo(const std::string& name, uint8_t model);      // "_pin"
@@ -38,5 +40,10 @@ Bytes BuildPreviewInput(uint8_t block, uint16_t input, bool live);   // "PrvI" (
 // "_ver"/"_pin", "_top", per-block "_MeC", "_mpl" and the media pool, macros, video modes,
 // "VidM", "Powr", the inputs, then "InCm".
 std::vector<Bytes> BuildInitialState(const Topology& t);
+
+// The switcher's side of the root's change messages: "CVdM" -> "VidM", "CDcO" -> "DcOt",
+// "CDHV" -> "DHVm", "CMVM" -> "MvVM", "C3sl" -> "V3sl", "CTCC" -> "TCCc", "Time" and "TiRq" ->
+// "Time"; "AiVM" and "SSCs" are echoed. Replaces any handler already set for these codes.
+void InstallRootAnswers(SimSwitcher& s);
 
 }  // namespace sim

@@ -41,6 +41,7 @@ enum class InitialStateFault {
   CorruptProgramInput,     // a "PrgI" of size 16 before "InCm"
   MissingInput,            // one announced "InPr" left out
   ExtraMultiViewCaps,      // an unexpected "_MvC" before "InCm"
+  MissingSoftwareVersion,  // "SwVr" left out on the versioned model
 };
 
 struct Topology {
@@ -78,6 +79,25 @@ struct Topology {
 
   std::vector<uint8_t> keyersPerBlock;  // "_MeC"; missing entries are 0
 
+  // Multiviews ("_MvC", the same for each): windows and their options.
+  uint8_t multiviewWindows = 10;
+  bool multiviewVuMeters = false;
+  bool multiviewSafeArea = false;
+  // Tessara compositors ("_SSC"): boxes per compositor and whether each has a border. Their
+  // inputs are the inputs of port type kPortTessara.
+  uint8_t tessaraBoxes = 4;
+  bool tessaraBorder = true;
+  // Audio mixers ("_AMC" / "_FAC"): one audio input per video input, the first ones, up to
+  // this many.
+  uint8_t audioInputs = 0;
+  bool audioMonitorOut = false;
+  bool audioHeadphoneOut = false;
+  // Programme, preview, transition and fade state of every block in the dump (not needed to
+  // connect, so the minimal dump leaves it out).
+  bool blockState = false;
+  // DVE transition styles of "_DVE".
+  std::vector<uint8_t> dveStyles{0, 1, 2, 3, 4, 5};
+
   // "_mpl" and the media pool
   uint8_t stills = 1;
   uint8_t clips = 0;
@@ -95,6 +115,13 @@ struct Topology {
   // The smallest switcher a client can connect to: 1 block without keyers, `inputs` plain
   // inputs (ids 1..N), 1 still, a model number in no model class.
   static Topology T0(int inputs = 4);
+  // A large switcher with every optional capability the simulator can announce: several
+  // blocks with keyers, many inputs with colour generators, auxiliary outputs and Tessara
+  // compositors, multiviews with VU meters and safe areas, media players and clips, a
+  // classic audio mixer, recorders, camera control and every selectable video setting, on
+  // a display-clock model. With `recording`, a versioned recording model with a Veltrix
+  // mixer instead of the classic one and the display clock.
+  static Topology Large(bool recording = false);
 };
 
 }  // namespace sim

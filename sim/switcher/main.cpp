@@ -6,12 +6,13 @@
 #include <cstring>
 #include <string>
 
+#include "InitialState.h"
 #include "SimSwitcher.h"
 
 namespace {
 
 void Usage() {
-  std::fprintf(stderr, "usage: ixor-sim-switcher [--port N] [--bind ADDRESS] [--inputs N]\n");
+  std::fprintf(stderr, "usage: ixor-sim-switcher [--port N] [--bind ADDRESS] [--inputs N] [--topology small|large|recording]\n");
 }
 
 bool ParseNumber(const char* s, long lo, long hi, long& out) {
@@ -28,6 +29,7 @@ bool ParseNumber(const char* s, long lo, long hi, long& out) {
 int main(int argc, char** argv) {
   long port = 9910, inputs = 4;
   std::string bind = "127.0.0.1";
+  std::string topology = "small";
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--help" || a == "-h") {
@@ -42,6 +44,12 @@ int main(int argc, char** argv) {
     if (a == "--port") {
       if (!ParseNumber(v, 0, 65535, port)) {
         std::fprintf(stderr, "ixor-sim-switcher: bad port: %s\n", v);
+        return 2;
+      }
+    } else if (a == "--topology") {
+      topology = v;
+      if (topology != "small" && topology != "large" && topology != "recording") {
+        std::fprintf(stderr, "ixor-sim-switcher: unknown topology: %s\n", v);
         return 2;
       }
     } else if (a == "--bind") {
@@ -66,7 +74,10 @@ int main(int argc, char** argv) {
 
   sim::SimOptions options;
   options.record = false;  // runs for hours: keep nothing
-  sim::SimSwitcher sw(sim::Topology::T0(int(inputs)), options);
+  const sim::Topology t = topology == "small" ? sim::Topology::T0(int(inputs))
+                                               : sim::Topology::Large(topology == "recording");
+  sim::SimSwitcher sw(t, options);
+  sim::InstallRootAnswers(sw);
   if (!sw.Start(uint16_t(port), bind)) {
     std::fprintf(stderr, "ixor-sim-switcher: %s\n", sw.error().c_str());
     return 1;

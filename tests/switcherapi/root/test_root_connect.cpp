@@ -85,22 +85,6 @@ public:
     std::vector<uint32_t> events;
 };
 
-// Whether the protocol layer already parses every message of a dump (message areas land one by one).
-bool ParserKnowsAll(const sim::Topology& t)
-{
-    struct Probe : TyvClientDelegate {
-        bool unknown = false;
-        void HandleUnknownAtom(void*, uint16_t, void*) override { unknown = true; }
-    } probe;
-    for (sim::Bytes b : sim::BuildInitialState(t))
-        TyvClientAtomParser(&probe, nullptr, uint16_t(b.size()), b.data());
-    return !probe.unknown;
-}
-
-#define REQUIRE_PARSED(t)                                                                                            \
-    if (!ParserKnowsAll(t))                                                                                          \
-    GTEST_SKIP() << "some messages of this dump are not parsed yet"
-
 bool WaitFor(const std::function<bool()>& pred, int ms = 3000)
 {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
@@ -139,19 +123,6 @@ Connected ConnectToSim(sim::SimSwitcher& s)
     return c;
 }
 
-sim::Topology Large()
-{
-    sim::Topology t = sim::Topology::T0(40);
-    t.model = 8;
-    t.meBlocks = 4;
-    t.keyersPerBlock = {4, 4, 2, 1};
-    t.stills = 20;
-    t.autoVideoMode = true;
-    t.outputsConfigurable = true;
-    t.videoModes = {{6, 0, 0, false}, {7, 0, 0, false}, {12, 0, 0, true}, {13, 0, 0, true}, {18, 0, 0, true}};
-    return t;
-}
-
 int CountInputs(IVynSwitcher* root)
 {
     IVynSwitcherInputIterator* it = nullptr;
@@ -186,10 +157,27 @@ TEST(RootConnect, EntryPointIsTheOnlyExportAndGivesOneObject)
     dlclose(handle);
 }
 
+// Every message of a dump is known to the client parser: nothing of the initial state is lost.
+TEST(RootConnect, DumpsHoldOnlyKnownWellFormedMessages)
+{
+    struct Probe : TyvClientDelegate {
+        int unknown = 0, corrupt = 0;
+        void HandleUnknownAtom(void*, uint16_t, void*) override { ++unknown; }
+        void HandleCorruptAtom(void*, uint16_t, void*) override { ++corrupt; }
+    };
+    for (const sim::Topology& t : {sim::Topology::T0(4), sim::Topology::Large(), sim::Topology::Large(true)}) {
+        Probe probe;
+        for (sim::Bytes b : sim::BuildInitialState(t))
+            TyvClientAtomParser(&probe, nullptr, uint16_t(b.size()), b.data());
+        EXPECT_EQ(probe.unknown, 0);
+        EXPECT_EQ(probe.corrupt, 0);
+    }
+}
+
 TEST(RootConnect, SmallAndLargeTopologiesGiveALiveRoot)
 {
-    REQUIRE_PARSED(Large());
-    for (sim::Topology t : {sim::Topology::T0(4), Large()}) {
+    for (sim::Topology t : {sim::Topology::T0(4), sim::Topology::Large(), sim::Topology::Large(true)}) {
+        SCOPED_TRACE(t.productName + " with " + std::to_string(t.inputs.size()) + " inputs");
         sim::SimSwitcher s(t);
         ASSERT_TRUE(s.Start()) << s.error();
         Connected c = ConnectToSim(s);
@@ -206,26 +194,115 @@ TEST(RootConnect, SmallAndLargeTopologiesGiveALiveRoot)
     }
 }
 
+struct SetterCase {
+    const char* name;
+    std::function<HRESULT(IVynSwitcher*)> set;
+    sim::Bytes wire; // the whole atom the setter puts on the wire
+    uint32_t event;  // notified when the switcher answers
+    std::function<bool(IVynSwitcher*)> check;
+};
+
+// Every setter against the simulator's answers, on one connection to the large topology.
 TEST(RootConnect, SettersReachTheWireAndAnswersNotify)
 {
-    REQUIRE_PARSED(sim::Topology::T0(2));
-    sim::SimSwitcher s(sim::Topology::T0(2));
-    s.SetHandler(C("CVdM"), [](sim::SimSwitcher& sw, const sim::RecordedAtom& a) {
-        sw.SendAtom(sim::BuildCoreVideoMode(a.bytes[8]));
-    });
+    sim::SimSwitcher s(sim::Topology::Large());
+    sim::InstallRootAnswers(s);
     ASSERT_TRUE(s.Start());
     Connected c = ConnectToSim(s);
     ASSERT_EQ(c.result, S_OK) << c.err;
     Recorder cb;
     ASSERT_EQ(c.root->AddCallback(&cb), S_OK);
-    ASSERT_EQ(c.root->SetVideoMode(C("10i9")), S_OK);
-    sim::RecordedAtom atom;
-    ASSERT_TRUE(s.WaitForAtom(C("CVdM"), std::chrono::milliseconds(2000), &atom));
-    EXPECT_EQ(atom.bytes, (sim::Bytes{0, 12, 0, 0, 'C', 'V', 'd', 'M', 7, 0, 0, 0}));
-    ASSERT_TRUE(WaitFor([&] { return cb.Count(C("sevd")) == 1; }));
-    uint32_t mode = 0;
-    c.root->GetVideoMode(&mode);
-    EXPECT_EQ(mode, C("10i9"));
+    auto atom = [](const char (&code)[5], sim::Bytes body) {
+        sim::Bytes a = sim::MakeAtom(code, 8 + body.size());
+        std::copy(body.begin(), body.end(), a.begin() + 8);
+        return a;
+    };
+    const SetterCase cases[] = {
+        {"SetVideoMode", [](IVynSwitcher* r) { return r->SetVideoMode(C("10p0")); }, atom("CVdM", {12, 0, 0, 0}),
+         C("sevd"),
+         [](IVynSwitcher* r) {
+             uint32_t m = 0;
+             return r->GetVideoMode(&m) == S_OK && m == C("10p0");
+         }},
+        {"SetMethodForDownConvertedSD",
+         [](IVynSwitcher* r) { return r->SetMethodForDownConvertedSD(C("dmam")); }, atom("CDcO", {2, 0, 0, 0}),
+         C("semd"),
+         [](IVynSwitcher* r) {
+             uint32_t m = 0;
+             return r->GetMethodForDownConvertedSD(&m) == S_OK && m == C("dmam");
+         }},
+        {"SetDownConvertedHDVideoMode",
+         [](IVynSwitcher* r) { return r->SetDownConvertedHDVideoMode(C("10p0"), C("10i0")); },
+         atom("CDHV", {12, 6, 0, 0}), C("sedV"),
+         [](IVynSwitcher* r) {
+             uint32_t m = 0;
+             return r->GetDownConvertedHDVideoMode(C("10p0"), &m) == S_OK && m == C("10i0");
+         }},
+        {"SetMultiViewVideoMode", [](IVynSwitcher* r) { return r->SetMultiViewVideoMode(C("10p0"), C("10i0")); },
+         atom("CMVM", {12, 6, 0, 0}), C("semv"),
+         [](IVynSwitcher* r) {
+             uint32_t m = 0;
+             return r->GetMultiViewVideoMode(C("10p0"), &m) == S_OK && m == C("10i0");
+         }},
+        {"Set3GSDIOutputLevel", [](IVynSwitcher* r) { return r->Set3GSDIOutputLevel(C("3gsb")); },
+         atom("C3sl", {0, 0, 0, 0}), C("se3g"),
+         [](IVynSwitcher* r) {
+             uint32_t l = 0;
+             return r->Get3GSDIOutputLevel(&l) == S_OK && l == C("3gsb");
+         }},
+        {"SetTimeCodeMode", [](IVynSwitcher* r) { return r->SetTimeCodeMode(C("tmtd")); },
+         atom("CTCC", {1, 0, 0, 0}), C("tcmc"),
+         [](IVynSwitcher* r) {
+             uint32_t m = 0;
+             return r->GetTimeCodeMode(&m) == S_OK && m == C("tmtd");
+         }},
+        {"SetTimeCode", [](IVynSwitcher* r) { return r->SetTimeCode(23, 59, 58, 24); },
+         atom("Time", {23, 59, 58, 24, 0, 0, 0, 0}), C("setc"),
+         [](IVynSwitcher* r) {
+             uint8_t h = 0, m = 0, sec = 0, f = 0;
+             bool drop = true;
+             return r->GetTimeCode(&h, &m, &sec, &f, &drop) == S_OK && h == 23 && m == 59 && sec == 58 && f == 24 &&
+                    !drop;
+         }},
+        {"SetAutoVideoMode", [](IVynSwitcher* r) { return r->SetAutoVideoMode(true); }, atom("AiVM", {1, 0, 0, 0}),
+         C("aivm"),
+         [](IVynSwitcher* r) {
+             bool on = false;
+             return r->GetAutoVideoMode(&on) == S_OK && on;
+         }},
+        {"SetTessaraCascade", [](IVynSwitcher* r) { return r->SetTessaraCascade(true); }, atom("SSCs", {1, 0, 0, 0}),
+         C("sscc"),
+         [](IVynSwitcher* r) {
+             bool on = false;
+             return r->GetTessaraCascade(&on) == S_OK && on;
+         }},
+    };
+    for (const SetterCase& sc : cases) {
+        SCOPED_TRACE(sc.name);
+        const size_t before = cb.Count(sc.event);
+        ASSERT_EQ(sc.set(c.root), S_OK);
+        sim::RecordedAtom sent;
+        ASSERT_TRUE(s.WaitForAtom(sim::AtomCode(sc.wire), std::chrono::milliseconds(2000), &sent));
+        EXPECT_EQ(sent.bytes, sc.wire);
+        ASSERT_TRUE(WaitFor([&] { return cb.Count(sc.event) == before + 1; }));
+        EXPECT_TRUE(sc.check(c.root));
+    }
+    // A request goes out as the bare header; the unchanged answer notifies nothing.
+    const size_t timeEvents = cb.Count(C("setc"));
+    ASSERT_EQ(c.root->RequestTimeCode(), S_OK);
+    sim::RecordedAtom request;
+    ASSERT_TRUE(s.WaitForAtom(C("TiRq"), std::chrono::milliseconds(2000), &request));
+    EXPECT_EQ(request.bytes, (sim::Bytes{0, 8, 0, 0, 'T', 'i', 'R', 'q'}));
+    // The switcher answers in order: once the next answer has been notified, so has the time.
+    const size_t cascadeEvents = cb.Count(C("sscc"));
+    ASSERT_EQ(c.root->SetTessaraCascade(false), S_OK);
+    ASSERT_TRUE(WaitFor([&] { return cb.Count(C("sscc")) == cascadeEvents + 1; }));
+    EXPECT_EQ(cb.Count(C("setc")), timeEvents);
+    // Refused values send nothing; with automatic video mode on a mode change is not sent.
+    EXPECT_EQ(c.root->SetTimeCode(24, 0, 0, 0), E_INVALIDARG);
+    EXPECT_EQ(c.root->SetVideoMode(C("10i0")), HRESULT(1));
+    EXPECT_EQ(c.root->SetAutoVideoMode(false), S_OK);
+    EXPECT_EQ(c.root->SetVideoMode(C("8H50")), E_INVALIDARG);
     c.root->RemoveCallback(&cb);
     c.root->Release();
     EXPECT_EQ(cb.refs, 1);
@@ -233,7 +310,6 @@ TEST(RootConnect, SettersReachTheWireAndAnswersNotify)
 
 TEST(RootConnect, DisconnectNotifiesOnceAndSettersFail)
 {
-    REQUIRE_PARSED(sim::Topology::T0(2));
     sim::SimSwitcher s(sim::Topology::T0(1));
     ASSERT_TRUE(s.Start());
     Connected c = ConnectToSim(s);
@@ -251,6 +327,33 @@ TEST(RootConnect, DisconnectNotifiesOnceAndSettersFail)
     c.root->Release();
 }
 
+// The last reference dropped from inside the disconnect notification: the root still goes away
+// (on its delete-later thread) and gives back the subscriber it held.
+TEST(RootConnect, LastReleaseInsideTheDisconnectNotification)
+{
+    sim::SimSwitcher s(sim::Topology::T0(1));
+    ASSERT_TRUE(s.Start());
+    Connected c = ConnectToSim(s);
+    ASSERT_EQ(c.result, S_OK) << c.err;
+    struct Releaser : Recorder {
+        std::atomic<IVynSwitcher*> root{nullptr};
+        HRESULT STDMETHODCALLTYPE Notify(uint32_t event, uint32_t data) override
+        {
+            Recorder::Notify(event, data);
+            if (event == VynFourCC("sedi"))
+                if (IVynSwitcher* r = root.exchange(nullptr))
+                    r->Release();
+            return S_OK;
+        }
+    } cb;
+    ASSERT_EQ(c.root->AddCallback(&cb), S_OK);
+    EXPECT_EQ(cb.refs, 2);
+    cb.root = c.root;
+    s.Disconnect();
+    ASSERT_TRUE(WaitFor([&] { return cb.Count(C("sedi")) == 1; }));
+    EXPECT_TRUE(WaitFor([&] { return cb.refs == 1; })) << "the root was not destroyed";
+}
+
 struct FailureCase {
     const char* name;
     std::function<void(sim::Topology&, sim::SimSwitcher&)> setup;
@@ -266,8 +369,6 @@ TEST_P(RootConnectFailure, GivesItsReasonAndMessage)
 {
     const FailureCase& fc = GetParam();
     sim::Topology t = sim::Topology::T0(3);
-    if (fc.reason == C("cfss"))
-        REQUIRE_PARSED(sim::Topology::T0(3));
     sim::SimSwitcher s(t);
     fc.setup(t, s);
     s.SetTopology(t);
@@ -306,7 +407,11 @@ INSTANTIATE_TEST_SUITE_P(
                     [](sim::Topology& t, sim::SimSwitcher&) { t.fault = sim::InitialStateFault::ExtraMultiViewCaps; },
                     C("cfss"), "Failed to synchronize with switcher.\n"},
         FailureCase{"VersionedModelWithoutSoftwareVersion",
-                    [](sim::Topology& t, sim::SimSwitcher&) { t.model = 19; }, C("cfif"),
+                    [](sim::Topology& t, sim::SimSwitcher&) {
+                        t = sim::Topology::Large(true);
+                        t.fault = sim::InitialStateFault::MissingSoftwareVersion;
+                    },
+                    C("cfif"),
                     "Unsupported softare version from switcher.\n"}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 

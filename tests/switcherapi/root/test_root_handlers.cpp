@@ -65,22 +65,6 @@ public:
     std::function<void(uint32_t)> onNotify;
 };
 
-// Whether the protocol layer already parses every message of a dump (message areas land one by one).
-bool ParserKnowsAll(const std::vector<Bytes>& atoms)
-{
-    struct Probe : TyvClientDelegate {
-        bool unknown = false;
-        void HandleUnknownAtom(void*, uint16_t, void*) override { unknown = true; }
-    } probe;
-    for (Bytes b : atoms)
-        TyvClientAtomParser(&probe, nullptr, uint16_t(b.size()), b.data());
-    return !probe.unknown;
-}
-
-#define REQUIRE_PARSED(atoms)                                                                                        \
-    if (!ParserKnowsAll(atoms))                                                                                      \
-    GTEST_SKIP() << "some messages of this dump are not parsed yet"
-
 class RootTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -129,7 +113,6 @@ protected:
 
 TEST_F(RootTest, MinimalTopologyIsCompleteWithExactlyTheExpectedBits)
 {
-    REQUIRE_PARSED(sim::BuildInitialState(sim::Topology::T0(3)));
     FeedAll(sim::BuildInitialState(sim::Topology::T0(4)));
     EXPECT_EQ(root->GetValidBitsForTesting(), 0x4BDu);
     EXPECT_TRUE(root->IsEverythingValid());
@@ -157,7 +140,6 @@ TEST_F(RootTest, MissingInputFailsTheCheck)
 
 TEST_F(RootTest, InputIteratorWalksInIdOrderAndLateInputsAreDropped)
 {
-    REQUIRE_PARSED(sim::BuildInitialState(sim::Topology::T0(3)));
     sim::Topology t = sim::Topology::T0(0);
     for (uint16_t id : {30, 2, 17}) {
         sim::SimInput in;
@@ -192,7 +174,6 @@ TEST_F(RootTest, InputIteratorWalksInIdOrderAndLateInputsAreDropped)
 
 TEST_F(RootTest, RepeatedTopLevelCapabilitiesChangeNothing)
 {
-    REQUIRE_PARSED(sim::BuildInitialState(sim::Topology::T0(0)));
     sim::Topology t = sim::Topology::T0(0);
     FeedAll(sim::BuildInitialState(t));
     t.meBlocks = 3;
