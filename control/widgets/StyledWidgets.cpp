@@ -1,0 +1,461 @@
+#include "StyledWidgets.h"
+
+#include "ColourPalette.h"
+#include "StyledStyles.h"
+
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QSignalBlocker>
+#include <QStyleOption>
+#include <QTextCursor>
+#include <QWheelEvent>
+
+namespace {
+
+// Shared styles live until the process ends: they are never deleted, so no style is torn down
+// after the last QApplication of the restart loop has gone.
+LineEditStyle* lineEditStyle()
+{
+    static LineEditStyle* style = new LineEditStyle;
+    return style;
+}
+TextEditStyle* textEditStyle()
+{
+    static TextEditStyle* style = new TextEditStyle;
+    return style;
+}
+StyledPushButtonStyle* pushButtonStyle()
+{
+    static StyledPushButtonStyle* style = new StyledPushButtonStyle;
+    return style;
+}
+SpinBoxStyle* spinBoxStyle()
+{
+    static SpinBoxStyle* style = new SpinBoxStyle;
+    return style;
+}
+SpinBoxStyle* integerSpinBoxStyle()
+{
+    static SpinBoxStyle* style = new SpinBoxStyle;
+    return style;
+}
+
+SwitcherFont regularFont() { return SwitcherFont(9, 1, false); }
+
+QColor withAlphaF(const QColor& c, qreal alpha)
+{
+    QColor r(c);
+    r.setAlphaF(alpha);
+    return r;
+}
+
+void setLabelPalette(QWidget* w)
+{
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::All, QPalette::WindowText, ColourPalette::kSmokeGrey);
+    pal.setColor(QPalette::Disabled, QPalette::WindowText, ColourPalette::kWinterSkyGrey);
+    w->setPalette(pal);
+}
+
+} // namespace
+
+// ---- labels -------------------------------------------------------------------------------------
+
+StyledLabel::StyledLabel(QWidget* parent, Qt::WindowFlags f) : QLabel(parent, f) { StyledLabel::init(); }
+
+StyledLabel::StyledLabel(const QString& text, QWidget* parent, Qt::WindowFlags f) : QLabel(text, parent, f)
+{
+    StyledLabel::init();
+}
+
+void StyledLabel::init()
+{
+    setFont(regularFont());
+    setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    setLabelPalette(this);
+}
+
+void StyledLabel::mouseReleaseEvent(QMouseEvent* event)
+{
+    QLabel::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton && QRect(0, 0, width(), height()).contains(event->pos()))
+        emit onClicked();
+}
+
+StyledLabelWithFont::StyledLabelWithFont(SwitcherFont font, QWidget* parent, Qt::WindowFlags f)
+    : StyledLabel(parent, f), m_font(font)
+{
+    StyledLabelWithFont::init();
+}
+
+StyledLabelWithFont::StyledLabelWithFont(SwitcherFont font, const QString& text, QWidget* parent,
+                                         Qt::WindowFlags f)
+    : StyledLabel(text, parent, f), m_font(font)
+{
+    StyledLabelWithFont::init();
+}
+
+void StyledLabelWithFont::init()
+{
+    setFont(m_font);
+    setLabelPalette(this);
+}
+
+// ---- check box and radio buttons ----------------------------------------------------------------
+
+StyledCheckBox::StyledCheckBox(QWidget* parent) : QCheckBox(parent) { init(); }
+
+StyledCheckBox::StyledCheckBox(const QString& text, bool elide, QWidget* parent) : QCheckBox(parent)
+{
+    init();
+    setText(text, elide);
+}
+
+StyledCheckBox::~StyledCheckBox()
+{
+    // The widget must not keep a pointer to its own style once that is gone.
+    setStyle(nullptr);
+    delete m_style;
+}
+
+void StyledCheckBox::init()
+{
+    m_style = new StyledCheckBoxCustomStyle;
+    setStyle(m_style);
+    setFont(regularFont());
+    setLabelPalette(this);
+    m_id = 0;
+    setFocusPolicy(Qt::NoFocus);
+    connect(this, &QCheckBox::toggled, this, &StyledCheckBox::onToggled);
+}
+
+void StyledCheckBox::setText(const QString& text, bool elide)
+{
+    if (!elide) {
+        QCheckBox::setText(text);
+        return;
+    }
+    QStyleOption option;
+    const int used = style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, &option, this) +
+                     style()->pixelMetric(QStyle::PM_IndicatorWidth, &option, this);
+    QCheckBox::setText(fontMetrics().elidedText(text, Qt::ElideRight, width() - used));
+}
+
+void StyledCheckBox::setNormalPixmaps(const SwitcherPixmap& unchecked, const SwitcherPixmap& checked)
+{
+    m_style->setNormalPixmap(unchecked, checked);
+    update();
+}
+
+void StyledCheckBox::setDisabledPixmaps(const SwitcherPixmap& unchecked, const SwitcherPixmap& checked)
+{
+    m_style->setDisabledPixmap(unchecked, checked);
+    update();
+}
+
+void StyledCheckBox::setPartiallyCheckedPixmap(const SwitcherPixmap& enabled, const SwitcherPixmap& disabled)
+{
+    m_style->setPartiallyCheckedPixmap(enabled, disabled);
+    update();
+}
+
+void StyledCheckBox::onToggled(bool checked)
+{
+    emit toggledId(m_id, checked);
+    if (checked)
+        emit toggledOnId(m_id);
+}
+
+bool StyledCheckBox::event(QEvent* event)
+{
+    if (event->type() == QEvent::Wheel)
+        return QWidget::event(event); // never consumed: the enclosing area scrolls
+    return QCheckBox::event(event);
+}
+
+RadioButtonWithId::RadioButtonWithId(QWidget* parent) : QRadioButton(parent)
+{
+    connect(this, &QRadioButton::toggled, this, &RadioButtonWithId::onToggled);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void RadioButtonWithId::onToggled(bool checked)
+{
+    emit toggledId(m_id, checked);
+    if (checked)
+        emit toggledOnId(m_id);
+}
+
+void RadioButtonWithId::mousePressEvent(QMouseEvent* event) { QAbstractButton::mousePressEvent(event); }
+
+StyledRadioButton::StyledRadioButton(QWidget* parent) : RadioButtonWithId(parent)
+{
+    setObjectName("StyledRadioButton");
+    setFont(regularFont());
+}
+
+// ---- push button --------------------------------------------------------------------------------
+
+StyledPushButton::StyledPushButton(const QString& text, QWidget* parent) : QPushButton(text, parent)
+{
+    setStyle(pushButtonStyle());
+    m_alignment = Qt::AlignCenter;
+    m_userCheckable = false;
+    setFixedHeight(27);
+    setMinimumWidth(112);
+    setFocusPolicy(Qt::NoFocus);
+    setFont(regularFont());
+    setFlat(true);
+    setContentsMargins(15, 0, 15, 0);
+    QPalette pal = palette();
+    pal.setColor(QPalette::All, QPalette::ButtonText, ColourPalette::kBonesGrey);
+    pal.setColor(QPalette::All, QPalette::BrightText, pal.color(QPalette::Active, QPalette::ButtonText));
+    pal.setColor(QPalette::Disabled, QPalette::ButtonText, ColourPalette::kRaincloudGrey);
+    setPalette(pal);
+}
+
+void StyledPushButton::setTextAlignment(Qt::Alignment alignment)
+{
+    m_alignment = alignment;
+    update();
+}
+
+QSize StyledPushButton::sizeHint() const
+{
+    const QMargins m = contentsMargins();
+    return QSize(qMax(minimumWidth(), fontMetrics().horizontalAdvance(text()) + m.left() + m.right()), 27);
+}
+
+bool StyledPushButton::event(QEvent* event)
+{
+    if (event->type() == QEvent::Wheel) {
+        event->ignore();
+        return false;
+    }
+    return QPushButton::event(event);
+}
+
+void StyledPushButton::nextCheckState()
+{
+    if (m_userCheckable)
+        QPushButton::nextCheckState();
+}
+
+// ---- slider -------------------------------------------------------------------------------------
+
+StyledSlider::StyledSlider(QWidget* parent) : QSlider(parent) { init(); }
+StyledSlider::StyledSlider(Qt::Orientation orientation, QWidget* parent) : QSlider(orientation, parent) { init(); }
+
+StyledSlider::~StyledSlider()
+{
+    setStyle(nullptr);
+    delete m_style;
+}
+
+void StyledSlider::init()
+{
+    if (!m_style) {
+        m_style = new AbsClickSliderStyle;
+        setStyle(m_style);
+    }
+    setObjectName("StyledSlider");
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void StyledSlider::wheelEvent(QWheelEvent* event) { event->ignore(); }
+
+// ---- line and text edits ------------------------------------------------------------------------
+
+StyledLineEdit::StyledLineEdit(QWidget* parent) : QLineEdit(parent)
+{
+    setStyle(lineEditStyle());
+    setValidator(&m_validator);
+    setFont(regularFont());
+    setFixedHeight(25);
+    QPalette pal = palette();
+    pal.setColor(QPalette::All, QPalette::Base, ColourPalette::kAsphaltGrey);
+    pal.setColor(QPalette::Disabled, QPalette::Base, withAlphaF(ColourPalette::kAsphaltGrey, 0.6));
+    pal.setColor(QPalette::All, QPalette::Text, ColourPalette::kBonesGrey);
+    pal.setColor(QPalette::Disabled, QPalette::Text, ColourPalette::kRaincloudGrey);
+    pal.setColor(QPalette::All, QPalette::HighlightedText, ColourPalette::kBonesGrey);
+    pal.setColor(QPalette::Disabled, QPalette::HighlightedText, ColourPalette::kRaincloudGrey);
+    pal.setColor(QPalette::All, QPalette::Highlight, ColourPalette::kGrey3);
+    pal.setColor(QPalette::Disabled, QPalette::Highlight, withAlphaF(ColourPalette::kAsphaltGrey, 0.6));
+    setPalette(pal);
+    setContextMenuPolicy(Qt::NoContextMenu);
+    setAttribute(Qt::WA_MacShowFocusRect, false);
+}
+
+void StyledLineEdit::setMaxByteSize(int bytes) { m_validator.setMaxByteSize(bytes); }
+
+StyledTextEdit::StyledTextEdit(QWidget* parent) : QTextEdit(parent)
+{
+    setStyle(textEditStyle());
+    setFont(regularFont());
+    // Texts here are kept on the switcher as plain bytes: pasted markup stays literal text.
+    setAcceptRichText(false);
+    QPalette pal = palette();
+    pal.setColor(QPalette::All, QPalette::Base, withAlphaF(ColourPalette::kBlack, 0.2));
+    pal.setColor(QPalette::Disabled, QPalette::Base, withAlphaF(ColourPalette::kBlack, 0.1));
+    pal.setColor(QPalette::All, QPalette::Text, ColourPalette::kBonesGrey);
+    pal.setColor(QPalette::Disabled, QPalette::Text, ColourPalette::kRaincloudGrey);
+    pal.setColor(QPalette::All, QPalette::HighlightedText, ColourPalette::kBonesGrey);
+    pal.setColor(QPalette::Disabled, QPalette::HighlightedText, ColourPalette::kRaincloudGrey);
+    pal.setColor(QPalette::All, QPalette::Highlight, ColourPalette::kGrey3);
+    pal.setColor(QPalette::Disabled, QPalette::Highlight, withAlphaF(ColourPalette::kBlack, 0.1));
+    setPalette(pal);
+    connect(this, &QTextEdit::textChanged, this, &StyledTextEdit::onTextChanged);
+    setContextMenuPolicy(Qt::NoContextMenu);
+    setAttribute(Qt::WA_MacShowFocusRect, false);
+    viewport()->setAutoFillBackground(false);
+}
+
+void StyledTextEdit::setMaxByteSize(int bytes) { m_validator.setMaxByteSize(bytes); }
+
+void StyledTextEdit::onTextChanged()
+{
+    int position = textCursor().position();
+    const QString before = toPlainText();
+    QString text = before;
+    m_validator.validate(text, position);
+    if (text == before)
+        return; // nothing cut: keep the undo history and the cursor as they are
+    {
+        const QSignalBlocker blocker(this);
+        setPlainText(text);
+    }
+    QTextCursor cursor = textCursor();
+    cursor.setPosition(qBound(0, position, text.size()));
+    setTextCursor(cursor);
+}
+
+// ---- spin boxes ---------------------------------------------------------------------------------
+
+namespace {
+
+template <class SpinBox>
+void styleSpinBox(SpinBox* spin, QStyle* style)
+{
+    spin->setStyle(style);
+    spin->setContextMenuPolicy(Qt::NoContextMenu);
+    spin->setAttribute(Qt::WA_MacShowFocusRect, false);
+    spin->setFont(regularFont());
+    spin->setFrame(false);
+    spin->setFocusPolicy(Qt::ClickFocus);
+}
+
+} // namespace
+
+StyledSpinBox::StyledSpinBox(QWidget* parent) : QDoubleSpinBox(parent)
+{
+    styleSpinBox(this, spinBoxStyle());
+    auto* edit = new StyledLineEdit(this);
+    edit->setAlignment(Qt::AlignCenter);
+    setLineEdit(edit);
+    setPalette(edit->palette());
+}
+
+StyledIntegerSpinBox::StyledIntegerSpinBox(QWidget* parent) : QSpinBox(parent)
+{
+    styleSpinBox(this, integerSpinBoxStyle());
+    auto* edit = new StyledLineEdit(this);
+    edit->setAlignment(Qt::AlignCenter);
+    setLineEdit(edit);
+    setPalette(edit->palette());
+}
+
+void StyledIntegerSpinBox::setValidator(const QValidator* validator) { lineEdit()->setValidator(validator); }
+
+void StyledIntegerSpinBox::fixup(QString& text) const
+{
+    bool ok = false;
+    int v = text.toInt(&ok, 10);
+    if (!ok) {
+        QSpinBox::fixup(text);
+        return;
+    }
+    v = qMin(v, maximum());
+    v = qMax(v, minimum());
+    text = QLocale().toString(v);
+}
+
+StyledSliderSpinBox::StyledSliderSpinBox(const QString& text, QWidget* parent)
+    : QWidget(parent),
+      m_label(new StyledLabel(text, this)),
+      m_slider(new StyledSlider(Qt::Horizontal, this)),
+      m_spinBox(new StyledSpinBox(this))
+{
+    m_slider->setRange(0, 100);
+    m_slider->setFixedSize(100, 25);
+    m_spinBox->setRange(0, 100);
+    m_spinBox->setDecimals(0);
+    m_spinBox->setFixedSize(50, 25);
+    setContentsMargins(0, 0, 0, 0);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+    layout->addWidget(m_label);
+    layout->addWidget(m_slider);
+    layout->addWidget(m_spinBox);
+    connect(m_slider, &QSlider::valueChanged, this, &StyledSliderSpinBox::onSliderValueChange);
+    connect(m_spinBox, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this,
+            &StyledSliderSpinBox::onSpinnerValueChanged);
+    connect(m_spinBox, &QAbstractSpinBox::editingFinished, this, &StyledSliderSpinBox::onSpinnerValueChanged);
+}
+
+void StyledSliderSpinBox::setSuffix(const QString& suffix) { m_spinBox->setSuffix(suffix); }
+void StyledSliderSpinBox::setSliderWidth(int width) { m_slider->setFixedSize(width, 25); }
+void StyledSliderSpinBox::setSpinnerWidth(int width) { m_spinBox->setFixedSize(width, 25); }
+double StyledSliderSpinBox::value() const { return m_spinBox->value(); }
+
+void StyledSliderSpinBox::setValue(double value)
+{
+    if (!m_slider->isSliderDown()) {
+        const QSignalBlocker blocker(m_slider);
+        m_slider->setValue(static_cast<int>(value));
+    }
+    const QSignalBlocker blocker(m_spinBox);
+    m_spinBox->setValue(value);
+}
+
+void StyledSliderSpinBox::setRange(double low, double high)
+{
+    if (low > high)
+        return;
+    m_spinBox->setRange(low, high);
+    m_slider->setRange(static_cast<int>(low), static_cast<int>(high));
+}
+
+void StyledSliderSpinBox::setSingleStep(double step)
+{
+    m_spinBox->setSingleStep(step);
+    m_slider->setSingleStep(static_cast<int>(step));
+}
+
+void StyledSliderSpinBox::onSliderValueChange(int value) { emit valueChanged(static_cast<double>(value)); }
+void StyledSliderSpinBox::onSpinnerValueChanged() { emit valueChanged(m_spinBox->value()); }
+
+// ---- list widget --------------------------------------------------------------------------------
+
+StyledListWidget::StyledListWidget(QWidget* parent) : QListWidget(parent)
+{
+    setFont(regularFont());
+    setFocusPolicy(Qt::NoFocus);
+    QPalette pal = palette();
+    pal.setColor(QPalette::All, QPalette::Base, ColourPalette::kAsphaltGrey);
+    pal.setColor(QPalette::All, QPalette::Text, ColourPalette::kBonesGrey);
+    pal.setColor(QPalette::All, QPalette::HighlightedText, ColourPalette::kDawnOrange);
+    pal.setColor(QPalette::All, QPalette::Highlight, ColourPalette::kBlack);
+    setPalette(pal);
+    setStyleSheet(QString("QListWidget { border: 1px solid %1; }")
+                      .arg(ColourPalette::toHtmlQString(ColourPalette::kBlack2)) +
+                  " QListWidget::corner { border: none; }" +
+                  " QListWidget::item::text { border: 0px; padding-left: 5;}" +
+                  QString(" QListWidget::item:selected { background-color: %1; }")
+                      .arg(ColourPalette::toHtmlQString(ColourPalette::kBlack)) +
+                  " QListWidget::item:hover { border: none; }" +
+                  " QListView::item { min-height: 22; max-height: 22;}");
+    setContextMenuPolicy(Qt::NoContextMenu);
+}

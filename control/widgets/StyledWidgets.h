@@ -1,0 +1,213 @@
+// The styled widget family: thin subclasses of the Qt controls with the application's look.
+#pragma once
+
+#include "SwitcherFont.h"
+#include "SwitcherPixmap.h"
+#include "Validators.h"
+
+#include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTextEdit>
+
+class AbsClickSliderStyle;
+class StyledCheckBoxCustomStyle;
+
+class StyledLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit StyledLabel(QWidget* parent = nullptr, Qt::WindowFlags f = Qt::WindowFlags());
+    explicit StyledLabel(const QString& text, QWidget* parent = nullptr, Qt::WindowFlags f = Qt::WindowFlags());
+    virtual void init();
+
+signals:
+    void onClicked();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+};
+
+class StyledLabelWithFont : public StyledLabel {
+    Q_OBJECT
+public:
+    explicit StyledLabelWithFont(SwitcherFont font, QWidget* parent = nullptr,
+                                 Qt::WindowFlags f = Qt::WindowFlags());
+    StyledLabelWithFont(SwitcherFont font, const QString& text, QWidget* parent = nullptr,
+                        Qt::WindowFlags f = Qt::WindowFlags());
+    void init() override;
+
+private:
+    SwitcherFont m_font;
+};
+
+class StyledCheckBox : public QCheckBox {
+    Q_OBJECT
+public:
+    explicit StyledCheckBox(QWidget* parent = nullptr);
+    StyledCheckBox(const QString& text, bool elide, QWidget* parent = nullptr);
+    ~StyledCheckBox() override;
+
+    void setText(const QString& text, bool elide);
+    void setId(int id) { m_id = id; }
+    int id() const { return m_id; }
+    void setNormalPixmaps(const SwitcherPixmap& unchecked, const SwitcherPixmap& checked);
+    void setDisabledPixmaps(const SwitcherPixmap& unchecked, const SwitcherPixmap& checked);
+    void setPartiallyCheckedPixmap(const SwitcherPixmap& enabled, const SwitcherPixmap& disabled);
+    StyledCheckBoxCustomStyle* customStyle() const { return m_style; }
+
+signals:
+    void toggledId(int id, bool checked);
+    void toggledOnId(int id);
+
+public slots:
+    void onToggled(bool checked);
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    void init();
+    StyledCheckBoxCustomStyle* m_style = nullptr;
+    int m_id = 0;
+};
+
+class RadioButtonWithId : public QRadioButton {
+    Q_OBJECT
+public:
+    explicit RadioButtonWithId(QWidget* parent = nullptr);
+    void setId(int id) { m_id = id; }
+    int id() const { return m_id; }
+
+signals:
+    void toggledId(int id, bool checked);
+    void toggledOnId(int id);
+
+public slots:
+    void onToggled(bool checked);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    int m_id = 0;
+};
+
+class StyledRadioButton : public RadioButtonWithId {
+    Q_OBJECT
+public:
+    explicit StyledRadioButton(QWidget* parent = nullptr);
+};
+
+class StyledPushButton : public QPushButton {
+    Q_OBJECT
+public:
+    explicit StyledPushButton(const QString& text, QWidget* parent = nullptr);
+    void setTextAlignment(Qt::Alignment alignment);
+    Qt::Alignment textAlignment() const { return m_alignment; }
+    void setUserCheckable(bool userCheckable) { m_userCheckable = userCheckable; }
+    bool isUserCheckable() const { return m_userCheckable; }
+    QSize sizeHint() const override;
+
+protected:
+    bool event(QEvent* event) override;
+    void nextCheckState() override;
+
+private:
+    Qt::Alignment m_alignment = Qt::AlignCenter;
+    bool m_userCheckable = false;
+};
+
+class StyledSlider : public QSlider {
+    Q_OBJECT
+public:
+    explicit StyledSlider(QWidget* parent = nullptr);
+    explicit StyledSlider(Qt::Orientation orientation, QWidget* parent = nullptr);
+    ~StyledSlider() override;
+    void init();
+
+protected:
+    void wheelEvent(QWheelEvent* event) override;
+
+private:
+    AbsClickSliderStyle* m_style = nullptr;
+};
+
+class StyledLineEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit StyledLineEdit(QWidget* parent = nullptr);
+    void setMaxByteSize(int bytes);
+    int maxByteSize() const { return m_validator.maxByteSize(); }
+
+private:
+    MaxByteUnicodeValidator m_validator;
+};
+
+class StyledTextEdit : public QTextEdit {
+    Q_OBJECT
+public:
+    explicit StyledTextEdit(QWidget* parent = nullptr);
+    void setMaxByteSize(int bytes);
+    int maxByteSize() const { return m_validator.maxByteSize(); }
+
+public slots:
+    void onTextChanged();
+
+private:
+    MaxByteUnicodeValidator m_validator;
+};
+
+class StyledSpinBox : public QDoubleSpinBox {
+    Q_OBJECT
+public:
+    explicit StyledSpinBox(QWidget* parent = nullptr);
+};
+
+class StyledIntegerSpinBox : public QSpinBox {
+    Q_OBJECT
+public:
+    explicit StyledIntegerSpinBox(QWidget* parent = nullptr);
+    void setValidator(const QValidator* validator);
+    void fixup(QString& text) const override;
+};
+
+class StyledSliderSpinBox : public QWidget {
+    Q_OBJECT
+public:
+    explicit StyledSliderSpinBox(const QString& text, QWidget* parent = nullptr);
+    void setSuffix(const QString& suffix);
+    void setSliderWidth(int width);
+    void setSpinnerWidth(int width);
+    double value() const;
+    void setRange(double low, double high);
+    void setSingleStep(double step);
+
+    StyledLabel* label() const { return m_label; }
+    StyledSlider* slider() const { return m_slider; }
+    StyledSpinBox* spinBox() const { return m_spinBox; }
+
+signals:
+    void valueChanged(double value);
+
+public slots:
+    void setValue(double value);
+    void onSliderValueChange(int value);
+    void onSpinnerValueChanged();
+
+private:
+    StyledLabel* m_label;
+    StyledSlider* m_slider;
+    StyledSpinBox* m_spinBox;
+};
+
+class StyledListWidget : public QListWidget {
+    Q_OBJECT
+public:
+    explicit StyledListWidget(QWidget* parent = nullptr);
+};

@@ -1,0 +1,238 @@
+#include "SwitcherDialog.h"
+
+#include "ColourPalette.h"
+#include "StyledWidgets.h"
+#include "SwitcherFont.h"
+#include "SwitcherPainter.h"
+#include "Tabs.h"
+
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+// ---- DialogCloseButton --------------------------------------------------------------------------
+
+DialogCloseButton::DialogCloseButton(QWidget* parent) : QAbstractButton(parent)
+{
+    setFocusPolicy(Qt::NoFocus);
+    setFont(SwitcherFont(9, 1, false));
+}
+
+void DialogCloseButton::setNormalPixmap(const SwitcherPixmap& normal, const SwitcherPixmap& pressed)
+{
+    m_normal = normal;
+    m_pressed = pressed;
+    setFixedSize(m_normal.logicalSize());
+    update();
+}
+
+void DialogCloseButton::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    const SwitcherPixmap& pix = isDown() && !m_pressed.isNull() ? m_pressed : m_normal;
+    p.drawPixmap((width() - pix.logicalWidth()) / 2, (height() - pix.logicalHeight()) / 2, pix);
+}
+
+// ---- SwitcherFramelessDialog --------------------------------------------------------------------
+
+SwitcherFramelessDialog::SwitcherFramelessDialog(QWidget* parent)
+    : QDialog(parent), m_closeButton(new DialogCloseButton(this))
+{
+    setWindowFlags(windowFlags() | Qt::Tool | Qt::FramelessWindowHint);
+    setAttribute(Qt::WA_TranslucentBackground);
+    m_closeButton->setNormalPixmap(SwitcherPixmap(":/Common_Close_Default"), SwitcherPixmap(":/Common_Close_Push"));
+    m_closeButton->setFixedSize(m_closeButton->normalPixmap().logicalSize() + QSize(4, 4));
+    repositionCloseButton();
+    m_closeButton->hide();
+    connect(m_closeButton, &QAbstractButton::clicked, this, &QWidget::hide);
+}
+
+void SwitcherFramelessDialog::setCloseButtonVisible(bool visible) { m_closeButton->setVisible(visible); }
+
+void SwitcherFramelessDialog::setCloseButtonPosition(QPoint position) { m_closeButton->move(position); }
+
+void SwitcherFramelessDialog::repositionCloseButton()
+{
+    const int c = (m_titleBarHeight - m_closeButton->height()) / 2;
+    m_closeButton->move(c, c);
+}
+
+void SwitcherFramelessDialog::setTitleBarHeight(int height)
+{
+    m_titleBarHeight = height;
+    update();
+}
+
+QRect SwitcherFramelessDialog::getTitleBarRect() const
+{
+    return QRect(QPoint(0, 0), QPoint(width() - 1, m_titleBarHeight - 1));
+}
+
+void SwitcherFramelessDialog::setTitleBarPix(const QPixmap& pixmap)
+{
+    m_titleBarPix = pixmap;
+    m_titleBarHeight = SwitcherPixmap(pixmap).logicalHeight();
+    repositionCloseButton();
+    update();
+}
+
+void SwitcherFramelessDialog::setVisible(bool visible)
+{
+    if (visible && m_alwaysShowCentred)
+        setAttribute(Qt::WA_Moved, false);
+    QDialog::setVisible(visible);
+}
+
+void SwitcherFramelessDialog::paintEvent(QPaintEvent*)
+{
+    const int w = width(), h = height(), t = m_titleBarHeight;
+    SwitcherPainter p(this);
+    p->setRenderHint(QPainter::Antialiasing, true);
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(0, 0, w, h), 5, 5);
+    p->setClipPath(clip);
+    p.setPen(Qt::NoPen);
+    if (m_titleBarPix.isNull()) {
+        p.setBrush(ColourPalette::kBlack);
+        p.drawRect(QRect(0, 0, w, t));
+        p->setPen(ColourPalette::kBonesGrey);
+        p->setFont(SwitcherFont(9, 2, false));
+        p->drawText(QRect(0, 0, w, t), Qt::AlignCenter, windowTitle());
+        p.setPen(Qt::NoPen);
+    } else {
+        p->drawPixmap(0, 0, m_titleBarPix);
+    }
+    p.setBrush(ColourPalette::kStormGrey);
+    p.drawRect(QRect(0, t, w, h - t));
+}
+
+void SwitcherFramelessDialog::mousePressEvent(QMouseEvent* event)
+{
+    const QPoint pos = event->localPos().toPoint();
+    if (getTitleBarRect().contains(pos)) {
+        m_dragging = true;
+        m_dragOffset = pos;
+    }
+    QDialog::mousePressEvent(event);
+}
+
+void SwitcherFramelessDialog::mouseMoveEvent(QMouseEvent* event)
+{
+    if (m_dragging)
+        move(event->globalPos() - m_dragOffset);
+    QDialog::mouseMoveEvent(event);
+}
+
+void SwitcherFramelessDialog::mouseReleaseEvent(QMouseEvent* event)
+{
+    m_dragging = false;
+    QDialog::mouseReleaseEvent(event);
+}
+
+// ---- SwitcherDialog -----------------------------------------------------------------------------
+
+SwitcherDialog::SwitcherDialog(QWidget* parent)
+    : SwitcherFramelessDialog(parent), m_buttonBar(new QWidget(this)), m_buttons(new QButtonGroup(this))
+{
+    setFocusPolicy(Qt::ClickFocus);
+    m_buttonBar->setFocusPolicy(Qt::NoFocus);
+    auto* layout = new QHBoxLayout(m_buttonBar);
+    layout->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    layout->setContentsMargins(33, 0, 33, 0);
+    layout->setSpacing(22);
+    connect(m_buttons, &QButtonGroup::idClicked, this, &SwitcherDialog::buttonClicked);
+}
+
+StyledPushButton* SwitcherDialog::addButton(const QString& text, int id)
+{
+    auto* button = new StyledPushButton(text, m_buttonBar);
+    m_buttonBar->layout()->addWidget(button);
+    m_buttons->addButton(button, id);
+    return button;
+}
+
+void SwitcherDialog::doLayout() { m_buttonBar->setGeometry(QRect(QPoint(0, height() - 47), QPoint(width() - 1, height() - 1))); }
+
+void SwitcherDialog::showEvent(QShowEvent* event)
+{
+    SwitcherFramelessDialog::showEvent(event);
+    doLayout();
+}
+
+void SwitcherDialog::resizeEvent(QResizeEvent* event)
+{
+    SwitcherFramelessDialog::resizeEvent(event);
+    doLayout();
+}
+
+// ---- TabbedDialog -------------------------------------------------------------------------------
+
+TabbedDialog::TabbedDialog(QWidget* parent)
+    : SwitcherDialog(parent), m_stack(new QStackedWidget(this)), m_tabBar(new DialogTabBar(this))
+{
+    m_tabBar->setContentsMargins(27, 0, 27, 0);
+    connect(m_tabBar, &Tabs::tabActivated, m_stack, &QStackedWidget::setCurrentIndex);
+    connect(m_tabBar, &Tabs::tabActivated, this, &TabbedDialog::tabChanged);
+}
+
+int TabbedDialog::addPage(const QString& title, TabbedDialogPage* page)
+{
+    const int index = m_stack->addWidget(page);
+    m_tabBar->insertTab(index, new TextTabButton(title, m_tabBar));
+    m_pages.append(page);
+    return index;
+}
+
+void TabbedDialog::switchPage(int index, QWidget* widget)
+{
+    QWidget* old = m_stack->widget(index);
+    if (!old || !widget)
+        return;
+    const int current = m_stack->currentIndex();
+    m_stack->removeWidget(old);
+    m_stack->insertWidget(index, widget);
+    m_stack->setCurrentIndex(current);
+}
+
+void TabbedDialog::setTabEnabled(int index, bool enabled)
+{
+    if (QAbstractButton* button = m_tabBar->tab(index)) {
+        button->setEnabled(enabled);
+        if (!enabled && index == m_tabBar->currentIndex())
+            m_tabBar->activateByOffset(-1);
+    }
+}
+
+void TabbedDialog::setTabVisible(int index, bool visible)
+{
+    if (QAbstractButton* button = m_tabBar->tab(index)) {
+        button->setVisible(visible);
+        if (!visible && index == m_tabBar->currentIndex())
+            m_tabBar->activateByOffset(-1);
+    }
+}
+
+void TabbedDialog::activateTab(int index) { m_tabBar->activate(index); }
+
+void TabbedDialog::doLayout()
+{
+    SwitcherDialog::doLayout();
+    const int w = width(), h = height(), t = getTitleBarHeight();
+    m_tabBar->setGeometry(QRect(QPoint(0, t), QPoint(w - 1, t + 43)));
+    m_stack->setGeometry(QRect(QPoint(33, t + 44), QPoint(w - 34, h - 48)));
+}
+
+void TabbedDialog::accept()
+{
+    QDialog::accept();
+    for (TabbedDialogPage* page : m_pages)
+        page->applyChanges();
+}
+
+void TabbedDialog::reject()
+{
+    QDialog::reject();
+    for (TabbedDialogPage* page : m_pages)
+        page->cancelChanges();
+}

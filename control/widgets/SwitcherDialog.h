@@ -1,0 +1,129 @@
+// Dialog frames: frameless with a title bar, with a button bar, and with tabs and pages.
+#pragma once
+
+#include "SwitcherPixmap.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QDialog>
+#include <QPixmap>
+#include <QPoint>
+#include <QStackedWidget>
+#include <QVector>
+
+class DialogTabBar;
+class IVynSwitcher;
+class StyledPushButton;
+
+// The small close button at the left of a dialog's title bar: shows a normal and a pressed
+// pixmap, takes no focus, and is a push button (pressed(), clicked()).
+class DialogCloseButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit DialogCloseButton(QWidget* parent);
+    void setNormalPixmap(const SwitcherPixmap& normal, const SwitcherPixmap& pressed);
+    const SwitcherPixmap& normalPixmap() const { return m_normal; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    SwitcherPixmap m_normal;
+    SwitcherPixmap m_pressed;
+};
+
+class SwitcherFramelessDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit SwitcherFramelessDialog(QWidget* parent = nullptr);
+
+    void setCloseButtonVisible(bool visible);
+    void setCloseButtonPosition(QPoint position);
+    void repositionCloseButton();
+    void setTitleBarHeight(int height);
+    int getTitleBarHeight() const { return m_titleBarHeight; }
+    QRect getTitleBarRect() const;
+    // The title bar takes the pixmap's logical height.
+    void setTitleBarPix(const QPixmap& pixmap);
+    void setAlwaysShowCentered(bool centred) { m_alwaysShowCentred = centred; }
+    bool isDragging() const { return m_dragging; }
+    QAbstractButton* closeButton() const { return m_closeButton; }
+
+    void setVisible(bool visible) override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    int m_titleBarHeight = 30;
+    QPixmap m_titleBarPix;
+    bool m_dragging = false;
+    bool m_alwaysShowCentred = true;
+    QPoint m_dragOffset;
+    DialogCloseButton* m_closeButton;
+};
+
+class SwitcherDialog : public SwitcherFramelessDialog {
+    Q_OBJECT
+public:
+    explicit SwitcherDialog(QWidget* parent = nullptr);
+    StyledPushButton* addButton(const QString& text, int id);
+    QWidget* buttonBar() const { return m_buttonBar; }
+    QButtonGroup* buttonGroup() const { return m_buttons; }
+    virtual void doLayout();
+
+signals:
+    void buttonClicked(int id);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QWidget* m_buttonBar;
+    QButtonGroup* m_buttons;
+};
+
+// A page of a tabbed dialog (switcher settings, preferences).
+class TabbedDialogPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit TabbedDialogPage(QWidget* parent = nullptr) : QWidget(parent) {}
+
+public slots:
+    virtual void setSwitcher(IVynSwitcher* switcher) = 0;
+    virtual void applyChanges() {}
+    virtual void cancelChanges() {}
+    virtual void resetChanges() {}
+};
+
+class TabbedDialog : public SwitcherDialog {
+    Q_OBJECT
+public:
+    explicit TabbedDialog(QWidget* parent = nullptr);
+    int addPage(const QString& title, TabbedDialogPage* page);
+    void switchPage(int index, QWidget* widget);
+    void setTabEnabled(int index, bool enabled);
+    void setTabVisible(int index, bool visible);
+    void activateTab(int index);
+    void doLayout() override;
+
+    DialogTabBar* tabBar() const { return m_tabBar; }
+    QStackedWidget* stack() const { return m_stack; }
+    const QVector<TabbedDialogPage*>& pages() const { return m_pages; }
+
+signals:
+    void tabChanged(int index);
+
+public slots:
+    void accept() override;
+    void reject() override;
+
+private:
+    QVector<TabbedDialogPage*> m_pages;
+    QStackedWidget* m_stack;
+    DialogTabBar* m_tabBar;
+};

@@ -1,0 +1,77 @@
+#include "Validators.h"
+
+#include <QTextCodec>
+
+MaxByteUnicodeValidator::MaxByteUnicodeValidator() : QValidator(nullptr) {}
+
+void MaxByteUnicodeValidator::setMaxByteSize(int bytes)
+{
+    if (bytes >= 0)
+        m_maxBytes = bytes;
+}
+
+QValidator::State MaxByteUnicodeValidator::validate(QString& text, int& position) const
+{
+    if (m_maxBytes <= 0)
+        return Acceptable;
+    const qint64 total = text.toUtf8().size();
+    if (total <= m_maxBytes)
+        return Acceptable;
+    const qint64 excess = total - m_maxBytes;
+    const int cursor = qBound(0, position, text.size());
+    const QByteArray head = text.left(cursor).toUtf8();
+    const QString tail = text.mid(cursor);
+    const qint64 keep = qMax<qint64>(0, head.size() - excess);
+    // Decoding with a state drops a sequence that the cut left incomplete.
+    QTextCodec* codec = QTextCodec::codecForName("UTF-8");
+    QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
+    QString newHead = codec->toUnicode(head.constData(), static_cast<int>(keep), &state);
+    text = newHead + tail;
+    position = newHead.size();
+    return Acceptable;
+}
+
+DiskFilenameValidator::DiskFilenameValidator(QObject* parent) : QValidator(parent) {}
+
+QValidator::State DiskFilenameValidator::validate(QString& text, int&) const
+{
+    for (QChar c : text)
+        if (c.unicode() < 0x20 || c.unicode() > 0x7f)
+            return Invalid;
+    static const QString forbidden = QStringLiteral("\"*/:<>?|\\");
+    for (QChar c : text)
+        if (forbidden.contains(c))
+            return Invalid;
+    if (text.trimmed().isEmpty())
+        return Intermediate;
+    return Acceptable;
+}
+
+namespace {
+
+const QString kOctet = QStringLiteral("(25[0-5]|2[0-4][0-9]|[01]?[0-9]?[0-9])");
+
+QString completePattern() { return QStringLiteral("%1\\.%1\\.%1\\.%1").arg(kOctet); }
+
+} // namespace
+
+IPAddressValidator::IPAddressValidator(QObject* parent, bool allowEmpty)
+    : QRegExpValidator(parent),
+      m_complete(allowEmpty ? QStringLiteral("(^$)|(%1)").arg(completePattern()) : completePattern()),
+      m_partial(QStringLiteral("%1?(\\.%1?){,3}").arg(kOctet))
+{
+    setRegExp(m_complete);
+}
+
+QValidator::State IPAddressValidator::validate(QString& text, int& position) const
+{
+    const int saved = position;
+    const State state = QRegExpValidator::validate(text, position);
+    if (state != Invalid)
+        return state;
+    if (m_partial.exactMatch(text)) {
+        position = saved;
+        return Intermediate;
+    }
+    return Invalid;
+}

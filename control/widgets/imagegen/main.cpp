@@ -1,0 +1,305 @@
+// Draws the control program's built-in images from the image manifests.
+//
+//   ixor-widget-imagegen OUTDIR MANIFEST...
+//
+// Writes OUTDIR/images/<name>.png (and <name>@2x.png, drawn at twice the size, unless the row says
+// twin=no) and the two resource lists OUTDIR/widget_images.qrc and OUTDIR/widget_images_2x.qrc.
+// Files are rewritten only when their bytes change, so an unchanged manifest leaves the tree as it
+// was. Output depends only on the manifests: no text, no system fonts, no time stamps.
+//
+// A manifest row: NAME WIDTH HEIGHT [key=value ...]; '#' starts a comment line.
+//   bg, bg2      fill colour (bg2: bottom colour of a vertical gradient)
+//   border, bw   outline colour and width (logical pixels, default 1)
+//   radius       corner radius of the background box
+//   shape        cross check dash arrow-up arrow-down arrow-left arrow-right circle dot plus
+//                knob fader bar underline ring play stop
+//   fg, pw       shape colour and stroke width
+//   inset        margin around the shape (logical pixels)
+//   twin         "no" for the few images that have no double-density twin
+#include <QColor>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QDir>
+#include <QImage>
+#include <QBuffer>
+#include <QMap>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextStream>
+
+#include <cstdio>
+
+namespace {
+
+struct Row {
+    QString name;
+    int width = 0;
+    int height = 0;
+    QMap<QString, QString> keys;
+    QString where;
+};
+
+bool parseColour(const QString& text, QColor* out)
+{
+    QString t = text.trimmed();
+    if (!t.startsWith('#') || (t.size() != 7 && t.size() != 9))
+        return false;
+    bool ok = false;
+    uint v = t.mid(1).toUInt(&ok, 16);
+    if (!ok)
+        return false;
+    if (t.size() == 7)
+        *out = QColor((v >> 16) & 0xff, (v >> 8) & 0xff, v & 0xff);
+    else
+        *out = QColor((v >> 24) & 0xff, (v >> 16) & 0xff, (v >> 8) & 0xff, v & 0xff);
+    return true;
+}
+
+[[noreturn]] void fail(const QString& what)
+{
+    std::fprintf(stderr, "ixor-widget-imagegen: %s\n", qPrintable(what));
+    std::exit(1);
+}
+
+QColor colourKey(const Row& row, const char* key, const QColor& fallback)
+{
+    if (!row.keys.contains(key))
+        return fallback;
+    QColor c;
+    if (!parseColour(row.keys.value(key), &c))
+        fail(row.where + ": bad colour for " + key + ": " + row.keys.value(key));
+    return c;
+}
+
+double numberKey(const Row& row, const char* key, double fallback)
+{
+    if (!row.keys.contains(key))
+        return fallback;
+    bool ok = false;
+    double v = row.keys.value(key).toDouble(&ok);
+    if (!ok || v < 0 || v > 1000)
+        fail(row.where + ": bad number for " + key + ": " + row.keys.value(key));
+    return v;
+}
+
+void drawShape(QPainter& p, const Row& row, const QRectF& box)
+{
+    const QString shape = row.keys.value("shape");
+    if (shape.isEmpty())
+        return;
+    const QColor fg = colourKey(row, "fg", QColor(0xb5, 0xb5, 0xb5));
+    const double pw = numberKey(row, "pw", 1.5);
+    const double inset = numberKey(row, "inset", 0);
+    const QRectF r = box.adjusted(inset, inset, -inset, -inset);
+    QPen pen(fg, pw, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    const double h = pw / 2;
+    const QRectF s = r.adjusted(h, h, -h, -h); // stroke box: strokes stay inside r
+
+    auto triangle = [&](QPointF a, QPointF b, QPointF c) {
+        QPainterPath path;
+        path.moveTo(a);
+        path.lineTo(b);
+        path.lineTo(c);
+        path.closeSubpath();
+        p.fillPath(path, fg);
+    };
+
+    if (shape == "cross") {
+        p.drawLine(s.topLeft(), s.bottomRight());
+        p.drawLine(s.topRight(), s.bottomLeft());
+    } else if (shape == "check") {
+        p.drawPolyline(QPolygonF({QPointF(s.left(), s.center().y()),
+                                  QPointF(s.left() + s.width() * 0.38, s.bottom()),
+                                  QPointF(s.right(), s.top())}));
+    } else if (shape == "dash") {
+        p.drawLine(QPointF(s.left(), s.center().y()), QPointF(s.right(), s.center().y()));
+    } else if (shape == "plus") {
+        p.drawLine(QPointF(s.left(), s.center().y()), QPointF(s.right(), s.center().y()));
+        p.drawLine(QPointF(s.center().x(), s.top()), QPointF(s.center().x(), s.bottom()));
+    } else if (shape == "arrow-up") {
+        triangle(r.bottomLeft(), r.bottomRight(), QPointF(r.center().x(), r.top()));
+    } else if (shape == "arrow-down") {
+        triangle(r.topLeft(), r.topRight(), QPointF(r.center().x(), r.bottom()));
+    } else if (shape == "arrow-left") {
+        triangle(r.topRight(), r.bottomRight(), QPointF(r.left(), r.center().y()));
+    } else if (shape == "arrow-right" || shape == "play") {
+        triangle(r.topLeft(), r.bottomLeft(), QPointF(r.right(), r.center().y()));
+    } else if (shape == "stop") {
+        p.fillRect(r, fg);
+    } else if (shape == "circle" || shape == "ring") {
+        p.drawEllipse(s);
+    } else if (shape == "dot") {
+        p.setPen(Qt::NoPen);
+        p.setBrush(fg);
+        p.drawEllipse(r);
+    } else if (shape == "knob") {
+        p.setPen(QPen(fg.darker(160), 1));
+        QRadialGradient g(r.center(), r.width() / 2, r.topLeft() + QPointF(r.width() / 3, r.height() / 3));
+        g.setColorAt(0, QColor(0x5e, 0x5e, 0x5e));
+        g.setColorAt(1, QColor(0x1f, 0x1f, 0x1f));
+        p.setBrush(g);
+        p.drawEllipse(r.adjusted(0.5, 0.5, -0.5, -0.5));
+        p.setPen(pen);
+        p.drawLine(QPointF(r.center().x(), r.top() + r.height() * 0.15), r.center());
+    } else if (shape == "fader") {
+        QLinearGradient g(r.topLeft(), r.bottomLeft());
+        g.setColorAt(0, QColor(0x6a, 0x6a, 0x6a));
+        g.setColorAt(1, QColor(0x2a, 0x2a, 0x2a));
+        p.setPen(QPen(QColor(0x12, 0x12, 0x12), 1));
+        p.setBrush(g);
+        p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 2, 2);
+        p.setPen(QPen(fg, pw));
+        p.drawLine(QPointF(r.left() + 3, r.center().y()), QPointF(r.right() - 3, r.center().y()));
+    } else if (shape == "bar") {
+        p.setPen(Qt::NoPen);
+        p.setBrush(fg);
+        p.drawRoundedRect(r, qMin(r.width(), r.height()) / 2, qMin(r.width(), r.height()) / 2);
+    } else if (shape == "underline") {
+        p.fillRect(QRectF(r.left(), r.bottom() - pw, r.width(), pw), fg);
+    } else {
+        fail(row.where + ": unknown shape " + shape);
+    }
+}
+
+QImage draw(const Row& row, int scale)
+{
+    QImage img(row.width * scale, row.height * scale, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.scale(scale, scale);
+    const QRectF box(0, 0, row.width, row.height);
+    const double radius = numberKey(row, "radius", 0);
+    if (row.keys.contains("bg") || row.keys.contains("border")) {
+        const double bw = row.keys.contains("border") ? numberKey(row, "bw", 1) : 0;
+        QPainterPath outer;
+        outer.addRoundedRect(box, radius, radius);
+        if (bw > 0) {
+            QPainterPath inner;
+            inner.addRoundedRect(box.adjusted(bw, bw, -bw, -bw), qMax(0.0, radius - bw), qMax(0.0, radius - bw));
+            p.fillPath(outer.subtracted(inner), colourKey(row, "border", Qt::black));
+            outer = inner;
+        }
+        if (row.keys.contains("bg")) {
+            const QColor bg = colourKey(row, "bg", Qt::black);
+            if (row.keys.contains("bg2")) {
+                QLinearGradient g(box.topLeft(), box.bottomLeft());
+                g.setColorAt(0, bg);
+                g.setColorAt(1, colourKey(row, "bg2", bg));
+                p.fillPath(outer, g);
+            } else {
+                p.fillPath(outer, bg);
+            }
+        }
+    }
+    drawShape(p, row, box);
+    p.end();
+    return img.convertToFormat(QImage::Format_ARGB32);
+}
+
+bool writeIfChanged(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    if (f.open(QIODevice::ReadOnly) && f.readAll() == bytes)
+        return true;
+    f.close();
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    return f.write(bytes) == bytes.size();
+}
+
+QVector<Row> readManifest(const QString& file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+        fail("cannot read " + file);
+    QVector<Row> rows;
+    int lineNo = 0;
+    QTextStream in(&f);
+    while (!in.atEnd()) {
+        const QString line = in.readLine().trimmed();
+        ++lineNo;
+        if (line.isEmpty() || line.startsWith('#'))
+            continue;
+        const QStringList parts = line.split(QRegExp("\\s+"), Qt::SkipEmptyParts);
+        Row row;
+        row.where = QFileInfo(file).fileName() + ":" + QString::number(lineNo);
+        if (parts.size() < 3)
+            fail(row.where + ": want NAME WIDTH HEIGHT");
+        row.name = parts[0];
+        if (row.name.contains('/') || row.name.contains('@') || row.name.endsWith(".png"))
+            fail(row.where + ": give the name without folder, '@2x' or '.png'");
+        bool okW = false, okH = false;
+        row.width = parts[1].toInt(&okW);
+        row.height = parts[2].toInt(&okH);
+        if (!okW || !okH || row.width <= 0 || row.height <= 0 || row.width > 2048 || row.height > 2048)
+            fail(row.where + ": bad size");
+        for (int i = 3; i < parts.size(); ++i) {
+            const int eq = parts[i].indexOf('=');
+            if (eq <= 0)
+                fail(row.where + ": want key=value, got " + parts[i]);
+            row.keys.insert(parts[i].left(eq), parts[i].mid(eq + 1));
+        }
+        rows.append(row);
+    }
+    return rows;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() < 3)
+        fail("usage: ixor-widget-imagegen OUTDIR MANIFEST...");
+    const QString out = args[1];
+    QDir().mkpath(out + "/images");
+
+    QMap<QString, Row> rows; // sorted by name: the output does not depend on manifest order
+    for (int i = 2; i < args.size(); ++i)
+        for (const Row& row : readManifest(args[i])) {
+            if (rows.contains(row.name))
+                fail(row.where + ": " + row.name + " is already in " + rows[row.name].where);
+            rows.insert(row.name, row);
+        }
+
+    QString qrc1 = "<!DOCTYPE RCC><RCC version=\"1.0\">\n<qresource prefix=\"/\">\n";
+    QString qrc2 = qrc1;
+    for (const Row& row : rows) {
+        const bool twin = row.keys.value("twin", "yes") != "no";
+        for (int scale : {1, 2}) {
+            if (scale == 2 && !twin)
+                continue;
+            const QString file = row.name + (scale == 2 ? "@2x.png" : ".png");
+            QByteArray bytes;
+            QBuffer buf(&bytes);
+            buf.open(QIODevice::WriteOnly);
+            if (!draw(row, scale).save(&buf, "PNG"))
+                fail("cannot encode " + file);
+            if (!writeIfChanged(out + "/images/" + file, bytes))
+                fail("cannot write " + file);
+            (scale == 1 ? qrc1 : qrc2) += "  <file alias=\"" + file + "\">images/" + file + "</file>\n";
+        }
+    }
+    qrc1 += "</qresource>\n</RCC>\n";
+    qrc2 += "</qresource>\n</RCC>\n";
+    if (!writeIfChanged(out + "/widget_images.qrc", qrc1.toUtf8()) ||
+        !writeIfChanged(out + "/widget_images_2x.qrc", qrc2.toUtf8()))
+        fail("cannot write the resource lists");
+
+    // The list of names with their logical sizes, for the tests.
+    QString list;
+    for (const Row& row : rows)
+        list += QString("%1 %2 %3 %4\n")
+                    .arg(row.name)
+                    .arg(row.width)
+                    .arg(row.height)
+                    .arg(row.keys.value("twin", "yes") != "no" ? "twin" : "single");
+    if (!writeIfChanged(out + "/widget_images.list", list.toUtf8()))
+        fail("cannot write the image list");
+    return 0;
+}

@@ -1,0 +1,337 @@
+#include "ColourPalette.h"
+#include "StyledStyles.h"
+#include "StyledWidgets.h"
+#include "WidgetTestSupport.h"
+
+#include <QApplication>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QStyleOption>
+#include <QTest>
+#include <QtTest/qtestspontaneevent.h>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A tall scroll area holding one control; the wheel over the control must scroll the area.
+TEST(StyledWidgetTest, WheelOverButtonsAndSlidersScrollsTheArea)
+{
+    struct Case {
+        const char* what;
+        std::function<QWidget*()> make;
+        bool enabled;
+    };
+    const std::vector<Case> cases = {
+        {"push button", [] { return new StyledPushButton("Apply"); }, true},
+        {"disabled push button", [] { return new StyledPushButton("Apply"); }, false},
+        {"check box", [] { return new StyledCheckBox("Loop", false); }, true},
+        {"disabled check box", [] { return new StyledCheckBox("Loop", false); }, false},
+        {"slider", [] { return new StyledSlider(Qt::Horizontal); }, true},
+        {"disabled slider", [] { return new StyledSlider(Qt::Vertical); }, false},
+    };
+    for (const Case& c : cases) {
+        QScrollArea area;
+        area.resize(200, 120);
+        auto* content = new QWidget;
+        auto* layout = new QVBoxLayout(content);
+        QWidget* control = c.make();
+        control->setEnabled(c.enabled);
+        layout->addWidget(control);
+        layout->addSpacing(2000);
+        area.setWidget(content);
+        area.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+        if (auto* slider = qobject_cast<QSlider*>(control))
+            slider->setValue(50); // room to move either way
+        const int sliderValue = qobject_cast<QSlider*>(control) ? qobject_cast<QSlider*>(control)->value() : 0;
+
+        const QPoint local(5, 5);
+        QWheelEvent wheel(local, control->mapToGlobal(local), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        // Delivered as from the window system (sendEvent would make it non-spontaneous, and only
+        // spontaneous wheel events travel up to the parents).
+        QSpontaneKeyEvent::setSpontaneous(&wheel);
+        qApp->notify(control, &wheel);
+        EXPECT_GT(area.verticalScrollBar()->value(), 0) << c.what;
+        if (auto* slider = qobject_cast<QSlider*>(control)) {
+            EXPECT_EQ(slider->value(), sliderValue) << c.what;
+        }
+    }
+}
+
+TEST(StyledWidgetTest, PushButtonChecksOnlyWhenUserCheckable)
+{
+    StyledPushButton button("Loop");
+    button.setCheckable(true);
+    button.show();
+    QTest::mouseClick(&button, Qt::LeftButton);
+    EXPECT_FALSE(button.isChecked());
+    button.setUserCheckable(true);
+    QTest::mouseClick(&button, Qt::LeftButton);
+    EXPECT_TRUE(button.isChecked());
+    button.setChecked(false);
+
+    EXPECT_EQ(button.height(), 27);
+    EXPECT_EQ(button.focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(button.sizeHint(), QSize(112, 27));
+    StyledPushButton wide(QString(60, 'W'));
+    EXPECT_EQ(wide.sizeHint().width(), wide.fontMetrics().horizontalAdvance(QString(60, 'W')) + 30);
+    // One style for every push button.
+    EXPECT_EQ(button.style(), wide.style());
+    EXPECT_NE(qobject_cast<StyledPushButtonStyle*>(button.style()), nullptr);
+}
+
+TEST(StyledWidgetTest, PushButtonTextColoursFollowState)
+{
+    StyledPushButton button("Go");
+    button.resize(112, 27);
+    const QColor bright = button.palette().color(QPalette::Active, QPalette::BrightText);
+    EXPECT_EQ(bright, ColourPalette::kBonesGrey);
+    EXPECT_EQ(button.palette().color(QPalette::Disabled, QPalette::ButtonText), ColourPalette::kRaincloudGrey);
+
+    // Draw the default-button ring: the outer corner row is orange, there is no shadow line.
+    button.setDefault(true);
+    QImage img(button.size() * testRatio(), QImage::Format_ARGB32_Premultiplied);
+    img.setDevicePixelRatio(testRatio());
+    img.fill(Qt::transparent);
+    button.render(&img);
+    const QColor top = QColor::fromRgba(img.pixel(56 * testRatio(), 0));
+    EXPECT_GT(top.alpha(), 100);
+    EXPECT_GT(top.red(), top.blue() + 50);
+}
+
+TEST(StyledWidgetTest, CheckBoxElidesToWidthMinusIndicatorAndSpacing)
+{
+    QWidget box;
+    box.resize(120, 40);
+    StyledCheckBox sized(&box);
+    sized.resize(120, 20);
+    const QString text = "A rather long check box label that cannot fit";
+    sized.setText(text, true);
+    EXPECT_EQ(sized.text(), sized.fontMetrics().elidedText(text, Qt::ElideRight, 93));
+    EXPECT_NE(sized.text(), text);
+    sized.setText(text, false);
+    EXPECT_EQ(sized.text(), text);
+
+    QStyleOption option;
+    EXPECT_EQ(sized.style()->pixelMetric(QStyle::PM_IndicatorWidth, &option) +
+                  sized.style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, &option),
+              27);
+    // Each check box has a style of its own.
+    StyledCheckBox other;
+    EXPECT_NE(other.style(), sized.style());
+}
+
+TEST(StyledWidgetTest, CheckBoxIndicatorFollowsState)
+{
+    StyledCheckBoxCustomStyle style;
+    auto optionFor = [](QStyle::State state) {
+        QStyleOptionButton o;
+        o.state = state;
+        return o;
+    };
+    const SwitcherPixmap disabledDefault(":/Common_Checkbox_disabled_Default.png");
+    QStyleOptionButton partialDisabled = optionFor(QStyle::State_NoChange);
+    EXPECT_EQ(style.getPixmap(&partialDisabled).cacheKey(), style.getPixmap(&partialDisabled).cacheKey());
+    EXPECT_EQ(style.getPixmap(&partialDisabled).toImage(), disabledDefault.toImage());
+
+    SwitcherPixmap red(QPixmap(16, 16));
+    red.fill(Qt::red);
+    SwitcherPixmap blue(QPixmap(16, 16));
+    blue.fill(Qt::blue);
+    style.setPartiallyCheckedPixmap(red, SwitcherPixmap());
+    EXPECT_EQ(style.getPixmap(&partialDisabled).toImage(), disabledDefault.toImage()); // null keeps the old one
+    style.setPartiallyCheckedPixmap(red, blue);
+    EXPECT_EQ(style.getPixmap(&partialDisabled).cacheKey(), blue.cacheKey());
+    QStyleOptionButton partial = optionFor(QStyle::State_NoChange | QStyle::State_Enabled);
+    EXPECT_EQ(style.getPixmap(&partial).cacheKey(), red.cacheKey());
+    QStyleOptionButton on = optionFor(QStyle::State_On | QStyle::State_Enabled | QStyle::State_NoChange);
+    EXPECT_EQ(style.getPixmap(&on).toImage(), SwitcherPixmap(":/Common_Checkbox_Checked").toImage());
+    EXPECT_EQ(style.pixelMetric(QStyle::PM_IndicatorWidth, &on), 16);
+    EXPECT_EQ(style.pixelMetric(QStyle::PM_CheckBoxLabelSpacing, &on), 11);
+}
+
+TEST(StyledWidgetTest, CheckBoxAndRadioButtonReportTheirIds)
+{
+    StyledCheckBox check;
+    check.setId(7);
+    QSignalSpy toggled(&check, &StyledCheckBox::toggledId);
+    QSignalSpy on(&check, &StyledCheckBox::toggledOnId);
+    check.setChecked(true);
+    check.setChecked(false);
+    ASSERT_EQ(toggled.count(), 2);
+    EXPECT_EQ(toggled.at(0), (QList<QVariant>{7, true}));
+    EXPECT_EQ(toggled.at(1), (QList<QVariant>{7, false}));
+    ASSERT_EQ(on.count(), 1);
+    EXPECT_EQ(on.at(0).at(0).toInt(), 7);
+
+    StyledRadioButton radio;
+    radio.setId(3);
+    QSignalSpy radioOn(&radio, &RadioButtonWithId::toggledOnId);
+    radio.setChecked(true);
+    ASSERT_EQ(radioOn.count(), 1);
+    EXPECT_EQ(radioOn.at(0).at(0).toInt(), 3);
+    EXPECT_EQ(radio.objectName(), "StyledRadioButton");
+}
+
+TEST(StyledWidgetTest, LabelClicksOnlyInside)
+{
+    StyledLabel label("Name");
+    label.resize(80, 20);
+    label.show();
+    QSignalSpy clicked(&label, &StyledLabel::onClicked);
+    QTest::mouseClick(&label, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+    EXPECT_EQ(clicked.count(), 1);
+    QTest::mouseClick(&label, Qt::RightButton, Qt::NoModifier, QPoint(10, 10));
+    QTest::mousePress(&label, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+    QTest::mouseRelease(&label, Qt::LeftButton, Qt::NoModifier, QPoint(100, 10));
+    EXPECT_EQ(clicked.count(), 1);
+    EXPECT_EQ(label.alignment(), Qt::AlignRight | Qt::AlignVCenter);
+    EXPECT_EQ(label.palette().color(QPalette::Active, QPalette::WindowText), ColourPalette::kSmokeGrey);
+
+    StyledLabelWithFont bold(SwitcherFont(3, 3, false), "Title");
+    EXPECT_EQ(bold.font().family(), "Vyn Open Sans Bold");
+    EXPECT_EQ(bold.alignment(), Qt::AlignRight | Qt::AlignVCenter);
+}
+
+TEST(StyledWidgetTest, LineEditByteLimit)
+{
+    StyledLineEdit edit;
+    edit.setMaxByteSize(5);
+    edit.setMaxByteSize(-5);
+    EXPECT_EQ(edit.maxByteSize(), 5);
+    edit.show();
+    QTest::keyClicks(&edit, "abcd");
+    edit.insert(QString::fromUtf8("\xC3\xA9"));
+    EXPECT_EQ(edit.text(), "abcd");
+    EXPECT_EQ(edit.cursorPosition(), 4);
+    edit.setMaxByteSize(0);
+    edit.insert(QString::fromUtf8("\xC3\xA9\xC3\xA9"));
+    EXPECT_EQ(edit.text(), QString::fromUtf8("abcd\xC3\xA9\xC3\xA9"));
+    EXPECT_EQ(edit.height(), 25);
+}
+
+TEST(StyledWidgetTest, TextEditKeepsMarkupAndLimitsBytes)
+{
+    StyledTextEdit edit;
+    edit.show();
+    QTest::keyClicks(&edit, "<b>bold</b> & <i>x</i>");
+    EXPECT_EQ(edit.toPlainText(), "<b>bold</b> & <i>x</i>");
+
+    StyledTextEdit limited;
+    limited.setMaxByteSize(6);
+    limited.show();
+    QTest::keyClicks(&limited, "abXY");
+    QTextCursor c = limited.textCursor();
+    c.setPosition(2);
+    limited.setTextCursor(c);
+    limited.insertPlainText(QString::fromUtf8("\xC3\xA9\xC3\xA9"));
+    EXPECT_EQ(limited.toPlainText(), QString::fromUtf8("ab\xC3\xA9XY"));
+    EXPECT_EQ(limited.textCursor().position(), 3);
+}
+
+TEST(StyledWidgetTest, IntegerSpinBoxFixup)
+{
+    StyledIntegerSpinBox spin;
+    spin.setRange(0, 100);
+    struct Case {
+        QString in, out;
+    };
+    for (const Case& c : {Case{"500", "100"}, Case{"-3", "0"}, Case{"42", "42"}}) {
+        QString text = c.in;
+        spin.fixup(text);
+        EXPECT_EQ(text, c.out) << c.in.toStdString();
+    }
+    QString text = "abc";
+    spin.fixup(text); // the spin box's own fix-up leaves it as it is
+    EXPECT_EQ(text, "abc");
+
+    StyledSpinBox doubleSpin;
+    EXPECT_NE(qobject_cast<StyledLineEdit*>(doubleSpin.findChild<QLineEdit*>()), nullptr);
+    EXPECT_NE(spin.style(), doubleSpin.style()); // two separate shared styles
+    StyledIntegerSpinBox second;
+    EXPECT_EQ(spin.style(), second.style());
+}
+
+TEST(StyledWidgetTest, SpinBoxButtonsSitAtTheRight)
+{
+    SpinBoxStyle style;
+    QStyleOptionSpinBox option;
+    option.rect = QRect(0, 0, 60, 25);
+    option.buttonSymbols = QAbstractSpinBox::UpDownArrows;
+    const QRect up = style.subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxUp);
+    const QRect down = style.subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxDown);
+    const SwitcherPixmap upPix(":/Sidebar_Spinner_Top_Default.png");
+    EXPECT_EQ(up.size(), upPix.logicalSize());
+    EXPECT_EQ(up.right(), 59);
+    EXPECT_EQ(down.top(), up.bottom() + 1);
+    EXPECT_EQ(style.subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxEditField),
+              QRect(0, 0, 60 - upPix.logicalWidth() - 3, 25));
+    option.buttonSymbols = QAbstractSpinBox::NoButtons;
+    EXPECT_EQ(style.subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxEditField), option.rect);
+    EXPECT_EQ(style.subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxFrame), option.rect);
+}
+
+TEST(StyledWidgetTest, SliderSpinBoxKeepsHalvesInStep)
+{
+    StyledSliderSpinBox box("Gain");
+    QSignalSpy changed(&box, &StyledSliderSpinBox::valueChanged);
+    box.setValue(42.7);
+    EXPECT_EQ(box.slider()->value(), 42);
+    EXPECT_DOUBLE_EQ(box.value(), 43); // 0 decimals
+    EXPECT_EQ(changed.count(), 0);      // programmatic changes are silent
+    box.slider()->setValue(10);
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_DOUBLE_EQ(changed.at(0).at(0).toDouble(), 10.0);
+    box.setRange(5, 1);
+    EXPECT_EQ(box.slider()->maximum(), 100);
+    EXPECT_DOUBLE_EQ(box.spinBox()->maximum(), 100);
+    box.setRange(-10, 20);
+    EXPECT_EQ(box.slider()->minimum(), -10);
+    EXPECT_DOUBLE_EQ(box.spinBox()->maximum(), 20);
+    EXPECT_EQ(box.slider()->size(), QSize(100, 25));
+    EXPECT_EQ(box.slider()->objectName(), "StyledSlider");
+}
+
+TEST(StyledWidgetTest, SliderClickJumpsToThePosition)
+{
+    StyledSlider slider(Qt::Horizontal);
+    slider.setRange(0, 100);
+    slider.resize(200, 20);
+    slider.show();
+    EXPECT_EQ(slider.style()->styleHint(QStyle::SH_Slider_AbsoluteSetButtons), int(Qt::LeftButton));
+    QTest::mouseClick(&slider, Qt::LeftButton, Qt::NoModifier, QPoint(150, 10));
+    EXPECT_GT(slider.value(), 60);
+}
+
+TEST(StyledWidgetTest, ListWidgetStyleSheet)
+{
+    StyledListWidget list;
+    EXPECT_EQ(list.styleSheet(),
+              "QListWidget { border: 1px solid #070707; } QListWidget::corner { border: none; }"
+              " QListWidget::item::text { border: 0px; padding-left: 5;}"
+              " QListWidget::item:selected { background-color: #000000; }"
+              " QListWidget::item:hover { border: none; } QListView::item { min-height: 22; max-height: 22;}");
+}
+
+TEST(StyledWidgetTest, ToolTipWindowsBecomeCallouts)
+{
+    ToolTipStyle style(nullptr);
+    QWidget tip(nullptr, Qt::ToolTip);
+    style.polish(&tip);
+    EXPECT_TRUE(tip.testAttribute(Qt::WA_TranslucentBackground));
+    EXPECT_TRUE(tip.windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(tip.contentsMargins(), QMargins(5, 12, 5, 12));
+    QWidget plain;
+    style.polish(&plain);
+    EXPECT_FALSE(plain.testAttribute(Qt::WA_TranslucentBackground));
+    ToolTipStyle::setTargetPoint(QPoint(3, 4));
+    EXPECT_EQ(ToolTipStyle::targetPoint(), QPoint(3, 4));
+    ToolTipStyle::setTargetPoint(QPoint());
+}
+
+} // namespace
