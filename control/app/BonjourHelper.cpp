@@ -11,46 +11,10 @@ void registerBonjourMetaTypes()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        qRegisterMetaType<BonjourInfo>("BonjourInfo");
-        qRegisterMetaType<BonjourDevice>("BonjourDevice");
-        qRegisterMetaType<std::string>("std::string");
-        qRegisterMetaType<DNSServiceErrorType>("DNSServiceErrorType");
-        qRegisterMetaType<uint16_t>("uint16_t");
+        registerBonjourBridgeMetaTypes();
         qRegisterMetaType<QSharedPointer<BonjourHelperResolver>>("QSharedPointer<BonjourHelperResolver>");
         qRegisterMetaType<QSharedPointer<BonjourHelperLookup>>("QSharedPointer<BonjourHelperLookup>");
     });
-}
-
-namespace {
-// The requests belong to the thread that starts them and are deleted on its event loop.
-void deleteLaterDeleter(QObject* object)
-{
-    object->deleteLater();
-}
-} // namespace
-
-// --- BonjourHelper ---------------------------------------------------------------------------
-
-BonjourHelper::BonjourHelper(QObject* parent)
-    : QObject(parent), m_discovery(new BonjourDiscovery)
-{
-    registerBonjourMetaTypes();
-    // Library threads, library locks held: only emit.
-    m_discovery->arrived.add([this](BonjourInfo const& info) { emit deviceArrived(info); });
-    m_discovery->removed.add([this](BonjourInfo const& info) { emit deviceRemoved(info); });
-    m_discovery->updated.add([this](BonjourInfo const& info) { emit deviceUpdated(info); });
-    m_discovery->resolved.add([this](BonjourInfo const& info) { emit deviceResolved(info); });
-}
-
-BonjourHelper::~BonjourHelper()
-{
-    // Stops browsing and joins the discovery's threads while this object is still whole.
-    m_discovery.reset();
-}
-
-void BonjourHelper::start(const std::string& serviceType, int pollIntervalMs)
-{
-    m_discovery->start(serviceType, pollIntervalMs);
 }
 
 // --- BonjourHelperResolver -------------------------------------------------------------------
@@ -74,7 +38,7 @@ QSharedPointer<BonjourHelperResolver> BonjourHelperResolver::start(const Bonjour
         return {};
     registerBonjourMetaTypes();
     QSharedPointer<BonjourHelperResolver> request(new BonjourHelperResolver(info, std::move(callback)),
-                                                  &deleteLaterDeleter);
+                                                  &bonjourDeleteLater);
     request->init();
     if (!request->m_resolver->resolve(request->m_info.device())) {
         request->m_self.clear();
@@ -167,7 +131,7 @@ QSharedPointer<BonjourHelperLookup> BonjourHelperLookup::start(const std::string
     if (!callback)
         return {};
     registerBonjourMetaTypes();
-    QSharedPointer<BonjourHelperLookup> request(new BonjourHelperLookup(std::move(callback)), &deleteLaterDeleter);
+    QSharedPointer<BonjourHelperLookup> request(new BonjourHelperLookup(std::move(callback)), &bonjourDeleteLater);
     request->init();
     if (!request->m_lookup->lookupIPAddress(std::string(), hostName)) {
         request->m_self.clear();

@@ -1,14 +1,10 @@
-// Qt side of service discovery: a discovery object whose notifications become Qt signals, and
-// one-shot resolve and host-name lookup requests answered on the requesting thread.
+// The control program's one-shot resolve and host-name lookup requests, answered on the
+// requesting thread (the discovery object's Qt side is in BonjourBridge.h).
 #pragma once
 
-#include "BonjourDevice.h"
-#include "BonjourDiscovery.h"
-#include "VynDNSSD.h"
+#include "BonjourBridge.h"
 
 #include <QEnableSharedFromThis>
-#include <QMetaType>
-#include <QObject>
 #include <QSharedPointer>
 #include <QTimer>
 
@@ -19,33 +15,8 @@
 class BonjourResolver;
 class BonjourHostnameLookup;
 
-Q_DECLARE_METATYPE(BonjourInfo)
-Q_DECLARE_METATYPE(BonjourDevice)
-Q_DECLARE_METATYPE(std::string)
-
-// Registers every type name that the discovery signals and the requests' posted calls carry.
-// Safe to call any number of times, from any thread.
+// Registers the bridge's meta types and the shared-pointer types of the two request classes.
 void registerBonjourMetaTypes();
-
-class BonjourHelper : public QObject {
-    Q_OBJECT
-public:
-    explicit BonjourHelper(QObject* parent = nullptr);
-    ~BonjourHelper() override;
-
-    // Only the first call has an effect.
-    void start(const std::string& serviceType, int pollIntervalMs = BonjourDiscovery::kDefaultPollIntervalMs);
-
-signals:
-    // Emitted on the discovery library's threads: connect receivers of other threads queued.
-    void deviceArrived(const BonjourInfo&);
-    void deviceRemoved(const BonjourInfo&);
-    void deviceUpdated(const BonjourInfo&);
-    void deviceResolved(const BonjourInfo&);
-
-private:
-    std::unique_ptr<BonjourDiscovery> m_discovery;
-};
 
 // Resolves one service to host name and port. The callback runs on the thread that started the
 // request (which must run a Qt event loop), once per report within the time-out and once more with
