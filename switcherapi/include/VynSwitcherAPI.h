@@ -147,6 +147,8 @@ VYN_DECLARE_ITERATOR_WITH_GET_BY_ID(IVynSwitcherAudioInputIterator, IVynSwitcher
 VYN_DECLARE_ITERATOR_WITH_GET_BY_ID(IVynSwitcherAudioInputIterator_v4_0, IVynSwitcherAudioInput_v4_0, int64_t)
 VYN_DECLARE_ITERATOR_WITH_GET_BY_ID(IVynSwitcherVeltrixAudioInputIterator, IVynSwitcherVeltrixAudioInput, int64_t)
 
+#include "VynSwitcherVideoAPI.h"
+
 // The exported entry point; the caller owns one reference to the result (null: library unusable).
 extern "C" {
 typedef IVynSwitcherDiscovery* (*VynSwitcherDiscoveryInstanceFunc)(void);

@@ -1,0 +1,419 @@
+#include "CVynSwitcherInput.h"
+
+#include "CVynSwitcher.h"
+#include "VynCommon.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+using namespace vyn_video;
+using vyn_wire::WireAtom;
+
+namespace {
+constexpr uint32_t C(const char (&s)[5]) { return VynFourCC(s); }
+bool IsSized(const void* atom, uint16_t size) { return Get16(static_cast<const uint8_t*>(atom), 0) == size; }
+
+enum : uint8_t { kPortColour = 3, kPortTessara = 6, kPortAux = 129 };
+
+// Products whose first two auxiliary outputs have availability bits of their own.
+const uint32_t kSplitAuxProducts[2] = {VynFourCC("IXm1"), VynFourCC("IXm2")};
+
+// Text of a cached field up to its first NUL, at most width bytes.
+std::string FieldText(const uint8_t* p, size_t width)
+{
+    size_t n = strnlen(reinterpret_cast<const char*>(p), width);
+    return std::string(reinterpret_cast<const char*>(p), n);
+}
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Input
+
+CVynSwitcherInput::CVynSwitcherInput(std::shared_ptr<VynVideoRoot> root, const VynFeatureArgs& args)
+    : VynFeature(args), mVideoRoot(std::move(root))
+{
+    if (!mVideoRoot)
+        throw std::invalid_argument("input without a root");
+}
+
+CVynSwitcherInput::~CVynSwitcherInput() { mPart.reset(); }
+
+bool CVynSwitcherInput::ConvertPortType(uint8_t number, uint32_t& code)
+{
+    switch (number) {
+    case 0: code = C("extn"); return true;
+    case 1: code = C("blak"); return true;
+    case 2: code = C("colb"); return true;
+    case 3: code = C("colg"); return true;
+    case 4: code = C("mpfl"); return true;
+    case 5: code = C("mpct"); return true;
+    case 6: code = C("ssrc"); return true;
+    case 7: code = C("edir"); return true;
+    case 128: code = C("mebo"); return true;
+    case 129: code = C("auxo"); return true;
+    case 130: code = C("kcto"); return true;
+    case 131: code = C("mlvw"); return true;
+    default: return false;
+    }
+}
+
+uint32_t CVynSwitcherInput::ConvertAvailability(uint16_t p)
+{
+    static const struct {
+        uint8_t bit;
+        uint32_t value;
+    } kMap[] = {{0, 1}, {1, 2}, {2, 128}, {3, 256}, {8, 4}, {9, 8}, {10, 16}, {11, 32}, {12, 64}, {13, 4096}, {14, 8192}};
+    uint32_t out = 0;
+    for (auto& m : kMap)
+        if (p & (1u << m.bit))
+            out |= m.value;
+    return out;
+}
+
+HRESULT CVynSwitcherInput::QueryInterface(REFIID iid, LPVOID* out)
+{
+    if (!out)
+        return kNull;
+    IUnknown* found = nullptr;
+    if (IsIUnknown(iid) || VynIsEqualIID(iid, IID_IVynSwitcherInput)) {
+        found = static_cast<IVynSwitcherInput*>(this);
+    } else if (mTypeSet && mType == kPortColour && VynIsEqualIID(iid, IID_IVynSwitcherInputColor)) {
+        if (auto* colour = dynamic_cast<CVynSwitcherInputColor*>(mPart.get()))
+            found = static_cast<IVynSwitcherInputColor*>(colour);
+    } else if (mTypeSet && mType == kPortAux && VynIsEqualIID(iid, IID_IVynSwitcherInputAux)) {
+        if (auto* aux = dynamic_cast<CVynSwitcherInputAux*>(mPart.get()))
+            found = static_cast<IVynSwitcherInputAux*>(aux);
+    } else if (mTypeSet && mType == kPortTessara) {
+        // The compositor's faces come with the compositor objects.
+    } else if (VynIsEqualIID(iid, IID_IVynSwitcherAudioInput) && mAudioInput) {
+        found = mAudioInput->GetUnknown();
+    } else if (VynIsEqualIID(iid, IID_IVynSwitcherVeltrixAudioInput) && mVeltrixAudioInput) {
+        found = mVeltrixAudioInput->GetUnknown();
+    } else if (VynIsEqualIID(iid, IID_IVynSwitcherMixMinusOutput) && mMixMinusOutput) {
+        found = mMixMinusOutput->GetUnknown();
+    }
+    if (!found) {
+        *out = nullptr;
+        return kNoInterface;
+    }
+    found->AddRef();
+    *out = found;
+    return kOK;
+}
+
+void CVynSwitcherInput::InitialiseAsType(uint8_t type, std::unique_ptr<VynFeature> part)
+{
+    if (mTypeSet)
+        return;
+    mTypeSet = true;
+    mType = type;
+    mPart = std::move(part);
+}
+
+void CVynSwitcherInput::SetAudioInput(VynFeature* audioInput)
+{
+    if (!mAudioInput)
+        mAudioInput = audioInput;
+}
+void CVynSwitcherInput::SetVeltrixAudioInput(VynFeature* audioInput)
+{
+    if (!mVeltrixAudioInput)
+        mVeltrixAudioInput = audioInput;
+}
+void CVynSwitcherInput::SetMixMinusOutput(VynFeature* output)
+{
+    if (!mMixMinusOutput)
+        mMixMinusOutput = output;
+}
+
+HRESULT CVynSwitcherInput::GetPortType(uint32_t* portType)
+{
+    if (!portType)
+        return kNull;
+    return ConvertPortType(mCache.U8(40), *portType) ? kOK : kFail;
+}
+HRESULT CVynSwitcherInput::GetInputAvailability(uint32_t* availability)
+{
+    if (!availability)
+        return kNull;
+    *availability = ConvertAvailability(mCache.U16(42));
+    return kOK;
+}
+
+HRESULT CVynSwitcherInput::SetShortName(CFStringRef name)
+{
+    if (!name)
+        return kNull;
+    char text[5] = {};
+    VynstringToCharArray(name, text, sizeof text);
+    for (const char* c = text; *c; ++c)
+        if (static_cast<unsigned char>(*c) > 127)
+            return kInvalid;
+    WireAtom a(40, C("CInL"));
+    a.U8(8, 2).U16(10, uint16_t(mIndex));
+    for (size_t i = 0; i < 4 && text[i]; ++i)
+        a.U8(32 + i, uint8_t(text[i]));
+    return Send(mVideoRoot.get(), a);
+}
+
+HRESULT CVynSwitcherInput::SetLongName(CFStringRef name)
+{
+    if (!name)
+        return kNull;
+    char text[21] = {};
+    VynstringToCharArray(name, text, sizeof text);
+    if (mVideoRoot->GetMultiViewCount() > 0) {
+        std::vector<uint8_t> image;
+        if (!VynRenderLabel(text, mVideoRoot->GetLabelClass(), image) || image.empty())
+            return kFail;
+        HRESULT r = PrepareLabelTransfer(image.data(), static_cast<uint32_t>(image.size()));
+        if (r < 0)
+            return r;
+    }
+    WireAtom a(40, C("CInL"));
+    a.U8(8, 1).U16(10, uint16_t(mIndex));
+    for (size_t i = 0; i < 20 && text[i]; ++i)
+        a.U8(12 + i, uint8_t(text[i]));
+    return Send(mVideoRoot.get(), a);
+}
+
+HRESULT CVynSwitcherInput::PrepareLabelTransfer(const uint8_t* image, uint32_t size)
+{
+    if (!image)
+        return kNull;
+    if (size != VynLabelSize(mVideoRoot->GetLabelClass()))
+        return kInvalid;
+    return mVideoRoot->QueueLabelUpload(static_cast<uint32_t>(mIndex), image, size);
+}
+
+HRESULT CVynSwitcherInput::GetShortName(CFStringRef* name)
+{
+    if (!name)
+        return kNull;
+    std::string text = mCache.Read([](const uint8_t* p) { return FieldText(p + 30, 4); });
+    *name = nullptr;
+    VynstringFromStdString(name, text);
+    return *name ? kOK : kFail;
+}
+HRESULT CVynSwitcherInput::GetLongName(CFStringRef* name)
+{
+    if (!name)
+        return kNull;
+    std::string text = mCache.Read([](const uint8_t* p) { return FieldText(p + 10, 20); });
+    *name = nullptr;
+    VynstringFromStdString(name, text);
+    return *name ? kOK : kFail;
+}
+HRESULT CVynSwitcherInput::AreNamesDefault(bool* isDefault)
+{
+    if (!isDefault)
+        return kNull;
+    *isDefault = mCache.U8(34) != 0;
+    return kOK;
+}
+HRESULT CVynSwitcherInput::ResetNames()
+{
+    WireAtom a(12, C("RInL"));
+    a.U16(8, uint16_t(mIndex));
+    return Send(mVideoRoot.get(), a);
+}
+HRESULT CVynSwitcherInput::IsProgramTallied(bool* tallied)
+{
+    if (!tallied)
+        return kNull;
+    std::lock_guard<std::mutex> lock(mTallyMutex);
+    *tallied = (mTally & 1) != 0;
+    return kOK;
+}
+HRESULT CVynSwitcherInput::IsPreviewTallied(bool* tallied)
+{
+    if (!tallied)
+        return kNull;
+    std::lock_guard<std::mutex> lock(mTallyMutex);
+    *tallied = (mTally & 2) != 0;
+    return kOK;
+}
+HRESULT CVynSwitcherInput::GetAvailableExternalPortTypes(uint32_t* types)
+{
+    if (!types)
+        return kNull;
+    uint32_t v = CVynSwitcher::ConvertFromTyvInputPortType(mCache.U16(36));
+    if (v == 0)
+        return kFail;
+    *types = v;
+    return kOK;
+}
+HRESULT CVynSwitcherInput::SetCurrentExternalPortType(uint32_t type)
+{
+    switch (type) {
+    case 1: case 2: case 4: case 8: case 16: case 32:
+        break;
+    default:
+        return kInvalid;
+    }
+    if ((mCache.U16(36) & type) == 0)
+        return kInvalid;
+    WireAtom a(40, C("CInL"));
+    a.U8(8, 4).U16(10, uint16_t(mIndex)).U16(36, uint16_t(type));
+    return Send(mVideoRoot.get(), a);
+}
+HRESULT CVynSwitcherInput::GetCurrentExternalPortType(uint32_t* type)
+{
+    if (!type)
+        return kNull;
+    uint32_t v = CVynSwitcher::ConvertFromTyvInputPortType(mCache.U16(38));
+    if (v == 0)
+        return kFail;
+    *type = v;
+    return kOK;
+}
+HRESULT CVynSwitcherInput::GetInputId(VynSwitcherInputId* id)
+{
+    if (!id)
+        return kNull;
+    *id = mIndex;
+    return kOK;
+}
+
+void CVynSwitcherInput::HandleRoutedAtom(uint32_t code, void* atom)
+{
+    if (code != C("InPr") || !IsSized(atom, 44))
+        return;
+    const uint8_t* now = static_cast<const uint8_t*>(atom);
+    if (!mTypeSet || now[40] != mType)
+        return;
+    mPropertiesReceived = true;
+    uint8_t old[44];
+    mCache.Store(atom, old);
+    if (FieldText(old + 10, 20) != FieldText(now + 10, 20))
+        NotifyEvent(mSubscribers, C("lgnm"));
+    if (FieldText(old + 30, 4) != FieldText(now + 30, 4))
+        NotifyEvent(mSubscribers, C("shnm"));
+    if (old[34] != now[34])
+        NotifyEvent(mSubscribers, C("andc"));
+    if (Get16(old, 36) != Get16(now, 36))
+        NotifyEvent(mSubscribers, C("aept"));
+    if (Get16(old, 38) != Get16(now, 38))
+        NotifyEvent(mSubscribers, C("cept"));
+}
+
+void CVynSwitcherInput::SetTallySelection(uint8_t tally)
+{
+    uint8_t old;
+    {
+        std::lock_guard<std::mutex> lock(mTallyMutex);
+        old = mTally;
+        mTally = tally;
+    }
+    if ((old ^ tally) & 1)
+        NotifyEvent(mSubscribers, C("ipgt"));
+    if ((old ^ tally) & 2)
+        NotifyEvent(mSubscribers, C("iprt"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Auxiliary output
+
+HRESULT CVynSwitcherInputAux::GetInputSource(VynSwitcherInputId* input)
+{
+    if (!input)
+        return kNull;
+    *input = mCache.U16(10);
+    return kOK;
+}
+HRESULT CVynSwitcherInputAux::SetInputSource(VynSwitcherInputId input)
+{
+    if (!mVideoRoot->IsInputIdValid(input))
+        return kInvalid;
+    WireAtom a(12, C("CAuS"));
+    a.U8(8, 1).U8(9, uint8_t(mIndex)).U16(10, uint16_t(input));
+    return Send(mVideoRoot.get(), a);
+}
+HRESULT CVynSwitcherInputAux::GetInputAvailabilityMask(uint32_t* mask)
+{
+    if (!mask)
+        return kNull;
+    uint32_t product = 0;
+    HRESULT r = mVideoRoot->GetProductId(&product);
+    if (r < 0)
+        return r;
+    uint32_t v = 4;
+    if (product == kSplitAuxProducts[0] || product == kSplitAuxProducts[1]) {
+        if (mIndex == 0)
+            v |= 4096;
+        else if (mIndex == 1)
+            v |= 8192;
+    }
+    *mask = v;
+    return kOK;
+}
+void CVynSwitcherInputAux::SetMixMinusOutput(VynFeature* output)
+{
+    if (mHolder)
+        mHolder->SetMixMinusOutput(output);
+}
+void CVynSwitcherInputAux::HandleRoutedAtom(uint32_t code, void* atom)
+{
+    if (code != C("AuxS") || !IsSized(atom, 12))
+        return;
+    static const Watched w[] = {{10, 2, C("ipsC")}};
+    StoreAndNotify(mCache, atom, mSubscribers, w);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Colour generator
+
+HRESULT CVynSwitcherInputColor::GetHue(double* degrees)
+{
+    if (!degrees)
+        return kNull;
+    *degrees = mCache.U16(10) / 10.0;
+    return kOK;
+}
+HRESULT CVynSwitcherInputColor::GetSaturation(double* v)
+{
+    if (!v)
+        return kNull;
+    *v = mCache.U16(12) / 1000.0;
+    return kOK;
+}
+HRESULT CVynSwitcherInputColor::GetLuma(double* v)
+{
+    if (!v)
+        return kNull;
+    *v = mCache.U16(14) / 1000.0;
+    return kOK;
+}
+HRESULT CVynSwitcherInputColor::SendValue(uint8_t mask, size_t offset, uint16_t value)
+{
+    WireAtom a(16, C("CClV"));
+    a.U8(8, mask).U8(9, uint8_t(mIndex)).U16(offset, value);
+    return Send(mVideoRoot.get(), a);
+}
+HRESULT CVynSwitcherInputColor::SetHue(double degrees)
+{
+    uint16_t tenths;
+    if (!VynAngleToTenths(degrees, tenths))
+        return kInvalid;
+    return SendValue(1, 10, tenths);
+}
+HRESULT CVynSwitcherInputColor::SetSaturation(double v)
+{
+    if (VynIsNaN(v))
+        return kInvalid;
+    return SendValue(2, 12, uint16_t(VynScaleFraction(v, 1000.0)));
+}
+HRESULT CVynSwitcherInputColor::SetLuma(double v)
+{
+    if (VynIsNaN(v))
+        return kInvalid;
+    return SendValue(4, 14, uint16_t(VynScaleFraction(v, 1000.0)));
+}
+void CVynSwitcherInputColor::HandleRoutedAtom(uint32_t code, void* atom)
+{
+    if (code != C("ColV") || !IsSized(atom, 16))
+        return;
+    static const Watched w[] = {{10, 2, C("HueC")}, {12, 2, C("SatC")}, {14, 2, C("LumC")}};
+    StoreAndNotify(mCache, atom, mSubscribers, w);
+}

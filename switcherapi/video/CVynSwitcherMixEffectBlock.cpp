@@ -1,0 +1,413 @@
+#include "CVynSwitcherMixEffectBlock.h"
+
+#include "GenericIterators.h"
+#include "VynCommon.h"
+
+#include <new>
+#include <stdexcept>
+
+using namespace vyn_video;
+using vyn_wire::WireAtom;
+
+namespace {
+constexpr uint32_t C(const char (&s)[5]) { return VynFourCC(s); }
+bool IsSized(const void* atom, uint16_t size) { return Get16(static_cast<const uint8_t*>(atom), 0) == size; }
+} // namespace
+
+// Stands in for an upstream keyer until the keyer objects exist: it keeps the keyer's place in
+// the block (its index and key-selection bit), shares the root's reference count and answers
+// IUnknown only. Keyer messages reaching it are dropped.
+class VynKeyPlaceholder final : public IUnknown {
+public:
+    VynKeyPlaceholder(VynVideoRoot* root, uint32_t index, uint32_t selectionBit)
+        : mRoot(root), mIndex(index), mSelectionBit(selectionBit)
+    {
+    }
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, LPVOID* out) override
+    {
+        if (!out)
+            return kNull;
+        if (IsIUnknown(iid)) {
+            *out = static_cast<IUnknown*>(this);
+            AddRef();
+            return kOK;
+        }
+        *out = nullptr;
+        return kNoInterface;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return mRoot->AddRef(); }
+    ULONG STDMETHODCALLTYPE Release() override { return mRoot->Release(); }
+    void HandleRoutedAtom(uint32_t, void*) {}
+
+private:
+    VynVideoRoot* const mRoot;
+    const uint32_t mIndex;
+    const uint32_t mSelectionBit;
+};
+
+CVynSwitcherMixEffectBlock::CVynSwitcherMixEffectBlock(std::shared_ptr<VynVideoRoot> root, const VynFeatureArgs& args)
+    : VynFeature(args), mVideoRoot(std::move(root))
+{
+    if (!mVideoRoot)
+        throw std::invalid_argument("mix-effect block without a root");
+    VynVideoRoot* r = mVideoRoot.get();
+    mTransition.reset(new CVynSwitcherTransitionParameters(this, r));
+    mMix.reset(new CVynSwitcherTransitionMixParameters(this, r));
+    mDip.reset(new CVynSwitcherTransitionDipParameters(this, r));
+    mWipe.reset(new CVynSwitcherTransitionWipeParameters(this, r));
+    mDVE.reset(new CVynSwitcherTransitionDVEParameters(this, r));
+    mStinger.reset(new CVynSwitcherTransitionStingerParameters(this, r));
+}
+
+CVynSwitcherMixEffectBlock::~CVynSwitcherMixEffectBlock()
+{
+    mKeys.clear();
+    mStinger.reset();
+    mDVE.reset();
+    mWipe.reset();
+    mDip.reset();
+    mMix.reset();
+    mTransition.reset();
+}
+
+HRESULT CVynSwitcherMixEffectBlock::QueryInterface(REFIID iid, LPVOID* out)
+{
+    if (!out)
+        return kNull;
+    IUnknown* found = nullptr;
+    if (IsIUnknown(iid) || VynIsEqualIID(iid, IID_IVynSwitcherMixEffectBlock))
+        found = static_cast<IVynSwitcherMixEffectBlock*>(this);
+    else if (VynIsEqualIID(iid, IID_IVynSwitcherTransitionParameters))
+        found = mTransition.get();
+    else if (VynIsEqualIID(iid, IID_IVynSwitcherTransitionMixParameters))
+        found = mMix.get();
+    else if (VynIsEqualIID(iid, IID_IVynSwitcherTransitionDipParameters))
+        found = mDip.get();
+    else if (VynIsEqualIID(iid, IID_IVynSwitcherTransitionWipeParameters))
+        found = mWipe.get();
+    else if (VynIsEqualIID(iid, IID_IVynSwitcherTransitionDVEParameters) && mVideoRoot->HasDVETransition())
+        found = mDVE.get();
+    else if (VynIsEqualIID(iid, IID_IVynSwitcherTransitionStingerParameters) && mVideoRoot->HasStingerTransition())
+        found = mStinger.get();
+    // The older interface versions are served by the adapters of the compatibility layer.
+    if (!found) {
+        *out = nullptr;
+        return kNoInterface;
+    }
+    found->AddRef();
+    *out = found;
+    return kOK;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Getters
+
+HRESULT CVynSwitcherMixEffectBlock::GetProgramInput(VynSwitcherInputId* input)
+{
+    if (!input)
+        return kNull;
+    *input = mProgram.U16(10);
+    return kOK;
+}
+HRESULT CVynSwitcherMixEffectBlock::GetPreviewInput(VynSwitcherInputId* input)
+{
+    if (!input)
+        return kNull;
+    *input = mPreview.U16(10);
+    return kOK;
+}
+HRESULT CVynSwitcherMixEffectBlock::GetPreviewLive(bool* live)
+{
+    if (!live)
+        return kNull;
+    *live = mPreview.U8(12) != 0;
+    return kOK;
+}
+HRESULT CVynSwitcherMixEffectBlock::GetPreviewTransition(bool* on)
+{
+    if (!on)
+        return kNull;
+    *on = mPreviewTransition.U8(9) != 0;
+    return kOK;
+}
+HRESULT CVynSwitcherMixEffectBlock::GetInTransition(bool* inTransition)
+{
+    if (!inTransition)
+        return kNull;
+    *inTransition = mPosition.U8(9) != 0;
+    return kOK;
+}
+HRESULT CVynSwitcherMixEffectBlock::GetTransitionPosition(double* position)
+{
+    if (!position)
+        return kNull;
+    *position = mPosition.U16(12) / 10000.0;
+    return kOK;
+}
+HRESULT CVynSwitcherMixEffectBlock::GetTransitionFramesRemaining(uint32_t* frames)
+{
+    if (!frames)
+        return kNull;
+    *frames = mPosition.U8(10);
+    return kOK;
+}
+HRESULT CVynSwitcherMixEffectBlock::GetFadeToBlackRate(uint32_t* frames)
+{
+    if (!frames)
+        return kNull;
+    *frames = mFtbConfig.U8(9);
+    return kOK;
+}
+HRESULT CVynSwitcherMixEffectBlock::GetFadeToBlackFramesRemaining(uint32_t* frames)
+{
+    if (!frames)
+        return kNull;
+    *frames = mFtbState.U8(11);
+    return kOK;
+}
+HRESULT CVynSwitcherMixEffectBlock::GetFadeToBlackFullyBlack(bool* fullyBlack)
+{
+    if (!fullyBlack)
+        return kNull;
+    *fullyBlack = mFtbState.U8(9) != 0;
+    return kOK;
+}
+HRESULT CVynSwitcherMixEffectBlock::GetInFadeToBlack(bool* inFadeToBlack)
+{
+    if (!inFadeToBlack)
+        return kNull;
+    *inFadeToBlack = mFtbState.Read([](const uint8_t* p) { return p[9] != 0 || p[10] != 0; });
+    return kOK;
+}
+HRESULT CVynSwitcherMixEffectBlock::GetFadeToBlackInTransition(bool* inTransition)
+{
+    if (!inTransition)
+        return kNull;
+    *inTransition = mFtbState.U8(10) != 0;
+    return kOK;
+}
+HRESULT CVynSwitcherMixEffectBlock::GetInputAvailabilityMask(uint32_t* mask)
+{
+    if (!mask)
+        return kNull;
+    static const uint32_t kBits[4] = {1, 2, 128, 256};
+    if (mIndex < 0 || mIndex > 3)
+        return kFail;
+    *mask = kBits[mIndex];
+    return kOK;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Setters and commands
+
+HRESULT CVynSwitcherMixEffectBlock::SendBlockCommand(uint32_t code)
+{
+    WireAtom a(12, code);
+    a.U8(8, GetBlockIndex());
+    return Send(mVideoRoot.get(), a);
+}
+
+HRESULT CVynSwitcherMixEffectBlock::SetProgramInput(VynSwitcherInputId input)
+{
+    if (!mVideoRoot->IsInputIdValid(input))
+        return kInvalid;
+    WireAtom a(12, C("CPgI"));
+    a.U8(8, GetBlockIndex()).U16(10, uint16_t(input));
+    return Send(mVideoRoot.get(), a);
+}
+HRESULT CVynSwitcherMixEffectBlock::SetPreviewInput(VynSwitcherInputId input)
+{
+    if (!mVideoRoot->IsInputIdValid(input))
+        return kInvalid;
+    WireAtom a(12, C("CPvI"));
+    a.U8(8, GetBlockIndex()).U16(10, uint16_t(input));
+    return Send(mVideoRoot.get(), a);
+}
+HRESULT CVynSwitcherMixEffectBlock::SetPreviewTransition(bool on)
+{
+    WireAtom a(12, C("CTPr"));
+    a.U8(8, GetBlockIndex()).U8(9, on ? 1 : 0);
+    return Send(mVideoRoot.get(), a);
+}
+HRESULT CVynSwitcherMixEffectBlock::PerformAutoTransition() { return SendBlockCommand(C("DAut")); }
+HRESULT CVynSwitcherMixEffectBlock::PerformCut() { return SendBlockCommand(C("DCut")); }
+HRESULT CVynSwitcherMixEffectBlock::PerformFadeToBlack() { return SendBlockCommand(C("FtbA")); }
+
+HRESULT CVynSwitcherMixEffectBlock::SetTransitionPosition(double position)
+{
+    // NaN never reaches the integer conversion; infinities saturate and clamp.
+    if (VynIsNaN(position))
+        return kInvalid;
+    int32_t v = RoundDoubleToInt(position * 10000.0);
+    v = v < 0 ? 0 : (v > 10000 ? 10000 : v);
+    WireAtom a(12, C("CTPs"));
+    a.U8(8, GetBlockIndex()).U16(10, uint16_t(v));
+    return Send(mVideoRoot.get(), a);
+}
+
+HRESULT CVynSwitcherMixEffectBlock::SetFadeToBlackRate(uint32_t frames)
+{
+    if (frames > 255)
+        return kInvalid;
+    WireAtom a(12, C("FtbC"));
+    a.U8(8, 1).U8(9, GetBlockIndex()).U8(10, uint8_t(frames));
+    return Send(mVideoRoot.get(), a);
+}
+HRESULT CVynSwitcherMixEffectBlock::SetFadeToBlackFullyBlack(bool fullyBlack)
+{
+    WireAtom a(12, C("FCut"));
+    a.U8(8, GetBlockIndex()).U8(9, fullyBlack ? 1 : 0);
+    return Send(mVideoRoot.get(), a);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Keyers
+
+uint32_t CVynSwitcherMixEffectBlock::GetNumKeys()
+{
+    std::lock_guard<std::mutex> lock(mKeysMutex);
+    return static_cast<uint32_t>(mKeys.size());
+}
+
+bool CVynSwitcherMixEffectBlock::AreAllKeysValid()
+{
+    std::lock_guard<std::mutex> lock(mKeysMutex);
+    for (auto& k : mKeys)
+        if (!k)
+            return false;
+    return true;
+}
+
+void CVynSwitcherMixEffectBlock::HandleAtomCapabilitiesMEBlock(const void* atom)
+{
+    static const uint32_t kSelectionBits[4] = {2, 4, 8, 16};
+    std::lock_guard<std::mutex> lock(mKeysMutex);
+    if (mKeysCreated)
+        return;
+    mKeysCreated = true;
+    uint32_t n = static_cast<const uint8_t*>(atom)[9];
+    if (n > 4)
+        n = 4;
+    for (uint32_t i = 0; i < n; ++i)
+        mKeys.emplace_back(new (std::nothrow) VynKeyPlaceholder(mVideoRoot.get(), i, kSelectionBits[i]));
+}
+
+HRESULT CVynSwitcherMixEffectBlock::CreateIterator(REFIID iid, LPVOID* out)
+{
+    if (!out)
+        return kNull;
+    std::vector<vyn_iterators::Entry> snapshot;
+    {
+        std::lock_guard<std::mutex> lock(mKeysMutex);
+        for (auto& k : mKeys)
+            if (k)
+                snapshot.push_back({k.get(), 0});
+    }
+    if (VynIsEqualIID(iid, IID_IVynSwitcherKeyIterator))
+        return vyn_iterators::MakeIterator<IVynSwitcherKeyIterator, IVynSwitcherKey>(
+            IID_IVynSwitcherKeyIterator, std::move(snapshot), nullptr, reinterpret_cast<IVynSwitcherKeyIterator**>(out));
+    if (VynIsEqualIID(iid, IID_IVynSwitcherKeyIterator_v4_1_3))
+        return vyn_iterators::MakeIterator<IVynSwitcherKeyIterator_v4_1_3, IVynSwitcherKey_v4_1_3>(
+            IID_IVynSwitcherKeyIterator_v4_1_3, std::move(snapshot), &IID_IVynSwitcherKey_v4_1_3,
+            reinterpret_cast<IVynSwitcherKeyIterator_v4_1_3**>(out));
+    if (VynIsEqualIID(iid, IID_IVynSwitcherKeyIterator_v7_2))
+        return vyn_iterators::MakeIterator<IVynSwitcherKeyIterator_v7_2, IVynSwitcherKey_v7_2>(
+            IID_IVynSwitcherKeyIterator_v7_2, std::move(snapshot), &IID_IVynSwitcherKey_v7_2,
+            reinterpret_cast<IVynSwitcherKeyIterator_v7_2**>(out));
+    *out = nullptr;
+    return kNoInterface;
+}
+
+// ---------------------------------------------------------------------------------------------
+// State messages
+
+void CVynSwitcherMixEffectBlock::HandleRoutedAtom(uint32_t code, void* atom)
+{
+    switch (code) {
+    case C("_MeC"):
+        HandleAtomCapabilitiesMEBlock(atom);
+        return;
+    case C("_DVE"):
+        mDVE->HandleAtomCapabilitiesDVE(atom);
+        return;
+    case C("PrgI"): {
+        if (!IsSized(atom, 12))
+            return;
+        static const Watched w[] = {{10, 2, C("pgiC")}};
+        StoreAndNotify(mProgram, atom, mSubscribers, w);
+        return;
+    }
+    case C("PrvI"): {
+        if (!IsSized(atom, 16))
+            return;
+        static const Watched w[] = {{10, 2, C("pviC")}, {12, 1, C("pvlC")}};
+        StoreAndNotify(mPreview, atom, mSubscribers, w);
+        return;
+    }
+    case C("TrPr"): {
+        if (!IsSized(atom, 12))
+            return;
+        static const Watched w[] = {{9, 1, C("pvtC")}};
+        StoreAndNotify(mPreviewTransition, atom, mSubscribers, w);
+        return;
+    }
+    case C("TrPs"): {
+        if (!IsSized(atom, 16))
+            return;
+        static const Watched w[] = {{9, 1, C("iitC")}, {12, 2, C("tspC")}, {10, 1, C("tfrC")}};
+        StoreAndNotify(mPosition, atom, mSubscribers, w);
+        return;
+    }
+    case C("FtbP"): {
+        if (!IsSized(atom, 12))
+            return;
+        static const Watched w[] = {{9, 1, C("fbrC")}};
+        StoreAndNotify(mFtbConfig, atom, mSubscribers, w);
+        return;
+    }
+    case C("FtbS"): {
+        if (!IsSized(atom, 12))
+            return;
+        uint8_t old[12];
+        mFtbState.Store(atom, old);
+        const uint8_t* now = static_cast<const uint8_t*>(atom);
+        bool wasIn = old[9] || old[10];
+        bool isIn = now[9] || now[10];
+        if (wasIn != isIn)
+            NotifyEvent(mSubscribers, C("ifbC"));
+        if (old[10] != now[10])
+            NotifyEvent(mSubscribers, C("fbtC"));
+        if (old[9] != now[9])
+            NotifyEvent(mSubscribers, C("fbbC"));
+        if (old[11] != now[11])
+            NotifyEvent(mSubscribers, C("ffrC"));
+        return;
+    }
+    case C("TrSS"):
+        mTransition->HandleAtomTransitionSelectionState(atom);
+        return;
+    case C("TMxP"):
+        mMix->HandleAtomTransitionMixProperties(atom);
+        return;
+    case C("TDpP"):
+        mDip->HandleAtomTransitionDipProperties(atom);
+        return;
+    case C("TWpP"):
+        mWipe->HandleAtomTransitionWipeProperties(atom);
+        return;
+    case C("TDvP"):
+        mDVE->HandleAtomTransitionDVEProperties(atom);
+        return;
+    case C("TStP"):
+        mStinger->HandleAtomTransitionStingerProperties(atom);
+        return;
+    default: {
+        // Keyer messages: the keyer index is the second body byte.
+        size_t keyer = static_cast<const uint8_t*>(atom)[9];
+        std::lock_guard<std::mutex> lock(mKeysMutex);
+        if (keyer < mKeys.size() && mKeys[keyer])
+            mKeys[keyer]->HandleRoutedAtom(code, atom);
+        return;
+    }
+    }
+}

@@ -1,0 +1,533 @@
+#include "CVynSwitcherTransitionParameters.h"
+
+#include "CVynSwitcherMixEffectBlock.h"
+
+using namespace vyn_video;
+using vyn_wire::WireAtom;
+
+namespace {
+constexpr uint32_t C(const char (&s)[5]) { return VynFourCC(s); }
+
+const uint32_t kStyles[5] = {C("mixx"), C("dipp"), C("wipe"), C("dvee"), C("stng")};
+
+const uint32_t kWipePatterns[18] = {C("ltrb"), C("ttbb"), C("hbnd"), C("vbnd"), C("cifb"), C("reci"),
+                                    C("diai"), C("ciri"), C("tlbx"), C("trbx"), C("brbx"), C("blbx"),
+                                    C("tcbx"), C("rcbx"), C("bcbx"), C("lcbx"), C("tldg"), C("trdg")};
+
+const uint32_t kDVEStyles[35] = {C("swtl"), C("swtc"), C("swtr"), C("swlc"), C("swrc"), C("swbl"), C("swbc"),
+                                 C("swbr"), C("sptl"), C("sptr"), C("spbl"), C("spbr"), C("sctl"), C("sctr"),
+                                 C("scbl"), C("scbr"), C("sqtl"), C("sqtc"), C("sqtr"), C("sqlc"), C("sqrc"),
+                                 C("sqbl"), C("sqbc"), C("sqbr"), C("sutl"), C("sutc"), C("sutr"), C("sulc"),
+                                 C("surc"), C("subl"), C("subc"), C("subr"), C("sgcw"), C("sgcc"), C("sglw")};
+
+const uint32_t kStingerSources[5] = {C("snon"), C("smp1"), C("smp2"), C("smp3"), C("smp4")};
+
+template <size_t N> bool CodeToNumber(const uint32_t (&table)[N], uint32_t code, uint8_t& number)
+{
+    for (size_t i = 0; i < N; ++i)
+        if (table[i] == code) {
+            number = uint8_t(i);
+            return true;
+        }
+    return false;
+}
+
+bool IsSized(const void* atom, uint16_t size) { return Get16(static_cast<const uint8_t*>(atom), 0) == size; }
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Common base: everything forwards to the block.
+
+template <class Iface> HRESULT CVynTransitionObjectBase<Iface>::QueryInterface(REFIID iid, LPVOID* out)
+{
+    return mBlock->QueryInterface(iid, out);
+}
+template <class Iface> ULONG CVynTransitionObjectBase<Iface>::AddRef() { return mBlock->AddRef(); }
+template <class Iface> ULONG CVynTransitionObjectBase<Iface>::Release() { return mBlock->Release(); }
+template <class Iface> uint8_t CVynTransitionObjectBase<Iface>::BlockIndex() const { return mBlock->GetBlockIndex(); }
+
+template class CVynTransitionObjectBase<IVynSwitcherTransitionParameters>;
+template class CVynTransitionObjectBase<IVynSwitcherTransitionMixParameters>;
+template class CVynTransitionObjectBase<IVynSwitcherTransitionDipParameters>;
+template class CVynTransitionObjectBase<IVynSwitcherTransitionWipeParameters>;
+template class CVynTransitionObjectBase<IVynSwitcherTransitionDVEParameters>;
+template class CVynTransitionObjectBase<IVynSwitcherTransitionStingerParameters>;
+
+// ---------------------------------------------------------------------------------------------
+// Next transition
+
+bool CVynSwitcherTransitionParameters::ToProtocolType(uint32_t code, uint8_t& number)
+{
+    return CodeToNumber(kStyles, code, number);
+}
+
+uint32_t CVynSwitcherTransitionParameters::FromProtocolType(uint8_t number)
+{
+    return number >= 1 && number <= 4 ? kStyles[number] : kStyles[0];
+}
+
+bool CVynSwitcherTransitionParameters::ValidateTransitionStyle(uint32_t code)
+{
+    uint8_t n;
+    if (!ToProtocolType(code, n))
+        return false;
+    if (n == 3)
+        return mRoot->HasDVETransition();
+    if (n == 4)
+        return mRoot->HasStingerTransition();
+    return true;
+}
+
+bool CVynSwitcherTransitionParameters::ValidateTransitionSelection(uint32_t selection)
+{
+    uint32_t keys = mBlock->GetNumKeys();
+    if (keys > 4)
+        keys = 4;
+    uint32_t allowed = (1u << (keys + 1)) - 1;
+    return (selection & ~allowed) == 0 && (selection & allowed) != 0;
+}
+
+HRESULT CVynSwitcherTransitionParameters::GetTransitionStyle(uint32_t* style)
+{
+    if (!style)
+        return kNull;
+    *style = FromProtocolType(mCache.U8(9));
+    return kOK;
+}
+HRESULT CVynSwitcherTransitionParameters::GetNextTransitionStyle(uint32_t* style)
+{
+    if (!style)
+        return kNull;
+    *style = FromProtocolType(mCache.U8(11));
+    return kOK;
+}
+HRESULT CVynSwitcherTransitionParameters::SetNextTransitionStyle(uint32_t style)
+{
+    uint8_t n;
+    if (!ValidateTransitionStyle(style) || !ToProtocolType(style, n))
+        return kInvalid;
+    WireAtom a(12, C("CTTp"));
+    a.U8(8, 1).U8(9, BlockIndex()).U8(10, n);
+    return Send(mRoot, a);
+}
+HRESULT CVynSwitcherTransitionParameters::GetTransitionSelection(uint32_t* selection)
+{
+    if (!selection)
+        return kNull;
+    *selection = FromProtocolSource(mCache.U8(10));
+    return kOK;
+}
+HRESULT CVynSwitcherTransitionParameters::SetNextTransitionSelection(uint32_t selection)
+{
+    if (!ValidateTransitionSelection(selection))
+        return kInvalid;
+    WireAtom a(12, C("CTTp"));
+    a.U8(8, 2).U8(9, BlockIndex()).U8(11, ToProtocolSource(selection));
+    return Send(mRoot, a);
+}
+HRESULT CVynSwitcherTransitionParameters::GetNextTransitionSelection(uint32_t* selection)
+{
+    if (!selection)
+        return kNull;
+    *selection = FromProtocolSource(mCache.U8(12));
+    return kOK;
+}
+void CVynSwitcherTransitionParameters::HandleAtomTransitionSelectionState(const void* atom)
+{
+    if (!IsSized(atom, 16))
+        return;
+    static const Watched kWatched[] = {{9, 1, C("styC")}, {11, 1, C("nstC")}, {10, 1, C("sltC")}, {12, 1, C("nslC")}};
+    StoreAndNotify(mCache, atom, mSubscribers, kWatched);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Mix
+
+HRESULT CVynSwitcherTransitionMixParameters::GetRate(uint32_t* frames)
+{
+    if (!frames)
+        return kNull;
+    *frames = mCache.U8(9);
+    return kOK;
+}
+HRESULT CVynSwitcherTransitionMixParameters::SetRate(uint32_t frames)
+{
+    if (CheckRate(frames) != kOK)
+        return kInvalid;
+    WireAtom a(12, C("CTMx"));
+    a.U8(8, BlockIndex()).U8(9, uint8_t(frames));
+    return Send(mRoot, a);
+}
+void CVynSwitcherTransitionMixParameters::HandleAtomTransitionMixProperties(const void* atom)
+{
+    if (!IsSized(atom, 12))
+        return;
+    static const Watched kWatched[] = {{9, 1, C("rteC")}};
+    StoreAndNotify(mCache, atom, mSubscribers, kWatched, /*always*/ true);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Dip
+
+HRESULT CVynSwitcherTransitionDipParameters::GetRate(uint32_t* frames)
+{
+    if (!frames)
+        return kNull;
+    *frames = mCache.U8(9);
+    return kOK;
+}
+HRESULT CVynSwitcherTransitionDipParameters::SetRate(uint32_t frames)
+{
+    if (CheckRate(frames) != kOK)
+        return kInvalid;
+    WireAtom a(16, C("CTDp"));
+    a.U8(8, 1).U8(9, BlockIndex()).U8(10, uint8_t(frames));
+    return Send(mRoot, a);
+}
+HRESULT CVynSwitcherTransitionDipParameters::GetInputDip(VynSwitcherInputId* input)
+{
+    if (!input)
+        return kNull;
+    *input = mCache.U16(10);
+    return kOK;
+}
+HRESULT CVynSwitcherTransitionDipParameters::SetInputDip(VynSwitcherInputId input)
+{
+    if (!mRoot->IsInputIdValid(input))
+        return kInvalid;
+    WireAtom a(16, C("CTDp"));
+    a.U8(8, 2).U8(9, BlockIndex()).U16(12, uint16_t(input));
+    return Send(mRoot, a);
+}
+void CVynSwitcherTransitionDipParameters::HandleAtomTransitionDipProperties(const void* atom)
+{
+    if (!IsSized(atom, 12))
+        return;
+    static const Watched kWatched[] = {{9, 1, C("rteC")}, {10, 2, C("ipdC")}};
+    StoreAndNotify(mCache, atom, mSubscribers, kWatched);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The 28-byte masked shape (wipe, DVE, stinger)
+
+template <class Iface>
+HRESULT CVynTransitionMasked28<Iface>::SendU8(uint32_t code, uint16_t mask, uint8_t stateOffset, uint8_t value)
+{
+    WireAtom a(28, code);
+    a.U16(8, mask).U8(10, this->BlockIndex()).U8(stateOffset + 2, value);
+    return Send(this->mRoot, a);
+}
+template <class Iface>
+HRESULT CVynTransitionMasked28<Iface>::SendU16(uint32_t code, uint16_t mask, uint8_t stateOffset, uint16_t value)
+{
+    WireAtom a(28, code);
+    a.U16(8, mask).U8(10, this->BlockIndex()).U16(stateOffset + 2, value);
+    return Send(this->mRoot, a);
+}
+template <class Iface>
+HRESULT CVynTransitionMasked28<Iface>::SendRate(uint32_t code, uint16_t mask, uint8_t stateOffset, uint32_t frames)
+{
+    if (CheckRate(frames) != kOK)
+        return kInvalid;
+    return SendU8(code, mask, stateOffset, uint8_t(frames));
+}
+template <class Iface>
+HRESULT CVynTransitionMasked28<Iface>::SendLevel(uint32_t code, uint16_t mask, uint8_t stateOffset, double level)
+{
+    uint16_t v;
+    if (!ToLevel(level, v))
+        return kInvalid;
+    return SendU16(code, mask, stateOffset, v);
+}
+template <class Iface>
+HRESULT CVynTransitionMasked28<Iface>::SendThousandths(uint32_t code, uint16_t mask, uint8_t stateOffset, double value)
+{
+    uint16_t v;
+    if (!ToThousandths(value, v))
+        return kInvalid;
+    return SendU16(code, mask, stateOffset, v);
+}
+template <class Iface>
+HRESULT CVynTransitionMasked28<Iface>::SendInput(uint32_t code, uint16_t mask, uint8_t stateOffset,
+                                                VynSwitcherInputId input)
+{
+    if (!this->mRoot->IsInputIdValid(input))
+        return kInvalid;
+    return SendU16(code, mask, stateOffset, uint16_t(input));
+}
+template <class Iface> HRESULT CVynTransitionMasked28<Iface>::GetU8(uint8_t offset, uint32_t* out)
+{
+    if (!out)
+        return kNull;
+    *out = mCache.U8(offset);
+    return kOK;
+}
+template <class Iface> HRESULT CVynTransitionMasked28<Iface>::GetFlag(uint8_t offset, bool* out)
+{
+    if (!out)
+        return kNull;
+    *out = mCache.U8(offset) != 0;
+    return kOK;
+}
+template <class Iface> HRESULT CVynTransitionMasked28<Iface>::GetU16(uint8_t offset, uint32_t* out)
+{
+    if (!out)
+        return kNull;
+    *out = mCache.U16(offset);
+    return kOK;
+}
+template <class Iface> HRESULT CVynTransitionMasked28<Iface>::GetInput(uint8_t offset, VynSwitcherInputId* out)
+{
+    if (!out)
+        return kNull;
+    *out = mCache.U16(offset);
+    return kOK;
+}
+template <class Iface> HRESULT CVynTransitionMasked28<Iface>::GetScaled(uint8_t offset, double scale, double* out)
+{
+    if (!out)
+        return kNull;
+    *out = mCache.U16(offset) / scale;
+    return kOK;
+}
+
+template class CVynTransitionMasked28<IVynSwitcherTransitionWipeParameters>;
+template class CVynTransitionMasked28<IVynSwitcherTransitionDVEParameters>;
+template class CVynTransitionMasked28<IVynSwitcherTransitionStingerParameters>;
+
+// ---------------------------------------------------------------------------------------------
+// Wipe ("TWpP" offsets; "CTWp" is two bytes further on)
+
+namespace {
+constexpr uint32_t kCTWp = C("CTWp");
+}
+
+bool CVynSwitcherTransitionWipeParameters::ConvertPatternToProtocol(uint32_t code, uint8_t* number)
+{
+    return number && CodeToNumber(kWipePatterns, code, *number);
+}
+bool CVynSwitcherTransitionWipeParameters::ConvertPatternFromProtocol(uint8_t number, uint32_t* code)
+{
+    if (!code || number > 17)
+        return false;
+    *code = kWipePatterns[number];
+    return true;
+}
+
+HRESULT CVynSwitcherTransitionWipeParameters::GetRate(uint32_t* v) { return GetU8(9, v); }
+HRESULT CVynSwitcherTransitionWipeParameters::SetRate(uint32_t v) { return SendRate(kCTWp, 1, 9, v); }
+HRESULT CVynSwitcherTransitionWipeParameters::GetPattern(uint32_t* pattern)
+{
+    if (!pattern)
+        return kNull;
+    return ConvertPatternFromProtocol(mCache.U8(10), pattern) ? kOK : kFail;
+}
+HRESULT CVynSwitcherTransitionWipeParameters::SetPattern(uint32_t pattern)
+{
+    uint8_t n;
+    if (!ConvertPatternToProtocol(pattern, &n))
+        return kInvalid;
+    return SendU8(kCTWp, 2, 10, n);
+}
+HRESULT CVynSwitcherTransitionWipeParameters::GetBorderSize(double* v) { return GetScaled(12, 10000.0, v); }
+HRESULT CVynSwitcherTransitionWipeParameters::SetBorderSize(double v) { return SendLevel(kCTWp, 4, 12, v); }
+HRESULT CVynSwitcherTransitionWipeParameters::GetInputBorder(VynSwitcherInputId* v) { return GetInput(14, v); }
+HRESULT CVynSwitcherTransitionWipeParameters::SetInputBorder(VynSwitcherInputId v) { return SendInput(kCTWp, 8, 14, v); }
+HRESULT CVynSwitcherTransitionWipeParameters::GetSymmetry(double* v) { return GetScaled(16, 10000.0, v); }
+HRESULT CVynSwitcherTransitionWipeParameters::SetSymmetry(double v) { return SendLevel(kCTWp, 16, 16, v); }
+HRESULT CVynSwitcherTransitionWipeParameters::GetSoftness(double* v) { return GetScaled(18, 10000.0, v); }
+HRESULT CVynSwitcherTransitionWipeParameters::SetSoftness(double v) { return SendLevel(kCTWp, 32, 18, v); }
+HRESULT CVynSwitcherTransitionWipeParameters::GetHorizontalOffset(double* v) { return GetScaled(20, 10000.0, v); }
+HRESULT CVynSwitcherTransitionWipeParameters::SetHorizontalOffset(double v) { return SendLevel(kCTWp, 64, 20, v); }
+HRESULT CVynSwitcherTransitionWipeParameters::GetVerticalOffset(double* v) { return GetScaled(22, 10000.0, v); }
+HRESULT CVynSwitcherTransitionWipeParameters::SetVerticalOffset(double v) { return SendLevel(kCTWp, 128, 22, v); }
+HRESULT CVynSwitcherTransitionWipeParameters::GetReverse(bool* v) { return GetFlag(24, v); }
+HRESULT CVynSwitcherTransitionWipeParameters::SetReverse(bool v) { return SendFlag(kCTWp, 256, 24, v); }
+HRESULT CVynSwitcherTransitionWipeParameters::GetFlipFlop(bool* v) { return GetFlag(25, v); }
+HRESULT CVynSwitcherTransitionWipeParameters::SetFlipFlop(bool v) { return SendFlag(kCTWp, 512, 25, v); }
+
+void CVynSwitcherTransitionWipeParameters::HandleAtomTransitionWipeProperties(const void* atom)
+{
+    if (!IsSized(atom, 28))
+        return;
+    static const Watched kWatched[] = {{9, 1, C("rteC")},  {10, 1, C("patC")}, {12, 2, C("bdsC")},
+                                       {14, 2, C("ipbC")}, {16, 2, C("symC")}, {18, 2, C("sftC")},
+                                       {20, 2, C("hofC")}, {22, 2, C("vofC")}, {24, 1, C("revC")},
+                                       {25, 1, C("ffpC")}};
+    StoreAndNotify(mCache, atom, mSubscribers, kWatched);
+}
+
+// ---------------------------------------------------------------------------------------------
+// DVE ("TDvP" offsets)
+
+namespace {
+constexpr uint32_t kCTDv = C("CTDv");
+}
+
+bool CVynSwitcherTransitionDVEParameters::ConvertStyleToProtocol(uint32_t code, uint8_t* number)
+{
+    return number && CodeToNumber(kDVEStyles, code, *number);
+}
+bool CVynSwitcherTransitionDVEParameters::ConvertStyleFromProtocol(uint8_t number, uint32_t* code)
+{
+    if (!code || number > 34)
+        return false;
+    *code = kDVEStyles[number];
+    return true;
+}
+
+HRESULT CVynSwitcherTransitionDVEParameters::GetRate(uint32_t* v) { return GetU8(9, v); }
+HRESULT CVynSwitcherTransitionDVEParameters::SetRate(uint32_t v) { return SendRate(kCTDv, 1, 9, v); }
+HRESULT CVynSwitcherTransitionDVEParameters::GetLogoRate(uint32_t* v) { return GetU8(10, v); }
+HRESULT CVynSwitcherTransitionDVEParameters::SetLogoRate(uint32_t v) { return SendRate(kCTDv, 2, 10, v); }
+HRESULT CVynSwitcherTransitionDVEParameters::GetReverse(bool* v) { return GetFlag(23, v); }
+HRESULT CVynSwitcherTransitionDVEParameters::SetReverse(bool v) { return SendFlag(kCTDv, 1024, 23, v); }
+HRESULT CVynSwitcherTransitionDVEParameters::GetFlipFlop(bool* v) { return GetFlag(24, v); }
+HRESULT CVynSwitcherTransitionDVEParameters::SetFlipFlop(bool v) { return SendFlag(kCTDv, 2048, 24, v); }
+HRESULT CVynSwitcherTransitionDVEParameters::GetStyle(uint32_t* style)
+{
+    if (!style)
+        return kNull;
+    return ConvertStyleFromProtocol(mCache.U8(11), style) ? kOK : kFail;
+}
+HRESULT CVynSwitcherTransitionDVEParameters::SetStyle(uint32_t style)
+{
+    uint8_t n;
+    if (!ConvertStyleToProtocol(style, &n))
+        return kInvalid;
+    return SendU8(kCTDv, 4, 11, n);
+}
+HRESULT CVynSwitcherTransitionDVEParameters::DoesSupportStyle(uint32_t style, bool* supported)
+{
+    if (!supported)
+        return kNull;
+    std::lock_guard<std::mutex> lock(mStylesMutex);
+    *supported = false;
+    for (uint32_t s : mSupportedStyles)
+        if (s == style)
+            *supported = true;
+    return kOK;
+}
+HRESULT CVynSwitcherTransitionDVEParameters::GetNumSupportedStyles(uint32_t* count)
+{
+    if (!count)
+        return kNull;
+    std::lock_guard<std::mutex> lock(mStylesMutex);
+    *count = static_cast<uint32_t>(mSupportedStyles.size());
+    return kOK;
+}
+HRESULT CVynSwitcherTransitionDVEParameters::GetSupportedStyles(uint32_t* styles, uint32_t count)
+{
+    if (!styles)
+        return kNull;
+    if (count == 0)
+        return kInvalid;
+    std::lock_guard<std::mutex> lock(mStylesMutex);
+    for (size_t i = 0; i < count && i < mSupportedStyles.size(); ++i)
+        styles[i] = mSupportedStyles[i];
+    return kOK;
+}
+HRESULT CVynSwitcherTransitionDVEParameters::GetInputFill(VynSwitcherInputId* v) { return GetInput(12, v); }
+HRESULT CVynSwitcherTransitionDVEParameters::SetInputFill(VynSwitcherInputId v) { return SendInput(kCTDv, 8, 12, v); }
+HRESULT CVynSwitcherTransitionDVEParameters::GetInputCut(VynSwitcherInputId* v) { return GetInput(14, v); }
+HRESULT CVynSwitcherTransitionDVEParameters::SetInputCut(VynSwitcherInputId v) { return SendInput(kCTDv, 16, 14, v); }
+HRESULT CVynSwitcherTransitionDVEParameters::GetFillInputAvailabilityMask(uint32_t* mask)
+{
+    return mBlock->GetInputAvailabilityMask(mask);
+}
+HRESULT CVynSwitcherTransitionDVEParameters::GetCutInputAvailabilityMask(uint32_t* mask)
+{
+    HRESULT r = mBlock->GetInputAvailabilityMask(mask);
+    if (r == kOK)
+        *mask |= 64;
+    return r;
+}
+HRESULT CVynSwitcherTransitionDVEParameters::GetEnableKey(bool* v) { return GetFlag(16, v); }
+HRESULT CVynSwitcherTransitionDVEParameters::SetEnableKey(bool v) { return SendFlag(kCTDv, 32, 16, v); }
+HRESULT CVynSwitcherTransitionDVEParameters::GetPreMultiplied(bool* v) { return GetFlag(17, v); }
+HRESULT CVynSwitcherTransitionDVEParameters::SetPreMultiplied(bool v) { return SendFlag(kCTDv, 64, 17, v); }
+HRESULT CVynSwitcherTransitionDVEParameters::GetClip(double* v) { return GetScaled(18, 1000.0, v); }
+HRESULT CVynSwitcherTransitionDVEParameters::SetClip(double v) { return SendThousandths(kCTDv, 128, 18, v); }
+HRESULT CVynSwitcherTransitionDVEParameters::GetGain(double* v) { return GetScaled(20, 1000.0, v); }
+HRESULT CVynSwitcherTransitionDVEParameters::SetGain(double v) { return SendThousandths(kCTDv, 256, 20, v); }
+HRESULT CVynSwitcherTransitionDVEParameters::GetInverse(bool* v) { return GetFlag(22, v); }
+HRESULT CVynSwitcherTransitionDVEParameters::SetInverse(bool v) { return SendFlag(kCTDv, 512, 22, v); }
+
+void CVynSwitcherTransitionDVEParameters::HandleAtomTransitionDVEProperties(const void* atom)
+{
+    if (!IsSized(atom, 28))
+        return;
+    static const Watched kWatched[] = {{9, 1, C("rteC")},  {10, 1, C("lrtC")}, {11, 1, C("styC")},
+                                       {16, 1, C("enkC")}, {17, 1, C("pmuC")}, {18, 2, C("clpC")},
+                                       {20, 2, C("gneC")}, {22, 1, C("invC")}, {23, 1, C("revC")},
+                                       {24, 1, C("ffpC")}, {14, 2, C("ipcC")}, {12, 2, C("ipfC")}};
+    StoreAndNotify(mCache, atom, mSubscribers, kWatched);
+}
+
+void CVynSwitcherTransitionDVEParameters::HandleAtomCapabilitiesDVE(const void* atom)
+{
+    // "_DVE": offset 10 u16 count of style bytes, the bytes from offset 12 (cut to the message).
+    const uint8_t* p = static_cast<const uint8_t*>(atom);
+    uint16_t size = Get16(p, 0);
+    if (size < 12)
+        return;
+    uint16_t count = Get16(p, 10);
+    std::lock_guard<std::mutex> lock(mStylesMutex);
+    mSupportedStyles.clear();
+    for (uint32_t i = 0; i < count && 12u + i < size; ++i) {
+        int8_t n = static_cast<int8_t>(p[12 + i]);
+        if (n >= 0 && n <= 34)
+            mSupportedStyles.push_back(kDVEStyles[n]);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Stinger ("TStP" offsets)
+
+namespace {
+constexpr uint32_t kCTSt = C("CTSt");
+}
+
+HRESULT CVynSwitcherTransitionStingerParameters::GetSource(uint32_t* source)
+{
+    if (!source)
+        return kNull;
+    uint8_t n = mCache.U8(9);
+    if (n > 4)
+        return kFail;
+    *source = kStingerSources[n];
+    return kOK;
+}
+HRESULT CVynSwitcherTransitionStingerParameters::SetSource(uint32_t source)
+{
+    uint8_t n;
+    if (!CodeToNumber(kStingerSources, source, n))
+        return kInvalid;
+    return SendU8(kCTSt, 1, 9, n);
+}
+HRESULT CVynSwitcherTransitionStingerParameters::GetPreMultiplied(bool* v) { return GetFlag(10, v); }
+HRESULT CVynSwitcherTransitionStingerParameters::SetPreMultiplied(bool v) { return SendFlag(kCTSt, 2, 10, v); }
+HRESULT CVynSwitcherTransitionStingerParameters::GetClip(double* v) { return GetScaled(12, 1000.0, v); }
+HRESULT CVynSwitcherTransitionStingerParameters::SetClip(double v) { return SendThousandths(kCTSt, 4, 12, v); }
+HRESULT CVynSwitcherTransitionStingerParameters::GetGain(double* v) { return GetScaled(14, 1000.0, v); }
+HRESULT CVynSwitcherTransitionStingerParameters::SetGain(double v) { return SendThousandths(kCTSt, 8, 14, v); }
+HRESULT CVynSwitcherTransitionStingerParameters::GetInverse(bool* v) { return GetFlag(16, v); }
+HRESULT CVynSwitcherTransitionStingerParameters::SetInverse(bool v) { return SendFlag(kCTSt, 16, 16, v); }
+HRESULT CVynSwitcherTransitionStingerParameters::GetPreroll(uint32_t* v) { return GetU16(18, v); }
+HRESULT CVynSwitcherTransitionStingerParameters::SetPreroll(uint32_t v) { return SendU16(kCTSt, 32, 18, uint16_t(v)); }
+HRESULT CVynSwitcherTransitionStingerParameters::GetClipDuration(uint32_t* v) { return GetU16(20, v); }
+HRESULT CVynSwitcherTransitionStingerParameters::SetClipDuration(uint32_t v) { return SendU16(kCTSt, 64, 20, uint16_t(v)); }
+HRESULT CVynSwitcherTransitionStingerParameters::GetTriggerPoint(uint32_t* v) { return GetU16(22, v); }
+HRESULT CVynSwitcherTransitionStingerParameters::SetTriggerPoint(uint32_t v) { return SendU16(kCTSt, 128, 22, uint16_t(v)); }
+HRESULT CVynSwitcherTransitionStingerParameters::GetMixRate(uint32_t* v) { return GetU16(24, v); }
+HRESULT CVynSwitcherTransitionStingerParameters::SetMixRate(uint32_t v) { return SendU16(kCTSt, 256, 24, uint16_t(v)); }
+
+void CVynSwitcherTransitionStingerParameters::HandleAtomTransitionStingerProperties(const void* atom)
+{
+    if (!IsSized(atom, 28))
+        return;
+    static const Watched kWatched[] = {{9, 1, C("srcC")},  {10, 1, C("pmuC")}, {12, 2, C("clpC")},
+                                       {14, 2, C("gneC")}, {16, 1, C("invC")}, {18, 2, C("prlC")},
+                                       {20, 2, C("cdrC")}, {22, 2, C("tgpC")}, {24, 2, C("mxrC")}};
+    StoreAndNotify(mCache, atom, mSubscribers, kWatched);
+}

@@ -1,0 +1,126 @@
+// Shared pieces of the video objects: the cached message with its lock, notification of changed
+// fields outside every lock, and the outgoing-atom helpers.
+#pragma once
+
+#include "CallbackList.h"
+#include "VynVideoRoot.h"
+#include "WireAtom.h"
+
+#include <cstring>
+#include <mutex>
+
+namespace vyn_video {
+
+constexpr HRESULT kOK = 0;
+constexpr HRESULT kInvalid = static_cast<HRESULT>(0x80000003);
+constexpr HRESULT kNoInterface = static_cast<HRESULT>(0x80000004);
+constexpr HRESULT kNull = static_cast<HRESULT>(0x80000005);
+constexpr HRESULT kFail = static_cast<HRESULT>(0x80000008);
+
+inline uint16_t Get16(const uint8_t* p, size_t offset)
+{
+    uint16_t v;
+    std::memcpy(&v, p + offset, 2);
+    return v;
+}
+
+// A field of a cached state message that is compared on arrival and notified when it changed.
+struct Watched {
+    uint8_t offset;
+    uint8_t width; // 1 or 2 (host order)
+    uint32_t event;
+};
+
+inline uint32_t FieldValue(const uint8_t* atom, const Watched& w)
+{
+    return w.width == 2 ? Get16(atom, w.offset) : atom[w.offset];
+}
+
+// Sends an outgoing atom built with vyn_wire::WireAtom.
+inline HRESULT Send(VynVideoRoot* root, const vyn_wire::WireAtom& atom)
+{
+    return root ? root->SendAtom(atom.Bytes()) : kFail;
+}
+
+inline HRESULT CheckRate(uint32_t frames) { return frames > 255 ? kInvalid : kOK; }
+
+// Clip and gain: scaled by 1000, rounded, then clamped to 0-1000. NaN is refused.
+inline bool ToThousandths(double x, uint16_t& out);
+
+} // namespace vyn_video
+
+#include "VynConversions.h"
+
+namespace vyn_video {
+inline bool ToThousandths(double x, uint16_t& out)
+{
+    if (VynIsNaN(x))
+        return false;
+    int32_t v = RoundDoubleToInt(x * 1000.0);
+    out = static_cast<uint16_t>(v < 0 ? 0 : (v > 1000 ? 1000 : v));
+    return true;
+}
+// Levels: clamped to 0.0-1.0, scaled by 10000 and rounded. NaN is refused.
+inline bool ToLevel(double x, uint16_t& out)
+{
+    if (VynIsNaN(x))
+        return false;
+    out = static_cast<uint16_t>(VynScaleFraction(x, 10000.0));
+    return true;
+}
+
+// The state cache of one message kind: the whole message (host order) under a mutex.
+template <size_t Size> class StateCache {
+public:
+    // Stores the message and hands back the previous copy.
+    void Store(const void* atom, uint8_t (&old)[Size])
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        std::memcpy(old, mBytes, Size);
+        std::memcpy(mBytes, atom, Size);
+        mReceived = true;
+    }
+    template <class Fn> auto Read(Fn&& fn)
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        return fn(static_cast<const uint8_t*>(mBytes));
+    }
+    uint8_t U8(size_t offset)
+    {
+        return Read([offset](const uint8_t* p) { return p[offset]; });
+    }
+    uint16_t U16(size_t offset)
+    {
+        return Read([offset](const uint8_t* p) { return Get16(p, offset); });
+    }
+    bool Received()
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        return mReceived;
+    }
+
+private:
+    std::mutex mMutex;
+    uint8_t mBytes[Size] = {};
+    bool mReceived = false;
+};
+
+// Stores a state message and notifies, in table order, each watched field that changed.
+template <size_t Size, class Callback, size_t N>
+void StoreAndNotify(StateCache<Size>& cache, const void* atom, CallbackList<Callback>& subscribers,
+                    const Watched (&watched)[N], bool always = false)
+{
+    uint8_t old[Size];
+    cache.Store(atom, old);
+    const uint8_t* now = static_cast<const uint8_t*>(atom);
+    for (const Watched& w : watched)
+        if (always || FieldValue(old, w) != FieldValue(now, w))
+            subscribers.NotifyAll([&](Callback* cb) { cb->Notify(w.event); });
+}
+
+template <class Callback> void NotifyEvent(CallbackList<Callback>& subscribers, uint32_t event)
+{
+    subscribers.NotifyAll([event](Callback* cb) { cb->Notify(event); });
+}
+
+} // namespace vyn_video
