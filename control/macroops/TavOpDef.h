@@ -49,7 +49,20 @@ struct TavOpDef {
         static constexpr const TavOpParamInfo *kParams = nullptr;                                \
     }
 
+// TAVOP_DEFINE_SIZE(Name, sizeRule): an operation whose record size is known but whose
+// parameters are not described yet. Records of it parse and create at the right size; every
+// parameter access fails. Its area replaces the line with a TAVOP_DEFINE entry.
+#define TAVOP_DEFINE_SIZE(Name, sizeRule)                                                        \
+    template <>                                                                                  \
+    struct TavOpDef<kTavOpId##Name> {                                                            \
+        static constexpr bool kDescribed = false;                                                \
+        static constexpr TavOpSizeRule kSize = sizeRule;                                         \
+        static constexpr uint32_t kParamCount = 0;                                               \
+        static constexpr const TavOpParamInfo *kParams = nullptr;                                \
+    }
+
 // Area definitions. A new area adds its header here.
+#include "ops/Devices.h"
 #include "ops/General.h"
 #include "ops/MacroControl.h"
 #include "ops/UpstreamKey.h"

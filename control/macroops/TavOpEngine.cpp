@@ -207,7 +207,7 @@ bool TavOpSetParameter(const TavOpInfo &info, unsigned char *record, unsigned in
 
 uint16_t TavOpRecordSize(const TavOpSizeRule &rule, unsigned count, const uint16_t *lengths)
 {
-    if (rule.base == 0 || count != rule.lengthCount)
+    if (rule.base == 0 || count != rule.lengthCount || (count && !lengths))
         return 0;
     uint32_t size = rule.base;
     for (unsigned i = 0; i < count; ++i)
@@ -215,4 +215,18 @@ uint16_t TavOpRecordSize(const TavOpSizeRule &rule, unsigned count, const uint16
     if (rule.round4 && size % 4)
         size += 4 - size % 4;
     return size > 0xFFFF ? 0 : static_cast<uint16_t>(size);
+}
+
+uint16_t TavOpReceivedSize(const TavOpSizeRule &rule, const unsigned char *record,
+                           uint16_t recordSize)
+{
+    if (rule.base == 0 || rule.lengthCount > 2)
+        return 0;
+    uint16_t lengths[2] = {0, 0};
+    for (unsigned i = 0; i < rule.lengthCount; ++i) {
+        if (rule.lengthOffset[i] + size_t(2) > recordSize)
+            return 0;
+        lengths[i] = ReadU16(record + rule.lengthOffset[i]);
+    }
+    return TavOpRecordSize(rule, rule.lengthCount, lengths);
 }

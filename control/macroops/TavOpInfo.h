@@ -83,6 +83,12 @@ const TavOpInfo *TavOpGetInfo(const char *name);
 // the size would not fit the 16-bit size field.
 uint16_t TavOpRecordSize(const TavOpSizeRule &rule, unsigned count, const uint16_t *lengths);
 
+// Expected size of a received record from its own length fields. 0 when the layout is not
+// described, when recordSize does not reach past the last length field (which is then not
+// read), or when the lengths call for more than 65535 bytes. record holds recordSize bytes.
+uint16_t TavOpReceivedSize(const TavOpSizeRule &rule, const unsigned char *record,
+                           uint16_t recordSize);
+
 // The parameter engine: text get and set of parameter index over a record laid out as info
 // says. The record's size field bounds every access; a field reaching past it fails.
 bool TavOpGetParameter(const TavOpInfo &info, const unsigned char *record, unsigned index,

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "TavOpDef.h"
 
@@ -50,6 +51,13 @@ struct TavOpRecord {
     static uint16_t GetCreateSizeByArray(unsigned count, const uint16_t *lengths)
     {
         return TavOpRecordSize(Def::kSize, count, lengths);
+    }
+
+    // Size that a received record of recordSize bytes must have by its own length fields;
+    // 0 when it cannot be worked out (see TavOpReceivedSize).
+    static uint16_t GetReceivedSize(const unsigned char *record, uint16_t recordSize)
+    {
+        return TavOpReceivedSize(Def::kSize, record, recordSize);
     }
 
     void InitialiseByArray(unsigned count, const uint16_t *lengths)
@@ -140,6 +148,34 @@ private:
 #include "TavOpIds.def"
 #undef TAVOP
 
-// Wraps a malloc'd record as the generic wrapper of its operation id, reading nothing of it.
-// Null for an id that names no operation. Factories that check sizes build on this.
+// Wraps a malloc'd record as the typed wrapper of its operation id, reading nothing of it and
+// checking nothing. Null for an id that names no operation.
 TavOpWrapper *TavOpWrapRecord(uint16_t id, void *record);
+
+// Wraps one record received from the switcher. size is the number of bytes at record (a
+// malloc block). Null when size is below 4, the record's size field exceeds size, the id
+// names no operation, or the size field differs from the size that the operation (and its
+// own length fields) call for. On success the wrapper owns the block; on null the block is
+// untouched and still the caller's. flag is passed through and changes nothing.
+TavOpWrapper *TavOpWrapperParse(unsigned int size, void *record, bool flag);
+
+// Makes a new, zero-filled record of operation id for the lengths of its variable-length
+// parameters (count of them, in parameter order: a text's field length in bytes, which must
+// leave room for its terminating NUL; a list's element count) and wraps it. Only the header
+// and the length fields are written. Null for an unknown id, a count that the operation does
+// not take, a record that would exceed 65535 bytes, or a failed record allocation. A failed
+// wrapper allocation frees the record and lets std::bad_alloc through.
+TavOpWrapper *TavOpWrapperCreate(uint16_t id, unsigned count, const uint16_t *lengths);
+
+// The lengths that TavOpWrapperCreate takes for an operation whose parameters are given as
+// texts (one per parameter, in parameter order): a text parameter's UTF-8 byte count plus one
+// for its NUL, a list parameter's number of comma-separated items (a comma at the end adds
+// none; the empty text has none). False when texts does not hold one text per parameter or a
+// length exceeds 65535.
+bool TavOpCreateLengths(const TavOpInfo &info, const std::string *texts, size_t textCount,
+                        std::vector<uint16_t> *lengths);
+inline bool TavOpCreateLengths(const TavOpInfo &info, const std::vector<std::string> &texts,
+                               std::vector<uint16_t> *lengths)
+{
+    return TavOpCreateLengths(info, texts.data(), texts.size(), lengths);
+}

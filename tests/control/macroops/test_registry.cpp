@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstddef>
 #include <cstring>
 #include <set>
@@ -115,14 +116,26 @@ TEST(Registry, ParameterFlagBytesFormTheFlagWord)
 
 // Layouts of described operations: fields lie inside the record after the header, never
 // overlap, and every name or flag parameter has a table of the right kind.
+// Operations whose parameters are described (not only their record size).
+constexpr std::array<bool, kTavOpMaxId + 1> DescribedIds()
+{
+    std::array<bool, kTavOpMaxId + 1> d{};
+#define TAVOP(id, Name) d[id] = TavOpDef<id>::kDescribed;
+#include "TavOpIds.def"
+#undef TAVOP
+    return d;
+}
+
 TEST(Registry, DescribedLayoutsAreConsistent)
 {
     const std::set<unsigned> noParams = {6, 9, 11, 19, 212, 213, 214, 244, 373, 395, 440, 452};
+    constexpr std::array<bool, kTavOpMaxId + 1> isDescribed = DescribedIds();
     unsigned described = 0;
     for (unsigned id = 1; id <= kTavOpMaxId; ++id) {
         const TavOpInfo *info = TavOpGetInfo(static_cast<unsigned short>(id));
-        if (!info || info->size.base == 0)
+        if (!info || !isDescribed[id])
             continue;
+        EXPECT_NE(info->size.base, 0) << info->name;
         ++described;
         EXPECT_EQ(info->paramCount == 0, noParams.count(id) == 1) << info->name;
         EXPECT_LE(info->paramCount, 6u);

@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <typeinfo>
+
+#include "TavOpWrapper.h"
 
 Bytes Hex(const std::string &text)
 {
@@ -47,4 +50,26 @@ bool UseCommaLocale()
 void UseCLocale()
 {
     std::setlocale(LC_ALL, "C");
+}
+
+unsigned char *MallocBytes(const Bytes &bytes, size_t minSize)
+{
+    const size_t n = bytes.size() > minSize ? bytes.size() : minSize;
+    auto *p = static_cast<unsigned char *>(std::malloc(n ? n : 1));
+    std::memset(p, 0xAA, n);
+    if (!bytes.empty())
+        std::memcpy(p, bytes.data(), bytes.size());
+    return p;
+}
+
+Bytes RawBytes(const TavOpWrapper &w)
+{
+    return Bytes(w.raw(), w.raw() + w.rawSize());
+}
+
+bool IsWrapperOf(const TavOpWrapper &w, const std::string &name)
+{
+    // Itanium mangling of a class at namespace scope: its length, then its name.
+    const std::string full = "TavOpWrapper" + name;
+    return typeid(w).name() == std::to_string(full.size()) + full;
 }
