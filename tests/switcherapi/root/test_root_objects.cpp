@@ -4,6 +4,7 @@
 #include "GenericIterators.h"
 #include "VideoModes.h"
 #include "VynProducts.h"
+#include "VynSwitcherProducts.h"
 
 #include <gtest/gtest.h>
 
@@ -245,6 +246,14 @@ TEST(Products, ClassesAreConsistent)
     EXPECT_EQ(r41, 3);
     EXPECT_EQ(r20, 13);
     EXPECT_EQ(PacingForProduct(0).minFreeWindowPercent, 61);
+    // The transport paces by the same table, and watches for the same USB products.
+    for (const PacingRow& row : kPacingRows) {
+        EXPECT_EQ(VynBulkPacingForProduct(row.productCode).minSendFree, row.minFreeWindowPercent);
+        EXPECT_EQ(VynBulkPacingForProduct(row.productCode).minReceiveHealth, row.minReceiveHealthPercent);
+    }
+    EXPECT_EQ(VynBulkPacingForProduct(FourCC("IXt1")).minSendFree, 61);
+    EXPECT_EQ(VynBulkPacingForProduct(FourCC("IXt1")).minReceiveHealth, 70);
+    EXPECT_EQ(::kUSBProducts(), std::vector<uint16_t>(std::begin(VynProducts::kUSBProducts), std::end(VynProducts::kUSBProducts)));
 }
 
 } // namespace
