@@ -465,6 +465,28 @@ uint32_t CVynSwitcher::GetMaxPayloadSize()
 
 size_t CVynSwitcher::GetMediaPoolClipCount() { return mMediaPool ? mMediaPool->GetClipCount() : 0; }
 
+uint8_t CVynSwitcher::GetTopLevelCapability(size_t offset)
+{
+    MutexLock lock(&mMutex);
+    return offset < sizeof mTopLevel ? mTopLevel[offset] : 0;
+}
+
+uint8_t CVynSwitcher::GetLabelClass()
+{
+    MutexLock lock(&mMutex);
+    return mLabelForceCapability2 != 0 ? 2 : mLabelVideoCapability;
+}
+
+const VideoModeRow* CVynSwitcher::GetVideoModeInfo()
+{
+    uint32_t mode;
+    {
+        MutexLock lock(&mMutex);
+        mode = mCoreVideoMode;
+    }
+    return VideoMode(mode);
+}
+
 bool CVynSwitcher::GetBytesPerPixel(uint32_t pixelFormat, uint32_t& bytesPerPixel)
 {
     switch (pixelFormat) {

@@ -305,6 +305,11 @@ public:
     bool IsBigEndian();
     uint32_t GetMaxPayloadSize();
     size_t GetMediaPoolClipCount();
+    // For the video objects: a byte of the top-level capabilities ("_top" offset), the label class
+    // of the multiview labels (0-2) and the current video mode's table row (never null).
+    uint8_t GetTopLevelCapability(size_t offset);
+    uint8_t GetLabelClass();
+    const struct VideoMode* GetVideoModeInfo();
     static bool GetBytesPerPixel(uint32_t pixelFormat, uint32_t& bytesPerPixel);
     static uint32_t ConvertFromTyvInputPortType(uint16_t protocolPortTypes);
     static bool ConvertFromTyvTalkbackMixerId(uint8_t value, uint32_t& kind);

@@ -1,0 +1,87 @@
+#include "VynVideoFactory.h"
+
+#include "CVynSwitcher.h"
+#include "CVynSwitcherInput.h"
+#include "CVynSwitcherMixEffectBlock.h"
+
+#include <mutex>
+#include <new>
+
+namespace {
+
+std::mutex gHookMutex;
+VynLabelUploadHook gLabelHook;
+
+// The video objects' view of the root switcher object.
+class RootVideoRoot final : public VynVideoRoot {
+public:
+    explicit RootVideoRoot(CVynSwitcher* root) : mRoot(root) {}
+    ULONG AddRef() override { return mRoot->AddRef(); }
+    ULONG Release() override { return mRoot->Release(); }
+    HRESULT SendAtom(const uint8_t* wireAtom) override { return mRoot->DoQuickSendAtom(wireAtom); }
+    bool IsInputIdValid(int64_t inputId) override { return mRoot->IsInputIdValid(inputId); }
+    HRESULT GetProductId(uint32_t* productId) override { return mRoot->GetProductId(productId); }
+    const VideoModeRow* GetVideoModeInfo() override { return mRoot->GetVideoModeInfo(); }
+    bool HasDVETransition() override { return mRoot->GetTopLevelCapability(17) != 0; }
+    bool HasStingerTransition() override { return mRoot->GetTopLevelCapability(18) != 0; }
+    uint32_t GetMultiViewCount() override { return mRoot->GetTopLevelCapability(14); }
+    uint8_t GetLabelClass() override { return mRoot->GetLabelClass(); }
+    HRESULT QueueLabelUpload(uint32_t slot, const uint8_t* image, uint32_t size) override
+    {
+        VynLabelUploadHook hook;
+        {
+            std::lock_guard<std::mutex> lock(gHookMutex);
+            hook = gLabelHook;
+        }
+        return hook ? hook(mRoot, slot, image, size) : 0;
+    }
+
+private:
+    CVynSwitcher* const mRoot;
+};
+
+template <class T> std::unique_ptr<VynFeature> Make(const VynFeatureArgs& args)
+{
+    if (!args.root)
+        return nullptr;
+    auto root = std::make_shared<RootVideoRoot>(args.root);
+    return std::unique_ptr<VynFeature>(new (std::nothrow) T(root, args));
+}
+
+const bool gInstalledAtLoad = (VynInstallVideoFeatures(), true);
+
+} // namespace
+
+void VynInstallVideoFeatures()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        VynFeatureFactory previous = VynDefaultFeatureFactory();
+        VynDefaultFeatureFactory() = [previous](VynFeatureKind kind,
+                                                const VynFeatureArgs& args) -> std::unique_ptr<VynFeature> {
+            try {
+                switch (kind) {
+                case VynFeatureKind::MixEffectBlock:
+                    return Make<CVynSwitcherMixEffectBlock>(args);
+                case VynFeatureKind::Input:
+                    return Make<CVynSwitcherInput>(args);
+                case VynFeatureKind::InputAux:
+                    return Make<CVynSwitcherInputAux>(args);
+                case VynFeatureKind::InputColor:
+                    return Make<CVynSwitcherInputColor>(args);
+                default:
+                    return previous ? previous(kind, args) : nullptr;
+                }
+            } catch (...) {
+                return nullptr;
+            }
+        };
+    });
+    (void)gInstalledAtLoad;
+}
+
+void VynSetLabelUploadHook(VynLabelUploadHook hook)
+{
+    std::lock_guard<std::mutex> lock(gHookMutex);
+    gLabelHook = std::move(hook);
+}
