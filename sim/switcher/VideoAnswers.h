@@ -1,0 +1,37 @@
+// The switcher's side of the video commands: bus selections, cut, auto and T-bar transitions,
+// fade to black, the transition settings, input names, auxiliary outputs and colour generators.
+// Each command gets the switcher's state message back; auto transitions and fades run as a
+// stream of position reports on a fast tick.
+#pragma once
+
+#include <chrono>
+#include <memory>
+
+#include "Topology.h"
+
+namespace sim {
+
+class SimSwitcher;
+
+struct VideoAnswerOptions {
+  // Time between two frames of a running auto transition or fade.
+  std::chrono::microseconds frameTick{std::chrono::milliseconds(2)};
+};
+
+// Installs the handlers on `s` and keeps the switcher's video state, starting from what the
+// topology's dump reports. Destroy it before the simulator (its tick thread is stopped first).
+class SimVideoAnswers {
+ public:
+  SimVideoAnswers(SimSwitcher& s, const Topology& t, VideoAnswerOptions options = VideoAnswerOptions());
+  ~SimVideoAnswers();
+  SimVideoAnswers(const SimVideoAnswers&) = delete;
+  SimVideoAnswers& operator=(const SimVideoAnswers&) = delete;
+
+  struct State;
+
+ private:
+  SimSwitcher& sim_;
+  std::shared_ptr<State> state_;
+};
+
+}  // namespace sim

@@ -1,0 +1,430 @@
+// End to end: the built module loaded with dlopen, connected to the simulated switcher that
+// answers the video commands; everything goes through the public interfaces.
+#include "InitialState.h"
+#include "SimSwitcher.h"
+#include "VideoAnswers.h"
+#include "VynSwitcherAPI.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <dlfcn.h>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+constexpr uint32_t C(const char (&s)[5]) { return VynFourCC(s); }
+
+IVynSwitcherDiscovery* LoadDiscovery()
+{
+    static void* handle = dlopen(IXOR_API_MODULE, RTLD_NOW | RTLD_LOCAL);
+    if (!handle)
+        return nullptr;
+    auto fn = reinterpret_cast<VynSwitcherDiscoveryInstanceFunc>(dlsym(handle, kVynSwitcherDiscoveryEntryPoint));
+    return fn ? fn() : nullptr;
+}
+
+bool WaitFor(const std::function<bool()>& pred, int ms = 3000)
+{
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return true;
+}
+
+// Records events of any single-argument callback; `onNotify` runs inside Notify.
+template <class Callback> class Events : public Callback {
+public:
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, LPVOID* out) override
+    {
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
+    ULONG STDMETHODCALLTYPE Release() override { return --refs; }
+    HRESULT STDMETHODCALLTYPE Notify(uint32_t event) override
+    {
+        {
+            std::lock_guard<std::mutex> l(mu);
+            events.push_back(event);
+        }
+        if (onNotify)
+            onNotify(event);
+        return S_OK;
+    }
+    std::vector<uint32_t> Take()
+    {
+        std::lock_guard<std::mutex> l(mu);
+        std::vector<uint32_t> e;
+        e.swap(events);
+        return e;
+    }
+    size_t Count(uint32_t e)
+    {
+        std::lock_guard<std::mutex> l(mu);
+        size_t n = 0;
+        for (uint32_t x : events)
+            n += x == e;
+        return n;
+    }
+    bool WaitCount(uint32_t e, size_t n, int ms = 3000)
+    {
+        return WaitFor([&] { return Count(e) >= n; }, ms);
+    }
+    std::atomic<int> refs{1};
+    std::mutex mu;
+    std::vector<uint32_t> events;
+    std::function<void(uint32_t)> onNotify;
+};
+
+sim::Topology VideoTopology()
+{
+    sim::Topology t = sim::Topology::T0(4);
+    t.blockState = true;
+    t.dve = true;
+    t.keyersPerBlock = {2};
+    sim::SimInput colour;
+    colour.id = 2001;
+    colour.longName = "Colour 1";
+    colour.shortName = "COL1";
+    colour.portType = sim::kPortColourGenerator;
+    t.inputs.push_back(colour);
+    sim::SimInput aux;
+    aux.id = 8001;
+    aux.longName = "Aux 1";
+    aux.shortName = "AUX1";
+    aux.portType = sim::kPortAuxOutput;
+    aux.availability = 0;
+    t.inputs.push_back(aux);
+    t.auxOutputs = 1;
+    return t;
+}
+
+class VideoConnect : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        topology = VideoTopology();
+        s.reset(new sim::SimSwitcher(topology));
+        answers.reset(new sim::SimVideoAnswers(*s, topology));
+        ASSERT_TRUE(s->Start());
+        IVynSwitcherDiscovery* discovery = LoadDiscovery();
+        ASSERT_NE(discovery, nullptr);
+        std::string address = "127.0.0.1:" + std::to_string(s->port());
+        CFStringRef text = CFStringCreateWithCString(nullptr, address.c_str(), kCFStringEncodingUTF8);
+        uint32_t reason = 0;
+        HRESULT r = discovery->ConnectTo(text, &root, &reason);
+        CFRelease(text);
+        discovery->Release();
+        ASSERT_EQ(r, S_OK) << std::hex << reason;
+
+        IVynSwitcherMixEffectBlockIterator* it = nullptr;
+        ASSERT_EQ(root->CreateIterator(IID_IVynSwitcherMixEffectBlockIterator, reinterpret_cast<LPVOID*>(&it)), S_OK);
+        ASSERT_EQ(it->Next(&block), S_OK);
+        it->Release();
+        ASSERT_EQ(block->AddCallback(&blockEvents), S_OK);
+    }
+    void TearDown() override
+    {
+        if (block) {
+            block->RemoveCallback(&blockEvents);
+            block->Release();
+        }
+        if (root)
+            root->Release();
+        answers.reset();
+        if (s)
+            s->Stop();
+        EXPECT_EQ(blockEvents.refs, 1);
+    }
+    IVynSwitcherInput* Input(VynSwitcherInputId id)
+    {
+        IVynSwitcherInputIterator* it = nullptr;
+        EXPECT_EQ(root->CreateIterator(IID_IVynSwitcherInputIterator, reinterpret_cast<LPVOID*>(&it)), S_OK);
+        IVynSwitcherInput* in = nullptr;
+        EXPECT_EQ(it->GetById(id, &in), S_OK);
+        it->Release();
+        return in;
+    }
+    template <class I> I* Query(IUnknown* from, REFIID iid)
+    {
+        I* out = nullptr;
+        EXPECT_EQ(from->QueryInterface(iid, reinterpret_cast<LPVOID*>(&out)), S_OK);
+        return out;
+    }
+    VynSwitcherInputId Program()
+    {
+        VynSwitcherInputId id = -1;
+        block->GetProgramInput(&id);
+        return id;
+    }
+    VynSwitcherInputId Preview()
+    {
+        VynSwitcherInputId id = -1;
+        block->GetPreviewInput(&id);
+        return id;
+    }
+
+    sim::Topology topology;
+    std::unique_ptr<sim::SimSwitcher> s;
+    std::unique_ptr<sim::SimVideoAnswers> answers;
+    IVynSwitcher* root = nullptr;
+    IVynSwitcherMixEffectBlock* block = nullptr;
+    Events<IVynSwitcherMixEffectBlockCallback> blockEvents;
+};
+
+TEST_F(VideoConnect, CutSwapsTheBusesOnlyAfterTheSwitcherReports)
+{
+    EXPECT_EQ(Program(), 1);
+    EXPECT_EQ(Preview(), 2);
+    ASSERT_EQ(block->SetPreviewInput(3), S_OK);
+    EXPECT_EQ(Preview(), 2); // not before the switcher says so
+    ASSERT_TRUE(blockEvents.WaitCount(C("pviC"), 1));
+    EXPECT_EQ(Preview(), 3);
+    blockEvents.Take();
+
+    ASSERT_EQ(block->PerformCut(), S_OK);
+    ASSERT_TRUE(blockEvents.WaitCount(C("pviC"), 1));
+    EXPECT_EQ(blockEvents.Take(), (std::vector<uint32_t>{C("pgiC"), C("pviC")}));
+    EXPECT_EQ(Program(), 3);
+    EXPECT_EQ(Preview(), 1);
+    sim::RecordedAtom cut;
+    ASSERT_TRUE(s->WaitForAtom(C("DCut"), std::chrono::milliseconds(1000), &cut));
+    EXPECT_EQ(cut.bytes, (sim::Bytes{0, 12, 0, 0, 'D', 'C', 'u', 't', 0, 0, 0, 0}));
+
+    EXPECT_EQ(block->SetProgramInput(99), E_INVALIDARG);
+}
+
+TEST_F(VideoConnect, AutoTransitionStreamsPositionsAndEndsSwapped)
+{
+    auto* mix = Query<IVynSwitcherTransitionMixParameters>(block, IID_IVynSwitcherTransitionMixParameters);
+    Events<IVynSwitcherTransitionMixParametersCallback> mixEvents;
+    mix->AddCallback(&mixEvents);
+    ASSERT_EQ(mix->SetRate(8), S_OK);
+    ASSERT_TRUE(mixEvents.WaitCount(C("rteC"), 1));
+    uint32_t rate = 0;
+    mix->GetRate(&rate);
+    EXPECT_EQ(rate, 8u);
+    mix->RemoveCallback(&mixEvents);
+    mix->Release();
+
+    std::mutex mu;
+    std::vector<double> positions;
+    blockEvents.onNotify = [&](uint32_t e) {
+        if (e == C("tspC")) {
+            double p = 0;
+            block->GetTransitionPosition(&p); // a callback may call back into the block
+            std::lock_guard<std::mutex> l(mu);
+            positions.push_back(p);
+        }
+    };
+    ASSERT_EQ(block->PerformAutoTransition(), S_OK);
+    // The last report (not in transition, position 0) gives "iitC" and then "tspC".
+    ASSERT_TRUE(WaitFor([&] {
+        std::lock_guard<std::mutex> l(mu);
+        return blockEvents.Count(C("iitC")) >= 2 && !positions.empty() && positions.back() == 0.0;
+    }));
+    blockEvents.onNotify = nullptr;
+    auto events = blockEvents.Take();
+    EXPECT_EQ(events.front(), C("iitC"));
+    auto at = [&](uint32_t e) { return std::find(events.begin(), events.end(), e) - events.begin(); };
+    EXPECT_LT(at(C("tfrC")), at(C("pgiC")));
+    EXPECT_LT(at(C("pgiC")), at(C("pviC")));
+    EXPECT_EQ(events.back(), C("tspC"));
+    EXPECT_EQ(events[events.size() - 2], C("iitC"));
+    {
+        std::lock_guard<std::mutex> l(mu);
+        ASSERT_GE(positions.size(), 8u);
+        EXPECT_DOUBLE_EQ(positions[positions.size() - 2], 1.0); // 1.0 is reported before 0.0
+        EXPECT_DOUBLE_EQ(positions.back(), 0.0);
+        for (size_t i = 1; i + 1 < positions.size(); ++i)
+            EXPECT_GT(positions[i], positions[i - 1]);
+    }
+    EXPECT_EQ(Program(), 2);
+    EXPECT_EQ(Preview(), 1);
+    bool in = true;
+    block->GetInTransition(&in);
+    EXPECT_FALSE(in);
+}
+
+TEST_F(VideoConnect, TBarRunsAndCompletesAtFullTravel)
+{
+    ASSERT_EQ(block->SetTransitionPosition(0.3), S_OK);
+    ASSERT_TRUE(blockEvents.WaitCount(C("tspC"), 1));
+    double p = 0;
+    block->GetTransitionPosition(&p);
+    EXPECT_DOUBLE_EQ(p, 0.3);
+    uint32_t frames = 0;
+    block->GetTransitionFramesRemaining(&frames);
+    EXPECT_GT(frames, 0u);
+    // Back to 0 without completing: no swap.
+    ASSERT_EQ(block->SetTransitionPosition(0.0), S_OK);
+    ASSERT_TRUE(blockEvents.WaitCount(C("iitC"), 2));
+    EXPECT_EQ(Program(), 1);
+    blockEvents.Take();
+
+    ASSERT_EQ(block->SetTransitionPosition(0.6), S_OK);
+    ASSERT_EQ(block->SetTransitionPosition(1.2), S_OK); // clamped to full travel
+    ASSERT_TRUE(blockEvents.WaitCount(C("pviC"), 1));
+    ASSERT_TRUE(blockEvents.WaitCount(C("iitC"), 2));
+    EXPECT_EQ(Program(), 2);
+    EXPECT_EQ(Preview(), 1);
+    auto bars = s->atoms(C("CTPs"));
+    ASSERT_EQ(bars.size(), 4u);
+    EXPECT_EQ(sim::Get16(bars[3].bytes, 10), 10000);
+}
+
+TEST_F(VideoConnect, PreviewTransitionLeavesTheBusesUnswapped)
+{
+    ASSERT_EQ(block->SetPreviewTransition(true), S_OK);
+    ASSERT_TRUE(blockEvents.WaitCount(C("pvtC"), 1));
+    ASSERT_EQ(block->PerformAutoTransition(), S_OK);
+    ASSERT_TRUE(blockEvents.WaitCount(C("iitC"), 2));
+    EXPECT_EQ(blockEvents.Count(C("pgiC")), 0u);
+    EXPECT_EQ(Program(), 1);
+    EXPECT_EQ(Preview(), 2);
+}
+
+TEST_F(VideoConnect, FadeToBlackRunsAndReports)
+{
+    ASSERT_EQ(block->SetFadeToBlackRate(4), S_OK);
+    ASSERT_TRUE(blockEvents.WaitCount(C("fbrC"), 1));
+    ASSERT_EQ(block->PerformFadeToBlack(), S_OK);
+    ASSERT_TRUE(blockEvents.WaitCount(C("fbbC"), 1));
+    bool black = false, fading = true, in = false;
+    block->GetFadeToBlackFullyBlack(&black);
+    block->GetFadeToBlackInTransition(&fading);
+    block->GetInFadeToBlack(&in);
+    EXPECT_TRUE(black);
+    EXPECT_FALSE(fading);
+    EXPECT_TRUE(in);
+    EXPECT_GE(blockEvents.Count(C("ffrC")), 2u);
+    // And back: fully black clears at the end.
+    ASSERT_EQ(block->PerformFadeToBlack(), S_OK);
+    ASSERT_TRUE(blockEvents.WaitCount(C("fbbC"), 2));
+    block->GetInFadeToBlack(&in);
+    EXPECT_FALSE(in);
+    ASSERT_EQ(block->SetFadeToBlackFullyBlack(true), S_OK);
+    ASSERT_TRUE(blockEvents.WaitCount(C("fbbC"), 3));
+}
+
+TEST_F(VideoConnect, TransitionSettingsRoundTrip)
+{
+    auto* tp = Query<IVynSwitcherTransitionParameters>(block, IID_IVynSwitcherTransitionParameters);
+    auto* wipe = Query<IVynSwitcherTransitionWipeParameters>(block, IID_IVynSwitcherTransitionWipeParameters);
+    auto* dve = Query<IVynSwitcherTransitionDVEParameters>(block, IID_IVynSwitcherTransitionDVEParameters);
+    Events<IVynSwitcherTransitionParametersCallback> tpEvents;
+    Events<IVynSwitcherTransitionWipeParametersCallback> wipeEvents;
+    Events<IVynSwitcherTransitionDVEParametersCallback> dveEvents;
+    tp->AddCallback(&tpEvents);
+    wipe->AddCallback(&wipeEvents);
+    dve->AddCallback(&dveEvents);
+
+    ASSERT_EQ(tp->SetNextTransitionStyle(C("wipe")), S_OK);
+    ASSERT_EQ(tp->SetNextTransitionSelection(7), S_OK);
+    EXPECT_EQ(tp->SetNextTransitionSelection(8), E_INVALIDARG); // two keyers
+    ASSERT_TRUE(tpEvents.WaitCount(C("nslC"), 1));
+    uint32_t v = 0;
+    tp->GetNextTransitionStyle(&v);
+    EXPECT_EQ(v, C("wipe"));
+    tp->GetNextTransitionSelection(&v);
+    EXPECT_EQ(v, 7u);
+
+    ASSERT_EQ(wipe->SetPattern(C("ciri")), S_OK);
+    ASSERT_EQ(wipe->SetSoftness(0.25), S_OK);
+    ASSERT_TRUE(wipeEvents.WaitCount(C("sftC"), 1));
+    wipe->GetPattern(&v);
+    EXPECT_EQ(v, C("ciri"));
+    double d = 0;
+    wipe->GetSoftness(&d);
+    EXPECT_DOUBLE_EQ(d, 0.25);
+
+    ASSERT_EQ(dve->SetInputFill(3), S_OK);
+    ASSERT_EQ(dve->SetGain(0.75), S_OK);
+    ASSERT_TRUE(dveEvents.WaitCount(C("gneC"), 1));
+    VynSwitcherInputId fill = 0;
+    dve->GetInputFill(&fill);
+    EXPECT_EQ(fill, 3);
+    uint32_t n = 0;
+    dve->GetNumSupportedStyles(&n);
+    EXPECT_EQ(n, topology.dveStyles.size());
+
+    // No stinger on this switcher: the interface is not served.
+    IUnknown* none = nullptr;
+    EXPECT_EQ(block->QueryInterface(IID_IVynSwitcherTransitionStingerParameters, reinterpret_cast<LPVOID*>(&none)),
+              E_NOINTERFACE);
+    tp->RemoveCallback(&tpEvents);
+    wipe->RemoveCallback(&wipeEvents);
+    dve->RemoveCallback(&dveEvents);
+    tp->Release();
+    wipe->Release();
+    dve->Release();
+}
+
+TEST_F(VideoConnect, InputsAuxOutputsAndColourGenerators)
+{
+    IVynSwitcherInput* in = Input(1);
+    ASSERT_NE(in, nullptr);
+    Events<IVynSwitcherInputCallback> inEvents;
+    in->AddCallback(&inEvents);
+    uint32_t v = 0;
+    in->GetInputAvailability(&v);
+    EXPECT_EQ(v, 3u);
+    in->GetPortType(&v);
+    EXPECT_EQ(v, C("extn"));
+    CFStringRef name = CFStringCreateWithCString(nullptr, "Studio Camera", kCFStringEncodingUTF8);
+    ASSERT_EQ(in->SetLongName(name), S_OK);
+    CFRelease(name);
+    ASSERT_TRUE(inEvents.WaitCount(C("andc"), 1));
+    CFStringRef got = nullptr;
+    ASSERT_EQ(in->GetLongName(&got), S_OK);
+    EXPECT_STREQ(CFStringGetCStringPtr(got, kCFStringEncodingUTF8), "Studio Camera");
+    CFRelease(got);
+    ASSERT_EQ(in->ResetNames(), S_OK);
+    ASSERT_TRUE(inEvents.WaitCount(C("andc"), 2));
+    bool isDefault = false;
+    in->AreNamesDefault(&isDefault);
+    EXPECT_TRUE(isDefault);
+    in->RemoveCallback(&inEvents);
+    in->Release();
+
+    IVynSwitcherInput* auxInput = Input(8001);
+    auto* aux = Query<IVynSwitcherInputAux>(auxInput, IID_IVynSwitcherInputAux);
+    Events<IVynSwitcherInputAuxCallback> auxEvents;
+    aux->AddCallback(&auxEvents);
+    ASSERT_EQ(aux->SetInputSource(2001), S_OK);
+    ASSERT_TRUE(auxEvents.WaitCount(C("ipsC"), 1));
+    VynSwitcherInputId src = 0;
+    aux->GetInputSource(&src);
+    EXPECT_EQ(src, 2001);
+    aux->GetInputAvailabilityMask(&v);
+    EXPECT_EQ(v, 4u);
+    aux->RemoveCallback(&auxEvents);
+    aux->Release();
+    auxInput->Release();
+
+    IVynSwitcherInput* colourInput = Input(2001);
+    auto* colour = Query<IVynSwitcherInputColor>(colourInput, IID_IVynSwitcherInputColor);
+    Events<IVynSwitcherInputColorCallback> colourEvents;
+    colour->AddCallback(&colourEvents);
+    ASSERT_EQ(colour->SetHue(-90.0), S_OK);
+    ASSERT_EQ(colour->SetLuma(2.0), S_OK);
+    ASSERT_TRUE(colourEvents.WaitCount(C("LumC"), 1));
+    double hue = 0, luma = 0;
+    colour->GetHue(&hue);
+    colour->GetLuma(&luma);
+    EXPECT_DOUBLE_EQ(hue, 270.0);
+    EXPECT_DOUBLE_EQ(luma, 1.0);
+    EXPECT_EQ(colour->SetHue(std::nan("")), E_INVALIDARG);
+    colour->RemoveCallback(&colourEvents);
+    colour->Release();
+    colourInput->Release();
+}
+
+} // namespace
