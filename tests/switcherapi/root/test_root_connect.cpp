@@ -322,9 +322,10 @@ TEST(RootConnect, DisconnectNotifiesOnceAndSettersFail)
     EXPECT_EQ(c.root->RequestTimeCode(), E_FAIL);
     uint32_t mode = 0;
     EXPECT_EQ(c.root->GetVideoMode(&mode), S_OK); // still readable
-    usleep(50000);
-    EXPECT_EQ(cb.Count(C("sedi")), 1u);
     c.root->Release();
+    // Once the root is gone it notifies nothing more: the subscriber heard the disconnect once.
+    ASSERT_TRUE(WaitFor([&] { return cb.refs == 1; })) << "the root was not destroyed";
+    EXPECT_EQ(cb.Count(C("sedi")), 1u);
 }
 
 // The last reference dropped from inside the disconnect notification: the root still goes away
