@@ -194,18 +194,10 @@ void TyvGetString(const uint8_t* field, size_t width, char* out, size_t capacity
 
 namespace {
 
-#define TYV_E_ATOM(N, code, dir, kind, size, round, ...) &tyv_desc::kAtom_##N,
-#define TYV_E_STRUCT(N, size, ...)
-#define TYV_F_INT(o, t, n)
-#define TYV_F_MASK(o, t, n)
-#define TYV_F_TEXT(o, w, n)
-#define TYV_F_BYTES(o, w, n)
-#define TYV_F_RESERVED(o, w)
-#define TYV_F_ARRAY(co, ct, n, et, al)
-#define TYV_F_SARRAY(co, ct, n, s, al)
+#define TYV_EACH_MESSAGE(N, code, dir, kind, size, round) &tyv_desc::kAtom_##N,
 
 const TyvAtomDesc* const kAllDescs[] = {
-#include "TyvAtomAreas.def"
+#include "TyvAtomEachMessage.def"
 };
 
 } // namespace

@@ -59,25 +59,11 @@
 // ---------------------------------------------------------------------------------------------
 // Pass 1: forward declarations.
 
-#define TYV_E_ATOM(N, code, dir, kind, size, round, ...) class TyvAtom##N;
-#define TYV_E_STRUCT(N, size, ...) class TyvStruct##N;
-#define TYV_F_INT(o, t, n)
-#define TYV_F_MASK(o, t, n)
-#define TYV_F_TEXT(o, w, n)
-#define TYV_F_BYTES(o, w, n)
-#define TYV_F_RESERVED(o, w)
-#define TYV_F_ARRAY(co, ct, n, et, al)
-#define TYV_F_SARRAY(co, ct, n, s, al)
-#include "TyvAtomAreas.def"
-#undef TYV_E_ATOM
-#undef TYV_E_STRUCT
-#undef TYV_F_INT
-#undef TYV_F_MASK
-#undef TYV_F_TEXT
-#undef TYV_F_BYTES
-#undef TYV_F_RESERVED
-#undef TYV_F_ARRAY
-#undef TYV_F_SARRAY
+#define TYV_EACH_MESSAGE(N, code, dir, kind, size, round) class TyvAtom##N;
+#define TYV_EACH_STRUCT(N, size) class TyvStruct##N;
+#include "TyvAtomEachMessage.def"
+#undef TYV_EACH_MESSAGE
+#undef TYV_EACH_STRUCT
 
 // ---------------------------------------------------------------------------------------------
 // Pass 2: descriptors, with compile-time checks that each table covers its message exactly.

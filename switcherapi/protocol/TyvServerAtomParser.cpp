@@ -13,18 +13,10 @@ using Entry = TyvParserEntry<TyvServerDelegate>;
 #define TYV_SERVER_ENTRY_FromSwitcher(N)
 #define TYV_SERVER_ENTRY_ToSwitcher(N) TYV_SERVER_ENTRY(N)
 #define TYV_SERVER_ENTRY_Both(N) TYV_SERVER_ENTRY(N)
-#define TYV_E_ATOM(N, code, dir, kind, size, round, ...) TYV_SERVER_ENTRY_##dir(N)
-#define TYV_E_STRUCT(N, size, ...)
-#define TYV_F_INT(o, t, n)
-#define TYV_F_MASK(o, t, n)
-#define TYV_F_TEXT(o, w, n)
-#define TYV_F_BYTES(o, w, n)
-#define TYV_F_RESERVED(o, w)
-#define TYV_F_ARRAY(co, ct, n, et, al)
-#define TYV_F_SARRAY(co, ct, n, s, al)
+#define TYV_EACH_MESSAGE(N, code, dir, kind, size, round) TYV_SERVER_ENTRY_##dir(N)
 
 constexpr Entry kEntries[] = {
-#include "TyvAtomAreas.def"
+#include "TyvAtomEachMessage.def"
 };
 
 constexpr auto kTable = TyvSortedTable(kEntries);

@@ -32,21 +32,13 @@ void Touch(const TyvAtomDesc& desc, const uint8_t* atom, uint16_t expectedSize)
 #define TYV_FUZZ_FromSwitcher(N) TYV_FUZZ_TOUCH(N)
 #define TYV_FUZZ_ToSwitcher(N)
 #define TYV_FUZZ_Both(N) TYV_FUZZ_TOUCH(N)
-#define TYV_E_ATOM(N, code, dir, kind, size, round, ...) TYV_FUZZ_##dir(N)
-#define TYV_E_STRUCT(N, size, ...)
-#define TYV_F_INT(o, t, n)
-#define TYV_F_MASK(o, t, n)
-#define TYV_F_TEXT(o, w, n)
-#define TYV_F_BYTES(o, w, n)
-#define TYV_F_RESERVED(o, w)
-#define TYV_F_ARRAY(co, ct, n, et, al)
-#define TYV_F_SARRAY(co, ct, n, s, al)
+#define TYV_EACH_MESSAGE(N, code, dir, kind, size, round) TYV_FUZZ_##dir(N)
 
 struct TouchingDelegate : TyvClientDelegate {
     uint16_t length = 0;
     const uint8_t* original = nullptr;
 
-#include "TyvAtomAreas.def"
+#include "TyvAtomEachMessage.def"
 
     void HandleUnknownAtom(void*, uint16_t, void* atom) override { CheckUntouched(atom); }
     void HandleCorruptAtom(void*, uint16_t, void* atom) override { CheckUntouched(atom); }

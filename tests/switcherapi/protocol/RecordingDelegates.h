@@ -20,14 +20,6 @@ struct RecordedCall {
     {                                                                                 \
         Record(#N, context, atom->GetSize(), atom);                                   \
     }
-#define TYV_E_STRUCT(N, size, ...)
-#define TYV_F_INT(o, t, n)
-#define TYV_F_MASK(o, t, n)
-#define TYV_F_TEXT(o, w, n)
-#define TYV_F_BYTES(o, w, n)
-#define TYV_F_RESERVED(o, w)
-#define TYV_F_ARRAY(co, ct, n, et, al)
-#define TYV_F_SARRAY(co, ct, n, s, al)
 
 template <class Base>
 struct RecorderBase : Base {
@@ -62,27 +54,19 @@ struct RecorderBase : Base {
 #define TYV_CLIENT_REC_FromSwitcher(N) TYV_RECORD_BODY(N)
 #define TYV_CLIENT_REC_ToSwitcher(N)
 #define TYV_CLIENT_REC_Both(N) TYV_RECORD_BODY(N)
-#define TYV_E_ATOM(N, code, dir, kind, size, round, ...) TYV_CLIENT_REC_##dir(N)
+#define TYV_EACH_MESSAGE(N, code, dir, kind, size, round) TYV_CLIENT_REC_##dir(N)
 struct RecordingClientDelegate : RecorderBase<TyvClientDelegate> {
-#include "TyvAtomAreas.def"
+#include "TyvAtomEachMessage.def"
 };
-#undef TYV_E_ATOM
+#undef TYV_EACH_MESSAGE
 
 #define TYV_SERVER_REC_FromSwitcher(N)
 #define TYV_SERVER_REC_ToSwitcher(N) TYV_RECORD_BODY(N)
 #define TYV_SERVER_REC_Both(N) TYV_RECORD_BODY(N)
-#define TYV_E_ATOM(N, code, dir, kind, size, round, ...) TYV_SERVER_REC_##dir(N)
+#define TYV_EACH_MESSAGE(N, code, dir, kind, size, round) TYV_SERVER_REC_##dir(N)
 struct RecordingServerDelegate : RecorderBase<TyvServerDelegate> {
-#include "TyvAtomAreas.def"
+#include "TyvAtomEachMessage.def"
 };
-#undef TYV_E_ATOM
+#undef TYV_EACH_MESSAGE
 
-#undef TYV_E_STRUCT
-#undef TYV_F_INT
-#undef TYV_F_MASK
-#undef TYV_F_TEXT
-#undef TYV_F_BYTES
-#undef TYV_F_RESERVED
-#undef TYV_F_ARRAY
-#undef TYV_F_SARRAY
 #undef TYV_RECORD_BODY

@@ -31,25 +31,9 @@ public:
 #define TYV_REC_FromSwitcher(N) TYV_REC(N)
 #define TYV_REC_ToSwitcher(N)
 #define TYV_REC_Both(N) TYV_REC(N)
-#define TYV_E_ATOM(N, code, dir, kind, size, round, ...) TYV_REC_##dir(N)
-#define TYV_E_STRUCT(N, size, ...)
-#define TYV_F_INT(o, t, n)
-#define TYV_F_MASK(o, t, n)
-#define TYV_F_TEXT(o, w, n)
-#define TYV_F_BYTES(o, w, n)
-#define TYV_F_RESERVED(o, w)
-#define TYV_F_ARRAY(co, ct, n, et, al)
-#define TYV_F_SARRAY(co, ct, n, s, al)
-#include "TyvAtomAreas.def"
-#undef TYV_E_ATOM
-#undef TYV_E_STRUCT
-#undef TYV_F_INT
-#undef TYV_F_MASK
-#undef TYV_F_TEXT
-#undef TYV_F_BYTES
-#undef TYV_F_RESERVED
-#undef TYV_F_ARRAY
-#undef TYV_F_SARRAY
+#define TYV_EACH_MESSAGE(N, code, dir, kind, size, round) TYV_REC_##dir(N)
+#include "TyvAtomEachMessage.def"
+#undef TYV_EACH_MESSAGE
 
     void HandleUnknownAtom(void*, uint16_t length, void* atom) override { Record(length, atom); }
     void HandleCorruptAtom(void*, uint16_t, void*) override
