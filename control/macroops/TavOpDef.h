@@ -66,3 +66,7 @@ struct TavOpDef {
 #include "ops/General.h"
 #include "ops/MacroControl.h"
 #include "ops/UpstreamKey.h"
+#include "ops/DownstreamKey.h"
+#include "ops/MediaPlayer.h"
+#include "ops/Transition.h"
+#include "ops/Tessara.h"
