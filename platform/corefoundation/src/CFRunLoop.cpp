@@ -22,11 +22,15 @@ RunLoop* loop(CFRunLoopRef r) { return static_cast<RunLoop*>(reinterpret_cast<cf
 
 extern "C" {
 
-// One run loop per thread, kept for the life of the process (threads may hand it to others).
+// One run loop per thread, freed when the thread ends (stop it before joining its thread).
 CFRunLoopRef CFRunLoopGetCurrent(void)
 {
-    thread_local RunLoop* current = new RunLoop();
-    return reinterpret_cast<CFRunLoopRef>(static_cast<cfimpl::Object*>(current));
+    struct Holder {
+        RunLoop* loop = new RunLoop();
+        ~Holder() { delete loop; }
+    };
+    thread_local Holder current;
+    return reinterpret_cast<CFRunLoopRef>(static_cast<cfimpl::Object*>(current.loop));
 }
 
 void CFRunLoopRun(void)

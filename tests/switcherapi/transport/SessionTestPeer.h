@@ -37,7 +37,8 @@ inline Bytes Packet(uint16_t flags, uint16_t sessionId, uint16_t seq, const Byte
     Put16(p, 6, nackFirst);
     p[8] = nackCount;
     Put16(p, 10, seq);
-    std::memcpy(p.data() + 12, payload.data(), payload.size());
+    if (!payload.empty())
+        std::memcpy(p.data() + 12, payload.data(), payload.size());
     return p;
 }
 
