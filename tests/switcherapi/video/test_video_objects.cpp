@@ -503,3 +503,52 @@ TEST_F(VideoObjects, SendFailureIsReturnedAndChangesNothing)
 }
 
 } // namespace
+
+namespace {
+
+TEST(InputTables, AvailabilityBitsAndPortTypes)
+{
+    struct Bit {
+        int protocolBit;
+        uint32_t interfaceBit;
+    } bits[] = {{0, 1},   {1, 2},   {2, 128}, {3, 256},  {4, 0},    {5, 0},    {6, 0},   {7, 0},
+                {8, 4},   {9, 8},   {10, 16}, {11, 32},  {12, 64},  {13, 4096}, {14, 8192}, {15, 0}};
+    for (const Bit& b : bits)
+        EXPECT_EQ(CVynSwitcherInput::ConvertAvailability(uint16_t(1u << b.protocolBit)), b.interfaceBit)
+            << b.protocolBit;
+    EXPECT_EQ(CVynSwitcherInput::ConvertAvailability(0xFFFF), 0x31FFu);
+
+    struct Port {
+        uint8_t number;
+        const char* code;
+    } ports[] = {{0, "extn"}, {1, "blak"}, {2, "colb"}, {3, "colg"}, {4, "mpfl"}, {5, "mpct"},
+                 {6, "ssrc"}, {7, "edir"}, {128, "mebo"}, {129, "auxo"}, {130, "kcto"}, {131, "mlvw"}};
+    for (const Port& p : ports) {
+        uint32_t code = 0;
+        ASSERT_TRUE(CVynSwitcherInput::ConvertPortType(p.number, code)) << int(p.number);
+        EXPECT_EQ(code, VynFourCC(*reinterpret_cast<const char(*)[5]>(p.code))) << int(p.number);
+    }
+    uint32_t code = 0;
+    EXPECT_FALSE(CVynSwitcherInput::ConvertPortType(8, code));
+    EXPECT_FALSE(CVynSwitcherInput::ConvertPortType(132, code));
+}
+
+TEST(BlockTables, AvailabilityMaskPerBlockIndex)
+{
+    auto root = std::make_shared<FakeVideoRoot>();
+    const uint32_t expected[] = {1, 2, 128, 256};
+    for (int i = 0; i < 5; ++i) {
+        VynFeatureArgs args;
+        args.index = i;
+        CVynSwitcherMixEffectBlock block(root, args);
+        uint32_t mask = 0;
+        if (i < 4) {
+            EXPECT_EQ(block.GetInputAvailabilityMask(&mask), S_OK);
+            EXPECT_EQ(mask, expected[i]);
+        } else {
+            EXPECT_EQ(block.GetInputAvailabilityMask(&mask), E_FAIL);
+        }
+    }
+}
+
+} // namespace
