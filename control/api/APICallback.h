@@ -1,0 +1,165 @@
+// The machinery every switcher API wrapper shares.
+//
+// A wrapper holds one reference to a library interface and registers a small reference-counted
+// sink with it. The sink forwards each notification, under its own mutex, to the wrapper, which
+// reads the new value back and emits a typed change signal on the library's thread; receivers on
+// the main thread get it queued, in the order the library reported.
+//
+// Unbinding removes the sink from the library first, then clears the sink's owner under the
+// sink's mutex, which waits for a notification in progress. The mutex is not recursive and is held
+// while a signal is emitted on the library thread: a receiver connected directly (on that thread)
+// must never unbind, re-bind or destroy the wrapper from inside the signal. Receivers on the main
+// thread are not affected.
+//
+// Every concrete wrapper binds at the end of its own constructor and unbinds at the start of its
+// own destructor, so a notification never meets a half-built or half-destroyed object.
+#pragma once
+
+#include "IUnknownImpl.h"
+#include "VynSwitcherAPI.h"
+#include "VynSwitcherTypes.h"
+
+#include <QMutex>
+#include <QMutexLocker>
+#include <QObject>
+
+#include <initializer_list>
+
+namespace APIMetaTypes {
+// Registers each name as an alias of the integer type (idempotent, any thread).
+void registerU32(std::initializer_list<const char*> names);
+void registerI64(std::initializer_list<const char*> names);
+void registerU8(std::initializer_list<const char*> names);
+void registerU16(std::initializer_list<const char*> names);
+} // namespace APIMetaTypes
+
+// Emit rules.
+inline bool apiOnSuccess(HRESULT result) { return result >= 0; }
+inline bool apiOnZero(HRESULT result) { return result == 0; }
+
+// ---- Rebindable family ---------------------------------------------------------------------
+
+template <class ICallback>
+class APICallbackPrivate : public IUnknownImpl<ICallback> {
+public:
+    ICallback* owner = nullptr; // the wrapper; null once unbound
+    QMutex mutex;
+
+protected:
+    ~APICallbackPrivate() override = default;
+};
+
+// Sink of the callback interfaces whose Notify takes the event code only.
+template <class ICallback>
+class APICodeCallbackPrivate : public APICallbackPrivate<ICallback> {
+public:
+    HRESULT STDMETHODCALLTYPE Notify(uint32_t eventType) override
+    {
+        QMutexLocker lock(&this->mutex);
+        return this->owner ? this->owner->Notify(eventType) : HRESULT(0);
+    }
+};
+
+template <class I, class ICallback, class Private>
+class APICallback : public QObject, public ICallback {
+public:
+    explicit APICallback(QObject* parent = nullptr) : QObject(parent) {}
+    ~APICallback() override { unbind(); }
+
+    // Unbinds the current interface (if any) and binds `iface` (if not null).
+    void setInterface(I* iface)
+    {
+        unbind();
+        interface = iface;
+        if (interface)
+            bind();
+    }
+    I* getInterface() const { return interface; }
+    bool isBound() const { return interface != nullptr; }
+
+    // The wrapper itself counts nothing: Qt owns it, the library only ever sees the sink.
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, LPVOID*) override { return E_FAIL; }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+
+protected:
+    void bind()
+    {
+        sink = new Private;
+        {
+            QMutexLocker lock(&sink->mutex);
+            sink->owner = this;
+        }
+        interface->AddRef();
+        interface->AddCallback(sink);
+    }
+    void unbind()
+    {
+        if (!interface)
+            return;
+        // RemoveCallback takes the library's lock: call it before taking the sink's.
+        interface->RemoveCallback(sink);
+        {
+            QMutexLocker lock(&sink->mutex);
+            sink->owner = nullptr;
+        }
+        sink->Release();
+        sink = nullptr;
+        interface->Release();
+        interface = nullptr;
+    }
+
+    I* interface = nullptr;
+    Private* sink = nullptr;
+};
+
+// ---- Fixed and block families --------------------------------------------------------------
+
+// Sink of a fixed wrapper: forwards to the owner's notify (event code only).
+template <class ICallback, class Owner>
+class APIFixedCallbackPrivate : public IUnknownImpl<ICallback> {
+public:
+    HRESULT STDMETHODCALLTYPE Notify(uint32_t eventType) override
+    {
+        QMutexLocker lock(&mutex);
+        if (owner)
+            owner->notify(eventType);
+        return 0;
+    }
+    Owner* owner = nullptr;
+    QMutex mutex;
+
+protected:
+    ~APIFixedCallbackPrivate() override = default;
+};
+
+template <class I, class Sink, class Owner>
+void apiBindFixed(I* iface, Sink*& sink, Owner* owner)
+{
+    if (!iface)
+        return;
+    sink = new Sink;
+    {
+        QMutexLocker lock(&sink->mutex);
+        sink->owner = owner;
+    }
+    iface->AddRef();
+    iface->AddCallback(sink);
+}
+
+// Leaves `iface` set to null.
+template <class I, class Sink>
+void apiUnbindFixed(I*& iface, Sink*& sink)
+{
+    if (!iface || !sink)
+        return;
+    iface->RemoveCallback(sink);
+    {
+        QMutexLocker lock(&sink->mutex);
+        sink->owner = nullptr;
+    }
+    sink->Release();
+    sink = nullptr;
+    iface->Release();
+    iface = nullptr;
+}

@@ -1,0 +1,102 @@
+// The Qt string helpers, COMPtr and the callback base.
+#include "COMPtr.h"
+#include "IUnknownImpl.h"
+#include "VynCommonQt.h"
+#include "VynSwitcherAPI.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(CommonQt, StringsCrossBothWaysAsUtf8)
+{
+    for (const QString& text : {QString(), QString("Camera 1"), QString::fromUtf8("Kamera \xC3\xBC \xE2\x82\xAC \xF0\x9F\x8E\xA5")}) {
+        CFStringRef s = nullptr;
+        VynstringAllocateFromQString(&s, text);
+        ASSERT_NE(s, nullptr);
+        QString back = "old";
+        VynstringToQString(s, back);
+        EXPECT_EQ(back, text);
+        CFRelease(s);
+    }
+    QString out = "kept?";
+    VynstringToQString(nullptr, out);
+    EXPECT_TRUE(out.isEmpty());
+}
+
+TEST(CommonQt, WideStringsHoldOneCodePointPerCharacter)
+{
+    const QString text = QString::fromUtf8("a\xC3\xA9\xF0\x9F\x8E\xA5z"); // the emoji is a surrogate pair in UTF-16
+    const std::wstring w = QStringToStdWString(text);
+    ASSERT_EQ(w.size(), 4u);
+    EXPECT_EQ(w[2], wchar_t(0x1F3A5));
+    EXPECT_EQ(StdWStringToQString(w), text);
+    EXPECT_TRUE(QStringToStdWString(QString()).empty());
+}
+
+TEST(CommonQt, AdaptableStringOwnsWhatAGetterStores)
+{
+    CFStringRef kept = CFStringCreateWithCString(nullptr, "Name", kCFStringEncodingUTF8);
+    {
+        AdaptableString holder;
+        CFStringRef* slot = holder;
+        CFRetain(kept);
+        *slot = kept; // as a library getter does
+        EXPECT_EQ(CFGetRetainCount(kept), 2);
+        EXPECT_EQ(QString(holder), QString("Name"));
+        EXPECT_EQ(CFStringRef(holder), kept);
+    }
+    EXPECT_EQ(CFGetRetainCount(kept), 1);
+    AdaptableString made(QString("Aux 2"));
+    EXPECT_EQ(QString(made), QString("Aux 2"));
+    CFRelease(kept);
+}
+
+struct Counted : IUnknownImpl<IVynSwitcherCallback> {
+    static int alive;
+    Counted() { ++alive; }
+    ~Counted() override { --alive; }
+    HRESULT STDMETHODCALLTYPE Notify(uint32_t, uint32_t) override { return 0; }
+};
+int Counted::alive = 0;
+
+TEST(CommonHelpers, CallbackBaseCountsAndDeletesAtZero)
+{
+    Counted* c = new Counted;
+    EXPECT_EQ(c->AddRef(), 2u);
+    void* out = reinterpret_cast<void*>(1);
+    EXPECT_EQ(c->QueryInterface(IID_IVynSwitcherCallback, &out), E_NOINTERFACE);
+    EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(c->Release(), 1u);
+    EXPECT_EQ(Counted::alive, 1);
+    c->Release();
+    EXPECT_EQ(Counted::alive, 0);
+}
+
+TEST(CommonHelpers, COMPtrAddsOnCopyAndReleasesOnDestruction)
+{
+    Counted* c = new Counted; // count 1: ours
+    {
+        COMPtr<IVynSwitcherCallback> a(c); // 2
+        COMPtr<IVynSwitcherCallback> b = a; // 3
+        EXPECT_EQ(c->AddRef(), 4u);
+        c->Release();
+        COMPtr<IVynSwitcherCallback> moved = std::move(b); // still 3
+        EXPECT_FALSE(b);
+        EXPECT_EQ(moved.get(), c);
+    }
+    EXPECT_EQ(c->AddRef(), 2u);
+    COMPtr<IVynSwitcherCallback> adopted = COMPtr<IVynSwitcherCallback>::adopt(c); // takes that reference
+    EXPECT_EQ(adopted.detach(), c);
+    c->Release();
+    EXPECT_EQ(Counted::alive, 1);
+    {
+        COMPtr<IVynSwitcherCallback> q;
+        EXPECT_FALSE(q.queryFrom(c, IID_IVynSwitcherCallback)); // a failed query leaves it empty
+        EXPECT_FALSE(q);
+    }
+    c->Release();
+    EXPECT_EQ(Counted::alive, 0);
+}
+
+} // namespace
