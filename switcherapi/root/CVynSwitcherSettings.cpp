@@ -4,6 +4,7 @@
 #include "CVynSwitcher.h"
 
 #include "VynCommon.h"
+#include "TyvAtom.h"
 #include "VynProducts.h"
 #include "WireAtom.h"
 
@@ -11,7 +12,6 @@
 
 using vyn_wire::HostU32;
 using vyn_wire::U8;
-using vyn_wire::WireAtom;
 
 namespace {
 constexpr uint32_t C(const char (&s)[5]) { return VynFourCC(s); }
@@ -32,7 +32,21 @@ struct Lock {
 
 #define TOP(offset) mTopLevel[offset]
 
-static HRESULT Send(CVynSwitcher* root, const WireAtom& atom) { return root->DoQuickSendAtom(atom.Bytes()); }
+// Builds one message, lets fill set its fields in host order, and hands it to the connection.
+template <class A, class Fill>
+static HRESULT Send(CVynSwitcher* root, Fill fill)
+{
+    TyvOutgoingAtom<A> out;
+    if (!out.IsValid())
+        return E_OUTOFMEMORY;
+    fill(out.Get());
+    return root->DoQuickSendAtom(out.PrepareForNetwork());
+}
+template <class A>
+static HRESULT Send(CVynSwitcher* root)
+{
+    return Send<A>(root, [](A*) {});
+}
 
 HRESULT CVynSwitcher::GetProductName(CFStringRef* productName)
 {
@@ -71,7 +85,9 @@ HRESULT CVynSwitcher::SetVideoMode(uint32_t videoMode)
     lock.Unlock();
     if (!supported)
         return E_INVALIDARG;
-    return Send(this, WireAtom(12, C("CVdM")).U8(8, number));
+    return Send<TyvAtomChangeCoreVideoMode>(this, [&](TyvAtomChangeCoreVideoMode* o) {
+        o->Set_video_mode(number);
+    });
 }
 
 HRESULT CVynSwitcher::DoesSupportVideoMode(uint32_t videoMode, bool* supported)
@@ -120,7 +136,9 @@ HRESULT CVynSwitcher::SetMethodForDownConvertedSD(uint32_t method)
     case kVynDownConversionMethodAnamorphic: value = 2; break;
     default: return E_INVALIDARG;
     }
-    return Send(this, WireAtom(12, C("CDcO")).U8(8, value));
+    return Send<TyvAtomChangeCurrentDownConvertedMode>(this, [&](TyvAtomChangeCurrentDownConvertedMode* o) {
+        o->Set_method(value);
+    });
 }
 
 HRESULT CVynSwitcher::GetDownConvertedHDVideoMode(uint32_t coreVideoMode, uint32_t* mode)
@@ -157,7 +175,10 @@ HRESULT CVynSwitcher::SetDownConvertedHDVideoMode(uint32_t coreVideoMode, uint32
     }
     if (!(mask & (1u << number)))
         return E_INVALIDARG;
-    return Send(this, WireAtom(12, C("CDHV")).U8(8, coreNumber).U8(9, number));
+    return Send<TyvAtomChangeDownConvertedHDVideoMode>(this, [&](TyvAtomChangeDownConvertedHDVideoMode* o) {
+        o->Set_core_video_mode(coreNumber);
+        o->Set_down_converted_video_mode(number);
+    });
 }
 
 HRESULT CVynSwitcher::DoesSupportDownConvertedHDVideoMode(uint32_t coreVideoMode, uint32_t mode, bool* supported)
@@ -206,7 +227,10 @@ HRESULT CVynSwitcher::SetMultiViewVideoMode(uint32_t coreVideoMode, uint32_t mod
     }
     if (!(mask & (1u << number)))
         return E_INVALIDARG;
-    return Send(this, WireAtom(12, C("CMVM")).U8(8, coreNumber).U8(9, number));
+    return Send<TyvAtomChangeMultiViewVideoMode>(this, [&](TyvAtomChangeMultiViewVideoMode* o) {
+        o->Set_core_video_mode(coreNumber);
+        o->Set_multiview_video_mode(number);
+    });
 }
 
 HRESULT CVynSwitcher::DoesSupportMultiViewVideoMode(uint32_t coreVideoMode, uint32_t mode, bool* supported)
@@ -242,7 +266,9 @@ HRESULT CVynSwitcher::Set3GSDIOutputLevel(uint32_t level)
         if (!TOP(29))
             return E_NOTIMPL;
     }
-    return Send(this, WireAtom(12, C("C3sl")).U8(8, level == kVyn3GSDIOutputLevelA ? 1 : 0));
+    return Send<TyvAtomChangeSDI3GOutputLevel>(this, [&](TyvAtomChangeSDI3GOutputLevel* o) {
+        o->Set_level_a(level == kVyn3GSDIOutputLevelA ? 1 : 0);
+    });
 }
 
 HRESULT CVynSwitcher::GetPowerStatus(uint32_t* powerStatus)
@@ -273,10 +299,15 @@ HRESULT CVynSwitcher::SetTimeCode(uint8_t hours, uint8_t minutes, uint8_t second
 {
     if (hours > 23 || minutes > 59 || seconds > 59 || frames > 59)
         return E_INVALIDARG;
-    return Send(this, WireAtom(16, C("Time")).U8(8, hours).U8(9, minutes).U8(10, seconds).U8(11, frames));
+    return Send<TyvAtomTimecode>(this, [&](TyvAtomTimecode* o) {
+        o->Set_hours(hours);
+        o->Set_minutes(minutes);
+        o->Set_seconds(seconds);
+        o->Set_frames(frames);
+    });
 }
 
-HRESULT CVynSwitcher::RequestTimeCode() { return Send(this, WireAtom(8, C("TiRq"))); }
+HRESULT CVynSwitcher::RequestTimeCode() { return Send<TyvAtomTimecodeRequest>(this); }
 
 HRESULT CVynSwitcher::GetTimeCodeLocked(bool* locked)
 {
@@ -307,7 +338,9 @@ HRESULT CVynSwitcher::SetTimeCodeMode(uint32_t mode)
         value = 1;
     else
         return E_INVALIDARG;
-    return Send(this, WireAtom(12, C("CTCC")).U8(8, value));
+    return Send<TyvAtomChangeTimecodeConfig>(this, [&](TyvAtomChangeTimecodeConfig* o) {
+        o->Set_mode(value);
+    });
 }
 
 HRESULT CVynSwitcher::GetAreOutputsConfigurable(bool* configurable)
@@ -337,15 +370,20 @@ HRESULT CVynSwitcher::SetTessaraCascade(bool cascade)
         if (TOP(19) != 2)
             return E_NOTIMPL;
     }
-    return Send(this, WireAtom(12, C("SSCs")).U8(8, cascade ? 1 : 0));
+    return Send<TyvAtomTessaraCascade>(this, [&](TyvAtomTessaraCascade* o) {
+        o->Set_cascaded(cascade ? 1 : 0);
+    });
 }
 
 HRESULT CVynSwitcher::SuspendStreaming(uint32_t value)
 {
-    return Send(this, WireAtom(16, C("SCTR")).U8(8, 0).U32(12, value));
+    return Send<TyvAtomStreamingControl>(this, [&](TyvAtomStreamingControl* o) {
+        o->Set_action(0);
+        o->Set_argument(value);
+    });
 }
 
-HRESULT CVynSwitcher::AllowStreamingToResume() { return Send(this, WireAtom(16, C("SCTR")).U8(8, 1)); }
+HRESULT CVynSwitcher::AllowStreamingToResume() { return Send<TyvAtomStreamingControl>(this, [&](TyvAtomStreamingControl* o) { o->Set_action(1); }); }
 
 HRESULT CVynSwitcher::DoesSupportAutoVideoMode(bool* supported)
 {
@@ -387,7 +425,7 @@ HRESULT CVynSwitcher::SetAutoVideoMode(bool on)
         return S_OK;
     mManualModeAllowed = !on;
     lock.Unlock();
-    return Send(this, WireAtom(12, C("AiVM")).U8(8, on ? 1 : 0));
+    return Send<TyvAtomAutoVideoMode>(this, [&](TyvAtomAutoVideoMode* o) { o->Set_enabled(on ? 1 : 0); });
 }
 
 // Private operations.
@@ -410,7 +448,10 @@ HRESULT CVynSwitcher::GetProductId(uint32_t* productId)
 
 HRESULT CVynSwitcher::SetTimeOfDay(uint32_t time, int32_t zone)
 {
-    return Send(this, WireAtom(16, C("SToD")).U32(8, time).U32(12, static_cast<uint32_t>(zone)));
+    return Send<TyvAtomSetTimeOfDay>(this, [&](TyvAtomSetTimeOfDay* o) {
+        o->Set_seconds(time);
+        o->Set_utc_offset_minutes(zone);
+    });
 }
 
 #define VYN_NETWORK_GETTER(Name, index)                                                                              \
