@@ -83,6 +83,14 @@ public:
     std::function<void(uint32_t)> onNotify;
 };
 
+// Removes a callback and waits until the library has released every copy it notified, so the
+// callback may go out of scope.
+template <class Object, class Callback> void Detach(Object* object, Events<Callback>& events)
+{
+    EXPECT_EQ(object->RemoveCallback(&events), S_OK);
+    EXPECT_TRUE(WaitFor([&] { return events.refs == 1; }));
+}
+
 sim::Topology VideoTopology()
 {
     sim::Topology t = sim::Topology::T0(4);
@@ -133,7 +141,8 @@ protected:
     void TearDown() override
     {
         if (block) {
-            block->RemoveCallback(&blockEvents);
+            if (blockAttached)
+                Detach(block, blockEvents);
             block->Release();
         }
         if (root)
@@ -177,14 +186,20 @@ protected:
     IVynSwitcher* root = nullptr;
     IVynSwitcherMixEffectBlock* block = nullptr;
     Events<IVynSwitcherMixEffectBlockCallback> blockEvents;
+    bool blockAttached = true;
+    std::vector<size_t> commandsSeenAtPreviewChange;
 };
 
 TEST_F(VideoConnect, CutSwapsTheBusesOnlyAfterTheSwitcherReports)
 {
     EXPECT_EQ(Program(), 1);
     EXPECT_EQ(Preview(), 2);
+    // Each notification comes only after the switcher has had the command and answered it.
+    blockEvents.onNotify = [this](uint32_t e) {
+        if (e == C("pviC"))
+            commandsSeenAtPreviewChange.push_back(s->atomCount(C("CPvI")) + 10 * s->atomCount(C("DCut")));
+    };
     ASSERT_EQ(block->SetPreviewInput(3), S_OK);
-    EXPECT_EQ(Preview(), 2); // not before the switcher says so
     ASSERT_TRUE(blockEvents.WaitCount(C("pviC"), 1));
     EXPECT_EQ(Preview(), 3);
     blockEvents.Take();
@@ -194,6 +209,9 @@ TEST_F(VideoConnect, CutSwapsTheBusesOnlyAfterTheSwitcherReports)
     EXPECT_EQ(blockEvents.Take(), (std::vector<uint32_t>{C("pgiC"), C("pviC")}));
     EXPECT_EQ(Program(), 3);
     EXPECT_EQ(Preview(), 1);
+    Detach(block, blockEvents);
+    blockAttached = false;
+    EXPECT_EQ(commandsSeenAtPreviewChange, (std::vector<size_t>{1, 11}));
     sim::RecordedAtom cut;
     ASSERT_TRUE(s->WaitForAtom(C("DCut"), std::chrono::milliseconds(1000), &cut));
     EXPECT_EQ(cut.bytes, (sim::Bytes{0, 12, 0, 0, 'D', 'C', 'u', 't', 0, 0, 0, 0}));
@@ -211,7 +229,7 @@ TEST_F(VideoConnect, AutoTransitionStreamsPositionsAndEndsSwapped)
     uint32_t rate = 0;
     mix->GetRate(&rate);
     EXPECT_EQ(rate, 8u);
-    mix->RemoveCallback(&mixEvents);
+    Detach(mix, mixEvents);
     mix->Release();
 
     std::mutex mu;
@@ -230,7 +248,9 @@ TEST_F(VideoConnect, AutoTransitionStreamsPositionsAndEndsSwapped)
         std::lock_guard<std::mutex> l(mu);
         return blockEvents.Count(C("iitC")) >= 2 && !positions.empty() && positions.back() == 0.0;
     }));
-    blockEvents.onNotify = nullptr;
+    // Every notification has finished once the library has let go of the callback.
+    Detach(block, blockEvents);
+    blockAttached = false;
     auto events = blockEvents.Take();
     EXPECT_EQ(events.front(), C("iitC"));
     auto at = [&](uint32_t e) { return std::find(events.begin(), events.end(), e) - events.begin(); };
@@ -359,9 +379,9 @@ TEST_F(VideoConnect, TransitionSettingsRoundTrip)
     IUnknown* none = nullptr;
     EXPECT_EQ(block->QueryInterface(IID_IVynSwitcherTransitionStingerParameters, reinterpret_cast<LPVOID*>(&none)),
               E_NOINTERFACE);
-    tp->RemoveCallback(&tpEvents);
-    wipe->RemoveCallback(&wipeEvents);
-    dve->RemoveCallback(&dveEvents);
+    Detach(tp, tpEvents);
+    Detach(wipe, wipeEvents);
+    Detach(dve, dveEvents);
     tp->Release();
     wipe->Release();
     dve->Release();
@@ -391,7 +411,7 @@ TEST_F(VideoConnect, InputsAuxOutputsAndColourGenerators)
     bool isDefault = false;
     in->AreNamesDefault(&isDefault);
     EXPECT_TRUE(isDefault);
-    in->RemoveCallback(&inEvents);
+    Detach(in, inEvents);
     in->Release();
 
     IVynSwitcherInput* auxInput = Input(8001);
@@ -405,7 +425,7 @@ TEST_F(VideoConnect, InputsAuxOutputsAndColourGenerators)
     EXPECT_EQ(src, 2001);
     aux->GetInputAvailabilityMask(&v);
     EXPECT_EQ(v, 4u);
-    aux->RemoveCallback(&auxEvents);
+    Detach(aux, auxEvents);
     aux->Release();
     auxInput->Release();
 
@@ -422,7 +442,7 @@ TEST_F(VideoConnect, InputsAuxOutputsAndColourGenerators)
     EXPECT_DOUBLE_EQ(hue, 270.0);
     EXPECT_DOUBLE_EQ(luma, 1.0);
     EXPECT_EQ(colour->SetHue(std::nan("")), E_INVALIDARG);
-    colour->RemoveCallback(&colourEvents);
+    Detach(colour, colourEvents);
     colour->Release();
     colourInput->Release();
 }
