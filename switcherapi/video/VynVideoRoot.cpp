@@ -1,26 +1,35 @@
 #include "VynVideoRoot.h"
 
-uint32_t VynLabelSize(uint8_t labelClass)
+#include "MultiViewLabelGenerator.h"
+
+namespace {
+MultiViewLabelGenerator::VideoCapability Capability(uint8_t labelClass)
 {
     switch (labelClass) {
     case 2:
-        return 422400;
+        return MultiViewLabelGenerator::kCapability4320;
     case 1:
-        return 121600;
+        return MultiViewLabelGenerator::kCapability2160;
     default:
-        return 28800;
+        return MultiViewLabelGenerator::kCapability1080;
     }
 }
+} // namespace
 
-// Until the label generator with its fonts is part of the library, the image is a blank label of
-// the class's size, so a name change still carries its upload ahead of it.
+uint32_t VynLabelSize(uint8_t labelClass) { return MultiViewLabelGenerator::labelSize(Capability(labelClass)); }
+
 bool VynRenderLabel(const std::string& text, uint8_t labelClass, std::vector<uint8_t>& image)
 {
-    (void)text;
+    uint8_t* bytes = nullptr;
+    uint32_t length = 0;
+    if (MultiViewLabelGenerator::generateLabelPaletted(text, Capability(labelClass), bytes, length) != 0 || !bytes)
+        return false;
     try {
-        image.assign(VynLabelSize(labelClass), 0);
+        image.assign(bytes, bytes + length);
     } catch (...) {
+        delete[] bytes;
         return false;
     }
+    delete[] bytes;
     return true;
 }
