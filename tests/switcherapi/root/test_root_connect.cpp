@@ -305,7 +305,8 @@ TEST(RootConnect, SettersReachTheWireAndAnswersNotify)
     EXPECT_EQ(c.root->SetVideoMode(C("8H50")), E_INVALIDARG);
     c.root->RemoveCallback(&cb);
     c.root->Release();
-    EXPECT_EQ(cb.refs, 1);
+    // A notification in flight still holds its copy's reference until it returns.
+    EXPECT_TRUE(WaitFor([&] { return cb.refs == 1; }));
 }
 
 TEST(RootConnect, DisconnectNotifiesOnceAndSettersFail)
