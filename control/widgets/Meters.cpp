@@ -67,6 +67,7 @@ StereoVUMeter::StereoVUMeter(QWidget* parent, QColor top, QColor middle, QColor 
     : QWidget(parent), m_leftHold(this), m_rightHold(this), m_clipArea(new StyledLabel(this)), m_top(top),
       m_middle(middle), m_bottom(bottom)
 {
+    m_fontHeight = QFontMetrics(meterFont()).height();
     m_clipArea->setGeometry(QRect(QPoint(0, 0), QPoint(14, 9)));
     m_clipArea->raise();
     connect(m_clipArea, &StyledLabel::onClicked, this, &StereoVUMeter::clipClicked);
@@ -134,7 +135,7 @@ QColor StereoVUMeter::valueToBarColour(double level) const
     return m_bottom;
 }
 
-int StereoVUMeter::bottomRow() const { return height() - 1 - QFontMetrics(meterFont()).height(); }
+int StereoVUMeter::bottomRow() const { return height() - 1 - m_fontHeight; }
 int StereoVUMeter::barSpan() const { return bottomRow() - 13; }
 
 void StereoVUMeter::setLevels(double left, double right)
@@ -169,8 +170,8 @@ void StereoVUMeter::paintEvent(QPaintEvent*)
 {
     const int H = height();
     const SwitcherFont font = meterFont();
-    const int C = H - 1 - QFontMetrics(font).height();
-    const int N = C - 13;
+    const int C = bottomRow();
+    const int N = barSpan();
     auto box = [](int l, int t, int r, int b) { return QRect(QPoint(l, t), QPoint(r, b)); };
     SwitcherPainter p(this);
 

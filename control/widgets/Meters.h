@@ -100,6 +100,7 @@ private:
     QColor m_middle;
     QColor m_bottom;
     QLinearGradient m_gradient;
+    int m_fontHeight = 0; // line height of the meter font, taken once
 };
 
 // The dB fader: a VU taper over the float slider's 0 to 100, fine steps, snapping with Option.
