@@ -17,8 +17,9 @@ public:
     ~BonjourInfoQueryPrivate()
     {
         // The receive thread first (no reply handling afterwards), then the timer.
-        query.reset();
+        query->stop();
         timer.stop();
+        query.reset();
     }
 
     void onDNSResponseReceived(bool ok)

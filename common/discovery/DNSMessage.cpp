@@ -317,8 +317,13 @@ DNSQuery::DNSQuery()
 
 DNSQuery::~DNSQuery()
 {
-    // Closes the socket and joins its receive thread: no parse runs afterwards.
+    stop(); // before the pointer goes: the receive thread uses it until joined
     m_socket.reset();
+}
+
+void DNSQuery::stop()
+{
+    m_socket->shutdown();
 }
 
 std::vector<unsigned char> DNSQuery::buildPTRQuery(uint16_t id, const std::string& serviceType)

@@ -122,6 +122,8 @@ class DNSQuery {
 public:
     DNSQuery();
     ~DNSQuery();
+    // Closes the receive side and joins its thread: no parse or responseReceived afterwards.
+    void stop();
     DNSQuery(const DNSQuery&) = delete;
     DNSQuery& operator=(const DNSQuery&) = delete;
 

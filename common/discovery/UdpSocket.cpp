@@ -10,13 +10,20 @@ UdpSocket::UdpSocket(unsigned short bufferSize)
 
 UdpSocket::~UdpSocket()
 {
-    m_socket.Close(); // makes a blocking receive return
+    shutdown();
+    m_socket.Close();
+}
+
+void UdpSocket::shutdown()
+{
+    m_running = false;
+    m_socket.Shutdown(); // makes a blocking receive return; the descriptor stays until joined
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_running = false;
     }
     m_cond.notify_one();
-    if (m_thread.joinable())
+    if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id())
         m_thread.join();
 }
 
@@ -80,7 +87,7 @@ void UdpSocket::run()
             return;
         m_receiveArmed = false;
         unsigned int received = 0;
-        // The lock is held while the receive blocks; the destructor closes the socket first.
+        // The lock is held while the receive blocks; shutdown() wakes it before taking the lock.
         const Vyn::SocketError rc = m_socket.Receive(m_buffer.data(), m_bufferSize - 1u, received);
         if (rc != Vyn::eSocketSuccess)
             received = 0;

@@ -19,6 +19,8 @@ public:
     explicit UdpSocket(unsigned short bufferSize);
     // Closes the socket (ending a pending receive) and joins the receive thread.
     ~UdpSocket();
+    // Ends a pending receive and joins the receive thread; nothing fires afterwards. Idempotent.
+    void shutdown();
     UdpSocket(const UdpSocket&) = delete;
     UdpSocket& operator=(const UdpSocket&) = delete;
 

@@ -314,6 +314,16 @@ SocketError Socket::Close()
     return eSocketSuccess;
 }
 
+SocketError Socket::Shutdown()
+{
+    const int fd = m_descriptor.load();
+    if (fd < 0)
+        return eSocketNoSocket;
+    if (::shutdown(fd, SHUT_RDWR) != 0 && errno != ENOTCONN)
+        return GetSocketError(errno);
+    return eSocketSuccess;
+}
+
 SocketError Socket::ConfigureLocal(sockaddr_un& address, const char* path)
 {
     if (!path || m_domain != eSocketLocal)

@@ -58,6 +58,9 @@ public:
     virtual SocketError JoinMulticastGroup(const char* group);
     virtual SocketError LeaveMulticastGroup(const char* group);
     virtual SocketError Close();
+    // Shuts both directions down and keeps the descriptor: wakes a receive blocked in another
+    // thread, which can then be joined before Close releases the descriptor.
+    SocketError Shutdown();
     virtual SocketError ConfigureLocal(sockaddr_un& address, const char* path);
     virtual SocketError ConfigureNetwork(sockaddr_in& address, const char* text);
     virtual SocketError GetSocketError(int errnoValue);

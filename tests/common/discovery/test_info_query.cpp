@@ -131,6 +131,22 @@ struct Reports {
         std::lock_guard<std::mutex> lock(mutex);
         return list.size();
     }
+    // Reports keep coming from the timer thread: read them under the lock.
+    bool ok(size_t i)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return list.at(i).ok;
+    }
+    Clock::time_point at(size_t i)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return list.at(i).at;
+    }
+    BonjourInfo record()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return info;
+    }
     struct Report {
         bool ok;
         Clock::time_point at;
@@ -155,8 +171,8 @@ TEST(BonjourInfoQueryTest, ReplyFillsTheRecord)
     Reports reports(query);
     ASSERT_TRUE(query.sendInfoQuery(responder.address(), 8000, kType));
     ASSERT_TRUE(reports.waitFor(1));
-    ASSERT_TRUE(reports.list[0].ok);
-    const BonjourInfo& info = reports.info;
+    ASSERT_TRUE(reports.ok(0));
+    const BonjourInfo info = reports.record();
     EXPECT_EQ(info.name, "Studio 1");
     EXPECT_EQ(info.type, "_corvane._tcp.local.");
     EXPECT_EQ(info.domain, ".");
@@ -178,10 +194,10 @@ TEST(BonjourInfoQueryTest, ReplyWithoutAdditionalRecordsStillAnswers)
     Reports reports(query);
     ASSERT_TRUE(query.sendInfoQuery(responder.address(), 8000, kType));
     ASSERT_TRUE(reports.waitFor(1));
-    EXPECT_TRUE(reports.list[0].ok);
-    EXPECT_EQ(reports.info.name, "Studio 1");
-    EXPECT_TRUE(reports.info.text.empty());
-    EXPECT_EQ(reports.info.port, 0);
+    EXPECT_TRUE(reports.ok(0));
+    EXPECT_EQ(reports.record().name, "Studio 1");
+    EXPECT_TRUE(reports.record().text.empty());
+    EXPECT_EQ(reports.record().port, 0);
 }
 
 TEST(BonjourInfoQueryTest, SilentAddressReportsFalseOncePerInterval)
@@ -195,9 +211,9 @@ TEST(BonjourInfoQueryTest, SilentAddressReportsFalseOncePerInterval)
     ASSERT_TRUE(query->sendInfoQuery(responder.address(), intervalMs, kType));
     ASSERT_TRUE(reports.waitFor(3));
     for (size_t i = 0; i < 3; ++i) {
-        EXPECT_FALSE(reports.list[i].ok);
-        const auto previous = i == 0 ? sent : reports.list[i - 1].at;
-        EXPECT_GE(reports.list[i].at - previous, milliseconds(intervalMs - 5)) << i;
+        EXPECT_FALSE(reports.ok(i));
+        const auto previous = i == 0 ? sent : reports.at(i - 1);
+        EXPECT_GE(reports.at(i) - previous, milliseconds(intervalMs - 5)) << i;
     }
     // Destroying a waiting query returns promptly, and nothing is reported afterwards.
     const auto start = Clock::now();
@@ -224,8 +240,8 @@ TEST(BonjourInfoQueryTest, DatagramsThatAreNotTheReplyAreDropped)
     Reports reports(query);
     ASSERT_TRUE(query.sendInfoQuery(responder.address(), 8000, kType));
     ASSERT_TRUE(reports.waitFor(1));
-    EXPECT_TRUE(reports.list[0].ok);
-    EXPECT_EQ(reports.info.port, 9910);
+    EXPECT_TRUE(reports.ok(0));
+    EXPECT_EQ(reports.record().port, 9910);
     EXPECT_FALSE(reports.waitFor(2, 100));
 }
 
@@ -240,8 +256,8 @@ TEST(BonjourInfoQueryTest, WrongIdOnlyReportsFalseAtTheTimeOutNotAtOnce)
     const auto sent = Clock::now();
     ASSERT_TRUE(query.sendInfoQuery(responder.address(), 120, kType));
     ASSERT_TRUE(reports.waitFor(1));
-    EXPECT_FALSE(reports.list[0].ok);
-    EXPECT_GE(reports.list[0].at - sent, milliseconds(115));
+    EXPECT_FALSE(reports.ok(0));
+    EXPECT_GE(reports.at(0) - sent, milliseconds(115));
 }
 
 TEST(BonjourInfoQueryTest, ReplyAfterATimeOutIsReportedToo)
@@ -259,7 +275,7 @@ TEST(BonjourInfoQueryTest, ReplyAfterATimeOutIsReportedToo)
     Reports reports(query);
     ASSERT_TRUE(query.sendInfoQuery(responder.address(), 50, kType));
     ASSERT_TRUE(reports.waitFor(1));
-    EXPECT_FALSE(reports.list[0].ok);
+    EXPECT_FALSE(reports.ok(0));
     {
         std::lock_guard<std::mutex> lock(mutex);
         release = true;
@@ -275,7 +291,7 @@ TEST(BonjourInfoQueryTest, ReplyAfterATimeOutIsReportedToo)
         gotTrue = !reports.list.empty() && reports.list.back().ok;
     }
     ASSERT_TRUE(gotTrue);
-    EXPECT_EQ(reports.info.name, "Studio 1");
+    EXPECT_EQ(reports.record().name, "Studio 1");
     const size_t count = reports.size();
     EXPECT_FALSE(reports.waitFor(count + 1, 150));
 }
@@ -286,5 +302,5 @@ TEST(BonjourInfoQueryTest, MalformedAddressIsNotSentButStillTimesOut)
     Reports reports(query);
     EXPECT_FALSE(query.sendInfoQuery("300.0.0.1", 40, kType));
     ASSERT_TRUE(reports.waitFor(1));
-    EXPECT_FALSE(reports.list[0].ok);
+    EXPECT_FALSE(reports.ok(0));
 }
