@@ -1,17 +1,26 @@
 // ixor-widget-gallery [--seconds N]
 // Shows everything the widget toolkit draws: the four font weights, the named colours, every
-// built-in image, the styled controls and the dialog frames. With --seconds the program quits by
-// itself after N seconds (for screenshots).
+// built-in image, the styled controls and the dialog frames, and in a second window the meters,
+// faders and graphics-scene controls. With --seconds the program quits by itself after N seconds
+// (for screenshots).
 #include "ColourPalette.h"
+#include "GraphicsItems.h"
+#include "GraphicsSlider.h"
 #include "IPAddressEdit.h"
+#include "Meters.h"
+#include "ScrollContainers.h"
 #include "StyledWidgets.h"
 #include "SwitcherDialog.h"
 #include "SwitcherFont.h"
 #include "SwitcherPainter.h"
 #include "SwitcherPixmap.h"
 #include "Tabs.h"
+#include "Wheels.h"
 
 #include <QApplication>
+#include <QGraphicsLinearLayout>
+#include <QGraphicsScene>
+#include <QtMath>
 #include <QFile>
 #include <QGridLayout>
 #include <QLabel>
@@ -27,6 +36,17 @@ const char* const kImages[] = {
     ":/Sidebar_Spinner_Top_Disabled", ":/Sidebar_Spinner_Bottom_Default", ":/Sidebar_Spinner_Bottom_Push",
     ":/Sidebar_Spinner_Bottom_Disabled", ":/Sidebar_Dropdown_Arrow_Default", ":/AudioMixer_Veltrix_monitor_volume_knob",
     ":/AudioMixer_Veltrix_monitor_volume_slider", ":/AudioMixer_Veltrix_Fader", ":/Footer_tab_active",
+};
+
+const char* const kControlImages[] = {
+    ":/Camera_Button_Default", ":/Camera_Button_Push", ":/Camera_Button_Checked", ":/Camera_Button_Checked_Push",
+    ":/Camera_Button_Round_Default", ":/Camera_Button_Round_Push", ":/Camera_Lamp_On", ":/Camera_Lamp_Off",
+    ":/Camera_Lamp_Disabled", ":/Camera_Iris_Handle_Default", ":/Camera_Iris_Handle_Push",
+    ":/Camera_Slider_Handle_Default", ":/Camera_Slider_Handle_Push", ":/Camera_Zoom_Button",
+    ":/Camera_Spinner_Left_Default", ":/Camera_Spinner_Left_Hover", ":/Camera_Spinner_Left_Push",
+    ":/Camera_Spinner_Right_Default", ":/Camera_Spinner_Right_Hover", ":/Camera_Spinner_Right_Push",
+    ":/AudioMixer_Dial_Background", ":/AudioMixer_Dial_Knob", ":/AudioMixer_Dial_Knob_Disabled",
+    ":/AudioMixer_Dial_Shadow",
 };
 
 struct NamedColour {
@@ -201,6 +221,208 @@ QWidget* buildGallery()
     return window;
 }
 
+SwitcherPixmap px(const char* name) { return SwitcherPixmap(QString(name)); }
+
+// The graphics-scene controls of the camera and colour pages in one scene.
+QGraphicsScene* buildScene(QObject* owner)
+{
+    auto* scene = new QGraphicsScene(0, 0, 560, 250, owner);
+    scene->setBackgroundBrush(ColourPalette::kBelugaGrey);
+
+    auto* buttons = new QGraphicsWidget;
+    auto* row = new QGraphicsLinearLayout(Qt::Horizontal, buttons);
+    row->setSpacing(8);
+    const char* labels[] = {"AUTO", "1", "2"};
+    for (int i = 0; i < 3; ++i) {
+        auto* b = new SwitcherGraphicsButton(px(":/Camera_Button_Default"), px(":/Camera_Button_Push"),
+                                             px(":/Camera_Button_Checked"), px(":/Camera_Button_Checked_Push"));
+        b->setText(labels[i]);
+        b->setCheckable(true);
+        b->setChecked(i == 1);
+        b->setIsPartOfButtonGroup(true);
+        row->addItem(b);
+    }
+    auto* wide = new SwitcherGraphicsButton;
+    wide->setStretchPixmaps(px(":/Camera_Button_Stretch_Left_Default"), px(":/Camera_Button_Stretch_Middle_Default"),
+                            px(":/Camera_Button_Stretch_Right_Default"));
+    wide->setStretchPressedPixmaps(px(":/Camera_Button_Stretch_Left_Push"), px(":/Camera_Button_Stretch_Middle_Push"),
+                                   px(":/Camera_Button_Stretch_Right_Push"));
+    wide->setStretchCheckedPixmaps(px(":/Camera_Button_Stretch_Left_Checked"),
+                                   px(":/Camera_Button_Stretch_Middle_Checked"),
+                                   px(":/Camera_Button_Stretch_Right_Checked"));
+    wide->setCheckable(true);
+    wide->setText("White Balance");
+    wide->setTextColour(ColourPalette::kBonesGrey, ColourPalette::kWhite, ColourPalette::kRaincloudGrey);
+    wide->setPreferredWidth(120);
+    wide->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed); // the slices are 24 high
+    row->addItem(wide);
+    auto* round = new SwitcherGraphicsButton(px(":/Camera_Button_Round_Default"), px(":/Camera_Button_Round_Push"),
+                                             SwitcherPixmap(), SwitcherPixmap());
+    round->setRoundHitZone(true);
+    row->addItem(round);
+    for (int i = 0; i < row->count(); ++i)
+        row->setAlignment(row->itemAt(i), Qt::AlignVCenter);
+    scene->addItem(buttons);
+    buttons->setPos(20, 16);
+
+    auto* spin = new SwitcherGraphicsSpinBox(Qt::Horizontal, px(":/Camera_Spinner_Left_Default"),
+                                             px(":/Camera_Spinner_Left_Hover"), px(":/Camera_Spinner_Left_Push"),
+                                             px(":/Camera_Spinner_Right_Default"), px(":/Camera_Spinner_Right_Hover"),
+                                             px(":/Camera_Spinner_Right_Push"));
+    spin->setValues({"1/50", "1/60", "1/100", "1/120", "1/250"});
+    spin->setCurrent(1);
+    QObject::connect(spin, &SwitcherGraphicsSpinBox::valueChanged, spin,
+                     [spin](int index, const QString&) { spin->setCurrent(index); });
+    scene->addItem(spin);
+    spin->setPos(20, 60);
+    spin->resize(120, 24);
+
+    auto* label = new SwitcherGraphicsSlideLabel;
+    label->setText("Detail  +2");
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, ColourPalette::kBonesGrey);
+    label->setPalette(pal);
+    label->setFont(SwitcherFont(9, 1, false));
+    scene->addItem(label);
+    label->setPos(160, 60);
+    label->resize(100, 24);
+
+    auto* colour = new SwitcherGraphicsSlider(Qt::Horizontal);
+    colour->setGroovePixmap(px(":/Camera_Slider_Groove"));
+    colour->setHandlePixmap(px(":/Camera_Slider_Handle_Default"), px(":/Camera_Slider_Handle_Push"));
+    colour->setValue(0.65);
+    scene->addItem(colour);
+    colour->setPos(20, 100);
+    colour->resize(170, 20);
+
+    auto* jog = new SwitcherGraphicsWheel(Qt::Horizontal, px(":/Camera_Wheel_Background"), px(":/Camera_Wheel_Texture"),
+                                          px(":/Camera_Wheel_Overlay"));
+    jog->setClipAdjustment(1, 0, -1, 0);
+    jog->relativeMove(0.02);
+    scene->addItem(jog);
+    jog->setPos(20, 140);
+    jog->resize(160, 26);
+
+    auto* iris = new SwitcherGraphicsSlider(Qt::Vertical);
+    iris->setHandlePixmap(px(":/Camera_Iris_Handle_Default"), px(":/Camera_Iris_Handle_Push"));
+    iris->setValue(0.4);
+    scene->addItem(iris);
+    iris->setPos(340, 60);
+    iris->resize(30, 170);
+
+    auto* lamps = new SwitcherGraphicsLights(px(":/Camera_Lamp_On"), px(":/Camera_Lamp_Off"),
+                                             px(":/Camera_Lamp_Disabled"), 24);
+    lamps->setLitCount(10);
+    scene->addItem(lamps);
+    lamps->setPos(376, 60);
+    lamps->resize(10, 170);
+    QObject::connect(iris, &SwitcherGraphicsSlider::valueChange, lamps,
+                     [lamps](double v) { lamps->setLitCount(qRound(v * 24)); });
+
+    auto* zoom = new SwitcherGraphicsSliderWheel(Qt::Vertical, px(":/Camera_Zoom_Background"),
+                                                 px(":/Camera_Zoom_Texture"), px(":/Camera_Zoom_Overlay"),
+                                                 px(":/Camera_Zoom_Button"));
+    zoom->setValueProperty(0.35);
+    scene->addItem(zoom);
+    zoom->setPos(420, 60);
+    zoom->resize(26, 160);
+    return scene;
+}
+
+// Meters, faders and dials of the audio and settings pages, and the scene controls.
+QWidget* buildControls()
+{
+    auto* window = new QWidget;
+    window->setWindowTitle("Meters, faders and scene controls");
+    window->setAutoFillBackground(true);
+    QPalette pal = window->palette();
+    pal.setColor(QPalette::Window, ColourPalette::kBackgroundColour);
+    window->setPalette(pal);
+    auto* root = new QHBoxLayout(window);
+    root->setContentsMargins(16, 12, 16, 12);
+    root->setSpacing(16);
+
+    auto* strip = new QWidget;
+    strip->setFixedSize(170, 260);
+    auto* meterA = new StereoVUMeter(strip, ColourPalette::kRed, ColourPalette::kYellow, ColourPalette::kGreen);
+    meterA->setGeometry(10, 10, 15, 240);
+    meterA->setOn(true);
+    auto* meterB = new StereoVUMeter(strip, ColourPalette::kRed, ColourPalette::kYellow, ColourPalette::kGreen);
+    meterB->setGeometry(34, 10, 15, 240);
+    meterB->setOn(false);
+    auto* fader = new VUFader(strip);
+    fader->setGeometry(60, 10, 40, 240);
+    fader->setValue(-6);
+    QObject::connect(strip, &QObject::destroyed, [fader] { delete fader; });
+    auto* meterC = new StereoVUMeter(strip, ColourPalette::kRed, ColourPalette::kYellow, ColourPalette::kGreen);
+    meterC->setGeometry(110, 10, 15, 240);
+    meterC->setOn(true);
+    meterC->setClipLevels(0, -3);
+    // Levels that move, so holds and decay show.
+    auto* timer = new QTimer(strip);
+    QObject::connect(timer, &QTimer::timeout, strip, [=] {
+        static int t = 0;
+        ++t;
+        const double a = -30 + 24 * std::sin(t * 0.11);
+        const double b = -36 + 30 * std::sin(t * 0.07 + 1);
+        meterA->setLevels(a, a - 4);
+        meterB->setLevels(b, b + 2);
+        meterC->setLevels(-3 + 2 * std::sin(t * 0.3), -12 + 6 * std::sin(t * 0.2));
+    });
+    meterA->setLevels(-7, -14);
+    meterB->setLevels(-25, -22);
+    meterC->setLevels(-2, -10);
+    timer->start(40);
+    root->addWidget(strip);
+
+    auto* column = new QVBoxLayout;
+    column->setSpacing(10);
+    auto* slide = new SlideLabel("Gain  -6.0 dB");
+    slide->setStyleSheet("color: #b5b5b5;");
+    column->addWidget(slide);
+    auto* entry = new SliderLineEdit;
+    entry->setMaximumRange(100);
+    entry->setMaximumValue(100);
+    entry->setValue(42);
+    column->addWidget(entry);
+    auto* dials = new QHBoxLayout;
+    for (int i = 0; i < 3; ++i) {
+        auto* dial = new SwitcherDial(nullptr, i == 1);
+        dial->setRange(-100, 100);
+        dial->setRotationMinimum(-135);
+        dial->setRotationMaximum(135);
+        dial->setBackgroundPixmaps(px(":/AudioMixer_Dial_Background"), px(":/AudioMixer_Dial_Background_Disabled"));
+        dial->setDialPixmaps(px(":/AudioMixer_Dial_Knob"), px(":/AudioMixer_Dial_Knob_Disabled"));
+        dial->setShadowPixmap(px(":/AudioMixer_Dial_Shadow"));
+        dial->setValue(i == 0 ? -60 : i == 1 ? 0 : 80);
+        dial->setEnabled(i != 2);
+        dials->addWidget(dial);
+    }
+    dials->addStretch();
+    column->addLayout(dials);
+
+    auto* view = new CustomGraphicsView;
+    view->setScene(buildScene(view));
+    view->setFixedSize(564, 254);
+    view->setFrameStyle(0);
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    column->addWidget(view);
+
+    auto* images = new QHBoxLayout;
+    images->setSpacing(6);
+    for (const char* name : kControlImages) {
+        auto* l = new QLabel;
+        l->setPixmap(SwitcherPixmap(name));
+        l->setToolTip(name);
+        images->addWidget(l);
+    }
+    images->addStretch();
+    column->addLayout(images);
+    root->addLayout(column);
+    return window;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -243,12 +465,17 @@ int main(int argc, char** argv)
     tabbed->move(gallery->frameGeometry().right() + 20, 220);
     tabbed->show();
 
+    QWidget* controls = buildControls();
+    controls->move(0, gallery->frameGeometry().bottom() + 20);
+    controls->show();
+
     const int seconds = app.arguments().size() > 2 && app.arguments()[1] == "--seconds"
                             ? app.arguments()[2].toInt()
                             : 0;
     if (seconds > 0)
         QTimer::singleShot(seconds * 1000, &app, &QCoreApplication::quit);
     const int rc = app.exec();
+    delete controls;
     delete gallery;
     return rc;
 }

@@ -13,9 +13,13 @@
 //   radius       corner radius of the background box
 //   shape        cross check dash arrow-up arrow-down arrow-left arrow-right circle dot plus
 //                knob fader bar underline ring play stop
+//                ridges-h ridges-v (texture lines across / along, every `step` units)
+//                shade-h shade-v (dark edges, light middle: overlays drawn in multiply mode)
 //   fg, pw       shape colour and stroke width
 //   inset        margin around the shape (logical pixels)
 //   twin         "no" for the few images that have no double-density twin
+//   slice        left, middle or right: the background box is one slice of a wider rounded box
+//   step         spacing of the ridges (logical pixels, default 4)
 #include <QColor>
 #include <QCoreApplication>
 #include <QFile>
@@ -157,6 +161,24 @@ void drawShape(QPainter& p, const Row& row, const QRectF& box)
         p.setPen(Qt::NoPen);
         p.setBrush(fg);
         p.drawRoundedRect(r, qMin(r.width(), r.height()) / 2, qMin(r.width(), r.height()) / 2);
+    } else if (shape == "ridges-h" || shape == "ridges-v") {
+        const double step = numberKey(row, "step", 4);
+        if (step < 1)
+            fail(row.where + ": step must be 1 or more");
+        p.setPen(QPen(fg, pw, Qt::SolidLine, Qt::FlatCap));
+        if (shape == "ridges-h") {
+            for (double y = r.top() + pw / 2; y < r.bottom(); y += step)
+                p.drawLine(QPointF(r.left(), y), QPointF(r.right(), y));
+        } else {
+            for (double x = r.left() + pw / 2; x < r.right(); x += step)
+                p.drawLine(QPointF(x, r.top()), QPointF(x, r.bottom()));
+        }
+    } else if (shape == "shade-h" || shape == "shade-v") {
+        QLinearGradient g(r.topLeft(), shape == "shade-h" ? r.topRight() : r.bottomLeft());
+        g.setColorAt(0, fg);
+        g.setColorAt(0.5, Qt::white);
+        g.setColorAt(1, fg);
+        p.fillRect(r, g);
     } else if (shape == "underline") {
         p.fillRect(QRectF(r.left(), r.bottom() - pw, r.width(), pw), fg);
     } else {
@@ -175,11 +197,24 @@ QImage draw(const Row& row, int scale)
     const double radius = numberKey(row, "radius", 0);
     if (row.keys.contains("bg") || row.keys.contains("border")) {
         const double bw = row.keys.contains("border") ? numberKey(row, "bw", 1) : 0;
+        // A slice draws its part of a wider box: the cut sides run on past the image's edge.
+        const QString slice = row.keys.value("slice");
+        const double reach = radius + bw + 2;
+        QRectF frame = box;
+        if (slice == "left")
+            frame.adjust(0, 0, reach, 0);
+        else if (slice == "right")
+            frame.adjust(-reach, 0, 0, 0);
+        else if (slice == "middle")
+            frame.adjust(-reach, 0, reach, 0);
+        else if (!slice.isEmpty())
+            fail(row.where + ": slice must be left, middle or right");
+        p.setClipRect(box);
         QPainterPath outer;
-        outer.addRoundedRect(box, radius, radius);
+        outer.addRoundedRect(frame, radius, radius);
         if (bw > 0) {
             QPainterPath inner;
-            inner.addRoundedRect(box.adjusted(bw, bw, -bw, -bw), qMax(0.0, radius - bw), qMax(0.0, radius - bw));
+            inner.addRoundedRect(frame.adjusted(bw, bw, -bw, -bw), qMax(0.0, radius - bw), qMax(0.0, radius - bw));
             p.fillPath(outer.subtracted(inner), colourKey(row, "border", Qt::black));
             outer = inner;
         }
@@ -194,6 +229,7 @@ QImage draw(const Row& row, int scale)
                 p.fillPath(outer, bg);
             }
         }
+        p.setClipping(false);
     }
     drawShape(p, row, box);
     p.end();
