@@ -1,5 +1,5 @@
 // The simulated switcher's own encoders and decoders for the input, multiview, mix-effect,
-// transition, downstream key, media player, Tessara, audio, macro, transfer, camera control,
+// transition, upstream and downstream key, media player, Tessara, audio, macro, transfer, camera control,
 // recorder, recording, streaming and serial messages, from layouts with explicit byte offsets
 // (independent of the library's message classes).
 //
