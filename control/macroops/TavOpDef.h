@@ -70,3 +70,5 @@ struct TavOpDef {
 #include "ops/MediaPlayer.h"
 #include "ops/Transition.h"
 #include "ops/Tessara.h"
+#include "ops/AudioMixer.h"
+#include "ops/AudioVeltrix.h"
