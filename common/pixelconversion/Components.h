@@ -96,14 +96,24 @@ struct BGRAv8_RESCALE<8, kFull, 12, kStudio, 1> : ComponentBase {
     }
 };
 
-// Bit-depth increase by shifting every lane (no replication of high bits).
+// Bit-depth change on every lane. A positive shift widens without replicating high bits; a
+// negative one narrows with add-half rounding, min(((1 << LaneBits) - 1) >> -Shift,
+// (v + half) >> -Shift) (16 to 8 bits: min(255, (v + 128) >> 8)).
 template <int Shift, int LaneBits>
 struct BGRAv8_BITDEPTH : ComponentBase {
     template <unsigned P>
     void run(const uint8_t*, Block<P>& b, uint8_t*)
     {
         for (unsigned i = 0; i < P; ++i)
-            for (int c = 0; c < 4; ++c) b.px[i][c] = (b.px[i][c] << Shift) & ((1 << LaneBits) - 1);
+            for (int c = 0; c < 4; ++c) {
+                if constexpr (Shift >= 0) {
+                    b.px[i][c] = (b.px[i][c] << Shift) & 0xffff;
+                } else {
+                    constexpr int s = -Shift;
+                    constexpr int32_t top = ((1 << LaneBits) - 1) >> s;
+                    b.px[i][c] = std::min(top, (b.px[i][c] + (1 << (s - 1))) >> s);
+                }
+            }
     }
 };
 template <int Shift, int LaneBits>

@@ -369,7 +369,8 @@ std::vector<Bytes> BuildInitialState(const Topology& t) {
     if (t.multiviewSafeArea)
       for (uint8_t w = 0; w < t.multiviewWindows; ++w) add("SaMw", {{"multiview", v}, {"window", w}});
   }
-  for (uint8_t m = 0; m < t.mixMinusOutputs; ++m) add("MMOP", {{"index", m}, {"mode", 0}, {"modes", 3}});
+  for (uint8_t m = 0; m < t.mixMinusOutputs; ++m)
+    add("MMOP", {{"index", m}, {"mode", 1}, {"modes", 3}, {"aux", m < t.auxOutputs}});
   for (uint8_t p = 0; p < t.mediaPlayers; ++p) {
     add("MPCE", {{"player", p}, {"type", 1}, {"still", p}});
     if (t.clips) add("RCPS", {{"player", p}});
@@ -391,6 +392,18 @@ std::vector<Bytes> BuildInitialState(const Topology& t) {
     if (t.audioHeadphoneOut) add("AMHP");
     for (size_t i = 0; i < audio; ++i)
       add("AMIP", {{"id", t.inputs[i].id}, {"type", 0}, {"owner", t.inputs[i].id}, {"gain", 32768}});
+    // Tally of every audio input, then both talkback channels with their first inputs.
+    std::map<std::string, uint64_t> tally;
+    for (size_t i = 0; i < audio; ++i) {
+      tally["audio_tally[" + std::to_string(i) + "].id"] = t.inputs[i].id;
+      tally["audio_tally[" + std::to_string(i) + "].mixed_in"] = i == 0;
+    }
+    add("AMTl", tally, {}, {audio});
+    for (uint8_t channel = 0; channel < 2; ++channel) {
+      add("ATMP", {{"channel", channel}, {"mic_live", 1}});
+      for (size_t i = 0; i < std::min<size_t>(t.talkbackInputs, audio); ++i)
+        add("TMIP", {{"channel", channel}, {"input", t.inputs[i].id}, {"can_mute", 1}, {"device_mute", 1}});
+    }
   }
   if (t.veltrixAudio) {
     add("FMPP");

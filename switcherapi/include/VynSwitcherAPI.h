@@ -148,6 +148,7 @@ VYN_DECLARE_ITERATOR_WITH_GET_BY_ID(IVynSwitcherAudioInputIterator_v4_0, IVynSwi
 VYN_DECLARE_ITERATOR_WITH_GET_BY_ID(IVynSwitcherVeltrixAudioInputIterator, IVynSwitcherVeltrixAudioInput, int64_t)
 
 #include "VynSwitcherVideoAPI.h"
+#include "VynSwitcherAudioAPI.h"
 
 // The exported entry point; the caller owns one reference to the result (null: library unusable).
 extern "C" {

@@ -541,20 +541,33 @@ ROUTE_VELTRIX_INPUT(VeltrixAudioMixerInputSourceLevels, 16)
 
 void CVynSwitcher::HandleAtomAudioMixerLevels(void*, TyvAtomAudioMixerLevels* atom)
 {
-    // The classic mixer takes the whole message; the per-input fan-out belongs to the audio
-    // inputs' own message handling, which they do when their classes exist.
+    // Used only when the size is exactly what the counts give: 44 + 2N (+2 for odd N) + 16M.
+    const uint8_t* p = reinterpret_cast<const uint8_t*>(atom);
+    const uint64_t ids = HostU16(p, 8), entries = HostU16(p, 10);
+    if (SizeOf(atom) != 44 + 2 * ids + (ids % 2 ? 2 : 0) + 16 * entries)
+        return;
+    // The mixer takes the whole message, then each input its own entry, only when every entry
+    // has its id.
     RouteToSingle(mAudioMixer, atom);
+    if (ids != entries || ids == 0)
+        return;
+    const uint8_t* levels = p + 44 + 2 * ids + (ids % 2 ? 2 : 0);
+    for (uint64_t i = 0; i < ids; ++i)
+        if (VynFeature* input = FindById(mAudioInputs, HostU16(p, 44 + 2 * i)))
+            input->HandleAudioLevelEntry(levels + 16 * i);
 }
 
 void CVynSwitcher::HandleAtomAudioMixerTally(void*, TyvAtomAudioMixerTally* atom)
 {
+    // Used only when the size is exactly 10 + 3N rounded up to a multiple of 4.
     const uint8_t* p = reinterpret_cast<const uint8_t*>(atom);
-    uint16_t size = SizeOf(atom);
-    uint16_t count = HostU16(p, 8);
-    for (uint32_t i = 0; i < count && 10u + 3u * (i + 1) <= size; ++i) {
+    const uint64_t count = HostU16(p, 8);
+    if (SizeOf(atom) != ((10 + 3 * count + 3) & ~uint64_t(3)))
+        return;
+    for (uint64_t i = 0; i < count; ++i) {
         int64_t id = HostU16(p, 10 + 3 * i);
         if (VynFeature* input = FindById(mAudioInputs, id))
-            input->HandleRoutedAtom(CodeOf(atom), atom);
+            input->HandleAudioTallyEntry(p[10 + 3 * i + 2] != 0);
     }
 }
 

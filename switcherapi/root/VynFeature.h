@@ -80,6 +80,10 @@ public:
         mOwnedParts.push_back(std::move(part));
     }
     virtual void SetTallySelection(uint8_t tally) { (void)tally; }
+    // Audio input: its level entry of the levels message (valid only during the call), and its
+    // mixed-in flag from one entry of the tally message.
+    virtual void HandleAudioLevelEntry(const void* levelEntry) { (void)levelEntry; }
+    virtual void HandleAudioTallyEntry(bool mixedIn) { (void)mixedIn; }
     // Links made while the initial state arrives (no ownership unless stated).
     virtual void SetParent(VynFeature* parent) { (void)parent; }
     virtual void SetAudioInput(VynFeature* audioInput) { (void)audioInput; }

@@ -1,0 +1,43 @@
+// The switcher's side of the classic audio commands: every change message ("CAMP", "CAMI",
+// "CAMM", "CAMm", "CAMH", "CATM", "CTIP", "CMMP") is applied to the state the dump reported and
+// answered with the state message; "SALN" turns a stream of "AMLv" on and off; "RAMP" is taken
+// and recorded only.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+
+#include "AtomBytes.h"
+#include "Topology.h"
+
+namespace sim {
+
+class SimSwitcher;
+
+struct AudioAnswerOptions {
+  // Time between two level messages while levels are on.
+  std::chrono::microseconds levelTick{std::chrono::milliseconds(5)};
+};
+
+class SimAudioAnswers {
+ public:
+  SimAudioAnswers(SimSwitcher& s, const Topology& t, AudioAnswerOptions options = AudioAnswerOptions());
+  ~SimAudioAnswers();
+  SimAudioAnswers(const SimAudioAnswers&) = delete;
+  SimAudioAnswers& operator=(const SimAudioAnswers&) = delete;
+
+  // The level message sent while levels are on: programme out, monitor out and one entry per
+  // audio input (every level the same value).
+  Bytes BuildLevels(uint32_t level) const;
+  // Levels sent so far.
+  uint64_t levelsSent() const;
+
+  struct State;
+
+ private:
+  SimSwitcher& sim_;
+  std::shared_ptr<State> state_;
+};
+
+}  // namespace sim

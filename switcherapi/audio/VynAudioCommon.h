@@ -1,0 +1,134 @@
+// Shared pieces of the classic audio objects: value conversions between the API and protocol
+// units, the object mutex, and sending one change message built on the stack.
+#pragma once
+
+#include "CVynSwitcher.h"
+#include "TyvAtom.h"
+#include "VynCommon.h"
+#include "VynSwitcherAPI.h"
+
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <pthread.h>
+
+namespace vyn_audio {
+
+constexpr uint32_t C(const char (&s)[5]) { return VynFourCC(s); }
+
+// Rounds half away from zero and truncates toward zero. The argument must already be clamped to
+// the signed 32-bit range (callers clamp in floating point first).
+int32_t RoundDoubleToInt(double x);
+
+// Protocol gain (u16, 32768 = 0 dB) to dB: 0 gives minus infinity.
+double ConvertTyvGainToDecibel(uint16_t gain);
+// dB to protocol gain: the linear gain is clamped to 0..65535 in floating point before rounding
+// (+inf gives 65535, -inf 0). False for NaN.
+bool ConvertDecibelToTyvGain(double decibel, uint16_t& gain);
+// Meter level (u32, 8388607 = 0 dBFS) to dBFS: 0 gives minus infinity.
+double ConvertTyvLevelToDecibelFullScale(uint32_t level);
+// Balance: s16 ten-thousandths <-> -1.0..1.0 (clamped). False for NaN.
+double ConvertTyvBalance(int16_t balance);
+bool ConvertToTyvBalance(double balance, int16_t& out);
+// Dim level: u16 ten-thousandths <-> 0.0..1.0 (clamped). False for NaN.
+double ConvertTyvDimLevel(uint16_t level);
+bool ConvertToTyvDimLevel(double level, uint16_t& out);
+
+// "AMLv" is used only when its size is exactly 44 + 2N (+2 for odd N) + 16M.
+bool AudioLevelsSizeIsConsistent(const void* atom);
+// "AMTl" is used only when its size is exactly 10 + 3N rounded up to a multiple of 4.
+bool AudioTallySizeIsConsistent(const void* atom);
+
+// A scoped lock on an object mutex.
+class Lock {
+public:
+    explicit Lock(pthread_mutex_t* m) : mMutex(m) { pthread_mutex_lock(mMutex); }
+    ~Lock() { Unlock(); }
+    void Unlock()
+    {
+        if (mMutex) {
+            pthread_mutex_unlock(mMutex);
+            mMutex = nullptr;
+        }
+    }
+    Lock(const Lock&) = delete;
+    Lock& operator=(const Lock&) = delete;
+
+private:
+    pthread_mutex_t* mMutex;
+};
+
+// The mutex and valid mask every audio object holds. The mask is read without the mutex.
+class ObjectState {
+public:
+    ObjectState() = default;
+    ~ObjectState()
+    {
+        if (mMutexInitialised)
+            pthread_mutex_destroy(&mMutex);
+    }
+    ObjectState(const ObjectState&) = delete;
+    ObjectState& operator=(const ObjectState&) = delete;
+
+    bool InitMutex()
+    {
+        if (pthread_mutex_init(&mMutex, nullptr) != 0)
+            return false;
+        mMutexInitialised = true;
+        return true;
+    }
+    bool IsMutexInitialised() const { return mMutexInitialised; }
+    pthread_mutex_t* Mutex() { return &mMutex; }
+    void SetValid(uint32_t bit) { mValid.fetch_or(bit); }
+    uint32_t Valid() const { return mValid.load(); }
+
+private:
+    pthread_mutex_t mMutex;
+    bool mMutexInitialised = false;
+    std::atomic<uint32_t> mValid{0};
+};
+
+// Builds one message zero-filled on the stack with its change mask, lets fill set the
+// addressing fields and the one selected field (host order), converts it to network order once
+// and queues it through the root.
+template <class A, class Fill> HRESULT SendChange(CVynSwitcher* root, uint8_t mask, Fill fill)
+{
+    if (!root)
+        return E_FAIL;
+    TyvOutgoingAtom<A> out(mask);
+    if (!out.IsValid())
+        return E_OUTOFMEMORY;
+    fill(out.Get());
+    return root->DoQuickSendAtom(out.PrepareForNetwork());
+}
+// The same for a message without a change mask.
+template <class A, class Fill> HRESULT SendPlain(CVynSwitcher* root, Fill fill)
+{
+    if (!root)
+        return E_FAIL;
+    TyvOutgoingAtom<A> out;
+    if (!out.IsValid())
+        return E_OUTOFMEMORY;
+    fill(out.Get());
+    return root->DoQuickSendAtom(out.PrepareForNetwork());
+}
+
+// Copies a received message of a fixed class into a cached copy.
+template <class A> void CopyAtom(A& cache, const void* atom)
+{
+    std::memcpy(cache.m_bytes, atom, sizeof cache.m_bytes);
+}
+
+// Answers QueryInterface for an object with one current interface (IUnknown and its own id).
+template <class I> HRESULT AnswerSelf(I* self, REFIID iid, const CFUUIDBytes& ownId, LPVOID* out)
+{
+    if (IsIUnknown(iid) || VynIsEqualIID(iid, ownId)) {
+        self->AddRef();
+        *out = self;
+        return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+}
+
+} // namespace vyn_audio

@@ -1,0 +1,40 @@
+#include "VynAudioFactory.h"
+
+#include "CVynSwitcherAudioInput.h"
+#include "CVynSwitcherAudioMixer.h"
+#include "CVynSwitcherMixMinusOutput.h"
+#include "CVynSwitcherTalkback.h"
+
+#include <mutex>
+
+namespace {
+const bool gInstalledAtLoad = (VynInstallAudioFeatures(), true);
+} // namespace
+
+void VynInstallAudioFeatures()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        VynFeatureFactory previous = VynDefaultFeatureFactory();
+        VynDefaultFeatureFactory() = [previous](VynFeatureKind kind,
+                                                const VynFeatureArgs& args) -> std::unique_ptr<VynFeature> {
+            switch (kind) {
+            case VynFeatureKind::AudioMixer:
+                return std::unique_ptr<VynFeature>(CVynSwitcherAudioMixer::CreateInstance(args));
+            case VynFeatureKind::AudioInput:
+                return std::unique_ptr<VynFeature>(CVynSwitcherAudioInput::CreateInstance(args));
+            case VynFeatureKind::MixMinusOutput:
+                return std::unique_ptr<VynFeature>(CVynSwitcherMixMinusOutput::CreateInstance(args));
+            case VynFeatureKind::Talkback:
+                return std::unique_ptr<VynFeature>(CVynSwitcherTalkback::CreateInstance(args));
+            default:
+                try {
+                    return previous ? previous(kind, args) : nullptr;
+                } catch (...) {
+                    return nullptr;
+                }
+            }
+        };
+    });
+    (void)gInstalledAtLoad;
+}
