@@ -282,12 +282,19 @@ const FixedSpec kFixed[] = {
     {"CSBP", 32, "mask@8:2 tessara@10:1 box@11:1 enabled@12:1 input@14:2 x@16:2 y@18:2 size@20:2 crop@22:1 top@24:2 bottom@26:2 left@28:2 right@30:2"},
     {"SSBV", 24, "tessara@8:1 box@9:1 a@12:4 b@16:4 c@20:4"},
     {"SCTR", 16, "action@8:1 argument@12:4"},
+    // Save/recall and manufacturing tests
+    {"SRsv", 12, "settings@8:1"},
+    {"SRrs", 12, "settings@8:1"},
+    {"SRcl", 12, "settings@8:1"},
+    {"MfgT", 16, "test@8:1 argument@12:4"},
+    {"MfgR", 12, "test@8:1 result@9:1"},
 };
 
 // Variable messages and their number of arrays.
 const std::pair<const char*, size_t> kVariable[] = {
     {"AMLv", 2}, {"AMTl", 1}, {"_FEC", 1}, {"FMTl", 1}, {"MSRc", 2}, {"MPrp", 2},
     {"CMPr", 2}, {"FTDa", 1}, {"CCmd", 4}, {"CCdP", 4}, {"MPfe", 1}, {"MPfM", 1},
+    {"TlSr", 1}, {"TlFc", 1},
 };
 
 size_t Align(size_t v, size_t to) { return (v + to - 1) / to * to; }
@@ -357,6 +364,15 @@ bool VariableLayout(const std::string& c, const std::vector<size_t>& n, WireLayo
     for (size_t i = 0; i < n[0]; ++i) {
       Add(l, 10 + 3 * i, 2, WireKind::Integer, Elem("audio_tally", i, "id"));
       Add(l, 12 + 3 * i, 1, WireKind::Integer, Elem("audio_tally", i, "mixed_in"));
+    }
+    l.size = Align(10 + 3 * n[0], 4);
+  } else if (c == "TlSr" || c == "TlFc") {
+    const bool forced = c == "TlFc";
+    const char* array = forced ? "forced_selection" : "tally";
+    Add(l, 8, 2, WireKind::Count, array);
+    for (size_t i = 0; i < n[0]; ++i) {
+      Add(l, 10 + 3 * i, 2, WireKind::Integer, Elem(array, i, "id"));
+      Add(l, 12 + 3 * i, 1, WireKind::Integer, Elem(array, i, forced ? "selection" : "bits"));
     }
     l.size = Align(10 + 3 * n[0], 4);
   } else if (c == "_FEC") {
@@ -462,7 +478,7 @@ uint64_t ReadBig(const Bytes& b, size_t off, unsigned width) {
 bool CountsOf(const std::string& c, const Bytes& a, std::vector<size_t>& n) {
   auto at = [&](size_t off) { return size_t(ReadBig(a, off, 2)); };
   if (c == "AMLv") n = {at(8), at(10)};
-  else if (c == "AMTl" || c == "_FEC" || c == "FMTl") n = {at(8)};
+  else if (c == "AMTl" || c == "_FEC" || c == "FMTl" || c == "TlSr" || c == "TlFc") n = {at(8)};
   else if (c == "MSRc") n = {at(10), at(12)};
   else if (c == "MPrp" || c == "CMPr") n = {at(12), at(14)};
   else if (c == "FTDa") n = {at(10)};

@@ -228,6 +228,8 @@ TEST(ClientParserSeeds, HandMadeAtomsFromTheTablesParse)
         std::ifstream in(entry.path(), std::ios::binary);
         std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         const bool unknown = entry.path().stem() == "unknown";
+        // Seeds named corrupt_* carry counts or lengths past their size on purpose.
+        const bool corrupt = entry.path().stem().string().rfind("corrupt_", 0) == 0;
         for (size_t at = 0; at + 8 <= data.size();) {
             const uint16_t size = TyvAtomHeader::NetworkSize(data.data() + at);
             ASSERT_GE(size, 8);
@@ -236,7 +238,7 @@ TEST(ClientParserSeeds, HandMadeAtomsFromTheTablesParse)
             RecordingClientDelegate delegate;
             TyvClientAtomParser(&delegate, nullptr, size, atom.data());
             ASSERT_EQ(delegate.calls.size(), 1u);
-            EXPECT_NE(delegate.calls[0].handler, "corrupt");
+            EXPECT_EQ(delegate.calls[0].handler == "corrupt", corrupt);
             EXPECT_EQ(delegate.calls[0].handler == "unknown", unknown);
             at += size;
             ++atoms;
