@@ -18,4 +18,11 @@
     X(ConversionsFrom10BGRA)           \
     X(ConversionsFrom12RGB)            \
     X(ConversionsFrom12RGBStudio)      \
-    X(ConversionsFrom16ARGB)
+    X(ConversionsFrom16ARGB)           \
+    X(ConversionsFromYUVA)             \
+    X(ConversionsFromV21x)             \
+    X(ConversionsFromARGB)             \
+    X(ConversionsFromV210)             \
+    X(ConversionsFrom10RGBXBE)         \
+    X(ConversionsFrom10RGBXLE)         \
+    X(ConversionsFrom10XRGB)
