@@ -192,3 +192,43 @@ bool TavParseFixed16(std::string_view text, int32_t *value)
     *value = static_cast<int32_t>(t);
     return true;
 }
+
+std::string TavFormatFixed11(int16_t value)
+{
+    const float scaled = static_cast<float>(value) * (1.0f / 2048.0f);
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<double>(scaled),
+                                 std::chars_format::general, 6);
+    return std::string(buf, r.ptr);
+}
+
+bool TavParseFixed11(std::string_view text, int16_t *value)
+{
+    double x = 0;
+    if (!TavScanDecimal(text, &x) || !std::isfinite(x))
+        return false;
+    const double t = std::trunc(x > 0 ? x * 2048.0 + 0.5 : x * 2048.0 - 0.5);
+    if (!std::isfinite(t))
+        return false;
+    // The low 16 bits of any integral double, exactly, without an out-of-range conversion.
+    const double low = std::fmod(t, 65536.0); // in (-65536, 65536), same sign as t
+    const auto bits = static_cast<uint16_t>(static_cast<int32_t>(low));
+    *value = static_cast<int16_t>(bits);
+    return true;
+}
+
+std::vector<std::string_view> TavListItems(std::string_view text)
+{
+    std::vector<std::string_view> items;
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t comma = text.find(',', start);
+        if (comma == std::string_view::npos) {
+            items.push_back(text.substr(start));
+            break;
+        }
+        items.push_back(text.substr(start, comma - start));
+        start = comma + 1;
+    }
+    return items;
+}

@@ -1,5 +1,7 @@
 // The generic parameter engine: reads and writes one parameter of a record by its descriptor.
 #include <cstring>
+#include <string_view>
+#include <vector>
 
 #include "TavOpEncoding.h"
 #include "TavOpInfo.h"
@@ -58,15 +60,23 @@ int64_t SignExtend(uint64_t v, unsigned width)
     return static_cast<int64_t>(v << shift) >> shift;
 }
 
-// Where a parameter's bytes lie in the record, checked against the record's size field.
+// Where a parameter's bytes lie in the record, checked against the record's size field. A
+// list's span holds its count elements.
 struct Span {
     size_t offset;
     size_t length;
+    size_t count;
 };
+
+bool IsList(TavOpEncoding e)
+{
+    return e == TavOpEncoding::List || e == TavOpEncoding::Fixed11List;
+}
 
 bool Locate(const TavOpParamInfo &p, const unsigned char *record, Span *span)
 {
     const size_t recordSize = ReadU16(record);
+    span->count = 0;
     if (p.encoding == TavOpEncoding::Text) {
         if (p.lengthOffset + size_t(2) > recordSize ||
             (p.afterLengthOffset && p.afterLengthOffset + size_t(2) > recordSize))
@@ -76,11 +86,75 @@ bool Locate(const TavOpParamInfo &p, const unsigned char *record, Span *span)
             start += ReadU16(record + p.afterLengthOffset);
         span->offset = start;
         span->length = ReadU16(record + p.lengthOffset);
+    } else if (IsList(p.encoding)) {
+        if (p.lengthOffset + size_t(2) > recordSize)
+            return false;
+        span->offset = p.offset;
+        span->count = ReadU16(record + p.lengthOffset);
+        span->length = span->count * FieldWidth(p.field);
     } else {
         span->offset = p.offset;
         span->length = FieldWidth(p.field);
     }
     return span->offset + span->length <= recordSize;
+}
+
+// Decimal text of an integer field's raw bits, as the parse kind writes it.
+std::string FormatInteger(const TavOpParamInfo &p, uint64_t raw)
+{
+    const unsigned width = FieldWidth(p.field);
+    const int64_t value = FieldSigned(p.field) ? SignExtend(raw, width) : static_cast<int64_t>(raw);
+    switch (p.parse) {
+    case TavOpIntParse::S32:
+        return TavFormatSigned(static_cast<int32_t>(static_cast<uint32_t>(value)));
+    case TavOpIntParse::U32:
+        return TavFormatUnsigned(static_cast<uint32_t>(value));
+    case TavOpIntParse::S64:
+        return TavFormatSigned(value);
+    case TavOpIntParse::U64:
+        return TavFormatUnsigned(static_cast<uint64_t>(value));
+    }
+    return std::string();
+}
+
+std::string FormatList(const TavOpParamInfo &p, const unsigned char *field, size_t count)
+{
+    const unsigned width = FieldWidth(p.field);
+    std::string out;
+    for (size_t i = 0; i < count; ++i) {
+        if (i)
+            out += ", ";
+        const uint64_t raw = ReadBits(field + i * width, width);
+        if (p.encoding == TavOpEncoding::Fixed11List)
+            out += TavFormatFixed11(static_cast<int16_t>(static_cast<uint16_t>(raw)));
+        else
+            out += FormatInteger(p, raw);
+    }
+    return out;
+}
+
+// Sets the elements from the items of the text in order. A count that differs from the
+// record's changes nothing; an item that does not convert stops with false, the elements
+// before it set.
+bool ParseList(const TavOpParamInfo &p, unsigned char *field, size_t count, const std::string &in)
+{
+    const std::vector<std::string_view> items = TavListItems(in);
+    if (items.size() != count)
+        return false;
+    const unsigned width = FieldWidth(p.field);
+    for (size_t i = 0; i < count; ++i) {
+        uint64_t bits = 0;
+        if (p.encoding == TavOpEncoding::Fixed11List) {
+            int16_t v = 0;
+            if (!TavParseFixed11(items[i], &v))
+                return false;
+            bits = static_cast<uint16_t>(v);
+        } else if (!TavParseInteger(items[i], p.parse, &bits)) {
+            return false;
+        }
+        WriteBits(field + i * width, width, bits);
+    }
+    return true;
 }
 
 } // namespace
@@ -102,26 +176,18 @@ bool TavOpGetParameter(const TavOpInfo &info, const unsigned char *record, unsig
         return true;
     }
 
+    if (IsList(p.encoding)) {
+        out = FormatList(p, field, span.count);
+        return true;
+    }
+
     const unsigned width = FieldWidth(p.field);
     const uint64_t raw = ReadBits(field, width);
     const int64_t value = FieldSigned(p.field) ? SignExtend(raw, width) : static_cast<int64_t>(raw);
 
     switch (p.encoding) {
     case TavOpEncoding::Integer:
-        switch (p.parse) {
-        case TavOpIntParse::S32:
-            out = TavFormatSigned(static_cast<int32_t>(static_cast<uint32_t>(value)));
-            break;
-        case TavOpIntParse::U32:
-            out = TavFormatUnsigned(static_cast<uint32_t>(value));
-            break;
-        case TavOpIntParse::S64:
-            out = TavFormatSigned(value);
-            break;
-        case TavOpIntParse::U64:
-            out = TavFormatUnsigned(static_cast<uint64_t>(value));
-            break;
-        }
+        out = FormatInteger(p, raw);
         return true;
     case TavOpEncoding::Fixed16:
         out = TavFormatFixed16(static_cast<int32_t>(static_cast<uint32_t>(value)));
@@ -142,6 +208,8 @@ bool TavOpGetParameter(const TavOpInfo &info, const unsigned char *record, unsig
         out = TavEnumFlagsToText(*p.table, raw);
         return true;
     case TavOpEncoding::Text:
+    case TavOpEncoding::List:
+    case TavOpEncoding::Fixed11List:
         break;
     }
     return false;
@@ -201,6 +269,9 @@ bool TavOpSetParameter(const TavOpInfo &info, unsigned char *record, unsigned in
         field[n] = 0;
         return true;
     }
+    case TavOpEncoding::List:
+    case TavOpEncoding::Fixed11List:
+        return ParseList(p, field, span.count, in);
     }
     return false;
 }

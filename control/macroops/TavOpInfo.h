@@ -13,12 +13,14 @@ enum class TavOpField : uint8_t { U8, S8, U16, S16, U32, S32, U64, S64 };
 
 // Text form of a parameter.
 enum class TavOpEncoding : uint8_t {
-    Integer,   // decimal; the parse kind gives the range that the setter accepts
-    Fixed16,   // s32 holding value x 65536
-    Boolean,   // "True" / "False"
-    ValueName, // one row of a value-name table
-    FlagList,  // bits of a flag table, ", "-separated
-    Text,      // a variable-length text area
+    Integer,     // decimal; the parse kind gives the range that the setter accepts
+    Fixed16,     // s32 holding value x 65536
+    Boolean,     // "True" / "False"
+    ValueName,   // one row of a value-name table
+    FlagList,    // bits of a flag table, ", "-separated
+    Text,        // a variable-length text area
+    List,        // a counted array of integers of `field`, read with `parse`, ", "-separated
+    Fixed11List, // a counted array of s16 holding value x 2048, ", "-separated
 };
 
 // Range of the integer setter, and whether the getter writes the field as unsigned.
@@ -31,9 +33,10 @@ struct TavOpParamInfo {
     uint8_t isVariableLength;  // 1: its length is carried in the record
     TavOpEncoding encoding;
     TavOpField field;
-    uint16_t offset;           // byte offset of the field; of the first variable area for a text
+    uint16_t offset;           // byte offset of the field; of the first variable area for a text;
+                               // of the first element for a list
     TavOpIntParse parse;
-    uint16_t lengthOffset;     // text: offset of the u16 length of this area
+    uint16_t lengthOffset;     // text: offset of the u16 length of this area; list: of its count
     uint16_t afterLengthOffset;// text: offset of the u16 length of the area before it, 0 if none
     const TavEnumLUT *table;   // value name and flag list
 
@@ -129,6 +132,21 @@ constexpr TavOpParamInfo TavParamText(const char *name, uint16_t offset, uint16_
 {
     return {name, 1, 1, TavOpEncoding::Text, TavOpField::U8, offset, TavOpIntParse::S32,
             lengthOffset, afterLengthOffset, nullptr};
+}
+
+// A list of count elements (the u16 at lengthOffset) of the given field type from offset,
+// read as integers with the given parse kind.
+constexpr TavOpParamInfo TavParamList(const char *name, uint16_t offset, uint16_t lengthOffset,
+                                      TavOpField field, TavOpIntParse parse = TavOpIntParse::S32)
+{
+    return {name, 0, 1, TavOpEncoding::List, field, offset, parse, lengthOffset, 0, nullptr};
+}
+// A list of s16 fixed-point elements with 11 fraction bits.
+constexpr TavOpParamInfo TavParamFixed11List(const char *name, uint16_t offset,
+                                             uint16_t lengthOffset)
+{
+    return {name, 0, 1, TavOpEncoding::Fixed11List, TavOpField::S16, offset, TavOpIntParse::S32,
+            lengthOffset, 0, nullptr};
 }
 
 constexpr TavOpSizeRule TavSizeFixed(uint16_t size)
