@@ -1,0 +1,63 @@
+// The control program's still-image buffer: loads a picture file (TGA by our own decoder, other
+// formats through the toolkit) as 32-bit pixels, scales it with the aspect ratio kept and
+// converts it into the switcher's pixel formats. Every operation that fails leaves the image as
+// it was.
+#pragma once
+
+#include <QString>
+
+#include "PixelConversion.h"
+
+class Image {
+public:
+    // Switcher pixel format codes.
+    static constexpr unsigned kFormatARGB = Vyn::PixelConversion::FourCC("argb");
+    static constexpr unsigned kFormatXRGB = Vyn::PixelConversion::FourCC("xrgb");
+    static constexpr unsigned kFormat2vuy = Vyn::PixelConversion::FourCC("2vuy");
+    static constexpr unsigned kFormatYUVA = Vyn::PixelConversion::FourCC("yuva");
+    // Limits on what is loaded: pixels per side and bytes of a file.
+    static constexpr unsigned kMaxDimension = 16384;
+    static constexpr qint64 kMaxFileBytes = qint64(512) << 20;
+
+    Image() = default;
+    ~Image();
+    Image(const Image&) = delete;
+    Image& operator=(const Image&) = delete;
+
+    bool valid() const { return valid_; }
+    unsigned format() const { return format_; }
+    unsigned width() const { return width_; }
+    unsigned height() const { return height_; }
+    unsigned stride() const { return stride_; }
+    const unsigned char* data() const { return data_; }
+
+    // Copies height x stride bytes of raw pixels. Refuses zero or oversized dimensions, a stride
+    // smaller than a row of the format and a null buffer.
+    bool load(unsigned format, unsigned width, unsigned height, unsigned stride, const unsigned char* bytes);
+    // Reads a picture file: "tga" files (any case of the suffix) by the TGA decoder, every other
+    // file by the toolkit's reader. Opaque pictures load as "xrgb", others as "argb".
+    bool load(const QString& path);
+    // Writes an "argb" or "xrgb" image; the file format follows the path's suffix.
+    bool save(const QString& path) const;
+    // Converts to another switcher format in the given colour space.
+    bool convert(unsigned format, Vyn::PixelConversion::Colorspace colorspace);
+    // Scales an "argb" or "xrgb" image, keeping the aspect ratio (letterbox or pillarbox).
+    bool resize(unsigned width, unsigned height);
+
+    // The library format with the memory layout of a switcher format.
+    static bool toVynFormat(unsigned switcherFormat, Vyn::PixelConversion::PixelFormat& libraryFormat);
+    // Row bytes of `width` pixels of a switcher format (whole pixel pairs for "2vuy" and
+    // "yuva"); 0 for formats outside the table.
+    static uint64_t rowBytes(unsigned switcherFormat, unsigned width);
+
+private:
+    void adopt(unsigned char* bytes, unsigned format, unsigned width, unsigned height, unsigned stride);
+    bool loadTga(const QString& path);
+
+    bool valid_ = false;
+    unsigned format_ = 0;
+    unsigned width_ = 0;
+    unsigned height_ = 0;
+    unsigned stride_ = 0;
+    unsigned char* data_ = nullptr;
+};

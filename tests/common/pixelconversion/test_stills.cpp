@@ -1,0 +1,425 @@
+// The still road: TGA decoding (hand-built headers and files written by ImageMagick and ffmpeg),
+// the aspect-keeping resizer against ImageMagick's letterbox, and the image buffer's load,
+// resize, convert and save with their failures.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "ConversionLookup.h"
+#include "Image.h"
+#include "ImageResizer.h"
+#include "TgaImage.h"
+
+using namespace Vyn::PixelConversion;
+
+namespace {
+
+bool HaveTool(const char* name) { return !QStandardPaths::findExecutable(QString::fromLatin1(name)).isEmpty(); }
+
+bool RunTool(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(30000)) return false;
+    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+std::vector<unsigned char> ReadFile(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    const QByteArray b = f.readAll();
+    return std::vector<unsigned char>(b.begin(), b.end());
+}
+
+// An 18-byte header followed by ID bytes and pixel bytes.
+std::vector<unsigned char> Tga(unsigned type, unsigned w, unsigned h, unsigned depth, unsigned descriptor,
+                               unsigned idLength = 0, unsigned colourMap = 0)
+{
+    std::vector<unsigned char> v(18, 0);
+    v[0] = uint8_t(idLength);
+    v[1] = uint8_t(colourMap);
+    v[2] = uint8_t(type);
+    v[12] = uint8_t(w);
+    v[13] = uint8_t(w >> 8);
+    v[14] = uint8_t(h);
+    v[15] = uint8_t(h >> 8);
+    v[16] = uint8_t(depth);
+    v[17] = uint8_t(descriptor);
+    for (unsigned i = 0; i < idLength; ++i) v.push_back(0xEE);
+    const unsigned bpp = depth / 8;
+    for (unsigned i = 0; i < w * h; ++i)
+        for (unsigned c = 0; c < bpp; ++c) v.push_back(uint8_t(i * 16 + c));  // B, G, R(, A) of stored pixel i
+    return v;
+}
+
+// A picture without black pixels, with smooth gradients and a few edges.
+QImage TestPicture(int w, int h, bool alpha)
+{
+    QImage img(w, h, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int r = 40 + (x * 200) / w, g = 40 + (y * 200) / h, b = ((x / 50 + y / 50) % 2) ? 220 : 60;
+            const int a = alpha ? ((x < w / 4) ? 100 : 255) : 255;
+            img.setPixel(x, y, qRgba(r, g, b, a));
+        }
+    return img;
+}
+
+double Psnr(const std::vector<double>& err)
+{
+    double mse = 0;
+    for (double e : err) mse += e * e;
+    mse /= double(err.size());
+    return mse == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
+}
+
+}  // namespace
+
+// ---- TGA -------------------------------------------------------------------------------------
+
+TEST(TgaImage, RowOrderAndPixelLayout)
+{
+    TgaImage t;
+    // 24-bit, bottom-up: output row 0 is the last stored row; alpha 255.
+    std::vector<unsigned char> f = Tga(2, 2, 2, 24, 0);
+    ASSERT_TRUE(t.setImageData(f.data(), unsigned(f.size())));
+    EXPECT_FALSE(t.hasAlpha());
+    const uint32_t stored2 = 0xFF000000u | uint32_t(2 * 16 + 2) << 16 | uint32_t(2 * 16 + 1) << 8 | (2 * 16);
+    EXPECT_EQ(stored2, t.pixelDataARGB()[0]);
+    // 32-bit, top-down with 8 alpha bits (0x28): stored order, alpha from the file.
+    f = Tga(2, 2, 2, 32, 0x28);
+    ASSERT_TRUE(t.setImageData(f.data(), unsigned(f.size())));
+    EXPECT_TRUE(t.hasAlpha());
+    EXPECT_EQ(0x03020100u, t.pixelDataARGB()[0]);
+    EXPECT_EQ(0x33323130u, t.pixelDataARGB()[3]);
+    // An ID of 5 bytes moves the pixels to offset 23; type 3 decodes as type 2.
+    f = Tga(3, 1, 1, 32, 0x20, 5);
+    ASSERT_TRUE(t.setImageData(f.data(), unsigned(f.size())));
+    EXPECT_EQ(0x03020100u, t.pixelDataARGB()[0]);
+}
+
+TEST(TgaImage, RefusedHeadersAndData)
+{
+    TgaImage t;
+    std::vector<unsigned char> rle = Tga(10, 3, 2, 32, 0);
+    EXPECT_TRUE(t.setImageDataHeaderOnly(rle.data(), unsigned(rle.size())));
+    EXPECT_EQ(3u, t.width());
+    EXPECT_EQ(2u, t.height());
+    EXPECT_TRUE(t.hasAlpha());
+    EXPECT_FALSE(t.setImageData(rle.data(), unsigned(rle.size())));
+    EXPECT_EQ(nullptr, t.pixelDataARGB());
+
+    const std::vector<std::vector<unsigned char>> refused = {
+        Tga(3, 2, 2, 8, 0),     Tga(1, 2, 2, 24, 0),    Tga(2, 2, 2, 24, 0, 0, 1),
+        Tga(2, 2, 2, 16, 0),    Tga(11, 1, 1, 24, 0),
+    };
+    for (const auto& f : refused) EXPECT_FALSE(t.setImageData(f.data(), unsigned(f.size())));
+
+    std::vector<unsigned char> good = Tga(2, 4, 3, 24, 0, 2);
+    EXPECT_FALSE(t.setImageData(good.data(), 17));  // shorter than the header
+    for (unsigned cut = 18; cut < good.size(); cut += 5) {
+        // Heap copies of exactly `cut` bytes, so reading past them is an error under sanitizers.
+        std::vector<unsigned char> part(good.begin(), good.begin() + cut);
+        EXPECT_FALSE(t.setImageData(part.data(), cut)) << cut;
+    }
+    EXPECT_TRUE(t.setImageData(good.data(), unsigned(good.size())));
+
+    // Huge dimensions that the data cannot hold, and dimensions above the cap.
+    std::vector<unsigned char> huge = Tga(2, 0, 0, 32, 0);
+    huge[12] = huge[13] = huge[14] = huge[15] = 0xFF;
+    EXPECT_FALSE(t.setImageData(huge.data(), unsigned(huge.size())));
+    // Zero size: accepted with no pixels.
+    std::vector<unsigned char> empty = Tga(2, 0, 5, 24, 0);
+    EXPECT_TRUE(t.setImageData(empty.data(), unsigned(empty.size())));
+    EXPECT_EQ(nullptr, t.pixelDataARGB());
+}
+
+TEST(TgaImage, FilesWrittenByImageMagickAndFfmpeg)
+{
+    if (!HaveTool("convert") || !HaveTool("ffmpeg")) GTEST_SKIP() << "ImageMagick or ffmpeg missing";
+    QTemporaryDir dir;
+    const QString png = dir.filePath("src.png");
+    const QImage src = TestPicture(13, 7, true);
+    ASSERT_TRUE(src.save(png));
+    struct Made {
+        QString name;
+        QString program;
+        QStringList args;
+        bool alpha;
+    };
+    const QString d = dir.path() + "/";
+    const std::vector<Made> files = {
+        {"im32.tga", "convert", {png, "-compress", "None", d + "im32.tga"}, true},
+        {"im24.tga", "convert", {png, "-alpha", "off", "-compress", "None", d + "im24.tga"}, false},
+        {"im32top.tga", "convert", {png, "-orient", "TopLeft", "-compress", "None", d + "im32top.tga"}, true},
+        {"ff32.tga", "ffmpeg", {"-v", "error", "-i", png, "-c:v", "targa", "-rle", "0", "-pix_fmt", "bgra", d + "ff32.tga"}, true},
+        {"ff24.tga", "ffmpeg", {"-v", "error", "-i", png, "-c:v", "targa", "-rle", "0", "-pix_fmt", "bgr24", d + "ff24.tga"}, false},
+    };
+    bool sawTopDown = false, sawBottomUp = false;
+    for (const Made& m : files) {
+        ASSERT_TRUE(RunTool(m.program, m.args)) << m.name.toStdString();
+        const std::vector<unsigned char> bytes = ReadFile(d + m.name);
+        ASSERT_GE(bytes.size(), 18u);
+        ((bytes[17] & 0x20) ? sawTopDown : sawBottomUp) = true;
+        TgaImage t;
+        ASSERT_TRUE(t.setImageData(bytes.data(), unsigned(bytes.size()))) << m.name.toStdString();
+        ASSERT_EQ(13u, t.width());
+        ASSERT_EQ(7u, t.height());
+        EXPECT_EQ(m.alpha, t.hasAlpha()) << m.name.toStdString();
+        // ffmpeg's own reading of the file is the reference (ImageMagick stores its rows top
+        // first while the descriptor says bottom first, so its files read upside down).
+        const QString decoded = d + m.name + ".png";
+        ASSERT_TRUE(RunTool("ffmpeg", {"-v", "error", "-i", d + m.name, "-pix_fmt", "rgba", decoded}));
+        const QImage ref = QImage(decoded).convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(QSize(13, 7), ref.size());
+        const bool writtenByFfmpeg = m.program == "ffmpeg";
+        for (int y = 0; y < 7; ++y)
+            for (int x = 0; x < 13; ++x) {
+                const uint32_t got = t.pixelDataARGB()[y * 13 + x];
+                const uint32_t want = m.alpha ? uint32_t(ref.pixel(x, y)) : (uint32_t(ref.pixel(x, y)) | 0xFF000000u);
+                ASSERT_EQ(want, got) << m.name.toStdString() << " " << x << "," << y;
+                if (writtenByFfmpeg) {
+                    const uint32_t s = m.alpha ? uint32_t(src.pixel(x, y)) : (uint32_t(src.pixel(x, y)) | 0xFF000000u);
+                    ASSERT_EQ(s, got) << m.name.toStdString() << " " << x << "," << y;
+                }
+            }
+        // Through the image buffer too.
+        Image img;
+        ASSERT_TRUE(img.load(d + m.name));
+        EXPECT_EQ(m.alpha ? Image::kFormatARGB : Image::kFormatXRGB, img.format());
+        EXPECT_EQ(52u, img.stride());
+    }
+    EXPECT_TRUE(sawTopDown);
+    EXPECT_TRUE(sawBottomUp);
+}
+
+// ---- Resizer ---------------------------------------------------------------------------------
+
+TEST(ImageResizer, Placement)
+{
+    struct Case { int sw, sh, dw, dh; float x, y, w, h; };
+    const Case cases[] = {
+        {1920, 800, 1920, 1080, 0, 140, 1920, 800},  {1920, 801, 1920, 1080, 0, 139, 1920, 801},
+        {1000, 1000, 1920, 1080, 420, 0, 1080, 1080}, {720, 576, 1920, 1080, 285, 0, 1350, 1080},
+        {3840, 2160, 1920, 1080, 0, 0, 1920, 1080},  {640, 480, 640, 480, 0, 0, 640, 480},
+    };
+    for (const Case& c : cases) {
+        ImageResizer::Rect r{};
+        ImageResizer::calculateImageSizePreservingAspectRatio(c.sw, c.sh, c.dw, c.dh, &r);
+        EXPECT_EQ(c.x, r.x) << c.sw << "x" << c.sh;
+        EXPECT_EQ(c.y, r.y) << c.sw << "x" << c.sh;
+        EXPECT_EQ(c.w, r.width) << c.sw << "x" << c.sh;
+        EXPECT_EQ(c.h, r.height) << c.sw << "x" << c.sh;
+    }
+}
+
+TEST(ImageResizer, BarsAlphaAndRefusals)
+{
+    // 4 x 2 into 8 x 8: 8 x 4 picture, 2 rows above and below.
+    std::vector<unsigned> src(8);
+    for (unsigned i = 0; i < 8; ++i) src[i] = (i % 2 ? 0x00u : 0xFFu) << 24 | 0x808080u;
+    std::vector<unsigned> dst(64, 0xDEADBEEF);
+    ASSERT_TRUE(ImageResizer::resizeImage(src.data(), 4, 2, true, dst.data(), 8, 8));
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            const unsigned p = dst[y * 8 + x];
+            if (y < 2 || y >= 6) {
+                EXPECT_EQ(0u, p) << x << "," << y;
+            } else {
+                EXPECT_NEAR(0x80, int(p & 0xFF), 1) << x << "," << y;
+            }
+        }
+    // Equal sizes copy; without alpha the fourth byte is opaque.
+    ASSERT_TRUE(ImageResizer::resizeImage(src.data(), 4, 2, false, dst.data(), 4, 2));
+    for (unsigned i = 0; i < 8; ++i) EXPECT_EQ(0xFF808080u, dst[i]);
+    ASSERT_TRUE(ImageResizer::resizeImage(src.data(), 4, 2, true, dst.data(), 4, 2));
+    for (unsigned i = 0; i < 8; ++i) EXPECT_EQ(src[i], dst[i]);
+    EXPECT_FALSE(ImageResizer::resizeImage(src.data(), 0, 2, true, dst.data(), 4, 2));
+    EXPECT_FALSE(ImageResizer::resizeImage(src.data(), 4, 2, true, dst.data(), 4, 0));
+    EXPECT_FALSE(ImageResizer::resizeImage(nullptr, 4, 2, true, dst.data(), 4, 2));
+}
+
+// ---- Image buffer ----------------------------------------------------------------------------
+
+namespace {
+
+// Loads `file`, letterboxes it into 1920 x 1080 and compares with ImageMagick's result: the
+// picture covers exactly the same pixels and matches it in colour by PSNR.
+void CompareWithImageMagick(const QString& file, bool alpha, double minPsnr)
+{
+    QTemporaryDir dir;
+    const QString ref = dir.filePath("ref.png");
+    ASSERT_TRUE(RunTool("convert", {file, "-filter", "Lanczos", "-resize", "1920x1080", "-background", "black",
+                                    "-gravity", "center", "-extent", "1920x1080", "-depth", "8", ref}));
+    QImage reference(ref);
+    ASSERT_FALSE(reference.isNull());
+    reference = reference.convertToFormat(QImage::Format_ARGB32);
+    Image img;
+    ASSERT_TRUE(img.load(file));
+    EXPECT_EQ(alpha ? Image::kFormatARGB : Image::kFormatXRGB, img.format());
+    ASSERT_TRUE(img.resize(1920, 1080));
+    ASSERT_EQ(1920u * 4, img.stride());
+    std::vector<double> err;
+    for (int y = 0; y < 1080; ++y) {
+        const uint32_t* ours = reinterpret_cast<const uint32_t*>(img.data() + size_t(y) * img.stride());
+        for (int x = 0; x < 1920; ++x) {
+            const QRgb r = reference.pixel(x, y);
+            const bool refBar = (r & 0xFFFFFF) == 0;
+            const bool ourBar = (ours[x] & 0xFFFFFF) == 0;
+            ASSERT_EQ(refBar, ourBar) << x << "," << y;
+            if (refBar) {
+                if (alpha) {
+                    EXPECT_EQ(0u, ours[x] >> 24);
+                }
+                continue;
+            }
+            // ImageMagick's extent lays a picture with alpha over the black background.
+            const double a = alpha ? double(ours[x] >> 24) / 255.0 : 1.0;
+            for (int c = 0; c < 3; ++c)
+                err.push_back(double((ours[x] >> (8 * c)) & 0xFF) * a - double((r >> (8 * c)) & 0xFF));
+        }
+    }
+    EXPECT_GT(Psnr(err), minPsnr);
+
+    // To the switcher's format: row bytes, black bars, luma of the picture.
+    const std::vector<unsigned char> rgb(img.data(), img.data() + size_t(img.stride()) * 1080);
+    ASSERT_TRUE(img.convert(Image::kFormatYUVA, 1));
+    EXPECT_EQ(Image::kFormatYUVA, img.format());
+    EXPECT_EQ(1920u * 4, img.stride());
+    for (int y : {0, 539, 1079})
+        for (int x = 0; x < 1920; x += 37) {
+            const unsigned char* w = img.data() + size_t(y) * img.stride() + 4 * size_t(x);
+            const uint32_t word = uint32_t(w[0]) << 24 | uint32_t(w[1]) << 16 | uint32_t(w[2]) << 8 | w[3];
+            const unsigned char* p = rgb.data() + size_t(y) * 1920 * 4 + 4 * size_t(x);
+            const double luma = 64 + (0.2126 * p[2] + 0.7152 * p[1] + 0.0722 * p[0]) * 876.0 / 255.0;
+            EXPECT_NEAR(luma, double(word & 0x3FF), 3.0) << x << "," << y;
+        }
+    // And back, where the library has the still reader.
+    if (GetConversionFunction(kPixelFormat_ay10, kPixelFormat_BGRA, 1, 1)) {
+        ASSERT_TRUE(img.convert(Image::kFormatARGB, 1));
+        std::vector<double> back;
+        for (size_t i = 0; i < rgb.size(); ++i)
+            if (i % 4 != 3) back.push_back(double(int(img.data()[i]) - int(rgb[i])));
+        EXPECT_GT(Psnr(back), 35.0);
+    }
+}
+
+}  // namespace
+
+TEST(Image, PngAndJpegLetterboxLikeImageMagick)
+{
+    if (!HaveTool("convert")) GTEST_SKIP() << "ImageMagick missing";
+    QTemporaryDir dir;
+    const QString png = dir.filePath("wide.png"), jpg = dir.filePath("tall.jpg");
+    ASSERT_TRUE(TestPicture(1000, 800, true).save(png));
+    ASSERT_TRUE(TestPicture(1200, 1000, false).save(jpg, "JPEG", 95));
+    CompareWithImageMagick(png, true, 30.0);
+    CompareWithImageMagick(jpg, false, 30.0);
+}
+
+TEST(Image, LoadPathsAndFailuresKeepThePixels)
+{
+    QTemporaryDir dir;
+    // A paletted PNG with a transparent entry loads as "argb" with 4 bytes per pixel.
+    QImage pal(5, 3, QImage::Format_Indexed8);
+    pal.setColorTable({qRgba(0, 0, 0, 0), qRgba(255, 0, 0, 255)});
+    pal.fill(1);
+    ASSERT_TRUE(pal.save(dir.filePath("pal.png")));
+    Image img;
+    ASSERT_TRUE(img.load(dir.filePath("pal.png")));
+    EXPECT_EQ(Image::kFormatARGB, img.format());
+    EXPECT_EQ(20u, img.stride());
+
+    // TGA content under an upper-case suffix takes the TGA path.
+    std::vector<unsigned char> tga = Tga(2, 3, 2, 24, 0x20);
+    QFile f(dir.filePath("upper.TGA"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(reinterpret_cast<const char*>(tga.data()), qint64(tga.size()));
+    f.close();
+    ASSERT_TRUE(img.load(dir.filePath("upper.TGA")));
+    EXPECT_EQ(Image::kFormatXRGB, img.format());
+    EXPECT_EQ(3u, img.width());
+    const std::vector<unsigned char> before(img.data(), img.data() + img.stride() * img.height());
+
+    // Failures: run-length encoded, truncated, missing, zero-sized and unreadable files.
+    auto write = [&](const char* name, const std::vector<unsigned char>& bytes) {
+        QFile out(dir.filePath(name));
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
+        return dir.filePath(name);
+    };
+    std::vector<unsigned char> cut = Tga(2, 30, 20, 32, 0);
+    cut.resize(200);
+    const QStringList bad = {write("rle.tga", Tga(10, 3, 2, 24, 0)), write("cut.tga", cut),
+                             write("zero.tga", Tga(2, 0, 4, 24, 0)), write("short.tga", {1, 2, 3}),
+                             write("junk.png", {'n', 'o', 't', ' ', 'p', 'n', 'g'}), dir.filePath("missing.png")};
+    for (const QString& path : bad) {
+        EXPECT_FALSE(img.load(path)) << path.toStdString();
+        ASSERT_TRUE(img.valid());
+        EXPECT_EQ(Image::kFormatXRGB, img.format());
+        EXPECT_EQ(0, std::memcmp(before.data(), img.data(), before.size()));
+    }
+    EXPECT_FALSE(img.load(Image::kFormatARGB, 0, 4, 0, before.data()));
+    EXPECT_FALSE(img.load(Image::kFormatARGB, 20000, 1, 80000, before.data()));
+    EXPECT_FALSE(img.load(Image::kFormatARGB, 3, 2, 8, before.data()));  // stride below a row
+    EXPECT_EQ(3u, img.width());
+}
+
+TEST(Image, ConvertResizeAndSave)
+{
+    QTemporaryDir dir;
+    std::vector<unsigned char> px(7 * 4 * 3);
+    for (size_t i = 0; i < px.size(); ++i) px[i] = uint8_t(40 + i * 3);
+    Image img;
+    EXPECT_FALSE(img.convert(Image::kFormatYUVA, 0));  // nothing loaded
+    ASSERT_TRUE(img.load(Image::kFormatARGB, 7, 3, 28, px.data()));
+    const unsigned char* original = img.data();
+    EXPECT_FALSE(img.convert(Image::kFormatYUVA, 2));  // no Rec.2020 still conversion
+    EXPECT_TRUE(img.convert(Image::kFormatARGB, 0));
+    EXPECT_EQ(original, img.data());
+    EXPECT_TRUE(img.resize(7, 3));
+    EXPECT_EQ(original, img.data());
+
+    // Odd widths: whole pixel pairs per row.
+    ASSERT_TRUE(img.convert(Image::kFormat2vuy, 0));
+    EXPECT_EQ(16u, img.stride());
+    EXPECT_FALSE(img.resize(14, 6));
+    EXPECT_FALSE(img.save(dir.filePath("x.png")));
+    ASSERT_TRUE(img.convert(Image::kFormatARGB, 0));
+    EXPECT_EQ(28u, img.stride());
+    ASSERT_TRUE(img.convert(Image::kFormatYUVA, 0));
+    EXPECT_EQ(32u, img.stride());
+    EXPECT_FALSE(img.save(dir.filePath("y.png")));
+    EXPECT_FALSE(img.convert(FourCC("abcd"), 0));
+    EXPECT_EQ(Image::kFormatYUVA, img.format());
+
+    // Save and load back an "xrgb" image.
+    Image opaque;
+    ASSERT_TRUE(opaque.load(Image::kFormatXRGB, 7, 3, 28, px.data()));
+    ASSERT_TRUE(opaque.resize(14, 6));
+    ASSERT_TRUE(opaque.save(dir.filePath("out.png")));
+    Image again;
+    ASSERT_TRUE(again.load(dir.filePath("out.png")));
+    EXPECT_EQ(14u, again.width());
+    EXPECT_EQ(6u, again.height());
+    for (size_t i = 0; i < size_t(14 * 6 * 4); ++i)
+        if (i % 4 != 3) {
+            ASSERT_EQ(opaque.data()[i], again.data()[i]) << i;
+        }
+
+    PixelFormat lib = 0;
+    EXPECT_TRUE(Image::toVynFormat(Image::kFormatYUVA, lib));
+    EXPECT_EQ(kPixelFormat_ay10, lib);
+    EXPECT_FALSE(Image::toVynFormat(FourCC("BGRA"), lib));
+    EXPECT_EQ(kPixelFormat_ay10, lib);
+}
