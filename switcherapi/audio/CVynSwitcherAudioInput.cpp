@@ -44,21 +44,20 @@ HRESULT CVynSwitcherAudioInput::QueryInterface(REFIID iid, LPVOID* out)
         return E_POINTER;
     IUnknown* found = nullptr;
     // The carrier answers this input and its older version the same way; they are served here
-    // so that they do not depend on it.
-    if (VynIsEqualIID(iid, IID_IVynSwitcherAudioInput))
+    // so that they do not depend on it. The carrier knows nothing of the RCA-to-XLR part, which
+    // an embedded input gains when it is later reported as an external one.
+    if (VynIsEqualIID(iid, IID_IVynSwitcherAudioInput)) {
         found = static_cast<IVynSwitcherAudioInput*>(this);
-    else if (VynIsEqualIID(iid, IID_IVynSwitcherAudioInput_v4_0))
+    } else if (VynIsEqualIID(iid, IID_IVynSwitcherAudioInput_v4_0)) {
         found = Get_v4_0();
-    if (!found) {
-        if (VynFeature* parent = mParent.load())
-            if (IUnknown* carrier = parent->GetUnknown())
-                return carrier->QueryInterface(iid, out);
-        if (IsIUnknown(iid)) {
-            found = static_cast<IVynSwitcherAudioInput*>(this);
-        } else if (VynIsEqualIID(iid, IID_IVynSwitcherAudioInputXLR)) {
-            Lock lock(mState.Mutex());
-            found = mXLR.get();
-        }
+    } else if (VynIsEqualIID(iid, IID_IVynSwitcherAudioInputXLR)) {
+        Lock lock(mState.Mutex());
+        found = mXLR.get();
+    } else if (VynFeature* parent = mParent.load()) {
+        if (IUnknown* carrier = parent->GetUnknown())
+            return carrier->QueryInterface(iid, out);
+    } else if (IsIUnknown(iid)) {
+        found = static_cast<IVynSwitcherAudioInput*>(this);
     }
     if (!found) {
         *out = nullptr;
