@@ -1,0 +1,112 @@
+// The connect thread end to end: the API library bound at run time, the simulated switcher on
+// loopback at the address the settings store remembers.
+#include "BonjourSwitchersModel.h"
+#include "FakeDNSSD.h"
+#include "InitialState.h"
+#include "PlatformPaths.h"
+#include "QtTestSupport.h"
+#include "Settings.h"
+#include "SimSwitcher.h"
+#include "SwitcherConnectThread.h"
+#include "VynCommonQt.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+extern "C" const char* __tsan_default_suppressions() { return "race:libQt5Core.so\n"; }
+
+namespace {
+
+class ConnectOnSimulator : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        static QTemporaryDir config;
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config.path());
+        setenv(Vyn::Platform::environmentVariable(Vyn::Platform::Location::ApiBundle), IXOR_API_MODULE, 1);
+        testApp();
+        FakeDNSSD::install().reset();
+
+        sim::InstallRootAnswers(sim);
+        ASSERT_TRUE(sim.Start()) << sim.error();
+        // The loopback simulator is stored before anything connects: never the default address.
+        Settings& store = *Settings::getInstance();
+        store.clear();
+        store.setAddress(QStringLiteral("127.0.0.1:%1").arg(sim.port()));
+        store.setDeviceUniqueId(QString());
+
+        model = std::make_shared<BonjourSwitchersModel>();
+        thread = std::make_unique<SwitcherConnectThread>(model);
+        ASSERT_TRUE(thread->initSwitcherAPI()) << "cannot bind " << IXOR_API_MODULE;
+        connectedSpy = std::make_unique<QSignalSpy>(thread.get(), &SwitcherConnectThread::connected);
+        disconnectedSpy = std::make_unique<QSignalSpy>(thread.get(), &SwitcherConnectThread::disconnected);
+        for (auto sig : {&SwitcherConnectThread::displayConnectionDialog, &SwitcherConnectThread::displayOldFirmware})
+            QObject::connect(thread.get(), sig, [this] { ++dialogs; });
+        QObject::connect(thread.get(), &SwitcherConnectThread::displayDeprecatedSwitcher, [this] { ++dialogs; });
+    }
+    void TearDown() override
+    {
+        if (thread) {
+            thread->setCancel(true);
+            thread.reset();
+        }
+        sim.Stop();
+    }
+
+    void connectFromSettings()
+    {
+        Settings& store = *Settings::getInstance();
+        thread->startConnect(store.address(), store.deviceUniqueId());
+    }
+    QString productName()
+    {
+        IVynSwitcher* s = thread->getSwitcher();
+        if (!s)
+            return {};
+        AdaptableString name;
+        const HRESULT r = s->GetProductName(name);
+        s->Release();
+        return r == S_OK ? QString(name) : QString();
+    }
+
+    sim::SimSwitcher sim{sim::Topology::T0(2)};
+    std::shared_ptr<BonjourSwitchersModel> model;
+    std::unique_ptr<SwitcherConnectThread> thread;
+    std::unique_ptr<QSignalSpy> connectedSpy, disconnectedSpy;
+    int dialogs = 0;
+};
+
+TEST_F(ConnectOnSimulator, ConnectsAndReconnectsAfterTheSwitcherDrops)
+{
+    connectFromSettings();
+    ASSERT_TRUE(runUntil([&] { return connectedSpy->count() == 1; }, 10000)) << "no connected()";
+    EXPECT_EQ(productName(), QString::fromStdString(sim.topology().productName));
+
+    sim.Disconnect();
+    ASSERT_TRUE(runUntil([&] { return disconnectedSpy->count() == 1; }, 10000)) << "no disconnected()";
+    ASSERT_TRUE(runUntil([&] { return connectedSpy->count() == 2; }, 15000)) << "not reconnected";
+    EXPECT_FALSE(productName().isEmpty());
+    EXPECT_EQ(dialogs, 0);
+}
+
+TEST_F(ConnectOnSimulator, StoppedSwitcherIsLostAndFoundAgainWhenItRestarts)
+{
+    connectFromSettings();
+    ASSERT_TRUE(runUntil([&] { return connectedSpy->count() == 1; }, 10000)) << "no connected()";
+    const uint16_t port = sim.port();
+
+    sim.Stop();
+    ASSERT_TRUE(runUntil([&] { return disconnectedSpy->count() == 1; }, 20000)) << "no disconnected()";
+    EXPECT_EQ(thread->getSwitcher(), nullptr);
+    ASSERT_TRUE(sim.Start(port)) << sim.error();
+    ASSERT_TRUE(runUntil([&] { return connectedSpy->count() == 2; }, 20000)) << "not reconnected";
+    EXPECT_FALSE(productName().isEmpty());
+    EXPECT_EQ(dialogs, 0);
+}
+
+} // namespace
