@@ -19,11 +19,10 @@
 #include "VynSwitcherAPI.h"
 #include "VynSwitcherTypes.h"
 
-#include <QMutex>
-#include <QMutexLocker>
 #include <QObject>
 
 #include <initializer_list>
+#include <mutex>
 
 namespace APIMetaTypes {
 // Registers each name as an alias of the integer type (idempotent, any thread).
@@ -43,7 +42,7 @@ template <class ICallback>
 class APICallbackPrivate : public IUnknownImpl<ICallback> {
 public:
     ICallback* owner = nullptr; // the wrapper; null once unbound
-    QMutex mutex;
+    std::mutex mutex; // not recursive; held for the whole of each forwarded notification
 
 protected:
     ~APICallbackPrivate() override = default;
@@ -55,7 +54,7 @@ class APICodeCallbackPrivate : public APICallbackPrivate<ICallback> {
 public:
     HRESULT STDMETHODCALLTYPE Notify(uint32_t eventType) override
     {
-        QMutexLocker lock(&this->mutex);
+        std::lock_guard<std::mutex> lock(this->mutex);
         return this->owner ? this->owner->Notify(eventType) : HRESULT(0);
     }
 };
@@ -87,7 +86,7 @@ protected:
     {
         sink = new Private;
         {
-            QMutexLocker lock(&sink->mutex);
+            std::lock_guard<std::mutex> lock(sink->mutex);
             sink->owner = this;
         }
         interface->AddRef();
@@ -100,7 +99,7 @@ protected:
         // RemoveCallback takes the library's lock: call it before taking the sink's.
         interface->RemoveCallback(sink);
         {
-            QMutexLocker lock(&sink->mutex);
+            std::lock_guard<std::mutex> lock(sink->mutex);
             sink->owner = nullptr;
         }
         sink->Release();
@@ -121,13 +120,13 @@ class APIFixedCallbackPrivate : public IUnknownImpl<ICallback> {
 public:
     HRESULT STDMETHODCALLTYPE Notify(uint32_t eventType) override
     {
-        QMutexLocker lock(&mutex);
+        std::lock_guard<std::mutex> lock(mutex);
         if (owner)
             owner->notify(eventType);
         return 0;
     }
     Owner* owner = nullptr;
-    QMutex mutex;
+    std::mutex mutex; // not recursive; held for the whole of each forwarded notification
 
 protected:
     ~APIFixedCallbackPrivate() override = default;
@@ -140,7 +139,7 @@ void apiBindFixed(I* iface, Sink*& sink, Owner* owner)
         return;
     sink = new Sink;
     {
-        QMutexLocker lock(&sink->mutex);
+        std::lock_guard<std::mutex> lock(sink->mutex);
         sink->owner = owner;
     }
     iface->AddRef();
@@ -155,7 +154,7 @@ void apiUnbindFixed(I*& iface, Sink*& sink)
         return;
     iface->RemoveCallback(sink);
     {
-        QMutexLocker lock(&sink->mutex);
+        std::lock_guard<std::mutex> lock(sink->mutex);
         sink->owner = nullptr;
     }
     sink->Release();

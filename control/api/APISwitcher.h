@@ -10,7 +10,7 @@ class APISwitcherCallbackPrivate : public APICallbackPrivate<IVynSwitcherCallbac
 public:
     HRESULT STDMETHODCALLTYPE Notify(uint32_t eventType, uint32_t coreVideoMode) override
     {
-        QMutexLocker lock(&mutex);
+        std::lock_guard<std::mutex> lock(mutex);
         return owner ? owner->Notify(eventType, coreVideoMode) : HRESULT(0);
     }
 };

@@ -149,6 +149,7 @@ VYN_DECLARE_ITERATOR_WITH_GET_BY_ID(IVynSwitcherVeltrixAudioInputIterator, IVynS
 
 #include "VynSwitcherVideoAPI.h"
 #include "VynSwitcherAudioAPI.h"
+#include "VynSwitcherVideoFeaturesAPI.h"
 
 // The exported entry point; the caller owns one reference to the result (null: library unusable).
 extern "C" {

@@ -52,12 +52,14 @@ public:
     size_t callCount(const std::string& method) const
     {
         std::lock_guard<std::mutex> l(mMutex);
-        return size_t(std::count_if(mCalls.begin(), mCalls.end(), [&](const FakeCall& c) { return c.name == method; }));
+        auto it = mCounts.find(method);
+        return it == mCounts.end() ? 0 : it->second;
     }
     void clearCalls()
     {
         std::lock_guard<std::mutex> l(mMutex);
         mCalls.clear();
+        mCounts.clear();
     }
     size_t subscriberCount() const
     {
@@ -97,7 +99,9 @@ protected:
         if (!out)
             return E_POINTER;
         std::lock_guard<std::mutex> l(mMutex);
-        mCalls.push_back({"QueryInterface", {}});
+        ++mCounts["QueryInterface"];
+        if (mCalls.size() < kMaxRecordedCalls)
+            mCalls.push_back({"QueryInterface", {}});
         for (const auto& q : mQueries)
             if (VynIsEqualIID(q.first, iid)) {
                 if (q.second)
@@ -146,7 +150,9 @@ protected:
             c.outputs = &it->second.outputs;
         }
         (handle(args, c), ...);
-        mCalls.push_back({method, c.inputs});
+        ++mCounts[method];
+        if (mCalls.size() < kMaxRecordedCalls)
+            mCalls.push_back({method, c.inputs});
         return c.result;
     }
 
@@ -200,7 +206,9 @@ private:
         }
     }
 
+    static constexpr size_t kMaxRecordedCalls = 10000; // stress tests only count
     mutable std::mutex mMutex;
+    std::map<std::string, size_t> mCounts;
     std::atomic<int> mRefs{1};
     std::map<std::string, Stub> mStubs;
     std::vector<std::pair<CFUUIDBytes, IUnknown*>> mQueries;

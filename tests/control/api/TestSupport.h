@@ -40,6 +40,20 @@ inline bool waitUntil(const std::function<bool()>& done, int ms = 3000)
     return true;
 }
 
+inline QString variantText(const QVariant& v)
+{
+    switch (v.userType()) {
+    case QMetaType::Bool:
+        return v.toBool() ? "true" : "false";
+    case QMetaType::UChar:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+        return QString::number(v.toInt());
+    default:
+        return v.toString();
+    }
+}
+
 // Records every signal that `sender`'s own classes declare, as "name(arg,arg)" text, connected
 // with the default connection type (queued when emitted on another thread).
 class SignalRecorder : public QObject {
@@ -67,7 +81,7 @@ public:
             QStringList parts;
             for (int p = 0; p < m.parameterCount(); ++p) {
                 const QVariant v(m.parameterType(p), args[p + 1]);
-                parts << (v.userType() == QMetaType::Bool ? (v.toBool() ? "true" : "false") : v.toString());
+                parts << variantText(v);
             }
             QMutexLocker l(&mMutex);
             mEntries.push_back((QString::fromLatin1(m.name()) + "(" + parts.join(',') + ")").toStdString());

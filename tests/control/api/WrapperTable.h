@@ -35,7 +35,7 @@ inline void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
 
 inline std::string argText(const QVariant& v)
 {
-    return v.userType() == QMetaType::Bool ? (v.toBool() ? "true" : "false") : v.toString().toStdString();
+    return variantText(v).toStdString();
 }
 
 // "name(a,b)" as the recorder writes it.

@@ -100,3 +100,10 @@ TEST(CommonHelpers, COMPtrAddsOnCopyAndReleasesOnDestruction)
 }
 
 } // namespace
+
+// Qt's event queue and connection lists synchronise inside an uninstrumented QtCore, which
+// ThreadSanitizer cannot see: queued calls handed over from a library thread look like races.
+extern "C" const char* __tsan_default_suppressions()
+{
+    return "race:libQt5Core.so\n";
+}

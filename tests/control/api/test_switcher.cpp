@@ -411,28 +411,30 @@ TEST_F(SwitcherFixture, DestroyAndRebindWhileNotifying)
         }
     };
     std::thread a(spin, std::ref(root)), b(spin, std::ref(other));
-    std::atomic<uint32_t> forbidden{0}; // the mode that must no longer be emitted
     std::atomic<int> violations{0};
+    // Once unbound, a wrapper reads nothing more from the old switcher (so it emits nothing).
+    auto expectSilence = [&](Fake_IVynSwitcher& old) {
+        const size_t reads = old.callCount("GetVideoMode");
+        const int seen = notified;
+        while (notified < seen + 6)
+            std::this_thread::yield();
+        if (old.callCount("GetVideoMode") != reads)
+            ++violations;
+    };
     for (int round = 0; round < 100; ++round) {
         auto w = std::make_unique<APISwitcherCallback>(&root);
-        forbidden = 0;
-        QObject::connect(w.get(), &APISwitcherCallback::videoModeChanged, w.get(),
-                         [&](VynSwitcherVideoMode m) {
-                             if (m == forbidden)
-                                 ++violations;
-                         },
-                         Qt::DirectConnection);
+        SignalRecorder rec(w.get());
         const int seen = notified;
         while (notified < seen + 3)
             std::this_thread::yield();
         w->setInterface(&other);
-        forbidden = C("10p0");
-        while (notified < seen + 6)
-            std::this_thread::yield();
+        expectSilence(root);
         w->setInterface(&root);
-        forbidden = C("10i0");
+        expectSilence(other);
         QCoreApplication::processEvents();
         w.reset();
+        expectSilence(root);
+        QCoreApplication::processEvents(); // signals queued before the unbind still arrive
     }
     // A sink the library still holds after its wrapper went.
     std::vector<IVynSwitcherCallback*> held;
