@@ -36,6 +36,7 @@ protected:
     }
     Fake_IVynSwitcher root;
     Fake_IVynSwitcherPrivate priv;
+    QObject root_context; // receiver context on the main thread
 };
 
 class SwitcherRows : public SwitcherFixture, public ::testing::WithParamInterface<Row> {};
@@ -393,6 +394,34 @@ TEST_F(SwitcherFixture, TextSignatureConnectsGetQueuedSignals)
     EXPECT_EQ(r.interfaces, (std::vector<uint32_t>{3u}));
     EXPECT_TRUE(r.onMain);
     w.setInterface(nullptr);
+}
+
+// A receiver on the main thread may unbind and destroy the wrapper from inside a signal that a
+// library thread emitted: it arrives queued, after the notification has let go of the sink.
+TEST_F(SwitcherFixture, MainThreadReceiverMayUnbindFromInsideASignal)
+{
+    root.stub("GetVideoMode", 0, {C("10p0")});
+    auto w = std::make_unique<APISwitcherCallback>(&root);
+    APISwitcherCallback* raw = w.get();
+    bool unbound = false;
+    QObject::connect(raw, &APISwitcherCallback::videoModeChanged, &root_context, [&](VynSwitcherVideoMode) {
+        if (!unbound) {
+            unbound = true;
+            raw->setInterface(nullptr);
+            w.reset();
+        }
+    });
+    std::atomic<bool> stop{false};
+    std::thread worker([&] {
+        while (!stop)
+            root.notify(C("sevd"), 0u);
+    });
+    EXPECT_TRUE(waitUntil([&] { return unbound; }));
+    stop = true;
+    worker.join();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(root.subscriberCount(), 0u);
+    EXPECT_EQ(root.refs(), 1);
 }
 
 // Destroyed or re-bound while a library thread keeps notifying: no signal once unbound,
