@@ -13,12 +13,20 @@
 #include <cstdlib>
 #include <dlfcn.h>
 #include <string>
+#include <vector>
 
 namespace {
 
 using Vyn::Platform::Location;
 
 void pointApiAt(const char* path) { setenv(Vyn::Platform::environmentVariable(Location::ApiBundle), path, 1); }
+
+// Bundles stay loaded for the life of the process, as bound ones do.
+void keep(CFBundleRef bundle)
+{
+    static auto* kept = new std::vector<CFBundleRef>; // reachable until exit
+    kept->push_back(bundle);
+}
 
 const char* kMissing = "/nonexistent/ixor/libVynSwitcherAPI.so";
 
@@ -47,7 +55,7 @@ TEST_F(Binding, OneAttemptFindsTheVersionedFactoryOnly)
     b = VynAPIBinding::bind(VynAPIBinding::kSwitcherAPIBundlePath, VynAPIBinding::kSwitcherAPIFactory);
     EXPECT_NE(b.bundle, nullptr);
     EXPECT_EQ(b.factory, nullptr);
-    CFRelease(b.bundle);
+    keep(b.bundle);
 
     pointApiAt(BINDING_BUNDLE);
     b = VynAPIBinding::bind(VynAPIBinding::kSwitcherAPIBundlePath, VynAPIBinding::kSwitcherAPIFactory);
@@ -55,7 +63,7 @@ TEST_F(Binding, OneAttemptFindsTheVersionedFactoryOnly)
     IVynSwitcherDiscovery* d = reinterpret_cast<VynSwitcherDiscoveryInstanceFunc>(b.factory)();
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->Release(), 0u);
-    CFRelease(b.bundle);
+    keep(b.bundle);
 }
 
 TEST_F(Binding, WithoutTheBundleIsNullAndNotRetried)

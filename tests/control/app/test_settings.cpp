@@ -19,6 +19,9 @@
 #include <cstdlib>
 #include <memory>
 
+// Fontconfig, loaded by the window tests, keeps its caches until exit.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 namespace {
 
 constexpr uint32_t kTenButtons = VynProducts::FourCC("IXs1");
