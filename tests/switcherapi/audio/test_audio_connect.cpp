@@ -14,6 +14,7 @@
 #include <dlfcn.h>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -92,6 +93,15 @@ public:
     }
     std::atomic<int> refs{1};
     std::atomic<double> lastLevel{0};
+
+    // The library releases a callback just after its Notify returns: once removed, wait for a
+    // notification still in flight to let go before the subscriber goes away.
+    ~Subscriber()
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (refs.load() > 1 && std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
+    }
 
 private:
     std::mutex mu;
