@@ -86,6 +86,8 @@ constexpr uint8_t kISORecordingModels[4] = {16, 17, 18, 19};
 constexpr uint8_t kVersionedModel = 19;
 constexpr uint8_t kDisplayClockModels[3] = {9, 10, 11};
 constexpr uint8_t kBigEndianModels[3] = {1, 2, 3};
+// Models whose multiviews draw VU meters at a fixed opacity (no opacity control).
+constexpr uint8_t kFixedVuOpacityModels[9] = {1, 2, 3, 4, 5, 6, 12, 13, 20};
 // A model in no class at all (the simulator's minimal topology).
 constexpr uint8_t kPlainModel = 7;
 
@@ -102,11 +104,21 @@ constexpr bool IsISORecordingModel(uint8_t model) { return Contains(kISORecordin
 constexpr bool IsVersionedModel(uint8_t model) { return model == kVersionedModel; }
 constexpr bool IsDisplayClockModel(uint8_t model) { return Contains(kDisplayClockModels, model); }
 constexpr bool IsBigEndianModel(uint8_t model) { return Contains(kBigEndianModels, model); }
+constexpr bool IsFixedVuOpacityModel(uint8_t model) { return Contains(kFixedVuOpacityModels, model); }
 
 // The product of a model number, or null outside 1-23.
 constexpr const Product* ProductForModel(uint8_t model)
 {
     return (model >= kFirstModel && model <= kLastModel) ? &kProducts[model - kFirstModel] : nullptr;
+}
+
+// Whether the product with this code has no VU opacity control (false for unknown codes).
+constexpr bool IsFixedVuOpacityProduct(uint32_t productCode)
+{
+    for (const Product& p : kProducts)
+        if (p.code == productCode)
+            return IsFixedVuOpacityModel(p.model);
+    return false;
 }
 
 // Bulk pacing: minimum free send window and minimum receive health (percent) before file-transfer

@@ -267,7 +267,8 @@ std::vector<Bytes> BuildInitialState(const Topology& t) {
   }
   if (t.multiviews) {
     Bytes mvc = BuildMultiViewCaps(t.multiviewWindows);
-    ByteWriter(mvc).u8(9, 1).u8(10, 1).u8(13, t.multiviewVuMeters).u8(14, t.multiviewSafeArea).u8(15, 1);
+    ByteWriter(mvc).u8(9, 1).u8(10, 1).u8(13, t.multiviewVuMeters).u8(14, t.multiviewSafeArea).u8(15, 1)
+        .u8(16, t.multiviewQuadrants);
     out.push_back(mvc);
   }
   if (t.classicAudio) {
@@ -358,7 +359,7 @@ std::vector<Bytes> BuildInitialState(const Topology& t) {
 
   // Objects created from "_top": multiviews, mix-minus outputs, media players, recorders.
   for (uint8_t v = 0; v < t.multiviews; ++v) {
-    add("MvPr", {{"multiview", v}, {"layout", 0}});
+    add("MvPr", {{"multiview", v}, {"layout", t.multiviewLayout}});
     for (uint8_t w = 0; w < t.multiviewWindows; ++w)
       add("MvIn", {{"multiview", v}, {"window", w}, {"input", t.inputs.empty() ? 0 : t.inputs[w % t.inputs.size()].id},
                    {"vu", t.multiviewVuMeters}, {"safe_area", t.multiviewSafeArea}});

@@ -83,6 +83,8 @@ struct Topology {
   uint8_t multiviewWindows = 10;
   bool multiviewVuMeters = false;
   bool multiviewSafeArea = false;
+  bool multiviewQuadrants = false;  // quadrant layouts (layouts other than 3, 5, 10, 12)
+  uint8_t multiviewLayout = 12;     // "MvPr" of the dump
   // Tessara compositors ("_SSC"): boxes per compositor and whether each has a border. Their
   // inputs are the inputs of port type kPortTessara.
   uint8_t tessaraBoxes = 4;

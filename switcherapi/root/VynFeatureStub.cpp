@@ -4,6 +4,7 @@
 #include "VynFeature.h"
 
 #include "CVynSwitcher.h"
+#include "CVynSwitcherMfgTest.h"
 #include "VynCommon.h"
 
 #include <cstring>
@@ -276,6 +277,8 @@ private:
 
 std::unique_ptr<VynFeature> VynCreateStubFeature(VynFeatureKind kind, const VynFeatureArgs& args)
 {
+    if (kind == VynFeatureKind::MfgTest || kind == VynFeatureKind::SaveRecall)
+        return VynCreateRootMember(kind, args);
     if (kind == VynFeatureKind::MediaPool)
         return std::unique_ptr<VynFeature>(new (std::nothrow) VynMediaPoolStub(args));
     return std::unique_ptr<VynFeature>(new (std::nothrow) VynFeatureStub(kind, args));

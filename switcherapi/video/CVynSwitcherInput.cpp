@@ -1,5 +1,7 @@
 #include "CVynSwitcherInput.h"
 
+#include "CVynSwitcherTessara.h"
+
 #include "CVynSwitcher.h"
 #include "VynCommon.h"
 
@@ -84,8 +86,17 @@ HRESULT CVynSwitcherInput::QueryInterface(REFIID iid, LPVOID* out)
     } else if (mTypeSet && mType == kPortAux && VynIsEqualIID(iid, IID_IVynSwitcherInputAux)) {
         if (auto* aux = dynamic_cast<CVynSwitcherInputAux*>(mPart.get()))
             found = static_cast<IVynSwitcherInputAux*>(aux);
+    } else if (mTypeSet && mType == kPortAux && VynIsEqualIID(iid, IID_IVynSwitcherDisplayClock)) {
+        if (auto* aux = dynamic_cast<CVynSwitcherInputAux*>(mPart.get()))
+            if (VynFeature* clock = aux->GetDisplayClock())
+                found = clock->GetUnknown();
     } else if (mTypeSet && mType == kPortTessara) {
-        // The compositor's faces come with the compositor objects.
+        if (auto* tessara = dynamic_cast<CVynSwitcherInputTessara*>(mPart.get())) {
+            if (VynIsEqualIID(iid, IID_IVynSwitcherInputTessara))
+                found = static_cast<IVynSwitcherInputTessara*>(tessara);
+            else if (VynIsEqualIID(iid, IID_IVynSwitcherTessaraBorder) && tessara->GetBorder())
+                found = static_cast<IVynSwitcherTessaraBorder*>(tessara->GetBorder());
+        }
     } else if (VynIsEqualIID(iid, IID_IVynSwitcherAudioInput) && mAudioInput) {
         found = mAudioInput->GetUnknown();
     } else if (VynIsEqualIID(iid, IID_IVynSwitcherVeltrixAudioInput) && mVeltrixAudioInput) {
@@ -348,6 +359,12 @@ HRESULT CVynSwitcherInputAux::GetInputAvailabilityMask(uint32_t* mask)
     *mask = v;
     return kOK;
 }
+void CVynSwitcherInputAux::SetDisplayClock(std::unique_ptr<VynFeature> clock)
+{
+    if (!mDisplayClock)
+        mDisplayClock = std::move(clock);
+}
+
 void CVynSwitcherInputAux::SetMixMinusOutput(VynFeature* output)
 {
     if (mHolder)

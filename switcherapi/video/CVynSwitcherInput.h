@@ -132,10 +132,14 @@ public:
     bool IsValid() override { return mCache.Received(); }
     void HandleRoutedAtom(uint32_t code, void* atom) override;
     void SetMixMinusOutput(VynFeature* output) override;
+    // Keeps and owns the first clock it is given.
+    void SetDisplayClock(std::unique_ptr<VynFeature> clock) override;
+    VynFeature* GetDisplayClock() const { return mDisplayClock.get(); }
 
 private:
     CallbackList<IVynSwitcherInputAuxCallback> mSubscribers;
     vyn_video::StateCache<12> mCache;
+    std::unique_ptr<VynFeature> mDisplayClock;
 };
 
 class CVynSwitcherInputColor final : public CVynInputPart<IVynSwitcherInputColor> {

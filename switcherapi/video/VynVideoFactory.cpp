@@ -1,8 +1,11 @@
 #include "VynVideoFactory.h"
 
 #include "CVynSwitcher.h"
+#include "CVynSwitcherDisplayClock.h"
 #include "CVynSwitcherInput.h"
 #include "CVynSwitcherMixEffectBlock.h"
+#include "CVynSwitcherMultiView.h"
+#include "CVynSwitcherTessara.h"
 
 #include <mutex>
 #include <new>
@@ -69,6 +72,12 @@ void VynInstallVideoFeatures()
                     return Make<CVynSwitcherInputAux>(args);
                 case VynFeatureKind::InputColor:
                     return Make<CVynSwitcherInputColor>(args);
+                case VynFeatureKind::InputTessara:
+                    return Make<CVynSwitcherInputTessara>(args);
+                case VynFeatureKind::DisplayClock:
+                    return Make<CVynSwitcherDisplayClock>(args);
+                case VynFeatureKind::MultiView:
+                    return Make<CVynSwitcherMultiView>(args);
                 default:
                     return previous ? previous(kind, args) : nullptr;
                 }

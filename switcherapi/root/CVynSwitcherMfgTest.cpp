@@ -1,0 +1,112 @@
+#include "CVynSwitcherMfgTest.h"
+
+#include "CVynSwitcher.h"
+#include "VynCommon.h"
+#include "WireAtom.h"
+
+#include <new>
+
+namespace {
+constexpr uint32_t C(const char (&s)[5]) { return VynFourCC(s); }
+
+const uint32_t kTests[16] = {C("none"), C("rs42"), C("fmem"), C("hdmi"), C("rsta"), C("btns"), C("lcda"), C("tcmt"),
+                             C("leds"), C("lcds"), C("dial"), C("ball"), C("tbar"), C("hpic"), C("usCn"), C("hCEC")};
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Manufacturing tests
+
+bool CVynSwitcherMfgTest::TestNumber(uint32_t code, uint8_t& number)
+{
+    for (uint8_t n = 0; n < 16; ++n)
+        if (kTests[n] == code) {
+            number = n;
+            return true;
+        }
+    return false;
+}
+
+bool CVynSwitcherMfgTest::TestCode(uint8_t number, uint32_t& code)
+{
+    if (number > 15)
+        return false;
+    code = kTests[number];
+    return true;
+}
+
+// The root hands its members out through their own QueryInterface, so each answers its own id
+// and passes every other id to the root.
+template <class Iface> static HRESULT MemberQueryInterface(Iface* self, const CFUUIDBytes& own, CVynSwitcher* root, REFIID iid,
+                                                    LPVOID* out)
+{
+    if (!out)
+        return E_POINTER;
+    if (VynIsEqualIID(iid, own)) {
+        self->AddRef();
+        *out = self;
+        return S_OK;
+    }
+    return root->QueryInterface(iid, out);
+}
+
+HRESULT CVynSwitcherMfgTest::QueryInterface(REFIID iid, LPVOID* out)
+{
+    return MemberQueryInterface<IVynSwitcherMfgTest>(this, IID_IVynSwitcherMfgTest, mRoot, iid, out);
+}
+ULONG CVynSwitcherMfgTest::AddRef() { return mRoot->AddRef(); }
+ULONG CVynSwitcherMfgTest::Release() { return mRoot->Release(); }
+
+HRESULT CVynSwitcherMfgTest::PerformTest(uint32_t testCode, uint32_t value)
+{
+    uint8_t number;
+    if (!TestNumber(testCode, number))
+        return E_INVALIDARG;
+    vyn_wire::WireAtom a(16, C("MfgT"));
+    a.U8(8, number).U32(12, value);
+    return mRoot->DoQuickSendAtom(a.Bytes());
+}
+
+void CVynSwitcherMfgTest::HandleRoutedAtom(uint32_t code, void* atom)
+{
+    if (code != C("MfgR"))
+        return;
+    const uint8_t number = vyn_wire::U8(atom, 8);
+    const uint32_t result = vyn_wire::U8(atom, 9);
+    uint32_t testCode;
+    if (!IsReported(number) || !TestCode(number, testCode))
+        return;
+    mSubscribers.NotifyAll([&](IVynSwitcherMfgTestCallback* cb) { cb->Notify(testCode, result); });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Save/recall
+
+HRESULT CVynSwitcherSaveRecall::QueryInterface(REFIID iid, LPVOID* out)
+{
+    return MemberQueryInterface<IVynSwitcherSaveRecall>(this, IID_IVynSwitcherSaveRecall, mRoot, iid, out);
+}
+ULONG CVynSwitcherSaveRecall::AddRef() { return mRoot->AddRef(); }
+ULONG CVynSwitcherSaveRecall::Release() { return mRoot->Release(); }
+
+HRESULT CVynSwitcherSaveRecall::SendSettings(uint32_t kind, const char (&code)[5])
+{
+    if (kind != kVynSaveRecallStartupState)
+        return E_INVALIDARG;
+    vyn_wire::WireAtom a(12, VynFourCC(code));
+    a.U8(8, 0);
+    return mRoot->DoQuickSendAtom(a.Bytes());
+}
+
+std::unique_ptr<VynFeature> VynCreateRootMember(VynFeatureKind kind, const VynFeatureArgs& args)
+{
+    if (!args.root)
+        return nullptr;
+    try {
+        if (kind == VynFeatureKind::MfgTest)
+            return std::unique_ptr<VynFeature>(new (std::nothrow) CVynSwitcherMfgTest(args));
+        if (kind == VynFeatureKind::SaveRecall)
+            return std::unique_ptr<VynFeature>(new (std::nothrow) CVynSwitcherSaveRecall(args));
+    } catch (...) {
+    }
+    return nullptr;
+}

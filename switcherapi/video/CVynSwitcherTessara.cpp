@@ -1,0 +1,499 @@
+#include "CVynSwitcherTessara.h"
+
+#include "GenericIterators.h"
+#include "VynCommon.h"
+
+#include <cmath>
+#include <new>
+#include <stdexcept>
+
+using namespace vyn_video;
+using vyn_wire::WireAtom;
+
+namespace {
+constexpr uint32_t C(const char (&s)[5]) { return VynFourCC(s); }
+constexpr uint32_t kArtFill = 16;
+constexpr uint32_t kKeyCut = 64;
+constexpr uint32_t kBoxes = 32;
+
+const Watched kCompositorEvents[] = {
+    {10, 2, C("ipfC")}, {12, 2, C("ipcC")}, {14, 1, C("atoC")}, {15, 1, C("shpC")},
+    {16, 2, C("clpC")}, {18, 2, C("ganC")}, {20, 1, C("invC")},
+};
+const Watched kBoxEvents[] = {
+    {10, 1, C("enbC")}, {12, 2, C("ipsC")}, {14, 2, C("psxC")}, {16, 2, C("psyC")}, {18, 2, C("sizC")},
+    {20, 1, C("crpC")}, {22, 2, C("cptC")}, {24, 2, C("cpbC")}, {26, 2, C("cplC")}, {28, 2, C("cprC")},
+};
+const Watched kBorderEvents[] = {
+    {9, 1, C("enbC")},  {10, 1, C("bvlC")}, {12, 2, C("wdoC")}, {14, 2, C("wdiC")}, {16, 1, C("sfoC")},
+    {17, 1, C("sfiC")}, {18, 1, C("bvsC")}, {19, 1, C("bvpC")}, {20, 2, C("hueC")}, {22, 2, C("satC")},
+    {24, 2, C("lumC")}, {26, 2, C("lsdC")}, {28, 1, C("lsaC")},
+};
+
+// A double scaled to a protocol integer: NaN refused, clamped to [lo, hi] first, then rounded
+// half away from zero.
+bool Scaled(double value, double lo, double hi, double scale, int32_t& out)
+{
+    if (VynIsNaN(value))
+        return false;
+    out = RoundDoubleToInt(VynClamp(value, lo, hi) * scale);
+    return true;
+}
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Compositor
+
+CVynSwitcherInputTessara::CVynSwitcherInputTessara(std::shared_ptr<VynVideoRoot> root, const VynFeatureArgs& args)
+    : CVynInputPart(std::move(root), args)
+{
+    if (!mVideoRoot)
+        throw std::invalid_argument("compositor without a root");
+    const uint8_t index = uint8_t(mIndex);
+    if (args.border)
+        mBorder.reset(new CVynSwitcherTessaraBorder(this, mVideoRoot, index));
+    for (uint8_t b = 0; b < args.boxes; ++b)
+        mBoxes.emplace_back(new CVynSwitcherTessaraBox(this, mVideoRoot, index, b));
+}
+
+CVynSwitcherInputTessara::~CVynSwitcherInputTessara()
+{
+    mBoxes.clear();
+    mBorder.reset();
+}
+
+bool CVynSwitcherInputTessara::IsValid()
+{
+    for (auto& box : mBoxes)
+        if (!box->IsValid())
+            return false;
+    if (mBorder && !mBorder->IsValid())
+        return false;
+    return mCache.Received();
+}
+
+void CVynSwitcherInputTessara::HandleRoutedAtom(uint32_t code, void* atom)
+{
+    const uint8_t* p = static_cast<const uint8_t*>(atom);
+    // Box and border messages are passed on without a lock of the compositor: their subscribers
+    // may call back into it.
+    if (code == C("SSrc")) {
+        StoreAndNotify(mCache, atom, mSubscribers, kCompositorEvents);
+    } else if (code == C("SSBP")) {
+        if (CVynSwitcherTessaraBox* box = GetBox(p[9]))
+            box->HandleAtomTessaraBoxParameters(atom);
+    } else if (code == C("SSBd")) {
+        if (mBorder)
+            mBorder->HandleAtomTessaraBorderParameters(atom);
+    }
+}
+
+HRESULT CVynSwitcherInputTessara::SendChange(uint8_t mask, size_t offset, uint16_t value, unsigned width)
+{
+    WireAtom a(24, C("CSSc"));
+    a.U8(8, mask).U8(9, uint8_t(mIndex));
+    if (width == 1)
+        a.U8(offset, uint8_t(value));
+    else
+        a.U16(offset, value);
+    return Send(mVideoRoot.get(), a);
+}
+
+HRESULT CVynSwitcherInputTessara::SendInput(uint8_t mask, size_t offset, int64_t input)
+{
+    if (!mVideoRoot->IsInputIdValid(input))
+        return kInvalid;
+    return SendChange(mask, offset, uint16_t(input), 2);
+}
+
+HRESULT CVynSwitcherInputTessara::GetInputCut(int64_t* input)
+{
+    if (!input)
+        return kNull;
+    *input = mCache.U16(12);
+    return kOK;
+}
+HRESULT CVynSwitcherInputTessara::SetInputCut(int64_t input) { return SendInput(2, 12, input); }
+HRESULT CVynSwitcherInputTessara::GetInputFill(int64_t* input)
+{
+    if (!input)
+        return kNull;
+    *input = mCache.U16(10);
+    return kOK;
+}
+HRESULT CVynSwitcherInputTessara::SetInputFill(int64_t input) { return SendInput(1, 10, input); }
+
+HRESULT CVynSwitcherInputTessara::GetCutInputAvailabilityMask(uint32_t* mask)
+{
+    if (!mask)
+        return kNull;
+    *mask = kArtFill | kKeyCut;
+    return kOK;
+}
+HRESULT CVynSwitcherInputTessara::GetFillInputAvailabilityMask(uint32_t* mask)
+{
+    if (!mask)
+        return kNull;
+    *mask = kArtFill;
+    return kOK;
+}
+
+HRESULT CVynSwitcherInputTessara::GetArtOption(uint32_t* option)
+{
+    if (!option)
+        return kNull;
+    switch (mCache.U8(14)) {
+    case 0: *option = C("bkgd"); return kOK;
+    case 1: *option = C("frgd"); return kOK;
+    default: return kFail;
+    }
+}
+HRESULT CVynSwitcherInputTessara::SetArtOption(uint32_t option)
+{
+    if (option == C("bkgd"))
+        return SendChange(4, 14, 0, 1);
+    if (option == C("frgd"))
+        return SendChange(4, 14, 1, 1);
+    return kInvalid;
+}
+
+HRESULT CVynSwitcherInputTessara::GetPreMultiplied(bool* preMultiplied)
+{
+    if (!preMultiplied)
+        return kNull;
+    *preMultiplied = mCache.U8(15) != 0;
+    return kOK;
+}
+HRESULT CVynSwitcherInputTessara::SetPreMultiplied(bool preMultiplied) { return SendChange(8, 15, preMultiplied, 1); }
+
+HRESULT CVynSwitcherInputTessara::GetClip(double* clip)
+{
+    if (!clip)
+        return kNull;
+    *clip = mCache.U16(16) / 1000.0;
+    return kOK;
+}
+HRESULT CVynSwitcherInputTessara::SetClip(double clip)
+{
+    uint16_t v;
+    if (!ToThousandths(clip, v))
+        return kInvalid;
+    return SendChange(16, 16, v, 2);
+}
+HRESULT CVynSwitcherInputTessara::GetGain(double* gain)
+{
+    if (!gain)
+        return kNull;
+    *gain = mCache.U16(18) / 1000.0;
+    return kOK;
+}
+HRESULT CVynSwitcherInputTessara::SetGain(double gain)
+{
+    uint16_t v;
+    if (!ToThousandths(gain, v))
+        return kInvalid;
+    return SendChange(32, 18, v, 2);
+}
+
+HRESULT CVynSwitcherInputTessara::GetInverse(bool* inverse)
+{
+    if (!inverse)
+        return kNull;
+    *inverse = mCache.U8(20) != 0;
+    return kOK;
+}
+HRESULT CVynSwitcherInputTessara::SetInverse(bool inverse) { return SendChange(64, 20, inverse, 1); }
+
+HRESULT CVynSwitcherInputTessara::SupportsBorder(bool* supported)
+{
+    if (!supported)
+        return kNull;
+    *supported = mBorder != nullptr;
+    return kOK;
+}
+
+HRESULT CVynSwitcherInputTessara::CreateIterator(REFIID iid, LPVOID* iterator)
+{
+    if (!iterator)
+        return kNull;
+    if (!VynIsEqualIID(iid, IID_IVynSwitcherTessaraBoxIterator)) {
+        *iterator = nullptr;
+        return kNoInterface;
+    }
+    std::vector<vyn_iterators::Entry> snapshot;
+    for (auto& box : mBoxes)
+        snapshot.push_back(vyn_iterators::Entry{static_cast<IVynSwitcherTessaraBox*>(box.get()), 0});
+    IVynSwitcherTessaraBoxIterator* it = nullptr;
+    HRESULT r = vyn_iterators::MakeIterator<IVynSwitcherTessaraBoxIterator, IVynSwitcherTessaraBox>(
+        IID_IVynSwitcherTessaraBoxIterator, std::move(snapshot), nullptr, &it);
+    *iterator = r >= 0 ? it : nullptr;
+    return r;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Box
+
+CVynSwitcherTessaraBox::CVynSwitcherTessaraBox(CVynSwitcherInputTessara* compositor, std::shared_ptr<VynVideoRoot> root,
+                                               uint8_t compositorIndex, uint8_t boxIndex)
+    : mCompositor(compositor), mVideoRoot(std::move(root)), mCompositorIndex(compositorIndex), mBoxIndex(boxIndex)
+{
+}
+
+HRESULT CVynSwitcherTessaraBox::QueryInterface(REFIID iid, LPVOID* out)
+{
+    if (!out)
+        return kNull;
+    if (IsIUnknown(iid) || VynIsEqualIID(iid, IID_IVynSwitcherTessaraBox)) {
+        AddRef();
+        *out = static_cast<IVynSwitcherTessaraBox*>(this);
+        return kOK;
+    }
+    *out = nullptr;
+    return kNoInterface;
+}
+ULONG CVynSwitcherTessaraBox::AddRef() { return mCompositor->AddRef(); }
+ULONG CVynSwitcherTessaraBox::Release() { return mCompositor->Release(); }
+
+void CVynSwitcherTessaraBox::HandleAtomTessaraBoxParameters(const void* atom)
+{
+    if (static_cast<const uint8_t*>(atom)[9] != mBoxIndex)
+        return;
+    StoreAndNotify(mCache, atom, mSubscribers, kBoxEvents);
+}
+
+HRESULT CVynSwitcherTessaraBox::SendChange(uint16_t mask, size_t offset, uint16_t value, unsigned width)
+{
+    WireAtom a(32, C("CSBP"));
+    a.U16(8, mask).U8(10, mCompositorIndex).U8(11, mBoxIndex);
+    if (width == 1)
+        a.U8(offset, uint8_t(value));
+    else
+        a.U16(offset, value);
+    return Send(mVideoRoot.get(), a);
+}
+
+HRESULT CVynSwitcherTessaraBox::SendGeometry(uint16_t mask, size_t offset, double value,
+                                             double (Coord::*clamp)(double) const, double scale)
+{
+    if (VynIsNaN(value))
+        return kInvalid;
+    Coord coord([this] { return mVideoRoot->GetVideoModeInfo(); });
+    const int32_t v = RoundDoubleToInt((coord.*clamp)(value) * scale);
+    return SendChange(mask, offset, uint16_t(int16_t(v)), 2);
+}
+
+HRESULT CVynSwitcherTessaraBox::GetScaled(size_t offset, double scale, double* out)
+{
+    if (!out)
+        return kNull;
+    *out = int16_t(mCache.U16(offset)) / scale;
+    return kOK;
+}
+
+HRESULT CVynSwitcherTessaraBox::GetEnabled(bool* enabled)
+{
+    if (!enabled)
+        return kNull;
+    *enabled = mCache.U8(10) != 0;
+    return kOK;
+}
+HRESULT CVynSwitcherTessaraBox::SetEnabled(bool enabled) { return SendChange(1, 12, enabled, 1); }
+HRESULT CVynSwitcherTessaraBox::GetInputSource(int64_t* input)
+{
+    if (!input)
+        return kNull;
+    *input = mCache.U16(12);
+    return kOK;
+}
+HRESULT CVynSwitcherTessaraBox::SetInputSource(int64_t input)
+{
+    if (!mVideoRoot->IsInputIdValid(input))
+        return kInvalid;
+    return SendChange(2, 14, uint16_t(input), 2);
+}
+HRESULT CVynSwitcherTessaraBox::GetPositionX(double* x) { return GetScaled(14, 100.0, x); }
+HRESULT CVynSwitcherTessaraBox::SetPositionX(double x) { return SendGeometry(4, 16, x, &Coord::clampTessaraBoxPosH, 100.0); }
+HRESULT CVynSwitcherTessaraBox::GetPositionY(double* y) { return GetScaled(16, 100.0, y); }
+HRESULT CVynSwitcherTessaraBox::SetPositionY(double y) { return SendGeometry(8, 18, y, &Coord::clampTessaraBoxPosV, 100.0); }
+HRESULT CVynSwitcherTessaraBox::GetSize(double* size)
+{
+    if (!size)
+        return kNull;
+    *size = mCache.U16(18) / 1000.0;
+    return kOK;
+}
+HRESULT CVynSwitcherTessaraBox::SetSize(double size)
+{
+    int32_t v;
+    if (!Scaled(size, 0.07, 1.0, 1000.0, v))
+        return kInvalid;
+    return SendChange(16, 20, uint16_t(v), 2);
+}
+HRESULT CVynSwitcherTessaraBox::GetCropped(bool* cropped)
+{
+    if (!cropped)
+        return kNull;
+    *cropped = mCache.U8(20) != 0;
+    return kOK;
+}
+HRESULT CVynSwitcherTessaraBox::SetCropped(bool cropped) { return SendChange(32, 22, cropped, 1); }
+HRESULT CVynSwitcherTessaraBox::GetCropTop(double* top) { return GetScaled(22, 1000.0, top); }
+HRESULT CVynSwitcherTessaraBox::SetCropTop(double top)
+{
+    return SendGeometry(64, 24, top, &Coord::clampTessaraBoxCropV, 1000.0);
+}
+HRESULT CVynSwitcherTessaraBox::GetCropBottom(double* bottom) { return GetScaled(24, 1000.0, bottom); }
+HRESULT CVynSwitcherTessaraBox::SetCropBottom(double bottom)
+{
+    return SendGeometry(128, 26, bottom, &Coord::clampTessaraBoxCropV, 1000.0);
+}
+HRESULT CVynSwitcherTessaraBox::GetCropLeft(double* left) { return GetScaled(26, 1000.0, left); }
+HRESULT CVynSwitcherTessaraBox::SetCropLeft(double left)
+{
+    return SendGeometry(256, 28, left, &Coord::clampTessaraBoxCropH, 1000.0);
+}
+HRESULT CVynSwitcherTessaraBox::GetCropRight(double* right) { return GetScaled(28, 1000.0, right); }
+HRESULT CVynSwitcherTessaraBox::SetCropRight(double right)
+{
+    return SendGeometry(512, 30, right, &Coord::clampTessaraBoxCropH, 1000.0);
+}
+
+HRESULT CVynSwitcherTessaraBox::ResetCrop()
+{
+    Coord coord([this] { return mVideoRoot->GetVideoModeInfo(); });
+    double hMin, hMax, vMin, vMax;
+    coord.getTessaraBoxCropLimits(&hMin, &hMax, &vMin, &vMax);
+    const uint16_t v = uint16_t(int16_t(RoundDoubleToInt(vMin * 1000.0)));
+    const uint16_t h = uint16_t(int16_t(RoundDoubleToInt(hMin * 1000.0)));
+    WireAtom a(32, C("CSBP"));
+    a.U16(8, 64 | 128 | 256 | 512).U8(10, mCompositorIndex).U8(11, mBoxIndex);
+    a.U16(24, v).U16(26, v).U16(28, h).U16(30, h);
+    return Send(mVideoRoot.get(), a);
+}
+
+HRESULT CVynSwitcherTessaraBox::GetInputAvailabilityMask(uint32_t* mask)
+{
+    if (!mask)
+        return kNull;
+    *mask = kBoxes;
+    return kOK;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Border
+
+CVynSwitcherTessaraBorder::CVynSwitcherTessaraBorder(CVynSwitcherInputTessara* compositor,
+                                                     std::shared_ptr<VynVideoRoot> root, uint8_t compositorIndex)
+    : mCompositor(compositor), mVideoRoot(std::move(root)), mCompositorIndex(compositorIndex)
+{
+}
+
+HRESULT CVynSwitcherTessaraBorder::QueryInterface(REFIID iid, LPVOID* out) { return mCompositor->QueryInterface(iid, out); }
+ULONG CVynSwitcherTessaraBorder::AddRef() { return mCompositor->AddRef(); }
+ULONG CVynSwitcherTessaraBorder::Release() { return mCompositor->Release(); }
+
+void CVynSwitcherTessaraBorder::HandleAtomTessaraBorderParameters(const void* atom)
+{
+    StoreAndNotify(mCache, atom, mSubscribers, kBorderEvents);
+}
+
+HRESULT CVynSwitcherTessaraBorder::SendChange(uint16_t mask, size_t offset, uint16_t value, unsigned width)
+{
+    WireAtom a(32, C("CSBd"));
+    a.U16(8, mask).U8(10, mCompositorIndex);
+    if (width == 1)
+        a.U8(offset, uint8_t(value));
+    else
+        a.U16(offset, value);
+    return Send(mVideoRoot.get(), a);
+}
+
+HRESULT CVynSwitcherTessaraBorder::SendClamped(uint16_t mask, size_t offset, double value, double scale, double max,
+                                               unsigned width)
+{
+    int32_t v;
+    if (!Scaled(value, 0.0, max, scale, v))
+        return kInvalid;
+    return SendChange(mask, offset, uint16_t(v), width);
+}
+
+HRESULT CVynSwitcherTessaraBorder::SendAngle(uint16_t mask, size_t offset, double degrees)
+{
+    uint16_t tenths;
+    if (!VynAngleToTenths(degrees, tenths))
+        return kInvalid;
+    return SendChange(mask, offset, tenths, 2);
+}
+
+HRESULT CVynSwitcherTessaraBorder::Get8(size_t offset, double scale, double* out)
+{
+    if (!out)
+        return kNull;
+    *out = mCache.U8(offset) / scale;
+    return kOK;
+}
+HRESULT CVynSwitcherTessaraBorder::Get16(size_t offset, double scale, double* out)
+{
+    if (!out)
+        return kNull;
+    *out = mCache.U16(offset) / scale;
+    return kOK;
+}
+
+HRESULT CVynSwitcherTessaraBorder::GetBorderEnabled(bool* enabled)
+{
+    if (!enabled)
+        return kNull;
+    *enabled = mCache.U8(9) != 0;
+    return kOK;
+}
+HRESULT CVynSwitcherTessaraBorder::SetBorderEnabled(bool enabled) { return SendChange(1, 11, enabled, 1); }
+
+HRESULT CVynSwitcherTessaraBorder::GetBorderBevel(uint32_t* bevel)
+{
+    if (!bevel)
+        return kNull;
+    return BorderBevel_TyvToApi(mCache.U8(10), *bevel) ? kOK : static_cast<HRESULT>(0x8000FFFF);
+}
+HRESULT CVynSwitcherTessaraBorder::SetBorderBevel(uint32_t bevel)
+{
+    uint8_t n;
+    if (!BorderBevel_ApiToTyv(bevel, n))
+        return kInvalid;
+    return SendChange(2, 12, n, 1);
+}
+
+HRESULT CVynSwitcherTessaraBorder::GetBorderWidthOut(double* width) { return Get16(12, 100.0, width); }
+HRESULT CVynSwitcherTessaraBorder::SetBorderWidthOut(double width)
+{
+    if (VynIsNaN(width))
+        return kInvalid;
+    Coord coord([this] { return mVideoRoot->GetVideoModeInfo(); });
+    return SendChange(4, 14, uint16_t(RoundDoubleToInt(coord.clampBorderWidth(width) * 100.0)), 2);
+}
+HRESULT CVynSwitcherTessaraBorder::GetBorderWidthIn(double* width) { return Get16(14, 100.0, width); }
+HRESULT CVynSwitcherTessaraBorder::SetBorderWidthIn(double width)
+{
+    if (VynIsNaN(width))
+        return kInvalid;
+    Coord coord([this] { return mVideoRoot->GetVideoModeInfo(); });
+    return SendChange(8, 16, uint16_t(RoundDoubleToInt(coord.clampBorderWidth(width) * 100.0)), 2);
+}
+HRESULT CVynSwitcherTessaraBorder::GetBorderSoftnessOut(double* s) { return Get8(16, 100.0, s); }
+HRESULT CVynSwitcherTessaraBorder::SetBorderSoftnessOut(double s) { return SendClamped(16, 18, s, 100.0, 1.0, 1); }
+HRESULT CVynSwitcherTessaraBorder::GetBorderSoftnessIn(double* s) { return Get8(17, 100.0, s); }
+HRESULT CVynSwitcherTessaraBorder::SetBorderSoftnessIn(double s) { return SendClamped(32, 19, s, 100.0, 1.0, 1); }
+HRESULT CVynSwitcherTessaraBorder::GetBorderBevelSoftness(double* s) { return Get8(18, 100.0, s); }
+HRESULT CVynSwitcherTessaraBorder::SetBorderBevelSoftness(double s) { return SendClamped(64, 20, s, 100.0, 1.0, 1); }
+HRESULT CVynSwitcherTessaraBorder::GetBorderBevelPosition(double* p) { return Get8(19, 100.0, p); }
+HRESULT CVynSwitcherTessaraBorder::SetBorderBevelPosition(double p) { return SendClamped(128, 21, p, 100.0, 1.0, 1); }
+HRESULT CVynSwitcherTessaraBorder::GetBorderHue(double* degrees) { return Get16(20, 10.0, degrees); }
+HRESULT CVynSwitcherTessaraBorder::SetBorderHue(double degrees) { return SendAngle(256, 22, degrees); }
+HRESULT CVynSwitcherTessaraBorder::GetBorderSaturation(double* s) { return Get16(22, 1000.0, s); }
+HRESULT CVynSwitcherTessaraBorder::SetBorderSaturation(double s) { return SendClamped(512, 24, s, 1000.0, 1.0, 2); }
+HRESULT CVynSwitcherTessaraBorder::GetBorderLuma(double* l) { return Get16(24, 1000.0, l); }
+HRESULT CVynSwitcherTessaraBorder::SetBorderLuma(double l) { return SendClamped(1024, 26, l, 1000.0, 1.0, 2); }
+HRESULT CVynSwitcherTessaraBorder::GetBorderLightSourceDirection(double* degrees) { return Get16(26, 10.0, degrees); }
+HRESULT CVynSwitcherTessaraBorder::SetBorderLightSourceDirection(double degrees) { return SendAngle(2048, 28, degrees); }
+HRESULT CVynSwitcherTessaraBorder::GetBorderLightSourceAltitude(double* a) { return Get8(28, 100.0, a); }
+HRESULT CVynSwitcherTessaraBorder::SetBorderLightSourceAltitude(double a) { return SendClamped(4096, 30, a, 100.0, 1.0, 1); }
