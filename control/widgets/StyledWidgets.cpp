@@ -131,6 +131,14 @@ void StyledCheckBox::init()
     connect(this, &QCheckBox::toggled, this, &StyledCheckBox::onToggled);
 }
 
+void StyledCheckBox::replaceCustomStyle(StyledCheckBoxCustomStyle* style)
+{
+    StyledCheckBoxCustomStyle* previous = m_style;
+    m_style = style;
+    setStyle(m_style);
+    delete previous;
+}
+
 void StyledCheckBox::setText(const QString& text, bool elide)
 {
     if (!elide) {

@@ -70,6 +70,8 @@ public slots:
 
 protected:
     bool event(QEvent* event) override;
+    // Makes the given style the box's own (it is deleted with the box) and deletes the previous one.
+    void replaceCustomStyle(StyledCheckBoxCustomStyle* style);
 
 private:
     void init();
