@@ -1,6 +1,7 @@
 #include "InitialState.h"
 
 #include "CatalogueAtoms.h"
+#include "KeyerAnswers.h"
 #include "SimSwitcher.h"
 #include "VynProducts.h"
 
@@ -421,6 +422,9 @@ std::vector<Bytes> BuildInitialState(const Topology& t) {
   if (VynProducts::IsISORecordingModel(t.model)) add("ISOi");
   if (VynProducts::IsVersionedModel(t.model) && t.fault != InitialStateFault::MissingSoftwareVersion)
     add("SwVr", {}, {{"version", "9.2"}});
+
+  // Keyer and downstream keyer state (after "_MeC" and "_DVE", which create and set up the keyers).
+  for (Bytes& a : BuildKeyerState(t)) out.push_back(std::move(a));
 
   // Bus and transition state of each block (not needed to connect).
   if (t.blockState && !t.inputs.empty())

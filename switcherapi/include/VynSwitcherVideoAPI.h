@@ -254,6 +254,62 @@ protected:
     virtual ~IVynSwitcherInputColor() {}
 };
 
+// The stored values of fly key frame A or B, reached through the fly parameters of a keyer.
+VYN_DECLARE_SIMPLE_CALLBACK(IVynSwitcherKeyFlyKeyFrameParametersCallback)
+
+class IVynSwitcherKeyFlyKeyFrameParameters : public IUnknown {
+public:
+    virtual HRESULT STDMETHODCALLTYPE GetSizeX(double* multiplier) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetSizeX(double multiplier) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetSizeY(double* multiplier) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetSizeY(double multiplier) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetCanScaleUp(bool* canScaleUp) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetPositionX(double* offset) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetPositionX(double offset) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetPositionY(double* offset) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetPositionY(double offset) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetRotation(double* degrees) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetRotation(double degrees) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetCanRotate(bool* canRotate) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetBorderWidthOut(double* width) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetBorderWidthOut(double width) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetBorderWidthIn(double* width) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetBorderWidthIn(double width) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetBorderSoftnessOut(double* softness) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetBorderSoftnessOut(double softness) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetBorderSoftnessIn(double* softness) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetBorderSoftnessIn(double softness) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetBorderBevelSoftness(double* softness) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetBorderBevelSoftness(double softness) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetBorderBevelPosition(double* position) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetBorderBevelPosition(double position) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetBorderOpacity(double* opacity) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetBorderOpacity(double opacity) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetBorderHue(double* degrees) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetBorderHue(double degrees) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetBorderSaturation(double* saturation) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetBorderSaturation(double saturation) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetBorderLuma(double* luma) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetBorderLuma(double luma) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetBorderLightSourceDirection(double* degrees) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetBorderLightSourceDirection(double degrees) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetBorderLightSourceAltitude(double* altitude) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetBorderLightSourceAltitude(double altitude) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetMaskTop(double* top) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetMaskTop(double top) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetMaskBottom(double* bottom) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetMaskBottom(double bottom) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetMaskLeft(double* left) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetMaskLeft(double left) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetMaskRight(double* right) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetMaskRight(double right) = 0;
+    virtual HRESULT STDMETHODCALLTYPE AddCallback(IVynSwitcherKeyFlyKeyFrameParametersCallback* callback) = 0;
+    virtual HRESULT STDMETHODCALLTYPE RemoveCallback(IVynSwitcherKeyFlyKeyFrameParametersCallback* callback) = 0;
+
+protected:
+    virtual ~IVynSwitcherKeyFlyKeyFrameParameters() {}
+};
+
 // Codes of the video objects.
 enum : uint32_t {
     // IVynSwitcherMixEffectBlockCallback
@@ -293,4 +349,14 @@ enum : uint32_t {
     kVynInputAvailabilityMixEffectBlock3 = 256,
     kVynInputAvailabilityAux1 = 4096,
     kVynInputAvailabilityAux2 = 8192,
+    // Key types
+    kVynKeyTypeLuma = 0x6C756D61,    // "luma"
+    kVynKeyTypeChroma = 0x6368726D,  // "chrm"
+    kVynKeyTypePattern = 0x7074726E, // "ptrn"
+    kVynKeyTypeDVE = 0x64766565,     // "dvee"
+    // Fly key frames (VynSwitcherFlyKeyFrame); infinity position p is 2 << p
+    kVynFlyKeyFrameFull = 1,
+    kVynFlyKeyFrameInfinityCentreOfKey = 2,
+    kVynFlyKeyFrameA = 2048,
+    kVynFlyKeyFrameB = 4096,
 };

@@ -1,5 +1,7 @@
 #include "CVynSwitcherMixEffectBlock.h"
 
+#include "CVynSwitcherKey.h"
+
 #include "GenericIterators.h"
 #include "VynCommon.h"
 
@@ -13,37 +15,6 @@ namespace {
 constexpr uint32_t C(const char (&s)[5]) { return VynFourCC(s); }
 bool IsSized(const void* atom, uint16_t size) { return Get16(static_cast<const uint8_t*>(atom), 0) == size; }
 } // namespace
-
-// Stands in for an upstream keyer until the keyer objects exist: it keeps the keyer's place in
-// the block (its index and key-selection bit), shares the root's reference count and answers
-// IUnknown only. Keyer messages reaching it are dropped.
-class VynKeyPlaceholder final : public IUnknown {
-public:
-    VynKeyPlaceholder(VynVideoRoot* root, uint32_t index, uint32_t selectionBit)
-        : mRoot(root), mIndex(index), mSelectionBit(selectionBit)
-    {
-    }
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, LPVOID* out) override
-    {
-        if (!out)
-            return kNull;
-        if (IsIUnknown(iid)) {
-            *out = static_cast<IUnknown*>(this);
-            AddRef();
-            return kOK;
-        }
-        *out = nullptr;
-        return kNoInterface;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return mRoot->AddRef(); }
-    ULONG STDMETHODCALLTYPE Release() override { return mRoot->Release(); }
-    void HandleRoutedAtom(uint32_t, void*) {}
-
-private:
-    VynVideoRoot* const mRoot;
-    const uint32_t mIndex;
-    const uint32_t mSelectionBit;
-};
 
 CVynSwitcherMixEffectBlock::CVynSwitcherMixEffectBlock(std::shared_ptr<VynVideoRoot> root, const VynFeatureArgs& args)
     : VynFeature(args), mVideoRoot(std::move(root))
@@ -269,6 +240,13 @@ uint32_t CVynSwitcherMixEffectBlock::GetNumKeys()
     return static_cast<uint32_t>(mKeys.size());
 }
 
+CVynSwitcherKey* CVynSwitcherMixEffectBlock::GetKey(size_t i)
+{
+    // The list is fixed once "_MeC" was handled; the keyers live as long as the block.
+    std::lock_guard<std::mutex> lock(mKeysMutex);
+    return i < mKeys.size() ? mKeys[i].get() : nullptr;
+}
+
 bool CVynSwitcherMixEffectBlock::AreAllKeysValid()
 {
     std::lock_guard<std::mutex> lock(mKeysMutex);
@@ -288,8 +266,15 @@ void CVynSwitcherMixEffectBlock::HandleAtomCapabilitiesMEBlock(const void* atom)
     uint32_t n = static_cast<const uint8_t*>(atom)[9];
     if (n > 4)
         n = 4;
-    for (uint32_t i = 0; i < n; ++i)
-        mKeys.emplace_back(new (std::nothrow) VynKeyPlaceholder(mVideoRoot.get(), i, kSelectionBits[i]));
+    for (uint32_t i = 0; i < n; ++i) {
+        std::unique_ptr<CVynSwitcherKey> key;
+        try {
+            key.reset(new CVynSwitcherKey(mVideoRoot.get(), this, kSelectionBits[i], i));
+        } catch (...) {
+            key.reset(); // the entry stays empty and fails the initial-state check
+        }
+        mKeys.push_back(std::move(key));
+    }
 }
 
 HRESULT CVynSwitcherMixEffectBlock::CreateIterator(REFIID iid, LPVOID* out)
@@ -301,7 +286,7 @@ HRESULT CVynSwitcherMixEffectBlock::CreateIterator(REFIID iid, LPVOID* out)
         std::lock_guard<std::mutex> lock(mKeysMutex);
         for (auto& k : mKeys)
             if (k)
-                snapshot.push_back({k.get(), 0});
+                snapshot.push_back({static_cast<IVynSwitcherKey*>(k.get()), 0});
     }
     if (VynIsEqualIID(iid, IID_IVynSwitcherKeyIterator))
         return vyn_iterators::MakeIterator<IVynSwitcherKeyIterator, IVynSwitcherKey>(
@@ -327,9 +312,13 @@ void CVynSwitcherMixEffectBlock::HandleRoutedAtom(uint32_t code, void* atom)
     case C("_MeC"):
         HandleAtomCapabilitiesMEBlock(atom);
         return;
-    case C("_DVE"):
+    case C("_DVE"): {
         mDVE->HandleAtomCapabilitiesDVE(atom);
+        for (uint32_t i = 0, n = GetNumKeys(); i < n; ++i)
+            if (CVynSwitcherKey* key = GetKey(i))
+                key->HandleAtomCapabilitiesDVE(atom);
         return;
+    }
     case C("PrgI"): {
         if (!IsSized(atom, 12))
             return;
@@ -403,10 +392,8 @@ void CVynSwitcherMixEffectBlock::HandleRoutedAtom(uint32_t code, void* atom)
         return;
     default: {
         // Keyer messages: the keyer index is the second body byte.
-        size_t keyer = static_cast<const uint8_t*>(atom)[9];
-        std::lock_guard<std::mutex> lock(mKeysMutex);
-        if (keyer < mKeys.size() && mKeys[keyer])
-            mKeys[keyer]->HandleRoutedAtom(code, atom);
+        if (CVynSwitcherKey* key = GetKey(static_cast<const uint8_t*>(atom)[9]))
+            key->HandleRoutedAtom(code, atom);
         return;
     }
     }

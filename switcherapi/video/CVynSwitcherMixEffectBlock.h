@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-class VynKeyPlaceholder;
+class CVynSwitcherKey;
 
 class CVynSwitcherMixEffectBlock final : public IVynSwitcherMixEffectBlock, public VynFeature {
 public:
@@ -62,6 +62,8 @@ public:
 
     uint8_t GetBlockIndex() const { return static_cast<uint8_t>(mIndex); }
     uint32_t GetNumKeys();
+    // Keyer i, or null (no such keyer, or its creation failed).
+    CVynSwitcherKey* GetKey(size_t i);
     VynVideoRoot* GetVideoRoot() const { return mVideoRoot.get(); }
 
     CVynSwitcherTransitionParameters& Transition() { return *mTransition; }
@@ -86,7 +88,7 @@ private:
 
     std::mutex mKeysMutex;
     bool mKeysCreated = false;
-    std::vector<std::unique_ptr<VynKeyPlaceholder>> mKeys; // null entries: creation failed
+    std::vector<std::unique_ptr<CVynSwitcherKey>> mKeys; // null entries: creation failed
 
     vyn_video::StateCache<12> mProgram;
     vyn_video::StateCache<16> mPreview;

@@ -1,6 +1,7 @@
 #include "VynVideoFactory.h"
 
 #include "CVynSwitcher.h"
+#include "CVynSwitcherDownstreamKey.h"
 #include "CVynSwitcherDisplayClock.h"
 #include "CVynSwitcherInput.h"
 #include "CVynSwitcherMixEffectBlock.h"
@@ -27,6 +28,7 @@ public:
     const VideoModeRow* GetVideoModeInfo() override { return mRoot->GetVideoModeInfo(); }
     bool HasDVETransition() override { return mRoot->GetTopLevelCapability(17) != 0; }
     bool HasStingerTransition() override { return mRoot->GetTopLevelCapability(18) != 0; }
+    bool HasAdvancedChroma() override { return mRoot->GetTopLevelCapability(30) != 0; }
     uint32_t GetMultiViewCount() override { return mRoot->GetTopLevelCapability(14); }
     uint8_t GetLabelClass() override { return mRoot->GetLabelClass(); }
     HRESULT QueueLabelUpload(uint32_t slot, const uint8_t* image, uint32_t size) override
@@ -66,6 +68,8 @@ void VynInstallVideoFeatures()
                 switch (kind) {
                 case VynFeatureKind::MixEffectBlock:
                     return Make<CVynSwitcherMixEffectBlock>(args);
+                case VynFeatureKind::DownstreamKey:
+                    return Make<CVynSwitcherDownstreamKey>(args);
                 case VynFeatureKind::Input:
                     return Make<CVynSwitcherInput>(args);
                 case VynFeatureKind::InputAux:

@@ -1,5 +1,6 @@
-// Plugs the video objects into the root's feature factory: mix-effect blocks, inputs, auxiliary
-// outputs and colour generators are made here, every other kind by the factory that was in place.
+// Plugs the video objects into the root's feature factory: mix-effect blocks, downstream keyers,
+// inputs, auxiliary outputs and colour generators are made here, every other kind by the factory
+// that was in place.
 #pragma once
 
 #include "VynFeature.h"

@@ -27,13 +27,27 @@ inline uint16_t Get16(const uint8_t* p, size_t offset)
 // A field of a cached state message that is compared on arrival and notified when it changed.
 struct Watched {
     uint8_t offset;
-    uint8_t width; // 1 or 2 (host order)
+    uint8_t width; // 1, 2 or 4 (host order)
     uint32_t event;
 };
 
+inline uint32_t Get32(const uint8_t* p, size_t offset)
+{
+    uint32_t v;
+    std::memcpy(&v, p + offset, 4);
+    return v;
+}
+
 inline uint32_t FieldValue(const uint8_t* atom, const Watched& w)
 {
-    return w.width == 2 ? Get16(atom, w.offset) : atom[w.offset];
+    switch (w.width) {
+    case 4:
+        return Get32(atom, w.offset);
+    case 2:
+        return Get16(atom, w.offset);
+    default:
+        return atom[w.offset];
+    }
 }
 
 // Sends an outgoing atom built with vyn_wire::WireAtom.
@@ -93,6 +107,12 @@ public:
     {
         return Read([offset](const uint8_t* p) { return Get16(p, offset); });
     }
+    int16_t S16(size_t offset) { return static_cast<int16_t>(U16(offset)); }
+    uint32_t U32(size_t offset)
+    {
+        return Read([offset](const uint8_t* p) { return Get32(p, offset); });
+    }
+    int32_t S32(size_t offset) { return static_cast<int32_t>(U32(offset)); }
     bool Received()
     {
         std::lock_guard<std::mutex> lock(mMutex);

@@ -27,6 +27,8 @@ public:
     // Top-level capabilities.
     virtual bool HasDVETransition() = 0;
     virtual bool HasStingerTransition() = 0;
+    // "_top": the keyers use the advanced chroma key in place of the classic one.
+    virtual bool HasAdvancedChroma() = 0;
     virtual uint32_t GetMultiViewCount() = 0;
     // Label class of the multiview labels: 0, 1 or 2.
     virtual uint8_t GetLabelClass() = 0;

@@ -33,6 +33,7 @@ public:
     const VideoModeRow* GetVideoModeInfo() override { return VideoMode(videoMode); }
     bool HasDVETransition() override { return dve; }
     bool HasStingerTransition() override { return stinger; }
+    bool HasAdvancedChroma() override { return advancedChroma; }
     uint32_t GetMultiViewCount() override { return multiViews; }
     uint8_t GetLabelClass() override { return labelClass; }
     HRESULT QueueLabelUpload(uint32_t slot, const uint8_t*, uint32_t size) override
@@ -67,6 +68,7 @@ public:
     uint32_t videoMode = 0;
     bool dve = true;
     bool stinger = true;
+    bool advancedChroma = false;
     uint32_t multiViews = 0;
     uint8_t labelClass = 0;
 };

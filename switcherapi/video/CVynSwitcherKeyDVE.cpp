@@ -1,0 +1,718 @@
+#include "CVynSwitcherKeyDVE.h"
+
+#include "CVynSwitcherKey.h"
+#include "VynCommon.h"
+
+#include <stdexcept>
+
+using namespace vyn_video;
+
+namespace {
+constexpr uint32_t C(const char (&s)[5]) { return VynFourCC(s); }
+constexpr uint32_t kKeyFrameFull = 1;
+constexpr uint32_t kKeyFrameA = 2048;
+constexpr uint32_t kKeyFrameB = 4096;
+
+Coord CoordOf(VynVideoRoot* root)
+{
+    return Coord([root]() -> const VideoModeRow* { return root ? root->GetVideoModeInfo() : nullptr; });
+}
+
+// The infinity position of a one-bit key frame code 2..1024, or -1.
+int InfinityPosition(uint32_t code)
+{
+    for (int p = 0; p <= 9; ++p)
+        if (code == (2u << p))
+            return p;
+    return -1;
+}
+
+void StoreWidth(uint8_t* p, unsigned width, uint32_t value)
+{
+    switch (width) {
+    case 4:
+        TyvStore<uint32_t>(p, value);
+        break;
+    case 2:
+        TyvStore<uint16_t>(p, uint16_t(value));
+        break;
+    default:
+        *p = uint8_t(value);
+        break;
+    }
+}
+
+uint32_t LoadWidth(const uint8_t* p, unsigned width, bool isSigned)
+{
+    switch (width) {
+    case 4:
+        return TyvLoad<uint32_t>(p);
+    case 2: {
+        uint16_t v = TyvLoad<uint16_t>(p);
+        return isSigned ? uint32_t(int32_t(int16_t(v))) : v;
+    }
+    default:
+        return *p;
+    }
+}
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// DVE parameters ("KeDV" / "CKDV")
+
+HRESULT CVynSwitcherKeyDVEParameters::SendField(uint32_t mask, size_t stateOffset, unsigned width, uint32_t value)
+{
+    return SendMessage<TyvAtomChangeKeyDVEAndFlyParameters>(
+        mRoot,
+        [&](TyvAtomChangeKeyDVEAndFlyParameters* a) {
+            a->Set_me_index(BlockIndex());
+            a->Set_key_index(KeyIndex());
+            StoreWidth(a->Bytes() + stateOffset + 4, width, value);
+        },
+        mask);
+}
+
+HRESULT CVynSwitcherKeyDVEParameters::SendScaled(uint32_t mask, size_t stateOffset, unsigned width, double v, double lo,
+                                                 double hi, double scale)
+{
+    int32_t n;
+    if (!ClampScaled(v, lo, hi, scale, n))
+        return kInvalid;
+    return SendField(mask, stateOffset, width, uint32_t(n));
+}
+
+HRESULT CVynSwitcherKeyDVEParameters::SendAngle(uint32_t mask, size_t stateOffset, double v)
+{
+    uint16_t tenths;
+    if (!VynAngleToTenths(v, tenths))
+        return kInvalid;
+    return SendField(mask, stateOffset, 2, tenths);
+}
+
+HRESULT CVynSwitcherKeyDVEParameters::SendMask(uint32_t mask, size_t stateOffset, double clamped)
+{
+    return SendField(mask, stateOffset, 2, uint32_t(RoundDoubleToInt(clamped * 1000.0)));
+}
+
+HRESULT CVynSwitcherKeyDVEParameters::GetScaled(size_t offset, unsigned width, double scale, double* v)
+{
+    if (!v)
+        return kNull;
+    *v = mCache.Read([&](const uint8_t* p) { return LoadWidth(p + offset, width, false); }) / scale;
+    return kOK;
+}
+
+#define VYN_DVE_FLAG(Name, offset, mask)                                                                             \
+    HRESULT CVynSwitcherKeyDVEParameters::Get##Name(bool* v)                                                        \
+    {                                                                                                                \
+        if (!v)                                                                                                      \
+            return kNull;                                                                                            \
+        *v = mCache.U8(offset) != 0;                                                                                 \
+        return kOK;                                                                                                  \
+    }                                                                                                                \
+    HRESULT CVynSwitcherKeyDVEParameters::Set##Name(bool v) { return SendField(mask, offset, 1, v ? 1 : 0); }
+VYN_DVE_FLAG(Shadow, 33, 0x40)
+VYN_DVE_FLAG(BorderEnabled, 32, 0x20)
+VYN_DVE_FLAG(Masked, 55, 0x100000)
+#undef VYN_DVE_FLAG
+
+#define VYN_DVE_SCALED(Name, offset, width, mask, lo, hi, scale)                                                    \
+    HRESULT CVynSwitcherKeyDVEParameters::Get##Name(double* v) { return GetScaled(offset, width, scale, v); }       \
+    HRESULT CVynSwitcherKeyDVEParameters::Set##Name(double v)                                                       \
+    {                                                                                                                \
+        return SendScaled(mask, offset, width, v, lo, hi, scale);                                                   \
+    }
+VYN_DVE_SCALED(LightSourceAltitude, 54, 1, 0x80000, 0.1, 1.0, 100.0)
+VYN_DVE_SCALED(BorderSoftnessIn, 41, 1, 0x800, 0.0, 1.0, 100.0)
+VYN_DVE_SCALED(BorderSoftnessOut, 40, 1, 0x400, 0.0, 1.0, 100.0)
+VYN_DVE_SCALED(BorderBevelSoftness, 42, 1, 0x1000, 0.0, 1.0, 100.0)
+VYN_DVE_SCALED(BorderBevelPosition, 43, 1, 0x2000, 0.0, 1.0, 100.0)
+VYN_DVE_SCALED(BorderOpacity, 44, 1, 0x4000, 0.0, 1.0, 100.0)
+VYN_DVE_SCALED(BorderSaturation, 48, 2, 0x10000, 0.0, 1.0, 1000.0)
+VYN_DVE_SCALED(BorderLuma, 50, 2, 0x20000, 0.0, 1.0, 1000.0)
+#undef VYN_DVE_SCALED
+
+HRESULT CVynSwitcherKeyDVEParameters::GetLightSourceDirection(double* v) { return GetScaled(52, 2, 10.0, v); }
+HRESULT CVynSwitcherKeyDVEParameters::SetLightSourceDirection(double v) { return SendAngle(0x40000, 52, v); }
+HRESULT CVynSwitcherKeyDVEParameters::GetBorderHue(double* v) { return GetScaled(46, 2, 10.0, v); }
+HRESULT CVynSwitcherKeyDVEParameters::SetBorderHue(double v) { return SendAngle(0x8000, 46, v); }
+
+HRESULT CVynSwitcherKeyDVEParameters::GetBorderBevel(uint32_t* v)
+{
+    if (!v)
+        return kNull;
+    return BorderBevel_TyvToApi(mCache.U8(34), *v) ? kOK : static_cast<HRESULT>(0x8000FFFF);
+}
+HRESULT CVynSwitcherKeyDVEParameters::SetBorderBevel(uint32_t v)
+{
+    uint8_t n;
+    if (!BorderBevel_ApiToTyv(v, n))
+        return kInvalid;
+    return SendField(0x80, 34, 1, n);
+}
+
+HRESULT CVynSwitcherKeyDVEParameters::GetBorderWidthIn(double* v) { return GetScaled(38, 2, 100.0, v); }
+HRESULT CVynSwitcherKeyDVEParameters::SetBorderWidthIn(double v)
+{
+    if (VynIsNaN(v))
+        return kInvalid;
+    return SendField(0x200, 38, 2, uint32_t(RoundDoubleToInt(CoordOf(mRoot).clampBorderWidth(v) * 100.0)));
+}
+HRESULT CVynSwitcherKeyDVEParameters::GetBorderWidthOut(double* v) { return GetScaled(36, 2, 100.0, v); }
+HRESULT CVynSwitcherKeyDVEParameters::SetBorderWidthOut(double v)
+{
+    if (VynIsNaN(v))
+        return kInvalid;
+    return SendField(0x100, 36, 2, uint32_t(RoundDoubleToInt(CoordOf(mRoot).clampBorderWidth(v) * 100.0)));
+}
+
+HRESULT CVynSwitcherKeyDVEParameters::GetMaskTop(double* v) { return GetScaled(56, 2, 1000.0, v); }
+HRESULT CVynSwitcherKeyDVEParameters::SetMaskTop(double v)
+{
+    return VynIsNaN(v) ? kInvalid : SendMask(0x200000, 56, CoordOf(mRoot).clampDVEMaskV(v));
+}
+HRESULT CVynSwitcherKeyDVEParameters::GetMaskBottom(double* v) { return GetScaled(58, 2, 1000.0, v); }
+HRESULT CVynSwitcherKeyDVEParameters::SetMaskBottom(double v)
+{
+    return VynIsNaN(v) ? kInvalid : SendMask(0x400000, 58, CoordOf(mRoot).clampDVEMaskV(v));
+}
+HRESULT CVynSwitcherKeyDVEParameters::GetMaskLeft(double* v) { return GetScaled(60, 2, 1000.0, v); }
+HRESULT CVynSwitcherKeyDVEParameters::SetMaskLeft(double v)
+{
+    return VynIsNaN(v) ? kInvalid : SendMask(0x800000, 60, CoordOf(mRoot).clampDVEMaskH(v));
+}
+HRESULT CVynSwitcherKeyDVEParameters::GetMaskRight(double* v) { return GetScaled(62, 2, 1000.0, v); }
+HRESULT CVynSwitcherKeyDVEParameters::SetMaskRight(double v)
+{
+    return VynIsNaN(v) ? kInvalid : SendMask(0x1000000, 62, CoordOf(mRoot).clampDVEMaskH(v));
+}
+HRESULT CVynSwitcherKeyDVEParameters::ResetMask()
+{
+    // All four edges at the lower DVE mask limit, 0.
+    return SendMessage<TyvAtomChangeKeyDVEAndFlyParameters>(
+        mRoot,
+        [&](TyvAtomChangeKeyDVEAndFlyParameters* a) {
+            a->Set_me_index(BlockIndex());
+            a->Set_key_index(KeyIndex());
+        },
+        0x1E00000u);
+}
+
+void CVynSwitcherKeyDVEParameters::HandleAtomKeyDVEAndFlyParameters(const void* atom)
+{
+    static const Watched w[] = {{32, 1, C("benC")}, {33, 1, C("shdC")}, {34, 1, C("bbvC")}, {38, 2, C("bwiC")},
+                                {36, 2, C("bwoC")}, {41, 1, C("bsiC")}, {40, 1, C("bsoC")}, {42, 1, C("bbsC")},
+                                {43, 1, C("bbpC")}, {44, 1, C("bopC")}, {46, 2, C("bhuC")}, {48, 2, C("bstC")},
+                                {50, 2, C("blmC")}, {52, 2, C("ltdC")}, {54, 1, C("ltaC")}, {55, 1, C("mskC")},
+                                {56, 2, C("mtpC")}, {58, 2, C("mbtC")}, {60, 2, C("mlfC")}, {62, 2, C("mrtC")}};
+    StoreAndNotify(mCache, atom, mSubscribers, w);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Fly key frames ("KKFP" / "CKFP")
+
+CVynSwitcherKeyFlyKeyFrameParameters::CVynSwitcherKeyFlyKeyFrameParameters(CVynSwitcherKeyFlyParameters* fly,
+                                                                           VynVideoRoot* root, uint8_t number)
+    : mFly(fly), mRoot(root), mNumber(number)
+{
+    if (!fly)
+        throw std::invalid_argument("key frame without fly parameters");
+}
+
+HRESULT CVynSwitcherKeyFlyKeyFrameParameters::QueryInterface(REFIID iid, LPVOID* out)
+{
+    if (!out)
+        return kNull;
+    // The older interface versions are served by the adapters of the compatibility layer.
+    if (IsIUnknown(iid) || VynIsEqualIID(iid, IID_IVynSwitcherKeyFlyKeyFrameParameters)) {
+        *out = static_cast<IVynSwitcherKeyFlyKeyFrameParameters*>(this);
+        AddRef();
+        return kOK;
+    }
+    *out = nullptr;
+    return kNoInterface;
+}
+ULONG CVynSwitcherKeyFlyKeyFrameParameters::AddRef() { return mFly->AddRef(); }
+ULONG CVynSwitcherKeyFlyKeyFrameParameters::Release() { return mFly->Release(); }
+
+HRESULT CVynSwitcherKeyFlyKeyFrameParameters::SendField(uint32_t mask, size_t stateOffset, unsigned width, uint32_t value)
+{
+    return SendMessage<TyvAtomChangeKeyFlyKeyFrameParameters>(
+        mRoot,
+        [&](TyvAtomChangeKeyFlyKeyFrameParameters* a) {
+            a->Set_me_index(mFly->GetBlockIndex());
+            a->Set_key_index(mFly->GetKeyerIndex());
+            a->Set_key_frame(mNumber);
+            StoreWidth(a->Bytes() + stateOffset + 4, width, value);
+        },
+        mask);
+}
+
+HRESULT CVynSwitcherKeyFlyKeyFrameParameters::SendScaled(uint32_t mask, size_t stateOffset, unsigned width, double v,
+                                                         double lo, double hi, double scale)
+{
+    int32_t n;
+    if (!ClampScaled(v, lo, hi, scale, n))
+        return kInvalid;
+    return SendField(mask, stateOffset, width, uint32_t(n));
+}
+
+HRESULT CVynSwitcherKeyFlyKeyFrameParameters::SendAngle(uint32_t mask, size_t stateOffset, double v)
+{
+    uint16_t tenths;
+    if (!VynAngleToTenths(v, tenths))
+        return kInvalid;
+    return SendField(mask, stateOffset, 2, tenths);
+}
+
+HRESULT CVynSwitcherKeyFlyKeyFrameParameters::GetScaled(size_t offset, unsigned width, bool isSigned, double scale,
+                                                        double* v)
+{
+    if (!v)
+        return kNull;
+    uint32_t raw = mCache.Read([&](const uint8_t* p) { return LoadWidth(p + offset, width, isSigned); });
+    *v = (isSigned ? double(int32_t(raw)) : double(raw)) / scale;
+    return kOK;
+}
+
+HRESULT CVynSwitcherKeyFlyKeyFrameParameters::GetSizeX(double* v) { return GetScaled(12, 4, false, 1000.0, v); }
+HRESULT CVynSwitcherKeyFlyKeyFrameParameters::SetSizeX(double v)
+{
+    uint32_t n;
+    return ScaledSize(v, 1000.0, n) ? SendField(0x01, 12, 4, n) : kInvalid;
+}
+HRESULT CVynSwitcherKeyFlyKeyFrameParameters::GetSizeY(double* v) { return GetScaled(16, 4, false, 1000.0, v); }
+HRESULT CVynSwitcherKeyFlyKeyFrameParameters::SetSizeY(double v)
+{
+    uint32_t n;
+    return ScaledSize(v, 1000.0, n) ? SendField(0x02, 16, 4, n) : kInvalid;
+}
+HRESULT CVynSwitcherKeyFlyKeyFrameParameters::GetCanScaleUp(bool* v) { return mFly->GetCanScaleUp(v); }
+HRESULT CVynSwitcherKeyFlyKeyFrameParameters::GetPositionX(double* v) { return GetScaled(20, 4, true, 1000.0, v); }
+HRESULT CVynSwitcherKeyFlyKeyFrameParameters::SetPositionX(double v)
+{
+    int32_t n;
+    return Scaled(v, 1000.0, n) ? SendField(0x04, 20, 4, uint32_t(n)) : kInvalid;
+}
+HRESULT CVynSwitcherKeyFlyKeyFrameParameters::GetPositionY(double* v) { return GetScaled(24, 4, true, 1000.0, v); }
+HRESULT CVynSwitcherKeyFlyKeyFrameParameters::SetPositionY(double v)
+{
+    int32_t n;
+    return Scaled(v, 1000.0, n) ? SendField(0x08, 24, 4, uint32_t(n)) : kInvalid;
+}
+HRESULT CVynSwitcherKeyFlyKeyFrameParameters::GetRotation(double* v)
+{
+    if (!v)
+        return kNull;
+    // The key frame's lock, then the fly parameters' (inside GetCanRotate).
+    *v = mCache.Read([this](const uint8_t* p) {
+        bool canRotate = false;
+        mFly->GetCanRotate(&canRotate);
+        return canRotate ? int32_t(TyvLoad<uint32_t>(p + 28)) / 10.0 : 0.0;
+    });
+    return kOK;
+}
+HRESULT CVynSwitcherKeyFlyKeyFrameParameters::SetRotation(double v)
+{
+    bool canRotate = false;
+    mFly->GetCanRotate(&canRotate);
+    if (!canRotate)
+        return kFail;
+    int32_t n;
+    return Scaled(v, 10.0, n) ? SendField(0x10, 28, 4, uint32_t(n)) : kInvalid;
+}
+HRESULT CVynSwitcherKeyFlyKeyFrameParameters::GetCanRotate(bool* v) { return mFly->GetCanRotate(v); }
+
+HRESULT CVynSwitcherKeyFlyKeyFrameParameters::GetBorderWidthOut(double* v) { return GetScaled(32, 2, false, 100.0, v); }
+HRESULT CVynSwitcherKeyFlyKeyFrameParameters::SetBorderWidthOut(double v)
+{
+    if (VynIsNaN(v))
+        return kInvalid;
+    return SendField(0x20, 32, 2, uint32_t(RoundDoubleToInt(CoordOf(mRoot).clampBorderWidth(v) * 100.0)));
+}
+HRESULT CVynSwitcherKeyFlyKeyFrameParameters::GetBorderWidthIn(double* v) { return GetScaled(34, 2, false, 100.0, v); }
+HRESULT CVynSwitcherKeyFlyKeyFrameParameters::SetBorderWidthIn(double v)
+{
+    if (VynIsNaN(v))
+        return kInvalid;
+    return SendField(0x40, 34, 2, uint32_t(RoundDoubleToInt(CoordOf(mRoot).clampBorderWidth(v) * 100.0)));
+}
+
+#define VYN_KF_SCALED(Name, offset, width, mask, lo, hi, scale)                                                     \
+    HRESULT CVynSwitcherKeyFlyKeyFrameParameters::Get##Name(double* v)                                              \
+    {                                                                                                                \
+        return GetScaled(offset, width, false, scale, v);                                                           \
+    }                                                                                                                \
+    HRESULT CVynSwitcherKeyFlyKeyFrameParameters::Set##Name(double v)                                               \
+    {                                                                                                                \
+        return SendScaled(mask, offset, width, v, lo, hi, scale);                                                   \
+    }
+VYN_KF_SCALED(BorderSoftnessOut, 36, 1, 0x80, 0.0, 1.0, 100.0)
+VYN_KF_SCALED(BorderSoftnessIn, 37, 1, 0x100, 0.0, 1.0, 100.0)
+VYN_KF_SCALED(BorderBevelSoftness, 38, 1, 0x200, 0.0, 1.0, 100.0)
+VYN_KF_SCALED(BorderBevelPosition, 39, 1, 0x400, 0.0, 1.0, 100.0)
+VYN_KF_SCALED(BorderOpacity, 40, 1, 0x800, 0.0, 1.0, 100.0)
+VYN_KF_SCALED(BorderSaturation, 44, 2, 0x2000, 0.0, 1.0, 1000.0)
+VYN_KF_SCALED(BorderLuma, 46, 2, 0x4000, 0.0, 1.0, 1000.0)
+VYN_KF_SCALED(BorderLightSourceAltitude, 50, 1, 0x10000, 0.1, 1.0, 100.0)
+#undef VYN_KF_SCALED
+
+HRESULT CVynSwitcherKeyFlyKeyFrameParameters::GetBorderHue(double* v) { return GetScaled(42, 2, false, 10.0, v); }
+HRESULT CVynSwitcherKeyFlyKeyFrameParameters::SetBorderHue(double v) { return SendAngle(0x1000, 42, v); }
+HRESULT CVynSwitcherKeyFlyKeyFrameParameters::GetBorderLightSourceDirection(double* v)
+{
+    return GetScaled(48, 2, false, 10.0, v);
+}
+HRESULT CVynSwitcherKeyFlyKeyFrameParameters::SetBorderLightSourceDirection(double v) { return SendAngle(0x8000, 48, v); }
+
+// The mask edges take the upstream-key mask limits (-h..h, -w..w), so they read as signed.
+#define VYN_KF_MASK(Name, offset, mask, clamp)                                                                      \
+    HRESULT CVynSwitcherKeyFlyKeyFrameParameters::Get##Name(double* v) { return GetScaled(offset, 2, true, 1000.0, v); } \
+    HRESULT CVynSwitcherKeyFlyKeyFrameParameters::Set##Name(double v)                                               \
+    {                                                                                                                \
+        if (VynIsNaN(v))                                                                                             \
+            return kInvalid;                                                                                         \
+        int16_t n = int16_t(RoundDoubleToInt(CoordOf(mRoot).clamp(v) * 1000.0));                                    \
+        return SendField(mask, offset, 2, uint16_t(n));                                                              \
+    }
+VYN_KF_MASK(MaskTop, 52, 0x20000, clampMaskV)
+VYN_KF_MASK(MaskBottom, 54, 0x40000, clampMaskV)
+VYN_KF_MASK(MaskLeft, 56, 0x80000, clampMaskH)
+VYN_KF_MASK(MaskRight, 58, 0x100000, clampMaskH)
+#undef VYN_KF_MASK
+
+void CVynSwitcherKeyFlyKeyFrameParameters::HandleAtomKeyFlyKeyFrameParameters(const void* atom)
+{
+    const uint8_t* p = static_cast<const uint8_t*>(atom);
+    if (p[9] != mFly->GetKeyerIndex() || p[10] != mNumber)
+        return;
+    // Opacity and the mask edges are stored, not notified.
+    static const Watched w[] = {{12, 4, C("fszx")}, {16, 4, C("fszy")}, {20, 4, C("fpsx")}, {24, 4, C("fpsy")},
+                                {28, 4, C("frot")}, {32, 2, C("fbwo")}, {34, 2, C("fbwi")}, {36, 1, C("fbso")},
+                                {37, 1, C("fbsi")}, {38, 1, C("fbbs")}, {39, 1, C("fbbp")}, {42, 2, C("fbhu")},
+                                {44, 2, C("fbst")}, {46, 2, C("fblm")}, {48, 2, C("fbld")}, {50, 1, C("fbla")}};
+    StoreAndNotify(mCache, atom, mSubscribers, w);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Fly parameters
+
+CVynSwitcherKeyFlyParameters::CVynSwitcherKeyFlyParameters(CVynSwitcherKey* key, VynVideoRoot* root)
+    : CVynKeyObjectBase(key, root)
+{
+    mKeyFrameA.reset(new CVynSwitcherKeyFlyKeyFrameParameters(this, root, 1));
+    mKeyFrameB.reset(new CVynSwitcherKeyFlyKeyFrameParameters(this, root, 2));
+}
+
+CVynSwitcherKeyFlyParameters::~CVynSwitcherKeyFlyParameters()
+{
+    mKeyFrameB.reset();
+    mKeyFrameA.reset();
+}
+
+void CVynSwitcherKeyFlyParameters::Notify(uint32_t event, uint32_t keyFrame)
+{
+    mSubscribers.NotifyAll([event, keyFrame](IVynSwitcherKeyFlyParametersCallback* cb) { cb->Notify(event, keyFrame); });
+}
+
+HRESULT CVynSwitcherKeyFlyParameters::SendDVE(uint32_t mask, size_t stateOffset, uint32_t value)
+{
+    unsigned width = stateOffset == 64 ? 1 : 4;
+    return SendMessage<TyvAtomChangeKeyDVEAndFlyParameters>(
+        mRoot,
+        [&](TyvAtomChangeKeyDVEAndFlyParameters* a) {
+            a->Set_me_index(BlockIndex());
+            a->Set_key_index(KeyIndex());
+            StoreWidth(a->Bytes() + stateOffset + 4, width, value);
+        },
+        mask);
+}
+
+HRESULT CVynSwitcherKeyFlyParameters::GetFly(bool* v)
+{
+    if (!v)
+        return kNull;
+    *v = mBasic.U8(13) != 0;
+    return kOK;
+}
+HRESULT CVynSwitcherKeyFlyParameters::SetFly(bool v)
+{
+    return SendMessage<TyvAtomChangeKeyType>(mRoot, [&](TyvAtomChangeKeyType* a) {
+        a->Set_me_index(BlockIndex());
+        a->Set_key_index(KeyIndex());
+        a->Set_fly_enabled(v ? 1 : 0);
+    }, 0x02);
+}
+HRESULT CVynSwitcherKeyFlyParameters::GetCanFly(bool* v)
+{
+    if (!v)
+        return kNull;
+    *v = mBasic.U8(12) != 0;
+    return kOK;
+}
+HRESULT CVynSwitcherKeyFlyParameters::GetRate(uint32_t* v)
+{
+    if (!v)
+        return kNull;
+    *v = mDVE.U8(64);
+    return kOK;
+}
+HRESULT CVynSwitcherKeyFlyParameters::SetRate(uint32_t v)
+{
+    if (v > 255)
+        return kInvalid;
+    return SendDVE(0x2000000, 64, v);
+}
+
+#define VYN_FLY_GET(Name, offset, isSigned, scale)                                                                  \
+    HRESULT CVynSwitcherKeyFlyParameters::Get##Name(double* v)                                                      \
+    {                                                                                                                \
+        if (!v)                                                                                                      \
+            return kNull;                                                                                            \
+        uint32_t raw = mDVE.U32(offset);                                                                             \
+        *v = (isSigned ? double(int32_t(raw)) : double(raw)) / scale;                                               \
+        return kOK;                                                                                                  \
+    }
+VYN_FLY_GET(SizeX, 12, false, 1000.0)
+VYN_FLY_GET(SizeY, 16, false, 1000.0)
+VYN_FLY_GET(PositionX, 20, true, 1000.0)
+VYN_FLY_GET(PositionY, 24, true, 1000.0)
+VYN_FLY_GET(Rotation, 28, true, 10.0)
+#undef VYN_FLY_GET
+
+HRESULT CVynSwitcherKeyFlyParameters::SetSizeX(double v)
+{
+    uint32_t n;
+    return ScaledSize(v, 1000.0, n) ? SendDVE(0x01, 12, n) : kInvalid;
+}
+HRESULT CVynSwitcherKeyFlyParameters::SetSizeY(double v)
+{
+    uint32_t n;
+    return ScaledSize(v, 1000.0, n) ? SendDVE(0x02, 16, n) : kInvalid;
+}
+HRESULT CVynSwitcherKeyFlyParameters::SetPositionX(double v)
+{
+    int32_t n;
+    return Scaled(v, 1000.0, n) ? SendDVE(0x04, 20, uint32_t(n)) : kInvalid;
+}
+HRESULT CVynSwitcherKeyFlyParameters::SetPositionY(double v)
+{
+    int32_t n;
+    return Scaled(v, 1000.0, n) ? SendDVE(0x08, 24, uint32_t(n)) : kInvalid;
+}
+HRESULT CVynSwitcherKeyFlyParameters::SetRotation(double v)
+{
+    if (!mCanRotate.load())
+        return kFail;
+    int32_t n;
+    return Scaled(v, 10.0, n) ? SendDVE(0x10, 28, uint32_t(n)) : kInvalid;
+}
+HRESULT CVynSwitcherKeyFlyParameters::GetCanScaleUp(bool* v)
+{
+    if (!v)
+        return kNull;
+    std::lock_guard<std::mutex> lock(mCapsMutex);
+    *v = mCanScaleUp.load();
+    return kOK;
+}
+HRESULT CVynSwitcherKeyFlyParameters::GetCanRotate(bool* v)
+{
+    if (!v)
+        return kNull;
+    std::lock_guard<std::mutex> lock(mCapsMutex);
+    *v = mCanRotate.load();
+    return kOK;
+}
+
+HRESULT CVynSwitcherKeyFlyParameters::SendReset(uint32_t size)
+{
+    bool rotate = mCanRotate.load();
+    return SendMessage<TyvAtomChangeKeyDVEAndFlyParameters>(
+        mRoot,
+        [&](TyvAtomChangeKeyDVEAndFlyParameters* a) {
+            a->Set_me_index(BlockIndex());
+            a->Set_key_index(KeyIndex());
+            a->Set_size_x(size);
+            a->Set_size_y(size);
+        },
+        rotate ? 0x1Fu : 0x0Fu);
+}
+
+HRESULT CVynSwitcherKeyFlyParameters::IsKeyFrameStored(uint32_t keyFrame, bool* stored)
+{
+    if (!stored)
+        return kNull;
+    if (keyFrame == kKeyFrameFull || InfinityPosition(keyFrame) >= 0) {
+        *stored = true;
+        return kOK;
+    }
+    if (keyFrame == kKeyFrameA || keyFrame == kKeyFrameB) {
+        *stored = mState.U8(keyFrame == kKeyFrameA ? 10 : 11) != 0;
+        return kOK;
+    }
+    return kInvalid;
+}
+
+HRESULT CVynSwitcherKeyFlyParameters::SendKeyFrameNumber(bool store, uint32_t keyFrame)
+{
+    if (keyFrame == 0 || (keyFrame & ~(kKeyFrameA | kKeyFrameB)) != 0)
+        return kInvalid;
+    uint8_t number = uint8_t(keyFrame >> 11);
+    auto fill = [&](auto* a) {
+        a->Set_me_index(BlockIndex());
+        a->Set_key_index(KeyIndex());
+        a->Set_key_frame(number);
+    };
+    return store ? SendMessage<TyvAtomSetKeyFlyKeyFrame>(mRoot, fill) : SendMessage<TyvAtomResetKeyFlyKeyFrame>(mRoot, fill);
+}
+HRESULT CVynSwitcherKeyFlyParameters::StoreAsKeyFrame(uint32_t keyFrame) { return SendKeyFrameNumber(true, keyFrame); }
+HRESULT CVynSwitcherKeyFlyParameters::ClearKeyFrame(uint32_t keyFrame) { return SendKeyFrameNumber(false, keyFrame); }
+
+HRESULT CVynSwitcherKeyFlyParameters::RunToKeyFrame(uint32_t keyFrame)
+{
+    uint8_t target = 0, position = 0, mask = 0;
+    int p = InfinityPosition(keyFrame);
+    if (keyFrame == kKeyFrameA)
+        target = 1;
+    else if (keyFrame == kKeyFrameB)
+        target = 2;
+    else if (keyFrame == kKeyFrameFull)
+        target = 3;
+    else if (p >= 0) {
+        target = 4;
+        position = uint8_t(p);
+        mask = 0x02;
+    } else
+        return kInvalid;
+    return SendMessage<TyvAtomRunFlyKey>(mRoot, [&](TyvAtomRunFlyKey* a) {
+        a->Set_me_index(BlockIndex());
+        a->Set_key_index(KeyIndex());
+        a->Set_key_frame(target);
+        a->Set_run_infinity_index(position);
+    }, mask);
+}
+
+HRESULT CVynSwitcherKeyFlyParameters::IsAtKeyFrames(uint32_t* keyFrames)
+{
+    if (!keyFrames)
+        return kNull;
+    *keyFrames = mState.Read([](const uint8_t* p) {
+        uint32_t v = 0;
+        if (p[14] & 1)
+            v |= kKeyFrameA;
+        if (p[14] & 2)
+            v |= kKeyFrameB;
+        if (p[14] & 4)
+            v |= kKeyFrameFull;
+        if ((p[14] & 8) && p[15] <= 9)
+            v |= 2u << p[15];
+        return v;
+    });
+    return kOK;
+}
+
+HRESULT CVynSwitcherKeyFlyParameters::GetKeyFrameParameters(uint32_t keyFrame,
+                                                            IVynSwitcherKeyFlyKeyFrameParameters** parameters)
+{
+    if (!parameters)
+        return kNull;
+    CVynSwitcherKeyFlyKeyFrameParameters* frame = nullptr;
+    if (keyFrame == kKeyFrameA)
+        frame = mKeyFrameA.get();
+    else if (keyFrame == kKeyFrameB)
+        frame = mKeyFrameB.get();
+    else
+        return kInvalid;
+    frame->AddRef();
+    *parameters = frame;
+    return kOK;
+}
+
+HRESULT CVynSwitcherKeyFlyParameters::IsRunning(bool* running, uint32_t* keyFrame)
+{
+    if (!running || !keyFrame)
+        return kNull;
+    uint8_t state = 0, position = 0;
+    mState.Read([&](const uint8_t* p) {
+        state = p[12];
+        position = p[13];
+        return 0;
+    });
+    switch (state) {
+    case 0:
+        *running = false;
+        return kOK;
+    case 1:
+        *keyFrame = kKeyFrameA;
+        break;
+    case 2:
+        *keyFrame = kKeyFrameB;
+        break;
+    case 3:
+        *keyFrame = kKeyFrameFull;
+        break;
+    case 4:
+        if (position > 9)
+            return kFail;
+        *keyFrame = 2u << position;
+        break;
+    default:
+        return kFail;
+    }
+    *running = true;
+    return kOK;
+}
+
+void CVynSwitcherKeyFlyParameters::HandleAtomKeyDVEAndFlyParameters(const void* atom)
+{
+    static const Watched w[] = {{12, 4, C("szxC")}, {16, 4, C("szyC")}, {20, 4, C("psxC")},
+                                {24, 4, C("psyC")}, {28, 4, C("rotC")}, {64, 1, C("rteC")}};
+    uint8_t old[68];
+    mDVE.Store(atom, old);
+    const uint8_t* now = static_cast<const uint8_t*>(atom);
+    for (const Watched& f : w)
+        if (FieldValue(old, f) != FieldValue(now, f))
+            Notify(f.event, 0);
+}
+
+void CVynSwitcherKeyFlyParameters::HandleAtomKeyBasicParameters(const void* atom)
+{
+    uint8_t old[28];
+    mBasic.Store(atom, old);
+    const uint8_t* now = static_cast<const uint8_t*>(atom);
+    if (old[13] != now[13])
+        Notify(C("flyC"), 0);
+    if (old[12] != now[12])
+        Notify(C("cflC"), 0);
+}
+
+void CVynSwitcherKeyFlyParameters::HandleAtomKeyFlyState(const void* atom)
+{
+    uint8_t old[16];
+    mState.Store(atom, old);
+    const uint8_t* now = static_cast<const uint8_t*>(atom);
+    if (old[10] != now[10])
+        Notify(C("kfsC"), kKeyFrameA);
+    if (old[11] != now[11])
+        Notify(C("kfsC"), kKeyFrameB);
+    if (old[12] != now[12] || (now[12] == 4 && old[13] != now[13]))
+        Notify(C("rngC"), 0);
+    if (old[14] != now[14] || ((now[14] & 8) && old[15] != now[15]))
+        Notify(C("akfC"), 0);
+}
+
+void CVynSwitcherKeyFlyParameters::HandleAtomCapabilitiesDVE(const void* atom)
+{
+    const uint8_t* p = static_cast<const uint8_t*>(atom);
+    if (Get16(p, 0) < 12)
+        return;
+    std::lock_guard<std::mutex> lock(mCapsMutex);
+    mCanRotate = p[8] != 0;
+    mCanScaleUp = p[9] != 0;
+}
+
+void CVynSwitcherKeyFlyParameters::HandleAtomKeyFlyKeyFrameParameters(const void* atom)
+{
+    mKeyFrameA->HandleAtomKeyFlyKeyFrameParameters(atom);
+    mKeyFrameB->HandleAtomKeyFlyKeyFrameParameters(atom);
+}
