@@ -11,6 +11,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QVariant>
+#include <QVector>
 
 #include <functional>
 #include <string>
@@ -42,6 +43,12 @@ inline bool waitUntil(const std::function<bool()>& done, int ms = 3000)
 
 inline QString variantText(const QVariant& v)
 {
+    if (v.userType() == qMetaTypeId<QVector<double>>()) {
+        QStringList values;
+        for (double d : v.value<QVector<double>>())
+            values << QVariant(d).toString();
+        return "[" + values.join(' ') + "]";
+    }
     switch (v.userType()) {
     case QMetaType::Bool:
         return v.toBool() ? "true" : "false";

@@ -1,0 +1,155 @@
+// Classic audio wrappers bound to a real root, loaded at run time and connected to the
+// simulated switcher that answers the audio commands and streams levels.
+#include "APIAudio.h"
+#include "AudioAnswers.h"
+#include "InitialState.h"
+#include "PlatformPaths.h"
+#include "SimSwitcher.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <dlfcn.h>
+#include <memory>
+#include <string>
+
+namespace {
+
+uint32_t C(const char (&s)[5]) { return VynFourCC(s); }
+
+// The library as the control program finds it: the platform path of the API bundle.
+IVynSwitcherDiscovery* loadDiscovery(std::string& where)
+{
+    setenv(Vyn::Platform::environmentVariable(Vyn::Platform::Location::ApiBundle), IXOR_API_MODULE, 0);
+    where = Vyn::Platform::path(Vyn::Platform::Location::ApiBundle);
+    void* handle = dlopen(where.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle)
+        return nullptr;
+    auto entry = reinterpret_cast<VynSwitcherDiscoveryInstanceFunc>(dlsym(handle, kVynSwitcherDiscoveryEntryPoint));
+    return entry ? entry() : nullptr;
+}
+
+class Receiver : public QObject {
+    Q_OBJECT
+public slots:
+    void onInputGain(double gain) { inputGains.push_back(gain); }
+    void onFollow(bool follow) { follows.push_back(follow); }
+    void onMixOption(VynSwitcherAudioMixOption option) { options.push_back(option); }
+    void onInputLevel(double left, double right, double, double) { inputLevels.push_back({left, right}); }
+    void onMixerLevel(double, double, double, double) { ++mixerLevels; }
+
+public:
+    std::vector<double> inputGains;
+    std::vector<bool> follows;
+    std::vector<uint32_t> options;
+    std::vector<std::pair<double, double>> inputLevels;
+    int mixerLevels = 0;
+};
+
+TEST(AudioOnSimulator, SettersReachTheSwitcherEchoesComeBackAndMetersFlow)
+{
+    ensureApplication();
+    const sim::Topology topology = sim::Topology::Large();
+    sim::SimSwitcher s(topology);
+    sim::InstallRootAnswers(s);
+    ASSERT_TRUE(s.Start()) << s.error();
+    sim::SimAudioAnswers answers(s, topology);
+    std::string where;
+    IVynSwitcherDiscovery* discovery = loadDiscovery(where);
+    ASSERT_NE(discovery, nullptr) << "cannot load " << where << ": " << dlerror();
+    const std::string address = "127.0.0.1:" + std::to_string(s.port());
+    CFStringRef text = CFStringCreateWithCString(nullptr, address.c_str(), kCFStringEncodingUTF8);
+    IVynSwitcher* root = nullptr;
+    uint32_t reason = 0;
+    const HRESULT connected = discovery->ConnectTo(text, &root, &reason);
+    CFRelease(text);
+    discovery->Release();
+    ASSERT_EQ(connected, S_OK) << "failure reason " << reason;
+
+    IVynSwitcherAudioMixer* mixer = nullptr;
+    ASSERT_EQ(root->QueryInterface(IID_IVynSwitcherAudioMixer, reinterpret_cast<LPVOID*>(&mixer)), S_OK);
+    IVynSwitcherAudioInputIterator* it = nullptr;
+    ASSERT_EQ(mixer->CreateIterator(IID_IVynSwitcherAudioInputIterator, reinterpret_cast<LPVOID*>(&it)), S_OK);
+    IVynSwitcherAudioInput* input = nullptr;
+    ASSERT_EQ(it->Next(&input), S_OK);
+    it->Release();
+    {
+        APIAudioMixer wm;
+        wm.setInterface(mixer);
+        APIAudioInput wi(input);
+        Receiver r;
+        ASSERT_TRUE(QObject::connect(&wi, SIGNAL(gainChanged(double)), &r, SLOT(onInputGain(double))));
+        ASSERT_TRUE(QObject::connect(&wi, SIGNAL(mixOptionChanged(VynSwitcherAudioMixOption)), &r,
+                                     SLOT(onMixOption(VynSwitcherAudioMixOption))));
+        ASSERT_TRUE(QObject::connect(&wi, SIGNAL(levelNotification(double, double, double, double)), &r,
+                                     SLOT(onInputLevel(double, double, double, double))));
+        ASSERT_TRUE(QObject::connect(&wm, SIGNAL(followFadeToBlackChanged(bool)), &r, SLOT(onFollow(bool))));
+        ASSERT_TRUE(QObject::connect(&wm, SIGNAL(levelNotification(double, double, double, double)), &r,
+                                     SLOT(onMixerLevel(double, double, double, double))));
+        long long id = -1;
+        ASSERT_TRUE(wi.getAudioInputId(id));
+        EXPECT_GT(id, 0);
+
+        // The replay gives the state the switcher reported, directly.
+        wi.flush();
+        ASSERT_EQ(r.inputGains.size(), 1u);
+        ASSERT_EQ(r.options.size(), 1u);
+        double gain = 1;
+        ASSERT_TRUE(wi.getGain(gain));
+        EXPECT_EQ(r.inputGains[0], gain);
+        r.inputGains.clear();
+
+        // A setter slot: the change message reaches the switcher, its echo comes back queued.
+        ASSERT_TRUE(wi.setGain(-6));
+        sim::RecordedAtom sent;
+        ASSERT_TRUE(s.WaitForAtom(C("CAMI"), std::chrono::milliseconds(3000), &sent));
+        ASSERT_TRUE(waitUntil([&] { return !r.inputGains.empty(); })) << "no gainChanged";
+        EXPECT_NEAR(r.inputGains.back(), -6.0, 0.01);
+        ASSERT_TRUE(wi.getGain(gain));
+        EXPECT_NEAR(gain, -6.0, 0.01);
+
+        ASSERT_TRUE(wm.setProgramOutFollowFadeToBlack(true));
+        ASSERT_TRUE(waitUntil([&] { return !r.follows.empty(); })) << "no followFadeToBlackChanged";
+        EXPECT_TRUE(r.follows.back());
+        bool follow = false;
+        ASSERT_TRUE(wm.getProgramOutFollowFadeToBlack(follow));
+        EXPECT_TRUE(follow);
+
+        // Meters while level notifications are on.
+        EXPECT_TRUE(r.inputLevels.empty());
+        ASSERT_TRUE(wm.setAllLevelNotificationsEnable(true));
+        ASSERT_TRUE(waitUntil([&] { return r.inputLevels.size() >= 3 && r.mixerLevels >= 3; })) << "no meters";
+        EXPECT_NEAR(r.inputLevels.back().first, -6.02, 0.01); // the simulator's reading, in dB
+        ASSERT_TRUE(wm.setAllLevelNotificationsEnable(false));
+        ASSERT_TRUE(s.WaitUntil(
+            [&] {
+                for (auto& a : s.atoms(C("SALN")))
+                    if (a.bytes.size() == 12 && a.bytes[8] == 0)
+                        return true;
+                return false;
+            },
+            std::chrono::milliseconds(3000)));
+
+        // Unbound in the middle of a stream of levels: nothing more arrives.
+        ASSERT_TRUE(wm.setAllLevelNotificationsEnable(true));
+        const size_t before = r.inputLevels.size();
+        ASSERT_TRUE(waitUntil([&] { return r.inputLevels.size() >= before + 2; }));
+        wi.setInterface(nullptr);
+        QCoreApplication::processEvents(); // what was queued before the unbind
+        const size_t after = r.inputLevels.size();
+        const int mixerBefore = r.mixerLevels;
+        ASSERT_TRUE(waitUntil([&] { return r.mixerLevels >= mixerBefore + 3; }));
+        EXPECT_EQ(r.inputLevels.size(), after);
+        wm.setAllLevelNotificationsEnable(false);
+        wm.setInterface(nullptr);
+    }
+    input->Release();
+    mixer->Release();
+    root->Release();
+}
+
+} // namespace
+
+#include "test_audio_sim.moc"
