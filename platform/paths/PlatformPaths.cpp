@@ -52,6 +52,9 @@ const std::vector<Entry>& table()
          {"setup/plugins"}, "lib/ixor/setup-plugins", "ixor/setup-plugins"},
         {Location::Resources, "IXOR_RESOURCES_DIR", {"../share/ixor/resources"}, {"resources"},
          "share/ixor/resources", "ixor/resources"},
+        {Location::Translations, "IXOR_TRANSLATIONS_DIR", {"../Translations"}, {}, "share/ixor/translations", "ixor/translations"},
+        {Location::SetupUtility, "IXOR_SETUP_UTILITY", {"ixor-setup"}, {"setup/host/ixor-setup"}, "bin/ixor-setup", "ixor/ixor-setup"},
+        {Location::ControlProgram, "IXOR_CONTROL_PROGRAM", {"ixor-control"}, {"control/ixor-control"}, "bin/ixor-control", "ixor/ixor-control"},
     };
     return t;
 }

@@ -18,6 +18,9 @@ enum class Location {
     StreamingEncoderDriver, // the streaming-encoder driver in application support
     SetupPlugins,           // the setup utility's plug-in folder
     Resources,              // bundled resources (fonts, images, settings files)
+    Translations,           // the control program's translations (switchers_<code>.qm)
+    SetupUtility,           // the setup utility's executable (ixor-setup)
+    ControlProgram,         // the control program's executable (ixor-control)
 };
 
 // The environment variable that overrides a location (for example IXOR_API_BUNDLE).

@@ -1,0 +1,188 @@
+// What follows a switcher, through the API library loaded at run time and the simulated switcher:
+// the footer's Camera tab, the capability queries and the frame rate. The library's roots do not
+// offer camera control yet, so a switcher that has it is a test double.
+#include "FakeInterfaces.h"
+#include "InitialState.h"
+#include "MainHeaderFooter.h"
+#include "PlatformPaths.h"
+#include "Settings.h"
+#include "ShellStandins.h"
+#include "ShellTestSupport.h"
+#include "SimSwitcher.h"
+#include "SwitcherCapabilities.h"
+#include "SwitcherFrameRate.h"
+#include "Tabs.h"
+
+#include <QApplication>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <dlfcn.h>
+#include <memory>
+#include <string>
+
+namespace {
+
+QApplication& app()
+{
+    static int argc = 1;
+    static char name[] = "shell-sim";
+    static char* argv[] = {name, nullptr};
+    static QTemporaryDir* config = new QTemporaryDir;
+    static QApplication* a = [] {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config->path());
+        return new QApplication(argc, argv);
+    }();
+    return *a;
+}
+
+IVynSwitcherDiscovery* loadDiscovery()
+{
+    setenv(Vyn::Platform::environmentVariable(Vyn::Platform::Location::ApiBundle), IXOR_API_MODULE, 0);
+    const std::string where = Vyn::Platform::path(Vyn::Platform::Location::ApiBundle);
+    void* handle = dlopen(where.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle)
+        return nullptr;
+    auto entry = reinterpret_cast<VynSwitcherDiscoveryInstanceFunc>(dlsym(handle, kVynSwitcherDiscoveryEntryPoint));
+    return entry ? entry() : nullptr;
+}
+
+// A simulated switcher and the library's root connected to it.
+struct Connected {
+    explicit Connected(sim::Topology topology) : sim(std::move(topology))
+    {
+        sim::InstallRootAnswers(sim);
+        if (!sim.Start())
+            return;
+        IVynSwitcherDiscovery* discovery = loadDiscovery();
+        if (!discovery)
+            return;
+        const std::string address = "127.0.0.1:" + std::to_string(sim.port());
+        CFStringRef text = CFStringCreateWithCString(nullptr, address.c_str(), kCFStringEncodingUTF8);
+        uint32_t reason = 0;
+        if (discovery->ConnectTo(text, &root, &reason) != S_OK)
+            root = nullptr;
+        CFRelease(text);
+        discovery->Release();
+    }
+    ~Connected()
+    {
+        if (root)
+            root->Release();
+        sim.Stop();
+    }
+    sim::SimSwitcher sim;
+    IVynSwitcher* root = nullptr;
+};
+
+TEST(FooterOnSimulator, CameraTabFollowsTheSwitchersCameraControl)
+{
+    app();
+    Settings* settings = Settings::getInstance();
+    settings->clear();
+    MainFooter footer;
+    Tabs* tabs = footer.tabs();
+    QAbstractButton* camera = footer.tabButtons()[MainFooter::CameraTab];
+
+    // A switcher with camera control: the tab is there, and its page can be the current one.
+    Fake_IVynSwitcher withCamera;
+    Fake_IVynSwitcher cameraControl; // stands for the camera-control object
+    withCamera.answerQuery(IID_IVynSwitcherCameraControl, static_cast<IVynSwitcher*>(&cameraControl));
+    footer.setSwitcher(&withCamera);
+    EXPECT_EQ(tabs->count(), 4);
+    EXPECT_EQ(tabs->indexOfTab(camera), 3);
+    tabs->activate(3);
+    EXPECT_EQ(settings->getCurrentTabIndex(), 3);
+    EXPECT_EQ(footer.streamIndicator()->switcher(), &withCamera);
+    EXPECT_EQ(footer.recordIndicator()->switcher(), &withCamera);
+    footer.setSwitcher(nullptr);
+    EXPECT_EQ(footer.streamIndicator()->switcher(), nullptr);
+    EXPECT_EQ(tabs->count(), 4);
+
+    {
+        // The simulated switcher without camera control: the tab goes, and the remembered
+        // Camera page falls back to the first.
+        sim::Topology t = sim::Topology::T0();
+        t.cameraControl = false;
+        Connected without(t);
+        ASSERT_NE(without.root, nullptr);
+        footer.setSwitcher(without.root);
+        EXPECT_EQ(tabs->count(), 3);
+        EXPECT_EQ(tabs->indexOfTab(camera), -1);
+        EXPECT_FALSE(camera->isVisible());
+        EXPECT_EQ(settings->getCurrentTabIndex(), 0);
+        EXPECT_EQ(tabs->currentIndex(), 0);
+        EXPECT_EQ(footer.recordIndicator()->switcher(), without.root);
+        footer.setSwitcher(nullptr);
+        EXPECT_EQ(tabs->count(), 3);
+    }
+
+    // It comes back at the end for the next switcher that has it; the stored page is shown.
+    settings->setCurrentTabIndex(2);
+    footer.setSwitcher(&withCamera);
+    EXPECT_EQ(tabs->count(), 4);
+    EXPECT_EQ(tabs->indexOfTab(camera), 3);
+    EXPECT_EQ(tabs->currentIndex(), 2);
+    footer.setSwitcher(nullptr);
+    // Every reference the footer took of the camera-control answer went back.
+    EXPECT_EQ(cameraControl.refs(), 1);
+}
+
+TEST(CapabilitiesOnSimulator, CountsWhatTheSwitcherHas)
+{
+    app();
+    Connected large(sim::Topology::Large());
+    ASSERT_NE(large.root, nullptr);
+    EXPECT_TRUE(SwitcherCapabilities::HasMultiView(large.root));
+    EXPECT_TRUE(SwitcherCapabilities::HasDownstreamKeys(large.root));
+    EXPECT_EQ(SwitcherCapabilities::DownstreamKeyCount(large.root), 2u);
+    EXPECT_EQ(SwitcherCapabilities::MediaPlayerCount(large.root), 2u);
+
+    Connected small(sim::Topology::T0());
+    ASSERT_NE(small.root, nullptr);
+    EXPECT_FALSE(SwitcherCapabilities::HasMultiView(small.root));
+    EXPECT_FALSE(SwitcherCapabilities::HasDownstreamKeys(small.root));
+    EXPECT_EQ(SwitcherCapabilities::DownstreamKeyCount(small.root), 0u);
+    EXPECT_EQ(SwitcherCapabilities::MediaPlayerCount(small.root), 0u);
+
+    const VideoModeRow* out = &kVideoModes[0];
+    ASSERT_TRUE(VideoMode(small.root, out));
+    EXPECT_EQ(out->mode, VynFourCC("10i0"));
+    const VideoModeRow* untouched = &kVideoModes[3];
+    EXPECT_FALSE(VideoMode(nullptr, untouched));
+    EXPECT_EQ(untouched, &kVideoModes[3]);
+}
+
+TEST(FrameRateOnSimulator, ReportsOnlyChangesOfTheBaseRate)
+{
+    app();
+    Connected c(sim::Topology::T0()); // 1080i50
+    ASSERT_NE(c.root, nullptr);
+    SwitcherFrameRate rate;
+    EXPECT_EQ(rate.getFrameRate(), -1);
+    QSignalSpy changes(&rate, &SwitcherFrameRate::frameRateChanged);
+    rate.setSwitcher(c.root);
+    EXPECT_EQ(rate.getFrameRate(), 25);
+    ASSERT_EQ(changes.count(), 1);
+
+    c.sim.SendAtom(sim::BuildCoreVideoMode(7)); // 1080i59.94
+    ASSERT_TRUE(runEventsUntil([&] { return changes.count() == 2; }));
+    EXPECT_EQ(changes.last().at(0).toInt(), 30);
+    EXPECT_EQ(rate.getFrameRate(), 30);
+
+    c.sim.SendAtom(sim::BuildCoreVideoMode(11)); // 1080p29.97: the same base rate
+    c.sim.SendAtom(sim::BuildCoreVideoMode(5));  // 720p59.94: the same base rate
+    c.sim.SendAtom(sim::BuildCoreVideoMode(10)); // 1080p25: back to 25, which ends the wait
+    ASSERT_TRUE(runEventsUntil([&] { return changes.count() == 3; }));
+    EXPECT_EQ(changes.last().at(0).toInt(), 25);
+    QString text;
+    rate.rateToString(62, text);
+    EXPECT_EQ(text, QStringLiteral("2:12"));
+    rate.setSwitcher(nullptr);
+}
+
+} // namespace
