@@ -11,6 +11,11 @@
 #include <new>
 #include <unistd.h>
 
+// Earlier root interfaces, present when the compatibility part is linked in.
+VynRootAdapters* VynCreateRootAdapters(IVynSwitcher* root) __attribute__((weak));
+void VynDestroyRootAdapters(VynRootAdapters* adapters) __attribute__((weak));
+IUnknown* VynFindRootAdapter(VynRootAdapters* adapters, REFIID iid) __attribute__((weak));
+
 using vyn_wire::HostU16;
 using vyn_wire::HostU32;
 using vyn_wire::U8;
@@ -66,7 +71,12 @@ HRESULT CVynSwitcherPrivate::GetStreamingNetworkInterface(uint32_t* v) { return 
 // ---------------------------------------------------------------------------------------------
 // Construction, lifetime, teardown
 
-CVynSwitcher::CVynSwitcher() { ++gLiveRoots; }
+CVynSwitcher::CVynSwitcher()
+{
+    ++gLiveRoots;
+    if (VynCreateRootAdapters)
+        mCompatAdapters = VynCreateRootAdapters(this);
+}
 
 CVynSwitcher* CVynSwitcher::CreateInstance()
 {
@@ -195,6 +205,9 @@ CVynSwitcher::~CVynSwitcher()
     mSaveRecall.reset();
     mMfgTest.reset();
     mTransferQueue.reset();
+    if (mCompatAdapters && VynDestroyRootAdapters)
+        VynDestroyRootAdapters(mCompatAdapters);
+    mCompatAdapters = nullptr;
     // mSubscribers goes last (member order), releasing every callback still registered.
 }
 
@@ -553,6 +566,8 @@ HRESULT CVynSwitcher::QueryInterface(REFIID iid, LPVOID* out)
         found = static_cast<IVynSwitcher*>(this);
     } else if (VynIsEqualIID(iid, IID_IVynSwitcherPrivate)) {
         found = &mPrivate;
+    } else if (mCompatAdapters && VynFindRootAdapter && VynFindRootAdapter(mCompatAdapters, iid)) {
+        found = VynFindRootAdapter(mCompatAdapters, iid);
     } else {
         // Switcher-wide objects answer with their own interface once their classes exist; the
         // object decides through its QueryInterface whether it serves the id.

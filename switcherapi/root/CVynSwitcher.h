@@ -20,6 +20,7 @@
 #include <vector>
 
 class CVynSwitcher;
+struct VynRootAdapters;
 
 // The private interface's own table, pointing back to the root.
 class CVynSwitcherPrivate final : public IVynSwitcherPrivate {
@@ -457,4 +458,6 @@ private:
     std::atomic<bool> mProductInfoReceived{false};
 
     std::function<HRESULT(const uint8_t*, uint16_t)> mSendHook;
+    // Adapters serving the earlier root interfaces; null when that part is not linked in.
+    VynRootAdapters* mCompatAdapters = nullptr;
 };
