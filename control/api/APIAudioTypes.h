@@ -12,3 +12,5 @@ typedef uint32_t VynSwitcherVeltrixAudioInputConfiguration;
 typedef uint32_t VynSwitcherVeltrixAudioAnalogInputLevel;
 typedef uint32_t VynSwitcherVeltrixAudioEqualizerBandShape;
 typedef uint32_t VynSwitcherVeltrixAudioEqualizerBandFrequencyRange;
+
+typedef uint32_t VynSwitcherMixMinusOutputAudioMode; // a two-bit value
