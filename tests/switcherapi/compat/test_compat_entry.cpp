@@ -1,12 +1,17 @@
 // The earlier entry points of the built module: each gives its own discovery object answering its
 // own release, and its ConnectTo hands out the root adapter of that release.
+#include "InitialState.h"
 #include "SimSwitcher.h"
 #include "VynSwitcherRootCompatAPI.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <dlfcn.h>
+#include <mutex>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -148,5 +153,105 @@ INSTANTIATE_TEST_SUITE_P(AllReleases, EntryPoints, ::testing::ValuesIn(kVersions
                          [](const ::testing::TestParamInfo<Version>& info) {
                              return std::string(info.param.entry + sizeof("GetVynSwitcherDiscoveryInstance_") - 1);
                          });
+
+// Old callbacks that record what reaches them on the dispatch thread.
+struct EventLog {
+    std::mutex mu;
+    std::condition_variable cv;
+    std::vector<std::pair<uint32_t, uint32_t>> seen;
+    void Add(uint32_t a, uint32_t b)
+    {
+        std::lock_guard<std::mutex> l(mu);
+        seen.push_back({a, b});
+        cv.notify_all();
+    }
+    bool WaitFor(uint32_t a)
+    {
+        std::unique_lock<std::mutex> l(mu);
+        return cv.wait_for(l, std::chrono::seconds(3), [&] {
+            for (auto& e : seen)
+                if (e.first == a)
+                    return true;
+            return false;
+        });
+    }
+};
+struct OldV4 : IVynSwitcherCallback_v4_0, EventLog {
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, LPVOID*) override { return E_NOINTERFACE; }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    HRESULT STDMETHODCALLTYPE PropertyChanged(uint32_t id, uint32_t v) override { Add(id, v); return S_OK; }
+    HRESULT STDMETHODCALLTYPE SwitcherDisconnected(uint32_t e, uint32_t v) override { Add(e, v); return S_OK; }
+};
+struct OldV6 : IVynSwitcherCallback_v6_4_1, EventLog {
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, LPVOID*) override { return E_NOINTERFACE; }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    HRESULT STDMETHODCALLTYPE Notify(uint32_t e, uint32_t v) override { Add(e, v); return S_OK; }
+};
+
+template <class Root> Root* ConnectOld(const Version& v, sim::SimSwitcher& s)
+{
+    IUnknown* discovery = CallEntry(v.entry);
+    if (!discovery)
+        return nullptr;
+    std::string address = "127.0.0.1:" + std::to_string(s.port());
+    CFStringRef text = CFStringCreateWithCString(nullptr, address.c_str(), kCFStringEncodingUTF8);
+    IUnknown* root = nullptr;
+    uint32_t reason = 0;
+    HRESULT result = v.connect(discovery, text, &root, &reason);
+    CFRelease(text);
+    discovery->Release();
+    return result == S_OK ? static_cast<Root*>(root) : nullptr;
+}
+
+constexpr uint32_t C(const char (&s)[5]) { return VynFourCC(s); }
+
+// A change of the down-converted SD method reaches v6_4_1 as "sedc" and v4_0 as "dcmd".
+TEST(OldRootCallbacks, DownConverterChangeReachesBothOldCallbackShapes)
+{
+    sim::Topology t = sim::Topology::T0(1);
+    t.sdMethodSelectable = true;
+    sim::SimSwitcher s(t);
+    sim::InstallRootAnswers(s);
+    ASSERT_TRUE(s.Start()) << s.error();
+    auto* v4 = ConnectOld<IVynSwitcher_v4_0>(kVersions[0], s);
+    ASSERT_NE(v4, nullptr);
+    IVynSwitcher_v6_4_1* v6 = nullptr; // the same root under another release
+    ASSERT_EQ(v4->QueryInterface(IID_IVynSwitcher_v6_4_1, reinterpret_cast<LPVOID*>(&v6)), S_OK);
+    OldV4 cb4;
+    OldV6 cb6;
+    ASSERT_EQ(v4->AddCallback(&cb4), S_OK);
+    ASSERT_EQ(v6->AddCallback(&cb6), S_OK);
+
+    uint32_t before = 0;
+    ASSERT_EQ(v6->GetDownConverterMode(&before), S_OK);
+    const uint32_t target = before == C("dcam") ? C("dclb") : C("dcam");
+    ASSERT_EQ(v6->SetDownConverterMode(target), S_OK);
+    EXPECT_TRUE(cb6.WaitFor(C("sedc")));
+    EXPECT_TRUE(cb4.WaitFor(C("dcmd")));
+    int64_t now = 0;
+    EXPECT_EQ(v4->GetInt(C("dcmd"), &now), S_OK);
+    EXPECT_EQ(now, static_cast<int64_t>(target));
+    // And back through the v4_0 property bag.
+    {
+        std::lock_guard<std::mutex> l(cb6.mu);
+        cb6.seen.clear();
+    }
+    ASSERT_EQ(v4->SetInt(C("dcmd"), before), S_OK);
+    EXPECT_TRUE(cb6.WaitFor(C("sedc")));
+    EXPECT_EQ(v4->GetInt(C("dcmd"), &now), S_OK);
+    EXPECT_EQ(now, static_cast<int64_t>(before));
+    {
+        std::lock_guard<std::mutex> l(cb6.mu);
+        for (auto& e : cb6.seen) // nothing outside the table
+            EXPECT_TRUE(e.first == C("sedc") || e.first == C("sevd") || e.first == C("sepw") || e.first == C("sedi"));
+    }
+    EXPECT_EQ(v4->RemoveCallback(&cb4), S_OK);
+    EXPECT_EQ(v6->RemoveCallback(&cb6), S_OK);
+    EXPECT_EQ(v6->RemoveCallback(&cb6), E_INVALIDARG);
+    v4->Release();
+    v6->Release();
+}
 
 } // namespace
