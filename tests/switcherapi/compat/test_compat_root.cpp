@@ -1,8 +1,12 @@
 // The earlier root interfaces against a recording root: forwarding, re-encoded down-converter
 // codes, the v4_0 property bag, the callback proxies and their maps, and the slot order.
+#include "CVynSwitcher.h"
 #include "CVynSwitcherRootAdapters.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
 
 #include <cstring>
 #include <memory>
@@ -476,6 +480,29 @@ TEST(SlotOrder, OldRootAndDiscoveryInterfaces)
     EXPECT_EQ(Slot(&IVynSwitcherDiscovery_v4_0::ConnectTo), 3u);
     EXPECT_EQ(Slot(&IVynSwitcherCallback_v4_0::PropertyChanged), 3u);
     EXPECT_EQ(Slot(&IVynSwitcherCallback_v4_0::SwitcherDisconnected), 4u);
+}
+
+// The real root holds its adapters: every version shares its count, and the last release through
+// an old version ends it.
+TEST(RealRoot, LastReleaseThroughAnOldVersionEndsTheRoot)
+{
+    const int before = CVynSwitcher::LiveRootsForTesting();
+    CVynSwitcher* root = CVynSwitcher::CreateInstance();
+    ASSERT_NE(root, nullptr);
+    IUnknown* v4 = nullptr;
+    IUnknown* v8 = nullptr;
+    ASSERT_EQ(root->QueryInterface(IID_IVynSwitcher_v4_0, reinterpret_cast<LPVOID*>(&v4)), S_OK);
+    ASSERT_EQ(v4->QueryInterface(IID_IVynSwitcher_v8_1_2, reinterpret_cast<LPVOID*>(&v8)), S_OK);
+    EXPECT_NE(v4, v8);
+    EXPECT_NE(v4, static_cast<IUnknown*>(static_cast<IVynSwitcher*>(root)));
+    EXPECT_EQ(root->Release(), 2u);
+    EXPECT_EQ(v8->Release(), 1u);
+    EXPECT_EQ(CVynSwitcher::LiveRootsForTesting(), before + 1);
+    EXPECT_EQ(v4->Release(), 0u);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (CVynSwitcher::LiveRootsForTesting() != before && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    EXPECT_EQ(CVynSwitcher::LiveRootsForTesting(), before);
 }
 
 } // namespace
