@@ -98,6 +98,10 @@ public:
         id = mIndex;
         return true;
     }
+    // Transfer queue: stops its thread (first step of the root's teardown), and fails what it
+    // holds when the connection is gone.
+    virtual void StopThreads() {}
+    virtual void ConnectionLost() {}
     // Media pool: its clips in index order (fixed once the media-player capabilities were handled).
     virtual size_t GetClipCount() { return 0; }
     virtual VynFeature* GetClip(size_t index)
