@@ -3,6 +3,7 @@
 #include "CatalogueAtoms.h"
 #include "KeyerAnswers.h"
 #include "SimSwitcher.h"
+#include "VeltrixAnswers.h"
 #include "VynProducts.h"
 
 #include <algorithm>
@@ -277,14 +278,6 @@ std::vector<Bytes> BuildInitialState(const Topology& t) {
     ByteWriter(amc).u8(8, t.audioInputs).u8(9, t.audioMonitorOut).u8(10, t.audioHeadphoneOut);
     out.push_back(amc);
   }
-  if (t.veltrixAudio) {
-    Bytes fac = MakeAtom("_FAC", 12);
-    ByteWriter(fac).u8(8, t.audioInputs).u8(9, t.audioHeadphoneOut);
-    out.push_back(fac);
-    add("_FEC", {{"frequency_limits[0].range", 0}, {"frequency_limits[0].low", 30}, {"frequency_limits[0].high", 395},
-                 {"frequency_limits[1].range", 1}, {"frequency_limits[1].low", 100}, {"frequency_limits[1].high", 1480}},
-        {}, {2});
-  }
 
   // Media pool: capabilities, one frame entry per still, the lock of the still store, then the
   // clips with their frame limits, status, audio and lock.
@@ -407,12 +400,8 @@ std::vector<Bytes> BuildInitialState(const Topology& t) {
         add("TMIP", {{"channel", channel}, {"input", t.inputs[i].id}, {"can_mute", 1}, {"device_mute", 1}});
     }
   }
-  if (t.veltrixAudio) {
-    add("FMPP");
-    add("FAMP");
-    if (t.audioHeadphoneOut) add("FMHP");
-    for (size_t i = 0; i < audio; ++i) add("FAIP", {{"id", t.inputs[i].id}, {"type", 0}, {"owner", t.inputs[i].id}});
-  }
+  if (t.veltrixAudio)
+    for (Bytes& a : BuildVeltrixState(t)) out.push_back(std::move(a));
 
   // Recording, ISO recording and the software version, by model class.
   if (VynProducts::IsRecordingModel(t.model)) {

@@ -4,6 +4,8 @@
 #include "CVynSwitcherAudioMixer.h"
 #include "CVynSwitcherMixMinusOutput.h"
 #include "CVynSwitcherTalkback.h"
+#include "CVynSwitcherVeltrixAudioInput.h"
+#include "CVynSwitcherVeltrixAudioMixer.h"
 
 #include <mutex>
 
@@ -27,6 +29,10 @@ void VynInstallAudioFeatures()
                 return std::unique_ptr<VynFeature>(CVynSwitcherMixMinusOutput::CreateInstance(args));
             case VynFeatureKind::Talkback:
                 return std::unique_ptr<VynFeature>(CVynSwitcherTalkback::CreateInstance(args));
+            case VynFeatureKind::VeltrixAudioMixer:
+                return std::unique_ptr<VynFeature>(CVynSwitcherVeltrixAudioMixer::CreateInstance(args));
+            case VynFeatureKind::VeltrixAudioInput:
+                return std::unique_ptr<VynFeature>(CVynSwitcherVeltrixAudioInput::CreateInstance(args));
             default:
                 try {
                     return previous ? previous(kind, args) : nullptr;

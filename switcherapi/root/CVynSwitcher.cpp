@@ -172,9 +172,6 @@ ULONG CVynSwitcher::Release()
 
 CVynSwitcher::~CVynSwitcher()
 {
-    // No transfer may complete into an object that is about to go.
-    if (mTransferQueue)
-        mTransferQueue->StopThreads();
     if (mConditionCreated)
         pthread_cond_destroy(&mDeleteLaterCondition);
     if (mMutexCreated)
@@ -440,6 +437,23 @@ bool CVynSwitcher::IsAudioInputIdValid(int64_t id)
     if (mVeltrixAudioMixer)
         return FindById(mVeltrixAudioInputs, id) != nullptr;
     return false;
+}
+
+bool CVynSwitcher::LookupVeltrixEqualiserBandFreqRange(uint32_t range, uint32_t& minimum, uint32_t& maximum)
+{
+    MutexLock lock(&mMutex);
+    auto it = mBandRanges.find(range);
+    if (it == mBandRanges.end())
+        return false;
+    minimum = it->second.first;
+    maximum = it->second.second;
+    return true;
+}
+
+std::map<uint32_t, std::pair<uint32_t, uint32_t>> CVynSwitcher::CopyCapsVeltrixEqualiserBandFreqRange()
+{
+    MutexLock lock(&mMutex);
+    return mBandRanges;
 }
 
 VynFeature* CVynSwitcher::GetAudioInput(int64_t id) { return FindById(mAudioInputs, id); }

@@ -298,6 +298,11 @@ public:
     {
         return mBandRanges;
     }
+    // The same table read under the root's lock: one range, or a copy of the whole table.
+    bool LookupVeltrixEqualiserBandFreqRange(uint32_t range, uint32_t& minimum, uint32_t& maximum);
+    std::map<uint32_t, std::pair<uint32_t, uint32_t>> CopyCapsVeltrixEqualiserBandFreqRange();
+    // Whether "InCm" has arrived since the connection began.
+    bool IsInitialStateComplete() const { return mInitialStateComplete.load(); }
     bool CanRecordToMedia();
     bool CanStreamRTMP();
     bool CanRecordAllISOInputs();
@@ -306,7 +311,6 @@ public:
     bool IsBigEndian();
     uint32_t GetMaxPayloadSize();
     size_t GetMediaPoolClipCount();
-    VynFeature* GetTransferQueue() { return mTransferQueue.get(); }
     // For the video objects: a byte of the top-level capabilities ("_top" offset), the label class
     // of the multiview labels (0-2) and the current video mode's table row (never null).
     uint8_t GetTopLevelCapability(size_t offset);

@@ -5,7 +5,6 @@
 
 #include "VynCommon.h"
 #include "VynProducts.h"
-#include "TyvAtomCore.h"
 #include "WireAtom.h"
 
 #include <cstring>
@@ -382,16 +381,17 @@ void CVynSwitcher::HandleAtomCapabilitiesDVE(void*, TyvAtomCapabilitiesDVE* atom
 void CVynSwitcher::HandleAtomCapabilitiesVeltrixEqualiserBandRange(void*, TyvAtomCapabilitiesVeltrixEqualiserBandRange* atom)
 {
     const uint8_t* p = reinterpret_cast<const uint8_t*>(atom);
-    uint16_t size = SizeOf(atom);
-    uint16_t count = HostU16(p, 8);
+    const uint64_t count = HostU16(p, 8);
+    // Used only when the size is exactly 12 + 12N.
+    if (SizeOf(atom) != 12 + 12 * count)
+        return;
     Lock lock(&mMutex);
     mValidBits |= kValidVeltrixBandRanges;
     if (!mBandRanges.empty())
         return;
-    // Entries of 12 bytes from offset 12; a count beyond the message is cut to what is there.
-    for (uint32_t i = 0; i < count && 12u + 12u * (i + 1) <= size; ++i) {
+    for (uint64_t i = 0; i < count; ++i) {
         const uint8_t* e = p + 12 + 12 * i;
-        mBandRanges[e[0]] = {HostU32(e, 4), HostU32(e, 8)};
+        mBandRanges[e[0] & 0x0Fu] = {HostU32(e, 4), HostU32(e, 8)};
     }
 }
 
@@ -572,9 +572,22 @@ void CVynSwitcher::HandleAtomAudioMixerTally(void*, TyvAtomAudioMixerTally* atom
     }
 }
 
-void CVynSwitcher::HandleAtomVeltrixAudioMixerTally(void*, TyvAtomVeltrixAudioMixerTally*)
+void CVynSwitcher::HandleAtomVeltrixAudioMixerTally(void*, TyvAtomVeltrixAudioMixerTally* atom)
 {
-    // Fanned out to the Veltrix inputs by their own class once it exists.
+    // Used only when the size is exactly 16 + 11N rounded up to a multiple of 4; entries of 11
+    // packed bytes (source id, input id, mixed in) go to their inputs one by one.
+    const uint8_t* p = reinterpret_cast<const uint8_t*>(atom);
+    const uint64_t count = HostU16(p, 8);
+    if (SizeOf(atom) != ((16 + 11 * count + 3) & ~uint64_t(3)))
+        return;
+    for (uint64_t i = 0; i < count; ++i) {
+        const uint8_t* entry = p + 16 + 11 * i;
+        Lock lock(&mMutex);
+        VynFeature* input = FindById(mVeltrixAudioInputs, HostU16(entry, 8));
+        lock.Unlock();
+        if (input)
+            input->HandleVeltrixAudioTallyEntry(entry);
+    }
 }
 
 void CVynSwitcher::HandleTalkback(bool create, void* atom)
@@ -660,19 +673,8 @@ void CVynSwitcher::HandleAtomInitialStateComplete(void*, TyvAtomInitialStateComp
     mInitialStateComplete = true;
 }
 
-void CVynSwitcher::HandleCorruptAtom(void*, uint16_t size, void* atom)
+void CVynSwitcher::HandleCorruptAtom(void*, uint16_t, void*)
 {
-    // A data message whose length runs past its end belongs to one transfer: it fails that
-    // transfer, not the connection.
-    if (atom && size >= 12 && TyvAtomHeader::NetworkCode(atom) == C("FTDa") && mTransferQueue) {
-        uint8_t* b = static_cast<uint8_t*>(atom);
-        TyvSwapInPlace(b, 2);
-        TyvSwapInPlace(b + 4, 4);
-        TyvSwapInPlace(b + 8, 2);
-        TyvSwapInPlace(b + 10, 2);
-        mTransferQueue->HandleRoutedAtom(C("FTDa"), atom);
-        return;
-    }
     mCorrupt = true;
     if (VynSwitcherConnection* connection = mConnection.load())
         connection->TriggerStop();
@@ -680,9 +682,4 @@ void CVynSwitcher::HandleCorruptAtom(void*, uint16_t size, void* atom)
 
 void CVynSwitcher::HandleUnknownAtom(void*, uint16_t, void*) {}
 
-void CVynSwitcher::Disconnected()
-{
-    if (mTransferQueue)
-        mTransferQueue->ConnectionLost();
-    NotifyRoot(kVynSwitcherEventDisconnected, 0);
-}
+void CVynSwitcher::Disconnected() { NotifyRoot(kVynSwitcherEventDisconnected, 0); }

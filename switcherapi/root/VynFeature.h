@@ -84,6 +84,8 @@ public:
     // mixed-in flag from one entry of the tally message.
     virtual void HandleAudioLevelEntry(const void* levelEntry) { (void)levelEntry; }
     virtual void HandleAudioTallyEntry(bool mixedIn) { (void)mixedIn; }
+    // Veltrix audio input: one 11-byte entry of the tally message (host order, unaligned).
+    virtual void HandleVeltrixAudioTallyEntry(const void* entry) { (void)entry; }
     // Links made while the initial state arrives (no ownership unless stated).
     virtual void SetParent(VynFeature* parent) { (void)parent; }
     virtual void SetAudioInput(VynFeature* audioInput) { (void)audioInput; }

@@ -1,3 +1,0 @@
-#include "ControlMain.h"
-
-int main(int argc, char** argv) { return main_internal(argc, argv); }

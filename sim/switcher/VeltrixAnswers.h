@@ -1,0 +1,76 @@
+// The switcher's side of the Veltrix mixer: its initial state (capabilities, frequency ranges,
+// mixer, master out with bands and dynamics, headphone output and solo, inputs, sources with
+// their bands and dynamics, tally), answers to every change message, levels while they are on,
+// and scripted sources that appear and retire while connected.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "AtomBytes.h"
+#include "Topology.h"
+
+namespace sim {
+
+class SimSwitcher;
+
+// One source of a Veltrix input.
+struct SimVeltrixSource {
+  uint16_t input = 0;
+  int64_t id = 0;
+  bool stereo = true;
+  bool stereoSimulation = false;
+  uint16_t intensity = 0;  // hundredths
+};
+
+constexpr uint16_t kSimVeltrixAnalogInput = 1101;  // the external analog input of the dump
+constexpr uint8_t kSimVeltrixMasterBands = 4;
+constexpr uint8_t kSimVeltrixSourceBands = 3;
+
+// The sources of the dump: one stereo source per embedded input, two mono sources on the
+// analog input (the second with stereo simulation at 0.5).
+std::vector<SimVeltrixSource> SimVeltrixSources(const Topology& t);
+int64_t SimVeltrixSourceId(uint16_t input, uint8_t k);
+
+// The whole Veltrix state of the dump, in an order the client can build its objects from.
+std::vector<Bytes> BuildVeltrixState(const Topology& t);
+// One source's messages: "FASP", its bands "AEBP", "AIXP", "AICP", "AILP".
+std::vector<Bytes> BuildVeltrixSourceState(const SimVeltrixSource& s);
+// "FMTl" with one entry per source (mixed in: the first one).
+Bytes BuildVeltrixTally(const std::vector<SimVeltrixSource>& sources);
+// "FMLv" of a source with every level and peak at `level`, gain reductions at `reduction`.
+Bytes BuildVeltrixSourceLevels(uint16_t input, int64_t source, int16_t level, int16_t reduction);
+// "FDLv" with every level and peak at `level`, gain reductions at `reduction`.
+Bytes BuildVeltrixMasterLevels(int16_t level, int16_t reduction);
+
+struct VeltrixAnswerOptions {
+  std::chrono::microseconds levelTick{std::chrono::milliseconds(5)};
+  int16_t level = -600;      // hundredths of a dB
+  int16_t reduction = -650;  // hundredths of a dB
+};
+
+// Installs the handlers on `s` from the state BuildVeltrixState reports. Destroy it before the
+// simulator.
+class SimVeltrixAnswers {
+ public:
+  SimVeltrixAnswers(SimSwitcher& s, const Topology& t, VeltrixAnswerOptions options = VeltrixAnswerOptions());
+  ~SimVeltrixAnswers();
+  SimVeltrixAnswers(const SimVeltrixAnswers&) = delete;
+  SimVeltrixAnswers& operator=(const SimVeltrixAnswers&) = delete;
+
+  // Reports a new source (its messages and a tally with it); false when it exists already.
+  bool AddSource(const SimVeltrixSource& source);
+  // Retires a source ("FASD"); false when there is none.
+  bool DeactivateSource(uint16_t input, int64_t source);
+  uint64_t levelsSent() const;
+
+  struct State;
+
+ private:
+  SimSwitcher& sim_;
+  std::shared_ptr<State> state_;
+};
+
+}  // namespace sim
