@@ -172,6 +172,9 @@ ULONG CVynSwitcher::Release()
 
 CVynSwitcher::~CVynSwitcher()
 {
+    // No transfer may complete into an object that is about to go.
+    if (mTransferQueue)
+        mTransferQueue->StopThreads();
     if (mConditionCreated)
         pthread_cond_destroy(&mDeleteLaterCondition);
     if (mMutexCreated)

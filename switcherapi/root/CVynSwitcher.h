@@ -311,6 +311,7 @@ public:
     bool IsBigEndian();
     uint32_t GetMaxPayloadSize();
     size_t GetMediaPoolClipCount();
+    VynFeature* GetTransferQueue() { return mTransferQueue.get(); }
     // For the video objects: a byte of the top-level capabilities ("_top" offset), the label class
     // of the multiview labels (0-2) and the current video mode's table row (never null).
     uint8_t GetTopLevelCapability(size_t offset);

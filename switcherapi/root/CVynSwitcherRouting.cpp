@@ -5,6 +5,7 @@
 
 #include "VynCommon.h"
 #include "VynProducts.h"
+#include "TyvAtomCore.h"
 #include "WireAtom.h"
 
 #include <cstring>
@@ -673,8 +674,19 @@ void CVynSwitcher::HandleAtomInitialStateComplete(void*, TyvAtomInitialStateComp
     mInitialStateComplete = true;
 }
 
-void CVynSwitcher::HandleCorruptAtom(void*, uint16_t, void*)
+void CVynSwitcher::HandleCorruptAtom(void*, uint16_t size, void* atom)
 {
+    // A data message whose length runs past its end belongs to one transfer: it fails that
+    // transfer, not the connection.
+    if (atom && size >= 12 && TyvAtomHeader::NetworkCode(atom) == C("FTDa") && mTransferQueue) {
+        uint8_t* b = static_cast<uint8_t*>(atom);
+        TyvSwapInPlace(b, 2);
+        TyvSwapInPlace(b + 4, 4);
+        TyvSwapInPlace(b + 8, 2);
+        TyvSwapInPlace(b + 10, 2);
+        mTransferQueue->HandleRoutedAtom(C("FTDa"), atom);
+        return;
+    }
     mCorrupt = true;
     if (VynSwitcherConnection* connection = mConnection.load())
         connection->TriggerStop();
@@ -682,4 +694,9 @@ void CVynSwitcher::HandleCorruptAtom(void*, uint16_t, void*)
 
 void CVynSwitcher::HandleUnknownAtom(void*, uint16_t, void*) {}
 
-void CVynSwitcher::Disconnected() { NotifyRoot(kVynSwitcherEventDisconnected, 0); }
+void CVynSwitcher::Disconnected()
+{
+    if (mTransferQueue)
+        mTransferQueue->ConnectionLost();
+    NotifyRoot(kVynSwitcherEventDisconnected, 0);
+}

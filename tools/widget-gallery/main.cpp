@@ -1,8 +1,8 @@
-// ixor-widget-gallery [--seconds N]
+// ixor-widget-gallery [--seconds N] [--open-lists]
 // Shows everything the widget toolkit draws: the four font weights, the named colours, every
 // built-in image, the styled controls and the dialog frames, and in a second window the meters,
-// faders and graphics-scene controls. With --seconds the program quits by itself after N seconds
-// (for screenshots).
+// faders and graphics-scene controls, and in a third the combo boxes, pop-up menus, segmented rows
+// and small controls. With --seconds the program quits by itself after N seconds (for screenshots).
 #include "ColourPalette.h"
 #include "GraphicsItems.h"
 #include "GraphicsSlider.h"
@@ -16,6 +16,19 @@
 #include "SwitcherPixmap.h"
 #include "Tabs.h"
 #include "Wheels.h"
+#include "DirectionalWidget.h"
+#include "HyperlinkLabel.h"
+#include "PopupMenus.h"
+#include "StretchPixmapButton.h"
+#include "SwitcherComboBox.h"
+#include "SwitcherPager.h"
+
+#include <QButtonGroup>
+#include <QDir>
+#include <QPainter>
+#include <QCheckBox>
+#include <QGraphicsView>
+#include <QMainWindow>
 
 #include <QApplication>
 #include <QGraphicsLinearLayout>
@@ -425,6 +438,136 @@ QWidget* buildControls()
 
 } // namespace
 
+// Opens the menu below a widget.
+class BelowWidget : public ComboBoxPopupPositioner {
+public:
+    explicit BelowWidget(QWidget* w) : m_widget(w) {}
+    QPoint popupGlobalPosition(int) override { return m_widget->mapToGlobal(QPoint(0, m_widget->height())); }
+
+private:
+    QWidget* m_widget;
+};
+
+struct MenusWindow {
+    QMainWindow* window = nullptr;
+    SwitcherComboBox* combo = nullptr;
+    ComboBoxPopupMenu* menu = nullptr;
+};
+
+SwitcherPixmap ridges(int w, int h, int step, QColor a, QColor b)
+{
+    const int r = SwitcherImageNames::currentRatio();
+    QPixmap p(w * r, h * r);
+    p.setDevicePixelRatio(r);
+    p.fill(a);
+    QPainter painter(&p);
+    for (int x = 0; x < w; x += step)
+        painter.fillRect(QRectF(x, 0, 1, h), b);
+    return SwitcherPixmap(p);
+}
+
+// Combo boxes, pop-up menus, segmented rows and the small controls, in a main window so the
+// lists close with its changes.
+MenusWindow buildMenus()
+{
+    MenusWindow m;
+    m.window = new QMainWindow;
+    m.window->setWindowTitle("Combo boxes and menus");
+    auto* central = new QWidget;
+    central->setAutoFillBackground(true);
+    QPalette pal = central->palette();
+    pal.setColor(QPalette::Window, ColourPalette::kBackgroundColour);
+    central->setPalette(pal);
+    m.window->setCentralWidget(central);
+    auto* grid = new QGridLayout(central);
+    grid->setContentsMargins(16, 12, 16, 12);
+    grid->setSpacing(12);
+
+    m.combo = new SwitcherComboBox;
+    for (const char* t : {"Camera 1", "Camera 2", "Wide shot of the whole stage", "Media player 1", "Colour bars"})
+        m.combo->addItem(t);
+    m.combo->setItemEnabled(3, false);
+    m.combo->setCurrentIndex(2);
+    m.combo->setFixedWidth(150);
+    grid->addWidget(m.combo, 0, 0);
+    auto* disabled = new SwitcherComboBox;
+    disabled->addItem("Disabled box");
+    disabled->setEnabled(false);
+    grid->addWidget(disabled, 0, 1);
+
+    auto* menuButton = new StyledPushButton("Band shape");
+    grid->addWidget(menuButton, 0, 2);
+    m.menu = new ComboBoxPopupMenu(central);
+    QActionGroup* group = m.menu->addGroup();
+    m.menu->addCheckableItem("Low shelf", 0, group);
+    m.menu->addCheckableItem("Bell", 1, group);
+    m.menu->addCheckableItem("High shelf", 2, group);
+    m.menu->addSeparator();
+    m.menu->addItem("Reset band", 3, true);
+    m.menu->addItem("Copy to all", 4, false);
+    m.menu->setItemCheckedById(1, true);
+    m.menu->setPositioner(new BelowWidget(menuButton));
+    QObject::connect(menuButton, &QPushButton::clicked, m.menu, [menu = m.menu] { menu->show(1); });
+
+    auto* row = new StretchPixmapButtonGroup(nullptr, ColourPalette::kAppColour, 0);
+    for (const char* t : {"Low", "Mid", "High"})
+        row->addButton(t);
+    row->buttonGroup()->button(1)->setChecked(true);
+    grid->addWidget(row, 1, 0, 1, 2);
+    auto* pages = new StretchPixmapButtonGroup(nullptr, QList<QString>{"Inputs", "Outputs"});
+    pages->buttonGroup()->button(0)->setChecked(true);
+    grid->addWidget(pages, 1, 2);
+
+    auto* direction = new DirectionalWidget;
+    direction->setValue(45, 0.4);
+    grid->addWidget(direction, 2, 0, 2, 1);
+
+    auto* wheel = new SwitcherScrollWheel(ridges(160, 24, 160, QColor(0x26, 0x26, 0x26), QColor(0x26, 0x26, 0x26)),
+                                          ridges(12, 24, 4, QColor(0x3a, 0x3a, 0x3a), QColor(0x8a, 0x8a, 0x8a)),
+                                          ridges(160, 24, 160, QColor(0xd0, 0xd0, 0xd0), QColor(0xd0, 0xd0, 0xd0)));
+    wheel->setFixedSize(160, 24);
+    grid->addWidget(wheel, 2, 1);
+
+    auto* pager = new SwitcherPager;
+    pager->setCount(5);
+    pager->setCurrent(1);
+    grid->addWidget(pager, 2, 2);
+
+    auto* members = new QButtonGroup(central);
+    members->setExclusive(false);
+    auto* column = new QVBoxLayout;
+    auto* master = new SwitcherMasterCheckbox(members);
+    column->addWidget(master);
+    for (int i = 0; i < 4; ++i) {
+        auto* box = new StyledCheckBox(QString("Talkback %1").arg(i + 1), false);
+        box->setChecked(i % 2 == 0);
+        members->addButton(box);
+        column->addWidget(box);
+        QObject::connect(box, &QCheckBox::toggled, master, &SwitcherMasterCheckbox::updateMasterState);
+    }
+    master->updateMasterState();
+    grid->addLayout(column, 3, 1);
+
+    auto* link = new HyperlinkLabel("Open the capture folder", nullptr);
+    link->setUrl(QUrl::fromLocalFile(QDir::tempPath()));
+    grid->addWidget(link, 3, 2);
+
+    auto* scene = new QGraphicsScene(central);
+    auto* text = new GraphicsTextItem;
+    text->setFont(SwitcherFont(9, 1, false));
+    text->setColour(ColourPalette::kBonesGrey);
+    text->setText("Clip 12: stage left wide, slow push in");
+    text->setMaxWidth(150);
+    text->setPos(4, 20);
+    scene->addItem(text);
+    auto* sceneView = new QGraphicsView(scene);
+    sceneView->setFixedSize(170, 30);
+    sceneView->setSceneRect(0, 0, 166, 26);
+    sceneView->setStyleSheet("background: #1f1f1f; border: 0;");
+    grid->addWidget(sceneView, 4, 0);
+    return m;
+}
+
 int main(int argc, char** argv)
 {
     QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
@@ -469,12 +612,21 @@ int main(int argc, char** argv)
     controls->move(0, gallery->frameGeometry().bottom() + 20);
     controls->show();
 
-    const int seconds = app.arguments().size() > 2 && app.arguments()[1] == "--seconds"
-                            ? app.arguments()[2].toInt()
-                            : 0;
+    MenusWindow menus = buildMenus();
+    menus.window->move(controls->frameGeometry().right() + 20, gallery->frameGeometry().bottom() + 20);
+    menus.window->show();
+    // --open-lists: open the combo box's list and the menu, for screenshots.
+    if (app.arguments().contains("--open-lists")) {
+        QTimer::singleShot(300, menus.combo, &QComboBox::showPopup);
+        QTimer::singleShot(600, menus.menu, [m = menus.menu] { m->show(1); });
+    }
+
+    const int secondsAt = app.arguments().indexOf("--seconds");
+    const int seconds = secondsAt >= 0 && secondsAt + 1 < app.arguments().size() ? app.arguments()[secondsAt + 1].toInt() : 0;
     if (seconds > 0)
         QTimer::singleShot(seconds * 1000, &app, &QCoreApplication::quit);
     const int rc = app.exec();
+    delete menus.window;
     delete controls;
     delete gallery;
     return rc;

@@ -8,6 +8,7 @@
 
 #include <QAbstractItemView>
 #include <QAction>
+#include <QFile>
 #include <QActionGroup>
 #include <QApplication>
 #include <QGraphicsProxyWidget>
@@ -535,6 +536,21 @@ TEST_F(PopupMenuTest, MainWindowResizeTitleBarPressCloseAndWheelOutsideIsSwallow
     // Closed again: the wheel reaches the slider.
     sendWheel(&slider, QPoint(5, 5));
     EXPECT_NE(slider.value(), 50);
+}
+
+TEST_F(PopupMenuTest, TheApplicationStyleSheetLeavesTheMenuLookToTheComboStyle)
+{
+    QFile sheet(":/StyleSheet");
+    ASSERT_TRUE(sheet.open(QIODevice::ReadOnly));
+    qApp->setStyleSheet(QString::fromUtf8(sheet.readAll()));
+    menu.addItem("Low shelf", 0, true);
+    menu.addItem("Bell", 1, true);
+    open(1);
+    const QImage img = menu.fakeMenu()->grab().toImage();
+    qApp->setStyleSheet(QString());
+    const QColor sheetHighlight(0xeb, 0x6e, 0x00);
+    EXPECT_EQ(countNear(img, img.rect(), sheetHighlight, 8), 0);
+    EXPECT_GT(countNear(img, img.rect(), ColourPalette::kNightSkyGrey, 2), 0) << "the combo style's highlight";
 }
 
 } // namespace

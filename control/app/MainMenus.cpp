@@ -1,0 +1,180 @@
+// The main window's menu bar and its keys.
+#include "SwitcherWindow.h"
+
+#include "COMPtr.h"
+#include "PreferencesDialog.h"
+#include "Tabs.h"
+#include "VynSwitcherAPI.h"
+#include "VynSwitcherInterfaceIds.h"
+#include "VynSwitcherVideoAPI.h"
+
+#include <QAction>
+#include <QKeyEvent>
+#include <QMenuBar>
+
+void SwitcherWindow::createMenuBar()
+{
+    QMenuBar* bar = menuBar();
+
+    auto* preferences = new QAction(tr("Preferences", "menu item"), this);
+    preferences->setMenuRole(QAction::PreferencesRole);
+    preferences->setShortcut(QKeySequence::Preferences);
+    preferences->setStatusTip(tr("Modify Preferences"));
+    connect(preferences, &QAction::triggered, this, &SwitcherWindow::displayPreferencesDialog);
+
+    auto* connection = new QAction(tr("Connection...", "menu item for connection dialog"), this);
+    connection->setMenuRole(QAction::ApplicationSpecificRole);
+    connection->setStatusTip(tr("Modify Connection", "menu item status tip"));
+    connect(connection, &QAction::triggered, this, &SwitcherWindow::displayConnectionDialog);
+
+    auto* exit = new QAction(tr("Exit", "menu item"), this);
+    exit->setMenuRole(QAction::QuitRole);
+    exit->setShortcut(QKeySequence::Quit);
+    exit->setStatusTip(tr("Exit"));
+    connect(exit, &QAction::triggered, this, &QWidget::close);
+
+    m_fileMenu = bar->addMenu(tr("&File", "menu"));
+    m_fileMenu->addSeparator();
+    // The profile actions join here once profiles are built.
+    m_fileMenu->addSeparator();
+    m_presetsMenu = new PresetsMenu(m_fileMenu);
+    m_fileMenu->addSeparator();
+    m_fileMenu->addAction(connection);
+    m_fileMenu->addAction(preferences);
+    m_fileMenu->addAction(exit);
+
+    m_helpMenu = new QMenu(tr("&Help", "menu item"), this);
+    auto* about = m_helpMenu->addAction(tr("About", "menu item: automatically appears as 'About IXOR Software Control' on Mac"));
+    about->setMenuRole(QAction::AboutRole);
+    connect(about, &QAction::triggered, this, &SwitcherWindow::displayAboutDialog);
+
+    m_macrosMenu = new QMenu(tr("Macros", "menu"), this);
+    auto* macros = m_macrosMenu->addAction(tr("Macros", "menu item"));
+    macros->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M));
+    connect(macros, &QAction::triggered, this, &SwitcherWindow::toggleMacroDialog);
+
+    m_outputsMenu = new QMenu(tr("Outputs", "menu"), this);
+    m_streamMenu = new StreamMenu(this, this);
+    m_recordMenu = new RecordMenu(this);
+
+    bar->addMenu(m_macrosMenu);
+    bar->addMenu(m_outputsMenu);
+    bar->addMenu(m_streamMenu);
+    bar->addMenu(m_recordMenu);
+    bar->addMenu(m_helpMenu);
+    m_streamMenu->menuAction()->setVisible(false);
+    m_recordMenu->menuAction()->setVisible(false);
+}
+
+void SwitcherWindow::closeMenu(QMenu* menu)
+{
+    // No native menu objects here: every menu closes as a widget.
+    if (menu)
+        menu->close();
+}
+
+void SwitcherWindow::updateMenu()
+{
+    for (QMenu* menu : m_outputMenus) {
+        closeMenu(menu);
+        if (m_outputsGrouped)
+            m_outputsMenu->removeAction(menu->menuAction());
+        else
+            menuBar()->removeAction(menu->menuAction());
+    }
+    qDeleteAll(m_outputMenus);
+    m_outputMenus.clear();
+
+    for (QMenu* menu : menuBar()->findChildren<QMenu*>())
+        closeMenu(menu);
+
+    IVynSwitcher* switcher = m_switcher.getInterface();
+    if (!switcher) {
+        m_macrosMenu->menuAction()->setVisible(false);
+        m_outputsMenu->menuAction()->setVisible(false);
+        return;
+    }
+    m_macrosMenu->menuAction()->setVisible(true);
+
+    IVynSwitcherInputIterator* rawIterator = nullptr;
+    if (switcher->CreateIterator(IID_IVynSwitcherInputIterator, reinterpret_cast<LPVOID*>(&rawIterator)) != S_OK ||
+        !rawIterator)
+        return;
+    auto iterator = COMPtr<IVynSwitcherInputIterator>::adopt(rawIterator);
+    int auxIndex = 0;
+    IVynSwitcherInput* rawInput = nullptr;
+    while (iterator->Next(&rawInput) == S_OK && rawInput) {
+        auto input = COMPtr<IVynSwitcherInput>::adopt(rawInput);
+        rawInput = nullptr;
+        IVynSwitcherInputAux* aux = nullptr;
+        if (input->QueryInterface(IID_IVynSwitcherInputAux, reinterpret_cast<LPVOID*>(&aux)) == S_OK && aux) {
+            m_outputMenus.append(new AuxMenu(switcher, input.get(), auxIndex++, this));
+            aux->Release();
+        }
+    }
+
+    bool configurable = false;
+    if (switcher->GetAreOutputsConfigurable(&configurable) != S_OK)
+        return;
+    m_outputsGrouped = configurable && m_outputMenus.size() > 1;
+    m_outputsMenu->menuAction()->setVisible(m_outputsGrouped);
+    for (QMenu* menu : m_outputMenus) {
+        if (m_outputsGrouped)
+            m_outputsMenu->addMenu(menu);
+        else
+            menuBar()->insertMenu(m_helpMenu->menuAction(), menu);
+    }
+
+    auto offers = [switcher](REFIID iid) {
+        IUnknown* feature = nullptr;
+        if (switcher->QueryInterface(iid, reinterpret_cast<LPVOID*>(&feature)) != S_OK || !feature)
+            return false;
+        feature->Release();
+        return true;
+    };
+    closeMenu(m_recordMenu);
+    m_recordMenu->menuAction()->setVisible(offers(IID_IVynSwitcherRecordAV));
+    closeMenu(m_streamMenu);
+    m_streamMenu->menuAction()->setVisible(offers(IID_IVynSwitcherStreamRTMP));
+}
+
+void SwitcherWindow::keyPressEvent(QKeyEvent* event)
+{
+    QMainWindow::keyPressEvent(event);
+    if (!event->isAutoRepeat())
+        emit nativeKeyDown(event->nativeVirtualKey());
+}
+
+void SwitcherWindow::keyReleaseEvent(QKeyEvent* event)
+{
+    QMainWindow::keyReleaseEvent(event);
+    if (!event->isAutoRepeat())
+        emit nativeKeyUp(event->nativeVirtualKey());
+}
+
+int SwitcherWindow::currentBlockForKeys() const
+{
+    return m_footer->tabs()->currentIndex() != 0 ? -1 : m_switchingPage->firstVisibleMEBlock();
+}
+
+void SwitcherWindow::keyPressed(VynKey key)
+{
+    Keyboard* keyboard = Keyboard::instance();
+    if (key == kVynKeyM && keyboard->isKeyDown(kVynKeyCommand))
+        showMinimized();
+    if (!isConnected())
+        return;
+    KeyboardShortcuts::getInstance()->handleKeyPress(key, currentBlockForKeys());
+    if (key == kVynKeyLeft || key == kVynKeyRight) {
+        const int offset = key == kVynKeyLeft ? -1 : 1;
+        if (keyboard->isKeyDown(kVynKeyShift))
+            m_footer->tabs()->activateByOffset(offset);
+        else if (keyboard->isKeyDown(kVynKeyOption))
+            m_switchingPage->spinBlock(offset);
+    }
+}
+
+void SwitcherWindow::keyReleased(VynKey key)
+{
+    KeyboardShortcuts::getInstance()->handleKeyRelease(key, currentBlockForKeys());
+}

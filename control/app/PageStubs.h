@@ -1,0 +1,209 @@
+// Pages, menus and services of areas that are built later: their interfaces with the least
+// behaviour behind them, so the main window can hand the switcher to each in its fixed order.
+#pragma once
+
+#include "SwitcherDialog.h"
+
+#include <QMainWindow>
+#include <QMenu>
+#include <QObject>
+#include <QWidget>
+
+#include <cstdint>
+
+class IVynSwitcher;
+class IVynSwitcherInput;
+class QCheckBox;
+class SwitcherApplication;
+class SwitcherWindow;
+class TimerFlipFlop;
+
+// Holds the switcher it was handed, so the window's hand-over can be observed.
+class SwitcherBoundWidget : public QWidget {
+    Q_OBJECT
+public:
+    explicit SwitcherBoundWidget(const QString& name, QWidget* parent);
+    void setSwitcher(IVynSwitcher* switcher) { m_switcher = switcher; }
+    IVynSwitcher* switcher() const { return m_switcher; }
+
+private:
+    IVynSwitcher* m_switcher = nullptr;
+};
+
+class MediaLibController;
+class StreamMenu;
+
+class SwitcherControlView : public SwitcherBoundWidget {
+    Q_OBJECT
+public:
+    explicit SwitcherControlView(QWidget* parent) : SwitcherBoundWidget(QStringLiteral("switchingPage"), parent) {}
+    void setSwitcher(IVynSwitcher* switcher, MediaLibController*, StreamMenu*) { SwitcherBoundWidget::setSwitcher(switcher); }
+    int firstVisibleMEBlock() const { return switcher() ? 0 : -1; }
+    void spinBlock(int) {}
+};
+
+class SwitcherControlButton {
+public:
+    static TimerFlipFlop* s_flasher;
+};
+
+class AudioFrameHolder : public SwitcherBoundWidget {
+    Q_OBJECT
+public:
+    explicit AudioFrameHolder(QWidget* parent) : SwitcherBoundWidget(QStringLiteral("audioPage"), parent) {}
+};
+
+class CameraControlContainer : public SwitcherBoundWidget {
+    Q_OBJECT
+public:
+    explicit CameraControlContainer(QWidget* parent) : SwitcherBoundWidget(QStringLiteral("cameraPage"), parent) {}
+};
+
+class MediaWidget : public SwitcherBoundWidget {
+    Q_OBJECT
+public:
+    explicit MediaWidget(QWidget* parent) : SwitcherBoundWidget(QStringLiteral("mediaPage"), parent) {}
+};
+
+class MediaSync : public QObject {
+    Q_OBJECT
+public:
+    explicit MediaSync(QObject* parent) : QObject(parent) {}
+    void setSwitcher(IVynSwitcher*) {}
+};
+
+class TransferCache {
+public:
+    static TransferCache* getInstance();
+    virtual ~TransferCache() = default;
+    virtual void setSwitcher(IVynSwitcher*) {}
+};
+
+class TransferQueue {
+public:
+    static TransferQueue* GetInstance();
+    void setInterface(IVynSwitcher*) {}
+};
+
+class SettingsDialog : public SwitcherDialog {
+    Q_OBJECT
+public:
+    explicit SettingsDialog(QWidget* parent);
+    void setSwitcher(IVynSwitcher*) {}
+};
+
+class PreferencesPageGeneral : public TabbedDialogPage {
+    Q_OBJECT
+public:
+    PreferencesPageGeneral(SwitcherWindow* window, QWidget* parent);
+    void setSwitcher(IVynSwitcher*) override { resetChanges(); }
+    void applyChanges() override;
+    void resetChanges() override;
+
+private:
+    QCheckBox* m_abMode;
+    QCheckBox* m_midi;
+};
+
+class ButtonMappingPreferences : public QWidget {
+    Q_OBJECT
+public:
+    explicit ButtonMappingPreferences(QWidget* parent) : QWidget(parent) { setEnabled(false); }
+    void setSwitcher(IVynSwitcher* switcher) { setEnabled(switcher != nullptr); }
+    void recordSettings() {}
+    void restoreSettings() {}
+    void refreshContents() {}
+};
+
+class MacrosDialog : public SwitcherDialog {
+    Q_OBJECT
+public:
+    explicit MacrosDialog(QWidget* parent);
+    void setSwitcher(IVynSwitcher*) {}
+};
+
+class MacroStatusOverlay : public QWidget {
+    Q_OBJECT
+public:
+    explicit MacroStatusOverlay(QWidget* parent) : QWidget(parent) { hide(); }
+    void setSwitcher(IVynSwitcher*) {}
+};
+
+enum VynKey : uint32_t {
+    kVynKeyShift = 0,
+    kVynKeyOption = 2,
+    kVynKeyCommand = 3,
+    kVynKeyM = 15,
+    kVynKeyLeft = 18,
+    kVynKeyRight = 19,
+};
+
+class KeyboardCB {
+public:
+    virtual ~KeyboardCB() = default;
+    virtual void keyPressed(VynKey key) = 0;
+    virtual void keyReleased(VynKey key) = 0;
+};
+
+class Keyboard {
+public:
+    static Keyboard* instance();
+    void setup(SwitcherApplication*, SwitcherWindow*) {}
+    void addCallback(KeyboardCB*) {}
+    void removeCallback(KeyboardCB*) {}
+    bool isKeyDown(VynKey) const { return false; }
+};
+
+class KeyboardShortcuts {
+public:
+    static KeyboardShortcuts* getInstance();
+    void setSwitcher(IVynSwitcher*) {}
+    void handleKeyPress(VynKey, int) {}
+    void handleKeyRelease(VynKey, int) {}
+};
+
+class MediaLibController : public QObject {
+    Q_OBJECT
+public:
+    explicit MediaLibController(QObject* parent) : QObject(parent) {}
+    static int getInitStatus() { return 0; }
+    bool isRecordActive() const { return false; }
+    void stopRecord() {}
+    void setCaptureEnabled(bool) {}
+
+public slots:
+    void changeCaptureVideoMode(unsigned int) {}
+};
+
+class StreamMenu : public QMenu {
+    Q_OBJECT
+public:
+    StreamMenu(QMainWindow*, QWidget* parent) : QMenu(tr("Stream"), parent) {}
+    void setSwitcher(IVynSwitcher*) {}
+};
+
+class RecordMenu : public QMenu {
+    Q_OBJECT
+public:
+    explicit RecordMenu(QWidget* parent) : QMenu(tr("Record"), parent) {}
+    void setSwitcher(IVynSwitcher*) {}
+};
+
+class StreamRTMPStatusMonitor {
+public:
+    static StreamRTMPStatusMonitor* GetInstance();
+    void setSwitcher(IVynSwitcher*) {}
+};
+
+class RecordAVStatusMonitor {
+public:
+    static RecordAVStatusMonitor* GetInstance();
+    void setSwitcher(IVynSwitcher*) {}
+};
+
+// The source menu of one auxiliary output.
+class AuxMenu : public QMenu {
+    Q_OBJECT
+public:
+    AuxMenu(IVynSwitcher* switcher, IVynSwitcherInput* auxOutput, int auxIndex, QWidget* parent);
+};

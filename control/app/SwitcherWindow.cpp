@@ -1,0 +1,429 @@
+#include "SwitcherWindow.h"
+
+#include "BonjourSwitchersModel.h"
+#include "ConnectionDialog.h"
+#include "PreferencesDialog.h"
+#include "Settings.h"
+#include "SwitcherApplication.h"
+#include "Tabs.h"
+#include "TimerFlipFlop.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDesktopWidget>
+#include <QEvent>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include <algorithm>
+
+namespace {
+
+const QString kDummyUSBConnectionIpAddress = QStringLiteral("0.0.0.0");
+
+// What the setup utility may hand over: a dotted IPv4 address with an optional port.
+bool isHandOverAddress(const QString& text)
+{
+    static const QRegularExpression re(QStringLiteral("^(\\d{1,3})\\.(\\d{1,3})\\.(\\d{1,3})\\.(\\d{1,3})(:(\\d{1,5}))?$"));
+    const auto m = re.match(text);
+    if (!m.hasMatch())
+        return false;
+    for (int i = 1; i <= 4; ++i)
+        if (m.captured(i).toInt() > 255)
+            return false;
+    if (m.capturedLength(6) && (m.captured(6).toInt() < 1 || m.captured(6).toInt() > 65535))
+        return false;
+    return true;
+}
+
+// Ends the native modal loops: here, the file dialogs that are running.
+void CancelModalDialog()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<QFileDialog*>(w))
+            if (d->isVisible())
+                d->reject();
+}
+
+} // namespace
+
+SwitcherWindow::SwitcherWindow()
+    : QMainWindow(nullptr),
+      m_switchersModel(std::make_shared<BonjourSwitchersModel>()),
+      m_connectThread(m_switchersModel)
+{
+    setObjectName(QStringLiteral("switcherWindow"));
+    setMinimumSize(1360, 756);
+    setFocusPolicy(Qt::ClickFocus);
+
+    SwitcherControlButton::s_flasher = new TimerFlipFlop(this);
+
+    m_mediaLibController = new MediaLibController(this);
+    connect(&m_switcher, &APISwitcherCallback::videoModeChanged, m_mediaLibController,
+            [c = m_mediaLibController](VynSwitcherVideoMode mode) { c->changeCaptureVideoMode(unsigned(mode)); });
+
+    auto* central = new QWidget(this);
+    setCentralWidget(central);
+    m_header = new MainHeader(central);
+    m_disconnectedBody = new DisconnectedBody(central);
+    m_pageStack = new QStackedWidget(central);
+    m_pageStack->setObjectName(QStringLiteral("pageStack"));
+    m_pageStack->hide();
+    m_switchingPage = new SwitcherControlView(m_pageStack);
+    m_audioPage = new AudioFrameHolder(m_pageStack);
+    m_cameraPage = new CameraControlContainer(m_pageStack);
+    m_mediaPage = new MediaWidget(m_pageStack);
+    m_pageStack->insertWidget(0, m_switchingPage);
+    m_pageStack->insertWidget(1, m_mediaPage);
+    m_pageStack->insertWidget(2, m_audioPage);
+    m_pageStack->insertWidget(3, m_cameraPage);
+
+    m_settingsDialog = new SettingsDialog(central);
+    m_footer = new MainFooter(central);
+    m_footer->hide();
+    connect(m_footer->tabs(), &Tabs::tabActivated, m_pageStack, &QStackedWidget::setCurrentIndex);
+    connect(m_footer, &MainFooter::settingsButtonClicked, m_settingsDialog, &QDialog::exec);
+
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_header);
+    layout->addWidget(m_disconnectedBody);
+    layout->addWidget(m_pageStack);
+    layout->addWidget(m_footer);
+
+    m_macrosDialog = new MacrosDialog(this);
+    m_macroStatusOverlay = new MacroStatusOverlay(central);
+    m_pageStack->installEventFilter(this);
+
+    createMenuBar();
+
+    connect(&m_connectThread, &SwitcherConnectThread::connected, this, &SwitcherWindow::connectingFinished);
+    connect(&m_connectThread, &SwitcherConnectThread::disconnected, this, &SwitcherWindow::disconnected);
+    connect(&m_connectThread, &SwitcherConnectThread::displayConnectionDialog, this,
+            &SwitcherWindow::displayConnectionDialog);
+    connect(&m_connectThread, &SwitcherConnectThread::displayOldFirmware, this,
+            &SwitcherWindow::displayOldFirmwareDialog);
+    connect(&m_connectThread, &SwitcherConnectThread::displayDeprecatedSwitcher, this,
+            &SwitcherWindow::displayDeprecatedSwitcherDialog);
+
+    m_connectThread.initSwitcherAPI();
+
+    m_preferencesDialog = new PreferencesDialog(this);
+    m_connectionDialog = new ConnectionDialog(this, m_switchersModel);
+    m_switchersModel->startDiscovery();
+
+    m_firmwareUpdatePrompt = PopupDialog::createDialog(21, nullptr);
+    m_deprecatedSwitcherDialog = new DeprecatedSwitcherDialog(nullptr);
+    m_mediaSync = new MediaSync(this);
+
+    connect(Settings::getInstance(), &Settings::midiEnabledChanged, this, &SwitcherWindow::setMidiConnected);
+
+    setSwitcher(nullptr);
+    checkingForNewIpAddress();
+    restoreWindowState();
+
+    Keyboard::instance()->addCallback(this);
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &SwitcherWindow::saveWindowGeometry);
+}
+
+SwitcherWindow::~SwitcherWindow()
+{
+    Keyboard::instance()->removeCallback(this);
+    m_connectThread.setCancel(true);
+    m_connectThread.releaseSwitcher();
+    setSwitcher(nullptr);
+    if (m_pendingSwitcher)
+        m_pendingSwitcher->Release();
+    m_pendingSwitcher = nullptr;
+
+    delete m_macrosDialog;
+    delete m_macroStatusOverlay;
+    delete m_firmwareUpdatePrompt;
+    delete m_deprecatedSwitcherDialog;
+    delete m_presetsMenu;
+    delete m_mediaLibController;
+    delete m_streamMenu;
+    delete m_recordMenu;
+    qDeleteAll(m_outputMenus);
+    m_outputMenus.clear();
+}
+
+bool SwitcherWindow::didInitSwitcherAPI() const { return m_connectThread.hasDiscovery(); }
+
+bool SwitcherWindow::didInitMediaLib() const { return MediaLibController::getInitStatus() == 0; }
+
+bool SwitcherWindow::isConnected() const { return m_switcher.isBound(); }
+
+bool SwitcherWindow::isRecordActive() const { return m_mediaLibController->isRecordActive(); }
+
+void SwitcherWindow::connectToSwitcher()
+{
+    setSwitcher(nullptr);
+    Settings& store = *Settings::getInstance();
+    m_connectThread.startConnect(store.address(), store.deviceUniqueId());
+}
+
+void SwitcherWindow::setSwitcher(IVynSwitcher* switcher)
+{
+    if (m_inSetSwitcher) {
+        if (switcher)
+            switcher->AddRef();
+        if (m_pendingSwitcher)
+            m_pendingSwitcher->Release();
+        m_pendingSwitcher = switcher;
+        m_hasPendingSwitcher = true;
+        return;
+    }
+    m_inSetSwitcher = true;
+    applySwitcher(switcher);
+    while (m_hasPendingSwitcher) {
+        IVynSwitcher* next = m_pendingSwitcher;
+        m_pendingSwitcher = nullptr;
+        m_hasPendingSwitcher = false;
+        applySwitcher(next);
+        if (next)
+            next->Release();
+    }
+    m_inSetSwitcher = false;
+}
+
+void SwitcherWindow::applySwitcher(IVynSwitcher* switcher)
+{
+    if (!switcher) {
+        PopupDialog::closeAll();
+        CancelModalDialog();
+        m_recordMenu->menuAction()->setVisible(false);
+        m_streamMenu->menuAction()->setVisible(false);
+    }
+    if (m_switcher.isBound()) {
+        m_mediaLibController->stopRecord();
+        for (int i = 0; i < 59999 && m_mediaLibController->isRecordActive(); ++i) {
+            QThread::msleep(1);
+            QCoreApplication::processEvents();
+        }
+        m_mediaLibController->setCaptureEnabled(false);
+    }
+
+    m_switcher.setInterface(switcher);
+    m_switcher.flush();
+
+    if (switcher) {
+        const QDateTime now = QDateTime::currentDateTime();
+        m_switcher.setTimeOfDay(unsigned(now.toSecsSinceEpoch()), -now.offsetFromUtc() / 60);
+    }
+
+    updateMenu();
+
+    m_presetsMenu->setSwitcher(switcher);
+    m_recordMenu->setSwitcher(switcher);
+    m_streamMenu->setSwitcher(switcher);
+    TransferCache::getInstance()->setSwitcher(switcher);
+    TransferQueue::GetInstance()->setInterface(switcher);
+
+    m_pageStack->setVisible(switcher != nullptr);
+    m_footer->setVisible(switcher != nullptr);
+    m_disconnectedBody->setVisible(switcher == nullptr);
+
+    m_mediaPage->setSwitcher(switcher);
+    m_settingsDialog->setSwitcher(switcher);
+
+    setMidiConnected(Settings::getInstance()->getMidiEnabled());
+
+    if (switcher) {
+        QString name;
+        if (m_switcher.getProductName(name))
+            setWindowTitle(name);
+    } else {
+        setWindowTitle(tr("Not Connected"));
+    }
+
+    m_switchingPage->setSwitcher(switcher, m_mediaLibController, m_streamMenu);
+    m_audioPage->setSwitcher(switcher);
+    m_cameraPage->setSwitcher(switcher);
+    m_mediaSync->setSwitcher(switcher);
+    m_footer->setSwitcher(switcher);
+    KeyboardShortcuts::getInstance()->setSwitcher(switcher);
+    m_preferencesDialog->setSwitcher(switcher);
+    m_macrosDialog->setSwitcher(switcher);
+    m_macroStatusOverlay->setSwitcher(switcher);
+    StreamRTMPStatusMonitor::GetInstance()->setSwitcher(switcher);
+    RecordAVStatusMonitor::GetInstance()->setSwitcher(switcher);
+}
+
+void SwitcherWindow::connectingFinished()
+{
+    IVynSwitcher* switcher = m_connectThread.getSwitcher();
+    setSwitcher(switcher);
+    if (switcher)
+        switcher->Release();
+}
+
+void SwitcherWindow::disconnected() { setSwitcher(nullptr); }
+
+bool SwitcherWindow::confirmDisconnectionIfRecording(bool quitting)
+{
+    if (!m_mediaLibController->isRecordActive())
+        return true;
+    PopupDialog* popup = quitting ? PopupDialog::createDialog(17, nullptr)
+                                  : PopupDialog::createDialog(18, m_preferencesDialog);
+    const int result = popup->exec();
+    delete popup;
+    return result == 1;
+}
+
+bool SwitcherWindow::confirmDisconnectionIfSaving(bool quitting)
+{
+    if (m_profileTaskStatus != ProfileMenu::Saving)
+        return true;
+    PopupDialog* popup = quitting ? PopupDialog::createDialog(19, nullptr)
+                                  : PopupDialog::createDialog(20, m_preferencesDialog);
+    const int result = popup->exec();
+    delete popup;
+    return result == 1;
+}
+
+bool SwitcherWindow::confirmDisconnection(bool quitting)
+{
+    return confirmDisconnectionIfRecording(quitting) && confirmDisconnectionIfSaving(quitting);
+}
+
+bool SwitcherWindow::isDialogVisible() const
+{
+    return m_preferencesDialog->isVisible() || m_firmwareUpdatePrompt->isVisible() ||
+           m_connectionDialog->isVisible() || m_deprecatedSwitcherDialog->isVisible();
+}
+
+void SwitcherWindow::displayPreferencesDialog()
+{
+    if (!isDialogVisible())
+        m_preferencesDialog->exec();
+}
+
+void SwitcherWindow::displayConnectionDialog()
+{
+    if (isDialogVisible())
+        return;
+    const QString before = Settings::getInstance()->address();
+    m_connectThread.setCancel(true);
+    m_connectThread.setOldFirmwareFlag(true);
+    m_connectThread.setConnectionDialogFlag(false);
+    m_connectionDialog->exec();
+    if (!isConnected() || Settings::getInstance()->address() != before)
+        connectToSwitcher();
+}
+
+void SwitcherWindow::displayOldFirmwareDialog()
+{
+    if (!isDialogVisible()) {
+        if (m_firmwareUpdatePrompt->exec() == 1) {
+            if (!ExternalApp::launchSetupUtility()) {
+                PopupDialog* popup = PopupDialog::createDialog(23, nullptr);
+                popup->exec();
+                delete popup;
+            }
+            return;
+        }
+    }
+    connectToSwitcher();
+}
+
+void SwitcherWindow::displayDeprecatedSwitcherDialog(QString maxRevision)
+{
+    if (!isDialogVisible()) {
+        m_deprecatedSwitcherDialog->setMaxRevision(maxRevision);
+        m_deprecatedSwitcherDialog->exec();
+    }
+    connectToSwitcher();
+}
+
+bool SwitcherWindow::displayLanguageDialog()
+{
+    auto* dialog = new LanguageDialog(centralWidget());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    if (dialog->exec() == QDialog::Accepted) {
+        QCoreApplication::exit(1337);
+        return true;
+    }
+    return false;
+}
+
+void SwitcherWindow::displayAboutDialog()
+{
+    SwitcherAboutBox about(this);
+    about.setIcon(SwitcherPixmap(QStringLiteral(":/Common_About_Icon.png")));
+    about.setTitle(QStringLiteral("IXOR Software Control"));
+    about.setYear(QStringLiteral("2022"));
+    about.setVersion(QStringLiteral("8.10"));
+    about.exec();
+}
+
+void SwitcherWindow::toggleMacroDialog() { m_macrosDialog->setVisible(!m_macrosDialog->isVisible()); }
+
+void SwitcherWindow::onProfileTaskStatusChanged(ProfileMenu::TaskStatus status) { m_profileTaskStatus = status; }
+
+void SwitcherWindow::setMidiConnected(bool)
+{
+    // The MIDI mixers come with the audio area; nothing to bind until then.
+}
+
+bool SwitcherWindow::checkingForNewIpAddress()
+{
+    const QString handedOver = SharedIpAddress::getInstance()->readAndClearIpAddress();
+    Settings& store = *Settings::getInstance();
+    const QString stored = store.address();
+    if (handedOver.isEmpty())
+        return false;
+    if (!isHandOverAddress(handedOver)) {
+        qWarning("ixor-control: ignoring a handed-over address that is not an IPv4 address");
+        return false;
+    }
+    if (isConnected() && stored == handedOver)
+        return false;
+    store.setDeviceUniqueId(QString());
+    store.setAddress(handedOver == kDummyUSBConnectionIpAddress ? QString() : handedOver);
+    return true;
+}
+
+void SwitcherWindow::onJumpedToForeground()
+{
+    if (!checkingForNewIpAddress())
+        return;
+    m_preferencesDialog->hide();
+    m_connectionDialog->reject();
+    connectToSwitcher();
+}
+
+void SwitcherWindow::centerWindow()
+{
+    QScreen* screen = windowHandle() ? windowHandle()->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect a = screen->availableGeometry();
+    const QRect f = frameGeometry();
+    move(a.left() + (a.width() - f.width()) / 2, a.top() + std::max(0, (a.height() - f.height()) / 2));
+}
+
+void SwitcherWindow::restoreWindowState()
+{
+    if (!Settings::getInstance()->restoreWindowGeometry(this))
+        centerWindow();
+}
+
+void SwitcherWindow::saveWindowGeometry() { Settings::getInstance()->saveWindowGeometry(this); }
+
+bool SwitcherWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_pageStack) {
+        if (event->type() == QEvent::Resize)
+            m_macroStatusOverlay->resize(m_pageStack->size() + QSize(0, 23));
+        else if (event->type() == QEvent::Move)
+            m_macroStatusOverlay->move(m_pageStack->pos() - QPoint(0, 23));
+    }
+    return QMainWindow::eventFilter(watched, event);
+}

@@ -1,0 +1,129 @@
+// The control program's main window: builds every page, dialog and menu once, owns the connect
+// thread and the switcher wrapper, and hands a connected or lost switcher to everything in a
+// fixed order.
+#pragma once
+
+#include "APISwitcher.h"
+#include "PageStubs.h"
+#include "SwitcherConnectThread.h"
+#include "WindowShellStandins.h"
+
+#include <QList>
+#include <QMainWindow>
+#include <QPointer>
+
+#include <cstdint>
+#include <memory>
+
+class BonjourSwitchersModel;
+class ConnectionDialog;
+class PreferencesDialog;
+class PresetsMenu;
+class QStackedWidget;
+
+class SwitcherWindow : public QMainWindow, public KeyboardCB {
+    Q_OBJECT
+public:
+    SwitcherWindow();
+    ~SwitcherWindow() override;
+
+    bool didInitSwitcherAPI() const;
+    bool didInitMediaLib() const;
+    void setSwitcher(IVynSwitcher* switcher);
+    bool isConnected() const;
+    bool isRecordActive() const;
+    bool isProfileSaving() const { return m_profileTaskStatus == ProfileMenu::Saving; }
+    bool confirmDisconnection(bool quitting);
+    bool confirmDisconnectionIfRecording(bool quitting);
+    bool confirmDisconnectionIfSaving(bool quitting);
+    bool isDialogVisible() const;
+    void centerWindow();
+    void restoreWindowState();
+    void saveWindowGeometry();
+    bool checkingForNewIpAddress();
+
+    void createMenuBar();
+    void updateMenu();
+    static void closeMenu(QMenu* menu);
+
+    void keyPressed(VynKey key) override;
+    void keyReleased(VynKey key) override;
+
+    // Read-only views for the program's own checks.
+    QStackedWidget* pageStack() const { return m_pageStack; }
+    DisconnectedBody* disconnectedBody() const { return m_disconnectedBody; }
+    MainFooter* footer() const { return m_footer; }
+    PreferencesDialog* preferencesDialog() const { return m_preferencesDialog; }
+    ConnectionDialog* connectionDialog() const { return m_connectionDialog; }
+    PresetsMenu* presetsMenu() const { return m_presetsMenu; }
+    QMenu* macrosMenu() const { return m_macrosMenu; }
+    QMenu* outputsMenu() const { return m_outputsMenu; }
+    const QList<QMenu*>& outputMenus() const { return m_outputMenus; }
+    bool outputsGrouped() const { return m_outputsGrouped; }
+    const std::shared_ptr<BonjourSwitchersModel>& switchersModel() const { return m_switchersModel; }
+    SwitcherConnectThread& connectThread() { return m_connectThread; }
+
+signals:
+    void nativeKeyDown(uint32_t key);
+    void nativeKeyUp(uint32_t key);
+
+public slots:
+    void connectToSwitcher();
+    void displayPreferencesDialog();
+    void displayConnectionDialog();
+    void displayAboutDialog();
+    void displayOldFirmwareDialog();
+    void displayDeprecatedSwitcherDialog(QString maxRevision);
+    bool displayLanguageDialog();
+    void onJumpedToForeground();
+    void onProfileTaskStatusChanged(ProfileMenu::TaskStatus status);
+    void connectingFinished();
+    void disconnected();
+    void toggleMacroDialog();
+    void setMidiConnected(bool enabled);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+
+private:
+    int currentBlockForKeys() const;
+    void applySwitcher(IVynSwitcher* switcher);
+
+    QStackedWidget* m_pageStack = nullptr;
+    DisconnectedBody* m_disconnectedBody = nullptr;
+    MainHeader* m_header = nullptr;
+    MainFooter* m_footer = nullptr;
+    SwitcherControlView* m_switchingPage = nullptr;
+    AudioFrameHolder* m_audioPage = nullptr;
+    MediaWidget* m_mediaPage = nullptr;
+    CameraControlContainer* m_cameraPage = nullptr;
+    SettingsDialog* m_settingsDialog = nullptr;
+    MacrosDialog* m_macrosDialog = nullptr;
+    MacroStatusOverlay* m_macroStatusOverlay = nullptr;
+    std::shared_ptr<BonjourSwitchersModel> m_switchersModel;
+    APISwitcher m_switcher;
+    SwitcherConnectThread m_connectThread;
+    QList<QMenu*> m_outputMenus;
+    PresetsMenu* m_presetsMenu = nullptr;
+    ProfileMenu::TaskStatus m_profileTaskStatus = ProfileMenu::Idle;
+    QMenu* m_fileMenu = nullptr;
+    QMenu* m_helpMenu = nullptr;
+    QMenu* m_macrosMenu = nullptr;
+    QMenu* m_outputsMenu = nullptr;
+    StreamMenu* m_streamMenu = nullptr;
+    RecordMenu* m_recordMenu = nullptr;
+    bool m_outputsGrouped = false;
+    PreferencesDialog* m_preferencesDialog = nullptr;
+    ConnectionDialog* m_connectionDialog = nullptr;
+    PopupDialog* m_firmwareUpdatePrompt = nullptr;
+    DeprecatedSwitcherDialog* m_deprecatedSwitcherDialog = nullptr;
+    MediaSync* m_mediaSync = nullptr;
+    MediaLibController* m_mediaLibController = nullptr;
+
+    // A hand-over asked for while one runs (its event processing can re-enter): the latest wins.
+    bool m_inSetSwitcher = false;
+    bool m_hasPendingSwitcher = false;
+    IVynSwitcher* m_pendingSwitcher = nullptr; // one reference held
+};

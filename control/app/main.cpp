@@ -1,0 +1,3 @@
+#include "ControlMain.h"
+
+int main(int argc, char** argv) { return main_internal(argc, argv); }

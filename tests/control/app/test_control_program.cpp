@@ -1,0 +1,304 @@
+// ixor-control as a real process (the test build with the fake DNS-SD service) against the
+// simulated switcher on loopback, offscreen, with its settings in a temporary config folder.
+#include "InitialState.h"
+#include "SimSwitcher.h"
+#include "VynSwitcherCodes.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+#include <map>
+#include <memory>
+
+namespace {
+
+using State = std::map<QString, QString>;
+
+QString configFile(const QString& root) { return root + QStringLiteral("/cfg/Corvane Design/IXOR Software Control.conf"); }
+
+class Program {
+public:
+    Program(const QString& root, const QStringList& args, const QStringList& extraEnv = {})
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), root + QStringLiteral("/cfg"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), root + QStringLiteral("/run"));
+        env.insert(QStringLiteral("TMPDIR"), root + QStringLiteral("/tmp"));
+        env.insert(QStringLiteral("IXOR_API_BUNDLE"), QStringLiteral(IXOR_API_MODULE));
+        env.insert(QStringLiteral("IXOR_TRANSLATIONS_DIR"), QStringLiteral(IXOR_TEST_TRANSLATIONS));
+        for (const QString& e : extraEnv)
+            env.insert(e.section('=', 0, 0), e.section('=', 1));
+        m_process.setProcessEnvironment(env);
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(QStringLiteral(IXOR_CONTROL_TESTBED), args);
+    }
+    ~Program()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+
+    void send(const QString& line)
+    {
+        m_process.write((line + '\n').toUtf8());
+        m_process.waitForBytesWritten(1000);
+    }
+
+    // Reads the window's state reports until `pred` holds or the deadline passes.
+    bool waitState(const std::function<bool(const State&)>& pred, int timeoutMs = 15000)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        send(QStringLiteral("state"));
+        for (;;) {
+            while (m_process.canReadLine()) {
+                const QString line = QString::fromUtf8(m_process.readLine()).trimmed();
+                if (!line.startsWith(QLatin1String("state\t")))
+                    continue;
+                State s;
+                for (const QString& field : line.split('\t').mid(1))
+                    s[field.section('=', 0, 0)] = field.section('=', 1);
+                state = s;
+                if (pred(state))
+                    return true;
+            }
+            const qint64 left = timeoutMs - clock.elapsed();
+            if (left <= 0 || m_process.state() == QProcess::NotRunning)
+                return false;
+            m_process.waitForReadyRead(int(left));
+        }
+    }
+    bool waitFor(const QString& key, const QString& value, int timeoutMs = 15000)
+    {
+        return waitState([&](const State& s) { return s.count(key) && s.at(key) == value; }, timeoutMs);
+    }
+
+    // The program's settings written out, for reading them from the file.
+    bool sync(int timeoutMs = 5000)
+    {
+        send(QStringLiteral("sync"));
+        QElapsedTimer clock;
+        clock.start();
+        for (;;) {
+            while (m_process.canReadLine())
+                if (QString::fromUtf8(m_process.readLine()).trimmed() == QLatin1String("synced"))
+                    return true;
+            const qint64 left = timeoutMs - clock.elapsed();
+            if (left <= 0 || m_process.state() == QProcess::NotRunning)
+                return false;
+            m_process.waitForReadyRead(int(left));
+        }
+    }
+
+    bool finished(int timeoutMs = 10000) { return m_process.waitForFinished(timeoutMs); }
+    int exitCode() const { return m_process.exitCode(); }
+    QProcess::ExitStatus exitStatus() const { return m_process.exitStatus(); }
+    qint64 pid() const { return m_process.processId(); }
+    QProcess& process() { return m_process; }
+
+    State state;
+
+private:
+    QProcess m_process;
+};
+
+class ControlProgram : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        root = dir.path();
+        for (const char* sub : {"cfg/Corvane Design", "run", "tmp"})
+            QDir().mkpath(root + '/' + sub);
+        QFile::setPermissions(root + QStringLiteral("/run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        sim::InstallRootAnswers(sim);
+        ASSERT_TRUE(sim.Start()) << sim.error();
+        // The loopback simulator is stored first: nothing may reach the default address.
+        QSettings store(configFile(root), QSettings::IniFormat);
+        store.setValue(QStringLiteral("ipAddress"), address());
+        store.setValue(QStringLiteral("translationLanguage"), QStringLiteral("en"));
+    }
+    void TearDown() override { sim.Stop(); }
+
+    QString address() const { return QStringLiteral("127.0.0.1:%1").arg(sim.port()); }
+    QStringList args() const { return {QStringLiteral("--address"), address()}; }
+    QVariant stored(const QString& key) const { return QSettings(configFile(root), QSettings::IniFormat).value(key); }
+    QVariant stored(Program& p, const QString& key) const
+    {
+        EXPECT_TRUE(p.sync());
+        return stored(key);
+    }
+    void forgetLanguage()
+    {
+        QSettings(configFile(root), QSettings::IniFormat).remove(QStringLiteral("translationLanguage"));
+    }
+
+    QTemporaryDir dir;
+    QString root;
+    sim::SimSwitcher sim{sim::Topology::T0(2)};
+    const QString product = QString::fromStdString(sim::Topology::T0(2).productName);
+};
+
+TEST_F(ControlProgram, FollowsTheSwitcherThroughConnectionLossAndPresets)
+{
+    Program p(root, args());
+    ASSERT_TRUE(p.waitFor(QStringLiteral("connected"), QStringLiteral("1"))) << p.state[QStringLiteral("title")].toStdString();
+    EXPECT_EQ(p.state[QStringLiteral("title")], product);
+    EXPECT_EQ(p.state[QStringLiteral("pages")], QStringLiteral("1"));
+    EXPECT_EQ(p.state[QStringLiteral("footer")], QStringLiteral("1"));
+    EXPECT_EQ(p.state[QStringLiteral("body")], QStringLiteral("0"));
+    EXPECT_TRUE(p.state[QStringLiteral("menus")].startsWith(QStringLiteral("File,Macros")));
+    EXPECT_EQ(p.state[QStringLiteral("presets")], QStringLiteral("1,1"));
+
+    p.send(QStringLiteral("trigger Save Startup State"));
+    EXPECT_TRUE(sim.WaitForAtom(VynFourCC("SRsv"), std::chrono::milliseconds(5000)));
+    p.send(QStringLiteral("trigger Clear Startup State"));
+    EXPECT_TRUE(sim.WaitForAtom(VynFourCC("SRcl"), std::chrono::milliseconds(5000)));
+    EXPECT_EQ(sim.atomCount(VynFourCC("SRsv")), 1u);
+
+    // Preferences with a switcher: Mapping usable; losing the switcher closes them.
+    p.send(QStringLiteral("trigger Preferences"));
+    ASSERT_TRUE(p.waitState([](const State& s) { return s.at(QStringLiteral("prefs")) == QLatin1String("1"); }));
+    EXPECT_EQ(p.state[QStringLiteral("mapping")], QStringLiteral("1"));
+
+    const uint16_t port = sim.port();
+    sim.Stop();
+    ASSERT_TRUE(p.waitFor(QStringLiteral("connected"), QStringLiteral("0"), 20000));
+    ASSERT_TRUE(p.waitFor(QStringLiteral("prefs"), QStringLiteral("0")));
+    EXPECT_EQ(p.state[QStringLiteral("mapping")], QStringLiteral("0"));
+    EXPECT_EQ(p.state[QStringLiteral("title")], QStringLiteral("Not Connected"));
+    EXPECT_EQ(p.state[QStringLiteral("body")], QStringLiteral("1"));
+    EXPECT_EQ(p.state[QStringLiteral("pages")], QStringLiteral("0"));
+    EXPECT_EQ(p.state[QStringLiteral("presets")], QStringLiteral("0,0"));
+    EXPECT_FALSE(p.state[QStringLiteral("menus")].contains(QStringLiteral("Macros")));
+
+    ASSERT_TRUE(sim.Start(port)) << sim.error();
+    ASSERT_TRUE(p.waitFor(QStringLiteral("connected"), QStringLiteral("1"), 20000));
+    EXPECT_EQ(p.state[QStringLiteral("title")], product);
+    EXPECT_EQ(p.state[QStringLiteral("modal")], QStringLiteral("-"));
+
+    // Exit from the menu: a normal end with 0.
+    p.send(QStringLiteral("trigger Exit"));
+    ASSERT_TRUE(p.finished());
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0);
+}
+
+TEST_F(ControlProgram, OneInstancePerUserAndStaleSegmentsDoNotBlock)
+{
+    Program first(root, args());
+    ASSERT_TRUE(first.waitFor(QStringLiteral("connected"), QStringLiteral("1")));
+
+    QElapsedTimer clock;
+    clock.start();
+    Program second(root, args());
+    ASSERT_TRUE(second.finished(5000));
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_TRUE(first.waitFor(QStringLiteral("raised"), QStringLiteral("1")));
+
+    // Another user id starts its own instance.
+    Program other(root, args(), {QStringLiteral("IXOR_TESTBED_UID=%1").arg(getuid() + 4242)});
+    ASSERT_TRUE(other.waitFor(QStringLiteral("pass"), QStringLiteral("1")));
+    ::kill(pid_t(other.pid()), SIGTERM);
+    ASSERT_TRUE(other.finished());
+
+    // A killed instance leaves its segment; the next start runs all the same.
+    ::kill(pid_t(first.pid()), SIGKILL);
+    ASSERT_TRUE(first.finished());
+    Program next(root, args());
+    ASSERT_TRUE(next.waitFor(QStringLiteral("connected"), QStringLiteral("1")));
+}
+
+TEST_F(ControlProgram, TerminationSignalEndsAfterTeardownWithItsNumber)
+{
+    Program p(root, args());
+    ASSERT_TRUE(p.waitFor(QStringLiteral("connected"), QStringLiteral("1")));
+    ::kill(pid_t(p.pid()), SIGTERM);
+    ASSERT_TRUE(p.finished());
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), SIGTERM);
+    // The teardown ran: the window saved its geometry.
+    EXPECT_TRUE(stored(QStringLiteral("windowGeometry")).isValid());
+}
+
+TEST_F(ControlProgram, WithoutTheApiLibraryPopupFourThenExitOne)
+{
+    Program p(root, args(), {QStringLiteral("IXOR_API_BUNDLE=%1/missing.so").arg(root)});
+    ASSERT_TRUE(p.waitFor(QStringLiteral("modal"), QStringLiteral("popup4")));
+    p.send(QStringLiteral("click OK"));
+    ASSERT_TRUE(p.finished());
+    EXPECT_EQ(p.exitCode(), 1);
+    EXPECT_EQ(sim.datagrams().size(), 0u);
+}
+
+TEST_F(ControlProgram, FirstRunLanguageChoiceRestartsInTheNewLanguage)
+{
+    forgetLanguage();
+    Program p(root, args());
+    ASSERT_TRUE(p.waitFor(QStringLiteral("modal"), QStringLiteral("languageDialog")));
+    EXPECT_EQ(sim.datagrams().size(), 0u) << "connected before the language was chosen";
+    p.send(QStringLiteral("lang de"));
+    p.send(QStringLiteral("click Continue"));
+    ASSERT_TRUE(p.waitState([](const State& s) {
+        return s.at(QStringLiteral("pass")) == QLatin1String("2") && s.at(QStringLiteral("connected")) == QLatin1String("1");
+    }));
+    EXPECT_TRUE(p.state[QStringLiteral("menus")].startsWith(QStringLiteral("Datei,")));
+    EXPECT_EQ(stored(p, QStringLiteral("translationLanguage")).toString(), QStringLiteral("de"));
+}
+
+TEST_F(ControlProgram, FirstRunContinueWithTheSameLanguageConnects)
+{
+    forgetLanguage();
+    Program p(root, args());
+    ASSERT_TRUE(p.waitFor(QStringLiteral("modal"), QStringLiteral("languageDialog")));
+    p.send(QStringLiteral("lang en"));
+    p.send(QStringLiteral("click Continue"));
+    ASSERT_TRUE(p.waitFor(QStringLiteral("connected"), QStringLiteral("1")));
+    EXPECT_EQ(p.state[QStringLiteral("pass")], QStringLiteral("1"));
+    EXPECT_TRUE(p.state[QStringLiteral("menus")].startsWith(QStringLiteral("File,")));
+}
+
+TEST_F(ControlProgram, ConnectionDialogStoresTheChoice)
+{
+    Program p(root, args(), {QStringLiteral("IXOR_TESTBED_SWITCHERS=Desk|u1")});
+    ASSERT_TRUE(p.waitFor(QStringLiteral("connected"), QStringLiteral("1")));
+    ASSERT_TRUE(p.waitFor(QStringLiteral("rows"), QStringLiteral("1")));
+
+    // An incomplete address stores nothing and leaves the dialog open.
+    p.send(QStringLiteral("trigger Connection..."));
+    ASSERT_TRUE(p.waitFor(QStringLiteral("modal"), QStringLiteral("connectionDialog")));
+    p.send(QStringLiteral("type 127.0.0"));
+    p.send(QStringLiteral("click Connect"));
+    p.send(QStringLiteral("state"));
+    ASSERT_TRUE(p.waitFor(QStringLiteral("conn"), QStringLiteral("1")));
+    EXPECT_EQ(stored(p, QStringLiteral("ipAddress")).toString(), address());
+
+    // A switcher from the list: its resolved address and its unique id.
+    p.send(QStringLiteral("select u1"));
+    p.send(QStringLiteral("click Connect"));
+    ASSERT_TRUE(p.waitFor(QStringLiteral("conn"), QStringLiteral("0")));
+    EXPECT_EQ(stored(p, QStringLiteral("ipAddress")).toString(), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(stored(p, QStringLiteral("DeviceUniqueId")).toString(), QStringLiteral("u1"));
+
+    // A typed complete address, in plain decimal, and no unique id.
+    p.send(QStringLiteral("trigger Connection..."));
+    ASSERT_TRUE(p.waitFor(QStringLiteral("modal"), QStringLiteral("connectionDialog")));
+    p.send(QStringLiteral("type 127.000.0.010"));
+    p.send(QStringLiteral("click Connect"));
+    ASSERT_TRUE(p.waitFor(QStringLiteral("conn"), QStringLiteral("0")));
+    EXPECT_EQ(stored(p, QStringLiteral("ipAddress")).toString(), QStringLiteral("127.0.0.10"));
+    EXPECT_EQ(stored(p, QStringLiteral("DeviceUniqueId")).toString(), QString());
+}
+
+} // namespace

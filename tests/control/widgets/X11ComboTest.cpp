@@ -1,0 +1,245 @@
+// Combo-box lists in real windows: an Xvfb server of its own, real mouse input and window changes
+// through xdotool. Skips with the reason when Xvfb or xdotool is missing or the server cannot start.
+#include "SwitcherComboBox.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QMainWindow>
+#include <QProcess>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSlider>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <memory>
+#include <poll.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+std::string g_skipReason;
+pid_t g_xvfb = -1;
+
+// Starts Xvfb on a free display it picks itself; returns the display number or -1.
+int startXvfb()
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return -1;
+    const pid_t pid = fork();
+    if (pid < 0)
+        return -1;
+    if (pid == 0) {
+        close(fds[0]);
+        const int devnull = open("/dev/null", O_WRONLY);
+        if (devnull >= 0) {
+            dup2(devnull, 1);
+            dup2(devnull, 2);
+        }
+        const std::string fd = std::to_string(fds[1]);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24", "-nolisten", "tcp",
+               static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    g_xvfb = pid;
+    std::string text;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 10000 && text.find('\n') == std::string::npos) {
+        pollfd p{fds[0], POLLIN, 0};
+        if (poll(&p, 1, 200) > 0) {
+            char buf[32];
+            const ssize_t n = read(fds[0], buf, sizeof buf);
+            if (n <= 0)
+                break;
+            text.append(buf, size_t(n));
+        }
+    }
+    close(fds[0]);
+    if (text.empty())
+        return -1;
+    return std::atoi(text.c_str());
+}
+
+void stopXvfb()
+{
+    if (g_xvfb > 0) {
+        kill(g_xvfb, SIGTERM);
+        waitpid(g_xvfb, nullptr, 0);
+        g_xvfb = -1;
+    }
+}
+
+bool xdotool(const QStringList& args)
+{
+    QProcess p;
+    p.start(QStringLiteral("xdotool"), args);
+    return p.waitForFinished(5000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+bool clickAt(QPoint global, int button = 1)
+{
+    return xdotool({"mousemove", "--sync", QString::number(global.x()), QString::number(global.y()), "click",
+                    QString::number(button)});
+}
+
+class X11ComboTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!g_skipReason.empty())
+            GTEST_SKIP() << g_skipReason;
+        main = std::make_unique<QMainWindow>();
+        main->setWindowFlag(Qt::FramelessWindowHint);
+        view = new QGraphicsView(&scene);
+        view->setFrameStyle(0);
+        view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        view->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        scene.setSceneRect(0, 0, 400, 120);
+        main->setCentralWidget(view);
+        auto* palette = new QWidget;
+        palette->resize(200, 60);
+        combo = new SwitcherComboBox(palette);
+        combo->setGeometry(20, 15, 160, 25);
+        scene.addWidget(palette);
+        slider = new QSlider(Qt::Horizontal);
+        slider->setRange(0, 100);
+        slider->setValue(50);
+        slider->setGeometry(260, 20, 120, 20);
+        scene.addWidget(slider);
+    }
+    void TearDown() override
+    {
+        if (combo)
+            combo->hidePopup();
+        main.reset();
+    }
+    bool showAt(QPoint topLeft)
+    {
+        main->setGeometry(QRect(topLeft, QSize(400, 120)));
+        main->show();
+        return QTest::qWaitForWindowExposed(main.get(), 5000) &&
+               QTest::qWaitFor([&] { return main->geometry().topLeft() == topLeft; }, 5000);
+    }
+    void fill(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            combo->addItem(QStringLiteral("Input %1").arg(i + 1));
+    }
+    QWidget* container() const { return combo->view()->parentWidget(); }
+    bool openByClick()
+    {
+        main->activateWindow();
+        return clickAt(combo->mapToGlobal(combo->rect().center())) &&
+               QTest::qWaitFor([&] { return combo->isPopupShown() && container()->isVisible(); }, 5000);
+    }
+
+    std::unique_ptr<QMainWindow> main;
+    QGraphicsScene scene;
+    QGraphicsView* view = nullptr;
+    SwitcherComboBox* combo = nullptr;
+    QSlider* slider = nullptr;
+};
+
+TEST_F(X11ComboTest, ClickOpensTheListOverTheBoxAndNearTheBottomOnTheScreen)
+{
+    fill(6);
+    ASSERT_TRUE(showAt(QPoint(100, 300)));
+    combo->setCurrentIndex(3);
+    ASSERT_TRUE(openByClick());
+    const int c = combo->view()->visualRect(combo->view()->currentIndex()).top();
+    EXPECT_EQ(container()->geometry().top(), combo->mapToGlobal(QPoint(0, 0)).y() - c - 3);
+    EXPECT_EQ(container()->geometry().left(), combo->mapToGlobal(QPoint(0, 0)).x());
+    combo->hidePopup();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !combo->isPopupShown(); }, 5000));
+
+    const QRect area = combo->screen()->availableGeometry();
+    ASSERT_TRUE(showAt(QPoint(100, area.bottom() - 60)));
+    combo->setCurrentIndex(0);
+    ASSERT_TRUE(openByClick());
+    EXPECT_EQ(container()->geometry().bottom(), area.bottom());
+    EXPECT_LT(container()->geometry().top(), combo->mapToGlobal(QPoint(0, 0)).y());
+}
+
+TEST_F(X11ComboTest, ListTallerThanTheScreenIsCutAndTheRealWheelScrollsOnlyIt)
+{
+    fill(60);
+    ASSERT_TRUE(showAt(QPoint(100, 200)));
+    combo->setCurrentIndex(0);
+    ASSERT_TRUE(openByClick());
+    const QRect area = combo->screen()->availableGeometry();
+    EXPECT_EQ(container()->geometry().top(), area.top());
+    EXPECT_LE(container()->geometry().bottom(), area.bottom());
+
+    // Over the list the wheel scrolls it; elsewhere it does nothing.
+    QScrollBar* bar = combo->view()->verticalScrollBar();
+    const int before = bar->value();
+    ASSERT_TRUE(clickAt(container()->geometry().center(), 5));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->value() > before; }, 3000));
+    const QPoint onSlider = slider->mapToGlobal(slider->rect().center());
+    ASSERT_FALSE(container()->geometry().contains(onSlider));
+    ASSERT_TRUE(clickAt(onSlider, 5));
+    // Events arrive in order: once a later wheel over the list is seen, the one over the slider was too.
+    const int after = bar->value();
+    ASSERT_TRUE(clickAt(container()->geometry().center(), 5));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->value() > after; }, 3000));
+    EXPECT_EQ(slider->value(), 50);
+    EXPECT_EQ(combo->currentIndex(), 0);
+}
+
+TEST_F(X11ComboTest, ResizeFromOutsideClosesTheList)
+{
+    fill(6);
+    ASSERT_TRUE(showAt(QPoint(100, 200)));
+    ASSERT_TRUE(openByClick());
+    ASSERT_TRUE(xdotool({"windowsize", QString::number(main->winId()), "420", "140"}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !combo->isPopupShown(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return main->width() == 420; }, 5000));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    if (QStandardPaths::findExecutable("Xvfb").isEmpty())
+        g_skipReason = "Xvfb is not installed";
+    else if (QStandardPaths::findExecutable("xdotool").isEmpty())
+        g_skipReason = "xdotool is not installed";
+    int display = -1;
+    if (::testing::GTEST_FLAG(list_tests))
+        g_skipReason = "listing only";
+    if (g_skipReason.empty()) {
+        display = startXvfb();
+        if (display < 0)
+            g_skipReason = "Xvfb did not start";
+    }
+    int rc = 0;
+    if (g_skipReason.empty()) {
+        qputenv("DISPLAY", QByteArray(":") + QByteArray::number(display));
+        qputenv("QT_QPA_PLATFORM", "xcb");
+        qunsetenv("QT_SCALE_FACTOR");
+        QApplication app(argc, argv);
+        rc = RUN_ALL_TESTS();
+    } else {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QApplication app(argc, argv);
+        rc = RUN_ALL_TESTS();
+    }
+    stopXvfb();
+    return rc;
+}
