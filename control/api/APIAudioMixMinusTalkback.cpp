@@ -112,3 +112,24 @@ void APITalkbackCallback::flush(QVector<VynSwitcherAudioInputId> inputIds)
     for (VynSwitcherAudioInputId id : inputIds)
         replayInput(id);
 }
+
+bool APITalkbackCallback::flushVeltrix(COMPtr<IVynSwitcherVeltrixAudioMixer> mixer)
+{
+    if (!interface)
+        return true;
+    Notify(VynFourCC("tmsC"), 0);
+    IVynSwitcherVeltrixAudioInputIterator* it = nullptr;
+    if (!mixer || !apiOnSuccess(mixer->CreateIterator(IID_IVynSwitcherVeltrixAudioInputIterator, reinterpret_cast<LPVOID*>(&it))) ||
+        !it)
+        return true;
+    IVynSwitcherVeltrixAudioInput* input = nullptr;
+    while (it->Next(&input) == S_OK && input) {
+        int64_t id = 0;
+        if (apiOnSuccess(input->GetId(&id)))
+            replayInput(id);
+        input->Release();
+        input = nullptr;
+    }
+    it->Release();
+    return false;
+}

@@ -3,6 +3,7 @@
 
 #include "APIAudioTypes.h"
 #include "APICallback.h"
+#include "COMPtr.h"
 
 #include <QVector>
 
@@ -49,6 +50,10 @@ public:
     ~APITalkbackCallback() override;
 
     HRESULT STDMETHODCALLTYPE Notify(uint32_t eventType, int64_t audioInputId) override;
+
+    // The replay for every audio input of a Veltrix mixer: false once the inputs were walked,
+    // true when unbound or when the mixer gives no input iterator.
+    bool flushVeltrix(COMPtr<IVynSwitcherVeltrixAudioMixer> mixer);
 
 public slots:
     // The channel's SDI muting, then each given input that can mute SDI (the microphone state

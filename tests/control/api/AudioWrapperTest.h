@@ -120,9 +120,12 @@ void checkMethods(const std::vector<Method<W>>& methods)
 // Destroyed and re-bound on the main thread while two library threads keep notifying two
 // objects (`fire` sends one round of change and meter calls). Once unbound, a wrapper reads
 // nothing more from the old object and emits no meter signal; queued signals still arrive.
+// With `queuedReceiver`, a recorder on the main thread also takes every signal queued (the
+// vector-carrying meters hand their copies over inside Qt, where the thread checker cannot
+// follow, so those wrappers are checked with direct receivers only).
 template <class W, class Fake>
 void stressDestroyAndRebind(const char* readCall, const std::function<void(Fake&)>& fire,
-                            const std::function<void(W&, std::atomic<int>&)>& countMeters)
+                            const std::function<void(W&, std::atomic<int>&)>& countMeters, bool queuedReceiver = true)
 {
     ensureApplication();
     Fake a, b;
@@ -153,7 +156,9 @@ void stressDestroyAndRebind(const char* readCall, const std::function<void(Fake&
     };
     for (int round = 0; round < 60; ++round) {
         auto w = std::make_unique<W>();
-        SignalRecorder rec(w.get());
+        std::unique_ptr<SignalRecorder> rec;
+        if (queuedReceiver)
+            rec = std::make_unique<SignalRecorder>(w.get());
         countMeters(*w, meters);
         w->setInterface(&a);
         waitRounds(3);
