@@ -1,11 +1,14 @@
 // Classic audio wrappers bound to a real root, loaded at run time and connected to the
 // simulated switcher that answers the audio commands and streams levels.
 #include "APIAudio.h"
+#include "APIAudioVeltrix.h"
+#include "APIAudioVeltrixEffects.h"
 #include "AudioAnswers.h"
 #include "InitialState.h"
 #include "PlatformPaths.h"
 #include "SimSwitcher.h"
 #include "TestSupport.h"
+#include "VeltrixAnswers.h"
 
 #include <gtest/gtest.h>
 
@@ -147,6 +150,97 @@ TEST(AudioOnSimulator, SettersReachTheSwitcherEchoesComeBackAndMetersFlow)
     }
     input->Release();
     mixer->Release();
+    root->Release();
+}
+
+class VeltrixReceiver : public QObject {
+    Q_OBJECT
+public slots:
+    void onFader(double gain) { faders.push_back(gain); }
+    void onSourceLevels(QVector<double> levels, QVector<double> peaks) { sourceLevels.push_back({levels, peaks}); }
+    void onMasterLevels(QVector<double> levels, QVector<double>) { masterLevels.push_back(levels); }
+    void onReduction(QVector<double> values) { reductions.push_back(values); }
+
+public:
+    std::vector<double> faders;
+    std::vector<std::pair<QVector<double>, QVector<double>>> sourceLevels;
+    std::vector<QVector<double>> masterLevels;
+    std::vector<QVector<double>> reductions;
+};
+
+TEST(AudioOnSimulator, VeltrixSourceFaderEchoAndMetersAsVectors)
+{
+    ensureApplication();
+    const sim::Topology topology = sim::Topology::Large(true);
+    sim::SimSwitcher s(topology);
+    sim::InstallRootAnswers(s);
+    ASSERT_TRUE(s.Start()) << s.error();
+    std::string where;
+    IVynSwitcherDiscovery* discovery = loadDiscovery(where);
+    ASSERT_NE(discovery, nullptr) << "cannot load " << where << ": " << dlerror();
+    const std::string address = "127.0.0.1:" + std::to_string(s.port());
+    CFStringRef text = CFStringCreateWithCString(nullptr, address.c_str(), kCFStringEncodingUTF8);
+    IVynSwitcher* root = nullptr;
+    uint32_t reason = 0;
+    const HRESULT connected = discovery->ConnectTo(text, &root, &reason);
+    CFRelease(text);
+    discovery->Release();
+    ASSERT_EQ(connected, S_OK) << "failure reason " << reason;
+    auto answers = std::make_unique<sim::SimVeltrixAnswers>(s, topology);
+
+    IVynSwitcherVeltrixAudioMixer* mixer = nullptr;
+    ASSERT_EQ(root->QueryInterface(IID_IVynSwitcherVeltrixAudioMixer, reinterpret_cast<LPVOID*>(&mixer)), S_OK);
+    IVynSwitcherVeltrixAudioInputIterator* inputs = nullptr;
+    ASSERT_EQ(mixer->CreateIterator(IID_IVynSwitcherVeltrixAudioInputIterator, reinterpret_cast<LPVOID*>(&inputs)), S_OK);
+    const sim::SimVeltrixSource first = sim::SimVeltrixSources(topology).front();
+    IVynSwitcherVeltrixAudioInput* input = nullptr;
+    ASSERT_EQ(inputs->GetById(first.input, &input), S_OK);
+    inputs->Release();
+    IVynSwitcherVeltrixAudioSourceIterator* sources = nullptr;
+    ASSERT_EQ(input->CreateIterator(IID_IVynSwitcherVeltrixAudioSourceIterator, reinterpret_cast<LPVOID*>(&sources)), S_OK);
+    IVynSwitcherVeltrixAudioSource* source = nullptr;
+    ASSERT_EQ(sources->GetById(first.id, &source), S_OK);
+    sources->Release();
+    {
+        APIVeltrixAudioMixer wm(mixer);
+        APIVeltrixAudioSource ws;
+        ws.setInterface(source);
+        void* effect = nullptr;
+        ASSERT_TRUE(ws.getEffect(IID_IVynSwitcherVeltrixAudioDynamicsProcessor, &effect));
+        APIVeltrixAudioDynamics wd(static_cast<IVynSwitcherVeltrixAudioDynamicsProcessor*>(effect));
+        static_cast<IUnknown*>(effect)->Release(); // the wrapper holds its own
+        effect = nullptr;
+        ASSERT_TRUE(wd.getProcessor(IID_IVynSwitcherVeltrixAudioCompressor, &effect));
+        APIVeltrixAudioCompressorCallback wc(static_cast<IVynSwitcherVeltrixAudioCompressor*>(effect));
+        static_cast<IUnknown*>(effect)->Release();
+        VeltrixReceiver r;
+        ASSERT_TRUE(QObject::connect(&ws, SIGNAL(faderGainChanged(double)), &r, SLOT(onFader(double))));
+        ASSERT_TRUE(QObject::connect(&ws, SIGNAL(outputLevelNotification(QVector<double>, QVector<double>)), &r,
+                                     SLOT(onSourceLevels(QVector<double>, QVector<double>))));
+        ASSERT_TRUE(QObject::connect(&wm, SIGNAL(outputLevelNotification(QVector<double>, QVector<double>)), &r,
+                                     SLOT(onMasterLevels(QVector<double>, QVector<double>))));
+        ASSERT_TRUE(QObject::connect(&wc, SIGNAL(gainReductionLevelNotification(QVector<double>)), &r,
+                                     SLOT(onReduction(QVector<double>))));
+
+        ASSERT_TRUE(ws.setFaderGain(-10));
+        ASSERT_TRUE(s.WaitForAtom(C("CFSP"), std::chrono::milliseconds(3000), nullptr));
+        ASSERT_TRUE(waitUntil([&] { return !r.faders.empty(); })) << "no faderGainChanged";
+        EXPECT_NEAR(r.faders.back(), -10.0, 0.01);
+
+        ASSERT_TRUE(wm.setAllLevelNotificationsEnabled(true));
+        ASSERT_TRUE(waitUntil([&] { return r.sourceLevels.size() >= 2 && r.masterLevels.size() >= 2 && !r.reductions.empty(); }))
+            << "no meters";
+        EXPECT_EQ(r.sourceLevels.back().first, (QVector<double>{-6.0, -6.0})); // a stereo source, the simulator's -6 dB
+        EXPECT_EQ(r.sourceLevels.back().second.size(), 2);
+        EXPECT_EQ(r.masterLevels.back().size(), 2);
+        EXPECT_EQ(r.reductions.back(), (QVector<double>{-6.5}));
+        ASSERT_TRUE(wm.setAllLevelNotificationsEnabled(false));
+        ws.setInterface(nullptr);
+    }
+    source->Release();
+    input->Release();
+    mixer->Release();
+    answers.reset();
     root->Release();
 }
 
