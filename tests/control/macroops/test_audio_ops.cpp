@@ -304,33 +304,6 @@ const std::vector<OpCase> &OpCases()
 }
 
 // Parses "--" as a byte that belongs to no parameter: `fill` goes there and pad marks it.
-Bytes MarkedHex(const std::string &text, unsigned char fill, std::vector<bool> *pad = nullptr)
-{
-    std::string digits;
-    for (char c : text) {
-        if (c != ' ')
-            digits += c;
-    }
-    Bytes out;
-    if (pad)
-        pad->clear();
-    for (size_t i = 0; i + 1 < digits.size(); i += 2) {
-        const std::string two = digits.substr(i, 2);
-        const bool isPad = two == "--";
-        out.push_back(isPad ? fill
-                            : static_cast<unsigned char>(std::strtoul(two.c_str(), nullptr, 16)));
-        if (pad)
-            pad->push_back(isPad);
-    }
-    return out;
-}
-
-std::unique_ptr<TavOpWrapper> Parse(const Bytes &record)
-{
-    return std::unique_ptr<TavOpWrapper>(
-        TavOpWrapperParse(static_cast<unsigned>(record.size()), MallocBytes(record), true));
-}
-
 // The id runs of the audio operations in the operation list.
 std::set<unsigned> AreaIds()
 {
@@ -546,34 +519,9 @@ TEST(AudioOps, EachSetterTouchesOnlyItsOwnField)
 }
 
 // Behaviour particular to single operations.
-struct StepCase {
-    std::string record;
-    enum { Get, Set } kind;
-    unsigned index;
-    std::string text; // Set: the input; Get: the expected output
-    bool ok;
-    std::string after; // Set: the record afterwards
-};
+using StepCase = OpStep;
 
-void RunSteps(const std::vector<StepCase> &cases)
-{
-    for (const StepCase &c : cases) {
-        const Bytes record = Hex(c.record);
-        std::unique_ptr<TavOpWrapper> w = Parse(record);
-        ASSERT_NE(w, nullptr) << c.record;
-        if (c.kind == StepCase::Get) {
-            std::string out = "stale";
-            EXPECT_EQ(w->getParameterValue(c.index, out), c.ok) << c.record << " #" << c.index;
-            EXPECT_EQ(out, c.text) << c.record << " #" << c.index;
-            EXPECT_EQ(ToHex(RawBytes(*w)), ToHex(record));
-        } else {
-            EXPECT_EQ(w->setParameterValue(c.index, c.text), c.ok)
-                << c.record << " #" << c.index << " \"" << c.text << "\"";
-            EXPECT_EQ(ToHex(RawBytes(*w)), ToHex(Hex(c.after)))
-                << c.record << " #" << c.index << " \"" << c.text << "\"";
-        }
-    }
-}
+void RunSteps(const std::vector<StepCase> &cases) { RunOpSteps(cases); }
 
 constexpr auto Get = StepCase::Get;
 constexpr auto Set = StepCase::Set;

@@ -89,26 +89,6 @@ const std::vector<OpCase> &OpCases()
 }
 
 // Parses "--" as a byte that belongs to no parameter: `fill` goes there and pad marks it.
-Bytes MarkedHex(const std::string &text, unsigned char fill, std::vector<bool> *pad = nullptr)
-{
-    std::string digits;
-    for (char c : text) {
-        if (c != ' ')
-            digits += c;
-    }
-    Bytes out;
-    if (pad)
-        pad->clear();
-    for (size_t i = 0; i + 1 < digits.size(); i += 2) {
-        const std::string two = digits.substr(i, 2);
-        const bool isPad = two == "--";
-        out.push_back(isPad ? fill : static_cast<unsigned char>(std::strtoul(two.c_str(), nullptr, 16)));
-        if (pad)
-            pad->push_back(isPad);
-    }
-    return out;
-}
-
 // The text a profile keeps of a parameter: up to its first NUL.
 std::string ProfileText(const std::string &text)
 {

@@ -8,6 +8,8 @@
 
 #include "TavOpWrapper.h"
 
+#include <gtest/gtest.h>
+
 Bytes Hex(const std::string &text)
 {
     Bytes out;
@@ -72,4 +74,51 @@ bool IsWrapperOf(const TavOpWrapper &w, const std::string &name)
     // Itanium mangling of a class at namespace scope: its length, then its name.
     const std::string full = "TavOpWrapper" + name;
     return typeid(w).name() == std::to_string(full.size()) + full;
+}
+
+Bytes MarkedHex(const std::string &text, unsigned char fill, std::vector<bool> *pad)
+{
+    std::string digits;
+    for (char c : text) {
+        if (c != ' ')
+            digits += c;
+    }
+    Bytes out;
+    if (pad)
+        pad->clear();
+    for (size_t i = 0; i + 1 < digits.size(); i += 2) {
+        const std::string two = digits.substr(i, 2);
+        const bool isPad = two == "--";
+        out.push_back(isPad ? fill
+                            : static_cast<unsigned char>(std::strtoul(two.c_str(), nullptr, 16)));
+        if (pad)
+            pad->push_back(isPad);
+    }
+    return out;
+}
+
+std::unique_ptr<TavOpWrapper> Parse(const Bytes &record)
+{
+    return std::unique_ptr<TavOpWrapper>(
+        TavOpWrapperParse(static_cast<unsigned>(record.size()), MallocBytes(record), true));
+}
+
+void RunOpSteps(const std::vector<OpStep> &cases)
+{
+    for (const OpStep &c : cases) {
+        const Bytes record = Hex(c.record);
+        std::unique_ptr<TavOpWrapper> w = Parse(record);
+        ASSERT_NE(w, nullptr) << c.record;
+        if (c.kind == OpStep::Get) {
+            std::string out = "stale";
+            EXPECT_EQ(w->getParameterValue(c.index, out), c.ok) << c.record << " #" << c.index;
+            EXPECT_EQ(out, c.text) << c.record << " #" << c.index;
+            EXPECT_EQ(ToHex(RawBytes(*w)), ToHex(record));
+        } else {
+            EXPECT_EQ(w->setParameterValue(c.index, c.text), c.ok)
+                << c.record << " #" << c.index << " \"" << c.text << "\"";
+            EXPECT_EQ(ToHex(RawBytes(*w)), ToHex(Hex(c.after)))
+                << c.record << " #" << c.index << " \"" << c.text << "\"";
+        }
+    }
 }

@@ -255,11 +255,7 @@ Bytes CaseRecord(const KeyCase &c, unsigned char fill, std::vector<bool> *pad = 
     return out;
 }
 
-std::unique_ptr<TavOpWrapper> Received(const Bytes &record)
-{
-    return std::unique_ptr<TavOpWrapper>(
-        TavOpWrapperParse(static_cast<unsigned>(record.size()), MallocBytes(record), true));
-}
+std::unique_ptr<TavOpWrapper> Received(const Bytes &record) { return Parse(record); }
 
 std::vector<std::string> AllTexts(TavOpWrapper &w, unsigned count)
 {
@@ -511,34 +507,9 @@ TEST(UpstreamKeyerOps, RawClassesHaveFixedSizesAndHeaderOnlyInitialisation)
 }
 
 // Behaviour particular to single operations.
-struct StepCase {
-    const char *record;
-    enum { Get, Set } kind;
-    unsigned index;
-    std::string text; // Set: the input; Get: the expected output
-    bool ok;
-    const char *after; // Set: the record afterwards
-};
+using StepCase = OpStep;
 
-void RunSteps(const std::vector<StepCase> &cases)
-{
-    for (const StepCase &c : cases) {
-        const Bytes record = Hex(c.record);
-        auto w = Received(record);
-        ASSERT_NE(w, nullptr) << c.record;
-        if (c.kind == StepCase::Get) {
-            std::string out = "stale";
-            EXPECT_EQ(w->getParameterValue(c.index, out), c.ok) << c.record << " #" << c.index;
-            EXPECT_EQ(out, c.text) << c.record << " #" << c.index;
-            EXPECT_EQ(ToHex(RawBytes(*w)), ToHex(record));
-        } else {
-            EXPECT_EQ(w->setParameterValue(c.index, c.text), c.ok)
-                << c.record << " #" << c.index << " \"" << c.text << "\"";
-            EXPECT_EQ(ToHex(RawBytes(*w)), ToHex(Hex(c.after)))
-                << c.record << " #" << c.index << " \"" << c.text << "\"";
-        }
-    }
-}
+void RunSteps(const std::vector<StepCase> &cases) { RunOpSteps(cases); }
 
 constexpr auto Get = StepCase::Get;
 constexpr auto Set = StepCase::Set;
