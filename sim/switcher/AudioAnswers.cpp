@@ -184,4 +184,8 @@ uint64_t SimAudioAnswers::levelsSent() const {
   return state_->levelsSent;
 }
 
+std::shared_ptr<void> MakeSimAudioAnswers(SimSwitcher& s, const Topology& t) {
+  return std::make_shared<SimAudioAnswers>(s, t);
+}
+
 }  // namespace sim

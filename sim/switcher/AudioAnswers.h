@@ -40,4 +40,7 @@ class SimAudioAnswers {
   std::shared_ptr<State> state_;
 };
 
+// Part of the simulator's full set of answers (AllAnswers.h).
+std::shared_ptr<void> MakeSimAudioAnswers(SimSwitcher& s, const Topology& t);
+
 }  // namespace sim

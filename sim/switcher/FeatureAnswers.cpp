@@ -282,4 +282,8 @@ SimFeatureAnswers::~SimFeatureAnswers() {
   }
 }
 
+std::shared_ptr<void> MakeSimFeatureAnswers(SimSwitcher& s, const Topology& t) {
+  return std::make_shared<SimFeatureAnswers>(s, t);
+}
+
 }  // namespace sim

@@ -37,4 +37,7 @@ class SimFeatureAnswers {
   std::shared_ptr<State> state_;
 };
 
+// Part of the simulator's full set of answers (AllAnswers.h).
+std::shared_ptr<void> MakeSimFeatureAnswers(SimSwitcher& s, const Topology& t);
+
 }  // namespace sim

@@ -467,4 +467,8 @@ SimKeyerAnswers::~SimKeyerAnswers() {
   if (state_->ticker.joinable()) state_->ticker.join();
 }
 
+std::shared_ptr<void> MakeSimKeyerAnswers(SimSwitcher& s, const Topology& t) {
+  return std::make_shared<SimKeyerAnswers>(s, t);
+}
+
 }  // namespace sim

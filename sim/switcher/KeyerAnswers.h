@@ -40,4 +40,7 @@ class SimKeyerAnswers {
   std::shared_ptr<State> state_;
 };
 
+// Part of the simulator's full set of answers (AllAnswers.h).
+std::shared_ptr<void> MakeSimKeyerAnswers(SimSwitcher& s, const Topology& t);
+
 }  // namespace sim

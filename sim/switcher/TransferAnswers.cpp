@@ -435,4 +435,9 @@ TransferStats SimTransferAnswers::stats() const {
   return state_->stats;
 }
 
+std::shared_ptr<void> MakeSimTransferAnswers(SimSwitcher& s, const Topology& t) {
+  (void)t;
+  return std::make_shared<SimTransferAnswers>(s);
+}
+
 }  // namespace sim

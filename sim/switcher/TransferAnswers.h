@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+
+#include "Topology.h"
 #include <mutex>
 #include <string>
 #include <tuple>
@@ -82,5 +84,8 @@ class SimTransferAnswers {
   SimSwitcher& sim_;
   std::shared_ptr<State> state_;
 };
+
+// Part of the simulator's full set of answers (AllAnswers.h).
+std::shared_ptr<void> MakeSimTransferAnswers(SimSwitcher& s, const Topology& t);
 
 }  // namespace sim

@@ -380,4 +380,8 @@ uint64_t SimVeltrixAnswers::levelsSent() const {
   return state_->levelsSent;
 }
 
+std::shared_ptr<void> MakeSimVeltrixAnswers(SimSwitcher& s, const Topology& t) {
+  return std::make_shared<SimVeltrixAnswers>(s, t);
+}
+
 }  // namespace sim

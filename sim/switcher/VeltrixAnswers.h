@@ -73,4 +73,7 @@ class SimVeltrixAnswers {
   std::shared_ptr<State> state_;
 };
 
+// Part of the simulator's full set of answers (AllAnswers.h).
+std::shared_ptr<void> MakeSimVeltrixAnswers(SimSwitcher& s, const Topology& t);
+
 }  // namespace sim

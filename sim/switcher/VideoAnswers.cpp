@@ -403,4 +403,8 @@ SimVideoAnswers::~SimVideoAnswers() {
   if (state_->ticker.joinable()) state_->ticker.join();
 }
 
+std::shared_ptr<void> MakeSimVideoAnswers(SimSwitcher& s, const Topology& t) {
+  return std::make_shared<SimVideoAnswers>(s, t);
+}
+
 }  // namespace sim

@@ -34,4 +34,7 @@ class SimVideoAnswers {
   std::shared_ptr<State> state_;
 };
 
+// Part of the simulator's full set of answers (AllAnswers.h).
+std::shared_ptr<void> MakeSimVideoAnswers(SimSwitcher& s, const Topology& t);
+
 }  // namespace sim

@@ -4,8 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
+#include "AllAnswers.h"
 #include "InitialState.h"
 #include "SimSwitcher.h"
 
@@ -77,7 +79,7 @@ int main(int argc, char** argv) {
   const sim::Topology t = topology == "small" ? sim::Topology::T0(int(inputs))
                                                : sim::Topology::Large(topology == "recording");
   sim::SimSwitcher sw(t, options);
-  sim::InstallRootAnswers(sw);
+  auto answers = std::make_unique<sim::SimAllAnswers>(sw, t);
   if (!sw.Start(uint16_t(port), bind)) {
     std::fprintf(stderr, "ixor-sim-switcher: %s\n", sw.error().c_str());
     return 1;
@@ -86,6 +88,7 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
   int sig = 0;
   sigwait(&set, &sig);
+  answers.reset();
   sw.Stop();
   return 0;
 }
