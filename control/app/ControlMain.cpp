@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QMetaType>
 #include <QPersistentModelIndex>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QToolTip>
 #include <QVector>
@@ -137,9 +138,11 @@ extern "C" int main_internal(int argc, char** argv)
             SwitcherFont::loadBaseFonts();
             Languages::setTranslationLanguage(Languages::getCurrentLanguage());
 
-            std::unique_ptr<SwitcherSplashScreen> splash;
+            // The splash deletes itself once closed after its minimum time; one still up at the
+            // end of the pass goes with it.
+            QPointer<SwitcherSplashScreen> splash;
             if (firstPass) {
-                splash = std::make_unique<SwitcherSplashScreen>(SwitcherImage(QStringLiteral(":/Common_Splash.png")));
+                splash = new SwitcherSplashScreen(SwitcherImage(QStringLiteral(":/Common_Splash.png")));
                 splash->setYear(QStringLiteral("2022"));
                 splash->setVersion(QStringLiteral("8.10"));
                 splash->show();
@@ -186,7 +189,7 @@ extern "C" int main_internal(int argc, char** argv)
                     app.setWindow(nullptr);
                 }
             }
-            splash.reset();
+            delete splash.data();
         }
         if (const int sig = SingleApplication::terminationSignal())
             return sig;

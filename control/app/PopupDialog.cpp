@@ -384,10 +384,20 @@ PopupDialog* PopupDialog::createDialog(int id, QWidget* parent)
     default: // 6, 9, 22 need their text; anything else is not in the catalogue
         break;
     }
+    if (d)
+        d->setObjectName(QString::fromLatin1(s_popupNames[id]));
     return d;
 }
 
 PopupDialog* PopupDialog::createDialog(int id, const QString& text, QWidget* parent)
+{
+    PopupDialog* d = createTextDialog(id, text, parent);
+    if (d)
+        d->setObjectName(QString::fromLatin1(s_popupNames[id]));
+    return d;
+}
+
+PopupDialog* PopupDialog::createTextDialog(int id, const QString& text, QWidget* parent)
 {
     switch (id) {
     case ClipTooBig:

@@ -61,7 +61,8 @@ public:
                 const QString& acceptText, const QString& rejectText);
     ~PopupDialog() override;
 
-    // Every id but 6, 9 and 22; null for those and for ids outside the catalogue.
+    // Every id but 6, 9 and 22; null for those and for ids outside the catalogue. A popup of the
+    // catalogue is named after its entry in s_popupNames.
     static PopupDialog* createDialog(int id, QWidget* parent);
     // Ids 6, 9 and 22, which carry `text`; null for every other id.
     static PopupDialog* createDialog(int id, const QString& text, QWidget* parent);
@@ -98,6 +99,8 @@ protected:
     virtual void adjustDescriptionRect(const QString& text);
 
 private:
+    static PopupDialog* createTextDialog(int id, const QString& text, QWidget* parent);
+
     static QList<PopupDialog*> s_dialogs;
 
     SwitcherPixmap m_icon;

@@ -4,9 +4,16 @@
 #pragma once
 
 #include "APISwitcher.h"
+#include "ExternalApp.h"
+#include "LanguageDialog.h"
+#include "Languages.h"
+#include "LineWidgets.h"
+#include "MainHeaderFooter.h"
 #include "PageStubs.h"
+#include "PopupDialog.h"
+#include "ShellDialogs.h"
+#include "ShellStandins.h"
 #include "SwitcherConnectThread.h"
-#include "WindowShellStandins.h"
 
 #include <QList>
 #include <QMainWindow>

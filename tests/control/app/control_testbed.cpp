@@ -7,6 +7,9 @@
 #include "ControlMain.h"
 #include "FakeDNSSD.h"
 #include "IPAddressEdit.h"
+#include "LanguageDialog.h"
+#include "Languages.h"
+#include "PopupDialog.h"
 #include "PreferencesDialog.h"
 #include "Settings.h"
 #include "StyledWidgets.h"
@@ -62,6 +65,21 @@ private:
 
     QWidget* modal() const { return QApplication::activeModalWidget(); }
 
+    // Catalogue popups as "popup<id>", the language dialog as "languageDialog", anything else by
+    // its object name or else its class.
+    static QString nameOf(QWidget* w)
+    {
+        if (!w)
+            return QStringLiteral("-");
+        if (qobject_cast<PopupDialog*>(w))
+            for (int id = 0; id < PopupDialog::Count; ++id)
+                if (w->objectName() == QLatin1String(PopupDialog::s_popupNames[id]))
+                    return QStringLiteral("popup%1").arg(id);
+        if (qobject_cast<LanguageDialog*>(w))
+            return QStringLiteral("languageDialog");
+        return w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
+    }
+
     void reply(const QString& text)
     {
         std::printf("%s\n", text.toUtf8().constData());
@@ -107,12 +125,17 @@ private:
             if (button)
                 button->click();
         } else if (cmd == QLatin1String("lang")) {
-            if (QWidget* m = modal())
-                if (auto* list = m->findChild<StyledListWidget*>())
-                    for (int i = 0; i < list->count(); ++i)
-                        if (list->item(i)->data(Qt::UserRole).toString() == arg)
-                            list->setCurrentRow(i);
-            reply(QStringLiteral("ok"));
+            // The dialog's rows are the available languages in their order.
+            bool found = false;
+            if (auto* dialog = qobject_cast<LanguageDialog*>(modal())) {
+                const auto languages = Languages::getAvailableLanguages();
+                for (int i = 0; i < languages.size() && i < dialog->languageList()->count(); ++i)
+                    if (languages[i].first == arg) {
+                        dialog->languageList()->setCurrentRow(i);
+                        found = true;
+                    }
+            }
+            reply(found ? QStringLiteral("ok") : QStringLiteral("missing %1").arg(arg));
         } else if (cmd == QLatin1String("type") && conn) {
             conn->manualButton()->click();
             conn->addressEdit()->setText(arg);
@@ -144,9 +167,7 @@ private:
         for (QAction* a : w.menuBar()->actions())
             if (a->isVisible() && a->menu())
                 menus << plain(a->text());
-        QString modalName = QStringLiteral("-");
-        if (QWidget* m = modal())
-            modalName = m->objectName().isEmpty() ? QString::fromLatin1(m->metaObject()->className()) : m->objectName();
+        const QString modalName = nameOf(modal());
         PreferencesDialog* prefs = w.preferencesDialog();
         QStringList presets;
         for (auto* item : w.presetsMenu()->items())
