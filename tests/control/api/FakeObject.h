@@ -197,7 +197,8 @@ private:
                     u->AddRef();
                 *v = reinterpret_cast<std::remove_pointer_t<T>>(u);
             }
-        } else if constexpr (std::is_pointer<T>::value && std::is_arithmetic<std::remove_pointer_t<T>>::value) {
+        } else if constexpr (std::is_pointer<T>::value && std::is_arithmetic<std::remove_pointer_t<T>>::value &&
+                             !std::is_const<std::remove_pointer_t<T>>::value) {
             const QVariant x = c.take();
             if (x.isValid() && v)
                 *v = x.value<std::remove_pointer_t<T>>();

@@ -1,0 +1,5 @@
+# APIFrame and the media wrappers.
+find_package(ZLIB REQUIRED)
+
+# Still frames and still image files; pngcheck and ImageMagick check the files written.
+control_api_test(test_control_api_frame SOURCES test_frame.cpp LIBS ZLIB::ZLIB)
