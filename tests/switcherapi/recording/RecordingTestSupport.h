@@ -242,12 +242,4 @@ inline std::string ToString(CFStringRef s)
     return out;
 }
 
-// A new string the caller releases.
-inline CFStringRef Str(const std::string& utf8)
-{
-    CFStringRef s = nullptr;
-    VynstringFromStdString(&s, utf8);
-    return s;
-}
-
 } // namespace rectest

@@ -1,0 +1,297 @@
+// End to end: the built module loaded with dlopen and connected to the simulated switcher. Every
+// outgoing message of the send table arrives at the simulator byte for byte; the simulator's
+// recorder and streamer answer, and scripted disks arrive and leave.
+#include "InitialState.h"
+#include "RecordStreamAnswers.h"
+#include "RecordingSendCases.h"
+#include "SimSwitcher.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <dlfcn.h>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+using namespace rectest;
+using Millis = std::chrono::milliseconds;
+
+constexpr uint32_t C(const char (&s)[5]) { return VynFourCC(s); }
+
+IVynSwitcherDiscovery* LoadDiscovery()
+{
+    static void* handle = dlopen(IXOR_API_MODULE, RTLD_NOW | RTLD_LOCAL);
+    if (!handle)
+        return nullptr;
+    auto fn = reinterpret_cast<VynSwitcherDiscoveryInstanceFunc>(dlsym(handle, kVynSwitcherDiscoveryEntryPoint));
+    return fn ? fn() : nullptr;
+}
+
+bool WaitFor(const std::function<bool()>& pred, int ms = 3000)
+{
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+std::string Code(uint32_t c) { return {char(c >> 24), char(c >> 16), char(c >> 8), char(c)}; }
+
+class Events : public IVynSwitcherRecordAVCallback {
+public:
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, LPVOID* out) override
+    {
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
+    ULONG STDMETHODCALLTYPE Release() override { return --refs; }
+    HRESULT STDMETHODCALLTYPE Notify(uint32_t e) override { return Add(Code(e)); }
+    HRESULT STDMETHODCALLTYPE NotifyWorkingSetChange(uint32_t slot, uint32_t disk) override
+    {
+        return Add("ws:" + std::to_string(slot) + ":" + std::to_string(disk));
+    }
+    HRESULT STDMETHODCALLTYPE NotifyDiskAvailability(uint32_t e, uint32_t disk) override
+    {
+        return Add(Code(e) + ":" + std::to_string(disk));
+    }
+    HRESULT STDMETHODCALLTYPE NotifyStatus(uint32_t state, uint32_t error) override
+    {
+        return Add("status:" + Code(state) + "/" + Code(error));
+    }
+    bool WaitFor(const std::string& e)
+    {
+        return ::WaitFor([&] {
+            std::lock_guard<std::mutex> l(mu);
+            return std::find(events.begin(), events.end(), e) != events.end();
+        });
+    }
+    std::vector<std::string> Take()
+    {
+        std::lock_guard<std::mutex> l(mu);
+        std::vector<std::string> e;
+        e.swap(events);
+        return e;
+    }
+    std::atomic<int> refs{1};
+
+private:
+    HRESULT Add(std::string e)
+    {
+        std::lock_guard<std::mutex> l(mu);
+        events.push_back(std::move(e));
+        return S_OK;
+    }
+    std::mutex mu;
+    std::vector<std::string> events;
+};
+
+class RecordingConnect : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        topology = sim::Topology::T0(4);
+        topology.model = 19;
+        s.reset(new sim::SimSwitcher(topology));
+        ASSERT_TRUE(s->Start());
+        IVynSwitcherDiscovery* discovery = LoadDiscovery();
+        ASSERT_NE(discovery, nullptr);
+        std::string address = "127.0.0.1:" + std::to_string(s->port());
+        CFStringRef text = CFStringCreateWithCString(nullptr, address.c_str(), kCFStringEncodingUTF8);
+        uint32_t reason = 0;
+        HRESULT r = discovery->ConnectTo(text, &root, &reason);
+        CFRelease(text);
+        discovery->Release();
+        ASSERT_EQ(r, S_OK) << std::hex << reason;
+        ASSERT_EQ(root->QueryInterface(IID_IVynSwitcherRecordAV, reinterpret_cast<LPVOID*>(&recorder)), S_OK);
+        ASSERT_EQ(root->QueryInterface(IID_IVynSwitcherStreamRTMP, reinterpret_cast<LPVOID*>(&streamer)), S_OK);
+        // The recorder's own reports, in case the dump left them out.
+        s->SendAtoms(sim::BuildRecordStreamState(topology));
+        ASSERT_TRUE(WaitFor([&] { return DiskCount() == 2; }));
+    }
+    void TearDown() override
+    {
+        if (subscribed) {
+            EXPECT_EQ(recorder->RemoveCallback(&events), S_OK);
+            EXPECT_TRUE(WaitFor([&] { return events.refs == 1; }));
+        }
+        answers.reset();
+        if (streamer)
+            streamer->Release();
+        if (recorder)
+            recorder->Release();
+        if (root)
+            root->Release();
+        s->Stop();
+    }
+    size_t DiskCount()
+    {
+        IVynSwitcherRecordDiskIterator* it = nullptr;
+        if (recorder->CreateIterator(IID_IVynSwitcherRecordDiskIterator, reinterpret_cast<LPVOID*>(&it)) != S_OK)
+            return 0;
+        size_t n = 0;
+        IVynSwitcherRecordDisk* d = nullptr;
+        while (it->Next(&d) == S_OK) {
+            d->Release();
+            ++n;
+        }
+        it->Release();
+        return n;
+    }
+    // Sets both status words from the simulator and waits until the library has them: the
+    // audio bitrates report after them carries a marker.
+    void SetFlags(uint16_t recorderFlags, uint16_t streamFlags, uint32_t marker)
+    {
+        Bytes rtms = MakeAtom("RTMS", 16);
+        ByteWriter(rtms).u16(8, recorderFlags).u32(12, 10800);
+        Bytes strs = MakeAtom("StRS", 12);
+        ByteWriter(strs).u16(8, streamFlags);
+        Bytes stab = MakeAtom("STAB", 16);
+        ByteWriter(stab).u32(8, marker).u32(12, marker);
+        s->SendAtoms({rtms, strs, stab});
+        ASSERT_TRUE(WaitFor([&] {
+            uint32_t a = 0, b = 0;
+            streamer->GetAudioBitrates(&a, &b);
+            return a == marker;
+        }));
+    }
+
+    sim::Topology topology;
+    std::unique_ptr<sim::SimSwitcher> s;
+    std::unique_ptr<sim::SimRecordStreamAnswers> answers;
+    IVynSwitcher* root = nullptr;
+    IVynSwitcherRecordAV* recorder = nullptr;
+    IVynSwitcherStreamRTMP* streamer = nullptr;
+    Events events;
+    bool subscribed = false;
+};
+
+TEST_F(RecordingConnect, EveryMessageArrivesByteForByte)
+{
+    uint32_t marker = 1000;
+    for (const SendCase& c : SendCases()) {
+        SCOPED_TRACE(c.name);
+        SetFlags(c.recorderFlags, c.streamFlags, ++marker);
+        s->ClearRecording();
+        EXPECT_EQ(c.call(recorder, streamer), c.result);
+        // A request that is always sent closes the case: anything before it came from the call.
+        ASSERT_EQ(streamer->RequestDuration(), S_OK);
+        ASSERT_TRUE(s->WaitForAtom(C("SRDR"), Millis(3000)));
+        std::vector<sim::RecordedAtom> got = s->atoms();
+        ASSERT_FALSE(got.empty());
+        got.pop_back();
+        if (c.expected.empty()) {
+            EXPECT_TRUE(got.empty()) << got[0].codeText();
+        } else {
+            ASSERT_EQ(got.size(), 1u);
+            EXPECT_EQ(Hex(got[0].bytes), Hex(c.expected));
+        }
+    }
+}
+
+TEST_F(RecordingConnect, SimulatedRecorderAnswersAndDisksComeAndGo)
+{
+    answers.reset(new sim::SimRecordStreamAnswers(*s, topology));
+    ASSERT_EQ(recorder->AddCallback(&events), S_OK);
+    subscribed = true;
+
+    ASSERT_EQ(recorder->StartRecording(), S_OK);
+    ASSERT_TRUE(events.WaitFor("rmac"));
+    EXPECT_EQ(events.Take(), (std::vector<std::string>{"status:rasr/renn", "rmac"}));
+    uint32_t active = 9;
+    EXPECT_EQ(recorder->GetActiveDiskIndex(&active), S_OK);
+    EXPECT_EQ(active, 0u);
+
+    ASSERT_EQ(recorder->SwitchDisk(), S_OK);
+    ASSERT_TRUE(events.WaitFor("rmac"));
+    EXPECT_EQ(recorder->GetActiveDiskIndex(&active), S_OK);
+    EXPECT_EQ(active, 1u);
+    events.Take();
+
+    ASSERT_EQ(recorder->StopRecording(), S_OK);
+    ASSERT_TRUE(events.WaitFor("status:rasi/renn"));
+    CFStringRef name = Str("Evening \xE2\x80\x94 show");
+    ASSERT_EQ(recorder->SetFilename(name), S_OK);
+    CFRelease(name);
+    ASSERT_TRUE(events.WaitFor("rmfc"));
+    CFStringRef back = nullptr;
+    ASSERT_EQ(recorder->GetFilename(&back), S_OK);
+    std::string text;
+    VynstringToStdString(back, text);
+    CFRelease(back);
+    EXPECT_EQ(text, "Evening \xE2\x80\x94 show");
+
+    // A disk arrives, takes working-set slot 1, and leaves again.
+    answers->AddDisk({7, "Card", 500, 0x0001});
+    ASSERT_TRUE(events.WaitFor("rdaa:7"));
+    ASSERT_EQ(recorder->SetWorkingSetDisk(1, 7), S_OK);
+    ASSERT_TRUE(events.WaitFor("ws:1:7"));
+    uint32_t slot1 = 0;
+    EXPECT_EQ(recorder->GetWorkingSetDisk(1, &slot1), S_OK);
+    EXPECT_EQ(slot1, 7u);
+    answers->RemoveDisk(7);
+    ASSERT_TRUE(events.WaitFor("rdar:7"));
+    EXPECT_EQ(DiskCount(), 2u);
+    EXPECT_EQ(recorder->SetWorkingSetDisk(0, 7), E_FAIL);
+
+    ASSERT_EQ(recorder->StartRecording(), S_OK);
+    ASSERT_TRUE(events.WaitFor("status:rasr/renn"));
+    ASSERT_EQ(recorder->RequestDuration(), S_OK);
+    ASSERT_TRUE(events.WaitFor("rduc"));
+    uint64_t duration = 0;
+    EXPECT_EQ(recorder->GetDuration(&duration), S_OK);
+    EXPECT_GT(duration, 0u);
+}
+
+TEST_F(RecordingConnect, SimulatedStreamerTakesItsSettingsWhileIdle)
+{
+    answers.reset(new sim::SimRecordStreamAnswers(*s, topology));
+    SetFlags(0x0002, 0x0001, 1);
+    CFStringRef key = Str("abcd-efgh-ijkl");
+    ASSERT_EQ(streamer->SetKey(key), S_OK);
+    CFRelease(key);
+    ASSERT_EQ(streamer->SetVideoBitrates(4000000, 9000000), S_OK);
+    ASSERT_TRUE(WaitFor([&] {
+        uint32_t a = 0, b = 0;
+        streamer->GetVideoBitrates(&a, &b);
+        return b == 9000000;
+    }));
+    CFStringRef back = nullptr;
+    ASSERT_EQ(streamer->GetKey(&back), S_OK);
+    std::string text;
+    VynstringToStdString(back, text);
+    CFRelease(back);
+    EXPECT_EQ(text, "abcd-efgh-ijkl");
+
+    ASSERT_EQ(streamer->StartStreaming(), S_OK);
+    ASSERT_TRUE(WaitFor([&] {
+        bool on = false;
+        streamer->IsStreaming(&on);
+        return on;
+    }));
+    EXPECT_EQ(streamer->SetLowLatency(true), E_FAIL);
+    answers->ReportStatistics(5500, 120);
+    ASSERT_TRUE(WaitFor([&] {
+        uint32_t b = 0;
+        streamer->GetEncodingBitrate(&b);
+        return b == 5500;
+    }));
+    double cache = 0;
+    EXPECT_EQ(streamer->GetCacheUsed(&cache), S_OK);
+    EXPECT_DOUBLE_EQ(cache, 1.2);
+    ASSERT_EQ(streamer->StopStreaming(), S_OK);
+    ASSERT_TRUE(WaitFor([&] {
+        bool on = true;
+        streamer->IsStreaming(&on);
+        return !on;
+    }));
+}
+
+} // namespace
