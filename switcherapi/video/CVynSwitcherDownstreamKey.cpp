@@ -30,6 +30,11 @@ HRESULT CVynSwitcherDownstreamKey::QueryInterface(REFIID iid, LPVOID* out)
         AddRef();
         return kOK;
     }
+    if (IUnknown* adapter = mCompat.Find(iid)) {
+        adapter->AddRef();
+        *out = adapter;
+        return kOK;
+    }
     *out = nullptr;
     return kNoInterface;
 }

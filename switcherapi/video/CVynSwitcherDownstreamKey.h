@@ -3,6 +3,7 @@
 // root from the top-level capabilities; the root routes its messages here by index.
 #pragma once
 
+#include "CVynSwitcherVideoAdapters.h"
 #include "VynFeature.h"
 #include "VynSwitcherAPI.h"
 #include "VynVideoObject.h"
@@ -69,6 +70,10 @@ public:
     bool IsValid() override { return true; }
     void HandleRoutedAtom(uint32_t code, void* atom) override;
 
+    // Earlier interface versions, served by embedded adapters.
+    IVynSwitcherDownstreamKey_v4_1_3* Get_v4_1_3() { return &mCompat.v4_1_3; }
+    IVynSwitcherDownstreamKey_v8_0* Get_v8_0() { return &mCompat.v8_0; }
+
 private:
     uint8_t Index() const { return static_cast<uint8_t>(mIndex); }
     HRESULT SendInput(bool fill, int64_t input);
@@ -81,4 +86,5 @@ private:
     vyn_video::StateCache<28> mConfig;  // "DskP"
     vyn_video::StateCache<16> mState;   // "DskS"
     vyn_video::StateCache<16> mInputs;  // "DskB"
+    VynDownstreamKeyAdapters mCompat{this};
 };

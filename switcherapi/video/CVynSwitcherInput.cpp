@@ -80,6 +80,8 @@ HRESULT CVynSwitcherInput::QueryInterface(REFIID iid, LPVOID* out)
     IUnknown* found = nullptr;
     if (IsIUnknown(iid) || VynIsEqualIID(iid, IID_IVynSwitcherInput)) {
         found = static_cast<IVynSwitcherInput*>(this);
+    } else if (IUnknown* adapter = mCompat.Find(iid)) {
+        found = adapter;
     } else if (mTypeSet && mType == kPortColour && VynIsEqualIID(iid, IID_IVynSwitcherInputColor)) {
         if (auto* colour = dynamic_cast<CVynSwitcherInputColor*>(mPart.get()))
             found = static_cast<IVynSwitcherInputColor*>(colour);
@@ -96,6 +98,8 @@ HRESULT CVynSwitcherInput::QueryInterface(REFIID iid, LPVOID* out)
                 found = static_cast<IVynSwitcherInputTessara*>(tessara);
             else if (VynIsEqualIID(iid, IID_IVynSwitcherTessaraBorder) && tessara->GetBorder())
                 found = static_cast<IVynSwitcherTessaraBorder*>(tessara->GetBorder());
+            else
+                found = tessara->FindAdapter(iid);
         }
     } else if (VynIsEqualIID(iid, IID_IVynSwitcherAudioInput) && mAudioInput) {
         found = mAudioInput->GetUnknown();

@@ -2,6 +2,7 @@
 // an input can carry: an auxiliary output's source selection and a colour generator.
 #pragma once
 
+#include "CVynSwitcherVideoAdapters.h"
 #include "VynFeature.h"
 #include "VynSwitcherAPI.h"
 #include "VynVideoObject.h"
@@ -57,6 +58,10 @@ public:
     static uint32_t ConvertAvailability(uint16_t protocolBits);
     static bool ConvertPortType(uint8_t number, uint32_t& code);
 
+    // Earlier interface versions, served by embedded adapters.
+    IVynSwitcherInput_v6_5_1* Get_v6_5_1() { return &mCompat.v6_5_1; }
+    IVynSwitcherInput_v6_8* Get_v6_8() { return &mCompat.v6_8; }
+
 private:
     std::shared_ptr<VynVideoRoot> mVideoRoot;
     CallbackList<IVynSwitcherInputCallback> mSubscribers;
@@ -70,6 +75,7 @@ private:
     VynFeature* mAudioInput = nullptr;
     VynFeature* mVeltrixAudioInput = nullptr;
     VynFeature* mMixMinusOutput = nullptr;
+    VynInputAdapters mCompat{this};
 };
 
 // A face of an input with its own reference count; each reference also holds the input (and so

@@ -52,10 +52,12 @@ CVynSwitcherKey::CVynSwitcherKey(VynVideoRoot* root, CVynSwitcherMixEffectBlock*
     mPattern.reset(new CVynSwitcherKeyPatternParameters(this, root));
     mDVE.reset(new CVynSwitcherKeyDVEParameters(this, root));
     mFly.reset(new CVynSwitcherKeyFlyParameters(this, root));
+    mFlyCompat.reset(new VynKeyFlyAdapters(static_cast<IVynSwitcherKey*>(this), mFly.get()));
 }
 
 CVynSwitcherKey::~CVynSwitcherKey()
 {
+    mFlyCompat.reset();
     mFly.reset();
     mDVE.reset();
     mPattern.reset();
@@ -84,11 +86,15 @@ HRESULT CVynSwitcherKey::QueryInterface(REFIID iid, LPVOID* out)
             found = mChroma.get();
     } else if (VynIsEqualIID(iid, IID_IVynSwitcherKeyPatternParameters))
         found = mPattern.get();
+    else if (IUnknown* adapter = mCompat.Find(iid))
+        found = adapter;
     else if (mRoot->HasDVETransition()) {
         if (VynIsEqualIID(iid, IID_IVynSwitcherKeyDVEParameters))
             found = mDVE.get();
         else if (VynIsEqualIID(iid, IID_IVynSwitcherKeyFlyParameters))
             found = mFly.get();
+        else if (mFlyCompat)
+            found = mFlyCompat->Find(iid);
     }
     if (!found) {
         *out = nullptr;

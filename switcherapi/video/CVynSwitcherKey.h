@@ -66,6 +66,12 @@ public:
     CVynSwitcherKeyPatternParameters& Pattern() { return *mPattern; }
     CVynSwitcherKeyDVEParameters& DVE() { return *mDVE; }
     CVynSwitcherKeyFlyParameters& Fly() { return *mFly; }
+    // Earlier interface versions, served by embedded adapters.
+    IVynSwitcherKey_v4_1_3* Get_v4_1_3() { return &mCompat.v4_1_3; }
+    IVynSwitcherKey_v7_2* Get_v7_2() { return &mCompat.v7_2; }
+    IVynSwitcherKeyFlyParameters_v3_5* Get_v3_5() { return &mFlyCompat->v3_5; }
+    IVynSwitcherKeyFlyParameters_v6_7* Get_v6_7() { return &mFlyCompat->v6_7; }
+    IVynSwitcherKeyFlyParameters_v6_9* Get_v6_9() { return &mFlyCompat->v6_9; }
 
 private:
     HRESULT SendMask(uint8_t mask, int16_t top, int16_t bottom, int16_t left, int16_t right, bool masked);
@@ -85,4 +91,6 @@ private:
     std::unique_ptr<CVynSwitcherKeyFlyParameters> mFly;
     vyn_video::StateCache<28> mBasic;
     vyn_video::StateCache<12> mOnAir;
+    VynKeyAdapters mCompat{this};
+    std::unique_ptr<VynKeyFlyAdapters> mFlyCompat; // forward to mFly
 };

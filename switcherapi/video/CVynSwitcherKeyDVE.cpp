@@ -229,6 +229,11 @@ HRESULT CVynSwitcherKeyFlyKeyFrameParameters::QueryInterface(REFIID iid, LPVOID*
         AddRef();
         return kOK;
     }
+    if (IUnknown* adapter = mCompat.Find(iid)) {
+        adapter->AddRef();
+        *out = adapter;
+        return kOK;
+    }
     *out = nullptr;
     return kNoInterface;
 }

@@ -6,6 +6,7 @@
 // notified under either.
 #pragma once
 
+#include "CVynSwitcherVideoAdapters.h"
 #include "VynKeyObject.h"
 #include "VynSwitcherAPI.h"
 
@@ -141,6 +142,9 @@ public:
     }
     void HandleAtomKeyFlyKeyFrameParameters(const void* atom);
     uint8_t GetNumber() const { return mNumber; }
+    // Earlier interface versions, served by embedded adapters.
+    IVynSwitcherKeyFlyKeyFrameParameters_v6_7* Get_v6_7() { return &mCompat.v6_7; }
+    IVynSwitcherKeyFlyKeyFrameParameters_v6_9* Get_v6_9() { return &mCompat.v6_9; }
 
 private:
     HRESULT SendField(uint32_t mask, size_t stateOffset, unsigned width, uint32_t value);
@@ -152,6 +156,7 @@ private:
     const uint8_t mNumber;
     CallbackList<IVynSwitcherKeyFlyKeyFrameParametersCallback> mSubscribers;
     vyn_video::StateCache<60> mCache;
+    VynKeyFrameAdapters mCompat{this};
 };
 
 class CVynSwitcherKeyFlyParameters final : public CVynKeyObjectBase<IVynSwitcherKeyFlyParameters> {

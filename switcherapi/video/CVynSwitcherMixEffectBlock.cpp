@@ -61,6 +61,10 @@ HRESULT CVynSwitcherMixEffectBlock::QueryInterface(REFIID iid, LPVOID* out)
     else if (VynIsEqualIID(iid, IID_IVynSwitcherTransitionStingerParameters) && mVideoRoot->HasStingerTransition())
         found = mStinger.get();
     // The older interface versions are served by the adapters of the compatibility layer.
+    else if (VynIsEqualIID(iid, IID_IVynSwitcherMixEffectBlock_v7_5))
+        found = &mCompat_v7_5;
+    else if (mDVE && mVideoRoot->HasDVETransition())
+        found = mDVE->FindAdapter(iid);
     if (!found) {
         *out = nullptr;
         return kNoInterface;

@@ -72,6 +72,7 @@ public:
     CVynSwitcherTransitionWipeParameters& Wipe() { return *mWipe; }
     CVynSwitcherTransitionDVEParameters& DVE() { return *mDVE; }
     CVynSwitcherTransitionStingerParameters& Stinger() { return *mStinger; }
+    IVynSwitcherMixEffectBlock_v7_5* Get_v7_5() { return &mCompat_v7_5; }
 
 private:
     void HandleAtomCapabilitiesMEBlock(const void* atom);
@@ -96,4 +97,5 @@ private:
     vyn_video::StateCache<16> mPosition;
     vyn_video::StateCache<12> mFtbConfig;
     vyn_video::StateCache<12> mFtbState;
+    CVynSwitcherMixEffectBlock_v7_5 mCompat_v7_5{this};
 };

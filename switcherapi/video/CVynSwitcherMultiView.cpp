@@ -34,6 +34,11 @@ HRESULT CVynSwitcherMultiView::QueryInterface(REFIID iid, LPVOID* out)
         *out = static_cast<IVynSwitcherMultiView*>(this);
         return kOK;
     }
+    if (IUnknown* adapter = mCompat.Find(iid)) {
+        adapter->AddRef();
+        *out = adapter;
+        return kOK;
+    }
     *out = nullptr;
     return kNoInterface;
 }

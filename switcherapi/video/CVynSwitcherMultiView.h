@@ -2,6 +2,7 @@
 // the programme/preview swap. What it can do comes from the first acceptable "_MvC".
 #pragma once
 
+#include "CVynSwitcherVideoAdapters.h"
 #include "VynFeature.h"
 #include "VynSwitcherAPI.h"
 #include "VynVideoObject.h"
@@ -55,6 +56,11 @@ public:
     bool IsValid() override;
     void HandleRoutedAtom(uint32_t code, void* atom) override;
 
+    // Earlier interface versions, served by embedded adapters.
+    IVynSwitcherMultiView_v6_8* Get_v6_8() { return &mCompat.v6_8; }
+    IVynSwitcherMultiView_v7_5_2* Get_v7_5_2() { return &mCompat.v7_5_2; }
+    IVynSwitcherMultiView_v8_1_2* Get_v8_1_2() { return &mCompat.v8_1_2; }
+
     // VU opacity on the wire: clamped to 0-1, times 100, truncated toward zero; NaN gives 0.
     static uint8_t OpacityToWire(double opacity);
 
@@ -100,4 +106,5 @@ private:
     uint32_t mInputsReceived = 0;
     uint32_t mVuReceived = 0;
     uint32_t mSafeAreaReceived = 0;
+    VynMultiViewAdapters mCompat{this};
 };

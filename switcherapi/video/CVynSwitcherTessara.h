@@ -170,6 +170,10 @@ public:
     void HandleRoutedAtom(uint32_t code, void* atom) override;
 
     CVynSwitcherTessaraBorder* GetBorder() const { return mBorder.get(); }
+    // Earlier interface versions, served by embedded adapters.
+    IVynSwitcherInputTessara_v7_5_2* Get_v7_5_2() { return &mCompat.v7_5_2; }
+    IVynSwitcherInputTessara_v4_1_3* Get_v4_1_3() { return &mCompat.v4_1_3; }
+    IUnknown* FindAdapter(REFIID iid) { return mCompat.Find(iid); }
     size_t GetBoxCount() const { return mBoxes.size(); }
     CVynSwitcherTessaraBox* GetBox(size_t index) const { return index < mBoxes.size() ? mBoxes[index].get() : nullptr; }
 
@@ -181,4 +185,5 @@ private:
     vyn_video::StateCache<24> mCache;
     std::unique_ptr<CVynSwitcherTessaraBorder> mBorder;
     std::vector<std::unique_ptr<CVynSwitcherTessaraBox>> mBoxes;
+    VynTessaraAdapters mCompat{this};
 };

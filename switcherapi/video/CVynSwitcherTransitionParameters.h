@@ -3,6 +3,7 @@
 // to their block; their state arrives through the block.
 #pragma once
 
+#include "CVynSwitcherVideoAdapters.h"
 #include "VynSwitcherAPI.h"
 #include "VynVideoObject.h"
 
@@ -208,10 +209,16 @@ public:
     static bool ConvertStyleToProtocol(uint32_t code, uint8_t* number);
     static bool ConvertStyleFromProtocol(uint8_t number, uint32_t* code);
 
+    // Earlier interface versions, served by embedded adapters.
+    IVynSwitcherTransitionDVEParameters_v4_1_3* Get_v4_1_3() { return &mCompat.v4_1_3; }
+    IVynSwitcherTransitionDVEParameters_v6_7* Get_v6_7() { return &mCompat.v6_7; }
+    IUnknown* FindAdapter(REFIID iid) { return mCompat.Find(iid); }
+
 private:
     CallbackList<IVynSwitcherTransitionDVEParametersCallback> mSubscribers;
     std::mutex mStylesMutex;
     std::vector<uint32_t> mSupportedStyles;
+    VynTransitionDVEAdapters mCompat{this};
 };
 
 class CVynSwitcherTransitionStingerParameters final
