@@ -6,7 +6,7 @@ import re
 import sys
 
 out_path, headers = sys.argv[1], sys.argv[2:]
-class_re = re.compile(r'class\s+(IVynSwitcher\w*)\s*:\s*public\s+IUnknown\s*\{(.*?)\n\s*protected:', re.S)
+class_re = re.compile(r'class\s+(IVynSwitcher\w*)\s*:\s*public\s+(IUnknown|IVynSwitcher\w*)\s*\{(.*?)\n\s*protected:', re.S)
 method_re = re.compile(r'virtual\s+([\w:]+)\s+STDMETHODCALLTYPE\s+(\w+)\s*\((.*?)\)\s*=\s*0\s*;', re.S)
 
 
@@ -37,6 +37,7 @@ def split_params(text):
 lines = ['// Written by gen_fakes.py at build time: one test double per library interface.',
          '#pragma once', '', '#include "FakeObject.h"', '']
 seen = set()
+methods_of = {}
 import os
 for path in headers:
     if class_re.search(open(path).read()):
@@ -45,11 +46,15 @@ lines.append('')
 for path in headers:
     text = open(path).read()
     for cm in class_re.finditer(text):
-        name, body = cm.group(1), cm.group(2)
+        name, base_name, body = cm.group(1), cm.group(2), cm.group(3)
         if name in seen or name.endswith('Callback'):
             continue
+        # An interface that extends another one: the base's operations come first.
+        if base_name != 'IUnknown' and base_name not in methods_of:
+            continue
         seen.add(name)
-        methods = method_re.findall(body)
+        methods = (methods_of.get(base_name, []) if base_name != 'IUnknown' else []) + method_re.findall(body)
+        methods_of[name] = methods
         cb = None
         for ret, mname, params in methods:
             if mname == 'AddCallback':
