@@ -2,6 +2,7 @@
 
 #include "CatalogueAtoms.h"
 #include "KeyerAnswers.h"
+#include "RecordStreamAnswers.h"
 #include "SimSwitcher.h"
 #include "VeltrixAnswers.h"
 #include "VynProducts.h"
@@ -404,11 +405,7 @@ std::vector<Bytes> BuildInitialState(const Topology& t) {
     for (Bytes& a : BuildVeltrixState(t)) out.push_back(std::move(a));
 
   // Recording, ISO recording and the software version, by model class.
-  if (VynProducts::IsRecordingModel(t.model)) {
-    add("RTMS");
-    add("StRS");
-  }
-  if (VynProducts::IsISORecordingModel(t.model)) add("ISOi");
+  for (Bytes& a : BuildRecordStreamState(t)) out.push_back(std::move(a));
   if (VynProducts::IsVersionedModel(t.model) && t.fault != InitialStateFault::MissingSoftwareVersion)
     add("SwVr", {}, {{"version", "9.2"}});
 
