@@ -1,0 +1,424 @@
+// The earlier video interfaces end to end: the built module loaded with dlopen, connected to the
+// simulated switcher; old interfaces reached through QueryInterface, the legacy iterators and
+// the old fly parameters, their callbacks fed by the dispatch thread.
+#include "FeatureAnswers.h"
+#include "InitialState.h"
+#include "SimSwitcher.h"
+#include "VideoAnswers.h"
+#include "VynSwitcherVideoCompatAPI.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <dlfcn.h>
+#include <functional>
+#include <mutex>
+#include <set>
+#include <thread>
+
+namespace {
+
+constexpr uint32_t C(const char (&s)[5]) { return VynFourCC(s); }
+
+bool WaitFor(const std::function<bool()>& pred, int ms = 3000)
+{
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return true;
+}
+
+HRESULT Connect(sim::SimSwitcher& s, IVynSwitcher** root, uint32_t* reason)
+{
+    static void* handle = dlopen(IXOR_API_MODULE, RTLD_NOW | RTLD_LOCAL);
+    auto fn = handle ? reinterpret_cast<VynSwitcherDiscoveryInstanceFunc>(dlsym(handle, kVynSwitcherDiscoveryEntryPoint))
+                     : nullptr;
+    IVynSwitcherDiscovery* discovery = fn ? fn() : nullptr;
+    if (!discovery)
+        return E_FAIL;
+    std::string address = "127.0.0.1:" + std::to_string(s.port());
+    CFStringRef text = CFStringCreateWithCString(nullptr, address.c_str(), kCFStringEncodingUTF8);
+    HRESULT r = discovery->ConnectTo(text, root, reason);
+    CFRelease(text);
+    discovery->Release();
+    return r;
+}
+
+// An old one-argument callback recording the codes it receives.
+template <class Callback> class OldEvents : public Callback {
+public:
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, LPVOID* out) override
+    {
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
+    ULONG STDMETHODCALLTYPE Release() override { return --refs; }
+    HRESULT STDMETHODCALLTYPE Notify(uint32_t code) override
+    {
+        std::lock_guard<std::mutex> l(mu);
+        codes.push_back(code);
+        return S_OK;
+    }
+    size_t Count(uint32_t code)
+    {
+        std::lock_guard<std::mutex> l(mu);
+        return size_t(std::count(codes.begin(), codes.end(), code));
+    }
+    std::vector<uint32_t> Codes()
+    {
+        std::lock_guard<std::mutex> l(mu);
+        return codes;
+    }
+    std::atomic<int> refs{1};
+    std::mutex mu;
+    std::vector<uint32_t> codes;
+};
+
+template <class Old> bool Released(Old& old) { return WaitFor([&] { return old.refs == 1; }); }
+
+template <class T> T* Query(IUnknown* from, REFIID iid)
+{
+    LPVOID out = nullptr;
+    return from && from->QueryInterface(iid, &out) == S_OK ? static_cast<T*>(out) : nullptr;
+}
+
+class CompatVideo : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        topology = sim::Topology::Large();
+        s.reset(new sim::SimSwitcher(topology));
+        video.reset(new sim::SimVideoAnswers(*s, topology));
+        features.reset(new sim::SimFeatureAnswers(*s, topology, sim::FeatureAnswerOptions()));
+        sim::InstallRootAnswers(*s);
+        ASSERT_TRUE(s->Start());
+        uint32_t reason = 0;
+        ASSERT_EQ(Connect(*s, &root, &reason), S_OK) << std::hex << reason;
+        IVynSwitcherMixEffectBlockIterator_v7_5* it = nullptr;
+        ASSERT_EQ(root->CreateIterator(IID_IVynSwitcherMixEffectBlockIterator_v7_5, reinterpret_cast<LPVOID*>(&it)),
+                  S_OK);
+        ASSERT_EQ(it->Next(&block), S_OK);
+        it->Release();
+    }
+    void TearDown() override
+    {
+        if (block)
+            block->Release();
+        if (root)
+            root->Release();
+        features.reset();
+        video.reset();
+        if (s)
+            s->Stop();
+    }
+    VynSwitcherInputId FirstInput()
+    {
+        IVynSwitcherInputIterator* it = nullptr;
+        EXPECT_EQ(root->CreateIterator(IID_IVynSwitcherInputIterator, reinterpret_cast<LPVOID*>(&it)), S_OK);
+        IVynSwitcherInput* in = nullptr;
+        EXPECT_EQ(it->Next(&in), S_OK);
+        it->Release();
+        VynSwitcherInputId id = 0;
+        in->GetInputId(&id);
+        in->Release();
+        return id;
+    }
+    // Two inputs that are not on programme, so a cut changes the programme input.
+    VynSwitcherInputId OtherThanProgramme()
+    {
+        int64_t program = 0;
+        EXPECT_EQ(block->GetInt(C("pgip"), &program), S_OK);
+        IVynSwitcherInputIterator* it = nullptr;
+        EXPECT_EQ(root->CreateIterator(IID_IVynSwitcherInputIterator, reinterpret_cast<LPVOID*>(&it)), S_OK);
+        VynSwitcherInputId found = 0;
+        IVynSwitcherInput* in = nullptr;
+        while (!found && it->Next(&in) == S_OK) {
+            VynSwitcherInputId id = 0;
+            uint32_t port = 0;
+            in->GetInputId(&id);
+            in->GetPortType(&port);
+            if (id != program && port == C("extn"))
+                found = id;
+            in->Release();
+        }
+        it->Release();
+        return found;
+    }
+
+    // Selects a preview input through the property bag and waits for the switcher's answer.
+    bool Preview(VynSwitcherInputId id)
+    {
+        if (block->SetInt(C("pvip"), id) != S_OK)
+            return false;
+        return WaitFor([&] {
+            int64_t now = 0;
+            return block->GetInt(C("pvip"), &now) == S_OK && now == id;
+        });
+    }
+
+    sim::Topology topology;
+    std::unique_ptr<sim::SimSwitcher> s;
+    std::unique_ptr<sim::SimVideoAnswers> video;
+    std::unique_ptr<sim::SimFeatureAnswers> features;
+    IVynSwitcher* root = nullptr;
+    IVynSwitcherMixEffectBlock_v7_5* block = nullptr;
+};
+
+TEST_F(CompatVideo, CutReachesAV7_5BlockCallbackAsPgip)
+{
+    OldEvents<IVynSwitcherMixEffectBlockCallback_v7_5> old;
+    ASSERT_EQ(block->AddCallback(&old), S_OK);
+    const VynSwitcherInputId next = OtherThanProgramme();
+    ASSERT_NE(next, 0);
+    ASSERT_TRUE(Preview(next));
+    ASSERT_EQ(block->PerformCut(), S_OK);
+    ASSERT_TRUE(WaitFor([&] { return old.Count(C("pgip")) >= 1; }));
+    int64_t program = 0;
+    EXPECT_EQ(block->GetInt(C("pgip"), &program), S_OK);
+    EXPECT_EQ(program, next);
+    // Only the block's property ids reach the old callback.
+    const std::set<uint32_t> table = {C("pgip"), C("pvip"), C("pvlv"), C("pvts"), C("iits"), C("tsps"), C("tfrm"),
+                                      C("ftbr"), C("ftbb"), C("ftbt"), C("ffrm"), C("iifb"), C("iavm")};
+    for (uint32_t code : old.Codes())
+        EXPECT_EQ(table.count(code), 1u) << std::hex << code;
+    EXPECT_EQ(block->RemoveCallback(&old), S_OK);
+    EXPECT_TRUE(Released(old));
+}
+
+// Moves between versions of each kind of object: every pointer shares one count, and each
+// version leads back to the same current object and the same adapters.
+TEST_F(CompatVideo, OldVersionsOfEveryObjectShareOneCount)
+{
+    struct Case {
+        const char* name;
+        IUnknown* current;
+        const CFUUIDBytes* currentIid;
+        std::vector<const CFUUIDBytes*> old;
+    };
+    auto* meb = Query<IVynSwitcherMixEffectBlock>(block, IID_IVynSwitcherMixEffectBlock);
+    ASSERT_NE(meb, nullptr);
+    IVynSwitcherInputIterator* inputs = nullptr;
+    ASSERT_EQ(root->CreateIterator(IID_IVynSwitcherInputIterator, reinterpret_cast<LPVOID*>(&inputs)), S_OK);
+    IVynSwitcherInput* input = nullptr;
+    ASSERT_EQ(inputs->GetById(FirstInput(), &input), S_OK);
+    IVynSwitcherInput* compositorInput = nullptr;
+    ASSERT_EQ(inputs->GetById(6010, &compositorInput), S_OK);
+    inputs->Release();
+    auto* tessara = Query<IVynSwitcherInputTessara>(compositorInput, IID_IVynSwitcherInputTessara);
+    IVynSwitcherDownstreamKeyIterator* dsks = nullptr;
+    ASSERT_EQ(root->CreateIterator(IID_IVynSwitcherDownstreamKeyIterator, reinterpret_cast<LPVOID*>(&dsks)), S_OK);
+    IVynSwitcherDownstreamKey* dsk = nullptr;
+    ASSERT_EQ(dsks->Next(&dsk), S_OK);
+    dsks->Release();
+    IVynSwitcherMultiViewIterator* mvs = nullptr;
+    ASSERT_EQ(root->CreateIterator(IID_IVynSwitcherMultiViewIterator, reinterpret_cast<LPVOID*>(&mvs)), S_OK);
+    IVynSwitcherMultiView* mv = nullptr;
+    ASSERT_EQ(mvs->Next(&mv), S_OK);
+    mvs->Release();
+    IVynSwitcherKeyIterator* keys = nullptr;
+    ASSERT_EQ(meb->CreateIterator(IID_IVynSwitcherKeyIterator, reinterpret_cast<LPVOID*>(&keys)), S_OK);
+    IVynSwitcherKey* key = nullptr;
+    ASSERT_EQ(keys->Next(&key), S_OK);
+    keys->Release();
+    auto* fly = Query<IVynSwitcherKeyFlyParameters>(key, IID_IVynSwitcherKeyFlyParameters);
+    ASSERT_NE(fly, nullptr);
+    IVynSwitcherKeyFlyKeyFrameParameters* frame = nullptr;
+    ASSERT_EQ(fly->GetKeyFrameParameters(kVynFlyKeyFrameA, &frame), S_OK);
+    auto* dve = Query<IVynSwitcherTransitionDVEParameters>(meb, IID_IVynSwitcherTransitionDVEParameters);
+    ASSERT_NE(tessara, nullptr);
+    ASSERT_NE(dve, nullptr);
+
+    const Case cases[] = {
+        {"block", meb, &IID_IVynSwitcherMixEffectBlock, {&IID_IVynSwitcherMixEffectBlock_v7_5}},
+        {"transition DVE", dve, &IID_IVynSwitcherTransitionDVEParameters,
+         {&IID_IVynSwitcherTransitionDVEParameters_v4_1_3, &IID_IVynSwitcherTransitionDVEParameters_v6_7}},
+        {"input", input, &IID_IVynSwitcherInput, {&IID_IVynSwitcherInput_v6_5_1, &IID_IVynSwitcherInput_v6_8}},
+        {"Tessara input", tessara, &IID_IVynSwitcherInputTessara,
+         {&IID_IVynSwitcherInputTessara_v4_1_3, &IID_IVynSwitcherInputTessara_v7_5_2}},
+        {"downstream key", dsk, &IID_IVynSwitcherDownstreamKey,
+         {&IID_IVynSwitcherDownstreamKey_v4_1_3, &IID_IVynSwitcherDownstreamKey_v8_0}},
+        {"multiview", mv, &IID_IVynSwitcherMultiView,
+         {&IID_IVynSwitcherMultiView_v6_8, &IID_IVynSwitcherMultiView_v7_5_2, &IID_IVynSwitcherMultiView_v8_1_2}},
+        {"key", key, &IID_IVynSwitcherKey, {&IID_IVynSwitcherKey_v4_1_3, &IID_IVynSwitcherKey_v7_2}},
+        {"fly", fly, &IID_IVynSwitcherKeyFlyParameters,
+         {&IID_IVynSwitcherKeyFlyParameters_v6_7, &IID_IVynSwitcherKeyFlyParameters_v6_9}},
+        {"key frame", frame, &IID_IVynSwitcherKeyFlyKeyFrameParameters,
+         {&IID_IVynSwitcherKeyFlyKeyFrameParameters_v6_7, &IID_IVynSwitcherKeyFlyKeyFrameParameters_v6_9}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(c.current, nullptr);
+        std::vector<IUnknown*> versions;
+        for (const CFUUIDBytes* id : c.old) {
+            IUnknown* v = Query<IUnknown>(c.current, *id);
+            ASSERT_NE(v, nullptr);
+            EXPECT_NE(v, c.current);
+            versions.push_back(v);
+        }
+        for (IUnknown* v : versions) {
+            // The counts are one: a reference through a version shows on the current object.
+            const ULONG before = c.current->AddRef();
+            EXPECT_EQ(v->AddRef(), before + 1);
+            v->Release();
+            c.current->Release();
+            IUnknown* back = Query<IUnknown>(v, *c.currentIid);
+            EXPECT_EQ(back, c.current);
+            if (back)
+                back->Release();
+            for (size_t i = 0; i < versions.size(); ++i) {
+                IUnknown* other = Query<IUnknown>(v, *c.old[i]);
+                EXPECT_EQ(other, versions[i]);
+                if (other)
+                    other->Release();
+            }
+        }
+        for (IUnknown* v : versions)
+            v->Release();
+    }
+
+    // The v3_5 fly parameters answer IUnknown with themselves, counted through the keyer.
+    auto* v3_5 = Query<IVynSwitcherKeyFlyParameters_v3_5>(key, IID_IVynSwitcherKeyFlyParameters_v3_5);
+    ASSERT_NE(v3_5, nullptr);
+    EXPECT_EQ(Query<IUnknown>(v3_5, CFUUIDGetUUIDBytes(IUnknownUUID)), static_cast<IUnknown*>(v3_5));
+    v3_5->Release();
+    auto* v6_9 = Query<IVynSwitcherKeyFlyParameters_v6_9>(v3_5, IID_IVynSwitcherKeyFlyParameters_v6_9);
+    ASSERT_NE(v6_9, nullptr);
+    IVynSwitcherKeyFlyKeyFrameParameters_v6_9* oldFrame = nullptr;
+    EXPECT_EQ(v6_9->GetKeyFrameParameters(kVynFlyKeyFrameB, &oldFrame), S_OK);
+    EXPECT_NE(oldFrame, nullptr);
+    auto* untouched = reinterpret_cast<IVynSwitcherKeyFlyKeyFrameParameters_v6_9*>(0x10);
+    IVynSwitcherKeyFlyKeyFrameParameters_v6_9* refused = untouched;
+    EXPECT_NE(v6_9->GetKeyFrameParameters(7, &refused), S_OK);
+    EXPECT_EQ(refused, untouched);
+    if (oldFrame)
+        oldFrame->Release();
+    v6_9->Release();
+    v3_5->Release();
+
+    // The legacy iterators hand out the same adapters.
+    IVynSwitcherMultiViewIterator_v7_5_2* oldMvs = nullptr;
+    ASSERT_EQ(root->CreateIterator(IID_IVynSwitcherMultiViewIterator_v7_5_2, reinterpret_cast<LPVOID*>(&oldMvs)), S_OK);
+    IVynSwitcherMultiView_v7_5_2* oldMv = nullptr;
+    ASSERT_EQ(oldMvs->Next(&oldMv), S_OK);
+    oldMvs->Release();
+    IUnknown* viaQuery = Query<IUnknown>(mv, IID_IVynSwitcherMultiView_v7_5_2);
+    EXPECT_EQ(static_cast<IUnknown*>(oldMv), viaQuery);
+    viaQuery->Release();
+    uint32_t layout = 0;
+    EXPECT_EQ(oldMv->GetLayout(&layout), S_OK);
+    oldMv->Release();
+
+    for (IUnknown* u : std::initializer_list<IUnknown*>{meb, input, compositorInput, tessara, dsk, mv, key, fly, frame, dve})
+        u->Release();
+}
+
+TEST_F(CompatVideo, OldInputAndTessaraCallbacksReceiveTheirEvents)
+{
+    IVynSwitcherInputIterator_v6_5_1* inputs = nullptr;
+    ASSERT_EQ(root->CreateIterator(IID_IVynSwitcherInputIterator_v6_5_1, reinterpret_cast<LPVOID*>(&inputs)), S_OK);
+    IVynSwitcherInput_v6_5_1* input = nullptr;
+    ASSERT_EQ(inputs->Next(&input), S_OK);
+    inputs->Release();
+    OldEvents<IVynSwitcherInputCallback_v6_5_1> a, b;
+    ASSERT_EQ(input->AddCallback(&a), S_OK);
+    ASSERT_EQ(input->AddCallback(&b), S_OK);
+    ASSERT_EQ(input->SetString(C("lgnm"), CFSTR("Old long name")), S_OK);
+    ASSERT_TRUE(WaitFor([&] { return a.Count(C("lgnm")) == 1 && b.Count(C("lgnm")) == 1; }));
+    CFStringRef name = nullptr;
+    ASSERT_EQ(input->GetString(C("lgnm"), &name), S_OK);
+    EXPECT_EQ(std::string(CFStringGetCStringPtr(name, kCFStringEncodingUTF8)), "Old long name");
+    CFRelease(name);
+    EXPECT_EQ(input->RemoveCallback(&a), S_OK);
+    EXPECT_EQ(input->RemoveCallback(&b), S_OK);
+    EXPECT_TRUE(Released(a));
+    EXPECT_TRUE(Released(b));
+    input->Release();
+
+    IVynSwitcherInputIterator* current = nullptr;
+    ASSERT_EQ(root->CreateIterator(IID_IVynSwitcherInputIterator, reinterpret_cast<LPVOID*>(&current)), S_OK);
+    IVynSwitcherInput* compositorInput = nullptr;
+    ASSERT_EQ(current->GetById(6010, &compositorInput), S_OK);
+    current->Release();
+    auto* tessara = Query<IVynSwitcherInputTessara_v7_5_2>(compositorInput, IID_IVynSwitcherInputTessara_v7_5_2);
+    ASSERT_NE(tessara, nullptr);
+    OldEvents<IVynSwitcherInputTessaraCallback_v7_5_2> t;
+    ASSERT_EQ(tessara->AddCallback(&t), S_OK);
+    double clip = 0;
+    ASSERT_EQ(tessara->GetClip(&clip), S_OK);
+    ASSERT_EQ(tessara->SetClip(clip > 0.5 ? 0.25 : 0.75), S_OK);
+    bool enabled = false;
+    ASSERT_EQ(tessara->GetBorderEnabled(&enabled), S_OK);
+    ASSERT_EQ(tessara->SetBorderEnabled(!enabled), S_OK);
+    EXPECT_TRUE(WaitFor([&] { return t.Count(C("clpC")) == 1 && t.Count(C("enbC")) == 1; }));
+    EXPECT_EQ(tessara->RemoveCallback(&t), S_OK);
+    EXPECT_TRUE(Released(t));
+    tessara->Release();
+    compositorInput->Release();
+}
+
+// Old callbacks still registered when the last reference goes: the root's teardown releases
+// every proxy and, through them, every old callback (LeakSanitizer checks the rest).
+TEST_F(CompatVideo, TeardownWithOldCallbacksRegistered)
+{
+    OldEvents<IVynSwitcherMixEffectBlockCallback_v7_5> old;
+    OldEvents<IVynSwitcherInputTessaraCallback_v7_5_2> t;
+    ASSERT_EQ(block->AddCallback(&old), S_OK);
+    ASSERT_EQ(block->AddCallback(&old), S_OK);
+    IVynSwitcherInputIterator* current = nullptr;
+    ASSERT_EQ(root->CreateIterator(IID_IVynSwitcherInputIterator, reinterpret_cast<LPVOID*>(&current)), S_OK);
+    IVynSwitcherInput* compositorInput = nullptr;
+    ASSERT_EQ(current->GetById(6010, &compositorInput), S_OK);
+    current->Release();
+    auto* tessara = Query<IVynSwitcherInputTessara_v4_1_3>(compositorInput, IID_IVynSwitcherInputTessara_v4_1_3);
+    ASSERT_NE(tessara, nullptr);
+    ASSERT_EQ(tessara->AddCallback(&t), S_OK);
+    EXPECT_EQ(block->RemoveCallback(&old), S_OK); // one of the two goes
+    EXPECT_EQ(old.refs, 2);
+    EXPECT_EQ(t.refs, 3);
+    tessara->Release();
+    compositorInput->Release();
+    block->Release();
+    block = nullptr;
+    root->Release();
+    root = nullptr;
+    EXPECT_TRUE(Released(old));
+    EXPECT_TRUE(Released(t));
+}
+
+// Two threads add and remove old callbacks on one adapter while the dispatch thread notifies.
+TEST_F(CompatVideo, AddAndRemoveFromTwoThreadsWhileNotifying)
+{
+    OldEvents<IVynSwitcherMixEffectBlockCallback_v7_5> watcher, a, b;
+    ASSERT_EQ(block->AddCallback(&watcher), S_OK);
+    std::atomic<bool> stop{false};
+    auto churn = [&](OldEvents<IVynSwitcherMixEffectBlockCallback_v7_5>& cb) {
+        while (!stop) {
+            EXPECT_EQ(block->AddCallback(&cb), S_OK);
+            EXPECT_EQ(block->AddCallback(&cb), S_OK);
+            EXPECT_EQ(block->RemoveCallback(&cb), S_OK);
+            EXPECT_EQ(block->RemoveCallback(&cb), S_OK);
+            EXPECT_EQ(block->RemoveCallback(&cb), E_INVALIDARG);
+        }
+    };
+    std::thread t1(churn, std::ref(a));
+    std::thread t2(churn, std::ref(b));
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_TRUE(Preview(OtherThanProgramme()));
+        ASSERT_EQ(block->PerformCut(), S_OK);
+        ASSERT_TRUE(WaitFor([&] { return watcher.Count(C("pgip")) >= size_t(i + 1); }));
+    }
+    stop = true;
+    t1.join();
+    t2.join();
+    EXPECT_EQ(block->RemoveCallback(&watcher), S_OK);
+    EXPECT_TRUE(Released(a));
+    EXPECT_TRUE(Released(b));
+    EXPECT_TRUE(Released(watcher));
+}
+
+} // namespace
