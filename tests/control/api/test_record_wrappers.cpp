@@ -302,6 +302,30 @@ TEST(StreamRTMPWrapper, Methods)
     EXPECT_TRUE(flag);
 }
 
+// Destroyed and re-bound while library threads keep notifying: the hand-written sinks drop
+// late calls once their wrapper is gone.
+TEST(RecordingWrappers, DestroyAndRebindWhileNotified)
+{
+    registerTypes();
+    stressDestroyAndRebind<APIRecordAV, Fake_IVynSwitcherRecordAV>(
+        "GetTotalRecordingTimeAvailable",
+        [](Fake_IVynSwitcherRecordAV& f) {
+            f.notify(C("rmtc"));
+            onSinks(f, [](IVynSwitcherRecordAVCallback* s) {
+                s->NotifyStatus(C("rasr"), C("renn"));
+                s->NotifyDiskAvailability(C("rdaa"), 1);
+            });
+        },
+        [](APIRecordAV&, std::atomic<int>&) {});
+    stressDestroyAndRebind<APIStreamRTMP, Fake_IVynSwitcherStreamRTMP>(
+        "GetKey",
+        [](Fake_IVynSwitcherStreamRTMP& f) {
+            f.notify(C("rskc"));
+            onSinks(f, [](IVynSwitcherStreamRTMPCallback* s) { s->NotifyStatus(C("rtss"), C("rten")); });
+        },
+        [](APIStreamRTMP&, std::atomic<int>&) {});
+}
+
 // With every logging category switched on, replaying and setting the credentials writes
 // neither the key nor the password anywhere.
 std::vector<std::string>* gLog = nullptr;
