@@ -1,0 +1,74 @@
+// The switcher's side of the external devices: attached cameras whose parameters it reports
+// ("CCdP") and changes on "CCmd" (assign, offset, toggle), the camera settings ("CCcs", "CCdo"),
+// the disk recorders ("CXMS", "CXSS", "CXCP" answered with "RXMS", "RXSS", "RXCP") and the
+// serial port function ("SPtM" echoed).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AtomBytes.h"
+#include "Topology.h"
+
+namespace sim {
+
+class SimSwitcher;
+
+// Camera parameter data types as on the wire.
+enum : uint8_t {
+  kCameraVoid = 0,
+  kCameraInt8 = 1,
+  kCameraInt16 = 2,
+  kCameraInt32 = 3,
+  kCameraInt64 = 4,
+  kCameraText = 5,
+  kCameraFixed = 128,
+};
+
+// One camera parameter the switcher reports. Values are the elements (text: one per byte).
+struct SimCameraParameter {
+  uint8_t device = 0, category = 0, parameter = 0, type = 0;
+  std::vector<int64_t> values;
+  bool periodicFlush = false;
+};
+
+// The array offsets of a camera command or report for the four counts (8-, 16-, 32- and 64-bit
+// elements): each array from 24, the 8-bit one padded to even, the 16-bit one to a multiple of 4,
+// the 32-bit one to a multiple of 8; size rounded up to a multiple of 8.
+struct CameraArrayLayout {
+  size_t offset[4] = {24, 24, 24, 24};
+  size_t size = 24;
+};
+CameraArrayLayout CameraLayout(const size_t counts[4]);
+// Which array (0-3) a data type uses; -1 for unknown types.
+int CameraArrayOf(uint8_t type);
+// "CCdP" in wire order. `counts` overrides the count fields (to build malformed reports); the
+// message still holds only the given values.
+Bytes BuildCameraParameterAtom(const SimCameraParameter& p, const size_t* counts = nullptr);
+
+// The dump's device state: a few camera parameters of every data type on device 1 and "SPtM"
+// with function 0 (when the switcher has them); recorders report connected decks with two media,
+// 25 fps and three clips.
+std::vector<SimCameraParameter> DefaultCameraParameters();
+std::vector<Bytes> BuildDeviceState(const Topology& t);
+
+class SimDeviceAnswers {
+ public:
+  SimDeviceAnswers(SimSwitcher& s, const Topology& t);
+  ~SimDeviceAnswers();
+  SimDeviceAnswers(const SimDeviceAnswers&) = delete;
+  SimDeviceAnswers& operator=(const SimDeviceAnswers&) = delete;
+
+  struct State;
+
+ private:
+  SimSwitcher& sim_;
+  std::shared_ptr<State> state_;
+};
+
+// Part of the simulator's full set of answers (AllAnswers.h).
+std::shared_ptr<void> MakeSimDeviceAnswers(SimSwitcher& s, const Topology& t);
+
+}  // namespace sim

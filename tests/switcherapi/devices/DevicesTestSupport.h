@@ -1,0 +1,194 @@
+// A root with the external-device objects, fed switcher messages through the client parser, its
+// sends caught on the way out; and one subscriber that records the events of every device object.
+#pragma once
+
+#include "CVynSwitcher.h"
+#include "CatalogueAtoms.h"
+#include "DeviceAnswers.h"
+#include "InitialState.h"
+#include "TyvClientAtomParser.h"
+#include "VynDevicesFactory.h"
+#include "VynSwitcherDevicesAPI.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace devicestest {
+
+using sim::Bytes;
+
+inline std::string Code(uint32_t c)
+{
+    return {char(c >> 24), char(c >> 16), char(c >> 8), char(c)};
+}
+
+inline bool WaitFor(const std::function<bool()>& pred, int ms = 3000)
+{
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+// Events: camera "pmvc:1.0.3"; recorder "emsC", errors "!eeuk"; clips "eciC:2"; port "spfc".
+class Recorder : public IVynSwitcherCameraControlCallback,
+                 public IVynSwitcherQuadrelCallback,
+                 public IVynSwitcherQuadrelClipCallback,
+                 public IVynSwitcherSerialPortCallback {
+public:
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, LPVOID* out) override
+    {
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
+    ULONG STDMETHODCALLTYPE Release() override { return --refs; }
+    HRESULT STDMETHODCALLTYPE Notify(uint32_t e, uint32_t d, uint32_t c, uint32_t p) override
+    {
+        Add(Code(e) + ":" + std::to_string(d) + "." + std::to_string(c) + "." + std::to_string(p));
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE Notify(uint32_t e) override
+    {
+        Add(Code(e));
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE NotifyError(uint32_t e) override
+    {
+        Add("!" + Code(e));
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE Notify(uint32_t e, int64_t clip) override
+    {
+        Add(Code(e) + ":" + std::to_string(clip));
+        return S_OK;
+    }
+    std::vector<std::string> Take()
+    {
+        std::lock_guard<std::mutex> lock(mu);
+        std::vector<std::string> e;
+        e.swap(events);
+        return e;
+    }
+    std::atomic<int> refs{1};
+
+private:
+    void Add(std::string e)
+    {
+        std::lock_guard<std::mutex> lock(mu);
+        events.push_back(std::move(e));
+    }
+    std::mutex mu;
+    std::vector<std::string> events;
+};
+
+// A small switcher with camera control, a serial port with PTZ and two disk recorders.
+inline sim::Topology DeviceTopology()
+{
+    sim::Topology t = sim::Topology::T0(4);
+    t.cameraControl = true;
+    t.serialPort = 1;
+    t.serialPtz = true;
+    t.quadrelRecorders = 2;
+    return t;
+}
+
+inline Bytes Atom(const std::string& code, const std::map<std::string, uint64_t>& values,
+                  const std::map<std::string, std::string>& texts = {})
+{
+    Bytes a = sim::BuildCatalogueAtom(code, values, texts);
+    EXPECT_FALSE(a.empty()) << code;
+    return a;
+}
+
+inline std::string TC(uint8_t sign, uint8_t h, uint8_t m, uint8_t s, uint8_t f)
+{
+    return std::string{char(sign), char(h), char(m), char(s), char(f)};
+}
+
+class DeviceRoot : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        VynInstallDeviceFeatures();
+        root = CVynSwitcher::CreateInstance();
+        ASSERT_NE(root, nullptr);
+        root->SetSendHookForTesting([this](const uint8_t* p, uint16_t n) {
+            std::lock_guard<std::mutex> l(mu);
+            sent.emplace_back(p, p + n);
+            return sendResult.load();
+        });
+    }
+    void TearDown() override
+    {
+        if (root)
+            root->Release();
+        EXPECT_TRUE(WaitFor([] { return CVynSwitcher::LiveRootsForTesting() == 0; }));
+    }
+    void Feed(Bytes b) { TyvClientAtomParser(root, nullptr, uint16_t(b.size()), b.data()); }
+    void FeedAll(const std::vector<Bytes>& atoms)
+    {
+        for (const Bytes& a : atoms)
+            Feed(a);
+    }
+    void Connect(const sim::Topology& t = DeviceTopology()) { FeedAll(sim::BuildInitialState(t)); }
+    std::vector<Bytes> TakeSent()
+    {
+        std::lock_guard<std::mutex> l(mu);
+        std::vector<Bytes> s;
+        s.swap(sent);
+        return s;
+    }
+
+    IVynSwitcherCameraControl* Camera()
+    {
+        IVynSwitcherCameraControl* c = nullptr;
+        EXPECT_EQ(root->QueryInterface(IID_IVynSwitcherCameraControl, reinterpret_cast<LPVOID*>(&c)), S_OK);
+        if (c)
+            c->Release(); // the root's own reference keeps it
+        return c;
+    }
+    IVynSwitcherQuadrel* Quadrel(int64_t id)
+    {
+        IVynSwitcherQuadrelIterator* it = nullptr;
+        EXPECT_EQ(root->GetQuadrelIterator(&it), S_OK);
+        IVynSwitcherQuadrel* q = nullptr;
+        if (it) {
+            it->GetById(id, &q);
+            it->Release();
+        }
+        if (q)
+            q->Release();
+        return q;
+    }
+    IVynSwitcherSerialPort* Port()
+    {
+        IVynSwitcherSerialPortIterator* it = nullptr;
+        EXPECT_EQ(root->GetSerialPortIterator(&it), S_OK);
+        IVynSwitcherSerialPort* p = nullptr;
+        if (it) {
+            it->Next(&p);
+            it->Release();
+        }
+        if (p)
+            p->Release();
+        return p;
+    }
+
+    CVynSwitcher* root = nullptr;
+    std::mutex mu;
+    std::vector<Bytes> sent;
+    std::atomic<HRESULT> sendResult{S_OK};
+};
+
+} // namespace devicestest
