@@ -34,6 +34,15 @@ struct SimVideoMode {
   bool needsReconfiguration = false;
 };
 
+// A used macro slot the simulated switcher starts with (reported as "MPrp" by the macro
+// answers); slots not listed are empty.
+struct SimMacroSlot {
+  uint16_t index = 0;
+  bool hasUnsupportedOps = false;
+  std::string name;
+  std::string description;
+};
+
 // Ways to spoil the initial state (for the connect failure tests).
 enum class InitialStateFault {
   None,
@@ -105,6 +114,7 @@ struct Topology {
   uint8_t clips = 0;
   bool stillCapture = false;
   uint8_t macros = 0;  // "_MAC"
+  std::vector<SimMacroSlot> macroSlots;
 
   uint8_t videoMode = 6;  // "VidM", 1080i 50
   std::vector<SimVideoMode> videoModes{{6, 0, 0, false}, {7, 0, 0, false}};  // "_VMC"

@@ -1,0 +1,61 @@
+// The switcher's side of the macro commands, over its macro slots and its run and record status:
+//   "MAct" run (0) -> "MRPr" running; stop (1) -> "MRPr" idle; stop recording (2) -> "MRcS" idle
+//   and "MPrp" of the recorded slot, now used; user wait (3) counted; continue (4) -> "MRPr"
+//   running when waiting; delete (5) -> "MPrp" of the emptied slot;
+//   "MSRc" -> "MRcS" recording; "MSlp" counted; "MRCP" (mask 1) -> "MRPr" with the loop flag;
+//   "CMPr" -> "MPrp" with the new name and/or description.
+// Slot indexes at or above the topology's macro count and malformed commands get no answer.
+// The slots start as the topology's macroSlots give them; their "MPrp" reports are queued at
+// construction (a first session sends them right after its dump) and again by ReportSlots().
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "AtomBytes.h"
+#include "Topology.h"
+
+namespace sim {
+
+class SimSwitcher;
+
+// "MPrp": 16 + name + description bytes rounded up to a multiple of 4.
+Bytes BuildMacroProperties(uint16_t index, bool used, bool hasUnsupportedOps, const std::string& name,
+                           const std::string& description);
+
+struct SimMacroState {
+  uint8_t runStatus = 0;
+  bool loop = false;
+  uint16_t runIndex = 0;
+  uint8_t recordStatus = 0;
+  uint16_t recordIndex = 0;
+  int userWaits = 0;   // "MAct" 3 received while recording
+  int pauses = 0;      // "MSlp" received while recording
+  uint32_t pausedFrames = 0;
+};
+
+class SimMacroAnswers {
+ public:
+  SimMacroAnswers(SimSwitcher& s, const Topology& t);
+  ~SimMacroAnswers();
+  SimMacroAnswers(const SimMacroAnswers&) = delete;
+  SimMacroAnswers& operator=(const SimMacroAnswers&) = delete;
+
+  // A slot as the switcher keeps it; false for an index out of range.
+  bool GetSlot(uint16_t index, SimMacroSlot& out, bool& used) const;
+  SimMacroState state() const;
+  // Queues "MPrp" of every used slot.
+  void ReportSlots();
+
+  struct State;
+
+ private:
+  SimSwitcher& sim_;
+  std::shared_ptr<State> state_;
+};
+
+// Part of the simulator's full set of answers (AllAnswers.h).
+std::shared_ptr<void> MakeSimMacroAnswers(SimSwitcher& s, const Topology& t);
+
+}  // namespace sim
