@@ -145,8 +145,21 @@ Bytes Report(uint8_t kind, uint16_t store, uint32_t slot, const StoredItem& item
 
 }  // namespace
 
+namespace {
+// The installed transfer answers of each simulator, for FindSimStoredItem.
+std::mutex gRegistryMutex;
+std::map<const SimSwitcher*, std::weak_ptr<SimTransferAnswers::State>>& Registry() {
+  static std::map<const SimSwitcher*, std::weak_ptr<SimTransferAnswers::State>> registry;
+  return registry;
+}
+}  // namespace
+
 SimTransferAnswers::SimTransferAnswers(SimSwitcher& s, TransferAnswerOptions options)
     : sim_(s), state_(std::make_shared<State>()) {
+  {
+    std::lock_guard<std::mutex> l(gRegistryMutex);
+    Registry()[&s] = state_;
+  }
   state_->options = options;
   state_->busyLeft = options.busyReplies;
   std::weak_ptr<State> weak = state_;
@@ -392,6 +405,11 @@ SimTransferAnswers::SimTransferAnswers(SimSwitcher& s, TransferAnswerOptions opt
 }
 
 SimTransferAnswers::~SimTransferAnswers() {
+  {
+    std::lock_guard<std::mutex> l(gRegistryMutex);
+    auto it = Registry().find(&sim_);
+    if (it != Registry().end() && it->second.lock() == state_) Registry().erase(it);
+  }
   for (const char* c : {"LOCK", "PLCK", "FTSD", "FTDa", "FTFD", "FTAD", "FTSU", "FTUA"})
     sim_.RemoveHandler(CodeFromText(c));
 }
@@ -433,6 +451,34 @@ bool SimTransferAnswers::IsLocked(uint16_t store) const {
 TransferStats SimTransferAnswers::stats() const {
   std::lock_guard<std::mutex> l(state_->mu);
   return state_->stats;
+}
+
+bool FindSimStoredItem(const SimSwitcher& s, const ItemKey& key, StoredItem& out) {
+  std::shared_ptr<SimTransferAnswers::State> st;
+  {
+    std::lock_guard<std::mutex> l(gRegistryMutex);
+    auto it = Registry().find(&s);
+    if (it != Registry().end()) st = it->second.lock();
+  }
+  if (!st) return false;
+  std::lock_guard<std::mutex> l(st->mu);
+  auto it = st->items.find(key);
+  if (it == st->items.end()) return false;
+  out = it->second;
+  return true;
+}
+
+void EraseSimStoredItems(const SimSwitcher& s, const std::function<bool(const ItemKey&)>& which) {
+  std::shared_ptr<SimTransferAnswers::State> st;
+  {
+    std::lock_guard<std::mutex> l(gRegistryMutex);
+    auto it = Registry().find(&s);
+    if (it != Registry().end()) st = it->second.lock();
+  }
+  if (!st) return;
+  std::lock_guard<std::mutex> l(st->mu);
+  for (auto it = st->items.begin(); it != st->items.end();)
+    it = which(it->first) ? st->items.erase(it) : std::next(it);
 }
 
 std::shared_ptr<void> MakeSimTransferAnswers(SimSwitcher& s, const Topology& t) {

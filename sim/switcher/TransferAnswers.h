@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -84,6 +85,12 @@ class SimTransferAnswers {
   SimSwitcher& sim_;
   std::shared_ptr<State> state_;
 };
+
+// The items kept by the transfer answers installed on `s` (the media answers read and clear
+// them): false when none are installed or the item is missing.
+bool FindSimStoredItem(const SimSwitcher& s, const ItemKey& key, StoredItem& out);
+// Forgets the items for which `which` is true.
+void EraseSimStoredItems(const SimSwitcher& s, const std::function<bool(const ItemKey&)>& which);
 
 // Part of the simulator's full set of answers (AllAnswers.h).
 std::shared_ptr<void> MakeSimTransferAnswers(SimSwitcher& s, const Topology& t);

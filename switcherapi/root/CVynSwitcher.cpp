@@ -114,6 +114,8 @@ bool CVynSwitcher::Construct()
     mMfgTest = MakeFeature(VynFeatureKind::MfgTest, args);
     mSaveRecall = MakeFeature(VynFeatureKind::SaveRecall, args);
     mMediaPool = MakeFeature(VynFeatureKind::MediaPool, args);
+    if (!mMediaPool) // the media pool is part of every root
+        return false;
     mMacroPool = MakeFeature(VynFeatureKind::MacroPool, args);
     args.holder = mMacroPool.get();
     mMacroControl = MakeFeature(VynFeatureKind::MacroControl, args);

@@ -1,0 +1,38 @@
+// The switcher's side of the media-pool change messages, answered by reporting the new state:
+//   "CMPS" -> "MPSp" (refused counts report the setup unchanged), "CLMP" -> "MPfe" for every
+//   still and "MPCS" and "MPAS" for every clip, "SMPS"/"CSTL" -> "MPfe", "SMPC"/"CMPC" -> "MPCS",
+//   "SMPA"/"CMPA" -> "MPAS". A still or audio track that an upload stored keeps its valid flag and
+//   hash from the transfer answers (clearing forgets the stored item). "Capt" is accepted without
+//   an answer. The state starts as the topology's dump reports it; out-of-range indexes get no
+//   answer. Player commands ("MPSS", "SCPS") are the feature answers'.
+#pragma once
+
+#include <memory>
+
+#include "Topology.h"
+
+namespace sim {
+
+class SimSwitcher;
+
+class SimMediaAnswers {
+ public:
+  SimMediaAnswers(SimSwitcher& s, const Topology& t);
+  ~SimMediaAnswers();
+  SimMediaAnswers(const SimMediaAnswers&) = delete;
+  SimMediaAnswers& operator=(const SimMediaAnswers&) = delete;
+
+  // Number of "Capt" requests received.
+  int captures() const;
+
+  struct State;
+
+ private:
+  SimSwitcher& sim_;
+  std::shared_ptr<State> state_;
+};
+
+// Part of the simulator's full set of answers (AllAnswers.h).
+std::shared_ptr<void> MakeSimMediaAnswers(SimSwitcher& s, const Topology& t);
+
+}  // namespace sim

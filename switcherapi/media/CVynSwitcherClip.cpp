@@ -1,0 +1,627 @@
+#include "CVynSwitcherClip.h"
+
+#include "CVynSwitcherMediaPool.h"
+#include "CVynSwitcherTransfer.h"
+
+#include <new>
+#include <stdexcept>
+
+using namespace vyn_media;
+
+namespace {
+VynFeatureArgs ClipArgs(CVynSwitcher* root, CVynSwitcherMediaPool* pool, uint32_t index)
+{
+    VynFeatureArgs a;
+    a.root = root;
+    a.holder = pool;
+    a.index = index;
+    return a;
+}
+} // namespace
+
+CVynSwitcherClip::CVynSwitcherClip(CVynSwitcher* root, CVynSwitcherMediaPool* pool, uint32_t clipIndex)
+    : VynFeature(ClipArgs(root, pool, clipIndex)),
+      mPool(pool),
+      mClipIndex(clipIndex),
+      mLock(root, &mMutex, uint16_t(clipIndex + 1)),
+      mTransferCallback(this)
+{
+    if (pthread_mutex_init(&mMutex, nullptr) != 0)
+        throw std::runtime_error("clip mutex");
+    mName = NewEmptyString();
+    mAudioName = NewEmptyString();
+    mUploadName = NewEmptyString();
+}
+
+CVynSwitcherClip::~CVynSwitcherClip()
+{
+    {
+        MutexLock lock(&mMutex);
+        DetachTransfersLocked();
+    }
+    for (CFStringRef s : {mName, mAudioName, mUploadName})
+        if (s)
+            CFRelease(s);
+    pthread_mutex_destroy(&mMutex);
+}
+
+HRESULT CVynSwitcherClip::QueryInterface(REFIID iid, LPVOID* out)
+{
+    if (!out)
+        return E_POINTER;
+    if (IsIUnknown(iid) || VynIsEqualIID(iid, IID_IVynSwitcherClip) || VynIsEqualIID(iid, IID_IVynSwitcherClipPrivate)) {
+        AddRef();
+        *out = static_cast<IVynSwitcherClipPrivate*>(this);
+        return S_OK;
+    }
+    if (VynIsEqualIID(iid, IID_IVynSwitcherClip_v4_0))
+        if (IUnknown* adapter = LookupMediaAdapter(static_cast<IVynSwitcherClip*>(this), iid)) {
+            *out = adapter;
+            return S_OK;
+        }
+    *out = nullptr;
+    return E_NOINTERFACE;
+}
+
+ULONG CVynSwitcherClip::AddRef() { return mRoot->AddRef(); }
+ULONG CVynSwitcherClip::Release() { return mRoot->Release(); }
+
+// ---------------------------------------------------------------------------------------------
+// Getters
+
+HRESULT CVynSwitcherClip::GetIndex(uint32_t* clipIndex)
+{
+    if (!clipIndex)
+        return E_POINTER;
+    *clipIndex = mClipIndex;
+    return S_OK;
+}
+
+HRESULT CVynSwitcherClip::IsValid(bool* valid)
+{
+    if (!valid)
+        return E_POINTER;
+    MutexLock lock(&mMutex);
+    *valid = mValidFlag;
+    return S_OK;
+}
+
+HRESULT CVynSwitcherClip::GetName(CFStringRef* name)
+{
+    if (!name)
+        return E_POINTER;
+    MutexLock lock(&mMutex);
+    *name = mValidFlag ? CopyString(mName) : NewEmptyString();
+    return *name ? S_OK : E_OUTOFMEMORY;
+}
+
+HRESULT CVynSwitcherClip::GetFrameCount(uint32_t* frameCount)
+{
+    if (!frameCount)
+        return E_POINTER;
+    MutexLock lock(&mMutex);
+    *frameCount = mFrameCount;
+    return S_OK;
+}
+
+HRESULT CVynSwitcherClip::GetMaxFrameCount(uint32_t* maxFrameCount)
+{
+    if (!maxFrameCount)
+        return E_POINTER;
+    MutexLock lock(&mMutex);
+    *maxFrameCount = uint32_t(mFrames.size());
+    return S_OK;
+}
+
+HRESULT CVynSwitcherClip::IsFrameValid(uint32_t frameIndex, bool* valid)
+{
+    if (!valid)
+        return E_POINTER;
+    MutexLock lock(&mMutex);
+    if (frameIndex >= mFrames.size())
+        return E_INVALIDARG;
+    *valid = mFrames[frameIndex].valid;
+    return S_OK;
+}
+
+HRESULT CVynSwitcherClip::GetFrameHash(uint32_t frameIndex, VynSwitcherHash* hash)
+{
+    if (!hash)
+        return E_POINTER;
+    MutexLock lock(&mMutex);
+    if (frameIndex >= mFrames.size())
+        return E_INVALIDARG;
+    *hash = mFrames[frameIndex].hash;
+    return S_OK;
+}
+
+HRESULT CVynSwitcherClip::IsAudioValid(bool* valid)
+{
+    if (!valid)
+        return E_POINTER;
+    MutexLock lock(&mMutex);
+    *valid = mAudioValid;
+    return S_OK;
+}
+
+HRESULT CVynSwitcherClip::GetAudioName(CFStringRef* name)
+{
+    if (!name)
+        return E_POINTER;
+    MutexLock lock(&mMutex);
+    *name = mAudioValid ? CopyString(mAudioName) : NewEmptyString();
+    return *name ? S_OK : E_OUTOFMEMORY;
+}
+
+HRESULT CVynSwitcherClip::GetAudioHash(VynSwitcherHash* hash)
+{
+    if (!hash)
+        return E_POINTER;
+    MutexLock lock(&mMutex);
+    *hash = mAudioValid ? mAudioHash : VynSwitcherHash{};
+    return S_OK;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Setters
+
+HRESULT CVynSwitcherClip::SetName(CFStringRef name)
+{
+    if (!name)
+        return E_POINTER;
+    Wire w(76, C("SMPC"));
+    w.U8(8, 1).U8(9, uint8_t(mClipIndex)).Text(10, 64, name);
+    return Send(mRoot, w);
+}
+
+HRESULT CVynSwitcherClip::SetValid(CFStringRef name, uint32_t frameCount)
+{
+    if (!name)
+        return E_POINTER;
+    {
+        MutexLock lock(&mMutex);
+        if (!mLock.HeldLocked())
+            return E_ACCESSDENIED;
+        if (frameCount > mFrames.size())
+            return E_INVALIDARG;
+    }
+    Wire w(76, C("SMPC"));
+    w.U8(8, 3).U8(9, uint8_t(mClipIndex)).Text(10, 64, name).U16(74, uint16_t(frameCount));
+    return Send(mRoot, w);
+}
+
+HRESULT CVynSwitcherClip::SetInvalid()
+{
+    Wire w(12, C("CMPC"));
+    w.U8(8, uint8_t(mClipIndex));
+    return Send(mRoot, w);
+}
+
+HRESULT CVynSwitcherClip::SetAudioName(CFStringRef name)
+{
+    if (!name)
+        return E_POINTER;
+    Wire w(76, C("SMPA"));
+    w.U8(8, uint8_t(mClipIndex)).Text(9, 64, name);
+    return Send(mRoot, w);
+}
+
+HRESULT CVynSwitcherClip::SetAudioInvalid()
+{
+    Wire w(12, C("CMPA"));
+    w.U8(8, uint8_t(mClipIndex));
+    return Send(mRoot, w);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Transfers
+
+template <class T> HRESULT CVynSwitcherClip::QueueLocked(T*& slot, T* transfer, MutexLock& lock)
+{
+    transfer->AddCallback(&mTransferCallback);
+    HRESULT r = transfer->Queue();
+    if (r != S_OK) {
+        transfer->RemoveCallback(&mTransferCallback);
+        slot = nullptr;
+        lock.Unlock();
+        transfer->Release();
+    }
+    return r;
+}
+
+template <class T> HRESULT CVynSwitcherClip::FinishUpload(T*& slot, T* upload, HRESULT prepared)
+{
+    HRESULT r = prepared;
+    MutexLock lock(&mMutex);
+    if (slot != upload) { // cancelled meanwhile: nothing left to queue
+        if (r == S_OK)
+            r = E_FAIL;
+        lock.Unlock();
+    } else if (r != S_OK) {
+        slot = nullptr;
+        lock.Unlock();
+        upload->Release();
+    } else {
+        r = QueueLocked(slot, upload, lock); // drops the reservation's reference on failure
+        lock.Unlock();
+    }
+    upload->Release();
+    return r;
+}
+
+template <class T, class... Args> static T* NewTransfer(HRESULT& r, Args... args)
+{
+    T* t = nullptr;
+    try {
+        t = new (std::nothrow) T(args...);
+        r = t ? S_OK : E_OUTOFMEMORY;
+    } catch (...) {
+        r = E_FAIL;
+    }
+    return t;
+}
+
+HRESULT CVynSwitcherClip::UploadFrame(uint32_t frameIndex, IVynSwitcherFrame* frame)
+{
+    if (!frame)
+        return E_POINTER;
+    CVynSwitcherTransferUploadFrame* upload;
+    {
+        MutexLock lock(&mMutex);
+        if (frameIndex >= mFrames.size())
+            return E_INVALIDARG;
+        if (!mLock.HeldLocked())
+            return E_ACCESSDENIED;
+        if (AnyTransferLocked())
+            return E_FAIL;
+        HRESULT r;
+        upload = NewTransfer<CVynSwitcherTransferUploadFrame>(r, mRoot);
+        if (!upload)
+            return r;
+        mUploadFrame = upload;
+        upload->AddRef(); // kept while a cancel may drop the reservation
+    }
+    HRESULT r = upload->prepareUpload(frame, mUploadName, int(StoreId()), int(frameIndex));
+    return FinishUpload(mUploadFrame, upload, r);
+}
+
+HRESULT CVynSwitcherClip::DownloadFrame(uint32_t frameIndex)
+{
+    MutexLock lock(&mMutex);
+    if (frameIndex >= mFrames.size())
+        return E_INVALIDARG;
+    if (!mLock.HeldLocked())
+        return E_ACCESSDENIED;
+    if (AnyTransferLocked())
+        return E_FAIL;
+    HRESULT r;
+    auto* download = NewTransfer<CVynSwitcherTransferDownloadFrame>(
+        r, mRoot, int(StoreId()), int(frameIndex), mFrames[frameIndex].valid, mFrames[frameIndex].hash);
+    if (!download)
+        return r;
+    mDownloadFrame = download;
+    return QueueLocked(mDownloadFrame, download, lock);
+}
+
+HRESULT CVynSwitcherClip::UploadAudio(CFStringRef name, IVynSwitcherAudio* audio)
+{
+    if (!name || !audio)
+        return E_POINTER;
+    CVynSwitcherTransferUploadAudio* upload;
+    {
+        MutexLock lock(&mMutex);
+        if (mFrames.empty())
+            return E_INVALIDARG;
+        if (!mLock.HeldLocked())
+            return E_ACCESSDENIED;
+        if (AnyTransferLocked())
+            return E_FAIL;
+        HRESULT r;
+        upload = NewTransfer<CVynSwitcherTransferUploadAudio>(r, mRoot);
+        if (!upload)
+            return r;
+        mUploadAudio = upload;
+        upload->AddRef(); // kept while a cancel may drop the reservation
+    }
+    HRESULT r = upload->prepareUpload(name, int(StoreId()), audio);
+    return FinishUpload(mUploadAudio, upload, r);
+}
+
+HRESULT CVynSwitcherClip::DownloadAudio()
+{
+    MutexLock lock(&mMutex);
+    if (!mLock.HeldLocked())
+        return E_ACCESSDENIED;
+    if (AnyTransferLocked())
+        return E_FAIL;
+    HRESULT r;
+    auto* download = NewTransfer<CVynSwitcherTransferDownloadAudio>(r, mRoot, int(StoreId()));
+    if (!download)
+        return r;
+    mDownloadAudio = download;
+    return QueueLocked(mDownloadAudio, download, lock);
+}
+
+void CVynSwitcherClip::DetachTransfersLocked()
+{
+    IVynSwitcherTransfer* all[4] = {mUploadFrame, mDownloadFrame, mUploadAudio, mDownloadAudio};
+    for (IVynSwitcherTransfer* t : all)
+        if (t) {
+            t->RemoveCallback(&mTransferCallback);
+            t->Release();
+        }
+    mUploadFrame = nullptr;
+    mDownloadFrame = nullptr;
+    mUploadAudio = nullptr;
+    mDownloadAudio = nullptr;
+    mProgress = 0;
+}
+
+void CVynSwitcherClip::EndTransfer(uint32_t event)
+{
+    IVynSwitcherFrame* frame = nullptr;
+    IVynSwitcherAudio* audio = nullptr;
+    int frameIndex = -1, clipIndex = -1;
+    {
+        MutexLock lock(&mMutex);
+        int store = 0, slot = -1;
+        if (mUploadFrame) {
+            frame = mUploadFrame->GetUploadedFrame();
+            mUploadFrame->GetIndexes(store, slot);
+            frameIndex = slot;
+            clipIndex = store - 1;
+        } else if (mDownloadFrame) {
+            mDownloadFrame->GetDownloadedFrame(&frame);
+            mDownloadFrame->GetIndexes(store, slot);
+            frameIndex = slot;
+            clipIndex = store - 1;
+        } else if (mUploadAudio) {
+            mUploadAudio->getUploadedAudio(&audio);
+        } else if (mDownloadAudio) {
+            mDownloadAudio->GetDownloadedTrack(&audio);
+        }
+        DetachTransfersLocked();
+    }
+    Notify(event, frame, frameIndex, audio, clipIndex);
+    if (frame)
+        frame->Release();
+    if (audio)
+        audio->Release();
+}
+
+void CVynSwitcherClip::SetProgress(double progress)
+{
+    MutexLock lock(&mMutex);
+    mProgress = progress;
+}
+
+HRESULT CVynSwitcherClip::CancelTransfer()
+{
+    IVynSwitcherTransfer* transfers[4] = {};
+    {
+        MutexLock lock(&mMutex);
+        transfers[0] = mDownloadFrame;
+        transfers[1] = mUploadFrame;
+        transfers[2] = mDownloadAudio;
+        transfers[3] = mUploadAudio;
+        for (IVynSwitcherTransfer* t : transfers)
+            if (t)
+                t->AddRef();
+    }
+    for (IVynSwitcherTransfer* t : transfers)
+        if (t)
+            t->Cancel();
+    {
+        MutexLock lock(&mMutex);
+        DetachTransfersLocked();
+    }
+    for (IVynSwitcherTransfer* t : transfers)
+        if (t)
+            t->Release();
+    return S_OK;
+}
+
+HRESULT CVynSwitcherClip::GetProgress(double* progress)
+{
+    if (!progress)
+        return E_POINTER;
+    MutexLock lock(&mMutex);
+    *progress = mProgress;
+    return S_OK;
+}
+
+HRESULT CVynSwitcherClip::AddCallback(IVynSwitcherClipCallback* cb)
+{
+    HRESULT r = mSubscribers.AddCallback(cb);
+    AnnounceLockState();
+    return r;
+}
+
+void CVynSwitcherClip::AnnounceLockState()
+{
+    bool busy;
+    {
+        MutexLock lock(&mMutex);
+        busy = mLock.BusyLocked();
+    }
+    NotifyClip(busy ? C("lbsy") : C("lidl"), -1);
+}
+
+void CVynSwitcherClip::Notify(uint32_t event, IVynSwitcherFrame* frame, int frameIndex, IVynSwitcherAudio* audio,
+                              int clipIndex)
+{
+    mSubscribers.NotifyAll(
+        [&](IVynSwitcherClipCallback* cb) { cb->Notify(event, frame, frameIndex, audio, clipIndex); });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Messages
+
+bool CVynSwitcherClip::IsValid()
+{
+    MutexLock lock(&mMutex);
+    // Clips beyond the setup message's four have no frame slots and need no setup.
+    const uint32_t needed = kValidStatus | kValidAudio | kValidLock | (mClipIndex < kClipsWithSetup ? uint32_t(kValidSetup) : 0u);
+    return (mValidBits & needed) == needed;
+}
+
+void CVynSwitcherClip::HandleRoutedAtom(uint32_t code, void* atom)
+{
+    switch (code) {
+    case C("MPSp"):
+        HandleSetup(atom);
+        break;
+    case C("MPCS"):
+        HandleStatus(atom);
+        break;
+    case C("MPfe"):
+        HandleImageFrameEntry(atom);
+        break;
+    case C("MPfM"):
+        HandleImageFrameMultiEntry(atom);
+        break;
+    case C("MPAS"):
+        HandleAudioEntry(atom);
+        break;
+    case C("LKOB"):
+        if (AtomSize(atom) >= 12 && HostU16(atom, 8) == StoreId())
+            mLock.HandleObtained();
+        break;
+    case C("LKST"):
+        HandleLockStatus(atom);
+        break;
+    default:
+        break;
+    }
+}
+
+void CVynSwitcherClip::HandleSetup(const void* atom)
+{
+    if (AtomSize(atom) < 20 || mClipIndex >= kClipsWithSetup)
+        return;
+    const uint16_t max = HostU16(atom, 8 + 2 * mClipIndex);
+    MutexLock lock(&mMutex);
+    mFrames.resize(max);
+    mValidBits |= kValidSetup;
+}
+
+void CVynSwitcherClip::HandleStatus(const void* atom)
+{
+    if (AtomSize(atom) < 76 || U8(atom, 8) != mClipIndex)
+        return;
+    const uint8_t* bytes = static_cast<const uint8_t*>(atom);
+    const bool valid = U8(atom, 9) != 0;
+    const std::string newName = FieldBytes(bytes + 10, 64);
+    const uint16_t frames = HostU16(atom, 74);
+    bool validChanged, nameChanged;
+    {
+        MutexLock lock(&mMutex);
+        CFStringRef name = StringFromField(bytes + 10, 64);
+        if (!name)
+            return;
+        std::string oldName = Utf8(mName);
+        if (oldName.size() > 64)
+            oldName.resize(64);
+        validChanged = mValidFlag != valid;
+        nameChanged = oldName != newName;
+        if (frames <= mFrames.size()) {
+            mValidFlag = valid;
+            CFRelease(mName);
+            mName = name;
+            mFrameCount = frames;
+        } else {
+            CFRelease(name);
+        }
+        mValidBits |= kValidStatus;
+    }
+    if (validChanged)
+        NotifyClip(C("vlid"), -1);
+    if (nameChanged)
+        NotifyClip(C("name"), -1);
+}
+
+void CVynSwitcherClip::HandleFrameEntry(uint32_t frame, bool valid, const uint8_t* hash)
+{
+    bool validChanged, hashChanged;
+    {
+        MutexLock lock(&mMutex);
+        FrameSlot old;
+        if (frame < mFrames.size()) {
+            old = mFrames[frame];
+            mFrames[frame].valid = valid;
+            std::memcpy(mFrames[frame].hash.data, hash, 16);
+        }
+        validChanged = old.valid != valid;
+        hashChanged = !SameHash(old.hash, hash);
+    }
+    if (validChanged)
+        NotifyClip(C("vlid"), int(frame));
+    if (hashChanged)
+        NotifyClip(C("hash"), int(frame));
+}
+
+void CVynSwitcherClip::HandleImageFrameEntry(const void* atom)
+{
+    const uint64_t size = AtomSize(atom);
+    if (size < 32 || 32 + uint64_t(HostU16(atom, 30)) > size || U8(atom, 8) != StoreId())
+        return;
+    HandleFrameEntry(HostU16(atom, 10), U8(atom, 12) != 0, static_cast<const uint8_t*>(atom) + 13);
+}
+
+void CVynSwitcherClip::HandleImageFrameMultiEntry(const void* atom)
+{
+    const uint64_t size = AtomSize(atom);
+    if (size < 14 || U8(atom, 8) != StoreId())
+        return;
+    const uint16_t length = HostU16(atom, 12);
+    if (14 + uint64_t(length) > size)
+        return;
+    const bool valid = U8(atom, 9) != 0;
+    const uint8_t* hashes = static_cast<const uint8_t*>(atom) + 14;
+    uint32_t frame = HostU16(atom, 10);
+    for (uint32_t i = 0; i < length / 16u && frame <= 0xFFFF; ++i, ++frame)
+        HandleFrameEntry(frame, valid, hashes + 16 * i);
+}
+
+void CVynSwitcherClip::HandleAudioEntry(const void* atom)
+{
+    if (AtomSize(atom) < 92 || U8(atom, 8) != StoreId())
+        return;
+    const uint8_t* bytes = static_cast<const uint8_t*>(atom);
+    const bool valid = U8(atom, 9) != 0;
+    const uint8_t* hash = bytes + 10;
+    bool validChanged, nameChanged, hashChanged;
+    {
+        MutexLock lock(&mMutex);
+        CFStringRef name = StringFromField(bytes + 26, 64);
+        if (!name)
+            return;
+        const std::string oldName = mAudioValid ? Utf8(mAudioName) : std::string();
+        const VynSwitcherHash oldHash = mAudioValid ? mAudioHash : VynSwitcherHash{};
+        validChanged = mAudioValid != valid;
+        nameChanged = oldName != FieldBytes(bytes + 26, 64);
+        hashChanged = !SameHash(oldHash, hash);
+        mAudioValid = valid;
+        CFRelease(mAudioName);
+        mAudioName = name;
+        std::memcpy(mAudioHash.data, hash, 16);
+        mValidBits |= kValidAudio;
+    }
+    if (validChanged)
+        NotifyClip(C("avld"), -1);
+    if (nameChanged)
+        NotifyClip(C("anme"), -1);
+    if (hashChanged)
+        NotifyClip(C("ahsh"), -1);
+}
+
+void CVynSwitcherClip::HandleLockStatus(const void* atom)
+{
+    if (AtomSize(atom) < 12 || HostU16(atom, 8) != StoreId())
+        return;
+    const bool busy = U8(atom, 10) != 0;
+    NotifyClip(busy ? C("lbsy") : C("lidl"), -1);
+    MutexLock lock(&mMutex);
+    mLock.SetBusyLocked(busy);
+    mValidBits |= kValidLock;
+}

@@ -1,0 +1,422 @@
+#include "CVynSwitcherStills.h"
+
+#include "CVynSwitcherMediaPool.h"
+#include "CVynSwitcherTransfer.h"
+
+#include <new>
+#include <stdexcept>
+
+using namespace vyn_media;
+
+CVynSwitcherStills::CVynSwitcherStills(CVynSwitcher* root, CVynSwitcherMediaPool* pool)
+    : mRoot(root), mPool(pool), mLock(root, &mMutex, 0), mTransferCallback(this)
+{
+    if (pthread_mutex_init(&mMutex, nullptr) != 0)
+        throw std::runtime_error("stills mutex");
+}
+
+CVynSwitcherStills::~CVynSwitcherStills()
+{
+    {
+        MutexLock lock(&mMutex);
+        DetachTransfersLocked();
+        for (Slot& s : mSlots)
+            if (s.name)
+                CFRelease(s.name);
+        mSlots.clear();
+    }
+    mCapture.reset();
+    pthread_mutex_destroy(&mMutex);
+}
+
+HRESULT CVynSwitcherStills::QueryInterface(REFIID iid, LPVOID* out)
+{
+    if (!out)
+        return E_POINTER;
+    IUnknown* found = nullptr;
+    if (IsIUnknown(iid) || VynIsEqualIID(iid, IID_IVynSwitcherStills) ||
+        VynIsEqualIID(iid, IID_IVynSwitcherStillsPrivate)) {
+        found = static_cast<IVynSwitcherStillsPrivate*>(this);
+    } else if (VynIsEqualIID(iid, IID_IVynSwitcherStillCapture)) {
+        found = mCapture.get();
+    } else if (VynIsEqualIID(iid, IID_IVynSwitcherStills_v4_0)) {
+        if (IUnknown* adapter = LookupMediaAdapter(static_cast<IVynSwitcherStills*>(this), iid)) {
+            *out = adapter;
+            return S_OK;
+        }
+    }
+    if (!found) {
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    found->AddRef();
+    *out = found;
+    return S_OK;
+}
+
+ULONG CVynSwitcherStills::AddRef() { return mRoot->AddRef(); }
+ULONG CVynSwitcherStills::Release() { return mRoot->Release(); }
+
+HRESULT CVynSwitcherStills::GetCount(uint32_t* count)
+{
+    if (!count)
+        return E_POINTER;
+    MutexLock lock(&mMutex);
+    *count = uint32_t(mSlots.size());
+    return S_OK;
+}
+
+HRESULT CVynSwitcherStills::IsValid(uint32_t index, bool* valid)
+{
+    if (!valid)
+        return E_POINTER;
+    MutexLock lock(&mMutex);
+    if (index >= mSlots.size())
+        return E_INVALIDARG;
+    *valid = mSlots[index].valid;
+    return S_OK;
+}
+
+HRESULT CVynSwitcherStills::GetName(uint32_t index, CFStringRef* name)
+{
+    if (!name)
+        return E_POINTER;
+    MutexLock lock(&mMutex);
+    if (index >= mSlots.size())
+        return E_INVALIDARG;
+    *name = CopyString(mSlots[index].name);
+    return *name ? S_OK : E_OUTOFMEMORY;
+}
+
+HRESULT CVynSwitcherStills::GetHash(uint32_t index, VynSwitcherHash* hash)
+{
+    if (!hash)
+        return E_POINTER;
+    MutexLock lock(&mMutex);
+    if (index >= mSlots.size())
+        return E_INVALIDARG;
+    *hash = mSlots[index].hash;
+    return S_OK;
+}
+
+HRESULT CVynSwitcherStills::SetName(uint32_t index, CFStringRef name)
+{
+    if (!name)
+        return E_POINTER;
+    {
+        MutexLock lock(&mMutex);
+        if (index >= mSlots.size())
+            return E_INVALIDARG;
+    }
+    Wire w(76, C("SMPS"));
+    w.U8(8, uint8_t(index)).Text(9, 64, name);
+    return Send(mRoot, w);
+}
+
+HRESULT CVynSwitcherStills::SetInvalid(uint32_t index)
+{
+    {
+        MutexLock lock(&mMutex);
+        if (index >= mSlots.size())
+            return E_INVALIDARG;
+    }
+    Wire w(12, C("CSTL"));
+    w.U8(8, uint8_t(index));
+    return Send(mRoot, w);
+}
+
+HRESULT CVynSwitcherStills::Upload(uint32_t index, CFStringRef name, IVynSwitcherFrame* frame)
+{
+    if (!name || !frame)
+        return E_POINTER;
+    CVynSwitcherTransferUploadFrame* upload = nullptr;
+    {
+        MutexLock lock(&mMutex);
+        if (index >= mSlots.size())
+            return E_INVALIDARG;
+        if (!mLock.HeldLocked())
+            return E_ACCESSDENIED;
+        if (mUpload || mDownload)
+            return E_FAIL;
+        try {
+            upload = new (std::nothrow) CVynSwitcherTransferUploadFrame(mRoot);
+        } catch (...) {
+            return E_FAIL;
+        }
+        if (!upload)
+            return E_OUTOFMEMORY;
+        // The reservation: a second request meets it during the unlocked preparation. The
+        // extra reference keeps the transfer while a cancel may drop the reservation.
+        mUpload = upload;
+        upload->AddRef();
+    }
+    HRESULT r = upload->prepareUpload(frame, name, 0, int(index));
+    MutexLock lock(&mMutex);
+    bool drop = false;
+    if (mUpload != upload) { // cancelled meanwhile: nothing left to queue
+        if (r == S_OK)
+            r = E_FAIL;
+    } else {
+        if (r == S_OK) {
+            upload->AddCallback(&mTransferCallback);
+            r = upload->Queue();
+            if (r != S_OK)
+                upload->RemoveCallback(&mTransferCallback);
+        }
+        if (r != S_OK) {
+            mUpload = nullptr;
+            drop = true;
+        }
+    }
+    lock.Unlock();
+    if (drop)
+        upload->Release();
+    upload->Release();
+    return r;
+}
+
+HRESULT CVynSwitcherStills::Download(uint32_t index)
+{
+    MutexLock lock(&mMutex);
+    if (index >= mSlots.size())
+        return E_INVALIDARG;
+    if (!mLock.HeldLocked())
+        return E_ACCESSDENIED;
+    if (mUpload || mDownload)
+        return E_FAIL;
+    CVynSwitcherTransferDownloadFrame* download = nullptr;
+    try {
+        download = new (std::nothrow)
+            CVynSwitcherTransferDownloadFrame(mRoot, 0, int(index), mSlots[index].valid, mSlots[index].hash);
+    } catch (...) {
+        return E_FAIL;
+    }
+    if (!download)
+        return E_OUTOFMEMORY;
+    mDownload = download;
+    download->AddCallback(&mTransferCallback);
+    HRESULT r = download->Queue();
+    if (r != S_OK) {
+        download->RemoveCallback(&mTransferCallback);
+        mDownload = nullptr;
+        lock.Unlock();
+        download->Release();
+    }
+    return r;
+}
+
+void CVynSwitcherStills::DetachTransfersLocked()
+{
+    if (mUpload) {
+        mUpload->RemoveCallback(&mTransferCallback);
+        mUpload->Release();
+        mUpload = nullptr;
+    }
+    if (mDownload) {
+        mDownload->RemoveCallback(&mTransferCallback);
+        mDownload->Release();
+        mDownload = nullptr;
+    }
+    mProgress = 0;
+}
+
+void CVynSwitcherStills::EndTransfer(uint32_t event)
+{
+    IVynSwitcherFrame* frame = nullptr;
+    int slot = -1;
+    {
+        MutexLock lock(&mMutex);
+        int store = 0;
+        if (mUpload) {
+            frame = mUpload->GetUploadedFrame();
+            mUpload->GetIndexes(store, slot);
+        } else if (mDownload) {
+            mDownload->GetDownloadedFrame(&frame);
+            mDownload->GetIndexes(store, slot);
+        }
+        DetachTransfersLocked();
+    }
+    Notify(event, frame, slot);
+    if (frame)
+        frame->Release();
+}
+
+void CVynSwitcherStills::SetProgress(double progress)
+{
+    MutexLock lock(&mMutex);
+    mProgress = progress;
+}
+
+HRESULT CVynSwitcherStills::CancelTransfer()
+{
+    IVynSwitcherTransfer* transfers[2] = {};
+    {
+        MutexLock lock(&mMutex);
+        transfers[0] = mDownload;
+        transfers[1] = mUpload;
+        for (IVynSwitcherTransfer* t : transfers)
+            if (t)
+                t->AddRef();
+    }
+    for (IVynSwitcherTransfer* t : transfers)
+        if (t)
+            t->Cancel();
+    {
+        MutexLock lock(&mMutex);
+        DetachTransfersLocked();
+    }
+    for (IVynSwitcherTransfer* t : transfers)
+        if (t)
+            t->Release();
+    return S_OK;
+}
+
+HRESULT CVynSwitcherStills::GetProgress(double* progress)
+{
+    if (!progress)
+        return E_POINTER;
+    MutexLock lock(&mMutex);
+    *progress = mProgress;
+    return S_OK;
+}
+
+HRESULT CVynSwitcherStills::AddCallback(IVynSwitcherStillsCallback* cb)
+{
+    HRESULT r = mSubscribers.AddCallback(cb);
+    AnnounceLockState();
+    return r;
+}
+
+void CVynSwitcherStills::AnnounceLockState()
+{
+    bool busy;
+    {
+        MutexLock lock(&mMutex);
+        busy = mLock.BusyLocked();
+    }
+    Notify(busy ? C("lbsy") : C("lidl"), nullptr, -1);
+}
+
+void CVynSwitcherStills::Notify(uint32_t event, IVynSwitcherFrame* frame, int index)
+{
+    mSubscribers.NotifyAll([&](IVynSwitcherStillsCallback* cb) { cb->Notify(event, frame, index); });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Messages
+
+void CVynSwitcherStills::HandleAtomCapabilitiesMediaPlayer(const void* atom)
+{
+    if (AtomSize(atom) < 12)
+        return;
+    MutexLock lock(&mMutex);
+    if (mHasCaps)
+        return;
+    const uint8_t count = U8(atom, 8);
+    for (uint8_t i = 0; i < count; ++i) {
+        Slot s;
+        s.name = NewEmptyString();
+        mSlots.push_back(s);
+    }
+    mCaptureFlag = U8(atom, 10) != 0;
+    if (mCaptureFlag && !mCapture) {
+        try {
+            mCapture.reset(new CVynSwitcherStillCapture(this, mRoot));
+        } catch (...) {
+            mCapture.reset();
+        }
+    }
+    mHasCaps = true;
+    mValid |= kValidCaps;
+}
+
+void CVynSwitcherStills::HandleAtomMediaPlayerImageFrameEntry(const void* atom)
+{
+    const uint64_t size = AtomSize(atom);
+    if (size < 32)
+        return;
+    const uint16_t nameLength = HostU16(atom, 30);
+    if (32 + uint64_t(nameLength) > size)
+        return;
+    const uint8_t* bytes = static_cast<const uint8_t*>(atom);
+    const uint16_t index = HostU16(atom, 10);
+    const bool valid = U8(atom, 12) != 0;
+    const uint8_t* hash = bytes + 13;
+    bool validChanged, hashChanged, nameChanged;
+    {
+        MutexLock lock(&mMutex);
+        if (index >= mSlots.size())
+            return;
+        CFStringRef name = StringFromBytes(bytes + 32, nameLength);
+        if (!name)
+            return;
+        Slot& slot = mSlots[index];
+        const std::string oldName = Utf8(slot.name);
+        validChanged = slot.valid != valid;
+        hashChanged = !SameHash(slot.hash, hash);
+        nameChanged = oldName.size() != nameLength || std::memcmp(oldName.data(), bytes + 32, nameLength) != 0;
+        if (slot.name)
+            CFRelease(slot.name);
+        slot.valid = valid;
+        if (valid) {
+            slot.name = name;
+            std::memcpy(slot.hash.data, hash, 16);
+        } else {
+            CFRelease(name);
+            slot.name = NewEmptyString();
+            slot.hash = VynSwitcherHash{};
+        }
+        mValid |= kValidEntry;
+    }
+    if (validChanged)
+        Notify(C("vlid"), nullptr, index);
+    if (hashChanged)
+        Notify(C("hash"), nullptr, index);
+    if (nameChanged)
+        Notify(C("name"), nullptr, index);
+}
+
+void CVynSwitcherStills::HandleAtomMediaPoolLockObtained(const void* atom)
+{
+    if (AtomSize(atom) >= 12 && HostU16(atom, 8) == mLock.Store())
+        mLock.HandleObtained();
+}
+
+void CVynSwitcherStills::HandleAtomMediaPoolLockStatus(const void* atom)
+{
+    if (AtomSize(atom) < 12 || HostU16(atom, 8) != mLock.Store())
+        return;
+    const bool busy = U8(atom, 10) != 0;
+    {
+        MutexLock lock(&mMutex);
+        mValid |= kValidLock;
+        mLock.SetBusyLocked(busy);
+    }
+    Notify(busy ? C("lbsy") : C("lidl"), nullptr, -1);
+}
+
+void CVynSwitcherStills::HandleAtomStillCaptureAvailability(const void* atom)
+{
+    CVynSwitcherStillCapture* capture;
+    {
+        MutexLock lock(&mMutex);
+        capture = mCapture.get();
+    }
+    if (capture)
+        capture->HandleAtomStillCaptureAvailability(atom);
+}
+
+bool CVynSwitcherStills::IsStoreValid()
+{
+    CVynSwitcherStillCapture* capture;
+    bool captureFlag;
+    {
+        MutexLock lock(&mMutex);
+        uint32_t needed = kValidCaps | kValidLock | (mSlots.empty() && mHasCaps ? 0u : uint32_t(kValidEntry));
+        if ((mValid & needed) != needed)
+            return false;
+        capture = mCapture.get();
+        captureFlag = mCaptureFlag;
+    }
+    return !captureFlag || (capture && capture->IsValid());
+}

@@ -1,0 +1,152 @@
+#include "VynMediaCommon.h"
+
+#include <atomic>
+#include <vector>
+
+namespace vyn_media {
+
+Wire& Wire::Text(size_t o, size_t width, CFStringRef text)
+{
+    if (!text)
+        return *this;
+    // At most width bytes, never a split character; the converter terminates within its buffer.
+    std::vector<char> buffer(width + 1, 0);
+    VynstringToCharArray(text, buffer.data(), unsigned(width + 1));
+    size_t n = strnlen(buffer.data(), width);
+    std::memcpy(mBytes + o, buffer.data(), n);
+    return *this;
+}
+
+CFStringRef StringFromBytes(const uint8_t* bytes, size_t n)
+{
+    std::string s(reinterpret_cast<const char*>(bytes), n);
+    if (s.find('\0') != std::string::npos)
+        s.resize(s.find('\0'));
+    CFStringRef out = nullptr;
+    return VynstringFromStdString(&out, s);
+}
+
+std::string FieldBytes(const uint8_t* field, size_t width)
+{
+    const char* p = reinterpret_cast<const char*>(field);
+    return std::string(p, strnlen(p, width));
+}
+
+CFStringRef StringFromField(const uint8_t* field, size_t width)
+{
+    std::string s = FieldBytes(field, width);
+    CFStringRef out = nullptr;
+    return VynstringFromStdString(&out, s);
+}
+
+CFStringRef NewEmptyString() { return CFStringCreateWithCString(nullptr, "", kCFStringEncodingUTF8); }
+
+CFStringRef CopyString(CFStringRef s) { return s ? CFStringCreateCopy(nullptr, s) : NewEmptyString(); }
+
+std::string Utf8(CFStringRef s)
+{
+    std::string out;
+    if (s)
+        VynstringToStdString(s, out);
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Store lock
+
+StoreLock::~StoreLock()
+{
+    if (mCallback)
+        mCallback->Release();
+}
+
+HRESULT StoreLock::Request(IVynSwitcherLockCallback* cb, const Wire& w)
+{
+    if (!cb)
+        return E_POINTER;
+    MutexLock lock(mMutex);
+    if (mCallback)
+        return E_FAIL;
+    HRESULT r = Send(mRoot, w);
+    if (r != S_OK)
+        return r;
+    cb->AddRef();
+    mCallback = cb;
+    return r;
+}
+
+HRESULT StoreLock::Lock(IVynSwitcherLockCallback* cb)
+{
+    Wire w(12, C("LOCK"));
+    w.U16(8, mStore).U8(10, 1);
+    return Request(cb, w);
+}
+
+HRESULT StoreLock::PriorityLock(IVynSwitcherLockCallback* cb, uint16_t stillIndex, bool flag)
+{
+    Wire w(16, C("PLCK"));
+    w.U16(8, mStore).U16(10, stillIndex).U8(12, flag ? 1 : 0).U8(13, 1);
+    return Request(cb, w);
+}
+
+HRESULT StoreLock::Unlock(IVynSwitcherLockCallback* cb)
+{
+    if (!cb)
+        return E_POINTER;
+    Wire w(12, C("LOCK"));
+    w.U16(8, mStore).U8(10, 0);
+    IVynSwitcherLockCallback* released = nullptr;
+    HRESULT r;
+    {
+        MutexLock lock(mMutex);
+        if (cb != mCallback)
+            return E_FAIL;
+        r = Send(mRoot, w);
+        if (r == S_OK) {
+            mHeld = false;
+            released = mCallback;
+            mCallback = nullptr;
+        }
+    }
+    if (released)
+        released->Release();
+    return r;
+}
+
+void StoreLock::HandleObtained()
+{
+    IVynSwitcherLockCallback* cb = nullptr;
+    {
+        MutexLock lock(mMutex);
+        cb = mCallback;
+        if (cb)
+            cb->AddRef();
+        mHeld = cb != nullptr;
+    }
+    if (cb) {
+        cb->Obtained();
+        cb->Release();
+        return;
+    }
+    // Nobody asked for it: give it straight back.
+    Wire w(12, C("LOCK"));
+    w.U16(8, mStore).U8(10, 0);
+    Send(mRoot, w);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Adapters
+
+namespace {
+std::atomic<MediaAdapterLookup> gAdapterLookup{nullptr};
+}
+
+void SetMediaAdapterLookup(MediaAdapterLookup lookup) { gAdapterLookup = lookup; }
+
+IUnknown* LookupMediaAdapter(IUnknown* current, REFIID iid)
+{
+    MediaAdapterLookup lookup = gAdapterLookup.load();
+    return lookup ? lookup(current, iid) : nullptr;
+}
+
+} // namespace vyn_media

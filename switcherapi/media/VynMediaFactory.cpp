@@ -1,0 +1,36 @@
+#include "VynMediaFactory.h"
+
+#include "CVynSwitcherMediaPlayer.h"
+#include "CVynSwitcherMediaPool.h"
+#include "TransferQueue.h"
+
+#include <mutex>
+
+namespace {
+const bool gInstalledAtLoad = (VynInstallMediaFeatures(), true);
+} // namespace
+
+void VynInstallMediaFeatures()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        VynInstallTransferFeatures();
+        VynFeatureFactory previous = VynDefaultFeatureFactory();
+        VynDefaultFeatureFactory() = [previous](VynFeatureKind kind,
+                                                const VynFeatureArgs& args) -> std::unique_ptr<VynFeature> {
+            switch (kind) {
+            case VynFeatureKind::MediaPool:
+                return std::unique_ptr<VynFeature>(CVynSwitcherMediaPool::CreateInstance(args));
+            case VynFeatureKind::MediaPlayer:
+                return std::unique_ptr<VynFeature>(CVynSwitcherMediaPlayer::CreateInstance(args));
+            default:
+                try {
+                    return previous ? previous(kind, args) : nullptr;
+                } catch (...) {
+                    return nullptr;
+                }
+            }
+        };
+    });
+    (void)gInstalledAtLoad;
+}

@@ -1,0 +1,292 @@
+// End to end: a root connected to the simulated switcher on loopback. The media pool becomes
+// valid from the switcher's dump; a 1080 still, a clip frame and a clip's audio go up under their
+// store's lock and the switcher reports each with the MD5 of the bytes it keeps; names, players
+// and still capture are answered with the new state.
+#include "CVynSwitcherTransfer.h"
+#include "FeatureAnswers.h"
+#include "MediaAnswers.h"
+#include "MediaTestSupport.h"
+#include "SimSwitcher.h"
+#include "TransferAnswers.h"
+#include "TransferFrames.h"
+#include "TransferQueue.h"
+
+#include <cstdio>
+#include <random>
+#include <unistd.h>
+
+using namespace mediatest;
+
+namespace {
+
+std::string Hex(const uint8_t* b, size_t n)
+{
+    std::string s;
+    char t[3];
+    for (size_t i = 0; i < n; ++i) {
+        std::snprintf(t, sizeof t, "%02x", b[i]);
+        s += t;
+    }
+    return s;
+}
+
+// md5sum's digest of a file.
+std::string Md5sum(const std::string& path)
+{
+    std::string cmd = "md5sum '" + path + "'";
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p)
+        return "";
+    char buf[64] = {};
+    size_t n = fread(buf, 1, 32, p);
+    pclose(p);
+    return std::string(buf, n);
+}
+
+class MediaSim : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        VynInstallMediaFeatures();
+        TransferQueue::SetInactivityLimitMs(10000);
+        s = std::make_unique<sim::SimSwitcher>(MediaTopology());
+        ASSERT_TRUE(s->Start());
+        transfers = std::make_unique<sim::SimTransferAnswers>(*s);
+        media = std::make_unique<sim::SimMediaAnswers>(*s, MediaTopology());
+        features = std::make_unique<sim::SimFeatureAnswers>(*s, MediaTopology());
+        root = CVynSwitcher::CreateInstance();
+        ASSERT_NE(root, nullptr);
+        uint32_t reason = 0;
+        ASSERT_EQ(root->Connect("127.0.0.1:" + std::to_string(s->port()), &reason), S_OK);
+        IVynSwitcherMediaPool* p = nullptr;
+        ASSERT_EQ(root->QueryInterface(IID_IVynSwitcherMediaPool, reinterpret_cast<LPVOID*>(&p)), S_OK);
+        pool = p;
+        p->Release();
+    }
+    void TearDown() override
+    {
+        if (root)
+            root->Release();
+        EXPECT_TRUE(WaitFor([] { return CVynSwitcher::LiveRootsForTesting() == 0; }));
+        features.reset();
+        media.reset();
+        transfers.reset();
+        if (s)
+            s->Stop();
+    }
+    IVynSwitcherFrame* Frame(uint32_t seed)
+    {
+        IVynSwitcherFrame* f = nullptr;
+        EXPECT_EQ(pool->CreateFrame(C("yuva"), 1920, 1080, &f), S_OK);
+        void* bytes = nullptr;
+        if (f && f->GetBytes(&bytes) == S_OK) {
+            std::mt19937 rng(seed);
+            uint8_t* p = static_cast<uint8_t*>(bytes);
+            const size_t n = size_t(f->GetRowBytes()) * f->GetHeight();
+            for (size_t i = 0; i < n; ++i)
+                p[i] = (i / 4096) % 97 == 0 ? uint8_t(rng()) : uint8_t(i / 8192);
+        }
+        return f;
+    }
+    // The stored item's bytes hashed by md5sum.
+    std::string StoredMd5(const sim::ItemKey& key)
+    {
+        char path[] = "/tmp/ixor-media-XXXXXX";
+        int fd = mkstemp(path);
+        EXPECT_GE(fd, 0);
+        close(fd);
+        EXPECT_TRUE(transfers->DumpItem(key, path));
+        std::string digest = Md5sum(path);
+        unlink(path);
+        return digest;
+    }
+
+    std::unique_ptr<sim::SimSwitcher> s;
+    std::unique_ptr<sim::SimTransferAnswers> transfers;
+    std::unique_ptr<sim::SimMediaAnswers> media;
+    std::unique_ptr<sim::SimFeatureAnswers> features;
+    LockCallback owner; // outlives the root
+    CVynSwitcher* root = nullptr;
+    IVynSwitcherMediaPool* pool = nullptr;
+};
+
+TEST_F(MediaSim, ConnectsWithEveryMediaObjectValid)
+{
+    EXPECT_TRUE(root->IsEverythingValid());
+    uint32_t n = 0;
+    EXPECT_EQ(pool->GetClipCount(&n), S_OK);
+    EXPECT_EQ(n, 2u);
+    EXPECT_EQ(pool->GetFrameTotalForClips(&n), S_OK);
+    EXPECT_EQ(n, 480u);
+}
+
+TEST_F(MediaSim, StillUploadIsReportedWithTheMd5OfTheStoredBytes)
+{
+    IVynSwitcherStills* stills = nullptr;
+    ASSERT_EQ(pool->GetStills(&stills), S_OK);
+    stills->Release();
+    Recorder rec;
+    ASSERT_EQ(stills->AddCallback(&rec), S_OK);
+    ASSERT_EQ(stills->Lock(&owner), S_OK);
+    ASSERT_TRUE(WaitFor([&] { return owner.obtained == 1; }));
+    IVynSwitcherFrame* frame = Frame(1);
+    ASSERT_EQ(stills->Upload(3, CFSTR("Logo"), frame), S_OK);
+    EXPECT_EQ(stills->Download(1), E_FAIL); // one transfer at a time
+    ASSERT_TRUE(rec.WaitEvent("cmpt:3+f"));
+    ASSERT_TRUE(rec.WaitEvent("hash:3"));
+    VynSwitcherHash h;
+    EXPECT_EQ(stills->GetHash(3, &h), S_OK);
+    EXPECT_EQ(Hex(h.data, 16), StoredMd5(sim::ItemKey(0, 0, 3)));
+    CFStringRef name = nullptr;
+    EXPECT_EQ(stills->GetName(3, &name), S_OK);
+    EXPECT_EQ(Str(name), "Logo");
+
+    // A rename keeps the picture; clearing the slot forgets it.
+    ASSERT_EQ(stills->SetName(3, CFSTR("Logo 2")), S_OK);
+    ASSERT_TRUE(WaitFor([&] {
+        CFStringRef n = nullptr;
+        return stills->GetName(3, &n) == S_OK && Str(n) == "Logo 2";
+    }));
+    VynSwitcherHash after;
+    EXPECT_EQ(stills->GetHash(3, &after), S_OK);
+    EXPECT_EQ(Hex(after.data, 16), Hex(h.data, 16));
+    ASSERT_EQ(stills->SetInvalid(3), S_OK);
+    ASSERT_TRUE(WaitFor([&] {
+        bool v = true;
+        return stills->IsValid(3, &v) == S_OK && !v;
+    }));
+
+    frame->Release();
+    EXPECT_EQ(stills->Unlock(&owner), S_OK);
+    EXPECT_EQ(stills->RemoveCallback(&rec), S_OK);
+}
+
+TEST_F(MediaSim, ClipFrameAndAudioUploadsAreReportedWithTheirMd5)
+{
+    IVynSwitcherClip* clip = nullptr;
+    ASSERT_EQ(pool->GetClip(1, &clip), S_OK);
+    clip->Release();
+    Recorder rec;
+    ASSERT_EQ(clip->AddCallback(&rec), S_OK);
+    ASSERT_EQ(clip->Lock(&owner), S_OK);
+    ASSERT_TRUE(WaitFor([&] { return owner.obtained == 1; }));
+
+    IVynSwitcherFrame* frame = Frame(2);
+    ASSERT_EQ(clip->UploadFrame(4, frame), S_OK);
+    ASSERT_TRUE(rec.WaitEvent("cmpt:f4:c1+f"));
+    ASSERT_TRUE(rec.WaitEvent("hash:f4:c1"));
+    VynSwitcherHash h;
+    EXPECT_EQ(clip->GetFrameHash(4, &h), S_OK);
+    EXPECT_EQ(Hex(h.data, 16), StoredMd5(sim::ItemKey(0, 2, 4)));
+    frame->Release();
+
+    IVynSwitcherAudio* audio = nullptr;
+    ASSERT_EQ(pool->CreateAudio(6 * 4800, &audio), S_OK);
+    void* bytes = nullptr;
+    ASSERT_EQ(audio->GetBytes(&bytes), S_OK);
+    for (uint32_t i = 0; i < audio->GetSize(); ++i)
+        static_cast<uint8_t*>(bytes)[i] = uint8_t(i * 7);
+    ASSERT_EQ(clip->UploadAudio(CFSTR("Sound"), audio), S_OK);
+    ASSERT_TRUE(rec.WaitEvent("cmpt:f-1:c-1+a"));
+    ASSERT_TRUE(rec.WaitEvent("ahsh:f-1:c1"));
+    EXPECT_EQ(clip->GetAudioHash(&h), S_OK);
+    EXPECT_EQ(Hex(h.data, 16), StoredMd5(sim::ItemKey(1, 2, 0)));
+    CFStringRef name = nullptr;
+    EXPECT_EQ(clip->GetAudioName(&name), S_OK);
+    EXPECT_EQ(Str(name), "Sound");
+    audio->Release();
+
+    // The clip made valid with its frames; the switcher answers with the status.
+    ASSERT_EQ(clip->SetValid(CFSTR("Intro"), 5), S_OK);
+    ASSERT_TRUE(rec.WaitEvent("name:f-1:c1"));
+    uint32_t frames = 0;
+    EXPECT_EQ(clip->GetFrameCount(&frames), S_OK);
+    EXPECT_EQ(frames, 5u);
+
+    EXPECT_EQ(clip->Unlock(&owner), S_OK);
+    EXPECT_EQ(clip->RemoveCallback(&rec), S_OK);
+}
+
+TEST_F(MediaSim, CancelledUploadEndsAsCancelledAndFreesTheStore)
+{
+    sim::TransferAnswerOptions silent;
+    silent.silent = true; // the setup is never answered
+    transfers->SetOptions(silent);
+    IVynSwitcherStills* stills = nullptr;
+    ASSERT_EQ(pool->GetStills(&stills), S_OK);
+    stills->Release();
+    Recorder rec;
+    ASSERT_EQ(stills->AddCallback(&rec), S_OK);
+    ASSERT_EQ(stills->Lock(&owner), S_OK);
+    ASSERT_TRUE(WaitFor([&] { return owner.obtained == 1; }));
+    IVynSwitcherFrame* frame = Frame(3);
+    ASSERT_EQ(stills->Upload(2, CFSTR("Never"), frame), S_OK);
+    ASSERT_TRUE(s->WaitForAtom(C("FTSD"), std::chrono::milliseconds(5000)));
+    EXPECT_EQ(stills->CancelTransfer(), S_OK);
+    EXPECT_TRUE(rec.WaitEvent("cncl:2+f"));
+    double progress = 1;
+    EXPECT_EQ(stills->GetProgress(&progress), S_OK);
+    EXPECT_EQ(progress, 0);
+    // The store is free for the next transfer; the lock stays held.
+    transfers->SetOptions(sim::TransferAnswerOptions());
+    ASSERT_EQ(stills->Upload(2, CFSTR("Again"), frame), S_OK);
+    EXPECT_TRUE(rec.WaitEvent("cmpt:2+f"));
+    frame->Release();
+    EXPECT_EQ(stills->Unlock(&owner), S_OK);
+    EXPECT_EQ(stills->RemoveCallback(&rec), S_OK);
+}
+
+TEST_F(MediaSim, FrameBudgetChangeIsReported)
+{
+    Recorder rec;
+    ASSERT_EQ(pool->AddCallback(&rec), S_OK);
+    const uint32_t counts[2] = {400, 80};
+    ASSERT_EQ(pool->SetClipMaxFrameCounts(2, counts), S_OK);
+    ASSERT_TRUE(rec.WaitEvent("MaxCounts"));
+    uint32_t got[2] = {};
+    EXPECT_EQ(pool->GetClipMaxFrameCounts(2, got), S_OK);
+    EXPECT_EQ(got[0], 400u);
+    EXPECT_EQ(got[1], 80u);
+    EXPECT_EQ(pool->RemoveCallback(&rec), S_OK);
+}
+
+TEST_F(MediaSim, PlayersReportAndChangeSourceAndPlayStatus)
+{
+    IVynSwitcherMediaPlayerIterator* it = nullptr;
+    ASSERT_EQ(root->CreateIterator(IID_IVynSwitcherMediaPlayerIterator, reinterpret_cast<LPVOID*>(&it)), S_OK);
+    IVynSwitcherMediaPlayer* player = nullptr;
+    ASSERT_EQ(it->Next(&player), S_OK);
+    it->Release();
+    Recorder rec;
+    ASSERT_EQ(player->AddCallback(&rec), S_OK);
+    ASSERT_EQ(player->SetSource(kVynMediaPlayerSourceTypeClip, 1), S_OK);
+    ASSERT_TRUE(rec.WaitEvent("SourceChanged"));
+    uint32_t type = 0, index = 0;
+    EXPECT_EQ(player->GetSource(&type, &index), S_OK);
+    EXPECT_EQ(type, kVynMediaPlayerSourceTypeClip);
+    EXPECT_EQ(index, 1u);
+    ASSERT_EQ(player->SetPlaying(true), S_OK);
+    ASSERT_TRUE(rec.WaitEvent("PlayingChanged"));
+    bool playing = false;
+    EXPECT_EQ(player->GetPlaying(&playing), S_OK);
+    EXPECT_TRUE(playing);
+    EXPECT_EQ(player->RemoveCallback(&rec), S_OK);
+    player->Release();
+}
+
+TEST_F(MediaSim, StillCaptureIsSentWhileAvailable)
+{
+    IVynSwitcherStills* stills = nullptr;
+    ASSERT_EQ(pool->GetStills(&stills), S_OK);
+    IVynSwitcherStillCapture* capture = nullptr;
+    ASSERT_EQ(stills->QueryInterface(IID_IVynSwitcherStillCapture, reinterpret_cast<LPVOID*>(&capture)), S_OK);
+    stills->Release();
+    bool available = false;
+    EXPECT_EQ(capture->IsAvailable(&available), S_OK);
+    EXPECT_TRUE(available);
+    EXPECT_EQ(capture->CaptureStill(), S_OK);
+    EXPECT_TRUE(WaitFor([&] { return media->captures() == 1; }));
+    capture->Release();
+}
+
+} // namespace
