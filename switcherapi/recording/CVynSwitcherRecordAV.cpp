@@ -35,6 +35,11 @@ HRESULT CVynSwitcherRecordDisk::QueryInterface(REFIID iid, LPVOID* out)
         *out = static_cast<IVynSwitcherRecordDisk*>(this);
         return S_OK;
     }
+    if (VynIsEqualIID(iid, IID_IVynSwitcherRecordDisk_v8_3)) {
+        AddRef();
+        *out = static_cast<IVynSwitcherRecordDisk_v8_3*>(&mCompat_v8_3);
+        return S_OK;
+    }
     *out = nullptr;
     return E_NOINTERFACE;
 }
@@ -161,6 +166,11 @@ HRESULT CVynSwitcherRecordAV::QueryInterface(REFIID iid, LPVOID* out)
     if (IsIUnknown(iid) || VynIsEqualIID(iid, IID_IVynSwitcherRecordAV)) {
         AddRef();
         *out = static_cast<IVynSwitcherRecordAV*>(this);
+        return S_OK;
+    }
+    if (IUnknown* adapter = mCompat.Find(iid)) {
+        AddRef();
+        *out = adapter;
         return S_OK;
     }
     *out = nullptr;

@@ -2,6 +2,7 @@
 // disks, time code, duration and ISO recording; and each attached disk.
 #pragma once
 
+#include "CVynSwitcherRecordingAdapters.h"
 #include "CallbackList.h"
 #include "VynFeature.h"
 #include "VynRecordingCommon.h"
@@ -41,6 +42,7 @@ private:
     uint32_t mTimeAvailable = 0;
     uint16_t mStatus = 0;
     uint8_t mVolumeName[64] = {};
+    CVynSwitcherRecordDisk_v8_3 mCompat_v8_3{this}; // the earlier disk interface
 };
 
 class CVynSwitcherRecordAV final : public IVynSwitcherRecordAV, public VynFeature {
@@ -106,4 +108,5 @@ private:
     std::vector<CVynSwitcherRecordDisk*> mDisks;
     uint32_t mActiveDiskIndex = 0xFFFFFFFF;
     bool mRecordAllISO = false;
+    VynRecordAVAdapters mCompat{this}; // the earlier recorder interfaces
 };

@@ -56,6 +56,11 @@ HRESULT CVynSwitcherStreamRTMP::QueryInterface(REFIID iid, LPVOID* out)
         *out = static_cast<IVynSwitcherStreamRTMP*>(this);
         return S_OK;
     }
+    if (IUnknown* adapter = mCompat.Find(iid)) {
+        AddRef();
+        *out = adapter;
+        return S_OK;
+    }
     *out = nullptr;
     return E_NOINTERFACE;
 }

@@ -3,6 +3,7 @@
 // written to any log.
 #pragma once
 
+#include "CVynSwitcherRecordingAdapters.h"
 #include "CallbackList.h"
 #include "VynFeature.h"
 #include "VynRecordingCommon.h"
@@ -70,4 +71,5 @@ private:
     uint8_t mUserName[64] = {};
     uint8_t mPassword[64] = {};
     uint8_t mLowLatency = 0;
+    VynStreamRTMPAdapters mCompat{this}; // the earlier streamer interfaces
 };

@@ -5,7 +5,10 @@
 
 #include "CVynSwitcherVideoAdapters.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -258,5 +261,45 @@ struct RecTransitionDVE : RecordingObject<IVynSwitcherTransitionDVEParameters> {
     VYN_RECORD(GetNumSupportedStyles, (uint32_t * count), (count))
     VYN_RECORD(GetSupportedStyles, (uint32_t * styles, uint32_t count), (styles, count))
 };
+
+// Calls any interface operation with zeroed arguments (null pointers for interface arguments).
+template <class T> struct Zero {
+    static T Get() { return T{}; }
+};
+template <class T> struct Zero<T*> {
+    static T* Get()
+    {
+        if constexpr (std::is_class_v<T> || std::is_const_v<T>) {
+            return nullptr;
+        } else {
+            static T storage{};
+            return &storage;
+        }
+    }
+};
+template <class I, class... A> HRESULT CallZeroed(I* object, HRESULT (STDMETHODCALLTYPE I::*op)(A...))
+{
+    return (object->*op)(Zero<A>::Get()...);
+}
+
+// Slot order: Itanium ABI member pointers carry 1 + the slot's byte offset in the vtable.
+
+template <class M> size_t Slot(M member)
+{
+    struct {
+        uintptr_t ptr;
+        ptrdiff_t adj;
+    } raw;
+    static_assert(sizeof(M) == sizeof(raw), "Itanium member pointer");
+    std::memcpy(&raw, &member, sizeof raw);
+    return (raw.ptr - 1) / sizeof(void*);
+}
+
+template <class I> void ExpectSlots(const char* name, std::initializer_list<size_t> slots)
+{
+    size_t i = 3;
+    for (size_t s : slots)
+        EXPECT_EQ(s, i++) << name << " op " << (i - 4);
+}
 
 } // namespace compat_test

@@ -23,26 +23,6 @@ uint32_t Code(const char* s)
     return uint32_t(uint8_t(s[0])) << 24 | uint32_t(uint8_t(s[1])) << 16 | uint32_t(uint8_t(s[2])) << 8 | uint8_t(s[3]);
 }
 
-// Calls any interface operation with zeroed arguments (null pointers for interface arguments).
-template <class T> struct Zero {
-    static T Get() { return T{}; }
-};
-template <class T> struct Zero<T*> {
-    static T* Get()
-    {
-        if constexpr (std::is_class_v<T> || std::is_const_v<T>) {
-            return nullptr;
-        } else {
-            static T storage{};
-            return &storage;
-        }
-    }
-};
-template <class I, class... A> HRESULT CallZeroed(I* object, HRESULT (STDMETHODCALLTYPE I::*op)(A...))
-{
-    return (object->*op)(Zero<A>::Get()...);
-}
-
 struct Row {
     std::string adapter;
     std::string op;
@@ -746,26 +726,6 @@ TEST(VideoCallbacks, InputV6_5_1ReleasesRemainingCallbacksWithTheInput)
 }
 
 // ---------------------------------------------------------------------------------------------
-// Slot order: Itanium ABI member pointers carry 1 + the slot's byte offset in the vtable.
-
-template <class M> size_t Slot(M member)
-{
-    struct {
-        uintptr_t ptr;
-        ptrdiff_t adj;
-    } raw;
-    static_assert(sizeof(M) == sizeof(raw), "Itanium member pointer");
-    std::memcpy(&raw, &member, sizeof raw);
-    return (raw.ptr - 1) / sizeof(void*);
-}
-
-template <class I> void ExpectSlots(const char* name, std::initializer_list<size_t> slots)
-{
-    size_t i = 3;
-    for (size_t s : slots)
-        EXPECT_EQ(s, i++) << name << " op " << (i - 4);
-}
-
 // The operation lists in the order the old layouts had them, written out here on their own.
 #define S(op) Slot(&I::op)
 #define SLOTS(Iface, ...)                                                                                     \

@@ -3,8 +3,10 @@
 // the old fly parameters, their callbacks fed by the dispatch thread.
 #include "FeatureAnswers.h"
 #include "InitialState.h"
+#include "RecordStreamAnswers.h"
 #include "SimSwitcher.h"
 #include "VideoAnswers.h"
+#include "VynSwitcherRecordingCompatAPI.h"
 #include "VynSwitcherVideoCompatAPI.h"
 
 #include <gtest/gtest.h>
@@ -419,6 +421,78 @@ TEST_F(CompatVideo, AddAndRemoveFromTwoThreadsWhileNotifying)
     EXPECT_TRUE(Released(a));
     EXPECT_TRUE(Released(b));
     EXPECT_TRUE(Released(watcher));
+}
+
+// The recorder, its disks and the streamer serve their earlier interfaces through the root.
+TEST(CompatRecording, OldRecorderDiskAndStreamerInterfaces)
+{
+    sim::Topology topology = sim::Topology::T0(4);
+    topology.model = 19;
+    sim::SimSwitcher s(topology);
+    ASSERT_TRUE(s.Start());
+    IVynSwitcher* root = nullptr;
+    uint32_t reason = 0;
+    ASSERT_EQ(Connect(s, &root, &reason), S_OK) << std::hex << reason;
+    s.SendAtoms(sim::BuildRecordStreamState(topology));
+
+    auto* recorder = Query<IVynSwitcherRecordAV>(root, IID_IVynSwitcherRecordAV);
+    auto* v8_3 = Query<IVynSwitcherRecordAV_v8_3>(root, IID_IVynSwitcherRecordAV_v8_3);
+    auto* v8_5_3 = Query<IVynSwitcherRecordAV_v8_5_3>(v8_3, IID_IVynSwitcherRecordAV_v8_5_3);
+    ASSERT_NE(recorder, nullptr);
+    ASSERT_NE(v8_3, nullptr);
+    ASSERT_NE(v8_5_3, nullptr);
+    EXPECT_EQ(Query<IUnknown>(v8_5_3, IID_IVynSwitcherRecordAV), static_cast<IUnknown*>(recorder));
+    recorder->Release();
+    const ULONG before = recorder->AddRef();
+    EXPECT_EQ(v8_3->AddRef(), before + 1);
+    v8_3->Release();
+    recorder->Release();
+
+    // The legacy disk iterator hands out the disks' v8_3 adapters.
+    size_t disks = 0;
+    ASSERT_TRUE(WaitFor([&] {
+        IVynSwitcherRecordDiskIterator_v8_3* it = nullptr;
+        if (v8_3->CreateIterator(IID_IVynSwitcherRecordDiskIterator_v8_3, reinterpret_cast<LPVOID*>(&it)) != S_OK)
+            return false;
+        disks = 0;
+        IVynSwitcherRecordDisk_v8_3* disk = nullptr;
+        while (it->Next(&disk) == S_OK) {
+            ++disks;
+            uint32_t id = 0;
+            EXPECT_EQ(disk->GetId(&id), S_OK);
+            EXPECT_EQ(disk->RequestRecordingTimeAvailable(), static_cast<HRESULT>(1));
+            auto* current = Query<IVynSwitcherRecordDisk>(disk, IID_IVynSwitcherRecordDisk);
+            EXPECT_NE(current, nullptr);
+            EXPECT_NE(static_cast<IUnknown*>(current), static_cast<IUnknown*>(disk));
+            if (current)
+                current->Release();
+            disk->Release();
+        }
+        it->Release();
+        return disks == 2;
+    }));
+
+    auto* streamer = Query<IVynSwitcherStreamRTMP>(root, IID_IVynSwitcherStreamRTMP);
+    ASSERT_NE(streamer, nullptr);
+    for (const CFUUIDBytes* id : {&IID_IVynSwitcherStreamRTMP_v8_3, &IID_IVynSwitcherStreamRTMP_v8_4,
+                                  &IID_IVynSwitcherStreamRTMP_v8_5_3}) {
+        IUnknown* old = Query<IUnknown>(root, *id);
+        ASSERT_NE(old, nullptr);
+        EXPECT_EQ(Query<IUnknown>(old, IID_IVynSwitcherStreamRTMP), static_cast<IUnknown*>(streamer));
+        streamer->Release();
+        old->Release();
+    }
+    auto* stream_v8_3 = Query<IVynSwitcherStreamRTMP_v8_3>(root, IID_IVynSwitcherStreamRTMP_v8_3);
+    uint32_t a = 1, b = 1, c = 2, d = 2;
+    EXPECT_EQ(stream_v8_3->GetBitrates(&a, &b), streamer->GetVideoBitrates(&c, &d));
+    EXPECT_EQ(a, c);
+    EXPECT_EQ(b, d);
+    stream_v8_3->Release();
+    streamer->Release();
+    v8_5_3->Release();
+    v8_3->Release();
+    root->Release();
+    s.Stop();
 }
 
 } // namespace
