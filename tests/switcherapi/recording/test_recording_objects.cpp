@@ -2,6 +2,7 @@
 // byte for byte, refusals, status codes, report events in order, the disk list and iterators.
 #include "RecordingSendCases.h"
 #include "RecordingTestSupport.h"
+#include "VynSwitcherRecordingCompatAPI.h"
 
 #include <stdexcept>
 
@@ -357,26 +358,27 @@ TEST_F(RecordingRoot, IteratorsSnapshotTheDisks)
     EXPECT_EQ(recorder->CreateIterator(IID_IVynSwitcherRecordDiskIterator, nullptr), E_POINTER);
 }
 
-TEST_F(RecordingRoot, LegacyIteratorStopsWhereAnElementRefusesTheOlderInterface)
+TEST_F(RecordingRoot, LegacyIteratorHandsOutTheOlderDiskInterface)
 {
     Connect();
     IVynSwitcherRecordDiskIterator_v8_3* it = nullptr;
     ASSERT_EQ(recorder->CreateIterator(IID_IVynSwitcherRecordDiskIterator_v8_3, reinterpret_cast<LPVOID*>(&it)), S_OK);
-    IVynSwitcherRecordDisk* d = DiskById(1);
-    ASSERT_NE(d, nullptr);
-    void* old = nullptr;
-    const HRESULT served = d->QueryInterface(IID_IVynSwitcherRecordDisk_v8_3, &old);
+    std::vector<uint32_t> ids;
     IVynSwitcherRecordDisk_v8_3* e = nullptr;
-    if (served == S_OK) {
-        static_cast<IUnknown*>(old)->Release();
-        EXPECT_EQ(it->Next(&e), S_OK);
-        static_cast<IUnknown*>(static_cast<void*>(e))->Release();
-    } else {
-        // Each Next asks the same element again and fails the same way: the walk stops there.
-        EXPECT_EQ(it->Next(&e), served);
-        EXPECT_EQ(it->Next(&e), served);
-        EXPECT_EQ(it->GetById(1, &e), served);
+    while (it->Next(&e) == S_OK) {
+        uint32_t id = 0;
+        EXPECT_EQ(e->GetId(&id), S_OK);
+        ids.push_back(id);
+        e->Release();
     }
+    EXPECT_EQ(ids, (std::vector<uint32_t>{1, 2}));
+    ASSERT_EQ(it->GetById(2, &e), S_OK);
+    // The older view shares the disk's identity: asked back, it gives the current disk.
+    void* current = nullptr;
+    ASSERT_EQ(e->QueryInterface(IID_IVynSwitcherRecordDisk, &current), S_OK);
+    EXPECT_EQ(current, static_cast<void*>(DiskById(2)));
+    static_cast<IVynSwitcherRecordDisk*>(current)->Release();
+    e->Release();
     EXPECT_EQ(it->GetById(99, &e), E_INVALIDARG);
     it->Release();
 }
