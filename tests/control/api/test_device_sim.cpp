@@ -1,0 +1,169 @@
+// The disk recorder, clip and serial port wrappers bound to a real root, loaded at run time and
+// connected to the simulated switcher that answers the device commands.
+#include "APIDiskRecorder.h"
+#include "APISerialPort.h"
+#include "CatalogueAtoms.h"
+#include "DeviceAnswers.h"
+#include "InitialState.h"
+#include "PlatformPaths.h"
+#include "SimSwitcher.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QThread>
+
+#include <cstdlib>
+#include <dlfcn.h>
+#include <string>
+#include <thread>
+
+namespace {
+
+uint32_t C(const char (&s)[5]) { return VynFourCC(s); }
+
+IVynSwitcherDiscovery* loadDiscovery(std::string& where)
+{
+    setenv(Vyn::Platform::environmentVariable(Vyn::Platform::Location::ApiBundle), IXOR_API_MODULE, 0);
+    where = Vyn::Platform::path(Vyn::Platform::Location::ApiBundle);
+    void* handle = dlopen(where.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle)
+        return nullptr;
+    auto entry = reinterpret_cast<VynSwitcherDiscoveryInstanceFunc>(dlsym(handle, kVynSwitcherDiscoveryEntryPoint));
+    return entry ? entry() : nullptr;
+}
+
+class Receiver : public QObject {
+    Q_OBJECT
+public slots:
+    void onSpeed(int32_t speed) { record("speed " + std::to_string(speed)); }
+    void onMedium(uint32_t medium, VynSwitcherQuadrelStorageMediaState state)
+    {
+        record("medium " + std::to_string(medium) + (state == VynFourCC("esrd") ? " ready" : " not ready"));
+    }
+    void onClipValid(VynSwitcherQuadrelClipId id, bool valid)
+    {
+        record("clip " + std::to_string(id) + (valid ? " valid" : " gone"));
+    }
+    void onFunction(VynSwitcherSerialPortFunction f) { record(f == VynFourCC("spfg") ? "gvg" : "other"); }
+
+public:
+    void record(std::string e)
+    {
+        events.push_back(std::move(e));
+        onMain = onMain && QThread::currentThread() == QCoreApplication::instance()->thread();
+    }
+    bool has(const std::string& e) const { return std::find(events.begin(), events.end(), e) != events.end(); }
+    std::vector<std::string> events;
+    bool onMain = true;
+};
+
+bool pollUntil(const std::function<bool()>& done)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+sim::Topology Devices()
+{
+    sim::Topology t = sim::Topology::T0(4);
+    t.serialPort = 1;
+    t.serialGvg = true;
+    t.quadrelRecorders = 1;
+    return t;
+}
+
+TEST(DevicesOnSimulator, WrappersFollowTheirObjectsOnTheMainThreadAndReplay)
+{
+    ensureApplication();
+    const sim::Topology topology = Devices();
+    sim::SimSwitcher s(topology);
+    sim::InstallRootAnswers(s);
+    sim::SimDeviceAnswers answers(s, topology);
+    ASSERT_TRUE(s.Start()) << s.error();
+    std::string where;
+    IVynSwitcherDiscovery* discovery = loadDiscovery(where);
+    ASSERT_NE(discovery, nullptr) << "cannot load " << where << ": " << dlerror();
+    const std::string address = "127.0.0.1:" + std::to_string(s.port());
+    CFStringRef text = CFStringCreateWithCString(nullptr, address.c_str(), kCFStringEncodingUTF8);
+    IVynSwitcher* root = nullptr;
+    uint32_t reason = 0;
+    const HRESULT connected = discovery->ConnectTo(text, &root, &reason);
+    CFRelease(text);
+    discovery->Release();
+    ASSERT_EQ(connected, S_OK) << "failure reason " << reason;
+
+    IVynSwitcherQuadrelIterator* qi = nullptr;
+    ASSERT_EQ(root->CreateIterator(IID_IVynSwitcherQuadrelIterator, reinterpret_cast<LPVOID*>(&qi)), S_OK);
+    IVynSwitcherQuadrel* deck = nullptr;
+    ASSERT_EQ(qi->Next(&deck), S_OK);
+    qi->Release();
+    // The decks' own state (connected, two media, three clips), whether or not the dump had it.
+    s.SendAtoms(sim::BuildDeviceState(topology));
+    // Library state only (no event reaches this thread): polled with a deadline.
+    ASSERT_TRUE(pollUntil([&] {
+        uint32_t media = 0, clips = 0;
+        return deck->GetStorageMediaCount(&media) == S_OK && media == 2 && deck->GetClipCount(&clips) == S_OK &&
+               clips == 3;
+    }));
+    IVynSwitcherQuadrelClipIterator* ci = nullptr;
+    ASSERT_EQ(deck->CreateIterator(IID_IVynSwitcherQuadrelClipIterator, reinterpret_cast<LPVOID*>(&ci)), S_OK);
+    IVynSwitcherQuadrelClip* clip = nullptr;
+    ASSERT_EQ(ci->GetById(1, &clip), S_OK);
+    ci->Release();
+
+    IVynSwitcherSerialPortIterator* pi = nullptr;
+    ASSERT_EQ(root->CreateIterator(IID_IVynSwitcherSerialPortIterator, reinterpret_cast<LPVOID*>(&pi)), S_OK);
+    IVynSwitcherSerialPort* port = nullptr;
+    ASSERT_EQ(pi->Next(&port), S_OK);
+    pi->Release();
+    {
+        APIQuadrelCallback wd(deck);
+        APIQuadrelClipCallback wc(clip);
+        APISerialPortCallback wp(port);
+        EXPECT_EQ(wd.storageMediaListSize(), 2);
+        Receiver r;
+        ASSERT_TRUE(QObject::connect(&wd, SIGNAL(shuttleSpeedChanged(int32_t)), &r, SLOT(onSpeed(int32_t))));
+        ASSERT_TRUE(QObject::connect(&wd, SIGNAL(storageMediaStateChanged(uint32_t, VynSwitcherQuadrelStorageMediaState)),
+                                     &r, SLOT(onMedium(uint32_t, VynSwitcherQuadrelStorageMediaState))));
+        ASSERT_TRUE(QObject::connect(&wc, SIGNAL(isValidChanged(VynSwitcherQuadrelClipId, bool)), &r,
+                                     SLOT(onClipValid(VynSwitcherQuadrelClipId, bool))));
+        ASSERT_TRUE(QObject::connect(&wp, SIGNAL(functionChanged(VynSwitcherSerialPortFunction)), &r,
+                                     SLOT(onFunction(VynSwitcherSerialPortFunction))));
+
+        // Replay, directly on this thread.
+        wd.flush();
+        wc.flush();
+        EXPECT_EQ(r.events, (std::vector<std::string>{"medium 0 ready", "medium 1 not ready", "speed 100", "clip 1 valid"}));
+        r.events.clear();
+        wd.flush(); // the media are reported once
+        EXPECT_EQ(r.events, std::vector<std::string>{"speed 100"});
+        r.events.clear();
+
+        // Changes through the library come back from the switcher, queued to this thread.
+        ASSERT_EQ(deck->Shuttle(-50), S_OK);
+        ASSERT_TRUE(waitUntil([&] { return r.has("speed -50"); }));
+        ASSERT_EQ(port->SetFunction(C("spfg")), S_OK);
+        ASSERT_TRUE(waitUntil([&] { return r.has("gvg"); }));
+        s.SendAtom(sim::BuildCatalogueAtom("RXSS", {{"index", 0}, {"media_state", 3}, {"rate", 25000}, {"rate2", 1000}}));
+        ASSERT_TRUE(waitUntil([&] { return r.has("medium 1 ready"); }));
+        s.SendAtom(sim::BuildCatalogueAtom("RXCC", {{"index", 0}, {"clips", 1}}));
+        ASSERT_TRUE(waitUntil([&] { return r.has("clip 1 gone"); }));
+        EXPECT_FALSE(r.has("medium 0 ready"));
+        EXPECT_TRUE(r.onMain);
+    }
+    clip->Release();
+    port->Release();
+    deck->Release();
+    root->Release();
+    s.Stop();
+}
+
+} // namespace
+
+#include "test_device_sim.moc"
