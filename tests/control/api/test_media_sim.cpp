@@ -67,6 +67,29 @@ public slots:
     void onLock(bool busy) { locks.push_back(busy); }
     void onSource(VynSwitcherMediaPlayerSourceType type, uint32_t index) { sources.push_back({type, index}); }
     void onPlaying(bool playing) { playing_.push_back(playing); }
+    void onClipNotify(VynSwitcherMediaPoolEventType code, COMPtr<IVynSwitcherFrame> frame, int32_t frameIndex,
+                      COMPtr<IVynSwitcherAudio>, int32_t clipIndex)
+    {
+        if (code == kVynMediaPoolEventTransferCompleted || code == kVynMediaPoolEventTransferFailed) {
+            outcome = code;
+            outcomeIndex = frameIndex;
+            outcomeClip = clipIndex;
+            outcomeFrame = frame;
+            onMainThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+        }
+    }
+    void onFrameHash(uint32_t clip, uint32_t frame, VynSwitcherHash hash)
+    {
+        if (clip == 1 && frame == 2)
+            hashOfSlot1 = hash;
+    }
+    void onClipLock(uint32_t clip, bool busy)
+    {
+        if (clip == 1)
+            locks.push_back(busy);
+    }
+    void onMaxCounts(QList<uint32_t> counts) { maxCounts = counts; }
+    void onTotal(uint32_t total) { frameTotal = total; }
 
 public:
     uint32_t outcome = 0;
@@ -77,6 +100,9 @@ public:
     std::vector<bool> locks;
     std::vector<std::pair<uint32_t, uint32_t>> sources;
     std::vector<bool> playing_;
+    int outcomeClip = -2;
+    QList<uint32_t> maxCounts;
+    uint32_t frameTotal = 0;
 };
 
 // Connects to the simulator; null on failure (the reason in `error`).
@@ -252,6 +278,91 @@ TEST(MediaOnSimulator, MediaPlayerWrapperFollowsSourceAndPlayChanges)
     }
     player.reset();
     it.reset();
+    root->Release();
+    answers.reset();
+}
+
+TEST(MediaOnSimulator, ClipFrameIsUploadedUnderTheClipsLockAndReportedOnItsStore)
+{
+    ensureApplication();
+    sim::Topology topology = sim::Topology::T0(4);
+    topology.stills = 2;
+    topology.clips = 2;
+    topology.mediaPlayers = 2;
+    topology.videoMode = 7; // the second mode of the list: another raster than the stills test
+    sim::SimSwitcher s(topology);
+    ASSERT_TRUE(s.Start()) << s.error();
+    auto answers = std::make_unique<sim::SimAllAnswers>(s, topology);
+    std::string error;
+    IVynSwitcher* root = connectTo(s, error);
+    ASSERT_NE(root, nullptr) << error;
+
+    COMPtr<IVynSwitcherMediaPool> pool;
+    ASSERT_TRUE(pool.queryFrom(root, IID_IVynSwitcherMediaPool));
+    COMPtr<IVynSwitcherClip> clip;
+    ASSERT_EQ(pool->GetClip(1, clip.out()), S_OK);
+
+    QTemporaryDir dir;
+    const QString png = dir.filePath("frame.png");
+    QImage picture(320, 240, QImage::Format_RGB32);
+    picture.fill(qRgb(20, 200, 60));
+    ASSERT_TRUE(picture.save(png));
+
+    auto* lock = new LockWaiter;
+    {
+        APIMediaPoolCallback wp;
+        wp.setInterface(pool.get());
+        APIClip wc;
+        wc.setInterface(clip.get());
+        Receiver r;
+        ASSERT_TRUE(QObject::connect(&wp, SIGNAL(clipFrameMaxCountsChanged(QList<uint32_t>)), &r,
+                                     SLOT(onMaxCounts(QList<uint32_t>))));
+        ASSERT_TRUE(QObject::connect(&wp, SIGNAL(frameTotalForClipChanged(uint32_t)), &r, SLOT(onTotal(uint32_t))));
+        ASSERT_TRUE(QObject::connect(
+            &wc, SIGNAL(notify(VynSwitcherMediaPoolEventType, COMPtr<IVynSwitcherFrame>, int32_t, COMPtr<IVynSwitcherAudio>, int32_t)),
+            &r, SLOT(onClipNotify(VynSwitcherMediaPoolEventType, COMPtr<IVynSwitcherFrame>, int32_t, COMPtr<IVynSwitcherAudio>, int32_t))));
+        ASSERT_TRUE(QObject::connect(&wc, SIGNAL(frameHashChanged(uint32_t, uint32_t, VynSwitcherHash)), &r,
+                                     SLOT(onFrameHash(uint32_t, uint32_t, VynSwitcherHash))));
+        ASSERT_TRUE(QObject::connect(&wc, SIGNAL(lockStatusChanged(uint32_t, bool)), &r, SLOT(onClipLock(uint32_t, bool))));
+
+        wp.flush();
+        EXPECT_EQ(r.frameTotal, 480u);
+        EXPECT_EQ(r.maxCounts, (QList<uint32_t>{240, 240}));
+        wc.flush();
+        ASSERT_FALSE(r.locks.empty());
+        EXPECT_FALSE(r.locks.back());
+
+        APIFrame frame(root);
+        ASSERT_TRUE(frame.fromFile(png));
+        EXPECT_FALSE(wc.uploadFrame(2, frame.frame())) << "without the clip's lock";
+        ASSERT_TRUE(wc.lock(lock));
+        ASSERT_TRUE(waitUntil([&] { return lock->obtained.load(); })) << "no grant";
+        ASSERT_TRUE(wc.uploadFrame(2, frame.frame()));
+        ASSERT_TRUE(waitUntil([&] { return r.outcome != 0; }, 10000)) << "no transfer outcome";
+        EXPECT_EQ(r.outcome, uint32_t(kVynMediaPoolEventTransferCompleted));
+        EXPECT_EQ(r.outcomeIndex, 2);
+        EXPECT_EQ(r.outcomeClip, 1);
+        EXPECT_TRUE(r.onMainThread);
+
+        ASSERT_TRUE(waitUntil([&] { return !r.hashOfSlot1.isZero(); })) << "no frame hash report";
+        sim::StoredItem stored;
+        ASSERT_TRUE(sim::FindSimStoredItem(s, sim::ItemKey{0, 2, 2}, stored)) << "kept on store 2 (clip 1)";
+        uint8_t md5[16];
+        sim::SimMd5(stored.bytes.data(), stored.bytes.size(), md5);
+        VynSwitcherHash expected;
+        std::memcpy(expected.data, md5, 16);
+        EXPECT_EQ(r.hashOfSlot1, expected);
+        bool valid = false;
+        ASSERT_TRUE(wc.isFrameValid(2, valid));
+        EXPECT_TRUE(valid);
+        ASSERT_TRUE(wc.unlock(lock));
+        r.outcomeFrame.reset();
+        ASSERT_TRUE(waitUntil([&] { return !r.locks.empty() && !r.locks.back(); }));
+    }
+    EXPECT_TRUE(waitUntil([&] { return lock->refs() == 1; }));
+    lock->Release();
+    clip.reset();
+    pool.reset();
     root->Release();
     answers.reset();
 }
