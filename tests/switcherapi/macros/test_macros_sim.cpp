@@ -416,6 +416,16 @@ TEST_F(MacroSim, BadPropertiesAreIgnoredWithoutEvents)
 // ---------------------------------------------------------------------------------------------
 // Macros through the transfer engine.
 
+// True once the caller's reference is the only one left (the pool and the queue let go).
+bool OnlyCallerHolds(IVynSwitcherTransferMacro* t)
+{
+    return WaitFor([&] {
+        const ULONG n = t->AddRef();
+        t->Release();
+        return n == 2;
+    });
+}
+
 std::vector<uint8_t> Pattern(size_t n)
 {
     std::vector<uint8_t> v(n);
@@ -474,7 +484,8 @@ TEST_F(MacroSim, MacroRoundTripsThroughThePool)
     got->GetBytes(&gb);
     EXPECT_EQ(std::memcmp(gb, content.data(), content.size()), 0);
     got->Release();
-    down->Release();
+    EXPECT_TRUE(OnlyCallerHolds(down));
+    EXPECT_EQ(down->Release(), 0u);
 }
 
 TEST_F(MacroSim, FailedAndCancelledTransfersAreReported)
@@ -486,7 +497,8 @@ TEST_F(MacroSim, FailedAndCancelledTransfersAreReported)
     ASSERT_EQ(pool->Download(1, &failed), S_OK);
     ASSERT_TRUE(poolEvents.WaitCount(1, 20000));
     EXPECT_EQ(poolEvents.Events()[0], (PoolEvent{"matf", 1, failed}));
-    failed->Release();
+    EXPECT_TRUE(OnlyCallerHolds(failed));
+    EXPECT_EQ(failed->Release(), 0u);
 
     poolEvents.Clear();
     o = sim::TransferAnswerOptions();
@@ -507,7 +519,8 @@ TEST_F(MacroSim, FailedAndCancelledTransfersAreReported)
     // The end is reported once, also when the switcher's later answers come in.
     Barrier();
     EXPECT_EQ(poolEvents.Events().size(), 1u);
-    up->Release();
+    EXPECT_TRUE(OnlyCallerHolds(up));
+    EXPECT_EQ(up->Release(), 0u);
 }
 
 TEST_F(MacroSim, RunningTransfersEndAndLetTheRootGo)
