@@ -1,6 +1,7 @@
 #include "InitialState.h"
 
 #include "CatalogueAtoms.h"
+#include "DeviceAnswers.h"
 #include "KeyerAnswers.h"
 #include "RecordStreamAnswers.h"
 #include "SimSwitcher.h"
@@ -378,6 +379,8 @@ std::vector<Bytes> BuildInitialState(const Topology& t) {
     add("RXCP", {{"index", q}});
   }
   if (t.cameraControl) add("CCst", {{"interval", 0}});
+  // Camera parameters, the serial port function and the decks' own state.
+  for (Bytes& a : BuildDeviceState(t)) out.push_back(std::move(a));
 
   // Audio mixers, after the video inputs their inputs link to.
   const size_t audio = std::min<size_t>(t.audioInputs, t.inputs.size());

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -141,7 +142,15 @@ protected:
         for (const Bytes& a : atoms)
             Feed(a);
     }
-    void Connect(const sim::Topology& t = DeviceTopology()) { FeedAll(sim::BuildInitialState(t)); }
+    // The initial state without the device state of the dump (cameras, port, decks' own
+    // reports): tests feed that themselves when they want it.
+    void Connect(const sim::Topology& t = DeviceTopology())
+    {
+        const std::vector<Bytes> devices = sim::BuildDeviceState(t);
+        for (const Bytes& a : sim::BuildInitialState(t))
+            if (std::find(devices.begin(), devices.end(), a) == devices.end())
+                Feed(a);
+    }
     std::vector<Bytes> TakeSent()
     {
         std::lock_guard<std::mutex> l(mu);
