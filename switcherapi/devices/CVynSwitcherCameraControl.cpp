@@ -140,10 +140,11 @@ HRESULT CVynSwitcherCameraControl::QueryInterface(REFIID iid, LPVOID* out)
         *out = static_cast<IVynSwitcherCameraControl*>(this);
         return S_OK;
     }
-    // The root hands this id to the relay; the older version is not served here.
+    // The root hands this id to the relay, which serves it through its embedded adapter.
     if (VynIsEqualIID(iid, IID_IVynSwitcherCameraControl_v7_0_3)) {
-        *out = nullptr;
-        return E_NOINTERFACE;
+        AddRef();
+        *out = static_cast<IVynSwitcherCameraControl_v7_0_3*>(&mCompat_v7_0_3);
+        return S_OK;
     }
     return mRoot->QueryInterface(iid, out);
 }

@@ -3,6 +3,7 @@
 // periodic-flush settings of the relay and of each parameter.
 #pragma once
 
+#include "CVynSwitcherMediaAdapters.h"
 #include "CallbackList.h"
 #include "VynDevicesCommon.h"
 #include "VynFeature.h"
@@ -107,4 +108,5 @@ private:
     uint32_t mFlushInterval = 0;
     std::map<CCParameterKey, CCParameter> mParameters;
     CallbackList<IVynSwitcherCameraControlCallback> mSubscribers;
+    CVynSwitcherCameraControl_v7_0_3 mCompat_v7_0_3{this}; // the earlier camera control interface
 };

@@ -51,7 +51,8 @@ HRESULT CVynSwitcherMediaPool::QueryInterface(REFIID iid, LPVOID* out)
         return S_OK;
     }
     if (VynIsEqualIID(iid, IID_IVynSwitcherMediaPool_v8_1) || VynIsEqualIID(iid, IID_IVynSwitcherMediaPool_v4_0)) {
-        if (IUnknown* adapter = LookupMediaAdapter(static_cast<IVynSwitcherMediaPool*>(this), iid)) {
+        if (IUnknown* adapter = mCompat.Find(iid)) {
+            adapter->AddRef();
             *out = adapter;
             return S_OK;
         }

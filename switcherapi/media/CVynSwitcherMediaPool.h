@@ -5,6 +5,7 @@
 
 #include "CVynSwitcherClip.h"
 #include "CVynSwitcherStills.h"
+#include "CVynSwitcherMediaAdapters.h"
 #include "CallbackList.h"
 #include "VynFeature.h"
 #include "VynMediaCommon.h"
@@ -68,4 +69,5 @@ private:
     uint16_t mSetup[5] = {};
     uint32_t mFrameTotal = 0;
     CallbackList<IVynSwitcherMediaPoolCallback> mSubscribers;
+    VynMediaPoolAdapters mCompat{this}; // the earlier pool interfaces
 };

@@ -8,7 +8,6 @@
 #include <cstring>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <functional>
 #include <memory>
 
@@ -557,9 +556,9 @@ TEST(VideoCallbacks, MixEffectBlockProxyPassesPropertyIds)
 // reference goes with the removal even when the target refuses it.
 TEST(VideoCallbacks, MixEffectBlockMapCycles)
 {
+    OldCallback<IVynSwitcherMixEffectBlockCallback_v7_5> old, other; // outlive the block's last proxy
     Targets t;
     t.block.result = S_OK;
-    OldCallback<IVynSwitcherMixEffectBlockCallback_v7_5> old, other;
     ASSERT_EQ(t.block_v7_5.AddCallback(&old), S_OK);
     ASSERT_EQ(t.block_v7_5.AddCallback(&old), S_OK);
     ASSERT_EQ(t.block.subscribers.size(), 2u);
@@ -844,20 +843,23 @@ TEST(InterfaceIds, NoTwoAreEqual)
 {
     std::ifstream in(IXOR_INTERFACE_IDS);
     ASSERT_TRUE(in) << IXOR_INTERFACE_IDS;
-    const std::regex line(R"(CFUUIDBytes (IID_\w+) = \{([^}]*)\})");
     std::map<std::string, std::string> byValue;
     std::string text;
     size_t count = 0;
     while (std::getline(in, text)) {
-        std::smatch m;
-        if (!std::regex_search(text, m, line))
+        const size_t name = text.find("IID_");
+        const size_t open = text.find('{');
+        const size_t close = text.find('}');
+        if (text.rfind("static const CFUUIDBytes", 0) != 0 || name == std::string::npos || open == std::string::npos ||
+            close == std::string::npos || close < open)
             continue;
         ++count;
-        std::string value = m[2];
+        const std::string id = text.substr(name, text.find(' ', name) - name);
+        std::string value = text.substr(open + 1, close - open - 1);
         value.erase(std::remove(value.begin(), value.end(), ' '), value.end());
-        EXPECT_EQ(std::count(value.begin(), value.end(), ','), 15) << m[1];
-        auto [it, inserted] = byValue.emplace(value, m[1]);
-        EXPECT_TRUE(inserted) << m[1] << " equals " << it->second;
+        EXPECT_EQ(std::count(value.begin(), value.end(), ','), 15) << id;
+        auto [it, inserted] = byValue.emplace(value, id);
+        EXPECT_TRUE(inserted) << id << " equals " << it->second;
     }
     EXPECT_GT(count, 200u);
     // The table is the one the library compiles against.

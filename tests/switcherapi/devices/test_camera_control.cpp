@@ -355,7 +355,10 @@ TEST_F(DeviceRoot, RelayValidityAndInterfaces)
     EXPECT_TRUE(root->IsEverythingValid());
     IVynSwitcherCameraControl* c = Camera();
     IUnknown* u = nullptr;
-    EXPECT_EQ(c->QueryInterface(IID_IVynSwitcherCameraControl_v7_0_3, reinterpret_cast<LPVOID*>(&u)), E_NOINTERFACE);
+    // The earlier version is the relay's embedded adapter, leading back to the relay.
+    ASSERT_EQ(c->QueryInterface(IID_IVynSwitcherCameraControl_v7_0_3, reinterpret_cast<LPVOID*>(&u)), S_OK);
+    EXPECT_NE(u, static_cast<IUnknown*>(c));
+    u->Release();
     EXPECT_EQ(c->QueryInterface(IID_IVynSwitcherCameraControl, reinterpret_cast<LPVOID*>(&u)), S_OK);
     EXPECT_EQ(u, static_cast<IUnknown*>(c));
     u->Release();
