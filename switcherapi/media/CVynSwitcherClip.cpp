@@ -3,6 +3,7 @@
 #include "CVynSwitcherMediaPool.h"
 #include "CVynSwitcherTransfer.h"
 
+#include <functional>
 #include <new>
 #include <stdexcept>
 
@@ -261,24 +262,54 @@ template <class T, class... Args> static T* NewTransfer(HRESULT& r, Args... args
     return t;
 }
 
+// The checks of a transfer request, in their order of precedence (mutex held).
+HRESULT CVynSwitcherClip::CheckTransferLocked(bool frameInRange) const
+{
+    if (!frameInRange)
+        return E_INVALIDARG;
+    if (!mLock.HeldLocked())
+        return E_ACCESSDENIED;
+    if (AnyTransferLocked())
+        return E_FAIL;
+    return S_OK;
+}
+
+// Transfers read the root's state when they are made, so they are made with the clip's mutex
+// released; the checks are repeated before the new transfer takes its place.
+template <class T>
+HRESULT CVynSwitcherClip::Reserve(T*& slot, T* transfer, HRESULT made, const std::function<bool()>& inRange,
+                                  MutexLock& lock)
+{
+    if (!transfer)
+        return made;
+    HRESULT r = CheckTransferLocked(inRange());
+    if (r != S_OK) {
+        lock.Unlock();
+        transfer->Release();
+        return r;
+    }
+    slot = transfer;
+    return S_OK;
+}
+
 HRESULT CVynSwitcherClip::UploadFrame(uint32_t frameIndex, IVynSwitcherFrame* frame)
 {
     if (!frame)
         return E_POINTER;
-    CVynSwitcherTransferUploadFrame* upload;
+    auto inRange = [&] { return frameIndex < mFrames.size(); };
     {
         MutexLock lock(&mMutex);
-        if (frameIndex >= mFrames.size())
-            return E_INVALIDARG;
-        if (!mLock.HeldLocked())
-            return E_ACCESSDENIED;
-        if (AnyTransferLocked())
-            return E_FAIL;
-        HRESULT r;
-        upload = NewTransfer<CVynSwitcherTransferUploadFrame>(r, mRoot);
-        if (!upload)
+        HRESULT r = CheckTransferLocked(inRange());
+        if (r != S_OK)
             return r;
-        mUploadFrame = upload;
+    }
+    HRESULT made;
+    auto* upload = NewTransfer<CVynSwitcherTransferUploadFrame>(made, mRoot);
+    {
+        MutexLock lock(&mMutex);
+        HRESULT r = Reserve(mUploadFrame, upload, made, inRange, lock);
+        if (r != S_OK)
+            return r;
         upload->AddRef(); // kept while a cancel may drop the reservation
     }
     HRESULT r = upload->prepareUpload(frame, mUploadName, int(StoreId()), int(frameIndex));
@@ -287,19 +318,22 @@ HRESULT CVynSwitcherClip::UploadFrame(uint32_t frameIndex, IVynSwitcherFrame* fr
 
 HRESULT CVynSwitcherClip::DownloadFrame(uint32_t frameIndex)
 {
+    auto inRange = [&] { return frameIndex < mFrames.size(); };
+    FrameSlot slot;
+    {
+        MutexLock lock(&mMutex);
+        HRESULT r = CheckTransferLocked(inRange());
+        if (r != S_OK)
+            return r;
+        slot = mFrames[frameIndex];
+    }
+    HRESULT made;
+    auto* download =
+        NewTransfer<CVynSwitcherTransferDownloadFrame>(made, mRoot, int(StoreId()), int(frameIndex), slot.valid, slot.hash);
     MutexLock lock(&mMutex);
-    if (frameIndex >= mFrames.size())
-        return E_INVALIDARG;
-    if (!mLock.HeldLocked())
-        return E_ACCESSDENIED;
-    if (AnyTransferLocked())
-        return E_FAIL;
-    HRESULT r;
-    auto* download = NewTransfer<CVynSwitcherTransferDownloadFrame>(
-        r, mRoot, int(StoreId()), int(frameIndex), mFrames[frameIndex].valid, mFrames[frameIndex].hash);
-    if (!download)
+    HRESULT r = Reserve(mDownloadFrame, download, made, inRange, lock);
+    if (r != S_OK)
         return r;
-    mDownloadFrame = download;
     return QueueLocked(mDownloadFrame, download, lock);
 }
 
@@ -307,20 +341,21 @@ HRESULT CVynSwitcherClip::UploadAudio(CFStringRef name, IVynSwitcherAudio* audio
 {
     if (!name || !audio)
         return E_POINTER;
-    CVynSwitcherTransferUploadAudio* upload;
+    // An audio track needs frame slots.
+    auto inRange = [&] { return !mFrames.empty(); };
     {
         MutexLock lock(&mMutex);
-        if (mFrames.empty())
-            return E_INVALIDARG;
-        if (!mLock.HeldLocked())
-            return E_ACCESSDENIED;
-        if (AnyTransferLocked())
-            return E_FAIL;
-        HRESULT r;
-        upload = NewTransfer<CVynSwitcherTransferUploadAudio>(r, mRoot);
-        if (!upload)
+        HRESULT r = CheckTransferLocked(inRange());
+        if (r != S_OK)
             return r;
-        mUploadAudio = upload;
+    }
+    HRESULT made;
+    auto* upload = NewTransfer<CVynSwitcherTransferUploadAudio>(made, mRoot);
+    {
+        MutexLock lock(&mMutex);
+        HRESULT r = Reserve(mUploadAudio, upload, made, inRange, lock);
+        if (r != S_OK)
+            return r;
         upload->AddRef(); // kept while a cancel may drop the reservation
     }
     HRESULT r = upload->prepareUpload(name, int(StoreId()), audio);
@@ -329,16 +364,19 @@ HRESULT CVynSwitcherClip::UploadAudio(CFStringRef name, IVynSwitcherAudio* audio
 
 HRESULT CVynSwitcherClip::DownloadAudio()
 {
+    auto inRange = [] { return true; };
+    {
+        MutexLock lock(&mMutex);
+        HRESULT r = CheckTransferLocked(true);
+        if (r != S_OK)
+            return r;
+    }
+    HRESULT made;
+    auto* download = NewTransfer<CVynSwitcherTransferDownloadAudio>(made, mRoot, int(StoreId()));
     MutexLock lock(&mMutex);
-    if (!mLock.HeldLocked())
-        return E_ACCESSDENIED;
-    if (AnyTransferLocked())
-        return E_FAIL;
-    HRESULT r;
-    auto* download = NewTransfer<CVynSwitcherTransferDownloadAudio>(r, mRoot, int(StoreId()));
-    if (!download)
+    HRESULT r = Reserve(mDownloadAudio, download, made, inRange, lock);
+    if (r != S_OK)
         return r;
-    mDownloadAudio = download;
     return QueueLocked(mDownloadAudio, download, lock);
 }
 

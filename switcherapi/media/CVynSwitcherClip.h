@@ -8,6 +8,7 @@
 #include "VynFeature.h"
 #include "VynMediaCommon.h"
 
+#include <functional>
 #include <vector>
 
 class CVynSwitcherMediaPool;
@@ -93,6 +94,10 @@ private:
     void DetachTransfersLocked();
     template <class T> HRESULT QueueLocked(T*& slot, T* transfer, vyn_media::MutexLock& lock);
     template <class T> HRESULT FinishUpload(T*& slot, T* upload, HRESULT prepared);
+    HRESULT CheckTransferLocked(bool frameInRange) const;
+    template <class T>
+    HRESULT Reserve(T*& slot, T* transfer, HRESULT made, const std::function<bool()>& inRange,
+                    vyn_media::MutexLock& lock);
 
     CVynSwitcherMediaPool* const mPool;
     const uint32_t mClipIndex;

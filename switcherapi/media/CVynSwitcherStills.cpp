@@ -125,26 +125,54 @@ HRESULT CVynSwitcherStills::SetInvalid(uint32_t index)
     return Send(mRoot, w);
 }
 
+// The checks of a transfer request, in their order of precedence (mutex held).
+HRESULT CVynSwitcherStills::CheckTransferLocked(uint32_t index) const
+{
+    if (index >= mSlots.size())
+        return E_INVALIDARG;
+    if (!mLock.HeldLocked())
+        return E_ACCESSDENIED;
+    if (mUpload || mDownload)
+        return E_FAIL;
+    return S_OK;
+}
+
+// Transfers read the root's state when they are made, so they are made with the stills mutex
+// released; the checks are repeated before the new transfer takes its place.
+template <class T, class... Args> static T* NewTransfer(HRESULT& r, Args... args)
+{
+    T* t = nullptr;
+    try {
+        t = new (std::nothrow) T(args...);
+        r = t ? S_OK : E_OUTOFMEMORY;
+    } catch (...) {
+        r = E_FAIL;
+    }
+    return t;
+}
+
 HRESULT CVynSwitcherStills::Upload(uint32_t index, CFStringRef name, IVynSwitcherFrame* frame)
 {
     if (!name || !frame)
         return E_POINTER;
-    CVynSwitcherTransferUploadFrame* upload = nullptr;
     {
         MutexLock lock(&mMutex);
-        if (index >= mSlots.size())
-            return E_INVALIDARG;
-        if (!mLock.HeldLocked())
-            return E_ACCESSDENIED;
-        if (mUpload || mDownload)
-            return E_FAIL;
-        try {
-            upload = new (std::nothrow) CVynSwitcherTransferUploadFrame(mRoot);
-        } catch (...) {
-            return E_FAIL;
+        HRESULT r = CheckTransferLocked(index);
+        if (r != S_OK)
+            return r;
+    }
+    HRESULT made;
+    auto* upload = NewTransfer<CVynSwitcherTransferUploadFrame>(made, mRoot);
+    if (!upload)
+        return made;
+    {
+        MutexLock lock(&mMutex);
+        HRESULT r = CheckTransferLocked(index);
+        if (r != S_OK) {
+            lock.Unlock();
+            upload->Release();
+            return r;
         }
-        if (!upload)
-            return E_OUTOFMEMORY;
         // The reservation: a second request meets it during the unlocked preparation. The
         // extra reference keeps the transfer while a cancel may drop the reservation.
         mUpload = upload;
@@ -177,31 +205,32 @@ HRESULT CVynSwitcherStills::Upload(uint32_t index, CFStringRef name, IVynSwitche
 
 HRESULT CVynSwitcherStills::Download(uint32_t index)
 {
-    MutexLock lock(&mMutex);
-    if (index >= mSlots.size())
-        return E_INVALIDARG;
-    if (!mLock.HeldLocked())
-        return E_ACCESSDENIED;
-    if (mUpload || mDownload)
-        return E_FAIL;
-    CVynSwitcherTransferDownloadFrame* download = nullptr;
-    try {
-        download = new (std::nothrow)
-            CVynSwitcherTransferDownloadFrame(mRoot, 0, int(index), mSlots[index].valid, mSlots[index].hash);
-    } catch (...) {
-        return E_FAIL;
+    Slot slot;
+    {
+        MutexLock lock(&mMutex);
+        HRESULT r = CheckTransferLocked(index);
+        if (r != S_OK)
+            return r;
+        slot.valid = mSlots[index].valid;
+        slot.hash = mSlots[index].hash;
     }
+    HRESULT made;
+    auto* download = NewTransfer<CVynSwitcherTransferDownloadFrame>(made, mRoot, 0, int(index), slot.valid, slot.hash);
     if (!download)
-        return E_OUTOFMEMORY;
-    mDownload = download;
-    download->AddCallback(&mTransferCallback);
-    HRESULT r = download->Queue();
-    if (r != S_OK) {
+        return made;
+    MutexLock lock(&mMutex);
+    HRESULT r = CheckTransferLocked(index);
+    if (r == S_OK) {
+        mDownload = download;
+        download->AddCallback(&mTransferCallback);
+        r = download->Queue();
+        if (r == S_OK)
+            return r;
         download->RemoveCallback(&mTransferCallback);
         mDownload = nullptr;
-        lock.Unlock();
-        download->Release();
     }
+    lock.Unlock();
+    download->Release();
     return r;
 }
 

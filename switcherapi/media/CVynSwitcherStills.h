@@ -67,6 +67,7 @@ private:
     void Notify(uint32_t event, IVynSwitcherFrame* frame, int index);
     void AnnounceLockState();
     void DetachTransfersLocked();
+    HRESULT CheckTransferLocked(uint32_t index) const;
 
     CVynSwitcher* const mRoot;
     CVynSwitcherMediaPool* const mPool;

@@ -308,6 +308,8 @@ TEST_F(MediaRoot, PriorityLocksCarryTheStoreStillAndFlag)
     EXPECT_EQ(sim::Get16(sent[1], 10), 0);
     EXPECT_EQ(sim::Get8(sent[1], 12), 1);
     EXPECT_EQ(sim::Get8(sent[1], 13), 1);
+    EXPECT_EQ(Stills()->Unlock(&owner), S_OK);
+    EXPECT_EQ(Clip(1)->Unlock(&other), S_OK);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -360,9 +362,21 @@ TEST_F(MediaRoot, ClipTransferRangesAndAnAudioTrackNeedFrameSlots)
     Recorder rec;
     ASSERT_EQ(Clip(0)->AddCallback(&rec), S_OK);
     rec.Take();
-    EXPECT_EQ(Clip(0)->DownloadFrame(7), S_OK);
-    EXPECT_EQ(Clip(0)->DownloadAudio(), E_FAIL); // one transfer at a time (unless already ended)
+    EXPECT_EQ(Clip(0)->DownloadFrame(7), S_OK); // an empty frame: ends at once
     EXPECT_TRUE(rec.WaitEvent("fail:f7:c0"));
+
+    // An upload waits for the switcher's grant (none comes here): one transfer at a time, until
+    // it is cancelled.
+    IVynSwitcherFrame* frame = nullptr;
+    ASSERT_EQ(Pool()->CreateFrame(C("yuva"), 1920, 1080, &frame), S_OK);
+    EXPECT_EQ(Clip(0)->UploadFrame(3, frame), S_OK);
+    EXPECT_EQ(Clip(0)->DownloadAudio(), E_FAIL);
+    EXPECT_EQ(Clip(0)->UploadFrame(4, frame), E_FAIL);
+    EXPECT_EQ(Clip(0)->CancelTransfer(), S_OK);
+    EXPECT_TRUE(rec.WaitEvent("cncl:f3:c0+f"));
+    EXPECT_EQ(Clip(0)->DownloadFrame(3), S_OK);
+    EXPECT_TRUE(rec.WaitEvent("fail:f3:c0"));
+    frame->Release();
     EXPECT_EQ(Clip(0)->RemoveCallback(&rec), S_OK);
     TakeSent();
     EXPECT_EQ(Clip(0)->SetValid(CFSTR("Clip"), 240), S_OK);
@@ -373,6 +387,8 @@ TEST_F(MediaRoot, ClipTransferRangesAndAnAudioTrackNeedFrameSlots)
     EXPECT_EQ(sim::Get8(sent[0], 9), 0);
     EXPECT_EQ(sim::GetText(sent[0], 10, 64), "Clip");
     EXPECT_EQ(sim::Get16(sent[0], 74), 240);
+    EXPECT_EQ(Clip(0)->Unlock(&owner), S_OK);
+    EXPECT_EQ(Clip(4)->Unlock(&other), S_OK);
 }
 
 // ---------------------------------------------------------------------------------------------
