@@ -6,6 +6,7 @@
 #include "RecordStreamAnswers.h"
 #include "SimSwitcher.h"
 #include "VideoAnswers.h"
+#include "VynSwitcherMediaCompatAPI.h"
 #include "VynSwitcherRecordingCompatAPI.h"
 #include "VynSwitcherVideoCompatAPI.h"
 
@@ -421,6 +422,31 @@ TEST_F(CompatVideo, AddAndRemoveFromTwoThreadsWhileNotifying)
     EXPECT_TRUE(Released(a));
     EXPECT_TRUE(Released(b));
     EXPECT_TRUE(Released(watcher));
+}
+
+// The block's iterator over its keyers with an old id hands out the keyers' adapters.
+TEST_F(CompatVideo, OldKeyIteratorsHandOutKeyAdapters)
+{
+    for (const CFUUIDBytes* ids : {&IID_IVynSwitcherKeyIterator_v4_1_3, &IID_IVynSwitcherKeyIterator_v7_2}) {
+        const CFUUIDBytes& element = ids == &IID_IVynSwitcherKeyIterator_v4_1_3 ? IID_IVynSwitcherKey_v4_1_3
+                                                                                : IID_IVynSwitcherKey_v7_2;
+        IVynSwitcherKeyIterator_v7_2* it = nullptr; // both iterators share one layout
+        ASSERT_EQ(block->CreateIterator(*ids, reinterpret_cast<LPVOID*>(&it)), S_OK);
+        IVynSwitcherKey_v7_2* key = nullptr;
+        size_t n = 0;
+        while (it->Next(&key) == S_OK) {
+            ++n;
+            auto* current = Query<IVynSwitcherKey>(key, IID_IVynSwitcherKey);
+            ASSERT_NE(current, nullptr);
+            IUnknown* again = Query<IUnknown>(current, element);
+            EXPECT_EQ(again, static_cast<IUnknown*>(key));
+            again->Release();
+            current->Release();
+            key->Release();
+        }
+        it->Release();
+        EXPECT_EQ(n, 4u);
+    }
 }
 
 // The recorder, its disks and the streamer serve their earlier interfaces through the root.
