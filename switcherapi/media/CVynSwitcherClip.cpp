@@ -55,11 +55,11 @@ HRESULT CVynSwitcherClip::QueryInterface(REFIID iid, LPVOID* out)
         *out = static_cast<IVynSwitcherClipPrivate*>(this);
         return S_OK;
     }
-    if (VynIsEqualIID(iid, IID_IVynSwitcherClip_v4_0))
-        if (IUnknown* adapter = LookupMediaAdapter(static_cast<IVynSwitcherClip*>(this), iid)) {
-            *out = adapter;
-            return S_OK;
-        }
+    if (VynIsEqualIID(iid, IID_IVynSwitcherClip_v4_0)) {
+        AddRef();
+        *out = static_cast<IVynSwitcherClip_v4_0*>(&mCompat_v4_0);
+        return S_OK;
+    }
     *out = nullptr;
     return E_NOINTERFACE;
 }

@@ -4,6 +4,7 @@
 // its references go to the root.
 #pragma once
 
+#include "CVynSwitcherMediaAdapters.h"
 #include "CallbackList.h"
 #include "VynFeature.h"
 #include "VynMediaCommon.h"
@@ -121,4 +122,5 @@ private:
     CVynSwitcherTransferDownloadAudio* mDownloadAudio = nullptr;
     double mProgress = 0;
     CallbackList<IVynSwitcherClipCallback> mSubscribers;
+    CVynSwitcherClip_v4_0 mCompat_v4_0{this}; // the earlier clip interface
 };

@@ -40,10 +40,7 @@ HRESULT CVynSwitcherStills::QueryInterface(REFIID iid, LPVOID* out)
     } else if (VynIsEqualIID(iid, IID_IVynSwitcherStillCapture)) {
         found = mCapture.get();
     } else if (VynIsEqualIID(iid, IID_IVynSwitcherStills_v4_0)) {
-        if (IUnknown* adapter = LookupMediaAdapter(static_cast<IVynSwitcherStills*>(this), iid)) {
-            *out = adapter;
-            return S_OK;
-        }
+        found = static_cast<IVynSwitcherStills_v4_0*>(&mCompat_v4_0);
     }
     if (!found) {
         *out = nullptr;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "CVynSwitcherStillCapture.h"
+#include "CVynSwitcherMediaAdapters.h"
 #include "CallbackList.h"
 #include "VynMediaCommon.h"
 
@@ -83,4 +84,5 @@ private:
     double mProgress = 0;
     std::unique_ptr<CVynSwitcherStillCapture> mCapture;
     CallbackList<IVynSwitcherStillsCallback> mSubscribers;
+    CVynSwitcherStills_v4_0 mCompat_v4_0{this}; // the earlier stills interface
 };

@@ -449,6 +449,56 @@ TEST_F(CompatVideo, OldKeyIteratorsHandOutKeyAdapters)
     }
 }
 
+// The media pool, its stills and clips and the camera control relay serve their earlier
+// interfaces through the root.
+TEST_F(CompatVideo, OldMediaAndCameraInterfaces)
+{
+    auto* pool = Query<IVynSwitcherMediaPool_v4_0>(root, IID_IVynSwitcherMediaPool_v4_0);
+    ASSERT_NE(pool, nullptr);
+    auto* pool8 = Query<IVynSwitcherMediaPool_v8_1>(pool, IID_IVynSwitcherMediaPool_v8_1);
+    ASSERT_NE(pool8, nullptr);
+    IVynSwitcherStills_v4_0* stills = nullptr;
+    ASSERT_EQ(pool->GetStills(&stills), S_OK);
+    auto* current = Query<IVynSwitcherStills>(stills, IID_IVynSwitcherStills);
+    ASSERT_NE(current, nullptr);
+    EXPECT_NE(static_cast<IUnknown*>(current), static_cast<IUnknown*>(stills));
+    const ULONG before = current->AddRef();
+    EXPECT_EQ(stills->AddRef(), before + 1);
+    stills->Release();
+    current->Release();
+    uint32_t count = 0, currentCount = 1;
+    EXPECT_EQ(stills->GetCount(&count), current->GetCount(&currentCount));
+    EXPECT_EQ(count, currentCount);
+    current->Release();
+    stills->Release();
+
+    uint32_t clips = 0;
+    ASSERT_EQ(pool->GetClipCount(&clips), S_OK);
+    ASSERT_GT(clips, 0u);
+    IVynSwitcherClip_v4_0* clip = nullptr;
+    ASSERT_EQ(pool->GetClip(0, &clip), S_OK);
+    uint32_t index = 9;
+    EXPECT_EQ(clip->GetIndex(&index), S_OK);
+    EXPECT_EQ(index, 0u);
+    clip->Release();
+    auto* untouched = reinterpret_cast<IVynSwitcherClip_v4_0*>(0x30);
+    clip = untouched;
+    EXPECT_LT(pool->GetClip(clips, &clip), 0);
+    EXPECT_EQ(clip, untouched);
+    pool8->Release();
+    pool->Release();
+
+    auto* camera = Query<IVynSwitcherCameraControl_v7_0_3>(root, IID_IVynSwitcherCameraControl_v7_0_3);
+    ASSERT_NE(camera, nullptr);
+    auto* relay = Query<IVynSwitcherCameraControl>(camera, IID_IVynSwitcherCameraControl);
+    ASSERT_NE(relay, nullptr);
+    uint32_t interval = 1, relayInterval = 2;
+    EXPECT_EQ(camera->GetPeriodicFlushInterval(&interval), relay->GetPeriodicFlushInterval(&relayInterval));
+    EXPECT_EQ(interval, relayInterval);
+    relay->Release();
+    camera->Release();
+}
+
 // The recorder, its disks and the streamer serve their earlier interfaces through the root.
 TEST(CompatRecording, OldRecorderDiskAndStreamerInterfaces)
 {
