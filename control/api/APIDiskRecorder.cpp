@@ -42,7 +42,7 @@ APIQuadrelCallback::APIQuadrelCallback(IVynSwitcherQuadrel* quadrel, QObject* pa
 APIQuadrelCallback::~APIQuadrelCallback()
 {
     {
-        std::lock_guard<std::mutex> lock(mediaMutex);
+        std::lock_guard<std::recursive_mutex> lock(mediaMutex);
         storageMedia.clear();
     }
     unbind();
@@ -57,37 +57,28 @@ void APIQuadrelCallback::init()
     uint32_t count = 0;
     if (!interface || !apiOnSuccess(interface->GetStorageMediaCount(&count)))
         count = 0;
-    std::lock_guard<std::mutex> lock(mediaMutex);
+    std::lock_guard<std::recursive_mutex> lock(mediaMutex);
     storageMedia = QVector<uint32_t>(int(count), 0u);
 }
 
 int APIQuadrelCallback::storageMediaListSize() const
 {
-    std::lock_guard<std::mutex> lock(mediaMutex);
+    std::lock_guard<std::recursive_mutex> lock(mediaMutex);
     return storageMedia.size();
 }
 
 void APIQuadrelCallback::notifyStorageMedia()
 {
     IVynSwitcherQuadrel* q = interface;
-    int size;
-    {
-        std::lock_guard<std::mutex> lock(mediaMutex);
-        size = storageMedia.size();
-    }
-    for (int i = 0; i < size; ++i) {
+    // Held across read, compare and emit, so the signals follow the remembered states in order
+    // when a sink call and flush() meet; recursive for a direct receiver that replays.
+    std::lock_guard<std::recursive_mutex> lock(mediaMutex);
+    for (int i = 0; i < storageMedia.size(); ++i) {
         uint32_t state = 0;
-        if (!apiOnSuccess(q->GetStorageMediaState(uint32_t(i), &state)))
+        if (!apiOnSuccess(q->GetStorageMediaState(uint32_t(i), &state)) || storageMedia[i] == state)
             continue;
-        bool changed;
-        {
-            std::lock_guard<std::mutex> lock(mediaMutex);
-            changed = i < storageMedia.size() && storageMedia[i] != state;
-            if (changed)
-                storageMedia[i] = state;
-        }
-        if (changed)
-            emit storageMediaStateChanged(uint32_t(i), state);
+        storageMedia[i] = state;
+        emit storageMediaStateChanged(uint32_t(i), state);
     }
 }
 

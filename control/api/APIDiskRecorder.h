@@ -83,7 +83,7 @@ protected:
 
     // One remembered state per medium (0: not read yet); written by sink calls on the library
     // thread and by flush() on the caller's.
-    mutable std::mutex mediaMutex;
+    mutable std::recursive_mutex mediaMutex;
     QVector<uint32_t> storageMedia;
 };
 

@@ -6,6 +6,7 @@
 #include "FakeInterfaces.h"
 
 #include <map>
+#include <thread>
 
 namespace {
 
@@ -119,6 +120,54 @@ TEST(QuadrelWrapper, StorageMediaAreReportedPerMediumAndOnlyWhenTheyChange)
     other.notify(C("emvC"));
     EXPECT_EQ(rec.entries(), std::vector<std::string>{sig("storageMediaStateChanged", 1u, C("esun"))});
     w.setInterface(nullptr);
+}
+
+TEST(QuadrelWrapper, StorageMediaSignalsFollowTheStatesWhenFlushRacesTheLibraryThread)
+{
+    ensureApplication();
+    Recorder fake;
+    fake.stub("GetStorageMediaCount", 0, {2u});
+    fake.set(0, C("esrd"));
+    fake.set(1, C("esrd"));
+    APIQuadrelCallback w(&fake);
+    // Every emission in the order it happened, on whichever thread.
+    std::mutex mu;
+    std::vector<std::pair<uint32_t, uint32_t>> emitted;
+    QObject::connect(
+        &w, &APIQuadrelCallback::storageMediaStateChanged, &w,
+        [&](uint32_t medium, uint32_t state) {
+            std::lock_guard<std::mutex> l(mu);
+            emitted.push_back({medium, state});
+        },
+        Qt::DirectConnection);
+    const int flips = 400;
+    std::atomic<bool> done{false};
+    std::thread library([&] {
+        for (int i = 0; i < flips; ++i) {
+            fake.set(0, i % 2 ? C("esrd") : C("esun"));
+            fake.notify(C("emvC"));
+        }
+        done = true;
+    });
+    while (!done)
+        w.flush();
+    library.join();
+    fake.notify(C("emvC"));
+    w.flush();
+    std::vector<uint32_t> medium0;
+    size_t medium1 = 0;
+    for (auto& e : emitted) {
+        if (e.first == 0)
+            medium0.push_back(e.second);
+        else
+            ++medium1;
+    }
+    EXPECT_EQ(medium1, 1u); // never changed: reported once
+    ASSERT_FALSE(medium0.empty());
+    EXPECT_LE(medium0.size(), size_t(flips) + 1);
+    EXPECT_EQ(medium0.back(), C("esrd")); // the last signal tells the current state
+    for (size_t i = 1; i < medium0.size(); ++i)
+        EXPECT_NE(medium0[i], medium0[i - 1]); // only changes, in order
 }
 
 TEST(QuadrelWrapper, UnboundOrUnreadableCountFollowsNoMedia)
