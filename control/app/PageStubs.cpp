@@ -6,8 +6,6 @@
 #include <QCheckBox>
 #include <QVBoxLayout>
 
-TimerFlipFlop* SwitcherControlButton::s_flasher = nullptr;
-
 SwitcherBoundWidget::SwitcherBoundWidget(const QString& name, QWidget* parent) : QWidget(parent)
 {
     setObjectName(name);
@@ -57,18 +55,6 @@ void PreferencesPageGeneral::resetChanges()
 }
 
 MacrosDialog::MacrosDialog(QWidget* parent) : SwitcherDialog(parent) { setObjectName(QStringLiteral("macrosDialog")); }
-
-Keyboard* Keyboard::instance()
-{
-    static Keyboard keyboard;
-    return &keyboard;
-}
-
-KeyboardShortcuts* KeyboardShortcuts::getInstance()
-{
-    static KeyboardShortcuts shortcuts;
-    return &shortcuts;
-}
 
 StreamRTMPStatusMonitor* StreamRTMPStatusMonitor::GetInstance()
 {

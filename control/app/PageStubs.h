@@ -2,6 +2,9 @@
 // behaviour behind them, so the main window can hand the switcher to each in its fixed order.
 #pragma once
 
+#include "Keyboard.h"
+#include "SwitcherControlButton.h"
+#include "SwitcherControlView.h"
 #include "SwitcherDialog.h"
 
 #include <QMainWindow>
@@ -32,20 +35,6 @@ private:
 
 class MediaLibController;
 class StreamMenu;
-
-class SwitcherControlView : public SwitcherBoundWidget {
-    Q_OBJECT
-public:
-    explicit SwitcherControlView(QWidget* parent) : SwitcherBoundWidget(QStringLiteral("switchingPage"), parent) {}
-    void setSwitcher(IVynSwitcher* switcher, MediaLibController*, StreamMenu*) { SwitcherBoundWidget::setSwitcher(switcher); }
-    int firstVisibleMEBlock() const { return switcher() ? 0 : -1; }
-    void spinBlock(int) {}
-};
-
-class SwitcherControlButton {
-public:
-    static TimerFlipFlop* s_flasher;
-};
 
 class AudioFrameHolder : public SwitcherBoundWidget {
     Q_OBJECT
@@ -127,39 +116,6 @@ class MacroStatusOverlay : public QWidget {
 public:
     explicit MacroStatusOverlay(QWidget* parent) : QWidget(parent) { hide(); }
     void setSwitcher(IVynSwitcher*) {}
-};
-
-enum VynKey : uint32_t {
-    kVynKeyShift = 0,
-    kVynKeyOption = 2,
-    kVynKeyCommand = 3,
-    kVynKeyM = 15,
-    kVynKeyLeft = 18,
-    kVynKeyRight = 19,
-};
-
-class KeyboardCB {
-public:
-    virtual ~KeyboardCB() = default;
-    virtual void keyPressed(VynKey key) = 0;
-    virtual void keyReleased(VynKey key) = 0;
-};
-
-class Keyboard {
-public:
-    static Keyboard* instance();
-    void setup(SwitcherApplication*, SwitcherWindow*) {}
-    void addCallback(KeyboardCB*) {}
-    void removeCallback(KeyboardCB*) {}
-    bool isKeyDown(VynKey) const { return false; }
-};
-
-class KeyboardShortcuts {
-public:
-    static KeyboardShortcuts* getInstance();
-    void setSwitcher(IVynSwitcher*) {}
-    void handleKeyPress(VynKey, int) {}
-    void handleKeyRelease(VynKey, int) {}
 };
 
 class MediaLibController : public QObject {

@@ -1,0 +1,211 @@
+// The control program's own start-up and main window, in this process, connected to the simulated
+// switcher: a click on a preview and then on a programme button changes the switcher's inputs and
+// the buttons light from its reports. On the offscreen platform, and under an Xvfb server of its
+// own, where one screenshot of the window is kept in the build tree.
+#include "AllAnswers.h"
+#include "BusSelectionView.h"
+#include "ControlMain.h"
+#include "FakeDNSSD.h"
+#include "InitialState.h"
+#include "SimSwitcher.h"
+#include "SwitcherControlView.h"
+#include "SwitcherWindow.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+bool waitUntil(const std::function<bool()>& done, int ms = 15000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > ms)
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+sim::Topology switcher()
+{
+    sim::Topology t = sim::Topology::T0(0);
+    t.blockState = true;
+    auto add = [&](uint16_t id, const std::string& name, uint8_t port) {
+        sim::SimInput in;
+        in.id = id;
+        in.longName = name + " long";
+        in.shortName = name;
+        in.portType = port;
+        t.inputs.push_back(in);
+    };
+    add(0, "BLK", 1);
+    for (int i = 1; i <= 6; ++i)
+        add(uint16_t(i), "CAM" + std::to_string(i), sim::kPortExternal);
+    return t;
+}
+
+SwitcherControlButton* withCaption(const InputBusWidget* row, const QString& caption)
+{
+    for (SwitcherControlButton* b : row->visibleButtons())
+        if (b->text() == caption)
+            return b;
+    return nullptr;
+}
+
+int lastSelection(sim::SimSwitcher& s, const char (&code)[5])
+{
+    int last = -1;
+    for (const sim::RecordedAtom& a : s.atoms(VynFourCC(code)))
+        if (a.bytes.size() >= 12 && a.bytes[8] == 0)
+            last = (a.bytes[10] << 8) | a.bytes[11];
+    return last;
+}
+
+// Runs the program with its settings in a fresh folder and drives its window once it is built.
+void runProgram(const QString& screenshot)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString root = dir.path();
+    for (const char* sub : {"cfg/Corvane Design", "run", "tmp"})
+        QDir().mkpath(root + '/' + sub);
+    QFile::setPermissions(root + "/run", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    const sim::Topology t = switcher();
+    sim::SimSwitcher sim(t);
+    sim::InstallRootAnswers(sim);
+    sim::SimAllAnswers answers(sim, t);
+    ASSERT_TRUE(sim.Start()) << sim.error();
+    const QString address = QStringLiteral("127.0.0.1:%1").arg(sim.port());
+    {
+        QSettings store(root + "/cfg/Corvane Design/IXOR Software Control.conf", QSettings::IniFormat);
+        store.setValue("ipAddress", address);
+        store.setValue("translationLanguage", "en");
+    }
+    setenv("XDG_CONFIG_HOME", (root + "/cfg").toLocal8Bit().constData(), 1);
+    setenv("XDG_RUNTIME_DIR", (root + "/run").toLocal8Bit().constData(), 1);
+    setenv("TMPDIR", (root + "/tmp").toLocal8Bit().constData(), 1);
+    setenv("IXOR_API_BUNDLE", IXOR_API_MODULE, 1);
+    FakeDNSSD::install();
+
+    bool driven = false;
+    setControlPassHook([&](SwitcherApplication&, SwitcherWindow& window, int) {
+        QTimer::singleShot(0, &window, [&] {
+            driven = true;
+            auto closeWindow = [&] {
+                QTimer::singleShot(0, &window, [&] {
+                    window.close();
+                    QCoreApplication::exit(0);
+                });
+            };
+            auto* page = window.findChild<SwitcherControlView*>();
+            if (!page) {
+                ADD_FAILURE() << "no switching page";
+                return closeWindow();
+            }
+            if (!waitUntil([&] { return window.isConnected() && !page->blocks().isEmpty(); })) {
+                ADD_FAILURE() << "not connected";
+                return closeWindow();
+            }
+            BusSelectionView* bus = page->blocks().first()->busSelectionView();
+            EXPECT_TRUE(waitUntil([&] { return bus->lowerRow() && withCaption(bus->lowerRow(), "CAM2"); }));
+            SwitcherControlButton* preview = bus->lowerRow() ? withCaption(bus->lowerRow(), "CAM2") : nullptr;
+            SwitcherControlButton* program = bus->upperRow() ? withCaption(bus->upperRow(), "CAM3") : nullptr;
+            if (!preview || !program) {
+                ADD_FAILURE() << "no CAM2 / CAM3 buttons";
+                return closeWindow();
+            }
+            EXPECT_TRUE(preview->isVisible());
+            QTest::mouseClick(preview, Qt::LeftButton);
+            EXPECT_TRUE(waitUntil([&] { return preview->requestedColour() == SwitcherControlButton::Green; }));
+            EXPECT_EQ(lastSelection(sim, "CPvI"), 2);
+            QTest::mouseClick(program, Qt::LeftButton);
+            EXPECT_TRUE(waitUntil([&] { return program->requestedColour() == SwitcherControlButton::Red; }));
+            EXPECT_EQ(lastSelection(sim, "CPgI"), 3);
+            EXPECT_EQ(withCaption(bus->upperRow(), "CAM2")->requestedColour(), SwitcherControlButton::Clear);
+            EXPECT_EQ(withCaption(bus->lowerRow(), "CAM3")->requestedColour(), SwitcherControlButton::Clear);
+            if (!screenshot.isEmpty()) {
+                QApplication::processEvents();
+                EXPECT_TRUE(window.grab().save(screenshot)) << screenshot.toStdString();
+            }
+            closeWindow();
+        });
+    });
+
+    QByteArray arg0("ixor-control"), arg1("--address"), arg2 = address.toLocal8Bit();
+    char* argv[] = {arg0.data(), arg1.data(), arg2.data(), nullptr};
+    const int result = main_internal(3, argv);
+    setControlPassHook(nullptr);
+    EXPECT_TRUE(driven);
+    EXPECT_EQ(result, 0);
+    sim.Stop();
+}
+
+// An Xvfb server on a display it picks itself; -1 when it cannot start.
+pid_t g_xvfb = -1;
+int startXvfb()
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return -1;
+    g_xvfb = fork();
+    if (g_xvfb == 0) {
+        close(fds[0]);
+        const std::string fd = std::to_string(fds[1]);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1200x24", "-nolisten", "tcp",
+               static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    char buffer[16] = {};
+    const ssize_t n = g_xvfb > 0 ? read(fds[0], buffer, sizeof buffer - 1) : -1;
+    close(fds[0]);
+    return n > 0 ? std::atoi(buffer) : -1;
+}
+
+void stopXvfb()
+{
+    if (g_xvfb > 0) {
+        kill(g_xvfb, SIGTERM);
+        waitpid(g_xvfb, nullptr, 0);
+        g_xvfb = -1;
+    }
+}
+
+TEST(ControlWindow, PreviewAndProgrammeClicksSwitchTheSimulatedSwitcherOffscreen)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    runProgram(QString());
+}
+
+TEST(ControlWindow, PreviewAndProgrammeClicksSwitchTheSimulatedSwitcherUnderXvfb)
+{
+    if (QStandardPaths::findExecutable("Xvfb").isEmpty())
+        GTEST_SKIP() << "Xvfb is not installed";
+    const int display = startXvfb();
+    if (display < 0)
+        GTEST_SKIP() << "Xvfb did not start";
+    setenv("DISPLAY", (":" + std::to_string(display)).c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    runProgram(QStringLiteral(IXOR_SCREENSHOT));
+    stopXvfb();
+    EXPECT_TRUE(QFile::exists(QStringLiteral(IXOR_SCREENSHOT)));
+}
+
+} // namespace
