@@ -2,6 +2,7 @@
 // connected to the simulated switcher that answers the device commands.
 #include "APIDiskRecorder.h"
 #include "APISerialPort.h"
+#include "APIStillCapture.h"
 #include "CatalogueAtoms.h"
 #include "DeviceAnswers.h"
 #include "InitialState.h"
@@ -46,6 +47,7 @@ public slots:
         record("clip " + std::to_string(id) + (valid ? " valid" : " gone"));
     }
     void onFunction(VynSwitcherSerialPortFunction f) { record(f == VynFourCC("spfg") ? "gvg" : "other"); }
+    void onAvailable(bool available) { record(available ? "available" : "unavailable"); }
 
 public:
     void record(std::string e)
@@ -160,6 +162,52 @@ TEST(DevicesOnSimulator, WrappersFollowTheirObjectsOnTheMainThreadAndReplay)
     clip->Release();
     port->Release();
     deck->Release();
+    root->Release();
+    s.Stop();
+}
+
+TEST(DevicesOnSimulator, StillCaptureFollowsAvailabilityAndCaptures)
+{
+    ensureApplication();
+    sim::Topology topology = sim::Topology::T0(4);
+    topology.stillCapture = true;
+    sim::SimSwitcher s(topology);
+    sim::InstallRootAnswers(s);
+    ASSERT_TRUE(s.Start()) << s.error();
+    std::string where;
+    IVynSwitcherDiscovery* discovery = loadDiscovery(where);
+    ASSERT_NE(discovery, nullptr) << "cannot load " << where << ": " << dlerror();
+    const std::string address = "127.0.0.1:" + std::to_string(s.port());
+    CFStringRef text = CFStringCreateWithCString(nullptr, address.c_str(), kCFStringEncodingUTF8);
+    IVynSwitcher* root = nullptr;
+    uint32_t reason = 0;
+    const HRESULT connected = discovery->ConnectTo(text, &root, &reason);
+    CFRelease(text);
+    discovery->Release();
+    ASSERT_EQ(connected, S_OK) << "failure reason " << reason;
+    IVynSwitcherMediaPool* pool = nullptr;
+    ASSERT_EQ(root->QueryInterface(IID_IVynSwitcherMediaPool, reinterpret_cast<LPVOID*>(&pool)), S_OK);
+    IVynSwitcherStills* stills = nullptr;
+    ASSERT_EQ(pool->GetStills(&stills), S_OK);
+    IVynSwitcherStillCapture* capture = nullptr;
+    ASSERT_EQ(stills->QueryInterface(IID_IVynSwitcherStillCapture, reinterpret_cast<LPVOID*>(&capture)), S_OK);
+    {
+        APIStillCapture w(capture);
+        Receiver r;
+        ASSERT_TRUE(QObject::connect(&w, SIGNAL(isAvailableChanged(bool)), &r, SLOT(onAvailable(bool))));
+        EXPECT_TRUE(w.isAvailable());
+        w.flush();
+        EXPECT_EQ(r.events, std::vector<std::string>{"available"});
+        w.captureStill();
+        EXPECT_TRUE(s.WaitForAtom(C("Capt"), std::chrono::milliseconds(3000)));
+        s.SendAtom(sim::BuildCatalogueAtom("CapA", {{"available", 0}}));
+        ASSERT_TRUE(waitUntil([&] { return r.has("unavailable"); }));
+        EXPECT_FALSE(w.isAvailable());
+        EXPECT_TRUE(r.onMain);
+    }
+    capture->Release();
+    stills->Release();
+    pool->Release();
     root->Release();
     s.Stop();
 }
