@@ -273,13 +273,11 @@ HRESULT CVynSwitcherQuadrel::CreateIterator(REFIID iid, LPVOID* iterator)
 {
     if (!iterator)
         return E_POINTER;
+    *iterator = nullptr;
     if (!Valid())
         return E_FAIL;
-    if (!VynIsEqualIID(iid, IID_IVynSwitcherQuadrelClipIterator)) {
-        *iterator = nullptr;
+    if (!VynIsEqualIID(iid, IID_IVynSwitcherQuadrelClipIterator))
         return E_NOINTERFACE;
-    }
-    *iterator = nullptr;
     try {
         Lock lock(mMutex);
         std::vector<vyn_iterators::Entry> snapshot;
