@@ -1,0 +1,86 @@
+// Drawings without text against reference images drawn independently with ImageMagick
+// (tests/data/sidebar/make_fixtures.sh): the shadow gradient and the palette panel.
+#include "SidebarCarousel.h"
+#include "SidebarLabels.h"
+
+#include <QDir>
+#include <QImage>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The number of pixels that differ by more than the fuzz, or -1 when compare could not run.
+long long differingPixels(const QString& actual, const QString& expected, const QString& fuzz)
+{
+    const QString tool = QStringLiteral(IXOR_IM_COMPARE);
+    if (tool.isEmpty() || tool.endsWith("NOTFOUND"))
+        return -1;
+    QProcess p;
+    p.start(tool, {"-metric", "AE", "-fuzz", fuzz, actual, expected, "null:"});
+    if (!p.waitForFinished(20000))
+        return -1;
+    bool ok = false;
+    const long long n = QString::fromLatin1(p.readAllStandardError()).trimmed().toLongLong(&ok);
+    return ok ? n : -1;
+}
+
+QString fixture(const char* name) { return QDir(IXOR_TEST_DATA_DIR).filePath(QString("sidebar/") + name); }
+QString output(const char* name) { return QDir(IXOR_SIDEBAR_OUT).filePath(name); }
+
+QImage blank(int w, int h)
+{
+    QImage image(w, h, QImage::Format_ARGB32);
+    image.setDevicePixelRatio(1);
+    image.fill(Qt::transparent);
+    return image;
+}
+
+} // namespace
+
+TEST(SidebarDrawings, ShadowBandsMatchTheirReferences)
+{
+    struct Row {
+        int edge;
+        QSize size;
+        double depth;
+        const char* name;
+    };
+    const Row rows[] = {{2, {20, 35}, 0.5, "shadow_top.png"}, {0, {30, 10}, 1.0, "shadow_left.png"}};
+    for (const Row& r : rows) {
+        ShadowOverlay overlay(r.edge);
+        overlay.resize(r.size);
+        overlay.setDepth(r.depth);
+        QImage image = blank(r.size.width(), r.size.height());
+        overlay.render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+        ASSERT_TRUE(image.save(output(r.name)));
+        const long long n = differingPixels(output(r.name), fixture(r.name), "2%");
+        if (n < 0)
+            GTEST_SKIP() << "ImageMagick compare is not available";
+        EXPECT_EQ(n, 0) << r.name;
+    }
+}
+
+TEST(SidebarDrawings, PalettePanelWithSeparatorsMatchesItsReference)
+{
+    QWidget panel;
+    panel.resize(40, 30);
+    SidebarWidgetBorder border(&panel, false);
+    border.addSeparator(10);
+    border.addSeparator(20);
+    QImage image = blank(40, 30);
+    border.drawOnto(&image);
+    ASSERT_TRUE(image.save(output("border_panel.png")));
+    // The two engines may smooth the rounded corners a little differently.
+    const long long n = differingPixels(output("border_panel.png"), fixture("border_panel.png"), "5%");
+    if (n < 0)
+        GTEST_SKIP() << "ImageMagick compare is not available";
+    EXPECT_LE(n, 8);
+    // A panel without its separators is far off, so the tolerance cannot hide them.
+    border.clearSeparators();
+    QImage plain = blank(40, 30);
+    border.drawOnto(&plain);
+    ASSERT_TRUE(plain.save(output("border_plain.png")));
+    EXPECT_GT(differingPixels(output("border_plain.png"), fixture("border_panel.png"), "5%"), 60);
+}

@@ -1,0 +1,339 @@
+// Palette value controls: spin box, drag labels, colour slider, sprung slider, and which controls
+// leave the mouse wheel to the palette column.
+#include "ColourPalette.h"
+#include "SidebarButtons.h"
+#include "SidebarTestSupport.h"
+#include "SidebarValueControls.h"
+#include "SidebarView.h"
+
+#include <QPointer>
+#include <QPropertyAnimation>
+#include <QSignalSpy>
+#include <QStyleOptionSlider>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+TEST(SidebarWidgetSpinBox, ModelValuesAreSilentAndTheOperatorsAreReported)
+{
+    SidebarWidgetSpinBox spin;
+    spin.setRange(0, 100);
+    spin.show();
+    QSignalSpy changed(&spin, qOverload<double>(&QDoubleSpinBox::valueChanged));
+    QSignalSpy finished(&spin, qOverload<double>(&SidebarWidgetSpinBox::editingFinished));
+    QSignalSpy steps(&spin, &SidebarWidgetSpinBox::stepClicked);
+    spin.setValue(12);
+    EXPECT_EQ(spin.value(), 12);
+    EXPECT_EQ(changed.size(), 0);
+    spin.userSetValue(13);
+    EXPECT_EQ(changed.size(), 1);
+
+    spin.stepBy(2);
+    EXPECT_EQ(spin.value(), 15);
+    ASSERT_EQ(steps.size(), 1);
+    EXPECT_EQ(steps.last().at(0).toInt(), 2);
+    EXPECT_EQ(changed.size(), 2); // the step itself changed the value first
+
+    // Typing is taken only on Return.
+    spin.setFocus();
+    spin.edit()->selectAll();
+    QTest::keyClicks(&spin, "42");
+    EXPECT_EQ(changed.size(), 2);
+    QTest::keyClick(&spin, Qt::Key_Return);
+    EXPECT_EQ(spin.value(), 42);
+    ASSERT_GE(finished.size(), 1);
+    EXPECT_EQ(finished.last().at(0).toDouble(), 42);
+    EXPECT_EQ(spin.height(), 25);
+    EXPECT_NE(qobject_cast<SidebarWidgetLineEdit*>(spin.edit()), nullptr);
+}
+
+namespace {
+// Delivers a wheel event and tells whether the control took it; one it leaves goes on to the
+// palette column (the parents) when it comes from the window system.
+bool wheelTaken(QWidget* w)
+{
+    const QPoint centre(w->width() / 2, w->height() / 2);
+    QWheelEvent e(QPointF(centre), QPointF(w->mapToGlobal(centre)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                  Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(w, &e);
+    return e.isAccepted();
+}
+} // namespace
+
+TEST(SidebarWheel, FieldsAndButtonsLeaveTheWheelToTheColumnTheSprungSliderKeepsIt)
+{
+    struct Row {
+        const char* name;
+        std::function<QWidget*(QWidget*)> make;
+        std::function<double(QWidget*)> value;
+        bool taken;
+        bool valueMoves;
+    };
+    auto sliderValue = [](QWidget* w) { return double(static_cast<QSlider*>(w)->value()); };
+    const Row rows[] = {
+        {"spin box",
+         [](QWidget* p) {
+             auto* s = new SidebarWidgetSpinBox(p);
+             s->setRange(0, 10);
+             s->setValue(5);
+             return s;
+         },
+         [](QWidget* w) { return static_cast<SidebarWidgetSpinBox*>(w)->value(); }, false, false},
+        {"combo box",
+         [](QWidget* p) {
+             auto* c = new SidebarWidgetComboBox(p);
+             c->setItems({"a", "b", "c"});
+             c->setCurrentIndex(1);
+             return c;
+         },
+         [](QWidget* w) { return double(static_cast<QComboBox*>(w)->currentIndex()); }, false, false},
+        {"pixmap button", [](QWidget* p) { return new SidebarWidgetPixmapButton(p, false); },
+         [](QWidget*) { return 0.0; }, false, false},
+        {"colour button", [](QWidget* p) { return new SidebarWidgetColourButton(p, false); },
+         [](QWidget*) { return 0.0; }, false, false},
+        {"rate edit", [](QWidget* p) { return new SidebarRateEdit(p); }, [](QWidget*) { return 0.0; }, false, false},
+        {"sprung slider",
+         [](QWidget* p) {
+             auto* s = new SidebarWidgetSprungSlider(p);
+             s->setRange(-100, 100);
+             return s;
+         },
+         sliderValue, true, false},
+    };
+    for (const Row& r : rows) {
+        QWidget column;
+        column.resize(300, 100);
+        QWidget* w = r.make(&column);
+        w->resize(qMax(w->width(), 100), 25);
+        column.show();
+        const double before = r.value(w);
+        EXPECT_EQ(wheelTaken(w), r.taken) << r.name;
+        EXPECT_EQ(r.value(w) != before, r.valueMoves) << r.name;
+    }
+}
+
+TEST(SidebarWidgetSpinBoxLabel, DragStepsClampsAndWraps)
+{
+    struct Row {
+        const char* name;
+        double min, max, step, start;
+        bool wrapping;
+        int dx;
+        double expected;
+    };
+    const Row rows[] = {
+        {"ten pixels a step", 0, 100, 1, 20, false, 50, 25},
+        {"fine steps", 0, 1, 0.01, 0.5, false, -20, 0.48},
+        {"beyond the top", 0, 100, 1, 20, false, 2000, 100},
+        {"beyond the bottom", 0, 100, 1, 20, false, -2000, 0},
+        {"wrap up", 0, 360, 1, 350, true, 200, 10},
+        {"wrap down", 0, 360, 1, 10, true, -200, 350},
+        {"many turns", 0, 360, 1, 0, true, 36000 + 100, 10},
+        {"span narrower than a step clamps", 0, 0.5, 1, 0.2, true, 100, 0.5},
+        {"empty span clamps", 5, 5, 1, 5, true, 100, 5},
+    };
+    for (const Row& r : rows) {
+        QWidget panel;
+        auto* spin = new SidebarWidgetSpinBox(&panel);
+        spin->setDecimals(2);
+        spin->setRange(r.min, r.max);
+        spin->setSingleStep(r.step);
+        spin->setWrapping(r.wrapping);
+        spin->setValue(r.start);
+        auto* label = new SidebarWidgetSpinBoxLabel(LabelText, &panel);
+        label->setDragTarget(spin);
+        panel.show();
+        QSignalSpy changed(spin, qOverload<double>(&QDoubleSpinBox::valueChanged));
+        press(label, QPoint(5, 5));
+        moveHeld(label, QPoint(5 + r.dx, 9)); // vertical movement is ignored
+        release(label, QPoint(5 + r.dx, 9));
+        EXPECT_NEAR(spin->value(), r.expected, 1e-9) << r.name;
+        EXPECT_EQ(changed.isEmpty(), r.start == r.expected) << r.name;
+    }
+}
+
+TEST(SidebarWidgetDragLabel, GrabAndCursorLastOnlyForTheDrag)
+{
+    QWidget panel;
+    auto* spin = new SidebarWidgetSpinBox(&panel);
+    spin->setRange(0, 100);
+    auto* label = new SidebarWidgetSpinBoxLabel(LabelText, &panel);
+    label->setDragTarget(spin);
+    panel.show();
+    const QColor before = label->palette().color(QPalette::Active, QPalette::WindowText);
+    EXPECT_EQ(label->cursor().shape(), Qt::SizeHorCursor);
+
+    press(label, QPoint(2, 2), Qt::RightButton); // other buttons do nothing
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    press(label, QPoint(2, 2));
+    ASSERT_NE(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::SizeHorCursor);
+    EXPECT_EQ(QWidget::mouseGrabber(), label);
+    EXPECT_EQ(label->palette().color(QPalette::Active, QPalette::WindowText), ColourPalette::kDawnOrange);
+    release(label, QPoint(2, 2));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+    EXPECT_EQ(label->palette().color(QPalette::Active, QPalette::WindowText), before);
+
+    // The target goes mid-drag: nothing changes and nothing breaks.
+    press(label, QPoint(2, 2));
+    delete spin;
+    moveHeld(label, QPoint(80, 2));
+    // The label goes mid-drag: the grab and the cursor go with it.
+    delete label;
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+}
+
+TEST(SidebarWidgetRateEditLabel, OneFramePerPixelWithinZeroTo250)
+{
+    struct Row {
+        int start, dx, expected;
+    };
+    const Row rows[] = {{100, 300, 250}, {100, -150, 0}, {100, 25, 125}};
+    for (const Row& r : rows) {
+        QWidget panel;
+        auto* edit = new SidebarRateEdit(&panel);
+        edit->setFrames(r.start);
+        auto* label = new SidebarWidgetRateEditLabel(LabelText, &panel);
+        label->setTarget(edit);
+        panel.show();
+        QSignalSpy frames(edit, &SidebarRateEdit::framesChanged);
+        press(label, QPoint(1, 1));
+        moveHeld(label, QPoint(1 + r.dx, 1));
+        release(label, QPoint(1 + r.dx, 1));
+        ASSERT_EQ(frames.size(), 1) << r.start << " " << r.dx;
+        EXPECT_EQ(frames.last().at(0).toInt(), r.expected);
+        EXPECT_EQ(edit->frames(), r.start); // shown only once the owner sets it
+    }
+}
+
+TEST(SidebarWidgetColourSlider, ModelUpdatesWaitForTheReleaseWhichSendsOneValue)
+{
+    SidebarWidgetColourSlider slider;
+    slider.setRange(0, 1000);
+    slider.resize(183, 13);
+    slider.show();
+    QSignalSpy changed(&slider, &QSlider::valueChanged);
+    slider.setValue(100);
+    EXPECT_EQ(slider.value(), 100);
+    EXPECT_EQ(changed.size(), 0);
+
+    slider.setSliderDown(true);
+    slider.setSliderPosition(600); // the operator drags
+    const int during = changed.size();
+    EXPECT_GE(during, 1);
+    slider.setValue(200); // a model echo mid-drag
+    EXPECT_EQ(slider.value(), 600);
+    slider.setSliderDown(false);
+    ASSERT_EQ(changed.size(), during + 1);
+    EXPECT_EQ(changed.last().at(0).toInt(), 600);
+
+    // The handle spans the width less the handle; no maximum leaves it at the start.
+    const int half = SwitcherPixmap(":/Sidebar_ColorsliderDefault.png").logicalWidth() / 2;
+    slider.setValue(1000);
+    EXPECT_EQ(slider.handleX(), 183 - 2 * half);
+    slider.setRange(0, 0);
+    EXPECT_EQ(slider.handleX(), 0);
+    slider.setRange(0, -5);
+    EXPECT_EQ(slider.handleX(), 0);
+    slider.repaint(); // no division by zero while painting either
+
+    slider.setColours({});
+    EXPECT_EQ(slider.gradient().stops().size(), 2);
+    slider.setColours({Qt::red, Qt::green, Qt::blue});
+    ASSERT_EQ(slider.gradient().stops().size(), 3);
+    EXPECT_DOUBLE_EQ(slider.gradient().stops().at(1).first, 0.5);
+    slider.setColours({Qt::red});
+    EXPECT_DOUBLE_EQ(slider.gradient().stops().at(0).first, 0.0);
+}
+
+namespace {
+QRect sprungHandle(SidebarWidgetSprungSlider& s)
+{
+    QStyleOptionSlider opt;
+    opt.initFrom(&s);
+    opt.orientation = s.orientation();
+    opt.minimum = s.minimum();
+    opt.maximum = s.maximum();
+    opt.sliderPosition = s.sliderPosition();
+    opt.sliderValue = s.value();
+    opt.subControls = QStyle::SC_SliderHandle;
+    return s.style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, &s);
+}
+} // namespace
+
+TEST(SidebarWidgetSprungSlider, ReturnsToTheCentreInTimeForTheReleasePoint)
+{
+    struct Row {
+        int releasedAt;
+        int duration;
+    };
+    const Row rows[] = {{100, 300}, {-100, 300}, {50, 150}, {-25, 75}, {0, 0}};
+    for (const Row& r : rows) {
+        SidebarWidgetSprungSlider slider;
+        slider.resize(200, 25);
+        slider.setRange(-100, 100);
+        EXPECT_EQ(slider.value(), 0); // -100 + 201 / 2
+        slider.show();
+        const QRect handle = sprungHandle(slider);
+        press(&slider, handle.center());
+        ASSERT_TRUE(slider.isSliderDown());
+        slider.setSliderPosition(r.releasedAt);
+        release(&slider, handle.center());
+        EXPECT_FALSE(slider.isSliderDown());
+        QPropertyAnimation* a = slider.springAnimation();
+        EXPECT_EQ(a->duration(), r.duration) << r.releasedAt;
+        EXPECT_EQ(a->endValue().toInt(), 0);
+        EXPECT_EQ(a->easingCurve().type(), QEasingCurve::OutQuad);
+        a->setCurrentTime(a->duration()); // run the spring to its end
+        EXPECT_EQ(slider.value(), 0) << r.releasedAt;
+    }
+}
+
+TEST(SidebarWidgetSprungSlider, OnlyTheHandleDragsAndIndentsSnapTowardsZero)
+{
+    SidebarWidgetSprungSlider slider;
+    slider.resize(200, 25);
+    slider.setRange(-100, 100);
+    slider.show();
+    QSignalSpy moved(&slider, &QSlider::valueChanged);
+    const QRect handle = sprungHandle(slider);
+    // A press on the groove beside the handle does nothing.
+    const QPoint groove(handle.right() + 30, handle.center().y());
+    press(&slider, groove);
+    moveHeld(&slider, groove + QPoint(40, 0));
+    release(&slider, groove + QPoint(40, 0));
+    EXPECT_FALSE(slider.isSliderDown());
+    EXPECT_EQ(moved.size(), 0);
+    EXPECT_EQ(slider.value(), 0);
+
+    press(&slider, handle.center());
+    moveHeld(&slider, handle.center() + QPoint(1000, 0));
+    EXPECT_EQ(slider.value(), 100);
+    moveHeld(&slider, handle.center() - QPoint(1000, 0));
+    EXPECT_EQ(slider.value(), -100);
+    release(&slider, handle.center());
+
+    slider.setSnapIndents({10, 50, 100});
+    struct Row {
+        int raw, expected;
+    };
+    for (const Row& r : {Row{60, 50}, Row{5, 0}, Row{-30, 0}, Row{100, 100}, Row{50, 50}})
+        EXPECT_EQ(slider.snapped(r.raw), r.expected) << r.raw;
+    slider.setSnapIndents({-50, -10, 20});
+    for (const Row& r : {Row{-30, -10}, Row{-60, -50}, Row{-5, 0}, Row{25, 20}, Row{15, 0}})
+        EXPECT_EQ(slider.snapped(r.raw), r.expected) << r.raw;
+    slider.setSnapIndents({});
+    EXPECT_EQ(slider.snapped(37), 37);
+
+    // Ticks and zero ranges paint without trouble.
+    slider.setCustomTicks({-100, 0, 100});
+    slider.repaint();
+    slider.setRange(5, 5);
+    slider.repaint();
+    EXPECT_EQ(slider.value(), 5);
+}

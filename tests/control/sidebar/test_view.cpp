@@ -1,0 +1,338 @@
+// The palette column scene: stacking, fades, headers with M/E buttons, bodies, the proxy and the
+// palette rate edit.
+#include "GraphicsItems.h"
+#include "SidebarTestSupport.h"
+#include "SidebarView.h"
+#include "SidebarWidgetBase.h"
+#include "SwitcherFrameRate.h"
+#include "VynSwitcherCodes.h"
+
+#include <QGraphicsScene>
+#include <QGraphicsSceneMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QPropertyAnimation>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class Contents : public SidebarWidgetBase {
+public:
+    explicit Contents(int height) : m_height(height) {}
+    QSize sizeHint() const override { return QSize(304, m_height); }
+    void setHeight(int h)
+    {
+        m_height = h;
+        updateGeometry();
+        update();
+    }
+
+private:
+    int m_height;
+};
+
+// One palette as the palette item builds it: the header follows the body's visibility.
+struct Palette {
+    SidebarHeader* header;
+    SidebarPalette* body;
+    Contents* contents;
+};
+
+Palette makePalette(SidebarView& view, const QString& title, int height)
+{
+    Palette p{new SidebarHeader(title), new SidebarPalette, new Contents(height)};
+    p.body->setWidget(p.contents);
+    p.body->hide();
+    p.header->setBottomBorder(true);
+    SidebarHeader* header = p.header;
+    SidebarPalette* body = p.body;
+    QObject::connect(body, &QGraphicsObject::visibleChanged, header, [header, body] {
+        header->setBottomBorder(!body->isVisible());
+    });
+    QObject::connect(header, &SidebarHeader::pressed, &view, [&view, body] { view.toggleVisibility(body); });
+    view.addItem(p.header);
+    view.addItem(p.body);
+    return p;
+}
+
+QList<QPropertyAnimation*> runningFades(SidebarView& view)
+{
+    return view.findChildren<QPropertyAnimation*>();
+}
+
+void finishFades(SidebarView& view)
+{
+    for (QPropertyAnimation* a : runningFades(view))
+        a->setCurrentTime(a->duration());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+} // namespace
+
+TEST(SidebarView, EmptyColumnAndStackingOfCollapsedAndExpandedPalettes)
+{
+    SidebarView view;
+    EXPECT_EQ(view.sidebarScene()->sceneRect(), QRectF(0, 0, 300, 12));
+
+    Palette one = makePalette(view, "One", 100);
+    Palette two = makePalette(view, "Two", 60);
+    EXPECT_EQ(one.header->pos(), QPointF(12, 0));
+    EXPECT_EQ(one.header->size(), QSizeF(304, 42));
+    EXPECT_EQ(two.header->pos(), QPointF(12, 42));
+    EXPECT_EQ(view.sidebarScene()->sceneRect(), QRectF(0, 0, 300, 84 + 12));
+
+    // Expanding palette one: the header shrinks to 38, the space opens at once.
+    view.toggleVisibility(one.body);
+    EXPECT_TRUE(view.isFading(one.body));
+    EXPECT_FALSE(one.header->bottomBorder());
+    EXPECT_EQ(one.header->size().height(), 38);
+    EXPECT_EQ(one.body->pos(), QPointF(12, 38));
+    EXPECT_EQ(one.body->size().height(), 100);
+    EXPECT_EQ(two.header->pos(), QPointF(12, 138));
+    EXPECT_DOUBLE_EQ(one.body->opacity(), 0.0);
+    finishFades(view);
+    EXPECT_FALSE(view.isFading(one.body));
+    EXPECT_DOUBLE_EQ(one.body->opacity(), 1.0);
+    EXPECT_TRUE(runningFades(view).isEmpty());
+
+    // A shown body that grows pushes the palettes below; a hidden body's changes do not.
+    one.contents->setHeight(150);
+    EXPECT_EQ(two.header->pos(), QPointF(12, 188));
+    two.contents->setHeight(500);
+    EXPECT_EQ(view.sidebarScene()->sceneRect(), QRectF(0, 0, 300, 188 + 42 + 12));
+
+    // Fading out keeps the space until the fade ends; then the header below moves up at once.
+    view.toggleVisibility(one.body);
+    EXPECT_EQ(two.header->pos(), QPointF(12, 188));
+    EXPECT_FALSE(one.header->bottomBorder());
+    finishFades(view);
+    EXPECT_FALSE(one.body->isVisible());
+    EXPECT_TRUE(one.header->bottomBorder());
+    EXPECT_EQ(two.header->pos(), QPointF(12, 42));
+}
+
+TEST(SidebarView, HeaderPressesWithinOneFadeToggleOnce)
+{
+    SidebarView view;
+    Palette one = makePalette(view, "One", 80);
+    QGraphicsSceneMouseEvent pressEvent(QEvent::GraphicsSceneMousePress);
+    pressEvent.setButton(Qt::LeftButton);
+    pressEvent.setButtons(Qt::LeftButton);
+    pressEvent.setPos(QPointF(20, 20));
+    QSignalSpy pressed(one.header, &SidebarHeader::pressed);
+    view.sidebarScene()->sendEvent(one.header, &pressEvent);
+    view.sidebarScene()->sendEvent(one.header, &pressEvent);
+    EXPECT_EQ(pressed.size(), 2);
+    EXPECT_EQ(runningFades(view).size(), 1);
+    finishFades(view);
+    EXPECT_TRUE(one.body->isVisible());
+    EXPECT_TRUE(view.isInVisibleSet(one.body));
+
+    QGraphicsSceneMouseEvent right(QEvent::GraphicsSceneMousePress);
+    right.setButton(Qt::RightButton);
+    right.setButtons(Qt::RightButton);
+    view.sidebarScene()->sendEvent(one.header, &right);
+    EXPECT_EQ(pressed.size(), 2);
+}
+
+TEST(SidebarView, AFadeWhoseItemIsGoneOnlyEndsAndRemovalsRelayout)
+{
+    SidebarView view;
+    Palette one = makePalette(view, "One", 80);
+    Palette two = makePalette(view, "Two", 80);
+    view.toggleVisibility(one.body);
+    finishFades(view);
+    view.toggleVisibility(one.body); // fading out
+    ASSERT_EQ(runningFades(view).size(), 1);
+    delete one.body;
+    finishFades(view);
+    EXPECT_TRUE(runningFades(view).isEmpty());
+    EXPECT_EQ(two.header->pos(), QPointF(12, 38));
+    EXPECT_EQ(view.itemCount(), 3);
+
+    view.removeItem(one.header);
+    EXPECT_EQ(two.header->pos(), QPointF(12, 0));
+    EXPECT_EQ(one.header->scene(), nullptr);
+    delete one.header;
+
+    QPointer<SidebarHeader> header = two.header;
+    view.removeAllItems();
+    EXPECT_EQ(view.itemCount(), 0);
+    ASSERT_TRUE(header); // the items belong to their palette items
+    EXPECT_EQ(header->scene(), nullptr);
+    delete two.header;
+    delete two.body;
+}
+
+TEST(SidebarHeader, MEButtonsCountEndsVisibilityAndLight)
+{
+    SidebarHeader header("Transitions");
+    header.resize(304, 42);
+    const SwitcherPixmap left(":/Sidebar_Switcher_Button_Left.png");
+    const SwitcherPixmap right(":/Sidebar_Switcher_Button_Right.png");
+    header.setMeBlockCount(1);
+    EXPECT_EQ(header.meBlockCount(), 0);
+    header.setMeBlockCount(4);
+    ASSERT_EQ(header.meBlockCount(), 4);
+    EXPECT_EQ(header.meButton(0)->text(), "M/E 1");
+    EXPECT_EQ(header.meButton(3)->text(), "M/E 4");
+    // Block 0 is lit: its button shows the checked left end.
+    EXPECT_EQ(header.meButton(0)->currentPixmap().toImage(),
+              SwitcherPixmap(":/Sidebar_Switcher_Button_Left_Active.png").toImage());
+    EXPECT_TRUE(header.meButton(1)->currentPixmap().isNull());
+    EXPECT_TRUE(header.meButton(2)->currentPixmap().isNull());
+    EXPECT_EQ(header.meButton(3)->currentPixmap().toImage(), right.toImage());
+    EXPECT_TRUE(header.meButton(0)->isChecked());
+    for (int i = 0; i < 4; ++i)
+        EXPECT_FALSE(header.meButton(i)->isVisible());
+
+    header.setMeBlockVisible({2, 0});
+    EXPECT_TRUE(header.meButton(0)->isVisible());
+    EXPECT_FALSE(header.meButton(1)->isVisible());
+    EXPECT_TRUE(header.meButton(2)->isVisible());
+    EXPECT_FALSE(header.meButton(3)->isVisible());
+    EXPECT_EQ(header.meButton(2)->currentPixmap().toImage(), right.toImage());
+    const qreal w2 = header.meButton(2)->size().width();
+    EXPECT_EQ(header.meButton(2)->pos(), QPointF(304 - w2, 6));
+    EXPECT_EQ(header.meButton(0)->pos(), QPointF(304 - w2 - header.meButton(0)->size().width(), 6));
+
+    header.setMeBlockVisible({1});
+    for (int i = 0; i < 4; ++i)
+        EXPECT_FALSE(header.meButton(i)->isVisible()) << i;
+    header.setMeBlockVisible({-1, 3, 9, 1});
+    EXPECT_TRUE(header.meButton(1)->isVisible());
+    EXPECT_TRUE(header.meButton(3)->isVisible());
+    EXPECT_EQ(header.meButton(1)->currentPixmap().toImage(), left.toImage());
+
+    header.setMeBlockLit(3);
+    EXPECT_FALSE(header.meButton(0)->isChecked());
+    EXPECT_TRUE(header.meButton(3)->isChecked());
+    header.setMeBlockLit(9);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_FALSE(header.meButton(i)->isChecked()) << i;
+
+    QSignalSpy blocks(&header, &SidebarHeader::meBlockPressed);
+    QSignalSpy pressed(&header, &SidebarHeader::pressed);
+    emit header.meButton(3)->clicked(true);
+    ASSERT_EQ(blocks.size(), 1);
+    EXPECT_EQ(blocks.last().at(0).toInt(), 3);
+    EXPECT_EQ(pressed.size(), 0);
+
+    header.setMeBlockCount(1);
+    EXPECT_EQ(header.meBlockCount(), 0);
+}
+
+TEST(SidebarPalette, TakesContentsDeletesThePreviousAndFollowsSizeHints)
+{
+    SidebarPalette palette;
+    EXPECT_EQ(palette.widget(), nullptr);
+    auto* first = new Contents(50);
+    palette.setWidget(first);
+    EXPECT_EQ(first->indirectParent(), &palette);
+    EXPECT_EQ(palette.preferredSize().height(), 50);
+    QPointer<Contents> guard(first);
+    auto* second = new Contents(70);
+    palette.setWidget(second);
+    EXPECT_TRUE(guard.isNull());
+    EXPECT_EQ(palette.widget(), second);
+    QSignalSpy height(&palette, &QGraphicsWidget::heightChanged);
+    second->setHeight(90);
+    EXPECT_EQ(palette.size().height(), 90);
+    EXPECT_GE(height.size(), 1);
+}
+
+namespace {
+// Four flat colour quarters: renders compare without text.
+class Quarters : public QWidget {
+public:
+    Quarters() { setFixedSize(80, 40); }
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.fillRect(0, 0, 40, 20, Qt::red);
+        p.fillRect(40, 0, 40, 20, Qt::green);
+        p.fillRect(0, 20, 40, 20, Qt::blue);
+        p.fillRect(40, 20, 40, 20, Qt::yellow);
+    }
+};
+} // namespace
+
+TEST(CustomGraphicsProxyWidget, PaintsTheSameWidgetAtEitherDensity)
+{
+    SidebarView view;
+    view.resize(330, 200);
+    auto* palette = new SidebarPalette;
+    palette->setWidget(new Quarters);
+    view.addItem(palette);
+    EXPECT_EQ(palette->proxy()->rendersDirectly(), testRatio() != 1);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+
+    const int r = testRatio();
+    QImage scene(QSize(300, 60) * r, QImage::Format_ARGB32_Premultiplied);
+    scene.setDevicePixelRatio(r);
+    scene.fill(Qt::transparent);
+    {
+        QPainter p(&scene);
+        view.sidebarScene()->render(&p, QRectF(0, 0, 300, 60), QRectF(0, 0, 300, 60));
+    }
+    const QPoint at(12, 0); // the palette's place in the scene
+    const struct {
+        QPoint p;
+        QColor c;
+    } samples[] = {{{5, 5}, Qt::red}, {{75, 5}, Qt::green}, {{5, 35}, Qt::blue}, {{75, 35}, Qt::yellow},
+                   {{39, 19}, Qt::red}, {{40, 20}, Qt::yellow}};
+    for (const auto& s : samples) {
+        for (int dy = 0; dy < r; ++dy)
+            for (int dx = 0; dx < r; ++dx)
+                EXPECT_EQ(QColor(scene.pixel((at + s.p) * r + QPoint(dx, dy))), s.c) << s.p.x() << "," << s.p.y();
+    }
+    // Nothing is drawn outside the widget.
+    EXPECT_EQ(qAlpha(scene.pixel((at + QPoint(85, 5)) * r)), 0);
+}
+
+TEST(SidebarRateEdit, ShowsSecondsAndFramesAndReportsEntriesWithoutShowingThem)
+{
+    SwitcherFrameRate rate;
+    rate.switcherVideoModeChanged(0); // the default mode counts 25 frames
+    ASSERT_EQ(rate.getFrameRate(), 25);
+    SidebarRateEdit::setFrameRateSource(&rate);
+    {
+        SidebarRateEdit edit;
+        EXPECT_EQ(edit.size(), QSize(54, 25));
+        EXPECT_EQ(edit.frames(), 1);
+        QSignalSpy frames(&edit, &SidebarRateEdit::framesChanged);
+        QSignalSpy text(&edit, &QLineEdit::textChanged);
+        edit.setFrames(30);
+        EXPECT_EQ(edit.text(), "1:05");
+        EXPECT_EQ(frames.size(), 0);
+        EXPECT_EQ(text.size(), 0);
+
+        edit.show();
+        edit.setFocus();
+        edit.selectAll();
+        QTest::keyClicks(&edit, "1:10");
+        QTest::keyClick(&edit, Qt::Key_Return);
+        ASSERT_EQ(frames.size(), 1);
+        EXPECT_EQ(frames.last().at(0).toInt(), 35);
+        EXPECT_EQ(edit.text(), "1:05"); // until the switcher reports it
+        edit.setFrames(35);
+        EXPECT_EQ(edit.text(), "1:10");
+
+        // The video mode changes to a 30-frame rate: 30 frames now read 1:00.
+        edit.setFrames(30);
+        rate.switcherVideoModeChanged(VynFourCC("ntsc"));
+        ASSERT_EQ(rate.getFrameRate(), 30);
+        EXPECT_EQ(edit.text(), "1:00");
+
+        // Only texts of the pattern can be typed.
+        edit.selectAll();
+        QTest::keyClicks(&edit, "a1x:2.3");
+        EXPECT_EQ(edit.text(), "1:23");
+    }
+    SidebarRateEdit::setFrameRateSource(nullptr);
+}
