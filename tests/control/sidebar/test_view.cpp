@@ -3,6 +3,7 @@
 #include "GraphicsItems.h"
 #include "SidebarTestSupport.h"
 #include "SidebarView.h"
+#include "SidebarValueControls.h"
 #include "SidebarWidgetBase.h"
 #include "SwitcherFrameRate.h"
 #include "VynSwitcherCodes.h"
@@ -12,6 +13,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPropertyAnimation>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -335,4 +337,52 @@ TEST(SidebarRateEdit, ShowsSecondsAndFramesAndReportsEntriesWithoutShowingThem)
         EXPECT_EQ(edit.text(), "1:23");
     }
     SidebarRateEdit::setFrameRateSource(nullptr);
+}
+
+namespace {
+class TallContents : public SidebarWidgetBase {
+public:
+    TallContents()
+    {
+        setFixedSize(304, 600);
+        spin = new SidebarWidgetSpinBox(this);
+        spin->setRange(0, 100);
+        spin->setValue(50);
+        spin->setGeometry(20, 20, 70, 25);
+        sprung = new SidebarWidgetSprungSlider(this);
+        sprung->setRange(-100, 100);
+        sprung->setGeometry(20, 80, 200, 25);
+    }
+    SidebarWidgetSpinBox* spin;
+    SidebarWidgetSprungSlider* sprung;
+};
+
+void wheelOnView(SidebarView& view, QPoint at)
+{
+    QWheelEvent e(QPointF(at), QPointF(view.viewport()->mapToGlobal(at)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                  Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view.viewport(), &e);
+}
+} // namespace
+
+TEST(SidebarView, TheColumnScrollsUnderFieldsButNotUnderTheSprungSlider)
+{
+    SidebarView view;
+    view.resize(330, 200);
+    auto* palette = new SidebarPalette;
+    auto* contents = new TallContents;
+    palette->setWidget(contents);
+    view.addItem(palette);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    QScrollBar* bar = view.verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+
+    wheelOnView(view, QPoint(12 + 100, 85)); // the sprung slider
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_EQ(contents->sprung->value(), 0);
+
+    wheelOnView(view, QPoint(12 + 40, 30)); // the spin box
+    EXPECT_GT(bar->value(), 0);
+    EXPECT_EQ(contents->spin->value(), 50);
 }
