@@ -198,6 +198,17 @@ void SidebarFragmentLabelSliderSpinBox::setDecimals(int decimals) { m_spin->setD
 
 // --- light source ----------------------------------------------------------------------------------
 
+namespace {
+// The angle field runs 0..359: straight up (360) shows as 0 rather than being held at 359.
+double angleShown(double degrees)
+{
+    if (!std::isfinite(degrees))
+        return 0;
+    const double a = std::fmod(degrees, 360.0);
+    return a < 0 ? a + 360 : a;
+}
+} // namespace
+
 SidebarFragmentLightSource::SidebarFragmentLightSource(QWidget* parent)
     : SidebarWidgetFragmentBase(parent),
       m_directional(new DirectionalWidget(this)),
@@ -224,13 +235,13 @@ SidebarFragmentLightSource::SidebarFragmentLightSource(QWidget* parent)
 void SidebarFragmentLightSource::setValues(double direction, double altitude)
 {
     m_directional->setValue(direction, altitude);
-    m_angle->setValue(direction);
+    m_angle->setValue(angleShown(direction));
     m_altitude->setValue(altitude * 100);
 }
 
 void SidebarFragmentLightSource::onDirectionalChanged()
 {
-    m_angle->setValue(m_directional->getDegrees());
+    m_angle->setValue(angleShown(m_directional->getDegrees()));
     m_altitude->setValue(m_directional->getAlt() * 100);
     emit valuesChanged(m_directional->getDegrees(), m_directional->getAlt());
 }

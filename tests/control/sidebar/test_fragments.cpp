@@ -267,6 +267,11 @@ TEST(SidebarFragmentHueAndLight, SliderAndSpinBoxSpeakDegrees)
     EXPECT_NEAR(values.last().at(0).toDouble(), 270, 0.5);
     EXPECT_NEAR(values.last().at(1).toDouble(), 0.8, 0.01);
     EXPECT_NEAR(light.directional()->getAlt(), 0.8, 0.01);
+    // Straight up is 360 for the disc and 0 in the 0..359 field, not 359.
+    light.setValues(360, 0.5);
+    EXPECT_DOUBLE_EQ(light.angleSpin()->value(), 0);
+    light.setValues(-90, 0.5);
+    EXPECT_DOUBLE_EQ(light.angleSpin()->value(), 270);
 }
 
 TEST(SidebarFragmentKeySources, ListsKeepTheFillAndOnlyChoicesEmit)
