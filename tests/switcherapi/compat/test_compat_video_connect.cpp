@@ -425,28 +425,34 @@ TEST_F(CompatVideo, AddAndRemoveFromTwoThreadsWhileNotifying)
 }
 
 // The block's iterator over its keyers with an old id hands out the keyers' adapters.
+template <class Iterator, class Element>
+void ExpectKeyAdapters(IVynSwitcherMixEffectBlock_v7_5* block, REFIID iteratorIid, REFIID elementIid)
+{
+    Iterator* it = nullptr;
+    ASSERT_EQ(block->CreateIterator(iteratorIid, reinterpret_cast<LPVOID*>(&it)), S_OK);
+    Element* key = nullptr;
+    size_t n = 0;
+    while (it->Next(&key) == S_OK) {
+        ++n;
+        auto* current = Query<IVynSwitcherKey>(key, IID_IVynSwitcherKey);
+        ASSERT_NE(current, nullptr);
+        IUnknown* again = Query<IUnknown>(current, elementIid);
+        EXPECT_EQ(again, static_cast<IUnknown*>(key));
+        if (again)
+            again->Release();
+        current->Release();
+        key->Release();
+    }
+    it->Release();
+    EXPECT_EQ(n, 4u);
+}
+
 TEST_F(CompatVideo, OldKeyIteratorsHandOutKeyAdapters)
 {
-    for (const CFUUIDBytes* ids : {&IID_IVynSwitcherKeyIterator_v4_1_3, &IID_IVynSwitcherKeyIterator_v7_2}) {
-        const CFUUIDBytes& element = ids == &IID_IVynSwitcherKeyIterator_v4_1_3 ? IID_IVynSwitcherKey_v4_1_3
-                                                                                : IID_IVynSwitcherKey_v7_2;
-        IVynSwitcherKeyIterator_v7_2* it = nullptr; // both iterators share one layout
-        ASSERT_EQ(block->CreateIterator(*ids, reinterpret_cast<LPVOID*>(&it)), S_OK);
-        IVynSwitcherKey_v7_2* key = nullptr;
-        size_t n = 0;
-        while (it->Next(&key) == S_OK) {
-            ++n;
-            auto* current = Query<IVynSwitcherKey>(key, IID_IVynSwitcherKey);
-            ASSERT_NE(current, nullptr);
-            IUnknown* again = Query<IUnknown>(current, element);
-            EXPECT_EQ(again, static_cast<IUnknown*>(key));
-            again->Release();
-            current->Release();
-            key->Release();
-        }
-        it->Release();
-        EXPECT_EQ(n, 4u);
-    }
+    ExpectKeyAdapters<IVynSwitcherKeyIterator_v4_1_3, IVynSwitcherKey_v4_1_3>(block, IID_IVynSwitcherKeyIterator_v4_1_3,
+                                                                             IID_IVynSwitcherKey_v4_1_3);
+    ExpectKeyAdapters<IVynSwitcherKeyIterator_v7_2, IVynSwitcherKey_v7_2>(block, IID_IVynSwitcherKeyIterator_v7_2,
+                                                                         IID_IVynSwitcherKey_v7_2);
 }
 
 // The media pool, its stills and clips and the camera control relay serve their earlier
