@@ -67,8 +67,3 @@ RecordAVStatusMonitor* RecordAVStatusMonitor::GetInstance()
     static RecordAVStatusMonitor monitor;
     return &monitor;
 }
-
-AuxMenu::AuxMenu(IVynSwitcher*, IVynSwitcherInput*, int auxIndex, QWidget* parent)
-    : QMenu(tr("Aux %1").arg(auxIndex + 1), parent)
-{
-}

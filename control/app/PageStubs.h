@@ -2,6 +2,7 @@
 // behaviour behind them, so the main window can hand the switcher to each in its fixed order.
 #pragma once
 
+#include "AuxMenu.h"
 #include "Keyboard.h"
 #include "SwitcherControlButton.h"
 #include "SwitcherControlView.h"
@@ -155,11 +156,4 @@ class RecordAVStatusMonitor {
 public:
     static RecordAVStatusMonitor* GetInstance();
     void setSwitcher(IVynSwitcher*) {}
-};
-
-// The source menu of one auxiliary output.
-class AuxMenu : public QMenu {
-    Q_OBJECT
-public:
-    AuxMenu(IVynSwitcher* switcher, IVynSwitcherInput* auxOutput, int auxIndex, QWidget* parent);
 };

@@ -5,6 +5,8 @@
 #include "PreferencesDialog.h"
 #include "Settings.h"
 #include "SwitcherApplication.h"
+#include "SwitcherControlRateEdit.h"
+#include "SwitcherFrameRate.h"
 #include "Tabs.h"
 #include "TimerFlipFlop.h"
 
@@ -62,6 +64,8 @@ SwitcherWindow::SwitcherWindow()
     setFocusPolicy(Qt::ClickFocus);
 
     SwitcherControlButton::s_flasher = new TimerFlipFlop(this);
+    m_frameRate = new SwitcherFrameRate(this);
+    SwitcherControlRateEditLineEdit::setFrameRate(m_frameRate);
 
     m_mediaLibController = new MediaLibController(this);
     connect(&m_switcher, &APISwitcherCallback::videoModeChanged, m_mediaLibController,
@@ -243,6 +247,7 @@ void SwitcherWindow::applySwitcher(IVynSwitcher* switcher)
         setWindowTitle(tr("Not Connected"));
     }
 
+    m_frameRate->setSwitcher(switcher);
     m_switchingPage->setSwitcher(switcher, m_mediaLibController, m_streamMenu);
     m_audioPage->setSwitcher(switcher);
     m_cameraPage->setSwitcher(switcher);

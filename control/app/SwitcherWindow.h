@@ -27,6 +27,7 @@ class ConnectionDialog;
 class PreferencesDialog;
 class PresetsMenu;
 class QStackedWidget;
+class SwitcherFrameRate;
 
 class SwitcherWindow : public QMainWindow, public KeyboardCB {
     Q_OBJECT
@@ -103,6 +104,7 @@ private:
     MainHeader* m_header = nullptr;
     MainFooter* m_footer = nullptr;
     SwitcherControlView* m_switchingPage = nullptr;
+    SwitcherFrameRate* m_frameRate = nullptr;
     AudioFrameHolder* m_audioPage = nullptr;
     MediaWidget* m_mediaPage = nullptr;
     CameraControlContainer* m_cameraPage = nullptr;

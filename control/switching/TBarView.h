@@ -1,31 +1,140 @@
-// PLACEHOLDER of the T-bar view: only the interface the block uses. Replaced by the real view in
-// this file.
+// The T-bar of a mix-effect block: TBarModel turns the block's transition position (0.0..1.0)
+// into a fader value (0 top .. 10000 bottom) growing from the end where the handle rests, and
+// back; TBarWidget draws the fader and lets the operator drag its handle; TBarView wires both and
+// tells the bus rows when the handle has reached an end.
 #pragma once
 
+#include "APIMixEffectBlock.h"
+#include "APITransitionParameters.h"
+#include "COMPtr.h"
+#include "SwitcherPixmap.h"
+
+#include <QPen>
+#include <QRect>
+#include <QRectF>
+#include <QSharedPointer>
 #include <QWidget>
 
 class IVynSwitcher;
+class QVBoxLayout;
+
+class TBarModel : public QObject {
+    Q_OBJECT
+public:
+    TBarModel(IVynSwitcher* switcher, int meIndex, QObject* parent);
+    ~TBarModel() override;
+
+    void flush();
+    bool isStartedAtTop() const { return !m_originAtBottom; }
+    bool inPreviewTransition() const;
+    void updateLightsVisible();
+    bool hasWrappers() const { return bool(m_transitionCallback); }
+
+signals:
+    void positionChanged(int pos);
+    void lightsVisiblityChanged(bool visible);
+    void lightsOriginTopChanged(bool atTop);
+    void positionTopChanged(bool isTop);
+
+public slots:
+    void userChangePosition(int pos);
+
+protected slots:
+    void onPositionChanged(double pos);
+    void onTransitionStyleChanged(VynSwitcherTransitionStyle style);
+
+private:
+    bool m_originAtBottom = true;
+    COMPtr<IVynSwitcherMixEffectBlock> m_block;
+    COMPtr<IVynSwitcherTransitionParameters> m_params;
+    QSharedPointer<APITransitionCallback> m_transitionCallback;
+    QSharedPointer<APITransitionParametersCallback> m_paramsCallback;
+};
+
+class TBarWidget : public QWidget {
+    Q_OBJECT
+public:
+    explicit TBarWidget(QWidget* parent);
+
+    void setMaximum(int maximum) { m_maximum = maximum; }
+    int maximum() const { return m_maximum; }
+    int value() const { return m_value; }
+    int externalValue() const { return m_externalValue; }
+    void setValuePrivate(int value, bool emitSignal);
+
+    // Read-only views of the drawing.
+    bool lightsVisible() const { return m_lightsVisible; }
+    bool lightsFromBottom() const { return m_lightsFromBottom; }
+    bool isSmall() const { return m_small; }
+    bool isDragging() const { return m_dragging; }
+    QRectF travel() const { return m_travel; }
+    QRect handleRect() const { return m_handleRect; }
+    // How many of the 33 lights are lit (0 when hidden); the lights are counted from the start end.
+    int litLights() const;
+    // Whether the small handle and marks are drawn (set at each paint).
+    bool drawsSmall() const { return m_drawsSmall; }
+
+public slots:
+    void setValue(int value);
+    void setLightsVisible(bool on);
+    void setLightsOriginTop(bool atTop);
+    void meCountChanged(int meCount);
+
+signals:
+    void valueChanged(int value);
+    void positionTopChanged(bool atTop);
+
+protected:
+    bool validMouseEvent(QMouseEvent* event) const;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    int m_value = 0;
+    int m_externalValue = 0;
+    int m_maximum = 100;
+    QRectF m_travel;
+    QRect m_handleRect;
+    bool m_dragging = false;
+    bool m_lightsVisible = true;
+    bool m_lightsFromBottom = false;
+    bool m_small = false;
+    bool m_drawsSmall = false;
+    QPen m_outerPen;
+    QPen m_innerPen;
+    SwitcherPixmap m_lightOn, m_lightOff, m_marks, m_marksSmall, m_handle, m_handleSmall;
+};
 
 class TBarView : public QWidget {
     Q_OBJECT
 public:
-    TBarView(int meIndex, QWidget* parent) : QWidget(parent), m_meIndex(meIndex)
-    {
-        setObjectName(QStringLiteral("TBarView"));
-    }
-    void setSwitcher(IVynSwitcher* switcher) { setEnabled(switcher != nullptr); }
-    void setInnerContentsMargins(int left, int top, int right, int bottom) { setContentsMargins(left, top, right, bottom); }
+    TBarView(int meIndex, QWidget* parent);
+    ~TBarView() override;
+
+    void setSwitcher(IVynSwitcher* switcher);
+    void setInnerContentsMargins(int left, int top, int right, int bottom);
     int meIndex() const { return m_meIndex; }
     int meBlockCount() const { return m_meBlockCount; }
+    TBarModel* model() const { return m_model; }
+    TBarWidget* widget() const { return m_widget; }
 
 public slots:
-    void meBlockCountChange(int count) { m_meBlockCount = count; }
+    void meBlockCountChange(int count);
 
 signals:
-    // The T-bar finished a transition at the top (true) or the bottom end.
+    // The handle reached the top (true) or bottom end, or the A/B mode was switched on.
     void transitionPositionTopChanged(bool isTop, bool isABModeChange);
+
+protected slots:
+    void onABModeChanged(bool isABMode);
+    void onPositionTopChanged(bool isTop);
 
 private:
     int m_meIndex;
     int m_meBlockCount = 0;
+    TBarModel* m_model = nullptr;
+    QVBoxLayout* m_layout = nullptr;
+    TBarWidget* m_widget = nullptr;
 };
