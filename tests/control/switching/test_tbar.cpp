@@ -1,0 +1,220 @@
+// The T-bar against the simulated switcher: handle values from position reports at both origins,
+// the origin swap after a completed transition but not in preview-transition mode, drags that
+// send positions while reports move only the lights, the stinger's lights, the A/B mode signal
+// and the bus rows it flips, and the small handle of many blocks.
+#include "BusSelectionView.h"
+#include "Settings.h"
+#include "SwitcherControlView.h"
+#include "TBarView.h"
+#include "TransitionTestSupport.h"
+
+#include <QMouseEvent>
+#include <QSignalSpy>
+
+namespace {
+
+struct TBar {
+    explicit TBar(IVynSwitcher* root, int width = 134, int height = 430) : view(0, nullptr)
+    {
+        view.resize(width, height);
+        view.show();
+        view.setSwitcher(root);
+        view.widget()->grab(); // lays out the travel and the handle
+    }
+    TBarWidget* w() const { return view.widget(); }
+    bool shows(int value) { return waitUntil([&] { return w()->value() == value; }); }
+    TBarView view;
+};
+
+struct PositionStep {
+    uint16_t position; // 0..10000 as reported
+    int handle;        // fader value shown
+    bool startedAtTop; // origin after the report
+};
+
+struct PositionCase {
+    const char* name;
+    bool previewTransition;
+    std::vector<PositionStep> steps;
+};
+
+const PositionCase kPositionCases[] = {
+    {"outside preview transition the origin swaps at the end",
+     false,
+     {{2500, 7500, false}, {10000, 0, true}, {0, 0, true}, {2500, 2500, true}, {10000, 10000, false}}},
+    {"in preview transition the origin stays", true, {{2500, 7500, false}, {10000, 0, false}, {0, 10000, false}}},
+};
+
+TEST(TBar, HandleFollowsReportsFromItsOriginAndSwapsOnlyOutsidePreviewTransition)
+{
+    for (const PositionCase& c : kPositionCases) {
+        tx::Switcher s(tx::topology({}));
+        ASSERT_TRUE(s.ok());
+        TBar t(s.root());
+        ASSERT_TRUE(t.shows(10000));
+        if (c.previewTransition) {
+            s.sim().SendAtom(tx::previewTransition(0, true));
+            ASSERT_TRUE(waitUntil([&] { return t.view.model()->inPreviewTransition(); }));
+        }
+        QSignalSpy ends(&t.view, &TBarView::transitionPositionTopChanged);
+        for (const PositionStep& step : c.steps) {
+            s.sim().SendAtom(tx::transitionPosition(0, step.position, step.position % 10000 != 0));
+            EXPECT_TRUE(t.shows(step.handle)) << c.name << ": " << step.position << " shows " << t.w()->value();
+            EXPECT_EQ(t.view.model()->isStartedAtTop(), step.startedAtTop) << c.name << ": " << step.position;
+            EXPECT_EQ(t.w()->lightsFromBottom(), !step.startedAtTop) << c.name;
+        }
+        if (c.previewTransition)
+            EXPECT_EQ(ends.count(), 0) << c.name;
+        else
+            EXPECT_GE(ends.count(), 1) << c.name;
+    }
+}
+
+TEST(TBar, LightsCountFromTheOriginAndNeverLightAllOrNone)
+{
+    tx::Switcher s(tx::topology({}));
+    ASSERT_TRUE(s.ok());
+    TBar t(s.root());
+    const struct {
+        uint16_t position;
+        int lit;
+    } rows[] = {{0, 1}, {5000, 17}, {9999, 32}, {3000, 10}};
+    for (const auto& row : rows) {
+        s.sim().SendAtom(tx::transitionPosition(0, row.position, row.position != 0));
+        EXPECT_TRUE(waitUntil([&] { return t.w()->litLights() == row.lit; }))
+            << row.position << " lights " << t.w()->litLights();
+    }
+}
+
+TEST(TBar, DraggingSendsPositionsAndReportsMoveOnlyTheLightsMeanwhile)
+{
+    tx::Switcher s(tx::topology({}));
+    ASSERT_TRUE(s.ok());
+    TBar t(s.root());
+    ASSERT_TRUE(t.shows(10000));
+    t.w()->grab();
+    const QRectF travel = t.w()->travel();
+    ASSERT_GT(travel.height(), 0);
+    const QPoint bottom(t.w()->handleRect().center().x(), int(travel.bottom()));
+    const QPoint middle(bottom.x(), int(travel.top() + travel.height() / 2));
+
+    // A press outside the handle does nothing.
+    QTest::mousePress(t.w(), Qt::LeftButton, Qt::NoModifier, QPoint(t.w()->handleRect().left() - 3, middle.y()));
+    EXPECT_FALSE(t.w()->isDragging());
+    QTest::mouseRelease(t.w(), Qt::LeftButton, Qt::NoModifier, QPoint(t.w()->handleRect().left() - 3, middle.y()));
+
+    const size_t before = s.count("CTPs");
+    QTest::mousePress(t.w(), Qt::LeftButton, Qt::NoModifier, bottom);
+    ASSERT_TRUE(t.w()->isDragging());
+    QMouseEvent move(QEvent::MouseMove, middle, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(t.w(), &move);
+    EXPECT_EQ(t.w()->value(), 5000);
+    ASSERT_TRUE(s.waitForCount("CTPs", before + 1));
+    EXPECT_EQ(sim::Get16(s.commands("CTPs").back(), 10), 5000);
+
+    // The switcher's reports during the drag: the lights follow, the handle stays.
+    ASSERT_TRUE(waitUntil([&] { return t.w()->externalValue() == 5000; }));
+    s.sim().SendAtom(tx::transitionPosition(0, 1000, true));
+    EXPECT_TRUE(waitUntil([&] { return t.w()->externalValue() == 9000; }));
+    EXPECT_EQ(t.w()->value(), 5000);
+
+    const size_t sent = s.count("CTPs");
+    QTest::mouseRelease(t.w(), Qt::LeftButton, Qt::NoModifier, middle);
+    EXPECT_FALSE(t.w()->isDragging());
+    ASSERT_TRUE(s.waitForCount("CTPs", sent + 1));
+    EXPECT_EQ(sim::Get16(s.commands("CTPs").back(), 10), 5000);
+}
+
+TEST(TBar, AVeryShortTBarIgnoresDragsAndDrawsNoLights)
+{
+    tx::Switcher s(tx::topology({}));
+    ASSERT_TRUE(s.ok());
+    TBar t(s.root(), 134, 40);
+    t.w()->grab();
+    EXPECT_EQ(t.w()->travel().height(), 0);
+    const size_t before = s.count("CTPs");
+    const QPoint p = t.w()->handleRect().center();
+    QTest::mousePress(t.w(), Qt::LeftButton, Qt::NoModifier, p);
+    EXPECT_FALSE(t.w()->isDragging());
+    QMouseEvent move(QEvent::MouseMove, p + QPoint(0, 10), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(t.w(), &move);
+    QApplication::processEvents();
+    EXPECT_EQ(s.count("CTPs"), before);
+}
+
+TEST(TBar, StingerLightsShowOnlyBetweenTheEnds)
+{
+    tx::Switcher s(tx::topology({1, {2}, 0, true, true}));
+    ASSERT_TRUE(s.ok());
+    TBar t(s.root());
+    ASSERT_TRUE(waitUntil([&] { return t.w()->lightsVisible(); }));
+    s.sim().SendAtom(tx::transitionSelection(0, 4, 1, 4, 1));
+    EXPECT_TRUE(waitUntil([&] { return !t.w()->lightsVisible(); }));
+    EXPECT_EQ(t.w()->litLights(), 0);
+    s.sim().SendAtom(tx::transitionPosition(0, 5000, true));
+    EXPECT_TRUE(waitUntil([&] { return t.w()->lightsVisible(); }));
+    s.sim().SendAtom(tx::transitionPosition(0, 10000, true));
+    EXPECT_TRUE(waitUntil([&] { return !t.w()->lightsVisible(); }));
+    // Any other style keeps them at the ends.
+    s.sim().SendAtom(tx::transitionSelection(0, 2, 1, 2, 1));
+    EXPECT_TRUE(waitUntil([&] { return t.w()->lightsVisible(); }));
+}
+
+TEST(TBar, ManyBlocksAndANarrowBarUseTheSmallHandle)
+{
+    tx::Switcher s(tx::topology({}));
+    ASSERT_TRUE(s.ok());
+    const struct {
+        int blocks;
+        int width;
+        bool small;
+    } rows[] = {{2, 120, false}, {3, 120, true}, {3, 200, false}, {4, 100, true}};
+    for (const auto& row : rows) {
+        TBar t(s.root(), row.width);
+        t.view.meBlockCountChange(row.blocks);
+        t.w()->grab();
+        EXPECT_EQ(t.w()->drawsSmall(), row.small) << row.blocks << " blocks, " << row.width << " wide";
+    }
+}
+
+TEST(TBar, ABModeOnAnnouncesTheOriginAndTheBusRowsSwapAfterATransition)
+{
+    tx::Switcher s(tx::topology({}));
+    ASSERT_TRUE(s.ok());
+    Settings::getInstance()->setIsABMode(false);
+    SwitcherControlBlock block(0, 1, nullptr);
+    block.resize(1360, 480);
+    block.show();
+    block.setSwitcher(s.root());
+    TBarView* tbar = block.tBarView();
+    BusSelectionView* bus = block.busSelectionView();
+    ASSERT_EQ(bus->models().size(), 2);
+    ASSERT_TRUE(waitUntil([&] { return tbar->widget()->value() == 10000; }));
+
+    QSignalSpy spy(tbar, &TBarView::transitionPositionTopChanged);
+    Settings::getInstance()->setIsABMode(true);
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_EQ(spy.at(0).at(0).toBool(), false);
+    EXPECT_EQ(spy.at(0).at(1).toBool(), true);
+    // The handle rests at the bottom: the programme is the row at that end.
+    EXPECT_FALSE(bus->models()[0]->isProgram());
+    EXPECT_TRUE(bus->models()[1]->isProgram());
+
+    // A completed transition leaves the handle at the top, and the upper row on air.
+    s.sim().SendAtom(tx::transitionPosition(0, 10000, true));
+    EXPECT_TRUE(waitUntil([&] { return bus->models()[0]->isProgram(); }));
+    EXPECT_FALSE(bus->models()[1]->isProgram());
+    s.sim().SendAtom(tx::transitionPosition(0, 0, false));
+    ASSERT_TRUE(waitUntil([&] { return tbar->widget()->externalValue() == 0; }));
+    EXPECT_TRUE(bus->models()[0]->isProgram());
+    s.sim().SendAtom(tx::transitionPosition(0, 10000, true));
+    EXPECT_TRUE(waitUntil([&] { return bus->models()[1]->isProgram(); }));
+
+    spy.clear();
+    Settings::getInstance()->setIsABMode(false);
+    EXPECT_EQ(spy.count(), 0);
+    EXPECT_TRUE(bus->models()[0]->isProgram());
+    block.setSwitcher(nullptr);
+}
+
+} // namespace
