@@ -1,0 +1,22 @@
+// The time palette tests run in one QApplication on the offscreen platform with the settings
+// store in a temporary folder.
+#include "SwitcherFont.h"
+#include "Timecode.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+    QApplication app(argc, argv);
+    SwitcherFont::loadBaseFonts();
+    registerTimecodeMetaType();
+    return RUN_ALL_TESTS();
+}
