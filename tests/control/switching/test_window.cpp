@@ -1,7 +1,8 @@
 // The control program's own start-up and main window, in this process, connected to the simulated
 // switcher: a click on a preview and then on a programme button changes the switcher's inputs and
-// the buttons light from its reports. On the offscreen platform, and under an Xvfb server of its
-// own, where one screenshot of the window is kept in the build tree.
+// the buttons light from its reports; a preview choice and CUT swap them on the switcher. On the
+// offscreen platform, and under an Xvfb server of its own, where one screenshot of the window is
+// kept in the build tree.
 #include "AllAnswers.h"
 #include "BusSelectionView.h"
 #include "ControlMain.h"
@@ -10,6 +11,7 @@
 #include "SimSwitcher.h"
 #include "SwitcherControlView.h"
 #include "SwitcherWindow.h"
+#include "TransitionControlView.h"
 
 #include <QApplication>
 #include <QDir>
@@ -140,6 +142,25 @@ void runProgram(const QString& screenshot)
             EXPECT_EQ(lastSelection(sim, "CPgI"), 3);
             EXPECT_EQ(withCaption(bus->upperRow(), "CAM2")->requestedColour(), SwitcherControlButton::Clear);
             EXPECT_EQ(withCaption(bus->lowerRow(), "CAM3")->requestedColour(), SwitcherControlButton::Clear);
+
+            // A preview choice and CUT: the switcher swaps its programme and preview inputs and
+            // both rows light from its reports.
+            SwitcherControlButton* cam4 = withCaption(bus->lowerRow(), "CAM4");
+            SwitcherControlButton* cut = page->blocks().first()->transitionControl()->cutButton();
+            if (!cam4 || !cut) {
+                ADD_FAILURE() << "no CAM4 or CUT button";
+                return closeWindow();
+            }
+            QTest::mouseClick(cam4, Qt::LeftButton);
+            EXPECT_TRUE(waitUntil([&] { return cam4->requestedColour() == SwitcherControlButton::Green; }));
+            QTest::mouseClick(cut, Qt::LeftButton);
+            EXPECT_TRUE(waitUntil([&] { return !sim.atoms(VynFourCC("DCut")).empty(); }));
+            EXPECT_TRUE(waitUntil([&] {
+                return withCaption(bus->upperRow(), "CAM4")->requestedColour() == SwitcherControlButton::Red &&
+                       withCaption(bus->lowerRow(), "CAM3")->requestedColour() == SwitcherControlButton::Green;
+            }));
+            EXPECT_EQ(withCaption(bus->upperRow(), "CAM3")->requestedColour(), SwitcherControlButton::Clear);
+            EXPECT_EQ(cam4->requestedColour(), SwitcherControlButton::Clear);
             if (!screenshot.isEmpty()) {
                 QApplication::processEvents();
                 EXPECT_TRUE(window.grab().save(screenshot)) << screenshot.toStdString();
