@@ -8,7 +8,7 @@
 
 struct SidebarPatternInfo {
     uint32_t pattern; // four-character pattern code (VynSwitcherPatternStyle)
-    int image;        // n of the button images ":/Sidebar_Transition_<n>_<state>.png", 1..18
+    int image;        // n of the button images Sidebar_Transition_<n>_<state>.png, 1..18
     bool symmetry;    // the symmetry control applies
     bool x;           // the horizontal position applies
     bool y;           // the vertical position applies

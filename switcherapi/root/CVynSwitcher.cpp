@@ -146,6 +146,10 @@ void* CVynSwitcher::DeleteLaterThread(void* self)
     while (!root->mReleased)
         pthread_cond_wait(&root->mDeleteLaterCondition, &root->mMutex);
     pthread_mutex_unlock(&root->mMutex);
+    // The connection goes here, never in Release: the last Release may come from inside a
+    // notification on the connection's own dispatch thread, which cannot join itself and would
+    // run on in a freed object.
+    delete root->mConnection.exchange(nullptr);
     if (auto hook = gDestroyHook.load())
         hook(root);
     delete root;
@@ -164,7 +168,6 @@ ULONG CVynSwitcher::Release()
     // second teardown.
     if (mTornDown.exchange(true))
         return 0;
-    delete mConnection.exchange(nullptr);
     pthread_mutex_lock(&mMutex);
     mReleased = true;
     pthread_cond_signal(&mDeleteLaterCondition);
