@@ -11,6 +11,8 @@ set(control_sidebar_timepalettes_sources
   ${CMAKE_CURRENT_SOURCE_DIR}/SidebarTimecodeWidgets.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/SidebarModelTimecode.h
   ${CMAKE_CURRENT_SOURCE_DIR}/SidebarModelTimecode.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/SidebarModelQuadrel.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/SidebarModelQuadrel.cpp
 )
 list(REMOVE_ITEM control_sidebar_kit_sources ${control_sidebar_timepalettes_sources})
 

@@ -6,3 +6,11 @@ ixor_gtest(control_sidebar_timepalettes_test
   LIBS control_sidebar_timepalettes Qt5::Test
   LABELS gui
   TIMEOUT 60)
+
+ixor_gtest(control_sidebar_timepalettes_sim
+  SOURCES timepalettes_main.cpp timepalettes_support.h timepalettes_models_sim.cpp
+  LIBS control_sidebar_timepalettes sim_switcher platform_paths Qt5::Test ${CMAKE_DL_LIBS}
+  LABELS integration gui
+  TIMEOUT 120)
+target_compile_definitions(control_sidebar_timepalettes_sim PRIVATE IXOR_API_MODULE="$<TARGET_FILE:VynSwitcherAPI>")
+add_dependencies(control_sidebar_timepalettes_sim VynSwitcherAPI)
