@@ -88,6 +88,8 @@ constexpr uint8_t kDisplayClockModels[3] = {9, 10, 11};
 constexpr uint8_t kBigEndianModels[3] = {1, 2, 3};
 // Models whose multiviews draw VU meters at a fixed opacity (no opacity control).
 constexpr uint8_t kFixedVuOpacityModels[9] = {1, 2, 3, 4, 5, 6, 12, 13, 20};
+// Models whose upstream DVE keys draw borders without bevels (no bevel style or bevel controls).
+constexpr uint8_t kNoBorderBevelModels[11] = {1, 2, 3, 4, 5, 6, 12, 13, 14, 15, 16};
 // A model in no class at all (the simulator's minimal topology).
 constexpr uint8_t kPlainModel = 7;
 
@@ -106,6 +108,8 @@ constexpr bool IsDisplayClockModel(uint8_t model) { return Contains(kDisplayCloc
 constexpr bool IsBigEndianModel(uint8_t model) { return Contains(kBigEndianModels, model); }
 constexpr bool IsFixedVuOpacityModel(uint8_t model) { return Contains(kFixedVuOpacityModels, model); }
 
+constexpr bool IsNoBorderBevelModel(uint8_t model) { return Contains(kNoBorderBevelModels, model); }
+
 // The product of a model number, or null outside 1-23.
 constexpr const Product* ProductForModel(uint8_t model)
 {
@@ -118,6 +122,15 @@ constexpr bool IsFixedVuOpacityProduct(uint32_t productCode)
     for (const Product& p : kProducts)
         if (p.code == productCode)
             return IsFixedVuOpacityModel(p.model);
+    return false;
+}
+
+// Whether the product with this code has no border bevels (false for unknown codes).
+constexpr bool IsNoBorderBevelProduct(uint32_t productCode)
+{
+    for (const Product& p : kProducts)
+        if (p.code == productCode)
+            return IsNoBorderBevelModel(p.model);
     return false;
 }
 

@@ -1,0 +1,25 @@
+// Runs the upstream key palette tests in one QApplication on the offscreen platform, with the
+// settings store in a temporary folder of its own.
+#include "SwitcherFont.h"
+
+#include <QApplication>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_FONT_DPI", "72");
+    QTemporaryDir config;
+    setenv("XDG_CONFIG_HOME", config.path().toUtf8().constData(), 1);
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config.path());
+    QApplication app(argc, argv);
+    SwitcherFont::loadBaseFonts();
+    return RUN_ALL_TESTS();
+}
