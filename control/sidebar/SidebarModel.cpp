@@ -1,0 +1,392 @@
+#include "SidebarModel.h"
+
+#include "Settings.h"
+#include "SidebarModelItems.h"
+#include "SidebarModelTransitions.h"
+#include "SidebarWidgetTransitions.h"
+#include "SidebarView.h"
+#include "SidebarWidgetBase.h"
+#include "SwitcherCapabilities.h"
+#include "VynSwitcherMediaAPI.h"
+#include "VynSwitcherRecordingAPI.h"
+
+#include <QCoreApplication>
+
+// ---- item ---------------------------------------------------------------------------------------
+
+SidebarModelItem::SidebarModelItem(const QString& title)
+    : m_name(title), m_header(new SidebarHeader(title)), m_body(new SidebarPalette)
+{
+    m_header->setBottomBorder(true);
+    m_body->hide();
+    connect(m_header, &SidebarHeader::pressed, this, &SidebarModelItem::onHeaderPressed);
+    connect(m_header, &SidebarHeader::meBlockPressed, this, &SidebarModelItem::onHeaderMeIndexPressed);
+    connect(m_body, &QGraphicsObject::visibleChanged, this, &SidebarModelItem::onPaletteVisibilityChanged);
+}
+
+SidebarModelItem::SidebarModelItem(const QString& title, const QString& suffix)
+    : SidebarModelItem(suffix.isEmpty() ? title : title.arg(suffix))
+{
+}
+
+SidebarModelItem::~SidebarModelItem()
+{
+    // The body deletes its contents widget; the views hold only weak references.
+    disconnect(m_body, nullptr, this, nullptr);
+    delete m_header;
+    delete m_body;
+}
+
+QWidget* SidebarModelItem::contents() const { return m_body->widget(); }
+
+void SidebarModelItem::restoreVisibility()
+{
+    m_body->setVisible(Settings::getInstance()->getPaletteVisibility(m_name));
+}
+
+void SidebarModelItem::onHeaderPressed() { emit visibilityToggled(m_body); }
+
+void SidebarModelItem::onPaletteVisibilityChanged()
+{
+    const bool visible = m_body->isVisible();
+    if (visible && !m_body->widget()) {
+        if (QWidget* w = createContents()) {
+            w->setFocusPolicy(Qt::ClickFocus);
+            m_body->setWidget(w);
+        }
+    }
+    m_header->setBottomBorder(!visible);
+    Settings::getInstance()->setPaletteVisibility(m_name, visible);
+    refreshMEBlocks();
+}
+
+void SidebarModelItem::refreshMEBlocks()
+{
+    auto* widget = qobject_cast<SidebarWidgetSwitchingModel*>(m_body->widget());
+    if (!widget)
+        return;
+    const int count = widget->modelCount();
+    m_header->setMeBlockCount(count);
+    // A block chosen with the M/E buttons stays while the page still lists it.
+    const bool keep = m_chosen != kNoBlock && m_chosen < count && m_blocks.contains(m_chosen);
+    if (!m_blocks.isEmpty() && !keep) {
+        m_chosen = kNoBlock;
+        int active = m_smallScreen ? m_blocks.first() : 0;
+        if (active < 0 || active >= count)
+            active = 0;
+        widget->setActiveModel(active);
+        m_header->setMeBlockLit(active);
+    }
+    m_header->setMeBlockVisible(m_body->isVisible() ? m_blocks : QList<int>());
+}
+
+void SidebarModelItem::onHeaderMeIndexPressed(int index)
+{
+    auto* widget = qobject_cast<SidebarWidgetSwitchingModel*>(m_body->widget());
+    if (!widget)
+        return;
+    m_chosen = index;
+    widget->setActiveModel(index);
+    m_header->setMeBlockLit(index);
+}
+
+void SidebarModelItem::setMEBlocks(QList<int> blocks)
+{
+    m_blocks = blocks;
+    refreshMEBlocks();
+}
+
+void SidebarModelItem::setSmallScreenMode(bool smallScreenMode) { m_smallScreen = smallScreenMode; }
+
+// ---- model --------------------------------------------------------------------------------------
+
+SidebarModel::SidebarModel(QObject* parent) : QObject(parent) {}
+
+SidebarModel::~SidebarModel()
+{
+    emit itemsCleared();
+    const QList<SidebarModelItem*> items = m_items;
+    m_items.clear();
+    for (SidebarModelItem* item : items)
+        delete item;
+}
+
+void SidebarModel::connectItem(SidebarModelItem* item)
+{
+    m_items.append(item);
+    connect(item, &SidebarModelItem::visibilityToggled, this, &SidebarModel::visibilityToggled);
+    emit itemCreated(item->header());
+    emit itemCreated(item->palette());
+}
+
+namespace {
+
+// Calls each(item) for every object an iterator of the owner hands out, in order.
+template <class Iter, class Item, class Owner, class Each> void forEach(Owner* owner, REFIID iteratorId, Each each)
+{
+    COMPtr<Iter> iterator;
+    if (!owner || owner->CreateIterator(iteratorId, iterator.outVoid()) != S_OK || !iterator)
+        return;
+    Item* item = nullptr;
+    while (iterator->Next(&item) == S_OK && item) {
+        auto held = COMPtr<Item>::adopt(item);
+        item = nullptr;
+        each(held.get());
+    }
+}
+
+QString trItem(const char* text) { return QCoreApplication::translate("SidebarModel", text); }
+
+} // namespace
+
+void SidebarModel::createItem(SidebarModelItemId id, IVynSwitcher* switcher, MediaLibController* controller,
+                              StreamMenu* menu)
+{
+    if (id == kSidebarCaptureVideo) {
+        // The capture controller is a QObject with no other base.
+        connectItem(new SidebarModelItemCapture(reinterpret_cast<QObject*>(controller)));
+        return;
+    }
+    if (!switcher)
+        return;
+    switch (id) {
+    case kSidebarColourGenerators:
+        connectItem(new SidebarModelItemColourGenerators(switcher));
+        break;
+    case kSidebarTransitions:
+        connectItem(new SidebarModelItemTransitions(switcher));
+        break;
+    case kSidebarFadeToBlack:
+        connectItem(new SidebarModelItemFadeToBlack(switcher));
+        break;
+    case kSidebarQuadrels:
+        connectItem(new SidebarModelItemQuadrels(switcher));
+        break;
+    case kSidebarTimecode:
+        connectItem(new SidebarModelItemTimecode(switcher));
+        break;
+    case kSidebarMediaPlayers: {
+        const unsigned count = SwitcherCapabilities::MediaPlayerCount(switcher);
+        if (count >= 1)
+            connectItem(new SidebarModelItemMediaPlayers(switcher, count));
+        break;
+    }
+    case kSidebarDownstreamKeys:
+        if (SwitcherCapabilities::HasDownstreamKeys(switcher))
+            connectItem(new SidebarModelItemDownstreamKey(switcher, SwitcherCapabilities::DownstreamKeyCount(switcher)));
+        break;
+    case kSidebarTessara: {
+        QList<COMPtr<IVynSwitcherInputTessara>> compositors;
+        forEach<IVynSwitcherInputIterator, IVynSwitcherInput>(switcher, IID_IVynSwitcherInputIterator, [&](IVynSwitcherInput* input) {
+            COMPtr<IVynSwitcherInputTessara> t;
+            if (t.queryFrom(input, IID_IVynSwitcherInputTessara))
+                compositors.append(t);
+        });
+        for (int i = 0; i < compositors.size(); ++i)
+            connectItem(new SidebarModelItemTessara(switcher, compositors[i].get(), compositors.size() == 1 ? 0 : i + 1));
+        break;
+    }
+    case kSidebarUpstreamKeys: {
+        QList<QList<COMPtr<IVynSwitcherKey>>> groups;
+        forEach<IVynSwitcherMixEffectBlockIterator, IVynSwitcherMixEffectBlock>(switcher, IID_IVynSwitcherMixEffectBlockIterator,
+                                            [&](IVynSwitcherMixEffectBlock* block) {
+                                                int k = 0;
+                                                forEach<IVynSwitcherKeyIterator, IVynSwitcherKey>(block, IID_IVynSwitcherKeyIterator,
+                                                                         [&](IVynSwitcherKey* key) {
+                                                                             if (groups.size() <= k)
+                                                                                 groups.append(QList<COMPtr<IVynSwitcherKey>>());
+                                                                             groups[k++].append(COMPtr<IVynSwitcherKey>(key));
+                                                                         });
+                                            });
+        for (int k = 0; k < groups.size(); ++k) {
+            QList<IVynSwitcherKey*> keys;
+            for (const auto& key : groups[k])
+                keys.append(key.get());
+            connectItem(new SidebarModelItemUpstreamKey(switcher, keys, k));
+        }
+        break;
+    }
+    case kSidebarCaptureStill: {
+        COMPtr<IVynSwitcherMediaPool> pool;
+        if (!pool.queryFrom(switcher, IID_IVynSwitcherMediaPool))
+            break;
+        IVynSwitcherStills* stillsOut = nullptr;
+        if (pool->GetStills(&stillsOut) != S_OK || !stillsOut)
+            break;
+        auto stills = COMPtr<IVynSwitcherStills>::adopt(stillsOut);
+        COMPtr<IVynSwitcherStillCapture> capture;
+        if (capture.queryFrom(stills.get(), IID_IVynSwitcherStillCapture))
+            connectItem(new SidebarModelItemCaptureStill(switcher, capture.get()));
+        break;
+    }
+    case kSidebarRecordAV: {
+        COMPtr<IVynSwitcherRecordAV> recorder;
+        if (recorder.queryFrom(switcher, IID_IVynSwitcherRecordAV))
+            connectItem(new SidebarModelItemRecordAV(switcher, recorder.get()));
+        break;
+    }
+    case kSidebarStreamRTMP: {
+        COMPtr<IVynSwitcherStreamRTMP> stream;
+        if (menu && stream.queryFrom(switcher, IID_IVynSwitcherStreamRTMP))
+            connectItem(new SidebarModelItemStreamRTMP(switcher, stream.get(), menu));
+        break;
+    }
+    case kSidebarDisplayClock: {
+        QList<COMPtr<IVynSwitcherDisplayClock>> clocks;
+        forEach<IVynSwitcherInputIterator, IVynSwitcherInput>(switcher, IID_IVynSwitcherInputIterator, [&](IVynSwitcherInput* input) {
+            COMPtr<IVynSwitcherInputAux> aux;
+            COMPtr<IVynSwitcherDisplayClock> clock;
+            if (aux.queryFrom(input, IID_IVynSwitcherInputAux) && clock.queryFrom(aux.get(), IID_IVynSwitcherDisplayClock))
+                clocks.append(clock);
+        });
+        for (const auto& clock : clocks)
+            connectItem(new SidebarModelItemDisplayClock(switcher, clock.get()));
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void SidebarModel::setActiveMEBlocks(QList<int> blocks)
+{
+    if (blocks == m_blocks)
+        return;
+    m_blocks = blocks;
+    for (SidebarModelItem* item : m_items)
+        item->setMEBlocks(m_blocks);
+}
+
+void SidebarModel::setSmallScreenMode(bool smallScreenMode)
+{
+    for (SidebarModelItem* item : m_items)
+        item->setSmallScreenMode(smallScreenMode);
+}
+
+// ---- the kinds ----------------------------------------------------------------------------------
+
+namespace {
+QString titled(const char* one, const char* many, unsigned count) { return trItem(count >= 2 ? many : one); }
+} // namespace
+
+SidebarModelItemHeaderOnly::SidebarModelItemHeaderOnly(const QString& title, IVynSwitcher* switcher)
+    : SidebarModelItem(title), m_switcher(switcher)
+{
+}
+
+SidebarModelItemColourGenerators::SidebarModelItemColourGenerators(IVynSwitcher* switcher)
+    : SidebarModelItemHeaderOnly(trItem(QT_TRANSLATE_NOOP("SidebarModel", "Color Generators")), switcher)
+{
+    restoreVisibility();
+}
+
+SidebarModelItemMediaPlayers::SidebarModelItemMediaPlayers(IVynSwitcher* switcher, unsigned mediaPlayerCount)
+    : SidebarModelItemHeaderOnly(titled(QT_TRANSLATE_NOOP("SidebarModel", "Media Player"),
+                                        QT_TRANSLATE_NOOP("SidebarModel", "Media Players"), mediaPlayerCount),
+                                 switcher)
+{
+    restoreVisibility();
+}
+
+SidebarModelItemTessara::SidebarModelItemTessara(IVynSwitcher* switcher, IVynSwitcherInputTessara* compositor,
+                                                 int itemNumber)
+    : SidebarModelItemHeaderOnly(itemNumber == 0 ? trItem(QT_TRANSLATE_NOOP("SidebarModel", "Tessara"))
+                                                 : trItem(QT_TRANSLATE_NOOP("SidebarModel", "Tessara %L1")).arg(itemNumber),
+                                 switcher),
+      m_compositor(compositor),
+      m_itemNumber(itemNumber)
+{
+    restoreVisibility();
+}
+
+SidebarModelItemUpstreamKey::SidebarModelItemUpstreamKey(IVynSwitcher* switcher,
+                                                         const QList<IVynSwitcherKey*>& keysOfOneIndex, int keyIndex)
+    : SidebarModelItemHeaderOnly(trItem(QT_TRANSLATE_NOOP("SidebarModel", "Upstream Key %L1")).arg(keyIndex + 1), switcher),
+      m_keyIndex(keyIndex)
+{
+    for (IVynSwitcherKey* key : keysOfOneIndex)
+        m_keys.append(COMPtr<IVynSwitcherKey>(key));
+    restoreVisibility();
+}
+
+SidebarModelItemDownstreamKey::SidebarModelItemDownstreamKey(IVynSwitcher* switcher, unsigned downstreamKeyCount)
+    : SidebarModelItemHeaderOnly(titled(QT_TRANSLATE_NOOP("SidebarModel", "Downstream Key"),
+                                        QT_TRANSLATE_NOOP("SidebarModel", "Downstream Keys"), downstreamKeyCount),
+                                 switcher)
+{
+    restoreVisibility();
+}
+
+SidebarModelItemFadeToBlack::SidebarModelItemFadeToBlack(IVynSwitcher* switcher)
+    : SidebarModelItemHeaderOnly(trItem(QT_TRANSLATE_NOOP("SidebarModel", "Fade to Black")), switcher)
+{
+    restoreVisibility();
+}
+
+SidebarModelItemCapture::SidebarModelItemCapture(QObject* controller)
+    : SidebarModelItem(trItem(QT_TRANSLATE_NOOP("SidebarModel", "Capture Video"))), m_controller(controller)
+{
+    restoreVisibility();
+}
+
+SidebarModelItemCaptureStill::SidebarModelItemCaptureStill(IVynSwitcher* switcher, IVynSwitcherStillCapture* stillCapture)
+    : SidebarModelItemHeaderOnly(trItem(QT_TRANSLATE_NOOP("SidebarModel", "Capture Still")), switcher),
+      m_capture(stillCapture)
+{
+    restoreVisibility();
+}
+
+SidebarModelItemQuadrels::SidebarModelItemQuadrels(IVynSwitcher* switcher)
+    : SidebarModelItemHeaderOnly(trItem(QT_TRANSLATE_NOOP("SidebarModel", "Quadrels")), switcher)
+{
+    restoreVisibility();
+}
+
+SidebarModelItemTimecode::SidebarModelItemTimecode(IVynSwitcher* switcher)
+    : SidebarModelItemHeaderOnly(trItem(QT_TRANSLATE_NOOP("SidebarModel", "Timecode Generator")), switcher)
+{
+    restoreVisibility();
+}
+
+SidebarModelItemRecordAV::SidebarModelItemRecordAV(IVynSwitcher* switcher, IVynSwitcherRecordAV* recorder)
+    : SidebarModelItemHeaderOnly(trItem(QT_TRANSLATE_NOOP("SidebarModel", "Record Stream")), switcher),
+      m_recorder(recorder)
+{
+    restoreVisibility();
+}
+
+SidebarModelItemStreamRTMP::SidebarModelItemStreamRTMP(IVynSwitcher* switcher, IVynSwitcherStreamRTMP* stream,
+                                                       StreamMenu* menu)
+    : SidebarModelItemHeaderOnly(trItem(QT_TRANSLATE_NOOP("SidebarModel", "Live Stream")), switcher),
+      m_stream(stream),
+      m_menu(menu)
+{
+    restoreVisibility();
+}
+
+SidebarModelItemDisplayClock::SidebarModelItemDisplayClock(IVynSwitcher* switcher, IVynSwitcherDisplayClock* clock)
+    : SidebarModelItemHeaderOnly(trItem(QT_TRANSLATE_NOOP("SidebarModel", "Counter")), switcher), m_clock(clock)
+{
+    restoreVisibility();
+}
+
+SidebarModelItemTransitions::SidebarModelItemTransitions(IVynSwitcher* switcher)
+    : SidebarModelItem(trItem(QT_TRANSLATE_NOOP("SidebarModel", "Transitions"))), m_switcher(switcher)
+{
+    restoreVisibility();
+}
+
+QWidget* SidebarModelItemTransitions::createContents()
+{
+    QList<QObject*> models;
+    int index = 0;
+    forEach<IVynSwitcherMixEffectBlockIterator, IVynSwitcherMixEffectBlock>(
+        m_switcher.get(), IID_IVynSwitcherMixEffectBlockIterator, [&](IVynSwitcherMixEffectBlock* block) {
+            models.append(new SidebarModelTransitions(index++, m_switcher.get(), block, this));
+        });
+    if (models.isEmpty())
+        return nullptr;
+    auto* widget = new SidebarWidgetTransitions;
+    widget->setModels(models);
+    return widget;
+}

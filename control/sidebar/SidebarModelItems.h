@@ -1,0 +1,142 @@
+// The palette items of the fourteen palette kinds. Each holds its own references to the switcher
+// objects it needs. Only the transitions palette builds contents so far; the others show their
+// header and an empty body until their contents land.
+#pragma once
+
+#include "COMPtr.h"
+#include "SidebarModel.h"
+#include "VynSwitcherAPI.h"
+#include "VynSwitcherMediaAPI.h"
+#include "VynSwitcherRecordingAPI.h"
+
+#include <QList>
+#include <QPointer>
+
+// A palette item over the switcher whose contents are not built yet.
+class SidebarModelItemHeaderOnly : public SidebarModelItem {
+    Q_OBJECT
+public:
+    SidebarModelItemHeaderOnly(const QString& title, IVynSwitcher* switcher);
+    QWidget* createContents() override { return nullptr; }
+
+protected:
+    COMPtr<IVynSwitcher> m_switcher;
+};
+
+class SidebarModelItemColourGenerators : public SidebarModelItemHeaderOnly {
+    Q_OBJECT
+public:
+    explicit SidebarModelItemColourGenerators(IVynSwitcher* switcher);
+};
+
+class SidebarModelItemMediaPlayers : public SidebarModelItemHeaderOnly {
+    Q_OBJECT
+public:
+    SidebarModelItemMediaPlayers(IVynSwitcher* switcher, unsigned mediaPlayerCount);
+};
+
+class SidebarModelItemTessara : public SidebarModelItemHeaderOnly {
+    Q_OBJECT
+public:
+    SidebarModelItemTessara(IVynSwitcher* switcher, IVynSwitcherInputTessara* compositor, int itemNumber);
+    int itemNumber() const { return m_itemNumber; }
+
+private:
+    COMPtr<IVynSwitcherInputTessara> m_compositor;
+    int m_itemNumber;
+};
+
+class SidebarModelItemUpstreamKey : public SidebarModelItemHeaderOnly {
+    Q_OBJECT
+public:
+    SidebarModelItemUpstreamKey(IVynSwitcher* switcher, const QList<IVynSwitcherKey*>& keysOfOneIndex, int keyIndex);
+    int keyIndex() const { return m_keyIndex; }
+    int keyCount() const { return m_keys.size(); }
+
+private:
+    int m_keyIndex;
+    QList<COMPtr<IVynSwitcherKey>> m_keys;
+};
+
+class SidebarModelItemTransitions : public SidebarModelItem {
+    Q_OBJECT
+public:
+    explicit SidebarModelItemTransitions(IVynSwitcher* switcher);
+    QWidget* createContents() override;
+
+private:
+    COMPtr<IVynSwitcher> m_switcher;
+};
+
+class SidebarModelItemDownstreamKey : public SidebarModelItemHeaderOnly {
+    Q_OBJECT
+public:
+    SidebarModelItemDownstreamKey(IVynSwitcher* switcher, unsigned downstreamKeyCount);
+};
+
+class SidebarModelItemFadeToBlack : public SidebarModelItemHeaderOnly {
+    Q_OBJECT
+public:
+    explicit SidebarModelItemFadeToBlack(IVynSwitcher* switcher);
+};
+
+// Holds only a weak reference to the local capture controller.
+class SidebarModelItemCapture : public SidebarModelItem {
+    Q_OBJECT
+public:
+    explicit SidebarModelItemCapture(QObject* controller);
+    QWidget* createContents() override { return nullptr; }
+    QObject* controller() const { return m_controller.data(); }
+
+private:
+    QPointer<QObject> m_controller;
+};
+
+class SidebarModelItemCaptureStill : public SidebarModelItemHeaderOnly {
+    Q_OBJECT
+public:
+    SidebarModelItemCaptureStill(IVynSwitcher* switcher, IVynSwitcherStillCapture* stillCapture);
+
+private:
+    COMPtr<IVynSwitcherStillCapture> m_capture;
+};
+
+class SidebarModelItemQuadrels : public SidebarModelItemHeaderOnly {
+    Q_OBJECT
+public:
+    explicit SidebarModelItemQuadrels(IVynSwitcher* switcher);
+};
+
+class SidebarModelItemTimecode : public SidebarModelItemHeaderOnly {
+    Q_OBJECT
+public:
+    explicit SidebarModelItemTimecode(IVynSwitcher* switcher);
+};
+
+class SidebarModelItemRecordAV : public SidebarModelItemHeaderOnly {
+    Q_OBJECT
+public:
+    SidebarModelItemRecordAV(IVynSwitcher* switcher, IVynSwitcherRecordAV* recorder);
+
+private:
+    COMPtr<IVynSwitcherRecordAV> m_recorder;
+};
+
+class SidebarModelItemStreamRTMP : public SidebarModelItemHeaderOnly {
+    Q_OBJECT
+public:
+    SidebarModelItemStreamRTMP(IVynSwitcher* switcher, IVynSwitcherStreamRTMP* stream, StreamMenu* menu);
+
+private:
+    COMPtr<IVynSwitcherStreamRTMP> m_stream;
+    StreamMenu* m_menu;
+};
+
+class SidebarModelItemDisplayClock : public SidebarModelItemHeaderOnly {
+    Q_OBJECT
+public:
+    SidebarModelItemDisplayClock(IVynSwitcher* switcher, IVynSwitcherDisplayClock* clock);
+
+private:
+    COMPtr<IVynSwitcherDisplayClock> m_clock;
+};

@@ -1,0 +1,26 @@
+// The palette column tests run in one QApplication on the offscreen platform, with the settings
+// store in a temporary folder of their own.
+#include "SwitcherControlButton.h"
+#include "SwitcherFont.h"
+#include "TimerFlipFlop.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+    QApplication app(argc, argv);
+    SwitcherFont::loadBaseFonts();
+    TimerFlipFlop flasher;
+    SwitcherControlButton::s_flasher = &flasher;
+    const int result = RUN_ALL_TESTS();
+    SwitcherControlButton::s_flasher = nullptr;
+    return result;
+}

@@ -1,0 +1,69 @@
+// Helpers of the palette column tests: the simulated switcher through the real library, the
+// palettes of a tab by title, and reaching a block's transition settings directly.
+#pragma once
+
+#include "../switching/SwitchingTestSupport.h"
+
+#include "Settings.h"
+#include "SidebarContainer.h"
+#include "SidebarModel.h"
+#include "SidebarModelItems.h"
+#include "SidebarView.h"
+
+#include <QStringList>
+
+namespace column {
+
+// The titles of the palettes a tab's model made, in column order.
+inline QStringList titles(const SidebarContainer& c, int tab)
+{
+    QStringList out;
+    if (tab < c.models().size())
+        for (const SidebarModelItem* item : c.models()[tab]->items())
+            out << item->name();
+    return out;
+}
+
+inline SidebarModelItem* item(const SidebarContainer& c, int tab, const QString& title)
+{
+    if (tab >= c.models().size())
+        return nullptr;
+    for (SidebarModelItem* i : c.models()[tab]->items())
+        if (i->name() == title)
+            return i;
+    return nullptr;
+}
+
+// The n-th mix-effect block of the switcher (a new reference), or null.
+inline COMPtr<IVynSwitcherMixEffectBlock> block(IVynSwitcher* s, int n)
+{
+    COMPtr<IVynSwitcherMixEffectBlockIterator> it;
+    if (s->CreateIterator(IID_IVynSwitcherMixEffectBlockIterator, it.outVoid()) != S_OK)
+        return {};
+    IVynSwitcherMixEffectBlock* b = nullptr;
+    for (int i = 0; it->Next(&b) == S_OK && b; ++i) {
+        auto held = COMPtr<IVynSwitcherMixEffectBlock>::adopt(b);
+        b = nullptr;
+        if (i == n)
+            return held;
+    }
+    return {};
+}
+
+template <class I> COMPtr<I> params(IVynSwitcher* s, int n, REFIID iid)
+{
+    COMPtr<I> p;
+    COMPtr<IVynSwitcherMixEffectBlock> b = block(s, n);
+    if (b)
+        p.queryFrom(b.get(), iid);
+    return p;
+}
+
+// Forgets every stored palette state and tab.
+inline void clearSettings()
+{
+    Settings::getInstance()->clear();
+    Settings::getInstance()->sync();
+}
+
+} // namespace column

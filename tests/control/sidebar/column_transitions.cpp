@@ -1,0 +1,459 @@
+// The transitions palette against the simulated switcher: the block the column follows, each
+// style's settings reaching the switcher as commands and shown only once reported, and the DVE
+// styles limited to those the switcher supports.
+#include "column_support.h"
+
+#include "SidebarButtons.h"
+#include "SidebarCarousel.h"
+#include "SidebarFragments.h"
+#include "SidebarLabels.h"
+#include "SidebarModelTransitions.h"
+#include "SidebarWidgetDVETransition.h"
+#include "SidebarWidgetTransitions.h"
+#include "InputSourceModel.h"
+#include "UserModel.h"
+#include "VynSwitcherCodes.h"
+
+#include <QSignalSpy>
+#include <QStackedWidget>
+
+namespace {
+
+constexpr uint32_t C(const char (&s)[5]) { return VynFourCC(s); }
+
+// A bound column with the transitions palette open on the listed blocks.
+class TransitionsPalette : public ::testing::Test {
+protected:
+    void open(const sim::Topology& t, QList<int> blocks = {0})
+    {
+        column::clearSettings();
+        m_conn = std::make_unique<sw::Connection>(t);
+        ASSERT_TRUE(m_conn->ok()) << m_conn->error();
+        m_container = std::make_unique<SidebarContainer>(nullptr);
+        m_container->show();
+        m_container->setSwitcher(root(), nullptr, nullptr);
+        m_item = column::item(*m_container, 0, "Transitions");
+        ASSERT_NE(m_item, nullptr);
+        m_item->onHeaderPressed();
+        m_palette = qobject_cast<SidebarWidgetTransitions*>(m_item->contents());
+        ASSERT_NE(m_palette, nullptr);
+        m_container->setActiveMEBlocks(blocks);
+        QApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        m_container.reset();
+        m_conn.reset();
+    }
+    IVynSwitcher* root() const { return m_conn->root(); }
+    SidebarModelTransitions* model(int block) const
+    {
+        return qobject_cast<SidebarModelTransitions*>(m_palette->models().value(block));
+    }
+    template <class I> COMPtr<I> params(REFIID iid, int block = 0) { return column::params<I>(root(), block, iid); }
+    size_t sent(const char (&code)[5]) { return m_conn->sim().atomCount(C(code)); }
+
+    std::unique_ptr<sw::Connection> m_conn;
+    std::unique_ptr<SidebarContainer> m_container;
+    SidebarModelItem* m_item = nullptr;
+    SidebarWidgetTransitions* m_palette = nullptr;
+};
+
+sim::Topology withEverything(int blocks = 1)
+{
+    sw::Layout l;
+    l.blocks = blocks;
+    l.players = 2;
+    sim::Topology t = sw::topology(l);
+    t.stinger = true;
+    t.dve = true;
+    t.dveStyles = {24, 25, 8, 34, 32};  // sutl, sutc (Push); sptl (Spin); sglw; sgcw
+    // Key sources also need the key availability bit.
+    for (sim::SimInput& in : t.inputs)
+        in.availability = 0x100F;
+    return t;
+}
+
+// ---- following the blocks -----------------------------------------------------------------------
+
+TEST_F(TransitionsPalette, MEButtonsAndTheVisibleBlocksChooseTheModel)
+{
+    open(withEverything(2), {});
+    auto mix0 = params<IVynSwitcherTransitionMixParameters>(IID_IVynSwitcherTransitionMixParameters, 0);
+    auto mix1 = params<IVynSwitcherTransitionMixParameters>(IID_IVynSwitcherTransitionMixParameters, 1);
+    ASSERT_EQ(mix0->SetRate(11), S_OK);
+    ASSERT_EQ(mix1->SetRate(22), S_OK);
+    ASSERT_TRUE(waitUntil([&] {
+        uint32_t a = 0, b = 0;
+        return mix0->GetRate(&a) == S_OK && a == 11 && mix1->GetRate(&b) == S_OK && b == 22;
+    }));
+    ASSERT_EQ(m_palette->modelCount(), 2);
+    SidebarRateEdit* rate = m_palette->mixFragment()->rateEdit();
+    QSignalSpy flushes0(model(0)->getMixTransitionModel(), &SidebarModelMixTransition::rateChanged);
+
+    // The page's list arrives: outside small-screen mode the first automatic choice is block 0.
+    m_container->setActiveMEBlocks({1, 0});
+    EXPECT_TRUE(waitUntil([&] { return rate->frames() == 11; }));
+    EXPECT_EQ(m_item->header()->meBlockCount(), 2);
+    EXPECT_EQ(flushes0.count(), 1);
+    // The same list again reaches no item.
+    m_container->setActiveMEBlocks({1, 0});
+    QApplication::processEvents();
+    EXPECT_EQ(flushes0.count(), 1);
+
+    // "M/E 2" binds and flushes block 1's models; block 0's model no longer reaches the palette.
+    m_item->onHeaderMeIndexPressed(1);
+    EXPECT_TRUE(waitUntil([&] { return rate->frames() == 22; }));
+    ASSERT_EQ(mix0->SetRate(12), S_OK);
+    ASSERT_TRUE(waitUntil([&] { return flushes0.count() >= 2; }));
+    QApplication::processEvents();
+    EXPECT_EQ(rate->frames(), 22);
+    // The operator's entry goes to block 1.
+    rate->userSetFrames(30);
+    EXPECT_TRUE(waitUntil([&] {
+        uint32_t b = 0;
+        return mix1->GetRate(&b) == S_OK && b == 30;
+    }));
+    uint32_t a = 0;
+    mix0->GetRate(&a);
+    EXPECT_EQ(a, 12u);
+
+    // The chosen block stays while the page lists it; a list without it lets the page choose.
+    m_container->setSmallScreenMode(true);
+    m_container->setActiveMEBlocks({1});
+    QApplication::processEvents();
+    EXPECT_EQ(m_item->chosenBlock(), 1);
+    m_container->setActiveMEBlocks({0});
+    EXPECT_TRUE(waitUntil([&] { return rate->frames() == 12; }));
+    m_container->setActiveMEBlocks({1});
+    EXPECT_TRUE(waitUntil([&] { return rate->frames() == 30; })) << "small-screen mode follows the listed block";
+}
+
+TEST_F(TransitionsPalette, FollowsTheStyleChosenOnTheSwitchingPageOnlyForItsBlock)
+{
+    open(withEverything(2), {0, 1});
+    UserModel::getInstance()->setActiveTransitionStyle(1, C("dvee"));
+    EXPECT_EQ(m_palette->stack()->currentIndex(), 0);
+    UserModel::getInstance()->setActiveTransitionStyle(0, C("wipe"));
+    EXPECT_EQ(m_palette->stack()->currentIndex(), 2);
+    EXPECT_EQ(m_palette->tabs()->currentTab(), 2);
+    EXPECT_EQ(m_palette->height(), m_palette->tabs()->height() + m_palette->wipeFragment()->height() + 31);
+    EXPECT_EQ(m_palette->border()->separators().size(), 4);
+
+    // Choosing a tab only turns the page: no style command reaches the switcher.
+    const size_t styles = sent("CTTp");
+    emit m_palette->tabs()->currentChanged(1);
+    EXPECT_EQ(m_palette->stack()->currentIndex(), 1);
+    EXPECT_EQ(m_palette->height(), m_palette->tabs()->height() + 60 + 31);
+    EXPECT_TRUE(m_palette->border()->separators().isEmpty());
+    QApplication::processEvents();
+    EXPECT_EQ(sent("CTTp"), styles);
+}
+
+TEST_F(TransitionsPalette, BlockWithoutStingerOrDVEDisablesThoseTabs)
+{
+    open(sw::topology(sw::Layout{}));
+    SidebarModelTransitions* m = model(0);
+    ASSERT_NE(m, nullptr);
+    EXPECT_NE(m->getMixTransitionModel(), nullptr);
+    EXPECT_NE(m->getDipTransitionModel(), nullptr);
+    EXPECT_NE(m->getWipeTransitionModel(), nullptr);
+    EXPECT_EQ(m->getStingerTransitionModel(), nullptr);
+    EXPECT_EQ(m->getDVETransitionModel(), nullptr);
+    const bool expected[5] = {true, true, true, false, false};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(m_palette->tabs()->tab(i).enabled, expected[i]) << "tab " << i;
+    // The style still turns the page.
+    UserModel::getInstance()->setActiveTransitionStyle(0, C("stng"));
+    EXPECT_EQ(m_palette->stack()->currentIndex(), 3);
+}
+
+// ---- settings reaching the switcher -------------------------------------------------------------
+
+TEST_F(TransitionsPalette, MixAndDipSettingsRoundTrip)
+{
+    open(withEverything());
+    auto mix = params<IVynSwitcherTransitionMixParameters>(IID_IVynSwitcherTransitionMixParameters);
+    SidebarRateEdit* rate = m_palette->mixFragment()->rateEdit();
+    const size_t before = sent("CTMx");
+    rate->userSetFrames(40);
+    ASSERT_TRUE(waitUntil([&] { return sent("CTMx") > before; }));
+    EXPECT_TRUE(waitUntil([&] {
+        uint32_t r = 0;
+        return mix->GetRate(&r) == S_OK && r == 40 && rate->frames() == 40;
+    }));
+
+    // A rate the switcher cannot take is refused: nothing is sent, the field keeps 40.
+    const size_t afterGood = sent("CTMx");
+    model(0)->getMixTransitionModel()->userChangedRate(256);
+    QApplication::processEvents();
+    EXPECT_EQ(sent("CTMx"), afterGood);
+    EXPECT_EQ(rate->frames(), 40);
+
+    // Dip: a list position picks the input at that position of the current list.
+    SidebarModelDipTransition* dip = model(0)->getDipTransitionModel();
+    ASSERT_NE(dip->sourceModel(), nullptr);
+    SidebarWidgetComboBox* list = m_palette->dipFragment()->sourceList();
+    ASSERT_TRUE(waitUntil([&] { return list->count() == dip->sourceModel()->inputCount() && list->count() > 3; }));
+    const VynSwitcherInputId wanted = dip->sourceModel()->inputIds().at(3);
+    emit list->activated(3);
+    auto dipParams = params<IVynSwitcherTransitionDipParameters>(IID_IVynSwitcherTransitionDipParameters);
+    EXPECT_TRUE(waitUntil([&] {
+        VynSwitcherInputId id = -1;
+        return dipParams->GetInputDip(&id) == S_OK && id == wanted;
+    }));
+    EXPECT_TRUE(waitUntil([&] { return list->currentIndex() == 3; }));
+    m_palette->dipFragment()->rateEdit()->userSetFrames(9);
+    EXPECT_TRUE(waitUntil([&] {
+        uint32_t r = 0;
+        return dipParams->GetRate(&r) == S_OK && r == 9 && m_palette->dipFragment()->rateEdit()->frames() == 9;
+    }));
+}
+
+TEST_F(TransitionsPalette, WipeSettingsRoundTrip)
+{
+    open(withEverything());
+    SidebarWidgetWipeTransition* wipe = m_palette->wipeFragment();
+    auto p = params<IVynSwitcherTransitionWipeParameters>(IID_IVynSwitcherTransitionWipeParameters);
+    ASSERT_EQ(wipe->styleButtons().size(), 18);
+
+    // A pattern click is sent; the button lights only once the switcher reports the pattern.
+    const auto& circle = wipe->styleButtons().at(4);
+    ASSERT_EQ(circle.pattern, C("cifb"));
+    const size_t before = sent("CTWp");
+    circle.button->click();
+    EXPECT_FALSE(circle.button->isChecked());
+    ASSERT_TRUE(waitUntil([&] { return circle.button->isChecked(); }));
+    EXPECT_GT(sent("CTWp"), before);
+    EXPECT_TRUE(wipe->symmetryBox()->isEnabled());
+    EXPECT_TRUE(wipe->positionBox()->xSpin()->isEnabled());
+    EXPECT_TRUE(wipe->positionBox()->ySpin()->isEnabled());
+
+    // "ltrb" leaves symmetry and position disabled; a second click sends the pattern again.
+    const auto& plain = wipe->styleButtons().at(0);
+    plain.button->click();
+    ASSERT_TRUE(waitUntil([&] { return plain.button->isChecked() && !circle.button->isChecked(); }));
+    EXPECT_FALSE(wipe->symmetryBox()->isEnabled());
+    EXPECT_FALSE(wipe->positionBox()->xSpin()->isEnabled());
+    EXPECT_FALSE(wipe->positionBox()->ySpin()->isEnabled());
+    const size_t again = sent("CTWp");
+    plain.button->click();
+    EXPECT_TRUE(m_conn->sim().WaitForAtomCount(again + 1, std::chrono::milliseconds(3000), C("CTWp")));
+
+    // Rate, border width (the fill source follows it), border input and offsets.
+    wipe->rateEdit()->userSetFrames(33);
+    emit wipe->borderSizeChanged(0.25);
+    emit wipe->offsetChanged(0.5, 0.25);
+    emit wipe->symmetryChanged(0.75);
+    EXPECT_TRUE(waitUntil([&] {
+        uint32_t r = 0;
+        double size = 0, x = 0, y = 0, sym = 0;
+        return p->GetRate(&r) == S_OK && r == 33 && p->GetBorderSize(&size) == S_OK && std::abs(size - 0.25) < 1e-3 &&
+               p->GetHorizontalOffset(&x) == S_OK && std::abs(x - 0.5) < 1e-3 && p->GetVerticalOffset(&y) == S_OK &&
+               std::abs(y - 0.25) < 1e-3 && p->GetSymmetry(&sym) == S_OK && std::abs(sym - 0.75) < 1e-3;
+    }));
+    EXPECT_TRUE(waitUntil([&] { return wipe->rateEdit()->frames() == 33 && wipe->fillList()->isEnabled(); }));
+    EXPECT_NEAR(wipe->widthBox()->value(), 0.25, 1e-6);
+
+    SidebarModelWipeTransition* model0 = model(0)->getWipeTransitionModel();
+    ASSERT_NE(model0->borderSourceModel(), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return wipe->fillList()->count() > 2; }));
+    const VynSwitcherInputId wanted = model0->borderSourceModel()->inputIds().at(2);
+    emit wipe->fillList()->activated(2);
+    EXPECT_TRUE(waitUntil([&] {
+        VynSwitcherInputId id = -1;
+        return p->GetInputBorder(&id) == S_OK && id == wanted;
+    }));
+
+    // A width of 0 disables the fill source.
+    emit wipe->borderSizeChanged(0.0);
+    EXPECT_TRUE(waitUntil([&] { return !wipe->fillList()->isEnabled() && !wipe->fillLabel()->isEnabled(); }));
+}
+
+TEST_F(TransitionsPalette, StingerSettingsRoundTrip)
+{
+    open(withEverything());
+    SidebarWidgetStingerTransition* stinger = m_palette->stingerFragment();
+    SidebarModelStingerTransition* m = model(0)->getStingerTransitionModel();
+    ASSERT_NE(m, nullptr);
+    auto p = params<IVynSwitcherTransitionStingerParameters>(IID_IVynSwitcherTransitionStingerParameters);
+    // The two media-player fills make the source list.
+    EXPECT_TRUE(m->sourceListWired());
+    ASSERT_TRUE(waitUntil([&] { return stinger->sourceList()->count() == 2; }));
+
+    emit stinger->sourceList()->activated(1);
+    EXPECT_TRUE(waitUntil([&] {
+        uint32_t s = 0;
+        return p->GetSource(&s) == S_OK && s == C("smp2") && stinger->sourceList()->currentIndex() == 1;
+    }));
+    // Indices outside the four players send nothing.
+    const size_t before = sent("CTSt");
+    m->userChangedSource(4);
+    m->userChangedSource(-1);
+    QApplication::processEvents();
+    EXPECT_EQ(sent("CTSt"), before);
+
+    stinger->durationEdit()->userSetFrames(50);
+    stinger->triggerEdit()->userSetFrames(20);
+    stinger->mixEdit()->userSetFrames(10);
+    stinger->prerollEdit()->userSetFrames(5);
+    EXPECT_TRUE(waitUntil([&] {
+        return stinger->durationEdit()->frames() == 50 && stinger->triggerEdit()->frames() == 20 &&
+               stinger->mixEdit()->frames() == 10 && stinger->prerollEdit()->frames() == 5;
+    }));
+    uint32_t v = 0;
+    EXPECT_EQ(p->GetClipDuration(&v), S_OK);
+    EXPECT_EQ(v, 50u);
+    EXPECT_EQ(p->GetTriggerPoint(&v), S_OK);
+    EXPECT_EQ(v, 20u);
+
+    // Pre-multiplied key: the keying controls go once the switcher confirms it.
+    EXPECT_TRUE(stinger->keying()->isEnabled());
+    stinger->premultipliedBox()->click();
+    EXPECT_TRUE(stinger->keying()->isEnabled());
+    EXPECT_TRUE(waitUntil([&] { return !stinger->keying()->isEnabled(); }));
+    bool pre = false;
+    EXPECT_EQ(p->GetPreMultiplied(&pre), S_OK);
+    EXPECT_TRUE(pre);
+    emit stinger->clipChanged(0.3);
+    emit stinger->inverseChanged(true);
+    EXPECT_TRUE(waitUntil([&] {
+        double clip = 0;
+        bool inv = false;
+        return p->GetClip(&clip) == S_OK && std::abs(clip - 0.3) < 1e-3 && p->GetInverse(&inv) == S_OK && inv;
+    }));
+}
+
+TEST(TransitionsStinger, FivePlayerFillsLeaveTheSourceListEmpty)
+{
+    column::clearSettings();
+    sw::Layout l;
+    l.players = 5;
+    sim::Topology t = sw::topology(l);
+    t.stinger = true;
+    sw::Connection conn(t);
+    ASSERT_TRUE(conn.ok()) << conn.error();
+    auto block = column::block(conn.root(), 0);
+    SidebarModelTransitions m(0, conn.root(), block.get());
+    ASSERT_NE(m.getStingerTransitionModel(), nullptr);
+    EXPECT_EQ(m.getStingerTransitionModel()->sourceModel()->inputCount(), 5);
+    EXPECT_FALSE(m.getStingerTransitionModel()->sourceListWired());
+    QSignalSpy lists(m.getStingerTransitionModel(), &SidebarModelStingerTransition::sourcesChanged);
+    m.flush();
+    QApplication::processEvents();
+    EXPECT_EQ(lists.count(), 0);
+}
+
+// ---- DVE ----------------------------------------------------------------------------------------
+
+TEST_F(TransitionsPalette, DVEShowsOnlySupportedStyles)
+{
+    open(withEverything());
+    SidebarWidgetDVETransition* dve = m_palette->dveFragment();
+    // Push and Spin hold supported styles, Squeeze and Swoosh none.
+    EXPECT_EQ(dve->carousel()->pageCount(), 2);
+    EXPECT_EQ(dve->indicator()->pageCount(), 2);
+    EXPECT_EQ(dve->carousel()->getPageWidget(0), dve->groupPages().at(0));
+    EXPECT_EQ(dve->carousel()->getPageWidget(1), dve->groupPages().at(2));
+    for (const auto& b : dve->styleButtons()) {
+        const bool supported = b.style == C("sutl") || b.style == C("sutc") || b.style == C("sptl") ||
+                               b.style == C("sglw") || b.style == C("sgcw");
+        EXPECT_EQ(!b.button->isHidden(), supported) << std::hex << b.style;
+    }
+    // Paging from Push goes straight to Spin.
+    dve->carousel()->showPage(0);
+    dve->carousel()->showNextPage();
+    EXPECT_EQ(dve->carousel()->currentPage(), 1);
+    EXPECT_EQ(dve->groupLabel()->text(), QStringLiteral("Spin"));
+    EXPECT_EQ(dve->indicator()->currentPage(), 1);
+}
+
+TEST_F(TransitionsPalette, DVESettingsAndTheLogoRate)
+{
+    open(withEverything());
+    SidebarWidgetDVETransition* dve = m_palette->dveFragment();
+    auto p = params<IVynSwitcherTransitionDVEParameters>(IID_IVynSwitcherTransitionDVEParameters);
+    ASSERT_EQ(p->SetRate(25), S_OK);
+    ASSERT_EQ(p->SetLogoRate(60), S_OK);
+
+    // A grid style: direction on, graphic controls off.
+    dve->buttonFor(C("sptl"))->click();
+    ASSERT_TRUE(waitUntil([&] { return dve->buttonFor(C("sptl"))->isChecked(); }));
+    EXPECT_TRUE(waitUntil([&] { return dve->rateEdit()->frames() == 25; }));
+    EXPECT_EQ(dve->indicator()->activePage(), 1);
+    EXPECT_EQ(dve->carousel()->currentPage(), 0) << "the carousel does not move to the chosen style";
+    EXPECT_TRUE(dve->direction()->isEnabled());
+    EXPECT_FALSE(dve->fillList()->isEnabled());
+    EXPECT_FALSE(dve->keyList()->isEnabled());
+    EXPECT_FALSE(dve->keying()->isEnabled());
+
+    // The logo wipe: the rate field shows and edits the logo rate.
+    dve->buttonFor(C("sglw"))->click();
+    ASSERT_TRUE(waitUntil([&] { return dve->buttonFor(C("sglw"))->isChecked(); }));
+    EXPECT_TRUE(waitUntil([&] { return dve->rateEdit()->frames() == 60; }));
+    EXPECT_EQ(dve->indicator()->activePage(), -1);
+    EXPECT_TRUE(dve->direction()->isEnabled());
+    EXPECT_TRUE(dve->fillList()->isEnabled());
+    EXPECT_TRUE(dve->enableKeyBox()->isEnabled());
+    EXPECT_FALSE(dve->keyList()->isEnabled());
+    dve->rateEdit()->userSetFrames(45);
+    EXPECT_TRUE(waitUntil([&] {
+        uint32_t logo = 0;
+        return p->GetLogoRate(&logo) == S_OK && logo == 45 && dve->rateEdit()->frames() == 45;
+    }));
+    uint32_t rate = 0;
+    p->GetRate(&rate);
+    EXPECT_EQ(rate, 25u);
+
+    // Key on enables the key source and pre-multiplied key; pre-multiplied disables clip and gain.
+    dve->enableKeyBox()->click();
+    ASSERT_TRUE(waitUntil([&] { return dve->keyList()->isEnabled(); }));
+    EXPECT_TRUE(dve->premultipliedBox()->isEnabled());
+    EXPECT_TRUE(dve->keying()->isEnabled());
+    dve->premultipliedBox()->click();
+    ASSERT_TRUE(waitUntil([&] { return !dve->keying()->isEnabled(); }));
+    bool on = false;
+    EXPECT_EQ(p->GetPreMultiplied(&on), S_OK);
+    EXPECT_TRUE(on);
+
+    // Fill and key sources by list position.
+    SidebarModelDVETransition* m = model(0)->getDVETransitionModel();
+    ASSERT_TRUE(waitUntil([&] { return dve->fillList()->count() > 1 && dve->keyList()->count() > 1; }))
+        << dve->fillList()->count() << " " << dve->keyList()->count() << " " << m->fillSourceModel()->inputCount()
+        << " " << m->cutSourceModel()->inputCount();
+    const VynSwitcherInputId fill = m->fillSourceModel()->inputIds().at(1);
+    const VynSwitcherInputId cut = m->cutSourceModel()->inputIds().at(1);
+    emit dve->fillList()->activated(1);
+    emit dve->keyList()->activated(1);
+    EXPECT_TRUE(waitUntil([&] {
+        VynSwitcherInputId f = -1, c = -1;
+        return p->GetInputFill(&f) == S_OK && f == fill && p->GetInputCut(&c) == S_OK && c == cut;
+    }));
+
+    // A spin style disables the direction controls; back on a grid style the field shows the rate.
+    dve->buttonFor(C("sgcw"))->click();
+    ASSERT_TRUE(waitUntil([&] { return !dve->direction()->isEnabled(); }));
+    dve->buttonFor(C("sutc"))->click();
+    ASSERT_TRUE(waitUntil([&] { return dve->buttonFor(C("sutc"))->isChecked(); }));
+    EXPECT_TRUE(waitUntil([&] { return dve->rateEdit()->frames() == 25; }));
+    EXPECT_EQ(dve->indicator()->activePage(), 0);
+}
+
+TEST_F(TransitionsPalette, DVEArrowsShowOnlyWithTheDVEPage)
+{
+    open(withEverything());
+    SidebarWidgetDVETransition* dve = m_palette->dveFragment();
+    ASSERT_NE(dve->prevArrow(), nullptr);
+    EXPECT_EQ(dve->prevArrow()->parentWidget(), m_palette);
+    EXPECT_EQ(dve->nextArrow()->parentWidget(), m_palette);
+    EXPECT_FALSE(dve->prevArrow()->isVisibleTo(m_palette));
+    UserModel::getInstance()->setActiveTransitionStyle(0, C("dvee"));
+    EXPECT_TRUE(dve->prevArrow()->isVisibleTo(m_palette));
+    EXPECT_TRUE(dve->nextArrow()->isVisibleTo(m_palette));
+    EXPECT_EQ(m_palette->border()->separators().size(), 2);
+    UserModel::getInstance()->setActiveTransitionStyle(0, C("mixx"));
+    EXPECT_FALSE(dve->prevArrow()->isVisibleTo(m_palette));
+    EXPECT_FALSE(dve->nextArrow()->isVisibleTo(m_palette));
+}
+
+} // namespace
