@@ -19,6 +19,9 @@ constexpr uint32_t kRecording = VynFourCC("epsr");
 void SidebarModelQuadrel::registerMetaTypes()
 {
     registerTimecodeMetaType();
+    APIMetaTypes::registerI64({"VynSwitcherQuadrelClipId"});
+    APIMetaTypes::registerU32({"VynSwitcherQuadrelConnectionStatus", "VynSwitcherQuadrelStorageMediaState",
+                               "VynSwitcherQuadrelPlayerState"});
     qRegisterMetaType<SidebarModelQuadrel::ClipInfo>("SidebarModelQuadrel::ClipInfo");
     qRegisterMetaType<QList<SidebarModelQuadrel::ClipInfo>>("QList<SidebarModelQuadrel::ClipInfo>");
 }

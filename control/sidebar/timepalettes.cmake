@@ -13,6 +13,10 @@ set(control_sidebar_timepalettes_sources
   ${CMAKE_CURRENT_SOURCE_DIR}/SidebarModelTimecode.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/SidebarModelQuadrel.h
   ${CMAKE_CURRENT_SOURCE_DIR}/SidebarModelQuadrel.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/SidebarClipList.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/SidebarClipList.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/SidebarWidgetQuadrelControl.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/SidebarWidgetQuadrelControl.cpp
 )
 list(REMOVE_ITEM control_sidebar_kit_sources ${control_sidebar_timepalettes_sources})
 

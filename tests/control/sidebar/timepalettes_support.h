@@ -9,6 +9,7 @@
 #include "InitialState.h"
 #include "PlatformPaths.h"
 #include "SidebarTimeSource.h"
+#include "timepalettes_clock.h"
 #include "SimSwitcher.h"
 #include "VynSwitcherAPI.h"
 
@@ -24,8 +25,6 @@
 #include <string>
 #include <vector>
 
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-
 namespace tp {
 
 // Runs the event loop until `done` holds or the deadline passes.
@@ -40,14 +39,6 @@ inline bool waitUntil(const std::function<bool()>& done, int ms = 5000)
     }
     return true;
 }
-
-// Installs a hand-moved clock for the timers created while it lives.
-class ClockScope {
-public:
-    ClockScope() { SidebarTimeSource::setInstance(&clock); }
-    ~ClockScope() { SidebarTimeSource::setInstance(nullptr); }
-    SidebarManualClock clock;
-};
 
 inline uint16_t be16(const std::vector<uint8_t>& b, size_t at) { return uint16_t((b[at] << 8) | b[at + 1]); }
 
