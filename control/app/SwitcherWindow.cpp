@@ -4,6 +4,7 @@
 #include "ConnectionDialog.h"
 #include "PreferencesDialog.h"
 #include "Settings.h"
+#include "SidebarView.h"
 #include "SwitcherApplication.h"
 #include "SwitcherControlRateEdit.h"
 #include "SwitcherFrameRate.h"
@@ -66,6 +67,7 @@ SwitcherWindow::SwitcherWindow()
     SwitcherControlButton::s_flasher = new TimerFlipFlop(this);
     m_frameRate = new SwitcherFrameRate(this);
     SwitcherControlRateEditLineEdit::setFrameRate(m_frameRate);
+    SidebarRateEdit::setFrameRateSource(m_frameRate);
 
     m_mediaLibController = new MediaLibController(this);
     connect(&m_switcher, &APISwitcherCallback::videoModeChanged, m_mediaLibController,
