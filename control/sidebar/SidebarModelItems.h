@@ -18,6 +18,7 @@ class SidebarModelItemHeaderOnly : public SidebarModelItem {
 public:
     SidebarModelItemHeaderOnly(const QString& title, IVynSwitcher* switcher);
     QWidget* createContents() override { return nullptr; }
+    IVynSwitcher* switcher() const { return m_switcher.get(); }
 
 protected:
     COMPtr<IVynSwitcher> m_switcher;
@@ -40,6 +41,7 @@ class SidebarModelItemTessara : public SidebarModelItemHeaderOnly {
 public:
     SidebarModelItemTessara(IVynSwitcher* switcher, IVynSwitcherInputTessara* compositor, int itemNumber);
     int itemNumber() const { return m_itemNumber; }
+    IVynSwitcherInputTessara* compositor() const { return m_compositor.get(); }
 
 private:
     COMPtr<IVynSwitcherInputTessara> m_compositor;
@@ -52,6 +54,8 @@ public:
     SidebarModelItemUpstreamKey(IVynSwitcher* switcher, const QList<IVynSwitcherKey*>& keysOfOneIndex, int keyIndex);
     int keyIndex() const { return m_keyIndex; }
     int keyCount() const { return m_keys.size(); }
+    // The key of this index in each block that has it, in block order.
+    IVynSwitcherKey* key(int i) const { return m_keys.value(i).get(); }
 
 private:
     int m_keyIndex;
@@ -96,6 +100,7 @@ class SidebarModelItemCaptureStill : public SidebarModelItemHeaderOnly {
     Q_OBJECT
 public:
     SidebarModelItemCaptureStill(IVynSwitcher* switcher, IVynSwitcherStillCapture* stillCapture);
+    IVynSwitcherStillCapture* stillCapture() const { return m_capture.get(); }
 
 private:
     COMPtr<IVynSwitcherStillCapture> m_capture;
@@ -117,6 +122,7 @@ class SidebarModelItemRecordAV : public SidebarModelItemHeaderOnly {
     Q_OBJECT
 public:
     SidebarModelItemRecordAV(IVynSwitcher* switcher, IVynSwitcherRecordAV* recorder);
+    IVynSwitcherRecordAV* recorder() const { return m_recorder.get(); }
 
 private:
     COMPtr<IVynSwitcherRecordAV> m_recorder;
@@ -126,6 +132,8 @@ class SidebarModelItemStreamRTMP : public SidebarModelItemHeaderOnly {
     Q_OBJECT
 public:
     SidebarModelItemStreamRTMP(IVynSwitcher* switcher, IVynSwitcherStreamRTMP* stream, StreamMenu* menu);
+    IVynSwitcherStreamRTMP* stream() const { return m_stream.get(); }
+    StreamMenu* menu() const { return m_menu; }
 
 private:
     COMPtr<IVynSwitcherStreamRTMP> m_stream;
@@ -136,6 +144,7 @@ class SidebarModelItemDisplayClock : public SidebarModelItemHeaderOnly {
     Q_OBJECT
 public:
     SidebarModelItemDisplayClock(IVynSwitcher* switcher, IVynSwitcherDisplayClock* clock);
+    IVynSwitcherDisplayClock* clock() const { return m_clock.get(); }
 
 private:
     COMPtr<IVynSwitcherDisplayClock> m_clock;

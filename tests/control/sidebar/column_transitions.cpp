@@ -286,6 +286,14 @@ TEST_F(TransitionsPalette, StingerSettingsRoundTrip)
         uint32_t s = 0;
         return p->GetSource(&s) == S_OK && s == C("smp2") && stinger->sourceList()->currentIndex() == 1;
     }));
+    // A reported "no source" leaves the selection as it was.
+    ASSERT_EQ(p->SetSource(C("snon")), S_OK);
+    ASSERT_TRUE(waitUntil([&] {
+        uint32_t s = 0;
+        return p->GetSource(&s) == S_OK && s == C("snon");
+    }));
+    QApplication::processEvents();
+    EXPECT_EQ(stinger->sourceList()->currentIndex(), 1);
     // Indices outside the four players send nothing.
     const size_t before = sent("CTSt");
     m->userChangedSource(4);
