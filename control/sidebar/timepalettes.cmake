@@ -17,6 +17,8 @@ set(control_sidebar_timepalettes_sources
   ${CMAKE_CURRENT_SOURCE_DIR}/SidebarClipList.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/SidebarWidgetQuadrelControl.h
   ${CMAKE_CURRENT_SOURCE_DIR}/SidebarWidgetQuadrelControl.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/SidebarWidgetQuadrels.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/SidebarWidgetQuadrels.cpp
 )
 list(REMOVE_ITEM control_sidebar_kit_sources ${control_sidebar_timepalettes_sources})
 
