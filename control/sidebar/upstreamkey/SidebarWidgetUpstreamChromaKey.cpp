@@ -197,8 +197,8 @@ void SidebarWidgetUpstreamChromaKey::connectToModel(SidebarModelUpstreamKey* mod
         c << connect(adv, &W::samplingModeEnabledChanged, m_sample, &QAbstractButton::setChecked);
         c << connect(adv, &W::samplingModeEnabledChanged, m_swatch, &QAbstractButton::setChecked);
         c << connect(adv, &W::samplingModeEnabledChanged, m_picker, &QWidget::setVisible);
-        c << connect(m_sample, &QAbstractButton::clicked, adv, &A::userChangedSamplingModeEnabled);
-        c << connect(m_swatch, &QAbstractButton::clicked, adv, &A::userChangedSamplingModeEnabled);
+        c << SidebarConnectRequest(m_sample, adv, &A::userChangedSamplingModeEnabled);
+        c << SidebarConnectRequest(m_swatch, adv, &A::userChangedSamplingModeEnabled);
         c << connect(adv, &W::sampledColourChanged, this, &SidebarWidgetUpstreamChromaKey::onSampledColorChanged);
         c << connect(adv, &W::previewEnabledChanged, m_preview, &QAbstractButton::setChecked);
         c << connect(m_preview, &QAbstractButton::pressed, this, &SidebarWidgetUpstreamChromaKey::onPreviewPressed);
@@ -240,7 +240,7 @@ void SidebarWidgetUpstreamChromaKey::connectToModel(SidebarModelUpstreamKey* mod
         c << connect(m_ySuppress, &SidebarFragmentLabelSliderSpinBox::valueChanged, chroma, &C::userChangedYSuppress);
         c << connect(m_lift, &SidebarFragmentLabelSliderSpinBox::valueChanged, chroma, &C::userChangedLift);
         c << connect(chroma, &W::narrowChanged, m_narrow, &QAbstractButton::setChecked);
-        c << connect(m_narrow, &QAbstractButton::clicked, chroma, &C::userChangedNarrow);
+        c << SidebarConnectRequest(m_narrow, chroma, &C::userChangedNarrow);
     }
 
     UpstreamKeyPage::bindKeyerMask(c, model, m_maskCheck, m_mask);

@@ -130,17 +130,17 @@ void SidebarWidgetUpstreamDVEKey::connectToModel(SidebarModelUpstreamKey* model)
         using W = APIKeyDVEParametersCallback;
         c << connect(dve, &W::maskEnabledChanged, m_maskCheck, &QAbstractButton::setChecked);
         c << connect(dve, &W::maskEnabledChanged, m_mask, &QWidget::setEnabled);
-        c << connect(m_maskCheck, &QAbstractButton::clicked, dve, &D::userChangedMaskEnabled);
+        c << SidebarConnectRequest(m_maskCheck, dve, &D::userChangedMaskEnabled);
         c << connect(dve, &D::maskRangeChanged, m_mask, &SidebarFragmentMask::setRange);
         c << connect(dve, &W::maskRectChanged, m_mask, &SidebarFragmentMask::setRect);
         c << connect(m_mask, &SidebarFragmentMask::rectChanged, dve, &D::userChangedMaskRect);
         c << connect(dve, &W::shadowChanged, m_shadowCheck, &QAbstractButton::setChecked);
         c << connect(dve, &W::shadowChanged, m_lightSource, &QWidget::setEnabled);
-        c << connect(m_shadowCheck, &QAbstractButton::clicked, dve, &D::userChangedShadow);
+        c << SidebarConnectRequest(m_shadowCheck, dve, &D::userChangedShadow);
         c << connect(dve, &W::lightSourceChanged, m_lightSource, &SidebarFragmentLightSource::setValues);
         c << connect(m_lightSource, &SidebarFragmentLightSource::valuesChanged, dve, &D::userChangedLightSource);
         c << connect(dve, &W::borderEnabledChanged, this, &SidebarWidgetUpstreamDVEKey::borderEnabledChanged);
-        c << connect(m_borderCheck, &QAbstractButton::clicked, dve, &D::userChangedBorderEnabled);
+        c << SidebarConnectRequest(m_borderCheck, dve, &D::userChangedBorderEnabled);
         c << connect(dve, &W::borderColourChanged, m_colour, &SidebarFragmentColour::setColour);
         c << connect(m_colour, &SidebarFragmentColour::colourChanged, dve, &D::userChangedBorderColour);
 
@@ -167,12 +167,12 @@ void SidebarWidgetUpstreamDVEKey::connectToModel(SidebarModelUpstreamKey* model)
             m_sliders[BevelSoften]->setEnabled(false);
         } else {
             c << connect(dve, &D::borderBevelsChanged, m_style, &SidebarWidgetComboBox::setItems);
-            c << connect(dve, &D::borderBevelIndexChanged, m_style, [this](int index) {
-                const bool blocked = m_style->blockSignals(true);
-                m_style->setCurrentIndex(index);
-                m_style->blockSignals(blocked);
+            c << connect(dve, &D::borderBevelIndexChanged, m_style,
+                         [this](int index) { UpstreamKeyPage::showReportedIndex(m_style, index); });
+            c << connect(m_style, QOverload<int>::of(&QComboBox::activated), dve, [this, dve](int index) {
+                UpstreamKeyPage::restoreReportedIndex(m_style);
+                dve->userChangedBorderBevelIndex(index);
             });
-            c << connect(m_style, QOverload<int>::of(&QComboBox::activated), dve, &D::userChangedBorderBevelIndex);
             c << connect(dve, &W::borderBevelPositionChanged, m_sliders[BevelPosition],
                          &SidebarFragmentLabelSliderSpinBox::setValue);
             c << connect(dve, &W::borderBevelSoftnessChanged, m_sliders[BevelSoften],

@@ -368,7 +368,7 @@ void SidebarWidgetUpstreamFlyKey::connectToModel(SidebarModelUpstreamKey* model)
         return;
     m_connections << connect(fly, &SidebarModelUpstreamFlyKey::flyOrCanFlyChanged, this,
                              &SidebarWidgetUpstreamFlyKey::onFlyOrCanFlyChanged);
-    m_connections << connect(m_flyingKey, &QAbstractButton::clicked, fly, &SidebarModelUpstreamFlyKey::userSetFly);
+    m_connections << SidebarConnectRequest(m_flyingKey, fly, &SidebarModelUpstreamFlyKey::userSetFly);
 }
 
 void SidebarWidgetUpstreamFlyKey::disconnectFromModel(SidebarModelUpstreamKey* model)

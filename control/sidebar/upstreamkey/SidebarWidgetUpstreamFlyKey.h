@@ -7,6 +7,7 @@
 #include "SidebarFragments.h"
 #include "VynSwitcherTypes.h"
 
+#include <QAbstractButton>
 #include <QList>
 #include <QMetaObject>
 #include <QPointer>
@@ -21,6 +22,21 @@ class StyledPushButton;
 typedef QList<QMetaObject::Connection> SidebarConnections;
 // Breaks every connection of the list and empties it.
 void SidebarDisconnectAll(SidebarConnections& connections);
+
+// Connects a check box's click to a request, putting the box back as it was: it shows the new
+// state only when the switcher reports it.
+template <class Receiver, class Slot>
+QMetaObject::Connection SidebarConnectRequest(QAbstractButton* button, Receiver* receiver, Slot slot)
+{
+    return QObject::connect(button, &QAbstractButton::clicked, receiver, [button, receiver, slot](bool on) {
+        if (button->isCheckable()) {
+            const bool blocked = button->blockSignals(true);
+            button->setChecked(!on);
+            button->blockSignals(blocked);
+        }
+        (receiver->*slot)(on);
+    });
+}
 
 class SidebarWidgetUpstreamFlyKeyTransform : public QWidget {
     Q_OBJECT

@@ -59,22 +59,37 @@ void bindKeyerMask(SidebarConnections& c, SidebarModelUpstreamKey* model, Sideba
 {
     c << QObject::connect(model, &SidebarModelUpstreamKey::maskEnabledChanged, check, &QAbstractButton::setChecked);
     c << QObject::connect(model, &SidebarModelUpstreamKey::maskEnabledChanged, mask, &QWidget::setEnabled);
-    c << QObject::connect(check, &QAbstractButton::clicked, model, &SidebarModelUpstreamKey::userChangedMaskEnabled);
+    c << SidebarConnectRequest(check, model, &SidebarModelUpstreamKey::userChangedMaskEnabled);
     c << QObject::connect(model, &SidebarModelUpstreamKey::maskRangeChanged, mask, &SidebarFragmentMask::setRange);
     c << QObject::connect(model, &SidebarModelUpstreamKey::maskRectChanged, mask, &SidebarFragmentMask::setRect);
     c << QObject::connect(mask, &SidebarFragmentMask::rectChanged, model, &SidebarModelUpstreamKey::userChangedMaskRect);
 }
 
+void showReportedIndex(SidebarWidgetComboBox* combo, int index)
+{
+    combo->setProperty("reportedIndex", index);
+    const bool blocked = combo->blockSignals(true);
+    combo->setCurrentIndex(index);
+    combo->blockSignals(blocked);
+}
+
+void restoreReportedIndex(SidebarWidgetComboBox* combo)
+{
+    const QVariant reported = combo->property("reportedIndex");
+    const bool blocked = combo->blockSignals(true);
+    combo->setCurrentIndex(reported.isValid() ? reported.toInt() : -1);
+    combo->blockSignals(blocked);
+}
+
 void bindFillCombo(SidebarConnections& c, SidebarModelUpstreamKey* model, SidebarWidgetComboBox* combo)
 {
     c << QObject::connect(model, &SidebarModelUpstreamKey::fillSourcesChanged, combo, &SidebarWidgetComboBox::setItems);
-    c << QObject::connect(model, &SidebarModelUpstreamKey::fillSourceChanged, combo, [combo](int index) {
-        const bool blocked = combo->blockSignals(true);
-        combo->setCurrentIndex(index);
-        combo->blockSignals(blocked);
+    c << QObject::connect(model, &SidebarModelUpstreamKey::fillSourceChanged, combo,
+                          [combo](int index) { showReportedIndex(combo, index); });
+    c << QObject::connect(combo, QOverload<int>::of(&QComboBox::activated), model, [combo, model](int index) {
+        restoreReportedIndex(combo);
+        model->userChangedFillSource(index);
     });
-    c << QObject::connect(combo, QOverload<int>::of(&QComboBox::activated), model,
-                          &SidebarModelUpstreamKey::userChangedFillSource);
 }
 
 void bindSizeLink(SidebarConnections& c, SidebarModelUpstreamKey* model, SidebarWidgetUpstreamFlyKey* fly)
@@ -264,7 +279,7 @@ void SidebarWidgetUpstreamLumaKey::connectToModel(SidebarModelUpstreamKey* model
         c << connect(luma, &APIKeyLumaParametersCallback::preMultipliedChanged, m_preMultiplied,
                      &QAbstractButton::setChecked);
         c << connect(luma, &APIKeyLumaParametersCallback::preMultipliedChanged, m_keying, &QWidget::setDisabled);
-        c << connect(m_preMultiplied, &QAbstractButton::clicked, luma, &SidebarModelUpstreamLumaKey::userChangedPremultiplied);
+        c << SidebarConnectRequest(m_preMultiplied, luma, &SidebarModelUpstreamLumaKey::userChangedPremultiplied);
         c << connect(luma, &APIKeyLumaParametersCallback::clipChanged, m_keying, &SidebarFragmentKeying::setClip);
         c << connect(luma, &APIKeyLumaParametersCallback::gainChanged, m_keying, &SidebarFragmentKeying::setGain);
         c << connect(luma, &APIKeyLumaParametersCallback::inverseChanged, m_keying, &SidebarFragmentKeying::setInvert);
@@ -363,7 +378,7 @@ void SidebarWidgetUpstreamPatternKey::connectToModel(SidebarModelUpstreamKey* mo
         c << connect(m_patterns, &SidebarWidgetPatternButtons::enablePositionChanged, m_position,
                      QOverload<bool, bool>::of(&SidebarFragmentLabelXYSpinBox::setEnabled));
         c << connect(pattern, &APIKeyPatternParametersCallback::inverseChanged, m_invert, &QAbstractButton::setChecked);
-        c << connect(m_invert, &QAbstractButton::clicked, pattern, &SidebarModelUpstreamPatternKey::userChangedInverse);
+        c << SidebarConnectRequest(m_invert, pattern, &SidebarModelUpstreamPatternKey::userChangedInverse);
         c << connect(pattern, &APIKeyPatternParametersCallback::sizeChanged, m_size, &SidebarFragmentLabelSliderSpinBox::setValue);
         c << connect(pattern, &APIKeyPatternParametersCallback::symmetryChanged, m_symmetry,
                      &SidebarFragmentLabelSliderSpinBox::setValue);

@@ -180,6 +180,11 @@ QWidget* separator(QWidget* page);
 // The mask check box and fragment bound to the keyer's own mask.
 void bindKeyerMask(SidebarConnections& c, SidebarModelUpstreamKey* model, SidebarWidgetPropertyCheckBox* check,
                    SidebarFragmentMask* mask);
+// A combo box that shows the switcher's choice only: reports select silently, and the operator's
+// choice becomes a request while the box goes back to the reported entry.
+void showReportedIndex(SidebarWidgetComboBox* combo, int index);
+// Puts the box back on the last reported entry (after the operator picked another).
+void restoreReportedIndex(SidebarWidgetComboBox* combo);
 // The fill source list bound to a combo box.
 void bindFillCombo(SidebarConnections& c, SidebarModelUpstreamKey* model, SidebarWidgetComboBox* combo);
 // The size link through a fly key section.

@@ -5,6 +5,7 @@ ixor_gtest(control_sidebar_upstreamkey_test
     upstreamkey_main.cpp
     upstreamkey_support.h
     upstreamkey_model.cpp
+    upstreamkey_palette.cpp
     upstreamkey_picker.cpp
   LIBS control_sidebar_upstreamkey sim_switcher platform_paths Qt5::Test ${CMAKE_DL_LIBS}
   LABELS integration gui
