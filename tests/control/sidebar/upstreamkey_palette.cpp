@@ -550,19 +550,25 @@ TEST(PaletteBinding, SwitchingBlocksBackAndForthLeavesOneConnectionPerSignal)
     // (page, sub-model, fly key frames, menu).
     auto* luma = static_cast<SidebarWidgetUpstreamLumaKey*>(widget.pages()[0]);
     auto* chromaPage = static_cast<SidebarWidgetUpstreamChromaKey*>(widget.pages()[1]);
+    first->flyKey()->userSetFly(true);
+    ASSERT_TRUE(waitUntil([&] { return luma->flyKey()->keyFrames()->isEnabled(); }));
     conn.clear();
     luma->maskCheck()->click();
     luma->preMultipliedCheck()->click();
     chromaPage->previewButton()->click();
     chooseMenu(luma->menuButton(), 1);
     luma->flyKey()->flyingKey()->click();
-    ASSERT_TRUE(waitUntil([&] { return conn.sim().atomCount() >= 5; }));
+    luma->flyKey()->keyFrames()->setAButton()->click();
+    luma->flyKey()->keyFrames()->infiniteButtons()->button(0)->click();
+    ASSERT_TRUE(waitUntil([&] { return conn.sim().atomCount() >= 7; }));
     settle(150);
     EXPECT_EQ(conn.received("CKMs").size(), 2u);
     EXPECT_EQ(conn.received("CKLm").size(), 1u);
     EXPECT_EQ(conn.received("CACC").size(), 1u);
     EXPECT_EQ(conn.received("CKTp").size(), 1u);
-    for (const char* code : {"CKMs", "CKLm", "CACC", "CKTp"})
+    EXPECT_EQ(conn.received("SFKF").size(), 1u);
+    EXPECT_EQ(conn.received("RFlK").size(), 1u);
+    for (const char* code : {"CKMs", "CKLm", "CACC", "CKTp", "SFKF", "RFlK"})
         for (const sim::DecodedAtom& a : conn.received(*reinterpret_cast<const char(*)[5]>(code)))
             EXPECT_EQ(a.get("block"), 0u) << code;
 
