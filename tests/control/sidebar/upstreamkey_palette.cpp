@@ -115,6 +115,24 @@ TEST_P(PaletteTopology, ControlsFollowTheKeyersCapabilities)
     for (int id : {32, 64, 128})
         EXPECT_EQ(p.chroma()->menuButton()->isItemEnabled(id), caps.advancedChroma);
 
+    // Ranges of the 1080i 16:9 mode: keyer mask about 0, DVE widths and mask from 0.
+    EXPECT_EQ(p.luma()->mask()->leftSpin()->minimum(), -16);
+    EXPECT_EQ(p.luma()->mask()->topSpin()->maximum(), 9);
+    if (caps.dve) {
+        SidebarWidgetUpstreamDVEKey* d = p.dve();
+        EXPECT_EQ(d->slider(SidebarWidgetUpstreamDVEKey::OuterWidth)->spinBox()->maximum(), 16);
+        EXPECT_EQ(d->slider(SidebarWidgetUpstreamDVEKey::OuterWidth)->spinBox()->decimals(), 2);
+        EXPECT_EQ(d->slider(SidebarWidgetUpstreamDVEKey::OuterSoften)->spinBox()->decimals(), 0);
+        EXPECT_EQ(d->mask()->leftSpin()->minimum(), 0);
+        EXPECT_EQ(d->mask()->leftSpin()->maximum(), 52);
+        EXPECT_EQ(d->mask()->topSpin()->maximum(), 38);
+    }
+    if (caps.advancedChroma) {
+        EXPECT_EQ(p.chroma()->picker()->slider()->maximum(), 9925) << "1920 x 1080";
+        EXPECT_EQ(p.chroma()->adjustment(SidebarWidgetUpstreamChromaKey::Saturation)->spinBox()->maximum(), 200);
+        EXPECT_EQ(p.chroma()->adjustment(SidebarWidgetUpstreamChromaKey::Brightness)->spinBox()->minimum(), -100);
+    }
+
     if (caps.dve) {
         // The border is off at start: everything of it disabled; on, the bevel parts follow only
         // on products that have bevels.
