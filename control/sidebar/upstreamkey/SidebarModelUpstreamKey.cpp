@@ -378,11 +378,15 @@ void SidebarModelUpstreamKey::flush()
     emit sizeLinkChanged(Settings::getInstance()->getUpstreamKeySizeLink(m_productId));
 }
 
-void SidebarModelUpstreamKey::userChangedKeyType(VynSwitcherKeyType type) { m_key->SetType(type); }
+void SidebarModelUpstreamKey::userChangedKeyType(VynSwitcherKeyType type)
+{
+    if (m_key)
+        m_key->SetType(type);
+}
 
 void SidebarModelUpstreamKey::userChangedFillSource(int index)
 {
-    if (!m_fillSources)
+    if (!m_fillSources || !m_key)
         return;
     m_fillSources->setCurrentIndex(index);
     m_key->SetInputFill(m_fillSources->currentInput());
@@ -390,27 +394,37 @@ void SidebarModelUpstreamKey::userChangedFillSource(int index)
 
 void SidebarModelUpstreamKey::userChangedKeySource(int index)
 {
-    if (!m_keySources)
+    if (!m_keySources || !m_key)
         return;
     m_keySources->setCurrentIndex(index);
     m_key->SetInputCut(m_keySources->currentInput());
 }
 
-void SidebarModelUpstreamKey::userChangedMaskEnabled(bool enabled) { m_key->SetMasked(enabled); }
+void SidebarModelUpstreamKey::userChangedMaskEnabled(bool enabled)
+{
+    if (m_key)
+        m_key->SetMasked(enabled);
+}
 
 void SidebarModelUpstreamKey::userChangedMaskRect(double left, double top, double right, double bottom)
 {
+    if (!m_key)
+        return;
     m_key->SetMaskLeft(left);
     m_key->SetMaskTop(top);
     m_key->SetMaskRight(right);
     m_key->SetMaskBottom(bottom);
 }
 
-void SidebarModelUpstreamKey::userResetMask() { m_key->ResetMask(); }
+void SidebarModelUpstreamKey::userResetMask()
+{
+    if (m_key)
+        m_key->ResetMask();
+}
 
 void SidebarModelUpstreamKey::userReset(ResetAction action)
 {
-    if (action & ResetKeyMask)
+    if ((action & ResetKeyMask) && m_key)
         m_key->ResetMask();
     if ((action & ResetDVEMask) && m_dve)
         m_dve->userResetMask();
@@ -461,6 +475,6 @@ void SidebarModelUpstreamKey::onPreviewTransitionChanged(bool previewTransition)
     if (!m_advancedChroma)
         return;
     bool onAir = false;
-    if (m_key->GetOnAir(&onAir) == S_OK)
+    if (m_key && m_key->GetOnAir(&onAir) == S_OK)
         emit m_advancedChroma->samplingAvailableChanged(!onAir && !previewTransition);
 }
