@@ -19,6 +19,10 @@ set(control_sidebar_timepalettes_sources
   ${CMAKE_CURRENT_SOURCE_DIR}/SidebarWidgetQuadrelControl.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/SidebarWidgetQuadrels.h
   ${CMAKE_CURRENT_SOURCE_DIR}/SidebarWidgetQuadrels.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/SidebarWidgetSwitcherTimecode.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/SidebarWidgetSwitcherTimecode.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/SidebarWidgetDisplayClock.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/SidebarWidgetDisplayClock.cpp
 )
 list(REMOVE_ITEM control_sidebar_kit_sources ${control_sidebar_timepalettes_sources})
 

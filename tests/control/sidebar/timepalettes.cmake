@@ -8,7 +8,7 @@ ixor_gtest(control_sidebar_timepalettes_test
   TIMEOUT 60)
 
 ixor_gtest(control_sidebar_timepalettes_sim
-  SOURCES timepalettes_main.cpp timepalettes_support.h timepalettes_models_sim.cpp timepalettes_quadrels_sim.cpp
+  SOURCES timepalettes_main.cpp timepalettes_support.h timepalettes_models_sim.cpp timepalettes_quadrels_sim.cpp timepalettes_clock_sim.cpp
   LIBS control_sidebar_timepalettes sim_switcher platform_paths Qt5::Test ${CMAKE_DL_LIBS}
   LABELS integration gui
   TIMEOUT 120)

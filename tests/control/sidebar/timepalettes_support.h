@@ -12,6 +12,7 @@
 #include "timepalettes_clock.h"
 #include "SimSwitcher.h"
 #include "VynSwitcherAPI.h"
+#include "VynSwitcherDevicesAPI.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
