@@ -41,12 +41,12 @@ uint32_t code(const char* s)
            uint8_t(s[3]);
 }
 
+// Sidebar_<image>_<tile>_<state>.png for a grid style, Sidebar_<image>_<state>.png for a graphic one.
 SwitcherPixmap styleImage(const StyleRow& row, const char* state)
 {
-    const QString name = row.tile > 0
-                             ? QStringLiteral(":/Sidebar_%1_%2_%3").arg(QLatin1String(row.image)).arg(row.tile).arg(QStringLiteral("%1.png"))
-                             : QStringLiteral(":/Sidebar_%1_%2").arg(QLatin1String(row.image), QStringLiteral("%1.png"));
-    return SwitcherPixmap(name.arg(QLatin1String(state)));
+    const QString name = row.tile > 0 ? QStringLiteral("Sidebar_%1_%2_%3.png").arg(QLatin1String(row.image)).arg(row.tile).arg(QLatin1String(state))
+                                      : QStringLiteral("Sidebar_%1_%2.png").arg(QLatin1String(row.image), QLatin1String(state));
+    return SwitcherPixmap(QLatin1String(":/") + name);
 }
 
 const SwitcherPixmap& blankTile()
@@ -55,10 +55,22 @@ const SwitcherPixmap& blankTile()
     return kBlankTilePix;
 }
 
+// Grid images larger than a cell (the Swoosh group shares the fly key's wider keypad images) are
+// scaled down into it, so every page stays three cells square.
+SwitcherPixmap fitCell(const SwitcherPixmap& p, const QSize& cell)
+{
+    if (p.isNull() || cell.isEmpty() || (p.logicalWidth() <= cell.width() && p.logicalHeight() <= cell.height()))
+        return p;
+    const qreal ratio = p.devicePixelRatio();
+    QPixmap scaled = p.scaled(cell * ratio, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    scaled.setDevicePixelRatio(ratio);
+    return SwitcherPixmap(scaled);
+}
+
 SidebarWidgetPixmapButton* makeArrow(const char* side, QWidget* parent)
 {
     auto image = [side](const char* state) {
-        return SwitcherPixmap(QStringLiteral(":/Sidebar_Pager_%1_%2.png").arg(QLatin1String(side), QLatin1String(state)));
+        return SwitcherPixmap(QLatin1String(":/") + QStringLiteral("Sidebar_Pager_%1_%2.png").arg(QLatin1String(side), QLatin1String(state)));
     };
     auto* b = new SidebarWidgetPixmapButton(parent, image("Default"), true);
     b->setNormalPixmap(image("Default"), image("Push"));
@@ -101,12 +113,16 @@ SidebarWidgetDVETransition::SidebarWidgetDVETransition(QWidget* parent)
     m_groupNames << tr("Push", "dve transition style group") << tr("Squeeze", "dve transition style group")
                  << tr("Spin", "dve transition style group") << tr("Swoosh", "dve transition style group");
 
+    const QSize cell = blankTile().logicalSize();
     for (int i = 0; i < 35; ++i) {
         const StyleRow& row = kStyles[i];
-        auto* button = new SidebarWidgetPixmapButton(this, styleImage(row, "Default"), false);
-        button->setNormalPixmap(styleImage(row, "Default"), styleImage(row, "Push"));
-        button->setCheckedPixmap(styleImage(row, "Active"), styleImage(row, "Push"));
-        button->setHoverPixmap(styleImage(row, "Hover"));
+        auto image = [&](const char* state) {
+            return row.tile > 0 ? fitCell(styleImage(row, state), cell) : styleImage(row, state);
+        };
+        auto* button = new SidebarWidgetPixmapButton(this, image("Default"), false);
+        button->setNormalPixmap(image("Default"), image("Push"));
+        button->setCheckedPixmap(image("Active"), image("Push"));
+        button->setHoverPixmap(image("Hover"));
         m_buttons.append(StyleButton{code(row.code), button});
         if (i >= 32)
             m_graphicButtons.append(button);

@@ -44,9 +44,11 @@ const PatternRow kPatterns[18] = {
 
 uint32_t code(const char* s) { return (uint32_t(uint8_t(s[0])) << 24) | (uint32_t(uint8_t(s[1])) << 16) | (uint32_t(uint8_t(s[2])) << 8) | uint8_t(s[3]); }
 
+// Sidebar_Transition_<image>_<state>.png among the built-in images.
 SwitcherPixmap patternImage(int image, const char* state)
 {
-    return SwitcherPixmap(QStringLiteral(":/Sidebar_Transition_%1_%2").arg(image).arg(QStringLiteral("%1.png")).arg(QLatin1String(state)));
+    const QString name = QStringLiteral("Sidebar_Transition_%1_%2.png").arg(image).arg(QLatin1String(state));
+    return SwitcherPixmap(QLatin1String(":/") + name);
 }
 
 } // namespace

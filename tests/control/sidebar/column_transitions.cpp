@@ -447,6 +447,30 @@ TEST_F(TransitionsPalette, DVESettingsAndTheLogoRate)
     EXPECT_EQ(dve->indicator()->activePage(), 0);
 }
 
+// Every pattern, style and arrow button finds its images in every state.
+TEST_F(TransitionsPalette, ButtonImagesExist)
+{
+    open(withEverything());
+    auto complete = [](const SidebarWidgetPixmapButton* b) {
+        return !b->normalPixmap().isNull() && !b->pressedPixmap().isNull() && !b->hoverPixmap().isNull();
+    };
+    for (const auto& b : m_palette->wipeFragment()->styleButtons())
+        EXPECT_TRUE(complete(b.button)) << std::hex << b.pattern;
+    SidebarWidgetDVETransition* dve = m_palette->dveFragment();
+    for (const auto& b : dve->styleButtons()) {
+        EXPECT_TRUE(complete(b.button)) << std::hex << b.style;
+        // Pressed and released look different, so a click shows.
+        EXPECT_NE(b.button->normalPixmap().toImage(), b.button->pressedPixmap().toImage()) << std::hex << b.style;
+    }
+    EXPECT_TRUE(complete(dve->prevArrow()));
+    EXPECT_TRUE(complete(dve->nextArrow()));
+    // The blank centre tile sizes the grid cells: every page is three tiles square.
+    const QSize page = dve->groupPages().first()->size();
+    EXPECT_GT(page.width(), 0);
+    for (QWidget* p : dve->groupPages())
+        EXPECT_EQ(p->size(), page);
+}
+
 TEST_F(TransitionsPalette, DVEArrowsShowOnlyWithTheDVEPage)
 {
     open(withEverything());
