@@ -14,7 +14,9 @@ set(videopalettes_sources
   ${CMAKE_CURRENT_SOURCE_DIR}/SidebarTessaraModel.h
   ${CMAKE_CURRENT_SOURCE_DIR}/SidebarTessaraModel.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/TessaraLayoutPresets.h
-  ${CMAKE_CURRENT_SOURCE_DIR}/TessaraLayoutPresets.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/TessaraLayoutPresets.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/VideoPaletteContents.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/VideoPaletteContents.cpp)
 # The kit collects every source of this folder: these are not the kit's.
 list(REMOVE_ITEM control_sidebar_kit_sources ${videopalettes_sources})
 
