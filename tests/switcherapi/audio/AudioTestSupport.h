@@ -2,60 +2,31 @@
 // sends caught on the way out; and one subscriber that records the events of every audio object.
 #pragma once
 
-#include "CVynSwitcher.h"
 #include "CatalogueAtoms.h"
-#include "InitialState.h"
-#include "TyvClientAtomParser.h"
+#include "RootTestSupport.h"
 #include "VynAudioFactory.h"
 
-#include <gtest/gtest.h>
-
-#include <atomic>
-#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <functional>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace audiotest {
 
 using sim::Bytes;
-
-inline std::string Code(uint32_t c)
-{
-    return {char(c >> 24), char(c >> 16), char(c >> 8), char(c)};
-}
-
-inline bool WaitFor(const std::function<bool()>& pred, int ms = 3000)
-{
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::yield();
-    }
-    return true;
-}
+using switchertest::Code;
+using switchertest::WaitFor;
 
 // Subscribes to any classic audio object. Events: "pgnC"; talkback "imsC:5"; levels
 // "L:<l>,<r>,<pl>,<pr>" with the values rounded to hundredths ("-inf" for minus infinity).
-class Recorder : public IVynSwitcherAudioMixerCallback,
-                 public IVynSwitcherAudioInputCallback,
-                 public IVynSwitcherAudioInputXLRCallback,
-                 public IVynSwitcherAudioMonitorOutputCallback,
-                 public IVynSwitcherAudioHeadphoneOutputCallback,
-                 public IVynSwitcherMixMinusOutputCallback,
-                 public IVynSwitcherTalkbackCallback {
+class Recorder : public switchertest::TestCallback<IVynSwitcherAudioMixerCallback, IVynSwitcherAudioInputCallback,
+                                                   IVynSwitcherAudioInputXLRCallback,
+                                                   IVynSwitcherAudioMonitorOutputCallback,
+                                                   IVynSwitcherAudioHeadphoneOutputCallback,
+                                                   IVynSwitcherMixMinusOutputCallback, IVynSwitcherTalkbackCallback>,
+                 public switchertest::EventTexts {
 public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, LPVOID* out) override
-    {
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
-    ULONG STDMETHODCALLTYPE Release() override { return --refs; }
     HRESULT STDMETHODCALLTYPE Notify(uint32_t event) override
     {
         Add(Code(event));
@@ -78,18 +49,6 @@ public:
         Add("L:" + Levels(l, r, pl, pr));
         return S_OK;
     }
-    std::vector<std::string> Take()
-    {
-        std::lock_guard<std::mutex> lock(mu);
-        std::vector<std::string> e;
-        e.swap(events);
-        return e;
-    }
-    size_t Count()
-    {
-        std::lock_guard<std::mutex> lock(mu);
-        return events.size();
-    }
     static std::string Levels(double l, double r, double pl, double pr)
     {
         auto f = [](double v) {
@@ -102,17 +61,7 @@ public:
         return f(l) + "," + f(r) + "," + f(pl) + "," + f(pr);
     }
 
-    std::atomic<int> refs{1};
     std::function<void(uint32_t)> onNotify;
-
-private:
-    void Add(std::string e)
-    {
-        std::lock_guard<std::mutex> lock(mu);
-        events.push_back(std::move(e));
-    }
-    std::mutex mu;
-    std::vector<std::string> events;
 };
 
 // A small switcher with the classic mixer, both outputs, four audio inputs, two talkback inputs
@@ -137,44 +86,9 @@ inline Bytes Atom(const std::string& code, const std::map<std::string, uint64_t>
     return a;
 }
 
-class AudioRoot : public ::testing::Test {
+class AudioRoot : public switchertest::RootFixture<VynInstallAudioFeatures> {
 protected:
-    void SetUp() override
-    {
-        VynInstallAudioFeatures();
-        root = CVynSwitcher::CreateInstance();
-        ASSERT_NE(root, nullptr);
-        root->SetSendHookForTesting([this](const uint8_t* p, uint16_t n) {
-            std::lock_guard<std::mutex> l(mu);
-            sent.emplace_back(p, p + n);
-            return sendResult.load();
-        });
-    }
-    void TearDown() override
-    {
-        if (root)
-            root->Release();
-        EXPECT_TRUE(WaitFor([] { return CVynSwitcher::LiveRootsForTesting() == 0; }));
-    }
-    void Feed(Bytes b) { TyvClientAtomParser(root, nullptr, uint16_t(b.size()), b.data()); }
-    void FeedAll(const std::vector<Bytes>& atoms)
-    {
-        for (const Bytes& a : atoms)
-            Feed(a);
-    }
     void Connect(const sim::Topology& t = AudioTopology()) { FeedAll(sim::BuildInitialState(t)); }
-    std::vector<Bytes> Sent()
-    {
-        std::lock_guard<std::mutex> l(mu);
-        return sent;
-    }
-    std::vector<Bytes> TakeSent()
-    {
-        std::lock_guard<std::mutex> l(mu);
-        std::vector<Bytes> s;
-        s.swap(sent);
-        return s;
-    }
 
     IVynSwitcherAudioMixer* Mixer()
     {
@@ -260,11 +174,6 @@ protected:
             e->Release();
         return e;
     }
-
-    CVynSwitcher* root = nullptr;
-    std::mutex mu;
-    std::vector<Bytes> sent;
-    std::atomic<HRESULT> sendResult{S_OK};
 };
 
 } // namespace audiotest

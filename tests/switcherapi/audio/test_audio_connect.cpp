@@ -3,15 +3,13 @@
 #include "AudioAnswers.h"
 #include "CatalogueAtoms.h"
 #include "InitialState.h"
-#include "SimSwitcher.h"
-#include "VynSwitcherAPI.h"
+#include "ModuleTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <dlfcn.h>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -21,28 +19,13 @@ namespace {
 
 constexpr uint32_t C(const char (&s)[5]) { return VynFourCC(s); }
 
-IVynSwitcherDiscovery* LoadDiscovery()
-{
-    static void* handle = dlopen(IXOR_API_MODULE, RTLD_NOW | RTLD_LOCAL);
-    if (!handle)
-        return nullptr;
-    auto fn = reinterpret_cast<VynSwitcherDiscoveryInstanceFunc>(dlsym(handle, kVynSwitcherDiscoveryEntryPoint));
-    return fn ? fn() : nullptr;
-}
+using switchertest::LoadDiscovery;
 
 // Events and level counts of the mixer, its monitor output and one input, with a wait on a
 // condition variable.
-class Subscriber : public IVynSwitcherAudioMixerCallback,
-                   public IVynSwitcherAudioInputCallback,
-                   public IVynSwitcherAudioMonitorOutputCallback {
+class Subscriber : public switchertest::TestCallback<IVynSwitcherAudioMixerCallback, IVynSwitcherAudioInputCallback,
+                                                     IVynSwitcherAudioMonitorOutputCallback> {
 public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, LPVOID* out) override
-    {
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
-    ULONG STDMETHODCALLTYPE Release() override { return --refs; }
     HRESULT STDMETHODCALLTYPE Notify(uint32_t event) override
     {
         std::lock_guard<std::mutex> l(mu);
@@ -91,7 +74,6 @@ public:
         std::lock_guard<std::mutex> l(mu);
         return levels;
     }
-    std::atomic<int> refs{1};
     std::atomic<double> lastLevel{0};
 
     // The library releases a callback just after its Notify returns: once removed, wait for a
@@ -129,11 +111,8 @@ protected:
         ASSERT_NE(discovery, nullptr);
         sim = std::make_unique<sim::SimSwitcher>(AudioTopology());
         ASSERT_TRUE(sim->Start());
-        CFStringRef address =
-            CFStringCreateWithCString(nullptr, ("127.0.0.1:" + std::to_string(sim->port())).c_str(), kCFStringEncodingUTF8);
         uint32_t reason = 0;
-        ASSERT_EQ(discovery->ConnectTo(address, &switcher, &reason), S_OK) << std::hex << reason;
-        CFRelease(address);
+        ASSERT_EQ(switchertest::ConnectToSim(discovery, *sim, &switcher, &reason), S_OK) << std::hex << reason;
         ASSERT_EQ(switcher->QueryInterface(IID_IVynSwitcherAudioMixer, reinterpret_cast<LPVOID*>(&mixer)), S_OK);
         IVynSwitcherAudioInputIterator* it = nullptr;
         ASSERT_EQ(mixer->CreateIterator(IID_IVynSwitcherAudioInputIterator, reinterpret_cast<LPVOID*>(&it)), S_OK);

@@ -2,58 +2,27 @@
 // sends caught on the way out; and one subscriber that records the events of every device object.
 #pragma once
 
-#include "CVynSwitcher.h"
 #include "CatalogueAtoms.h"
 #include "DeviceAnswers.h"
-#include "InitialState.h"
-#include "TyvClientAtomParser.h"
+#include "RootTestSupport.h"
 #include "VynDevicesFactory.h"
 #include "VynSwitcherDevicesAPI.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
-#include <atomic>
-#include <chrono>
-#include <functional>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace devicestest {
 
 using sim::Bytes;
-
-inline std::string Code(uint32_t c)
-{
-    return {char(c >> 24), char(c >> 16), char(c >> 8), char(c)};
-}
-
-inline bool WaitFor(const std::function<bool()>& pred, int ms = 3000)
-{
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::yield();
-    }
-    return true;
-}
+using switchertest::Code;
+using switchertest::WaitFor;
 
 // Events: camera "pmvc:1.0.3"; recorder "emsC", errors "!eeuk"; clips "eciC:2"; port "spfc".
-class Recorder : public IVynSwitcherCameraControlCallback,
-                 public IVynSwitcherQuadrelCallback,
-                 public IVynSwitcherQuadrelClipCallback,
-                 public IVynSwitcherSerialPortCallback {
+class Recorder : public switchertest::TestCallback<IVynSwitcherCameraControlCallback, IVynSwitcherQuadrelCallback,
+                                                   IVynSwitcherQuadrelClipCallback, IVynSwitcherSerialPortCallback>,
+                 public switchertest::EventTexts {
 public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, LPVOID* out) override
-    {
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
-    ULONG STDMETHODCALLTYPE Release() override { return --refs; }
     HRESULT STDMETHODCALLTYPE Notify(uint32_t e, uint32_t d, uint32_t c, uint32_t p) override
     {
         Add(Code(e) + ":" + std::to_string(d) + "." + std::to_string(c) + "." + std::to_string(p));
@@ -74,23 +43,6 @@ public:
         Add(Code(e) + ":" + std::to_string(clip));
         return S_OK;
     }
-    std::vector<std::string> Take()
-    {
-        std::lock_guard<std::mutex> lock(mu);
-        std::vector<std::string> e;
-        e.swap(events);
-        return e;
-    }
-    std::atomic<int> refs{1};
-
-private:
-    void Add(std::string e)
-    {
-        std::lock_guard<std::mutex> lock(mu);
-        events.push_back(std::move(e));
-    }
-    std::mutex mu;
-    std::vector<std::string> events;
 };
 
 // A small switcher with camera control, a serial port with PTZ and two disk recorders.
@@ -117,31 +69,8 @@ inline std::string TC(uint8_t sign, uint8_t h, uint8_t m, uint8_t s, uint8_t f)
     return std::string{char(sign), char(h), char(m), char(s), char(f)};
 }
 
-class DeviceRoot : public ::testing::Test {
+class DeviceRoot : public switchertest::RootFixture<VynInstallDeviceFeatures> {
 protected:
-    void SetUp() override
-    {
-        VynInstallDeviceFeatures();
-        root = CVynSwitcher::CreateInstance();
-        ASSERT_NE(root, nullptr);
-        root->SetSendHookForTesting([this](const uint8_t* p, uint16_t n) {
-            std::lock_guard<std::mutex> l(mu);
-            sent.emplace_back(p, p + n);
-            return sendResult.load();
-        });
-    }
-    void TearDown() override
-    {
-        if (root)
-            root->Release();
-        EXPECT_TRUE(WaitFor([] { return CVynSwitcher::LiveRootsForTesting() == 0; }));
-    }
-    void Feed(Bytes b) { TyvClientAtomParser(root, nullptr, uint16_t(b.size()), b.data()); }
-    void FeedAll(const std::vector<Bytes>& atoms)
-    {
-        for (const Bytes& a : atoms)
-            Feed(a);
-    }
     // The initial state without the device state of the dump (cameras, port, decks' own
     // reports): tests feed that themselves when they want it.
     void Connect(const sim::Topology& t = DeviceTopology())
@@ -151,14 +80,6 @@ protected:
             if (std::find(devices.begin(), devices.end(), a) == devices.end())
                 Feed(a);
     }
-    std::vector<Bytes> TakeSent()
-    {
-        std::lock_guard<std::mutex> l(mu);
-        std::vector<Bytes> s;
-        s.swap(sent);
-        return s;
-    }
-
     IVynSwitcherCameraControl* Camera()
     {
         IVynSwitcherCameraControl* c = nullptr;
@@ -193,11 +114,6 @@ protected:
             p->Release();
         return p;
     }
-
-    CVynSwitcher* root = nullptr;
-    std::mutex mu;
-    std::vector<Bytes> sent;
-    std::atomic<HRESULT> sendResult{S_OK};
 };
 
 } // namespace devicestest

@@ -2,7 +2,7 @@
 // answers the device commands; everything goes through the public interfaces.
 #include "CatalogueAtoms.h"
 #include "DeviceAnswers.h"
-#include "SimSwitcher.h"
+#include "ModuleTestSupport.h"
 #include "VynSwitcherDevicesAPI.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +10,6 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <dlfcn.h>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -21,26 +20,11 @@ namespace {
 constexpr uint32_t C(const char (&s)[5]) { return VynFourCC(s); }
 const auto kWait = std::chrono::milliseconds(3000);
 
-IVynSwitcherDiscovery* LoadDiscovery()
-{
-    static void* handle = dlopen(IXOR_API_MODULE, RTLD_NOW | RTLD_LOCAL);
-    if (!handle)
-        return nullptr;
-    auto fn = reinterpret_cast<VynSwitcherDiscoveryInstanceFunc>(dlsym(handle, kVynSwitcherDiscoveryEntryPoint));
-    return fn ? fn() : nullptr;
-}
+using switchertest::LoadDiscovery;
 
-class Subscriber : public IVynSwitcherCameraControlCallback,
-                   public IVynSwitcherQuadrelCallback,
-                   public IVynSwitcherSerialPortCallback {
+class Subscriber : public switchertest::TestCallback<IVynSwitcherCameraControlCallback, IVynSwitcherQuadrelCallback,
+                                                     IVynSwitcherSerialPortCallback> {
 public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, LPVOID* out) override
-    {
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
-    ULONG STDMETHODCALLTYPE Release() override { return --refs; }
     HRESULT STDMETHODCALLTYPE Notify(uint32_t e, uint32_t, uint32_t, uint32_t p) override { return Add(e, p); }
     HRESULT STDMETHODCALLTYPE Notify(uint32_t e) override { return Add(e, 0); }
     HRESULT STDMETHODCALLTYPE NotifyError(uint32_t e) override { return Add(e, 0); }
@@ -68,7 +52,6 @@ public:
         while (refs.load() > 1 && std::chrono::steady_clock::now() < until)
             std::this_thread::yield();
     }
-    std::atomic<int> refs{1};
 
 private:
     std::mutex mu;
@@ -106,11 +89,8 @@ protected:
         sim = std::make_unique<sim::SimSwitcher>(DeviceTopology());
         answers = std::make_unique<sim::SimDeviceAnswers>(*sim, DeviceTopology());
         ASSERT_TRUE(sim->Start());
-        CFStringRef address = CFStringCreateWithCString(
-            nullptr, ("127.0.0.1:" + std::to_string(sim->port())).c_str(), kCFStringEncodingUTF8);
         uint32_t reason = 0;
-        ASSERT_EQ(discovery->ConnectTo(address, &switcher, &reason), S_OK) << std::hex << reason;
-        CFRelease(address);
+        ASSERT_EQ(switchertest::ConnectToSim(discovery, *sim, &switcher, &reason), S_OK) << std::hex << reason;
         ASSERT_EQ(switcher->QueryInterface(IID_IVynSwitcherCameraControl, reinterpret_cast<LPVOID*>(&camera)), S_OK);
     }
     void TearDown() override

@@ -1,35 +1,18 @@
 // Recording callbacks of the macro objects and waits with deadlines.
 #pragma once
 
+#include "SwitcherTestSupport.h"
 #include "VynSwitcherMacroAPI.h"
 
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
-#include <functional>
 #include <mutex>
 #include <ostream>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace macrotest {
 
-inline bool WaitFor(const std::function<bool()>& pred, int ms = 5000)
-{
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    return true;
-}
-
-inline std::string CodeText(uint32_t c)
-{
-    return std::string{char(c >> 24), char(c >> 16), char(c >> 8), char(c)};
-}
+using switchertest::WaitFor;
+inline std::string CodeText(uint32_t c) { return switchertest::Code(c); }
 
 struct PoolEvent {
     std::string code;
@@ -44,18 +27,10 @@ inline std::ostream& operator<<(std::ostream& os, const PoolEvent& e)
 }
 
 // Counts only; the test owns it. A notification in flight holds a reference until it returns.
-template <class I> class Recorder : public I {
+template <class I> class Recorder : public switchertest::TestCallback<I> {
 public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, LPVOID* out) override
-    {
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
-    ULONG STDMETHODCALLTYPE Release() override { return --refs; }
     // Waits until every reference the library took is gone.
-    bool Detached() { return WaitFor([&] { return refs <= 1; }); }
-    std::atomic<int> refs{1};
+    bool Detached() { return WaitFor([&] { return this->refs <= 1; }); }
 
 protected:
     std::mutex mu;

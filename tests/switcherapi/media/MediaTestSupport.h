@@ -4,22 +4,14 @@
 #pragma once
 
 #include "AtomBytes.h"
-#include "CVynSwitcher.h"
 #include "CVynSwitcherMediaPool.h"
-#include "InitialState.h"
-#include "TyvClientAtomParser.h"
+#include "RootTestSupport.h"
 #include "VynMediaFactory.h"
 #include "VynSwitcherMediaAPI.h"
 
-#include <gtest/gtest.h>
-
 #include <atomic>
-#include <chrono>
 #include <cstring>
-#include <functional>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace mediatest {
@@ -30,18 +22,8 @@ using sim::MakeAtom;
 
 constexpr uint32_t C(const char (&s)[5]) { return VynFourCC(s); }
 
-inline std::string Code(uint32_t c) { return {char(c >> 24), char(c >> 16), char(c >> 8), char(c)}; }
-
-inline bool WaitFor(const std::function<bool()>& pred, int ms = 5000)
-{
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    return true;
-}
+using switchertest::Code;
+using switchertest::WaitFor;
 
 inline std::string Str(CFStringRef s)
 {
@@ -60,19 +42,11 @@ inline CFStringRef NewString(const std::string& s)
 
 // Events as text: stills "vlid:3" (frame "+f" when one came), clips "vlid:f2:c0" (audio "+a"),
 // players "SourceChanged", capture "scac", pool "FrameTotal" / "MaxCounts".
-class Recorder : public IVynSwitcherStillsCallback,
-                 public IVynSwitcherClipCallback,
-                 public IVynSwitcherMediaPlayerCallback,
-                 public IVynSwitcherStillCaptureCallback,
-                 public IVynSwitcherMediaPoolCallback {
+class Recorder : public switchertest::TestCallback<IVynSwitcherStillsCallback, IVynSwitcherClipCallback,
+                                                   IVynSwitcherMediaPlayerCallback, IVynSwitcherStillCaptureCallback,
+                                                   IVynSwitcherMediaPoolCallback>,
+                 public switchertest::EventTexts {
 public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, LPVOID* out) override
-    {
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
-    ULONG STDMETHODCALLTYPE Release() override { return --refs; }
     HRESULT STDMETHODCALLTYPE Notify(uint32_t event, IVynSwitcherFrame* frame, int index) override
     {
         if (frame) {
@@ -96,58 +70,24 @@ public:
     HRESULT STDMETHODCALLTYPE ClipFrameMaxCountsChanged() override { return Add("MaxCounts"); }
     HRESULT STDMETHODCALLTYPE FrameTotalForClipsChanged() override { return Add("FrameTotal"); }
 
-    std::vector<std::string> Take()
-    {
-        std::lock_guard<std::mutex> l(mu);
-        std::vector<std::string> e;
-        e.swap(events);
-        return e;
-    }
     bool WaitEvent(const std::string& e, int ms = 20000)
     {
-        return WaitFor(
-            [&] {
-                std::lock_guard<std::mutex> l(mu);
-                for (const auto& x : events)
-                    if (x == e)
-                        return true;
-                return false;
-            },
-            ms);
+        return WaitFor([&] { return Has(e); }, ms);
     }
     // A notification in flight holds a reference: wait until only the test's own is left.
     ~Recorder() override { WaitFor([&] { return refs <= 1; }); }
 
-    std::atomic<int> refs{1};
     int frames = 0;
-
-private:
-    HRESULT Add(std::string e)
-    {
-        std::lock_guard<std::mutex> l(mu);
-        events.push_back(std::move(e));
-        return S_OK;
-    }
-    std::mutex mu;
-    std::vector<std::string> events;
 };
 
-class LockCallback : public IVynSwitcherLockCallback {
+class LockCallback : public switchertest::TestCallback<IVynSwitcherLockCallback> {
 public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, LPVOID* out) override
-    {
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
-    ULONG STDMETHODCALLTYPE Release() override { return --refs; }
     HRESULT STDMETHODCALLTYPE Obtained() override
     {
         ++obtained;
         return S_OK;
     }
     ~LockCallback() override { WaitFor([&] { return refs <= 1; }); }
-    std::atomic<int> refs{1};
     std::atomic<int> obtained{0};
 };
 
@@ -200,38 +140,9 @@ inline Bytes HostOrder(Bytes wire, std::initializer_list<size_t> u16Offsets)
     return wire;
 }
 
-class MediaRoot : public ::testing::Test {
+class MediaRoot : public switchertest::RootFixture<VynInstallMediaFeatures> {
 protected:
-    void SetUp() override
-    {
-        VynInstallMediaFeatures();
-        root = CVynSwitcher::CreateInstance();
-        ASSERT_NE(root, nullptr);
-        root->SetSendHookForTesting([this](const uint8_t* p, uint16_t n) {
-            std::lock_guard<std::mutex> l(mu);
-            sent.emplace_back(p, p + n);
-            return sendResult.load();
-        });
-    }
-    void TearDown() override
-    {
-        if (root)
-            root->Release();
-        EXPECT_TRUE(WaitFor([] { return CVynSwitcher::LiveRootsForTesting() == 0; }));
-    }
-    void Feed(Bytes b) { TyvClientAtomParser(root, nullptr, uint16_t(b.size()), b.data()); }
-    void Connect(const sim::Topology& t = MediaTopology())
-    {
-        for (const Bytes& a : sim::BuildInitialState(t))
-            Feed(a);
-    }
-    std::vector<Bytes> TakeSent()
-    {
-        std::lock_guard<std::mutex> l(mu);
-        std::vector<Bytes> s;
-        s.swap(sent);
-        return s;
-    }
+    void Connect(const sim::Topology& t = MediaTopology()) { FeedAll(sim::BuildInitialState(t)); }
     CVynSwitcherMediaPool* Pool()
     {
         IVynSwitcherMediaPool* p = nullptr;
@@ -287,10 +198,6 @@ protected:
 
     // Lock callbacks outlive the root, which may still hold one when a test ends.
     LockCallback owner, stranger, other;
-    CVynSwitcher* root = nullptr;
-    std::mutex mu;
-    std::vector<Bytes> sent;
-    std::atomic<HRESULT> sendResult{S_OK};
 };
 
 } // namespace mediatest

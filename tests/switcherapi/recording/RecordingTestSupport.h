@@ -3,25 +3,16 @@
 #pragma once
 
 #include "AtomBytes.h"
-#include "CVynSwitcher.h"
-#include "InitialState.h"
-#include "RecordStreamAnswers.h"
-#include "TyvClientAtomParser.h"
-#include "VynProducts.h"
 #include "CVynSwitcherRecordAV.h"
 #include "CVynSwitcherStreamRTMP.h"
+#include "RecordStreamAnswers.h"
+#include "RootTestSupport.h"
 #include "VynCommon.h"
+#include "VynProducts.h"
 #include "VynRecordingFactory.h"
 #include "VynSwitcherRecordingAPI.h"
 
-#include <gtest/gtest.h>
-
-#include <atomic>
-#include <chrono>
-#include <functional>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace rectest {
@@ -30,36 +21,16 @@ using sim::Bytes;
 using sim::ByteWriter;
 using sim::MakeAtom;
 
-inline std::string Code(uint32_t c)
-{
-    if (c == 0)
-        return "0";
-    return {char(c >> 24), char(c >> 16), char(c >> 8), char(c)};
-}
+using switchertest::WaitFor;
 
-inline bool WaitFor(const std::function<bool()>& pred, int ms = 3000)
-{
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::yield();
-    }
-    return true;
-}
+// A code as its text; no code (an error field left empty) as "0".
+inline std::string Code(uint32_t c) { return c == 0 ? "0" : switchertest::Code(c); }
 
 // Events as text: "rmfc", "ws:0:7", "rdaa:7", "status:rasr/renn", disk "rdvc@7".
-class Events : public IVynSwitcherRecordAVCallback,
-               public IVynSwitcherStreamRTMPCallback,
-               public IVynSwitcherRecordDiskCallback {
+class Events : public switchertest::TestCallback<IVynSwitcherRecordAVCallback, IVynSwitcherStreamRTMPCallback,
+                                                 IVynSwitcherRecordDiskCallback>,
+               public switchertest::EventTexts {
 public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, LPVOID* out) override
-    {
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
-    ULONG STDMETHODCALLTYPE Release() override { return --refs; }
     HRESULT STDMETHODCALLTYPE Notify(uint32_t event) override { return Add(Code(event)); }
     HRESULT STDMETHODCALLTYPE NotifyWorkingSetChange(uint32_t slot, uint32_t disk) override
     {
@@ -77,25 +48,6 @@ public:
     {
         return Add(Code(event) + "@" + std::to_string(disk));
     }
-    std::vector<std::string> Take()
-    {
-        std::lock_guard<std::mutex> lock(mu);
-        std::vector<std::string> e;
-        e.swap(events);
-        return e;
-    }
-
-    std::atomic<int> refs{1};
-
-private:
-    HRESULT Add(std::string e)
-    {
-        std::lock_guard<std::mutex> lock(mu);
-        events.push_back(std::move(e));
-        return S_OK;
-    }
-    std::mutex mu;
-    std::vector<std::string> events;
 };
 
 // A small recording model: 16-19 record all ISO inputs, 14-15 do not.
@@ -139,37 +91,21 @@ inline Bytes StreamSetup(const std::string& service, const std::string& url, con
     return a;
 }
 
-class RecordingRoot : public ::testing::Test {
+class RecordingRoot : public switchertest::RootFixture<VynInstallRecordingFeatures> {
 protected:
-    void SetUp() override
-    {
-        VynInstallRecordingFeatures();
-        root = CVynSwitcher::CreateInstance();
-        ASSERT_NE(root, nullptr);
-        root->SetSendHookForTesting([this](const uint8_t* p, uint16_t n) {
-            std::lock_guard<std::mutex> l(mu);
-            sent.emplace_back(p, p + n);
-            return sendResult.load();
-        });
-    }
     void TearDown() override
     {
         if (recorder && recorderSubscribed)
             recorder->RemoveCallback(&events);
         if (streamer && streamerSubscribed)
             streamer->RemoveCallback(&events);
-        if (root)
-            root->Release();
-        EXPECT_TRUE(WaitFor([] { return CVynSwitcher::LiveRootsForTesting() == 0; }));
+        RootFixture::TearDown();
     }
-    void Feed(Bytes b) { TyvClientAtomParser(root, nullptr, uint16_t(b.size()), b.data()); }
     void Connect(const sim::Topology& t = RecordingTopology())
     {
-        for (const Bytes& a : sim::BuildInitialState(t))
-            Feed(a);
+        FeedAll(sim::BuildInitialState(t));
         // The recorder's and streamer's own reports (again, when the dump already holds them).
-        for (const Bytes& a : sim::BuildRecordStreamState(t))
-            Feed(a);
+        FeedAll(sim::BuildRecordStreamState(t));
         void* p = nullptr;
         ASSERT_EQ(root->QueryInterface(IID_IVynSwitcherRecordAV, &p), S_OK);
         recorder = static_cast<IVynSwitcherRecordAV*>(p);
@@ -185,13 +121,6 @@ protected:
         recorderSubscribed = true;
         ASSERT_EQ(streamer->AddCallback(&events), S_OK);
         streamerSubscribed = true;
-    }
-    std::vector<Bytes> TakeSent()
-    {
-        std::lock_guard<std::mutex> l(mu);
-        std::vector<Bytes> s;
-        s.swap(sent);
-        return s;
     }
     // The disk with this id through the current iterator (no reference kept), or null.
     IVynSwitcherRecordDisk* DiskById(uint32_t id)
@@ -225,14 +154,10 @@ protected:
         return ids;
     }
 
-    CVynSwitcher* root = nullptr;
     IVynSwitcherRecordAV* recorder = nullptr;
     IVynSwitcherStreamRTMP* streamer = nullptr;
     Events events;
     bool recorderSubscribed = false, streamerSubscribed = false;
-    std::mutex mu;
-    std::vector<Bytes> sent;
-    std::atomic<HRESULT> sendResult{S_OK};
 };
 
 inline std::string ToString(CFStringRef s)

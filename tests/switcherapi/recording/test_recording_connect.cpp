@@ -2,15 +2,14 @@
 // outgoing message of the send table arrives at the simulator byte for byte; the simulator's
 // recorder and streamer answer, and scripted disks arrive and leave.
 #include "InitialState.h"
+#include "ModuleTestSupport.h"
 #include "RecordStreamAnswers.h"
 #include "RecordingSendCases.h"
-#include "SimSwitcher.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
-#include <dlfcn.h>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -22,37 +21,11 @@ using Millis = std::chrono::milliseconds;
 
 constexpr uint32_t C(const char (&s)[5]) { return VynFourCC(s); }
 
-IVynSwitcherDiscovery* LoadDiscovery()
-{
-    static void* handle = dlopen(IXOR_API_MODULE, RTLD_NOW | RTLD_LOCAL);
-    if (!handle)
-        return nullptr;
-    auto fn = reinterpret_cast<VynSwitcherDiscoveryInstanceFunc>(dlsym(handle, kVynSwitcherDiscoveryEntryPoint));
-    return fn ? fn() : nullptr;
-}
+using switchertest::Code;
+using switchertest::WaitFor;
 
-bool WaitFor(const std::function<bool()>& pred, int ms = 3000)
-{
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::yield();
-    }
-    return true;
-}
-
-std::string Code(uint32_t c) { return {char(c >> 24), char(c >> 16), char(c >> 8), char(c)}; }
-
-class Events : public IVynSwitcherRecordAVCallback {
+class Events : public switchertest::TestCallback<IVynSwitcherRecordAVCallback>, public switchertest::EventTexts {
 public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, LPVOID* out) override
-    {
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
-    ULONG STDMETHODCALLTYPE Release() override { return --refs; }
     HRESULT STDMETHODCALLTYPE Notify(uint32_t e) override { return Add(Code(e)); }
     HRESULT STDMETHODCALLTYPE NotifyWorkingSetChange(uint32_t slot, uint32_t disk) override
     {
@@ -68,29 +41,8 @@ public:
     }
     bool WaitFor(const std::string& e)
     {
-        return ::WaitFor([&] {
-            std::lock_guard<std::mutex> l(mu);
-            return std::find(events.begin(), events.end(), e) != events.end();
-        });
+        return switchertest::WaitFor([&] { return Has(e); });
     }
-    std::vector<std::string> Take()
-    {
-        std::lock_guard<std::mutex> l(mu);
-        std::vector<std::string> e;
-        e.swap(events);
-        return e;
-    }
-    std::atomic<int> refs{1};
-
-private:
-    HRESULT Add(std::string e)
-    {
-        std::lock_guard<std::mutex> l(mu);
-        events.push_back(std::move(e));
-        return S_OK;
-    }
-    std::mutex mu;
-    std::vector<std::string> events;
 };
 
 class RecordingConnect : public ::testing::Test {
@@ -101,15 +53,8 @@ protected:
         topology.model = 19;
         s.reset(new sim::SimSwitcher(topology));
         ASSERT_TRUE(s->Start());
-        IVynSwitcherDiscovery* discovery = LoadDiscovery();
-        ASSERT_NE(discovery, nullptr);
-        std::string address = "127.0.0.1:" + std::to_string(s->port());
-        CFStringRef text = CFStringCreateWithCString(nullptr, address.c_str(), kCFStringEncodingUTF8);
         uint32_t reason = 0;
-        HRESULT r = discovery->ConnectTo(text, &root, &reason);
-        CFRelease(text);
-        discovery->Release();
-        ASSERT_EQ(r, S_OK) << std::hex << reason;
+        ASSERT_EQ(switchertest::ConnectToSim(*s, &root, &reason), S_OK) << std::hex << reason;
         ASSERT_EQ(root->QueryInterface(IID_IVynSwitcherRecordAV, reinterpret_cast<LPVOID*>(&recorder)), S_OK);
         ASSERT_EQ(root->QueryInterface(IID_IVynSwitcherStreamRTMP, reinterpret_cast<LPVOID*>(&streamer)), S_OK);
         // The recorder's own reports, in case the dump left them out.

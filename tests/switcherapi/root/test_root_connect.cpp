@@ -1,15 +1,13 @@
 // End to end: the built module loaded with dlopen, connected to the simulated switcher.
 #include "InitialState.h"
-#include "SimSwitcher.h"
+#include "ModuleTestSupport.h"
 #include "TyvClientAtomParser.h"
-#include "VynSwitcherAPI.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <dlfcn.h>
 #include <mutex>
 #include <string>
 #include <unistd.h>
@@ -18,14 +16,8 @@ namespace {
 
 constexpr uint32_t C(const char (&s)[5]) { return VynFourCC(s); }
 
-IVynSwitcherDiscovery* LoadDiscovery()
-{
-    static void* handle = dlopen(IXOR_API_MODULE, RTLD_NOW | RTLD_LOCAL);
-    if (!handle)
-        return nullptr;
-    auto fn = reinterpret_cast<VynSwitcherDiscoveryInstanceFunc>(dlsym(handle, kVynSwitcherDiscoveryEntryPoint));
-    return fn ? fn() : nullptr;
-}
+using switchertest::LoadDiscovery;
+using switchertest::WaitFor;
 
 // Captures what is written to the standard error stream while it lives.
 class StderrCapture {
@@ -57,44 +49,10 @@ private:
     int mSaved;
 };
 
-class Recorder : public IVynSwitcherCallback {
+class Recorder : public switchertest::TestCallback<IVynSwitcherCallback>, public switchertest::EventCodes {
 public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, LPVOID* out) override
-    {
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
-    ULONG STDMETHODCALLTYPE Release() override { return --refs; }
-    HRESULT STDMETHODCALLTYPE Notify(uint32_t event, uint32_t) override
-    {
-        std::lock_guard<std::mutex> l(mu);
-        events.push_back(event);
-        return S_OK;
-    }
-    size_t Count(uint32_t e)
-    {
-        std::lock_guard<std::mutex> l(mu);
-        size_t n = 0;
-        for (uint32_t x : events)
-            n += x == e;
-        return n;
-    }
-    std::atomic<int> refs{1};
-    std::mutex mu;
-    std::vector<uint32_t> events;
+    HRESULT STDMETHODCALLTYPE Notify(uint32_t event, uint32_t) override { return Record(event); }
 };
-
-bool WaitFor(const std::function<bool()>& pred, int ms = 3000)
-{
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        usleep(1000);
-    }
-    return true;
-}
 
 struct Connected {
     HRESULT result = 0;

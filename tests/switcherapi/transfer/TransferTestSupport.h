@@ -2,31 +2,22 @@
 #pragma once
 
 #include "CVynSwitcherTransfer.h"
+#include "SwitcherTestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <functional>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace transfertest {
 
-inline bool WaitFor(const std::function<bool()>& pred, int ms = 5000);
+using switchertest::WaitFor;
 
-class TransferEvents : public IVynSwitcherTransferCallback {
+class TransferEvents : public switchertest::TestCallback<IVynSwitcherTransferCallback> {
 public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, LPVOID* out) override
-    {
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
-    ULONG STDMETHODCALLTYPE Release() override { return --refs; }
     HRESULT STDMETHODCALLTYPE TransferComplete() override { return Add("complete"); }
     HRESULT STDMETHODCALLTYPE TransferFailed() override { return Add("failed"); }
     HRESULT STDMETHODCALLTYPE TransferCancelled() override { return Add("cancelled"); }
@@ -58,8 +49,6 @@ public:
     // A notification in flight holds a reference until it is done: wait for it.
     ~TransferEvents() override { WaitFor([&] { return refs <= 1; }); }
 
-    std::atomic<int> refs{1};
-
 private:
     HRESULT Add(const char* e)
     {
@@ -73,16 +62,5 @@ private:
     std::vector<std::string> ends;
     std::vector<double> progress;
 };
-
-inline bool WaitFor(const std::function<bool()>& pred, int ms)
-{
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    return true;
-}
 
 } // namespace transfertest

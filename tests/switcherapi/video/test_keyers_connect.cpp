@@ -3,15 +3,13 @@
 #include "CatalogueAtoms.h"
 #include "InitialState.h"
 #include "KeyerAnswers.h"
-#include "SimSwitcher.h"
+#include "ModuleTestSupport.h"
 #include "VideoAnswers.h"
-#include "VynSwitcherAPI.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
-#include <dlfcn.h>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -21,68 +19,14 @@ namespace {
 
 constexpr uint32_t C(const char (&s)[5]) { return VynFourCC(s); }
 
-IVynSwitcherDiscovery* LoadDiscovery()
-{
-    static void* handle = dlopen(IXOR_API_MODULE, RTLD_NOW | RTLD_LOCAL);
-    if (!handle)
-        return nullptr;
-    auto fn = reinterpret_cast<VynSwitcherDiscoveryInstanceFunc>(dlsym(handle, kVynSwitcherDiscoveryEntryPoint));
-    return fn ? fn() : nullptr;
-}
-
-bool WaitFor(const std::function<bool()>& pred, int ms = 3000)
-{
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    return true;
-}
+using switchertest::WaitFor;
 
 // Records the events of a callback with one or two arguments; `onNotify` runs inside Notify.
-template <class Callback> class Events : public Callback {
+template <class Callback>
+class Events : public switchertest::TestCallback<Callback>, public switchertest::EventCodes {
 public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, LPVOID* out) override
-    {
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
-    ULONG STDMETHODCALLTYPE Release() override { return --refs; }
     HRESULT STDMETHODCALLTYPE Notify(uint32_t event) { return Record(event); }
     HRESULT STDMETHODCALLTYPE Notify(uint32_t event, uint32_t) { return Record(event); }
-    HRESULT Record(uint32_t event)
-    {
-        {
-            std::lock_guard<std::mutex> l(mu);
-            events.push_back(event);
-        }
-        if (onNotify)
-            onNotify(event);
-        return S_OK;
-    }
-    std::vector<uint32_t> Take()
-    {
-        std::lock_guard<std::mutex> l(mu);
-        std::vector<uint32_t> e;
-        e.swap(events);
-        return e;
-    }
-    size_t Count(uint32_t e)
-    {
-        std::lock_guard<std::mutex> l(mu);
-        return size_t(std::count(events.begin(), events.end(), e));
-    }
-    bool WaitCount(uint32_t e, size_t n, int ms = 3000)
-    {
-        return WaitFor([&] { return Count(e) >= n; }, ms);
-    }
-    std::atomic<int> refs{1};
-    std::mutex mu;
-    std::vector<uint32_t> events;
-    std::function<void(uint32_t)> onNotify;
 };
 
 // Removes a callback and waits until the library has let go of every copy it notified.
@@ -111,15 +55,8 @@ protected:
         video.reset(new sim::SimVideoAnswers(*s, topology));
         keyers.reset(new sim::SimKeyerAnswers(*s, topology));
         ASSERT_TRUE(s->Start());
-        IVynSwitcherDiscovery* discovery = LoadDiscovery();
-        ASSERT_NE(discovery, nullptr);
-        std::string address = "127.0.0.1:" + std::to_string(s->port());
-        CFStringRef text = CFStringCreateWithCString(nullptr, address.c_str(), kCFStringEncodingUTF8);
         uint32_t reason = 0;
-        HRESULT r = discovery->ConnectTo(text, &root, &reason);
-        CFRelease(text);
-        discovery->Release();
-        ASSERT_EQ(r, S_OK) << std::hex << reason;
+        ASSERT_EQ(switchertest::ConnectToSim(*s, &root, &reason), S_OK) << std::hex << reason;
 
         IVynSwitcherMixEffectBlockIterator* blocks = nullptr;
         ASSERT_EQ(root->CreateIterator(IID_IVynSwitcherMixEffectBlockIterator, reinterpret_cast<LPVOID*>(&blocks)), S_OK);

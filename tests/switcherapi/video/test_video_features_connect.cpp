@@ -3,15 +3,13 @@
 // their initial-state messages the connect needs.
 #include "FeatureAnswers.h"
 #include "InitialState.h"
-#include "SimSwitcher.h"
+#include "ModuleTestSupport.h"
 #include "VideoAnswers.h"
-#include "VynSwitcherAPI.h"
 #include "VynSwitcherRootFeaturesAPI.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <dlfcn.h>
 #include <functional>
 #include <limits>
 #include <mutex>
@@ -26,38 +24,8 @@ uint32_t Code(const char* s)
            uint8_t(s[3]);
 }
 
-IVynSwitcherDiscovery* LoadDiscovery()
-{
-    static void* handle = dlopen(IXOR_API_MODULE, RTLD_NOW | RTLD_LOCAL);
-    if (!handle)
-        return nullptr;
-    auto fn = reinterpret_cast<VynSwitcherDiscoveryInstanceFunc>(dlsym(handle, kVynSwitcherDiscoveryEntryPoint));
-    return fn ? fn() : nullptr;
-}
-
-bool WaitFor(const std::function<bool()>& pred, int ms = 3000)
-{
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    return true;
-}
-
-HRESULT Connect(sim::SimSwitcher& s, IVynSwitcher** root, uint32_t* reason)
-{
-    IVynSwitcherDiscovery* discovery = LoadDiscovery();
-    if (!discovery)
-        return E_FAIL;
-    std::string address = "127.0.0.1:" + std::to_string(s.port());
-    CFStringRef text = CFStringCreateWithCString(nullptr, address.c_str(), kCFStringEncodingUTF8);
-    HRESULT r = discovery->ConnectTo(text, root, reason);
-    CFRelease(text);
-    discovery->Release();
-    return r;
-}
+using switchertest::WaitFor;
+using switchertest::ConnectToSim;
 
 // Events of any callback, with the second argument where the interface has one.
 struct EventLog {
@@ -78,55 +46,31 @@ struct EventLog {
     }
 };
 
-template <class Callback> class Events : public Callback, public EventLog {
+template <class Callback> class Events : public switchertest::TestCallback<Callback>, public EventLog {
 public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, LPVOID* out) override
-    {
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
-    ULONG STDMETHODCALLTYPE Release() override { return --refs; }
     HRESULT STDMETHODCALLTYPE Notify(uint32_t event) override
     {
         Add(event, 0);
         return S_OK;
     }
-    std::atomic<int> refs{1};
 };
 
-class MultiViewEvents : public IVynSwitcherMultiViewCallback, public EventLog {
+class MultiViewEvents : public switchertest::TestCallback<IVynSwitcherMultiViewCallback>, public EventLog {
 public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, LPVOID* out) override
-    {
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
-    ULONG STDMETHODCALLTYPE Release() override { return --refs; }
     HRESULT STDMETHODCALLTYPE Notify(uint32_t event, int32_t window) override
     {
         Add(event, window);
         return S_OK;
     }
-    std::atomic<int> refs{1};
 };
 
-class MfgEvents : public IVynSwitcherMfgTestCallback, public EventLog {
+class MfgEvents : public switchertest::TestCallback<IVynSwitcherMfgTestCallback>, public EventLog {
 public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, LPVOID* out) override
-    {
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
-    ULONG STDMETHODCALLTYPE Release() override { return --refs; }
     HRESULT STDMETHODCALLTYPE Notify(uint32_t code, uint32_t result) override
     {
         Add(code, result);
         return S_OK;
     }
-    std::atomic<int> refs{1};
 };
 
 // Removes a callback and waits until the library has released every copy it notified.
@@ -215,7 +159,7 @@ TEST(FeaturesConnect, TheInitialStateCheckWantsExactlyTheExpectedMessages)
         ASSERT_TRUE(s.Start()) << s.error();
         IVynSwitcher* root = nullptr;
         uint32_t reason = 0;
-        HRESULT r = Connect(s, &root, &reason);
+        HRESULT r = ConnectToSim(s, &root, &reason);
         if (c.connects) {
             EXPECT_EQ(r, S_OK) << std::hex << reason;
         } else {
@@ -245,7 +189,7 @@ protected:
         sim::InstallRootAnswers(*s);
         ASSERT_TRUE(s->Start());
         uint32_t reason = 0;
-        ASSERT_EQ(Connect(*s, &root, &reason), S_OK) << std::hex << reason;
+        ASSERT_EQ(ConnectToSim(*s, &root, &reason), S_OK) << std::hex << reason;
 
         IVynSwitcherMultiViewIterator* mvs = nullptr;
         ASSERT_EQ(root->CreateIterator(IID_IVynSwitcherMultiViewIterator, reinterpret_cast<LPVOID*>(&mvs)), S_OK);
