@@ -53,6 +53,8 @@ function(ixor_gtest name)
   # The fixtures folder reaches tests as a compile definition (CTest's list properties cannot
   # carry a second variable through test discovery).
   target_compile_definitions(${name} PRIVATE IXOR_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data")
+  # Small header-only helpers shared by tests of every area.
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
 endfunction()
 
 # A fuzz target is one LLVMFuzzerTestOneInput source. With IXOR_FUZZ (clang) it links libFuzzer and

@@ -25,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+#include "XvfbServer.h"
+
 #include <cstdlib>
 #include <signal.h>
 #include <sys/wait.h>
@@ -178,37 +180,6 @@ void runProgram(const QString& screenshot)
     sim.Stop();
 }
 
-// An Xvfb server on a display it picks itself; -1 when it cannot start.
-pid_t g_xvfb = -1;
-int startXvfb()
-{
-    int fds[2];
-    if (pipe(fds) != 0)
-        return -1;
-    g_xvfb = fork();
-    if (g_xvfb == 0) {
-        close(fds[0]);
-        const std::string fd = std::to_string(fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1200x24", "-nolisten", "tcp",
-               static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(fds[1]);
-    char buffer[16] = {};
-    const ssize_t n = g_xvfb > 0 ? read(fds[0], buffer, sizeof buffer - 1) : -1;
-    close(fds[0]);
-    return n > 0 ? std::atoi(buffer) : -1;
-}
-
-void stopXvfb()
-{
-    if (g_xvfb > 0) {
-        kill(g_xvfb, SIGTERM);
-        waitpid(g_xvfb, nullptr, 0);
-        g_xvfb = -1;
-    }
-}
-
 TEST(ControlWindow, PreviewAndProgrammeClicksSwitchTheSimulatedSwitcherOffscreen)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -219,13 +190,14 @@ TEST(ControlWindow, PreviewAndProgrammeClicksSwitchTheSimulatedSwitcherUnderXvfb
 {
     if (QStandardPaths::findExecutable("Xvfb").isEmpty())
         GTEST_SKIP() << "Xvfb is not installed";
-    const int display = startXvfb();
+    testsupport::XvfbServer xvfb;
+    const int display = xvfb.start();
     if (display < 0)
         GTEST_SKIP() << "Xvfb did not start";
     setenv("DISPLAY", (":" + std::to_string(display)).c_str(), 1);
     setenv("QT_QPA_PLATFORM", "xcb", 1);
     runProgram(QStringLiteral(IXOR_SCREENSHOT));
-    stopXvfb();
+    xvfb.stop();
     EXPECT_TRUE(QFile::exists(QStringLiteral(IXOR_SCREENSHOT)));
 }
 

@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include "XvfbServer.h"
+
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -30,58 +32,7 @@
 namespace {
 
 std::string g_skipReason;
-pid_t g_xvfb = -1;
-
-// Starts Xvfb on a free display it picks itself; returns the display number or -1.
-int startXvfb()
-{
-    int fds[2];
-    if (pipe(fds) != 0)
-        return -1;
-    const pid_t pid = fork();
-    if (pid < 0)
-        return -1;
-    if (pid == 0) {
-        close(fds[0]);
-        const int devnull = open("/dev/null", O_WRONLY);
-        if (devnull >= 0) {
-            dup2(devnull, 1);
-            dup2(devnull, 2);
-        }
-        const std::string fd = std::to_string(fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24", "-nolisten", "tcp",
-               static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(fds[1]);
-    g_xvfb = pid;
-    std::string text;
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 10000 && text.find('\n') == std::string::npos) {
-        pollfd p{fds[0], POLLIN, 0};
-        if (poll(&p, 1, 200) > 0) {
-            char buf[32];
-            const ssize_t n = read(fds[0], buf, sizeof buf);
-            if (n <= 0)
-                break;
-            text.append(buf, size_t(n));
-        }
-    }
-    close(fds[0]);
-    if (text.empty())
-        return -1;
-    return std::atoi(text.c_str());
-}
-
-void stopXvfb()
-{
-    if (g_xvfb > 0) {
-        kill(g_xvfb, SIGTERM);
-        waitpid(g_xvfb, nullptr, 0);
-        g_xvfb = -1;
-    }
-}
+testsupport::XvfbServer g_xvfb;
 
 bool xdotool(const QStringList& args)
 {
@@ -224,7 +175,7 @@ int main(int argc, char** argv)
     if (::testing::GTEST_FLAG(list_tests))
         g_skipReason = "listing only";
     if (g_skipReason.empty()) {
-        display = startXvfb();
+        display = g_xvfb.start("1280x800x24");
         if (display < 0)
             g_skipReason = "Xvfb did not start";
     }
@@ -240,6 +191,6 @@ int main(int argc, char** argv)
         QApplication app(argc, argv);
         rc = RUN_ALL_TESTS();
     }
-    stopXvfb();
+    g_xvfb.stop();
     return rc;
 }

@@ -1,0 +1,127 @@
+// A private Xvfb server for tests that need real windows: it picks a free display itself and is
+// checked to accept connections before its number is handed out. Header-only.
+#pragma once
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace testsupport {
+
+class XvfbServer {
+public:
+    XvfbServer() = default;
+    ~XvfbServer() { stop(); }
+    XvfbServer(const XvfbServer&) = delete;
+    XvfbServer& operator=(const XvfbServer&) = delete;
+
+    // Starts the server (several attempts: servers started at the same moment can race for a
+    // display); returns the display number, or -1 when none came up.
+    int start(const char* screen = "1920x1200x24")
+    {
+        for (int attempt = 0; attempt < 3 && m_display < 0; ++attempt)
+            m_display = tryStart(screen);
+        return m_display;
+    }
+
+    void stop()
+    {
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            waitpid(m_pid, nullptr, 0);
+        }
+        m_pid = -1;
+        m_display = -1;
+    }
+
+    int display() const { return m_display; }
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    int tryStart(const char* screen)
+    {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return -1;
+        const pid_t pid = fork();
+        if (pid < 0) {
+            close(fds[0]);
+            close(fds[1]);
+            return -1;
+        }
+        if (pid == 0) {
+            close(fds[0]);
+            const int devnull = open("/dev/null", O_WRONLY);
+            if (devnull >= 0) {
+                dup2(devnull, 1);
+                dup2(devnull, 2);
+            }
+            const std::string fd = std::to_string(fds[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten", "tcp",
+                   static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        m_pid = pid;
+        // The server writes its display number and a newline once it listens; keep the pipe open
+        // until the whole line is in (closing it early makes the server's write fail fatally).
+        const auto deadline = Clock::now() + std::chrono::seconds(10);
+        std::string text;
+        while (Clock::now() < deadline && text.find('\n') == std::string::npos) {
+            pollfd p{fds[0], POLLIN, 0};
+            if (poll(&p, 1, 100) > 0) {
+                char buf[32];
+                const ssize_t n = read(fds[0], buf, sizeof buf);
+                if (n <= 0)
+                    break;
+                text.append(buf, size_t(n));
+            }
+        }
+        close(fds[0]);
+        const int display = text.find('\n') != std::string::npos ? std::atoi(text.c_str()) : -1;
+        if (display < 0 || !accepts(display, deadline)) {
+            stop();
+            return -1;
+        }
+        return display;
+    }
+
+    // True once the display's socket takes a connection while the server still runs.
+    bool accepts(int display, Clock::time_point deadline)
+    {
+        const std::string path = "/tmp/.X11-unix/X" + std::to_string(display);
+        while (Clock::now() < deadline) {
+            if (waitpid(m_pid, nullptr, WNOHANG) != 0) {
+                m_pid = -1;
+                return false;
+            }
+            const int s = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            if (s >= 0) {
+                sockaddr_un a{};
+                a.sun_family = AF_UNIX;
+                std::snprintf(a.sun_path, sizeof a.sun_path, "%s", path.c_str());
+                const bool ok = ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+                close(s);
+                if (ok)
+                    return true;
+            }
+            poll(nullptr, 0, 20);
+        }
+        return false;
+    }
+
+    pid_t m_pid = -1;
+    int m_display = -1;
+};
+
+} // namespace testsupport
