@@ -17,9 +17,7 @@ void VynInstallAudioFeatures()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        VynFeatureFactory previous = VynDefaultFeatureFactory();
-        VynDefaultFeatureFactory() = [previous](VynFeatureKind kind,
-                                                const VynFeatureArgs& args) -> std::unique_ptr<VynFeature> {
+        VynChainFeatureFactory([](VynFeatureKind kind, const VynFeatureArgs& args) -> VynPartFeature {
             switch (kind) {
             case VynFeatureKind::AudioMixer:
                 return std::unique_ptr<VynFeature>(CVynSwitcherAudioMixer::CreateInstance(args));
@@ -34,13 +32,9 @@ void VynInstallAudioFeatures()
             case VynFeatureKind::VeltrixAudioInput:
                 return std::unique_ptr<VynFeature>(CVynSwitcherVeltrixAudioInput::CreateInstance(args));
             default:
-                try {
-                    return previous ? previous(kind, args) : nullptr;
-                } catch (...) {
-                    return nullptr;
-                }
+                return std::nullopt;
             }
-        };
+        });
     });
     (void)gInstalledAtLoad;
 }

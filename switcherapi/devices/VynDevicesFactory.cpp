@@ -14,9 +14,7 @@ void VynInstallDeviceFeatures()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        VynFeatureFactory previous = VynDefaultFeatureFactory();
-        VynDefaultFeatureFactory() = [previous](VynFeatureKind kind,
-                                                const VynFeatureArgs& args) -> std::unique_ptr<VynFeature> {
+        VynChainFeatureFactory([](VynFeatureKind kind, const VynFeatureArgs& args) -> VynPartFeature {
             switch (kind) {
             case VynFeatureKind::CameraControl:
                 return std::unique_ptr<VynFeature>(CVynSwitcherCameraControl::CreateInstance(args));
@@ -25,13 +23,9 @@ void VynInstallDeviceFeatures()
             case VynFeatureKind::SerialPort:
                 return std::unique_ptr<VynFeature>(CVynSwitcherSerialPort::CreateInstance(args));
             default:
-                try {
-                    return previous ? previous(kind, args) : nullptr;
-                } catch (...) {
-                    return nullptr;
-                }
+                return std::nullopt;
             }
-        };
+        });
     });
     (void)gInstalledAtLoad;
 }

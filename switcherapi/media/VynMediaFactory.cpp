@@ -15,22 +15,16 @@ void VynInstallMediaFeatures()
     static std::once_flag once;
     std::call_once(once, [] {
         VynInstallTransferFeatures();
-        VynFeatureFactory previous = VynDefaultFeatureFactory();
-        VynDefaultFeatureFactory() = [previous](VynFeatureKind kind,
-                                                const VynFeatureArgs& args) -> std::unique_ptr<VynFeature> {
+        VynChainFeatureFactory([](VynFeatureKind kind, const VynFeatureArgs& args) -> VynPartFeature {
             switch (kind) {
             case VynFeatureKind::MediaPool:
                 return std::unique_ptr<VynFeature>(CVynSwitcherMediaPool::CreateInstance(args));
             case VynFeatureKind::MediaPlayer:
                 return std::unique_ptr<VynFeature>(CVynSwitcherMediaPlayer::CreateInstance(args));
             default:
-                try {
-                    return previous ? previous(kind, args) : nullptr;
-                } catch (...) {
-                    return nullptr;
-                }
+                return std::nullopt;
             }
-        };
+        });
     });
     (void)gInstalledAtLoad;
 }

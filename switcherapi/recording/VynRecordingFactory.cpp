@@ -13,22 +13,16 @@ void VynInstallRecordingFeatures()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        VynFeatureFactory previous = VynDefaultFeatureFactory();
-        VynDefaultFeatureFactory() = [previous](VynFeatureKind kind,
-                                                const VynFeatureArgs& args) -> std::unique_ptr<VynFeature> {
+        VynChainFeatureFactory([](VynFeatureKind kind, const VynFeatureArgs& args) -> VynPartFeature {
             switch (kind) {
             case VynFeatureKind::RecordAV:
                 return std::unique_ptr<VynFeature>(CVynSwitcherRecordAV::CreateInstance(args));
             case VynFeatureKind::StreamRTMP:
                 return std::unique_ptr<VynFeature>(CVynSwitcherStreamRTMP::CreateInstance(args));
             default:
-                try {
-                    return previous ? previous(kind, args) : nullptr;
-                } catch (...) {
-                    return nullptr;
-                }
+                return std::nullopt;
             }
-        };
+        });
     });
     (void)gInstalledAtLoad;
 }

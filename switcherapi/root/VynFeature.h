@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class CVynSwitcher;
@@ -130,3 +131,12 @@ using VynFeatureFactory = std::function<std::unique_ptr<VynFeature>(VynFeatureKi
 // replace it (before any root is created).
 VynFeatureFactory& VynDefaultFeatureFactory();
 std::unique_ptr<VynFeature> VynCreateStubFeature(VynFeatureKind kind, const VynFeatureArgs& args);
+
+// A feature library's own kinds: the object (null when it cannot be made), or nullopt for a kind
+// that is not the library's.
+using VynPartFeature = std::optional<std::unique_ptr<VynFeature>>;
+using VynPartFeatureFactory = std::function<VynPartFeature(VynFeatureKind, const VynFeatureArgs&)>;
+
+// Puts a library's factory in front of the default one: kinds it does not make go on to the
+// factory that was there before. Either throwing yields no object. Call once per library.
+void VynChainFeatureFactory(VynPartFeatureFactory part);

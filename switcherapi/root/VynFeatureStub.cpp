@@ -289,3 +289,18 @@ VynFeatureFactory& VynDefaultFeatureFactory()
     static VynFeatureFactory factory = VynCreateStubFeature;
     return factory;
 }
+
+void VynChainFeatureFactory(VynPartFeatureFactory part)
+{
+    VynFeatureFactory previous = VynDefaultFeatureFactory();
+    VynDefaultFeatureFactory() = [part = std::move(part), previous = std::move(previous)](
+                                     VynFeatureKind kind, const VynFeatureArgs& args) -> std::unique_ptr<VynFeature> {
+        try {
+            if (VynPartFeature made = part(kind, args))
+                return std::move(*made);
+            return previous ? previous(kind, args) : nullptr;
+        } catch (...) {
+            return nullptr;
+        }
+    };
+}

@@ -415,17 +415,11 @@ void VynInstallTransferFeatures()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        VynFeatureFactory previous = VynDefaultFeatureFactory();
-        VynDefaultFeatureFactory() = [previous](VynFeatureKind kind,
-                                                const VynFeatureArgs& args) -> std::unique_ptr<VynFeature> {
+        VynChainFeatureFactory([](VynFeatureKind kind, const VynFeatureArgs& args) -> VynPartFeature {
             if (kind != VynFeatureKind::TransferQueue)
-                return previous ? previous(kind, args) : nullptr;
-            try {
-                return std::unique_ptr<VynFeature>(new TransferQueue(args));
-            } catch (...) {
-                return nullptr;
-            }
-        };
+                return std::nullopt;
+            return std::unique_ptr<VynFeature>(new TransferQueue(args));
+        });
         VynSetLabelUploadHook(&QueueLabel);
     });
     (void)gInstalledAtLoad;

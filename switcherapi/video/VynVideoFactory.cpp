@@ -61,34 +61,28 @@ void VynInstallVideoFeatures()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        VynFeatureFactory previous = VynDefaultFeatureFactory();
-        VynDefaultFeatureFactory() = [previous](VynFeatureKind kind,
-                                                const VynFeatureArgs& args) -> std::unique_ptr<VynFeature> {
-            try {
-                switch (kind) {
-                case VynFeatureKind::MixEffectBlock:
-                    return Make<CVynSwitcherMixEffectBlock>(args);
-                case VynFeatureKind::DownstreamKey:
-                    return Make<CVynSwitcherDownstreamKey>(args);
-                case VynFeatureKind::Input:
-                    return Make<CVynSwitcherInput>(args);
-                case VynFeatureKind::InputAux:
-                    return Make<CVynSwitcherInputAux>(args);
-                case VynFeatureKind::InputColor:
-                    return Make<CVynSwitcherInputColor>(args);
-                case VynFeatureKind::InputTessara:
-                    return Make<CVynSwitcherInputTessara>(args);
-                case VynFeatureKind::DisplayClock:
-                    return Make<CVynSwitcherDisplayClock>(args);
-                case VynFeatureKind::MultiView:
-                    return Make<CVynSwitcherMultiView>(args);
-                default:
-                    return previous ? previous(kind, args) : nullptr;
-                }
-            } catch (...) {
-                return nullptr;
+        VynChainFeatureFactory([](VynFeatureKind kind, const VynFeatureArgs& args) -> VynPartFeature {
+            switch (kind) {
+            case VynFeatureKind::MixEffectBlock:
+                return Make<CVynSwitcherMixEffectBlock>(args);
+            case VynFeatureKind::DownstreamKey:
+                return Make<CVynSwitcherDownstreamKey>(args);
+            case VynFeatureKind::Input:
+                return Make<CVynSwitcherInput>(args);
+            case VynFeatureKind::InputAux:
+                return Make<CVynSwitcherInputAux>(args);
+            case VynFeatureKind::InputColor:
+                return Make<CVynSwitcherInputColor>(args);
+            case VynFeatureKind::InputTessara:
+                return Make<CVynSwitcherInputTessara>(args);
+            case VynFeatureKind::DisplayClock:
+                return Make<CVynSwitcherDisplayClock>(args);
+            case VynFeatureKind::MultiView:
+                return Make<CVynSwitcherMultiView>(args);
+            default:
+                return std::nullopt;
             }
-        };
+        });
     });
     (void)gInstalledAtLoad;
 }
