@@ -5,7 +5,7 @@
 #include "APIAudioVeltrixEffects.h"
 #include "AudioAnswers.h"
 #include "InitialState.h"
-#include "PlatformPaths.h"
+#include "SimConnect.h"
 #include "SimSwitcher.h"
 #include "TestSupport.h"
 #include "VeltrixAnswers.h"
@@ -13,8 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
-#include <dlfcn.h>
 #include <memory>
 #include <string>
 
@@ -22,17 +20,6 @@ namespace {
 
 uint32_t C(const char (&s)[5]) { return VynFourCC(s); }
 
-// The library as the control program finds it: the platform path of the API bundle.
-IVynSwitcherDiscovery* loadDiscovery(std::string& where)
-{
-    setenv(Vyn::Platform::environmentVariable(Vyn::Platform::Location::ApiBundle), IXOR_API_MODULE, 0);
-    where = Vyn::Platform::path(Vyn::Platform::Location::ApiBundle);
-    void* handle = dlopen(where.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle)
-        return nullptr;
-    auto entry = reinterpret_cast<VynSwitcherDiscoveryInstanceFunc>(dlsym(handle, kVynSwitcherDiscoveryEntryPoint));
-    return entry ? entry() : nullptr;
-}
 
 class Receiver : public QObject {
     Q_OBJECT
@@ -59,17 +46,9 @@ TEST(AudioOnSimulator, SettersReachTheSwitcherEchoesComeBackAndMetersFlow)
     sim::InstallRootAnswers(s);
     ASSERT_TRUE(s.Start()) << s.error();
     sim::SimAudioAnswers answers(s, topology);
-    std::string where;
-    IVynSwitcherDiscovery* discovery = loadDiscovery(where);
-    ASSERT_NE(discovery, nullptr) << "cannot load " << where << ": " << dlerror();
-    const std::string address = "127.0.0.1:" + std::to_string(s.port());
-    CFStringRef text = CFStringCreateWithCString(nullptr, address.c_str(), kCFStringEncodingUTF8);
-    IVynSwitcher* root = nullptr;
-    uint32_t reason = 0;
-    const HRESULT connected = discovery->ConnectTo(text, &root, &reason);
-    CFRelease(text);
-    discovery->Release();
-    ASSERT_EQ(connected, S_OK) << "failure reason " << reason;
+    std::string error;
+    IVynSwitcher* root = connectToSim(s, error);
+    ASSERT_NE(root, nullptr) << error;
 
     IVynSwitcherAudioMixer* mixer = nullptr;
     ASSERT_EQ(root->QueryInterface(IID_IVynSwitcherAudioMixer, reinterpret_cast<LPVOID*>(&mixer)), S_OK);
@@ -175,17 +154,9 @@ TEST(AudioOnSimulator, VeltrixSourceFaderEchoAndMetersAsVectors)
     sim::SimSwitcher s(topology);
     sim::InstallRootAnswers(s);
     ASSERT_TRUE(s.Start()) << s.error();
-    std::string where;
-    IVynSwitcherDiscovery* discovery = loadDiscovery(where);
-    ASSERT_NE(discovery, nullptr) << "cannot load " << where << ": " << dlerror();
-    const std::string address = "127.0.0.1:" + std::to_string(s.port());
-    CFStringRef text = CFStringCreateWithCString(nullptr, address.c_str(), kCFStringEncodingUTF8);
-    IVynSwitcher* root = nullptr;
-    uint32_t reason = 0;
-    const HRESULT connected = discovery->ConnectTo(text, &root, &reason);
-    CFRelease(text);
-    discovery->Release();
-    ASSERT_EQ(connected, S_OK) << "failure reason " << reason;
+    std::string error;
+    IVynSwitcher* root = connectToSim(s, error);
+    ASSERT_NE(root, nullptr) << error;
     auto answers = std::make_unique<sim::SimVeltrixAnswers>(s, topology);
 
     IVynSwitcherVeltrixAudioMixer* mixer = nullptr;

@@ -6,7 +6,7 @@
 #include "CatalogueAtoms.h"
 #include "DeviceAnswers.h"
 #include "InitialState.h"
-#include "PlatformPaths.h"
+#include "SimConnect.h"
 #include "SimSwitcher.h"
 #include "TestSupport.h"
 
@@ -14,8 +14,6 @@
 
 #include <QThread>
 
-#include <cstdlib>
-#include <dlfcn.h>
 #include <string>
 #include <thread>
 
@@ -23,16 +21,6 @@ namespace {
 
 uint32_t C(const char (&s)[5]) { return VynFourCC(s); }
 
-IVynSwitcherDiscovery* loadDiscovery(std::string& where)
-{
-    setenv(Vyn::Platform::environmentVariable(Vyn::Platform::Location::ApiBundle), IXOR_API_MODULE, 0);
-    where = Vyn::Platform::path(Vyn::Platform::Location::ApiBundle);
-    void* handle = dlopen(where.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle)
-        return nullptr;
-    auto entry = reinterpret_cast<VynSwitcherDiscoveryInstanceFunc>(dlsym(handle, kVynSwitcherDiscoveryEntryPoint));
-    return entry ? entry() : nullptr;
-}
 
 class Receiver : public QObject {
     Q_OBJECT
@@ -88,17 +76,9 @@ TEST(DevicesOnSimulator, WrappersFollowTheirObjectsOnTheMainThreadAndReplay)
     sim::InstallRootAnswers(s);
     sim::SimDeviceAnswers answers(s, topology);
     ASSERT_TRUE(s.Start()) << s.error();
-    std::string where;
-    IVynSwitcherDiscovery* discovery = loadDiscovery(where);
-    ASSERT_NE(discovery, nullptr) << "cannot load " << where << ": " << dlerror();
-    const std::string address = "127.0.0.1:" + std::to_string(s.port());
-    CFStringRef text = CFStringCreateWithCString(nullptr, address.c_str(), kCFStringEncodingUTF8);
-    IVynSwitcher* root = nullptr;
-    uint32_t reason = 0;
-    const HRESULT connected = discovery->ConnectTo(text, &root, &reason);
-    CFRelease(text);
-    discovery->Release();
-    ASSERT_EQ(connected, S_OK) << "failure reason " << reason;
+    std::string error;
+    IVynSwitcher* root = connectToSim(s, error);
+    ASSERT_NE(root, nullptr) << error;
 
     IVynSwitcherQuadrelIterator* qi = nullptr;
     ASSERT_EQ(root->CreateIterator(IID_IVynSwitcherQuadrelIterator, reinterpret_cast<LPVOID*>(&qi)), S_OK);
@@ -174,17 +154,9 @@ TEST(DevicesOnSimulator, StillCaptureFollowsAvailabilityAndCaptures)
     sim::SimSwitcher s(topology);
     sim::InstallRootAnswers(s);
     ASSERT_TRUE(s.Start()) << s.error();
-    std::string where;
-    IVynSwitcherDiscovery* discovery = loadDiscovery(where);
-    ASSERT_NE(discovery, nullptr) << "cannot load " << where << ": " << dlerror();
-    const std::string address = "127.0.0.1:" + std::to_string(s.port());
-    CFStringRef text = CFStringCreateWithCString(nullptr, address.c_str(), kCFStringEncodingUTF8);
-    IVynSwitcher* root = nullptr;
-    uint32_t reason = 0;
-    const HRESULT connected = discovery->ConnectTo(text, &root, &reason);
-    CFRelease(text);
-    discovery->Release();
-    ASSERT_EQ(connected, S_OK) << "failure reason " << reason;
+    std::string error;
+    IVynSwitcher* root = connectToSim(s, error);
+    ASSERT_NE(root, nullptr) << error;
     IVynSwitcherMediaPool* pool = nullptr;
     ASSERT_EQ(root->QueryInterface(IID_IVynSwitcherMediaPool, reinterpret_cast<LPVOID*>(&pool)), S_OK);
     IVynSwitcherStills* stills = nullptr;

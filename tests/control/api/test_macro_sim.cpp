@@ -4,15 +4,13 @@
 #include "APIMacro.h"
 #include "AllAnswers.h"
 #include "InitialState.h"
-#include "PlatformPaths.h"
+#include "SimConnect.h"
 #include "SimSwitcher.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
-#include <dlfcn.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,16 +19,6 @@ namespace {
 
 uint32_t C(const char (&s)[5]) { return VynFourCC(s); }
 
-IVynSwitcherDiscovery* loadDiscovery(std::string& where)
-{
-    setenv(Vyn::Platform::environmentVariable(Vyn::Platform::Location::ApiBundle), IXOR_API_MODULE, 0);
-    where = Vyn::Platform::path(Vyn::Platform::Location::ApiBundle);
-    void* handle = dlopen(where.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle)
-        return nullptr;
-    auto entry = reinterpret_cast<VynSwitcherDiscoveryInstanceFunc>(dlsym(handle, kVynSwitcherDiscoveryEntryPoint));
-    return entry ? entry() : nullptr;
-}
 
 struct Outcome {
     uint32_t code;
@@ -47,17 +35,9 @@ TEST(MacrosOnSimulator, ReplayEchoesAndAMacroRoundTrip)
     sim::SimSwitcher s(topology);
     ASSERT_TRUE(s.Start()) << s.error();
     auto answers = std::make_unique<sim::SimAllAnswers>(s, topology);
-    std::string where;
-    IVynSwitcherDiscovery* discovery = loadDiscovery(where);
-    ASSERT_NE(discovery, nullptr) << "cannot load " << where << ": " << dlerror();
-    const std::string address = "127.0.0.1:" + std::to_string(s.port());
-    CFStringRef text = CFStringCreateWithCString(nullptr, address.c_str(), kCFStringEncodingUTF8);
-    IVynSwitcher* root = nullptr;
-    uint32_t reason = 0;
-    const HRESULT connected = discovery->ConnectTo(text, &root, &reason);
-    CFRelease(text);
-    discovery->Release();
-    ASSERT_EQ(connected, S_OK) << "failure reason " << reason;
+    std::string error;
+    IVynSwitcher* root = connectToSim(s, error);
+    ASSERT_NE(root, nullptr) << error;
 
     IVynSwitcherMacroPool* pool = nullptr;
     IVynSwitcherMacroControl* control = nullptr;

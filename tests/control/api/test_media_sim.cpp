@@ -6,7 +6,7 @@
 #include "APIMediaPool.h"
 #include "AllAnswers.h"
 #include "InitialState.h"
-#include "PlatformPaths.h"
+#include "SimConnect.h"
 #include "SimSwitcher.h"
 #include "SwitcherHash.h"
 #include "TestSupport.h"
@@ -18,23 +18,11 @@
 #include <QTemporaryDir>
 
 #include <atomic>
-#include <cstdlib>
-#include <dlfcn.h>
 #include <memory>
 #include <string>
 
 namespace {
 
-IVynSwitcherDiscovery* loadDiscovery(std::string& where)
-{
-    setenv(Vyn::Platform::environmentVariable(Vyn::Platform::Location::ApiBundle), IXOR_API_MODULE, 0);
-    where = Vyn::Platform::path(Vyn::Platform::Location::ApiBundle);
-    void* handle = dlopen(where.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle)
-        return nullptr;
-    auto entry = reinterpret_cast<VynSwitcherDiscoveryInstanceFunc>(dlsym(handle, kVynSwitcherDiscoveryEntryPoint));
-    return entry ? entry() : nullptr;
-}
 
 class LockWaiter : public IUnknownImpl<IVynSwitcherLockCallback> {
 public:
@@ -105,28 +93,6 @@ public:
     uint32_t frameTotal = 0;
 };
 
-// Connects to the simulator; null on failure (the reason in `error`).
-IVynSwitcher* connectTo(sim::SimSwitcher& s, std::string& error)
-{
-    IVynSwitcherDiscovery* discovery = loadDiscovery(error);
-    if (!discovery) {
-        error = "cannot load " + error + ": " + dlerror();
-        return nullptr;
-    }
-    const std::string address = "127.0.0.1:" + std::to_string(s.port());
-    CFStringRef text = CFStringCreateWithCString(nullptr, address.c_str(), kCFStringEncodingUTF8);
-    IVynSwitcher* root = nullptr;
-    uint32_t reason = 0;
-    const HRESULT connected = discovery->ConnectTo(text, &root, &reason);
-    CFRelease(text);
-    discovery->Release();
-    if (connected != S_OK) {
-        error = "failure reason " + std::to_string(reason);
-        return nullptr;
-    }
-    return root;
-}
-
 TEST(MediaOnSimulator, StillFromAPngIsUploadedUnderTheLockAndReportedWithItsHash)
 {
     ensureApplication();
@@ -136,7 +102,7 @@ TEST(MediaOnSimulator, StillFromAPngIsUploadedUnderTheLockAndReportedWithItsHash
     ASSERT_TRUE(s.Start()) << s.error();
     auto answers = std::make_unique<sim::SimAllAnswers>(s, topology);
     std::string error;
-    IVynSwitcher* root = connectTo(s, error);
+    IVynSwitcher* root = connectToSim(s, error);
     ASSERT_NE(root, nullptr) << error;
 
     COMPtr<IVynSwitcherMediaPool> pool;
@@ -251,7 +217,7 @@ TEST(MediaOnSimulator, MediaPlayerWrapperFollowsSourceAndPlayChanges)
     ASSERT_TRUE(s.Start()) << s.error();
     auto answers = std::make_unique<sim::SimAllAnswers>(s, topology);
     std::string error;
-    IVynSwitcher* root = connectTo(s, error);
+    IVynSwitcher* root = connectToSim(s, error);
     ASSERT_NE(root, nullptr) << error;
 
     COMPtr<IVynSwitcherMediaPlayerIterator> it;
@@ -294,7 +260,7 @@ TEST(MediaOnSimulator, ClipFrameIsUploadedUnderTheClipsLockAndReportedOnItsStore
     ASSERT_TRUE(s.Start()) << s.error();
     auto answers = std::make_unique<sim::SimAllAnswers>(s, topology);
     std::string error;
-    IVynSwitcher* root = connectTo(s, error);
+    IVynSwitcher* root = connectToSim(s, error);
     ASSERT_NE(root, nullptr) << error;
 
     COMPtr<IVynSwitcherMediaPool> pool;

@@ -4,8 +4,8 @@
 #include "APIRecordAV.h"
 #include "APIStreamRTMP.h"
 #include "InitialState.h"
-#include "PlatformPaths.h"
 #include "RecordStreamAnswers.h"
+#include "SimConnect.h"
 #include "SimSwitcher.h"
 #include "TestSupport.h"
 
@@ -14,8 +14,6 @@
 #include <QLoggingCategory>
 
 #include <cstdio>
-#include <cstdlib>
-#include <dlfcn.h>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -23,16 +21,6 @@
 
 namespace {
 
-IVynSwitcherDiscovery* loadDiscovery(std::string& where)
-{
-    setenv(Vyn::Platform::environmentVariable(Vyn::Platform::Location::ApiBundle), IXOR_API_MODULE, 0);
-    where = Vyn::Platform::path(Vyn::Platform::Location::ApiBundle);
-    void* handle = dlopen(where.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle)
-        return nullptr;
-    auto entry = reinterpret_cast<VynSwitcherDiscoveryInstanceFunc>(dlsym(handle, kVynSwitcherDiscoveryEntryPoint));
-    return entry ? entry() : nullptr;
-}
 
 class Receiver : public QObject {
     Q_OBJECT
@@ -122,17 +110,9 @@ TEST(RecordingOnSimulator, RecorderDisksAndStreamerThroughTheWrappers)
     sim::SimSwitcher s(topology);
     ASSERT_TRUE(s.Start()) << s.error();
     sim::SimRecordStreamAnswers answers(s, topology);
-    std::string where;
-    IVynSwitcherDiscovery* discovery = loadDiscovery(where);
-    ASSERT_NE(discovery, nullptr) << "cannot load " << where;
-    const std::string address = "127.0.0.1:" + std::to_string(s.port());
-    CFStringRef text = CFStringCreateWithCString(nullptr, address.c_str(), kCFStringEncodingUTF8);
-    IVynSwitcher* root = nullptr;
-    uint32_t reason = 0;
-    const HRESULT connected = discovery->ConnectTo(text, &root, &reason);
-    CFRelease(text);
-    discovery->Release();
-    ASSERT_EQ(connected, S_OK) << "failure reason " << reason;
+    std::string error;
+    IVynSwitcher* root = connectToSim(s, error);
+    ASSERT_NE(root, nullptr) << error;
     s.SendAtoms(sim::BuildRecordStreamState(topology)); // in case the dump left them out
 
     IVynSwitcherRecordAV* recorder = nullptr;

@@ -1,31 +1,18 @@
 // APISwitcher bound to a real root, loaded at run time and connected to the simulated switcher.
 #include "APISwitcher.h"
 #include "InitialState.h"
-#include "PlatformPaths.h"
+#include "SimConnect.h"
 #include "SimSwitcher.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <dlfcn.h>
 #include <string>
 
 namespace {
 
 uint32_t C(const char (&s)[5]) { return VynFourCC(s); }
 
-// The library as the control program finds it: the platform path of the API bundle.
-IVynSwitcherDiscovery* loadDiscovery(std::string& where)
-{
-    setenv(Vyn::Platform::environmentVariable(Vyn::Platform::Location::ApiBundle), IXOR_API_MODULE, 0);
-    where = Vyn::Platform::path(Vyn::Platform::Location::ApiBundle);
-    void* handle = dlopen(where.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle)
-        return nullptr;
-    auto entry = reinterpret_cast<VynSwitcherDiscoveryInstanceFunc>(dlsym(handle, kVynSwitcherDiscoveryEntryPoint));
-    return entry ? entry() : nullptr;
-}
 
 class Receiver : public QObject {
     Q_OBJECT
@@ -44,17 +31,9 @@ TEST(SwitcherOnSimulator, ReportsChangesSetsTheVideoModeAndNoticesTheDisconnecti
     sim::SimSwitcher s(sim::Topology::Large());
     sim::InstallRootAnswers(s);
     ASSERT_TRUE(s.Start()) << s.error();
-    std::string where;
-    IVynSwitcherDiscovery* discovery = loadDiscovery(where);
-    ASSERT_NE(discovery, nullptr) << "cannot load " << where << ": " << dlerror();
-    const std::string address = "127.0.0.1:" + std::to_string(s.port());
-    CFStringRef text = CFStringCreateWithCString(nullptr, address.c_str(), kCFStringEncodingUTF8);
-    IVynSwitcher* root = nullptr;
-    uint32_t reason = 0;
-    const HRESULT connected = discovery->ConnectTo(text, &root, &reason);
-    CFRelease(text);
-    discovery->Release();
-    ASSERT_EQ(connected, S_OK) << "failure reason " << reason;
+    std::string error;
+    IVynSwitcher* root = connectToSim(s, error);
+    ASSERT_NE(root, nullptr) << error;
 
     {
         APISwitcher w;
