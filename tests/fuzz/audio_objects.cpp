@@ -2,9 +2,7 @@
 // parser into a root whose classic mixer, inputs, mix-minus output and talkback channels were
 // built from a simulated initial state. The input's first byte picks the message code, the rest
 // is its body; getters run on every object after each message.
-#include "CVynSwitcher.h"
-#include "InitialState.h"
-#include "TyvClientAtomParser.h"
+#include "ObjectsFuzz.h"
 #include "VynAudioFactory.h"
 
 #include <cstring>
@@ -15,17 +13,11 @@ namespace {
 const char* const kCodes[] = {"_AMC", "AMPP", "AMMO", "AMmO", "AMHP", "AMIP", "AMLv",
                               "AMTl", "ATMP", "TMIP", "MMOP", "InCm", "SALN"};
 
-void Feed(CVynSwitcher* root, std::vector<uint8_t> atom)
-{
-    TyvClientAtomParser(root, nullptr, uint16_t(atom.size()), atom.data());
-}
+using fuzzobjects::Feed;
 
 CVynSwitcher* Root()
 {
     static CVynSwitcher* root = [] {
-        VynInstallAudioFeatures();
-        CVynSwitcher* r = CVynSwitcher::CreateInstance();
-        r->SetSendHookForTesting([](const uint8_t*, uint16_t) { return HRESULT(0); });
         sim::Topology t = sim::Topology::T0(4);
         t.classicAudio = true;
         t.audioInputs = 4;
@@ -33,11 +25,9 @@ CVynSwitcher* Root()
         t.audioHeadphoneOut = true;
         t.talkbackInputs = 2;
         t.mixMinusOutputs = 1;
-        std::vector<sim::Bytes> dump = sim::BuildInitialState(t);
-        for (sim::Bytes& a : dump)
-            if (sim::AtomCode(a) != sim::FourCC("InCm")) // inputs may still be created
-                Feed(r, a);
-        return r;
+        // Inputs may still be created.
+        return fuzzobjects::MakeRoot(VynInstallAudioFeatures, t,
+                                     [](const sim::Bytes& a) { return sim::AtomCode(a) == sim::FourCC("InCm"); });
     }();
     return root;
 }
@@ -115,14 +105,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 1 || size > 2000)
         return 0;
     CVynSwitcher* root = Root();
-    const char* code = kCodes[data[0] % (sizeof kCodes / sizeof kCodes[0])];
-    const size_t total = 8 + (size - 1);
-    std::vector<uint8_t> atom(total);
-    atom[0] = uint8_t(total >> 8);
-    atom[1] = uint8_t(total);
-    std::memcpy(atom.data() + 4, code, 4);
-    if (size > 1)
-        std::memcpy(atom.data() + 8, data + 1, size - 1);
+    const char* code = nullptr;
+    std::vector<uint8_t> atom = fuzzobjects::WireAtom(data, size, kCodes, &code);
     Feed(root, atom);
     ReadEverything(root);
     return 0;

@@ -3,10 +3,8 @@
 // for camera reports with the top bit of the first byte set, straight into the relay (past the
 // parser's size rule). The first byte picks the message code, the rest is its body; every
 // parameter and recorder getter runs after each message.
-#include "CVynSwitcher.h"
 #include "CVynSwitcherCameraControl.h"
-#include "InitialState.h"
-#include "TyvClientAtomParser.h"
+#include "ObjectsFuzz.h"
 #include "VynDevicesFactory.h"
 #include "VynSwitcherDevicesAPI.h"
 
@@ -18,24 +16,16 @@ namespace {
 const char* const kCodes[] = {"CCdP", "CCdP", "CCdP", "CCdP", "CCst", "RXMS", "RXCC",
                               "RXCS", "RXSS", "RXCP", "RXCE", "SPtM"};
 
-void Feed(CVynSwitcher* root, std::vector<uint8_t> atom)
-{
-    TyvClientAtomParser(root, nullptr, uint16_t(atom.size()), atom.data());
-}
+using fuzzobjects::Feed;
 
 CVynSwitcher* Root()
 {
     static CVynSwitcher* root = [] {
-        VynInstallDeviceFeatures();
-        CVynSwitcher* r = CVynSwitcher::CreateInstance();
-        r->SetSendHookForTesting([](const uint8_t*, uint16_t) { return HRESULT(0); });
         sim::Topology t = sim::Topology::T0(4);
         t.cameraControl = true;
         t.serialPort = 1;
         t.quadrelRecorders = 2;
-        for (sim::Bytes& a : sim::BuildInitialState(t))
-            Feed(r, a);
-        return r;
+        return fuzzobjects::MakeRoot(VynInstallDeviceFeatures, t);
     }();
     return root;
 }

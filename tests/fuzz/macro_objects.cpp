@@ -2,11 +2,9 @@
 // client parser (or, for properties, straight to the pool in host order with an exact size
 // field) into a root built from a simulated initial state; getters read every slot afterwards.
 // The first byte picks the code and the path, the rest is the message body.
-#include "CVynSwitcher.h"
 #include "CVynSwitcherMacroPool.h"
-#include "InitialState.h"
 #include "MacroAnswers.h"
-#include "TyvClientAtomParser.h"
+#include "ObjectsFuzz.h"
 #include "VynMacroFactory.h"
 
 #include <cstring>
@@ -16,21 +14,14 @@ namespace {
 
 const char* const kCodes[] = {"_MAC", "MPrp", "MRPr", "MRcS"};
 
-void Feed(CVynSwitcher* root, std::vector<uint8_t> atom)
-{
-    TyvClientAtomParser(root, nullptr, uint16_t(atom.size()), atom.data());
-}
+using fuzzobjects::Feed;
 
 CVynSwitcher* Root()
 {
     static CVynSwitcher* root = [] {
-        VynInstallMacroFeatures();
-        CVynSwitcher* r = CVynSwitcher::CreateInstance();
-        r->SetSendHookForTesting([](const uint8_t*, uint16_t) { return HRESULT(0); });
         sim::Topology t = sim::Topology::T0(4);
         t.macros = 20;
-        for (sim::Bytes& a : sim::BuildInitialState(t))
-            Feed(r, a);
+        CVynSwitcher* r = fuzzobjects::MakeRoot(VynInstallMacroFeatures, t);
         Feed(r, sim::BuildMacroProperties(3, true, false, "Opener", "Cut"));
         return r;
     }();
@@ -72,14 +63,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 1 || size > 2000)
         return 0;
     CVynSwitcher* root = Root();
-    const char* code = kCodes[data[0] % (sizeof kCodes / sizeof kCodes[0])];
-    const size_t total = 8 + (size - 1);
-    std::vector<uint8_t> atom(total);
-    atom[0] = uint8_t(total >> 8);
-    atom[1] = uint8_t(total);
-    std::memcpy(atom.data() + 4, code, 4);
-    if (size > 1)
-        std::memcpy(atom.data() + 8, data + 1, size - 1);
+    const char* code = nullptr;
+    std::vector<uint8_t> atom = fuzzobjects::WireAtom(data, size, kCodes, &code);
+    const size_t total = atom.size();
     if ((data[0] & 0x80) && std::strcmp(code, "MPrp") == 0 && total >= 16) {
         // Host order as the root hands it on, size field exact.
         const uint16_t hostSize = uint16_t(total);

@@ -2,10 +2,8 @@
 // and still capture were built from a simulated initial state, once through the client parser
 // and once straight into the pool's handler (host order, the size field telling the true length).
 // The first byte picks the message code, the rest is its body; getters run after each message.
-#include "CVynSwitcher.h"
 #include "CVynSwitcherMediaPool.h"
-#include "InitialState.h"
-#include "TyvClientAtomParser.h"
+#include "ObjectsFuzz.h"
 #include "VynMediaFactory.h"
 
 #include <cstring>
@@ -16,25 +14,17 @@ namespace {
 const char* const kCodes[] = {"_mpl", "MPSp", "MPfe", "MPfM", "MPCS", "MPAS",
                               "LKOB", "LKST", "CapA", "MPCE", "RCPS"};
 
-void Feed(CVynSwitcher* root, std::vector<uint8_t> atom)
-{
-    TyvClientAtomParser(root, nullptr, uint16_t(atom.size()), atom.data());
-}
+using fuzzobjects::Feed;
 
 CVynSwitcher* Root()
 {
     static CVynSwitcher* root = [] {
-        VynInstallMediaFeatures();
-        CVynSwitcher* r = CVynSwitcher::CreateInstance();
-        r->SetSendHookForTesting([](const uint8_t*, uint16_t) { return HRESULT(0); });
         sim::Topology t = sim::Topology::T0(4);
         t.stills = 5;
         t.clips = 5;
         t.mediaPlayers = 2;
         t.stillCapture = true;
-        for (sim::Bytes& a : sim::BuildInitialState(t))
-            Feed(r, a);
-        return r;
+        return fuzzobjects::MakeRoot(VynInstallMediaFeatures, t);
     }();
     return root;
 }
@@ -100,14 +90,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     IVynSwitcherMediaPool* pool = nullptr;
     if (root->QueryInterface(IID_IVynSwitcherMediaPool, reinterpret_cast<LPVOID*>(&pool)) != 0)
         return 0;
-    const char* code = kCodes[data[0] % (sizeof kCodes / sizeof kCodes[0])];
-    const size_t total = 8 + (size - 1);
-    std::vector<uint8_t> atom(total);
-    atom[0] = uint8_t(total >> 8);
-    atom[1] = uint8_t(total);
-    std::memcpy(atom.data() + 4, code, 4);
-    if (size > 1)
-        std::memcpy(atom.data() + 8, data + 1, size - 1);
+    const char* code = nullptr;
+    std::vector<uint8_t> atom = fuzzobjects::WireAtom(data, size, kCodes, &code);
+    const size_t total = atom.size();
     Feed(root, atom);
 
     // The same bytes taken as host order, straight into the pool (players are the root's).

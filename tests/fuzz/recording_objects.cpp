@@ -2,9 +2,7 @@
 // messages go through the client parser into a recording-model root. The input's first byte
 // picks the message code, the rest is its body; every getter runs after each message, and the
 // disk list is walked through both iterators.
-#include "CVynSwitcher.h"
-#include "InitialState.h"
-#include "TyvClientAtomParser.h"
+#include "ObjectsFuzz.h"
 #include "VynProducts.h"
 #include "VynRecordingFactory.h"
 #include "VynSwitcherRecordingAPI.h"
@@ -17,22 +15,14 @@ namespace {
 const char* const kCodes[] = {"RTMS", "RMSu", "RTMD", "RTMR", "RMRD", "ISOi", "StRS",
                               "SRSU", "STAB", "SRST", "SRSD", "SRSS", "SAth", "SLow"};
 
-void Feed(CVynSwitcher* root, std::vector<uint8_t> atom)
-{
-    TyvClientAtomParser(root, nullptr, uint16_t(atom.size()), atom.data());
-}
+using fuzzobjects::Feed;
 
 CVynSwitcher* Root()
 {
     static CVynSwitcher* root = [] {
-        VynInstallRecordingFeatures();
-        CVynSwitcher* r = CVynSwitcher::CreateInstance();
-        r->SetSendHookForTesting([](const uint8_t*, uint16_t) { return HRESULT(0); });
         sim::Topology t = sim::Topology::T0(4);
         t.model = VynProducts::kVersionedModel;
-        for (sim::Bytes& a : sim::BuildInitialState(t))
-            Feed(r, a);
-        return r;
+        return fuzzobjects::MakeRoot(VynInstallRecordingFeatures, t);
     }();
     return root;
 }
@@ -115,14 +105,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 1 || size > 2000)
         return 0;
     CVynSwitcher* root = Root();
-    const char* code = kCodes[data[0] % (sizeof kCodes / sizeof kCodes[0])];
-    const size_t total = 8 + (size - 1);
-    std::vector<uint8_t> atom(total);
-    atom[0] = uint8_t(total >> 8);
-    atom[1] = uint8_t(total);
-    std::memcpy(atom.data() + 4, code, 4);
-    if (size > 1)
-        std::memcpy(atom.data() + 8, data + 1, size - 1);
+    const char* code = nullptr;
+    std::vector<uint8_t> atom = fuzzobjects::WireAtom(data, size, kCodes, &code);
     Feed(root, atom);
     ReadEverything(root);
     return 0;

@@ -3,9 +3,7 @@
 // initial state (before its "InCm", so master bands may still be made). The input's first byte
 // picks the message code, the rest is its body; getters and iterators run on every object after
 // each message.
-#include "CVynSwitcher.h"
-#include "InitialState.h"
-#include "TyvClientAtomParser.h"
+#include "ObjectsFuzz.h"
 #include "VeltrixTestSupport.h"
 #include "VynAudioFactory.h"
 
@@ -18,25 +16,17 @@ const char* const kCodes[] = {"_FAC", "_FEC", "FMPP", "FAIP", "FIEP", "FASP", "F
                               "AILP", "FAMP", "AMBP", "MOCP", "AMLP", "_FMH", "FMHP", "FMLv", "FDLv", "FMTl",
                               "FAMS", "InCm"};
 
-void Feed(CVynSwitcher* root, std::vector<uint8_t> atom)
-{
-    TyvClientAtomParser(root, nullptr, uint16_t(atom.size()), atom.data());
-}
+using fuzzobjects::Feed;
 
 CVynSwitcher* Root()
 {
     static CVynSwitcher* root = [] {
-        VynInstallAudioFeatures();
-        CVynSwitcher* r = CVynSwitcher::CreateInstance();
-        r->SetSendHookForTesting([](const uint8_t*, uint16_t) { return HRESULT(0); });
         sim::Topology t = sim::Topology::T0(4);
         t.veltrixAudio = true;
         t.audioInputs = 4;
         t.audioHeadphoneOut = true;
-        for (sim::Bytes& a : sim::BuildInitialState(t))
-            if (sim::AtomCode(a) != sim::FourCC("InCm"))
-                Feed(r, a);
-        return r;
+        return fuzzobjects::MakeRoot(VynInstallAudioFeatures, t,
+                                     [](const sim::Bytes& a) { return sim::AtomCode(a) == sim::FourCC("InCm"); });
     }();
     return root;
 }
@@ -115,14 +105,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 1 || size > 2000)
         return 0;
     CVynSwitcher* root = Root();
-    const char* code = kCodes[data[0] % (sizeof kCodes / sizeof kCodes[0])];
-    const size_t total = 8 + (size - 1);
-    std::vector<uint8_t> atom(total);
-    atom[0] = uint8_t(total >> 8);
-    atom[1] = uint8_t(total);
-    std::memcpy(atom.data() + 4, code, 4);
-    if (size > 1)
-        std::memcpy(atom.data() + 8, data + 1, size - 1);
+    const char* code = nullptr;
+    std::vector<uint8_t> atom = fuzzobjects::WireAtom(data, size, kCodes, &code);
     Feed(root, atom);
     ReadEverything(root);
     return 0;
