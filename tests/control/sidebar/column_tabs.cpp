@@ -151,6 +151,29 @@ TEST(ColumnSettings, OpenPaletteIsStoredUnderItsTitleAndReopensWithContents)
     EXPECT_FALSE(Settings::getInstance()->value("SidebarSettings_PaletteName_Transitions").toBool());
 }
 
+// The stored name is the shown title: palettes of one title share their state, and the singular
+// and plural titles are different palettes.
+TEST(ColumnSettings, PalettesOfOneTitleShareTheirStoredState)
+{
+    column::clearSettings();
+    sw::Connection conn(bare());
+    ASSERT_TRUE(conn.ok()) << conn.error();
+    SidebarModelItemDisplayClock first(conn.root(), nullptr);
+    first.onHeaderPressed();
+    first.palette()->show();
+    EXPECT_TRUE(Settings::getInstance()->value("SidebarSettings_PaletteName_Counter").toBool());
+    SidebarModelItemDisplayClock second(conn.root(), nullptr);
+    EXPECT_TRUE(second.palette()->isVisible());
+
+    SidebarModelItemMediaPlayers many(conn.root(), 2);
+    many.palette()->show();
+    SidebarModelItemMediaPlayers one(conn.root(), 1);
+    EXPECT_EQ(one.name(), QStringLiteral("Media Player"));
+    EXPECT_FALSE(one.palette()->isVisible());
+    SidebarModelItemMediaPlayers alsoMany(conn.root(), 3);
+    EXPECT_TRUE(alsoMany.palette()->isVisible());
+}
+
 TEST(ColumnSettings, TabChoiceIsStored)
 {
     column::clearSettings();
