@@ -168,6 +168,9 @@ void SidebarWidgetColourGeneratorControls::onPickerValueChanged(double hue, doub
 {
     for (SidebarWidgetSpinBox* b : {m_hueBox, m_satBox, m_lumBox})
         b->clearFocus();
+    // A grey has no hue of its own: keep the generator's, as shown (also when it was grey already).
+    if (!(sat > 0.0) || !(hue >= 0.0))
+        hue = m_hueBox->value() / SidebarModelColourGenerator::kHueScale;
     emit colourChanged(hue, sat, luma);
 }
 

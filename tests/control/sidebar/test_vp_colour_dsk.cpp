@@ -163,6 +163,31 @@ TEST_F(ColourFixture, AReportMovesTheControlsAndSendsNothingBack)
     EXPECT_EQ(palette->controls()[0]->satSlider()->value(), 500);
 }
 
+TEST_F(ColourFixture, AGreyPickedInTheDialogKeepsTheGeneratorsHue)
+{
+    struct Row {
+        const char* name;
+        double pickedHue, sat, luma;
+        double sentHue; // degrees
+    } rows[] = {
+        {"grey", 0.0, 0.0, 0.3, 180.0},
+        {"grey without a hue", -1.0, 0.0, 0.6, 180.0},
+        {"a colour", 0.25, 0.8, 0.5, 0.25 * 359.9},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        conn->mark();
+        palette->controls()[0]->swatch()->colourChanged(r.pickedHue, r.sat, r.luma);
+        ASSERT_TRUE(waitUntil([&] { return std::fabs(luma(0) - r.luma) < 1e-6; }));
+        EXPECT_NEAR(hue(0), r.sentHue, 0.05);
+        for (const sim::DecodedAtom& a : conn->sent("CClV"))
+            if (a.get("mask") & 1) {
+                EXPECT_LT(a.get("hue"), 3600u);
+            }
+        ASSERT_TRUE(waitUntil([&] { return std::fabs(palette->controls()[0]->lumBox()->value() - r.luma * 100) < 1e-6; }));
+    }
+}
+
 TEST_F(ColourFixture, HueBoxWrapsAtItsTopAndCannotReach360)
 {
     SidebarWidgetSpinBox* box = palette->controls()[0]->hueBox();
