@@ -14,6 +14,7 @@
 #include "SidebarWidgetUpstreamDVEKey.h"
 #include "SidebarWidgetUpstreamKey.h"
 #include "StyledWidgets.h"
+#include "SidebarUpstreamKeyContents.h"
 
 #include <QComboBox>
 #include <QTest>
@@ -598,6 +599,42 @@ TEST(PaletteBinding, SwitchingBlocksBackAndForthLeavesOneConnectionPerSignal)
     first->luma()->userChangedPremultiplied(true);
     settle(200);
     EXPECT_TRUE(luma->preMultipliedCheck()->isChecked());
+}
+
+} // namespace
+
+namespace {
+
+// ---- Palette item contents -----------------------------------------------------------------
+
+TEST(PaletteContents, OneModelPerBlockOwnedByTheItemAndTheSelectedBlockBound)
+{
+    Connection conn(topology(Caps{false, false, 9, 2}));
+    ASSERT_TRUE(conn.ok()) << conn.error();
+    IVynSwitcherKey* k0 = conn.key(0, 1);
+    IVynSwitcherKey* k1 = conn.key(1, 1);
+    QObject owner;
+    std::unique_ptr<QWidget> contents(UpstreamKeyPaletteContents::build(conn.root(), {k0, k1}, 1, &owner));
+    k0->Release();
+    k1->Release();
+    auto* widget = qobject_cast<SidebarWidgetUpstreamKey*>(contents.get());
+    ASSERT_NE(widget, nullptr);
+    ASSERT_EQ(widget->modelCount(), 2);
+    for (int b = 0; b < 2; ++b) {
+        auto* m = qobject_cast<SidebarModelUpstreamKey*>(widget->models()[b]);
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(m->parent(), &owner);
+        EXPECT_EQ(m->keyIndex(), 1);
+    }
+    widget->setActiveModel(1);
+    conn.clear();
+    static_cast<SidebarWidgetUpstreamLumaKey*>(widget->pages()[0])->maskCheck()->click();
+    ASSERT_TRUE(conn.waitFor("CKMs"));
+    const sim::DecodedAtom sent = conn.received("CKMs")[0];
+    EXPECT_EQ(sent.get("block"), 1u);
+    EXPECT_EQ(sent.get("keyer"), 1u);
+    contents.reset();
+    EXPECT_EQ(UpstreamKeyPaletteContents::build(conn.root(), {}, 0, &owner), nullptr);
 }
 
 } // namespace
