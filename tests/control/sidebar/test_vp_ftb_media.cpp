@@ -341,10 +341,14 @@ TEST_F(MediaFixture, TransportButtonsSendTheirCommandsForAValidClip)
 TEST_F(MediaFixture, PlayingDisablesStepsAndAStillDisablesTheTransport)
 {
     selectValidClip(0);
+    conn->mark();
     conn->sim().SendAtom(sim::BuildCatalogueAtom("RCPS", {{"player", 0}, {"playing", 1}}));
     ASSERT_TRUE(waitUntil([&] { return block(0)->playButton()->isChecked(); }));
     EXPECT_FALSE(block(0)->prevButton()->isEnabled());
     EXPECT_FALSE(block(0)->nextButton()->isEnabled());
+    settle(50);
+    EXPECT_TRUE(conn->sent("SCPS").empty());
+    EXPECT_TRUE(conn->sent("MPSS").empty());
 
     block(0)->mediaList()->activated(5);
     ASSERT_TRUE(waitUntil([&] { return !block(0)->playButton()->isEnabled(); }));

@@ -168,6 +168,7 @@ TEST_F(OneCompositor, BorderControlsFollowTheArtPlacementAndTheBevelStyle)
     EXPECT_TRUE(page->border()->isEnabled());
     EXPECT_FALSE(page->style()->isEnabled());
     EXPECT_FALSE(page->keying()->isEnabled());
+    conn->mark();
     conn->sim().SendAtom(sim::BuildCatalogueAtom("SSBd", {{"tessara", 0}, {"enabled", 1}, {"bevel", 0}}));
     ASSERT_TRUE(waitUntil([&] { return page->border()->isChecked(); }));
     EXPECT_TRUE(page->style()->isEnabled());
@@ -182,6 +183,10 @@ TEST_F(OneCompositor, BorderControlsFollowTheArtPlacementAndTheBevelStyle)
     EXPECT_FALSE(page->style()->isEnabled());
     EXPECT_TRUE(page->keying()->isEnabled());
     EXPECT_TRUE(page->premultiplied()->isEnabled());
+    // Reports are shown and never sent back.
+    settle();
+    for (const std::string& code : conn->sentCodes())
+        EXPECT_TRUE(code != "CSSc" && code != "CSBd" && code != "CSBP" && code != "SSCs") << code;
 }
 
 TEST_F(OneCompositor, LayoutButtonsApplyTheirPresetsToAllFourBoxes)
@@ -325,9 +330,11 @@ TEST_F(OneCompositor, BoxResetsSendWhatTheirActionNames)
         return near(v.x, 0) && near(v.y, 0) && near(v.size, 0.5) && near(v.left, 0) && near(v.bottom, 0);
     }));
     const std::vector<sim::DecodedAtom> sent = conn->sent("CSBP");
-    ASSERT_EQ(sent.size(), 4u);
-    EXPECT_NE(sent[3].get("mask") & sent[3].get("mask"), 0u);
-    EXPECT_TRUE(sent[0].get("mask") != sent[2].get("mask"));
+    // x, y, size, then all four crops in one message.
+    std::vector<uint64_t> masks;
+    for (const sim::DecodedAtom& a : sent)
+        masks.push_back(a.get("mask"));
+    EXPECT_EQ(masks, (std::vector<uint64_t>{4, 8, 16, 64 | 128 | 256 | 512}));
 }
 
 TEST_F(OneCompositor, BoxFragmentControlsSendToTheirBox)
