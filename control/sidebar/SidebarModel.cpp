@@ -7,6 +7,7 @@
 #include "SidebarView.h"
 #include "SidebarWidgetBase.h"
 #include "SwitcherCapabilities.h"
+#include "TimePaletteContents.h"
 #include "VynSwitcherMediaAPI.h"
 #include "VynSwitcherRecordingAPI.h"
 
@@ -348,6 +349,10 @@ SidebarModelItemTimecode::SidebarModelItemTimecode(IVynSwitcher* switcher)
     restoreVisibility();
 }
 
+QWidget* SidebarModelItemQuadrels::createContents() { return TimePaletteContents::quadrels(m_switcher.get(), this); }
+
+QWidget* SidebarModelItemTimecode::createContents() { return TimePaletteContents::timecode(m_switcher.get(), this); }
+
 SidebarModelItemRecordAV::SidebarModelItemRecordAV(IVynSwitcher* switcher, IVynSwitcherRecordAV* recorder)
     : SidebarModelItemHeaderOnly(trItem(QT_TRANSLATE_NOOP("SidebarModel", "Record Stream")), switcher),
       m_recorder(recorder)
@@ -368,6 +373,11 @@ SidebarModelItemDisplayClock::SidebarModelItemDisplayClock(IVynSwitcher* switche
     : SidebarModelItemHeaderOnly(trItem(QT_TRANSLATE_NOOP("SidebarModel", "Counter")), switcher), m_clock(clock)
 {
     restoreVisibility();
+}
+
+QWidget* SidebarModelItemDisplayClock::createContents()
+{
+    return TimePaletteContents::displayClock(m_switcher.get(), m_clock.get());
 }
 
 SidebarModelItemTransitions::SidebarModelItemTransitions(IVynSwitcher* switcher)

@@ -110,12 +110,14 @@ class SidebarModelItemQuadrels : public SidebarModelItemHeaderOnly {
     Q_OBJECT
 public:
     explicit SidebarModelItemQuadrels(IVynSwitcher* switcher);
+    QWidget* createContents() override;
 };
 
 class SidebarModelItemTimecode : public SidebarModelItemHeaderOnly {
     Q_OBJECT
 public:
     explicit SidebarModelItemTimecode(IVynSwitcher* switcher);
+    QWidget* createContents() override;
 };
 
 class SidebarModelItemRecordAV : public SidebarModelItemHeaderOnly {
@@ -145,6 +147,7 @@ class SidebarModelItemDisplayClock : public SidebarModelItemHeaderOnly {
 public:
     SidebarModelItemDisplayClock(IVynSwitcher* switcher, IVynSwitcherDisplayClock* clock);
     IVynSwitcherDisplayClock* clock() const { return m_clock.get(); }
+    QWidget* createContents() override;
 
 private:
     COMPtr<IVynSwitcherDisplayClock> m_clock;

@@ -25,6 +25,9 @@
 
 namespace {
 
+// A resource name from a pattern whose arguments name the state.
+QString patternName(const char* pattern) { return QStringLiteral(":/") + QLatin1String(pattern); }
+
 constexpr uint32_t kConnected = VynFourCC("escd");
 constexpr uint32_t kDiskReady = VynFourCC("esrd");
 constexpr uint32_t kPlaying = VynFourCC("epsp");
@@ -67,7 +70,7 @@ SidebarWidgetLabel* createQuadrelLabel(QWidget* parent, const QString& text, int
 
 SidebarWidgetPixmapButton* createVtrButton(const QString& name, QWidget* parent, bool hasActiveDisabled)
 {
-    const QString pattern = QStringLiteral(":/Sidebar_MediaPlayers_MP_%1%2.png");
+    const QString pattern = patternName("Sidebar_MediaPlayers_MP_%1%2.png");
     auto pic = [&](const char* state) { return SwitcherPixmap(pattern.arg(name, QLatin1String(state))); };
     auto* button = new SidebarWidgetPixmapButton(parent, true);
     button->setNormalPixmap(pic("Default"), pic("Push"));
@@ -86,7 +89,7 @@ void setPicture(QLabel* label, const QString& name)
 
 SidebarWidgetPixmapButton* createToggle(QWidget* parent, const QString& kind)
 {
-    const QString base = QStringLiteral(":/Sidebar_MediaPlayers_toggle_%1%2.png");
+    const QString base = patternName("Sidebar_MediaPlayers_toggle_%1%2.png");
     auto* toggle = new SidebarWidgetPixmapButton(parent, false);
     toggle->setCheckable(true);
     toggle->setUserCheckable(true);
@@ -391,7 +394,7 @@ void SidebarWidgetQuadrelControl::keyPressed(VynKey key)
     if (key != VynKeyShift)
         return;
     m_singleClip = false;
-    setPlayPictures(QStringLiteral(":/Sidebar_MediaPlayers_MP_play_all%1.png"));
+    setPlayPictures(patternName("Sidebar_MediaPlayers_MP_play_all%1.png"));
 }
 
 void SidebarWidgetQuadrelControl::keyReleased(VynKey key)
@@ -399,7 +402,7 @@ void SidebarWidgetQuadrelControl::keyReleased(VynKey key)
     if (key != VynKeyShift)
         return;
     m_singleClip = true;
-    setPlayPictures(QStringLiteral(":/Sidebar_MediaPlayers_MP_play%1.png"));
+    setPlayPictures(patternName("Sidebar_MediaPlayers_MP_play%1.png"));
 }
 
 // ---- model side ---------------------------------------------------------------------------------
@@ -528,8 +531,8 @@ void SidebarWidgetQuadrelControl::setLoopedPlayback(bool loop) { m_loop->setChec
 
 void SidebarWidgetQuadrelControl::setSingleClipPlayback(bool single)
 {
-    const QString pattern = single ? QStringLiteral(":/Sidebar_MediaPlayers_MP_play%1.png")
-                                   : QStringLiteral(":/Sidebar_MediaPlayers_MP_play_all%1.png");
+    const QString pattern = single ? patternName("Sidebar_MediaPlayers_MP_play%1.png")
+                                   : patternName("Sidebar_MediaPlayers_MP_play_all%1.png");
     m_play->setCheckedPixmap(SwitcherPixmap(pattern.arg("Active")), SwitcherPixmap(pattern.arg("Active")));
     m_play->setDisabledPixmap(SwitcherPixmap(QStringLiteral(":/Sidebar_MediaPlayers_MP_playDisabled.png")),
                               SwitcherPixmap(pattern.arg("ActiveDisabled")));

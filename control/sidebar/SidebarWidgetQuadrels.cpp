@@ -20,6 +20,9 @@
 
 namespace {
 
+// A resource name from a pattern whose arguments name the state.
+QString patternName(const char* pattern) { return QStringLiteral(":/") + QLatin1String(pattern); }
+
 constexpr uint32_t kConnected = VynFourCC("escd");
 constexpr uint32_t kNotConnected = VynFourCC("esnc");
 constexpr uint32_t kPlaying = VynFourCC("epsp");
@@ -45,7 +48,7 @@ QuadrelTabButton::QuadrelTabButton(QWidget* parent) : SidebarWidgetPixmapButtonW
     pal.setColor(QPalette::All, QPalette::WindowText, ColourPalette::kBonesGrey);
     pal.setColor(QPalette::Disabled, QPalette::WindowText, ColourPalette::kRaincloudGrey);
     setPalette(pal);
-    const QString base = QStringLiteral(":/Sidebar_MediaPlayers_Quadrel_tab%1.png");
+    const QString base = patternName("Sidebar_MediaPlayers_Quadrel_tab%1.png");
     setNormalPixmap(SwitcherPixmap(base.arg("Default")), SwitcherPixmap(base.arg("Push")));
     setCheckedPixmap(SwitcherPixmap(base.arg("Active")), SwitcherPixmap(base.arg("Push")));
     setHoverPixmap(SwitcherPixmap(base.arg("Hover")));

@@ -19,3 +19,4 @@ ixor_library(control_sidebar_column STATIC
   PUBLIC_LIBS control_sidebar_kit control_api control_settings control_inputsource control_capabilities
               control_switching common_util Qt5::Widgets)
 set_target_properties(control_sidebar_column PROPERTIES AUTOMOC ON)
+target_link_libraries(control_sidebar_column PUBLIC control_sidebar_timepalettes)

@@ -23,6 +23,8 @@ set(control_sidebar_timepalettes_sources
   ${CMAKE_CURRENT_SOURCE_DIR}/SidebarWidgetSwitcherTimecode.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/SidebarWidgetDisplayClock.h
   ${CMAKE_CURRENT_SOURCE_DIR}/SidebarWidgetDisplayClock.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/TimePaletteContents.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/TimePaletteContents.cpp
 )
 list(REMOVE_ITEM control_sidebar_kit_sources ${control_sidebar_timepalettes_sources})
 

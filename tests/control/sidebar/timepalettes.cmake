@@ -9,7 +9,8 @@ ixor_gtest(control_sidebar_timepalettes_test
 
 ixor_gtest(control_sidebar_timepalettes_sim
   SOURCES timepalettes_main.cpp timepalettes_support.h timepalettes_models_sim.cpp timepalettes_quadrels_sim.cpp timepalettes_clock_sim.cpp
-  LIBS control_sidebar_timepalettes sim_switcher platform_paths Qt5::Test ${CMAKE_DL_LIBS}
+          timepalettes_items_sim.cpp
+  LIBS control_sidebar_timepalettes control_sidebar_column sim_switcher platform_paths Qt5::Test ${CMAKE_DL_LIBS}
   LABELS integration gui
   TIMEOUT 120)
 target_compile_definitions(control_sidebar_timepalettes_sim PRIVATE IXOR_API_MODULE="$<TARGET_FILE:VynSwitcherAPI>")

@@ -367,6 +367,23 @@ TEST_F(Transport, TimesAddUpWhilePlayingAndShowFramesOtherwise)
     EXPECT_EQ(control->recordRemainingLabel()->text(), QStringLiteral("1:20:00"));
 }
 
+TEST_F(Transport, EveryButtonStateHasItsPicture)
+{
+    for (SidebarWidgetPixmapButton* b : {control->recordButton(), control->backButton(), control->playButton(),
+                                         control->forwardButton(), control->loopButton(), control->shuttleToggle(),
+                                         control->jogToggle(), control->clipListToggle()}) {
+        EXPECT_FALSE(b->normalPixmap().isNull());
+        EXPECT_FALSE(b->pressedPixmap().isNull());
+    }
+    EXPECT_FALSE(control->recordButton()->hoverPixmap().isNull());
+    // Shift swaps in the play-all pictures, which exist too.
+    Keyboard::instance()->keyPressed(VynKeyShift);
+    EXPECT_FALSE(control->playButton()->normalPixmap().isNull());
+    EXPECT_FALSE(control->playButton()->hoverPixmap().isNull());
+    Keyboard::instance()->keyReleased(VynKeyShift);
+    EXPECT_FALSE(control->shuttleIcon()->pixmap(Qt::ReturnByValue).isNull());
+}
+
 TEST_F(Transport, ClipCountFoldOutAndClipNames)
 {
     control->setClipList({});
