@@ -146,9 +146,7 @@ void* CVynSwitcher::DeleteLaterThread(void* self)
     while (!root->mReleased)
         pthread_cond_wait(&root->mDeleteLaterCondition, &root->mMutex);
     pthread_mutex_unlock(&root->mMutex);
-    // The connection goes here, never in Release: the last Release may come from inside a
-    // notification on the connection's own dispatch thread, which cannot join itself and would
-    // run on in a freed object.
+    // A connection Release could not delete (it ran on one of the connection's threads).
     delete root->mConnection.exchange(nullptr);
     if (auto hook = gDestroyHook.load())
         hook(root);
@@ -168,6 +166,12 @@ ULONG CVynSwitcher::Release()
     // second teardown.
     if (mTornDown.exchange(true))
         return 0;
+    // The connection goes at once, unless this last Release came from inside a notification on
+    // one of its own threads, which cannot join itself and would run on in a freed object: then
+    // the delete-later thread deletes it.
+    VynSwitcherConnection* connection = mConnection.load();
+    if (connection && !connection->IsOwnThread())
+        delete mConnection.exchange(nullptr);
     pthread_mutex_lock(&mMutex);
     mReleased = true;
     pthread_cond_signal(&mDeleteLaterCondition);

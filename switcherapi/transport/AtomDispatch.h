@@ -27,6 +27,8 @@ public:
 
     // True once destruction has asked the thread to stop.
     bool IsStopping();
+    // True on the dispatch thread itself.
+    bool IsDispatchThread() const { return haveThread_ && pthread_equal(thread_, pthread_self()); }
 
     // Walks the atoms of one block and parses each; used by the dispatch thread.
     static void DispatchBlock(TyvClientDelegate* delegate, unsigned char* data, unsigned length);

@@ -289,6 +289,13 @@ void VynSwitcherConnection::TriggerStop()
     RequestStop();
 }
 
+bool VynSwitcherConnection::IsOwnThread() const
+{
+    if (dispatch_ && dispatch_->IsDispatchThread())
+        return true;
+    return running_.load() && pthread_equal(thread_, pthread_self());
+}
+
 int VynSwitcherConnection::GetState() const
 {
     const int usb = usbState_;
