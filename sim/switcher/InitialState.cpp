@@ -423,9 +423,9 @@ std::vector<Bytes> BuildInitialState(const Topology& t) {
       add("TrSS", {{"block", b}, {"style", 0}, {"selection", 1}, {"next_style", 0}, {"next_selection", 1}});
       add("TMxP", {{"block", b}, {"rate", 25}});
       add("TrPr", {{"block", b}});
-      add("TrPs", {{"block", b}});
+      add("TrPs", {{"block", b}, {"remaining", 25}});
       add("FtbP", {{"block", b}, {"rate", 25}});
-      add("FtbS", {{"block", b}});
+      add("FtbS", {{"block", b}, {"remaining", 25}});
     }
 
   switch (t.fault) {

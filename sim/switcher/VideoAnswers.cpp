@@ -86,7 +86,9 @@ struct SimVideoAnswers::State {
   Bytes Position(uint8_t b) const {
     const Block& k = blocks[b];
     Bytes a = MakeAtom("TrPs", 16);
-    ByteWriter(a).u8(8, b).u8(9, k.inTransition ? 1 : 0).u8(10, k.framesRemaining).u16(12, k.position);
+    // Between transitions the switcher reports the next transition's whole rate as remaining.
+    const uint8_t frames = k.inTransition ? k.framesRemaining : uint8_t(RateOfNextStyle(k));
+    ByteWriter(a).u8(8, b).u8(9, k.inTransition ? 1 : 0).u8(10, frames).u16(12, k.position);
     return a;
   }
   Bytes Program(uint8_t b) const { return BuildProgramInput(b, blocks[b].program); }
@@ -100,7 +102,8 @@ struct SimVideoAnswers::State {
   Bytes FtbState(uint8_t b) const {
     const Block& k = blocks[b];
     Bytes a = MakeAtom("FtbS", 12);
-    ByteWriter(a).u8(8, b).u8(9, k.fullyBlack ? 1 : 0).u8(10, k.fading ? 1 : 0).u8(11, k.ftbFrames);
+    // Between fades the remaining frames are the whole fade rate.
+    ByteWriter(a).u8(8, b).u8(9, k.fullyBlack ? 1 : 0).u8(10, k.fading ? 1 : 0).u8(11, k.fading ? k.ftbFrames : k.ftbRate);
     return a;
   }
   Bytes InputProperties(uint16_t id) const { return BuildInputProperties(inputs.at(id)); }

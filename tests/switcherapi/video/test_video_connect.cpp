@@ -178,7 +178,8 @@ TEST_F(VideoConnect, AutoTransitionStreamsPositionsAndEndsSwapped)
         }
     };
     ASSERT_EQ(block->PerformAutoTransition(), S_OK);
-    // The last report (not in transition, position 0) gives "iitC" and then "tspC".
+    // The last report (not in transition, position 0, the whole rate remaining again) gives
+    // "iitC", "tspC" and "tfrC".
     ASSERT_TRUE(WaitFor([&] {
         std::lock_guard<std::mutex> l(mu);
         return blockEvents.Count(C("iitC")) >= 2 && !positions.empty() && positions.back() == 0.0;
@@ -191,8 +192,10 @@ TEST_F(VideoConnect, AutoTransitionStreamsPositionsAndEndsSwapped)
     auto at = [&](uint32_t e) { return std::find(events.begin(), events.end(), e) - events.begin(); };
     EXPECT_LT(at(C("tfrC")), at(C("pgiC")));
     EXPECT_LT(at(C("pgiC")), at(C("pviC")));
-    EXPECT_EQ(events.back(), C("tspC"));
-    EXPECT_EQ(events[events.size() - 2], C("iitC"));
+    ASSERT_GE(events.size(), 3u);
+    EXPECT_EQ(events.back(), C("tfrC"));
+    EXPECT_EQ(events[events.size() - 2], C("tspC"));
+    EXPECT_EQ(events[events.size() - 3], C("iitC"));
     {
         std::lock_guard<std::mutex> l(mu);
         ASSERT_GE(positions.size(), 8u);
