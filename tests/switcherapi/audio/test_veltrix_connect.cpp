@@ -246,8 +246,9 @@ TEST_F(VeltrixConnect, EverySetterSendsItsOneFieldAndTheEchoNotifies)
             EXPECT_EQ(kv.second, want == row.fields.end() ? 0 : want->second) << kv.first;
         }
         EXPECT_EQ(d.values.count("mask") != 0, row.mask >= 0);
-        if (row.echo)
+        if (row.echo) {
             EXPECT_TRUE(r.Wait(row.echo));
+        }
     }
     // One change message per setter, nothing else sent.
     for (const char* code : {"CFMP", "CFSP", "CEBP", "RFLP", "RICD"})
