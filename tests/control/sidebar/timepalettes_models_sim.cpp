@@ -305,11 +305,12 @@ protected:
 struct TimeLog {
     explicit TimeLog(SidebarModelTimecode* m)
     {
-        QObject::connect(m, &SidebarModelTimecode::timecodeChanged, [this](int h, int mi, int s, int f) {
+        QObject::connect(m, &SidebarModelTimecode::timecodeChanged, &context, [this](int h, int mi, int s, int f) {
             shown << Timecode(uint16_t(h), uint8_t(mi), uint8_t(s), uint8_t(f)).asTimecodeString();
         });
-        QObject::connect(m, &SidebarModelTimecode::dropFrameChanged, [this](bool d) { drops << d; });
+        QObject::connect(m, &SidebarModelTimecode::dropFrameChanged, &context, [this](bool d) { drops << d; });
     }
+    QObject context; // ends the connections with the log
     QStringList shown;
     QList<bool> drops;
 };
@@ -412,6 +413,63 @@ TEST_F(TimecodeModelSim, TickingCarriesPastADayAndTheRequestTimerStartsOnce)
     scope.clock.advance(2000);
     EXPECT_EQ(c.count("TiRq"), requests);
     EXPECT_EQ(log.shown.last(), "24:00:00:00");
+}
+
+// The recording and streaming durations on the recording model: requested every 500 ms only
+// while running, far reports shown, a small step back ignored, zero taken at once.
+TEST(DurationModelSim, RecordingAndStreamingDurationsRequestWhileRunning)
+{
+    tp::ClockScope scope;
+    tp::Connection c{sim::Topology::Large(true)};
+    ASSERT_TRUE(c.ok()) << c.error();
+    IVynSwitcherRecordAV* recorder = nullptr;
+    IVynSwitcherStreamRTMP* streamer = nullptr;
+    ASSERT_EQ(c.root()->QueryInterface(IID_IVynSwitcherRecordAV, reinterpret_cast<LPVOID*>(&recorder)), S_OK);
+    ASSERT_EQ(c.root()->QueryInterface(IID_IVynSwitcherStreamRTMP, reinterpret_cast<LPVOID*>(&streamer)), S_OK);
+    // The recorder answers duration requests only while it records.
+    c.sim().SendAtom(sim::BuildCatalogueAtom("RTMS", {{"status", 1}, {"available", 3600}}));
+    ASSERT_TRUE(waitUntil([&] { return recorder->StartRecording() == S_FALSE; }));
+    {
+        SidebarModelRecordingDuration recording(c.root(), recorder);
+        SidebarModelStreamingDuration streaming(c.root(), streamer);
+        const struct {
+            SidebarModelTimecode* model;
+            const char* request;
+            const char* report;
+        } cases[] = {{&recording, "RMDR", "RTMR"}, {&streaming, "SRDR", "SRST"}};
+        for (const auto& k : cases) {
+            TimeLog log(k.model);
+            k.model->flush();
+            ASSERT_TRUE(waitUntil([&] { return k.model->frameRate() > 0; })) << k.request;
+            const char code[5] = {k.request[0], k.request[1], k.request[2], k.request[3], 0};
+            auto requests = [&] { return c.sim().atomCount(VynFourCC(code)); };
+            const size_t idle = requests();
+            scope.clock.advance(1000);
+            QApplication::processEvents();
+            EXPECT_EQ(requests(), idle) << k.request;
+            k.model->setRunning(true);
+            scope.clock.advance(500);
+            EXPECT_TRUE(waitUntil([&] { return requests() == idle + 1; })) << k.request;
+            auto report = [&](uint8_t h, uint8_t m, uint8_t s, uint8_t f) {
+                c.sim().SendAtom(sim::BuildCatalogueAtom(k.report, {{"hours", h}, {"minutes", m}, {"seconds", s},
+                                                                    {"frames", f}}));
+            };
+            report(0, 5, 0, 0);
+            ASSERT_TRUE(waitUntil([&] { return !log.shown.isEmpty() && log.shown.last() == "00:05:00:00"; }))
+                << k.request;
+            report(0, 4, 59, 20);
+            report(0, 0, 0, 0);
+            ASSERT_TRUE(waitUntil([&] { return log.shown.last() == "00:00:00:00"; })) << k.request;
+            EXPECT_FALSE(log.shown.contains("00:04:59:20")) << k.request;
+            k.model->setRunning(false);
+            const size_t stopped = requests();
+            scope.clock.advance(1000);
+            QApplication::processEvents();
+            EXPECT_EQ(requests(), stopped) << k.request;
+        }
+    }
+    recorder->Release();
+    streamer->Release();
 }
 
 TEST(DurationModel, RunningIgnoresSmallStepsBackButTakesZero)

@@ -13,6 +13,7 @@
 #include "SimSwitcher.h"
 #include "VynSwitcherAPI.h"
 #include "VynSwitcherDevicesAPI.h"
+#include "VynSwitcherRecordingAPI.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
