@@ -278,6 +278,33 @@ TEST_F(QuadrelModelSim, ClipTimeCarriesTheRemainingTimeAndInputZeroClearsTheTab)
     EXPECT_TRUE(log.has("preview false"));
 }
 
+TEST_F(QuadrelModelSim, AClipListedBeforeItsDetailsIsUpdatedWhenTheyArrive)
+{
+    SidebarModelQuadrel model(deck, c.root());
+    QuadrelLog log(&model);
+    model.flush();
+    ASSERT_TRUE(waitUntil([&] { return model.getClipCount() == 3; }));
+    c.sim().SendAtom(sim::BuildCatalogueAtom("RXCC", {{"index", 0}, {"clips", 4}}));
+    ASSERT_TRUE(waitUntil([&] { return model.getClipCount() == 4; })) << log.lines.join("\n").toStdString();
+    const SidebarModelQuadrel::ClipInfo pending = model.clipList().at(3);
+    EXPECT_EQ(pending.clipId, 3);
+    EXPECT_FALSE(pending.infoAvailable);
+    EXPECT_TRUE(pending.name.isEmpty());
+    // The new clip is the current one when its details arrive.
+    sendCurrentClip(c, 3);
+    ASSERT_TRUE(waitUntil([&] { return log.has("current 3"); }));
+    log.lines.clear();
+    c.sim().SendAtom(sim::BuildCatalogueAtom("RXCS", {{"index", 0}, {"clip", 3}},
+                                             {{"name", "Late.mov"},
+                                              {"start", std::string{0, 0, 30, 0, 0}},
+                                              {"end", std::string{0, 0, 30, 4, 24}},
+                                              {"duration", std::string{0, 0, 0, 5, 0}}}));
+    ASSERT_TRUE(waitUntil([&] { return log.has("clip info 3"); })) << log.lines.join("\n").toStdString();
+    EXPECT_EQ(log.lines.mid(log.lines.indexOf("clip info 3"), 2), (QStringList{"clip info 3", "current 3"}));
+    EXPECT_EQ(model.clipList().at(3).name, QStringLiteral("Late.mov"));
+    EXPECT_EQ(tc(model.clipList().at(3).duration), QStringLiteral("00:00:05:00"));
+}
+
 TEST(QuadrelModel, UnboundReadsAsNotConnectedAndDoesNothing)
 {
     SidebarModelQuadrel model(nullptr, nullptr);
