@@ -259,6 +259,39 @@ TEST_F(QuadrelModelSim, RecordTimeTicksPerFrameBetweenReportsAndStopsWithTheStat
     EXPECT_EQ(ticks, 0);
     scope.clock.advance(1000);
     EXPECT_EQ(log.only("record time").size(), ticks);
+
+    // The record tick runs at the whole rate, halved for interlaced video: 29.97i ticks at 15 a
+    // second; a rate below one frame a second starts no tick.
+    const struct {
+        uint32_t rate, scale;
+        uint8_t interlaced;
+        int interval;
+    } rates[] = {{30000, 1001, 1, 66}, {24000, 1001, 0, 41}, {60000, 1001, 0, 16}, {1, 1, 1, 0}, {0, 0, 0, 0}};
+    for (const auto& r : rates) {
+        c.sim().SendAtom(sim::BuildCatalogueAtom("RXSS", {{"index", 0},
+                                                          {"media_state", 0x1},
+                                                          {"media", 0},
+                                                          {"clip", 0},
+                                                          {"rate", r.rate},
+                                                          {"rate2", r.scale},
+                                                          {"interlaced", r.interlaced}},
+                                                 {{"remaining", std::string{0, 1, 20, 0, 0}}}));
+        ASSERT_TRUE(waitUntil([&] {
+            uint32_t rate = 9, scale = 9;
+            bool interlaced = false;
+            return deck->GetFrameRate(&rate, &scale) == S_OK && rate == r.rate && scale == r.scale &&
+                   deck->IsInterlacedVideo(&interlaced) == S_OK && interlaced == bool(r.interlaced);
+        })) << r.rate;
+        log.lines.clear();
+        c.sim().SendAtom(sim::BuildCatalogueAtom("RXCP", {{"index", 0}, {"state", 4}, {"speed", 0}},
+                                                 {{"position", std::string{0, 0, 0, 10, 0}},
+                                                  {"clip_position", std::string(5, '\0')}}));
+        ASSERT_TRUE(waitUntil([&] { return log.has("state epsr"); })) << r.rate;
+        EXPECT_EQ(model.recordTimerInterval(), r.interval) << r.rate << "/" << r.scale;
+        log.lines.clear();
+        sendPlayStatus(c, 1, 0);
+        ASSERT_TRUE(waitUntil([&] { return log.has("state epsi"); }));
+    }
 }
 
 TEST_F(QuadrelModelSim, ClipTimeCarriesTheRemainingTimeAndInputZeroClearsTheTab)
