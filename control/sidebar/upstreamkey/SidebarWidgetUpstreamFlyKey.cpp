@@ -109,7 +109,7 @@ SidebarWidgetInfiniteButtons::SidebarWidgetInfiniteButtons(QWidget* parent) : Si
 {
     QList<ButtonInfo> buttons;
     for (const Info& row : kInfButtonInfo) {
-        const QString base = QStringLiteral(":/Sidebar_Infinite_%1_%2.png").arg(QLatin1String(row.image));
+        const QString base = (QStringLiteral(":/") + QStringLiteral("Sidebar_Infinite_%1_%2.png")).arg(QLatin1String(row.image));
         ButtonInfo b;
         b.normal = SwitcherPixmap(base.arg(QStringLiteral("Default")));
         b.checked = SwitcherPixmap(base.arg(QStringLiteral("Active")));

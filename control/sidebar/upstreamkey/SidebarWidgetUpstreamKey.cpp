@@ -177,7 +177,7 @@ SidebarWidgetPatternButtons::SidebarWidgetPatternButtons(QWidget* parent) : Side
 {
     QList<ButtonInfo> buttons;
     for (int i = 0; i < kInfButtonInfoCount; ++i) {
-        const QString base = QStringLiteral(":/Sidebar_Transition_%1_%2.png").arg(i + 1);
+        const QString base = (QStringLiteral(":/") + QStringLiteral("Sidebar_Transition_%1_%2.png")).arg(i + 1);
         ButtonInfo b;
         b.normal = SwitcherPixmap(base.arg(QStringLiteral("Default")));
         b.checked = SwitcherPixmap(base.arg(QStringLiteral("Active")));

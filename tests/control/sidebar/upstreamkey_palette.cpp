@@ -638,3 +638,28 @@ TEST(PaletteContents, OneModelPerBlockOwnedByTheItemAndTheSelectedBlockBound)
 }
 
 } // namespace
+
+namespace {
+
+TEST(PaletteImages, EveryPatternAndInfinityButtonHasItsImages)
+{
+    SidebarWidgetPatternButtons patterns;
+    ASSERT_EQ(patterns.count(), 18);
+    for (int i = 0; i < 18; ++i) {
+        SidebarWidgetPixmapButton* b = patterns.button(i);
+        EXPECT_FALSE(b->normalPixmap().isNull()) << i;
+        EXPECT_FALSE(b->hoverPixmap().isNull()) << i;
+        EXPECT_FALSE(b->pressedPixmap().isNull()) << i;
+    }
+    SidebarWidgetInfiniteButtons infinity;
+    ASSERT_EQ(infinity.count(), 10);
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_FALSE(infinity.button(i)->normalPixmap().isNull()) << i;
+        EXPECT_FALSE(infinity.button(i)->hoverPixmap().isNull()) << i;
+    }
+    // The top and bottom centre buttons span two columns and are as wide as two buttons.
+    EXPECT_GT(infinity.button(1)->width(), infinity.button(0)->width());
+    EXPECT_GT(infinity.button(8)->width(), infinity.button(9)->width());
+}
+
+} // namespace
