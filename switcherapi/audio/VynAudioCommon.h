@@ -5,6 +5,7 @@
 #include "CVynSwitcher.h"
 #include "TyvAtom.h"
 #include "VynCommon.h"
+#include "VynObjectHelpers.h"
 #include "VynSwitcherAPI.h"
 
 #include <atomic>
@@ -40,23 +41,7 @@ bool AudioLevelsSizeIsConsistent(const void* atom);
 bool AudioTallySizeIsConsistent(const void* atom);
 
 // A scoped lock on an object mutex.
-class Lock {
-public:
-    explicit Lock(pthread_mutex_t* m) : mMutex(m) { pthread_mutex_lock(mMutex); }
-    ~Lock() { Unlock(); }
-    void Unlock()
-    {
-        if (mMutex) {
-            pthread_mutex_unlock(mMutex);
-            mMutex = nullptr;
-        }
-    }
-    Lock(const Lock&) = delete;
-    Lock& operator=(const Lock&) = delete;
-
-private:
-    pthread_mutex_t* mMutex;
-};
+using Lock = vyn_object::ScopedLock;
 
 // The mutex and valid mask every audio object holds. The mask is read without the mutex.
 class ObjectState {
@@ -88,29 +73,15 @@ private:
     std::atomic<uint32_t> mValid{0};
 };
 
-// Builds one message zero-filled on the stack with its change mask, lets fill set the
-// addressing fields and the one selected field (host order), converts it to network order once
-// and queues it through the root.
+// One change message (with its change mask) or plain message: fill sets the addressing fields
+// and the one selected field (host order).
 template <class A, class Fill> HRESULT SendChange(CVynSwitcher* root, uint8_t mask, Fill fill)
 {
-    if (!root)
-        return E_FAIL;
-    TyvOutgoingAtom<A> out(mask);
-    if (!out.IsValid())
-        return E_OUTOFMEMORY;
-    fill(out.Get());
-    return root->DoQuickSendAtom(out.PrepareForNetwork());
+    return vyn_object::SendOutgoing<A>(root, fill, mask);
 }
-// The same for a message without a change mask.
 template <class A, class Fill> HRESULT SendPlain(CVynSwitcher* root, Fill fill)
 {
-    if (!root)
-        return E_FAIL;
-    TyvOutgoingAtom<A> out;
-    if (!out.IsValid())
-        return E_OUTOFMEMORY;
-    fill(out.Get());
-    return root->DoQuickSendAtom(out.PrepareForNetwork());
+    return vyn_object::SendOutgoing<A>(root, fill);
 }
 
 // Copies a received message of a fixed class into a cached copy.

@@ -5,6 +5,7 @@
 #include "CVynSwitcher.h"
 #include "TyvAtom.h"
 #include "VynCommon.h"
+#include "VynObjectHelpers.h"
 #include "VynSwitcherDevicesAPI.h"
 
 #include <cstdint>
@@ -32,45 +33,19 @@ private:
     pthread_mutex_t mMutex;
 };
 
-class Lock {
+class Lock : public vyn_object::ScopedLock {
 public:
-    explicit Lock(Mutex& m) : mMutex(m.Get()) { pthread_mutex_lock(mMutex); }
-    ~Lock() { Unlock(); }
-    void Unlock()
-    {
-        if (mMutex) {
-            pthread_mutex_unlock(mMutex);
-            mMutex = nullptr;
-        }
-    }
-    Lock(const Lock&) = delete;
-    Lock& operator=(const Lock&) = delete;
-
-private:
-    pthread_mutex_t* mMutex;
+    explicit Lock(Mutex& m) : ScopedLock(m.Get()) {}
 };
 
-// Builds one zero-filled message with its change mask, lets fill set the fields (host order),
-// converts it to network order and queues it through the root.
+// One change message (with its change mask) or plain message: fill sets the fields (host order).
 template <class A, class Fill> HRESULT SendChange(CVynSwitcher* root, uint8_t mask, Fill fill)
 {
-    if (!root)
-        return E_FAIL;
-    TyvOutgoingAtom<A> out(mask);
-    if (!out.IsValid())
-        return E_OUTOFMEMORY;
-    fill(out.Get());
-    return root->DoQuickSendAtom(out.PrepareForNetwork());
+    return vyn_object::SendOutgoing<A>(root, fill, mask);
 }
 template <class A, class Fill> HRESULT SendPlain(CVynSwitcher* root, Fill fill)
 {
-    if (!root)
-        return E_FAIL;
-    TyvOutgoingAtom<A> out;
-    if (!out.IsValid())
-        return E_OUTOFMEMORY;
-    fill(out.Get());
-    return root->DoQuickSendAtom(out.PrepareForNetwork());
+    return vyn_object::SendOutgoing<A>(root, fill);
 }
 
 } // namespace vyn_devices
