@@ -4,7 +4,6 @@
 #include "CVynSwitcherTransfer.h"
 
 #include <functional>
-#include <new>
 #include <stdexcept>
 
 using namespace vyn_media;
@@ -25,7 +24,7 @@ CVynSwitcherClip::CVynSwitcherClip(CVynSwitcher* root, CVynSwitcherMediaPool* po
       mPool(pool),
       mClipIndex(clipIndex),
       mLock(root, &mMutex, uint16_t(clipIndex + 1)),
-      mTransferCallback(this)
+      mTransfers(&mMutex, this)
 {
     if (pthread_mutex_init(&mMutex, nullptr) != 0)
         throw std::runtime_error("clip mutex");
@@ -171,7 +170,7 @@ HRESULT CVynSwitcherClip::SetName(CFStringRef name)
     if (!name)
         return E_POINTER;
     Wire w(76, C("SMPC"));
-    w.U8(8, 1).U8(9, uint8_t(mClipIndex)).Text(10, 64, name);
+    w.U8(8, 1).U8(9, uint8_t(mClipIndex)).Raw(10, TextField(name, 64));
     return Send(mRoot, w);
 }
 
@@ -187,7 +186,7 @@ HRESULT CVynSwitcherClip::SetValid(CFStringRef name, uint32_t frameCount)
             return E_INVALIDARG;
     }
     Wire w(76, C("SMPC"));
-    w.U8(8, 3).U8(9, uint8_t(mClipIndex)).Text(10, 64, name).U16(74, uint16_t(frameCount));
+    w.U8(8, 3).U8(9, uint8_t(mClipIndex)).Raw(10, TextField(name, 64)).U16(74, uint16_t(frameCount));
     return Send(mRoot, w);
 }
 
@@ -203,7 +202,7 @@ HRESULT CVynSwitcherClip::SetAudioName(CFStringRef name)
     if (!name)
         return E_POINTER;
     Wire w(76, C("SMPA"));
-    w.U8(8, uint8_t(mClipIndex)).Text(9, 64, name);
+    w.U8(8, uint8_t(mClipIndex)).Raw(9, TextField(name, 64));
     return Send(mRoot, w);
 }
 
@@ -216,51 +215,6 @@ HRESULT CVynSwitcherClip::SetAudioInvalid()
 
 // ---------------------------------------------------------------------------------------------
 // Transfers
-
-template <class T> HRESULT CVynSwitcherClip::QueueLocked(T*& slot, T* transfer, MutexLock& lock)
-{
-    transfer->AddCallback(&mTransferCallback);
-    HRESULT r = transfer->Queue();
-    if (r != S_OK) {
-        transfer->RemoveCallback(&mTransferCallback);
-        slot = nullptr;
-        lock.Unlock();
-        transfer->Release();
-    }
-    return r;
-}
-
-template <class T> HRESULT CVynSwitcherClip::FinishUpload(T*& slot, T* upload, HRESULT prepared)
-{
-    HRESULT r = prepared;
-    MutexLock lock(&mMutex);
-    if (slot != upload) { // cancelled meanwhile: nothing left to queue
-        if (r == S_OK)
-            r = E_FAIL;
-        lock.Unlock();
-    } else if (r != S_OK) {
-        slot = nullptr;
-        lock.Unlock();
-        upload->Release();
-    } else {
-        r = QueueLocked(slot, upload, lock); // drops the reservation's reference on failure
-        lock.Unlock();
-    }
-    upload->Release();
-    return r;
-}
-
-template <class T, class... Args> static T* NewTransfer(HRESULT& r, Args... args)
-{
-    T* t = nullptr;
-    try {
-        t = new (std::nothrow) T(args...);
-        r = t ? S_OK : E_OUTOFMEMORY;
-    } catch (...) {
-        r = E_FAIL;
-    }
-    return t;
-}
 
 // The checks of a transfer request, in their order of precedence (mutex held).
 HRESULT CVynSwitcherClip::CheckTransferLocked(bool frameInRange) const
@@ -280,16 +234,7 @@ template <class T>
 HRESULT CVynSwitcherClip::Reserve(T*& slot, T* transfer, HRESULT made, const std::function<bool()>& inRange,
                                   MutexLock& lock)
 {
-    if (!transfer)
-        return made;
-    HRESULT r = CheckTransferLocked(inRange());
-    if (r != S_OK) {
-        lock.Unlock();
-        transfer->Release();
-        return r;
-    }
-    slot = transfer;
-    return S_OK;
+    return mTransfers.Reserve(slot, transfer, made, [&] { return CheckTransferLocked(inRange()); }, lock);
 }
 
 HRESULT CVynSwitcherClip::UploadFrame(uint32_t frameIndex, IVynSwitcherFrame* frame)
@@ -313,7 +258,7 @@ HRESULT CVynSwitcherClip::UploadFrame(uint32_t frameIndex, IVynSwitcherFrame* fr
         upload->AddRef(); // kept while a cancel may drop the reservation
     }
     HRESULT r = upload->prepareUpload(frame, mUploadName, int(StoreId()), int(frameIndex));
-    return FinishUpload(mUploadFrame, upload, r);
+    return mTransfers.FinishUpload(mUploadFrame, upload, r);
 }
 
 HRESULT CVynSwitcherClip::DownloadFrame(uint32_t frameIndex)
@@ -334,7 +279,7 @@ HRESULT CVynSwitcherClip::DownloadFrame(uint32_t frameIndex)
     HRESULT r = Reserve(mDownloadFrame, download, made, inRange, lock);
     if (r != S_OK)
         return r;
-    return QueueLocked(mDownloadFrame, download, lock);
+    return mTransfers.QueueLocked(mDownloadFrame, download, lock);
 }
 
 HRESULT CVynSwitcherClip::UploadAudio(CFStringRef name, IVynSwitcherAudio* audio)
@@ -359,7 +304,7 @@ HRESULT CVynSwitcherClip::UploadAudio(CFStringRef name, IVynSwitcherAudio* audio
         upload->AddRef(); // kept while a cancel may drop the reservation
     }
     HRESULT r = upload->prepareUpload(name, int(StoreId()), audio);
-    return FinishUpload(mUploadAudio, upload, r);
+    return mTransfers.FinishUpload(mUploadAudio, upload, r);
 }
 
 HRESULT CVynSwitcherClip::DownloadAudio()
@@ -377,22 +322,12 @@ HRESULT CVynSwitcherClip::DownloadAudio()
     HRESULT r = Reserve(mDownloadAudio, download, made, inRange, lock);
     if (r != S_OK)
         return r;
-    return QueueLocked(mDownloadAudio, download, lock);
+    return mTransfers.QueueLocked(mDownloadAudio, download, lock);
 }
 
 void CVynSwitcherClip::DetachTransfersLocked()
 {
-    IVynSwitcherTransfer* all[4] = {mUploadFrame, mDownloadFrame, mUploadAudio, mDownloadAudio};
-    for (IVynSwitcherTransfer* t : all)
-        if (t) {
-            t->RemoveCallback(&mTransferCallback);
-            t->Release();
-        }
-    mUploadFrame = nullptr;
-    mDownloadFrame = nullptr;
-    mUploadAudio = nullptr;
-    mDownloadAudio = nullptr;
-    mProgress = 0;
+    mTransfers.DetachLocked(mUploadFrame, mDownloadFrame, mUploadAudio, mDownloadAudio);
 }
 
 void CVynSwitcherClip::EndTransfer(uint32_t event)
@@ -427,46 +362,15 @@ void CVynSwitcherClip::EndTransfer(uint32_t event)
         audio->Release();
 }
 
-void CVynSwitcherClip::SetProgress(double progress)
-{
-    MutexLock lock(&mMutex);
-    mProgress = progress;
-}
+void CVynSwitcherClip::SetProgress(double progress) { mTransfers.SetProgress(progress); }
 
 HRESULT CVynSwitcherClip::CancelTransfer()
 {
-    IVynSwitcherTransfer* transfers[4] = {};
-    {
-        MutexLock lock(&mMutex);
-        transfers[0] = mDownloadFrame;
-        transfers[1] = mUploadFrame;
-        transfers[2] = mDownloadAudio;
-        transfers[3] = mUploadAudio;
-        for (IVynSwitcherTransfer* t : transfers)
-            if (t)
-                t->AddRef();
-    }
-    for (IVynSwitcherTransfer* t : transfers)
-        if (t)
-            t->Cancel();
-    {
-        MutexLock lock(&mMutex);
-        DetachTransfersLocked();
-    }
-    for (IVynSwitcherTransfer* t : transfers)
-        if (t)
-            t->Release();
+    mTransfers.CancelAll(mDownloadFrame, mUploadFrame, mDownloadAudio, mUploadAudio);
     return S_OK;
 }
 
-HRESULT CVynSwitcherClip::GetProgress(double* progress)
-{
-    if (!progress)
-        return E_POINTER;
-    MutexLock lock(&mMutex);
-    *progress = mProgress;
-    return S_OK;
-}
+HRESULT CVynSwitcherClip::GetProgress(double* progress) { return mTransfers.GetProgress(progress); }
 
 HRESULT CVynSwitcherClip::AddCallback(IVynSwitcherClipCallback* cb)
 {

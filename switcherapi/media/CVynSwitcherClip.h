@@ -93,8 +93,6 @@ private:
     void AnnounceLockState();
     bool AnyTransferLocked() const { return mUploadFrame || mDownloadFrame || mUploadAudio || mDownloadAudio; }
     void DetachTransfersLocked();
-    template <class T> HRESULT QueueLocked(T*& slot, T* transfer, vyn_media::MutexLock& lock);
-    template <class T> HRESULT FinishUpload(T*& slot, T* upload, HRESULT prepared);
     HRESULT CheckTransferLocked(bool frameInRange) const;
     template <class T>
     HRESULT Reserve(T*& slot, T* transfer, HRESULT made, const std::function<bool()>& inRange,
@@ -115,12 +113,11 @@ private:
     CFStringRef mUploadName = nullptr;
     uint32_t mValidBits = 0;
     vyn_media::StoreLock mLock;
-    vyn_media::StoreTransferCallback mTransferCallback;
+    vyn_media::StoreTransfers mTransfers;
     CVynSwitcherTransferUploadFrame* mUploadFrame = nullptr;
     CVynSwitcherTransferDownloadFrame* mDownloadFrame = nullptr;
     CVynSwitcherTransferUploadAudio* mUploadAudio = nullptr;
     CVynSwitcherTransferDownloadAudio* mDownloadAudio = nullptr;
-    double mProgress = 0;
     CallbackList<IVynSwitcherClipCallback> mSubscribers;
     CVynSwitcherClip_v4_0 mCompat_v4_0{this}; // the earlier clip interface
 };

@@ -3,13 +3,12 @@
 #include "CVynSwitcherMediaPool.h"
 #include "CVynSwitcherTransfer.h"
 
-#include <new>
 #include <stdexcept>
 
 using namespace vyn_media;
 
 CVynSwitcherStills::CVynSwitcherStills(CVynSwitcher* root, CVynSwitcherMediaPool* pool)
-    : mRoot(root), mPool(pool), mLock(root, &mMutex, 0), mTransferCallback(this)
+    : mRoot(root), mPool(pool), mLock(root, &mMutex, 0), mTransfers(&mMutex, this)
 {
     if (pthread_mutex_init(&mMutex, nullptr) != 0)
         throw std::runtime_error("stills mutex");
@@ -106,7 +105,7 @@ HRESULT CVynSwitcherStills::SetName(uint32_t index, CFStringRef name)
             return E_INVALIDARG;
     }
     Wire w(76, C("SMPS"));
-    w.U8(8, uint8_t(index)).Text(9, 64, name);
+    w.U8(8, uint8_t(index)).Raw(9, TextField(name, 64));
     return Send(mRoot, w);
 }
 
@@ -136,18 +135,6 @@ HRESULT CVynSwitcherStills::CheckTransferLocked(uint32_t index) const
 
 // Transfers read the root's state when they are made, so they are made with the stills mutex
 // released; the checks are repeated before the new transfer takes its place.
-template <class T, class... Args> static T* NewTransfer(HRESULT& r, Args... args)
-{
-    T* t = nullptr;
-    try {
-        t = new (std::nothrow) T(args...);
-        r = t ? S_OK : E_OUTOFMEMORY;
-    } catch (...) {
-        r = E_FAIL;
-    }
-    return t;
-}
-
 HRESULT CVynSwitcherStills::Upload(uint32_t index, CFStringRef name, IVynSwitcherFrame* frame)
 {
     if (!name || !frame)
@@ -160,44 +147,17 @@ HRESULT CVynSwitcherStills::Upload(uint32_t index, CFStringRef name, IVynSwitche
     }
     HRESULT made;
     auto* upload = NewTransfer<CVynSwitcherTransferUploadFrame>(made, mRoot);
-    if (!upload)
-        return made;
     {
         MutexLock lock(&mMutex);
-        HRESULT r = CheckTransferLocked(index);
-        if (r != S_OK) {
-            lock.Unlock();
-            upload->Release();
+        HRESULT r = mTransfers.Reserve(mUpload, upload, made, [&] { return CheckTransferLocked(index); }, lock);
+        if (r != S_OK)
             return r;
-        }
         // The reservation: a second request meets it during the unlocked preparation. The
         // extra reference keeps the transfer while a cancel may drop the reservation.
-        mUpload = upload;
         upload->AddRef();
     }
     HRESULT r = upload->prepareUpload(frame, name, 0, int(index));
-    MutexLock lock(&mMutex);
-    bool drop = false;
-    if (mUpload != upload) { // cancelled meanwhile: nothing left to queue
-        if (r == S_OK)
-            r = E_FAIL;
-    } else {
-        if (r == S_OK) {
-            upload->AddCallback(&mTransferCallback);
-            r = upload->Queue();
-            if (r != S_OK)
-                upload->RemoveCallback(&mTransferCallback);
-        }
-        if (r != S_OK) {
-            mUpload = nullptr;
-            drop = true;
-        }
-    }
-    lock.Unlock();
-    if (drop)
-        upload->Release();
-    upload->Release();
-    return r;
+    return mTransfers.FinishUpload(mUpload, upload, r);
 }
 
 HRESULT CVynSwitcherStills::Download(uint32_t index)
@@ -213,38 +173,14 @@ HRESULT CVynSwitcherStills::Download(uint32_t index)
     }
     HRESULT made;
     auto* download = NewTransfer<CVynSwitcherTransferDownloadFrame>(made, mRoot, 0, int(index), slot.valid, slot.hash);
-    if (!download)
-        return made;
     MutexLock lock(&mMutex);
-    HRESULT r = CheckTransferLocked(index);
-    if (r == S_OK) {
-        mDownload = download;
-        download->AddCallback(&mTransferCallback);
-        r = download->Queue();
-        if (r == S_OK)
-            return r;
-        download->RemoveCallback(&mTransferCallback);
-        mDownload = nullptr;
-    }
-    lock.Unlock();
-    download->Release();
-    return r;
+    HRESULT r = mTransfers.Reserve(mDownload, download, made, [&] { return CheckTransferLocked(index); }, lock);
+    if (r != S_OK)
+        return r;
+    return mTransfers.QueueLocked(mDownload, download, lock);
 }
 
-void CVynSwitcherStills::DetachTransfersLocked()
-{
-    if (mUpload) {
-        mUpload->RemoveCallback(&mTransferCallback);
-        mUpload->Release();
-        mUpload = nullptr;
-    }
-    if (mDownload) {
-        mDownload->RemoveCallback(&mTransferCallback);
-        mDownload->Release();
-        mDownload = nullptr;
-    }
-    mProgress = 0;
-}
+void CVynSwitcherStills::DetachTransfersLocked() { mTransfers.DetachLocked(mUpload, mDownload); }
 
 void CVynSwitcherStills::EndTransfer(uint32_t event)
 {
@@ -267,44 +203,15 @@ void CVynSwitcherStills::EndTransfer(uint32_t event)
         frame->Release();
 }
 
-void CVynSwitcherStills::SetProgress(double progress)
-{
-    MutexLock lock(&mMutex);
-    mProgress = progress;
-}
+void CVynSwitcherStills::SetProgress(double progress) { mTransfers.SetProgress(progress); }
 
 HRESULT CVynSwitcherStills::CancelTransfer()
 {
-    IVynSwitcherTransfer* transfers[2] = {};
-    {
-        MutexLock lock(&mMutex);
-        transfers[0] = mDownload;
-        transfers[1] = mUpload;
-        for (IVynSwitcherTransfer* t : transfers)
-            if (t)
-                t->AddRef();
-    }
-    for (IVynSwitcherTransfer* t : transfers)
-        if (t)
-            t->Cancel();
-    {
-        MutexLock lock(&mMutex);
-        DetachTransfersLocked();
-    }
-    for (IVynSwitcherTransfer* t : transfers)
-        if (t)
-            t->Release();
+    mTransfers.CancelAll(mDownload, mUpload);
     return S_OK;
 }
 
-HRESULT CVynSwitcherStills::GetProgress(double* progress)
-{
-    if (!progress)
-        return E_POINTER;
-    MutexLock lock(&mMutex);
-    *progress = mProgress;
-    return S_OK;
-}
+HRESULT CVynSwitcherStills::GetProgress(double* progress) { return mTransfers.GetProgress(progress); }
 
 HRESULT CVynSwitcherStills::AddCallback(IVynSwitcherStillsCallback* cb)
 {

@@ -78,10 +78,9 @@ private:
     bool mCaptureFlag = false;
     uint32_t mValid = 0;
     vyn_media::StoreLock mLock;
-    vyn_media::StoreTransferCallback mTransferCallback;
+    vyn_media::StoreTransfers mTransfers;
     CVynSwitcherTransferUploadFrame* mUpload = nullptr;
     CVynSwitcherTransferDownloadFrame* mDownload = nullptr;
-    double mProgress = 0;
     std::unique_ptr<CVynSwitcherStillCapture> mCapture;
     CallbackList<IVynSwitcherStillsCallback> mSubscribers;
     CVynSwitcherStills_v4_0 mCompat_v4_0{this}; // the earlier stills interface

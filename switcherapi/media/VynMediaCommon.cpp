@@ -5,16 +5,14 @@
 
 namespace vyn_media {
 
-Wire& Wire::Text(size_t o, size_t width, CFStringRef text)
+std::string TextField(CFStringRef text, size_t width)
 {
     if (!text)
-        return *this;
-    // At most width bytes, never a split character; the converter terminates within its buffer.
+        return std::string();
+    // Never a split character; the converter terminates within its buffer.
     std::vector<char> buffer(width + 1, 0);
     VynstringToCharArray(text, buffer.data(), unsigned(width + 1));
-    size_t n = strnlen(buffer.data(), width);
-    std::memcpy(mBytes + o, buffer.data(), n);
-    return *this;
+    return std::string(buffer.data(), strnlen(buffer.data(), width));
 }
 
 CFStringRef StringFromBytes(const uint8_t* bytes, size_t n)

@@ -5,11 +5,13 @@
 
 #include "CVynSwitcher.h"
 #include "VynCommon.h"
+#include "VynObjectHelpers.h"
 #include "VynSwitcherMediaAPI.h"
 #include "WireAtom.h"
 
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <pthread.h>
 #include <string>
 
@@ -23,59 +25,14 @@ using vyn_wire::U8;
 // The total size of a received message (host order, offset 0).
 inline uint16_t AtomSize(const void* atom) { return HostU16(atom, 0); }
 
-class MutexLock {
-public:
-    explicit MutexLock(pthread_mutex_t* m) : mMutex(m) { pthread_mutex_lock(mMutex); }
-    ~MutexLock() { Unlock(); }
-    void Unlock()
-    {
-        if (mMutex) {
-            pthread_mutex_unlock(mMutex);
-            mMutex = nullptr;
-        }
-    }
-    MutexLock(const MutexLock&) = delete;
-    MutexLock& operator=(const MutexLock&) = delete;
-
-private:
-    pthread_mutex_t* mMutex;
-};
+using MutexLock = vyn_object::ScopedLock;
 
 // An outgoing message of at most 96 bytes, zero-filled, fields big-endian.
-class Wire {
-public:
-    Wire(uint16_t size, uint32_t code) : mSize(size)
-    {
-        std::memset(mBytes, 0, sizeof mBytes);
-        U16(0, size);
-        U32(4, code);
-    }
-    Wire& U8(size_t o, uint8_t v)
-    {
-        mBytes[o] = v;
-        return *this;
-    }
-    Wire& U16(size_t o, uint16_t v)
-    {
-        mBytes[o] = uint8_t(v >> 8);
-        mBytes[o + 1] = uint8_t(v);
-        return *this;
-    }
-    Wire& U32(size_t o, uint32_t v)
-    {
-        for (int i = 0; i < 4; ++i)
-            mBytes[o + i] = uint8_t(v >> (24 - 8 * i));
-        return *this;
-    }
-    // The text as UTF-8 cut at a character boundary to the field; terminated only when shorter.
-    Wire& Text(size_t o, size_t width, CFStringRef text);
-    const uint8_t* Bytes() const { return mBytes; }
-    uint16_t Size() const { return mSize; }
+using Wire = vyn_wire::BasicWireAtom<96>;
 
-private:
-    uint8_t mBytes[96];
-    uint16_t mSize;
-};
+// The text as UTF-8 cut at a character boundary to at most width bytes, for a text field of a
+// zero-filled message (terminated there only when shorter).
+std::string TextField(CFStringRef text, size_t width);
 
 inline HRESULT Send(CVynSwitcher* root, const Wire& w) { return root ? root->DoQuickSendAtom(w.Bytes()) : E_FAIL; }
 
@@ -172,6 +129,143 @@ public:
 
 private:
     Owner* const mOwner;
+};
+
+// A transfer object made without exceptions escaping: null with r set when it cannot be made.
+template <class T, class... Args> T* NewTransfer(HRESULT& r, Args... args)
+{
+    T* t = nullptr;
+    try {
+        t = new (std::nothrow) T(args...);
+        r = t ? S_OK : E_OUTOFMEMORY;
+    } catch (...) {
+        r = E_FAIL;
+    }
+    return t;
+}
+
+// The steps that a store's transfer slots share: a transfer is made with the owner's mutex
+// released, checked again and reserved in its slot, prepared (uploads) and queued with the
+// store's transfer callback; the progress of the current transfer. Every slot holds one
+// reference to its transfer. The owner's mutex guards the slots and the progress.
+class StoreTransfers {
+public:
+    StoreTransfers(pthread_mutex_t* mutex, StoreTransferCallback::Owner* owner) : mMutex(mutex), mCallback(owner) {}
+    StoreTransfers(const StoreTransfers&) = delete;
+    StoreTransfers& operator=(const StoreTransfers&) = delete;
+
+    // Puts a newly made transfer in its slot when the repeated check passes (lock held); on
+    // failure the lock is released and the transfer dropped.
+    template <class T, class Check> HRESULT Reserve(T*& slot, T* transfer, HRESULT made, Check checkLocked, MutexLock& lock)
+    {
+        if (!transfer)
+            return made;
+        HRESULT r = checkLocked();
+        if (r != S_OK) {
+            lock.Unlock();
+            transfer->Release();
+            return r;
+        }
+        slot = transfer;
+        return S_OK;
+    }
+
+    // Queues the reserved transfer (lock held); on failure the slot is cleared, the lock
+    // released and the slot's reference dropped.
+    template <class T> HRESULT QueueLocked(T*& slot, T* transfer, MutexLock& lock)
+    {
+        transfer->AddCallback(&mCallback);
+        HRESULT r = transfer->Queue();
+        if (r != S_OK) {
+            transfer->RemoveCallback(&mCallback);
+            slot = nullptr;
+            lock.Unlock();
+            transfer->Release();
+        }
+        return r;
+    }
+
+    // After the unlocked preparation of a reserved upload that holds one extra reference
+    // (dropped here): queues it unless a cancel took the reservation meanwhile.
+    template <class T> HRESULT FinishUpload(T*& slot, T* upload, HRESULT prepared)
+    {
+        HRESULT r = prepared;
+        MutexLock lock(mMutex);
+        if (slot != upload) { // cancelled meanwhile: nothing left to queue
+            if (r == S_OK)
+                r = E_FAIL;
+            lock.Unlock();
+        } else if (r != S_OK) {
+            slot = nullptr;
+            lock.Unlock();
+            upload->Release();
+        } else {
+            r = QueueLocked(slot, upload, lock); // drops the reservation's reference on failure
+            lock.Unlock();
+        }
+        upload->Release();
+        return r;
+    }
+
+    // Empties the slots and resets the progress (lock held).
+    template <class... T> void DetachLocked(T*&... slots)
+    {
+        (Detach(slots), ...);
+        mProgress = 0;
+    }
+
+    // Cancels whatever the slots hold (outside the lock) and empties them.
+    template <class... T> void CancelAll(T*&... slots)
+    {
+        IVynSwitcherTransfer* transfers[] = {nullptr, nullptr, nullptr, nullptr};
+        static_assert(sizeof...(T) <= 4, "at most four slots");
+        {
+            MutexLock lock(mMutex);
+            size_t i = 0;
+            ((transfers[i++] = slots), ...);
+            for (IVynSwitcherTransfer* t : transfers)
+                if (t)
+                    t->AddRef();
+        }
+        for (IVynSwitcherTransfer* t : transfers)
+            if (t)
+                t->Cancel();
+        {
+            MutexLock lock(mMutex);
+            DetachLocked(slots...);
+        }
+        for (IVynSwitcherTransfer* t : transfers)
+            if (t)
+                t->Release();
+    }
+
+    void SetProgress(double progress)
+    {
+        MutexLock lock(mMutex);
+        mProgress = progress;
+    }
+    HRESULT GetProgress(double* progress) const
+    {
+        if (!progress)
+            return E_POINTER;
+        MutexLock lock(mMutex);
+        *progress = mProgress;
+        return S_OK;
+    }
+
+private:
+    template <class T> void Detach(T*& slot)
+    {
+        if (slot) {
+            slot->RemoveCallback(&mCallback);
+            slot->Release();
+            slot = nullptr;
+        }
+    }
+
+    pthread_mutex_t* const mMutex;
+    StoreTransferCallback mCallback;
+    double mProgress = 0;
 };
 
 // Lookup of the older interface versions of the media objects (served by the adapters of another

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 namespace vyn_wire {
 
@@ -26,38 +27,46 @@ inline uint16_t NetworkSize(const void* atom)
     return uint16_t((p[0] << 8) | p[1]);
 }
 
-// A fixed-size outgoing atom of at most 64 bytes, cleared, header written, fields big-endian.
-class WireAtom {
+// A fixed-size outgoing atom of at most Capacity bytes, cleared, header written, fields big-endian.
+template <size_t Capacity> class BasicWireAtom {
 public:
-    WireAtom(uint16_t size, uint32_t code) : mSize(size)
+    BasicWireAtom(uint16_t size, uint32_t code) : mSize(size)
     {
         std::memset(mBytes, 0, sizeof mBytes);
         U16(0, size);
         U32(4, code);
     }
-    WireAtom& U8(size_t offset, uint8_t v)
+    BasicWireAtom& U8(size_t offset, uint8_t v)
     {
         mBytes[offset] = v;
         return *this;
     }
-    WireAtom& U16(size_t offset, uint16_t v)
+    BasicWireAtom& U16(size_t offset, uint16_t v)
     {
         mBytes[offset] = uint8_t(v >> 8);
         mBytes[offset + 1] = uint8_t(v);
         return *this;
     }
-    WireAtom& U32(size_t offset, uint32_t v)
+    BasicWireAtom& U32(size_t offset, uint32_t v)
     {
         for (int i = 0; i < 4; ++i)
             mBytes[offset + i] = uint8_t(v >> (24 - 8 * i));
+        return *this;
+    }
+    // The bytes as they are, at offset (the caller keeps them within the atom).
+    BasicWireAtom& Raw(size_t offset, const std::string& bytes)
+    {
+        std::memcpy(mBytes + offset, bytes.data(), bytes.size());
         return *this;
     }
     const uint8_t* Bytes() const { return mBytes; }
     uint16_t Size() const { return mSize; }
 
 private:
-    uint8_t mBytes[64];
+    uint8_t mBytes[Capacity];
     uint16_t mSize;
 };
+
+using WireAtom = BasicWireAtom<64>;
 
 } // namespace vyn_wire
