@@ -146,35 +146,12 @@ CVynSwitcherRecordAV::~CVynSwitcherRecordAV()
 
 CVynSwitcherRecordAV* CVynSwitcherRecordAV::CreateInstance(const VynFeatureArgs& args)
 {
-    CVynSwitcherRecordAV* recorder = nullptr;
-    try {
-        recorder = new (std::nothrow) CVynSwitcherRecordAV(args);
-    } catch (...) {
-        return nullptr;
-    }
-    if (recorder && !recorder->mMutex.Ok()) {
-        delete recorder;
-        return nullptr;
-    }
-    return recorder;
+    return CreateFeature<CVynSwitcherRecordAV>(args);
 }
 
 HRESULT CVynSwitcherRecordAV::QueryInterface(REFIID iid, LPVOID* out)
 {
-    if (!out)
-        return E_POINTER;
-    if (IsIUnknown(iid) || VynIsEqualIID(iid, IID_IVynSwitcherRecordAV)) {
-        AddRef();
-        *out = static_cast<IVynSwitcherRecordAV*>(this);
-        return S_OK;
-    }
-    if (IUnknown* adapter = mCompat.Find(iid)) {
-        AddRef();
-        *out = adapter;
-        return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
+    return QueryFeature<IVynSwitcherRecordAV>(this, IID_IVynSwitcherRecordAV, mCompat, iid, out);
 }
 
 ULONG CVynSwitcherRecordAV::AddRef() { return mRoot->AddRef(); }
@@ -351,15 +328,7 @@ HRESULT CVynSwitcherRecordAV::GetDuration(uint64_t* duration)
 HRESULT CVynSwitcherRecordAV::GetTimecode(uint8_t* hours, uint8_t* minutes, uint8_t* seconds, uint8_t* frames,
                                           bool* dropFrame)
 {
-    if (!hours || !minutes || !seconds || !frames || !dropFrame)
-        return E_POINTER;
-    Lock lock(mMutex.Get());
-    *hours = mTimecode[0];
-    *minutes = mTimecode[1];
-    *seconds = mTimecode[2];
-    *frames = mTimecode[3];
-    *dropFrame = mTimecode[4] != 0;
-    return S_OK;
+    return GetTimecodeFields(mMutex.Get(), mTimecode, hours, minutes, seconds, frames, dropFrame);
 }
 
 HRESULT CVynSwitcherRecordAV::GetTotalRecordingTimeAvailable(uint32_t* seconds)

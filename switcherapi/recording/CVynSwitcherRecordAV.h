@@ -81,6 +81,9 @@ public:
     HRESULT STDMETHODCALLTYPE AddCallback(IVynSwitcherRecordAVCallback* callback) override;
     HRESULT STDMETHODCALLTYPE RemoveCallback(IVynSwitcherRecordAVCallback* callback) override;
 
+    // Whether the object mutex was made (see CreateInstance).
+    bool MutexOk() const { return mMutex.Ok(); }
+
     // VynFeature
     IUnknown* GetUnknown() override { return static_cast<IVynSwitcherRecordAV*>(this); }
     void HandleRoutedAtom(uint32_t code, void* atom) override;

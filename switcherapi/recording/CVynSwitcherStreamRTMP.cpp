@@ -34,35 +34,12 @@ CVynSwitcherStreamRTMP::~CVynSwitcherStreamRTMP()
 
 CVynSwitcherStreamRTMP* CVynSwitcherStreamRTMP::CreateInstance(const VynFeatureArgs& args)
 {
-    CVynSwitcherStreamRTMP* streamer = nullptr;
-    try {
-        streamer = new (std::nothrow) CVynSwitcherStreamRTMP(args);
-    } catch (...) {
-        return nullptr;
-    }
-    if (streamer && !streamer->mMutex.Ok()) {
-        delete streamer;
-        return nullptr;
-    }
-    return streamer;
+    return CreateFeature<CVynSwitcherStreamRTMP>(args);
 }
 
 HRESULT CVynSwitcherStreamRTMP::QueryInterface(REFIID iid, LPVOID* out)
 {
-    if (!out)
-        return E_POINTER;
-    if (IsIUnknown(iid) || VynIsEqualIID(iid, IID_IVynSwitcherStreamRTMP)) {
-        AddRef();
-        *out = static_cast<IVynSwitcherStreamRTMP*>(this);
-        return S_OK;
-    }
-    if (IUnknown* adapter = mCompat.Find(iid)) {
-        AddRef();
-        *out = adapter;
-        return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
+    return QueryFeature<IVynSwitcherStreamRTMP>(this, IID_IVynSwitcherStreamRTMP, mCompat, iid, out);
 }
 
 ULONG CVynSwitcherStreamRTMP::AddRef() { return mRoot->AddRef(); }
@@ -208,15 +185,7 @@ HRESULT CVynSwitcherStreamRTMP::GetDuration(uint64_t* duration)
 HRESULT CVynSwitcherStreamRTMP::GetTimecode(uint8_t* hours, uint8_t* minutes, uint8_t* seconds, uint8_t* frames,
                                             bool* dropFrame)
 {
-    if (!hours || !minutes || !seconds || !frames || !dropFrame)
-        return E_POINTER;
-    Lock lock(mMutex.Get());
-    *hours = mTimecode[0];
-    *minutes = mTimecode[1];
-    *seconds = mTimecode[2];
-    *frames = mTimecode[3];
-    *dropFrame = mTimecode[4] != 0;
-    return S_OK;
+    return GetTimecodeFields(mMutex.Get(), mTimecode, hours, minutes, seconds, frames, dropFrame);
 }
 
 HRESULT CVynSwitcherStreamRTMP::GetEncodingBitrate(uint32_t* bitrate)

@@ -46,6 +46,9 @@ public:
     HRESULT STDMETHODCALLTYPE AddCallback(IVynSwitcherStreamRTMPCallback* callback) override;
     HRESULT STDMETHODCALLTYPE RemoveCallback(IVynSwitcherStreamRTMPCallback* callback) override;
 
+    // Whether the object mutex was made (see CreateInstance).
+    bool MutexOk() const { return mMutex.Ok(); }
+
     // VynFeature
     IUnknown* GetUnknown() override { return static_cast<IVynSwitcherStreamRTMP*>(this); }
     void HandleRoutedAtom(uint32_t code, void* atom) override;

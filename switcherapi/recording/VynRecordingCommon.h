@@ -5,10 +5,12 @@
 #include "CVynSwitcher.h"
 #include "TyvAtom.h"
 #include "VynCommon.h"
+#include "VynObjectHelpers.h"
 #include "VynSwitcherRecordingAPI.h"
 
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <pthread.h>
 #include <string>
 
@@ -16,23 +18,7 @@ namespace vyn_recording {
 
 constexpr uint32_t C(const char (&s)[5]) { return VynFourCC(s); }
 
-class Lock {
-public:
-    explicit Lock(pthread_mutex_t* m) : mMutex(m) { pthread_mutex_lock(mMutex); }
-    ~Lock() { Unlock(); }
-    void Unlock()
-    {
-        if (mMutex) {
-            pthread_mutex_unlock(mMutex);
-            mMutex = nullptr;
-        }
-    }
-    Lock(const Lock&) = delete;
-    Lock& operator=(const Lock&) = delete;
-
-private:
-    pthread_mutex_t* mMutex;
-};
+using Lock = vyn_object::ScopedLock;
 
 // An object mutex that knows whether it was created.
 class Mutex {
@@ -83,13 +69,60 @@ CFStringRef StringFromField(const uint8_t* field, size_t width);
 // Builds one outgoing message zero-filled, lets fill set its fields (host order) and queues it.
 template <class A, class Fill, class... Mask> HRESULT Send(CVynSwitcher* root, Fill fill, Mask... mask)
 {
-    if (!root)
-        return E_FAIL;
-    TyvOutgoingAtom<A> out(mask...);
-    if (!out.IsValid())
-        return E_OUTOFMEMORY;
-    fill(out.Get());
-    return root->DoQuickSendAtom(out.PrepareForNetwork());
+    return vyn_object::SendOutgoing<A>(root, fill, mask...);
+}
+
+// A new recorder or streamer (exceptions from its constructor caught); null when it or its
+// mutex could not be made.
+template <class T, class Args> T* CreateFeature(const Args& args)
+{
+    T* feature = nullptr;
+    try {
+        feature = new (std::nothrow) T(args);
+    } catch (...) {
+        return nullptr;
+    }
+    if (feature && !feature->MutexOk()) {
+        delete feature;
+        return nullptr;
+    }
+    return feature;
+}
+
+// QueryInterface of a recorder or streamer: IUnknown and its own interface I, then the earlier
+// interfaces its adapters serve. References go to the object (and so to the root).
+template <class I, class Self, class Adapters>
+HRESULT QueryFeature(Self* self, const CFUUIDBytes& ownId, Adapters& adapters, REFIID iid, LPVOID* out)
+{
+    if (!out)
+        return E_POINTER;
+    if (IsIUnknown(iid) || VynIsEqualIID(iid, ownId)) {
+        self->AddRef();
+        *out = static_cast<I*>(self);
+        return S_OK;
+    }
+    if (IUnknown* adapter = adapters.Find(iid)) {
+        self->AddRef();
+        *out = adapter;
+        return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+}
+
+// The five time code bytes (hours, minutes, seconds, frames, drop-frame flag) read under the mutex.
+inline HRESULT GetTimecodeFields(pthread_mutex_t* mutex, const uint8_t (&timecode)[5], uint8_t* hours,
+                                 uint8_t* minutes, uint8_t* seconds, uint8_t* frames, bool* dropFrame)
+{
+    if (!hours || !minutes || !seconds || !frames || !dropFrame)
+        return E_POINTER;
+    Lock lock(mutex);
+    *hours = timecode[0];
+    *minutes = timecode[1];
+    *seconds = timecode[2];
+    *frames = timecode[3];
+    *dropFrame = timecode[4] != 0;
+    return S_OK;
 }
 
 } // namespace vyn_recording
