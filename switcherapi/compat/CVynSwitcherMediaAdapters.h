@@ -86,10 +86,8 @@ struct VynMediaPoolAdapters {
     explicit VynMediaPoolAdapters(IVynSwitcherMediaPool* pool) : v4_0(pool), v8_1(pool) {}
     IUnknown* Find(REFIID iid)
     {
-        if (VynIsEqualIID(iid, IID_IVynSwitcherMediaPool_v4_0))
-            return static_cast<IVynSwitcherMediaPool_v4_0*>(&v4_0);
-        if (VynIsEqualIID(iid, IID_IVynSwitcherMediaPool_v8_1))
-            return static_cast<IVynSwitcherMediaPool_v8_1*>(&v8_1);
+        VYN_FIND_ADAPTER(v4_0, IVynSwitcherMediaPool_v4_0)
+        VYN_FIND_ADAPTER(v8_1, IVynSwitcherMediaPool_v8_1)
         return nullptr;
     }
     CVynSwitcherMediaPool_v4_0 v4_0;

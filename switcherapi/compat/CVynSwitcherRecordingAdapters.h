@@ -84,10 +84,8 @@ struct VynRecordAVAdapters {
     explicit VynRecordAVAdapters(IVynSwitcherRecordAV* recorder) : v8_3(recorder), v8_5_3(recorder) {}
     IUnknown* Find(REFIID iid)
     {
-        if (VynIsEqualIID(iid, IID_IVynSwitcherRecordAV_v8_3))
-            return static_cast<IVynSwitcherRecordAV_v8_3*>(&v8_3);
-        if (VynIsEqualIID(iid, IID_IVynSwitcherRecordAV_v8_5_3))
-            return static_cast<IVynSwitcherRecordAV_v8_5_3*>(&v8_5_3);
+        VYN_FIND_ADAPTER(v8_3, IVynSwitcherRecordAV_v8_3)
+        VYN_FIND_ADAPTER(v8_5_3, IVynSwitcherRecordAV_v8_5_3)
         return nullptr;
     }
     CVynSwitcherRecordAV_v8_3 v8_3;
@@ -98,12 +96,9 @@ struct VynStreamRTMPAdapters {
     explicit VynStreamRTMPAdapters(IVynSwitcherStreamRTMP* streamer) : v8_3(streamer), v8_4(streamer), v8_5_3(streamer) {}
     IUnknown* Find(REFIID iid)
     {
-        if (VynIsEqualIID(iid, IID_IVynSwitcherStreamRTMP_v8_3))
-            return static_cast<IVynSwitcherStreamRTMP_v8_3*>(&v8_3);
-        if (VynIsEqualIID(iid, IID_IVynSwitcherStreamRTMP_v8_4))
-            return static_cast<IVynSwitcherStreamRTMP_v8_4*>(&v8_4);
-        if (VynIsEqualIID(iid, IID_IVynSwitcherStreamRTMP_v8_5_3))
-            return static_cast<IVynSwitcherStreamRTMP_v8_5_3*>(&v8_5_3);
+        VYN_FIND_ADAPTER(v8_3, IVynSwitcherStreamRTMP_v8_3)
+        VYN_FIND_ADAPTER(v8_4, IVynSwitcherStreamRTMP_v8_4)
+        VYN_FIND_ADAPTER(v8_5_3, IVynSwitcherStreamRTMP_v8_5_3)
         return nullptr;
     }
     CVynSwitcherStreamRTMP_v8_3 v8_3;

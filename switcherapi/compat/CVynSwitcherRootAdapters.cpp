@@ -7,24 +7,6 @@
 // ---------------------------------------------------------------------------------------------
 // Callback proxies
 
-template <class OldCallback> HRESULT VynRootCallbackProxy<OldCallback>::QueryInterface(REFIID iid, LPVOID* out)
-{
-    if (!out)
-        return E_POINTER;
-    IUnknown* found = nullptr;
-    if (IsIUnknown(iid) || VynIsEqualIID(iid, IID_IVynSwitcherCallback))
-        found = static_cast<IVynSwitcherCallback*>(this);
-    else if (VynIsEqualIID(iid, mOldIid))
-        found = mOld;
-    if (!found) {
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    found->AddRef();
-    *out = found;
-    return S_OK;
-}
-
 HRESULT CVynSwitcherCallbackProxy_v4_0::Notify(uint32_t eventType, uint32_t value)
 {
     switch (eventType) {
@@ -87,8 +69,6 @@ HRESULT VynRootCallbackAdapter<Interface, OldCallback, Proxy>::RemoveCallback(Ol
     return this->mTarget->RemoveCallback(proxy);
 }
 
-template class VynRootCallbackProxy<IVynSwitcherCallback_v4_0>;
-template class VynRootCallbackProxy<IVynSwitcherCallback_v6_4_1>;
 template class VynRootCallbackAdapter<IVynSwitcher_v4_0, IVynSwitcherCallback_v4_0, CVynSwitcherCallbackProxy_v4_0>;
 template class VynRootCallbackAdapter<IVynSwitcher_v6_4_1, IVynSwitcherCallback_v6_4_1, CVynSwitcherCallbackProxy_v6_4_1>;
 
@@ -195,20 +175,13 @@ HRESULT CVynSwitcher_v4_0::GetString(uint32_t propertyId, CFStringRef* value)
 
 IUnknown* VynRootAdapters::Find(REFIID iid)
 {
-    if (VynIsEqualIID(iid, IID_IVynSwitcher_v8_1_2))
-        return &v8_1_2;
-    if (VynIsEqualIID(iid, IID_IVynSwitcher_v8_0_3))
-        return &v8_0_3;
-    if (VynIsEqualIID(iid, IID_IVynSwitcher_v8_0))
-        return &v8_0;
-    if (VynIsEqualIID(iid, IID_IVynSwitcher_v7_5_2))
-        return &v7_5_2;
-    if (VynIsEqualIID(iid, IID_IVynSwitcher_v6_7))
-        return &v6_7;
-    if (VynIsEqualIID(iid, IID_IVynSwitcher_v6_4_1))
-        return &v6_4_1;
-    if (VynIsEqualIID(iid, IID_IVynSwitcher_v4_0))
-        return &v4_0;
+    VYN_FIND_ADAPTER(v8_1_2, IVynSwitcher_v8_1_2)
+    VYN_FIND_ADAPTER(v8_0_3, IVynSwitcher_v8_0_3)
+    VYN_FIND_ADAPTER(v8_0, IVynSwitcher_v8_0)
+    VYN_FIND_ADAPTER(v7_5_2, IVynSwitcher_v7_5_2)
+    VYN_FIND_ADAPTER(v6_7, IVynSwitcher_v6_7)
+    VYN_FIND_ADAPTER(v6_4_1, IVynSwitcher_v6_4_1)
+    VYN_FIND_ADAPTER(v4_0, IVynSwitcher_v4_0)
     return nullptr;
 }
 

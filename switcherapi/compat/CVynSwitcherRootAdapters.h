@@ -9,35 +9,14 @@
 #include <map>
 #include <mutex>
 
-// A current-callback object wrapping an old root callback; counts its own references and holds
-// one on the old callback.
-template <class OldCallback> class VynRootCallbackProxy : public IVynSwitcherCallback {
-public:
-    VynRootCallbackProxy(OldCallback* old, const CFUUIDBytes& oldIid) : mOld(old), mOldIid(oldIid) { mOld->AddRef(); }
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, LPVOID* out) override;
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++mRefCount; }
-    ULONG STDMETHODCALLTYPE Release() override
-    {
-        ULONG n = --mRefCount;
-        if (n == 0)
-            delete this;
-        return n;
-    }
-
-protected:
-    ~VynRootCallbackProxy() override { mOld->Release(); }
-    OldCallback* mOld;
-    const CFUUIDBytes& mOldIid;
-
-private:
-    std::atomic<ULONG> mRefCount{1};
-};
+// A current root callback wrapping an old one.
+template <class OldCallback> using VynRootCallbackProxy = VynCallbackProxy<IVynSwitcherCallback, OldCallback>;
 
 class CVynSwitcherCallbackProxy_v4_0 final
     : public VynRootCallbackProxy<IVynSwitcherCallback_v4_0> {
 public:
     explicit CVynSwitcherCallbackProxy_v4_0(IVynSwitcherCallback_v4_0* old)
-        : VynRootCallbackProxy(old, IID_IVynSwitcherCallback_v4_0)
+        : VynCallbackProxy(old, IID_IVynSwitcherCallback, IID_IVynSwitcherCallback_v4_0)
     {
     }
     HRESULT STDMETHODCALLTYPE Notify(uint32_t eventType, uint32_t value) override;
@@ -47,7 +26,7 @@ class CVynSwitcherCallbackProxy_v6_4_1 final
     : public VynRootCallbackProxy<IVynSwitcherCallback_v6_4_1> {
 public:
     explicit CVynSwitcherCallbackProxy_v6_4_1(IVynSwitcherCallback_v6_4_1* old)
-        : VynRootCallbackProxy(old, IID_IVynSwitcherCallback_v6_4_1)
+        : VynCallbackProxy(old, IID_IVynSwitcherCallback, IID_IVynSwitcherCallback_v6_4_1)
     {
     }
     HRESULT STDMETHODCALLTYPE Notify(uint32_t eventType, uint32_t value) override;

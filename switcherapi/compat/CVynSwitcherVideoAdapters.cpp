@@ -29,29 +29,6 @@ template <class Fn> HRESULT GetZeroExtended(int64_t* out, Fn&& get)
 // ---------------------------------------------------------------------------------------------
 // Proxies
 
-template <class Current, class Old>
-HRESULT VynVideoCallbackProxy<Current, Old>::QueryInterface(REFIID iid, LPVOID* out)
-{
-    if (!out)
-        return E_POINTER;
-    IUnknown* found = nullptr;
-    if (IsIUnknown(iid) || VynIsEqualIID(iid, mCurrentIid))
-        found = static_cast<Current*>(this);
-    else if (VynIsEqualIID(iid, mOldIid))
-        found = mOld;
-    if (!found) {
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    found->AddRef();
-    *out = found;
-    return S_OK;
-}
-
-template class VynVideoCallbackProxy<IVynSwitcherMixEffectBlockCallback, IVynSwitcherMixEffectBlockCallback_v7_5>;
-template class VynVideoCallbackProxy<IVynSwitcherInputTessaraCallback, IVynSwitcherInputTessaraCallback_v7_5_2>;
-template class VynVideoCallbackProxy<IVynSwitcherTessaraBorderCallback, IVynSwitcherInputTessaraCallback_v7_5_2>;
-
 HRESULT CVynSwitcherMixEffectBlockCallback_v7_5::Notify(uint32_t eventType)
 {
     static const struct {
@@ -85,69 +62,63 @@ HRESULT CVynSwitcherTessaraBorderCallbackProxy_v7_5_2::Notify(uint32_t eventType
 // ---------------------------------------------------------------------------------------------
 // Lookup by id
 
-#define VYN_FIND(member, Iface)                                                                               \
-    if (VynIsEqualIID(iid, IID_##Iface))                                                                      \
-        return static_cast<Iface*>(&member);
-
 IUnknown* VynDownstreamKeyAdapters::Find(REFIID iid)
 {
-    VYN_FIND(v4_1_3, IVynSwitcherDownstreamKey_v4_1_3)
-    VYN_FIND(v8_0, IVynSwitcherDownstreamKey_v8_0)
+    VYN_FIND_ADAPTER(v4_1_3, IVynSwitcherDownstreamKey_v4_1_3)
+    VYN_FIND_ADAPTER(v8_0, IVynSwitcherDownstreamKey_v8_0)
     return nullptr;
 }
 
 IUnknown* VynInputAdapters::Find(REFIID iid)
 {
-    VYN_FIND(v6_5_1, IVynSwitcherInput_v6_5_1)
-    VYN_FIND(v6_8, IVynSwitcherInput_v6_8)
+    VYN_FIND_ADAPTER(v6_5_1, IVynSwitcherInput_v6_5_1)
+    VYN_FIND_ADAPTER(v6_8, IVynSwitcherInput_v6_8)
     return nullptr;
 }
 
 IUnknown* VynTessaraAdapters::Find(REFIID iid)
 {
-    VYN_FIND(v4_1_3, IVynSwitcherInputTessara_v4_1_3)
-    VYN_FIND(v7_5_2, IVynSwitcherInputTessara_v7_5_2)
+    VYN_FIND_ADAPTER(v4_1_3, IVynSwitcherInputTessara_v4_1_3)
+    VYN_FIND_ADAPTER(v7_5_2, IVynSwitcherInputTessara_v7_5_2)
     return nullptr;
 }
 
 IUnknown* VynKeyFrameAdapters::Find(REFIID iid)
 {
-    VYN_FIND(v6_7, IVynSwitcherKeyFlyKeyFrameParameters_v6_7)
-    VYN_FIND(v6_9, IVynSwitcherKeyFlyKeyFrameParameters_v6_9)
+    VYN_FIND_ADAPTER(v6_7, IVynSwitcherKeyFlyKeyFrameParameters_v6_7)
+    VYN_FIND_ADAPTER(v6_9, IVynSwitcherKeyFlyKeyFrameParameters_v6_9)
     return nullptr;
 }
 
 IUnknown* VynKeyAdapters::Find(REFIID iid)
 {
-    VYN_FIND(v4_1_3, IVynSwitcherKey_v4_1_3)
-    VYN_FIND(v7_2, IVynSwitcherKey_v7_2)
+    VYN_FIND_ADAPTER(v4_1_3, IVynSwitcherKey_v4_1_3)
+    VYN_FIND_ADAPTER(v7_2, IVynSwitcherKey_v7_2)
     return nullptr;
 }
 
 IUnknown* VynKeyFlyAdapters::Find(REFIID iid)
 {
-    VYN_FIND(v3_5, IVynSwitcherKeyFlyParameters_v3_5)
-    VYN_FIND(v6_7, IVynSwitcherKeyFlyParameters_v6_7)
-    VYN_FIND(v6_9, IVynSwitcherKeyFlyParameters_v6_9)
+    VYN_FIND_ADAPTER(v3_5, IVynSwitcherKeyFlyParameters_v3_5)
+    VYN_FIND_ADAPTER(v6_7, IVynSwitcherKeyFlyParameters_v6_7)
+    VYN_FIND_ADAPTER(v6_9, IVynSwitcherKeyFlyParameters_v6_9)
     return nullptr;
 }
 
 IUnknown* VynMultiViewAdapters::Find(REFIID iid)
 {
-    VYN_FIND(v6_8, IVynSwitcherMultiView_v6_8)
-    VYN_FIND(v7_5_2, IVynSwitcherMultiView_v7_5_2)
-    VYN_FIND(v8_1_2, IVynSwitcherMultiView_v8_1_2)
+    VYN_FIND_ADAPTER(v6_8, IVynSwitcherMultiView_v6_8)
+    VYN_FIND_ADAPTER(v7_5_2, IVynSwitcherMultiView_v7_5_2)
+    VYN_FIND_ADAPTER(v8_1_2, IVynSwitcherMultiView_v8_1_2)
     return nullptr;
 }
 
 IUnknown* VynTransitionDVEAdapters::Find(REFIID iid)
 {
-    VYN_FIND(v4_1_3, IVynSwitcherTransitionDVEParameters_v4_1_3)
-    VYN_FIND(v6_7, IVynSwitcherTransitionDVEParameters_v6_7)
+    VYN_FIND_ADAPTER(v4_1_3, IVynSwitcherTransitionDVEParameters_v4_1_3)
+    VYN_FIND_ADAPTER(v6_7, IVynSwitcherTransitionDVEParameters_v6_7)
     return nullptr;
 }
-
-#undef VYN_FIND
 
 // ---------------------------------------------------------------------------------------------
 // Input v6_5_1

@@ -10,42 +10,13 @@
 #include <mutex>
 #include <vector>
 
-// A current-callback object wrapping an old callback: counts its own references and holds one on
-// the old callback. QueryInterface answers IUnknown and the current id with the proxy and the old
-// id with the wrapped callback.
-template <class Current, class Old> class VynVideoCallbackProxy : public Current {
-public:
-    VynVideoCallbackProxy(Old* old, const CFUUIDBytes& currentIid, const CFUUIDBytes& oldIid)
-        : mOld(old), mCurrentIid(currentIid), mOldIid(oldIid)
-    {
-        mOld->AddRef();
-    }
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, LPVOID* out) override;
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++mRefCount; }
-    ULONG STDMETHODCALLTYPE Release() override
-    {
-        ULONG n = --mRefCount;
-        if (n == 0)
-            delete this;
-        return n;
-    }
-    Old* GetOld() const { return mOld; }
-
-protected:
-    ~VynVideoCallbackProxy() override { mOld->Release(); }
-    Old* const mOld;
-
-private:
-    const CFUUIDBytes& mCurrentIid;
-    const CFUUIDBytes& mOldIid;
-    std::atomic<ULONG> mRefCount{1};
-};
+template <class Current, class Old> using VynVideoCallbackProxy = VynCallbackProxy<Current, Old>;
 
 class CVynSwitcherMixEffectBlockCallback_v7_5 final
     : public VynVideoCallbackProxy<IVynSwitcherMixEffectBlockCallback, IVynSwitcherMixEffectBlockCallback_v7_5> {
 public:
     explicit CVynSwitcherMixEffectBlockCallback_v7_5(IVynSwitcherMixEffectBlockCallback_v7_5* old)
-        : VynVideoCallbackProxy(old, IID_IVynSwitcherMixEffectBlockCallback, IID_IVynSwitcherMixEffectBlockCallback_v7_5)
+        : VynCallbackProxy(old, IID_IVynSwitcherMixEffectBlockCallback, IID_IVynSwitcherMixEffectBlockCallback_v7_5)
     {
     }
     // Passes the event on as its v7_5 property id; an event outside the table gives 0x80000003.
@@ -56,7 +27,7 @@ class CVynSwitcherInputTessaraCallbackProxy_v7_5_2 final
     : public VynVideoCallbackProxy<IVynSwitcherInputTessaraCallback, IVynSwitcherInputTessaraCallback_v7_5_2> {
 public:
     explicit CVynSwitcherInputTessaraCallbackProxy_v7_5_2(IVynSwitcherInputTessaraCallback_v7_5_2* old)
-        : VynVideoCallbackProxy(old, IID_IVynSwitcherInputTessaraCallback, IID_IVynSwitcherInputTessaraCallback_v7_5_2)
+        : VynCallbackProxy(old, IID_IVynSwitcherInputTessaraCallback, IID_IVynSwitcherInputTessaraCallback_v7_5_2)
     {
     }
     HRESULT STDMETHODCALLTYPE Notify(uint32_t eventType) override;
@@ -66,7 +37,7 @@ class CVynSwitcherTessaraBorderCallbackProxy_v7_5_2 final
     : public VynVideoCallbackProxy<IVynSwitcherTessaraBorderCallback, IVynSwitcherInputTessaraCallback_v7_5_2> {
 public:
     explicit CVynSwitcherTessaraBorderCallbackProxy_v7_5_2(IVynSwitcherInputTessaraCallback_v7_5_2* old)
-        : VynVideoCallbackProxy(old, IID_IVynSwitcherTessaraBorderCallback, IID_IVynSwitcherInputTessaraCallback_v7_5_2)
+        : VynCallbackProxy(old, IID_IVynSwitcherTessaraBorderCallback, IID_IVynSwitcherInputTessaraCallback_v7_5_2)
     {
     }
     HRESULT STDMETHODCALLTYPE Notify(uint32_t eventType) override;
