@@ -2,11 +2,9 @@
 // stand-ins: forwarding, the renamed byte operations, old elements handed out by the v4_0 pool,
 // and the slot order.
 #include "CVynSwitcherMediaAdapters.h"
-#include "VideoRecorders.h"
+#include "AdapterChecks.h"
 
 #include <gtest/gtest.h>
-
-#include <functional>
 
 using namespace compat_test;
 
@@ -78,27 +76,13 @@ TEST(MediaAdapters, EveryOperationReachesItsCurrentCounterpart)
     RecCamera camera;
     VynMediaPoolAdapters poolAdapters(&pool);
     CVynSwitcherCameraControl_v7_0_3 camera_v7_0_3(&camera);
-    struct Row {
-        std::string adapter, op, expected;
-        std::function<HRESULT()> call;
-        Recorder* target;
-    };
-    std::vector<Row> rows;
-    auto add = [&rows](const char* adapter, Recorder* target, const char* op, std::function<HRESULT()> call) {
-        std::string expected = op;
-        if (expected.size() > 5 && expected.compare(expected.size() - 5, 5, "Bytes") == 0)
-            expected = expected.substr(0, expected.size() - 5) + "Int8s";
-        rows.push_back({adapter, op, expected, std::move(call), target});
-    };
-#define ROW(name, params, args) add(label, target, #name, [obj] { return CallZeroed<Iface>(obj, &Iface::name); });
-#define TABLE(adapterLabel, targetObj, IfaceType, object, LIST)                                              \
-    {                                                                                                         \
-        using Iface = IfaceType;                                                                              \
-        const char* label = adapterLabel;                                                                     \
-        Recorder* target = targetObj;                                                                         \
-        Iface* obj = object;                                                                                  \
-        LIST(ROW)                                                                                             \
-    }
+    // The camera's byte operations are the current Int8s ones.
+    ForwardTable table([](const std::string& op) {
+        if (op.size() > 5 && op.compare(op.size() - 5, 5, "Bytes") == 0)
+            return op.substr(0, op.size() - 5) + "Int8s";
+        return op;
+    });
+#define TABLE(...) VYN_FORWARD_TABLE(table, __VA_ARGS__)
     TABLE("MediaPool_v8_1", &pool, IVynSwitcherMediaPool_v8_1, &poolAdapters.v8_1, VYN_MEDIA_POOL_OPS_v8_1)
     TABLE("MediaPool_v4_0", &pool, IVynSwitcherMediaPool_v4_0, &poolAdapters.v4_0, VYN_MEDIA_POOL_OPS_BODY)
     TABLE("MediaPool_v4_0", &pool, IVynSwitcherMediaPool_v4_0, &poolAdapters.v4_0, VYN_MEDIA_POOL_OPS_CALLBACKS)
@@ -106,16 +90,8 @@ TEST(MediaAdapters, EveryOperationReachesItsCurrentCounterpart)
     TABLE("Clip_v4_0", &pool.clip, IVynSwitcherClip_v4_0, &pool.clip.v4_0, VYN_CLIP_OPS_v4_0)
     TABLE("CameraControl_v7_0_3", &camera, IVynSwitcherCameraControl_v7_0_3, &camera_v7_0_3, VYN_CAMERA_OPS_v7_0_3)
 #undef TABLE
-#undef ROW
-    EXPECT_EQ(rows.size(), 11u + 6u + 2u + 13u + 23u + 26u);
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.adapter + "::" + row.op);
-        row.target->calls().clear();
-        row.target->result = kMarker;
-        EXPECT_EQ(row.call(), kMarker);
-        ASSERT_EQ(row.target->calls().size(), 1u);
-        EXPECT_EQ(row.target->calls()[0], row.expected);
-    }
+    EXPECT_EQ(table.rows.size(), 11u + 6u + 2u + 13u + 23u + 26u);
+    ExpectForwarding(table.rows, Lookups::Counted);
 }
 
 TEST(MediaAdapters, V4_0PoolHandsOutOldElements)
@@ -152,13 +128,6 @@ TEST(MediaAdapters, V4_0PoolHandsOutOldElements)
     EXPECT_EQ(adapters.v4_0.GetStills(&stills), kMarker);
     EXPECT_EQ(stills, nullptr);
 }
-
-#define S(op) Slot(&I::op)
-#define SLOTS(Iface, ...)                                                                                     \
-    {                                                                                                         \
-        using I = Iface;                                                                                      \
-        ExpectSlots<I>(#Iface, {__VA_ARGS__});                                                                \
-    }
 
 TEST(SlotOrder, OldMediaAndCameraInterfaces)
 {

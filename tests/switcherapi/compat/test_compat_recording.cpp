@@ -2,11 +2,9 @@
 // old time-code duration, the single bitrate pair, the disk's request without counterpart, and
 // the slot order.
 #include "CVynSwitcherRecordingAdapters.h"
-#include "VideoRecorders.h"
+#include "AdapterChecks.h"
 
 #include <gtest/gtest.h>
-
-#include <functional>
 
 using namespace compat_test;
 
@@ -51,29 +49,13 @@ TEST(RecordingAdapters, EveryOperationReachesItsCurrentCounterpart)
     VynRecordAVAdapters recorderAdapters(&recorder);
     CVynSwitcherRecordDisk_v8_3 disk_v8_3(&disk);
     VynStreamRTMPAdapters streamerAdapters(&streamer);
-    struct Row {
-        std::string adapter, op, expected;
-        std::function<HRESULT()> call;
-        Recorder* target;
-    };
-    std::vector<Row> rows;
-    auto add = [&rows](const char* adapter, Recorder* target, const char* op, std::function<HRESULT()> call) {
-        const std::string name = op;
-        const std::string expected = name == "GetDuration"   ? "GetTimecode"
-                                     : name == "SetBitrates" ? "SetVideoBitrates"
-                                     : name == "GetBitrates" ? "GetVideoBitrates"
-                                                             : name;
-        rows.push_back({adapter, name, expected, std::move(call), target});
-    };
-#define ROW(name, params, args) add(label, target, #name, [obj] { return CallZeroed<Iface>(obj, &Iface::name); });
-#define TABLE(adapterLabel, targetObj, IfaceType, object, LIST)                                              \
-    {                                                                                                         \
-        using Iface = IfaceType;                                                                              \
-        const char* label = adapterLabel;                                                                     \
-        Recorder* target = targetObj;                                                                         \
-        Iface* obj = object;                                                                                  \
-        LIST(ROW)                                                                                             \
-    }
+    ForwardTable table([](const std::string& name) {
+        return name == "GetDuration"   ? std::string("GetTimecode")
+               : name == "SetBitrates" ? std::string("SetVideoBitrates")
+               : name == "GetBitrates" ? std::string("GetVideoBitrates")
+                                       : name;
+    });
+#define TABLE(...) VYN_FORWARD_TABLE(table, __VA_ARGS__)
     TABLE("RecordAV_v8_3", &recorder, IVynSwitcherRecordAV_v8_3, &recorderAdapters.v8_3, VYN_RECORD_OPS_v8_3)
     TABLE("RecordAV_v8_5_3", &recorder, IVynSwitcherRecordAV_v8_5_3, &recorderAdapters.v8_5_3, VYN_RECORD_OPS_v8_5_3)
     TABLE("RecordDisk_v8_3", &disk, IVynSwitcherRecordDisk_v8_3, &disk_v8_3, VYN_DISK_OPS_CURRENT)
@@ -83,16 +65,8 @@ TEST(RecordingAdapters, EveryOperationReachesItsCurrentCounterpart)
     TABLE("StreamRTMP_v8_5_3", &streamer, IVynSwitcherStreamRTMP_v8_5_3, &streamerAdapters.v8_5_3,
           VYN_STREAM_OPS_v8_5_3)
 #undef TABLE
-#undef ROW
-    EXPECT_EQ(rows.size(), 19u + 22u + 6u + 18u + 22u + 24u);
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.adapter + "::" + row.op);
-        row.target->calls().clear();
-        row.target->result = kMarker;
-        EXPECT_EQ(row.call(), kMarker);
-        ASSERT_EQ(row.target->calls().size(), 1u);
-        EXPECT_EQ(row.target->calls()[0], row.expected);
-    }
+    EXPECT_EQ(table.rows.size(), 19u + 22u + 6u + 18u + 22u + 24u);
+    ExpectForwarding(table.rows, Lookups::Counted);
 
     // The time code parts come back as the current GetTimecode wrote them.
     struct TimecodeStreamer : RecStreamer {
@@ -113,13 +87,6 @@ TEST(RecordingAdapters, EveryOperationReachesItsCurrentCounterpart)
     EXPECT_EQ(disk_v8_3.RequestRecordingTimeAvailable(), static_cast<HRESULT>(1));
     EXPECT_TRUE(disk.calls().empty());
 }
-
-#define S(op) Slot(&I::op)
-#define SLOTS(Iface, ...)                                                                                     \
-    {                                                                                                         \
-        using I = Iface;                                                                                      \
-        ExpectSlots<I>(#Iface, {__VA_ARGS__});                                                                \
-    }
 
 TEST(SlotOrder, OldRecordingInterfaces)
 {

@@ -1,7 +1,7 @@
 // The earlier video interfaces against recording stand-ins of the current objects: forwarding and
 // renamed counterparts, re-encoded layouts, the spread safe-area flag, moved border properties,
 // property bags, key frames handed out, callback proxies and their maps, and the slot order.
-#include "VideoRecorders.h"
+#include "AdapterChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -21,15 +21,6 @@ uint32_t Code(const char* s)
 {
     return uint32_t(uint8_t(s[0])) << 24 | uint32_t(uint8_t(s[1])) << 16 | uint32_t(uint8_t(s[2])) << 8 | uint8_t(s[3]);
 }
-
-struct Row {
-    std::string adapter;
-    std::string op;
-    std::string expected; // the current call, "" for none
-    HRESULT expectedResult;
-    std::function<HRESULT()> call;
-    Recorder* target;
-};
 
 struct Targets {
     RecMultiView mv;
@@ -55,22 +46,14 @@ struct Targets {
 
 // Each old operation with a counterpart, the current call it must reach and the result it must
 // give back (the target's, unless the adapter answers itself).
-std::vector<Row> ForwardingRows(Targets& t)
+std::vector<ForwardRow> ForwardingRows(Targets& t)
 {
-    std::vector<Row> rows;
-    auto add = [&rows](const char* adapter, Recorder* target, const char* op, std::function<HRESULT()> call,
-                       std::string expected = "", HRESULT result = kMarker) {
-        rows.push_back({adapter, op, expected.empty() ? op : expected, result, std::move(call), target});
+    ForwardTable table;
+    auto add = [&table](const char* adapter, Recorder* target, const char* op, std::function<HRESULT()> call,
+                        std::string expected = "", HRESULT result = kMarker) {
+        table.Add(adapter, target, op, std::move(call), std::move(expected), result);
     };
-#define SAME(name, params, args) add(label, target, #name, [obj] { return CallZeroed<Iface>(obj, &Iface::name); });
-#define TABLE(adapterLabel, targetObj, IfaceType, object, LIST)                                              \
-    {                                                                                                         \
-        using Iface = IfaceType;                                                                              \
-        const char* label = adapterLabel;                                                                     \
-        Recorder* target = targetObj;                                                                         \
-        Iface* obj = object;                                                                                  \
-        LIST(SAME)                                                                                            \
-    }
+#define TABLE(...) VYN_FORWARD_TABLE(table, __VA_ARGS__)
     TABLE("MultiView_v8_1_2", &t.mv, IVynSwitcherMultiView_v8_1_2, &t.mvAdapters.v8_1_2, VYN_MV_OPS_v8_1_2)
     TABLE("MultiView_v6_8", &t.mv, IVynSwitcherMultiView_v6_8, &t.mvAdapters.v6_8, VYN_MV_OPS_v6_8)
     TABLE("MultiView_v7_5_2", &t.mv, IVynSwitcherMultiView_v7_5_2, &t.mvAdapters.v7_5_2, VYN_MV_OPS_WINDOWS)
@@ -131,31 +114,16 @@ std::vector<Row> ForwardingRows(Targets& t)
     TABLE("TransitionDVE_v4_1_3", &t.dve, IVynSwitcherTransitionDVEParameters_v4_1_3, &t.dveAdapters.v4_1_3,
           VYN_TDVE_OPS_v4_1_3)
 #undef TABLE
-#undef SAME
-    return rows;
+    return table.rows;
 }
 
 TEST(VideoAdapters, EveryOperationReachesItsCurrentCounterpart)
 {
     Targets t;
-    std::vector<Row> rows = ForwardingRows(t);
+    std::vector<ForwardRow> rows = ForwardingRows(t);
     EXPECT_GT(rows.size(), 400u); // every table above contributed
-    for (const Row& row : rows) {
-        row.target->calls().clear();
-        row.target->result = kMarker;
-        SCOPED_TRACE(row.adapter + "::" + row.op);
-        EXPECT_EQ(row.call(), row.expectedResult);
-        if (row.expected == "-") {
-            EXPECT_EQ(std::count(row.target->calls().begin(), row.target->calls().end(), "QueryInterface"),
-                      static_cast<long>(row.target->calls().size()));
-        } else {
-            // Border operations first look the border up through the Tessara input.
-            std::vector<std::string> calls = row.target->calls();
-            calls.erase(std::remove(calls.begin(), calls.end(), "QueryInterface"), calls.end());
-            ASSERT_EQ(calls.size(), 1u);
-            EXPECT_EQ(calls[0], row.expected);
-        }
-    }
+    // Border operations first look the border up through the Tessara input.
+    ExpectForwarding(rows, Lookups::Ignored);
     // References taken to look the border up were given back.
     EXPECT_EQ(t.tessara.border.refs, 1);
 }
@@ -726,12 +694,6 @@ TEST(VideoCallbacks, InputV6_5_1ReleasesRemainingCallbacksWithTheInput)
 
 // ---------------------------------------------------------------------------------------------
 // The operation lists in the order the old layouts had them, written out here on their own.
-#define S(op) Slot(&I::op)
-#define SLOTS(Iface, ...)                                                                                     \
-    {                                                                                                         \
-        using I = Iface;                                                                                      \
-        ExpectSlots<I>(#Iface, {__VA_ARGS__});                                                                \
-    }
 
 TEST(SlotOrder, OldVideoInterfaces)
 {
