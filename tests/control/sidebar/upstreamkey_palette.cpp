@@ -663,3 +663,24 @@ TEST(PaletteImages, EveryPatternAndInfinityButtonHasItsImages)
 }
 
 } // namespace
+
+namespace {
+
+TEST(PaletteChromaCursor, TheSizeHandleStaysWhereTheOperatorPutItAfterTheSwitchersAnswer)
+{
+    Palette p(Caps{false, true, 9, 1});
+    ASSERT_TRUE(p.conn.ok()) << p.conn.error();
+    ASSERT_TRUE(p.ready);
+    StyledSlider* slider = p.chroma()->picker()->slider();
+    const int before = slider->value();
+    const int wanted = before == 4000 ? 6000 : 4000;
+    p.conn.clear();
+    slider->setValue(wanted);
+    EXPECT_EQ(slider->value(), before) << "not before the answer";
+    ASSERT_TRUE(p.conn.waitFor("CACC"));
+    EXPECT_TRUE(waitUntil([&] { return slider->value() == wanted; })) << "the answer puts it there";
+    settle(60);
+    EXPECT_EQ(p.conn.received("CACC").size(), 1u) << "the answer asks for nothing";
+}
+
+} // namespace
