@@ -12,17 +12,6 @@
 
 using vyn_macros::Lock;
 
-namespace vyn_macros {
-
-std::string Utf8Cut(CFStringRef text, size_t maxBytes)
-{
-    std::vector<char> buffer(maxBytes + 1);
-    VynstringToCharArray(text, buffer.data(), static_cast<unsigned>(buffer.size()));
-    return std::string(buffer.data());
-}
-
-} // namespace vyn_macros
-
 // ---------------------------------------------------------------------------------------------
 // Transfer callback
 

@@ -13,6 +13,6 @@ namespace vyn_macros {
 using Lock = vyn_object::ScopedLock;
 
 // The UTF-8 bytes of `text`, cut to at most maxBytes without splitting a character.
-std::string Utf8Cut(CFStringRef text, size_t maxBytes);
+inline std::string Utf8Cut(CFStringRef text, size_t maxBytes) { return vyn_object::TextField(text, maxBytes); }
 
 } // namespace vyn_macros

@@ -5,34 +5,11 @@
 
 namespace vyn_media {
 
-std::string TextField(CFStringRef text, size_t width)
-{
-    if (!text)
-        return std::string();
-    // Never a split character; the converter terminates within its buffer.
-    std::vector<char> buffer(width + 1, 0);
-    VynstringToCharArray(text, buffer.data(), unsigned(width + 1));
-    return std::string(buffer.data(), strnlen(buffer.data(), width));
-}
-
 CFStringRef StringFromBytes(const uint8_t* bytes, size_t n)
 {
     std::string s(reinterpret_cast<const char*>(bytes), n);
     if (s.find('\0') != std::string::npos)
         s.resize(s.find('\0'));
-    CFStringRef out = nullptr;
-    return VynstringFromStdString(&out, s);
-}
-
-std::string FieldBytes(const uint8_t* field, size_t width)
-{
-    const char* p = reinterpret_cast<const char*>(field);
-    return std::string(p, strnlen(p, width));
-}
-
-CFStringRef StringFromField(const uint8_t* field, size_t width)
-{
-    std::string s = FieldBytes(field, width);
     CFStringRef out = nullptr;
     return VynstringFromStdString(&out, s);
 }

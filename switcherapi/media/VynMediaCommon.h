@@ -30,18 +30,14 @@ using MutexLock = vyn_object::ScopedLock;
 // An outgoing message of at most 96 bytes, zero-filled, fields big-endian.
 using Wire = vyn_wire::BasicWireAtom<96>;
 
-// The text as UTF-8 cut at a character boundary to at most width bytes, for a text field of a
-// zero-filled message (terminated there only when shorter).
-std::string TextField(CFStringRef text, size_t width);
+using vyn_object::TextField;
 
 inline HRESULT Send(CVynSwitcher* root, const Wire& w) { return root ? root->DoQuickSendAtom(w.Bytes()) : E_FAIL; }
 
 // A new string of exactly n bytes of UTF-8 (null when they are not valid UTF-8).
 CFStringRef StringFromBytes(const uint8_t* bytes, size_t n);
-// A new string of a fixed text field: at most width bytes, up to the first NUL.
-CFStringRef StringFromField(const uint8_t* field, size_t width);
-// The bytes of a fixed text field up to the first NUL.
-std::string FieldBytes(const uint8_t* field, size_t width);
+using vyn_object::FieldBytes;
+using vyn_object::StringFromField;
 CFStringRef NewEmptyString();
 CFStringRef CopyString(CFStringRef s);
 std::string Utf8(CFStringRef s);

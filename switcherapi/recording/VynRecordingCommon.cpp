@@ -1,7 +1,5 @@
 #include "VynRecordingCommon.h"
 
-#include <vector>
-
 namespace vyn_recording {
 
 void ConvertFromTyvRecordToMediaStatus(uint16_t flags, uint32_t& state, uint32_t& error)
@@ -61,25 +59,6 @@ void ConvertFromTyvStreamRtmpStatus(uint16_t flags, uint32_t& state, uint32_t& e
         error = C("rteu");
     else
         error = C("rten");
-}
-
-bool TextForField(CFStringRef text, size_t width, std::string& out)
-{
-    out.clear();
-    if (!text)
-        return false;
-    std::string utf8;
-    VynstringToStdString(text, utf8);
-    out.assign(utf8.data(), Utf8WholeCharacterPrefix(utf8.data(), utf8.size(), width));
-    return true;
-}
-
-CFStringRef StringFromField(const uint8_t* field, size_t width)
-{
-    const std::string text = FieldText(field, width);
-    CFStringRef s = nullptr;
-    VynstringFromStdString(&s, text);
-    return s;
 }
 
 } // namespace vyn_recording

@@ -47,24 +47,22 @@ uint32_t ConvertFromTyvRecordToMediaDiskStatus(uint16_t flags);
 void ConvertFromTyvStreamRtmpStatus(uint16_t flags, uint32_t& state, uint32_t& error);
 
 // The UTF-8 of a caller's string cut to whole characters within `width` bytes. False for a null string.
-bool TextForField(CFStringRef text, size_t width, std::string& out);
+inline bool TextForField(CFStringRef text, size_t width, std::string& out)
+{
+    out = vyn_object::TextField(text, width);
+    return text != nullptr;
+}
 // Copies the text into a field of `width` bytes (zero-filled beforehand): terminated only when shorter.
 inline void WriteField(uint8_t* field, size_t width, const std::string& text)
 {
     std::memcpy(field, text.data(), text.size() < width ? text.size() : width);
 }
 // The stored bytes of a text field up to its first NUL or its width.
-inline std::string FieldText(const uint8_t* field, size_t width)
-{
-    size_t n = 0;
-    while (n < width && field[n])
-        ++n;
-    return std::string(reinterpret_cast<const char*>(field), n);
-}
+inline std::string FieldText(const uint8_t* field, size_t width) { return vyn_object::FieldBytes(field, width); }
 // Whether two text fields hold the same text (compared up to the first NUL within the width).
 inline bool SameText(const uint8_t* a, const uint8_t* b, size_t width) { return FieldText(a, width) == FieldText(b, width); }
 // A new string from a text field; null when the bytes are not valid UTF-8.
-CFStringRef StringFromField(const uint8_t* field, size_t width);
+using vyn_object::StringFromField;
 
 // Builds one outgoing message zero-filled, lets fill set its fields (host order) and queues it.
 template <class A, class Fill, class... Mask> HRESULT Send(CVynSwitcher* root, Fill fill, Mask... mask)

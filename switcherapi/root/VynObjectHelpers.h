@@ -1,11 +1,16 @@
-// Small pieces that the library's object parts share: a scoped lock on an object mutex, and
-// sending one outgoing message built zero-filled on the stack.
+// Small pieces that the library's object parts share: a scoped lock on an object mutex, sending
+// one outgoing message built zero-filled on the stack, and the fixed-width text fields of messages.
 #pragma once
 
 #include "CVynSwitcher.h"
 #include "TyvAtom.h"
+#include "VynCommon.h"
 
+#include <cstdint>
+#include <cstring>
 #include <pthread.h>
+#include <string>
+#include <vector>
 
 namespace vyn_object {
 
@@ -39,6 +44,33 @@ template <class A, class Fill, class... Mask> HRESULT SendOutgoing(CVynSwitcher*
         return E_OUTOFMEMORY;
     fill(out.Get());
     return root->DoQuickSendAtom(out.PrepareForNetwork());
+}
+
+// The UTF-8 of text cut at a character boundary to at most width bytes, for a text field of a
+// zero-filled message (terminated there only when shorter). Empty for a null string.
+inline std::string TextField(CFStringRef text, size_t width)
+{
+    if (!text)
+        return std::string();
+    // The converter terminates within its buffer.
+    std::vector<char> buffer(width + 1, 0);
+    VynstringToCharArray(text, buffer.data(), unsigned(width + 1));
+    return std::string(buffer.data(), strnlen(buffer.data(), width));
+}
+
+// The stored bytes of a fixed text field up to its first NUL or its width.
+inline std::string FieldBytes(const uint8_t* field, size_t width)
+{
+    const char* p = reinterpret_cast<const char*>(field);
+    return std::string(p, strnlen(p, width));
+}
+
+// A new string from a fixed text field; null when the bytes are not valid UTF-8.
+inline CFStringRef StringFromField(const uint8_t* field, size_t width)
+{
+    CFStringRef out = nullptr;
+    VynstringFromStdString(&out, FieldBytes(field, width));
+    return out;
 }
 
 } // namespace vyn_object
