@@ -16,16 +16,6 @@
 
 namespace {
 
-// One operation: a record in hex where "--" marks bytes that belong to no parameter, the
-// registry's parameter names and the texts its getters give for that record.
-struct OpCase {
-    uint16_t id;
-    const char *name;
-    const char *record;
-    std::vector<std::string> params;
-    std::vector<std::string> texts;
-};
-
 // Source ids used below: 0x0102030405060708 = 72623859790382856, all ones, the top bit alone
 // (no sign on output), 42 and 0x0123456789ABCDEF.
 const std::vector<OpCase> &OpCases()
@@ -303,71 +293,31 @@ const std::vector<OpCase> &OpCases()
     return cases;
 }
 
-// Parses "--" as a byte that belongs to no parameter: `fill` goes there and pad marks it.
 // The id runs of the audio operations in the operation list.
 std::set<unsigned> AreaIds()
 {
-    const unsigned runs[][2] = {{198, 214}, {271, 271}, {291, 296}, {298, 299}, {323, 395},
-                                {429, 433}, {437, 439}, {444, 444}, {464, 467}};
-    std::set<unsigned> ids;
-    for (const auto &run : runs) {
-        for (unsigned id = run[0]; id <= run[1]; ++id)
-            ids.insert(id);
-    }
-    return ids;
+    return IdRuns({{198, 214}, {271, 271}, {291, 296}, {298, 299}, {323, 395},
+                  {429, 433}, {437, 439}, {444, 444}, {464, 467}});
 }
 
 TEST(AudioOps, TableCoversEveryOperationOfTheArea)
 {
-    std::set<unsigned> ids;
-    for (const OpCase &c : OpCases())
-        EXPECT_TRUE(ids.insert(c.id).second) << c.name << " twice";
-    EXPECT_EQ(ids.size(), 112u);
-    EXPECT_EQ(ids, AreaIds());
+    CheckTableCoversArea(OpCases(), 112u, AreaIds());
 }
 
 // Id and name agree with the registry both ways; parameters carry the layouts' names in order
 // with both flags clear; the size rule is the record's fixed size.
 TEST(AudioOps, RegistryRowsMatchTheLayouts)
 {
-    for (const OpCase &c : OpCases()) {
-        const TavOpInfo *info = TavOpGetInfo(c.id);
-        ASSERT_NE(info, nullptr) << c.name;
-        EXPECT_STREQ(info->name, c.name);
-        EXPECT_EQ(info->id, c.id);
-        EXPECT_EQ(TavOpGetInfo(c.name), info) << c.name;
-        ASSERT_EQ(c.texts.size(), c.params.size()) << c.name;
-        ASSERT_EQ(info->paramCount, c.params.size()) << c.name;
-        EXPECT_EQ(info->params == nullptr, c.params.empty()) << c.name;
-        for (unsigned i = 0; i < info->paramCount; ++i) {
-            EXPECT_EQ(info->params[i].name, c.params[i]) << c.name;
-            EXPECT_EQ(info->params[i].flags(), 0) << c.name << "." << c.params[i];
-        }
-        const uint16_t size = static_cast<uint16_t>(MarkedHex(c.record, 0).size());
-        EXPECT_EQ(info->size.lengthCount, 0) << c.name;
-        EXPECT_EQ(TavOpRecordSize(info->size, 0, nullptr), size) << c.name;
-        const uint16_t one = 1;
-        EXPECT_EQ(TavOpRecordSize(info->size, 1, &one), 0) << c.name;
-    }
+    CheckRegistryRowsName(OpCases(), [](const OpCase &, unsigned) -> uint16_t { return 0; });
+    CheckFixedSizeRules(OpCases());
 }
 
 // A record made from the id holds the header word size | id << 16 and nothing else; the
 // record classes give the same size and header.
 TEST(AudioOps, CreatedRecordsCarryTheHeaderAlone)
 {
-    for (const OpCase &c : OpCases()) {
-        const Bytes want = MarkedHex(c.record, 0);
-        std::unique_ptr<TavOpWrapper> w(TavOpWrapperCreate(c.id, 0, nullptr));
-        ASSERT_NE(w, nullptr) << c.name;
-        EXPECT_TRUE(IsWrapperOf(*w, c.name)) << c.name;
-        EXPECT_EQ(w->opId(), c.id);
-        EXPECT_EQ(w->rawSize(), want.size());
-        const unsigned char *p = w->raw();
-        const uint32_t word = p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24;
-        EXPECT_EQ(word, want.size() | uint32_t(c.id) << 16) << c.name;
-        for (size_t b = 4; b < want.size(); ++b)
-            EXPECT_EQ(p[b], 0) << c.name << " byte " << b;
-    }
+    CheckCreatedRecordsCarryTheHeaderAlone(OpCases());
     // Header words as the switcher stores them.
     const struct {
         uint16_t id;
@@ -411,25 +361,7 @@ TEST(AudioOps, CreatedRecordsCarryTheHeaderAlone)
 // parameter, and reading changes nothing.
 TEST(AudioOps, ReceivedRecordsReadAsTheirTexts)
 {
-    for (const OpCase &c : OpCases()) {
-        const Bytes record = MarkedHex(c.record, 0xAA);
-        std::unique_ptr<TavOpWrapper> w = Parse(record);
-        ASSERT_NE(w, nullptr) << c.name;
-        EXPECT_TRUE(IsWrapperOf(*w, c.name)) << c.name;
-        w->prepareForHost();
-        for (unsigned i = 0; i < c.texts.size(); ++i) {
-            std::string out = "stale";
-            EXPECT_TRUE(w->getParameterValue(i, out)) << c.name << " #" << i;
-            EXPECT_EQ(out, c.texts[i]) << c.name << " #" << i;
-        }
-        const unsigned past = static_cast<unsigned>(c.texts.size());
-        std::string out = "stale";
-        EXPECT_FALSE(w->getParameterValue(past, out)) << c.name;
-        EXPECT_EQ(out, "") << c.name;
-        EXPECT_FALSE(w->setParameterValue(past, "1")) << c.name;
-        EXPECT_FALSE(w->setParameterValue(past + 7, "True")) << c.name;
-        EXPECT_EQ(ToHex(RawBytes(*w)), ToHex(record)) << c.name << ": reading changed the record";
-    }
+    CheckReceivedRecordsReadAsTheirTexts(OpCases());
 }
 
 // A record of another size than the operation's is not wrapped.
@@ -458,20 +390,7 @@ TEST(AudioOps, RecordsOfTheWrongSizeAreRefused)
 // record with its unused bytes zero; the texts read back unchanged.
 TEST(AudioOps, TextsCreateTheSameRecord)
 {
-    for (const OpCase &c : OpCases()) {
-        const Bytes want = MarkedHex(c.record, 0x00);
-        std::unique_ptr<TavOpWrapper> w(TavOpWrapperCreate(c.id, 0, nullptr));
-        ASSERT_NE(w, nullptr) << c.name;
-        for (unsigned i = 0; i < c.texts.size(); ++i)
-            EXPECT_TRUE(w->setParameterValue(i, c.texts[i])) << c.name << " #" << i;
-        w->prepareForNetwork();
-        EXPECT_EQ(ToHex(RawBytes(*w)), ToHex(want)) << c.name;
-        for (unsigned i = 0; i < c.texts.size(); ++i) {
-            std::string out;
-            EXPECT_TRUE(w->getParameterValue(i, out)) << c.name << " #" << i;
-            EXPECT_EQ(out, c.texts[i]) << c.name << " #" << i;
-        }
-    }
+    CheckTextsCreateTheSameRecord(OpCases(), OpTexts::FromId);
 }
 
 // Each setter writes its own field and nothing else: over a record whose parameter bytes all
@@ -480,42 +399,7 @@ TEST(AudioOps, TextsCreateTheSameRecord)
 // unused bytes alone.
 TEST(AudioOps, EachSetterTouchesOnlyItsOwnField)
 {
-    for (const OpCase &c : OpCases()) {
-        std::vector<bool> pad;
-        const Bytes record = MarkedHex(c.record, 0xAA, &pad);
-        unsigned char fill = 0x55;
-        for (unsigned char candidate : {0x55, 0x5A, 0xA5, 0x33, 0xC3}) {
-            fill = candidate;
-            bool clash = false;
-            for (size_t b = 4; b < record.size(); ++b)
-                clash = clash || (!pad[b] && record[b] == candidate);
-            if (!clash)
-                break;
-        }
-        Bytes scrambled = record;
-        for (size_t b = 4; b < scrambled.size(); ++b) {
-            if (!pad[b])
-                scrambled[b] = fill;
-        }
-        std::vector<int> owner(record.size(), -1);
-        for (unsigned i = 0; i < c.texts.size(); ++i) {
-            std::unique_ptr<TavOpWrapper> w = Parse(scrambled);
-            ASSERT_NE(w, nullptr) << c.name;
-            EXPECT_TRUE(w->setParameterValue(i, c.texts[i])) << c.name << " #" << i;
-            const Bytes after = RawBytes(*w);
-            for (size_t b = 0; b < after.size(); ++b) {
-                if (after[b] == scrambled[b])
-                    continue;
-                EXPECT_FALSE(b < 4 || pad[b]) << c.name << " #" << i << " wrote byte " << b;
-                EXPECT_EQ(after[b], record[b]) << c.name << " #" << i << " byte " << b;
-                EXPECT_EQ(owner[b], -1) << c.name << " #" << i << " and #" << owner[b]
-                                        << " share byte " << b;
-                owner[b] = static_cast<int>(i);
-            }
-        }
-        for (size_t b = 4; b < record.size(); ++b)
-            EXPECT_EQ(owner[b] != -1, !pad[b]) << c.name << " byte " << b;
-    }
+    CheckEachSetterTouchesOnlyItsOwnField(OpCases(), OpTexts::FromId);
 }
 
 // Behaviour particular to single operations.

@@ -19,16 +19,7 @@ namespace {
 
 const std::string kNul(1, '\0');
 
-// One operation: a record in hex where "--" marks bytes that belong to no parameter (length
-// and count fields are not marked: they belong to the record's shape), the registry's
-// parameter names and the texts its getters give for that record.
-struct OpCase {
-    uint16_t id;
-    const char *name;
-    const char *record;
-    std::vector<std::string> params;
-    std::vector<std::string> texts;
-};
+// Length and count fields are not marked "--": they belong to the record's shape.
 
 const std::vector<OpCase> &OpCases()
 {
@@ -145,55 +136,18 @@ const std::vector<OpCase> &OpCases()
     return cases;
 }
 
-// Parses "--" as a byte that belongs to no parameter: `fill` goes there and pad marks it.
-// The text a profile keeps of a parameter: up to its first NUL.
-std::string ProfileText(const std::string &text)
-{
-    return text.substr(0, text.find('\0'));
-}
-
-std::set<size_t> LengthFieldBytes(const TavOpInfo &info)
-{
-    std::set<size_t> bytes;
-    for (unsigned i = 0; i < info.size.lengthCount; ++i) {
-        bytes.insert(info.size.lengthOffset[i]);
-        bytes.insert(info.size.lengthOffset[i] + 1u);
-    }
-    return bytes;
-}
-
-// A new record for the profile texts, made as a restore makes it: lengths from the texts.
-std::unique_ptr<TavOpWrapper> CreateFor(const TavOpInfo &info, const std::vector<std::string> &texts)
-{
-    std::vector<uint16_t> lengths;
-    if (!TavOpCreateLengths(info, texts, &lengths))
-        return nullptr;
-    return std::unique_ptr<TavOpWrapper>(
-        TavOpWrapperCreate(info.id, static_cast<unsigned>(lengths.size()), lengths.data()));
-}
-
 std::set<unsigned> AreaIds()
 {
-    const unsigned runs[][2] = {{13, 18},   {107, 107}, {237, 259}, {272, 286},
-                                {446, 454}, {458, 463}, {470, 481}};
-    std::set<unsigned> ids;
-    for (const auto &run : runs) {
-        for (unsigned id = run[0]; id <= run[1]; ++id)
-            ids.insert(id);
-    }
-    return ids;
+    return IdRuns({{13, 18},   {107, 107}, {237, 259}, {272, 286},
+                  {446, 454}, {458, 463}, {470, 481}});
 }
 
 TEST(DeviceOps, TableCoversEveryOperationOfTheAreas)
 {
-    std::set<unsigned> ids;
+    CheckTableCoversArea(OpCases(), 72u, AreaIds());
     unsigned variable = 0;
-    for (const OpCase &c : OpCases()) {
-        EXPECT_TRUE(ids.insert(c.id).second) << c.name << " twice";
+    for (const OpCase &c : OpCases())
         variable += TavOpGetInfo(c.id) && TavOpGetInfo(c.id)->size.lengthCount != 0;
-    }
-    EXPECT_EQ(ids.size(), 72u);
-    EXPECT_EQ(ids, AreaIds());
     EXPECT_EQ(variable, 14u);
 }
 
@@ -201,22 +155,14 @@ TEST(DeviceOps, TableCoversEveryOperationOfTheAreas)
 // lists flagged 0x100 and texts 0x101; the size rule gives the table's record size.
 TEST(DeviceOps, RegistryRowsMatchTheLayouts)
 {
-    const std::set<std::string> lists = {"values", "bitrates"};
+    CheckRegistryRowsName(OpCases(), [](const OpCase &c, unsigned i) -> uint16_t {
+        const std::set<std::string> lists = {"values", "bitrates"};
+        const bool text = c.texts[i].find('\0') != std::string::npos;
+        return text ? 0x101 : lists.count(c.params[i]) ? 0x100 : 0;
+    });
     for (const OpCase &c : OpCases()) {
         const TavOpInfo *info = TavOpGetInfo(c.id);
         ASSERT_NE(info, nullptr) << c.name;
-        EXPECT_STREQ(info->name, c.name);
-        EXPECT_EQ(info->id, c.id);
-        EXPECT_EQ(TavOpGetInfo(c.name), info) << c.name;
-        ASSERT_EQ(c.texts.size(), c.params.size()) << c.name;
-        ASSERT_EQ(info->paramCount, c.params.size()) << c.name;
-        EXPECT_EQ(info->params == nullptr, c.params.empty()) << c.name;
-        for (unsigned i = 0; i < info->paramCount; ++i) {
-            EXPECT_EQ(info->params[i].name, c.params[i]) << c.name;
-            const bool text = c.texts[i].find('\0') != std::string::npos;
-            const uint16_t flags = text ? 0x101 : lists.count(c.params[i]) ? 0x100 : 0;
-            EXPECT_EQ(info->params[i].flags(), flags) << c.name << "." << c.params[i];
-        }
         const Bytes record = MarkedHex(c.record, 0);
         uint16_t lengths[2] = {0, 0};
         for (unsigned i = 0; i < info->size.lengthCount; ++i) {
@@ -253,12 +199,7 @@ TEST(DeviceOps, CreatedRecordsCarryTheHeaderAndLengthsAlone)
         const Bytes want = MarkedHex(c.record, 0);
         const TavOpInfo &info = *TavOpGetInfo(c.id);
         const std::set<size_t> lengthBytes = LengthFieldBytes(info);
-        std::unique_ptr<TavOpWrapper> w = CreateFor(info, [&] {
-            std::vector<std::string> t;
-            for (const std::string &s : c.texts)
-                t.push_back(ProfileText(s));
-            return t;
-        }());
+        std::unique_ptr<TavOpWrapper> w = CreateFor(info, ProfileTexts(c.texts));
         ASSERT_NE(w, nullptr) << c.name;
         EXPECT_TRUE(IsWrapperOf(*w, c.name)) << c.name;
         EXPECT_EQ(w->opId(), c.id);
@@ -296,25 +237,7 @@ TEST(DeviceOps, CreatedRecordsCarryTheHeaderAndLengthsAlone)
 // parameter, and reading changes nothing.
 TEST(DeviceOps, ReceivedRecordsReadAsTheirTexts)
 {
-    for (const OpCase &c : OpCases()) {
-        const Bytes record = MarkedHex(c.record, 0xAA);
-        std::unique_ptr<TavOpWrapper> w = Parse(record);
-        ASSERT_NE(w, nullptr) << c.name;
-        EXPECT_TRUE(IsWrapperOf(*w, c.name)) << c.name;
-        w->prepareForHost();
-        for (unsigned i = 0; i < c.texts.size(); ++i) {
-            std::string out = "stale";
-            EXPECT_TRUE(w->getParameterValue(i, out)) << c.name << " #" << i;
-            EXPECT_EQ(out, c.texts[i]) << c.name << " #" << i;
-        }
-        const unsigned past = static_cast<unsigned>(c.texts.size());
-        std::string out = "stale";
-        EXPECT_FALSE(w->getParameterValue(past, out)) << c.name;
-        EXPECT_EQ(out, "") << c.name;
-        EXPECT_FALSE(w->setParameterValue(past, "1")) << c.name;
-        EXPECT_FALSE(w->setParameterValue(past + 7, "True")) << c.name;
-        EXPECT_EQ(ToHex(RawBytes(*w)), ToHex(record)) << c.name << ": reading changed the record";
-    }
+    CheckReceivedRecordsReadAsTheirTexts(OpCases());
 }
 
 // A record whose size field is not what the operation calls for is refused and stays the
@@ -363,24 +286,7 @@ TEST(DeviceOps, RecordsOfTheWrongSizeAreRefused)
 // received record with its unused bytes zero; the texts read back unchanged.
 TEST(DeviceOps, TextsCreateTheSameRecord)
 {
-    for (const OpCase &c : OpCases()) {
-        const Bytes want = MarkedHex(c.record, 0x00);
-        const TavOpInfo &info = *TavOpGetInfo(c.id);
-        std::vector<std::string> texts;
-        for (const std::string &t : c.texts)
-            texts.push_back(ProfileText(t));
-        std::unique_ptr<TavOpWrapper> w = CreateFor(info, texts);
-        ASSERT_NE(w, nullptr) << c.name;
-        for (unsigned i = 0; i < texts.size(); ++i)
-            EXPECT_TRUE(w->setParameterValue(i, texts[i])) << c.name << " #" << i;
-        w->prepareForNetwork();
-        EXPECT_EQ(ToHex(RawBytes(*w)), ToHex(want)) << c.name;
-        for (unsigned i = 0; i < texts.size(); ++i) {
-            std::string out;
-            EXPECT_TRUE(w->getParameterValue(i, out)) << c.name << " #" << i;
-            EXPECT_EQ(out, c.texts[i]) << c.name << " #" << i;
-        }
-    }
+    CheckTextsCreateTheSameRecord(OpCases(), OpTexts::FromProfile);
 }
 
 // Each setter writes its own field and nothing else: over a record whose parameter bytes all
@@ -389,44 +295,7 @@ TEST(DeviceOps, TextsCreateTheSameRecord)
 // lengths and the unused bytes alone.
 TEST(DeviceOps, EachSetterTouchesOnlyItsOwnField)
 {
-    for (const OpCase &c : OpCases()) {
-        std::vector<bool> pad;
-        const Bytes record = MarkedHex(c.record, 0xAA, &pad);
-        const std::set<size_t> lengthBytes = LengthFieldBytes(*TavOpGetInfo(c.id));
-        auto isParam = [&](size_t b) { return b >= 4 && !pad[b] && !lengthBytes.count(b); };
-        unsigned char fill = 0x55;
-        for (unsigned char candidate : {0x55, 0x5A, 0xA5, 0x33, 0xC3}) {
-            fill = candidate;
-            bool clash = false;
-            for (size_t b = 0; b < record.size(); ++b)
-                clash = clash || (isParam(b) && record[b] == candidate);
-            if (!clash)
-                break;
-        }
-        Bytes scrambled = record;
-        for (size_t b = 0; b < scrambled.size(); ++b) {
-            if (isParam(b))
-                scrambled[b] = fill;
-        }
-        std::vector<int> owner(record.size(), -1);
-        for (unsigned i = 0; i < c.texts.size(); ++i) {
-            std::unique_ptr<TavOpWrapper> w = Parse(scrambled);
-            ASSERT_NE(w, nullptr) << c.name;
-            EXPECT_TRUE(w->setParameterValue(i, ProfileText(c.texts[i]))) << c.name << " #" << i;
-            const Bytes after = RawBytes(*w);
-            for (size_t b = 0; b < after.size(); ++b) {
-                if (after[b] == scrambled[b])
-                    continue;
-                EXPECT_TRUE(isParam(b)) << c.name << " #" << i << " wrote byte " << b;
-                EXPECT_EQ(after[b], record[b]) << c.name << " #" << i << " byte " << b;
-                EXPECT_EQ(owner[b], -1) << c.name << " #" << i << " and #" << owner[b]
-                                        << " share byte " << b;
-                owner[b] = static_cast<int>(i);
-            }
-        }
-        for (size_t b = 0; b < record.size(); ++b)
-            EXPECT_EQ(owner[b] != -1, isParam(b)) << c.name << " byte " << b;
-    }
+    CheckEachSetterTouchesOnlyItsOwnField(OpCases(), OpTexts::FromProfile);
 }
 
 // Value lists of every element type: a set of texts written to a record made for them reads

@@ -16,16 +16,6 @@ namespace {
 
 const std::string kNul(1, '\0');
 
-// One operation: a record in hex where "--" marks bytes that belong to no parameter, the
-// registry's parameter names and the texts its getters give for that record.
-struct OpCase {
-    uint16_t id;
-    const char *name;
-    const char *record;
-    std::vector<std::string> params;
-    std::vector<std::string> texts;
-};
-
 const std::vector<OpCase> &OpCases()
 {
     static const std::vector<OpCase> cases = {
@@ -88,24 +78,6 @@ const std::vector<OpCase> &OpCases()
     return cases;
 }
 
-// Parses "--" as a byte that belongs to no parameter: `fill` goes there and pad marks it.
-// The text a profile keeps of a parameter: up to its first NUL.
-std::string ProfileText(const std::string &text)
-{
-    return text.substr(0, text.find('\0'));
-}
-
-// Length fields are neither parameters nor padding.
-std::set<size_t> LengthFieldBytes(const TavOpInfo &info)
-{
-    std::set<size_t> bytes;
-    for (unsigned i = 0; i < info.size.lengthCount; ++i) {
-        bytes.insert(info.size.lengthOffset[i]);
-        bytes.insert(info.size.lengthOffset[i] + 1u);
-    }
-    return bytes;
-}
-
 TEST(GeneralAndMacroControlOps, TableCoversBothAreas)
 {
     std::set<unsigned> ids;
@@ -116,66 +88,23 @@ TEST(GeneralAndMacroControlOps, TableCoversBothAreas)
 
 TEST(GeneralAndMacroControlOps, RegistryRowsMatchTheLayouts)
 {
-    for (const OpCase &c : OpCases()) {
-        const TavOpInfo *info = TavOpGetInfo(c.id);
-        ASSERT_NE(info, nullptr) << c.name;
-        EXPECT_STREQ(info->name, c.name);
-        EXPECT_EQ(TavOpGetInfo(c.name), info);
-        ASSERT_EQ(info->paramCount, c.params.size()) << c.name;
-        for (unsigned i = 0; i < info->paramCount; ++i) {
-            EXPECT_EQ(info->params[i].name, c.params[i]) << c.name;
-            const bool text = c.texts[i].find('\0') != std::string::npos;
-            EXPECT_EQ(info->params[i].flags(), text ? 0x101 : 0) << c.name << "." << c.params[i];
-        }
-        ASSERT_EQ(c.texts.size(), c.params.size()) << c.name;
-    }
+    CheckRegistryRowsName(OpCases(), [](const OpCase &c, unsigned i) -> uint16_t {
+        return c.texts[i].find('\0') != std::string::npos ? 0x101 : 0;
+    });
 }
 
 // Received record -> texts: the getters give the table's texts and nothing past the last
 // parameter.
 TEST(GeneralAndMacroControlOps, ReceivedRecordsReadAsTheirTexts)
 {
-    for (const OpCase &c : OpCases()) {
-        const Bytes record = MarkedHex(c.record, 0xAA);
-        std::unique_ptr<TavOpWrapper> w(
-            TavOpWrapperParse(static_cast<unsigned>(record.size()), MallocBytes(record), true));
-        ASSERT_NE(w, nullptr) << c.name;
-        EXPECT_TRUE(IsWrapperOf(*w, c.name)) << c.name;
-        w->prepareForHost();
-        for (unsigned i = 0; i < c.texts.size(); ++i) {
-            std::string out = "stale";
-            EXPECT_TRUE(w->getParameterValue(i, out)) << c.name << " #" << i;
-            EXPECT_EQ(out, c.texts[i]) << c.name << " #" << i;
-        }
-        std::string out = "stale";
-        EXPECT_FALSE(w->getParameterValue(static_cast<unsigned>(c.texts.size()), out)) << c.name;
-        EXPECT_EQ(out, "");
-        EXPECT_FALSE(w->setParameterValue(static_cast<unsigned>(c.texts.size()), "1")) << c.name;
-        EXPECT_EQ(ToHex(RawBytes(*w)), ToHex(record)) << c.name << ": reading changed the record";
-    }
+    CheckReceivedRecordsReadAsTheirTexts(OpCases());
 }
 
 // Texts -> new record: created from the profile's texts, byte for byte the received record with
 // its unused bytes zero.
 TEST(GeneralAndMacroControlOps, TextsCreateTheSameRecord)
 {
-    for (const OpCase &c : OpCases()) {
-        const Bytes want = MarkedHex(c.record, 0x00);
-        const TavOpInfo &info = *TavOpGetInfo(c.id);
-        std::vector<std::string> texts;
-        for (const std::string &t : c.texts)
-            texts.push_back(ProfileText(t));
-        std::vector<uint16_t> lengths;
-        ASSERT_TRUE(TavOpCreateLengths(info, texts, &lengths)) << c.name;
-        std::unique_ptr<TavOpWrapper> w(
-            TavOpWrapperCreate(c.id, static_cast<unsigned>(lengths.size()), lengths.data()));
-        ASSERT_NE(w, nullptr) << c.name;
-        EXPECT_TRUE(IsWrapperOf(*w, c.name)) << c.name;
-        for (unsigned i = 0; i < texts.size(); ++i)
-            EXPECT_TRUE(w->setParameterValue(i, texts[i])) << c.name << " #" << i;
-        w->prepareForNetwork();
-        EXPECT_EQ(ToHex(RawBytes(*w)), ToHex(want)) << c.name;
-    }
+    CheckTextsCreateTheSameRecord(OpCases(), OpTexts::FromProfile);
 }
 
 // The setters write their own fields only: over a record whose fields hold other values they

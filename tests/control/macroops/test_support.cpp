@@ -6,6 +6,7 @@
 #include <cstring>
 #include <typeinfo>
 
+#include "TavOpInfo.h"
 #include "TavOpWrapper.h"
 
 #include <gtest/gtest.h>
@@ -120,5 +121,200 @@ void RunOpSteps(const std::vector<OpStep> &cases)
             EXPECT_EQ(ToHex(RawBytes(*w)), ToHex(Hex(c.after)))
                 << c.record << " #" << c.index << " \"" << c.text << "\"";
         }
+    }
+}
+
+std::string ProfileText(const std::string &text)
+{
+    return text.substr(0, text.find('\0'));
+}
+
+std::vector<std::string> ProfileTexts(const std::vector<std::string> &texts)
+{
+    std::vector<std::string> out;
+    for (const std::string &t : texts)
+        out.push_back(ProfileText(t));
+    return out;
+}
+
+std::set<size_t> LengthFieldBytes(const TavOpInfo &info)
+{
+    std::set<size_t> bytes;
+    for (unsigned i = 0; i < info.size.lengthCount; ++i) {
+        bytes.insert(info.size.lengthOffset[i]);
+        bytes.insert(info.size.lengthOffset[i] + 1u);
+    }
+    return bytes;
+}
+
+std::unique_ptr<TavOpWrapper> CreateFor(const TavOpInfo &info, const std::vector<std::string> &texts)
+{
+    std::vector<uint16_t> lengths;
+    if (!TavOpCreateLengths(info, texts, &lengths))
+        return nullptr;
+    return std::unique_ptr<TavOpWrapper>(
+        TavOpWrapperCreate(info.id, static_cast<unsigned>(lengths.size()), lengths.data()));
+}
+
+std::set<unsigned> IdRuns(const std::vector<std::pair<unsigned, unsigned>> &runs)
+{
+    std::set<unsigned> ids;
+    for (const auto &run : runs) {
+        for (unsigned id = run.first; id <= run.second; ++id)
+            ids.insert(id);
+    }
+    return ids;
+}
+
+void CheckTableCoversArea(const std::vector<OpCase> &cases, size_t count,
+                          const std::set<unsigned> &area)
+{
+    std::set<unsigned> ids;
+    for (const OpCase &c : cases)
+        EXPECT_TRUE(ids.insert(c.id).second) << c.name << " twice";
+    EXPECT_EQ(ids.size(), count);
+    EXPECT_EQ(ids, area);
+}
+
+void CheckRegistryRowsName(const std::vector<OpCase> &cases,
+                           uint16_t (*flagsOf)(const OpCase &c, unsigned index))
+{
+    for (const OpCase &c : cases) {
+        const TavOpInfo *info = TavOpGetInfo(c.id);
+        ASSERT_NE(info, nullptr) << c.name;
+        EXPECT_STREQ(info->name, c.name);
+        EXPECT_EQ(info->id, c.id);
+        EXPECT_EQ(TavOpGetInfo(c.name), info) << c.name;
+        ASSERT_EQ(c.texts.size(), c.params.size()) << c.name;
+        ASSERT_EQ(info->paramCount, c.params.size()) << c.name;
+        EXPECT_EQ(info->params == nullptr, c.params.empty()) << c.name;
+        for (unsigned i = 0; i < info->paramCount; ++i) {
+            EXPECT_EQ(info->params[i].name, c.params[i]) << c.name;
+            EXPECT_EQ(info->params[i].flags(), flagsOf(c, i)) << c.name << "." << c.params[i];
+        }
+    }
+}
+
+void CheckFixedSizeRules(const std::vector<OpCase> &cases)
+{
+    for (const OpCase &c : cases) {
+        const TavOpInfo *info = TavOpGetInfo(c.id);
+        ASSERT_NE(info, nullptr) << c.name;
+        const uint16_t size = static_cast<uint16_t>(MarkedHex(c.record, 0).size());
+        EXPECT_EQ(info->size.lengthCount, 0) << c.name;
+        EXPECT_EQ(TavOpRecordSize(info->size, 0, nullptr), size) << c.name;
+        const uint16_t one = 1;
+        EXPECT_EQ(TavOpRecordSize(info->size, 1, &one), 0) << c.name;
+    }
+}
+
+void CheckCreatedRecordsCarryTheHeaderAlone(const std::vector<OpCase> &cases)
+{
+    for (const OpCase &c : cases) {
+        const Bytes want = MarkedHex(c.record, 0);
+        std::unique_ptr<TavOpWrapper> w(TavOpWrapperCreate(c.id, 0, nullptr));
+        ASSERT_NE(w, nullptr) << c.name;
+        EXPECT_TRUE(IsWrapperOf(*w, c.name)) << c.name;
+        EXPECT_EQ(w->opId(), c.id);
+        EXPECT_EQ(w->rawSize(), want.size());
+        const unsigned char *p = w->raw();
+        const uint32_t word = p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24;
+        EXPECT_EQ(word, want.size() | uint32_t(c.id) << 16) << c.name;
+        for (size_t b = 4; b < want.size(); ++b)
+            EXPECT_EQ(p[b], 0) << c.name << " byte " << b;
+    }
+}
+
+void CheckReceivedRecordsReadAsTheirTexts(const std::vector<OpCase> &cases)
+{
+    for (const OpCase &c : cases) {
+        const Bytes record = MarkedHex(c.record, 0xAA);
+        std::unique_ptr<TavOpWrapper> w = Parse(record);
+        ASSERT_NE(w, nullptr) << c.name;
+        EXPECT_TRUE(IsWrapperOf(*w, c.name)) << c.name;
+        w->prepareForHost();
+        for (unsigned i = 0; i < c.texts.size(); ++i) {
+            std::string out = "stale";
+            EXPECT_TRUE(w->getParameterValue(i, out)) << c.name << " #" << i;
+            EXPECT_EQ(out, c.texts[i]) << c.name << " #" << i;
+        }
+        const unsigned past = static_cast<unsigned>(c.texts.size());
+        std::string out = "stale";
+        EXPECT_FALSE(w->getParameterValue(past, out)) << c.name;
+        EXPECT_EQ(out, "") << c.name;
+        EXPECT_FALSE(w->setParameterValue(past, "1")) << c.name;
+        EXPECT_FALSE(w->setParameterValue(past + 7, "True")) << c.name;
+        EXPECT_EQ(ToHex(RawBytes(*w)), ToHex(record)) << c.name << ": reading changed the record";
+    }
+}
+
+void CheckTextsCreateTheSameRecord(const std::vector<OpCase> &cases, OpTexts how)
+{
+    for (const OpCase &c : cases) {
+        const Bytes want = MarkedHex(c.record, 0x00);
+        const TavOpInfo *info = TavOpGetInfo(c.id);
+        ASSERT_NE(info, nullptr) << c.name;
+        const std::vector<std::string> texts =
+            how == OpTexts::FromProfile ? ProfileTexts(c.texts) : c.texts;
+        std::unique_ptr<TavOpWrapper> w =
+            how == OpTexts::FromProfile
+                ? CreateFor(*info, texts)
+                : std::unique_ptr<TavOpWrapper>(TavOpWrapperCreate(c.id, 0, nullptr));
+        ASSERT_NE(w, nullptr) << c.name;
+        EXPECT_TRUE(IsWrapperOf(*w, c.name)) << c.name;
+        for (unsigned i = 0; i < texts.size(); ++i)
+            EXPECT_TRUE(w->setParameterValue(i, texts[i])) << c.name << " #" << i;
+        w->prepareForNetwork();
+        EXPECT_EQ(ToHex(RawBytes(*w)), ToHex(want)) << c.name;
+        for (unsigned i = 0; i < texts.size(); ++i) {
+            std::string out;
+            EXPECT_TRUE(w->getParameterValue(i, out)) << c.name << " #" << i;
+            EXPECT_EQ(out, c.texts[i]) << c.name << " #" << i;
+        }
+    }
+}
+
+void CheckEachSetterTouchesOnlyItsOwnField(const std::vector<OpCase> &cases, OpTexts how)
+{
+    for (const OpCase &c : cases) {
+        std::vector<bool> pad;
+        const Bytes record = MarkedHex(c.record, 0xAA, &pad);
+        const TavOpInfo *info = TavOpGetInfo(c.id);
+        ASSERT_NE(info, nullptr) << c.name;
+        const std::set<size_t> lengthBytes = LengthFieldBytes(*info);
+        auto isParam = [&](size_t b) { return b >= 4 && !pad[b] && !lengthBytes.count(b); };
+        unsigned char fill = 0x55;
+        for (unsigned char candidate : {0x55, 0x5A, 0xA5, 0x33, 0xC3}) {
+            fill = candidate;
+            bool clash = false;
+            for (size_t b = 0; b < record.size(); ++b)
+                clash = clash || (isParam(b) && record[b] == candidate);
+            if (!clash)
+                break;
+        }
+        Bytes scrambled = record;
+        for (size_t b = 0; b < scrambled.size(); ++b) {
+            if (isParam(b))
+                scrambled[b] = fill;
+        }
+        std::vector<int> owner(record.size(), -1);
+        for (unsigned i = 0; i < c.texts.size(); ++i) {
+            std::unique_ptr<TavOpWrapper> w = Parse(scrambled);
+            ASSERT_NE(w, nullptr) << c.name;
+            const std::string text = how == OpTexts::FromProfile ? ProfileText(c.texts[i]) : c.texts[i];
+            EXPECT_TRUE(w->setParameterValue(i, text)) << c.name << " #" << i;
+            const Bytes after = RawBytes(*w);
+            for (size_t b = 0; b < after.size(); ++b) {
+                if (after[b] == scrambled[b])
+                    continue;
+                EXPECT_TRUE(isParam(b)) << c.name << " #" << i << " wrote byte " << b;
+                EXPECT_EQ(after[b], record[b]) << c.name << " #" << i << " byte " << b;
+                EXPECT_EQ(owner[b], -1) << c.name << " #" << i << " and #" << owner[b]
+                                        << " share byte " << b;
+                owner[b] = static_cast<int>(i);
+            }
+        }
+        for (size_t b = 0; b < record.size(); ++b)
+            EXPECT_EQ(owner[b] != -1, isParam(b)) << c.name << " byte " << b;
     }
 }
