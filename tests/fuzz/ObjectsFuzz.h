@@ -48,4 +48,25 @@ std::vector<uint8_t> WireAtom(const uint8_t* data, size_t size, const char* cons
     return atom;
 }
 
+// One input: the message it stands for goes to the part's root (through `feed`, the client
+// parser when none is given), then `read` runs every getter. Inputs outside 1..2000 bytes are
+// skipped.
+template <size_t N>
+int FeedAndRead(const uint8_t* data, size_t size, const char* const (&codes)[N], CVynSwitcher* (*root)(),
+                void (*read)(CVynSwitcher*),
+                void (*feed)(CVynSwitcher*, const uint8_t* data, const char* code, std::vector<uint8_t>& atom) = nullptr)
+{
+    if (size < 1 || size > 2000)
+        return 0;
+    CVynSwitcher* r = root();
+    const char* code = nullptr;
+    std::vector<uint8_t> atom = WireAtom(data, size, codes, &code);
+    if (feed)
+        feed(r, data, code, atom);
+    else
+        Feed(r, atom);
+    read(r);
+    return 0;
+}
+
 } // namespace fuzzobjects

@@ -56,15 +56,10 @@ void ReadEverything(CVynSwitcher* root)
     }
 }
 
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+// Properties go, with the first byte's top bit, straight to the pool in host order with an
+// exact size field; everything else through the parser.
+void FeedMacro(CVynSwitcher* root, const uint8_t* data, const char* code, std::vector<uint8_t>& atom)
 {
-    if (size < 1 || size > 2000)
-        return 0;
-    CVynSwitcher* root = Root();
-    const char* code = nullptr;
-    std::vector<uint8_t> atom = fuzzobjects::WireAtom(data, size, kCodes, &code);
     const size_t total = atom.size();
     if ((data[0] & 0x80) && std::strcmp(code, "MPrp") == 0 && total >= 16) {
         // Host order as the root hands it on, size field exact.
@@ -80,6 +75,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } else {
         Feed(root, atom);
     }
-    ReadEverything(root);
-    return 0;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    return fuzzobjects::FeedAndRead(data, size, kCodes, Root, ReadEverything, FeedMacro);
 }

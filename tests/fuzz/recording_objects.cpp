@@ -15,8 +15,6 @@ namespace {
 const char* const kCodes[] = {"RTMS", "RMSu", "RTMD", "RTMR", "RMRD", "ISOi", "StRS",
                               "SRSU", "STAB", "SRST", "SRSD", "SRSS", "SAth", "SLow"};
 
-using fuzzobjects::Feed;
-
 CVynSwitcher* Root()
 {
     static CVynSwitcher* root = [] {
@@ -102,12 +100,5 @@ void ReadEverything(CVynSwitcher* root)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size < 1 || size > 2000)
-        return 0;
-    CVynSwitcher* root = Root();
-    const char* code = nullptr;
-    std::vector<uint8_t> atom = fuzzobjects::WireAtom(data, size, kCodes, &code);
-    Feed(root, atom);
-    ReadEverything(root);
-    return 0;
+    return fuzzobjects::FeedAndRead(data, size, kCodes, Root, ReadEverything);
 }

@@ -16,8 +16,6 @@ const char* const kCodes[] = {"_FAC", "_FEC", "FMPP", "FAIP", "FIEP", "FASP", "F
                               "AILP", "FAMP", "AMBP", "MOCP", "AMLP", "_FMH", "FMHP", "FMLv", "FDLv", "FMTl",
                               "FAMS", "InCm"};
 
-using fuzzobjects::Feed;
-
 CVynSwitcher* Root()
 {
     static CVynSwitcher* root = [] {
@@ -102,12 +100,5 @@ void ReadEverything(CVynSwitcher* root)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size < 1 || size > 2000)
-        return 0;
-    CVynSwitcher* root = Root();
-    const char* code = nullptr;
-    std::vector<uint8_t> atom = fuzzobjects::WireAtom(data, size, kCodes, &code);
-    Feed(root, atom);
-    ReadEverything(root);
-    return 0;
+    return fuzzobjects::FeedAndRead(data, size, kCodes, Root, ReadEverything);
 }
