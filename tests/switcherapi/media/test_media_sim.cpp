@@ -3,6 +3,7 @@
 // store's lock and the switcher reports each with the MD5 of the bytes it keeps; names, players
 // and still capture are answered with the new state.
 #include "CVynSwitcherTransfer.h"
+#include "DigestTestSupport.h"
 #include "FeatureAnswers.h"
 #include "MediaAnswers.h"
 #include "MediaTestSupport.h"
@@ -16,32 +17,10 @@
 #include <unistd.h>
 
 using namespace mediatest;
+using switchertest::Hex;
+using switchertest::Md5sum;
 
 namespace {
-
-std::string Hex(const uint8_t* b, size_t n)
-{
-    std::string s;
-    char t[3];
-    for (size_t i = 0; i < n; ++i) {
-        std::snprintf(t, sizeof t, "%02x", b[i]);
-        s += t;
-    }
-    return s;
-}
-
-// md5sum's digest of a file.
-std::string Md5sum(const std::string& path)
-{
-    std::string cmd = "md5sum '" + path + "'";
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p)
-        return "";
-    char buf[64] = {};
-    size_t n = fread(buf, 1, 32, p);
-    pclose(p);
-    return std::string(buf, n);
-}
 
 class MediaSim : public ::testing::Test {
 protected:

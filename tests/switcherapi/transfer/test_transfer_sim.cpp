@@ -3,6 +3,7 @@
 #include "CVynSwitcher.h"
 #include "CVynSwitcherAudio.h"
 #include "CVynSwitcherMacro.h"
+#include "DigestTestSupport.h"
 #include "InitialState.h"
 #include "SimSwitcher.h"
 #include "TransferAnswers.h"
@@ -18,34 +19,12 @@
 #include <unistd.h>
 
 using namespace transfertest;
+using switchertest::Hex;
+using switchertest::Md5sum;
 
 namespace {
 
 constexpr uint32_t C(const char (&s)[5]) { return VynFourCC(s); }
-
-std::string Hex(const uint8_t* b, size_t n)
-{
-    std::string s;
-    char t[3];
-    for (size_t i = 0; i < n; ++i) {
-        std::snprintf(t, sizeof t, "%02x", b[i]);
-        s += t;
-    }
-    return s;
-}
-
-// md5sum's digest of a file.
-std::string Md5sum(const std::string& path)
-{
-    std::string cmd = "md5sum '" + path + "'";
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p)
-        return "";
-    char buf[64] = {};
-    size_t n = fread(buf, 1, 32, p);
-    pclose(p);
-    return std::string(buf, n);
-}
 
 // A picture with flat areas and noise: runs and single units both.
 void FillPicture(uint8_t* p, size_t n, uint32_t seed)
