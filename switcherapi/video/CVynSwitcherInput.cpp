@@ -4,12 +4,14 @@
 
 #include "CVynSwitcher.h"
 #include "VynCommon.h"
+#include "VynObjectHelpers.h"
 
 #include <cstring>
 #include <string>
 #include <vector>
 
 using namespace vyn_video;
+using vyn_object::FieldBytes;
 using vyn_wire::WireAtom;
 
 namespace {
@@ -20,13 +22,6 @@ enum : uint8_t { kPortColour = 3, kPortTessara = 6, kPortAux = 129 };
 
 // Products whose first two auxiliary outputs have availability bits of their own.
 const uint32_t kSplitAuxProducts[2] = {VynFourCC("IXm1"), VynFourCC("IXm2")};
-
-// Text of a cached field up to its first NUL, at most width bytes.
-std::string FieldText(const uint8_t* p, size_t width)
-{
-    size_t n = strnlen(reinterpret_cast<const char*>(p), width);
-    return std::string(reinterpret_cast<const char*>(p), n);
-}
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -206,7 +201,7 @@ HRESULT CVynSwitcherInput::GetShortName(CFStringRef* name)
 {
     if (!name)
         return kNull;
-    std::string text = mCache.Read([](const uint8_t* p) { return FieldText(p + 30, 4); });
+    std::string text = mCache.Read([](const uint8_t* p) { return FieldBytes(p + 30, 4); });
     *name = nullptr;
     VynstringFromStdString(name, text);
     return *name ? kOK : kFail;
@@ -215,7 +210,7 @@ HRESULT CVynSwitcherInput::GetLongName(CFStringRef* name)
 {
     if (!name)
         return kNull;
-    std::string text = mCache.Read([](const uint8_t* p) { return FieldText(p + 10, 20); });
+    std::string text = mCache.Read([](const uint8_t* p) { return FieldBytes(p + 10, 20); });
     *name = nullptr;
     VynstringFromStdString(name, text);
     return *name ? kOK : kFail;
@@ -301,9 +296,9 @@ void CVynSwitcherInput::HandleRoutedAtom(uint32_t code, void* atom)
     mPropertiesReceived = true;
     uint8_t old[44];
     mCache.Store(atom, old);
-    if (FieldText(old + 10, 20) != FieldText(now + 10, 20))
+    if (FieldBytes(old + 10, 20) != FieldBytes(now + 10, 20))
         NotifyEvent(mSubscribers, C("lgnm"));
-    if (FieldText(old + 30, 4) != FieldText(now + 30, 4))
+    if (FieldBytes(old + 30, 4) != FieldBytes(now + 30, 4))
         NotifyEvent(mSubscribers, C("shnm"));
     if (old[34] != now[34])
         NotifyEvent(mSubscribers, C("andc"));
