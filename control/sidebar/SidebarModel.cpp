@@ -8,6 +8,7 @@
 #include "SidebarWidgetBase.h"
 #include "SwitcherCapabilities.h"
 #include "TimePaletteContents.h"
+#include "VideoPaletteContents.h"
 #include "VynSwitcherMediaAPI.h"
 #include "VynSwitcherRecordingAPI.h"
 
@@ -378,6 +379,31 @@ SidebarModelItemDisplayClock::SidebarModelItemDisplayClock(IVynSwitcher* switche
 QWidget* SidebarModelItemDisplayClock::createContents()
 {
     return TimePaletteContents::displayClock(m_switcher.get(), m_clock.get());
+}
+
+QWidget* SidebarModelItemColourGenerators::createContents()
+{
+    return VideoPaletteContents::colourGenerators(m_switcher.get(), this);
+}
+
+QWidget* SidebarModelItemMediaPlayers::createContents()
+{
+    return VideoPaletteContents::mediaPlayers(m_switcher.get(), this);
+}
+
+QWidget* SidebarModelItemTessara::createContents()
+{
+    return VideoPaletteContents::tessara(m_switcher.get(), m_compositor.get(), m_itemNumber, this);
+}
+
+QWidget* SidebarModelItemDownstreamKey::createContents()
+{
+    return VideoPaletteContents::downstreamKeys(m_switcher.get(), this);
+}
+
+QWidget* SidebarModelItemFadeToBlack::createContents()
+{
+    return VideoPaletteContents::fadeToBlack(m_switcher.get(), this);
 }
 
 SidebarModelItemTransitions::SidebarModelItemTransitions(IVynSwitcher* switcher)

@@ -28,18 +28,21 @@ class SidebarModelItemColourGenerators : public SidebarModelItemHeaderOnly {
     Q_OBJECT
 public:
     explicit SidebarModelItemColourGenerators(IVynSwitcher* switcher);
+    QWidget* createContents() override;
 };
 
 class SidebarModelItemMediaPlayers : public SidebarModelItemHeaderOnly {
     Q_OBJECT
 public:
     SidebarModelItemMediaPlayers(IVynSwitcher* switcher, unsigned mediaPlayerCount);
+    QWidget* createContents() override;
 };
 
 class SidebarModelItemTessara : public SidebarModelItemHeaderOnly {
     Q_OBJECT
 public:
     SidebarModelItemTessara(IVynSwitcher* switcher, IVynSwitcherInputTessara* compositor, int itemNumber);
+    QWidget* createContents() override;
     int itemNumber() const { return m_itemNumber; }
     IVynSwitcherInputTessara* compositor() const { return m_compositor.get(); }
 
@@ -76,12 +79,14 @@ class SidebarModelItemDownstreamKey : public SidebarModelItemHeaderOnly {
     Q_OBJECT
 public:
     SidebarModelItemDownstreamKey(IVynSwitcher* switcher, unsigned downstreamKeyCount);
+    QWidget* createContents() override;
 };
 
 class SidebarModelItemFadeToBlack : public SidebarModelItemHeaderOnly {
     Q_OBJECT
 public:
     explicit SidebarModelItemFadeToBlack(IVynSwitcher* switcher);
+    QWidget* createContents() override;
 };
 
 // Holds only a weak reference to the local capture controller.

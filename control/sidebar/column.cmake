@@ -20,3 +20,4 @@ ixor_library(control_sidebar_column STATIC
               control_switching common_util Qt5::Widgets)
 set_target_properties(control_sidebar_column PROPERTIES AUTOMOC ON)
 target_link_libraries(control_sidebar_column PUBLIC control_sidebar_timepalettes)
+target_link_libraries(control_sidebar_column PUBLIC control_sidebar_videopalettes)

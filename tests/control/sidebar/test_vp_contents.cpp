@@ -8,6 +8,7 @@
 #include "SidebarFragments.h"
 #include "SidebarLabels.h"
 #include "SidebarMediaPlayers.h"
+#include "SidebarModelItems.h"
 #include "SidebarTessara.h"
 #include "SidebarValueControls.h"
 #include "SidebarView.h"
@@ -91,4 +92,42 @@ TEST(VideoPaletteContents, NothingToShowGivesNoContents)
     EXPECT_EQ(VideoPaletteContents::tessara(conn.root(), nullptr, 0, &owner), nullptr);
     EXPECT_EQ(VideoPaletteContents::mediaPlayers(conn.root(), &owner), nullptr);
     EXPECT_TRUE(owner.children().isEmpty());
+}
+
+// The palette items of the column build these contents when their palette first opens.
+TEST(VideoPaletteContents, PaletteItemsBuildTheirContentsOnOpening)
+{
+    Layout l;
+    l.colours = 1;
+    l.dsks = 1;
+    l.tessaras = 1;
+    l.players = 1;
+    l.stills = 2;
+    Connection conn(topology(l));
+    ASSERT_TRUE(conn.ok()) << conn.error();
+    auto compositors = conn.inputsAs<IVynSwitcherInputTessara>(IID_IVynSwitcherInputTessara);
+    ASSERT_EQ(compositors.size(), 1u);
+    std::vector<std::unique_ptr<SidebarModelItem>> items;
+    items.emplace_back(new SidebarModelItemColourGenerators(conn.root()));
+    items.emplace_back(new SidebarModelItemDownstreamKey(conn.root(), 1));
+    items.emplace_back(new SidebarModelItemFadeToBlack(conn.root()));
+    items.emplace_back(new SidebarModelItemTessara(conn.root(), compositors[0].get(), 0));
+    items.emplace_back(new SidebarModelItemMediaPlayers(conn.root(), 1));
+    for (auto& item : items) {
+        SCOPED_TRACE(item->name().toStdString());
+        EXPECT_EQ(item->contents(), nullptr);
+        item->palette()->setVisible(true);
+        ASSERT_NE(item->contents(), nullptr);
+    }
+    EXPECT_TRUE(qobject_cast<SidebarWidgetColourGenerators*>(items[0]->contents()));
+    EXPECT_TRUE(qobject_cast<SidebarWidgetDownstreamKeys*>(items[1]->contents()));
+    EXPECT_TRUE(qobject_cast<SidebarWidgetFadeToBlack*>(items[2]->contents()));
+    EXPECT_TRUE(qobject_cast<SidebarWidgetTessara*>(items[3]->contents()));
+    EXPECT_TRUE(qobject_cast<SidebarWidgetMediaPlayers*>(items[4]->contents()));
+    // The fade to black palette shows the first block once the column announces it.
+    items[2]->setMEBlocks({0});
+    auto* fade = static_cast<SidebarWidgetFadeToBlack*>(items[2]->contents());
+    EXPECT_TRUE(waitUntil([&] { return fade->rateEdit()->frames() == 25; }));
+    EXPECT_TRUE(fade->audioFollows()->isEnabled());
+    items.clear();
 }

@@ -14,7 +14,7 @@ ixor_gtest(control_sidebar_videopalettes_sim
     test_vp_ftb_media.cpp
     test_vp_tessara.cpp
     test_vp_contents.cpp
-  LIBS control_sidebar_videopalettes sim_switcher platform_paths Qt5::Test ${CMAKE_DL_LIBS}
+  LIBS control_sidebar_videopalettes control_sidebar_column sim_switcher platform_paths Qt5::Test ${CMAKE_DL_LIBS}
   LABELS integration gui TIMEOUT 120)
 target_compile_definitions(control_sidebar_videopalettes_sim PRIVATE IXOR_API_MODULE="$<TARGET_FILE:VynSwitcherAPI>")
 add_dependencies(control_sidebar_videopalettes_sim VynSwitcherAPI)
