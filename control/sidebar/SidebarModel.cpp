@@ -4,6 +4,7 @@
 #include "SidebarModelItems.h"
 #include "SidebarModelTransitions.h"
 #include "SidebarWidgetTransitions.h"
+#include "SidebarUpstreamKeyContents.h"
 #include "SidebarView.h"
 #include "SidebarWidgetBase.h"
 #include "SwitcherCapabilities.h"
@@ -309,6 +310,14 @@ SidebarModelItemUpstreamKey::SidebarModelItemUpstreamKey(IVynSwitcher* switcher,
     for (IVynSwitcherKey* key : keysOfOneIndex)
         m_keys.append(COMPtr<IVynSwitcherKey>(key));
     restoreVisibility();
+}
+
+QWidget* SidebarModelItemUpstreamKey::createContents()
+{
+    QList<IVynSwitcherKey*> keys;
+    for (const COMPtr<IVynSwitcherKey>& key : m_keys)
+        keys.append(key.get());
+    return UpstreamKeyPaletteContents::build(m_switcher.get(), keys, m_keyIndex, this);
 }
 
 SidebarModelItemDownstreamKey::SidebarModelItemDownstreamKey(IVynSwitcher* switcher, unsigned downstreamKeyCount)

@@ -55,6 +55,7 @@ class SidebarModelItemUpstreamKey : public SidebarModelItemHeaderOnly {
     Q_OBJECT
 public:
     SidebarModelItemUpstreamKey(IVynSwitcher* switcher, const QList<IVynSwitcherKey*>& keysOfOneIndex, int keyIndex);
+    QWidget* createContents() override;
     int keyIndex() const { return m_keyIndex; }
     int keyCount() const { return m_keys.size(); }
     // The key of this index in each block that has it, in block order.

@@ -21,3 +21,4 @@ ixor_library(control_sidebar_column STATIC
 set_target_properties(control_sidebar_column PROPERTIES AUTOMOC ON)
 target_link_libraries(control_sidebar_column PUBLIC control_sidebar_timepalettes)
 target_link_libraries(control_sidebar_column PUBLIC control_sidebar_videopalettes)
+target_link_libraries(control_sidebar_column PUBLIC control_sidebar_upstreamkey)
