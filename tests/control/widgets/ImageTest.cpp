@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 struct ManifestImage {
@@ -130,10 +132,29 @@ TEST(ImageTest, StyleSheetIsACompressedResource)
 }
 
 // Every ":/" name in the program's sources must be in the resources (images with or without
-// ".png", the style sheet, the fonts of fonts.bin).
+// ".png", the style sheet, the fonts of fonts.bin). A name with QString placeholders ("%1") is a
+// template: at least one resource must fit it.
 TEST(ImageTest, EveryResourceNameInTheSourcesExists)
 {
     const QString root = IXOR_SOURCE_TREE;
+    QStringList resources;
+    for (QDirIterator it(":/", QDirIterator::Subdirectories); it.hasNext();)
+        resources << it.next().mid(2);
+    const QRegularExpression placeholder("%[0-9]+");
+    auto exists = [&](const QString& name) {
+        if (!name.contains(placeholder))
+            return QFile::exists(":/" + name) || QFile::exists(":/" + name + ".png");
+        QString pattern;
+        int at = 0;
+        for (auto m = placeholder.globalMatch(name); m.hasNext();) {
+            const auto hit = m.next();
+            pattern += QRegularExpression::escape(name.mid(at, hit.capturedStart() - at)) + ".+";
+            at = hit.capturedEnd();
+        }
+        pattern += QRegularExpression::escape(name.mid(at));
+        const QRegularExpression fits(QRegularExpression::anchoredPattern(pattern + "(\\.png)?"));
+        return std::any_of(resources.begin(), resources.end(), [&](const QString& r) { return fits.match(r).hasMatch(); });
+    };
     const QRegularExpression quoted("\":/([^\"]*)\"");
     const QRegularExpression url("url\\(\\s*:/([^)\\s]+)\\s*\\)");
     int files = 0;
@@ -155,7 +176,7 @@ TEST(ImageTest, EveryResourceNameInTheSourcesExists)
                     const QString name = m.next().captured(1);
                     if (name.isEmpty())
                         continue;
-                    if (!QFile::exists(":/" + name) && !QFile::exists(":/" + name + ".png"))
+                    if (!exists(name))
                         missing << QFileInfo(path).fileName() + ": :/" + name;
                 }
             }
