@@ -17,6 +17,8 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 
+#include <algorithm>
+
 namespace {
 
 constexpr uint32_t C(const char (&s)[5]) { return VynFourCC(s); }
@@ -81,13 +83,18 @@ TEST_F(TransitionsPalette, MEButtonsAndTheVisibleBlocksChooseTheModel)
     open(withEverything(2), {});
     auto mix0 = params<IVynSwitcherTransitionMixParameters>(IID_IVynSwitcherTransitionMixParameters, 0);
     auto mix1 = params<IVynSwitcherTransitionMixParameters>(IID_IVynSwitcherTransitionMixParameters, 1);
+    ASSERT_EQ(m_palette->modelCount(), 2);
+    // Block 0's model hears the switcher's report of its new rate before the counting starts
+    // (the report's signal is queued and can come after the library's getters already read 11).
+    QSignalSpy reports0(model(0)->getMixTransitionModel(), &SidebarModelMixTransition::rateChanged);
     ASSERT_EQ(mix0->SetRate(11), S_OK);
     ASSERT_EQ(mix1->SetRate(22), S_OK);
     ASSERT_TRUE(waitUntil([&] {
         uint32_t a = 0, b = 0;
-        return mix0->GetRate(&a) == S_OK && a == 11 && mix1->GetRate(&b) == S_OK && b == 22;
+        const bool heard = std::any_of(reports0.begin(), reports0.end(),
+                                       [](const QList<QVariant>& args) { return args.at(0).toInt() == 11; });
+        return heard && mix0->GetRate(&a) == S_OK && a == 11 && mix1->GetRate(&b) == S_OK && b == 22;
     }));
-    ASSERT_EQ(m_palette->modelCount(), 2);
     SidebarRateEdit* rate = m_palette->mixFragment()->rateEdit();
     QSignalSpy flushes0(model(0)->getMixTransitionModel(), &SidebarModelMixTransition::rateChanged);
 

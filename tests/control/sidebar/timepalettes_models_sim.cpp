@@ -245,7 +245,8 @@ TEST_F(QuadrelModelSim, RecordTimeTicksPerFrameBetweenReportsAndStopsWithTheStat
     c.sim().SendAtom(sim::BuildCatalogueAtom("RXCP", {{"index", 0}, {"state", 4}, {"speed", 0}},
                                              {{"position", std::string{0, 0, 0, 10, 23}},
                                               {"clip_position", std::string(5, '\0')}}));
-    ASSERT_TRUE(waitUntil([&] { return log.has("record time 00:00:10:23 01:20:00:00"); }))
+    // The time and the recording state arrive as separate queued signals: wait for both.
+    ASSERT_TRUE(waitUntil([&] { return log.has("record time 00:00:10:23 01:20:00:00") && log.has("state epsr"); }))
         << log.lines.join("\n").toStdString();
     EXPECT_EQ(model.recordTimerInterval(), 40);
     scope.clock.advance(80);
