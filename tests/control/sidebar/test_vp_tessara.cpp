@@ -197,7 +197,11 @@ TEST_F(OneCompositor, LayoutButtonsApplyTheirPresetsToAllFourBoxes)
     conn->mark();
     buttons[2]->pressed();
     ASSERT_TRUE(waitUntil([&] { return !read(box(3)).enabled && read(box(0)).cropped; }));
-    ASSERT_TRUE(waitUntil([&] { return near(read(box(2)).y, -4.25, 1e-6); }));
+    // Each box is its own report: wait until the last field checked below has arrived on every box.
+    ASSERT_TRUE(waitUntil([&] {
+        return near(read(box(2)).y, -4.25, 1e-6) && near(read(box(3)).size, 1.0, 1e-6) &&
+               near(read(box(1)).size, 0.395, 1e-6) && near(read(box(0)).right, 8.225, 1e-6);
+    }));
     const Box large = read(box(0));
     EXPECT_TRUE(large.enabled);
     EXPECT_NEAR(large.x, -5.33, 1e-9);  // sent in hundredths
@@ -211,12 +215,18 @@ TEST_F(OneCompositor, LayoutButtonsApplyTheirPresetsToAllFourBoxes)
         EXPECT_EQ(a.get("tessara"), 0u);
     // The button showing image 3 applies preset 3: two boxes left.
     buttons[3]->pressed();
-    ASSERT_TRUE(waitUntil([&] { return !read(box(2)).enabled && near(read(box(0)).x, -6.32, 1e-6); }));
+    ASSERT_TRUE(waitUntil([&] {
+        return !read(box(2)).enabled && near(read(box(0)).x, -6.32, 1e-6) && !read(box(0)).cropped &&
+               near(read(box(1)).y, -3.5, 1e-6);
+    }));
     EXPECT_FALSE(read(box(0)).cropped);
     EXPECT_NEAR(read(box(1)).y, -3.5, 1e-9);
     // Any other preset switches all boxes off, centred at full size.
     models[0]->userChangedLayoutPreset(-1);
-    ASSERT_TRUE(waitUntil([&] { return !read(box(0)).enabled && !read(box(1)).enabled; }));
+    ASSERT_TRUE(waitUntil([&] {
+        return !read(box(0)).enabled && !read(box(1)).enabled && near(read(box(0)).x, 0, 1e-6) &&
+               near(read(box(1)).size, 1.0, 1e-6);
+    }));
     EXPECT_NEAR(read(box(0)).x, 0, 1e-9);
     EXPECT_NEAR(read(box(1)).size, 1.0, 1e-9);
 }
