@@ -2,23 +2,18 @@
 // library loaded at run time: what they list, renames sent by the switcher, and selections.
 #include "InitialState.h"
 #include "InputSourceModel.h"
-#include "PlatformPaths.h"
-#include "SimSwitcher.h"
+#include "SimSession.h"
 #include "SwitcherInputComboBox.h"
 #include "VynSwitcherAPI.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QMainWindow>
-#include <QSettings>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <dlfcn.h>
 #include <string>
 
 namespace {
@@ -28,29 +23,7 @@ constexpr uint32_t kMpfl = VynFourCC("mpfl");
 constexpr uint32_t kAuxo = VynFourCC("auxo");
 constexpr uint8_t kPortMediaPlayerFill = 4;
 
-QApplication& app()
-{
-    static int argc = 1;
-    static char name[] = "inputsource-sim";
-    static char* argv[] = {name, nullptr};
-    static QTemporaryDir* config = new QTemporaryDir;
-    static QApplication* a = [] {
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config->path());
-        return new QApplication(argc, argv);
-    }();
-    return *a;
-}
-
-IVynSwitcherDiscovery* loadDiscovery()
-{
-    setenv(Vyn::Platform::environmentVariable(Vyn::Platform::Location::ApiBundle), IXOR_API_MODULE, 0);
-    const std::string where = Vyn::Platform::path(Vyn::Platform::Location::ApiBundle);
-    void* handle = dlopen(where.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle)
-        return nullptr;
-    auto entry = reinterpret_cast<VynSwitcherDiscoveryInstanceFunc>(dlsym(handle, kVynSwitcherDiscoveryEntryPoint));
-    return entry ? entry() : nullptr;
-}
+QApplication& app() { return testsupport::sharedApp("inputsource-sim"); }
 
 sim::SimInput input(uint16_t id, const std::string& longName, const std::string& shortName, uint8_t portType,
                     uint16_t availability)
@@ -90,15 +63,9 @@ protected:
         app();
         sim::InstallRootAnswers(sim);
         ASSERT_TRUE(sim.Start()) << sim.error();
-        IVynSwitcherDiscovery* discovery = loadDiscovery();
-        ASSERT_NE(discovery, nullptr) << "cannot load " << IXOR_API_MODULE;
-        const std::string address = "127.0.0.1:" + std::to_string(sim.port());
-        CFStringRef text = CFStringCreateWithCString(nullptr, address.c_str(), kCFStringEncodingUTF8);
-        uint32_t reason = 0;
-        const HRESULT result = discovery->ConnectTo(text, &root, &reason);
-        CFRelease(text);
-        discovery->Release();
-        ASSERT_EQ(result, S_OK) << "connect failure " << reason;
+        // Fails with what went wrong: the library not loaded, or the connection refused.
+        const std::string error = testsupport::connectToSimulator(sim.port(), &root);
+        ASSERT_EQ(error, "");
         ASSERT_NE(root, nullptr);
     }
     void TearDown() override

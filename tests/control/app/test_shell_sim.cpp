@@ -4,52 +4,25 @@
 #include "FakeInterfaces.h"
 #include "InitialState.h"
 #include "MainHeaderFooter.h"
-#include "PlatformPaths.h"
 #include "Settings.h"
 #include "ShellStandins.h"
 #include "ShellTestSupport.h"
-#include "SimSwitcher.h"
+#include "SimSession.h"
 #include "SwitcherCapabilities.h"
 #include "SwitcherFrameRate.h"
 #include "Tabs.h"
 
 #include <QApplication>
-#include <QSettings>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <dlfcn.h>
 #include <memory>
 #include <string>
 
 namespace {
 
-QApplication& app()
-{
-    static int argc = 1;
-    static char name[] = "shell-sim";
-    static char* argv[] = {name, nullptr};
-    static QTemporaryDir* config = new QTemporaryDir;
-    static QApplication* a = [] {
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config->path());
-        return new QApplication(argc, argv);
-    }();
-    return *a;
-}
-
-IVynSwitcherDiscovery* loadDiscovery()
-{
-    setenv(Vyn::Platform::environmentVariable(Vyn::Platform::Location::ApiBundle), IXOR_API_MODULE, 0);
-    const std::string where = Vyn::Platform::path(Vyn::Platform::Location::ApiBundle);
-    void* handle = dlopen(where.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle)
-        return nullptr;
-    auto entry = reinterpret_cast<VynSwitcherDiscoveryInstanceFunc>(dlsym(handle, kVynSwitcherDiscoveryEntryPoint));
-    return entry ? entry() : nullptr;
-}
+QApplication& app() { return testsupport::sharedApp("shell-sim"); }
 
 // A simulated switcher and the library's root connected to it.
 struct Connected {
@@ -58,16 +31,7 @@ struct Connected {
         sim::InstallRootAnswers(sim);
         if (!sim.Start())
             return;
-        IVynSwitcherDiscovery* discovery = loadDiscovery();
-        if (!discovery)
-            return;
-        const std::string address = "127.0.0.1:" + std::to_string(sim.port());
-        CFStringRef text = CFStringCreateWithCString(nullptr, address.c_str(), kCFStringEncodingUTF8);
-        uint32_t reason = 0;
-        if (discovery->ConnectTo(text, &root, &reason) != S_OK)
-            root = nullptr;
-        CFRelease(text);
-        discovery->Release();
+        testsupport::connectToSimulator(sim.port(), &root);
     }
     ~Connected()
     {

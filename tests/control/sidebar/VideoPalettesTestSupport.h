@@ -2,13 +2,10 @@
 // loaded at run time, switcher layouts, waits with deadlines and the commands the switcher got.
 #pragma once
 
-#include "AllAnswers.h"
 #include "AtomBytes.h"
 #include "CatalogueAtoms.h"
 #include "COMPtr.h"
-#include "InitialState.h"
-#include "PlatformPaths.h"
-#include "SimSwitcher.h"
+#include "SimSession.h"
 #include "VynSwitcherAPI.h"
 #include "VynSwitcherAudioAPI.h"
 #include "VynSwitcherMediaAPI.h"
@@ -20,8 +17,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <dlfcn.h>
 #include <functional>
 #include <map>
 #include <memory>
@@ -32,26 +27,8 @@ inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdS
 
 namespace vp {
 
-inline bool waitUntil(const std::function<bool()>& done, int ms = 5000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > ms)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
-
-// Runs the event loop for a while (for "nothing is sent" checks: no condition can end it early).
-inline void settle(int ms = 150)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < ms)
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-}
+using testsupport::settle;
+using testsupport::waitUntil;
 
 struct Layout {
     int blocks = 1;
@@ -110,47 +87,9 @@ inline sim::Topology topology(const Layout& l)
 }
 
 // The simulated switcher with its full answer set, connected through the library.
-class Connection {
+class Connection : public testsupport::SimSession {
 public:
-    explicit Connection(const sim::Topology& t) : m_sim(t)
-    {
-        sim::InstallRootAnswers(m_sim);
-        m_answers = std::make_unique<sim::SimAllAnswers>(m_sim, t);
-        if (!m_sim.Start()) {
-            m_error = "simulator: " + m_sim.error();
-            return;
-        }
-        setenv(Vyn::Platform::environmentVariable(Vyn::Platform::Location::ApiBundle), IXOR_API_MODULE, 0);
-        const std::string where = Vyn::Platform::path(Vyn::Platform::Location::ApiBundle);
-        void* handle = dlopen(where.c_str(), RTLD_NOW | RTLD_LOCAL);
-        auto entry = handle ? reinterpret_cast<VynSwitcherDiscoveryInstanceFunc>(
-                                  dlsym(handle, kVynSwitcherDiscoveryEntryPoint))
-                            : nullptr;
-        IVynSwitcherDiscovery* discovery = entry ? entry() : nullptr;
-        if (!discovery) {
-            m_error = "cannot load " + where;
-            return;
-        }
-        const std::string address = "127.0.0.1:" + std::to_string(m_sim.port());
-        CFStringRef text = CFStringCreateWithCString(nullptr, address.c_str(), kCFStringEncodingUTF8);
-        uint32_t reason = 0;
-        if (discovery->ConnectTo(text, &m_root, &reason) != S_OK)
-            m_error = "connect failed, reason " + std::to_string(reason);
-        CFRelease(text);
-        discovery->Release();
-    }
-    ~Connection()
-    {
-        if (m_root)
-            m_root->Release();
-        m_answers.reset();
-        m_sim.Stop();
-    }
-
-    bool ok() const { return m_root != nullptr; }
-    const std::string& error() const { return m_error; }
-    IVynSwitcher* root() const { return m_root; }
-    sim::SimSwitcher& sim() { return m_sim; }
+    explicit Connection(const sim::Topology& t) : SimSession(t) {}
 
     // Every object of an iterator kind, in iterator order.
     template <class Iterator, class Object>
@@ -216,10 +155,6 @@ public:
     }
 
 private:
-    sim::SimSwitcher m_sim;
-    std::unique_ptr<sim::SimAllAnswers> m_answers;
-    IVynSwitcher* m_root = nullptr;
-    std::string m_error;
     size_t m_mark = 0;
 };
 

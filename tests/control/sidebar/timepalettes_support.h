@@ -2,15 +2,12 @@
 // the real library loaded at run time, the messages it received, and a hand-moved clock.
 #pragma once
 
-#include "AllAnswers.h"
 #include "AtomBytes.h"
 #include "CatalogueAtoms.h"
 #include "DeviceAnswers.h"
-#include "InitialState.h"
-#include "PlatformPaths.h"
 #include "SidebarTimeSource.h"
 #include "timepalettes_clock.h"
-#include "SimSwitcher.h"
+#include "SimSession.h"
 #include "VynSwitcherAPI.h"
 #include "VynSwitcherDevicesAPI.h"
 #include "VynSwitcherRecordingAPI.h"
@@ -20,8 +17,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <dlfcn.h>
 #include <functional>
 #include <memory>
 #include <string>
@@ -29,66 +24,21 @@
 
 namespace tp {
 
-// Runs the event loop until `done` holds or the deadline passes.
-inline bool waitUntil(const std::function<bool()>& done, int ms = 5000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > ms)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
+using testsupport::waitUntil;
 
 inline uint16_t be16(const std::vector<uint8_t>& b, size_t at) { return uint16_t((b[at] << 8) | b[at + 1]); }
 
 // The simulated switcher with its full answer set, connected through the library. The large
 // switcher has two disk recorders (on inputs 1 and 2), time code and a display clock on aux 8001.
-class Connection {
+class Connection : public testsupport::SimSession {
 public:
-    explicit Connection(const sim::Topology& t = sim::Topology::Large()) : m_topology(t), m_sim(t)
-    {
-        sim::InstallRootAnswers(m_sim);
-        m_answers = std::make_unique<sim::SimAllAnswers>(m_sim, t);
-        if (!m_sim.Start()) {
-            m_error = "simulator: " + m_sim.error();
-            return;
-        }
-        setenv(Vyn::Platform::environmentVariable(Vyn::Platform::Location::ApiBundle), IXOR_API_MODULE, 0);
-        const std::string where = Vyn::Platform::path(Vyn::Platform::Location::ApiBundle);
-        void* handle = dlopen(where.c_str(), RTLD_NOW | RTLD_LOCAL);
-        auto entry = handle ? reinterpret_cast<VynSwitcherDiscoveryInstanceFunc>(
-                                  dlsym(handle, kVynSwitcherDiscoveryEntryPoint))
-                            : nullptr;
-        IVynSwitcherDiscovery* discovery = entry ? entry() : nullptr;
-        if (!discovery) {
-            m_error = "cannot load " + where;
-            return;
-        }
-        const std::string address = "127.0.0.1:" + std::to_string(m_sim.port());
-        CFStringRef text = CFStringCreateWithCString(nullptr, address.c_str(), kCFStringEncodingUTF8);
-        uint32_t reason = 0;
-        if (discovery->ConnectTo(text, &m_root, &reason) != S_OK)
-            m_error = "connect failed, reason " + std::to_string(reason);
-        CFRelease(text);
-        discovery->Release();
-    }
+    explicit Connection(const sim::Topology& t = sim::Topology::Large()) : SimSession(t), m_topology(t) {}
     ~Connection()
     {
         for (IUnknown* o : m_held)
             o->Release();
-        if (m_root)
-            m_root->Release();
-        m_answers.reset();
-        m_sim.Stop();
     }
 
-    bool ok() const { return m_root != nullptr; }
-    const std::string& error() const { return m_error; }
-    IVynSwitcher* root() const { return m_root; }
-    sim::SimSwitcher& sim() { return m_sim; }
     const sim::Topology& topology() const { return m_topology; }
 
     // The recorder at `index`, its decks' state (connected, two media, three clips) sent and
@@ -153,11 +103,7 @@ public:
 
 private:
     sim::Topology m_topology;
-    sim::SimSwitcher m_sim;
-    std::unique_ptr<sim::SimAllAnswers> m_answers;
-    IVynSwitcher* m_root = nullptr;
     std::vector<IUnknown*> m_held;
-    std::string m_error;
 };
 
 } // namespace tp

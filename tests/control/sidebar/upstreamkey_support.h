@@ -3,12 +3,9 @@
 // one model per block for a keyer, and the commands the switcher received, decoded by field.
 #pragma once
 
-#include "AllAnswers.h"
 #include "CatalogueAtoms.h"
-#include "InitialState.h"
-#include "PlatformPaths.h"
-#include "SimSwitcher.h"
 #include "SidebarModelUpstreamKey.h"
+#include "SimSession.h"
 #include "VynProducts.h"
 #include "VynSwitcherAPI.h"
 
@@ -17,8 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <dlfcn.h>
 #include <functional>
 #include <memory>
 #include <string>
@@ -26,26 +21,8 @@
 
 namespace ukey {
 
-inline bool waitUntil(const std::function<bool()>& done, int ms = 5000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > ms)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
-// Lets pending queued reports arrive (no condition to wait for: used after "nothing happens").
-inline void settle(int ms = 150)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < ms)
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-}
+using testsupport::settle;
+using testsupport::waitUntil;
 
 struct Caps {
     bool dve = false;
@@ -69,48 +46,11 @@ inline sim::Topology topology(const Caps& caps)
     return t;
 }
 
-class Connection {
+// The session keeps the models it made; they go before the library's root.
+class Connection : public testsupport::SimSession {
 public:
-    explicit Connection(const sim::Topology& t) : m_sim(t)
-    {
-        sim::InstallRootAnswers(m_sim);
-        m_answers = std::make_unique<sim::SimAllAnswers>(m_sim, t);
-        if (!m_sim.Start()) {
-            m_error = "simulator: " + m_sim.error();
-            return;
-        }
-        setenv(Vyn::Platform::environmentVariable(Vyn::Platform::Location::ApiBundle), IXOR_API_MODULE, 0);
-        const std::string where = Vyn::Platform::path(Vyn::Platform::Location::ApiBundle);
-        void* handle = dlopen(where.c_str(), RTLD_NOW | RTLD_LOCAL);
-        auto entry = handle ? reinterpret_cast<VynSwitcherDiscoveryInstanceFunc>(
-                                  dlsym(handle, kVynSwitcherDiscoveryEntryPoint))
-                            : nullptr;
-        IVynSwitcherDiscovery* discovery = entry ? entry() : nullptr;
-        if (!discovery) {
-            m_error = "cannot load " + where;
-            return;
-        }
-        const std::string address = "127.0.0.1:" + std::to_string(m_sim.port());
-        CFStringRef text = CFStringCreateWithCString(nullptr, address.c_str(), kCFStringEncodingUTF8);
-        uint32_t reason = 0;
-        if (discovery->ConnectTo(text, &m_root, &reason) != S_OK)
-            m_error = "connect failed, reason " + std::to_string(reason);
-        CFRelease(text);
-        discovery->Release();
-    }
-    ~Connection()
-    {
-        m_models.clear();
-        if (m_root)
-            m_root->Release();
-        m_answers.reset();
-        m_sim.Stop();
-    }
-
-    bool ok() const { return m_root != nullptr; }
-    const std::string& error() const { return m_error; }
-    IVynSwitcher* root() const { return m_root; }
-    sim::SimSwitcher& sim() { return m_sim; }
+    explicit Connection(const sim::Topology& t) : SimSession(t) {}
+    ~Connection() { m_models.clear(); }
 
     // The keyer `keyIndex` of block `block` (a reference for the caller), null when missing.
     IVynSwitcherKey* key(int block, int keyIndex)
@@ -179,10 +119,6 @@ public:
     void clear() { m_sim.ClearRecording(); }
 
 private:
-    sim::SimSwitcher m_sim;
-    std::unique_ptr<sim::SimAllAnswers> m_answers;
-    IVynSwitcher* m_root = nullptr;
-    std::string m_error;
     std::vector<std::unique_ptr<QObject>> m_models;
 };
 

@@ -2,11 +2,8 @@
 // through the real library loaded at run time, switcher layouts by name, and bus rows as text.
 #pragma once
 
-#include "AllAnswers.h"
 #include "BusSelectionView.h"
-#include "InitialState.h"
-#include "PlatformPaths.h"
-#include "SimSwitcher.h"
+#include "SimSession.h"
 #include "SwitcherControlButton.h"
 #include "TimerFlipFlop.h"
 #include "VynSwitcherAPI.h"
@@ -19,26 +16,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <dlfcn.h>
 #include <functional>
 #include <memory>
 #include <string>
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
-// Runs the event loop until `done` holds or the deadline passes.
-inline bool waitUntil(const std::function<bool()>& done, int ms = 5000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > ms)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
+using testsupport::waitUntil;
 
 // The flasher stands still; tests drive its phases by hand.
 inline TimerFlipFlop* handFlasher()
@@ -102,47 +86,9 @@ inline sim::Topology topology(const Layout& l)
 }
 
 // The simulated switcher with its full answer set, connected through the library.
-class Connection {
+class Connection : public testsupport::SimSession {
 public:
-    explicit Connection(const sim::Topology& t) : m_sim(t)
-    {
-        sim::InstallRootAnswers(m_sim);
-        m_answers = std::make_unique<sim::SimAllAnswers>(m_sim, t);
-        if (!m_sim.Start()) {
-            m_error = "simulator: " + m_sim.error();
-            return;
-        }
-        setenv(Vyn::Platform::environmentVariable(Vyn::Platform::Location::ApiBundle), IXOR_API_MODULE, 0);
-        const std::string where = Vyn::Platform::path(Vyn::Platform::Location::ApiBundle);
-        void* handle = dlopen(where.c_str(), RTLD_NOW | RTLD_LOCAL);
-        auto entry = handle ? reinterpret_cast<VynSwitcherDiscoveryInstanceFunc>(
-                                  dlsym(handle, kVynSwitcherDiscoveryEntryPoint))
-                            : nullptr;
-        IVynSwitcherDiscovery* discovery = entry ? entry() : nullptr;
-        if (!discovery) {
-            m_error = "cannot load " + where;
-            return;
-        }
-        const std::string address = "127.0.0.1:" + std::to_string(m_sim.port());
-        CFStringRef text = CFStringCreateWithCString(nullptr, address.c_str(), kCFStringEncodingUTF8);
-        uint32_t reason = 0;
-        if (discovery->ConnectTo(text, &m_root, &reason) != S_OK)
-            m_error = "connect failed, reason " + std::to_string(reason);
-        CFRelease(text);
-        discovery->Release();
-    }
-    ~Connection()
-    {
-        if (m_root)
-            m_root->Release();
-        m_answers.reset();
-        m_sim.Stop();
-    }
-
-    bool ok() const { return m_root != nullptr; }
-    const std::string& error() const { return m_error; }
-    IVynSwitcher* root() const { return m_root; }
-    sim::SimSwitcher& sim() { return m_sim; }
+    explicit Connection(const sim::Topology& t) : SimSession(t) {}
     uint32_t productId() const
     {
         IVynSwitcherPrivate* priv = nullptr;
@@ -162,12 +108,6 @@ public:
                 last = (a.bytes[10] << 8) | a.bytes[11];
         return last;
     }
-
-private:
-    sim::SimSwitcher m_sim;
-    std::unique_ptr<sim::SimAllAnswers> m_answers;
-    IVynSwitcher* m_root = nullptr;
-    std::string m_error;
 };
 
 // A row as text: each visible button by its caption, "." for an enabled blank, "_" for a

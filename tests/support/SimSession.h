@@ -1,0 +1,139 @@
+// A session with the simulated switcher for tests on the Qt event loop: the real library loaded at
+// run time (IXOR_API_MODULE unless the environment names another), the simulator with its full
+// answer set, the library's root connected to it, and waits with deadlines. Header-only.
+#pragma once
+
+#include "AllAnswers.h"
+#include "InitialState.h"
+#include "PlatformPaths.h"
+#include "SimSwitcher.h"
+#include "VynSwitcherAPI.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+#include <dlfcn.h>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace testsupport {
+
+// Runs the event loop until `done` holds or the deadline passes.
+inline bool waitUntil(const std::function<bool()>& done, int ms = 5000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > ms)
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+// Runs the event loop for a while, letting queued reports arrive (for "nothing happens" checks:
+// no condition can end it early).
+inline void settle(int ms = 150)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+// The one QApplication of a test program that makes it on first use, its settings store in a
+// temporary folder. `name` must outlive the program (a literal).
+inline QApplication& sharedApp(const char* name)
+{
+    static int argc = 1;
+    static char* argv[] = {const_cast<char*>(name), nullptr};
+    static QTemporaryDir* config = new QTemporaryDir;
+    static QApplication* a = [] {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config->path());
+        return new QApplication(argc, argv);
+    }();
+    return *a;
+}
+
+// The library's discovery object (a reference for the caller), null when the library or its entry
+// point cannot be loaded; `where` receives the place tried.
+inline IVynSwitcherDiscovery* loadDiscovery(std::string* where = nullptr)
+{
+    setenv(Vyn::Platform::environmentVariable(Vyn::Platform::Location::ApiBundle), IXOR_API_MODULE, 0);
+    const std::string path = Vyn::Platform::path(Vyn::Platform::Location::ApiBundle);
+    if (where)
+        *where = path;
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle)
+        return nullptr;
+    auto entry = reinterpret_cast<VynSwitcherDiscoveryInstanceFunc>(dlsym(handle, kVynSwitcherDiscoveryEntryPoint));
+    return entry ? entry() : nullptr;
+}
+
+// Connects the library to the simulator on 127.0.0.1:`port`. Returns an empty text and the root in
+// `root` (a reference for the caller), or what failed with `root` null.
+inline std::string connectToSimulator(uint16_t port, IVynSwitcher** root)
+{
+    *root = nullptr;
+    std::string where;
+    IVynSwitcherDiscovery* discovery = loadDiscovery(&where);
+    if (!discovery)
+        return "cannot load " + where;
+    const std::string address = "127.0.0.1:" + std::to_string(port);
+    CFStringRef text = CFStringCreateWithCString(nullptr, address.c_str(), kCFStringEncodingUTF8);
+    uint32_t reason = 0;
+    std::string error;
+    if (discovery->ConnectTo(text, root, &reason) != S_OK) {
+        error = "connect failed, reason " + std::to_string(reason);
+        if (*root)
+            (*root)->Release();
+        *root = nullptr;
+    } else if (!*root) {
+        error = "connect gave no switcher";
+    }
+    CFRelease(text);
+    discovery->Release();
+    return error;
+}
+
+// The simulated switcher with its full answer set, connected through the library. Tests derive
+// their own connection from it; members stay reachable to them.
+class SimSession {
+public:
+    explicit SimSession(const sim::Topology& t) : m_sim(t)
+    {
+        sim::InstallRootAnswers(m_sim);
+        m_answers = std::make_unique<sim::SimAllAnswers>(m_sim, t);
+        if (!m_sim.Start()) {
+            m_error = "simulator: " + m_sim.error();
+            return;
+        }
+        m_error = connectToSimulator(m_sim.port(), &m_root);
+    }
+    ~SimSession()
+    {
+        if (m_root)
+            m_root->Release();
+        m_answers.reset();
+        m_sim.Stop();
+    }
+    SimSession(const SimSession&) = delete;
+    SimSession& operator=(const SimSession&) = delete;
+
+    bool ok() const { return m_root != nullptr; }
+    const std::string& error() const { return m_error; }
+    IVynSwitcher* root() const { return m_root; }
+    sim::SimSwitcher& sim() { return m_sim; }
+
+protected:
+    sim::SimSwitcher m_sim;
+    std::unique_ptr<sim::SimAllAnswers> m_answers;
+    IVynSwitcher* m_root = nullptr;
+    std::string m_error;
+};
+
+} // namespace testsupport
