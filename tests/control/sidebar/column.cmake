@@ -2,7 +2,7 @@
 # palettes, the remembered state, the shadows, rebinding, and the transitions palette.
 find_package(Qt5 COMPONENTS Core Widgets Test REQUIRED)
 ixor_gtest(test_sidebar_column
-  SOURCES column_main.cpp column_support.h column_tabs.cpp column_transitions.cpp
+  SOURCES ${PROJECT_SOURCE_DIR}/tests/support/ButtonTestMain.cpp column_support.h column_tabs.cpp column_transitions.cpp
   LIBS control_sidebar_column sim_switcher platform_paths Qt5::Test ${CMAKE_DL_LIBS}
   LABELS integration gui TIMEOUT 120)
 set_target_properties(test_sidebar_column PROPERTIES AUTOMOC ON)

@@ -1,5 +1,6 @@
-// The switching page tests run in one QApplication on the offscreen platform, with the settings
-// store in a temporary folder and the program's one flasher created before any button.
+// Runs a test program of the switcher buttons' users inside one QApplication on the offscreen
+// platform, with the settings store in a temporary folder and the program's one flasher created
+// before any button.
 #include "SwitcherControlButton.h"
 #include "SwitcherFont.h"
 #include "TimerFlipFlop.h"

@@ -1,6 +1,6 @@
-// Runs the palette kit tests inside one QApplication on the offscreen platform. IXOR_TEST_DPR=2
-// runs them on a double-density screen. The logical DPI is fixed so font sizes are known.
-#include "SidebarTestSupport.h"
+// Runs a widget test program inside one QApplication on the offscreen platform. IXOR_TEST_DPR=2
+// runs it on a double-density screen. The logical DPI is fixed (72 per ratio) so font sizes are
+// known. Tests read the ratio through testRatio().
 #include "SwitcherFont.h"
 
 #include <QApplication>
