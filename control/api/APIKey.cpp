@@ -208,14 +208,8 @@ int APIKeyAdvancedChromaParametersCallback::notify(uint32_t eventType)
         break;
     case VynFourCC("cpxC"):
     case VynFourCC("cpyC"):
-    {
-        double v0{};
-        double v1{};
-        if (apiOnSuccess(o->GetCursorXPosition(&v0))
-            && apiOnSuccess(o->GetCursorYPosition(&v1)))
-            emit cursorPositionChanged(v0, v1);
+        API_ROW2(apiOnSuccess, double, o->GetCursorXPosition, o->GetCursorYPosition, cursorPositionChanged);
         break;
-    }
     case VynFourCC("ccsC"):
         API_ROW(apiOnSuccess, double, o->GetCursorSize, cursorSizeChanged);
         break;
@@ -270,14 +264,8 @@ int APIKeyPatternParametersCallback::notify(uint32_t eventType)
         break;
     case VynFourCC("hzoC"):
     case VynFourCC("vtoC"):
-    {
-        double v0{};
-        double v1{};
-        if (apiOnSuccess(o->GetHorizontalOffset(&v0))
-            && apiOnSuccess(o->GetVerticalOffset(&v1)))
-            emit offsetChanged(v0, v1);
+        API_ROW2(apiOnSuccess, double, o->GetHorizontalOffset, o->GetVerticalOffset, offsetChanged);
         break;
-    }
     case VynFourCC("invC"):
         API_ROW(apiOnSuccess, bool, o->GetInverse, inverseChanged);
         break;
@@ -314,14 +302,8 @@ int APIKeyDVEParametersCallback::notify(uint32_t eventType)
         break;
     case VynFourCC("ltdC"):
     case VynFourCC("ltaC"):
-    {
-        double v0{};
-        double v1{};
-        if (apiOnSuccess(o->GetLightSourceDirection(&v0))
-            && apiOnSuccess(o->GetLightSourceAltitude(&v1)))
-            emit lightSourceChanged(v0, v1);
+        API_ROW2(apiOnSuccess, double, o->GetLightSourceDirection, o->GetLightSourceAltitude, lightSourceChanged);
         break;
-    }
     case VynFourCC("benC"):
         API_ROW(apiOnSuccess, bool, o->GetBorderEnabled, borderEnabledChanged);
         break;
@@ -420,24 +402,12 @@ int APIKeyFlyKeyParametersCallback::notify(uint32_t eventType, uint32_t keyFrame
         break;
     case VynFourCC("szxC"):
     case VynFourCC("szyC"):
-    {
-        double v0{};
-        double v1{};
-        if (apiOnSuccess(o->GetSizeX(&v0))
-            && apiOnSuccess(o->GetSizeY(&v1)))
-            emit sizeChanged(v0, v1);
+        API_ROW2(apiOnSuccess, double, o->GetSizeX, o->GetSizeY, sizeChanged);
         break;
-    }
     case VynFourCC("psxC"):
     case VynFourCC("psyC"):
-    {
-        double v0{};
-        double v1{};
-        if (apiOnSuccess(o->GetPositionX(&v0))
-            && apiOnSuccess(o->GetPositionY(&v1)))
-            emit positionChanged(v0, v1);
+        API_ROW2(apiOnSuccess, double, o->GetPositionX, o->GetPositionY, positionChanged);
         break;
-    }
     case VynFourCC("rotC"):
         API_ROW(apiOnSuccess, double, o->GetRotation, rotationChanged);
         break;

@@ -14,6 +14,15 @@
             emit signal(value_);                                                                               \
     } while (0)
 
+// Two getters, one signal of both values: emits `signal(first, second)` when `rule` holds for both.
+#define API_ROW2(rule, Type, firstCall, secondCall, signal)                                                     \
+    do {                                                                                                       \
+        Type first_{};                                                                                         \
+        Type second_{};                                                                                        \
+        if (rule(firstCall(&first_)) && rule(secondCall(&second_)))                                             \
+            emit signal(first_, second_);                                                                      \
+    } while (0)
+
 // A text value: read as a CoreFoundation string, converted, always released.
 template <class Getter>
 bool apiReadString(Getter getter, QString& out)

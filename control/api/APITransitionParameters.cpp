@@ -143,14 +143,8 @@ int APITransitionWipeParametersCallback::notify(uint32_t eventType)
         break;
     case VynFourCC("hofC"):
     case VynFourCC("vofC"):
-    {
-        double v0{};
-        double v1{};
-        if (apiOnSuccess(o->GetHorizontalOffset(&v0))
-            && apiOnSuccess(o->GetVerticalOffset(&v1)))
-            emit offsetChanged(v0, v1);
+        API_ROW2(apiOnSuccess, double, o->GetHorizontalOffset, o->GetVerticalOffset, offsetChanged);
         break;
-    }
     case VynFourCC("revC"):
         API_ROW(apiOnSuccess, bool, o->GetReverse, reverseChanged);
         break;

@@ -187,14 +187,8 @@ int APITessaraBoxCallback::notify(uint32_t eventType)
         break;
     case VynFourCC("psxC"):
     case VynFourCC("psyC"):
-    {
-        double v0{};
-        double v1{};
-        if (apiOnSuccess(o->GetPositionX(&v0))
-            && apiOnSuccess(o->GetPositionY(&v1)))
-            emit positionChanged(v0, v1);
+        API_ROW2(apiOnSuccess, double, o->GetPositionX, o->GetPositionY, positionChanged);
         break;
-    }
     case VynFourCC("sizC"):
         API_ROW(apiOnSuccess, double, o->GetSize, sizeChanged);
         break;
@@ -266,24 +260,12 @@ int APITessaraBorderCallback::notify(uint32_t eventType)
         break;
     case VynFourCC("wdiC"):
     case VynFourCC("wdoC"):
-    {
-        double v0{};
-        double v1{};
-        if (apiOnSuccess(o->GetBorderWidthIn(&v0))
-            && apiOnSuccess(o->GetBorderWidthOut(&v1)))
-            emit borderWidthChanged(v0, v1);
+        API_ROW2(apiOnSuccess, double, o->GetBorderWidthIn, o->GetBorderWidthOut, borderWidthChanged);
         break;
-    }
     case VynFourCC("sfiC"):
     case VynFourCC("sfoC"):
-    {
-        double v0{};
-        double v1{};
-        if (apiOnSuccess(o->GetBorderSoftnessIn(&v0))
-            && apiOnSuccess(o->GetBorderSoftnessOut(&v1)))
-            emit borderSoftnessChanged(v0, v1);
+        API_ROW2(apiOnSuccess, double, o->GetBorderSoftnessIn, o->GetBorderSoftnessOut, borderSoftnessChanged);
         break;
-    }
     case VynFourCC("bvsC"):
         API_ROW(apiOnSuccess, double, o->GetBorderBevelSoftness, borderBevelSoftnessChanged);
         break;
@@ -292,14 +274,8 @@ int APITessaraBorderCallback::notify(uint32_t eventType)
         break;
     case VynFourCC("lsdC"):
     case VynFourCC("lsaC"):
-    {
-        double v0{};
-        double v1{};
-        if (apiOnSuccess(o->GetBorderLightSourceDirection(&v0))
-            && apiOnSuccess(o->GetBorderLightSourceAltitude(&v1)))
-            emit borderLightSourceChanged(v0, v1);
+        API_ROW2(apiOnSuccess, double, o->GetBorderLightSourceDirection, o->GetBorderLightSourceAltitude, borderLightSourceChanged);
         break;
-    }
     default:
         break;
     }
