@@ -1,5 +1,6 @@
 #include "DeviceAnswers.h"
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <tuple>
@@ -67,6 +68,32 @@ void Apply(Bytes& state, const Bytes& change, const Field (&fields)[N]) {
 Bytes Timecode(uint8_t h, uint8_t m, uint8_t s, uint8_t f) { return Bytes{0, h, m, s, f}; }
 
 std::string Raw(const Bytes& b) { return std::string(b.begin(), b.end()); }
+
+// A time code (sign, hours, minutes, seconds, frames) at `at` as a signed frame count.
+int64_t TimecodeFrames(const Bytes& b, size_t at, int64_t fps) {
+  const int64_t n = ((int64_t(b[at + 1]) * 60 + b[at + 2]) * 60 + b[at + 3]) * fps + b[at + 4];
+  return b[at] ? -n : n;
+}
+
+void PutTimecodeFrames(Bytes& b, size_t at, int64_t frames, int64_t fps) {
+  frames = std::max<int64_t>(0, std::min<int64_t>(frames, 256 * 3600 * fps - 1));
+  b[at] = 0;
+  b[at + 1] = uint8_t(frames / (3600 * fps));
+  b[at + 2] = uint8_t(frames / (60 * fps) % 60);
+  b[at + 3] = uint8_t(frames / fps % 60);
+  b[at + 4] = uint8_t(frames % fps);
+}
+
+// "CXCP" mask 0x20: the deck moves its timeline and clip time by the jog offset (at the deck's
+// frame rate, not before the start). Without a frame rate the deck does not move.
+void Jog(Bytes& play, const Bytes& change, const Bytes* source) {
+  if (!(Get8(change, 8) & 0x20) || change.size() < 28 || play.size() < 26 || !source || source->size() < 32) return;
+  const int64_t fps = Get32(*source, 28) / 1000;
+  if (fps < 1) return;
+  const int64_t offset = TimecodeFrames(change, 23, fps);
+  PutTimecodeFrames(play, 16, TimecodeFrames(play, 16, fps) + offset, fps);
+  PutTimecodeFrames(play, 21, TimecodeFrames(play, 21, fps) + offset, fps);
+}
 
 }  // namespace
 
@@ -311,7 +338,22 @@ SimDeviceAnswers::SimDeviceAnswers(SimSwitcher& s, const Topology& t) : sim_(s),
   };
   s.SetHandler(FourCC("CXMS"), answer(&State::setup, &kSetup));
   s.SetHandler(FourCC("CXSS"), answer(&State::source, &kSource));
-  s.SetHandler(FourCC("CXCP"), answer(&State::play, &kPlay));
+  s.SetHandler(FourCC("CXCP"), [weak](SimSwitcher& sw, const RecordedAtom& a) {
+    auto st = weak.lock();
+    if (!st) return;
+    Bytes reply;
+    {
+      std::lock_guard<std::mutex> l(st->mu);
+      const uint16_t index = Get16(a.bytes, 10);
+      auto it = st->play.find(index);
+      if (it == st->play.end()) return;
+      Apply(it->second, a.bytes, kPlay);
+      auto source = st->source.find(index);
+      Jog(it->second, a.bytes, source == st->source.end() ? nullptr : &source->second);
+      reply = it->second;
+    }
+    sw.SendAtom(reply);
+  });
 
   s.SetHandler(FourCC("SPtM"), [weak](SimSwitcher& sw, const RecordedAtom& a) {
     auto st = weak.lock();
