@@ -205,11 +205,15 @@ TEST_F(BufferTest, FirstBlockHoldsTenChunksLaterGrowthFive)
     EXPECT_EQ(hooks.allocs.load(), 1);
     chunks.push_back(pool->block_alloc(16384));
     ASSERT_EQ(hooks.allocs.load(), 2);
-    std::lock_guard<std::mutex> g(hooks.lock);
-    EXPECT_GE(hooks.sizes[0], 10u * 16384);
-    EXPECT_LT(hooks.sizes[0], 11u * 16384);
-    EXPECT_GE(hooks.sizes[1], 5u * 16384);
-    EXPECT_LT(hooks.sizes[1], 6u * 16384);
+    std::vector<uint64_t> sizes;
+    {
+        std::lock_guard<std::mutex> g(hooks.lock);
+        sizes = hooks.sizes;
+    }
+    EXPECT_GE(sizes[0], 10u * 16384);
+    EXPECT_LT(sizes[0], 11u * 16384);
+    EXPECT_GE(sizes[1], 5u * 16384);
+    EXPECT_LT(sizes[1], 6u * 16384);
     for (void* c : chunks)
         pool->block_dealloc(16384, c);
 }
