@@ -33,7 +33,7 @@ MediaHub::Deleter::~Deleter()
     // Only reached once the thread has let go of the Deleter: it has ended or is ending here.
     if (mThread.joinable()) {
         if (mThread.get_id() == std::this_thread::get_id())
-            mThread.detach();
+            Vyn::Core::retireMediaThread(std::move(mThread));
         else
             mThread.join();
     }
@@ -55,6 +55,12 @@ void MediaHub::Deleter::addHub(std::shared_ptr<MediaHub> hub)
     if (mRunning)
         mHub = std::move(hub);
     mSignal.notify_all();
+}
+
+bool MediaHub::Deleter::isRunning()
+{
+    std::lock_guard<std::mutex> g(mLock);
+    return mRunning;
 }
 
 std::vector<MediaHub::ElementPtr> MediaHub::Deleter::takePending()
@@ -95,6 +101,8 @@ std::shared_ptr<MediaHub> MediaHub::Deleter::run()
         }
         elements.clear();
         lk.lock();
+        if (!mElements.empty())
+            continue; // handed over during the teardown: before the hub
         if (mHub) {
             mRunning = false;
             return std::move(mHub);
@@ -172,17 +180,15 @@ void MediaHub::destroy(bool stopDeleter)
         gone.swap(mMembers);
     }
     gone.clear();
-    if (stopDeleter) {
-        // Members handed to the Deleter after it stopped are torn down here.
-        std::shared_ptr<Deleter> d;
-        {
-            std::lock_guard<std::mutex> g(mDeleterLock);
-            d = mDeleter;
-        }
-        if (d)
-            for (ElementPtr& e : d->takePending())
-                destroyMember(e);
+    // Members handed to a Deleter that no longer runs are torn down here.
+    std::shared_ptr<Deleter> d;
+    {
+        std::lock_guard<std::mutex> g(mDeleterLock);
+        d = mDeleter;
     }
+    if (d && !d->isRunning())
+        for (ElementPtr& e : d->takePending())
+            destroyMember(e);
     keep.reset();
 }
 

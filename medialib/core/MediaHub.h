@@ -44,6 +44,7 @@ public:
         void addHub(std::shared_ptr<MediaHub> hub);
         // Ends the thread; joins it unless called on it.
         void stop();
+        bool isRunning();
         // Members handed over and not torn down (after a stop).
         std::vector<ElementPtr> takePending();
 

@@ -3,23 +3,55 @@
 #include <condition_variable>
 #include <mutex>
 #include <pthread.h>
+#include <vector>
 
 namespace Vyn {
 namespace Core {
 
 namespace {
-// Never destroyed: detached threads may finish while the process exits.
+// Never destroyed: a retired thread may still be finishing while the process exits.
 struct Census {
     std::mutex lock;
     std::condition_variable changed;
     int live = 0;
+    std::vector<std::thread> retired;
 };
 Census& census()
 {
     static Census* c = new Census;
     return *c;
 }
+
+// Joins retired threads other than the calling one (they are finishing); no lock held meanwhile.
+void joinRetired()
+{
+    Census& c = census();
+    std::vector<std::thread> mine;
+    {
+        std::lock_guard<std::mutex> g(c.lock);
+        for (auto it = c.retired.begin(); it != c.retired.end();) {
+            if (it->get_id() != std::this_thread::get_id()) {
+                mine.push_back(std::move(*it));
+                it = c.retired.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (std::thread& t : mine)
+        t.join();
+}
+
 } // namespace
+
+void retireMediaThread(std::thread&& thread)
+{
+    if (!thread.joinable())
+        return;
+    Census& c = census();
+    std::lock_guard<std::mutex> g(c.lock);
+    c.retired.push_back(std::move(thread));
+}
 
 std::string threadNameFor(const std::string& name)
 {
@@ -33,6 +65,7 @@ std::string threadNameFor(const std::string& name)
 
 std::thread startMediaThread(const std::string& name, std::function<void()> fn)
 {
+    joinRetired();
     Census& c = census();
     {
         std::lock_guard<std::mutex> g(c.lock);
@@ -66,8 +99,13 @@ int liveMediaThreads()
 bool waitForMediaThreads(int count, std::chrono::milliseconds deadline)
 {
     Census& c = census();
-    std::unique_lock<std::mutex> g(c.lock);
-    return c.changed.wait_for(g, deadline, [&] { return c.live <= count; });
+    bool reached;
+    {
+        std::unique_lock<std::mutex> g(c.lock);
+        reached = c.changed.wait_for(g, deadline, [&] { return c.live <= count; });
+    }
+    joinRetired();
+    return reached;
 }
 
 } // namespace Core

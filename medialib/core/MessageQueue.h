@@ -127,7 +127,8 @@ public:
     }
 
     // Stops the thread: the message in hand is finished, the rest is never dispatched, waiting
-    // barrier callers are released. Joins, unless called on the queue thread itself.
+    // barrier callers are released. Joins, unless called on the queue thread itself (the
+    // thread is then retired, to be joined elsewhere).
     void mqStop()
     {
         std::thread t;
@@ -139,7 +140,7 @@ public:
         }
         if (t.joinable()) {
             if (t.get_id() == std::this_thread::get_id())
-                t.detach();
+                Vyn::Core::retireMediaThread(std::move(t));
             else
                 t.join();
             mTime->detachWaiter(&mQueueLock, &mQueueSignal);
