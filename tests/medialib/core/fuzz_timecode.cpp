@@ -1,6 +1,7 @@
 // Every timecode entry that reads text or BCD, at a rate and drop flag chosen by the first byte:
-// the plain record's text and BCD readers, digit grouping and relative text. Whatever is read
+// the plain record's and CTimeCode's text and BCD readers, digit grouping and relative text. Whatever is read
 // must print inside its buffer and count within a day.
+#include "VynCTimeCode.h"
 #include "VynTimeCodeFormat.h"
 
 #include <cstdint>
@@ -42,5 +43,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
     ConvertFrameCountToTimeCode(unsigned(frames), &tc);
     ConvertTimeCodeToString(&tc, out, sizeof out);
+
+    static const TimeCodeFormat kFormats[] = {tcf23_976, tcf25, tcf29_97, tcf30, tcf50, tcf59_94, tcf60,
+                                              tcf100, tcf120, tcf29_97DF, tcf59_94DF, tcf119_88DF};
+    TimeCodeFormat format = kFormats[data[0] % 12];
+    CTimeCode value(format);
+    if (value.Set(cstr))
+        (void)value.ToString();
+    if (size >= 5) {
+        unsigned bcd;
+        std::memcpy(&bcd, data + 1, 4);
+        CTimeCode b = CTimeCode::FromBCD(format, bcd);
+        CTimeCode s = CTimeCode::FromSerialBCD(format, bcd);
+        (void)b.ToSerialBCD(true);
+        (void)s.ToString(false);
+    }
+    int rel = 0;
+    if (value.RelativeTCToAbsoluteTC(value, text, rel)
+        && (rel < 0 || rel >= CTimeCode::LargestFrameCountBeforeTimeCodeWraps(format)))
+        std::abort();
+    value.RelativeTCToAbsoluteTC(text);
+    (void)value.ToSerialTc(false);
     return 0;
 }
