@@ -59,7 +59,8 @@ TEST(ColourVolume, DefaultsAndPayload)
     EXPECT_FLOAT_EQ(p.getMinDisplayMasteringLuminance(), 0.0001f);
     EXPECT_EQ(payloadWords(p), (std::vector<uint32_t>{0x2134, 0x9BAA, 6550, 2300, 35400, 14600, 15635, 16450,
                                                       0x00989680, 0x00000001}));
-    EXPECT_NE(p.toMOVAtomData(nullptr), nullptr); // size is optional
+    std::unique_ptr<uint8_t[]> noSize(p.toMOVAtomData(nullptr)); // size is optional
+    EXPECT_NE(noSize, nullptr);
 }
 
 TEST(ColourVolume, PayloadClampsChromaticitiesAndCutsLuminances)
