@@ -1,7 +1,11 @@
 #include "ColourVolumeParams.h"
 
+#include "MediaLog.h"
+#include "MediaMetaData.h"
 #include "PlexaFrameMetadata.h"
 #include "QTColourVolumeParams.h"
+
+#include <boost/lexical_cast.hpp>
 
 #include <cmath>
 #include <new>
@@ -31,6 +35,26 @@ uint32_t luminanceUnits(float v)
     if (scaled <= -9.2e18f)
         return uint32_t(int64_t(INT64_MIN));
     return uint32_t(int64_t(scaled));
+}
+
+const wchar_t* const kKeys[10] = {
+    L"MediaLib:DisplayPrimaryGreenX", L"MediaLib:DisplayPrimaryGreenY", L"MediaLib:DisplayPrimaryBlueX",
+    L"MediaLib:DisplayPrimaryBlueY",  L"MediaLib:DisplayPrimaryRedX",   L"MediaLib:DisplayPrimaryRedY",
+    L"MediaLib:DisplayWhitePointX",   L"MediaLib:DisplayWhitePointY",   L"MediaLib:MaxDisplayMasteringLuminance",
+    L"MediaLib:MinDisplayMasteringLuminance",
+};
+const uint32_t kDefaults[10] = {8500, 39850, 6550, 2300, 35400, 14600, 15635, 16450, 10000000, 1};
+
+template <typename T>
+T readOrDefault(const MetaDataStore* store, int index)
+{
+    T fallback = T(kDefaults[index]);
+    try {
+        return store->getValue<T>(kKeys[index], fallback);
+    } catch (const boost::bad_lexical_cast&) {
+        logLine("ColourVolumeParams: metadata key %ls is not a number, default used", kKeys[index]);
+        return fallback;
+    }
 }
 
 void put16(uint8_t* p, uint16_t v)
@@ -78,6 +102,37 @@ void ColourVolumeParams::fromMOVAtom(const Vyn::QT::ColourVolumeParams* atom)
     setDisplayWhitePointY(atom->whitePointY);
     setMaxDisplayMasteringLuminance(atom->maxLuminance);
     setMinDisplayMasteringLuminance(atom->minLuminance);
+}
+
+void ColourVolumeParams::toMetaStore(MetaDataStore* store) const
+{
+    if (!store)
+        return;
+    const float chroma[8] = {greenX, greenY, blueX, blueY, redX, redY, whitePointX, whitePointY};
+    for (int i = 0; i < 8; ++i) {
+        // Truncated, then kept to 16 bits (1.5 stores 75000 as 9464).
+        float scaled = chroma[i] * 50000.0f;
+        uint16_t v = std::isnan(scaled) ? 0 : uint16_t(uint32_t(int64_t(std::trunc(scaled))));
+        store->setValue<unsigned short>(kKeys[i], v);
+    }
+    store->setValue<unsigned int>(kKeys[8], luminanceUnits(maxLuminance));
+    store->setValue<unsigned int>(kKeys[9], luminanceUnits(minLuminance));
+}
+
+void ColourVolumeParams::fromMetaStore(const MetaDataStore* store)
+{
+    if (!store)
+        return;
+    setDisplayPrimaryGreenX(readOrDefault<unsigned short>(store, 0));
+    setDisplayPrimaryGreenY(readOrDefault<unsigned short>(store, 1));
+    setDisplayPrimaryBlueX(readOrDefault<unsigned short>(store, 2));
+    setDisplayPrimaryBlueY(readOrDefault<unsigned short>(store, 3));
+    setDisplayPrimaryRedX(readOrDefault<unsigned short>(store, 4));
+    setDisplayPrimaryRedY(readOrDefault<unsigned short>(store, 5));
+    setDisplayWhitePointX(readOrDefault<unsigned short>(store, 6));
+    setDisplayWhitePointY(readOrDefault<unsigned short>(store, 7));
+    setMaxDisplayMasteringLuminance(readOrDefault<unsigned int>(store, 8));
+    setMinDisplayMasteringLuminance(readOrDefault<unsigned int>(store, 9));
 }
 
 void ColourVolumeParams::fromFrameMetadata(IPlexaVideoFrameMetadataExtensions* metadata)

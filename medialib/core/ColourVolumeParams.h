@@ -2,13 +2,18 @@
 // red and white-point chromaticities, then maximum and minimum luminance (cd/m2). Defaults are
 // the Rec.2020 primaries with a D65 white point, 1000 and 0.0001. Converts from the capture
 // card's frame metadata and to and from the 24-byte big-endian movie payload and the parsed atom;
-// integer units are 1/50000 for chromaticities and 1/10000 cd/m2 for luminances, computed in
+// the clip metadata store; integer units are 1/50000 for chromaticities and 1/10000 cd/m2 for
+// luminances, computed in
 // single precision and clamped (chromaticities) or cut to 32 bits (luminances).
 #pragma once
 
 #include <cstdint>
 
 class IPlexaVideoFrameMetadataExtensions;
+
+namespace MediaLib {
+class MetaDataStore;
+}
 
 namespace Vyn {
 namespace QT {
@@ -51,6 +56,10 @@ struct ColourVolumeParams {
     // A new 24-byte array (the caller frees it with delete[]); null when it cannot be had.
     uint8_t* toMOVAtomData(unsigned long* size) const;
     void fromMOVAtom(const Vyn::QT::ColourVolumeParams* atom);
+    // The ten "MediaLib:" mastering-display keys. A stored text that is not a number gives that
+    // key's default, with a log line.
+    void toMetaStore(MetaDataStore* store) const;
+    void fromMetaStore(const MetaDataStore* store);
     // Fields whose item the frame carries take its value; the others stay.
     void fromFrameMetadata(IPlexaVideoFrameMetadataExtensions* metadata);
 

@@ -1,12 +1,16 @@
 // HDR colour volume: defaults, the 24-byte big-endian movie payload, the parsed atom record and
 // the capture card's frame metadata (a fake that carries only some items).
 #include "ColourVolumeParams.h"
+#include "MediaLog.h"
+#include "MediaMetaData.h"
 #include "PlexaFrameMetadata.h"
 #include "QTColourVolumeParams.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <boost/lexical_cast.hpp>
+
 #include <map>
 #include <memory>
 
@@ -143,4 +147,95 @@ TEST(ColourVolume, EqualityComparesEveryField)
     b.greenY = NAN;
     EXPECT_FALSE(a == b);
     EXPECT_FALSE(b == b); // a NaN field is never equal
+}
+
+namespace {
+std::vector<std::string> g_lines;
+void keepLine(const char* text) { g_lines.push_back(text); }
+} // namespace
+
+TEST(ColourVolume, MetadataStoreKeys)
+{
+    MetaDataStore empty;
+    ColourVolumeParams fromEmpty;
+    fromEmpty.greenX = 0.5f;
+    fromEmpty.fromMetaStore(&empty);
+    EXPECT_FLOAT_EQ(fromEmpty.greenX, 0.17f);
+    EXPECT_FLOAT_EQ(fromEmpty.greenY, 0.797f);
+    EXPECT_FLOAT_EQ(fromEmpty.blueX, 0.131f);
+    EXPECT_FLOAT_EQ(fromEmpty.blueY, 0.046f);
+    EXPECT_FLOAT_EQ(fromEmpty.redX, 0.708f);
+    EXPECT_FLOAT_EQ(fromEmpty.redY, 0.292f);
+    EXPECT_FLOAT_EQ(fromEmpty.whitePointX, 0.3127f);
+    EXPECT_FLOAT_EQ(fromEmpty.whitePointY, 0.329f);
+    EXPECT_FLOAT_EQ(fromEmpty.maxLuminance, 1000.0f);
+    EXPECT_FLOAT_EQ(fromEmpty.minLuminance, 0.0001f);
+
+    ColourVolumeParams p;
+    MetaDataStore store;
+    p.toMetaStore(&store);
+    const std::pair<const wchar_t*, const wchar_t*> stored[] = {
+        {L"MediaLib:DisplayPrimaryGreenX", L"8500"}, {L"MediaLib:DisplayPrimaryGreenY", L"39850"},
+        {L"MediaLib:DisplayPrimaryRedY", L"14600"},  {L"MediaLib:DisplayWhitePointX", L"15635"},
+        {L"MediaLib:MaxDisplayMasteringLuminance", L"10000000"}, {L"MediaLib:MinDisplayMasteringLuminance", L"1"},
+    };
+    for (const auto& kv : stored)
+        EXPECT_EQ(store.values().at(kv.first), kv.second);
+    EXPECT_EQ(store.values().size(), 10u);
+    ColourVolumeParams back;
+    back.maxLuminance = 1.0f;
+    back.fromMetaStore(&store);
+    EXPECT_TRUE(back == p);
+
+    p.redX = 1.5f; // 75000 kept to 16 bits in the store, clamped in the payload
+    p.toMetaStore(&store);
+    EXPECT_EQ(store.values().at(L"MediaLib:DisplayPrimaryRedX"), L"9464");
+
+    // A stored text that is not a number: that key's default, logged, the others read.
+    store.setValue<std::wstring>(L"MediaLib:DisplayPrimaryBlueY", L"12a");
+    store.setValue<unsigned short>(L"MediaLib:DisplayPrimaryGreenX", 10000);
+    g_lines.clear();
+    MediaLib::setLogger(&keepLine);
+    ColourVolumeParams bad;
+    bad.blueY = 0.9f;
+    EXPECT_NO_THROW(bad.fromMetaStore(&store));
+    MediaLib::setLogger(nullptr);
+    EXPECT_FLOAT_EQ(bad.blueY, 0.046f);
+    EXPECT_FLOAT_EQ(bad.greenX, 0.2f);
+    ASSERT_EQ(g_lines.size(), 1u);
+    EXPECT_NE(g_lines[0].find("DisplayPrimaryBlueY"), std::string::npos);
+}
+
+TEST(MetaDataStore, TypedValuesFollowLexicalCast)
+{
+    MetaDataStore s;
+    auto put = [&](const wchar_t* text) { s.setValue<std::wstring>(L"k", text); };
+    put(L"+12");
+    EXPECT_EQ(s.getValue<unsigned short>(L"k", 0), 12);
+    put(L"-1");
+    EXPECT_EQ(s.getValue<unsigned short>(L"k", 0), 65535);
+    EXPECT_EQ(s.getValue<unsigned int>(L"k", 0), 4294967295u);
+    put(L"+7");
+    EXPECT_EQ(s.getValue<unsigned int>(L"k", 0), 7u);
+    for (const wchar_t* bad : {L"12a", L" 12", L"70000"}) {
+        put(bad);
+        EXPECT_THROW(s.getValue<unsigned short>(L"k", 0), boost::bad_lexical_cast);
+    }
+    put(L"01");
+    EXPECT_TRUE(s.getValue<bool>(L"k", false));
+    put(L"-0");
+    EXPECT_FALSE(s.getValue<bool>(L"k", true));
+    for (const wchar_t* bad : {L"true", L"-1", L"2"}) {
+        put(bad);
+        EXPECT_THROW(s.getValue<bool>(L"k", false), boost::bad_lexical_cast) << bad;
+    }
+    put(L"");
+    EXPECT_EQ(s.getValue<unsigned int>(L"k", 5u), 5u); // empty counts as absent
+    EXPECT_EQ(s.getValue<unsigned long long>(L"missing", 9ull), 9ull);
+    s.setValue<long long>(L"n", -42);
+    EXPECT_EQ(s.values().at(L"n"), L"-42");
+    s.setValue<bool>(L"b", true);
+    EXPECT_EQ(s.values().at(L"b"), L"1");
+    s.setValue<unsigned long long>(L"n", 18446744073709551615ull);
+    EXPECT_EQ(s.values().at(L"n"), L"18446744073709551615");
 }
