@@ -30,6 +30,7 @@ void countRun() { ++g_onceRuns; }
 
 TEST(RunOnce, RunsOnceAcrossThreads)
 {
+    g_onceRuns = 0;
     Vyn::Core::Once once(&countRun);
     std::vector<std::thread> threads;
     for (int i = 0; i < 4; ++i)
