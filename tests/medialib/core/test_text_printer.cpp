@@ -1,5 +1,6 @@
 // Run-once objects, per-thread print buffers, the code printer, strict UTF-8 conversions, system
 // strings and opening a file by a non-ASCII wide path.
+#include "ExpectedPrinterNames.h"
 #include "VynPrinter.h"
 #include "VynText.h"
 
@@ -79,6 +80,19 @@ TEST(Printer, DisplayModesAndPixelFormats)
     for (const auto& f : formats)
         EXPECT_STREQ(Printer::PixelFormat(f.first), f.second) << f.second;
     EXPECT_STREQ(Printer::PixelFormat(code("apco")), "Unknown (1634755439, 0x6170636f, 'apco')");
+}
+
+TEST(Printer, EveryDisplayModeAndPixelFormatName)
+{
+    EXPECT_EQ(sizeof kExpectedModes / sizeof kExpectedModes[0], 87u);
+    for (const PrinterName& m : kExpectedModes)
+        EXPECT_STREQ(Printer::Mode(code(m.code)), m.name) << m.code;
+    for (const PrinterName& f : kExpectedPixelFormats)
+        EXPECT_STREQ(Printer::PixelFormat(code(f.code)), f.name) << f.code;
+    EXPECT_STREQ(Printer::PixelFormat(32), "vynFormat8BitARGB");
+    // A mode code is not a pixel format, and the other way round.
+    EXPECT_STRNE(Printer::PixelFormat(code("Hp59")), "vynModeHD1080p5994");
+    EXPECT_EQ(std::string(Printer::Mode(code("2vuy"))).rfind("Unknown", 0), 0u);
 }
 
 TEST(Printer, NumbersListsAndBundleNames)
