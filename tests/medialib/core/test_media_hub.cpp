@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -239,6 +240,45 @@ TEST_F(HubTest, ReleasingEveryNodeEndsTheHubAtTheHousekeepingTick)
         });
     }
     // Both threads of the hub end, and the hub itself goes.
+    ASSERT_TRUE(Vyn::Core::waitForMediaThreads(mThreadsBefore, kDeadline));
+    EXPECT_TRUE(hub.expired());
+}
+
+TEST_F(HubTest, MembersHandedOverDuringATeardownGoBeforeTheHub)
+{
+    makeGroup();
+    std::mutex lock;
+    std::condition_variable signal;
+    bool entered = false, open = false;
+    a->onDestroyHook = [&] {
+        std::unique_lock<std::mutex> g(lock);
+        entered = true;
+        signal.notify_all();
+        signal.wait_for(g, kDeadline, [&] { return open; });
+    };
+    std::vector<std::shared_ptr<HookLog>> hooks{a->hooks, b->hooks, c->hooks};
+    std::weak_ptr<MediaHub> hub = a->getHub();
+    a.reset();
+    b.reset();
+    c.reset();
+    ASSERT_TRUE(time->waitForWaiters(1));
+    time->advance(1000);
+    {
+        std::unique_lock<std::mutex> g(lock);
+        ASSERT_TRUE(signal.wait_for(g, kDeadline, [&] { return entered; }));
+    }
+    // The Deleter is inside the first teardown while the tick hands over the rest and the hub.
+    ASSERT_TRUE(waitUntil([&] {
+        auto h = hub.lock();
+        return !h || h->members().empty();
+    }));
+    {
+        std::lock_guard<std::mutex> g(lock);
+        open = true;
+        signal.notify_all();
+    }
+    for (auto& h : hooks)
+        ASSERT_TRUE(h->waitDeleted());
     ASSERT_TRUE(Vyn::Core::waitForMediaThreads(mThreadsBefore, kDeadline));
     EXPECT_TRUE(hub.expired());
 }

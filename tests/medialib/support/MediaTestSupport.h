@@ -186,6 +186,8 @@ public:
     }
     void onDestroy() override
     {
+        if (onDestroyHook)
+            onDestroyHook();
         bool hasHub = getHub() != nullptr;
         hooks->note([&] {
             ++hooks->destroyed;
@@ -256,6 +258,7 @@ public:
 
     std::function<void(const MessagePtr&)> onMessage;
     std::function<void(RecordingMember&)> onConnectedHook;
+    std::function<void()> onDestroyHook;
     std::atomic<Status> status{Stopped};
     std::shared_ptr<HookLog> hooks;
 
