@@ -60,7 +60,8 @@ struct SimAudioAnswers::State {
 SimAudioAnswers::SimAudioAnswers(SimSwitcher& s, const Topology& t, AudioAnswerOptions options)
     : sim_(s), state_(std::make_shared<State>()) {
   State& st = *state_;
-  for (const Bytes& a : BuildInitialState(t)) {
+  (void)t;  // the state the switcher reports now (a first session: the topology's dump)
+  for (const Bytes& a : s.switcherState().Dump()) {
     switch (AtomCode(a)) {
       case FourCC("AMPP"): st.mixer = a; break;
       case FourCC("AMMO"): st.masterOut = a; break;

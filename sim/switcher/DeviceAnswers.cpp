@@ -1,7 +1,10 @@
 #include "DeviceAnswers.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <map>
 #include <mutex>
+#include <thread>
 #include <tuple>
 
 #include "CatalogueAtoms.h"
@@ -175,11 +178,44 @@ std::vector<Bytes> BuildDeviceState(const Topology& t) {
 }
 
 struct SimDeviceAnswers::State {
-  std::mutex mu;
-  std::map<Key, SimCameraParameter> cameras;
-  uint32_t interval = 0;
-  std::map<uint16_t, Bytes> setup, source, play;
-  uint8_t serialFunction = 0;
+  explicit State(SimState& store) : store(store), mu(store.mutex()) {}
+  SimState& store;
+  std::mutex& mu;  // the state's
+  std::condition_variable cv;
+  bool stop = false;
+  DeviceAnswerOptions options;
+  // A playing deck: when its position last moved and the part of a frame not yet counted.
+  struct Playing {
+    Clock::time_point since;
+    double frames = 0;
+  };
+  std::map<uint16_t, Playing> playing;
+  std::thread player;
+
+  // With the lock held: the kept message of a recorder (index at 8) or a camera parameter.
+  Bytes* Recorder(const char (&code)[5], uint16_t index) {
+    Bytes probe = MakeAtom(code, 12);
+    ByteWriter(probe).u16(8, index);
+    return store.Find(probe);
+  }
+  Bytes* Camera(const Key& key) {
+    Bytes probe = MakeAtom("CCdP", 24);
+    ByteWriter(probe).u8(8, std::get<0>(key)).u8(9, std::get<1>(key)).u8(10, std::get<2>(key));
+    return store.Find(probe);
+  }
+
+  // A deck plays while its play status says state 0 at a speed other than 0.
+  void Follow(uint16_t index, const Bytes& play) {
+    const bool plays = Get8(play, 10) == 0 && int16_t(Get16(play, 14)) != 0;
+    if (!plays) {
+      playing.erase(index);
+    } else if (!playing.count(index)) {
+      playing[index] = Playing{Clock::now(), 0};
+      cv.notify_all();
+    }
+  }
+  void Advance(std::vector<Bytes>& out);
+  void Play(SimSwitcher* sw);
 };
 
 namespace {
@@ -221,31 +257,62 @@ void ApplyCameraCommand(SimCameraParameter& p, uint8_t action, uint8_t type, con
 
 }  // namespace
 
-SimDeviceAnswers::SimDeviceAnswers(SimSwitcher& s, const Topology& t) : sim_(s), state_(std::make_shared<State>()) {
-  State& st = *state_;
-  std::vector<Bytes> dump = BuildInitialState(t);
-  // The dump may or may not carry the device state; take it as the last word either way.
-  for (Bytes& b : BuildDeviceState(t)) dump.push_back(std::move(b));
-  for (const Bytes& a : dump) {
-    switch (AtomCode(a)) {
-      case FourCC("CCst"): st.interval = Get32(a, 8); break;
-      case FourCC("CCdP"): {
-        SimCameraParameter p;
-        p.device = Get8(a, 8);
-        p.category = Get8(a, 9);
-        p.parameter = Get8(a, 10);
-        p.type = Get8(a, 11);
-        p.periodicFlush = Get8(a, 20) != 0;
-        if (ReadCameraValues(a, 12, p.type, p.values)) st.cameras[Key{p.device, p.category, p.parameter}] = p;
-        break;
-      }
-      case FourCC("RXMS"): st.setup[Get16(a, 8)] = a; break;
-      case FourCC("RXSS"): st.source[Get16(a, 8)] = a; break;
-      case FourCC("RXCP"): st.play[Get16(a, 8)] = a; break;
-      case FourCC("SPtM"): st.serialFunction = Get8(a, 8); break;
-      default: break;
-    }
+namespace {
+
+// Moves a time code by whole frames at `fps` (never below zero, hours wrap at 24).
+void MoveTimecode(Bytes& a, size_t at, int64_t frames, int fps) {
+  int64_t total = ((int64_t(a[at + 1]) * 60 + a[at + 2]) * 60 + a[at + 3]) * fps + a[at + 4] + frames;
+  if (total < 0) total = 0;
+  total %= int64_t(24) * 3600 * fps;
+  ByteWriter(a)
+      .u8(at + 1, uint8_t(total / (3600 * fps)))
+      .u8(at + 2, uint8_t(total / (60 * fps) % 60))
+      .u8(at + 3, uint8_t(total / fps % 60))
+      .u8(at + 4, uint8_t(total % fps));
+}
+
+}  // namespace
+
+void SimDeviceAnswers::State::Advance(std::vector<Bytes>& out) {
+  const Clock::time_point now = Clock::now();
+  for (auto& kv : playing) {
+    Bytes* play = Recorder("RXCP", kv.first);
+    if (!play) continue;
+    Playing& p = kv.second;
+    const double seconds = std::chrono::duration<double>(now - p.since).count();
+    p.since = now;
+    p.frames += seconds * options.framesPerSecond * int16_t(Get16(*play, 14)) / 100.0;
+    const int64_t whole = int64_t(p.frames);
+    if (whole == 0) continue;
+    p.frames -= double(whole);
+    MoveTimecode(*play, 16, whole, options.framesPerSecond);
+    MoveTimecode(*play, 21, whole, options.framesPerSecond);
+    out.push_back(*play);
   }
+}
+
+void SimDeviceAnswers::State::Play(SimSwitcher* sw) {
+  std::unique_lock<std::mutex> l(mu);
+  while (!stop) {
+    if (playing.empty()) {
+      cv.wait(l);
+      continue;
+    }
+    std::vector<Bytes> out;
+    Advance(out);
+    if (!out.empty()) {
+      l.unlock();
+      sw->SendAtoms(out);
+      l.lock();
+    }
+    cv.wait_for(l, options.reportTick);
+  }
+}
+
+SimDeviceAnswers::SimDeviceAnswers(SimSwitcher& s, const Topology& t, DeviceAnswerOptions options)
+    : sim_(s), state_(std::make_shared<State>(s.switcherState())) {
+  (void)t;
+  state_->options = options;
   std::weak_ptr<State> weak = state_;
 
   s.SetHandler(FourCC("CCmd"), [weak](SimSwitcher& sw, const RecordedAtom& a) {
@@ -258,15 +325,16 @@ SimDeviceAnswers::SimDeviceAnswers(SimSwitcher& s, const Topology& t) : sim_(s),
     {
       std::lock_guard<std::mutex> l(st->mu);
       const Key key{Get8(a.bytes, 8), Get8(a.bytes, 9), Get8(a.bytes, 10)};
-      auto it = st->cameras.find(key);
-      if (it == st->cameras.end()) {
-        SimCameraParameter p;
-        std::tie(p.device, p.category, p.parameter) = key;
-        p.type = type;
-        it = st->cameras.emplace(key, p).first;
+      SimCameraParameter p;
+      std::tie(p.device, p.category, p.parameter) = key;
+      p.type = type;
+      if (const Bytes* kept = st->Camera(key)) {
+        p.type = Get8(*kept, 11);
+        p.periodicFlush = Get8(*kept, 20) != 0;
+        if (!ReadCameraValues(*kept, 12, p.type, p.values)) p.values.clear();
       }
-      ApplyCameraCommand(it->second, Get8(a.bytes, 11), type, values);
-      reply = BuildCameraParameterAtom(it->second);
+      ApplyCameraCommand(p, Get8(a.bytes, 11), type, values);
+      reply = BuildCameraParameterAtom(p);
     }
     sw.SendAtom(reply);
   });
@@ -276,58 +344,73 @@ SimDeviceAnswers::SimDeviceAnswers(SimSwitcher& s, const Topology& t) : sim_(s),
     Bytes reply;
     {
       std::lock_guard<std::mutex> l(st->mu);
-      auto it = st->cameras.find(Key{Get8(a.bytes, 9), Get8(a.bytes, 10), Get8(a.bytes, 11)});
-      if (it == st->cameras.end()) return;
-      it->second.periodicFlush = Get8(a.bytes, 12) != 0;
-      reply = BuildCameraParameterAtom(it->second);
+      const Bytes* kept = st->Camera(Key{Get8(a.bytes, 9), Get8(a.bytes, 10), Get8(a.bytes, 11)});
+      if (!kept) return;
+      reply = *kept;
+      reply[20] = Get8(a.bytes, 12) != 0 ? 1 : 0;
     }
     sw.SendAtom(reply);
   });
   s.SetHandler(FourCC("CCcs"), [weak](SimSwitcher& sw, const RecordedAtom& a) {
     auto st = weak.lock();
     if (!st || a.bytes.size() != 16 || !(Get8(a.bytes, 8) & 1)) return;
-    uint32_t interval;
-    {
-      std::lock_guard<std::mutex> l(st->mu);
-      st->interval = interval = Get32(a.bytes, 12);
-    }
-    sw.SendAtom(BuildCatalogueAtom("CCst", {{"interval", interval}}));
+    sw.SendAtom(BuildCatalogueAtom("CCst", {{"interval", Get32(a.bytes, 12)}}));
   });
 
-  auto answer = [weak](std::map<uint16_t, Bytes> State::*table, auto fields) {
-    return [weak, table, fields](SimSwitcher& sw, const RecordedAtom& a) {
+  auto answer = [weak](const char* code, auto fields) {
+    const uint32_t c = CodeFromText(code);
+    return [weak, c, fields](SimSwitcher& sw, const RecordedAtom& a) {
       auto st = weak.lock();
       if (!st) return;
       Bytes reply;
       {
         std::lock_guard<std::mutex> l(st->mu);
-        auto it = ((*st).*table).find(Get16(a.bytes, 10));
-        if (it == ((*st).*table).end()) return;
-        Apply(it->second, a.bytes, *fields);
-        reply = it->second;
+        Bytes probe = MakeAtom(c, 12);
+        ByteWriter(probe).u16(8, Get16(a.bytes, 10));
+        Bytes* kept = st->store.Find(probe);
+        if (!kept) return;
+        // A playing deck's position counts up to now before the change applies.
+        if (c == FourCC("RXCP")) {
+          std::vector<Bytes> moved;
+          st->Advance(moved);
+        }
+        Apply(*kept, a.bytes, *fields);
+        if (c == FourCC("RXCP")) st->Follow(Get16(*kept, 8), *kept);
+        reply = *kept;
       }
       sw.SendAtom(reply);
     };
   };
-  s.SetHandler(FourCC("CXMS"), answer(&State::setup, &kSetup));
-  s.SetHandler(FourCC("CXSS"), answer(&State::source, &kSource));
-  s.SetHandler(FourCC("CXCP"), answer(&State::play, &kPlay));
+  s.SetHandler(FourCC("CXMS"), answer("RXMS", &kSetup));
+  s.SetHandler(FourCC("CXSS"), answer("RXSS", &kSource));
+  s.SetHandler(FourCC("CXCP"), answer("RXCP", &kPlay));
 
   s.SetHandler(FourCC("SPtM"), [weak](SimSwitcher& sw, const RecordedAtom& a) {
     auto st = weak.lock();
     if (!st || a.bytes.size() != 12) return;
-    const uint8_t function = Get8(a.bytes, 8);
-    {
-      std::lock_guard<std::mutex> l(st->mu);
-      st->serialFunction = function;
-    }
-    sw.SendAtom(BuildCatalogueAtom("SPtM", {{"function", function}}));
+    sw.SendAtom(BuildCatalogueAtom("SPtM", {{"function", Get8(a.bytes, 8)}}));
   });
+
+  // Decks that play from the start.
+  {
+    std::lock_guard<std::mutex> l(state_->mu);
+    for (uint16_t q = 0; q < t.quadrelRecorders; ++q)
+      if (Bytes* play = state_->Recorder("RXCP", q)) state_->Follow(q, *play);
+  }
+  State* raw = state_.get();
+  SimSwitcher* sw = &s;
+  state_->player = std::thread([raw, sw] { raw->Play(sw); });
 }
 
 SimDeviceAnswers::~SimDeviceAnswers() {
   for (const char* code : {"CCmd", "CCdo", "CCcs", "CXMS", "CXSS", "CXCP", "SPtM"})
     sim_.RemoveHandler(CodeFromText(code));
+  {
+    std::lock_guard<std::mutex> l(state_->mu);
+    state_->stop = true;
+  }
+  state_->cv.notify_all();
+  if (state_->player.joinable()) state_->player.join();
 }
 
 std::shared_ptr<void> MakeSimDeviceAnswers(SimSwitcher& s, const Topology& t) {

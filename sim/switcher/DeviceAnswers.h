@@ -4,6 +4,7 @@
 // serial port function ("SPtM" echoed).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -54,9 +55,18 @@ Bytes BuildCameraParameterAtom(const SimCameraParameter& p, const size_t* counts
 std::vector<SimCameraParameter> DefaultCameraParameters();
 std::vector<Bytes> BuildDeviceState(const Topology& t);
 
+struct DeviceAnswerOptions {
+  // A playing deck reports its advanced position this often, counting frames at this rate.
+  std::chrono::microseconds reportTick{std::chrono::milliseconds(40)};
+  int framesPerSecond = 25;
+};
+
+// Installs the handlers on `s`; the device state is the simulator's state object (SimState.h).
+// A deck whose play status says playing (state 0, speed not 0) moves its timeline and clip
+// positions at its speed and reports them. Destroy it before the simulator (its thread stops).
 class SimDeviceAnswers {
  public:
-  SimDeviceAnswers(SimSwitcher& s, const Topology& t);
+  SimDeviceAnswers(SimSwitcher& s, const Topology& t, DeviceAnswerOptions options = DeviceAnswerOptions());
   ~SimDeviceAnswers();
   SimDeviceAnswers(const SimDeviceAnswers&) = delete;
   SimDeviceAnswers& operator=(const SimDeviceAnswers&) = delete;

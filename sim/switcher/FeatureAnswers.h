@@ -1,10 +1,13 @@
 // The switcher's side of the multiview, display clock, Tessara, media player and manufacturing
 // test commands, and the tally report after every bus change:
 //   "CMvP" -> "MvPr", "CMvI" -> "MvIn", "VuMS" -> "VuMC", "VuMo" and "SaMw" echoed,
-//   "DCPC"/"DCSC" -> "DCPV", "DSTR" -> "DSTV", "CSSc"/"CSBd"/"CSBP" -> "SSrc"/"SSBd"/"SSBP",
+//   "DCPC" -> "DCPV", "DCSC" -> "DCPV" and "DSTV", "DSTR" -> "DSTV" (a started clock runs at 25
+//   frames a second: down to zero, up, or the time of day, by its mode),
+//   "CSSc"/"CSBd"/"CSBP" -> "SSrc"/"SSBd"/"SSBP",
 //   "MPSS" -> "MPCE", "SCPS" -> "RCPS", "MfgT" -> "MfgR" (result = low byte of the argument),
 //   and "TlSr" (block 0's programme and preview) after every "PrgI" or "PrvI" the switcher sends.
-// The state starts as the topology's dump reports it. Index values out of range get no answer.
+// The messages are the simulator's state object (SimState.h). Index values out of range get no
+// answer.
 #pragma once
 
 #include <cstdint>

@@ -3,17 +3,33 @@
 #include "CatalogueAtoms.h"
 #include "DeviceAnswers.h"
 #include "KeyerAnswers.h"
+#include "MacroAnswers.h"
 #include "RecordStreamAnswers.h"
 #include "SimSwitcher.h"
 #include "VeltrixAnswers.h"
 #include "VynProducts.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <mutex>
 
 namespace sim {
+
+uint16_t SimAvailability(uint8_t portType, uint8_t blocks, uint8_t ofBlock, bool programme) {
+  const uint16_t allBlocks = uint16_t((1u << std::min<uint8_t>(blocks, 4)) - 1);
+  constexpr uint16_t kAux = 1u << 8, kMultiView = 1u << 9, kArtFill = 1u << 10, kBox = 1u << 11, kCut = 1u << 12;
+  switch (portType) {
+    case kPortMediaPlayerKey: return kAux | kMultiView | kCut;
+    case kPortTessara: return allBlocks | kAux | kMultiView;
+    case kPortBlockOutput:
+      return uint16_t((programme ? (1u << std::min<uint8_t>(ofBlock, 4)) - 1 : 0) | kAux | kMultiView);
+    case kPortAuxOutput: return 0;
+    default: return allBlocks | kAux | kMultiView | kArtFill | kBox | kCut;
+  }
+}
 
 Topology Topology::T0(int inputs) {
   Topology t;
@@ -21,17 +37,61 @@ Topology Topology::T0(int inputs) {
     SimInput in;
     in.id = uint16_t(i + 1);
     in.longName = "Camera " + std::to_string(i + 1);
-    in.shortName = "CAM" + std::to_string((i + 1) % 10);
+    in.shortName = (i < 9 ? "CAM" : "C") + std::to_string(i + 1);
+    in.availability = SimAvailability(kPortExternal, t.meBlocks);
     t.inputs.push_back(in);
   }
   return t;
 }
 
+namespace {
+
+void AddInput(Topology& t, uint16_t id, const std::string& longName, const std::string& shortName, uint8_t port,
+              uint8_t ofBlock = 0, bool programme = true) {
+  SimInput in;
+  in.id = id;
+  in.longName = longName;
+  in.shortName = shortName;
+  in.portType = port;
+  in.availability = SimAvailability(port, t.meBlocks, ofBlock, programme);
+  t.inputs.push_back(in);
+}
+
+// Black, colour bars and the colour generators, after the external inputs.
+void AddGenerators(Topology& t, int colours) {
+  AddInput(t, 0, "Black", "BLK", kPortBlack);
+  AddInput(t, 1000, "Colour Bars", "BARS", kPortColourBars);
+  for (int c = 0; c < colours; ++c)
+    AddInput(t, uint16_t(2001 + c), "Colour " + std::to_string(c + 1), "COL" + std::to_string(c + 1),
+             kPortColourGenerator);
+}
+
+void AddBlockOutputs(Topology& t) {
+  for (uint8_t b = 0; b < t.meBlocks; ++b) {
+    const std::string n = std::to_string(b + 1);
+    AddInput(t, uint16_t(10010 + 10 * b), "ME " + n + " Programme", "M" + n + "PG", kPortBlockOutput, b, true);
+    AddInput(t, uint16_t(10011 + 10 * b), "ME " + n + " Preview", "M" + n + "PV", kPortBlockOutput, b, false);
+  }
+}
+
+}  // namespace
+
+Topology Topology::Small(int inputs) {
+  Topology t = T0(inputs);
+  t.blockState = true;
+  AddGenerators(t, 2);
+  AddBlockOutputs(t);
+  return t;
+}
+
 Topology Topology::Large(bool recording) {
-  Topology t = T0(40);
+  Topology t = T0(0);
   t.productName = recording ? "IXOR Extreme ISO 4K" : "IXOR Constellation 1";
   t.model = recording ? VynProducts::kVersionedModel : VynProducts::kDisplayClockModels[0];
   t.meBlocks = 4;
+  for (int i = 0; i < 40; ++i)
+    AddInput(t, uint16_t(i + 1), "Camera " + std::to_string(i + 1), (i < 9 ? "CAM" : "C") + std::to_string(i + 1),
+             kPortExternal);
   t.keyersPerBlock = {4, 4, 2, 1};
   t.downstreamKeyers = 2;
   t.mixMinusOutputs = 2;
@@ -68,21 +128,18 @@ Topology Topology::Large(bool recording) {
     t.audioHeadphoneOut = true;
   }
   t.audioInputs = 12;
-  auto add = [&](uint16_t id, const std::string& name, uint8_t port) {
-    SimInput in;
-    in.id = id;
-    in.longName = name;
-    in.shortName = name.substr(0, 4);
-    in.portType = port;
-    in.availability = port == kPortAuxOutput ? 0 : 0x3;
-    t.inputs.push_back(in);
-  };
-  add(2001, "Colour 1", kPortColourGenerator);
-  add(2002, "Colour 2", kPortColourGenerator);
-  for (uint16_t a = 0; a < 6; ++a) add(uint16_t(8001 + a), "Aux " + std::to_string(a + 1), kPortAuxOutput);
+  AddGenerators(t, 2);
+  for (uint8_t p = 0; p < t.mediaPlayers; ++p) {
+    const std::string n = std::to_string(p + 1);
+    AddInput(t, uint16_t(3010 + 10 * p), "Media Player " + n, "MP" + n, kPortMediaPlayerFill);
+    AddInput(t, uint16_t(3011 + 10 * p), "Media Player " + n + " Key", "MP" + n + "K", kPortMediaPlayerKey);
+  }
   t.auxOutputs = 6;
-  add(6000, "Tessara 1", kPortTessara);
-  add(6010, "Tessara 2", kPortTessara);
+  for (uint16_t a = 0; a < t.auxOutputs; ++a)
+    AddInput(t, uint16_t(8001 + a), "Aux " + std::to_string(a + 1), "AUX" + std::to_string(a + 1), kPortAuxOutput);
+  AddInput(t, 6000, "Tessara 1", "TS1", kPortTessara);
+  AddInput(t, 6010, "Tessara 2", "TS2", kPortTessara);
+  AddBlockOutputs(t);
   return t;
 }
 
@@ -303,6 +360,8 @@ std::vector<Bytes> BuildInitialState(const Topology& t) {
   out.push_back(BuildMacroCaps(t.macros));
   out.push_back(BuildMacroRunProperties(0, false, 0));
   out.push_back(BuildMacroRecordStatus(0, 0));
+  for (const SimMacroSlot& m : t.macroSlots)
+    if (m.index < t.macros) out.push_back(BuildMacroProperties(m.index, true, m.hasUnsupportedOps, m.name, m.description));
 
   // Video modes, then the switcher-wide state and the settings each capability makes selectable.
   out.push_back(BuildVideoModeCaps(t.videoModes));
@@ -372,14 +431,8 @@ std::vector<Bytes> BuildInitialState(const Topology& t) {
     add("MPCE", {{"player", p}, {"type", 1}, {"still", p}});
     if (t.clips) add("RCPS", {{"player", p}});
   }
-  for (uint8_t q = 0; q < t.quadrelRecorders; ++q) {
-    add("RXMS", {{"index", q}});
-    add("RXCC", {{"index", q}});
-    add("RXSS", {{"index", q}});
-    add("RXCP", {{"index", q}});
-  }
   if (t.cameraControl) add("CCst", {{"interval", 0}});
-  // Camera parameters, the serial port function and the decks' own state.
+  // Camera parameters, the serial port function and the decks (setup, clips, source, play).
   for (Bytes& a : BuildDeviceState(t)) out.push_back(std::move(a));
 
   // Audio mixers, after the video inputs their inputs link to.
@@ -422,6 +475,10 @@ std::vector<Bytes> BuildInitialState(const Topology& t) {
       out.push_back(BuildPreviewInput(b, t.inputs.size() > 1 ? t.inputs[1].id : t.inputs[0].id, false));
       add("TrSS", {{"block", b}, {"style", 0}, {"selection", 1}, {"next_style", 0}, {"next_selection", 1}});
       add("TMxP", {{"block", b}, {"rate", 25}});
+      add("TDpP", {{"block", b}, {"rate", 25}, {"input", t.inputs[0].id}});
+      add("TWpP", {{"block", b}, {"rate", 25}, {"symmetry", 5000}});
+      if (t.dve) add("TDvP", {{"block", b}, {"rate", 25}, {"logo_rate", 25}});
+      if (t.stinger) add("TStP", {{"block", b}, {"source", 1}, {"duration", 25}, {"mix_rate", 12}});
       add("TrPr", {{"block", b}});
       add("TrPs", {{"block", b}, {"remaining", 25}});
       add("FtbP", {{"block", b}, {"rate", 25}});
@@ -463,31 +520,78 @@ void InstallRootAnswers(SimSwitcher& s) {
   relay("CMVM", "MvVM");
   relay("C3sl", "V3sl");
   relay("CTCC", "TCCc");
+  {
+    // The time code mode is kept (and reported again after its first change) though the dump
+    // leaves it out.
+    std::lock_guard<std::mutex> l(s.switcherState().mutex());
+    s.switcherState().Ensure(MakeAtom("TCCc", 12));
+  }
   relay("AiVM", "AiVM");
   relay("SSCs", "SSCs");
-  // The time code: set by "Time", reported by "Time" and "TiRq".
+  // The time code: in free run the value "Time" set; in time-of-day mode ("TCCc" 1) the local
+  // time of day "SToD" set (the system's clock until then), running at 25 frames a second.
   struct TimeCodeState {
     std::mutex mu;
-    uint8_t hmsf[4] = {};
+    uint32_t setFrames = 0;  // free run: the value set, in frames
+    bool timeOfDaySet = false;
+    int64_t secondsSince1970 = 0;
+    int32_t minutesWest = 0;
+    Clock::time_point dayAt = Clock::now();
   };
+  constexpr uint32_t kFps = 25;
   auto clock = std::make_shared<TimeCodeState>();
   auto report = [clock](SimSwitcher& sw) {
-    Bytes t = MakeAtom("Time", 16);
+    uint32_t frames;
+    Bytes mode = sw.switcherState().Get(MakeAtom("TCCc", 12));
     {
       std::lock_guard<std::mutex> l(clock->mu);
-      ByteWriter(t).bytes(8, clock->hmsf, 4);
+      const auto now = Clock::now();
+      if (Get8(mode, 8) == 1) {
+        int64_t ms;
+        if (clock->timeOfDaySet) {
+          ms = (clock->secondsSince1970 - int64_t(clock->minutesWest) * 60) * 1000 +
+               std::chrono::duration_cast<Millis>(now - clock->dayAt).count();
+        } else {
+          const auto wall = std::chrono::system_clock::now();
+          const std::time_t t = std::chrono::system_clock::to_time_t(wall);
+          std::tm local{};
+          localtime_r(&t, &local);
+          ms = (int64_t(t) + local.tm_gmtoff) * 1000 +
+               std::chrono::duration_cast<Millis>(wall.time_since_epoch()).count() % 1000;
+        }
+        ms %= int64_t(86400) * 1000;
+        if (ms < 0) ms += int64_t(86400) * 1000;
+        frames = uint32_t(ms * kFps / 1000);
+      } else {
+        frames = clock->setFrames;
+      }
     }
+    Bytes t = MakeAtom("Time", 16);
+    ByteWriter(t)
+        .u8(8, uint8_t(frames / (3600 * kFps)))
+        .u8(9, uint8_t(frames / (60 * kFps) % 60))
+        .u8(10, uint8_t(frames / kFps % 60))
+        .u8(11, uint8_t(frames % kFps));
     sw.SendAtom(t);
   };
   s.SetHandler(FourCC("Time"), [clock, report](SimSwitcher& sw, const RecordedAtom& a) {
     if (a.bytes.size() != 16) return;
     {
       std::lock_guard<std::mutex> l(clock->mu);
-      std::copy(a.bytes.begin() + 8, a.bytes.begin() + 12, clock->hmsf);
+      clock->setFrames = ((Get8(a.bytes, 8) % 24 * 60u + Get8(a.bytes, 9) % 60) * 60u + Get8(a.bytes, 10) % 60) * kFps +
+                         Get8(a.bytes, 11) % kFps;
     }
     report(sw);
   });
   s.SetHandler(FourCC("TiRq"), [report](SimSwitcher& sw, const RecordedAtom&) { report(sw); });
+  s.SetHandler(FourCC("SToD"), [clock](SimSwitcher&, const RecordedAtom& a) {
+    if (a.bytes.size() != 16) return;
+    std::lock_guard<std::mutex> l(clock->mu);
+    clock->timeOfDaySet = true;
+    clock->secondsSince1970 = Get32(a.bytes, 8);
+    clock->minutesWest = int32_t(Get32(a.bytes, 12));
+    clock->dayAt = Clock::now();
+  });
 }
 
 }  // namespace sim

@@ -43,7 +43,10 @@ std::vector<Bytes> BuildInitialState(const Topology& t);
 
 // The switcher's side of the root's change messages: "CVdM" -> "VidM", "CDcO" -> "DcOt",
 // "CDHV" -> "DHVm", "CMVM" -> "MvVM", "C3sl" -> "V3sl", "CTCC" -> "TCCc", "Time" and "TiRq" ->
-// "Time"; "AiVM" and "SSCs" are echoed. Replaces any handler already set for these codes.
+// "Time"; "AiVM" and "SSCs" are echoed; "SToD" sets the time of day. The time code is in free run
+// the value "Time" set, in time-of-day mode ("TCCc" 1) the local time of day that "SToD" gave (the
+// system's clock until then), running at 25 frames a second. Replaces any handler already set for
+// these codes.
 void InstallRootAnswers(SimSwitcher& s);
 
 }  // namespace sim

@@ -57,9 +57,11 @@ void ApplyMasked(Bytes& state, const Bytes& change, unsigned maskWidth, int delt
 
 int32_t S32(const Bytes& b, size_t off) { return int32_t(Get32(b, off)); }
 
+// A keyer's messages as a topology starts them (the defaults the state object starts from when
+// its dump leaves them out), and a fly run in progress: frames done, rate, target and the start
+// and end of the move.
 struct Keyer {
   Bytes onAir, basic, luma, chroma, advanced, cursor, pattern, dve, fly, frameA, frameB;
-  // A fly run in progress: frames done, rate, target and the start and end of the move.
   bool flying = false;
   int frame = 0, rate = 0;
   uint8_t target = 0, position = 0;
@@ -67,11 +69,23 @@ struct Keyer {
   int32_t fromPos[2] = {}, toPos[2] = {};
 };
 
+// The keyer's current messages in the state object (held under its lock) and its run.
+struct KeyerView {
+  Bytes &onAir, &basic, &luma, &chroma, &advanced, &cursor, &pattern, &dve, &fly, &frameA, &frameB;
+  Keyer& run;
+};
+
+// A downstream keyer's default messages and its auto transition in progress.
 struct Dsk {
   Bytes inputs, config, state;
   bool running = false;
   int frame = 0, rate = 0;
   bool towards = true;
+};
+
+struct DskView {
+  Bytes &inputs, &config, &state;
+  Dsk& run;
 };
 
 Bytes Keyed(const char (&code)[5], size_t size, uint8_t block, uint8_t keyer) {
@@ -131,7 +145,8 @@ Dsk InitialDsk(const Topology& t, uint8_t d) {
       .u16(22, uint16_t(-16000))
       .u16(24, 16000);
   dsk.state = MakeAtom("DskS", 16);
-  ByteWriter(dsk.state).u8(8, d);
+  // Between transitions the whole rate is remaining.
+  ByteWriter(dsk.state).u8(8, d).u8(13, 25);
   return dsk;
 }
 
@@ -162,7 +177,9 @@ std::vector<Bytes> BuildKeyerState(const Topology& t) {
 }
 
 struct SimKeyerAnswers::State {
-  std::mutex mu;
+  explicit State(SimState& store) : store(store), mu(store.mutex()) {}
+  SimState& store;
+  std::mutex& mu;  // the state's
   std::condition_variable cv;
   bool stop = false;
   KeyerAnswerOptions options;
@@ -175,68 +192,78 @@ struct SimKeyerAnswers::State {
     if (b >= blocks.size() || k >= blocks[b].size()) return nullptr;
     return &blocks[b][k];
   }
+  KeyerView View(Keyer& k) {
+    auto m = [this](const Bytes& initial) -> Bytes& { return store.Ensure(initial); };
+    return KeyerView{m(k.onAir), m(k.basic), m(k.luma),   m(k.chroma), m(k.advanced), m(k.cursor),
+                     m(k.pattern), m(k.dve), m(k.fly), m(k.frameA), m(k.frameB), k};
+  }
+  DskView View(Dsk& d) { return DskView{store.Ensure(d.inputs), store.Ensure(d.config), store.Ensure(d.state), d}; }
 
   // One frame of a fly run: the position report while flying, the end state when done.
-  void StepFly(Keyer& key, std::vector<Bytes>& out) {
-    ++key.frame;
-    double f = key.rate > 0 ? double(key.frame) / key.rate : 1.0;
+  void StepFly(KeyerView key, std::vector<Bytes>& out) {
+    Keyer& r = key.run;
+    ++r.frame;
+    double f = r.rate > 0 ? double(r.frame) / r.rate : 1.0;
     if (f > 1.0) f = 1.0;
     for (int i = 0; i < 2; ++i) {
-      ByteWriter(key.dve).u32(12 + 4 * i, uint32_t(key.fromSize[i] + (double(key.toSize[i]) - key.fromSize[i]) * f));
-      ByteWriter(key.dve).u32(20 + 4 * i, uint32_t(int32_t(key.fromPos[i] + (double(key.toPos[i]) - key.fromPos[i]) * f)));
+      ByteWriter(key.dve).u32(12 + 4 * i, uint32_t(r.fromSize[i] + (double(r.toSize[i]) - r.fromSize[i]) * f));
+      ByteWriter(key.dve).u32(20 + 4 * i, uint32_t(int32_t(r.fromPos[i] + (double(r.toPos[i]) - r.fromPos[i]) * f)));
     }
     if (f >= 1.0) {
-      key.flying = false;
+      r.flying = false;
       static const uint8_t kAt[5] = {0, 1, 2, 4, 8};
-      ByteWriter(key.fly).u8(12, 0).u8(13, 0).u8(14, kAt[key.target]).u8(15, key.target == 4 ? key.position : 0);
+      ByteWriter(key.fly).u8(12, 0).u8(13, 0).u8(14, kAt[r.target]).u8(15, r.target == 4 ? r.position : 0);
     } else {
-      ByteWriter(key.fly).u8(12, key.target).u8(13, key.target == 4 ? key.position : 0).u8(14, 0).u8(15, 0);
+      ByteWriter(key.fly).u8(12, r.target).u8(13, r.target == 4 ? r.position : 0).u8(14, 0).u8(15, 0);
     }
     out.push_back(key.dve);
     out.push_back(key.fly);
   }
 
-  void StartFly(Keyer& key, uint8_t target, uint8_t position, std::vector<Bytes>& out) {
-    key.target = target;
-    key.position = position;
+  void StartFly(KeyerView key, uint8_t target, uint8_t position, std::vector<Bytes>& out) {
+    Keyer& r = key.run;
+    r.target = target;
+    r.position = position;
     for (int i = 0; i < 2; ++i) {
-      key.fromSize[i] = Get32(key.dve, 12 + 4 * i);
-      key.fromPos[i] = S32(key.dve, 20 + 4 * i);
+      r.fromSize[i] = Get32(key.dve, 12 + 4 * i);
+      r.fromPos[i] = S32(key.dve, 20 + 4 * i);
     }
     const Bytes* frame = target == 1 ? &key.frameA : target == 2 ? &key.frameB : nullptr;
     for (int i = 0; i < 2; ++i) {
       if (frame) {
-        key.toSize[i] = Get32(*frame, 12 + 4 * i);
-        key.toPos[i] = S32(*frame, 20 + 4 * i);
+        r.toSize[i] = Get32(*frame, 12 + 4 * i);
+        r.toPos[i] = S32(*frame, 20 + 4 * i);
       } else if (target == 3) {
-        key.toSize[i] = 1000;
-        key.toPos[i] = 0;
+        r.toSize[i] = 1000;
+        r.toPos[i] = 0;
       } else {
         // Infinity positions 1-9 lie on a 3 x 3 grid off screen; 0 keeps the key's centre.
-        key.toSize[i] = key.fromSize[i];
+        r.toSize[i] = r.fromSize[i];
         int col = position == 0 ? 1 : (position - 1) % 3, row = position == 0 ? 1 : (position - 1) / 3;
-        key.toPos[i] = i == 0 ? (col - 1) * 32000 : (1 - row) * 18000;
+        r.toPos[i] = i == 0 ? (col - 1) * 32000 : (1 - row) * 18000;
       }
     }
-    key.frame = 0;
-    key.rate = Get8(key.dve, 64);
-    if (key.rate == 0) {
+    r.frame = 0;
+    r.rate = Get8(key.dve, 64);
+    if (r.rate == 0) {
       StepFly(key, out);
       return;
     }
-    key.flying = true;
+    r.flying = true;
     ByteWriter(key.fly).u8(12, target).u8(13, target == 4 ? position : 0).u8(14, 0).u8(15, 0);
     out.push_back(key.fly);
     cv.notify_all();
   }
 
-  void StepDsk(Dsk& dsk, std::vector<Bytes>& out) {
-    ++dsk.frame;
-    if (dsk.frame >= dsk.rate) {
-      dsk.running = false;
-      ByteWriter(dsk.state).u8(9, dsk.towards).u8(10, 0).u8(11, 0).u8(12, 0).u8(13, 0);
+  // One frame of a downstream auto transition; between transitions the whole rate is remaining.
+  void StepDsk(DskView dsk, std::vector<Bytes>& out) {
+    Dsk& r = dsk.run;
+    ++r.frame;
+    if (r.frame >= r.rate) {
+      r.running = false;
+      ByteWriter(dsk.state).u8(9, r.towards).u8(10, 0).u8(11, 0).u8(12, 0).u8(13, Get8(dsk.config, 10));
     } else {
-      ByteWriter(dsk.state).u8(9, 1).u8(10, 1).u8(11, 1).u8(12, dsk.towards).u8(13, uint8_t(dsk.rate - dsk.frame));
+      ByteWriter(dsk.state).u8(9, 1).u8(10, 1).u8(11, 1).u8(12, r.towards).u8(13, uint8_t(r.rate - r.frame));
     }
     out.push_back(dsk.state);
   }
@@ -255,9 +282,9 @@ struct SimKeyerAnswers::State {
       std::vector<Bytes> out;
       for (auto& keys : blocks)
         for (Keyer& k : keys)
-          if (k.flying) StepFly(k, out);
+          if (k.flying) StepFly(View(k), out);
       for (Dsk& d : dsks)
-        if (d.running) StepDsk(d, out);
+        if (d.running) StepDsk(View(d), out);
       if (!out.empty()) {
         l.unlock();
         sim->SendAtoms(out);
@@ -275,7 +302,7 @@ const char* const kCodes[] = {"CKOn", "CKTp", "CKeF", "CKeC", "CKMs", "CKLm", "C
 }  // namespace
 
 SimKeyerAnswers::SimKeyerAnswers(SimSwitcher& s, const Topology& t, KeyerAnswerOptions options)
-    : sim_(s), state_(std::make_shared<State>()) {
+    : sim_(s), state_(std::make_shared<State>(s.switcherState())) {
   State& st = *state_;
   st.options = options;
   st.sim = &s;
@@ -288,20 +315,20 @@ SimKeyerAnswers::SimKeyerAnswers(SimSwitcher& s, const Topology& t, KeyerAnswerO
   // Commands of the exact size whose block and keyer indices sit at `at` and `at + 1`;
   // out-of-range indices get no answer.
   auto onKey = [&s, weak](const char (&code)[5], size_t size, size_t at,
-                          std::function<void(State&, Keyer&, const Bytes&, std::vector<Bytes>&)> fn) {
+                          std::function<void(State&, KeyerView, const Bytes&, std::vector<Bytes>&)> fn) {
     s.SetHandler(FourCC(code), [weak, size, at, fn](SimSwitcher& sw, const RecordedAtom& a) {
       auto st = weak.lock();
       if (!st || a.bytes.size() != size) return;
       std::vector<Bytes> out;
       {
         std::lock_guard<std::mutex> l(st->mu);
-        if (Keyer* key = st->Find(Get8(a.bytes, at), Get8(a.bytes, at + 1))) fn(*st, *key, a.bytes, out);
+        if (Keyer* key = st->Find(Get8(a.bytes, at), Get8(a.bytes, at + 1))) fn(*st, st->View(*key), a.bytes, out);
       }
       if (!out.empty()) sw.SendAtoms(out);
     });
   };
   auto onDsk = [&s, weak](const char (&code)[5], size_t size, size_t at,
-                          std::function<void(State&, Dsk&, const Bytes&, std::vector<Bytes>&)> fn) {
+                          std::function<void(State&, DskView, const Bytes&, std::vector<Bytes>&)> fn) {
     s.SetHandler(FourCC(code), [weak, size, at, fn](SimSwitcher& sw, const RecordedAtom& a) {
       auto st = weak.lock();
       if (!st || a.bytes.size() != size) return;
@@ -309,43 +336,43 @@ SimKeyerAnswers::SimKeyerAnswers(SimSwitcher& s, const Topology& t, KeyerAnswerO
       {
         std::lock_guard<std::mutex> l(st->mu);
         uint8_t d = Get8(a.bytes, at);
-        if (d < st->dsks.size()) fn(*st, st->dsks[d], a.bytes, out);
+        if (d < st->dsks.size()) fn(*st, st->View(st->dsks[d]), a.bytes, out);
       }
       if (!out.empty()) sw.SendAtoms(out);
     });
   };
 
-  onKey("CKOn", 12, 8, [](State&, Keyer& k, const Bytes& a, std::vector<Bytes>& out) {
+  onKey("CKOn", 12, 8, [](State&, KeyerView k, const Bytes& a, std::vector<Bytes>& out) {
     k.onAir[10] = a[10];
     out.push_back(k.onAir);
   });
-  onKey("CKTp", 16, 9, [](State&, Keyer& k, const Bytes& a, std::vector<Bytes>& out) {
+  onKey("CKTp", 16, 9, [](State&, KeyerView k, const Bytes& a, std::vector<Bytes>& out) {
     if (a[8] & 1) k.basic[10] = a[11];
     if (a[8] & 2) k.basic[13] = a[12];
     out.push_back(k.basic);
   });
-  onKey("CKeF", 12, 8, [](State&, Keyer& k, const Bytes& a, std::vector<Bytes>& out) {
+  onKey("CKeF", 12, 8, [](State&, KeyerView k, const Bytes& a, std::vector<Bytes>& out) {
     ByteWriter(k.basic).u16(14, Get16(a, 10));
     out.push_back(k.basic);
   });
-  onKey("CKeC", 12, 8, [](State&, Keyer& k, const Bytes& a, std::vector<Bytes>& out) {
+  onKey("CKeC", 12, 8, [](State&, KeyerView k, const Bytes& a, std::vector<Bytes>& out) {
     ByteWriter(k.basic).u16(16, Get16(a, 10));
     out.push_back(k.basic);
   });
-  onKey("CKMs", 20, 9, [](State&, Keyer& k, const Bytes& a, std::vector<Bytes>& out) {
+  onKey("CKMs", 20, 9, [](State&, KeyerView k, const Bytes& a, std::vector<Bytes>& out) {
     // The flag sits at 11 (state 18); the edges at 12-19 (state 20-27).
     ApplyMasked(k.basic, a, 1, -8, kMaskFields, -7);
     out.push_back(k.basic);
   });
-  onKey("CKLm", 20, 9, [](State&, Keyer& k, const Bytes& a, std::vector<Bytes>& out) {
+  onKey("CKLm", 20, 9, [](State&, KeyerView k, const Bytes& a, std::vector<Bytes>& out) {
     ApplyMasked(k.luma, a, 1, 0, kLumaFields, 1);
     out.push_back(k.luma);
   });
-  onKey("CKCk", 24, 9, [](State&, Keyer& k, const Bytes& a, std::vector<Bytes>& out) {
+  onKey("CKCk", 24, 9, [](State&, KeyerView k, const Bytes& a, std::vector<Bytes>& out) {
     ApplyMasked(k.chroma, a, 1, 2, kChromaFields);
     out.push_back(k.chroma);
   });
-  onKey("CACK", 36, 10, [](State&, Keyer& k, const Bytes& a, std::vector<Bytes>& out) {
+  onKey("CACK", 36, 10, [](State&, KeyerView k, const Bytes& a, std::vector<Bytes>& out) {
     uint16_t mask = Get16(a, 8);
     for (int i = 0; i < 11; ++i)
       if (mask & (1u << i)) {
@@ -354,7 +381,7 @@ SimKeyerAnswers::SimKeyerAnswers(SimSwitcher& s, const Topology& t, KeyerAnswerO
       }
     out.push_back(k.advanced);
   });
-  onKey("RACK", 12, 8, [](State&, Keyer& k, const Bytes& a, std::vector<Bytes>& out) {
+  onKey("RACK", 12, 8, [](State&, KeyerView k, const Bytes& a, std::vector<Bytes>& out) {
     uint16_t what = Get16(a, 10);
     if (what & 1) ByteWriter(k.advanced).u16(10, 500).u16(12, 500).u16(14, 500).u16(16, 500).u16(18, 500);
     if (what & 2) ByteWriter(k.advanced).u16(20, 0).u16(22, 0).u16(24, 1000);
@@ -362,7 +389,7 @@ SimKeyerAnswers::SimKeyerAnswers(SimSwitcher& s, const Topology& t, KeyerAnswerO
     out.push_back(k.advanced);
     out.push_back(k.cursor);
   });
-  onKey("CACC", 28, 9, [](State&, Keyer& k, const Bytes& a, std::vector<Bytes>& out) {
+  onKey("CACC", 28, 9, [](State&, KeyerView k, const Bytes& a, std::vector<Bytes>& out) {
     uint8_t mask = a[8];
     if (mask & 1) k.cursor[10] = a[11];
     if (mask & 2) k.cursor[11] = a[12];
@@ -373,22 +400,22 @@ SimKeyerAnswers::SimKeyerAnswers(SimSwitcher& s, const Topology& t, KeyerAnswerO
       }
     out.push_back(k.cursor);
   });
-  onKey("CKPt", 24, 9, [](State&, Keyer& k, const Bytes& a, std::vector<Bytes>& out) {
+  onKey("CKPt", 24, 9, [](State&, KeyerView k, const Bytes& a, std::vector<Bytes>& out) {
     ApplyMasked(k.pattern, a, 1, 0, kPatternFields, 1);
     out.push_back(k.pattern);
   });
-  onKey("CKDV", 72, 12, [](State&, Keyer& k, const Bytes& a, std::vector<Bytes>& out) {
+  onKey("CKDV", 72, 12, [](State&, KeyerView k, const Bytes& a, std::vector<Bytes>& out) {
     ApplyMasked(k.dve, a, 4, 4, kDVEFields);
     out.push_back(k.dve);
   });
-  onKey("CKFP", 64, 12, [](State&, Keyer& k, const Bytes& a, std::vector<Bytes>& out) {
+  onKey("CKFP", 64, 12, [](State&, KeyerView k, const Bytes& a, std::vector<Bytes>& out) {
     uint8_t frame = a[14];
     if (frame != 1 && frame != 2) return;
     Bytes& f = frame == 1 ? k.frameA : k.frameB;
     ApplyMasked(f, a, 4, 4, kKeyFrameFields);
     out.push_back(f);
   });
-  onKey("SFKF", 12, 8, [](State&, Keyer& k, const Bytes& a, std::vector<Bytes>& out) {
+  onKey("SFKF", 12, 8, [](State&, KeyerView k, const Bytes& a, std::vector<Bytes>& out) {
     // Stores the current size and position in the key frame(s).
     for (int n = 1; n <= 2; ++n) {
       if (!(a[10] & n)) continue;
@@ -399,57 +426,63 @@ SimKeyerAnswers::SimKeyerAnswers(SimSwitcher& s, const Topology& t, KeyerAnswerO
     }
     out.push_back(k.fly);
   });
-  onKey("RFKF", 12, 8, [](State&, Keyer& k, const Bytes& a, std::vector<Bytes>& out) {
+  onKey("RFKF", 12, 8, [](State&, KeyerView k, const Bytes& a, std::vector<Bytes>& out) {
     if (a[10] & 1) k.fly[10] = 0;
     if (a[10] & 2) k.fly[11] = 0;
     out.push_back(k.fly);
   });
-  onKey("RFlK", 16, 9, [](State& st, Keyer& k, const Bytes& a, std::vector<Bytes>& out) {
+  onKey("RFlK", 16, 9, [](State& st, KeyerView k, const Bytes& a, std::vector<Bytes>& out) {
     uint8_t target = a[12];
     uint8_t position = (a[8] & 2) ? a[13] : 0;
-    if (target < 1 || target > 4 || position > 9 || k.flying) return;
+    if (target < 1 || target > 4 || position > 9 || k.run.flying) return;
     st.StartFly(k, target, position, out);
   });
 
-  onDsk("CDsF", 12, 8, [](State&, Dsk& d, const Bytes& a, std::vector<Bytes>& out) {
+  onDsk("CDsF", 12, 8, [](State&, DskView d, const Bytes& a, std::vector<Bytes>& out) {
     ByteWriter(d.inputs).u16(10, Get16(a, 10));
     out.push_back(d.inputs);
   });
-  onDsk("CDsC", 12, 8, [](State&, Dsk& d, const Bytes& a, std::vector<Bytes>& out) {
+  onDsk("CDsC", 12, 8, [](State&, DskView d, const Bytes& a, std::vector<Bytes>& out) {
     ByteWriter(d.inputs).u16(12, Get16(a, 10));
     out.push_back(d.inputs);
   });
-  onDsk("CDsT", 12, 8, [](State&, Dsk& d, const Bytes& a, std::vector<Bytes>& out) {
+  onDsk("CDsT", 12, 8, [](State&, DskView d, const Bytes& a, std::vector<Bytes>& out) {
     d.config[9] = a[9];
     out.push_back(d.config);
   });
-  onDsk("CDsR", 12, 8, [](State&, Dsk& d, const Bytes& a, std::vector<Bytes>& out) {
+  onDsk("CDsR", 12, 8, [](State&, DskView d, const Bytes& a, std::vector<Bytes>& out) {
     d.config[10] = a[9];
     out.push_back(d.config);
+    // The state report follows: between transitions the new whole rate is remaining.
+    if (!d.run.running) {
+      d.state[13] = a[9];
+      out.push_back(d.state);
+    }
   });
-  onDsk("CDsG", 20, 9, [](State&, Dsk& d, const Bytes& a, std::vector<Bytes>& out) {
+  onDsk("CDsG", 20, 9, [](State&, DskView d, const Bytes& a, std::vector<Bytes>& out) {
     ApplyMasked(d.config, a, 1, 0, kDskGainFields, -1);
     out.push_back(d.config);
   });
-  onDsk("CDsM", 20, 9, [](State&, Dsk& d, const Bytes& a, std::vector<Bytes>& out) {
+  onDsk("CDsM", 20, 9, [](State&, DskView d, const Bytes& a, std::vector<Bytes>& out) {
     ApplyMasked(d.config, a, 1, -6, kDskMaskFields, -7);
     out.push_back(d.config);
   });
-  onDsk("CDsL", 12, 8, [](State&, Dsk& d, const Bytes& a, std::vector<Bytes>& out) {
-    d.running = false;
-    ByteWriter(d.state).u8(9, a[9] ? 1 : 0).u8(10, 0).u8(11, 0).u8(12, 0).u8(13, 0);
+  onDsk("CDsL", 12, 8, [](State&, DskView d, const Bytes& a, std::vector<Bytes>& out) {
+    d.run.running = false;
+    ByteWriter(d.state).u8(9, a[9] ? 1 : 0).u8(10, 0).u8(11, 0).u8(12, 0).u8(13, d.config[10]);
     out.push_back(d.state);
   });
-  onDsk("DDsA", 12, 9, [](State& st, Dsk& d, const Bytes& a, std::vector<Bytes>& out) {
-    if (d.running) return;
-    d.towards = (a[8] & 1) ? a[10] != 0 : d.state[9] == 0;
-    d.rate = d.config[10];
-    d.frame = 0;
-    if (d.rate == 0) {
+  onDsk("DDsA", 12, 9, [](State& st, DskView d, const Bytes& a, std::vector<Bytes>& out) {
+    Dsk& r = d.run;
+    if (r.running) return;
+    r.towards = (a[8] & 1) ? a[10] != 0 : d.state[9] == 0;
+    r.rate = d.config[10];
+    r.frame = 0;
+    if (r.rate == 0) {
       st.StepDsk(d, out);
       return;
     }
-    d.running = true;
+    r.running = true;
     st.cv.notify_all();
   });
 

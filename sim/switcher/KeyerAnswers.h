@@ -24,8 +24,10 @@ struct KeyerAnswerOptions {
   std::chrono::microseconds frameTick{std::chrono::milliseconds(2)};
 };
 
-// Installs the handlers on `s`, starting from the state BuildKeyerState reports. Destroy it
-// before the simulator (its tick thread is stopped first).
+// Installs the handlers on `s`; the keyer state is the simulator's state object (SimState.h),
+// which starts as BuildKeyerState reports it. A downstream keyer reports its whole rate as the
+// frames remaining between transitions. Destroy it before the simulator (its tick thread is
+// stopped first).
 class SimKeyerAnswers {
  public:
   SimKeyerAnswers(SimSwitcher& s, const Topology& t, KeyerAnswerOptions options = KeyerAnswerOptions());

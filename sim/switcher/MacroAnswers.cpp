@@ -174,7 +174,12 @@ SimMacroAnswers::SimMacroAnswers(SimSwitcher& s, const Topology& t) : sim_(s), s
     }
     sw.SendAtom(report);
   });
-  ReportSlots();
+  // Every slot's report is kept in the switcher's state: the used ones are in the dump, the
+  // others join it once reported.
+  {
+    std::lock_guard<std::mutex> l(s.switcherState().mutex());
+    for (size_t i = 0; i < state_->slots.size(); ++i) s.switcherState().Ensure(state_->SlotReport(uint16_t(i)));
+  }
 }
 
 void SimMacroAnswers::ReportSlots() {

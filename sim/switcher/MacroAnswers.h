@@ -5,8 +5,8 @@
 //   "MSRc" -> "MRcS" recording; "MSlp" counted; "MRCP" (mask 1) -> "MRPr" with the loop flag;
 //   "CMPr" -> "MPrp" with the new name and/or description.
 // Slot indexes at or above the topology's macro count and malformed commands get no answer.
-// The slots start as the topology's macroSlots give them; their "MPrp" reports are queued at
-// construction (a first session sends them right after its dump) and again by ReportSlots().
+// The slots start as the topology's macroSlots give them; the dump reports the used ones
+// ("MPrp"), and ReportSlots() reports them again.
 #pragma once
 
 #include <cstdint>

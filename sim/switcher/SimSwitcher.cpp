@@ -46,7 +46,7 @@ const char* StateName(SessionState s) {
 }
 
 SimSwitcher::SimSwitcher(Topology topology, SimOptions options)
-    : topology_(std::move(topology)), options_(options), idRng_(std::random_device{}()) {
+    : topology_(std::move(topology)), options_(options), switcherState_(topology_), idRng_(std::random_device{}()) {
   if (options_.window == 0) options_.window = 1;
   if (options_.window > 128) options_.window = 128;
 }
@@ -359,7 +359,7 @@ void SimSwitcher::NewSession(uint16_t clientId, const sockaddr_in& from) {
 void SimSwitcher::BecomeConnected() {
   state_ = SessionState::Connected;
   if (!options_.sendInitialState) return;
-  std::vector<Bytes> dump = BuildInitialState(topology_);
+  std::vector<Bytes> dump = switcherState_.Dump();
   auto pos = queue_.begin();
   for (auto& a : dump) EnqueueAtom(std::move(a), true, &pos);
 }
@@ -647,6 +647,7 @@ SimStats SimSwitcher::stats() const {
 void SimSwitcher::SetTopology(const Topology& t) {
   std::lock_guard<std::mutex> lk(mu_);
   topology_ = t;
+  switcherState_.Reset(topology_);
 }
 Topology SimSwitcher::topology() const {
   std::lock_guard<std::mutex> lk(mu_);
@@ -666,6 +667,7 @@ void SimSwitcher::Disconnect() {
 void SimSwitcher::SendAtom(const Bytes& atom) { SendAtoms({atom}); }
 
 void SimSwitcher::SendAtoms(const std::vector<Bytes>& atoms) {
+  for (const auto& a : atoms) switcherState_.Record(a);
   {
     std::lock_guard<std::mutex> lk(mu_);
     for (const auto& a : atoms) EnqueueAtom(a, false, nullptr);
@@ -759,6 +761,7 @@ void SimSwitcher::SetOutgoingAtomHook(std::function<bool(Bytes&)> hook) {
 void SimSwitcher::SetProtocolVersion(uint32_t version) {
   std::lock_guard<std::mutex> lk(mu_);
   topology_.protocolVersion = version;
+  switcherState_.Reset(topology_);
 }
 
 std::vector<RecordedDatagram> SimSwitcher::datagrams() const {

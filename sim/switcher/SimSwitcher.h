@@ -1,5 +1,6 @@
 // Simulated switcher: the switcher's end of the reliable datagram session on a loopback UDP
-// socket, its initial state dump, recording of everything the client sends, and fault hooks.
+// socket, its state (SimState.h), from which each session's initial dump is generated, recording
+// of everything the client sends, and fault hooks.
 //
 // One thread owns the socket and runs the session. Every public operation is thread-safe;
 // handlers installed with SetHandler run on the simulator thread without any lock held.
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "AtomBytes.h"
+#include "SimState.h"
 #include "Topology.h"
 
 namespace sim {
@@ -141,9 +143,12 @@ class SimSwitcher {
   uint16_t clientSessionId() const;    // C of the current session
   uint16_t assignedSessionId() const;  // S of the current session (15 bits)
   SimStats stats() const;
-  // Replaces the topology used for the next handshake's dump.
+  // Replaces the topology; the switcher's state starts again from its initial state.
   void SetTopology(const Topology& t);
   Topology topology() const;
+  // The switcher's state: every session's dump is generated from it, the answers work on it, and
+  // every state message sent becomes its current value.
+  SimState& switcherState() { return switcherState_; }
   // Sends a disconnect request (type 4, 0x8000|S); the client should answer with type 5.
   void Disconnect();
 
@@ -185,7 +190,7 @@ class SimSwitcher {
   void CorruptNextAtom(uint32_t code, uint16_t newSize);
   // Called for every outgoing atom before it is queued; return false to drop the atom.
   void SetOutgoingAtomHook(std::function<bool(Bytes&)> hook);
-  // "_ver" of later dumps (a wrong version for the incompatibility tests).
+  // "_ver" of later dumps (a wrong version for the incompatibility tests); the state starts again.
   void SetProtocolVersion(uint32_t version);
 
   // --- Recording ------------------------------------------------------------------------
@@ -266,6 +271,7 @@ class SimSwitcher {
   // Configuration
   Topology topology_;
   SimOptions options_;
+  SimState switcherState_;
 
   mutable std::mutex mu_;
   std::condition_variable cv_;

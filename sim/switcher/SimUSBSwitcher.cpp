@@ -5,13 +5,13 @@
 namespace sim {
 
 SimUSBSwitcher::SimUSBSwitcher(Topology topology, bool sendInitialState)
-    : topology_(std::move(topology)), sendInitialState_(sendInitialState) {}
+    : topology_(std::move(topology)), sendInitialState_(sendInitialState), switcherState_(topology_) {}
 
 SimUSBSwitcher::~SimUSBSwitcher() = default;
 
 Bytes SimUSBSwitcher::InitialStateStream() const {
   Bytes out;
-  for (const Bytes& a : BuildInitialState(topology_)) out.insert(out.end(), a.begin(), a.end());
+  for (const Bytes& a : switcherState_.Dump()) out.insert(out.end(), a.begin(), a.end());
   return out;
 }
 
@@ -45,7 +45,10 @@ bool SimUSBSwitcher::SendBytes(const Bytes& bytes) {
   return true;
 }
 
-bool SimUSBSwitcher::SendAtom(const Bytes& atom) { return SendBytes(atom); }
+bool SimUSBSwitcher::SendAtom(const Bytes& atom) {
+  switcherState_.Record(atom);
+  return SendBytes(atom);
+}
 
 void SimUSBSwitcher::CloseStream() {
   std::lock_guard<std::mutex> lock(mu_);
@@ -111,7 +114,7 @@ bool SimUSBSwitcher::onOpen(Vyn::Loopback::LoopbackTunnel* tunnel, uint16_t stre
   rx_.clear();
   if (sendInitialState_) {
     Bytes dump;
-    for (const Bytes& a : BuildInitialState(topology_)) dump.insert(dump.end(), a.begin(), a.end());
+    for (const Bytes& a : switcherState_.Dump()) dump.insert(dump.end(), a.begin(), a.end());
     DeliverLocked(dump);
   }
   ++generation_;

@@ -15,6 +15,7 @@
 
 #include "AtomBytes.h"
 #include "LoopbackUSB.h"
+#include "SimState.h"
 #include "Topology.h"
 
 namespace sim {
@@ -28,7 +29,8 @@ class SimUSBSwitcher final : public Vyn::Loopback::TunnelPeer {
   explicit SimUSBSwitcher(Topology topology = Topology::T0(), bool sendInitialState = true);
   ~SimUSBSwitcher() override;
 
-  // The dump as the stream carries it: the atoms of BuildInitialState back to back.
+  // The dump as the stream carries it: the atoms of the switcher's state back to back (at first
+  // those of BuildInitialState). Atoms sent with SendAtom become the state of later dumps.
   Bytes InitialStateStream() const;
   // Offsets (ascending) at which the stream's outgoing bytes are cut into separate reads.
   void SetSplitPoints(std::vector<size_t> offsets);
@@ -58,6 +60,7 @@ class SimUSBSwitcher final : public Vyn::Loopback::TunnelPeer {
 
   Topology topology_;
   bool sendInitialState_;
+  SimState switcherState_;
   mutable std::mutex mu_;
   std::condition_variable cv_;
   Vyn::Loopback::LoopbackTunnel* tunnel_ = nullptr;

@@ -7,13 +7,24 @@
 
 namespace sim {
 
-// Port type numbers of "InPr" with a meaning of their own.
+// Port type numbers of "InPr".
 enum : uint8_t {
   kPortExternal = 0,
+  kPortBlack = 1,
+  kPortColourBars = 2,
   kPortColourGenerator = 3,
+  kPortMediaPlayerFill = 4,
+  kPortMediaPlayerKey = 5,
   kPortTessara = 6,
+  kPortBlockOutput = 128,
   kPortAuxOutput = 129,
 };
+
+// Where a switcher lets an input of this port type be used ("InPr" availability bits: blocks 1-4
+// in bits 0-3, auxiliary outputs 8, multiviews 9, Tessara art fill 10 and boxes 11, key cuts 12)
+// on a switcher with `blocks` blocks. A block output (`ofBlock`, 0-based, `programme` or
+// preview) feeds the blocks before its own, the auxiliary outputs and the multiviews.
+uint16_t SimAvailability(uint8_t portType, uint8_t blocks, uint8_t ofBlock = 0, bool programme = true);
 
 struct SimInput {
   uint16_t id = 0;
@@ -125,14 +136,21 @@ struct Topology {
   InitialStateFault fault = InitialStateFault::None;
 
   // The smallest switcher a client can connect to: 1 block without keyers, `inputs` plain
-  // inputs (ids 1..N), 1 still, a model number in no model class.
+  // inputs (ids 1..N, short names "CAM1".."CAM9", "C10"..), 1 still, a model number in no model
+  // class.
   static Topology T0(int inputs = 4);
+  // The stand-alone simulator's small switcher: T0 with its block's state in the dump, black
+  // ("BLK", id 0), colour bars ("BARS", 1000), two colour generators ("COL1", "COL2", 2001..)
+  // and the block's programme and preview outputs ("M1PG", "M1PV", 10010 and 10011).
+  static Topology Small(int inputs = 4);
   // A large switcher with every optional capability the simulator can announce: several
   // blocks with keyers, many inputs with colour generators, auxiliary outputs and Tessara
   // compositors, multiviews with VU meters and safe areas, media players and clips, a
   // classic audio mixer, recorders, camera control and every selectable video setting, on
-  // a display-clock model. With `recording`, a versioned recording model with a Veltrix
-  // mixer instead of the classic one and the display clock.
+  // a display-clock model; besides the external inputs black, colour bars, the media players'
+  // fills and keys ("MP1"/"MP1K", 3010/3011, ...) and the blocks' outputs ("M1PG"/"M1PV",
+  // 10010/10011, ...). With `recording`, a versioned recording model with a Veltrix mixer
+  // instead of the classic one and the display clock.
   static Topology Large(bool recording = false);
 };
 

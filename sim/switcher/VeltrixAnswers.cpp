@@ -197,7 +197,8 @@ struct SimVeltrixAnswers::State {
 SimVeltrixAnswers::SimVeltrixAnswers(SimSwitcher& s, const Topology& t, VeltrixAnswerOptions options)
     : sim_(s), state_(std::make_shared<State>()) {
   State& st = *state_;
-  for (const Bytes& a : BuildVeltrixState(t)) {
+  (void)t;  // the state the switcher reports now (a first session: the topology's dump)
+  for (const Bytes& a : s.switcherState().Dump()) {
     const SourceKey key{Get16(a, 8), int64_t(Get64(a, 16))};
     switch (AtomCode(a)) {
       case FourCC("FMPP"): st.mixer = a; break;

@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
 
   sim::SimOptions options;
   options.record = false;  // runs for hours: keep nothing
-  const sim::Topology t = topology == "small" ? sim::Topology::T0(int(inputs))
+  const sim::Topology t = topology == "small" ? sim::Topology::Small(int(inputs))
                                                : sim::Topology::Large(topology == "recording");
   sim::SimSwitcher sw(t, options);
   auto answers = std::make_unique<sim::SimAllAnswers>(sw, t);
