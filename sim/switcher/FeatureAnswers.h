@@ -20,27 +20,28 @@ namespace sim {
 class SimSwitcher;
 
 struct FeatureAnswerOptions {
-  // A record for this id (naming no input) is added to every "TlSr"; 0 for none.
-  uint16_t strayTallyId = 0;
+    // A record for this id (naming no input) is added to every "TlSr"; 0 for none.
+    uint16_t strayTallyId = 0;
 };
 
 // Installs the handlers (and the outgoing-atom hook that watches the buses) on `s`. Destroy it
 // before the simulator: its reporting thread is stopped first.
 class SimFeatureAnswers {
- public:
-  SimFeatureAnswers(SimSwitcher& s, const Topology& t, FeatureAnswerOptions options = FeatureAnswerOptions());
-  ~SimFeatureAnswers();
-  SimFeatureAnswers(const SimFeatureAnswers&) = delete;
-  SimFeatureAnswers& operator=(const SimFeatureAnswers&) = delete;
+public:
+    SimFeatureAnswers(SimSwitcher& s, const Topology& t,
+                      FeatureAnswerOptions options = FeatureAnswerOptions());
+    ~SimFeatureAnswers();
+    SimFeatureAnswers(const SimFeatureAnswers&) = delete;
+    SimFeatureAnswers& operator=(const SimFeatureAnswers&) = delete;
 
-  struct State;
+    struct State;
 
- private:
-  SimSwitcher& sim_;
-  std::shared_ptr<State> state_;
+private:
+    SimSwitcher& mSim;
+    std::shared_ptr<State> mState;
 };
 
 // Part of the simulator's full set of answers (AllAnswers.h).
 std::shared_ptr<void> MakeSimFeatureAnswers(SimSwitcher& s, const Topology& t);
 
-}  // namespace sim
+} // namespace sim

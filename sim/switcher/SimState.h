@@ -24,48 +24,48 @@
 namespace sim {
 
 class SimState {
- public:
-  SimState() = default;
-  explicit SimState(const Topology& t) { Reset(t); }
-  SimState(const SimState&) = delete;
-  SimState& operator=(const SimState&) = delete;
+public:
+    SimState() = default;
+    explicit SimState(const Topology& t) { Reset(t); }
+    SimState(const SimState&) = delete;
+    SimState& operator=(const SimState&) = delete;
 
-  // Starts again from the topology's initial state.
-  void Reset(const Topology& t);
-  // The messages of a dump, in order.
-  std::vector<Bytes> Dump() const;
+    // Starts again from the topology's initial state.
+    void Reset(const Topology& t);
+    // The messages of a dump, in order.
+    std::vector<Bytes> Dump() const;
 
-  // A sent message becomes the current value of the message it names. Messages of codes the
-  // dump does not hold, and messages of another size than the kept one (fixed layouts), are not
-  // state and leave it as it is. A new key of a code the dump holds (a disk, a slot) joins it.
-  void Record(const Bytes& message);
+    // A sent message becomes the current value of the message it names. Messages of codes the
+    // dump does not hold, and messages of another size than the kept one (fixed layouts), are not
+    // state and leave it as it is. A new key of a code the dump holds (a disk, a slot) joins it.
+    void Record(const Bytes& message);
 
-  // The identity of a message: its code and key fields.
-  static std::string KeyOf(const Bytes& message);
+    // The identity of a message: its code and key fields.
+    static std::string KeyOf(const Bytes& message);
 
-  // With mutex() held: the kept message with the identity of `probe` (a message with its code
-  // and key fields set), or null.
-  Bytes* Find(const Bytes& probe);
-  // With mutex() held: the kept message, made from `initial` when there is none yet. A message
-  // made here is held back from dumps until it is first recorded as sent.
-  Bytes& Ensure(const Bytes& initial);
-  // A copy of the kept message (empty when there is none).
-  Bytes Get(const Bytes& probe) const;
+    // With mutex() held: the kept message with the identity of `probe` (a message with its code
+    // and key fields set), or null.
+    Bytes* Find(const Bytes& probe);
+    // With mutex() held: the kept message, made from `initial` when there is none yet. A message
+    // made here is held back from dumps until it is first recorded as sent.
+    Bytes& Ensure(const Bytes& initial);
+    // A copy of the kept message (empty when there is none).
+    Bytes Get(const Bytes& probe) const;
 
-  std::mutex& mutex() const { return mu_; }
+    std::mutex& mutex() const { return mMutex; }
 
- private:
-  struct Entry {
-    Bytes message;
-    bool reported = true;
-  };
-  using List = std::list<Entry>;
-  List::iterator InsertFor(const std::string& key, const Bytes& message, bool reported);
+private:
+    struct Entry {
+        Bytes message;
+        bool reported = true;
+    };
+    using List = std::list<Entry>;
+    List::iterator InsertFor(const std::string& key, const Bytes& message, bool reported);
 
-  mutable std::mutex mu_;
-  List entries_;  // dump order; std::list keeps references stable
-  std::map<std::string, List::iterator> byKey_;
-  std::map<uint32_t, List::iterator> lastOfCode_;
+    mutable std::mutex mMutex;
+    List mEntries; // dump order; std::list keeps references stable
+    std::map<std::string, List::iterator> mByKey;
+    std::map<uint32_t, List::iterator> mLastOfCode;
 };
 
-}  // namespace sim
+} // namespace sim

@@ -16,27 +16,27 @@ namespace sim {
 class SimSwitcher;
 
 struct VideoAnswerOptions {
-  // Time between two frames of a running auto transition or fade.
-  std::chrono::microseconds frameTick{std::chrono::milliseconds(2)};
+    // Time between two frames of a running auto transition or fade.
+    std::chrono::microseconds frameTick{std::chrono::milliseconds(2)};
 };
 
 // Installs the handlers on `s`; the video state is the simulator's state object (SimState.h).
 // Destroy it before the simulator (its tick thread is stopped first).
 class SimVideoAnswers {
- public:
-  SimVideoAnswers(SimSwitcher& s, const Topology& t, VideoAnswerOptions options = VideoAnswerOptions());
-  ~SimVideoAnswers();
-  SimVideoAnswers(const SimVideoAnswers&) = delete;
-  SimVideoAnswers& operator=(const SimVideoAnswers&) = delete;
+public:
+    SimVideoAnswers(SimSwitcher& s, const Topology& t, VideoAnswerOptions options = VideoAnswerOptions());
+    ~SimVideoAnswers();
+    SimVideoAnswers(const SimVideoAnswers&) = delete;
+    SimVideoAnswers& operator=(const SimVideoAnswers&) = delete;
 
-  struct State;
+    struct State;
 
- private:
-  SimSwitcher& sim_;
-  std::shared_ptr<State> state_;
+private:
+    SimSwitcher& mSim;
+    std::shared_ptr<State> mState;
 };
 
 // Part of the simulator's full set of answers (AllAnswers.h).
 std::shared_ptr<void> MakeSimVideoAnswers(SimSwitcher& s, const Topology& t);
 
-}  // namespace sim
+} // namespace sim
