@@ -45,68 +45,50 @@ template <size_t N> void Apply(Bytes& state, const Bytes& change, const Field (&
 } // namespace
 
 struct SimAudioAnswers::State {
-    std::mutex mu;
+    std::mutex mu; // the levels below
     std::condition_variable cv;
     bool stop = false;
     bool levelsOn = false;
     uint64_t levelsSent = 0;
-    Bytes mixer, masterOut, monitor, headphone;
-    std::map<uint16_t, Bytes> inputs;                             // "AMIP" by audio input id
-    std::map<uint8_t, Bytes> talkback;                            // "ATMP" by channel
-    std::map<std::pair<uint8_t, uint16_t>, Bytes> talkbackInputs; // "TMIP" by channel and input
-    std::map<uint8_t, Bytes> mixMinus;                            // "MMOP" by index
     std::vector<uint16_t> inputOrder;
     std::thread ticker;
 };
+
+namespace {
+
+// A probe naming a state message by its code and key fields.
+Bytes Probe(const char (&code)[5], int at8 = -1, int u16At8 = -1, int u16At10 = -1)
+{
+    Bytes a = MakeAtom(code, 12);
+    if (at8 >= 0)
+        ByteWriter(a).u8(8, uint8_t(at8));
+    if (u16At8 >= 0)
+        ByteWriter(a).u16(8, uint16_t(u16At8));
+    if (u16At10 >= 0)
+        ByteWriter(a).u16(10, uint16_t(u16At10));
+    return a;
+}
+
+} // namespace
 
 SimAudioAnswers::SimAudioAnswers(SimSwitcher& s, const Topology& t, AudioAnswerOptions options)
     : mSim(s), mState(std::make_shared<State>())
 {
     State& st = *mState;
-    (void)t; // the state the switcher reports now (a first session: the topology's dump)
-    for (const Bytes& a : s.switcherState().Dump()) {
-        switch (AtomCode(a)) {
-        case FourCC("AMPP"):
-            st.mixer = a;
-            break;
-        case FourCC("AMMO"):
-            st.masterOut = a;
-            break;
-        case FourCC("AMmO"):
-            st.monitor = a;
-            break;
-        case FourCC("AMHP"):
-            st.headphone = a;
-            break;
-        case FourCC("AMIP"):
-            st.inputs[Get16(a, 8)] = a;
+    (void)t; // the mixer's messages are the switcher's state object (SimState.h)
+    for (const Bytes& a : s.switcherState().Dump())
+        if (AtomCode(a) == FourCC("AMIP"))
             st.inputOrder.push_back(Get16(a, 8));
-            break;
-        case FourCC("ATMP"):
-            st.talkback[Get8(a, 8)] = a;
-            break;
-        case FourCC("TMIP"):
-            st.talkbackInputs[{Get8(a, 8), Get16(a, 10)}] = a;
-            break;
-        case FourCC("MMOP"):
-            st.mixMinus[Get8(a, 8)] = a;
-            break;
-        default:
-            break;
-        }
-    }
     std::weak_ptr<State> weak = mState;
+    SimState* store = &s.switcherState();
     // Applies a change to the state message it addresses and sends that message back.
-    auto answer = [weak](auto select, auto fields) {
-        return [weak, select, fields](SimSwitcher& sw, const RecordedAtom& a) {
-            auto st = weak.lock();
-            if (!st)
-                return;
+    auto answer = [store](auto probe, auto fields) {
+        return [store, probe, fields](SimSwitcher& sw, const RecordedAtom& a) {
             Bytes reply;
             {
-                std::lock_guard<std::mutex> l(st->mu);
-                Bytes* state = select(*st, a.bytes);
-                if (!state || state->empty())
+                std::lock_guard<std::mutex> l(store->mutex());
+                Bytes* state = store->Find(probe(a.bytes));
+                if (!state)
                     return;
                 Apply(*state, a.bytes, *fields);
                 reply = *state;
@@ -114,34 +96,15 @@ SimAudioAnswers::SimAudioAnswers(SimSwitcher& s, const Topology& t, AudioAnswerO
             sw.SendAtom(reply);
         };
     };
-    s.SetHandler(FourCC("CAMP"), answer([](State& x, const Bytes&) { return &x.mixer; }, &kMixer));
-    s.SetHandler(FourCC("CAMM"), answer([](State& x, const Bytes&) { return &x.masterOut; }, &kMasterOut));
-    s.SetHandler(FourCC("CAMm"), answer([](State& x, const Bytes&) { return &x.monitor; }, &kMonitor));
-    s.SetHandler(FourCC("CAMH"), answer([](State& x, const Bytes&) { return &x.headphone; }, &kHeadphone));
-    s.SetHandler(FourCC("CAMI"), answer(
-                                     [](State& x, const Bytes& c) -> Bytes* {
-                                         auto it = x.inputs.find(Get16(c, 10));
-                                         return it == x.inputs.end() ? nullptr : &it->second;
-                                     },
-                                     &kInput));
-    s.SetHandler(FourCC("CATM"), answer(
-                                     [](State& x, const Bytes& c) -> Bytes* {
-                                         auto it = x.talkback.find(Get8(c, 9));
-                                         return it == x.talkback.end() ? nullptr : &it->second;
-                                     },
-                                     &kTalkback));
-    s.SetHandler(FourCC("CTIP"), answer(
-                                     [](State& x, const Bytes& c) -> Bytes* {
-                                         auto it = x.talkbackInputs.find({Get8(c, 9), Get16(c, 10)});
-                                         return it == x.talkbackInputs.end() ? nullptr : &it->second;
-                                     },
-                                     &kTalkbackInput));
-    s.SetHandler(FourCC("CMMP"), answer(
-                                     [](State& x, const Bytes& c) -> Bytes* {
-                                         auto it = x.mixMinus.find(Get8(c, 9));
-                                         return it == x.mixMinus.end() ? nullptr : &it->second;
-                                     },
-                                     &kMixMinus));
+    s.SetHandler(FourCC("CAMP"), answer([](const Bytes&) { return Probe("AMPP"); }, &kMixer));
+    s.SetHandler(FourCC("CAMM"), answer([](const Bytes&) { return Probe("AMMO"); }, &kMasterOut));
+    s.SetHandler(FourCC("CAMm"), answer([](const Bytes&) { return Probe("AMmO"); }, &kMonitor));
+    s.SetHandler(FourCC("CAMH"), answer([](const Bytes&) { return Probe("AMHP"); }, &kHeadphone));
+    s.SetHandler(FourCC("CAMI"), answer([](const Bytes& c) { return Probe("AMIP", -1, Get16(c, 10)); }, &kInput));
+    s.SetHandler(FourCC("CATM"), answer([](const Bytes& c) { return Probe("ATMP", Get8(c, 9)); }, &kTalkback));
+    s.SetHandler(FourCC("CTIP"),
+                 answer([](const Bytes& c) { return Probe("TMIP", Get8(c, 9), -1, Get16(c, 10)); }, &kTalkbackInput));
+    s.SetHandler(FourCC("CMMP"), answer([](const Bytes& c) { return Probe("MMOP", Get8(c, 9)); }, &kMixMinus));
     s.SetHandler(FourCC("RAMP"), [](SimSwitcher&, const RecordedAtom&) {});
     s.SetHandler(FourCC("SALN"), [weak](SimSwitcher&, const RecordedAtom& a) {
         auto st = weak.lock();

@@ -1,7 +1,7 @@
 // The switcher's side of the classic audio commands: every change message ("CAMP", "CAMI",
-// "CAMM", "CAMm", "CAMH", "CATM", "CTIP", "CMMP") is applied to the state the dump reported and
-// answered with the state message; "SALN" turns a stream of "AMLv" on and off; "RAMP" is taken
-// and recorded only.
+// "CAMM", "CAMm", "CAMH", "CATM", "CTIP", "CMMP") is applied to the switcher's state object
+// (SimState.h) and answered with the state message; "SALN" turns a stream of "AMLv" on and off;
+// "RAMP" is taken and recorded only.
 #pragma once
 
 #include <chrono>

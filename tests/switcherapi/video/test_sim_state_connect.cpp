@@ -7,6 +7,7 @@
 #include "CatalogueAtoms.h"
 #include "InitialState.h"
 #include "ModuleTestSupport.h"
+#include "VynSwitcherAudioAPI.h"
 #include "VynSwitcherDevicesAPI.h"
 #include "VynSwitcherPrivate.h"
 #include "VynSwitcherVideoFeaturesAPI.h"
@@ -409,6 +410,37 @@ TEST_P(SimStateConnect, AReconnectGetsTheSwitchersCurrentState)
         EXPECT_TRUE(on);
     }
     ReleaseAll(keys);
+    ExpectGettersFollowTheState();
+}
+
+TEST_P(SimStateConnect, AnswersFollowAChangeTheSwitcherReportedItself)
+{
+    // The switcher's own panel puts another input on programme; a cut then swaps that one.
+    const VynSwitcherInputId preview = Preview(0);
+    const VynSwitcherInputId panel = topology.inputs[2].id;
+    s->SendAtom(sim::BuildProgramInput(0, uint16_t(panel)));
+    ASSERT_TRUE(WaitFor([&] { return Program(0) == panel; }));
+    ASSERT_EQ(blocks[0]->PerformCut(), S_OK);
+    ASSERT_TRUE(WaitFor([&] { return Program(0) == preview && Preview(0) == panel; }));
+
+    if (topology.classicAudio) {
+        IVynSwitcherAudioMixer* mixer = Query<IVynSwitcherAudioMixer>(root, IID_IVynSwitcherAudioMixer);
+        ASSERT_NE(mixer, nullptr);
+        // The panel's master gain stays when the balance changes.
+        s->SendAtom(sim::BuildCatalogueAtom("AMMO", {{"gain", 12345}}));
+        double gain = 0;
+        ASSERT_TRUE(WaitFor([&] {
+            double g = 0;
+            return mixer->GetProgramOutGain(&g) == S_OK && (gain = g) != 0 && State("AMMO", {}).get("gain") == 12345;
+        }));
+        ASSERT_EQ(mixer->SetProgramOutBalance(0.5), S_OK);
+        ASSERT_TRUE(WaitFor([&] { return State("AMMO", {}).get("balance") != 0; }));
+        EXPECT_EQ(State("AMMO", {}).get("gain"), 12345u);
+        double after = 0;
+        ASSERT_EQ(mixer->GetProgramOutGain(&after), S_OK);
+        EXPECT_DOUBLE_EQ(after, gain);
+        mixer->Release();
+    }
     ExpectGettersFollowTheState();
 }
 
