@@ -100,11 +100,15 @@ SimAudioAnswers::SimAudioAnswers(SimSwitcher& s, const Topology& t, AudioAnswerO
     s.SetHandler(FourCC("CAMM"), answer([](const Bytes&) { return Probe("AMMO"); }, &kMasterOut));
     s.SetHandler(FourCC("CAMm"), answer([](const Bytes&) { return Probe("AMmO"); }, &kMonitor));
     s.SetHandler(FourCC("CAMH"), answer([](const Bytes&) { return Probe("AMHP"); }, &kHeadphone));
-    s.SetHandler(FourCC("CAMI"), answer([](const Bytes& c) { return Probe("AMIP", -1, Get16(c, 10)); }, &kInput));
-    s.SetHandler(FourCC("CATM"), answer([](const Bytes& c) { return Probe("ATMP", Get8(c, 9)); }, &kTalkback));
-    s.SetHandler(FourCC("CTIP"),
-                 answer([](const Bytes& c) { return Probe("TMIP", Get8(c, 9), -1, Get16(c, 10)); }, &kTalkbackInput));
-    s.SetHandler(FourCC("CMMP"), answer([](const Bytes& c) { return Probe("MMOP", Get8(c, 9)); }, &kMixMinus));
+    s.SetHandler(FourCC("CAMI"),
+                 answer([](const Bytes& c) { return Probe("AMIP", -1, Get16(c, 10)); }, &kInput));
+    s.SetHandler(FourCC("CATM"),
+                 answer([](const Bytes& c) { return Probe("ATMP", Get8(c, 9)); }, &kTalkback));
+    s.SetHandler(
+        FourCC("CTIP"),
+        answer([](const Bytes& c) { return Probe("TMIP", Get8(c, 9), -1, Get16(c, 10)); }, &kTalkbackInput));
+    s.SetHandler(FourCC("CMMP"),
+                 answer([](const Bytes& c) { return Probe("MMOP", Get8(c, 9)); }, &kMixMinus));
     s.SetHandler(FourCC("RAMP"), [](SimSwitcher&, const RecordedAtom&) {});
     s.SetHandler(FourCC("SALN"), [weak](SimSwitcher&, const RecordedAtom& a) {
         auto st = weak.lock();
