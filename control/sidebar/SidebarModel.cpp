@@ -14,6 +14,7 @@
 #include "VynSwitcherRecordingAPI.h"
 
 #include <QCoreApplication>
+#include <QPair>
 
 // ---- item ---------------------------------------------------------------------------------------
 
@@ -68,27 +69,35 @@ void SidebarModelItem::refreshMEBlocks()
     auto* widget = qobject_cast<SidebarWidgetSwitchingModel*>(m_body->widget());
     if (!widget)
         return;
-    const int count = widget->modelCount();
-    m_header->setMeBlockCount(count);
+    // Models, header buttons and the page's blocks meet through the block each model stands for.
+    m_header->setMeBlockNumbers(widget->modelBlocks());
     // A block chosen with the M/E buttons stays while the page still lists it.
-    const bool keep = m_chosen != kNoBlock && m_chosen < count && m_blocks.contains(m_chosen);
+    const bool keep = m_chosen != kNoBlock && widget->modelOfBlock(m_chosen) >= 0 && m_blocks.contains(m_chosen);
     if (!m_blocks.isEmpty() && !keep) {
         m_chosen = kNoBlock;
-        int active = m_smallScreen ? m_blocks.first() : 0;
-        if (active < 0 || active >= count)
+        int active = widget->modelOfBlock(m_smallScreen ? m_blocks.first() : 0);
+        if (active < 0)
             active = 0;
         widget->setActiveModel(active);
         m_header->setMeBlockLit(active);
     }
-    m_header->setMeBlockVisible(m_body->isVisible() ? m_blocks : QList<int>());
+    QList<int> listed;
+    if (m_body->isVisible()) {
+        for (int block : m_blocks) {
+            const int model = widget->modelOfBlock(block);
+            if (model >= 0)
+                listed.append(model);
+        }
+    }
+    m_header->setMeBlockVisible(listed);
 }
 
 void SidebarModelItem::onHeaderMeIndexPressed(int index)
 {
     auto* widget = qobject_cast<SidebarWidgetSwitchingModel*>(m_body->widget());
-    if (!widget)
+    if (!widget || index < 0 || index >= widget->modelCount())
         return;
-    m_chosen = index;
+    m_chosen = widget->modelBlocks().at(index);
     widget->setActiveModel(index);
     m_header->setMeBlockLit(index);
 }
@@ -190,21 +199,25 @@ void SidebarModel::createItem(SidebarModelItemId id, IVynSwitcher* switcher, Med
         break;
     }
     case kSidebarUpstreamKeys: {
-        QList<QList<COMPtr<IVynSwitcherKey>>> groups;
+        // Group k: the k-th key of every block that has one, each with its block's number.
+        using Group = QList<QPair<int, COMPtr<IVynSwitcherKey>>>;
+        QList<Group> groups;
+        int b = 0;
         forEach<IVynSwitcherMixEffectBlockIterator, IVynSwitcherMixEffectBlock>(switcher, IID_IVynSwitcherMixEffectBlockIterator,
                                             [&](IVynSwitcherMixEffectBlock* block) {
                                                 int k = 0;
                                                 forEach<IVynSwitcherKeyIterator, IVynSwitcherKey>(block, IID_IVynSwitcherKeyIterator,
                                                                          [&](IVynSwitcherKey* key) {
                                                                              if (groups.size() <= k)
-                                                                                 groups.append(QList<COMPtr<IVynSwitcherKey>>());
-                                                                             groups[k++].append(COMPtr<IVynSwitcherKey>(key));
+                                                                                 groups.append(Group());
+                                                                             groups[k++].append(qMakePair(b, COMPtr<IVynSwitcherKey>(key)));
                                                                          });
+                                                ++b;
                                             });
         for (int k = 0; k < groups.size(); ++k) {
-            QList<IVynSwitcherKey*> keys;
+            QList<UpstreamKeyPaletteContents::BlockKey> keys;
             for (const auto& key : groups[k])
-                keys.append(key.get());
+                keys.append({key.first, key.second.get()});
             connectItem(new SidebarModelItemUpstreamKey(switcher, keys, k));
         }
         break;
@@ -302,21 +315,23 @@ SidebarModelItemTessara::SidebarModelItemTessara(IVynSwitcher* switcher, IVynSwi
     restoreVisibility();
 }
 
-SidebarModelItemUpstreamKey::SidebarModelItemUpstreamKey(IVynSwitcher* switcher,
-                                                         const QList<IVynSwitcherKey*>& keysOfOneIndex, int keyIndex)
+SidebarModelItemUpstreamKey::SidebarModelItemUpstreamKey(
+    IVynSwitcher* switcher, const QList<UpstreamKeyPaletteContents::BlockKey>& keysOfOneIndex, int keyIndex)
     : SidebarModelItemHeaderOnly(trItem(QT_TRANSLATE_NOOP("SidebarModel", "Upstream Key %L1")).arg(keyIndex + 1), switcher),
       m_keyIndex(keyIndex)
 {
-    for (IVynSwitcherKey* key : keysOfOneIndex)
-        m_keys.append(COMPtr<IVynSwitcherKey>(key));
+    for (const UpstreamKeyPaletteContents::BlockKey& k : keysOfOneIndex) {
+        m_keys.append(COMPtr<IVynSwitcherKey>(k.key));
+        m_blocks.append(k.block);
+    }
     restoreVisibility();
 }
 
 QWidget* SidebarModelItemUpstreamKey::createContents()
 {
-    QList<IVynSwitcherKey*> keys;
-    for (const COMPtr<IVynSwitcherKey>& key : m_keys)
-        keys.append(key.get());
+    QList<UpstreamKeyPaletteContents::BlockKey> keys;
+    for (int i = 0; i < m_keys.size(); ++i)
+        keys.append({m_blocks[i], m_keys[i].get()});
     return UpstreamKeyPaletteContents::build(m_switcher.get(), keys, m_keyIndex, this);
 }
 

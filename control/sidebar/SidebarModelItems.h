@@ -5,6 +5,7 @@
 
 #include "COMPtr.h"
 #include "SidebarModel.h"
+#include "SidebarUpstreamKeyContents.h"
 #include "VynSwitcherAPI.h"
 #include "VynSwitcherMediaAPI.h"
 #include "VynSwitcherRecordingAPI.h"
@@ -54,16 +55,19 @@ private:
 class SidebarModelItemUpstreamKey : public SidebarModelItemHeaderOnly {
     Q_OBJECT
 public:
-    SidebarModelItemUpstreamKey(IVynSwitcher* switcher, const QList<IVynSwitcherKey*>& keysOfOneIndex, int keyIndex);
+    SidebarModelItemUpstreamKey(IVynSwitcher* switcher, const QList<UpstreamKeyPaletteContents::BlockKey>& keysOfOneIndex,
+                                int keyIndex);
     QWidget* createContents() override;
     int keyIndex() const { return m_keyIndex; }
     int keyCount() const { return m_keys.size(); }
-    // The key of this index in each block that has it, in block order.
+    // The key of this index in each block that has it, in block order, and that block's number.
     IVynSwitcherKey* key(int i) const { return m_keys.value(i).get(); }
+    int block(int i) const { return m_blocks.value(i, -1); }
 
 private:
     int m_keyIndex;
     QList<COMPtr<IVynSwitcherKey>> m_keys;
+    QList<int> m_blocks;
 };
 
 class SidebarModelItemTransitions : public SidebarModelItem {

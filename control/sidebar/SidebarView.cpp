@@ -95,16 +95,26 @@ void SidebarHeader::setEnds(SwitcherGraphicsButton* button, bool left)
 
 void SidebarHeader::setMeBlockCount(int count)
 {
-    if (count == m_buttons.size() || (count < 2 && m_buttons.isEmpty()))
+    QList<int> blocks;
+    for (int i = 0; i < count; ++i)
+        blocks.append(i);
+    setMeBlockNumbers(blocks);
+}
+
+void SidebarHeader::setMeBlockNumbers(const QList<int>& blocks)
+{
+    const QList<int> wanted = blocks.size() >= 2 ? blocks : QList<int>();
+    if (wanted == m_buttonBlocks)
         return;
     qDeleteAll(m_buttons);
     m_buttons.clear();
-    if (count >= 2) {
+    m_buttonBlocks = wanted;
+    if (!wanted.isEmpty()) {
         // Buttons between the ends have no images: they take the end size and show their text.
         const QSizeF size = SwitcherPixmap(QStringLiteral(":/Sidebar_Switcher_Button_Left.png")).logicalSize();
-        for (int i = 1; i <= count; ++i) {
+        for (int block : wanted) {
             auto* b = new SwitcherGraphicsButton(this);
-            b->setText(tr("M/E %L1").arg(i));
+            b->setText(tr("M/E %L1").arg(block + 1));
             b->setTextColour(ColourPalette::kSmokeGrey, ColourPalette::kWinterSkyGrey, ColourPalette::kSmokeGrey,
                              ColourPalette::kDawnOrange);
             b->setCheckable(true);

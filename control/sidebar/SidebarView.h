@@ -44,6 +44,9 @@ signals:
 
 public slots:
     void setMeBlockCount(int count);
+    // One button per listed block, titled with its number ("M/E 1" for block 0); fewer than two
+    // give none. Buttons are addressed by their position in the list.
+    void setMeBlockNumbers(const QList<int>& blocks);
     void setMeBlockVisible(QList<int> visibleMEIndices);
     void setMeBlockLit(int block);
 
@@ -61,6 +64,7 @@ private:
     QString m_text;
     bool m_collapsed = false;
     QList<SwitcherGraphicsButton*> m_buttons;
+    QList<int> m_buttonBlocks; // the block each button stands for
 };
 
 class CustomGraphicsProxyWidget : public QGraphicsProxyWidget {

@@ -10,11 +10,17 @@ void SidebarWidgetBase::update()
 
 SidebarWidgetSwitchingModel::SidebarWidgetSwitchingModel(QWidget* parent) : SidebarWidgetBase(parent) {}
 
-void SidebarWidgetSwitchingModel::setModels(QList<QObject*> models)
+void SidebarWidgetSwitchingModel::setModels(QList<QObject*> models, QList<int> blocks)
 {
     setActiveModel(-1);
     if (models != m_models)
         m_models = models;
+    if (blocks.size() != m_models.size()) {
+        blocks.clear();
+        for (int i = 0; i < m_models.size(); ++i)
+            blocks.append(i);
+    }
+    m_blocks = blocks;
 }
 
 void SidebarWidgetSwitchingModel::setActiveModel(int index)

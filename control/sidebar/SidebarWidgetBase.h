@@ -32,12 +32,17 @@ class SidebarWidgetSwitchingModel : public SidebarWidgetBase {
 public:
     explicit SidebarWidgetSwitchingModel(QWidget* parent = nullptr);
 
-    // Disconnects every model of the old list; no model is active afterwards.
-    void setModels(QList<QObject*> models);
+    // Disconnects every model of the old list; no model is active afterwards. `blocks` gives the
+    // mix-effect block each model stands for; without it the i-th model is block i.
+    void setModels(QList<QObject*> models, QList<int> blocks = QList<int>());
     // Disconnects all models (signals blocked meanwhile), then connects and flushes the one at index.
     void setActiveModel(int index);
     int modelCount() const { return m_models.size(); }
     const QList<QObject*>& models() const { return m_models; }
+    // The block of each model, in model order.
+    const QList<int>& modelBlocks() const { return m_blocks; }
+    // The index of the model standing for `block`, -1 when no model does.
+    int modelOfBlock(int block) const { return m_blocks.indexOf(block); }
 
 public slots:
     virtual void disconnectFromModel(QObject* model);
@@ -45,4 +50,5 @@ public slots:
 
 private:
     QList<QObject*> m_models;
+    QList<int> m_blocks;
 };

@@ -1,5 +1,6 @@
 #include "DeviceAnswers.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <map>
@@ -96,6 +97,37 @@ Bytes Timecode(uint8_t h, uint8_t m, uint8_t s, uint8_t f)
 std::string Raw(const Bytes& b)
 {
     return std::string(b.begin(), b.end());
+}
+
+// A time code (sign, hours, minutes, seconds, frames) at `at` as a signed frame count.
+int64_t TimecodeFrames(const Bytes& b, size_t at, int64_t fps)
+{
+    const int64_t n = ((int64_t(b[at + 1]) * 60 + b[at + 2]) * 60 + b[at + 3]) * fps + b[at + 4];
+    return b[at] ? -n : n;
+}
+
+void PutTimecodeFrames(Bytes& b, size_t at, int64_t frames, int64_t fps)
+{
+    frames = std::max<int64_t>(0, std::min<int64_t>(frames, 256 * 3600 * fps - 1));
+    b[at] = 0;
+    b[at + 1] = uint8_t(frames / (3600 * fps));
+    b[at + 2] = uint8_t(frames / (60 * fps) % 60);
+    b[at + 3] = uint8_t(frames / fps % 60);
+    b[at + 4] = uint8_t(frames % fps);
+}
+
+// "CXCP" mask 0x20: the deck moves its timeline and clip time by the jog offset (at the deck's
+// frame rate, not before the start). Without a frame rate the deck does not move.
+void Jog(Bytes& play, const Bytes& change, const Bytes* source)
+{
+    if (!(Get8(change, 8) & 0x20) || change.size() < 28 || play.size() < 26 || !source || source->size() < 32)
+        return;
+    const int64_t fps = Get32(*source, 28) / 1000;
+    if (fps < 1)
+        return;
+    const int64_t offset = TimecodeFrames(change, 23, fps);
+    PutTimecodeFrames(play, 16, TimecodeFrames(play, 16, fps) + offset, fps);
+    PutTimecodeFrames(play, 21, TimecodeFrames(play, 21, fps) + offset, fps);
 }
 
 } // namespace
@@ -438,8 +470,10 @@ SimDeviceAnswers::SimDeviceAnswers(SimSwitcher& s, const Topology& t, DeviceAnsw
                     st->Advance(moved);
                 }
                 Apply(*kept, a.bytes, *fields);
-                if (c == FourCC("RXCP"))
+                if (c == FourCC("RXCP")) {
+                    Jog(*kept, a.bytes, st->Recorder("RXSS", Get16(*kept, 8)));
                     st->Follow(Get16(*kept, 8), *kept);
+                }
                 reply = *kept;
             }
             sw.SendAtom(reply);

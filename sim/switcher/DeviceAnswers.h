@@ -1,7 +1,7 @@
 // The switcher's side of the external devices: attached cameras whose parameters it reports
 // ("CCdP") and changes on "CCmd" (assign, offset, toggle), the camera settings ("CCcs", "CCdo"),
-// the disk recorders ("CXMS", "CXSS", "CXCP" answered with "RXMS", "RXSS", "RXCP") and the
-// serial port function ("SPtM" echoed).
+// the disk recorders ("CXMS", "CXSS", "CXCP" answered with "RXMS", "RXSS", "RXCP"; a jog moves
+// the deck's timeline and clip time) and the serial port function ("SPtM" echoed).
 #pragma once
 
 #include <chrono>

@@ -162,6 +162,20 @@ Topology Topology::Large(bool recording)
     return t;
 }
 
+Topology Topology::UnevenKeyers()
+{
+    Topology t = T0(6);
+    for (SimInput& in : t.inputs)
+        in.availability = 0xFFFF;
+    t.productName = "IXOR Simulated Switcher 2 M/E";
+    t.meBlocks = 2;
+    t.keyersPerBlock = {1, 2};
+    t.dve = true;
+    t.advancedChroma = true;
+    t.blockState = true;
+    return t;
+}
+
 Bytes BuildVersion(uint32_t version)
 {
     Bytes a = MakeAtom("_ver", 12);
@@ -360,7 +374,7 @@ std::vector<Bytes> BuildInitialState(const Topology& t)
         out.push_back(BuildMEBlockCaps(b, b < t.keyersPerBlock.size() ? t.keyersPerBlock[b] : 0));
     if (t.dve) {
         Bytes dve = MakeAtom("_DVE", (12 + t.dveStyles.size() + 3) & ~size_t(3));
-        ByteWriter(dve).u8(8, 1).u8(9, 1).u16(10, uint16_t(t.dveStyles.size()));
+        ByteWriter(dve).u8(8, t.flyKeysRotate).u8(9, t.flyKeysScaleUp).u16(10, uint16_t(t.dveStyles.size()));
         ByteWriter(dve).bytes(12, t.dveStyles.data(), t.dveStyles.size());
         out.push_back(dve);
     }

@@ -119,6 +119,9 @@ struct Topology {
     bool blockState = false;
     // DVE transition styles of "_DVE".
     std::vector<uint8_t> dveStyles{0, 1, 2, 3, 4, 5};
+    // What the fly keys can do ("_DVE" bytes 8 and 9): rotate, and scale up beyond full size.
+    bool flyKeysRotate = true;
+    bool flyKeysScaleUp = true;
 
     // "_mpl" and the media pool
     uint8_t stills = 1;
@@ -152,6 +155,9 @@ struct Topology {
     // 10010/10011, ...). With `recording`, a versioned recording model with a Veltrix mixer
     // instead of the classic one and the display clock.
     static Topology Large(bool recording = false);
+    // Two blocks where M/E 1 has one keyer and M/E 2 has two, with a DVE and advanced chroma, six
+    // inputs offered everywhere and the blocks' state in the dump.
+    static Topology UnevenKeyers();
 };
 
 } // namespace sim

@@ -16,7 +16,10 @@ namespace {
 void Usage()
 {
     std::fprintf(stderr, "usage: ixor-sim-switcher [--port N] [--bind ADDRESS] [--inputs N] [--topology "
-                         "small|large|recording]\n");
+                         "small|large|recording|uneven-keys]\n"
+                         "                         [--fly-keys full|fixed]\n"
+                         "  uneven-keys: two M/Es, one keyer on M/E 1 and two on M/E 2\n"
+                         "  fixed: fly keys that can neither rotate nor scale up beyond full size\n");
 }
 
 bool ParseNumber(const char* s, long lo, long hi, long& out)
@@ -37,6 +40,7 @@ int main(int argc, char** argv)
     long port = 9910, inputs = 4;
     std::string bind = "127.0.0.1";
     std::string topology = "small";
+    bool fixedFlyKeys = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--help" || a == "-h") {
@@ -55,10 +59,18 @@ int main(int argc, char** argv)
             }
         } else if (a == "--topology") {
             topology = v;
-            if (topology != "small" && topology != "large" && topology != "recording") {
+            if (topology != "small" && topology != "large" && topology != "recording" &&
+                topology != "uneven-keys") {
                 std::fprintf(stderr, "ixor-sim-switcher: unknown topology: %s\n", v);
                 return 2;
             }
+        } else if (a == "--fly-keys") {
+            const std::string keys = v;
+            if (keys != "full" && keys != "fixed") {
+                std::fprintf(stderr, "ixor-sim-switcher: unknown fly keys: %s\n", v);
+                return 2;
+            }
+            fixedFlyKeys = keys == "fixed";
         } else if (a == "--bind") {
             bind = v;
         } else if (a == "--inputs") {
@@ -81,8 +93,11 @@ int main(int argc, char** argv)
 
     sim::SimOptions options;
     options.record = false; // runs for hours: keep nothing
-    const sim::Topology t = topology == "small" ? sim::Topology::Small(int(inputs))
-                                                : sim::Topology::Large(topology == "recording");
+    sim::Topology t = topology == "small"         ? sim::Topology::Small(int(inputs))
+                      : topology == "uneven-keys" ? sim::Topology::UnevenKeyers()
+                                                  : sim::Topology::Large(topology == "recording");
+    if (fixedFlyKeys)
+        t.flyKeysRotate = t.flyKeysScaleUp = false;
     sim::SimSwitcher sw(t, options);
     auto answers = std::make_unique<sim::SimAllAnswers>(sw, t);
     if (!sw.Start(uint16_t(port), bind)) {

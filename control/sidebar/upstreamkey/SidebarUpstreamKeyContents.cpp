@@ -3,16 +3,20 @@
 #include "SidebarModelUpstreamKey.h"
 #include "SidebarWidgetUpstreamKey.h"
 
-QWidget* UpstreamKeyPaletteContents::build(IVynSwitcher* switcher, const QList<IVynSwitcherKey*>& keysOfOneIndex,
+QWidget* UpstreamKeyPaletteContents::build(IVynSwitcher* switcher, const QList<BlockKey>& keysOfOneIndex,
                                            int keyIndex, QObject* owner)
 {
     QList<QObject*> models;
-    for (int block = 0; block < keysOfOneIndex.size(); ++block)
-        if (IVynSwitcherKey* key = keysOfOneIndex[block])
-            models.append(new SidebarModelUpstreamKey(keyIndex, key, block, switcher, owner));
+    QList<int> blocks;
+    for (const BlockKey& k : keysOfOneIndex) {
+        if (!k.key)
+            continue;
+        models.append(new SidebarModelUpstreamKey(keyIndex, k.key, k.block, switcher, owner));
+        blocks.append(k.block);
+    }
     if (models.isEmpty())
         return nullptr;
     auto* widget = new SidebarWidgetUpstreamKey;
-    widget->setModels(models);
+    widget->setModels(models, blocks);
     return widget;
 }

@@ -1,6 +1,7 @@
 // The disk recorder palette on the simulated switcher's two recorders: tabs, status texts, the
-// page without recorders, and the controls wired to their models.
+// page without recorders, the controls wired to their models, and the jog wheel moving its deck.
 #include "ColourPalette.h"
+#include "DirectionalWidget.h"
 #include "ScrollContainers.h"
 #include "SidebarClipList.h"
 #include "SidebarControls.h"
@@ -166,6 +167,33 @@ TEST_F(QuadrelPaletteSim, ControlsReachTheirOwnRecorderAndClipListsFoldTogether)
     // The markup name is listed as text.
     const ClipListModel* m = second->clipList()->model();
     EXPECT_EQ(m->data(m->index(1, 2)).toString(), QStringLiteral("2 - <b>Take</b>"));
+}
+
+// One wheel report is one frame: the deck moves and the palette shows where it now is; the other
+// deck stays.
+TEST_F(QuadrelPaletteSim, TheJogWheelMovesItsDeckAndThePaletteShowsTheNewPosition)
+{
+    build();
+    SidebarWidgetQuadrelControl* first = palette.control(0);
+    ASSERT_TRUE(waitUntil([&] { return first->elapsedLabel()->text() == QStringLiteral("0:00:00"); }))
+        << first->elapsedLabel()->text().toStdString();
+    const QString remaining = first->remainingLabel()->text();
+    first->jogToggle()->click();
+    for (int i = 0; i < 3; ++i)
+        emit first->jogWheel()->absoluteMovement(4, Qt::NoModifier);
+    EXPECT_TRUE(waitUntil([&] { return first->elapsedLabel()->text() == QStringLiteral("0:00:03"); }))
+        << first->elapsedLabel()->text().toStdString();
+    EXPECT_NE(first->remainingLabel()->text(), remaining);
+    emit first->jogWheel()->absoluteMovement(-9, Qt::NoModifier);
+    EXPECT_TRUE(waitUntil([&] { return first->elapsedLabel()->text() == QStringLiteral("0:00:02"); }))
+        << first->elapsedLabel()->text().toStdString();
+    uint16_t h = 9;
+    uint8_t m = 9, s = 9, f = 9;
+    ASSERT_EQ(decks[0]->GetCurrentTimelineTime(&h, &m, &s, &f), S_OK);
+    EXPECT_EQ(std::vector<int>({h, m, s, f}), std::vector<int>({0, 0, 0, 2}));
+    ASSERT_EQ(decks[1]->GetCurrentTimelineTime(&h, &m, &s, &f), S_OK);
+    EXPECT_EQ(std::vector<int>({h, m, s, f}), std::vector<int>({0, 0, 0, 0}));
+    EXPECT_EQ(palette.control(1)->elapsedLabel()->text(), QStringLiteral("0:00:00"));
 }
 
 } // namespace

@@ -7,6 +7,7 @@ ixor_gtest(control_sidebar_upstreamkey_test
     upstreamkey_model.cpp
     upstreamkey_palette.cpp
     upstreamkey_picker.cpp
+    upstreamkey_flylimits.cpp
   LIBS control_sidebar_upstreamkey sim_switcher platform_paths Qt5::Test ${CMAKE_DL_LIBS}
   LABELS integration gui
   TIMEOUT 120)

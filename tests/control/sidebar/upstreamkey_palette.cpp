@@ -614,7 +614,7 @@ TEST(PaletteContents, OneModelPerBlockOwnedByTheItemAndTheSelectedBlockBound)
     IVynSwitcherKey* k0 = conn.key(0, 1);
     IVynSwitcherKey* k1 = conn.key(1, 1);
     QObject owner;
-    std::unique_ptr<QWidget> contents(UpstreamKeyPaletteContents::build(conn.root(), {k0, k1}, 1, &owner));
+    std::unique_ptr<QWidget> contents(UpstreamKeyPaletteContents::build(conn.root(), {{0, k0}, {1, k1}}, 1, &owner));
     k0->Release();
     k1->Release();
     auto* widget = qobject_cast<SidebarWidgetUpstreamKey*>(contents.get());

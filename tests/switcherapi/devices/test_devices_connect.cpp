@@ -36,10 +36,10 @@ public:
         return S_OK;
     }
     // Waits for the n-th event with this code (and parameter).
-    bool Wait(uint32_t e, uint32_t p = 0, size_t n = 1)
+    bool Wait(uint32_t e, uint32_t p = 0, size_t n = 1, std::chrono::milliseconds wait = kWait)
     {
         std::unique_lock<std::mutex> l(mu);
-        return cv.wait_for(l, kWait, [&] {
+        return cv.wait_for(l, wait, [&] {
             size_t seen = 0;
             for (auto& x : events)
                 seen += x.first == e && x.second == p;
@@ -240,6 +240,46 @@ TEST_F(DevicesConnect, RecorderAndSerialPortFollowTheSwitcher)
     EXPECT_EQ(function, C("spfg"));
     EXPECT_EQ(port->RemoveCallback(&ps), S_OK);
     port->Release();
+}
+
+// A jog moves the deck: its timeline and clip time go by the jogged frames at the deck's 25 fps,
+// and not before the start.
+TEST_F(DevicesConnect, JogMovesTheDecksTimelineAndClipTime)
+{
+    IVynSwitcherQuadrelIterator* qi = nullptr;
+    ASSERT_EQ(switcher->CreateIterator(IID_IVynSwitcherQuadrelIterator, reinterpret_cast<LPVOID*>(&qi)), S_OK);
+    IVynSwitcherQuadrel* q = nullptr;
+    ASSERT_EQ(qi->GetById(0, &q), S_OK);
+    qi->Release();
+    Subscriber s;
+    ASSERT_EQ(q->AddCallback(&s), S_OK);
+    struct Step {
+        int32_t frames;
+        uint8_t seconds, framesAfter; // the position after the jog
+    } const steps[] = {{30, 1, 5}, {-5, 1, 0}, {255, 11, 5}, {-255, 1, 0}, {-100, 0, 0}};
+    size_t moves = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.frames);
+        ASSERT_EQ(q->Jog(step.frames), S_OK);
+        ++moves;
+        ASSERT_TRUE(s.Wait(C("emMC"), 0, moves)) << "the timeline moves";
+        ASSERT_TRUE(s.Wait(C("emmC"), 0, moves)) << "the clip time moves";
+        uint16_t h = 99;
+        uint8_t m = 99, sec = 99, f = 99;
+        ASSERT_EQ(q->GetCurrentTimelineTime(&h, &m, &sec, &f), S_OK);
+        EXPECT_EQ(std::vector<int>({h, m, sec, f}), std::vector<int>({0, 0, step.seconds, step.framesAfter}));
+        ASSERT_EQ(q->GetCurrentClipTime(&h, &m, &sec, &f), S_OK);
+        EXPECT_EQ(std::vector<int>({h, m, sec, f}), std::vector<int>({0, 0, step.seconds, step.framesAfter}));
+    }
+    // At the start, a jog backwards leaves the deck where it is.
+    sim->ClearRecording();
+    ASSERT_EQ(q->Jog(-1), S_OK);
+    ASSERT_TRUE(sim->WaitForAtom(C("CXCP"), kWait));
+    ASSERT_EQ(q->Shuttle(-20), S_OK);
+    ASSERT_TRUE(s.Wait(C("emhC")));
+    EXPECT_FALSE(s.Wait(C("emMC"), 0, moves + 1, std::chrono::milliseconds(0)));
+    EXPECT_EQ(q->RemoveCallback(&s), S_OK);
+    q->Release();
 }
 
 } // namespace

@@ -1,0 +1,176 @@
+// The upstream key palettes of the column on switchers whose blocks have unequal numbers of
+// keyers: each palette's models, header buttons and bound block are the blocks that have the key.
+#include "column_support.h"
+
+#include "CatalogueAtoms.h"
+#include "SidebarWidgetUpstreamChromaKey.h"
+#include "SidebarWidgetUpstreamKey.h"
+#include "GraphicsItems.h"
+
+#include <memory>
+
+namespace {
+
+// A bound column with the palette of one upstream key open.
+struct KeyPalette {
+    explicit KeyPalette(const sim::Topology& t, const QString& title) : conn(t)
+    {
+        column::clearSettings();
+        if (!conn.ok())
+            return;
+        container = std::make_unique<SidebarContainer>(nullptr);
+        container->show();
+        container->setSwitcher(conn.root(), nullptr, nullptr);
+        item = qobject_cast<SidebarModelItemUpstreamKey*>(column::item(*container, 0, title));
+        if (!item)
+            return;
+        item->onHeaderPressed();
+        widget = qobject_cast<SidebarWidgetUpstreamKey*>(item->contents());
+    }
+    ~KeyPalette() { container.reset(); }
+
+    SidebarWidgetUpstreamLumaKey* luma() const { return static_cast<SidebarWidgetUpstreamLumaKey*>(widget->pages()[0]); }
+    SidebarWidgetUpstreamChromaKey* chroma() const
+    {
+        return static_cast<SidebarWidgetUpstreamChromaKey*>(widget->pages()[1]);
+    }
+
+    // The keyer commands the switcher received since the last clear, as (block, keyer).
+    std::vector<std::pair<uint64_t, uint64_t>> keyers()
+    {
+        std::vector<std::pair<uint64_t, uint64_t>> out;
+        for (const sim::RecordedAtom& a : conn.sim().atoms()) {
+            sim::DecodedAtom d;
+            if (sim::DecodeCatalogueAtom(a.bytes, d) && d.values.count("block") && d.values.count("keyer"))
+                out.push_back({d.get("block"), d.get("keyer")});
+        }
+        return out;
+    }
+    // The block a click on the luma page's mask box reaches.
+    int clickedBlock()
+    {
+        conn.sim().ClearRecording();
+        luma()->maskCheck()->click();
+        if (!waitUntil([&] { return conn.sim().atomCount(VynFourCC("CKMs")) >= 1; }))
+            return -1;
+        sim::DecodedAtom d;
+        if (!sim::DecodeCatalogueAtom(conn.sim().atoms(VynFourCC("CKMs"))[0].bytes, d))
+            return -1;
+        return int(d.get("block"));
+    }
+
+    sw::Connection conn;
+    std::unique_ptr<SidebarContainer> container;
+    SidebarModelItemUpstreamKey* item = nullptr;
+    SidebarWidgetUpstreamKey* widget = nullptr;
+};
+
+// M/E 1 has one keyer, M/E 2 two: the palette of the second key stands for M/E 2 alone. It
+// follows M/E 2's preview transition (chroma sampling), not M/E 1's, and what the operator does
+// reaches M/E 2's second keyer only.
+TEST(ColumnUpstreamKeys, TheSecondKeyOfTheSecondBlockDrivesThatBlockAndNothingOfTheFirst)
+{
+    KeyPalette p(sim::Topology::UnevenKeyers(), "Upstream Key 2");
+    ASSERT_TRUE(p.conn.ok()) << p.conn.error();
+    ASSERT_NE(p.item, nullptr);
+    ASSERT_NE(p.widget, nullptr);
+    EXPECT_EQ(p.item->keyCount(), 1);
+    EXPECT_EQ(p.item->block(0), 1);
+    p.container->setActiveMEBlocks({0, 1});
+    EXPECT_EQ(p.widget->modelBlocks(), QList<int>{1});
+    EXPECT_EQ(p.item->header()->meBlockCount(), 0) << "one block has the key";
+
+    QWidget* sample = p.chroma()->sampleCheck();
+    ASSERT_TRUE(waitUntil([&] { return sample->isEnabled(); })) << "off air, no preview transition";
+    COMPtr<IVynSwitcherMixEffectBlock> me1 = column::block(p.conn.root(), 0);
+    COMPtr<IVynSwitcherMixEffectBlock> me2 = column::block(p.conn.root(), 1);
+    ASSERT_TRUE(me1 && me2);
+    auto previewTransition = [](IVynSwitcherMixEffectBlock* b) {
+        bool on = false;
+        return b->GetPreviewTransition(&on) == S_OK && on;
+    };
+
+    ASSERT_EQ(me1->SetPreviewTransition(true), S_OK);
+    ASSERT_TRUE(waitUntil([&] { return previewTransition(me1.get()); }));
+    testsupport::settle(150);
+    EXPECT_TRUE(sample->isEnabled()) << "M/E 1's preview transition is nothing to this key";
+    ASSERT_EQ(me2->SetPreviewTransition(true), S_OK);
+    EXPECT_TRUE(waitUntil([&] { return !sample->isEnabled(); })) << "M/E 2's takes the sampling away";
+    ASSERT_EQ(me1->SetPreviewTransition(false), S_OK);
+    ASSERT_TRUE(waitUntil([&] { return !previewTransition(me1.get()); }));
+    testsupport::settle(150);
+    EXPECT_FALSE(sample->isEnabled());
+    ASSERT_EQ(me2->SetPreviewTransition(false), S_OK);
+    EXPECT_TRUE(waitUntil([&] { return sample->isEnabled(); }));
+
+    p.conn.sim().ClearRecording();
+    p.luma()->maskCheck()->click();
+    p.chroma()->sampleCheck()->click();
+    ASSERT_TRUE(waitUntil([&] {
+        return p.conn.sim().atomCount(VynFourCC("CKMs")) >= 1 && p.conn.sim().atomCount(VynFourCC("CACC")) >= 1;
+    }));
+    testsupport::settle(100);
+    const auto sent = p.keyers();
+    ASSERT_FALSE(sent.empty());
+    for (const auto& k : sent)
+        EXPECT_EQ(k, std::make_pair(uint64_t(1), uint64_t(1))) << "block " << k.first << " keyer " << k.second;
+}
+
+// Blocks with 2, 1 and 2 keyers: the second key's palette holds M/E 1 and M/E 3. Its buttons
+// carry those numbers, the page's blocks choose among them by number, and a block without the
+// key falls back to the first model.
+TEST(ColumnUpstreamKeys, AGroupWithAGapNumbersItsButtonsAndChoicesByBlock)
+{
+    sim::Topology t = sim::Topology::UnevenKeyers();
+    t.meBlocks = 3;
+    t.keyersPerBlock = {2, 1, 2};
+    KeyPalette p(t, "Upstream Key 2");
+    ASSERT_TRUE(p.conn.ok()) << p.conn.error();
+    ASSERT_NE(p.widget, nullptr);
+    EXPECT_EQ(p.widget->modelBlocks(), (QList<int>{0, 2}));
+    SidebarHeader* header = p.item->header();
+
+    struct Case {
+        bool smallScreen;
+        QList<int> visible;
+        int bound;            // the block a palette control reaches
+        QList<int> buttons;   // shown buttons, by model position
+    } const cases[] = {
+        {false, {0, 2}, 0, {0, 1}},
+        {true, {2}, 2, {}},
+        {true, {1}, 0, {}}, // M/E 2 has no second key
+        {false, {0, 1}, 0, {}},
+        {true, {2, 0}, 2, {0, 1}},
+    };
+    for (const Case& c : cases) {
+        ::testing::Message trace;
+        trace << "small screen " << c.smallScreen << ", visible blocks";
+        for (int b : c.visible)
+            trace << " " << b;
+        SCOPED_TRACE(trace);
+        p.container->setSmallScreenMode(c.smallScreen);
+        p.container->setActiveMEBlocks(c.visible);
+        ASSERT_EQ(header->meBlockCount(), 2);
+        EXPECT_EQ(header->meButton(0)->text(), QStringLiteral("M/E 1"));
+        EXPECT_EQ(header->meButton(1)->text(), QStringLiteral("M/E 3"));
+        QList<int> shown;
+        for (int i = 0; i < header->meBlockCount(); ++i)
+            if (header->meButton(i)->isVisibleTo(header))
+                shown << i;
+        EXPECT_EQ(shown, c.buttons);
+        EXPECT_EQ(p.clickedBlock(), c.bound);
+    }
+
+    // The "M/E 3" button binds block 2 and is remembered by its block number.
+    p.container->setSmallScreenMode(false);
+    p.container->setActiveMEBlocks({0, 2});
+    p.item->onHeaderMeIndexPressed(1);
+    EXPECT_EQ(p.item->chosenBlock(), 2);
+    EXPECT_TRUE(header->meButton(1)->isChecked());
+    EXPECT_EQ(p.clickedBlock(), 2);
+    // A list still holding block 2 keeps it.
+    p.container->setActiveMEBlocks({2, 0});
+    EXPECT_EQ(p.clickedBlock(), 2);
+}
+
+} // namespace
