@@ -8,16 +8,19 @@
 
 namespace sim {
 
-SimAllAnswers::SimAllAnswers(SimSwitcher& s, const Topology& t) {
-  InstallRootAnswers(s);
-#define SIM_ANSWERS(Name) held_.push_back(MakeSim##Name##Answers(s, t));
-  SIM_ANSWERS_EACH
+SimAllAnswers::SimAllAnswers(SimSwitcher& s, const Topology& t)
+{
+    InstallRootAnswers(s);
+#define SIM_ANSWERS(Name) mHeld.push_back(MakeSim##Name##Answers(s, t));
+    SIM_ANSWERS_EACH
 #undef SIM_ANSWERS
 }
 
-SimAllAnswers::~SimAllAnswers() {
-  // Last installed first: later sets may watch what earlier ones send.
-  while (!held_.empty()) held_.pop_back();
+SimAllAnswers::~SimAllAnswers()
+{
+    // Last installed first: later sets may watch what earlier ones send.
+    while (!mHeld.empty())
+        mHeld.pop_back();
 }
 
-}  // namespace sim
+} // namespace sim

@@ -15,14 +15,14 @@ class SimSwitcher;
 
 // Holds the installed answer objects; destroy it before the simulator (their threads stop first).
 class SimAllAnswers {
- public:
-  SimAllAnswers(SimSwitcher& s, const Topology& t);
-  ~SimAllAnswers();
-  SimAllAnswers(const SimAllAnswers&) = delete;
-  SimAllAnswers& operator=(const SimAllAnswers&) = delete;
+public:
+    SimAllAnswers(SimSwitcher& s, const Topology& t);
+    ~SimAllAnswers();
+    SimAllAnswers(const SimAllAnswers&) = delete;
+    SimAllAnswers& operator=(const SimAllAnswers&) = delete;
 
- private:
-  std::vector<std::shared_ptr<void>> held_;
+private:
+    std::vector<std::shared_ptr<void>> mHeld;
 };
 
-}  // namespace sim
+} // namespace sim

@@ -1,7 +1,7 @@
 // The switcher's side of the classic audio commands: every change message ("CAMP", "CAMI",
-// "CAMM", "CAMm", "CAMH", "CATM", "CTIP", "CMMP") is applied to the state the dump reported and
-// answered with the state message; "SALN" turns a stream of "AMLv" on and off; "RAMP" is taken
-// and recorded only.
+// "CAMM", "CAMm", "CAMH", "CATM", "CTIP", "CMMP") is applied to the switcher's state object
+// (SimState.h) and answered with the state message; "SALN" turns a stream of "AMLv" on and off;
+// "RAMP" is taken and recorded only.
 #pragma once
 
 #include <chrono>
@@ -16,31 +16,31 @@ namespace sim {
 class SimSwitcher;
 
 struct AudioAnswerOptions {
-  // Time between two level messages while levels are on.
-  std::chrono::microseconds levelTick{std::chrono::milliseconds(5)};
+    // Time between two level messages while levels are on.
+    std::chrono::microseconds levelTick{std::chrono::milliseconds(5)};
 };
 
 class SimAudioAnswers {
- public:
-  SimAudioAnswers(SimSwitcher& s, const Topology& t, AudioAnswerOptions options = AudioAnswerOptions());
-  ~SimAudioAnswers();
-  SimAudioAnswers(const SimAudioAnswers&) = delete;
-  SimAudioAnswers& operator=(const SimAudioAnswers&) = delete;
+public:
+    SimAudioAnswers(SimSwitcher& s, const Topology& t, AudioAnswerOptions options = AudioAnswerOptions());
+    ~SimAudioAnswers();
+    SimAudioAnswers(const SimAudioAnswers&) = delete;
+    SimAudioAnswers& operator=(const SimAudioAnswers&) = delete;
 
-  // The level message sent while levels are on: programme out, monitor out and one entry per
-  // audio input (every level the same value).
-  Bytes BuildLevels(uint32_t level) const;
-  // Levels sent so far.
-  uint64_t levelsSent() const;
+    // The level message sent while levels are on: programme out, monitor out and one entry per
+    // audio input (every level the same value).
+    Bytes BuildLevels(uint32_t level) const;
+    // Levels sent so far.
+    uint64_t levelsSent() const;
 
-  struct State;
+    struct State;
 
- private:
-  SimSwitcher& sim_;
-  std::shared_ptr<State> state_;
+private:
+    SimSwitcher& mSim;
+    std::shared_ptr<State> mState;
 };
 
 // Part of the simulator's full set of answers (AllAnswers.h).
 std::shared_ptr<void> MakeSimAudioAnswers(SimSwitcher& s, const Topology& t);
 
-}  // namespace sim
+} // namespace sim

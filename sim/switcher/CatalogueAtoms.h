@@ -19,25 +19,25 @@
 namespace sim {
 
 enum class WireKind : uint8_t {
-  Integer,  // big-endian, width 1, 2, 4 or 8
-  Count,    // an array's element count (big-endian integer)
-  Text,     // fixed-width text (NUL-terminated when shorter)
-  Raw,      // opaque bytes (hashes, time codes, array bytes that are never swapped)
+    Integer, // big-endian, width 1, 2, 4 or 8
+    Count,   // an array's element count (big-endian integer)
+    Text,    // fixed-width text (NUL-terminated when shorter)
+    Raw,     // opaque bytes (hashes, time codes, array bytes that are never swapped)
 };
 
 struct WireField {
-  size_t offset = 0;
-  unsigned width = 0;
-  WireKind kind = WireKind::Integer;
-  std::string name;  // "gain"; array elements "inputs[2]", struct elements "audio_tally[1].mixed_in"
+    size_t offset = 0;
+    unsigned width = 0;
+    WireKind kind = WireKind::Integer;
+    std::string name; // "gain"; array elements "inputs[2]", struct elements "audio_tally[1].mixed_in"
 };
 
 struct WireLayout {
-  uint32_t code = 0;
-  size_t size = 0;
-  bool variable = false;
-  std::vector<WireField> fields;
-  const WireField* find(const std::string& name) const;
+    uint32_t code = 0;
+    size_t size = 0;
+    bool variable = false;
+    std::vector<WireField> fields;
+    const WireField* find(const std::string& name) const;
 };
 
 // Every code of these message families, both directions.
@@ -52,8 +52,8 @@ bool CatalogueLayout(const std::string& code, const std::vector<size_t>& counts,
 
 // Encoding: each field's value comes from the source; counts from the layout itself.
 struct FieldSource {
-  std::function<uint64_t(const WireField&)> integer;  // Integer fields
-  std::function<std::string(const WireField&)> text;  // Text and Raw fields (cut to width)
+    std::function<uint64_t(const WireField&)> integer; // Integer fields
+    std::function<std::string(const WireField&)> text; // Text and Raw fields (cut to width)
 };
 Bytes EncodeLayout(const WireLayout& layout, const FieldSource& source);
 
@@ -66,14 +66,14 @@ Bytes BuildCatalogueAtom(const std::string& code, const std::map<std::string, ui
 // Decoding a received atom (wire order): the layout is derived from its code and counts, and is
 // refused (false) when the atom is shorter than the layout or its size field disagrees.
 struct DecodedAtom {
-  std::string code;
-  std::map<std::string, uint64_t> values;    // Integer and Count fields
-  std::map<std::string, std::string> texts;  // Text fields up to the NUL, Raw fields whole
-  uint64_t get(const std::string& name) const;
+    std::string code;
+    std::map<std::string, uint64_t> values;   // Integer and Count fields
+    std::map<std::string, std::string> texts; // Text fields up to the NUL, Raw fields whole
+    uint64_t get(const std::string& name) const;
 };
 bool DecodeCatalogueAtom(const Bytes& atom, DecodedAtom& out);
 
 // Codes whose contents are secret (stream setup and account): never printed or dumped.
 bool IsSecretCode(const std::string& code);
 
-}  // namespace sim
+} // namespace sim

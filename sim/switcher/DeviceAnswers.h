@@ -4,6 +4,7 @@
 // the deck's timeline and clip time) and the serial port function ("SPtM" echoed).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -18,28 +19,28 @@ class SimSwitcher;
 
 // Camera parameter data types as on the wire.
 enum : uint8_t {
-  kCameraVoid = 0,
-  kCameraInt8 = 1,
-  kCameraInt16 = 2,
-  kCameraInt32 = 3,
-  kCameraInt64 = 4,
-  kCameraText = 5,
-  kCameraFixed = 128,
+    kCameraVoid = 0,
+    kCameraInt8 = 1,
+    kCameraInt16 = 2,
+    kCameraInt32 = 3,
+    kCameraInt64 = 4,
+    kCameraText = 5,
+    kCameraFixed = 128,
 };
 
 // One camera parameter the switcher reports. Values are the elements (text: one per byte).
 struct SimCameraParameter {
-  uint8_t device = 0, category = 0, parameter = 0, type = 0;
-  std::vector<int64_t> values;
-  bool periodicFlush = false;
+    uint8_t device = 0, category = 0, parameter = 0, type = 0;
+    std::vector<int64_t> values;
+    bool periodicFlush = false;
 };
 
 // The array offsets of a camera command or report for the four counts (8-, 16-, 32- and 64-bit
 // elements): each array from 24, the 8-bit one padded to even, the 16-bit one to a multiple of 4,
 // the 32-bit one to a multiple of 8; size rounded up to a multiple of 8.
 struct CameraArrayLayout {
-  size_t offset[4] = {24, 24, 24, 24};
-  size_t size = 24;
+    size_t offset[4] = {24, 24, 24, 24};
+    size_t size = 24;
 };
 CameraArrayLayout CameraLayout(const size_t counts[4]);
 // Which array (0-3) a data type uses; -1 for unknown types.
@@ -54,21 +55,30 @@ Bytes BuildCameraParameterAtom(const SimCameraParameter& p, const size_t* counts
 std::vector<SimCameraParameter> DefaultCameraParameters();
 std::vector<Bytes> BuildDeviceState(const Topology& t);
 
+struct DeviceAnswerOptions {
+    // A playing deck reports its advanced position this often, counting frames at this rate.
+    std::chrono::microseconds reportTick{std::chrono::milliseconds(40)};
+    int framesPerSecond = 25;
+};
+
+// Installs the handlers on `s`; the device state is the simulator's state object (SimState.h).
+// A deck whose play status says playing (state 0, speed not 0) moves its timeline and clip
+// positions at its speed and reports them. Destroy it before the simulator (its thread stops).
 class SimDeviceAnswers {
- public:
-  SimDeviceAnswers(SimSwitcher& s, const Topology& t);
-  ~SimDeviceAnswers();
-  SimDeviceAnswers(const SimDeviceAnswers&) = delete;
-  SimDeviceAnswers& operator=(const SimDeviceAnswers&) = delete;
+public:
+    SimDeviceAnswers(SimSwitcher& s, const Topology& t, DeviceAnswerOptions options = DeviceAnswerOptions());
+    ~SimDeviceAnswers();
+    SimDeviceAnswers(const SimDeviceAnswers&) = delete;
+    SimDeviceAnswers& operator=(const SimDeviceAnswers&) = delete;
 
-  struct State;
+    struct State;
 
- private:
-  SimSwitcher& sim_;
-  std::shared_ptr<State> state_;
+private:
+    SimSwitcher& mSim;
+    std::shared_ptr<State> mState;
 };
 
 // Part of the simulator's full set of answers (AllAnswers.h).
 std::shared_ptr<void> MakeSimDeviceAnswers(SimSwitcher& s, const Topology& t);
 
-}  // namespace sim
+} // namespace sim

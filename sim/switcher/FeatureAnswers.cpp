@@ -1,6 +1,8 @@
 #include "FeatureAnswers.h"
 
+#include <chrono>
 #include <condition_variable>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -17,273 +19,347 @@ namespace {
 
 // A masked field: its bit, its offset in the change message and in the state message, its width.
 struct Masked {
-  uint16_t bit;
-  uint8_t from;
-  uint8_t to;
-  uint8_t width;
+    uint16_t bit;
+    uint8_t from;
+    uint8_t to;
+    uint8_t width;
 };
 
-const Masked kClockFields[] = {{1, 11, 9, 1},   {2, 12, 10, 2},  {4, 14, 12, 2}, {8, 16, 14, 2},
+const Masked kClockFields[] = {{1, 11, 9, 1},   {2, 12, 10, 2},  {4, 14, 12, 2},  {8, 16, 14, 2},
                                {16, 18, 16, 2}, {32, 20, 18, 1}, {64, 21, 19, 4}, {256, 32, 23, 1}};
-const Masked kCompositorFields[] = {{1, 10, 10, 2}, {2, 12, 12, 2},  {4, 14, 14, 1},  {8, 15, 15, 1},
+const Masked kCompositorFields[] = {{1, 10, 10, 2},  {2, 12, 12, 2},  {4, 14, 14, 1}, {8, 15, 15, 1},
                                     {16, 16, 16, 2}, {32, 18, 18, 2}, {64, 20, 20, 1}};
-const Masked kBorderFields[] = {{1, 11, 9, 1},     {2, 12, 10, 1},    {4, 14, 12, 2},   {8, 16, 14, 2},
-                                {16, 18, 16, 1},   {32, 19, 17, 1},   {64, 20, 18, 1},  {128, 21, 19, 1},
-                                {256, 22, 20, 2},  {512, 24, 22, 2},  {1024, 26, 24, 2}, {2048, 28, 26, 2},
+const Masked kBorderFields[] = {{1, 11, 9, 1},    {2, 12, 10, 1},   {4, 14, 12, 2},    {8, 16, 14, 2},
+                                {16, 18, 16, 1},  {32, 19, 17, 1},  {64, 20, 18, 1},   {128, 21, 19, 1},
+                                {256, 22, 20, 2}, {512, 24, 22, 2}, {1024, 26, 24, 2}, {2048, 28, 26, 2},
                                 {4096, 30, 28, 1}};
-const Masked kBoxFields[] = {{1, 12, 10, 1},   {2, 14, 12, 2},   {4, 16, 14, 2},   {8, 18, 16, 2},
-                             {16, 20, 18, 2},  {32, 22, 20, 1},  {64, 24, 22, 2},  {128, 26, 24, 2},
+const Masked kBoxFields[] = {{1, 12, 10, 1},   {2, 14, 12, 2},  {4, 16, 14, 2},  {8, 18, 16, 2},
+                             {16, 20, 18, 2},  {32, 22, 20, 1}, {64, 24, 22, 2}, {128, 26, 24, 2},
                              {256, 28, 26, 2}, {512, 30, 28, 2}};
 
-template <size_t N>
-void Apply(Bytes& state, const Bytes& change, uint16_t mask, const Masked (&fields)[N]) {
-  for (const Masked& f : fields)
-    if (mask & f.bit)
-      for (uint8_t i = 0; i < f.width; ++i) state[f.to + i] = change[f.from + i];
+template <size_t N> void Apply(Bytes& state, const Bytes& change, uint16_t mask, const Masked (&fields)[N])
+{
+    for (const Masked& f : fields)
+        if (mask & f.bit)
+            for (uint8_t i = 0; i < f.width; ++i)
+                state[f.to + i] = change[f.from + i];
 }
 
-}  // namespace
+} // namespace
 
 struct SimFeatureAnswers::State {
-  std::mutex mu;
-  std::condition_variable cv;
-  bool stop = false;
-  bool tallyDue = false;
-  FeatureAnswerOptions options;
-  std::vector<uint16_t> inputs;
-  uint16_t program = 0, preview = 0;
-  // Whole state messages (wire order), keyed by their indices.
-  std::map<uint8_t, Bytes> mvProperties;
-  std::map<std::pair<uint8_t, uint8_t>, Bytes> mvInputs, mvVu, mvSafeArea;
-  std::map<uint8_t, Bytes> clocks, clockTimes;
-  std::map<uint8_t, Bytes> compositors, borders;
-  std::map<std::pair<uint8_t, uint8_t>, Bytes> boxes;
-  std::map<uint8_t, Bytes> players, playStatus;
-  std::thread reporter;
+    explicit State(SimState& store) : store(store) {}
+    SimState& store; // the switcher's messages, under store.mutex()
+    std::mutex mu;   // the tally below
+    std::condition_variable cv;
+    bool stop = false;
+    bool tallyDue = false;
+    FeatureAnswerOptions options;
+    std::vector<uint16_t> inputs;
+    uint16_t program = 0, preview = 0;
+    // A display clock's run: frames counted before the last start, and since when it runs.
+    struct ClockRun {
+        uint32_t frames = 0;
+        bool running = false;
+        Clock::time_point since;
+    };
+    std::map<uint8_t, ClockRun> clockRuns;
+    std::thread reporter;
 
-  Bytes Tally() {
-    std::vector<std::pair<uint16_t, uint8_t>> records;
-    for (uint16_t id : inputs)
-      records.emplace_back(id, uint8_t((id == program ? 1 : 0) | (id == preview ? 2 : 0)));
-    if (options.strayTallyId) records.emplace_back(options.strayTallyId, 3);
-    Bytes a = MakeAtom("TlSr", (10 + 3 * records.size() + 3) & ~size_t(3));
-    ByteWriter w(a);
-    w.u16(8, uint16_t(records.size()));
-    for (size_t i = 0; i < records.size(); ++i) w.u16(10 + 3 * i, records[i].first).u8(12 + 3 * i, records[i].second);
-    return a;
-  }
+    // With the store's lock held: the kept message with this code and first one or two key bytes.
+    Bytes* Find(const char (&code)[5], uint8_t i, int j = -1)
+    {
+        Bytes probe = MakeAtom(code, 12);
+        ByteWriter(probe).u8(8, i);
+        if (j >= 0)
+            ByteWriter(probe).u8(9, uint8_t(j));
+        return store.Find(probe);
+    }
+
+    // The clock's time now, at 25 frames a second: the start value counted down (to zero) or up,
+    // or the time of day.
+    Bytes ClockTime(uint8_t index, const Bytes& clock)
+    {
+        constexpr uint32_t kFps = 25;
+        ClockRun& run = clockRuns[index];
+        uint32_t elapsed = run.frames;
+        if (run.running)
+            elapsed +=
+                uint32_t(std::chrono::duration_cast<Millis>(Clock::now() - run.since).count() * kFps / 1000);
+        const uint32_t start = ((clock[19] * 60u + clock[20]) * 60u + clock[21]) * kFps + clock[22];
+        uint32_t now;
+        if (clock[23] == 2) {
+            const std::time_t t = std::time(nullptr);
+            std::tm local{};
+            localtime_r(&t, &local);
+            now = ((uint32_t(local.tm_hour) * 60u + uint32_t(local.tm_min)) * 60u + uint32_t(local.tm_sec)) *
+                  kFps;
+        } else if (clock[23] == 0) {
+            now = elapsed >= start ? 0 : start - elapsed;
+        } else {
+            now = start + elapsed;
+        }
+        Bytes time = MakeAtom("DSTV", 16);
+        ByteWriter(time)
+            .u8(8, index)
+            .u8(9, uint8_t(now / (3600 * kFps) % 24))
+            .u8(10, uint8_t(now / (60 * kFps) % 60))
+            .u8(11, uint8_t(now / kFps % 60))
+            .u8(12, uint8_t(now % kFps));
+        return time;
+    }
+
+    Bytes Tally()
+    {
+        std::vector<std::pair<uint16_t, uint8_t>> records;
+        for (uint16_t id : inputs)
+            records.emplace_back(id, uint8_t((id == program ? 1 : 0) | (id == preview ? 2 : 0)));
+        if (options.strayTallyId)
+            records.emplace_back(options.strayTallyId, 3);
+        Bytes a = MakeAtom("TlSr", (10 + 3 * records.size() + 3) & ~size_t(3));
+        ByteWriter w(a);
+        w.u16(8, uint16_t(records.size()));
+        for (size_t i = 0; i < records.size(); ++i)
+            w.u16(10 + 3 * i, records[i].first).u8(12 + 3 * i, records[i].second);
+        return a;
+    }
 };
 
 SimFeatureAnswers::SimFeatureAnswers(SimSwitcher& s, const Topology& t, FeatureAnswerOptions options)
-    : sim_(s), state_(std::make_shared<State>()) {
-  State& st = *state_;
-  st.options = options;
-  for (const SimInput& in : t.inputs) st.inputs.push_back(in.id);
-  // The state the dump reports.
-  for (const Bytes& a : BuildInitialState(t)) {
-    const uint32_t code = AtomCode(a);
-    const uint8_t i = Get8(a, 8), j = Get8(a, 9);
-    if (code == FourCC("MvPr")) st.mvProperties[i] = a;
-    else if (code == FourCC("MvIn")) st.mvInputs[{i, j}] = a;
-    else if (code == FourCC("VuMC")) st.mvVu[{i, j}] = a;
-    else if (code == FourCC("SaMw")) st.mvSafeArea[{i, j}] = a;
-    else if (code == FourCC("DCPV")) st.clocks[i] = a;
-    else if (code == FourCC("SSrc")) st.compositors[i] = a;
-    else if (code == FourCC("SSBd")) st.borders[i] = a;
-    else if (code == FourCC("SSBP")) st.boxes[{i, j}] = a;
-    else if (code == FourCC("MPCE")) st.players[i] = a;
-    else if (code == FourCC("RCPS")) st.playStatus[i] = a;
-    else if (code == FourCC("PrgI") && i == 0) st.program = Get16(a, 10);
-    else if (code == FourCC("PrvI") && i == 0) st.preview = Get16(a, 10);
-  }
-  for (auto& kv : st.clocks) {
-    Bytes time = MakeAtom("DSTV", 16);
-    ByteWriter(time).u8(8, kv.first);
-    st.clockTimes[kv.first] = time;
-  }
-  for (auto& kv : st.players)
-    if (!st.playStatus.count(kv.first)) {
-      Bytes play = MakeAtom("RCPS", 16);
-      ByteWriter(play).u8(8, kv.first);
-      st.playStatus[kv.first] = play;
+    : mSim(s), mState(std::make_shared<State>(s.switcherState()))
+{
+    State& st = *mState;
+    st.options = options;
+    for (const SimInput& in : t.inputs)
+        st.inputs.push_back(in.id);
+    {
+        std::lock_guard<std::mutex> l(st.store.mutex());
+        if (Bytes* pgm = st.Find("PrgI", 0))
+            st.program = Get16(*pgm, 10);
+        if (Bytes* pvw = st.Find("PrvI", 0))
+            st.preview = Get16(*pvw, 10);
+        // Players without a clip pool keep their play status unreported.
+        for (uint8_t p = 0; p < t.mediaPlayers; ++p) {
+            Bytes play = MakeAtom("RCPS", 16);
+            ByteWriter(play).u8(8, p);
+            st.store.Ensure(play);
+        }
     }
 
-  auto state = state_;
-  // Answers built under the state lock, sent after it is released.
-  auto on = [&s, state](const char (&code)[5], size_t size,
-                        std::function<std::vector<Bytes>(State&, const Bytes&)> answer) {
-    s.SetHandler(FourCC(code), [state, size, answer](SimSwitcher& sw, const RecordedAtom& a) {
-      if (a.bytes.size() != size) return;
-      std::vector<Bytes> out;
-      {
-        std::lock_guard<std::mutex> l(state->mu);
-        out = answer(*state, a.bytes);
-      }
-      if (!out.empty()) sw.SendAtoms(out);
+    auto state = mState;
+    // Answers built under the state's lock, sent after it is released.
+    auto on = [&s, state](const char(&code)[5], size_t size,
+                          std::function<std::vector<Bytes>(State&, const Bytes&)> answer) {
+        s.SetHandler(FourCC(code), [state, size, answer](SimSwitcher& sw, const RecordedAtom& a) {
+            if (a.bytes.size() != size)
+                return;
+            std::vector<Bytes> out;
+            {
+                std::lock_guard<std::mutex> l(state->store.mutex());
+                out = answer(*state, a.bytes);
+            }
+            if (!out.empty())
+                sw.SendAtoms(out);
+        });
+    };
+
+    // Multiviews.
+    on("CMvP", 12, [](State& st, const Bytes& c) -> std::vector<Bytes> {
+        Bytes* m = st.Find("MvPr", Get8(c, 9));
+        if (!m)
+            return {};
+        if (Get8(c, 8) & 1)
+            (*m)[9] = c[10];
+        if (Get8(c, 8) & 2)
+            (*m)[10] = c[11];
+        return {*m};
     });
-  };
-  auto pairKey = [](const Bytes& a, size_t first) { return std::make_pair(Get8(a, first), Get8(a, first + 1)); };
+    on("CMvI", 12, [](State& st, const Bytes& c) -> std::vector<Bytes> {
+        Bytes* m = st.Find("MvIn", Get8(c, 8), Get8(c, 9));
+        if (!m)
+            return {};
+        (*m)[10] = c[10];
+        (*m)[11] = c[11];
+        return {*m};
+    });
+    on("VuMS", 12, [](State& st, const Bytes& c) -> std::vector<Bytes> {
+        Bytes* m = st.Find("VuMC", Get8(c, 8), Get8(c, 9));
+        if (!m)
+            return {};
+        (*m)[10] = c[10];
+        return {*m};
+    });
+    on("VuMo", 12, [](State& st, const Bytes& c) -> std::vector<Bytes> {
+        if (!st.Find("MvPr", Get8(c, 8)))
+            return {};
+        Bytes echo = c;
+        return {echo};
+    });
+    on("SaMw", 12, [](State& st, const Bytes& c) -> std::vector<Bytes> {
+        Bytes* m = st.Find("SaMw", Get8(c, 8), Get8(c, 9));
+        if (!m)
+            return {};
+        (*m)[10] = c[10];
+        return {*m};
+    });
 
-  // Multiviews.
-  on("CMvP", 12, [](State& st, const Bytes& c) -> std::vector<Bytes> {
-    auto it = st.mvProperties.find(Get8(c, 9));
-    if (it == st.mvProperties.end()) return {};
-    if (Get8(c, 8) & 1) it->second[9] = c[10];
-    if (Get8(c, 8) & 2) it->second[10] = c[11];
-    return {it->second};
-  });
-  on("CMvI", 12, [pairKey](State& st, const Bytes& c) -> std::vector<Bytes> {
-    auto it = st.mvInputs.find(pairKey(c, 8));
-    if (it == st.mvInputs.end()) return {};
-    it->second[10] = c[10];
-    it->second[11] = c[11];
-    return {it->second};
-  });
-  on("VuMS", 12, [pairKey](State& st, const Bytes& c) -> std::vector<Bytes> {
-    auto it = st.mvVu.find(pairKey(c, 8));
-    if (it == st.mvVu.end()) return {};
-    it->second[10] = c[10];
-    return {it->second};
-  });
-  on("VuMo", 12, [](State& st, const Bytes& c) -> std::vector<Bytes> {
-    if (!st.mvProperties.count(Get8(c, 8))) return {};
-    Bytes echo = c;
-    return {echo};
-  });
-  on("SaMw", 12, [pairKey](State& st, const Bytes& c) -> std::vector<Bytes> {
-    auto it = st.mvSafeArea.find(pairKey(c, 8));
-    if (it == st.mvSafeArea.end()) return {};
-    it->second[10] = c[10];
-    return {it->second};
-  });
+    // Display clock: it runs while started; "DSTR" gives its time now.
+    on("DCPC", 36, [](State& st, const Bytes& c) -> std::vector<Bytes> {
+        Bytes* clock = st.Find("DCPV", Get8(c, 10));
+        if (!clock)
+            return {};
+        const uint16_t mask = Get16(c, 8);
+        Apply(*clock, c, mask, kClockFields);
+        if (mask & 128) {
+            // A start value given as frames, at 25 frames a second.
+            const uint32_t frames = Get32(c, 28);
+            ByteWriter(*clock)
+                .u8(19, uint8_t(frames / 90000 % 24))
+                .u8(20, uint8_t(frames / 1500 % 60))
+                .u8(21, uint8_t(frames / 25 % 60))
+                .u8(22, uint8_t(frames % 25));
+        }
+        return {*clock};
+    });
+    on("DCSC", 12, [](State& st, const Bytes& c) -> std::vector<Bytes> {
+        const uint8_t index = Get8(c, 8), action = Get8(c, 9);
+        Bytes* clock = st.Find("DCPV", index);
+        if (!clock || action > 2)
+            return {};
+        State::ClockRun& run = st.clockRuns[index];
+        const Clock::time_point now = Clock::now();
+        if (action == 1 && !run.running) {
+            run.running = true;
+            run.since = now;
+        } else if (action == 0 && run.running) {
+            run.frames += uint32_t(std::chrono::duration_cast<Millis>(now - run.since).count() * 25 / 1000);
+            run.running = false;
+        } else if (action == 2) {
+            run.frames = 0;
+            run.since = now;
+        }
+        // Reset keeps a running clock running, from its start value again.
+        (*clock)[24] = run.running ? 1 : action == 2 ? 2 : 0;
+        return {*clock, st.ClockTime(index, *clock)};
+    });
+    on("DSTR", 12, [](State& st, const Bytes& c) -> std::vector<Bytes> {
+        Bytes* clock = st.Find("DCPV", Get8(c, 8));
+        if (!clock)
+            return {};
+        return {st.ClockTime(Get8(c, 8), *clock)};
+    });
 
-  // Display clock.
-  on("DCPC", 36, [](State& st, const Bytes& c) -> std::vector<Bytes> {
-    auto it = st.clocks.find(Get8(c, 10));
-    if (it == st.clocks.end()) return {};
-    const uint16_t mask = Get16(c, 8);
-    Apply(it->second, c, mask, kClockFields);
-    if (mask & 128) {
-      // A start value given as frames, at 25 frames a second.
-      const uint32_t frames = Get32(c, 28);
-      ByteWriter(it->second)
-          .u8(19, uint8_t(frames / 90000 % 24))
-          .u8(20, uint8_t(frames / 1500 % 60))
-          .u8(21, uint8_t(frames / 25 % 60))
-          .u8(22, uint8_t(frames % 25));
-    }
-    return {it->second};
-  });
-  on("DCSC", 12, [](State& st, const Bytes& c) -> std::vector<Bytes> {
-    auto it = st.clocks.find(Get8(c, 8));
-    if (it == st.clocks.end() || Get8(c, 9) > 2) return {};
-    it->second[24] = c[9];
-    if (c[9] == 2)
-      for (int k = 0; k < 4; ++k) st.clockTimes[Get8(c, 8)][9 + k] = it->second[19 + k];
-    return {it->second};
-  });
-  on("DSTR", 12, [](State& st, const Bytes& c) -> std::vector<Bytes> {
-    auto it = st.clockTimes.find(Get8(c, 8));
-    if (it == st.clockTimes.end()) return {};
-    return {it->second};
-  });
+    // Tessara.
+    on("CSSc", 24, [](State& st, const Bytes& c) -> std::vector<Bytes> {
+        Bytes* m = st.Find("SSrc", Get8(c, 9));
+        if (!m)
+            return {};
+        Apply(*m, c, Get8(c, 8), kCompositorFields);
+        return {*m};
+    });
+    on("CSBd", 32, [](State& st, const Bytes& c) -> std::vector<Bytes> {
+        Bytes* m = st.Find("SSBd", Get8(c, 10));
+        if (!m)
+            return {};
+        Apply(*m, c, Get16(c, 8), kBorderFields);
+        return {*m};
+    });
+    on("CSBP", 32, [](State& st, const Bytes& c) -> std::vector<Bytes> {
+        Bytes* m = st.Find("SSBP", Get8(c, 10), Get8(c, 11));
+        if (!m)
+            return {};
+        Apply(*m, c, Get16(c, 8), kBoxFields);
+        return {*m};
+    });
 
-  // Tessara.
-  on("CSSc", 24, [](State& st, const Bytes& c) -> std::vector<Bytes> {
-    auto it = st.compositors.find(Get8(c, 9));
-    if (it == st.compositors.end()) return {};
-    Apply(it->second, c, Get8(c, 8), kCompositorFields);
-    return {it->second};
-  });
-  on("CSBd", 32, [](State& st, const Bytes& c) -> std::vector<Bytes> {
-    auto it = st.borders.find(Get8(c, 10));
-    if (it == st.borders.end()) return {};
-    Apply(it->second, c, Get16(c, 8), kBorderFields);
-    return {it->second};
-  });
-  on("CSBP", 32, [pairKey](State& st, const Bytes& c) -> std::vector<Bytes> {
-    auto it = st.boxes.find(pairKey(c, 10));
-    if (it == st.boxes.end()) return {};
-    Apply(it->second, c, Get16(c, 8), kBoxFields);
-    return {it->second};
-  });
+    // Media players.
+    on("MPSS", 16, [](State& st, const Bytes& c) -> std::vector<Bytes> {
+        Bytes* m = st.Find("MPCE", Get8(c, 9));
+        if (!m)
+            return {};
+        const uint8_t mask = Get8(c, 8);
+        if (mask & 1)
+            (*m)[9] = c[10];
+        if (mask & 2)
+            (*m)[10] = c[11];
+        if (mask & 4)
+            (*m)[11] = c[12];
+        return {*m};
+    });
+    on("SCPS", 16, [](State& st, const Bytes& c) -> std::vector<Bytes> {
+        Bytes* m = st.Find("RCPS", Get8(c, 9));
+        if (!m)
+            return {};
+        const uint8_t mask = Get8(c, 8);
+        if (mask & 1)
+            (*m)[9] = c[10];
+        if (mask & 2)
+            (*m)[10] = c[11];
+        if (mask & 4)
+            (*m)[11] = c[12];
+        if (mask & 8) {
+            (*m)[12] = c[14];
+            (*m)[13] = c[15];
+        }
+        return {*m};
+    });
 
-  // Media players.
-  on("MPSS", 16, [](State& st, const Bytes& c) -> std::vector<Bytes> {
-    auto it = st.players.find(Get8(c, 9));
-    if (it == st.players.end()) return {};
-    const uint8_t mask = Get8(c, 8);
-    if (mask & 1) it->second[9] = c[10];
-    if (mask & 2) it->second[10] = c[11];
-    if (mask & 4) it->second[11] = c[12];
-    return {it->second};
-  });
-  on("SCPS", 16, [](State& st, const Bytes& c) -> std::vector<Bytes> {
-    auto it = st.playStatus.find(Get8(c, 9));
-    if (it == st.playStatus.end()) return {};
-    const uint8_t mask = Get8(c, 8);
-    if (mask & 1) it->second[9] = c[10];
-    if (mask & 2) it->second[10] = c[11];
-    if (mask & 4) it->second[11] = c[12];
-    if (mask & 8) {
-      it->second[12] = c[14];
-      it->second[13] = c[15];
-    }
-    return {it->second};
-  });
+    // Manufacturing tests.
+    on("MfgT", 16, [](State&, const Bytes& c) -> std::vector<Bytes> {
+        Bytes r = MakeAtom("MfgR", 12);
+        ByteWriter(r).u8(8, c[8]).u8(9, c[15]);
+        return {r};
+    });
 
-  // Manufacturing tests.
-  on("MfgT", 16, [](State&, const Bytes& c) -> std::vector<Bytes> {
-    Bytes r = MakeAtom("MfgR", 12);
-    ByteWriter(r).u8(8, c[8]).u8(9, c[15]);
-    return {r};
-  });
-
-  // Tally: the buses are watched on their way out; the report follows from another thread so
-  // that it is queued after them.
-  s.SetOutgoingAtomHook([state](Bytes& a) {
-    const uint32_t code = AtomCode(a);
-    if ((code == FourCC("PrgI") || code == FourCC("PrvI")) && a.size() >= 12 && Get8(a, 8) == 0) {
-      std::lock_guard<std::mutex> l(state->mu);
-      (code == FourCC("PrgI") ? state->program : state->preview) = Get16(a, 10);
-      state->tallyDue = true;
-      state->cv.notify_all();
-    }
-    return true;
-  });
-  SimSwitcher* sw = &s;
-  st.reporter = std::thread([state, sw] {
-    std::unique_lock<std::mutex> l(state->mu);
-    for (;;) {
-      state->cv.wait(l, [&] { return state->stop || state->tallyDue; });
-      if (state->stop) return;
-      state->tallyDue = false;
-      Bytes tally = state->Tally();
-      l.unlock();
-      sw->SendAtom(tally);
-      l.lock();
-    }
-  });
+    // Tally: the buses are watched on their way out; the report follows from another thread so
+    // that it is queued after them.
+    s.SetOutgoingAtomHook([state](Bytes& a) {
+        const uint32_t code = AtomCode(a);
+        if ((code == FourCC("PrgI") || code == FourCC("PrvI")) && a.size() >= 12 && Get8(a, 8) == 0) {
+            std::lock_guard<std::mutex> l(state->mu);
+            (code == FourCC("PrgI") ? state->program : state->preview) = Get16(a, 10);
+            state->tallyDue = true;
+            state->cv.notify_all();
+        }
+        return true;
+    });
+    SimSwitcher* sw = &s;
+    st.reporter = std::thread([state, sw] {
+        std::unique_lock<std::mutex> l(state->mu);
+        for (;;) {
+            state->cv.wait(l, [&] { return state->stop || state->tallyDue; });
+            if (state->stop)
+                return;
+            state->tallyDue = false;
+            Bytes tally = state->Tally();
+            l.unlock();
+            sw->SendAtom(tally);
+            l.lock();
+        }
+    });
 }
 
-SimFeatureAnswers::~SimFeatureAnswers() {
-  sim_.SetOutgoingAtomHook(nullptr);
-  {
-    std::lock_guard<std::mutex> l(state_->mu);
-    state_->stop = true;
-    state_->cv.notify_all();
-  }
-  if (state_->reporter.joinable()) state_->reporter.join();
-  for (const char* code : {"CMvP", "CMvI", "VuMS", "VuMo", "SaMw", "DCPC", "DCSC", "DSTR", "CSSc", "CSBd", "CSBP",
-                           "MPSS", "SCPS", "MfgT"}) {
-    uint32_t c = (uint32_t(uint8_t(code[0])) << 24) | (uint32_t(uint8_t(code[1])) << 16) |
-                 (uint32_t(uint8_t(code[2])) << 8) | uint8_t(code[3]);
-    sim_.RemoveHandler(c);
-  }
+SimFeatureAnswers::~SimFeatureAnswers()
+{
+    mSim.SetOutgoingAtomHook(nullptr);
+    {
+        std::lock_guard<std::mutex> l(mState->mu);
+        mState->stop = true;
+        mState->cv.notify_all();
+    }
+    if (mState->reporter.joinable())
+        mState->reporter.join();
+    for (const char* code : {"CMvP", "CMvI", "VuMS", "VuMo", "SaMw", "DCPC", "DCSC", "DSTR", "CSSc", "CSBd",
+                             "CSBP", "MPSS", "SCPS", "MfgT"}) {
+        uint32_t c = (uint32_t(uint8_t(code[0])) << 24) | (uint32_t(uint8_t(code[1])) << 16) |
+                     (uint32_t(uint8_t(code[2])) << 8) | uint8_t(code[3]);
+        mSim.RemoveHandler(c);
+    }
 }
 
-std::shared_ptr<void> MakeSimFeatureAnswers(SimSwitcher& s, const Topology& t) {
-  return std::make_shared<SimFeatureAnswers>(s, t);
+std::shared_ptr<void> MakeSimFeatureAnswers(SimSwitcher& s, const Topology& t)
+{
+    return std::make_shared<SimFeatureAnswers>(s, t);
 }
 
-}  // namespace sim
+} // namespace sim

@@ -1,10 +1,13 @@
 // The switcher's side of the multiview, display clock, Tessara, media player and manufacturing
 // test commands, and the tally report after every bus change:
 //   "CMvP" -> "MvPr", "CMvI" -> "MvIn", "VuMS" -> "VuMC", "VuMo" and "SaMw" echoed,
-//   "DCPC"/"DCSC" -> "DCPV", "DSTR" -> "DSTV", "CSSc"/"CSBd"/"CSBP" -> "SSrc"/"SSBd"/"SSBP",
+//   "DCPC" -> "DCPV", "DCSC" -> "DCPV" and "DSTV", "DSTR" -> "DSTV" (a started clock runs at 25
+//   frames a second: down to zero, up, or the time of day, by its mode),
+//   "CSSc"/"CSBd"/"CSBP" -> "SSrc"/"SSBd"/"SSBP",
 //   "MPSS" -> "MPCE", "SCPS" -> "RCPS", "MfgT" -> "MfgR" (result = low byte of the argument),
 //   and "TlSr" (block 0's programme and preview) after every "PrgI" or "PrvI" the switcher sends.
-// The state starts as the topology's dump reports it. Index values out of range get no answer.
+// The messages are the simulator's state object (SimState.h). Index values out of range get no
+// answer.
 #pragma once
 
 #include <cstdint>
@@ -17,27 +20,28 @@ namespace sim {
 class SimSwitcher;
 
 struct FeatureAnswerOptions {
-  // A record for this id (naming no input) is added to every "TlSr"; 0 for none.
-  uint16_t strayTallyId = 0;
+    // A record for this id (naming no input) is added to every "TlSr"; 0 for none.
+    uint16_t strayTallyId = 0;
 };
 
 // Installs the handlers (and the outgoing-atom hook that watches the buses) on `s`. Destroy it
 // before the simulator: its reporting thread is stopped first.
 class SimFeatureAnswers {
- public:
-  SimFeatureAnswers(SimSwitcher& s, const Topology& t, FeatureAnswerOptions options = FeatureAnswerOptions());
-  ~SimFeatureAnswers();
-  SimFeatureAnswers(const SimFeatureAnswers&) = delete;
-  SimFeatureAnswers& operator=(const SimFeatureAnswers&) = delete;
+public:
+    SimFeatureAnswers(SimSwitcher& s, const Topology& t,
+                      FeatureAnswerOptions options = FeatureAnswerOptions());
+    ~SimFeatureAnswers();
+    SimFeatureAnswers(const SimFeatureAnswers&) = delete;
+    SimFeatureAnswers& operator=(const SimFeatureAnswers&) = delete;
 
-  struct State;
+    struct State;
 
- private:
-  SimSwitcher& sim_;
-  std::shared_ptr<State> state_;
+private:
+    SimSwitcher& mSim;
+    std::shared_ptr<State> mState;
 };
 
 // Part of the simulator's full set of answers (AllAnswers.h).
 std::shared_ptr<void> MakeSimFeatureAnswers(SimSwitcher& s, const Topology& t);
 
-}  // namespace sim
+} // namespace sim

@@ -3,503 +3,689 @@
 #include "CatalogueAtoms.h"
 #include "DeviceAnswers.h"
 #include "KeyerAnswers.h"
+#include "MacroAnswers.h"
 #include "RecordStreamAnswers.h"
 #include "SimSwitcher.h"
 #include "VeltrixAnswers.h"
 #include "VynProducts.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <mutex>
 
 namespace sim {
 
-Topology Topology::T0(int inputs) {
-  Topology t;
-  for (int i = 0; i < inputs; ++i) {
-    SimInput in;
-    in.id = uint16_t(i + 1);
-    in.longName = "Camera " + std::to_string(i + 1);
-    in.shortName = "CAM" + std::to_string((i + 1) % 10);
-    t.inputs.push_back(in);
-  }
-  return t;
+uint16_t SimAvailability(uint8_t portType, uint8_t blocks, uint8_t ofBlock, bool programme)
+{
+    const uint16_t allBlocks = uint16_t((1u << std::min<uint8_t>(blocks, 4)) - 1);
+    constexpr uint16_t kAux = 1u << 8, kMultiView = 1u << 9, kArtFill = 1u << 10, kBox = 1u << 11,
+                       kCut = 1u << 12;
+    switch (portType) {
+    case kPortMediaPlayerKey:
+        return kAux | kMultiView | kCut;
+    case kPortTessara:
+        return allBlocks | kAux | kMultiView;
+    case kPortBlockOutput:
+        return uint16_t((programme ? (1u << std::min<uint8_t>(ofBlock, 4)) - 1 : 0) | kAux | kMultiView);
+    case kPortAuxOutput:
+        return 0;
+    default:
+        return allBlocks | kAux | kMultiView | kArtFill | kBox | kCut;
+    }
 }
 
-Topology Topology::Large(bool recording) {
-  Topology t = T0(40);
-  t.productName = recording ? "IXOR Extreme ISO 4K" : "IXOR Constellation 1";
-  t.model = recording ? VynProducts::kVersionedModel : VynProducts::kDisplayClockModels[0];
-  t.meBlocks = 4;
-  t.keyersPerBlock = {4, 4, 2, 1};
-  t.downstreamKeyers = 2;
-  t.mixMinusOutputs = 2;
-  t.mediaPlayers = 2;
-  t.multiviews = 2;
-  t.multiviewVuMeters = true;
-  t.multiviewSafeArea = true;
-  t.serialPort = 1;
-  t.quadrelRecorders = 2;
-  t.dve = true;
-  t.stinger = true;
-  t.tessaras = 2;
-  t.sdMethodSelectable = true;
-  t.hdModeSelectable = true;
-  t.cameraControl = true;
-  t.serialPtz = true;
-  t.sdi3gSelectable = true;
-  t.advancedChroma = true;
-  t.outputsConfigurable = true;
-  t.autoVideoMode = true;
-  t.blockState = true;
-  t.stills = 20;
-  t.clips = 2;
-  t.stillCapture = true;
-  t.macros = 100;
-  t.videoModes = {{6, 0x40, 0, false}, {7, 0x80, 0, false}, {12, 0x40, 0x40, true}, {13, 0x80, 0x80, true},
-                  {18, 0x40, 0x40, true}};
-  if (recording) {
-    t.veltrixAudio = true;
-  } else {
-    t.classicAudio = true;
-    t.talkbackInputs = 1;
-    t.audioMonitorOut = true;
-    t.audioHeadphoneOut = true;
-  }
-  t.audioInputs = 12;
-  auto add = [&](uint16_t id, const std::string& name, uint8_t port) {
+Topology Topology::T0(int inputs)
+{
+    Topology t;
+    for (int i = 0; i < inputs; ++i) {
+        SimInput in;
+        in.id = uint16_t(i + 1);
+        in.longName = "Camera " + std::to_string(i + 1);
+        in.shortName = (i < 9 ? "CAM" : "C") + std::to_string(i + 1);
+        in.availability = SimAvailability(kPortExternal, t.meBlocks);
+        t.inputs.push_back(in);
+    }
+    return t;
+}
+
+namespace {
+
+void AddInput(Topology& t, uint16_t id, const std::string& longName, const std::string& shortName,
+              uint8_t port, uint8_t ofBlock = 0, bool programme = true)
+{
     SimInput in;
     in.id = id;
-    in.longName = name;
-    in.shortName = name.substr(0, 4);
+    in.longName = longName;
+    in.shortName = shortName;
     in.portType = port;
-    in.availability = port == kPortAuxOutput ? 0 : 0x3;
+    in.availability = SimAvailability(port, t.meBlocks, ofBlock, programme);
     t.inputs.push_back(in);
-  };
-  add(2001, "Colour 1", kPortColourGenerator);
-  add(2002, "Colour 2", kPortColourGenerator);
-  for (uint16_t a = 0; a < 6; ++a) add(uint16_t(8001 + a), "Aux " + std::to_string(a + 1), kPortAuxOutput);
-  t.auxOutputs = 6;
-  add(6000, "Tessara 1", kPortTessara);
-  add(6010, "Tessara 2", kPortTessara);
-  return t;
 }
 
-Topology Topology::UnevenKeyers() {
-  Topology t = T0(6);
-  for (SimInput& in : t.inputs) in.availability = 0xFFFF;
-  t.productName = "IXOR Simulated Switcher 2 M/E";
-  t.meBlocks = 2;
-  t.keyersPerBlock = {1, 2};
-  t.dve = true;
-  t.advancedChroma = true;
-  t.blockState = true;
-  return t;
+// Black, colour bars and the colour generators, after the external inputs.
+void AddGenerators(Topology& t, int colours)
+{
+    AddInput(t, 0, "Black", "BLK", kPortBlack);
+    AddInput(t, 1000, "Colour Bars", "BARS", kPortColourBars);
+    for (int c = 0; c < colours; ++c)
+        AddInput(t, uint16_t(2001 + c), "Colour " + std::to_string(c + 1), "COL" + std::to_string(c + 1),
+                 kPortColourGenerator);
 }
 
-Bytes BuildVersion(uint32_t version) {
-  Bytes a = MakeAtom("_ver", 12);
-  ByteWriter(a).u32(8, version);
-  return a;
-}
-
-Bytes BuildProductInfo(const std::string& name, uint8_t model) {
-  Bytes a = MakeAtom("_pin", 52);
-  ByteWriter(a).text(8, 40, name).u8(48, model);
-  return a;
-}
-
-Bytes BuildTopLevel(const Topology& t) {
-  Bytes a = MakeAtom("_top", 36);
-  ByteWriter(a)
-      .u8(8, t.meBlocks)
-      .u8(9, uint8_t(t.inputs.size()))
-      .u8(10, t.downstreamKeyers)
-      .u8(11, t.auxOutputs)
-      .u8(12, t.mixMinusOutputs)
-      .u8(13, t.mediaPlayers)
-      .u8(14, t.multiviews)
-      .u8(15, t.serialPort)
-      .u8(16, t.quadrelRecorders)
-      .u8(17, t.dve)
-      .u8(18, t.stinger)
-      .u8(19, t.tessaras)
-      .u8(20, t.classicAudio)
-      .u8(21, t.topByte21)
-      .u8(22, t.talkbackInputs)
-      .u8(23, t.veltrixAudio)
-      .u8(24, t.sdMethodSelectable)
-      .u8(25, t.hdModeSelectable)
-      .u8(26, t.cameraControl)
-      .u8(27, t.serialPtz)
-      .u8(28, t.serialGvg)
-      .u8(29, t.sdi3gSelectable)
-      .u8(30, t.advancedChroma)
-      .u8(31, t.outputsConfigurable)
-      .u8(32, t.autoVideoMode);
-  return a;
-}
-
-Bytes BuildMEBlockCaps(uint8_t block, uint8_t keyers) {
-  Bytes a = MakeAtom("_MeC", 12);
-  ByteWriter(a).u8(8, block).u8(9, keyers);
-  return a;
-}
-
-Bytes BuildMediaPlayerCaps(uint8_t stills, uint8_t clips, bool capture) {
-  Bytes a = MakeAtom("_mpl", 12);
-  ByteWriter(a).u8(8, stills).u8(9, clips).u8(10, capture);
-  return a;
-}
-
-Bytes BuildMacroCaps(uint8_t macros) {
-  Bytes a = MakeAtom("_MAC", 12);
-  ByteWriter(a).u8(8, macros);
-  return a;
-}
-
-Bytes BuildVideoModeCaps(const std::vector<SimVideoMode>& modes) {
-  // 12 + 13 per entry, not padded.
-  Bytes a = MakeAtom("_VMC", 12 + 13 * modes.size());
-  ByteWriter w(a);
-  w.u16(8, uint16_t(modes.size()));
-  for (size_t i = 0; i < modes.size(); ++i) {
-    const size_t e = 12 + 13 * i;
-    w.u8(e, modes[i].mode)
-        .u32(e + 4, modes[i].multiviewModes)
-        .u32(e + 8, modes[i].downConvertedModes)
-        .u8(e + 12, modes[i].needsReconfiguration);
-  }
-  return a;
-}
-
-Bytes BuildMultiViewCaps(uint8_t windows) {
-  Bytes a = MakeAtom("_MvC", 20);
-  ByteWriter(a).u8(8, windows);
-  return a;
-}
-
-Bytes BuildCoreVideoMode(uint8_t mode) {
-  Bytes a = MakeAtom("VidM", 12);
-  ByteWriter(a).u8(8, mode);
-  return a;
-}
-
-Bytes BuildPowerStatus(uint8_t bits) {
-  Bytes a = MakeAtom("Powr", 12);
-  ByteWriter(a).u8(8, bits);
-  return a;
-}
-
-Bytes BuildInitialStateComplete() { return MakeAtom("InCm", 12); }
-
-Bytes BuildFrameEntry(uint8_t store, uint16_t index, bool valid, const uint8_t* hash16, const std::string& name) {
-  // 32 + L rounded up to a multiple of 4.
-  const size_t size = (32 + name.size() + 3) & ~size_t(3);
-  Bytes a = MakeAtom("MPfe", size);
-  ByteWriter w(a);
-  w.u8(8, store).u16(10, index).u8(12, valid);
-  if (hash16) w.bytes(13, hash16, 16);
-  w.u16(30, uint16_t(name.size())).bytes(32, name.data(), name.size());
-  return a;
-}
-
-Bytes BuildLockStatus(uint16_t store, bool locked) {
-  Bytes a = MakeAtom("LKST", 12);
-  ByteWriter(a).u16(8, store).u8(10, locked);
-  return a;
-}
-
-Bytes BuildMacroRunProperties(uint8_t status, bool loop, uint16_t index) {
-  Bytes a = MakeAtom("MRPr", 12);
-  ByteWriter(a).u8(8, status).u8(9, loop).u16(10, index);
-  return a;
-}
-
-Bytes BuildMacroRecordStatus(uint8_t status, uint16_t index) {
-  Bytes a = MakeAtom("MRcS", 12);
-  ByteWriter(a).u8(8, status).u16(10, index);
-  return a;
-}
-
-Bytes BuildInputProperties(const SimInput& in) {
-  Bytes a = MakeAtom("InPr", 44);
-  ByteWriter(a)
-      .u16(8, in.id)
-      .text(10, 20, in.longName)
-      .text(30, 4, in.shortName)
-      .u8(34, in.namesDefault)
-      .u16(36, in.externalPortTypes)
-      .u16(38, in.externalPortType)
-      .u8(40, in.portType)
-      .u16(42, in.availability);
-  return a;
-}
-
-Bytes BuildProgramInput(uint8_t block, uint16_t input) {
-  Bytes a = MakeAtom("PrgI", 12);
-  ByteWriter(a).u8(8, block).u16(10, input);
-  return a;
-}
-
-Bytes BuildPreviewInput(uint8_t block, uint16_t input, bool live) {
-  Bytes a = MakeAtom("PrvI", 16);
-  ByteWriter(a).u8(8, block).u16(10, input).u8(12, live);
-  return a;
-}
-
-std::vector<Bytes> BuildInitialState(const Topology& t) {
-  std::vector<Bytes> out;
-  auto add = [&](const std::string& code, const std::map<std::string, uint64_t>& values = {},
-                 const std::map<std::string, std::string>& texts = {}, const std::vector<size_t>& counts = {}) {
-    Bytes a = BuildCatalogueAtom(code, values, texts, counts);
-    if (a.empty()) std::abort();  // a code or field name the simulator's tables do not know
-    out.push_back(std::move(a));
-  };
-  // Version and product information first, in either order.
-  if (t.versionAfterProductInfo) {
-    out.push_back(BuildProductInfo(t.productName, t.model));
-    out.push_back(BuildVersion(t.protocolVersion));
-  } else {
-    out.push_back(BuildVersion(t.protocolVersion));
-    out.push_back(BuildProductInfo(t.productName, t.model));
-  }
-  // "_top" before every per-object message; the block capabilities before "_DVE".
-  out.push_back(BuildTopLevel(t));
-  for (uint8_t b = 0; b < t.meBlocks; ++b)
-    out.push_back(BuildMEBlockCaps(b, b < t.keyersPerBlock.size() ? t.keyersPerBlock[b] : 0));
-  if (t.dve) {
-    Bytes dve = MakeAtom("_DVE", (12 + t.dveStyles.size() + 3) & ~size_t(3));
-    ByteWriter(dve).u8(8, t.flyKeysRotate).u8(9, t.flyKeysScaleUp).u16(10, uint16_t(t.dveStyles.size()));
-    ByteWriter(dve).bytes(12, t.dveStyles.data(), t.dveStyles.size());
-    out.push_back(dve);
-  }
-  // Capabilities that the objects below need before their own messages.
-  if (t.tessaras) {
-    Bytes ssc = MakeAtom("_SSC", 12);
-    ByteWriter(ssc).u8(9, t.tessaraBorder).u8(10, t.tessaraBoxes);
-    out.push_back(ssc);
-  }
-  if (t.multiviews) {
-    Bytes mvc = BuildMultiViewCaps(t.multiviewWindows);
-    ByteWriter(mvc).u8(9, 1).u8(10, 1).u8(13, t.multiviewVuMeters).u8(14, t.multiviewSafeArea).u8(15, 1)
-        .u8(16, t.multiviewQuadrants);
-    out.push_back(mvc);
-  }
-  if (t.classicAudio) {
-    Bytes amc = MakeAtom("_AMC", 12);
-    ByteWriter(amc).u8(8, t.audioInputs).u8(9, t.audioMonitorOut).u8(10, t.audioHeadphoneOut);
-    out.push_back(amc);
-  }
-
-  // Media pool: capabilities, one frame entry per still, the lock of the still store, then the
-  // clips with their frame limits, status, audio and lock.
-  out.push_back(BuildMediaPlayerCaps(t.stills, t.clips, t.stillCapture));
-  for (uint16_t s = 0; s < t.stills; ++s) out.push_back(BuildFrameEntry(0, s, false, nullptr, ""));
-  out.push_back(BuildLockStatus(0, false));
-  if (t.clips) {
-    std::map<std::string, uint64_t> setup;
-    for (uint8_t c = 0; c < t.clips && c < 4; ++c) setup["clip" + std::to_string(c + 1)] = 240;
-    setup["unassigned"] = 0;
-    add("MPSp", setup);
-    for (uint8_t c = 0; c < t.clips; ++c) {
-      add("MPCS", {{"clip", c}, {"valid", 0}, {"frames", 0}}, {{"name", ""}});
-      add("MPAS", {{"store", c + 1}, {"valid", 0}}, {{"name", ""}});
-      out.push_back(BuildLockStatus(uint16_t(c + 1), false));
-    }
-  }
-  if (t.stillCapture) add("CapA", {{"available", 1}});
-
-  // Macros.
-  out.push_back(BuildMacroCaps(t.macros));
-  out.push_back(BuildMacroRunProperties(0, false, 0));
-  out.push_back(BuildMacroRecordStatus(0, 0));
-
-  // Video modes, then the switcher-wide state and the settings each capability makes selectable.
-  out.push_back(BuildVideoModeCaps(t.videoModes));
-  out.push_back(BuildCoreVideoMode(t.videoMode));
-  out.push_back(BuildPowerStatus(t.powerStatus));
-  if (t.sdMethodSelectable) {
-    Bytes a = MakeAtom("DcOt", 12);
-    ByteWriter(a).u8(8, 1);
-    out.push_back(a);
-  }
-  if (t.hdModeSelectable)
-    for (const SimVideoMode& m : t.videoModes) {
-      Bytes a = MakeAtom("DHVm", 12);
-      ByteWriter(a).u8(8, m.mode).u8(9, m.mode);
-      out.push_back(a);
-    }
-  if (t.sdi3gSelectable) {
-    Bytes a = MakeAtom("V3sl", 12);
-    ByteWriter(a).u8(8, 1);
-    out.push_back(a);
-  }
-  if (t.multiviews)
-    for (const SimVideoMode& m : t.videoModes) {
-      Bytes a = MakeAtom("MvVM", 12);
-      ByteWriter(a).u8(8, m.mode).u8(9, m.mode);
-      out.push_back(a);
-    }
-
-  // Inputs, each with the state of the part its port type gives it.
-  uint8_t colours = 0, auxes = 0, tessaras = 0;
-  for (size_t i = 0; i < t.inputs.size(); ++i) {
-    if (t.fault == InitialStateFault::MissingInput && i + 1 == t.inputs.size()) continue;
-    const SimInput& in = t.inputs[i];
-    out.push_back(BuildInputProperties(in));
-    if (in.portType == kPortColourGenerator) {
-      add("ColV", {{"colour", colours++}, {"hue", 1800}, {"saturation", 500}, {"luma", 500}});
-    } else if (in.portType == kPortAuxOutput) {
-      add("AuxS", {{"aux", auxes}, {"input", t.inputs.empty() ? 0 : t.inputs[0].id}});
-      if (auxes == 0 && VynProducts::IsDisplayClockModel(t.model))
-        add("DCPV", {{"clock", 0}, {"size", 50}, {"opacity", 100}});
-      ++auxes;
-    } else if (in.portType == kPortTessara && t.tessaras) {
-      const uint8_t k = tessaras++;
-      add("SSrc", {{"tessara", k}, {"fill", 0}, {"cut", 0}, {"clip", 500}, {"gain", 500}});
-      for (uint8_t b = 0; b < t.tessaraBoxes; ++b)
-        add("SSBP", {{"tessara", k}, {"box", b}, {"enabled", b == 0}, {"size", 500}});
-      if (t.tessaraBorder) add("SSBd", {{"tessara", k}});
-    }
-  }
-
-  // Objects created from "_top": multiviews, mix-minus outputs, media players, recorders.
-  for (uint8_t v = 0; v < t.multiviews; ++v) {
-    add("MvPr", {{"multiview", v}, {"layout", t.multiviewLayout}});
-    for (uint8_t w = 0; w < t.multiviewWindows; ++w)
-      add("MvIn", {{"multiview", v}, {"window", w}, {"input", t.inputs.empty() ? 0 : t.inputs[w % t.inputs.size()].id},
-                   {"vu", t.multiviewVuMeters}, {"safe_area", t.multiviewSafeArea}});
-    if (t.multiviewVuMeters) {
-      add("VuMo", {{"multiview", v}, {"opacity", 80}});
-      for (uint8_t w = 0; w < t.multiviewWindows; ++w) add("VuMC", {{"multiview", v}, {"window", w}});
-    }
-    if (t.multiviewSafeArea)
-      for (uint8_t w = 0; w < t.multiviewWindows; ++w) add("SaMw", {{"multiview", v}, {"window", w}});
-  }
-  for (uint8_t m = 0; m < t.mixMinusOutputs; ++m)
-    add("MMOP", {{"index", m}, {"mode", 1}, {"modes", 3}, {"aux", m < t.auxOutputs}});
-  for (uint8_t p = 0; p < t.mediaPlayers; ++p) {
-    add("MPCE", {{"player", p}, {"type", 1}, {"still", p}});
-    if (t.clips) add("RCPS", {{"player", p}});
-  }
-  for (uint8_t q = 0; q < t.quadrelRecorders; ++q) {
-    add("RXMS", {{"index", q}});
-    add("RXCC", {{"index", q}});
-    add("RXSS", {{"index", q}});
-    add("RXCP", {{"index", q}});
-  }
-  if (t.cameraControl) add("CCst", {{"interval", 0}});
-  // Camera parameters, the serial port function and the decks' own state.
-  for (Bytes& a : BuildDeviceState(t)) out.push_back(std::move(a));
-
-  // Audio mixers, after the video inputs their inputs link to.
-  const size_t audio = std::min<size_t>(t.audioInputs, t.inputs.size());
-  if (t.classicAudio) {
-    add("AMPP");
-    add("AMMO", {{"gain", 32768}});
-    if (t.audioMonitorOut) add("AMmO");
-    if (t.audioHeadphoneOut) add("AMHP");
-    for (size_t i = 0; i < audio; ++i)
-      add("AMIP", {{"id", t.inputs[i].id}, {"type", 0}, {"owner", t.inputs[i].id}, {"gain", 32768}});
-    // Tally of every audio input, then both talkback channels with their first inputs.
-    std::map<std::string, uint64_t> tally;
-    for (size_t i = 0; i < audio; ++i) {
-      tally["audio_tally[" + std::to_string(i) + "].id"] = t.inputs[i].id;
-      tally["audio_tally[" + std::to_string(i) + "].mixed_in"] = i == 0;
-    }
-    add("AMTl", tally, {}, {audio});
-    for (uint8_t channel = 0; channel < 2; ++channel) {
-      add("ATMP", {{"channel", channel}, {"mic_live", 1}});
-      for (size_t i = 0; i < std::min<size_t>(t.talkbackInputs, audio); ++i)
-        add("TMIP", {{"channel", channel}, {"input", t.inputs[i].id}, {"can_mute", 1}, {"device_mute", 1}});
-    }
-  }
-  if (t.veltrixAudio)
-    for (Bytes& a : BuildVeltrixState(t)) out.push_back(std::move(a));
-
-  // Recording, ISO recording and the software version, by model class.
-  for (Bytes& a : BuildRecordStreamState(t)) out.push_back(std::move(a));
-  if (VynProducts::IsVersionedModel(t.model) && t.fault != InitialStateFault::MissingSoftwareVersion)
-    add("SwVr", {}, {{"version", "9.2"}});
-
-  // Keyer and downstream keyer state (after "_MeC" and "_DVE", which create and set up the keyers).
-  for (Bytes& a : BuildKeyerState(t)) out.push_back(std::move(a));
-
-  // Bus and transition state of each block (not needed to connect).
-  if (t.blockState && !t.inputs.empty())
+void AddBlockOutputs(Topology& t)
+{
     for (uint8_t b = 0; b < t.meBlocks; ++b) {
-      out.push_back(BuildProgramInput(b, t.inputs[0].id));
-      out.push_back(BuildPreviewInput(b, t.inputs.size() > 1 ? t.inputs[1].id : t.inputs[0].id, false));
-      add("TrSS", {{"block", b}, {"style", 0}, {"selection", 1}, {"next_style", 0}, {"next_selection", 1}});
-      add("TMxP", {{"block", b}, {"rate", 25}});
-      add("TrPr", {{"block", b}});
-      add("TrPs", {{"block", b}, {"remaining", 25}});
-      add("FtbP", {{"block", b}, {"rate", 25}});
-      add("FtbS", {{"block", b}, {"remaining", 25}});
+        const std::string n = std::to_string(b + 1);
+        AddInput(t, uint16_t(10010 + 10 * b), "ME " + n + " Programme", "M" + n + "PG", kPortBlockOutput, b,
+                 true);
+        AddInput(t, uint16_t(10011 + 10 * b), "ME " + n + " Preview", "M" + n + "PV", kPortBlockOutput, b,
+                 false);
+    }
+}
+
+} // namespace
+
+Topology Topology::Small(int inputs)
+{
+    Topology t = T0(inputs);
+    t.blockState = true;
+    AddGenerators(t, 2);
+    AddBlockOutputs(t);
+    return t;
+}
+
+Topology Topology::Large(bool recording)
+{
+    Topology t = T0(0);
+    t.productName = recording ? "IXOR Extreme ISO 4K" : "IXOR Constellation 1";
+    t.model = recording ? VynProducts::kVersionedModel : VynProducts::kDisplayClockModels[0];
+    t.meBlocks = 4;
+    for (int i = 0; i < 40; ++i)
+        AddInput(t, uint16_t(i + 1), "Camera " + std::to_string(i + 1),
+                 (i < 9 ? "CAM" : "C") + std::to_string(i + 1), kPortExternal);
+    t.keyersPerBlock = {4, 4, 2, 1};
+    t.downstreamKeyers = 2;
+    t.mixMinusOutputs = 2;
+    t.mediaPlayers = 2;
+    t.multiviews = 2;
+    t.multiviewVuMeters = true;
+    t.multiviewSafeArea = true;
+    t.serialPort = 1;
+    t.quadrelRecorders = 2;
+    t.dve = true;
+    t.stinger = true;
+    t.tessaras = 2;
+    t.sdMethodSelectable = true;
+    t.hdModeSelectable = true;
+    t.cameraControl = true;
+    t.serialPtz = true;
+    t.sdi3gSelectable = true;
+    t.advancedChroma = true;
+    t.outputsConfigurable = true;
+    t.autoVideoMode = true;
+    t.blockState = true;
+    t.stills = 20;
+    t.clips = 2;
+    t.stillCapture = true;
+    t.macros = 100;
+    t.videoModes = {{6, 0x40, 0, false},
+                    {7, 0x80, 0, false},
+                    {12, 0x40, 0x40, true},
+                    {13, 0x80, 0x80, true},
+                    {18, 0x40, 0x40, true}};
+    if (recording) {
+        t.veltrixAudio = true;
+    } else {
+        t.classicAudio = true;
+        t.talkbackInputs = 1;
+        t.audioMonitorOut = true;
+        t.audioHeadphoneOut = true;
+    }
+    t.audioInputs = 12;
+    AddGenerators(t, 2);
+    for (uint8_t p = 0; p < t.mediaPlayers; ++p) {
+        const std::string n = std::to_string(p + 1);
+        AddInput(t, uint16_t(3010 + 10 * p), "Media Player " + n, "MP" + n, kPortMediaPlayerFill);
+        AddInput(t, uint16_t(3011 + 10 * p), "Media Player " + n + " Key", "MP" + n + "K",
+                 kPortMediaPlayerKey);
+    }
+    t.auxOutputs = 6;
+    for (uint16_t a = 0; a < t.auxOutputs; ++a)
+        AddInput(t, uint16_t(8001 + a), "Aux " + std::to_string(a + 1), "AUX" + std::to_string(a + 1),
+                 kPortAuxOutput);
+    AddInput(t, 6000, "Tessara 1", "TS1", kPortTessara);
+    AddInput(t, 6010, "Tessara 2", "TS2", kPortTessara);
+    AddBlockOutputs(t);
+    return t;
+}
+
+Topology Topology::UnevenKeyers()
+{
+    Topology t = T0(6);
+    for (SimInput& in : t.inputs)
+        in.availability = 0xFFFF;
+    t.productName = "IXOR Simulated Switcher 2 M/E";
+    t.meBlocks = 2;
+    t.keyersPerBlock = {1, 2};
+    t.dve = true;
+    t.advancedChroma = true;
+    t.blockState = true;
+    return t;
+}
+
+Bytes BuildVersion(uint32_t version)
+{
+    Bytes a = MakeAtom("_ver", 12);
+    ByteWriter(a).u32(8, version);
+    return a;
+}
+
+Bytes BuildProductInfo(const std::string& name, uint8_t model)
+{
+    Bytes a = MakeAtom("_pin", 52);
+    ByteWriter(a).text(8, 40, name).u8(48, model);
+    return a;
+}
+
+Bytes BuildTopLevel(const Topology& t)
+{
+    Bytes a = MakeAtom("_top", 36);
+    ByteWriter(a)
+        .u8(8, t.meBlocks)
+        .u8(9, uint8_t(t.inputs.size()))
+        .u8(10, t.downstreamKeyers)
+        .u8(11, t.auxOutputs)
+        .u8(12, t.mixMinusOutputs)
+        .u8(13, t.mediaPlayers)
+        .u8(14, t.multiviews)
+        .u8(15, t.serialPort)
+        .u8(16, t.quadrelRecorders)
+        .u8(17, t.dve)
+        .u8(18, t.stinger)
+        .u8(19, t.tessaras)
+        .u8(20, t.classicAudio)
+        .u8(21, t.topByte21)
+        .u8(22, t.talkbackInputs)
+        .u8(23, t.veltrixAudio)
+        .u8(24, t.sdMethodSelectable)
+        .u8(25, t.hdModeSelectable)
+        .u8(26, t.cameraControl)
+        .u8(27, t.serialPtz)
+        .u8(28, t.serialGvg)
+        .u8(29, t.sdi3gSelectable)
+        .u8(30, t.advancedChroma)
+        .u8(31, t.outputsConfigurable)
+        .u8(32, t.autoVideoMode);
+    return a;
+}
+
+Bytes BuildMEBlockCaps(uint8_t block, uint8_t keyers)
+{
+    Bytes a = MakeAtom("_MeC", 12);
+    ByteWriter(a).u8(8, block).u8(9, keyers);
+    return a;
+}
+
+Bytes BuildMediaPlayerCaps(uint8_t stills, uint8_t clips, bool capture)
+{
+    Bytes a = MakeAtom("_mpl", 12);
+    ByteWriter(a).u8(8, stills).u8(9, clips).u8(10, capture);
+    return a;
+}
+
+Bytes BuildMacroCaps(uint8_t macros)
+{
+    Bytes a = MakeAtom("_MAC", 12);
+    ByteWriter(a).u8(8, macros);
+    return a;
+}
+
+Bytes BuildVideoModeCaps(const std::vector<SimVideoMode>& modes)
+{
+    // 12 + 13 per entry, not padded.
+    Bytes a = MakeAtom("_VMC", 12 + 13 * modes.size());
+    ByteWriter w(a);
+    w.u16(8, uint16_t(modes.size()));
+    for (size_t i = 0; i < modes.size(); ++i) {
+        const size_t e = 12 + 13 * i;
+        w.u8(e, modes[i].mode)
+            .u32(e + 4, modes[i].multiviewModes)
+            .u32(e + 8, modes[i].downConvertedModes)
+            .u8(e + 12, modes[i].needsReconfiguration);
+    }
+    return a;
+}
+
+Bytes BuildMultiViewCaps(uint8_t windows)
+{
+    Bytes a = MakeAtom("_MvC", 20);
+    ByteWriter(a).u8(8, windows);
+    return a;
+}
+
+Bytes BuildCoreVideoMode(uint8_t mode)
+{
+    Bytes a = MakeAtom("VidM", 12);
+    ByteWriter(a).u8(8, mode);
+    return a;
+}
+
+Bytes BuildPowerStatus(uint8_t bits)
+{
+    Bytes a = MakeAtom("Powr", 12);
+    ByteWriter(a).u8(8, bits);
+    return a;
+}
+
+Bytes BuildInitialStateComplete()
+{
+    return MakeAtom("InCm", 12);
+}
+
+Bytes BuildFrameEntry(uint8_t store, uint16_t index, bool valid, const uint8_t* hash16,
+                      const std::string& name)
+{
+    // 32 + L rounded up to a multiple of 4.
+    const size_t size = (32 + name.size() + 3) & ~size_t(3);
+    Bytes a = MakeAtom("MPfe", size);
+    ByteWriter w(a);
+    w.u8(8, store).u16(10, index).u8(12, valid);
+    if (hash16)
+        w.bytes(13, hash16, 16);
+    w.u16(30, uint16_t(name.size())).bytes(32, name.data(), name.size());
+    return a;
+}
+
+Bytes BuildLockStatus(uint16_t store, bool locked)
+{
+    Bytes a = MakeAtom("LKST", 12);
+    ByteWriter(a).u16(8, store).u8(10, locked);
+    return a;
+}
+
+Bytes BuildMacroRunProperties(uint8_t status, bool loop, uint16_t index)
+{
+    Bytes a = MakeAtom("MRPr", 12);
+    ByteWriter(a).u8(8, status).u8(9, loop).u16(10, index);
+    return a;
+}
+
+Bytes BuildMacroRecordStatus(uint8_t status, uint16_t index)
+{
+    Bytes a = MakeAtom("MRcS", 12);
+    ByteWriter(a).u8(8, status).u16(10, index);
+    return a;
+}
+
+Bytes BuildInputProperties(const SimInput& in)
+{
+    Bytes a = MakeAtom("InPr", 44);
+    ByteWriter(a)
+        .u16(8, in.id)
+        .text(10, 20, in.longName)
+        .text(30, 4, in.shortName)
+        .u8(34, in.namesDefault)
+        .u16(36, in.externalPortTypes)
+        .u16(38, in.externalPortType)
+        .u8(40, in.portType)
+        .u16(42, in.availability);
+    return a;
+}
+
+Bytes BuildProgramInput(uint8_t block, uint16_t input)
+{
+    Bytes a = MakeAtom("PrgI", 12);
+    ByteWriter(a).u8(8, block).u16(10, input);
+    return a;
+}
+
+Bytes BuildPreviewInput(uint8_t block, uint16_t input, bool live)
+{
+    Bytes a = MakeAtom("PrvI", 16);
+    ByteWriter(a).u8(8, block).u16(10, input).u8(12, live);
+    return a;
+}
+
+std::vector<Bytes> BuildInitialState(const Topology& t)
+{
+    std::vector<Bytes> out;
+    auto add = [&](const std::string& code, const std::map<std::string, uint64_t>& values = {},
+                   const std::map<std::string, std::string>& texts = {},
+                   const std::vector<size_t>& counts = {}) {
+        Bytes a = BuildCatalogueAtom(code, values, texts, counts);
+        if (a.empty())
+            std::abort(); // a code or field name the simulator's tables do not know
+        out.push_back(std::move(a));
+    };
+    // Version and product information first, in either order.
+    if (t.versionAfterProductInfo) {
+        out.push_back(BuildProductInfo(t.productName, t.model));
+        out.push_back(BuildVersion(t.protocolVersion));
+    } else {
+        out.push_back(BuildVersion(t.protocolVersion));
+        out.push_back(BuildProductInfo(t.productName, t.model));
+    }
+    // "_top" before every per-object message; the block capabilities before "_DVE".
+    out.push_back(BuildTopLevel(t));
+    for (uint8_t b = 0; b < t.meBlocks; ++b)
+        out.push_back(BuildMEBlockCaps(b, b < t.keyersPerBlock.size() ? t.keyersPerBlock[b] : 0));
+    if (t.dve) {
+        Bytes dve = MakeAtom("_DVE", (12 + t.dveStyles.size() + 3) & ~size_t(3));
+        ByteWriter(dve).u8(8, t.flyKeysRotate).u8(9, t.flyKeysScaleUp).u16(10, uint16_t(t.dveStyles.size()));
+        ByteWriter(dve).bytes(12, t.dveStyles.data(), t.dveStyles.size());
+        out.push_back(dve);
+    }
+    // Capabilities that the objects below need before their own messages.
+    if (t.tessaras) {
+        Bytes ssc = MakeAtom("_SSC", 12);
+        ByteWriter(ssc).u8(9, t.tessaraBorder).u8(10, t.tessaraBoxes);
+        out.push_back(ssc);
+    }
+    if (t.multiviews) {
+        Bytes mvc = BuildMultiViewCaps(t.multiviewWindows);
+        ByteWriter(mvc)
+            .u8(9, 1)
+            .u8(10, 1)
+            .u8(13, t.multiviewVuMeters)
+            .u8(14, t.multiviewSafeArea)
+            .u8(15, 1)
+            .u8(16, t.multiviewQuadrants);
+        out.push_back(mvc);
+    }
+    if (t.classicAudio) {
+        Bytes amc = MakeAtom("_AMC", 12);
+        ByteWriter(amc).u8(8, t.audioInputs).u8(9, t.audioMonitorOut).u8(10, t.audioHeadphoneOut);
+        out.push_back(amc);
     }
 
-  switch (t.fault) {
+    // Media pool: capabilities, one frame entry per still, the lock of the still store, then the
+    // clips with their frame limits, status, audio and lock.
+    out.push_back(BuildMediaPlayerCaps(t.stills, t.clips, t.stillCapture));
+    for (uint16_t s = 0; s < t.stills; ++s)
+        out.push_back(BuildFrameEntry(0, s, false, nullptr, ""));
+    out.push_back(BuildLockStatus(0, false));
+    if (t.clips) {
+        std::map<std::string, uint64_t> setup;
+        for (uint8_t c = 0; c < t.clips && c < 4; ++c)
+            setup["clip" + std::to_string(c + 1)] = 240;
+        setup["unassigned"] = 0;
+        add("MPSp", setup);
+        for (uint8_t c = 0; c < t.clips; ++c) {
+            add("MPCS", {{"clip", c}, {"valid", 0}, {"frames", 0}}, {{"name", ""}});
+            add("MPAS", {{"store", c + 1}, {"valid", 0}}, {{"name", ""}});
+            out.push_back(BuildLockStatus(uint16_t(c + 1), false));
+        }
+    }
+    if (t.stillCapture)
+        add("CapA", {{"available", 1}});
+
+    // Macros.
+    out.push_back(BuildMacroCaps(t.macros));
+    out.push_back(BuildMacroRunProperties(0, false, 0));
+    out.push_back(BuildMacroRecordStatus(0, 0));
+    for (const SimMacroSlot& m : t.macroSlots)
+        if (m.index < t.macros)
+            out.push_back(BuildMacroProperties(m.index, true, m.hasUnsupportedOps, m.name, m.description));
+
+    // Video modes, then the switcher-wide state and the settings each capability makes selectable.
+    out.push_back(BuildVideoModeCaps(t.videoModes));
+    out.push_back(BuildCoreVideoMode(t.videoMode));
+    out.push_back(BuildPowerStatus(t.powerStatus));
+    if (t.sdMethodSelectable) {
+        Bytes a = MakeAtom("DcOt", 12);
+        ByteWriter(a).u8(8, 1);
+        out.push_back(a);
+    }
+    if (t.hdModeSelectable)
+        for (const SimVideoMode& m : t.videoModes) {
+            Bytes a = MakeAtom("DHVm", 12);
+            ByteWriter(a).u8(8, m.mode).u8(9, m.mode);
+            out.push_back(a);
+        }
+    if (t.sdi3gSelectable) {
+        Bytes a = MakeAtom("V3sl", 12);
+        ByteWriter(a).u8(8, 1);
+        out.push_back(a);
+    }
+    if (t.multiviews)
+        for (const SimVideoMode& m : t.videoModes) {
+            Bytes a = MakeAtom("MvVM", 12);
+            ByteWriter(a).u8(8, m.mode).u8(9, m.mode);
+            out.push_back(a);
+        }
+
+    // Inputs, each with the state of the part its port type gives it.
+    uint8_t colours = 0, auxes = 0, tessaras = 0;
+    for (size_t i = 0; i < t.inputs.size(); ++i) {
+        if (t.fault == InitialStateFault::MissingInput && i + 1 == t.inputs.size())
+            continue;
+        const SimInput& in = t.inputs[i];
+        out.push_back(BuildInputProperties(in));
+        if (in.portType == kPortColourGenerator) {
+            add("ColV", {{"colour", colours++}, {"hue", 1800}, {"saturation", 500}, {"luma", 500}});
+        } else if (in.portType == kPortAuxOutput) {
+            add("AuxS", {{"aux", auxes}, {"input", t.inputs.empty() ? 0 : t.inputs[0].id}});
+            if (auxes == 0 && VynProducts::IsDisplayClockModel(t.model))
+                add("DCPV", {{"clock", 0}, {"size", 50}, {"opacity", 100}});
+            ++auxes;
+        } else if (in.portType == kPortTessara && t.tessaras) {
+            const uint8_t k = tessaras++;
+            add("SSrc", {{"tessara", k}, {"fill", 0}, {"cut", 0}, {"clip", 500}, {"gain", 500}});
+            for (uint8_t b = 0; b < t.tessaraBoxes; ++b)
+                add("SSBP", {{"tessara", k}, {"box", b}, {"enabled", b == 0}, {"size", 500}});
+            if (t.tessaraBorder)
+                add("SSBd", {{"tessara", k}});
+        }
+    }
+
+    // Objects created from "_top": multiviews, mix-minus outputs, media players, recorders.
+    for (uint8_t v = 0; v < t.multiviews; ++v) {
+        add("MvPr", {{"multiview", v}, {"layout", t.multiviewLayout}});
+        for (uint8_t w = 0; w < t.multiviewWindows; ++w)
+            add("MvIn", {{"multiview", v},
+                         {"window", w},
+                         {"input", t.inputs.empty() ? 0 : t.inputs[w % t.inputs.size()].id},
+                         {"vu", t.multiviewVuMeters},
+                         {"safe_area", t.multiviewSafeArea}});
+        if (t.multiviewVuMeters) {
+            add("VuMo", {{"multiview", v}, {"opacity", 80}});
+            for (uint8_t w = 0; w < t.multiviewWindows; ++w)
+                add("VuMC", {{"multiview", v}, {"window", w}});
+        }
+        if (t.multiviewSafeArea)
+            for (uint8_t w = 0; w < t.multiviewWindows; ++w)
+                add("SaMw", {{"multiview", v}, {"window", w}});
+    }
+    for (uint8_t m = 0; m < t.mixMinusOutputs; ++m)
+        add("MMOP", {{"index", m}, {"mode", 1}, {"modes", 3}, {"aux", m < t.auxOutputs}});
+    for (uint8_t p = 0; p < t.mediaPlayers; ++p) {
+        add("MPCE", {{"player", p}, {"type", 1}, {"still", p}});
+        if (t.clips)
+            add("RCPS", {{"player", p}});
+    }
+    if (t.cameraControl)
+        add("CCst", {{"interval", 0}});
+    // Camera parameters, the serial port function and the decks (setup, clips, source, play).
+    for (Bytes& a : BuildDeviceState(t))
+        out.push_back(std::move(a));
+
+    // Audio mixers, after the video inputs their inputs link to.
+    const size_t audio = std::min<size_t>(t.audioInputs, t.inputs.size());
+    if (t.classicAudio) {
+        add("AMPP");
+        add("AMMO", {{"gain", 32768}});
+        if (t.audioMonitorOut)
+            add("AMmO");
+        if (t.audioHeadphoneOut)
+            add("AMHP");
+        for (size_t i = 0; i < audio; ++i)
+            add("AMIP", {{"id", t.inputs[i].id}, {"type", 0}, {"owner", t.inputs[i].id}, {"gain", 32768}});
+        // Tally of every audio input, then both talkback channels with their first inputs.
+        std::map<std::string, uint64_t> tally;
+        for (size_t i = 0; i < audio; ++i) {
+            tally["audio_tally[" + std::to_string(i) + "].id"] = t.inputs[i].id;
+            tally["audio_tally[" + std::to_string(i) + "].mixed_in"] = i == 0;
+        }
+        add("AMTl", tally, {}, {audio});
+        for (uint8_t channel = 0; channel < 2; ++channel) {
+            add("ATMP", {{"channel", channel}, {"mic_live", 1}});
+            for (size_t i = 0; i < std::min<size_t>(t.talkbackInputs, audio); ++i)
+                add("TMIP",
+                    {{"channel", channel}, {"input", t.inputs[i].id}, {"can_mute", 1}, {"device_mute", 1}});
+        }
+    }
+    if (t.veltrixAudio)
+        for (Bytes& a : BuildVeltrixState(t))
+            out.push_back(std::move(a));
+
+    // Recording, ISO recording and the software version, by model class.
+    for (Bytes& a : BuildRecordStreamState(t))
+        out.push_back(std::move(a));
+    if (VynProducts::IsVersionedModel(t.model) && t.fault != InitialStateFault::MissingSoftwareVersion)
+        add("SwVr", {}, {{"version", "9.2"}});
+
+    // Keyer and downstream keyer state (after "_MeC" and "_DVE", which create and set up the keyers).
+    for (Bytes& a : BuildKeyerState(t))
+        out.push_back(std::move(a));
+
+    // Bus and transition state of each block (not needed to connect).
+    if (t.blockState && !t.inputs.empty())
+        for (uint8_t b = 0; b < t.meBlocks; ++b) {
+            out.push_back(BuildProgramInput(b, t.inputs[0].id));
+            out.push_back(BuildPreviewInput(b, t.inputs.size() > 1 ? t.inputs[1].id : t.inputs[0].id, false));
+            add("TrSS",
+                {{"block", b}, {"style", 0}, {"selection", 1}, {"next_style", 0}, {"next_selection", 1}});
+            add("TMxP", {{"block", b}, {"rate", 25}});
+            add("TDpP", {{"block", b}, {"rate", 25}, {"input", t.inputs[0].id}});
+            add("TWpP", {{"block", b}, {"rate", 25}, {"symmetry", 5000}});
+            if (t.dve)
+                add("TDvP", {{"block", b}, {"rate", 25}, {"logo_rate", 25}});
+            if (t.stinger)
+                add("TStP", {{"block", b}, {"source", 1}, {"duration", 25}, {"mix_rate", 12}});
+            add("TrPr", {{"block", b}});
+            add("TrPs", {{"block", b}, {"remaining", 25}});
+            add("FtbP", {{"block", b}, {"rate", 25}});
+            add("FtbS", {{"block", b}, {"remaining", 25}});
+        }
+
+    switch (t.fault) {
     case InitialStateFault::CorruptProgramInput: {
-      Bytes bad = BuildProgramInput(0, t.inputs.empty() ? 0 : t.inputs[0].id);
-      bad.resize(16, 0);
-      ByteWriter(bad).u16(0, 16);
-      out.push_back(bad);
-      break;
+        Bytes bad = BuildProgramInput(0, t.inputs.empty() ? 0 : t.inputs[0].id);
+        bad.resize(16, 0);
+        ByteWriter(bad).u16(0, 16);
+        out.push_back(bad);
+        break;
     }
     case InitialStateFault::ExtraMultiViewCaps:
-      out.push_back(BuildMultiViewCaps(10));
-      break;
+        out.push_back(BuildMultiViewCaps(10));
+        break;
     default:
-      break;
-  }
-  if (t.fault != InitialStateFault::NoInitialStateComplete) out.push_back(BuildInitialStateComplete());
-  return out;
+        break;
+    }
+    if (t.fault != InitialStateFault::NoInitialStateComplete)
+        out.push_back(BuildInitialStateComplete());
+    return out;
 }
 
-void InstallRootAnswers(SimSwitcher& s) {
-  // Answers with the state message of the same layout: the command's body under another code.
-  auto relay = [&s](const char (&command)[5], const char (&state)[5]) {
-    const uint32_t code = FourCC(state);
-    s.SetHandler(FourCC(command), [code](SimSwitcher& sw, const RecordedAtom& a) {
-      if (a.bytes.size() != 12) return;
-      Bytes answer = MakeAtom(code, 12);
-      std::copy(a.bytes.begin() + 8, a.bytes.end(), answer.begin() + 8);
-      sw.SendAtom(answer);
+void InstallRootAnswers(SimSwitcher& s)
+{
+    // Answers with the state message of the same layout: the command's body under another code.
+    auto relay = [&s](const char(&command)[5], const char(&state)[5]) {
+        const uint32_t code = FourCC(state);
+        s.SetHandler(FourCC(command), [code](SimSwitcher& sw, const RecordedAtom& a) {
+            if (a.bytes.size() != 12)
+                return;
+            Bytes answer = MakeAtom(code, 12);
+            std::copy(a.bytes.begin() + 8, a.bytes.end(), answer.begin() + 8);
+            sw.SendAtom(answer);
+        });
+    };
+    relay("CVdM", "VidM");
+    relay("CDcO", "DcOt");
+    relay("CDHV", "DHVm");
+    relay("CMVM", "MvVM");
+    relay("C3sl", "V3sl");
+    relay("CTCC", "TCCc");
+    {
+        // The time code mode is kept (and reported again after its first change) though the dump
+        // leaves it out.
+        std::lock_guard<std::mutex> l(s.switcherState().mutex());
+        s.switcherState().Ensure(MakeAtom("TCCc", 12));
+    }
+    relay("AiVM", "AiVM");
+    relay("SSCs", "SSCs");
+    // The time code: in free run the value "Time" set; in time-of-day mode ("TCCc" 1) the local
+    // time of day "SToD" set (the system's clock until then), running at 25 frames a second.
+    struct TimeCodeState {
+        std::mutex mu;
+        uint32_t setFrames = 0; // free run: the value set, in frames
+        bool timeOfDaySet = false;
+        int64_t secondsSince1970 = 0;
+        int32_t minutesWest = 0;
+        Clock::time_point dayAt = Clock::now();
+    };
+    constexpr uint32_t kFps = 25;
+    auto clock = std::make_shared<TimeCodeState>();
+    auto report = [clock](SimSwitcher& sw) {
+        uint32_t frames;
+        Bytes mode = sw.switcherState().Get(MakeAtom("TCCc", 12));
+        {
+            std::lock_guard<std::mutex> l(clock->mu);
+            const auto now = Clock::now();
+            if (Get8(mode, 8) == 1) {
+                int64_t ms;
+                if (clock->timeOfDaySet) {
+                    ms = (clock->secondsSince1970 - int64_t(clock->minutesWest) * 60) * 1000 +
+                         std::chrono::duration_cast<Millis>(now - clock->dayAt).count();
+                } else {
+                    const auto wall = std::chrono::system_clock::now();
+                    const std::time_t t = std::chrono::system_clock::to_time_t(wall);
+                    std::tm local{};
+                    localtime_r(&t, &local);
+                    ms = (int64_t(t) + local.tm_gmtoff) * 1000 +
+                         std::chrono::duration_cast<Millis>(wall.time_since_epoch()).count() % 1000;
+                }
+                ms %= int64_t(86400) * 1000;
+                if (ms < 0)
+                    ms += int64_t(86400) * 1000;
+                frames = uint32_t(ms * kFps / 1000);
+            } else {
+                frames = clock->setFrames;
+            }
+        }
+        Bytes t = MakeAtom("Time", 16);
+        ByteWriter(t)
+            .u8(8, uint8_t(frames / (3600 * kFps)))
+            .u8(9, uint8_t(frames / (60 * kFps) % 60))
+            .u8(10, uint8_t(frames / kFps % 60))
+            .u8(11, uint8_t(frames % kFps));
+        sw.SendAtom(t);
+    };
+    s.SetHandler(FourCC("Time"), [clock, report](SimSwitcher& sw, const RecordedAtom& a) {
+        if (a.bytes.size() != 16)
+            return;
+        {
+            std::lock_guard<std::mutex> l(clock->mu);
+            clock->setFrames =
+                ((Get8(a.bytes, 8) % 24 * 60u + Get8(a.bytes, 9) % 60) * 60u + Get8(a.bytes, 10) % 60) *
+                    kFps +
+                Get8(a.bytes, 11) % kFps;
+        }
+        report(sw);
     });
-  };
-  relay("CVdM", "VidM");
-  relay("CDcO", "DcOt");
-  relay("CDHV", "DHVm");
-  relay("CMVM", "MvVM");
-  relay("C3sl", "V3sl");
-  relay("CTCC", "TCCc");
-  relay("AiVM", "AiVM");
-  relay("SSCs", "SSCs");
-  // The time code: set by "Time", reported by "Time" and "TiRq".
-  struct TimeCodeState {
-    std::mutex mu;
-    uint8_t hmsf[4] = {};
-  };
-  auto clock = std::make_shared<TimeCodeState>();
-  auto report = [clock](SimSwitcher& sw) {
-    Bytes t = MakeAtom("Time", 16);
-    {
-      std::lock_guard<std::mutex> l(clock->mu);
-      ByteWriter(t).bytes(8, clock->hmsf, 4);
-    }
-    sw.SendAtom(t);
-  };
-  s.SetHandler(FourCC("Time"), [clock, report](SimSwitcher& sw, const RecordedAtom& a) {
-    if (a.bytes.size() != 16) return;
-    {
-      std::lock_guard<std::mutex> l(clock->mu);
-      std::copy(a.bytes.begin() + 8, a.bytes.begin() + 12, clock->hmsf);
-    }
-    report(sw);
-  });
-  s.SetHandler(FourCC("TiRq"), [report](SimSwitcher& sw, const RecordedAtom&) { report(sw); });
+    s.SetHandler(FourCC("TiRq"), [report](SimSwitcher& sw, const RecordedAtom&) { report(sw); });
+    s.SetHandler(FourCC("SToD"), [clock](SimSwitcher&, const RecordedAtom& a) {
+        if (a.bytes.size() != 16)
+            return;
+        std::lock_guard<std::mutex> l(clock->mu);
+        clock->timeOfDaySet = true;
+        clock->secondsSince1970 = Get32(a.bytes, 8);
+        clock->minutesWest = int32_t(Get32(a.bytes, 12));
+        clock->dayAt = Clock::now();
+    });
 }
 
-}  // namespace sim
+} // namespace sim

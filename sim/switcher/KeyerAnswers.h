@@ -20,27 +20,29 @@ class SimSwitcher;
 std::vector<Bytes> BuildKeyerState(const Topology& t);
 
 struct KeyerAnswerOptions {
-  // Time between two frames of a fly run or a downstream auto transition.
-  std::chrono::microseconds frameTick{std::chrono::milliseconds(2)};
+    // Time between two frames of a fly run or a downstream auto transition.
+    std::chrono::microseconds frameTick{std::chrono::milliseconds(2)};
 };
 
-// Installs the handlers on `s`, starting from the state BuildKeyerState reports. Destroy it
-// before the simulator (its tick thread is stopped first).
+// Installs the handlers on `s`; the keyer state is the simulator's state object (SimState.h),
+// which starts as BuildKeyerState reports it. A downstream keyer reports its whole rate as the
+// frames remaining between transitions. Destroy it before the simulator (its tick thread is
+// stopped first).
 class SimKeyerAnswers {
- public:
-  SimKeyerAnswers(SimSwitcher& s, const Topology& t, KeyerAnswerOptions options = KeyerAnswerOptions());
-  ~SimKeyerAnswers();
-  SimKeyerAnswers(const SimKeyerAnswers&) = delete;
-  SimKeyerAnswers& operator=(const SimKeyerAnswers&) = delete;
+public:
+    SimKeyerAnswers(SimSwitcher& s, const Topology& t, KeyerAnswerOptions options = KeyerAnswerOptions());
+    ~SimKeyerAnswers();
+    SimKeyerAnswers(const SimKeyerAnswers&) = delete;
+    SimKeyerAnswers& operator=(const SimKeyerAnswers&) = delete;
 
-  struct State;
+    struct State;
 
- private:
-  SimSwitcher& sim_;
-  std::shared_ptr<State> state_;
+private:
+    SimSwitcher& mSim;
+    std::shared_ptr<State> mState;
 };
 
 // Part of the simulator's full set of answers (AllAnswers.h).
 std::shared_ptr<void> MakeSimKeyerAnswers(SimSwitcher& s, const Topology& t);
 
-}  // namespace sim
+} // namespace sim

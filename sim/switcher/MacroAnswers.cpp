@@ -9,204 +9,244 @@
 namespace sim {
 
 Bytes BuildMacroProperties(uint16_t index, bool used, bool hasUnsupportedOps, const std::string& name,
-                           const std::string& description) {
-  const size_t n = name.size(), d = description.size();
-  Bytes a = MakeAtom("MPrp", (16 + n + d + 3) & ~size_t(3));
-  ByteWriter(a)
-      .u16(8, index)
-      .u8(10, used)
-      .u8(11, hasUnsupportedOps)
-      .u16(12, uint16_t(n))
-      .u16(14, uint16_t(d))
-      .bytes(16, name.data(), n)
-      .bytes(16 + n, description.data(), d);
-  return a;
+                           const std::string& description)
+{
+    const size_t n = name.size(), d = description.size();
+    Bytes a = MakeAtom("MPrp", (16 + n + d + 3) & ~size_t(3));
+    ByteWriter(a)
+        .u16(8, index)
+        .u8(10, used)
+        .u8(11, hasUnsupportedOps)
+        .u16(12, uint16_t(n))
+        .u16(14, uint16_t(d))
+        .bytes(16, name.data(), n)
+        .bytes(16 + n, description.data(), d);
+    return a;
 }
 
 struct SimMacroAnswers::State {
-  mutable std::mutex mu;
-  struct Slot {
-    bool used = false;
-    SimMacroSlot slot;
-  };
-  std::vector<Slot> slots;
-  SimMacroState macro;
-  std::string recordingName, recordingDescription;
+    mutable std::mutex mu;
+    struct Slot {
+        bool used = false;
+        SimMacroSlot slot;
+    };
+    std::vector<Slot> slots;
+    SimMacroState macro;
+    std::string recordingName, recordingDescription;
 
-  Bytes SlotReport(uint16_t index) const {
-    const Slot& s = slots[index];
-    return BuildMacroProperties(index, s.used, s.slot.hasUnsupportedOps, s.slot.name, s.slot.description);
-  }
-  Bytes RunReport() const { return BuildMacroRunProperties(macro.runStatus, macro.loop, macro.runIndex); }
-  Bytes RecordReport() const { return BuildMacroRecordStatus(macro.recordStatus, macro.recordIndex); }
+    Bytes SlotReport(uint16_t index) const
+    {
+        const Slot& s = slots[index];
+        return BuildMacroProperties(index, s.used, s.slot.hasUnsupportedOps, s.slot.name, s.slot.description);
+    }
+    Bytes RunReport() const { return BuildMacroRunProperties(macro.runStatus, macro.loop, macro.runIndex); }
+    Bytes RecordReport() const { return BuildMacroRecordStatus(macro.recordStatus, macro.recordIndex); }
 };
 
 namespace {
 
 // Two byte strings named by the u16 lengths at lenOffset and lenOffset + 2, stored from `start`;
 // false when they overrun the atom.
-bool TwoTexts(const Bytes& a, size_t lenOffset, size_t start, std::string& first, std::string& second) {
-  const size_t n = Get16(a, lenOffset), d = Get16(a, lenOffset + 2);
-  if (a.size() < start || a.size() - start < n + d || AtomSize(a) != a.size()) return false;
-  first.assign(reinterpret_cast<const char*>(a.data()) + start, n);
-  second.assign(reinterpret_cast<const char*>(a.data()) + start + n, d);
-  return true;
+bool TwoTexts(const Bytes& a, size_t lenOffset, size_t start, std::string& first, std::string& second)
+{
+    const size_t n = Get16(a, lenOffset), d = Get16(a, lenOffset + 2);
+    if (a.size() < start || a.size() - start < n + d || AtomSize(a) != a.size())
+        return false;
+    first.assign(reinterpret_cast<const char*>(a.data()) + start, n);
+    second.assign(reinterpret_cast<const char*>(a.data()) + start + n, d);
+    return true;
 }
 
-}  // namespace
+} // namespace
 
-SimMacroAnswers::SimMacroAnswers(SimSwitcher& s, const Topology& t) : sim_(s), state_(std::make_shared<State>()) {
-  state_->slots.resize(t.macros);
-  for (const SimMacroSlot& m : t.macroSlots)
-    if (m.index < state_->slots.size()) state_->slots[m.index] = {true, m};
-  std::weak_ptr<State> weak = state_;
+SimMacroAnswers::SimMacroAnswers(SimSwitcher& s, const Topology& t)
+    : mSim(s), mState(std::make_shared<State>())
+{
+    mState->slots.resize(t.macros);
+    for (const SimMacroSlot& m : t.macroSlots)
+        if (m.index < mState->slots.size())
+            mState->slots[m.index] = {true, m};
+    std::weak_ptr<State> weak = mState;
 
-  s.SetHandler(FourCC("MAct"), [weak](SimSwitcher& sw, const RecordedAtom& a) {
-    auto st = weak.lock();
-    if (!st || a.bytes.size() < 12) return;
-    const uint16_t index = Get16(a.bytes, 8);
-    const uint8_t action = Get8(a.bytes, 10);
+    s.SetHandler(FourCC("MAct"), [weak](SimSwitcher& sw, const RecordedAtom& a) {
+        auto st = weak.lock();
+        if (!st || a.bytes.size() < 12)
+            return;
+        const uint16_t index = Get16(a.bytes, 8);
+        const uint8_t action = Get8(a.bytes, 10);
+        std::vector<Bytes> out;
+        {
+            std::lock_guard<std::mutex> l(st->mu);
+            SimMacroState& m = st->macro;
+            const bool inRange = index < st->slots.size();
+            switch (action) {
+            case 0: // run
+                if (!inRange)
+                    return;
+                m.runStatus = 1;
+                m.runIndex = index;
+                out.push_back(st->RunReport());
+                break;
+            case 1: // stop running
+                m.runStatus = 0;
+                out.push_back(st->RunReport());
+                break;
+            case 2: // stop recording: the recorded macro fills its slot
+                if (m.recordStatus == 0)
+                    return;
+                m.recordStatus = 0;
+                out.push_back(st->RecordReport());
+                if (m.recordIndex < st->slots.size()) {
+                    State::Slot& slot = st->slots[m.recordIndex];
+                    slot.used = true;
+                    slot.slot.hasUnsupportedOps = false;
+                    slot.slot.name = st->recordingName;
+                    slot.slot.description = st->recordingDescription;
+                    out.push_back(st->SlotReport(m.recordIndex));
+                }
+                break;
+            case 3: // a wait for the operator inside the recording
+                if (m.recordStatus != 0)
+                    m.userWaits++;
+                return;
+            case 4: // continue a waiting macro
+                if (m.runStatus != 2)
+                    return;
+                m.runStatus = 1;
+                out.push_back(st->RunReport());
+                break;
+            case 5: // delete
+                if (!inRange)
+                    return;
+                st->slots[index] = State::Slot();
+                st->slots[index].slot.index = index;
+                out.push_back(st->SlotReport(index));
+                break;
+            default:
+                return;
+            }
+        }
+        sw.SendAtoms(out);
+    });
+
+    s.SetHandler(FourCC("MSRc"), [weak](SimSwitcher& sw, const RecordedAtom& a) {
+        auto st = weak.lock();
+        if (!st)
+            return;
+        std::string name, description;
+        if (a.bytes.size() < 14 || !TwoTexts(a.bytes, 10, 14, name, description))
+            return;
+        const uint16_t index = Get16(a.bytes, 8);
+        Bytes report;
+        {
+            std::lock_guard<std::mutex> l(st->mu);
+            if (index >= st->slots.size())
+                return;
+            st->macro.recordStatus = 1;
+            st->macro.recordIndex = index;
+            st->recordingName = name;
+            st->recordingDescription = description;
+            report = st->RecordReport();
+        }
+        sw.SendAtom(report);
+    });
+
+    s.SetHandler(FourCC("MSlp"), [weak](SimSwitcher&, const RecordedAtom& a) {
+        auto st = weak.lock();
+        if (!st || a.bytes.size() < 12)
+            return;
+        std::lock_guard<std::mutex> l(st->mu);
+        if (st->macro.recordStatus == 0)
+            return;
+        st->macro.pauses++;
+        st->macro.pausedFrames += Get32(a.bytes, 8);
+    });
+
+    s.SetHandler(FourCC("MRCP"), [weak](SimSwitcher& sw, const RecordedAtom& a) {
+        auto st = weak.lock();
+        if (!st || a.bytes.size() < 12)
+            return;
+        Bytes report;
+        {
+            std::lock_guard<std::mutex> l(st->mu);
+            if (Get8(a.bytes, 8) & 1)
+                st->macro.loop = Get8(a.bytes, 9) != 0;
+            report = st->RunReport();
+        }
+        sw.SendAtom(report);
+    });
+
+    s.SetHandler(FourCC("CMPr"), [weak](SimSwitcher& sw, const RecordedAtom& a) {
+        auto st = weak.lock();
+        if (!st)
+            return;
+        std::string name, description;
+        if (a.bytes.size() < 16 || !TwoTexts(a.bytes, 12, 16, name, description))
+            return;
+        const uint8_t mask = Get8(a.bytes, 8);
+        const uint16_t index = Get16(a.bytes, 10);
+        Bytes report;
+        {
+            std::lock_guard<std::mutex> l(st->mu);
+            if (index >= st->slots.size())
+                return;
+            State::Slot& slot = st->slots[index];
+            if (mask & 1)
+                slot.slot.name = name;
+            if (mask & 2)
+                slot.slot.description = description;
+            report = st->SlotReport(index);
+        }
+        sw.SendAtom(report);
+    });
+    // Every slot's report is kept in the switcher's state: the used ones are in the dump, the
+    // others join it once reported.
+    {
+        std::lock_guard<std::mutex> l(s.switcherState().mutex());
+        for (size_t i = 0; i < mState->slots.size(); ++i)
+            s.switcherState().Ensure(mState->SlotReport(uint16_t(i)));
+    }
+}
+
+void SimMacroAnswers::ReportSlots()
+{
     std::vector<Bytes> out;
     {
-      std::lock_guard<std::mutex> l(st->mu);
-      SimMacroState& m = st->macro;
-      const bool inRange = index < st->slots.size();
-      switch (action) {
-        case 0:  // run
-          if (!inRange) return;
-          m.runStatus = 1;
-          m.runIndex = index;
-          out.push_back(st->RunReport());
-          break;
-        case 1:  // stop running
-          m.runStatus = 0;
-          out.push_back(st->RunReport());
-          break;
-        case 2:  // stop recording: the recorded macro fills its slot
-          if (m.recordStatus == 0) return;
-          m.recordStatus = 0;
-          out.push_back(st->RecordReport());
-          if (m.recordIndex < st->slots.size()) {
-            State::Slot& slot = st->slots[m.recordIndex];
-            slot.used = true;
-            slot.slot.hasUnsupportedOps = false;
-            slot.slot.name = st->recordingName;
-            slot.slot.description = st->recordingDescription;
-            out.push_back(st->SlotReport(m.recordIndex));
-          }
-          break;
-        case 3:  // a wait for the operator inside the recording
-          if (m.recordStatus != 0) m.userWaits++;
-          return;
-        case 4:  // continue a waiting macro
-          if (m.runStatus != 2) return;
-          m.runStatus = 1;
-          out.push_back(st->RunReport());
-          break;
-        case 5:  // delete
-          if (!inRange) return;
-          st->slots[index] = State::Slot();
-          st->slots[index].slot.index = index;
-          out.push_back(st->SlotReport(index));
-          break;
-        default:
-          return;
-      }
+        std::lock_guard<std::mutex> l(mState->mu);
+        for (size_t i = 0; i < mState->slots.size(); ++i)
+            if (mState->slots[i].used)
+                out.push_back(mState->SlotReport(uint16_t(i)));
     }
-    sw.SendAtoms(out);
-  });
-
-  s.SetHandler(FourCC("MSRc"), [weak](SimSwitcher& sw, const RecordedAtom& a) {
-    auto st = weak.lock();
-    if (!st) return;
-    std::string name, description;
-    if (a.bytes.size() < 14 || !TwoTexts(a.bytes, 10, 14, name, description)) return;
-    const uint16_t index = Get16(a.bytes, 8);
-    Bytes report;
-    {
-      std::lock_guard<std::mutex> l(st->mu);
-      if (index >= st->slots.size()) return;
-      st->macro.recordStatus = 1;
-      st->macro.recordIndex = index;
-      st->recordingName = name;
-      st->recordingDescription = description;
-      report = st->RecordReport();
-    }
-    sw.SendAtom(report);
-  });
-
-  s.SetHandler(FourCC("MSlp"), [weak](SimSwitcher&, const RecordedAtom& a) {
-    auto st = weak.lock();
-    if (!st || a.bytes.size() < 12) return;
-    std::lock_guard<std::mutex> l(st->mu);
-    if (st->macro.recordStatus == 0) return;
-    st->macro.pauses++;
-    st->macro.pausedFrames += Get32(a.bytes, 8);
-  });
-
-  s.SetHandler(FourCC("MRCP"), [weak](SimSwitcher& sw, const RecordedAtom& a) {
-    auto st = weak.lock();
-    if (!st || a.bytes.size() < 12) return;
-    Bytes report;
-    {
-      std::lock_guard<std::mutex> l(st->mu);
-      if (Get8(a.bytes, 8) & 1) st->macro.loop = Get8(a.bytes, 9) != 0;
-      report = st->RunReport();
-    }
-    sw.SendAtom(report);
-  });
-
-  s.SetHandler(FourCC("CMPr"), [weak](SimSwitcher& sw, const RecordedAtom& a) {
-    auto st = weak.lock();
-    if (!st) return;
-    std::string name, description;
-    if (a.bytes.size() < 16 || !TwoTexts(a.bytes, 12, 16, name, description)) return;
-    const uint8_t mask = Get8(a.bytes, 8);
-    const uint16_t index = Get16(a.bytes, 10);
-    Bytes report;
-    {
-      std::lock_guard<std::mutex> l(st->mu);
-      if (index >= st->slots.size()) return;
-      State::Slot& slot = st->slots[index];
-      if (mask & 1) slot.slot.name = name;
-      if (mask & 2) slot.slot.description = description;
-      report = st->SlotReport(index);
-    }
-    sw.SendAtom(report);
-  });
-  ReportSlots();
+    if (!out.empty())
+        mSim.SendAtoms(out);
 }
 
-void SimMacroAnswers::ReportSlots() {
-  std::vector<Bytes> out;
-  {
-    std::lock_guard<std::mutex> l(state_->mu);
-    for (size_t i = 0; i < state_->slots.size(); ++i)
-      if (state_->slots[i].used) out.push_back(state_->SlotReport(uint16_t(i)));
-  }
-  if (!out.empty()) sim_.SendAtoms(out);
+SimMacroAnswers::~SimMacroAnswers()
+{
+    for (const char* code : {"MAct", "MSRc", "MSlp", "MRCP", "CMPr"})
+        mSim.RemoveHandler(CodeFromText(code));
 }
 
-SimMacroAnswers::~SimMacroAnswers() {
-  for (const char* code : {"MAct", "MSRc", "MSlp", "MRCP", "CMPr"}) sim_.RemoveHandler(CodeFromText(code));
+bool SimMacroAnswers::GetSlot(uint16_t index, SimMacroSlot& out, bool& used) const
+{
+    std::lock_guard<std::mutex> l(mState->mu);
+    if (index >= mState->slots.size())
+        return false;
+    out = mState->slots[index].slot;
+    out.index = index;
+    used = mState->slots[index].used;
+    return true;
 }
 
-bool SimMacroAnswers::GetSlot(uint16_t index, SimMacroSlot& out, bool& used) const {
-  std::lock_guard<std::mutex> l(state_->mu);
-  if (index >= state_->slots.size()) return false;
-  out = state_->slots[index].slot;
-  out.index = index;
-  used = state_->slots[index].used;
-  return true;
+SimMacroState SimMacroAnswers::state() const
+{
+    std::lock_guard<std::mutex> l(mState->mu);
+    return mState->macro;
 }
 
-SimMacroState SimMacroAnswers::state() const {
-  std::lock_guard<std::mutex> l(state_->mu);
-  return state_->macro;
+std::shared_ptr<void> MakeSimMacroAnswers(SimSwitcher& s, const Topology& t)
+{
+    return std::make_shared<SimMacroAnswers>(s, t);
 }
 
-std::shared_ptr<void> MakeSimMacroAnswers(SimSwitcher& s, const Topology& t) {
-  return std::make_shared<SimMacroAnswers>(s, t);
-}
-
-}  // namespace sim
+} // namespace sim

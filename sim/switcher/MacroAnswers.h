@@ -5,8 +5,8 @@
 //   "MSRc" -> "MRcS" recording; "MSlp" counted; "MRCP" (mask 1) -> "MRPr" with the loop flag;
 //   "CMPr" -> "MPrp" with the new name and/or description.
 // Slot indexes at or above the topology's macro count and malformed commands get no answer.
-// The slots start as the topology's macroSlots give them; their "MPrp" reports are queued at
-// construction (a first session sends them right after its dump) and again by ReportSlots().
+// The slots start as the topology's macroSlots give them; the dump reports the used ones
+// ("MPrp"), and ReportSlots() reports them again.
 #pragma once
 
 #include <cstdint>
@@ -25,37 +25,37 @@ Bytes BuildMacroProperties(uint16_t index, bool used, bool hasUnsupportedOps, co
                            const std::string& description);
 
 struct SimMacroState {
-  uint8_t runStatus = 0;
-  bool loop = false;
-  uint16_t runIndex = 0;
-  uint8_t recordStatus = 0;
-  uint16_t recordIndex = 0;
-  int userWaits = 0;   // "MAct" 3 received while recording
-  int pauses = 0;      // "MSlp" received while recording
-  uint32_t pausedFrames = 0;
+    uint8_t runStatus = 0;
+    bool loop = false;
+    uint16_t runIndex = 0;
+    uint8_t recordStatus = 0;
+    uint16_t recordIndex = 0;
+    int userWaits = 0; // "MAct" 3 received while recording
+    int pauses = 0;    // "MSlp" received while recording
+    uint32_t pausedFrames = 0;
 };
 
 class SimMacroAnswers {
- public:
-  SimMacroAnswers(SimSwitcher& s, const Topology& t);
-  ~SimMacroAnswers();
-  SimMacroAnswers(const SimMacroAnswers&) = delete;
-  SimMacroAnswers& operator=(const SimMacroAnswers&) = delete;
+public:
+    SimMacroAnswers(SimSwitcher& s, const Topology& t);
+    ~SimMacroAnswers();
+    SimMacroAnswers(const SimMacroAnswers&) = delete;
+    SimMacroAnswers& operator=(const SimMacroAnswers&) = delete;
 
-  // A slot as the switcher keeps it; false for an index out of range.
-  bool GetSlot(uint16_t index, SimMacroSlot& out, bool& used) const;
-  SimMacroState state() const;
-  // Queues "MPrp" of every used slot.
-  void ReportSlots();
+    // A slot as the switcher keeps it; false for an index out of range.
+    bool GetSlot(uint16_t index, SimMacroSlot& out, bool& used) const;
+    SimMacroState state() const;
+    // Queues "MPrp" of every used slot.
+    void ReportSlots();
 
-  struct State;
+    struct State;
 
- private:
-  SimSwitcher& sim_;
-  std::shared_ptr<State> state_;
+private:
+    SimSwitcher& mSim;
+    std::shared_ptr<State> mState;
 };
 
 // Part of the simulator's full set of answers (AllAnswers.h).
 std::shared_ptr<void> MakeSimMacroAnswers(SimSwitcher& s, const Topology& t);
 
-}  // namespace sim
+} // namespace sim

@@ -15,194 +15,223 @@ namespace sim {
 namespace {
 
 struct Still {
-  std::string name;
+    std::string name;
 };
 
 struct Clip {
-  bool valid = false;
-  std::string name;
-  uint16_t frames = 0;
-  std::string audioName;
+    bool valid = false;
+    std::string name;
+    uint16_t frames = 0;
+    std::string audioName;
 };
 
 const char* const kCodes[] = {"CMPS", "CLMP", "SMPS", "CSTL", "SMPC", "CMPC", "SMPA", "CMPA", "Capt"};
 
-}  // namespace
+} // namespace
 
 struct SimMediaAnswers::State {
-  std::mutex mu;
-  std::vector<Still> stills;
-  std::vector<Clip> clips;
-  uint16_t setup[5] = {};
-  int captures = 0;
+    std::mutex mu;
+    std::vector<Still> stills;
+    std::vector<Clip> clips;
+    uint16_t setup[5] = {};
+    int captures = 0;
 };
 
 namespace {
 
 // "MPfe" of a still: valid and hash from the stored item, when an upload left one.
-Bytes StillEntry(const SimSwitcher& sw, uint16_t slot, const std::string& name) {
-  StoredItem item;
-  const bool stored = FindSimStoredItem(sw, ItemKey(0, 0, slot), item);
-  const std::string n = stored ? name : "";
-  Bytes a = MakeAtom("MPfe", (32 + n.size() + 3) & ~size_t(3));
-  ByteWriter w(a);
-  w.u8(8, 0).u16(10, slot).u8(12, stored ? 1 : 0).u16(30, uint16_t(n.size())).bytes(32, n.data(), n.size());
-  if (stored) w.bytes(13, item.hash, 16);
-  return a;
+Bytes StillEntry(const SimSwitcher& sw, uint16_t slot, const std::string& name)
+{
+    StoredItem item;
+    const bool stored = FindSimStoredItem(sw, ItemKey(0, 0, slot), item);
+    const std::string n = stored ? name : "";
+    Bytes a = MakeAtom("MPfe", (32 + n.size() + 3) & ~size_t(3));
+    ByteWriter w(a);
+    w.u8(8, 0).u16(10, slot).u8(12, stored ? 1 : 0).u16(30, uint16_t(n.size())).bytes(32, n.data(), n.size());
+    if (stored)
+        w.bytes(13, item.hash, 16);
+    return a;
 }
 
-Bytes ClipStatus(uint8_t index, const Clip& c) {
-  Bytes a = MakeAtom("MPCS", 76);
-  ByteWriter(a).u8(8, index).u8(9, c.valid).text(10, 64, c.name).u16(74, c.frames);
-  return a;
+Bytes ClipStatus(uint8_t index, const Clip& c)
+{
+    Bytes a = MakeAtom("MPCS", 76);
+    ByteWriter(a).u8(8, index).u8(9, c.valid).text(10, 64, c.name).u16(74, c.frames);
+    return a;
 }
 
-Bytes AudioEntry(const SimSwitcher& sw, uint8_t index, const Clip& c) {
-  StoredItem item;
-  const bool stored = FindSimStoredItem(sw, ItemKey(1, uint16_t(index + 1), 0), item);
-  Bytes a = MakeAtom("MPAS", 92);
-  ByteWriter w(a);
-  w.u8(8, uint8_t(index + 1)).u8(9, stored ? 1 : 0).text(26, 64, stored ? c.audioName : "");
-  if (stored) w.bytes(10, item.hash, 16);
-  return a;
+Bytes AudioEntry(const SimSwitcher& sw, uint8_t index, const Clip& c)
+{
+    StoredItem item;
+    const bool stored = FindSimStoredItem(sw, ItemKey(1, uint16_t(index + 1), 0), item);
+    Bytes a = MakeAtom("MPAS", 92);
+    ByteWriter w(a);
+    w.u8(8, uint8_t(index + 1)).u8(9, stored ? 1 : 0).text(26, 64, stored ? c.audioName : "");
+    if (stored)
+        w.bytes(10, item.hash, 16);
+    return a;
 }
 
-Bytes Setup(const uint16_t (&setup)[5]) {
-  Bytes a = MakeAtom("MPSp", 20);
-  ByteWriter w(a);
-  for (int i = 0; i < 5; ++i) w.u16(8 + 2 * i, setup[i]);
-  return a;
+Bytes Setup(const uint16_t (&setup)[5])
+{
+    Bytes a = MakeAtom("MPSp", 20);
+    ByteWriter w(a);
+    for (int i = 0; i < 5; ++i)
+        w.u16(8 + 2 * i, setup[i]);
+    return a;
 }
 
-}  // namespace
+} // namespace
 
-SimMediaAnswers::SimMediaAnswers(SimSwitcher& s, const Topology& t) : sim_(s), state_(std::make_shared<State>()) {
-  State& st = *state_;
-  st.stills.resize(t.stills);
-  st.clips.resize(t.clips);
-  for (uint8_t c = 0; c < t.clips && c < 4; ++c) st.setup[c] = 240;
+SimMediaAnswers::SimMediaAnswers(SimSwitcher& s, const Topology& t)
+    : mSim(s), mState(std::make_shared<State>())
+{
+    State& st = *mState;
+    st.stills.resize(t.stills);
+    st.clips.resize(t.clips);
+    for (uint8_t c = 0; c < t.clips && c < 4; ++c)
+        st.setup[c] = 240;
 
-  std::weak_ptr<State> weak = state_;
-  // Answers built under the state lock, sent after it is released.
-  auto on = [&s, weak](const char (&code)[5], size_t size,
-                       std::function<std::vector<Bytes>(State&, SimSwitcher&, const Bytes&)> answer) {
-    s.SetHandler(FourCC(code), [weak, size, answer](SimSwitcher& sw, const RecordedAtom& a) {
-      auto st = weak.lock();
-      if (!st || a.bytes.size() != size) return;
-      std::vector<Bytes> out;
-      {
-        std::lock_guard<std::mutex> l(st->mu);
-        out = answer(*st, sw, a.bytes);
-      }
-      if (!out.empty()) sw.SendAtoms(out);
+    std::weak_ptr<State> weak = mState;
+    // Answers built under the state lock, sent after it is released.
+    auto on = [&s, weak](const char(&code)[5], size_t size,
+                         std::function<std::vector<Bytes>(State&, SimSwitcher&, const Bytes&)> answer) {
+        s.SetHandler(FourCC(code), [weak, size, answer](SimSwitcher& sw, const RecordedAtom& a) {
+            auto st = weak.lock();
+            if (!st || a.bytes.size() != size)
+                return;
+            std::vector<Bytes> out;
+            {
+                std::lock_guard<std::mutex> l(st->mu);
+                out = answer(*st, sw, a.bytes);
+            }
+            if (!out.empty())
+                sw.SendAtoms(out);
+        });
+    };
+
+    on("CMPS", 16, [](State& st, SimSwitcher&, const Bytes& c) -> std::vector<Bytes> {
+        uint32_t total = 0, sum = 0;
+        for (uint16_t v : st.setup)
+            total += v;
+        uint16_t wanted[4];
+        for (int i = 0; i < 4; ++i) {
+            wanted[i] = size_t(i) < st.clips.size() ? Get16(c, 8 + 2 * i) : 0;
+            sum += wanted[i];
+        }
+        if (sum <= total) {
+            for (int i = 0; i < 4; ++i)
+                st.setup[i] = wanted[i];
+            st.setup[4] = uint16_t(total - sum);
+            for (size_t i = 0; i < st.clips.size() && i < 4; ++i)
+                if (st.clips[i].frames > wanted[i])
+                    st.clips[i] = Clip();
+        }
+        return {Setup(st.setup)};
     });
-  };
 
-  on("CMPS", 16, [](State& st, SimSwitcher&, const Bytes& c) -> std::vector<Bytes> {
-    uint32_t total = 0, sum = 0;
-    for (uint16_t v : st.setup) total += v;
-    uint16_t wanted[4];
-    for (int i = 0; i < 4; ++i) {
-      wanted[i] = size_t(i) < st.clips.size() ? Get16(c, 8 + 2 * i) : 0;
-      sum += wanted[i];
-    }
-    if (sum <= total) {
-      for (int i = 0; i < 4; ++i) st.setup[i] = wanted[i];
-      st.setup[4] = uint16_t(total - sum);
-      for (size_t i = 0; i < st.clips.size() && i < 4; ++i)
-        if (st.clips[i].frames > wanted[i]) st.clips[i] = Clip();
-    }
-    return {Setup(st.setup)};
-  });
+    on("CLMP", 8, [](State& st, SimSwitcher& sw, const Bytes&) -> std::vector<Bytes> {
+        EraseSimStoredItems(sw, [](const ItemKey& k) { return std::get<0>(k) == 0 || std::get<0>(k) == 1; });
+        std::vector<Bytes> out;
+        for (size_t i = 0; i < st.stills.size(); ++i) {
+            st.stills[i] = Still();
+            out.push_back(StillEntry(sw, uint16_t(i), ""));
+        }
+        for (size_t i = 0; i < st.clips.size(); ++i) {
+            st.clips[i] = Clip();
+            out.push_back(ClipStatus(uint8_t(i), st.clips[i]));
+            out.push_back(AudioEntry(sw, uint8_t(i), st.clips[i]));
+        }
+        return out;
+    });
 
-  on("CLMP", 8, [](State& st, SimSwitcher& sw, const Bytes&) -> std::vector<Bytes> {
-    EraseSimStoredItems(sw, [](const ItemKey& k) { return std::get<0>(k) == 0 || std::get<0>(k) == 1; });
-    std::vector<Bytes> out;
-    for (size_t i = 0; i < st.stills.size(); ++i) {
-      st.stills[i] = Still();
-      out.push_back(StillEntry(sw, uint16_t(i), ""));
-    }
-    for (size_t i = 0; i < st.clips.size(); ++i) {
-      st.clips[i] = Clip();
-      out.push_back(ClipStatus(uint8_t(i), st.clips[i]));
-      out.push_back(AudioEntry(sw, uint8_t(i), st.clips[i]));
-    }
-    return out;
-  });
+    on("SMPS", 76, [](State& st, SimSwitcher& sw, const Bytes& c) -> std::vector<Bytes> {
+        const uint8_t i = Get8(c, 8);
+        if (i >= st.stills.size())
+            return {};
+        st.stills[i].name = GetText(c, 9, 64);
+        return {StillEntry(sw, i, st.stills[i].name)};
+    });
 
-  on("SMPS", 76, [](State& st, SimSwitcher& sw, const Bytes& c) -> std::vector<Bytes> {
-    const uint8_t i = Get8(c, 8);
-    if (i >= st.stills.size()) return {};
-    st.stills[i].name = GetText(c, 9, 64);
-    return {StillEntry(sw, i, st.stills[i].name)};
-  });
+    on("CSTL", 12, [](State& st, SimSwitcher& sw, const Bytes& c) -> std::vector<Bytes> {
+        const uint8_t i = Get8(c, 8);
+        if (i >= st.stills.size())
+            return {};
+        EraseSimStoredItems(sw, [i](const ItemKey& k) { return k == ItemKey(0, 0, i); });
+        st.stills[i] = Still();
+        return {StillEntry(sw, i, "")};
+    });
 
-  on("CSTL", 12, [](State& st, SimSwitcher& sw, const Bytes& c) -> std::vector<Bytes> {
-    const uint8_t i = Get8(c, 8);
-    if (i >= st.stills.size()) return {};
-    EraseSimStoredItems(sw, [i](const ItemKey& k) { return k == ItemKey(0, 0, i); });
-    st.stills[i] = Still();
-    return {StillEntry(sw, i, "")};
-  });
+    on("SMPC", 76, [](State& st, SimSwitcher&, const Bytes& c) -> std::vector<Bytes> {
+        const uint8_t i = Get8(c, 9), mask = Get8(c, 8);
+        if (i >= st.clips.size())
+            return {};
+        Clip& clip = st.clips[i];
+        const uint16_t max = i < 4 ? st.setup[i] : 0;
+        if ((mask & 2) && Get16(c, 74) > max)
+            return {ClipStatus(i, clip)};
+        if (mask & 1)
+            clip.name = GetText(c, 10, 64);
+        if (mask & 2) {
+            clip.frames = Get16(c, 74);
+            clip.valid = true;
+        }
+        return {ClipStatus(i, clip)};
+    });
 
-  on("SMPC", 76, [](State& st, SimSwitcher&, const Bytes& c) -> std::vector<Bytes> {
-    const uint8_t i = Get8(c, 9), mask = Get8(c, 8);
-    if (i >= st.clips.size()) return {};
-    Clip& clip = st.clips[i];
-    const uint16_t max = i < 4 ? st.setup[i] : 0;
-    if ((mask & 2) && Get16(c, 74) > max) return {ClipStatus(i, clip)};
-    if (mask & 1) clip.name = GetText(c, 10, 64);
-    if (mask & 2) {
-      clip.frames = Get16(c, 74);
-      clip.valid = true;
-    }
-    return {ClipStatus(i, clip)};
-  });
+    on("CMPC", 12, [](State& st, SimSwitcher& sw, const Bytes& c) -> std::vector<Bytes> {
+        const uint8_t i = Get8(c, 8);
+        if (i >= st.clips.size())
+            return {};
+        const uint16_t store = uint16_t(i + 1);
+        EraseSimStoredItems(
+            sw, [store](const ItemKey& k) { return std::get<0>(k) == 0 && std::get<1>(k) == store; });
+        std::string audio = st.clips[i].audioName;
+        st.clips[i] = Clip();
+        st.clips[i].audioName = audio;
+        return {ClipStatus(i, st.clips[i])};
+    });
 
-  on("CMPC", 12, [](State& st, SimSwitcher& sw, const Bytes& c) -> std::vector<Bytes> {
-    const uint8_t i = Get8(c, 8);
-    if (i >= st.clips.size()) return {};
-    const uint16_t store = uint16_t(i + 1);
-    EraseSimStoredItems(sw, [store](const ItemKey& k) { return std::get<0>(k) == 0 && std::get<1>(k) == store; });
-    std::string audio = st.clips[i].audioName;
-    st.clips[i] = Clip();
-    st.clips[i].audioName = audio;
-    return {ClipStatus(i, st.clips[i])};
-  });
+    on("SMPA", 76, [](State& st, SimSwitcher& sw, const Bytes& c) -> std::vector<Bytes> {
+        const uint8_t i = Get8(c, 8);
+        if (i >= st.clips.size())
+            return {};
+        st.clips[i].audioName = GetText(c, 9, 64);
+        return {AudioEntry(sw, i, st.clips[i])};
+    });
 
-  on("SMPA", 76, [](State& st, SimSwitcher& sw, const Bytes& c) -> std::vector<Bytes> {
-    const uint8_t i = Get8(c, 8);
-    if (i >= st.clips.size()) return {};
-    st.clips[i].audioName = GetText(c, 9, 64);
-    return {AudioEntry(sw, i, st.clips[i])};
-  });
+    on("CMPA", 12, [](State& st, SimSwitcher& sw, const Bytes& c) -> std::vector<Bytes> {
+        const uint8_t i = Get8(c, 8);
+        if (i >= st.clips.size())
+            return {};
+        const uint16_t store = uint16_t(i + 1);
+        EraseSimStoredItems(
+            sw, [store](const ItemKey& k) { return std::get<0>(k) == 1 && std::get<1>(k) == store; });
+        st.clips[i].audioName.clear();
+        return {AudioEntry(sw, i, st.clips[i])};
+    });
 
-  on("CMPA", 12, [](State& st, SimSwitcher& sw, const Bytes& c) -> std::vector<Bytes> {
-    const uint8_t i = Get8(c, 8);
-    if (i >= st.clips.size()) return {};
-    const uint16_t store = uint16_t(i + 1);
-    EraseSimStoredItems(sw, [store](const ItemKey& k) { return std::get<0>(k) == 1 && std::get<1>(k) == store; });
-    st.clips[i].audioName.clear();
-    return {AudioEntry(sw, i, st.clips[i])};
-  });
-
-  on("Capt", 8, [](State& st, SimSwitcher&, const Bytes&) -> std::vector<Bytes> {
-    st.captures++;
-    return {};
-  });
+    on("Capt", 8, [](State& st, SimSwitcher&, const Bytes&) -> std::vector<Bytes> {
+        st.captures++;
+        return {};
+    });
 }
 
-SimMediaAnswers::~SimMediaAnswers() {
-  for (const char* c : kCodes) sim_.RemoveHandler(CodeFromText(c));
+SimMediaAnswers::~SimMediaAnswers()
+{
+    for (const char* c : kCodes)
+        mSim.RemoveHandler(CodeFromText(c));
 }
 
-int SimMediaAnswers::captures() const {
-  std::lock_guard<std::mutex> l(state_->mu);
-  return state_->captures;
+int SimMediaAnswers::captures() const
+{
+    std::lock_guard<std::mutex> l(mState->mu);
+    return mState->captures;
 }
 
-std::shared_ptr<void> MakeSimMediaAnswers(SimSwitcher& s, const Topology& t) {
-  return std::make_shared<SimMediaAnswers>(s, t);
+std::shared_ptr<void> MakeSimMediaAnswers(SimSwitcher& s, const Topology& t)
+{
+    return std::make_shared<SimMediaAnswers>(s, t);
 }
 
-}  // namespace sim
+} // namespace sim

@@ -16,23 +16,23 @@ namespace sim {
 class SimSwitcher;
 
 class SimMediaAnswers {
- public:
-  SimMediaAnswers(SimSwitcher& s, const Topology& t);
-  ~SimMediaAnswers();
-  SimMediaAnswers(const SimMediaAnswers&) = delete;
-  SimMediaAnswers& operator=(const SimMediaAnswers&) = delete;
+public:
+    SimMediaAnswers(SimSwitcher& s, const Topology& t);
+    ~SimMediaAnswers();
+    SimMediaAnswers(const SimMediaAnswers&) = delete;
+    SimMediaAnswers& operator=(const SimMediaAnswers&) = delete;
 
-  // Number of "Capt" requests received.
-  int captures() const;
+    // Number of "Capt" requests received.
+    int captures() const;
 
-  struct State;
+    struct State;
 
- private:
-  SimSwitcher& sim_;
-  std::shared_ptr<State> state_;
+private:
+    SimSwitcher& mSim;
+    std::shared_ptr<State> mState;
 };
 
 // Part of the simulator's full set of answers (AllAnswers.h).
 std::shared_ptr<void> MakeSimMediaAnswers(SimSwitcher& s, const Topology& t);
 
-}  // namespace sim
+} // namespace sim

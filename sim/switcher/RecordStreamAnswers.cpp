@@ -10,241 +10,277 @@ namespace sim {
 
 namespace {
 
-Bytes RecorderStatus(uint16_t flags, uint32_t total) {
-  Bytes a = MakeAtom("RTMS", 16);
-  ByteWriter(a).u16(8, flags).u32(12, total);
-  return a;
+Bytes RecorderStatus(uint16_t flags, uint32_t total)
+{
+    Bytes a = MakeAtom("RTMS", 16);
+    ByteWriter(a).u16(8, flags).u32(12, total);
+    return a;
 }
 
-Bytes Disk(const SimRecordDisk& d, uint16_t status) {
-  Bytes a = MakeAtom("RTMD", 84);
-  ByteWriter(a).u32(8, d.id).u32(12, d.secondsAvailable).u16(16, status).text(18, 64, d.volume);
-  return a;
+Bytes Disk(const SimRecordDisk& d, uint16_t status)
+{
+    Bytes a = MakeAtom("RTMD", 84);
+    ByteWriter(a).u32(8, d.id).u32(12, d.secondsAvailable).u16(16, status).text(18, 64, d.volume);
+    return a;
 }
 
-Bytes StreamStatus(uint16_t flags) {
-  Bytes a = MakeAtom("StRS", 12);
-  ByteWriter(a).u16(8, flags);
-  return a;
+Bytes StreamStatus(uint16_t flags)
+{
+    Bytes a = MakeAtom("StRS", 12);
+    ByteWriter(a).u16(8, flags);
+    return a;
 }
 
-Bytes Flag(const char (&code)[5], uint8_t on) {
-  Bytes a = MakeAtom(code, 12);
-  ByteWriter(a).u8(8, on);
-  return a;
+Bytes Flag(const char (&code)[5], uint8_t on)
+{
+    Bytes a = MakeAtom(code, 12);
+    ByteWriter(a).u8(8, on);
+    return a;
 }
 
-void Copy(Bytes& to, size_t toOffset, const Bytes& from, size_t fromOffset, size_t n) {
-  std::copy(from.begin() + fromOffset, from.begin() + fromOffset + n, to.begin() + toOffset);
+void Copy(Bytes& to, size_t toOffset, const Bytes& from, size_t fromOffset, size_t n)
+{
+    std::copy(from.begin() + fromOffset, from.begin() + fromOffset + n, to.begin() + toOffset);
 }
 
-}  // namespace
+} // namespace
 
 struct SimRecordStreamAnswers::State {
-  std::mutex mu;
-  uint16_t recorderFlags = 0x0002;
-  uint32_t totalTime = 10800;
-  Bytes setup = MakeAtom("RMSu", 148);  // file name 8, slot 0 at 136, slot 1 at 140, cameras 144
-  std::vector<SimRecordDisk> disks;
-  bool iso = false;
-  uint64_t recordDuration = 0;
-  uint16_t streamFlags = 0x0001;
-  Bytes streamSetup = MakeAtom("SRSU", 1104);  // service 8, url 72, key 584, bitrates 1096, 1100
-  Bytes audioBitrates = MakeAtom("STAB", 16);
-  Bytes authentication = MakeAtom("SAth", 136);
-  uint8_t lowLatency = 0;
-  uint64_t streamDuration = 0;
-  int activeSlot = 0;
+    std::mutex mu;
+    uint16_t recorderFlags = 0x0002;
+    uint32_t totalTime = 10800;
+    Bytes setup = MakeAtom("RMSu", 148); // file name 8, slot 0 at 136, slot 1 at 140, cameras 144
+    std::vector<SimRecordDisk> disks;
+    bool iso = false;
+    uint64_t recordDuration = 0;
+    uint16_t streamFlags = 0x0001;
+    Bytes streamSetup = MakeAtom("SRSU", 1104); // service 8, url 72, key 584, bitrates 1096, 1100
+    Bytes audioBitrates = MakeAtom("STAB", 16);
+    Bytes authentication = MakeAtom("SAth", 136);
+    uint8_t lowLatency = 0;
+    uint64_t streamDuration = 0;
+    int activeSlot = 0;
 };
 
-std::vector<SimRecordDisk> SimDefaultRecordDisks() {
-  return {{1, "Disk 1", 3600, 0x0001}, {2, "Disk 2", 7200, 0x0001}};
+std::vector<SimRecordDisk> SimDefaultRecordDisks()
+{
+    return {{1, "Disk 1", 3600, 0x0001}, {2, "Disk 2", 7200, 0x0001}};
 }
 
 namespace {
-Bytes InitialSetup() {
-  Bytes a = MakeAtom("RMSu", 148);
-  ByteWriter(a).text(8, 128, "Recording").u32(136, 1).u32(140, 2);
-  return a;
+Bytes InitialSetup()
+{
+    Bytes a = MakeAtom("RMSu", 148);
+    ByteWriter(a).text(8, 128, "Recording").u32(136, 1).u32(140, 2);
+    return a;
 }
-}  // namespace
+} // namespace
 
-std::vector<Bytes> BuildRecordStreamState(const Topology& t) {
-  std::vector<Bytes> out;
-  if (!VynProducts::IsRecordingModel(t.model)) return out;
-  out.push_back(RecorderStatus(0x0002, 10800));
-  for (const SimRecordDisk& d : SimDefaultRecordDisks()) out.push_back(Disk(d, d.status));
-  out.push_back(InitialSetup());
-  out.push_back(StreamStatus(0x0001));
-  if (VynProducts::IsISORecordingModel(t.model)) out.push_back(Flag("ISOi", 0));
-  return out;
+std::vector<Bytes> BuildRecordStreamState(const Topology& t)
+{
+    std::vector<Bytes> out;
+    if (!VynProducts::IsRecordingModel(t.model))
+        return out;
+    out.push_back(RecorderStatus(0x0002, 10800));
+    for (const SimRecordDisk& d : SimDefaultRecordDisks())
+        out.push_back(Disk(d, d.status));
+    out.push_back(InitialSetup());
+    out.push_back(StreamStatus(0x0001));
+    if (VynProducts::IsISORecordingModel(t.model))
+        out.push_back(Flag("ISOi", 0));
+    return out;
 }
 
 SimRecordStreamAnswers::SimRecordStreamAnswers(SimSwitcher& s, const Topology& t)
-    : sim_(s), state_(std::make_shared<State>()) {
-  (void)t;
-  std::shared_ptr<State> st = state_;
-  st->disks = SimDefaultRecordDisks();
-  st->setup = InitialSetup();
-  auto sized = [](const RecordedAtom& a, size_t n) { return a.bytes.size() == n; };
+    : mSim(s), mState(std::make_shared<State>())
+{
+    (void)t;
+    std::shared_ptr<State> st = mState;
+    st->disks = SimDefaultRecordDisks();
+    st->setup = InitialSetup();
+    auto sized = [](const RecordedAtom& a, size_t n) { return a.bytes.size() == n; };
 
-  // Recorder.
-  s.SetHandler(FourCC("RcTM"), [st, sized](SimSwitcher& sw, const RecordedAtom& a) {
-    if (!sized(a, 12)) return;
-    std::vector<Bytes> out;
-    {
-      std::lock_guard<std::mutex> l(st->mu);
-      const bool start = Get8(a.bytes, 8) != 0;
-      st->recorderFlags = start ? uint16_t(st->recorderFlags | 0x0001) : uint16_t(st->recorderFlags & ~0x0001);
-      out.push_back(RecorderStatus(st->recorderFlags, st->totalTime));
-      // The disk of the active slot records while the recorder does.
-      const uint32_t id = Get32(st->setup, st->activeSlot ? 140 : 136);
-      for (const SimRecordDisk& d : st->disks)
-        if (d.id == id) out.push_back(Disk(d, start ? 0x0008 : d.status));
-    }
-    sw.SendAtoms(out);
-  });
-  s.SetHandler(FourCC("CRMS"), [st, sized](SimSwitcher& sw, const RecordedAtom& a) {
-    if (!sized(a, 152)) return;
-    Bytes out;
-    {
-      std::lock_guard<std::mutex> l(st->mu);
-      const uint8_t mask = Get8(a.bytes, 8);
-      if (mask & 0x01) Copy(st->setup, 8, a.bytes, 9, 128);
-      if (mask & 0x02) Copy(st->setup, 136, a.bytes, 140, 4);
-      if (mask & 0x04) Copy(st->setup, 140, a.bytes, 144, 4);
-      if (mask & 0x08) st->setup[144] = a.bytes[148];
-      out = st->setup;
-    }
-    sw.SendAtom(out);
-  });
-  s.SetHandler(FourCC("ISOi"), [st, sized](SimSwitcher& sw, const RecordedAtom& a) {
-    if (!sized(a, 12)) return;
-    {
-      std::lock_guard<std::mutex> l(st->mu);
-      st->iso = Get8(a.bytes, 8) != 0;
-    }
-    sw.SendAtom(Flag("ISOi", Get8(a.bytes, 8) ? 1 : 0));
-  });
-  s.SetHandler(FourCC("RMSp"), [st](SimSwitcher& sw, const RecordedAtom&) {
-    std::vector<Bytes> out;
-    {
-      std::lock_guard<std::mutex> l(st->mu);
-      st->activeSlot = 1 - st->activeSlot;
-      const uint32_t id = Get32(st->setup, st->activeSlot ? 140 : 136);
-      for (const SimRecordDisk& d : st->disks)
-        if (d.id == id) out.push_back(Disk(d, 0x0008));
-      out.push_back(st->setup);
-    }
-    sw.SendAtoms(out);
-  });
-  s.SetHandler(FourCC("RMDR"), [st](SimSwitcher& sw, const RecordedAtom&) {
-    Bytes out = MakeAtom("RMRD", 16);
-    {
-      std::lock_guard<std::mutex> l(st->mu);
-      st->recordDuration += 25;
-      ByteWriter(out).u64(8, st->recordDuration);
-    }
-    sw.SendAtom(out);
-  });
-
-  // Streamer.
-  s.SetHandler(FourCC("StrR"), [st, sized](SimSwitcher& sw, const RecordedAtom& a) {
-    if (!sized(a, 12)) return;
-    Bytes out;
-    {
-      std::lock_guard<std::mutex> l(st->mu);
-      st->streamFlags = Get8(a.bytes, 8) ? 0x0004 : 0x0001;
-      out = StreamStatus(st->streamFlags);
-    }
-    sw.SendAtom(out);
-  });
-  s.SetHandler(FourCC("CRSS"), [st, sized](SimSwitcher& sw, const RecordedAtom& a) {
-    if (!sized(a, 1108)) return;
-    Bytes out;
-    {
-      std::lock_guard<std::mutex> l(st->mu);
-      const uint8_t mask = Get8(a.bytes, 8);
-      if (mask & 0x01) Copy(st->streamSetup, 8, a.bytes, 9, 64);
-      if (mask & 0x02) Copy(st->streamSetup, 72, a.bytes, 73, 512);
-      if (mask & 0x04) Copy(st->streamSetup, 584, a.bytes, 585, 512);
-      if (mask & 0x08) Copy(st->streamSetup, 1096, a.bytes, 1100, 8);
-      out = st->streamSetup;
-    }
-    sw.SendAtom(out);
-  });
-  auto echo = [st, sized, &s](const char (&code)[5], size_t size, Bytes State::*field) {
-    s.SetHandler(FourCC(code), [st, sized, size, field](SimSwitcher& sw, const RecordedAtom& a) {
-      if (!sized(a, size)) return;
-      {
-        std::lock_guard<std::mutex> l(st->mu);
-        (*st).*field = a.bytes;
-      }
-      sw.SendAtom(a.bytes);
+    // Recorder.
+    s.SetHandler(FourCC("RcTM"), [st, sized](SimSwitcher& sw, const RecordedAtom& a) {
+        if (!sized(a, 12))
+            return;
+        std::vector<Bytes> out;
+        {
+            std::lock_guard<std::mutex> l(st->mu);
+            const bool start = Get8(a.bytes, 8) != 0;
+            st->recorderFlags =
+                start ? uint16_t(st->recorderFlags | 0x0001) : uint16_t(st->recorderFlags & ~0x0001);
+            out.push_back(RecorderStatus(st->recorderFlags, st->totalTime));
+            // The disk of the active slot records while the recorder does.
+            const uint32_t id = Get32(st->setup, st->activeSlot ? 140 : 136);
+            for (const SimRecordDisk& d : st->disks)
+                if (d.id == id)
+                    out.push_back(Disk(d, start ? 0x0008 : d.status));
+        }
+        sw.SendAtoms(out);
     });
-  };
-  echo("STAB", 16, &State::audioBitrates);
-  echo("SAth", 136, &State::authentication);
-  s.SetHandler(FourCC("SLow"), [st, sized](SimSwitcher& sw, const RecordedAtom& a) {
-    if (!sized(a, 12)) return;
+    s.SetHandler(FourCC("CRMS"), [st, sized](SimSwitcher& sw, const RecordedAtom& a) {
+        if (!sized(a, 152))
+            return;
+        Bytes out;
+        {
+            std::lock_guard<std::mutex> l(st->mu);
+            const uint8_t mask = Get8(a.bytes, 8);
+            if (mask & 0x01)
+                Copy(st->setup, 8, a.bytes, 9, 128);
+            if (mask & 0x02)
+                Copy(st->setup, 136, a.bytes, 140, 4);
+            if (mask & 0x04)
+                Copy(st->setup, 140, a.bytes, 144, 4);
+            if (mask & 0x08)
+                st->setup[144] = a.bytes[148];
+            out = st->setup;
+        }
+        sw.SendAtom(out);
+    });
+    s.SetHandler(FourCC("ISOi"), [st, sized](SimSwitcher& sw, const RecordedAtom& a) {
+        if (!sized(a, 12))
+            return;
+        {
+            std::lock_guard<std::mutex> l(st->mu);
+            st->iso = Get8(a.bytes, 8) != 0;
+        }
+        sw.SendAtom(Flag("ISOi", Get8(a.bytes, 8) ? 1 : 0));
+    });
+    s.SetHandler(FourCC("RMSp"), [st](SimSwitcher& sw, const RecordedAtom&) {
+        std::vector<Bytes> out;
+        {
+            std::lock_guard<std::mutex> l(st->mu);
+            st->activeSlot = 1 - st->activeSlot;
+            const uint32_t id = Get32(st->setup, st->activeSlot ? 140 : 136);
+            for (const SimRecordDisk& d : st->disks)
+                if (d.id == id)
+                    out.push_back(Disk(d, 0x0008));
+            out.push_back(st->setup);
+        }
+        sw.SendAtoms(out);
+    });
+    s.SetHandler(FourCC("RMDR"), [st](SimSwitcher& sw, const RecordedAtom&) {
+        Bytes out = MakeAtom("RMRD", 16);
+        {
+            std::lock_guard<std::mutex> l(st->mu);
+            st->recordDuration += 25;
+            ByteWriter(out).u64(8, st->recordDuration);
+        }
+        sw.SendAtom(out);
+    });
+
+    // Streamer.
+    s.SetHandler(FourCC("StrR"), [st, sized](SimSwitcher& sw, const RecordedAtom& a) {
+        if (!sized(a, 12))
+            return;
+        Bytes out;
+        {
+            std::lock_guard<std::mutex> l(st->mu);
+            st->streamFlags = Get8(a.bytes, 8) ? 0x0004 : 0x0001;
+            out = StreamStatus(st->streamFlags);
+        }
+        sw.SendAtom(out);
+    });
+    s.SetHandler(FourCC("CRSS"), [st, sized](SimSwitcher& sw, const RecordedAtom& a) {
+        if (!sized(a, 1108))
+            return;
+        Bytes out;
+        {
+            std::lock_guard<std::mutex> l(st->mu);
+            const uint8_t mask = Get8(a.bytes, 8);
+            if (mask & 0x01)
+                Copy(st->streamSetup, 8, a.bytes, 9, 64);
+            if (mask & 0x02)
+                Copy(st->streamSetup, 72, a.bytes, 73, 512);
+            if (mask & 0x04)
+                Copy(st->streamSetup, 584, a.bytes, 585, 512);
+            if (mask & 0x08)
+                Copy(st->streamSetup, 1096, a.bytes, 1100, 8);
+            out = st->streamSetup;
+        }
+        sw.SendAtom(out);
+    });
+    auto echo = [st, sized, &s](const char(&code)[5], size_t size, Bytes State::*field) {
+        s.SetHandler(FourCC(code), [st, sized, size, field](SimSwitcher& sw, const RecordedAtom& a) {
+            if (!sized(a, size))
+                return;
+            {
+                std::lock_guard<std::mutex> l(st->mu);
+                (*st).*field = a.bytes;
+            }
+            sw.SendAtom(a.bytes);
+        });
+    };
+    echo("STAB", 16, &State::audioBitrates);
+    echo("SAth", 136, &State::authentication);
+    s.SetHandler(FourCC("SLow"), [st, sized](SimSwitcher& sw, const RecordedAtom& a) {
+        if (!sized(a, 12))
+            return;
+        {
+            std::lock_guard<std::mutex> l(st->mu);
+            st->lowLatency = Get8(a.bytes, 8) ? 1 : 0;
+        }
+        sw.SendAtom(Flag("SLow", Get8(a.bytes, 8) ? 1 : 0));
+    });
+    s.SetHandler(FourCC("SRDR"), [st](SimSwitcher& sw, const RecordedAtom&) {
+        Bytes out = MakeAtom("SRSD", 16);
+        {
+            std::lock_guard<std::mutex> l(st->mu);
+            st->streamDuration += 50;
+            ByteWriter(out).u64(8, st->streamDuration);
+        }
+        sw.SendAtom(out);
+    });
+}
+
+SimRecordStreamAnswers::~SimRecordStreamAnswers()
+{
+    for (const char* code :
+         {"RcTM", "CRMS", "ISOi", "RMSp", "RMDR", "StrR", "CRSS", "STAB", "SAth", "SLow", "SRDR"})
+        mSim.RemoveHandler(CodeFromText(code));
+}
+
+void SimRecordStreamAnswers::AddDisk(const SimRecordDisk& d)
+{
     {
-      std::lock_guard<std::mutex> l(st->mu);
-      st->lowLatency = Get8(a.bytes, 8) ? 1 : 0;
+        std::lock_guard<std::mutex> l(mState->mu);
+        auto it = std::find_if(mState->disks.begin(), mState->disks.end(),
+                               [&](const SimRecordDisk& e) { return e.id == d.id; });
+        if (it != mState->disks.end())
+            *it = d;
+        else
+            mState->disks.push_back(d);
     }
-    sw.SendAtom(Flag("SLow", Get8(a.bytes, 8) ? 1 : 0));
-  });
-  s.SetHandler(FourCC("SRDR"), [st](SimSwitcher& sw, const RecordedAtom&) {
-    Bytes out = MakeAtom("SRSD", 16);
+    mSim.SendAtom(Disk(d, d.status));
+}
+
+void SimRecordStreamAnswers::RemoveDisk(uint32_t id)
+{
+    SimRecordDisk gone;
+    gone.id = id;
     {
-      std::lock_guard<std::mutex> l(st->mu);
-      st->streamDuration += 50;
-      ByteWriter(out).u64(8, st->streamDuration);
+        std::lock_guard<std::mutex> l(mState->mu);
+        auto it = std::find_if(mState->disks.begin(), mState->disks.end(),
+                               [&](const SimRecordDisk& e) { return e.id == id; });
+        if (it != mState->disks.end()) {
+            gone = *it;
+            mState->disks.erase(it);
+        }
     }
-    sw.SendAtom(out);
-  });
+    mSim.SendAtom(Disk(gone, 0x0020));
 }
 
-SimRecordStreamAnswers::~SimRecordStreamAnswers() {
-  for (const char* code : {"RcTM", "CRMS", "ISOi", "RMSp", "RMDR", "StrR", "CRSS", "STAB", "SAth", "SLow", "SRDR"})
-    sim_.RemoveHandler(CodeFromText(code));
+void SimRecordStreamAnswers::ReportStatistics(uint32_t encodingBitrate, uint16_t cacheHundredths)
+{
+    Bytes a = MakeAtom("SRSS", 16);
+    ByteWriter(a).u32(8, encodingBitrate).u16(12, cacheHundredths);
+    mSim.SendAtom(a);
 }
 
-void SimRecordStreamAnswers::AddDisk(const SimRecordDisk& d) {
-  {
-    std::lock_guard<std::mutex> l(state_->mu);
-    auto it = std::find_if(state_->disks.begin(), state_->disks.end(),
-                           [&](const SimRecordDisk& e) { return e.id == d.id; });
-    if (it != state_->disks.end())
-      *it = d;
-    else
-      state_->disks.push_back(d);
-  }
-  sim_.SendAtom(Disk(d, d.status));
+std::shared_ptr<void> MakeSimRecordStreamAnswers(SimSwitcher& s, const Topology& t)
+{
+    return std::make_shared<SimRecordStreamAnswers>(s, t);
 }
 
-void SimRecordStreamAnswers::RemoveDisk(uint32_t id) {
-  SimRecordDisk gone;
-  gone.id = id;
-  {
-    std::lock_guard<std::mutex> l(state_->mu);
-    auto it = std::find_if(state_->disks.begin(), state_->disks.end(),
-                           [&](const SimRecordDisk& e) { return e.id == id; });
-    if (it != state_->disks.end()) {
-      gone = *it;
-      state_->disks.erase(it);
-    }
-  }
-  sim_.SendAtom(Disk(gone, 0x0020));
-}
-
-void SimRecordStreamAnswers::ReportStatistics(uint32_t encodingBitrate, uint16_t cacheHundredths) {
-  Bytes a = MakeAtom("SRSS", 16);
-  ByteWriter(a).u32(8, encodingBitrate).u16(12, cacheHundredths);
-  sim_.SendAtom(a);
-}
-
-std::shared_ptr<void> MakeSimRecordStreamAnswers(SimSwitcher& s, const Topology& t) {
-  return std::make_shared<SimRecordStreamAnswers>(s, t);
-}
-
-}  // namespace sim
+} // namespace sim

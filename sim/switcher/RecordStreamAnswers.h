@@ -1,7 +1,7 @@
 // The switcher's recorder with its disks and its live streamer:
-//   "RcTM" -> "RTMS" and "RTMD" of the active disk, "CRMS" -> "RMSu", "ISOi" echoed, "RMSp" -> "RTMD" of the other slot's disk
-//   (recording) and "RMSu", "RMDR" -> "RMRD", "StrR" -> "StRS", "CRSS" -> "SRSU", "STAB", "SAth"
-//   and "SLow" echoed, "SRDR" -> "SRSD"; disks arrive and leave when a test scripts them ("RTMD").
+//   "RcTM" -> "RTMS" and "RTMD" of the active disk, "CRMS" -> "RMSu", "ISOi" echoed, "RMSp" -> "RTMD" of the
+//   other slot's disk (recording) and "RMSu", "RMDR" -> "RMRD", "StrR" -> "StRS", "CRSS" -> "SRSU", "STAB",
+//   "SAth" and "SLow" echoed, "SRDR" -> "SRSD"; disks arrive and leave when a test scripts them ("RTMD").
 // Changes are applied through their masks; everything else of the reports keeps its value.
 #pragma once
 
@@ -18,10 +18,10 @@ namespace sim {
 class SimSwitcher;
 
 struct SimRecordDisk {
-  uint32_t id = 0;
-  std::string volume;
-  uint32_t secondsAvailable = 0;
-  uint16_t status = 0x0001;  // idle
+    uint32_t id = 0;
+    std::string volume;
+    uint32_t secondsAvailable = 0;
+    uint16_t status = 0x0001; // idle
 };
 
 // The disks a recording model reports at first (slots 0 and 1 of the working set hold them).
@@ -31,26 +31,26 @@ std::vector<SimRecordDisk> SimDefaultRecordDisks();
 std::vector<Bytes> BuildRecordStreamState(const Topology& t);
 
 class SimRecordStreamAnswers {
- public:
-  SimRecordStreamAnswers(SimSwitcher& s, const Topology& t);
-  ~SimRecordStreamAnswers();
-  SimRecordStreamAnswers(const SimRecordStreamAnswers&) = delete;
-  SimRecordStreamAnswers& operator=(const SimRecordStreamAnswers&) = delete;
+public:
+    SimRecordStreamAnswers(SimSwitcher& s, const Topology& t);
+    ~SimRecordStreamAnswers();
+    SimRecordStreamAnswers(const SimRecordStreamAnswers&) = delete;
+    SimRecordStreamAnswers& operator=(const SimRecordStreamAnswers&) = delete;
 
-  // Scripted disk arrival (or a changed report for a listed disk) and removal.
-  void AddDisk(const SimRecordDisk& d);
-  void RemoveDisk(uint32_t id);
-  // Sends a streaming statistics report.
-  void ReportStatistics(uint32_t encodingBitrate, uint16_t cacheHundredths);
+    // Scripted disk arrival (or a changed report for a listed disk) and removal.
+    void AddDisk(const SimRecordDisk& d);
+    void RemoveDisk(uint32_t id);
+    // Sends a streaming statistics report.
+    void ReportStatistics(uint32_t encodingBitrate, uint16_t cacheHundredths);
 
-  struct State;
+    struct State;
 
- private:
-  SimSwitcher& sim_;
-  std::shared_ptr<State> state_;
+private:
+    SimSwitcher& mSim;
+    std::shared_ptr<State> mState;
 };
 
 // Part of the simulator's full set of answers (AllAnswers.h).
 std::shared_ptr<void> MakeSimRecordStreamAnswers(SimSwitcher& s, const Topology& t);
 
-}  // namespace sim
+} // namespace sim

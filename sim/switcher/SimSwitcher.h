@@ -1,5 +1,6 @@
 // Simulated switcher: the switcher's end of the reliable datagram session on a loopback UDP
-// socket, its initial state dump, recording of everything the client sends, and fault hooks.
+// socket, its state (SimState.h), from which each session's initial dump is generated, recording
+// of everything the client sends, and fault hooks.
 //
 // One thread owns the socket and runs the session. Every public operation is thread-safe;
 // handlers installed with SetHandler run on the simulator thread without any lock held.
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "AtomBytes.h"
+#include "SimState.h"
 #include "Topology.h"
 
 namespace sim {
@@ -29,30 +31,30 @@ using Millis = std::chrono::milliseconds;
 
 // Header flags (bits of byte 0 / of the first u16).
 enum : uint16_t {
-  kFlagAck = 0x8000,
-  kFlagNack = 0x4000,
-  kFlagRetransmission = 0x2000,
-  kFlagControl = 0x1000,
-  kFlagSequenced = 0x0800,
-  kLengthMask = 0x07FF,
+    kFlagAck = 0x8000,
+    kFlagNack = 0x4000,
+    kFlagRetransmission = 0x2000,
+    kFlagControl = 0x1000,
+    kFlagSequenced = 0x0800,
+    kLengthMask = 0x07FF,
 };
 enum : uint8_t {
-  kCtlConnect = 1,
-  kCtlAccepted = 2,
-  kCtlRejected = 3,
-  kCtlDisconnect = 4,
-  kCtlDisconnectAck = 5,
+    kCtlConnect = 1,
+    kCtlAccepted = 2,
+    kCtlRejected = 3,
+    kCtlDisconnect = 4,
+    kCtlDisconnectAck = 5,
 };
 constexpr size_t kHeaderSize = 12;
 constexpr size_t kMaxPayload = 1410;
 constexpr size_t kMaxDatagram = kHeaderSize + kMaxPayload;
 
 enum class SessionState {
-  Idle,                 // no client yet
-  Accepted,             // connect accepted sent, waiting for the client's acknowledgement
-  Connected,            // sequenced traffic flows
-  DisconnectingBySim,   // we sent a disconnect request and wait for type 5
-  Closed,               // ended (by either side, or the client stopped acknowledging)
+    Idle,               // no client yet
+    Accepted,           // connect accepted sent, waiting for the client's acknowledgement
+    Connected,          // sequenced traffic flows
+    DisconnectingBySim, // we sent a disconnect request and wait for type 5
+    Closed,             // ended (by either side, or the client stopped acknowledging)
 };
 const char* StateName(SessionState s);
 
@@ -60,259 +62,263 @@ enum class Direction { ToClient, FromClient };
 enum class PacketAction { Drop, Duplicate, Delay };
 
 struct SimOptions {
-  bool sendInitialState = true;    // dump the topology's state after the handshake
-  uint16_t assignedSessionId = 0;  // 15 bits; 0 = pick one
-  size_t window = 64;              // unacknowledged packets in flight
-  int resendAfterMs = 100;         // resend unacknowledged packets this long after sending
-  int maxResends = 60;             // then the session counts as lost (state Closed)
-  bool record = true;              // keep datagrams and atoms (off for long-running use)
-  // Test only: sequence numbers for quick tests of the 15-bit wrap. The client must be set up
-  // to match (a standard client sends and expects 1 first): with both set to F, the client's
-  // SetSequenceStartForTesting(F - 1, F - 1) before Connect.
-  uint16_t testOnlyFirstSendSequence = 1;
-  uint16_t testOnlyFirstExpectedClientSequence = 1;
+    bool sendInitialState = true;   // dump the topology's state after the handshake
+    uint16_t assignedSessionId = 0; // 15 bits; 0 = pick one
+    size_t window = 64;             // unacknowledged packets in flight
+    int resendAfterMs = 100;        // resend unacknowledged packets this long after sending
+    int maxResends = 60;            // then the session counts as lost (state Closed)
+    bool record = true;             // keep datagrams and atoms (off for long-running use)
+    // Test only: sequence numbers for quick tests of the 15-bit wrap. The client must be set up
+    // to match (a standard client sends and expects 1 first): with both set to F, the client's
+    // SetSequenceStartForTesting(F - 1, F - 1) before Connect.
+    uint16_t testOnlyFirstSendSequence = 1;
+    uint16_t testOnlyFirstExpectedClientSequence = 1;
 };
 
 // A datagram that reached the simulator's socket.
 struct RecordedDatagram {
-  Bytes bytes;
-  Clock::time_point time;
-  bool fromOtherAddress = false;  // not the session's client address/port
-  bool malformed = false;         // short, or length field differs from its size
-  bool droppedByFault = false;    // a fault hook discarded it before handling
-  bool duplicate = false;         // sequenced packet already received (acknowledged, not re-applied)
-  bool outOfOrder = false;        // arrived ahead of the expected number (held until the gap fills)
-  uint16_t flags() const { return bytes.size() >= 2 ? uint16_t(Get16(bytes, 0) & 0xF800) : 0; }
-  uint16_t sequence() const { return Get16(bytes, 10); }
+    Bytes bytes;
+    Clock::time_point time;
+    bool fromOtherAddress = false; // not the session's client address/port
+    bool malformed = false;        // short, or length field differs from its size
+    bool droppedByFault = false;   // a fault hook discarded it before handling
+    bool duplicate = false;        // sequenced packet already received (acknowledged, not re-applied)
+    bool outOfOrder = false;       // arrived ahead of the expected number (held until the gap fills)
+    uint16_t flags() const { return bytes.size() >= 2 ? uint16_t(Get16(bytes, 0) & 0xF800) : 0; }
+    uint16_t sequence() const { return Get16(bytes, 10); }
 };
 
 // A datagram the simulator sent (or would have sent, when a fault suppressed it).
 struct SentDatagram {
-  Bytes bytes;
-  Clock::time_point time;
-  bool suppressed = false;  // dropped by a fault hook or silence
-  bool fromSecondSocket = false;
-  uint16_t flags() const { return bytes.size() >= 2 ? uint16_t(Get16(bytes, 0) & 0xF800) : 0; }
-  uint16_t sequence() const { return Get16(bytes, 10); }
+    Bytes bytes;
+    Clock::time_point time;
+    bool suppressed = false; // dropped by a fault hook or silence
+    bool fromSecondSocket = false;
+    uint16_t flags() const { return bytes.size() >= 2 ? uint16_t(Get16(bytes, 0) & 0xF800) : 0; }
+    uint16_t sequence() const { return Get16(bytes, 10); }
 };
 
 // An atom of a sequenced client packet, applied once, in sequence order.
 struct RecordedAtom {
-  uint32_t code = 0;
-  Bytes bytes;  // whole atom, wire order
-  uint16_t sequence = 0;
-  Clock::time_point time;
-  std::string codeText() const { return CodeText(code); }
+    uint32_t code = 0;
+    Bytes bytes; // whole atom, wire order
+    uint16_t sequence = 0;
+    Clock::time_point time;
+    std::string codeText() const { return CodeText(code); }
 };
 
 struct SimStats {
-  int connectRequests = 0;
-  int acceptsSent = 0;
-  int rejectsSent = 0;
-  int clientDisconnects = 0;       // type 4 from the client (answered with type 5)
-  int disconnectAcksReceived = 0;  // type 5 from the client
-  int resendsSent = 0;
-  int nacksReceived = 0;
-  int malformedDatagrams = 0;
-  int badPayloads = 0;  // sequenced payloads that were not whole atoms
-  int duplicatesReceived = 0;
-  int foreignDatagrams = 0;  // wrong address or session id
-  int keepAlivesReceived = 0;
+    int connectRequests = 0;
+    int acceptsSent = 0;
+    int rejectsSent = 0;
+    int clientDisconnects = 0;      // type 4 from the client (answered with type 5)
+    int disconnectAcksReceived = 0; // type 5 from the client
+    int resendsSent = 0;
+    int nacksReceived = 0;
+    int malformedDatagrams = 0;
+    int badPayloads = 0; // sequenced payloads that were not whole atoms
+    int duplicatesReceived = 0;
+    int foreignDatagrams = 0; // wrong address or session id
+    int keepAlivesReceived = 0;
 };
 
 class SimSwitcher {
- public:
-  using Handler = std::function<void(SimSwitcher&, const RecordedAtom&)>;
+public:
+    using Handler = std::function<void(SimSwitcher&, const RecordedAtom&)>;
 
-  explicit SimSwitcher(Topology topology = Topology::T0(), SimOptions options = SimOptions());
-  ~SimSwitcher();
-  SimSwitcher(const SimSwitcher&) = delete;
-  SimSwitcher& operator=(const SimSwitcher&) = delete;
+    explicit SimSwitcher(Topology topology = Topology::T0(), SimOptions options = SimOptions());
+    ~SimSwitcher();
+    SimSwitcher(const SimSwitcher&) = delete;
+    SimSwitcher& operator=(const SimSwitcher&) = delete;
 
-  // Binds a UDP socket (port 0 = ephemeral) and starts the thread. False with error() on failure.
-  bool Start(uint16_t port = 0, const std::string& bindAddress = "127.0.0.1");
-  // Stops the thread and closes the sockets (no packets are sent).
-  void Stop();
-  uint16_t port() const { return port_; }
-  std::string error() const;
+    // Binds a UDP socket (port 0 = ephemeral) and starts the thread. False with error() on failure.
+    bool Start(uint16_t port = 0, const std::string& bindAddress = "127.0.0.1");
+    // Stops the thread and closes the sockets (no packets are sent).
+    void Stop();
+    uint16_t port() const { return mPort; }
+    std::string error() const;
 
-  // --- Session -------------------------------------------------------------------------
-  SessionState state() const;
-  uint16_t clientSessionId() const;    // C of the current session
-  uint16_t assignedSessionId() const;  // S of the current session (15 bits)
-  SimStats stats() const;
-  // Replaces the topology used for the next handshake's dump.
-  void SetTopology(const Topology& t);
-  Topology topology() const;
-  // Sends a disconnect request (type 4, 0x8000|S); the client should answer with type 5.
-  void Disconnect();
+    // --- Session -------------------------------------------------------------------------
+    SessionState state() const;
+    uint16_t clientSessionId() const;   // C of the current session
+    uint16_t assignedSessionId() const; // S of the current session (15 bits)
+    SimStats stats() const;
+    // Replaces the topology; the switcher's state starts again from its initial state.
+    void SetTopology(const Topology& t);
+    Topology topology() const;
+    // The switcher's state: every session's dump is generated from it, the answers work on it, and
+    // every state message sent becomes its current value.
+    SimState& switcherState() { return mSwitcherState; }
+    // Sends a disconnect request (type 4, 0x8000|S); the client should answer with type 5.
+    void Disconnect();
 
-  // --- Sending to the client ------------------------------------------------------------
-  // Queues atoms (wire order, size field correct); they leave packed whole into sequenced
-  // datagrams of at most 1410 payload bytes once the session is connected.
-  void SendAtom(const Bytes& atom);
-  void SendAtoms(const std::vector<Bytes>& atoms);  // queued together, packed greedily
-  // Queues a sequenced packet with exactly this payload (no atom checks; empty = keep-alive).
-  void SendRawPayload(const Bytes& payload);
-  void SendKeepAlive() { SendRawPayload({}); }
-  // Sends bytes as one datagram from the session socket / from a second socket (another port)
-  // to the client's address. False when no client is known yet.
-  bool SendRawDatagram(const Bytes& datagram);
-  bool SendRawDatagramFromOtherPort(const Bytes& datagram);
-  // True when every queued atom has been sent and acknowledged.
-  bool AllAcknowledged() const;
+    // --- Sending to the client ------------------------------------------------------------
+    // Queues atoms (wire order, size field correct); they leave packed whole into sequenced
+    // datagrams of at most 1410 payload bytes once the session is connected.
+    void SendAtom(const Bytes& atom);
+    void SendAtoms(const std::vector<Bytes>& atoms); // queued together, packed greedily
+    // Queues a sequenced packet with exactly this payload (no atom checks; empty = keep-alive).
+    void SendRawPayload(const Bytes& payload);
+    void SendKeepAlive() { SendRawPayload({}); }
+    // Sends bytes as one datagram from the session socket / from a second socket (another port)
+    // to the client's address. False when no client is known yet.
+    bool SendRawDatagram(const Bytes& datagram);
+    bool SendRawDatagramFromOtherPort(const Bytes& datagram);
+    // True when every queued atom has been sent and acknowledged.
+    bool AllAcknowledged() const;
 
-  // --- Answers to commands --------------------------------------------------------------
-  // Calls `h` for every atom with this code that the client sends (after it is recorded).
-  void SetHandler(uint32_t code, Handler h);
-  void RemoveHandler(uint32_t code);
+    // --- Answers to commands --------------------------------------------------------------
+    // Calls `h` for every atom with this code that the client sends (after it is recorded).
+    void SetHandler(uint32_t code, Handler h);
+    void RemoveHandler(uint32_t code);
 
-  // --- Fault hooks ----------------------------------------------------------------------
-  // Drops, duplicates or delays the n-th (1-based) sequenced datagram in one direction, counted
-  // from the start of the simulator over every transmission (resends and keep-alives included).
-  void AddPacketFault(Direction dir, PacketAction action, uint64_t nth, int delayMs = 50);
-  // Seeded random faults on every non-control datagram of an established session (the
-  // handshake is spared) in one direction; a reordered datagram is held back 1-20 ms.
-  // Fractions 0..1. All zero switches them off.
-  void SetRandomFaults(Direction dir, double drop, double duplicate, double reorder, uint32_t seed);
-  // Sequenced datagrams counted so far in that direction (for picking `nth`).
-  uint64_t sequencedCount(Direction dir) const;
-  void SetAcknowledging(bool on);  // off: no ACK fields at all, pure or piggybacked
-  void SetSilent(bool on);         // on: nothing at all is sent
-  void SetRejectConnect(bool on);  // on: connect requests get type 3
-  // The next outgoing atom with this code is resized to `newSize` (zero-filled or cut) and its
-  // size field set to `newSize`: a corrupt atom that still frames correctly.
-  void CorruptNextAtom(uint32_t code, uint16_t newSize);
-  // Called for every outgoing atom before it is queued; return false to drop the atom.
-  void SetOutgoingAtomHook(std::function<bool(Bytes&)> hook);
-  // "_ver" of later dumps (a wrong version for the incompatibility tests).
-  void SetProtocolVersion(uint32_t version);
+    // --- Fault hooks ----------------------------------------------------------------------
+    // Drops, duplicates or delays the n-th (1-based) sequenced datagram in one direction, counted
+    // from the start of the simulator over every transmission (resends and keep-alives included).
+    void AddPacketFault(Direction dir, PacketAction action, uint64_t nth, int delayMs = 50);
+    // Seeded random faults on every non-control datagram of an established session (the
+    // handshake is spared) in one direction; a reordered datagram is held back 1-20 ms.
+    // Fractions 0..1. All zero switches them off.
+    void SetRandomFaults(Direction dir, double drop, double duplicate, double reorder, uint32_t seed);
+    // Sequenced datagrams counted so far in that direction (for picking `nth`).
+    uint64_t sequencedCount(Direction dir) const;
+    void SetAcknowledging(bool on); // off: no ACK fields at all, pure or piggybacked
+    void SetSilent(bool on);        // on: nothing at all is sent
+    void SetRejectConnect(bool on); // on: connect requests get type 3
+    // The next outgoing atom with this code is resized to `newSize` (zero-filled or cut) and its
+    // size field set to `newSize`: a corrupt atom that still frames correctly.
+    void CorruptNextAtom(uint32_t code, uint16_t newSize);
+    // Called for every outgoing atom before it is queued; return false to drop the atom.
+    void SetOutgoingAtomHook(std::function<bool(Bytes&)> hook);
+    // "_ver" of later dumps (a wrong version for the incompatibility tests); the state starts again.
+    void SetProtocolVersion(uint32_t version);
 
-  // --- Recording ------------------------------------------------------------------------
-  std::vector<RecordedDatagram> datagrams() const;
-  std::vector<SentDatagram> sentDatagrams() const;
-  std::vector<RecordedAtom> atoms() const;
-  std::vector<RecordedAtom> atoms(uint32_t code) const;
-  size_t atomCount(uint32_t code = 0) const;  // 0 = all codes
-  void ClearRecording();
-  // Waits (condition variable with deadline) until an atom with `code` has been recorded;
-  // the first such atom goes to `out`.
-  bool WaitForAtom(uint32_t code, Millis timeout, RecordedAtom* out = nullptr);
-  // Until at least `n` atoms (of `code`, or of any code when 0) have been recorded.
-  bool WaitForAtomCount(size_t n, Millis timeout, uint32_t code = 0);
-  bool WaitForState(SessionState s, Millis timeout);
-  bool WaitForAllAcknowledged(Millis timeout);
-  // Until at least `n` datagrams have been received.
-  bool WaitForDatagramCount(size_t n, Millis timeout);
-  // Until `pred` (evaluated on the caller's thread, without the lock; it may call the
-  // accessors above) is true. Re-evaluated whenever the simulator records or changes anything.
-  bool WaitUntil(const std::function<bool()>& pred, Millis timeout);
+    // --- Recording ------------------------------------------------------------------------
+    std::vector<RecordedDatagram> datagrams() const;
+    std::vector<SentDatagram> sentDatagrams() const;
+    std::vector<RecordedAtom> atoms() const;
+    std::vector<RecordedAtom> atoms(uint32_t code) const;
+    size_t atomCount(uint32_t code = 0) const; // 0 = all codes
+    void ClearRecording();
+    // Waits (condition variable with deadline) until an atom with `code` has been recorded;
+    // the first such atom goes to `out`.
+    bool WaitForAtom(uint32_t code, Millis timeout, RecordedAtom* out = nullptr);
+    // Until at least `n` atoms (of `code`, or of any code when 0) have been recorded.
+    bool WaitForAtomCount(size_t n, Millis timeout, uint32_t code = 0);
+    bool WaitForState(SessionState s, Millis timeout);
+    bool WaitForAllAcknowledged(Millis timeout);
+    // Until at least `n` datagrams have been received.
+    bool WaitForDatagramCount(size_t n, Millis timeout);
+    // Until `pred` (evaluated on the caller's thread, without the lock; it may call the
+    // accessors above) is true. Re-evaluated whenever the simulator records or changes anything.
+    bool WaitUntil(const std::function<bool()>& pred, Millis timeout);
 
- private:
-  struct OutItem {
-    Bytes data;
-    bool raw = false;  // own packet, payload as is
-  };
-  struct TxPacket {
-    uint16_t seq;
-    Bytes datagram;
-    Clock::time_point lastSent;
-    int resends = 0;
-  };
-  struct Delayed {
-    Clock::time_point due;
-    Bytes bytes;
-    bool inbound;
-    sockaddr_in addr;
-    bool second;
-  };
-  struct PacketFault {
-    PacketAction action;
-    uint64_t nth;
-    int delayMs;
-  };
-  struct RandomFaults {
-    double drop = 0, duplicate = 0, reorder = 0;
-    std::mt19937 rng;
-  };
+private:
+    struct OutItem {
+        Bytes data;
+        bool raw = false; // own packet, payload as is
+    };
+    struct TxPacket {
+        uint16_t seq;
+        Bytes datagram;
+        Clock::time_point lastSent;
+        int resends = 0;
+    };
+    struct Delayed {
+        Clock::time_point due;
+        Bytes bytes;
+        bool inbound;
+        sockaddr_in addr;
+        bool second;
+    };
+    struct PacketFault {
+        PacketAction action;
+        uint64_t nth;
+        int delayMs;
+    };
+    struct RandomFaults {
+        double drop = 0, duplicate = 0, reorder = 0;
+        std::mt19937 rng;
+    };
 
-  void Run();
-  void Touch();  // bump the generation and wake waiters (lock held)
-  void Wake();
-  // All below run on the simulator thread with mu_ held.
-  void ReceiveAll(int fd, bool second);
-  void Inbound(Bytes bytes, const sockaddr_in& from, bool afterDelay);
-  void Handle(const Bytes& d, const sockaddr_in& from, size_t recordIndex);
-  void HandleControl(const Bytes& d, const sockaddr_in& from);
-  void HandleSequenced(const Bytes& d, size_t recordIndex);
-  void Deliver(const Bytes& d);
-  void HandleAck(uint16_t ack);
-  void HandleNack(uint16_t first, uint8_t count);
-  void NewSession(uint16_t clientId, const sockaddr_in& from);
-  void BecomeConnected();
-  void SendControl(uint8_t type, uint16_t sessionField, uint16_t value, bool retransmission);
-  void SendPureAckIfNeeded(bool force);
-  void FillAckFields(Bytes& d);
-  void Flush();
-  void Resend(TxPacket& p);
-  void Timers();
-  void Transmit(const Bytes& d, bool second = false);
-  void TransmitNow(const Bytes& d, const sockaddr_in& to, bool second);
-  bool SameAsClient(const sockaddr_in& a) const;
-  bool ApplyAtomFaults(Bytes& atom);
-  void EnqueueAtom(Bytes atom, bool front, std::deque<OutItem>::iterator* pos);
-  int NextTimeoutMs() const;
+    void Run();
+    void Touch(); // bump the generation and wake waiters (lock held)
+    void Wake();
+    // All below run on the simulator thread with mMutex held.
+    void ReceiveAll(int fd, bool second);
+    void Inbound(Bytes bytes, const sockaddr_in& from, bool afterDelay);
+    void Handle(const Bytes& d, const sockaddr_in& from, size_t recordIndex);
+    void HandleControl(const Bytes& d, const sockaddr_in& from);
+    void HandleSequenced(const Bytes& d, size_t recordIndex);
+    void Deliver(const Bytes& d);
+    void HandleAck(uint16_t ack);
+    void HandleNack(uint16_t first, uint8_t count);
+    void NewSession(uint16_t clientId, const sockaddr_in& from);
+    void BecomeConnected();
+    void SendControl(uint8_t type, uint16_t sessionField, uint16_t value, bool retransmission);
+    void SendPureAckIfNeeded(bool force);
+    void FillAckFields(Bytes& d);
+    void Flush();
+    void Resend(TxPacket& p);
+    void Timers();
+    void Transmit(const Bytes& d, bool second = false);
+    void TransmitNow(const Bytes& d, const sockaddr_in& to, bool second);
+    bool SameAsClient(const sockaddr_in& a) const;
+    bool ApplyAtomFaults(Bytes& atom);
+    void EnqueueAtom(Bytes atom, bool front, std::deque<OutItem>::iterator* pos);
+    int NextTimeoutMs() const;
 
-  // Configuration
-  Topology topology_;
-  SimOptions options_;
+    // Configuration
+    Topology mTopology;
+    SimOptions mOptions;
+    SimState mSwitcherState;
 
-  mutable std::mutex mu_;
-  std::condition_variable cv_;
-  uint64_t generation_ = 0;
-  std::thread thread_;
-  bool stop_ = false;
-  int fd_ = -1, fd2_ = -1, wakeFd_ = -1;
-  uint16_t port_ = 0;
-  std::string error_;
+    mutable std::mutex mMutex;
+    std::condition_variable mCondition;
+    uint64_t mGeneration = 0;
+    std::thread mThread;
+    bool mStop = false;
+    int mFd = -1, mFd2 = -1, mWakeFd = -1;
+    uint16_t mPort = 0;
+    std::string mError;
 
-  // Session
-  SessionState state_ = SessionState::Idle;
-  sockaddr_in client_{};
-  bool haveClient_ = false;
-  uint16_t clientId_ = 0;
-  uint16_t assignedId_ = 0;
-  uint16_t nextSessionId_ = 0;
-  std::mt19937 idRng_;
-  uint16_t lastInOrder_ = 0;
-  bool ackPending_ = false;
-  std::map<uint16_t, Bytes> outOfOrder_;
-  uint16_t lastNackFirst_ = 0, lastNackCount_ = 0;
-  Clock::time_point lastNackTime_{};
-  uint16_t nextSeq_ = 1;
-  std::deque<TxPacket> inFlight_;
-  std::deque<OutItem> queue_;
-  Clock::time_point disconnectSent_{};
-  int disconnectRepeats_ = 0;
+    // Session
+    SessionState mState = SessionState::Idle;
+    sockaddr_in mClient{};
+    bool mHaveClient = false;
+    uint16_t mClientId = 0;
+    uint16_t mAssignedId = 0;
+    uint16_t mNextSessionId = 0;
+    std::mt19937 mIdRng;
+    uint16_t mLastInOrder = 0;
+    bool mAckPending = false;
+    std::map<uint16_t, Bytes> mOutOfOrder;
+    uint16_t mLastNackFirst = 0, mLastNackCount = 0;
+    Clock::time_point mLastNackTime{};
+    uint16_t mNextSeq = 1;
+    std::deque<TxPacket> mInFlight;
+    std::deque<OutItem> mQueue;
+    Clock::time_point mDisconnectSent{};
+    int mDisconnectRepeats = 0;
 
-  // Faults
-  bool acknowledging_ = true, silent_ = false, rejectConnect_ = false;
-  std::vector<PacketFault> faults_[2];
-  RandomFaults random_[2];
-  uint64_t seqCount_[2] = {0, 0};  // since start, for nth faults
-  std::map<uint32_t, uint16_t> corruptNext_;
-  std::function<bool(Bytes&)> atomHook_;
-  std::vector<Delayed> delayed_;
+    // Faults
+    bool mAcknowledging = true, mSilent = false, mRejectConnect = false;
+    std::vector<PacketFault> mFaults[2];
+    RandomFaults mRandom[2];
+    uint64_t mSeqCount[2] = {0, 0}; // since start, for nth faults
+    std::map<uint32_t, uint16_t> mCorruptNext;
+    std::function<bool(Bytes&)> mAtomHook;
+    std::vector<Delayed> mDelayed;
 
-  // Handlers
-  std::map<uint32_t, Handler> handlers_;
-  std::vector<RecordedAtom> pendingHandlers_;
+    // Handlers
+    std::map<uint32_t, Handler> mHandlers;
+    std::vector<RecordedAtom> mPendingHandlers;
 
-  // Recording
-  std::vector<RecordedDatagram> datagrams_;
-  std::vector<SentDatagram> sent_;
-  std::vector<RecordedAtom> atoms_;
-  SimStats stats_;
+    // Recording
+    std::vector<RecordedDatagram> mDatagrams;
+    std::vector<SentDatagram> mSent;
+    std::vector<RecordedAtom> mAtoms;
+    SimStats mStats;
 };
 
-}  // namespace sim
+} // namespace sim

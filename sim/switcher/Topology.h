@@ -7,139 +7,157 @@
 
 namespace sim {
 
-// Port type numbers of "InPr" with a meaning of their own.
+// Port type numbers of "InPr".
 enum : uint8_t {
-  kPortExternal = 0,
-  kPortColourGenerator = 3,
-  kPortTessara = 6,
-  kPortAuxOutput = 129,
+    kPortExternal = 0,
+    kPortBlack = 1,
+    kPortColourBars = 2,
+    kPortColourGenerator = 3,
+    kPortMediaPlayerFill = 4,
+    kPortMediaPlayerKey = 5,
+    kPortTessara = 6,
+    kPortBlockOutput = 128,
+    kPortAuxOutput = 129,
 };
 
+// Where a switcher lets an input of this port type be used ("InPr" availability bits: blocks 1-4
+// in bits 0-3, auxiliary outputs 8, multiviews 9, Tessara art fill 10 and boxes 11, key cuts 12)
+// on a switcher with `blocks` blocks. A block output (`ofBlock`, 0-based, `programme` or
+// preview) feeds the blocks before its own, the auxiliary outputs and the multiviews.
+uint16_t SimAvailability(uint8_t portType, uint8_t blocks, uint8_t ofBlock = 0, bool programme = true);
+
 struct SimInput {
-  uint16_t id = 0;
-  std::string longName;
-  std::string shortName;
-  bool namesDefault = true;
-  uint16_t externalPortTypes = 0x1;  // bit set offered
-  uint16_t externalPortType = 0x1;   // the one in use
-  uint8_t portType = kPortExternal;
-  uint16_t availability = 0x3;
+    uint16_t id = 0;
+    std::string longName;
+    std::string shortName;
+    bool namesDefault = true;
+    uint16_t externalPortTypes = 0x1; // bit set offered
+    uint16_t externalPortType = 0x1;  // the one in use
+    uint8_t portType = kPortExternal;
+    uint16_t availability = 0x3;
 };
 
 // One entry of "_VMC".
 struct SimVideoMode {
-  uint8_t mode = 0;
-  uint32_t multiviewModes = 0;
-  uint32_t downConvertedModes = 0;
-  bool needsReconfiguration = false;
+    uint8_t mode = 0;
+    uint32_t multiviewModes = 0;
+    uint32_t downConvertedModes = 0;
+    bool needsReconfiguration = false;
 };
 
 // A used macro slot the simulated switcher starts with (reported as "MPrp" by the macro
 // answers); slots not listed are empty.
 struct SimMacroSlot {
-  uint16_t index = 0;
-  bool hasUnsupportedOps = false;
-  std::string name;
-  std::string description;
+    uint16_t index = 0;
+    bool hasUnsupportedOps = false;
+    std::string name;
+    std::string description;
 };
 
 // Ways to spoil the initial state (for the connect failure tests).
 enum class InitialStateFault {
-  None,
-  NoInitialStateComplete,  // everything except "InCm"
-  CorruptProgramInput,     // a "PrgI" of size 16 before "InCm"
-  MissingInput,            // one announced "InPr" left out
-  ExtraMultiViewCaps,      // an unexpected "_MvC" before "InCm"
-  MissingSoftwareVersion,  // "SwVr" left out on the versioned model
+    None,
+    NoInitialStateComplete, // everything except "InCm"
+    CorruptProgramInput,    // a "PrgI" of size 16 before "InCm"
+    MissingInput,           // one announced "InPr" left out
+    ExtraMultiViewCaps,     // an unexpected "_MvC" before "InCm"
+    MissingSoftwareVersion, // "SwVr" left out on the versioned model
 };
 
 struct Topology {
-  // "_ver" / "_pin"
-  uint32_t protocolVersion = 0x0002001E;
-  bool versionAfterProductInfo = false;  // send "_pin" before "_ver"
-  std::string productName = "IXOR Simulated Switcher";
-  uint8_t model = 1;
+    // "_ver" / "_pin"
+    uint32_t protocolVersion = 0x0002001E;
+    bool versionAfterProductInfo = false; // send "_pin" before "_ver"
+    std::string productName = "IXOR Simulated Switcher";
+    uint8_t model = 1;
 
-  // "_top" (offsets 8-32)
-  uint8_t meBlocks = 1;
-  uint8_t downstreamKeyers = 0;
-  uint8_t auxOutputs = 0;
-  uint8_t mixMinusOutputs = 0;
-  uint8_t mediaPlayers = 0;
-  uint8_t multiviews = 0;
-  uint8_t serialPort = 0;
-  uint8_t quadrelRecorders = 0;
-  bool dve = false;
-  bool stinger = false;
-  uint8_t tessaras = 0;
-  bool classicAudio = false;
-  uint8_t topByte21 = 0;
-  uint8_t talkbackInputs = 0;
-  bool veltrixAudio = false;
-  bool sdMethodSelectable = false;
-  bool hdModeSelectable = false;
-  bool cameraControl = false;
-  bool serialPtz = false;
-  bool serialGvg = false;
-  bool sdi3gSelectable = false;
-  bool advancedChroma = false;
-  bool outputsConfigurable = false;
-  bool autoVideoMode = false;
+    // "_top" (offsets 8-32)
+    uint8_t meBlocks = 1;
+    uint8_t downstreamKeyers = 0;
+    uint8_t auxOutputs = 0;
+    uint8_t mixMinusOutputs = 0;
+    uint8_t mediaPlayers = 0;
+    uint8_t multiviews = 0;
+    uint8_t serialPort = 0;
+    uint8_t quadrelRecorders = 0;
+    bool dve = false;
+    bool stinger = false;
+    uint8_t tessaras = 0;
+    bool classicAudio = false;
+    uint8_t topByte21 = 0;
+    uint8_t talkbackInputs = 0;
+    bool veltrixAudio = false;
+    bool sdMethodSelectable = false;
+    bool hdModeSelectable = false;
+    bool cameraControl = false;
+    bool serialPtz = false;
+    bool serialGvg = false;
+    bool sdi3gSelectable = false;
+    bool advancedChroma = false;
+    bool outputsConfigurable = false;
+    bool autoVideoMode = false;
 
-  std::vector<uint8_t> keyersPerBlock;  // "_MeC"; missing entries are 0
+    std::vector<uint8_t> keyersPerBlock; // "_MeC"; missing entries are 0
 
-  // Multiviews ("_MvC", the same for each): windows and their options.
-  uint8_t multiviewWindows = 10;
-  bool multiviewVuMeters = false;
-  bool multiviewSafeArea = false;
-  bool multiviewQuadrants = false;  // quadrant layouts (layouts other than 3, 5, 10, 12)
-  uint8_t multiviewLayout = 12;     // "MvPr" of the dump
-  // Tessara compositors ("_SSC"): boxes per compositor and whether each has a border. Their
-  // inputs are the inputs of port type kPortTessara.
-  uint8_t tessaraBoxes = 4;
-  bool tessaraBorder = true;
-  // Audio mixers ("_AMC" / "_FAC"): one audio input per video input, the first ones, up to
-  // this many.
-  uint8_t audioInputs = 0;
-  bool audioMonitorOut = false;
-  bool audioHeadphoneOut = false;
-  // Programme, preview, transition and fade state of every block in the dump (not needed to
-  // connect, so the minimal dump leaves it out).
-  bool blockState = false;
-  // DVE transition styles of "_DVE".
-  std::vector<uint8_t> dveStyles{0, 1, 2, 3, 4, 5};
-  // What the fly keys can do ("_DVE" bytes 8 and 9): rotate, and scale up beyond full size.
-  bool flyKeysRotate = true;
-  bool flyKeysScaleUp = true;
+    // Multiviews ("_MvC", the same for each): windows and their options.
+    uint8_t multiviewWindows = 10;
+    bool multiviewVuMeters = false;
+    bool multiviewSafeArea = false;
+    bool multiviewQuadrants = false; // quadrant layouts (layouts other than 3, 5, 10, 12)
+    uint8_t multiviewLayout = 12;    // "MvPr" of the dump
+    // Tessara compositors ("_SSC"): boxes per compositor and whether each has a border. Their
+    // inputs are the inputs of port type kPortTessara.
+    uint8_t tessaraBoxes = 4;
+    bool tessaraBorder = true;
+    // Audio mixers ("_AMC" / "_FAC"): one audio input per video input, the first ones, up to
+    // this many.
+    uint8_t audioInputs = 0;
+    bool audioMonitorOut = false;
+    bool audioHeadphoneOut = false;
+    // Programme, preview, transition and fade state of every block in the dump (not needed to
+    // connect, so the minimal dump leaves it out).
+    bool blockState = false;
+    // DVE transition styles of "_DVE".
+    std::vector<uint8_t> dveStyles{0, 1, 2, 3, 4, 5};
+    // What the fly keys can do ("_DVE" bytes 8 and 9): rotate, and scale up beyond full size.
+    bool flyKeysRotate = true;
+    bool flyKeysScaleUp = true;
 
-  // "_mpl" and the media pool
-  uint8_t stills = 1;
-  uint8_t clips = 0;
-  bool stillCapture = false;
-  uint8_t macros = 0;  // "_MAC"
-  std::vector<SimMacroSlot> macroSlots;
+    // "_mpl" and the media pool
+    uint8_t stills = 1;
+    uint8_t clips = 0;
+    bool stillCapture = false;
+    uint8_t macros = 0; // "_MAC"
+    std::vector<SimMacroSlot> macroSlots;
 
-  uint8_t videoMode = 6;  // "VidM", 1080i 50
-  std::vector<SimVideoMode> videoModes{{6, 0, 0, false}, {7, 0, 0, false}};  // "_VMC"
-  uint8_t powerStatus = 1;  // "Powr"
+    uint8_t videoMode = 6;                                                    // "VidM", 1080i 50
+    std::vector<SimVideoMode> videoModes{{6, 0, 0, false}, {7, 0, 0, false}}; // "_VMC"
+    uint8_t powerStatus = 1;                                                  // "Powr"
 
-  std::vector<SimInput> inputs;  // "_top" offset 9 is their number
+    std::vector<SimInput> inputs; // "_top" offset 9 is their number
 
-  InitialStateFault fault = InitialStateFault::None;
+    InitialStateFault fault = InitialStateFault::None;
 
-  // The smallest switcher a client can connect to: 1 block without keyers, `inputs` plain
-  // inputs (ids 1..N), 1 still, a model number in no model class.
-  static Topology T0(int inputs = 4);
-  // A large switcher with every optional capability the simulator can announce: several
-  // blocks with keyers, many inputs with colour generators, auxiliary outputs and Tessara
-  // compositors, multiviews with VU meters and safe areas, media players and clips, a
-  // classic audio mixer, recorders, camera control and every selectable video setting, on
-  // a display-clock model. With `recording`, a versioned recording model with a Veltrix
-  // mixer instead of the classic one and the display clock.
-  static Topology Large(bool recording = false);
-  // Two blocks where M/E 1 has one keyer and M/E 2 has two, with a DVE and advanced chroma, six
-  // inputs offered everywhere and the blocks' state in the dump.
-  static Topology UnevenKeyers();
+    // The smallest switcher a client can connect to: 1 block without keyers, `inputs` plain
+    // inputs (ids 1..N, short names "CAM1".."CAM9", "C10"..), 1 still, a model number in no model
+    // class.
+    static Topology T0(int inputs = 4);
+    // The stand-alone simulator's small switcher: T0 with its block's state in the dump, black
+    // ("BLK", id 0), colour bars ("BARS", 1000), two colour generators ("COL1", "COL2", 2001..)
+    // and the block's programme and preview outputs ("M1PG", "M1PV", 10010 and 10011).
+    static Topology Small(int inputs = 4);
+    // A large switcher with every optional capability the simulator can announce: several
+    // blocks with keyers, many inputs with colour generators, auxiliary outputs and Tessara
+    // compositors, multiviews with VU meters and safe areas, media players and clips, a
+    // classic audio mixer, recorders, camera control and every selectable video setting, on
+    // a display-clock model; besides the external inputs black, colour bars, the media players'
+    // fills and keys ("MP1"/"MP1K", 3010/3011, ...) and the blocks' outputs ("M1PG"/"M1PV",
+    // 10010/10011, ...). With `recording`, a versioned recording model with a Veltrix mixer
+    // instead of the classic one and the display clock.
+    static Topology Large(bool recording = false);
+    // Two blocks where M/E 1 has one keyer and M/E 2 has two, with a DVE and advanced chroma, six
+    // inputs offered everywhere and the blocks' state in the dump.
+    static Topology UnevenKeyers();
 };
 
-}  // namespace sim
+} // namespace sim

@@ -11,479 +11,554 @@
 
 namespace sim {
 
-void SimMd5(const uint8_t* data, size_t n, uint8_t out[16]) {
-  MD5_CTX ctx;
-  MD5Init(&ctx);
-  if (n) MD5Update(&ctx, data, n);
-  MD5Final(out, &ctx);
+void SimMd5(const uint8_t* data, size_t n, uint8_t out[16])
+{
+    MD5_CTX ctx;
+    MD5Init(&ctx);
+    if (n)
+        MD5Update(&ctx, data, n);
+    MD5Final(out, &ctx);
 }
 
 namespace {
 const uint8_t kMarker[8] = {0xFE, 0xFE, 0xFE, 0xFE, 0xFE, 0xFE, 0xFE, 0xFE};
-bool IsMarker(const uint8_t* p) { return std::memcmp(p, kMarker, 8) == 0; }
-}  // namespace
+bool IsMarker(const uint8_t* p)
+{
+    return std::memcmp(p, kMarker, 8) == 0;
+}
+} // namespace
 
-Bytes SimRleEncode(const Bytes& raw) {
-  Bytes out;
-  size_t units = raw.size() / 8;
-  for (size_t i = 0; i < units;) {
-    const uint8_t* v = raw.data() + i * 8;
-    size_t n = 1;
-    while (i + n < units && std::memcmp(raw.data() + (i + n) * 8, v, 8) == 0) ++n;
-    if (n < 4 && !IsMarker(v)) {
-      for (size_t k = 0; k < n; ++k) out.insert(out.end(), v, v + 8);
-    } else {
-      out.insert(out.end(), kMarker, kMarker + 8);
-      for (int b = 7; b >= 0; --b) out.push_back(uint8_t(uint64_t(n) >> (8 * b)));
-      out.insert(out.end(), v, v + 8);
+Bytes SimRleEncode(const Bytes& raw)
+{
+    Bytes out;
+    size_t units = raw.size() / 8;
+    for (size_t i = 0; i < units;) {
+        const uint8_t* v = raw.data() + i * 8;
+        size_t n = 1;
+        while (i + n < units && std::memcmp(raw.data() + (i + n) * 8, v, 8) == 0)
+            ++n;
+        if (n < 4 && !IsMarker(v)) {
+            for (size_t k = 0; k < n; ++k)
+                out.insert(out.end(), v, v + 8);
+        } else {
+            out.insert(out.end(), kMarker, kMarker + 8);
+            for (int b = 7; b >= 0; --b)
+                out.push_back(uint8_t(uint64_t(n) >> (8 * b)));
+            out.insert(out.end(), v, v + 8);
+        }
+        i += n;
     }
-    i += n;
-  }
-  return out;
+    return out;
 }
 
-bool SimRleDecode(const Bytes& coded, Bytes& out, size_t limit) {
-  out.clear();
-  size_t i = 0;
-  while (i + 8 <= coded.size()) {
-    const uint8_t* u = coded.data() + i;
-    if (!IsMarker(u)) {
-      if (out.size() + 8 > limit) return false;
-      out.insert(out.end(), u, u + 8);
-      i += 8;
-      continue;
+bool SimRleDecode(const Bytes& coded, Bytes& out, size_t limit)
+{
+    out.clear();
+    size_t i = 0;
+    while (i + 8 <= coded.size()) {
+        const uint8_t* u = coded.data() + i;
+        if (!IsMarker(u)) {
+            if (out.size() + 8 > limit)
+                return false;
+            out.insert(out.end(), u, u + 8);
+            i += 8;
+            continue;
+        }
+        if (i + 24 > coded.size())
+            return false;
+        uint64_t n = Get64(coded, i + 8) & 0xFFFFFFFFu;
+        if (out.size() + n * 8 > limit)
+            return false;
+        for (uint64_t k = 0; k < n; ++k)
+            out.insert(out.end(), u + 16, u + 24);
+        i += 24;
     }
-    if (i + 24 > coded.size()) return false;
-    uint64_t n = Get64(coded, i + 8) & 0xFFFFFFFFu;
-    if (out.size() + n * 8 > limit) return false;
-    for (uint64_t k = 0; k < n; ++k) out.insert(out.end(), u + 16, u + 24);
-    i += 24;
-  }
-  return i == coded.size();
+    return i == coded.size();
 }
 
 struct Upload {
-  uint16_t store = 0;
-  uint32_t slot = 0;
-  uint32_t size = 0;
-  uint8_t kind = 0;
-  bool compressed = false;
-  Bytes raw;
-  int credits = 0;
-  bool finalised = false;
-  std::string name, description;
-  uint8_t hash[16] = {};
+    uint16_t store = 0;
+    uint32_t slot = 0;
+    uint32_t size = 0;
+    uint8_t kind = 0;
+    bool compressed = false;
+    Bytes raw;
+    int credits = 0;
+    bool finalised = false;
+    std::string name, description;
+    uint8_t hash[16] = {};
 };
 
 struct Download {
-  std::vector<Bytes> messages;  // data of each "FTDa"
-  size_t next = 0;
-  bool oversize = false;
+    std::vector<Bytes> messages; // data of each "FTDa"
+    size_t next = 0;
+    bool oversize = false;
 };
 
 struct SimTransferAnswers::State {
-  mutable std::mutex mu;
-  TransferAnswerOptions options;
-  std::map<uint16_t, Upload> uploads;
-  std::map<uint16_t, Download> downloads;
-  std::map<ItemKey, StoredItem> items;
-  std::map<uint16_t, bool> locks;
-  TransferStats stats;
-  int busyLeft = 0;
+    mutable std::mutex mu;
+    TransferAnswerOptions options;
+    std::map<uint16_t, Upload> uploads;
+    std::map<uint16_t, Download> downloads;
+    std::map<ItemKey, StoredItem> items;
+    std::map<uint16_t, bool> locks;
+    TransferStats stats;
+    int busyLeft = 0;
 };
 
 namespace {
 
-Bytes Small(const char (&code)[5], uint16_t id) {
-  Bytes a = MakeAtom(code, 12);
-  ByteWriter(a).u16(8, id);
-  return a;
+Bytes Small(const char (&code)[5], uint16_t id)
+{
+    Bytes a = MakeAtom(code, 12);
+    ByteWriter(a).u16(8, id);
+    return a;
 }
 
-Bytes Error(uint16_t id, uint8_t code) {
-  Bytes a = MakeAtom("FTDE", 12);
-  ByteWriter(a).u16(8, id).u8(10, code);
-  return a;
+Bytes Error(uint16_t id, uint8_t code)
+{
+    Bytes a = MakeAtom("FTDE", 12);
+    ByteWriter(a).u16(8, id).u8(10, code);
+    return a;
 }
 
-Bytes Grant(uint16_t id, uint32_t chunk, uint16_t credit) {
-  Bytes a = MakeAtom("FTCD", 20);
-  ByteWriter(a).u16(8, id).u32(12, chunk).u16(16, credit);
-  return a;
+Bytes Grant(uint16_t id, uint32_t chunk, uint16_t credit)
+{
+    Bytes a = MakeAtom("FTCD", 20);
+    ByteWriter(a).u16(8, id).u32(12, chunk).u16(16, credit);
+    return a;
 }
 
-Bytes Data(uint16_t id, const Bytes& data, uint16_t claimed) {
-  size_t size = (12 + data.size() + 3) & ~size_t(3);
-  Bytes a = MakeAtom("FTDa", size);
-  ByteWriter(a).u16(8, id).u16(10, claimed).bytes(12, data.data(), data.size());
-  return a;
+Bytes Data(uint16_t id, const Bytes& data, uint16_t claimed)
+{
+    size_t size = (12 + data.size() + 3) & ~size_t(3);
+    Bytes a = MakeAtom("FTDa", size);
+    ByteWriter(a).u16(8, id).u16(10, claimed).bytes(12, data.data(), data.size());
+    return a;
 }
 
 // The media-pool or macro report of a stored item.
-Bytes Report(uint8_t kind, uint16_t store, uint32_t slot, const StoredItem& item) {
-  if (kind == 0) {
-    size_t size = (32 + item.name.size() + 3) & ~size_t(3);
-    Bytes a = MakeAtom("MPfe", size);
-    ByteWriter(a).u8(8, uint8_t(store)).u16(10, uint16_t(slot)).u8(12, 1).bytes(13, item.hash, 16)
-        .u16(30, uint16_t(item.name.size())).bytes(32, item.name.data(), item.name.size());
-    return a;
-  }
-  if (kind == 1) {
-    Bytes a = MakeAtom("MPAS", 92);
-    ByteWriter(a).u8(8, uint8_t(store)).u8(9, 1).bytes(10, item.hash, 16).text(26, 64, item.name);
-    return a;
-  }
-  if (kind == 3) {
-    size_t n = item.name.size(), d = item.description.size();
-    Bytes a = MakeAtom("MPrp", (16 + n + d + 3) & ~size_t(3));
-    ByteWriter(a).u16(8, uint16_t(slot)).u8(10, 1).u16(12, uint16_t(n)).u16(14, uint16_t(d))
-        .bytes(16, item.name.data(), n).bytes(16 + n, item.description.data(), d);
-    return a;
-  }
-  return {};
+Bytes Report(uint8_t kind, uint16_t store, uint32_t slot, const StoredItem& item)
+{
+    if (kind == 0) {
+        size_t size = (32 + item.name.size() + 3) & ~size_t(3);
+        Bytes a = MakeAtom("MPfe", size);
+        ByteWriter(a)
+            .u8(8, uint8_t(store))
+            .u16(10, uint16_t(slot))
+            .u8(12, 1)
+            .bytes(13, item.hash, 16)
+            .u16(30, uint16_t(item.name.size()))
+            .bytes(32, item.name.data(), item.name.size());
+        return a;
+    }
+    if (kind == 1) {
+        Bytes a = MakeAtom("MPAS", 92);
+        ByteWriter(a).u8(8, uint8_t(store)).u8(9, 1).bytes(10, item.hash, 16).text(26, 64, item.name);
+        return a;
+    }
+    if (kind == 3) {
+        size_t n = item.name.size(), d = item.description.size();
+        Bytes a = MakeAtom("MPrp", (16 + n + d + 3) & ~size_t(3));
+        ByteWriter(a)
+            .u16(8, uint16_t(slot))
+            .u8(10, 1)
+            .u16(12, uint16_t(n))
+            .u16(14, uint16_t(d))
+            .bytes(16, item.name.data(), n)
+            .bytes(16 + n, item.description.data(), d);
+        return a;
+    }
+    return {};
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 // The installed transfer answers of each simulator, for FindSimStoredItem.
 std::mutex gRegistryMutex;
-std::map<const SimSwitcher*, std::weak_ptr<SimTransferAnswers::State>>& Registry() {
-  static std::map<const SimSwitcher*, std::weak_ptr<SimTransferAnswers::State>> registry;
-  return registry;
+std::map<const SimSwitcher*, std::weak_ptr<SimTransferAnswers::State>>& Registry()
+{
+    static std::map<const SimSwitcher*, std::weak_ptr<SimTransferAnswers::State>> registry;
+    return registry;
 }
-}  // namespace
+} // namespace
 
 SimTransferAnswers::SimTransferAnswers(SimSwitcher& s, TransferAnswerOptions options)
-    : sim_(s), state_(std::make_shared<State>()) {
-  {
-    std::lock_guard<std::mutex> l(gRegistryMutex);
-    Registry()[&s] = state_;
-  }
-  state_->options = options;
-  state_->busyLeft = options.busyReplies;
-  std::weak_ptr<State> weak = state_;
-
-  auto lockAnswer = [weak](SimSwitcher& sw, uint16_t store, bool take) {
-    auto st = weak.lock();
-    if (!st) return;
-    std::vector<Bytes> out;
+    : mSim(s), mState(std::make_shared<State>())
+{
     {
-      std::lock_guard<std::mutex> l(st->mu);
-      st->locks[store] = take;
+        std::lock_guard<std::mutex> l(gRegistryMutex);
+        Registry()[&s] = mState;
     }
-    if (take) {
-      Bytes ob = MakeAtom("LKOB", 12);
-      ByteWriter(ob).u16(8, store);
-      out.push_back(ob);
-    }
-    Bytes ls = MakeAtom("LKST", 12);
-    ByteWriter(ls).u16(8, store).u8(10, take ? 1 : 0);
-    out.push_back(ls);
-    sw.SendAtoms(out);
-  };
-  s.SetHandler(FourCC("LOCK"), [lockAnswer](SimSwitcher& sw, const RecordedAtom& a) {
-    lockAnswer(sw, Get16(a.bytes, 8), Get8(a.bytes, 10) != 0);
-  });
-  s.SetHandler(FourCC("PLCK"), [lockAnswer](SimSwitcher& sw, const RecordedAtom& a) {
-    lockAnswer(sw, Get16(a.bytes, 8), Get8(a.bytes, 13) != 0);
-  });
+    mState->options = options;
+    mState->busyLeft = options.busyReplies;
+    std::weak_ptr<State> weak = mState;
 
-  s.SetHandler(FourCC("FTSD"), [weak](SimSwitcher& sw, const RecordedAtom& a) {
-    auto st = weak.lock();
-    if (!st) return;
-    const uint16_t id = Get16(a.bytes, 8);
-    Bytes reply;
-    {
-      std::lock_guard<std::mutex> l(st->mu);
-      st->stats.setups++;
-      const TransferAnswerOptions& o = st->options;
-      if (o.silent) return;
-      Upload u;
-      u.store = Get16(a.bytes, 10);
-      u.slot = Get32(a.bytes, 12);
-      u.size = Get32(a.bytes, 16);
-      u.kind = Get8(a.bytes, 20);
-      u.compressed = Get8(a.bytes, 21) != 0;
-      const bool needsLock = o.requireLock && (u.kind == 0 || u.kind == 1);
-      if (st->busyLeft > 0) {
-        st->busyLeft--;
-        reply = Error(id, 1);
-      } else if (o.errorCode) {
-        reply = Error(id, o.errorCode);
-      } else if (needsLock && !st->locks[u.store]) {
-        reply = Error(id, 2);
-      } else {
-        u.credits = o.singleCredits ? 1 : o.credit;
-        st->uploads[id] = u;
-        st->stats.grants++;
-        reply = Grant(id, o.wrongChunkSize ? o.chunkSize - 4 : o.chunkSize, uint16_t(u.credits));
-      }
-    }
-    sw.SendAtom(reply);
-  });
-
-  // Completes an upload once all its data and its finalise message are in (mutex held).
-  auto tryComplete = [](State& st, uint16_t id, std::vector<Bytes>& out) {
-    auto it = st.uploads.find(id);
-    if (it == st.uploads.end()) return;
-    Upload& u = it->second;
-    if (!u.finalised) return;
-    Bytes decoded;
-    if (u.compressed) {
-      if (!SimRleDecode(u.raw, decoded, size_t(u.size) + 8) || decoded.size() < u.size) return;
-    } else {
-      if (u.raw.size() < u.size) return;
-      decoded = u.raw;
-    }
-    decoded.resize(u.size);
-    StoredItem item;
-    item.bytes = decoded;
-    item.name = u.name;
-    item.description = u.description;
-    SimMd5(decoded.data(), decoded.size(), item.hash);
-    if (u.kind == 0 || u.kind == 1) {
-      static const uint8_t zero[16] = {};
-      if (std::memcmp(u.hash, zero, 16) == 0 || std::memcmp(u.hash, item.hash, 16) != 0) {
-        st.stats.hashMismatches++;
-        out.push_back(Error(id, 3));
-        st.uploads.erase(it);
-        return;
-      }
-    }
-    st.items[ItemKey(u.kind, u.store, u.slot)] = item;
-    const uint8_t kind = u.kind;
-    const uint16_t store = u.store;
-    const uint32_t slot = u.slot;
-    st.uploads.erase(it);
-    if (st.options.noCompletion) return;
-    out.push_back(Small("FTDC", id));
-    st.stats.completed++;
-    Bytes report = Report(kind, store, slot, item);
-    if (!report.empty()) out.push_back(report);
-  };
-
-  s.SetHandler(FourCC("FTDa"), [weak, tryComplete](SimSwitcher& sw, const RecordedAtom& a) {
-    auto st = weak.lock();
-    if (!st) return;
-    const uint16_t id = Get16(a.bytes, 8);
-    std::vector<Bytes> out;
-    {
-      std::lock_guard<std::mutex> l(st->mu);
-      auto it = st->uploads.find(id);
-      if (it == st->uploads.end()) {
-        st->stats.unknownIds++;
-        return;
-      }
-      Upload& u = it->second;
-      st->stats.dataReceived++;
-      if (u.credits <= 0) st->stats.creditViolations++;
-      u.credits--;
-      const uint16_t n = Get16(a.bytes, 10);
-      if (12u + n <= a.bytes.size()) u.raw.insert(u.raw.end(), a.bytes.begin() + 12, a.bytes.begin() + 12 + n);
-      if (u.credits <= 0) {
-        const uint16_t more = st->options.singleCredits ? 1 : st->options.credit;
-        u.credits += more;
-        st->stats.grants++;
-        out.push_back(Grant(id, st->options.chunkSize, more));
-      }
-      tryComplete(*st, id, out);
-    }
-    if (!out.empty()) sw.SendAtoms(out);
-  });
-
-  s.SetHandler(FourCC("FTFD"), [weak, tryComplete](SimSwitcher& sw, const RecordedAtom& a) {
-    auto st = weak.lock();
-    if (!st) return;
-    const uint16_t id = Get16(a.bytes, 8);
-    std::vector<Bytes> out;
-    {
-      std::lock_guard<std::mutex> l(st->mu);
-      st->stats.finalises++;
-      auto it = st->uploads.find(id);
-      if (it == st->uploads.end()) {
-        st->stats.unknownIds++;
-        return;
-      }
-      it->second.finalised = true;
-      it->second.name = GetText(a.bytes, 10, 64);
-      it->second.description = GetText(a.bytes, 74, 128);
-      for (int i = 0; i < 16; ++i) it->second.hash[i] = Get8(a.bytes, 202 + i);
-      tryComplete(*st, id, out);
-    }
-    if (!out.empty()) sw.SendAtoms(out);
-  });
-
-  s.SetHandler(FourCC("FTAD"), [weak](SimSwitcher&, const RecordedAtom& a) {
-    auto st = weak.lock();
-    if (!st) return;
-    std::lock_guard<std::mutex> l(st->mu);
-    st->stats.cancels++;
-    st->uploads.erase(Get16(a.bytes, 8));
-    st->downloads.erase(Get16(a.bytes, 8));
-  });
-
-  // Sends the next data message of a download, or "FTDC" after the last (mutex held).
-  auto sendNext = [](State& st, uint16_t id, std::vector<Bytes>& out) {
-    auto it = st.downloads.find(id);
-    if (it == st.downloads.end()) return;
-    Download& d = it->second;
-    if (d.next < d.messages.size()) {
-      const Bytes& data = d.messages[d.next];
-      uint16_t claimed = uint16_t(data.size());
-      if (d.oversize && d.next == 0) claimed = uint16_t(data.size() + 64);
-      out.push_back(Data(id, data, claimed));
-      d.next++;
-      st.stats.downloadsSent++;
-      return;
-    }
-    if (!st.options.noCompletion) {
-      out.push_back(Small("FTDC", id));
-      st.stats.completed++;
-    }
-    st.downloads.erase(it);
-  };
-
-  s.SetHandler(FourCC("FTSU"), [weak, sendNext](SimSwitcher& sw, const RecordedAtom& a) {
-    auto st = weak.lock();
-    if (!st) return;
-    const uint16_t id = Get16(a.bytes, 8);
-    std::vector<Bytes> out;
-    {
-      std::lock_guard<std::mutex> l(st->mu);
-      st->stats.setups++;
-      const TransferAnswerOptions& o = st->options;
-      if (o.silent) return;
-      const uint16_t store = Get16(a.bytes, 10);
-      const uint32_t slot = Get32(a.bytes, 12);
-      const uint8_t kind = Get8(a.bytes, 16);
-      auto item = st->items.find(ItemKey(kind, store, slot));
-      if (st->busyLeft > 0) {
-        st->busyLeft--;
-        out.push_back(Error(id, 1));
-      } else if (o.errorCode) {
-        out.push_back(Error(id, o.errorCode));
-      } else if (item == st->items.end()) {
-        out.push_back(Error(id, 2));
-      } else {
-        Bytes payload = kind == 0 ? SimRleEncode(item->second.bytes) : item->second.bytes;
-        Download d;
-        d.oversize = o.oversizeData;
-        size_t chunk = o.chunkSize & ~size_t(7);
-        size_t cut = 0;  // a forced cut inside the first triple (after its marker and count)
-        if (o.splitRun && kind == 0)
-          for (size_t i = 0; i + 24 <= payload.size(); i += 8)
-            if (IsMarker(payload.data() + i)) {
-              cut = i + 16;
-              break;
-            }
-        size_t pos = 0;
-        while (pos < payload.size()) {
-          size_t n = std::min(chunk, payload.size() - pos);
-          if (cut > pos && cut < pos + n) n = cut - pos;
-          d.messages.emplace_back(payload.begin() + pos, payload.begin() + pos + n);
-          pos += n;
+    auto lockAnswer = [weak](SimSwitcher& sw, uint16_t store, bool take) {
+        auto st = weak.lock();
+        if (!st)
+            return;
+        std::vector<Bytes> out;
+        {
+            std::lock_guard<std::mutex> l(st->mu);
+            st->locks[store] = take;
         }
-        st->downloads[id] = d;
-      }
-      sendNext(*st, id, out);
-    }
-    if (!out.empty()) sw.SendAtoms(out);
-  });
+        if (take) {
+            Bytes ob = MakeAtom("LKOB", 12);
+            ByteWriter(ob).u16(8, store);
+            out.push_back(ob);
+        }
+        Bytes ls = MakeAtom("LKST", 12);
+        ByteWriter(ls).u16(8, store).u8(10, take ? 1 : 0);
+        out.push_back(ls);
+        sw.SendAtoms(out);
+    };
+    s.SetHandler(FourCC("LOCK"), [lockAnswer](SimSwitcher& sw, const RecordedAtom& a) {
+        lockAnswer(sw, Get16(a.bytes, 8), Get8(a.bytes, 10) != 0);
+    });
+    s.SetHandler(FourCC("PLCK"), [lockAnswer](SimSwitcher& sw, const RecordedAtom& a) {
+        lockAnswer(sw, Get16(a.bytes, 8), Get8(a.bytes, 13) != 0);
+    });
 
-  s.SetHandler(FourCC("FTUA"), [weak, sendNext](SimSwitcher& sw, const RecordedAtom& a) {
-    auto st = weak.lock();
-    if (!st) return;
-    std::vector<Bytes> out;
+    s.SetHandler(FourCC("FTSD"), [weak](SimSwitcher& sw, const RecordedAtom& a) {
+        auto st = weak.lock();
+        if (!st)
+            return;
+        const uint16_t id = Get16(a.bytes, 8);
+        Bytes reply;
+        {
+            std::lock_guard<std::mutex> l(st->mu);
+            st->stats.setups++;
+            const TransferAnswerOptions& o = st->options;
+            if (o.silent)
+                return;
+            Upload u;
+            u.store = Get16(a.bytes, 10);
+            u.slot = Get32(a.bytes, 12);
+            u.size = Get32(a.bytes, 16);
+            u.kind = Get8(a.bytes, 20);
+            u.compressed = Get8(a.bytes, 21) != 0;
+            const bool needsLock = o.requireLock && (u.kind == 0 || u.kind == 1);
+            if (st->busyLeft > 0) {
+                st->busyLeft--;
+                reply = Error(id, 1);
+            } else if (o.errorCode) {
+                reply = Error(id, o.errorCode);
+            } else if (needsLock && !st->locks[u.store]) {
+                reply = Error(id, 2);
+            } else {
+                u.credits = o.singleCredits ? 1 : o.credit;
+                st->uploads[id] = u;
+                st->stats.grants++;
+                reply = Grant(id, o.wrongChunkSize ? o.chunkSize - 4 : o.chunkSize, uint16_t(u.credits));
+            }
+        }
+        sw.SendAtom(reply);
+    });
+
+    // Completes an upload once all its data and its finalise message are in (mutex held).
+    auto tryComplete = [](State& st, uint16_t id, std::vector<Bytes>& out) {
+        auto it = st.uploads.find(id);
+        if (it == st.uploads.end())
+            return;
+        Upload& u = it->second;
+        if (!u.finalised)
+            return;
+        Bytes decoded;
+        if (u.compressed) {
+            if (!SimRleDecode(u.raw, decoded, size_t(u.size) + 8) || decoded.size() < u.size)
+                return;
+        } else {
+            if (u.raw.size() < u.size)
+                return;
+            decoded = u.raw;
+        }
+        decoded.resize(u.size);
+        StoredItem item;
+        item.bytes = decoded;
+        item.name = u.name;
+        item.description = u.description;
+        SimMd5(decoded.data(), decoded.size(), item.hash);
+        if (u.kind == 0 || u.kind == 1) {
+            static const uint8_t zero[16] = {};
+            if (std::memcmp(u.hash, zero, 16) == 0 || std::memcmp(u.hash, item.hash, 16) != 0) {
+                st.stats.hashMismatches++;
+                out.push_back(Error(id, 3));
+                st.uploads.erase(it);
+                return;
+            }
+        }
+        st.items[ItemKey(u.kind, u.store, u.slot)] = item;
+        const uint8_t kind = u.kind;
+        const uint16_t store = u.store;
+        const uint32_t slot = u.slot;
+        st.uploads.erase(it);
+        if (st.options.noCompletion)
+            return;
+        out.push_back(Small("FTDC", id));
+        st.stats.completed++;
+        Bytes report = Report(kind, store, slot, item);
+        if (!report.empty())
+            out.push_back(report);
+    };
+
+    s.SetHandler(FourCC("FTDa"), [weak, tryComplete](SimSwitcher& sw, const RecordedAtom& a) {
+        auto st = weak.lock();
+        if (!st)
+            return;
+        const uint16_t id = Get16(a.bytes, 8);
+        std::vector<Bytes> out;
+        {
+            std::lock_guard<std::mutex> l(st->mu);
+            auto it = st->uploads.find(id);
+            if (it == st->uploads.end()) {
+                st->stats.unknownIds++;
+                return;
+            }
+            Upload& u = it->second;
+            st->stats.dataReceived++;
+            if (u.credits <= 0)
+                st->stats.creditViolations++;
+            u.credits--;
+            const uint16_t n = Get16(a.bytes, 10);
+            if (12u + n <= a.bytes.size())
+                u.raw.insert(u.raw.end(), a.bytes.begin() + 12, a.bytes.begin() + 12 + n);
+            if (u.credits <= 0) {
+                const uint16_t more = st->options.singleCredits ? 1 : st->options.credit;
+                u.credits += more;
+                st->stats.grants++;
+                out.push_back(Grant(id, st->options.chunkSize, more));
+            }
+            tryComplete(*st, id, out);
+        }
+        if (!out.empty())
+            sw.SendAtoms(out);
+    });
+
+    s.SetHandler(FourCC("FTFD"), [weak, tryComplete](SimSwitcher& sw, const RecordedAtom& a) {
+        auto st = weak.lock();
+        if (!st)
+            return;
+        const uint16_t id = Get16(a.bytes, 8);
+        std::vector<Bytes> out;
+        {
+            std::lock_guard<std::mutex> l(st->mu);
+            st->stats.finalises++;
+            auto it = st->uploads.find(id);
+            if (it == st->uploads.end()) {
+                st->stats.unknownIds++;
+                return;
+            }
+            it->second.finalised = true;
+            it->second.name = GetText(a.bytes, 10, 64);
+            it->second.description = GetText(a.bytes, 74, 128);
+            for (int i = 0; i < 16; ++i)
+                it->second.hash[i] = Get8(a.bytes, 202 + i);
+            tryComplete(*st, id, out);
+        }
+        if (!out.empty())
+            sw.SendAtoms(out);
+    });
+
+    s.SetHandler(FourCC("FTAD"), [weak](SimSwitcher&, const RecordedAtom& a) {
+        auto st = weak.lock();
+        if (!st)
+            return;
+        std::lock_guard<std::mutex> l(st->mu);
+        st->stats.cancels++;
+        st->uploads.erase(Get16(a.bytes, 8));
+        st->downloads.erase(Get16(a.bytes, 8));
+    });
+
+    // Sends the next data message of a download, or "FTDC" after the last (mutex held).
+    auto sendNext = [](State& st, uint16_t id, std::vector<Bytes>& out) {
+        auto it = st.downloads.find(id);
+        if (it == st.downloads.end())
+            return;
+        Download& d = it->second;
+        if (d.next < d.messages.size()) {
+            const Bytes& data = d.messages[d.next];
+            uint16_t claimed = uint16_t(data.size());
+            if (d.oversize && d.next == 0)
+                claimed = uint16_t(data.size() + 64);
+            out.push_back(Data(id, data, claimed));
+            d.next++;
+            st.stats.downloadsSent++;
+            return;
+        }
+        if (!st.options.noCompletion) {
+            out.push_back(Small("FTDC", id));
+            st.stats.completed++;
+        }
+        st.downloads.erase(it);
+    };
+
+    s.SetHandler(FourCC("FTSU"), [weak, sendNext](SimSwitcher& sw, const RecordedAtom& a) {
+        auto st = weak.lock();
+        if (!st)
+            return;
+        const uint16_t id = Get16(a.bytes, 8);
+        std::vector<Bytes> out;
+        {
+            std::lock_guard<std::mutex> l(st->mu);
+            st->stats.setups++;
+            const TransferAnswerOptions& o = st->options;
+            if (o.silent)
+                return;
+            const uint16_t store = Get16(a.bytes, 10);
+            const uint32_t slot = Get32(a.bytes, 12);
+            const uint8_t kind = Get8(a.bytes, 16);
+            auto item = st->items.find(ItemKey(kind, store, slot));
+            if (st->busyLeft > 0) {
+                st->busyLeft--;
+                out.push_back(Error(id, 1));
+            } else if (o.errorCode) {
+                out.push_back(Error(id, o.errorCode));
+            } else if (item == st->items.end()) {
+                out.push_back(Error(id, 2));
+            } else {
+                Bytes payload = kind == 0 ? SimRleEncode(item->second.bytes) : item->second.bytes;
+                Download d;
+                d.oversize = o.oversizeData;
+                size_t chunk = o.chunkSize & ~size_t(7);
+                size_t cut = 0; // a forced cut inside the first triple (after its marker and count)
+                if (o.splitRun && kind == 0)
+                    for (size_t i = 0; i + 24 <= payload.size(); i += 8)
+                        if (IsMarker(payload.data() + i)) {
+                            cut = i + 16;
+                            break;
+                        }
+                size_t pos = 0;
+                while (pos < payload.size()) {
+                    size_t n = std::min(chunk, payload.size() - pos);
+                    if (cut > pos && cut < pos + n)
+                        n = cut - pos;
+                    d.messages.emplace_back(payload.begin() + pos, payload.begin() + pos + n);
+                    pos += n;
+                }
+                st->downloads[id] = d;
+            }
+            sendNext(*st, id, out);
+        }
+        if (!out.empty())
+            sw.SendAtoms(out);
+    });
+
+    s.SetHandler(FourCC("FTUA"), [weak, sendNext](SimSwitcher& sw, const RecordedAtom& a) {
+        auto st = weak.lock();
+        if (!st)
+            return;
+        std::vector<Bytes> out;
+        {
+            std::lock_guard<std::mutex> l(st->mu);
+            st->stats.acks++;
+            sendNext(*st, Get16(a.bytes, 8), out);
+        }
+        if (!out.empty())
+            sw.SendAtoms(out);
+    });
+}
+
+SimTransferAnswers::~SimTransferAnswers()
+{
     {
-      std::lock_guard<std::mutex> l(st->mu);
-      st->stats.acks++;
-      sendNext(*st, Get16(a.bytes, 8), out);
+        std::lock_guard<std::mutex> l(gRegistryMutex);
+        auto it = Registry().find(&mSim);
+        if (it != Registry().end() && it->second.lock() == mState)
+            Registry().erase(it);
     }
-    if (!out.empty()) sw.SendAtoms(out);
-  });
+    for (const char* c : {"LOCK", "PLCK", "FTSD", "FTDa", "FTFD", "FTAD", "FTSU", "FTUA"})
+        mSim.RemoveHandler(CodeFromText(c));
 }
 
-SimTransferAnswers::~SimTransferAnswers() {
-  {
-    std::lock_guard<std::mutex> l(gRegistryMutex);
-    auto it = Registry().find(&sim_);
-    if (it != Registry().end() && it->second.lock() == state_) Registry().erase(it);
-  }
-  for (const char* c : {"LOCK", "PLCK", "FTSD", "FTDa", "FTFD", "FTAD", "FTSU", "FTUA"})
-    sim_.RemoveHandler(CodeFromText(c));
+void SimTransferAnswers::SetOptions(const TransferAnswerOptions& o)
+{
+    std::lock_guard<std::mutex> l(mState->mu);
+    mState->options = o;
+    mState->busyLeft = o.busyReplies;
 }
 
-void SimTransferAnswers::SetOptions(const TransferAnswerOptions& o) {
-  std::lock_guard<std::mutex> l(state_->mu);
-  state_->options = o;
-  state_->busyLeft = o.busyReplies;
+void SimTransferAnswers::SetItem(const ItemKey& key, const StoredItem& item)
+{
+    std::lock_guard<std::mutex> l(mState->mu);
+    mState->items[key] = item;
 }
 
-void SimTransferAnswers::SetItem(const ItemKey& key, const StoredItem& item) {
-  std::lock_guard<std::mutex> l(state_->mu);
-  state_->items[key] = item;
+bool SimTransferAnswers::GetItem(const ItemKey& key, StoredItem& out) const
+{
+    std::lock_guard<std::mutex> l(mState->mu);
+    auto it = mState->items.find(key);
+    if (it == mState->items.end())
+        return false;
+    out = it->second;
+    return true;
 }
 
-bool SimTransferAnswers::GetItem(const ItemKey& key, StoredItem& out) const {
-  std::lock_guard<std::mutex> l(state_->mu);
-  auto it = state_->items.find(key);
-  if (it == state_->items.end()) return false;
-  out = it->second;
-  return true;
+bool SimTransferAnswers::DumpItem(const ItemKey& key, const std::string& path) const
+{
+    StoredItem item;
+    if (!GetItem(key, item))
+        return false;
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    bool ok = std::fwrite(item.bytes.data(), 1, item.bytes.size(), f) == item.bytes.size();
+    return std::fclose(f) == 0 && ok;
 }
 
-bool SimTransferAnswers::DumpItem(const ItemKey& key, const std::string& path) const {
-  StoredItem item;
-  if (!GetItem(key, item)) return false;
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  bool ok = std::fwrite(item.bytes.data(), 1, item.bytes.size(), f) == item.bytes.size();
-  return std::fclose(f) == 0 && ok;
+bool SimTransferAnswers::IsLocked(uint16_t store) const
+{
+    std::lock_guard<std::mutex> l(mState->mu);
+    auto it = mState->locks.find(store);
+    return it != mState->locks.end() && it->second;
 }
 
-bool SimTransferAnswers::IsLocked(uint16_t store) const {
-  std::lock_guard<std::mutex> l(state_->mu);
-  auto it = state_->locks.find(store);
-  return it != state_->locks.end() && it->second;
+TransferStats SimTransferAnswers::stats() const
+{
+    std::lock_guard<std::mutex> l(mState->mu);
+    return mState->stats;
 }
 
-TransferStats SimTransferAnswers::stats() const {
-  std::lock_guard<std::mutex> l(state_->mu);
-  return state_->stats;
+bool FindSimStoredItem(const SimSwitcher& s, const ItemKey& key, StoredItem& out)
+{
+    std::shared_ptr<SimTransferAnswers::State> st;
+    {
+        std::lock_guard<std::mutex> l(gRegistryMutex);
+        auto it = Registry().find(&s);
+        if (it != Registry().end())
+            st = it->second.lock();
+    }
+    if (!st)
+        return false;
+    std::lock_guard<std::mutex> l(st->mu);
+    auto it = st->items.find(key);
+    if (it == st->items.end())
+        return false;
+    out = it->second;
+    return true;
 }
 
-bool FindSimStoredItem(const SimSwitcher& s, const ItemKey& key, StoredItem& out) {
-  std::shared_ptr<SimTransferAnswers::State> st;
-  {
-    std::lock_guard<std::mutex> l(gRegistryMutex);
-    auto it = Registry().find(&s);
-    if (it != Registry().end()) st = it->second.lock();
-  }
-  if (!st) return false;
-  std::lock_guard<std::mutex> l(st->mu);
-  auto it = st->items.find(key);
-  if (it == st->items.end()) return false;
-  out = it->second;
-  return true;
+void EraseSimStoredItems(const SimSwitcher& s, const std::function<bool(const ItemKey&)>& which)
+{
+    std::shared_ptr<SimTransferAnswers::State> st;
+    {
+        std::lock_guard<std::mutex> l(gRegistryMutex);
+        auto it = Registry().find(&s);
+        if (it != Registry().end())
+            st = it->second.lock();
+    }
+    if (!st)
+        return;
+    std::lock_guard<std::mutex> l(st->mu);
+    for (auto it = st->items.begin(); it != st->items.end();)
+        it = which(it->first) ? st->items.erase(it) : std::next(it);
 }
 
-void EraseSimStoredItems(const SimSwitcher& s, const std::function<bool(const ItemKey&)>& which) {
-  std::shared_ptr<SimTransferAnswers::State> st;
-  {
-    std::lock_guard<std::mutex> l(gRegistryMutex);
-    auto it = Registry().find(&s);
-    if (it != Registry().end()) st = it->second.lock();
-  }
-  if (!st) return;
-  std::lock_guard<std::mutex> l(st->mu);
-  for (auto it = st->items.begin(); it != st->items.end();)
-    it = which(it->first) ? st->items.erase(it) : std::next(it);
+std::shared_ptr<void> MakeSimTransferAnswers(SimSwitcher& s, const Topology& t)
+{
+    (void)t;
+    return std::make_shared<SimTransferAnswers>(s);
 }
 
-std::shared_ptr<void> MakeSimTransferAnswers(SimSwitcher& s, const Topology& t) {
-  (void)t;
-  return std::make_shared<SimTransferAnswers>(s);
-}
-
-}  // namespace sim
+} // namespace sim

@@ -22,40 +22,40 @@ namespace sim {
 class SimSwitcher;
 
 struct TransferAnswerOptions {
-  uint32_t chunkSize = 1396;    // data bytes per "FTDa" (UDP)
-  uint16_t credit = 8;          // data messages per grant
-  bool singleCredits = false;   // grant one message at a time
-  int busyReplies = 0;          // the first n setups are answered "FTDE" 1
-  uint8_t errorCode = 0;        // non-zero: every setup is answered "FTDE" with this code
-  bool wrongChunkSize = false;  // grants announce chunkSize - 4
-  bool noCompletion = false;    // never send "FTDC"
-  bool silent = false;          // no answer to setups at all
-  bool splitRun = false;        // downloads cut the first run-length triple across two messages
-  bool oversizeData = false;    // the first download "FTDa" claims more data than it carries
-  bool requireLock = true;      // still and clip transfers need the store's lock
+    uint32_t chunkSize = 1396;   // data bytes per "FTDa" (UDP)
+    uint16_t credit = 8;         // data messages per grant
+    bool singleCredits = false;  // grant one message at a time
+    int busyReplies = 0;         // the first n setups are answered "FTDE" 1
+    uint8_t errorCode = 0;       // non-zero: every setup is answered "FTDE" with this code
+    bool wrongChunkSize = false; // grants announce chunkSize - 4
+    bool noCompletion = false;   // never send "FTDC"
+    bool silent = false;         // no answer to setups at all
+    bool splitRun = false;       // downloads cut the first run-length triple across two messages
+    bool oversizeData = false;   // the first download "FTDa" claims more data than it carries
+    bool requireLock = true;     // still and clip transfers need the store's lock
 };
 
 // Stored items: kind (0 frame, 1 audio, 2 label, 3 macro), store, slot.
 using ItemKey = std::tuple<uint8_t, uint16_t, uint32_t>;
 struct StoredItem {
-  Bytes bytes;  // as the switcher keeps them (decoded)
-  std::string name, description;
-  uint8_t hash[16] = {};
+    Bytes bytes; // as the switcher keeps them (decoded)
+    std::string name, description;
+    uint8_t hash[16] = {};
 };
 
 struct TransferStats {
-  int setups = 0;          // "FTSD" and "FTSU"
-  int grants = 0;          // "FTCD" sent
-  int dataReceived = 0;    // upload "FTDa"
-  int creditViolations = 0;
-  int finalises = 0;
-  int hashMismatches = 0;
-  int completed = 0;       // "FTDC" sent
-  int cancels = 0;         // "FTAD" received
-  int acks = 0;            // "FTUA" received
-  int downloadsSent = 0;   // download "FTDa" sent
-  int zeroCountRuns = 0;   // download runs of count 0 (never expected)
-  int unknownIds = 0;
+    int setups = 0;       // "FTSD" and "FTSU"
+    int grants = 0;       // "FTCD" sent
+    int dataReceived = 0; // upload "FTDa"
+    int creditViolations = 0;
+    int finalises = 0;
+    int hashMismatches = 0;
+    int completed = 0;     // "FTDC" sent
+    int cancels = 0;       // "FTAD" received
+    int acks = 0;          // "FTUA" received
+    int downloadsSent = 0; // download "FTDa" sent
+    int zeroCountRuns = 0; // download runs of count 0 (never expected)
+    int unknownIds = 0;
 };
 
 // MD5 of bytes (RFC 1321), the simulator's own.
@@ -65,25 +65,25 @@ Bytes SimRleEncode(const Bytes& raw);
 bool SimRleDecode(const Bytes& coded, Bytes& out, size_t limit);
 
 class SimTransferAnswers {
- public:
-  explicit SimTransferAnswers(SimSwitcher& s, TransferAnswerOptions options = TransferAnswerOptions());
-  ~SimTransferAnswers();
-  SimTransferAnswers(const SimTransferAnswers&) = delete;
-  SimTransferAnswers& operator=(const SimTransferAnswers&) = delete;
+public:
+    explicit SimTransferAnswers(SimSwitcher& s, TransferAnswerOptions options = TransferAnswerOptions());
+    ~SimTransferAnswers();
+    SimTransferAnswers(const SimTransferAnswers&) = delete;
+    SimTransferAnswers& operator=(const SimTransferAnswers&) = delete;
 
-  void SetOptions(const TransferAnswerOptions& o);
-  void SetItem(const ItemKey& key, const StoredItem& item);
-  bool GetItem(const ItemKey& key, StoredItem& out) const;
-  // Writes the stored bytes to a file; false when there is no such item.
-  bool DumpItem(const ItemKey& key, const std::string& path) const;
-  bool IsLocked(uint16_t store) const;
-  TransferStats stats() const;
+    void SetOptions(const TransferAnswerOptions& o);
+    void SetItem(const ItemKey& key, const StoredItem& item);
+    bool GetItem(const ItemKey& key, StoredItem& out) const;
+    // Writes the stored bytes to a file; false when there is no such item.
+    bool DumpItem(const ItemKey& key, const std::string& path) const;
+    bool IsLocked(uint16_t store) const;
+    TransferStats stats() const;
 
-  struct State;
+    struct State;
 
- private:
-  SimSwitcher& sim_;
-  std::shared_ptr<State> state_;
+private:
+    SimSwitcher& mSim;
+    std::shared_ptr<State> mState;
 };
 
 // The items kept by the transfer answers installed on `s` (the media answers read and clear
@@ -95,4 +95,4 @@ void EraseSimStoredItems(const SimSwitcher& s, const std::function<bool(const It
 // Part of the simulator's full set of answers (AllAnswers.h).
 std::shared_ptr<void> MakeSimTransferAnswers(SimSwitcher& s, const Topology& t);
 
-}  // namespace sim
+} // namespace sim

@@ -15,373 +15,493 @@ namespace {
 
 using Values = std::map<std::string, uint64_t>;
 
-Bytes Build(const std::string& code, const Values& values, const std::vector<size_t>& counts = {}) {
-  Bytes a = BuildCatalogueAtom(code, values, {}, counts);
-  if (a.empty()) std::abort();  // a field name the tables do not know
-  return a;
+Bytes Build(const std::string& code, const Values& values, const std::vector<size_t>& counts = {})
+{
+    Bytes a = BuildCatalogueAtom(code, values, {}, counts);
+    if (a.empty())
+        std::abort(); // a field name the tables do not know
+    return a;
 }
 
-uint64_t S(int64_t v) { return uint64_t(v); }
+uint64_t S(int64_t v)
+{
+    return uint64_t(v);
+}
 
 // A masked field of a change message: its bit, where the change carries it, where the state
 // keeps it, its width.
 struct Field {
-  uint16_t bit;
-  uint8_t from;
-  uint8_t to;
-  uint8_t width;
+    uint16_t bit;
+    uint8_t from;
+    uint8_t to;
+    uint8_t width;
 };
 
 const std::vector<Field> kMixer = {{1, 9, 8, 1}};
-const std::vector<Field> kMasterOut = {{1, 9, 9, 1}, {2, 12, 12, 4}, {4, 16, 16, 4}, {8, 20, 20, 4}, {16, 24, 24, 1}};
-const std::vector<Field> kMasterBand = {{1, 10, 9, 1},   {2, 11, 11, 1},  {4, 12, 13, 1},
-                                        {8, 16, 16, 4},  {16, 20, 20, 4}, {32, 24, 24, 2}};
-const std::vector<Field> kMasterCompressor = {{1, 9, 8, 1},    {2, 12, 12, 4},  {4, 16, 16, 2},
-                                              {8, 20, 20, 4},  {16, 24, 24, 4}, {32, 28, 28, 4}};
-const std::vector<Field> kMasterLimiter = {{1, 9, 8, 1}, {2, 12, 12, 4}, {4, 16, 16, 4}, {8, 20, 20, 4}, {16, 24, 24, 4}};
+const std::vector<Field> kMasterOut = {
+    {1, 9, 9, 1}, {2, 12, 12, 4}, {4, 16, 16, 4}, {8, 20, 20, 4}, {16, 24, 24, 1}};
+const std::vector<Field> kMasterBand = {{1, 10, 9, 1},  {2, 11, 11, 1},  {4, 12, 13, 1},
+                                        {8, 16, 16, 4}, {16, 20, 20, 4}, {32, 24, 24, 2}};
+const std::vector<Field> kMasterCompressor = {{1, 9, 8, 1},   {2, 12, 12, 4},  {4, 16, 16, 2},
+                                              {8, 20, 20, 4}, {16, 24, 24, 4}, {32, 28, 28, 4}};
+const std::vector<Field> kMasterLimiter = {
+    {1, 9, 8, 1}, {2, 12, 12, 4}, {4, 16, 16, 4}, {8, 20, 20, 4}, {16, 24, 24, 4}};
 const std::vector<Field> kHeadphone = {{1, 12, 8, 4},   {2, 16, 12, 4},  {4, 20, 16, 1},  {8, 24, 20, 4},
                                        {16, 28, 24, 1}, {32, 32, 28, 4}, {64, 36, 32, 1}, {128, 40, 36, 4}};
 const std::vector<Field> kSolo = {{1, 9, 8, 1}, {2, 16, 16, 2}, {2, 24, 24, 8}};
 const std::vector<Field> kInput = {{1, 12, 18, 1}, {2, 13, 20, 1}};
 const std::vector<Field> kExtended = {{1, 12, 11, 1}};
-const std::vector<Field> kSource = {{1, 24, 26, 1},   {2, 28, 28, 4},   {4, 32, 34, 2},
-                                    {8, 34, 37, 1},   {16, 36, 40, 4},  {32, 40, 44, 4},
-                                    {64, 44, 48, 2},  {128, 48, 52, 4}, {256, 52, 57, 1}};
-const std::vector<Field> kSourceBand = {{1, 25, 25, 1}, {2, 26, 27, 1}, {4, 27, 29, 1},
+const std::vector<Field> kSource = {{1, 24, 26, 1},  {2, 28, 28, 4},   {4, 32, 34, 2},
+                                    {8, 34, 37, 1},  {16, 36, 40, 4},  {32, 40, 44, 4},
+                                    {64, 44, 48, 2}, {128, 48, 52, 4}, {256, 52, 57, 1}};
+const std::vector<Field> kSourceBand = {{1, 25, 25, 1}, {2, 26, 27, 1},  {4, 27, 29, 1},
                                         {8, 28, 32, 4}, {16, 32, 36, 4}, {32, 36, 40, 2}};
-const std::vector<Field> kExpander = {{1, 24, 24, 1},  {2, 25, 25, 1},  {4, 28, 28, 4},   {8, 32, 32, 2},
+const std::vector<Field> kExpander = {{1, 24, 24, 1},  {2, 25, 25, 1},  {4, 28, 28, 4},  {8, 32, 32, 2},
                                       {16, 34, 34, 2}, {32, 36, 36, 4}, {64, 40, 40, 4}, {128, 44, 44, 4}};
-const std::vector<Field> kCompressor = {{1, 24, 24, 1},  {2, 28, 28, 4},  {4, 32, 32, 2},
-                                        {8, 36, 36, 4},  {16, 40, 40, 4}, {32, 44, 44, 4}};
-const std::vector<Field> kLimiter = {{1, 24, 24, 1}, {2, 28, 28, 4}, {4, 32, 32, 4}, {8, 36, 36, 4}, {16, 40, 40, 4}};
+const std::vector<Field> kCompressor = {{1, 24, 24, 1}, {2, 28, 28, 4},  {4, 32, 32, 2},
+                                        {8, 36, 36, 4}, {16, 40, 40, 4}, {32, 44, 44, 4}};
+const std::vector<Field> kLimiter = {
+    {1, 24, 24, 1}, {2, 28, 28, 4}, {4, 32, 32, 4}, {8, 36, 36, 4}, {16, 40, 40, 4}};
 
 // Applies the masked fields (mask of `maskWidth` bytes at 8) of a change to a state message.
-void Apply(Bytes& state, const Bytes& change, const std::vector<Field>& fields, unsigned maskWidth = 1) {
-  const uint16_t mask = maskWidth == 2 ? Get16(change, 8) : Get8(change, 8);
-  for (const Field& f : fields)
-    if ((mask & f.bit) && size_t(f.from + f.width) <= change.size() && size_t(f.to + f.width) <= state.size())
-      std::copy(change.begin() + f.from, change.begin() + f.from + f.width, state.begin() + f.to);
+void Apply(Bytes& state, const Bytes& change, const std::vector<Field>& fields, unsigned maskWidth = 1)
+{
+    const uint16_t mask = maskWidth == 2 ? Get16(change, 8) : Get8(change, 8);
+    for (const Field& f : fields)
+        if ((mask & f.bit) && size_t(f.from + f.width) <= change.size() &&
+            size_t(f.to + f.width) <= state.size())
+            std::copy(change.begin() + f.from, change.begin() + f.from + f.width, state.begin() + f.to);
 }
 
 using SourceKey = std::pair<uint16_t, int64_t>;
 
 struct SourceState {
-  SimVeltrixSource source;
-  Bytes properties, expander, compressor, limiter;
-  std::map<uint8_t, Bytes> bands;
+    SimVeltrixSource source;
+    Bytes properties, expander, compressor, limiter;
+    std::map<uint8_t, Bytes> bands;
 };
 
-}  // namespace
+} // namespace
 
-int64_t SimVeltrixSourceId(uint16_t input, uint8_t k) {
-  return int64_t(0x0100000000000000LL) | (int64_t(input) << 8) | k;
+int64_t SimVeltrixSourceId(uint16_t input, uint8_t k)
+{
+    return int64_t(0x0100000000000000LL) | (int64_t(input) << 8) | k;
 }
 
-std::vector<SimVeltrixSource> SimVeltrixSources(const Topology& t) {
-  std::vector<SimVeltrixSource> out;
-  const size_t embedded = std::min<size_t>(t.audioInputs, t.inputs.size());
-  for (size_t i = 0; i < embedded; ++i) out.push_back({t.inputs[i].id, SimVeltrixSourceId(t.inputs[i].id, 1), true});
-  out.push_back({kSimVeltrixAnalogInput, SimVeltrixSourceId(kSimVeltrixAnalogInput, 1), false, false, 0});
-  out.push_back({kSimVeltrixAnalogInput, SimVeltrixSourceId(kSimVeltrixAnalogInput, 2), false, true, 50});
-  return out;
+std::vector<SimVeltrixSource> SimVeltrixSources(const Topology& t)
+{
+    std::vector<SimVeltrixSource> out;
+    const size_t embedded = std::min<size_t>(t.audioInputs, t.inputs.size());
+    for (size_t i = 0; i < embedded; ++i)
+        out.push_back({t.inputs[i].id, SimVeltrixSourceId(t.inputs[i].id, 1), true});
+    out.push_back({kSimVeltrixAnalogInput, SimVeltrixSourceId(kSimVeltrixAnalogInput, 1), false, false, 0});
+    out.push_back({kSimVeltrixAnalogInput, SimVeltrixSourceId(kSimVeltrixAnalogInput, 2), false, true, 50});
+    return out;
 }
 
-std::vector<Bytes> BuildVeltrixSourceState(const SimVeltrixSource& s) {
-  std::vector<Bytes> out;
-  const uint64_t id = s.input, source = S(s.id);
-  out.push_back(Build("FASP", {{"id", id},
-                               {"source", source},
-                               {"type", s.stereo ? 1 : 0},
-                               {"max_delay", 8},
-                               {"has_stereo", s.stereoSimulation},
-                               {"stereo", s.intensity},
-                               {"bands", kSimVeltrixSourceBands},
-                               {"eq_enabled", 1},
-                               {"mix_options", 7},
-                               {"mix", 2}}));
-  for (uint8_t b = 0; b < kSimVeltrixSourceBands; ++b)
-    out.push_back(Build("AEBP", {{"id", id}, {"source", source}, {"band", b}, {"enabled", 1}, {"shapes", 0x3F},
-                                 {"shape", 4}, {"ranges", 0x0F}, {"range", uint64_t(1) << b},
-                                 {"frequency", 100u * (b + 1)}, {"q", 71}}));
-  out.push_back(Build("AIXP", {{"id", id}, {"source", source}, {"threshold", S(-4500)}, {"range", 1800},
-                               {"ratio", 110}, {"attack", 140}, {"hold", 0}, {"release", 9300}}));
-  out.push_back(Build("AICP", {{"id", id}, {"source", source}, {"threshold", S(-1000)}, {"ratio", 200},
-                               {"attack", 140}, {"hold", 0}, {"release", 9300}}));
-  out.push_back(Build("AILP", {{"id", id}, {"source", source}, {"threshold", S(-100)}, {"attack", 70},
-                               {"hold", 0}, {"release", 5000}}));
-  return out;
+std::vector<Bytes> BuildVeltrixSourceState(const SimVeltrixSource& s)
+{
+    std::vector<Bytes> out;
+    const uint64_t id = s.input, source = S(s.id);
+    out.push_back(Build("FASP", {{"id", id},
+                                 {"source", source},
+                                 {"type", s.stereo ? 1 : 0},
+                                 {"max_delay", 8},
+                                 {"has_stereo", s.stereoSimulation},
+                                 {"stereo", s.intensity},
+                                 {"bands", kSimVeltrixSourceBands},
+                                 {"eq_enabled", 1},
+                                 {"mix_options", 7},
+                                 {"mix", 2}}));
+    for (uint8_t b = 0; b < kSimVeltrixSourceBands; ++b)
+        out.push_back(Build("AEBP", {{"id", id},
+                                     {"source", source},
+                                     {"band", b},
+                                     {"enabled", 1},
+                                     {"shapes", 0x3F},
+                                     {"shape", 4},
+                                     {"ranges", 0x0F},
+                                     {"range", uint64_t(1) << b},
+                                     {"frequency", 100u * (b + 1)},
+                                     {"q", 71}}));
+    out.push_back(Build("AIXP", {{"id", id},
+                                 {"source", source},
+                                 {"threshold", S(-4500)},
+                                 {"range", 1800},
+                                 {"ratio", 110},
+                                 {"attack", 140},
+                                 {"hold", 0},
+                                 {"release", 9300}}));
+    out.push_back(Build("AICP", {{"id", id},
+                                 {"source", source},
+                                 {"threshold", S(-1000)},
+                                 {"ratio", 200},
+                                 {"attack", 140},
+                                 {"hold", 0},
+                                 {"release", 9300}}));
+    out.push_back(Build("AILP", {{"id", id},
+                                 {"source", source},
+                                 {"threshold", S(-100)},
+                                 {"attack", 70},
+                                 {"hold", 0},
+                                 {"release", 5000}}));
+    return out;
 }
 
-Bytes BuildVeltrixTally(const std::vector<SimVeltrixSource>& sources) {
-  Values v;
-  for (size_t i = 0; i < sources.size(); ++i) {
-    const std::string e = "audio_source_tally[" + std::to_string(i) + "].";
-    v[e + "source"] = S(sources[i].id);
-    v[e + "id"] = sources[i].input;
-    v[e + "mixed_in"] = i == 0;
-  }
-  return Build("FMTl", v, {sources.size()});
+Bytes BuildVeltrixTally(const std::vector<SimVeltrixSource>& sources)
+{
+    Values v;
+    for (size_t i = 0; i < sources.size(); ++i) {
+        const std::string e = "audio_source_tally[" + std::to_string(i) + "].";
+        v[e + "source"] = S(sources[i].id);
+        v[e + "id"] = sources[i].input;
+        v[e + "mixed_in"] = i == 0;
+    }
+    return Build("FMTl", v, {sources.size()});
 }
 
-Bytes BuildVeltrixSourceLevels(uint16_t input, int64_t source, int16_t level, int16_t reduction) {
-  Values v{{"source", S(source)}, {"id", input}};
-  for (const char* n : {"in_l", "in_r", "in_lp", "in_rp", "dyn_l", "dyn_r", "dyn_lp", "dyn_rp", "out_l", "out_r",
-                        "out_lp", "out_rp"})
-    v[n] = uint16_t(level);
-  for (const char* n : {"expander", "compressor", "limiter"}) v[n] = uint16_t(reduction);
-  return Build("FMLv", v);
+Bytes BuildVeltrixSourceLevels(uint16_t input, int64_t source, int16_t level, int16_t reduction)
+{
+    Values v{{"source", S(source)}, {"id", input}};
+    for (const char* n : {"in_l", "in_r", "in_lp", "in_rp", "dyn_l", "dyn_r", "dyn_lp", "dyn_rp", "out_l",
+                          "out_r", "out_lp", "out_rp"})
+        v[n] = uint16_t(level);
+    for (const char* n : {"expander", "compressor", "limiter"})
+        v[n] = uint16_t(reduction);
+    return Build("FMLv", v);
 }
 
-Bytes BuildVeltrixMasterLevels(int16_t level, int16_t reduction) {
-  Values v;
-  for (const char* n : {"in_l", "in_r", "in_lp", "in_rp", "dyn_l", "dyn_r", "dyn_lp", "dyn_rp", "out_l", "out_r",
-                        "out_lp", "out_rp"})
-    v[n] = uint16_t(level);
-  for (const char* n : {"compressor", "limiter"}) v[n] = uint16_t(reduction);
-  return Build("FDLv", v);
+Bytes BuildVeltrixMasterLevels(int16_t level, int16_t reduction)
+{
+    Values v;
+    for (const char* n : {"in_l", "in_r", "in_lp", "in_rp", "dyn_l", "dyn_r", "dyn_lp", "dyn_rp", "out_l",
+                          "out_r", "out_lp", "out_rp"})
+        v[n] = uint16_t(level);
+    for (const char* n : {"compressor", "limiter"})
+        v[n] = uint16_t(reduction);
+    return Build("FDLv", v);
 }
 
-std::vector<Bytes> BuildVeltrixState(const Topology& t) {
-  std::vector<Bytes> out;
-  const size_t embedded = std::min<size_t>(t.audioInputs, t.inputs.size());
-  Bytes fac = MakeAtom("_FAC", 12);
-  ByteWriter(fac).u8(8, uint8_t(embedded + 1)).u8(9, t.audioHeadphoneOut);
-  out.push_back(fac);
-  const uint32_t ranges[4][3] = {{1, 20, 400}, {2, 100, 2000}, {4, 500, 8000}, {8, 2000, 20000}};
-  Values fec;
-  for (int i = 0; i < 4; ++i) {
-    const std::string e = "frequency_limits[" + std::to_string(i) + "].";
-    fec[e + "range"] = ranges[i][0];
-    fec[e + "low"] = ranges[i][1];
-    fec[e + "high"] = ranges[i][2];
-  }
-  out.push_back(Build("_FEC", fec, {4}));
-  out.push_back(Build("FMPP", {}));
-  out.push_back(Build("FAMP", {{"bands", kSimVeltrixMasterBands}, {"eq_enabled", 1}}));
-  for (uint8_t b = 0; b < kSimVeltrixMasterBands; ++b)
-    out.push_back(Build("AMBP", {{"band", b}, {"enabled", 1}, {"shapes", 0x3F}, {"shape", 4}, {"ranges", 0x0F},
-                                 {"range", uint64_t(1) << b}, {"frequency", 200u * (b + 1)}, {"q", 71}}));
-  out.push_back(Build("MOCP", {{"threshold", S(-2000)}, {"ratio", 200}, {"attack", 140}, {"release", 9300}}));
-  out.push_back(Build("AMLP", {{"threshold", S(-100)}, {"attack", 70}, {"release", 5000}}));
-  if (t.audioHeadphoneOut) {
-    out.push_back(Build("_FMH", {{"bits", 0xF}}));
-    out.push_back(Build("FMHP", {{"master_mute", 1}, {"talkback_mute", 1}, {"sidetone", S(-2000)}}));
-    out.push_back(Build("FAMS", {}));
-  }
-  for (size_t i = 0; i < embedded; ++i)
-    out.push_back(Build("FAIP", {{"id", t.inputs[i].id}, {"type", 0}, {"owner", t.inputs[i].id}, {"port", 1},
-                                 {"configs", 3}, {"config", 2}}));
-  out.push_back(Build("FAIP", {{"id", kSimVeltrixAnalogInput}, {"type", 2}, {"port", 2048}, {"configs", 7},
-                               {"config", 4}, {"levels", 7}, {"level", 4}}));
-  out.push_back(Build("FIEP", {{"id", kSimVeltrixAnalogInput}, {"power_modes", 3}, {"power_mode", 1}}));
-  const std::vector<SimVeltrixSource> sources = SimVeltrixSources(t);
-  for (const SimVeltrixSource& s : sources)
-    for (Bytes& a : BuildVeltrixSourceState(s)) out.push_back(std::move(a));
-  out.push_back(BuildVeltrixTally(sources));
-  return out;
+std::vector<Bytes> BuildVeltrixState(const Topology& t)
+{
+    std::vector<Bytes> out;
+    const size_t embedded = std::min<size_t>(t.audioInputs, t.inputs.size());
+    Bytes fac = MakeAtom("_FAC", 12);
+    ByteWriter(fac).u8(8, uint8_t(embedded + 1)).u8(9, t.audioHeadphoneOut);
+    out.push_back(fac);
+    const uint32_t ranges[4][3] = {{1, 20, 400}, {2, 100, 2000}, {4, 500, 8000}, {8, 2000, 20000}};
+    Values fec;
+    for (int i = 0; i < 4; ++i) {
+        const std::string e = "frequency_limits[" + std::to_string(i) + "].";
+        fec[e + "range"] = ranges[i][0];
+        fec[e + "low"] = ranges[i][1];
+        fec[e + "high"] = ranges[i][2];
+    }
+    out.push_back(Build("_FEC", fec, {4}));
+    out.push_back(Build("FMPP", {}));
+    out.push_back(Build("FAMP", {{"bands", kSimVeltrixMasterBands}, {"eq_enabled", 1}}));
+    for (uint8_t b = 0; b < kSimVeltrixMasterBands; ++b)
+        out.push_back(Build("AMBP", {{"band", b},
+                                     {"enabled", 1},
+                                     {"shapes", 0x3F},
+                                     {"shape", 4},
+                                     {"ranges", 0x0F},
+                                     {"range", uint64_t(1) << b},
+                                     {"frequency", 200u * (b + 1)},
+                                     {"q", 71}}));
+    out.push_back(
+        Build("MOCP", {{"threshold", S(-2000)}, {"ratio", 200}, {"attack", 140}, {"release", 9300}}));
+    out.push_back(Build("AMLP", {{"threshold", S(-100)}, {"attack", 70}, {"release", 5000}}));
+    if (t.audioHeadphoneOut) {
+        out.push_back(Build("_FMH", {{"bits", 0xF}}));
+        out.push_back(Build("FMHP", {{"master_mute", 1}, {"talkback_mute", 1}, {"sidetone", S(-2000)}}));
+        out.push_back(Build("FAMS", {}));
+    }
+    for (size_t i = 0; i < embedded; ++i)
+        out.push_back(Build("FAIP", {{"id", t.inputs[i].id},
+                                     {"type", 0},
+                                     {"owner", t.inputs[i].id},
+                                     {"port", 1},
+                                     {"configs", 3},
+                                     {"config", 2}}));
+    out.push_back(Build("FAIP", {{"id", kSimVeltrixAnalogInput},
+                                 {"type", 2},
+                                 {"port", 2048},
+                                 {"configs", 7},
+                                 {"config", 4},
+                                 {"levels", 7},
+                                 {"level", 4}}));
+    out.push_back(Build("FIEP", {{"id", kSimVeltrixAnalogInput}, {"power_modes", 3}, {"power_mode", 1}}));
+    const std::vector<SimVeltrixSource> sources = SimVeltrixSources(t);
+    for (const SimVeltrixSource& s : sources)
+        for (Bytes& a : BuildVeltrixSourceState(s))
+            out.push_back(std::move(a));
+    out.push_back(BuildVeltrixTally(sources));
+    return out;
 }
 
 struct SimVeltrixAnswers::State {
-  std::mutex mu;
-  std::condition_variable cv;
-  bool stop = false;
-  bool levelsOn = false;
-  uint64_t levelsSent = 0;
-  Bytes mixer, masterOut, compressor, limiter, headphone, solo;
-  std::map<uint8_t, Bytes> masterBands;
-  std::map<uint16_t, Bytes> inputs, extended;
-  std::map<SourceKey, SourceState> sources;
-  std::thread ticker;
+    std::mutex mu;
+    std::condition_variable cv;
+    bool stop = false;
+    bool levelsOn = false;
+    uint64_t levelsSent = 0;
+    Bytes mixer, masterOut, compressor, limiter, headphone, solo;
+    std::map<uint8_t, Bytes> masterBands;
+    std::map<uint16_t, Bytes> inputs, extended;
+    std::map<SourceKey, SourceState> sources;
+    std::thread ticker;
 };
 
 SimVeltrixAnswers::SimVeltrixAnswers(SimSwitcher& s, const Topology& t, VeltrixAnswerOptions options)
-    : sim_(s), state_(std::make_shared<State>()) {
-  State& st = *state_;
-  for (const Bytes& a : BuildVeltrixState(t)) {
-    const SourceKey key{Get16(a, 8), int64_t(Get64(a, 16))};
-    switch (AtomCode(a)) {
-      case FourCC("FMPP"): st.mixer = a; break;
-      case FourCC("FAMP"): st.masterOut = a; break;
-      case FourCC("AMBP"): st.masterBands[Get8(a, 8)] = a; break;
-      case FourCC("MOCP"): st.compressor = a; break;
-      case FourCC("AMLP"): st.limiter = a; break;
-      case FourCC("FMHP"): st.headphone = a; break;
-      case FourCC("FAMS"): st.solo = a; break;
-      case FourCC("FAIP"): st.inputs[Get16(a, 8)] = a; break;
-      case FourCC("FIEP"): st.extended[Get16(a, 8)] = a; break;
-      case FourCC("FASP"): {
-        SourceState& src = st.sources[key];
-        src.source = {key.first, key.second, Get8(a, 24) == 1, Get8(a, 32) != 0, Get16(a, 34)};
-        src.properties = a;
-        break;
-      }
-      case FourCC("AEBP"): st.sources[key].bands[Get8(a, 24)] = a; break;
-      case FourCC("AIXP"): st.sources[key].expander = a; break;
-      case FourCC("AICP"): st.sources[key].compressor = a; break;
-      case FourCC("AILP"): st.sources[key].limiter = a; break;
-      default: break;
+    : mSim(s), mState(std::make_shared<State>())
+{
+    State& st = *mState;
+    (void)t; // the state the switcher reports now (a first session: the topology's dump)
+    for (const Bytes& a : s.switcherState().Dump()) {
+        const SourceKey key{Get16(a, 8), int64_t(Get64(a, 16))};
+        switch (AtomCode(a)) {
+        case FourCC("FMPP"):
+            st.mixer = a;
+            break;
+        case FourCC("FAMP"):
+            st.masterOut = a;
+            break;
+        case FourCC("AMBP"):
+            st.masterBands[Get8(a, 8)] = a;
+            break;
+        case FourCC("MOCP"):
+            st.compressor = a;
+            break;
+        case FourCC("AMLP"):
+            st.limiter = a;
+            break;
+        case FourCC("FMHP"):
+            st.headphone = a;
+            break;
+        case FourCC("FAMS"):
+            st.solo = a;
+            break;
+        case FourCC("FAIP"):
+            st.inputs[Get16(a, 8)] = a;
+            break;
+        case FourCC("FIEP"):
+            st.extended[Get16(a, 8)] = a;
+            break;
+        case FourCC("FASP"): {
+            SourceState& src = st.sources[key];
+            src.source = {key.first, key.second, Get8(a, 24) == 1, Get8(a, 32) != 0, Get16(a, 34)};
+            src.properties = a;
+            break;
+        }
+        case FourCC("AEBP"):
+            st.sources[key].bands[Get8(a, 24)] = a;
+            break;
+        case FourCC("AIXP"):
+            st.sources[key].expander = a;
+            break;
+        case FourCC("AICP"):
+            st.sources[key].compressor = a;
+            break;
+        case FourCC("AILP"):
+            st.sources[key].limiter = a;
+            break;
+        default:
+            break;
+        }
     }
-  }
-  std::weak_ptr<State> weak = state_;
-  // Applies a change to the state message it addresses and sends that message back.
-  using Select = std::function<Bytes*(State&, const Bytes&)>;
-  auto answer = [weak](Select select, const std::vector<Field>* fields, unsigned maskWidth) {
-    return [weak, select, fields, maskWidth](SimSwitcher& sw, const RecordedAtom& a) {
-      auto st = weak.lock();
-      if (!st) return;
-      Bytes reply;
-      {
-        std::lock_guard<std::mutex> l(st->mu);
-        Bytes* state = select(*st, a.bytes);
-        if (!state || state->empty()) return;
-        Apply(*state, a.bytes, *fields, maskWidth);
-        reply = *state;
-      }
-      sw.SendAtom(reply);
+    std::weak_ptr<State> weak = mState;
+    // Applies a change to the state message it addresses and sends that message back.
+    using Select = std::function<Bytes*(State&, const Bytes&)>;
+    auto answer = [weak](Select select, const std::vector<Field>* fields, unsigned maskWidth) {
+        return [weak, select, fields, maskWidth](SimSwitcher& sw, const RecordedAtom& a) {
+            auto st = weak.lock();
+            if (!st)
+                return;
+            Bytes reply;
+            {
+                std::lock_guard<std::mutex> l(st->mu);
+                Bytes* state = select(*st, a.bytes);
+                if (!state || state->empty())
+                    return;
+                Apply(*state, a.bytes, *fields, maskWidth);
+                reply = *state;
+            }
+            sw.SendAtom(reply);
+        };
     };
-  };
-  auto single = [](Bytes State::*member) -> Select { return [member](State& x, const Bytes&) { return &(x.*member); }; };
-  auto source = [](Bytes SourceState::*member) -> Select {
-    return [member](State& x, const Bytes& c) -> Bytes* {
-      auto it = x.sources.find({Get16(c, 10), int64_t(Get64(c, 16))});
-      return it == x.sources.end() ? nullptr : &(it->second.*member);
+    auto single = [](Bytes State::*member) -> Select {
+        return [member](State& x, const Bytes&) { return &(x.*member); };
     };
-  };
-  s.SetHandler(FourCC("CMPP"), answer(single(&State::mixer), &kMixer, 1));
-  s.SetHandler(FourCC("CFMP"), answer(single(&State::masterOut), &kMasterOut, 1));
-  s.SetHandler(FourCC("CMCP"), answer(single(&State::compressor), &kMasterCompressor, 1));
-  s.SetHandler(FourCC("CMLP"), answer(single(&State::limiter), &kMasterLimiter, 1));
-  s.SetHandler(FourCC("CFMH"), answer(single(&State::headphone), &kHeadphone, 1));
-  s.SetHandler(FourCC("CFMS"), answer(single(&State::solo), &kSolo, 1));
-  s.SetHandler(FourCC("CMBP"), answer(
-                                   [](State& x, const Bytes& c) -> Bytes* {
-                                     auto it = x.masterBands.find(Get8(c, 9));
-                                     return it == x.masterBands.end() ? nullptr : &it->second;
-                                   },
-                                   &kMasterBand, 1));
-  s.SetHandler(FourCC("CFIP"), answer(
-                                   [](State& x, const Bytes& c) -> Bytes* {
-                                     auto it = x.inputs.find(Get16(c, 10));
-                                     return it == x.inputs.end() ? nullptr : &it->second;
-                                   },
-                                   &kInput, 1));
-  // The extended change carries the power mode for "FIEP" and the input level for "FAIP".
-  s.SetHandler(FourCC("CFEP"), [weak](SimSwitcher& sw, const RecordedAtom& a) {
-    auto st = weak.lock();
-    if (!st) return;
-    std::vector<Bytes> replies;
+    auto source = [](Bytes SourceState::*member) -> Select {
+        return [member](State& x, const Bytes& c) -> Bytes* {
+            auto it = x.sources.find({Get16(c, 10), int64_t(Get64(c, 16))});
+            return it == x.sources.end() ? nullptr : &(it->second.*member);
+        };
+    };
+    s.SetHandler(FourCC("CMPP"), answer(single(&State::mixer), &kMixer, 1));
+    s.SetHandler(FourCC("CFMP"), answer(single(&State::masterOut), &kMasterOut, 1));
+    s.SetHandler(FourCC("CMCP"), answer(single(&State::compressor), &kMasterCompressor, 1));
+    s.SetHandler(FourCC("CMLP"), answer(single(&State::limiter), &kMasterLimiter, 1));
+    s.SetHandler(FourCC("CFMH"), answer(single(&State::headphone), &kHeadphone, 1));
+    s.SetHandler(FourCC("CFMS"), answer(single(&State::solo), &kSolo, 1));
+    s.SetHandler(FourCC("CMBP"), answer(
+                                     [](State& x, const Bytes& c) -> Bytes* {
+                                         auto it = x.masterBands.find(Get8(c, 9));
+                                         return it == x.masterBands.end() ? nullptr : &it->second;
+                                     },
+                                     &kMasterBand, 1));
+    s.SetHandler(FourCC("CFIP"), answer(
+                                     [](State& x, const Bytes& c) -> Bytes* {
+                                         auto it = x.inputs.find(Get16(c, 10));
+                                         return it == x.inputs.end() ? nullptr : &it->second;
+                                     },
+                                     &kInput, 1));
+    // The extended change carries the power mode for "FIEP" and the input level for "FAIP".
+    s.SetHandler(FourCC("CFEP"), [weak](SimSwitcher& sw, const RecordedAtom& a) {
+        auto st = weak.lock();
+        if (!st)
+            return;
+        std::vector<Bytes> replies;
+        {
+            std::lock_guard<std::mutex> l(st->mu);
+            const uint16_t id = Get16(a.bytes, 10);
+            auto ext = st->extended.find(id);
+            auto in = st->inputs.find(id);
+            if (ext == st->extended.end() || in == st->inputs.end())
+                return;
+            if (Get8(a.bytes, 8) & 1) {
+                Apply(ext->second, a.bytes, kExtended);
+                replies.push_back(ext->second);
+            }
+            if (Get8(a.bytes, 8) & 2) {
+                in->second[20] = Get8(a.bytes, 13);
+                replies.push_back(in->second);
+            }
+        }
+        sw.SendAtoms(replies);
+    });
+    s.SetHandler(FourCC("CFSP"), answer(source(&SourceState::properties), &kSource, 2));
+    s.SetHandler(FourCC("CIXP"), answer(source(&SourceState::expander), &kExpander, 1));
+    s.SetHandler(FourCC("CICP"), answer(source(&SourceState::compressor), &kCompressor, 1));
+    s.SetHandler(FourCC("CILP"), answer(source(&SourceState::limiter), &kLimiter, 1));
+    s.SetHandler(FourCC("CEBP"), answer(
+                                     [](State& x, const Bytes& c) -> Bytes* {
+                                         auto it = x.sources.find({Get16(c, 10), int64_t(Get64(c, 16))});
+                                         if (it == x.sources.end())
+                                             return nullptr;
+                                         auto b = it->second.bands.find(Get8(c, 24));
+                                         return b == it->second.bands.end() ? nullptr : &b->second;
+                                     },
+                                     &kSourceBand, 1));
+    for (const char* code : {"RMOE", "RMOD", "RICE", "RICD", "RFIP", "RFLP"})
+        s.SetHandler(CodeFromText(code), [](SimSwitcher&, const RecordedAtom&) {});
+    s.SetHandler(FourCC("SFLN"), [weak](SimSwitcher&, const RecordedAtom& a) {
+        auto st = weak.lock();
+        if (!st || a.bytes.size() != 12)
+            return;
+        {
+            std::lock_guard<std::mutex> l(st->mu);
+            st->levelsOn = Get8(a.bytes, 8) != 0;
+        }
+        st->cv.notify_all();
+    });
+
+    // While levels are on: the master levels and every source's levels once per tick. "SFLN" off is
+    // handled on the simulator's thread under the same mutex, so nothing follows its handler.
+    st.ticker = std::thread([this, weak, options] {
+        for (;;) {
+            auto st = weak.lock();
+            if (!st)
+                return;
+            std::unique_lock<std::mutex> l(st->mu);
+            st->cv.wait_for(l, options.levelTick, [&] { return st->stop; });
+            if (st->stop)
+                return;
+            if (!st->levelsOn)
+                continue;
+            std::vector<Bytes> levels{BuildVeltrixMasterLevels(options.level, options.reduction)};
+            for (auto& kv : st->sources)
+                levels.push_back(BuildVeltrixSourceLevels(kv.first.first, kv.first.second, options.level,
+                                                          options.reduction));
+            mSim.SendAtoms(levels);
+            ++st->levelsSent;
+        }
+    });
+}
+
+SimVeltrixAnswers::~SimVeltrixAnswers()
+{
+    for (const char* code :
+         {"CMPP", "CFMP", "CMCP", "CMLP", "CFMH", "CFMS", "CMBP", "CFIP", "CFEP", "CFSP", "CIXP",
+          "CICP", "CILP", "CEBP", "RMOE", "RMOD", "RICE", "RICD", "RFIP", "RFLP", "SFLN"})
+        mSim.RemoveHandler(CodeFromText(code));
     {
-      std::lock_guard<std::mutex> l(st->mu);
-      const uint16_t id = Get16(a.bytes, 10);
-      auto ext = st->extended.find(id);
-      auto in = st->inputs.find(id);
-      if (ext == st->extended.end() || in == st->inputs.end()) return;
-      if (Get8(a.bytes, 8) & 1) {
-        Apply(ext->second, a.bytes, kExtended);
-        replies.push_back(ext->second);
-      }
-      if (Get8(a.bytes, 8) & 2) {
-        in->second[20] = Get8(a.bytes, 13);
-        replies.push_back(in->second);
-      }
+        std::lock_guard<std::mutex> l(mState->mu);
+        mState->stop = true;
     }
-    sw.SendAtoms(replies);
-  });
-  s.SetHandler(FourCC("CFSP"), answer(source(&SourceState::properties), &kSource, 2));
-  s.SetHandler(FourCC("CIXP"), answer(source(&SourceState::expander), &kExpander, 1));
-  s.SetHandler(FourCC("CICP"), answer(source(&SourceState::compressor), &kCompressor, 1));
-  s.SetHandler(FourCC("CILP"), answer(source(&SourceState::limiter), &kLimiter, 1));
-  s.SetHandler(FourCC("CEBP"), answer(
-                                   [](State& x, const Bytes& c) -> Bytes* {
-                                     auto it = x.sources.find({Get16(c, 10), int64_t(Get64(c, 16))});
-                                     if (it == x.sources.end()) return nullptr;
-                                     auto b = it->second.bands.find(Get8(c, 24));
-                                     return b == it->second.bands.end() ? nullptr : &b->second;
-                                   },
-                                   &kSourceBand, 1));
-  for (const char* code : {"RMOE", "RMOD", "RICE", "RICD", "RFIP", "RFLP"})
-    s.SetHandler(CodeFromText(code), [](SimSwitcher&, const RecordedAtom&) {});
-  s.SetHandler(FourCC("SFLN"), [weak](SimSwitcher&, const RecordedAtom& a) {
-    auto st = weak.lock();
-    if (!st || a.bytes.size() != 12) return;
+    mState->cv.notify_all();
+    if (mState->ticker.joinable())
+        mState->ticker.join();
+}
+
+bool SimVeltrixAnswers::AddSource(const SimVeltrixSource& source)
+{
+    std::vector<Bytes> atoms = BuildVeltrixSourceState(source);
     {
-      std::lock_guard<std::mutex> l(st->mu);
-      st->levelsOn = Get8(a.bytes, 8) != 0;
+        std::lock_guard<std::mutex> l(mState->mu);
+        const SourceKey key{source.input, source.id};
+        if (mState->sources.count(key))
+            return false;
+        SourceState& s = mState->sources[key];
+        s.source = source;
+        for (const Bytes& a : atoms) {
+            switch (AtomCode(a)) {
+            case FourCC("FASP"):
+                s.properties = a;
+                break;
+            case FourCC("AEBP"):
+                s.bands[Get8(a, 24)] = a;
+                break;
+            case FourCC("AIXP"):
+                s.expander = a;
+                break;
+            case FourCC("AICP"):
+                s.compressor = a;
+                break;
+            case FourCC("AILP"):
+                s.limiter = a;
+                break;
+            default:
+                break;
+            }
+        }
     }
-    st->cv.notify_all();
-  });
+    atoms.push_back(BuildVeltrixTally({source}));
+    mSim.SendAtoms(atoms);
+    return true;
+}
 
-  // While levels are on: the master levels and every source's levels once per tick. "SFLN" off is
-  // handled on the simulator's thread under the same mutex, so nothing follows its handler.
-  st.ticker = std::thread([this, weak, options] {
-    for (;;) {
-      auto st = weak.lock();
-      if (!st) return;
-      std::unique_lock<std::mutex> l(st->mu);
-      st->cv.wait_for(l, options.levelTick, [&] { return st->stop; });
-      if (st->stop) return;
-      if (!st->levelsOn) continue;
-      std::vector<Bytes> levels{BuildVeltrixMasterLevels(options.level, options.reduction)};
-      for (auto& kv : st->sources)
-        levels.push_back(BuildVeltrixSourceLevels(kv.first.first, kv.first.second, options.level, options.reduction));
-      sim_.SendAtoms(levels);
-      ++st->levelsSent;
+bool SimVeltrixAnswers::DeactivateSource(uint16_t input, int64_t source)
+{
+    {
+        std::lock_guard<std::mutex> l(mState->mu);
+        if (mState->sources.erase({input, source}) == 0)
+            return false;
     }
-  });
+    mSim.SendAtom(Build("FASD", {{"id", input}, {"source", S(source)}}));
+    return true;
 }
 
-SimVeltrixAnswers::~SimVeltrixAnswers() {
-  for (const char* code : {"CMPP", "CFMP", "CMCP", "CMLP", "CFMH", "CFMS", "CMBP", "CFIP", "CFEP", "CFSP", "CIXP",
-                           "CICP", "CILP", "CEBP", "RMOE", "RMOD", "RICE", "RICD", "RFIP", "RFLP", "SFLN"})
-    sim_.RemoveHandler(CodeFromText(code));
-  {
-    std::lock_guard<std::mutex> l(state_->mu);
-    state_->stop = true;
-  }
-  state_->cv.notify_all();
-  if (state_->ticker.joinable()) state_->ticker.join();
+uint64_t SimVeltrixAnswers::levelsSent() const
+{
+    std::lock_guard<std::mutex> l(mState->mu);
+    return mState->levelsSent;
 }
 
-bool SimVeltrixAnswers::AddSource(const SimVeltrixSource& source) {
-  std::vector<Bytes> atoms = BuildVeltrixSourceState(source);
-  {
-    std::lock_guard<std::mutex> l(state_->mu);
-    const SourceKey key{source.input, source.id};
-    if (state_->sources.count(key)) return false;
-    SourceState& s = state_->sources[key];
-    s.source = source;
-    for (const Bytes& a : atoms) {
-      switch (AtomCode(a)) {
-        case FourCC("FASP"): s.properties = a; break;
-        case FourCC("AEBP"): s.bands[Get8(a, 24)] = a; break;
-        case FourCC("AIXP"): s.expander = a; break;
-        case FourCC("AICP"): s.compressor = a; break;
-        case FourCC("AILP"): s.limiter = a; break;
-        default: break;
-      }
-    }
-  }
-  atoms.push_back(BuildVeltrixTally({source}));
-  sim_.SendAtoms(atoms);
-  return true;
+std::shared_ptr<void> MakeSimVeltrixAnswers(SimSwitcher& s, const Topology& t)
+{
+    return std::make_shared<SimVeltrixAnswers>(s, t);
 }
 
-bool SimVeltrixAnswers::DeactivateSource(uint16_t input, int64_t source) {
-  {
-    std::lock_guard<std::mutex> l(state_->mu);
-    if (state_->sources.erase({input, source}) == 0) return false;
-  }
-  sim_.SendAtom(Build("FASD", {{"id", input}, {"source", S(source)}}));
-  return true;
-}
-
-uint64_t SimVeltrixAnswers::levelsSent() const {
-  std::lock_guard<std::mutex> l(state_->mu);
-  return state_->levelsSent;
-}
-
-std::shared_ptr<void> MakeSimVeltrixAnswers(SimSwitcher& s, const Topology& t) {
-  return std::make_shared<SimVeltrixAnswers>(s, t);
-}
-
-}  // namespace sim
+} // namespace sim

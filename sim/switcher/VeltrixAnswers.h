@@ -18,14 +18,14 @@ class SimSwitcher;
 
 // One source of a Veltrix input.
 struct SimVeltrixSource {
-  uint16_t input = 0;
-  int64_t id = 0;
-  bool stereo = true;
-  bool stereoSimulation = false;
-  uint16_t intensity = 0;  // hundredths
+    uint16_t input = 0;
+    int64_t id = 0;
+    bool stereo = true;
+    bool stereoSimulation = false;
+    uint16_t intensity = 0; // hundredths
 };
 
-constexpr uint16_t kSimVeltrixAnalogInput = 1101;  // the external analog input of the dump
+constexpr uint16_t kSimVeltrixAnalogInput = 1101; // the external analog input of the dump
 constexpr uint8_t kSimVeltrixMasterBands = 4;
 constexpr uint8_t kSimVeltrixSourceBands = 3;
 
@@ -46,34 +46,35 @@ Bytes BuildVeltrixSourceLevels(uint16_t input, int64_t source, int16_t level, in
 Bytes BuildVeltrixMasterLevels(int16_t level, int16_t reduction);
 
 struct VeltrixAnswerOptions {
-  std::chrono::microseconds levelTick{std::chrono::milliseconds(5)};
-  int16_t level = -600;      // hundredths of a dB
-  int16_t reduction = -650;  // hundredths of a dB
+    std::chrono::microseconds levelTick{std::chrono::milliseconds(5)};
+    int16_t level = -600;     // hundredths of a dB
+    int16_t reduction = -650; // hundredths of a dB
 };
 
 // Installs the handlers on `s` from the state BuildVeltrixState reports. Destroy it before the
 // simulator.
 class SimVeltrixAnswers {
- public:
-  SimVeltrixAnswers(SimSwitcher& s, const Topology& t, VeltrixAnswerOptions options = VeltrixAnswerOptions());
-  ~SimVeltrixAnswers();
-  SimVeltrixAnswers(const SimVeltrixAnswers&) = delete;
-  SimVeltrixAnswers& operator=(const SimVeltrixAnswers&) = delete;
+public:
+    SimVeltrixAnswers(SimSwitcher& s, const Topology& t,
+                      VeltrixAnswerOptions options = VeltrixAnswerOptions());
+    ~SimVeltrixAnswers();
+    SimVeltrixAnswers(const SimVeltrixAnswers&) = delete;
+    SimVeltrixAnswers& operator=(const SimVeltrixAnswers&) = delete;
 
-  // Reports a new source (its messages and a tally with it); false when it exists already.
-  bool AddSource(const SimVeltrixSource& source);
-  // Retires a source ("FASD"); false when there is none.
-  bool DeactivateSource(uint16_t input, int64_t source);
-  uint64_t levelsSent() const;
+    // Reports a new source (its messages and a tally with it); false when it exists already.
+    bool AddSource(const SimVeltrixSource& source);
+    // Retires a source ("FASD"); false when there is none.
+    bool DeactivateSource(uint16_t input, int64_t source);
+    uint64_t levelsSent() const;
 
-  struct State;
+    struct State;
 
- private:
-  SimSwitcher& sim_;
-  std::shared_ptr<State> state_;
+private:
+    SimSwitcher& mSim;
+    std::shared_ptr<State> mState;
 };
 
 // Part of the simulator's full set of answers (AllAnswers.h).
 std::shared_ptr<void> MakeSimVeltrixAnswers(SimSwitcher& s, const Topology& t);
 
-}  // namespace sim
+} // namespace sim

@@ -1,5 +1,6 @@
 #include "VideoAnswers.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -17,397 +18,509 @@ namespace {
 // A masked field of a 28-byte transition message: its bit, its offset in the state message (the
 // change message carries it two bytes further on) and its width.
 struct MaskedField {
-  uint16_t bit;
-  uint8_t offset;
-  uint8_t width;
+    uint16_t bit;
+    uint8_t offset;
+    uint8_t width;
 };
-const MaskedField kWipeFields[] = {{1, 9, 1},    {2, 10, 1},   {4, 12, 2},   {8, 14, 2},    {16, 16, 2},
-                                   {32, 18, 2},  {64, 20, 2},  {128, 22, 2}, {256, 24, 1},  {512, 25, 1}};
-const MaskedField kDVEFields[] = {{1, 9, 1},    {2, 10, 1},   {4, 11, 1},    {8, 12, 2},    {16, 14, 2},
-                                  {32, 16, 1},  {64, 17, 1},  {128, 18, 2},  {256, 20, 2},  {512, 22, 1},
-                                  {1024, 23, 1}, {2048, 24, 1}};
-const MaskedField kStingerFields[] = {{1, 9, 1},   {2, 10, 1},   {4, 12, 2},   {8, 14, 2},  {16, 16, 1},
-                                      {32, 18, 2}, {64, 20, 2},  {128, 22, 2}, {256, 24, 2}};
+const MaskedField kWipeFields[] = {{1, 9, 1},   {2, 10, 1},  {4, 12, 2},   {8, 14, 2},   {16, 16, 2},
+                                   {32, 18, 2}, {64, 20, 2}, {128, 22, 2}, {256, 24, 1}, {512, 25, 1}};
+const MaskedField kDVEFields[] = {{1, 9, 1},    {2, 10, 1},   {4, 11, 1},    {8, 12, 2},
+                                  {16, 14, 2},  {32, 16, 1},  {64, 17, 1},   {128, 18, 2},
+                                  {256, 20, 2}, {512, 22, 1}, {1024, 23, 1}, {2048, 24, 1}};
+const MaskedField kStingerFields[] = {{1, 9, 1},   {2, 10, 1},  {4, 12, 2},   {8, 14, 2},  {16, 16, 1},
+                                      {32, 18, 2}, {64, 20, 2}, {128, 22, 2}, {256, 24, 2}};
 
-template <size_t N>
-void ApplyMasked(Bytes& state, const Bytes& change, const MaskedField (&fields)[N]) {
-  uint16_t mask = Get16(change, 8);
-  for (const MaskedField& f : fields)
-    if (mask & f.bit) {
-      state[f.offset] = change[f.offset + 2];
-      if (f.width == 2) state[f.offset + 1] = change[f.offset + 3];
-    }
+template <size_t N> void ApplyMasked(Bytes& state, const Bytes& change, const MaskedField (&fields)[N])
+{
+    uint16_t mask = Get16(change, 8);
+    for (const MaskedField& f : fields)
+        if (mask & f.bit) {
+            state[f.offset] = change[f.offset + 2];
+            if (f.width == 2)
+                state[f.offset + 1] = change[f.offset + 3];
+        }
 }
 
-struct Block {
-  uint16_t program = 0;
-  uint16_t preview = 0;
-  bool previewTransition = false;
-  bool inTransition = false;
-  uint8_t framesRemaining = 0;
-  uint16_t position = 0;
-  uint8_t style = 0, selection = 1, nextStyle = 0, nextSelection = 1;
-  uint8_t mixRate = 25;
-  uint8_t dipRate = 25;
-  uint16_t dipInput = 0;
-  Bytes wipe, dve, stinger;  // whole state messages
-  uint8_t ftbRate = 25;
-  bool fullyBlack = false;
-  bool fading = false;
-  uint8_t ftbFrames = 0;
-  // Running animations: frames done so far.
-  bool autoRunning = false;
-  int autoFrame = 0;
-  int autoRate = 0;
-  bool ftbRunning = false;
-  int ftbFrame = 0;
-  bool ftbTarget = false;
+// What a block is doing besides the state it reports: a running auto transition or fade.
+struct Run {
+    bool autoRunning = false;
+    int autoFrame = 0;
+    int autoRate = 0;
+    bool ftbRunning = false;
+    int ftbFrame = 0;
+    int ftbRate = 0;
+    bool ftbTarget = false;
 };
 
-}  // namespace
+Bytes BlockMessage(const char (&code)[5], size_t size, uint8_t b)
+{
+    Bytes a = MakeAtom(code, size);
+    ByteWriter(a).u8(8, b);
+    return a;
+}
+
+} // namespace
 
 struct SimVideoAnswers::State {
-  std::mutex mu;
-  std::condition_variable cv;
-  bool stop = false;
-  VideoAnswerOptions options;
-  std::vector<Block> blocks;
-  std::map<uint16_t, SimInput> inputs;
-  std::map<uint16_t, SimInput> defaults;
-  std::vector<uint16_t> auxSources;
-  struct Colour {
-    uint16_t hue = 1800, saturation = 500, luma = 500;
-  };
-  std::vector<Colour> colours;
-  std::thread ticker;
-  SimSwitcher* sim = nullptr;
+    explicit State(SimState& store) : store(store), mu(store.mutex()) {}
+    SimState& store;
+    std::mutex& mu; // the state's
+    std::condition_variable cv;
+    bool stop = false;
+    VideoAnswerOptions options;
+    uint8_t blockCount = 0;
+    std::vector<uint8_t> keyers; // per block
+    uint8_t downstreamKeyers = 0;
+    std::vector<Run> runs;
+    std::map<uint16_t, SimInput> defaults; // the inputs' default names
+    uint16_t firstInput = 0;
+    uint8_t auxCount = 0, colourCount = 0;
+    std::thread ticker;
+    SimSwitcher* sim = nullptr;
 
-  // ---- the switcher's messages (wire order) ----
-  Bytes Position(uint8_t b) const {
-    const Block& k = blocks[b];
-    Bytes a = MakeAtom("TrPs", 16);
-    // Between transitions the switcher reports the next transition's whole rate as remaining.
-    const uint8_t frames = k.inTransition ? k.framesRemaining : uint8_t(RateOfNextStyle(k));
-    ByteWriter(a).u8(8, b).u8(9, k.inTransition ? 1 : 0).u8(10, frames).u16(12, k.position);
-    return a;
-  }
-  Bytes Program(uint8_t b) const { return BuildProgramInput(b, blocks[b].program); }
-  Bytes Preview(uint8_t b) const { return BuildPreviewInput(b, blocks[b].preview, false); }
-  Bytes Selection(uint8_t b) const {
-    const Block& k = blocks[b];
-    Bytes a = MakeAtom("TrSS", 16);
-    ByteWriter(a).u8(8, b).u8(9, k.style).u8(10, k.selection).u8(11, k.nextStyle).u8(12, k.nextSelection);
-    return a;
-  }
-  Bytes FtbState(uint8_t b) const {
-    const Block& k = blocks[b];
-    Bytes a = MakeAtom("FtbS", 12);
+    // ---- the switcher's state messages (wire order), kept in the state object ----
+    Bytes& Program(uint8_t b) { return store.Ensure(BuildProgramInput(b, 0)); }
+    Bytes& Preview(uint8_t b) { return store.Ensure(BuildPreviewInput(b, 0, false)); }
+    Bytes& Selection(uint8_t b)
+    {
+        Bytes a = BlockMessage("TrSS", 16, b);
+        ByteWriter(a).u8(10, 1).u8(12, 1);
+        return store.Ensure(a);
+    }
+    Bytes& Position(uint8_t b) { return store.Ensure(BlockMessage("TrPs", 16, b)); }
+    Bytes& PreviewTransition(uint8_t b) { return store.Ensure(BlockMessage("TrPr", 12, b)); }
+    Bytes& Rated(const char (&code)[5], size_t size, uint8_t b)
+    {
+        Bytes a = BlockMessage(code, size, b);
+        ByteWriter(a).u8(9, 25);
+        return store.Ensure(a);
+    }
+    Bytes& Mix(uint8_t b) { return Rated("TMxP", 12, b); }
+    Bytes& Dip(uint8_t b) { return Rated("TDpP", 12, b); }
+    Bytes& Wipe(uint8_t b) { return Rated("TWpP", 28, b); }
+    Bytes& DVE(uint8_t b) { return Rated("TDvP", 28, b); }
+    Bytes& Stinger(uint8_t b) { return store.Ensure(BlockMessage("TStP", 28, b)); }
+    Bytes& FtbRate(uint8_t b) { return Rated("FtbP", 12, b); }
+    Bytes& FtbState(uint8_t b)
+    {
+        Bytes a = BlockMessage("FtbS", 12, b);
+        ByteWriter(a).u8(11, 25);
+        return store.Ensure(a);
+    }
+    Bytes& KeyOnAir(uint8_t b, uint8_t k)
+    {
+        Bytes a = MakeAtom("KeOn", 12);
+        ByteWriter(a).u8(8, b).u8(9, k);
+        return store.Ensure(a);
+    }
+    Bytes& DskConfig(uint8_t d) { return store.Ensure(BlockMessage("DskP", 28, d)); }
+    Bytes& DskState(uint8_t d) { return store.Ensure(BlockMessage("DskS", 16, d)); }
+    Bytes* Input(uint16_t id)
+    {
+        Bytes probe = MakeAtom("InPr", 44);
+        ByteWriter(probe).u16(8, id);
+        return store.Find(probe);
+    }
+    Bytes& Aux(uint8_t i)
+    {
+        Bytes a = BlockMessage("AuxS", 12, i);
+        ByteWriter(a).u16(10, firstInput);
+        return store.Ensure(a);
+    }
+    Bytes& Colour(uint8_t i)
+    {
+        Bytes a = BlockMessage("ColV", 16, i);
+        ByteWriter(a).u16(10, 1800).u16(12, 500).u16(14, 500);
+        return store.Ensure(a);
+    }
+
+    bool InTransition(uint8_t b) { return Get8(Position(b), 9) != 0; }
+    uint8_t NextStyle(uint8_t b) { return Get8(Selection(b), 11); }
+
+    // The rate of the transition the next auto or T-bar move runs.
+    int RateOfNextStyle(uint8_t b)
+    {
+        switch (NextStyle(b)) {
+        case 1:
+            return Get8(Dip(b), 9);
+        case 2:
+            return Get8(Wipe(b), 9);
+        case 3:
+            return Get8(DVE(b), 9);
+        case 4: {
+            const int duration = Get16(Stinger(b), 20);
+            return duration > 0 && duration < 256 ? duration : Get8(Mix(b), 9);
+        }
+        default:
+            return Get8(Mix(b), 9);
+        }
+    }
+
+    // The transition report; between transitions the next transition's whole rate is remaining.
+    Bytes& ReportPosition(uint8_t b, bool inTransition, uint8_t framesRemaining, uint16_t position)
+    {
+        Bytes& p = Position(b);
+        ByteWriter(p)
+            .u8(9, inTransition ? 1 : 0)
+            .u8(10, inTransition ? framesRemaining : uint8_t(RateOfNextStyle(b)))
+            .u16(12, inTransition ? position : 0);
+        return p;
+    }
     // Between fades the remaining frames are the whole fade rate.
-    ByteWriter(a).u8(8, b).u8(9, k.fullyBlack ? 1 : 0).u8(10, k.fading ? 1 : 0).u8(11, k.fading ? k.ftbFrames : k.ftbRate);
-    return a;
-  }
-  Bytes InputProperties(uint16_t id) const { return BuildInputProperties(inputs.at(id)); }
-
-  int RateOfNextStyle(const Block& k) const {
-    switch (k.nextStyle) {
-      case 1: return k.dipRate;
-      case 2: return Get8(k.wipe, 9);
-      case 3: return Get8(k.dve, 9);
-      default: return k.mixRate;
+    Bytes& ReportFtb(uint8_t b, bool black, bool fading, uint8_t framesRemaining)
+    {
+        Bytes& f = FtbState(b);
+        ByteWriter(f)
+            .u8(9, black ? 1 : 0)
+            .u8(10, fading ? 1 : 0)
+            .u8(11, fading ? framesRemaining : Get8(FtbRate(b), 9));
+        return f;
     }
-  }
 
-  // The end of a transition: position 1.0, the swap (unless preview transition), position 0.
-  void Complete(uint8_t b, std::vector<Bytes>& out) {
-    Block& k = blocks[b];
-    k.inTransition = true;
-    k.framesRemaining = 0;
-    k.position = 10000;
-    out.push_back(Position(b));
-    if (!k.previewTransition) {
-      std::swap(k.program, k.preview);
-      out.push_back(Program(b));
-      out.push_back(Preview(b));
-    }
-    k.inTransition = false;
-    k.position = 0;
-    k.autoRunning = false;
-    out.push_back(Position(b));
-  }
-
-  void Tick() {
-    std::unique_lock<std::mutex> l(mu);
-    while (!stop) {
-      bool active = false;
-      for (const Block& k : blocks) active = active || k.autoRunning || k.ftbRunning;
-      if (!active) {
-        cv.wait(l);
-        continue;
-      }
-      std::vector<Bytes> out;
-      for (uint8_t b = 0; b < blocks.size(); ++b) {
-        Block& k = blocks[b];
-        if (k.autoRunning) {
-          ++k.autoFrame;
-          if (k.autoFrame >= k.autoRate) {
-            Complete(b, out);
-          } else {
-            k.inTransition = true;
-            k.framesRemaining = uint8_t(k.autoRate - k.autoFrame);
-            k.position = uint16_t(10000 * k.autoFrame / k.autoRate);
-            out.push_back(Position(b));
-          }
+    // A transition starts: the next style and selection become the current ones.
+    void Begin(uint8_t b, std::vector<Bytes>& out)
+    {
+        Bytes& sel = Selection(b);
+        if (sel[9] != sel[11] || sel[10] != sel[12]) {
+            sel[9] = sel[11];
+            sel[10] = sel[12];
+            out.push_back(sel);
         }
-        if (k.ftbRunning) {
-          ++k.ftbFrame;
-          if (k.ftbFrame >= k.ftbRate) {
-            k.fullyBlack = k.ftbTarget;
-            k.fading = false;
-            k.ftbFrames = 0;
-            k.ftbRunning = false;
-          } else {
-            k.fading = true;
-            k.ftbFrames = uint8_t(k.ftbRate - k.ftbFrame);
-          }
-          out.push_back(FtbState(b));
-        }
-      }
-      if (!out.empty()) {
-        l.unlock();
-        sim->SendAtoms(out);
-        l.lock();
-      }
-      cv.wait_for(l, options.frameTick);
     }
-  }
+
+    // The end of a transition: position 1.0, the swap of what the selection names (unless preview
+    // transition is on), then position 0 with the next rate remaining.
+    void Complete(uint8_t b, std::vector<Bytes>& out)
+    {
+        Begin(b, out);
+        out.push_back(ReportPosition(b, true, 0, 10000));
+        if (!Get8(PreviewTransition(b), 9)) {
+            const uint8_t selection = Get8(Selection(b), 10);
+            if (selection & 1) {
+                Bytes& pgm = Program(b);
+                Bytes& pvw = Preview(b);
+                const uint16_t was = Get16(pgm, 10);
+                ByteWriter(pgm).u16(10, Get16(pvw, 10));
+                ByteWriter(pvw).u16(10, was);
+                out.push_back(pgm);
+                out.push_back(pvw);
+            }
+            for (uint8_t k = 0; k < keyers[b]; ++k)
+                if (selection & (2u << k)) {
+                    Bytes& on = KeyOnAir(b, k);
+                    on[10] = on[10] ? 0 : 1;
+                    out.push_back(on);
+                }
+            // Downstream keys tied to the first block go with it.
+            if (b == 0)
+                for (uint8_t d = 0; d < downstreamKeyers; ++d)
+                    if (Get8(DskConfig(d), 9)) {
+                        Bytes& dsk = DskState(d);
+                        ByteWriter(dsk)
+                            .u8(9, dsk[9] ? 0 : 1)
+                            .u8(10, 0)
+                            .u8(11, 0)
+                            .u8(12, 0)
+                            .u8(13, Get8(DskConfig(d), 10));
+                        out.push_back(dsk);
+                    }
+        }
+        runs[b].autoRunning = false;
+        out.push_back(ReportPosition(b, false, 0, 0));
+    }
+
+    void Tick()
+    {
+        std::unique_lock<std::mutex> l(mu);
+        while (!stop) {
+            bool active = false;
+            for (const Run& r : runs)
+                active = active || r.autoRunning || r.ftbRunning;
+            if (!active) {
+                cv.wait(l);
+                continue;
+            }
+            std::vector<Bytes> out;
+            for (uint8_t b = 0; b < runs.size(); ++b) {
+                Run& r = runs[b];
+                if (r.autoRunning) {
+                    ++r.autoFrame;
+                    if (r.autoFrame >= r.autoRate)
+                        Complete(b, out);
+                    else
+                        out.push_back(ReportPosition(b, true, uint8_t(r.autoRate - r.autoFrame),
+                                                     uint16_t(10000 * r.autoFrame / r.autoRate)));
+                }
+                if (r.ftbRunning) {
+                    ++r.ftbFrame;
+                    if (r.ftbFrame >= r.ftbRate) {
+                        r.ftbRunning = false;
+                        out.push_back(ReportFtb(b, r.ftbTarget, false, 0));
+                    } else {
+                        out.push_back(
+                            ReportFtb(b, Get8(FtbState(b), 9) != 0, true, uint8_t(r.ftbRate - r.ftbFrame)));
+                    }
+                }
+            }
+            if (!out.empty()) {
+                l.unlock();
+                sim->SendAtoms(out);
+                l.lock();
+            }
+            cv.wait_for(l, options.frameTick);
+        }
+    }
 };
 
 SimVideoAnswers::SimVideoAnswers(SimSwitcher& s, const Topology& t, VideoAnswerOptions options)
-    : sim_(s), state_(std::make_shared<State>()) {
-  State& st = *state_;
-  st.options = options;
-  st.sim = &s;
-  st.blocks.resize(t.meBlocks);
-  for (Block& k : st.blocks) {
-    k.wipe = MakeAtom("TWpP", 28);
-    k.dve = MakeAtom("TDvP", 28);
-    k.stinger = MakeAtom("TStP", 28);
-    if (!t.inputs.empty()) {
-      k.program = t.inputs[0].id;
-      k.preview = t.inputs.size() > 1 ? t.inputs[1].id : t.inputs[0].id;
+    : mSim(s), mState(std::make_shared<State>(s.switcherState()))
+{
+    State& st = *mState;
+    st.options = options;
+    st.sim = &s;
+    st.blockCount = t.meBlocks;
+    st.runs.resize(t.meBlocks);
+    for (uint8_t b = 0; b < t.meBlocks; ++b)
+        st.keyers.push_back(uint8_t(std::min<int>(b < t.keyersPerBlock.size() ? t.keyersPerBlock[b] : 0, 4)));
+    st.downstreamKeyers = t.downstreamKeyers;
+    st.firstInput = t.inputs.empty() ? 0 : t.inputs[0].id;
+    for (const SimInput& in : t.inputs) {
+        st.defaults[in.id] = in;
+        if (in.portType == kPortAuxOutput)
+            ++st.auxCount;
+        if (in.portType == kPortColourGenerator)
+            ++st.colourCount;
     }
-  }
-  for (const SimInput& in : t.inputs) {
-    st.inputs[in.id] = in;
-    st.defaults[in.id] = in;
-    if (in.portType == kPortAuxOutput) st.auxSources.push_back(t.inputs[0].id);
-    if (in.portType == kPortColourGenerator) st.colours.emplace_back();
-  }
 
-  std::weak_ptr<State> weak = state_;
-  // Runs `fn(state, atom bytes, out)` under the state lock for commands of the exact size, then
-  // sends what it produced.
-  auto on = [&s, weak](const char (&code)[5], size_t size,
-                       std::function<void(State&, const Bytes&, std::vector<Bytes>&)> fn) {
-    s.SetHandler(FourCC(code), [weak, size, fn](SimSwitcher& sw, const RecordedAtom& a) {
-      auto st = weak.lock();
-      if (!st || a.bytes.size() != size) return;
-      std::vector<Bytes> out;
-      {
-        std::lock_guard<std::mutex> l(st->mu);
-        fn(*st, a.bytes, out);
-      }
-      if (!out.empty()) sw.SendAtoms(out);
+    std::weak_ptr<State> weak = mState;
+    // Runs `fn(state, atom bytes, out)` under the state lock for commands of the exact size, then
+    // sends what it produced.
+    auto on = [&s, weak](const char(&code)[5], size_t size,
+                         std::function<void(State&, const Bytes&, std::vector<Bytes>&)> fn) {
+        s.SetHandler(FourCC(code), [weak, size, fn](SimSwitcher& sw, const RecordedAtom& a) {
+            auto st = weak.lock();
+            if (!st || a.bytes.size() != size)
+                return;
+            std::vector<Bytes> out;
+            {
+                std::lock_guard<std::mutex> l(st->mu);
+                fn(*st, a.bytes, out);
+            }
+            if (!out.empty())
+                sw.SendAtoms(out);
+        });
+    };
+    // Commands whose block index is at offset `at`: out-of-range blocks get no answer.
+    auto onBlock = [&on](const char(&code)[5], size_t size, size_t at,
+                         std::function<void(State&, uint8_t, const Bytes&, std::vector<Bytes>&)> fn) {
+        on(code, size, [at, fn](State& st, const Bytes& a, std::vector<Bytes>& out) {
+            uint8_t b = Get8(a, at);
+            if (b < st.blockCount)
+                fn(st, b, a, out);
+        });
+    };
+
+    onBlock("CPgI", 12, 8, [](State& st, uint8_t b, const Bytes& a, std::vector<Bytes>& out) {
+        if (!st.Input(Get16(a, 10)))
+            return;
+        Bytes& pgm = st.Program(b);
+        ByteWriter(pgm).u16(10, Get16(a, 10));
+        out.push_back(pgm);
     });
-  };
-  // Commands whose block index is at offset `at`: out-of-range blocks get no answer.
-  auto onBlock = [&on](const char (&code)[5], size_t size, size_t at,
-                       std::function<void(State&, uint8_t, const Bytes&, std::vector<Bytes>&)> fn) {
-    on(code, size, [at, fn](State& st, const Bytes& a, std::vector<Bytes>& out) {
-      uint8_t b = Get8(a, at);
-      if (b < st.blocks.size()) fn(st, b, a, out);
+    onBlock("CPvI", 12, 8, [](State& st, uint8_t b, const Bytes& a, std::vector<Bytes>& out) {
+        if (!st.Input(Get16(a, 10)))
+            return;
+        Bytes& pvw = st.Preview(b);
+        ByteWriter(pvw).u16(10, Get16(a, 10));
+        out.push_back(pvw);
     });
-  };
+    onBlock("DCut", 12, 8, [](State& st, uint8_t b, const Bytes&, std::vector<Bytes>& out) {
+        Bytes& pgm = st.Program(b);
+        Bytes& pvw = st.Preview(b);
+        const uint16_t was = Get16(pgm, 10);
+        ByteWriter(pgm).u16(10, Get16(pvw, 10));
+        ByteWriter(pvw).u16(10, was);
+        out.push_back(pgm);
+        out.push_back(pvw);
+    });
+    onBlock("DAut", 12, 8, [](State& st, uint8_t b, const Bytes&, std::vector<Bytes>& out) {
+        Run& r = st.runs[b];
+        if (r.autoRunning)
+            return;
+        const int rate = st.RateOfNextStyle(b);
+        if (rate == 0) {
+            st.Complete(b, out);
+            return;
+        }
+        st.Begin(b, out);
+        r.autoRunning = true;
+        r.autoFrame = 0;
+        r.autoRate = rate;
+        st.cv.notify_all();
+    });
+    onBlock("CTPs", 12, 8, [](State& st, uint8_t b, const Bytes& a, std::vector<Bytes>& out) {
+        if (st.runs[b].autoRunning)
+            return;
+        const uint16_t p = Get16(a, 10);
+        if (p >= 10000) {
+            st.Complete(b, out);
+        } else if (p == 0) {
+            out.push_back(st.ReportPosition(b, false, 0, 0));
+        } else {
+            if (!st.InTransition(b))
+                st.Begin(b, out);
+            const int rate = st.RateOfNextStyle(b);
+            out.push_back(st.ReportPosition(b, true, uint8_t(rate * (10000 - p) / 10000), p));
+        }
+    });
+    onBlock("CTPr", 12, 8, [](State& st, uint8_t b, const Bytes& a, std::vector<Bytes>& out) {
+        Bytes& r = st.PreviewTransition(b);
+        r[9] = Get8(a, 9) ? 1 : 0;
+        out.push_back(r);
+    });
+    // Changes of the next transition or of a rate are answered with the settings and the
+    // transition report, whose remaining frames follow between transitions.
+    auto position = [](State& st, uint8_t b, std::vector<Bytes>& out) {
+        if (!st.InTransition(b))
+            out.push_back(st.ReportPosition(b, false, 0, 0));
+    };
+    onBlock("CTTp", 12, 9, [position](State& st, uint8_t b, const Bytes& a, std::vector<Bytes>& out) {
+        Bytes& sel = st.Selection(b);
+        if (Get8(a, 8) & 1)
+            sel[11] = Get8(a, 10);
+        if (Get8(a, 8) & 2)
+            sel[12] = Get8(a, 11) & 0x1F;
+        out.push_back(sel);
+        position(st, b, out);
+    });
+    onBlock("CTMx", 12, 8, [position](State& st, uint8_t b, const Bytes& a, std::vector<Bytes>& out) {
+        Bytes& mix = st.Mix(b);
+        mix[9] = Get8(a, 9);
+        out.push_back(mix);
+        position(st, b, out);
+    });
+    onBlock("CTDp", 16, 9, [position](State& st, uint8_t b, const Bytes& a, std::vector<Bytes>& out) {
+        Bytes& dip = st.Dip(b);
+        if (Get8(a, 8) & 1)
+            dip[9] = Get8(a, 10);
+        if (Get8(a, 8) & 2)
+            ByteWriter(dip).u16(10, Get16(a, 12));
+        out.push_back(dip);
+        position(st, b, out);
+    });
+    onBlock("CTWp", 28, 10, [position](State& st, uint8_t b, const Bytes& a, std::vector<Bytes>& out) {
+        Bytes& w = st.Wipe(b);
+        ApplyMasked(w, a, kWipeFields);
+        out.push_back(w);
+        position(st, b, out);
+    });
+    onBlock("CTDv", 28, 10, [position](State& st, uint8_t b, const Bytes& a, std::vector<Bytes>& out) {
+        Bytes& d = st.DVE(b);
+        ApplyMasked(d, a, kDVEFields);
+        out.push_back(d);
+        position(st, b, out);
+    });
+    onBlock("CTSt", 28, 10, [position](State& st, uint8_t b, const Bytes& a, std::vector<Bytes>& out) {
+        Bytes& s2 = st.Stinger(b);
+        ApplyMasked(s2, a, kStingerFields);
+        out.push_back(s2);
+        position(st, b, out);
+    });
+    onBlock("FtbC", 12, 9, [](State& st, uint8_t b, const Bytes& a, std::vector<Bytes>& out) {
+        Bytes& rate = st.FtbRate(b);
+        if (Get8(a, 8) & 1)
+            rate[9] = Get8(a, 10);
+        out.push_back(rate);
+        if (!st.runs[b].ftbRunning)
+            out.push_back(st.ReportFtb(b, Get8(st.FtbState(b), 9) != 0, false, 0));
+    });
+    onBlock("FtbA", 12, 8, [](State& st, uint8_t b, const Bytes&, std::vector<Bytes>& out) {
+        Run& r = st.runs[b];
+        if (r.ftbRunning)
+            return;
+        r.ftbTarget = Get8(st.FtbState(b), 9) == 0;
+        r.ftbRate = Get8(st.FtbRate(b), 9);
+        if (r.ftbRate == 0) {
+            out.push_back(st.ReportFtb(b, r.ftbTarget, false, 0));
+            return;
+        }
+        r.ftbRunning = true;
+        r.ftbFrame = 0;
+        st.cv.notify_all();
+    });
+    onBlock("FCut", 12, 8, [](State& st, uint8_t b, const Bytes& a, std::vector<Bytes>& out) {
+        st.runs[b].ftbRunning = false;
+        out.push_back(st.ReportFtb(b, Get8(a, 9) != 0, false, 0));
+    });
 
-  onBlock("CPgI", 12, 8, [](State& st, uint8_t b, const Bytes& a, std::vector<Bytes>& out) {
-    if (!st.inputs.count(Get16(a, 10))) return;
-    st.blocks[b].program = Get16(a, 10);
-    out.push_back(st.Program(b));
-  });
-  onBlock("CPvI", 12, 8, [](State& st, uint8_t b, const Bytes& a, std::vector<Bytes>& out) {
-    if (!st.inputs.count(Get16(a, 10))) return;
-    st.blocks[b].preview = Get16(a, 10);
-    out.push_back(st.Preview(b));
-  });
-  onBlock("DCut", 12, 8, [](State& st, uint8_t b, const Bytes&, std::vector<Bytes>& out) {
-    Block& k = st.blocks[b];
-    std::swap(k.program, k.preview);
-    out.push_back(st.Program(b));
-    out.push_back(st.Preview(b));
-  });
-  onBlock("DAut", 12, 8, [](State& st, uint8_t b, const Bytes&, std::vector<Bytes>& out) {
-    Block& k = st.blocks[b];
-    if (k.autoRunning) return;
-    int rate = st.RateOfNextStyle(k);
-    if (rate == 0) {
-      st.Complete(b, out);
-      return;
-    }
-    k.autoRunning = true;
-    k.autoFrame = 0;
-    k.autoRate = rate;
-    st.cv.notify_all();
-  });
-  onBlock("CTPs", 12, 8, [](State& st, uint8_t b, const Bytes& a, std::vector<Bytes>& out) {
-    Block& k = st.blocks[b];
-    if (k.autoRunning) return;
-    uint16_t p = Get16(a, 10);
-    if (p >= 10000) {
-      st.Complete(b, out);
-    } else if (p == 0) {
-      k.inTransition = false;
-      k.position = 0;
-      k.framesRemaining = 0;
-      out.push_back(st.Position(b));
-    } else {
-      int rate = st.RateOfNextStyle(k);
-      k.inTransition = true;
-      k.position = p;
-      k.framesRemaining = uint8_t(rate * (10000 - p) / 10000);
-      out.push_back(st.Position(b));
-    }
-  });
-  onBlock("CTPr", 12, 8, [](State& st, uint8_t b, const Bytes& a, std::vector<Bytes>& out) {
-    st.blocks[b].previewTransition = Get8(a, 9) != 0;
-    Bytes r = MakeAtom("TrPr", 12);
-    ByteWriter(r).u8(8, b).u8(9, st.blocks[b].previewTransition ? 1 : 0);
-    out.push_back(r);
-  });
-  onBlock("CTTp", 12, 9, [](State& st, uint8_t b, const Bytes& a, std::vector<Bytes>& out) {
-    Block& k = st.blocks[b];
-    if (Get8(a, 8) & 1) k.nextStyle = Get8(a, 10);
-    if (Get8(a, 8) & 2) k.nextSelection = Get8(a, 11) & 0x1F;
-    out.push_back(st.Selection(b));
-  });
-  onBlock("CTMx", 12, 8, [](State& st, uint8_t b, const Bytes& a, std::vector<Bytes>& out) {
-    st.blocks[b].mixRate = Get8(a, 9);
-    Bytes r = MakeAtom("TMxP", 12);
-    ByteWriter(r).u8(8, b).u8(9, st.blocks[b].mixRate);
-    out.push_back(r);
-  });
-  onBlock("CTDp", 16, 9, [](State& st, uint8_t b, const Bytes& a, std::vector<Bytes>& out) {
-    Block& k = st.blocks[b];
-    if (Get8(a, 8) & 1) k.dipRate = Get8(a, 10);
-    if (Get8(a, 8) & 2) k.dipInput = Get16(a, 12);
-    Bytes r = MakeAtom("TDpP", 12);
-    ByteWriter(r).u8(8, b).u8(9, k.dipRate).u16(10, k.dipInput);
-    out.push_back(r);
-  });
-  onBlock("CTWp", 28, 10, [](State& st, uint8_t b, const Bytes& a, std::vector<Bytes>& out) {
-    Bytes& w = st.blocks[b].wipe;
-    ApplyMasked(w, a, kWipeFields);
-    w[8] = b;
-    out.push_back(w);
-  });
-  onBlock("CTDv", 28, 10, [](State& st, uint8_t b, const Bytes& a, std::vector<Bytes>& out) {
-    Bytes& d = st.blocks[b].dve;
-    ApplyMasked(d, a, kDVEFields);
-    d[8] = b;
-    out.push_back(d);
-  });
-  onBlock("CTSt", 28, 10, [](State& st, uint8_t b, const Bytes& a, std::vector<Bytes>& out) {
-    Bytes& s2 = st.blocks[b].stinger;
-    ApplyMasked(s2, a, kStingerFields);
-    s2[8] = b;
-    out.push_back(s2);
-  });
-  onBlock("FtbC", 12, 9, [](State& st, uint8_t b, const Bytes& a, std::vector<Bytes>& out) {
-    if (Get8(a, 8) & 1) st.blocks[b].ftbRate = Get8(a, 10);
-    Bytes r = MakeAtom("FtbP", 12);
-    ByteWriter(r).u8(8, b).u8(9, st.blocks[b].ftbRate);
-    out.push_back(r);
-  });
-  onBlock("FtbA", 12, 8, [](State& st, uint8_t b, const Bytes&, std::vector<Bytes>& out) {
-    Block& k = st.blocks[b];
-    if (k.ftbRunning) return;
-    k.ftbTarget = !k.fullyBlack;
-    if (k.ftbRate == 0) {
-      k.fullyBlack = k.ftbTarget;
-      out.push_back(st.FtbState(b));
-      return;
-    }
-    k.ftbRunning = true;
-    k.ftbFrame = 0;
-    st.cv.notify_all();
-  });
-  onBlock("FCut", 12, 8, [](State& st, uint8_t b, const Bytes& a, std::vector<Bytes>& out) {
-    Block& k = st.blocks[b];
-    k.ftbRunning = false;
-    k.fading = false;
-    k.ftbFrames = 0;
-    k.fullyBlack = Get8(a, 9) != 0;
-    out.push_back(st.FtbState(b));
-  });
+    on("CInL", 40, [](State& st, const Bytes& a, std::vector<Bytes>& out) {
+        Bytes* in = st.Input(Get16(a, 10));
+        if (!in)
+            return;
+        const uint8_t mask = Get8(a, 8);
+        if (mask & 1)
+            ByteWriter(*in).text(10, 20, GetText(a, 12, 20));
+        if (mask & 2)
+            ByteWriter(*in).text(30, 4, GetText(a, 32, 4));
+        if (mask & 3)
+            (*in)[34] = 0;
+        if ((mask & 4) && (Get16(a, 36) & Get16(*in, 36)))
+            ByteWriter(*in).u16(38, Get16(a, 36));
+        out.push_back(*in);
+    });
+    on("RInL", 12, [](State& st, const Bytes& a, std::vector<Bytes>& out) {
+        Bytes* in = st.Input(Get16(a, 8));
+        auto def = st.defaults.find(Get16(a, 8));
+        if (!in || def == st.defaults.end())
+            return;
+        ByteWriter(*in).text(10, 20, def->second.longName).text(30, 4, def->second.shortName).u8(34, 1);
+        out.push_back(*in);
+    });
+    on("CAuS", 12, [](State& st, const Bytes& a, std::vector<Bytes>& out) {
+        const uint8_t index = Get8(a, 9);
+        if (index >= st.auxCount)
+            return;
+        Bytes& aux = st.Aux(index);
+        if (Get8(a, 8) & 1)
+            ByteWriter(aux).u16(10, Get16(a, 10));
+        out.push_back(aux);
+    });
+    on("CClV", 16, [](State& st, const Bytes& a, std::vector<Bytes>& out) {
+        const uint8_t index = Get8(a, 9);
+        if (index >= st.colourCount)
+            return;
+        Bytes& c = st.Colour(index);
+        const uint8_t mask = Get8(a, 8);
+        if (mask & 1)
+            ByteWriter(c).u16(10, Get16(a, 10));
+        if (mask & 2)
+            ByteWriter(c).u16(12, Get16(a, 12));
+        if (mask & 4)
+            ByteWriter(c).u16(14, Get16(a, 14));
+        out.push_back(c);
+    });
 
-  on("CInL", 40, [](State& st, const Bytes& a, std::vector<Bytes>& out) {
-    auto it = st.inputs.find(Get16(a, 10));
-    if (it == st.inputs.end()) return;
-    SimInput& in = it->second;
-    uint8_t mask = Get8(a, 8);
-    if (mask & 1) in.longName = GetText(a, 12, 20);
-    if (mask & 2) in.shortName = GetText(a, 32, 4);
-    if (mask & 3) in.namesDefault = false;
-    if ((mask & 4) && (Get16(a, 36) & in.externalPortTypes)) in.externalPortType = Get16(a, 36);
-    out.push_back(st.InputProperties(in.id));
-  });
-  on("RInL", 12, [](State& st, const Bytes& a, std::vector<Bytes>& out) {
-    auto it = st.inputs.find(Get16(a, 8));
-    if (it == st.inputs.end()) return;
-    const SimInput& def = st.defaults[it->first];
-    it->second.longName = def.longName;
-    it->second.shortName = def.shortName;
-    it->second.namesDefault = true;
-    out.push_back(st.InputProperties(it->first));
-  });
-  on("CAuS", 12, [](State& st, const Bytes& a, std::vector<Bytes>& out) {
-    uint8_t index = Get8(a, 9);
-    if (index >= st.auxSources.size()) return;
-    if (Get8(a, 8) & 1) st.auxSources[index] = Get16(a, 10);
-    Bytes r = MakeAtom("AuxS", 12);
-    ByteWriter(r).u8(8, index).u16(10, st.auxSources[index]);
-    out.push_back(r);
-  });
-  on("CClV", 16, [](State& st, const Bytes& a, std::vector<Bytes>& out) {
-    uint8_t index = Get8(a, 9);
-    if (index >= st.colours.size()) return;
-    State::Colour& c = st.colours[index];
-    uint8_t mask = Get8(a, 8);
-    if (mask & 1) c.hue = Get16(a, 10);
-    if (mask & 2) c.saturation = Get16(a, 12);
-    if (mask & 4) c.luma = Get16(a, 14);
-    Bytes r = MakeAtom("ColV", 16);
-    ByteWriter(r).u8(8, index).u16(10, c.hue).u16(12, c.saturation).u16(14, c.luma);
-    out.push_back(r);
-  });
-
-  State* raw = state_.get();
-  st.ticker = std::thread([raw] { raw->Tick(); });
+    State* raw = mState.get();
+    st.ticker = std::thread([raw] { raw->Tick(); });
 }
 
-SimVideoAnswers::~SimVideoAnswers() {
-  for (const char* code : {"CPgI", "CPvI", "DCut", "DAut", "CTPs", "CTPr", "CTTp", "CTMx", "CTDp", "CTWp", "CTDv",
-                           "CTSt", "FtbC", "FtbA", "FCut", "CInL", "RInL", "CAuS", "CClV"})
-    sim_.RemoveHandler(CodeFromText(code));
-  {
-    std::lock_guard<std::mutex> l(state_->mu);
-    state_->stop = true;
-  }
-  state_->cv.notify_all();
-  if (state_->ticker.joinable()) state_->ticker.join();
+SimVideoAnswers::~SimVideoAnswers()
+{
+    for (const char* code : {"CPgI", "CPvI", "DCut", "DAut", "CTPs", "CTPr", "CTTp", "CTMx", "CTDp", "CTWp",
+                             "CTDv", "CTSt", "FtbC", "FtbA", "FCut", "CInL", "RInL", "CAuS", "CClV"})
+        mSim.RemoveHandler(CodeFromText(code));
+    {
+        std::lock_guard<std::mutex> l(mState->mu);
+        mState->stop = true;
+    }
+    mState->cv.notify_all();
+    if (mState->ticker.joinable())
+        mState->ticker.join();
 }
 
-std::shared_ptr<void> MakeSimVideoAnswers(SimSwitcher& s, const Topology& t) {
-  return std::make_shared<SimVideoAnswers>(s, t);
+std::shared_ptr<void> MakeSimVideoAnswers(SimSwitcher& s, const Topology& t)
+{
+    return std::make_shared<SimVideoAnswers>(s, t);
 }
 
-}  // namespace sim
+} // namespace sim

@@ -13,95 +13,102 @@
 
 namespace {
 
-void Usage() {
-  std::fprintf(stderr, "usage: ixor-sim-switcher [--port N] [--bind ADDRESS] [--inputs N] [--topology small|large|recording|uneven-keys]\n"
-               "                         [--fly-keys full|fixed]\n"
-               "  uneven-keys: two M/Es, one keyer on M/E 1 and two on M/E 2\n"
-               "  fixed: fly keys that can neither rotate nor scale up beyond full size\n");
+void Usage()
+{
+    std::fprintf(stderr, "usage: ixor-sim-switcher [--port N] [--bind ADDRESS] [--inputs N] [--topology "
+                         "small|large|recording|uneven-keys]\n"
+                         "                         [--fly-keys full|fixed]\n"
+                         "  uneven-keys: two M/Es, one keyer on M/E 1 and two on M/E 2\n"
+                         "  fixed: fly keys that can neither rotate nor scale up beyond full size\n");
 }
 
-bool ParseNumber(const char* s, long lo, long hi, long& out) {
-  char* end = nullptr;
-  errno = 0;
-  long v = std::strtol(s, &end, 10);
-  if (errno != 0 || end == s || *end != '\0' || v < lo || v > hi) return false;
-  out = v;
-  return true;
+bool ParseNumber(const char* s, long lo, long hi, long& out)
+{
+    char* end = nullptr;
+    errno = 0;
+    long v = std::strtol(s, &end, 10);
+    if (errno != 0 || end == s || *end != '\0' || v < lo || v > hi)
+        return false;
+    out = v;
+    return true;
 }
 
-}  // namespace
+} // namespace
 
-int main(int argc, char** argv) {
-  long port = 9910, inputs = 4;
-  std::string bind = "127.0.0.1";
-  std::string topology = "small";
-  bool fixedFlyKeys = false;
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    if (a == "--help" || a == "-h") {
-      Usage();
-      return 0;
+int main(int argc, char** argv)
+{
+    long port = 9910, inputs = 4;
+    std::string bind = "127.0.0.1";
+    std::string topology = "small";
+    bool fixedFlyKeys = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--help" || a == "-h") {
+            Usage();
+            return 0;
+        }
+        if (i + 1 >= argc) {
+            Usage();
+            return 2;
+        }
+        const char* v = argv[++i];
+        if (a == "--port") {
+            if (!ParseNumber(v, 0, 65535, port)) {
+                std::fprintf(stderr, "ixor-sim-switcher: bad port: %s\n", v);
+                return 2;
+            }
+        } else if (a == "--topology") {
+            topology = v;
+            if (topology != "small" && topology != "large" && topology != "recording" &&
+                topology != "uneven-keys") {
+                std::fprintf(stderr, "ixor-sim-switcher: unknown topology: %s\n", v);
+                return 2;
+            }
+        } else if (a == "--fly-keys") {
+            const std::string keys = v;
+            if (keys != "full" && keys != "fixed") {
+                std::fprintf(stderr, "ixor-sim-switcher: unknown fly keys: %s\n", v);
+                return 2;
+            }
+            fixedFlyKeys = keys == "fixed";
+        } else if (a == "--bind") {
+            bind = v;
+        } else if (a == "--inputs") {
+            if (!ParseNumber(v, 0, 255, inputs)) {
+                std::fprintf(stderr, "ixor-sim-switcher: bad input count: %s\n", v);
+                return 2;
+            }
+        } else {
+            Usage();
+            return 2;
+        }
     }
-    if (i + 1 >= argc) {
-      Usage();
-      return 2;
-    }
-    const char* v = argv[++i];
-    if (a == "--port") {
-      if (!ParseNumber(v, 0, 65535, port)) {
-        std::fprintf(stderr, "ixor-sim-switcher: bad port: %s\n", v);
-        return 2;
-      }
-    } else if (a == "--topology") {
-      topology = v;
-      if (topology != "small" && topology != "large" && topology != "recording" && topology != "uneven-keys") {
-        std::fprintf(stderr, "ixor-sim-switcher: unknown topology: %s\n", v);
-        return 2;
-      }
-    } else if (a == "--fly-keys") {
-      const std::string keys = v;
-      if (keys != "full" && keys != "fixed") {
-        std::fprintf(stderr, "ixor-sim-switcher: unknown fly keys: %s\n", v);
-        return 2;
-      }
-      fixedFlyKeys = keys == "fixed";
-    } else if (a == "--bind") {
-      bind = v;
-    } else if (a == "--inputs") {
-      if (!ParseNumber(v, 0, 255, inputs)) {
-        std::fprintf(stderr, "ixor-sim-switcher: bad input count: %s\n", v);
-        return 2;
-      }
-    } else {
-      Usage();
-      return 2;
-    }
-  }
 
-  // Block the signals before the simulator thread starts, so only sigwait sees them.
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGINT);
-  sigaddset(&set, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    // Block the signals before the simulator thread starts, so only sigwait sees them.
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
 
-  sim::SimOptions options;
-  options.record = false;  // runs for hours: keep nothing
-  sim::Topology t = topology == "small"         ? sim::Topology::T0(int(inputs))
-                    : topology == "uneven-keys" ? sim::Topology::UnevenKeyers()
-                                                : sim::Topology::Large(topology == "recording");
-  if (fixedFlyKeys) t.flyKeysRotate = t.flyKeysScaleUp = false;
-  sim::SimSwitcher sw(t, options);
-  auto answers = std::make_unique<sim::SimAllAnswers>(sw, t);
-  if (!sw.Start(uint16_t(port), bind)) {
-    std::fprintf(stderr, "ixor-sim-switcher: %s\n", sw.error().c_str());
-    return 1;
-  }
-  std::printf("ixor-sim-switcher listening on %s:%u\n", bind.c_str(), unsigned(sw.port()));
-  std::fflush(stdout);
-  int sig = 0;
-  sigwait(&set, &sig);
-  answers.reset();
-  sw.Stop();
-  return 0;
+    sim::SimOptions options;
+    options.record = false; // runs for hours: keep nothing
+    sim::Topology t = topology == "small"         ? sim::Topology::Small(int(inputs))
+                      : topology == "uneven-keys" ? sim::Topology::UnevenKeyers()
+                                                  : sim::Topology::Large(topology == "recording");
+    if (fixedFlyKeys)
+        t.flyKeysRotate = t.flyKeysScaleUp = false;
+    sim::SimSwitcher sw(t, options);
+    auto answers = std::make_unique<sim::SimAllAnswers>(sw, t);
+    if (!sw.Start(uint16_t(port), bind)) {
+        std::fprintf(stderr, "ixor-sim-switcher: %s\n", sw.error().c_str());
+        return 1;
+    }
+    std::printf("ixor-sim-switcher listening on %s:%u\n", bind.c_str(), unsigned(sw.port()));
+    std::fflush(stdout);
+    int sig = 0;
+    sigwait(&set, &sig);
+    answers.reset();
+    sw.Stop();
+    return 0;
 }

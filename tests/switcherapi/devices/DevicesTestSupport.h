@@ -75,10 +75,17 @@ protected:
     // reports): tests feed that themselves when they want it.
     void Connect(const sim::Topology& t = DeviceTopology())
     {
+        // The dump without the devices' own state: each recorder only with its blank reports.
         const std::vector<Bytes> devices = sim::BuildDeviceState(t);
-        for (const Bytes& a : sim::BuildInitialState(t))
-            if (std::find(devices.begin(), devices.end(), a) == devices.end())
-                Feed(a);
+        for (const Bytes& a : sim::BuildInitialState(t)) {
+            if (std::find(devices.begin(), devices.end(), a) != devices.end())
+                continue;
+            if (sim::AtomCode(a) == sim::FourCC("InCm"))
+                for (uint8_t q = 0; q < t.quadrelRecorders; ++q)
+                    for (const char* code : {"RXMS", "RXCC", "RXSS", "RXCP"})
+                        Feed(sim::BuildCatalogueAtom(code, {{"index", q}}));
+            Feed(a);
+        }
     }
     IVynSwitcherCameraControl* Camera()
     {

@@ -208,12 +208,7 @@ TEST(RootConnect, SettersReachTheWireAndAnswersNotify)
              uint32_t l = 0;
              return r->Get3GSDIOutputLevel(&l) == S_OK && l == C("3gsb");
          }},
-        {"SetTimeCodeMode", [](IVynSwitcher* r) { return r->SetTimeCodeMode(C("tmtd")); },
-         atom("CTCC", {1, 0, 0, 0}), C("tcmc"),
-         [](IVynSwitcher* r) {
-             uint32_t m = 0;
-             return r->GetTimeCodeMode(&m) == S_OK && m == C("tmtd");
-         }},
+        // Set in free run: in time-of-day mode the switcher reports its clock instead.
         {"SetTimeCode", [](IVynSwitcher* r) { return r->SetTimeCode(23, 59, 58, 24); },
          atom("Time", {23, 59, 58, 24, 0, 0, 0, 0}), C("setc"),
          [](IVynSwitcher* r) {
@@ -221,6 +216,12 @@ TEST(RootConnect, SettersReachTheWireAndAnswersNotify)
              bool drop = true;
              return r->GetTimeCode(&h, &m, &sec, &f, &drop) == S_OK && h == 23 && m == 59 && sec == 58 && f == 24 &&
                     !drop;
+         }},
+        {"SetTimeCodeMode", [](IVynSwitcher* r) { return r->SetTimeCodeMode(C("tmtd")); },
+         atom("CTCC", {1, 0, 0, 0}), C("tcmc"),
+         [](IVynSwitcher* r) {
+             uint32_t m = 0;
+             return r->GetTimeCodeMode(&m) == S_OK && m == C("tmtd");
          }},
         {"SetAutoVideoMode", [](IVynSwitcher* r) { return r->SetAutoVideoMode(true); }, atom("AiVM", {1, 0, 0, 0}),
          C("aivm"),
@@ -245,7 +246,11 @@ TEST(RootConnect, SettersReachTheWireAndAnswersNotify)
         ASSERT_TRUE(WaitFor([&] { return cb.Count(sc.event) == before + 1; }));
         EXPECT_TRUE(sc.check(c.root));
     }
-    // A request goes out as the bare header; the unchanged answer notifies nothing.
+    // Back to free run, where the time code stays as set; a request goes out as the bare header and
+    // the unchanged answer notifies nothing.
+    const size_t modeEvents = cb.Count(C("tcmc"));
+    ASSERT_EQ(c.root->SetTimeCodeMode(C("tmfr")), S_OK);
+    ASSERT_TRUE(WaitFor([&] { return cb.Count(C("tcmc")) == modeEvents + 1; }));
     const size_t timeEvents = cb.Count(C("setc"));
     ASSERT_EQ(c.root->RequestTimeCode(), S_OK);
     sim::RecordedAtom request;

@@ -325,7 +325,7 @@ TEST_F(KeyerConnect, DownstreamAutoTransitionEndsOnAir)
         std::lock_guard<std::mutex> l(mu);
         ASSERT_GE(frames.size(), 3u);
         EXPECT_EQ(frames.front(), 5u);
-        EXPECT_EQ(frames.back(), 0u);
+        EXPECT_EQ(frames.back(), 6u); // idle again: the whole rate is remaining
     }
     bool onAir = false, in = true;
     dsk->GetOnAir(&onAir);

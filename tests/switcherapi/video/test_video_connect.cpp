@@ -166,6 +166,12 @@ TEST_F(VideoConnect, AutoTransitionStreamsPositionsAndEndsSwapped)
     EXPECT_EQ(rate, 8u);
     Detach(mix, mixEvents);
     mix->Release();
+    // The rate is answered with the transition report too: the whole new rate is remaining.
+    ASSERT_TRUE(blockEvents.WaitCount(C("tfrC"), 1));
+    uint32_t remaining = 0;
+    block->GetTransitionFramesRemaining(&remaining);
+    EXPECT_EQ(remaining, 8u);
+    blockEvents.Take();
 
     std::mutex mu;
     std::vector<double> positions;
@@ -332,8 +338,10 @@ TEST_F(VideoConnect, InputsAuxOutputsAndColourGenerators)
     Events<IVynSwitcherInputCallback> inEvents;
     in->AddCallback(&inEvents);
     uint32_t v = 0;
+    // An external input of a one-block switcher: the block, aux outputs, multiviews, the
+    // compositor's art fill and boxes, and key cuts.
     in->GetInputAvailability(&v);
-    EXPECT_EQ(v, 3u);
+    EXPECT_EQ(v, 1u + 4u + 8u + 16u + 32u + 64u);
     in->GetPortType(&v);
     EXPECT_EQ(v, C("extn"));
     CFStringRef name = CFStringCreateWithCString(nullptr, "Studio Camera", kCFStringEncodingUTF8);

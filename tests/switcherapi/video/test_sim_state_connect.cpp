@@ -1,0 +1,596 @@
+// End to end against the stand-alone simulator's topologies with its full answer set: what the
+// library reads after connecting is the simulator's state, every answer follows from it, the
+// simulator behaves as a switcher does (transition reports, the next transition becoming the
+// current one, keys and tied downstream keys going with a transition, realistic inputs, clocks
+// and decks that run), and a reconnecting client gets the current state.
+#include "AllAnswers.h"
+#include "CatalogueAtoms.h"
+#include "InitialState.h"
+#include "ModuleTestSupport.h"
+#include "VynSwitcherAudioAPI.h"
+#include "VynSwitcherDevicesAPI.h"
+#include "VynSwitcherPrivate.h"
+#include "VynSwitcherVideoFeaturesAPI.h"
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t C(const char (&s)[5]) { return VynFourCC(s); }
+
+using switchertest::WaitFor;
+
+struct TopologyCase {
+    const char* name;
+    std::function<sim::Topology()> make;
+};
+void PrintTo(const TopologyCase& c, std::ostream* os) { *os << c.name; }
+
+const TopologyCase kTopologies[] = {
+    {"small", [] { return sim::Topology::Small(4); }},
+    {"large", [] { return sim::Topology::Large(false); }},
+    {"recording", [] { return sim::Topology::Large(true); }},
+};
+
+// All elements of an iterator made by `create`, with a reference each.
+template <class Element, class Iterator> std::vector<Element*> All(const std::function<HRESULT(LPVOID*)>& create)
+{
+    std::vector<Element*> out;
+    Iterator* it = nullptr;
+    if (create(reinterpret_cast<LPVOID*>(&it)) != S_OK || !it)
+        return out;
+    Element* e = nullptr;
+    while (it->Next(&e) == S_OK)
+        out.push_back(e);
+    it->Release();
+    return out;
+}
+
+template <class T> void ReleaseAll(std::vector<T*>& v)
+{
+    for (T* e : v)
+        e->Release();
+    v.clear();
+}
+
+template <class I> I* Query(IUnknown* from, REFIID iid)
+{
+    I* out = nullptr;
+    return from->QueryInterface(iid, reinterpret_cast<LPVOID*>(&out)) == S_OK ? out : nullptr;
+}
+
+class SimStateConnect : public ::testing::TestWithParam<TopologyCase> {
+protected:
+    void SetUp() override
+    {
+        topology = GetParam().make();
+        s = std::make_unique<sim::SimSwitcher>(topology);
+        answers = std::make_unique<sim::SimAllAnswers>(*s, topology);
+        ASSERT_TRUE(s->Start()) << s->error();
+        Connect();
+    }
+    void TearDown() override
+    {
+        Disconnect();
+        answers.reset();
+        if (s)
+            s->Stop();
+    }
+    void Connect()
+    {
+        uint32_t reason = 0;
+        ASSERT_EQ(switchertest::ConnectToSim(*s, &root, &reason), S_OK) << std::hex << reason;
+        blocks = All<IVynSwitcherMixEffectBlock, IVynSwitcherMixEffectBlockIterator>(
+            [&](LPVOID* it) { return root->CreateIterator(IID_IVynSwitcherMixEffectBlockIterator, it); });
+        ASSERT_EQ(blocks.size(), topology.meBlocks);
+        dsks = All<IVynSwitcherDownstreamKey, IVynSwitcherDownstreamKeyIterator>(
+            [&](LPVOID* it) { return root->CreateIterator(IID_IVynSwitcherDownstreamKeyIterator, it); });
+        ASSERT_EQ(dsks.size(), topology.downstreamKeyers);
+    }
+    void Disconnect()
+    {
+        ReleaseAll(blocks);
+        ReleaseAll(dsks);
+        if (root)
+            root->Release();
+        root = nullptr;
+    }
+    // The simulator's current state message of this code and key bytes (from offset 8), decoded
+    // with its own offsets.
+    sim::DecodedAtom State(const char (&code)[5], std::vector<uint8_t> key) const
+    {
+        sim::Bytes probe = sim::MakeAtom(code, 16);
+        for (size_t i = 0; i < key.size(); ++i)
+            probe[8 + i] = key[i];
+        sim::DecodedAtom d;
+        const sim::Bytes kept = s->switcherState().Get(probe);
+        EXPECT_FALSE(kept.empty()) << code;
+        if (!kept.empty()) {
+            EXPECT_TRUE(sim::DecodeCatalogueAtom(kept, d)) << code;
+        }
+        return d;
+    }
+    std::vector<IVynSwitcherKey*> Keys(uint8_t b)
+    {
+        return All<IVynSwitcherKey, IVynSwitcherKeyIterator>(
+            [&](LPVOID* it) { return blocks[b]->CreateIterator(IID_IVynSwitcherKeyIterator, it); });
+    }
+    VynSwitcherInputId Program(uint8_t b)
+    {
+        VynSwitcherInputId id = -1;
+        blocks[b]->GetProgramInput(&id);
+        return id;
+    }
+    VynSwitcherInputId Preview(uint8_t b)
+    {
+        VynSwitcherInputId id = -1;
+        blocks[b]->GetPreviewInput(&id);
+        return id;
+    }
+    uint32_t FramesRemaining(uint8_t b)
+    {
+        uint32_t frames = 0;
+        blocks[b]->GetTransitionFramesRemaining(&frames);
+        return frames;
+    }
+    // Every getter of blocks, transitions, keyers and downstream keyers against the state.
+    void ExpectGettersFollowTheState()
+    {
+        for (uint8_t b = 0; b < blocks.size(); ++b) {
+            SCOPED_TRACE("block " + std::to_string(b));
+            IVynSwitcherMixEffectBlock* block = blocks[b];
+            EXPECT_EQ(Program(b), VynSwitcherInputId(State("PrgI", {b}).get("input")));
+            EXPECT_EQ(Preview(b), VynSwitcherInputId(State("PrvI", {b}).get("input")));
+            bool flag = true;
+            ASSERT_EQ(block->GetPreviewLive(&flag), S_OK);
+            EXPECT_EQ(flag, State("PrvI", {b}).get("live") != 0);
+            ASSERT_EQ(block->GetPreviewTransition(&flag), S_OK);
+            EXPECT_EQ(flag, State("TrPr", {b}).get("on") != 0);
+            const sim::DecodedAtom position = State("TrPs", {b});
+            ASSERT_EQ(block->GetInTransition(&flag), S_OK);
+            EXPECT_EQ(flag, position.get("in_transition") != 0);
+            EXPECT_EQ(FramesRemaining(b), position.get("remaining"));
+            double p = -1;
+            ASSERT_EQ(block->GetTransitionPosition(&p), S_OK);
+            EXPECT_DOUBLE_EQ(p, position.get("position") / 10000.0);
+            uint32_t v = 0;
+            ASSERT_EQ(block->GetFadeToBlackRate(&v), S_OK);
+            EXPECT_EQ(v, State("FtbP", {b}).get("rate"));
+            const sim::DecodedAtom ftb = State("FtbS", {b});
+            ASSERT_EQ(block->GetFadeToBlackFramesRemaining(&v), S_OK);
+            EXPECT_EQ(v, ftb.get("remaining"));
+            ASSERT_EQ(block->GetFadeToBlackFullyBlack(&flag), S_OK);
+            EXPECT_EQ(flag, ftb.get("black") != 0);
+            ASSERT_EQ(block->GetFadeToBlackInTransition(&flag), S_OK);
+            EXPECT_EQ(flag, ftb.get("fading") != 0);
+
+            auto* tp = Query<IVynSwitcherTransitionParameters>(block, IID_IVynSwitcherTransitionParameters);
+            ASSERT_NE(tp, nullptr);
+            const sim::DecodedAtom sel = State("TrSS", {b});
+            uint32_t style = 0, next = 0;
+            ASSERT_EQ(tp->GetTransitionStyle(&style), S_OK);
+            ASSERT_EQ(tp->GetNextTransitionStyle(&next), S_OK);
+            EXPECT_EQ(style == next, sel.get("style") == sel.get("next_style"));
+            ASSERT_EQ(tp->GetTransitionSelection(&v), S_OK);
+            EXPECT_EQ(v, sel.get("selection"));
+            ASSERT_EQ(tp->GetNextTransitionSelection(&v), S_OK);
+            EXPECT_EQ(v, sel.get("next_selection"));
+            tp->Release();
+
+            auto* mix = Query<IVynSwitcherTransitionMixParameters>(block, IID_IVynSwitcherTransitionMixParameters);
+            ASSERT_NE(mix, nullptr);
+            ASSERT_EQ(mix->GetRate(&v), S_OK);
+            EXPECT_EQ(v, State("TMxP", {b}).get("rate"));
+            mix->Release();
+            auto* dip = Query<IVynSwitcherTransitionDipParameters>(block, IID_IVynSwitcherTransitionDipParameters);
+            ASSERT_NE(dip, nullptr);
+            ASSERT_EQ(dip->GetRate(&v), S_OK);
+            EXPECT_EQ(v, State("TDpP", {b}).get("rate"));
+            VynSwitcherInputId input = -1;
+            ASSERT_EQ(dip->GetInputDip(&input), S_OK);
+            EXPECT_EQ(input, VynSwitcherInputId(State("TDpP", {b}).get("input")));
+            dip->Release();
+            auto* wipe = Query<IVynSwitcherTransitionWipeParameters>(block, IID_IVynSwitcherTransitionWipeParameters);
+            ASSERT_NE(wipe, nullptr);
+            ASSERT_EQ(wipe->GetRate(&v), S_OK);
+            EXPECT_EQ(v, State("TWpP", {b}).get("rate"));
+            double d = -1;
+            ASSERT_EQ(wipe->GetSymmetry(&d), S_OK);
+            EXPECT_DOUBLE_EQ(d, State("TWpP", {b}).get("symmetry") / 10000.0);
+            wipe->Release();
+            if (topology.dve) {
+                auto* dve = Query<IVynSwitcherTransitionDVEParameters>(block, IID_IVynSwitcherTransitionDVEParameters);
+                ASSERT_NE(dve, nullptr);
+                ASSERT_EQ(dve->GetRate(&v), S_OK);
+                EXPECT_EQ(v, State("TDvP", {b}).get("rate"));
+                ASSERT_EQ(dve->GetLogoRate(&v), S_OK);
+                EXPECT_EQ(v, State("TDvP", {b}).get("logo_rate"));
+                dve->Release();
+            }
+            if (topology.stinger) {
+                auto* st = Query<IVynSwitcherTransitionStingerParameters>(
+                    block, IID_IVynSwitcherTransitionStingerParameters);
+                ASSERT_NE(st, nullptr);
+                ASSERT_EQ(st->GetClipDuration(&v), S_OK);
+                EXPECT_EQ(v, State("TStP", {b}).get("duration"));
+                ASSERT_EQ(st->GetMixRate(&v), S_OK);
+                EXPECT_EQ(v, State("TStP", {b}).get("mix_rate"));
+                st->Release();
+            }
+
+            std::vector<IVynSwitcherKey*> keys = Keys(b);
+            for (uint8_t k = 0; k < keys.size(); ++k) {
+                SCOPED_TRACE("keyer " + std::to_string(k));
+                ASSERT_EQ(keys[k]->GetOnAir(&flag), S_OK);
+                EXPECT_EQ(flag, State("KeOn", {b, k}).get("on_air") != 0);
+                const sim::DecodedAtom basic = State("KeBP", {b, k});
+                int64_t in = -1;
+                ASSERT_EQ(keys[k]->GetInputFill(&in), S_OK);
+                EXPECT_EQ(in, int64_t(basic.get("fill")));
+                ASSERT_EQ(keys[k]->GetInputCut(&in), S_OK);
+                EXPECT_EQ(in, int64_t(basic.get("cut")));
+                ASSERT_EQ(keys[k]->GetMasked(&flag), S_OK);
+                EXPECT_EQ(flag, basic.get("masked") != 0);
+            }
+            ReleaseAll(keys);
+        }
+        for (uint8_t d = 0; d < dsks.size(); ++d) {
+            SCOPED_TRACE("downstream keyer " + std::to_string(d));
+            const sim::DecodedAtom state = State("DskS", {d});
+            const sim::DecodedAtom config = State("DskP", {d});
+            bool flag = true;
+            ASSERT_EQ(dsks[d]->GetOnAir(&flag), S_OK);
+            EXPECT_EQ(flag, state.get("on_air") != 0);
+            ASSERT_EQ(dsks[d]->IsTransitioning(&flag), S_OK);
+            EXPECT_EQ(flag, state.get("in_transition") != 0);
+            uint32_t v = 0;
+            ASSERT_EQ(dsks[d]->GetRate(&v), S_OK);
+            EXPECT_EQ(v, config.get("rate"));
+            ASSERT_EQ(dsks[d]->GetFramesRemaining(&v), S_OK);
+            EXPECT_EQ(v, state.get("remaining"));
+            ASSERT_EQ(dsks[d]->GetTie(&flag), S_OK);
+            EXPECT_EQ(flag, config.get("tie") != 0);
+            int64_t in = -1;
+            ASSERT_EQ(dsks[d]->GetInputFill(&in), S_OK);
+            EXPECT_EQ(in, int64_t(State("DskB", {d}).get("fill")));
+        }
+    }
+
+    sim::Topology topology;
+    std::unique_ptr<sim::SimSwitcher> s;
+    std::unique_ptr<sim::SimAllAnswers> answers;
+    IVynSwitcher* root = nullptr;
+    std::vector<IVynSwitcherMixEffectBlock*> blocks;
+    std::vector<IVynSwitcherDownstreamKey*> dsks;
+};
+
+TEST_P(SimStateConnect, TheClientReadsTheSimulatorsStateAndACutFollowsFromIt)
+{
+    ExpectGettersFollowTheState();
+    // A switcher has something on its buses and rates to run with.
+    const VynSwitcherInputId program = Program(0), preview = Preview(0);
+    EXPECT_NE(program, preview);
+    EXPECT_EQ(FramesRemaining(0), 25u);
+
+    ASSERT_EQ(blocks[0]->PerformCut(), S_OK);
+    ASSERT_TRUE(WaitFor([&] { return Program(0) == preview && Preview(0) == program; }));
+    ExpectGettersFollowTheState();
+}
+
+TEST_P(SimStateConnect, RateChangesAreAnsweredWithTheTransitionReports)
+{
+    auto* mix = Query<IVynSwitcherTransitionMixParameters>(blocks[0], IID_IVynSwitcherTransitionMixParameters);
+    ASSERT_NE(mix, nullptr);
+    ASSERT_EQ(mix->SetRate(40), S_OK);
+    EXPECT_TRUE(WaitFor([&] { return FramesRemaining(0) == 40; }));
+    mix->Release();
+    // A next style with another rate: its rate is remaining.
+    auto* tp = Query<IVynSwitcherTransitionParameters>(blocks[0], IID_IVynSwitcherTransitionParameters);
+    auto* dip = Query<IVynSwitcherTransitionDipParameters>(blocks[0], IID_IVynSwitcherTransitionDipParameters);
+    ASSERT_EQ(dip->SetRate(12), S_OK);
+    ASSERT_EQ(tp->SetNextTransitionStyle(C("dipp")), S_OK);
+    EXPECT_TRUE(WaitFor([&] { return FramesRemaining(0) == 12; }));
+    tp->Release();
+    dip->Release();
+
+    ASSERT_EQ(blocks[0]->SetFadeToBlackRate(30), S_OK);
+    EXPECT_TRUE(WaitFor([&] {
+        uint32_t v = 0;
+        return blocks[0]->GetFadeToBlackFramesRemaining(&v) == S_OK && v == 30;
+    }));
+    for (IVynSwitcherDownstreamKey* dsk : dsks) {
+        ASSERT_EQ(dsk->SetRate(20), S_OK);
+        EXPECT_TRUE(WaitFor([&] {
+            uint32_t v = 0;
+            return dsk->GetFramesRemaining(&v) == S_OK && v == 20;
+        }));
+    }
+    ExpectGettersFollowTheState();
+}
+
+TEST_P(SimStateConnect, TheNextTransitionBecomesTheCurrentOneAndTakesWhatItSelects)
+{
+    std::vector<IVynSwitcherKey*> keys = Keys(0);
+    auto* tp = Query<IVynSwitcherTransitionParameters>(blocks[0], IID_IVynSwitcherTransitionParameters);
+    auto* wipe = Query<IVynSwitcherTransitionWipeParameters>(blocks[0], IID_IVynSwitcherTransitionWipeParameters);
+    ASSERT_EQ(wipe->SetRate(3), S_OK);
+    ASSERT_EQ(tp->SetNextTransitionStyle(C("wipe")), S_OK);
+    const uint32_t selection = keys.empty() ? 1u : 3u; // background, and key 1 where there is one
+    ASSERT_EQ(tp->SetNextTransitionSelection(selection), S_OK);
+    ASSERT_TRUE(WaitFor([&] {
+        uint32_t v = 0;
+        return tp->GetNextTransitionSelection(&v) == S_OK && v == selection;
+    }));
+    // Downstream key 1 is tied to the transition.
+    if (!dsks.empty()) {
+        ASSERT_EQ(dsks[0]->SetTie(true), S_OK);
+    }
+    const VynSwitcherInputId program = Program(0), preview = Preview(0);
+    ASSERT_EQ(blocks[0]->PerformAutoTransition(), S_OK);
+    ASSERT_TRUE(WaitFor([&] {
+        bool in = true;
+        return Program(0) == preview && blocks[0]->GetInTransition(&in) == S_OK && !in;
+    }));
+    EXPECT_EQ(Preview(0), program);
+    uint32_t style = 0, v = 0;
+    EXPECT_TRUE(WaitFor([&] { return tp->GetTransitionStyle(&style) == S_OK && style == C("wipe"); }));
+    ASSERT_EQ(tp->GetTransitionSelection(&v), S_OK);
+    EXPECT_EQ(v, selection);
+    bool on = false;
+    if (!dsks.empty()) {
+        EXPECT_TRUE(WaitFor([&] { return dsks[0]->GetOnAir(&on) == S_OK && on; }));
+        ASSERT_EQ(dsks[0]->SetTie(false), S_OK);
+        ASSERT_TRUE(WaitFor([&] { return dsks[0]->GetTie(&on) == S_OK && !on; }));
+    }
+    if (!keys.empty()) {
+        EXPECT_TRUE(WaitFor([&] { return keys[0]->GetOnAir(&on) == S_OK && on; }));
+        // A key-only transition takes the key off and leaves the buses.
+        ASSERT_EQ(tp->SetNextTransitionSelection(2), S_OK);
+        ASSERT_TRUE(WaitFor([&] { return tp->GetNextTransitionSelection(&v) == S_OK && v == 2; }));
+        ASSERT_EQ(blocks[0]->PerformAutoTransition(), S_OK);
+        EXPECT_TRUE(WaitFor([&] { return keys[0]->GetOnAir(&on) == S_OK && !on; }));
+        EXPECT_EQ(Program(0), preview);
+    }
+    if (!dsks.empty()) {
+        // Untied, it stays on air.
+        EXPECT_TRUE(dsks[0]->GetOnAir(&on) == S_OK && on);
+    }
+    EXPECT_TRUE(WaitFor([&] {
+        bool in = true;
+        return blocks[0]->GetInTransition(&in) == S_OK && !in && FramesRemaining(0) == 3;
+    }));
+    ExpectGettersFollowTheState();
+    tp->Release();
+    wipe->Release();
+    ReleaseAll(keys);
+}
+
+TEST_P(SimStateConnect, AReconnectGetsTheSwitchersCurrentState)
+{
+    const VynSwitcherInputId program = Program(0), preview = Preview(0);
+    ASSERT_EQ(blocks[0]->PerformCut(), S_OK);
+    ASSERT_TRUE(WaitFor([&] { return Program(0) == preview; }));
+    auto* mix = Query<IVynSwitcherTransitionMixParameters>(blocks[0], IID_IVynSwitcherTransitionMixParameters);
+    ASSERT_EQ(mix->SetRate(50), S_OK);
+    ASSERT_TRUE(WaitFor([&] { return FramesRemaining(0) == 50; }));
+    mix->Release();
+    ASSERT_EQ(blocks[0]->SetFadeToBlackRate(7), S_OK);
+    std::vector<IVynSwitcherKey*> keys = Keys(0);
+    if (!keys.empty()) {
+        ASSERT_EQ(keys[0]->SetOnAir(true), S_OK);
+    }
+    ASSERT_TRUE(WaitFor([&] {
+        bool on = false;
+        uint32_t v = 0;
+        return blocks[0]->GetFadeToBlackRate(&v) == S_OK && v == 7 &&
+               (keys.empty() || (keys[0]->GetOnAir(&on) == S_OK && on));
+    }));
+    ReleaseAll(keys);
+
+    Disconnect();
+    ASSERT_TRUE(s->WaitForState(sim::SessionState::Closed, std::chrono::milliseconds(3000)));
+    Connect();
+    EXPECT_EQ(Program(0), preview);
+    EXPECT_EQ(Preview(0), program);
+    EXPECT_EQ(FramesRemaining(0), 50u);
+    uint32_t v = 0;
+    ASSERT_EQ(blocks[0]->GetFadeToBlackRate(&v), S_OK);
+    EXPECT_EQ(v, 7u);
+    keys = Keys(0);
+    if (!keys.empty()) {
+        bool on = false;
+        ASSERT_EQ(keys[0]->GetOnAir(&on), S_OK);
+        EXPECT_TRUE(on);
+    }
+    ReleaseAll(keys);
+    ExpectGettersFollowTheState();
+}
+
+TEST_P(SimStateConnect, AnswersFollowAChangeTheSwitcherReportedItself)
+{
+    // The switcher's own panel puts another input on programme; a cut then swaps that one.
+    const VynSwitcherInputId preview = Preview(0);
+    const VynSwitcherInputId panel = topology.inputs[2].id;
+    s->SendAtom(sim::BuildProgramInput(0, uint16_t(panel)));
+    ASSERT_TRUE(WaitFor([&] { return Program(0) == panel; }));
+    ASSERT_EQ(blocks[0]->PerformCut(), S_OK);
+    ASSERT_TRUE(WaitFor([&] { return Program(0) == preview && Preview(0) == panel; }));
+
+    if (topology.classicAudio) {
+        IVynSwitcherAudioMixer* mixer = Query<IVynSwitcherAudioMixer>(root, IID_IVynSwitcherAudioMixer);
+        ASSERT_NE(mixer, nullptr);
+        // The panel's master gain stays when the balance changes.
+        s->SendAtom(sim::BuildCatalogueAtom("AMMO", {{"gain", 12345}}));
+        double gain = 0;
+        ASSERT_TRUE(WaitFor([&] {
+            double g = 0;
+            return mixer->GetProgramOutGain(&g) == S_OK && (gain = g) != 0 && State("AMMO", {}).get("gain") == 12345;
+        }));
+        ASSERT_EQ(mixer->SetProgramOutBalance(0.5), S_OK);
+        ASSERT_TRUE(WaitFor([&] { return State("AMMO", {}).get("balance") != 0; }));
+        EXPECT_EQ(State("AMMO", {}).get("gain"), 12345u);
+        double after = 0;
+        ASSERT_EQ(mixer->GetProgramOutGain(&after), S_OK);
+        EXPECT_DOUBLE_EQ(after, gain);
+        mixer->Release();
+    }
+    ExpectGettersFollowTheState();
+}
+
+TEST_P(SimStateConnect, InputsAreUsableWhereTheirKindIs)
+{
+    std::vector<IVynSwitcherInput*> inputs =
+        All<IVynSwitcherInput, IVynSwitcherInputIterator>(
+            [&](LPVOID* it) { return root->CreateIterator(IID_IVynSwitcherInputIterator, it); });
+    ASSERT_EQ(inputs.size(), topology.inputs.size());
+    std::set<std::string> shortNames;
+    std::set<uint32_t> kinds;
+    uint32_t blockMasks[4] = {};
+    for (uint8_t b = 0; b < blocks.size(); ++b) {
+        ASSERT_EQ(blocks[b]->GetInputAvailabilityMask(&blockMasks[b]), S_OK);
+    }
+    for (IVynSwitcherInput* in : inputs) {
+        CFStringRef name = nullptr;
+        ASSERT_EQ(in->GetShortName(&name), S_OK);
+        char text[8] = {};
+        CFStringGetCString(name, text, sizeof text, kCFStringEncodingUTF8);
+        CFRelease(name);
+        EXPECT_TRUE(shortNames.insert(text).second) << "short name used twice: " << text;
+        uint32_t kind = 0, availability = 0;
+        ASSERT_EQ(in->GetPortType(&kind), S_OK);
+        ASSERT_EQ(in->GetInputAvailability(&availability), S_OK);
+        kinds.insert(kind);
+        const bool output = kind == C("auxo") || kind == C("mebo");
+        const bool keySource = kind == C("mpct");
+        for (uint8_t b = 0; b < blocks.size(); ++b)
+            if (!output && !keySource) {
+                EXPECT_NE(availability & blockMasks[b], 0u) << text << " on block " << int(b);
+            }
+        if (kind != C("auxo")) {
+            EXPECT_NE(availability & 4u, 0u) << text << " is no aux source"; // aux outputs list it
+        if (kind != C("auxo")) {
+            EXPECT_NE(availability & 8u, 0u) << text << " is no multiview source";
+        }
+        }
+        if (keySource) {
+            EXPECT_EQ(availability, 4u | 8u | 64u) << text;
+        }
+        if (kind == C("auxo")) {
+            EXPECT_EQ(availability, 0u) << text;
+        }
+    }
+    for (uint32_t kind : {C("extn"), C("blak"), C("colb"), C("colg"), C("mebo")}) {
+        EXPECT_TRUE(kinds.count(kind)) << "no input of kind " << std::string(reinterpret_cast<const char*>(&kind), 4);
+    }
+    if (topology.mediaPlayers) {
+        EXPECT_TRUE(kinds.count(C("mpfl")));
+        EXPECT_TRUE(kinds.count(C("mpct")));
+    }
+    ReleaseAll(inputs);
+}
+
+INSTANTIATE_TEST_SUITE_P(Topologies, SimStateConnect, ::testing::ValuesIn(kTopologies),
+                         [](const ::testing::TestParamInfo<TopologyCase>& i) { return std::string(i.param.name); });
+
+// The large switcher's running parts: the display clock, the time code and the decks.
+class SimRunningParts : public SimStateConnect {};
+
+TEST_P(SimRunningParts, AStartedDisplayClockRuns)
+{
+    IVynSwitcherInputIterator* it = nullptr;
+    ASSERT_EQ(root->CreateIterator(IID_IVynSwitcherInputIterator, reinterpret_cast<LPVOID*>(&it)), S_OK);
+    IVynSwitcherInput* aux = nullptr;
+    ASSERT_EQ(it->GetById(8001, &aux), S_OK);
+    it->Release();
+    auto* clock = Query<IVynSwitcherDisplayClock>(aux, IID_IVynSwitcherDisplayClock);
+    aux->Release();
+    ASSERT_NE(clock, nullptr);
+    ASSERT_EQ(clock->SetClockMode(C("dtyU")), S_OK);
+    ASSERT_EQ(clock->SetStartFrom(0, 10, 0, 0), S_OK);
+    ASSERT_EQ(clock->Start(), S_OK);
+    // Counting up from 0:10:00:00: each requested time is later, never earlier.
+    auto frames = [&] {
+        uint8_t h = 0, m = 0, sec = 0, f = 0;
+        clock->GetClockTime(&h, &m, &sec, &f);
+        return ((h * 60 + m) * 60 + sec) * 25 + f;
+    };
+    const int start = 10 * 60 * 25;
+    EXPECT_TRUE(WaitFor([&] { return clock->RequestTime() == S_OK && frames() > start; }));
+    ASSERT_EQ(clock->Stop(), S_OK);
+    ASSERT_TRUE(WaitFor([&] {
+        uint32_t state = 0;
+        return clock->GetClockState(&state) == S_OK && state == C("dsST");
+    }));
+    clock->Release();
+}
+
+TEST_P(SimRunningParts, ATimeOfDayTimeCodeFollowsTheClock)
+{
+    IVynSwitcherPrivate* priv = Query<IVynSwitcherPrivate>(root, IID_IVynSwitcherPrivate);
+    ASSERT_NE(priv, nullptr);
+    // 1 March 2026 13:45:10 UTC, one hour east of UTC.
+    ASSERT_EQ(priv->SetTimeOfDay(1772372710u, -60), S_OK);
+    priv->Release();
+    ASSERT_EQ(root->SetTimeCodeMode(C("tmtd")), S_OK);
+    ASSERT_TRUE(WaitFor([&] {
+        uint32_t mode = 0;
+        return root->GetTimeCodeMode(&mode) == S_OK && mode == C("tmtd");
+    }));
+    uint8_t h = 0, m = 0, sec = 0, f = 0;
+    bool drop = false;
+    ASSERT_TRUE(WaitFor([&] {
+        return root->RequestTimeCode() == S_OK && root->GetTimeCode(&h, &m, &sec, &f, &drop) == S_OK && h == 14;
+    }));
+    EXPECT_EQ(m, 45);
+    EXPECT_GE(sec, 10);
+    EXPECT_LE(sec, 15);
+    // In free run the value set is reported.
+    ASSERT_EQ(root->SetTimeCodeMode(C("tmfr")), S_OK);
+    ASSERT_EQ(root->SetTimeCode(1, 2, 3, 4), S_OK);
+    EXPECT_TRUE(WaitFor([&] {
+        return root->RequestTimeCode() == S_OK && root->GetTimeCode(&h, &m, &sec, &f, &drop) == S_OK && h == 1 &&
+               m == 2 && sec == 3 && f == 4;
+    }));
+}
+
+TEST_P(SimRunningParts, APlayingDeckAdvancesItsClipTime)
+{
+    IVynSwitcherQuadrelIterator* qi = nullptr;
+    ASSERT_EQ(root->CreateIterator(IID_IVynSwitcherQuadrelIterator, reinterpret_cast<LPVOID*>(&qi)), S_OK);
+    IVynSwitcherQuadrel* deck = nullptr;
+    ASSERT_EQ(qi->Next(&deck), S_OK);
+    qi->Release();
+    auto clipFrames = [&] {
+        uint16_t h = 0;
+        uint8_t m = 0, sec = 0, f = 0;
+        deck->GetCurrentClipTime(&h, &m, &sec, &f);
+        return ((h * 60 + m) * 60 + sec) * 25 + f;
+    };
+    const int before = clipFrames();
+    ASSERT_EQ(deck->Play(), S_OK);
+    EXPECT_TRUE(WaitFor([&] { return clipFrames() >= before + 3; }));
+    ASSERT_EQ(deck->Stop(), S_OK);
+    ASSERT_TRUE(WaitFor([&] {
+        uint32_t state = 0;
+        deck->GetPlayerState(&state);
+        sim::Bytes probe = sim::MakeAtom("RXCP", 12);
+        return sim::Get8(s->switcherState().Get(probe), 10) == 1;
+    }));
+    // Stopped, it stays where it is.
+    const int stopped = clipFrames();
+    ASSERT_TRUE(s->WaitForAllAcknowledged(std::chrono::milliseconds(2000)));
+    EXPECT_EQ(clipFrames(), stopped);
+    deck->Release();
+}
+
+INSTANTIATE_TEST_SUITE_P(Large, SimRunningParts, ::testing::Values(kTopologies[1]),
+                         [](const ::testing::TestParamInfo<TopologyCase>& i) { return std::string(i.param.name); });
+
+} // namespace
