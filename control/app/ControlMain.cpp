@@ -1,6 +1,6 @@
 #include "ControlMain.h"
 
-#include "COMPtr.h"
+#include "APIMetaTypes.h"
 #include "ColourPalette.h"
 #include "Settings.h"
 #include "SwitcherApplication.h"
@@ -30,28 +30,6 @@ std::function<void(SwitcherApplication&, SwitcherWindow&, int)>& passHook()
 {
     static std::function<void(SwitcherApplication&, SwitcherWindow&, int)> hook;
     return hook;
-}
-
-void registerMetaTypes()
-{
-    qRegisterMetaType<uint32_t>("VynSwitcherMediaPlayerSourceType");
-    qRegisterMetaType<uint32_t>("VynSwitcherConnectToFailure");
-    qRegisterMetaType<int64_t>("VynSwitcherInputId");
-    qRegisterMetaType<uint32_t>("uint32_t");
-    qRegisterMetaType<int32_t>("int32_t");
-    qRegisterMetaType<COMPtr<IVynSwitcher>>("COMPtr<IVynSwitcher>");
-    qRegisterMetaType<COMPtr<IVynSwitcherFrame>>("COMPtr<IVynSwitcherFrame>");
-    qRegisterMetaType<COMPtr<IVynSwitcherAudio>>("COMPtr<IVynSwitcherAudio>");
-    // "QSharedPointer<ClipTransfer>", "QSharedPointer<StillTransfer>" and "QSharedPointer<ProfileTree>"
-    // join this list with the media transfers and the profiles.
-    qRegisterMetaType<uint32_t>("VynSwitcherMediaPoolEventType");
-    qRegisterMetaType<QByteArray>("VynSwitcherHash");
-    qRegisterMetaType<QPersistentModelIndex>("QPersistentModelIndex");
-    qRegisterMetaType<QVector<double>>("QVector<double>");
-    for (const char* name : {"VynSwitcherBorderBevelOption", "VynSwitcherRecordAVState", "VynSwitcherStreamRTMPState",
-                             "VynSwitcherRecordAVError", "VynSwitcherStreamRTMPError", "VynSwitcherRecordDiskId",
-                             "VynSwitcherRecordDiskStatus"})
-        qRegisterMetaType<uint32_t>(name);
 }
 
 // "--address HOST[:PORT]": a dotted IPv4 address, stored before any window connects.
@@ -119,7 +97,7 @@ extern "C" int main_internal(int argc, char** argv)
     unsetenv("LANG");
     unsetenv("LC_MESSAGES");
     [[maybe_unused]] DisableAppNapInScope appNap;
-    registerMetaTypes();
+    APIMetaTypes::registerAll();
 
     const int early = parseArguments(argc, argv);
     if (early >= 0)

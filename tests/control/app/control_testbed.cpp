@@ -12,6 +12,9 @@
 #include "PopupDialog.h"
 #include "PreferencesDialog.h"
 #include "Settings.h"
+#include "SidebarContainer.h"
+#include "SidebarModel.h"
+#include "SidebarView.h"
 #include "StyledWidgets.h"
 #include "SwitcherApplication.h"
 #include "SwitcherWindow.h"
@@ -145,6 +148,15 @@ private:
                 if (conn->switcherList()->item(i)->data(Qt::UserRole).toString() == arg)
                     conn->switcherList()->setCurrentRow(i);
             reply(QStringLiteral("ok"));
+        } else if (cmd == QLatin1String("palettes")) {
+            // Opens every closed palette of every tab, as a click on its header does.
+            int pressed = 0;
+            for (SidebarModelItem* item : paletteItems())
+                if (!item->palette()->isVisible()) {
+                    emit item->header()->pressed();
+                    ++pressed;
+                }
+            reply(QStringLiteral("pressed %1").arg(pressed));
         } else if (cmd == QLatin1String("sync")) {
             Settings::getInstance()->sync();
             reply(QStringLiteral("synced"));
@@ -158,6 +170,15 @@ private:
         }
     }
 
+    QList<SidebarModelItem*> paletteItems() const
+    {
+        QList<SidebarModelItem*> out;
+        if (auto* column = m_window ? m_window->findChild<SidebarContainer*>() : nullptr)
+            for (SidebarModel* model : column->models())
+                out << model->items();
+        return out;
+    }
+
     void report(bool always)
     {
         if (!m_window)
@@ -169,6 +190,10 @@ private:
                 menus << plain(a->text());
         const QString modalName = nameOf(modal());
         PreferencesDialog* prefs = w.preferencesDialog();
+        int open = 0;
+        const QList<SidebarModelItem*> palettes = paletteItems();
+        for (SidebarModelItem* item : palettes)
+            open += item->palette()->isVisible() ? 1 : 0;
         QStringList presets;
         for (auto* item : w.presetsMenu()->items())
             presets << (item->action->isEnabled() ? QStringLiteral("1") : QStringLiteral("0"));
@@ -187,6 +212,7 @@ private:
                         QStringLiteral("conn=%1").arg(int(w.connectionDialog()->isVisible())),
                         QStringLiteral("rows=%1").arg(w.connectionDialog()->switcherList()->count()),
 
+                        QStringLiteral("palettes=%1/%2").arg(open).arg(palettes.size()),
                         QStringLiteral("modal=%1").arg(modalName),
                         QStringLiteral("raised=%1").arg(m_raised)}
                 .join('\t');

@@ -1,5 +1,6 @@
 // ixor-control as a real process (the test build with the fake DNS-SD service) against the
 // simulated switcher on loopback, offscreen, with its settings in a temporary config folder.
+#include "AllAnswers.h"
 #include "InitialState.h"
 #include "SimSwitcher.h"
 #include "VynSwitcherCodes.h"
@@ -300,5 +301,62 @@ TEST_F(ControlProgram, ConnectionDialogStoresTheChoice)
     EXPECT_EQ(stored(p, QStringLiteral("ipAddress")).toString(), QStringLiteral("127.0.0.10"));
     EXPECT_EQ(stored(p, QStringLiteral("DeviceUniqueId")).toString(), QString());
 }
+
+// Every palette of every tab opens against each topology of the simulator with its full answer
+// set, and the program keeps running and connected.
+class ControlProgramTopology : public ::testing::TestWithParam<const char*> {
+protected:
+    static sim::Topology topologyFor(const std::string& name)
+    {
+        if (name == "small")
+            return sim::Topology::T0(4);
+        return sim::Topology::Large(name == "recording");
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        root = dir.path();
+        for (const char* sub : {"cfg/Corvane Design", "run", "tmp"})
+            QDir().mkpath(root + '/' + sub);
+        QFile::setPermissions(root + QStringLiteral("/run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        answers = std::make_unique<sim::SimAllAnswers>(sim, topology);
+        ASSERT_TRUE(sim.Start()) << sim.error();
+        QSettings store(configFile(root), QSettings::IniFormat);
+        store.setValue(QStringLiteral("ipAddress"), address());
+        store.setValue(QStringLiteral("translationLanguage"), QStringLiteral("en"));
+    }
+    void TearDown() override
+    {
+        sim.Stop();
+        answers.reset();
+    }
+    QString address() const { return QStringLiteral("127.0.0.1:%1").arg(sim.port()); }
+
+    QTemporaryDir dir;
+    QString root;
+    const sim::Topology topology = topologyFor(GetParam());
+    sim::SimSwitcher sim{topology};
+    std::unique_ptr<sim::SimAllAnswers> answers;
+};
+
+TEST_P(ControlProgramTopology, EveryPaletteOpensAndTheProgramStaysUp)
+{
+    Program p(root, {QStringLiteral("--address"), address()});
+    ASSERT_TRUE(p.waitFor(QStringLiteral("connected"), QStringLiteral("1"), 20000));
+    const QString total = p.state[QStringLiteral("palettes")].section('/', 1);
+    ASSERT_GT(total.toInt(), 0);
+    p.send(QStringLiteral("palettes"));
+    ASSERT_TRUE(p.waitFor(QStringLiteral("palettes"), total + '/' + total, 20000))
+        << "open: " << p.state[QStringLiteral("palettes")].toStdString()
+        << (p.process().state() == QProcess::NotRunning ? " (the program ended)" : "");
+    // Still answering, still connected, after the opened palettes had their reports.
+    p.send(QStringLiteral("trigger Connection..."));
+    ASSERT_TRUE(p.waitFor(QStringLiteral("modal"), QStringLiteral("connectionDialog")));
+    EXPECT_EQ(p.state[QStringLiteral("connected")], QStringLiteral("1"));
+    EXPECT_EQ(p.process().state(), QProcess::Running);
+}
+
+INSTANTIATE_TEST_SUITE_P(Topologies, ControlProgramTopology, ::testing::Values("small", "large", "recording"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 } // namespace
