@@ -447,6 +447,9 @@ void SidebarRateEdit::userSetFrames(int frames) { emit framesChanged(frames); }
 
 void SidebarRateEdit::onTextChanged()
 {
+    // Only an entry the operator edited is sent (see the switching page's rate box).
+    if (!isModified())
+        return;
     const int parsed = frameRate().stringToRate(text());
     setFrames(m_frames);
     emit framesChanged(parsed);

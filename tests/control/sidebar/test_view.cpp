@@ -9,6 +9,7 @@
 #include "VynSwitcherCodes.h"
 
 #include <QGraphicsScene>
+#include <QLineEdit>
 #include <QGraphicsSceneMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -335,6 +336,43 @@ TEST(SidebarRateEdit, ShowsSecondsAndFramesAndReportsEntriesWithoutShowingThem)
         edit.selectAll();
         QTest::keyClicks(&edit, "a1x:2.3");
         EXPECT_EQ(edit.text(), "1:23");
+    }
+    SidebarRateEdit::setFrameRateSource(nullptr);
+}
+
+TEST(SidebarRateEdit, FocusLossSendsOnlyAnEditedEntry)
+{
+    SwitcherFrameRate rate;
+    rate.switcherVideoModeChanged(0);
+    SidebarRateEdit::setFrameRateSource(&rate);
+    {
+        QWidget window;
+        auto* edit = new SidebarRateEdit(&window);
+        auto* other = new QLineEdit(&window);
+        other->move(0, 40);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        edit->setFrames(30);
+        QSignalSpy frames(edit, &SidebarRateEdit::framesChanged);
+        edit->setFocus();
+        other->setFocus();
+        EXPECT_EQ(frames.size(), 0);
+
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, "2:00");
+        QTest::keyClick(edit, Qt::Key_Return);
+        ASSERT_EQ(frames.size(), 1);
+        other->setFocus();
+        EXPECT_EQ(frames.size(), 1) << "leaving after Return sent " << frames.last().at(0).toInt();
+
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, "12");
+        other->setFocus();
+        ASSERT_EQ(frames.size(), 2);
+        EXPECT_EQ(frames.last().at(0).toInt(), 12);
     }
     SidebarRateEdit::setFrameRateSource(nullptr);
 }
