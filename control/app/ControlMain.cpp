@@ -6,13 +6,13 @@
 #include "SwitcherApplication.h"
 #include "SwitcherFont.h"
 #include "SwitcherWindow.h"
+#include "Validators.h"
 #include "VynSwitcherAPI.h"
 
 #include <QFile>
 #include <QMetaType>
 #include <QPersistentModelIndex>
 #include <QPointer>
-#include <QRegularExpression>
 #include <QToolTip>
 #include <QVector>
 
@@ -32,19 +32,6 @@ std::function<void(SwitcherApplication&, SwitcherWindow&, int)>& passHook()
     return hook;
 }
 
-// "--address HOST[:PORT]": a dotted IPv4 address, stored before any window connects.
-bool validAddress(const QString& text)
-{
-    static const QRegularExpression re(QStringLiteral("^(\\d{1,3})\\.(\\d{1,3})\\.(\\d{1,3})\\.(\\d{1,3})(:(\\d{1,5}))?$"));
-    const auto m = re.match(text);
-    if (!m.hasMatch())
-        return false;
-    for (int i = 1; i <= 4; ++i)
-        if (m.captured(i).toInt() > 255)
-            return false;
-    return !m.capturedLength(6) || (m.captured(6).toInt() >= 1 && m.captured(6).toInt() <= 65535);
-}
-
 // Returns -1 to go on, else the exit code.
 int parseArguments(int argc, char** argv)
 {
@@ -60,7 +47,7 @@ int parseArguments(int argc, char** argv)
             return 2;
         }
         const QString address = QString::fromLocal8Bit(argv[++i]);
-        if (!validAddress(address)) {
+        if (!parseSwitcherAddress(address)) {
             std::fprintf(stderr, "ixor-control: not an IPv4 address with an optional port: %s\n", argv[i]);
             return 2;
         }

@@ -23,6 +23,8 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QSocketNotifier>
 #include <QStackedWidget>
@@ -143,6 +145,17 @@ private:
             conn->manualButton()->click();
             conn->addressEdit()->setText(arg);
             reply(QStringLiteral("ok"));
+        } else if (cmd == QLatin1String("keys") && conn) {
+            // Types into the address field character by character, through its validator.
+            conn->manualButton()->click();
+            QLineEdit* edit = conn->addressEdit();
+            edit->setFocus();
+            edit->selectAll();
+            for (const QChar c : arg) {
+                QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+                QApplication::sendEvent(edit, &press);
+            }
+            reply(QStringLiteral("ok"));
         } else if (cmd == QLatin1String("select") && conn) {
             for (int i = 0; i < conn->switcherList()->count(); ++i)
                 if (conn->switcherList()->item(i)->data(Qt::UserRole).toString() == arg)
@@ -211,6 +224,8 @@ private:
                         QStringLiteral("mapping=%1").arg(int(prefs->tabBar()->tab(prefs->mappingTabIndex())->isEnabled())),
                         QStringLiteral("conn=%1").arg(int(w.connectionDialog()->isVisible())),
                         QStringLiteral("rows=%1").arg(w.connectionDialog()->switcherList()->count()),
+                        QStringLiteral("typed=%1").arg(w.connectionDialog()->addressEdit()->text()),
+                        QStringLiteral("typedOk=%1").arg(int(w.connectionDialog()->addressEdit()->hasAcceptableInput())),
 
                         QStringLiteral("palettes=%1/%2").arg(open).arg(palettes.size()),
                         QStringLiteral("modal=%1").arg(modalName),

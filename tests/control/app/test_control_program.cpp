@@ -302,6 +302,44 @@ TEST_F(ControlProgram, ConnectionDialogStoresTheChoice)
     EXPECT_EQ(stored(p, QStringLiteral("DeviceUniqueId")).toString(), QString());
 }
 
+// The dialog takes what --address takes: the stored loopback address with its port shows as
+// valid, typing it keeps the ':' and the port, and a port outside 1-65535 or a text that does
+// not parse leaves the field invalid and stores nothing.
+TEST_F(ControlProgram, ConnectionDialogTakesAnAddressWithAPortAsTheCommandLineDoes)
+{
+    Program p(root, args());
+    ASSERT_TRUE(p.waitFor(QStringLiteral("connected"), QStringLiteral("1")));
+    p.send(QStringLiteral("trigger Connection..."));
+    ASSERT_TRUE(p.waitFor(QStringLiteral("modal"), QStringLiteral("connectionDialog")));
+    EXPECT_EQ(p.state[QStringLiteral("typed")], address());
+    EXPECT_EQ(p.state[QStringLiteral("typedOk")], QStringLiteral("1"));
+
+    const struct {
+        const char* keys;
+        const char* shown;
+    } refused[] = {{"127.0.0.1:0", "127.0.0.1:0"},
+                   {"127.0.0.1:70000", "127.0.0.1:70000"},
+                   {"127.0.0.1:", "127.0.0.1:"},
+                   {"127.0.0:99", "127.0.099"},
+                   {"1.2.3.4:0:0", "1.2.3.4:00"}};
+    for (const auto& r : refused) {
+        p.send(QStringLiteral("keys %1").arg(QLatin1String(r.keys)));
+        ASSERT_TRUE(p.waitFor(QStringLiteral("typed"), QLatin1String(r.shown))) << r.keys << ": " << p.state[QStringLiteral("typed")].toStdString();
+        EXPECT_EQ(p.state[QStringLiteral("typedOk")], QStringLiteral("0")) << r.keys;
+        p.send(QStringLiteral("click Connect"));
+        p.send(QStringLiteral("state"));
+        ASSERT_TRUE(p.waitFor(QStringLiteral("conn"), QStringLiteral("1"))) << r.keys;
+        EXPECT_EQ(stored(p, QStringLiteral("ipAddress")).toString(), address()) << r.keys;
+    }
+
+    p.send(QStringLiteral("keys 127.0.0.1:19910"));
+    ASSERT_TRUE(p.waitFor(QStringLiteral("typed"), QStringLiteral("127.0.0.1:19910")));
+    EXPECT_EQ(p.state[QStringLiteral("typedOk")], QStringLiteral("1"));
+    p.send(QStringLiteral("click Connect"));
+    ASSERT_TRUE(p.waitFor(QStringLiteral("conn"), QStringLiteral("0")));
+    EXPECT_EQ(stored(p, QStringLiteral("ipAddress")).toString(), QStringLiteral("127.0.0.1:19910"));
+}
+
 // Every palette of every tab opens against each topology of the simulator with its full answer
 // set, and the program keeps running and connected.
 class ControlProgramTopology : public ::testing::TestWithParam<const char*> {
