@@ -2,6 +2,7 @@
 
 #include "APIMetaTypes.h"
 #include "ColourPalette.h"
+#include "ExternalApp.h"
 #include "Settings.h"
 #include "SwitcherApplication.h"
 #include "SwitcherFont.h"
@@ -32,8 +33,9 @@ std::function<void(SwitcherApplication&, SwitcherWindow&, int)>& passHook()
     return hook;
 }
 
-// Returns -1 to go on, else the exit code.
-int parseArguments(int argc, char** argv)
+// Returns -1 to go on, else the exit code. "--address" is only read here: a first instance stores
+// it, a second one hands it to the running instance.
+int parseArguments(int argc, char** argv, QString& address)
 {
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--help")) {
@@ -46,17 +48,24 @@ int parseArguments(int argc, char** argv)
             std::fprintf(stderr, "ixor-control: --address needs a value\n");
             return 2;
         }
-        const QString address = QString::fromLocal8Bit(argv[++i]);
+        address = QString::fromLocal8Bit(argv[++i]);
         if (!parseSwitcherAddress(address)) {
             std::fprintf(stderr, "ixor-control: not an IPv4 address with an optional port: %s\n", argv[i]);
             return 2;
         }
-        Settings* store = Settings::getInstance();
-        store->setAddress(address);
-        store->setDeviceUniqueId(QString());
-        store->sync();
     }
     return -1;
+}
+
+// The plain form of an address from the command line, as the hand-over slot carries it; empty
+// when it does not fit the slot.
+QString handOverForm(const QString& address)
+{
+    quint32 value = 0;
+    int port = 0;
+    parseSwitcherAddress(address, &value, &port);
+    const QString plain = switcherAddressText(value, port);
+    return plain.size() < SharedIpAddress::kSize ? plain : QString();
 }
 
 QString styleSheetText()
@@ -86,9 +95,17 @@ extern "C" int main_internal(int argc, char** argv)
     [[maybe_unused]] DisableAppNapInScope appNap;
     APIMetaTypes::registerAll();
 
-    const int early = parseArguments(argc, argv);
+    QString address;
+    const int early = parseArguments(argc, argv, address);
     if (early >= 0)
         return early;
+    // Attached for the whole run, so that what a later start writes outlives that process. A
+    // start with an address writes it before it learns whether another instance runs: the
+    // running one reads it when it is told of this start.
+    SharedIpAddress* handOver = SharedIpAddress::getInstance();
+    const QString handOverText = address.isEmpty() ? QString() : handOverForm(address);
+    if (!handOverText.isEmpty())
+        handOver->writeIpAddress(handOverText);
 
     bool firstPass = true;
     int pass = 0;
@@ -98,8 +115,24 @@ extern "C" int main_internal(int argc, char** argv)
         bool failed = false;
         {
             SwitcherApplication app(argc, argv);
-            if (app.isSecondInstance())
+            if (app.isSecondInstance()) {
+                // The running instance keeps its settings; this start stores nothing.
+                if (!address.isEmpty() && handOverText.isEmpty()) {
+                    std::fprintf(stderr, "ixor-control: another instance is running; %s is too long to hand over\n",
+                                 address.toLocal8Bit().constData());
+                    return 2;
+                }
                 return 0;
+            }
+            if (firstPass && !address.isEmpty()) {
+                // Our own address, not a hand-over for this instance.
+                if (!handOverText.isEmpty())
+                    handOver->readAndClearIpAddress();
+                Settings* store = Settings::getInstance();
+                store->setAddress(address);
+                store->setDeviceUniqueId(QString());
+                store->sync();
+            }
             SwitcherFont::loadBaseFonts();
             Languages::setTranslationLanguage(Languages::getCurrentLanguage());
 

@@ -56,10 +56,7 @@ QString IPAddressEdit::normalisedAddress() const
     int number = 0;
     if (text().isEmpty() || !hasAcceptableInput() || !parseSwitcherAddress(text(), &value, &number))
         return QString();
-    QString out = QStringLiteral("%1.%2.%3.%4").arg(value >> 24).arg((value >> 16) & 0xff).arg((value >> 8) & 0xff).arg(value & 0xff);
-    if (number)
-        out += QStringLiteral(":%1").arg(number);
-    return out;
+    return switcherAddressText(value, number);
 }
 
 void IPAddressEdit::focusInEvent(QFocusEvent* event)

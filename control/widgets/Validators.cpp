@@ -83,6 +83,18 @@ bool parseSwitcherAddress(const QString& text, quint32* address, int* port)
     return true;
 }
 
+QString switcherAddressText(quint32 address, int port)
+{
+    QString out = QStringLiteral("%1.%2.%3.%4")
+                      .arg(address >> 24)
+                      .arg((address >> 16) & 0xff)
+                      .arg((address >> 8) & 0xff)
+                      .arg(address & 0xff);
+    if (port)
+        out += QStringLiteral(":%1").arg(port);
+    return out;
+}
+
 IPAddressValidator::IPAddressValidator(QObject* parent, bool allowEmpty, bool allowPort)
     : QRegExpValidator(parent),
       m_complete(allowEmpty ? QStringLiteral("(^$)|(%1)").arg(completePattern()) : completePattern()),

@@ -3,6 +3,7 @@
 
 #include <QRegExp>
 #include <QRegExpValidator>
+#include <QString>
 #include <QValidator>
 #include <QtGlobal>
 
@@ -34,6 +35,8 @@ public:
 // five digits in 1-65535; nothing else (no spaces, names or IPv6). On success fills the address
 // (first part in the top byte) and the port (0 when none is given).
 bool parseSwitcherAddress(const QString& text, quint32* address = nullptr, int* port = nullptr);
+// The plain form of an address: dotted decimal without leading zeros, ":PORT" when port is not 0.
+QString switcherAddressText(quint32 address, int port);
 
 // Dotted IPv4 addresses; incomplete forms pass as Intermediate while typing. With ports allowed,
 // a complete address may go on with ':' and up to five digits; it is Acceptable exactly when

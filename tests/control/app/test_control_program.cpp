@@ -221,6 +221,46 @@ TEST_F(ControlProgram, OneInstancePerUserAndStaleSegmentsDoNotBlock)
     ASSERT_TRUE(next.waitFor(QStringLiteral("connected"), QStringLiteral("1")));
 }
 
+// A second start with --address only hands the address to the running instance, which then
+// connects to it; the second start stores nothing and ends at once. An address too long for the
+// hand-over slot is refused with an error, and again nothing is stored.
+TEST_F(ControlProgram, ASecondStartHandsItsAddressOverAndStoresNothing)
+{
+    sim::SimSwitcher other{sim::Topology::T0(2)};
+    sim::InstallRootAnswers(other);
+    ASSERT_TRUE(other.Start()) << other.error();
+    const QString otherAddress = QStringLiteral("127.0.0.1:%1").arg(other.port());
+
+    Program first(root, args());
+    ASSERT_TRUE(first.waitFor(QStringLiteral("connected"), QStringLiteral("1")));
+    ASSERT_TRUE(first.sync());
+
+    // Too long for the slot: an error, the running instance untouched.
+    Program tooLong(root, {QStringLiteral("--address"), QStringLiteral("127.100.100.100:9910")});
+    ASSERT_TRUE(tooLong.finished(5000));
+    EXPECT_EQ(tooLong.exitCode(), 2);
+    EXPECT_EQ(stored(QStringLiteral("ipAddress")).toString(), address());
+    EXPECT_EQ(stored(first, QStringLiteral("ipAddress")).toString(), address());
+
+    QElapsedTimer clock;
+    clock.start();
+    Program second(root, {QStringLiteral("--address"), otherAddress});
+    ASSERT_TRUE(second.finished(5000));
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_LT(clock.elapsed(), 5000);
+
+    // The running instance takes the address over and connects to the other switcher.
+    EXPECT_TRUE(first.waitFor(QStringLiteral("raised"), QStringLiteral("2")));
+    QElapsedTimer wait;
+    wait.start();
+    while (other.datagrams().empty() && wait.elapsed() < 15000)
+        first.waitFor(QStringLiteral("never"), QStringLiteral("-"), 50);
+    EXPECT_FALSE(other.datagrams().empty()) << "the running instance did not take the address over";
+    EXPECT_TRUE(first.waitFor(QStringLiteral("connected"), QStringLiteral("1")));
+    EXPECT_EQ(stored(first, QStringLiteral("ipAddress")).toString(), otherAddress);
+    other.Stop();
+}
+
 TEST_F(ControlProgram, TerminationSignalEndsAfterTeardownWithItsNumber)
 {
     Program p(root, args());
