@@ -170,6 +170,9 @@ private:
                     ++pressed;
                 }
             reply(QStringLiteral("pressed %1").arg(pressed));
+        } else if (cmd == QLatin1String("abort")) {
+            reply(QStringLiteral("aborting"));
+            std::abort();
         } else if (cmd == QLatin1String("sync")) {
             Settings::getInstance()->sync();
             reply(QStringLiteral("synced"));

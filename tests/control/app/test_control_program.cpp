@@ -273,6 +273,22 @@ TEST_F(ControlProgram, TerminationSignalEndsAfterTeardownWithItsNumber)
     EXPECT_TRUE(stored(QStringLiteral("windowGeometry")).isValid());
 }
 
+// An abort (as Qt's on a fatal error) ends the process with the signal number as exit status,
+// and the next start runs all the same.
+TEST_F(ControlProgram, AnAbortEndsWithTheSignalNumber)
+{
+    {
+        Program p(root, args());
+        ASSERT_TRUE(p.waitFor(QStringLiteral("connected"), QStringLiteral("1")));
+        p.send(QStringLiteral("abort"));
+        ASSERT_TRUE(p.finished());
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), SIGABRT);
+    }
+    Program next(root, args());
+    EXPECT_TRUE(next.waitFor(QStringLiteral("connected"), QStringLiteral("1")));
+}
+
 TEST_F(ControlProgram, WithoutTheApiLibraryPopupFourThenExitOne)
 {
     Program p(root, args(), {QStringLiteral("IXOR_API_BUNDLE=%1/missing.so").arg(root)});
