@@ -8,6 +8,7 @@
 #include "SwitcherPainter.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QGraphicsLinearLayout>
 #include <QGraphicsScene>
 #include <QGraphicsSceneMouseEvent>
@@ -101,10 +102,13 @@ void SidebarHeader::setMeBlockCount(int count)
     m_buttons.clear();
     if (count >= 2) {
         // Buttons between the ends have no images: they take the end size and show their text.
-        const QSizeF size = SwitcherPixmap(QStringLiteral(":/Sidebar_Switcher_Button_Left.png")).logicalSize();
+        // A label wider than the ends (with 4 pixels each side) widens its button.
+        const QSizeF endSize = SwitcherPixmap(QStringLiteral(":/Sidebar_Switcher_Button_Left.png")).logicalSize();
         for (int i = 1; i <= count; ++i) {
             auto* b = new SwitcherGraphicsButton(this);
             b->setText(tr("M/E %L1").arg(i));
+            const QSizeF size(std::max(endSize.width(), std::ceil(QFontMetricsF(b->font()).horizontalAdvance(b->text()) + 8)),
+                              endSize.height());
             b->setTextColour(ColourPalette::kSmokeGrey, ColourPalette::kWinterSkyGrey, ColourPalette::kSmokeGrey,
                              ColourPalette::kDawnOrange);
             b->setCheckable(true);
