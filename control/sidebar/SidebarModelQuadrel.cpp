@@ -19,9 +19,7 @@ constexpr uint32_t kRecording = VynFourCC("epsr");
 void SidebarModelQuadrel::registerMetaTypes()
 {
     registerTimecodeMetaType();
-    APIMetaTypes::registerI64({"VynSwitcherQuadrelClipId"});
-    APIMetaTypes::registerU32({"VynSwitcherQuadrelConnectionStatus", "VynSwitcherQuadrelStorageMediaState",
-                               "VynSwitcherQuadrelPlayerState"});
+    APIMetaTypes::registerAll();
     qRegisterMetaType<SidebarModelQuadrel::ClipInfo>("SidebarModelQuadrel::ClipInfo");
     qRegisterMetaType<QList<SidebarModelQuadrel::ClipInfo>>("QList<SidebarModelQuadrel::ClipInfo>");
 }

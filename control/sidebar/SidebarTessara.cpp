@@ -623,9 +623,9 @@ SidebarWidgetTessara::SidebarWidgetTessara(QWidget* parent) : SidebarWidgetBase(
     m_presets = new SidebarWidgetTessaraBoxPresets(m_stack);
     m_art = new SidebarWidgetTessaraArt(m_stack);
     m_copy = new SidebarWidgetTessaraCopy(m_stack);
-    m_tabs->addTab(tr("Presets", "sidebar tessara tab"), m_presets);
-    m_tabs->addTab(tr("Art", "sidebar tessara tab"), m_art);
-    m_tabs->addTab(tr("Copy", "sidebar tessara tab"), m_copy);
+    m_tabs->addTab(tr("Presets", "sidebar tessara tab"));
+    m_tabs->addTab(tr("Art", "sidebar tessara tab"));
+    m_tabs->addTab(tr("Copy", "sidebar tessara tab"));
     m_stack->addWidget(m_presets);
     m_stack->addWidget(m_art);
     m_stack->addWidget(m_copy);

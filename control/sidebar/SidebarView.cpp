@@ -8,6 +8,7 @@
 #include "SwitcherPainter.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QGraphicsLinearLayout>
 #include <QGraphicsScene>
 #include <QGraphicsSceneMouseEvent>
@@ -111,10 +112,13 @@ void SidebarHeader::setMeBlockNumbers(const QList<int>& blocks)
     m_buttonBlocks = wanted;
     if (!wanted.isEmpty()) {
         // Buttons between the ends have no images: they take the end size and show their text.
-        const QSizeF size = SwitcherPixmap(QStringLiteral(":/Sidebar_Switcher_Button_Left.png")).logicalSize();
+        // A label wider than the ends (with 4 pixels each side) widens its button.
+        const QSizeF endSize = SwitcherPixmap(QStringLiteral(":/Sidebar_Switcher_Button_Left.png")).logicalSize();
         for (int block : wanted) {
             auto* b = new SwitcherGraphicsButton(this);
             b->setText(tr("M/E %L1").arg(block + 1));
+            const QSizeF size(std::max(endSize.width(), std::ceil(QFontMetricsF(b->font()).horizontalAdvance(b->text()) + 8)),
+                              endSize.height());
             b->setTextColour(ColourPalette::kSmokeGrey, ColourPalette::kWinterSkyGrey, ColourPalette::kSmokeGrey,
                              ColourPalette::kDawnOrange);
             b->setCheckable(true);
@@ -457,6 +461,9 @@ void SidebarRateEdit::userSetFrames(int frames) { emit framesChanged(frames); }
 
 void SidebarRateEdit::onTextChanged()
 {
+    // Only an entry the operator edited is sent (see the switching page's rate box).
+    if (!isModified())
+        return;
     const int parsed = frameRate().stringToRate(text());
     setFrames(m_frames);
     emit framesChanged(parsed);

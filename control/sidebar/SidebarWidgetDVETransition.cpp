@@ -369,6 +369,10 @@ void SidebarWidgetDVETransition::updateLayout()
     m_keyList->move(94, m_keyLabel->y());
     placeBelow(m_premultiplied, 0, m_keyList, 31);
     placeBelow(m_keying, 0, m_premultiplied, 10);
+    // At least the usual height, and always enough for the keying fragment's last row.
+    const int needed = m_keying->y() + m_keying->height() + 12;
+    if (height() < needed)
+        setFixedHeight(needed);
 }
 
 void SidebarWidgetDVETransition::showEvent(QShowEvent* event)

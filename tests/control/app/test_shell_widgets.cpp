@@ -242,6 +242,32 @@ TEST(AboutBox, DrawsTheTitleOnlyWhenThereIsOneAndClosesOnAClick)
     EXPECT_EQ(box.result(), QDialog::Accepted);
 }
 
+// Under the program's own style sheet (which darkens every dialog) the box keeps its light
+// background with black texts.
+TEST(AboutBox, KeepsItsColoursUnderTheProgramsStyleSheet)
+{
+    QFile sheet(QStringLiteral(":/StyleSheet"));
+    ASSERT_TRUE(sheet.open(QIODevice::ReadOnly));
+    qApp->setStyleSheet(QString::fromUtf8(sheet.readAll()));
+    {
+        SwitcherAboutBox box;
+        box.setTitle(QStringLiteral("IXOR Software Control"));
+        box.setVersion(QStringLiteral("8.10"));
+        box.setYear(QStringLiteral("2022"));
+        box.show();
+        const QImage image = grabOf(box);
+        EXPECT_EQ(at(image, 5, 5), qRgb(242, 242, 242));
+        EXPECT_EQ(at(image, 280, 280), qRgb(242, 242, 242));
+        EXPECT_EQ(at(image, 100, 205), qRgb(193, 193, 193));
+        int dark = 0;
+        for (int y = 165; y < 185; ++y)
+            for (int x = 0; x < 285; ++x)
+                dark += qGray(image.pixel(x, y)) < 100;
+        EXPECT_GT(dark, 20) << "no black version text on the light ground";
+    }
+    qApp->setStyleSheet(QString());
+}
+
 TEST(DisconnectedBody, ShowsTheNoSwitcherText)
 {
     DisconnectedBody body;

@@ -495,4 +495,22 @@ TEST_F(TransitionsPalette, DVEArrowsShowOnlyWithTheDVEPage)
     EXPECT_FALSE(dve->nextArrow()->isVisibleTo(m_palette));
 }
 
+// The DVE page is tall enough for its last row: "Invert key" is shown whole, inside its fragment
+// and inside the page.
+TEST_F(TransitionsPalette, DVEPageShowsInvertKeyWhole)
+{
+    open(withEverything());
+    SidebarWidgetDVETransition* dve = m_palette->dveFragment();
+    UserModel::getInstance()->setActiveTransitionStyle(0, C("dvee"));
+    QApplication::processEvents();
+    SidebarFragmentKeying* keying = dve->keying();
+    QWidget* invert = keying->invert();
+    const QRect inPage(invert->mapTo(dve, QPoint(0, 0)), invert->size());
+    EXPECT_TRUE(dve->rect().contains(inPage)) << "page height " << dve->height() << ", Invert key ends at "
+                                               << inPage.bottom();
+    EXPECT_TRUE(keying->rect().contains(invert->geometry())) << "fragment height " << keying->height();
+    EXPECT_GE(invert->height(), invert->sizeHint().height());
+    EXPECT_EQ(invert->property("text").toString(), "Invert key");
+}
+
 } // namespace
