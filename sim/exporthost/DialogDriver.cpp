@@ -64,10 +64,8 @@ void DialogDriver::setAddress(const QString& text)
         auto* field = d.control<QLineEdit>("addressTextField");
         if (!field)
             return false;
-        field->setFocus();
-        field->selectAll();
-        QTest::keyClick(field, Qt::Key_Backspace);
-        QTest::keyClicks(field, text);
+        // One change: typing would try every valid address on the way.
+        field->setText(text);
         return true;
     });
 }
@@ -93,7 +91,7 @@ void DialogDriver::chooseMode(int row)
         QAbstractButton* b = group ? group->button(row) : nullptr;
         if (!b || !b->isEnabled())
             return false;
-        QTest::mouseClick(b, Qt::LeftButton);
+        b->click();
         return b->isChecked();
     });
 }
@@ -105,7 +103,7 @@ void DialogDriver::setPremultiply(bool on)
         if (!box || !box->isEnabled())
             return false;
         if (box->isChecked() != on)
-            QTest::mouseClick(box, Qt::LeftButton);
+            box->click();
         return box->isChecked() == on;
     });
 }
@@ -116,7 +114,7 @@ void DialogDriver::pressExport()
         auto* b = d.control<QPushButton>("exportButton");
         if (!b || !b->isEnabled())
             return false;
-        QTest::mouseClick(b, Qt::LeftButton);
+        b->click();
         return true;
     });
 }
@@ -127,7 +125,7 @@ void DialogDriver::pressClose()
         auto* b = d.control<QPushButton>("closeButton");
         if (!b)
             return false;
-        QTest::mouseClick(b, Qt::LeftButton);
+        b->click();
         return true;
     });
 }

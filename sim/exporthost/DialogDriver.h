@@ -37,7 +37,7 @@ public:
 
     // Common steps.
     void waitForConnected(int timeoutMs = 15000);
-    void setAddress(const QString& text); // clears the field and types the text
+    void setAddress(const QString& text); // replaces the field's text in one change
     void chooseSlot(int slot);
     void chooseMode(int row);
     void setPremultiply(bool on);
