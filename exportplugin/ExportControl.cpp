@@ -49,6 +49,14 @@ bool ExportControl::init(Globals* globals)
     return true;
 }
 
+bool ExportControl::idle()
+{
+    pthread_mutex_lock(&mQueueLock);
+    const bool idle = mCommands.empty() && !mBusy;
+    pthread_mutex_unlock(&mQueueLock);
+    return idle;
+}
+
 void ExportControl::addRef() { mRefCount.fetch_add(1); }
 
 void ExportControl::release()
@@ -257,10 +265,12 @@ void ExportControl::commandThread()
         }
         Command* c = mCommands.front();
         mCommands.pop_front();
+        mBusy = true;
         pthread_mutex_unlock(&mQueueLock);
         doCommand(c);
         freeCommand(c);
         pthread_mutex_lock(&mQueueLock);
+        mBusy = false;
     }
     pthread_mutex_unlock(&mQueueLock);
 }

@@ -82,7 +82,10 @@ public:
     // Main thread: runs the waiting report, if any, on the handler.
     void doUiCommand(UICommandHandler* handler);
 
-    // For tests: the switcher client (no reference added).
+    // Whether the worker has run everything queued so far.
+    bool idle();
+
+    // The switcher client (no reference added).
     SwitcherTransfer* transfer() const { return mTransfer; }
 
 private:
@@ -105,6 +108,7 @@ private:
     pthread_t mWorker{};
     bool mWorkerStarted = false;
     bool mQuit = false; // queue lock
+    bool mBusy = false; // queue lock: a command is running
 
     ExportControlListener* mListener = nullptr; // listener lock
     ExportRecord* mExportRecord = nullptr;      // listener lock
