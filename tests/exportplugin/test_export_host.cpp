@@ -9,6 +9,8 @@
 #include "ImageResizer.h"
 #include "StillReference.h"
 
+#include <map>
+
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QDateTime>
@@ -16,6 +18,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QFile>
+#include <QLabel>
+#include <QProcess>
 #include <QTemporaryDir>
 
 using namespace exporthost;
@@ -390,4 +394,188 @@ TEST(ExportDialog, SlotListModeRowsStillNameAndAddressField)
     });
     EXPECT_TRUE(run.failures.isEmpty()) << run.failures.join(", ").toStdString();
     EXPECT_TRUE(run.errorBoxes.empty());
+}
+
+// ---- Selectors --------------------------------------------------------------------------------
+
+TEST(ExportSelectors, PrepareLowersTheMaximumDataOnlyWhenSmaller)
+{
+    ASSERT_TRUE(Plugin().ok()) << Plugin().error();
+    DocumentSpec spec;
+    spec.width = 2000;
+    spec.height = 1000;
+    for (int i = 0; i < 4; ++i)
+        spec.composite.push_back(Plane());
+    HostDocument doc(spec);
+    for (int32_t before : {10000000, 5000000}) {
+        doc.record()->maxData = before;
+        intptr_t data = 0;
+        EXPECT_EQ(0, Plugin().call(kExportSelectorPrepare, doc.record(), &data));
+        EXPECT_EQ(before == 10000000 ? 8000000 : 5000000, doc.record()->maxData);
+        ASSERT_NE(0, data);
+        EXPECT_EQ(0, Plugin().call(kExportSelectorFinish, doc.record(), &data));
+        EXPECT_EQ(0, data);
+    }
+}
+
+TEST(ExportSelectors, FinishFreesTheBlockAndContinueMakesANewOne)
+{
+    ASSERT_TRUE(Plugin().ok()) << Plugin().error();
+    HostDocument doc(MakeRgbDocument(MakePicture(8, 8, false), 8, false, false));
+    intptr_t data = 0;
+    resetCounters();
+    EXPECT_EQ(0, Plugin().call(kExportSelectorContinue, doc.record(), &data));
+    const intptr_t block = data;
+    ASSERT_NE(0, block);
+    // The block stays bound between calls and is unlocked after each one that keeps it.
+    EXPECT_EQ(0, Plugin().call(kExportSelectorContinue, doc.record(), &data));
+    EXPECT_EQ(block, data);
+    EXPECT_EQ(2, counters().unlocks);
+    EXPECT_EQ(block, counters().lastUnlocked);
+    EXPECT_EQ(0, Plugin().call(kExportSelectorFinish, doc.record(), &data));
+    EXPECT_EQ(0, data);
+    EXPECT_EQ(2, counters().unlocks); // nothing left to unlock
+    EXPECT_EQ(0, Plugin().call(kExportSelectorContinue, doc.record(), &data));
+    EXPECT_NE(0, data);
+    EXPECT_EQ(0, Plugin().call(kExportSelectorFinish, doc.record(), &data));
+    // An unknown selector only binds the block.
+    EXPECT_EQ(0, Plugin().call(9, doc.record(), &data));
+    EXPECT_NE(0, data);
+    EXPECT_EQ(0, Plugin().call(kExportSelectorFinish, doc.record(), &data));
+    EXPECT_EQ(0, counters().acquires);
+}
+
+TEST(ExportSelectors, TheUnlockRoutineRunsOnlyForCompleteVersionOneServices)
+{
+    ASSERT_TRUE(Plugin().ok()) << Plugin().error();
+    struct Case {
+        const char* name;
+        std::function<void(HostHandleProcs&)> change;
+        bool unlocks;
+    } cases[] = {
+        {"complete", [](HostHandleProcs&) {}, true},
+        {"version 2", [](HostHandleProcs& p) { p.version = 2; }, false},
+        {"seven routines", [](HostHandleProcs& p) { p.numHandleProcs = 7; }, false},
+        {"no first routine", [](HostHandleProcs& p) { p.newProc = nullptr; }, false},
+        {"no fourth routine", [](HostHandleProcs& p) { p.setSizeProc = nullptr; }, false},
+        {"no lock routine", [](HostHandleProcs& p) { p.lockProc = nullptr; }, true},
+    };
+    for (const Case& c : cases) {
+        HostDocument doc(MakeRgbDocument(MakePicture(8, 8, false), 8, false, false));
+        c.change(*doc.handleProcs());
+        resetCounters();
+        intptr_t data = 0;
+        EXPECT_EQ(0, Plugin().call(kExportSelectorPrepare, doc.record(), &data)) << c.name;
+        EXPECT_EQ(c.unlocks ? 1 : 0, counters().unlocks) << c.name;
+        Plugin().call(kExportSelectorFinish, doc.record(), &data);
+    }
+    // No services at all.
+    HostDocument doc(MakeRgbDocument(MakePicture(8, 8, false), 8, false, false));
+    doc.record()->handleProcs = nullptr;
+    intptr_t data = 0;
+    EXPECT_EQ(0, Plugin().call(kExportSelectorPrepare, doc.record(), &data));
+    Plugin().call(kExportSelectorFinish, doc.record(), &data);
+}
+
+TEST(ExportSelectors, AboutShowsTheNoticeAndTouchesNeitherDataNorResult)
+{
+    ASSERT_TRUE(Plugin().ok()) << Plugin().error();
+    App();
+    QString notice;
+    DialogDriver d;
+    d.add("about", [&](DialogDriver&) {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("aboutPanel") && w->isVisible()) {
+                if (auto* label = w->findChild<QLabel*>("aboutText"))
+                    notice = label->text();
+                QMetaObject::invokeMethod(w, "accept", Qt::QueuedConnection);
+                return true;
+            }
+        return false;
+    });
+    d.start();
+    intptr_t data = 0x1234;
+    resetCounters();
+    EXPECT_EQ(0x5555, Plugin().call(kExportSelectorAbout, AboutRecord(), &data, 0x5555));
+    EXPECT_EQ(0x1234, data);
+    EXPECT_TRUE(d.failures().isEmpty());
+    EXPECT_TRUE(notice.contains("Corvane Design")) << notice.toStdString();
+    EXPECT_EQ(0, counters().unlocks);
+}
+
+// ---- The host program ---------------------------------------------------------------------------
+
+namespace {
+
+struct HostOutput {
+    int exitCode = -1;
+    std::map<std::string, std::string> values;
+    std::vector<std::string> errorBoxes;
+    std::string all;
+};
+
+HostOutput RunHostProgram(const QStringList& args, const QString& apiLibrary)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("IXOR_API_BUNDLE", apiLibrary);
+    QTemporaryDir config;
+    env.insert("XDG_CONFIG_HOME", config.path());
+    p.setProcessEnvironment(env);
+    p.start(IXOR_EXPORT_HOST_PROGRAM, args);
+    HostOutput out;
+    if (!p.waitForFinished(60000)) {
+        p.kill();
+        p.waitForFinished();
+        return out;
+    }
+    out.exitCode = p.exitCode();
+    out.all = p.readAllStandardOutput().toStdString();
+    for (const QString& line : QString::fromStdString(out.all).split('\n', Qt::SkipEmptyParts)) {
+        const int eq = line.indexOf('=');
+        if (eq < 0)
+            continue;
+        const std::string key = line.left(eq).toStdString(), value = line.mid(eq + 1).toStdString();
+        if (key == "errorbox")
+            out.errorBoxes.push_back(value);
+        else
+            out.values[key] = value;
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(ExportHostProgram, WithoutAHostApplicationThePluginMakesItsOwn)
+{
+    LoopbackSwitcher sw(ExportTopology());
+    ASSERT_TRUE(sw.ok());
+    const HostOutput out = RunHostProgram({"--no-app", "--address", QString::fromStdString(sw.address()), "--export",
+                                           "--slot", "2", "--name", "plain"},
+                                          IXOR_API_MODULE);
+    ASSERT_EQ(0, out.exitCode) << out.all;
+    EXPECT_EQ("1", out.values.at("app.createdByPlugin")) << out.all;
+    EXPECT_EQ("0", out.values.at("start.result")) << out.all;
+    EXPECT_EQ("null", out.values.at("data")) << out.all;
+    EXPECT_EQ("1", out.values.at("driver.finished")) << out.all;
+    EXPECT_EQ(0u, out.values.count("failure")) << out.all;
+    EXPECT_EQ(out.values.at("suites.acquired"), out.values.at("suites.released"));
+    sim::StoredItem item;
+    ASSERT_TRUE(StoredStill(sw, 2, item));
+    EXPECT_EQ("plain", item.name);
+}
+
+TEST(ExportHostProgram, MissingApiLibraryShowsCorruptInstallationAndStartFails)
+{
+    QTemporaryDir empty;
+    const HostOutput out = RunHostProgram({"--address", "127.0.0.254"}, empty.filePath("libVynSwitcherAPI.so"));
+    ASSERT_EQ(0, out.exitCode) << out.all;
+    EXPECT_EQ("1", out.values.at("start.result")) << out.all;
+    EXPECT_EQ("null", out.values.at("data")) << out.all;
+    ASSERT_EQ(1u, out.errorBoxes.size()) << out.all;
+    EXPECT_EQ("Corrupt Installation Detected|Your Vovuvazar installation is missing some components, please try "
+              "re-installing the Corvane IXOR Software.",
+              out.errorBoxes[0]);
+    EXPECT_EQ(0u, out.values.count("continue.result"));
 }
