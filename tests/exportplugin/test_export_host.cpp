@@ -4,6 +4,7 @@
 // image and connection failures show their boxes and return the dialog to its states.
 #include <gtest/gtest.h>
 
+#include "AtomBytes.h"
 #include "DigestTestSupport.h"
 #include "ExportTestSupport.h"
 #include "ImageResizer.h"
@@ -153,6 +154,7 @@ TEST_P(ExportStills, StoredFrameEqualsTheReference)
     sim::StoredItem item;
     ASSERT_TRUE(StoredStill(sw, 1, item));
     EXPECT_EQ("still", item.name);
+    EXPECT_TRUE(sw.sim().atoms(Code("MPSS")).empty()); // no media player chosen
 
     std::vector<uint8_t> bgra = Bgra(p, c.alpha);
     if (c.width != 1920 || c.height != 1080) {
@@ -578,4 +580,62 @@ TEST(ExportHostProgram, MissingApiLibraryShowsCorruptInstallationAndStartFails)
               "re-installing the Corvane IXOR Software.",
               out.errorBoxes[0]);
     EXPECT_EQ(0u, out.values.count("continue.result"));
+}
+
+// ---- Upload failures on the switcher's side -----------------------------------------------------
+
+TEST(ExportUploadFailures, RefusedTransferReturnsToConnectedWithoutABoxOrPlayer)
+{
+    ASSERT_TRUE(Plugin().ok()) << Plugin().error();
+    LoopbackSwitcher sw(ExportTopology());
+    ASSERT_TRUE(sw.ok());
+    SeedSettings(sw.address());
+    sw.sim().SetHandler(Code("FTSD"), [](sim::SimSwitcher& s, const sim::RecordedAtom& a) {
+        sim::Bytes refusal = sim::MakeAtom("FTDE", 12);
+        sim::ByteWriter(refusal).u16(8, sim::Get16(a.bytes, 8)).u8(10, 5);
+        s.SendAtoms({refusal});
+    });
+    bool connectedAgain = false;
+    const SelectorRun run = RunSelectors(MakeRgbDocument(MakePicture(1920, 1080, false), 8, false, false), [&](DialogDriver& d) {
+        ExportSteps(d, 2, 1, false);
+        d.add("uploading", [](DialogDriver& dd) { return !dd.connectedState(); });
+        d.add("connected again", [&](DialogDriver& dd) { return connectedAgain = dd.connectedState(); }, 20000);
+        d.pressClose();
+    });
+    EXPECT_TRUE(run.failures.isEmpty()) << run.failures.join(", ").toStdString();
+    EXPECT_TRUE(connectedAgain);
+    EXPECT_TRUE(run.errorBoxes.empty());
+    EXPECT_TRUE(sw.sim().atoms(Code("MPSS")).empty());
+    // The lock was given back.
+    EXPECT_TRUE(testsupport::waitUntil([&] {
+        for (const auto& a : sw.sim().atoms(Code("LOCK")))
+            if (sim::Get8(a.bytes, 10) == 0)
+                return true;
+        return false;
+    }));
+}
+
+TEST(ExportUploadFailures, ALockThatNeverComesIsWithdrawnAfterTheTimeLimit)
+{
+    ASSERT_TRUE(Plugin().ok()) << Plugin().error();
+    LoopbackSwitcher sw(ExportTopology());
+    ASSERT_TRUE(sw.ok());
+    SeedSettings(sw.address());
+    sw.sim().SetHandler(Code("PLCK"), [](sim::SimSwitcher&, const sim::RecordedAtom&) {});
+    setenv("IXOR_TRANSFER_TIMEOUT_MS", "2000", 1);
+    bool connectedAgain = false;
+    const SelectorRun run = RunSelectors(MakeRgbDocument(MakePicture(1920, 1080, false), 8, false, false), [&](DialogDriver& d) {
+        ExportSteps(d, 2, 0, false);
+        d.waitForErrorBoxes(1, 10000);
+        d.add("connected again", [&](DialogDriver& dd) { return connectedAgain = dd.connectedState(); });
+        d.pressClose();
+    });
+    unsetenv("IXOR_TRANSFER_TIMEOUT_MS");
+    EXPECT_TRUE(run.failures.isEmpty()) << run.failures.join(", ").toStdString();
+    EXPECT_TRUE(connectedAgain);
+    ASSERT_EQ(1u, run.errorBoxes.size());
+    EXPECT_EQ("An error occured during export.", run.errorBoxes[0].second.toStdString());
+    EXPECT_TRUE(sw.sim().atoms(Code("FTSD")).empty());
+    sim::StoredItem item;
+    EXPECT_FALSE(sim::FindSimStoredItem(sw.sim(), sim::ItemKey(0, 0, 2), item));
 }
