@@ -522,3 +522,5 @@ bool showProgressModal()
     ProgressWindow progress;
     return progress.showProgress();
 }
+
+bool IsModifierKeyPressed() { return QGuiApplication::queryKeyboardModifiers() & Qt::AltModifier; }

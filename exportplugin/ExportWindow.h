@@ -169,3 +169,5 @@ private:
 bool DisplayExportUI(ExportRecord* record, Globals* globals);
 void DisplayAboutBox();
 bool showProgressModal();
+// Whether the Alt (Option) key is held; the plug-in does not use it.
+bool IsModifierKeyPressed();
