@@ -207,30 +207,42 @@ int SwitcherTransfer::convertTo(uint8_t** buffer, int width, int height, bool ha
     return kOK;
 }
 
+// Premultiplies n pixels (n even, at most 8) of big-endian "ay10" words. Fixed-size lanes so the
+// compiler vectorises a block of eight; each pair's chroma uses the even pixel's alpha.
+static inline void PremultiplyBlock(uint8_t* p, size_t n)
+{
+    uint32_t w[8];
+    double a[8], ca[8];
+    int y[8], c[8];
+    for (size_t k = 0; k < 8; ++k)
+        w[k] = k < n ? LoadBE(p + 4 * k) : 0;
+    for (size_t k = 0; k < 8; ++k)
+        a[k] = (double(w[k] >> 20) - 64.0) / 876.0;
+    for (size_t k = 0; k < 8; ++k)
+        ca[k] = a[k & ~size_t(1)];
+    for (size_t k = 0; k < 8; ++k) {
+        y[k] = int(((double(w[k] & 0x3FF) - 64.0) / 876.0) * a[k] * 876.0 + 64.0 + 0.5);
+        c[k] = int(((((double((w[k] >> 10) & 0x3FF) - 64.0) / 896.0) - 0.5) * ca[k] + 0.5) * 896.0 + 64.0 + 0.5);
+    }
+    for (size_t k = 0; k < 8; ++k) {
+        y[k] = y[k] <= 64 ? 64 : y[k] >= 940 ? 940 : y[k];
+        c[k] = c[k] <= 64 ? 64 : c[k] >= 960 ? 960 : c[k];
+        w[k] = (w[k] & 0xFFF00000u) | uint32_t(c[k]) << 10 | uint32_t(y[k]);
+    }
+    for (size_t k = 0; k < n; ++k)
+        StoreBE(p + 4 * k, w[k]);
+}
+
 int SwitcherTransfer::premultiplyPixels(uint8_t* buffer, int width, int height, uint32_t pixelFormat)
 {
     if (pixelFormat != kFrameFormat)
         return kWrongFormat;
-    const size_t pairs = size_t(uint64_t(width) * uint64_t(height) / 2);
-    for (size_t i = 0; i < pairs; ++i) {
-        uint8_t* p0 = buffer + 8 * i;
-        uint8_t* p1 = p0 + 4;
-        const uint32_t w0 = LoadBE(p0), w1 = LoadBE(p1);
-        const double a0 = (double(w0 >> 20) - 64.0) / 876.0;
-        const double a1 = (double(w1 >> 20) - 64.0) / 876.0;
-        auto luma = [](uint32_t w, double a) {
-            const double y = double(w & 0x3FF);
-            int v = int(((y - 64.0) / 876.0) * a * 876.0 + 64.0 + 0.5);
-            return uint32_t(v <= 64 ? 64 : v >= 940 ? 940 : v);
-        };
-        auto chroma = [a0](uint32_t w) {
-            const double c = double((w >> 10) & 0x3FF);
-            int v = int(((((c - 64.0) / 896.0) - 0.5) * a0 + 0.5) * 896.0 + 64.0 + 0.5);
-            return uint32_t(v <= 64 ? 64 : v >= 960 ? 960 : v);
-        };
-        StoreBE(p0, (w0 & 0xFFF00000u) | chroma(w0) << 10 | luma(w0, a0));
-        StoreBE(p1, (w1 & 0xFFF00000u) | chroma(w1) << 10 | luma(w1, a1));
-    }
+    const size_t count = size_t(uint64_t(width) * uint64_t(height)) & ~size_t(1);
+    size_t i = 0;
+    for (; i + 8 <= count; i += 8)
+        PremultiplyBlock(buffer + 4 * i, 8);
+    if (i < count)
+        PremultiplyBlock(buffer + 4 * i, count - i);
     return kOK;
 }
 
