@@ -302,3 +302,49 @@ TEST(StillConversion, AgreesWithFfmpegWithinOneCode)
         EXPECT_LE(worst, 1) << "colour space " << colourSpace << " at " << where;
     }
 }
+
+// ---- Dialog helpers ---------------------------------------------------------------------------
+
+#include "ExportWindow.h"
+
+TEST(ExportDialogRules, AddressFormatterAndAddressRule)
+{
+    IPAddressFormatter formatter;
+    struct { const char* text; QValidator::State state; bool valid; } cases[] = {
+        {"127.0.0.1", QValidator::Acceptable, true},
+        {"10.1.2.3", QValidator::Acceptable, true},
+        {"999.1.1.1", QValidator::Acceptable, false},
+        {"255.255.255.255", QValidator::Acceptable, false},
+        {"1.2.3", QValidator::Acceptable, false},
+        {"1.2.3.4.", QValidator::Acceptable, false},
+        {"", QValidator::Acceptable, false},
+        {"1234.1.1.1", QValidator::Acceptable, false},
+        {"192.168.100.100", QValidator::Acceptable, true},
+        {"192.168.100.1001", QValidator::Invalid, false}, // 16 characters
+        {"12a.0.0.1", QValidator::Invalid, false},
+        {"1.2.3.4:9910", QValidator::Invalid, false},
+        {" 1.2.3.4", QValidator::Invalid, false},
+    };
+    for (const auto& c : cases) {
+        QString text = QString::fromLatin1(c.text);
+        int position = 0;
+        EXPECT_EQ(c.state, formatter.validate(text, position)) << c.text;
+        EXPECT_EQ(c.valid, IsValidSwitcherAddress(text)) << c.text;
+    }
+}
+
+TEST(ExportDialogRules, StillNameIsTheFileNameUpToItsLastDot)
+{
+    struct { std::string pascal; const char* want; } cases[] = {
+        {"logo.final.psd", "logo.final"},
+        {"noext", "noext"},
+        {".psd", ""},
+        {"", ""},
+        {"Gr\x8A" "fik.tif", "Gr\xC3\xA4" "fik"}, // MacRoman a-umlaut
+    };
+    for (const auto& c : cases) {
+        uint8_t name[256] = {uint8_t(c.pascal.size())};
+        std::memcpy(name + 1, c.pascal.data(), c.pascal.size());
+        EXPECT_EQ(c.want, StillNameFromFileName(name).toStdString()) << c.pascal;
+    }
+}
