@@ -37,6 +37,15 @@ inline sim::Topology ExportTopology(int stills = 8, int players = 2)
     return t;
 }
 
+// The same switcher in 625-line PAL (720 x 576, Rec.601): a quarter of the bytes to upload.
+inline sim::Topology PalTopology()
+{
+    sim::Topology t = ExportTopology();
+    t.videoMode = 1;
+    t.videoModes = {{1, 0, 0, false}, {6, 0, 0, false}};
+    return t;
+}
+
 // A simulated switcher on 127.0.0.N, port 9910: the dialog takes an address without a port.
 class LoopbackSwitcher {
 public:

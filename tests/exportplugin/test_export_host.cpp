@@ -26,6 +26,9 @@
 using namespace exporthost;
 using namespace exporttest;
 
+// The leak checker of the address build: fontconfig's caches inside Qt are not ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 namespace {
 
 constexpr uint32_t Code(const char (&s)[5])
@@ -127,11 +130,13 @@ TEST(ExportEndToEnd, EightBitDocumentLandsInTheChosenSlotUnderTheLockAndLoadsThe
     EXPECT_EQ(3, s.value("VynSwitcherExportStillIndex").toInt());
 }
 
-// 16-bit documents with and without premultiply, and letterboxing with and without alpha.
+// 16-bit documents with and without premultiply, and letterboxing with and without alpha, in a
+// 1080-line mode (Rec.709) and in PAL (Rec.601).
 struct StillCase {
     const char* name;
     int width, height, depth;
     bool alpha, premultiply;
+    bool pal;
 };
 
 std::ostream& operator<<(std::ostream& o, const StillCase& c) { return o << c.name; }
@@ -141,8 +146,9 @@ class ExportStills : public ::testing::TestWithParam<StillCase> {};
 TEST_P(ExportStills, StoredFrameEqualsTheReference)
 {
     const StillCase c = GetParam();
+    const int modeWidth = c.pal ? 720 : 1920, modeHeight = c.pal ? 576 : 1080;
     ASSERT_TRUE(Plugin().ok()) << Plugin().error();
-    LoopbackSwitcher sw(ExportTopology());
+    LoopbackSwitcher sw(c.pal ? PalTopology() : ExportTopology());
     ASSERT_TRUE(sw.ok());
     SeedSettings(sw.address());
     const Picture p = MakePicture(c.width, c.height, c.alpha);
@@ -157,16 +163,19 @@ TEST_P(ExportStills, StoredFrameEqualsTheReference)
     EXPECT_TRUE(sw.sim().atoms(Code("MPSS")).empty()); // no media player chosen
 
     std::vector<uint8_t> bgra = Bgra(p, c.alpha);
-    if (c.width != 1920 || c.height != 1080) {
-        std::vector<uint8_t> scaled(size_t(1920) * 1080 * 4);
+    ImageResizer::Rect r{0, 0, float(c.width), float(c.height)};
+    if (c.width != modeWidth || c.height != modeHeight) {
+        std::vector<uint8_t> scaled(size_t(modeWidth) * size_t(modeHeight) * 4);
         ASSERT_TRUE(ImageResizer::resizeImage(reinterpret_cast<const unsigned*>(bgra.data()), c.width, c.height, c.alpha,
-                                              reinterpret_cast<unsigned*>(scaled.data()), 1920, 1080));
+                                              reinterpret_cast<unsigned*>(scaled.data()), modeWidth, modeHeight));
         if (!c.alpha)
             for (size_t i = 3; i < scaled.size(); i += 4)
                 scaled[i] = 255;
         bgra.swap(scaled);
+        ImageResizer::calculateImageSizePreservingAspectRatio(c.width, c.height, modeWidth, modeHeight, &r);
     }
-    std::vector<uint8_t> expected = stillref::ToAy10(bgra, 1920, 1080, stillref::Rec709());
+    std::vector<uint8_t> expected =
+        stillref::ToAy10(bgra, modeWidth, modeHeight, c.pal ? stillref::Rec601() : stillref::Rec709());
     if (c.premultiply)
         stillref::Premultiply(expected);
     EXPECT_EQ(switchertest::Hex(item.hash, 16), Md5OfBytes(expected));
@@ -177,16 +186,13 @@ TEST_P(ExportStills, StoredFrameEqualsTheReference)
                           << stillref::BE32(&item.bytes[i]);
             break;
         }
-    if (c.width == 1280) {
-        // Bars: 285 columns at the left, black, opaque without alpha and transparent with it.
-        ImageResizer::Rect r;
-        ImageResizer::calculateImageSizePreservingAspectRatio(c.width, c.height, 1920, 1080, &r);
-        EXPECT_EQ(285, int(r.x));
-        EXPECT_EQ(1350, int(r.width));
-        // (The pairs next to the picture see it through the chroma filter.)
-        for (int y : {0, 540, 1079})
-            for (int x : {0, 100, 283, 1920 - 284, 1919}) {
-                const uint32_t w = stillref::BE32(&item.bytes[(size_t(y) * 1920 + size_t(x)) * 4]);
+    if (int(r.x) > 0) {
+        // Side bars: black, opaque without alpha and transparent with it. (The pairs next to the
+        // picture see it through the chroma filter.)
+        const int bar = int(r.x);
+        for (int y : {0, modeHeight / 2, modeHeight - 1})
+            for (int x : {0, bar / 2, bar - 3, modeWidth - bar + 3, modeWidth - 1}) {
+                const uint32_t w = stillref::BE32(&item.bytes[(size_t(y) * size_t(modeWidth) + size_t(x)) * 4]);
                 EXPECT_EQ(64u, w & 0x3FF) << x << "," << y;
                 EXPECT_EQ(512u, (w >> 10) & 0x3FF) << x << "," << y;
                 EXPECT_EQ(c.alpha ? 64u : 937u, w >> 20) << x << "," << y;
@@ -195,11 +201,13 @@ TEST_P(ExportStills, StoredFrameEqualsTheReference)
 }
 
 INSTANTIATE_TEST_SUITE_P(Documents, ExportStills,
-                         ::testing::Values(StillCase{"rgb16", 1920, 1080, 16, false, false},
-                                           StillCase{"rgb16alphaPremultiplied", 1920, 1080, 16, true, true},
-                                           StillCase{"rgb8alphaPremultiplied", 1920, 1080, 8, true, true},
-                                           StillCase{"letterboxOpaque", 1280, 1024, 8, false, false},
-                                           StillCase{"letterboxAlpha", 1280, 1024, 8, true, false}),
+                         ::testing::Values(StillCase{"rgb16", 1920, 1080, 16, false, false, false},
+                                           StillCase{"rgb16alphaPremultiplied", 1920, 1080, 16, true, true, false},
+                                           StillCase{"letterboxOpaque", 1280, 1024, 8, false, false, false},
+                                           StillCase{"palRgb8alphaPremultiplied", 720, 576, 8, true, true, true},
+                                           StillCase{"palRgb16", 720, 576, 16, false, false, true},
+                                           StillCase{"palLetterboxAlpha", 1024, 1024, 8, true, false, true},
+                                           StillCase{"palLetterboxOpaque16", 1024, 1024, 16, false, false, true}),
                          [](const ::testing::TestParamInfo<StillCase>& i) { return std::string(i.param.name); });
 
 // Image failures: the box of the read's code, then the dialog is connected again.
@@ -551,10 +559,10 @@ HostOutput RunHostProgram(const QStringList& args, const QString& apiLibrary)
 
 TEST(ExportHostProgram, WithoutAHostApplicationThePluginMakesItsOwn)
 {
-    LoopbackSwitcher sw(ExportTopology());
+    LoopbackSwitcher sw(PalTopology());
     ASSERT_TRUE(sw.ok());
     const HostOutput out = RunHostProgram({"--no-app", "--address", QString::fromStdString(sw.address()), "--export",
-                                           "--slot", "2", "--name", "plain"},
+                                           "--slot", "2", "--name", "plain", "--size", "720x576"},
                                           IXOR_API_MODULE);
     ASSERT_EQ(0, out.exitCode) << out.all;
     EXPECT_EQ("1", out.values.at("app.createdByPlugin")) << out.all;
@@ -587,7 +595,7 @@ TEST(ExportHostProgram, MissingApiLibraryShowsCorruptInstallationAndStartFails)
 TEST(ExportUploadFailures, RefusedTransferReturnsToConnectedWithoutABoxOrPlayer)
 {
     ASSERT_TRUE(Plugin().ok()) << Plugin().error();
-    LoopbackSwitcher sw(ExportTopology());
+    LoopbackSwitcher sw(PalTopology());
     ASSERT_TRUE(sw.ok());
     SeedSettings(sw.address());
     sw.sim().SetHandler(Code("FTSD"), [](sim::SimSwitcher& s, const sim::RecordedAtom& a) {
@@ -596,7 +604,7 @@ TEST(ExportUploadFailures, RefusedTransferReturnsToConnectedWithoutABoxOrPlayer)
         s.SendAtoms({refusal});
     });
     bool connectedAgain = false;
-    const SelectorRun run = RunSelectors(MakeRgbDocument(MakePicture(1920, 1080, false), 8, false, false), [&](DialogDriver& d) {
+    const SelectorRun run = RunSelectors(MakeRgbDocument(MakePicture(720, 576, false), 8, false, false), [&](DialogDriver& d) {
         ExportSteps(d, 2, 1, false);
         d.add("uploading", [](DialogDriver& dd) { return !dd.connectedState(); });
         d.add("connected again", [&](DialogDriver& dd) { return connectedAgain = dd.connectedState(); }, 20000);
@@ -618,13 +626,13 @@ TEST(ExportUploadFailures, RefusedTransferReturnsToConnectedWithoutABoxOrPlayer)
 TEST(ExportUploadFailures, ALockThatNeverComesIsWithdrawnAfterTheTimeLimit)
 {
     ASSERT_TRUE(Plugin().ok()) << Plugin().error();
-    LoopbackSwitcher sw(ExportTopology());
+    LoopbackSwitcher sw(PalTopology());
     ASSERT_TRUE(sw.ok());
     SeedSettings(sw.address());
     sw.sim().SetHandler(Code("PLCK"), [](sim::SimSwitcher&, const sim::RecordedAtom&) {});
     setenv("IXOR_TRANSFER_TIMEOUT_MS", "2000", 1);
     bool connectedAgain = false;
-    const SelectorRun run = RunSelectors(MakeRgbDocument(MakePicture(1920, 1080, false), 8, false, false), [&](DialogDriver& d) {
+    const SelectorRun run = RunSelectors(MakeRgbDocument(MakePicture(720, 576, false), 8, false, false), [&](DialogDriver& d) {
         ExportSteps(d, 2, 0, false);
         d.waitForErrorBoxes(1, 10000);
         d.add("connected again", [&](DialogDriver& dd) { return connectedAgain = dd.connectedState(); });

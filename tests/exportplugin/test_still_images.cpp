@@ -118,9 +118,11 @@ TEST(StillRead, DocumentsGiveTheirLanesAndAlphaByTheRules)
         EXPECT_EQ(c.wantAlpha, hasAlpha) << c.name;
         const std::vector<uint8_t> got = Take(pixels, 6 * 4 * 4);
         const std::vector<uint8_t> want = Bgra(p, true);
-        for (size_t i = 0; i < got.size(); ++i)
-            if (i % 4 != 3 || c.wantAlpha)
+        for (size_t i = 0; i < got.size(); ++i) {
+            if (i % 4 != 3 || c.wantAlpha) {
                 ASSERT_EQ(want[i], got[i]) << c.name << " byte " << i;
+            }
+        }
         EXPECT_EQ(1, counters().acquires);
         EXPECT_EQ(1, counters().releases);
     }
