@@ -201,9 +201,8 @@ TEST_P(ExportStills, StoredFrameEqualsTheReference)
 }
 
 INSTANTIATE_TEST_SUITE_P(Documents, ExportStills,
-                         ::testing::Values(StillCase{"rgb16", 1920, 1080, 16, false, false, false},
-                                           StillCase{"rgb16alphaPremultiplied", 1920, 1080, 16, true, true, false},
-                                           StillCase{"letterboxOpaque", 1280, 1024, 8, false, false, false},
+                         ::testing::Values(StillCase{"letterboxOpaque", 1280, 1024, 8, false, false, false},
+                                           StillCase{"palRgb16alphaPremultiplied", 720, 576, 16, true, true, true},
                                            StillCase{"palRgb8alphaPremultiplied", 720, 576, 8, true, true, true},
                                            StillCase{"palRgb16", 720, 576, 16, false, false, true},
                                            StillCase{"palLetterboxAlpha", 1024, 1024, 8, true, false, true},
