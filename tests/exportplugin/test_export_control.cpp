@@ -12,6 +12,7 @@
 #include "InitialState.h"
 #include "SimSwitcher.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -284,6 +285,45 @@ TEST(ExportControl, RefusedVersionEndsTheConnectWithItsReasonAndNoSlots)
     ASSERT_TRUE(Deliver(c, l, h, 1));
     EXPECT_EQ((std::vector<std::string>{"connectEnded 0 cfif 0 0"}), h.log);
     EXPECT_FALSE(c->transfer()->connected());
+    c->setListener(nullptr);
+    c->release();
+    s.Stop();
+}
+
+TEST(ExportControl, APlayerBeyondTheSwitchersSetsNothingAndTheUploadSucceeds)
+{
+    sim::Topology t = sim::Topology::T0();
+    t.stills = 4;
+    t.mediaPlayers = 2;
+    t.videoMode = 1; // PAL, 720 x 576
+    t.videoModes = {{1, 0, 0, false}};
+    sim::SimSwitcher s(t);
+    sim::InstallRootAnswers(s);
+    sim::SimAllAnswers answers(s, t);
+    ASSERT_TRUE(s.Start());
+    ExportControl* c = Make();
+    ASSERT_TRUE(c);
+    Listener l;
+    Handler h;
+    c->setListener(&l);
+    const std::string address = "127.0.0.1:" + std::to_string(s.port());
+    CFStringRef a = CFStringCreateWithCString(nullptr, address.c_str(), kCFStringEncodingUTF8);
+    c->beginConnect(a);
+    CFRelease(a);
+    ASSERT_TRUE(Deliver(c, l, h, 5));
+    ASSERT_EQ("connectEnded 1 0 4 2", h.log[0]);
+    exporthost::HostDocument doc(exporthost::MakeRgbDocument(exporthost::MakePicture(720, 576, false), 8, false, false));
+    c->setExportRecord(doc.record());
+    EXPECT_EQ(0, c->beginUpload(CFSTR("Far"), 2, false, 5));
+    // The slot's new name and validity come as reports too; the upload's end is among them.
+    ASSERT_TRUE(WaitFor([&] {
+        c->doUiCommand(&h);
+        return std::find(h.log.begin(), h.log.end(), "uploadEnded 1") != h.log.end();
+    }, 60000));
+    EXPECT_EQ(0, doc.record()->theRect.top + doc.record()->theRect.left + doc.record()->theRect.bottom +
+                     doc.record()->theRect.right); // the requested area is cleared after the upload command
+    EXPECT_TRUE(s.atoms(0x4D505353u /* "MPSS" */).empty());
+    c->setExportRecord(nullptr);
     c->setListener(nullptr);
     c->release();
     s.Stop();
