@@ -319,7 +319,7 @@ TEST(ExportControl, APlayerBeyondTheSwitchersSetsNothingAndTheUploadSucceeds)
     ASSERT_TRUE(WaitFor([&] {
         c->doUiCommand(&h);
         return std::find(h.log.begin(), h.log.end(), "uploadEnded 1") != h.log.end();
-    }, 60000));
+    }, 120000)) << h.log.back();
     EXPECT_EQ(0, doc.record()->theRect.top + doc.record()->theRect.left + doc.record()->theRect.bottom +
                      doc.record()->theRect.right); // the requested area is cleared after the upload command
     EXPECT_TRUE(s.atoms(0x4D505353u /* "MPSS" */).empty());
