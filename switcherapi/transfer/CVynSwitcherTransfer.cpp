@@ -34,6 +34,15 @@ bool DataOf(TyvAtomFileTransferData* atom, const uint8_t*& data, uint32_t& lengt
 }
 } // namespace
 
+// The low 16 bits of a fresh random value; no transfer without one.
+uint16_t CVynSwitcherTransfer::DrawTransferId()
+{
+    uint32_t value = 0;
+    if (!VynRandom(value))
+        throw std::runtime_error("transfer id");
+    return uint16_t(value);
+}
+
 int64_t CVynSwitcherTransfer::NowMicroseconds()
 {
     timespec ts;
@@ -42,7 +51,7 @@ int64_t CVynSwitcherTransfer::NowMicroseconds()
 }
 
 CVynSwitcherTransfer::CVynSwitcherTransfer(CVynSwitcher* root)
-    : mRoot(root), mTransferId(uint16_t(VynRandom())), mStartTime(NowMicroseconds())
+    : mRoot(root), mTransferId(DrawTransferId()), mStartTime(NowMicroseconds())
 {
     if (pthread_mutex_init(&mMutex, nullptr) != 0)
         throw std::runtime_error("transfer mutex");

@@ -9,9 +9,11 @@
 #include "TyvClientAtomParser.h"
 #include "AtomBytes.h"
 #include "TransferAnswers.h"
+#include "ScriptedRandom.h"
 #include "VideoModes.h"
 
 #include <cstring>
+#include <stdexcept>
 #include <mutex>
 
 using namespace transfertest;
@@ -189,6 +191,34 @@ TEST_P(EngineErrors, ErrorCodesEndOrRetryTheTransfer)
 INSTANTIATE_TEST_SUITE_P(Codes, EngineErrors,
                          ::testing::Values(ErrorCase{1, "failed"}, ErrorCase{6, "cancelled"}, ErrorCase{2, "failed"},
                                            ErrorCase{9, "failed"}));
+
+// Each transfer draws its id from the system's random source when it is made: the low 16 bits
+// of a fresh value, carried by its setup message. Without a value no transfer is made at all.
+TEST_F(Engine, TransferIdsAreFreshDrawsAndNoneWithoutTheRandomSource)
+{
+    switchertest::ScriptedRandom random;
+    random.PushValue(0xABCD1234u);
+    random.PushValue(0x0000FFFEu);
+    auto* first = Label(1);
+    auto* second = Label(2);
+    EXPECT_EQ(first->GetTransferId(), 0x1234);
+    EXPECT_EQ(second->GetTransferId(), 0xFFFE);
+    ASSERT_EQ(first->Queue(), S_OK);
+    ASSERT_TRUE(WaitSent(C("FTSD"), 1));
+    EXPECT_EQ(sim::Get16(Sent(C("FTSD"))[0], 8), 0x1234);
+
+    random.PushError(EIO);
+    EXPECT_THROW(new CVynSwitcherTransferUploadLabel(root), std::runtime_error);
+    random.PushError(ENOSYS);
+    EXPECT_THROW(new CVynSwitcherTransferDownloadMacro(root, 1), std::runtime_error);
+    EXPECT_EQ(random.Left(), 0u);
+    EXPECT_EQ(Queue()->CountForTesting(), 1u);
+
+    EXPECT_EQ(first->Cancel(), S_OK);
+    ASSERT_TRUE(WaitFor([&] { return Queue()->CountForTesting() == 0; }));
+    first->Release();
+    second->Release();
+}
 
 TEST_F(Engine, CancellingTheHeadSendsOneCancelAndAWaitingOneNothing)
 {
