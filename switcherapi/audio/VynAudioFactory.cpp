@@ -17,7 +17,9 @@ void VynInstallAudioFeatures()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        VynChainFeatureFactory([](VynFeatureKind kind, const VynFeatureArgs& args) -> VynPartFeature {
+        VynChainFeatureFactory({VynFeatureKind::AudioMixer, VynFeatureKind::AudioInput, VynFeatureKind::MixMinusOutput,
+                                VynFeatureKind::Talkback, VynFeatureKind::VeltrixAudioMixer, VynFeatureKind::VeltrixAudioInput},
+                               [](VynFeatureKind kind, const VynFeatureArgs& args) -> VynPartFeature {
             switch (kind) {
             case VynFeatureKind::AudioMixer:
                 return std::unique_ptr<VynFeature>(CVynSwitcherAudioMixer::CreateInstance(args));

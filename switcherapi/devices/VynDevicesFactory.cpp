@@ -14,7 +14,8 @@ void VynInstallDeviceFeatures()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        VynChainFeatureFactory([](VynFeatureKind kind, const VynFeatureArgs& args) -> VynPartFeature {
+        VynChainFeatureFactory({VynFeatureKind::CameraControl, VynFeatureKind::Quadrel, VynFeatureKind::SerialPort},
+                               [](VynFeatureKind kind, const VynFeatureArgs& args) -> VynPartFeature {
             switch (kind) {
             case VynFeatureKind::CameraControl:
                 return std::unique_ptr<VynFeature>(CVynSwitcherCameraControl::CreateInstance(args));

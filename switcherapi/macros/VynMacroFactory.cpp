@@ -13,7 +13,8 @@ void VynInstallMacroFeatures()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        VynChainFeatureFactory([](VynFeatureKind kind, const VynFeatureArgs& args) -> VynPartFeature {
+        VynChainFeatureFactory({VynFeatureKind::MacroPool, VynFeatureKind::MacroControl},
+                               [](VynFeatureKind kind, const VynFeatureArgs& args) -> VynPartFeature {
             switch (kind) {
             case VynFeatureKind::MacroPool:
                 return std::unique_ptr<VynFeature>(CVynSwitcherMacroPool::CreateInstance(args));

@@ -15,7 +15,8 @@ void VynInstallMediaFeatures()
     static std::once_flag once;
     std::call_once(once, [] {
         VynInstallTransferFeatures();
-        VynChainFeatureFactory([](VynFeatureKind kind, const VynFeatureArgs& args) -> VynPartFeature {
+        VynChainFeatureFactory({VynFeatureKind::MediaPool, VynFeatureKind::MediaPlayer},
+                               [](VynFeatureKind kind, const VynFeatureArgs& args) -> VynPartFeature {
             switch (kind) {
             case VynFeatureKind::MediaPool:
                 return std::unique_ptr<VynFeature>(CVynSwitcherMediaPool::CreateInstance(args));

@@ -13,7 +13,8 @@ void VynInstallRecordingFeatures()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        VynChainFeatureFactory([](VynFeatureKind kind, const VynFeatureArgs& args) -> VynPartFeature {
+        VynChainFeatureFactory({VynFeatureKind::RecordAV, VynFeatureKind::StreamRTMP},
+                               [](VynFeatureKind kind, const VynFeatureArgs& args) -> VynPartFeature {
             switch (kind) {
             case VynFeatureKind::RecordAV:
                 return std::unique_ptr<VynFeature>(CVynSwitcherRecordAV::CreateInstance(args));

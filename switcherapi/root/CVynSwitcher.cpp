@@ -80,6 +80,8 @@ CVynSwitcher::CVynSwitcher()
 
 CVynSwitcher* CVynSwitcher::CreateInstance()
 {
+    if (!VynFeaturePartsComplete()) // never a root with holes where a part should be
+        return nullptr;
     CVynSwitcher* root = new (std::nothrow) CVynSwitcher();
     if (!root)
         return nullptr;
@@ -99,11 +101,7 @@ CVynSwitcher* CVynSwitcher::CreateInstance()
 
 std::unique_ptr<VynFeature> CVynSwitcher::MakeFeature(VynFeatureKind kind, const VynFeatureArgs& args)
 {
-    try {
-        return VynDefaultFeatureFactory()(kind, args);
-    } catch (...) {
-        return nullptr;
-    }
+    return VynMakeFeature(kind, args);
 }
 
 bool CVynSwitcher::Construct()

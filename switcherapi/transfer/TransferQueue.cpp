@@ -415,7 +415,8 @@ void VynInstallTransferFeatures()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        VynChainFeatureFactory([](VynFeatureKind kind, const VynFeatureArgs& args) -> VynPartFeature {
+        VynChainFeatureFactory({VynFeatureKind::TransferQueue},
+                               [](VynFeatureKind kind, const VynFeatureArgs& args) -> VynPartFeature {
             if (kind != VynFeatureKind::TransferQueue)
                 return std::nullopt;
             return std::unique_ptr<VynFeature>(new TransferQueue(args));

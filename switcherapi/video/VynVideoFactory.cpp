@@ -61,7 +61,10 @@ void VynInstallVideoFeatures()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        VynChainFeatureFactory([](VynFeatureKind kind, const VynFeatureArgs& args) -> VynPartFeature {
+        VynChainFeatureFactory({VynFeatureKind::MixEffectBlock, VynFeatureKind::DownstreamKey, VynFeatureKind::Input,
+                                VynFeatureKind::InputAux, VynFeatureKind::InputColor, VynFeatureKind::InputTessara,
+                                VynFeatureKind::DisplayClock, VynFeatureKind::MultiView},
+                               [](VynFeatureKind kind, const VynFeatureArgs& args) -> VynPartFeature {
             switch (kind) {
             case VynFeatureKind::MixEffectBlock:
                 return Make<CVynSwitcherMixEffectBlock>(args);

@@ -3,6 +3,7 @@
 #include "CVynSwitcher.h"
 #include "CVynSwitcherFrame.h"
 #include "TyvClientAtomParser.h"
+#include "VynFeature.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,14 @@ namespace {
 
 constexpr uint32_t C(const char (&s)[5]) { return VynFourCC(s); }
 using Bytes = std::vector<uint8_t>;
+
+// With every part linked, each kind of feature object has its maker.
+TEST(FeatureParts, EveryKindIsClaimed)
+{
+    for (VynFeatureKind kind : VynMissingFeatureKinds())
+        ADD_FAILURE() << "no part makes " << VynFeatureKindName(kind);
+    EXPECT_TRUE(VynFeaturePartsComplete());
+}
 
 TEST(Frames, EveryFormatIsWholeAndWritableToTheLastByte)
 {

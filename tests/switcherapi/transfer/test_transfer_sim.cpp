@@ -5,6 +5,7 @@
 #include "CVynSwitcherMacro.h"
 #include "DigestTestSupport.h"
 #include "InitialState.h"
+#include "VynSwitcherMediaAPI.h"
 #include "SimSwitcher.h"
 #include "TransferAnswers.h"
 #include "TransferFrames.h"
@@ -36,7 +37,14 @@ void FillPicture(uint8_t* p, size_t n, uint32_t seed)
 
 class TransferSim : public ::testing::Test {
 protected:
-    void SetUp() override { Start(sim::Topology::T0(4)); }
+    void SetUp() override { Start(Stores(sim::Topology::T0(4))); }
+    // Room for the stills and clips the tests move items through.
+    static sim::Topology Stores(sim::Topology t)
+    {
+        t.stills = 4;
+        t.clips = 2;
+        return t;
+    }
     void Start(sim::Topology t)
     {
         VynInstallTransferFeatures();
@@ -58,15 +66,29 @@ protected:
         if (s)
             s->Stop();
     }
+    // Takes a store's lock the way a caller does, through the media pool (the pool gives back a
+    // lock nobody asked it for); the pool keeps it until the root goes.
     void Lock(uint16_t store)
     {
-        sim::Bytes lock = sim::MakeAtom("LOCK", 12);
-        sim::ByteWriter(lock).u16(8, store).u8(10, 1);
-        TyvOutgoingAtom<TyvAtomMediaPoolLock> out;
-        out->Set_store(store);
-        out->Set_lock(1);
-        ASSERT_EQ(root->DoQuickSendAtom(out.PrepareForNetwork()), S_OK);
+        IVynSwitcherMediaPool* pool = nullptr;
+        ASSERT_EQ(root->QueryInterface(IID_IVynSwitcherMediaPool, reinterpret_cast<LPVOID*>(&pool)), S_OK);
+        HRESULT r = E_FAIL;
+        if (store == 0) {
+            IVynSwitcherStills* stills = nullptr;
+            ASSERT_EQ(pool->GetStills(&stills), S_OK);
+            r = stills->Lock(&lockCallback);
+            stills->Release();
+        } else {
+            IVynSwitcherClip* clip = nullptr;
+            ASSERT_EQ(pool->GetClip(store - 1u, &clip), S_OK);
+            r = clip->Lock(&lockCallback);
+            clip->Release();
+        }
+        pool->Release();
+        ASSERT_EQ(r, S_OK);
         ASSERT_TRUE(WaitFor([&] { return answers->IsLocked(store); }));
+        ASSERT_TRUE(WaitFor([&] { return lockCallback.obtained.load() > 0; }));
+        lockCallback.obtained = 0;
     }
     // Runs a transfer to its end and returns the terminal event.
     std::string Run(IVynSwitcherTransfer* t, TransferEvents& events)
@@ -89,6 +111,16 @@ protected:
         return f;
     }
 
+    struct LockCallback : switchertest::TestCallback<IVynSwitcherLockCallback> {
+        HRESULT STDMETHODCALLTYPE Obtained() override
+        {
+            ++obtained;
+            return S_OK;
+        }
+        std::atomic<int> obtained{0};
+    };
+
+    LockCallback lockCallback; // outlives the root, which releases it
     std::unique_ptr<sim::SimSwitcher> s;
     std::unique_ptr<sim::SimTransferAnswers> answers;
     CVynSwitcher* root = nullptr;
@@ -224,7 +256,7 @@ protected:
     {
         sim::Topology t = sim::Topology::T0(4);
         t.model = GetParam().model;
-        Start(t);
+        Start(Stores(t));
     }
 };
 
