@@ -248,8 +248,12 @@ HRESULT CVynSwitcher::Connect(const std::string& address, uint32_t* reason)
     mInitialStateComplete = false;
     mProductInfoReceived = false;
 
+    // A connection that cannot start (unparsable port, no random session id, no socket) fails
+    // with the same reason and line as a switcher that never answers.
+    static const char kNoResponse[] = "No response from switcher.\n";
     VynSwitcherConnection* connection = mConnection.load();
     if (!connection || !connection->Start(address.c_str())) {
+        fwrite(kNoResponse, 1, sizeof kNoResponse - 1, stderr);
         *reason = C("cfnr");
         return E_FAIL;
     }
@@ -311,7 +315,7 @@ HRESULT CVynSwitcher::Connect(const std::string& address, uint32_t* reason)
             message = "Timed out while synchronizing with switcher.\n";
         } else {
             failure = C("cfnr");
-            message = "No response from switcher.\n";
+            message = kNoResponse;
         }
     }
     fwrite(message, 1, strlen(message), stderr);

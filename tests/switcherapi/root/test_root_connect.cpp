@@ -62,14 +62,13 @@ struct Connected {
     double seconds = 0;
 };
 
-Connected ConnectToSim(sim::SimSwitcher& s)
+Connected ConnectToAddress(const std::string& address)
 {
     Connected c;
     IVynSwitcherDiscovery* discovery = LoadDiscovery();
     EXPECT_NE(discovery, nullptr);
     if (!discovery)
         return c;
-    std::string address = "127.0.0.1:" + std::to_string(s.port());
     CFStringRef text = CFStringCreateWithCString(nullptr, address.c_str(), kCFStringEncodingUTF8);
     StderrCapture capture;
     auto t0 = std::chrono::steady_clock::now();
@@ -80,6 +79,8 @@ Connected ConnectToSim(sim::SimSwitcher& s)
     discovery->Release();
     return c;
 }
+
+Connected ConnectToSim(sim::SimSwitcher& s) { return ConnectToAddress("127.0.0.1:" + std::to_string(s.port())); }
 
 int CountInputs(IVynSwitcher* root)
 {
@@ -374,5 +375,21 @@ INSTANTIATE_TEST_SUITE_P(
                     C("cfif"),
                     "Unsupported softare version from switcher.\n"}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+
+// An address whose port cannot be read never starts a connection, and says so with the same
+// reason and line as a switcher that does not answer, at once.
+TEST(RootConnect, UnparsablePortFailsWithTheNoResponseLine)
+{
+    for (const char* address : {"127.0.0.1:", "127.0.0.1:http", "127.0.0.1:0", "127.0.0.1:65536",
+                                "127.0.0.1:123456", "127.0.0.1:-1"}) {
+        SCOPED_TRACE(address);
+        Connected c = ConnectToAddress(address);
+        EXPECT_EQ(c.result, E_FAIL);
+        EXPECT_EQ(c.root, nullptr);
+        EXPECT_EQ(c.reason, C("cfnr"));
+        EXPECT_EQ(c.err, "No response from switcher.\n");
+        EXPECT_LT(c.seconds, 1.0);
+    }
+}
 
 } // namespace
