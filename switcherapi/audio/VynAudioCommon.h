@@ -6,6 +6,7 @@
 #include "TyvAtom.h"
 #include "VynCommon.h"
 #include "VynObjectHelpers.h"
+#include "VynRounding.h"
 #include "VynSwitcherAPI.h"
 
 #include <atomic>
@@ -16,10 +17,6 @@
 namespace vyn_audio {
 
 constexpr uint32_t C(const char (&s)[5]) { return VynFourCC(s); }
-
-// Rounds half away from zero and truncates toward zero. The argument must already be clamped to
-// the signed 32-bit range (callers clamp in floating point first).
-int32_t RoundDoubleToInt(double x);
 
 // Protocol gain (u16, 32768 = 0 dB) to dB: 0 gives minus infinity.
 double ConvertTyvGainToDecibel(uint16_t gain);
