@@ -7,7 +7,6 @@
 #include <stdexcept>
 
 using namespace vyn_video;
-using vyn_wire::WireAtom;
 
 namespace {
 constexpr uint32_t C(const char (&s)[5]) { return VynFourCC(s); }
@@ -68,63 +67,81 @@ int16_t CVynSwitcherDisplayClock::PositionToWire(double v, double limit)
     return static_cast<int16_t>(std::trunc(VynClamp(v * 1000.0, -limit, limit)));
 }
 
-HRESULT CVynSwitcherDisplayClock::SendChange(uint16_t mask, size_t offset, uint32_t value, unsigned width)
+using ClockChange = TyvAtomChangeDisplayClockProperties;
+
+template <class Fill> HRESULT CVynSwitcherDisplayClock::SendChange(uint16_t mask, Fill fill)
 {
-    WireAtom a(36, C("DCPC"));
-    a.U16(8, mask).U8(10, uint8_t(mIndex));
-    if (width == 1)
-        a.U8(offset, uint8_t(value));
-    else if (width == 2)
-        a.U16(offset, uint16_t(value));
-    else
-        a.U32(offset, value);
-    return Send(mVideoRoot.get(), a);
+    const uint8_t index = uint8_t(mIndex);
+    return Send<ClockChange>(
+        mVideoRoot.get(),
+        [&](ClockChange* a) {
+            a->Set_clock_index(index);
+            fill(a);
+        },
+        mask);
 }
 
 HRESULT CVynSwitcherDisplayClock::SendControl(uint8_t command)
 {
-    WireAtom a(12, C("DCSC"));
-    a.U8(8, uint8_t(mIndex)).U8(9, command);
-    return Send(mVideoRoot.get(), a);
+    const uint8_t index = uint8_t(mIndex);
+    return Send<TyvAtomControlDisplayClock>(mVideoRoot.get(), [&](TyvAtomControlDisplayClock* a) {
+        a->Set_clock_index(index);
+        a->Set_action(command);
+    });
 }
 
 HRESULT CVynSwitcherDisplayClock::RequestTime()
 {
-    WireAtom a(12, C("DSTR"));
-    a.U8(8, uint8_t(mIndex));
-    return Send(mVideoRoot.get(), a);
+    const uint8_t index = uint8_t(mIndex);
+    return Send<TyvAtomRequestDisplayClockTime>(mVideoRoot.get(),
+                                                [&](TyvAtomRequestDisplayClockTime* a) { a->Set_clock_index(index); });
 }
 
-HRESULT CVynSwitcherDisplayClock::SetEnabled(bool enabled) { return SendChange(0x0001, 11, enabled ? 1 : 0, 1); }
-HRESULT CVynSwitcherDisplayClock::SetSize(uint16_t size) { return SendChange(0x0002, 12, size > 100 ? 100 : size, 2); }
+HRESULT CVynSwitcherDisplayClock::SetEnabled(bool enabled)
+{
+    return SendChange(0x0001, [&](ClockChange* a) { a->Set_enabled(enabled ? 1 : 0); });
+}
+HRESULT CVynSwitcherDisplayClock::SetSize(uint16_t size)
+{
+    return SendChange(0x0002, [&](ClockChange* a) { a->Set_size(size > 100 ? 100 : size); });
+}
 HRESULT CVynSwitcherDisplayClock::SetOpacity(uint16_t opacity)
 {
-    return SendChange(0x0004, 14, opacity > 100 ? 100 : opacity, 2);
+    return SendChange(0x0004, [&](ClockChange* a) { a->Set_opacity(opacity > 100 ? 100 : opacity); });
 }
 HRESULT CVynSwitcherDisplayClock::SetPositionX(double x)
 {
-    return SendChange(0x0008, 16, uint16_t(PositionToWire(x, 16000.0)), 2);
+    return SendChange(0x0008, [&](ClockChange* a) { a->Set_position_x(PositionToWire(x, 16000.0)); });
 }
 HRESULT CVynSwitcherDisplayClock::SetPositionY(double y)
 {
-    return SendChange(0x0010, 18, uint16_t(PositionToWire(y, 9000.0)), 2);
+    return SendChange(0x0010, [&](ClockChange* a) { a->Set_position_y(PositionToWire(y, 9000.0)); });
 }
-HRESULT CVynSwitcherDisplayClock::SetAutoHide(bool autoHide) { return SendChange(0x0020, 20, autoHide ? 1 : 0, 1); }
+HRESULT CVynSwitcherDisplayClock::SetAutoHide(bool autoHide)
+{
+    return SendChange(0x0020, [&](ClockChange* a) { a->Set_auto_hide(autoHide ? 1 : 0); });
+}
 
 HRESULT CVynSwitcherDisplayClock::SetStartFrom(uint8_t hours, uint8_t minutes, uint8_t seconds, uint8_t frames)
 {
-    WireAtom a(36, C("DCPC"));
-    a.U16(8, 0x0040).U8(10, uint8_t(mIndex)).U8(21, hours).U8(22, minutes).U8(23, seconds).U8(24, frames);
-    return Send(mVideoRoot.get(), a);
+    return SendChange(0x0040, [&](ClockChange* a) {
+        a->Set_start_hours(hours);
+        a->Set_start_minutes(minutes);
+        a->Set_start_seconds(seconds);
+        a->Set_start_frames(frames);
+    });
 }
 
-HRESULT CVynSwitcherDisplayClock::SetStartFromFrames(uint32_t frames) { return SendChange(0x0080, 28, frames, 4); }
+HRESULT CVynSwitcherDisplayClock::SetStartFromFrames(uint32_t frames)
+{
+    return SendChange(0x0080, [&](ClockChange* a) { a->Set_start_time_frames(frames); });
+}
 
 HRESULT CVynSwitcherDisplayClock::SetClockMode(uint32_t mode)
 {
     for (uint8_t n = 0; n < 3; ++n)
         if (kModes[n] == mode)
-            return SendChange(0x0100, 32, n, 1);
+            return SendChange(0x0100, [&](ClockChange* a) { a->Set_clock_mode(n); });
     return kInvalid;
 }
 

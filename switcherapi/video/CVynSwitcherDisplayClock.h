@@ -64,7 +64,8 @@ public:
     static int16_t PositionToWire(double v, double limit);
 
 private:
-    HRESULT SendChange(uint16_t mask, size_t offset, uint32_t value, unsigned width);
+    // One "DCPC" for this clock with the given change mask; fill sets the changed field.
+    template <class Fill> HRESULT SendChange(uint16_t mask, Fill fill);
     HRESULT SendControl(uint8_t command);
     IUnknown* Holder() const { return mHolder ? mHolder->GetUnknown() : nullptr; }
 

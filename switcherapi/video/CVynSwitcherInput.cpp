@@ -12,7 +12,6 @@
 
 using namespace vyn_video;
 using vyn_object::FieldBytes;
-using vyn_wire::WireAtom;
 
 namespace {
 constexpr uint32_t C(const char (&s)[5]) { return VynFourCC(s); }
@@ -151,6 +150,18 @@ HRESULT CVynSwitcherInput::GetInputAvailability(uint32_t* availability)
     return kOK;
 }
 
+template <class Fill> HRESULT CVynSwitcherInput::SendProperties(uint8_t mask, Fill fill)
+{
+    const uint16_t input = uint16_t(mIndex);
+    return Send<TyvAtomChangeInputProperties>(
+        mVideoRoot.get(),
+        [&](TyvAtomChangeInputProperties* a) {
+            a->Set_input_id(input);
+            fill(a);
+        },
+        mask);
+}
+
 HRESULT CVynSwitcherInput::SetShortName(CFStringRef name)
 {
     if (!name)
@@ -160,11 +171,7 @@ HRESULT CVynSwitcherInput::SetShortName(CFStringRef name)
     for (const char* c = text; *c; ++c)
         if (static_cast<unsigned char>(*c) > 127)
             return kInvalid;
-    WireAtom a(40, C("CInL"));
-    a.U8(8, 2).U16(10, uint16_t(mIndex));
-    for (size_t i = 0; i < 4 && text[i]; ++i)
-        a.U8(32 + i, uint8_t(text[i]));
-    return Send(mVideoRoot.get(), a);
+    return SendProperties(0x02, [&](TyvAtomChangeInputProperties* a) { a->SetString_short_label(text); });
 }
 
 HRESULT CVynSwitcherInput::SetLongName(CFStringRef name)
@@ -181,11 +188,7 @@ HRESULT CVynSwitcherInput::SetLongName(CFStringRef name)
         if (r < 0)
             return r;
     }
-    WireAtom a(40, C("CInL"));
-    a.U8(8, 1).U16(10, uint16_t(mIndex));
-    for (size_t i = 0; i < 20 && text[i]; ++i)
-        a.U8(12 + i, uint8_t(text[i]));
-    return Send(mVideoRoot.get(), a);
+    return SendProperties(0x01, [&](TyvAtomChangeInputProperties* a) { a->SetString_label(text); });
 }
 
 HRESULT CVynSwitcherInput::PrepareLabelTransfer(const uint8_t* image, uint32_t size)
@@ -224,9 +227,8 @@ HRESULT CVynSwitcherInput::AreNamesDefault(bool* isDefault)
 }
 HRESULT CVynSwitcherInput::ResetNames()
 {
-    WireAtom a(12, C("RInL"));
-    a.U16(8, uint16_t(mIndex));
-    return Send(mVideoRoot.get(), a);
+    const uint16_t input = uint16_t(mIndex);
+    return Send<TyvAtomResetInputLabels>(mVideoRoot.get(), [&](TyvAtomResetInputLabels* a) { a->Set_input_id(input); });
 }
 HRESULT CVynSwitcherInput::IsProgramTallied(bool* tallied)
 {
@@ -264,9 +266,7 @@ HRESULT CVynSwitcherInput::SetCurrentExternalPortType(uint32_t type)
     }
     if ((mCache.U16(36) & type) == 0)
         return kInvalid;
-    WireAtom a(40, C("CInL"));
-    a.U8(8, 4).U16(10, uint16_t(mIndex)).U16(36, uint16_t(type));
-    return Send(mVideoRoot.get(), a);
+    return SendProperties(0x04, [&](TyvAtomChangeInputProperties* a) { a->Set_external_port_type(uint16_t(type)); });
 }
 HRESULT CVynSwitcherInput::GetCurrentExternalPortType(uint32_t* type)
 {
@@ -336,9 +336,14 @@ HRESULT CVynSwitcherInputAux::SetInputSource(VynSwitcherInputId input)
 {
     if (!mVideoRoot->IsInputIdValid(input))
         return kInvalid;
-    WireAtom a(12, C("CAuS"));
-    a.U8(8, 1).U8(9, uint8_t(mIndex)).U16(10, uint16_t(input));
-    return Send(mVideoRoot.get(), a);
+    const uint8_t aux = uint8_t(mIndex);
+    return Send<TyvAtomChangeAuxSource>(
+        mVideoRoot.get(),
+        [&](TyvAtomChangeAuxSource* a) {
+            a->Set_aux_index(aux);
+            a->Set_input_id(uint16_t(input));
+        },
+        uint8_t(0x01));
 }
 HRESULT CVynSwitcherInputAux::GetInputAvailabilityMask(uint32_t* mask)
 {
@@ -401,30 +406,36 @@ HRESULT CVynSwitcherInputColor::GetLuma(double* v)
     *v = mCache.U16(14) / 1000.0;
     return kOK;
 }
-HRESULT CVynSwitcherInputColor::SendValue(uint8_t mask, size_t offset, uint16_t value)
+template <class Fill> HRESULT CVynSwitcherInputColor::SendValue(uint8_t mask, Fill fill)
 {
-    WireAtom a(16, C("CClV"));
-    a.U8(8, mask).U8(9, uint8_t(mIndex)).U16(offset, value);
-    return Send(mVideoRoot.get(), a);
+    const uint8_t colour = uint8_t(mIndex);
+    return Send<TyvAtomChangeColourSourceValue>(
+        mVideoRoot.get(),
+        [&](TyvAtomChangeColourSourceValue* a) {
+            a->Set_colour_index(colour);
+            fill(a);
+        },
+        mask);
 }
 HRESULT CVynSwitcherInputColor::SetHue(double degrees)
 {
     uint16_t tenths;
     if (!VynAngleToTenths(degrees, tenths))
         return kInvalid;
-    return SendValue(1, 10, tenths);
+    return SendValue(0x01, [&](TyvAtomChangeColourSourceValue* a) { a->Set_hue(tenths); });
 }
 HRESULT CVynSwitcherInputColor::SetSaturation(double v)
 {
     if (VynIsNaN(v))
         return kInvalid;
-    return SendValue(2, 12, uint16_t(VynScaleFraction(v, 1000.0)));
+    return SendValue(0x02,
+                     [&](TyvAtomChangeColourSourceValue* a) { a->Set_saturation(uint16_t(VynScaleFraction(v, 1000.0))); });
 }
 HRESULT CVynSwitcherInputColor::SetLuma(double v)
 {
     if (VynIsNaN(v))
         return kInvalid;
-    return SendValue(4, 14, uint16_t(VynScaleFraction(v, 1000.0)));
+    return SendValue(0x04, [&](TyvAtomChangeColourSourceValue* a) { a->Set_luma(uint16_t(VynScaleFraction(v, 1000.0))); });
 }
 void CVynSwitcherInputColor::HandleRoutedAtom(uint32_t code, void* atom)
 {

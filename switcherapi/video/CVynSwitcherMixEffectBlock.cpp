@@ -9,7 +9,7 @@
 #include <stdexcept>
 
 using namespace vyn_video;
-using vyn_wire::WireAtom;
+
 
 namespace {
 constexpr uint32_t C(const char (&s)[5]) { return VynFourCC(s); }
@@ -175,38 +175,43 @@ HRESULT CVynSwitcherMixEffectBlock::GetInputAvailabilityMask(uint32_t* mask)
 // ---------------------------------------------------------------------------------------------
 // Setters and commands
 
-HRESULT CVynSwitcherMixEffectBlock::SendBlockCommand(uint32_t code)
+template <class A> HRESULT CVynSwitcherMixEffectBlock::SendBlockCommand()
 {
-    WireAtom a(12, code);
-    a.U8(8, GetBlockIndex());
-    return Send(mVideoRoot.get(), a);
+    const uint8_t block = GetBlockIndex();
+    return Send<A>(mVideoRoot.get(), [&](A* a) { a->Set_me_index(block); });
 }
 
 HRESULT CVynSwitcherMixEffectBlock::SetProgramInput(VynSwitcherInputId input)
 {
     if (!mVideoRoot->IsInputIdValid(input))
         return kInvalid;
-    WireAtom a(12, C("CPgI"));
-    a.U8(8, GetBlockIndex()).U16(10, uint16_t(input));
-    return Send(mVideoRoot.get(), a);
+    const uint8_t block = GetBlockIndex();
+    return Send<TyvAtomChangeProgramInput>(mVideoRoot.get(), [&](TyvAtomChangeProgramInput* a) {
+        a->Set_me_index(block);
+        a->Set_input_id(uint16_t(input));
+    });
 }
 HRESULT CVynSwitcherMixEffectBlock::SetPreviewInput(VynSwitcherInputId input)
 {
     if (!mVideoRoot->IsInputIdValid(input))
         return kInvalid;
-    WireAtom a(12, C("CPvI"));
-    a.U8(8, GetBlockIndex()).U16(10, uint16_t(input));
-    return Send(mVideoRoot.get(), a);
+    const uint8_t block = GetBlockIndex();
+    return Send<TyvAtomChangePreviewInput>(mVideoRoot.get(), [&](TyvAtomChangePreviewInput* a) {
+        a->Set_me_index(block);
+        a->Set_input_id(uint16_t(input));
+    });
 }
 HRESULT CVynSwitcherMixEffectBlock::SetPreviewTransition(bool on)
 {
-    WireAtom a(12, C("CTPr"));
-    a.U8(8, GetBlockIndex()).U8(9, on ? 1 : 0);
-    return Send(mVideoRoot.get(), a);
+    const uint8_t block = GetBlockIndex();
+    return Send<TyvAtomChangeTransitionPreviewTrans>(mVideoRoot.get(), [&](TyvAtomChangeTransitionPreviewTrans* a) {
+        a->Set_me_index(block);
+        a->Set_enabled(on ? 1 : 0);
+    });
 }
-HRESULT CVynSwitcherMixEffectBlock::PerformAutoTransition() { return SendBlockCommand(C("DAut")); }
-HRESULT CVynSwitcherMixEffectBlock::PerformCut() { return SendBlockCommand(C("DCut")); }
-HRESULT CVynSwitcherMixEffectBlock::PerformFadeToBlack() { return SendBlockCommand(C("FtbA")); }
+HRESULT CVynSwitcherMixEffectBlock::PerformAutoTransition() { return SendBlockCommand<TyvAtomDoTransitionAuto>(); }
+HRESULT CVynSwitcherMixEffectBlock::PerformCut() { return SendBlockCommand<TyvAtomDoTransitionCut>(); }
+HRESULT CVynSwitcherMixEffectBlock::PerformFadeToBlack() { return SendBlockCommand<TyvAtomDoFtbAuto>(); }
 
 HRESULT CVynSwitcherMixEffectBlock::SetTransitionPosition(double position)
 {
@@ -215,24 +220,33 @@ HRESULT CVynSwitcherMixEffectBlock::SetTransitionPosition(double position)
         return kInvalid;
     int32_t v = RoundDoubleToInt(position * 10000.0);
     v = v < 0 ? 0 : (v > 10000 ? 10000 : v);
-    WireAtom a(12, C("CTPs"));
-    a.U8(8, GetBlockIndex()).U16(10, uint16_t(v));
-    return Send(mVideoRoot.get(), a);
+    const uint8_t block = GetBlockIndex();
+    return Send<TyvAtomChangeTransitionPosition>(mVideoRoot.get(), [&](TyvAtomChangeTransitionPosition* a) {
+        a->Set_me_index(block);
+        a->Set_position(uint16_t(v));
+    });
 }
 
 HRESULT CVynSwitcherMixEffectBlock::SetFadeToBlackRate(uint32_t frames)
 {
     if (frames > 255)
         return kInvalid;
-    WireAtom a(12, C("FtbC"));
-    a.U8(8, 1).U8(9, GetBlockIndex()).U8(10, uint8_t(frames));
-    return Send(mVideoRoot.get(), a);
+    const uint8_t block = GetBlockIndex();
+    return Send<TyvAtomChangeFtbParameters>(
+        mVideoRoot.get(),
+        [&](TyvAtomChangeFtbParameters* a) {
+            a->Set_me_index(block);
+            a->Set_rate(uint8_t(frames));
+        },
+        uint8_t(0x01));
 }
 HRESULT CVynSwitcherMixEffectBlock::SetFadeToBlackFullyBlack(bool fullyBlack)
 {
-    WireAtom a(12, C("FCut"));
-    a.U8(8, GetBlockIndex()).U8(9, fullyBlack ? 1 : 0);
-    return Send(mVideoRoot.get(), a);
+    const uint8_t block = GetBlockIndex();
+    return Send<TyvAtomDoFtbCut>(mVideoRoot.get(), [&](TyvAtomDoFtbCut* a) {
+        a->Set_me_index(block);
+        a->Set_fully_black(fullyBlack ? 1 : 0);
+    });
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -7,7 +7,6 @@
 #include <stdexcept>
 
 using namespace vyn_video;
-using vyn_wire::WireAtom;
 
 namespace {
 constexpr uint32_t C(const char (&s)[5]) { return VynFourCC(s); }
@@ -110,9 +109,14 @@ HRESULT CVynSwitcherMultiView::SetLayout(uint32_t layout)
                 return kNotImplemented;
         }
     }
-    WireAtom a(12, C("CMvP"));
-    a.U8(8, 0x01).U8(9, uint8_t(mIndex)).U8(10, uint8_t(layout));
-    return Send(mVideoRoot.get(), a);
+    const uint8_t multiView = uint8_t(mIndex);
+    return Send<TyvAtomChangeMultiViewProperties>(
+        mVideoRoot.get(),
+        [&](TyvAtomChangeMultiViewProperties* a) {
+            a->Set_multiview_index(multiView);
+            a->Set_layout(uint8_t(layout));
+        },
+        uint8_t(0x01));
 }
 
 HRESULT CVynSwitcherMultiView::GetWindowInput(uint32_t window, int64_t* input)
@@ -143,9 +147,12 @@ HRESULT CVynSwitcherMultiView::SetWindowInput(uint32_t window, int64_t input)
         if (window < 2 && !Cap(kCapQuadrants))
             return 1;
     }
-    WireAtom a(12, C("CMvI"));
-    a.U8(8, uint8_t(mIndex)).U8(9, uint8_t(window)).U16(10, uint16_t(input));
-    return Send(mVideoRoot.get(), a);
+    const uint8_t multiView = uint8_t(mIndex);
+    return Send<TyvAtomChangeMultiViewInput>(mVideoRoot.get(), [&](TyvAtomChangeMultiViewInput* a) {
+        a->Set_multiview_index(multiView);
+        a->Set_window_index(uint8_t(window));
+        a->Set_input_id(uint16_t(input));
+    });
 }
 
 HRESULT CVynSwitcherMultiView::CurrentInputSupportsVuMeter(uint32_t window, bool* supported)
@@ -183,9 +190,12 @@ HRESULT CVynSwitcherMultiView::SetVuMeterEnabled(uint32_t window, bool enabled)
         if (!Cap(kCapVuMeters))
             return kFail;
     }
-    WireAtom a(12, C("VuMS"));
-    a.U8(8, uint8_t(mIndex)).U8(9, uint8_t(window)).U8(10, enabled ? 1 : 0);
-    return Send(mVideoRoot.get(), a);
+    const uint8_t multiView = uint8_t(mIndex);
+    return Send<TyvAtomSetMultiViewVuMeterEnabled>(mVideoRoot.get(), [&](TyvAtomSetMultiViewVuMeterEnabled* a) {
+        a->Set_multiview_index(multiView);
+        a->Set_window_index(uint8_t(window));
+        a->Set_enabled(enabled ? 1 : 0);
+    });
 }
 
 HRESULT CVynSwitcherMultiView::CanAdjustVuMeterOpacity(bool* canAdjust)
@@ -219,9 +229,11 @@ HRESULT CVynSwitcherMultiView::SetVuMeterOpacity(double opacity)
         if (!Cap(kCapVuMeters))
             return kFail;
     }
-    WireAtom a(12, C("VuMo"));
-    a.U8(8, uint8_t(mIndex)).U8(9, OpacityToWire(opacity));
-    return Send(mVideoRoot.get(), a);
+    const uint8_t multiView = uint8_t(mIndex);
+    return Send<TyvAtomMultiViewVuMeterOpacity>(mVideoRoot.get(), [&](TyvAtomMultiViewVuMeterOpacity* a) {
+        a->Set_multiview_index(multiView);
+        a->Set_opacity(OpacityToWire(opacity));
+    });
 }
 
 HRESULT CVynSwitcherMultiView::CurrentInputSupportsSafeArea(uint32_t window, bool* supported)
@@ -257,9 +269,12 @@ HRESULT CVynSwitcherMultiView::SetSafeAreaEnabled(uint32_t window, bool enabled)
         if (!Cap(kCapSafeArea))
             return kFail;
     }
-    WireAtom a(12, C("SaMw"));
-    a.U8(8, uint8_t(mIndex)).U8(9, uint8_t(window)).U8(10, enabled ? 1 : 0);
-    return Send(mVideoRoot.get(), a);
+    const uint8_t multiView = uint8_t(mIndex);
+    return Send<TyvAtomMultiViewSafeArea>(mVideoRoot.get(), [&](TyvAtomMultiViewSafeArea* a) {
+        a->Set_multiview_index(multiView);
+        a->Set_window_index(uint8_t(window));
+        a->Set_enabled(enabled ? 1 : 0);
+    });
 }
 
 HRESULT CVynSwitcherMultiView::GetProgramPreviewSwapped(bool* swapped)
@@ -278,9 +293,14 @@ HRESULT CVynSwitcherMultiView::SetProgramPreviewSwapped(bool swapped)
         if (!Cap(kCapSwap))
             return kFail;
     }
-    WireAtom a(12, C("CMvP"));
-    a.U8(8, 0x02).U8(9, uint8_t(mIndex)).U8(11, swapped ? 1 : 0);
-    return Send(mVideoRoot.get(), a);
+    const uint8_t multiView = uint8_t(mIndex);
+    return Send<TyvAtomChangeMultiViewProperties>(
+        mVideoRoot.get(),
+        [&](TyvAtomChangeMultiViewProperties* a) {
+            a->Set_multiview_index(multiView);
+            a->Set_program_preview_swapped(swapped ? 1 : 0);
+        },
+        uint8_t(0x02));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -8,7 +8,6 @@
 #include <stdexcept>
 
 using namespace vyn_video;
-using vyn_wire::WireAtom;
 
 namespace {
 constexpr uint32_t C(const char (&s)[5]) { return VynFourCC(s); }
@@ -88,22 +87,24 @@ void CVynSwitcherInputTessara::HandleRoutedAtom(uint32_t code, void* atom)
     }
 }
 
-HRESULT CVynSwitcherInputTessara::SendChange(uint8_t mask, size_t offset, uint16_t value, unsigned width)
+template <class V>
+HRESULT CVynSwitcherInputTessara::SendChange(uint8_t mask, void (Change::*set)(V), NoDeduce<V> value)
 {
-    WireAtom a(24, C("CSSc"));
-    a.U8(8, mask).U8(9, uint8_t(mIndex));
-    if (width == 1)
-        a.U8(offset, uint8_t(value));
-    else
-        a.U16(offset, value);
-    return Send(mVideoRoot.get(), a);
+    const uint8_t compositor = uint8_t(mIndex);
+    return Send<Change>(
+        mVideoRoot.get(),
+        [&](Change* a) {
+            a->Set_tessara_index(compositor);
+            (a->*set)(value);
+        },
+        mask);
 }
 
-HRESULT CVynSwitcherInputTessara::SendInput(uint8_t mask, size_t offset, int64_t input)
+HRESULT CVynSwitcherInputTessara::SendInput(uint8_t mask, void (Change::*set)(uint16_t), int64_t input)
 {
     if (!mVideoRoot->IsInputIdValid(input))
         return kInvalid;
-    return SendChange(mask, offset, uint16_t(input), 2);
+    return SendChange(mask, set, uint16_t(input));
 }
 
 HRESULT CVynSwitcherInputTessara::GetInputCut(int64_t* input)
@@ -113,7 +114,7 @@ HRESULT CVynSwitcherInputTessara::GetInputCut(int64_t* input)
     *input = mCache.U16(12);
     return kOK;
 }
-HRESULT CVynSwitcherInputTessara::SetInputCut(int64_t input) { return SendInput(2, 12, input); }
+HRESULT CVynSwitcherInputTessara::SetInputCut(int64_t input) { return SendInput(2, &Change::Set_cut_input_id, input); }
 HRESULT CVynSwitcherInputTessara::GetInputFill(int64_t* input)
 {
     if (!input)
@@ -121,7 +122,7 @@ HRESULT CVynSwitcherInputTessara::GetInputFill(int64_t* input)
     *input = mCache.U16(10);
     return kOK;
 }
-HRESULT CVynSwitcherInputTessara::SetInputFill(int64_t input) { return SendInput(1, 10, input); }
+HRESULT CVynSwitcherInputTessara::SetInputFill(int64_t input) { return SendInput(1, &Change::Set_fill_input_id, input); }
 
 HRESULT CVynSwitcherInputTessara::GetCutInputAvailabilityMask(uint32_t* mask)
 {
@@ -151,9 +152,9 @@ HRESULT CVynSwitcherInputTessara::GetArtOption(uint32_t* option)
 HRESULT CVynSwitcherInputTessara::SetArtOption(uint32_t option)
 {
     if (option == C("bkgd"))
-        return SendChange(4, 14, 0, 1);
+        return SendChange(4, &Change::Set_art_placement, 0);
     if (option == C("frgd"))
-        return SendChange(4, 14, 1, 1);
+        return SendChange(4, &Change::Set_art_placement, 1);
     return kInvalid;
 }
 
@@ -164,7 +165,7 @@ HRESULT CVynSwitcherInputTessara::GetPreMultiplied(bool* preMultiplied)
     *preMultiplied = mCache.U8(15) != 0;
     return kOK;
 }
-HRESULT CVynSwitcherInputTessara::SetPreMultiplied(bool preMultiplied) { return SendChange(8, 15, preMultiplied, 1); }
+HRESULT CVynSwitcherInputTessara::SetPreMultiplied(bool preMultiplied) { return SendChange(8, &Change::Set_pre_multiplied, preMultiplied ? 1 : 0); }
 
 HRESULT CVynSwitcherInputTessara::GetClip(double* clip)
 {
@@ -178,7 +179,7 @@ HRESULT CVynSwitcherInputTessara::SetClip(double clip)
     uint16_t v;
     if (!ToThousandths(clip, v))
         return kInvalid;
-    return SendChange(16, 16, v, 2);
+    return SendChange(16, &Change::Set_clip, v);
 }
 HRESULT CVynSwitcherInputTessara::GetGain(double* gain)
 {
@@ -192,7 +193,7 @@ HRESULT CVynSwitcherInputTessara::SetGain(double gain)
     uint16_t v;
     if (!ToThousandths(gain, v))
         return kInvalid;
-    return SendChange(32, 18, v, 2);
+    return SendChange(32, &Change::Set_gain, v);
 }
 
 HRESULT CVynSwitcherInputTessara::GetInverse(bool* inverse)
@@ -202,7 +203,7 @@ HRESULT CVynSwitcherInputTessara::GetInverse(bool* inverse)
     *inverse = mCache.U8(20) != 0;
     return kOK;
 }
-HRESULT CVynSwitcherInputTessara::SetInverse(bool inverse) { return SendChange(64, 20, inverse, 1); }
+HRESULT CVynSwitcherInputTessara::SetInverse(bool inverse) { return SendChange(64, &Change::Set_invert, inverse ? 1 : 0); }
 
 HRESULT CVynSwitcherInputTessara::SupportsBorder(bool* supported)
 {
@@ -261,25 +262,31 @@ void CVynSwitcherTessaraBox::HandleAtomTessaraBoxParameters(const void* atom)
     StoreAndNotify(mCache, atom, mSubscribers, kBoxEvents);
 }
 
-HRESULT CVynSwitcherTessaraBox::SendChange(uint16_t mask, size_t offset, uint16_t value, unsigned width)
+template <class Fill> HRESULT CVynSwitcherTessaraBox::SendChange(uint16_t mask, Fill fill)
 {
-    WireAtom a(32, C("CSBP"));
-    a.U16(8, mask).U8(10, mCompositorIndex).U8(11, mBoxIndex);
-    if (width == 1)
-        a.U8(offset, uint8_t(value));
-    else
-        a.U16(offset, value);
-    return Send(mVideoRoot.get(), a);
+    return Send<Change>(
+        mVideoRoot.get(),
+        [&](Change* a) {
+            a->Set_tessara_index(mCompositorIndex);
+            a->Set_box_index(mBoxIndex);
+            fill(a);
+        },
+        mask);
 }
 
-HRESULT CVynSwitcherTessaraBox::SendGeometry(uint16_t mask, size_t offset, double value,
+template <class V> HRESULT CVynSwitcherTessaraBox::SendField(uint16_t mask, void (Change::*set)(V), NoDeduce<V> value)
+{
+    return SendChange(mask, [&](Change* a) { (a->*set)(value); });
+}
+
+HRESULT CVynSwitcherTessaraBox::SendGeometry(uint16_t mask, void (Change::*set)(int16_t), double value,
                                              double (Coord::*clamp)(double) const, double scale)
 {
     if (VynIsNaN(value))
         return kInvalid;
     Coord coord([this] { return mVideoRoot->GetVideoModeInfo(); });
     const int32_t v = RoundDoubleToInt((coord.*clamp)(value) * scale);
-    return SendChange(mask, offset, uint16_t(int16_t(v)), 2);
+    return SendField(mask, set, int16_t(v));
 }
 
 HRESULT CVynSwitcherTessaraBox::GetScaled(size_t offset, double scale, double* out)
@@ -297,7 +304,7 @@ HRESULT CVynSwitcherTessaraBox::GetEnabled(bool* enabled)
     *enabled = mCache.U8(10) != 0;
     return kOK;
 }
-HRESULT CVynSwitcherTessaraBox::SetEnabled(bool enabled) { return SendChange(1, 12, enabled, 1); }
+HRESULT CVynSwitcherTessaraBox::SetEnabled(bool enabled) { return SendField(1, &Change::Set_enabled, enabled ? 1 : 0); }
 HRESULT CVynSwitcherTessaraBox::GetInputSource(int64_t* input)
 {
     if (!input)
@@ -309,12 +316,12 @@ HRESULT CVynSwitcherTessaraBox::SetInputSource(int64_t input)
 {
     if (!mVideoRoot->IsInputIdValid(input))
         return kInvalid;
-    return SendChange(2, 14, uint16_t(input), 2);
+    return SendField(2, &Change::Set_input_id, uint16_t(input));
 }
 HRESULT CVynSwitcherTessaraBox::GetPositionX(double* x) { return GetScaled(14, 100.0, x); }
-HRESULT CVynSwitcherTessaraBox::SetPositionX(double x) { return SendGeometry(4, 16, x, &Coord::clampTessaraBoxPosH, 100.0); }
+HRESULT CVynSwitcherTessaraBox::SetPositionX(double x) { return SendGeometry(4, &Change::Set_position_x, x, &Coord::clampTessaraBoxPosH, 100.0); }
 HRESULT CVynSwitcherTessaraBox::GetPositionY(double* y) { return GetScaled(16, 100.0, y); }
-HRESULT CVynSwitcherTessaraBox::SetPositionY(double y) { return SendGeometry(8, 18, y, &Coord::clampTessaraBoxPosV, 100.0); }
+HRESULT CVynSwitcherTessaraBox::SetPositionY(double y) { return SendGeometry(8, &Change::Set_position_y, y, &Coord::clampTessaraBoxPosV, 100.0); }
 HRESULT CVynSwitcherTessaraBox::GetSize(double* size)
 {
     if (!size)
@@ -327,7 +334,7 @@ HRESULT CVynSwitcherTessaraBox::SetSize(double size)
     int32_t v;
     if (!Scaled(size, 0.07, 1.0, 1000.0, v))
         return kInvalid;
-    return SendChange(16, 20, uint16_t(v), 2);
+    return SendField(16, &Change::Set_size, uint16_t(v));
 }
 HRESULT CVynSwitcherTessaraBox::GetCropped(bool* cropped)
 {
@@ -336,26 +343,26 @@ HRESULT CVynSwitcherTessaraBox::GetCropped(bool* cropped)
     *cropped = mCache.U8(20) != 0;
     return kOK;
 }
-HRESULT CVynSwitcherTessaraBox::SetCropped(bool cropped) { return SendChange(32, 22, cropped, 1); }
+HRESULT CVynSwitcherTessaraBox::SetCropped(bool cropped) { return SendField(32, &Change::Set_crop_enabled, cropped ? 1 : 0); }
 HRESULT CVynSwitcherTessaraBox::GetCropTop(double* top) { return GetScaled(22, 1000.0, top); }
 HRESULT CVynSwitcherTessaraBox::SetCropTop(double top)
 {
-    return SendGeometry(64, 24, top, &Coord::clampTessaraBoxCropV, 1000.0);
+    return SendGeometry(64, &Change::Set_crop_top, top, &Coord::clampTessaraBoxCropV, 1000.0);
 }
 HRESULT CVynSwitcherTessaraBox::GetCropBottom(double* bottom) { return GetScaled(24, 1000.0, bottom); }
 HRESULT CVynSwitcherTessaraBox::SetCropBottom(double bottom)
 {
-    return SendGeometry(128, 26, bottom, &Coord::clampTessaraBoxCropV, 1000.0);
+    return SendGeometry(128, &Change::Set_crop_bottom, bottom, &Coord::clampTessaraBoxCropV, 1000.0);
 }
 HRESULT CVynSwitcherTessaraBox::GetCropLeft(double* left) { return GetScaled(26, 1000.0, left); }
 HRESULT CVynSwitcherTessaraBox::SetCropLeft(double left)
 {
-    return SendGeometry(256, 28, left, &Coord::clampTessaraBoxCropH, 1000.0);
+    return SendGeometry(256, &Change::Set_crop_left, left, &Coord::clampTessaraBoxCropH, 1000.0);
 }
 HRESULT CVynSwitcherTessaraBox::GetCropRight(double* right) { return GetScaled(28, 1000.0, right); }
 HRESULT CVynSwitcherTessaraBox::SetCropRight(double right)
 {
-    return SendGeometry(512, 30, right, &Coord::clampTessaraBoxCropH, 1000.0);
+    return SendGeometry(512, &Change::Set_crop_right, right, &Coord::clampTessaraBoxCropH, 1000.0);
 }
 
 HRESULT CVynSwitcherTessaraBox::ResetCrop()
@@ -363,12 +370,14 @@ HRESULT CVynSwitcherTessaraBox::ResetCrop()
     Coord coord([this] { return mVideoRoot->GetVideoModeInfo(); });
     double hMin, hMax, vMin, vMax;
     coord.getTessaraBoxCropLimits(&hMin, &hMax, &vMin, &vMax);
-    const uint16_t v = uint16_t(int16_t(RoundDoubleToInt(vMin * 1000.0)));
-    const uint16_t h = uint16_t(int16_t(RoundDoubleToInt(hMin * 1000.0)));
-    WireAtom a(32, C("CSBP"));
-    a.U16(8, 64 | 128 | 256 | 512).U8(10, mCompositorIndex).U8(11, mBoxIndex);
-    a.U16(24, v).U16(26, v).U16(28, h).U16(30, h);
-    return Send(mVideoRoot.get(), a);
+    const int16_t v = int16_t(RoundDoubleToInt(vMin * 1000.0));
+    const int16_t h = int16_t(RoundDoubleToInt(hMin * 1000.0));
+    return SendChange(64 | 128 | 256 | 512, [&](Change* a) {
+        a->Set_crop_top(v);
+        a->Set_crop_bottom(v);
+        a->Set_crop_left(h);
+        a->Set_crop_right(h);
+    });
 }
 
 HRESULT CVynSwitcherTessaraBox::GetInputAvailabilityMask(uint32_t* mask)
@@ -397,32 +406,34 @@ void CVynSwitcherTessaraBorder::HandleAtomTessaraBorderParameters(const void* at
     StoreAndNotify(mCache, atom, mSubscribers, kBorderEvents);
 }
 
-HRESULT CVynSwitcherTessaraBorder::SendChange(uint16_t mask, size_t offset, uint16_t value, unsigned width)
+template <class V>
+HRESULT CVynSwitcherTessaraBorder::SendChange(uint16_t mask, void (Change::*set)(V), NoDeduce<V> value)
 {
-    WireAtom a(32, C("CSBd"));
-    a.U16(8, mask).U8(10, mCompositorIndex);
-    if (width == 1)
-        a.U8(offset, uint8_t(value));
-    else
-        a.U16(offset, value);
-    return Send(mVideoRoot.get(), a);
+    return Send<Change>(
+        mVideoRoot.get(),
+        [&](Change* a) {
+            a->Set_tessara_index(mCompositorIndex);
+            (a->*set)(value);
+        },
+        mask);
 }
 
-HRESULT CVynSwitcherTessaraBorder::SendClamped(uint16_t mask, size_t offset, double value, double scale, double max,
-                                               unsigned width)
+template <class V>
+HRESULT CVynSwitcherTessaraBorder::SendClamped(uint16_t mask, void (Change::*set)(V), double value, double scale,
+                                               double max)
 {
     int32_t v;
     if (!Scaled(value, 0.0, max, scale, v))
         return kInvalid;
-    return SendChange(mask, offset, uint16_t(v), width);
+    return SendChange(mask, set, V(v));
 }
 
-HRESULT CVynSwitcherTessaraBorder::SendAngle(uint16_t mask, size_t offset, double degrees)
+HRESULT CVynSwitcherTessaraBorder::SendAngle(uint16_t mask, void (Change::*set)(uint16_t), double degrees)
 {
     uint16_t tenths;
     if (!VynAngleToTenths(degrees, tenths))
         return kInvalid;
-    return SendChange(mask, offset, tenths, 2);
+    return SendChange(mask, set, tenths);
 }
 
 HRESULT CVynSwitcherTessaraBorder::Get8(size_t offset, double scale, double* out)
@@ -447,7 +458,7 @@ HRESULT CVynSwitcherTessaraBorder::GetBorderEnabled(bool* enabled)
     *enabled = mCache.U8(9) != 0;
     return kOK;
 }
-HRESULT CVynSwitcherTessaraBorder::SetBorderEnabled(bool enabled) { return SendChange(1, 11, enabled, 1); }
+HRESULT CVynSwitcherTessaraBorder::SetBorderEnabled(bool enabled) { return SendChange(1, &Change::Set_enabled, enabled ? 1 : 0); }
 
 HRESULT CVynSwitcherTessaraBorder::GetBorderBevel(uint32_t* bevel)
 {
@@ -460,7 +471,7 @@ HRESULT CVynSwitcherTessaraBorder::SetBorderBevel(uint32_t bevel)
     uint8_t n;
     if (!BorderBevel_ApiToTyv(bevel, n))
         return kInvalid;
-    return SendChange(2, 12, n, 1);
+    return SendChange(2, &Change::Set_bevel, n);
 }
 
 HRESULT CVynSwitcherTessaraBorder::GetBorderWidthOut(double* width) { return Get16(12, 100.0, width); }
@@ -469,7 +480,8 @@ HRESULT CVynSwitcherTessaraBorder::SetBorderWidthOut(double width)
     if (VynIsNaN(width))
         return kInvalid;
     Coord coord([this] { return mVideoRoot->GetVideoModeInfo(); });
-    return SendChange(4, 14, uint16_t(RoundDoubleToInt(coord.clampBorderWidth(width) * 100.0)), 2);
+    return SendChange(4, &Change::Set_outer_width,
+                      uint16_t(RoundDoubleToInt(coord.clampBorderWidth(width) * 100.0)));
 }
 HRESULT CVynSwitcherTessaraBorder::GetBorderWidthIn(double* width) { return Get16(14, 100.0, width); }
 HRESULT CVynSwitcherTessaraBorder::SetBorderWidthIn(double width)
@@ -477,23 +489,24 @@ HRESULT CVynSwitcherTessaraBorder::SetBorderWidthIn(double width)
     if (VynIsNaN(width))
         return kInvalid;
     Coord coord([this] { return mVideoRoot->GetVideoModeInfo(); });
-    return SendChange(8, 16, uint16_t(RoundDoubleToInt(coord.clampBorderWidth(width) * 100.0)), 2);
+    return SendChange(8, &Change::Set_inner_width,
+                      uint16_t(RoundDoubleToInt(coord.clampBorderWidth(width) * 100.0)));
 }
 HRESULT CVynSwitcherTessaraBorder::GetBorderSoftnessOut(double* s) { return Get8(16, 100.0, s); }
-HRESULT CVynSwitcherTessaraBorder::SetBorderSoftnessOut(double s) { return SendClamped(16, 18, s, 100.0, 1.0, 1); }
+HRESULT CVynSwitcherTessaraBorder::SetBorderSoftnessOut(double s) { return SendClamped(16, &Change::Set_outer_softness, s, 100.0, 1.0); }
 HRESULT CVynSwitcherTessaraBorder::GetBorderSoftnessIn(double* s) { return Get8(17, 100.0, s); }
-HRESULT CVynSwitcherTessaraBorder::SetBorderSoftnessIn(double s) { return SendClamped(32, 19, s, 100.0, 1.0, 1); }
+HRESULT CVynSwitcherTessaraBorder::SetBorderSoftnessIn(double s) { return SendClamped(32, &Change::Set_inner_softness, s, 100.0, 1.0); }
 HRESULT CVynSwitcherTessaraBorder::GetBorderBevelSoftness(double* s) { return Get8(18, 100.0, s); }
-HRESULT CVynSwitcherTessaraBorder::SetBorderBevelSoftness(double s) { return SendClamped(64, 20, s, 100.0, 1.0, 1); }
+HRESULT CVynSwitcherTessaraBorder::SetBorderBevelSoftness(double s) { return SendClamped(64, &Change::Set_bevel_softness, s, 100.0, 1.0); }
 HRESULT CVynSwitcherTessaraBorder::GetBorderBevelPosition(double* p) { return Get8(19, 100.0, p); }
-HRESULT CVynSwitcherTessaraBorder::SetBorderBevelPosition(double p) { return SendClamped(128, 21, p, 100.0, 1.0, 1); }
+HRESULT CVynSwitcherTessaraBorder::SetBorderBevelPosition(double p) { return SendClamped(128, &Change::Set_bevel_position, p, 100.0, 1.0); }
 HRESULT CVynSwitcherTessaraBorder::GetBorderHue(double* degrees) { return Get16(20, 10.0, degrees); }
-HRESULT CVynSwitcherTessaraBorder::SetBorderHue(double degrees) { return SendAngle(256, 22, degrees); }
+HRESULT CVynSwitcherTessaraBorder::SetBorderHue(double degrees) { return SendAngle(256, &Change::Set_hue, degrees); }
 HRESULT CVynSwitcherTessaraBorder::GetBorderSaturation(double* s) { return Get16(22, 1000.0, s); }
-HRESULT CVynSwitcherTessaraBorder::SetBorderSaturation(double s) { return SendClamped(512, 24, s, 1000.0, 1.0, 2); }
+HRESULT CVynSwitcherTessaraBorder::SetBorderSaturation(double s) { return SendClamped(512, &Change::Set_saturation, s, 1000.0, 1.0); }
 HRESULT CVynSwitcherTessaraBorder::GetBorderLuma(double* l) { return Get16(24, 1000.0, l); }
-HRESULT CVynSwitcherTessaraBorder::SetBorderLuma(double l) { return SendClamped(1024, 26, l, 1000.0, 1.0, 2); }
+HRESULT CVynSwitcherTessaraBorder::SetBorderLuma(double l) { return SendClamped(1024, &Change::Set_luma, l, 1000.0, 1.0); }
 HRESULT CVynSwitcherTessaraBorder::GetBorderLightSourceDirection(double* degrees) { return Get16(26, 10.0, degrees); }
-HRESULT CVynSwitcherTessaraBorder::SetBorderLightSourceDirection(double degrees) { return SendAngle(2048, 28, degrees); }
+HRESULT CVynSwitcherTessaraBorder::SetBorderLightSourceDirection(double degrees) { return SendAngle(2048, &Change::Set_light_source_direction, degrees); }
 HRESULT CVynSwitcherTessaraBorder::GetBorderLightSourceAltitude(double* a) { return Get8(28, 100.0, a); }
-HRESULT CVynSwitcherTessaraBorder::SetBorderLightSourceAltitude(double a) { return SendClamped(4096, 30, a, 100.0, 1.0, 1); }
+HRESULT CVynSwitcherTessaraBorder::SetBorderLightSourceAltitude(double a) { return SendClamped(4096, &Change::Set_light_source_altitude, a, 100.0, 1.0); }

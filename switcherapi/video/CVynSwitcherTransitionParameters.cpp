@@ -106,9 +106,14 @@ HRESULT CVynSwitcherTransitionParameters::SetNextTransitionStyle(uint32_t style)
     uint8_t n;
     if (!ValidateTransitionStyle(style) || !ToProtocolType(style, n))
         return kInvalid;
-    WireAtom a(12, C("CTTp"));
-    a.U8(8, 1).U8(9, BlockIndex()).U8(10, n);
-    return Send(mRoot, a);
+    const uint8_t block = BlockIndex();
+    return Send<TyvAtomChangeTransitionNext>(
+        mRoot,
+        [&](TyvAtomChangeTransitionNext* a) {
+            a->Set_me_index(block);
+            a->Set_next_style(n);
+        },
+        uint8_t(0x01));
 }
 HRESULT CVynSwitcherTransitionParameters::GetTransitionSelection(uint32_t* selection)
 {
@@ -121,9 +126,14 @@ HRESULT CVynSwitcherTransitionParameters::SetNextTransitionSelection(uint32_t se
 {
     if (!ValidateTransitionSelection(selection))
         return kInvalid;
-    WireAtom a(12, C("CTTp"));
-    a.U8(8, 2).U8(9, BlockIndex()).U8(11, ToProtocolSource(selection));
-    return Send(mRoot, a);
+    const uint8_t block = BlockIndex();
+    return Send<TyvAtomChangeTransitionNext>(
+        mRoot,
+        [&](TyvAtomChangeTransitionNext* a) {
+            a->Set_me_index(block);
+            a->Set_next_selection(ToProtocolSource(selection));
+        },
+        uint8_t(0x02));
 }
 HRESULT CVynSwitcherTransitionParameters::GetNextTransitionSelection(uint32_t* selection)
 {
@@ -154,9 +164,11 @@ HRESULT CVynSwitcherTransitionMixParameters::SetRate(uint32_t frames)
 {
     if (CheckRate(frames) != kOK)
         return kInvalid;
-    WireAtom a(12, C("CTMx"));
-    a.U8(8, BlockIndex()).U8(9, uint8_t(frames));
-    return Send(mRoot, a);
+    const uint8_t block = BlockIndex();
+    return Send<TyvAtomChangeTransitionMixProperties>(mRoot, [&](TyvAtomChangeTransitionMixProperties* a) {
+        a->Set_me_index(block);
+        a->Set_rate(uint8_t(frames));
+    });
 }
 void CVynSwitcherTransitionMixParameters::HandleAtomTransitionMixProperties(const void* atom)
 {
@@ -180,9 +192,14 @@ HRESULT CVynSwitcherTransitionDipParameters::SetRate(uint32_t frames)
 {
     if (CheckRate(frames) != kOK)
         return kInvalid;
-    WireAtom a(16, C("CTDp"));
-    a.U8(8, 1).U8(9, BlockIndex()).U8(10, uint8_t(frames));
-    return Send(mRoot, a);
+    const uint8_t block = BlockIndex();
+    return Send<TyvAtomChangeTransitionDipProperties>(
+        mRoot,
+        [&](TyvAtomChangeTransitionDipProperties* a) {
+            a->Set_me_index(block);
+            a->Set_rate(uint8_t(frames));
+        },
+        uint8_t(0x01));
 }
 HRESULT CVynSwitcherTransitionDipParameters::GetInputDip(VynSwitcherInputId* input)
 {
@@ -195,9 +212,14 @@ HRESULT CVynSwitcherTransitionDipParameters::SetInputDip(VynSwitcherInputId inpu
 {
     if (!mRoot->IsInputIdValid(input))
         return kInvalid;
-    WireAtom a(16, C("CTDp"));
-    a.U8(8, 2).U8(9, BlockIndex()).U16(12, uint16_t(input));
-    return Send(mRoot, a);
+    const uint8_t block = BlockIndex();
+    return Send<TyvAtomChangeTransitionDipProperties>(
+        mRoot,
+        [&](TyvAtomChangeTransitionDipProperties* a) {
+            a->Set_me_index(block);
+            a->Set_input_id(uint16_t(input));
+        },
+        uint8_t(0x02));
 }
 void CVynSwitcherTransitionDipParameters::HandleAtomTransitionDipProperties(const void* atom)
 {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "CallbackList.h"
+#include "TyvAtom.h"
 #include "VynVideoRoot.h"
 #include "WireAtom.h"
 
@@ -54,6 +55,25 @@ inline uint32_t FieldValue(const uint8_t* atom, const Watched& w)
 inline HRESULT Send(VynVideoRoot* root, const vyn_wire::WireAtom& atom)
 {
     return root ? root->SendAtom(atom.Bytes()) : kFail;
+}
+
+// Keeps a parameter out of template argument deduction (the field setter decides the type).
+template <class T> struct NoDeduceType {
+    using type = T;
+};
+template <class T> using NoDeduce = typename NoDeduceType<T>::type;
+
+// Builds one message of catalogue class A zero-filled (with its change mask, when it has one),
+// lets fill set its fields (host order), converts it to network order and queues it.
+template <class A, class Fill, class... Mask> HRESULT Send(VynVideoRoot* root, Fill&& fill, Mask... mask)
+{
+    if (!root)
+        return kFail;
+    TyvOutgoingAtom<A> out(mask...);
+    if (!out.IsValid())
+        return E_OUTOFMEMORY;
+    fill(out.Get());
+    return root->SendAtom(reinterpret_cast<const uint8_t*>(out.PrepareForNetwork()));
 }
 
 inline HRESULT CheckRate(uint32_t frames) { return frames > 255 ? kInvalid : kOK; }
