@@ -3,7 +3,6 @@
 #include "CVynSwitcherMixEffectBlock.h"
 
 using namespace vyn_video;
-using vyn_wire::WireAtom;
 
 namespace {
 constexpr uint32_t C(const char (&s)[5]) { return VynFourCC(s); }
@@ -233,49 +232,51 @@ void CVynSwitcherTransitionDipParameters::HandleAtomTransitionDipProperties(cons
 // The 28-byte masked shape (wipe, DVE, stinger)
 
 template <class Iface>
-HRESULT CVynTransitionMasked28<Iface>::SendU8(uint32_t code, uint16_t mask, uint8_t stateOffset, uint8_t value)
+template <class A, class V>
+HRESULT CVynTransitionMasked28<Iface>::SendField(uint16_t mask, void (A::*set)(V), NoDeduce<V> value)
 {
-    WireAtom a(28, code);
-    a.U16(8, mask).U8(10, this->BlockIndex()).U8(stateOffset + 2, value);
-    return Send(this->mRoot, a);
+    const uint8_t block = this->BlockIndex();
+    return Send<A>(
+        this->mRoot,
+        [&](A* a) {
+            a->Set_me_index(block);
+            (a->*set)(value);
+        },
+        mask);
 }
 template <class Iface>
-HRESULT CVynTransitionMasked28<Iface>::SendU16(uint32_t code, uint16_t mask, uint8_t stateOffset, uint16_t value)
-{
-    WireAtom a(28, code);
-    a.U16(8, mask).U8(10, this->BlockIndex()).U16(stateOffset + 2, value);
-    return Send(this->mRoot, a);
-}
-template <class Iface>
-HRESULT CVynTransitionMasked28<Iface>::SendRate(uint32_t code, uint16_t mask, uint8_t stateOffset, uint32_t frames)
+template <class A>
+HRESULT CVynTransitionMasked28<Iface>::SendRate(uint16_t mask, void (A::*set)(uint8_t), uint32_t frames)
 {
     if (CheckRate(frames) != kOK)
         return kInvalid;
-    return SendU8(code, mask, stateOffset, uint8_t(frames));
+    return SendField(mask, set, uint8_t(frames));
 }
 template <class Iface>
-HRESULT CVynTransitionMasked28<Iface>::SendLevel(uint32_t code, uint16_t mask, uint8_t stateOffset, double level)
+template <class A>
+HRESULT CVynTransitionMasked28<Iface>::SendLevel(uint16_t mask, void (A::*set)(uint16_t), double level)
 {
     uint16_t v;
     if (!ToLevel(level, v))
         return kInvalid;
-    return SendU16(code, mask, stateOffset, v);
+    return SendField(mask, set, v);
 }
 template <class Iface>
-HRESULT CVynTransitionMasked28<Iface>::SendThousandths(uint32_t code, uint16_t mask, uint8_t stateOffset, double value)
+template <class A>
+HRESULT CVynTransitionMasked28<Iface>::SendThousandths(uint16_t mask, void (A::*set)(uint16_t), double value)
 {
     uint16_t v;
     if (!ToThousandths(value, v))
         return kInvalid;
-    return SendU16(code, mask, stateOffset, v);
+    return SendField(mask, set, v);
 }
 template <class Iface>
-HRESULT CVynTransitionMasked28<Iface>::SendInput(uint32_t code, uint16_t mask, uint8_t stateOffset,
-                                                VynSwitcherInputId input)
+template <class A>
+HRESULT CVynTransitionMasked28<Iface>::SendInput(uint16_t mask, void (A::*set)(uint16_t), VynSwitcherInputId input)
 {
     if (!this->mRoot->IsInputIdValid(input))
         return kInvalid;
-    return SendU16(code, mask, stateOffset, uint16_t(input));
+    return SendField(mask, set, uint16_t(input));
 }
 template <class Iface> HRESULT CVynTransitionMasked28<Iface>::GetU8(uint8_t offset, uint32_t* out)
 {
@@ -321,7 +322,7 @@ template class CVynTransitionMasked28<IVynSwitcherTransitionStingerParameters>;
 // Wipe ("TWpP" offsets; "CTWp" is two bytes further on)
 
 namespace {
-constexpr uint32_t kCTWp = C("CTWp");
+using Wipe = TyvAtomChangeTransitionWipeProperties;
 }
 
 bool CVynSwitcherTransitionWipeParameters::ConvertPatternToProtocol(uint32_t code, uint8_t* number)
@@ -337,7 +338,7 @@ bool CVynSwitcherTransitionWipeParameters::ConvertPatternFromProtocol(uint8_t nu
 }
 
 HRESULT CVynSwitcherTransitionWipeParameters::GetRate(uint32_t* v) { return GetU8(9, v); }
-HRESULT CVynSwitcherTransitionWipeParameters::SetRate(uint32_t v) { return SendRate(kCTWp, 1, 9, v); }
+HRESULT CVynSwitcherTransitionWipeParameters::SetRate(uint32_t v) { return SendRate(1, &Wipe::Set_rate, v); }
 HRESULT CVynSwitcherTransitionWipeParameters::GetPattern(uint32_t* pattern)
 {
     if (!pattern)
@@ -349,24 +350,24 @@ HRESULT CVynSwitcherTransitionWipeParameters::SetPattern(uint32_t pattern)
     uint8_t n;
     if (!ConvertPatternToProtocol(pattern, &n))
         return kInvalid;
-    return SendU8(kCTWp, 2, 10, n);
+    return SendField(2, &Wipe::Set_pattern, n);
 }
 HRESULT CVynSwitcherTransitionWipeParameters::GetBorderSize(double* v) { return GetScaled(12, 10000.0, v); }
-HRESULT CVynSwitcherTransitionWipeParameters::SetBorderSize(double v) { return SendLevel(kCTWp, 4, 12, v); }
+HRESULT CVynSwitcherTransitionWipeParameters::SetBorderSize(double v) { return SendLevel(4, &Wipe::Set_border_size, v); }
 HRESULT CVynSwitcherTransitionWipeParameters::GetInputBorder(VynSwitcherInputId* v) { return GetInput(14, v); }
-HRESULT CVynSwitcherTransitionWipeParameters::SetInputBorder(VynSwitcherInputId v) { return SendInput(kCTWp, 8, 14, v); }
+HRESULT CVynSwitcherTransitionWipeParameters::SetInputBorder(VynSwitcherInputId v) { return SendInput(8, &Wipe::Set_border_input_id, v); }
 HRESULT CVynSwitcherTransitionWipeParameters::GetSymmetry(double* v) { return GetScaled(16, 10000.0, v); }
-HRESULT CVynSwitcherTransitionWipeParameters::SetSymmetry(double v) { return SendLevel(kCTWp, 16, 16, v); }
+HRESULT CVynSwitcherTransitionWipeParameters::SetSymmetry(double v) { return SendLevel(16, &Wipe::Set_symmetry, v); }
 HRESULT CVynSwitcherTransitionWipeParameters::GetSoftness(double* v) { return GetScaled(18, 10000.0, v); }
-HRESULT CVynSwitcherTransitionWipeParameters::SetSoftness(double v) { return SendLevel(kCTWp, 32, 18, v); }
+HRESULT CVynSwitcherTransitionWipeParameters::SetSoftness(double v) { return SendLevel(32, &Wipe::Set_softness, v); }
 HRESULT CVynSwitcherTransitionWipeParameters::GetHorizontalOffset(double* v) { return GetScaled(20, 10000.0, v); }
-HRESULT CVynSwitcherTransitionWipeParameters::SetHorizontalOffset(double v) { return SendLevel(kCTWp, 64, 20, v); }
+HRESULT CVynSwitcherTransitionWipeParameters::SetHorizontalOffset(double v) { return SendLevel(64, &Wipe::Set_offset_x, v); }
 HRESULT CVynSwitcherTransitionWipeParameters::GetVerticalOffset(double* v) { return GetScaled(22, 10000.0, v); }
-HRESULT CVynSwitcherTransitionWipeParameters::SetVerticalOffset(double v) { return SendLevel(kCTWp, 128, 22, v); }
+HRESULT CVynSwitcherTransitionWipeParameters::SetVerticalOffset(double v) { return SendLevel(128, &Wipe::Set_offset_y, v); }
 HRESULT CVynSwitcherTransitionWipeParameters::GetReverse(bool* v) { return GetFlag(24, v); }
-HRESULT CVynSwitcherTransitionWipeParameters::SetReverse(bool v) { return SendFlag(kCTWp, 256, 24, v); }
+HRESULT CVynSwitcherTransitionWipeParameters::SetReverse(bool v) { return SendFlag(256, &Wipe::Set_reverse, v); }
 HRESULT CVynSwitcherTransitionWipeParameters::GetFlipFlop(bool* v) { return GetFlag(25, v); }
-HRESULT CVynSwitcherTransitionWipeParameters::SetFlipFlop(bool v) { return SendFlag(kCTWp, 512, 25, v); }
+HRESULT CVynSwitcherTransitionWipeParameters::SetFlipFlop(bool v) { return SendFlag(512, &Wipe::Set_flip_flop, v); }
 
 void CVynSwitcherTransitionWipeParameters::HandleAtomTransitionWipeProperties(const void* atom)
 {
@@ -383,7 +384,7 @@ void CVynSwitcherTransitionWipeParameters::HandleAtomTransitionWipeProperties(co
 // DVE ("TDvP" offsets)
 
 namespace {
-constexpr uint32_t kCTDv = C("CTDv");
+using Dve = TyvAtomChangeTransitionDVEProperties;
 }
 
 bool CVynSwitcherTransitionDVEParameters::ConvertStyleToProtocol(uint32_t code, uint8_t* number)
@@ -399,13 +400,13 @@ bool CVynSwitcherTransitionDVEParameters::ConvertStyleFromProtocol(uint8_t numbe
 }
 
 HRESULT CVynSwitcherTransitionDVEParameters::GetRate(uint32_t* v) { return GetU8(9, v); }
-HRESULT CVynSwitcherTransitionDVEParameters::SetRate(uint32_t v) { return SendRate(kCTDv, 1, 9, v); }
+HRESULT CVynSwitcherTransitionDVEParameters::SetRate(uint32_t v) { return SendRate(1, &Dve::Set_rate, v); }
 HRESULT CVynSwitcherTransitionDVEParameters::GetLogoRate(uint32_t* v) { return GetU8(10, v); }
-HRESULT CVynSwitcherTransitionDVEParameters::SetLogoRate(uint32_t v) { return SendRate(kCTDv, 2, 10, v); }
+HRESULT CVynSwitcherTransitionDVEParameters::SetLogoRate(uint32_t v) { return SendRate(2, &Dve::Set_logo_rate, v); }
 HRESULT CVynSwitcherTransitionDVEParameters::GetReverse(bool* v) { return GetFlag(23, v); }
-HRESULT CVynSwitcherTransitionDVEParameters::SetReverse(bool v) { return SendFlag(kCTDv, 1024, 23, v); }
+HRESULT CVynSwitcherTransitionDVEParameters::SetReverse(bool v) { return SendFlag(1024, &Dve::Set_reverse, v); }
 HRESULT CVynSwitcherTransitionDVEParameters::GetFlipFlop(bool* v) { return GetFlag(24, v); }
-HRESULT CVynSwitcherTransitionDVEParameters::SetFlipFlop(bool v) { return SendFlag(kCTDv, 2048, 24, v); }
+HRESULT CVynSwitcherTransitionDVEParameters::SetFlipFlop(bool v) { return SendFlag(2048, &Dve::Set_flip_flop, v); }
 HRESULT CVynSwitcherTransitionDVEParameters::GetStyle(uint32_t* style)
 {
     if (!style)
@@ -417,7 +418,7 @@ HRESULT CVynSwitcherTransitionDVEParameters::SetStyle(uint32_t style)
     uint8_t n;
     if (!ConvertStyleToProtocol(style, &n))
         return kInvalid;
-    return SendU8(kCTDv, 4, 11, n);
+    return SendField(4, &Dve::Set_style, n);
 }
 HRESULT CVynSwitcherTransitionDVEParameters::DoesSupportStyle(uint32_t style, bool* supported)
 {
@@ -450,9 +451,9 @@ HRESULT CVynSwitcherTransitionDVEParameters::GetSupportedStyles(uint32_t* styles
     return kOK;
 }
 HRESULT CVynSwitcherTransitionDVEParameters::GetInputFill(VynSwitcherInputId* v) { return GetInput(12, v); }
-HRESULT CVynSwitcherTransitionDVEParameters::SetInputFill(VynSwitcherInputId v) { return SendInput(kCTDv, 8, 12, v); }
+HRESULT CVynSwitcherTransitionDVEParameters::SetInputFill(VynSwitcherInputId v) { return SendInput(8, &Dve::Set_fill_input_id, v); }
 HRESULT CVynSwitcherTransitionDVEParameters::GetInputCut(VynSwitcherInputId* v) { return GetInput(14, v); }
-HRESULT CVynSwitcherTransitionDVEParameters::SetInputCut(VynSwitcherInputId v) { return SendInput(kCTDv, 16, 14, v); }
+HRESULT CVynSwitcherTransitionDVEParameters::SetInputCut(VynSwitcherInputId v) { return SendInput(16, &Dve::Set_cut_input_id, v); }
 HRESULT CVynSwitcherTransitionDVEParameters::GetFillInputAvailabilityMask(uint32_t* mask)
 {
     return mBlock->GetInputAvailabilityMask(mask);
@@ -465,15 +466,15 @@ HRESULT CVynSwitcherTransitionDVEParameters::GetCutInputAvailabilityMask(uint32_
     return r;
 }
 HRESULT CVynSwitcherTransitionDVEParameters::GetEnableKey(bool* v) { return GetFlag(16, v); }
-HRESULT CVynSwitcherTransitionDVEParameters::SetEnableKey(bool v) { return SendFlag(kCTDv, 32, 16, v); }
+HRESULT CVynSwitcherTransitionDVEParameters::SetEnableKey(bool v) { return SendFlag(32, &Dve::Set_key_enabled, v); }
 HRESULT CVynSwitcherTransitionDVEParameters::GetPreMultiplied(bool* v) { return GetFlag(17, v); }
-HRESULT CVynSwitcherTransitionDVEParameters::SetPreMultiplied(bool v) { return SendFlag(kCTDv, 64, 17, v); }
+HRESULT CVynSwitcherTransitionDVEParameters::SetPreMultiplied(bool v) { return SendFlag(64, &Dve::Set_pre_multiplied, v); }
 HRESULT CVynSwitcherTransitionDVEParameters::GetClip(double* v) { return GetScaled(18, 1000.0, v); }
-HRESULT CVynSwitcherTransitionDVEParameters::SetClip(double v) { return SendThousandths(kCTDv, 128, 18, v); }
+HRESULT CVynSwitcherTransitionDVEParameters::SetClip(double v) { return SendThousandths(128, &Dve::Set_clip, v); }
 HRESULT CVynSwitcherTransitionDVEParameters::GetGain(double* v) { return GetScaled(20, 1000.0, v); }
-HRESULT CVynSwitcherTransitionDVEParameters::SetGain(double v) { return SendThousandths(kCTDv, 256, 20, v); }
+HRESULT CVynSwitcherTransitionDVEParameters::SetGain(double v) { return SendThousandths(256, &Dve::Set_gain, v); }
 HRESULT CVynSwitcherTransitionDVEParameters::GetInverse(bool* v) { return GetFlag(22, v); }
-HRESULT CVynSwitcherTransitionDVEParameters::SetInverse(bool v) { return SendFlag(kCTDv, 512, 22, v); }
+HRESULT CVynSwitcherTransitionDVEParameters::SetInverse(bool v) { return SendFlag(512, &Dve::Set_invert, v); }
 
 void CVynSwitcherTransitionDVEParameters::HandleAtomTransitionDVEProperties(const void* atom)
 {
@@ -507,7 +508,7 @@ void CVynSwitcherTransitionDVEParameters::HandleAtomCapabilitiesDVE(const void* 
 // Stinger ("TStP" offsets)
 
 namespace {
-constexpr uint32_t kCTSt = C("CTSt");
+using Stinger = TyvAtomChangeTransitionStingerProperties;
 }
 
 HRESULT CVynSwitcherTransitionStingerParameters::GetSource(uint32_t* source)
@@ -525,24 +526,24 @@ HRESULT CVynSwitcherTransitionStingerParameters::SetSource(uint32_t source)
     uint8_t n;
     if (!CodeToNumber(kStingerSources, source, n))
         return kInvalid;
-    return SendU8(kCTSt, 1, 9, n);
+    return SendField(1, &Stinger::Set_source, n);
 }
 HRESULT CVynSwitcherTransitionStingerParameters::GetPreMultiplied(bool* v) { return GetFlag(10, v); }
-HRESULT CVynSwitcherTransitionStingerParameters::SetPreMultiplied(bool v) { return SendFlag(kCTSt, 2, 10, v); }
+HRESULT CVynSwitcherTransitionStingerParameters::SetPreMultiplied(bool v) { return SendFlag(2, &Stinger::Set_pre_multiplied, v); }
 HRESULT CVynSwitcherTransitionStingerParameters::GetClip(double* v) { return GetScaled(12, 1000.0, v); }
-HRESULT CVynSwitcherTransitionStingerParameters::SetClip(double v) { return SendThousandths(kCTSt, 4, 12, v); }
+HRESULT CVynSwitcherTransitionStingerParameters::SetClip(double v) { return SendThousandths(4, &Stinger::Set_clip, v); }
 HRESULT CVynSwitcherTransitionStingerParameters::GetGain(double* v) { return GetScaled(14, 1000.0, v); }
-HRESULT CVynSwitcherTransitionStingerParameters::SetGain(double v) { return SendThousandths(kCTSt, 8, 14, v); }
+HRESULT CVynSwitcherTransitionStingerParameters::SetGain(double v) { return SendThousandths(8, &Stinger::Set_gain, v); }
 HRESULT CVynSwitcherTransitionStingerParameters::GetInverse(bool* v) { return GetFlag(16, v); }
-HRESULT CVynSwitcherTransitionStingerParameters::SetInverse(bool v) { return SendFlag(kCTSt, 16, 16, v); }
+HRESULT CVynSwitcherTransitionStingerParameters::SetInverse(bool v) { return SendFlag(16, &Stinger::Set_invert, v); }
 HRESULT CVynSwitcherTransitionStingerParameters::GetPreroll(uint32_t* v) { return GetU16(18, v); }
-HRESULT CVynSwitcherTransitionStingerParameters::SetPreroll(uint32_t v) { return SendU16(kCTSt, 32, 18, uint16_t(v)); }
+HRESULT CVynSwitcherTransitionStingerParameters::SetPreroll(uint32_t v) { return SendField(32, &Stinger::Set_preroll, uint16_t(v)); }
 HRESULT CVynSwitcherTransitionStingerParameters::GetClipDuration(uint32_t* v) { return GetU16(20, v); }
-HRESULT CVynSwitcherTransitionStingerParameters::SetClipDuration(uint32_t v) { return SendU16(kCTSt, 64, 20, uint16_t(v)); }
+HRESULT CVynSwitcherTransitionStingerParameters::SetClipDuration(uint32_t v) { return SendField(64, &Stinger::Set_clip_duration, uint16_t(v)); }
 HRESULT CVynSwitcherTransitionStingerParameters::GetTriggerPoint(uint32_t* v) { return GetU16(22, v); }
-HRESULT CVynSwitcherTransitionStingerParameters::SetTriggerPoint(uint32_t v) { return SendU16(kCTSt, 128, 22, uint16_t(v)); }
+HRESULT CVynSwitcherTransitionStingerParameters::SetTriggerPoint(uint32_t v) { return SendField(128, &Stinger::Set_trigger_point, uint16_t(v)); }
 HRESULT CVynSwitcherTransitionStingerParameters::GetMixRate(uint32_t* v) { return GetU16(24, v); }
-HRESULT CVynSwitcherTransitionStingerParameters::SetMixRate(uint32_t v) { return SendU16(kCTSt, 256, 24, uint16_t(v)); }
+HRESULT CVynSwitcherTransitionStingerParameters::SetMixRate(uint32_t v) { return SendField(256, &Stinger::Set_mix_rate, uint16_t(v)); }
 
 void CVynSwitcherTransitionStingerParameters::HandleAtomTransitionStingerProperties(const void* atom)
 {
