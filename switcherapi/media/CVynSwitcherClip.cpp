@@ -169,9 +169,14 @@ HRESULT CVynSwitcherClip::SetName(CFStringRef name)
 {
     if (!name)
         return E_POINTER;
-    Wire w(76, C("SMPC"));
-    w.U8(8, 1).U8(9, uint8_t(mClipIndex)).Raw(10, TextField(name, 64));
-    return Send(mRoot, w);
+    const std::string text = TextField(name, TyvAtomSetMediaPlayerClip::kWidth_name);
+    return Send<TyvAtomSetMediaPlayerClip>(
+        mRoot,
+        [&](TyvAtomSetMediaPlayerClip* a) {
+            a->Set_clip_index(uint8_t(mClipIndex));
+            a->SetString_name(text.c_str());
+        },
+        uint8_t(0x01));
 }
 
 HRESULT CVynSwitcherClip::SetValid(CFStringRef name, uint32_t frameCount)
@@ -185,32 +190,40 @@ HRESULT CVynSwitcherClip::SetValid(CFStringRef name, uint32_t frameCount)
         if (frameCount > mFrames.size())
             return E_INVALIDARG;
     }
-    Wire w(76, C("SMPC"));
-    w.U8(8, 3).U8(9, uint8_t(mClipIndex)).Raw(10, TextField(name, 64)).U16(74, uint16_t(frameCount));
-    return Send(mRoot, w);
+    const std::string text = TextField(name, TyvAtomSetMediaPlayerClip::kWidth_name);
+    return Send<TyvAtomSetMediaPlayerClip>(
+        mRoot,
+        [&](TyvAtomSetMediaPlayerClip* a) {
+            a->Set_clip_index(uint8_t(mClipIndex));
+            a->SetString_name(text.c_str());
+            a->Set_frame_count(uint16_t(frameCount));
+        },
+        uint8_t(0x03));
 }
 
 HRESULT CVynSwitcherClip::SetInvalid()
 {
-    Wire w(12, C("CMPC"));
-    w.U8(8, uint8_t(mClipIndex));
-    return Send(mRoot, w);
+    return Send<TyvAtomClearMediaPlayerClip>(mRoot, [&](TyvAtomClearMediaPlayerClip* a) {
+        a->Set_clip_index(uint8_t(mClipIndex));
+    });
 }
 
 HRESULT CVynSwitcherClip::SetAudioName(CFStringRef name)
 {
     if (!name)
         return E_POINTER;
-    Wire w(76, C("SMPA"));
-    w.U8(8, uint8_t(mClipIndex)).Raw(9, TextField(name, 64));
-    return Send(mRoot, w);
+    const std::string text = TextField(name, TyvAtomSetMediaPlayerAudio::kWidth_name);
+    return Send<TyvAtomSetMediaPlayerAudio>(mRoot, [&](TyvAtomSetMediaPlayerAudio* a) {
+        a->Set_clip_index(uint8_t(mClipIndex));
+        a->SetString_name(text.c_str());
+    });
 }
 
 HRESULT CVynSwitcherClip::SetAudioInvalid()
 {
-    Wire w(12, C("CMPA"));
-    w.U8(8, uint8_t(mClipIndex));
-    return Send(mRoot, w);
+    return Send<TyvAtomClearMediaPlayerAudio>(mRoot, [&](TyvAtomClearMediaPlayerAudio* a) {
+        a->Set_clip_index(uint8_t(mClipIndex));
+    });
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -162,13 +162,19 @@ HRESULT CVynSwitcherMediaPool::SetClipMaxFrameCounts(uint32_t count, const uint3
     }
     if (sum > total)
         return E_INVALIDARG;
-    Wire w(16, C("CMPS"));
-    for (uint32_t i = 0; i < count && i < 4; ++i)
-        w.U16(8 + 2 * i, uint16_t(counts[i]));
-    return Send(mRoot, w);
+    using Setup = TyvAtomChangeMediaPlayerSetup;
+    static void (Setup::*const kClipFrames[4])(uint16_t) = {&Setup::Set_clip1_max_frames, &Setup::Set_clip2_max_frames,
+                                                            &Setup::Set_clip3_max_frames, &Setup::Set_clip4_max_frames};
+    return Send<Setup>(mRoot, [&](Setup* a) {
+        for (uint32_t i = 0; i < count && i < 4; ++i)
+            (a->*kClipFrames[i])(uint16_t(counts[i]));
+    });
 }
 
-HRESULT CVynSwitcherMediaPool::Clear() { return Send(mRoot, Wire(8, C("CLMP"))); }
+HRESULT CVynSwitcherMediaPool::Clear()
+{
+    return Send<TyvAtomClearMediaPool>(mRoot, [](TyvAtomClearMediaPool*) {});
+}
 
 HRESULT CVynSwitcherMediaPool::DoesVideoModeChangeClearMediaPool(uint32_t videoMode, bool* clear)
 {

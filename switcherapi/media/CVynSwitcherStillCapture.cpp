@@ -37,7 +37,7 @@ HRESULT CVynSwitcherStillCapture::CaptureStill()
         if (!mAvailable)
             return E_FAIL;
     }
-    return Send(mRoot, Wire(8, C("Capt")));
+    return Send<TyvAtomCaptureStill>(mRoot, [](TyvAtomCaptureStill*) {});
 }
 
 void CVynSwitcherStillCapture::HandleAtomStillCaptureAvailability(const void* atom)

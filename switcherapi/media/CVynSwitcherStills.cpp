@@ -104,9 +104,11 @@ HRESULT CVynSwitcherStills::SetName(uint32_t index, CFStringRef name)
         if (index >= mSlots.size())
             return E_INVALIDARG;
     }
-    Wire w(76, C("SMPS"));
-    w.U8(8, uint8_t(index)).Raw(9, TextField(name, 64));
-    return Send(mRoot, w);
+    const std::string text = TextField(name, TyvAtomSetMediaPlayerStill::kWidth_name);
+    return Send<TyvAtomSetMediaPlayerStill>(mRoot, [&](TyvAtomSetMediaPlayerStill* a) {
+        a->Set_still_index(uint8_t(index));
+        a->SetString_name(text.c_str());
+    });
 }
 
 HRESULT CVynSwitcherStills::SetInvalid(uint32_t index)
@@ -116,9 +118,8 @@ HRESULT CVynSwitcherStills::SetInvalid(uint32_t index)
         if (index >= mSlots.size())
             return E_INVALIDARG;
     }
-    Wire w(12, C("CSTL"));
-    w.U8(8, uint8_t(index));
-    return Send(mRoot, w);
+    return Send<TyvAtomClearMediaPlayerStill>(mRoot,
+                                              [&](TyvAtomClearMediaPlayerStill* a) { a->Set_still_index(uint8_t(index)); });
 }
 
 // The checks of a transfer request, in their order of precedence (mutex held).

@@ -19,7 +19,6 @@ IUnknown* VynFindRootAdapter(VynRootAdapters* adapters, REFIID iid) __attribute_
 using vyn_wire::HostU16;
 using vyn_wire::HostU32;
 using vyn_wire::U8;
-using vyn_wire::WireAtom;
 
 namespace {
 

@@ -2,6 +2,7 @@
 
 #include "CVynSwitcher.h"
 #include "VynCommon.h"
+#include "VynObjectHelpers.h"
 #include "WireAtom.h"
 
 #include <new>
@@ -61,9 +62,10 @@ HRESULT CVynSwitcherMfgTest::PerformTest(uint32_t testCode, uint32_t value)
     uint8_t number;
     if (!TestNumber(testCode, number))
         return E_INVALIDARG;
-    vyn_wire::WireAtom a(16, C("MfgT"));
-    a.U8(8, number).U32(12, value);
-    return mRoot->DoQuickSendAtom(a.Bytes());
+    return vyn_object::SendOutgoing<TyvAtomMfgDoTest>(mRoot, [&](TyvAtomMfgDoTest* a) {
+        a->Set_test(number);
+        a->Set_argument(value);
+    });
 }
 
 void CVynSwitcherMfgTest::HandleRoutedAtom(uint32_t code, void* atom)
@@ -88,14 +90,15 @@ HRESULT CVynSwitcherSaveRecall::QueryInterface(REFIID iid, LPVOID* out)
 ULONG CVynSwitcherSaveRecall::AddRef() { return mRoot->AddRef(); }
 ULONG CVynSwitcherSaveRecall::Release() { return mRoot->Release(); }
 
-HRESULT CVynSwitcherSaveRecall::SendSettings(uint32_t kind, const char (&code)[5])
+template <class A> HRESULT CVynSwitcherSaveRecall::SendSettings(uint32_t kind)
 {
     if (kind != kVynSaveRecallStartupState)
         return E_INVALIDARG;
-    vyn_wire::WireAtom a(12, VynFourCC(code));
-    a.U8(8, 0);
-    return mRoot->DoQuickSendAtom(a.Bytes());
+    return vyn_object::SendOutgoing<A>(mRoot, [](A* a) { a->Set_settings(0); });
 }
+
+HRESULT CVynSwitcherSaveRecall::Save(uint32_t kind) { return SendSettings<TyvAtomSaveRecallSaveSettings>(kind); }
+HRESULT CVynSwitcherSaveRecall::Clear(uint32_t kind) { return SendSettings<TyvAtomSaveRecallClearSettings>(kind); }
 
 std::unique_ptr<VynFeature> VynCreateRootMember(VynFeatureKind kind, const VynFeatureArgs& args)
 {
