@@ -182,7 +182,7 @@ bool CVynSwitcherMediaPlayer::IsValid()
 
 void CVynSwitcherMediaPlayer::HandleRoutedAtom(uint32_t code, void* atom)
 {
-    if (code == C("MPCE")) {
+    if (code == VynFourCC("MPCE")) {
         if (AtomSize(atom) < 12)
             return;
         bool changed;
@@ -197,7 +197,7 @@ void CVynSwitcherMediaPlayer::HandleRoutedAtom(uint32_t code, void* atom)
         }
         if (changed)
             mSubscribers.NotifyAll([](IVynSwitcherMediaPlayerCallback* cb) { cb->SourceChanged(); });
-    } else if (code == C("RCPS")) {
+    } else if (code == VynFourCC("RCPS")) {
         if (AtomSize(atom) < 16)
             return;
         bool playing, loop, begin, frame;

@@ -52,7 +52,7 @@ void CVynSwitcherStillCapture::HandleAtomStillCaptureAvailability(const void* at
             return;
         mAvailable = available;
     }
-    mSubscribers.NotifyAll([](IVynSwitcherStillCaptureCallback* cb) { cb->Notify(C("scac")); });
+    mSubscribers.NotifyAll([](IVynSwitcherStillCaptureCallback* cb) { cb->Notify(VynFourCC("scac")); });
 }
 
 bool CVynSwitcherStillCapture::IsValid()

@@ -228,7 +228,7 @@ void CVynSwitcherStills::AnnounceLockState()
         MutexLock lock(&mMutex);
         busy = mLock.BusyLocked();
     }
-    Notify(busy ? C("lbsy") : C("lidl"), nullptr, -1);
+    Notify(busy ? VynFourCC("lbsy") : VynFourCC("lidl"), nullptr, -1);
 }
 
 void CVynSwitcherStills::Notify(uint32_t event, IVynSwitcherFrame* frame, int index)
@@ -303,11 +303,11 @@ void CVynSwitcherStills::HandleAtomMediaPlayerImageFrameEntry(const void* atom)
         mValid |= kValidEntry;
     }
     if (validChanged)
-        Notify(C("vlid"), nullptr, index);
+        Notify(VynFourCC("vlid"), nullptr, index);
     if (hashChanged)
-        Notify(C("hash"), nullptr, index);
+        Notify(VynFourCC("hash"), nullptr, index);
     if (nameChanged)
-        Notify(C("name"), nullptr, index);
+        Notify(VynFourCC("name"), nullptr, index);
 }
 
 void CVynSwitcherStills::HandleAtomMediaPoolLockObtained(const void* atom)
@@ -326,7 +326,7 @@ void CVynSwitcherStills::HandleAtomMediaPoolLockStatus(const void* atom)
         mValid |= kValidLock;
         mLock.SetBusyLocked(busy);
     }
-    Notify(busy ? C("lbsy") : C("lidl"), nullptr, -1);
+    Notify(busy ? VynFourCC("lbsy") : VynFourCC("lidl"), nullptr, -1);
 }
 
 void CVynSwitcherStills::HandleAtomStillCaptureAvailability(const void* atom)

@@ -18,7 +18,6 @@
 
 namespace vyn_media {
 
-constexpr uint32_t C(const char (&s)[5]) { return VynFourCC(s); }
 
 using vyn_wire::HostU16;
 using vyn_wire::U8;
@@ -110,17 +109,17 @@ public:
     ULONG STDMETHODCALLTYPE Release() override { return 1; }
     HRESULT STDMETHODCALLTYPE TransferComplete() override
     {
-        mOwner->EndTransfer(C("cmpt"));
+        mOwner->EndTransfer(VynFourCC("cmpt"));
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE TransferFailed() override
     {
-        mOwner->EndTransfer(C("fail"));
+        mOwner->EndTransfer(VynFourCC("fail"));
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE TransferCancelled() override
     {
-        mOwner->EndTransfer(C("cncl"));
+        mOwner->EndTransfer(VynFourCC("cncl"));
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE TransferProgress(double progress) override

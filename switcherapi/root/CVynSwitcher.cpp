@@ -3,6 +3,7 @@
 #include "GenericIterators.h"
 #include "VideoModes.h"
 #include "VynCommon.h"
+#include "VynObjectHelpers.h"
 #include "VynProducts.h"
 #include "WireAtom.h"
 
@@ -22,12 +23,11 @@ using vyn_wire::U8;
 
 namespace {
 
-constexpr uint32_t C(const char (&s)[5]) { return VynFourCC(s); }
 
 constexpr uint32_t kVideoModeConversions[30] = {
-    C("ntsc"), C("pall"), C("ntsA"), C("palA"), C("72p0"), C("72p9"), C("10i0"), C("10i9"), C("10p3"), C("10p4"),
-    C("10p5"), C("10p7"), C("10p0"), C("10p9"), C("4H23"), C("4H24"), C("4H25"), C("4H29"), C("4H50"), C("4H59"),
-    C("8H23"), C("8H24"), C("8H25"), C("8H29"), C("8H50"), C("8H59"), C("10pt"), C("10ps"), C("72p6"), C("10i6"),
+    VynFourCC("ntsc"), VynFourCC("pall"), VynFourCC("ntsA"), VynFourCC("palA"), VynFourCC("72p0"), VynFourCC("72p9"), VynFourCC("10i0"), VynFourCC("10i9"), VynFourCC("10p3"), VynFourCC("10p4"),
+    VynFourCC("10p5"), VynFourCC("10p7"), VynFourCC("10p0"), VynFourCC("10p9"), VynFourCC("4H23"), VynFourCC("4H24"), VynFourCC("4H25"), VynFourCC("4H29"), VynFourCC("4H50"), VynFourCC("4H59"),
+    VynFourCC("8H23"), VynFourCC("8H24"), VynFourCC("8H25"), VynFourCC("8H29"), VynFourCC("8H50"), VynFourCC("8H59"), VynFourCC("10pt"), VynFourCC("10ps"), VynFourCC("72p6"), VynFourCC("10i6"),
 };
 
 std::atomic<int> gLiveRoots{0};
@@ -35,22 +35,6 @@ std::atomic<void (*)(CVynSwitcher*)> gDestroyHook{nullptr};
 
 // Reads the top-level capability byte at a message offset.
 #define TOP(offset) mTopLevel[offset]
-
-class MutexLock {
-public:
-    explicit MutexLock(pthread_mutex_t* m) : mMutex(m) { pthread_mutex_lock(mMutex); }
-    ~MutexLock() { Unlock(); }
-    void Unlock()
-    {
-        if (mMutex) {
-            pthread_mutex_unlock(mMutex);
-            mMutex = nullptr;
-        }
-    }
-
-private:
-    pthread_mutex_t* mMutex;
-};
 
 } // namespace
 
@@ -225,7 +209,7 @@ void CVynSwitcher::SetDestroyHookForTesting(void (*hook)(CVynSwitcher*)) { gDest
 
 uint32_t CVynSwitcher::GetValidBitsForTesting()
 {
-    MutexLock lock(&mMutex);
+    vyn_object::ScopedLock lock(&mMutex);
     return mValidBits;
 }
 
@@ -253,7 +237,7 @@ HRESULT CVynSwitcher::Connect(const std::string& address, uint32_t* reason)
     VynSwitcherConnection* connection = mConnection.load();
     if (!connection || !connection->Start(address.c_str())) {
         fwrite(kNoResponse, 1, sizeof kNoResponse - 1, stderr);
-        *reason = C("cfnr");
+        *reason = VynFourCC("cfnr");
         return E_FAIL;
     }
 
@@ -271,13 +255,13 @@ HRESULT CVynSwitcher::Connect(const std::string& address, uint32_t* reason)
                 pthread_mutex_lock(&mMutex);
                 pthread_mutex_unlock(&mMutex);
                 if (mUnsupportedProtocol) {
-                    failure = C("cfif");
+                    failure = VynFourCC("cfif");
                     message = "Unsupported protocol version from switcher.\n";
                     break;
                 }
             }
             if (mCorrupt) {
-                failure = C("cfcd");
+                failure = VynFourCC("cfcd");
                 message = "Corrupt data received from switcher.\n";
                 break;
             }
@@ -288,14 +272,14 @@ HRESULT CVynSwitcher::Connect(const std::string& address, uint32_t* reason)
             } else {
                 bool versionMissing;
                 {
-                    MutexLock lock(&mMutex);
+                    vyn_object::ScopedLock lock(&mMutex);
                     versionMissing = VynProducts::IsVersionedModel(mModel) && !(mValidBits & kValidSoftwareVersion);
                 }
                 if (versionMissing) {
-                    failure = C("cfif");
+                    failure = VynFourCC("cfif");
                     message = "Unsupported softare version from switcher.\n";
                 } else {
-                    failure = C("cfss");
+                    failure = VynFourCC("cfss");
                     message = "Failed to synchronize with switcher.\n";
                 }
                 break;
@@ -310,10 +294,10 @@ HRESULT CVynSwitcher::Connect(const std::string& address, uint32_t* reason)
     }
     if (!failure) {
         if (connection->GetDidConnect()) {
-            failure = C("cfst");
+            failure = VynFourCC("cfst");
             message = "Timed out while synchronizing with switcher.\n";
         } else {
-            failure = C("cfnr");
+            failure = VynFourCC("cfnr");
             message = kNoResponse;
         }
     }
@@ -352,7 +336,7 @@ uint32_t CVynSwitcher::ExpectedValidBits()
 
 bool CVynSwitcher::IsEverythingValid()
 {
-    MutexLock lock(&mMutex);
+    vyn_object::ScopedLock lock(&mMutex);
     return IsEverythingValidLocked();
 }
 
@@ -429,7 +413,7 @@ HRESULT CVynSwitcher::DoQuickSendAtom(const void* wireAtom)
 
 bool CVynSwitcher::IsInputIdValid(int64_t inputId)
 {
-    MutexLock lock(&mMutex);
+    vyn_object::ScopedLock lock(&mMutex);
     return mInputs.count(inputId) != 0;
 }
 
@@ -454,7 +438,7 @@ bool CVynSwitcher::IsAudioInputIdValid(int64_t id)
 
 bool CVynSwitcher::LookupVeltrixEqualiserBandFreqRange(uint32_t range, uint32_t& minimum, uint32_t& maximum)
 {
-    MutexLock lock(&mMutex);
+    vyn_object::ScopedLock lock(&mMutex);
     auto it = mBandRanges.find(range);
     if (it == mBandRanges.end())
         return false;
@@ -465,7 +449,7 @@ bool CVynSwitcher::LookupVeltrixEqualiserBandFreqRange(uint32_t range, uint32_t&
 
 std::map<uint32_t, std::pair<uint32_t, uint32_t>> CVynSwitcher::CopyCapsVeltrixEqualiserBandFreqRange()
 {
-    MutexLock lock(&mMutex);
+    vyn_object::ScopedLock lock(&mMutex);
     return mBandRanges;
 }
 
@@ -475,28 +459,28 @@ VynFeature* CVynSwitcher::GetTalkback(uint32_t kind) { return FindById(mTalkback
 
 bool CVynSwitcher::CanRecordToMedia()
 {
-    MutexLock lock(&mMutex);
+    vyn_object::ScopedLock lock(&mMutex);
     return VynProducts::IsRecordingModel(mModel);
 }
 bool CVynSwitcher::CanStreamRTMP() { return CanRecordToMedia(); }
 bool CVynSwitcher::CanRecordAllISOInputs()
 {
-    MutexLock lock(&mMutex);
+    vyn_object::ScopedLock lock(&mMutex);
     return VynProducts::IsISORecordingModel(mModel);
 }
 bool CVynSwitcher::HasSoftwareVersion()
 {
-    MutexLock lock(&mMutex);
+    vyn_object::ScopedLock lock(&mMutex);
     return VynProducts::IsVersionedModel(mModel);
 }
 bool CVynSwitcher::HasDisplayClock()
 {
-    MutexLock lock(&mMutex);
+    vyn_object::ScopedLock lock(&mMutex);
     return VynProducts::IsDisplayClockModel(mModel);
 }
 bool CVynSwitcher::IsBigEndian()
 {
-    MutexLock lock(&mMutex);
+    vyn_object::ScopedLock lock(&mMutex);
     return VynProducts::IsBigEndianModel(mModel);
 }
 
@@ -510,13 +494,13 @@ size_t CVynSwitcher::GetMediaPoolClipCount() { return mMediaPool ? mMediaPool->G
 
 uint8_t CVynSwitcher::GetTopLevelCapability(size_t offset)
 {
-    MutexLock lock(&mMutex);
+    vyn_object::ScopedLock lock(&mMutex);
     return offset < sizeof mTopLevel ? mTopLevel[offset] : 0;
 }
 
 uint8_t CVynSwitcher::GetLabelClass()
 {
-    MutexLock lock(&mMutex);
+    vyn_object::ScopedLock lock(&mMutex);
     return mLabelForceCapability2 != 0 ? 2 : mLabelVideoCapability;
 }
 
@@ -524,7 +508,7 @@ const VideoModeRow* CVynSwitcher::GetVideoModeInfo()
 {
     uint32_t mode;
     {
-        MutexLock lock(&mMutex);
+        vyn_object::ScopedLock lock(&mMutex);
         mode = mCoreVideoMode;
     }
     return VideoMode(mode);
@@ -533,12 +517,12 @@ const VideoModeRow* CVynSwitcher::GetVideoModeInfo()
 bool CVynSwitcher::GetBytesPerPixel(uint32_t pixelFormat, uint32_t& bytesPerPixel)
 {
     switch (pixelFormat) {
-    case C("2vuy"):
+    case VynFourCC("2vuy"):
         bytesPerPixel = 2;
         return true;
-    case C("argb"):
-    case C("xrgb"):
-    case C("yuva"):
+    case VynFourCC("argb"):
+    case VynFourCC("xrgb"):
+    case VynFourCC("yuva"):
         bytesPerPixel = 4;
         return true;
     default:
@@ -675,7 +659,7 @@ bool IdOfFeature(std::vector<std::pair<IUnknown*, int64_t>>* ids, IUnknown* u, i
     {                                                                                                                \
         if (!out)                                                                                                    \
             return E_POINTER;                                                                                        \
-        MutexLock lock(&mMutex);                                                                                     \
+        vyn_object::ScopedLock lock(&mMutex);                                                                                     \
         return vyn_iterators::MakeIterator<Iface, Element>(IID_##Iface, Snap(Collection), OldId, out);             \
     }
 
@@ -710,7 +694,7 @@ VYN_VECTOR_ITERATOR(GetMixMinusOutputIterator_v7_5_2, IVynSwitcherMixMinusOutput
     {                                                                                                                \
         if (!out)                                                                                                    \
             return E_POINTER;                                                                                        \
-        MutexLock lock(&mMutex);                                                                                     \
+        vyn_object::ScopedLock lock(&mMutex);                                                                                     \
         std::vector<vyn_iterators::Entry> s;                                                                         \
         for (auto& kv : mInputs)                                                                                     \
             if (kv.second)                                                                                           \
@@ -732,7 +716,7 @@ VYN_INPUT_ITERATOR(GetInputIterator_v6_5_1, IVynSwitcherInputIterator_v6_5_1, IV
     {                                                                                                                \
         if (!out)                                                                                                    \
             return E_POINTER;                                                                                        \
-        MutexLock lock(&mMutex);                                                                                     \
+        vyn_object::ScopedLock lock(&mMutex);                                                                                     \
         auto ids = std::make_shared<std::vector<std::pair<IUnknown*, int64_t>>>();                                   \
         for (auto& f : Collection) {                                                                                 \
             int64_t id = 0;                                                                                          \

@@ -8,10 +8,9 @@
 #include <new>
 
 namespace {
-constexpr uint32_t C(const char (&s)[5]) { return VynFourCC(s); }
 
-const uint32_t kTests[16] = {C("none"), C("rs42"), C("fmem"), C("hdmi"), C("rsta"), C("btns"), C("lcda"), C("tcmt"),
-                             C("leds"), C("lcds"), C("dial"), C("ball"), C("tbar"), C("hpic"), C("usCn"), C("hCEC")};
+const uint32_t kTests[16] = {VynFourCC("none"), VynFourCC("rs42"), VynFourCC("fmem"), VynFourCC("hdmi"), VynFourCC("rsta"), VynFourCC("btns"), VynFourCC("lcda"), VynFourCC("tcmt"),
+                             VynFourCC("leds"), VynFourCC("lcds"), VynFourCC("dial"), VynFourCC("ball"), VynFourCC("tbar"), VynFourCC("hpic"), VynFourCC("usCn"), VynFourCC("hCEC")};
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -70,7 +69,7 @@ HRESULT CVynSwitcherMfgTest::PerformTest(uint32_t testCode, uint32_t value)
 
 void CVynSwitcherMfgTest::HandleRoutedAtom(uint32_t code, void* atom)
 {
-    if (code != C("MfgR"))
+    if (code != VynFourCC("MfgR"))
         return;
     const uint8_t number = vyn_wire::U8(atom, 8);
     const uint32_t result = vyn_wire::U8(atom, 9);

@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr uint32_t C(const char (&s)[5]) { return VynFourCC(s); }
 
 int DefaultInactivityLimit()
 {
@@ -235,16 +234,16 @@ CVynSwitcherTransfer* TransferQueue::FindActiveTransfer(uint16_t id)
 void TransferQueue::HandleRoutedAtom(uint32_t code, void* atom)
 {
     switch (code) {
-    case C("FTCD"):
+    case VynFourCC("FTCD"):
         HandleAtomFileTransferCanDownload(static_cast<TyvAtomFileTransferCanDownload*>(atom));
         break;
-    case C("FTDE"):
+    case VynFourCC("FTDE"):
         HandleAtomFileTransferError(static_cast<TyvAtomFileTransferError*>(atom));
         break;
-    case C("FTDC"):
+    case VynFourCC("FTDC"):
         HandleAtomFileTransferComplete(static_cast<TyvAtomFileTransferComplete*>(atom));
         break;
-    case C("FTDa"):
+    case VynFourCC("FTDa"):
         HandleAtomFileTransferData(static_cast<TyvAtomFileTransferData*>(atom));
         break;
     default:

@@ -9,10 +9,9 @@
 using namespace vyn_video;
 
 namespace {
-constexpr uint32_t C(const char (&s)[5]) { return VynFourCC(s); }
 
-const uint32_t kModes[3] = {C("dtyD"), C("dtyU"), C("dtyT")};
-const uint32_t kStates[3] = {C("dsST"), C("dsRU"), C("dsRE")};
+const uint32_t kModes[3] = {VynFourCC("dtyD"), VynFourCC("dtyU"), VynFourCC("dtyT")};
+const uint32_t kStates[3] = {VynFourCC("dsST"), VynFourCC("dsRU"), VynFourCC("dsRE")};
 
 // Notified in this order when their bytes of "DCPV" changed; the start value is one event.
 struct PropertyEvent {
@@ -21,8 +20,8 @@ struct PropertyEvent {
     uint32_t event;
 };
 const PropertyEvent kPropertyEvents[] = {
-    {9, 1, C("enaC")},  {10, 2, C("sizC")}, {12, 2, C("opcC")}, {14, 2, C("psxC")}, {16, 2, C("psyC")},
-    {18, 1, C("auhC")}, {19, 4, C("strC")}, {23, 1, C("typC")}, {24, 1, C("staC")},
+    {9, 1, VynFourCC("enaC")},  {10, 2, VynFourCC("sizC")}, {12, 2, VynFourCC("opcC")}, {14, 2, VynFourCC("psxC")}, {16, 2, VynFourCC("psyC")},
+    {18, 1, VynFourCC("auhC")}, {19, 4, VynFourCC("strC")}, {23, 1, VynFourCC("typC")}, {24, 1, VynFourCC("staC")},
 };
 } // namespace
 
@@ -240,16 +239,16 @@ HRESULT CVynSwitcherDisplayClock::GetClockTime(uint8_t* hours, uint8_t* minutes,
 
 void CVynSwitcherDisplayClock::HandleRoutedAtom(uint32_t code, void* atom)
 {
-    if (code == C("DCPV")) {
+    if (code == VynFourCC("DCPV")) {
         uint8_t old[28];
         mProperties.Store(atom, old);
         const uint8_t* now = static_cast<const uint8_t*>(atom);
         for (const PropertyEvent& e : kPropertyEvents)
             if (std::memcmp(old + e.offset, now + e.offset, e.width) != 0)
                 NotifyEvent(mSubscribers, e.event);
-    } else if (code == C("DSTV")) {
+    } else if (code == VynFourCC("DSTV")) {
         uint8_t old[16];
         mTime.Store(atom, old);
-        NotifyEvent(mSubscribers, C("timC"));
+        NotifyEvent(mSubscribers, VynFourCC("timC"));
     }
 }

@@ -8,7 +8,6 @@
 using namespace vyn_video;
 
 namespace {
-constexpr uint32_t C(const char (&s)[5]) { return VynFourCC(s); }
 bool IsSized(const void* atom, uint16_t size) { return Get16(static_cast<const uint8_t*>(atom), 0) == size; }
 int16_t MaskValue(double clamped) { return int16_t(RoundDoubleToInt(clamped * 1000.0)); }
 } // namespace
@@ -280,27 +279,27 @@ HRESULT CVynSwitcherDownstreamKey::ResetMask()
 void CVynSwitcherDownstreamKey::HandleRoutedAtom(uint32_t code, void* atom)
 {
     switch (code) {
-    case C("DskB"): {
+    case VynFourCC("DskB"): {
         if (!IsSized(atom, 16))
             return;
-        static const Watched w[] = {{10, 2, C("ipfC")}, {12, 2, C("ipcC")}};
+        static const Watched w[] = {{10, 2, VynFourCC("ipfC")}, {12, 2, VynFourCC("ipcC")}};
         StoreAndNotify(mInputs, atom, mSubscribers, w);
         return;
     }
-    case C("DskP"): {
+    case VynFourCC("DskP"): {
         if (!IsSized(atom, 28))
             return;
-        static const Watched w[] = {{9, 1, C("tieC")},  {10, 1, C("rteC")}, {12, 2, C("clpC")}, {14, 2, C("gneC")},
-                                    {16, 1, C("invC")}, {11, 1, C("pmlC")}, {17, 1, C("mskC")}, {18, 2, C("mktC")},
-                                    {20, 2, C("mkbC")}, {22, 2, C("mklC")}, {24, 2, C("mkrC")}};
+        static const Watched w[] = {{9, 1, VynFourCC("tieC")},  {10, 1, VynFourCC("rteC")}, {12, 2, VynFourCC("clpC")}, {14, 2, VynFourCC("gneC")},
+                                    {16, 1, VynFourCC("invC")}, {11, 1, VynFourCC("pmlC")}, {17, 1, VynFourCC("mskC")}, {18, 2, VynFourCC("mktC")},
+                                    {20, 2, VynFourCC("mkbC")}, {22, 2, VynFourCC("mklC")}, {24, 2, VynFourCC("mkrC")}};
         StoreAndNotify(mConfig, atom, mSubscribers, w);
         return;
     }
-    case C("DskS"): {
+    case VynFourCC("DskS"): {
         if (!IsSized(atom, 16))
             return;
         static const Watched w[] = {
-            {10, 1, C("itsC")}, {11, 1, C("iatC")}, {12, 1, C("toaC")}, {13, 1, C("frmC")}, {9, 1, C("onaC")}};
+            {10, 1, VynFourCC("itsC")}, {11, 1, VynFourCC("iatC")}, {12, 1, VynFourCC("toaC")}, {13, 1, VynFourCC("frmC")}, {9, 1, VynFourCC("onaC")}};
         StoreAndNotify(mState, atom, mSubscribers, w);
         return;
     }

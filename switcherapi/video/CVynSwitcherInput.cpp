@@ -14,7 +14,6 @@ using namespace vyn_video;
 using vyn_object::FieldBytes;
 
 namespace {
-constexpr uint32_t C(const char (&s)[5]) { return VynFourCC(s); }
 bool IsSized(const void* atom, uint16_t size) { return Get16(static_cast<const uint8_t*>(atom), 0) == size; }
 
 enum : uint8_t { kPortColour = 3, kPortTessara = 6, kPortAux = 129 };
@@ -38,18 +37,18 @@ CVynSwitcherInput::~CVynSwitcherInput() { mPart.reset(); }
 bool CVynSwitcherInput::ConvertPortType(uint8_t number, uint32_t& code)
 {
     switch (number) {
-    case 0: code = C("extn"); return true;
-    case 1: code = C("blak"); return true;
-    case 2: code = C("colb"); return true;
-    case 3: code = C("colg"); return true;
-    case 4: code = C("mpfl"); return true;
-    case 5: code = C("mpct"); return true;
-    case 6: code = C("ssrc"); return true;
-    case 7: code = C("edir"); return true;
-    case 128: code = C("mebo"); return true;
-    case 129: code = C("auxo"); return true;
-    case 130: code = C("kcto"); return true;
-    case 131: code = C("mlvw"); return true;
+    case 0: code = VynFourCC("extn"); return true;
+    case 1: code = VynFourCC("blak"); return true;
+    case 2: code = VynFourCC("colb"); return true;
+    case 3: code = VynFourCC("colg"); return true;
+    case 4: code = VynFourCC("mpfl"); return true;
+    case 5: code = VynFourCC("mpct"); return true;
+    case 6: code = VynFourCC("ssrc"); return true;
+    case 7: code = VynFourCC("edir"); return true;
+    case 128: code = VynFourCC("mebo"); return true;
+    case 129: code = VynFourCC("auxo"); return true;
+    case 130: code = VynFourCC("kcto"); return true;
+    case 131: code = VynFourCC("mlvw"); return true;
     default: return false;
     }
 }
@@ -288,7 +287,7 @@ HRESULT CVynSwitcherInput::GetInputId(VynSwitcherInputId* id)
 
 void CVynSwitcherInput::HandleRoutedAtom(uint32_t code, void* atom)
 {
-    if (code != C("InPr") || !IsSized(atom, 44))
+    if (code != VynFourCC("InPr") || !IsSized(atom, 44))
         return;
     const uint8_t* now = static_cast<const uint8_t*>(atom);
     if (!mTypeSet || now[40] != mType)
@@ -297,15 +296,15 @@ void CVynSwitcherInput::HandleRoutedAtom(uint32_t code, void* atom)
     uint8_t old[44];
     mCache.Store(atom, old);
     if (FieldBytes(old + 10, 20) != FieldBytes(now + 10, 20))
-        NotifyEvent(mSubscribers, C("lgnm"));
+        NotifyEvent(mSubscribers, VynFourCC("lgnm"));
     if (FieldBytes(old + 30, 4) != FieldBytes(now + 30, 4))
-        NotifyEvent(mSubscribers, C("shnm"));
+        NotifyEvent(mSubscribers, VynFourCC("shnm"));
     if (old[34] != now[34])
-        NotifyEvent(mSubscribers, C("andc"));
+        NotifyEvent(mSubscribers, VynFourCC("andc"));
     if (Get16(old, 36) != Get16(now, 36))
-        NotifyEvent(mSubscribers, C("aept"));
+        NotifyEvent(mSubscribers, VynFourCC("aept"));
     if (Get16(old, 38) != Get16(now, 38))
-        NotifyEvent(mSubscribers, C("cept"));
+        NotifyEvent(mSubscribers, VynFourCC("cept"));
 }
 
 void CVynSwitcherInput::SetTallySelection(uint8_t tally)
@@ -317,9 +316,9 @@ void CVynSwitcherInput::SetTallySelection(uint8_t tally)
         mTally = tally;
     }
     if ((old ^ tally) & 1)
-        NotifyEvent(mSubscribers, C("ipgt"));
+        NotifyEvent(mSubscribers, VynFourCC("ipgt"));
     if ((old ^ tally) & 2)
-        NotifyEvent(mSubscribers, C("iprt"));
+        NotifyEvent(mSubscribers, VynFourCC("iprt"));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -376,9 +375,9 @@ void CVynSwitcherInputAux::SetMixMinusOutput(VynFeature* output)
 }
 void CVynSwitcherInputAux::HandleRoutedAtom(uint32_t code, void* atom)
 {
-    if (code != C("AuxS") || !IsSized(atom, 12))
+    if (code != VynFourCC("AuxS") || !IsSized(atom, 12))
         return;
-    static const Watched w[] = {{10, 2, C("ipsC")}};
+    static const Watched w[] = {{10, 2, VynFourCC("ipsC")}};
     StoreAndNotify(mCache, atom, mSubscribers, w);
 }
 
@@ -439,8 +438,8 @@ HRESULT CVynSwitcherInputColor::SetLuma(double v)
 }
 void CVynSwitcherInputColor::HandleRoutedAtom(uint32_t code, void* atom)
 {
-    if (code != C("ColV") || !IsSized(atom, 16))
+    if (code != VynFourCC("ColV") || !IsSized(atom, 16))
         return;
-    static const Watched w[] = {{10, 2, C("HueC")}, {12, 2, C("SatC")}, {14, 2, C("LumC")}};
+    static const Watched w[] = {{10, 2, VynFourCC("HueC")}, {12, 2, VynFourCC("SatC")}, {14, 2, VynFourCC("LumC")}};
     StoreAndNotify(mCache, atom, mSubscribers, w);
 }

@@ -8,31 +8,30 @@
 using namespace vyn_video;
 
 namespace {
-constexpr uint32_t C(const char (&s)[5]) { return VynFourCC(s); }
-const uint32_t kKeyTypes[4] = {C("luma"), C("chrm"), C("ptrn"), C("dvee")};
+const uint32_t kKeyTypes[4] = {VynFourCC("luma"), VynFourCC("chrm"), VynFourCC("ptrn"), VynFourCC("dvee")};
 
 // The exact size of each keyer message the block passes in.
 uint16_t SizeOfKeyerAtom(uint32_t code)
 {
     switch (code) {
-    case C("KeOn"):
+    case VynFourCC("KeOn"):
         return 12;
-    case C("KBfT"):
-    case C("KeFS"):
+    case VynFourCC("KBfT"):
+    case VynFourCC("KeFS"):
         return 16;
-    case C("KeLm"):
-    case C("KeCk"):
+    case VynFourCC("KeLm"):
+    case VynFourCC("KeCk"):
         return 20;
-    case C("KACC"):
-    case C("KePt"):
+    case VynFourCC("KACC"):
+    case VynFourCC("KePt"):
         return 24;
-    case C("KeBP"):
+    case VynFourCC("KeBP"):
         return 28;
-    case C("KACk"):
+    case VynFourCC("KACk"):
         return 32;
-    case C("KKFP"):
+    case VynFourCC("KKFP"):
         return 60;
-    case C("KeDV"):
+    case VynFourCC("KeDV"):
         return 68;
     default:
         return 0;
@@ -297,9 +296,9 @@ HRESULT CVynSwitcherKey::GetTransitionSelectionMask(uint32_t* mask)
 
 void CVynSwitcherKey::HandleAtomKeyBasicParameters(const void* atom)
 {
-    static const Watched w[] = {{10, 1, C("typC")}, {11, 1, C("cbdC")}, {16, 2, C("ipcC")},
-                                {14, 2, C("ipfC")}, {18, 1, C("mkeC")}, {20, 2, C("mktC")},
-                                {22, 2, C("mkbC")}, {24, 2, C("mklC")}, {26, 2, C("mkrC")}};
+    static const Watched w[] = {{10, 1, VynFourCC("typC")}, {11, 1, VynFourCC("cbdC")}, {16, 2, VynFourCC("ipcC")},
+                                {14, 2, VynFourCC("ipfC")}, {18, 1, VynFourCC("mkeC")}, {20, 2, VynFourCC("mktC")},
+                                {22, 2, VynFourCC("mkbC")}, {24, 2, VynFourCC("mklC")}, {26, 2, VynFourCC("mkrC")}};
     StoreAndNotify(mBasic, atom, mSubscribers, w);
     mFly->HandleAtomKeyBasicParameters(atom);
 }
@@ -310,40 +309,40 @@ void CVynSwitcherKey::HandleRoutedAtom(uint32_t code, const void* atom)
     if (size == 0 || Get16(static_cast<const uint8_t*>(atom), 0) != size)
         return;
     switch (code) {
-    case C("KeOn"): {
+    case VynFourCC("KeOn"): {
         // Notified whether or not the flag changed.
-        static const Watched w[] = {{10, 1, C("onaC")}};
+        static const Watched w[] = {{10, 1, VynFourCC("onaC")}};
         StoreAndNotify(mOnAir, atom, mSubscribers, w, true);
         return;
     }
-    case C("KeBP"):
+    case VynFourCC("KeBP"):
         HandleAtomKeyBasicParameters(atom);
         return;
-    case C("KBfT"):
+    case VynFourCC("KBfT"):
         return;
-    case C("KeLm"):
+    case VynFourCC("KeLm"):
         mLuma->HandleAtomKeyLumaParameters(atom);
         return;
-    case C("KeCk"):
+    case VynFourCC("KeCk"):
         mChroma->HandleAtomKeyChromaParameters(atom);
         return;
-    case C("KACk"):
+    case VynFourCC("KACk"):
         mAdvancedChroma->HandleAtomKeyAdvancedChromaParameters(atom);
         return;
-    case C("KACC"):
+    case VynFourCC("KACC"):
         mAdvancedChroma->HandleAtomKeyAdvancedChromaCursor(atom);
         return;
-    case C("KePt"):
+    case VynFourCC("KePt"):
         mPattern->HandleAtomKeyPatternParameters(atom);
         return;
-    case C("KeDV"):
+    case VynFourCC("KeDV"):
         mDVE->HandleAtomKeyDVEAndFlyParameters(atom);
         mFly->HandleAtomKeyDVEAndFlyParameters(atom);
         return;
-    case C("KeFS"):
+    case VynFourCC("KeFS"):
         mFly->HandleAtomKeyFlyState(atom);
         return;
-    case C("KKFP"):
+    case VynFourCC("KKFP"):
         mFly->HandleAtomKeyFlyKeyFrameParameters(atom);
         return;
     default:

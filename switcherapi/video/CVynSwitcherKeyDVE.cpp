@@ -8,7 +8,6 @@
 using namespace vyn_video;
 
 namespace {
-constexpr uint32_t C(const char (&s)[5]) { return VynFourCC(s); }
 constexpr uint32_t kKeyFrameFull = 1;
 constexpr uint32_t kKeyFrameA = 2048;
 constexpr uint32_t kKeyFrameB = 4096;
@@ -200,11 +199,11 @@ HRESULT CVynSwitcherKeyDVEParameters::ResetMask()
 
 void CVynSwitcherKeyDVEParameters::HandleAtomKeyDVEAndFlyParameters(const void* atom)
 {
-    static const Watched w[] = {{32, 1, C("benC")}, {33, 1, C("shdC")}, {34, 1, C("bbvC")}, {38, 2, C("bwiC")},
-                                {36, 2, C("bwoC")}, {41, 1, C("bsiC")}, {40, 1, C("bsoC")}, {42, 1, C("bbsC")},
-                                {43, 1, C("bbpC")}, {44, 1, C("bopC")}, {46, 2, C("bhuC")}, {48, 2, C("bstC")},
-                                {50, 2, C("blmC")}, {52, 2, C("ltdC")}, {54, 1, C("ltaC")}, {55, 1, C("mskC")},
-                                {56, 2, C("mtpC")}, {58, 2, C("mbtC")}, {60, 2, C("mlfC")}, {62, 2, C("mrtC")}};
+    static const Watched w[] = {{32, 1, VynFourCC("benC")}, {33, 1, VynFourCC("shdC")}, {34, 1, VynFourCC("bbvC")}, {38, 2, VynFourCC("bwiC")},
+                                {36, 2, VynFourCC("bwoC")}, {41, 1, VynFourCC("bsiC")}, {40, 1, VynFourCC("bsoC")}, {42, 1, VynFourCC("bbsC")},
+                                {43, 1, VynFourCC("bbpC")}, {44, 1, VynFourCC("bopC")}, {46, 2, VynFourCC("bhuC")}, {48, 2, VynFourCC("bstC")},
+                                {50, 2, VynFourCC("blmC")}, {52, 2, VynFourCC("ltdC")}, {54, 1, VynFourCC("ltaC")}, {55, 1, VynFourCC("mskC")},
+                                {56, 2, VynFourCC("mtpC")}, {58, 2, VynFourCC("mbtC")}, {60, 2, VynFourCC("mlfC")}, {62, 2, VynFourCC("mrtC")}};
     StoreAndNotify(mCache, atom, mSubscribers, w);
 }
 
@@ -392,10 +391,10 @@ void CVynSwitcherKeyFlyKeyFrameParameters::HandleAtomKeyFlyKeyFrameParameters(co
     if (p[9] != mFly->GetKeyerIndex() || p[10] != mNumber)
         return;
     // Opacity and the mask edges are stored, not notified.
-    static const Watched w[] = {{12, 4, C("fszx")}, {16, 4, C("fszy")}, {20, 4, C("fpsx")}, {24, 4, C("fpsy")},
-                                {28, 4, C("frot")}, {32, 2, C("fbwo")}, {34, 2, C("fbwi")}, {36, 1, C("fbso")},
-                                {37, 1, C("fbsi")}, {38, 1, C("fbbs")}, {39, 1, C("fbbp")}, {42, 2, C("fbhu")},
-                                {44, 2, C("fbst")}, {46, 2, C("fblm")}, {48, 2, C("fbld")}, {50, 1, C("fbla")}};
+    static const Watched w[] = {{12, 4, VynFourCC("fszx")}, {16, 4, VynFourCC("fszy")}, {20, 4, VynFourCC("fpsx")}, {24, 4, VynFourCC("fpsy")},
+                                {28, 4, VynFourCC("frot")}, {32, 2, VynFourCC("fbwo")}, {34, 2, VynFourCC("fbwi")}, {36, 1, VynFourCC("fbso")},
+                                {37, 1, VynFourCC("fbsi")}, {38, 1, VynFourCC("fbbs")}, {39, 1, VynFourCC("fbbp")}, {42, 2, VynFourCC("fbhu")},
+                                {44, 2, VynFourCC("fbst")}, {46, 2, VynFourCC("fblm")}, {48, 2, VynFourCC("fbld")}, {50, 1, VynFourCC("fbla")}};
     StoreAndNotify(mCache, atom, mSubscribers, w);
 }
 
@@ -670,8 +669,8 @@ HRESULT CVynSwitcherKeyFlyParameters::IsRunning(bool* running, uint32_t* keyFram
 
 void CVynSwitcherKeyFlyParameters::HandleAtomKeyDVEAndFlyParameters(const void* atom)
 {
-    static const Watched w[] = {{12, 4, C("szxC")}, {16, 4, C("szyC")}, {20, 4, C("psxC")},
-                                {24, 4, C("psyC")}, {28, 4, C("rotC")}, {64, 1, C("rteC")}};
+    static const Watched w[] = {{12, 4, VynFourCC("szxC")}, {16, 4, VynFourCC("szyC")}, {20, 4, VynFourCC("psxC")},
+                                {24, 4, VynFourCC("psyC")}, {28, 4, VynFourCC("rotC")}, {64, 1, VynFourCC("rteC")}};
     uint8_t old[68];
     mDVE.Store(atom, old);
     const uint8_t* now = static_cast<const uint8_t*>(atom);
@@ -686,9 +685,9 @@ void CVynSwitcherKeyFlyParameters::HandleAtomKeyBasicParameters(const void* atom
     mBasic.Store(atom, old);
     const uint8_t* now = static_cast<const uint8_t*>(atom);
     if (old[13] != now[13])
-        Notify(C("flyC"), 0);
+        Notify(VynFourCC("flyC"), 0);
     if (old[12] != now[12])
-        Notify(C("cflC"), 0);
+        Notify(VynFourCC("cflC"), 0);
 }
 
 void CVynSwitcherKeyFlyParameters::HandleAtomKeyFlyState(const void* atom)
@@ -697,13 +696,13 @@ void CVynSwitcherKeyFlyParameters::HandleAtomKeyFlyState(const void* atom)
     mState.Store(atom, old);
     const uint8_t* now = static_cast<const uint8_t*>(atom);
     if (old[10] != now[10])
-        Notify(C("kfsC"), kKeyFrameA);
+        Notify(VynFourCC("kfsC"), kKeyFrameA);
     if (old[11] != now[11])
-        Notify(C("kfsC"), kKeyFrameB);
+        Notify(VynFourCC("kfsC"), kKeyFrameB);
     if (old[12] != now[12] || (now[12] == 4 && old[13] != now[13]))
-        Notify(C("rngC"), 0);
+        Notify(VynFourCC("rngC"), 0);
     if (old[14] != now[14] || ((now[14] & 8) && old[15] != now[15]))
-        Notify(C("akfC"), 0);
+        Notify(VynFourCC("akfC"), 0);
 }
 
 void CVynSwitcherKeyFlyParameters::HandleAtomCapabilitiesDVE(const void* atom)

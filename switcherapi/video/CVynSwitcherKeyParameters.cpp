@@ -6,7 +6,6 @@
 using namespace vyn_video;
 
 namespace {
-constexpr uint32_t C(const char (&s)[5]) { return VynFourCC(s); }
 
 template <size_t N, class T> HRESULT GetFlag(StateCache<N>& cache, size_t offset, T* out)
 {
@@ -91,7 +90,7 @@ HRESULT CVynSwitcherKeyLumaParameters::SetInverse(bool v)
 
 void CVynSwitcherKeyLumaParameters::HandleAtomKeyLumaParameters(const void* atom)
 {
-    static const Watched w[] = {{10, 1, C("pmlC")}, {12, 2, C("clpC")}, {14, 2, C("gneC")}, {16, 1, C("invC")}};
+    static const Watched w[] = {{10, 1, VynFourCC("pmlC")}, {12, 2, VynFourCC("clpC")}, {14, 2, VynFourCC("gneC")}, {16, 1, VynFourCC("invC")}};
     StoreAndNotify(mCache, atom, mSubscribers, w);
 }
 
@@ -138,7 +137,7 @@ HRESULT CVynSwitcherKeyChromaParameters::SetNarrow(bool v)
 void CVynSwitcherKeyChromaParameters::HandleAtomKeyChromaParameters(const void* atom)
 {
     static const Watched w[] = {
-        {10, 2, C("hueC")}, {12, 2, C("gneC")}, {14, 2, C("yspC")}, {16, 2, C("lftC")}, {18, 1, C("nrwC")}};
+        {10, 2, VynFourCC("hueC")}, {12, 2, VynFourCC("gneC")}, {14, 2, VynFourCC("yspC")}, {16, 2, VynFourCC("lftC")}, {18, 1, VynFourCC("nrwC")}};
     StoreAndNotify(mCache, atom, mSubscribers, w);
 }
 
@@ -263,16 +262,16 @@ HRESULT CVynSwitcherKeyAdvancedChromaParameters::SetSampledColor(double y, doubl
 
 void CVynSwitcherKeyAdvancedChromaParameters::HandleAtomKeyAdvancedChromaParameters(const void* atom)
 {
-    static const Watched w[] = {{10, 2, C("cflC")}, {12, 2, C("cblC")}, {14, 2, C("ckeC")}, {16, 2, C("cssC")},
-                                {18, 2, C("cfsC")}, {20, 2, C("cfiC")}, {22, 2, C("cfcC")}, {24, 2, C("cfaC")},
-                                {26, 2, C("cfrC")}, {28, 2, C("cfgC")}, {30, 2, C("cfbC")}};
+    static const Watched w[] = {{10, 2, VynFourCC("cflC")}, {12, 2, VynFourCC("cblC")}, {14, 2, VynFourCC("ckeC")}, {16, 2, VynFourCC("cssC")},
+                                {18, 2, VynFourCC("cfsC")}, {20, 2, VynFourCC("cfiC")}, {22, 2, VynFourCC("cfcC")}, {24, 2, VynFourCC("cfaC")},
+                                {26, 2, VynFourCC("cfrC")}, {28, 2, VynFourCC("cfgC")}, {30, 2, VynFourCC("cfbC")}};
     StoreAndNotify(mParameters, atom, mSubscribers, w);
 }
 
 void CVynSwitcherKeyAdvancedChromaParameters::HandleAtomKeyAdvancedChromaCursor(const void* atom)
 {
     static const Watched w[] = {
-        {10, 1, C("ccoC")}, {11, 1, C("cpoC")}, {12, 2, C("cpxC")}, {14, 2, C("cpyC")}, {16, 2, C("ccsC")}};
+        {10, 1, VynFourCC("ccoC")}, {11, 1, VynFourCC("cpoC")}, {12, 2, VynFourCC("cpxC")}, {14, 2, VynFourCC("cpyC")}, {16, 2, VynFourCC("ccsC")}};
     uint8_t old[24];
     mCursor.Store(atom, old);
     const uint8_t* now = static_cast<const uint8_t*>(atom);
@@ -280,7 +279,7 @@ void CVynSwitcherKeyAdvancedChromaParameters::HandleAtomKeyAdvancedChromaCursor(
         if (FieldValue(old, f) != FieldValue(now, f))
             NotifyEvent(mSubscribers, f.event);
     if (std::memcmp(old + 18, now + 18, 6) != 0)
-        NotifyEvent(mSubscribers, C("cscC"));
+        NotifyEvent(mSubscribers, VynFourCC("cscC"));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -334,7 +333,7 @@ HRESULT CVynSwitcherKeyPatternParameters::SetInverse(bool v)
 
 void CVynSwitcherKeyPatternParameters::HandleAtomKeyPatternParameters(const void* atom)
 {
-    static const Watched w[] = {{10, 1, C("patC")}, {12, 2, C("szeC")}, {14, 2, C("symC")}, {16, 2, C("sftC")},
-                                {18, 2, C("hzoC")}, {20, 2, C("vtoC")}, {22, 1, C("invC")}};
+    static const Watched w[] = {{10, 1, VynFourCC("patC")}, {12, 2, VynFourCC("szeC")}, {14, 2, VynFourCC("symC")}, {16, 2, VynFourCC("sftC")},
+                                {18, 2, VynFourCC("hzoC")}, {20, 2, VynFourCC("vtoC")}, {22, 1, VynFourCC("invC")}};
     StoreAndNotify(mCache, atom, mSubscribers, w);
 }

@@ -12,7 +12,6 @@ using namespace vyn_video;
 
 
 namespace {
-constexpr uint32_t C(const char (&s)[5]) { return VynFourCC(s); }
 bool IsSized(const void* atom, uint16_t size) { return Get16(static_cast<const uint8_t*>(atom), 0) == size; }
 } // namespace
 
@@ -327,52 +326,52 @@ HRESULT CVynSwitcherMixEffectBlock::CreateIterator(REFIID iid, LPVOID* out)
 void CVynSwitcherMixEffectBlock::HandleRoutedAtom(uint32_t code, void* atom)
 {
     switch (code) {
-    case C("_MeC"):
+    case VynFourCC("_MeC"):
         HandleAtomCapabilitiesMEBlock(atom);
         return;
-    case C("_DVE"): {
+    case VynFourCC("_DVE"): {
         mDVE->HandleAtomCapabilitiesDVE(atom);
         for (uint32_t i = 0, n = GetNumKeys(); i < n; ++i)
             if (CVynSwitcherKey* key = GetKey(i))
                 key->HandleAtomCapabilitiesDVE(atom);
         return;
     }
-    case C("PrgI"): {
+    case VynFourCC("PrgI"): {
         if (!IsSized(atom, 12))
             return;
-        static const Watched w[] = {{10, 2, C("pgiC")}};
+        static const Watched w[] = {{10, 2, VynFourCC("pgiC")}};
         StoreAndNotify(mProgram, atom, mSubscribers, w);
         return;
     }
-    case C("PrvI"): {
+    case VynFourCC("PrvI"): {
         if (!IsSized(atom, 16))
             return;
-        static const Watched w[] = {{10, 2, C("pviC")}, {12, 1, C("pvlC")}};
+        static const Watched w[] = {{10, 2, VynFourCC("pviC")}, {12, 1, VynFourCC("pvlC")}};
         StoreAndNotify(mPreview, atom, mSubscribers, w);
         return;
     }
-    case C("TrPr"): {
+    case VynFourCC("TrPr"): {
         if (!IsSized(atom, 12))
             return;
-        static const Watched w[] = {{9, 1, C("pvtC")}};
+        static const Watched w[] = {{9, 1, VynFourCC("pvtC")}};
         StoreAndNotify(mPreviewTransition, atom, mSubscribers, w);
         return;
     }
-    case C("TrPs"): {
+    case VynFourCC("TrPs"): {
         if (!IsSized(atom, 16))
             return;
-        static const Watched w[] = {{9, 1, C("iitC")}, {12, 2, C("tspC")}, {10, 1, C("tfrC")}};
+        static const Watched w[] = {{9, 1, VynFourCC("iitC")}, {12, 2, VynFourCC("tspC")}, {10, 1, VynFourCC("tfrC")}};
         StoreAndNotify(mPosition, atom, mSubscribers, w);
         return;
     }
-    case C("FtbP"): {
+    case VynFourCC("FtbP"): {
         if (!IsSized(atom, 12))
             return;
-        static const Watched w[] = {{9, 1, C("fbrC")}};
+        static const Watched w[] = {{9, 1, VynFourCC("fbrC")}};
         StoreAndNotify(mFtbConfig, atom, mSubscribers, w);
         return;
     }
-    case C("FtbS"): {
+    case VynFourCC("FtbS"): {
         if (!IsSized(atom, 12))
             return;
         uint8_t old[12];
@@ -381,31 +380,31 @@ void CVynSwitcherMixEffectBlock::HandleRoutedAtom(uint32_t code, void* atom)
         bool wasIn = old[9] || old[10];
         bool isIn = now[9] || now[10];
         if (wasIn != isIn)
-            NotifyEvent(mSubscribers, C("ifbC"));
+            NotifyEvent(mSubscribers, VynFourCC("ifbC"));
         if (old[10] != now[10])
-            NotifyEvent(mSubscribers, C("fbtC"));
+            NotifyEvent(mSubscribers, VynFourCC("fbtC"));
         if (old[9] != now[9])
-            NotifyEvent(mSubscribers, C("fbbC"));
+            NotifyEvent(mSubscribers, VynFourCC("fbbC"));
         if (old[11] != now[11])
-            NotifyEvent(mSubscribers, C("ffrC"));
+            NotifyEvent(mSubscribers, VynFourCC("ffrC"));
         return;
     }
-    case C("TrSS"):
+    case VynFourCC("TrSS"):
         mTransition->HandleAtomTransitionSelectionState(atom);
         return;
-    case C("TMxP"):
+    case VynFourCC("TMxP"):
         mMix->HandleAtomTransitionMixProperties(atom);
         return;
-    case C("TDpP"):
+    case VynFourCC("TDpP"):
         mDip->HandleAtomTransitionDipProperties(atom);
         return;
-    case C("TWpP"):
+    case VynFourCC("TWpP"):
         mWipe->HandleAtomTransitionWipeProperties(atom);
         return;
-    case C("TDvP"):
+    case VynFourCC("TDvP"):
         mDVE->HandleAtomTransitionDVEProperties(atom);
         return;
-    case C("TStP"):
+    case VynFourCC("TStP"):
         mStinger->HandleAtomTransitionStingerProperties(atom);
         return;
     default: {

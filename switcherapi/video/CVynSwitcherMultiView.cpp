@@ -9,7 +9,6 @@
 using namespace vyn_video;
 
 namespace {
-constexpr uint32_t C(const char (&s)[5]) { return VynFourCC(s); }
 constexpr HRESULT kNotImplemented = static_cast<HRESULT>(0x80000001);
 constexpr uint32_t kAvailabilityMultiView = 8;
 
@@ -315,12 +314,12 @@ void CVynSwitcherMultiView::HandleRoutedAtom(uint32_t code, void* atom)
 {
     const uint8_t* p = static_cast<const uint8_t*>(atom);
     switch (code) {
-    case C("_MvC"): HandleCapabilities(p); break;
-    case C("MvPr"): HandleProperties(p); break;
-    case C("MvIn"): HandleInput(p); break;
-    case C("VuMC"): HandleWindowBit(p, true); break;
-    case C("SaMw"): HandleWindowBit(p, false); break;
-    case C("VuMo"): HandleOpacity(p); break;
+    case VynFourCC("_MvC"): HandleCapabilities(p); break;
+    case VynFourCC("MvPr"): HandleProperties(p); break;
+    case VynFourCC("MvIn"): HandleInput(p); break;
+    case VynFourCC("VuMC"): HandleWindowBit(p, true); break;
+    case VynFourCC("SaMw"): HandleWindowBit(p, false); break;
+    case VynFourCC("VuMo"): HandleOpacity(p); break;
     default: break;
     }
 }
@@ -350,9 +349,9 @@ void CVynSwitcherMultiView::HandleProperties(const uint8_t* atom)
         mSwapped = atom[10] != 0;
     }
     if (layoutChanged)
-        Notify(C("lotC"), -1);
+        Notify(VynFourCC("lotC"), -1);
     if (swapChanged)
-        Notify(C("ppsC"), -1);
+        Notify(VynFourCC("ppsC"), -1);
 }
 
 void CVynSwitcherMultiView::HandleInput(const uint8_t* atom)
@@ -369,11 +368,11 @@ void CVynSwitcherMultiView::HandleInput(const uint8_t* atom)
         mInputsReceived |= 1u << window;
     }
     if (old.input != now.input)
-        Notify(C("wdwC"), window);
+        Notify(VynFourCC("wdwC"), window);
     if (old.vuSupported != now.vuSupported)
-        Notify(C("vmsC"), window);
+        Notify(VynFourCC("vmsC"), window);
     if (old.safeAreaSupported != now.safeAreaSupported)
-        Notify(C("sasC"), window);
+        Notify(VynFourCC("sasC"), window);
 }
 
 void CVynSwitcherMultiView::HandleWindowBit(const uint8_t* atom, bool vu)
@@ -391,7 +390,7 @@ void CVynSwitcherMultiView::HandleWindowBit(const uint8_t* atom, bool vu)
         (vu ? mVuReceived : mSafeAreaReceived) |= 1u << window;
     }
     if (changed)
-        Notify(vu ? C("vmeC") : C("saeC"), window);
+        Notify(vu ? VynFourCC("vmeC") : VynFourCC("saeC"), window);
 }
 
 void CVynSwitcherMultiView::HandleOpacity(const uint8_t* atom)
@@ -404,7 +403,7 @@ void CVynSwitcherMultiView::HandleOpacity(const uint8_t* atom)
         mReceived |= kReceivedOpacity;
     }
     if (changed)
-        Notify(C("vmoC"), -1);
+        Notify(VynFourCC("vmoC"), -1);
 }
 
 bool CVynSwitcherMultiView::IsValid()

@@ -10,23 +10,22 @@
 using namespace vyn_video;
 
 namespace {
-constexpr uint32_t C(const char (&s)[5]) { return VynFourCC(s); }
 constexpr uint32_t kArtFill = 16;
 constexpr uint32_t kKeyCut = 64;
 constexpr uint32_t kBoxes = 32;
 
 const Watched kCompositorEvents[] = {
-    {10, 2, C("ipfC")}, {12, 2, C("ipcC")}, {14, 1, C("atoC")}, {15, 1, C("shpC")},
-    {16, 2, C("clpC")}, {18, 2, C("ganC")}, {20, 1, C("invC")},
+    {10, 2, VynFourCC("ipfC")}, {12, 2, VynFourCC("ipcC")}, {14, 1, VynFourCC("atoC")}, {15, 1, VynFourCC("shpC")},
+    {16, 2, VynFourCC("clpC")}, {18, 2, VynFourCC("ganC")}, {20, 1, VynFourCC("invC")},
 };
 const Watched kBoxEvents[] = {
-    {10, 1, C("enbC")}, {12, 2, C("ipsC")}, {14, 2, C("psxC")}, {16, 2, C("psyC")}, {18, 2, C("sizC")},
-    {20, 1, C("crpC")}, {22, 2, C("cptC")}, {24, 2, C("cpbC")}, {26, 2, C("cplC")}, {28, 2, C("cprC")},
+    {10, 1, VynFourCC("enbC")}, {12, 2, VynFourCC("ipsC")}, {14, 2, VynFourCC("psxC")}, {16, 2, VynFourCC("psyC")}, {18, 2, VynFourCC("sizC")},
+    {20, 1, VynFourCC("crpC")}, {22, 2, VynFourCC("cptC")}, {24, 2, VynFourCC("cpbC")}, {26, 2, VynFourCC("cplC")}, {28, 2, VynFourCC("cprC")},
 };
 const Watched kBorderEvents[] = {
-    {9, 1, C("enbC")},  {10, 1, C("bvlC")}, {12, 2, C("wdoC")}, {14, 2, C("wdiC")}, {16, 1, C("sfoC")},
-    {17, 1, C("sfiC")}, {18, 1, C("bvsC")}, {19, 1, C("bvpC")}, {20, 2, C("hueC")}, {22, 2, C("satC")},
-    {24, 2, C("lumC")}, {26, 2, C("lsdC")}, {28, 1, C("lsaC")},
+    {9, 1, VynFourCC("enbC")},  {10, 1, VynFourCC("bvlC")}, {12, 2, VynFourCC("wdoC")}, {14, 2, VynFourCC("wdiC")}, {16, 1, VynFourCC("sfoC")},
+    {17, 1, VynFourCC("sfiC")}, {18, 1, VynFourCC("bvsC")}, {19, 1, VynFourCC("bvpC")}, {20, 2, VynFourCC("hueC")}, {22, 2, VynFourCC("satC")},
+    {24, 2, VynFourCC("lumC")}, {26, 2, VynFourCC("lsdC")}, {28, 1, VynFourCC("lsaC")},
 };
 
 // A double scaled to a protocol integer: NaN refused, clamped to [lo, hi] first, then rounded
@@ -76,12 +75,12 @@ void CVynSwitcherInputTessara::HandleRoutedAtom(uint32_t code, void* atom)
     const uint8_t* p = static_cast<const uint8_t*>(atom);
     // Box and border messages are passed on without a lock of the compositor: their subscribers
     // may call back into it.
-    if (code == C("SSrc")) {
+    if (code == VynFourCC("SSrc")) {
         StoreAndNotify(mCache, atom, mSubscribers, kCompositorEvents);
-    } else if (code == C("SSBP")) {
+    } else if (code == VynFourCC("SSBP")) {
         if (CVynSwitcherTessaraBox* box = GetBox(p[9]))
             box->HandleAtomTessaraBoxParameters(atom);
-    } else if (code == C("SSBd")) {
+    } else if (code == VynFourCC("SSBd")) {
         if (mBorder)
             mBorder->HandleAtomTessaraBorderParameters(atom);
     }
@@ -144,16 +143,16 @@ HRESULT CVynSwitcherInputTessara::GetArtOption(uint32_t* option)
     if (!option)
         return kNull;
     switch (mCache.U8(14)) {
-    case 0: *option = C("bkgd"); return kOK;
-    case 1: *option = C("frgd"); return kOK;
+    case 0: *option = VynFourCC("bkgd"); return kOK;
+    case 1: *option = VynFourCC("frgd"); return kOK;
     default: return kFail;
     }
 }
 HRESULT CVynSwitcherInputTessara::SetArtOption(uint32_t option)
 {
-    if (option == C("bkgd"))
+    if (option == VynFourCC("bkgd"))
         return SendChange(4, &Change::Set_art_placement, 0);
-    if (option == C("frgd"))
+    if (option == VynFourCC("frgd"))
         return SendChange(4, &Change::Set_art_placement, 1);
     return kInvalid;
 }

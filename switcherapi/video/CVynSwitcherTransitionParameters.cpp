@@ -5,21 +5,20 @@
 using namespace vyn_video;
 
 namespace {
-constexpr uint32_t C(const char (&s)[5]) { return VynFourCC(s); }
 
-const uint32_t kStyles[5] = {C("mixx"), C("dipp"), C("wipe"), C("dvee"), C("stng")};
+const uint32_t kStyles[5] = {VynFourCC("mixx"), VynFourCC("dipp"), VynFourCC("wipe"), VynFourCC("dvee"), VynFourCC("stng")};
 
-const uint32_t kWipePatterns[18] = {C("ltrb"), C("ttbb"), C("hbnd"), C("vbnd"), C("cifb"), C("reci"),
-                                    C("diai"), C("ciri"), C("tlbx"), C("trbx"), C("brbx"), C("blbx"),
-                                    C("tcbx"), C("rcbx"), C("bcbx"), C("lcbx"), C("tldg"), C("trdg")};
+const uint32_t kWipePatterns[18] = {VynFourCC("ltrb"), VynFourCC("ttbb"), VynFourCC("hbnd"), VynFourCC("vbnd"), VynFourCC("cifb"), VynFourCC("reci"),
+                                    VynFourCC("diai"), VynFourCC("ciri"), VynFourCC("tlbx"), VynFourCC("trbx"), VynFourCC("brbx"), VynFourCC("blbx"),
+                                    VynFourCC("tcbx"), VynFourCC("rcbx"), VynFourCC("bcbx"), VynFourCC("lcbx"), VynFourCC("tldg"), VynFourCC("trdg")};
 
-const uint32_t kDVEStyles[35] = {C("swtl"), C("swtc"), C("swtr"), C("swlc"), C("swrc"), C("swbl"), C("swbc"),
-                                 C("swbr"), C("sptl"), C("sptr"), C("spbl"), C("spbr"), C("sctl"), C("sctr"),
-                                 C("scbl"), C("scbr"), C("sqtl"), C("sqtc"), C("sqtr"), C("sqlc"), C("sqrc"),
-                                 C("sqbl"), C("sqbc"), C("sqbr"), C("sutl"), C("sutc"), C("sutr"), C("sulc"),
-                                 C("surc"), C("subl"), C("subc"), C("subr"), C("sgcw"), C("sgcc"), C("sglw")};
+const uint32_t kDVEStyles[35] = {VynFourCC("swtl"), VynFourCC("swtc"), VynFourCC("swtr"), VynFourCC("swlc"), VynFourCC("swrc"), VynFourCC("swbl"), VynFourCC("swbc"),
+                                 VynFourCC("swbr"), VynFourCC("sptl"), VynFourCC("sptr"), VynFourCC("spbl"), VynFourCC("spbr"), VynFourCC("sctl"), VynFourCC("sctr"),
+                                 VynFourCC("scbl"), VynFourCC("scbr"), VynFourCC("sqtl"), VynFourCC("sqtc"), VynFourCC("sqtr"), VynFourCC("sqlc"), VynFourCC("sqrc"),
+                                 VynFourCC("sqbl"), VynFourCC("sqbc"), VynFourCC("sqbr"), VynFourCC("sutl"), VynFourCC("sutc"), VynFourCC("sutr"), VynFourCC("sulc"),
+                                 VynFourCC("surc"), VynFourCC("subl"), VynFourCC("subc"), VynFourCC("subr"), VynFourCC("sgcw"), VynFourCC("sgcc"), VynFourCC("sglw")};
 
-const uint32_t kStingerSources[5] = {C("snon"), C("smp1"), C("smp2"), C("smp3"), C("smp4")};
+const uint32_t kStingerSources[5] = {VynFourCC("snon"), VynFourCC("smp1"), VynFourCC("smp2"), VynFourCC("smp3"), VynFourCC("smp4")};
 
 template <size_t N> bool CodeToNumber(const uint32_t (&table)[N], uint32_t code, uint8_t& number)
 {
@@ -145,7 +144,7 @@ void CVynSwitcherTransitionParameters::HandleAtomTransitionSelectionState(const 
 {
     if (!IsSized(atom, 16))
         return;
-    static const Watched kWatched[] = {{9, 1, C("styC")}, {11, 1, C("nstC")}, {10, 1, C("sltC")}, {12, 1, C("nslC")}};
+    static const Watched kWatched[] = {{9, 1, VynFourCC("styC")}, {11, 1, VynFourCC("nstC")}, {10, 1, VynFourCC("sltC")}, {12, 1, VynFourCC("nslC")}};
     StoreAndNotify(mCache, atom, mSubscribers, kWatched);
 }
 
@@ -173,7 +172,7 @@ void CVynSwitcherTransitionMixParameters::HandleAtomTransitionMixProperties(cons
 {
     if (!IsSized(atom, 12))
         return;
-    static const Watched kWatched[] = {{9, 1, C("rteC")}};
+    static const Watched kWatched[] = {{9, 1, VynFourCC("rteC")}};
     StoreAndNotify(mCache, atom, mSubscribers, kWatched, /*always*/ true);
 }
 
@@ -224,7 +223,7 @@ void CVynSwitcherTransitionDipParameters::HandleAtomTransitionDipProperties(cons
 {
     if (!IsSized(atom, 12))
         return;
-    static const Watched kWatched[] = {{9, 1, C("rteC")}, {10, 2, C("ipdC")}};
+    static const Watched kWatched[] = {{9, 1, VynFourCC("rteC")}, {10, 2, VynFourCC("ipdC")}};
     StoreAndNotify(mCache, atom, mSubscribers, kWatched);
 }
 
@@ -373,10 +372,10 @@ void CVynSwitcherTransitionWipeParameters::HandleAtomTransitionWipeProperties(co
 {
     if (!IsSized(atom, 28))
         return;
-    static const Watched kWatched[] = {{9, 1, C("rteC")},  {10, 1, C("patC")}, {12, 2, C("bdsC")},
-                                       {14, 2, C("ipbC")}, {16, 2, C("symC")}, {18, 2, C("sftC")},
-                                       {20, 2, C("hofC")}, {22, 2, C("vofC")}, {24, 1, C("revC")},
-                                       {25, 1, C("ffpC")}};
+    static const Watched kWatched[] = {{9, 1, VynFourCC("rteC")},  {10, 1, VynFourCC("patC")}, {12, 2, VynFourCC("bdsC")},
+                                       {14, 2, VynFourCC("ipbC")}, {16, 2, VynFourCC("symC")}, {18, 2, VynFourCC("sftC")},
+                                       {20, 2, VynFourCC("hofC")}, {22, 2, VynFourCC("vofC")}, {24, 1, VynFourCC("revC")},
+                                       {25, 1, VynFourCC("ffpC")}};
     StoreAndNotify(mCache, atom, mSubscribers, kWatched);
 }
 
@@ -480,10 +479,10 @@ void CVynSwitcherTransitionDVEParameters::HandleAtomTransitionDVEProperties(cons
 {
     if (!IsSized(atom, 28))
         return;
-    static const Watched kWatched[] = {{9, 1, C("rteC")},  {10, 1, C("lrtC")}, {11, 1, C("styC")},
-                                       {16, 1, C("enkC")}, {17, 1, C("pmuC")}, {18, 2, C("clpC")},
-                                       {20, 2, C("gneC")}, {22, 1, C("invC")}, {23, 1, C("revC")},
-                                       {24, 1, C("ffpC")}, {14, 2, C("ipcC")}, {12, 2, C("ipfC")}};
+    static const Watched kWatched[] = {{9, 1, VynFourCC("rteC")},  {10, 1, VynFourCC("lrtC")}, {11, 1, VynFourCC("styC")},
+                                       {16, 1, VynFourCC("enkC")}, {17, 1, VynFourCC("pmuC")}, {18, 2, VynFourCC("clpC")},
+                                       {20, 2, VynFourCC("gneC")}, {22, 1, VynFourCC("invC")}, {23, 1, VynFourCC("revC")},
+                                       {24, 1, VynFourCC("ffpC")}, {14, 2, VynFourCC("ipcC")}, {12, 2, VynFourCC("ipfC")}};
     StoreAndNotify(mCache, atom, mSubscribers, kWatched);
 }
 
@@ -549,8 +548,8 @@ void CVynSwitcherTransitionStingerParameters::HandleAtomTransitionStingerPropert
 {
     if (!IsSized(atom, 28))
         return;
-    static const Watched kWatched[] = {{9, 1, C("srcC")},  {10, 1, C("pmuC")}, {12, 2, C("clpC")},
-                                       {14, 2, C("gneC")}, {16, 1, C("invC")}, {18, 2, C("prlC")},
-                                       {20, 2, C("cdrC")}, {22, 2, C("tgpC")}, {24, 2, C("mxrC")}};
+    static const Watched kWatched[] = {{9, 1, VynFourCC("srcC")},  {10, 1, VynFourCC("pmuC")}, {12, 2, VynFourCC("clpC")},
+                                       {14, 2, VynFourCC("gneC")}, {16, 1, VynFourCC("invC")}, {18, 2, VynFourCC("prlC")},
+                                       {20, 2, VynFourCC("cdrC")}, {22, 2, VynFourCC("tgpC")}, {24, 2, VynFourCC("mxrC")}};
     StoreAndNotify(mCache, atom, mSubscribers, kWatched);
 }

@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr uint32_t C(const char (&s)[5]) { return VynFourCC(s); }
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const double kInf = std::numeric_limits<double>::infinity();
 
@@ -88,7 +87,7 @@ protected:
         Bytes mec = HostAtom("_MeC", 12);
         mec[8] = 1;
         mec[9] = 2;
-        block->HandleRoutedAtom(C("_MeC"), mec.data());
+        block->HandleRoutedAtom(VynFourCC("_MeC"), mec.data());
         key = block->GetKey(1);
         ASSERT_NE(key, nullptr);
         Capabilities(true, true);
@@ -102,7 +101,7 @@ protected:
         Bytes dve = HostAtom("_DVE", 12);
         dve[8] = canRotate;
         dve[9] = canScaleUp;
-        block->HandleRoutedAtom(C("_DVE"), dve.data());
+        block->HandleRoutedAtom(VynFourCC("_DVE"), dve.data());
     }
     void Route(Bytes& atom)
     {
@@ -159,8 +158,8 @@ TEST_F(Keyers, EverySetterPutsOneChangeMessageOnTheWire)
         Bytes expected;
     } cases[] = {
         // Keyer
-        {"SetType luma", [&] { return k.SetType(C("luma")); }, Key("CKTp", 16, 9, {{8, 1, 1}})},
-        {"SetType ptrn", [&] { return k.SetType(C("ptrn")); }, Key("CKTp", 16, 9, {{8, 1, 1}, {11, 1, 2}})},
+        {"SetType luma", [&] { return k.SetType(VynFourCC("luma")); }, Key("CKTp", 16, 9, {{8, 1, 1}})},
+        {"SetType ptrn", [&] { return k.SetType(VynFourCC("ptrn")); }, Key("CKTp", 16, 9, {{8, 1, 1}, {11, 1, 2}})},
         {"SetInputCut", [&] { return k.SetInputCut(1000); }, Key("CKeC", 12, 8, {{10, 2, 1000}})},
         {"SetInputFill", [&] { return k.SetInputFill(2); }, Key("CKeF", 12, 8, {{10, 2, 2}})},
         {"SetOnAir", [&] { return k.SetOnAir(true); }, Key("CKOn", 12, 8, {{10, 1, 1}})},
@@ -217,7 +216,7 @@ TEST_F(Keyers, EverySetterPutsOneChangeMessageOnTheWire)
         {"Adv ResetChromaCorrection", [&] { return adv.ResetChromaCorrection(); }, Key("RACK", 12, 8, {{10, 2, 2}})},
         {"Adv ResetColorAdjustments", [&] { return adv.ResetColorAdjustments(); }, Key("RACK", 12, 8, {{10, 2, 4}})},
         // Pattern
-        {"Pattern SetPattern", [&] { return pat.SetPattern(C("trdg")); }, Key("CKPt", 24, 9, {{8, 1, 1}, {11, 1, 17}})},
+        {"Pattern SetPattern", [&] { return pat.SetPattern(VynFourCC("trdg")); }, Key("CKPt", 24, 9, {{8, 1, 1}, {11, 1, 17}})},
         {"Pattern SetSize 1.7", [&] { return pat.SetSize(1.7); }, Key("CKPt", 24, 9, {{8, 1, 2}, {12, 2, 10000}})},
         {"Pattern SetSize 0.12345", [&] { return pat.SetSize(0.12345); }, Key("CKPt", 24, 9, {{8, 1, 2}, {12, 2, 1235}})},
         {"Pattern SetSymmetry", [&] { return pat.SetSymmetry(0.5); }, Key("CKPt", 24, 9, {{8, 1, 4}, {14, 2, 5000}})},
@@ -234,7 +233,7 @@ TEST_F(Keyers, EverySetterPutsOneChangeMessageOnTheWire)
         {"DVE SetLightSourceAltitude 0", [&] { return dve.SetLightSourceAltitude(0); },
          Key("CKDV", 72, 12, {{8, 4, 0x80000}, {58, 1, 10}})},
         {"DVE SetBorderEnabled", [&] { return dve.SetBorderEnabled(true); }, Key("CKDV", 72, 12, {{8, 4, 0x20}, {36, 1, 1}})},
-        {"DVE SetBorderBevel", [&] { return dve.SetBorderBevel(C("inin")); }, Key("CKDV", 72, 12, {{8, 4, 0x80}, {38, 1, 2}})},
+        {"DVE SetBorderBevel", [&] { return dve.SetBorderBevel(VynFourCC("inin")); }, Key("CKDV", 72, 12, {{8, 4, 0x80}, {38, 1, 2}})},
         {"DVE SetBorderWidthIn", [&] { return dve.SetBorderWidthIn(0.5); }, Key("CKDV", 72, 12, {{8, 4, 0x200}, {42, 2, 50}})},
         {"DVE SetBorderWidthOut 20", [&] { return dve.SetBorderWidthOut(20); },
          Key("CKDV", 72, 12, {{8, 4, 0x100}, {40, 2, 1600}})},
@@ -349,7 +348,7 @@ TEST_F(Keyers, EverySetterPutsOneChangeMessageOnTheWire)
 
 TEST_F(Keyers, MasksFollowTheVideoModeAspect)
 {
-    root.videoMode = C("ntsc"); // 4:3
+    root.videoMode = VynFourCC("ntsc"); // 4:3
     Bytes got;
     ASSERT_EQ(SendOne([&] { return key->ResetMask(); }, got), S_OK);
     EXPECT_EQ(got, Key("CKMs", 20, 9, {{8, 1, 0x1E}, {12, 2, 3000}, {14, 2, -3000}, {16, 2, -4000}, {18, 2, 4000}}));
@@ -370,8 +369,8 @@ TEST_F(Keyers, RefusedArgumentsSendNothing)
         std::function<HRESULT()> call;
         HRESULT expected;
     } cases[] = {
-        {"type not a code", [&] { return key->SetType(C("xxxx")); }, E_INVALIDARG},
-        {"dvee without DVE", [&] { return key->SetType(C("dvee")); }, E_FAIL},
+        {"type not a code", [&] { return key->SetType(VynFourCC("xxxx")); }, E_INVALIDARG},
+        {"dvee without DVE", [&] { return key->SetType(VynFourCC("dvee")); }, E_FAIL},
         {"unknown cut", [&] { return key->SetInputCut(77); }, E_INVALIDARG},
         {"unknown fill", [&] { return key->SetInputFill(-1); }, E_INVALIDARG},
         {"fill id beyond 16 bits", [&] { return key->SetInputFill(65536 + 1); }, E_INVALIDARG},
@@ -382,9 +381,9 @@ TEST_F(Keyers, RefusedArgumentsSendNothing)
         {"brightness NaN", [&] { return key->AdvancedChroma().SetBrightness(kNaN); }, E_INVALIDARG},
         {"cursor NaN", [&] { return key->AdvancedChroma().SetCursorXPosition(kNaN); }, E_INVALIDARG},
         {"sampled colour NaN", [&] { return key->AdvancedChroma().SetSampledColor(0, kNaN, 0); }, E_INVALIDARG},
-        {"pattern not a code", [&] { return key->Pattern().SetPattern(C("none")); }, E_INVALIDARG},
+        {"pattern not a code", [&] { return key->Pattern().SetPattern(VynFourCC("none")); }, E_INVALIDARG},
         {"pattern size NaN", [&] { return key->Pattern().SetSize(kNaN); }, E_INVALIDARG},
-        {"bevel not a code", [&] { return key->DVE().SetBorderBevel(C("xxxx")); }, E_INVALIDARG},
+        {"bevel not a code", [&] { return key->DVE().SetBorderBevel(VynFourCC("xxxx")); }, E_INVALIDARG},
         {"DVE hue infinite", [&] { return key->DVE().SetBorderHue(-kInf); }, E_INVALIDARG},
         {"DVE mask NaN", [&] { return key->DVE().SetMaskLeft(kNaN); }, E_INVALIDARG},
         {"DVE width NaN", [&] { return key->DVE().SetBorderWidthIn(kNaN); }, E_INVALIDARG},
@@ -423,7 +422,7 @@ TEST_F(Keyers, RefusedArgumentsSendNothing)
     kebp[11] = 1;
     Route(kebp);
     Bytes got;
-    EXPECT_EQ(SendOne([&] { return key->SetType(C("dvee")); }, got), S_OK);
+    EXPECT_EQ(SendOne([&] { return key->SetType(VynFourCC("dvee")); }, got), S_OK);
     EXPECT_EQ(got, Key("CKTp", 16, 9, {{8, 1, 1}, {11, 1, 3}}));
 
     // Without rotation: the rotation setters fail, the reset leaves rotation out.
@@ -457,11 +456,11 @@ TEST_F(Keyers, HandlersNotifyChangedValuesInTableOrder)
     kebp[13] = 1;
     Put16(kebp, 20, uint16_t(-4500));
     Route(kebp);
-    EXPECT_EQ(keyEvents.Events(), (std::vector<uint32_t>{C("typC"), C("mktC")}));
-    EXPECT_EQ(flyEvents.Take(), (std::vector<std::pair<uint32_t, uint32_t>>{{C("flyC"), 0}, {C("cflC"), 0}}));
+    EXPECT_EQ(keyEvents.Events(), (std::vector<uint32_t>{VynFourCC("typC"), VynFourCC("mktC")}));
+    EXPECT_EQ(flyEvents.Take(), (std::vector<std::pair<uint32_t, uint32_t>>{{VynFourCC("flyC"), 0}, {VynFourCC("cflC"), 0}}));
     uint32_t type = 0;
     EXPECT_EQ(key->GetType(&type), S_OK);
-    EXPECT_EQ(type, C("dvee"));
+    EXPECT_EQ(type, VynFourCC("dvee"));
     double top = 0;
     key->GetMaskTop(&top);
     EXPECT_DOUBLE_EQ(top, -4.5);
@@ -480,7 +479,7 @@ TEST_F(Keyers, HandlersNotifyChangedValuesInTableOrder)
     Route(kbft);
     Bytes shortOn = KeyAtom("KeOn", 16);
     Route(shortOn);
-    EXPECT_EQ(keyEvents.Events(), (std::vector<uint32_t>{C("onaC"), C("onaC")}));
+    EXPECT_EQ(keyEvents.Events(), (std::vector<uint32_t>{VynFourCC("onaC"), VynFourCC("onaC")}));
 
     // Luma: an identical message notifies nothing.
     EventRecorder<IVynSwitcherKeyLumaParametersCallback> lumaEvents;
@@ -490,7 +489,7 @@ TEST_F(Keyers, HandlersNotifyChangedValuesInTableOrder)
     Put16(kelm, 14, 700);
     Route(kelm);
     Route(kelm);
-    EXPECT_EQ(lumaEvents.Events(), (std::vector<uint32_t>{C("pmlC"), C("gneC")}));
+    EXPECT_EQ(lumaEvents.Events(), (std::vector<uint32_t>{VynFourCC("pmlC"), VynFourCC("gneC")}));
 
     // Advanced chroma cursor: the sampled colour is one event however many parts change.
     EventRecorder<IVynSwitcherKeyAdvancedChromaParametersCallback> advEvents;
@@ -502,7 +501,7 @@ TEST_F(Keyers, HandlersNotifyChangedValuesInTableOrder)
     Put16(kacc, 20, 200);
     Put16(kacc, 12, uint16_t(-300));
     Route(kacc);
-    EXPECT_EQ(advEvents.Events(), (std::vector<uint32_t>{C("cscC"), C("cpxC"), C("cscC")}));
+    EXPECT_EQ(advEvents.Events(), (std::vector<uint32_t>{VynFourCC("cscC"), VynFourCC("cpxC"), VynFourCC("cscC")}));
     double x = 0, y = 0, cb = 0, cr = 0;
     key->AdvancedChroma().GetCursorXPosition(&x);
     EXPECT_DOUBLE_EQ(x, -0.3);
@@ -521,9 +520,9 @@ TEST_F(Keyers, HandlersNotifyChangedValuesInTableOrder)
     Put16(kedv, 62, 300);
     kedv[64] = 30;
     Route(kedv);
-    EXPECT_EQ(dveEvents.Events(), (std::vector<uint32_t>{C("shdC"), C("bwiC"), C("bsiC"), C("mrtC")}));
+    EXPECT_EQ(dveEvents.Events(), (std::vector<uint32_t>{VynFourCC("shdC"), VynFourCC("bwiC"), VynFourCC("bsiC"), VynFourCC("mrtC")}));
     EXPECT_EQ(flyEvents.Take(),
-              (std::vector<std::pair<uint32_t, uint32_t>>{{C("szxC"), 0}, {C("rotC"), 0}, {C("rteC"), 0}}));
+              (std::vector<std::pair<uint32_t, uint32_t>>{{VynFourCC("szxC"), 0}, {VynFourCC("rotC"), 0}, {VynFourCC("rteC"), 0}}));
     double rotation = 0;
     key->Fly().GetRotation(&rotation);
     EXPECT_DOUBLE_EQ(rotation, -45.0);
@@ -560,14 +559,14 @@ TEST_F(Keyers, FlyStateRunsAndKeyFrames)
         uint8_t aStored, bStored, run, runPosition, at, atPosition;
         std::vector<std::pair<uint32_t, uint32_t>> expected;
     } steps[] = {
-        {1, 0, 0, 0, 0, 0, {{C("kfsC"), 2048}}},
-        {1, 1, 4, 2, 0, 0, {{C("kfsC"), 4096}, {C("rngC"), 0}}},
-        {1, 1, 4, 3, 0, 0, {{C("rngC"), 0}}},       // still to infinity, another position
-        {1, 1, 3, 3, 0, 0, {{C("rngC"), 0}}},
+        {1, 0, 0, 0, 0, 0, {{VynFourCC("kfsC"), 2048}}},
+        {1, 1, 4, 2, 0, 0, {{VynFourCC("kfsC"), 4096}, {VynFourCC("rngC"), 0}}},
+        {1, 1, 4, 3, 0, 0, {{VynFourCC("rngC"), 0}}},       // still to infinity, another position
+        {1, 1, 3, 3, 0, 0, {{VynFourCC("rngC"), 0}}},
         {1, 1, 3, 5, 0, 0, {}},                     // to full: the position number does not count
-        {1, 1, 0, 0, 0x0D, 5, {{C("rngC"), 0}, {C("akfC"), 0}}},
-        {1, 1, 0, 0, 0x0D, 6, {{C("akfC"), 0}}},     // at an infinity position, another one
-        {1, 1, 0, 0, 0x05, 6, {{C("akfC"), 0}}},
+        {1, 1, 0, 0, 0x0D, 5, {{VynFourCC("rngC"), 0}, {VynFourCC("akfC"), 0}}},
+        {1, 1, 0, 0, 0x0D, 6, {{VynFourCC("akfC"), 0}}},     // at an infinity position, another one
+        {1, 1, 0, 0, 0x05, 6, {{VynFourCC("akfC"), 0}}},
         {1, 1, 0, 0, 0x05, 7, {}},                   // not at an infinity position
     };
     Bytes kefs = KeyAtom("KeFS", 16);
@@ -641,7 +640,7 @@ TEST_F(Keyers, FlyStateRunsAndKeyFrames)
     PutU32(kkfp, 28, 900);
     kkfp[50] = 40;
     Route(kkfp);
-    EXPECT_EQ(bEvents.Events(), (std::vector<uint32_t>{C("fszy"), C("frot"), C("fbla")}));
+    EXPECT_EQ(bEvents.Events(), (std::vector<uint32_t>{VynFourCC("fszy"), VynFourCC("frot"), VynFourCC("fbla")}));
     EXPECT_TRUE(aEvents.Events().empty());
     kkfp[9] = 0; // keyer 0 of the block: not ours
     PutU32(kkfp, 16, 999);
@@ -767,7 +766,7 @@ TEST_F(Keyers, AvailabilityMasksComeFromTheBlock)
         CVynSwitcherMixEffectBlock b(rootRef, args);
         Bytes mec = HostAtom("_MeC", 12);
         mec[9] = 1;
-        b.HandleRoutedAtom(C("_MeC"), mec.data());
+        b.HandleRoutedAtom(VynFourCC("_MeC"), mec.data());
         uint32_t cut = 0, fill = 0;
         EXPECT_EQ(b.GetKey(0)->GetCutInputAvailabilityMask(&cut), S_OK);
         EXPECT_EQ(b.GetKey(0)->GetFillInputAvailabilityMask(&fill), S_OK);
@@ -789,8 +788,8 @@ TEST_F(Keyers, DownstreamKeyNotifiesInTableOrder)
     dskp[8] = 1;
     dskp[11] = 1;
     Put16(dskp, 14, 500);
-    dsk->HandleRoutedAtom(C("DskP"), dskp.data());
-    EXPECT_EQ(events.Events(), (std::vector<uint32_t>{C("gneC"), C("pmlC")}));
+    dsk->HandleRoutedAtom(VynFourCC("DskP"), dskp.data());
+    EXPECT_EQ(events.Events(), (std::vector<uint32_t>{VynFourCC("gneC"), VynFourCC("pmlC")}));
 
     events.Clear();
     Bytes dsks = HostAtom("DskS", 16);
@@ -799,7 +798,7 @@ TEST_F(Keyers, DownstreamKeyNotifiesInTableOrder)
     dsks[11] = 1;
     dsks[12] = 1;
     dsks[13] = 10;
-    dsk->HandleRoutedAtom(C("DskS"), dsks.data());
+    dsk->HandleRoutedAtom(VynFourCC("DskS"), dsks.data());
     uint32_t frames = 0;
     dsk->GetFramesRemaining(&frames);
     EXPECT_EQ(frames, 10u);
@@ -808,9 +807,9 @@ TEST_F(Keyers, DownstreamKeyNotifiesInTableOrder)
     dsks[11] = 0;
     dsks[12] = 0;
     dsks[13] = 0;
-    dsk->HandleRoutedAtom(C("DskS"), dsks.data());
-    EXPECT_EQ(events.Events(), (std::vector<uint32_t>{C("itsC"), C("iatC"), C("toaC"), C("frmC"), C("itsC"), C("iatC"),
-                                                      C("toaC"), C("frmC"), C("onaC")}));
+    dsk->HandleRoutedAtom(VynFourCC("DskS"), dsks.data());
+    EXPECT_EQ(events.Events(), (std::vector<uint32_t>{VynFourCC("itsC"), VynFourCC("iatC"), VynFourCC("toaC"), VynFourCC("frmC"), VynFourCC("itsC"), VynFourCC("iatC"),
+                                                      VynFourCC("toaC"), VynFourCC("frmC"), VynFourCC("onaC")}));
     bool onAir = false;
     dsk->GetOnAir(&onAir);
     EXPECT_TRUE(onAir);
@@ -820,10 +819,10 @@ TEST_F(Keyers, DownstreamKeyNotifiesInTableOrder)
     dskb[8] = 1;
     Put16(dskb, 10, 1000);
     Put16(dskb, 12, 2);
-    dsk->HandleRoutedAtom(C("DskB"), dskb.data());
+    dsk->HandleRoutedAtom(VynFourCC("DskB"), dskb.data());
     Bytes wrong = HostAtom("DskB", 12);
-    dsk->HandleRoutedAtom(C("DskB"), wrong.data());
-    EXPECT_EQ(events.Events(), (std::vector<uint32_t>{C("ipfC"), C("ipcC")}));
+    dsk->HandleRoutedAtom(VynFourCC("DskB"), wrong.data());
+    EXPECT_EQ(events.Events(), (std::vector<uint32_t>{VynFourCC("ipfC"), VynFourCC("ipcC")}));
     int64_t fill = 0;
     dsk->GetInputFill(&fill);
     EXPECT_EQ(fill, 1000);
