@@ -9,7 +9,7 @@
 #include "VynVideoFactory.h"
 
 namespace {
-const bool gAllPartsInstalled = (VynInstallVideoFeatures(), VynInstallAudioFeatures(), VynInstallTransferFeatures(),
-                                 VynInstallMediaFeatures(), VynInstallMacroFeatures(), VynInstallRecordingFeatures(),
-                                 VynInstallDeviceFeatures(), true);
+const bool gAllPartsInstalled =
+    (VynInstallVideoFeatures(), VynInstallAudioFeatures(), VynInstallTransferFeatures(), VynInstallMediaFeatures(),
+     VynInstallMacroFeatures(), VynInstallRecordingFeatures(), VynInstallDeviceFeatures(), true);
 } // namespace

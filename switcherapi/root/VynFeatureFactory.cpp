@@ -37,8 +37,8 @@ bool IsRootMember(VynFeatureKind kind) { return kind == VynFeatureKind::MfgTest 
 const char* VynFeatureKindName(VynFeatureKind kind)
 {
     switch (kind) {
-#define VYN_KIND_NAME(k)                                                                                     \
-    case VynFeatureKind::k:                                                                                  \
+#define VYN_KIND_NAME(k)                                                                                               \
+    case VynFeatureKind::k:                                                                                            \
         return #k;
         VYN_KIND_NAME(MixEffectBlock)
         VYN_KIND_NAME(DownstreamKey)

@@ -15,7 +15,6 @@
 
 namespace {
 
-
 int DefaultInactivityLimit()
 {
     if (const char* v = std::getenv("IXOR_TRANSFER_TIMEOUT_MS")) {
@@ -33,7 +32,10 @@ std::atomic<int>& InactivityLimit()
     return limit;
 }
 
-CVynSwitcherTransfer* AsTransfer(IVynSwitcherTransfer* t) { return t ? dynamic_cast<CVynSwitcherTransfer*>(t) : nullptr; }
+CVynSwitcherTransfer* AsTransfer(IVynSwitcherTransfer* t)
+{
+    return t ? dynamic_cast<CVynSwitcherTransfer*>(t) : nullptr;
+}
 
 } // namespace
 
@@ -406,6 +408,14 @@ HRESULT QueueLabel(CVynSwitcher* root, uint32_t slot, const uint8_t* image, uint
     return r;
 }
 
+// The kinds this part makes; nullopt for every other kind.
+VynPartFeature MakeTransferFeature(VynFeatureKind kind, const VynFeatureArgs& args)
+{
+    if (kind != VynFeatureKind::TransferQueue)
+        return std::nullopt;
+    return std::unique_ptr<VynFeature>(new TransferQueue(args));
+}
+
 const bool gInstalledAtLoad = (VynInstallTransferFeatures(), true);
 
 } // namespace
@@ -414,12 +424,7 @@ void VynInstallTransferFeatures()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        VynChainFeatureFactory({VynFeatureKind::TransferQueue},
-                               [](VynFeatureKind kind, const VynFeatureArgs& args) -> VynPartFeature {
-            if (kind != VynFeatureKind::TransferQueue)
-                return std::nullopt;
-            return std::unique_ptr<VynFeature>(new TransferQueue(args));
-        });
+        VynChainFeatureFactory({VynFeatureKind::TransferQueue}, MakeTransferFeature);
         VynSetLabelUploadHook(&QueueLabel);
     });
     (void)gInstalledAtLoad;
