@@ -26,21 +26,6 @@ int InfinityPosition(uint32_t code)
     return -1;
 }
 
-void StoreWidth(uint8_t* p, unsigned width, uint32_t value)
-{
-    switch (width) {
-    case 4:
-        TyvStore<uint32_t>(p, value);
-        break;
-    case 2:
-        TyvStore<uint16_t>(p, uint16_t(value));
-        break;
-    default:
-        *p = uint8_t(value);
-        break;
-    }
-}
-
 uint32_t LoadWidth(const uint8_t* p, unsigned width, bool isSigned)
 {
     switch (width) {
@@ -59,38 +44,40 @@ uint32_t LoadWidth(const uint8_t* p, unsigned width, bool isSigned)
 // ---------------------------------------------------------------------------------------------
 // DVE parameters ("KeDV" / "CKDV")
 
-HRESULT CVynSwitcherKeyDVEParameters::SendField(uint32_t mask, size_t stateOffset, unsigned width, uint32_t value)
+template <class V>
+HRESULT CVynSwitcherKeyDVEParameters::SendField(uint32_t mask, void (Change::*set)(V), NoDeduce<V> value)
 {
-    return SendMessage<TyvAtomChangeKeyDVEAndFlyParameters>(
+    return SendMessage<Change>(
         mRoot,
-        [&](TyvAtomChangeKeyDVEAndFlyParameters* a) {
+        [&](Change* a) {
             a->Set_me_index(BlockIndex());
             a->Set_key_index(KeyIndex());
-            StoreWidth(a->Bytes() + stateOffset + 4, width, value);
+            (a->*set)(value);
         },
         mask);
 }
 
-HRESULT CVynSwitcherKeyDVEParameters::SendScaled(uint32_t mask, size_t stateOffset, unsigned width, double v, double lo,
-                                                 double hi, double scale)
+template <class V>
+HRESULT CVynSwitcherKeyDVEParameters::SendScaled(uint32_t mask, void (Change::*set)(V), double v, double lo, double hi,
+                                                 double scale)
 {
     int32_t n;
     if (!ClampScaled(v, lo, hi, scale, n))
         return kInvalid;
-    return SendField(mask, stateOffset, width, uint32_t(n));
+    return SendField(mask, set, V(n));
 }
 
-HRESULT CVynSwitcherKeyDVEParameters::SendAngle(uint32_t mask, size_t stateOffset, double v)
+HRESULT CVynSwitcherKeyDVEParameters::SendAngle(uint32_t mask, void (Change::*set)(uint16_t), double v)
 {
     uint16_t tenths;
     if (!VynAngleToTenths(v, tenths))
         return kInvalid;
-    return SendField(mask, stateOffset, 2, tenths);
+    return SendField(mask, set, tenths);
 }
 
-HRESULT CVynSwitcherKeyDVEParameters::SendMask(uint32_t mask, size_t stateOffset, double clamped)
+HRESULT CVynSwitcherKeyDVEParameters::SendMask(uint32_t mask, void (Change::*set)(uint16_t), double clamped)
 {
-    return SendField(mask, stateOffset, 2, uint32_t(RoundDoubleToInt(clamped * 1000.0)));
+    return SendField(mask, set, uint16_t(RoundDoubleToInt(clamped * 1000.0)));
 }
 
 HRESULT CVynSwitcherKeyDVEParameters::GetScaled(size_t offset, unsigned width, double scale, double* v)
@@ -101,40 +88,43 @@ HRESULT CVynSwitcherKeyDVEParameters::GetScaled(size_t offset, unsigned width, d
     return kOK;
 }
 
-#define VYN_DVE_FLAG(Name, offset, mask)                                                                             \
-    HRESULT CVynSwitcherKeyDVEParameters::Get##Name(bool* v)                                                        \
-    {                                                                                                                \
-        if (!v)                                                                                                      \
-            return kNull;                                                                                            \
-        *v = mCache.U8(offset) != 0;                                                                                 \
-        return kOK;                                                                                                  \
-    }                                                                                                                \
-    HRESULT CVynSwitcherKeyDVEParameters::Set##Name(bool v) { return SendField(mask, offset, 1, v ? 1 : 0); }
-VYN_DVE_FLAG(Shadow, 33, 0x40)
-VYN_DVE_FLAG(BorderEnabled, 32, 0x20)
-VYN_DVE_FLAG(Masked, 55, 0x100000)
+#define VYN_DVE_FLAG(Name, offset, mask, field)                                                                        \
+    HRESULT CVynSwitcherKeyDVEParameters::Get##Name(bool* v)                                                           \
+    {                                                                                                                  \
+        if (!v)                                                                                                        \
+            return kNull;                                                                                              \
+        *v = mCache.U8(offset) != 0;                                                                                   \
+        return kOK;                                                                                                    \
+    }                                                                                                                  \
+    HRESULT CVynSwitcherKeyDVEParameters::Set##Name(bool v) { return SendField(mask, &Change::Set_##field, v ? 1 : 0); }
+VYN_DVE_FLAG(Shadow, 33, 0x40, shadow)
+VYN_DVE_FLAG(BorderEnabled, 32, 0x20, border_enabled)
+VYN_DVE_FLAG(Masked, 55, 0x100000, mask_enabled)
 #undef VYN_DVE_FLAG
 
-#define VYN_DVE_SCALED(Name, offset, width, mask, lo, hi, scale)                                                    \
-    HRESULT CVynSwitcherKeyDVEParameters::Get##Name(double* v) { return GetScaled(offset, width, scale, v); }       \
-    HRESULT CVynSwitcherKeyDVEParameters::Set##Name(double v)                                                       \
-    {                                                                                                                \
-        return SendScaled(mask, offset, width, v, lo, hi, scale);                                                   \
+#define VYN_DVE_SCALED(Name, offset, width, mask, lo, hi, scale, field)                                                \
+    HRESULT CVynSwitcherKeyDVEParameters::Get##Name(double* v) { return GetScaled(offset, width, scale, v); }          \
+    HRESULT CVynSwitcherKeyDVEParameters::Set##Name(double v)                                                          \
+    {                                                                                                                  \
+        return SendScaled(mask, &Change::Set_##field, v, lo, hi, scale);                                               \
     }
-VYN_DVE_SCALED(LightSourceAltitude, 54, 1, 0x80000, 0.1, 1.0, 100.0)
-VYN_DVE_SCALED(BorderSoftnessIn, 41, 1, 0x800, 0.0, 1.0, 100.0)
-VYN_DVE_SCALED(BorderSoftnessOut, 40, 1, 0x400, 0.0, 1.0, 100.0)
-VYN_DVE_SCALED(BorderBevelSoftness, 42, 1, 0x1000, 0.0, 1.0, 100.0)
-VYN_DVE_SCALED(BorderBevelPosition, 43, 1, 0x2000, 0.0, 1.0, 100.0)
-VYN_DVE_SCALED(BorderOpacity, 44, 1, 0x4000, 0.0, 1.0, 100.0)
-VYN_DVE_SCALED(BorderSaturation, 48, 2, 0x10000, 0.0, 1.0, 1000.0)
-VYN_DVE_SCALED(BorderLuma, 50, 2, 0x20000, 0.0, 1.0, 1000.0)
+VYN_DVE_SCALED(LightSourceAltitude, 54, 1, 0x80000, 0.1, 1.0, 100.0, light_source_altitude)
+VYN_DVE_SCALED(BorderSoftnessIn, 41, 1, 0x800, 0.0, 1.0, 100.0, border_inner_softness)
+VYN_DVE_SCALED(BorderSoftnessOut, 40, 1, 0x400, 0.0, 1.0, 100.0, border_outer_softness)
+VYN_DVE_SCALED(BorderBevelSoftness, 42, 1, 0x1000, 0.0, 1.0, 100.0, border_bevel_softness)
+VYN_DVE_SCALED(BorderBevelPosition, 43, 1, 0x2000, 0.0, 1.0, 100.0, border_bevel_position)
+VYN_DVE_SCALED(BorderOpacity, 44, 1, 0x4000, 0.0, 1.0, 100.0, border_opacity)
+VYN_DVE_SCALED(BorderSaturation, 48, 2, 0x10000, 0.0, 1.0, 1000.0, border_saturation)
+VYN_DVE_SCALED(BorderLuma, 50, 2, 0x20000, 0.0, 1.0, 1000.0, border_luma)
 #undef VYN_DVE_SCALED
 
 HRESULT CVynSwitcherKeyDVEParameters::GetLightSourceDirection(double* v) { return GetScaled(52, 2, 10.0, v); }
-HRESULT CVynSwitcherKeyDVEParameters::SetLightSourceDirection(double v) { return SendAngle(0x40000, 52, v); }
+HRESULT CVynSwitcherKeyDVEParameters::SetLightSourceDirection(double v)
+{
+    return SendAngle(0x40000, &Change::Set_light_source_direction, v);
+}
 HRESULT CVynSwitcherKeyDVEParameters::GetBorderHue(double* v) { return GetScaled(46, 2, 10.0, v); }
-HRESULT CVynSwitcherKeyDVEParameters::SetBorderHue(double v) { return SendAngle(0x8000, 46, v); }
+HRESULT CVynSwitcherKeyDVEParameters::SetBorderHue(double v) { return SendAngle(0x8000, &Change::Set_border_hue, v); }
 
 HRESULT CVynSwitcherKeyDVEParameters::GetBorderBevel(uint32_t* v)
 {
@@ -147,7 +137,7 @@ HRESULT CVynSwitcherKeyDVEParameters::SetBorderBevel(uint32_t v)
     uint8_t n;
     if (!BorderBevel_ApiToTyv(v, n))
         return kInvalid;
-    return SendField(0x80, 34, 1, n);
+    return SendField(0x80, &Change::Set_border_bevel, n);
 }
 
 HRESULT CVynSwitcherKeyDVEParameters::GetBorderWidthIn(double* v) { return GetScaled(38, 2, 100.0, v); }
@@ -155,35 +145,37 @@ HRESULT CVynSwitcherKeyDVEParameters::SetBorderWidthIn(double v)
 {
     if (VynIsNaN(v))
         return kInvalid;
-    return SendField(0x200, 38, 2, uint32_t(RoundDoubleToInt(CoordOf(mRoot).clampBorderWidth(v) * 100.0)));
+    return SendField(0x200, &Change::Set_border_inner_width,
+                     uint32_t(RoundDoubleToInt(CoordOf(mRoot).clampBorderWidth(v) * 100.0)));
 }
 HRESULT CVynSwitcherKeyDVEParameters::GetBorderWidthOut(double* v) { return GetScaled(36, 2, 100.0, v); }
 HRESULT CVynSwitcherKeyDVEParameters::SetBorderWidthOut(double v)
 {
     if (VynIsNaN(v))
         return kInvalid;
-    return SendField(0x100, 36, 2, uint32_t(RoundDoubleToInt(CoordOf(mRoot).clampBorderWidth(v) * 100.0)));
+    return SendField(0x100, &Change::Set_border_outer_width,
+                     uint32_t(RoundDoubleToInt(CoordOf(mRoot).clampBorderWidth(v) * 100.0)));
 }
 
 HRESULT CVynSwitcherKeyDVEParameters::GetMaskTop(double* v) { return GetScaled(56, 2, 1000.0, v); }
 HRESULT CVynSwitcherKeyDVEParameters::SetMaskTop(double v)
 {
-    return VynIsNaN(v) ? kInvalid : SendMask(0x200000, 56, CoordOf(mRoot).clampDVEMaskV(v));
+    return VynIsNaN(v) ? kInvalid : SendMask(0x200000, &Change::Set_mask_top, CoordOf(mRoot).clampDVEMaskV(v));
 }
 HRESULT CVynSwitcherKeyDVEParameters::GetMaskBottom(double* v) { return GetScaled(58, 2, 1000.0, v); }
 HRESULT CVynSwitcherKeyDVEParameters::SetMaskBottom(double v)
 {
-    return VynIsNaN(v) ? kInvalid : SendMask(0x400000, 58, CoordOf(mRoot).clampDVEMaskV(v));
+    return VynIsNaN(v) ? kInvalid : SendMask(0x400000, &Change::Set_mask_bottom, CoordOf(mRoot).clampDVEMaskV(v));
 }
 HRESULT CVynSwitcherKeyDVEParameters::GetMaskLeft(double* v) { return GetScaled(60, 2, 1000.0, v); }
 HRESULT CVynSwitcherKeyDVEParameters::SetMaskLeft(double v)
 {
-    return VynIsNaN(v) ? kInvalid : SendMask(0x800000, 60, CoordOf(mRoot).clampDVEMaskH(v));
+    return VynIsNaN(v) ? kInvalid : SendMask(0x800000, &Change::Set_mask_left, CoordOf(mRoot).clampDVEMaskH(v));
 }
 HRESULT CVynSwitcherKeyDVEParameters::GetMaskRight(double* v) { return GetScaled(62, 2, 1000.0, v); }
 HRESULT CVynSwitcherKeyDVEParameters::SetMaskRight(double v)
 {
-    return VynIsNaN(v) ? kInvalid : SendMask(0x1000000, 62, CoordOf(mRoot).clampDVEMaskH(v));
+    return VynIsNaN(v) ? kInvalid : SendMask(0x1000000, &Change::Set_mask_right, CoordOf(mRoot).clampDVEMaskH(v));
 }
 HRESULT CVynSwitcherKeyDVEParameters::ResetMask()
 {
@@ -239,34 +231,36 @@ HRESULT CVynSwitcherKeyFlyKeyFrameParameters::QueryInterface(REFIID iid, LPVOID*
 ULONG CVynSwitcherKeyFlyKeyFrameParameters::AddRef() { return mFly->AddRef(); }
 ULONG CVynSwitcherKeyFlyKeyFrameParameters::Release() { return mFly->Release(); }
 
-HRESULT CVynSwitcherKeyFlyKeyFrameParameters::SendField(uint32_t mask, size_t stateOffset, unsigned width, uint32_t value)
+template <class V>
+HRESULT CVynSwitcherKeyFlyKeyFrameParameters::SendField(uint32_t mask, void (Change::*set)(V), NoDeduce<V> value)
 {
-    return SendMessage<TyvAtomChangeKeyFlyKeyFrameParameters>(
+    return SendMessage<Change>(
         mRoot,
-        [&](TyvAtomChangeKeyFlyKeyFrameParameters* a) {
+        [&](Change* a) {
             a->Set_me_index(mFly->GetBlockIndex());
             a->Set_key_index(mFly->GetKeyerIndex());
             a->Set_key_frame(mNumber);
-            StoreWidth(a->Bytes() + stateOffset + 4, width, value);
+            (a->*set)(value);
         },
         mask);
 }
 
-HRESULT CVynSwitcherKeyFlyKeyFrameParameters::SendScaled(uint32_t mask, size_t stateOffset, unsigned width, double v,
-                                                         double lo, double hi, double scale)
+template <class V>
+HRESULT CVynSwitcherKeyFlyKeyFrameParameters::SendScaled(uint32_t mask, void (Change::*set)(V), double v, double lo,
+                                                         double hi, double scale)
 {
     int32_t n;
     if (!ClampScaled(v, lo, hi, scale, n))
         return kInvalid;
-    return SendField(mask, stateOffset, width, uint32_t(n));
+    return SendField(mask, set, V(n));
 }
 
-HRESULT CVynSwitcherKeyFlyKeyFrameParameters::SendAngle(uint32_t mask, size_t stateOffset, double v)
+HRESULT CVynSwitcherKeyFlyKeyFrameParameters::SendAngle(uint32_t mask, void (Change::*set)(uint16_t), double v)
 {
     uint16_t tenths;
     if (!VynAngleToTenths(v, tenths))
         return kInvalid;
-    return SendField(mask, stateOffset, 2, tenths);
+    return SendField(mask, set, tenths);
 }
 
 HRESULT CVynSwitcherKeyFlyKeyFrameParameters::GetScaled(size_t offset, unsigned width, bool isSigned, double scale,
@@ -283,26 +277,26 @@ HRESULT CVynSwitcherKeyFlyKeyFrameParameters::GetSizeX(double* v) { return GetSc
 HRESULT CVynSwitcherKeyFlyKeyFrameParameters::SetSizeX(double v)
 {
     uint32_t n;
-    return ScaledSize(v, 1000.0, n) ? SendField(0x01, 12, 4, n) : kInvalid;
+    return ScaledSize(v, 1000.0, n) ? SendField(0x01, &Change::Set_size_x, n) : kInvalid;
 }
 HRESULT CVynSwitcherKeyFlyKeyFrameParameters::GetSizeY(double* v) { return GetScaled(16, 4, false, 1000.0, v); }
 HRESULT CVynSwitcherKeyFlyKeyFrameParameters::SetSizeY(double v)
 {
     uint32_t n;
-    return ScaledSize(v, 1000.0, n) ? SendField(0x02, 16, 4, n) : kInvalid;
+    return ScaledSize(v, 1000.0, n) ? SendField(0x02, &Change::Set_size_y, n) : kInvalid;
 }
 HRESULT CVynSwitcherKeyFlyKeyFrameParameters::GetCanScaleUp(bool* v) { return mFly->GetCanScaleUp(v); }
 HRESULT CVynSwitcherKeyFlyKeyFrameParameters::GetPositionX(double* v) { return GetScaled(20, 4, true, 1000.0, v); }
 HRESULT CVynSwitcherKeyFlyKeyFrameParameters::SetPositionX(double v)
 {
     int32_t n;
-    return Scaled(v, 1000.0, n) ? SendField(0x04, 20, 4, uint32_t(n)) : kInvalid;
+    return Scaled(v, 1000.0, n) ? SendField(0x04, &Change::Set_position_x, uint32_t(n)) : kInvalid;
 }
 HRESULT CVynSwitcherKeyFlyKeyFrameParameters::GetPositionY(double* v) { return GetScaled(24, 4, true, 1000.0, v); }
 HRESULT CVynSwitcherKeyFlyKeyFrameParameters::SetPositionY(double v)
 {
     int32_t n;
-    return Scaled(v, 1000.0, n) ? SendField(0x08, 24, 4, uint32_t(n)) : kInvalid;
+    return Scaled(v, 1000.0, n) ? SendField(0x08, &Change::Set_position_y, uint32_t(n)) : kInvalid;
 }
 HRESULT CVynSwitcherKeyFlyKeyFrameParameters::GetRotation(double* v)
 {
@@ -323,7 +317,7 @@ HRESULT CVynSwitcherKeyFlyKeyFrameParameters::SetRotation(double v)
     if (!canRotate)
         return kFail;
     int32_t n;
-    return Scaled(v, 10.0, n) ? SendField(0x10, 28, 4, uint32_t(n)) : kInvalid;
+    return Scaled(v, 10.0, n) ? SendField(0x10, &Change::Set_rotation, uint32_t(n)) : kInvalid;
 }
 HRESULT CVynSwitcherKeyFlyKeyFrameParameters::GetCanRotate(bool* v) { return mFly->GetCanRotate(v); }
 
@@ -332,57 +326,68 @@ HRESULT CVynSwitcherKeyFlyKeyFrameParameters::SetBorderWidthOut(double v)
 {
     if (VynIsNaN(v))
         return kInvalid;
-    return SendField(0x20, 32, 2, uint32_t(RoundDoubleToInt(CoordOf(mRoot).clampBorderWidth(v) * 100.0)));
+    return SendField(0x20, &Change::Set_border_outer_width,
+                     uint32_t(RoundDoubleToInt(CoordOf(mRoot).clampBorderWidth(v) * 100.0)));
 }
 HRESULT CVynSwitcherKeyFlyKeyFrameParameters::GetBorderWidthIn(double* v) { return GetScaled(34, 2, false, 100.0, v); }
 HRESULT CVynSwitcherKeyFlyKeyFrameParameters::SetBorderWidthIn(double v)
 {
     if (VynIsNaN(v))
         return kInvalid;
-    return SendField(0x40, 34, 2, uint32_t(RoundDoubleToInt(CoordOf(mRoot).clampBorderWidth(v) * 100.0)));
+    return SendField(0x40, &Change::Set_border_inner_width,
+                     uint32_t(RoundDoubleToInt(CoordOf(mRoot).clampBorderWidth(v) * 100.0)));
 }
 
-#define VYN_KF_SCALED(Name, offset, width, mask, lo, hi, scale)                                                     \
-    HRESULT CVynSwitcherKeyFlyKeyFrameParameters::Get##Name(double* v)                                              \
-    {                                                                                                                \
-        return GetScaled(offset, width, false, scale, v);                                                           \
-    }                                                                                                                \
-    HRESULT CVynSwitcherKeyFlyKeyFrameParameters::Set##Name(double v)                                               \
-    {                                                                                                                \
-        return SendScaled(mask, offset, width, v, lo, hi, scale);                                                   \
+#define VYN_KF_SCALED(Name, offset, width, mask, lo, hi, scale, field)                                                 \
+    HRESULT CVynSwitcherKeyFlyKeyFrameParameters::Get##Name(double* v)                                                 \
+    {                                                                                                                  \
+        return GetScaled(offset, width, false, scale, v);                                                              \
+    }                                                                                                                  \
+    HRESULT CVynSwitcherKeyFlyKeyFrameParameters::Set##Name(double v)                                                  \
+    {                                                                                                                  \
+        return SendScaled(mask, &Change::Set_##field, v, lo, hi, scale);                                               \
     }
-VYN_KF_SCALED(BorderSoftnessOut, 36, 1, 0x80, 0.0, 1.0, 100.0)
-VYN_KF_SCALED(BorderSoftnessIn, 37, 1, 0x100, 0.0, 1.0, 100.0)
-VYN_KF_SCALED(BorderBevelSoftness, 38, 1, 0x200, 0.0, 1.0, 100.0)
-VYN_KF_SCALED(BorderBevelPosition, 39, 1, 0x400, 0.0, 1.0, 100.0)
-VYN_KF_SCALED(BorderOpacity, 40, 1, 0x800, 0.0, 1.0, 100.0)
-VYN_KF_SCALED(BorderSaturation, 44, 2, 0x2000, 0.0, 1.0, 1000.0)
-VYN_KF_SCALED(BorderLuma, 46, 2, 0x4000, 0.0, 1.0, 1000.0)
-VYN_KF_SCALED(BorderLightSourceAltitude, 50, 1, 0x10000, 0.1, 1.0, 100.0)
+VYN_KF_SCALED(BorderSoftnessOut, 36, 1, 0x80, 0.0, 1.0, 100.0, border_outer_softness)
+VYN_KF_SCALED(BorderSoftnessIn, 37, 1, 0x100, 0.0, 1.0, 100.0, border_inner_softness)
+VYN_KF_SCALED(BorderBevelSoftness, 38, 1, 0x200, 0.0, 1.0, 100.0, border_bevel_softness)
+VYN_KF_SCALED(BorderBevelPosition, 39, 1, 0x400, 0.0, 1.0, 100.0, border_bevel_position)
+VYN_KF_SCALED(BorderOpacity, 40, 1, 0x800, 0.0, 1.0, 100.0, border_opacity)
+VYN_KF_SCALED(BorderSaturation, 44, 2, 0x2000, 0.0, 1.0, 1000.0, border_saturation)
+VYN_KF_SCALED(BorderLuma, 46, 2, 0x4000, 0.0, 1.0, 1000.0, border_luma)
+VYN_KF_SCALED(BorderLightSourceAltitude, 50, 1, 0x10000, 0.1, 1.0, 100.0, light_source_altitude)
 #undef VYN_KF_SCALED
 
 HRESULT CVynSwitcherKeyFlyKeyFrameParameters::GetBorderHue(double* v) { return GetScaled(42, 2, false, 10.0, v); }
-HRESULT CVynSwitcherKeyFlyKeyFrameParameters::SetBorderHue(double v) { return SendAngle(0x1000, 42, v); }
+HRESULT CVynSwitcherKeyFlyKeyFrameParameters::SetBorderHue(double v)
+{
+    return SendAngle(0x1000, &Change::Set_border_hue, v);
+}
 HRESULT CVynSwitcherKeyFlyKeyFrameParameters::GetBorderLightSourceDirection(double* v)
 {
     return GetScaled(48, 2, false, 10.0, v);
 }
-HRESULT CVynSwitcherKeyFlyKeyFrameParameters::SetBorderLightSourceDirection(double v) { return SendAngle(0x8000, 48, v); }
+HRESULT CVynSwitcherKeyFlyKeyFrameParameters::SetBorderLightSourceDirection(double v)
+{
+    return SendAngle(0x8000, &Change::Set_light_source_direction, v);
+}
 
 // The mask edges take the upstream-key mask limits (-h..h, -w..w), so they read as signed.
-#define VYN_KF_MASK(Name, offset, mask, clamp)                                                                      \
-    HRESULT CVynSwitcherKeyFlyKeyFrameParameters::Get##Name(double* v) { return GetScaled(offset, 2, true, 1000.0, v); } \
-    HRESULT CVynSwitcherKeyFlyKeyFrameParameters::Set##Name(double v)                                               \
-    {                                                                                                                \
-        if (VynIsNaN(v))                                                                                             \
-            return kInvalid;                                                                                         \
-        int16_t n = int16_t(RoundDoubleToInt(CoordOf(mRoot).clamp(v) * 1000.0));                                    \
-        return SendField(mask, offset, 2, uint16_t(n));                                                              \
+#define VYN_KF_MASK(Name, offset, mask, clamp, field)                                                                  \
+    HRESULT CVynSwitcherKeyFlyKeyFrameParameters::Get##Name(double* v)                                                 \
+    {                                                                                                                  \
+        return GetScaled(offset, 2, true, 1000.0, v);                                                                  \
+    }                                                                                                                  \
+    HRESULT CVynSwitcherKeyFlyKeyFrameParameters::Set##Name(double v)                                                  \
+    {                                                                                                                  \
+        if (VynIsNaN(v))                                                                                               \
+            return kInvalid;                                                                                           \
+        int16_t n = int16_t(RoundDoubleToInt(CoordOf(mRoot).clamp(v) * 1000.0));                                       \
+        return SendField(mask, &Change::Set_##field, uint16_t(n));                                                     \
     }
-VYN_KF_MASK(MaskTop, 52, 0x20000, clampMaskV)
-VYN_KF_MASK(MaskBottom, 54, 0x40000, clampMaskV)
-VYN_KF_MASK(MaskLeft, 56, 0x80000, clampMaskH)
-VYN_KF_MASK(MaskRight, 58, 0x100000, clampMaskH)
+VYN_KF_MASK(MaskTop, 52, 0x20000, clampMaskV, mask_top)
+VYN_KF_MASK(MaskBottom, 54, 0x40000, clampMaskV, mask_bottom)
+VYN_KF_MASK(MaskLeft, 56, 0x80000, clampMaskH, mask_left)
+VYN_KF_MASK(MaskRight, 58, 0x100000, clampMaskH, mask_right)
 #undef VYN_KF_MASK
 
 void CVynSwitcherKeyFlyKeyFrameParameters::HandleAtomKeyFlyKeyFrameParameters(const void* atom)
@@ -419,15 +424,15 @@ void CVynSwitcherKeyFlyParameters::Notify(uint32_t event, uint32_t keyFrame)
     mSubscribers.NotifyAll([event, keyFrame](IVynSwitcherKeyFlyParametersCallback* cb) { cb->Notify(event, keyFrame); });
 }
 
-HRESULT CVynSwitcherKeyFlyParameters::SendDVE(uint32_t mask, size_t stateOffset, uint32_t value)
+template <class V>
+HRESULT CVynSwitcherKeyFlyParameters::SendDVE(uint32_t mask, void (DVEChange::*set)(V), NoDeduce<V> value)
 {
-    unsigned width = stateOffset == 64 ? 1 : 4;
-    return SendMessage<TyvAtomChangeKeyDVEAndFlyParameters>(
+    return SendMessage<DVEChange>(
         mRoot,
-        [&](TyvAtomChangeKeyDVEAndFlyParameters* a) {
+        [&](DVEChange* a) {
             a->Set_me_index(BlockIndex());
             a->Set_key_index(KeyIndex());
-            StoreWidth(a->Bytes() + stateOffset + 4, width, value);
+            (a->*set)(value);
         },
         mask);
 }
@@ -465,7 +470,7 @@ HRESULT CVynSwitcherKeyFlyParameters::SetRate(uint32_t v)
 {
     if (v > 255)
         return kInvalid;
-    return SendDVE(0x2000000, 64, v);
+    return SendDVE(0x2000000, &DVEChange::Set_rate, v);
 }
 
 #define VYN_FLY_GET(Name, offset, isSigned, scale)                                                                  \
@@ -487,29 +492,29 @@ VYN_FLY_GET(Rotation, 28, true, 10.0)
 HRESULT CVynSwitcherKeyFlyParameters::SetSizeX(double v)
 {
     uint32_t n;
-    return ScaledSize(v, 1000.0, n) ? SendDVE(0x01, 12, n) : kInvalid;
+    return ScaledSize(v, 1000.0, n) ? SendDVE(0x01, &DVEChange::Set_size_x, n) : kInvalid;
 }
 HRESULT CVynSwitcherKeyFlyParameters::SetSizeY(double v)
 {
     uint32_t n;
-    return ScaledSize(v, 1000.0, n) ? SendDVE(0x02, 16, n) : kInvalid;
+    return ScaledSize(v, 1000.0, n) ? SendDVE(0x02, &DVEChange::Set_size_y, n) : kInvalid;
 }
 HRESULT CVynSwitcherKeyFlyParameters::SetPositionX(double v)
 {
     int32_t n;
-    return Scaled(v, 1000.0, n) ? SendDVE(0x04, 20, uint32_t(n)) : kInvalid;
+    return Scaled(v, 1000.0, n) ? SendDVE(0x04, &DVEChange::Set_position_x, uint32_t(n)) : kInvalid;
 }
 HRESULT CVynSwitcherKeyFlyParameters::SetPositionY(double v)
 {
     int32_t n;
-    return Scaled(v, 1000.0, n) ? SendDVE(0x08, 24, uint32_t(n)) : kInvalid;
+    return Scaled(v, 1000.0, n) ? SendDVE(0x08, &DVEChange::Set_position_y, uint32_t(n)) : kInvalid;
 }
 HRESULT CVynSwitcherKeyFlyParameters::SetRotation(double v)
 {
     if (!mCanRotate.load())
         return kFail;
     int32_t n;
-    return Scaled(v, 10.0, n) ? SendDVE(0x10, 28, uint32_t(n)) : kInvalid;
+    return Scaled(v, 10.0, n) ? SendDVE(0x10, &DVEChange::Set_rotation, uint32_t(n)) : kInvalid;
 }
 HRESULT CVynSwitcherKeyFlyParameters::GetCanScaleUp(bool* v)
 {

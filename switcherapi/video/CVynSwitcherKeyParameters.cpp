@@ -105,13 +105,14 @@ template <class Fill> HRESULT CVynSwitcherKeyChromaParameters::Send(uint8_t mask
         fill(a);
     }, mask);
 }
-HRESULT CVynSwitcherKeyChromaParameters::SendThousandths(uint8_t mask, size_t stateOffset, double v)
+HRESULT CVynSwitcherKeyChromaParameters::SendThousandths(uint8_t mask,
+                                                         void (TyvAtomChangeKeyChromaParameters::*set)(uint16_t),
+                                                         double v)
 {
     int32_t n;
     if (!ScaleClamped(v, 1000.0, 0, 1000, n))
         return kInvalid;
-    // "CKCk" keeps the "KeCk" layout two bytes further on.
-    return Send(mask, [n, stateOffset](auto* a) { TyvStore<uint16_t>(a->Bytes() + stateOffset + 2, uint16_t(n)); });
+    return Send(mask, [n, set](TyvAtomChangeKeyChromaParameters* a) { (a->*set)(uint16_t(n)); });
 }
 
 HRESULT CVynSwitcherKeyChromaParameters::GetHue(double* v) { return GetU16Scaled(mCache, 10, 10.0, v); }
@@ -123,11 +124,20 @@ HRESULT CVynSwitcherKeyChromaParameters::SetHue(double v)
     return Send(0x01, [tenths](auto* a) { a->Set_hue(tenths); });
 }
 HRESULT CVynSwitcherKeyChromaParameters::GetGain(double* v) { return GetU16Scaled(mCache, 12, 1000.0, v); }
-HRESULT CVynSwitcherKeyChromaParameters::SetGain(double v) { return SendThousandths(0x02, 12, v); }
+HRESULT CVynSwitcherKeyChromaParameters::SetGain(double v)
+{
+    return SendThousandths(0x02, &TyvAtomChangeKeyChromaParameters::Set_gain, v);
+}
 HRESULT CVynSwitcherKeyChromaParameters::GetYSuppress(double* v) { return GetU16Scaled(mCache, 14, 1000.0, v); }
-HRESULT CVynSwitcherKeyChromaParameters::SetYSuppress(double v) { return SendThousandths(0x04, 14, v); }
+HRESULT CVynSwitcherKeyChromaParameters::SetYSuppress(double v)
+{
+    return SendThousandths(0x04, &TyvAtomChangeKeyChromaParameters::Set_y_suppress, v);
+}
 HRESULT CVynSwitcherKeyChromaParameters::GetLift(double* v) { return GetU16Scaled(mCache, 16, 1000.0, v); }
-HRESULT CVynSwitcherKeyChromaParameters::SetLift(double v) { return SendThousandths(0x08, 16, v); }
+HRESULT CVynSwitcherKeyChromaParameters::SetLift(double v)
+{
+    return SendThousandths(0x08, &TyvAtomChangeKeyChromaParameters::Set_lift, v);
+}
 HRESULT CVynSwitcherKeyChromaParameters::GetNarrow(bool* v) { return GetFlag(mCache, 18, v); }
 HRESULT CVynSwitcherKeyChromaParameters::SetNarrow(bool v)
 {
@@ -293,13 +303,13 @@ template <class Fill> HRESULT CVynSwitcherKeyPatternParameters::Send(uint8_t mas
         fill(a);
     }, mask);
 }
-HRESULT CVynSwitcherKeyPatternParameters::SendLevel(uint8_t mask, size_t offset, double v)
+HRESULT CVynSwitcherKeyPatternParameters::SendLevel(uint8_t mask,
+                                                    void (TyvAtomChangeKeyPatternParameters::*set)(uint16_t), double v)
 {
     int32_t n;
     if (!ClampScaled(v, 0.0, 1.0, 10000.0, n))
         return kInvalid;
-    // "CKPt" and "KePt" share the value offsets.
-    return Send(mask, [n, offset](auto* a) { TyvStore<uint16_t>(a->Bytes() + offset, uint16_t(n)); });
+    return Send(mask, [n, set](TyvAtomChangeKeyPatternParameters* a) { (a->*set)(uint16_t(n)); });
 }
 
 HRESULT CVynSwitcherKeyPatternParameters::GetPattern(uint32_t* v)
@@ -316,15 +326,30 @@ HRESULT CVynSwitcherKeyPatternParameters::SetPattern(uint32_t v)
     return Send(0x01, [n](auto* a) { a->Set_pattern(n); });
 }
 HRESULT CVynSwitcherKeyPatternParameters::GetSize(double* v) { return GetU16Scaled(mCache, 12, 10000.0, v); }
-HRESULT CVynSwitcherKeyPatternParameters::SetSize(double v) { return SendLevel(0x02, 12, v); }
+HRESULT CVynSwitcherKeyPatternParameters::SetSize(double v)
+{
+    return SendLevel(0x02, &TyvAtomChangeKeyPatternParameters::Set_size, v);
+}
 HRESULT CVynSwitcherKeyPatternParameters::GetSymmetry(double* v) { return GetU16Scaled(mCache, 14, 10000.0, v); }
-HRESULT CVynSwitcherKeyPatternParameters::SetSymmetry(double v) { return SendLevel(0x04, 14, v); }
+HRESULT CVynSwitcherKeyPatternParameters::SetSymmetry(double v)
+{
+    return SendLevel(0x04, &TyvAtomChangeKeyPatternParameters::Set_symmetry, v);
+}
 HRESULT CVynSwitcherKeyPatternParameters::GetSoftness(double* v) { return GetU16Scaled(mCache, 16, 10000.0, v); }
-HRESULT CVynSwitcherKeyPatternParameters::SetSoftness(double v) { return SendLevel(0x08, 16, v); }
+HRESULT CVynSwitcherKeyPatternParameters::SetSoftness(double v)
+{
+    return SendLevel(0x08, &TyvAtomChangeKeyPatternParameters::Set_softness, v);
+}
 HRESULT CVynSwitcherKeyPatternParameters::GetHorizontalOffset(double* v) { return GetU16Scaled(mCache, 18, 10000.0, v); }
-HRESULT CVynSwitcherKeyPatternParameters::SetHorizontalOffset(double v) { return SendLevel(0x10, 18, v); }
+HRESULT CVynSwitcherKeyPatternParameters::SetHorizontalOffset(double v)
+{
+    return SendLevel(0x10, &TyvAtomChangeKeyPatternParameters::Set_offset_x, v);
+}
 HRESULT CVynSwitcherKeyPatternParameters::GetVerticalOffset(double* v) { return GetU16Scaled(mCache, 20, 10000.0, v); }
-HRESULT CVynSwitcherKeyPatternParameters::SetVerticalOffset(double v) { return SendLevel(0x20, 20, v); }
+HRESULT CVynSwitcherKeyPatternParameters::SetVerticalOffset(double v)
+{
+    return SendLevel(0x20, &TyvAtomChangeKeyPatternParameters::Set_offset_y, v);
+}
 HRESULT CVynSwitcherKeyPatternParameters::GetInverse(bool* v) { return GetFlag(mCache, 22, v); }
 HRESULT CVynSwitcherKeyPatternParameters::SetInverse(bool v)
 {
