@@ -164,9 +164,10 @@ public:
 
     void HandleProperties(const void* atom)
     {
-        static const Watch watch[] = {{Traits::kBEnabled, 1, VynFourCC("enbC")},   {Traits::kBShape, 1, VynFourCC("shpC")},
-                                      {Traits::kBRange, 1, VynFourCC("fqrC")},     {Traits::kBFrequency, 4, VynFourCC("frqC")},
-                                      {Traits::kBGain, 4, VynFourCC("ganC")},      {Traits::kBQ, 2, VynFourCC("qftC")}};
+        static const Watch watch[] = {
+            {Traits::kBEnabled, 1, VynFourCC("enbC")}, {Traits::kBShape, 1, VynFourCC("shpC")},
+            {Traits::kBRange, 1, VynFourCC("fqrC")},   {Traits::kBFrequency, 4, VynFourCC("frqC")},
+            {Traits::kBGain, 4, VynFourCC("ganC")},    {Traits::kBQ, 2, VynFourCC("qftC")}};
         mCore.Apply(atom, 1, watch);
     }
     bool IsValid() const { return mCore.Valid() == 1; }

@@ -343,8 +343,9 @@ HRESULT CVynSwitcherVeltrixAudioSource::RemoveCallback(IVynSwitcherVeltrixAudioS
 
 void CVynSwitcherVeltrixAudioSource::HandleAtomVeltrixAudioMixerInputSourceProperties(const void* atom)
 {
-    static const Watch watch[] = {{25, 1, VynFourCC("mdfC")}, {26, 1, VynFourCC("dlfC")}, {28, 4, VynFourCC("ingC")}, {34, 2, VynFourCC("ssiC")},
-                                  {48, 2, VynFourCC("panC")}, {52, 4, VynFourCC("fdgC")}, {57, 1, VynFourCC("mxoC")}};
+    static const Watch watch[] = {{25, 1, VynFourCC("mdfC")}, {26, 1, VynFourCC("dlfC")}, {28, 4, VynFourCC("ingC")},
+                                  {34, 2, VynFourCC("ssiC")}, {48, 2, VynFourCC("panC")}, {52, 4, VynFourCC("fdgC")},
+                                  {57, 1, VynFourCC("mxoC")}};
     mCore.Apply(atom, 1, watch);
     if (mEqualiser)
         mEqualiser->HandleProperties(atom);

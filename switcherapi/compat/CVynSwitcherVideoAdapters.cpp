@@ -34,9 +34,12 @@ HRESULT CVynSwitcherMixEffectBlockCallback_v7_5::Notify(uint32_t eventType)
         uint32_t current;
         uint32_t old;
     } kEvents[] = {
-        {VynFourCC("pgiC"), VynFourCC("pgip")}, {VynFourCC("pviC"), VynFourCC("pvip")}, {VynFourCC("pvlC"), VynFourCC("pvlv")}, {VynFourCC("pvtC"), VynFourCC("pvts")},
-        {VynFourCC("iitC"), VynFourCC("iits")}, {VynFourCC("tspC"), VynFourCC("tsps")}, {VynFourCC("tfrC"), VynFourCC("tfrm")}, {VynFourCC("fbrC"), VynFourCC("ftbr")},
-        {VynFourCC("fbbC"), VynFourCC("ftbb")}, {VynFourCC("fbtC"), VynFourCC("ftbt")}, {VynFourCC("ffrC"), VynFourCC("ffrm")}, {VynFourCC("ifbC"), VynFourCC("iifb")},
+        {VynFourCC("pgiC"), VynFourCC("pgip")}, {VynFourCC("pviC"), VynFourCC("pvip")},
+        {VynFourCC("pvlC"), VynFourCC("pvlv")}, {VynFourCC("pvtC"), VynFourCC("pvts")},
+        {VynFourCC("iitC"), VynFourCC("iits")}, {VynFourCC("tspC"), VynFourCC("tsps")},
+        {VynFourCC("tfrC"), VynFourCC("tfrm")}, {VynFourCC("fbrC"), VynFourCC("ftbr")},
+        {VynFourCC("fbbC"), VynFourCC("ftbb")}, {VynFourCC("fbtC"), VynFourCC("ftbt")},
+        {VynFourCC("ffrC"), VynFourCC("ffrm")}, {VynFourCC("ifbC"), VynFourCC("iifb")},
         {VynFourCC("avmC"), VynFourCC("iavm")},
     };
     for (const auto& e : kEvents)
@@ -47,14 +50,17 @@ HRESULT CVynSwitcherMixEffectBlockCallback_v7_5::Notify(uint32_t eventType)
 
 HRESULT CVynSwitcherInputTessaraCallbackProxy_v7_5_2::Notify(uint32_t eventType)
 {
-    static const uint32_t kPassed[] = {VynFourCC("atoC"), VynFourCC("clpC"), VynFourCC("ganC"), VynFourCC("invC"), VynFourCC("ipcC"), VynFourCC("ipfC"), VynFourCC("shpC")};
+    static const uint32_t kPassed[] = {VynFourCC("atoC"), VynFourCC("clpC"), VynFourCC("ganC"), VynFourCC("invC"),
+                                       VynFourCC("ipcC"), VynFourCC("ipfC"), VynFourCC("shpC")};
     return Contains(kPassed, eventType) ? mOld->Notify(eventType) : S_OK;
 }
 
 HRESULT CVynSwitcherTessaraBorderCallbackProxy_v7_5_2::Notify(uint32_t eventType)
 {
-    static const uint32_t kPassed[] = {VynFourCC("bvlC"), VynFourCC("bvpC"), VynFourCC("bvsC"), VynFourCC("enbC"), VynFourCC("hueC"), VynFourCC("lsaC"), VynFourCC("lsdC"),
-                                       VynFourCC("lumC"), VynFourCC("satC"), VynFourCC("sfiC"), VynFourCC("sfoC"), VynFourCC("wdiC"), VynFourCC("wdoC")};
+    static const uint32_t kPassed[] = {VynFourCC("bvlC"), VynFourCC("bvpC"), VynFourCC("bvsC"), VynFourCC("enbC"),
+                                       VynFourCC("hueC"), VynFourCC("lsaC"), VynFourCC("lsdC"), VynFourCC("lumC"),
+                                       VynFourCC("satC"), VynFourCC("sfiC"), VynFourCC("sfoC"), VynFourCC("wdiC"),
+                                       VynFourCC("wdoC")};
     return Contains(kPassed, eventType) ? mOld->Notify(eventType) : S_OK;
 }
 
@@ -123,7 +129,8 @@ IUnknown* VynTransitionDVEAdapters::Find(REFIID iid)
 // Input v6_5_1
 
 namespace {
-const uint32_t kInputEventsPassed[] = {VynFourCC("aept"), VynFourCC("cept"), VynFourCC("ipgt"), VynFourCC("iprt"), VynFourCC("lgnm"), VynFourCC("shnm")};
+const uint32_t kInputEventsPassed[] = {VynFourCC("aept"), VynFourCC("cept"), VynFourCC("ipgt"),
+                                       VynFourCC("iprt"), VynFourCC("lgnm"), VynFourCC("shnm")};
 }
 
 CVynSwitcherInput_v6_5_1::~CVynSwitcherInput_v6_5_1()

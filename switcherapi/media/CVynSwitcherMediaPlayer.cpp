@@ -127,9 +127,18 @@ HRESULT CVynSwitcherMediaPlayer::SendPlayStatus(uint8_t mask, void (PlayStatus::
         mask);
 }
 
-HRESULT CVynSwitcherMediaPlayer::SetPlaying(bool playing) { return SendPlayStatus(1, &PlayStatus::Set_playing, uint8_t(playing ? 1 : 0)); }
-HRESULT CVynSwitcherMediaPlayer::SetLoop(bool loop) { return SendPlayStatus(2, &PlayStatus::Set_loop, uint8_t(loop ? 1 : 0)); }
-HRESULT CVynSwitcherMediaPlayer::SetAtBeginning() { return SendPlayStatus(4, &PlayStatus::Set_at_beginning, uint8_t(1)); }
+HRESULT CVynSwitcherMediaPlayer::SetPlaying(bool playing)
+{
+    return SendPlayStatus(1, &PlayStatus::Set_playing, uint8_t(playing ? 1 : 0));
+}
+HRESULT CVynSwitcherMediaPlayer::SetLoop(bool loop)
+{
+    return SendPlayStatus(2, &PlayStatus::Set_loop, uint8_t(loop ? 1 : 0));
+}
+HRESULT CVynSwitcherMediaPlayer::SetAtBeginning()
+{
+    return SendPlayStatus(4, &PlayStatus::Set_at_beginning, uint8_t(1));
+}
 HRESULT CVynSwitcherMediaPlayer::SetClipFrame(uint32_t frame)
 {
     return SendPlayStatus(8, &PlayStatus::Set_clip_frame, uint16_t(frame > 0xFFFF ? 0xFFFF : frame));

@@ -118,8 +118,8 @@ HRESULT CVynSwitcherStills::SetInvalid(uint32_t index)
         if (index >= mSlots.size())
             return E_INVALIDARG;
     }
-    return Send<TyvAtomClearMediaPlayerStill>(mRoot,
-                                              [&](TyvAtomClearMediaPlayerStill* a) { a->Set_still_index(uint8_t(index)); });
+    return Send<TyvAtomClearMediaPlayerStill>(
+        mRoot, [&](TyvAtomClearMediaPlayerStill* a) { a->Set_still_index(uint8_t(index)); });
 }
 
 // The checks of a transfer request, in their order of precedence (mutex held).

@@ -23,11 +23,12 @@ using vyn_wire::U8;
 
 namespace {
 
-
 constexpr uint32_t kVideoModeConversions[30] = {
-    VynFourCC("ntsc"), VynFourCC("pall"), VynFourCC("ntsA"), VynFourCC("palA"), VynFourCC("72p0"), VynFourCC("72p9"), VynFourCC("10i0"), VynFourCC("10i9"), VynFourCC("10p3"), VynFourCC("10p4"),
-    VynFourCC("10p5"), VynFourCC("10p7"), VynFourCC("10p0"), VynFourCC("10p9"), VynFourCC("4H23"), VynFourCC("4H24"), VynFourCC("4H25"), VynFourCC("4H29"), VynFourCC("4H50"), VynFourCC("4H59"),
-    VynFourCC("8H23"), VynFourCC("8H24"), VynFourCC("8H25"), VynFourCC("8H29"), VynFourCC("8H50"), VynFourCC("8H59"), VynFourCC("10pt"), VynFourCC("10ps"), VynFourCC("72p6"), VynFourCC("10i6"),
+    VynFourCC("ntsc"), VynFourCC("pall"), VynFourCC("ntsA"), VynFourCC("palA"), VynFourCC("72p0"), VynFourCC("72p9"),
+    VynFourCC("10i0"), VynFourCC("10i9"), VynFourCC("10p3"), VynFourCC("10p4"), VynFourCC("10p5"), VynFourCC("10p7"),
+    VynFourCC("10p0"), VynFourCC("10p9"), VynFourCC("4H23"), VynFourCC("4H24"), VynFourCC("4H25"), VynFourCC("4H29"),
+    VynFourCC("4H50"), VynFourCC("4H59"), VynFourCC("8H23"), VynFourCC("8H24"), VynFourCC("8H25"), VynFourCC("8H29"),
+    VynFourCC("8H50"), VynFourCC("8H59"), VynFourCC("10pt"), VynFourCC("10ps"), VynFourCC("72p6"), VynFourCC("10i6"),
 };
 
 std::atomic<int> gLiveRoots{0};
@@ -654,13 +655,13 @@ bool IdOfFeature(std::vector<std::pair<IUnknown*, int64_t>>* ids, IUnknown* u, i
 }
 } // namespace
 
-#define VYN_VECTOR_ITERATOR(Getter, Iface, Element, Collection, OldId)                                               \
-    HRESULT CVynSwitcher::Getter(Iface** out)                                                                        \
-    {                                                                                                                \
-        if (!out)                                                                                                    \
-            return E_POINTER;                                                                                        \
-        vyn_object::ScopedLock lock(&mMutex);                                                                                     \
-        return vyn_iterators::MakeIterator<Iface, Element>(IID_##Iface, Snap(Collection), OldId, out);             \
+#define VYN_VECTOR_ITERATOR(Getter, Iface, Element, Collection, OldId)                                                 \
+    HRESULT CVynSwitcher::Getter(Iface** out)                                                                          \
+    {                                                                                                                  \
+        if (!out)                                                                                                      \
+            return E_POINTER;                                                                                          \
+        vyn_object::ScopedLock lock(&mMutex);                                                                          \
+        return vyn_iterators::MakeIterator<Iface, Element>(IID_##Iface, Snap(Collection), OldId, out);                 \
     }
 
 VYN_VECTOR_ITERATOR(GetMixEffectBlockIterator, IVynSwitcherMixEffectBlockIterator, IVynSwitcherMixEffectBlock,
@@ -689,19 +690,19 @@ VYN_VECTOR_ITERATOR(GetMixMinusOutputIterator, IVynSwitcherMixMinusOutputIterato
 VYN_VECTOR_ITERATOR(GetMixMinusOutputIterator_v7_5_2, IVynSwitcherMixMinusOutputIterator_v7_5_2,
                     IVynSwitcherMixMinusOutput_v7_5_2, mMixMinusOutputs, &IID_IVynSwitcherMixMinusOutput_v7_5_2)
 
-#define VYN_INPUT_ITERATOR(Getter, Iface, Element, OldId)                                                            \
-    HRESULT CVynSwitcher::Getter(Iface** out)                                                                        \
-    {                                                                                                                \
-        if (!out)                                                                                                    \
-            return E_POINTER;                                                                                        \
-        vyn_object::ScopedLock lock(&mMutex);                                                                                     \
-        std::vector<vyn_iterators::Entry> s;                                                                         \
-        for (auto& kv : mInputs)                                                                                     \
-            if (kv.second)                                                                                           \
-                if (IUnknown* u = kv.second->GetUnknown())                                                           \
-                    s.push_back({u, kv.first});                                                                      \
-        return vyn_iterators::MakeIteratorWithGetById<Iface, Element, VynSwitcherInputId>(IID_##Iface, std::move(s), \
-                                                                                          OldId, nullptr, out);      \
+#define VYN_INPUT_ITERATOR(Getter, Iface, Element, OldId)                                                              \
+    HRESULT CVynSwitcher::Getter(Iface** out)                                                                          \
+    {                                                                                                                  \
+        if (!out)                                                                                                      \
+            return E_POINTER;                                                                                          \
+        vyn_object::ScopedLock lock(&mMutex);                                                                          \
+        std::vector<vyn_iterators::Entry> s;                                                                           \
+        for (auto& kv : mInputs)                                                                                       \
+            if (kv.second)                                                                                             \
+                if (IUnknown* u = kv.second->GetUnknown())                                                             \
+                    s.push_back({u, kv.first});                                                                        \
+        return vyn_iterators::MakeIteratorWithGetById<Iface, Element, VynSwitcherInputId>(IID_##Iface, std::move(s),   \
+                                                                                          OldId, nullptr, out);        \
     }
 
 VYN_INPUT_ITERATOR(GetInputIterator, IVynSwitcherInputIterator, IVynSwitcherInput, nullptr)
@@ -711,27 +712,27 @@ VYN_INPUT_ITERATOR(GetInputIterator_v6_5_1, IVynSwitcherInputIterator_v6_5_1, IV
                    &IID_IVynSwitcherInput_v6_5_1)
 
 // Vector iterators with GetById: the element's own id operation decides.
-#define VYN_ID_ITERATOR(Getter, Iface, Element, IdType, Collection, OldId)                                           \
-    HRESULT CVynSwitcher::Getter(Iface** out)                                                                        \
-    {                                                                                                                \
-        if (!out)                                                                                                    \
-            return E_POINTER;                                                                                        \
-        vyn_object::ScopedLock lock(&mMutex);                                                                                     \
-        auto ids = std::make_shared<std::vector<std::pair<IUnknown*, int64_t>>>();                                   \
-        for (auto& f : Collection) {                                                                                 \
-            int64_t id = 0;                                                                                          \
-            if (f && f->GetUnknown() && f->GetId(id))                                                                \
-                ids->push_back({f->GetUnknown(), id});                                                               \
-        }                                                                                                            \
-        auto getter = [ids](IUnknown* u, IdType& id) {                                                               \
-            int64_t v = 0;                                                                                           \
-            if (!IdOfFeature(ids.get(), u, v))                                                                       \
-                return false;                                                                                        \
-            id = static_cast<IdType>(v);                                                                             \
-            return true;                                                                                             \
-        };                                                                                                           \
-        return vyn_iterators::MakeIteratorWithGetById<Iface, Element, IdType>(IID_##Iface, Snap(Collection), OldId,  \
-                                                                              getter, out);                          \
+#define VYN_ID_ITERATOR(Getter, Iface, Element, IdType, Collection, OldId)                                             \
+    HRESULT CVynSwitcher::Getter(Iface** out)                                                                          \
+    {                                                                                                                  \
+        if (!out)                                                                                                      \
+            return E_POINTER;                                                                                          \
+        vyn_object::ScopedLock lock(&mMutex);                                                                          \
+        auto ids = std::make_shared<std::vector<std::pair<IUnknown*, int64_t>>>();                                     \
+        for (auto& f : Collection) {                                                                                   \
+            int64_t id = 0;                                                                                            \
+            if (f && f->GetUnknown() && f->GetId(id))                                                                  \
+                ids->push_back({f->GetUnknown(), id});                                                                 \
+        }                                                                                                              \
+        auto getter = [ids](IUnknown* u, IdType& id) {                                                                 \
+            int64_t v = 0;                                                                                             \
+            if (!IdOfFeature(ids.get(), u, v))                                                                         \
+                return false;                                                                                          \
+            id = static_cast<IdType>(v);                                                                               \
+            return true;                                                                                               \
+        };                                                                                                             \
+        return vyn_iterators::MakeIteratorWithGetById<Iface, Element, IdType>(IID_##Iface, Snap(Collection), OldId,    \
+                                                                              getter, out);                            \
     }
 
 VYN_ID_ITERATOR(GetQuadrelIterator, IVynSwitcherQuadrelIterator, IVynSwitcherQuadrel, int64_t, mQuadrels, nullptr)

@@ -9,8 +9,10 @@
 
 namespace {
 
-const uint32_t kTests[16] = {VynFourCC("none"), VynFourCC("rs42"), VynFourCC("fmem"), VynFourCC("hdmi"), VynFourCC("rsta"), VynFourCC("btns"), VynFourCC("lcda"), VynFourCC("tcmt"),
-                             VynFourCC("leds"), VynFourCC("lcds"), VynFourCC("dial"), VynFourCC("ball"), VynFourCC("tbar"), VynFourCC("hpic"), VynFourCC("usCn"), VynFourCC("hCEC")};
+const uint32_t kTests[16] = {VynFourCC("none"), VynFourCC("rs42"), VynFourCC("fmem"), VynFourCC("hdmi"),
+                             VynFourCC("rsta"), VynFourCC("btns"), VynFourCC("lcda"), VynFourCC("tcmt"),
+                             VynFourCC("leds"), VynFourCC("lcds"), VynFourCC("dial"), VynFourCC("ball"),
+                             VynFourCC("tbar"), VynFourCC("hpic"), VynFourCC("usCn"), VynFourCC("hCEC")};
 } // namespace
 
 // ---------------------------------------------------------------------------------------------

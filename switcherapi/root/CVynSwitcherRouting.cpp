@@ -510,14 +510,14 @@ void CVynSwitcher::HandleAtomVeltrixAudioMixerAnalogInputExtendedProperties(
 }
 
 // Veltrix source messages go to the input named by the first payload field (rule 3).
-#define ROUTE_VELTRIX_INPUT(Name, offset)                                                                            \
-    void CVynSwitcher::HandleAtom##Name(void*, TyvAtom##Name* atom)                                                  \
-    {                                                                                                                \
-        vyn_object::ScopedLock lock(&mMutex);                                                                                          \
-        VynFeature* target = FindById(mVeltrixAudioInputs, HostU16(atom, offset));                                   \
-        lock.Unlock();                                                                                               \
-        if (target)                                                                                                  \
-            target->HandleRoutedAtom(CodeOf(atom), atom);                                                            \
+#define ROUTE_VELTRIX_INPUT(Name, offset)                                                                              \
+    void CVynSwitcher::HandleAtom##Name(void*, TyvAtom##Name* atom)                                                    \
+    {                                                                                                                  \
+        vyn_object::ScopedLock lock(&mMutex);                                                                          \
+        VynFeature* target = FindById(mVeltrixAudioInputs, HostU16(atom, offset));                                     \
+        lock.Unlock();                                                                                                 \
+        if (target)                                                                                                    \
+            target->HandleRoutedAtom(CodeOf(atom), atom);                                                              \
     }
 ROUTE_VELTRIX_INPUT(VeltrixAudioMixerInputSourceProperties, 8)
 ROUTE_VELTRIX_INPUT(VeltrixAudioMixerInputSourceDeactivated, 8)

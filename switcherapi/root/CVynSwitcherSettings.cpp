@@ -442,14 +442,14 @@ HRESULT CVynSwitcher::SetTimeOfDay(uint32_t time, int32_t zone)
     });
 }
 
-#define VYN_NETWORK_GETTER(Name, index)                                                                              \
-    HRESULT CVynSwitcher::Name(uint32_t* value)                                                                      \
-    {                                                                                                                \
-        if (!value)                                                                                                  \
-            return E_POINTER;                                                                                        \
-        vyn_object::ScopedLock lock(&mMutex);                                                                                          \
-        *value = mNetworkInterfaces[index] & 7;                                                                      \
-        return S_OK;                                                                                                 \
+#define VYN_NETWORK_GETTER(Name, index)                                                                                \
+    HRESULT CVynSwitcher::Name(uint32_t* value)                                                                        \
+    {                                                                                                                  \
+        if (!value)                                                                                                    \
+            return E_POINTER;                                                                                          \
+        vyn_object::ScopedLock lock(&mMutex);                                                                          \
+        *value = mNetworkInterfaces[index] & 7;                                                                        \
+        return S_OK;                                                                                                   \
     }
 VYN_NETWORK_GETTER(GetAvailableNetworkInterfaces, 0)
 VYN_NETWORK_GETTER(GetActiveNetworkInterfaces, 1)

@@ -20,8 +20,9 @@ struct PropertyEvent {
     uint32_t event;
 };
 const PropertyEvent kPropertyEvents[] = {
-    {9, 1, VynFourCC("enaC")},  {10, 2, VynFourCC("sizC")}, {12, 2, VynFourCC("opcC")}, {14, 2, VynFourCC("psxC")}, {16, 2, VynFourCC("psyC")},
-    {18, 1, VynFourCC("auhC")}, {19, 4, VynFourCC("strC")}, {23, 1, VynFourCC("typC")}, {24, 1, VynFourCC("staC")},
+    {9, 1, VynFourCC("enaC")},  {10, 2, VynFourCC("sizC")}, {12, 2, VynFourCC("opcC")},
+    {14, 2, VynFourCC("psxC")}, {16, 2, VynFourCC("psyC")}, {18, 1, VynFourCC("auhC")},
+    {19, 4, VynFourCC("strC")}, {23, 1, VynFourCC("typC")}, {24, 1, VynFourCC("staC")},
 };
 } // namespace
 

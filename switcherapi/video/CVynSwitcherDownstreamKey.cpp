@@ -289,17 +289,21 @@ void CVynSwitcherDownstreamKey::HandleRoutedAtom(uint32_t code, void* atom)
     case VynFourCC("DskP"): {
         if (!IsSized(atom, 28))
             return;
-        static const Watched w[] = {{9, 1, VynFourCC("tieC")},  {10, 1, VynFourCC("rteC")}, {12, 2, VynFourCC("clpC")}, {14, 2, VynFourCC("gneC")},
-                                    {16, 1, VynFourCC("invC")}, {11, 1, VynFourCC("pmlC")}, {17, 1, VynFourCC("mskC")}, {18, 2, VynFourCC("mktC")},
-                                    {20, 2, VynFourCC("mkbC")}, {22, 2, VynFourCC("mklC")}, {24, 2, VynFourCC("mkrC")}};
+        static const Watched w[] = {{9, 1, VynFourCC("tieC")},  {10, 1, VynFourCC("rteC")}, {12, 2, VynFourCC("clpC")},
+                                    {14, 2, VynFourCC("gneC")}, {16, 1, VynFourCC("invC")}, {11, 1, VynFourCC("pmlC")},
+                                    {17, 1, VynFourCC("mskC")}, {18, 2, VynFourCC("mktC")}, {20, 2, VynFourCC("mkbC")},
+                                    {22, 2, VynFourCC("mklC")}, {24, 2, VynFourCC("mkrC")}};
         StoreAndNotify(mConfig, atom, mSubscribers, w);
         return;
     }
     case VynFourCC("DskS"): {
         if (!IsSized(atom, 16))
             return;
-        static const Watched w[] = {
-            {10, 1, VynFourCC("itsC")}, {11, 1, VynFourCC("iatC")}, {12, 1, VynFourCC("toaC")}, {13, 1, VynFourCC("frmC")}, {9, 1, VynFourCC("onaC")}};
+        static const Watched w[] = {{10, 1, VynFourCC("itsC")},
+                                    {11, 1, VynFourCC("iatC")},
+                                    {12, 1, VynFourCC("toaC")},
+                                    {13, 1, VynFourCC("frmC")},
+                                    {9, 1, VynFourCC("onaC")}};
         StoreAndNotify(mState, atom, mSubscribers, w);
         return;
     }

@@ -427,14 +427,15 @@ HRESULT CVynSwitcherInputColor::SetSaturation(double v)
 {
     if (VynIsNaN(v))
         return kInvalid;
-    return SendValue(0x02,
-                     [&](TyvAtomChangeColourSourceValue* a) { a->Set_saturation(uint16_t(VynScaleFraction(v, 1000.0))); });
+    return SendValue(
+        0x02, [&](TyvAtomChangeColourSourceValue* a) { a->Set_saturation(uint16_t(VynScaleFraction(v, 1000.0))); });
 }
 HRESULT CVynSwitcherInputColor::SetLuma(double v)
 {
     if (VynIsNaN(v))
         return kInvalid;
-    return SendValue(0x04, [&](TyvAtomChangeColourSourceValue* a) { a->Set_luma(uint16_t(VynScaleFraction(v, 1000.0))); });
+    return SendValue(0x04,
+                     [&](TyvAtomChangeColourSourceValue* a) { a->Set_luma(uint16_t(VynScaleFraction(v, 1000.0))); });
 }
 void CVynSwitcherInputColor::HandleRoutedAtom(uint32_t code, void* atom)
 {

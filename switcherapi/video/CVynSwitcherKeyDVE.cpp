@@ -191,11 +191,12 @@ HRESULT CVynSwitcherKeyDVEParameters::ResetMask()
 
 void CVynSwitcherKeyDVEParameters::HandleAtomKeyDVEAndFlyParameters(const void* atom)
 {
-    static const Watched w[] = {{32, 1, VynFourCC("benC")}, {33, 1, VynFourCC("shdC")}, {34, 1, VynFourCC("bbvC")}, {38, 2, VynFourCC("bwiC")},
-                                {36, 2, VynFourCC("bwoC")}, {41, 1, VynFourCC("bsiC")}, {40, 1, VynFourCC("bsoC")}, {42, 1, VynFourCC("bbsC")},
-                                {43, 1, VynFourCC("bbpC")}, {44, 1, VynFourCC("bopC")}, {46, 2, VynFourCC("bhuC")}, {48, 2, VynFourCC("bstC")},
-                                {50, 2, VynFourCC("blmC")}, {52, 2, VynFourCC("ltdC")}, {54, 1, VynFourCC("ltaC")}, {55, 1, VynFourCC("mskC")},
-                                {56, 2, VynFourCC("mtpC")}, {58, 2, VynFourCC("mbtC")}, {60, 2, VynFourCC("mlfC")}, {62, 2, VynFourCC("mrtC")}};
+    static const Watched w[] = {
+        {32, 1, VynFourCC("benC")}, {33, 1, VynFourCC("shdC")}, {34, 1, VynFourCC("bbvC")}, {38, 2, VynFourCC("bwiC")},
+        {36, 2, VynFourCC("bwoC")}, {41, 1, VynFourCC("bsiC")}, {40, 1, VynFourCC("bsoC")}, {42, 1, VynFourCC("bbsC")},
+        {43, 1, VynFourCC("bbpC")}, {44, 1, VynFourCC("bopC")}, {46, 2, VynFourCC("bhuC")}, {48, 2, VynFourCC("bstC")},
+        {50, 2, VynFourCC("blmC")}, {52, 2, VynFourCC("ltdC")}, {54, 1, VynFourCC("ltaC")}, {55, 1, VynFourCC("mskC")},
+        {56, 2, VynFourCC("mtpC")}, {58, 2, VynFourCC("mbtC")}, {60, 2, VynFourCC("mlfC")}, {62, 2, VynFourCC("mrtC")}};
     StoreAndNotify(mCache, atom, mSubscribers, w);
 }
 
@@ -396,10 +397,11 @@ void CVynSwitcherKeyFlyKeyFrameParameters::HandleAtomKeyFlyKeyFrameParameters(co
     if (p[9] != mFly->GetKeyerIndex() || p[10] != mNumber)
         return;
     // Opacity and the mask edges are stored, not notified.
-    static const Watched w[] = {{12, 4, VynFourCC("fszx")}, {16, 4, VynFourCC("fszy")}, {20, 4, VynFourCC("fpsx")}, {24, 4, VynFourCC("fpsy")},
-                                {28, 4, VynFourCC("frot")}, {32, 2, VynFourCC("fbwo")}, {34, 2, VynFourCC("fbwi")}, {36, 1, VynFourCC("fbso")},
-                                {37, 1, VynFourCC("fbsi")}, {38, 1, VynFourCC("fbbs")}, {39, 1, VynFourCC("fbbp")}, {42, 2, VynFourCC("fbhu")},
-                                {44, 2, VynFourCC("fbst")}, {46, 2, VynFourCC("fblm")}, {48, 2, VynFourCC("fbld")}, {50, 1, VynFourCC("fbla")}};
+    static const Watched w[] = {
+        {12, 4, VynFourCC("fszx")}, {16, 4, VynFourCC("fszy")}, {20, 4, VynFourCC("fpsx")}, {24, 4, VynFourCC("fpsy")},
+        {28, 4, VynFourCC("frot")}, {32, 2, VynFourCC("fbwo")}, {34, 2, VynFourCC("fbwi")}, {36, 1, VynFourCC("fbso")},
+        {37, 1, VynFourCC("fbsi")}, {38, 1, VynFourCC("fbbs")}, {39, 1, VynFourCC("fbbp")}, {42, 2, VynFourCC("fbhu")},
+        {44, 2, VynFourCC("fbst")}, {46, 2, VynFourCC("fblm")}, {48, 2, VynFourCC("fbld")}, {50, 1, VynFourCC("fbla")}};
     StoreAndNotify(mCache, atom, mSubscribers, w);
 }
 

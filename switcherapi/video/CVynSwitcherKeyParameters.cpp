@@ -90,7 +90,8 @@ HRESULT CVynSwitcherKeyLumaParameters::SetInverse(bool v)
 
 void CVynSwitcherKeyLumaParameters::HandleAtomKeyLumaParameters(const void* atom)
 {
-    static const Watched w[] = {{10, 1, VynFourCC("pmlC")}, {12, 2, VynFourCC("clpC")}, {14, 2, VynFourCC("gneC")}, {16, 1, VynFourCC("invC")}};
+    static const Watched w[] = {
+        {10, 1, VynFourCC("pmlC")}, {12, 2, VynFourCC("clpC")}, {14, 2, VynFourCC("gneC")}, {16, 1, VynFourCC("invC")}};
     StoreAndNotify(mCache, atom, mSubscribers, w);
 }
 
@@ -146,8 +147,11 @@ HRESULT CVynSwitcherKeyChromaParameters::SetNarrow(bool v)
 
 void CVynSwitcherKeyChromaParameters::HandleAtomKeyChromaParameters(const void* atom)
 {
-    static const Watched w[] = {
-        {10, 2, VynFourCC("hueC")}, {12, 2, VynFourCC("gneC")}, {14, 2, VynFourCC("yspC")}, {16, 2, VynFourCC("lftC")}, {18, 1, VynFourCC("nrwC")}};
+    static const Watched w[] = {{10, 2, VynFourCC("hueC")},
+                                {12, 2, VynFourCC("gneC")},
+                                {14, 2, VynFourCC("yspC")},
+                                {16, 2, VynFourCC("lftC")},
+                                {18, 1, VynFourCC("nrwC")}};
     StoreAndNotify(mCache, atom, mSubscribers, w);
 }
 
@@ -272,16 +276,20 @@ HRESULT CVynSwitcherKeyAdvancedChromaParameters::SetSampledColor(double y, doubl
 
 void CVynSwitcherKeyAdvancedChromaParameters::HandleAtomKeyAdvancedChromaParameters(const void* atom)
 {
-    static const Watched w[] = {{10, 2, VynFourCC("cflC")}, {12, 2, VynFourCC("cblC")}, {14, 2, VynFourCC("ckeC")}, {16, 2, VynFourCC("cssC")},
-                                {18, 2, VynFourCC("cfsC")}, {20, 2, VynFourCC("cfiC")}, {22, 2, VynFourCC("cfcC")}, {24, 2, VynFourCC("cfaC")},
-                                {26, 2, VynFourCC("cfrC")}, {28, 2, VynFourCC("cfgC")}, {30, 2, VynFourCC("cfbC")}};
+    static const Watched w[] = {{10, 2, VynFourCC("cflC")}, {12, 2, VynFourCC("cblC")}, {14, 2, VynFourCC("ckeC")},
+                                {16, 2, VynFourCC("cssC")}, {18, 2, VynFourCC("cfsC")}, {20, 2, VynFourCC("cfiC")},
+                                {22, 2, VynFourCC("cfcC")}, {24, 2, VynFourCC("cfaC")}, {26, 2, VynFourCC("cfrC")},
+                                {28, 2, VynFourCC("cfgC")}, {30, 2, VynFourCC("cfbC")}};
     StoreAndNotify(mParameters, atom, mSubscribers, w);
 }
 
 void CVynSwitcherKeyAdvancedChromaParameters::HandleAtomKeyAdvancedChromaCursor(const void* atom)
 {
-    static const Watched w[] = {
-        {10, 1, VynFourCC("ccoC")}, {11, 1, VynFourCC("cpoC")}, {12, 2, VynFourCC("cpxC")}, {14, 2, VynFourCC("cpyC")}, {16, 2, VynFourCC("ccsC")}};
+    static const Watched w[] = {{10, 1, VynFourCC("ccoC")},
+                                {11, 1, VynFourCC("cpoC")},
+                                {12, 2, VynFourCC("cpxC")},
+                                {14, 2, VynFourCC("cpyC")},
+                                {16, 2, VynFourCC("ccsC")}};
     uint8_t old[24];
     mCursor.Store(atom, old);
     const uint8_t* now = static_cast<const uint8_t*>(atom);
@@ -358,7 +366,8 @@ HRESULT CVynSwitcherKeyPatternParameters::SetInverse(bool v)
 
 void CVynSwitcherKeyPatternParameters::HandleAtomKeyPatternParameters(const void* atom)
 {
-    static const Watched w[] = {{10, 1, VynFourCC("patC")}, {12, 2, VynFourCC("szeC")}, {14, 2, VynFourCC("symC")}, {16, 2, VynFourCC("sftC")},
-                                {18, 2, VynFourCC("hzoC")}, {20, 2, VynFourCC("vtoC")}, {22, 1, VynFourCC("invC")}};
+    static const Watched w[] = {{10, 1, VynFourCC("patC")}, {12, 2, VynFourCC("szeC")}, {14, 2, VynFourCC("symC")},
+                                {16, 2, VynFourCC("sftC")}, {18, 2, VynFourCC("hzoC")}, {20, 2, VynFourCC("vtoC")},
+                                {22, 1, VynFourCC("invC")}};
     StoreAndNotify(mCache, atom, mSubscribers, w);
 }

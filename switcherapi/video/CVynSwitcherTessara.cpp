@@ -19,13 +19,15 @@ const Watched kCompositorEvents[] = {
     {16, 2, VynFourCC("clpC")}, {18, 2, VynFourCC("ganC")}, {20, 1, VynFourCC("invC")},
 };
 const Watched kBoxEvents[] = {
-    {10, 1, VynFourCC("enbC")}, {12, 2, VynFourCC("ipsC")}, {14, 2, VynFourCC("psxC")}, {16, 2, VynFourCC("psyC")}, {18, 2, VynFourCC("sizC")},
-    {20, 1, VynFourCC("crpC")}, {22, 2, VynFourCC("cptC")}, {24, 2, VynFourCC("cpbC")}, {26, 2, VynFourCC("cplC")}, {28, 2, VynFourCC("cprC")},
+    {10, 1, VynFourCC("enbC")}, {12, 2, VynFourCC("ipsC")}, {14, 2, VynFourCC("psxC")}, {16, 2, VynFourCC("psyC")},
+    {18, 2, VynFourCC("sizC")}, {20, 1, VynFourCC("crpC")}, {22, 2, VynFourCC("cptC")}, {24, 2, VynFourCC("cpbC")},
+    {26, 2, VynFourCC("cplC")}, {28, 2, VynFourCC("cprC")},
 };
 const Watched kBorderEvents[] = {
-    {9, 1, VynFourCC("enbC")},  {10, 1, VynFourCC("bvlC")}, {12, 2, VynFourCC("wdoC")}, {14, 2, VynFourCC("wdiC")}, {16, 1, VynFourCC("sfoC")},
-    {17, 1, VynFourCC("sfiC")}, {18, 1, VynFourCC("bvsC")}, {19, 1, VynFourCC("bvpC")}, {20, 2, VynFourCC("hueC")}, {22, 2, VynFourCC("satC")},
-    {24, 2, VynFourCC("lumC")}, {26, 2, VynFourCC("lsdC")}, {28, 1, VynFourCC("lsaC")},
+    {9, 1, VynFourCC("enbC")},  {10, 1, VynFourCC("bvlC")}, {12, 2, VynFourCC("wdoC")}, {14, 2, VynFourCC("wdiC")},
+    {16, 1, VynFourCC("sfoC")}, {17, 1, VynFourCC("sfiC")}, {18, 1, VynFourCC("bvsC")}, {19, 1, VynFourCC("bvpC")},
+    {20, 2, VynFourCC("hueC")}, {22, 2, VynFourCC("satC")}, {24, 2, VynFourCC("lumC")}, {26, 2, VynFourCC("lsdC")},
+    {28, 1, VynFourCC("lsaC")},
 };
 
 // A double scaled to a protocol integer: NaN refused, clamped to [lo, hi] first, then rounded
@@ -121,7 +123,10 @@ HRESULT CVynSwitcherInputTessara::GetInputFill(int64_t* input)
     *input = mCache.U16(10);
     return kOK;
 }
-HRESULT CVynSwitcherInputTessara::SetInputFill(int64_t input) { return SendInput(1, &Change::Set_fill_input_id, input); }
+HRESULT CVynSwitcherInputTessara::SetInputFill(int64_t input)
+{
+    return SendInput(1, &Change::Set_fill_input_id, input);
+}
 
 HRESULT CVynSwitcherInputTessara::GetCutInputAvailabilityMask(uint32_t* mask)
 {
@@ -164,7 +169,10 @@ HRESULT CVynSwitcherInputTessara::GetPreMultiplied(bool* preMultiplied)
     *preMultiplied = mCache.U8(15) != 0;
     return kOK;
 }
-HRESULT CVynSwitcherInputTessara::SetPreMultiplied(bool preMultiplied) { return SendChange(8, &Change::Set_pre_multiplied, preMultiplied ? 1 : 0); }
+HRESULT CVynSwitcherInputTessara::SetPreMultiplied(bool preMultiplied)
+{
+    return SendChange(8, &Change::Set_pre_multiplied, preMultiplied ? 1 : 0);
+}
 
 HRESULT CVynSwitcherInputTessara::GetClip(double* clip)
 {
@@ -202,7 +210,10 @@ HRESULT CVynSwitcherInputTessara::GetInverse(bool* inverse)
     *inverse = mCache.U8(20) != 0;
     return kOK;
 }
-HRESULT CVynSwitcherInputTessara::SetInverse(bool inverse) { return SendChange(64, &Change::Set_invert, inverse ? 1 : 0); }
+HRESULT CVynSwitcherInputTessara::SetInverse(bool inverse)
+{
+    return SendChange(64, &Change::Set_invert, inverse ? 1 : 0);
+}
 
 HRESULT CVynSwitcherInputTessara::SupportsBorder(bool* supported)
 {
@@ -318,9 +329,15 @@ HRESULT CVynSwitcherTessaraBox::SetInputSource(int64_t input)
     return SendField(2, &Change::Set_input_id, uint16_t(input));
 }
 HRESULT CVynSwitcherTessaraBox::GetPositionX(double* x) { return GetScaled(14, 100.0, x); }
-HRESULT CVynSwitcherTessaraBox::SetPositionX(double x) { return SendGeometry(4, &Change::Set_position_x, x, &Coord::clampTessaraBoxPosH, 100.0); }
+HRESULT CVynSwitcherTessaraBox::SetPositionX(double x)
+{
+    return SendGeometry(4, &Change::Set_position_x, x, &Coord::clampTessaraBoxPosH, 100.0);
+}
 HRESULT CVynSwitcherTessaraBox::GetPositionY(double* y) { return GetScaled(16, 100.0, y); }
-HRESULT CVynSwitcherTessaraBox::SetPositionY(double y) { return SendGeometry(8, &Change::Set_position_y, y, &Coord::clampTessaraBoxPosV, 100.0); }
+HRESULT CVynSwitcherTessaraBox::SetPositionY(double y)
+{
+    return SendGeometry(8, &Change::Set_position_y, y, &Coord::clampTessaraBoxPosV, 100.0);
+}
 HRESULT CVynSwitcherTessaraBox::GetSize(double* size)
 {
     if (!size)
@@ -342,7 +359,10 @@ HRESULT CVynSwitcherTessaraBox::GetCropped(bool* cropped)
     *cropped = mCache.U8(20) != 0;
     return kOK;
 }
-HRESULT CVynSwitcherTessaraBox::SetCropped(bool cropped) { return SendField(32, &Change::Set_crop_enabled, cropped ? 1 : 0); }
+HRESULT CVynSwitcherTessaraBox::SetCropped(bool cropped)
+{
+    return SendField(32, &Change::Set_crop_enabled, cropped ? 1 : 0);
+}
 HRESULT CVynSwitcherTessaraBox::GetCropTop(double* top) { return GetScaled(22, 1000.0, top); }
 HRESULT CVynSwitcherTessaraBox::SetCropTop(double top)
 {
@@ -457,7 +477,10 @@ HRESULT CVynSwitcherTessaraBorder::GetBorderEnabled(bool* enabled)
     *enabled = mCache.U8(9) != 0;
     return kOK;
 }
-HRESULT CVynSwitcherTessaraBorder::SetBorderEnabled(bool enabled) { return SendChange(1, &Change::Set_enabled, enabled ? 1 : 0); }
+HRESULT CVynSwitcherTessaraBorder::SetBorderEnabled(bool enabled)
+{
+    return SendChange(1, &Change::Set_enabled, enabled ? 1 : 0);
+}
 
 HRESULT CVynSwitcherTessaraBorder::GetBorderBevel(uint32_t* bevel)
 {
@@ -492,20 +515,44 @@ HRESULT CVynSwitcherTessaraBorder::SetBorderWidthIn(double width)
                       uint16_t(RoundDoubleToInt(coord.clampBorderWidth(width) * 100.0)));
 }
 HRESULT CVynSwitcherTessaraBorder::GetBorderSoftnessOut(double* s) { return Get8(16, 100.0, s); }
-HRESULT CVynSwitcherTessaraBorder::SetBorderSoftnessOut(double s) { return SendClamped(16, &Change::Set_outer_softness, s, 100.0, 1.0); }
+HRESULT CVynSwitcherTessaraBorder::SetBorderSoftnessOut(double s)
+{
+    return SendClamped(16, &Change::Set_outer_softness, s, 100.0, 1.0);
+}
 HRESULT CVynSwitcherTessaraBorder::GetBorderSoftnessIn(double* s) { return Get8(17, 100.0, s); }
-HRESULT CVynSwitcherTessaraBorder::SetBorderSoftnessIn(double s) { return SendClamped(32, &Change::Set_inner_softness, s, 100.0, 1.0); }
+HRESULT CVynSwitcherTessaraBorder::SetBorderSoftnessIn(double s)
+{
+    return SendClamped(32, &Change::Set_inner_softness, s, 100.0, 1.0);
+}
 HRESULT CVynSwitcherTessaraBorder::GetBorderBevelSoftness(double* s) { return Get8(18, 100.0, s); }
-HRESULT CVynSwitcherTessaraBorder::SetBorderBevelSoftness(double s) { return SendClamped(64, &Change::Set_bevel_softness, s, 100.0, 1.0); }
+HRESULT CVynSwitcherTessaraBorder::SetBorderBevelSoftness(double s)
+{
+    return SendClamped(64, &Change::Set_bevel_softness, s, 100.0, 1.0);
+}
 HRESULT CVynSwitcherTessaraBorder::GetBorderBevelPosition(double* p) { return Get8(19, 100.0, p); }
-HRESULT CVynSwitcherTessaraBorder::SetBorderBevelPosition(double p) { return SendClamped(128, &Change::Set_bevel_position, p, 100.0, 1.0); }
+HRESULT CVynSwitcherTessaraBorder::SetBorderBevelPosition(double p)
+{
+    return SendClamped(128, &Change::Set_bevel_position, p, 100.0, 1.0);
+}
 HRESULT CVynSwitcherTessaraBorder::GetBorderHue(double* degrees) { return Get16(20, 10.0, degrees); }
 HRESULT CVynSwitcherTessaraBorder::SetBorderHue(double degrees) { return SendAngle(256, &Change::Set_hue, degrees); }
 HRESULT CVynSwitcherTessaraBorder::GetBorderSaturation(double* s) { return Get16(22, 1000.0, s); }
-HRESULT CVynSwitcherTessaraBorder::SetBorderSaturation(double s) { return SendClamped(512, &Change::Set_saturation, s, 1000.0, 1.0); }
+HRESULT CVynSwitcherTessaraBorder::SetBorderSaturation(double s)
+{
+    return SendClamped(512, &Change::Set_saturation, s, 1000.0, 1.0);
+}
 HRESULT CVynSwitcherTessaraBorder::GetBorderLuma(double* l) { return Get16(24, 1000.0, l); }
-HRESULT CVynSwitcherTessaraBorder::SetBorderLuma(double l) { return SendClamped(1024, &Change::Set_luma, l, 1000.0, 1.0); }
+HRESULT CVynSwitcherTessaraBorder::SetBorderLuma(double l)
+{
+    return SendClamped(1024, &Change::Set_luma, l, 1000.0, 1.0);
+}
 HRESULT CVynSwitcherTessaraBorder::GetBorderLightSourceDirection(double* degrees) { return Get16(26, 10.0, degrees); }
-HRESULT CVynSwitcherTessaraBorder::SetBorderLightSourceDirection(double degrees) { return SendAngle(2048, &Change::Set_light_source_direction, degrees); }
+HRESULT CVynSwitcherTessaraBorder::SetBorderLightSourceDirection(double degrees)
+{
+    return SendAngle(2048, &Change::Set_light_source_direction, degrees);
+}
 HRESULT CVynSwitcherTessaraBorder::GetBorderLightSourceAltitude(double* a) { return Get8(28, 100.0, a); }
-HRESULT CVynSwitcherTessaraBorder::SetBorderLightSourceAltitude(double a) { return SendClamped(4096, &Change::Set_light_source_altitude, a, 100.0, 1.0); }
+HRESULT CVynSwitcherTessaraBorder::SetBorderLightSourceAltitude(double a)
+{
+    return SendClamped(4096, &Change::Set_light_source_altitude, a, 100.0, 1.0);
+}

@@ -6,19 +6,24 @@ using namespace vyn_video;
 
 namespace {
 
-const uint32_t kStyles[5] = {VynFourCC("mixx"), VynFourCC("dipp"), VynFourCC("wipe"), VynFourCC("dvee"), VynFourCC("stng")};
+const uint32_t kStyles[5] = {VynFourCC("mixx"), VynFourCC("dipp"), VynFourCC("wipe"), VynFourCC("dvee"),
+                             VynFourCC("stng")};
 
-const uint32_t kWipePatterns[18] = {VynFourCC("ltrb"), VynFourCC("ttbb"), VynFourCC("hbnd"), VynFourCC("vbnd"), VynFourCC("cifb"), VynFourCC("reci"),
-                                    VynFourCC("diai"), VynFourCC("ciri"), VynFourCC("tlbx"), VynFourCC("trbx"), VynFourCC("brbx"), VynFourCC("blbx"),
-                                    VynFourCC("tcbx"), VynFourCC("rcbx"), VynFourCC("bcbx"), VynFourCC("lcbx"), VynFourCC("tldg"), VynFourCC("trdg")};
+const uint32_t kWipePatterns[18] = {
+    VynFourCC("ltrb"), VynFourCC("ttbb"), VynFourCC("hbnd"), VynFourCC("vbnd"), VynFourCC("cifb"), VynFourCC("reci"),
+    VynFourCC("diai"), VynFourCC("ciri"), VynFourCC("tlbx"), VynFourCC("trbx"), VynFourCC("brbx"), VynFourCC("blbx"),
+    VynFourCC("tcbx"), VynFourCC("rcbx"), VynFourCC("bcbx"), VynFourCC("lcbx"), VynFourCC("tldg"), VynFourCC("trdg")};
 
-const uint32_t kDVEStyles[35] = {VynFourCC("swtl"), VynFourCC("swtc"), VynFourCC("swtr"), VynFourCC("swlc"), VynFourCC("swrc"), VynFourCC("swbl"), VynFourCC("swbc"),
-                                 VynFourCC("swbr"), VynFourCC("sptl"), VynFourCC("sptr"), VynFourCC("spbl"), VynFourCC("spbr"), VynFourCC("sctl"), VynFourCC("sctr"),
-                                 VynFourCC("scbl"), VynFourCC("scbr"), VynFourCC("sqtl"), VynFourCC("sqtc"), VynFourCC("sqtr"), VynFourCC("sqlc"), VynFourCC("sqrc"),
-                                 VynFourCC("sqbl"), VynFourCC("sqbc"), VynFourCC("sqbr"), VynFourCC("sutl"), VynFourCC("sutc"), VynFourCC("sutr"), VynFourCC("sulc"),
-                                 VynFourCC("surc"), VynFourCC("subl"), VynFourCC("subc"), VynFourCC("subr"), VynFourCC("sgcw"), VynFourCC("sgcc"), VynFourCC("sglw")};
+const uint32_t kDVEStyles[35] = {
+    VynFourCC("swtl"), VynFourCC("swtc"), VynFourCC("swtr"), VynFourCC("swlc"), VynFourCC("swrc"), VynFourCC("swbl"),
+    VynFourCC("swbc"), VynFourCC("swbr"), VynFourCC("sptl"), VynFourCC("sptr"), VynFourCC("spbl"), VynFourCC("spbr"),
+    VynFourCC("sctl"), VynFourCC("sctr"), VynFourCC("scbl"), VynFourCC("scbr"), VynFourCC("sqtl"), VynFourCC("sqtc"),
+    VynFourCC("sqtr"), VynFourCC("sqlc"), VynFourCC("sqrc"), VynFourCC("sqbl"), VynFourCC("sqbc"), VynFourCC("sqbr"),
+    VynFourCC("sutl"), VynFourCC("sutc"), VynFourCC("sutr"), VynFourCC("sulc"), VynFourCC("surc"), VynFourCC("subl"),
+    VynFourCC("subc"), VynFourCC("subr"), VynFourCC("sgcw"), VynFourCC("sgcc"), VynFourCC("sglw")};
 
-const uint32_t kStingerSources[5] = {VynFourCC("snon"), VynFourCC("smp1"), VynFourCC("smp2"), VynFourCC("smp3"), VynFourCC("smp4")};
+const uint32_t kStingerSources[5] = {VynFourCC("snon"), VynFourCC("smp1"), VynFourCC("smp2"), VynFourCC("smp3"),
+                                     VynFourCC("smp4")};
 
 template <size_t N> bool CodeToNumber(const uint32_t (&table)[N], uint32_t code, uint8_t& number)
 {
@@ -144,7 +149,8 @@ void CVynSwitcherTransitionParameters::HandleAtomTransitionSelectionState(const 
 {
     if (!IsSized(atom, 16))
         return;
-    static const Watched kWatched[] = {{9, 1, VynFourCC("styC")}, {11, 1, VynFourCC("nstC")}, {10, 1, VynFourCC("sltC")}, {12, 1, VynFourCC("nslC")}};
+    static const Watched kWatched[] = {
+        {9, 1, VynFourCC("styC")}, {11, 1, VynFourCC("nstC")}, {10, 1, VynFourCC("sltC")}, {12, 1, VynFourCC("nslC")}};
     StoreAndNotify(mCache, atom, mSubscribers, kWatched);
 }
 
@@ -352,17 +358,29 @@ HRESULT CVynSwitcherTransitionWipeParameters::SetPattern(uint32_t pattern)
     return SendField(2, &Wipe::Set_pattern, n);
 }
 HRESULT CVynSwitcherTransitionWipeParameters::GetBorderSize(double* v) { return GetScaled(12, 10000.0, v); }
-HRESULT CVynSwitcherTransitionWipeParameters::SetBorderSize(double v) { return SendLevel(4, &Wipe::Set_border_size, v); }
+HRESULT CVynSwitcherTransitionWipeParameters::SetBorderSize(double v)
+{
+    return SendLevel(4, &Wipe::Set_border_size, v);
+}
 HRESULT CVynSwitcherTransitionWipeParameters::GetInputBorder(VynSwitcherInputId* v) { return GetInput(14, v); }
-HRESULT CVynSwitcherTransitionWipeParameters::SetInputBorder(VynSwitcherInputId v) { return SendInput(8, &Wipe::Set_border_input_id, v); }
+HRESULT CVynSwitcherTransitionWipeParameters::SetInputBorder(VynSwitcherInputId v)
+{
+    return SendInput(8, &Wipe::Set_border_input_id, v);
+}
 HRESULT CVynSwitcherTransitionWipeParameters::GetSymmetry(double* v) { return GetScaled(16, 10000.0, v); }
 HRESULT CVynSwitcherTransitionWipeParameters::SetSymmetry(double v) { return SendLevel(16, &Wipe::Set_symmetry, v); }
 HRESULT CVynSwitcherTransitionWipeParameters::GetSoftness(double* v) { return GetScaled(18, 10000.0, v); }
 HRESULT CVynSwitcherTransitionWipeParameters::SetSoftness(double v) { return SendLevel(32, &Wipe::Set_softness, v); }
 HRESULT CVynSwitcherTransitionWipeParameters::GetHorizontalOffset(double* v) { return GetScaled(20, 10000.0, v); }
-HRESULT CVynSwitcherTransitionWipeParameters::SetHorizontalOffset(double v) { return SendLevel(64, &Wipe::Set_offset_x, v); }
+HRESULT CVynSwitcherTransitionWipeParameters::SetHorizontalOffset(double v)
+{
+    return SendLevel(64, &Wipe::Set_offset_x, v);
+}
 HRESULT CVynSwitcherTransitionWipeParameters::GetVerticalOffset(double* v) { return GetScaled(22, 10000.0, v); }
-HRESULT CVynSwitcherTransitionWipeParameters::SetVerticalOffset(double v) { return SendLevel(128, &Wipe::Set_offset_y, v); }
+HRESULT CVynSwitcherTransitionWipeParameters::SetVerticalOffset(double v)
+{
+    return SendLevel(128, &Wipe::Set_offset_y, v);
+}
 HRESULT CVynSwitcherTransitionWipeParameters::GetReverse(bool* v) { return GetFlag(24, v); }
 HRESULT CVynSwitcherTransitionWipeParameters::SetReverse(bool v) { return SendFlag(256, &Wipe::Set_reverse, v); }
 HRESULT CVynSwitcherTransitionWipeParameters::GetFlipFlop(bool* v) { return GetFlag(25, v); }
@@ -372,10 +390,10 @@ void CVynSwitcherTransitionWipeParameters::HandleAtomTransitionWipeProperties(co
 {
     if (!IsSized(atom, 28))
         return;
-    static const Watched kWatched[] = {{9, 1, VynFourCC("rteC")},  {10, 1, VynFourCC("patC")}, {12, 2, VynFourCC("bdsC")},
-                                       {14, 2, VynFourCC("ipbC")}, {16, 2, VynFourCC("symC")}, {18, 2, VynFourCC("sftC")},
-                                       {20, 2, VynFourCC("hofC")}, {22, 2, VynFourCC("vofC")}, {24, 1, VynFourCC("revC")},
-                                       {25, 1, VynFourCC("ffpC")}};
+    static const Watched kWatched[] = {
+        {9, 1, VynFourCC("rteC")},  {10, 1, VynFourCC("patC")}, {12, 2, VynFourCC("bdsC")}, {14, 2, VynFourCC("ipbC")},
+        {16, 2, VynFourCC("symC")}, {18, 2, VynFourCC("sftC")}, {20, 2, VynFourCC("hofC")}, {22, 2, VynFourCC("vofC")},
+        {24, 1, VynFourCC("revC")}, {25, 1, VynFourCC("ffpC")}};
     StoreAndNotify(mCache, atom, mSubscribers, kWatched);
 }
 
@@ -450,9 +468,15 @@ HRESULT CVynSwitcherTransitionDVEParameters::GetSupportedStyles(uint32_t* styles
     return kOK;
 }
 HRESULT CVynSwitcherTransitionDVEParameters::GetInputFill(VynSwitcherInputId* v) { return GetInput(12, v); }
-HRESULT CVynSwitcherTransitionDVEParameters::SetInputFill(VynSwitcherInputId v) { return SendInput(8, &Dve::Set_fill_input_id, v); }
+HRESULT CVynSwitcherTransitionDVEParameters::SetInputFill(VynSwitcherInputId v)
+{
+    return SendInput(8, &Dve::Set_fill_input_id, v);
+}
 HRESULT CVynSwitcherTransitionDVEParameters::GetInputCut(VynSwitcherInputId* v) { return GetInput(14, v); }
-HRESULT CVynSwitcherTransitionDVEParameters::SetInputCut(VynSwitcherInputId v) { return SendInput(16, &Dve::Set_cut_input_id, v); }
+HRESULT CVynSwitcherTransitionDVEParameters::SetInputCut(VynSwitcherInputId v)
+{
+    return SendInput(16, &Dve::Set_cut_input_id, v);
+}
 HRESULT CVynSwitcherTransitionDVEParameters::GetFillInputAvailabilityMask(uint32_t* mask)
 {
     return mBlock->GetInputAvailabilityMask(mask);
@@ -467,7 +491,10 @@ HRESULT CVynSwitcherTransitionDVEParameters::GetCutInputAvailabilityMask(uint32_
 HRESULT CVynSwitcherTransitionDVEParameters::GetEnableKey(bool* v) { return GetFlag(16, v); }
 HRESULT CVynSwitcherTransitionDVEParameters::SetEnableKey(bool v) { return SendFlag(32, &Dve::Set_key_enabled, v); }
 HRESULT CVynSwitcherTransitionDVEParameters::GetPreMultiplied(bool* v) { return GetFlag(17, v); }
-HRESULT CVynSwitcherTransitionDVEParameters::SetPreMultiplied(bool v) { return SendFlag(64, &Dve::Set_pre_multiplied, v); }
+HRESULT CVynSwitcherTransitionDVEParameters::SetPreMultiplied(bool v)
+{
+    return SendFlag(64, &Dve::Set_pre_multiplied, v);
+}
 HRESULT CVynSwitcherTransitionDVEParameters::GetClip(double* v) { return GetScaled(18, 1000.0, v); }
 HRESULT CVynSwitcherTransitionDVEParameters::SetClip(double v) { return SendThousandths(128, &Dve::Set_clip, v); }
 HRESULT CVynSwitcherTransitionDVEParameters::GetGain(double* v) { return GetScaled(20, 1000.0, v); }
@@ -479,10 +506,10 @@ void CVynSwitcherTransitionDVEParameters::HandleAtomTransitionDVEProperties(cons
 {
     if (!IsSized(atom, 28))
         return;
-    static const Watched kWatched[] = {{9, 1, VynFourCC("rteC")},  {10, 1, VynFourCC("lrtC")}, {11, 1, VynFourCC("styC")},
-                                       {16, 1, VynFourCC("enkC")}, {17, 1, VynFourCC("pmuC")}, {18, 2, VynFourCC("clpC")},
-                                       {20, 2, VynFourCC("gneC")}, {22, 1, VynFourCC("invC")}, {23, 1, VynFourCC("revC")},
-                                       {24, 1, VynFourCC("ffpC")}, {14, 2, VynFourCC("ipcC")}, {12, 2, VynFourCC("ipfC")}};
+    static const Watched kWatched[] = {
+        {9, 1, VynFourCC("rteC")},  {10, 1, VynFourCC("lrtC")}, {11, 1, VynFourCC("styC")}, {16, 1, VynFourCC("enkC")},
+        {17, 1, VynFourCC("pmuC")}, {18, 2, VynFourCC("clpC")}, {20, 2, VynFourCC("gneC")}, {22, 1, VynFourCC("invC")},
+        {23, 1, VynFourCC("revC")}, {24, 1, VynFourCC("ffpC")}, {14, 2, VynFourCC("ipcC")}, {12, 2, VynFourCC("ipfC")}};
     StoreAndNotify(mCache, atom, mSubscribers, kWatched);
 }
 
@@ -528,7 +555,10 @@ HRESULT CVynSwitcherTransitionStingerParameters::SetSource(uint32_t source)
     return SendField(1, &Stinger::Set_source, n);
 }
 HRESULT CVynSwitcherTransitionStingerParameters::GetPreMultiplied(bool* v) { return GetFlag(10, v); }
-HRESULT CVynSwitcherTransitionStingerParameters::SetPreMultiplied(bool v) { return SendFlag(2, &Stinger::Set_pre_multiplied, v); }
+HRESULT CVynSwitcherTransitionStingerParameters::SetPreMultiplied(bool v)
+{
+    return SendFlag(2, &Stinger::Set_pre_multiplied, v);
+}
 HRESULT CVynSwitcherTransitionStingerParameters::GetClip(double* v) { return GetScaled(12, 1000.0, v); }
 HRESULT CVynSwitcherTransitionStingerParameters::SetClip(double v) { return SendThousandths(4, &Stinger::Set_clip, v); }
 HRESULT CVynSwitcherTransitionStingerParameters::GetGain(double* v) { return GetScaled(14, 1000.0, v); }
@@ -536,20 +566,33 @@ HRESULT CVynSwitcherTransitionStingerParameters::SetGain(double v) { return Send
 HRESULT CVynSwitcherTransitionStingerParameters::GetInverse(bool* v) { return GetFlag(16, v); }
 HRESULT CVynSwitcherTransitionStingerParameters::SetInverse(bool v) { return SendFlag(16, &Stinger::Set_invert, v); }
 HRESULT CVynSwitcherTransitionStingerParameters::GetPreroll(uint32_t* v) { return GetU16(18, v); }
-HRESULT CVynSwitcherTransitionStingerParameters::SetPreroll(uint32_t v) { return SendField(32, &Stinger::Set_preroll, uint16_t(v)); }
+HRESULT CVynSwitcherTransitionStingerParameters::SetPreroll(uint32_t v)
+{
+    return SendField(32, &Stinger::Set_preroll, uint16_t(v));
+}
 HRESULT CVynSwitcherTransitionStingerParameters::GetClipDuration(uint32_t* v) { return GetU16(20, v); }
-HRESULT CVynSwitcherTransitionStingerParameters::SetClipDuration(uint32_t v) { return SendField(64, &Stinger::Set_clip_duration, uint16_t(v)); }
+HRESULT CVynSwitcherTransitionStingerParameters::SetClipDuration(uint32_t v)
+{
+    return SendField(64, &Stinger::Set_clip_duration, uint16_t(v));
+}
 HRESULT CVynSwitcherTransitionStingerParameters::GetTriggerPoint(uint32_t* v) { return GetU16(22, v); }
-HRESULT CVynSwitcherTransitionStingerParameters::SetTriggerPoint(uint32_t v) { return SendField(128, &Stinger::Set_trigger_point, uint16_t(v)); }
+HRESULT CVynSwitcherTransitionStingerParameters::SetTriggerPoint(uint32_t v)
+{
+    return SendField(128, &Stinger::Set_trigger_point, uint16_t(v));
+}
 HRESULT CVynSwitcherTransitionStingerParameters::GetMixRate(uint32_t* v) { return GetU16(24, v); }
-HRESULT CVynSwitcherTransitionStingerParameters::SetMixRate(uint32_t v) { return SendField(256, &Stinger::Set_mix_rate, uint16_t(v)); }
+HRESULT CVynSwitcherTransitionStingerParameters::SetMixRate(uint32_t v)
+{
+    return SendField(256, &Stinger::Set_mix_rate, uint16_t(v));
+}
 
 void CVynSwitcherTransitionStingerParameters::HandleAtomTransitionStingerProperties(const void* atom)
 {
     if (!IsSized(atom, 28))
         return;
-    static const Watched kWatched[] = {{9, 1, VynFourCC("srcC")},  {10, 1, VynFourCC("pmuC")}, {12, 2, VynFourCC("clpC")},
-                                       {14, 2, VynFourCC("gneC")}, {16, 1, VynFourCC("invC")}, {18, 2, VynFourCC("prlC")},
-                                       {20, 2, VynFourCC("cdrC")}, {22, 2, VynFourCC("tgpC")}, {24, 2, VynFourCC("mxrC")}};
+    static const Watched kWatched[] = {
+        {9, 1, VynFourCC("srcC")},  {10, 1, VynFourCC("pmuC")}, {12, 2, VynFourCC("clpC")},
+        {14, 2, VynFourCC("gneC")}, {16, 1, VynFourCC("invC")}, {18, 2, VynFourCC("prlC")},
+        {20, 2, VynFourCC("cdrC")}, {22, 2, VynFourCC("tgpC")}, {24, 2, VynFourCC("mxrC")}};
     StoreAndNotify(mCache, atom, mSubscribers, kWatched);
 }

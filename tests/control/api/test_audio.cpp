@@ -18,13 +18,21 @@ const double kMinusInf = -std::numeric_limits<double>::infinity();
 TEST(ClassicAudioMixer, Events)
 {
     checkEvents<APIAudioMixerCallback, Fake_IVynSwitcherAudioMixer>({
-        {"gain", VynFourCC("pgnC"), {{"GetProgramOutGain", 0, {-6.5}}}, {sig("gainChanged", -6.5)}, {"GetProgramOutGain"}},
+        {"gain",
+         VynFourCC("pgnC"),
+         {{"GetProgramOutGain", 0, {-6.5}}},
+         {sig("gainChanged", -6.5)},
+         {"GetProgramOutGain"}},
         {"gain positive result", VynFourCC("pgnC"), {{"GetProgramOutGain", 1, {-60.0}}}, {sig("gainChanged", -60.0)}},
         {"gain fails", VynFourCC("pgnC"), {{"GetProgramOutGain", E_FAIL, {1.0}}}, {}},
         {"balance", VynFourCC("balC"), {{"GetProgramOutBalance", 0, {-0.25}}}, {sig("balanceChanged", -0.25)}},
-        {"follow fade to black", VynFourCC("ffbC"), {{"GetProgramOutFollowFadeToBlack", 0, {true}}},
+        {"follow fade to black",
+         VynFourCC("ffbC"),
+         {{"GetProgramOutFollowFadeToBlack", 0, {true}}},
          {sig("followFadeToBlackChanged", true)}},
-        {"audio follow video", VynFourCC("aftC"), {{"GetAudioFollowVideoCrossfadeTransition", 0, {true}}},
+        {"audio follow video",
+         VynFourCC("aftC"),
+         {{"GetAudioFollowVideoCrossfadeTransition", 0, {true}}},
          {sig("afvTransitionChanged", true)}},
         {"afv fails", VynFourCC("aftC"), {{"GetAudioFollowVideoCrossfadeTransition", E_NOTIMPL, {true}}}, {}},
         {"input gain code", VynFourCC("ignC"), {{"GetProgramOutGain", 0, {1.0}}}, {}, {"none"}},
@@ -91,10 +99,14 @@ TEST(ClassicAudioInput, Events)
 
 TEST(ClassicAudioInput, Flush)
 {
-    checkFlush<APIAudioInput, Fake_IVynSwitcherAudioInput>(
-        {{"GetMixOption", 0, {VynFourCC("onon")}}, {"GetGain", 0, {2.0}}, {"GetBalance", 0, {-1.0}}, {"IsMixedIn", 0, {true}},
-         {"GetCurrentExternalPortType", 0, {1u}}},
-        {sig("mixOptionChanged", VynFourCC("onon")), sig("gainChanged", 2.0), sig("balanceChanged", -1.0), sig("mixedInChanged", true)});
+    checkFlush<APIAudioInput, Fake_IVynSwitcherAudioInput>({{"GetMixOption", 0, {VynFourCC("onon")}},
+                                                            {"GetGain", 0, {2.0}},
+                                                            {"GetBalance", 0, {-1.0}},
+                                                            {"IsMixedIn", 0, {true}},
+                                                            {"GetCurrentExternalPortType", 0, {1u}}},
+                                                           {sig("mixOptionChanged", VynFourCC("onon")),
+                                                            sig("gainChanged", 2.0), sig("balanceChanged", -1.0),
+                                                            sig("mixedInChanged", true)});
 }
 
 TEST(ClassicAudioInput, Methods)
@@ -110,12 +122,33 @@ TEST(ClassicAudioInput, Methods)
         {"balance", "GetBalance", 0, {0.75}, true, [&](APIAudioInput& w) { return w.getBalance(balance); }},
         {"mixed in", "IsMixedIn", 0, {true}, true, [&](APIAudioInput& w) { return w.getMixedIn(mixed); }},
         {"mix option", "GetMixOption", 0, {kAfv}, true, [&](APIAudioInput& w) { return w.getMixOption(option); }},
-        {"mix option fails", "GetMixOption", E_FAIL, {}, false, [&](APIAudioInput& w) { return w.getMixOption(option); }},
+        {"mix option fails",
+         "GetMixOption",
+         E_FAIL,
+         {},
+         false,
+         [&](APIAudioInput& w) { return w.getMixOption(option); }},
         {"set gain", "SetGain", 0, {}, true, [](APIAudioInput& w) { return w.setGain(-6); }, {-6.0}},
         {"set balance", "SetBalance", 0, {}, true, [](APIAudioInput& w) { return w.setBalance(-0.5); }, {-0.5}},
-        {"set mix option", "SetMixOption", 0, {}, true, [](APIAudioInput& w) { return w.setMixOption(VynFourCC("offf")); }, {VynFourCC("offf")}},
-        {"set mix option refused", "SetMixOption", E_INVALIDARG, {}, false, [](APIAudioInput& w) { return w.setMixOption(7); }},
-        {"reset peaks", "ResetLevelNotificationPeaks", 0, {}, true, [](APIAudioInput& w) { return w.resetLevelNotificationPeaks(); }},
+        {"set mix option",
+         "SetMixOption",
+         0,
+         {},
+         true,
+         [](APIAudioInput& w) { return w.setMixOption(VynFourCC("offf")); },
+         {VynFourCC("offf")}},
+        {"set mix option refused",
+         "SetMixOption",
+         E_INVALIDARG,
+         {},
+         false,
+         [](APIAudioInput& w) { return w.setMixOption(7); }},
+        {"reset peaks",
+         "ResetLevelNotificationPeaks",
+         0,
+         {},
+         true,
+         [](APIAudioInput& w) { return w.resetLevelNotificationPeaks(); }},
     });
     EXPECT_EQ(id, 1301);
     EXPECT_EQ(type, VynFourCC("adin"));
@@ -166,7 +199,10 @@ TEST(ClassicAudioMonitorOutput, Events)
         {"gain", VynFourCC("mgnC"), {{"GetGain", 0, {-20.0}}}, {sig("gainChanged", -20.0)}},
         {"mute", VynFourCC("mteC"), {{"GetMute", 0, {true}}}, {sig("muteChanged", true)}},
         {"solo", VynFourCC("solC"), {{"GetSolo", 0, {true}}}, {sig("soloChanged", true)}},
-        {"solo input", VynFourCC("sliC"), {{"GetSoloInput", 0, {id64(2001)}}}, {sig("soloInputChanged", int64_t(2001))}},
+        {"solo input",
+         VynFourCC("sliC"),
+         {{"GetSoloInput", 0, {id64(2001)}}},
+         {sig("soloInputChanged", int64_t(2001))}},
         {"solo input fails", VynFourCC("sliC"), {{"GetSoloInput", E_FAIL, {id64(1)}}}, {}},
         {"dim", VynFourCC("dimC"), {{"GetDim", 0, {false}}}, {sig("dimChanged", false)}},
         {"dim level", VynFourCC("dmlC"), {{"GetDimLevel", 0, {0.125}}}, {sig("dimLevelChanged", 0.125)}},
@@ -217,7 +253,10 @@ TEST(ClassicAudioHeadphoneOutput, Events)
 {
     checkEvents<APIAudioHeadphoneOutputCallback, Fake_IVynSwitcherAudioHeadphoneOutput>({
         {"gain", VynFourCC("hogC"), {{"GetGain", 0, {-2.0}}}, {sig("gainChanged", -2.0)}},
-        {"programme", VynFourCC("hopC"), {{"GetInputProgramOutGain", 0, {-3.0}}}, {sig("inputProgramOutGainChanged", -3.0)}},
+        {"programme",
+         VynFourCC("hopC"),
+         {{"GetInputProgramOutGain", 0, {-3.0}}},
+         {sig("inputProgramOutGainChanged", -3.0)}},
         {"talkback", VynFourCC("hotC"), {{"GetInputTalkbackGain", 0, {-4.0}}}, {sig("inputTalkbackGainChanged", -4.0)}},
         {"sidetone", VynFourCC("hosC"), {{"GetInputSidetoneGain", 0, {-5.0}}}, {sig("inputSidetoneGainChanged", -5.0)}},
         {"sidetone fails", VynFourCC("hosC"), {{"GetInputSidetoneGain", E_FAIL, {-5.0}}}, {}},

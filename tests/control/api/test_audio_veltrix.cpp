@@ -20,10 +20,19 @@ const double kMinusInf = -std::numeric_limits<double>::infinity();
 TEST(VeltrixAudioMixer, EventsAndFlush)
 {
     checkEvents<APIVeltrixAudioMixerCallback, Fake_IVynSwitcherVeltrixAudioMixer>({
-        {"fader gain", VynFourCC("fdgC"), {{"GetMasterOutFaderGain", 0, {-10.0}}}, {sig("masterOutFaderGainChanged", -10.0)}},
+        {"fader gain",
+         VynFourCC("fdgC"),
+         {{"GetMasterOutFaderGain", 0, {-10.0}}},
+         {sig("masterOutFaderGainChanged", -10.0)}},
         {"fader gain fails", VynFourCC("fdgC"), {{"GetMasterOutFaderGain", E_FAIL}}, {}},
-        {"follow", VynFourCC("ffbC"), {{"GetMasterOutFollowFadeToBlack", 0, {true}}}, {sig("followFadeToBlackChanged", true)}},
-        {"afv", VynFourCC("aftC"), {{"GetAudioFollowVideoCrossfadeTransition", 1, {true}}}, {sig("afvTransitionChanged", true)}},
+        {"follow",
+         VynFourCC("ffbC"),
+         {{"GetMasterOutFollowFadeToBlack", 0, {true}}},
+         {sig("followFadeToBlackChanged", true)}},
+        {"afv",
+         VynFourCC("aftC"),
+         {{"GetAudioFollowVideoCrossfadeTransition", 1, {true}}},
+         {sig("afvTransitionChanged", true)}},
         {"classic gain code", VynFourCC("pgnC"), {}, {}, {"none"}},
     });
     checkFlush<APIVeltrixAudioMixer, Fake_IVynSwitcherVeltrixAudioMixer>(
@@ -262,7 +271,11 @@ TEST(VeltrixAudioHeadphoneOutput, Events)
         {"gain", VynFourCC("hogC"), kHeadphoneStubs, {sig("gainChanged", -1.0)}},
         {"master out gain", VynFourCC("homC"), kHeadphoneStubs, {sig("inputMasterOutGainChanged", -2.0)}},
         {"master out mute", VynFourCC("hmoC"), kHeadphoneStubs, {sig("inputMasterOutMuteChanged", true)}},
-        {"talkback gain, whatever the ability", VynFourCC("hotC"), kHeadphoneStubs, {sig("inputTalkbackGainChanged", -3.0)}, {"GetInputTalkbackGain"}},
+        {"talkback gain, whatever the ability",
+         VynFourCC("hotC"),
+         kHeadphoneStubs,
+         {sig("inputTalkbackGainChanged", -3.0)},
+         {"GetInputTalkbackGain"}},
         {"talkback mute", VynFourCC("htoC"), kHeadphoneStubs, {sig("inputTalkbackMuteChanged", false)}},
         {"sidetone", VynFourCC("hosC"), kHeadphoneStubs, {sig("inputSidetoneGainChanged", -4.0)}},
         {"sidetone fails", VynFourCC("hosC"), {{"GetInputSidetoneGain", E_FAIL}}, {}},

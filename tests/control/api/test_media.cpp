@@ -274,7 +274,11 @@ TEST_F(MediaWrappers, ClipEventsCarryTheClipsOwnIndex)
         {"frame hash", VynFourCC("hash"), 4, {}, {"frameHashChanged(2,4,F4CD)"}},
         {"frame hash read fails", VynFourCC("hash"), 4, {{"GetFrameHash", E_INVALIDARG}}, {}},
         {"audio valid", VynFourCC("avld"), -1, {{"IsAudioValid", S_OK, {kFalse}}}, {"audioValidChanged(2,false)"}},
-        {"audio name", VynFourCC("anme"), -1, {{"GetAudioName", S_OK, {QString("Sting")}}}, {"audioNameChanged(2,Sting)"}},
+        {"audio name",
+         VynFourCC("anme"),
+         -1,
+         {{"GetAudioName", S_OK, {QString("Sting")}}},
+         {"audioNameChanged(2,Sting)"}},
         {"audio hash", VynFourCC("ahsh"), -1, {}, {"audioHashChanged(2,AACD)"}},
         {"busy", VynFourCC("lbsy"), -1, {}, {"lockStatusChanged(2,true)"}},
         {"idle", VynFourCC("lidl"), -1, {}, {"lockStatusChanged(2,false)"}},
@@ -301,8 +305,10 @@ TEST_F(MediaWrappers, ClipEventsCarryTheClipsOwnIndex)
     auto w = bound<APIClipCallback>(fake);
     SignalRecorder rec(w.get());
     CountedAudio audio;
-    fake.notify(VynFourCC("cmpt"), static_cast<IVynSwitcherFrame*>(nullptr), -1, static_cast<IVynSwitcherAudio*>(&audio), -1);
-    EXPECT_EQ(rec.entries(), (std::vector<std::string>{"notify(" + std::to_string(VynFourCC("cmpt")) + ",null,-1,audio,1)"}));
+    fake.notify(VynFourCC("cmpt"), static_cast<IVynSwitcherFrame*>(nullptr), -1,
+                static_cast<IVynSwitcherAudio*>(&audio), -1);
+    EXPECT_EQ(rec.entries(),
+              (std::vector<std::string>{"notify(" + std::to_string(VynFourCC("cmpt")) + ",null,-1,audio,1)"}));
 
     // Without its index a clip says nothing at all.
     FakeClip lost;
@@ -310,7 +316,8 @@ TEST_F(MediaWrappers, ClipEventsCarryTheClipsOwnIndex)
     lost.stub("IsValid", S_OK, {kTrue});
     auto lw = bound<APIClipCallback>(lost);
     SignalRecorder lostRec(lw.get());
-    lost.notify(VynFourCC("vlid"), static_cast<IVynSwitcherFrame*>(nullptr), -1, static_cast<IVynSwitcherAudio*>(nullptr), 0);
+    lost.notify(VynFourCC("vlid"), static_cast<IVynSwitcherFrame*>(nullptr), -1,
+                static_cast<IVynSwitcherAudio*>(nullptr), 0);
     lw->flush();
     EXPECT_TRUE(lostRec.entries().empty());
 }
@@ -328,9 +335,9 @@ TEST_F(MediaWrappers, ClipFlushReplaysClipAndAudioThenTheLockState)
     fake.order.clear();
     w->flush();
     auto n = [](uint32_t code) { return "notify(" + std::to_string(code) + ",null,-1,null,2)"; };
-    const std::vector<std::string> expected = {n(VynFourCC("vlid")), "validChanged(2,true)",      n(VynFourCC("name")), "nameChanged(2,Intro)",
-                                               n(VynFourCC("avld")), "audioValidChanged(2,true)", n(VynFourCC("anme")),
-                                               "audioNameChanged(2,Sting)"};
+    const std::vector<std::string> expected = {
+        n(VynFourCC("vlid")), "validChanged(2,true)",      n(VynFourCC("name")), "nameChanged(2,Intro)",
+        n(VynFourCC("avld")), "audioValidChanged(2,true)", n(VynFourCC("anme")), "audioNameChanged(2,Sting)"};
     const std::vector<std::string> got = rec.entries();
     ASSERT_GT(got.size(), expected.size());
     EXPECT_EQ(std::vector<std::string>(got.begin(), got.begin() + long(expected.size())), expected);

@@ -31,13 +31,22 @@ TEST(RecordAVWrapper, Events)
     registerTypes();
     const QVariantList tc = {u8(1), u8(2), u8(3), u8(4), true};
     checkEvents<APIRecordAVCallback, Fake_IVynSwitcherRecordAV>({
-        {"file name", VynFourCC("rmfc"), {{"GetFilename", 0, {"Show"}}}, {sig("filenameChanged", QString("Show"))}, {"GetFilename"}},
+        {"file name",
+         VynFourCC("rmfc"),
+         {{"GetFilename", 0, {"Show"}}},
+         {sig("filenameChanged", QString("Show"))},
+         {"GetFilename"}},
         {"file name fails", VynFourCC("rmfc"), {{"GetFilename", E_FAIL, {"Show"}}}, {}},
-        {"cameras", VynFourCC("racc"), {{"GetRecordInAllCameras", 0, {true}}}, {sig("recordInAllCamerasChanged", true)}},
+        {"cameras",
+         VynFourCC("racc"),
+         {{"GetRecordInAllCameras", 0, {true}}},
+         {sig("recordInAllCamerasChanged", true)}},
         {"time code", VynFourCC("rmdc"), {{"GetTimecode", 0, tc}}, {sig("recordingTimecodeChanged", 1, 2, 3, 4, true)}},
         {"time code positive result", VynFourCC("rmdc"), {{"GetTimecode", 1, tc}}, {}},
         {"active disk", VynFourCC("rmac"), {{"GetActiveDiskIndex", 1, {u32(1)}}}, {sig("activeDiskIndexChanged", 1u)}},
-        {"time available", VynFourCC("rmtc"), {{"GetTotalRecordingTimeAvailable", 0, {u32(900)}}},
+        {"time available",
+         VynFourCC("rmtc"),
+         {{"GetTotalRecordingTimeAvailable", 0, {u32(900)}}},
          {sig("totalRecordingTimeAvailableChanged", 900u)}},
         {"iso", VynFourCC("isra"), {{"GetRecordAllISOInputs", 0, {true}}}, {sig("isoRecordingAllInputsChanged", true)}},
         {"iso refused", VynFourCC("isra"), {{"GetRecordAllISOInputs", E_FAIL}}, {}},
@@ -59,9 +68,9 @@ TEST(RecordAVWrapper, StatusWorkingSetAndDisksPassStraightThrough)
         s->NotifyDiskAvailability(VynFourCC("rdar"), 8);
         s->NotifyDiskAvailability(VynFourCC("rmac"), 9);
     });
-    EXPECT_EQ(rec.entries(),
-              (std::vector<std::string>{sig("recordingStatusChanged", VynFourCC("rasr"), VynFourCC("remf")), sig("workingSetChanged", 1u, 7u),
-                                        sig("diskArrived", 7u), sig("diskRemoved", 8u)}));
+    EXPECT_EQ(rec.entries(), (std::vector<std::string>{
+                                 sig("recordingStatusChanged", VynFourCC("rasr"), VynFourCC("remf")),
+                                 sig("workingSetChanged", 1u, 7u), sig("diskArrived", 7u), sig("diskRemoved", 8u)}));
     EXPECT_TRUE(fake.calls().empty());
 }
 
@@ -163,9 +172,15 @@ TEST(RecordDiskWrapper, EventsUseTheLibrarysDiskId)
         std::vector<std::string> expected;
     };
     const std::vector<DiskRow> rows = {
-        {"status", VynFourCC("rdsc"), {"GetStatus", 0, {u32(VynFourCC("rdrc"))}}, {sig("statusChanged", 3u, VynFourCC("rdrc"))}},
+        {"status",
+         VynFourCC("rdsc"),
+         {"GetStatus", 0, {u32(VynFourCC("rdrc"))}},
+         {sig("statusChanged", 3u, VynFourCC("rdrc"))}},
         {"status fails", VynFourCC("rdsc"), {"GetStatus", E_FAIL, {u32(1)}}, {}},
-        {"time", VynFourCC("rdtc"), {"GetRecordingTimeAvailable", 0, {u32(40)}}, {sig("timeAvailableChanged", 3u, 40u)}},
+        {"time",
+         VynFourCC("rdtc"),
+         {"GetRecordingTimeAvailable", 0, {u32(40)}},
+         {sig("timeAvailableChanged", 3u, 40u)}},
         {"name", VynFourCC("rdvc"), {"GetVolumeName", 0, {"Vol"}}, {sig("nameChanged", 3u, QString("Vol"))}},
         {"other", VynFourCC("rdaa"), {"GetStatus", 0, {u32(1)}}, {}},
     };
@@ -213,19 +228,38 @@ TEST(StreamRTMPWrapper, Events)
 {
     registerTypes();
     checkEvents<APIStreamRTMPCallback, Fake_IVynSwitcherStreamRTMP>({
-        {"service", VynFourCC("rsnh"), {{"GetServiceName", 0, {"Svc"}}}, {sig("streamingServiceNameChanged", QString("Svc"))}},
-        {"url", VynFourCC("rsuc"), {{"GetUrl", 0, {"rtmp://h/a"}}}, {sig("streamingUrlChanged", QString("rtmp://h/a"))}},
+        {"service",
+         VynFourCC("rsnh"),
+         {{"GetServiceName", 0, {"Svc"}}},
+         {sig("streamingServiceNameChanged", QString("Svc"))}},
+        {"url",
+         VynFourCC("rsuc"),
+         {{"GetUrl", 0, {"rtmp://h/a"}}},
+         {sig("streamingUrlChanged", QString("rtmp://h/a"))}},
         {"key", VynFourCC("rskc"), {{"GetKey", 0, {"k-1"}}}, {sig("streamingKeyChanged", QString("k-1"))}},
-        {"video", VynFourCC("rsbc"), {{"GetVideoBitrates", 0, {u32(1), u32(2)}}}, {sig("streamingVideoBitratesChanged", 1u, 2u)}},
-        {"audio", VynFourCC("rabc"), {{"GetAudioBitrates", 0, {u32(3), u32(4)}}}, {sig("streamingAudioBitratesChanged", 3u, 4u)}},
+        {"video",
+         VynFourCC("rsbc"),
+         {{"GetVideoBitrates", 0, {u32(1), u32(2)}}},
+         {sig("streamingVideoBitratesChanged", 1u, 2u)}},
+        {"audio",
+         VynFourCC("rabc"),
+         {{"GetAudioBitrates", 0, {u32(3), u32(4)}}},
+         {sig("streamingAudioBitratesChanged", 3u, 4u)}},
         {"audio fails", VynFourCC("rabc"), {{"GetAudioBitrates", E_FAIL}}, {}},
-        {"time code", VynFourCC("rsdc"), {{"GetTimecode", 0, {u8(0), u8(0), u8(9), u8(1), false}}},
+        {"time code",
+         VynFourCC("rsdc"),
+         {{"GetTimecode", 0, {u8(0), u8(0), u8(9), u8(1), false}}},
          {sig("streamingTimecodeChanged", 0, 0, 9, 1, false)}},
         {"time code positive", VynFourCC("rsdc"), {{"GetTimecode", 1, {u8(0), u8(0), u8(9), u8(1), false}}}, {}},
-        {"encoding", VynFourCC("rsec"), {{"GetEncodingBitrate", 0, {u32(5000)}}}, {sig("encodingBitrateChanged", 5000u)}},
+        {"encoding",
+         VynFourCC("rsec"),
+         {{"GetEncodingBitrate", 0, {u32(5000)}}},
+         {sig("encodingBitrateChanged", 5000u)}},
         {"encoding positive", VynFourCC("rsec"), {{"GetEncodingBitrate", 1, {u32(5000)}}}, {}},
         {"cache", VynFourCC("rscc"), {{"GetCacheUsed", 0, {2.5}}}, {sig("cachedUsedChanged", 2.5)}},
-        {"account", VynFourCC("rsac"), {{"GetAuthentication", 0, {"u", "p"}}},
+        {"account",
+         VynFourCC("rsac"),
+         {{"GetAuthentication", 0, {"u", "p"}}},
          {sig("streamingAuthenticationChanged", QString("u"), QString("p"))}},
         {"low latency", VynFourCC("lltc"), {{"GetLowLatency", 0, {true}}}, {sig("lowLatencyChanged", true)}},
         {"low latency positive", VynFourCC("lltc"), {{"GetLowLatency", 1, {true}}}, {}},
@@ -236,7 +270,8 @@ TEST(StreamRTMPWrapper, Events)
     APIStreamRTMPCallback w(&fake);
     SignalRecorder rec(&w);
     onSinks(fake, [](IVynSwitcherStreamRTMPCallback* s) { s->NotifyStatus(VynFourCC("rtss"), VynFourCC("rten")); });
-    EXPECT_EQ(rec.entries(), std::vector<std::string>{sig("streamingStatusChanged", VynFourCC("rtss"), VynFourCC("rten"))});
+    EXPECT_EQ(rec.entries(),
+              std::vector<std::string>{sig("streamingStatusChanged", VynFourCC("rtss"), VynFourCC("rten"))});
 }
 
 const std::vector<StubSpec> kStreamStubs = {{"GetStatus", 0, {u32(VynFourCC("rtsi")), u32(VynFourCC("rten"))}},
@@ -321,7 +356,8 @@ TEST(RecordingWrappers, DestroyAndRebindWhileNotified)
         "GetKey",
         [](Fake_IVynSwitcherStreamRTMP& f) {
             f.notify(VynFourCC("rskc"));
-            onSinks(f, [](IVynSwitcherStreamRTMPCallback* s) { s->NotifyStatus(VynFourCC("rtss"), VynFourCC("rten")); });
+            onSinks(f,
+                    [](IVynSwitcherStreamRTMPCallback* s) { s->NotifyStatus(VynFourCC("rtss"), VynFourCC("rten")); });
         },
         [](APIStreamRTMP&, std::atomic<int>&) {});
 }

@@ -64,15 +64,33 @@ TEST(InputWrappers, InputEvents)
     auto make = [](Fake_IVynSwitcherInput* f) { return std::make_unique<APIInputCallback>(f); };
     checkRows<Fake_IVynSwitcherInput>(
         {
-            {"available port types", VynFourCC("aept"), {{"GetAvailableExternalPortTypes", 0, {5u}}}, {sig("availableInputPortTypesChanged", 5u)}},
-            {"current port type", VynFourCC("cept"), {{"GetCurrentExternalPortType", 1, {4u}}}, {sig("currentInputPortTypeChanged", 4u)}},
-            {"preview tally", VynFourCC("iprt"), {{"IsPreviewTallied", 0, {true}}}, {sig("previewTalliedChanged", true)}},
-            {"programme tally", VynFourCC("ipgt"), {{"IsProgramTallied", 0, {true}}}, {sig("programTalliedChanged", true)}},
+            {"available port types",
+             VynFourCC("aept"),
+             {{"GetAvailableExternalPortTypes", 0, {5u}}},
+             {sig("availableInputPortTypesChanged", 5u)}},
+            {"current port type",
+             VynFourCC("cept"),
+             {{"GetCurrentExternalPortType", 1, {4u}}},
+             {sig("currentInputPortTypeChanged", 4u)}},
+            {"preview tally",
+             VynFourCC("iprt"),
+             {{"IsPreviewTallied", 0, {true}}},
+             {sig("previewTalliedChanged", true)}},
+            {"programme tally",
+             VynFourCC("ipgt"),
+             {{"IsProgramTallied", 0, {true}}},
+             {sig("programTalliedChanged", true)}},
             {"programme tally fails", VynFourCC("ipgt"), {{"IsProgramTallied", E_FAIL, {true}}}, {}},
             {"short name", VynFourCC("shnm"), {{"GetShortName", 0, {QString("CAM1")}}}, {"shortNameChanged(CAM1)"}},
-            {"long name", VynFourCC("lgnm"), {{"GetLongName", 0, {QString::fromUtf8("Kamera \xC3\xBC")}}}, {"longNameChanged(Kamera \xC3\xBC)"}},
+            {"long name",
+             VynFourCC("lgnm"),
+             {{"GetLongName", 0, {QString::fromUtf8("Kamera \xC3\xBC")}}},
+             {"longNameChanged(Kamera \xC3\xBC)"}},
             {"long name fails", VynFourCC("lgnm"), {{"GetLongName", E_FAIL, {QString("x")}}}, {}},
-            {"names default", VynFourCC("andc"), {{"AreNamesDefault", 0, {true}}}, {sig("areNamesDefaultChanged", true)}},
+            {"names default",
+             VynFourCC("andc"),
+             {{"AreNamesDefault", 0, {true}}},
+             {sig("areNamesDefaultChanged", true)}},
             {"unknown", VynFourCC("Shnm"), {}, {}, {"none"}},
         },
         make, code1);
@@ -115,11 +133,13 @@ TEST(InputWrappers, InputFlushAndNameRelease)
 TEST(InputWrappers, AuxEventsFlushAndRebind)
 {
     auto make = [](Fake_IVynSwitcherInputAux* f) { return std::make_unique<APIInputAuxCallback>(f); };
-    checkRows<Fake_IVynSwitcherInputAux>(
-        {{"source", VynFourCC("ipsC"), {{"GetInputSource", 0, {QVariant::fromValue<qint64>(1000)}}}, {sig("inputSourceChanged", int64_t(1000))}},
-         {"source fails", VynFourCC("ipsC"), {{"GetInputSource", E_INVALIDARG}}, {}},
-         {"unknown", VynFourCC("ipsc"), {}, {}}},
-        make, code1);
+    checkRows<Fake_IVynSwitcherInputAux>({{"source",
+                                           VynFourCC("ipsC"),
+                                           {{"GetInputSource", 0, {QVariant::fromValue<qint64>(1000)}}},
+                                           {sig("inputSourceChanged", int64_t(1000))}},
+                                          {"source fails", VynFourCC("ipsC"), {{"GetInputSource", E_INVALIDARG}}, {}},
+                                          {"unknown", VynFourCC("ipsc"), {}, {}}},
+                                         make, code1);
     checkFlush<Fake_IVynSwitcherInputAux>({{"GetInputSource", 0, {QVariant::fromValue<qint64>(2)}}},
                                           {sig("inputSourceChanged", int64_t(2))}, make);
     // Re-bound to another output: reports the new one and ignores the old.
@@ -162,7 +182,10 @@ TEST(InputWrappers, TessaraArtEventsAndFlush)
     checkRows<Fake_IVynSwitcherInputTessara>(
         {{"fill", VynFourCC("ipfC"), {{"GetInputFill", 0, {id(3)}}}, {sig("fillChanged", int64_t(3))}},
          {"cut", VynFourCC("ipcC"), {{"GetInputCut", 0, {id(4)}}}, {sig("cutChanged", int64_t(4))}},
-         {"art option", VynFourCC("atoC"), {{"GetArtOption", 0, {VynFourCC("frgd")}}}, {sig("artOptionChanged", VynFourCC("frgd"))}},
+         {"art option",
+          VynFourCC("atoC"),
+          {{"GetArtOption", 0, {VynFourCC("frgd")}}},
+          {sig("artOptionChanged", VynFourCC("frgd"))}},
          {"art option unmappable", VynFourCC("atoC"), {{"GetArtOption", E_FAIL}}, {}},
          {"premultiplied", VynFourCC("shpC"), {{"GetPreMultiplied", 0, {true}}}, {sig("premultipliedChanged", true)}},
          {"clip", VynFourCC("clpC"), {{"GetClip", 0, {0.5}}}, {sig("clipChanged", 0.5)}},
@@ -170,12 +193,18 @@ TEST(InputWrappers, TessaraArtEventsAndFlush)
          {"gneC is not the gain here", VynFourCC("gneC"), {{"GetGain", 0, {0.25}}}, {}},
          {"inverse", VynFourCC("invC"), {{"GetInverse", 0, {true}}}, {sig("inverseChanged", true)}}},
         make, code1);
-    checkFlush<Fake_IVynSwitcherInputTessara>(
-        {{"GetInputFill", 0, {id(1)}}, {"GetInputCut", 0, {id(2)}}, {"GetArtOption", 0, {VynFourCC("bkgd")}}, {"GetPreMultiplied", 0, {true}},
-         {"GetClip", 0, {0.1}}, {"GetGain", 0, {0.2}}, {"GetInverse", 0, {false}}},
-        {sig("fillChanged", int64_t(1)), sig("cutChanged", int64_t(2)), sig("artOptionChanged", VynFourCC("bkgd")),
-         sig("premultipliedChanged", true), sig("clipChanged", 0.1), sig("gainChanged", 0.2), sig("inverseChanged", false)},
-        make);
+    checkFlush<Fake_IVynSwitcherInputTessara>({{"GetInputFill", 0, {id(1)}},
+                                               {"GetInputCut", 0, {id(2)}},
+                                               {"GetArtOption", 0, {VynFourCC("bkgd")}},
+                                               {"GetPreMultiplied", 0, {true}},
+                                               {"GetClip", 0, {0.1}},
+                                               {"GetGain", 0, {0.2}},
+                                               {"GetInverse", 0, {false}}},
+                                              {sig("fillChanged", int64_t(1)), sig("cutChanged", int64_t(2)),
+                                               sig("artOptionChanged", VynFourCC("bkgd")),
+                                               sig("premultipliedChanged", true), sig("clipChanged", 0.1),
+                                               sig("gainChanged", 0.2), sig("inverseChanged", false)},
+                                              make);
 }
 
 // ---- Mix-effect block ----------------------------------------------------------------------
@@ -249,7 +278,8 @@ TEST(BlockWrappers, ThreeWrappersOnOneBlockEachSeeTheirOwnCodes)
     EXPECT_EQ(block.subscriberCount(), 4u);
     SignalRecorder rpp(pp.get()), rtr(tr.get()), rftb(ftb.get());
     std::thread worker([&] {
-        for (uint32_t code : {VynFourCC("pgiC"), VynFourCC("tspC"), VynFourCC("fbbC"), VynFourCC("pviC"), VynFourCC("xxxC")})
+        for (uint32_t code :
+             {VynFourCC("pgiC"), VynFourCC("tspC"), VynFourCC("fbbC"), VynFourCC("pviC"), VynFourCC("xxxC")})
             block.notify(code);
     });
     worker.join();

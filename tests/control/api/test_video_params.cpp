@@ -55,8 +55,10 @@ QVariant id(qint64 v) { return QVariant::fromValue<qint64>(v); }
 TEST(TransitionWrappers, ParametersEventsAndFlush)
 {
     auto make = [](Fake_IVynSwitcherTransitionParameters* f) { return std::make_unique<APITransitionParametersCallback>(f); };
-    const std::vector<StubSpec> all = {{"GetTransitionStyle", 0, {VynFourCC("mixx")}}, {"GetNextTransitionStyle", 0, {VynFourCC("wipe")}},
-                                       {"GetTransitionSelection", 0, {1u}}, {"GetNextTransitionSelection", 0, {3u}}};
+    const std::vector<StubSpec> all = {{"GetTransitionStyle", 0, {VynFourCC("mixx")}},
+                                       {"GetNextTransitionStyle", 0, {VynFourCC("wipe")}},
+                                       {"GetTransitionSelection", 0, {1u}},
+                                       {"GetNextTransitionSelection", 0, {3u}}};
     checkRows<Fake_IVynSwitcherTransitionParameters>(
         {{"style", VynFourCC("styC"), all, {sig("styleChanged", VynFourCC("mixx"))}},
          {"next style", VynFourCC("nstC"), all, {sig("nextStyleChanged", VynFourCC("wipe"))}},
@@ -64,22 +66,26 @@ TEST(TransitionWrappers, ParametersEventsAndFlush)
          {"next selection", VynFourCC("nslC"), all, {sig("nextSelectionChanged", 3u)}},
          {"style fails", VynFourCC("styC"), {{"GetTransitionStyle", E_FAIL}}, {}}},
         make, code1);
-    checkFlush<Fake_IVynSwitcherTransitionParameters>(
-        all, {sig("styleChanged", VynFourCC("mixx")), sig("nextStyleChanged", VynFourCC("wipe")), sig("selectionChanged", 1u), sig("nextSelectionChanged", 3u)},
-        make);
+    checkFlush<Fake_IVynSwitcherTransitionParameters>(all,
+                                                      {sig("styleChanged", VynFourCC("mixx")),
+                                                       sig("nextStyleChanged", VynFourCC("wipe")),
+                                                       sig("selectionChanged", 1u), sig("nextSelectionChanged", 3u)},
+                                                      make);
 }
 
 TEST(TransitionWrappers, MixAndDipEventsAndFlush)
 {
     auto mix = [](Fake_IVynSwitcherTransitionMixParameters* f) { return std::make_unique<APITransitionMixParametersCallback>(f); };
     checkRows<Fake_IVynSwitcherTransitionMixParameters>(
-        {{"rate", VynFourCC("rteC"), {{"GetRate", 0, {30u}}}, {sig("rateChanged", 30)}}, {"rate fails", VynFourCC("rteC"), {{"GetRate", E_FAIL}}, {}}},
+        {{"rate", VynFourCC("rteC"), {{"GetRate", 0, {30u}}}, {sig("rateChanged", 30)}},
+         {"rate fails", VynFourCC("rteC"), {{"GetRate", E_FAIL}}, {}}},
         mix, code1);
     checkFlush<Fake_IVynSwitcherTransitionMixParameters>({{"GetRate", 0, {30u}}}, {sig("rateChanged", 30)}, mix);
     auto dip = [](Fake_IVynSwitcherTransitionDipParameters* f) { return std::make_unique<APITransitionDipParametersCallback>(f); };
     const std::vector<StubSpec> all = {{"GetRate", 0, {15u}}, {"GetInputDip", 0, {id(2001)}}};
     checkRows<Fake_IVynSwitcherTransitionDipParameters>(
-        {{"rate", VynFourCC("rteC"), all, {sig("rateChanged", 15)}}, {"dip input", VynFourCC("ipdC"), all, {sig("dipInputChanged", int64_t(2001))}}},
+        {{"rate", VynFourCC("rteC"), all, {sig("rateChanged", 15)}},
+         {"dip input", VynFourCC("ipdC"), all, {sig("dipInputChanged", int64_t(2001))}}},
         dip, code1);
     checkFlush<Fake_IVynSwitcherTransitionDipParameters>(all, {sig("rateChanged", 15), sig("dipInputChanged", int64_t(2001))}, dip);
 }
@@ -87,34 +93,57 @@ TEST(TransitionWrappers, MixAndDipEventsAndFlush)
 TEST(TransitionWrappers, WipeEventsAndFlush)
 {
     auto make = [](Fake_IVynSwitcherTransitionWipeParameters* f) { return std::make_unique<APITransitionWipeParametersCallback>(f); };
-    const std::vector<StubSpec> all = {
-        {"GetRate", 0, {20u}}, {"GetPattern", 0, {VynFourCC("ptn3")}}, {"GetBorderSize", 0, {0.1}}, {"GetInputBorder", 0, {id(5)}},
-        {"GetSymmetry", 0, {0.5}}, {"GetSoftness", 0, {0.2}}, {"GetHorizontalOffset", 0, {0.25}}, {"GetVerticalOffset", 0, {0.75}},
-        {"GetReverse", 0, {true}}, {"GetFlipFlop", 0, {false}}};
+    const std::vector<StubSpec> all = {{"GetRate", 0, {20u}},
+                                       {"GetPattern", 0, {VynFourCC("ptn3")}},
+                                       {"GetBorderSize", 0, {0.1}},
+                                       {"GetInputBorder", 0, {id(5)}},
+                                       {"GetSymmetry", 0, {0.5}},
+                                       {"GetSoftness", 0, {0.2}},
+                                       {"GetHorizontalOffset", 0, {0.25}},
+                                       {"GetVerticalOffset", 0, {0.75}},
+                                       {"GetReverse", 0, {true}},
+                                       {"GetFlipFlop", 0, {false}}};
     checkRows<Fake_IVynSwitcherTransitionWipeParameters>(
         {{"pattern", VynFourCC("patC"), all, {sig("patternChanged", VynFourCC("ptn3"))}},
          {"border input", VynFourCC("ipbC"), all, {sig("borderInputChanged", int64_t(5))}},
-         {"horizontal offset gives both", VynFourCC("hofC"), all, {sig("offsetChanged", 0.25, 0.75)}, {"GetHorizontalOffset", "GetVerticalOffset"}},
+         {"horizontal offset gives both",
+          VynFourCC("hofC"),
+          all,
+          {sig("offsetChanged", 0.25, 0.75)},
+          {"GetHorizontalOffset", "GetVerticalOffset"}},
          {"vertical offset gives both", VynFourCC("vofC"), all, {sig("offsetChanged", 0.25, 0.75)}},
-         {"first offset fails: stops", VynFourCC("vofC"), {{"GetHorizontalOffset", E_FAIL}}, {}, {"GetHorizontalOffset"}},
-         {"second offset fails", VynFourCC("hofC"), {{"GetVerticalOffset", E_FAIL}}, {}, {"GetHorizontalOffset", "GetVerticalOffset"}},
+         {"first offset fails: stops",
+          VynFourCC("vofC"),
+          {{"GetHorizontalOffset", E_FAIL}},
+          {},
+          {"GetHorizontalOffset"}},
+         {"second offset fails",
+          VynFourCC("hofC"),
+          {{"GetVerticalOffset", E_FAIL}},
+          {},
+          {"GetHorizontalOffset", "GetVerticalOffset"}},
          {"flip flop", VynFourCC("ffpC"), all, {sig("flipFlopChanged", false)}}},
         make, code1);
     checkFlush<Fake_IVynSwitcherTransitionWipeParameters>(
         all,
-        {sig("rateChanged", 20), sig("patternChanged", VynFourCC("ptn3")), sig("borderSizeChanged", 0.1), sig("borderInputChanged", int64_t(5)),
-         sig("symmetryChanged", 0.5), sig("softnessChanged", 0.2), sig("offsetChanged", 0.25, 0.75), sig("reverseChanged", true),
-         sig("flipFlopChanged", false)},
+        {sig("rateChanged", 20), sig("patternChanged", VynFourCC("ptn3")), sig("borderSizeChanged", 0.1),
+         sig("borderInputChanged", int64_t(5)), sig("symmetryChanged", 0.5), sig("softnessChanged", 0.2),
+         sig("offsetChanged", 0.25, 0.75), sig("reverseChanged", true), sig("flipFlopChanged", false)},
         make);
 }
 
 TEST(TransitionWrappers, StingerEventsAndFlushWithoutRate)
 {
     auto make = [](Fake_IVynSwitcherTransitionStingerParameters* f) { return std::make_unique<APITransitionStingerParametersCallback>(f); };
-    const std::vector<StubSpec> all = {
-        {"GetSource", 0, {VynFourCC("mp1 ")}}, {"GetPreMultiplied", 0, {true}}, {"GetClip", 0, {0.4}}, {"GetGain", 0, {0.6}},
-        {"GetInverse", 0, {false}}, {"GetPreroll", 0, {5u}}, {"GetClipDuration", 0, {100u}}, {"GetTriggerPoint", 0, {50u}},
-        {"GetMixRate", 0, {10u}}};
+    const std::vector<StubSpec> all = {{"GetSource", 0, {VynFourCC("mp1 ")}},
+                                       {"GetPreMultiplied", 0, {true}},
+                                       {"GetClip", 0, {0.4}},
+                                       {"GetGain", 0, {0.6}},
+                                       {"GetInverse", 0, {false}},
+                                       {"GetPreroll", 0, {5u}},
+                                       {"GetClipDuration", 0, {100u}},
+                                       {"GetTriggerPoint", 0, {50u}},
+                                       {"GetMixRate", 0, {10u}}};
     checkRows<Fake_IVynSwitcherTransitionStingerParameters>(
         {{"source", VynFourCC("srcC"), all, {sig("sourceChanged", VynFourCC("mp1 "))}},
          {"gain is gneC", VynFourCC("gneC"), all, {sig("gainChanged", 0.6)}},
@@ -124,19 +153,27 @@ TEST(TransitionWrappers, StingerEventsAndFlushWithoutRate)
         make, code1);
     checkFlush<Fake_IVynSwitcherTransitionStingerParameters>(
         all,
-        {sig("sourceChanged", VynFourCC("mp1 ")), sig("premultipliedChanged", true), sig("clipChanged", 0.4), sig("gainChanged", 0.6),
-         sig("inverseChanged", false), sig("prerollChanged", 5), sig("durationChanged", 100), sig("triggerPointChanged", 50),
-         sig("mixRateChanged", 10)},
+        {sig("sourceChanged", VynFourCC("mp1 ")), sig("premultipliedChanged", true), sig("clipChanged", 0.4),
+         sig("gainChanged", 0.6), sig("inverseChanged", false), sig("prerollChanged", 5), sig("durationChanged", 100),
+         sig("triggerPointChanged", 50), sig("mixRateChanged", 10)},
         make);
 }
 
 TEST(TransitionWrappers, DVEEventsAndFlush)
 {
     auto make = [](Fake_IVynSwitcherTransitionDVEParameters* f) { return std::make_unique<APITransitionDVEParametersCallback>(f); };
-    const std::vector<StubSpec> all = {
-        {"GetRate", 0, {25u}}, {"GetLogoRate", 0, {12u}}, {"GetReverse", 0, {true}}, {"GetFlipFlop", 0, {true}},
-        {"GetStyle", 0, {VynFourCC("swpL")}}, {"GetInputFill", 0, {id(1)}}, {"GetInputCut", 0, {id(2)}}, {"GetEnableKey", 0, {false}},
-        {"GetPreMultiplied", 0, {true}}, {"GetClip", 0, {0.3}}, {"GetGain", 0, {0.7}}, {"GetInverse", 0, {false}}};
+    const std::vector<StubSpec> all = {{"GetRate", 0, {25u}},
+                                       {"GetLogoRate", 0, {12u}},
+                                       {"GetReverse", 0, {true}},
+                                       {"GetFlipFlop", 0, {true}},
+                                       {"GetStyle", 0, {VynFourCC("swpL")}},
+                                       {"GetInputFill", 0, {id(1)}},
+                                       {"GetInputCut", 0, {id(2)}},
+                                       {"GetEnableKey", 0, {false}},
+                                       {"GetPreMultiplied", 0, {true}},
+                                       {"GetClip", 0, {0.3}},
+                                       {"GetGain", 0, {0.7}},
+                                       {"GetInverse", 0, {false}}};
     checkRows<Fake_IVynSwitcherTransitionDVEParameters>(
         {{"logo rate", VynFourCC("lrtC"), all, {sig("logoRateChanged", 12)}},
          {"style", VynFourCC("styC"), all, {sig("styleChanged", VynFourCC("swpL"))}},
@@ -147,9 +184,9 @@ TEST(TransitionWrappers, DVEEventsAndFlush)
     checkFlush<Fake_IVynSwitcherTransitionDVEParameters>(
         all,
         {sig("rateChanged", 25), sig("logoRateChanged", 12), sig("reverseChanged", true), sig("flipFlopChanged", true),
-         sig("styleChanged", VynFourCC("swpL")), sig("fillSourceChanged", int64_t(1)), sig("cutSourceChanged", int64_t(2)),
-         sig("keyEnabledChanged", false), sig("premultipliedEnabledChanged", true), sig("clipChanged", 0.3), sig("gainChanged", 0.7),
-         sig("inverseChanged", false)},
+         sig("styleChanged", VynFourCC("swpL")), sig("fillSourceChanged", int64_t(1)),
+         sig("cutSourceChanged", int64_t(2)), sig("keyEnabledChanged", false), sig("premultipliedEnabledChanged", true),
+         sig("clipChanged", 0.3), sig("gainChanged", 0.7), sig("inverseChanged", false)},
         make);
 }
 
@@ -161,26 +198,35 @@ const std::vector<StubSpec> kMask = {{"GetMaskLeft", 0, {-1.0}}, {"GetMaskTop", 
 TEST(KeyWrappers, KeyEventsAndFlush)
 {
     auto make = [](Fake_IVynSwitcherKey* f) { return std::make_unique<APIKeyCallback>(f, 2); };
-    std::vector<StubSpec> all = {{"GetType", 0, {VynFourCC("luma")}}, {"GetInputCut", 0, {id(1)}}, {"GetInputFill", 0, {id(2)}},
-                                 {"GetOnAir", 1, {true}}, {"CanBeDVEKey", 0, {true}}, {"GetMasked", 0, {false}}};
+    std::vector<StubSpec> all = {{"GetType", 0, {VynFourCC("luma")}}, {"GetInputCut", 0, {id(1)}},
+                                 {"GetInputFill", 0, {id(2)}},        {"GetOnAir", 1, {true}},
+                                 {"CanBeDVEKey", 0, {true}},          {"GetMasked", 0, {false}}};
     all.insert(all.end(), kMask.begin(), kMask.end());
     const std::string rect = sig("maskRectChanged", -1.0, 2.0, 3.0, -4.0);
     checkRows<Fake_IVynSwitcherKey>(
         {{"type", VynFourCC("typC"), all, {sig("keyTypeChanged", VynFourCC("luma"))}},
          {"on air positive still emits", VynFourCC("onaC"), all, {sig("onAirChanged", true)}},
-         {"mask top gives the rectangle", VynFourCC("mktC"), all, {rect}, {"GetMaskLeft", "GetMaskTop", "GetMaskRight", "GetMaskBottom"}},
+         {"mask top gives the rectangle",
+          VynFourCC("mktC"),
+          all,
+          {rect},
+          {"GetMaskLeft", "GetMaskTop", "GetMaskRight", "GetMaskBottom"}},
          {"mask bottom", VynFourCC("mkbC"), all, {rect}},
          {"mask left", VynFourCC("mklC"), all, {rect}},
          {"mask right", VynFourCC("mkrC"), all, {rect}},
-         {"a positive mask result suppresses", VynFourCC("mkrC"), {{"GetMaskTop", 1, {2.0}}}, {}, {"GetMaskLeft", "GetMaskTop"}},
+         {"a positive mask result suppresses",
+          VynFourCC("mkrC"),
+          {{"GetMaskTop", 1, {2.0}}},
+          {},
+          {"GetMaskLeft", "GetMaskTop"}},
          {"masked", VynFourCC("mkeC"), all, {sig("maskedChanged", false)}},
          {"unknown", VynFourCC("mskC"), all, {}}},
         make, code1);
-    checkFlush<Fake_IVynSwitcherKey>(
-        all,
-        {sig("keyTypeChanged", VynFourCC("luma")), sig("inputCutChanged", int64_t(1)), sig("inputFillChanged", int64_t(2)), sig("onAirChanged", true),
-         sig("canBeDVEKeyChanged", true), sig("maskedChanged", false), rect},
-        make);
+    checkFlush<Fake_IVynSwitcherKey>(all,
+                                     {sig("keyTypeChanged", VynFourCC("luma")), sig("inputCutChanged", int64_t(1)),
+                                      sig("inputFillChanged", int64_t(2)), sig("onAirChanged", true),
+                                      sig("canBeDVEKeyChanged", true), sig("maskedChanged", false), rect},
+                                     make);
     Fake_IVynSwitcherKey key;
     EXPECT_EQ(APIKeyCallback(&key, 3).index(), 3);
 }
@@ -190,7 +236,8 @@ TEST(KeyWrappers, LumaAndChromaEventsAndFlush)
     auto luma = [](Fake_IVynSwitcherKeyLumaParameters* f) { return std::make_unique<APIKeyLumaParametersCallback>(f); };
     const std::vector<StubSpec> l = {{"GetPreMultiplied", 0, {true}}, {"GetClip", 0, {0.5}}, {"GetGain", 0, {0.25}}, {"GetInverse", 0, {false}}};
     checkRows<Fake_IVynSwitcherKeyLumaParameters>(
-        {{"premultiplied", VynFourCC("pmlC"), l, {sig("preMultipliedChanged", true)}}, {"gain", VynFourCC("gneC"), l, {sig("gainChanged", 0.25)}},
+        {{"premultiplied", VynFourCC("pmlC"), l, {sig("preMultipliedChanged", true)}},
+         {"gain", VynFourCC("gneC"), l, {sig("gainChanged", 0.25)}},
          {"clip fails", VynFourCC("clpC"), {{"GetClip", E_FAIL}}, {}}},
         luma, code1);
     checkFlush<Fake_IVynSwitcherKeyLumaParameters>(
@@ -198,10 +245,10 @@ TEST(KeyWrappers, LumaAndChromaEventsAndFlush)
     auto chroma = [](Fake_IVynSwitcherKeyChromaParameters* f) { return std::make_unique<APIKeyChromaParametersCallback>(f); };
     const std::vector<StubSpec> c = {{"GetHue", 0, {180.5}}, {"GetGain", 0, {0.1}}, {"GetYSuppress", 0, {0.2}}, {"GetLift", 0, {0.3}},
                                      {"GetNarrow", 0, {true}}};
-    checkRows<Fake_IVynSwitcherKeyChromaParameters>(
-        {{"hue", VynFourCC("hueC"), c, {sig("hueChanged", 180.5)}}, {"narrow", VynFourCC("nrwC"), c, {sig("narrowChanged", true)}},
-         {"colour generator hue code ignored", VynFourCC("HueC"), c, {}}},
-        chroma, code1);
+    checkRows<Fake_IVynSwitcherKeyChromaParameters>({{"hue", VynFourCC("hueC"), c, {sig("hueChanged", 180.5)}},
+                                                     {"narrow", VynFourCC("nrwC"), c, {sig("narrowChanged", true)}},
+                                                     {"colour generator hue code ignored", VynFourCC("HueC"), c, {}}},
+                                                    chroma, code1);
     checkFlush<Fake_IVynSwitcherKeyChromaParameters>(
         c, {sig("hueChanged", 180.5), sig("gainChanged", 0.1), sig("ySuppressChanged", 0.2), sig("liftChanged", 0.3), sig("narrowChanged", true)},
         chroma);
@@ -238,8 +285,12 @@ TEST(KeyWrappers, AdvancedChromaEventsAndFlush)
 TEST(KeyWrappers, PatternEventsAndFlushWithTwoOffsets)
 {
     auto make = [](Fake_IVynSwitcherKeyPatternParameters* f) { return std::make_unique<APIKeyPatternParametersCallback>(f); };
-    const std::vector<StubSpec> all = {{"GetPattern", 0, {VynFourCC("ptn1")}}, {"GetSize", 0, {0.5}}, {"GetSymmetry", 0, {0.4}},
-                                       {"GetSoftness", 0, {0.3}}, {"GetHorizontalOffset", 0, {0.2}}, {"GetVerticalOffset", 0, {0.1}},
+    const std::vector<StubSpec> all = {{"GetPattern", 0, {VynFourCC("ptn1")}},
+                                       {"GetSize", 0, {0.5}},
+                                       {"GetSymmetry", 0, {0.4}},
+                                       {"GetSoftness", 0, {0.3}},
+                                       {"GetHorizontalOffset", 0, {0.2}},
+                                       {"GetVerticalOffset", 0, {0.1}},
                                        {"GetInverse", 0, {true}}};
     const std::string offset = sig("offsetChanged", 0.2, 0.1);
     checkRows<Fake_IVynSwitcherKeyPatternParameters>(
@@ -250,8 +301,8 @@ TEST(KeyWrappers, PatternEventsAndFlushWithTwoOffsets)
         make, code1);
     checkFlush<Fake_IVynSwitcherKeyPatternParameters>(
         all,
-        {sig("patternChanged", VynFourCC("ptn1")), sig("sizeChanged", 0.5), sig("symmetryChanged", 0.4), sig("softnessChanged", 0.3), offset, offset,
-         sig("inverseChanged", true)},
+        {sig("patternChanged", VynFourCC("ptn1")), sig("sizeChanged", 0.5), sig("symmetryChanged", 0.4),
+         sig("softnessChanged", 0.3), offset, offset, sig("inverseChanged", true)},
         make);
 }
 
@@ -269,7 +320,11 @@ TEST(KeyWrappers, DVEEventsAndFlush)
     checkRows<Fake_IVynSwitcherKeyDVEParameters>(
         {{"light altitude gives both", VynFourCC("ltaC"), all, {sig("lightSourceChanged", 45.0, 0.5)}},
          {"saturation gives the colour", VynFourCC("bstC"), all, {sig("borderColourChanged", 90.0, 0.8, 0.9)}},
-         {"colour stops at the failing getter", VynFourCC("bhuC"), {{"GetBorderSaturation", E_FAIL}}, {}, {"GetBorderHue", "GetBorderSaturation"}},
+         {"colour stops at the failing getter",
+          VynFourCC("bhuC"),
+          {{"GetBorderSaturation", E_FAIL}},
+          {},
+          {"GetBorderHue", "GetBorderSaturation"}},
          {"mask bottom", VynFourCC("mbtC"), all, {rect}},
          {"mask rule is on zero", VynFourCC("mtpC"), {{"GetMaskBottom", 1}}, {}},
          {"key mask codes ignored", VynFourCC("mktC"), all, {}}},
@@ -277,10 +332,11 @@ TEST(KeyWrappers, DVEEventsAndFlush)
     checkFlush<Fake_IVynSwitcherKeyDVEParameters>(
         all,
         {sig("shadowChanged", true), sig("lightSourceChanged", 45.0, 0.5), sig("borderEnabledChanged", true),
-         sig("borderBevelChanged", VynFourCC("bvin")), sig("borderWidthInChanged", 0.01), sig("borderWidthOutChanged", 0.02),
-         sig("borderSoftnessInChanged", 0.03), sig("borderSoftnessOutChanged", 0.04), sig("borderBevelSoftnessChanged", 0.05),
-         sig("borderBevelPositionChanged", 0.06), sig("borderOpacityChanged", 0.07), sig("borderColourChanged", 90.0, 0.8, 0.9),
-         sig("maskEnabledChanged", true), rect},
+         sig("borderBevelChanged", VynFourCC("bvin")), sig("borderWidthInChanged", 0.01),
+         sig("borderWidthOutChanged", 0.02), sig("borderSoftnessInChanged", 0.03),
+         sig("borderSoftnessOutChanged", 0.04), sig("borderBevelSoftnessChanged", 0.05),
+         sig("borderBevelPositionChanged", 0.06), sig("borderOpacityChanged", 0.07),
+         sig("borderColourChanged", 90.0, 0.8, 0.9), sig("maskEnabledChanged", true), rect},
         make);
 }
 
@@ -294,7 +350,12 @@ TEST(KeyWrappers, FlyKeyEventsAndFlush)
     checkRows<Fake_IVynSwitcherKeyFlyParameters>(
         {{"size y gives both", VynFourCC("szyC"), all, {sig("sizeChanged", 0.5, 0.25)}},
          {"position", VynFourCC("psxC"), all, {sig("positionChanged", 1.5, -2.5)}},
-         {"stored key frame named by the notification", VynFourCC("kfsC"), all, {sig("isKeyFrameStoredChanged", 4096u, true)}, {"IsKeyFrameStored"}, 4096},
+         {"stored key frame named by the notification",
+          VynFourCC("kfsC"),
+          all,
+          {sig("isKeyFrameStoredChanged", 4096u, true)},
+          {"IsKeyFrameStored"},
+          4096},
          {"at key frames", VynFourCC("akfC"), all, {sig("isAtKeyFramesChanged", 2049u)}},
          {"running", VynFourCC("rngC"), all, {sig("isRunningChanged", true, 4096u)}},
          {"running fails", VynFourCC("rngC"), {{"IsRunning", E_POINTER}}, {}}},
@@ -345,10 +406,16 @@ TEST(VideoWrappers, DisplayClockEventsUnboundAndFlush)
         w->setInterface(f);
         return w;
     };
-    const std::vector<StubSpec> all = {
-        {"GetEnabled", 0, {true}}, {"GetSize", 0, {QVariant::fromValue<ushort>(50)}}, {"GetOpacity", 0, {QVariant::fromValue<ushort>(80)}},
-        {"GetPositionX", 0, {1.5}}, {"GetPositionY", 0, {-2.0}}, {"GetAutoHide", 0, {false}}, {"GetStartFrom", 0, {1, 2, 3, 4}},
-        {"GetClockMode", 0, {VynFourCC("dtyD")}}, {"GetClockState", 0, {VynFourCC("dtsR")}}, {"GetClockTime", 0, {0, 59, 58, 24}}};
+    const std::vector<StubSpec> all = {{"GetEnabled", 0, {true}},
+                                       {"GetSize", 0, {QVariant::fromValue<ushort>(50)}},
+                                       {"GetOpacity", 0, {QVariant::fromValue<ushort>(80)}},
+                                       {"GetPositionX", 0, {1.5}},
+                                       {"GetPositionY", 0, {-2.0}},
+                                       {"GetAutoHide", 0, {false}},
+                                       {"GetStartFrom", 0, {1, 2, 3, 4}},
+                                       {"GetClockMode", 0, {VynFourCC("dtyD")}},
+                                       {"GetClockState", 0, {VynFourCC("dtsR")}},
+                                       {"GetClockTime", 0, {0, 59, 58, 24}}};
     checkRows<Fake_IVynSwitcherDisplayClock>(
         {{"size", VynFourCC("sizC"), all, {sig("displayClockSizeChanged", ushort(50))}},
          {"start from", VynFourCC("strC"), all, {"displayClockStartFromChanged(1,2,3,4)"}},
@@ -357,10 +424,11 @@ TEST(VideoWrappers, DisplayClockEventsUnboundAndFlush)
         make, code1);
     checkFlush<Fake_IVynSwitcherDisplayClock>(
         all,
-        {sig("displayClockEnabledChanged", true), sig("displayClockSizeChanged", ushort(50)), sig("displayClockOpacityChanged", ushort(80)),
-         sig("displayClockPositionXChanged", 1.5), sig("displayClockPositionYChanged", -2.0), sig("displayClockAutoHideChanged", false),
-         "displayClockStartFromChanged(1,2,3,4)", sig("displayClockModeChanged", VynFourCC("dtyD")), sig("displayClockStateChanged", VynFourCC("dtsR")),
-         "displayClockTimeChanged(0,59,58,24)"},
+        {sig("displayClockEnabledChanged", true), sig("displayClockSizeChanged", ushort(50)),
+         sig("displayClockOpacityChanged", ushort(80)), sig("displayClockPositionXChanged", 1.5),
+         sig("displayClockPositionYChanged", -2.0), sig("displayClockAutoHideChanged", false),
+         "displayClockStartFromChanged(1,2,3,4)", sig("displayClockModeChanged", VynFourCC("dtyD")),
+         sig("displayClockStateChanged", VynFourCC("dtsR")), "displayClockTimeChanged(0,59,58,24)"},
         make);
     APIDisplayClockCallback unbound;
     SignalRecorder rec(&unbound);
@@ -412,7 +480,11 @@ TEST(VideoWrappers, TessaraBoxEventsAndFlush)
     checkRows<Fake_IVynSwitcherTessaraBox>(
         {{"position y gives both", VynFourCC("psyC"), all, {sig("positionChanged", -4.8, 2.7)}},
          {"crop bottom (positive results emit here)", VynFourCC("cpbC"), all, {crop}},
-         {"crop stops at the failing getter", VynFourCC("cptC"), {{"GetCropTop", E_FAIL}}, {}, {"GetCropLeft", "GetCropTop"}},
+         {"crop stops at the failing getter",
+          VynFourCC("cptC"),
+          {{"GetCropTop", E_FAIL}},
+          {},
+          {"GetCropLeft", "GetCropTop"}},
          {"source", VynFourCC("ipsC"), all, {sig("sourceChanged", int64_t(6))}}},
         make, code1);
     checkFlush<Fake_IVynSwitcherTessaraBox>(
@@ -440,8 +512,9 @@ TEST(VideoWrappers, TessaraBorderEventsAndFlush)
         make, code1);
     checkFlush<Fake_IVynSwitcherTessaraBorder>(
         all,
-        {sig("borderEnabledChanged", true), sig("borderBevelOptionChanged", VynFourCC("bvno")), sig("borderWidthChanged", 0.1, 0.2),
-         sig("borderSoftnessChanged", 0.3, 0.4), sig("borderBevelSoftnessChanged", 0.5), sig("borderBevelPositionChanged", 0.6),
+        {sig("borderEnabledChanged", true), sig("borderBevelOptionChanged", VynFourCC("bvno")),
+         sig("borderWidthChanged", 0.1, 0.2), sig("borderSoftnessChanged", 0.3, 0.4),
+         sig("borderBevelSoftnessChanged", 0.5), sig("borderBevelPositionChanged", 0.6),
          sig("borderColorChanged", 200.0, 0.7, 0.8), sig("borderLightSourceChanged", 30.0, 0.9)},
         make);
 }

@@ -370,8 +370,9 @@ TEST_F(TransitionsPalette, DVEShowsOnlySupportedStyles)
     EXPECT_EQ(dve->carousel()->getPageWidget(0), dve->groupPages().at(0));
     EXPECT_EQ(dve->carousel()->getPageWidget(1), dve->groupPages().at(2));
     for (const auto& b : dve->styleButtons()) {
-        const bool supported = b.style == VynFourCC("sutl") || b.style == VynFourCC("sutc") || b.style == VynFourCC("sptl") ||
-                               b.style == VynFourCC("sglw") || b.style == VynFourCC("sgcw");
+        const bool supported = b.style == VynFourCC("sutl") || b.style == VynFourCC("sutc") ||
+                               b.style == VynFourCC("sptl") || b.style == VynFourCC("sglw") ||
+                               b.style == VynFourCC("sgcw");
         EXPECT_EQ(!b.button->isHidden(), supported) << std::hex << b.style;
     }
     // Paging from Push goes straight to Spin.

@@ -244,7 +244,8 @@ TEST(OldRootCallbacks, DownConverterChangeReachesBothOldCallbackShapes)
     {
         std::lock_guard<std::mutex> l(cb6.mu);
         for (auto& e : cb6.seen) // nothing outside the table
-            EXPECT_TRUE(e.first == VynFourCC("sedc") || e.first == VynFourCC("sevd") || e.first == VynFourCC("sepw") || e.first == VynFourCC("sedi"));
+            EXPECT_TRUE(e.first == VynFourCC("sedc") || e.first == VynFourCC("sevd") || e.first == VynFourCC("sepw") ||
+                        e.first == VynFourCC("sedi"));
     }
     EXPECT_EQ(v4->RemoveCallback(&cb4), S_OK);
     EXPECT_EQ(v6->RemoveCallback(&cb6), S_OK);

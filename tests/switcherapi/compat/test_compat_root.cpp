@@ -213,7 +213,9 @@ TEST_F(RootFixture, DownConverterCodesAreReEncoded)
     struct Row {
         uint32_t current;
         uint32_t old;
-    } rows[] = {{VynFourCC("dmcc"), VynFourCC("dccc")}, {VynFourCC("dmam"), VynFourCC("dcam")}, {VynFourCC("dmlb"), VynFourCC("dclb")}};
+    } rows[] = {{VynFourCC("dmcc"), VynFourCC("dccc")},
+                {VynFourCC("dmam"), VynFourCC("dcam")},
+                {VynFourCC("dmlb"), VynFourCC("dclb")}};
     for (const Row& r : rows) {
         root.result = S_OK;
         root.value = r.current;

@@ -599,7 +599,9 @@ TEST(VideoCallbacks, TessaraCallbackGetsInputAndBorderEvents)
                              "wdiC", "wdoC"})
         EXPECT_EQ(static_cast<IVynSwitcherTessaraBorderCallback*>(t.tessara.border.subscribers[0])->Notify(Code(code)),
                   21);
-    EXPECT_EQ(static_cast<IVynSwitcherTessaraBorderCallback*>(t.tessara.border.subscribers[0])->Notify(VynFourCC("clpC")), S_OK);
+    EXPECT_EQ(
+        static_cast<IVynSwitcherTessaraBorderCallback*>(t.tessara.border.subscribers[0])->Notify(VynFourCC("clpC")),
+        S_OK);
 
     LPVOID out = nullptr;
     IUnknown* borderProxy = t.tessara.border.subscribers[0];
@@ -658,7 +660,8 @@ TEST(VideoCallbacks, InputV6_5_1RegistersItselfOnce)
     for (const char* code : {"aept", "cept", "ipgt", "iprt", "lgnm", "shnm"})
         t.input.NotifyAll<IVynSwitcherInputCallback>(Code(code));
     t.input.NotifyAll<IVynSwitcherInputCallback>(VynFourCC("andc"));
-    const std::vector<uint32_t> expected = {VynFourCC("aept"), VynFourCC("cept"), VynFourCC("ipgt"), VynFourCC("iprt"), VynFourCC("lgnm"), VynFourCC("shnm")};
+    const std::vector<uint32_t> expected = {VynFourCC("aept"), VynFourCC("cept"), VynFourCC("ipgt"),
+                                            VynFourCC("iprt"), VynFourCC("lgnm"), VynFourCC("shnm")};
     EXPECT_EQ(a.seen, expected);
     EXPECT_EQ(b.seen, expected);
     EXPECT_EQ(a.refs, 2);

@@ -184,8 +184,10 @@ TEST_F(CompatVideo, CutReachesAV7_5BlockCallbackAsPgip)
     EXPECT_EQ(block->GetInt(VynFourCC("pgip"), &program), S_OK);
     EXPECT_EQ(program, next);
     // Only the block's property ids reach the old callback.
-    const std::set<uint32_t> table = {VynFourCC("pgip"), VynFourCC("pvip"), VynFourCC("pvlv"), VynFourCC("pvts"), VynFourCC("iits"), VynFourCC("tsps"), VynFourCC("tfrm"),
-                                      VynFourCC("ftbr"), VynFourCC("ftbb"), VynFourCC("ftbt"), VynFourCC("ffrm"), VynFourCC("iifb"), VynFourCC("iavm")};
+    const std::set<uint32_t> table = {VynFourCC("pgip"), VynFourCC("pvip"), VynFourCC("pvlv"), VynFourCC("pvts"),
+                                      VynFourCC("iits"), VynFourCC("tsps"), VynFourCC("tfrm"), VynFourCC("ftbr"),
+                                      VynFourCC("ftbb"), VynFourCC("ftbt"), VynFourCC("ffrm"), VynFourCC("iifb"),
+                                      VynFourCC("iavm")};
     for (uint32_t code : old.Codes())
         EXPECT_EQ(table.count(code), 1u) << std::hex << code;
     EXPECT_EQ(block->RemoveCallback(&old), S_OK);

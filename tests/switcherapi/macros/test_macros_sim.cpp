@@ -150,29 +150,42 @@ const SendCase kSendCases[] = {
     {"run", [](auto*, auto* c) { return c->Run(3); }, VynFourCC("MAct"), "000c00004d41637400030000"},
     {"run an empty slot", [](auto*, auto* c) { return c->Run(9); }, VynFourCC("MAct"), "000c00004d41637400090000"},
     {"stop running", [](auto*, auto* c) { return c->StopRunning(); }, VynFourCC("MAct"), "000c00004d416374ffff0100"},
-    {"stop recording", [](auto*, auto* c) { return c->StopRecording(); }, VynFourCC("MAct"), "000c00004d416374ffff0200"},
-    {"record user wait", [](auto*, auto* c) { return c->RecordUserWait(); }, VynFourCC("MAct"), "000c00004d416374ffff0300"},
+    {"stop recording", [](auto*, auto* c) { return c->StopRecording(); }, VynFourCC("MAct"),
+     "000c00004d416374ffff0200"},
+    {"record user wait", [](auto*, auto* c) { return c->RecordUserWait(); }, VynFourCC("MAct"),
+     "000c00004d416374ffff0300"},
     {"resume", [](auto*, auto* c) { return c->ResumeRunning(); }, VynFourCC("MAct"), "000c00004d416374ffff0400"},
     {"delete", [](auto* p, auto*) { return p->Delete(7); }, VynFourCC("MAct"), "000c00004d41637400070500"},
     {"loop on", [](auto*, auto* c) { return c->SetLoop(true); }, VynFourCC("MRCP"), "000c00004d52435001010000"},
     {"loop off", [](auto*, auto* c) { return c->SetLoop(false); }, VynFourCC("MRCP"), "000c00004d52435001000000"},
     {"pause", [](auto*, auto* c) { return c->RecordPause(0x01020304); }, VynFourCC("MSlp"), "000c00004d536c7001020304"},
     {"short name", [](auto* p, auto*) { return p->SetName(2, Str("abc").ref); }, VynFourCC("CMPr"),
-     "00140000434d507201000002000300006162630" "0"},
+     "00140000434d507201000002000300006162630"
+     "0"},
     {"long name cut to 20 bytes", [](auto* p, auto*) { return p->SetName(1, Str(k30.c_str()).ref); }, VynFourCC("CMPr"),
-     "00240000434d5072010000010014000" "0" + Text(k30.substr(0, 20))},
+     "00240000434d5072010000010014000"
+     "0" +
+         Text(k30.substr(0, 20))},
     {"name cut before a two-byte character", [](auto* p, auto*) { return p->SetName(1, Str(k19e.c_str()).ref); },
-     VynFourCC("CMPr"), "00240000434d5072010000010013000" "0" + Text(std::string(19, 'n')) + "00"},
+     VynFourCC("CMPr"),
+     "00240000434d5072010000010013000"
+     "0" +
+         Text(std::string(19, 'n')) + "00"},
     {"description", [](auto* p, auto*) { return p->SetDescription(2, Str("xyz").ref); }, VynFourCC("CMPr"),
-     "00140000434d50720200000200000003" "78797a00"},
+     "00140000434d50720200000200000003"
+     "78797a00"},
     {"long description cut to 126 bytes", [](auto* p, auto*) { return p->SetDescription(0, Str(k130.c_str()).ref); },
      VynFourCC("CMPr"), "00900000434d5072020000000000007e" + Text(std::string(126, 'd')) + "0000"},
     {"record", [](auto*, auto* c) { return c->Record(4, Str("ab").ref, Str("cde").ref); }, VynFourCC("MSRc"),
-     "001400004d535263000400020003" "616263646500"},
+     "001400004d535263000400020003"
+     "616263646500"},
     {"record without texts", [](auto*, auto* c) { return c->Record(4, Str("").ref, Str("").ref); }, VynFourCC("MSRc"),
      "001000004d5352630004000000000000"},
     {"record with texts cut", [](auto*, auto* c) { return c->Record(5, Str(k30.c_str()).ref, Str(k130.c_str()).ref); },
-     VynFourCC("MSRc"), "00a000004d5352630005" "0014007e" + Text(k30.substr(0, 20)) + Text(std::string(126, 'd'))},
+     VynFourCC("MSRc"),
+     "00a000004d5352630005"
+     "0014007e" +
+         Text(k30.substr(0, 20)) + Text(std::string(126, 'd'))},
 };
 
 TEST_F(MacroSim, EveryOutgoingMessageIsByteExact)
@@ -241,7 +254,8 @@ TEST_F(MacroSim, RefusedCallsSendNothing)
     // A message sent afterwards is the first macro message the switcher sees.
     ASSERT_EQ(control->StopRunning(), S_OK);
     ASSERT_TRUE(s->WaitForAtom(VynFourCC("MAct"), std::chrono::milliseconds(3000)));
-    for (uint32_t code : {VynFourCC("MAct"), VynFourCC("CMPr"), VynFourCC("MSRc"), VynFourCC("FTSD"), VynFourCC("FTSU")})
+    for (uint32_t code :
+         {VynFourCC("MAct"), VynFourCC("CMPr"), VynFourCC("MSRc"), VynFourCC("FTSD"), VynFourCC("FTSU")})
         EXPECT_EQ(s->atoms(code).size(), code == VynFourCC("MAct") ? 1u : 0u) << CodeText(code);
 }
 

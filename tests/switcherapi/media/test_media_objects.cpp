@@ -57,8 +57,9 @@ TEST_F(MediaRoot, EachMissingReportKeepsThePoolInvalid)
         uint32_t code;
         uint16_t store; // for LKST
     };
-    const Missing cases[] = {{VynFourCC("_mpl"), 0}, {VynFourCC("LKST"), 0}, {VynFourCC("LKST"), 2}, {VynFourCC("MPSp"), 0},
-                             {VynFourCC("MPCS"), 0}, {VynFourCC("MPAS"), 0}, {VynFourCC("CapA"), 0}};
+    const Missing cases[] = {{VynFourCC("_mpl"), 0}, {VynFourCC("LKST"), 0}, {VynFourCC("LKST"), 2},
+                             {VynFourCC("MPSp"), 0}, {VynFourCC("MPCS"), 0}, {VynFourCC("MPAS"), 0},
+                             {VynFourCC("CapA"), 0}};
     for (const Missing& m : cases) {
         TearDown();
         SetUp();
@@ -639,18 +640,45 @@ TEST_F(MediaRoot, PlayerSettersSendTheirMessages)
         std::vector<std::pair<size_t, uint32_t>> fields; // offset, byte (or u16 at 14)
     };
     const Case cases[] = {
-        {"still 3", [](IVynSwitcherMediaPlayer* p) { return p->SetSource(kVynMediaPlayerSourceTypeStill, 3); }, S_OK,
-         VynFourCC("MPSS"), {{8, 3}, {9, 1}, {10, 1}, {11, 3}, {12, 0}}},
-        {"clip 1", [](IVynSwitcherMediaPlayer* p) { return p->SetSource(kVynMediaPlayerSourceTypeClip, 1); }, S_OK,
-         VynFourCC("MPSS"), {{8, 5}, {9, 1}, {10, 2}, {11, 0}, {12, 1}}},
-        {"still 300", [](IVynSwitcherMediaPlayer* p) { return p->SetSource(kVynMediaPlayerSourceTypeStill, 300); },
-         E_INVALIDARG, 0, {}},
-        {"other type", [](IVynSwitcherMediaPlayer* p) { return p->SetSource(VynFourCC("smpx"), 1); }, E_INVALIDARG, 0, {}},
-        {"play", [](IVynSwitcherMediaPlayer* p) { return p->SetPlaying(true); }, S_OK, VynFourCC("SCPS"),
+        {"still 3",
+         [](IVynSwitcherMediaPlayer* p) { return p->SetSource(kVynMediaPlayerSourceTypeStill, 3); },
+         S_OK,
+         VynFourCC("MPSS"),
+         {{8, 3}, {9, 1}, {10, 1}, {11, 3}, {12, 0}}},
+        {"clip 1",
+         [](IVynSwitcherMediaPlayer* p) { return p->SetSource(kVynMediaPlayerSourceTypeClip, 1); },
+         S_OK,
+         VynFourCC("MPSS"),
+         {{8, 5}, {9, 1}, {10, 2}, {11, 0}, {12, 1}}},
+        {"still 300",
+         [](IVynSwitcherMediaPlayer* p) { return p->SetSource(kVynMediaPlayerSourceTypeStill, 300); },
+         E_INVALIDARG,
+         0,
+         {}},
+        {"other type",
+         [](IVynSwitcherMediaPlayer* p) { return p->SetSource(VynFourCC("smpx"), 1); },
+         E_INVALIDARG,
+         0,
+         {}},
+        {"play",
+         [](IVynSwitcherMediaPlayer* p) { return p->SetPlaying(true); },
+         S_OK,
+         VynFourCC("SCPS"),
          {{8, 1}, {9, 1}, {10, 1}}},
-        {"loop", [](IVynSwitcherMediaPlayer* p) { return p->SetLoop(true); }, S_OK, VynFourCC("SCPS"), {{8, 2}, {11, 1}}},
-        {"begin", [](IVynSwitcherMediaPlayer* p) { return p->SetAtBeginning(); }, S_OK, VynFourCC("SCPS"), {{8, 4}, {12, 1}}},
-        {"frame 70000", [](IVynSwitcherMediaPlayer* p) { return p->SetClipFrame(70000); }, S_OK, VynFourCC("SCPS"),
+        {"loop",
+         [](IVynSwitcherMediaPlayer* p) { return p->SetLoop(true); },
+         S_OK,
+         VynFourCC("SCPS"),
+         {{8, 2}, {11, 1}}},
+        {"begin",
+         [](IVynSwitcherMediaPlayer* p) { return p->SetAtBeginning(); },
+         S_OK,
+         VynFourCC("SCPS"),
+         {{8, 4}, {12, 1}}},
+        {"frame 70000",
+         [](IVynSwitcherMediaPlayer* p) { return p->SetClipFrame(70000); },
+         S_OK,
+         VynFourCC("SCPS"),
          {{8, 8}, {14, 0xFFFF}}},
     };
     for (const Case& c : cases) {

@@ -176,8 +176,8 @@ TEST(RootConnect, SettersReachTheWireAndAnswersNotify)
         return a;
     };
     const SetterCase cases[] = {
-        {"SetVideoMode", [](IVynSwitcher* r) { return r->SetVideoMode(VynFourCC("10p0")); }, atom("CVdM", {12, 0, 0, 0}),
-         VynFourCC("sevd"),
+        {"SetVideoMode", [](IVynSwitcher* r) { return r->SetVideoMode(VynFourCC("10p0")); },
+         atom("CVdM", {12, 0, 0, 0}), VynFourCC("sevd"),
          [](IVynSwitcher* r) {
              uint32_t m = 0;
              return r->GetVideoMode(&m) == S_OK && m == VynFourCC("10p0");
@@ -196,7 +196,8 @@ TEST(RootConnect, SettersReachTheWireAndAnswersNotify)
              uint32_t m = 0;
              return r->GetDownConvertedHDVideoMode(VynFourCC("10p0"), &m) == S_OK && m == VynFourCC("10i0");
          }},
-        {"SetMultiViewVideoMode", [](IVynSwitcher* r) { return r->SetMultiViewVideoMode(VynFourCC("10p0"), VynFourCC("10i0")); },
+        {"SetMultiViewVideoMode",
+         [](IVynSwitcher* r) { return r->SetMultiViewVideoMode(VynFourCC("10p0"), VynFourCC("10i0")); },
          atom("CMVM", {12, 6, 0, 0}), VynFourCC("semv"),
          [](IVynSwitcher* r) {
              uint32_t m = 0;

@@ -163,8 +163,9 @@ protected:
 
 TEST_F(RootMembers, TestsGoOutWithTheirNumberAndValue)
 {
-    const uint32_t codes[16] = {VynFourCC("none"), VynFourCC("rs42"), VynFourCC("fmem"), VynFourCC("hdmi"), VynFourCC("rsta"), VynFourCC("btns"),
-                                VynFourCC("lcda"), VynFourCC("tcmt"), VynFourCC("leds"), VynFourCC("lcds"), VynFourCC("dial"), VynFourCC("ball"),
+    const uint32_t codes[16] = {VynFourCC("none"), VynFourCC("rs42"), VynFourCC("fmem"), VynFourCC("hdmi"),
+                                VynFourCC("rsta"), VynFourCC("btns"), VynFourCC("lcda"), VynFourCC("tcmt"),
+                                VynFourCC("leds"), VynFourCC("lcds"), VynFourCC("dial"), VynFourCC("ball"),
                                 VynFourCC("tbar"), VynFourCC("hpic"), VynFourCC("usCn"), VynFourCC("hCEC")};
     for (uint8_t n = 0; n < 16; ++n)
         EXPECT_EQ(mfg->PerformTest(codes[n], 0x01020300u + n), S_OK);

@@ -311,7 +311,8 @@ TEST_F(RootTest, StateMessagesNotifyOnChangesOnly)
     std::vector<uint32_t> codes;
     for (size_t i = base; i < e.size(); ++i)
         codes.push_back(e[i].first);
-    EXPECT_EQ(codes, (std::vector<uint32_t>{VynFourCC("sevd"), VynFourCC("sepw"), VynFourCC("sepw"), VynFourCC("dnic"), VynFourCC("sscc")}));
+    EXPECT_EQ(codes, (std::vector<uint32_t>{VynFourCC("sevd"), VynFourCC("sepw"), VynFourCC("sepw"), VynFourCC("dnic"),
+                                            VynFourCC("sscc")}));
     uint32_t mode = 0, power = 0;
     root->GetVideoMode(&mode);
     root->GetPowerStatus(&power);

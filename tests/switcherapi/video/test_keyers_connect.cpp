@@ -156,30 +156,127 @@ TEST_F(KeyerConnect, CommandsReachTheSwitcherAndItsAnswerTheGetters)
     auto flyCount = [&](uint32_t e) { return flyEvents.Count(e); };
     auto dskCount = [&](uint32_t e) { return dskEvents.Count(e); };
     Row rows[] = {
-        {"key on air", [&] { return key->SetOnAir(true); }, "CKOn", {{"block", 0}, {"keyer", 1}, {"on_air", 1}}, keyCount,
-         VynFourCC("onaC"), [&] { bool v = false; key->GetOnAir(&v); return v; }},
-        {"key type", [&] { return key->SetType(VynFourCC("dvee")); }, "CKTp", {{"mask", 1}, {"keyer", 1}, {"type", 3}}, keyCount,
-         VynFourCC("typC"), [&] { uint32_t v = 0; key->GetType(&v); return v == VynFourCC("dvee"); }},
-        {"key fill", [&] { return key->SetInputFill(3); }, "CKeF", {{"keyer", 1}, {"input", 3}}, keyCount, VynFourCC("ipfC"),
-         [&] { int64_t v = 0; key->GetInputFill(&v); return v == 3; }},
-        {"key mask left", [&] { return key->SetMaskLeft(-2.5); }, "CKMs",
-         {{"mask", 8}, {"keyer", 1}, {"left", uint16_t(-2500)}, {"top", 0}}, keyCount, VynFourCC("mklC"),
-         [&] { double v = 0; key->GetMaskLeft(&v); return v == -2.5; }},
-        {"luma gain", [&] { return luma->SetGain(0.25); }, "CKLm", {{"mask", 4}, {"keyer", 1}, {"gain", 250}, {"clip", 0}},
-         lumaCount, VynFourCC("gneC"), [&] { double v = 0; luma->GetGain(&v); return v == 0.25; }},
-        {"DVE border hue", [&] { return dve->SetBorderHue(-30); }, "CKDV", {{"mask", 0x8000}, {"keyer", 1}, {"hue", 3300}},
-         dveCount, VynFourCC("bhuC"), [&] { double v = 0; dve->GetBorderHue(&v); return v == 330.0; }},
-        {"fly rotation", [&] { return fly->SetRotation(-45); }, "CKDV",
-         {{"mask", 0x10}, {"keyer", 1}, {"rotation", uint32_t(-450)}}, flyCount, VynFourCC("rotC"),
-         [&] { double v = 0; fly->GetRotation(&v); return v == -45.0; }},
-        {"fly rate", [&] { return fly->SetRate(6); }, "CKDV", {{"mask", 0x2000000}, {"rate", 6}}, flyCount, VynFourCC("rteC"),
-         [&] { uint32_t v = 0; fly->GetRate(&v); return v == 6; }},
-        {"DSK tie", [&] { return dsk->SetTie(true); }, "CDsT", {{"dsk", 1}, {"tie", 1}}, dskCount, VynFourCC("tieC"),
-         [&] { bool v = false; dsk->GetTie(&v); return v; }},
-        {"DSK gain", [&] { return dsk->SetGain(0.5); }, "CDsG", {{"mask", 4}, {"dsk", 1}, {"gain", 500}}, dskCount, VynFourCC("gneC"),
-         [&] { double v = 0; dsk->GetGain(&v); return v == 0.5; }},
-        {"DSK cut", [&] { return dsk->SetInputCut(4); }, "CDsC", {{"dsk", 1}, {"input", 4}}, dskCount, VynFourCC("ipcC"),
-         [&] { int64_t v = 0; dsk->GetInputCut(&v); return v == 4; }},
+        {"key on air",
+         [&] { return key->SetOnAir(true); },
+         "CKOn",
+         {{"block", 0}, {"keyer", 1}, {"on_air", 1}},
+         keyCount,
+         VynFourCC("onaC"),
+         [&] {
+             bool v = false;
+             key->GetOnAir(&v);
+             return v;
+         }},
+        {"key type",
+         [&] { return key->SetType(VynFourCC("dvee")); },
+         "CKTp",
+         {{"mask", 1}, {"keyer", 1}, {"type", 3}},
+         keyCount,
+         VynFourCC("typC"),
+         [&] {
+             uint32_t v = 0;
+             key->GetType(&v);
+             return v == VynFourCC("dvee");
+         }},
+        {"key fill",
+         [&] { return key->SetInputFill(3); },
+         "CKeF",
+         {{"keyer", 1}, {"input", 3}},
+         keyCount,
+         VynFourCC("ipfC"),
+         [&] {
+             int64_t v = 0;
+             key->GetInputFill(&v);
+             return v == 3;
+         }},
+        {"key mask left",
+         [&] { return key->SetMaskLeft(-2.5); },
+         "CKMs",
+         {{"mask", 8}, {"keyer", 1}, {"left", uint16_t(-2500)}, {"top", 0}},
+         keyCount,
+         VynFourCC("mklC"),
+         [&] {
+             double v = 0;
+             key->GetMaskLeft(&v);
+             return v == -2.5;
+         }},
+        {"luma gain",
+         [&] { return luma->SetGain(0.25); },
+         "CKLm",
+         {{"mask", 4}, {"keyer", 1}, {"gain", 250}, {"clip", 0}},
+         lumaCount,
+         VynFourCC("gneC"),
+         [&] {
+             double v = 0;
+             luma->GetGain(&v);
+             return v == 0.25;
+         }},
+        {"DVE border hue",
+         [&] { return dve->SetBorderHue(-30); },
+         "CKDV",
+         {{"mask", 0x8000}, {"keyer", 1}, {"hue", 3300}},
+         dveCount,
+         VynFourCC("bhuC"),
+         [&] {
+             double v = 0;
+             dve->GetBorderHue(&v);
+             return v == 330.0;
+         }},
+        {"fly rotation",
+         [&] { return fly->SetRotation(-45); },
+         "CKDV",
+         {{"mask", 0x10}, {"keyer", 1}, {"rotation", uint32_t(-450)}},
+         flyCount,
+         VynFourCC("rotC"),
+         [&] {
+             double v = 0;
+             fly->GetRotation(&v);
+             return v == -45.0;
+         }},
+        {"fly rate",
+         [&] { return fly->SetRate(6); },
+         "CKDV",
+         {{"mask", 0x2000000}, {"rate", 6}},
+         flyCount,
+         VynFourCC("rteC"),
+         [&] {
+             uint32_t v = 0;
+             fly->GetRate(&v);
+             return v == 6;
+         }},
+        {"DSK tie",
+         [&] { return dsk->SetTie(true); },
+         "CDsT",
+         {{"dsk", 1}, {"tie", 1}},
+         dskCount,
+         VynFourCC("tieC"),
+         [&] {
+             bool v = false;
+             dsk->GetTie(&v);
+             return v;
+         }},
+        {"DSK gain",
+         [&] { return dsk->SetGain(0.5); },
+         "CDsG",
+         {{"mask", 4}, {"dsk", 1}, {"gain", 500}},
+         dskCount,
+         VynFourCC("gneC"),
+         [&] {
+             double v = 0;
+             dsk->GetGain(&v);
+             return v == 0.5;
+         }},
+        {"DSK cut",
+         [&] { return dsk->SetInputCut(4); },
+         "CDsC",
+         {{"dsk", 1}, {"input", 4}},
+         dskCount,
+         VynFourCC("ipcC"),
+         [&] {
+             int64_t v = 0;
+             dsk->GetInputCut(&v);
+             return v == 4;
+         }},
     };
     for (Row& r : rows) {
         size_t before = r.count(r.event);

@@ -131,7 +131,8 @@ TEST_F(VideoConnect, CutSwapsTheBusesOnlyAfterTheSwitcherReports)
     // Each notification comes only after the switcher has had the command and answered it.
     blockEvents.onNotify = [this](uint32_t e) {
         if (e == VynFourCC("pviC"))
-            commandsSeenAtPreviewChange.push_back(s->atomCount(VynFourCC("CPvI")) + 10 * s->atomCount(VynFourCC("DCut")));
+            commandsSeenAtPreviewChange.push_back(s->atomCount(VynFourCC("CPvI")) +
+                                                  10 * s->atomCount(VynFourCC("DCut")));
     };
     ASSERT_EQ(block->SetPreviewInput(3), S_OK);
     ASSERT_TRUE(blockEvents.WaitCount(VynFourCC("pviC"), 1));

@@ -162,8 +162,7 @@ TEST_F(VideoFeatures, EverySetterSendsItsMessage)
         {"safe area", [&] { return full->SetSafeAreaEnabled(9, true); },
          Wire("SaMw", 12, {{8, 1, 1}, {9, 1, 9}, {10, 1, 1}})},
         {"basic layout", [&] { return basic->SetLayout(3); }, Wire("CMvP", 12, {{8, 1, 1}, {10, 1, 3}})},
-        {"basic window 2", [&] { return basic->SetWindowInput(2, 2); },
-         Wire("CMvI", 12, {{9, 1, 2}, {10, 2, 2}})},
+        {"basic window 2", [&] { return basic->SetWindowInput(2, 2); }, Wire("CMvI", 12, {{9, 1, 2}, {10, 2, 2}})},
         // Display clock 0.
         {"clock enabled", [&] { return clock->SetEnabled(true); }, Wire("DCPC", 36, {{8, 2, 1}, {11, 1, 1}})},
         {"clock size 150", [&] { return clock->SetSize(150); }, Wire("DCPC", 36, {{8, 2, 2}, {12, 2, 100}})},
@@ -182,7 +181,8 @@ TEST_F(VideoFeatures, EverySetterSendsItsMessage)
          Wire("DCPC", 36, {{8, 2, 64}, {21, 4, 0x01020304}})},
         {"clock start frames", [&] { return clock->SetStartFromFrames(90000); },
          Wire("DCPC", 36, {{8, 2, 128}, {28, 4, 90000}})},
-        {"clock mode", [&] { return clock->SetClockMode(VynFourCC("dtyT")); }, Wire("DCPC", 36, {{8, 2, 256}, {32, 1, 2}})},
+        {"clock mode", [&] { return clock->SetClockMode(VynFourCC("dtyT")); },
+         Wire("DCPC", 36, {{8, 2, 256}, {32, 1, 2}})},
         {"clock start command", [&] { return clock->Start(); }, Wire("DCSC", 12, {{9, 1, 1}})},
         {"clock stop command", [&] { return clock->Stop(); }, Wire("DCSC", 12, {{9, 1, 0}})},
         {"clock reset command", [&] { return clock->Reset(); }, Wire("DCSC", 12, {{9, 1, 2}})},
@@ -192,11 +192,13 @@ TEST_F(VideoFeatures, EverySetterSendsItsMessage)
         {"cut", [&] { return tessara->SetInputCut(3); }, Wire("CSSc", 24, {{8, 1, 2}, {9, 1, 1}, {12, 2, 3}})},
         {"art foreground", [&] { return tessara->SetArtOption(VynFourCC("frgd")); },
          Wire("CSSc", 24, {{8, 1, 4}, {9, 1, 1}, {14, 1, 1}})},
-        {"art background", [&] { return tessara->SetArtOption(VynFourCC("bkgd")); }, Wire("CSSc", 24, {{8, 1, 4}, {9, 1, 1}})},
+        {"art background", [&] { return tessara->SetArtOption(VynFourCC("bkgd")); },
+         Wire("CSSc", 24, {{8, 1, 4}, {9, 1, 1}})},
         {"pre-multiplied", [&] { return tessara->SetPreMultiplied(true); },
          Wire("CSSc", 24, {{8, 1, 8}, {9, 1, 1}, {15, 1, 1}})},
         {"clip", [&] { return tessara->SetClip(0.5); }, Wire("CSSc", 24, {{8, 1, 16}, {9, 1, 1}, {16, 2, 500}})},
-        {"clip clamps", [&] { return tessara->SetClip(2.0); }, Wire("CSSc", 24, {{8, 1, 16}, {9, 1, 1}, {16, 2, 1000}})},
+        {"clip clamps", [&] { return tessara->SetClip(2.0); },
+         Wire("CSSc", 24, {{8, 1, 16}, {9, 1, 1}, {16, 2, 1000}})},
         {"gain rounds", [&] { return tessara->SetGain(0.1236); },
          Wire("CSSc", 24, {{8, 1, 32}, {9, 1, 1}, {18, 2, 124}})},
         {"inverse", [&] { return tessara->SetInverse(true); }, Wire("CSSc", 24, {{8, 1, 64}, {9, 1, 1}, {20, 1, 1}})},
@@ -351,7 +353,8 @@ TEST_F(VideoFeatures, MultiViewStateNotifiesChangesWithTheirWindow)
     full->HandleRoutedAtom(VynFourCC("VuMo"), opacity.data());
     Bytes outside = Host("MvIn", 16, {{8, 1, 1}, {9, 1, 10}, {10, 2, 2}});
     full->HandleRoutedAtom(VynFourCC("MvIn"), outside.data());
-    EXPECT_EQ(events.events, (E{{VynFourCC("saeC"), 4}, {VynFourCC("lotC"), -1}, {VynFourCC("ppsC"), -1}, {VynFourCC("vmoC"), -1}}));
+    EXPECT_EQ(events.events,
+              (E{{VynFourCC("saeC"), 4}, {VynFourCC("lotC"), -1}, {VynFourCC("ppsC"), -1}, {VynFourCC("vmoC"), -1}}));
     double o = 0;
     EXPECT_EQ(full->GetVuMeterOpacity(&o), S_OK);
     EXPECT_DOUBLE_EQ(o, 0.55);
@@ -460,7 +463,8 @@ TEST_F(VideoFeatures, ClockNotifiesChangedValuesAndEveryTime)
     Bytes props = Host("DCPV", 28, {{9, 1, 1}, {10, 2, 50}, {14, 2, uint16_t(-1500)}, {21, 1, 10}});
     clock->HandleRoutedAtom(VynFourCC("DCPV"), props.data());
     EXPECT_TRUE(clock->IsValid());
-    EXPECT_EQ(events.Events(), (std::vector<uint32_t>{VynFourCC("enaC"), VynFourCC("sizC"), VynFourCC("psxC"), VynFourCC("strC")}));
+    EXPECT_EQ(events.Events(),
+              (std::vector<uint32_t>{VynFourCC("enaC"), VynFourCC("sizC"), VynFourCC("psxC"), VynFourCC("strC")}));
     double x = 0;
     EXPECT_EQ(clock->GetPositionX(&x), S_OK);
     EXPECT_DOUBLE_EQ(x, -1.5);
@@ -525,7 +529,8 @@ TEST_F(VideoFeatures, CompositorRoutesBoxAndBorderMessagesAndCountsValidity)
 
     Bytes src = Host("SSrc", 24, {{8, 1, 1}, {10, 2, 2}, {12, 2, 3}, {14, 1, 2}, {16, 2, 250}, {20, 1, 1}});
     tessara->HandleRoutedAtom(VynFourCC("SSrc"), src.data());
-    EXPECT_EQ(art.Events(), (std::vector<uint32_t>{VynFourCC("ipfC"), VynFourCC("ipcC"), VynFourCC("atoC"), VynFourCC("clpC"), VynFourCC("invC")}));
+    EXPECT_EQ(art.Events(), (std::vector<uint32_t>{VynFourCC("ipfC"), VynFourCC("ipcC"), VynFourCC("atoC"),
+                                                   VynFourCC("clpC"), VynFourCC("invC")}));
     uint32_t option = 0;
     EXPECT_EQ(tessara->GetArtOption(&option), E_FAIL);
     double clip = 0;

@@ -284,13 +284,22 @@ TEST_F(FeaturesLive, EverySetterReachesTheWireAndItsAnswerTheGetters)
     };
     const LiveCase cases[] = {
         {"layout", [&] { return multiView->SetLayout(3); }, "CMvP", &mvEvents, VynFourCC("lotC"),
-         [&] { uint32_t l = 0; return multiView->GetLayout(&l) == S_OK && l == 3; }},
+         [&] {
+             uint32_t l = 0;
+             return multiView->GetLayout(&l) == S_OK && l == 3;
+         }},
         {"quadrant layout", [&] { return multiView->SetLayout(9); }, "CMvP", &mvEvents, VynFourCC("lotC"),
-         [&] { uint32_t l = 0; return multiView->GetLayout(&l) == S_OK && l == 9; }},
+         [&] {
+             uint32_t l = 0;
+             return multiView->GetLayout(&l) == S_OK && l == 9;
+         }},
         {"swap", [&] { return multiView->SetProgramPreviewSwapped(true); }, "CMvP", &mvEvents, VynFourCC("ppsC"),
          [&] { return b([&](bool* v) { return multiView->GetProgramPreviewSwapped(v); }); }},
         {"window input", [&] { return multiView->SetWindowInput(4, 2001); }, "CMvI", &mvEvents, VynFourCC("wdwC"),
-         [&] { int64_t i = 0; return multiView->GetWindowInput(4, &i) == S_OK && i == 2001; }},
+         [&] {
+             int64_t i = 0;
+             return multiView->GetWindowInput(4, &i) == S_OK && i == 2001;
+         }},
         {"vu meter", [&] { return multiView->SetVuMeterEnabled(5, true); }, "VuMS", &mvEvents, VynFourCC("vmeC"),
          [&] { return b([&](bool* v) { return multiView->GetVuMeterEnabled(5, v); }); }},
         {"vu opacity", [&] { return multiView->SetVuMeterOpacity(0.305); }, "VuMo", &mvEvents, VynFourCC("vmoC"),
@@ -300,9 +309,15 @@ TEST_F(FeaturesLive, EverySetterReachesTheWireAndItsAnswerTheGetters)
         {"clock enabled", [&] { return clock->SetEnabled(true); }, "DCPC", &clockEvents, VynFourCC("enaC"),
          [&] { return b([&](bool* v) { return clock->GetEnabled(v); }); }},
         {"clock size", [&] { return clock->SetSize(70); }, "DCPC", &clockEvents, VynFourCC("sizC"),
-         [&] { uint16_t v = 0; return clock->GetSize(&v) == S_OK && v == 70; }},
+         [&] {
+             uint16_t v = 0;
+             return clock->GetSize(&v) == S_OK && v == 70;
+         }},
         {"clock opacity", [&] { return clock->SetOpacity(40); }, "DCPC", &clockEvents, VynFourCC("opcC"),
-         [&] { uint16_t v = 0; return clock->GetOpacity(&v) == S_OK && v == 40; }},
+         [&] {
+             uint16_t v = 0;
+             return clock->GetOpacity(&v) == S_OK && v == 40;
+         }},
         {"clock x", [&] { return clock->SetPositionX(-3.5); }, "DCPC", &clockEvents, VynFourCC("psxC"),
          [&] { return near([&](double* v) { return clock->GetPositionX(v); }, -3.5); }},
         {"clock y", [&] { return clock->SetPositionY(20); }, "DCPC", &clockEvents, VynFourCC("psyC"),
@@ -310,26 +325,56 @@ TEST_F(FeaturesLive, EverySetterReachesTheWireAndItsAnswerTheGetters)
         {"clock auto hide", [&] { return clock->SetAutoHide(true); }, "DCPC", &clockEvents, VynFourCC("auhC"),
          [&] { return b([&](bool* v) { return clock->GetAutoHide(v); }); }},
         {"clock start", [&] { return clock->SetStartFrom(0, 5, 0, 0); }, "DCPC", &clockEvents, VynFourCC("strC"),
-         [&] { uint8_t h, m, s2, f; return clock->GetStartFrom(&h, &m, &s2, &f) == S_OK && m == 5 && h == 0; }},
+         [&] {
+             uint8_t h, m, s2, f;
+             return clock->GetStartFrom(&h, &m, &s2, &f) == S_OK && m == 5 && h == 0;
+         }},
         {"clock start frames", [&] { return clock->SetStartFromFrames(25 * 61 + 3); }, "DCPC", &clockEvents,
          VynFourCC("strC"),
-         [&] { uint8_t h, m, s2, f; return clock->GetStartFrom(&h, &m, &s2, &f) == S_OK && m == 1 && s2 == 1 && f == 3; }},
+         [&] {
+             uint8_t h, m, s2, f;
+             return clock->GetStartFrom(&h, &m, &s2, &f) == S_OK && m == 1 && s2 == 1 && f == 3;
+         }},
         {"clock mode", [&] { return clock->SetClockMode(VynFourCC("dtyU")); }, "DCPC", &clockEvents, VynFourCC("typC"),
-         [&] { uint32_t v = 0; return clock->GetClockMode(&v) == S_OK && v == VynFourCC("dtyU"); }},
+         [&] {
+             uint32_t v = 0;
+             return clock->GetClockMode(&v) == S_OK && v == VynFourCC("dtyU");
+         }},
         {"clock start command", [&] { return clock->Start(); }, "DCSC", &clockEvents, VynFourCC("staC"),
-         [&] { uint32_t v = 0; return clock->GetClockState(&v) == S_OK && v == VynFourCC("dsRU"); }},
+         [&] {
+             uint32_t v = 0;
+             return clock->GetClockState(&v) == S_OK && v == VynFourCC("dsRU");
+         }},
         {"clock stop command", [&] { return clock->Stop(); }, "DCSC", &clockEvents, VynFourCC("staC"),
-         [&] { uint32_t v = 0; return clock->GetClockState(&v) == S_OK && v == VynFourCC("dsST"); }},
+         [&] {
+             uint32_t v = 0;
+             return clock->GetClockState(&v) == S_OK && v == VynFourCC("dsST");
+         }},
         {"clock reset command", [&] { return clock->Reset(); }, "DCSC", &clockEvents, VynFourCC("staC"),
-         [&] { uint32_t v = 0; return clock->GetClockState(&v) == S_OK && v == VynFourCC("dsRE"); }},
+         [&] {
+             uint32_t v = 0;
+             return clock->GetClockState(&v) == S_OK && v == VynFourCC("dsRE");
+         }},
         {"clock time", [&] { return clock->RequestTime(); }, "DSTR", &clockEvents, VynFourCC("timC"),
-         [&] { uint8_t h, m, s2, f; return clock->GetClockTime(&h, &m, &s2, &f) == S_OK && m == 1 && f == 3; }},
+         [&] {
+             uint8_t h, m, s2, f;
+             return clock->GetClockTime(&h, &m, &s2, &f) == S_OK && m == 1 && f == 3;
+         }},
         {"fill", [&] { return tessara->SetInputFill(2); }, "CSSc", &artEvents, VynFourCC("ipfC"),
-         [&] { int64_t v = 0; return tessara->GetInputFill(&v) == S_OK && v == 2; }},
+         [&] {
+             int64_t v = 0;
+             return tessara->GetInputFill(&v) == S_OK && v == 2;
+         }},
         {"cut", [&] { return tessara->SetInputCut(3); }, "CSSc", &artEvents, VynFourCC("ipcC"),
-         [&] { int64_t v = 0; return tessara->GetInputCut(&v) == S_OK && v == 3; }},
+         [&] {
+             int64_t v = 0;
+             return tessara->GetInputCut(&v) == S_OK && v == 3;
+         }},
         {"art", [&] { return tessara->SetArtOption(VynFourCC("frgd")); }, "CSSc", &artEvents, VynFourCC("atoC"),
-         [&] { uint32_t v = 0; return tessara->GetArtOption(&v) == S_OK && v == VynFourCC("frgd"); }},
+         [&] {
+             uint32_t v = 0;
+             return tessara->GetArtOption(&v) == S_OK && v == VynFourCC("frgd");
+         }},
         {"pre-multiplied", [&] { return tessara->SetPreMultiplied(true); }, "CSSc", &artEvents, VynFourCC("shpC"),
          [&] { return b([&](bool* v) { return tessara->GetPreMultiplied(v); }); }},
         {"clip", [&] { return tessara->SetClip(0.75); }, "CSSc", &artEvents, VynFourCC("clpC"),
@@ -341,7 +386,10 @@ TEST_F(FeaturesLive, EverySetterReachesTheWireAndItsAnswerTheGetters)
         {"box enabled", [&] { return box1->SetEnabled(true); }, "CSBP", &boxEvents, VynFourCC("enbC"),
          [&] { return b([&](bool* v) { return box1->GetEnabled(v); }); }},
         {"box input", [&] { return box1->SetInputSource(4); }, "CSBP", &boxEvents, VynFourCC("ipsC"),
-         [&] { int64_t v = 0; return box1->GetInputSource(&v) == S_OK && v == 4; }},
+         [&] {
+             int64_t v = 0;
+             return box1->GetInputSource(&v) == S_OK && v == 4;
+         }},
         {"box x", [&] { return box1->SetPositionX(-60); }, "CSBP", &boxEvents, VynFourCC("psxC"),
          [&] { return near([&](double* v) { return box1->GetPositionX(v); }, -48); }},
         {"box y", [&] { return box1->SetPositionY(12.34); }, "CSBP", &boxEvents, VynFourCC("psyC"),
@@ -359,11 +407,17 @@ TEST_F(FeaturesLive, EverySetterReachesTheWireAndItsAnswerTheGetters)
         {"crop right", [&] { return box1->SetCropRight(5); }, "CSBP", &boxEvents, VynFourCC("cprC"),
          [&] { return near([&](double* v) { return box1->GetCropRight(v); }, 5); }},
         {"reset crop", [&] { return box1->ResetCrop(); }, "CSBP", &boxEvents, VynFourCC("cprC"),
-         [&] { double t = 1, r = 1; return box1->GetCropTop(&t) == S_OK && box1->GetCropRight(&r) == S_OK && t == 0 && r == 0; }},
+         [&] {
+             double t = 1, r = 1;
+             return box1->GetCropTop(&t) == S_OK && box1->GetCropRight(&r) == S_OK && t == 0 && r == 0;
+         }},
         {"border enabled", [&] { return border->SetBorderEnabled(true); }, "CSBd", &borderEvents, VynFourCC("enbC"),
          [&] { return b([&](bool* v) { return border->GetBorderEnabled(v); }); }},
         {"bevel", [&] { return border->SetBorderBevel(VynFourCC("otot")); }, "CSBd", &borderEvents, VynFourCC("bvlC"),
-         [&] { uint32_t v = 0; return border->GetBorderBevel(&v) == S_OK && v == VynFourCC("otot"); }},
+         [&] {
+             uint32_t v = 0;
+             return border->GetBorderBevel(&v) == S_OK && v == VynFourCC("otot");
+         }},
         {"outer width", [&] { return border->SetBorderWidthOut(1.5); }, "CSBd", &borderEvents, VynFourCC("wdoC"),
          [&] { return near([&](double* v) { return border->GetBorderWidthOut(v); }, 1.5); }},
         {"inner width", [&] { return border->SetBorderWidthIn(0.5); }, "CSBd", &borderEvents, VynFourCC("wdiC"),
@@ -372,10 +426,10 @@ TEST_F(FeaturesLive, EverySetterReachesTheWireAndItsAnswerTheGetters)
          [&] { return near([&](double* v) { return border->GetBorderSoftnessOut(v); }, 0.2); }},
         {"inner softness", [&] { return border->SetBorderSoftnessIn(3.0); }, "CSBd", &borderEvents, VynFourCC("sfiC"),
          [&] { return near([&](double* v) { return border->GetBorderSoftnessIn(v); }, 1.0); }},
-        {"bevel softness", [&] { return border->SetBorderBevelSoftness(0.3); }, "CSBd", &borderEvents, VynFourCC("bvsC"),
-         [&] { return near([&](double* v) { return border->GetBorderBevelSoftness(v); }, 0.3); }},
-        {"bevel position", [&] { return border->SetBorderBevelPosition(0.4); }, "CSBd", &borderEvents, VynFourCC("bvpC"),
-         [&] { return near([&](double* v) { return border->GetBorderBevelPosition(v); }, 0.4); }},
+        {"bevel softness", [&] { return border->SetBorderBevelSoftness(0.3); }, "CSBd", &borderEvents,
+         VynFourCC("bvsC"), [&] { return near([&](double* v) { return border->GetBorderBevelSoftness(v); }, 0.3); }},
+        {"bevel position", [&] { return border->SetBorderBevelPosition(0.4); }, "CSBd", &borderEvents,
+         VynFourCC("bvpC"), [&] { return near([&](double* v) { return border->GetBorderBevelPosition(v); }, 0.4); }},
         {"hue", [&] { return border->SetBorderHue(-30); }, "CSBd", &borderEvents, VynFourCC("hueC"),
          [&] { return near([&](double* v) { return border->GetBorderHue(v); }, 330); }},
         {"saturation", [&] { return border->SetBorderSaturation(0.6); }, "CSBd", &borderEvents, VynFourCC("satC"),
@@ -383,9 +437,11 @@ TEST_F(FeaturesLive, EverySetterReachesTheWireAndItsAnswerTheGetters)
         {"luma", [&] { return border->SetBorderLuma(0.7); }, "CSBd", &borderEvents, VynFourCC("lumC"),
          [&] { return near([&](double* v) { return border->GetBorderLuma(v); }, 0.7); }},
         {"light direction", [&] { return border->SetBorderLightSourceDirection(90); }, "CSBd", &borderEvents,
-         VynFourCC("lsdC"), [&] { return near([&](double* v) { return border->GetBorderLightSourceDirection(v); }, 90); }},
+         VynFourCC("lsdC"),
+         [&] { return near([&](double* v) { return border->GetBorderLightSourceDirection(v); }, 90); }},
         {"light altitude", [&] { return border->SetBorderLightSourceAltitude(0.45); }, "CSBd", &borderEvents,
-         VynFourCC("lsaC"), [&] { return near([&](double* v) { return border->GetBorderLightSourceAltitude(v); }, 0.45); }},
+         VynFourCC("lsaC"),
+         [&] { return near([&](double* v) { return border->GetBorderLightSourceAltitude(v); }, 0.45); }},
     };
     for (const LiveCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -457,7 +513,8 @@ TEST_F(FeaturesLive, ManufacturingTestsAndSaveRecall)
     EXPECT_TRUE(WaitFor([&] { return results.Count(VynFourCC("leds")) == 1; }));
     {
         std::lock_guard<std::mutex> l(results.mu);
-        EXPECT_EQ(results.events, (std::vector<std::pair<uint32_t, int64_t>>{{VynFourCC("tbar"), 1}, {VynFourCC("leds"), 7}}));
+        EXPECT_EQ(results.events,
+                  (std::vector<std::pair<uint32_t, int64_t>>{{VynFourCC("tbar"), 1}, {VynFourCC("leds"), 7}}));
     }
     Detach(mfg, results);
     mfg->Release();

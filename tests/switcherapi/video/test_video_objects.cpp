@@ -97,7 +97,8 @@ TEST_F(VideoObjects, EverySetterPutsOneChangeMessageOnTheWire)
         std::function<HRESULT()> call;
         Bytes expected;
     } cases[] = {
-        {"SetProgramInput", [&] { return me.SetProgramInput(1000); }, Wire("CPgI", 12, {{8, 1}, {10, 0x03}, {11, 0xE8}})},
+        {"SetProgramInput", [&] { return me.SetProgramInput(1000); },
+         Wire("CPgI", 12, {{8, 1}, {10, 0x03}, {11, 0xE8}})},
         {"SetPreviewInput", [&] { return me.SetPreviewInput(2); }, Wire("CPvI", 12, {{8, 1}, {11, 2}})},
         {"SetPreviewTransition", [&] { return me.SetPreviewTransition(true); }, Wire("CTPr", 12, {{8, 1}, {9, 1}})},
         {"PerformAutoTransition", [&] { return me.PerformAutoTransition(); }, Wire("DAut", 12, {{8, 1}})},
@@ -107,13 +108,15 @@ TEST_F(VideoObjects, EverySetterPutsOneChangeMessageOnTheWire)
         {"SetTransitionPosition 1.5", [&] { return me.SetTransitionPosition(1.5); },
          Wire("CTPs", 12, {{8, 1}, {10, 0x27}, {11, 0x10}})},
         {"SetTransitionPosition -0.2", [&] { return me.SetTransitionPosition(-0.2); }, Wire("CTPs", 12, {{8, 1}})},
-        {"SetTransitionPosition 0.00004", [&] { return me.SetTransitionPosition(0.00004); }, Wire("CTPs", 12, {{8, 1}})},
+        {"SetTransitionPosition 0.00004", [&] { return me.SetTransitionPosition(0.00004); },
+         Wire("CTPs", 12, {{8, 1}})},
         {"SetTransitionPosition 0.00005", [&] { return me.SetTransitionPosition(0.00005); },
          Wire("CTPs", 12, {{8, 1}, {11, 1}})},
         {"SetTransitionPosition inf", [&] { return me.SetTransitionPosition(kInf); },
          Wire("CTPs", 12, {{8, 1}, {10, 0x27}, {11, 0x10}})},
         {"PerformFadeToBlack", [&] { return me.PerformFadeToBlack(); }, Wire("FtbA", 12, {{8, 1}})},
-        {"SetFadeToBlackRate", [&] { return me.SetFadeToBlackRate(255); }, Wire("FtbC", 12, {{8, 1}, {9, 1}, {10, 255}})},
+        {"SetFadeToBlackRate", [&] { return me.SetFadeToBlackRate(255); },
+         Wire("FtbC", 12, {{8, 1}, {9, 1}, {10, 255}})},
         {"SetFadeToBlackFullyBlack", [&] { return me.SetFadeToBlackFullyBlack(true); },
          Wire("FCut", 12, {{8, 1}, {9, 1}})},
         {"SetNextTransitionStyle", [&] { return tp.SetNextTransitionStyle(VynFourCC("wipe")); },
@@ -122,9 +125,11 @@ TEST_F(VideoObjects, EverySetterPutsOneChangeMessageOnTheWire)
          Wire("CTTp", 12, {{8, 2}, {9, 1}, {11, 6}})},
         {"Mix SetRate", [&] { return mix.SetRate(30); }, Wire("CTMx", 12, {{8, 1}, {9, 30}})},
         {"Dip SetRate", [&] { return dip.SetRate(25); }, Wire("CTDp", 16, {{8, 1}, {9, 1}, {10, 25}})},
-        {"Dip SetInputDip", [&] { return dip.SetInputDip(1000); }, Wire("CTDp", 16, {{8, 2}, {9, 1}, {12, 0x03}, {13, 0xE8}})},
+        {"Dip SetInputDip", [&] { return dip.SetInputDip(1000); },
+         Wire("CTDp", 16, {{8, 2}, {9, 1}, {12, 0x03}, {13, 0xE8}})},
         {"Wipe SetRate", [&] { return wipe.SetRate(10); }, Wire("CTWp", 28, {{9, 1}, {10, 1}, {11, 10}})},
-        {"Wipe SetPattern", [&] { return wipe.SetPattern(VynFourCC("trdg")); }, Wire("CTWp", 28, {{9, 2}, {10, 1}, {12, 17}})},
+        {"Wipe SetPattern", [&] { return wipe.SetPattern(VynFourCC("trdg")); },
+         Wire("CTWp", 28, {{9, 2}, {10, 1}, {12, 17}})},
         {"Wipe SetBorderSize", [&] { return wipe.SetBorderSize(0.25); },
          Wire("CTWp", 28, {{9, 4}, {10, 1}, {14, 0x09}, {15, 0xC4}})},
         {"Wipe SetInputBorder", [&] { return wipe.SetInputBorder(3); }, Wire("CTWp", 28, {{9, 8}, {10, 1}, {17, 3}})},
@@ -139,25 +144,33 @@ TEST_F(VideoObjects, EverySetterPutsOneChangeMessageOnTheWire)
         {"Wipe SetFlipFlop", [&] { return wipe.SetFlipFlop(true); }, Wire("CTWp", 28, {{8, 2}, {10, 1}, {27, 1}})},
         {"DVE SetRate", [&] { return dve.SetRate(5); }, Wire("CTDv", 28, {{9, 1}, {10, 1}, {11, 5}})},
         {"DVE SetLogoRate", [&] { return dve.SetLogoRate(6); }, Wire("CTDv", 28, {{9, 2}, {10, 1}, {12, 6}})},
-        {"DVE SetStyle", [&] { return dve.SetStyle(VynFourCC("sglw")); }, Wire("CTDv", 28, {{9, 4}, {10, 1}, {13, 34}})},
+        {"DVE SetStyle", [&] { return dve.SetStyle(VynFourCC("sglw")); },
+         Wire("CTDv", 28, {{9, 4}, {10, 1}, {13, 34}})},
         {"DVE SetInputFill", [&] { return dve.SetInputFill(2); }, Wire("CTDv", 28, {{9, 8}, {10, 1}, {15, 2}})},
         {"DVE SetInputCut", [&] { return dve.SetInputCut(3); }, Wire("CTDv", 28, {{9, 16}, {10, 1}, {17, 3}})},
         {"DVE SetEnableKey", [&] { return dve.SetEnableKey(true); }, Wire("CTDv", 28, {{9, 32}, {10, 1}, {18, 1}})},
-        {"DVE SetPreMultiplied", [&] { return dve.SetPreMultiplied(true); }, Wire("CTDv", 28, {{9, 64}, {10, 1}, {19, 1}})},
-        {"DVE SetClip 2.0", [&] { return dve.SetClip(2.0); }, Wire("CTDv", 28, {{9, 128}, {10, 1}, {20, 0x03}, {21, 0xE8}})},
+        {"DVE SetPreMultiplied", [&] { return dve.SetPreMultiplied(true); },
+         Wire("CTDv", 28, {{9, 64}, {10, 1}, {19, 1}})},
+        {"DVE SetClip 2.0", [&] { return dve.SetClip(2.0); },
+         Wire("CTDv", 28, {{9, 128}, {10, 1}, {20, 0x03}, {21, 0xE8}})},
         {"DVE SetGain -0.3", [&] { return dve.SetGain(-0.3); }, Wire("CTDv", 28, {{8, 1}, {10, 1}})},
         {"DVE SetInverse", [&] { return dve.SetInverse(true); }, Wire("CTDv", 28, {{8, 2}, {10, 1}, {24, 1}})},
         {"DVE SetReverse", [&] { return dve.SetReverse(true); }, Wire("CTDv", 28, {{8, 4}, {10, 1}, {25, 1}})},
         {"DVE SetFlipFlop", [&] { return dve.SetFlipFlop(true); }, Wire("CTDv", 28, {{8, 8}, {10, 1}, {26, 1}})},
-        {"Stinger SetSource", [&] { return st.SetSource(VynFourCC("smp2")); }, Wire("CTSt", 28, {{9, 1}, {10, 1}, {11, 2}})},
-        {"Stinger SetPreMultiplied", [&] { return st.SetPreMultiplied(true); }, Wire("CTSt", 28, {{9, 2}, {10, 1}, {12, 1}})},
-        {"Stinger SetClip", [&] { return st.SetClip(0.5); }, Wire("CTSt", 28, {{9, 4}, {10, 1}, {14, 0x01}, {15, 0xF4}})},
+        {"Stinger SetSource", [&] { return st.SetSource(VynFourCC("smp2")); },
+         Wire("CTSt", 28, {{9, 1}, {10, 1}, {11, 2}})},
+        {"Stinger SetPreMultiplied", [&] { return st.SetPreMultiplied(true); },
+         Wire("CTSt", 28, {{9, 2}, {10, 1}, {12, 1}})},
+        {"Stinger SetClip", [&] { return st.SetClip(0.5); },
+         Wire("CTSt", 28, {{9, 4}, {10, 1}, {14, 0x01}, {15, 0xF4}})},
         {"Stinger SetGain", [&] { return st.SetGain(0.0015); }, Wire("CTSt", 28, {{9, 8}, {10, 1}, {17, 2}})},
         {"Stinger SetInverse", [&] { return st.SetInverse(true); }, Wire("CTSt", 28, {{9, 16}, {10, 1}, {18, 1}})},
-        {"Stinger SetPreroll 65541", [&] { return st.SetPreroll(65541); }, Wire("CTSt", 28, {{9, 32}, {10, 1}, {21, 5}})},
+        {"Stinger SetPreroll 65541", [&] { return st.SetPreroll(65541); },
+         Wire("CTSt", 28, {{9, 32}, {10, 1}, {21, 5}})},
         {"Stinger SetClipDuration", [&] { return st.SetClipDuration(300); },
          Wire("CTSt", 28, {{9, 64}, {10, 1}, {22, 0x01}, {23, 0x2C}})},
-        {"Stinger SetTriggerPoint", [&] { return st.SetTriggerPoint(7); }, Wire("CTSt", 28, {{9, 128}, {10, 1}, {25, 7}})},
+        {"Stinger SetTriggerPoint", [&] { return st.SetTriggerPoint(7); },
+         Wire("CTSt", 28, {{9, 128}, {10, 1}, {25, 7}})},
         {"Stinger SetMixRate", [&] { return st.SetMixRate(8); }, Wire("CTSt", 28, {{8, 1}, {10, 1}, {27, 8}})},
         {"Input SetShortName", [&] { return input->SetShortName(shortName); },
          Wire("CInL", 40, {{8, 2}, {10, 0x03}, {11, 0xE8}, {32, 'C'}, {33, 'A'}, {34, 'M'}, {35, '1'}})},
@@ -170,9 +183,11 @@ TEST_F(VideoObjects, EverySetterPutsOneChangeMessageOnTheWire)
              return b;
          }()},
         {"Input ResetNames", [&] { return input->ResetNames(); }, Wire("RInL", 12, {{8, 0x03}, {9, 0xE8}})},
-        {"Aux SetInputSource", [&] { return aux->SetInputSource(1000); }, Wire("CAuS", 12, {{8, 1}, {9, 1}, {10, 0x03}, {11, 0xE8}})},
+        {"Aux SetInputSource", [&] { return aux->SetInputSource(1000); },
+         Wire("CAuS", 12, {{8, 1}, {9, 1}, {10, 0x03}, {11, 0xE8}})},
         {"Colour SetHue 370", [&] { return colour->SetHue(370.0); }, Wire("CClV", 16, {{8, 1}, {9, 1}, {11, 100}})},
-        {"Colour SetHue -30", [&] { return colour->SetHue(-30.0); }, Wire("CClV", 16, {{8, 1}, {9, 1}, {10, 0x0C}, {11, 0xE4}})},
+        {"Colour SetHue -30", [&] { return colour->SetHue(-30.0); },
+         Wire("CClV", 16, {{8, 1}, {9, 1}, {10, 0x0C}, {11, 0xE4}})},
         {"Colour SetSaturation 1.5", [&] { return colour->SetSaturation(1.5); },
          Wire("CClV", 16, {{8, 2}, {9, 1}, {12, 0x03}, {13, 0xE8}})},
         {"Colour SetLuma -1", [&] { return colour->SetLuma(-1); }, Wire("CClV", 16, {{8, 4}, {9, 1}})},
@@ -284,7 +299,8 @@ TEST_F(VideoObjects, BlockNotifiesChangedValuesInOrder)
     pos[10] = 20;
     Put16(pos, 12, 5000);
     block->HandleRoutedAtom(VynFourCC("TrPs"), pos.data());
-    EXPECT_EQ(cb.Events(), (std::vector<uint32_t>{VynFourCC("pgiC"), VynFourCC("pviC"), VynFourCC("pvlC"), VynFourCC("iitC"), VynFourCC("tspC"), VynFourCC("tfrC")}));
+    EXPECT_EQ(cb.Events(), (std::vector<uint32_t>{VynFourCC("pgiC"), VynFourCC("pviC"), VynFourCC("pvlC"),
+                                                  VynFourCC("iitC"), VynFourCC("tspC"), VynFourCC("tfrC")}));
 
     VynSwitcherInputId id = 0;
     block->GetProgramInput(&id);
@@ -303,7 +319,8 @@ TEST_F(VideoObjects, BlockNotifiesChangedValuesInOrder)
     block->HandleRoutedAtom(VynFourCC("FtbS"), ftb.data());
     ftb[9] = 1;
     block->HandleRoutedAtom(VynFourCC("FtbS"), ftb.data());
-    EXPECT_EQ(cb.Events(), (std::vector<uint32_t>{VynFourCC("ifbC"), VynFourCC("fbtC"), VynFourCC("ffrC"), VynFourCC("fbbC")}));
+    EXPECT_EQ(cb.Events(),
+              (std::vector<uint32_t>{VynFourCC("ifbC"), VynFourCC("fbtC"), VynFourCC("ffrC"), VynFourCC("fbbC")}));
     bool in = false;
     block->GetInFadeToBlack(&in);
     EXPECT_TRUE(in);
@@ -390,7 +407,8 @@ TEST_F(VideoObjects, InputNamesAvailabilityAndTally)
     Put16(inpr, 42, 0x1301); // block 1, aux, multiview, cut
     input->HandleRoutedAtom(VynFourCC("InPr"), inpr.data());
     EXPECT_TRUE(input->IsValid());
-    EXPECT_EQ(cb.Events(), (std::vector<uint32_t>{VynFourCC("lgnm"), VynFourCC("shnm"), VynFourCC("aept"), VynFourCC("cept")}));
+    EXPECT_EQ(cb.Events(),
+              (std::vector<uint32_t>{VynFourCC("lgnm"), VynFourCC("shnm"), VynFourCC("aept"), VynFourCC("cept")}));
 
     CFStringRef name = nullptr;
     ASSERT_EQ(input->GetShortName(&name), S_OK);
