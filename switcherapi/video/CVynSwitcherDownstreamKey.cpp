@@ -41,11 +41,11 @@ HRESULT CVynSwitcherDownstreamKey::QueryInterface(REFIID iid, LPVOID* out)
 // ---------------------------------------------------------------------------------------------
 // Getters
 
-HRESULT CVynSwitcherDownstreamKey::GetFlag(StateCache<16>& cache, size_t offset, bool* out)
+HRESULT CVynSwitcherDownstreamKey::GetStateFlag(uint8_t (State::*get)() const, bool* out)
 {
     if (!out)
         return kNull;
-    *out = cache.U8(offset) != 0;
+    *out = mState.Get(get) != 0;
     return kOK;
 }
 
@@ -53,14 +53,14 @@ HRESULT CVynSwitcherDownstreamKey::GetInputCut(int64_t* input)
 {
     if (!input)
         return kNull;
-    *input = mInputs.U16(12);
+    *input = mInputs.Get(&Inputs::Get_cut_input_id);
     return kOK;
 }
 HRESULT CVynSwitcherDownstreamKey::GetInputFill(int64_t* input)
 {
     if (!input)
         return kNull;
-    *input = mInputs.U16(10);
+    *input = mInputs.Get(&Inputs::Get_fill_input_id);
     return kOK;
 }
 HRESULT CVynSwitcherDownstreamKey::GetCutInputAvailabilityMask(uint32_t* mask)
@@ -81,74 +81,80 @@ HRESULT CVynSwitcherDownstreamKey::GetTie(bool* tie)
 {
     if (!tie)
         return kNull;
-    *tie = mConfig.U8(9) != 0;
+    *tie = mConfig.Get(&Config::Get_tie) != 0;
     return kOK;
 }
 HRESULT CVynSwitcherDownstreamKey::GetRate(uint32_t* frames)
 {
     if (!frames)
         return kNull;
-    *frames = mConfig.U8(10);
+    *frames = mConfig.Get(&Config::Get_rate);
     return kOK;
 }
-HRESULT CVynSwitcherDownstreamKey::GetOnAir(bool* onAir) { return GetFlag(mState, 9, onAir); }
-HRESULT CVynSwitcherDownstreamKey::IsTransitioning(bool* v) { return GetFlag(mState, 10, v); }
-HRESULT CVynSwitcherDownstreamKey::IsAutoTransitioning(bool* v) { return GetFlag(mState, 11, v); }
-HRESULT CVynSwitcherDownstreamKey::IsTransitionTowardsOnAir(bool* v) { return GetFlag(mState, 12, v); }
+HRESULT CVynSwitcherDownstreamKey::GetOnAir(bool* onAir) { return GetStateFlag(&State::Get_on_air, onAir); }
+HRESULT CVynSwitcherDownstreamKey::IsTransitioning(bool* v) { return GetStateFlag(&State::Get_in_transition, v); }
+HRESULT CVynSwitcherDownstreamKey::IsAutoTransitioning(bool* v)
+{
+    return GetStateFlag(&State::Get_in_auto_transition, v);
+}
+HRESULT CVynSwitcherDownstreamKey::IsTransitionTowardsOnAir(bool* v)
+{
+    return GetStateFlag(&State::Get_towards_on_air, v);
+}
 HRESULT CVynSwitcherDownstreamKey::GetFramesRemaining(uint32_t* frames)
 {
     if (!frames)
         return kNull;
-    *frames = mState.U8(13);
+    *frames = mState.Get(&State::Get_frames_remaining);
     return kOK;
 }
 HRESULT CVynSwitcherDownstreamKey::GetPreMultiplied(bool* v)
 {
     if (!v)
         return kNull;
-    *v = mConfig.U8(11) != 0;
+    *v = mConfig.Get(&Config::Get_pre_multiplied) != 0;
     return kOK;
 }
 HRESULT CVynSwitcherDownstreamKey::GetClip(double* v)
 {
     if (!v)
         return kNull;
-    *v = mConfig.U16(12) / 1000.0;
+    *v = mConfig.Get(&Config::Get_clip) / 1000.0;
     return kOK;
 }
 HRESULT CVynSwitcherDownstreamKey::GetGain(double* v)
 {
     if (!v)
         return kNull;
-    *v = mConfig.U16(14) / 1000.0;
+    *v = mConfig.Get(&Config::Get_gain) / 1000.0;
     return kOK;
 }
 HRESULT CVynSwitcherDownstreamKey::GetInverse(bool* v)
 {
     if (!v)
         return kNull;
-    *v = mConfig.U8(16) != 0;
+    *v = mConfig.Get(&Config::Get_invert) != 0;
     return kOK;
 }
 HRESULT CVynSwitcherDownstreamKey::GetMasked(bool* v)
 {
     if (!v)
         return kNull;
-    *v = mConfig.U8(17) != 0;
+    *v = mConfig.Get(&Config::Get_mask_enabled) != 0;
     return kOK;
 }
-#define VYN_DSK_MASK_GET(Name, offset)                                                                              \
-    HRESULT CVynSwitcherDownstreamKey::Get##Name(double* v)                                                         \
-    {                                                                                                                \
-        if (!v)                                                                                                      \
-            return kNull;                                                                                            \
-        *v = mConfig.S16(offset) / 1000.0;                                                                           \
-        return kOK;                                                                                                  \
+#define VYN_DSK_MASK_GET(Name, field)                                                                                  \
+    HRESULT CVynSwitcherDownstreamKey::Get##Name(double* v)                                                            \
+    {                                                                                                                  \
+        if (!v)                                                                                                        \
+            return kNull;                                                                                              \
+        *v = mConfig.Get(&Config::Get_##field) / 1000.0;                                                               \
+        return kOK;                                                                                                    \
     }
-VYN_DSK_MASK_GET(MaskTop, 18)
-VYN_DSK_MASK_GET(MaskBottom, 20)
-VYN_DSK_MASK_GET(MaskLeft, 22)
-VYN_DSK_MASK_GET(MaskRight, 24)
+VYN_DSK_MASK_GET(MaskTop, mask_top)
+VYN_DSK_MASK_GET(MaskBottom, mask_bottom)
+VYN_DSK_MASK_GET(MaskLeft, mask_left)
+VYN_DSK_MASK_GET(MaskRight, mask_right)
 #undef VYN_DSK_MASK_GET
 
 // ---------------------------------------------------------------------------------------------
