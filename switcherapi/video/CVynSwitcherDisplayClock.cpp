@@ -149,42 +149,42 @@ HRESULT CVynSwitcherDisplayClock::GetEnabled(bool* enabled)
 {
     if (!enabled)
         return kNull;
-    *enabled = mProperties.U8(9) != 0;
+    *enabled = mProperties.Get(&Properties::Get_enabled) != 0;
     return kOK;
 }
 HRESULT CVynSwitcherDisplayClock::GetSize(uint16_t* size)
 {
     if (!size)
         return kNull;
-    *size = mProperties.U16(10);
+    *size = mProperties.Get(&Properties::Get_size);
     return kOK;
 }
 HRESULT CVynSwitcherDisplayClock::GetOpacity(uint16_t* opacity)
 {
     if (!opacity)
         return kNull;
-    *opacity = mProperties.U16(12);
+    *opacity = mProperties.Get(&Properties::Get_opacity);
     return kOK;
 }
 HRESULT CVynSwitcherDisplayClock::GetPositionX(double* x)
 {
     if (!x)
         return kNull;
-    *x = int16_t(mProperties.U16(14)) / 1000.0;
+    *x = mProperties.Get(&Properties::Get_position_x) / 1000.0;
     return kOK;
 }
 HRESULT CVynSwitcherDisplayClock::GetPositionY(double* y)
 {
     if (!y)
         return kNull;
-    *y = int16_t(mProperties.U16(16)) / 1000.0;
+    *y = mProperties.Get(&Properties::Get_position_y) / 1000.0;
     return kOK;
 }
 HRESULT CVynSwitcherDisplayClock::GetAutoHide(bool* autoHide)
 {
     if (!autoHide)
         return kNull;
-    *autoHide = mProperties.U8(18) != 0;
+    *autoHide = mProperties.Get(&Properties::Get_auto_hide) != 0;
     return kOK;
 }
 
@@ -192,11 +192,11 @@ HRESULT CVynSwitcherDisplayClock::GetStartFrom(uint8_t* hours, uint8_t* minutes,
 {
     if (!hours || !minutes || !seconds || !frames)
         return kNull;
-    mProperties.Read([&](const uint8_t* p) {
-        *hours = p[19];
-        *minutes = p[20];
-        *seconds = p[21];
-        *frames = p[22];
+    mProperties.ReadAs<Properties>([&](const Properties* p) {
+        *hours = p->Get_start_hours();
+        *minutes = p->Get_start_minutes();
+        *seconds = p->Get_start_seconds();
+        *frames = p->Get_start_frames();
         return 0;
     });
     return kOK;
@@ -206,7 +206,7 @@ HRESULT CVynSwitcherDisplayClock::GetClockMode(uint32_t* mode)
 {
     if (!mode)
         return kNull;
-    uint8_t n = mProperties.U8(23);
+    uint8_t n = mProperties.Get(&Properties::Get_clock_mode);
     if (n > 2)
         return kFail;
     *mode = kModes[n];
@@ -217,7 +217,7 @@ HRESULT CVynSwitcherDisplayClock::GetClockState(uint32_t* state)
 {
     if (!state)
         return kNull;
-    uint8_t n = mProperties.U8(24);
+    uint8_t n = mProperties.Get(&Properties::Get_clock_state);
     if (n > 2)
         return kFail;
     *state = kStates[n];
@@ -228,11 +228,11 @@ HRESULT CVynSwitcherDisplayClock::GetClockTime(uint8_t* hours, uint8_t* minutes,
 {
     if (!hours || !minutes || !seconds || !frames)
         return kNull;
-    mTime.Read([&](const uint8_t* p) {
-        *hours = p[9];
-        *minutes = p[10];
-        *seconds = p[11];
-        *frames = p[12];
+    mTime.ReadAs<TyvAtomDisplayClockTime>([&](const TyvAtomDisplayClockTime* t) {
+        *hours = t->Get_hours();
+        *minutes = t->Get_minutes();
+        *seconds = t->Get_seconds();
+        *frames = t->Get_frames();
         return 0;
     });
     return kOK;

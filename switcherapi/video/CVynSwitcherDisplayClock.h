@@ -71,6 +71,7 @@ private:
 
     std::shared_ptr<VynVideoRoot> mVideoRoot;
     CallbackList<IVynSwitcherDisplayClockCallback> mSubscribers;
+    using Properties = TyvAtomDisplayClockProperties;
     vyn_video::StateCache<28> mProperties;
     vyn_video::StateCache<16> mTime;
 };

@@ -133,6 +133,12 @@ public:
         return Read([offset](const uint8_t* p) { return Get32(p, offset); });
     }
     int32_t S32(size_t offset) { return static_cast<int32_t>(U32(offset)); }
+    // The cached message seen as its catalogue class, under the lock.
+    template <class A, class Fn> auto ReadAs(Fn&& fn)
+    {
+        static_assert(sizeof(A) <= Size, "the cache holds the whole message");
+        return Read([&fn](const uint8_t* p) { return fn(reinterpret_cast<const A*>(p)); });
+    }
     // A field of the cached message, read through its catalogue class's getter.
     template <class A, class R> R Get(R (A::*get)() const)
     {
