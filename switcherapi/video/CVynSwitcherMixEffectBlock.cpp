@@ -80,70 +80,70 @@ HRESULT CVynSwitcherMixEffectBlock::GetProgramInput(VynSwitcherInputId* input)
 {
     if (!input)
         return kNull;
-    *input = mProgram.U16(10);
+    *input = mProgram.Get(&TyvAtomProgramInputSelection::Get_input_id);
     return kOK;
 }
 HRESULT CVynSwitcherMixEffectBlock::GetPreviewInput(VynSwitcherInputId* input)
 {
     if (!input)
         return kNull;
-    *input = mPreview.U16(10);
+    *input = mPreview.Get(&TyvAtomPreviewInputSelection::Get_input_id);
     return kOK;
 }
 HRESULT CVynSwitcherMixEffectBlock::GetPreviewLive(bool* live)
 {
     if (!live)
         return kNull;
-    *live = mPreview.U8(12) != 0;
+    *live = mPreview.Get(&TyvAtomPreviewInputSelection::Get_preview_live) != 0;
     return kOK;
 }
 HRESULT CVynSwitcherMixEffectBlock::GetPreviewTransition(bool* on)
 {
     if (!on)
         return kNull;
-    *on = mPreviewTransition.U8(9) != 0;
+    *on = mPreviewTransition.Get(&TyvAtomTransitionPreviewTrans::Get_enabled) != 0;
     return kOK;
 }
 HRESULT CVynSwitcherMixEffectBlock::GetInTransition(bool* inTransition)
 {
     if (!inTransition)
         return kNull;
-    *inTransition = mPosition.U8(9) != 0;
+    *inTransition = mPosition.Get(&TyvAtomTransitionCurrentPosition::Get_in_transition) != 0;
     return kOK;
 }
 HRESULT CVynSwitcherMixEffectBlock::GetTransitionPosition(double* position)
 {
     if (!position)
         return kNull;
-    *position = mPosition.U16(12) / 10000.0;
+    *position = mPosition.Get(&TyvAtomTransitionCurrentPosition::Get_position) / 10000.0;
     return kOK;
 }
 HRESULT CVynSwitcherMixEffectBlock::GetTransitionFramesRemaining(uint32_t* frames)
 {
     if (!frames)
         return kNull;
-    *frames = mPosition.U8(10);
+    *frames = mPosition.Get(&TyvAtomTransitionCurrentPosition::Get_frames_remaining);
     return kOK;
 }
 HRESULT CVynSwitcherMixEffectBlock::GetFadeToBlackRate(uint32_t* frames)
 {
     if (!frames)
         return kNull;
-    *frames = mFtbConfig.U8(9);
+    *frames = mFtbConfig.Get(&TyvAtomFtbConfigParameters::Get_rate);
     return kOK;
 }
 HRESULT CVynSwitcherMixEffectBlock::GetFadeToBlackFramesRemaining(uint32_t* frames)
 {
     if (!frames)
         return kNull;
-    *frames = mFtbState.U8(11);
+    *frames = mFtbState.Get(&TyvAtomFtbCurrentState::Get_frames_remaining);
     return kOK;
 }
 HRESULT CVynSwitcherMixEffectBlock::GetFadeToBlackFullyBlack(bool* fullyBlack)
 {
     if (!fullyBlack)
         return kNull;
-    *fullyBlack = mFtbState.U8(9) != 0;
+    *fullyBlack = mFtbState.Get(&TyvAtomFtbCurrentState::Get_fully_black) != 0;
     return kOK;
 }
 HRESULT CVynSwitcherMixEffectBlock::GetInFadeToBlack(bool* inFadeToBlack)
@@ -157,7 +157,7 @@ HRESULT CVynSwitcherMixEffectBlock::GetFadeToBlackInTransition(bool* inTransitio
 {
     if (!inTransition)
         return kNull;
-    *inTransition = mFtbState.U8(10) != 0;
+    *inTransition = mFtbState.Get(&TyvAtomFtbCurrentState::Get_in_transition) != 0;
     return kOK;
 }
 HRESULT CVynSwitcherMixEffectBlock::GetInputAvailabilityMask(uint32_t* mask)
