@@ -139,13 +139,13 @@ HRESULT CVynSwitcherInput::GetPortType(uint32_t* portType)
 {
     if (!portType)
         return kNull;
-    return ConvertPortType(mCache.U8(40), *portType) ? kOK : kFail;
+    return ConvertPortType(mCache.Get(&TyvAtomInputProperties::Get_port_type), *portType) ? kOK : kFail;
 }
 HRESULT CVynSwitcherInput::GetInputAvailability(uint32_t* availability)
 {
     if (!availability)
         return kNull;
-    *availability = ConvertAvailability(mCache.U16(42));
+    *availability = ConvertAvailability(mCache.Get(&TyvAtomInputProperties::Get_availability));
     return kOK;
 }
 
@@ -203,7 +203,11 @@ HRESULT CVynSwitcherInput::GetShortName(CFStringRef* name)
 {
     if (!name)
         return kNull;
-    std::string text = mCache.Read([](const uint8_t* p) { return FieldBytes(p + 30, 4); });
+    std::string text = mCache.ReadAs<TyvAtomInputProperties>([](const TyvAtomInputProperties* p) {
+        char out[TyvAtomInputProperties::kWidth_short_label + 1];
+        p->GetString_short_label(out, sizeof out);
+        return std::string(out);
+    });
     *name = nullptr;
     VynstringFromStdString(name, text);
     return *name ? kOK : kFail;
@@ -212,7 +216,11 @@ HRESULT CVynSwitcherInput::GetLongName(CFStringRef* name)
 {
     if (!name)
         return kNull;
-    std::string text = mCache.Read([](const uint8_t* p) { return FieldBytes(p + 10, 20); });
+    std::string text = mCache.ReadAs<TyvAtomInputProperties>([](const TyvAtomInputProperties* p) {
+        char out[TyvAtomInputProperties::kWidth_label + 1];
+        p->GetString_label(out, sizeof out);
+        return std::string(out);
+    });
     *name = nullptr;
     VynstringFromStdString(name, text);
     return *name ? kOK : kFail;
@@ -221,7 +229,7 @@ HRESULT CVynSwitcherInput::AreNamesDefault(bool* isDefault)
 {
     if (!isDefault)
         return kNull;
-    *isDefault = mCache.U8(34) != 0;
+    *isDefault = mCache.Get(&TyvAtomInputProperties::Get_names_default) != 0;
     return kOK;
 }
 HRESULT CVynSwitcherInput::ResetNames()
@@ -249,7 +257,8 @@ HRESULT CVynSwitcherInput::GetAvailableExternalPortTypes(uint32_t* types)
 {
     if (!types)
         return kNull;
-    uint32_t v = CVynSwitcher::ConvertFromTyvInputPortType(mCache.U16(36));
+    uint32_t v = CVynSwitcher::ConvertFromTyvInputPortType(
+        mCache.Get(&TyvAtomInputProperties::Get_available_external_port_types));
     if (v == 0)
         return kFail;
     *types = v;
@@ -263,7 +272,7 @@ HRESULT CVynSwitcherInput::SetCurrentExternalPortType(uint32_t type)
     default:
         return kInvalid;
     }
-    if ((mCache.U16(36) & type) == 0)
+    if ((mCache.Get(&TyvAtomInputProperties::Get_available_external_port_types) & type) == 0)
         return kInvalid;
     return SendProperties(0x04, [&](TyvAtomChangeInputProperties* a) { a->Set_external_port_type(uint16_t(type)); });
 }
@@ -271,7 +280,7 @@ HRESULT CVynSwitcherInput::GetCurrentExternalPortType(uint32_t* type)
 {
     if (!type)
         return kNull;
-    uint32_t v = CVynSwitcher::ConvertFromTyvInputPortType(mCache.U16(38));
+    uint32_t v = CVynSwitcher::ConvertFromTyvInputPortType(mCache.Get(&TyvAtomInputProperties::Get_external_port_type));
     if (v == 0)
         return kFail;
     *type = v;
@@ -328,7 +337,7 @@ HRESULT CVynSwitcherInputAux::GetInputSource(VynSwitcherInputId* input)
 {
     if (!input)
         return kNull;
-    *input = mCache.U16(10);
+    *input = mCache.Get(&TyvAtomAuxSource::Get_input_id);
     return kOK;
 }
 HRESULT CVynSwitcherInputAux::SetInputSource(VynSwitcherInputId input)
@@ -388,21 +397,21 @@ HRESULT CVynSwitcherInputColor::GetHue(double* degrees)
 {
     if (!degrees)
         return kNull;
-    *degrees = mCache.U16(10) / 10.0;
+    *degrees = mCache.Get(&TyvAtomColourSourceValue::Get_hue) / 10.0;
     return kOK;
 }
 HRESULT CVynSwitcherInputColor::GetSaturation(double* v)
 {
     if (!v)
         return kNull;
-    *v = mCache.U16(12) / 1000.0;
+    *v = mCache.Get(&TyvAtomColourSourceValue::Get_saturation) / 1000.0;
     return kOK;
 }
 HRESULT CVynSwitcherInputColor::GetLuma(double* v)
 {
     if (!v)
         return kNull;
-    *v = mCache.U16(14) / 1000.0;
+    *v = mCache.Get(&TyvAtomColourSourceValue::Get_luma) / 1000.0;
     return kOK;
 }
 template <class Fill> HRESULT CVynSwitcherInputColor::SendValue(uint8_t mask, Fill fill)
