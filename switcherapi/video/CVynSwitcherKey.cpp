@@ -116,7 +116,7 @@ HRESULT CVynSwitcherKey::GetType(uint32_t* type)
 {
     if (!type)
         return kNull;
-    uint8_t n = mBasic.U8(10);
+    uint8_t n = mBasic.Get(&TyvAtomKeyBasicParameters::Get_key_type);
     if (n > 3)
         return static_cast<HRESULT>(0x8000FFFF);
     *type = kKeyTypes[n];
@@ -131,7 +131,7 @@ HRESULT CVynSwitcherKey::SetType(uint32_t type)
             n = i;
     if (n > 3)
         return kInvalid;
-    if (n == 3 && mBasic.U8(11) == 0)
+    if (n == 3 && mBasic.Get(&TyvAtomKeyBasicParameters::Get_can_be_dve) == 0)
         return kFail;
     return SendMessage<TyvAtomChangeKeyType>(mRoot, [&](TyvAtomChangeKeyType* a) {
         a->Set_me_index(GetMixEffectBlockIndex());
@@ -144,14 +144,14 @@ HRESULT CVynSwitcherKey::GetInputCut(int64_t* input)
 {
     if (!input)
         return kNull;
-    *input = mBasic.U16(16);
+    *input = mBasic.Get(&TyvAtomKeyBasicParameters::Get_cut_input_id);
     return kOK;
 }
 HRESULT CVynSwitcherKey::GetInputFill(int64_t* input)
 {
     if (!input)
         return kNull;
-    *input = mBasic.U16(14);
+    *input = mBasic.Get(&TyvAtomKeyBasicParameters::Get_fill_input_id);
     return kOK;
 }
 
@@ -186,7 +186,7 @@ HRESULT CVynSwitcherKey::GetOnAir(bool* onAir)
 {
     if (!onAir)
         return kNull;
-    *onAir = mOnAir.U8(10) != 0;
+    *onAir = mOnAir.Get(&TyvAtomKeyOnAir::Get_on_air) != 0;
     return kOK;
 }
 HRESULT CVynSwitcherKey::SetOnAir(bool onAir)
@@ -202,14 +202,14 @@ HRESULT CVynSwitcherKey::CanBeDVEKey(bool* canBeDVE)
 {
     if (!canBeDVE)
         return kNull;
-    *canBeDVE = mBasic.U8(11) != 0;
+    *canBeDVE = mBasic.Get(&TyvAtomKeyBasicParameters::Get_can_be_dve) != 0;
     return kOK;
 }
 HRESULT CVynSwitcherKey::GetMasked(bool* masked)
 {
     if (!masked)
         return kNull;
-    *masked = mBasic.U8(18) != 0;
+    *masked = mBasic.Get(&TyvAtomKeyBasicParameters::Get_mask_enabled) != 0;
     return kOK;
 }
 

@@ -324,7 +324,10 @@ HRESULT CVynSwitcherKeyPatternParameters::GetPattern(uint32_t* v)
 {
     if (!v)
         return kNull;
-    return CVynSwitcherTransitionWipeParameters::ConvertPatternFromProtocol(mCache.U8(10), v) ? kOK : kFail;
+    return CVynSwitcherTransitionWipeParameters::ConvertPatternFromProtocol(
+               mCache.Get(&TyvAtomKeyPatternParameters::Get_pattern), v)
+               ? kOK
+               : kFail;
 }
 HRESULT CVynSwitcherKeyPatternParameters::SetPattern(uint32_t v)
 {
