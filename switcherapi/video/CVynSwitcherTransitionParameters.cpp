@@ -94,14 +94,14 @@ HRESULT CVynSwitcherTransitionParameters::GetTransitionStyle(uint32_t* style)
 {
     if (!style)
         return kNull;
-    *style = FromProtocolType(mCache.U8(9));
+    *style = FromProtocolType(mCache.Get(&TyvAtomTransitionSelectionState::Get_style));
     return kOK;
 }
 HRESULT CVynSwitcherTransitionParameters::GetNextTransitionStyle(uint32_t* style)
 {
     if (!style)
         return kNull;
-    *style = FromProtocolType(mCache.U8(11));
+    *style = FromProtocolType(mCache.Get(&TyvAtomTransitionSelectionState::Get_next_style));
     return kOK;
 }
 HRESULT CVynSwitcherTransitionParameters::SetNextTransitionStyle(uint32_t style)
@@ -122,7 +122,7 @@ HRESULT CVynSwitcherTransitionParameters::GetTransitionSelection(uint32_t* selec
 {
     if (!selection)
         return kNull;
-    *selection = FromProtocolSource(mCache.U8(10));
+    *selection = FromProtocolSource(mCache.Get(&TyvAtomTransitionSelectionState::Get_selection));
     return kOK;
 }
 HRESULT CVynSwitcherTransitionParameters::SetNextTransitionSelection(uint32_t selection)
@@ -142,7 +142,7 @@ HRESULT CVynSwitcherTransitionParameters::GetNextTransitionSelection(uint32_t* s
 {
     if (!selection)
         return kNull;
-    *selection = FromProtocolSource(mCache.U8(12));
+    *selection = FromProtocolSource(mCache.Get(&TyvAtomTransitionSelectionState::Get_next_selection));
     return kOK;
 }
 void CVynSwitcherTransitionParameters::HandleAtomTransitionSelectionState(const void* atom)
@@ -161,7 +161,7 @@ HRESULT CVynSwitcherTransitionMixParameters::GetRate(uint32_t* frames)
 {
     if (!frames)
         return kNull;
-    *frames = mCache.U8(9);
+    *frames = mCache.Get(&TyvAtomTransitionMixProperties::Get_rate);
     return kOK;
 }
 HRESULT CVynSwitcherTransitionMixParameters::SetRate(uint32_t frames)
@@ -189,7 +189,7 @@ HRESULT CVynSwitcherTransitionDipParameters::GetRate(uint32_t* frames)
 {
     if (!frames)
         return kNull;
-    *frames = mCache.U8(9);
+    *frames = mCache.Get(&TyvAtomTransitionDipProperties::Get_rate);
     return kOK;
 }
 HRESULT CVynSwitcherTransitionDipParameters::SetRate(uint32_t frames)
@@ -209,7 +209,7 @@ HRESULT CVynSwitcherTransitionDipParameters::GetInputDip(VynSwitcherInputId* inp
 {
     if (!input)
         return kNull;
-    *input = mCache.U16(10);
+    *input = mCache.Get(&TyvAtomTransitionDipProperties::Get_input_id);
     return kOK;
 }
 HRESULT CVynSwitcherTransitionDipParameters::SetInputDip(VynSwitcherInputId input)
@@ -283,39 +283,49 @@ HRESULT CVynTransitionMasked28<Iface>::SendInput(uint16_t mask, void (A::*set)(u
         return kInvalid;
     return SendField(mask, set, uint16_t(input));
 }
-template <class Iface> HRESULT CVynTransitionMasked28<Iface>::GetU8(uint8_t offset, uint32_t* out)
+template <class Iface>
+template <class A>
+HRESULT CVynTransitionMasked28<Iface>::GetU8(uint8_t (A::*get)() const, uint32_t* out)
 {
     if (!out)
         return kNull;
-    *out = mCache.U8(offset);
+    *out = mCache.Get(get);
     return kOK;
 }
-template <class Iface> HRESULT CVynTransitionMasked28<Iface>::GetFlag(uint8_t offset, bool* out)
+template <class Iface>
+template <class A>
+HRESULT CVynTransitionMasked28<Iface>::GetFlag(uint8_t (A::*get)() const, bool* out)
 {
     if (!out)
         return kNull;
-    *out = mCache.U8(offset) != 0;
+    *out = mCache.Get(get) != 0;
     return kOK;
 }
-template <class Iface> HRESULT CVynTransitionMasked28<Iface>::GetU16(uint8_t offset, uint32_t* out)
+template <class Iface>
+template <class A>
+HRESULT CVynTransitionMasked28<Iface>::GetU16(uint16_t (A::*get)() const, uint32_t* out)
 {
     if (!out)
         return kNull;
-    *out = mCache.U16(offset);
+    *out = mCache.Get(get);
     return kOK;
 }
-template <class Iface> HRESULT CVynTransitionMasked28<Iface>::GetInput(uint8_t offset, VynSwitcherInputId* out)
+template <class Iface>
+template <class A>
+HRESULT CVynTransitionMasked28<Iface>::GetInput(uint16_t (A::*get)() const, VynSwitcherInputId* out)
 {
     if (!out)
         return kNull;
-    *out = mCache.U16(offset);
+    *out = mCache.Get(get);
     return kOK;
 }
-template <class Iface> HRESULT CVynTransitionMasked28<Iface>::GetScaled(uint8_t offset, double scale, double* out)
+template <class Iface>
+template <class A>
+HRESULT CVynTransitionMasked28<Iface>::GetScaled(uint16_t (A::*get)() const, double scale, double* out)
 {
     if (!out)
         return kNull;
-    *out = mCache.U16(offset) / scale;
+    *out = mCache.Get(get) / scale;
     return kOK;
 }
 
@@ -328,6 +338,7 @@ template class CVynTransitionMasked28<IVynSwitcherTransitionStingerParameters>;
 
 namespace {
 using Wipe = TyvAtomChangeTransitionWipeProperties;
+using WipeState = TyvAtomTransitionWipeProperties;
 }
 
 bool CVynSwitcherTransitionWipeParameters::ConvertPatternToProtocol(uint32_t code, uint8_t* number)
@@ -342,13 +353,13 @@ bool CVynSwitcherTransitionWipeParameters::ConvertPatternFromProtocol(uint8_t nu
     return true;
 }
 
-HRESULT CVynSwitcherTransitionWipeParameters::GetRate(uint32_t* v) { return GetU8(9, v); }
+HRESULT CVynSwitcherTransitionWipeParameters::GetRate(uint32_t* v) { return GetU8(&WipeState::Get_rate, v); }
 HRESULT CVynSwitcherTransitionWipeParameters::SetRate(uint32_t v) { return SendRate(1, &Wipe::Set_rate, v); }
 HRESULT CVynSwitcherTransitionWipeParameters::GetPattern(uint32_t* pattern)
 {
     if (!pattern)
         return kNull;
-    return ConvertPatternFromProtocol(mCache.U8(10), pattern) ? kOK : kFail;
+    return ConvertPatternFromProtocol(mCache.Get(&WipeState::Get_pattern), pattern) ? kOK : kFail;
 }
 HRESULT CVynSwitcherTransitionWipeParameters::SetPattern(uint32_t pattern)
 {
@@ -357,33 +368,51 @@ HRESULT CVynSwitcherTransitionWipeParameters::SetPattern(uint32_t pattern)
         return kInvalid;
     return SendField(2, &Wipe::Set_pattern, n);
 }
-HRESULT CVynSwitcherTransitionWipeParameters::GetBorderSize(double* v) { return GetScaled(12, 10000.0, v); }
+HRESULT CVynSwitcherTransitionWipeParameters::GetBorderSize(double* v)
+{
+    return GetScaled(&WipeState::Get_border_size, 10000.0, v);
+}
 HRESULT CVynSwitcherTransitionWipeParameters::SetBorderSize(double v)
 {
     return SendLevel(4, &Wipe::Set_border_size, v);
 }
-HRESULT CVynSwitcherTransitionWipeParameters::GetInputBorder(VynSwitcherInputId* v) { return GetInput(14, v); }
+HRESULT CVynSwitcherTransitionWipeParameters::GetInputBorder(VynSwitcherInputId* v)
+{
+    return GetInput(&WipeState::Get_border_input_id, v);
+}
 HRESULT CVynSwitcherTransitionWipeParameters::SetInputBorder(VynSwitcherInputId v)
 {
     return SendInput(8, &Wipe::Set_border_input_id, v);
 }
-HRESULT CVynSwitcherTransitionWipeParameters::GetSymmetry(double* v) { return GetScaled(16, 10000.0, v); }
+HRESULT CVynSwitcherTransitionWipeParameters::GetSymmetry(double* v)
+{
+    return GetScaled(&WipeState::Get_symmetry, 10000.0, v);
+}
 HRESULT CVynSwitcherTransitionWipeParameters::SetSymmetry(double v) { return SendLevel(16, &Wipe::Set_symmetry, v); }
-HRESULT CVynSwitcherTransitionWipeParameters::GetSoftness(double* v) { return GetScaled(18, 10000.0, v); }
+HRESULT CVynSwitcherTransitionWipeParameters::GetSoftness(double* v)
+{
+    return GetScaled(&WipeState::Get_softness, 10000.0, v);
+}
 HRESULT CVynSwitcherTransitionWipeParameters::SetSoftness(double v) { return SendLevel(32, &Wipe::Set_softness, v); }
-HRESULT CVynSwitcherTransitionWipeParameters::GetHorizontalOffset(double* v) { return GetScaled(20, 10000.0, v); }
+HRESULT CVynSwitcherTransitionWipeParameters::GetHorizontalOffset(double* v)
+{
+    return GetScaled(&WipeState::Get_offset_x, 10000.0, v);
+}
 HRESULT CVynSwitcherTransitionWipeParameters::SetHorizontalOffset(double v)
 {
     return SendLevel(64, &Wipe::Set_offset_x, v);
 }
-HRESULT CVynSwitcherTransitionWipeParameters::GetVerticalOffset(double* v) { return GetScaled(22, 10000.0, v); }
+HRESULT CVynSwitcherTransitionWipeParameters::GetVerticalOffset(double* v)
+{
+    return GetScaled(&WipeState::Get_offset_y, 10000.0, v);
+}
 HRESULT CVynSwitcherTransitionWipeParameters::SetVerticalOffset(double v)
 {
     return SendLevel(128, &Wipe::Set_offset_y, v);
 }
-HRESULT CVynSwitcherTransitionWipeParameters::GetReverse(bool* v) { return GetFlag(24, v); }
+HRESULT CVynSwitcherTransitionWipeParameters::GetReverse(bool* v) { return GetFlag(&WipeState::Get_reverse, v); }
 HRESULT CVynSwitcherTransitionWipeParameters::SetReverse(bool v) { return SendFlag(256, &Wipe::Set_reverse, v); }
-HRESULT CVynSwitcherTransitionWipeParameters::GetFlipFlop(bool* v) { return GetFlag(25, v); }
+HRESULT CVynSwitcherTransitionWipeParameters::GetFlipFlop(bool* v) { return GetFlag(&WipeState::Get_flip_flop, v); }
 HRESULT CVynSwitcherTransitionWipeParameters::SetFlipFlop(bool v) { return SendFlag(512, &Wipe::Set_flip_flop, v); }
 
 void CVynSwitcherTransitionWipeParameters::HandleAtomTransitionWipeProperties(const void* atom)
@@ -402,6 +431,7 @@ void CVynSwitcherTransitionWipeParameters::HandleAtomTransitionWipeProperties(co
 
 namespace {
 using Dve = TyvAtomChangeTransitionDVEProperties;
+using DveState = TyvAtomTransitionDVEProperties;
 }
 
 bool CVynSwitcherTransitionDVEParameters::ConvertStyleToProtocol(uint32_t code, uint8_t* number)
@@ -416,19 +446,19 @@ bool CVynSwitcherTransitionDVEParameters::ConvertStyleFromProtocol(uint8_t numbe
     return true;
 }
 
-HRESULT CVynSwitcherTransitionDVEParameters::GetRate(uint32_t* v) { return GetU8(9, v); }
+HRESULT CVynSwitcherTransitionDVEParameters::GetRate(uint32_t* v) { return GetU8(&DveState::Get_rate, v); }
 HRESULT CVynSwitcherTransitionDVEParameters::SetRate(uint32_t v) { return SendRate(1, &Dve::Set_rate, v); }
-HRESULT CVynSwitcherTransitionDVEParameters::GetLogoRate(uint32_t* v) { return GetU8(10, v); }
+HRESULT CVynSwitcherTransitionDVEParameters::GetLogoRate(uint32_t* v) { return GetU8(&DveState::Get_logo_rate, v); }
 HRESULT CVynSwitcherTransitionDVEParameters::SetLogoRate(uint32_t v) { return SendRate(2, &Dve::Set_logo_rate, v); }
-HRESULT CVynSwitcherTransitionDVEParameters::GetReverse(bool* v) { return GetFlag(23, v); }
+HRESULT CVynSwitcherTransitionDVEParameters::GetReverse(bool* v) { return GetFlag(&DveState::Get_reverse, v); }
 HRESULT CVynSwitcherTransitionDVEParameters::SetReverse(bool v) { return SendFlag(1024, &Dve::Set_reverse, v); }
-HRESULT CVynSwitcherTransitionDVEParameters::GetFlipFlop(bool* v) { return GetFlag(24, v); }
+HRESULT CVynSwitcherTransitionDVEParameters::GetFlipFlop(bool* v) { return GetFlag(&DveState::Get_flip_flop, v); }
 HRESULT CVynSwitcherTransitionDVEParameters::SetFlipFlop(bool v) { return SendFlag(2048, &Dve::Set_flip_flop, v); }
 HRESULT CVynSwitcherTransitionDVEParameters::GetStyle(uint32_t* style)
 {
     if (!style)
         return kNull;
-    return ConvertStyleFromProtocol(mCache.U8(11), style) ? kOK : kFail;
+    return ConvertStyleFromProtocol(mCache.Get(&DveState::Get_style), style) ? kOK : kFail;
 }
 HRESULT CVynSwitcherTransitionDVEParameters::SetStyle(uint32_t style)
 {
@@ -467,12 +497,18 @@ HRESULT CVynSwitcherTransitionDVEParameters::GetSupportedStyles(uint32_t* styles
         styles[i] = mSupportedStyles[i];
     return kOK;
 }
-HRESULT CVynSwitcherTransitionDVEParameters::GetInputFill(VynSwitcherInputId* v) { return GetInput(12, v); }
+HRESULT CVynSwitcherTransitionDVEParameters::GetInputFill(VynSwitcherInputId* v)
+{
+    return GetInput(&DveState::Get_fill_input_id, v);
+}
 HRESULT CVynSwitcherTransitionDVEParameters::SetInputFill(VynSwitcherInputId v)
 {
     return SendInput(8, &Dve::Set_fill_input_id, v);
 }
-HRESULT CVynSwitcherTransitionDVEParameters::GetInputCut(VynSwitcherInputId* v) { return GetInput(14, v); }
+HRESULT CVynSwitcherTransitionDVEParameters::GetInputCut(VynSwitcherInputId* v)
+{
+    return GetInput(&DveState::Get_cut_input_id, v);
+}
 HRESULT CVynSwitcherTransitionDVEParameters::SetInputCut(VynSwitcherInputId v)
 {
     return SendInput(16, &Dve::Set_cut_input_id, v);
@@ -488,18 +524,21 @@ HRESULT CVynSwitcherTransitionDVEParameters::GetCutInputAvailabilityMask(uint32_
         *mask |= 64;
     return r;
 }
-HRESULT CVynSwitcherTransitionDVEParameters::GetEnableKey(bool* v) { return GetFlag(16, v); }
+HRESULT CVynSwitcherTransitionDVEParameters::GetEnableKey(bool* v) { return GetFlag(&DveState::Get_key_enabled, v); }
 HRESULT CVynSwitcherTransitionDVEParameters::SetEnableKey(bool v) { return SendFlag(32, &Dve::Set_key_enabled, v); }
-HRESULT CVynSwitcherTransitionDVEParameters::GetPreMultiplied(bool* v) { return GetFlag(17, v); }
+HRESULT CVynSwitcherTransitionDVEParameters::GetPreMultiplied(bool* v)
+{
+    return GetFlag(&DveState::Get_pre_multiplied, v);
+}
 HRESULT CVynSwitcherTransitionDVEParameters::SetPreMultiplied(bool v)
 {
     return SendFlag(64, &Dve::Set_pre_multiplied, v);
 }
-HRESULT CVynSwitcherTransitionDVEParameters::GetClip(double* v) { return GetScaled(18, 1000.0, v); }
+HRESULT CVynSwitcherTransitionDVEParameters::GetClip(double* v) { return GetScaled(&DveState::Get_clip, 1000.0, v); }
 HRESULT CVynSwitcherTransitionDVEParameters::SetClip(double v) { return SendThousandths(128, &Dve::Set_clip, v); }
-HRESULT CVynSwitcherTransitionDVEParameters::GetGain(double* v) { return GetScaled(20, 1000.0, v); }
+HRESULT CVynSwitcherTransitionDVEParameters::GetGain(double* v) { return GetScaled(&DveState::Get_gain, 1000.0, v); }
 HRESULT CVynSwitcherTransitionDVEParameters::SetGain(double v) { return SendThousandths(256, &Dve::Set_gain, v); }
-HRESULT CVynSwitcherTransitionDVEParameters::GetInverse(bool* v) { return GetFlag(22, v); }
+HRESULT CVynSwitcherTransitionDVEParameters::GetInverse(bool* v) { return GetFlag(&DveState::Get_invert, v); }
 HRESULT CVynSwitcherTransitionDVEParameters::SetInverse(bool v) { return SendFlag(512, &Dve::Set_invert, v); }
 
 void CVynSwitcherTransitionDVEParameters::HandleAtomTransitionDVEProperties(const void* atom)
@@ -535,13 +574,14 @@ void CVynSwitcherTransitionDVEParameters::HandleAtomCapabilitiesDVE(const void* 
 
 namespace {
 using Stinger = TyvAtomChangeTransitionStingerProperties;
+using StingerState = TyvAtomTransitionStingerProperties;
 }
 
 HRESULT CVynSwitcherTransitionStingerParameters::GetSource(uint32_t* source)
 {
     if (!source)
         return kNull;
-    uint8_t n = mCache.U8(9);
+    uint8_t n = mCache.Get(&StingerState::Get_source);
     if (n > 4)
         return kFail;
     *source = kStingerSources[n];
@@ -554,33 +594,54 @@ HRESULT CVynSwitcherTransitionStingerParameters::SetSource(uint32_t source)
         return kInvalid;
     return SendField(1, &Stinger::Set_source, n);
 }
-HRESULT CVynSwitcherTransitionStingerParameters::GetPreMultiplied(bool* v) { return GetFlag(10, v); }
+HRESULT CVynSwitcherTransitionStingerParameters::GetPreMultiplied(bool* v)
+{
+    return GetFlag(&StingerState::Get_pre_multiplied, v);
+}
 HRESULT CVynSwitcherTransitionStingerParameters::SetPreMultiplied(bool v)
 {
     return SendFlag(2, &Stinger::Set_pre_multiplied, v);
 }
-HRESULT CVynSwitcherTransitionStingerParameters::GetClip(double* v) { return GetScaled(12, 1000.0, v); }
+HRESULT CVynSwitcherTransitionStingerParameters::GetClip(double* v)
+{
+    return GetScaled(&StingerState::Get_clip, 1000.0, v);
+}
 HRESULT CVynSwitcherTransitionStingerParameters::SetClip(double v) { return SendThousandths(4, &Stinger::Set_clip, v); }
-HRESULT CVynSwitcherTransitionStingerParameters::GetGain(double* v) { return GetScaled(14, 1000.0, v); }
+HRESULT CVynSwitcherTransitionStingerParameters::GetGain(double* v)
+{
+    return GetScaled(&StingerState::Get_gain, 1000.0, v);
+}
 HRESULT CVynSwitcherTransitionStingerParameters::SetGain(double v) { return SendThousandths(8, &Stinger::Set_gain, v); }
-HRESULT CVynSwitcherTransitionStingerParameters::GetInverse(bool* v) { return GetFlag(16, v); }
+HRESULT CVynSwitcherTransitionStingerParameters::GetInverse(bool* v) { return GetFlag(&StingerState::Get_invert, v); }
 HRESULT CVynSwitcherTransitionStingerParameters::SetInverse(bool v) { return SendFlag(16, &Stinger::Set_invert, v); }
-HRESULT CVynSwitcherTransitionStingerParameters::GetPreroll(uint32_t* v) { return GetU16(18, v); }
+HRESULT CVynSwitcherTransitionStingerParameters::GetPreroll(uint32_t* v)
+{
+    return GetU16(&StingerState::Get_preroll, v);
+}
 HRESULT CVynSwitcherTransitionStingerParameters::SetPreroll(uint32_t v)
 {
     return SendField(32, &Stinger::Set_preroll, uint16_t(v));
 }
-HRESULT CVynSwitcherTransitionStingerParameters::GetClipDuration(uint32_t* v) { return GetU16(20, v); }
+HRESULT CVynSwitcherTransitionStingerParameters::GetClipDuration(uint32_t* v)
+{
+    return GetU16(&StingerState::Get_clip_duration, v);
+}
 HRESULT CVynSwitcherTransitionStingerParameters::SetClipDuration(uint32_t v)
 {
     return SendField(64, &Stinger::Set_clip_duration, uint16_t(v));
 }
-HRESULT CVynSwitcherTransitionStingerParameters::GetTriggerPoint(uint32_t* v) { return GetU16(22, v); }
+HRESULT CVynSwitcherTransitionStingerParameters::GetTriggerPoint(uint32_t* v)
+{
+    return GetU16(&StingerState::Get_trigger_point, v);
+}
 HRESULT CVynSwitcherTransitionStingerParameters::SetTriggerPoint(uint32_t v)
 {
     return SendField(128, &Stinger::Set_trigger_point, uint16_t(v));
 }
-HRESULT CVynSwitcherTransitionStingerParameters::GetMixRate(uint32_t* v) { return GetU16(24, v); }
+HRESULT CVynSwitcherTransitionStingerParameters::GetMixRate(uint32_t* v)
+{
+    return GetU16(&StingerState::Get_mix_rate, v);
+}
 HRESULT CVynSwitcherTransitionStingerParameters::SetMixRate(uint32_t v)
 {
     return SendField(256, &Stinger::Set_mix_rate, uint16_t(v));

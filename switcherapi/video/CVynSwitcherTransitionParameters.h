@@ -115,11 +115,12 @@ protected:
     template <class A> HRESULT SendLevel(uint16_t mask, void (A::*set)(uint16_t), double level);
     template <class A> HRESULT SendThousandths(uint16_t mask, void (A::*set)(uint16_t), double value);
     template <class A> HRESULT SendInput(uint16_t mask, void (A::*set)(uint16_t), VynSwitcherInputId input);
-    HRESULT GetU8(uint8_t offset, uint32_t* out);
-    HRESULT GetFlag(uint8_t offset, bool* out);
-    HRESULT GetU16(uint8_t offset, uint32_t* out);
-    HRESULT GetInput(uint8_t offset, VynSwitcherInputId* out);
-    HRESULT GetScaled(uint8_t offset, double scale, double* out);
+    // One field of the cached state message, read through its catalogue class's getter.
+    template <class A> HRESULT GetU8(uint8_t (A::*get)() const, uint32_t* out);
+    template <class A> HRESULT GetFlag(uint8_t (A::*get)() const, bool* out);
+    template <class A> HRESULT GetU16(uint16_t (A::*get)() const, uint32_t* out);
+    template <class A> HRESULT GetInput(uint16_t (A::*get)() const, VynSwitcherInputId* out);
+    template <class A> HRESULT GetScaled(uint16_t (A::*get)() const, double scale, double* out);
     vyn_video::StateCache<28> mCache;
 };
 
