@@ -112,7 +112,7 @@ HRESULT CVynSwitcherInputTessara::GetInputCut(int64_t* input)
 {
     if (!input)
         return kNull;
-    *input = mCache.U16(12);
+    *input = mCache.Get(&State::Get_cut_input_id);
     return kOK;
 }
 HRESULT CVynSwitcherInputTessara::SetInputCut(int64_t input) { return SendInput(2, &Change::Set_cut_input_id, input); }
@@ -120,7 +120,7 @@ HRESULT CVynSwitcherInputTessara::GetInputFill(int64_t* input)
 {
     if (!input)
         return kNull;
-    *input = mCache.U16(10);
+    *input = mCache.Get(&State::Get_fill_input_id);
     return kOK;
 }
 HRESULT CVynSwitcherInputTessara::SetInputFill(int64_t input)
@@ -147,7 +147,7 @@ HRESULT CVynSwitcherInputTessara::GetArtOption(uint32_t* option)
 {
     if (!option)
         return kNull;
-    switch (mCache.U8(14)) {
+    switch (mCache.Get(&State::Get_art_placement)) {
     case 0: *option = VynFourCC("bkgd"); return kOK;
     case 1: *option = VynFourCC("frgd"); return kOK;
     default: return kFail;
@@ -166,7 +166,7 @@ HRESULT CVynSwitcherInputTessara::GetPreMultiplied(bool* preMultiplied)
 {
     if (!preMultiplied)
         return kNull;
-    *preMultiplied = mCache.U8(15) != 0;
+    *preMultiplied = mCache.Get(&State::Get_pre_multiplied) != 0;
     return kOK;
 }
 HRESULT CVynSwitcherInputTessara::SetPreMultiplied(bool preMultiplied)
@@ -178,7 +178,7 @@ HRESULT CVynSwitcherInputTessara::GetClip(double* clip)
 {
     if (!clip)
         return kNull;
-    *clip = mCache.U16(16) / 1000.0;
+    *clip = mCache.Get(&State::Get_clip) / 1000.0;
     return kOK;
 }
 HRESULT CVynSwitcherInputTessara::SetClip(double clip)
@@ -192,7 +192,7 @@ HRESULT CVynSwitcherInputTessara::GetGain(double* gain)
 {
     if (!gain)
         return kNull;
-    *gain = mCache.U16(18) / 1000.0;
+    *gain = mCache.Get(&State::Get_gain) / 1000.0;
     return kOK;
 }
 HRESULT CVynSwitcherInputTessara::SetGain(double gain)
@@ -207,7 +207,7 @@ HRESULT CVynSwitcherInputTessara::GetInverse(bool* inverse)
 {
     if (!inverse)
         return kNull;
-    *inverse = mCache.U8(20) != 0;
+    *inverse = mCache.Get(&State::Get_invert) != 0;
     return kOK;
 }
 HRESULT CVynSwitcherInputTessara::SetInverse(bool inverse)
@@ -299,11 +299,11 @@ HRESULT CVynSwitcherTessaraBox::SendGeometry(uint16_t mask, void (Change::*set)(
     return SendField(mask, set, int16_t(v));
 }
 
-HRESULT CVynSwitcherTessaraBox::GetScaled(size_t offset, double scale, double* out)
+HRESULT CVynSwitcherTessaraBox::GetScaled(int16_t (State::*get)() const, double scale, double* out)
 {
     if (!out)
         return kNull;
-    *out = int16_t(mCache.U16(offset)) / scale;
+    *out = mCache.Get(get) / scale;
     return kOK;
 }
 
@@ -311,7 +311,7 @@ HRESULT CVynSwitcherTessaraBox::GetEnabled(bool* enabled)
 {
     if (!enabled)
         return kNull;
-    *enabled = mCache.U8(10) != 0;
+    *enabled = mCache.Get(&State::Get_enabled) != 0;
     return kOK;
 }
 HRESULT CVynSwitcherTessaraBox::SetEnabled(bool enabled) { return SendField(1, &Change::Set_enabled, enabled ? 1 : 0); }
@@ -319,7 +319,7 @@ HRESULT CVynSwitcherTessaraBox::GetInputSource(int64_t* input)
 {
     if (!input)
         return kNull;
-    *input = mCache.U16(12);
+    *input = mCache.Get(&State::Get_input_id);
     return kOK;
 }
 HRESULT CVynSwitcherTessaraBox::SetInputSource(int64_t input)
@@ -328,12 +328,12 @@ HRESULT CVynSwitcherTessaraBox::SetInputSource(int64_t input)
         return kInvalid;
     return SendField(2, &Change::Set_input_id, uint16_t(input));
 }
-HRESULT CVynSwitcherTessaraBox::GetPositionX(double* x) { return GetScaled(14, 100.0, x); }
+HRESULT CVynSwitcherTessaraBox::GetPositionX(double* x) { return GetScaled(&State::Get_position_x, 100.0, x); }
 HRESULT CVynSwitcherTessaraBox::SetPositionX(double x)
 {
     return SendGeometry(4, &Change::Set_position_x, x, &Coord::clampTessaraBoxPosH, 100.0);
 }
-HRESULT CVynSwitcherTessaraBox::GetPositionY(double* y) { return GetScaled(16, 100.0, y); }
+HRESULT CVynSwitcherTessaraBox::GetPositionY(double* y) { return GetScaled(&State::Get_position_y, 100.0, y); }
 HRESULT CVynSwitcherTessaraBox::SetPositionY(double y)
 {
     return SendGeometry(8, &Change::Set_position_y, y, &Coord::clampTessaraBoxPosV, 100.0);
@@ -342,7 +342,7 @@ HRESULT CVynSwitcherTessaraBox::GetSize(double* size)
 {
     if (!size)
         return kNull;
-    *size = mCache.U16(18) / 1000.0;
+    *size = mCache.Get(&State::Get_size) / 1000.0;
     return kOK;
 }
 HRESULT CVynSwitcherTessaraBox::SetSize(double size)
@@ -356,29 +356,32 @@ HRESULT CVynSwitcherTessaraBox::GetCropped(bool* cropped)
 {
     if (!cropped)
         return kNull;
-    *cropped = mCache.U8(20) != 0;
+    *cropped = mCache.Get(&State::Get_crop_enabled) != 0;
     return kOK;
 }
 HRESULT CVynSwitcherTessaraBox::SetCropped(bool cropped)
 {
     return SendField(32, &Change::Set_crop_enabled, cropped ? 1 : 0);
 }
-HRESULT CVynSwitcherTessaraBox::GetCropTop(double* top) { return GetScaled(22, 1000.0, top); }
+HRESULT CVynSwitcherTessaraBox::GetCropTop(double* top) { return GetScaled(&State::Get_crop_top, 1000.0, top); }
 HRESULT CVynSwitcherTessaraBox::SetCropTop(double top)
 {
     return SendGeometry(64, &Change::Set_crop_top, top, &Coord::clampTessaraBoxCropV, 1000.0);
 }
-HRESULT CVynSwitcherTessaraBox::GetCropBottom(double* bottom) { return GetScaled(24, 1000.0, bottom); }
+HRESULT CVynSwitcherTessaraBox::GetCropBottom(double* bottom)
+{
+    return GetScaled(&State::Get_crop_bottom, 1000.0, bottom);
+}
 HRESULT CVynSwitcherTessaraBox::SetCropBottom(double bottom)
 {
     return SendGeometry(128, &Change::Set_crop_bottom, bottom, &Coord::clampTessaraBoxCropV, 1000.0);
 }
-HRESULT CVynSwitcherTessaraBox::GetCropLeft(double* left) { return GetScaled(26, 1000.0, left); }
+HRESULT CVynSwitcherTessaraBox::GetCropLeft(double* left) { return GetScaled(&State::Get_crop_left, 1000.0, left); }
 HRESULT CVynSwitcherTessaraBox::SetCropLeft(double left)
 {
     return SendGeometry(256, &Change::Set_crop_left, left, &Coord::clampTessaraBoxCropH, 1000.0);
 }
-HRESULT CVynSwitcherTessaraBox::GetCropRight(double* right) { return GetScaled(28, 1000.0, right); }
+HRESULT CVynSwitcherTessaraBox::GetCropRight(double* right) { return GetScaled(&State::Get_crop_right, 1000.0, right); }
 HRESULT CVynSwitcherTessaraBox::SetCropRight(double right)
 {
     return SendGeometry(512, &Change::Set_crop_right, right, &Coord::clampTessaraBoxCropH, 1000.0);
@@ -455,18 +458,18 @@ HRESULT CVynSwitcherTessaraBorder::SendAngle(uint16_t mask, void (Change::*set)(
     return SendChange(mask, set, tenths);
 }
 
-HRESULT CVynSwitcherTessaraBorder::Get8(size_t offset, double scale, double* out)
+HRESULT CVynSwitcherTessaraBorder::Get8(uint8_t (State::*get)() const, double scale, double* out)
 {
     if (!out)
         return kNull;
-    *out = mCache.U8(offset) / scale;
+    *out = mCache.Get(get) / scale;
     return kOK;
 }
-HRESULT CVynSwitcherTessaraBorder::Get16(size_t offset, double scale, double* out)
+HRESULT CVynSwitcherTessaraBorder::Get16(uint16_t (State::*get)() const, double scale, double* out)
 {
     if (!out)
         return kNull;
-    *out = mCache.U16(offset) / scale;
+    *out = mCache.Get(get) / scale;
     return kOK;
 }
 
@@ -474,7 +477,7 @@ HRESULT CVynSwitcherTessaraBorder::GetBorderEnabled(bool* enabled)
 {
     if (!enabled)
         return kNull;
-    *enabled = mCache.U8(9) != 0;
+    *enabled = mCache.Get(&State::Get_enabled) != 0;
     return kOK;
 }
 HRESULT CVynSwitcherTessaraBorder::SetBorderEnabled(bool enabled)
@@ -486,7 +489,7 @@ HRESULT CVynSwitcherTessaraBorder::GetBorderBevel(uint32_t* bevel)
 {
     if (!bevel)
         return kNull;
-    return BorderBevel_TyvToApi(mCache.U8(10), *bevel) ? kOK : static_cast<HRESULT>(0x8000FFFF);
+    return BorderBevel_TyvToApi(mCache.Get(&State::Get_bevel), *bevel) ? kOK : static_cast<HRESULT>(0x8000FFFF);
 }
 HRESULT CVynSwitcherTessaraBorder::SetBorderBevel(uint32_t bevel)
 {
@@ -496,7 +499,10 @@ HRESULT CVynSwitcherTessaraBorder::SetBorderBevel(uint32_t bevel)
     return SendChange(2, &Change::Set_bevel, n);
 }
 
-HRESULT CVynSwitcherTessaraBorder::GetBorderWidthOut(double* width) { return Get16(12, 100.0, width); }
+HRESULT CVynSwitcherTessaraBorder::GetBorderWidthOut(double* width)
+{
+    return Get16(&State::Get_outer_width, 100.0, width);
+}
 HRESULT CVynSwitcherTessaraBorder::SetBorderWidthOut(double width)
 {
     if (VynIsNaN(width))
@@ -505,7 +511,10 @@ HRESULT CVynSwitcherTessaraBorder::SetBorderWidthOut(double width)
     return SendChange(4, &Change::Set_outer_width,
                       uint16_t(RoundDoubleToInt(coord.clampBorderWidth(width) * 100.0)));
 }
-HRESULT CVynSwitcherTessaraBorder::GetBorderWidthIn(double* width) { return Get16(14, 100.0, width); }
+HRESULT CVynSwitcherTessaraBorder::GetBorderWidthIn(double* width)
+{
+    return Get16(&State::Get_inner_width, 100.0, width);
+}
 HRESULT CVynSwitcherTessaraBorder::SetBorderWidthIn(double width)
 {
     if (VynIsNaN(width))
@@ -514,44 +523,59 @@ HRESULT CVynSwitcherTessaraBorder::SetBorderWidthIn(double width)
     return SendChange(8, &Change::Set_inner_width,
                       uint16_t(RoundDoubleToInt(coord.clampBorderWidth(width) * 100.0)));
 }
-HRESULT CVynSwitcherTessaraBorder::GetBorderSoftnessOut(double* s) { return Get8(16, 100.0, s); }
+HRESULT CVynSwitcherTessaraBorder::GetBorderSoftnessOut(double* s)
+{
+    return Get8(&State::Get_outer_softness, 100.0, s);
+}
 HRESULT CVynSwitcherTessaraBorder::SetBorderSoftnessOut(double s)
 {
     return SendClamped(16, &Change::Set_outer_softness, s, 100.0, 1.0);
 }
-HRESULT CVynSwitcherTessaraBorder::GetBorderSoftnessIn(double* s) { return Get8(17, 100.0, s); }
+HRESULT CVynSwitcherTessaraBorder::GetBorderSoftnessIn(double* s) { return Get8(&State::Get_inner_softness, 100.0, s); }
 HRESULT CVynSwitcherTessaraBorder::SetBorderSoftnessIn(double s)
 {
     return SendClamped(32, &Change::Set_inner_softness, s, 100.0, 1.0);
 }
-HRESULT CVynSwitcherTessaraBorder::GetBorderBevelSoftness(double* s) { return Get8(18, 100.0, s); }
+HRESULT CVynSwitcherTessaraBorder::GetBorderBevelSoftness(double* s)
+{
+    return Get8(&State::Get_bevel_softness, 100.0, s);
+}
 HRESULT CVynSwitcherTessaraBorder::SetBorderBevelSoftness(double s)
 {
     return SendClamped(64, &Change::Set_bevel_softness, s, 100.0, 1.0);
 }
-HRESULT CVynSwitcherTessaraBorder::GetBorderBevelPosition(double* p) { return Get8(19, 100.0, p); }
+HRESULT CVynSwitcherTessaraBorder::GetBorderBevelPosition(double* p)
+{
+    return Get8(&State::Get_bevel_position, 100.0, p);
+}
 HRESULT CVynSwitcherTessaraBorder::SetBorderBevelPosition(double p)
 {
     return SendClamped(128, &Change::Set_bevel_position, p, 100.0, 1.0);
 }
-HRESULT CVynSwitcherTessaraBorder::GetBorderHue(double* degrees) { return Get16(20, 10.0, degrees); }
+HRESULT CVynSwitcherTessaraBorder::GetBorderHue(double* degrees) { return Get16(&State::Get_hue, 10.0, degrees); }
 HRESULT CVynSwitcherTessaraBorder::SetBorderHue(double degrees) { return SendAngle(256, &Change::Set_hue, degrees); }
-HRESULT CVynSwitcherTessaraBorder::GetBorderSaturation(double* s) { return Get16(22, 1000.0, s); }
+HRESULT CVynSwitcherTessaraBorder::GetBorderSaturation(double* s) { return Get16(&State::Get_saturation, 1000.0, s); }
 HRESULT CVynSwitcherTessaraBorder::SetBorderSaturation(double s)
 {
     return SendClamped(512, &Change::Set_saturation, s, 1000.0, 1.0);
 }
-HRESULT CVynSwitcherTessaraBorder::GetBorderLuma(double* l) { return Get16(24, 1000.0, l); }
+HRESULT CVynSwitcherTessaraBorder::GetBorderLuma(double* l) { return Get16(&State::Get_luma, 1000.0, l); }
 HRESULT CVynSwitcherTessaraBorder::SetBorderLuma(double l)
 {
     return SendClamped(1024, &Change::Set_luma, l, 1000.0, 1.0);
 }
-HRESULT CVynSwitcherTessaraBorder::GetBorderLightSourceDirection(double* degrees) { return Get16(26, 10.0, degrees); }
+HRESULT CVynSwitcherTessaraBorder::GetBorderLightSourceDirection(double* degrees)
+{
+    return Get16(&State::Get_light_source_direction, 10.0, degrees);
+}
 HRESULT CVynSwitcherTessaraBorder::SetBorderLightSourceDirection(double degrees)
 {
     return SendAngle(2048, &Change::Set_light_source_direction, degrees);
 }
-HRESULT CVynSwitcherTessaraBorder::GetBorderLightSourceAltitude(double* a) { return Get8(28, 100.0, a); }
+HRESULT CVynSwitcherTessaraBorder::GetBorderLightSourceAltitude(double* a)
+{
+    return Get8(&State::Get_light_source_altitude, 100.0, a);
+}
 HRESULT CVynSwitcherTessaraBorder::SetBorderLightSourceAltitude(double a)
 {
     return SendClamped(4096, &Change::Set_light_source_altitude, a, 100.0, 1.0);

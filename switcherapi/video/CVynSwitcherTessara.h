@@ -64,7 +64,8 @@ private:
     template <class V> HRESULT SendField(uint16_t mask, void (Change::*set)(V), vyn_video::NoDeduce<V> value);
     HRESULT SendGeometry(uint16_t mask, void (Change::*set)(int16_t), double value,
                          double (Coord::*clamp)(double) const, double scale);
-    HRESULT GetScaled(size_t offset, double scale, double* out);
+    using State = TyvAtomTessaraBoxParameters;
+    HRESULT GetScaled(int16_t (State::*get)() const, double scale, double* out);
 
     CVynSwitcherInputTessara* const mCompositor;
     std::shared_ptr<VynVideoRoot> mVideoRoot;
@@ -128,8 +129,9 @@ private:
     template <class V>
     HRESULT SendClamped(uint16_t mask, void (Change::*set)(V), double value, double scale, double max);
     HRESULT SendAngle(uint16_t mask, void (Change::*set)(uint16_t), double degrees);
-    HRESULT Get8(size_t offset, double scale, double* out);
-    HRESULT Get16(size_t offset, double scale, double* out);
+    using State = TyvAtomTessaraBorderParameters;
+    HRESULT Get8(uint8_t (State::*get)() const, double scale, double* out);
+    HRESULT Get16(uint16_t (State::*get)() const, double scale, double* out);
 
     CVynSwitcherInputTessara* const mCompositor;
     std::shared_ptr<VynVideoRoot> mVideoRoot;
@@ -185,6 +187,7 @@ public:
 
 private:
     using Change = TyvAtomChangeTessaraParameters;
+    using State = TyvAtomTessaraParameters;
     // One "CSSc" for this compositor with the given change mask and one field set.
     template <class V> HRESULT SendChange(uint8_t mask, void (Change::*set)(V), vyn_video::NoDeduce<V> value);
     HRESULT SendInput(uint8_t mask, void (Change::*set)(uint16_t), int64_t input);
