@@ -26,19 +26,6 @@ int InfinityPosition(uint32_t code)
     return -1;
 }
 
-uint32_t LoadWidth(const uint8_t* p, unsigned width, bool isSigned)
-{
-    switch (width) {
-    case 4:
-        return TyvLoad<uint32_t>(p);
-    case 2: {
-        uint16_t v = TyvLoad<uint16_t>(p);
-        return isSigned ? uint32_t(int32_t(int16_t(v))) : v;
-    }
-    default:
-        return *p;
-    }
-}
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -80,57 +67,60 @@ HRESULT CVynSwitcherKeyDVEParameters::SendMask(uint32_t mask, void (Change::*set
     return SendField(mask, set, uint16_t(RoundDoubleToInt(clamped * 1000.0)));
 }
 
-HRESULT CVynSwitcherKeyDVEParameters::GetScaled(size_t offset, unsigned width, double scale, double* v)
+template <class R> HRESULT CVynSwitcherKeyDVEParameters::GetScaled(R (State::*get)() const, double scale, double* v)
 {
     if (!v)
         return kNull;
-    *v = mCache.Read([&](const uint8_t* p) { return LoadWidth(p + offset, width, false); }) / scale;
+    *v = mCache.Get(get) / scale;
     return kOK;
 }
 
-#define VYN_DVE_FLAG(Name, offset, mask, field)                                                                        \
+#define VYN_DVE_FLAG(Name, mask, field)                                                                                \
     HRESULT CVynSwitcherKeyDVEParameters::Get##Name(bool* v)                                                           \
     {                                                                                                                  \
         if (!v)                                                                                                        \
             return kNull;                                                                                              \
-        *v = mCache.U8(offset) != 0;                                                                                   \
+        *v = mCache.Get(&State::Get_##field) != 0;                                                                     \
         return kOK;                                                                                                    \
     }                                                                                                                  \
     HRESULT CVynSwitcherKeyDVEParameters::Set##Name(bool v) { return SendField(mask, &Change::Set_##field, v ? 1 : 0); }
-VYN_DVE_FLAG(Shadow, 33, 0x40, shadow)
-VYN_DVE_FLAG(BorderEnabled, 32, 0x20, border_enabled)
-VYN_DVE_FLAG(Masked, 55, 0x100000, mask_enabled)
+VYN_DVE_FLAG(Shadow, 0x40, shadow)
+VYN_DVE_FLAG(BorderEnabled, 0x20, border_enabled)
+VYN_DVE_FLAG(Masked, 0x100000, mask_enabled)
 #undef VYN_DVE_FLAG
 
-#define VYN_DVE_SCALED(Name, offset, width, mask, lo, hi, scale, field)                                                \
-    HRESULT CVynSwitcherKeyDVEParameters::Get##Name(double* v) { return GetScaled(offset, width, scale, v); }          \
+#define VYN_DVE_SCALED(Name, mask, lo, hi, scale, field)                                                               \
+    HRESULT CVynSwitcherKeyDVEParameters::Get##Name(double* v) { return GetScaled(&State::Get_##field, scale, v); }    \
     HRESULT CVynSwitcherKeyDVEParameters::Set##Name(double v)                                                          \
     {                                                                                                                  \
         return SendScaled(mask, &Change::Set_##field, v, lo, hi, scale);                                               \
     }
-VYN_DVE_SCALED(LightSourceAltitude, 54, 1, 0x80000, 0.1, 1.0, 100.0, light_source_altitude)
-VYN_DVE_SCALED(BorderSoftnessIn, 41, 1, 0x800, 0.0, 1.0, 100.0, border_inner_softness)
-VYN_DVE_SCALED(BorderSoftnessOut, 40, 1, 0x400, 0.0, 1.0, 100.0, border_outer_softness)
-VYN_DVE_SCALED(BorderBevelSoftness, 42, 1, 0x1000, 0.0, 1.0, 100.0, border_bevel_softness)
-VYN_DVE_SCALED(BorderBevelPosition, 43, 1, 0x2000, 0.0, 1.0, 100.0, border_bevel_position)
-VYN_DVE_SCALED(BorderOpacity, 44, 1, 0x4000, 0.0, 1.0, 100.0, border_opacity)
-VYN_DVE_SCALED(BorderSaturation, 48, 2, 0x10000, 0.0, 1.0, 1000.0, border_saturation)
-VYN_DVE_SCALED(BorderLuma, 50, 2, 0x20000, 0.0, 1.0, 1000.0, border_luma)
+VYN_DVE_SCALED(LightSourceAltitude, 0x80000, 0.1, 1.0, 100.0, light_source_altitude)
+VYN_DVE_SCALED(BorderSoftnessIn, 0x800, 0.0, 1.0, 100.0, border_inner_softness)
+VYN_DVE_SCALED(BorderSoftnessOut, 0x400, 0.0, 1.0, 100.0, border_outer_softness)
+VYN_DVE_SCALED(BorderBevelSoftness, 0x1000, 0.0, 1.0, 100.0, border_bevel_softness)
+VYN_DVE_SCALED(BorderBevelPosition, 0x2000, 0.0, 1.0, 100.0, border_bevel_position)
+VYN_DVE_SCALED(BorderOpacity, 0x4000, 0.0, 1.0, 100.0, border_opacity)
+VYN_DVE_SCALED(BorderSaturation, 0x10000, 0.0, 1.0, 1000.0, border_saturation)
+VYN_DVE_SCALED(BorderLuma, 0x20000, 0.0, 1.0, 1000.0, border_luma)
 #undef VYN_DVE_SCALED
 
-HRESULT CVynSwitcherKeyDVEParameters::GetLightSourceDirection(double* v) { return GetScaled(52, 2, 10.0, v); }
+HRESULT CVynSwitcherKeyDVEParameters::GetLightSourceDirection(double* v)
+{
+    return GetScaled(&State::Get_light_source_direction, 10.0, v);
+}
 HRESULT CVynSwitcherKeyDVEParameters::SetLightSourceDirection(double v)
 {
     return SendAngle(0x40000, &Change::Set_light_source_direction, v);
 }
-HRESULT CVynSwitcherKeyDVEParameters::GetBorderHue(double* v) { return GetScaled(46, 2, 10.0, v); }
+HRESULT CVynSwitcherKeyDVEParameters::GetBorderHue(double* v) { return GetScaled(&State::Get_border_hue, 10.0, v); }
 HRESULT CVynSwitcherKeyDVEParameters::SetBorderHue(double v) { return SendAngle(0x8000, &Change::Set_border_hue, v); }
 
 HRESULT CVynSwitcherKeyDVEParameters::GetBorderBevel(uint32_t* v)
 {
     if (!v)
         return kNull;
-    return BorderBevel_TyvToApi(mCache.U8(34), *v) ? kOK : static_cast<HRESULT>(0x8000FFFF);
+    return BorderBevel_TyvToApi(mCache.Get(&State::Get_border_bevel), *v) ? kOK : static_cast<HRESULT>(0x8000FFFF);
 }
 HRESULT CVynSwitcherKeyDVEParameters::SetBorderBevel(uint32_t v)
 {
@@ -140,7 +130,10 @@ HRESULT CVynSwitcherKeyDVEParameters::SetBorderBevel(uint32_t v)
     return SendField(0x80, &Change::Set_border_bevel, n);
 }
 
-HRESULT CVynSwitcherKeyDVEParameters::GetBorderWidthIn(double* v) { return GetScaled(38, 2, 100.0, v); }
+HRESULT CVynSwitcherKeyDVEParameters::GetBorderWidthIn(double* v)
+{
+    return GetScaled(&State::Get_border_inner_width, 100.0, v);
+}
 HRESULT CVynSwitcherKeyDVEParameters::SetBorderWidthIn(double v)
 {
     if (VynIsNaN(v))
@@ -148,7 +141,10 @@ HRESULT CVynSwitcherKeyDVEParameters::SetBorderWidthIn(double v)
     return SendField(0x200, &Change::Set_border_inner_width,
                      uint32_t(RoundDoubleToInt(CoordOf(mRoot).clampBorderWidth(v) * 100.0)));
 }
-HRESULT CVynSwitcherKeyDVEParameters::GetBorderWidthOut(double* v) { return GetScaled(36, 2, 100.0, v); }
+HRESULT CVynSwitcherKeyDVEParameters::GetBorderWidthOut(double* v)
+{
+    return GetScaled(&State::Get_border_outer_width, 100.0, v);
+}
 HRESULT CVynSwitcherKeyDVEParameters::SetBorderWidthOut(double v)
 {
     if (VynIsNaN(v))
@@ -157,22 +153,22 @@ HRESULT CVynSwitcherKeyDVEParameters::SetBorderWidthOut(double v)
                      uint32_t(RoundDoubleToInt(CoordOf(mRoot).clampBorderWidth(v) * 100.0)));
 }
 
-HRESULT CVynSwitcherKeyDVEParameters::GetMaskTop(double* v) { return GetScaled(56, 2, 1000.0, v); }
+HRESULT CVynSwitcherKeyDVEParameters::GetMaskTop(double* v) { return GetScaled(&State::Get_mask_top, 1000.0, v); }
 HRESULT CVynSwitcherKeyDVEParameters::SetMaskTop(double v)
 {
     return VynIsNaN(v) ? kInvalid : SendMask(0x200000, &Change::Set_mask_top, CoordOf(mRoot).clampDVEMaskV(v));
 }
-HRESULT CVynSwitcherKeyDVEParameters::GetMaskBottom(double* v) { return GetScaled(58, 2, 1000.0, v); }
+HRESULT CVynSwitcherKeyDVEParameters::GetMaskBottom(double* v) { return GetScaled(&State::Get_mask_bottom, 1000.0, v); }
 HRESULT CVynSwitcherKeyDVEParameters::SetMaskBottom(double v)
 {
     return VynIsNaN(v) ? kInvalid : SendMask(0x400000, &Change::Set_mask_bottom, CoordOf(mRoot).clampDVEMaskV(v));
 }
-HRESULT CVynSwitcherKeyDVEParameters::GetMaskLeft(double* v) { return GetScaled(60, 2, 1000.0, v); }
+HRESULT CVynSwitcherKeyDVEParameters::GetMaskLeft(double* v) { return GetScaled(&State::Get_mask_left, 1000.0, v); }
 HRESULT CVynSwitcherKeyDVEParameters::SetMaskLeft(double v)
 {
     return VynIsNaN(v) ? kInvalid : SendMask(0x800000, &Change::Set_mask_left, CoordOf(mRoot).clampDVEMaskH(v));
 }
-HRESULT CVynSwitcherKeyDVEParameters::GetMaskRight(double* v) { return GetScaled(62, 2, 1000.0, v); }
+HRESULT CVynSwitcherKeyDVEParameters::GetMaskRight(double* v) { return GetScaled(&State::Get_mask_right, 1000.0, v); }
 HRESULT CVynSwitcherKeyDVEParameters::SetMaskRight(double v)
 {
     return VynIsNaN(v) ? kInvalid : SendMask(0x1000000, &Change::Set_mask_right, CoordOf(mRoot).clampDVEMaskH(v));
@@ -264,36 +260,41 @@ HRESULT CVynSwitcherKeyFlyKeyFrameParameters::SendAngle(uint32_t mask, void (Cha
     return SendField(mask, set, tenths);
 }
 
-HRESULT CVynSwitcherKeyFlyKeyFrameParameters::GetScaled(size_t offset, unsigned width, bool isSigned, double scale,
-                                                        double* v)
+template <class R>
+HRESULT CVynSwitcherKeyFlyKeyFrameParameters::GetScaled(R (State::*get)() const, double scale, double* v)
 {
     if (!v)
         return kNull;
-    uint32_t raw = mCache.Read([&](const uint8_t* p) { return LoadWidth(p + offset, width, isSigned); });
-    *v = (isSigned ? double(int32_t(raw)) : double(raw)) / scale;
+    *v = mCache.Get(get) / scale;
     return kOK;
 }
 
-HRESULT CVynSwitcherKeyFlyKeyFrameParameters::GetSizeX(double* v) { return GetScaled(12, 4, false, 1000.0, v); }
+HRESULT CVynSwitcherKeyFlyKeyFrameParameters::GetSizeX(double* v) { return GetScaled(&State::Get_size_x, 1000.0, v); }
 HRESULT CVynSwitcherKeyFlyKeyFrameParameters::SetSizeX(double v)
 {
     uint32_t n;
     return ScaledSize(v, 1000.0, n) ? SendField(0x01, &Change::Set_size_x, n) : kInvalid;
 }
-HRESULT CVynSwitcherKeyFlyKeyFrameParameters::GetSizeY(double* v) { return GetScaled(16, 4, false, 1000.0, v); }
+HRESULT CVynSwitcherKeyFlyKeyFrameParameters::GetSizeY(double* v) { return GetScaled(&State::Get_size_y, 1000.0, v); }
 HRESULT CVynSwitcherKeyFlyKeyFrameParameters::SetSizeY(double v)
 {
     uint32_t n;
     return ScaledSize(v, 1000.0, n) ? SendField(0x02, &Change::Set_size_y, n) : kInvalid;
 }
 HRESULT CVynSwitcherKeyFlyKeyFrameParameters::GetCanScaleUp(bool* v) { return mFly->GetCanScaleUp(v); }
-HRESULT CVynSwitcherKeyFlyKeyFrameParameters::GetPositionX(double* v) { return GetScaled(20, 4, true, 1000.0, v); }
+HRESULT CVynSwitcherKeyFlyKeyFrameParameters::GetPositionX(double* v)
+{
+    return GetScaled(&State::Get_position_x, 1000.0, v);
+}
 HRESULT CVynSwitcherKeyFlyKeyFrameParameters::SetPositionX(double v)
 {
     int32_t n;
     return Scaled(v, 1000.0, n) ? SendField(0x04, &Change::Set_position_x, uint32_t(n)) : kInvalid;
 }
-HRESULT CVynSwitcherKeyFlyKeyFrameParameters::GetPositionY(double* v) { return GetScaled(24, 4, true, 1000.0, v); }
+HRESULT CVynSwitcherKeyFlyKeyFrameParameters::GetPositionY(double* v)
+{
+    return GetScaled(&State::Get_position_y, 1000.0, v);
+}
 HRESULT CVynSwitcherKeyFlyKeyFrameParameters::SetPositionY(double v)
 {
     int32_t n;
@@ -304,10 +305,10 @@ HRESULT CVynSwitcherKeyFlyKeyFrameParameters::GetRotation(double* v)
     if (!v)
         return kNull;
     // The key frame's lock, then the fly parameters' (inside GetCanRotate).
-    *v = mCache.Read([this](const uint8_t* p) {
+    *v = mCache.ReadAs<State>([this](const State* p) {
         bool canRotate = false;
         mFly->GetCanRotate(&canRotate);
-        return canRotate ? int32_t(TyvLoad<uint32_t>(p + 28)) / 10.0 : 0.0;
+        return canRotate ? p->Get_rotation() / 10.0 : 0.0;
     });
     return kOK;
 }
@@ -322,7 +323,10 @@ HRESULT CVynSwitcherKeyFlyKeyFrameParameters::SetRotation(double v)
 }
 HRESULT CVynSwitcherKeyFlyKeyFrameParameters::GetCanRotate(bool* v) { return mFly->GetCanRotate(v); }
 
-HRESULT CVynSwitcherKeyFlyKeyFrameParameters::GetBorderWidthOut(double* v) { return GetScaled(32, 2, false, 100.0, v); }
+HRESULT CVynSwitcherKeyFlyKeyFrameParameters::GetBorderWidthOut(double* v)
+{
+    return GetScaled(&State::Get_border_outer_width, 100.0, v);
+}
 HRESULT CVynSwitcherKeyFlyKeyFrameParameters::SetBorderWidthOut(double v)
 {
     if (VynIsNaN(v))
@@ -330,7 +334,10 @@ HRESULT CVynSwitcherKeyFlyKeyFrameParameters::SetBorderWidthOut(double v)
     return SendField(0x20, &Change::Set_border_outer_width,
                      uint32_t(RoundDoubleToInt(CoordOf(mRoot).clampBorderWidth(v) * 100.0)));
 }
-HRESULT CVynSwitcherKeyFlyKeyFrameParameters::GetBorderWidthIn(double* v) { return GetScaled(34, 2, false, 100.0, v); }
+HRESULT CVynSwitcherKeyFlyKeyFrameParameters::GetBorderWidthIn(double* v)
+{
+    return GetScaled(&State::Get_border_inner_width, 100.0, v);
+}
 HRESULT CVynSwitcherKeyFlyKeyFrameParameters::SetBorderWidthIn(double v)
 {
     if (VynIsNaN(v))
@@ -339,33 +346,36 @@ HRESULT CVynSwitcherKeyFlyKeyFrameParameters::SetBorderWidthIn(double v)
                      uint32_t(RoundDoubleToInt(CoordOf(mRoot).clampBorderWidth(v) * 100.0)));
 }
 
-#define VYN_KF_SCALED(Name, offset, width, mask, lo, hi, scale, field)                                                 \
+#define VYN_KF_SCALED(Name, mask, lo, hi, scale, field)                                                                \
     HRESULT CVynSwitcherKeyFlyKeyFrameParameters::Get##Name(double* v)                                                 \
     {                                                                                                                  \
-        return GetScaled(offset, width, false, scale, v);                                                              \
+        return GetScaled(&State::Get_##field, scale, v);                                                               \
     }                                                                                                                  \
     HRESULT CVynSwitcherKeyFlyKeyFrameParameters::Set##Name(double v)                                                  \
     {                                                                                                                  \
         return SendScaled(mask, &Change::Set_##field, v, lo, hi, scale);                                               \
     }
-VYN_KF_SCALED(BorderSoftnessOut, 36, 1, 0x80, 0.0, 1.0, 100.0, border_outer_softness)
-VYN_KF_SCALED(BorderSoftnessIn, 37, 1, 0x100, 0.0, 1.0, 100.0, border_inner_softness)
-VYN_KF_SCALED(BorderBevelSoftness, 38, 1, 0x200, 0.0, 1.0, 100.0, border_bevel_softness)
-VYN_KF_SCALED(BorderBevelPosition, 39, 1, 0x400, 0.0, 1.0, 100.0, border_bevel_position)
-VYN_KF_SCALED(BorderOpacity, 40, 1, 0x800, 0.0, 1.0, 100.0, border_opacity)
-VYN_KF_SCALED(BorderSaturation, 44, 2, 0x2000, 0.0, 1.0, 1000.0, border_saturation)
-VYN_KF_SCALED(BorderLuma, 46, 2, 0x4000, 0.0, 1.0, 1000.0, border_luma)
-VYN_KF_SCALED(BorderLightSourceAltitude, 50, 1, 0x10000, 0.1, 1.0, 100.0, light_source_altitude)
+VYN_KF_SCALED(BorderSoftnessOut, 0x80, 0.0, 1.0, 100.0, border_outer_softness)
+VYN_KF_SCALED(BorderSoftnessIn, 0x100, 0.0, 1.0, 100.0, border_inner_softness)
+VYN_KF_SCALED(BorderBevelSoftness, 0x200, 0.0, 1.0, 100.0, border_bevel_softness)
+VYN_KF_SCALED(BorderBevelPosition, 0x400, 0.0, 1.0, 100.0, border_bevel_position)
+VYN_KF_SCALED(BorderOpacity, 0x800, 0.0, 1.0, 100.0, border_opacity)
+VYN_KF_SCALED(BorderSaturation, 0x2000, 0.0, 1.0, 1000.0, border_saturation)
+VYN_KF_SCALED(BorderLuma, 0x4000, 0.0, 1.0, 1000.0, border_luma)
+VYN_KF_SCALED(BorderLightSourceAltitude, 0x10000, 0.1, 1.0, 100.0, light_source_altitude)
 #undef VYN_KF_SCALED
 
-HRESULT CVynSwitcherKeyFlyKeyFrameParameters::GetBorderHue(double* v) { return GetScaled(42, 2, false, 10.0, v); }
+HRESULT CVynSwitcherKeyFlyKeyFrameParameters::GetBorderHue(double* v)
+{
+    return GetScaled(&State::Get_border_hue, 10.0, v);
+}
 HRESULT CVynSwitcherKeyFlyKeyFrameParameters::SetBorderHue(double v)
 {
     return SendAngle(0x1000, &Change::Set_border_hue, v);
 }
 HRESULT CVynSwitcherKeyFlyKeyFrameParameters::GetBorderLightSourceDirection(double* v)
 {
-    return GetScaled(48, 2, false, 10.0, v);
+    return GetScaled(&State::Get_light_source_direction, 10.0, v);
 }
 HRESULT CVynSwitcherKeyFlyKeyFrameParameters::SetBorderLightSourceDirection(double v)
 {
@@ -373,10 +383,13 @@ HRESULT CVynSwitcherKeyFlyKeyFrameParameters::SetBorderLightSourceDirection(doub
 }
 
 // The mask edges take the upstream-key mask limits (-h..h, -w..w), so they read as signed.
-#define VYN_KF_MASK(Name, offset, mask, clamp, field)                                                                  \
+#define VYN_KF_MASK(Name, mask, clamp, field)                                                                          \
     HRESULT CVynSwitcherKeyFlyKeyFrameParameters::Get##Name(double* v)                                                 \
     {                                                                                                                  \
-        return GetScaled(offset, 2, true, 1000.0, v);                                                                  \
+        if (!v)                                                                                                        \
+            return kNull;                                                                                              \
+        *v = int16_t(mCache.Get(&State::Get_##field)) / 1000.0;                                                        \
+        return kOK;                                                                                                    \
     }                                                                                                                  \
     HRESULT CVynSwitcherKeyFlyKeyFrameParameters::Set##Name(double v)                                                  \
     {                                                                                                                  \
@@ -385,10 +398,10 @@ HRESULT CVynSwitcherKeyFlyKeyFrameParameters::SetBorderLightSourceDirection(doub
         int16_t n = int16_t(RoundDoubleToInt(CoordOf(mRoot).clamp(v) * 1000.0));                                       \
         return SendField(mask, &Change::Set_##field, uint16_t(n));                                                     \
     }
-VYN_KF_MASK(MaskTop, 52, 0x20000, clampMaskV, mask_top)
-VYN_KF_MASK(MaskBottom, 54, 0x40000, clampMaskV, mask_bottom)
-VYN_KF_MASK(MaskLeft, 56, 0x80000, clampMaskH, mask_left)
-VYN_KF_MASK(MaskRight, 58, 0x100000, clampMaskH, mask_right)
+VYN_KF_MASK(MaskTop, 0x20000, clampMaskV, mask_top)
+VYN_KF_MASK(MaskBottom, 0x40000, clampMaskV, mask_bottom)
+VYN_KF_MASK(MaskLeft, 0x80000, clampMaskH, mask_left)
+VYN_KF_MASK(MaskRight, 0x100000, clampMaskH, mask_right)
 #undef VYN_KF_MASK
 
 void CVynSwitcherKeyFlyKeyFrameParameters::HandleAtomKeyFlyKeyFrameParameters(const void* atom)
@@ -443,7 +456,7 @@ HRESULT CVynSwitcherKeyFlyParameters::GetFly(bool* v)
 {
     if (!v)
         return kNull;
-    *v = mBasic.U8(13) != 0;
+    *v = mBasic.Get(&TyvAtomKeyBasicParameters::Get_fly_enabled) != 0;
     return kOK;
 }
 HRESULT CVynSwitcherKeyFlyParameters::SetFly(bool v)
@@ -458,14 +471,14 @@ HRESULT CVynSwitcherKeyFlyParameters::GetCanFly(bool* v)
 {
     if (!v)
         return kNull;
-    *v = mBasic.U8(12) != 0;
+    *v = mBasic.Get(&TyvAtomKeyBasicParameters::Get_can_fly) != 0;
     return kOK;
 }
 HRESULT CVynSwitcherKeyFlyParameters::GetRate(uint32_t* v)
 {
     if (!v)
         return kNull;
-    *v = mDVE.U8(64);
+    *v = mDVE.Get(&DVEState::Get_rate);
     return kOK;
 }
 HRESULT CVynSwitcherKeyFlyParameters::SetRate(uint32_t v)
@@ -475,20 +488,19 @@ HRESULT CVynSwitcherKeyFlyParameters::SetRate(uint32_t v)
     return SendDVE(0x2000000, &DVEChange::Set_rate, v);
 }
 
-#define VYN_FLY_GET(Name, offset, isSigned, scale)                                                                  \
-    HRESULT CVynSwitcherKeyFlyParameters::Get##Name(double* v)                                                      \
-    {                                                                                                                \
-        if (!v)                                                                                                      \
-            return kNull;                                                                                            \
-        uint32_t raw = mDVE.U32(offset);                                                                             \
-        *v = (isSigned ? double(int32_t(raw)) : double(raw)) / scale;                                               \
-        return kOK;                                                                                                  \
+#define VYN_FLY_GET(Name, field, scale)                                                                                \
+    HRESULT CVynSwitcherKeyFlyParameters::Get##Name(double* v)                                                         \
+    {                                                                                                                  \
+        if (!v)                                                                                                        \
+            return kNull;                                                                                              \
+        *v = mDVE.Get(&DVEState::Get_##field) / scale;                                                                 \
+        return kOK;                                                                                                    \
     }
-VYN_FLY_GET(SizeX, 12, false, 1000.0)
-VYN_FLY_GET(SizeY, 16, false, 1000.0)
-VYN_FLY_GET(PositionX, 20, true, 1000.0)
-VYN_FLY_GET(PositionY, 24, true, 1000.0)
-VYN_FLY_GET(Rotation, 28, true, 10.0)
+VYN_FLY_GET(SizeX, size_x, 1000.0)
+VYN_FLY_GET(SizeY, size_y, 1000.0)
+VYN_FLY_GET(PositionX, position_x, 1000.0)
+VYN_FLY_GET(PositionY, position_y, 1000.0)
+VYN_FLY_GET(Rotation, rotation, 10.0)
 #undef VYN_FLY_GET
 
 HRESULT CVynSwitcherKeyFlyParameters::SetSizeX(double v)

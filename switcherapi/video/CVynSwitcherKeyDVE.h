@@ -78,7 +78,8 @@ private:
     HRESULT SendScaled(uint32_t mask, void (Change::*set)(V), double v, double lo, double hi, double scale);
     HRESULT SendAngle(uint32_t mask, void (Change::*set)(uint16_t), double v);
     HRESULT SendMask(uint32_t mask, void (Change::*set)(uint16_t), double clamped);
-    HRESULT GetScaled(size_t offset, unsigned width, double scale, double* v);
+    using State = TyvAtomKeyDVEAndFlyParameters;
+    template <class R> HRESULT GetScaled(R (State::*get)() const, double scale, double* v);
     CallbackList<IVynSwitcherKeyDVEParametersCallback> mSubscribers;
     vyn_video::StateCache<68> mCache;
 };
@@ -156,7 +157,8 @@ private:
     template <class V>
     HRESULT SendScaled(uint32_t mask, void (Change::*set)(V), double v, double lo, double hi, double scale);
     HRESULT SendAngle(uint32_t mask, void (Change::*set)(uint16_t), double v);
-    HRESULT GetScaled(size_t offset, unsigned width, bool isSigned, double scale, double* v);
+    using State = TyvAtomKeyFlyKeyFrameParameters;
+    template <class R> HRESULT GetScaled(R (State::*get)() const, double scale, double* v);
     CVynSwitcherKeyFlyParameters* const mFly;
     VynVideoRoot* const mRoot;
     const uint8_t mNumber;
@@ -220,6 +222,7 @@ public:
 
 private:
     using DVEChange = TyvAtomChangeKeyDVEAndFlyParameters;
+    using DVEState = TyvAtomKeyDVEAndFlyParameters;
     // One "CKDV" for this keyer's fly settings with the given change mask and one field.
     template <class V> HRESULT SendDVE(uint32_t mask, void (DVEChange::*set)(V), vyn_video::NoDeduce<V> value);
     HRESULT SendKeyFrameNumber(bool store, uint32_t keyFrame);
