@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-inline uint32_t C(const char (&s)[5]) { return VynFourCC(s); }
 
 struct StubSpec {
     const char* method;

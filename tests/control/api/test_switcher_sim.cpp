@@ -11,7 +11,6 @@
 
 namespace {
 
-uint32_t C(const char (&s)[5]) { return VynFourCC(s); }
 
 
 class Receiver : public QObject {
@@ -50,21 +49,21 @@ TEST(SwitcherOnSimulator, ReportsChangesSetsTheVideoModeAndNoticesTheDisconnecti
         // the mode already.
         unsigned mode = 0;
         ASSERT_TRUE(w.getVideoMode(mode));
-        const bool was1080i50 = mode == C("10i0");
+        const bool was1080i50 = mode == VynFourCC("10i0");
         s.SendAtom(sim::BuildCoreVideoMode(was1080i50 ? 4 : 6));
         ASSERT_TRUE(waitUntil([&] { return !r.modes.empty(); })) << "no videoModeChanged";
-        const uint32_t changed = was1080i50 ? C("72p0") : C("10i0");
+        const uint32_t changed = was1080i50 ? VynFourCC("72p0") : VynFourCC("10i0");
         EXPECT_EQ(r.modes.back(), changed);
         EXPECT_TRUE(w.getVideoMode(mode));
         EXPECT_EQ(mode, changed);
 
         // A change made here reaches the switcher, whose answer comes back as a signal.
-        ASSERT_TRUE(w.setVideoMode(C("10p0")));
+        ASSERT_TRUE(w.setVideoMode(VynFourCC("10p0")));
         sim::RecordedAtom sent;
-        ASSERT_TRUE(s.WaitForAtom(C("CVdM"), std::chrono::milliseconds(2000), &sent));
+        ASSERT_TRUE(s.WaitForAtom(VynFourCC("CVdM"), std::chrono::milliseconds(2000), &sent));
         EXPECT_EQ(sent.bytes, (sim::Bytes{0, 12, 0, 0, 'C', 'V', 'd', 'M', 12, 0, 0, 0}));
         ASSERT_TRUE(waitUntil([&] { return r.modes.size() >= 2; })) << "the answer was not reported";
-        EXPECT_EQ(r.modes.back(), C("10p0"));
+        EXPECT_EQ(r.modes.back(), VynFourCC("10p0"));
 
         // The switcher goes away.
         s.Disconnect();

@@ -22,7 +22,6 @@
 
 namespace {
 
-constexpr uint32_t C(const char (&s)[5]) { return VynFourCC(s); }
 
 bool WaitFor(const std::function<bool()>& pred, int ms = 3000)
 {
@@ -135,7 +134,7 @@ protected:
     VynSwitcherInputId OtherThanProgramme()
     {
         int64_t program = 0;
-        EXPECT_EQ(block->GetInt(C("pgip"), &program), S_OK);
+        EXPECT_EQ(block->GetInt(VynFourCC("pgip"), &program), S_OK);
         IVynSwitcherInputIterator* it = nullptr;
         EXPECT_EQ(root->CreateIterator(IID_IVynSwitcherInputIterator, reinterpret_cast<LPVOID*>(&it)), S_OK);
         VynSwitcherInputId found = 0;
@@ -145,7 +144,7 @@ protected:
             uint32_t port = 0;
             in->GetInputId(&id);
             in->GetPortType(&port);
-            if (id != program && port == C("extn"))
+            if (id != program && port == VynFourCC("extn"))
                 found = id;
             in->Release();
         }
@@ -156,11 +155,11 @@ protected:
     // Selects a preview input through the property bag and waits for the switcher's answer.
     bool Preview(VynSwitcherInputId id)
     {
-        if (block->SetInt(C("pvip"), id) != S_OK)
+        if (block->SetInt(VynFourCC("pvip"), id) != S_OK)
             return false;
         return WaitFor([&] {
             int64_t now = 0;
-            return block->GetInt(C("pvip"), &now) == S_OK && now == id;
+            return block->GetInt(VynFourCC("pvip"), &now) == S_OK && now == id;
         });
     }
 
@@ -180,13 +179,15 @@ TEST_F(CompatVideo, CutReachesAV7_5BlockCallbackAsPgip)
     ASSERT_NE(next, 0);
     ASSERT_TRUE(Preview(next));
     ASSERT_EQ(block->PerformCut(), S_OK);
-    ASSERT_TRUE(WaitFor([&] { return old.Count(C("pgip")) >= 1; }));
+    ASSERT_TRUE(WaitFor([&] { return old.Count(VynFourCC("pgip")) >= 1; }));
     int64_t program = 0;
-    EXPECT_EQ(block->GetInt(C("pgip"), &program), S_OK);
+    EXPECT_EQ(block->GetInt(VynFourCC("pgip"), &program), S_OK);
     EXPECT_EQ(program, next);
     // Only the block's property ids reach the old callback.
-    const std::set<uint32_t> table = {C("pgip"), C("pvip"), C("pvlv"), C("pvts"), C("iits"), C("tsps"), C("tfrm"),
-                                      C("ftbr"), C("ftbb"), C("ftbt"), C("ffrm"), C("iifb"), C("iavm")};
+    const std::set<uint32_t> table = {VynFourCC("pgip"), VynFourCC("pvip"), VynFourCC("pvlv"), VynFourCC("pvts"),
+                                      VynFourCC("iits"), VynFourCC("tsps"), VynFourCC("tfrm"), VynFourCC("ftbr"),
+                                      VynFourCC("ftbb"), VynFourCC("ftbt"), VynFourCC("ffrm"), VynFourCC("iifb"),
+                                      VynFourCC("iavm")};
     for (uint32_t code : old.Codes())
         EXPECT_EQ(table.count(code), 1u) << std::hex << code;
     EXPECT_EQ(block->RemoveCallback(&old), S_OK);
@@ -330,10 +331,10 @@ TEST_F(CompatVideo, OldInputAndTessaraCallbacksReceiveTheirEvents)
     OldEvents<IVynSwitcherInputCallback_v6_5_1> a, b;
     ASSERT_EQ(input->AddCallback(&a), S_OK);
     ASSERT_EQ(input->AddCallback(&b), S_OK);
-    ASSERT_EQ(input->SetString(C("lgnm"), CFSTR("Old long name")), S_OK);
-    ASSERT_TRUE(WaitFor([&] { return a.Count(C("lgnm")) == 1 && b.Count(C("lgnm")) == 1; }));
+    ASSERT_EQ(input->SetString(VynFourCC("lgnm"), CFSTR("Old long name")), S_OK);
+    ASSERT_TRUE(WaitFor([&] { return a.Count(VynFourCC("lgnm")) == 1 && b.Count(VynFourCC("lgnm")) == 1; }));
     CFStringRef name = nullptr;
-    ASSERT_EQ(input->GetString(C("lgnm"), &name), S_OK);
+    ASSERT_EQ(input->GetString(VynFourCC("lgnm"), &name), S_OK);
     EXPECT_EQ(std::string(CFStringGetCStringPtr(name, kCFStringEncodingUTF8)), "Old long name");
     CFRelease(name);
     EXPECT_EQ(input->RemoveCallback(&a), S_OK);
@@ -357,7 +358,7 @@ TEST_F(CompatVideo, OldInputAndTessaraCallbacksReceiveTheirEvents)
     bool enabled = false;
     ASSERT_EQ(tessara->GetBorderEnabled(&enabled), S_OK);
     ASSERT_EQ(tessara->SetBorderEnabled(!enabled), S_OK);
-    EXPECT_TRUE(WaitFor([&] { return t.Count(C("clpC")) == 1 && t.Count(C("enbC")) == 1; }));
+    EXPECT_TRUE(WaitFor([&] { return t.Count(VynFourCC("clpC")) == 1 && t.Count(VynFourCC("enbC")) == 1; }));
     EXPECT_EQ(tessara->RemoveCallback(&t), S_OK);
     EXPECT_TRUE(Released(t));
     tessara->Release();
@@ -413,7 +414,7 @@ TEST_F(CompatVideo, AddAndRemoveFromTwoThreadsWhileNotifying)
     for (int i = 0; i < 20; ++i) {
         ASSERT_TRUE(Preview(OtherThanProgramme()));
         ASSERT_EQ(block->PerformCut(), S_OK);
-        ASSERT_TRUE(WaitFor([&] { return watcher.Count(C("pgip")) >= size_t(i + 1); }));
+        ASSERT_TRUE(WaitFor([&] { return watcher.Count(VynFourCC("pgip")) >= size_t(i + 1); }));
     }
     stop = true;
     t1.join();

@@ -33,7 +33,7 @@ SidebarWidgetRateEditLabel* makeRateLabel(const QString& text, SidebarRateEdit* 
 
 struct PatternRow {
     int image;
-    const char* code;
+    char code[5];
     int flags;
 };
 // Button order; the image numbers of some rows are not in row order.
@@ -42,7 +42,6 @@ const PatternRow kPatterns[18] = {
     {7, "diai", 7}, {8, "ciri", 7},  {9, "tlbx", 4},  {12, "trbx", 4}, {11, "brbx", 4}, {10, "blbx", 4},
     {13, "tcbx", 1}, {16, "rcbx", 2}, {14, "bcbx", 1}, {15, "lcbx", 2}, {17, "tldg", 4}, {18, "trdg", 4}};
 
-uint32_t code(const char* s) { return (uint32_t(uint8_t(s[0])) << 24) | (uint32_t(uint8_t(s[1])) << 16) | (uint32_t(uint8_t(s[2])) << 8) | uint8_t(s[3]); }
 
 // Sidebar_Transition_<image>_<state>.png among the built-in images.
 SwitcherPixmap patternImage(int image, const char* state)
@@ -119,7 +118,7 @@ SidebarWidgetWipeTransition::SidebarWidgetWipeTransition(QWidget* parent)
         button->setCheckedPixmap(patternImage(row.image, "Active"), patternImage(row.image, "Push"));
         button->setHoverPixmap(patternImage(row.image, "Hover"));
         connect(button, &QAbstractButton::clicked, this, &SidebarWidgetWipeTransition::onStyleButtonClicked);
-        m_buttons.append(StyleButton{code(row.code), button, row.flags});
+        m_buttons.append(StyleButton{VynFourCC(row.code), button, row.flags});
     }
     m_border->setText(tr("Border", "wipe transition"));
     m_fillLabel->setText(tr("Fill Source:", "wipe transition"));

@@ -13,7 +13,7 @@
 #include <QList>
 #include <QPointer>
 
-// A palette item over the switcher whose contents are not built yet.
+// A palette item that keeps the switcher for its contents; by itself it shows only its header.
 class SidebarModelItemHeaderOnly : public SidebarModelItem {
     Q_OBJECT
 public:

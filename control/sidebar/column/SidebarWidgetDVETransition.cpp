@@ -21,7 +21,7 @@ constexpr int kFragmentWidth = 272;
 struct StyleRow {
     int tile; // grid cell 1..9 row by row, -1 for a graphic style
     const char* image;
-    const char* code;
+    char code[5];
 };
 // Button order: four group pages of eight, then the three graphic styles.
 const StyleRow kStyles[35] = {
@@ -34,12 +34,6 @@ const StyleRow kStyles[35] = {
     {1, "Infinite", "swtl"}, {2, "Infinite", "swtc"}, {3, "Infinite", "swtr"}, {4, "Infinite", "swlc"},
     {6, "Infinite", "swrc"}, {7, "Infinite", "swbl"}, {8, "Infinite", "swbc"}, {9, "Infinite", "swbr"},
     {-1, "CCWSpin", "sgcc"}, {-1, "CWSpin", "sgcw"},  {-1, "LogoWipe", "sglw"}};
-
-uint32_t code(const char* s)
-{
-    return (uint32_t(uint8_t(s[0])) << 24) | (uint32_t(uint8_t(s[1])) << 16) | (uint32_t(uint8_t(s[2])) << 8) |
-           uint8_t(s[3]);
-}
 
 // Sidebar_<image>_<tile>_<state>.png for a grid style, Sidebar_<image>_<state>.png for a graphic one.
 SwitcherPixmap styleImage(const StyleRow& row, const char* state)
@@ -123,7 +117,7 @@ SidebarWidgetDVETransition::SidebarWidgetDVETransition(QWidget* parent)
         button->setNormalPixmap(image("Default"), image("Push"));
         button->setCheckedPixmap(image("Active"), image("Push"));
         button->setHoverPixmap(image("Hover"));
-        m_buttons.append(StyleButton{code(row.code), button});
+        m_buttons.append(StyleButton{VynFourCC(row.code), button});
         if (i >= 32)
             m_graphicButtons.append(button);
     }
