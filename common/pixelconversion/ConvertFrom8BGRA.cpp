@@ -4,6 +4,7 @@
 #include "Components.h"
 #include "Constants.h"
 #include "VImage.h"
+#include "VectorPaths.h"
 
 namespace Vyn {
 namespace PixelConversion {
@@ -200,6 +201,8 @@ void PlatformFrame(uint32_t width, uint32_t height, void* dst, uint32_t dstRowBy
     void NAME(uint32_t width, uint32_t height, void* destination, uint32_t destinationRowBytes,         \
               const void* source, uint32_t sourceRowBytes)                                              \
     {                                                                                                   \
+        if (VectorPath<__VA_ARGS__>::run(width, height, destination, destinationRowBytes, source, sourceRowBytes)) \
+            return;                                                                                     \
         RunChain<P, __VA_ARGS__>(width, height, destination, destinationRowBytes, source, sourceRowBytes); \
     }
 VYN_BGRA_CHAINS(VYN_DEFINE_CHAIN)

@@ -1,0 +1,266 @@
+// Vector row kernels for SSE4.1 and AVX2 (Highway, one copy per target) and their frame driver.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "VectorRows.cpp"
+#include <hwy/foreach_target.h>  // IWYU pragma: keep
+#include <hwy/highway.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "VectorRows.h"
+
+HWY_BEFORE_NAMESPACE();
+namespace Vyn {
+namespace PixelConversion {
+namespace HWY_NAMESPACE {
+namespace hn = hwy::HWY_NAMESPACE;
+// Only the SSE4.1 and AVX2 copies are used; other targets compile nothing.
+#if HWY_TARGET == HWY_SSE4 || HWY_TARGET == HWY_AVX2
+
+// count pixels from src (pixel i, i even) to dst; pixels i - 2 .. i + count must be readable.
+template <YCOutput Out>
+void RowToYC(const uint8_t* HWY_RESTRICT src, uint8_t* HWY_RESTRICT dst, size_t count, const YCRowParams& p)
+{
+    const hn::ScalableTag<int32_t> d;
+    const hn::RebindToUnsigned<decltype(d)> du;
+    const hn::Repartition<uint8_t, decltype(d)> d8;
+    const size_t N = hn::Lanes(d);
+    using V = hn::Vec<decltype(d)>;
+    using VU = hn::Vec<decltype(du)>;
+
+    const auto odd = hn::Eq(hn::And(hn::Iota(d, 0), hn::Set(d, 1)), hn::Set(d, 1));
+    const V qyR = hn::Set(d, p.q[0][0]), qyG = hn::Set(d, p.q[0][1]), qyB = hn::Set(d, p.q[0][2]);
+    const V qcR = hn::IfThenElse(odd, hn::Set(d, p.q[2][0]), hn::Set(d, p.q[1][0]));
+    const V qcG = hn::IfThenElse(odd, hn::Set(d, p.q[2][1]), hn::Set(d, p.q[1][1]));
+    const V qcB = hn::IfThenElse(odd, hn::Set(d, p.q[2][2]), hn::Set(d, p.q[1][2]));
+    const V rnd = hn::Set(d, p.round), one = hn::Set(d, 1), mask8 = hn::Set(d, 0xff);
+    const V yOff = hn::Set(d, p.yOffset), cOff = hn::Set(d, p.cOffset);
+    const V yMin = hn::Set(d, p.yMin), yMax = hn::Set(d, p.yMax), cMin = hn::Set(d, p.cMin), cMax = hn::Set(d, p.cMax);
+    const int shift = p.shift;
+    const int rs = 8 * p.r, gs = 8 * p.g, bs = 8 * p.b;
+
+    auto load = [&](ptrdiff_t px) { return hn::BitCast(d, hn::LoadU(d8, src + 4 * px)); };
+    auto channel = [&](V w, int s) { return hn::And(hn::BitCast(d, hn::ShiftRightSame(hn::BitCast(du, w), s)), mask8); };
+    auto avg = [&](V a, V b) { return hn::ShiftRight<1>(hn::Add(hn::Add(a, b), one)); };
+
+    for (size_t i = 0; i < count; i += N) {
+        const ptrdiff_t x = ptrdiff_t(i);
+        const V w0 = load(x), wm1 = load(x - 1), wm2 = load(x - 2), wp1 = load(x + 1);
+        // The pair's even, odd and left pixels, the same in both lanes of a pair.
+        const V e = hn::IfThenElse(odd, wm1, w0);
+        const V o = hn::IfThenElse(odd, w0, wp1);
+        const V l = hn::IfThenElse(odd, wm2, wm1);
+
+        const V R = channel(w0, rs), G = channel(w0, gs), B = channel(w0, bs);
+        V y = hn::Add(hn::Add(hn::Mul(qyR, R), hn::Mul(qyG, G)), hn::Add(hn::Mul(qyB, B), rnd));
+        y = hn::Min(hn::Max(hn::Add(hn::ShiftRightSame(y, shift), yOff), yMin), yMax);
+
+        const V fR = avg(channel(e, rs), avg(channel(l, rs), channel(o, rs)));
+        const V fG = avg(channel(e, gs), avg(channel(l, gs), channel(o, gs)));
+        const V fB = avg(channel(e, bs), avg(channel(l, bs), channel(o, bs)));
+        V c = hn::Add(hn::Add(hn::Mul(qcR, fR), hn::Mul(qcG, fG)), hn::Add(hn::Mul(qcB, fB), rnd));
+        c = hn::Min(hn::Max(hn::Add(hn::ShiftRightSame(c, shift), cOff), cMin), cMax);
+
+        if constexpr (Out == YCOutput::k2vuy || Out == YCOutput::kSamples16) {
+            const int ys = Out == YCOutput::k2vuy ? 8 : 16;
+            const VU w = hn::Or(hn::BitCast(du, c), hn::ShiftLeftSame(hn::BitCast(du, y), ys));
+            if constexpr (Out == YCOutput::k2vuy) {
+                const hn::Rebind<uint16_t, decltype(d)> d16;
+                const auto narrow = hn::DemoteTo(d16, hn::BitCast(d, w));
+                hn::StoreU(hn::BitCast(hn::Repartition<uint8_t, decltype(d16)>(), narrow),
+                           hn::Repartition<uint8_t, decltype(d16)>(), dst + 2 * i);
+            } else {
+                hn::StoreU(hn::BitCast(d8, w), d8, dst + 4 * i);
+            }
+        } else {
+            const V A = channel(w0, 8 * p.a);
+            V a = hn::Add(hn::Mul(hn::Set(d, p.alphaScale), A), hn::Set(d, p.alphaRound));
+            a = hn::Min(hn::Max(hn::Add(hn::ShiftRight<16>(a), hn::Set(d, 64)), hn::Zero(d)), hn::Set(d, 1023));
+            const VU w = hn::Or(hn::Or(hn::ShiftLeft<20>(hn::BitCast(du, a)), hn::ShiftLeft<10>(hn::BitCast(du, c))),
+                                hn::BitCast(du, y));
+            const VU m = hn::Set(du, 0xff00u);
+            const VU be = hn::Or(hn::Or(hn::ShiftLeft<24>(w), hn::ShiftRight<24>(w)),
+                                 hn::Or(hn::And(hn::ShiftLeft<8>(w), hn::Set(du, 0xff0000u)),
+                                        hn::And(hn::ShiftRight<8>(w), m)));
+            hn::StoreU(hn::BitCast(d8, be), d8, dst + 4 * i);
+        }
+    }
+}
+
+void RowTo2vuy(const uint8_t* src, uint8_t* dst, size_t count, const YCRowParams& p)
+{
+    RowToYC<YCOutput::k2vuy>(src, dst, count, p);
+}
+void RowToSamples16(const uint8_t* src, uint8_t* dst, size_t count, const YCRowParams& p)
+{
+    RowToYC<YCOutput::kSamples16>(src, dst, count, p);
+}
+void RowToAy10(const uint8_t* src, uint8_t* dst, size_t count, const YCRowParams& p)
+{
+    RowToYC<YCOutput::kAy10>(src, dst, count, p);
+}
+size_t LanesI32() { return hn::Lanes(hn::ScalableTag<int32_t>()); }
+#endif
+
+}  // namespace HWY_NAMESPACE
+}  // namespace PixelConversion
+}  // namespace Vyn
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace Vyn {
+namespace PixelConversion {
+
+namespace {
+
+using RowFunction = void (*)(const uint8_t*, uint8_t*, size_t, const YCRowParams&);
+struct Kernel {
+    RowFunction fn = nullptr;
+    unsigned lanes = 0;
+};
+
+Kernel KernelFor(SimdLevel level, YCOutput out)
+{
+    Kernel k;
+    auto pick = [&](RowFunction a, RowFunction b, RowFunction c) {
+        return out == YCOutput::k2vuy ? a : out == YCOutput::kSamples16 ? b : c;
+    };
+    switch (level) {
+    case SimdLevel::kScalar: break;
+    case SimdLevel::kSSE4:
+#if HWY_TARGETS & HWY_SSE4
+        k.fn = pick(&N_SSE4::RowTo2vuy, &N_SSE4::RowToSamples16, &N_SSE4::RowToAy10);
+        k.lanes = unsigned(N_SSE4::LanesI32());
+#endif
+        break;
+    case SimdLevel::kAVX2:
+#if HWY_TARGETS & HWY_AVX2
+        k.fn = pick(&N_AVX2::RowTo2vuy, &N_AVX2::RowToSamples16, &N_AVX2::RowToAy10);
+        k.lanes = unsigned(N_AVX2::LanesI32());
+#endif
+        break;
+    }
+    return k;
+}
+
+// Pixels [a, b) of a row (a even) through a padded copy: the first pixel stands in for its left
+// neighbours, zeros follow the width.
+void RowRangeThroughCopy(const Kernel& k, const YCRowParams& p, const uint8_t* s, uint8_t* d, uint32_t width,
+                         uint32_t a, uint32_t b, unsigned unit)
+{
+    constexpr uint32_t kChunk = 32;
+    alignas(32) uint8_t ext[4 * (kChunk + 16 + 3)];
+    alignas(32) uint8_t out[4 * (kChunk + 16)];
+    for (uint32_t x = a; x < b; x += kChunk) {
+        const uint32_t n = std::min(kChunk, b - x);
+        const uint32_t padded = (n + k.lanes - 1) / k.lanes * k.lanes;
+        for (uint32_t j = 0; j < padded + 3; ++j) {
+            const int64_t px = int64_t(x) + int64_t(j) - 2;
+            uint8_t* e = ext + 4 * j;
+            if (px < 0)
+                std::memcpy(e, s, 4);
+            else if (px < int64_t(width))
+                std::memcpy(e, s + 4 * px, 4);
+            else
+                std::memset(e, 0, 4);
+        }
+        k.fn(ext + 8, out, padded, p);
+        std::memcpy(d + size_t(x) * unit, out, size_t(n) * unit);
+    }
+}
+
+// One row: outPixels (the width rounded up to the output group) units of `unit` bytes. The body
+// reads the row in place; its first chunk and the tail go through the padded copy.
+void Row(const Kernel& k, const YCRowParams& p, const uint8_t* s, uint8_t* d, uint32_t width, uint32_t outPixels,
+         unsigned unit)
+{
+    const uint32_t start = k.lanes;  // even, and at least 2 pixels of left context
+    uint32_t bodyEnd = start;
+    if (width > start + k.lanes) {
+        const uint32_t chunks = (width - 1 - start) / k.lanes;
+        k.fn(s + 4 * size_t(start), d + size_t(start) * unit, size_t(chunks) * k.lanes, p);
+        bodyEnd = start + chunks * k.lanes;
+    }
+    RowRangeThroughCopy(k, p, s, d, width, 0, std::min(start, outPixels), unit);
+    if (outPixels > bodyEnd) RowRangeThroughCopy(k, p, s, d, width, bodyEnd, outPixels, unit);
+}
+
+inline void StoreWordLE(uint8_t* o, uint32_t w)
+{
+    o[0] = uint8_t(w);
+    o[1] = uint8_t(w >> 8);
+    o[2] = uint8_t(w >> 16);
+    o[3] = uint8_t(w >> 24);
+}
+
+// Twelve 16-bit samples (six pixels) to the four "v210" words, each sample clamped to 0..1023.
+void PackV210(const uint16_t* smp, uint8_t* d, uint32_t groups)
+{
+    for (uint32_t g = 0; g < groups; ++g) {
+        const uint16_t* v = smp + 12 * g;
+        auto c = [](uint16_t x) { return uint32_t(x > 1023 ? 1023 : x); };
+        for (int w = 0; w < 4; ++w)
+            StoreWordLE(d + 16 * g + 4 * w, c(v[3 * w]) | (c(v[3 * w + 1]) << 10) | (c(v[3 * w + 2]) << 20));
+    }
+}
+
+struct FrameJob {
+    Kernel k;
+    YCOutput output;
+    const YCRowParams* params;
+    uint32_t width;
+    const uint8_t* src;
+    int32_t srcRowBytes;
+    uint8_t* dst;
+    int32_t dstRowBytes;
+};
+
+void RunRows(void* context, uint32_t r0, uint32_t r1)
+{
+    const FrameJob& j = *static_cast<const FrameJob*>(context);
+    const uint32_t group = j.output == YCOutput::kSamples16 ? 6 : 2;
+    const uint32_t outPixels = (j.width + group - 1) / group * group;
+    std::vector<uint16_t> samples;
+    if (j.output == YCOutput::kSamples16) samples.resize(size_t(outPixels) * 2);
+    const size_t srcBytes = size_t(j.width) * 4;
+    const size_t dstBytes = j.output == YCOutput::k2vuy ? size_t(outPixels) * 2
+                            : j.output == YCOutput::kAy10 ? size_t(outPixels) * 4
+                                                          : size_t(outPixels) / 6 * 16;
+    std::vector<uint8_t> rowCopy;
+    for (uint32_t r = r0; r < r1; ++r) {
+        const uint8_t* s = j.src + int64_t(r) * j.srcRowBytes;
+        uint8_t* d = j.dst + int64_t(r) * j.dstRowBytes;
+        // In place: the kernels read neighbours already written, so they read a copy.
+        if (s < d + dstBytes && d < s + srcBytes) {
+            rowCopy.assign(s, s + srcBytes);
+            s = rowCopy.data();
+        }
+        switch (j.output) {
+        case YCOutput::k2vuy: Row(j.k, *j.params, s, d, j.width, outPixels, 2); break;
+        case YCOutput::kAy10: Row(j.k, *j.params, s, d, j.width, outPixels, 4); break;
+        case YCOutput::kSamples16:
+            Row(j.k, *j.params, s, reinterpret_cast<uint8_t*>(samples.data()), j.width, outPixels, 4);
+            PackV210(samples.data(), d, outPixels / 6);
+            break;
+        }
+    }
+}
+
+}  // namespace
+
+bool ConvertFrameToYC(YCOutput output, const YCRowParams& params, uint32_t width, uint32_t height,
+                      void* destination, int32_t destinationRowBytes, const void* source, int32_t sourceRowBytes)
+{
+    const Kernel k = KernelFor(ActiveSimdLevel(), output);
+    if (!k.fn) return false;
+    if (int32_t(height) <= 0 || width == 0) return true;
+    FrameJob job{k, output, &params, width, static_cast<const uint8_t*>(source), sourceRowBytes,
+                 static_cast<uint8_t*>(destination), destinationRowBytes};
+    RunInBands(height, uint64_t(width) * 4, &RunRows, &job);
+    return true;
+}
+
+}  // namespace PixelConversion
+}  // namespace Vyn
+#endif  // HWY_ONCE

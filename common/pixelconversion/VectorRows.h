@@ -1,0 +1,44 @@
+// Vector row kernels of the RGB to 4:2:2 Y'CbCr converters ("2vuy", "v210", "ay10") and the
+// frame driver that runs them in bands. The kernels compute exactly the scalar reference's fixed
+// point arithmetic in 32-bit lanes, one lane per pixel:
+//   Y  = clamp(((qY . RGB + round) >> shift) + yOffset, yMin, yMax)
+//   C  = clamp(((qC . F + round) >> shift) + cOffset, cMin, cMax), Cb on the even pixel of a pair
+//        and Cr on the odd one, F = avg(p(2k), avg(p(2k-1), p(2k+1))) per channel with
+//        avg(a, b) = (a + b + 1) >> 1; the left neighbour of a row's first pixel is itself
+//   A  = clamp(((alphaScale * A + alphaRound) >> 16) + 64, 0, 1023)   ("ay10" only)
+// Pixels past the width up to the output group (2 or 6 pixels) are zero, as the block engine's
+// zero-filled last block gives. Rows need only 2-byte alignment.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "Acceleration.h"
+
+namespace Vyn {
+namespace PixelConversion {
+
+struct YCRowParams {
+    int32_t q[3][3];  // rows Y, Cb, Cr; columns R, G, B
+    int32_t round;
+    int32_t shift;
+    int32_t yOffset, cOffset;
+    int32_t yMin, yMax, cMin, cMax;
+    int32_t alphaScale, alphaRound;
+    uint8_t r, g, b, a;  // byte of each channel within a 4-byte source pixel
+};
+
+enum class YCOutput {
+    k2vuy,       // bytes C, Y per pixel ("2vuy": Cb Y0 Cr Y1)
+    kSamples16,  // 16-bit words C, Y per pixel, the "v210" sample order
+    kAy10,       // big-endian word A << 20 | C << 10 | Y per pixel
+};
+
+// Converts a frame with the kernels of the active level, in bands. False at the scalar level
+// (nothing written): the caller then runs the reference path.
+bool ConvertFrameToYC(YCOutput output, const YCRowParams& params, uint32_t width, uint32_t height,
+                      void* destination, int32_t destinationRowBytes, const void* source,
+                      int32_t sourceRowBytes);
+
+}  // namespace PixelConversion
+}  // namespace Vyn
