@@ -60,12 +60,15 @@ unsigned DefaultThreads()
 
 std::atomic<unsigned> gThreads{0};  // 0: default
 
-// One frame's bands. Lives on the caller's stack until every band has finished.
+// One frame's bands. Lives on the caller's stack until every band has finished. Bands are
+// finer than the threads, so a thread the system holds back delays only a small part.
 struct Job {
     BandFunction band;
     void* context;
     uint32_t height;
     uint32_t count;
+    uint32_t maxHelpers;  // pool threads that may join the caller
+    uint32_t helpers = 0;
     uint32_t next = 0;
     uint32_t done = 0;
     void range(uint32_t i, uint32_t& r0, uint32_t& r1) const
@@ -88,45 +91,52 @@ public:
 
     void run(Job& job)
     {
+        uint32_t i;
         {
             std::lock_guard<std::mutex> lock(mMutex);
             mQueue.push_back(&job);
+            i = claim(job);
         }
         mWake.notify_all();
-        for (;;) {
-            uint32_t i;
-            {
-                std::lock_guard<std::mutex> lock(mMutex);
-                if (job.next >= job.count) break;
-                i = claim(job);
-            }
-            runBand(job, i);
-        }
+        bands(job, i);
         std::unique_lock<std::mutex> lock(mMutex);
         mDone.wait(lock, [&] { return job.done == job.count; });
     }
 
 private:
-    // Takes the next band; the job leaves the queue once all its bands are taken.
+    // Takes the next band (under the lock); the job leaves the queue once all bands are taken.
     uint32_t claim(Job& job)
     {
         const uint32_t i = job.next++;
         if (job.next == job.count) mQueue.erase(std::find(mQueue.begin(), mQueue.end(), &job));
         return i;
     }
-    void runBand(Job& job, uint32_t i)
+    // Runs band i, already claimed, then claims further bands while any is left. The job is not
+    // touched after its last band is reported done: the caller may return at once.
+    void bands(Job& job, uint32_t i)
     {
-        uint32_t r0, r1;
-        job.range(i, r0, r1);
-        tInBand = true;
-        job.band(job.context, r0, r1);
-        tInBand = false;
-        bool last;
-        {
-            std::lock_guard<std::mutex> lock(mMutex);
-            last = ++job.done == job.count;
+        for (;;) {
+            uint32_t r0, r1;
+            job.range(i, r0, r1);
+            tInBand = true;
+            job.band(job.context, r0, r1);
+            tInBand = false;
+            bool last, more;
+            {
+                std::lock_guard<std::mutex> lock(mMutex);
+                last = ++job.done == job.count;
+                more = job.next < job.count;
+                if (more) i = claim(job);
+            }
+            if (last) mDone.notify_all();
+            if (!more) return;
         }
-        if (last) mDone.notify_all();
+    }
+    Job* joinable()
+    {
+        for (Job* j : mQueue)
+            if (j->helpers < j->maxHelpers) return j;
+        return nullptr;
     }
     void work()
     {
@@ -135,11 +145,12 @@ private:
             uint32_t i;
             {
                 std::unique_lock<std::mutex> lock(mMutex);
-                mWake.wait(lock, [&] { return !mQueue.empty(); });
-                job = mQueue.front();
+                mWake.wait(lock, [&] { return joinable() != nullptr; });
+                job = joinable();
+                ++job->helpers;
                 i = claim(*job);
             }
-            runBand(*job, i);
+            bands(*job, i);
         }
     }
 
@@ -201,12 +212,13 @@ void RunInBands(uint32_t height, uint64_t bytesPerRow, BandFunction band, void* 
         return;
     }
     Pool& pool = SharedPool();
-    uint32_t count = std::min<uint32_t>(std::min(threads, pool.workers() + 1), height / (kMinRows / 2));
-    if (count <= 1) {
+    const uint32_t helpers = std::min(threads - 1, pool.workers());
+    const uint32_t count = std::min<uint32_t>(4 * (helpers + 1), height / (kMinRows / 2));
+    if (helpers == 0 || count <= 1) {
         band(context, 0, height);
         return;
     }
-    Job job{band, context, height, count};
+    Job job{band, context, height, count, helpers};
     pool.run(job);
 }
 

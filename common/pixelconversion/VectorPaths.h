@@ -21,7 +21,8 @@ YCRowParams YUVAParams(uint8_t r, uint8_t g, uint8_t b, uint8_t a)
     const RGB2YUVRows rows = Policy::RGB2YUV();
     YCRowParams p{};
     for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) p.q[i][j] = 4 * rows.q[i][j];
+        for (int j = 0; j < 3; ++j) p.q[i][j] = rows.q[i][j];
+    p.dotShift = 2;  // the arithmetic's 4 x the 8-bit values
     p.round = 0;
     p.shift = 15;
     p.yOffset = 64;

@@ -18,6 +18,24 @@ namespace hn = hwy::HWY_NAMESPACE;
 // Only the SSE4.1 and AVX2 copies are used; other targets compile nothing.
 #if HWY_TARGET == HWY_SSE4 || HWY_TARGET == HWY_AVX2
 
+// Per-pixel dot products of 8-bit channels with 16-bit coefficients: the pixels' bytes widen to
+// 16-bit lanes, pmaddwd sums them pairwise into 32-bit lanes and the two halves of each pixel are
+// added. Integer sums, so the order of the terms does not matter.
+template <class D32, class V8, class V16>
+HWY_INLINE hn::Vec<D32> Dot(D32 d, V8 pixels, V16 coefficients)
+{
+    const hn::Repartition<uint8_t, D32> d8;
+    const hn::Half<decltype(d8)> d8h;
+    const hn::Repartition<uint16_t, D32> du16;
+    const hn::Repartition<int16_t, D32> d16;
+    const auto lo = hn::BitCast(d16, hn::PromoteTo(du16, hn::LowerHalf(d8h, pixels)));
+    const auto hi = hn::BitCast(d16, hn::PromoteTo(du16, hn::UpperHalf(d8h, pixels)));
+    auto unused0 = hn::Zero(d), unused1 = hn::Zero(d);
+    const auto a = hn::ReorderWidenMulAccumulate(d, lo, coefficients, hn::Zero(d), unused0);
+    const auto b = hn::ReorderWidenMulAccumulate(d, hi, coefficients, hn::Zero(d), unused1);
+    return hn::Add(hn::ConcatEven(d, b, a), hn::ConcatOdd(d, b, a));
+}
+
 // count pixels from src (pixel i, i even) to dst; pixels i - 2 .. i + count must be readable.
 template <YCOutput Out>
 void RowToYC(const uint8_t* HWY_RESTRICT src, uint8_t* HWY_RESTRICT dst, size_t count, const YCRowParams& p)
@@ -25,64 +43,68 @@ void RowToYC(const uint8_t* HWY_RESTRICT src, uint8_t* HWY_RESTRICT dst, size_t 
     const hn::ScalableTag<int32_t> d;
     const hn::RebindToUnsigned<decltype(d)> du;
     const hn::Repartition<uint8_t, decltype(d)> d8;
+    const hn::Repartition<int16_t, decltype(d)> d16;
     const size_t N = hn::Lanes(d);
     using V = hn::Vec<decltype(d)>;
     using VU = hn::Vec<decltype(du)>;
 
+    // Coefficients in the source's byte order, 4 lanes per pixel; chroma lanes alternate the Cb
+    // row (even pixels) and the Cr row (odd pixels).
+    HWY_ALIGN int16_t qy[hn::MaxLanes(d16)];
+    HWY_ALIGN int16_t qc[hn::MaxLanes(d16)];
+    for (size_t k = 0; k < hn::Lanes(d16); ++k) {
+        const int ch = int(k % 4);
+        const int row = (k / 4) % 2 ? 2 : 1;
+        auto pick = [&](int r) {
+            return int16_t(ch == p.r ? p.q[r][0] : ch == p.g ? p.q[r][1] : ch == p.b ? p.q[r][2] : 0);
+        };
+        qy[k] = pick(0);
+        qc[k] = pick(row);
+    }
+    const auto qY = hn::Load(d16, qy), qC = hn::Load(d16, qc);
     const auto odd = hn::Eq(hn::And(hn::Iota(d, 0), hn::Set(d, 1)), hn::Set(d, 1));
-    const V qyR = hn::Set(d, p.q[0][0]), qyG = hn::Set(d, p.q[0][1]), qyB = hn::Set(d, p.q[0][2]);
-    const V qcR = hn::IfThenElse(odd, hn::Set(d, p.q[2][0]), hn::Set(d, p.q[1][0]));
-    const V qcG = hn::IfThenElse(odd, hn::Set(d, p.q[2][1]), hn::Set(d, p.q[1][1]));
-    const V qcB = hn::IfThenElse(odd, hn::Set(d, p.q[2][2]), hn::Set(d, p.q[1][2]));
-    const V rnd = hn::Set(d, p.round), one = hn::Set(d, 1), mask8 = hn::Set(d, 0xff);
+    const V rnd = hn::Set(d, p.round);
     const V yOff = hn::Set(d, p.yOffset), cOff = hn::Set(d, p.cOffset);
     const V yMin = hn::Set(d, p.yMin), yMax = hn::Set(d, p.yMax), cMin = hn::Set(d, p.cMin), cMax = hn::Set(d, p.cMax);
-    const int shift = p.shift;
-    const int rs = 8 * p.r, gs = 8 * p.g, bs = 8 * p.b;
+    const int shift = p.shift, scale = p.dotShift;
 
     auto load = [&](ptrdiff_t px) { return hn::BitCast(d, hn::LoadU(d8, src + 4 * px)); };
-    auto channel = [&](V w, int s) { return hn::And(hn::BitCast(d, hn::ShiftRightSame(hn::BitCast(du, w), s)), mask8); };
-    auto avg = [&](V a, V b) { return hn::ShiftRight<1>(hn::Add(hn::Add(a, b), one)); };
 
     for (size_t i = 0; i < count; i += N) {
         const ptrdiff_t x = ptrdiff_t(i);
         const V w0 = load(x), wm1 = load(x - 1), wm2 = load(x - 2), wp1 = load(x + 1);
-        // The pair's even, odd and left pixels, the same in both lanes of a pair.
+        // The pair's even, odd and left pixels, the same in both lanes of a pair; the filtered
+        // pixel avg(e, avg(l, o)) per byte, avg rounding up.
         const V e = hn::IfThenElse(odd, wm1, w0);
         const V o = hn::IfThenElse(odd, w0, wp1);
         const V l = hn::IfThenElse(odd, wm2, wm1);
+        const auto f = hn::AverageRound(hn::BitCast(d8, e), hn::AverageRound(hn::BitCast(d8, l), hn::BitCast(d8, o)));
 
-        const V R = channel(w0, rs), G = channel(w0, gs), B = channel(w0, bs);
-        V y = hn::Add(hn::Add(hn::Mul(qyR, R), hn::Mul(qyG, G)), hn::Add(hn::Mul(qyB, B), rnd));
+        V y = hn::Add(hn::ShiftLeftSame(Dot(d, hn::BitCast(d8, w0), qY), scale), rnd);
         y = hn::Min(hn::Max(hn::Add(hn::ShiftRightSame(y, shift), yOff), yMin), yMax);
-
-        const V fR = avg(channel(e, rs), avg(channel(l, rs), channel(o, rs)));
-        const V fG = avg(channel(e, gs), avg(channel(l, gs), channel(o, gs)));
-        const V fB = avg(channel(e, bs), avg(channel(l, bs), channel(o, bs)));
-        V c = hn::Add(hn::Add(hn::Mul(qcR, fR), hn::Mul(qcG, fG)), hn::Add(hn::Mul(qcB, fB), rnd));
+        V c = hn::Add(hn::ShiftLeftSame(Dot(d, f, qC), scale), rnd);
         c = hn::Min(hn::Max(hn::Add(hn::ShiftRightSame(c, shift), cOff), cMin), cMax);
 
         if constexpr (Out == YCOutput::k2vuy || Out == YCOutput::kSamples16) {
             const int ys = Out == YCOutput::k2vuy ? 8 : 16;
             const VU w = hn::Or(hn::BitCast(du, c), hn::ShiftLeftSame(hn::BitCast(du, y), ys));
             if constexpr (Out == YCOutput::k2vuy) {
-                const hn::Rebind<uint16_t, decltype(d)> d16;
-                const auto narrow = hn::DemoteTo(d16, hn::BitCast(d, w));
-                hn::StoreU(hn::BitCast(hn::Repartition<uint8_t, decltype(d16)>(), narrow),
-                           hn::Repartition<uint8_t, decltype(d16)>(), dst + 2 * i);
+                const hn::Rebind<uint16_t, decltype(d)> dn;
+                const auto narrow = hn::DemoteTo(dn, hn::BitCast(d, w));
+                hn::StoreU(hn::BitCast(hn::Repartition<uint8_t, decltype(dn)>(), narrow),
+                           hn::Repartition<uint8_t, decltype(dn)>(), dst + 2 * i);
             } else {
                 hn::StoreU(hn::BitCast(d8, w), d8, dst + 4 * i);
             }
         } else {
-            const V A = channel(w0, 8 * p.a);
+            const V A = hn::And(hn::BitCast(d, hn::ShiftRightSame(hn::BitCast(du, w0), 8 * p.a)), hn::Set(d, 0xff));
             V a = hn::Add(hn::Mul(hn::Set(d, p.alphaScale), A), hn::Set(d, p.alphaRound));
             a = hn::Min(hn::Max(hn::Add(hn::ShiftRight<16>(a), hn::Set(d, 64)), hn::Zero(d)), hn::Set(d, 1023));
             const VU w = hn::Or(hn::Or(hn::ShiftLeft<20>(hn::BitCast(du, a)), hn::ShiftLeft<10>(hn::BitCast(du, c))),
                                 hn::BitCast(du, y));
-            const VU m = hn::Set(du, 0xff00u);
             const VU be = hn::Or(hn::Or(hn::ShiftLeft<24>(w), hn::ShiftRight<24>(w)),
                                  hn::Or(hn::And(hn::ShiftLeft<8>(w), hn::Set(du, 0xff0000u)),
-                                        hn::And(hn::ShiftRight<8>(w), m)));
+                                        hn::And(hn::ShiftRight<8>(w), hn::Set(du, 0xff00u))));
             hn::StoreU(hn::BitCast(d8, be), d8, dst + 4 * i);
         }
     }
@@ -101,6 +123,32 @@ void RowToAy10(const uint8_t* src, uint8_t* dst, size_t count, const YCRowParams
     RowToYC<YCOutput::kAy10>(src, dst, count, p);
 }
 size_t LanesI32() { return hn::Lanes(hn::ScalableTag<int32_t>()); }
+
+// "v210": consecutive 16-bit samples (at most 1023), three to a little-endian word, bits 0, 10
+// and 20; groups of six pixels are four words. Returns the groups done (whole vectors only).
+size_t PackV210(const uint16_t* HWY_RESTRICT samples, uint8_t* HWY_RESTRICT dst, size_t groups)
+{
+    const hn::ScalableTag<uint16_t> d16;
+    const hn::Half<decltype(d16)> d16h;
+    const hn::Rebind<uint32_t, decltype(d16h)> d32;
+    const hn::Repartition<uint8_t, decltype(d32)> d8;
+    const size_t words = hn::Lanes(d16);  // per step
+    const size_t step = words / 4;        // groups per step
+    size_t g = 0;
+    for (; g + step <= groups; g += step) {
+        hn::Vec<decltype(d16)> a, b, c;
+        hn::LoadInterleaved3(d16, samples + 12 * g, a, b, c);
+        auto word = [&](auto ha, auto hb, auto hc) {
+            return hn::Or(hn::Or(hn::PromoteTo(d32, ha), hn::ShiftLeft<10>(hn::PromoteTo(d32, hb))),
+                          hn::ShiftLeft<20>(hn::PromoteTo(d32, hc)));
+        };
+        const auto lo = word(hn::LowerHalf(d16h, a), hn::LowerHalf(d16h, b), hn::LowerHalf(d16h, c));
+        const auto hi = word(hn::UpperHalf(d16h, a), hn::UpperHalf(d16h, b), hn::UpperHalf(d16h, c));
+        hn::StoreU(hn::BitCast(d8, lo), d8, dst + 16 * g);
+        hn::StoreU(hn::BitCast(d8, hi), d8, dst + 16 * g + hn::Lanes(d8));
+    }
+    return g;
+}
 #endif
 
 }  // namespace HWY_NAMESPACE
@@ -115,8 +163,10 @@ namespace PixelConversion {
 namespace {
 
 using RowFunction = void (*)(const uint8_t*, uint8_t*, size_t, const YCRowParams&);
+using PackFunction = size_t (*)(const uint16_t*, uint8_t*, size_t);
 struct Kernel {
     RowFunction fn = nullptr;
+    PackFunction pack = nullptr;
     unsigned lanes = 0;
 };
 
@@ -131,12 +181,14 @@ Kernel KernelFor(SimdLevel level, YCOutput out)
     case SimdLevel::kSSE4:
 #if HWY_TARGETS & HWY_SSE4
         k.fn = pick(&N_SSE4::RowTo2vuy, &N_SSE4::RowToSamples16, &N_SSE4::RowToAy10);
+        k.pack = &N_SSE4::PackV210;
         k.lanes = unsigned(N_SSE4::LanesI32());
 #endif
         break;
     case SimdLevel::kAVX2:
 #if HWY_TARGETS & HWY_AVX2
         k.fn = pick(&N_AVX2::RowTo2vuy, &N_AVX2::RowToSamples16, &N_AVX2::RowToAy10);
+        k.pack = &N_AVX2::PackV210;
         k.lanes = unsigned(N_AVX2::LanesI32());
 #endif
         break;
@@ -186,22 +238,21 @@ void Row(const Kernel& k, const YCRowParams& p, const uint8_t* s, uint8_t* d, ui
     if (outPixels > bodyEnd) RowRangeThroughCopy(k, p, s, d, width, bodyEnd, outPixels, unit);
 }
 
-inline void StoreWordLE(uint8_t* o, uint32_t w)
+// Twelve 16-bit samples (six pixels) to the four little-endian "v210" words; the kernels have
+// already limited every sample to 0..1023. The vector packer takes whole steps, this the rest.
+void PackV210Tail(const uint16_t* smp, uint8_t* d, uint32_t g, uint32_t groups)
 {
-    o[0] = uint8_t(w);
-    o[1] = uint8_t(w >> 8);
-    o[2] = uint8_t(w >> 16);
-    o[3] = uint8_t(w >> 24);
-}
-
-// Twelve 16-bit samples (six pixels) to the four "v210" words, each sample clamped to 0..1023.
-void PackV210(const uint16_t* smp, uint8_t* d, uint32_t groups)
-{
-    for (uint32_t g = 0; g < groups; ++g) {
+    for (; g < groups; ++g) {
         const uint16_t* v = smp + 12 * g;
-        auto c = [](uint16_t x) { return uint32_t(x > 1023 ? 1023 : x); };
-        for (int w = 0; w < 4; ++w)
-            StoreWordLE(d + 16 * g + 4 * w, c(v[3 * w]) | (c(v[3 * w + 1]) << 10) | (c(v[3 * w + 2]) << 20));
+        uint32_t w[4];
+        for (int k = 0; k < 4; ++k)
+            w[k] = uint32_t(v[3 * k]) | (uint32_t(v[3 * k + 1]) << 10) | (uint32_t(v[3 * k + 2]) << 20);
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        std::memcpy(d + 16 * g, w, 16);
+#else
+        for (int k = 0; k < 4; ++k)
+            for (int b = 0; b < 4; ++b) d[16 * g + 4 * k + b] = uint8_t(w[k] >> (8 * b));
+#endif
     }
 }
 
@@ -241,7 +292,7 @@ void RunRows(void* context, uint32_t r0, uint32_t r1)
         case YCOutput::kAy10: Row(j.k, *j.params, s, d, j.width, outPixels, 4); break;
         case YCOutput::kSamples16:
             Row(j.k, *j.params, s, reinterpret_cast<uint8_t*>(samples.data()), j.width, outPixels, 4);
-            PackV210(samples.data(), d, outPixels / 6);
+            PackV210Tail(samples.data(), d, uint32_t(j.k.pack(samples.data(), d, outPixels / 6)), outPixels / 6);
             break;
         }
     }

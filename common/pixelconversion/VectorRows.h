@@ -1,8 +1,8 @@
 // Vector row kernels of the RGB to 4:2:2 Y'CbCr converters ("2vuy", "v210", "ay10") and the
 // frame driver that runs them in bands. The kernels compute exactly the scalar reference's fixed
 // point arithmetic in 32-bit lanes, one lane per pixel:
-//   Y  = clamp(((qY . RGB + round) >> shift) + yOffset, yMin, yMax)
-//   C  = clamp(((qC . F + round) >> shift) + cOffset, cMin, cMax), Cb on the even pixel of a pair
+//   Y  = clamp((((qY . RGB) << dotShift) + round) >> shift) + yOffset, yMin, yMax)
+//   C  = clamp((((qC . F) << dotShift) + round) >> shift) + cOffset, cMin, cMax), Cb on the even pixel of a pair
 //        and Cr on the odd one, F = avg(p(2k), avg(p(2k-1), p(2k+1))) per channel with
 //        avg(a, b) = (a + b + 1) >> 1; the left neighbour of a row's first pixel is itself
 //   A  = clamp(((alphaScale * A + alphaRound) >> 16) + 64, 0, 1023)   ("ay10" only)
@@ -19,7 +19,8 @@ namespace Vyn {
 namespace PixelConversion {
 
 struct YCRowParams {
-    int32_t q[3][3];  // rows Y, Cb, Cr; columns R, G, B
+    int32_t q[3][3];  // rows Y, Cb, Cr; columns R, G, B; each within 16 bits
+    int32_t dotShift; // the dot products are multiplied by 1 << dotShift before rounding
     int32_t round;
     int32_t shift;
     int32_t yOffset, cOffset;
