@@ -4,6 +4,8 @@
 #pragma once
 
 #include "Components.h"
+#include "Components10.h"
+#include "Components8.h"
 #include "VectorRows.h"
 
 namespace Vyn {
@@ -46,6 +48,68 @@ struct VectorPath<BIND<UNPACK_BGRA_TO_BGRAv8, BGRAv8_TO_YUVA<Policy, 0>, PACK_YU
         static const YCRowParams p = YUVAParams<Policy>(kR, kG, kB, kA);
         return ConvertFrameToYC(YCOutput::kAy10, p, width, height, dst, int32_t(dstRowBytes), src,
                                 int32_t(srcRowBytes));
+    }
+};
+
+// Where the 8-bit RGB packers put each byte in a pixel's little-endian word.
+template <class Pack>
+struct RGBWordLayout {
+    static constexpr bool kKnown = false;
+};
+#define VYN_PC_RGB_WORD(PACK, R, G, B, A)                                               \
+    template <>                                                                         \
+    struct RGBWordLayout<PACK> {                                                        \
+        static constexpr bool kKnown = true;                                            \
+        static constexpr uint8_t r = R, g = G, b = B, a = A;                            \
+    };
+VYN_PC_RGB_WORD(PACK_RGBv4_TO_BGRA, 16, 8, 0, 24)
+VYN_PC_RGB_WORD(PACK_RGBv4_TO_RGBA, 0, 8, 16, 24)
+VYN_PC_RGB_WORD(PACK_RGBv4_TO_ARGB, 8, 16, 24, 0)
+#undef VYN_PC_RGB_WORD
+
+// Studio Y'CbCr of InBits to 8-bit full-range RGB through the studio policy S.
+template <class S, int InBits, class Pack>
+YUVRowParams StudioYUVParams(uint32_t limitPairs)
+{
+    constexpr YUV2RGBRows rows = S::YUV2RGB();
+    YUVRowParams p{};
+    p.rCr = rows.rCr;
+    p.gCb = rows.gCb;
+    p.gCr = rows.gCr;
+    p.bCb = rows.bCb;
+    p.limitPairs = limitPairs;
+    if (InBits == 8) {  // RGBv4_RESCALE<8, kStudio, 8, kFull, 1>
+        p.rescaleMul = 38155;
+        p.rescaleSub = 16;
+        p.rescaleRound = 16384;
+        p.rescaleShift = 15;
+    } else {  // RGBv4_RESCALE<10, kStudio, 8, kFull, 1>
+        p.rescaleMul = 19077;
+        p.rescaleSub = 64;
+        p.rescaleRound = 32768;
+        p.rescaleShift = 16;
+    }
+    p.rShift = RGBWordLayout<Pack>::r;
+    p.gShift = RGBWordLayout<Pack>::g;
+    p.bShift = RGBWordLayout<Pack>::b;
+    p.aShift = RGBWordLayout<Pack>::a;
+    return p;
+}
+
+// "2vuy" to 8-bit full-range RGB with alpha.
+template <class S, class Pack>
+struct VectorPath<BIND<UNPACK_UYVY_TO_UYVY444v8_T, UYVY444v8_TO_RGBv4<S, 8, 8, 1>,
+                       RGBv4_RESCALE<8, kStudio, 8, kFull, 1>, Pack>> {
+    static bool run(uint32_t width, uint32_t height, void* dst, uint32_t dstRowBytes, const void* src,
+                    uint32_t srcRowBytes)
+    {
+        if constexpr (!RGBWordLayout<Pack>::kKnown) {
+            return false;
+        } else {
+            const YUVRowParams p = StudioYUVParams<S, 8, Pack>(width / 2);
+            return ConvertFrameFromYUV(YUVSource::k2vuy, p, width, height, dst, int32_t(dstRowBytes), src,
+                                       int32_t(srcRowBytes));
+        }
     }
 };
 

@@ -124,6 +124,104 @@ void RowToAy10(const uint8_t* src, uint8_t* dst, size_t count, const YCRowParams
 }
 size_t LanesI32() { return hn::Lanes(hn::ScalableTag<int32_t>()); }
 
+// count pixels of a C/Y stream to 8-bit RGB words. Units are 2 bytes (8-bit C, Y: "2vuy") or 4
+// bytes (16-bit C, Y, the decoded "v210"); src is the unit of pixel x0 (even); units -1 .. count + 1
+// must be readable.
+template <int InBits>
+void RowFromYUV(const uint8_t* HWY_RESTRICT src, uint8_t* HWY_RESTRICT dst, size_t count, uint32_t x0,
+                const YUVRowParams& p)
+{
+    const hn::ScalableTag<int32_t> d;
+    const hn::RebindToUnsigned<decltype(d)> du;
+    const hn::Repartition<uint8_t, decltype(d)> d8;
+    const size_t N = hn::Lanes(d);
+    using V = hn::Vec<decltype(d)>;
+    constexpr int kUnit = InBits == 8 ? 2 : 4;
+    constexpr int kCBits = InBits == 8 ? 8 : 16;
+
+    auto load = [&](ptrdiff_t px) -> V {
+        if constexpr (kUnit == 2) {
+            const hn::Rebind<uint16_t, decltype(d)> d16;
+            const hn::Repartition<uint8_t, decltype(d16)> d8n;
+            return hn::BitCast(d, hn::PromoteTo(du, hn::BitCast(d16, hn::LoadU(d8n, src + kUnit * px))));
+        } else {
+            return hn::BitCast(d, hn::LoadU(d8, src + kUnit * px));
+        }
+    };
+    const V cMask = hn::Set(d, (1 << kCBits) - 1), one = hn::Set(d, 1);
+    auto chroma = [&](V w) { return hn::And(w, cMask); };
+    auto avg = [&](V a, V b) { return hn::ShiftRight<1>(hn::Add(hn::Add(a, b), one)); };
+    const auto odd = hn::Eq(hn::And(hn::Iota(d, 0), one), one);
+    const V limit = hn::Set(d, int32_t(2 * p.limitPairs));
+    const V half = hn::Set(d, 1 << (InBits - 1));
+    const V rCr = hn::Set(d, p.rCr), gCb = hn::Set(d, p.gCb), gCr = hn::Set(d, p.gCr), bCb = hn::Set(d, p.bCb);
+    const V lo16 = hn::Set(d, -32768), hi16 = hn::Set(d, 32767);
+    auto sat16 = [&](V v) { return hn::Min(hn::Max(v, lo16), hi16); };
+    constexpr int kF = 14 - InBits;  // fraction bits of the studio RGB
+    const V lo = hn::Set(d, 16 << (InBits - 8)), hi = hn::Set(d, 235 << (InBits - 8));
+    const V rnd = hn::Set(d, 1 << (kF - 1));
+    const V rsMul = hn::Set(d, p.rescaleMul), rsSub = hn::Set(d, p.rescaleSub), rsRound = hn::Set(d, p.rescaleRound);
+    const int rsShift = p.rescaleShift;
+    const V byteMax = hn::Set(d, 255);
+    const auto alpha = hn::Set(du, 255u << p.aShift);
+
+    for (size_t i = 0; i < count; i += N) {
+        const ptrdiff_t x = ptrdiff_t(i);
+        const V w0 = load(x), cm1 = chroma(load(x - 1)), cp1 = chroma(load(x + 1)), cp2 = chroma(load(x + 2));
+        const V c0 = chroma(w0);
+        const V Y = hn::BitCast(d, hn::ShiftRight<kCBits>(hn::BitCast(du, w0)));
+        const auto next = hn::Lt(hn::Add(hn::Iota(d, int32_t(x0 + i)), one), limit);
+        const V uOdd = hn::IfThenElse(next, avg(cm1, cp1), cm1);
+        const V vOdd = hn::IfThenElse(next, avg(c0, cp2), c0);
+        const V u = hn::Sub(hn::IfThenElse(odd, uOdd, c0), half);
+        const V v = hn::Sub(hn::IfThenElse(odd, vOdd, cp1), half);
+
+        auto term = [&](V k, V dlt, int s) {
+            return sat16(hn::ShiftRightSame(hn::Add(hn::Mul(k, dlt), hn::Set(d, 1 << (s - 1))), s));
+        };
+        const V L = sat16(hn::ShiftLeft<14 - InBits>(Y));
+        const V r = sat16(hn::Add(L, term(rCr, v, InBits)));
+        const V g = sat16(hn::Add(sat16(hn::Add(L, term(gCb, u, InBits))), term(gCr, v, InBits)));
+        const V b = sat16(hn::Add(L, term(bCb, u, InBits - 1)));
+        auto full = [&](V c) {
+            const V studio = hn::Min(hn::Max(hn::ShiftRight<kF>(hn::Add(c, rnd)), lo), hi);
+            const V f = hn::ShiftRightSame(hn::Add(hn::Mul(hn::Sub(studio, rsSub), rsMul), rsRound), rsShift);
+            return hn::BitCast(du, hn::Min(hn::Max(f, hn::Zero(d)), byteMax));
+        };
+        const auto word = hn::Or(hn::Or(hn::ShiftLeftSame(full(r), p.rShift), hn::ShiftLeftSame(full(g), p.gShift)),
+                                 hn::Or(hn::ShiftLeftSame(full(b), p.bShift), alpha));
+        hn::StoreU(hn::BitCast(d8, word), d8, dst + 4 * i);
+    }
+}
+
+void RowFrom2vuy(const uint8_t* src, uint8_t* dst, size_t count, uint32_t x0, const YUVRowParams& p)
+{
+    RowFromYUV<8>(src, dst, count, x0, p);
+}
+void RowFromV210Samples(const uint8_t* src, uint8_t* dst, size_t count, uint32_t x0, const YUVRowParams& p)
+{
+    RowFromYUV<10>(src, dst, count, x0, p);
+}
+
+// "v210" groups to the stream of 16-bit samples (C, Y per pixel). Returns the groups done.
+size_t UnpackV210(const uint8_t* HWY_RESTRICT src, uint16_t* HWY_RESTRICT samples, size_t groups)
+{
+    const hn::ScalableTag<uint32_t> d32;
+    const hn::Rebind<uint16_t, decltype(d32)> d16;
+    const hn::Repartition<uint8_t, decltype(d32)> d8;
+    const size_t step = hn::Lanes(d32) / 4;  // groups per step
+    const auto m = hn::Set(d32, 0x3ffu);
+    size_t g = 0;
+    for (; g + step <= groups; g += step) {
+        const auto w = hn::BitCast(d32, hn::LoadU(d8, src + 16 * g));
+        const auto a = hn::DemoteTo(d16, hn::BitCast(hn::RebindToSigned<decltype(d32)>(), hn::And(w, m)));
+        const auto b = hn::DemoteTo(d16, hn::BitCast(hn::RebindToSigned<decltype(d32)>(), hn::And(hn::ShiftRight<10>(w), m)));
+        const auto c = hn::DemoteTo(d16, hn::BitCast(hn::RebindToSigned<decltype(d32)>(), hn::And(hn::ShiftRight<20>(w), m)));
+        hn::StoreInterleaved3(a, b, c, d16, samples + 12 * g);
+    }
+    return g;
+}
+
 // "v210": consecutive 16-bit samples (at most 1023), three to a little-endian word, bits 0, 10
 // and 20; groups of six pixels are four words. Returns the groups done (whole vectors only).
 size_t PackV210(const uint16_t* HWY_RESTRICT samples, uint8_t* HWY_RESTRICT dst, size_t groups)
@@ -298,7 +396,130 @@ void RunRows(void* context, uint32_t r0, uint32_t r1)
     }
 }
 
+using YUVRowFunction = void (*)(const uint8_t*, uint8_t*, size_t, uint32_t, const YUVRowParams&);
+using UnpackFunction = size_t (*)(const uint8_t*, uint16_t*, size_t);
+struct YUVKernel {
+    YUVRowFunction fn = nullptr;
+    UnpackFunction unpack = nullptr;
+    unsigned lanes = 0;
+};
+
+YUVKernel YUVKernelFor(SimdLevel level, YUVSource source)
+{
+    YUVKernel k;
+    switch (level) {
+    case SimdLevel::kScalar: break;
+    case SimdLevel::kSSE4:
+#if HWY_TARGETS & HWY_SSE4
+        k.fn = source == YUVSource::k2vuy ? &N_SSE4::RowFrom2vuy : &N_SSE4::RowFromV210Samples;
+        k.unpack = &N_SSE4::UnpackV210;
+        k.lanes = unsigned(N_SSE4::LanesI32());
+#endif
+        break;
+    case SimdLevel::kAVX2:
+#if HWY_TARGETS & HWY_AVX2
+        k.fn = source == YUVSource::k2vuy ? &N_AVX2::RowFrom2vuy : &N_AVX2::RowFromV210Samples;
+        k.unpack = &N_AVX2::UnpackV210;
+        k.lanes = unsigned(N_AVX2::LanesI32());
+#endif
+        break;
+    }
+    return k;
+}
+
+// Output pixels [a, b) (a even) from a padded copy of the units around them: zeros before the
+// row and after the `avail` units it has.
+void YUVRangeThroughCopy(const YUVKernel& k, const YUVRowParams& p, const uint8_t* units, unsigned unit,
+                         uint32_t avail, uint8_t* d, uint32_t a, uint32_t b)
+{
+    constexpr uint32_t kChunk = 32;
+    alignas(32) uint8_t ext[4 * (kChunk + 16 + 4)];
+    alignas(32) uint8_t out[4 * (kChunk + 16)];
+    for (uint32_t x = a; x < b; x += kChunk) {
+        const uint32_t n = std::min(kChunk, b - x);
+        const uint32_t padded = (n + k.lanes - 1) / k.lanes * k.lanes;
+        for (uint32_t j = 0; j < padded + 4; ++j) {
+            const int64_t px = int64_t(x) + int64_t(j) - 1;
+            uint8_t* e = ext + unit * j;
+            if (px >= 0 && px < int64_t(avail))
+                std::memcpy(e, units + unit * px, unit);
+            else
+                std::memset(e, 0, unit);
+        }
+        k.fn(ext + unit, out, padded, x, p);
+        std::memcpy(d + 4 * size_t(x), out, 4 * size_t(n));
+    }
+}
+
+// One row of `width` output pixels from `avail` units; the body reads the units in place.
+void YUVRow(const YUVKernel& k, const YUVRowParams& p, const uint8_t* units, unsigned unit, uint32_t avail,
+            uint8_t* d, uint32_t width)
+{
+    const uint32_t start = k.lanes;
+    uint32_t bodyEnd = start;
+    if (avail >= start + k.lanes + 3 && width > start) {
+        uint32_t chunks = (avail - 3 - start) / k.lanes;
+        chunks = std::min(chunks, (width - start) / k.lanes);
+        k.fn(units + unit * size_t(start), d + 4 * size_t(start), size_t(chunks) * k.lanes, start, p);
+        bodyEnd = start + chunks * k.lanes;
+    }
+    YUVRangeThroughCopy(k, p, units, unit, avail, d, 0, std::min(start, width));
+    if (width > bodyEnd) YUVRangeThroughCopy(k, p, units, unit, avail, d, bodyEnd, width);
+}
+
+struct YUVFrameJob {
+    YUVKernel k;
+    YUVSource source;
+    const YUVRowParams* params;
+    uint32_t width;
+    const uint8_t* src;
+    int32_t srcRowBytes;
+    uint8_t* dst;
+    int32_t dstRowBytes;
+};
+
+void RunYUVRows(void* context, uint32_t r0, uint32_t r1)
+{
+    const YUVFrameJob& j = *static_cast<const YUVFrameJob*>(context);
+    const uint32_t groups = (j.width + 5) / 6;
+    std::vector<uint16_t> samples;
+    if (j.source == YUVSource::kV210) samples.resize(size_t(groups) * 12);
+    for (uint32_t r = r0; r < r1; ++r) {
+        const uint8_t* s = j.src + int64_t(r) * j.srcRowBytes;
+        uint8_t* d = j.dst + int64_t(r) * j.dstRowBytes;
+        if (j.source == YUVSource::k2vuy) {
+            YUVRow(j.k, *j.params, s, 2, j.width, d, j.width);
+        } else {
+            uint32_t g = uint32_t(j.k.unpack(s, samples.data(), groups));
+            for (; g < groups; ++g) {
+                const uint8_t* w = s + 16 * g;
+                uint16_t* o = samples.data() + 12 * g;
+                for (int k = 0; k < 4; ++k) {
+                    const uint32_t v = uint32_t(w[4 * k]) | (uint32_t(w[4 * k + 1]) << 8) |
+                                       (uint32_t(w[4 * k + 2]) << 16) | (uint32_t(w[4 * k + 3]) << 24);
+                    o[3 * k] = uint16_t(v & 0x3ff);
+                    o[3 * k + 1] = uint16_t((v >> 10) & 0x3ff);
+                    o[3 * k + 2] = uint16_t((v >> 20) & 0x3ff);
+                }
+            }
+            YUVRow(j.k, *j.params, reinterpret_cast<const uint8_t*>(samples.data()), 4, groups * 6, d, j.width);
+        }
+    }
+}
+
 }  // namespace
+
+bool ConvertFrameFromYUV(YUVSource source, const YUVRowParams& params, uint32_t width, uint32_t height,
+                         void* destination, int32_t destinationRowBytes, const void* source_, int32_t sourceRowBytes)
+{
+    const YUVKernel k = YUVKernelFor(ActiveSimdLevel(), source);
+    if (!k.fn) return false;
+    if (int32_t(height) <= 0 || width == 0) return true;
+    YUVFrameJob job{k, source, &params, width, static_cast<const uint8_t*>(source_), sourceRowBytes,
+                    static_cast<uint8_t*>(destination), destinationRowBytes};
+    RunInBands(height, uint64_t(width) * 4, &RunYUVRows, &job);
+    return true;
+}
 
 bool ConvertFrameToYC(YCOutput output, const YCRowParams& params, uint32_t width, uint32_t height,
                       void* destination, int32_t destinationRowBytes, const void* source, int32_t sourceRowBytes)

@@ -1,5 +1,5 @@
-// Vector row kernels of the RGB to 4:2:2 Y'CbCr converters ("2vuy", "v210", "ay10") and the
-// frame driver that runs them in bands. The kernels compute exactly the scalar reference's fixed
+// Vector row kernels of the RGB to 4:2:2 Y'CbCr converters ("2vuy", "v210", "ay10") and back
+// ("2vuy", "v210" to 8-bit RGB), and the frame drivers that run them in bands. The kernels compute exactly the scalar reference's fixed
 // point arithmetic in 32-bit lanes, one lane per pixel:
 //   Y  = clamp((((qY . RGB) << dotShift) + round) >> shift) + yOffset, yMin, yMax)
 //   C  = clamp((((qC . F) << dotShift) + round) >> shift) + cOffset, cMin, cMax), Cb on the even pixel of a pair
@@ -40,6 +40,23 @@ enum class YCOutput {
 bool ConvertFrameToYC(YCOutput output, const YCRowParams& params, uint32_t width, uint32_t height,
                       void* destination, int32_t destinationRowBytes, const void* source,
                       int32_t sourceRowBytes);
+
+// 4:2:2 studio Y'CbCr of 8 ("2vuy") or 10 bits ("v210") to 8-bit full-range RGB with alpha 255,
+// the arithmetic of UYVY444v8_TO_RGBv4 (studio policy, OutBits = InBits) and the studio-to-full
+// rescale, one lane per pixel. Chroma: the even pixel of pair k takes the pair's Cb and Cr, the odd
+// one the rounded-up mean of pairs k and k + 1 when pair k + 1 is below limitPairs, else its own.
+struct YUVRowParams {
+    int32_t rCr, gCb, gCr, bCb;                        // the policy's chroma weights
+    uint32_t limitPairs;                               // pairs that may serve as a right neighbour
+    int32_t rescaleMul, rescaleSub, rescaleRound, rescaleShift;  // ((c - sub) * mul + round) >> shift
+    uint8_t rShift, gShift, bShift, aShift;            // bit of each byte in the output word
+};
+
+// The source: "2vuy" rows, or "v210" rows. False at the scalar level (nothing written).
+enum class YUVSource { k2vuy, kV210 };
+bool ConvertFrameFromYUV(YUVSource source, const YUVRowParams& params, uint32_t width, uint32_t height,
+                         void* destination, int32_t destinationRowBytes, const void* source_,
+                         int32_t sourceRowBytes);
 
 }  // namespace PixelConversion
 }  // namespace Vyn

@@ -1,6 +1,7 @@
 // The vector converters and the band pool against the scalar reference: every converter of the
 // table, at each dispatch level the CPU has, with one thread and with all, gives the scalar
-// reference's bytes for random frames at widths 0-64, 1920 and 3840; rows only 2-byte aligned,
+// reference's bytes for random frames at widths 0-64, 1920 and 3840 (and the "v210" widths with
+// their own row-end rule); rows only 2-byte aligned,
 // source rows ending at a protected page, destination guard bytes untouched.
 #include <gtest/gtest.h>
 
@@ -186,6 +187,28 @@ TEST_F(AccelerationTest, WideFramesMatchTheScalarReferenceAtEveryLevelAndThreadC
                                std::string(SimdLevelName(l)) + " x" + std::to_string(threads));
                     if (HasFatalFailure()) return;
                 }
+            }
+        }
+    }
+}
+
+// The "v210" unpacker takes the row's own pairs as right neighbours at the widths it is
+// specialised for (1280, 2048, 4096) and every pair of the whole groups at others.
+TEST_F(AccelerationTest, V210RowEndsAtTheSpecialisedWidths)
+{
+    const auto levels = VectorLevels();
+    if (levels.empty()) GTEST_SKIP() << "this CPU has no SSE4.1";
+    SetConversionThreads(1);
+    for (const ConversionEntry* e : Converters()) {
+        if (e->sourceFormat != kPixelFormat_v210) continue;
+        for (uint32_t width : {1278u, 1280u, 1282u, 2048u, 4096u}) {
+            const Frame f = MakeFrame(*e, width, 2, width);
+            SetSimdLevel(SimdLevel::kScalar);
+            const auto ref = Convert(*e, f);
+            for (SimdLevel l : levels) {
+                SetSimdLevel(l);
+                ExpectSame(*e, f, ref, Convert(*e, f), SimdLevelName(l));
+                if (HasFatalFailure()) return;
             }
         }
     }
