@@ -113,5 +113,29 @@ struct VectorPath<BIND<UNPACK_UYVY_TO_UYVY444v8_T, UYVY444v8_TO_RGBv4<S, 8, 8, 1
     }
 };
 
+// "ay10" to "BGRA" with interpolated chroma.
+template <class Policy>
+struct VectorPath<BIND<UNPACK_YUVA<0>, YUVA_TO_BGRAv8<Policy, 0, 0>, PACK_BGRAv8_TO_BGRA>> {
+    static bool run(uint32_t width, uint32_t height, void* dst, uint32_t dstRowBytes, const void* src,
+                    uint32_t srcRowBytes)
+    {
+        const YUV2RGBRows rows = Policy::YUV2RGB();
+        YUVRowParams p{};
+        p.ky = rows.ky;
+        p.kyB = rows.kyB;
+        p.rCr = rows.rCr;
+        p.gCb = rows.gCb;
+        p.gCr = rows.gCr;
+        p.bCb = rows.bCb;
+        p.limitPairs = (width + 1) / 2;
+        p.bShift = 0;
+        p.gShift = 8;
+        p.rShift = 16;
+        p.aShift = 24;
+        return ConvertFrameFromYUV(YUVSource::kAy10, p, width, height, dst, int32_t(dstRowBytes), src,
+                                   int32_t(srcRowBytes));
+    }
+};
+
 }  // namespace PixelConversion
 }  // namespace Vyn

@@ -194,6 +194,65 @@ void RowFromYUV(const uint8_t* HWY_RESTRICT src, uint8_t* HWY_RESTRICT dst, size
     }
 }
 
+// count "ay10" pixels (big-endian words A << 20 | C << 10 | Y) to 8-bit RGB words with alpha;
+// src is pixel x0 (even); pixels -1 .. count + 1 must be readable.
+void RowFromAy10(const uint8_t* HWY_RESTRICT src, uint8_t* HWY_RESTRICT dst, size_t count, uint32_t x0,
+                 const YUVRowParams& p)
+{
+    const hn::ScalableTag<int32_t> d;
+    const hn::RebindToUnsigned<decltype(d)> du;
+    const hn::Repartition<uint8_t, decltype(d)> d8;
+    const size_t N = hn::Lanes(d);
+    using V = hn::Vec<decltype(d)>;
+
+    auto load = [&](ptrdiff_t px) -> V {
+        const auto w = hn::BitCast(du, hn::LoadU(d8, src + 4 * px));
+        const auto le = hn::Or(hn::Or(hn::ShiftLeft<24>(w), hn::ShiftRight<24>(w)),
+                               hn::Or(hn::And(hn::ShiftLeft<8>(w), hn::Set(du, 0xff0000u)),
+                                      hn::And(hn::ShiftRight<8>(w), hn::Set(du, 0xff00u))));
+        return hn::BitCast(d, le);
+    };
+    const V m10 = hn::Set(d, 0x3ff), one = hn::Set(d, 1);
+    auto chroma = [&](V w) { return hn::And(hn::ShiftRight<10>(w), m10); };
+    auto avg = [&](V a, V b) { return hn::ShiftRight<1>(hn::Add(hn::Add(a, b), one)); };
+    const auto odd = hn::Eq(hn::And(hn::Iota(d, 0), one), one);
+    const V limit = hn::Set(d, int32_t(2 * p.limitPairs));
+    const V ky = hn::Set(d, p.ky), kyB = hn::Set(d, p.kyB), rCr = hn::Set(d, p.rCr), gCb = hn::Set(d, p.gCb),
+            gCr = hn::Set(d, p.gCr), bCb = hn::Set(d, p.bCb);
+    const V byteMax = hn::Set(d, 255);
+    auto byte = [&](V c) { return hn::BitCast(du, hn::Min(hn::Max(c, hn::Zero(d)), byteMax)); };
+
+    for (size_t i = 0; i < count; i += N) {
+        const ptrdiff_t x = ptrdiff_t(i);
+        const V w0 = load(x);
+        const V cm1 = chroma(load(x - 1)), c0 = chroma(w0), cp1 = chroma(load(x + 1)), cp2 = chroma(load(x + 2));
+        const auto next = hn::Lt(hn::Add(hn::Iota(d, int32_t(x0 + i)), one), limit);
+        const V uOdd = hn::IfThenElse(next, avg(cm1, cp1), cm1);
+        const V vOdd = hn::IfThenElse(next, avg(c0, cp2), c0);
+        const V u = hn::Sub(hn::IfThenElse(odd, uOdd, c0), hn::Set(d, 512));
+        const V v = hn::Sub(hn::IfThenElse(odd, vOdd, cp1), hn::Set(d, 512));
+        const V y = hn::Sub(hn::And(w0, m10), hn::Set(d, 64));
+        const V A = hn::And(hn::ShiftRight<20>(w0), m10);
+
+        const V yK = hn::Mul(ky, y), yB = hn::Mul(kyB, y), vR = hn::Mul(rCr, v), uG = hn::Mul(gCb, u),
+                vG = hn::Mul(gCr, v), uB = hn::Mul(bCb, u);
+        const V rEven = hn::Add(hn::ShiftRight<16>(yK), hn::ShiftRight<16>(vR));
+        const V gEven = hn::Add(hn::ShiftRight<16>(hn::Add(uG, yK)), hn::ShiftRight<16>(vG));
+        const V bEven = hn::ShiftRight<15>(hn::Add(uB, yB));
+        const V rOdd = hn::ShiftRight<16>(hn::Add(vR, yK));
+        const V gOdd = hn::Add(hn::ShiftRight<16>(uG), hn::ShiftRight<16>(hn::Add(vG, yK)));
+        const V bOdd = hn::Add(hn::ShiftRight<15>(uB), hn::ShiftRight<15>(yB));
+        const V r = hn::IfThenElse(odd, rOdd, rEven), g = hn::IfThenElse(odd, gOdd, gEven),
+                b = hn::IfThenElse(odd, bOdd, bEven);
+        const V aS = hn::Sub(hn::Min(hn::Max(A, hn::Set(d, 64)), hn::Set(d, 940)), hn::Set(d, 64));
+        const V a8 = hn::ShiftRight<2>(hn::ShiftRight<16>(hn::Mul(hn::Add(aS, aS), hn::Set(d, 38267))));
+
+        const auto word = hn::Or(hn::Or(hn::ShiftLeftSame(byte(r), p.rShift), hn::ShiftLeftSame(byte(g), p.gShift)),
+                                 hn::Or(hn::ShiftLeftSame(byte(b), p.bShift), hn::ShiftLeftSame(byte(a8), p.aShift)));
+        hn::StoreU(hn::BitCast(d8, word), d8, dst + 4 * i);
+    }
+}
+
 void RowFrom2vuy(const uint8_t* src, uint8_t* dst, size_t count, uint32_t x0, const YUVRowParams& p)
 {
     RowFromYUV<8>(src, dst, count, x0, p);
@@ -411,14 +470,18 @@ YUVKernel YUVKernelFor(SimdLevel level, YUVSource source)
     case SimdLevel::kScalar: break;
     case SimdLevel::kSSE4:
 #if HWY_TARGETS & HWY_SSE4
-        k.fn = source == YUVSource::k2vuy ? &N_SSE4::RowFrom2vuy : &N_SSE4::RowFromV210Samples;
+        k.fn = source == YUVSource::k2vuy  ? &N_SSE4::RowFrom2vuy
+               : source == YUVSource::kV210 ? &N_SSE4::RowFromV210Samples
+                                            : &N_SSE4::RowFromAy10;
         k.unpack = &N_SSE4::UnpackV210;
         k.lanes = unsigned(N_SSE4::LanesI32());
 #endif
         break;
     case SimdLevel::kAVX2:
 #if HWY_TARGETS & HWY_AVX2
-        k.fn = source == YUVSource::k2vuy ? &N_AVX2::RowFrom2vuy : &N_AVX2::RowFromV210Samples;
+        k.fn = source == YUVSource::k2vuy  ? &N_AVX2::RowFrom2vuy
+               : source == YUVSource::kV210 ? &N_AVX2::RowFromV210Samples
+                                            : &N_AVX2::RowFromAy10;
         k.unpack = &N_AVX2::UnpackV210;
         k.lanes = unsigned(N_AVX2::LanesI32());
 #endif
@@ -489,6 +552,8 @@ void RunYUVRows(void* context, uint32_t r0, uint32_t r1)
         uint8_t* d = j.dst + int64_t(r) * j.dstRowBytes;
         if (j.source == YUVSource::k2vuy) {
             YUVRow(j.k, *j.params, s, 2, j.width, d, j.width);
+        } else if (j.source == YUVSource::kAy10) {
+            YUVRow(j.k, *j.params, s, 4, (j.width + 1) & ~1u, d, j.width);
         } else {
             uint32_t g = uint32_t(j.k.unpack(s, samples.data(), groups));
             for (; g < groups; ++g) {

@@ -46,14 +46,20 @@ bool ConvertFrameToYC(YCOutput output, const YCRowParams& params, uint32_t width
 // rescale, one lane per pixel. Chroma: the even pixel of pair k takes the pair's Cb and Cr, the odd
 // one the rounded-up mean of pairs k and k + 1 when pair k + 1 is below limitPairs, else its own.
 struct YUVRowParams {
+    int32_t ky, kyB;                                   // luma weights ("ay10" only)
     int32_t rCr, gCb, gCr, bCb;                        // the policy's chroma weights
     uint32_t limitPairs;                               // pairs that may serve as a right neighbour
     int32_t rescaleMul, rescaleSub, rescaleRound, rescaleShift;  // ((c - sub) * mul + round) >> shift
     uint8_t rShift, gShift, bShift, aShift;            // bit of each byte in the output word
 };
 
-// The source: "2vuy" rows, or "v210" rows. False at the scalar level (nothing written).
-enum class YUVSource { k2vuy, kV210 };
+// "ay10" to "BGRA" (YUVA_TO_BGRAv8, computer policy, PrecisionFlag 0, interpolated chroma):
+// Y - 64, Cb - 512, Cr - 512 with the pairing of the lane sums that differs between even and odd
+// pixels, each colour clamped to 0..255; alpha (2 (clamp(A, 64, 940) - 64) x 38267 >> 16) / 4.
+// The right-neighbour limit is every pair of the row, a partial last one included.
+//
+// The source: "2vuy", "v210" or "ay10" rows. False at the scalar level (nothing written).
+enum class YUVSource { k2vuy, kV210, kAy10 };
 bool ConvertFrameFromYUV(YUVSource source, const YUVRowParams& params, uint32_t width, uint32_t height,
                          void* destination, int32_t destinationRowBytes, const void* source_,
                          int32_t sourceRowBytes);
