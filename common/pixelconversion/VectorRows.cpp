@@ -124,73 +124,100 @@ void RowToAy10(const uint8_t* src, uint8_t* dst, size_t count, const YCRowParams
 }
 size_t LanesI32() { return hn::Lanes(hn::ScalableTag<int32_t>()); }
 
-// count pixels of a C/Y stream to 8-bit RGB words. Units are 2 bytes (8-bit C, Y: "2vuy") or 4
-// bytes (16-bit C, Y, the decoded "v210"); src is the unit of pixel x0 (even); units -1 .. count + 1
-// must be readable.
-template <int InBits>
+// count pixels of a C/Y stream to 8-bit RGB words, in 16-bit lanes. Units are 2 bytes (8-bit C,
+// Y: "2vuy") or 4 bytes (16-bit C, Y, the decoded "v210"); src is the unit of pixel x0 (even);
+// units -1 .. count + 1 must be readable. The scalar form's 32-bit steps map onto 16-bit ones
+// exactly: (k d + 2^(s-1)) >> s is pmulhrsw(k, d << (15 - s)) (|d << (15 - s)| <= 2^15, k is no
+// -2^15), the saturating sums are saturating 16-bit adds, (x + 2^(f-1)) >> f is
+// ((x >> (f - 1)) + 1) >> 1, and the rescales split their multipliers: 38155 c = 32768 c + 5387 c,
+// and (19077 c + 32768) >> 16 is the high half plus the top bit of the low half.
+enum class RGBOrder { kBGRA, kRGBA, kARGB };
+template <int InBits, RGBOrder Order>
 void RowFromYUV(const uint8_t* HWY_RESTRICT src, uint8_t* HWY_RESTRICT dst, size_t count, uint32_t x0,
                 const YUVRowParams& p)
 {
-    const hn::ScalableTag<int32_t> d;
+    const hn::ScalableTag<int16_t> d;
     const hn::RebindToUnsigned<decltype(d)> du;
     const hn::Repartition<uint8_t, decltype(d)> d8;
     const size_t N = hn::Lanes(d);
     using V = hn::Vec<decltype(d)>;
-    constexpr int kUnit = InBits == 8 ? 2 : 4;
-    constexpr int kCBits = InBits == 8 ? 8 : 16;
+    using VU = hn::Vec<decltype(du)>;
 
-    auto load = [&](ptrdiff_t px) -> V {
-        if constexpr (kUnit == 2) {
-            const hn::Rebind<uint16_t, decltype(d)> d16;
-            const hn::Repartition<uint8_t, decltype(d16)> d8n;
-            return hn::BitCast(d, hn::PromoteTo(du, hn::BitCast(d16, hn::LoadU(d8n, src + kUnit * px))));
+    auto load = [&](ptrdiff_t px, VU& c, VU& y) {
+        if constexpr (InBits == 8) {
+            const VU w = hn::BitCast(du, hn::LoadU(d8, src + 2 * px));
+            c = hn::And(w, hn::Set(du, 0xff));
+            y = hn::ShiftRight<8>(w);
         } else {
-            return hn::BitCast(d, hn::LoadU(d8, src + kUnit * px));
+            hn::LoadInterleaved2(du, reinterpret_cast<const uint16_t*>(src + 4 * px), c, y);
         }
     };
-    const V cMask = hn::Set(d, (1 << kCBits) - 1), one = hn::Set(d, 1);
-    auto chroma = [&](V w) { return hn::And(w, cMask); };
-    auto avg = [&](V a, V b) { return hn::ShiftRight<1>(hn::Add(hn::Add(a, b), one)); };
+    const V one = hn::Set(d, 1);
     const auto odd = hn::Eq(hn::And(hn::Iota(d, 0), one), one);
-    const V limit = hn::Set(d, int32_t(2 * p.limitPairs));
-    const V half = hn::Set(d, 1 << (InBits - 1));
-    const V rCr = hn::Set(d, p.rCr), gCb = hn::Set(d, p.gCb), gCr = hn::Set(d, p.gCr), bCb = hn::Set(d, p.bCb);
-    const V lo16 = hn::Set(d, -32768), hi16 = hn::Set(d, 32767);
-    auto sat16 = [&](V v) { return hn::Min(hn::Max(v, lo16), hi16); };
+    const V laneNext = hn::Iota(d, 1);
+    const V half = hn::Set(d, int16_t(1 << (InBits - 1)));
+    const V rCr = hn::Set(d, int16_t(p.rCr)), gCb = hn::Set(d, int16_t(p.gCb)), gCr = hn::Set(d, int16_t(p.gCr)),
+            bCb = hn::Set(d, int16_t(p.bCb));
     constexpr int kF = 14 - InBits;  // fraction bits of the studio RGB
-    const V lo = hn::Set(d, 16 << (InBits - 8)), hi = hn::Set(d, 235 << (InBits - 8));
-    const V rnd = hn::Set(d, 1 << (kF - 1));
-    const V rsMul = hn::Set(d, p.rescaleMul), rsSub = hn::Set(d, p.rescaleSub), rsRound = hn::Set(d, p.rescaleRound);
-    const int rsShift = p.rescaleShift;
-    const V byteMax = hn::Set(d, 255);
-    const auto alpha = hn::Set(du, 255u << p.aShift);
+    const V lo = hn::Set(d, int16_t(16 << (InBits - 8))), hi = hn::Set(d, int16_t(235 << (InBits - 8)));
+    const V alpha = hn::Set(d, 255);
+
+    auto studio = [&](V x) { return hn::Min(hn::Max(hn::ShiftRight<1>(hn::Add(hn::ShiftRight<kF - 1>(x), one)), lo), hi); };
+    auto full = [&](V c) -> V {
+        if constexpr (InBits == 8) {
+            const V e = hn::Sub(c, hn::Set(d, 16));
+            return hn::Add(e, hn::MulFixedPoint15(e, hn::Set(d, 5387)));
+        } else {
+            const V e = hn::Sub(c, hn::Set(d, 64));
+            const V k = hn::Set(d, 19077);
+            return hn::Add(hn::MulHigh(e, k), hn::BitCast(d, hn::ShiftRight<15>(hn::BitCast(du, hn::Mul(e, k)))));
+        }
+    };
 
     for (size_t i = 0; i < count; i += N) {
         const ptrdiff_t x = ptrdiff_t(i);
-        const V w0 = load(x), cm1 = chroma(load(x - 1)), cp1 = chroma(load(x + 1)), cp2 = chroma(load(x + 2));
-        const V c0 = chroma(w0);
-        const V Y = hn::BitCast(d, hn::ShiftRight<kCBits>(hn::BitCast(du, w0)));
-        const auto next = hn::Lt(hn::Add(hn::Iota(d, int32_t(x0 + i)), one), limit);
-        const V uOdd = hn::IfThenElse(next, avg(cm1, cp1), cm1);
-        const V vOdd = hn::IfThenElse(next, avg(c0, cp2), c0);
-        const V u = hn::Sub(hn::IfThenElse(odd, uOdd, c0), half);
-        const V v = hn::Sub(hn::IfThenElse(odd, vOdd, cp1), half);
+        VU c0u, y0u, cm1u, cp1u, cp2u, unused;
+        load(x, c0u, y0u);
+        load(x - 1, cm1u, unused);
+        load(x + 1, cp1u, unused);
+        load(x + 2, cp2u, unused);
+        // Odd pixels below the limit average their pair with the next one.
+        const int64_t rel = int64_t(2) * p.limitPairs - int64_t(x0) - int64_t(i);
+        const V limit = hn::Set(d, int16_t(rel < 0 ? 0 : rel > 32767 ? 32767 : rel));
+        const auto next = hn::Lt(laneNext, limit);
+        const VU uOdd = hn::IfThenElse(hn::RebindMask(du, next), hn::AverageRound(cm1u, cp1u), cm1u);
+        const VU vOdd = hn::IfThenElse(hn::RebindMask(du, next), hn::AverageRound(c0u, cp2u), c0u);
+        const auto oddU = hn::RebindMask(du, odd);
+        const V u = hn::Sub(hn::BitCast(d, hn::IfThenElse(oddU, uOdd, c0u)), half);
+        const V v = hn::Sub(hn::BitCast(d, hn::IfThenElse(oddU, vOdd, cp1u)), half);
 
-        auto term = [&](V k, V dlt, int s) {
-            return sat16(hn::ShiftRightSame(hn::Add(hn::Mul(k, dlt), hn::Set(d, 1 << (s - 1))), s));
-        };
-        const V L = sat16(hn::ShiftLeft<14 - InBits>(Y));
-        const V r = sat16(hn::Add(L, term(rCr, v, InBits)));
-        const V g = sat16(hn::Add(sat16(hn::Add(L, term(gCb, u, InBits))), term(gCr, v, InBits)));
-        const V b = sat16(hn::Add(L, term(bCb, u, InBits - 1)));
-        auto full = [&](V c) {
-            const V studio = hn::Min(hn::Max(hn::ShiftRight<kF>(hn::Add(c, rnd)), lo), hi);
-            const V f = hn::ShiftRightSame(hn::Add(hn::Mul(hn::Sub(studio, rsSub), rsMul), rsRound), rsShift);
-            return hn::BitCast(du, hn::Min(hn::Max(f, hn::Zero(d)), byteMax));
-        };
-        const auto word = hn::Or(hn::Or(hn::ShiftLeftSame(full(r), p.rShift), hn::ShiftLeftSame(full(g), p.gShift)),
-                                 hn::Or(hn::ShiftLeftSame(full(b), p.bShift), alpha));
-        hn::StoreU(hn::BitCast(d8, word), d8, dst + 4 * i);
+        const V L = hn::BitCast(d, hn::ShiftLeft<14 - InBits>(y0u));
+        const V vs = hn::ShiftLeft<15 - InBits>(v), us = hn::ShiftLeft<15 - InBits>(u);
+        const V r = hn::SaturatedAdd(L, hn::MulFixedPoint15(rCr, vs));
+        const V g = hn::SaturatedAdd(hn::SaturatedAdd(L, hn::MulFixedPoint15(gCb, us)), hn::MulFixedPoint15(gCr, vs));
+        const V b = hn::SaturatedAdd(L, hn::MulFixedPoint15(bCb, hn::ShiftLeft<16 - InBits>(u)));
+        const V R = full(studio(r)), G = full(studio(g)), B = full(studio(b));
+
+        V lo16, hi16;
+        if constexpr (Order == RGBOrder::kBGRA) {
+            lo16 = hn::Or(B, hn::ShiftLeft<8>(G));
+            hi16 = hn::Or(R, hn::ShiftLeft<8>(alpha));
+        } else if constexpr (Order == RGBOrder::kRGBA) {
+            lo16 = hn::Or(R, hn::ShiftLeft<8>(G));
+            hi16 = hn::Or(B, hn::ShiftLeft<8>(alpha));
+        } else {
+            lo16 = hn::Or(alpha, hn::ShiftLeft<8>(R));
+            hi16 = hn::Or(G, hn::ShiftLeft<8>(B));
+        }
+        auto w0 = hn::InterleaveLower(d, lo16, hi16);
+        auto w1 = hn::InterleaveUpper(d, lo16, hi16);
+#if HWY_TARGET == HWY_AVX2
+        const auto a0 = hn::ConcatLowerLower(d, w1, w0);
+        w1 = hn::ConcatUpperUpper(d, w1, w0);
+        w0 = a0;
+#endif
+        hn::StoreU(hn::BitCast(d8, w0), d8, dst + 4 * i);
+        hn::StoreU(hn::BitCast(d8, w1), d8, dst + 4 * i + 2 * N);
     }
 }
 
@@ -253,14 +280,19 @@ void RowFromAy10(const uint8_t* HWY_RESTRICT src, uint8_t* HWY_RESTRICT dst, siz
     }
 }
 
-void RowFrom2vuy(const uint8_t* src, uint8_t* dst, size_t count, uint32_t x0, const YUVRowParams& p)
-{
-    RowFromYUV<8>(src, dst, count, x0, p);
-}
-void RowFromV210Samples(const uint8_t* src, uint8_t* dst, size_t count, uint32_t x0, const YUVRowParams& p)
-{
-    RowFromYUV<10>(src, dst, count, x0, p);
-}
+#define VYN_PC_ROW_FROM(NAME, BITS, ORDER)                                                        \
+    void NAME(const uint8_t* src, uint8_t* dst, size_t count, uint32_t x0, const YUVRowParams& p) \
+    {                                                                                           \
+        RowFromYUV<BITS, RGBOrder::ORDER>(src, dst, count, x0, p);                               \
+    }
+VYN_PC_ROW_FROM(RowFrom2vuyToBGRA, 8, kBGRA)
+VYN_PC_ROW_FROM(RowFrom2vuyToRGBA, 8, kRGBA)
+VYN_PC_ROW_FROM(RowFrom2vuyToARGB, 8, kARGB)
+VYN_PC_ROW_FROM(RowFromV210ToBGRA, 10, kBGRA)
+VYN_PC_ROW_FROM(RowFromV210ToRGBA, 10, kRGBA)
+VYN_PC_ROW_FROM(RowFromV210ToARGB, 10, kARGB)
+#undef VYN_PC_ROW_FROM
+size_t LanesI16() { return hn::Lanes(hn::ScalableTag<int16_t>()); }
 
 // "v210" groups to the stream of 16-bit samples (C, Y per pixel). Returns the groups done.
 size_t UnpackV210(const uint8_t* HWY_RESTRICT src, uint16_t* HWY_RESTRICT samples, size_t groups)
@@ -463,32 +495,41 @@ struct YUVKernel {
     unsigned lanes = 0;
 };
 
-YUVKernel YUVKernelFor(SimdLevel level, YUVSource source)
+#define VYN_PC_YUV_KERNELS(NS)                                                                   \
+    {                                                                                            \
+        const bool rgba = params.bShift == 16, argb = params.aShift == 0;                         \
+        if (source == YUVSource::kAy10) {                                                        \
+            k.fn = &NS::RowFromAy10;                                                             \
+            k.lanes = unsigned(NS::LanesI32());                                                  \
+        } else {                                                                                 \
+            if (source == YUVSource::k2vuy)                                                      \
+                k.fn = rgba ? &NS::RowFrom2vuyToRGBA : argb ? &NS::RowFrom2vuyToARGB : &NS::RowFrom2vuyToBGRA; \
+            else                                                                                 \
+                k.fn = rgba ? &NS::RowFromV210ToRGBA : argb ? &NS::RowFromV210ToARGB : &NS::RowFromV210ToBGRA; \
+            k.lanes = unsigned(NS::LanesI16());                                                  \
+        }                                                                                        \
+        k.unpack = &NS::UnpackV210;                                                              \
+    }
+// The kernel for the source and the packer's byte order (BGRA, RGBA or ARGB; "ay10" any).
+YUVKernel YUVKernelFor(SimdLevel level, YUVSource source, const YUVRowParams& params)
 {
     YUVKernel k;
     switch (level) {
     case SimdLevel::kScalar: break;
     case SimdLevel::kSSE4:
 #if HWY_TARGETS & HWY_SSE4
-        k.fn = source == YUVSource::k2vuy  ? &N_SSE4::RowFrom2vuy
-               : source == YUVSource::kV210 ? &N_SSE4::RowFromV210Samples
-                                            : &N_SSE4::RowFromAy10;
-        k.unpack = &N_SSE4::UnpackV210;
-        k.lanes = unsigned(N_SSE4::LanesI32());
+        VYN_PC_YUV_KERNELS(N_SSE4)
 #endif
         break;
     case SimdLevel::kAVX2:
 #if HWY_TARGETS & HWY_AVX2
-        k.fn = source == YUVSource::k2vuy  ? &N_AVX2::RowFrom2vuy
-               : source == YUVSource::kV210 ? &N_AVX2::RowFromV210Samples
-                                            : &N_AVX2::RowFromAy10;
-        k.unpack = &N_AVX2::UnpackV210;
-        k.lanes = unsigned(N_AVX2::LanesI32());
+        VYN_PC_YUV_KERNELS(N_AVX2)
 #endif
         break;
     }
     return k;
 }
+#undef VYN_PC_YUV_KERNELS
 
 // Output pixels [a, b) (a even) from a padded copy of the units around them: zeros before the
 // row and after the `avail` units it has.
@@ -577,7 +618,7 @@ void RunYUVRows(void* context, uint32_t r0, uint32_t r1)
 bool ConvertFrameFromYUV(YUVSource source, const YUVRowParams& params, uint32_t width, uint32_t height,
                          void* destination, int32_t destinationRowBytes, const void* source_, int32_t sourceRowBytes)
 {
-    const YUVKernel k = YUVKernelFor(ActiveSimdLevel(), source);
+    const YUVKernel k = YUVKernelFor(ActiveSimdLevel(), source, params);
     if (!k.fn) return false;
     if (int32_t(height) <= 0 || width == 0) return true;
     YUVFrameJob job{k, source, &params, width, static_cast<const uint8_t*>(source_), sourceRowBytes,
