@@ -212,10 +212,13 @@ VYN_BGRA_CHAINS(VYN_DEFINE_CHAIN)
     void NAME(uint32_t width, uint32_t height, void* destination, uint32_t destinationRowBytes,         \
               const void* source, uint32_t sourceRowBytes)                                              \
     {                                                                                                   \
-        if (UsesRec601PAL(height))                                                                      \
-            RunChain<P, TEMPLATE<PAL>>(width, height, destination, destinationRowBytes, source, sourceRowBytes); \
-        else                                                                                            \
-            RunChain<P, TEMPLATE<NTSC>>(width, height, destination, destinationRowBytes, source, sourceRowBytes); \
+        if (UsesRec601PAL(height)) {                                                                    \
+            if (!VectorPath<TEMPLATE<PAL>>::run(width, height, destination, destinationRowBytes, source, sourceRowBytes)) \
+                RunChain<P, TEMPLATE<PAL>>(width, height, destination, destinationRowBytes, source, sourceRowBytes); \
+        } else {                                                                                        \
+            if (!VectorPath<TEMPLATE<NTSC>>::run(width, height, destination, destinationRowBytes, source, sourceRowBytes)) \
+                RunChain<P, TEMPLATE<NTSC>>(width, height, destination, destinationRowBytes, source, sourceRowBytes); \
+        }                                                                                               \
     }
 VYN_BGRA_601_CHAINS(VYN_DEFINE_601)
 #undef VYN_DEFINE_601

@@ -51,6 +51,80 @@ struct VectorPath<BIND<UNPACK_BGRA_TO_BGRAv8, BGRAv8_TO_YUVA<Policy, 0>, PACK_YU
     }
 };
 
+// "BGRA" through an 8-bit colour-space change (with the KEEPALPHA range steps) to "BGRA", "RGBA"
+// or "2vuy".
+using CsStudioToFull = BGRAv8_STUDIO_TO_COMPUTER_KEEPALPHA<8, 1>;
+using CsFullToStudio = BGRAv8_COMPUTER_TO_STUDIO_KEEPALPHA<8, 1>;
+template <class M>
+using CsStage = COLOURSPACE_CONV_BGRAv8<Rec709OETF<8, 1>, M, Rec709OETF<8, 1>>;
+
+template <class Policy>
+YCRowParams UYVY8Params()
+{
+    // BGRAv8_TO_UYVYv8<Policy, 8, 8, 1, 0> and PACK_UYVYv8_TO_UYVY on B, G, R, A bytes.
+    static_assert(!Policy::kStudio, "computer range");
+    const RGB2YUVRows rows = Policy::RGB2YUV();
+    YCRowParams p{};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) p.q[i][j] = rows.q[i][j];
+    p.round = 1 << 14;
+    p.shift = 15;
+    p.yOffset = 16;
+    p.cOffset = 128;
+    p.yMin = p.cMin = 0;
+    p.yMax = p.cMax = 255;
+    p.b = 0;
+    p.g = 1;
+    p.r = 2;
+    p.a = 3;
+    return p;
+}
+
+template <class M, bool StudioIn, bool StudioOut, bool Rgba>
+bool RunColourSpace(const YCRowParams* yc, uint32_t width, uint32_t height, void* dst, uint32_t dstRowBytes,
+                    const void* src, uint32_t srcRowBytes)
+{
+    const ColourSpaceRowParams p{M::get(), StudioIn, StudioOut, Rgba};
+    return ConvertFrameColourSpace(p, yc, width, height, dst, int32_t(dstRowBytes), src, int32_t(srcRowBytes));
+}
+
+#define VYN_PC_CS_PATH(STAGES, M_IN, S_IN, S_OUT, RGBA)                                                   \
+    template <class M>                                                                                    \
+    struct VectorPath<BIND<UNPACK_BGRA_TO_BGRAv8, STAGES>> {                                              \
+        static bool run(uint32_t width, uint32_t height, void* dst, uint32_t dstRowBytes, const void* src, \
+                        uint32_t srcRowBytes)                                                             \
+        {                                                                                                 \
+            return RunColourSpace<M, S_IN, S_OUT, RGBA>(nullptr, width, height, dst, dstRowBytes, src,     \
+                                                        srcRowBytes);                                     \
+        }                                                                                                 \
+    };
+#define VYN_PC_COMMA ,
+VYN_PC_CS_PATH(CsStage<M> VYN_PC_COMMA PACK_BGRAv8_TO_BGRA, M, false, false, false)
+VYN_PC_CS_PATH(CsStage<M> VYN_PC_COMMA PACK_BGRAv8_TO_RGBA, M, false, false, true)
+VYN_PC_CS_PATH(CsStage<M> VYN_PC_COMMA CsFullToStudio VYN_PC_COMMA PACK_BGRAv8_TO_BGRA, M, false, true, false)
+VYN_PC_CS_PATH(CsStudioToFull VYN_PC_COMMA CsStage<M> VYN_PC_COMMA PACK_BGRAv8_TO_BGRA, M, true, false, false)
+VYN_PC_CS_PATH(CsStudioToFull VYN_PC_COMMA CsStage<M> VYN_PC_COMMA PACK_BGRAv8_TO_RGBA, M, true, false, true)
+VYN_PC_CS_PATH(CsStudioToFull VYN_PC_COMMA CsStage<M> VYN_PC_COMMA CsFullToStudio VYN_PC_COMMA PACK_BGRAv8_TO_BGRA,
+               M, true, true, false)
+#undef VYN_PC_CS_PATH
+
+#define VYN_PC_CS_UYVY_PATH(STAGES, S_IN)                                                                 \
+    template <class M, class Policy>                                                                      \
+    struct VectorPath<BIND<UNPACK_BGRA_TO_BGRAv8, STAGES, BGRAv8_TO_UYVYv8<Policy, 8, 8, 1, 0>,           \
+                           PACK_UYVYv8_TO_UYVY>> {                                                        \
+        static bool run(uint32_t width, uint32_t height, void* dst, uint32_t dstRowBytes, const void* src, \
+                        uint32_t srcRowBytes)                                                             \
+        {                                                                                                 \
+            static const YCRowParams yc = UYVY8Params<Policy>();                                          \
+            return RunColourSpace<M, S_IN, false, false>(&yc, width, height, dst, dstRowBytes, src,        \
+                                                         srcRowBytes);                                    \
+        }                                                                                                 \
+    };
+VYN_PC_CS_UYVY_PATH(CsStage<M>, false)
+VYN_PC_CS_UYVY_PATH(CsStudioToFull VYN_PC_COMMA CsStage<M>, true)
+#undef VYN_PC_CS_UYVY_PATH
+#undef VYN_PC_COMMA
+
 // Where the 8-bit RGB packers put each byte in a pixel's little-endian word.
 template <class Pack>
 struct RGBWordLayout {

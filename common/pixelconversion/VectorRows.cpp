@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Colorspace.h"
 #include "VectorRows.h"
 
 HWY_BEFORE_NAMESPACE();
@@ -123,6 +124,74 @@ void RowToAy10(const uint8_t* src, uint8_t* dst, size_t count, const YCRowParams
     RowToYC<YCOutput::kAy10>(src, dst, count, p);
 }
 size_t LanesI32() { return hn::Lanes(hn::ScalableTag<int32_t>()); }
+
+// count "BGRA" pixels through the colour-space stage to B, G, R, A (or R, G, B, A) bytes. Each
+// pixel is read before its result is written, so source and destination may be the same.
+void RowColourSpace(const uint8_t* src, uint8_t* dst, size_t count, const ColourSpaceRowParams& p)
+{
+    const hn::ScalableTag<int32_t> d;
+    const hn::RebindToUnsigned<decltype(d)> du;
+    const hn::Rebind<float, decltype(d)> df;
+    const hn::Repartition<uint8_t, decltype(d)> d8;
+    const size_t N = hn::Lanes(d);
+    using V = hn::Vec<decltype(d)>;
+    using VF = hn::Vec<decltype(df)>;
+    const V mask8 = hn::Set(d, 0xff), zeroI = hn::Zero(d), byteMax = hn::Set(d, 255);
+    const VF zero = hn::Zero(df), oneF = hn::Set(df, 1.0f), idxMax = hn::Set(df, float(kRec709OETFFromLinear8IdxMax));
+    VF m[9];
+    for (int k = 0; k < 9; ++k) m[k] = hn::Set(df, p.matrix[k]);
+
+    auto channel = [&](V w, int s) { return hn::And(hn::BitCast(d, hn::ShiftRightSame(hn::BitCast(du, w), s)), mask8); };
+    auto toStudio = [&](V c) { return hn::Add(hn::ShiftRight<16>(hn::Add(hn::Mul(c, hn::Set(d, 56284)), hn::Set(d, 32768))), hn::Set(d, 16)); };
+    auto toFull = [&](V c) {
+        const V e = hn::Max(hn::Sub(hn::Min(c, hn::Set(d, 235)), hn::Set(d, 16)), zeroI);
+        return hn::Min(hn::ShiftRight<16>(hn::Add(hn::Mul(hn::Add(e, e), hn::Set(d, 38155)), hn::Set(d, 32768))), byteMax);
+    };
+    auto fromLinear = [&](VF lin) {
+        VF x = hn::Min(hn::Max(lin, zero), oneF);  // NaN ends at 0, as in the scalar form
+        x = hn::Mul(x, idxMax);
+        x = hn::Min(hn::Max(x, zero), idxMax);
+        const V i = hn::ConvertTo(d, x);             // toward zero
+        const V j = hn::ConvertTo(d, hn::Round(x));  // ties to even
+        const VF ti = hn::GatherIndex(df, kRec709OETFFromLinear8, i);
+        const VF tj = hn::GatherIndex(df, kRec709OETFFromLinear8, j);
+        const VF f = hn::Sub(x, hn::ConvertTo(df, i));
+        const VF value = hn::IfThenElse(hn::RebindMask(df, hn::Eq(i, j)), ti,
+                                        hn::Add(hn::Mul(f, tj), hn::Mul(hn::Sub(oneF, f), ti)));
+        const VF r = hn::Min(hn::Max(hn::Round(value), hn::Set(df, -32768.0f)), hn::Set(df, 32767.0f));
+        return hn::ConvertTo(d, r);
+    };
+
+    for (size_t i = 0; i < count; i += N) {
+        const V w = hn::BitCast(d, hn::LoadU(d8, src + 4 * i));
+        V B = channel(w, 0), G = channel(w, 8), R = channel(w, 16);
+        const V A = channel(w, 24);
+        if (p.studioIn) {
+            B = toFull(B);
+            G = toFull(G);
+            R = toFull(R);
+        }
+        const VF lb = hn::GatherIndex(df, kRec709OETFToLinear8, B);
+        const VF lg = hn::GatherIndex(df, kRec709OETFToLinear8, G);
+        const VF lr = hn::GatherIndex(df, kRec709OETFToLinear8, R);
+        // out = B * row[2] + (G * row[1] + R * row[0]), rows R, G, B.
+        auto row = [&](int c) {
+            const VF sum = hn::Add(hn::Mul(lg, m[3 * c + 1]), hn::Mul(lr, m[3 * c]));
+            return fromLinear(hn::Add(hn::Mul(lb, m[3 * c + 2]), sum));
+        };
+        V r = row(0), g = row(1), b = row(2);
+        if (p.studioOut) {
+            r = toStudio(r);
+            g = toStudio(g);
+            b = toStudio(b);
+        }
+        auto sat = [&](V c) { return hn::BitCast(du, hn::Min(hn::Max(c, zeroI), byteMax)); };
+        const auto lo = p.rgbaOut ? sat(r) : sat(b), hi = p.rgbaOut ? sat(b) : sat(r);
+        const auto out = hn::Or(hn::Or(lo, hn::ShiftLeft<8>(sat(g))),
+                                hn::Or(hn::ShiftLeft<16>(hi), hn::ShiftLeft<24>(hn::BitCast(du, A))));
+        hn::StoreU(hn::BitCast(d8, out), d8, dst + 4 * i);
+    }
+}
 
 // count pixels of a C/Y stream to 8-bit RGB words, in 16-bit lanes. Units are 2 bytes (8-bit C,
 // Y: "2vuy") or 4 bytes (16-bit C, Y, the decoded "v210"); src is the unit of pixel x0 (even);
@@ -624,6 +693,93 @@ bool ConvertFrameFromYUV(YUVSource source, const YUVRowParams& params, uint32_t 
     YUVFrameJob job{k, source, &params, width, static_cast<const uint8_t*>(source_), sourceRowBytes,
                     static_cast<uint8_t*>(destination), destinationRowBytes};
     RunInBands(height, uint64_t(width) * 4, &RunYUVRows, &job);
+    return true;
+}
+
+namespace {
+
+using ColourSpaceFunction = void (*)(const uint8_t*, uint8_t*, size_t, const ColourSpaceRowParams&);
+
+ColourSpaceFunction ColourSpaceKernelFor(SimdLevel level)
+{
+    switch (level) {
+    case SimdLevel::kScalar: return nullptr;
+    case SimdLevel::kSSE4:
+#if HWY_TARGETS & HWY_SSE4
+        return &N_SSE4::RowColourSpace;
+#else
+        return nullptr;
+#endif
+    case SimdLevel::kAVX2:
+#if HWY_TARGETS & HWY_AVX2
+        return &N_AVX2::RowColourSpace;
+#else
+        return nullptr;
+#endif
+    }
+    return nullptr;
+}
+
+struct ColourSpaceJob {
+    ColourSpaceFunction cs;
+    unsigned lanes;
+    Kernel yc;
+    const ColourSpaceRowParams* params;
+    const YCRowParams* ycParams;
+    uint32_t width;
+    const uint8_t* src;
+    int32_t srcRowBytes;
+    uint8_t* dst;
+    int32_t dstRowBytes;
+};
+
+// One row of pixels through the colour-space kernel; the tail goes through a zeroed copy.
+void ColourSpaceRow(const ColourSpaceJob& j, const uint8_t* s, uint8_t* d)
+{
+    const uint32_t body = j.width / j.lanes * j.lanes;
+    if (body) j.cs(s, d, body, *j.params);
+    if (body < j.width) {
+        alignas(32) uint8_t in[4 * 16] = {};
+        alignas(32) uint8_t out[4 * 16];
+        const size_t n = j.width - body;
+        std::memcpy(in, s + 4 * size_t(body), 4 * n);
+        j.cs(in, out, j.lanes, *j.params);
+        std::memcpy(d + 4 * size_t(body), out, 4 * n);
+    }
+}
+
+void RunColourSpaceRows(void* context, uint32_t r0, uint32_t r1)
+{
+    const ColourSpaceJob& j = *static_cast<const ColourSpaceJob*>(context);
+    std::vector<uint8_t> rgb;
+    if (j.ycParams) rgb.resize(size_t(j.width) * 4);
+    const uint32_t outPixels = (j.width + 1) & ~1u;
+    for (uint32_t r = r0; r < r1; ++r) {
+        const uint8_t* s = j.src + int64_t(r) * j.srcRowBytes;
+        uint8_t* d = j.dst + int64_t(r) * j.dstRowBytes;
+        if (!j.ycParams) {
+            ColourSpaceRow(j, s, d);
+        } else {
+            ColourSpaceRow(j, s, rgb.data());
+            Row(j.yc, *j.ycParams, rgb.data(), d, j.width, outPixels, 2);
+        }
+    }
+}
+
+}  // namespace
+
+bool ConvertFrameColourSpace(const ColourSpaceRowParams& params, const YCRowParams* yc, uint32_t width,
+                             uint32_t height, void* destination, int32_t destinationRowBytes, const void* source,
+                             int32_t sourceRowBytes)
+{
+    const SimdLevel level = ActiveSimdLevel();
+    const ColourSpaceFunction cs = ColourSpaceKernelFor(level);
+    const Kernel k = KernelFor(level, YCOutput::k2vuy);
+    if (!cs || !k.fn) return false;
+    if (int32_t(height) <= 0 || width == 0) return true;
+    ColourSpaceJob job{cs, k.lanes, k, &params, yc, width, static_cast<const uint8_t*>(source), sourceRowBytes,
+                       static_cast<uint8_t*>(destination), destinationRowBytes};
+    RunInBands(height, uint64_t(width) * 4, &RunColourSpaceRows, &job);
     return true;
 }
 

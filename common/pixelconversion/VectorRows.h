@@ -64,5 +64,20 @@ bool ConvertFrameFromYUV(YUVSource source, const YUVRowParams& params, uint32_t 
                          void* destination, int32_t destinationRowBytes, const void* source_,
                          int32_t sourceRowBytes);
 
+// The 8-bit colour-space stage (COLOURSPACE_CONV_BGRAv8 on the Rec.709 tables) in 32-bit float
+// lanes with the scalar form's operation order, table lookups and rounding, optionally after the
+// studio-to-full and before the full-to-studio range steps (KEEPALPHA forms). The source is
+// "BGRA"; the result goes out as BGRA or RGBA bytes (alpha kept), or on through a YC kernel.
+struct ColourSpaceRowParams {
+    const float* matrix;  // rows R, G, B of output; columns R, G, B of input
+    bool studioIn;
+    bool studioOut;
+    bool rgbaOut;
+};
+// yc: null for RGB bytes, else the "2vuy" stage that follows (its source bytes B, G, R, A).
+bool ConvertFrameColourSpace(const ColourSpaceRowParams& params, const YCRowParams* yc, uint32_t width,
+                             uint32_t height, void* destination, int32_t destinationRowBytes, const void* source,
+                             int32_t sourceRowBytes);
+
 }  // namespace PixelConversion
 }  // namespace Vyn
