@@ -272,6 +272,7 @@ void Convert_8BGRA_FULL_To_8RGB_FULL(uint32_t width, uint32_t height, void* dest
                                      uint32_t destinationRowBytes, const void* source,
                                      uint32_t sourceRowBytes)
 {
+    if (VectorPath<ToRGB3>::run(width, height, destination, destinationRowBytes, source, sourceRowBytes)) return;
     RunChain<16, ToRGB3>(width, height, destination, destinationRowBytes, source, sourceRowBytes);
 }
 

@@ -238,11 +238,16 @@ vImage_Error vImageConvert_ARGB8888ToRGBA1010102(const vImage_Buffer* src, const
     vImage_Error err;
     if (!FrameArgs(src, dest, permuteMap, &err)) return err;
     if (rangeMin < 0 || rangeMax > 1023 || rangeMin >= rangeMax) return kvImageInvalidParameter;
+    const int64_t mul = std::llround(double(rangeMax - rangeMin) * 65536.0 / 255.0);
+    const PixelOpParams p{permuteMap[1], permuteMap[2], permuteMap[3], permuteMap[0], rangeMin, int32_t(mul)};
+    if (ConvertFramePixels(PixelOp::kR10BRange, p, uint32_t(src->width), uint32_t(src->height), dest->data,
+                           int32_t(dest->rowBytes), src->data, int32_t(src->rowBytes)))
+        return kvImageNoError;
     using Chain = BIND<UNPACK_PERMUTED_ARGB, RGB_TO_RANGE10, PACK_RGBv4_TO_R10KBE>;
     Chain chain{};
     std::memcpy(std::get<0>(chain.parts).perm, permuteMap, 4);
     std::get<1>(chain.parts).min = rangeMin;
-    std::get<1>(chain.parts).mul = std::llround(double(rangeMax - rangeMin) * 65536.0 / 255.0);
+    std::get<1>(chain.parts).mul = mul;
     Transform<4, Chain, 7>::applyWith(chain, src->data, int32_t(src->rowBytes), dest->data,
                                       int32_t(dest->rowBytes), uint32_t(src->width),
                                       uint32_t(src->height));

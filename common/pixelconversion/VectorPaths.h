@@ -125,6 +125,37 @@ VYN_PC_CS_UYVY_PATH(CsStudioToFull VYN_PC_COMMA CsStage<M>, true)
 #undef VYN_PC_CS_UYVY_PATH
 #undef VYN_PC_COMMA
 
+// "BGRA" pixel by pixel to the 8-bit and 10-bit RGB layouts.
+constexpr PixelOpParams kBGRABytes{2, 1, 0, 3, 0, 0};
+template <PixelOp Op>
+struct PixelPath {
+    static bool run(uint32_t width, uint32_t height, void* dst, uint32_t dstRowBytes, const void* src,
+                    uint32_t srcRowBytes)
+    {
+        return ConvertFramePixels(Op, kBGRABytes, width, height, dst, int32_t(dstRowBytes), src,
+                                  int32_t(srcRowBytes));
+    }
+};
+#define VYN_PC_PIXEL_PATH(OP, ...) \
+    template <>                    \
+    struct VectorPath<BIND<__VA_ARGS__>> : PixelPath<PixelOp::OP> {};
+VYN_PC_PIXEL_PATH(kARGB, UNPACK_BGRA_TO_BGRAv8, PACK_BGRAv8_TO_ARGB)
+VYN_PC_PIXEL_PATH(kARGBStudio, UNPACK_BGRA_TO_BGRAv8, CsFullToStudio, PACK_BGRAv8_TO_ARGB)
+VYN_PC_PIXEL_PATH(kBGRAStudio, UNPACK_BGRA_TO_BGRAv8, CsFullToStudio, PACK_BGRAv8_TO_BGRA)
+VYN_PC_PIXEL_PATH(kBGRAFromStudio, UNPACK_BGRA_TO_BGRAv8, CsStudioToFull, PACK_BGRAv8_TO_BGRA)
+VYN_PC_PIXEL_PATH(kRGBAFromStudio, UNPACK_BGRA_TO_BGRAv8, CsStudioToFull, PACK_BGRAv8_TO_RGBA)
+VYN_PC_PIXEL_PATH(kRGBX, UNPACK_BGRA_TO_RGBv4, PACK_RGBv4_TO_RGBA)
+VYN_PC_PIXEL_PATH(kR210Studio, UNPACK_BGRA_TO_RGBv8, RGBv8_RESCALE<8, kFull, 10, kStudio, 1>, PACK_RGBv8_TO_R210)
+VYN_PC_PIXEL_PATH(kR210Full, UNPACK_BGRA_TO_RGBv8, RGBv8_BITDEPTH<2, 16>, PACK_RGBv8_TO_R210)
+VYN_PC_PIXEL_PATH(kR10LStudio, UNPACK_BGRA_TO_RGBv4, RGBv4_RESCALE<8, kFull, 10, kStudio, 1>, PACK_RGBv4_TO_R10KLE)
+VYN_PC_PIXEL_PATH(kR10LFull, UNPACK_BGRA_TO_RGBv4, RGBv4_BITDEPTH<2, 16>, PACK_RGBv4_TO_R10KLE)
+VYN_PC_PIXEL_PATH(kR10AFull, UNPACK_BGRA_TO_RGBv4, RGBv4_BITDEPTH<2, 16>, PACK_RGBv4_TO_R10A)
+VYN_PC_PIXEL_PATH(kA04LStudio, UNPACK_BGRA_TO_BGRAv8, BGRAv8_RESCALE_KEEPALPHA<8, kFull, 8, kStudio, 1>,
+                  BGRAv8_RESCALE<8, kStudio, 10, kStudio, 1>, PACK_BGRAv8_TO_A04L)
+VYN_PC_PIXEL_PATH(kA04LFull, UNPACK_BGRA_TO_BGRAv8, BGRAv8_BITDEPTH<2, 16>, PACK_BGRAv8_TO_A04L)
+VYN_PC_PIXEL_PATH(kRGB3, UNPACK_BGRA_TO_RGBv4, RGBv4_TO_RGBA_BYTES, PACK_RGBA_TO_RGB)
+#undef VYN_PC_PIXEL_PATH
+
 // Where the 8-bit RGB packers put each byte in a pixel's little-endian word.
 template <class Pack>
 struct RGBWordLayout {

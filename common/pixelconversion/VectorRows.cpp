@@ -124,6 +124,144 @@ void RowToAy10(const uint8_t* src, uint8_t* dst, size_t count, const YCRowParams
     RowToYC<YCOutput::kAy10>(src, dst, count, p);
 }
 size_t LanesI32() { return hn::Lanes(hn::ScalableTag<int32_t>()); }
+size_t LanesU8() { return hn::Lanes(hn::ScalableTag<uint8_t>()); }
+
+template <class DU, class VU>
+HWY_INLINE VU ByteSwap32(DU du, VU w)
+{
+    return hn::Or(hn::Or(hn::ShiftLeft<24>(w), hn::ShiftRight<24>(w)),
+                  hn::Or(hn::And(hn::ShiftLeft<8>(w), hn::Set(du, 0xff0000u)),
+                         hn::And(hn::ShiftRight<8>(w), hn::Set(du, 0xff00u))));
+}
+
+// count pixels (a multiple of the 32-bit lanes; of the byte lanes for kRGB3). Each pixel is read
+// before its result is written.
+template <PixelOp Op>
+void RowPixels(const uint8_t* src, uint8_t* dst, size_t count, const PixelOpParams& p)
+{
+    if constexpr (Op == PixelOp::kRGB3) {
+        const hn::ScalableTag<uint8_t> d8;
+        const size_t N = hn::Lanes(d8);
+        for (size_t i = 0; i < count; i += N) {
+            hn::Vec<decltype(d8)> c0, c1, c2, c3;
+            hn::LoadInterleaved4(d8, src + 4 * i, c0, c1, c2, c3);
+            const hn::Vec<decltype(d8)> c[4] = {c0, c1, c2, c3};
+            hn::StoreInterleaved3(c[p.r], c[p.g], c[p.b], d8, dst + 3 * i);
+        }
+        return;
+    } else {
+        const hn::ScalableTag<int32_t> d;
+        const hn::RebindToUnsigned<decltype(d)> du;
+        const hn::Repartition<uint8_t, decltype(d)> d8;
+        const size_t N = hn::Lanes(d);
+        using V = hn::Vec<decltype(d)>;
+        using VU = hn::Vec<decltype(du)>;
+        const V mask8 = hn::Set(d, 0xff), zero = hn::Zero(d), byteMax = hn::Set(d, 255), top10 = hn::Set(d, 1023);
+        auto channel = [&](V w, int byte) {
+            return hn::And(hn::BitCast(d, hn::ShiftRightSame(hn::BitCast(du, w), 8 * byte)), mask8);
+        };
+        auto toStudio = [&](V c) {
+            return hn::Add(hn::ShiftRight<16>(hn::Add(hn::Mul(c, hn::Set(d, 56284)), hn::Set(d, 32768))), hn::Set(d, 16));
+        };
+        auto toFull = [&](V c) {
+            const V e = hn::Max(hn::Sub(hn::Min(c, hn::Set(d, 235)), hn::Set(d, 16)), zero);
+            return hn::Min(hn::ShiftRight<16>(hn::Add(hn::Mul(hn::Add(e, e), hn::Set(d, 38155)), hn::Set(d, 32768))), byteMax);
+        };
+        auto to10Studio = [&](V c) {  // clamp(((4c * 56284 + 32768) >> 16) + 64, 0, 1023)
+            const V v = hn::ShiftRight<16>(hn::Add(hn::Mul(hn::ShiftLeft<2>(c), hn::Set(d, 56284)), hn::Set(d, 32768)));
+            return hn::Min(hn::Max(hn::Add(v, hn::Set(d, 64)), zero), top10);
+        };
+        auto u8 = [&](V c) { return hn::BitCast(du, hn::Min(hn::Max(c, zero), byteMax)); };
+        auto u10 = [&](V c) { return hn::BitCast(du, hn::Min(hn::Max(c, zero), top10)); };
+        auto bytes4 = [&](V b0, V b1, V b2, V b3) {
+            return hn::Or(hn::Or(u8(b0), hn::ShiftLeft<8>(u8(b1))), hn::Or(hn::ShiftLeft<16>(u8(b2)), hn::ShiftLeft<24>(u8(b3))));
+        };
+        auto r10k = [&](V r, V g, V b) {
+            return hn::Or(hn::Or(hn::ShiftLeft<22>(u10(r)), hn::ShiftLeft<12>(u10(g))), hn::ShiftLeft<2>(u10(b)));
+        };
+        auto store = [&](VU w, size_t i) { hn::StoreU(hn::BitCast(d8, w), d8, dst + 4 * i); };
+
+        for (size_t i = 0; i < count; i += N) {
+            const V w = hn::BitCast(d, hn::LoadU(d8, src + 4 * i));
+            V R = channel(w, p.r), G = channel(w, p.g), B = channel(w, p.b);
+            const V A = channel(w, p.a);
+            if constexpr (Op == PixelOp::kARGB) {
+                store(bytes4(A, R, G, B), i);
+            } else if constexpr (Op == PixelOp::kARGBStudio) {
+                store(bytes4(A, toStudio(R), toStudio(G), toStudio(B)), i);
+            } else if constexpr (Op == PixelOp::kBGRAStudio) {
+                store(bytes4(toStudio(B), toStudio(G), toStudio(R), A), i);
+            } else if constexpr (Op == PixelOp::kBGRAFromStudio) {
+                store(bytes4(toFull(B), toFull(G), toFull(R), A), i);
+            } else if constexpr (Op == PixelOp::kRGBAFromStudio) {
+                store(bytes4(toFull(R), toFull(G), toFull(B), A), i);
+            } else if constexpr (Op == PixelOp::kRGBX) {
+                store(bytes4(R, G, B, byteMax), i);
+            } else if constexpr (Op == PixelOp::kR210Studio || Op == PixelOp::kR210Full) {
+                if constexpr (Op == PixelOp::kR210Studio) {
+                    R = to10Studio(R);
+                    G = to10Studio(G);
+                    B = to10Studio(B);
+                } else {
+                    R = hn::ShiftLeft<2>(R);
+                    G = hn::ShiftLeft<2>(G);
+                    B = hn::ShiftLeft<2>(B);
+                }
+                store(ByteSwap32(du, hn::Or(hn::Or(hn::ShiftLeft<20>(u10(R)), hn::ShiftLeft<10>(u10(G))), u10(B))), i);
+            } else if constexpr (Op == PixelOp::kR10LStudio) {
+                store(r10k(to10Studio(R), to10Studio(G), to10Studio(B)), i);
+            } else if constexpr (Op == PixelOp::kR10LFull) {
+                store(r10k(hn::ShiftLeft<2>(R), hn::ShiftLeft<2>(G), hn::ShiftLeft<2>(B)), i);
+            } else if constexpr (Op == PixelOp::kR10AFull) {
+                store(ByteSwap32(du, hn::Or(r10k(hn::ShiftLeft<2>(R), hn::ShiftLeft<2>(G), hn::ShiftLeft<2>(B)),
+                                            hn::Set(du, 3u))), i);
+            } else if constexpr (Op == PixelOp::kR10BRange) {
+                const V mn = hn::Set(d, p.min), mul = hn::Set(d, p.mul), rnd = hn::Set(d, 32768);
+                auto range = [&](V c) { return hn::Add(mn, hn::ShiftRight<16>(hn::Add(hn::Mul(c, mul), rnd))); };
+                store(ByteSwap32(du, r10k(range(R), range(G), range(B))), i);
+            } else {
+                // Four little-endian 16-bit words per pixel: B | G << 16 and R | A << 16.
+                V b4, g4, r4, a4;
+                if constexpr (Op == PixelOp::kA04LStudio) {
+                    auto up = [&](V c) { return hn::Add(hn::ShiftLeft<2>(hn::Max(hn::Sub(c, hn::Set(d, 16)), zero)), hn::Set(d, 64)); };
+                    b4 = up(toStudio(B));
+                    g4 = up(toStudio(G));
+                    r4 = up(toStudio(R));
+                    a4 = up(A);
+                } else {
+                    b4 = hn::ShiftLeft<2>(B);
+                    g4 = hn::ShiftLeft<2>(G);
+                    r4 = hn::ShiftLeft<2>(R);
+                    a4 = hn::ShiftLeft<2>(A);
+                }
+                const VU m16 = hn::Set(du, 0xffffu);
+                const VU lo = hn::Or(hn::And(hn::BitCast(du, b4), m16), hn::ShiftLeft<16>(hn::BitCast(du, g4)));
+                const VU hi = hn::Or(hn::And(hn::BitCast(du, r4), m16), hn::ShiftLeft<16>(hn::BitCast(du, a4)));
+                auto w0 = hn::InterleaveLower(du, lo, hi);
+                auto w1 = hn::InterleaveUpper(du, lo, hi);
+#if HWY_TARGET == HWY_AVX2
+                const auto x0 = hn::ConcatLowerLower(du, w1, w0);
+                w1 = hn::ConcatUpperUpper(du, w1, w0);
+                w0 = x0;
+#endif
+                hn::StoreU(hn::BitCast(d8, w0), d8, dst + 8 * i);
+                hn::StoreU(hn::BitCast(d8, w1), d8, dst + 8 * i + 4 * N);
+            }
+        }
+    }
+}
+
+#define VYN_PC_PIXEL_OPS(X)                                                                        \
+    X(kARGB) X(kARGBStudio) X(kBGRAStudio) X(kBGRAFromStudio) X(kRGBAFromStudio) X(kRGBX)           \
+    X(kR210Studio) X(kR210Full) X(kR10LStudio) X(kR10LFull) X(kR10AFull) X(kR10BRange)              \
+    X(kA04LStudio) X(kA04LFull) X(kRGB3)
+#define VYN_PC_PIXEL_FN(OP)                                                                         \
+    void RowPixels_##OP(const uint8_t* src, uint8_t* dst, size_t count, const PixelOpParams& p)     \
+    {                                                                                               \
+        RowPixels<PixelOp::OP>(src, dst, count, p);                                                 \
+    }
+VYN_PC_PIXEL_OPS(VYN_PC_PIXEL_FN)
+#undef VYN_PC_PIXEL_FN
 
 // count "BGRA" pixels through the colour-space stage to B, G, R, A (or R, G, B, A) bytes. Each
 // pixel is read before its result is written, so source and destination may be the same.
@@ -780,6 +918,87 @@ bool ConvertFrameColourSpace(const ColourSpaceRowParams& params, const YCRowPara
     ColourSpaceJob job{cs, k.lanes, k, &params, yc, width, static_cast<const uint8_t*>(source), sourceRowBytes,
                        static_cast<uint8_t*>(destination), destinationRowBytes};
     RunInBands(height, uint64_t(width) * 4, &RunColourSpaceRows, &job);
+    return true;
+}
+
+namespace {
+
+using PixelFunction = void (*)(const uint8_t*, uint8_t*, size_t, const PixelOpParams&);
+struct PixelKernel {
+    PixelFunction fn = nullptr;
+    unsigned lanes = 0;
+    unsigned outBytes = 0;
+};
+
+#define VYN_PC_PIXEL_CASE(OP) \
+    case PixelOp::OP: k.fn = &NS::RowPixels_##OP; break;
+PixelKernel PixelKernelFor(SimdLevel level, PixelOp op)
+{
+    PixelKernel k;
+    switch (level) {
+    case SimdLevel::kScalar: return k;
+    case SimdLevel::kSSE4:
+#if HWY_TARGETS & HWY_SSE4
+#define NS N_SSE4
+        switch (op) { VYN_PC_PIXEL_OPS(VYN_PC_PIXEL_CASE) }
+        k.lanes = unsigned(op == PixelOp::kRGB3 ? NS::LanesU8() : NS::LanesI32());
+#undef NS
+#endif
+        break;
+    case SimdLevel::kAVX2:
+#if HWY_TARGETS & HWY_AVX2
+#define NS N_AVX2
+        switch (op) { VYN_PC_PIXEL_OPS(VYN_PC_PIXEL_CASE) }
+        k.lanes = unsigned(op == PixelOp::kRGB3 ? NS::LanesU8() : NS::LanesI32());
+#undef NS
+#endif
+        break;
+    }
+    k.outBytes = op == PixelOp::kRGB3 ? 3 : (op == PixelOp::kA04LStudio || op == PixelOp::kA04LFull) ? 8 : 4;
+    return k;
+}
+#undef VYN_PC_PIXEL_CASE
+
+struct PixelJob {
+    PixelKernel k;
+    const PixelOpParams* params;
+    uint32_t width;
+    const uint8_t* src;
+    int32_t srcRowBytes;
+    uint8_t* dst;
+    int32_t dstRowBytes;
+};
+
+void RunPixelRows(void* context, uint32_t r0, uint32_t r1)
+{
+    const PixelJob& j = *static_cast<const PixelJob*>(context);
+    const uint32_t body = j.width / j.k.lanes * j.k.lanes;
+    const size_t tail = j.width - body;
+    for (uint32_t r = r0; r < r1; ++r) {
+        const uint8_t* s = j.src + int64_t(r) * j.srcRowBytes;
+        uint8_t* d = j.dst + int64_t(r) * j.dstRowBytes;
+        if (body) j.k.fn(s, d, body, *j.params);
+        if (tail) {
+            alignas(32) uint8_t in[4 * 32] = {};
+            alignas(32) uint8_t out[8 * 32];
+            std::memcpy(in, s + 4 * size_t(body), 4 * tail);
+            j.k.fn(in, out, j.k.lanes, *j.params);
+            std::memcpy(d + size_t(j.k.outBytes) * body, out, size_t(j.k.outBytes) * tail);
+        }
+    }
+}
+
+}  // namespace
+
+bool ConvertFramePixels(PixelOp op, const PixelOpParams& params, uint32_t width, uint32_t height,
+                        void* destination, int32_t destinationRowBytes, const void* source, int32_t sourceRowBytes)
+{
+    const PixelKernel k = PixelKernelFor(ActiveSimdLevel(), op);
+    if (!k.fn) return false;
+    if (int32_t(height) <= 0 || width == 0) return true;
+    PixelJob job{k, &params, width, static_cast<const uint8_t*>(source), sourceRowBytes,
+                 static_cast<uint8_t*>(destination), destinationRowBytes};
+    RunInBands(height, uint64_t(width) * std::max(4u, k.outBytes), &RunPixelRows, &job);
     return true;
 }
 

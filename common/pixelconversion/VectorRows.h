@@ -79,5 +79,31 @@ bool ConvertFrameColourSpace(const ColourSpaceRowParams& params, const YCRowPara
                              uint32_t height, void* destination, int32_t destinationRowBytes, const void* source,
                              int32_t sourceRowBytes);
 
+// Per-pixel conversions of 4-byte RGB pixels, the scalar chains' arithmetic lane by lane:
+enum class PixelOp {
+    kARGB,             // A, R, G, B bytes
+    kARGBStudio,       // full to studio range (colour), then A, R, G, B
+    kBGRAStudio,       // full to studio range (colour), then B, G, R, A
+    kBGRAFromStudio,   // studio to full range (colour), then B, G, R, A
+    kRGBAFromStudio,   // studio to full range (colour), then R, G, B, A
+    kRGBX,             // R, G, B, 255
+    kR210Studio,       // "r210": 10-bit studio, big-endian R << 20 | G << 10 | B
+    kR210Full,         // "R210": c << 2
+    kR10LStudio,       // "R10l": 10-bit studio, little-endian R << 22 | G << 12 | B << 2
+    kR10LFull,         // "R10L"
+    kR10AFull,         // "R10A": big-endian, alpha bits 3
+    kR10BRange,        // big-endian R10 word, min + ((c mul + 32768) >> 16) (the platform routine)
+    kA04LStudio,       // "A04l": studio, four little-endian 16-bit words B, G, R, A
+    kA04LFull,         // "A04L": v << 2 on all four
+    kRGB3,             // R, G, B bytes
+};
+struct PixelOpParams {
+    uint8_t r, g, b, a;  // byte of each channel within a source pixel
+    int32_t min, mul;    // kR10BRange only
+};
+bool ConvertFramePixels(PixelOp op, const PixelOpParams& params, uint32_t width, uint32_t height,
+                        void* destination, int32_t destinationRowBytes, const void* source,
+                        int32_t sourceRowBytes);
+
 }  // namespace PixelConversion
 }  // namespace Vyn
