@@ -3,6 +3,8 @@
 // entry point runs the chain itself. Both give the same bytes.
 #pragma once
 
+#include <type_traits>
+
 #include "Components.h"
 #include "Components10.h"
 #include "Components8.h"
@@ -155,6 +157,82 @@ VYN_PC_PIXEL_PATH(kA04LStudio, UNPACK_BGRA_TO_BGRAv8, BGRAv8_RESCALE_KEEPALPHA<8
 VYN_PC_PIXEL_PATH(kA04LFull, UNPACK_BGRA_TO_BGRAv8, BGRAv8_BITDEPTH<2, 16>, PACK_BGRAv8_TO_A04L)
 VYN_PC_PIXEL_PATH(kRGB3, UNPACK_BGRA_TO_RGBv4, RGBv4_TO_RGBA_BYTES, PACK_RGBA_TO_RGB)
 #undef VYN_PC_PIXEL_PATH
+
+// The 10-bit RGB words through known stages to known packers.
+#define VYN_PC_RGB10_COMMA ,
+template <class C>
+struct RGB10StageOf {
+    static constexpr bool kKnown = false;
+    static constexpr RGB10Stage kStage = RGB10Stage::kNone;
+};
+template <class C>
+struct RGB10PackOf {
+    static constexpr bool kKnown = false;
+    static constexpr RGB10Pack kPack = RGB10Pack::kARGB;
+};
+#define VYN_PC_RGB10_STAGE(TYPE, ID)                                    \
+    template <>                                                         \
+    struct RGB10StageOf<TYPE> {                                         \
+        static constexpr bool kKnown = true;                            \
+        static constexpr RGB10Stage kStage = RGB10Stage::ID;            \
+    };
+VYN_PC_RGB10_STAGE(RGBv4_BITDEPTH<-2 VYN_PC_RGB10_COMMA 16>, kTo8)
+VYN_PC_RGB10_STAGE(RGBv4_RESCALE<10 VYN_PC_RGB10_COMMA kStudio VYN_PC_RGB10_COMMA 8 VYN_PC_RGB10_COMMA kFull VYN_PC_RGB10_COMMA 1>, kStudio8)
+VYN_PC_RGB10_STAGE(RGBv4_COMPUTER_TO_STUDIO<10 VYN_PC_RGB10_COMMA 0>, kToStudio)
+VYN_PC_RGB10_STAGE(RGBv4_STUDIO_TO_COMPUTER<10 VYN_PC_RGB10_COMMA 0>, kToFull)
+#undef VYN_PC_RGB10_STAGE
+#define VYN_PC_RGB10_PACK(TYPE, ID)                                     \
+    template <>                                                         \
+    struct RGB10PackOf<TYPE> {                                          \
+        static constexpr bool kKnown = true;                            \
+        static constexpr RGB10Pack kPack = RGB10Pack::ID;               \
+    };
+VYN_PC_RGB10_PACK(PACK_RGBv4_TO_ARGB, kARGB)
+VYN_PC_RGB10_PACK(PACK_RGBv4_TO_BGRA, kBGRA)
+VYN_PC_RGB10_PACK(PACK_RGBv4_TO_RGBA, kRGBA)
+VYN_PC_RGB10_PACK(PACK_RGBv4_TO_R210, kR210)
+VYN_PC_RGB10_PACK(PACK_RGBv4_TO_R10KLE, kR10KLE)
+VYN_PC_RGB10_PACK(PACK_RGBv4_TO_R10KBE, kR10KBE)
+VYN_PC_RGB10_PACK(PACK_RGBv4_TO_R10A, kR10A)
+VYN_PC_RGB10_PACK(BIND<PACK_RGBv4_TO_R10KBE VYN_PC_RGB10_COMMA PAD_R10KBE_WITH_1>, kR10A)
+#undef VYN_PC_RGB10_PACK
+#undef VYN_PC_RGB10_COMMA
+
+template <int Layout, class Pack, class S1 = void, class S2 = void>
+struct RGB10Path {
+    template <class S>
+    static constexpr bool Known()
+    {
+        if constexpr (std::is_void<S>::value)
+            return true;
+        else
+            return RGB10StageOf<S>::kKnown;
+    }
+    template <class S>
+    static constexpr RGB10Stage StageOf()
+    {
+        if constexpr (std::is_void<S>::value)
+            return RGB10Stage::kNone;
+        else
+            return RGB10StageOf<S>::kStage;
+    }
+    static bool run(uint32_t width, uint32_t height, void* dst, uint32_t dstRowBytes, const void* src,
+                    uint32_t srcRowBytes)
+    {
+        if constexpr (!RGB10PackOf<Pack>::kKnown || !Known<S1>() || !Known<S2>()) {
+            return false;
+        } else {
+            const RGB10Params p{RGB10Layout(Layout), {StageOf<S1>(), StageOf<S2>()}, RGB10PackOf<Pack>::kPack};
+            return ConvertFrameRGB10(p, width, height, dst, int32_t(dstRowBytes), src, int32_t(srcRowBytes));
+        }
+    }
+};
+template <int L, class Pack>
+struct VectorPath<BIND<UnpackRGB10Word<L>, Pack>> : RGB10Path<L, Pack> {};
+template <int L, class S1, class Pack>
+struct VectorPath<BIND<UnpackRGB10Word<L>, S1, Pack>> : RGB10Path<L, Pack, S1> {};
+template <int L, class S1, class S2, class Pack>
+struct VectorPath<BIND<UnpackRGB10Word<L>, S1, S2, Pack>> : RGB10Path<L, Pack, S1, S2> {};
 
 // Where the 8-bit RGB packers put each byte in a pixel's little-endian word.
 template <class Pack>

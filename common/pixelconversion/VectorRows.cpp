@@ -251,6 +251,79 @@ void RowPixels(const uint8_t* src, uint8_t* dst, size_t count, const PixelOpPara
     }
 }
 
+// count 10-bit RGB words (a multiple of the 32-bit lanes); each read before its result is written.
+void RowRGB10(const uint8_t* src, uint8_t* dst, size_t count, const RGB10Params& p)
+{
+    const hn::ScalableTag<int32_t> d;
+    const hn::RebindToUnsigned<decltype(d)> du;
+    const hn::Repartition<uint8_t, decltype(d)> d8;
+    const size_t N = hn::Lanes(d);
+    using V = hn::Vec<decltype(d)>;
+    const V m10 = hn::Set(d, 0x3ff), zero = hn::Zero(d), top10 = hn::Set(d, 1023), byteMax = hn::Set(d, 255);
+    auto excess = [&](V v) { return hn::Sub(hn::Min(hn::Max(v, hn::Set(d, 64)), hn::Set(d, 940)), hn::Set(d, 64)); };
+    auto stage = [&](RGB10Stage s, V v) -> V {
+        switch (s) {
+        case RGB10Stage::kNone: return v;
+        case RGB10Stage::kTo8:
+            return hn::Min(hn::Max(hn::ShiftRight<2>(hn::Add(v, hn::Set(d, 2))), zero), hn::Set(d, 0x3fff));
+        case RGB10Stage::kStudio8:
+            return hn::ShiftRight<16>(hn::Add(hn::Mul(excess(v), hn::Set(d, 19077)), hn::Set(d, 32768)));
+        case RGB10Stage::kToStudio:
+            return hn::Min(hn::Max(hn::Add(hn::ShiftRight<16>(hn::Mul(v, hn::Set(d, 56119))), hn::Set(d, 64)), zero), top10);
+        case RGB10Stage::kToFull: {
+            const V e = excess(v);
+            return hn::Min(hn::ShiftRight<16>(hn::Mul(hn::Add(e, e), hn::Set(d, 38267))), top10);
+        }
+        }
+        return v;
+    };
+    auto u8 = [&](V c) { return hn::BitCast(du, hn::Min(hn::Max(c, zero), byteMax)); };
+    auto u10 = [&](V c) { return hn::BitCast(du, hn::Min(hn::Max(c, zero), top10)); };
+    const auto ff = hn::Set(du, 255u);
+
+    for (size_t i = 0; i < count; i += N) {
+        auto w = hn::BitCast(du, hn::LoadU(d8, src + 4 * i));
+        if (p.layout != RGB10Layout::kR10KLE) w = ByteSwap32(du, w);
+        V R, G, B;
+        if (p.layout == RGB10Layout::kR210) {
+            R = hn::And(hn::BitCast(d, hn::ShiftRight<20>(w)), m10);
+            G = hn::And(hn::BitCast(d, hn::ShiftRight<10>(w)), m10);
+            B = hn::And(hn::BitCast(d, w), m10);
+        } else {
+            R = hn::BitCast(d, hn::ShiftRight<22>(w));
+            G = hn::And(hn::BitCast(d, hn::ShiftRight<12>(w)), m10);
+            B = hn::And(hn::BitCast(d, hn::ShiftRight<2>(w)), m10);
+        }
+        for (RGB10Stage s : p.stage) {
+            R = stage(s, R);
+            G = stage(s, G);
+            B = stage(s, B);
+        }
+        hn::Vec<decltype(du)> out;
+        switch (p.pack) {
+        case RGB10Pack::kARGB:
+            out = hn::Or(hn::Or(ff, hn::ShiftLeft<8>(u8(R))), hn::Or(hn::ShiftLeft<16>(u8(G)), hn::ShiftLeft<24>(u8(B))));
+            break;
+        case RGB10Pack::kBGRA:
+            out = hn::Or(hn::Or(u8(B), hn::ShiftLeft<8>(u8(G))), hn::Or(hn::ShiftLeft<16>(u8(R)), hn::ShiftLeft<24>(ff)));
+            break;
+        case RGB10Pack::kRGBA:
+            out = hn::Or(hn::Or(u8(R), hn::ShiftLeft<8>(u8(G))), hn::Or(hn::ShiftLeft<16>(u8(B)), hn::ShiftLeft<24>(ff)));
+            break;
+        case RGB10Pack::kR210:
+            out = ByteSwap32(du, hn::Or(hn::Or(hn::ShiftLeft<20>(u10(R)), hn::ShiftLeft<10>(u10(G))), u10(B)));
+            break;
+        default: {
+            auto k = hn::Or(hn::Or(hn::ShiftLeft<22>(u10(R)), hn::ShiftLeft<12>(u10(G))), hn::ShiftLeft<2>(u10(B)));
+            if (p.pack == RGB10Pack::kR10A) k = hn::Or(k, hn::Set(du, 3u));
+            out = p.pack == RGB10Pack::kR10KLE ? k : ByteSwap32(du, k);
+            break;
+        }
+        }
+        hn::StoreU(hn::BitCast(d8, out), d8, dst + 4 * i);
+    }
+}
+
 #define VYN_PC_PIXEL_OPS(X)                                                                        \
     X(kARGB) X(kARGBStudio) X(kBGRAStudio) X(kBGRAFromStudio) X(kRGBAFromStudio) X(kRGBX)           \
     X(kR210Studio) X(kR210Full) X(kR10LStudio) X(kR10LFull) X(kR10AFull) X(kR10BRange)              \
@@ -999,6 +1072,69 @@ bool ConvertFramePixels(PixelOp op, const PixelOpParams& params, uint32_t width,
     PixelJob job{k, &params, width, static_cast<const uint8_t*>(source), sourceRowBytes,
                  static_cast<uint8_t*>(destination), destinationRowBytes};
     RunInBands(height, uint64_t(width) * std::max(4u, k.outBytes), &RunPixelRows, &job);
+    return true;
+}
+
+namespace {
+
+using RGB10Function = void (*)(const uint8_t*, uint8_t*, size_t, const RGB10Params&);
+struct RGB10Job {
+    RGB10Function fn;
+    unsigned lanes;
+    const RGB10Params* params;
+    uint32_t width;
+    const uint8_t* src;
+    int32_t srcRowBytes;
+    uint8_t* dst;
+    int32_t dstRowBytes;
+};
+
+void RunRGB10Rows(void* context, uint32_t r0, uint32_t r1)
+{
+    const RGB10Job& j = *static_cast<const RGB10Job*>(context);
+    const uint32_t body = j.width / j.lanes * j.lanes;
+    const size_t tail = j.width - body;
+    for (uint32_t r = r0; r < r1; ++r) {
+        const uint8_t* s = j.src + int64_t(r) * j.srcRowBytes;
+        uint8_t* d = j.dst + int64_t(r) * j.dstRowBytes;
+        if (body) j.fn(s, d, body, *j.params);
+        if (tail) {
+            alignas(32) uint8_t in[4 * 16] = {};
+            alignas(32) uint8_t out[4 * 16];
+            std::memcpy(in, s + 4 * size_t(body), 4 * tail);
+            j.fn(in, out, j.lanes, *j.params);
+            std::memcpy(d + 4 * size_t(body), out, 4 * tail);
+        }
+    }
+}
+
+}  // namespace
+
+bool ConvertFrameRGB10(const RGB10Params& params, uint32_t width, uint32_t height, void* destination,
+                       int32_t destinationRowBytes, const void* source, int32_t sourceRowBytes)
+{
+    RGB10Function fn = nullptr;
+    unsigned lanes = 0;
+    switch (ActiveSimdLevel()) {
+    case SimdLevel::kScalar: break;
+    case SimdLevel::kSSE4:
+#if HWY_TARGETS & HWY_SSE4
+        fn = &N_SSE4::RowRGB10;
+        lanes = unsigned(N_SSE4::LanesI32());
+#endif
+        break;
+    case SimdLevel::kAVX2:
+#if HWY_TARGETS & HWY_AVX2
+        fn = &N_AVX2::RowRGB10;
+        lanes = unsigned(N_AVX2::LanesI32());
+#endif
+        break;
+    }
+    if (!fn) return false;
+    if (int32_t(height) <= 0 || width == 0) return true;
+    RGB10Job job{fn, lanes, &params, width, static_cast<const uint8_t*>(source), sourceRowBytes,
+                 static_cast<uint8_t*>(destination), destinationRowBytes};
+    RunInBands(height, uint64_t(width) * 4, &RunRGB10Rows, &job);
     return true;
 }
 

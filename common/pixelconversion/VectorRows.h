@@ -105,5 +105,24 @@ bool ConvertFramePixels(PixelOp op, const PixelOpParams& params, uint32_t width,
                         void* destination, int32_t destinationRowBytes, const void* source,
                         int32_t sourceRowBytes);
 
+// The 10-bit RGB words ("R10B"/"R10b", "R10L"/"R10l", "R210"/"r210") through up to two 10-bit
+// range or depth stages to an 8-bit or 10-bit RGB layout, the scalar chains' steps lane by lane.
+enum class RGB10Layout : uint8_t { kR10KBE = 0, kR10KLE = 1, kR210 = 2 };
+enum class RGB10Stage : uint8_t {
+    kNone,
+    kTo8,        // min(0x3fff, (v + 2) >> 2)
+    kStudio8,    // ((clamp(v, 64, 940) - 64) * 19077 + 32768) >> 16
+    kToStudio,   // clamp(((v * 56119) >> 16) + 64, 0, 1023)
+    kToFull,     // min(1023, (2 (clamp(v, 64, 940) - 64) * 38267) >> 16)
+};
+enum class RGB10Pack : uint8_t { kARGB, kBGRA, kRGBA, kR210, kR10KLE, kR10KBE, kR10A };
+struct RGB10Params {
+    RGB10Layout layout;
+    RGB10Stage stage[2];
+    RGB10Pack pack;
+};
+bool ConvertFrameRGB10(const RGB10Params& params, uint32_t width, uint32_t height, void* destination,
+                       int32_t destinationRowBytes, const void* source, int32_t sourceRowBytes);
+
 }  // namespace PixelConversion
 }  // namespace Vyn
