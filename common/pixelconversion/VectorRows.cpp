@@ -1,4 +1,4 @@
-// Vector row kernels for SSE4.1 and AVX2 (Highway, one copy per target) and their frame driver.
+// Vector kernels for SSE4.1 and AVX2 (Highway, one copy per target) and their frame drivers.
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "VectorRows.cpp"
 #include <hwy/foreach_target.h>  // IWYU pragma: keep

@@ -1,13 +1,17 @@
-// Vector row kernels of the RGB to 4:2:2 Y'CbCr converters ("2vuy", "v210", "ay10") and back
-// ("2vuy", "v210" to 8-bit RGB), and the frame drivers that run them in bands. The kernels compute exactly the scalar reference's fixed
-// point arithmetic in 32-bit lanes, one lane per pixel:
-//   Y  = clamp((((qY . RGB) << dotShift) + round) >> shift) + yOffset, yMin, yMax)
-//   C  = clamp((((qC . F) << dotShift) + round) >> shift) + cOffset, cMin, cMax), Cb on the even pixel of a pair
-//        and Cr on the odd one, F = avg(p(2k), avg(p(2k-1), p(2k+1))) per channel with
-//        avg(a, b) = (a + b + 1) >> 1; the left neighbour of a row's first pixel is itself
+// Vector kernels (SSE4.1 and AVX2, chosen by the dispatch level) for the converters that have a
+// vector form, and the frame drivers that run them in bands. Every kernel computes exactly the
+// scalar reference's fixed-point (or single-precision) arithmetic; rows need only 2-byte
+// alignment; each driver returns false at the scalar level, writing nothing, so the caller runs
+// the reference path instead.
+//
+// RGB to 4:2:2 Y'CbCr ("2vuy", "v210", "ay10"), one 32-bit lane per pixel:
+//   Y  = clamp(((((qY . RGB) << dotShift) + round) >> shift) + yOffset, yMin, yMax)
+//   C  = clamp(((((qC . F) << dotShift) + round) >> shift) + cOffset, cMin, cMax), Cb on the even
+//        pixel of a pair and Cr on the odd one, F = avg(p(2k), avg(p(2k-1), p(2k+1))) per channel
+//        with avg(a, b) = (a + b + 1) >> 1; the left neighbour of a row's first pixel is itself
 //   A  = clamp(((alphaScale * A + alphaRound) >> 16) + 64, 0, 1023)   ("ay10" only)
 // Pixels past the width up to the output group (2 or 6 pixels) are zero, as the block engine's
-// zero-filled last block gives. Rows need only 2-byte alignment.
+// zero-filled last block gives.
 #pragma once
 
 #include <cstddef>
@@ -20,7 +24,7 @@ namespace PixelConversion {
 
 struct YCRowParams {
     int32_t q[3][3];  // rows Y, Cb, Cr; columns R, G, B; each within 16 bits
-    int32_t dotShift; // the dot products are multiplied by 1 << dotShift before rounding
+    int32_t dotShift;  // the dot products are multiplied by 1 << dotShift before rounding
     int32_t round;
     int32_t shift;
     int32_t yOffset, cOffset;
