@@ -3,6 +3,7 @@
 // entry point runs the chain itself. Both give the same bytes.
 #pragma once
 
+#include <tuple>
 #include <type_traits>
 
 #include "Components.h"
@@ -279,19 +280,98 @@ YUVRowParams StudioYUVParams(uint32_t limitPairs)
     return p;
 }
 
-// "2vuy" to 8-bit full-range RGB with alpha.
+// The 10-bit word packers and "RGB3" bytes after a 4:2:2 decode.
+template <class Pack>
+struct YUVWidePack {
+    static constexpr bool kKnown = false;
+    static constexpr YUVRowParams::Pack kPack = YUVRowParams::kBytes;
+};
+#define VYN_PC_WIDE_PACK(TYPE, ID)                                   \
+    template <>                                                      \
+    struct YUVWidePack<TYPE> {                                       \
+        static constexpr bool kKnown = true;                         \
+        static constexpr YUVRowParams::Pack kPack = YUVRowParams::ID; \
+    };
+#define VYN_PC_WIDE_COMMA ,
+VYN_PC_WIDE_PACK(PACK_RGBv4_TO_R210, kR210)
+VYN_PC_WIDE_PACK(PACK_RGBv4_TO_R10KLE, kR10KLE)
+VYN_PC_WIDE_PACK(PACK_RGBv4_TO_R10KBE, kR10KBE)
+VYN_PC_WIDE_PACK(BIND<PACK_RGBv4_TO_R10KBE VYN_PC_WIDE_COMMA PAD_R10KBE_WITH_1>, kR10A)
+VYN_PC_WIDE_PACK(BIND<RGBv4_TO_RGBA_BYTES VYN_PC_WIDE_COMMA PACK_RGBA_TO_RGB>, kRGB3)
+#undef VYN_PC_WIDE_COMMA
+#undef VYN_PC_WIDE_PACK
+
+// Studio decode through S, then (rescale) full range of outBits, then the packer.
+template <class S>
+YUVRowParams WideYUVParams(uint32_t limitPairs, uint8_t outBits, bool rescale, YUVRowParams::Pack pack)
+{
+    constexpr YUV2RGBRows rows = S::YUV2RGB();
+    YUVRowParams p{};
+    p.rCr = rows.rCr;
+    p.gCb = rows.gCb;
+    p.gCr = rows.gCr;
+    p.bCb = rows.bCb;
+    p.limitPairs = limitPairs;
+    p.outBits = outBits;
+    p.rescale = rescale ? YUVRowParams::kRescaleFull : YUVRowParams::kRescaleNone;
+    p.pack = pack;
+    return p;
+}
+
+template <class Pack>
+bool RunWide2vuy(const YUVRowParams& p, uint32_t width, uint32_t height, void* dst, uint32_t dstRowBytes,
+                 const void* src, uint32_t srcRowBytes)
+{
+    return ConvertFrameFromYUV(YUVSource::k2vuy, p, width, height, dst, int32_t(dstRowBytes), src,
+                               int32_t(srcRowBytes));
+}
+
+// "2vuy" to 8-bit full-range RGB with alpha, or to "RGB3".
 template <class S, class Pack>
 struct VectorPath<BIND<UNPACK_UYVY_TO_UYVY444v8_T, UYVY444v8_TO_RGBv4<S, 8, 8, 1>,
                        RGBv4_RESCALE<8, kStudio, 8, kFull, 1>, Pack>> {
     static bool run(uint32_t width, uint32_t height, void* dst, uint32_t dstRowBytes, const void* src,
                     uint32_t srcRowBytes)
     {
-        if constexpr (!RGBWordLayout<Pack>::kKnown) {
-            return false;
-        } else {
+        if constexpr (RGBWordLayout<Pack>::kKnown) {
             const YUVRowParams p = StudioYUVParams<S, 8, Pack>(width / 2);
             return ConvertFrameFromYUV(YUVSource::k2vuy, p, width, height, dst, int32_t(dstRowBytes), src,
                                        int32_t(srcRowBytes));
+        } else if constexpr (YUVWidePack<Pack>::kKnown) {
+            const YUVRowParams p = WideYUVParams<S>(width / 2, 8, true, YUVWidePack<Pack>::kPack);
+            return RunWide2vuy<Pack>(p, width, height, dst, dstRowBytes, src, srcRowBytes);
+        } else {
+            return false;
+        }
+    }
+};
+// "2vuy" to 10-bit studio RGB words.
+template <class S, class Pack>
+struct VectorPath<BIND<UNPACK_UYVY_TO_UYVY444v8_T, UYVY444v8_TO_RGBv4<S, 8, 10, 1>, Pack>> {
+    static bool run(uint32_t width, uint32_t height, void* dst, uint32_t dstRowBytes, const void* src,
+                    uint32_t srcRowBytes)
+    {
+        if constexpr (YUVWidePack<Pack>::kKnown) {
+            const YUVRowParams p = WideYUVParams<S>(width / 2, 10, false, YUVWidePack<Pack>::kPack);
+            return RunWide2vuy<Pack>(p, width, height, dst, dstRowBytes, src, srcRowBytes);
+        } else {
+            return false;
+        }
+    }
+};
+// "2vuy" to 10-bit full-range RGB words (8-bit studio, then the 8 to 10-bit rescale).
+template <class S, class... Pack>
+struct VectorPath<BIND<UNPACK_UYVY_TO_UYVY444v8_T, UYVY444v8_TO_RGBv4<S, 8, 8, 1>,
+                       RGBv4_RESCALE<8, kStudio, 10, kFull, 1>, Pack...>> {
+    using P = std::conditional_t<sizeof...(Pack) == 1, std::tuple_element_t<0, std::tuple<Pack..., void>>, BIND<Pack...>>;
+    static bool run(uint32_t width, uint32_t height, void* dst, uint32_t dstRowBytes, const void* src,
+                    uint32_t srcRowBytes)
+    {
+        if constexpr (YUVWidePack<P>::kKnown) {
+            const YUVRowParams p = WideYUVParams<S>(width / 2, 10, true, YUVWidePack<P>::kPack);
+            return RunWide2vuy<P>(p, width, height, dst, dstRowBytes, src, srcRowBytes);
+        } else {
+            return false;
         }
     }
 };

@@ -560,6 +560,134 @@ void RowFromAy10(const uint8_t* HWY_RESTRICT src, uint8_t* HWY_RESTRICT dst, siz
     }
 }
 
+// The same front end to studio RGB of StudioBits, then optionally the rescale to full range of
+// FullBits, then a 10-bit word packer or "RGB3" bytes. Full range: 8 -> 8 bits 38155 c = 32768 c +
+// 5387 c as above; 8 -> 10 bits (38267 c + 4096) >> 13 = 4c + pmulhrsw(c, 4 x 5499); 10 -> 10 bits
+// (38267 c + 16384) >> 15 = c + pmulhrsw(c, 5499); 10 -> 8 bits as above.
+template <int InBits, int StudioBits, int FullBits>
+void RowFromYUVWide(const uint8_t* HWY_RESTRICT src, uint8_t* HWY_RESTRICT dst, size_t count, uint32_t x0,
+                    const YUVRowParams& p)
+{
+    const hn::ScalableTag<int16_t> d;
+    const hn::RebindToUnsigned<decltype(d)> du;
+    const hn::Repartition<uint8_t, decltype(d)> d8;
+    const hn::Half<decltype(d8)> d8h;
+    const size_t N = hn::Lanes(d);
+    using V = hn::Vec<decltype(d)>;
+    using VU = hn::Vec<decltype(du)>;
+
+    auto load = [&](ptrdiff_t px, VU& c, VU& y) {
+        if constexpr (InBits == 8) {
+            const VU w = hn::BitCast(du, hn::LoadU(d8, src + 2 * px));
+            c = hn::And(w, hn::Set(du, 0xff));
+            y = hn::ShiftRight<8>(w);
+        } else {
+            hn::LoadInterleaved2(du, reinterpret_cast<const uint16_t*>(src + 4 * px), c, y);
+        }
+    };
+    const V one = hn::Set(d, 1);
+    const auto odd = hn::Eq(hn::And(hn::Iota(d, 0), one), one);
+    const V laneNext = hn::Iota(d, 1);
+    const V half = hn::Set(d, int16_t(1 << (InBits - 1)));
+    const V rCr = hn::Set(d, int16_t(p.rCr)), gCb = hn::Set(d, int16_t(p.gCb)), gCr = hn::Set(d, int16_t(p.gCr)),
+            bCb = hn::Set(d, int16_t(p.bCb));
+    constexpr int kF = 14 - StudioBits;
+    const V lo = hn::Set(d, int16_t(16 << (StudioBits - 8))), hi = hn::Set(d, int16_t(235 << (StudioBits - 8)));
+    const V zero = hn::Zero(d), top = hn::Set(d, int16_t((1 << FullBits) - 1));
+
+    auto studio = [&](V x) { return hn::Min(hn::Max(hn::ShiftRight<1>(hn::Add(hn::ShiftRight<kF - 1>(x), one)), lo), hi); };
+    auto full = [&](V c) -> V {
+        if (p.rescale == YUVRowParams::kRescaleNone) return c;
+        if constexpr (StudioBits == 8 && FullBits == 8) {
+            const V e = hn::Sub(c, hn::Set(d, 16));
+            return hn::Add(e, hn::MulFixedPoint15(e, hn::Set(d, 5387)));
+        } else if constexpr (StudioBits == 8) {
+            const V e = hn::Sub(c, hn::Set(d, 16));
+            return hn::Add(hn::ShiftLeft<2>(e), hn::MulFixedPoint15(e, hn::Set(d, 4 * 5499)));
+        } else if constexpr (FullBits == 10) {
+            const V e = hn::Sub(c, hn::Set(d, 64));
+            return hn::Add(e, hn::MulFixedPoint15(e, hn::Set(d, 5499)));
+        } else {
+            const V e = hn::Sub(c, hn::Set(d, 64));
+            const V k = hn::Set(d, 19077);
+            return hn::Add(hn::MulHigh(e, k), hn::BitCast(d, hn::ShiftRight<15>(hn::BitCast(du, hn::Mul(e, k)))));
+        }
+    };
+    // Two 16-bit halves to little-endian 32-bit words in pixel order.
+    auto words = [&](V lo16, V hi16, size_t i, bool bigEndian) {
+        auto w0 = hn::InterleaveLower(d, lo16, hi16);
+        auto w1 = hn::InterleaveUpper(d, lo16, hi16);
+#if HWY_TARGET == HWY_AVX2
+        const auto a0 = hn::ConcatLowerLower(d, w1, w0);
+        w1 = hn::ConcatUpperUpper(d, w1, w0);
+        w0 = a0;
+#endif
+        const hn::Repartition<uint32_t, decltype(d)> d32;
+        auto u0 = hn::BitCast(d32, w0), u1 = hn::BitCast(d32, w1);
+        if (bigEndian) {
+            u0 = ByteSwap32(d32, u0);
+            u1 = ByteSwap32(d32, u1);
+        }
+        hn::StoreU(hn::BitCast(d8, u0), d8, dst + 4 * i);
+        hn::StoreU(hn::BitCast(d8, u1), d8, dst + 4 * i + 2 * N);
+    };
+
+    for (size_t i = 0; i < count; i += N) {
+        const ptrdiff_t x = ptrdiff_t(i);
+        VU c0u, y0u, cm1u, cp1u, cp2u, unused;
+        load(x, c0u, y0u);
+        load(x - 1, cm1u, unused);
+        load(x + 1, cp1u, unused);
+        load(x + 2, cp2u, unused);
+        const int64_t rel = int64_t(2) * p.limitPairs - int64_t(x0) - int64_t(i);
+        const V limit = hn::Set(d, int16_t(rel < 0 ? 0 : rel > 32767 ? 32767 : rel));
+        const auto next = hn::RebindMask(du, hn::Lt(laneNext, limit));
+        const VU uOdd = hn::IfThenElse(next, hn::AverageRound(cm1u, cp1u), cm1u);
+        const VU vOdd = hn::IfThenElse(next, hn::AverageRound(c0u, cp2u), c0u);
+        const auto oddU = hn::RebindMask(du, odd);
+        const V u = hn::Sub(hn::BitCast(d, hn::IfThenElse(oddU, uOdd, c0u)), half);
+        const V v = hn::Sub(hn::BitCast(d, hn::IfThenElse(oddU, vOdd, cp1u)), half);
+
+        const V L = hn::BitCast(d, hn::ShiftLeft<14 - InBits>(y0u));
+        const V vs = hn::ShiftLeft<15 - InBits>(v), us = hn::ShiftLeft<15 - InBits>(u);
+        const V r = hn::SaturatedAdd(L, hn::MulFixedPoint15(rCr, vs));
+        const V g = hn::SaturatedAdd(hn::SaturatedAdd(L, hn::MulFixedPoint15(gCb, us)), hn::MulFixedPoint15(gCr, vs));
+        const V b = hn::SaturatedAdd(L, hn::MulFixedPoint15(bCb, hn::ShiftLeft<16 - InBits>(u)));
+        auto clampTop = [&](V c) { return hn::Min(hn::Max(c, zero), top); };
+        const V R = clampTop(full(studio(r))), G = clampTop(full(studio(g))), B = clampTop(full(studio(b)));
+
+        switch (p.pack) {
+        case YUVRowParams::kR210:  // R << 20 | G << 10 | B, big-endian
+            words(hn::Or(B, hn::ShiftLeft<10>(G)), hn::Or(hn::ShiftRight<6>(G), hn::ShiftLeft<4>(R)), i, true);
+            break;
+        case YUVRowParams::kR10KLE:
+        case YUVRowParams::kR10KBE:
+        case YUVRowParams::kR10A: {  // R << 22 | G << 12 | B << 2 | padding
+            V low = hn::Or(hn::ShiftLeft<2>(B), hn::ShiftLeft<12>(G));
+            if (p.pack == YUVRowParams::kR10A) low = hn::Or(low, hn::Set(d, 3));
+            words(low, hn::Or(hn::ShiftRight<4>(G), hn::ShiftLeft<6>(R)), i, p.pack != YUVRowParams::kR10KLE);
+            break;
+        }
+        default: {  // "RGB3"
+            const auto r8 = hn::DemoteTo(d8h, R), g8 = hn::DemoteTo(d8h, G), b8 = hn::DemoteTo(d8h, B);
+            hn::StoreInterleaved3(r8, g8, b8, d8h, dst + 3 * i);
+            break;
+        }
+        }
+    }
+}
+#define VYN_PC_ROW_WIDE(NAME, IN, STUDIO, FULL)                                                     \
+    void NAME(const uint8_t* src, uint8_t* dst, size_t count, uint32_t x0, const YUVRowParams& p) \
+    {                                                                                           \
+        RowFromYUVWide<IN, STUDIO, FULL>(src, dst, count, x0, p);                                \
+    }
+VYN_PC_ROW_WIDE(RowFrom2vuyStudio10, 8, 10, 10)
+VYN_PC_ROW_WIDE(RowFrom2vuyFull10, 8, 8, 10)
+VYN_PC_ROW_WIDE(RowFrom2vuyFull8, 8, 8, 8)
+VYN_PC_ROW_WIDE(RowFromV210To10, 10, 10, 10)
+VYN_PC_ROW_WIDE(RowFromV210Full8, 10, 10, 8)
+#undef VYN_PC_ROW_WIDE
+
 #define VYN_PC_ROW_FROM(NAME, BITS, ORDER)                                                        \
     void NAME(const uint8_t* src, uint8_t* dst, size_t count, uint32_t x0, const YUVRowParams& p) \
     {                                                                                           \
@@ -772,6 +900,7 @@ using UnpackFunction = size_t (*)(const uint8_t*, uint16_t*, size_t);
 struct YUVKernel {
     YUVRowFunction fn = nullptr;
     UnpackFunction unpack = nullptr;
+    unsigned outBytes = 4;  // per output pixel
     unsigned lanes = 0;
 };
 
@@ -781,6 +910,14 @@ struct YUVKernel {
         if (source == YUVSource::kAy10) {                                                        \
             k.fn = &NS::RowFromAy10;                                                             \
             k.lanes = unsigned(NS::LanesI32());                                                  \
+        } else if (params.pack != YUVRowParams::kBytes) {                                        \
+            const bool ten = params.outBits == 10, rescale = params.rescale == YUVRowParams::kRescaleFull; \
+            if (source == YUVSource::k2vuy)                                                      \
+                k.fn = !rescale ? &NS::RowFrom2vuyStudio10 : ten ? &NS::RowFrom2vuyFull10 : &NS::RowFrom2vuyFull8; \
+            else                                                                                 \
+                k.fn = ten ? &NS::RowFromV210To10 : &NS::RowFromV210Full8;                        \
+            k.lanes = unsigned(NS::LanesI16());                                                  \
+            k.outBytes = params.pack == YUVRowParams::kRGB3 ? 3 : 4;                             \
         } else {                                                                                 \
             if (source == YUVSource::k2vuy)                                                      \
                 k.fn = rgba ? &NS::RowFrom2vuyToRGBA : argb ? &NS::RowFrom2vuyToARGB : &NS::RowFrom2vuyToBGRA; \
@@ -831,7 +968,7 @@ void YUVRangeThroughCopy(const YUVKernel& k, const YUVRowParams& p, const uint8_
                 std::memset(e, 0, unit);
         }
         k.fn(ext + unit, out, padded, x, p);
-        std::memcpy(d + 4 * size_t(x), out, 4 * size_t(n));
+        std::memcpy(d + k.outBytes * size_t(x), out, k.outBytes * size_t(n));
     }
 }
 
@@ -844,7 +981,7 @@ void YUVRow(const YUVKernel& k, const YUVRowParams& p, const uint8_t* units, uns
     if (avail >= start + k.lanes + 3 && width > start) {
         uint32_t chunks = (avail - 3 - start) / k.lanes;
         chunks = std::min(chunks, (width - start) / k.lanes);
-        k.fn(units + unit * size_t(start), d + 4 * size_t(start), size_t(chunks) * k.lanes, start, p);
+        k.fn(units + unit * size_t(start), d + k.outBytes * size_t(start), size_t(chunks) * k.lanes, start, p);
         bodyEnd = start + chunks * k.lanes;
     }
     YUVRangeThroughCopy(k, p, units, unit, avail, d, 0, std::min(start, width));

@@ -55,6 +55,11 @@ struct YUVRowParams {
     uint32_t limitPairs;                               // pairs that may serve as a right neighbour
     int32_t rescaleMul, rescaleSub, rescaleRound, rescaleShift;  // ((c - sub) * mul + round) >> shift
     uint8_t rShift, gShift, bShift, aShift;            // bit of each byte in the output word
+    // Other outputs (pack not kBytes): studio RGB (10 bits from "v210"; from "2vuy" 10 bits
+    // without a rescale, else 8), the rescale to full range of outBits, then the packer.
+    uint8_t outBits;
+    enum Rescale : uint8_t { kRescaleNone, kRescaleFull } rescale;
+    enum Pack : uint8_t { kBytes, kR210, kR10KLE, kR10KBE, kR10A, kRGB3 } pack;
 };
 
 // "ay10" to "BGRA" (YUVA_TO_BGRAv8, computer policy, PrecisionFlag 0, interpolated chroma):
