@@ -54,6 +54,34 @@ struct VectorPath<BIND<UNPACK_BGRA_TO_BGRAv8, BGRAv8_TO_YUVA<Policy, 0>, PACK_YU
     }
 };
 
+// "BGRX" (opaque: alpha 255, so A = 64 + floor(4 x 255 x 56119 / 65536)) and "RGBA" to "ay10",
+// one word per pixel of the width.
+template <class Policy>
+struct VectorPath<BIND<UNPACK_BGRX_TO_BGRAv8, BGRAv8_TO_YUVA<Policy, 0>, PACK_YUVA_BY_PIXEL>> {
+    static bool run(uint32_t width, uint32_t height, void* dst, uint32_t dstRowBytes, const void* src,
+                    uint32_t srcRowBytes)
+    {
+        static const YCRowParams p = [] {
+            YCRowParams q = YUVAParams<Policy>(kR, kG, kB, kA);
+            q.alphaScale = 0;
+            q.alphaRound = 4 * 255 * BGRAv8_TO_YUVA<Policy, 0>::kAlphaScale;
+            return q;
+        }();
+        return ConvertFrameToYC(YCOutput::kAy10Exact, p, width, height, dst, int32_t(dstRowBytes), src,
+                                int32_t(srcRowBytes));
+    }
+};
+template <class Policy>
+struct VectorPath<BIND<UNPACK_RGBA_TO_BGRAv8, BGRAv8_TO_YUVA<Policy, 0>, PACK_YUVA_BY_PIXEL>> {
+    static bool run(uint32_t width, uint32_t height, void* dst, uint32_t dstRowBytes, const void* src,
+                    uint32_t srcRowBytes)
+    {
+        static const YCRowParams p = YUVAParams<Policy>(0, 1, 2, 3);
+        return ConvertFrameToYC(YCOutput::kAy10Exact, p, width, height, dst, int32_t(dstRowBytes), src,
+                                int32_t(srcRowBytes));
+    }
+};
+
 // "BGRA" through an 8-bit colour-space change (with the KEEPALPHA range steps) to "BGRA", "RGBA"
 // or "2vuy".
 using CsStudioToFull = BGRAv8_STUDIO_TO_COMPUTER_KEEPALPHA<8, 1>;

@@ -867,14 +867,14 @@ struct FrameJob {
 void RunRows(void* context, uint32_t r0, uint32_t r1)
 {
     const FrameJob& j = *static_cast<const FrameJob*>(context);
-    const uint32_t group = j.output == YCOutput::kSamples16 ? 6 : 2;
+    const uint32_t group = j.output == YCOutput::kSamples16 ? 6 : j.output == YCOutput::kAy10Exact ? 1 : 2;
     const uint32_t outPixels = (j.width + group - 1) / group * group;
     std::vector<uint16_t> samples;
     if (j.output == YCOutput::kSamples16) samples.resize(size_t(outPixels) * 2);
     const size_t srcBytes = size_t(j.width) * 4;
-    const size_t dstBytes = j.output == YCOutput::k2vuy ? size_t(outPixels) * 2
-                            : j.output == YCOutput::kAy10 ? size_t(outPixels) * 4
-                                                          : size_t(outPixels) / 6 * 16;
+    const size_t dstBytes = j.output == YCOutput::k2vuy        ? size_t(outPixels) * 2
+                            : j.output == YCOutput::kSamples16 ? size_t(outPixels) / 6 * 16
+                                                               : size_t(outPixels) * 4;
     std::vector<uint8_t> rowCopy;
     for (uint32_t r = r0; r < r1; ++r) {
         const uint8_t* s = j.src + int64_t(r) * j.srcRowBytes;
@@ -886,7 +886,8 @@ void RunRows(void* context, uint32_t r0, uint32_t r1)
         }
         switch (j.output) {
         case YCOutput::k2vuy: Row(j.k, *j.params, s, d, j.width, outPixels, 2); break;
-        case YCOutput::kAy10: Row(j.k, *j.params, s, d, j.width, outPixels, 4); break;
+        case YCOutput::kAy10:
+        case YCOutput::kAy10Exact: Row(j.k, *j.params, s, d, j.width, outPixels, 4); break;
         case YCOutput::kSamples16:
             Row(j.k, *j.params, s, reinterpret_cast<uint8_t*>(samples.data()), j.width, outPixels, 4);
             PackV210Tail(samples.data(), d, uint32_t(j.k.pack(samples.data(), d, outPixels / 6)), outPixels / 6);

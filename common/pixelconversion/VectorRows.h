@@ -37,6 +37,7 @@ enum class YCOutput {
     k2vuy,       // bytes C, Y per pixel ("2vuy": Cb Y0 Cr Y1)
     kSamples16,  // 16-bit words C, Y per pixel, the "v210" sample order
     kAy10,       // big-endian word A << 20 | C << 10 | Y per pixel
+    kAy10Exact,  // the same, only the width's own pixels written (a row of 4 x width bytes)
 };
 
 // Converts a frame with the kernels of the active level, in bands. False at the scalar level
