@@ -263,6 +263,26 @@ struct VectorPath<BIND<UnpackRGB10Word<L>, S1, Pack>> : RGB10Path<L, Pack, S1> {
 template <int L, class S1, class S2, class Pack>
 struct VectorPath<BIND<UnpackRGB10Word<L>, S1, S2, Pack>> : RGB10Path<L, Pack, S1, S2> {};
 
+// "BGRA" to the 12-bit RGB layouts.
+template <bool Studio, bool BigEndian>
+struct R12Path {
+    static bool run(uint32_t width, uint32_t height, void* dst, uint32_t dstRowBytes, const void* src,
+                    uint32_t srcRowBytes)
+    {
+        return ConvertFrameToR12(Studio, BigEndian, width, height, dst, int32_t(dstRowBytes), src,
+                                 int32_t(srcRowBytes));
+    }
+};
+template <>
+struct VectorPath<BIND<UNPACK_BGRA_TO_BGRAv8, BGRAv8_BITDEPTH<4, 16>, PACK_BGRAv8_TO_R12L_SSSE3_T<R12KPackingOrderRGB>>>
+    : R12Path<false, false> {};
+template <>
+struct VectorPath<BIND<UNPACK_BGRA_TO_BGRAv8, BGRAv8_RESCALE<8, kFull, 12, kStudio, 1>,
+                       PACK_BGRAv8_TO_R12L_SSSE3_T<R12KPackingOrderRGB>>> : R12Path<true, false> {};
+template <>
+struct VectorPath<BIND<UNPACK_BGRA_TO_BGRAv8, BGRAv8_BITDEPTH<4, 16>, PACK_BGRAv8_TO_R12B_SSSE3_T<R12KPackingOrderRGB>>>
+    : R12Path<false, true> {};
+
 // Where the 8-bit RGB packers put each byte in a pixel's little-endian word.
 template <class Pack>
 struct RGBWordLayout {

@@ -324,6 +324,41 @@ void RowRGB10(const uint8_t* src, uint8_t* dst, size_t count, const RGB10Params&
     }
 }
 
+// groups of 8 "BGRA" pixels to 36-byte 12-bit groups; plain code the compiler vectorises for
+// the target.
+template <bool Studio, bool BigEndian>
+void RowR12(const uint8_t* HWY_RESTRICT src, uint8_t* HWY_RESTRICT dst, size_t groups)
+{
+    for (size_t g = 0; g < groups; ++g) {
+        const uint8_t* s = src + 32 * g;
+        uint16_t v[24];
+        for (int px = 0; px < 8; ++px)
+            for (int c = 0; c < 3; ++c) {
+                const uint32_t x = s[4 * px + 2 - c];  // R, G, B
+                v[3 * px + c] = Studio ? uint16_t((((x * 56284u + 2048u) >> 12) + 256u) & 0xfffu)
+                                       : uint16_t((x << 4) & 0xfffu);
+            }
+        uint8_t out[36];
+        for (int k = 0; k < 12; ++k) {
+            const uint32_t s0 = v[2 * k], s1 = v[2 * k + 1];
+            out[3 * k] = uint8_t(s0);
+            out[3 * k + 1] = uint8_t((s0 >> 8) | (s1 << 4));
+            out[3 * k + 2] = uint8_t(s1 >> 4);
+        }
+        uint8_t* o = dst + 36 * g;
+        if (BigEndian) {
+            for (int w = 0; w < 9; ++w)
+                for (int b = 0; b < 4; ++b) o[4 * w + b] = out[4 * w + 3 - b];
+        } else {
+            std::memcpy(o, out, 36);
+        }
+    }
+}
+void RowR12Full(const uint8_t* s, uint8_t* d, size_t g) { RowR12<false, false>(s, d, g); }
+void RowR12Studio(const uint8_t* s, uint8_t* d, size_t g) { RowR12<true, false>(s, d, g); }
+void RowR12FullBE(const uint8_t* s, uint8_t* d, size_t g) { RowR12<false, true>(s, d, g); }
+void RowR12StudioBE(const uint8_t* s, uint8_t* d, size_t g) { RowR12<true, true>(s, d, g); }
+
 #define VYN_PC_PIXEL_OPS(X)                                                                        \
     X(kARGB) X(kARGBStudio) X(kBGRAStudio) X(kBGRAFromStudio) X(kRGBAFromStudio) X(kRGBX)           \
     X(kR210Studio) X(kR210Full) X(kR10LStudio) X(kR10LFull) X(kR10AFull) X(kR10BRange)              \
@@ -1273,6 +1308,63 @@ bool ConvertFrameRGB10(const RGB10Params& params, uint32_t width, uint32_t heigh
     RGB10Job job{fn, lanes, &params, width, static_cast<const uint8_t*>(source), sourceRowBytes,
                  static_cast<uint8_t*>(destination), destinationRowBytes};
     RunInBands(height, uint64_t(width) * 4, &RunRGB10Rows, &job);
+    return true;
+}
+
+namespace {
+
+using R12Function = void (*)(const uint8_t*, uint8_t*, size_t);
+struct R12Job {
+    R12Function fn;
+    uint32_t width;
+    const uint8_t* src;
+    int32_t srcRowBytes;
+    uint8_t* dst;
+    int32_t dstRowBytes;
+};
+
+void RunR12Rows(void* context, uint32_t r0, uint32_t r1)
+{
+    const R12Job& j = *static_cast<const R12Job*>(context);
+    const uint32_t whole = j.width / 8, rest = j.width % 8;
+    for (uint32_t r = r0; r < r1; ++r) {
+        const uint8_t* s = j.src + int64_t(r) * j.srcRowBytes;
+        uint8_t* d = j.dst + int64_t(r) * j.dstRowBytes;
+        if (whole) j.fn(s, d, whole);
+        if (rest) {
+            uint8_t in[32] = {};
+            std::memcpy(in, s + 32 * size_t(whole), 4 * size_t(rest));
+            j.fn(in, d + 36 * size_t(whole), 1);
+        }
+    }
+}
+
+}  // namespace
+
+bool ConvertFrameToR12(bool studio, bool bigEndian, uint32_t width, uint32_t height, void* destination,
+                       int32_t destinationRowBytes, const void* source, int32_t sourceRowBytes)
+{
+    R12Function fn = nullptr;
+    switch (ActiveSimdLevel()) {
+    case SimdLevel::kScalar: break;
+    case SimdLevel::kSSE4:
+#if HWY_TARGETS & HWY_SSE4
+        fn = bigEndian ? (studio ? &N_SSE4::RowR12StudioBE : &N_SSE4::RowR12FullBE)
+                       : (studio ? &N_SSE4::RowR12Studio : &N_SSE4::RowR12Full);
+#endif
+        break;
+    case SimdLevel::kAVX2:
+#if HWY_TARGETS & HWY_AVX2
+        fn = bigEndian ? (studio ? &N_AVX2::RowR12StudioBE : &N_AVX2::RowR12FullBE)
+                       : (studio ? &N_AVX2::RowR12Studio : &N_AVX2::RowR12Full);
+#endif
+        break;
+    }
+    if (!fn) return false;
+    if (int32_t(height) <= 0 || width == 0) return true;
+    R12Job job{fn, width, static_cast<const uint8_t*>(source), sourceRowBytes, static_cast<uint8_t*>(destination),
+               destinationRowBytes};
+    RunInBands(height, uint64_t(width) * 5, &RunR12Rows, &job);
     return true;
 }
 

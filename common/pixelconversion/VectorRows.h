@@ -107,6 +107,13 @@ enum class PixelOp {
     kA04LFull,         // "A04L": v << 2 on all four
     kRGB3,             // R, G, B bytes
 };
+// "BGRA" to the 12-bit RGB layouts: 8 pixels' 24 samples R, G, B, ... as one least-significant-
+// bit-first stream in nine 32-bit words (little-endian "R12L"/"R12l", big-endian "R12B"); samples
+// are c << 4, or the studio ((16c x 56284 + 32768) >> 16) + 256, kept to 12 bits. A partial last
+// group is packed from zero pixels, as the block engine does.
+bool ConvertFrameToR12(bool studio, bool bigEndian, uint32_t width, uint32_t height, void* destination,
+                       int32_t destinationRowBytes, const void* source, int32_t sourceRowBytes);
+
 struct PixelOpParams {
     uint8_t r, g, b, a;  // byte of each channel within a source pixel
     int32_t min, mul;    // kR10BRange only
