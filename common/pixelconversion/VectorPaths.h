@@ -448,5 +448,40 @@ struct VectorPath<BIND<UNPACK_YUVA<0>, YUVA_TO_BGRAv8<Policy, 0, 0>, PACK_BGRAv8
     }
 };
 
+// "2vuy" with a change of primaries: decode, expand, the RGBv4 colour-space stage with the lerp
+// re-encoding, then BGRA or RGBA bytes or "2vuy" again.
+template <class Decode, class M>
+using CsFrom2vuy = BIND<UNPACK_UYVY_TO_UYVY444v8_T, UYVY444v8_TO_RGBv4<Decode, 8, 8, 1>,
+                        RGBv4_RESCALE<8, kStudio, 8, kFull, 1>, COLOURSPACE_CONV_RGBv4<Rec709OETF8Lerp, M, Rec709OETF8Lerp>>;
+template <class Decode, class M, class Pack>
+struct VectorPath<BIND<CsFrom2vuy<Decode, M>, Pack>> {
+    static bool run(uint32_t width, uint32_t height, void* dst, uint32_t dstRowBytes, const void* src,
+                    uint32_t srcRowBytes)
+    {
+        constexpr bool kBGRA = std::is_same<Pack, PACK_RGBv4_TO_BGRA>::value;
+        constexpr bool kRGBA = std::is_same<Pack, PACK_RGBv4_TO_RGBA>::value;
+        if constexpr (!kBGRA && !kRGBA) {
+            return false;
+        } else {
+            const YUVRowParams decode = StudioYUVParams<Decode, 8, PACK_RGBv4_TO_BGRA>(width / 2);
+            const ColourSpaceRowParams cs{M::get(), false, false, kRGBA, true, true};
+            return ConvertFrame2vuyColourSpace(decode, cs, nullptr, width, height, dst, int32_t(dstRowBytes), src,
+                                               int32_t(srcRowBytes));
+        }
+    }
+};
+template <class Decode, class M, class Encode>
+struct VectorPath<BIND<CsFrom2vuy<Decode, M>, RGBv4_TO_BGRAv8, BGRAv8_TO_UYVYv8<Encode, 8, 8, 1, 0>, PACK_UYVYv8_TO_UYVY>> {
+    static bool run(uint32_t width, uint32_t height, void* dst, uint32_t dstRowBytes, const void* src,
+                    uint32_t srcRowBytes)
+    {
+        static const YCRowParams yc = UYVY8Params<Encode>();
+        const YUVRowParams decode = StudioYUVParams<Decode, 8, PACK_RGBv4_TO_BGRA>(width / 2);
+        const ColourSpaceRowParams cs{M::get(), false, false, false, true, true};
+        return ConvertFrame2vuyColourSpace(decode, cs, &yc, width, height, dst, int32_t(dstRowBytes), src,
+                                           int32_t(srcRowBytes));
+    }
+};
+
 }  // namespace PixelConversion
 }  // namespace Vyn

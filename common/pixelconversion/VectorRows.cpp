@@ -407,6 +407,19 @@ void RowColourSpace(const uint8_t* src, uint8_t* dst, size_t count, const Colour
         const VF r = hn::Min(hn::Max(hn::Round(value), hn::Set(df, -32768.0f)), hn::Set(df, 32767.0f));
         return hn::ConvertTo(d, r);
     };
+    auto fromLinearLerp = [&](VF lin) {
+        VF x = hn::Min(hn::Max(lin, zero), oneF);
+        x = hn::Mul(x, idxMax);
+        x = hn::Min(hn::Max(x, zero), idxMax);
+        const V lo = hn::ConvertTo(d, x);
+        const auto top = hn::Gt(lo, hn::Set(d, kRec709OETFFromLinear8IdxMax - 1));
+        const V loSafe = hn::Min(lo, hn::Set(d, kRec709OETFFromLinear8IdxMax - 1));
+        const VF f = hn::Sub(x, hn::ConvertTo(df, lo));
+        const VF a = hn::Mul(hn::Sub(oneF, f), hn::GatherIndex(df, kRec709OETFFromLinear8, loSafe));
+        const VF c = hn::Mul(f, hn::GatherIndex(df, kRec709OETFFromLinear8, hn::Add(loSafe, hn::Set(d, 1))));
+        const VF last = hn::Round(hn::Set(df, kRec709OETFFromLinear8[kRec709OETFFromLinear8IdxMax]));
+        return hn::ConvertTo(d, hn::IfThenElse(hn::RebindMask(df, top), last, hn::Round(hn::Add(a, c))));
+    };
 
     for (size_t i = 0; i < count; i += N) {
         const V w = hn::BitCast(d, hn::LoadU(d8, src + 4 * i));
@@ -422,8 +435,15 @@ void RowColourSpace(const uint8_t* src, uint8_t* dst, size_t count, const Colour
         const VF lr = hn::GatherIndex(df, kRec709OETFToLinear8, R);
         // out = B * row[2] + (G * row[1] + R * row[0]), rows R, G, B.
         auto row = [&](int c) {
-            const VF sum = hn::Add(hn::Mul(lg, m[3 * c + 1]), hn::Mul(lr, m[3 * c]));
-            return fromLinear(hn::Add(hn::Mul(lb, m[3 * c + 2]), sum));
+            VF out;
+            if (p.rgbv4Order) {
+                const VF sum = hn::Add(hn::Mul(lb, m[3 * c + 2]), hn::Mul(lg, m[3 * c + 1]));
+                out = hn::Add(sum, hn::Mul(lr, m[3 * c]));
+            } else {
+                const VF sum = hn::Add(hn::Mul(lg, m[3 * c + 1]), hn::Mul(lr, m[3 * c]));
+                out = hn::Add(hn::Mul(lb, m[3 * c + 2]), sum);
+            }
+            return p.lerp ? fromLinearLerp(out) : fromLinear(out);
         };
         V r = row(0), g = row(1), b = row(2);
         if (p.studioOut) {
@@ -1151,6 +1171,61 @@ void RunColourSpaceRows(void* context, uint32_t r0, uint32_t r1)
 }
 
 }  // namespace
+
+namespace {
+
+struct Cs2vuyJob {
+    YUVKernel decode;
+    const YUVRowParams* decodeParams;
+    ColourSpaceFunction cs;
+    unsigned csLanes;
+    const ColourSpaceRowParams* params;
+    Kernel yc;
+    const YCRowParams* ycParams;
+    uint32_t width;
+    const uint8_t* src;
+    int32_t srcRowBytes;
+    uint8_t* dst;
+    int32_t dstRowBytes;
+};
+
+void RunCs2vuyRows(void* context, uint32_t r0, uint32_t r1)
+{
+    const Cs2vuyJob& j = *static_cast<const Cs2vuyJob*>(context);
+    // Re-encoding needs the pair partner of an odd width's last pixel.
+    const uint32_t pixels = j.ycParams ? (j.width + 1) & ~1u : j.width;
+    std::vector<uint8_t> rgb(size_t(pixels) * 4);
+    ColourSpaceJob cs{j.cs, j.csLanes, j.yc, j.params, nullptr, pixels, nullptr, 0, nullptr, 0};
+    for (uint32_t r = r0; r < r1; ++r) {
+        const uint8_t* s = j.src + int64_t(r) * j.srcRowBytes;
+        uint8_t* d = j.dst + int64_t(r) * j.dstRowBytes;
+        YUVRow(j.decode, *j.decodeParams, s, 2, j.width, rgb.data(), pixels);
+        if (j.ycParams) {
+            ColourSpaceRow(cs, rgb.data(), rgb.data());
+            Row(j.yc, *j.ycParams, rgb.data(), d, pixels, pixels, 2);
+        } else {
+            ColourSpaceRow(cs, rgb.data(), d);
+        }
+    }
+}
+
+}  // namespace
+
+bool ConvertFrame2vuyColourSpace(const YUVRowParams& decode, const ColourSpaceRowParams& params,
+                                 const YCRowParams* yc, uint32_t width, uint32_t height, void* destination,
+                                 int32_t destinationRowBytes, const void* source, int32_t sourceRowBytes)
+{
+    const SimdLevel level = ActiveSimdLevel();
+    const YUVKernel dk = YUVKernelFor(level, YUVSource::k2vuy, decode);
+    const ColourSpaceFunction cs = ColourSpaceKernelFor(level);
+    const Kernel k = KernelFor(level, YCOutput::k2vuy);
+    if (!dk.fn || !cs || !k.fn) return false;
+    if (int32_t(height) <= 0 || width == 0) return true;
+    Cs2vuyJob job{dk, &decode, cs, k.lanes, &params, k, yc, width, static_cast<const uint8_t*>(source), sourceRowBytes,
+                  static_cast<uint8_t*>(destination), destinationRowBytes};
+    RunInBands(height, uint64_t(width) * 4, &RunCs2vuyRows, &job);
+    return true;
+}
 
 bool ConvertFrameColourSpace(const ColourSpaceRowParams& params, const YCRowParams* yc, uint32_t width,
                              uint32_t height, void* destination, int32_t destinationRowBytes, const void* source,

@@ -83,7 +83,17 @@ struct ColourSpaceRowParams {
     bool studioIn;
     bool studioOut;
     bool rgbaOut;
+    // The RGBv4 form (COLOURSPACE_CONV_RGBv4): (B m2 + G m1) + R m0 instead of B m2 + (G m1 + R m0);
+    // with lerp, the 4:2:2 chains' re-encoding (Rec709OETF8Lerp) instead of the table rule.
+    bool rgbv4Order;
+    bool lerp;
 };
+// "2vuy" decoded (YUVRowParams, BGRA bytes), through the colour-space stage, then packed as BGRA or
+// RGBA bytes (yc null) or encoded again to "2vuy" (yc). Re-encoding decodes the zero pixel after
+// an odd width too, as the chain's last block does.
+bool ConvertFrame2vuyColourSpace(const YUVRowParams& decode, const ColourSpaceRowParams& params,
+                                 const YCRowParams* yc, uint32_t width, uint32_t height, void* destination,
+                                 int32_t destinationRowBytes, const void* source, int32_t sourceRowBytes);
 // yc: null for RGB bytes, else the "2vuy" stage that follows (its source bytes B, G, R, A).
 bool ConvertFrameColourSpace(const ColourSpaceRowParams& params, const YCRowParams* yc, uint32_t width,
                              uint32_t height, void* destination, int32_t destinationRowBytes, const void* source,
