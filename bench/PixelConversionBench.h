@@ -21,6 +21,8 @@ extern "C" {
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 #include "Acceleration.h"
 #include "PixelConversion.h"
 
@@ -109,6 +111,8 @@ inline void RunMemcpy(benchmark::State& state, size_t bytes)
 // Keeps every run's real time per iteration (ms) for the ratio table.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    // Colours only on a terminal.
+    RatioReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_Defaults : OO_Tabular) {}
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& r : runs)
