@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr uint32_t C(const char (&s)[5]) { return VynFourCC(s); }
 
 // The same limit as the library's transfer engine: IXOR_TRANSFER_TIMEOUT_MS or 10 s.
 int LockWaitLimitMs()
@@ -487,7 +486,7 @@ HRESULT SwitcherTransfer::Obtained()
 
 HRESULT SwitcherTransfer::Notify(uint32_t eventType, uint32_t)
 {
-    if (eventType == C("sedi")) {
+    if (eventType == VynFourCC("sedi")) {
         disconnect();
         report([](ExportControl* c) { c->reportDisconnected(); });
     }

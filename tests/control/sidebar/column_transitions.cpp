@@ -501,7 +501,7 @@ TEST_F(TransitionsPalette, DVEPageShowsInvertKeyWhole)
 {
     open(withEverything());
     SidebarWidgetDVETransition* dve = m_palette->dveFragment();
-    UserModel::getInstance()->setActiveTransitionStyle(0, C("dvee"));
+    UserModel::getInstance()->setActiveTransitionStyle(0, VynFourCC("dvee"));
     QApplication::processEvents();
     SidebarFragmentKeying* keying = dve->keying();
     QWidget* invert = keying->invert();

@@ -261,8 +261,8 @@ TEST_F(DevicesConnect, JogMovesTheDecksTimelineAndClipTime)
         SCOPED_TRACE(step.frames);
         ASSERT_EQ(q->Jog(step.frames), S_OK);
         ++moves;
-        ASSERT_TRUE(s.Wait(C("emMC"), 0, moves)) << "the timeline moves";
-        ASSERT_TRUE(s.Wait(C("emmC"), 0, moves)) << "the clip time moves";
+        ASSERT_TRUE(s.Wait(VynFourCC("emMC"), 0, moves)) << "the timeline moves";
+        ASSERT_TRUE(s.Wait(VynFourCC("emmC"), 0, moves)) << "the clip time moves";
         uint16_t h = 99;
         uint8_t m = 99, sec = 99, f = 99;
         ASSERT_EQ(q->GetCurrentTimelineTime(&h, &m, &sec, &f), S_OK);
@@ -273,10 +273,10 @@ TEST_F(DevicesConnect, JogMovesTheDecksTimelineAndClipTime)
     // At the start, a jog backwards leaves the deck where it is.
     sim->ClearRecording();
     ASSERT_EQ(q->Jog(-1), S_OK);
-    ASSERT_TRUE(sim->WaitForAtom(C("CXCP"), kWait));
+    ASSERT_TRUE(sim->WaitForAtom(VynFourCC("CXCP"), kWait));
     ASSERT_EQ(q->Shuttle(-20), S_OK);
-    ASSERT_TRUE(s.Wait(C("emhC")));
-    EXPECT_FALSE(s.Wait(C("emMC"), 0, moves + 1, std::chrono::milliseconds(0)));
+    ASSERT_TRUE(s.Wait(VynFourCC("emhC")));
+    EXPECT_FALSE(s.Wait(VynFourCC("emMC"), 0, moves + 1, std::chrono::milliseconds(0)));
     EXPECT_EQ(q->RemoveCallback(&s), S_OK);
     q->Release();
 }

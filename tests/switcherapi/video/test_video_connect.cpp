@@ -167,7 +167,7 @@ TEST_F(VideoConnect, AutoTransitionStreamsPositionsAndEndsSwapped)
     Detach(mix, mixEvents);
     mix->Release();
     // The rate is answered with the transition report too: the whole new rate is remaining.
-    ASSERT_TRUE(blockEvents.WaitCount(C("tfrC"), 1));
+    ASSERT_TRUE(blockEvents.WaitCount(VynFourCC("tfrC"), 1));
     uint32_t remaining = 0;
     block->GetTransitionFramesRemaining(&remaining);
     EXPECT_EQ(remaining, 8u);
