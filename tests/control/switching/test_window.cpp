@@ -25,9 +25,11 @@
 
 #include <gtest/gtest.h>
 
+#include "OwnProcess.h"
 #include "XvfbServer.h"
 
 #include <cstdlib>
+#include <functional>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -180,24 +182,35 @@ void runProgram(const QString& screenshot)
     sim.Stop();
 }
 
+// The program's main keeps its settings store, transfer queue and library binding for the life of
+// the process, as a real program run does: each run gets a process of its own, so the cases also
+// pass run together.
+using testsupport::inItsOwnProcess;
+
 TEST(ControlWindow, PreviewAndProgrammeClicksSwitchTheSimulatedSwitcherOffscreen)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    runProgram(QString());
+    inItsOwnProcess([] {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        runProgram(QString());
+    });
 }
 
 TEST(ControlWindow, PreviewAndProgrammeClicksSwitchTheSimulatedSwitcherUnderXvfb)
 {
     if (QStandardPaths::findExecutable("Xvfb").isEmpty())
         GTEST_SKIP() << "Xvfb is not installed";
-    testsupport::XvfbServer xvfb;
-    const int display = xvfb.start();
-    if (display < 0)
-        GTEST_SKIP() << "Xvfb did not start";
-    setenv("DISPLAY", (":" + std::to_string(display)).c_str(), 1);
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
-    runProgram(QStringLiteral(IXOR_SCREENSHOT));
-    xvfb.stop();
+    QFile::remove(QStringLiteral(IXOR_SCREENSHOT));
+    inItsOwnProcess([] {
+        testsupport::XvfbServer xvfb;
+        const int display = xvfb.start();
+        if (display < 0) {
+            ADD_FAILURE() << "Xvfb did not start";
+            return;
+        }
+        setenv("DISPLAY", (":" + std::to_string(display)).c_str(), 1);
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+        runProgram(QStringLiteral(IXOR_SCREENSHOT));
+    });
     EXPECT_TRUE(QFile::exists(QStringLiteral(IXOR_SCREENSHOT)));
 }
 
