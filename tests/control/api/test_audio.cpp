@@ -20,13 +20,13 @@ TEST(ClassicAudioMixer, Events)
     checkEvents<APIAudioMixerCallback, Fake_IVynSwitcherAudioMixer>({
         {"gain", C("pgnC"), {{"GetProgramOutGain", 0, {-6.5}}}, {sig("gainChanged", -6.5)}, {"GetProgramOutGain"}},
         {"gain positive result", C("pgnC"), {{"GetProgramOutGain", 1, {-60.0}}}, {sig("gainChanged", -60.0)}},
-        {"gain fails", C("pgnC"), {{"GetProgramOutGain", E_FAIL, {1.0}}}, {}},
+        {"gain fails", C("pgnC"), {{"GetProgramOutGain", E_FAIL, {1.0}}}, {}, {"GetProgramOutGain"}},
         {"balance", C("balC"), {{"GetProgramOutBalance", 0, {-0.25}}}, {sig("balanceChanged", -0.25)}},
         {"follow fade to black", C("ffbC"), {{"GetProgramOutFollowFadeToBlack", 0, {true}}},
          {sig("followFadeToBlackChanged", true)}},
         {"audio follow video", C("aftC"), {{"GetAudioFollowVideoCrossfadeTransition", 0, {true}}},
          {sig("afvTransitionChanged", true)}},
-        {"afv fails", C("aftC"), {{"GetAudioFollowVideoCrossfadeTransition", E_NOTIMPL, {true}}}, {}},
+        {"afv fails", C("aftC"), {{"GetAudioFollowVideoCrossfadeTransition", E_NOTIMPL, {true}}}, {}, {"GetAudioFollowVideoCrossfadeTransition"}},
         {"input gain code", C("ignC"), {{"GetProgramOutGain", 0, {1.0}}}, {}, {"none"}},
         {"case matters", C("PGNC"), {}, {}, {"none"}},
     });
@@ -82,7 +82,7 @@ TEST(ClassicAudioInput, Events)
         {"gain", C("ignC"), {{"GetGain", 0, {-9.5}}}, {sig("gainChanged", -9.5)}, {"GetGain"}},
         {"gain minus infinity", C("ignC"), {{"GetGain", 0, {kMinusInf}}}, {sig("gainChanged", kMinusInf)}},
         {"balance", C("balC"), {{"GetBalance", 0, {1.0}}}, {sig("balanceChanged", 1.0)}},
-        {"balance fails", C("balC"), {{"GetBalance", E_FAIL, {1.0}}}, {}},
+        {"balance fails", C("balC"), {{"GetBalance", E_FAIL, {1.0}}}, {}, {"GetBalance"}},
         {"mixed in", C("imiC"), {{"IsMixedIn", 0, {true}}}, {sig("mixedInChanged", true)}},
         {"external port type ignored", C("eptC"), {{"GetCurrentExternalPortType", 0, {1u}}}, {}, {"none"}},
         {"programme gain code", C("pgnC"), {}, {}, {"none"}},
@@ -132,7 +132,7 @@ TEST(ClassicAudioInputXLR, EventsAreForwardedWhateverTheOption)
     checkEvents<APIAudioInputXLRCallback, Fake_IVynSwitcherAudioInputXLR>({
         {"enabled", C("rtxC"), {{"HasRCAToXLR", 0, {false}}, {"GetRCAToXLREnabled", 0, {true}}},
          {sig("inputRCAToXLREnabledChanged", true)}, {"GetRCAToXLREnabled"}},
-        {"enabled fails", C("rtxC"), {{"GetRCAToXLREnabled", E_FAIL, {true}}}, {}},
+        {"enabled fails", C("rtxC"), {{"GetRCAToXLREnabled", E_FAIL, {true}}}, {}, {"GetRCAToXLREnabled"}},
         {"other code", C("mxoC"), {}, {}, {"none"}},
     });
 }
@@ -167,7 +167,7 @@ TEST(ClassicAudioMonitorOutput, Events)
         {"mute", C("mteC"), {{"GetMute", 0, {true}}}, {sig("muteChanged", true)}},
         {"solo", C("solC"), {{"GetSolo", 0, {true}}}, {sig("soloChanged", true)}},
         {"solo input", C("sliC"), {{"GetSoloInput", 0, {id64(2001)}}}, {sig("soloInputChanged", int64_t(2001))}},
-        {"solo input fails", C("sliC"), {{"GetSoloInput", E_FAIL, {id64(1)}}}, {}},
+        {"solo input fails", C("sliC"), {{"GetSoloInput", E_FAIL, {id64(1)}}}, {}, {"GetSoloInput"}},
         {"dim", C("dimC"), {{"GetDim", 0, {false}}}, {sig("dimChanged", false)}},
         {"dim level", C("dmlC"), {{"GetDimLevel", 0, {0.125}}}, {sig("dimLevelChanged", 0.125)}},
         {"headphone gain code", C("hogC"), {}, {}, {"none"}},
@@ -220,7 +220,7 @@ TEST(ClassicAudioHeadphoneOutput, Events)
         {"programme", C("hopC"), {{"GetInputProgramOutGain", 0, {-3.0}}}, {sig("inputProgramOutGainChanged", -3.0)}},
         {"talkback", C("hotC"), {{"GetInputTalkbackGain", 0, {-4.0}}}, {sig("inputTalkbackGainChanged", -4.0)}},
         {"sidetone", C("hosC"), {{"GetInputSidetoneGain", 0, {-5.0}}}, {sig("inputSidetoneGainChanged", -5.0)}},
-        {"sidetone fails", C("hosC"), {{"GetInputSidetoneGain", E_FAIL, {-5.0}}}, {}},
+        {"sidetone fails", C("hosC"), {{"GetInputSidetoneGain", E_FAIL, {-5.0}}}, {}, {"GetInputSidetoneGain"}},
         {"monitor gain code", C("mgnC"), {}, {}, {"none"}},
     });
 }

@@ -12,11 +12,11 @@ TEST(MixMinusOutputWrapper, Events)
     checkEvents<APIMixMinusOutputCallback, Fake_IVynSwitcherMixMinusOutput>({
         {"available modes", C("ammC"), {{"GetAvailableAudioModes", 0, {3u}}}, {sig("availableAudioModesChanged", 3u)}},
         {"mode", C("mmmC"), {{"GetAudioMode", 0, {2u}}}, {sig("audioModeChanged", 2u)}},
-        {"mode fails", C("mmmC"), {{"GetAudioMode", E_FAIL, {2u}}}, {}},
+        {"mode fails", C("mmmC"), {{"GetAudioMode", E_FAIL, {2u}}}, {}, {"GetAudioMode"}},
         {"has minus input", C("hmaC"), {{"HasMinusAudioInputId", 0, {true}}}, {sig("hasAudioInputIdForMixMinusChanged", true)}},
         {"minus input", C("maiC"), {{"GetMinusAudioInputId", 0, {id64(1302)}}},
          {sig("audioInputIdForMixMinusChanged", int64_t(1302))}},
-        {"no minus input", C("maiC"), {{"GetMinusAudioInputId", E_FAIL}}, {}},
+        {"no minus input", C("maiC"), {{"GetMinusAudioInputId", E_FAIL}}, {}, {"GetMinusAudioInputId"}},
         {"other code", C("mxoC"), {}, {}, {"none"}},
     });
 }

@@ -21,7 +21,7 @@ TEST(VeltrixAudioMixer, EventsAndFlush)
 {
     checkEvents<APIVeltrixAudioMixerCallback, Fake_IVynSwitcherVeltrixAudioMixer>({
         {"fader gain", C("fdgC"), {{"GetMasterOutFaderGain", 0, {-10.0}}}, {sig("masterOutFaderGainChanged", -10.0)}},
-        {"fader gain fails", C("fdgC"), {{"GetMasterOutFaderGain", E_FAIL}}, {}},
+        {"fader gain fails", C("fdgC"), {{"GetMasterOutFaderGain", E_FAIL}}, {}, {"GetMasterOutFaderGain"}},
         {"follow", C("ffbC"), {{"GetMasterOutFollowFadeToBlack", 0, {true}}}, {sig("followFadeToBlackChanged", true)}},
         {"afv", C("aftC"), {{"GetAudioFollowVideoCrossfadeTransition", 1, {true}}}, {sig("afvTransitionChanged", true)}},
         {"classic gain code", C("pgnC"), {}, {}, {"none"}},
@@ -48,7 +48,7 @@ TEST(VeltrixAudioInput, EventsFlushAndMethods)
 {
     checkEvents<APIVeltrixAudioInputCallback, Fake_IVynSwitcherVeltrixAudioInput>({
         {"configuration", C("cfgC"), {{"GetConfiguration", 0, {2u}}}, {sig("configurationChanged", 2u)}},
-        {"configuration fails", C("cfgC"), {{"GetConfiguration", E_FAIL}}, {}},
+        {"configuration fails", C("cfgC"), {{"GetConfiguration", E_FAIL}}, {}, {"GetConfiguration"}},
         {"port type ignored", C("eptC"), {{"GetCurrentExternalPortType", 0, {1u}}}, {}, {"none"}},
     });
     checkFlush<APIVeltrixAudioInput, Fake_IVynSwitcherVeltrixAudioInput>({{"GetConfiguration", 0, {4u}}},
@@ -71,7 +71,7 @@ TEST(VeltrixAnalogAudioInput, EventsFlushAndMethods)
 {
     checkEvents<APIVeltrixAnalogAudioInputCallback, Fake_IVynSwitcherVeltrixAnalogAudioInput>({
         {"level", C("aalC"), {{"GetInputLevel", 0, {2u}}}, {sig("levelChanged", 2u)}},
-        {"level fails", C("aalC"), {{"GetInputLevel", E_FAIL}}, {}},
+        {"level fails", C("aalC"), {{"GetInputLevel", E_FAIL}}, {}, {"GetInputLevel"}},
         {"mic power ignored", C("aamC"), {{"GetMicPowerMode", 0, {1u}}}, {}, {"none"}},
     });
     checkFlush<APIVeltrixAnalogAudioInput, Fake_IVynSwitcherVeltrixAnalogAudioInput>({{"GetInputLevel", 0, {1u}}},
@@ -106,7 +106,7 @@ TEST(VeltrixAudioSource, EventsAndFlush)
         {"fader at minus infinity", C("fdgC"), kSourceStubs, {sig("faderGainChanged", kMinusInf)}},
         {"mix option", C("mxoC"), kSourceStubs, {sig("mixOptionChanged", 4u)}},
         {"mixed in", C("imiC"), kSourceStubs, {sig("mixedInChanged", false)}},
-        {"deactivated source", C("ingC"), {{"GetInputGain", E_FAIL, {1.0}}}, {}},
+        {"deactivated source", C("ingC"), {{"GetInputGain", E_FAIL, {1.0}}}, {}, {"GetInputGain"}},
         {"unknown", C("ignC"), kSourceStubs, {}, {"none"}},
     });
     checkFlush<APIVeltrixAudioSource, Fake_IVynSwitcherVeltrixAudioSource>(
@@ -230,7 +230,7 @@ TEST(VeltrixAudioSolo, EventsFlushAndMethods)
         {"solo", C("fasC"), {{"GetSolo", 0, {true}}}, {sig("soloChanged", true)}},
         {"solo input pair", C("fsiC"), {{"GetSoloInput", 0, {id64(1301), id64(-65280)}}},
          {sig("soloInputChanged", int64_t(1301), int64_t(-65280))}},
-        {"solo input fails", C("fsiC"), {{"GetSoloInput", E_FAIL}}, {}},
+        {"solo input fails", C("fsiC"), {{"GetSoloInput", E_FAIL}}, {}, {"GetSoloInput"}},
         {"classic solo code", C("solC"), {}, {}, {"none"}},
     });
     checkFlush<APIVeltrixAudioSolo, Fake_IVynSwitcherVeltrixAudioSolo>(
@@ -265,7 +265,7 @@ TEST(VeltrixAudioHeadphoneOutput, Events)
         {"talkback gain, whatever the ability", C("hotC"), kHeadphoneStubs, {sig("inputTalkbackGainChanged", -3.0)}, {"GetInputTalkbackGain"}},
         {"talkback mute", C("htoC"), kHeadphoneStubs, {sig("inputTalkbackMuteChanged", false)}},
         {"sidetone", C("hosC"), kHeadphoneStubs, {sig("inputSidetoneGainChanged", -4.0)}},
-        {"sidetone fails", C("hosC"), {{"GetInputSidetoneGain", E_FAIL}}, {}},
+        {"sidetone fails", C("hosC"), {{"GetInputSidetoneGain", E_FAIL}}, {}, {"GetInputSidetoneGain"}},
         {"classic programme code", C("hopC"), kHeadphoneStubs, {}, {"none"}},
     });
 }
@@ -352,7 +352,7 @@ TEST(VeltrixAudioEqualiser, EventsFlushAndMethods)
     checkEvents<APIVeltrixAudioEqualiserCallback, Fake_IVynSwitcherVeltrixAudioEqualizer>({
         {"gain is the make-up gain", C("ganC"), {{"GetGain", 0, {3.0}}}, {sig("makeUpGainChanged", 3.0)}},
         {"enabled", C("enbC"), {{"GetEnabled", 0, {true}}}, {sig("enabledChanged", true)}},
-        {"enabled fails", C("enbC"), {{"GetEnabled", E_FAIL}}, {}},
+        {"enabled fails", C("enbC"), {{"GetEnabled", E_FAIL}}, {}, {"GetEnabled"}},
         {"dynamics make-up code", C("mugC"), {}, {}, {"none"}},
     });
     checkFlush<APIVeltrixAudioEqualiser, Fake_IVynSwitcherVeltrixAudioEqualizer>(
@@ -387,7 +387,7 @@ TEST(VeltrixAudioEqualiserBand, EventsFlushAndMethods)
         {"frequency", C("frqC"), stubs, {sig("frequencyChanged", 1000u)}},
         {"gain", C("ganC"), stubs, {sig("gainChanged", -3.0)}},
         {"q factor", C("qftC"), stubs, {sig("qFactorChanged", 0.7)}},
-        {"frequency fails", C("frqC"), {{"GetFrequency", E_FAIL}}, {}},
+        {"frequency fails", C("frqC"), {{"GetFrequency", E_FAIL}}, {}, {"GetFrequency"}},
         {"unknown", C("gtmC"), stubs, {}, {"none"}},
     });
     checkFlush<APIVeltrixAudioEqualiserBand, Fake_IVynSwitcherVeltrixAudioEqualizerBand>(
@@ -427,7 +427,7 @@ TEST(VeltrixAudioDynamics, EventsFlushAndMethods)
 {
     checkEvents<APIVeltrixAudioDynamicsCallback, Fake_IVynSwitcherVeltrixAudioDynamicsProcessor>({
         {"make-up gain", C("mugC"), {{"GetMakeupGain", 0, {6.0}}}, {sig("makeUpGainChanged", 6.0)}},
-        {"make-up gain fails", C("mugC"), {{"GetMakeupGain", E_FAIL}}, {}},
+        {"make-up gain fails", C("mugC"), {{"GetMakeupGain", E_FAIL}}, {}, {"GetMakeupGain"}},
         {"equaliser gain code", C("ganC"), {}, {}, {"none"}},
     });
     checkFlush<APIVeltrixAudioDynamics, Fake_IVynSwitcherVeltrixAudioDynamicsProcessor>({{"GetMakeupGain", 0, {1.5}}},
@@ -468,7 +468,7 @@ std::vector<Row> processorRows(std::initializer_list<const char*> absent)
                 r.expected.clear();
                 r.calls = {"none"};
             }
-    rows.push_back({"threshold fails", C("thrC"), {{"GetThreshold", E_FAIL}}, {}});
+    rows.push_back({"threshold fails", C("thrC"), {{"GetThreshold", E_FAIL}}, {}, {"GetThreshold"}});
     return rows;
 }
 

@@ -39,7 +39,7 @@ TEST(QuadrelWrapper, EventsReadTheirValueAndEmitOnSuccess)
 {
     checkEvents<APIQuadrelCallback, Fake_IVynSwitcherQuadrel>({
         {"connection", C("emsC"), {{"GetConnectionStatus", 0, {C("escd")}}}, {sig("connectionStatusChanged", C("escd"))}},
-        {"connection fails", C("emsC"), {{"GetConnectionStatus", E_FAIL, {C("escd")}}}, {}},
+        {"connection fails", C("emsC"), {{"GetConnectionStatus", E_FAIL, {C("escd")}}}, {}, {"GetConnectionStatus"}},
         {"remote access", C("emaC"), {{"IsRemoteAccessEnabled", 0, {true}}}, {sig("remoteAccessEnabledChanged", true)}},
         {"active medium", C("emVC"), {{"GetActiveStorageMedia", 0, {-1}}}, {sig("activeStorageMediaChanged", -1)}},
         {"clip count", C("emcC"), {{"GetClipCount", 0, {3u}}}, {sig("clipCountChanged", 3u)}},
@@ -261,7 +261,7 @@ TEST(SerialPortWrapper, EventsAndFlush)
 {
     checkEvents<APISerialPortCallback, Fake_IVynSwitcherSerialPort>({
         {"function", C("spfc"), {{"GetFunction", 0, {C("spfg")}}}, {sig("functionChanged", C("spfg"))}},
-        {"unknown function", C("spfc"), {{"GetFunction", E_FAIL, {0u}}}, {}},
+        {"unknown function", C("spfc"), {{"GetFunction", E_FAIL, {0u}}}, {}, {"GetFunction"}},
         {"other code", C("scac"), {}, {}, {"none"}},
     });
     checkFlush<APISerialPortCallback, Fake_IVynSwitcherSerialPort>({{"GetFunction", 0, {C("spfp")}}},
@@ -272,7 +272,7 @@ TEST(StillCaptureWrapper, EventsFlushAvailabilityAndCapture)
 {
     checkEvents<APIStillCapture, Fake_IVynSwitcherStillCapture>({
         {"available", C("scac"), {{"IsAvailable", 0, {true}}}, {sig("isAvailableChanged", true)}},
-        {"read fails", C("scac"), {{"IsAvailable", E_FAIL, {true}}}, {}},
+        {"read fails", C("scac"), {{"IsAvailable", E_FAIL, {true}}}, {}, {"IsAvailable"}},
         {"other code", C("spfc"), {}, {}, {"none"}},
     });
     checkFlush<APIStillCaptureCallback, Fake_IVynSwitcherStillCapture>({{"IsAvailable", 0, {false}}},

@@ -32,15 +32,15 @@ TEST(RecordAVWrapper, Events)
     const QVariantList tc = {u8(1), u8(2), u8(3), u8(4), true};
     checkEvents<APIRecordAVCallback, Fake_IVynSwitcherRecordAV>({
         {"file name", C("rmfc"), {{"GetFilename", 0, {"Show"}}}, {sig("filenameChanged", QString("Show"))}, {"GetFilename"}},
-        {"file name fails", C("rmfc"), {{"GetFilename", E_FAIL, {"Show"}}}, {}},
+        {"file name fails", C("rmfc"), {{"GetFilename", E_FAIL, {"Show"}}}, {}, {"GetFilename"}},
         {"cameras", C("racc"), {{"GetRecordInAllCameras", 0, {true}}}, {sig("recordInAllCamerasChanged", true)}},
         {"time code", C("rmdc"), {{"GetTimecode", 0, tc}}, {sig("recordingTimecodeChanged", 1, 2, 3, 4, true)}},
-        {"time code positive result", C("rmdc"), {{"GetTimecode", 1, tc}}, {}},
+        {"time code positive result", C("rmdc"), {{"GetTimecode", 1, tc}}, {}, {"GetTimecode"}},
         {"active disk", C("rmac"), {{"GetActiveDiskIndex", 1, {u32(1)}}}, {sig("activeDiskIndexChanged", 1u)}},
         {"time available", C("rmtc"), {{"GetTotalRecordingTimeAvailable", 0, {u32(900)}}},
          {sig("totalRecordingTimeAvailableChanged", 900u)}},
         {"iso", C("isra"), {{"GetRecordAllISOInputs", 0, {true}}}, {sig("isoRecordingAllInputsChanged", true)}},
-        {"iso refused", C("isra"), {{"GetRecordAllISOInputs", E_FAIL}}, {}},
+        {"iso refused", C("isra"), {{"GetRecordAllISOInputs", E_FAIL}}, {}, {"GetRecordAllISOInputs"}},
         {"duration is not followed", C("rduc"), {}, {}, {"none"}},
     });
 }
@@ -176,8 +176,11 @@ TEST(RecordDiskWrapper, EventsUseTheLibrarysDiskId)
         fake.stub("GetId", 0, {u32(99)});
         APIRecordDiskCallback w(&fake);
         SignalRecorder rec(&w);
+        fake.clearCalls();
         onSinks(fake, [&](IVynSwitcherRecordDiskCallback* s) { s->Notify(row.code, 3); });
         EXPECT_EQ(rec.entries(), row.expected);
+        if (row.code == C("rdaa")) // no getter for this event: nothing is read
+            EXPECT_EQ(callNames(fake), std::vector<std::string>{});
     }
 }
 
@@ -218,17 +221,17 @@ TEST(StreamRTMPWrapper, Events)
         {"key", C("rskc"), {{"GetKey", 0, {"k-1"}}}, {sig("streamingKeyChanged", QString("k-1"))}},
         {"video", C("rsbc"), {{"GetVideoBitrates", 0, {u32(1), u32(2)}}}, {sig("streamingVideoBitratesChanged", 1u, 2u)}},
         {"audio", C("rabc"), {{"GetAudioBitrates", 0, {u32(3), u32(4)}}}, {sig("streamingAudioBitratesChanged", 3u, 4u)}},
-        {"audio fails", C("rabc"), {{"GetAudioBitrates", E_FAIL}}, {}},
+        {"audio fails", C("rabc"), {{"GetAudioBitrates", E_FAIL}}, {}, {"GetAudioBitrates"}},
         {"time code", C("rsdc"), {{"GetTimecode", 0, {u8(0), u8(0), u8(9), u8(1), false}}},
          {sig("streamingTimecodeChanged", 0, 0, 9, 1, false)}},
-        {"time code positive", C("rsdc"), {{"GetTimecode", 1, {u8(0), u8(0), u8(9), u8(1), false}}}, {}},
+        {"time code positive", C("rsdc"), {{"GetTimecode", 1, {u8(0), u8(0), u8(9), u8(1), false}}}, {}, {"GetTimecode"}},
         {"encoding", C("rsec"), {{"GetEncodingBitrate", 0, {u32(5000)}}}, {sig("encodingBitrateChanged", 5000u)}},
-        {"encoding positive", C("rsec"), {{"GetEncodingBitrate", 1, {u32(5000)}}}, {}},
+        {"encoding positive", C("rsec"), {{"GetEncodingBitrate", 1, {u32(5000)}}}, {}, {"GetEncodingBitrate"}},
         {"cache", C("rscc"), {{"GetCacheUsed", 0, {2.5}}}, {sig("cachedUsedChanged", 2.5)}},
         {"account", C("rsac"), {{"GetAuthentication", 0, {"u", "p"}}},
          {sig("streamingAuthenticationChanged", QString("u"), QString("p"))}},
         {"low latency", C("lltc"), {{"GetLowLatency", 0, {true}}}, {sig("lowLatencyChanged", true)}},
-        {"low latency positive", C("lltc"), {{"GetLowLatency", 1, {true}}}, {}},
+        {"low latency positive", C("lltc"), {{"GetLowLatency", 1, {true}}}, {}, {"GetLowLatency"}},
         {"duration is not followed", C("rsdu"), {}, {}, {"none"}},
     });
 

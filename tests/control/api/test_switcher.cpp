@@ -51,9 +51,7 @@ TEST_P(SwitcherRows, EventGivesItsSignal)
     target.clearCalls();
     target.notify(row.code, row.argument);
     EXPECT_EQ(rec.entries(), row.expected);
-    if (!row.calls.empty()) {
-        EXPECT_EQ(callNames(target), row.calls);
-    }
+    checkCalls(target, row);
 }
 
 const uint32_t k10p0 = C("10p0"), k10i0 = C("10i0");
@@ -63,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Row{"VideoMode", C("sevd"), {{"GetVideoMode", 0, {k10p0}}}, {sig("videoModeChanged", k10p0)}},
         Row{"VideoModePositiveStillEmits", C("sevd"), {{"GetVideoMode", 1, {k10p0}}}, {sig("videoModeChanged", k10p0)}},
-        Row{"VideoModeFails", C("sevd"), {{"GetVideoMode", E_FAIL, {k10p0}}}, {}},
+        Row{"VideoModeFails", C("sevd"), {{"GetVideoMode", E_FAIL, {k10p0}}}, {}, {"GetVideoMode"}},
         Row{"DownConversion", C("semd"), {{"GetMethodForDownConvertedSD", 0, {C("dmam")}}},
             {sig("methodForDownConvertedSDChanged", C("dmam"))}},
         Row{"DownConvertedHDForTheNamedMode", C("sedV"), {{"GetDownConvertedHDVideoMode", 0, {k10i0}}},
@@ -73,13 +71,13 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"Level3G", C("se3g"), {{"Get3GSDIOutputLevel", 0, {C("3gsa")}}}, {sig("sdi3GOutputLevelChanged", C("3gsa"))}},
         Row{"TimeCodeOnZero", C("setc"), {{"GetTimeCode", 0, {1, 2, 3, 4, true}}},
             {sig("timecodeChanged", 1, 2, 3, 4, true)}},
-        Row{"TimeCodeNotYetReceived", C("setc"), {{"GetTimeCode", 1, {1, 2, 3, 4, true}}}, {}},
+        Row{"TimeCodeNotYetReceived", C("setc"), {{"GetTimeCode", 1, {1, 2, 3, 4, true}}}, {}, {"GetTimeCode"}},
         Row{"TimeCodeLockedPositiveEmits", C("tclc"), {{"GetTimeCodeLocked", 1, {true}}},
             {sig("timecodeLockedChanged", true)}},
         Row{"TimeCodeMode", C("tcmc"), {{"GetTimeCodeMode", 0, {C("tmfr")}}}, {sig("timecodeModeChanged", C("tmfr"))}},
         Row{"CascadeOnZero", C("sscc"), {{"GetTessaraCascade", 0, {true}}}, {sig("tessaraCascadeChanged", true)}},
-        Row{"CascadeNotImplemented", C("sscc"), {{"GetTessaraCascade", E_NOTIMPL, {true}}}, {}},
-        Row{"CascadePositive", C("sscc"), {{"GetTessaraCascade", 1, {true}}}, {}},
+        Row{"CascadeNotImplemented", C("sscc"), {{"GetTessaraCascade", E_NOTIMPL, {true}}}, {}, {"GetTessaraCascade"}},
+        Row{"CascadePositive", C("sscc"), {{"GetTessaraCascade", 1, {true}}}, {}, {"GetTessaraCascade"}},
         Row{"AutoVideoModeGated", C("aivm"),
             {{"DoesSupportAutoVideoMode", 0, {true}}, {"GetAutoVideoMode", 0, {true}}},
             {sig("autoVideoModeChanged", true)}, {"DoesSupportAutoVideoMode", "GetAutoVideoMode"}},
@@ -93,7 +91,8 @@ INSTANTIATE_TEST_SUITE_P(
             {{"DoesSupportAutoVideoMode", 0, {true}}, {"GetAutoVideoModeDetected", 0, {true}}},
             {sig("autoVideoModeDetectedChanged", true)}},
         Row{"AutoDetectedGetterFails", C("avmd"),
-            {{"DoesSupportAutoVideoMode", 0, {true}}, {"GetAutoVideoModeDetected", E_FAIL, {true}}}, {}},
+            {{"DoesSupportAutoVideoMode", 0, {true}}, {"GetAutoVideoModeDetected", E_FAIL, {true}}}, {},
+            {"DoesSupportAutoVideoMode", "GetAutoVideoModeDetected"}},
         Row{"Disconnected", C("sedi"),
             {{"GetVideoMode", E_FAIL}, {"QueryInterface", E_FAIL}}, {"disconnected()"}, {}},
         Row{"PowerStatusIgnored", C("sepw"), {{"GetPowerStatus", 0, {1u}}}, {}},

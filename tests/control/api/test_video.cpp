@@ -30,11 +30,7 @@ void checkRows(const std::vector<Row>& rows, Make make, Fire fire)
         fake.clearCalls();
         fire(fake, row);
         EXPECT_EQ(rec.entries(), row.expected);
-        if (row.calls == std::vector<std::string>{"none"}) {
-            EXPECT_TRUE(fake.calls().empty());
-        } else if (!row.calls.empty()) {
-            EXPECT_EQ(callNames(fake), row.calls);
-        }
+        checkCalls(fake, row);
     }
 }
 
@@ -68,10 +64,10 @@ TEST(InputWrappers, InputEvents)
             {"current port type", C("cept"), {{"GetCurrentExternalPortType", 1, {4u}}}, {sig("currentInputPortTypeChanged", 4u)}},
             {"preview tally", C("iprt"), {{"IsPreviewTallied", 0, {true}}}, {sig("previewTalliedChanged", true)}},
             {"programme tally", C("ipgt"), {{"IsProgramTallied", 0, {true}}}, {sig("programTalliedChanged", true)}},
-            {"programme tally fails", C("ipgt"), {{"IsProgramTallied", E_FAIL, {true}}}, {}},
+            {"programme tally fails", C("ipgt"), {{"IsProgramTallied", E_FAIL, {true}}}, {}, {"IsProgramTallied"}},
             {"short name", C("shnm"), {{"GetShortName", 0, {QString("CAM1")}}}, {"shortNameChanged(CAM1)"}},
             {"long name", C("lgnm"), {{"GetLongName", 0, {QString::fromUtf8("Kamera \xC3\xBC")}}}, {"longNameChanged(Kamera \xC3\xBC)"}},
-            {"long name fails", C("lgnm"), {{"GetLongName", E_FAIL, {QString("x")}}}, {}},
+            {"long name fails", C("lgnm"), {{"GetLongName", E_FAIL, {QString("x")}}}, {}, {"GetLongName"}},
             {"names default", C("andc"), {{"AreNamesDefault", 0, {true}}}, {sig("areNamesDefaultChanged", true)}},
             {"unknown", C("Shnm"), {}, {}, {"none"}},
         },
@@ -117,7 +113,7 @@ TEST(InputWrappers, AuxEventsFlushAndRebind)
     auto make = [](Fake_IVynSwitcherInputAux* f) { return std::make_unique<APIInputAuxCallback>(f); };
     checkRows<Fake_IVynSwitcherInputAux>(
         {{"source", C("ipsC"), {{"GetInputSource", 0, {QVariant::fromValue<qint64>(1000)}}}, {sig("inputSourceChanged", int64_t(1000))}},
-         {"source fails", C("ipsC"), {{"GetInputSource", E_INVALIDARG}}, {}},
+         {"source fails", C("ipsC"), {{"GetInputSource", E_INVALIDARG}}, {}, {"GetInputSource"}},
          {"unknown", C("ipsc"), {}, {}}},
         make, code1);
     checkFlush<Fake_IVynSwitcherInputAux>({{"GetInputSource", 0, {QVariant::fromValue<qint64>(2)}}},
@@ -144,7 +140,7 @@ TEST(InputWrappers, ColourGeneratorEventsAndFlush)
          {"hue lower case is not the hue", C("hueC"), {{"GetHue", 0, {123.5}}}, {}, {"none"}},
          {"saturation", C("SatC"), {{"GetSaturation", 1, {0.5}}}, {sig("saturationChanged", 0.5)}},
          {"luma", C("LumC"), {{"GetLuma", 0, {0.25}}}, {sig("lumaChanged", 0.25)}},
-         {"luma fails", C("LumC"), {{"GetLuma", E_POINTER, {0.25}}}, {}}},
+         {"luma fails", C("LumC"), {{"GetLuma", E_POINTER, {0.25}}}, {}, {"GetLuma"}}},
         make, [](auto& fake, const Row& row) {
             fake.notify(row.code);
             if (row.calls == std::vector<std::string>{"none"}) {
@@ -163,7 +159,7 @@ TEST(InputWrappers, TessaraArtEventsAndFlush)
         {{"fill", C("ipfC"), {{"GetInputFill", 0, {id(3)}}}, {sig("fillChanged", int64_t(3))}},
          {"cut", C("ipcC"), {{"GetInputCut", 0, {id(4)}}}, {sig("cutChanged", int64_t(4))}},
          {"art option", C("atoC"), {{"GetArtOption", 0, {C("frgd")}}}, {sig("artOptionChanged", C("frgd"))}},
-         {"art option unmappable", C("atoC"), {{"GetArtOption", E_FAIL}}, {}},
+         {"art option unmappable", C("atoC"), {{"GetArtOption", E_FAIL}}, {}, {"GetArtOption"}},
          {"premultiplied", C("shpC"), {{"GetPreMultiplied", 0, {true}}}, {sig("premultipliedChanged", true)}},
          {"clip", C("clpC"), {{"GetClip", 0, {0.5}}}, {sig("clipChanged", 0.5)}},
          {"gain is ganC", C("ganC"), {{"GetGain", 0, {0.25}}}, {sig("gainChanged", 0.25)}},
@@ -194,7 +190,7 @@ TEST(BlockWrappers, ProgramPreviewEventsAndFlush)
         {{"programme", C("pgiC"), kBlockStubs, {sig("programInputChanged", int64_t(1))}},
          {"preview", C("pviC"), kBlockStubs, {sig("previewInputChanged", int64_t(2))}},
          {"preview live", C("pvlC"), kBlockStubs, {sig("previewLiveChanged", true)}},
-         {"programme fails", C("pgiC"), {{"GetProgramInput", E_FAIL}}, {}},
+         {"programme fails", C("pgiC"), {{"GetProgramInput", E_FAIL}}, {}, {"GetProgramInput"}},
          {"transition code ignored", C("iitC"), kBlockStubs, {}},
          {"fade code ignored", C("fbrC"), kBlockStubs, {}}},
         make, code1);
@@ -210,7 +206,7 @@ TEST(BlockWrappers, TransitionEventsAndFlush)
          {"position unscaled", C("tspC"), kBlockStubs, {sig("positionChanged", 0.3333)}},
          {"frames remaining", C("tfrC"), kBlockStubs, {sig("framesRemainingChanged", 12)}},
          {"preview transition", C("pvtC"), kBlockStubs, {sig("previewTransitionChanged", false)}},
-         {"position fails", C("tspC"), {{"GetTransitionPosition", E_FAIL}}, {}},
+         {"position fails", C("tspC"), {{"GetTransitionPosition", E_FAIL}}, {}, {"GetTransitionPosition"}},
          {"programme code ignored", C("pgiC"), kBlockStubs, {}}},
         make, code1);
     checkFlush<Fake_IVynSwitcherMixEffectBlock>(
@@ -228,7 +224,7 @@ TEST(BlockWrappers, FadeToBlackEventsAndFlush)
          {"frames remaining", C("ffrC"), kBlockStubs, {sig("framesRemainingChanged", 7)}},
          {"fully black", C("fbbC"), kBlockStubs, {sig("fullyBlackChanged", false)}},
          {"in transition", C("fbtC"), kBlockStubs, {sig("inTransitionChanged", true)}},
-         {"rate fails", C("fbrC"), {{"GetFadeToBlackRate", E_FAIL}}, {}},
+         {"rate fails", C("fbrC"), {{"GetFadeToBlackRate", E_FAIL}}, {}, {"GetFadeToBlackRate"}},
          {"transition code ignored", C("iitC"), kBlockStubs, {}}},
         make, code1);
     checkFlush<Fake_IVynSwitcherMixEffectBlock>(

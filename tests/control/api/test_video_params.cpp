@@ -23,11 +23,7 @@ void checkRows(const std::vector<Row>& rows, Make make, Fire fire)
         fake.clearCalls();
         fire(fake, row);
         EXPECT_EQ(rec.entries(), row.expected);
-        if (row.calls == std::vector<std::string>{"none"}) {
-            EXPECT_TRUE(fake.calls().empty());
-        } else if (!row.calls.empty()) {
-            EXPECT_EQ(callNames(fake), row.calls);
-        }
+        checkCalls(fake, row);
     }
 }
 
@@ -62,7 +58,7 @@ TEST(TransitionWrappers, ParametersEventsAndFlush)
          {"next style", C("nstC"), all, {sig("nextStyleChanged", C("wipe"))}},
          {"selection", C("sltC"), all, {sig("selectionChanged", 1u)}},
          {"next selection", C("nslC"), all, {sig("nextSelectionChanged", 3u)}},
-         {"style fails", C("styC"), {{"GetTransitionStyle", E_FAIL}}, {}}},
+         {"style fails", C("styC"), {{"GetTransitionStyle", E_FAIL}}, {}, {"GetTransitionStyle"}}},
         make, code1);
     checkFlush<Fake_IVynSwitcherTransitionParameters>(
         all, {sig("styleChanged", C("mixx")), sig("nextStyleChanged", C("wipe")), sig("selectionChanged", 1u), sig("nextSelectionChanged", 3u)},
@@ -73,7 +69,7 @@ TEST(TransitionWrappers, MixAndDipEventsAndFlush)
 {
     auto mix = [](Fake_IVynSwitcherTransitionMixParameters* f) { return std::make_unique<APITransitionMixParametersCallback>(f); };
     checkRows<Fake_IVynSwitcherTransitionMixParameters>(
-        {{"rate", C("rteC"), {{"GetRate", 0, {30u}}}, {sig("rateChanged", 30)}}, {"rate fails", C("rteC"), {{"GetRate", E_FAIL}}, {}}},
+        {{"rate", C("rteC"), {{"GetRate", 0, {30u}}}, {sig("rateChanged", 30)}}, {"rate fails", C("rteC"), {{"GetRate", E_FAIL}}, {}, {"GetRate"}}},
         mix, code1);
     checkFlush<Fake_IVynSwitcherTransitionMixParameters>({{"GetRate", 0, {30u}}}, {sig("rateChanged", 30)}, mix);
     auto dip = [](Fake_IVynSwitcherTransitionDipParameters* f) { return std::make_unique<APITransitionDipParametersCallback>(f); };
@@ -142,7 +138,7 @@ TEST(TransitionWrappers, DVEEventsAndFlush)
          {"style", C("styC"), all, {sig("styleChanged", C("swpL"))}},
          {"fill", C("ipfC"), all, {sig("fillSourceChanged", int64_t(1))}},
          {"premultiplied", C("pmuC"), all, {sig("premultipliedEnabledChanged", true)}},
-         {"key enabled fails", C("enkC"), {{"GetEnableKey", E_FAIL}}, {}}},
+         {"key enabled fails", C("enkC"), {{"GetEnableKey", E_FAIL}}, {}, {"GetEnableKey"}}},
         make, code1);
     checkFlush<Fake_IVynSwitcherTransitionDVEParameters>(
         all,
@@ -191,7 +187,7 @@ TEST(KeyWrappers, LumaAndChromaEventsAndFlush)
     const std::vector<StubSpec> l = {{"GetPreMultiplied", 0, {true}}, {"GetClip", 0, {0.5}}, {"GetGain", 0, {0.25}}, {"GetInverse", 0, {false}}};
     checkRows<Fake_IVynSwitcherKeyLumaParameters>(
         {{"premultiplied", C("pmlC"), l, {sig("preMultipliedChanged", true)}}, {"gain", C("gneC"), l, {sig("gainChanged", 0.25)}},
-         {"clip fails", C("clpC"), {{"GetClip", E_FAIL}}, {}}},
+         {"clip fails", C("clpC"), {{"GetClip", E_FAIL}}, {}, {"GetClip"}}},
         luma, code1);
     checkFlush<Fake_IVynSwitcherKeyLumaParameters>(
         l, {sig("preMultipliedChanged", true), sig("clipChanged", 0.5), sig("gainChanged", 0.25), sig("inverseChanged", false)}, luma);
@@ -230,7 +226,7 @@ TEST(KeyWrappers, AdvancedChromaEventsAndFlush)
         {{"flare suppress", C("cfsC"), all, {sig("flareSuppressChanged", 0.05)}},
          {"cursor y gives both", C("cpyC"), all, {sig("cursorPositionChanged", 0.5, -0.5)}},
          {"sampled colour", C("cscC"), all, {sig("sampledColourChanged", 0.6, 0.4, 0.3)}},
-         {"sampled colour fails", C("cscC"), {{"GetSampledColor", E_POINTER}}, {}}},
+         {"sampled colour fails", C("cscC"), {{"GetSampledColor", E_POINTER}}, {}, {"GetSampledColor"}}},
         make, code1);
     checkFlush<Fake_IVynSwitcherKeyAdvancedChromaParameters>(all, replay, make);
 }
@@ -271,7 +267,7 @@ TEST(KeyWrappers, DVEEventsAndFlush)
          {"saturation gives the colour", C("bstC"), all, {sig("borderColourChanged", 90.0, 0.8, 0.9)}},
          {"colour stops at the failing getter", C("bhuC"), {{"GetBorderSaturation", E_FAIL}}, {}, {"GetBorderHue", "GetBorderSaturation"}},
          {"mask bottom", C("mbtC"), all, {rect}},
-         {"mask rule is on zero", C("mtpC"), {{"GetMaskBottom", 1}}, {}},
+         {"mask rule is on zero", C("mtpC"), {{"GetMaskBottom", 1}}, {}, {"GetMaskLeft", "GetMaskTop", "GetMaskRight", "GetMaskBottom"}},
          {"key mask codes ignored", C("mktC"), all, {}}},
         make, code1);
     checkFlush<Fake_IVynSwitcherKeyDVEParameters>(
@@ -297,7 +293,7 @@ TEST(KeyWrappers, FlyKeyEventsAndFlush)
          {"stored key frame named by the notification", C("kfsC"), all, {sig("isKeyFrameStoredChanged", 4096u, true)}, {"IsKeyFrameStored"}, 4096},
          {"at key frames", C("akfC"), all, {sig("isAtKeyFramesChanged", 2049u)}},
          {"running", C("rngC"), all, {sig("isRunningChanged", true, 4096u)}},
-         {"running fails", C("rngC"), {{"IsRunning", E_POINTER}}, {}}},
+         {"running fails", C("rngC"), {{"IsRunning", E_POINTER}}, {}, {"IsRunning"}}},
         make, code2);
     checkFlush<Fake_IVynSwitcherKeyFlyParameters>(
         all,
@@ -320,7 +316,7 @@ TEST(VideoWrappers, DownstreamKeyEventsOnZeroAndFlush)
     const std::string rect = sig("maskRectChanged", -1.0, 2.0, 3.0, -4.0);
     checkRows<Fake_IVynSwitcherDownstreamKey>(
         {{"tie", C("tieC"), all, {sig("tieChanged", true)}},
-         {"a positive result suppresses", C("tieC"), {{"GetTie", 1, {true}}}, {}},
+         {"a positive result suppresses", C("tieC"), {{"GetTie", 1, {true}}}, {}, {"GetTie"}},
          {"frames remaining", C("frmC"), all, {sig("framesRemainingChanged", 9)}},
          {"auto", C("iatC"), all, {sig("autoChanged", true)}},
          {"mask left", C("mklC"), all, {rect}},
@@ -353,7 +349,7 @@ TEST(VideoWrappers, DisplayClockEventsUnboundAndFlush)
         {{"size", C("sizC"), all, {sig("displayClockSizeChanged", ushort(50))}},
          {"start from", C("strC"), all, {"displayClockStartFromChanged(1,2,3,4)"}},
          {"time", C("timC"), all, {"displayClockTimeChanged(0,59,58,24)"}},
-         {"mode fails", C("typC"), {{"GetClockMode", E_FAIL}}, {}}},
+         {"mode fails", C("typC"), {{"GetClockMode", E_FAIL}}, {}, {"GetClockMode"}}},
         make, code1);
     checkFlush<Fake_IVynSwitcherDisplayClock>(
         all,
@@ -379,7 +375,7 @@ TEST(VideoWrappers, MultiViewEventsAndFlushPerWindow)
         {{"layout", C("lotC"), all, {sig("layoutChanged", 12u)}},
          {"window 3 only", C("wdwC"), all, {sig("windowChanged", 3u, int64_t(7))}, {"GetWindowInput"}, 3},
          {"meter enabled", C("vmeC"), all, {sig("vuMeterEnabledChanged", 1u, false)}, {}, 1},
-         {"window out of range", C("wdwC"), {{"GetWindowInput", E_INVALIDARG}}, {}, {}, 9}},
+         {"window out of range", C("wdwC"), {{"GetWindowInput", E_INVALIDARG}}, {}, {"GetWindowInput"}, 9}},
         make, code2i);
     // The window argument reaches the getter.
     {
