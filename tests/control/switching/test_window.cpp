@@ -15,7 +15,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QSettings>
 #include <QStandardPaths>
@@ -26,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include "OwnProcess.h"
+#include "Waits.h"
 #include "XvfbServer.h"
 
 #include <cstdlib>
@@ -36,16 +36,10 @@
 
 namespace {
 
+// The program's window may take a while to build and connect on a loaded machine.
 bool waitUntil(const std::function<bool()>& done, int ms = 15000)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > ms)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
+    return testsupport::waitUntil(done, ms);
 }
 
 sim::Topology switcher()
