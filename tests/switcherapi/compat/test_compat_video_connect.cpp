@@ -3,6 +3,7 @@
 // the old fly parameters, their callbacks fed by the dispatch thread.
 #include "FeatureAnswers.h"
 #include "InitialState.h"
+#include "ModuleTestSupport.h"
 #include "RecordStreamAnswers.h"
 #include "SimSwitcher.h"
 #include "VideoAnswers.h"
@@ -13,42 +14,19 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
-#include <dlfcn.h>
 #include <functional>
 #include <mutex>
 #include <set>
-#include <thread>
 
 namespace {
 
 constexpr uint32_t C(const char (&s)[5]) { return VynFourCC(s); }
 
-bool WaitFor(const std::function<bool()>& pred, int ms = 3000)
-{
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    return true;
-}
+bool WaitFor(const std::function<bool()>& pred, int ms = 3000) { return switchertest::WaitFor(pred, ms); }
 
 HRESULT Connect(sim::SimSwitcher& s, IVynSwitcher** root, uint32_t* reason)
 {
-    static void* handle = dlopen(IXOR_API_MODULE, RTLD_NOW | RTLD_LOCAL);
-    auto fn = handle ? reinterpret_cast<VynSwitcherDiscoveryInstanceFunc>(dlsym(handle, kVynSwitcherDiscoveryEntryPoint))
-                     : nullptr;
-    IVynSwitcherDiscovery* discovery = fn ? fn() : nullptr;
-    if (!discovery)
-        return E_FAIL;
-    std::string address = "127.0.0.1:" + std::to_string(s.port());
-    CFStringRef text = CFStringCreateWithCString(nullptr, address.c_str(), kCFStringEncodingUTF8);
-    HRESULT r = discovery->ConnectTo(text, root, reason);
-    CFRelease(text);
-    discovery->Release();
-    return r;
+    return switchertest::ConnectToSim(s, root, reason);
 }
 
 // An old one-argument callback recording the codes it receives.
