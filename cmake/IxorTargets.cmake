@@ -45,6 +45,11 @@ function(ixor_gtest name)
   add_executable(${name} ${A_SOURCES})
   target_compile_options(${name} PRIVATE ${IXOR_WARNINGS})
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  if(IXOR_TEST_SANITIZER_ENV)
+    # Test discovery runs the program too (--gtest_list_tests): both go through env with the
+    # sanitizer options. Every gtest_discover_tests of the target picks this up.
+    set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR env ${IXOR_TEST_SANITIZER_ENV})
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
@@ -98,5 +103,8 @@ function(ixor_fuzz name)
       add_test(NAME fuzzreplay.${name} COMMAND ${name})
     endif()
     set_tests_properties(fuzzreplay.${name} PROPERTIES LABELS unit TIMEOUT 120)
+    if(IXOR_TEST_SANITIZER_ENV)
+      set_tests_properties(fuzzreplay.${name} PROPERTIES ENVIRONMENT "${IXOR_TEST_SANITIZER_ENV}")
+    endif()
   endif()
 endfunction()

@@ -18,6 +18,13 @@
 #include <mutex>
 #include <set>
 
+// Sanitizer build: the library's threads still run at exit here, and GCC 12's leak checker
+// crashes reading their dynamic thread-local storage under this glibc. Thread-local storage is
+// not scanned in this program, so glibc's list of thread-local destructors, reachable only from
+// there, would look leaked.
+extern "C" const char* __lsan_default_options() { return "use_tls=0"; }
+extern "C" const char* __lsan_default_suppressions() { return "leak:__cxa_thread_atexit_impl\n"; }
+
 namespace {
 
 constexpr uint32_t C(const char (&s)[5]) { return VynFourCC(s); }
