@@ -140,6 +140,8 @@ HRESULT TransferQueue::QueueTransfer(IVynSwitcherTransfer* transfer)
     CVynSwitcherTransfer* t = AsTransfer(transfer);
     if (!t)
         return E_FAIL;
+    if (const HRESULT refusal = mRefusal; refusal < 0)
+        return refusal;
     CVynSwitcherTransfer* replaced = nullptr;
     pthread_mutex_lock(&mMutex);
     for (CVynSwitcherTransfer* q : mTransfers)

@@ -18,23 +18,17 @@ const double kMinusInf = -std::numeric_limits<double>::infinity();
 TEST(ClassicAudioMixer, Events)
 {
     checkEvents<APIAudioMixerCallback, Fake_IVynSwitcherAudioMixer>({
-        {"gain",
-         VynFourCC("pgnC"),
-         {{"GetProgramOutGain", 0, {-6.5}}},
-         {sig("gainChanged", -6.5)},
-         {"GetProgramOutGain"}},
+        {"gain", VynFourCC("pgnC"), {{"GetProgramOutGain", 0, {-6.5}}}, {sig("gainChanged", -6.5)}, {"GetProgramOutGain"}},
         {"gain positive result", VynFourCC("pgnC"), {{"GetProgramOutGain", 1, {-60.0}}}, {sig("gainChanged", -60.0)}},
-        {"gain fails", VynFourCC("pgnC"), {{"GetProgramOutGain", E_FAIL, {1.0}}}, {}},
+        {"gain fails", VynFourCC("pgnC"), {{"GetProgramOutGain", E_FAIL, {1.0}}}, {}, {"GetProgramOutGain"}},
         {"balance", VynFourCC("balC"), {{"GetProgramOutBalance", 0, {-0.25}}}, {sig("balanceChanged", -0.25)}},
-        {"follow fade to black",
-         VynFourCC("ffbC"),
-         {{"GetProgramOutFollowFadeToBlack", 0, {true}}},
+        {"follow fade to black", VynFourCC("ffbC"), {{"GetProgramOutFollowFadeToBlack", 0, {true}}},
          {sig("followFadeToBlackChanged", true)}},
         {"audio follow video",
          VynFourCC("aftC"),
          {{"GetAudioFollowVideoCrossfadeTransition", 0, {true}}},
          {sig("afvTransitionChanged", true)}},
-        {"afv fails", VynFourCC("aftC"), {{"GetAudioFollowVideoCrossfadeTransition", E_NOTIMPL, {true}}}, {}},
+        {"afv fails", VynFourCC("aftC"), {{"GetAudioFollowVideoCrossfadeTransition", E_NOTIMPL, {true}}}, {}, {"GetAudioFollowVideoCrossfadeTransition"}},
         {"input gain code", VynFourCC("ignC"), {{"GetProgramOutGain", 0, {1.0}}}, {}, {"none"}},
         {"case matters", VynFourCC("PGNC"), {}, {}, {"none"}},
     });
@@ -90,7 +84,7 @@ TEST(ClassicAudioInput, Events)
         {"gain", VynFourCC("ignC"), {{"GetGain", 0, {-9.5}}}, {sig("gainChanged", -9.5)}, {"GetGain"}},
         {"gain minus infinity", VynFourCC("ignC"), {{"GetGain", 0, {kMinusInf}}}, {sig("gainChanged", kMinusInf)}},
         {"balance", VynFourCC("balC"), {{"GetBalance", 0, {1.0}}}, {sig("balanceChanged", 1.0)}},
-        {"balance fails", VynFourCC("balC"), {{"GetBalance", E_FAIL, {1.0}}}, {}},
+        {"balance fails", VynFourCC("balC"), {{"GetBalance", E_FAIL, {1.0}}}, {}, {"GetBalance"}},
         {"mixed in", VynFourCC("imiC"), {{"IsMixedIn", 0, {true}}}, {sig("mixedInChanged", true)}},
         {"external port type ignored", VynFourCC("eptC"), {{"GetCurrentExternalPortType", 0, {1u}}}, {}, {"none"}},
         {"programme gain code", VynFourCC("pgnC"), {}, {}, {"none"}},
@@ -165,7 +159,7 @@ TEST(ClassicAudioInputXLR, EventsAreForwardedWhateverTheOption)
     checkEvents<APIAudioInputXLRCallback, Fake_IVynSwitcherAudioInputXLR>({
         {"enabled", VynFourCC("rtxC"), {{"HasRCAToXLR", 0, {false}}, {"GetRCAToXLREnabled", 0, {true}}},
          {sig("inputRCAToXLREnabledChanged", true)}, {"GetRCAToXLREnabled"}},
-        {"enabled fails", VynFourCC("rtxC"), {{"GetRCAToXLREnabled", E_FAIL, {true}}}, {}},
+        {"enabled fails", VynFourCC("rtxC"), {{"GetRCAToXLREnabled", E_FAIL, {true}}}, {}, {"GetRCAToXLREnabled"}},
         {"other code", VynFourCC("mxoC"), {}, {}, {"none"}},
     });
 }
@@ -199,11 +193,8 @@ TEST(ClassicAudioMonitorOutput, Events)
         {"gain", VynFourCC("mgnC"), {{"GetGain", 0, {-20.0}}}, {sig("gainChanged", -20.0)}},
         {"mute", VynFourCC("mteC"), {{"GetMute", 0, {true}}}, {sig("muteChanged", true)}},
         {"solo", VynFourCC("solC"), {{"GetSolo", 0, {true}}}, {sig("soloChanged", true)}},
-        {"solo input",
-         VynFourCC("sliC"),
-         {{"GetSoloInput", 0, {id64(2001)}}},
-         {sig("soloInputChanged", int64_t(2001))}},
-        {"solo input fails", VynFourCC("sliC"), {{"GetSoloInput", E_FAIL, {id64(1)}}}, {}},
+        {"solo input", VynFourCC("sliC"), {{"GetSoloInput", 0, {id64(2001)}}}, {sig("soloInputChanged", int64_t(2001))}},
+        {"solo input fails", VynFourCC("sliC"), {{"GetSoloInput", E_FAIL, {id64(1)}}}, {}, {"GetSoloInput"}},
         {"dim", VynFourCC("dimC"), {{"GetDim", 0, {false}}}, {sig("dimChanged", false)}},
         {"dim level", VynFourCC("dmlC"), {{"GetDimLevel", 0, {0.125}}}, {sig("dimLevelChanged", 0.125)}},
         {"headphone gain code", VynFourCC("hogC"), {}, {}, {"none"}},
@@ -253,13 +244,10 @@ TEST(ClassicAudioHeadphoneOutput, Events)
 {
     checkEvents<APIAudioHeadphoneOutputCallback, Fake_IVynSwitcherAudioHeadphoneOutput>({
         {"gain", VynFourCC("hogC"), {{"GetGain", 0, {-2.0}}}, {sig("gainChanged", -2.0)}},
-        {"programme",
-         VynFourCC("hopC"),
-         {{"GetInputProgramOutGain", 0, {-3.0}}},
-         {sig("inputProgramOutGainChanged", -3.0)}},
+        {"programme", VynFourCC("hopC"), {{"GetInputProgramOutGain", 0, {-3.0}}}, {sig("inputProgramOutGainChanged", -3.0)}},
         {"talkback", VynFourCC("hotC"), {{"GetInputTalkbackGain", 0, {-4.0}}}, {sig("inputTalkbackGainChanged", -4.0)}},
         {"sidetone", VynFourCC("hosC"), {{"GetInputSidetoneGain", 0, {-5.0}}}, {sig("inputSidetoneGainChanged", -5.0)}},
-        {"sidetone fails", VynFourCC("hosC"), {{"GetInputSidetoneGain", E_FAIL, {-5.0}}}, {}},
+        {"sidetone fails", VynFourCC("hosC"), {{"GetInputSidetoneGain", E_FAIL, {-5.0}}}, {}, {"GetInputSidetoneGain"}},
         {"monitor gain code", VynFourCC("mgnC"), {}, {}, {"none"}},
     });
 }

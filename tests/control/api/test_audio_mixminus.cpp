@@ -10,21 +10,13 @@ using namespace audiotest;
 TEST(MixMinusOutputWrapper, Events)
 {
     checkEvents<APIMixMinusOutputCallback, Fake_IVynSwitcherMixMinusOutput>({
-        {"available modes",
-         VynFourCC("ammC"),
-         {{"GetAvailableAudioModes", 0, {3u}}},
-         {sig("availableAudioModesChanged", 3u)}},
+        {"available modes", VynFourCC("ammC"), {{"GetAvailableAudioModes", 0, {3u}}}, {sig("availableAudioModesChanged", 3u)}},
         {"mode", VynFourCC("mmmC"), {{"GetAudioMode", 0, {2u}}}, {sig("audioModeChanged", 2u)}},
-        {"mode fails", VynFourCC("mmmC"), {{"GetAudioMode", E_FAIL, {2u}}}, {}},
-        {"has minus input",
-         VynFourCC("hmaC"),
-         {{"HasMinusAudioInputId", 0, {true}}},
-         {sig("hasAudioInputIdForMixMinusChanged", true)}},
-        {"minus input",
-         VynFourCC("maiC"),
-         {{"GetMinusAudioInputId", 0, {id64(1302)}}},
+        {"mode fails", VynFourCC("mmmC"), {{"GetAudioMode", E_FAIL, {2u}}}, {}, {"GetAudioMode"}},
+        {"has minus input", VynFourCC("hmaC"), {{"HasMinusAudioInputId", 0, {true}}}, {sig("hasAudioInputIdForMixMinusChanged", true)}},
+        {"minus input", VynFourCC("maiC"), {{"GetMinusAudioInputId", 0, {id64(1302)}}},
          {sig("audioInputIdForMixMinusChanged", int64_t(1302))}},
-        {"no minus input", VynFourCC("maiC"), {{"GetMinusAudioInputId", E_FAIL}}, {}},
+        {"no minus input", VynFourCC("maiC"), {{"GetMinusAudioInputId", E_FAIL}}, {}, {"GetMinusAudioInputId"}},
         {"other code", VynFourCC("mxoC"), {}, {}, {"none"}},
     });
 }

@@ -5,7 +5,7 @@
 #include "APIAudioVeltrixEffects.h"
 #include "AudioAnswers.h"
 #include "InitialState.h"
-#include "SimConnect.h"
+#include "SimSession.h"
 #include "SimSwitcher.h"
 #include "TestSupport.h"
 #include "VeltrixAnswers.h"
@@ -46,7 +46,7 @@ TEST(AudioOnSimulator, SettersReachTheSwitcherEchoesComeBackAndMetersFlow)
     ASSERT_TRUE(s.Start()) << s.error();
     sim::SimAudioAnswers answers(s, topology);
     std::string error;
-    IVynSwitcher* root = connectToSim(s, error);
+    IVynSwitcher* root = testsupport::connectToSimulator(s, error);
     ASSERT_NE(root, nullptr) << error;
 
     IVynSwitcherAudioMixer* mixer = nullptr;
@@ -154,7 +154,7 @@ TEST(AudioOnSimulator, VeltrixSourceFaderEchoAndMetersAsVectors)
     sim::InstallRootAnswers(s);
     ASSERT_TRUE(s.Start()) << s.error();
     std::string error;
-    IVynSwitcher* root = connectToSim(s, error);
+    IVynSwitcher* root = testsupport::connectToSimulator(s, error);
     ASSERT_NE(root, nullptr) << error;
     auto answers = std::make_unique<sim::SimVeltrixAnswers>(s, topology);
 

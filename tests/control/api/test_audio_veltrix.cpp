@@ -20,19 +20,10 @@ const double kMinusInf = -std::numeric_limits<double>::infinity();
 TEST(VeltrixAudioMixer, EventsAndFlush)
 {
     checkEvents<APIVeltrixAudioMixerCallback, Fake_IVynSwitcherVeltrixAudioMixer>({
-        {"fader gain",
-         VynFourCC("fdgC"),
-         {{"GetMasterOutFaderGain", 0, {-10.0}}},
-         {sig("masterOutFaderGainChanged", -10.0)}},
-        {"fader gain fails", VynFourCC("fdgC"), {{"GetMasterOutFaderGain", E_FAIL}}, {}},
-        {"follow",
-         VynFourCC("ffbC"),
-         {{"GetMasterOutFollowFadeToBlack", 0, {true}}},
-         {sig("followFadeToBlackChanged", true)}},
-        {"afv",
-         VynFourCC("aftC"),
-         {{"GetAudioFollowVideoCrossfadeTransition", 1, {true}}},
-         {sig("afvTransitionChanged", true)}},
+        {"fader gain", VynFourCC("fdgC"), {{"GetMasterOutFaderGain", 0, {-10.0}}}, {sig("masterOutFaderGainChanged", -10.0)}},
+        {"fader gain fails", VynFourCC("fdgC"), {{"GetMasterOutFaderGain", E_FAIL}}, {}, {"GetMasterOutFaderGain"}},
+        {"follow", VynFourCC("ffbC"), {{"GetMasterOutFollowFadeToBlack", 0, {true}}}, {sig("followFadeToBlackChanged", true)}},
+        {"afv", VynFourCC("aftC"), {{"GetAudioFollowVideoCrossfadeTransition", 1, {true}}}, {sig("afvTransitionChanged", true)}},
         {"classic gain code", VynFourCC("pgnC"), {}, {}, {"none"}},
     });
     checkFlush<APIVeltrixAudioMixer, Fake_IVynSwitcherVeltrixAudioMixer>(
@@ -57,7 +48,7 @@ TEST(VeltrixAudioInput, EventsFlushAndMethods)
 {
     checkEvents<APIVeltrixAudioInputCallback, Fake_IVynSwitcherVeltrixAudioInput>({
         {"configuration", VynFourCC("cfgC"), {{"GetConfiguration", 0, {2u}}}, {sig("configurationChanged", 2u)}},
-        {"configuration fails", VynFourCC("cfgC"), {{"GetConfiguration", E_FAIL}}, {}},
+        {"configuration fails", VynFourCC("cfgC"), {{"GetConfiguration", E_FAIL}}, {}, {"GetConfiguration"}},
         {"port type ignored", VynFourCC("eptC"), {{"GetCurrentExternalPortType", 0, {1u}}}, {}, {"none"}},
     });
     checkFlush<APIVeltrixAudioInput, Fake_IVynSwitcherVeltrixAudioInput>({{"GetConfiguration", 0, {4u}}},
@@ -80,7 +71,7 @@ TEST(VeltrixAnalogAudioInput, EventsFlushAndMethods)
 {
     checkEvents<APIVeltrixAnalogAudioInputCallback, Fake_IVynSwitcherVeltrixAnalogAudioInput>({
         {"level", VynFourCC("aalC"), {{"GetInputLevel", 0, {2u}}}, {sig("levelChanged", 2u)}},
-        {"level fails", VynFourCC("aalC"), {{"GetInputLevel", E_FAIL}}, {}},
+        {"level fails", VynFourCC("aalC"), {{"GetInputLevel", E_FAIL}}, {}, {"GetInputLevel"}},
         {"mic power ignored", VynFourCC("aamC"), {{"GetMicPowerMode", 0, {1u}}}, {}, {"none"}},
     });
     checkFlush<APIVeltrixAnalogAudioInput, Fake_IVynSwitcherVeltrixAnalogAudioInput>({{"GetInputLevel", 0, {1u}}},
@@ -115,7 +106,7 @@ TEST(VeltrixAudioSource, EventsAndFlush)
         {"fader at minus infinity", VynFourCC("fdgC"), kSourceStubs, {sig("faderGainChanged", kMinusInf)}},
         {"mix option", VynFourCC("mxoC"), kSourceStubs, {sig("mixOptionChanged", 4u)}},
         {"mixed in", VynFourCC("imiC"), kSourceStubs, {sig("mixedInChanged", false)}},
-        {"deactivated source", VynFourCC("ingC"), {{"GetInputGain", E_FAIL, {1.0}}}, {}},
+        {"deactivated source", VynFourCC("ingC"), {{"GetInputGain", E_FAIL, {1.0}}}, {}, {"GetInputGain"}},
         {"unknown", VynFourCC("ignC"), kSourceStubs, {}, {"none"}},
     });
     checkFlush<APIVeltrixAudioSource, Fake_IVynSwitcherVeltrixAudioSource>(
@@ -239,7 +230,7 @@ TEST(VeltrixAudioSolo, EventsFlushAndMethods)
         {"solo", VynFourCC("fasC"), {{"GetSolo", 0, {true}}}, {sig("soloChanged", true)}},
         {"solo input pair", VynFourCC("fsiC"), {{"GetSoloInput", 0, {id64(1301), id64(-65280)}}},
          {sig("soloInputChanged", int64_t(1301), int64_t(-65280))}},
-        {"solo input fails", VynFourCC("fsiC"), {{"GetSoloInput", E_FAIL}}, {}},
+        {"solo input fails", VynFourCC("fsiC"), {{"GetSoloInput", E_FAIL}}, {}, {"GetSoloInput"}},
         {"classic solo code", VynFourCC("solC"), {}, {}, {"none"}},
     });
     checkFlush<APIVeltrixAudioSolo, Fake_IVynSwitcherVeltrixAudioSolo>(
@@ -271,14 +262,10 @@ TEST(VeltrixAudioHeadphoneOutput, Events)
         {"gain", VynFourCC("hogC"), kHeadphoneStubs, {sig("gainChanged", -1.0)}},
         {"master out gain", VynFourCC("homC"), kHeadphoneStubs, {sig("inputMasterOutGainChanged", -2.0)}},
         {"master out mute", VynFourCC("hmoC"), kHeadphoneStubs, {sig("inputMasterOutMuteChanged", true)}},
-        {"talkback gain, whatever the ability",
-         VynFourCC("hotC"),
-         kHeadphoneStubs,
-         {sig("inputTalkbackGainChanged", -3.0)},
-         {"GetInputTalkbackGain"}},
+        {"talkback gain, whatever the ability", VynFourCC("hotC"), kHeadphoneStubs, {sig("inputTalkbackGainChanged", -3.0)}, {"GetInputTalkbackGain"}},
         {"talkback mute", VynFourCC("htoC"), kHeadphoneStubs, {sig("inputTalkbackMuteChanged", false)}},
         {"sidetone", VynFourCC("hosC"), kHeadphoneStubs, {sig("inputSidetoneGainChanged", -4.0)}},
-        {"sidetone fails", VynFourCC("hosC"), {{"GetInputSidetoneGain", E_FAIL}}, {}},
+        {"sidetone fails", VynFourCC("hosC"), {{"GetInputSidetoneGain", E_FAIL}}, {}, {"GetInputSidetoneGain"}},
         {"classic programme code", VynFourCC("hopC"), kHeadphoneStubs, {}, {"none"}},
     });
 }
@@ -365,7 +352,7 @@ TEST(VeltrixAudioEqualiser, EventsFlushAndMethods)
     checkEvents<APIVeltrixAudioEqualiserCallback, Fake_IVynSwitcherVeltrixAudioEqualizer>({
         {"gain is the make-up gain", VynFourCC("ganC"), {{"GetGain", 0, {3.0}}}, {sig("makeUpGainChanged", 3.0)}},
         {"enabled", VynFourCC("enbC"), {{"GetEnabled", 0, {true}}}, {sig("enabledChanged", true)}},
-        {"enabled fails", VynFourCC("enbC"), {{"GetEnabled", E_FAIL}}, {}},
+        {"enabled fails", VynFourCC("enbC"), {{"GetEnabled", E_FAIL}}, {}, {"GetEnabled"}},
         {"dynamics make-up code", VynFourCC("mugC"), {}, {}, {"none"}},
     });
     checkFlush<APIVeltrixAudioEqualiser, Fake_IVynSwitcherVeltrixAudioEqualizer>(
@@ -400,7 +387,7 @@ TEST(VeltrixAudioEqualiserBand, EventsFlushAndMethods)
         {"frequency", VynFourCC("frqC"), stubs, {sig("frequencyChanged", 1000u)}},
         {"gain", VynFourCC("ganC"), stubs, {sig("gainChanged", -3.0)}},
         {"q factor", VynFourCC("qftC"), stubs, {sig("qFactorChanged", 0.7)}},
-        {"frequency fails", VynFourCC("frqC"), {{"GetFrequency", E_FAIL}}, {}},
+        {"frequency fails", VynFourCC("frqC"), {{"GetFrequency", E_FAIL}}, {}, {"GetFrequency"}},
         {"unknown", VynFourCC("gtmC"), stubs, {}, {"none"}},
     });
     checkFlush<APIVeltrixAudioEqualiserBand, Fake_IVynSwitcherVeltrixAudioEqualizerBand>(
@@ -440,7 +427,7 @@ TEST(VeltrixAudioDynamics, EventsFlushAndMethods)
 {
     checkEvents<APIVeltrixAudioDynamicsCallback, Fake_IVynSwitcherVeltrixAudioDynamicsProcessor>({
         {"make-up gain", VynFourCC("mugC"), {{"GetMakeupGain", 0, {6.0}}}, {sig("makeUpGainChanged", 6.0)}},
-        {"make-up gain fails", VynFourCC("mugC"), {{"GetMakeupGain", E_FAIL}}, {}},
+        {"make-up gain fails", VynFourCC("mugC"), {{"GetMakeupGain", E_FAIL}}, {}, {"GetMakeupGain"}},
         {"equaliser gain code", VynFourCC("ganC"), {}, {}, {"none"}},
     });
     checkFlush<APIVeltrixAudioDynamics, Fake_IVynSwitcherVeltrixAudioDynamicsProcessor>({{"GetMakeupGain", 0, {1.5}}},
@@ -481,7 +468,7 @@ std::vector<Row> processorRows(std::initializer_list<const char*> absent)
                 r.expected.clear();
                 r.calls = {"none"};
             }
-    rows.push_back({"threshold fails", VynFourCC("thrC"), {{"GetThreshold", E_FAIL}}, {}});
+    rows.push_back({"threshold fails", VynFourCC("thrC"), {{"GetThreshold", E_FAIL}}, {}, {"GetThreshold"}});
     return rows;
 }
 

@@ -6,7 +6,7 @@
 #include "CatalogueAtoms.h"
 #include "DeviceAnswers.h"
 #include "InitialState.h"
-#include "SimConnect.h"
+#include "SimSession.h"
 #include "SimSwitcher.h"
 #include "TestSupport.h"
 
@@ -76,7 +76,7 @@ TEST(DevicesOnSimulator, WrappersFollowTheirObjectsOnTheMainThreadAndReplay)
     sim::SimDeviceAnswers answers(s, topology);
     ASSERT_TRUE(s.Start()) << s.error();
     std::string error;
-    IVynSwitcher* root = connectToSim(s, error);
+    IVynSwitcher* root = testsupport::connectToSimulator(s, error);
     ASSERT_NE(root, nullptr) << error;
 
     IVynSwitcherQuadrelIterator* qi = nullptr;
@@ -154,7 +154,7 @@ TEST(DevicesOnSimulator, StillCaptureFollowsAvailabilityAndCaptures)
     sim::InstallRootAnswers(s);
     ASSERT_TRUE(s.Start()) << s.error();
     std::string error;
-    IVynSwitcher* root = connectToSim(s, error);
+    IVynSwitcher* root = testsupport::connectToSimulator(s, error);
     ASSERT_NE(root, nullptr) << error;
     IVynSwitcherMediaPool* pool = nullptr;
     ASSERT_EQ(root->QueryInterface(IID_IVynSwitcherMediaPool, reinterpret_cast<LPVOID*>(&pool)), S_OK);

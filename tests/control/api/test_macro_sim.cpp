@@ -4,7 +4,7 @@
 #include "APIMacro.h"
 #include "AllAnswers.h"
 #include "InitialState.h"
-#include "SimConnect.h"
+#include "SimSession.h"
 #include "SimSwitcher.h"
 #include "TestSupport.h"
 
@@ -35,7 +35,7 @@ TEST(MacrosOnSimulator, ReplayEchoesAndAMacroRoundTrip)
     ASSERT_TRUE(s.Start()) << s.error();
     auto answers = std::make_unique<sim::SimAllAnswers>(s, topology);
     std::string error;
-    IVynSwitcher* root = connectToSim(s, error);
+    IVynSwitcher* root = testsupport::connectToSimulator(s, error);
     ASSERT_NE(root, nullptr) << error;
 
     IVynSwitcherMacroPool* pool = nullptr;

@@ -31,25 +31,16 @@ TEST(RecordAVWrapper, Events)
     registerTypes();
     const QVariantList tc = {u8(1), u8(2), u8(3), u8(4), true};
     checkEvents<APIRecordAVCallback, Fake_IVynSwitcherRecordAV>({
-        {"file name",
-         VynFourCC("rmfc"),
-         {{"GetFilename", 0, {"Show"}}},
-         {sig("filenameChanged", QString("Show"))},
-         {"GetFilename"}},
-        {"file name fails", VynFourCC("rmfc"), {{"GetFilename", E_FAIL, {"Show"}}}, {}},
-        {"cameras",
-         VynFourCC("racc"),
-         {{"GetRecordInAllCameras", 0, {true}}},
-         {sig("recordInAllCamerasChanged", true)}},
+        {"file name", VynFourCC("rmfc"), {{"GetFilename", 0, {"Show"}}}, {sig("filenameChanged", QString("Show"))}, {"GetFilename"}},
+        {"file name fails", VynFourCC("rmfc"), {{"GetFilename", E_FAIL, {"Show"}}}, {}, {"GetFilename"}},
+        {"cameras", VynFourCC("racc"), {{"GetRecordInAllCameras", 0, {true}}}, {sig("recordInAllCamerasChanged", true)}},
         {"time code", VynFourCC("rmdc"), {{"GetTimecode", 0, tc}}, {sig("recordingTimecodeChanged", 1, 2, 3, 4, true)}},
-        {"time code positive result", VynFourCC("rmdc"), {{"GetTimecode", 1, tc}}, {}},
+        {"time code positive result", VynFourCC("rmdc"), {{"GetTimecode", 1, tc}}, {}, {"GetTimecode"}},
         {"active disk", VynFourCC("rmac"), {{"GetActiveDiskIndex", 1, {u32(1)}}}, {sig("activeDiskIndexChanged", 1u)}},
-        {"time available",
-         VynFourCC("rmtc"),
-         {{"GetTotalRecordingTimeAvailable", 0, {u32(900)}}},
+        {"time available", VynFourCC("rmtc"), {{"GetTotalRecordingTimeAvailable", 0, {u32(900)}}},
          {sig("totalRecordingTimeAvailableChanged", 900u)}},
         {"iso", VynFourCC("isra"), {{"GetRecordAllISOInputs", 0, {true}}}, {sig("isoRecordingAllInputsChanged", true)}},
-        {"iso refused", VynFourCC("isra"), {{"GetRecordAllISOInputs", E_FAIL}}, {}},
+        {"iso refused", VynFourCC("isra"), {{"GetRecordAllISOInputs", E_FAIL}}, {}, {"GetRecordAllISOInputs"}},
         {"duration is not followed", VynFourCC("rduc"), {}, {}, {"none"}},
     });
 }
@@ -191,8 +182,11 @@ TEST(RecordDiskWrapper, EventsUseTheLibrarysDiskId)
         fake.stub("GetId", 0, {u32(99)});
         APIRecordDiskCallback w(&fake);
         SignalRecorder rec(&w);
+        fake.clearCalls();
         onSinks(fake, [&](IVynSwitcherRecordDiskCallback* s) { s->Notify(row.code, 3); });
         EXPECT_EQ(rec.entries(), row.expected);
+        if (row.code == VynFourCC("rdaa")) // no getter for this event: nothing is read
+            EXPECT_EQ(callNames(fake), std::vector<std::string>{});
     }
 }
 
@@ -228,41 +222,22 @@ TEST(StreamRTMPWrapper, Events)
 {
     registerTypes();
     checkEvents<APIStreamRTMPCallback, Fake_IVynSwitcherStreamRTMP>({
-        {"service",
-         VynFourCC("rsnh"),
-         {{"GetServiceName", 0, {"Svc"}}},
-         {sig("streamingServiceNameChanged", QString("Svc"))}},
-        {"url",
-         VynFourCC("rsuc"),
-         {{"GetUrl", 0, {"rtmp://h/a"}}},
-         {sig("streamingUrlChanged", QString("rtmp://h/a"))}},
+        {"service", VynFourCC("rsnh"), {{"GetServiceName", 0, {"Svc"}}}, {sig("streamingServiceNameChanged", QString("Svc"))}},
+        {"url", VynFourCC("rsuc"), {{"GetUrl", 0, {"rtmp://h/a"}}}, {sig("streamingUrlChanged", QString("rtmp://h/a"))}},
         {"key", VynFourCC("rskc"), {{"GetKey", 0, {"k-1"}}}, {sig("streamingKeyChanged", QString("k-1"))}},
-        {"video",
-         VynFourCC("rsbc"),
-         {{"GetVideoBitrates", 0, {u32(1), u32(2)}}},
-         {sig("streamingVideoBitratesChanged", 1u, 2u)}},
-        {"audio",
-         VynFourCC("rabc"),
-         {{"GetAudioBitrates", 0, {u32(3), u32(4)}}},
-         {sig("streamingAudioBitratesChanged", 3u, 4u)}},
-        {"audio fails", VynFourCC("rabc"), {{"GetAudioBitrates", E_FAIL}}, {}},
-        {"time code",
-         VynFourCC("rsdc"),
-         {{"GetTimecode", 0, {u8(0), u8(0), u8(9), u8(1), false}}},
+        {"video", VynFourCC("rsbc"), {{"GetVideoBitrates", 0, {u32(1), u32(2)}}}, {sig("streamingVideoBitratesChanged", 1u, 2u)}},
+        {"audio", VynFourCC("rabc"), {{"GetAudioBitrates", 0, {u32(3), u32(4)}}}, {sig("streamingAudioBitratesChanged", 3u, 4u)}},
+        {"audio fails", VynFourCC("rabc"), {{"GetAudioBitrates", E_FAIL}}, {}, {"GetAudioBitrates"}},
+        {"time code", VynFourCC("rsdc"), {{"GetTimecode", 0, {u8(0), u8(0), u8(9), u8(1), false}}},
          {sig("streamingTimecodeChanged", 0, 0, 9, 1, false)}},
-        {"time code positive", VynFourCC("rsdc"), {{"GetTimecode", 1, {u8(0), u8(0), u8(9), u8(1), false}}}, {}},
-        {"encoding",
-         VynFourCC("rsec"),
-         {{"GetEncodingBitrate", 0, {u32(5000)}}},
-         {sig("encodingBitrateChanged", 5000u)}},
-        {"encoding positive", VynFourCC("rsec"), {{"GetEncodingBitrate", 1, {u32(5000)}}}, {}},
+        {"time code positive", VynFourCC("rsdc"), {{"GetTimecode", 1, {u8(0), u8(0), u8(9), u8(1), false}}}, {}, {"GetTimecode"}},
+        {"encoding", VynFourCC("rsec"), {{"GetEncodingBitrate", 0, {u32(5000)}}}, {sig("encodingBitrateChanged", 5000u)}},
+        {"encoding positive", VynFourCC("rsec"), {{"GetEncodingBitrate", 1, {u32(5000)}}}, {}, {"GetEncodingBitrate"}},
         {"cache", VynFourCC("rscc"), {{"GetCacheUsed", 0, {2.5}}}, {sig("cachedUsedChanged", 2.5)}},
-        {"account",
-         VynFourCC("rsac"),
-         {{"GetAuthentication", 0, {"u", "p"}}},
+        {"account", VynFourCC("rsac"), {{"GetAuthentication", 0, {"u", "p"}}},
          {sig("streamingAuthenticationChanged", QString("u"), QString("p"))}},
         {"low latency", VynFourCC("lltc"), {{"GetLowLatency", 0, {true}}}, {sig("lowLatencyChanged", true)}},
-        {"low latency positive", VynFourCC("lltc"), {{"GetLowLatency", 1, {true}}}, {}},
+        {"low latency positive", VynFourCC("lltc"), {{"GetLowLatency", 1, {true}}}, {}, {"GetLowLatency"}},
         {"duration is not followed", VynFourCC("rsdu"), {}, {}, {"none"}},
     });
 

@@ -1,7 +1,7 @@
 // APISwitcher bound to a real root, loaded at run time and connected to the simulated switcher.
 #include "APISwitcher.h"
 #include "InitialState.h"
-#include "SimConnect.h"
+#include "SimSession.h"
 #include "SimSwitcher.h"
 #include "TestSupport.h"
 
@@ -31,7 +31,7 @@ TEST(SwitcherOnSimulator, ReportsChangesSetsTheVideoModeAndNoticesTheDisconnecti
     sim::InstallRootAnswers(s);
     ASSERT_TRUE(s.Start()) << s.error();
     std::string error;
-    IVynSwitcher* root = connectToSim(s, error);
+    IVynSwitcher* root = testsupport::connectToSimulator(s, error);
     ASSERT_NE(root, nullptr) << error;
 
     {

@@ -30,11 +30,7 @@ void checkRows(const std::vector<Row>& rows, Make make, Fire fire)
         fake.clearCalls();
         fire(fake, row);
         EXPECT_EQ(rec.entries(), row.expected);
-        if (row.calls == std::vector<std::string>{"none"}) {
-            EXPECT_TRUE(fake.calls().empty());
-        } else if (!row.calls.empty()) {
-            EXPECT_EQ(callNames(fake), row.calls);
-        }
+        checkCalls(fake, row);
     }
 }
 
@@ -64,33 +60,15 @@ TEST(InputWrappers, InputEvents)
     auto make = [](Fake_IVynSwitcherInput* f) { return std::make_unique<APIInputCallback>(f); };
     checkRows<Fake_IVynSwitcherInput>(
         {
-            {"available port types",
-             VynFourCC("aept"),
-             {{"GetAvailableExternalPortTypes", 0, {5u}}},
-             {sig("availableInputPortTypesChanged", 5u)}},
-            {"current port type",
-             VynFourCC("cept"),
-             {{"GetCurrentExternalPortType", 1, {4u}}},
-             {sig("currentInputPortTypeChanged", 4u)}},
-            {"preview tally",
-             VynFourCC("iprt"),
-             {{"IsPreviewTallied", 0, {true}}},
-             {sig("previewTalliedChanged", true)}},
-            {"programme tally",
-             VynFourCC("ipgt"),
-             {{"IsProgramTallied", 0, {true}}},
-             {sig("programTalliedChanged", true)}},
-            {"programme tally fails", VynFourCC("ipgt"), {{"IsProgramTallied", E_FAIL, {true}}}, {}},
+            {"available port types", VynFourCC("aept"), {{"GetAvailableExternalPortTypes", 0, {5u}}}, {sig("availableInputPortTypesChanged", 5u)}},
+            {"current port type", VynFourCC("cept"), {{"GetCurrentExternalPortType", 1, {4u}}}, {sig("currentInputPortTypeChanged", 4u)}},
+            {"preview tally", VynFourCC("iprt"), {{"IsPreviewTallied", 0, {true}}}, {sig("previewTalliedChanged", true)}},
+            {"programme tally", VynFourCC("ipgt"), {{"IsProgramTallied", 0, {true}}}, {sig("programTalliedChanged", true)}},
+            {"programme tally fails", VynFourCC("ipgt"), {{"IsProgramTallied", E_FAIL, {true}}}, {}, {"IsProgramTallied"}},
             {"short name", VynFourCC("shnm"), {{"GetShortName", 0, {QString("CAM1")}}}, {"shortNameChanged(CAM1)"}},
-            {"long name",
-             VynFourCC("lgnm"),
-             {{"GetLongName", 0, {QString::fromUtf8("Kamera \xC3\xBC")}}},
-             {"longNameChanged(Kamera \xC3\xBC)"}},
-            {"long name fails", VynFourCC("lgnm"), {{"GetLongName", E_FAIL, {QString("x")}}}, {}},
-            {"names default",
-             VynFourCC("andc"),
-             {{"AreNamesDefault", 0, {true}}},
-             {sig("areNamesDefaultChanged", true)}},
+            {"long name", VynFourCC("lgnm"), {{"GetLongName", 0, {QString::fromUtf8("Kamera \xC3\xBC")}}}, {"longNameChanged(Kamera \xC3\xBC)"}},
+            {"long name fails", VynFourCC("lgnm"), {{"GetLongName", E_FAIL, {QString("x")}}}, {}, {"GetLongName"}},
+            {"names default", VynFourCC("andc"), {{"AreNamesDefault", 0, {true}}}, {sig("areNamesDefaultChanged", true)}},
             {"unknown", VynFourCC("Shnm"), {}, {}, {"none"}},
         },
         make, code1);
@@ -133,13 +111,11 @@ TEST(InputWrappers, InputFlushAndNameRelease)
 TEST(InputWrappers, AuxEventsFlushAndRebind)
 {
     auto make = [](Fake_IVynSwitcherInputAux* f) { return std::make_unique<APIInputAuxCallback>(f); };
-    checkRows<Fake_IVynSwitcherInputAux>({{"source",
-                                           VynFourCC("ipsC"),
-                                           {{"GetInputSource", 0, {QVariant::fromValue<qint64>(1000)}}},
-                                           {sig("inputSourceChanged", int64_t(1000))}},
-                                          {"source fails", VynFourCC("ipsC"), {{"GetInputSource", E_INVALIDARG}}, {}},
-                                          {"unknown", VynFourCC("ipsc"), {}, {}}},
-                                         make, code1);
+    checkRows<Fake_IVynSwitcherInputAux>(
+        {{"source", VynFourCC("ipsC"), {{"GetInputSource", 0, {QVariant::fromValue<qint64>(1000)}}}, {sig("inputSourceChanged", int64_t(1000))}},
+         {"source fails", VynFourCC("ipsC"), {{"GetInputSource", E_INVALIDARG}}, {}, {"GetInputSource"}},
+         {"unknown", VynFourCC("ipsc"), {}, {}}},
+        make, code1);
     checkFlush<Fake_IVynSwitcherInputAux>({{"GetInputSource", 0, {QVariant::fromValue<qint64>(2)}}},
                                           {sig("inputSourceChanged", int64_t(2))}, make);
     // Re-bound to another output: reports the new one and ignores the old.
@@ -164,7 +140,7 @@ TEST(InputWrappers, ColourGeneratorEventsAndFlush)
          {"hue lower case is not the hue", VynFourCC("hueC"), {{"GetHue", 0, {123.5}}}, {}, {"none"}},
          {"saturation", VynFourCC("SatC"), {{"GetSaturation", 1, {0.5}}}, {sig("saturationChanged", 0.5)}},
          {"luma", VynFourCC("LumC"), {{"GetLuma", 0, {0.25}}}, {sig("lumaChanged", 0.25)}},
-         {"luma fails", VynFourCC("LumC"), {{"GetLuma", E_POINTER, {0.25}}}, {}}},
+         {"luma fails", VynFourCC("LumC"), {{"GetLuma", E_POINTER, {0.25}}}, {}, {"GetLuma"}}},
         make, [](auto& fake, const Row& row) {
             fake.notify(row.code);
             if (row.calls == std::vector<std::string>{"none"}) {
@@ -182,11 +158,8 @@ TEST(InputWrappers, TessaraArtEventsAndFlush)
     checkRows<Fake_IVynSwitcherInputTessara>(
         {{"fill", VynFourCC("ipfC"), {{"GetInputFill", 0, {id(3)}}}, {sig("fillChanged", int64_t(3))}},
          {"cut", VynFourCC("ipcC"), {{"GetInputCut", 0, {id(4)}}}, {sig("cutChanged", int64_t(4))}},
-         {"art option",
-          VynFourCC("atoC"),
-          {{"GetArtOption", 0, {VynFourCC("frgd")}}},
-          {sig("artOptionChanged", VynFourCC("frgd"))}},
-         {"art option unmappable", VynFourCC("atoC"), {{"GetArtOption", E_FAIL}}, {}},
+         {"art option", VynFourCC("atoC"), {{"GetArtOption", 0, {VynFourCC("frgd")}}}, {sig("artOptionChanged", VynFourCC("frgd"))}},
+         {"art option unmappable", VynFourCC("atoC"), {{"GetArtOption", E_FAIL}}, {}, {"GetArtOption"}},
          {"premultiplied", VynFourCC("shpC"), {{"GetPreMultiplied", 0, {true}}}, {sig("premultipliedChanged", true)}},
          {"clip", VynFourCC("clpC"), {{"GetClip", 0, {0.5}}}, {sig("clipChanged", 0.5)}},
          {"gain is ganC", VynFourCC("ganC"), {{"GetGain", 0, {0.25}}}, {sig("gainChanged", 0.25)}},
@@ -223,7 +196,7 @@ TEST(BlockWrappers, ProgramPreviewEventsAndFlush)
         {{"programme", VynFourCC("pgiC"), kBlockStubs, {sig("programInputChanged", int64_t(1))}},
          {"preview", VynFourCC("pviC"), kBlockStubs, {sig("previewInputChanged", int64_t(2))}},
          {"preview live", VynFourCC("pvlC"), kBlockStubs, {sig("previewLiveChanged", true)}},
-         {"programme fails", VynFourCC("pgiC"), {{"GetProgramInput", E_FAIL}}, {}},
+         {"programme fails", VynFourCC("pgiC"), {{"GetProgramInput", E_FAIL}}, {}, {"GetProgramInput"}},
          {"transition code ignored", VynFourCC("iitC"), kBlockStubs, {}},
          {"fade code ignored", VynFourCC("fbrC"), kBlockStubs, {}}},
         make, code1);
@@ -239,7 +212,7 @@ TEST(BlockWrappers, TransitionEventsAndFlush)
          {"position unscaled", VynFourCC("tspC"), kBlockStubs, {sig("positionChanged", 0.3333)}},
          {"frames remaining", VynFourCC("tfrC"), kBlockStubs, {sig("framesRemainingChanged", 12)}},
          {"preview transition", VynFourCC("pvtC"), kBlockStubs, {sig("previewTransitionChanged", false)}},
-         {"position fails", VynFourCC("tspC"), {{"GetTransitionPosition", E_FAIL}}, {}},
+         {"position fails", VynFourCC("tspC"), {{"GetTransitionPosition", E_FAIL}}, {}, {"GetTransitionPosition"}},
          {"programme code ignored", VynFourCC("pgiC"), kBlockStubs, {}}},
         make, code1);
     checkFlush<Fake_IVynSwitcherMixEffectBlock>(
@@ -257,7 +230,7 @@ TEST(BlockWrappers, FadeToBlackEventsAndFlush)
          {"frames remaining", VynFourCC("ffrC"), kBlockStubs, {sig("framesRemainingChanged", 7)}},
          {"fully black", VynFourCC("fbbC"), kBlockStubs, {sig("fullyBlackChanged", false)}},
          {"in transition", VynFourCC("fbtC"), kBlockStubs, {sig("inTransitionChanged", true)}},
-         {"rate fails", VynFourCC("fbrC"), {{"GetFadeToBlackRate", E_FAIL}}, {}},
+         {"rate fails", VynFourCC("fbrC"), {{"GetFadeToBlackRate", E_FAIL}}, {}, {"GetFadeToBlackRate"}},
          {"transition code ignored", VynFourCC("iitC"), kBlockStubs, {}}},
         make, code1);
     checkFlush<Fake_IVynSwitcherMixEffectBlock>(

@@ -23,11 +23,7 @@ void checkRows(const std::vector<Row>& rows, Make make, Fire fire)
         fake.clearCalls();
         fire(fake, row);
         EXPECT_EQ(rec.entries(), row.expected);
-        if (row.calls == std::vector<std::string>{"none"}) {
-            EXPECT_TRUE(fake.calls().empty());
-        } else if (!row.calls.empty()) {
-            EXPECT_EQ(callNames(fake), row.calls);
-        }
+        checkCalls(fake, row);
     }
 }
 
@@ -64,7 +60,7 @@ TEST(TransitionWrappers, ParametersEventsAndFlush)
          {"next style", VynFourCC("nstC"), all, {sig("nextStyleChanged", VynFourCC("wipe"))}},
          {"selection", VynFourCC("sltC"), all, {sig("selectionChanged", 1u)}},
          {"next selection", VynFourCC("nslC"), all, {sig("nextSelectionChanged", 3u)}},
-         {"style fails", VynFourCC("styC"), {{"GetTransitionStyle", E_FAIL}}, {}}},
+         {"style fails", VynFourCC("styC"), {{"GetTransitionStyle", E_FAIL}}, {}, {"GetTransitionStyle"}}},
         make, code1);
     checkFlush<Fake_IVynSwitcherTransitionParameters>(all,
                                                       {sig("styleChanged", VynFourCC("mixx")),
@@ -77,8 +73,7 @@ TEST(TransitionWrappers, MixAndDipEventsAndFlush)
 {
     auto mix = [](Fake_IVynSwitcherTransitionMixParameters* f) { return std::make_unique<APITransitionMixParametersCallback>(f); };
     checkRows<Fake_IVynSwitcherTransitionMixParameters>(
-        {{"rate", VynFourCC("rteC"), {{"GetRate", 0, {30u}}}, {sig("rateChanged", 30)}},
-         {"rate fails", VynFourCC("rteC"), {{"GetRate", E_FAIL}}, {}}},
+        {{"rate", VynFourCC("rteC"), {{"GetRate", 0, {30u}}}, {sig("rateChanged", 30)}}, {"rate fails", VynFourCC("rteC"), {{"GetRate", E_FAIL}}, {}, {"GetRate"}}},
         mix, code1);
     checkFlush<Fake_IVynSwitcherTransitionMixParameters>({{"GetRate", 0, {30u}}}, {sig("rateChanged", 30)}, mix);
     auto dip = [](Fake_IVynSwitcherTransitionDipParameters* f) { return std::make_unique<APITransitionDipParametersCallback>(f); };
@@ -179,7 +174,7 @@ TEST(TransitionWrappers, DVEEventsAndFlush)
          {"style", VynFourCC("styC"), all, {sig("styleChanged", VynFourCC("swpL"))}},
          {"fill", VynFourCC("ipfC"), all, {sig("fillSourceChanged", int64_t(1))}},
          {"premultiplied", VynFourCC("pmuC"), all, {sig("premultipliedEnabledChanged", true)}},
-         {"key enabled fails", VynFourCC("enkC"), {{"GetEnableKey", E_FAIL}}, {}}},
+         {"key enabled fails", VynFourCC("enkC"), {{"GetEnableKey", E_FAIL}}, {}, {"GetEnableKey"}}},
         make, code1);
     checkFlush<Fake_IVynSwitcherTransitionDVEParameters>(
         all,
@@ -236,9 +231,8 @@ TEST(KeyWrappers, LumaAndChromaEventsAndFlush)
     auto luma = [](Fake_IVynSwitcherKeyLumaParameters* f) { return std::make_unique<APIKeyLumaParametersCallback>(f); };
     const std::vector<StubSpec> l = {{"GetPreMultiplied", 0, {true}}, {"GetClip", 0, {0.5}}, {"GetGain", 0, {0.25}}, {"GetInverse", 0, {false}}};
     checkRows<Fake_IVynSwitcherKeyLumaParameters>(
-        {{"premultiplied", VynFourCC("pmlC"), l, {sig("preMultipliedChanged", true)}},
-         {"gain", VynFourCC("gneC"), l, {sig("gainChanged", 0.25)}},
-         {"clip fails", VynFourCC("clpC"), {{"GetClip", E_FAIL}}, {}}},
+        {{"premultiplied", VynFourCC("pmlC"), l, {sig("preMultipliedChanged", true)}}, {"gain", VynFourCC("gneC"), l, {sig("gainChanged", 0.25)}},
+         {"clip fails", VynFourCC("clpC"), {{"GetClip", E_FAIL}}, {}, {"GetClip"}}},
         luma, code1);
     checkFlush<Fake_IVynSwitcherKeyLumaParameters>(
         l, {sig("preMultipliedChanged", true), sig("clipChanged", 0.5), sig("gainChanged", 0.25), sig("inverseChanged", false)}, luma);
@@ -277,7 +271,7 @@ TEST(KeyWrappers, AdvancedChromaEventsAndFlush)
         {{"flare suppress", VynFourCC("cfsC"), all, {sig("flareSuppressChanged", 0.05)}},
          {"cursor y gives both", VynFourCC("cpyC"), all, {sig("cursorPositionChanged", 0.5, -0.5)}},
          {"sampled colour", VynFourCC("cscC"), all, {sig("sampledColourChanged", 0.6, 0.4, 0.3)}},
-         {"sampled colour fails", VynFourCC("cscC"), {{"GetSampledColor", E_POINTER}}, {}}},
+         {"sampled colour fails", VynFourCC("cscC"), {{"GetSampledColor", E_POINTER}}, {}, {"GetSampledColor"}}},
         make, code1);
     checkFlush<Fake_IVynSwitcherKeyAdvancedChromaParameters>(all, replay, make);
 }
@@ -320,13 +314,9 @@ TEST(KeyWrappers, DVEEventsAndFlush)
     checkRows<Fake_IVynSwitcherKeyDVEParameters>(
         {{"light altitude gives both", VynFourCC("ltaC"), all, {sig("lightSourceChanged", 45.0, 0.5)}},
          {"saturation gives the colour", VynFourCC("bstC"), all, {sig("borderColourChanged", 90.0, 0.8, 0.9)}},
-         {"colour stops at the failing getter",
-          VynFourCC("bhuC"),
-          {{"GetBorderSaturation", E_FAIL}},
-          {},
-          {"GetBorderHue", "GetBorderSaturation"}},
+         {"colour stops at the failing getter", VynFourCC("bhuC"), {{"GetBorderSaturation", E_FAIL}}, {}, {"GetBorderHue", "GetBorderSaturation"}},
          {"mask bottom", VynFourCC("mbtC"), all, {rect}},
-         {"mask rule is on zero", VynFourCC("mtpC"), {{"GetMaskBottom", 1}}, {}},
+         {"mask rule is on zero", VynFourCC("mtpC"), {{"GetMaskBottom", 1}}, {}, {"GetMaskLeft", "GetMaskTop", "GetMaskRight", "GetMaskBottom"}},
          {"key mask codes ignored", VynFourCC("mktC"), all, {}}},
         make, code1);
     checkFlush<Fake_IVynSwitcherKeyDVEParameters>(
@@ -350,15 +340,10 @@ TEST(KeyWrappers, FlyKeyEventsAndFlush)
     checkRows<Fake_IVynSwitcherKeyFlyParameters>(
         {{"size y gives both", VynFourCC("szyC"), all, {sig("sizeChanged", 0.5, 0.25)}},
          {"position", VynFourCC("psxC"), all, {sig("positionChanged", 1.5, -2.5)}},
-         {"stored key frame named by the notification",
-          VynFourCC("kfsC"),
-          all,
-          {sig("isKeyFrameStoredChanged", 4096u, true)},
-          {"IsKeyFrameStored"},
-          4096},
+         {"stored key frame named by the notification", VynFourCC("kfsC"), all, {sig("isKeyFrameStoredChanged", 4096u, true)}, {"IsKeyFrameStored"}, 4096},
          {"at key frames", VynFourCC("akfC"), all, {sig("isAtKeyFramesChanged", 2049u)}},
          {"running", VynFourCC("rngC"), all, {sig("isRunningChanged", true, 4096u)}},
-         {"running fails", VynFourCC("rngC"), {{"IsRunning", E_POINTER}}, {}}},
+         {"running fails", VynFourCC("rngC"), {{"IsRunning", E_POINTER}}, {}, {"IsRunning"}}},
         make, code2);
     checkFlush<Fake_IVynSwitcherKeyFlyParameters>(
         all,
@@ -381,7 +366,7 @@ TEST(VideoWrappers, DownstreamKeyEventsOnZeroAndFlush)
     const std::string rect = sig("maskRectChanged", -1.0, 2.0, 3.0, -4.0);
     checkRows<Fake_IVynSwitcherDownstreamKey>(
         {{"tie", VynFourCC("tieC"), all, {sig("tieChanged", true)}},
-         {"a positive result suppresses", VynFourCC("tieC"), {{"GetTie", 1, {true}}}, {}},
+         {"a positive result suppresses", VynFourCC("tieC"), {{"GetTie", 1, {true}}}, {}, {"GetTie"}},
          {"frames remaining", VynFourCC("frmC"), all, {sig("framesRemainingChanged", 9)}},
          {"auto", VynFourCC("iatC"), all, {sig("autoChanged", true)}},
          {"mask left", VynFourCC("mklC"), all, {rect}},
@@ -420,7 +405,7 @@ TEST(VideoWrappers, DisplayClockEventsUnboundAndFlush)
         {{"size", VynFourCC("sizC"), all, {sig("displayClockSizeChanged", ushort(50))}},
          {"start from", VynFourCC("strC"), all, {"displayClockStartFromChanged(1,2,3,4)"}},
          {"time", VynFourCC("timC"), all, {"displayClockTimeChanged(0,59,58,24)"}},
-         {"mode fails", VynFourCC("typC"), {{"GetClockMode", E_FAIL}}, {}}},
+         {"mode fails", VynFourCC("typC"), {{"GetClockMode", E_FAIL}}, {}, {"GetClockMode"}}},
         make, code1);
     checkFlush<Fake_IVynSwitcherDisplayClock>(
         all,
@@ -447,7 +432,7 @@ TEST(VideoWrappers, MultiViewEventsAndFlushPerWindow)
         {{"layout", VynFourCC("lotC"), all, {sig("layoutChanged", 12u)}},
          {"window 3 only", VynFourCC("wdwC"), all, {sig("windowChanged", 3u, int64_t(7))}, {"GetWindowInput"}, 3},
          {"meter enabled", VynFourCC("vmeC"), all, {sig("vuMeterEnabledChanged", 1u, false)}, {}, 1},
-         {"window out of range", VynFourCC("wdwC"), {{"GetWindowInput", E_INVALIDARG}}, {}, {}, 9}},
+         {"window out of range", VynFourCC("wdwC"), {{"GetWindowInput", E_INVALIDARG}}, {}, {"GetWindowInput"}, 9}},
         make, code2i);
     // The window argument reaches the getter.
     {

@@ -28,6 +28,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <cstdlib>
 
 namespace {
@@ -381,9 +383,18 @@ TEST_F(LaunchTest, TheFirstPathWinsAndTheFallbackStandsIn)
 
 TEST(SharedIpAddress, EachAddressIsTakenOnceAndFitsFifteenCharacters)
 {
-    const QString key = QStringLiteral("ixor-test-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-    SharedIpAddress writer(key);
+    // A System V key comes from the key file's inode: a new key file that gets the inode of one an
+    // earlier case of this program made can name that case's segment, still attached and of
+    // another size (the single-instance segment). Such a key is passed over.
+    QString key;
+    std::unique_ptr<SharedIpAddress> made;
+    for (int attempt = 0; attempt < 10 && !(made && made->size() == SharedIpAddress::kSize); ++attempt) {
+        key = QStringLiteral("ixor-test-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        made = std::make_unique<SharedIpAddress>(key);
+    }
+    SharedIpAddress& writer = *made;
     ASSERT_TRUE(writer.isAttached()) << writer.errorString().toStdString();
+    ASSERT_EQ(writer.size(), SharedIpAddress::kSize);
     SharedIpAddress reader(key); // another program of the suite attaches to the same slot
     ASSERT_TRUE(reader.isAttached());
 

@@ -3,6 +3,7 @@
 // the old fly parameters, their callbacks fed by the dispatch thread.
 #include "FeatureAnswers.h"
 #include "InitialState.h"
+#include "ModuleTestSupport.h"
 #include "RecordStreamAnswers.h"
 #include "SimSwitcher.h"
 #include "VideoAnswers.h"
@@ -13,41 +14,25 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
-#include <dlfcn.h>
 #include <functional>
 #include <mutex>
 #include <set>
-#include <thread>
+
+// Sanitizer build: the library's threads still run at exit here, and GCC 12's leak checker
+// crashes reading their dynamic thread-local storage under this glibc. Thread-local storage is
+// not scanned in this program, so glibc's list of thread-local destructors, reachable only from
+// there, would look leaked.
+extern "C" const char* __lsan_default_options() { return "use_tls=0"; }
+extern "C" const char* __lsan_default_suppressions() { return "leak:__cxa_thread_atexit_impl\n"; }
 
 namespace {
 
 
-bool WaitFor(const std::function<bool()>& pred, int ms = 3000)
-{
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    return true;
-}
+bool WaitFor(const std::function<bool()>& pred, int ms = 3000) { return switchertest::WaitFor(pred, ms); }
 
 HRESULT Connect(sim::SimSwitcher& s, IVynSwitcher** root, uint32_t* reason)
 {
-    static void* handle = dlopen(IXOR_API_MODULE, RTLD_NOW | RTLD_LOCAL);
-    auto fn = handle ? reinterpret_cast<VynSwitcherDiscoveryInstanceFunc>(dlsym(handle, kVynSwitcherDiscoveryEntryPoint))
-                     : nullptr;
-    IVynSwitcherDiscovery* discovery = fn ? fn() : nullptr;
-    if (!discovery)
-        return E_FAIL;
-    std::string address = "127.0.0.1:" + std::to_string(s.port());
-    CFStringRef text = CFStringCreateWithCString(nullptr, address.c_str(), kCFStringEncodingUTF8);
-    HRESULT r = discovery->ConnectTo(text, root, reason);
-    CFRelease(text);
-    discovery->Release();
-    return r;
+    return switchertest::ConnectToSim(s, root, reason);
 }
 
 // An old one-argument callback recording the codes it receives.

@@ -536,6 +536,63 @@ TEST_F(MacroSim, FailedAndCancelledTransfersAreReported)
     EXPECT_EQ(up->Release(), 0u);
 }
 
+TEST_F(MacroSim, TransfersTheQueueRefusesHandNothingBackAndLeaveNothingBehind)
+{
+    TransferQueue* queue = TransferQueue::Of(root);
+    ASSERT_NE(queue, nullptr);
+    queue->RefuseForTesting(E_OUTOFMEMORY);
+    IVynSwitcherMacro* macro = nullptr;
+    ASSERT_EQ(pool->CreateMacro(16, &macro), S_OK);
+    IVynSwitcherTransferMacro* up = reinterpret_cast<IVynSwitcherTransferMacro*>(1);
+    EXPECT_EQ(pool->Upload(5, Str("x").ref, Str("y").ref, macro, &up), E_OUTOFMEMORY);
+    EXPECT_EQ(up, nullptr);
+    IVynSwitcherTransferMacro* down = reinterpret_cast<IVynSwitcherTransferMacro*>(1);
+    EXPECT_EQ(pool->Download(3, &down), E_OUTOFMEMORY);
+    EXPECT_EQ(down, nullptr);
+    EXPECT_EQ(pool->Download(4, nullptr), E_OUTOFMEMORY);
+    EXPECT_EQ(queue->CountForTesting(), 0u);
+    // The refused upload lets go of the macro (its prepared data may still be on the work
+    // queue's thread for a moment): the caller's is its only reference.
+    EXPECT_TRUE(WaitFor([&] {
+        const ULONG n = macro->AddRef();
+        macro->Release();
+        return n == 2;
+    }));
+
+    // Taken again, the queue runs the next transfer; the refused ones sent nothing before it and
+    // report no end.
+    queue->RefuseForTesting(S_OK);
+    ASSERT_EQ(pool->Upload(5, Str("x").ref, Str("y").ref, macro, &up), S_OK);
+    auto ends = [&] { // transfer ends ("mat…"), not the slot's property reports
+        std::vector<PoolEvent> out;
+        for (const PoolEvent& e : poolEvents.Events())
+            if (e.code.compare(0, 3, "mat") == 0)
+                out.push_back(e);
+        return out;
+    };
+    ASSERT_TRUE(WaitFor([&] { return !ends().empty(); }, 20000));
+    Barrier();
+    EXPECT_EQ(ends(), (std::vector<PoolEvent>{{"mats", 5, up}}));
+    sim::StoredItem item;
+    EXPECT_TRUE(transfers->GetItem(sim::ItemKey(3, 0xFFFF, 5), item));
+    EXPECT_EQ(s->atoms(C("FTSD")).size(), 1u);
+    EXPECT_TRUE(s->atoms(C("FTSU")).empty());
+    EXPECT_TRUE(OnlyCallerHolds(up));
+    EXPECT_EQ(up->Release(), 0u);
+    EXPECT_EQ(macro->Release(), 0u);
+
+    // Nothing refused holds the root: it goes once its users let go.
+    pool->RemoveCallback(&poolEvents);
+    pool->Release();
+    pool = nullptr;
+    control->RemoveCallback(&controlEvents);
+    control->Release();
+    control = nullptr;
+    root->Release();
+    root = nullptr;
+    EXPECT_TRUE(WaitFor([] { return CVynSwitcher::LiveRootsForTesting() == 0; }, 10000));
+}
+
 TEST_F(MacroSim, RunningTransfersEndAndLetTheRootGo)
 {
     TransferQueue::SetInactivityLimitMs(300);
