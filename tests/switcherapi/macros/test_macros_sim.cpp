@@ -575,8 +575,8 @@ TEST_F(MacroSim, TransfersTheQueueRefusesHandNothingBackAndLeaveNothingBehind)
     EXPECT_EQ(ends(), (std::vector<PoolEvent>{{"mats", 5, up}}));
     sim::StoredItem item;
     EXPECT_TRUE(transfers->GetItem(sim::ItemKey(3, 0xFFFF, 5), item));
-    EXPECT_EQ(s->atoms(C("FTSD")).size(), 1u);
-    EXPECT_TRUE(s->atoms(C("FTSU")).empty());
+    EXPECT_EQ(s->atoms(VynFourCC("FTSD")).size(), 1u);
+    EXPECT_TRUE(s->atoms(VynFourCC("FTSU")).empty());
     EXPECT_TRUE(OnlyCallerHolds(up));
     EXPECT_EQ(up->Release(), 0u);
     EXPECT_EQ(macro->Release(), 0u);
