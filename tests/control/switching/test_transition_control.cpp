@@ -333,14 +333,19 @@ TEST(TransitionControl, AutoIsRedAndTheRateBoxCountsDownDisabledUntilTheEnd)
     tx::typeRate(rate, "9:99");
     ASSERT_TRUE(s.waitForCount("CTMx", 1));
     EXPECT_EQ(int(sim::Get8(s.commands("CTMx").back(), 9)), 250);
+    ASSERT_TRUE(waitUntil([&] { return rate->rate() == 250; })) << "the switcher reports the new rate";
 
     QTest::mouseClick(p.view.autoButton(), Qt::LeftButton);
     QSet<int> seen;
     bool disabledWhileRed = true;
+    const int fullRate = rate->rate();
     const bool ended = waitUntil([&] {
         if (tx::looks(p.view.autoButton(), SwitcherControlButton::Red, false)) {
             seen.insert(rate->rate());
-            disabledWhileRed = disabledWhileRed && !rate->isEnabled();
+            // The button and the box follow separate reports: at either end of the transition one
+            // may already have changed; in between, while frames remain, the box stays disabled.
+            if (rate->rate() != fullRate)
+                disabledWhileRed = disabledWhileRed && !rate->isEnabled();
         }
         return seen.size() >= 3 && !tx::looks(p.view.autoButton(), SwitcherControlButton::Red, false);
     }, 10000);
