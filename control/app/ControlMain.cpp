@@ -6,6 +6,7 @@
 #include "SwitcherApplication.h"
 #include "SwitcherFont.h"
 #include "SwitcherWindow.h"
+#include "Transfer.h"
 #include "VynSwitcherAPI.h"
 
 #include <QFile>
@@ -42,8 +43,9 @@ void registerMetaTypes()
     qRegisterMetaType<COMPtr<IVynSwitcher>>("COMPtr<IVynSwitcher>");
     qRegisterMetaType<COMPtr<IVynSwitcherFrame>>("COMPtr<IVynSwitcherFrame>");
     qRegisterMetaType<COMPtr<IVynSwitcherAudio>>("COMPtr<IVynSwitcherAudio>");
-    // "QSharedPointer<ClipTransfer>", "QSharedPointer<StillTransfer>" and "QSharedPointer<ProfileTree>"
-    // join this list with the media transfers and the profiles.
+    qRegisterMetaType<QSharedPointer<ClipTransfer>>("QSharedPointer<ClipTransfer>");
+    qRegisterMetaType<QSharedPointer<StillTransfer>>("QSharedPointer<StillTransfer>");
+    // "QSharedPointer<ProfileTree>" joins this list with the profiles.
     qRegisterMetaType<uint32_t>("VynSwitcherMediaPoolEventType");
     qRegisterMetaType<QByteArray>("VynSwitcherHash");
     qRegisterMetaType<QPersistentModelIndex>("QPersistentModelIndex");

@@ -63,12 +63,14 @@ bool acceptedFormat(int format)
     }
 }
 
-// The largest number of source frames at `rate` whose audio object stays under the ceiling.
+// The largest number of source frames at `rate` whose audio object stays under the ceiling, and
+// never more than kMaxSourceFrames (512 MiB of samples, whatever the rate).
+constexpr uint64_t kMaxSourceFrames = 64ull << 20;
 uint64_t maxSourceFrames(double rate)
 {
     const double outFrames = double(AudioLoadSave::kMaxAudioBytes / kFrameBytes);
     const double in = std::floor(outFrames * rate / AudioLoadSave::kRate);
-    return in >= 1.8e19 ? UINT64_MAX : uint64_t(in);
+    return in >= double(kMaxSourceFrames) ? kMaxSourceFrames : uint64_t(in);
 }
 
 } // namespace

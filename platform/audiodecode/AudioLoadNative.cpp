@@ -44,8 +44,12 @@ std::string averror(const char* what, int code)
 
 AudioLoadNative& AudioLoadNative::instance()
 {
-    static AudioLoadNative decoder;
-    return decoder;
+    // The caller reports failures itself; FFmpeg's own log stays quiet.
+    static AudioLoadNative* decoder = [] {
+        av_log_set_level(AV_LOG_QUIET);
+        return new AudioLoadNative;
+    }();
+    return *decoder;
 }
 
 bool AudioLoadNative::load(const std::string& path, double maxSeconds, double ceilingSeconds, uint64_t& frames,
@@ -83,7 +87,9 @@ bool AudioLoadNative::load(const std::string& path, double maxSeconds, double ce
         return error = "no frames asked for", false;
     const uint64_t wanted = wantedD >= 1.8e19 ? UINT64_MAX : uint64_t(wantedD);
     const double ceilingD = std::floor(ceilingSeconds * sourceRate);
-    const uint64_t maxFrames = ceilingD <= 0 ? 0 : ceilingD >= 1.8e19 ? UINT64_MAX : uint64_t(ceilingD);
+    // Never more than 64 Mi frames (512 MiB of samples), whatever the rate.
+    constexpr uint64_t kMaxFrames = 64ull << 20;
+    const uint64_t maxFrames = ceilingD <= 0 ? 0 : ceilingD >= double(kMaxFrames) ? kMaxFrames : uint64_t(ceilingD);
 
     AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
     AVChannelLayout in;
