@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMutexLocker>
 #include <QRandomGenerator>
 
 #include <cerrno>
@@ -89,7 +88,7 @@ bool FrameCache::write()
 {
     COMPtr<IVynSwitcherFrame> frame;
     {
-        QMutexLocker lock(&m_mutex);
+        std::unique_lock<std::mutex> lock(m_mutex);
         frame = m_frame;
     }
     if (!frame || path().isEmpty())
@@ -98,7 +97,7 @@ bool FrameCache::write()
     if (!file.toFile(fullPath()))
         return false;
     COMPtr<IVynSwitcherFrame> written;
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     std::swap(written, m_frame);
     lock.unlock();
     return true;
@@ -107,7 +106,7 @@ bool FrameCache::write()
 COMPtr<IVynSwitcherFrame> FrameCache::read() const
 {
     {
-        QMutexLocker lock(&m_mutex);
+        std::unique_lock<std::mutex> lock(m_mutex);
         if (m_frame)
             return m_frame;
     }
@@ -127,13 +126,13 @@ bool AudioCache::write()
 {
     COMPtr<IVynSwitcherAudio> audio;
     {
-        QMutexLocker lock(&m_mutex);
+        std::unique_lock<std::mutex> lock(m_mutex);
         audio = m_audio;
     }
     if (!audio || path().isEmpty() || !AudioLoadSave::save(fullPath(), audio.get(), hash()))
         return false;
     COMPtr<IVynSwitcherAudio> written;
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     std::swap(written, m_audio);
     lock.unlock();
     return true;
@@ -141,7 +140,7 @@ bool AudioCache::write()
 
 bool AudioCache::isHeld() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     return bool(m_audio);
 }
 
@@ -158,7 +157,7 @@ TransferCacheWorker::~TransferCacheWorker()
     // Dropping a task can queue another (an item's removal), which a stopped worker refuses.
     QList<QSharedPointer<TransferCacheTask>> left;
     {
-        QMutexLocker lock(&m_mutex);
+        std::unique_lock<std::mutex> lock(m_mutex);
         left.swap(m_tasks);
     }
     left.clear();
@@ -169,29 +168,32 @@ void TransferCacheWorker::startWorker() { start(); }
 void TransferCacheWorker::stopWorker()
 {
     {
-        QMutexLocker lock(&m_mutex);
+        std::unique_lock<std::mutex> lock(m_mutex);
         m_stop = true;
-        m_wake.wakeAll();
+        m_wake.notify_all();
     }
-    if (QThread::currentThread() != this)
+    if (QThread::currentThread() != this) {
         wait();
+        // The worker's last unlock happens before what follows its end.
+        std::lock_guard<std::mutex> lock(m_mutex);
+    }
 }
 
 void TransferCacheWorker::queueTask(const QSharedPointer<TransferCacheTask>& task)
 {
     if (!task)
         return;
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     if (m_stop || (!m_switcher && task->kind != TransferCacheTask::ClearCache))
         return;
     m_tasks.append(task);
-    m_wake.wakeAll();
+    m_wake.notify_all();
 }
 
 void TransferCacheWorker::cancelTask(const QSharedPointer<TransferCacheTask>& task)
 {
     QList<QSharedPointer<TransferCacheTask>> removed;
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     for (int i = m_tasks.size() - 1; i >= 0; --i)
         if (m_tasks.at(i) == task)
             removed.append(m_tasks.takeAt(i));
@@ -200,19 +202,19 @@ void TransferCacheWorker::cancelTask(const QSharedPointer<TransferCacheTask>& ta
 
 int TransferCacheWorker::taskCount() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     return m_tasks.size();
 }
 
 COMPtr<IVynSwitcher> TransferCacheWorker::switcher() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     return m_switcher;
 }
 
 COMPtr<IVynSwitcherMediaPool> TransferCacheWorker::mediaPool() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     return m_pool;
 }
 
@@ -224,13 +226,13 @@ void TransferCacheWorker::setSwitcher(IVynSwitcher* switcher)
         nextPool.queryFrom(next.get(), IID_IVynSwitcherMediaPool);
     QList<QSharedPointer<TransferCacheTask>> discarded;
     {
-        QMutexLocker lock(&m_mutex);
+        std::unique_lock<std::mutex> lock(m_mutex);
         std::swap(m_switcher, next);
         std::swap(m_pool, nextPool);
         discarded.swap(m_tasks);
         if (!m_stop)
             m_tasks.append(makeTask(TransferCacheTask::ClearCache));
-        m_wake.wakeAll();
+        m_wake.notify_all();
     }
     // The discarded tasks (never told) and the old references go outside the lock.
     discarded.clear();
@@ -307,9 +309,9 @@ void TransferCacheWorker::run()
     for (;;) {
         QSharedPointer<TransferCacheTask> task;
         {
-            QMutexLocker lock(&m_mutex);
+            std::unique_lock<std::mutex> lock(m_mutex);
             while (!m_stop && m_tasks.isEmpty())
-                m_wake.wait(&m_mutex);
+                m_wake.wait(lock);
             if (m_stop)
                 break;
             task = m_tasks.takeFirst();
@@ -317,7 +319,7 @@ void TransferCacheWorker::run()
         const bool result = execute(*task);
         bool told = false;
         {
-            QMutexLocker lock(&task->mutex);
+            std::lock_guard<std::recursive_mutex> lock(task->mutex);
             if (!task->cancelled) {
                 taskComplete(task, result);
                 told = true;
@@ -361,7 +363,7 @@ TransferCache::~TransferCache()
     QMap<QPair<int, int>, QSharedPointer<FrameCache>> frames;
     QMap<int, QSharedPointer<AudioCache>> audio;
     {
-        QMutexLocker lock(&m_cacheMutex);
+        std::unique_lock<std::mutex> lock(m_cacheMutex);
         stills.swap(m_stillItems);
         frames.swap(m_clipFrameItems);
         audio.swap(m_audioItems);
@@ -382,7 +384,7 @@ void TransferCache::setSwitcher(IVynSwitcher* switcher)
     QMap<QPair<int, int>, QSharedPointer<FrameCache>> oldFrames;
     QMap<int, QSharedPointer<AudioCache>> oldAudio;
     {
-        QMutexLocker lock(&m_cacheMutex);
+        std::unique_lock<std::mutex> lock(m_cacheMutex);
         std::swap(m_cacheSwitcher, next);
         std::swap(m_cachePool, pool);
         std::swap(m_stills, stills);
@@ -397,7 +399,7 @@ void TransferCache::requestAccess(TransferCacheRequest* request)
     if (!request)
         return;
     {
-        QMutexLocker lock(&m_cacheMutex);
+        std::unique_lock<std::mutex> lock(m_cacheMutex);
         m_requests.append(request);
     }
     tryGrantAccess();
@@ -407,7 +409,7 @@ void TransferCache::tryGrantAccess()
 {
     TransferCacheRequest* request = nullptr;
     {
-        QMutexLocker lock(&m_cacheMutex);
+        std::unique_lock<std::mutex> lock(m_cacheMutex);
         if (!m_requests.isEmpty() && taskCount() <= kMaxPendingTasks)
             request = m_requests.takeFirst();
     }
@@ -431,7 +433,7 @@ void TransferCache::writeStill(unsigned int stillIndex, const COMPtr<IVynSwitche
     auto item = QSharedPointer<FrameCache>::create(this, getUniquePath(), SwitcherHash(hash), frame);
     QSharedPointer<FrameCache> old;
     {
-        QMutexLocker lock(&m_cacheMutex);
+        std::unique_lock<std::mutex> lock(m_cacheMutex);
         if (!m_cacheSwitcher)
             return;
         old = m_stillItems.value(int(stillIndex));
@@ -451,7 +453,7 @@ void TransferCache::writeClipFrame(unsigned int clipIndex, unsigned int frameInd
     auto item = QSharedPointer<FrameCache>::create(this, getUniquePath(), SwitcherHash(hash), frame);
     QSharedPointer<FrameCache> old;
     {
-        QMutexLocker lock(&m_cacheMutex);
+        std::unique_lock<std::mutex> lock(m_cacheMutex);
         if (!m_cacheSwitcher)
             return;
         const QPair<int, int> key = qMakePair(int(clipIndex), int(frameIndex));
@@ -473,7 +475,7 @@ void TransferCache::writeAudio(unsigned int clipIndex, const COMPtr<IVynSwitcher
     auto item = QSharedPointer<AudioCache>::create(this, getUniquePath(), SwitcherHash(hash), audio);
     QSharedPointer<AudioCache> old;
     {
-        QMutexLocker lock(&m_cacheMutex);
+        std::unique_lock<std::mutex> lock(m_cacheMutex);
         if (!m_cacheSwitcher)
             return;
         old = m_audioItems.value(int(clipIndex));
@@ -498,7 +500,7 @@ COMPtr<IVynSwitcherClip> TransferCache::clipLocked(unsigned int clipIndex) const
 QSharedPointer<TransferCacheTask> TransferCache::saveStill(unsigned int stillIndex, const QString& path,
                                                            TransferCacheResult* result)
 {
-    QMutexLocker lock(&m_cacheMutex);
+    std::unique_lock<std::mutex> lock(m_cacheMutex);
     bool valid = false;
     VynSwitcherHash hash;
     if (!m_stills || m_stills->IsValid(stillIndex, &valid) != S_OK || !valid ||
@@ -520,7 +522,7 @@ QSharedPointer<TransferCacheTask> TransferCache::saveStill(unsigned int stillInd
 QSharedPointer<TransferCacheTask> TransferCache::saveClipFrame(unsigned int clipIndex, unsigned int frameIndex,
                                                                const QString& path, TransferCacheResult* result)
 {
-    QMutexLocker lock(&m_cacheMutex);
+    std::unique_lock<std::mutex> lock(m_cacheMutex);
     const COMPtr<IVynSwitcherClip> clip = clipLocked(clipIndex);
     bool valid = false;
     VynSwitcherHash hash;
@@ -543,7 +545,7 @@ QSharedPointer<TransferCacheTask> TransferCache::saveClipFrame(unsigned int clip
 QSharedPointer<TransferCacheTask> TransferCache::saveAudio(unsigned int clipIndex, const QString& path,
                                                            TransferCacheResult* result)
 {
-    QMutexLocker lock(&m_cacheMutex);
+    std::unique_lock<std::mutex> lock(m_cacheMutex);
     const COMPtr<IVynSwitcherClip> clip = clipLocked(clipIndex);
     bool valid = false;
     VynSwitcherHash hash;
@@ -568,7 +570,7 @@ void TransferCache::cancel(QSharedPointer<TransferCacheTask>& task)
         return;
     cancelTask(task);
     {
-        QMutexLocker lock(&task->mutex);
+        std::lock_guard<std::recursive_mutex> lock(task->mutex);
         task->cancelled = true;
     }
     task.reset();
@@ -578,7 +580,7 @@ COMPtr<IVynSwitcherFrame> TransferCache::getStill(unsigned int stillIndex)
 {
     QSharedPointer<FrameCache> item;
     {
-        QMutexLocker lock(&m_cacheMutex);
+        std::unique_lock<std::mutex> lock(m_cacheMutex);
         bool valid = false;
         VynSwitcherHash hash;
         if (!m_stills || m_stills->IsValid(stillIndex, &valid) != S_OK || !valid ||
@@ -595,7 +597,7 @@ COMPtr<IVynSwitcherFrame> TransferCache::getClipFrame(unsigned int clipIndex, un
 {
     QSharedPointer<FrameCache> item;
     {
-        QMutexLocker lock(&m_cacheMutex);
+        std::unique_lock<std::mutex> lock(m_cacheMutex);
         const COMPtr<IVynSwitcherClip> clip = clipLocked(clipIndex);
         bool valid = false;
         VynSwitcherHash hash;
@@ -612,7 +614,7 @@ COMPtr<IVynSwitcherFrame> TransferCache::getClipFrame(unsigned int clipIndex, un
 bool TransferCache::hasClipAudio(unsigned int clipIndex)
 {
     QSharedPointer<AudioCache> item;
-    QMutexLocker lock(&m_cacheMutex);
+    std::unique_lock<std::mutex> lock(m_cacheMutex);
     const COMPtr<IVynSwitcherClip> clip = clipLocked(clipIndex);
     bool valid = false;
     VynSwitcherHash hash;

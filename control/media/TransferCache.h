@@ -29,12 +29,13 @@
 #include <QAtomicInt>
 #include <QList>
 #include <QMap>
-#include <QMutex>
 #include <QPair>
 #include <QSharedPointer>
 #include <QString>
 #include <QThread>
-#include <QWaitCondition>
+
+#include <condition_variable>
+#include <mutex>
 
 class TransferCacheAccess;
 class TransferCacheWorker;
@@ -77,7 +78,7 @@ public:
 
 protected:
     TransferCacheWorker* const m_worker;
-    mutable QMutex m_mutex; // guards the held frame or audio
+    mutable std::mutex m_mutex; // guards the held frame or audio
 
 private:
     const QString m_path;
@@ -122,7 +123,8 @@ struct TransferCacheTask {
     int secondIndex = -1;
     TransferCacheResult* result = nullptr; // not owned
     // Orders a cancellation against the report; recursive, so a result may cancel its own task.
-    QMutex mutex{QMutex::Recursive};
+    // (Standard locks throughout, which the thread sanitizer sees, unlike Qt's.)
+    std::recursive_mutex mutex;
     bool cancelled = false;
 };
 
@@ -166,8 +168,8 @@ private:
     bool execute(TransferCacheTask& task);
     bool ensureFolder() const;
 
-    mutable QMutex m_mutex;
-    QWaitCondition m_wake;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_wake;
     COMPtr<IVynSwitcher> m_switcher;
     COMPtr<IVynSwitcherMediaPool> m_pool;
     bool m_stop = false;
@@ -224,7 +226,7 @@ private:
     QString getUniquePath();
     COMPtr<IVynSwitcherClip> clipLocked(unsigned int clipIndex) const;
 
-    QMutex m_cacheMutex;
+    std::mutex m_cacheMutex;
     COMPtr<IVynSwitcher> m_cacheSwitcher;
     COMPtr<IVynSwitcherMediaPool> m_cachePool;
     COMPtr<IVynSwitcherStills> m_stills;

@@ -347,11 +347,13 @@ TEST_F(TransferCacheTest, FilesOfAnEarlierRunAreGoneBeforeTheFirstTask)
     ASSERT_TRUE(mediatest::writeAll(outside + "/keep.txt", "mine"));
     ASSERT_TRUE(QFile::link(outside, m_folder + "/link"));
 
+    connect();
     m_cache = std::make_unique<TransferCache>();
     EXPECT_EQ(m_cache->cacheFolder(), m_folder);
-    ASSERT_TRUE(waitUntil([&] {
-        return QDir(m_folder).exists() && QDir(m_folder).isEmpty() && !(QFileInfo(m_folder).permissions() & 0x0077);
-    })) << cacheFiles().join(' ').toStdString();
+    m_cache->setSwitcher(m_session->root());
+    ASSERT_TRUE(drain());
+    EXPECT_TRUE(QDir(m_folder).exists());
+    EXPECT_TRUE(QDir(m_folder).isEmpty()) << cacheFiles().join(' ').toStdString();
     EXPECT_TRUE(QFile::exists(outside + "/keep.txt"));
     EXPECT_TRUE(QDir(m_dir.path()).exists()) << "the parent of an overridden folder stays";
     EXPECT_EQ(QFileInfo(m_folder).permissions() & 0x0077, 0) << "user only";
