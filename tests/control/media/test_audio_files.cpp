@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include <QCryptographicHash>
+#include <QCoreApplication>
 #include <QTemporaryDir>
 #include <QtEndian>
 
@@ -30,7 +30,12 @@ class AudioFiles : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        testsupport::sharedApp("test_control_media_audio");
+        // No GUI: the loader and saver need no more than a core application.
+        static int argc = 1;
+        static char name[] = "test_control_media_audio";
+        static char* argv[] = {name, nullptr};
+        if (!QCoreApplication::instance())
+            new QCoreApplication(argc, argv);
         s_session = new mediatest::PoolSession;
     }
     static void TearDownTestSuite()
