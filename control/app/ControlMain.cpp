@@ -7,6 +7,7 @@
 #include "SwitcherApplication.h"
 #include "SwitcherFont.h"
 #include "SwitcherWindow.h"
+#include "Transfer.h"
 #include "Validators.h"
 #include "VynSwitcherAPI.h"
 
@@ -94,6 +95,7 @@ extern "C" int main_internal(int argc, char** argv)
     unsetenv("LC_MESSAGES");
     [[maybe_unused]] DisableAppNapInScope appNap;
     APIMetaTypes::registerAll();
+    TransferMetaTypes::registerAll();
 
     QString address;
     const int early = parseArguments(argc, argv, address);
