@@ -65,8 +65,9 @@ TEST_F(CameraApiFake, DestructionWhileTheRelayNotifiesIsCleanAndLateNotification
     QObject receiver;
     std::atomic<int> received{0};
     auto* api = new APICameraControl(relay);
+    // Counted on the relay's thread: no Qt event queue between the two threads.
     QObject::connect(api, &APICameraControl::liftAdjustChanged, &receiver,
-                     [&](uint32_t, double, double, double, double) { ++received; });
+                     [&](uint32_t, double, double, double, double) { ++received; }, Qt::DirectConnection);
     // The relay keeps its own reference to the sink, so it can go on notifying after the
     // wrapper has removed it.
     relay->startNotifying(relay->callback(), kPmvc, {1, 8, 0});
