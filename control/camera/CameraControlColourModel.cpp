@@ -37,6 +37,7 @@ CameraControlColourModel::CameraControlColourModel(int cameraIndex, QSharedPoint
 {
     registerColourMetaTypes();
     qRegisterMetaType<QPair<qreal, qreal>>("QPair<qreal,qreal>");
+    qRegisterMetaType<uint8_t>("uint8_t");
     using M = CameraControlColourModel;
     using W = APICameraControl;
     if (m_api) {
