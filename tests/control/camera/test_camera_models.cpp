@@ -5,6 +5,7 @@
 #include "CameraControlVynModel.h"
 #include "ColourRGBY.h"
 #include "FakeCameraRelay.h"
+#include "FakeInterfaces.h"
 #include "SimSession.h"
 
 #include <gtest/gtest.h>
@@ -188,12 +189,63 @@ TEST(LensModel, ValueListsAndConstructionWithoutASwitcher)
     ASSERT_EQ(shutter.size(), 18);
     EXPECT_EQ(shutter.front(), 1000000.0 / 24);
     EXPECT_EQ(shutter.back(), 500.0);
-    try {
-        CameraControlVynModel m(0, nullptr, {});
-        FAIL() << "no exception";
-    } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), "CameraControlVynModel: failed to get private interface");
-    }
+}
+
+TEST(LensModel, ConstructionFailsWithoutAPrivateInterfaceOrAProductId)
+{
+    testsupport::sharedApp("test_camera_models");
+    auto failure = [](IVynSwitcher* s) -> std::string {
+        try {
+            CameraControlVynModel m(0, s, {});
+        } catch (const std::runtime_error& e) {
+            return e.what();
+        }
+        return "no exception";
+    };
+    EXPECT_EQ(failure(nullptr), "CameraControlVynModel: failed to get private interface");
+    Fake_IVynSwitcher root;
+    EXPECT_EQ(failure(&root), "CameraControlVynModel: failed to get private interface");
+    Fake_IVynSwitcherPrivate priv;
+    root.answerQuery(IID_IVynSwitcherPrivate, &priv);
+    priv.stub("GetProductId", E_FAIL);
+    EXPECT_EQ(failure(&root), "CameraControlVynModel: failed to get Product Id");
+    priv.stub("GetProductId", S_OK, {QVariant(uint32_t(0x6d323031))});
+    CameraControlVynModel m(4, &root, {});
+    EXPECT_EQ(m.deviceIndex(), 5);
+    EXPECT_EQ(m.inputIndex(), 4);
+}
+
+TEST(CameraListEntry, SelectionLockNameAndTallyFollowTheirCameraIndexOnly)
+{
+    testsupport::sharedApp("test_camera_models");
+    CameraControlCameraModel m;
+    m.setInputIndex(2);
+    QSignalSpy selected(&m, &CameraControlCameraModel::selectedChanged);
+    QSignalSpy locked(&m, &CameraControlCameraModel::lockedChanged);
+    QSignalSpy name(&m, &CameraControlCameraModel::nameChanged);
+    QSignalSpy onAir(&m, &CameraControlCameraModel::onAirChanged);
+    m.setPreview(1);
+    EXPECT_EQ(selected.count(), 0);
+    m.setPreview(2);
+    m.setPreview(2);
+    EXPECT_EQ(selected.count(), 1);
+    m.setPreview(3);
+    EXPECT_EQ(selected.count(), 2);
+    EXPECT_FALSE(m.selected());
+    m.setLocked(true);
+    m.setLocked(true);
+    EXPECT_EQ(locked.count(), 1);
+    m.setName(1, "CAM1");
+    m.setName(2, "CAM3");
+    m.setOnAir(0, true);
+    m.setOnAir(2, true);
+    ASSERT_EQ(name.count(), 1);
+    EXPECT_EQ(name.takeFirst()[0].toString(), "CAM3");
+    EXPECT_EQ(onAir.count(), 1);
+    m.flush();
+    EXPECT_EQ(selected.count(), 3);
+    EXPECT_EQ(locked.count(), 2);
+    EXPECT_EQ(locked.takeLast()[0].toBool(), true);
 }
 
 // ---- colour model: conversions to the camera ---------------------------------------------------
