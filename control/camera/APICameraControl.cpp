@@ -24,8 +24,6 @@ constexpr double kFloatHi = 32767.0 / 2048.0;
 #define RANGE(lo, hi) ALL4(lo), ALL4(hi)
 #define EMIT(body) [](APICameraControl& w, uint32_t d, const double* v) { body; }
 
-using W = APICameraControl;
-
 const Row kRows[Count] = {
     {Focus, 0, 0, Type::Float, 1, RANGE_FLOAT, EMIT(emit w.focusChanged(d, v[0])), {0}},
     {AutoFocus, 0, 1, Type::Flag, 0, RANGE_FLAG, nullptr, {0}},
@@ -238,7 +236,6 @@ bool APICameraControl::sendRow(Id id, uint32_t device, const double* in, bool re
     for (int k = 0; k < r.count; ++k) {
         if (std::isnan(in[k]))
             return false;
-        // A relative focus move is an amount, not a position: bounded by what the type carries.
         v[k] = clampComponent(r, k, in[k]);
     }
     HRESULT result = E_FAIL;

@@ -163,7 +163,6 @@ TEST_F(CameraApiSim, EverySetterActionAndResetSendsOneCommandWithTheRowsAddressT
         session->sim().ClearRecording();
         EXPECT_TRUE(c.call(*api));
         ASSERT_TRUE(session->waitForCommands(1));
-        // The command's own echo comes back: wait for it so no report spills into the next case.
         const std::vector<Command> cmds = session->commands();
         ASSERT_EQ(cmds.size(), 1u);
         EXPECT_EQ(cmds[0].device, int(kDev));
