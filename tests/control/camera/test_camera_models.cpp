@@ -213,6 +213,16 @@ TEST(LensModel, ConstructionFailsWithoutAPrivateInterfaceOrAProductId)
     CameraControlVynModel m(4, &root, {});
     EXPECT_EQ(m.deviceIndex(), 5);
     EXPECT_EQ(m.inputIndex(), 4);
+
+    // The iris coarse setting: the profile's setter announces it, the control's own does not.
+    QSignalSpy coarse(&m, &CameraControlVynModel::apertureCoarseChanged);
+    EXPECT_EQ(m.apertureCoarse(), 1.0);
+    m.userChangeApertureCoarse(0.25);
+    EXPECT_EQ(coarse.count(), 0);
+    EXPECT_EQ(m.apertureCoarse(), 0.25);
+    m.setApertureCoarse(0.5);
+    ASSERT_EQ(coarse.count(), 1);
+    EXPECT_EQ(coarse.takeFirst()[0].toDouble(), 0.5);
 }
 
 TEST(CameraListEntry, SelectionLockNameAndTallyFollowTheirCameraIndexOnly)
