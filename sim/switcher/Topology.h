@@ -23,7 +23,7 @@ enum : uint8_t {
 // Where a switcher lets an input of this port type be used ("InPr" availability bits: blocks 1-4
 // in bits 0-3, auxiliary outputs 8, multiviews 9, Tessara art fill 10 and boxes 11, key cuts 12)
 // on a switcher with `blocks` blocks. A block output (`ofBlock`, 0-based, `programme` or
-// preview) feeds the blocks before its own, the auxiliary outputs and the multiviews.
+// preview alike) feeds the blocks before its own, the auxiliary outputs and the multiviews.
 uint16_t SimAvailability(uint8_t portType, uint8_t blocks, uint8_t ofBlock = 0, bool programme = true);
 
 struct SimInput {

@@ -142,7 +142,7 @@ TEST(SimTopologies, InputsHaveUniqueShortNamesAndTheAvailabilityOfTheirKind) {
       {kPortColourGenerator, 4, 0, true, 0x1F0F}, {kPortMediaPlayerFill, 4, 0, true, 0x1F0F},
       {kPortMediaPlayerKey, 4, 0, true, 0x1300}, {kPortTessara, 4, 0, true, 0x030F},
       {kPortBlockOutput, 4, 0, true, 0x0300},    {kPortBlockOutput, 4, 2, true, 0x0303},
-      {kPortBlockOutput, 4, 3, false, 0x0300},   {kPortAuxOutput, 4, 0, true, 0},
+      {kPortBlockOutput, 4, 3, false, 0x0307},   {kPortAuxOutput, 4, 0, true, 0},
   };
   for (const Row& r : rows) {
     EXPECT_EQ(SimAvailability(r.port, r.blocks, r.ofBlock, r.programme), r.bits)
