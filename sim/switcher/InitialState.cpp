@@ -117,6 +117,9 @@ Topology Topology::Large(bool recording)
     t.serialPort = 1;
     t.quadrelRecorders = 2;
     t.dve = true;
+    t.dveStyles.clear();
+    for (uint8_t style = 0; style < 35; ++style)
+        t.dveStyles.push_back(style); // every motion and graphic style
     t.stinger = true;
     t.tessaras = 2;
     t.sdMethodSelectable = true;
@@ -174,6 +177,8 @@ Topology Topology::UnevenKeyers()
     t.dve = true;
     t.advancedChroma = true;
     t.blockState = true;
+    AddGenerators(t, 2);
+    AddBlockOutputs(t);
     return t;
 }
 

@@ -156,7 +156,8 @@ struct Topology {
     // instead of the classic one and the display clock.
     static Topology Large(bool recording = false);
     // Two blocks where M/E 1 has one keyer and M/E 2 has two, with a DVE and advanced chroma, six
-    // inputs offered everywhere and the blocks' state in the dump.
+    // inputs offered everywhere, black, colour bars, two colour generators and the blocks'
+    // outputs, and the blocks' state in the dump.
     static Topology UnevenKeyers();
 };
 

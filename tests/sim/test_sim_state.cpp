@@ -148,6 +148,9 @@ TEST(SimTopologies, InputsHaveUniqueShortNamesAndTheAvailabilityOfTheirKind) {
     EXPECT_EQ(SimAvailability(r.port, r.blocks, r.ofBlock, r.programme), r.bits)
         << int(r.port) << " of block " << int(r.ofBlock) << " on " << int(r.blocks);
   }
+  // The large switcher offers every DVE transition style, the four motion groups and the graphics.
+  EXPECT_EQ(Topology::Large().dveStyles.size(), 35u);
+  EXPECT_EQ(Topology::Large(true).dveStyles.size(), 35u);
   // The large switcher's kinds.
   std::set<uint8_t> kinds;
   for (const SimInput& in : Topology::Large().inputs) kinds.insert(in.portType);

@@ -605,9 +605,9 @@ TEST_P(ControlProgramTopology, SwitchingFollowsTheSwitcherAndAReconnectShowsItsC
     EXPECT_TRUE(p.waitPage(0, sameAsBefore)) << describe(p.page);
 }
 
-// With more than two blocks, the blocks beyond the second switch as the first does; on the large
-// switcher the upper fixed row of M/E 1 holds the other blocks' programme outputs; every aux
-// output lists the sources it can take.
+// With more than two blocks, the blocks beyond the second switch as the first does; M/E 1 shows
+// black, and on the large switcher the upper fixed row of M/E 1 holds the other blocks'
+// programme outputs; every aux output lists the sources it can take.
 TEST_P(ControlProgramTopology, EveryBlockSwitchesAndAuxMenusListTheirSources)
 {
     Program p(root, {QStringLiteral("--address"), address()});
@@ -623,8 +623,11 @@ TEST_P(ControlProgramTopology, EveryBlockSwitchesAndAuxMenusListTheirSources)
         ASSERT_TRUE(p.act(QStringLiteral("bus %1 prev CAM1").arg(b))) << p.lastReply.toStdString();
         EXPECT_TRUE(p.waitPage(b, [&](const State& s) { return s.at(key("pvw")) == key("CAM1"); })) << p.page[key("pvw")].toStdString();
     }
+    // Every switcher has black: M/E 1's programme row shows it among its fixed sources.
+    ASSERT_TRUE(p.act(QStringLiteral("show 0")));
+    ASSERT_TRUE(p.waitPage(0, [&](const State& s) { return !s.at(key("pgm")).isEmpty(); }));
+    EXPECT_TRUE(p.page[key("prog")].contains(key("BLK"))) << p.page[key("prog")].toStdString();
     if (topology.meBlocks == 4) {
-        ASSERT_TRUE(p.act(QStringLiteral("show 0")));
         ASSERT_TRUE(p.waitPage(0, [&](const State& s) { return s.at(key("prog")).contains(key("BLK")); }));
         // The fixed columns of the upper line: black and the other blocks' programme outputs.
         const QStringList upper = p.page[key("prog")].section('/', 0, 0).split(',');
