@@ -18,7 +18,7 @@
 
 namespace sim {
 
-uint16_t SimAvailability(uint8_t portType, uint8_t blocks, uint8_t ofBlock, bool programme)
+uint16_t SimAvailability(uint8_t portType, uint8_t blocks, uint8_t ofBlock, bool /*programme*/)
 {
     const uint16_t allBlocks = uint16_t((1u << std::min<uint8_t>(blocks, 4)) - 1);
     constexpr uint16_t kAux = 1u << 8, kMultiView = 1u << 9, kArtFill = 1u << 10, kBox = 1u << 11,
@@ -29,7 +29,8 @@ uint16_t SimAvailability(uint8_t portType, uint8_t blocks, uint8_t ofBlock, bool
     case kPortTessara:
         return allBlocks | kAux | kMultiView;
     case kPortBlockOutput:
-        return uint16_t((programme ? (1u << std::min<uint8_t>(ofBlock, 4)) - 1 : 0) | kAux | kMultiView);
+        // Programme and preview alike: a block's bus rows take the other outputs in pairs.
+        return uint16_t(((1u << std::min<uint8_t>(ofBlock, 4)) - 1) | kAux | kMultiView);
     case kPortAuxOutput:
         return 0;
     default:
@@ -116,6 +117,9 @@ Topology Topology::Large(bool recording)
     t.serialPort = 1;
     t.quadrelRecorders = 2;
     t.dve = true;
+    t.dveStyles.clear();
+    for (uint8_t style = 0; style < 35; ++style)
+        t.dveStyles.push_back(style); // every motion and graphic style
     t.stinger = true;
     t.tessaras = 2;
     t.sdMethodSelectable = true;
@@ -173,6 +177,8 @@ Topology Topology::UnevenKeyers()
     t.dve = true;
     t.advancedChroma = true;
     t.blockState = true;
+    AddGenerators(t, 2);
+    AddBlockOutputs(t);
     return t;
 }
 

@@ -23,7 +23,7 @@ enum : uint8_t {
 // Where a switcher lets an input of this port type be used ("InPr" availability bits: blocks 1-4
 // in bits 0-3, auxiliary outputs 8, multiviews 9, Tessara art fill 10 and boxes 11, key cuts 12)
 // on a switcher with `blocks` blocks. A block output (`ofBlock`, 0-based, `programme` or
-// preview) feeds the blocks before its own, the auxiliary outputs and the multiviews.
+// preview alike) feeds the blocks before its own, the auxiliary outputs and the multiviews.
 uint16_t SimAvailability(uint8_t portType, uint8_t blocks, uint8_t ofBlock = 0, bool programme = true);
 
 struct SimInput {
@@ -156,7 +156,8 @@ struct Topology {
     // instead of the classic one and the display clock.
     static Topology Large(bool recording = false);
     // Two blocks where M/E 1 has one keyer and M/E 2 has two, with a DVE and advanced chroma, six
-    // inputs offered everywhere and the blocks' state in the dump.
+    // inputs offered everywhere, black, colour bars, two colour generators and the blocks'
+    // outputs, and the blocks' state in the dump.
     static Topology UnevenKeyers();
 };
 

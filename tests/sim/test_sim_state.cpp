@@ -142,12 +142,15 @@ TEST(SimTopologies, InputsHaveUniqueShortNamesAndTheAvailabilityOfTheirKind) {
       {kPortColourGenerator, 4, 0, true, 0x1F0F}, {kPortMediaPlayerFill, 4, 0, true, 0x1F0F},
       {kPortMediaPlayerKey, 4, 0, true, 0x1300}, {kPortTessara, 4, 0, true, 0x030F},
       {kPortBlockOutput, 4, 0, true, 0x0300},    {kPortBlockOutput, 4, 2, true, 0x0303},
-      {kPortBlockOutput, 4, 3, false, 0x0300},   {kPortAuxOutput, 4, 0, true, 0},
+      {kPortBlockOutput, 4, 3, false, 0x0307},   {kPortAuxOutput, 4, 0, true, 0},
   };
   for (const Row& r : rows) {
     EXPECT_EQ(SimAvailability(r.port, r.blocks, r.ofBlock, r.programme), r.bits)
         << int(r.port) << " of block " << int(r.ofBlock) << " on " << int(r.blocks);
   }
+  // The large switcher offers every DVE transition style, the four motion groups and the graphics.
+  EXPECT_EQ(Topology::Large().dveStyles.size(), 35u);
+  EXPECT_EQ(Topology::Large(true).dveStyles.size(), 35u);
   // The large switcher's kinds.
   std::set<uint8_t> kinds;
   for (const SimInput& in : Topology::Large().inputs) kinds.insert(in.portType);

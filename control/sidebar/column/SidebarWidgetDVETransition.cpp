@@ -49,18 +49,6 @@ const SwitcherPixmap& blankTile()
     return kBlankTilePix;
 }
 
-// Grid images larger than a cell (the Swoosh group shares the fly key's wider keypad images) are
-// scaled down into it, so every page stays three cells square.
-SwitcherPixmap fitCell(const SwitcherPixmap& p, const QSize& cell)
-{
-    if (p.isNull() || cell.isEmpty() || (p.logicalWidth() <= cell.width() && p.logicalHeight() <= cell.height()))
-        return p;
-    const qreal ratio = p.devicePixelRatio();
-    QPixmap scaled = p.scaled(cell * ratio, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    scaled.setDevicePixelRatio(ratio);
-    return SwitcherPixmap(scaled);
-}
-
 SidebarWidgetPixmapButton* makeArrow(const char* side, QWidget* parent)
 {
     auto image = [side](const char* state) {
@@ -107,12 +95,10 @@ SidebarWidgetDVETransition::SidebarWidgetDVETransition(QWidget* parent)
     m_groupNames << tr("Push", "dve transition style group") << tr("Squeeze", "dve transition style group")
                  << tr("Spin", "dve transition style group") << tr("Swoosh", "dve transition style group");
 
-    const QSize cell = blankTile().logicalSize();
+    // Every style image is drawn at its own size; a cell grows to hold a larger one.
     for (int i = 0; i < 35; ++i) {
         const StyleRow& row = kStyles[i];
-        auto image = [&](const char* state) {
-            return row.tile > 0 ? fitCell(styleImage(row, state), cell) : styleImage(row, state);
-        };
+        auto image = [&](const char* state) { return styleImage(row, state); };
         auto* button = new SidebarWidgetPixmapButton(this, image("Default"), false);
         button->setNormalPixmap(image("Default"), image("Push"));
         button->setCheckedPixmap(image("Active"), image("Push"));
@@ -146,8 +132,13 @@ SidebarWidgetDVETransition::SidebarWidgetDVETransition(QWidget* parent)
         m_pages.append(page);
     }
 
+    // Sized to hold the largest page whole (the Swoosh group's wider images make its page wider
+    // than the first one).
+    QSize largest;
+    for (QWidget* page : m_pages)
+        largest = largest.expandedTo(page->size());
     m_carousel = new SidebarCarousel(this);
-    m_carousel->setFixedSize(m_pages.first()->size());
+    m_carousel->setFixedSize(largest);
     m_groupLabel = new SidebarWidgetLabel(LabelText, this);
     m_groupLabel->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
     m_indicator = new SidebarCarouselPageIndicator(this);

@@ -12,7 +12,8 @@
 //   border, bw   outline colour and width (logical pixels, default 1)
 //   radius       corner radius of the background box
 //   shape        cross check dash arrow-up arrow-down arrow-left arrow-right circle dot plus
-//                knob fader bar underline ring play stop
+//                knob fader bar underline ring play stop to-start (a bar, then a left arrow)
+//                step-back step-forward (two arrows in a row)
 //                ridges-h ridges-v (texture lines across / along, every `step` units)
 //                shade-h shade-v (dark edges, light middle: overlays drawn in multiply mode)
 //   fg, pw       shape colour and stroke width
@@ -129,6 +130,19 @@ void drawShape(QPainter& p, const Row& row, const QRectF& box)
         triangle(r.topLeft(), r.topRight(), QPointF(r.center().x(), r.bottom()));
     } else if (shape == "arrow-left") {
         triangle(r.topRight(), r.bottomRight(), QPointF(r.left(), r.center().y()));
+    } else if (shape == "to-start") {
+        const double bar = qMax(1.5, r.width() / 6);
+        p.fillRect(QRectF(r.left(), r.top(), bar, r.height()), fg);
+        triangle(r.topRight(), r.bottomRight(), QPointF(r.left() + bar, r.center().y()));
+    } else if (shape == "step-back" || shape == "step-forward") {
+        const double half = r.width() / 2;
+        for (int k = 0; k < 2; ++k) {
+            const QRectF a(r.left() + k * half, r.top(), half, r.height());
+            if (shape == "step-back")
+                triangle(a.topRight(), a.bottomRight(), QPointF(a.left(), a.center().y()));
+            else
+                triangle(a.topLeft(), a.bottomLeft(), QPointF(a.right(), a.center().y()));
+        }
     } else if (shape == "arrow-right" || shape == "play") {
         triangle(r.topLeft(), r.bottomLeft(), QPointF(r.right(), r.center().y()));
     } else if (shape == "stop") {

@@ -3,6 +3,8 @@
 //
 // Environment: IXOR_TESTBED_UID (pretend user id), IXOR_TESTBED_SWITCHERS ("name|uniqueid;..."
 // published as switchers whose host resolves to 127.0.0.1).
+#include "AuxMenu.h"
+#include "BusSelectionView.h"
 #include "ConnectionDialog.h"
 #include "ControlMain.h"
 #include "FakeDNSSD.h"
@@ -17,8 +19,12 @@
 #include "SidebarView.h"
 #include "StyledWidgets.h"
 #include "SwitcherApplication.h"
+#include "SwitcherControlButton.h"
+#include "SwitcherControlRateEdit.h"
+#include "SwitcherControlView.h"
 #include "SwitcherWindow.h"
 #include "Tabs.h"
+#include "TransitionControlView.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -30,6 +36,7 @@
 #include <QStackedWidget>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -103,6 +110,126 @@ private:
         return nullptr;
     }
 
+    // The switching page's blocks in block order.
+    QList<SwitcherControlBlock*> blocks() const
+    {
+        QList<SwitcherControlBlock*> out = m_window->findChildren<SwitcherControlBlock*>();
+        std::sort(out.begin(), out.end(),
+                  [](SwitcherControlBlock* a, SwitcherControlBlock* b) { return a->meIndex() < b->meIndex(); });
+        return out;
+    }
+    SwitcherControlBlock* block(const QString& index) const
+    {
+        bool ok = false;
+        const int i = index.toInt(&ok);
+        const QList<SwitcherControlBlock*> all = blocks();
+        return ok && i >= 0 && i < all.size() ? all[i] : nullptr;
+    }
+    static QString plainCaption(const SwitcherControlButton* b) { return QString(b->text()).remove('\n').remove(' '); }
+    static QString look(const SwitcherControlButton* b)
+    {
+        static const char* kColours[] = {"", "*R", "*G", "*Y", "*O"};
+        const int c = int(b->requestedColour());
+        return QLatin1String(c >= 0 && c <= 4 ? kColours[c] : "") + QLatin1String(b->isFlashing() ? "~" : "");
+    }
+    // The bus row of a block that is the programme (or preview) row.
+    static InputBusWidget* busRow(SwitcherControlBlock* b, bool programme)
+    {
+        BusSelectionView* view = b->busSelectionView();
+        const QList<InputBusModel*>& models = view->models();
+        if (models.size() < 2)
+            return nullptr;
+        return models[0]->isProgram() == programme ? view->upperRow() : view->lowerRow();
+    }
+    static QString rowText(InputBusWidget* row)
+    {
+        QStringList lines;
+        for (int gridRow : {InputBusWidget::kTopButtonRow, InputBusWidget::kBottomButtonRow}) {
+            QStringList names;
+            for (SwitcherControlButton* b : row->rowButtons(gridRow))
+                if (b->isVisible())
+                    names << (b->text().isEmpty() ? QStringLiteral("_") : b->text()) + look(b);
+            lines << names.join(',');
+        }
+        return lines.join('/');
+    }
+    static QString litOf(InputBusWidget* row, SwitcherControlButton::Color colour)
+    {
+        QStringList names;
+        for (SwitcherControlButton* b : row->visibleButtons())
+            if (b->isVisible() && b->requestedColour() == colour && !b->text().isEmpty() && !names.contains(b->text()))
+                names << b->text();
+        return names.join(',');
+    }
+    // The transition control's buttons by their captions without spaces and line breaks
+    // ("ONAIR1" for the on-air button above KEY 1).
+    static QList<QPair<QString, SwitcherControlButton*>> transitionButtons(TransitionControlView* t)
+    {
+        QList<QPair<QString, SwitcherControlButton*>> out;
+        for (int i = 0; i < 4; ++i) {
+            if (SwitcherControlButton* b = t->onAirButton(i))
+                out.append({QStringLiteral("ONAIR%1").arg(i + 1), b});
+            if (SwitcherControlButton* b = t->keyButton(i))
+                out.append({plainCaption(b), b});
+        }
+        for (SwitcherControlButton* b : {t->bkgdButton(), t->prevTransButton(), t->cutButton(), t->autoButton()})
+            if (b)
+                out.append({plainCaption(b), b});
+        for (SwitcherControlButton* b : t->findChildren<SwitcherControlButton*>())
+            if (std::none_of(out.begin(), out.end(), [b](const auto& e) { return e.second == b; }))
+                out.append({plainCaption(b), b});
+        return out;
+    }
+    void reportPage()
+    {
+        const QList<SwitcherControlBlock*> all = blocks();
+        for (int i = 0; i < all.size(); ++i) {
+            SwitcherControlBlock* b = all[i];
+            InputBusWidget* prog = busRow(b, true);
+            InputBusWidget* prev = busRow(b, false);
+            QStringList lit, flashing;
+            for (const auto& e : transitionButtons(b->transitionControl())) {
+                if (!e.second->isVisible())
+                    continue;
+                if (e.second->requestedColour() != SwitcherControlButton::Clear &&
+                    e.second->requestedColour() != SwitcherControlButton::Off)
+                    lit << e.first + look(e.second);
+                if (e.second->isFlashing())
+                    flashing << e.first;
+            }
+            reply(QStringList{QStringLiteral("page"), QStringLiteral("block=%1").arg(i),
+                              QStringLiteral("pgm=%1").arg(prog ? litOf(prog, SwitcherControlButton::Red) : QString()),
+                              QStringLiteral("pvw=%1").arg(prev ? litOf(prev, SwitcherControlButton::Green) + litOf(prev, SwitcherControlButton::Red) : QString()),
+                              QStringLiteral("prog=%1").arg(prog ? rowText(prog) : QString()),
+                              QStringLiteral("prev=%1").arg(prev ? rowText(prev) : QString()),
+                              QStringLiteral("rate=%1").arg(b->transitionControl()->rateEdit()->lineEdit()->text()),
+                              QStringLiteral("lit=%1").arg(lit.join(',')),
+                              QStringLiteral("flashing=%1").arg(flashing.join(','))}
+                      .join('\t'));
+        }
+        reply(QStringLiteral("page end %1").arg(all.size()));
+    }
+    // Each aux output menu of the menu bar: its title, its source entries and the checked one.
+    void reportAux()
+    {
+        QList<AuxMenu*> menus = m_window->findChildren<AuxMenu*>();
+        for (AuxMenu* menu : menus) {
+            QStringList sources;
+            QString checked;
+            for (AuxMenu::AuxMenuItem* item : menu->items()) {
+                if (item == menu->overlayItem() || !item->action)
+                    continue;
+                sources << plain(item->action->text());
+                if (item->action->isChecked())
+                    checked = plain(item->action->text());
+            }
+            reply(QStringList{QStringLiteral("aux"), QStringLiteral("title=%1").arg(plain(menu->title())),
+                              QStringLiteral("sources=%1").arg(sources.join(',')), QStringLiteral("checked=%1").arg(checked)}
+                      .join('\t'));
+        }
+        reply(QStringLiteral("aux end %1").arg(menus.size()));
+    }
+
     void run(const QString& line)
     {
         if (!m_window)
@@ -170,6 +297,64 @@ private:
                     ++pressed;
                 }
             reply(QStringLiteral("pressed %1").arg(pressed));
+        } else if (cmd == QLatin1String("page")) {
+            reportPage();
+        } else if (cmd == QLatin1String("aux")) {
+            reportAux();
+        } else if (cmd == QLatin1String("show")) {
+            // show <block>: brings the block onto the page, as its selector button does.
+            auto* view = m_window->findChild<SwitcherControlView*>();
+            SwitcherControlBlock* b = block(arg);
+            reply(view && b ? QStringLiteral("ok") : QStringLiteral("missing %1").arg(arg));
+            if (view && b)
+                view->userChangedSelectorIndex(b->meIndex());
+        } else if (cmd == QLatin1String("bus")) {
+            // bus <block> prog|prev <caption>: clicks that input's button of the row.
+            SwitcherControlBlock* b = block(arg.section(' ', 0, 0));
+            InputBusWidget* row = b ? busRow(b, arg.section(' ', 1, 1) == QLatin1String("prog")) : nullptr;
+            SwitcherControlButton* button = nullptr;
+            if (row)
+                for (SwitcherControlButton* candidate : row->visibleButtons())
+                    if (candidate->isVisible() && candidate->isEnabled() && candidate->text() == arg.section(' ', 2))
+                        button = candidate;
+            reply(button ? QStringLiteral("ok") : QStringLiteral("missing %1").arg(arg));
+            if (button)
+                button->click();
+        } else if (cmd == QLatin1String("press")) {
+            // press <block> <caption>: clicks a button of the block's transition control.
+            SwitcherControlBlock* b = block(arg.section(' ', 0, 0));
+            SwitcherControlButton* button = nullptr;
+            if (b)
+                for (const auto& e : transitionButtons(b->transitionControl()))
+                    if (e.first == arg.section(' ', 1) && e.second->isVisible() && e.second->isEnabled())
+                        button = e.second;
+            reply(button ? QStringLiteral("ok") : QStringLiteral("missing %1").arg(arg));
+            if (button)
+                button->click();
+        } else if (cmd == QLatin1String("rate")) {
+            // rate <block> <text>: types the text into the block's rate box, Return, then the focus
+            // moves elsewhere, as a click on another control does.
+            SwitcherControlBlock* b = block(arg.section(' ', 0, 0));
+            if (!b) {
+                reply(QStringLiteral("missing %1").arg(arg));
+                return;
+            }
+            QLineEdit* edit = b->transitionControl()->rateEdit()->lineEdit();
+            QApplication::setActiveWindow(m_window);
+            edit->setFocus(Qt::MouseFocusReason);
+            edit->selectAll();
+            auto key = [edit](int code, const QString& text) {
+                QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, text);
+                QApplication::sendEvent(edit, &press);
+                QKeyEvent release(QEvent::KeyRelease, code, Qt::NoModifier, text);
+                QApplication::sendEvent(edit, &release);
+            };
+            key(Qt::Key_Backspace, QString());
+            for (const QChar c : arg.section(' ', 1))
+                key(0, QString(c));
+            key(Qt::Key_Return, QStringLiteral("\r"));
+            edit->clearFocus();
+            reply(QStringLiteral("ok"));
         } else if (cmd == QLatin1String("abort")) {
             reply(QStringLiteral("aborting"));
             std::abort();

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <functional>
 #include <map>
@@ -101,6 +102,74 @@ public:
         }
     }
 
+    // Sends a driver command and reads up to its answer: true for "ok".
+    bool act(const QString& line, int timeoutMs = 5000)
+    {
+        send(line);
+        QElapsedTimer clock;
+        clock.start();
+        for (;;) {
+            while (m_process.canReadLine()) {
+                const QString reply = QString::fromUtf8(m_process.readLine()).trimmed();
+                if (reply == QLatin1String("ok"))
+                    return true;
+                if (reply.startsWith(QLatin1String("missing")) || reply.startsWith(QLatin1String("unknown"))) {
+                    lastReply = reply;
+                    return false;
+                }
+            }
+            const qint64 left = timeoutMs - clock.elapsed();
+            if (left <= 0 || m_process.state() == QProcess::NotRunning)
+                return false;
+            m_process.waitForReadyRead(int(left));
+        }
+    }
+
+    // The records a report command ("page", "aux") prints, up to its "<command> end" line.
+    std::vector<State> report(const QString& command, int timeoutMs = 5000)
+    {
+        send(command);
+        std::vector<State> out;
+        QElapsedTimer clock;
+        clock.start();
+        for (;;) {
+            while (m_process.canReadLine()) {
+                const QString line = QString::fromUtf8(m_process.readLine()).trimmed();
+                if (line.startsWith(command + QLatin1String(" end")))
+                    return out;
+                if (!line.startsWith(command + '\t'))
+                    continue;
+                State s;
+                for (const QString& field : line.split('\t').mid(1))
+                    s[field.section('=', 0, 0)] = field.section('=', 1);
+                out.push_back(s);
+            }
+            const qint64 left = timeoutMs - clock.elapsed();
+            if (left <= 0 || m_process.state() == QProcess::NotRunning)
+                return {};
+            m_process.waitForReadyRead(int(left));
+        }
+    }
+
+    // Polls the switching page until block `index` satisfies `pred`; `page` holds its last report.
+    bool waitPage(int index, const std::function<bool(const State&)>& pred, int timeoutMs = 10000)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        for (;;) {
+            const std::vector<State> blocks = report(QStringLiteral("page"));
+            if (size_t(index) < blocks.size()) {
+                page = blocks[size_t(index)];
+                if (pred(page))
+                    return true;
+            }
+            if (clock.elapsed() > timeoutMs || m_process.state() == QProcess::NotRunning)
+                return false;
+            // Until the next state report of the window (it ticks every 20 ms when anything changed).
+            m_process.waitForReadyRead(50);
+        }
+    }
+
     bool finished(int timeoutMs = 10000) { return m_process.waitForFinished(timeoutMs); }
     int exitCode() const { return m_process.exitCode(); }
     QProcess::ExitStatus exitStatus() const { return m_process.exitStatus(); }
@@ -108,6 +177,8 @@ public:
     QProcess& process() { return m_process; }
 
     State state;
+    State page;
+    QString lastReply;
 
 private:
     QProcess m_process;
@@ -403,7 +474,9 @@ protected:
     static sim::Topology topologyFor(const std::string& name)
     {
         if (name == "small")
-            return sim::Topology::T0(4);
+            return sim::Topology::Small(4);
+        if (name == "uneven-keys")
+            return sim::Topology::UnevenKeyers();
         return sim::Topology::Large(name == "recording");
     }
     void SetUp() override
@@ -450,7 +523,133 @@ TEST_P(ControlProgramTopology, EveryPaletteOpensAndTheProgramStaysUp)
     EXPECT_EQ(p.process().state(), QProcess::Running);
 }
 
-INSTANTIATE_TEST_SUITE_P(Topologies, ControlProgramTopology, ::testing::Values("small", "large", "recording"),
-                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+bool has(const QString& list, const QString& entry) { return list.split(',').contains(entry); }
+
+// The switching page against the switcher's own answers: programme and preview from the rows, a
+// typed rate that stays, a next style and a key taken by an auto transition with no button left
+// flashing after it, and, after the switcher went away and came back on the same port with the
+// same state, and again after it dropped the session, the page shows the switcher's state, not
+// the one it started with.
+TEST_P(ControlProgramTopology, SwitchingFollowsTheSwitcherAndAReconnectShowsItsCurrentState)
+{
+    Program p(root, {QStringLiteral("--address"), address()});
+    ASSERT_TRUE(p.waitFor(QStringLiteral("connected"), QStringLiteral("1"), 20000));
+    auto key = [](const char* k) { return QString::fromLatin1(k); };
+    ASSERT_TRUE(p.waitPage(0, [&](const State& s) { return !s.at(key("pgm")).isEmpty() && !s.at(key("rate")).isEmpty(); }))
+        << p.page[key("prog")].toStdString();
+    const State startup = p.page;
+    EXPECT_EQ(startup.at(key("flashing")), QString()) << "at start-up";
+
+    ASSERT_TRUE(p.act(QStringLiteral("bus 0 prog CAM3"))) << p.lastReply.toStdString();
+    ASSERT_TRUE(p.waitPage(0, [&](const State& s) { return s.at(key("pgm")) == key("CAM3"); })) << p.page[key("pgm")].toStdString();
+    ASSERT_TRUE(p.act(QStringLiteral("bus 0 prev CAM4"))) << p.lastReply.toStdString();
+    ASSERT_TRUE(p.waitPage(0, [&](const State& s) { return s.at(key("pvw")) == key("CAM4"); })) << p.page[key("pvw")].toStdString();
+
+    // WIPE as the next style (and KEY 1 with the background where there are keys): the current
+    // style and selection flash until the transition, which makes them current and steady.
+    const bool keys = p.page.at(key("lit")).contains(key("BKGD")) &&
+                      std::any_of(topology.keyersPerBlock.begin(), topology.keyersPerBlock.begin() + std::min<size_t>(1, topology.keyersPerBlock.size()),
+                                  [](uint8_t k) { return k > 0; });
+    ASSERT_TRUE(p.act(QStringLiteral("press 0 WIPE"))) << p.lastReply.toStdString();
+    ASSERT_TRUE(p.waitPage(0, [&](const State& s) { return has(s.at(key("flashing")), key("MIX")) && has(s.at(key("lit")), key("WIPE*Y")); }))
+        << p.page[key("lit")].toStdString();
+    if (keys) {
+        ASSERT_TRUE(p.act(QStringLiteral("press 0 KEY1"))) << p.lastReply.toStdString();
+        ASSERT_TRUE(p.waitPage(0, [&](const State& s) { return has(s.at(key("flashing")), key("KEY1")) && has(s.at(key("flashing")), key("BKGD")); })) << p.page[key("lit")].toStdString();
+    }
+    // The rate typed now goes to the next style's settings and stays shown.
+    ASSERT_TRUE(p.act(QStringLiteral("rate 0 2:00")));
+    ASSERT_TRUE(sim.WaitForAtom(VynFourCC("CTWp"), std::chrono::milliseconds(5000)));
+    ASSERT_TRUE(p.waitPage(0, [&](const State& s) { return s.at(key("rate")) == key("2:00"); })) << p.page[key("rate")].toStdString();
+
+    ASSERT_TRUE(p.act(QStringLiteral("press 0 AUTO")));
+    ASSERT_TRUE(p.waitPage(0, [&](const State& s) {
+        return s.at(key("pgm")) == key("CAM4") && s.at(key("pvw")) == key("CAM3") && s.at(key("flashing")).isEmpty() &&
+               has(s.at(key("lit")), key("WIPE*Y")) && !has(s.at(key("lit")), key("MIX*Y")) && s.at(key("rate")) == key("2:00") &&
+               (!keys || has(s.at(key("lit")), key("ONAIR1*R")));
+    }, 15000)) << "lit " << p.page[key("lit")].toStdString() << " flashing " << p.page[key("flashing")].toStdString()
+               << " pgm " << p.page[key("pgm")].toStdString() << " rate " << p.page[key("rate")].toStdString();
+    EXPECT_EQ(sim.atomCount(VynFourCC("CTWp")), 1u) << "the rate was sent again";
+    const State before = p.page;
+    auto sameAsBefore = [&](const State& s) {
+        for (const char* k : {"pgm", "pvw", "rate", "lit", "flashing", "prog", "prev"})
+            if (s.at(key(k)) != before.at(key(k)))
+                return false;
+        return true;
+    };
+    auto describe = [&](const State& s) {
+        std::string out;
+        for (const char* k : {"pgm", "pvw", "rate", "lit", "flashing"})
+            out += std::string(k) + "=" + s.at(key(k)).toStdString() + " (was " + before.at(key(k)).toStdString() + ") ";
+        return out;
+    };
+    ASSERT_NE(before.at(key("pgm")).toStdString(), startup.at(key("pgm")).toStdString());
+
+    // The switcher goes away and returns on the same port with the same state.
+    const uint16_t port = sim.port();
+    sim.Stop();
+    ASSERT_TRUE(p.waitFor(QStringLiteral("connected"), QStringLiteral("0"), 20000));
+    ASSERT_TRUE(sim.Start(port)) << sim.error();
+    ASSERT_TRUE(p.waitFor(QStringLiteral("connected"), QStringLiteral("1"), 20000));
+    EXPECT_TRUE(p.waitPage(0, sameAsBefore)) << describe(p.page);
+
+    // The switcher drops the session; the program connects again and shows the same state.
+    const int sessions = sim.stats().acceptsSent;
+    sim.Disconnect();
+    QElapsedTimer wait;
+    wait.start();
+    while (sim.stats().acceptsSent == sessions && wait.elapsed() < 20000)
+        p.waitFor(QStringLiteral("never"), QStringLiteral("-"), 50);
+    ASSERT_GT(sim.stats().acceptsSent, sessions) << "no new session after the drop";
+    ASSERT_TRUE(p.waitFor(QStringLiteral("connected"), QStringLiteral("1"), 20000));
+    EXPECT_TRUE(p.waitPage(0, sameAsBefore)) << describe(p.page);
+}
+
+// With more than two blocks, the blocks beyond the second switch as the first does; M/E 1 shows
+// black, and on the large switcher the upper fixed row of M/E 1 holds the other blocks'
+// programme outputs; every aux output lists the sources it can take.
+TEST_P(ControlProgramTopology, EveryBlockSwitchesAndAuxMenusListTheirSources)
+{
+    Program p(root, {QStringLiteral("--address"), address()});
+    ASSERT_TRUE(p.waitFor(QStringLiteral("connected"), QStringLiteral("1"), 20000));
+    auto key = [](const char* k) { return QString::fromLatin1(k); };
+    for (int b = 0; b < topology.meBlocks; ++b) {
+        SCOPED_TRACE(b);
+        ASSERT_TRUE(p.act(QStringLiteral("show %1").arg(b))) << p.lastReply.toStdString();
+        ASSERT_TRUE(p.waitPage(b, [&](const State& s) { return !s.at(key("pgm")).isEmpty(); })) << p.page[key("prog")].toStdString();
+        const QString cam = QStringLiteral("CAM%1").arg(2 + b);
+        ASSERT_TRUE(p.act(QStringLiteral("bus %1 prog %2").arg(b).arg(cam))) << p.lastReply.toStdString() << " in " << p.page[key("prog")].toStdString();
+        EXPECT_TRUE(p.waitPage(b, [&](const State& s) { return s.at(key("pgm")) == cam; })) << p.page[key("pgm")].toStdString();
+        ASSERT_TRUE(p.act(QStringLiteral("bus %1 prev CAM1").arg(b))) << p.lastReply.toStdString();
+        EXPECT_TRUE(p.waitPage(b, [&](const State& s) { return s.at(key("pvw")) == key("CAM1"); })) << p.page[key("pvw")].toStdString();
+    }
+    // Every switcher has black: M/E 1's programme row shows it among its fixed sources.
+    ASSERT_TRUE(p.act(QStringLiteral("show 0")));
+    ASSERT_TRUE(p.waitPage(0, [&](const State& s) { return !s.at(key("pgm")).isEmpty(); }));
+    EXPECT_TRUE(p.page[key("prog")].contains(key("BLK"))) << p.page[key("prog")].toStdString();
+    if (topology.meBlocks == 4) {
+        ASSERT_TRUE(p.waitPage(0, [&](const State& s) { return s.at(key("prog")).contains(key("BLK")); }));
+        // The fixed columns of the upper line: black and the other blocks' programme outputs.
+        const QStringList upper = p.page[key("prog")].section('/', 0, 0).split(',');
+        ASSERT_GE(upper.size(), 4);
+        QStringList fixed = upper.mid(upper.size() - 4);
+        for (QString& f : fixed)
+            f = f.section('*', 0, 0).remove('~');
+        EXPECT_EQ(fixed.join(',').toStdString(), "BLK,M2PG,M3PG,M4PG") << p.page[key("prog")].toStdString();
+    }
+    const std::vector<State> aux = p.report(QStringLiteral("aux"));
+    ASSERT_EQ(aux.size(), size_t(topology.auxOutputs));
+    for (const State& a : aux) {
+        EXPECT_TRUE(has(a.at(key("sources")), key("Camera 1"))) << a.at(key("title")).toStdString() << ": " << a.at(key("sources")).toStdString();
+        EXPECT_FALSE(a.at(key("checked")).isEmpty()) << a.at(key("title")).toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Topologies, ControlProgramTopology, ::testing::Values("small", "large", "recording", "uneven-keys"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             std::string name = info.param;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
 
 } // namespace

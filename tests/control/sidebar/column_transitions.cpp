@@ -471,11 +471,36 @@ TEST_F(TransitionsPalette, ButtonImagesExist)
     }
     EXPECT_TRUE(complete(dve->prevArrow()));
     EXPECT_TRUE(complete(dve->nextArrow()));
-    // The blank centre tile sizes the grid cells: every page is three tiles square.
-    const QSize page = dve->groupPages().first()->size();
-    EXPECT_GT(page.width(), 0);
-    for (QWidget* p : dve->groupPages())
-        EXPECT_EQ(p->size(), page);
+}
+
+// Each style tile is drawn at the size of its image, never scaled (the Swoosh group's images are
+// wider than the blank centre tile and used to be squeezed into its cell); the cells are at least
+// the blank tile, a page holds its buttons whole, and the carousel holds every page whole.
+TEST_F(TransitionsPalette, DVEStyleTilesAreDrawnAtTheirSize)
+{
+    open(withEverything());
+    SidebarWidgetDVETransition* dve = m_palette->dveFragment();
+    const QSize blank = SwitcherPixmap(QStringLiteral(":/Sidebar_Swoosh_5_Default.png")).logicalSize();
+    ASSERT_FALSE(blank.isEmpty());
+    ASSERT_EQ(dve->groupPages().size(), 4);
+    static const char* kImages[4] = {"Swoosh", "Squeeze", "Spin", "Infinite"};
+    static const int kTiles[8] = {1, 2, 3, 4, 6, 7, 8, 9};
+    for (int p = 0; p < 4; ++p) {
+        QWidget* page = dve->groupPages()[p];
+        SCOPED_TRACE(page->objectName().toStdString());
+        EXPECT_GE(page->width(), 3 * blank.width());
+        EXPECT_GE(page->height(), 3 * blank.height());
+        EXPECT_LE(page->width(), dve->carousel()->width());
+        EXPECT_LE(page->height(), dve->carousel()->height());
+        for (int k = 0; k < 8; ++k) {
+            SidebarWidgetPixmapButton* b = dve->styleButtons()[8 * p + k].button;
+            const SwitcherPixmap file(QStringLiteral(":/Sidebar_%1_%2_Default.png").arg(QLatin1String(kImages[p])).arg(kTiles[k]));
+            ASSERT_FALSE(file.isNull());
+            EXPECT_EQ(b->normalPixmap().logicalSize(), file.logicalSize()) << std::hex << dve->styleButtons()[8 * p + k].style;
+            EXPECT_EQ(b->size(), file.logicalSize()) << std::hex << dve->styleButtons()[8 * p + k].style;
+            EXPECT_TRUE(QRect(QPoint(0, 0), page->size()).contains(b->geometry())) << std::hex << dve->styleButtons()[8 * p + k].style;
+        }
+    }
 }
 
 TEST_F(TransitionsPalette, DVEArrowsShowOnlyWithTheDVEPage)

@@ -338,6 +338,22 @@ TEST_F(MediaFixture, TransportButtonsSendTheirCommandsForAValidClip)
     EXPECT_TRUE(waitUntil([&] { return block(0)->atStartButton()->isChecked(); }));
 }
 
+// The five transport buttons look different from each other in every state, so "to the start"
+// cannot be taken for "previous frame".
+TEST_F(MediaFixture, TransportButtonsLookDifferentInEveryState)
+{
+    SidebarWidgetMediaPlayerControls* b = block(0);
+    const QList<SidebarWidgetPixmapButton*> buttons = {b->atStartButton(), b->playButton(), b->prevButton(),
+                                                       b->nextButton(), b->loopButton()};
+    for (int i = 0; i < buttons.size(); ++i)
+        for (int j = i + 1; j < buttons.size(); ++j) {
+            SCOPED_TRACE(testing::Message() << "buttons " << i << " and " << j);
+            EXPECT_NE(buttons[i]->normalPixmap().toImage(), buttons[j]->normalPixmap().toImage());
+            EXPECT_NE(buttons[i]->pressedPixmap().toImage(), buttons[j]->pressedPixmap().toImage());
+            EXPECT_NE(buttons[i]->hoverPixmap().toImage(), buttons[j]->hoverPixmap().toImage());
+        }
+}
+
 TEST_F(MediaFixture, PlayingDisablesStepsAndAStillDisablesTheTransport)
 {
     selectValidClip(0);
