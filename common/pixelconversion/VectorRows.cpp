@@ -371,6 +371,58 @@ void RowR12StudioBE(const uint8_t* s, uint8_t* d, size_t g) { RowR12<true, true>
 VYN_PC_PIXEL_OPS(VYN_PC_PIXEL_FN)
 #undef VYN_PC_PIXEL_FN
 
+// table[idx] lane by lane with scalar loads: the same values as a gather, which is slow on some
+// CPUs for these small tables.
+template <class DF, class DI>
+HWY_INLINE hn::Vec<DF> Lookup(DF, DI di, const float* HWY_RESTRICT table, hn::Vec<DI> idx)
+{
+    alignas(32) int32_t ix[8];
+    hn::Store(idx, di, ix);
+#if HWY_TARGET == HWY_AVX2
+    return hn::Vec<DF>{_mm256_setr_ps(table[ix[0]], table[ix[1]], table[ix[2]], table[ix[3]], table[ix[4]],
+                                      table[ix[5]], table[ix[6]], table[ix[7]])};
+#else
+    return hn::Vec<DF>{_mm_setr_ps(table[ix[0]], table[ix[1]], table[ix[2]], table[ix[3]])};
+#endif
+}
+
+// kRec709OETFFromLinear8 as pairs (t[i], t[i + 1]), the last entry repeated: one 8-byte load
+// gives both entries the re-encoding may interpolate between.
+struct FromLinearPairs {
+    alignas(16) float v[2 * 1280];
+    constexpr FromLinearPairs() : v()
+    {
+        for (int i = 0; i < 1280; ++i) {
+            v[2 * i] = kRec709OETFFromLinear8[i];
+            v[2 * i + 1] = kRec709OETFFromLinear8[i < 1279 ? i + 1 : 1279];
+        }
+    }
+};
+constexpr FromLinearPairs kFromLinearPairs{};
+
+// lo = t[idx], hi = t[idx + 1] (t[1279] for 1279) lane by lane.
+template <class DF, class DI>
+HWY_INLINE void LookupPair(DF, DI di, hn::Vec<DI> idx, hn::Vec<DF>& lo, hn::Vec<DF>& hi)
+{
+    alignas(32) int32_t ix[8];
+    hn::Store(idx, di, ix);
+    const float* t = kFromLinearPairs.v;
+    auto two = [&](int a, int b) {
+        const __m128 x = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(t + 2 * ix[a])));
+        return _mm_loadh_pi(x, reinterpret_cast<const __m64*>(t + 2 * ix[b]));
+    };
+#if HWY_TARGET == HWY_AVX2
+    const __m256 a = _mm256_insertf128_ps(_mm256_castps128_ps256(two(0, 1)), two(4, 5), 1);
+    const __m256 b = _mm256_insertf128_ps(_mm256_castps128_ps256(two(2, 3)), two(6, 7), 1);
+    lo = hn::Vec<DF>{_mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0))};
+    hi = hn::Vec<DF>{_mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1))};
+#else
+    const __m128 a = two(0, 1), b = two(2, 3);
+    lo = hn::Vec<DF>{_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0))};
+    hi = hn::Vec<DF>{_mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1))};
+#endif
+}
+
 // count "BGRA" pixels through the colour-space stage to B, G, R, A (or R, G, B, A) bytes. Each
 // pixel is read before its result is written, so source and destination may be the same.
 void RowColourSpace(const uint8_t* src, uint8_t* dst, size_t count, const ColourSpaceRowParams& p)
@@ -399,8 +451,8 @@ void RowColourSpace(const uint8_t* src, uint8_t* dst, size_t count, const Colour
         x = hn::Min(hn::Max(x, zero), idxMax);
         const V i = hn::ConvertTo(d, x);             // toward zero
         const V j = hn::ConvertTo(d, hn::Round(x));  // ties to even
-        const VF ti = hn::GatherIndex(df, kRec709OETFFromLinear8, i);
-        const VF tj = hn::GatherIndex(df, kRec709OETFFromLinear8, j);
+        VF ti, tj;  // t[j] is t[i + 1] wherever j differs from i
+        LookupPair(df, d, i, ti, tj);
         const VF f = hn::Sub(x, hn::ConvertTo(df, i));
         const VF value = hn::IfThenElse(hn::RebindMask(df, hn::Eq(i, j)), ti,
                                         hn::Add(hn::Mul(f, tj), hn::Mul(hn::Sub(oneF, f), ti)));
@@ -415,8 +467,10 @@ void RowColourSpace(const uint8_t* src, uint8_t* dst, size_t count, const Colour
         const auto top = hn::Gt(lo, hn::Set(d, kRec709OETFFromLinear8IdxMax - 1));
         const V loSafe = hn::Min(lo, hn::Set(d, kRec709OETFFromLinear8IdxMax - 1));
         const VF f = hn::Sub(x, hn::ConvertTo(df, lo));
-        const VF a = hn::Mul(hn::Sub(oneF, f), hn::GatherIndex(df, kRec709OETFFromLinear8, loSafe));
-        const VF c = hn::Mul(f, hn::GatherIndex(df, kRec709OETFFromLinear8, hn::Add(loSafe, hn::Set(d, 1))));
+        VF t0, t1;
+        LookupPair(df, d, loSafe, t0, t1);
+        const VF a = hn::Mul(hn::Sub(oneF, f), t0);
+        const VF c = hn::Mul(f, t1);
         const VF last = hn::Round(hn::Set(df, kRec709OETFFromLinear8[kRec709OETFFromLinear8IdxMax]));
         return hn::ConvertTo(d, hn::IfThenElse(hn::RebindMask(df, top), last, hn::Round(hn::Add(a, c))));
     };
@@ -430,9 +484,9 @@ void RowColourSpace(const uint8_t* src, uint8_t* dst, size_t count, const Colour
             G = toFull(G);
             R = toFull(R);
         }
-        const VF lb = hn::GatherIndex(df, kRec709OETFToLinear8, B);
-        const VF lg = hn::GatherIndex(df, kRec709OETFToLinear8, G);
-        const VF lr = hn::GatherIndex(df, kRec709OETFToLinear8, R);
+        const VF lb = Lookup(df, d, kRec709OETFToLinear8, B);
+        const VF lg = Lookup(df, d, kRec709OETFToLinear8, G);
+        const VF lr = Lookup(df, d, kRec709OETFToLinear8, R);
         // out = B * row[2] + (G * row[1] + R * row[0]), rows R, G, B.
         auto row = [&](int c) {
             VF out;
