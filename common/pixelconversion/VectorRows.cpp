@@ -400,6 +400,27 @@ struct FromLinearPairs {
 };
 constexpr FromLinearPairs kFromLinearPairs{};
 
+// Float to int32 toward zero and to nearest (ties to even, as nearbyint in the default mode), for
+// values well inside the int32 range: no fix-up of the out-of-range result needed.
+template <class DI, class VF>
+HWY_INLINE hn::Vec<DI> TruncToInt(DI, VF x)
+{
+#if HWY_TARGET == HWY_AVX2
+    return hn::Vec<DI>{_mm256_cvttps_epi32(x.raw)};
+#else
+    return hn::Vec<DI>{_mm_cvttps_epi32(x.raw)};
+#endif
+}
+template <class DI, class VF>
+HWY_INLINE hn::Vec<DI> RoundToInt(DI, VF x)
+{
+#if HWY_TARGET == HWY_AVX2
+    return hn::Vec<DI>{_mm256_cvtps_epi32(x.raw)};
+#else
+    return hn::Vec<DI>{_mm_cvtps_epi32(x.raw)};
+#endif
+}
+
 // lo = t[idx], hi = t[idx + 1] (t[1279] for 1279) lane by lane.
 template <class DF, class DI>
 HWY_INLINE void LookupPair(DF, DI di, hn::Vec<DI> idx, hn::Vec<DF>& lo, hn::Vec<DF>& hi)
@@ -449,30 +470,27 @@ void RowColourSpace(const uint8_t* src, uint8_t* dst, size_t count, const Colour
         VF x = hn::Min(hn::Max(lin, zero), oneF);  // NaN ends at 0, as in the scalar form
         x = hn::Mul(x, idxMax);
         x = hn::Min(hn::Max(x, zero), idxMax);
-        const V i = hn::ConvertTo(d, x);             // toward zero
-        const V j = hn::ConvertTo(d, hn::Round(x));  // ties to even
+        const V i = TruncToInt(d, x);
+        const V j = RoundToInt(d, x);
         VF ti, tj;  // t[j] is t[i + 1] wherever j differs from i
         LookupPair(df, d, i, ti, tj);
         const VF f = hn::Sub(x, hn::ConvertTo(df, i));
         const VF value = hn::IfThenElse(hn::RebindMask(df, hn::Eq(i, j)), ti,
                                         hn::Add(hn::Mul(f, tj), hn::Mul(hn::Sub(oneF, f), ti)));
-        const VF r = hn::Min(hn::Max(hn::Round(value), hn::Set(df, -32768.0f)), hn::Set(df, 32767.0f));
-        return hn::ConvertTo(d, r);
+        return RoundToInt(d, value);  // the table's codes lie far inside -32768..32767
     };
     auto fromLinearLerp = [&](VF lin) {
         VF x = hn::Min(hn::Max(lin, zero), oneF);
         x = hn::Mul(x, idxMax);
         x = hn::Min(hn::Max(x, zero), idxMax);
-        const V lo = hn::ConvertTo(d, x);
-        const auto top = hn::Gt(lo, hn::Set(d, kRec709OETFFromLinear8IdxMax - 1));
-        const V loSafe = hn::Min(lo, hn::Set(d, kRec709OETFFromLinear8IdxMax - 1));
+        // At 1279 f is 0 and both entries are t[1279]: (1 - 0) t + 0 t is t, the scalar form's end.
+        const V lo = TruncToInt(d, x);
         const VF f = hn::Sub(x, hn::ConvertTo(df, lo));
         VF t0, t1;
-        LookupPair(df, d, loSafe, t0, t1);
+        LookupPair(df, d, lo, t0, t1);
         const VF a = hn::Mul(hn::Sub(oneF, f), t0);
         const VF c = hn::Mul(f, t1);
-        const VF last = hn::Round(hn::Set(df, kRec709OETFFromLinear8[kRec709OETFFromLinear8IdxMax]));
-        return hn::ConvertTo(d, hn::IfThenElse(hn::RebindMask(df, top), last, hn::Round(hn::Add(a, c))));
+        return RoundToInt(d, hn::Add(a, c));
     };
 
     for (size_t i = 0; i < count; i += N) {
