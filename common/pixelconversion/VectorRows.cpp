@@ -400,6 +400,9 @@ struct FromLinearPairs {
 };
 constexpr FromLinearPairs kFromLinearPairs{};
 
+#ifndef VYN_PC_INLINE_LAMBDA
+#define VYN_PC_INLINE_LAMBDA __attribute__((always_inline))
+#endif
 // Float to int32 toward zero and to nearest (ties to even, as nearbyint in the default mode), for
 // values well inside the int32 range: no fix-up of the out-of-range result needed.
 template <class DI, class VF>
@@ -466,7 +469,7 @@ void RowColourSpace(const uint8_t* src, uint8_t* dst, size_t count, const Colour
         const V e = hn::Max(hn::Sub(hn::Min(c, hn::Set(d, 235)), hn::Set(d, 16)), zeroI);
         return hn::Min(hn::ShiftRight<16>(hn::Add(hn::Mul(hn::Add(e, e), hn::Set(d, 38155)), hn::Set(d, 32768))), byteMax);
     };
-    auto fromLinear = [&](VF lin) {
+    auto fromLinear = [&](VF lin) VYN_PC_INLINE_LAMBDA {
         VF x = hn::Min(hn::Max(lin, zero), oneF);  // NaN ends at 0, as in the scalar form
         x = hn::Mul(x, idxMax);
         x = hn::Min(hn::Max(x, zero), idxMax);
@@ -479,7 +482,7 @@ void RowColourSpace(const uint8_t* src, uint8_t* dst, size_t count, const Colour
                                         hn::Add(hn::Mul(f, tj), hn::Mul(hn::Sub(oneF, f), ti)));
         return RoundToInt(d, value);  // the table's codes lie far inside -32768..32767
     };
-    auto fromLinearLerp = [&](VF lin) {
+    auto fromLinearLerp = [&](VF lin) VYN_PC_INLINE_LAMBDA {
         VF x = hn::Min(hn::Max(lin, zero), oneF);
         x = hn::Mul(x, idxMax);
         x = hn::Min(hn::Max(x, zero), idxMax);
@@ -506,7 +509,7 @@ void RowColourSpace(const uint8_t* src, uint8_t* dst, size_t count, const Colour
         const VF lg = Lookup(df, d, kRec709OETFToLinear8, G);
         const VF lr = Lookup(df, d, kRec709OETFToLinear8, R);
         // out = B * row[2] + (G * row[1] + R * row[0]), rows R, G, B.
-        auto row = [&](int c) {
+        auto row = [&](int c) VYN_PC_INLINE_LAMBDA {
             VF out;
             if (p.rgbv4Order) {
                 const VF sum = hn::Add(hn::Mul(lb, m[3 * c + 2]), hn::Mul(lg, m[3 * c + 1]));
