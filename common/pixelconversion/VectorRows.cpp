@@ -386,6 +386,33 @@ HWY_INLINE hn::Vec<DF> Lookup(DF, DI di, const float* HWY_RESTRICT table, hn::Ve
 #endif
 }
 
+// kRec709OETFToLinear8 of a byte, and of the byte after the studio-to-full step.
+struct ToLinearTables {
+    float full[256];
+    float studio[256];
+    constexpr ToLinearTables() : full(), studio()
+    {
+        for (int c = 0; c < 256; ++c) {
+            const int e = std::max(std::min(c, 235) - 16, 0);
+            full[c] = kRec709OETFToLinear8[c];
+            studio[c] = kRec709OETFToLinear8[std::min(((e + e) * 38155 + 32768) >> 16, 255)];
+        }
+    }
+};
+constexpr ToLinearTables kToLinear{};
+
+// table[s[4 k]] in lane k: a byte channel of 4-byte pixels through a 256-entry table.
+template <class DF>
+HWY_INLINE hn::Vec<DF> LookupBytes(DF, const float* HWY_RESTRICT table, const uint8_t* HWY_RESTRICT s)
+{
+#if HWY_TARGET == HWY_AVX2
+    return hn::Vec<DF>{_mm256_setr_ps(table[s[0]], table[s[4]], table[s[8]], table[s[12]], table[s[16]],
+                                      table[s[20]], table[s[24]], table[s[28]])};
+#else
+    return hn::Vec<DF>{_mm_setr_ps(table[s[0]], table[s[4]], table[s[8]], table[s[12]])};
+#endif
+}
+
 // kRec709OETFFromLinear8 as pairs (t[i], t[i + 1]), the last entry repeated: one 8-byte load
 // gives both entries the re-encoding may interpolate between.
 struct FromLinearPairs {
@@ -430,6 +457,8 @@ HWY_INLINE void LookupPair(DF, DI di, hn::Vec<DI> idx, hn::Vec<DF>& lo, hn::Vec<
 {
     alignas(32) int32_t ix[8];
     hn::Store(idx, di, ix);
+    // Through memory: eight scalar loads are cheaper than the element extracts.
+    __asm__("" : : "r"(ix) : "memory");
     const float* t = kFromLinearPairs.v;
     auto two = [&](int a, int b) {
         const __m128 x = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(t + 2 * ix[a])));
@@ -500,14 +529,10 @@ void RowColourSpace(const uint8_t* src, uint8_t* dst, size_t count, const Colour
         const V w = hn::BitCast(d, hn::LoadU(d8, src + 4 * i));
         V B = channel(w, 0), G = channel(w, 8), R = channel(w, 16);
         const V A = channel(w, 24);
-        if (p.studioIn) {
-            B = toFull(B);
-            G = toFull(G);
-            R = toFull(R);
-        }
-        const VF lb = Lookup(df, d, kRec709OETFToLinear8, B);
-        const VF lg = Lookup(df, d, kRec709OETFToLinear8, G);
-        const VF lr = Lookup(df, d, kRec709OETFToLinear8, R);
+        const float* toLinear = p.studioIn ? kToLinear.studio : kToLinear.full;
+        const VF lb = LookupBytes(df, toLinear, src + 4 * i);
+        const VF lg = LookupBytes(df, toLinear, src + 4 * i + 1);
+        const VF lr = LookupBytes(df, toLinear, src + 4 * i + 2);
         // out = B * row[2] + (G * row[1] + R * row[0]), rows R, G, B.
         auto row = [&](int c) VYN_PC_INLINE_LAMBDA {
             VF out;
