@@ -455,14 +455,16 @@ HWY_INLINE hn::Vec<DI> RoundToInt(DI, VF x)
 template <class DF, class DI>
 HWY_INLINE void LookupPair(DF, DI di, hn::Vec<DI> idx, hn::Vec<DF>& lo, hn::Vec<DF>& hi)
 {
-    alignas(32) int32_t ix[8];
-    hn::Store(idx, di, ix);
-    // Through memory: eight scalar loads are cheaper than the element extracts.
+    // Through memory as unsigned float offsets: eight scalar loads are cheaper than the element
+    // extracts and sign extensions.
+    alignas(32) uint32_t ix[8];
+    const hn::RebindToUnsigned<DI> du;
+    hn::Store(hn::ShiftLeft<1>(hn::BitCast(du, idx)), du, ix);
     __asm__("" : : "r"(ix) : "memory");
     const float* t = kFromLinearPairs.v;
     auto two = [&](int a, int b) {
-        const __m128 x = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(t + 2 * ix[a])));
-        return _mm_loadh_pi(x, reinterpret_cast<const __m64*>(t + 2 * ix[b]));
+        const __m128 x = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(t + ix[a])));
+        return _mm_loadh_pi(x, reinterpret_cast<const __m64*>(t + ix[b]));
     };
 #if HWY_TARGET == HWY_AVX2
     const __m256 a = _mm256_insertf128_ps(_mm256_castps128_ps256(two(0, 1)), two(4, 5), 1);
