@@ -187,6 +187,42 @@ VYN_PC_PIXEL_PATH(kA04LFull, UNPACK_BGRA_TO_BGRAv8, BGRAv8_BITDEPTH<2, 16>, PACK
 VYN_PC_PIXEL_PATH(kRGB3, UNPACK_BGRA_TO_RGBv4, RGBv4_TO_RGBA_BYTES, PACK_RGBA_TO_RGB)
 #undef VYN_PC_PIXEL_PATH
 
+// The same operations on "RGBA" and "ARGB" sources.
+constexpr PixelOpParams kRGBABytes{0, 1, 2, 3, 0, 0};
+constexpr PixelOpParams kARGBBytes{1, 2, 3, 0, 0, 0};
+template <PixelOp Op, const PixelOpParams& Bytes>
+struct PixelPathOf {
+    static bool run(uint32_t width, uint32_t height, void* dst, uint32_t dstRowBytes, const void* src,
+                    uint32_t srcRowBytes)
+    {
+        return ConvertFramePixels(Op, Bytes, width, height, dst, int32_t(dstRowBytes), src, int32_t(srcRowBytes));
+    }
+};
+#define VYN_PC_PIXEL_PATH(OP, BYTES, ...) \
+    template <>                           \
+    struct VectorPath<BIND<__VA_ARGS__>> : PixelPathOf<PixelOp::OP, BYTES> {};
+using Studio10From8 = RGBv4_RESCALE<8, kFull, 10, kStudio, 1>;
+using Full10From8 = RGBv4_BITDEPTH<2, 16>;
+VYN_PC_PIXEL_PATH(kXRGB, kRGBABytes, UNPACK_RGBA_TO_RGBv4, PACK_RGBv4_TO_ARGB)
+VYN_PC_PIXEL_PATH(kBGRX, kRGBABytes, UNPACK_RGBA_TO_RGBv4, PACK_RGBv4_TO_BGRA)
+VYN_PC_PIXEL_PATH(kRGB3, kRGBABytes, UNPACK_RGBA_TO_RGBv4, RGBv4_TO_RGBA_BYTES, PACK_RGBA_TO_RGB)
+VYN_PC_PIXEL_PATH(kR210Studio, kRGBABytes, UNPACK_RGBA_TO_RGBv4, Studio10From8, PACK_RGBv4_TO_R210)
+VYN_PC_PIXEL_PATH(kR210Full, kRGBABytes, UNPACK_RGBA_TO_RGBv4, Full10From8, PACK_RGBv4_TO_R210)
+VYN_PC_PIXEL_PATH(kR10LStudio, kRGBABytes, UNPACK_RGBA_TO_RGBv4, Studio10From8, PACK_RGBv4_TO_R10KLE)
+VYN_PC_PIXEL_PATH(kR10LFull, kRGBABytes, UNPACK_RGBA_TO_RGBv4, Full10From8, PACK_RGBv4_TO_R10KLE)
+VYN_PC_PIXEL_PATH(kR10AFull, kRGBABytes, UNPACK_RGBA_TO_RGBv4, Full10From8, PACK_RGBv4_TO_R10KBE, PAD_R10KBE_WITH_1)
+VYN_PC_PIXEL_PATH(kBGRA, kARGBBytes, UNPACK_ARGB_TO_BGRAv8, PACK_BGRAv8_TO_BGRA)
+VYN_PC_PIXEL_PATH(kBGRAFromStudio, kARGBBytes, UNPACK_ARGB_TO_BGRAv8, CsStudioToFull, PACK_BGRAv8_TO_BGRA)
+VYN_PC_PIXEL_PATH(kRGBAFromStudio, kARGBBytes, UNPACK_ARGB_TO_BGRAv8, CsStudioToFull, PACK_BGRAv8_TO_RGBA)
+VYN_PC_PIXEL_PATH(kRGBX, kARGBBytes, UNPACK_ARGB_TO_RGBv4, PACK_RGBv4_TO_RGBA)
+VYN_PC_PIXEL_PATH(kRGB3, kARGBBytes, UNPACK_ARGB_TO_RGBv4, RGBv4_TO_RGBA_BYTES, PACK_RGBA_TO_RGB)
+VYN_PC_PIXEL_PATH(kR210Studio, kARGBBytes, UNPACK_ARGB_TO_RGBv4, Studio10From8, PACK_RGBv4_TO_R210)
+VYN_PC_PIXEL_PATH(kR210Full, kARGBBytes, UNPACK_ARGB_TO_RGBv4, Full10From8, PACK_RGBv4_TO_R210)
+VYN_PC_PIXEL_PATH(kR10LStudio, kARGBBytes, UNPACK_ARGB_TO_RGBv4, Studio10From8, PACK_RGBv4_TO_R10KLE)
+VYN_PC_PIXEL_PATH(kR10LFull, kARGBBytes, UNPACK_ARGB_TO_RGBv4, Full10From8, PACK_RGBv4_TO_R10KLE)
+VYN_PC_PIXEL_PATH(kR10AFull, kARGBBytes, UNPACK_ARGB_TO_RGBv4, Full10From8, PACK_RGBv4_TO_R10A)
+#undef VYN_PC_PIXEL_PATH
+
 // The 10-bit RGB words through known stages to known packers.
 #define VYN_PC_RGB10_COMMA ,
 template <class C>

@@ -197,6 +197,12 @@ void RowPixels(const uint8_t* src, uint8_t* dst, size_t count, const PixelOpPara
                 store(bytes4(toFull(R), toFull(G), toFull(B), A), i);
             } else if constexpr (Op == PixelOp::kRGBX) {
                 store(bytes4(R, G, B, byteMax), i);
+            } else if constexpr (Op == PixelOp::kBGRA) {
+                store(bytes4(B, G, R, A), i);
+            } else if constexpr (Op == PixelOp::kBGRX) {
+                store(bytes4(B, G, R, byteMax), i);
+            } else if constexpr (Op == PixelOp::kXRGB) {
+                store(bytes4(byteMax, R, G, B), i);
             } else if constexpr (Op == PixelOp::kR210Studio || Op == PixelOp::kR210Full) {
                 if constexpr (Op == PixelOp::kR210Studio) {
                     R = to10Studio(R);
@@ -361,6 +367,7 @@ void RowR12StudioBE(const uint8_t* s, uint8_t* d, size_t g) { RowR12<true, true>
 
 #define VYN_PC_PIXEL_OPS(X)                                                                        \
     X(kARGB) X(kARGBStudio) X(kBGRAStudio) X(kBGRAFromStudio) X(kRGBAFromStudio) X(kRGBX)           \
+    X(kBGRA) X(kBGRX) X(kXRGB)                                                                      \
     X(kR210Studio) X(kR210Full) X(kR10LStudio) X(kR10LFull) X(kR10AFull) X(kR10BRange)              \
     X(kA04LStudio) X(kA04LFull) X(kRGB3)
 #define VYN_PC_PIXEL_FN(OP)                                                                         \

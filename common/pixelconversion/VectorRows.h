@@ -107,6 +107,9 @@ enum class PixelOp {
     kBGRAFromStudio,   // studio to full range (colour), then B, G, R, A
     kRGBAFromStudio,   // studio to full range (colour), then R, G, B, A
     kRGBX,             // R, G, B, 255
+    kBGRA,             // B, G, R, A
+    kBGRX,             // B, G, R, 255
+    kXRGB,             // 255, R, G, B
     kR210Studio,       // "r210": 10-bit studio, big-endian R << 20 | G << 10 | B
     kR210Full,         // "R210": c << 2
     kR10LStudio,       // "R10l": 10-bit studio, little-endian R << 22 | G << 12 | B << 2

@@ -16,6 +16,7 @@
 
 #include "Acceleration.h"
 #include "ConversionLookup.h"
+#include "ConvertFrom10Bit.h"
 #include "ConvertFrom8BGRA.h"
 
 using namespace Vyn::PixelConversion;
@@ -97,6 +98,12 @@ std::vector<const ConversionEntry*> Converters()
     for (const ConversionEntrySpan& s : ConversionTable())
         for (const ConversionEntry& e : s)
             if (e.converter != &CopyWithoutConversion) v.push_back(&e);  // copies ignore the width
+    // Converters callable by name only.
+    static const ConversionEntry kUnlisted[] = {
+        {kPixelFormat_ARGB, kColorspace_Unspecified, kPixelFormat_RGB3, kColorspace_Unspecified,
+         &Convert_8ARGB_FULL_To_8RGB_FULL, "Convert_8ARGB_FULL_To_8RGB_FULL"},
+    };
+    for (const ConversionEntry& e : kUnlisted) v.push_back(&e);
     return v;
 }
 
