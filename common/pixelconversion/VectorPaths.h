@@ -156,6 +156,31 @@ VYN_PC_CS_UYVY_PATH(CsStudioToFull VYN_PC_COMMA CsStage<M>, true)
 #undef VYN_PC_CS_UYVY_PATH
 #undef VYN_PC_COMMA
 
+// "ARGB" through the same colour-space stage (full or studio range in) to "BGRA" or "RGBA".
+template <class M, bool StudioIn, bool Rgba>
+struct ARGBColourSpacePath {
+    static bool run(uint32_t width, uint32_t height, void* dst, uint32_t dstRowBytes, const void* src,
+                    uint32_t srcRowBytes)
+    {
+        ColourSpaceRowParams p{M::get(), StudioIn, false, Rgba, false, false};
+        p.srcB = 3;
+        p.srcG = 2;
+        p.srcR = 1;
+        p.srcA = 0;
+        return ConvertFrameColourSpace(p, nullptr, width, height, dst, int32_t(dstRowBytes), src, int32_t(srcRowBytes));
+    }
+};
+template <class M>
+struct VectorPath<BIND<UNPACK_ARGB_TO_BGRAv8, CsStage<M>, PACK_BGRAv8_TO_BGRA>> : ARGBColourSpacePath<M, false, false> {};
+template <class M>
+struct VectorPath<BIND<UNPACK_ARGB_TO_BGRAv8, CsStage<M>, PACK_BGRAv8_TO_RGBA>> : ARGBColourSpacePath<M, false, true> {};
+template <class M>
+struct VectorPath<BIND<UNPACK_ARGB_TO_BGRAv8, CsStudioToFull, CsStage<M>, PACK_BGRAv8_TO_BGRA>>
+    : ARGBColourSpacePath<M, true, false> {};
+template <class M>
+struct VectorPath<BIND<UNPACK_ARGB_TO_BGRAv8, CsStudioToFull, CsStage<M>, PACK_BGRAv8_TO_RGBA>>
+    : ARGBColourSpacePath<M, true, true> {};
+
 // "BGRA" pixel by pixel to the 8-bit and 10-bit RGB layouts.
 constexpr PixelOpParams kBGRABytes{2, 1, 0, 3, 0, 0};
 template <PixelOp Op>

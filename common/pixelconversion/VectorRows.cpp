@@ -503,10 +503,6 @@ void RowColourSpace(const uint8_t* src, uint8_t* dst, size_t count, const Colour
 
     auto channel = [&](V w, int s) { return hn::And(hn::BitCast(d, hn::ShiftRightSame(hn::BitCast(du, w), s)), mask8); };
     auto toStudio = [&](V c) { return hn::Add(hn::ShiftRight<16>(hn::Add(hn::Mul(c, hn::Set(d, 56284)), hn::Set(d, 32768))), hn::Set(d, 16)); };
-    auto toFull = [&](V c) {
-        const V e = hn::Max(hn::Sub(hn::Min(c, hn::Set(d, 235)), hn::Set(d, 16)), zeroI);
-        return hn::Min(hn::ShiftRight<16>(hn::Add(hn::Mul(hn::Add(e, e), hn::Set(d, 38155)), hn::Set(d, 32768))), byteMax);
-    };
     auto fromLinear = [&](VF lin) VYN_PC_INLINE_LAMBDA {
         VF x = hn::Min(hn::Max(lin, zero), oneF);  // NaN ends at 0, as in the scalar form
         x = hn::Mul(x, idxMax);
@@ -536,12 +532,11 @@ void RowColourSpace(const uint8_t* src, uint8_t* dst, size_t count, const Colour
 
     for (size_t i = 0; i < count; i += N) {
         const V w = hn::BitCast(d, hn::LoadU(d8, src + 4 * i));
-        V B = channel(w, 0), G = channel(w, 8), R = channel(w, 16);
-        const V A = channel(w, 24);
+        const V A = channel(w, 8 * p.srcA);
         const float* toLinear = p.studioIn ? kToLinear.studio : kToLinear.full;
-        const VF lb = LookupBytes(df, toLinear, src + 4 * i);
-        const VF lg = LookupBytes(df, toLinear, src + 4 * i + 1);
-        const VF lr = LookupBytes(df, toLinear, src + 4 * i + 2);
+        const VF lb = LookupBytes(df, toLinear, src + 4 * i + p.srcB);
+        const VF lg = LookupBytes(df, toLinear, src + 4 * i + p.srcG);
+        const VF lr = LookupBytes(df, toLinear, src + 4 * i + p.srcR);
         // out = B * row[2] + (G * row[1] + R * row[0]), rows R, G, B.
         auto row = [&](int c) VYN_PC_INLINE_LAMBDA {
             VF out;

@@ -87,6 +87,7 @@ struct ColourSpaceRowParams {
     // with lerp, the 4:2:2 chains' re-encoding (Rec709OETF8Lerp) instead of the table rule.
     bool rgbv4Order;
     bool lerp;
+    uint8_t srcB = 0, srcG = 1, srcR = 2, srcA = 3;  // byte of each channel within a source pixel
 };
 // "2vuy" decoded (YUVRowParams, BGRA bytes), through the colour-space stage, then packed as BGRA or
 // RGBA bytes (yc null) or encoded again to "2vuy" (yc). Re-encoding decodes the zero pixel after

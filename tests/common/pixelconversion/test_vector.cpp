@@ -221,6 +221,25 @@ TEST_F(AccelerationTest, V210RowEndsAtTheSpecialisedWidths)
     }
 }
 
+// Rec.601 converters take the 625-line matrix for frames of exactly 576 rows.
+TEST_F(AccelerationTest, Rec601FramesOf576RowsMatchTheScalarReference)
+{
+    const auto levels = VectorLevels();
+    if (levels.empty()) GTEST_SKIP() << "this CPU has no SSE4.1";
+    SetConversionThreads(0);
+    for (const ConversionEntry* e : Converters()) {
+        if (!std::strstr(e->name, "601")) continue;
+        const Frame f = MakeFrame(*e, 67, 576, 576);
+        SetSimdLevel(SimdLevel::kScalar);
+        const auto ref = Convert(*e, f);
+        for (SimdLevel l : levels) {
+            SetSimdLevel(l);
+            ExpectSame(*e, f, ref, Convert(*e, f), SimdLevelName(l));
+            if (HasFatalFailure()) return;
+        }
+    }
+}
+
 // Several callers at once share the pool; each gets its own frame's bytes.
 TEST_F(AccelerationTest, ConcurrentCallersShareThePool)
 {
