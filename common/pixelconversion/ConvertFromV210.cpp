@@ -233,6 +233,7 @@ void Convert_10YUV422_LE_709_To_10YUV422_LE_601(uint32_t width, uint32_t height,
 void Convert_10YUV422_LE_To_8YUV422(uint32_t width, uint32_t height, void* destination, uint32_t destinationRowBytes,
                                     const void* source, uint32_t sourceRowBytes)
 {
+    if (VectorPath<ToUYVY>::run(width, height, destination, destinationRowBytes, source, sourceRowBytes)) return;
     RunChain8<24, ToUYVY>(width, height, destination, destinationRowBytes, source, sourceRowBytes);
 }
 

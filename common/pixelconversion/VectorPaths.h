@@ -509,6 +509,25 @@ struct VectorPath<BIND<UNPACK_YUVA<0>, YUVA_TO_BGRAv8<Policy, 0, 0>, PACK_BGRAv8
     }
 };
 
+// 4:2:2 re-packing.
+template <YUVRepack Kind>
+struct RepackPath {
+    static bool run(uint32_t width, uint32_t height, void* dst, uint32_t dstRowBytes, const void* src,
+                    uint32_t srcRowBytes)
+    {
+        return ConvertFrameYUVRepack(Kind, width, height, dst, int32_t(dstRowBytes), src, int32_t(srcRowBytes));
+    }
+};
+template <>
+struct VectorPath<BIND<UNPACK_UYVY_TO_UYVYv8, UYVYv8_BITDEPTH<2, 10>, PACK_UYVYv8_TO_V210>>
+    : RepackPath<YUVRepack::k2vuyToV210> {};
+template <>
+struct VectorPath<BIND<UNPACK_UYVY_TO_UYVYv8, UYVYv8_BITDEPTH<2, 10>, UYVYv8_TO_YUVA, PACK_YUVA_BY_PIXEL>>
+    : RepackPath<YUVRepack::k2vuyToAy10> {};
+template <>
+struct VectorPath<BIND<UNPACK_V210_TO_UYVYv8, UYVYv8_BITDEPTH<-2, 16>, PACK_UYVYv8_TO_UYVY>>
+    : RepackPath<YUVRepack::kV210To2vuy> {};
+
 // "2vuy" with a change of primaries: decode, expand, the RGBv4 colour-space stage with the lerp
 // re-encoding, then BGRA or RGBA bytes or "2vuy" again.
 template <class Decode, class M>

@@ -905,6 +905,53 @@ size_t PackV210(const uint16_t* HWY_RESTRICT samples, uint8_t* HWY_RESTRICT dst,
     }
     return g;
 }
+
+// 8-bit samples to 16-bit ones times 4 ("2vuy" to the "v210" sample stream). Returns the
+// samples done (whole vectors only).
+size_t WidenTimes4(const uint8_t* HWY_RESTRICT src, uint16_t* HWY_RESTRICT dst, size_t n)
+{
+    const hn::ScalableTag<uint16_t> d16;
+    const hn::Rebind<uint8_t, decltype(d16)> d8;
+    const size_t N = hn::Lanes(d16);
+    size_t i = 0;
+    for (; i + N <= n; i += N) hn::StoreU(hn::ShiftLeft<2>(hn::PromoteTo(d16, hn::LoadU(d8, src + i))), d16, dst + i);
+    return i;
+}
+
+// 10-bit samples to 8 bits, min(255, (v + 2) >> 2). Returns the samples done.
+size_t NarrowDiv4(const uint16_t* HWY_RESTRICT src, uint8_t* HWY_RESTRICT dst, size_t n)
+{
+    const hn::ScalableTag<uint16_t> d16;
+    const hn::Rebind<uint8_t, decltype(d16)> d8;
+    const size_t N = hn::Lanes(d16);
+    const auto two = hn::Set(d16, 2), top = hn::Set(d16, 255);
+    size_t i = 0;
+    for (; i + N <= n; i += N) {
+        const auto v = hn::Min(hn::ShiftRight<2>(hn::Add(hn::LoadU(d16, src + i), two)), top);
+        hn::StoreU(hn::DemoteTo(d8, hn::BitCast(hn::RebindToSigned<decltype(d16)>(), v)), d8, dst + i);
+    }
+    return i;
+}
+
+// "2vuy" (C, Y bytes per pixel) to "ay10" words, 1023 << 20 | 4C << 10 | 4Y, big-endian. Returns
+// the pixels done.
+size_t Ay10From2vuy(const uint8_t* HWY_RESTRICT src, uint8_t* HWY_RESTRICT dst, size_t pixels)
+{
+    const hn::ScalableTag<uint32_t> d32;
+    const hn::Rebind<uint16_t, decltype(d32)> d16;
+    const hn::Repartition<uint8_t, decltype(d16)> d8h;
+    const hn::Repartition<uint8_t, decltype(d32)> d8;
+    const size_t N = hn::Lanes(d32);
+    const auto alpha = hn::Set(d32, 1023u << 20), lowByte = hn::Set(d32, 0xffu);
+    size_t i = 0;
+    for (; i + N <= pixels; i += N) {
+        const auto v = hn::PromoteTo(d32, hn::BitCast(d16, hn::LoadU(d8h, src + 2 * i)));
+        const auto c = hn::ShiftLeft<12>(hn::And(v, lowByte));
+        const auto y = hn::ShiftLeft<2>(hn::ShiftRight<8>(v));
+        hn::StoreU(hn::BitCast(d8, ByteSwap32(d32, hn::Or(alpha, hn::Or(c, y)))), d8, dst + 4 * i);
+    }
+    return i;
+}
 #endif
 
 }  // namespace HWY_NAMESPACE
@@ -1544,6 +1591,103 @@ bool ConvertFrameToR12(bool studio, bool bigEndian, uint32_t width, uint32_t hei
     R12Job job{fn, width, static_cast<const uint8_t*>(source), sourceRowBytes, static_cast<uint8_t*>(destination),
                destinationRowBytes};
     RunInBands(height, uint64_t(width) * 5, &RunR12Rows, &job);
+    return true;
+}
+
+namespace {
+
+struct RepackKernels {
+    size_t (*widen)(const uint8_t*, uint16_t*, size_t) = nullptr;
+    size_t (*narrow)(const uint16_t*, uint8_t*, size_t) = nullptr;
+    size_t (*ay10)(const uint8_t*, uint8_t*, size_t) = nullptr;
+    UnpackFunction unpack = nullptr;
+    PackFunction pack = nullptr;
+};
+
+RepackKernels RepackKernelsFor(SimdLevel level)
+{
+    RepackKernels k;
+    switch (level) {
+    case SimdLevel::kScalar: break;
+    case SimdLevel::kSSE4:
+#if HWY_TARGETS & HWY_SSE4
+        k = {&N_SSE4::WidenTimes4, &N_SSE4::NarrowDiv4, &N_SSE4::Ay10From2vuy, &N_SSE4::UnpackV210, &N_SSE4::PackV210};
+#endif
+        break;
+    case SimdLevel::kAVX2:
+#if HWY_TARGETS & HWY_AVX2
+        k = {&N_AVX2::WidenTimes4, &N_AVX2::NarrowDiv4, &N_AVX2::Ay10From2vuy, &N_AVX2::UnpackV210, &N_AVX2::PackV210};
+#endif
+        break;
+    }
+    return k;
+}
+
+struct RepackJob {
+    RepackKernels k;
+    YUVRepack kind;
+    uint32_t width;
+    const uint8_t* src;
+    int32_t srcRowBytes;
+    uint8_t* dst;
+    int32_t dstRowBytes;
+};
+
+void RunRepackRows(void* context, uint32_t r0, uint32_t r1)
+{
+    const RepackJob& j = *static_cast<const RepackJob*>(context);
+    const uint32_t w = j.width, groups = (w + 5) / 6, pairs = (w + 1) / 2;
+    std::vector<uint16_t> samples(size_t(groups) * 12);
+    for (uint32_t r = r0; r < r1; ++r) {
+        const uint8_t* s = j.src + int64_t(r) * j.srcRowBytes;
+        uint8_t* d = j.dst + int64_t(r) * j.dstRowBytes;
+        switch (j.kind) {
+        case YUVRepack::k2vuyToV210: {
+            // The row's 2 x width samples, zeros up to the last group.
+            const size_t n = size_t(w) * 2;
+            for (size_t i = j.k.widen(s, samples.data(), n); i < n; ++i) samples[i] = uint16_t(s[i] << 2);
+            std::fill(samples.begin() + ptrdiff_t(n), samples.end(), uint16_t(0));
+            PackV210Tail(samples.data(), d, uint32_t(j.k.pack(samples.data(), d, groups)), groups);
+            break;
+        }
+        case YUVRepack::kV210To2vuy: {
+            // Whole groups in; whole pairs out.
+            for (uint32_t g = uint32_t(j.k.unpack(s, samples.data(), groups)); g < groups; ++g)
+                for (int k = 0; k < 4; ++k) {
+                    uint32_t word;
+                    std::memcpy(&word, s + 16 * g + 4 * k, 4);
+#if __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
+                    word = __builtin_bswap32(word);
+#endif
+                    for (int b = 0; b < 3; ++b) samples[12 * g + 3 * k + b] = uint16_t((word >> (10 * b)) & 0x3ff);
+                }
+            const size_t n = size_t(pairs) * 4;
+            for (size_t i = j.k.narrow(samples.data(), d, n); i < n; ++i)
+                d[i] = uint8_t(std::min(255, (samples[i] + 2) >> 2));
+            break;
+        }
+        case YUVRepack::k2vuyToAy10:
+            for (size_t i = j.k.ay10(s, d, w); i < w; ++i) {
+                const uint32_t word = (1023u << 20) | (uint32_t(s[2 * i]) << 12) | (uint32_t(s[2 * i + 1]) << 2);
+                const uint8_t be[4] = {uint8_t(word >> 24), uint8_t(word >> 16), uint8_t(word >> 8), uint8_t(word)};
+                std::memcpy(d + 4 * i, be, 4);
+            }
+            break;
+        }
+    }
+}
+
+}  // namespace
+
+bool ConvertFrameYUVRepack(YUVRepack kind, uint32_t width, uint32_t height, void* destination,
+                           int32_t destinationRowBytes, const void* source, int32_t sourceRowBytes)
+{
+    const RepackKernels k = RepackKernelsFor(ActiveSimdLevel());
+    if (!k.widen) return false;
+    if (int32_t(height) <= 0 || width == 0) return true;
+    RepackJob job{k, kind, width, static_cast<const uint8_t*>(source), sourceRowBytes,
+                  static_cast<uint8_t*>(destination), destinationRowBytes};
+    RunInBands(height, uint64_t(width) * 4, &RunRepackRows, &job);
     return true;
 }
 
