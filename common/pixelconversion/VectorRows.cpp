@@ -918,6 +918,20 @@ size_t WidenTimes4(const uint8_t* HWY_RESTRICT src, uint16_t* HWY_RESTRICT dst, 
     return i;
 }
 
+// Swaps the bytes of every 16-bit unit ("YUY2" and "2vuy"). Returns the bytes done.
+size_t Swap16(const uint8_t* src, uint8_t* dst, size_t bytes)
+{
+    const hn::ScalableTag<uint16_t> d16;
+    const hn::Repartition<uint8_t, decltype(d16)> d8;
+    const size_t N = hn::Lanes(d8);
+    size_t i = 0;
+    for (; i + N <= bytes; i += N) {
+        const auto v = hn::BitCast(d16, hn::LoadU(d8, src + i));
+        hn::StoreU(hn::BitCast(d8, hn::Or(hn::ShiftLeft<8>(v), hn::ShiftRight<8>(v))), d8, dst + i);
+    }
+    return i;
+}
+
 // 10-bit samples to 8 bits, min(255, (v + 2) >> 2). Returns the samples done.
 size_t NarrowDiv4(const uint16_t* HWY_RESTRICT src, uint8_t* HWY_RESTRICT dst, size_t n)
 {
@@ -1600,6 +1614,7 @@ struct RepackKernels {
     size_t (*widen)(const uint8_t*, uint16_t*, size_t) = nullptr;
     size_t (*narrow)(const uint16_t*, uint8_t*, size_t) = nullptr;
     size_t (*ay10)(const uint8_t*, uint8_t*, size_t) = nullptr;
+    size_t (*swap16)(const uint8_t*, uint8_t*, size_t) = nullptr;
     UnpackFunction unpack = nullptr;
     PackFunction pack = nullptr;
 };
@@ -1611,12 +1626,12 @@ RepackKernels RepackKernelsFor(SimdLevel level)
     case SimdLevel::kScalar: break;
     case SimdLevel::kSSE4:
 #if HWY_TARGETS & HWY_SSE4
-        k = {&N_SSE4::WidenTimes4, &N_SSE4::NarrowDiv4, &N_SSE4::Ay10From2vuy, &N_SSE4::UnpackV210, &N_SSE4::PackV210};
+        k = {&N_SSE4::WidenTimes4, &N_SSE4::NarrowDiv4, &N_SSE4::Ay10From2vuy, &N_SSE4::Swap16, &N_SSE4::UnpackV210, &N_SSE4::PackV210};
 #endif
         break;
     case SimdLevel::kAVX2:
 #if HWY_TARGETS & HWY_AVX2
-        k = {&N_AVX2::WidenTimes4, &N_AVX2::NarrowDiv4, &N_AVX2::Ay10From2vuy, &N_AVX2::UnpackV210, &N_AVX2::PackV210};
+        k = {&N_AVX2::WidenTimes4, &N_AVX2::NarrowDiv4, &N_AVX2::Ay10From2vuy, &N_AVX2::Swap16, &N_AVX2::UnpackV210, &N_AVX2::PackV210};
 #endif
         break;
     }
@@ -1664,6 +1679,21 @@ void RunRepackRows(void* context, uint32_t r0, uint32_t r1)
             const size_t n = size_t(pairs) * 4;
             for (size_t i = j.k.narrow(samples.data(), d, n); i < n; ++i)
                 d[i] = uint8_t(std::min(255, (samples[i] + 2) >> 2));
+            break;
+        }
+        case YUVRepack::kSwap16: {
+            // 2 x width bytes in, whole pairs out (zeros where a partial pair has no bytes).
+            const size_t n = size_t(w) * 2;
+            size_t i = j.k.swap16(s, d, n);
+            for (; i + 1 < n; i += 2) {
+                const uint8_t a = s[i], b = s[i + 1];
+                d[i] = b;
+                d[i + 1] = a;
+            }
+            if (w & 1) {
+                d[n] = 0;
+                d[n + 1] = 0;
+            }
             break;
         }
         case YUVRepack::k2vuyToAy10:

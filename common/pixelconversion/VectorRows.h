@@ -157,9 +157,10 @@ bool ConvertFrameRGB10(const RGB10Params& params, uint32_t width, uint32_t heigh
 
 // 4:2:2 re-packing without arithmetic beyond the bit depth: "2vuy" to "v210" (samples times 4,
 // zeros after the width up to the last group), "v210" to "2vuy" (min(255, (v + 2) >> 2), whole
-// pairs) and "2vuy" to "ay10" (opaque, one word per pixel of the width). False at the scalar
-// level (nothing written).
-enum class YUVRepack { k2vuyToV210, kV210To2vuy, k2vuyToAy10 };
+// pairs), "2vuy" to "ay10" (opaque, one word per pixel of the width) and "2vuy" to "YUY2" or
+// back (bytes swapped in pairs; 2 x width bytes read, whole pixel pairs written). False at the
+// scalar level (nothing written).
+enum class YUVRepack { k2vuyToV210, kV210To2vuy, k2vuyToAy10, kSwap16 };
 bool ConvertFrameYUVRepack(YUVRepack kind, uint32_t width, uint32_t height, void* destination,
                            int32_t destinationRowBytes, const void* source, int32_t sourceRowBytes);
 
