@@ -55,10 +55,15 @@ void Convert_8YUY422_To_8YUV422(uint32_t width, uint32_t height, void* destinati
 void Convert_8YUY422_SD_To_8YUV422_HD(uint32_t width, uint32_t height, void* destination,
                                       uint32_t destinationRowBytes, const void* source, uint32_t sourceRowBytes)
 {
-    if (UsesRec601PAL(height))
-        RunChain8<8, SDToHD<RGB_601PAL_TO_709>>(width, height, destination, destinationRowBytes, source, sourceRowBytes);
-    else
+    if (UsesRec601PAL(height)) {
+        if (!VectorPath<SDToHD<RGB_601PAL_TO_709>>::run(width, height, destination, destinationRowBytes, source,
+                                                        sourceRowBytes))
+            RunChain8<8, SDToHD<RGB_601PAL_TO_709>>(width, height, destination, destinationRowBytes, source,
+                                                    sourceRowBytes);
+    } else if (!VectorPath<SDToHD<RGB_601NTSC_TO_709>>::run(width, height, destination, destinationRowBytes, source,
+                                                            sourceRowBytes)) {
         RunChain8<8, SDToHD<RGB_601NTSC_TO_709>>(width, height, destination, destinationRowBytes, source, sourceRowBytes);
+    }
 }
 
 namespace {

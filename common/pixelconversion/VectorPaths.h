@@ -528,13 +528,12 @@ template <>
 struct VectorPath<BIND<UNPACK_V210_TO_UYVYv8, UYVYv8_BITDEPTH<-2, 16>, PACK_UYVYv8_TO_UYVY>>
     : RepackPath<YUVRepack::kV210To2vuy> {};
 
-// "2vuy" with a change of primaries: decode, expand, the RGBv4 colour-space stage with the lerp
-// re-encoding, then BGRA or RGBA bytes or "2vuy" again.
-template <class Decode, class M>
-using CsFrom2vuy = BIND<UNPACK_UYVY_TO_UYVY444v8_T, UYVY444v8_TO_RGBv4<Decode, 8, 8, 1>,
-                        RGBv4_RESCALE<8, kStudio, 8, kFull, 1>, COLOURSPACE_CONV_RGBv4<Rec709OETF8Lerp, M, Rec709OETF8Lerp>>;
-template <class Decode, class M, class Pack>
-struct VectorPath<BIND<CsFrom2vuy<Decode, M>, Pack>> {
+// "2vuy" (or "YUY2") with a change of primaries: decode, expand, the RGBv4 colour-space stage
+// with the lerp re-encoding, then BGRA or RGBA bytes, or "2vuy" (or "YUY2") again.
+template <int Order, class Decode, class M>
+using Cs422 = ColourspaceToFullRGB<Unpack422To444<Order>, Decode, M>;
+template <int Order, class Decode, class M, class Pack>
+struct VectorPath<BIND<Cs422<Order, Decode, M>, Pack>> {
     static bool run(uint32_t width, uint32_t height, void* dst, uint32_t dstRowBytes, const void* src,
                     uint32_t srcRowBytes)
     {
@@ -544,22 +543,31 @@ struct VectorPath<BIND<CsFrom2vuy<Decode, M>, Pack>> {
             return false;
         } else {
             const YUVRowParams decode = StudioYUVParams<Decode, 8, PACK_RGBv4_TO_BGRA>(width / 2);
-            const ColourSpaceRowParams cs{M::get(), false, false, kRGBA, true, true};
+            ColourSpaceRowParams cs{M::get(), false, false, kRGBA, true, true};
+            cs.yuy2In = Order == 1;
             return ConvertFrame2vuyColourSpace(decode, cs, nullptr, width, height, dst, int32_t(dstRowBytes), src,
                                                int32_t(srcRowBytes));
         }
     }
 };
-template <class Decode, class M, class Encode>
-struct VectorPath<BIND<CsFrom2vuy<Decode, M>, RGBv4_TO_BGRAv8, BGRAv8_TO_UYVYv8<Encode, 8, 8, 1, 0>, PACK_UYVYv8_TO_UYVY>> {
+template <int Order, class Decode, class M, class Encode, class Pack>
+struct VectorPath<BIND<Cs422<Order, Decode, M>, RGBv4_TO_BGRAv8, BGRAv8_TO_UYVYv8<Encode, 8, 8, 1, 0>, Pack>> {
     static bool run(uint32_t width, uint32_t height, void* dst, uint32_t dstRowBytes, const void* src,
                     uint32_t srcRowBytes)
     {
-        static const YCRowParams yc = UYVY8Params<Encode>();
-        const YUVRowParams decode = StudioYUVParams<Decode, 8, PACK_RGBv4_TO_BGRA>(width / 2);
-        const ColourSpaceRowParams cs{M::get(), false, false, false, true, true};
-        return ConvertFrame2vuyColourSpace(decode, cs, &yc, width, height, dst, int32_t(dstRowBytes), src,
-                                           int32_t(srcRowBytes));
+        constexpr bool kUYVY = std::is_same<Pack, PACK_UYVYv8_TO_UYVY>::value;
+        constexpr bool kYUY2 = std::is_same<Pack, PACK_UYVYv8_TO_YUY2>::value;
+        if constexpr (!kUYVY && !kYUY2) {
+            return false;
+        } else {
+            static const YCRowParams yc = UYVY8Params<Encode>();
+            const YUVRowParams decode = StudioYUVParams<Decode, 8, PACK_RGBv4_TO_BGRA>(width / 2);
+            ColourSpaceRowParams cs{M::get(), false, false, false, true, true};
+            cs.yuy2In = Order == 1;
+            cs.yuy2Out = kYUY2;
+            return ConvertFrame2vuyColourSpace(decode, cs, &yc, width, height, dst, int32_t(dstRowBytes), src,
+                                               int32_t(srcRowBytes));
+        }
     }
 };
 

@@ -1339,6 +1339,34 @@ void RunColourSpaceRows(void* context, uint32_t r0, uint32_t r1)
 
 namespace {
 
+struct RepackKernels {
+    size_t (*widen)(const uint8_t*, uint16_t*, size_t) = nullptr;
+    size_t (*narrow)(const uint16_t*, uint8_t*, size_t) = nullptr;
+    size_t (*ay10)(const uint8_t*, uint8_t*, size_t) = nullptr;
+    size_t (*swap16)(const uint8_t*, uint8_t*, size_t) = nullptr;
+    UnpackFunction unpack = nullptr;
+    PackFunction pack = nullptr;
+};
+
+RepackKernels RepackKernelsFor(SimdLevel level)
+{
+    RepackKernels k;
+    switch (level) {
+    case SimdLevel::kScalar: break;
+    case SimdLevel::kSSE4:
+#if HWY_TARGETS & HWY_SSE4
+        k = {&N_SSE4::WidenTimes4, &N_SSE4::NarrowDiv4, &N_SSE4::Ay10From2vuy, &N_SSE4::Swap16, &N_SSE4::UnpackV210, &N_SSE4::PackV210};
+#endif
+        break;
+    case SimdLevel::kAVX2:
+#if HWY_TARGETS & HWY_AVX2
+        k = {&N_AVX2::WidenTimes4, &N_AVX2::NarrowDiv4, &N_AVX2::Ay10From2vuy, &N_AVX2::Swap16, &N_AVX2::UnpackV210, &N_AVX2::PackV210};
+#endif
+        break;
+    }
+    return k;
+}
+
 struct Cs2vuyJob {
     YUVKernel decode;
     const YUVRowParams* decodeParams;
@@ -1352,6 +1380,7 @@ struct Cs2vuyJob {
     int32_t srcRowBytes;
     uint8_t* dst;
     int32_t dstRowBytes;
+    size_t (*swap16)(const uint8_t*, uint8_t*, size_t);
 };
 
 void RunCs2vuyRows(void* context, uint32_t r0, uint32_t r1)
@@ -1360,14 +1389,27 @@ void RunCs2vuyRows(void* context, uint32_t r0, uint32_t r1)
     // Re-encoding needs the pair partner of an odd width's last pixel.
     const uint32_t pixels = j.ycParams ? (j.width + 1) & ~1u : j.width;
     std::vector<uint8_t> rgb(size_t(pixels) * 4);
+    std::vector<uint8_t> swapped(j.params->yuy2In ? size_t(j.width) * 2 : 0);
     ColourSpaceJob cs{j.cs, j.csLanes, j.yc, j.params, nullptr, pixels, nullptr, 0, nullptr, 0};
     for (uint32_t r = r0; r < r1; ++r) {
         const uint8_t* s = j.src + int64_t(r) * j.srcRowBytes;
         uint8_t* d = j.dst + int64_t(r) * j.dstRowBytes;
+        if (j.params->yuy2In) {  // the row's 2 x width bytes as "2vuy"
+            const size_t n = swapped.size();
+            size_t i = j.swap16(s, swapped.data(), n);
+            for (; i + 1 < n; i += 2) {
+                swapped[i] = s[i + 1];
+                swapped[i + 1] = s[i];
+            }
+            s = swapped.data();
+        }
         YUVRow(j.decode, *j.decodeParams, s, 2, j.width, rgb.data(), pixels);
         if (j.ycParams) {
             ColourSpaceRow(cs, rgb.data(), rgb.data());
             Row(j.yc, *j.ycParams, rgb.data(), d, pixels, pixels, 2);
+            if (j.params->yuy2Out)
+                for (size_t i = j.swap16(d, d, size_t(pixels) * 2); i < size_t(pixels) * 2; i += 2)
+                    std::swap(d[i], d[i + 1]);
         } else {
             ColourSpaceRow(cs, rgb.data(), d);
         }
@@ -1387,7 +1429,7 @@ bool ConvertFrame2vuyColourSpace(const YUVRowParams& decode, const ColourSpaceRo
     if (!dk.fn || !cs || !k.fn) return false;
     if (int32_t(height) <= 0 || width == 0) return true;
     Cs2vuyJob job{dk, &decode, cs, k.lanes, &params, k, yc, width, static_cast<const uint8_t*>(source), sourceRowBytes,
-                  static_cast<uint8_t*>(destination), destinationRowBytes};
+                  static_cast<uint8_t*>(destination), destinationRowBytes, RepackKernelsFor(level).swap16};
     RunInBands(height, uint64_t(width) * 4, &RunCs2vuyRows, &job);
     return true;
 }
@@ -1609,34 +1651,6 @@ bool ConvertFrameToR12(bool studio, bool bigEndian, uint32_t width, uint32_t hei
 }
 
 namespace {
-
-struct RepackKernels {
-    size_t (*widen)(const uint8_t*, uint16_t*, size_t) = nullptr;
-    size_t (*narrow)(const uint16_t*, uint8_t*, size_t) = nullptr;
-    size_t (*ay10)(const uint8_t*, uint8_t*, size_t) = nullptr;
-    size_t (*swap16)(const uint8_t*, uint8_t*, size_t) = nullptr;
-    UnpackFunction unpack = nullptr;
-    PackFunction pack = nullptr;
-};
-
-RepackKernels RepackKernelsFor(SimdLevel level)
-{
-    RepackKernels k;
-    switch (level) {
-    case SimdLevel::kScalar: break;
-    case SimdLevel::kSSE4:
-#if HWY_TARGETS & HWY_SSE4
-        k = {&N_SSE4::WidenTimes4, &N_SSE4::NarrowDiv4, &N_SSE4::Ay10From2vuy, &N_SSE4::Swap16, &N_SSE4::UnpackV210, &N_SSE4::PackV210};
-#endif
-        break;
-    case SimdLevel::kAVX2:
-#if HWY_TARGETS & HWY_AVX2
-        k = {&N_AVX2::WidenTimes4, &N_AVX2::NarrowDiv4, &N_AVX2::Ay10From2vuy, &N_AVX2::Swap16, &N_AVX2::UnpackV210, &N_AVX2::PackV210};
-#endif
-        break;
-    }
-    return k;
-}
 
 struct RepackJob {
     RepackKernels k;

@@ -88,6 +88,8 @@ struct ColourSpaceRowParams {
     bool rgbv4Order;
     bool lerp;
     uint8_t srcB = 0, srcG = 1, srcR = 2, srcA = 3;  // byte of each channel within a source pixel
+    // ConvertFrame2vuyColourSpace only: the 4:2:2 source, or the re-encoded output, is "YUY2".
+    bool yuy2In = false, yuy2Out = false;
 };
 // "2vuy" decoded (YUVRowParams, BGRA bytes), through the colour-space stage, then packed as BGRA or
 // RGBA bytes (yc null) or encoded again to "2vuy" (yc). Re-encoding decodes the zero pixel after
