@@ -324,6 +324,36 @@ struct VectorPath<BIND<UnpackRGB10Word<L>, S1, Pack>> : RGB10Path<L, Pack, S1> {
 template <int L, class S1, class S2, class Pack>
 struct VectorPath<BIND<UnpackRGB10Word<L>, S1, S2, Pack>> : RGB10Path<L, Pack, S1, S2> {};
 
+// The 10-bit RGB words to 8 bits (full, or studio expanded), then a change of primaries
+// (COLOURSPACE_CONV_RGBv4 on the table transfer) to "BGRA" or "RGBA".
+template <class S>
+constexpr RGB10Stage RGB10To8Stage()
+{
+    if constexpr (std::is_same<S, RGBv4_BITDEPTH<-2, 10>>::value)
+        return RGB10Stage::kTo8;  // (v + 2) >> 2 is at most 256, which both clamps make 255 in the bytes
+    else if constexpr (std::is_same<S, RGBv4_RESCALE<10, kStudio, 8, kFull, 1>>::value)
+        return RGB10Stage::kStudio8;
+    else
+        return RGB10Stage::kNone;
+}
+template <int L, class S1, class M, class Pack>
+struct VectorPath<BIND<UnpackRGB10Word<L>, S1, ColourSpaceRGB8<M>, Pack>> {
+    static bool run(uint32_t width, uint32_t height, void* dst, uint32_t dstRowBytes, const void* src,
+                    uint32_t srcRowBytes)
+    {
+        constexpr bool kBGRA = std::is_same<Pack, PACK_RGBv4_TO_BGRA>::value;
+        constexpr bool kRGBA = std::is_same<Pack, PACK_RGBv4_TO_RGBA>::value;
+        if constexpr ((!kBGRA && !kRGBA) || RGB10To8Stage<S1>() == RGB10Stage::kNone) {
+            return false;
+        } else {
+            const ColourSpaceRowParams cs{M::get(), false, false, kRGBA, true, false};
+            RGB10Params p{RGB10Layout(L), {RGB10To8Stage<S1>(), RGB10Stage::kNone}, RGB10Pack::kBGRA};
+            p.cs = &cs;
+            return ConvertFrameRGB10(p, width, height, dst, int32_t(dstRowBytes), src, int32_t(srcRowBytes));
+        }
+    }
+};
+
 // "BGRA" to the 12-bit RGB layouts.
 template <bool Studio, bool BigEndian>
 struct R12Path {

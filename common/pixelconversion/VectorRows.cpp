@@ -1535,6 +1535,7 @@ namespace {
 using RGB10Function = void (*)(const uint8_t*, uint8_t*, size_t, const RGB10Params&);
 struct RGB10Job {
     RGB10Function fn;
+    ColourSpaceFunction cs;
     unsigned lanes;
     const RGB10Params* params;
     uint32_t width;
@@ -1549,9 +1550,12 @@ void RunRGB10Rows(void* context, uint32_t r0, uint32_t r1)
     const RGB10Job& j = *static_cast<const RGB10Job*>(context);
     const uint32_t body = j.width / j.lanes * j.lanes;
     const size_t tail = j.width - body;
+    std::vector<uint8_t> rgb(j.params->cs ? size_t(j.width) * 4 : 0);
     for (uint32_t r = r0; r < r1; ++r) {
         const uint8_t* s = j.src + int64_t(r) * j.srcRowBytes;
         uint8_t* d = j.dst + int64_t(r) * j.dstRowBytes;
+        uint8_t* const dstRow = d;
+        if (j.params->cs) d = rgb.data();
         if (body) j.fn(s, d, body, *j.params);
         if (tail) {
             alignas(32) uint8_t in[4 * 16] = {};
@@ -1559,6 +1563,10 @@ void RunRGB10Rows(void* context, uint32_t r0, uint32_t r1)
             std::memcpy(in, s + 4 * size_t(body), 4 * tail);
             j.fn(in, out, j.lanes, *j.params);
             std::memcpy(d + 4 * size_t(body), out, 4 * tail);
+        }
+        if (j.params->cs) {
+            const ColourSpaceJob cs{j.cs, j.lanes, Kernel{}, j.params->cs, nullptr, j.width, nullptr, 0, nullptr, 0};
+            ColourSpaceRow(cs, rgb.data(), dstRow);
         }
     }
 }
@@ -1585,9 +1593,10 @@ bool ConvertFrameRGB10(const RGB10Params& params, uint32_t width, uint32_t heigh
 #endif
         break;
     }
-    if (!fn) return false;
+    const ColourSpaceFunction cs = ColourSpaceKernelFor(ActiveSimdLevel());
+    if (!fn || !cs) return false;
     if (int32_t(height) <= 0 || width == 0) return true;
-    RGB10Job job{fn, lanes, &params, width, static_cast<const uint8_t*>(source), sourceRowBytes,
+    RGB10Job job{fn, cs, lanes, &params, width, static_cast<const uint8_t*>(source), sourceRowBytes,
                  static_cast<uint8_t*>(destination), destinationRowBytes};
     RunInBands(height, uint64_t(width) * 4, &RunRGB10Rows, &job);
     return true;

@@ -153,6 +153,8 @@ struct RGB10Params {
     RGB10Layout layout;
     RGB10Stage stage[2];
     RGB10Pack pack;
+    // With cs: the 8-bit result (pack kBGRA, alpha 255) then goes through the colour-space stage.
+    const ColourSpaceRowParams* cs = nullptr;
 };
 bool ConvertFrameRGB10(const RGB10Params& params, uint32_t width, uint32_t height, void* destination,
                        int32_t destinationRowBytes, const void* source, int32_t sourceRowBytes);
