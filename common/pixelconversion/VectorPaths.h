@@ -576,7 +576,7 @@ struct VectorPath<BIND<Cs422<Order, Decode, M>, Pack>> {
             ColourSpaceRowParams cs{M::get(), false, false, kRGBA, true, true};
             cs.yuy2In = Order == 1;
             return ConvertFrame2vuyColourSpace(decode, cs, nullptr, width, height, dst, int32_t(dstRowBytes), src,
-                                               int32_t(srcRowBytes));
+                                               int32_t(srcRowBytes), YUVSource::k2vuy);
         }
     }
 };
@@ -596,7 +596,7 @@ struct VectorPath<BIND<Cs422<Order, Decode, M>, RGBv4_TO_BGRAv8, BGRAv8_TO_UYVYv
             cs.yuy2In = Order == 1;
             cs.yuy2Out = kYUY2;
             return ConvertFrame2vuyColourSpace(decode, cs, &yc, width, height, dst, int32_t(dstRowBytes), src,
-                                               int32_t(srcRowBytes));
+                                               int32_t(srcRowBytes), YUVSource::k2vuy);
         }
     }
 };

@@ -1209,6 +1209,23 @@ void YUVRow(const YUVKernel& k, const YUVRowParams& p, const uint8_t* units, uns
     if (width > bodyEnd) YUVRangeThroughCopy(k, p, units, unit, avail, d, bodyEnd, width);
 }
 
+// A "v210" row's groups to the 16-bit sample stream.
+void UnpackV210Row(const YUVKernel& k, const uint8_t* s, uint16_t* samples, uint32_t groups)
+{
+    uint32_t g = uint32_t(k.unpack(s, samples, groups));
+    for (; g < groups; ++g) {
+        const uint8_t* w = s + 16 * g;
+        uint16_t* o = samples + 12 * g;
+        for (int i = 0; i < 4; ++i) {
+            const uint32_t v = uint32_t(w[4 * i]) | (uint32_t(w[4 * i + 1]) << 8) | (uint32_t(w[4 * i + 2]) << 16) |
+                               (uint32_t(w[4 * i + 3]) << 24);
+            o[3 * i] = uint16_t(v & 0x3ff);
+            o[3 * i + 1] = uint16_t((v >> 10) & 0x3ff);
+            o[3 * i + 2] = uint16_t((v >> 20) & 0x3ff);
+        }
+    }
+}
+
 struct YUVFrameJob {
     YUVKernel k;
     YUVSource source;
@@ -1234,18 +1251,7 @@ void RunYUVRows(void* context, uint32_t r0, uint32_t r1)
         } else if (j.source == YUVSource::kAy10) {
             YUVRow(j.k, *j.params, s, 4, (j.width + 1) & ~1u, d, j.width);
         } else {
-            uint32_t g = uint32_t(j.k.unpack(s, samples.data(), groups));
-            for (; g < groups; ++g) {
-                const uint8_t* w = s + 16 * g;
-                uint16_t* o = samples.data() + 12 * g;
-                for (int k = 0; k < 4; ++k) {
-                    const uint32_t v = uint32_t(w[4 * k]) | (uint32_t(w[4 * k + 1]) << 8) |
-                                       (uint32_t(w[4 * k + 2]) << 16) | (uint32_t(w[4 * k + 3]) << 24);
-                    o[3 * k] = uint16_t(v & 0x3ff);
-                    o[3 * k + 1] = uint16_t((v >> 10) & 0x3ff);
-                    o[3 * k + 2] = uint16_t((v >> 20) & 0x3ff);
-                }
-            }
+            UnpackV210Row(j.k, s, samples.data(), groups);
             YUVRow(j.k, *j.params, reinterpret_cast<const uint8_t*>(samples.data()), 4, groups * 6, d, j.width);
         }
     }
@@ -1381,6 +1387,7 @@ struct Cs2vuyJob {
     uint8_t* dst;
     int32_t dstRowBytes;
     size_t (*swap16)(const uint8_t*, uint8_t*, size_t);
+    bool v210;
 };
 
 void RunCs2vuyRows(void* context, uint32_t r0, uint32_t r1)
@@ -1390,6 +1397,8 @@ void RunCs2vuyRows(void* context, uint32_t r0, uint32_t r1)
     const uint32_t pixels = j.ycParams ? (j.width + 1) & ~1u : j.width;
     std::vector<uint8_t> rgb(size_t(pixels) * 4);
     std::vector<uint8_t> swapped(j.params->yuy2In ? size_t(j.width) * 2 : 0);
+    const uint32_t groups = (j.width + 5) / 6;
+    std::vector<uint16_t> samples(j.v210 ? size_t(groups) * 12 : 0);
     ColourSpaceJob cs{j.cs, j.csLanes, j.yc, j.params, nullptr, pixels, nullptr, 0, nullptr, 0};
     for (uint32_t r = r0; r < r1; ++r) {
         const uint8_t* s = j.src + int64_t(r) * j.srcRowBytes;
@@ -1403,7 +1412,13 @@ void RunCs2vuyRows(void* context, uint32_t r0, uint32_t r1)
             }
             s = swapped.data();
         }
-        YUVRow(j.decode, *j.decodeParams, s, 2, j.width, rgb.data(), pixels);
+        if (j.v210) {
+            UnpackV210Row(j.decode, s, samples.data(), groups);
+            YUVRow(j.decode, *j.decodeParams, reinterpret_cast<const uint8_t*>(samples.data()), 4, groups * 6,
+                   rgb.data(), pixels);
+        } else {
+            YUVRow(j.decode, *j.decodeParams, s, 2, j.width, rgb.data(), pixels);
+        }
         if (j.ycParams) {
             ColourSpaceRow(cs, rgb.data(), rgb.data());
             Row(j.yc, *j.ycParams, rgb.data(), d, pixels, pixels, 2);
@@ -1420,16 +1435,19 @@ void RunCs2vuyRows(void* context, uint32_t r0, uint32_t r1)
 
 bool ConvertFrame2vuyColourSpace(const YUVRowParams& decode, const ColourSpaceRowParams& params,
                                  const YCRowParams* yc, uint32_t width, uint32_t height, void* destination,
-                                 int32_t destinationRowBytes, const void* source, int32_t sourceRowBytes)
+                                 int32_t destinationRowBytes, const void* source, int32_t sourceRowBytes,
+                                 YUVSource from)
 {
+    if (from == YUVSource::kAy10 || (from == YUVSource::kV210 && (yc || params.yuy2In))) return false;
     const SimdLevel level = ActiveSimdLevel();
-    const YUVKernel dk = YUVKernelFor(level, YUVSource::k2vuy, decode);
+    const YUVKernel dk = YUVKernelFor(level, from, decode);
     const ColourSpaceFunction cs = ColourSpaceKernelFor(level);
     const Kernel k = KernelFor(level, YCOutput::k2vuy);
     if (!dk.fn || !cs || !k.fn) return false;
     if (int32_t(height) <= 0 || width == 0) return true;
     Cs2vuyJob job{dk, &decode, cs, k.lanes, &params, k, yc, width, static_cast<const uint8_t*>(source), sourceRowBytes,
-                  static_cast<uint8_t*>(destination), destinationRowBytes, RepackKernelsFor(level).swap16};
+                  static_cast<uint8_t*>(destination), destinationRowBytes, RepackKernelsFor(level).swap16,
+                  from == YUVSource::kV210};
     RunInBands(height, uint64_t(width) * 4, &RunCs2vuyRows, &job);
     return true;
 }

@@ -94,9 +94,11 @@ struct ColourSpaceRowParams {
 // "2vuy" decoded (YUVRowParams, BGRA bytes), through the colour-space stage, then packed as BGRA or
 // RGBA bytes (yc null) or encoded again to "2vuy" (yc). Re-encoding decodes the zero pixel after
 // an odd width too, as the chain's last block does.
+// With from kV210 the source is "v210" rows (yc null only).
 bool ConvertFrame2vuyColourSpace(const YUVRowParams& decode, const ColourSpaceRowParams& params,
                                  const YCRowParams* yc, uint32_t width, uint32_t height, void* destination,
-                                 int32_t destinationRowBytes, const void* source, int32_t sourceRowBytes);
+                                 int32_t destinationRowBytes, const void* source, int32_t sourceRowBytes,
+                                 YUVSource from);
 // yc: null for RGB bytes, else the "2vuy" stage that follows (its source bytes B, G, R, A).
 bool ConvertFrameColourSpace(const ColourSpaceRowParams& params, const YCRowParams* yc, uint32_t width,
                              uint32_t height, void* destination, int32_t destinationRowBytes, const void* source,
