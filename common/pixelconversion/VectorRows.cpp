@@ -197,6 +197,10 @@ void RowPixels(const uint8_t* src, uint8_t* dst, size_t count, const PixelOpPara
                 store(bytes4(toFull(R), toFull(G), toFull(B), A), i);
             } else if constexpr (Op == PixelOp::kRGBX) {
                 store(bytes4(R, G, B, byteMax), i);
+            } else if constexpr (Op == PixelOp::kR10BStudio) {
+                store(ByteSwap32(du, r10k(to10Studio(R), to10Studio(G), to10Studio(B))), i);
+            } else if constexpr (Op == PixelOp::kR10BFull) {
+                store(ByteSwap32(du, r10k(hn::ShiftLeft<2>(R), hn::ShiftLeft<2>(G), hn::ShiftLeft<2>(B))), i);
             } else if constexpr (Op == PixelOp::kBGRA) {
                 store(bytes4(B, G, R, A), i);
             } else if constexpr (Op == PixelOp::kBGRX) {
@@ -367,7 +371,7 @@ void RowR12StudioBE(const uint8_t* s, uint8_t* d, size_t g) { RowR12<true, true>
 
 #define VYN_PC_PIXEL_OPS(X)                                                                        \
     X(kARGB) X(kARGBStudio) X(kBGRAStudio) X(kBGRAFromStudio) X(kRGBAFromStudio) X(kRGBX)           \
-    X(kBGRA) X(kBGRX) X(kXRGB)                                                                      \
+    X(kBGRA) X(kBGRX) X(kXRGB) X(kR10BStudio) X(kR10BFull)                                          \
     X(kR210Studio) X(kR210Full) X(kR10LStudio) X(kR10LFull) X(kR10AFull) X(kR10BRange)              \
     X(kA04LStudio) X(kA04LFull) X(kRGB3)
 #define VYN_PC_PIXEL_FN(OP)                                                                         \
@@ -915,6 +919,21 @@ size_t WidenTimes4(const uint8_t* HWY_RESTRICT src, uint16_t* HWY_RESTRICT dst, 
     const size_t N = hn::Lanes(d16);
     size_t i = 0;
     for (; i + N <= n; i += N) hn::StoreU(hn::ShiftLeft<2>(hn::PromoteTo(d16, hn::LoadU(d8, src + i))), d16, dst + i);
+    return i;
+}
+
+// "RGB3" pixels to R, G, B, 255. Returns the pixels done.
+size_t ExpandRGB3(const uint8_t* HWY_RESTRICT src, uint8_t* HWY_RESTRICT dst, size_t pixels)
+{
+    const hn::ScalableTag<uint8_t> d8;
+    const size_t N = hn::Lanes(d8);
+    const auto ff = hn::Set(d8, 255);
+    size_t i = 0;
+    for (; i + N <= pixels; i += N) {
+        hn::Vec<decltype(d8)> r, g, b;
+        hn::LoadInterleaved3(d8, src + 3 * i, r, g, b);
+        hn::StoreInterleaved4(r, g, b, ff, d8, dst + 4 * i);
+    }
     return i;
 }
 
@@ -1474,6 +1493,7 @@ struct PixelKernel {
     PixelFunction fn = nullptr;
     unsigned lanes = 0;
     unsigned outBytes = 0;
+    size_t (*expand)(const uint8_t*, uint8_t*, size_t) = nullptr;
 };
 
 #define VYN_PC_PIXEL_CASE(OP) \
@@ -1488,6 +1508,7 @@ PixelKernel PixelKernelFor(SimdLevel level, PixelOp op)
 #define NS N_SSE4
         switch (op) { VYN_PC_PIXEL_OPS(VYN_PC_PIXEL_CASE) }
         k.lanes = unsigned(op == PixelOp::kRGB3 ? NS::LanesU8() : NS::LanesI32());
+        k.expand = &NS::ExpandRGB3;
 #undef NS
 #endif
         break;
@@ -1496,6 +1517,7 @@ PixelKernel PixelKernelFor(SimdLevel level, PixelOp op)
 #define NS N_AVX2
         switch (op) { VYN_PC_PIXEL_OPS(VYN_PC_PIXEL_CASE) }
         k.lanes = unsigned(op == PixelOp::kRGB3 ? NS::LanesU8() : NS::LanesI32());
+        k.expand = &NS::ExpandRGB3;
 #undef NS
 #endif
         break;
@@ -1520,9 +1542,18 @@ void RunPixelRows(void* context, uint32_t r0, uint32_t r1)
     const PixelJob& j = *static_cast<const PixelJob*>(context);
     const uint32_t body = j.width / j.k.lanes * j.k.lanes;
     const size_t tail = j.width - body;
+    const bool rgb3 = j.params->pixelBytes == 3;
+    std::vector<uint8_t> expanded(rgb3 ? size_t(j.width) * 4 : 0);
     for (uint32_t r = r0; r < r1; ++r) {
         const uint8_t* s = j.src + int64_t(r) * j.srcRowBytes;
         uint8_t* d = j.dst + int64_t(r) * j.dstRowBytes;
+        if (rgb3) {  // as R, G, B, 255
+            for (size_t i = j.k.expand(s, expanded.data(), j.width); i < j.width; ++i) {
+                const uint8_t px[4] = {s[3 * i], s[3 * i + 1], s[3 * i + 2], 255};
+                std::memcpy(expanded.data() + 4 * i, px, 4);
+            }
+            s = expanded.data();
+        }
         if (body) j.k.fn(s, d, body, *j.params);
         if (tail) {
             alignas(32) uint8_t in[4 * 32] = {};

@@ -115,6 +115,8 @@ enum class PixelOp {
     kBGRA,             // B, G, R, A
     kBGRX,             // B, G, R, 255
     kXRGB,             // 255, R, G, B
+    kR10BStudio,       // "R10b": 10-bit studio, big-endian R << 22 | G << 12 | B << 2
+    kR10BFull,         // "R10B"
     kR210Studio,       // "r210": 10-bit studio, big-endian R << 20 | G << 10 | B
     kR210Full,         // "R210": c << 2
     kR10LStudio,       // "R10l": 10-bit studio, little-endian R << 22 | G << 12 | B << 2
@@ -135,6 +137,7 @@ bool ConvertFrameToR12(bool studio, bool bigEndian, uint32_t width, uint32_t hei
 struct PixelOpParams {
     uint8_t r, g, b, a;  // byte of each channel within a source pixel
     int32_t min, mul;    // kR10BRange only
+    uint8_t pixelBytes = 4;  // 3: "RGB3" pixels, taken as R, G, B, 255 (bytes 0..3)
 };
 bool ConvertFramePixels(PixelOp op, const PixelOpParams& params, uint32_t width, uint32_t height,
                         void* destination, int32_t destinationRowBytes, const void* source,
