@@ -139,6 +139,25 @@ VYN_PC_CS_PATH(CsStudioToFull VYN_PC_COMMA CsStage<M> VYN_PC_COMMA CsFullToStudi
                M, true, true, false)
 #undef VYN_PC_CS_PATH
 
+// "RGB3" to "2vuy".
+template <class Policy>
+struct VectorPath<BIND<UNPACK_RGB_TO_RGBA_SSSE3, BGRAv8_TO_UYVYv8<Policy, 8, 8, 1, 0>, PACK_UYVYv8_TO_UYVY>> {
+    static bool run(uint32_t width, uint32_t height, void* dst, uint32_t dstRowBytes, const void* src,
+                    uint32_t srcRowBytes)
+    {
+        static const YCRowParams p = [] {
+            YCRowParams q = UYVY8Params<Policy>();
+            q.r = 0;
+            q.g = 1;
+            q.b = 2;
+            q.a = 3;
+            q.pixelBytes = 3;
+            return q;
+        }();
+        return ConvertFrameToYC(YCOutput::k2vuy, p, width, height, dst, int32_t(dstRowBytes), src, int32_t(srcRowBytes));
+    }
+};
+
 #define VYN_PC_CS_UYVY_PATH(STAGES, S_IN)                                                                 \
     template <class M, class Policy>                                                                      \
     struct VectorPath<BIND<UNPACK_BGRA_TO_BGRAv8, STAGES, BGRAv8_TO_UYVYv8<Policy, 8, 8, 1, 0>,           \

@@ -1004,6 +1004,7 @@ struct Kernel {
     RowFunction fn = nullptr;
     PackFunction pack = nullptr;
     unsigned lanes = 0;
+    size_t (*expand)(const uint8_t*, uint8_t*, size_t) = nullptr;
 };
 
 Kernel KernelFor(SimdLevel level, YCOutput out)
@@ -1019,6 +1020,7 @@ Kernel KernelFor(SimdLevel level, YCOutput out)
         k.fn = pick(&N_SSE4::RowTo2vuy, &N_SSE4::RowToSamples16, &N_SSE4::RowToAy10);
         k.pack = &N_SSE4::PackV210;
         k.lanes = unsigned(N_SSE4::LanesI32());
+        k.expand = &N_SSE4::ExpandRGB3;
 #endif
         break;
     case SimdLevel::kAVX2:
@@ -1026,6 +1028,7 @@ Kernel KernelFor(SimdLevel level, YCOutput out)
         k.fn = pick(&N_AVX2::RowTo2vuy, &N_AVX2::RowToSamples16, &N_AVX2::RowToAy10);
         k.pack = &N_AVX2::PackV210;
         k.lanes = unsigned(N_AVX2::LanesI32());
+        k.expand = &N_AVX2::ExpandRGB3;
 #endif
         break;
     }
@@ -1115,11 +1118,19 @@ void RunRows(void* context, uint32_t r0, uint32_t r1)
                             : j.output == YCOutput::kSamples16 ? size_t(outPixels) / 6 * 16
                                                                : size_t(outPixels) * 4;
     std::vector<uint8_t> rowCopy;
+    const bool rgb3 = j.params->pixelBytes == 3;
+    if (rgb3) rowCopy.resize(srcBytes);
     for (uint32_t r = r0; r < r1; ++r) {
         const uint8_t* s = j.src + int64_t(r) * j.srcRowBytes;
         uint8_t* d = j.dst + int64_t(r) * j.dstRowBytes;
-        // In place: the kernels read neighbours already written, so they read a copy.
-        if (s < d + dstBytes && d < s + srcBytes) {
+        if (rgb3) {  // as R, G, B, 255
+            for (size_t i = j.k.expand(s, rowCopy.data(), j.width); i < j.width; ++i) {
+                const uint8_t px[4] = {s[3 * i], s[3 * i + 1], s[3 * i + 2], 255};
+                std::memcpy(rowCopy.data() + 4 * i, px, 4);
+            }
+            s = rowCopy.data();
+        } else if (s < d + dstBytes && d < s + srcBytes) {
+            // In place: the kernels read neighbours already written, so they read a copy.
             rowCopy.assign(s, s + srcBytes);
             s = rowCopy.data();
         }

@@ -31,6 +31,7 @@ struct YCRowParams {
     int32_t yMin, yMax, cMin, cMax;
     int32_t alphaScale, alphaRound;
     uint8_t r, g, b, a;  // byte of each channel within a 4-byte source pixel
+    uint8_t pixelBytes = 4;  // 3: "RGB3" rows, taken as R, G, B, 255 (bytes 0..3)
 };
 
 enum class YCOutput {
