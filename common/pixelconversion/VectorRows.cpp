@@ -1597,7 +1597,8 @@ struct RGB10Job {
     RGB10Function fn;
     ColourSpaceFunction cs;
     unsigned lanes;
-    const RGB10Params* params;
+    const RGB10Params* params;  // for kRGB3 the kernel packs kRGBA and compact takes the bytes on
+    PixelKernel compact;
     uint32_t width;
     const uint8_t* src;
     int32_t srcRowBytes;
@@ -1610,19 +1611,28 @@ void RunRGB10Rows(void* context, uint32_t r0, uint32_t r1)
     const RGB10Job& j = *static_cast<const RGB10Job*>(context);
     const uint32_t body = j.width / j.lanes * j.lanes;
     const size_t tail = j.width - body;
-    std::vector<uint8_t> rgb(j.params->cs ? size_t(j.width) * 4 : 0);
+    const bool rgb3 = j.params->pack == RGB10Pack::kRGB3;
+    RGB10Params params = *j.params;
+    if (rgb3) params.pack = RGB10Pack::kRGBA;
+    std::vector<uint8_t> rgb(j.params->cs || rgb3 ? size_t(j.width) * 4 : 0);
     for (uint32_t r = r0; r < r1; ++r) {
         const uint8_t* s = j.src + int64_t(r) * j.srcRowBytes;
         uint8_t* d = j.dst + int64_t(r) * j.dstRowBytes;
         uint8_t* const dstRow = d;
-        if (j.params->cs) d = rgb.data();
-        if (body) j.fn(s, d, body, *j.params);
+        if (j.params->cs || rgb3) d = rgb.data();
+        if (body) j.fn(s, d, body, params);
         if (tail) {
             alignas(32) uint8_t in[4 * 16] = {};
             alignas(32) uint8_t out[4 * 16];
             std::memcpy(in, s + 4 * size_t(body), 4 * tail);
-            j.fn(in, out, j.lanes, *j.params);
+            j.fn(in, out, j.lanes, params);
             std::memcpy(d + 4 * size_t(body), out, 4 * tail);
+        }
+        if (rgb3) {
+            static constexpr PixelOpParams kRGBABytes{0, 1, 2, 3, 0, 0};
+            const uint32_t whole = j.width / j.compact.lanes * j.compact.lanes;
+            if (whole) j.compact.fn(rgb.data(), dstRow, whole, kRGBABytes);
+            for (uint32_t i = whole; i < j.width; ++i) std::memcpy(dstRow + 3 * size_t(i), rgb.data() + 4 * size_t(i), 3);
         }
         if (j.params->cs) {
             const ColourSpaceJob cs{j.cs, j.lanes, Kernel{}, j.params->cs, nullptr, j.width, nullptr, 0, nullptr, 0};
@@ -1654,9 +1664,10 @@ bool ConvertFrameRGB10(const RGB10Params& params, uint32_t width, uint32_t heigh
         break;
     }
     const ColourSpaceFunction cs = ColourSpaceKernelFor(ActiveSimdLevel());
-    if (!fn || !cs) return false;
+    const PixelKernel compact = PixelKernelFor(ActiveSimdLevel(), PixelOp::kRGB3);
+    if (!fn || !cs || !compact.fn) return false;
     if (int32_t(height) <= 0 || width == 0) return true;
-    RGB10Job job{fn, cs, lanes, &params, width, static_cast<const uint8_t*>(source), sourceRowBytes,
+    RGB10Job job{fn, cs, lanes, &params, compact, width, static_cast<const uint8_t*>(source), sourceRowBytes,
                  static_cast<uint8_t*>(destination), destinationRowBytes};
     RunInBands(height, uint64_t(width) * 4, &RunRGB10Rows, &job);
     return true;

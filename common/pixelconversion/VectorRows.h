@@ -154,7 +154,7 @@ enum class RGB10Stage : uint8_t {
     kToStudio,   // clamp(((v * 56119) >> 16) + 64, 0, 1023)
     kToFull,     // min(1023, (2 (clamp(v, 64, 940) - 64) * 38267) >> 16)
 };
-enum class RGB10Pack : uint8_t { kARGB, kBGRA, kRGBA, kR210, kR10KLE, kR10KBE, kR10A };
+enum class RGB10Pack : uint8_t { kARGB, kBGRA, kRGBA, kR210, kR10KLE, kR10KBE, kR10A, kRGB3 };
 struct RGB10Params {
     RGB10Layout layout;
     RGB10Stage stage[2];
