@@ -385,6 +385,25 @@ struct VectorPath<BIND<UnpackRGB10Word<L>, S1, ColourSpaceRGB8<M>, Pack>> {
     }
 };
 
+// The same on BGRAv8 lanes (COLOURSPACE_CONV_BGRAv8's operation order), alpha 255.
+template <int L, class S1, class M, class Pack>
+struct VectorPath<BIND<UnpackRGB10Word<L>, RGBv4_TO_BGRAv8, S1, CsStage<M>, Pack>> {
+    static bool run(uint32_t width, uint32_t height, void* dst, uint32_t dstRowBytes, const void* src,
+                    uint32_t srcRowBytes)
+    {
+        constexpr bool kBGRA = std::is_same<Pack, PACK_BGRAv8_TO_BGRA>::value;
+        constexpr bool kRGBA = std::is_same<Pack, PACK_BGRAv8_TO_RGBA>::value;
+        if constexpr ((!kBGRA && !kRGBA) || RGB10To8Stage<S1>() != RGB10Stage::kStudio8) {
+            return false;
+        } else {
+            const ColourSpaceRowParams cs{M::get(), false, false, kRGBA, false, false};
+            RGB10Params p{RGB10Layout(L), {RGB10Stage::kStudio8, RGB10Stage::kNone}, RGB10Pack::kBGRA};
+            p.cs = &cs;
+            return ConvertFrameRGB10(p, width, height, dst, int32_t(dstRowBytes), src, int32_t(srcRowBytes));
+        }
+    }
+};
+
 // "BGRA" to the 12-bit RGB layouts.
 template <bool Studio, bool BigEndian>
 struct R12Path {
