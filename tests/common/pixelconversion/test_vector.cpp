@@ -102,6 +102,10 @@ std::vector<const ConversionEntry*> Converters()
     static const ConversionEntry kUnlisted[] = {
         {kPixelFormat_ARGB, kColorspace_Unspecified, kPixelFormat_RGB3, kColorspace_Unspecified,
          &Convert_8ARGB_FULL_To_8RGB_FULL, "Convert_8ARGB_FULL_To_8RGB_FULL"},
+        {kPixelFormat_R210, 2, kPixelFormat_BGRA, 1, &Convert_10XRGB_BE_FULL_2020_To_8BGRA_FULL_709,
+         "Convert_10XRGB_BE_FULL_2020_To_8BGRA_FULL_709"},
+        {kPixelFormat_R210, 2, kPixelFormat_RGBA, 1, &Convert_10XRGB_BE_FULL_2020_To_8RGBA_FULL_709,
+         "Convert_10XRGB_BE_FULL_2020_To_8RGBA_FULL_709"},
     };
     for (const ConversionEntry& e : kUnlisted) v.push_back(&e);
     return v;
