@@ -509,8 +509,7 @@ void RowColourSpace(const uint8_t* src, uint8_t* dst, size_t count, const Colour
     auto toStudio = [&](V c) { return hn::Add(hn::ShiftRight<16>(hn::Add(hn::Mul(c, hn::Set(d, 56284)), hn::Set(d, 32768))), hn::Set(d, 16)); };
     auto fromLinear = [&](VF lin) VYN_PC_INLINE_LAMBDA {
         VF x = hn::Min(hn::Max(lin, zero), oneF);  // NaN ends at 0, as in the scalar form
-        x = hn::Mul(x, idxMax);
-        x = hn::Min(hn::Max(x, zero), idxMax);
+        x = hn::Mul(x, idxMax);  // 0..1279 already: the scalar form's second clamp changes nothing
         const V i = TruncToInt(d, x);
         const V j = RoundToInt(d, x);
         VF ti, tj;  // t[j] is t[i + 1] wherever j differs from i
@@ -523,7 +522,6 @@ void RowColourSpace(const uint8_t* src, uint8_t* dst, size_t count, const Colour
     auto fromLinearLerp = [&](VF lin) VYN_PC_INLINE_LAMBDA {
         VF x = hn::Min(hn::Max(lin, zero), oneF);
         x = hn::Mul(x, idxMax);
-        x = hn::Min(hn::Max(x, zero), idxMax);
         // At 1279 f is 0 and both entries are t[1279]: (1 - 0) t + 0 t is t, the scalar form's end.
         const V lo = TruncToInt(d, x);
         const VF f = hn::Sub(x, hn::ConvertTo(df, lo));
