@@ -491,7 +491,8 @@ HWY_INLINE void LookupPair(DF, DI di, hn::Vec<DI> idx, hn::Vec<DF>& lo, hn::Vec<
 
 // count "BGRA" pixels through the colour-space stage to B, G, R, A (or R, G, B, A) bytes. Each
 // pixel is read before its result is written, so source and destination may be the same.
-void RowColourSpace(const uint8_t* src, uint8_t* dst, size_t count, const ColourSpaceRowParams& p)
+template <bool Lerp, bool Rgbv4Order>
+void RowColourSpaceT(const uint8_t* src, uint8_t* dst, size_t count, const ColourSpaceRowParams& p)
 {
     const hn::ScalableTag<int32_t> d;
     const hn::RebindToUnsigned<decltype(d)> du;
@@ -542,14 +543,17 @@ void RowColourSpace(const uint8_t* src, uint8_t* dst, size_t count, const Colour
         // out = B * row[2] + (G * row[1] + R * row[0]), rows R, G, B.
         auto row = [&](int c) VYN_PC_INLINE_LAMBDA {
             VF out;
-            if (p.rgbv4Order) {
+            if constexpr (Rgbv4Order) {
                 const VF sum = hn::Add(hn::Mul(lb, m[3 * c + 2]), hn::Mul(lg, m[3 * c + 1]));
                 out = hn::Add(sum, hn::Mul(lr, m[3 * c]));
             } else {
                 const VF sum = hn::Add(hn::Mul(lg, m[3 * c + 1]), hn::Mul(lr, m[3 * c]));
                 out = hn::Add(hn::Mul(lb, m[3 * c + 2]), sum);
             }
-            return p.lerp ? fromLinearLerp(out) : fromLinear(out);
+            if constexpr (Lerp)
+                return fromLinearLerp(out);
+            else
+                return fromLinear(out);
         };
         V r = row(0), g = row(1), b = row(2);
         if (p.studioOut) {
@@ -563,6 +567,14 @@ void RowColourSpace(const uint8_t* src, uint8_t* dst, size_t count, const Colour
                                 hn::Or(hn::ShiftLeft<16>(hi), hn::ShiftLeft<24>(hn::BitCast(du, A))));
         hn::StoreU(hn::BitCast(d8, out), d8, dst + 4 * i);
     }
+}
+
+void RowColourSpace(const uint8_t* src, uint8_t* dst, size_t count, const ColourSpaceRowParams& p)
+{
+    if (p.lerp)
+        p.rgbv4Order ? RowColourSpaceT<true, true>(src, dst, count, p) : RowColourSpaceT<true, false>(src, dst, count, p);
+    else
+        p.rgbv4Order ? RowColourSpaceT<false, true>(src, dst, count, p) : RowColourSpaceT<false, false>(src, dst, count, p);
 }
 
 // count pixels of a C/Y stream to 8-bit RGB words, in 16-bit lanes. Units are 2 bytes (8-bit C,
