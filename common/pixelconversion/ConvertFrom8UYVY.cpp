@@ -94,6 +94,9 @@ VYN_UYVY_CHAINS(VYN_DEFINE_CHAIN)
 void Convert_8YUV422_To_8YUY422(uint32_t width, uint32_t height, void* destination, uint32_t destinationRowBytes,
                                 const void* source, uint32_t sourceRowBytes)
 {
+    if (ConvertFrameYUVRepack(YUVRepack::kSwap16, width, height, destination, int32_t(destinationRowBytes), source,
+                              int32_t(sourceRowBytes)))
+        return;
     if (int32_t(height) <= 0 || width == 0) return;
     const uint32_t groups = width / 8;
     const uint32_t tailIn = 2 * (width % 8);

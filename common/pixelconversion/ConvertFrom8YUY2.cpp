@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Components8.h"
+#include "VectorPaths.h"
 
 namespace Vyn {
 namespace PixelConversion {
@@ -23,6 +24,9 @@ using SDToHD = ColourspaceTo422<UNPACK_YUY2_TO_UYVY444v8_T, StudioRange601, Prim
 void Convert_8YUY422_To_8YUV422(uint32_t width, uint32_t height, void* destination, uint32_t destinationRowBytes,
                                 const void* source, uint32_t sourceRowBytes)
 {
+    if (ConvertFrameYUVRepack(YUVRepack::kSwap16, width, height, destination, int32_t(destinationRowBytes), source,
+                              int32_t(sourceRowBytes)))
+        return;
     if (int32_t(height) <= 0 || width == 0) return;
     const uint32_t groups = width / 8;
     const uint32_t tailIn = 2 * (width % 8);
@@ -51,10 +55,15 @@ void Convert_8YUY422_To_8YUV422(uint32_t width, uint32_t height, void* destinati
 void Convert_8YUY422_SD_To_8YUV422_HD(uint32_t width, uint32_t height, void* destination,
                                       uint32_t destinationRowBytes, const void* source, uint32_t sourceRowBytes)
 {
-    if (UsesRec601PAL(height))
-        RunChain8<8, SDToHD<RGB_601PAL_TO_709>>(width, height, destination, destinationRowBytes, source, sourceRowBytes);
-    else
+    if (UsesRec601PAL(height)) {
+        if (!VectorPath<SDToHD<RGB_601PAL_TO_709>>::run(width, height, destination, destinationRowBytes, source,
+                                                        sourceRowBytes))
+            RunChain8<8, SDToHD<RGB_601PAL_TO_709>>(width, height, destination, destinationRowBytes, source,
+                                                    sourceRowBytes);
+    } else if (!VectorPath<SDToHD<RGB_601NTSC_TO_709>>::run(width, height, destination, destinationRowBytes, source,
+                                                            sourceRowBytes)) {
         RunChain8<8, SDToHD<RGB_601NTSC_TO_709>>(width, height, destination, destinationRowBytes, source, sourceRowBytes);
+    }
 }
 
 namespace {

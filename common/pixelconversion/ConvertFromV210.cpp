@@ -56,6 +56,25 @@ struct V210VectorPath<V210Chain<S, RGBv4_RESCALE<10, kStudio, 8, kFull, 1>, Pack
         }
     }
 };
+// Studio decode and 8-bit full range, then a change of primaries (the table transfer), to BGRA or
+// RGBA bytes.
+template <class S, class M, class Pack>
+struct V210VectorPath<V210Chain<S, RGBv4_RESCALE<10, kStudio, 8, kFull, 1>, ColourSpaceRGB8<M>, Pack>> {
+    static bool run(uint32_t width, uint32_t height, void* dst, uint32_t dstRowBytes, const void* src,
+                    uint32_t srcRowBytes)
+    {
+        constexpr bool kBGRA = std::is_same<Pack, PACK_RGBv4_TO_BGRA>::value;
+        constexpr bool kRGBA = std::is_same<Pack, PACK_RGBv4_TO_RGBA>::value;
+        if constexpr (!kBGRA && !kRGBA) {
+            return false;
+        } else {
+            const YUVRowParams p = StudioYUVParams<S, 10, PACK_RGBv4_TO_BGRA>(V210LimitPairs(width));
+            const ColourSpaceRowParams cs{M::get(), false, false, kRGBA, true, false};
+            return ConvertFrame2vuyColourSpace(p, cs, nullptr, width, height, dst, int32_t(dstRowBytes), src,
+                                               int32_t(srcRowBytes), YUVSource::kV210);
+        }
+    }
+};
 // 10-bit studio RGB words, and 10-bit full range through the 10-bit rescale.
 template <class S, class Pack>
 struct V210VectorPath<V210Chain<S, Pack>> {
@@ -233,6 +252,7 @@ void Convert_10YUV422_LE_709_To_10YUV422_LE_601(uint32_t width, uint32_t height,
 void Convert_10YUV422_LE_To_8YUV422(uint32_t width, uint32_t height, void* destination, uint32_t destinationRowBytes,
                                     const void* source, uint32_t sourceRowBytes)
 {
+    if (VectorPath<ToUYVY>::run(width, height, destination, destinationRowBytes, source, sourceRowBytes)) return;
     RunChain8<24, ToUYVY>(width, height, destination, destinationRowBytes, source, sourceRowBytes);
 }
 

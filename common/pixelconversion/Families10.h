@@ -56,10 +56,13 @@ struct Prepare2020 {
     void NAME(uint32_t width, uint32_t height, void* destination, uint32_t destinationRowBytes,         \
               const void* source, uint32_t sourceRowBytes)                                              \
     {                                                                                                   \
-        if (UsesRec601PAL(height))                                                                      \
-            RunChain8<P, TEMPLATE<PAL>>(width, height, destination, destinationRowBytes, source, sourceRowBytes); \
-        else                                                                                            \
+        if (UsesRec601PAL(height)) {                                                                    \
+            if (!VectorPath<TEMPLATE<PAL>>::run(width, height, destination, destinationRowBytes, source, sourceRowBytes)) \
+                RunChain8<P, TEMPLATE<PAL>>(width, height, destination, destinationRowBytes, source, sourceRowBytes); \
+        } else if (!VectorPath<TEMPLATE<NTSC>>::run(width, height, destination, destinationRowBytes, source,   \
+                                                    sourceRowBytes)) {                                         \
             RunChain8<P, TEMPLATE<NTSC>>(width, height, destination, destinationRowBytes, source, sourceRowBytes); \
+        }                                                                                               \
     }
 #define VYN10_VARIANT_601(NAME, SF, SC, DF, DC, P, TEMPLATE, PAL, NTSC)                                  \
     {#NAME, &NAME, SF, DF, P, 576, &ApplyWithWidth<P, TEMPLATE<PAL>, 3>, &ApplyWithWidth<P, TEMPLATE<PAL>, 7>}, \

@@ -139,6 +139,25 @@ VYN_PC_CS_PATH(CsStudioToFull VYN_PC_COMMA CsStage<M> VYN_PC_COMMA CsFullToStudi
                M, true, true, false)
 #undef VYN_PC_CS_PATH
 
+// "RGB3" to "2vuy".
+template <class Policy>
+struct VectorPath<BIND<UNPACK_RGB_TO_RGBA_SSSE3, BGRAv8_TO_UYVYv8<Policy, 8, 8, 1, 0>, PACK_UYVYv8_TO_UYVY>> {
+    static bool run(uint32_t width, uint32_t height, void* dst, uint32_t dstRowBytes, const void* src,
+                    uint32_t srcRowBytes)
+    {
+        static const YCRowParams p = [] {
+            YCRowParams q = UYVY8Params<Policy>();
+            q.r = 0;
+            q.g = 1;
+            q.b = 2;
+            q.a = 3;
+            q.pixelBytes = 3;
+            return q;
+        }();
+        return ConvertFrameToYC(YCOutput::k2vuy, p, width, height, dst, int32_t(dstRowBytes), src, int32_t(srcRowBytes));
+    }
+};
+
 #define VYN_PC_CS_UYVY_PATH(STAGES, S_IN)                                                                 \
     template <class M, class Policy>                                                                      \
     struct VectorPath<BIND<UNPACK_BGRA_TO_BGRAv8, STAGES, BGRAv8_TO_UYVYv8<Policy, 8, 8, 1, 0>,           \
@@ -155,6 +174,31 @@ VYN_PC_CS_UYVY_PATH(CsStage<M>, false)
 VYN_PC_CS_UYVY_PATH(CsStudioToFull VYN_PC_COMMA CsStage<M>, true)
 #undef VYN_PC_CS_UYVY_PATH
 #undef VYN_PC_COMMA
+
+// "ARGB" through the same colour-space stage (full or studio range in) to "BGRA" or "RGBA".
+template <class M, bool StudioIn, bool Rgba>
+struct ARGBColourSpacePath {
+    static bool run(uint32_t width, uint32_t height, void* dst, uint32_t dstRowBytes, const void* src,
+                    uint32_t srcRowBytes)
+    {
+        ColourSpaceRowParams p{M::get(), StudioIn, false, Rgba, false, false};
+        p.srcB = 3;
+        p.srcG = 2;
+        p.srcR = 1;
+        p.srcA = 0;
+        return ConvertFrameColourSpace(p, nullptr, width, height, dst, int32_t(dstRowBytes), src, int32_t(srcRowBytes));
+    }
+};
+template <class M>
+struct VectorPath<BIND<UNPACK_ARGB_TO_BGRAv8, CsStage<M>, PACK_BGRAv8_TO_BGRA>> : ARGBColourSpacePath<M, false, false> {};
+template <class M>
+struct VectorPath<BIND<UNPACK_ARGB_TO_BGRAv8, CsStage<M>, PACK_BGRAv8_TO_RGBA>> : ARGBColourSpacePath<M, false, true> {};
+template <class M>
+struct VectorPath<BIND<UNPACK_ARGB_TO_BGRAv8, CsStudioToFull, CsStage<M>, PACK_BGRAv8_TO_BGRA>>
+    : ARGBColourSpacePath<M, true, false> {};
+template <class M>
+struct VectorPath<BIND<UNPACK_ARGB_TO_BGRAv8, CsStudioToFull, CsStage<M>, PACK_BGRAv8_TO_RGBA>>
+    : ARGBColourSpacePath<M, true, true> {};
 
 // "BGRA" pixel by pixel to the 8-bit and 10-bit RGB layouts.
 constexpr PixelOpParams kBGRABytes{2, 1, 0, 3, 0, 0};
@@ -185,6 +229,53 @@ VYN_PC_PIXEL_PATH(kA04LStudio, UNPACK_BGRA_TO_BGRAv8, BGRAv8_RESCALE_KEEPALPHA<8
                   BGRAv8_RESCALE<8, kStudio, 10, kStudio, 1>, PACK_BGRAv8_TO_A04L)
 VYN_PC_PIXEL_PATH(kA04LFull, UNPACK_BGRA_TO_BGRAv8, BGRAv8_BITDEPTH<2, 16>, PACK_BGRAv8_TO_A04L)
 VYN_PC_PIXEL_PATH(kRGB3, UNPACK_BGRA_TO_RGBv4, RGBv4_TO_RGBA_BYTES, PACK_RGBA_TO_RGB)
+#undef VYN_PC_PIXEL_PATH
+
+// The same operations on "RGBA" and "ARGB" sources.
+constexpr PixelOpParams kRGBABytes{0, 1, 2, 3, 0, 0};
+constexpr PixelOpParams kARGBBytes{1, 2, 3, 0, 0, 0};
+template <PixelOp Op, const PixelOpParams& Bytes>
+struct PixelPathOf {
+    static bool run(uint32_t width, uint32_t height, void* dst, uint32_t dstRowBytes, const void* src,
+                    uint32_t srcRowBytes)
+    {
+        return ConvertFramePixels(Op, Bytes, width, height, dst, int32_t(dstRowBytes), src, int32_t(srcRowBytes));
+    }
+};
+#define VYN_PC_PIXEL_PATH(OP, BYTES, ...) \
+    template <>                           \
+    struct VectorPath<BIND<__VA_ARGS__>> : PixelPathOf<PixelOp::OP, BYTES> {};
+using Studio10From8 = RGBv4_RESCALE<8, kFull, 10, kStudio, 1>;
+using Full10From8 = RGBv4_BITDEPTH<2, 16>;
+VYN_PC_PIXEL_PATH(kXRGB, kRGBABytes, UNPACK_RGBA_TO_RGBv4, PACK_RGBv4_TO_ARGB)
+VYN_PC_PIXEL_PATH(kBGRX, kRGBABytes, UNPACK_RGBA_TO_RGBv4, PACK_RGBv4_TO_BGRA)
+VYN_PC_PIXEL_PATH(kRGB3, kRGBABytes, UNPACK_RGBA_TO_RGBv4, RGBv4_TO_RGBA_BYTES, PACK_RGBA_TO_RGB)
+VYN_PC_PIXEL_PATH(kR210Studio, kRGBABytes, UNPACK_RGBA_TO_RGBv4, Studio10From8, PACK_RGBv4_TO_R210)
+VYN_PC_PIXEL_PATH(kR210Full, kRGBABytes, UNPACK_RGBA_TO_RGBv4, Full10From8, PACK_RGBv4_TO_R210)
+VYN_PC_PIXEL_PATH(kR10LStudio, kRGBABytes, UNPACK_RGBA_TO_RGBv4, Studio10From8, PACK_RGBv4_TO_R10KLE)
+VYN_PC_PIXEL_PATH(kR10LFull, kRGBABytes, UNPACK_RGBA_TO_RGBv4, Full10From8, PACK_RGBv4_TO_R10KLE)
+VYN_PC_PIXEL_PATH(kR10AFull, kRGBABytes, UNPACK_RGBA_TO_RGBv4, Full10From8, PACK_RGBv4_TO_R10KBE, PAD_R10KBE_WITH_1)
+VYN_PC_PIXEL_PATH(kBGRA, kARGBBytes, UNPACK_ARGB_TO_BGRAv8, PACK_BGRAv8_TO_BGRA)
+VYN_PC_PIXEL_PATH(kBGRAFromStudio, kARGBBytes, UNPACK_ARGB_TO_BGRAv8, CsStudioToFull, PACK_BGRAv8_TO_BGRA)
+VYN_PC_PIXEL_PATH(kRGBAFromStudio, kARGBBytes, UNPACK_ARGB_TO_BGRAv8, CsStudioToFull, PACK_BGRAv8_TO_RGBA)
+VYN_PC_PIXEL_PATH(kRGBX, kARGBBytes, UNPACK_ARGB_TO_RGBv4, PACK_RGBv4_TO_RGBA)
+VYN_PC_PIXEL_PATH(kRGB3, kARGBBytes, UNPACK_ARGB_TO_RGBv4, RGBv4_TO_RGBA_BYTES, PACK_RGBA_TO_RGB)
+VYN_PC_PIXEL_PATH(kR210Studio, kARGBBytes, UNPACK_ARGB_TO_RGBv4, Studio10From8, PACK_RGBv4_TO_R210)
+VYN_PC_PIXEL_PATH(kR210Full, kARGBBytes, UNPACK_ARGB_TO_RGBv4, Full10From8, PACK_RGBv4_TO_R210)
+VYN_PC_PIXEL_PATH(kR10LStudio, kARGBBytes, UNPACK_ARGB_TO_RGBv4, Studio10From8, PACK_RGBv4_TO_R10KLE)
+VYN_PC_PIXEL_PATH(kR10LFull, kARGBBytes, UNPACK_ARGB_TO_RGBv4, Full10From8, PACK_RGBv4_TO_R10KLE)
+VYN_PC_PIXEL_PATH(kR10AFull, kARGBBytes, UNPACK_ARGB_TO_RGBv4, Full10From8, PACK_RGBv4_TO_R10A)
+constexpr PixelOpParams kRGB3Bytes{0, 1, 2, 3, 0, 0, 3};
+VYN_PC_PIXEL_PATH(kXRGB, kRGB3Bytes, UNPACK_RGB_TO_RGBA_SSSE3, PACK_RGBv4_TO_ARGB)
+VYN_PC_PIXEL_PATH(kRGBX, kRGB3Bytes, UNPACK_RGB_TO_RGBA_SSSE3, PACK_RGBv4_TO_RGBA)
+VYN_PC_PIXEL_PATH(kBGRX, kRGB3Bytes, UNPACK_RGB_TO_RGBA_SSSE3, PACK_RGBv4_TO_BGRA)
+VYN_PC_PIXEL_PATH(kR210Studio, kRGB3Bytes, UNPACK_RGB_TO_RGBA_SSSE3, Studio10From8, PACK_RGBv4_TO_R210)
+VYN_PC_PIXEL_PATH(kR210Full, kRGB3Bytes, UNPACK_RGB_TO_RGBA_SSSE3, Full10From8, PACK_RGBv4_TO_R210)
+VYN_PC_PIXEL_PATH(kR10LStudio, kRGB3Bytes, UNPACK_RGB_TO_RGBA_SSSE3, Studio10From8, PACK_RGBv4_TO_R10KLE)
+VYN_PC_PIXEL_PATH(kR10LFull, kRGB3Bytes, UNPACK_RGB_TO_RGBA_SSSE3, Full10From8, PACK_RGBv4_TO_R10KLE)
+VYN_PC_PIXEL_PATH(kR10BStudio, kRGB3Bytes, UNPACK_RGB_TO_RGBA_SSSE3, Studio10From8, PACK_RGBv4_TO_R10KBE)
+VYN_PC_PIXEL_PATH(kR10BFull, kRGB3Bytes, UNPACK_RGB_TO_RGBA_SSSE3, Full10From8, PACK_RGBv4_TO_R10KBE)
+VYN_PC_PIXEL_PATH(kR10AFull, kRGB3Bytes, UNPACK_RGB_TO_RGBA_SSSE3, Full10From8, PACK_RGBv4_TO_R10KBE, PAD_R10KBE_WITH_1)
 #undef VYN_PC_PIXEL_PATH
 
 // The 10-bit RGB words through known stages to known packers.
@@ -224,6 +315,7 @@ VYN_PC_RGB10_PACK(PACK_RGBv4_TO_R10KLE, kR10KLE)
 VYN_PC_RGB10_PACK(PACK_RGBv4_TO_R10KBE, kR10KBE)
 VYN_PC_RGB10_PACK(PACK_RGBv4_TO_R10A, kR10A)
 VYN_PC_RGB10_PACK(BIND<PACK_RGBv4_TO_R10KBE VYN_PC_RGB10_COMMA PAD_R10KBE_WITH_1>, kR10A)
+VYN_PC_RGB10_PACK(BIND<RGBv4_TO_RGBA_BYTES VYN_PC_RGB10_COMMA PACK_RGBA_TO_RGB>, kRGB3)
 #undef VYN_PC_RGB10_PACK
 #undef VYN_PC_RGB10_COMMA
 
@@ -262,6 +354,55 @@ template <int L, class S1, class Pack>
 struct VectorPath<BIND<UnpackRGB10Word<L>, S1, Pack>> : RGB10Path<L, Pack, S1> {};
 template <int L, class S1, class S2, class Pack>
 struct VectorPath<BIND<UnpackRGB10Word<L>, S1, S2, Pack>> : RGB10Path<L, Pack, S1, S2> {};
+
+// The 10-bit RGB words to 8 bits (full, or studio expanded), then a change of primaries
+// (COLOURSPACE_CONV_RGBv4 on the table transfer) to "BGRA" or "RGBA".
+template <class S>
+constexpr RGB10Stage RGB10To8Stage()
+{
+    if constexpr (std::is_same<S, RGBv4_BITDEPTH<-2, 10>>::value)
+        return RGB10Stage::kTo8;  // (v + 2) >> 2 is at most 256, which both clamps make 255 in the bytes
+    else if constexpr (std::is_same<S, RGBv4_RESCALE<10, kStudio, 8, kFull, 1>>::value)
+        return RGB10Stage::kStudio8;
+    else
+        return RGB10Stage::kNone;
+}
+template <int L, class S1, class M, class Pack>
+struct VectorPath<BIND<UnpackRGB10Word<L>, S1, ColourSpaceRGB8<M>, Pack>> {
+    static bool run(uint32_t width, uint32_t height, void* dst, uint32_t dstRowBytes, const void* src,
+                    uint32_t srcRowBytes)
+    {
+        constexpr bool kBGRA = std::is_same<Pack, PACK_RGBv4_TO_BGRA>::value;
+        constexpr bool kRGBA = std::is_same<Pack, PACK_RGBv4_TO_RGBA>::value;
+        if constexpr ((!kBGRA && !kRGBA) || RGB10To8Stage<S1>() == RGB10Stage::kNone) {
+            return false;
+        } else {
+            const ColourSpaceRowParams cs{M::get(), false, false, kRGBA, true, false};
+            RGB10Params p{RGB10Layout(L), {RGB10To8Stage<S1>(), RGB10Stage::kNone}, RGB10Pack::kBGRA};
+            p.cs = &cs;
+            return ConvertFrameRGB10(p, width, height, dst, int32_t(dstRowBytes), src, int32_t(srcRowBytes));
+        }
+    }
+};
+
+// The same on BGRAv8 lanes (COLOURSPACE_CONV_BGRAv8's operation order), alpha 255.
+template <int L, class S1, class M, class Pack>
+struct VectorPath<BIND<UnpackRGB10Word<L>, RGBv4_TO_BGRAv8, S1, CsStage<M>, Pack>> {
+    static bool run(uint32_t width, uint32_t height, void* dst, uint32_t dstRowBytes, const void* src,
+                    uint32_t srcRowBytes)
+    {
+        constexpr bool kBGRA = std::is_same<Pack, PACK_BGRAv8_TO_BGRA>::value;
+        constexpr bool kRGBA = std::is_same<Pack, PACK_BGRAv8_TO_RGBA>::value;
+        if constexpr ((!kBGRA && !kRGBA) || RGB10To8Stage<S1>() != RGB10Stage::kStudio8) {
+            return false;
+        } else {
+            const ColourSpaceRowParams cs{M::get(), false, false, kRGBA, false, false};
+            RGB10Params p{RGB10Layout(L), {RGB10Stage::kStudio8, RGB10Stage::kNone}, RGB10Pack::kBGRA};
+            p.cs = &cs;
+            return ConvertFrameRGB10(p, width, height, dst, int32_t(dstRowBytes), src, int32_t(srcRowBytes));
+        }
+    }
+};
 
 // "BGRA" to the 12-bit RGB layouts.
 template <bool Studio, bool BigEndian>
@@ -448,13 +589,31 @@ struct VectorPath<BIND<UNPACK_YUVA<0>, YUVA_TO_BGRAv8<Policy, 0, 0>, PACK_BGRAv8
     }
 };
 
-// "2vuy" with a change of primaries: decode, expand, the RGBv4 colour-space stage with the lerp
-// re-encoding, then BGRA or RGBA bytes or "2vuy" again.
-template <class Decode, class M>
-using CsFrom2vuy = BIND<UNPACK_UYVY_TO_UYVY444v8_T, UYVY444v8_TO_RGBv4<Decode, 8, 8, 1>,
-                        RGBv4_RESCALE<8, kStudio, 8, kFull, 1>, COLOURSPACE_CONV_RGBv4<Rec709OETF8Lerp, M, Rec709OETF8Lerp>>;
-template <class Decode, class M, class Pack>
-struct VectorPath<BIND<CsFrom2vuy<Decode, M>, Pack>> {
+// 4:2:2 re-packing.
+template <YUVRepack Kind>
+struct RepackPath {
+    static bool run(uint32_t width, uint32_t height, void* dst, uint32_t dstRowBytes, const void* src,
+                    uint32_t srcRowBytes)
+    {
+        return ConvertFrameYUVRepack(Kind, width, height, dst, int32_t(dstRowBytes), src, int32_t(srcRowBytes));
+    }
+};
+template <>
+struct VectorPath<BIND<UNPACK_UYVY_TO_UYVYv8, UYVYv8_BITDEPTH<2, 10>, PACK_UYVYv8_TO_V210>>
+    : RepackPath<YUVRepack::k2vuyToV210> {};
+template <>
+struct VectorPath<BIND<UNPACK_UYVY_TO_UYVYv8, UYVYv8_BITDEPTH<2, 10>, UYVYv8_TO_YUVA, PACK_YUVA_BY_PIXEL>>
+    : RepackPath<YUVRepack::k2vuyToAy10> {};
+template <>
+struct VectorPath<BIND<UNPACK_V210_TO_UYVYv8, UYVYv8_BITDEPTH<-2, 16>, PACK_UYVYv8_TO_UYVY>>
+    : RepackPath<YUVRepack::kV210To2vuy> {};
+
+// "2vuy" (or "YUY2") with a change of primaries: decode, expand, the RGBv4 colour-space stage
+// with the lerp re-encoding, then BGRA or RGBA bytes, or "2vuy" (or "YUY2") again.
+template <int Order, class Decode, class M>
+using Cs422 = ColourspaceToFullRGB<Unpack422To444<Order>, Decode, M>;
+template <int Order, class Decode, class M, class Pack>
+struct VectorPath<BIND<Cs422<Order, Decode, M>, Pack>> {
     static bool run(uint32_t width, uint32_t height, void* dst, uint32_t dstRowBytes, const void* src,
                     uint32_t srcRowBytes)
     {
@@ -464,22 +623,31 @@ struct VectorPath<BIND<CsFrom2vuy<Decode, M>, Pack>> {
             return false;
         } else {
             const YUVRowParams decode = StudioYUVParams<Decode, 8, PACK_RGBv4_TO_BGRA>(width / 2);
-            const ColourSpaceRowParams cs{M::get(), false, false, kRGBA, true, true};
+            ColourSpaceRowParams cs{M::get(), false, false, kRGBA, true, true};
+            cs.yuy2In = Order == 1;
             return ConvertFrame2vuyColourSpace(decode, cs, nullptr, width, height, dst, int32_t(dstRowBytes), src,
-                                               int32_t(srcRowBytes));
+                                               int32_t(srcRowBytes), YUVSource::k2vuy);
         }
     }
 };
-template <class Decode, class M, class Encode>
-struct VectorPath<BIND<CsFrom2vuy<Decode, M>, RGBv4_TO_BGRAv8, BGRAv8_TO_UYVYv8<Encode, 8, 8, 1, 0>, PACK_UYVYv8_TO_UYVY>> {
+template <int Order, class Decode, class M, class Encode, class Pack>
+struct VectorPath<BIND<Cs422<Order, Decode, M>, RGBv4_TO_BGRAv8, BGRAv8_TO_UYVYv8<Encode, 8, 8, 1, 0>, Pack>> {
     static bool run(uint32_t width, uint32_t height, void* dst, uint32_t dstRowBytes, const void* src,
                     uint32_t srcRowBytes)
     {
-        static const YCRowParams yc = UYVY8Params<Encode>();
-        const YUVRowParams decode = StudioYUVParams<Decode, 8, PACK_RGBv4_TO_BGRA>(width / 2);
-        const ColourSpaceRowParams cs{M::get(), false, false, false, true, true};
-        return ConvertFrame2vuyColourSpace(decode, cs, &yc, width, height, dst, int32_t(dstRowBytes), src,
-                                           int32_t(srcRowBytes));
+        constexpr bool kUYVY = std::is_same<Pack, PACK_UYVYv8_TO_UYVY>::value;
+        constexpr bool kYUY2 = std::is_same<Pack, PACK_UYVYv8_TO_YUY2>::value;
+        if constexpr (!kUYVY && !kYUY2) {
+            return false;
+        } else {
+            static const YCRowParams yc = UYVY8Params<Encode>();
+            const YUVRowParams decode = StudioYUVParams<Decode, 8, PACK_RGBv4_TO_BGRA>(width / 2);
+            ColourSpaceRowParams cs{M::get(), false, false, false, true, true};
+            cs.yuy2In = Order == 1;
+            cs.yuy2Out = kYUY2;
+            return ConvertFrame2vuyColourSpace(decode, cs, &yc, width, height, dst, int32_t(dstRowBytes), src,
+                                               int32_t(srcRowBytes), YUVSource::k2vuy);
+        }
     }
 };
 

@@ -197,6 +197,16 @@ void RowPixels(const uint8_t* src, uint8_t* dst, size_t count, const PixelOpPara
                 store(bytes4(toFull(R), toFull(G), toFull(B), A), i);
             } else if constexpr (Op == PixelOp::kRGBX) {
                 store(bytes4(R, G, B, byteMax), i);
+            } else if constexpr (Op == PixelOp::kR10BStudio) {
+                store(ByteSwap32(du, r10k(to10Studio(R), to10Studio(G), to10Studio(B))), i);
+            } else if constexpr (Op == PixelOp::kR10BFull) {
+                store(ByteSwap32(du, r10k(hn::ShiftLeft<2>(R), hn::ShiftLeft<2>(G), hn::ShiftLeft<2>(B))), i);
+            } else if constexpr (Op == PixelOp::kBGRA) {
+                store(bytes4(B, G, R, A), i);
+            } else if constexpr (Op == PixelOp::kBGRX) {
+                store(bytes4(B, G, R, byteMax), i);
+            } else if constexpr (Op == PixelOp::kXRGB) {
+                store(bytes4(byteMax, R, G, B), i);
             } else if constexpr (Op == PixelOp::kR210Studio || Op == PixelOp::kR210Full) {
                 if constexpr (Op == PixelOp::kR210Studio) {
                     R = to10Studio(R);
@@ -361,6 +371,7 @@ void RowR12StudioBE(const uint8_t* s, uint8_t* d, size_t g) { RowR12<true, true>
 
 #define VYN_PC_PIXEL_OPS(X)                                                                        \
     X(kARGB) X(kARGBStudio) X(kBGRAStudio) X(kBGRAFromStudio) X(kRGBAFromStudio) X(kRGBX)           \
+    X(kBGRA) X(kBGRX) X(kXRGB) X(kR10BStudio) X(kR10BFull)                                          \
     X(kR210Studio) X(kR210Full) X(kR10LStudio) X(kR10LFull) X(kR10AFull) X(kR10BRange)              \
     X(kA04LStudio) X(kA04LFull) X(kRGB3)
 #define VYN_PC_PIXEL_FN(OP)                                                                         \
@@ -371,9 +382,117 @@ void RowR12StudioBE(const uint8_t* s, uint8_t* d, size_t g) { RowR12<true, true>
 VYN_PC_PIXEL_OPS(VYN_PC_PIXEL_FN)
 #undef VYN_PC_PIXEL_FN
 
+// table[idx] lane by lane with scalar loads: the same values as a gather, which is slow on some
+// CPUs for these small tables.
+template <class DF, class DI>
+HWY_INLINE hn::Vec<DF> Lookup(DF, DI di, const float* HWY_RESTRICT table, hn::Vec<DI> idx)
+{
+    alignas(32) int32_t ix[8];
+    hn::Store(idx, di, ix);
+#if HWY_TARGET == HWY_AVX2
+    return hn::Vec<DF>{_mm256_setr_ps(table[ix[0]], table[ix[1]], table[ix[2]], table[ix[3]], table[ix[4]],
+                                      table[ix[5]], table[ix[6]], table[ix[7]])};
+#else
+    return hn::Vec<DF>{_mm_setr_ps(table[ix[0]], table[ix[1]], table[ix[2]], table[ix[3]])};
+#endif
+}
+
+// kRec709OETFToLinear8 of a byte, and of the byte after the studio-to-full step.
+struct ToLinearTables {
+    float full[256];
+    float studio[256];
+    constexpr ToLinearTables() : full(), studio()
+    {
+        for (int c = 0; c < 256; ++c) {
+            const int e = std::max(std::min(c, 235) - 16, 0);
+            full[c] = kRec709OETFToLinear8[c];
+            studio[c] = kRec709OETFToLinear8[std::min(((e + e) * 38155 + 32768) >> 16, 255)];
+        }
+    }
+};
+constexpr ToLinearTables kToLinear{};
+
+// table[s[4 k]] in lane k: a byte channel of 4-byte pixels through a 256-entry table.
+template <class DF>
+HWY_INLINE hn::Vec<DF> LookupBytes(DF, const float* HWY_RESTRICT table, const uint8_t* HWY_RESTRICT s)
+{
+#if HWY_TARGET == HWY_AVX2
+    return hn::Vec<DF>{_mm256_setr_ps(table[s[0]], table[s[4]], table[s[8]], table[s[12]], table[s[16]],
+                                      table[s[20]], table[s[24]], table[s[28]])};
+#else
+    return hn::Vec<DF>{_mm_setr_ps(table[s[0]], table[s[4]], table[s[8]], table[s[12]])};
+#endif
+}
+
+// kRec709OETFFromLinear8 as pairs (t[i], t[i + 1]), the last entry repeated: one 8-byte load
+// gives both entries the re-encoding may interpolate between.
+struct FromLinearPairs {
+    alignas(16) float v[2 * 1280];
+    constexpr FromLinearPairs() : v()
+    {
+        for (int i = 0; i < 1280; ++i) {
+            v[2 * i] = kRec709OETFFromLinear8[i];
+            v[2 * i + 1] = kRec709OETFFromLinear8[i < 1279 ? i + 1 : 1279];
+        }
+    }
+};
+constexpr FromLinearPairs kFromLinearPairs{};
+
+#ifndef VYN_PC_INLINE_LAMBDA
+#define VYN_PC_INLINE_LAMBDA __attribute__((always_inline))
+#endif
+// Float to int32 toward zero and to nearest (ties to even, as nearbyint in the default mode), for
+// values well inside the int32 range: no fix-up of the out-of-range result needed.
+template <class DI, class VF>
+HWY_INLINE hn::Vec<DI> TruncToInt(DI, VF x)
+{
+#if HWY_TARGET == HWY_AVX2
+    return hn::Vec<DI>{_mm256_cvttps_epi32(x.raw)};
+#else
+    return hn::Vec<DI>{_mm_cvttps_epi32(x.raw)};
+#endif
+}
+template <class DI, class VF>
+HWY_INLINE hn::Vec<DI> RoundToInt(DI, VF x)
+{
+#if HWY_TARGET == HWY_AVX2
+    return hn::Vec<DI>{_mm256_cvtps_epi32(x.raw)};
+#else
+    return hn::Vec<DI>{_mm_cvtps_epi32(x.raw)};
+#endif
+}
+
+// lo = t[idx], hi = t[idx + 1] (t[1279] for 1279) lane by lane.
+template <class DF, class DI>
+HWY_INLINE void LookupPair(DF, DI di, hn::Vec<DI> idx, hn::Vec<DF>& lo, hn::Vec<DF>& hi)
+{
+    // Through memory as unsigned float offsets: eight scalar loads are cheaper than the element
+    // extracts and sign extensions.
+    alignas(32) uint32_t ix[8];
+    const hn::RebindToUnsigned<DI> du;
+    hn::Store(hn::ShiftLeft<1>(hn::BitCast(du, idx)), du, ix);
+    __asm__("" : : "r"(ix) : "memory");
+    const float* t = kFromLinearPairs.v;
+    auto two = [&](int a, int b) {
+        const __m128 x = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(t + ix[a])));
+        return _mm_loadh_pi(x, reinterpret_cast<const __m64*>(t + ix[b]));
+    };
+#if HWY_TARGET == HWY_AVX2
+    const __m256 a = _mm256_insertf128_ps(_mm256_castps128_ps256(two(0, 1)), two(4, 5), 1);
+    const __m256 b = _mm256_insertf128_ps(_mm256_castps128_ps256(two(2, 3)), two(6, 7), 1);
+    lo = hn::Vec<DF>{_mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0))};
+    hi = hn::Vec<DF>{_mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1))};
+#else
+    const __m128 a = two(0, 1), b = two(2, 3);
+    lo = hn::Vec<DF>{_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0))};
+    hi = hn::Vec<DF>{_mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1))};
+#endif
+}
+
 // count "BGRA" pixels through the colour-space stage to B, G, R, A (or R, G, B, A) bytes. Each
 // pixel is read before its result is written, so source and destination may be the same.
-void RowColourSpace(const uint8_t* src, uint8_t* dst, size_t count, const ColourSpaceRowParams& p)
+template <bool Lerp, bool Rgbv4Order>
+void RowColourSpaceT(const uint8_t* src, uint8_t* dst, size_t count, const ColourSpaceRowParams& p)
 {
     const hn::ScalableTag<int32_t> d;
     const hn::RebindToUnsigned<decltype(d)> du;
@@ -389,61 +508,52 @@ void RowColourSpace(const uint8_t* src, uint8_t* dst, size_t count, const Colour
 
     auto channel = [&](V w, int s) { return hn::And(hn::BitCast(d, hn::ShiftRightSame(hn::BitCast(du, w), s)), mask8); };
     auto toStudio = [&](V c) { return hn::Add(hn::ShiftRight<16>(hn::Add(hn::Mul(c, hn::Set(d, 56284)), hn::Set(d, 32768))), hn::Set(d, 16)); };
-    auto toFull = [&](V c) {
-        const V e = hn::Max(hn::Sub(hn::Min(c, hn::Set(d, 235)), hn::Set(d, 16)), zeroI);
-        return hn::Min(hn::ShiftRight<16>(hn::Add(hn::Mul(hn::Add(e, e), hn::Set(d, 38155)), hn::Set(d, 32768))), byteMax);
-    };
-    auto fromLinear = [&](VF lin) {
+    auto fromLinear = [&](VF lin) VYN_PC_INLINE_LAMBDA {
         VF x = hn::Min(hn::Max(lin, zero), oneF);  // NaN ends at 0, as in the scalar form
-        x = hn::Mul(x, idxMax);
-        x = hn::Min(hn::Max(x, zero), idxMax);
-        const V i = hn::ConvertTo(d, x);             // toward zero
-        const V j = hn::ConvertTo(d, hn::Round(x));  // ties to even
-        const VF ti = hn::GatherIndex(df, kRec709OETFFromLinear8, i);
-        const VF tj = hn::GatherIndex(df, kRec709OETFFromLinear8, j);
+        x = hn::Mul(x, idxMax);  // 0..1279 already: the scalar form's second clamp changes nothing
+        const V i = TruncToInt(d, x);
+        const V j = RoundToInt(d, x);
+        VF ti, tj;  // t[j] is t[i + 1] wherever j differs from i
+        LookupPair(df, d, i, ti, tj);
         const VF f = hn::Sub(x, hn::ConvertTo(df, i));
         const VF value = hn::IfThenElse(hn::RebindMask(df, hn::Eq(i, j)), ti,
                                         hn::Add(hn::Mul(f, tj), hn::Mul(hn::Sub(oneF, f), ti)));
-        const VF r = hn::Min(hn::Max(hn::Round(value), hn::Set(df, -32768.0f)), hn::Set(df, 32767.0f));
-        return hn::ConvertTo(d, r);
+        return RoundToInt(d, value);  // the table's codes lie far inside -32768..32767
     };
-    auto fromLinearLerp = [&](VF lin) {
+    auto fromLinearLerp = [&](VF lin) VYN_PC_INLINE_LAMBDA {
         VF x = hn::Min(hn::Max(lin, zero), oneF);
         x = hn::Mul(x, idxMax);
-        x = hn::Min(hn::Max(x, zero), idxMax);
-        const V lo = hn::ConvertTo(d, x);
-        const auto top = hn::Gt(lo, hn::Set(d, kRec709OETFFromLinear8IdxMax - 1));
-        const V loSafe = hn::Min(lo, hn::Set(d, kRec709OETFFromLinear8IdxMax - 1));
+        // At 1279 f is 0 and both entries are t[1279]: (1 - 0) t + 0 t is t, the scalar form's end.
+        const V lo = TruncToInt(d, x);
         const VF f = hn::Sub(x, hn::ConvertTo(df, lo));
-        const VF a = hn::Mul(hn::Sub(oneF, f), hn::GatherIndex(df, kRec709OETFFromLinear8, loSafe));
-        const VF c = hn::Mul(f, hn::GatherIndex(df, kRec709OETFFromLinear8, hn::Add(loSafe, hn::Set(d, 1))));
-        const VF last = hn::Round(hn::Set(df, kRec709OETFFromLinear8[kRec709OETFFromLinear8IdxMax]));
-        return hn::ConvertTo(d, hn::IfThenElse(hn::RebindMask(df, top), last, hn::Round(hn::Add(a, c))));
+        VF t0, t1;
+        LookupPair(df, d, lo, t0, t1);
+        const VF a = hn::Mul(hn::Sub(oneF, f), t0);
+        const VF c = hn::Mul(f, t1);
+        return RoundToInt(d, hn::Add(a, c));
     };
 
     for (size_t i = 0; i < count; i += N) {
         const V w = hn::BitCast(d, hn::LoadU(d8, src + 4 * i));
-        V B = channel(w, 0), G = channel(w, 8), R = channel(w, 16);
-        const V A = channel(w, 24);
-        if (p.studioIn) {
-            B = toFull(B);
-            G = toFull(G);
-            R = toFull(R);
-        }
-        const VF lb = hn::GatherIndex(df, kRec709OETFToLinear8, B);
-        const VF lg = hn::GatherIndex(df, kRec709OETFToLinear8, G);
-        const VF lr = hn::GatherIndex(df, kRec709OETFToLinear8, R);
+        const V A = channel(w, 8 * p.srcA);
+        const float* toLinear = p.studioIn ? kToLinear.studio : kToLinear.full;
+        const VF lb = LookupBytes(df, toLinear, src + 4 * i + p.srcB);
+        const VF lg = LookupBytes(df, toLinear, src + 4 * i + p.srcG);
+        const VF lr = LookupBytes(df, toLinear, src + 4 * i + p.srcR);
         // out = B * row[2] + (G * row[1] + R * row[0]), rows R, G, B.
-        auto row = [&](int c) {
+        auto row = [&](int c) VYN_PC_INLINE_LAMBDA {
             VF out;
-            if (p.rgbv4Order) {
+            if constexpr (Rgbv4Order) {
                 const VF sum = hn::Add(hn::Mul(lb, m[3 * c + 2]), hn::Mul(lg, m[3 * c + 1]));
                 out = hn::Add(sum, hn::Mul(lr, m[3 * c]));
             } else {
                 const VF sum = hn::Add(hn::Mul(lg, m[3 * c + 1]), hn::Mul(lr, m[3 * c]));
                 out = hn::Add(hn::Mul(lb, m[3 * c + 2]), sum);
             }
-            return p.lerp ? fromLinearLerp(out) : fromLinear(out);
+            if constexpr (Lerp)
+                return fromLinearLerp(out);
+            else
+                return fromLinear(out);
         };
         V r = row(0), g = row(1), b = row(2);
         if (p.studioOut) {
@@ -457,6 +567,14 @@ void RowColourSpace(const uint8_t* src, uint8_t* dst, size_t count, const Colour
                                 hn::Or(hn::ShiftLeft<16>(hi), hn::ShiftLeft<24>(hn::BitCast(du, A))));
         hn::StoreU(hn::BitCast(d8, out), d8, dst + 4 * i);
     }
+}
+
+void RowColourSpace(const uint8_t* src, uint8_t* dst, size_t count, const ColourSpaceRowParams& p)
+{
+    if (p.lerp)
+        p.rgbv4Order ? RowColourSpaceT<true, true>(src, dst, count, p) : RowColourSpaceT<true, false>(src, dst, count, p);
+    else
+        p.rgbv4Order ? RowColourSpaceT<false, true>(src, dst, count, p) : RowColourSpaceT<false, false>(src, dst, count, p);
 }
 
 // count pixels of a C/Y stream to 8-bit RGB words, in 16-bit lanes. Units are 2 bytes (8-bit C,
@@ -801,6 +919,82 @@ size_t PackV210(const uint16_t* HWY_RESTRICT samples, uint8_t* HWY_RESTRICT dst,
     }
     return g;
 }
+
+// 8-bit samples to 16-bit ones times 4 ("2vuy" to the "v210" sample stream). Returns the
+// samples done (whole vectors only).
+size_t WidenTimes4(const uint8_t* HWY_RESTRICT src, uint16_t* HWY_RESTRICT dst, size_t n)
+{
+    const hn::ScalableTag<uint16_t> d16;
+    const hn::Rebind<uint8_t, decltype(d16)> d8;
+    const size_t N = hn::Lanes(d16);
+    size_t i = 0;
+    for (; i + N <= n; i += N) hn::StoreU(hn::ShiftLeft<2>(hn::PromoteTo(d16, hn::LoadU(d8, src + i))), d16, dst + i);
+    return i;
+}
+
+// "RGB3" pixels to R, G, B, 255. Returns the pixels done.
+size_t ExpandRGB3(const uint8_t* HWY_RESTRICT src, uint8_t* HWY_RESTRICT dst, size_t pixels)
+{
+    const hn::ScalableTag<uint8_t> d8;
+    const size_t N = hn::Lanes(d8);
+    const auto ff = hn::Set(d8, 255);
+    size_t i = 0;
+    for (; i + N <= pixels; i += N) {
+        hn::Vec<decltype(d8)> r, g, b;
+        hn::LoadInterleaved3(d8, src + 3 * i, r, g, b);
+        hn::StoreInterleaved4(r, g, b, ff, d8, dst + 4 * i);
+    }
+    return i;
+}
+
+// Swaps the bytes of every 16-bit unit ("YUY2" and "2vuy"). Returns the bytes done.
+size_t Swap16(const uint8_t* src, uint8_t* dst, size_t bytes)
+{
+    const hn::ScalableTag<uint16_t> d16;
+    const hn::Repartition<uint8_t, decltype(d16)> d8;
+    const size_t N = hn::Lanes(d8);
+    size_t i = 0;
+    for (; i + N <= bytes; i += N) {
+        const auto v = hn::BitCast(d16, hn::LoadU(d8, src + i));
+        hn::StoreU(hn::BitCast(d8, hn::Or(hn::ShiftLeft<8>(v), hn::ShiftRight<8>(v))), d8, dst + i);
+    }
+    return i;
+}
+
+// 10-bit samples to 8 bits, min(255, (v + 2) >> 2). Returns the samples done.
+size_t NarrowDiv4(const uint16_t* HWY_RESTRICT src, uint8_t* HWY_RESTRICT dst, size_t n)
+{
+    const hn::ScalableTag<uint16_t> d16;
+    const hn::Rebind<uint8_t, decltype(d16)> d8;
+    const size_t N = hn::Lanes(d16);
+    const auto two = hn::Set(d16, 2), top = hn::Set(d16, 255);
+    size_t i = 0;
+    for (; i + N <= n; i += N) {
+        const auto v = hn::Min(hn::ShiftRight<2>(hn::Add(hn::LoadU(d16, src + i), two)), top);
+        hn::StoreU(hn::DemoteTo(d8, hn::BitCast(hn::RebindToSigned<decltype(d16)>(), v)), d8, dst + i);
+    }
+    return i;
+}
+
+// "2vuy" (C, Y bytes per pixel) to "ay10" words, 1023 << 20 | 4C << 10 | 4Y, big-endian. Returns
+// the pixels done.
+size_t Ay10From2vuy(const uint8_t* HWY_RESTRICT src, uint8_t* HWY_RESTRICT dst, size_t pixels)
+{
+    const hn::ScalableTag<uint32_t> d32;
+    const hn::Rebind<uint16_t, decltype(d32)> d16;
+    const hn::Repartition<uint8_t, decltype(d16)> d8h;
+    const hn::Repartition<uint8_t, decltype(d32)> d8;
+    const size_t N = hn::Lanes(d32);
+    const auto alpha = hn::Set(d32, 1023u << 20), lowByte = hn::Set(d32, 0xffu);
+    size_t i = 0;
+    for (; i + N <= pixels; i += N) {
+        const auto v = hn::PromoteTo(d32, hn::BitCast(d16, hn::LoadU(d8h, src + 2 * i)));
+        const auto c = hn::ShiftLeft<12>(hn::And(v, lowByte));
+        const auto y = hn::ShiftLeft<2>(hn::ShiftRight<8>(v));
+        hn::StoreU(hn::BitCast(d8, ByteSwap32(d32, hn::Or(alpha, hn::Or(c, y)))), d8, dst + 4 * i);
+    }
+    return i;
+}
 #endif
 
 }  // namespace HWY_NAMESPACE
@@ -820,6 +1014,7 @@ struct Kernel {
     RowFunction fn = nullptr;
     PackFunction pack = nullptr;
     unsigned lanes = 0;
+    size_t (*expand)(const uint8_t*, uint8_t*, size_t) = nullptr;
 };
 
 Kernel KernelFor(SimdLevel level, YCOutput out)
@@ -835,6 +1030,7 @@ Kernel KernelFor(SimdLevel level, YCOutput out)
         k.fn = pick(&N_SSE4::RowTo2vuy, &N_SSE4::RowToSamples16, &N_SSE4::RowToAy10);
         k.pack = &N_SSE4::PackV210;
         k.lanes = unsigned(N_SSE4::LanesI32());
+        k.expand = &N_SSE4::ExpandRGB3;
 #endif
         break;
     case SimdLevel::kAVX2:
@@ -842,6 +1038,7 @@ Kernel KernelFor(SimdLevel level, YCOutput out)
         k.fn = pick(&N_AVX2::RowTo2vuy, &N_AVX2::RowToSamples16, &N_AVX2::RowToAy10);
         k.pack = &N_AVX2::PackV210;
         k.lanes = unsigned(N_AVX2::LanesI32());
+        k.expand = &N_AVX2::ExpandRGB3;
 #endif
         break;
     }
@@ -931,11 +1128,19 @@ void RunRows(void* context, uint32_t r0, uint32_t r1)
                             : j.output == YCOutput::kSamples16 ? size_t(outPixels) / 6 * 16
                                                                : size_t(outPixels) * 4;
     std::vector<uint8_t> rowCopy;
+    const bool rgb3 = j.params->pixelBytes == 3;
+    if (rgb3) rowCopy.resize(srcBytes);
     for (uint32_t r = r0; r < r1; ++r) {
         const uint8_t* s = j.src + int64_t(r) * j.srcRowBytes;
         uint8_t* d = j.dst + int64_t(r) * j.dstRowBytes;
-        // In place: the kernels read neighbours already written, so they read a copy.
-        if (s < d + dstBytes && d < s + srcBytes) {
+        if (rgb3) {  // as R, G, B, 255
+            for (size_t i = j.k.expand(s, rowCopy.data(), j.width); i < j.width; ++i) {
+                const uint8_t px[4] = {s[3 * i], s[3 * i + 1], s[3 * i + 2], 255};
+                std::memcpy(rowCopy.data() + 4 * i, px, 4);
+            }
+            s = rowCopy.data();
+        } else if (s < d + dstBytes && d < s + srcBytes) {
+            // In place: the kernels read neighbours already written, so they read a copy.
             rowCopy.assign(s, s + srcBytes);
             s = rowCopy.data();
         }
@@ -1044,6 +1249,23 @@ void YUVRow(const YUVKernel& k, const YUVRowParams& p, const uint8_t* units, uns
     if (width > bodyEnd) YUVRangeThroughCopy(k, p, units, unit, avail, d, bodyEnd, width);
 }
 
+// A "v210" row's groups to the 16-bit sample stream.
+void UnpackV210Row(const YUVKernel& k, const uint8_t* s, uint16_t* samples, uint32_t groups)
+{
+    uint32_t g = uint32_t(k.unpack(s, samples, groups));
+    for (; g < groups; ++g) {
+        const uint8_t* w = s + 16 * g;
+        uint16_t* o = samples + 12 * g;
+        for (int i = 0; i < 4; ++i) {
+            const uint32_t v = uint32_t(w[4 * i]) | (uint32_t(w[4 * i + 1]) << 8) | (uint32_t(w[4 * i + 2]) << 16) |
+                               (uint32_t(w[4 * i + 3]) << 24);
+            o[3 * i] = uint16_t(v & 0x3ff);
+            o[3 * i + 1] = uint16_t((v >> 10) & 0x3ff);
+            o[3 * i + 2] = uint16_t((v >> 20) & 0x3ff);
+        }
+    }
+}
+
 struct YUVFrameJob {
     YUVKernel k;
     YUVSource source;
@@ -1069,18 +1291,7 @@ void RunYUVRows(void* context, uint32_t r0, uint32_t r1)
         } else if (j.source == YUVSource::kAy10) {
             YUVRow(j.k, *j.params, s, 4, (j.width + 1) & ~1u, d, j.width);
         } else {
-            uint32_t g = uint32_t(j.k.unpack(s, samples.data(), groups));
-            for (; g < groups; ++g) {
-                const uint8_t* w = s + 16 * g;
-                uint16_t* o = samples.data() + 12 * g;
-                for (int k = 0; k < 4; ++k) {
-                    const uint32_t v = uint32_t(w[4 * k]) | (uint32_t(w[4 * k + 1]) << 8) |
-                                       (uint32_t(w[4 * k + 2]) << 16) | (uint32_t(w[4 * k + 3]) << 24);
-                    o[3 * k] = uint16_t(v & 0x3ff);
-                    o[3 * k + 1] = uint16_t((v >> 10) & 0x3ff);
-                    o[3 * k + 2] = uint16_t((v >> 20) & 0x3ff);
-                }
-            }
+            UnpackV210Row(j.k, s, samples.data(), groups);
             YUVRow(j.k, *j.params, reinterpret_cast<const uint8_t*>(samples.data()), 4, groups * 6, d, j.width);
         }
     }
@@ -1174,6 +1385,34 @@ void RunColourSpaceRows(void* context, uint32_t r0, uint32_t r1)
 
 namespace {
 
+struct RepackKernels {
+    size_t (*widen)(const uint8_t*, uint16_t*, size_t) = nullptr;
+    size_t (*narrow)(const uint16_t*, uint8_t*, size_t) = nullptr;
+    size_t (*ay10)(const uint8_t*, uint8_t*, size_t) = nullptr;
+    size_t (*swap16)(const uint8_t*, uint8_t*, size_t) = nullptr;
+    UnpackFunction unpack = nullptr;
+    PackFunction pack = nullptr;
+};
+
+RepackKernels RepackKernelsFor(SimdLevel level)
+{
+    RepackKernels k;
+    switch (level) {
+    case SimdLevel::kScalar: break;
+    case SimdLevel::kSSE4:
+#if HWY_TARGETS & HWY_SSE4
+        k = {&N_SSE4::WidenTimes4, &N_SSE4::NarrowDiv4, &N_SSE4::Ay10From2vuy, &N_SSE4::Swap16, &N_SSE4::UnpackV210, &N_SSE4::PackV210};
+#endif
+        break;
+    case SimdLevel::kAVX2:
+#if HWY_TARGETS & HWY_AVX2
+        k = {&N_AVX2::WidenTimes4, &N_AVX2::NarrowDiv4, &N_AVX2::Ay10From2vuy, &N_AVX2::Swap16, &N_AVX2::UnpackV210, &N_AVX2::PackV210};
+#endif
+        break;
+    }
+    return k;
+}
+
 struct Cs2vuyJob {
     YUVKernel decode;
     const YUVRowParams* decodeParams;
@@ -1187,6 +1426,8 @@ struct Cs2vuyJob {
     int32_t srcRowBytes;
     uint8_t* dst;
     int32_t dstRowBytes;
+    size_t (*swap16)(const uint8_t*, uint8_t*, size_t);
+    bool v210;
 };
 
 void RunCs2vuyRows(void* context, uint32_t r0, uint32_t r1)
@@ -1195,14 +1436,35 @@ void RunCs2vuyRows(void* context, uint32_t r0, uint32_t r1)
     // Re-encoding needs the pair partner of an odd width's last pixel.
     const uint32_t pixels = j.ycParams ? (j.width + 1) & ~1u : j.width;
     std::vector<uint8_t> rgb(size_t(pixels) * 4);
+    std::vector<uint8_t> swapped(j.params->yuy2In ? size_t(j.width) * 2 : 0);
+    const uint32_t groups = (j.width + 5) / 6;
+    std::vector<uint16_t> samples(j.v210 ? size_t(groups) * 12 : 0);
     ColourSpaceJob cs{j.cs, j.csLanes, j.yc, j.params, nullptr, pixels, nullptr, 0, nullptr, 0};
     for (uint32_t r = r0; r < r1; ++r) {
         const uint8_t* s = j.src + int64_t(r) * j.srcRowBytes;
         uint8_t* d = j.dst + int64_t(r) * j.dstRowBytes;
-        YUVRow(j.decode, *j.decodeParams, s, 2, j.width, rgb.data(), pixels);
+        if (j.params->yuy2In) {  // the row's 2 x width bytes as "2vuy"
+            const size_t n = swapped.size();
+            size_t i = j.swap16(s, swapped.data(), n);
+            for (; i + 1 < n; i += 2) {
+                swapped[i] = s[i + 1];
+                swapped[i + 1] = s[i];
+            }
+            s = swapped.data();
+        }
+        if (j.v210) {
+            UnpackV210Row(j.decode, s, samples.data(), groups);
+            YUVRow(j.decode, *j.decodeParams, reinterpret_cast<const uint8_t*>(samples.data()), 4, groups * 6,
+                   rgb.data(), pixels);
+        } else {
+            YUVRow(j.decode, *j.decodeParams, s, 2, j.width, rgb.data(), pixels);
+        }
         if (j.ycParams) {
             ColourSpaceRow(cs, rgb.data(), rgb.data());
             Row(j.yc, *j.ycParams, rgb.data(), d, pixels, pixels, 2);
+            if (j.params->yuy2Out)
+                for (size_t i = j.swap16(d, d, size_t(pixels) * 2); i < size_t(pixels) * 2; i += 2)
+                    std::swap(d[i], d[i + 1]);
         } else {
             ColourSpaceRow(cs, rgb.data(), d);
         }
@@ -1213,16 +1475,19 @@ void RunCs2vuyRows(void* context, uint32_t r0, uint32_t r1)
 
 bool ConvertFrame2vuyColourSpace(const YUVRowParams& decode, const ColourSpaceRowParams& params,
                                  const YCRowParams* yc, uint32_t width, uint32_t height, void* destination,
-                                 int32_t destinationRowBytes, const void* source, int32_t sourceRowBytes)
+                                 int32_t destinationRowBytes, const void* source, int32_t sourceRowBytes,
+                                 YUVSource from)
 {
+    if (from == YUVSource::kAy10 || (from == YUVSource::kV210 && (yc || params.yuy2In))) return false;
     const SimdLevel level = ActiveSimdLevel();
-    const YUVKernel dk = YUVKernelFor(level, YUVSource::k2vuy, decode);
+    const YUVKernel dk = YUVKernelFor(level, from, decode);
     const ColourSpaceFunction cs = ColourSpaceKernelFor(level);
     const Kernel k = KernelFor(level, YCOutput::k2vuy);
     if (!dk.fn || !cs || !k.fn) return false;
     if (int32_t(height) <= 0 || width == 0) return true;
     Cs2vuyJob job{dk, &decode, cs, k.lanes, &params, k, yc, width, static_cast<const uint8_t*>(source), sourceRowBytes,
-                  static_cast<uint8_t*>(destination), destinationRowBytes};
+                  static_cast<uint8_t*>(destination), destinationRowBytes, RepackKernelsFor(level).swap16,
+                  from == YUVSource::kV210};
     RunInBands(height, uint64_t(width) * 4, &RunCs2vuyRows, &job);
     return true;
 }
@@ -1249,6 +1514,7 @@ struct PixelKernel {
     PixelFunction fn = nullptr;
     unsigned lanes = 0;
     unsigned outBytes = 0;
+    size_t (*expand)(const uint8_t*, uint8_t*, size_t) = nullptr;
 };
 
 #define VYN_PC_PIXEL_CASE(OP) \
@@ -1263,6 +1529,7 @@ PixelKernel PixelKernelFor(SimdLevel level, PixelOp op)
 #define NS N_SSE4
         switch (op) { VYN_PC_PIXEL_OPS(VYN_PC_PIXEL_CASE) }
         k.lanes = unsigned(op == PixelOp::kRGB3 ? NS::LanesU8() : NS::LanesI32());
+        k.expand = &NS::ExpandRGB3;
 #undef NS
 #endif
         break;
@@ -1271,6 +1538,7 @@ PixelKernel PixelKernelFor(SimdLevel level, PixelOp op)
 #define NS N_AVX2
         switch (op) { VYN_PC_PIXEL_OPS(VYN_PC_PIXEL_CASE) }
         k.lanes = unsigned(op == PixelOp::kRGB3 ? NS::LanesU8() : NS::LanesI32());
+        k.expand = &NS::ExpandRGB3;
 #undef NS
 #endif
         break;
@@ -1295,9 +1563,18 @@ void RunPixelRows(void* context, uint32_t r0, uint32_t r1)
     const PixelJob& j = *static_cast<const PixelJob*>(context);
     const uint32_t body = j.width / j.k.lanes * j.k.lanes;
     const size_t tail = j.width - body;
+    const bool rgb3 = j.params->pixelBytes == 3;
+    std::vector<uint8_t> expanded(rgb3 ? size_t(j.width) * 4 : 0);
     for (uint32_t r = r0; r < r1; ++r) {
         const uint8_t* s = j.src + int64_t(r) * j.srcRowBytes;
         uint8_t* d = j.dst + int64_t(r) * j.dstRowBytes;
+        if (rgb3) {  // as R, G, B, 255
+            for (size_t i = j.k.expand(s, expanded.data(), j.width); i < j.width; ++i) {
+                const uint8_t px[4] = {s[3 * i], s[3 * i + 1], s[3 * i + 2], 255};
+                std::memcpy(expanded.data() + 4 * i, px, 4);
+            }
+            s = expanded.data();
+        }
         if (body) j.k.fn(s, d, body, *j.params);
         if (tail) {
             alignas(32) uint8_t in[4 * 32] = {};
@@ -1328,8 +1605,10 @@ namespace {
 using RGB10Function = void (*)(const uint8_t*, uint8_t*, size_t, const RGB10Params&);
 struct RGB10Job {
     RGB10Function fn;
+    ColourSpaceFunction cs;
     unsigned lanes;
-    const RGB10Params* params;
+    const RGB10Params* params;  // for kRGB3 the kernel packs kRGBA and compact takes the bytes on
+    PixelKernel compact;
     uint32_t width;
     const uint8_t* src;
     int32_t srcRowBytes;
@@ -1342,16 +1621,32 @@ void RunRGB10Rows(void* context, uint32_t r0, uint32_t r1)
     const RGB10Job& j = *static_cast<const RGB10Job*>(context);
     const uint32_t body = j.width / j.lanes * j.lanes;
     const size_t tail = j.width - body;
+    const bool rgb3 = j.params->pack == RGB10Pack::kRGB3;
+    RGB10Params params = *j.params;
+    if (rgb3) params.pack = RGB10Pack::kRGBA;
+    std::vector<uint8_t> rgb(j.params->cs || rgb3 ? size_t(j.width) * 4 : 0);
     for (uint32_t r = r0; r < r1; ++r) {
         const uint8_t* s = j.src + int64_t(r) * j.srcRowBytes;
         uint8_t* d = j.dst + int64_t(r) * j.dstRowBytes;
-        if (body) j.fn(s, d, body, *j.params);
+        uint8_t* const dstRow = d;
+        if (j.params->cs || rgb3) d = rgb.data();
+        if (body) j.fn(s, d, body, params);
         if (tail) {
             alignas(32) uint8_t in[4 * 16] = {};
             alignas(32) uint8_t out[4 * 16];
             std::memcpy(in, s + 4 * size_t(body), 4 * tail);
-            j.fn(in, out, j.lanes, *j.params);
+            j.fn(in, out, j.lanes, params);
             std::memcpy(d + 4 * size_t(body), out, 4 * tail);
+        }
+        if (rgb3) {
+            static constexpr PixelOpParams kRGBABytes{0, 1, 2, 3, 0, 0};
+            const uint32_t whole = j.width / j.compact.lanes * j.compact.lanes;
+            if (whole) j.compact.fn(rgb.data(), dstRow, whole, kRGBABytes);
+            for (uint32_t i = whole; i < j.width; ++i) std::memcpy(dstRow + 3 * size_t(i), rgb.data() + 4 * size_t(i), 3);
+        }
+        if (j.params->cs) {
+            const ColourSpaceJob cs{j.cs, j.lanes, Kernel{}, j.params->cs, nullptr, j.width, nullptr, 0, nullptr, 0};
+            ColourSpaceRow(cs, rgb.data(), dstRow);
         }
     }
 }
@@ -1378,9 +1673,11 @@ bool ConvertFrameRGB10(const RGB10Params& params, uint32_t width, uint32_t heigh
 #endif
         break;
     }
-    if (!fn) return false;
+    const ColourSpaceFunction cs = ColourSpaceKernelFor(ActiveSimdLevel());
+    const PixelKernel compact = PixelKernelFor(ActiveSimdLevel(), PixelOp::kRGB3);
+    if (!fn || !cs || !compact.fn) return false;
     if (int32_t(height) <= 0 || width == 0) return true;
-    RGB10Job job{fn, lanes, &params, width, static_cast<const uint8_t*>(source), sourceRowBytes,
+    RGB10Job job{fn, cs, lanes, &params, compact, width, static_cast<const uint8_t*>(source), sourceRowBytes,
                  static_cast<uint8_t*>(destination), destinationRowBytes};
     RunInBands(height, uint64_t(width) * 4, &RunRGB10Rows, &job);
     return true;
@@ -1440,6 +1737,91 @@ bool ConvertFrameToR12(bool studio, bool bigEndian, uint32_t width, uint32_t hei
     R12Job job{fn, width, static_cast<const uint8_t*>(source), sourceRowBytes, static_cast<uint8_t*>(destination),
                destinationRowBytes};
     RunInBands(height, uint64_t(width) * 5, &RunR12Rows, &job);
+    return true;
+}
+
+namespace {
+
+struct RepackJob {
+    RepackKernels k;
+    YUVRepack kind;
+    uint32_t width;
+    const uint8_t* src;
+    int32_t srcRowBytes;
+    uint8_t* dst;
+    int32_t dstRowBytes;
+};
+
+void RunRepackRows(void* context, uint32_t r0, uint32_t r1)
+{
+    const RepackJob& j = *static_cast<const RepackJob*>(context);
+    const uint32_t w = j.width, groups = (w + 5) / 6, pairs = (w + 1) / 2;
+    std::vector<uint16_t> samples(size_t(groups) * 12);
+    for (uint32_t r = r0; r < r1; ++r) {
+        const uint8_t* s = j.src + int64_t(r) * j.srcRowBytes;
+        uint8_t* d = j.dst + int64_t(r) * j.dstRowBytes;
+        switch (j.kind) {
+        case YUVRepack::k2vuyToV210: {
+            // The row's 2 x width samples, zeros up to the last group.
+            const size_t n = size_t(w) * 2;
+            for (size_t i = j.k.widen(s, samples.data(), n); i < n; ++i) samples[i] = uint16_t(s[i] << 2);
+            std::fill(samples.begin() + ptrdiff_t(n), samples.end(), uint16_t(0));
+            PackV210Tail(samples.data(), d, uint32_t(j.k.pack(samples.data(), d, groups)), groups);
+            break;
+        }
+        case YUVRepack::kV210To2vuy: {
+            // Whole groups in; whole pairs out.
+            for (uint32_t g = uint32_t(j.k.unpack(s, samples.data(), groups)); g < groups; ++g)
+                for (int k = 0; k < 4; ++k) {
+                    uint32_t word;
+                    std::memcpy(&word, s + 16 * g + 4 * k, 4);
+#if __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
+                    word = __builtin_bswap32(word);
+#endif
+                    for (int b = 0; b < 3; ++b) samples[12 * g + 3 * k + b] = uint16_t((word >> (10 * b)) & 0x3ff);
+                }
+            const size_t n = size_t(pairs) * 4;
+            for (size_t i = j.k.narrow(samples.data(), d, n); i < n; ++i)
+                d[i] = uint8_t(std::min(255, (samples[i] + 2) >> 2));
+            break;
+        }
+        case YUVRepack::kSwap16: {
+            // 2 x width bytes in, whole pairs out (zeros where a partial pair has no bytes).
+            const size_t n = size_t(w) * 2;
+            size_t i = j.k.swap16(s, d, n);
+            for (; i + 1 < n; i += 2) {
+                const uint8_t a = s[i], b = s[i + 1];
+                d[i] = b;
+                d[i + 1] = a;
+            }
+            if (w & 1) {
+                d[n] = 0;
+                d[n + 1] = 0;
+            }
+            break;
+        }
+        case YUVRepack::k2vuyToAy10:
+            for (size_t i = j.k.ay10(s, d, w); i < w; ++i) {
+                const uint32_t word = (1023u << 20) | (uint32_t(s[2 * i]) << 12) | (uint32_t(s[2 * i + 1]) << 2);
+                const uint8_t be[4] = {uint8_t(word >> 24), uint8_t(word >> 16), uint8_t(word >> 8), uint8_t(word)};
+                std::memcpy(d + 4 * i, be, 4);
+            }
+            break;
+        }
+    }
+}
+
+}  // namespace
+
+bool ConvertFrameYUVRepack(YUVRepack kind, uint32_t width, uint32_t height, void* destination,
+                           int32_t destinationRowBytes, const void* source, int32_t sourceRowBytes)
+{
+    const RepackKernels k = RepackKernelsFor(ActiveSimdLevel());
+    if (!k.widen) return false;
+    if (int32_t(height) <= 0 || width == 0) return true;
+    RepackJob job{k, kind, width, static_cast<const uint8_t*>(source), sourceRowBytes,
+                  static_cast<uint8_t*>(destination), destinationRowBytes};
+    RunInBands(height, uint64_t(width) * 4, &RunRepackRows, &job);
     return true;
 }
 

@@ -31,6 +31,7 @@ struct YCRowParams {
     int32_t yMin, yMax, cMin, cMax;
     int32_t alphaScale, alphaRound;
     uint8_t r, g, b, a;  // byte of each channel within a 4-byte source pixel
+    uint8_t pixelBytes = 4;  // 3: "RGB3" rows, taken as R, G, B, 255 (bytes 0..3)
 };
 
 enum class YCOutput {
@@ -87,13 +88,18 @@ struct ColourSpaceRowParams {
     // with lerp, the 4:2:2 chains' re-encoding (Rec709OETF8Lerp) instead of the table rule.
     bool rgbv4Order;
     bool lerp;
+    uint8_t srcB = 0, srcG = 1, srcR = 2, srcA = 3;  // byte of each channel within a source pixel
+    // ConvertFrame2vuyColourSpace only: the 4:2:2 source, or the re-encoded output, is "YUY2".
+    bool yuy2In = false, yuy2Out = false;
 };
 // "2vuy" decoded (YUVRowParams, BGRA bytes), through the colour-space stage, then packed as BGRA or
 // RGBA bytes (yc null) or encoded again to "2vuy" (yc). Re-encoding decodes the zero pixel after
 // an odd width too, as the chain's last block does.
+// With from kV210 the source is "v210" rows (yc null only).
 bool ConvertFrame2vuyColourSpace(const YUVRowParams& decode, const ColourSpaceRowParams& params,
                                  const YCRowParams* yc, uint32_t width, uint32_t height, void* destination,
-                                 int32_t destinationRowBytes, const void* source, int32_t sourceRowBytes);
+                                 int32_t destinationRowBytes, const void* source, int32_t sourceRowBytes,
+                                 YUVSource from);
 // yc: null for RGB bytes, else the "2vuy" stage that follows (its source bytes B, G, R, A).
 bool ConvertFrameColourSpace(const ColourSpaceRowParams& params, const YCRowParams* yc, uint32_t width,
                              uint32_t height, void* destination, int32_t destinationRowBytes, const void* source,
@@ -107,6 +113,11 @@ enum class PixelOp {
     kBGRAFromStudio,   // studio to full range (colour), then B, G, R, A
     kRGBAFromStudio,   // studio to full range (colour), then R, G, B, A
     kRGBX,             // R, G, B, 255
+    kBGRA,             // B, G, R, A
+    kBGRX,             // B, G, R, 255
+    kXRGB,             // 255, R, G, B
+    kR10BStudio,       // "R10b": 10-bit studio, big-endian R << 22 | G << 12 | B << 2
+    kR10BFull,         // "R10B"
     kR210Studio,       // "r210": 10-bit studio, big-endian R << 20 | G << 10 | B
     kR210Full,         // "R210": c << 2
     kR10LStudio,       // "R10l": 10-bit studio, little-endian R << 22 | G << 12 | B << 2
@@ -127,6 +138,7 @@ bool ConvertFrameToR12(bool studio, bool bigEndian, uint32_t width, uint32_t hei
 struct PixelOpParams {
     uint8_t r, g, b, a;  // byte of each channel within a source pixel
     int32_t min, mul;    // kR10BRange only
+    uint8_t pixelBytes = 4;  // 3: "RGB3" pixels, taken as R, G, B, 255 (bytes 0..3)
 };
 bool ConvertFramePixels(PixelOp op, const PixelOpParams& params, uint32_t width, uint32_t height,
                         void* destination, int32_t destinationRowBytes, const void* source,
@@ -142,14 +154,25 @@ enum class RGB10Stage : uint8_t {
     kToStudio,   // clamp(((v * 56119) >> 16) + 64, 0, 1023)
     kToFull,     // min(1023, (2 (clamp(v, 64, 940) - 64) * 38267) >> 16)
 };
-enum class RGB10Pack : uint8_t { kARGB, kBGRA, kRGBA, kR210, kR10KLE, kR10KBE, kR10A };
+enum class RGB10Pack : uint8_t { kARGB, kBGRA, kRGBA, kR210, kR10KLE, kR10KBE, kR10A, kRGB3 };
 struct RGB10Params {
     RGB10Layout layout;
     RGB10Stage stage[2];
     RGB10Pack pack;
+    // With cs: the 8-bit result (pack kBGRA, alpha 255) then goes through the colour-space stage.
+    const ColourSpaceRowParams* cs = nullptr;
 };
 bool ConvertFrameRGB10(const RGB10Params& params, uint32_t width, uint32_t height, void* destination,
                        int32_t destinationRowBytes, const void* source, int32_t sourceRowBytes);
+
+// 4:2:2 re-packing without arithmetic beyond the bit depth: "2vuy" to "v210" (samples times 4,
+// zeros after the width up to the last group), "v210" to "2vuy" (min(255, (v + 2) >> 2), whole
+// pairs), "2vuy" to "ay10" (opaque, one word per pixel of the width) and "2vuy" to "YUY2" or
+// back (bytes swapped in pairs; 2 x width bytes read, whole pixel pairs written). False at the
+// scalar level (nothing written).
+enum class YUVRepack { k2vuyToV210, kV210To2vuy, k2vuyToAy10, kSwap16 };
+bool ConvertFrameYUVRepack(YUVRepack kind, uint32_t width, uint32_t height, void* destination,
+                           int32_t destinationRowBytes, const void* source, int32_t sourceRowBytes);
 
 }  // namespace PixelConversion
 }  // namespace Vyn

@@ -16,6 +16,7 @@
 
 #include "Acceleration.h"
 #include "ConversionLookup.h"
+#include "ConvertFrom10Bit.h"
 #include "ConvertFrom8BGRA.h"
 
 using namespace Vyn::PixelConversion;
@@ -97,6 +98,16 @@ std::vector<const ConversionEntry*> Converters()
     for (const ConversionEntrySpan& s : ConversionTable())
         for (const ConversionEntry& e : s)
             if (e.converter != &CopyWithoutConversion) v.push_back(&e);  // copies ignore the width
+    // Converters callable by name only.
+    static const ConversionEntry kUnlisted[] = {
+        {kPixelFormat_ARGB, kColorspace_Unspecified, kPixelFormat_RGB3, kColorspace_Unspecified,
+         &Convert_8ARGB_FULL_To_8RGB_FULL, "Convert_8ARGB_FULL_To_8RGB_FULL"},
+        {kPixelFormat_R210, 2, kPixelFormat_BGRA, 1, &Convert_10XRGB_BE_FULL_2020_To_8BGRA_FULL_709,
+         "Convert_10XRGB_BE_FULL_2020_To_8BGRA_FULL_709"},
+        {kPixelFormat_R210, 2, kPixelFormat_RGBA, 1, &Convert_10XRGB_BE_FULL_2020_To_8RGBA_FULL_709,
+         "Convert_10XRGB_BE_FULL_2020_To_8RGBA_FULL_709"},
+    };
+    for (const ConversionEntry& e : kUnlisted) v.push_back(&e);
     return v;
 }
 
@@ -210,6 +221,25 @@ TEST_F(AccelerationTest, V210RowEndsAtTheSpecialisedWidths)
                 ExpectSame(*e, f, ref, Convert(*e, f), SimdLevelName(l));
                 if (HasFatalFailure()) return;
             }
+        }
+    }
+}
+
+// Rec.601 converters take the 625-line matrix for frames of exactly 576 rows.
+TEST_F(AccelerationTest, Rec601FramesOf576RowsMatchTheScalarReference)
+{
+    const auto levels = VectorLevels();
+    if (levels.empty()) GTEST_SKIP() << "this CPU has no SSE4.1";
+    SetConversionThreads(0);
+    for (const ConversionEntry* e : Converters()) {
+        if (!std::strstr(e->name, "601")) continue;
+        const Frame f = MakeFrame(*e, 67, 576, 576);
+        SetSimdLevel(SimdLevel::kScalar);
+        const auto ref = Convert(*e, f);
+        for (SimdLevel l : levels) {
+            SetSimdLevel(l);
+            ExpectSame(*e, f, ref, Convert(*e, f), SimdLevelName(l));
+            if (HasFatalFailure()) return;
         }
     }
 }
