@@ -1,6 +1,7 @@
 #include "ExternalApp.h"
 
 #include "PlatformPaths.h"
+#include "SwitcherApplication.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -40,7 +41,8 @@ bool ExternalApp::launchControlApp()
 
 QString SharedIpAddress::handOverKey()
 {
-    return QStringLiteral("6F1C2A9E-4B7D-4E55-9A30-8D2E5C71B0F4-%1").arg(::getuid());
+    // Per user, as the single-instance key is (and with the same stand-in user id in test runs).
+    return SingleApplication::keyForUser(QStringLiteral("6F1C2A9E-4B7D-4E55-9A30-8D2E5C71B0F4"));
 }
 
 SharedIpAddress* SharedIpAddress::getInstance()

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <unistd.h>
 #include <functional>
 #include <map>
 #include <memory>
@@ -36,6 +37,9 @@ public:
         env.insert(QStringLiteral("TMPDIR"), root + QStringLiteral("/tmp"));
         env.insert(QStringLiteral("IXOR_API_BUNDLE"), QStringLiteral(IXOR_API_MODULE));
         env.insert(QStringLiteral("IXOR_TRANSLATIONS_DIR"), QStringLiteral(IXOR_TEST_TRANSLATIONS));
+        // Tests run side by side: each test process's programs are one stand-in user, so their
+        // single-instance and hand-over keys meet no other test's.
+        env.insert(QStringLiteral("IXOR_TESTBED_UID"), QString::number(100000 + ::getpid()));
         for (const QString& e : extraEnv)
             env.insert(e.section('=', 0, 0), e.section('=', 1));
         m_process.setProcessEnvironment(env);
