@@ -10,8 +10,15 @@
 #include <QStringList>
 
 #include <deque>
+#include <ostream>
 #include <functional>
 #include <optional>
+
+// Readable texts in test failures.
+inline void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
 
 struct CallLog {
     QStringList calls;
@@ -93,6 +100,8 @@ public:
     int32_t toApi(const QString&) override
     {
         record(QStringLiteral("toApi"));
+        if (onToApi)
+            onToApi(*this);
         return toApiResult;
     }
     ProfileNode* create() override
@@ -110,6 +119,7 @@ public:
     int32_t toApiResult = 0;
     std::function<int32_t(TestNode&)> onFromApi;
     std::function<void(TestNode&)> onToXml;
+    std::function<void(TestNode&)> onToApi;
     std::function<ProfileNode*()> factory;
 
 private:
