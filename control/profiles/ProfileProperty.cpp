@@ -70,12 +70,16 @@ bool ProfileProperty::equals(ProfileProperty* other) const
 QString ProfileProperty::xmlSafe(const QString& text)
 {
     auto allowed = [](char16_t c) {
-        return c == 0x09 || c == 0x0A || c == 0x0D || (c >= 0x20 && c != 0xFFFE && c != 0xFFFF);
+        return c == 0x09 || c == 0x0A || c == 0x0D || (c >= 0x20 && c < 0xD800) || (c > 0xDFFF && c < 0xFFFE);
     };
-    QString out;
-    out.reserve(text.size());
     const int n = text.size();
-    for (int i = 0; i < n; ++i) {
+    int first = 0;
+    while (first < n && allowed(text.at(first).unicode()))
+        ++first;
+    if (first == n)
+        return text;
+    QString out = text.left(first);
+    for (int i = first; i < n; ++i) {
         const QChar c = text.at(i);
         if (c.isHighSurrogate()) {
             if (i + 1 < n && text.at(i + 1).isLowSurrogate()) {
@@ -84,8 +88,6 @@ QString ProfileProperty::xmlSafe(const QString& text)
             }
             continue;
         }
-        if (c.isLowSurrogate())
-            continue;
         if (allowed(c.unicode()))
             out.append(c);
     }
@@ -250,10 +252,13 @@ bool ProfilePropertyFloat::toSerial(QString& text) const
         return false;
     QString t = QString::number(v * double(m_multiplier), 'f', int(m_precision));
     if (m_precision != 0) {
-        static const QRegularExpression zeros(QStringLiteral("0*$"));
-        static const QRegularExpression point(QStringLiteral("\\.$"));
-        t.remove(zeros);
-        t.remove(point);
+        // The zeros at the end, then one point at the end.
+        int end = t.size();
+        while (end > 0 && t.at(end - 1) == QLatin1Char('0'))
+            --end;
+        if (end > 0 && t.at(end - 1) == QLatin1Char('.'))
+            --end;
+        t.truncate(end);
     }
     text = t;
     return true;
