@@ -49,7 +49,7 @@ ProfileNode* ProfileNode::create()
 void ProfileNode::cancel()
 {
     QMutexLocker lock(&m_mutex);
-    m_cancel = true;
+    m_cancel.store(true, std::memory_order_release);
 }
 
 void ProfileNode::tearDown()
@@ -59,7 +59,7 @@ void ProfileNode::tearDown()
     QList<ProfileNode*> templates;
     {
         // The cancel walk may be reading the children list from another thread.
-        QMutexLocker lock(m_tree ? &m_tree->m_structureLock : nullptr);
+        const auto lock = structureLock();
         properties.swap(m_properties);
         children.swap(m_children);
         templates.swap(m_childTemplates);
@@ -96,8 +96,18 @@ ProfileProperty* ProfileNode::getProperty(const QString& key) const
 
 QList<ProfileNode*> ProfileNode::getChildren() const
 {
-    QMutexLocker lock(m_tree ? &m_tree->m_structureLock : nullptr);
-    return m_children;
+    // A copy that shares nothing with the list the task thread may be growing.
+    const auto lock = structureLock();
+    QList<ProfileNode*> copy;
+    copy.reserve(m_children.size());
+    for (ProfileNode* child : m_children)
+        copy.append(child);
+    return copy;
+}
+
+std::unique_lock<std::mutex> ProfileNode::structureLock() const
+{
+    return m_tree ? std::unique_lock<std::mutex>(m_tree->m_structureLock) : std::unique_lock<std::mutex>();
 }
 
 ProfileNode* ProfileNode::getChildTemplate(const QString& name) const
@@ -115,7 +125,7 @@ void ProfileNode::appendProperty(ProfileProperty* property)
 
 void ProfileNode::appendChild(ProfileNode* child)
 {
-    QMutexLocker lock(m_tree ? &m_tree->m_structureLock : nullptr);
+    const auto lock = structureLock();
     // A child is reachable by the cancel walk from now on, so its own lists need the lock too.
     if (m_tree && !child->m_tree)
         child->m_tree = m_tree;
@@ -131,7 +141,7 @@ bool ProfileNode::isCancelling() const
 {
     {
         QMutexLocker lock(&m_mutex);
-        if (m_cancel)
+        if (m_cancel.load(std::memory_order_acquire))
             return true;
     }
     return m_tree && m_tree->cancelRequested();

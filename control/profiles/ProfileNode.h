@@ -11,7 +11,9 @@
 #include <QObject>
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
+#include <mutex>
 
 class ProfileTree;
 
@@ -85,6 +87,9 @@ public:
 private:
     friend class ProfileTree;
 
+    // The tree's structure lock, or none before the node belongs to a tree.
+    std::unique_lock<std::mutex> structureLock() const;
+
     unsigned int m_flags = 0;
     QString m_name;
     QString m_groupName;
@@ -95,6 +100,7 @@ private:
     QList<ProfileNode*> m_children;
     QList<ProfileNode*> m_childTemplates;
     mutable QMutex m_mutex;
-    bool m_cancel = false;
+    // Set under m_mutex; atomic as well, so readers on other threads are well defined.
+    std::atomic<bool> m_cancel{false};
     ProfileTree* m_tree = nullptr;
 };

@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 
 class ProfileCallback;
 class ProfileNode;
@@ -96,8 +97,9 @@ private:
     float m_costExpected = 0.0f;
     float m_costAccumulated = 0.0f;
 
-    // Guards every children list of the tree against the cancel walk.
-    QMutex m_structureLock;
+    // Guards every children list of the tree against the cancel walk (a standard mutex, which
+    // the thread sanitizer sees).
+    std::mutex m_structureLock;
     std::atomic<bool> m_cancelRequested{false};
 
     ReadError m_readError;
