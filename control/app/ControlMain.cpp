@@ -2,6 +2,7 @@
 
 #include "COMPtr.h"
 #include "ColourPalette.h"
+#include "ProfileTree.h"
 #include "Settings.h"
 #include "SwitcherApplication.h"
 #include "SwitcherFont.h"
@@ -11,6 +12,7 @@
 #include <QFile>
 #include <QMetaType>
 #include <QPersistentModelIndex>
+#include <QSharedPointer>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QToolTip>
@@ -42,8 +44,9 @@ void registerMetaTypes()
     qRegisterMetaType<COMPtr<IVynSwitcher>>("COMPtr<IVynSwitcher>");
     qRegisterMetaType<COMPtr<IVynSwitcherFrame>>("COMPtr<IVynSwitcherFrame>");
     qRegisterMetaType<COMPtr<IVynSwitcherAudio>>("COMPtr<IVynSwitcherAudio>");
-    // "QSharedPointer<ClipTransfer>", "QSharedPointer<StillTransfer>" and "QSharedPointer<ProfileTree>"
-    // join this list with the media transfers and the profiles.
+    // "QSharedPointer<ClipTransfer>" and "QSharedPointer<StillTransfer>" join this list with the media
+    // transfers.
+    qRegisterMetaType<QSharedPointer<ProfileTree>>("QSharedPointer<ProfileTree>");
     qRegisterMetaType<uint32_t>("VynSwitcherMediaPoolEventType");
     qRegisterMetaType<QByteArray>("VynSwitcherHash");
     qRegisterMetaType<QPersistentModelIndex>("QPersistentModelIndex");
