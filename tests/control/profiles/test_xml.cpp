@@ -199,6 +199,23 @@ TEST_F(ProfileXmlGolden, CancelledWriteStopsHalfWayAndStaysWellFormed)
     EXPECT_EQ(sel(path, QStringLiteral("count(/Profile/Inputs)")), "0");
 }
 
+// Every complete golden profile read into a fresh tree writes the same bytes again. (The
+// cancelled one is incomplete by design: its open Channel has nothing to write.)
+TEST(ProfileXmlReadBack, GoldenProfilesWriteTheSameBytesAgain)
+{
+    for (const char* name : {"sample.xml", "sparse.xml", "hooks.xml"}) {
+        SCOPED_TRACE(name);
+        const QByteArray golden = readAll(goldenPath(name));
+        ASSERT_FALSE(golden.isEmpty());
+        ProfileTree tree(QStringLiteral("Profile"));
+        sample::makeEmpty(tree);
+        QXmlStreamReader reader(golden);
+        ASSERT_TRUE(tree.fromXml(QLatin1String(name), reader));
+        EXPECT_FALSE(tree.readError().failed);
+        EXPECT_EQ(sample::write(tree).toStdString(), golden.toStdString());
+    }
+}
+
 // --- reading rules ------------------------------------------------------------------------------
 
 // A property that appends another one to its node when it is read.
