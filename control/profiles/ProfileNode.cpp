@@ -105,9 +105,10 @@ QList<ProfileNode*> ProfileNode::getChildren() const
     return copy;
 }
 
-std::unique_lock<std::mutex> ProfileNode::structureLock() const
+std::unique_lock<std::recursive_mutex> ProfileNode::structureLock() const
 {
-    return m_tree ? std::unique_lock<std::mutex>(m_tree->m_structureLock) : std::unique_lock<std::mutex>();
+    using Lock = std::unique_lock<std::recursive_mutex>;
+    return m_tree ? Lock(m_tree->m_structureLock) : Lock();
 }
 
 ProfileNode* ProfileNode::getChildTemplate(const QString& name) const

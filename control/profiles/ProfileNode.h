@@ -88,7 +88,7 @@ private:
     friend class ProfileTree;
 
     // The tree's structure lock, or none before the node belongs to a tree.
-    std::unique_lock<std::mutex> structureLock() const;
+    std::unique_lock<std::recursive_mutex> structureLock() const;
 
     unsigned int m_flags = 0;
     QString m_name;

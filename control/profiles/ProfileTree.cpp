@@ -63,7 +63,7 @@ void ProfileTree::calcCostNode(ProfileNode* node)
 void ProfileTree::cancel()
 {
     m_cancelRequested.store(true, std::memory_order_release);
-    std::lock_guard<std::mutex> lock(m_structureLock);
+    std::lock_guard<std::recursive_mutex> lock(m_structureLock);
     cancelNode(m_root);
 }
 

@@ -97,9 +97,9 @@ private:
     float m_costExpected = 0.0f;
     float m_costAccumulated = 0.0f;
 
-    // Guards every children list of the tree against the cancel walk (a standard mutex, which
-    // the thread sanitizer sees).
-    std::mutex m_structureLock;
+    // Guards every children list of the tree against the cancel walk. Recursive, so a node's
+    // cancel() may look at its children; a standard mutex, which the thread sanitizer sees.
+    std::recursive_mutex m_structureLock;
     std::atomic<bool> m_cancelRequested{false};
 
     ReadError m_readError;

@@ -238,6 +238,23 @@ TEST(ProfileTreeCancel, ReachesChildrenAndClonesNotTemplates)
     EXPECT_TRUE(area->isCancelling());
     EXPECT_FALSE(templ->isCancelling()) << "templates stay outside the tree";
 
+    // A node's cancel() may look at its own children while the walk holds the structure lock.
+    struct Looking : TestNode {
+        using TestNode::TestNode;
+        void cancel() override
+        {
+            TestNode::cancel();
+            seen = getChildren().size();
+        }
+        int seen = -1;
+    };
+    ProfileTree other(QStringLiteral("Profile"));
+    auto* looking = new Looking(QStringLiteral("Looking"));
+    looking->appendChild(new TestNode(QStringLiteral("Child")));
+    other.rootNode()->appendChild(looking);
+    other.cancel();
+    EXPECT_EQ(looking->seen, 1);
+
     // A node added afterwards sees the tree's cancel.
     auto* late = new TestNode(QStringLiteral("Late"));
     area->appendChild(late);
