@@ -1,37 +1,20 @@
-// Frame conversion throughput of the "ay10" and "v210" to "BGRA" converters.
-#include <benchmark/benchmark.h>
-
-#include <cstdint>
-#include <random>
-#include <vector>
+// Frame conversion throughput back to "BGRA" ("2vuy", "v210", "ay10") beside swscale and memcpy.
+#include "PixelConversionBench.h"
 
 #include "ConvertFrom10Bit.h"
+#include "ConvertFrom8Bit.h"
 
 using namespace Vyn::PixelConversion;
 
-namespace {
-
-void ConvertFrame(benchmark::State& state, ConversionFunction f, PixelFormat src)
+int main(int argc, char** argv)
 {
-    const uint32_t width = uint32_t(state.range(0)), height = uint32_t(state.range(1));
-    const uint32_t srcRowBytes = uint32_t(RowBytesFor(src, width));
-    std::vector<uint8_t> in(size_t(srcRowBytes) * height);
-    std::mt19937 rng(1);
-    for (auto& b : in) b = uint8_t(rng());
-    const uint32_t dstRowBytes = width * 4;
-    std::vector<uint8_t> out(size_t(dstRowBytes) * height);
-    for (auto _ : state) {
-        f(width, height, out.data(), dstRowBytes, in.data(), srcRowBytes);
-        benchmark::DoNotOptimize(out.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(in.size()));
-    state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    return PixelBench::Main(argc, argv,
+                            {
+                                {"2vuy_to_BGRA_HD", Convert_8YUV422_HD_To_8BGRA_FULL, kPixelFormat_2vuy,
+                                 kPixelFormat_BGRA, AV_PIX_FMT_UYVY422, AV_PIX_FMT_BGRA},
+                                {"v210_to_BGRA_HD", Convert_10YUV422_LE_HD_To_8BGRA_FULL, kPixelFormat_v210,
+                                 kPixelFormat_BGRA, AV_PIX_FMT_YUV422P10LE, AV_PIX_FMT_BGRA},
+                                {"ay10_to_BGRA_HD", Convert_10YUVA422_BE_SMPTE_HD_To_8BGRA_FULL, kPixelFormat_ay10,
+                                 kPixelFormat_BGRA, AV_PIX_FMT_YUVA422P10LE, AV_PIX_FMT_BGRA},
+                            });
 }
-
-void HD(benchmark::internal::Benchmark* b) { b->Args({1920, 1080})->Unit(benchmark::kMillisecond); }
-
-}  // namespace
-
-BENCHMARK_CAPTURE(ConvertFrame, ay10_to_BGRA_HD, Convert_10YUVA422_BE_SMPTE_HD_To_8BGRA_FULL, kPixelFormat_ay10)->Apply(HD);
-BENCHMARK_CAPTURE(ConvertFrame, v210_to_BGRA_HD, Convert_10YUV422_LE_HD_To_8BGRA_FULL, kPixelFormat_v210)->Apply(HD);

@@ -14,6 +14,12 @@ set(IXOR_SANITIZE "" CACHE STRING "Sanitizer build: address or thread")
 if(IXOR_SANITIZE STREQUAL "address")
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+  # Tests run (and are listed) with leak detection on; what Qt and its platform plug-ins keep at
+  # exit is suppressed, nothing of ours.
+  set(IXOR_LSAN_SUPPRESSIONS ${CMAKE_CURRENT_LIST_DIR}/lsan-qt.supp)
+  set(IXOR_TEST_SANITIZER_ENV
+    "LSAN_OPTIONS=suppressions=${IXOR_LSAN_SUPPRESSIONS}:print_suppressions=0"
+    "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 elseif(IXOR_SANITIZE STREQUAL "thread")
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)

@@ -45,16 +45,31 @@ function(ixor_gtest name)
   add_executable(${name} ${A_SOURCES})
   target_compile_options(${name} PRIVATE ${IXOR_WARNINGS})
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  if(IXOR_TEST_SANITIZER_ENV)
+    # Test discovery runs the program too (--gtest_list_tests): both go through env with the
+    # sanitizer options. Every gtest_discover_tests of the target picks this up.
+    set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR env ${IXOR_TEST_SANITIZER_ENV})
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS "${A_LABELS}" TIMEOUT ${A_TIMEOUT}
                ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  # Each gtest program is also run whole once (scripts/run-whole-binaries reads this list).
+  set_property(GLOBAL APPEND PROPERTY IXOR_GTEST_PROGRAMS "${CMAKE_CURRENT_BINARY_DIR}\t$<TARGET_FILE:${name}>")
   # The fixtures folder reaches tests as a compile definition (CTest's list properties cannot
   # carry a second variable through test discovery).
   target_compile_definitions(${name} PRIVATE IXOR_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data")
   # Small header-only helpers shared by tests of every area.
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
+endfunction()
+
+# Writes gtest-programs.txt in the build tree: one "working folder<TAB>program" line per gtest
+# program. Called once the whole tree is configured.
+function(ixor_write_gtest_programs)
+  get_property(programs GLOBAL PROPERTY IXOR_GTEST_PROGRAMS)
+  list(JOIN programs "\n" text)
+  file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/gtest-programs.txt CONTENT "${text}\n")
 endfunction()
 
 # A fuzz target is one LLVMFuzzerTestOneInput source. With IXOR_FUZZ (clang) it links libFuzzer and
@@ -88,5 +103,8 @@ function(ixor_fuzz name)
       add_test(NAME fuzzreplay.${name} COMMAND ${name})
     endif()
     set_tests_properties(fuzzreplay.${name} PROPERTIES LABELS unit TIMEOUT 120)
+    if(IXOR_TEST_SANITIZER_ENV)
+      set_tests_properties(fuzzreplay.${name} PROPERTIES ENVIRONMENT "${IXOR_TEST_SANITIZER_ENV}")
+    endif()
   endif()
 endfunction()

@@ -6,6 +6,13 @@
 
 #include <utility>
 
+// How a pointer reaches its IUnknown. An object whose interface is not its first base (a QObject
+// that also implements a callback) specialises this.
+template <class I>
+struct COMPtrUnknown {
+    static IUnknown* get(I* p) { return reinterpret_cast<IUnknown*>(p); }
+};
+
 template <class I>
 class COMPtr {
 public:
@@ -14,7 +21,7 @@ public:
     explicit COMPtr(I* p) : mPtr(p)
     {
         if (mPtr)
-            reinterpret_cast<IUnknown*>(mPtr)->AddRef();
+            COMPtrUnknown<I>::get(mPtr)->AddRef();
     }
     // Takes over a reference the caller already owns (as a library call hands out).
     static COMPtr adopt(I* p)
@@ -36,7 +43,7 @@ public:
     {
         if (I* p = mPtr) {
             mPtr = nullptr;
-            reinterpret_cast<IUnknown*>(p)->Release();
+            COMPtrUnknown<I>::get(p)->Release();
         }
     }
     // Gives up the reference without releasing it.

@@ -3,6 +3,7 @@
 // their entry points use.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -52,31 +53,35 @@ void InlineRows(const void* src, int32_t srcRowBytes, void* dst, int32_t dstRowB
     const bool partial = Partial && width % P != 0;
     const uint64_t srcTail = partial && srcBytes < uint64_t(n + 1) * T::Sb ? srcBytes - uint64_t(n) * T::Sb : 0;
     const uint64_t dstTail = partial && dstBytes < uint64_t(n + 1) * T::Db ? dstBytes - uint64_t(n) * T::Db : 0;
-    for (uint32_t r = 0; r < height; ++r) {
-        const uint8_t* s = static_cast<const uint8_t*>(src) + int64_t(r) * int64_t(srcRowBytes);
-        uint8_t* d = static_cast<uint8_t*>(dst) + int64_t(r) * int64_t(dstRowBytes);
-        chain.resetRow();
-        Block<P> b;
-        for (uint32_t k = 0; k < n; ++k) {
-            __builtin_prefetch(s + uint64_t(k + 8) * T::Sb, 0, 0);
-            b.srcAvailable = srcBytes - uint64_t(k) * T::Sb;
-            chain.run(s + uint64_t(k) * T::Sb, b, d + uint64_t(k) * T::Db);
+    // Bands of rows, each with its own copy of the chain; rows are independent.
+    ForEachBand(height, std::max(srcBytes, dstBytes), [&](uint32_t r0, uint32_t r1) {
+        Chain bandChain = chain;
+        for (uint32_t r = r0; r < r1; ++r) {
+            const uint8_t* s = static_cast<const uint8_t*>(src) + int64_t(r) * int64_t(srcRowBytes);
+            uint8_t* d = static_cast<uint8_t*>(dst) + int64_t(r) * int64_t(dstRowBytes);
+            bandChain.resetRow();
+            Block<P> b;
+            for (uint32_t k = 0; k < n; ++k) {
+                __builtin_prefetch(s + uint64_t(k + 8) * T::Sb, 0, 0);
+                b.srcAvailable = srcBytes - uint64_t(k) * T::Sb;
+                bandChain.run(s + uint64_t(k) * T::Sb, b, d + uint64_t(k) * T::Db);
+            }
+            if (!partial) continue;
+            alignas(16) uint8_t srcTemp[T::Sb];
+            alignas(16) uint8_t dstTemp[T::Db];
+            const uint8_t* sb = s + uint64_t(n) * T::Sb;
+            b.srcAvailable = srcBytes - uint64_t(n) * T::Sb;
+            if (srcTail > 0) {
+                std::memset(srcTemp, 0, T::Sb);
+                std::memcpy(srcTemp, sb, size_t(srcTail));
+                sb = srcTemp;
+                b.srcAvailable = T::Sb;
+            }
+            uint8_t* db = dstTail > 0 ? dstTemp : d + uint64_t(n) * T::Db;
+            bandChain.run(sb, b, db);
+            if (dstTail > 0) std::memcpy(d + uint64_t(n) * T::Db, dstTemp, size_t(dstTail));
         }
-        if (!partial) continue;
-        alignas(16) uint8_t srcTemp[T::Sb];
-        alignas(16) uint8_t dstTemp[T::Db];
-        const uint8_t* sb = s + uint64_t(n) * T::Sb;
-        b.srcAvailable = srcBytes - uint64_t(n) * T::Sb;
-        if (srcTail > 0) {
-            std::memset(srcTemp, 0, T::Sb);
-            std::memcpy(srcTemp, sb, size_t(srcTail));
-            sb = srcTemp;
-            b.srcAvailable = T::Sb;
-        }
-        uint8_t* db = dstTail > 0 ? dstTemp : d + uint64_t(n) * T::Db;
-        chain.run(sb, b, db);
-        if (dstTail > 0) std::memcpy(d + uint64_t(n) * T::Db, dstTemp, size_t(dstTail));
-    }
+    });
 }
 
 template <DispatchForm Form, unsigned P, class Chain>

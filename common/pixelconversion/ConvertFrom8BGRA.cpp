@@ -4,6 +4,7 @@
 #include "Components.h"
 #include "Constants.h"
 #include "VImage.h"
+#include "VectorPaths.h"
 
 namespace Vyn {
 namespace PixelConversion {
@@ -200,6 +201,8 @@ void PlatformFrame(uint32_t width, uint32_t height, void* dst, uint32_t dstRowBy
     void NAME(uint32_t width, uint32_t height, void* destination, uint32_t destinationRowBytes,         \
               const void* source, uint32_t sourceRowBytes)                                              \
     {                                                                                                   \
+        if (VectorPath<__VA_ARGS__>::run(width, height, destination, destinationRowBytes, source, sourceRowBytes)) \
+            return;                                                                                     \
         RunChain<P, __VA_ARGS__>(width, height, destination, destinationRowBytes, source, sourceRowBytes); \
     }
 VYN_BGRA_CHAINS(VYN_DEFINE_CHAIN)
@@ -209,10 +212,13 @@ VYN_BGRA_CHAINS(VYN_DEFINE_CHAIN)
     void NAME(uint32_t width, uint32_t height, void* destination, uint32_t destinationRowBytes,         \
               const void* source, uint32_t sourceRowBytes)                                              \
     {                                                                                                   \
-        if (UsesRec601PAL(height))                                                                      \
-            RunChain<P, TEMPLATE<PAL>>(width, height, destination, destinationRowBytes, source, sourceRowBytes); \
-        else                                                                                            \
-            RunChain<P, TEMPLATE<NTSC>>(width, height, destination, destinationRowBytes, source, sourceRowBytes); \
+        if (UsesRec601PAL(height)) {                                                                    \
+            if (!VectorPath<TEMPLATE<PAL>>::run(width, height, destination, destinationRowBytes, source, sourceRowBytes)) \
+                RunChain<P, TEMPLATE<PAL>>(width, height, destination, destinationRowBytes, source, sourceRowBytes); \
+        } else {                                                                                        \
+            if (!VectorPath<TEMPLATE<NTSC>>::run(width, height, destination, destinationRowBytes, source, sourceRowBytes)) \
+                RunChain<P, TEMPLATE<NTSC>>(width, height, destination, destinationRowBytes, source, sourceRowBytes); \
+        }                                                                                               \
     }
 VYN_BGRA_601_CHAINS(VYN_DEFINE_601)
 #undef VYN_DEFINE_601
@@ -266,6 +272,7 @@ void Convert_8BGRA_FULL_To_8RGB_FULL(uint32_t width, uint32_t height, void* dest
                                      uint32_t destinationRowBytes, const void* source,
                                      uint32_t sourceRowBytes)
 {
+    if (VectorPath<ToRGB3>::run(width, height, destination, destinationRowBytes, source, sourceRowBytes)) return;
     RunChain<16, ToRGB3>(width, height, destination, destinationRowBytes, source, sourceRowBytes);
 }
 

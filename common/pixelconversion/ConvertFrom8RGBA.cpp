@@ -3,6 +3,7 @@
 
 #include "Components8.h"
 #include "VImage.h"
+#include "VectorPaths.h"
 
 namespace Vyn {
 namespace PixelConversion {
@@ -110,6 +111,8 @@ void PlatformFrame(uint32_t width, uint32_t height, void* dst, uint32_t dstRowBy
     void NAME(uint32_t width, uint32_t height, void* destination, uint32_t destinationRowBytes,         \
               const void* source, uint32_t sourceRowBytes)                                              \
     {                                                                                                   \
+        if (VectorPath<__VA_ARGS__>::run(width, height, destination, destinationRowBytes, source, sourceRowBytes)) \
+            return;                                                                                     \
         RunChain8<P, __VA_ARGS__>(width, height, destination, destinationRowBytes, source, sourceRowBytes); \
     }
 VYN_RGBA_CHAINS(VYN_DEFINE_CHAIN)

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Components8.h"
+#include "VectorPaths.h"
 
 namespace Vyn {
 namespace PixelConversion {
@@ -81,6 +82,8 @@ using ToRGB3Bytes = BIND<RGBv4_TO_RGBA_BYTES, PACK_RGBA_TO_RGB>;
     void NAME(uint32_t width, uint32_t height, void* destination, uint32_t destinationRowBytes,         \
               const void* source, uint32_t sourceRowBytes)                                              \
     {                                                                                                   \
+        if (VectorPath<__VA_ARGS__>::run(width, height, destination, destinationRowBytes, source, sourceRowBytes)) \
+            return;                                                                                     \
         RunChain8<P, __VA_ARGS__>(width, height, destination, destinationRowBytes, source, sourceRowBytes); \
     }
 VYN_UYVY_CHAINS(VYN_DEFINE_CHAIN)

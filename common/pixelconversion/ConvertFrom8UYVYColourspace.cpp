@@ -4,6 +4,7 @@
 #include "ConvertFrom8Bit.h"
 
 #include "Components8.h"
+#include "VectorPaths.h"
 
 namespace Vyn {
 namespace PixelConversion {
@@ -51,10 +52,13 @@ template <class M> using To709RGBA = ToRGB<StudioRange601, M, PACK_RGBv4_TO_RGBA
     void NAME(uint32_t width, uint32_t height, void* destination, uint32_t destinationRowBytes,         \
               const void* source, uint32_t sourceRowBytes)                                              \
     {                                                                                                   \
-        if (UsesRec601PAL(height))                                                                      \
-            RunChain8<8, TEMPLATE<PAL>>(width, height, destination, destinationRowBytes, source, sourceRowBytes); \
-        else                                                                                            \
-            RunChain8<8, TEMPLATE<NTSC>>(width, height, destination, destinationRowBytes, source, sourceRowBytes); \
+        if (UsesRec601PAL(height)) {                                                                    \
+            if (!VectorPath<TEMPLATE<PAL>>::run(width, height, destination, destinationRowBytes, source, sourceRowBytes)) \
+                RunChain8<8, TEMPLATE<PAL>>(width, height, destination, destinationRowBytes, source, sourceRowBytes); \
+        } else {                                                                                        \
+            if (!VectorPath<TEMPLATE<NTSC>>::run(width, height, destination, destinationRowBytes, source, sourceRowBytes)) \
+                RunChain8<8, TEMPLATE<NTSC>>(width, height, destination, destinationRowBytes, source, sourceRowBytes); \
+        }                                                                                               \
     }
 VYN_CS_BY_HEIGHT(VYN_DEFINE_BY_HEIGHT)
 #undef VYN_DEFINE_BY_HEIGHT
@@ -63,6 +67,8 @@ VYN_CS_BY_HEIGHT(VYN_DEFINE_BY_HEIGHT)
     void NAME(uint32_t width, uint32_t height, void* destination, uint32_t destinationRowBytes,         \
               const void* source, uint32_t sourceRowBytes)                                              \
     {                                                                                                   \
+        if (VectorPath<__VA_ARGS__>::run(width, height, destination, destinationRowBytes, source, sourceRowBytes)) \
+            return;                                                                                     \
         RunChain8<8, __VA_ARGS__>(width, height, destination, destinationRowBytes, source, sourceRowBytes); \
     }
 VYN_CS_FIXED(VYN_DEFINE_FIXED)

@@ -2,6 +2,7 @@
 // words). Rows of exactly 1280, 2048 or 4096 pixels run the width-specialised unpackers, whose
 // last pixel pair repeats its own chroma instead of reading the samples beyond the width.
 #include "Families10.h"
+#include "VectorPaths.h"
 
 namespace Vyn {
 namespace PixelConversion {
@@ -21,9 +22,72 @@ struct V210Chain {
 template <uint32_t W>
 using Unpack = UNPACK_V210_TO_UYVY444v8_T<1, W>;
 
+// Chains with a vector form: studio decode, rescale to 8-bit full range, 8-bit RGB packer.
+template <class Gen>
+struct V210VectorPath {
+    static bool run(uint32_t, uint32_t, void*, uint32_t, const void*, uint32_t) { return false; }
+};
+// The unpacker's right-neighbour limit: the row's pairs for the widths it is specialised for,
+// every pair of the whole groups otherwise.
+inline uint32_t V210LimitPairs(uint32_t width)
+{
+    const bool exact = width == 1280 || width == 2048 || width == 4096;
+    return exact ? width / 2 : (width + 5) / 6 * 3;
+}
+inline bool RunV210Vector(const YUVRowParams& p, uint32_t width, uint32_t height, void* dst, uint32_t dstRowBytes,
+                          const void* src, uint32_t srcRowBytes)
+{
+    return ConvertFrameFromYUV(YUVSource::kV210, p, width, height, dst, int32_t(dstRowBytes), src,
+                               int32_t(srcRowBytes));
+}
+template <class S, class Pack>
+struct V210VectorPath<V210Chain<S, RGBv4_RESCALE<10, kStudio, 8, kFull, 1>, Pack>> {
+    static bool run(uint32_t width, uint32_t height, void* dst, uint32_t dstRowBytes, const void* src,
+                    uint32_t srcRowBytes)
+    {
+        if constexpr (RGBWordLayout<Pack>::kKnown) {
+            const YUVRowParams p = StudioYUVParams<S, 10, Pack>(V210LimitPairs(width));
+            return RunV210Vector(p, width, height, dst, dstRowBytes, src, srcRowBytes);
+        } else if constexpr (YUVWidePack<Pack>::kKnown) {
+            const YUVRowParams p = WideYUVParams<S>(V210LimitPairs(width), 8, true, YUVWidePack<Pack>::kPack);
+            return RunV210Vector(p, width, height, dst, dstRowBytes, src, srcRowBytes);
+        } else {
+            return false;
+        }
+    }
+};
+// 10-bit studio RGB words, and 10-bit full range through the 10-bit rescale.
+template <class S, class Pack>
+struct V210VectorPath<V210Chain<S, Pack>> {
+    static bool run(uint32_t width, uint32_t height, void* dst, uint32_t dstRowBytes, const void* src,
+                    uint32_t srcRowBytes)
+    {
+        if constexpr (YUVWidePack<Pack>::kKnown) {
+            const YUVRowParams p = WideYUVParams<S>(V210LimitPairs(width), 10, false, YUVWidePack<Pack>::kPack);
+            return RunV210Vector(p, width, height, dst, dstRowBytes, src, srcRowBytes);
+        } else {
+            return false;
+        }
+    }
+};
+template <class S, class Pack>
+struct V210VectorPath<V210Chain<S, RGBv4_RESCALE<10, kStudio, 10, kFull, 1>, Pack>> {
+    static bool run(uint32_t width, uint32_t height, void* dst, uint32_t dstRowBytes, const void* src,
+                    uint32_t srcRowBytes)
+    {
+        if constexpr (YUVWidePack<Pack>::kKnown) {
+            const YUVRowParams p = WideYUVParams<S>(V210LimitPairs(width), 10, true, YUVWidePack<Pack>::kPack);
+            return RunV210Vector(p, width, height, dst, dstRowBytes, src, srcRowBytes);
+        } else {
+            return false;
+        }
+    }
+};
+
 template <unsigned P, class Gen>
 void RunV210(uint32_t width, uint32_t height, void* dst, uint32_t dstRowBytes, const void* src, uint32_t srcRowBytes)
 {
+    if (V210VectorPath<Gen>::run(width, height, dst, dstRowBytes, src, srcRowBytes)) return;
     const int32_t s = int32_t(srcRowBytes), d = int32_t(dstRowBytes);
     switch (width) {
     case 1280: ApplyWithWidth<P, typename Gen::template type<Unpack<1280>>, 7>(src, s, dst, d, width, height); return;

@@ -6,6 +6,7 @@
 
 #include "Components10.h"
 #include "ConvertFrom10Bit.h"
+#include "VectorPaths.h"
 
 namespace Vyn {
 namespace PixelConversion {
@@ -41,6 +42,8 @@ struct Prepare2020 {
               const void* source, uint32_t sourceRowBytes)                                              \
     {                                                                                                   \
         PREP::run();                                                                                    \
+        if (VectorPath<__VA_ARGS__>::run(width, height, destination, destinationRowBytes, source, sourceRowBytes)) \
+            return;                                                                                     \
         Dispatch<FORM, P, __VA_ARGS__>(width, height, destination, destinationRowBytes, source, sourceRowBytes); \
     }
 #define VYN10_ENTRY(NAME, SF, SC, DF, DC, ...) {SF, SC, DF, DC, &NAME, #NAME},

@@ -10,11 +10,13 @@
 // lane arithmetic of the 128-bit forms (16- and 32-bit integer lanes, single-precision floats).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <tuple>
 #include <type_traits>
 
+#include "Acceleration.h"
 #include "PixelConversion.h"
 
 namespace Vyn {
@@ -147,7 +149,19 @@ struct Transform {
         }
         const uint8_t* s0 = static_cast<const uint8_t*>(src);
         uint8_t* d0 = static_cast<uint8_t*>(dst);
-        for (uint32_t r = 0; r < height; ++r) {
+        // Each band runs its own copy of the chain; rows are independent.
+        ForEachBand(height, std::max(srcBytes, engine::BytesFor(kDst, width)), [&](uint32_t r0, uint32_t r1) {
+            Chain bandChain = chain;
+            rows(bandChain, s0, srcRowBytes, d0, dstRowBytes, r0, r1, n, partial, srcBytes, srcTail, dstTail);
+        });
+    }
+
+private:
+    static void rows(Chain& chain, const uint8_t* s0, int32_t srcRowBytes, uint8_t* d0, int32_t dstRowBytes,
+                     uint32_t r0, uint32_t r1, uint32_t n, bool partial, uint64_t srcBytes, uint64_t srcTail,
+                     uint64_t dstTail)
+    {
+        for (uint32_t r = r0; r < r1; ++r) {
             const uint8_t* s = s0 + int64_t(r) * int64_t(srcRowBytes);
             uint8_t* d = d0 + int64_t(r) * int64_t(dstRowBytes);
             chain.resetRow();

@@ -1,11 +1,13 @@
 // vImage conversion routines on the block engine (see VImage.h for the arithmetic chosen).
 #include "VImage.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 
 #include "Components.h"
+#include "VectorRows.h"
 
 namespace Vyn {
 namespace PixelConversion {
@@ -129,6 +131,26 @@ vImage_Error ConvertToYUV(const vImage_Buffer* src, const vImage_Buffer* dest,
     if (!FrameArgs(src, dest, permuteMap, &err)) return err;
     const Record* rec = RecordOf(info, bits);
     if (!rec) return info ? kvImageInvalidParameter : kvImageNullPointerArgument;
+    const int32_t top = bits == 8 ? 255 : 1023;
+    YCRowParams p{};
+    std::memcpy(p.q, rec->q, sizeof p.q);
+    p.shift = 15 - int(bits - 8);
+    p.round = 1 << (p.shift - 1);
+    p.yOffset = rec->yBias;
+    p.cOffset = rec->cBias;
+    // The record's limits, then the packer's.
+    p.yMin = std::max(rec->yMin, 0);
+    p.yMax = std::min(rec->yMax, top);
+    p.cMin = std::max(rec->cMin, 0);
+    p.cMax = std::min(rec->cMax, top);
+    p.a = permuteMap[0];
+    p.r = permuteMap[1];
+    p.g = permuteMap[2];
+    p.b = permuteMap[3];
+    if (ConvertFrameToYC(bits == 8 ? YCOutput::k2vuy : YCOutput::kSamples16, p, uint32_t(src->width),
+                         uint32_t(src->height), dest->data, int32_t(dest->rowBytes), src->data,
+                         int32_t(src->rowBytes)))
+        return kvImageNoError;
     using Chain = BIND<UNPACK_PERMUTED_ARGB, RGB_TO_UYVY_FROM_RECORD, Packer>;
     Chain chain{};
     std::memcpy(std::get<0>(chain.parts).perm, permuteMap, 4);
@@ -216,11 +238,16 @@ vImage_Error vImageConvert_ARGB8888ToRGBA1010102(const vImage_Buffer* src, const
     vImage_Error err;
     if (!FrameArgs(src, dest, permuteMap, &err)) return err;
     if (rangeMin < 0 || rangeMax > 1023 || rangeMin >= rangeMax) return kvImageInvalidParameter;
+    const int64_t mul = std::llround(double(rangeMax - rangeMin) * 65536.0 / 255.0);
+    const PixelOpParams p{permuteMap[1], permuteMap[2], permuteMap[3], permuteMap[0], rangeMin, int32_t(mul)};
+    if (ConvertFramePixels(PixelOp::kR10BRange, p, uint32_t(src->width), uint32_t(src->height), dest->data,
+                           int32_t(dest->rowBytes), src->data, int32_t(src->rowBytes)))
+        return kvImageNoError;
     using Chain = BIND<UNPACK_PERMUTED_ARGB, RGB_TO_RANGE10, PACK_RGBv4_TO_R10KBE>;
     Chain chain{};
     std::memcpy(std::get<0>(chain.parts).perm, permuteMap, 4);
     std::get<1>(chain.parts).min = rangeMin;
-    std::get<1>(chain.parts).mul = std::llround(double(rangeMax - rangeMin) * 65536.0 / 255.0);
+    std::get<1>(chain.parts).mul = mul;
     Transform<4, Chain, 7>::applyWith(chain, src->data, int32_t(src->rowBytes), dest->data,
                                       int32_t(dest->rowBytes), uint32_t(src->width),
                                       uint32_t(src->height));

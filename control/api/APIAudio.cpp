@@ -92,7 +92,7 @@ bool APIAudioMixer::resetProgramOutLevelNotificationPeaks()
 
 // ---- APIAudioInput -------------------------------------------------------------------------
 
-void APIAudioInput::registerMetaTypes() { APIMetaTypes::registerU32({"VynSwitcherAudioMixOption"}); }
+void APIAudioInput::registerMetaTypes() { APIMetaTypes::registerAll(); }
 
 APIAudioInput::APIAudioInput(QObject* parent) : APICallback(parent) { registerMetaTypes(); }
 
@@ -198,7 +198,7 @@ void APIAudioInputXLRCallback::flush()
 
 // ---- APIAudioMonitorOutputCallback ---------------------------------------------------------
 
-void APIAudioMonitorOutputCallback::registerMetaTypes() { APIMetaTypes::registerI64({"VynSwitcherAudioInputId"}); }
+void APIAudioMonitorOutputCallback::registerMetaTypes() { APIMetaTypes::registerAll(); }
 
 APIAudioMonitorOutputCallback::APIAudioMonitorOutputCallback(QObject* parent) : APICallback(parent)
 {

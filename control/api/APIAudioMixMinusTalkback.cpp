@@ -18,8 +18,7 @@ APIMixMinusOutputCallback::~APIMixMinusOutputCallback() { unbind(); }
 
 void APIMixMinusOutputCallback::init()
 {
-    APIMetaTypes::registerU32({"VynSwitcherMixMinusOutputAudioMode"});
-    APIMetaTypes::registerI64({"VynSwitcherAudioInputId"});
+    APIMetaTypes::registerAll();
 }
 
 HRESULT APIMixMinusOutputCallback::Notify(uint32_t eventType)
@@ -66,7 +65,7 @@ APITalkbackCallback::APITalkbackCallback(IVynSwitcherTalkback* talkback, QObject
 
 APITalkbackCallback::~APITalkbackCallback() { unbind(); }
 
-void APITalkbackCallback::init() { APIMetaTypes::registerI64({"VynSwitcherAudioInputId"}); }
+void APITalkbackCallback::init() { APIMetaTypes::registerAll(); }
 
 HRESULT APITalkbackCallback::Notify(uint32_t eventType, int64_t audioInputId)
 {

@@ -67,4 +67,4 @@ inline QVector<double> apiMeterValues(uint32_t count, const double* values)
     return v;
 }
 
-inline void apiRegisterMeterVector() { qRegisterMetaType<QVector<double>>("QVector<double>"); }
+inline void apiRegisterMeterVector() { APIMetaTypes::registerAll(); }

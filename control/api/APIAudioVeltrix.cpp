@@ -94,7 +94,7 @@ bool APIVeltrixAudioMixer::resetAllPeakLevels() { return apiSet(interface, &IVyn
 
 void APIVeltrixAudioInputCallback::registerMetaTypes()
 {
-    APIMetaTypes::registerU32({"VynSwitcherVeltrixAudioInputConfiguration"});
+    APIMetaTypes::registerAll();
 }
 
 API_AUDIO_CONSTRUCTORS(APIVeltrixAudioInputCallback, APICallback, IVynSwitcherVeltrixAudioInput)
@@ -146,7 +146,7 @@ bool APIVeltrixAudioInput::setConfiguration(VynSwitcherVeltrixAudioInputConfigur
 // The level signal carries the typedef name, so it is registered for queued text connects.
 void APIVeltrixAnalogAudioInputCallback::registerMetaTypes()
 {
-    APIMetaTypes::registerU32({"VynSwitcherVeltrixAudioAnalogInputLevel"});
+    APIMetaTypes::registerAll();
 }
 
 API_AUDIO_CONSTRUCTORS(APIVeltrixAnalogAudioInputCallback, APICallback, IVynSwitcherVeltrixAnalogAudioInput)
@@ -201,8 +201,7 @@ bool APIVeltrixAnalogAudioInput::setMicPowerMode(unsigned int mode)
 
 void APIVeltrixAudioSourceCallback::registerMetaTypes()
 {
-    APIMetaTypes::registerU32({"VynSwitcherVeltrixAudioMixOption"});
-    APIMetaTypes::registerU16({"uint16_t"});
+    APIMetaTypes::registerAll();
     apiRegisterMeterVector();
 }
 
@@ -350,7 +349,7 @@ bool APIVeltrixAudioSource::resetOutputPeakLevels()
 
 void APIVeltrixAudioSoloCallback::registerMetaTypes()
 {
-    APIMetaTypes::registerI64({"VynSwitcherAudioInputId", "VynSwitcherVeltrixAudioSourceId"});
+    APIMetaTypes::registerAll();
 }
 
 API_AUDIO_CONSTRUCTORS(APIVeltrixAudioSoloCallback, APICallback, IVynSwitcherVeltrixAudioSolo)

@@ -70,8 +70,7 @@ bool APIVeltrixAudioEqualiser::reset() { return apiSet(interface, &VEQ::Reset); 
 
 void APIVeltrixAudioEqualiserBandCallback::registerMetaTypes()
 {
-    APIMetaTypes::registerU32({"VynSwitcherVeltrixAudioEqualizerBandShape", "VynSwitcherVeltrixAudioEqualizerBandFrequencyRange",
-                               "uint32_t"});
+    APIMetaTypes::registerAll();
 }
 
 API_AUDIO_CONSTRUCTORS(APIVeltrixAudioEqualiserBandCallback, APICallback, IVynSwitcherVeltrixAudioEqualizerBand)

@@ -15,6 +15,7 @@
 // own destructor, so a notification never meets a half-built or half-destroyed object.
 #pragma once
 
+#include "APIMetaTypes.h"
 #include "IUnknownImpl.h"
 #include "VynSwitcherAPI.h"
 #include "VynSwitcherTypes.h"
@@ -23,14 +24,6 @@
 
 #include <initializer_list>
 #include <mutex>
-
-namespace APIMetaTypes {
-// Registers each name as an alias of the integer type (idempotent, any thread).
-void registerU32(std::initializer_list<const char*> names);
-void registerI64(std::initializer_list<const char*> names);
-void registerU8(std::initializer_list<const char*> names);
-void registerU16(std::initializer_list<const char*> names);
-} // namespace APIMetaTypes
 
 // Emit rules.
 inline bool apiOnSuccess(HRESULT result) { return result >= 0; }

@@ -5,13 +5,6 @@
 #include <QMetaType>
 
 namespace {
-void registerPlainTypes()
-{
-    qRegisterMetaType<uint32_t>("uint32_t");
-    qRegisterMetaType<int32_t>("int32_t");
-    qRegisterMetaType<int64_t>("VynSwitcherInputId");
-}
-
 // The recorder's time-code getters: one signal with the four fields.
 template <class Getter, class Emit>
 void emitTime(Getter getter, Emit emitIt)
@@ -50,10 +43,7 @@ APIQuadrelCallback::~APIQuadrelCallback()
 
 void APIQuadrelCallback::init()
 {
-    APIMetaTypes::registerU32({"VynSwitcherQuadrelConnectionStatus", "VynSwitcherQuadrelStorageMediaState",
-                               "VynSwitcherQuadrelPlayerState", "VynSwitcherQuadrelErrorType"});
-    APIMetaTypes::registerI64({"VynSwitcherQuadrelClipId"});
-    registerPlainTypes();
+    APIMetaTypes::registerAll();
     uint32_t count = 0;
     if (!interface || !apiOnSuccess(interface->GetStorageMediaCount(&count)))
         count = 0;
@@ -187,7 +177,7 @@ APIQuadrelClipCallback::APIQuadrelClipCallback(IVynSwitcherQuadrelClip* clip, QO
 
 APIQuadrelClipCallback::~APIQuadrelClipCallback() { unbind(); }
 
-void APIQuadrelClipCallback::init() { APIMetaTypes::registerI64({"VynSwitcherQuadrelClipId"}); }
+void APIQuadrelClipCallback::init() { APIMetaTypes::registerAll(); }
 
 HRESULT APIQuadrelClipCallback::Notify(uint32_t eventType, int64_t clipId)
 {

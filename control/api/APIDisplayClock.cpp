@@ -4,9 +4,7 @@
 
 APIDisplayClockCallback::APIDisplayClockCallback(QObject* parent) : APICallback(parent)
 {
-    APIMetaTypes::registerU8({"uint8_t"});
-    APIMetaTypes::registerU16({"uint16_t"});
-    APIMetaTypes::registerU32({"VynSwitcherDisplayClockMode", "VynSwitcherDisplayClockState"});
+    APIMetaTypes::registerAll();
 }
 
 APIDisplayClockCallback::~APIDisplayClockCallback() { unbind(); }

@@ -4,7 +4,7 @@
 
 // ---- APIInputCallback ----------------------------------------------------------------------
 
-void APIInputCallback::registerMetaTypes() { APIMetaTypes::registerU32({"VynSwitcherExternalPortType"}); }
+void APIInputCallback::registerMetaTypes() { APIMetaTypes::registerAll(); }
 
 APIInputCallback::APIInputCallback(QObject* parent) : APICallback(parent) { registerMetaTypes(); }
 
@@ -99,12 +99,12 @@ bool APIInput::getLongName(QString& name)
 
 APIInputAuxCallback::APIInputAuxCallback(QObject* parent) : APICallback(parent)
 {
-    APIMetaTypes::registerI64({"VynSwitcherInputId"});
+    APIMetaTypes::registerAll();
 }
 
 APIInputAuxCallback::APIInputAuxCallback(IVynSwitcherInputAux* aux, QObject* parent) : APICallback(parent)
 {
-    APIMetaTypes::registerI64({"VynSwitcherInputId"});
+    APIMetaTypes::registerAll();
     setInterface(aux);
 }
 
@@ -165,8 +165,7 @@ void APIInputColorCallback::flush()
 APIInputTessaraCallback::APIInputTessaraCallback(IVynSwitcherInputTessara* tessara, QObject* parent)
     : QObject(parent), interface(tessara)
 {
-    APIMetaTypes::registerI64({"VynSwitcherInputId"});
-    APIMetaTypes::registerU32({"VynSwitcherTessaraArtOption"});
+    APIMetaTypes::registerAll();
     apiBindFixed(interface, sink, this);
 }
 

@@ -12,8 +12,7 @@ constexpr uint32_t kKeyFrameB = 4096;
 APIKeyCallback::APIKeyCallback(IVynSwitcherKey* object, int index, QObject* parent)
     : QObject(parent), interface(object), mIndex(index)
 {
-    APIMetaTypes::registerU32({"VynSwitcherKeyType"});
-    APIMetaTypes::registerI64({"VynSwitcherInputId"});
+    APIMetaTypes::registerAll();
     apiBindFixed(interface, sink, this);
 }
 
@@ -238,7 +237,7 @@ void APIKeyAdvancedChromaParametersCallback::flush()
 
 APIKeyPatternParametersCallback::APIKeyPatternParametersCallback(IVynSwitcherKeyPatternParameters* object, QObject* parent) : QObject(parent), interface(object)
 {
-    APIMetaTypes::registerU32({"VynSwitcherPatternStyle"});
+    APIMetaTypes::registerAll();
     apiBindFixed(interface, sink, this);
 }
 
@@ -285,7 +284,7 @@ void APIKeyPatternParametersCallback::flush()
 
 APIKeyDVEParametersCallback::APIKeyDVEParametersCallback(IVynSwitcherKeyDVEParameters* object, QObject* parent) : QObject(parent), interface(object)
 {
-    APIMetaTypes::registerU32({"VynSwitcherBorderBevelOption"});
+    APIMetaTypes::registerAll();
     apiBindFixed(interface, sink, this);
 }
 
@@ -379,7 +378,7 @@ void APIKeyDVEParametersCallback::flush()
 
 APIKeyFlyKeyParametersCallback::APIKeyFlyKeyParametersCallback(IVynSwitcherKeyFlyParameters* object, QObject* parent) : QObject(parent), interface(object)
 {
-    APIMetaTypes::registerU32({"VynSwitcherFlyKeyFrame"});
+    APIMetaTypes::registerAll();
     apiBindFixed(interface, sink, this);
 }
 

@@ -5,9 +5,7 @@
 namespace {
 void registerMacroTypes()
 {
-    APIMetaTypes::registerU32({"VynSwitcherMacroRunStatus", "VynSwitcherMacroRecordStatus",
-                               "VynSwitcherMacroPoolEventType", "uint32_t"});
-    qRegisterMetaType<COMPtr<IVynSwitcherTransferMacro>>("COMPtr<IVynSwitcherTransferMacro>");
+    APIMetaTypes::registerAll();
 }
 
 // Reads a library string and releases it; false when the read fails.

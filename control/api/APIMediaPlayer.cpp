@@ -21,7 +21,7 @@ API_PLAYER_FORWARD(ClipFrameChanged, onClipFrameChanged)
 
 APIMediaPlayerCallback::APIMediaPlayerCallback(IVynSwitcherMediaPlayer* player) : interface(player)
 {
-    APIMetaTypes::registerU32({"uint32_t", "VynSwitcherMediaPlayerSourceType"});
+    APIMetaTypes::registerAll();
     apiBindFixed(interface, sink, this);
 }
 

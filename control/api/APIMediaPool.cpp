@@ -9,14 +9,7 @@
 
 namespace {
 
-void registerMediaTypes()
-{
-    qRegisterMetaType<VynSwitcherHash>("VynSwitcherHash");
-    qRegisterMetaType<COMPtr<IVynSwitcherFrame>>("COMPtr<IVynSwitcherFrame>");
-    qRegisterMetaType<COMPtr<IVynSwitcherAudio>>("COMPtr<IVynSwitcherAudio>");
-    qRegisterMetaType<int32_t>("int32_t");
-    APIMetaTypes::registerU32({"uint32_t", "VynSwitcherMediaPoolEventType"});
-}
+void registerMediaTypes() { APIMetaTypes::registerAll(); }
 
 // A new CoreFoundation string for a call; released by the destructor.
 class CallString {
@@ -52,8 +45,7 @@ bool readBool(Call call, bool& out)
 
 APIMediaPoolCallback::APIMediaPoolCallback(QObject* parent) : APICallback(parent)
 {
-    APIMetaTypes::registerU32({"uint32_t"});
-    qRegisterMetaType<QList<uint32_t>>("QList<uint32_t>");
+    APIMetaTypes::registerAll();
 }
 
 APIMediaPoolCallback::~APIMediaPoolCallback() { unbind(); }
@@ -108,7 +100,7 @@ APIStillsCallback::APIStillsCallback(QObject* parent) : APICallback(parent)
 
 APIStillsCallback::~APIStillsCallback() { unbind(); }
 
-void APIStillsCallback::init() { qRegisterMetaType<COMPtr<IVynSwitcherFrame>>("COMPtr<IVynSwitcherFrame>"); }
+void APIStillsCallback::init() { APIMetaTypes::registerAll(); }
 
 HRESULT APIStillsCallback::Notify(uint32_t eventType, IVynSwitcherFrame* frame, int index)
 {

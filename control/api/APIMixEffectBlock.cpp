@@ -32,7 +32,7 @@ APIMixEffectBlockProgramPreviewCallback::APIMixEffectBlockProgramPreviewCallback
                                                                                  QObject* parent)
     : APIMixEffectBlockCallbackBase(block, parent, Deferred())
 {
-    APIMetaTypes::registerI64({"VynSwitcherInputId"});
+    APIMetaTypes::registerAll();
     bind();
 }
 

@@ -12,7 +12,7 @@ APISerialPortCallback::APISerialPortCallback(IVynSwitcherSerialPort* port, QObje
 
 APISerialPortCallback::~APISerialPortCallback() { unbind(); }
 
-void APISerialPortCallback::init() { APIMetaTypes::registerU32({"VynSwitcherSerialPortFunction"}); }
+void APISerialPortCallback::init() { APIMetaTypes::registerAll(); }
 
 HRESULT APISerialPortCallback::Notify(uint32_t eventType)
 {

@@ -19,8 +19,7 @@ COMPtr<IVynSwitcherPrivate> privateInterface(IVynSwitcher* switcher)
 
 void APISwitcherCallback::registerMetaTypes()
 {
-    APIMetaTypes::registerU32({"VynSwitcherVideoMode", "VynSwitcherTimeCodeMode", "VynSwitcherDownConversionMethod",
-                               "VynSwitcher3GSDIOutputLevel", "VynSwitcherNetworkInterfaceType"});
+    APIMetaTypes::registerAll();
 }
 
 APISwitcherCallback::APISwitcherCallback(QObject* parent) : APICallback(parent) { registerMetaTypes(); }

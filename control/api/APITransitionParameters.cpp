@@ -6,7 +6,7 @@
 
 APITransitionParametersCallback::APITransitionParametersCallback(IVynSwitcherTransitionParameters* object, QObject* parent) : QObject(parent), interface(object)
 {
-    APIMetaTypes::registerU32({"VynSwitcherTransitionSelection", "VynSwitcherTransitionStyle"});
+    APIMetaTypes::registerAll();
     apiBindFixed(interface, sink, this);
 }
 
@@ -76,7 +76,7 @@ void APITransitionMixParametersCallback::flush()
 
 APITransitionDipParametersCallback::APITransitionDipParametersCallback(IVynSwitcherTransitionDipParameters* object, QObject* parent) : QObject(parent), interface(object)
 {
-    APIMetaTypes::registerI64({"VynSwitcherInputId"});
+    APIMetaTypes::registerAll();
     apiBindFixed(interface, sink, this);
 }
 
@@ -110,8 +110,7 @@ void APITransitionDipParametersCallback::flush()
 
 APITransitionWipeParametersCallback::APITransitionWipeParametersCallback(IVynSwitcherTransitionWipeParameters* object, QObject* parent) : QObject(parent), interface(object)
 {
-    APIMetaTypes::registerU32({"VynSwitcherPatternStyle"});
-    APIMetaTypes::registerI64({"VynSwitcherInputId"});
+    APIMetaTypes::registerAll();
     apiBindFixed(interface, sink, this);
 }
 
@@ -167,7 +166,7 @@ void APITransitionWipeParametersCallback::flush()
 
 APITransitionStingerParametersCallback::APITransitionStingerParametersCallback(IVynSwitcherTransitionStingerParameters* object, QObject* parent) : QObject(parent), interface(object)
 {
-    APIMetaTypes::registerU32({"VynSwitcherStingerTransitionSource"});
+    APIMetaTypes::registerAll();
     apiBindFixed(interface, sink, this);
 }
 
@@ -222,8 +221,7 @@ void APITransitionStingerParametersCallback::flush()
 
 APITransitionDVEParametersCallback::APITransitionDVEParametersCallback(IVynSwitcherTransitionDVEParameters* object, QObject* parent) : QObject(parent), interface(object)
 {
-    APIMetaTypes::registerU32({"VynSwitcherDVETransitionStyle"});
-    APIMetaTypes::registerI64({"VynSwitcherInputId"});
+    APIMetaTypes::registerAll();
     apiBindFixed(interface, sink, this);
 }
 

@@ -7,7 +7,7 @@
 APIDownstreamKeyCallback::APIDownstreamKeyCallback(IVynSwitcherDownstreamKey* object, int index, QObject* parent)
     : QObject(parent), interface(object), mIndex(index)
 {
-    APIMetaTypes::registerI64({"VynSwitcherInputId"});
+    APIMetaTypes::registerAll();
     apiBindFixed(interface, sink, this);
 }
 
@@ -87,8 +87,7 @@ void APIDownstreamKeyCallback::flush()
 
 APIMultiViewCallback::APIMultiViewCallback(IVynSwitcherMultiView* object) : QObject(nullptr), interface(object)
 {
-    APIMetaTypes::registerU32({"VynSwitcherMultiViewLayout", "uint32_t"});
-    APIMetaTypes::registerI64({"VynSwitcherInputId"});
+    APIMetaTypes::registerAll();
     apiBindFixed(interface, sink, this);
 }
 
@@ -167,7 +166,7 @@ void APIMultiViewCallback::flush()
 
 APITessaraBoxCallback::APITessaraBoxCallback(IVynSwitcherTessaraBox* object, QObject* parent) : QObject(parent), interface(object)
 {
-    APIMetaTypes::registerI64({"VynSwitcherInputId"});
+    APIMetaTypes::registerAll();
     apiBindFixed(interface, sink, this);
 }
 
@@ -227,7 +226,7 @@ void APITessaraBoxCallback::flush()
 
 APITessaraBorderCallback::APITessaraBorderCallback(IVynSwitcherTessaraBorder* object, QObject* parent) : QObject(parent), interface(object)
 {
-    APIMetaTypes::registerU32({"VynSwitcherBorderBevelOption"});
+    APIMetaTypes::registerAll();
     apiBindFixed(interface, sink, this);
 }
 

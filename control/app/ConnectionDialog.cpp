@@ -108,8 +108,9 @@ ConnectionDialog::ConnectionDialog(SwitcherWindow* window, std::shared_ptr<Bonjo
     addressGrid->setColumnMinimumWidth(1, 6);
     addressGrid->setColumnMinimumWidth(2, 192);
     addressGrid->addWidget(greyLabel(tr("Manual IP Address:", "connection dialog"), this), 0, 0, Qt::AlignRight);
-    m_addressEdit = new IPAddressEdit(this, false);
-    m_addressEdit->setFixedSize(110, 25);
+    // Takes a port as --address does; wide enough for "255.255.255.255:65535".
+    m_addressEdit = new IPAddressEdit(this, false, true);
+    m_addressEdit->setFixedSize(160, 25);
     addressGrid->addWidget(m_addressEdit, 0, 2);
     grid->addLayout(addressGrid, 6, 1, Qt::AlignLeft);
 
@@ -192,7 +193,7 @@ void ConnectionDialog::onItemDoubleClicked(QListWidgetItem* item)
 void ConnectionDialog::onConnect()
 {
     if (m_manualButton->isChecked()) {
-        // Only a complete address is stored, in its plain decimal form.
+        // Only a complete address (with a port in 1-65535, if any) is stored, in plain decimal.
         if (m_addressEdit->hasAcceptableInput())
             applyChanges(QString(), m_addressEdit->normalisedAddress());
         return;

@@ -1,20 +1,21 @@
 #include "ControlMain.h"
 
-#include "COMPtr.h"
+#include "APIMetaTypes.h"
 #include "ColourPalette.h"
+#include "ExternalApp.h"
 #include "ProfileTree.h"
 #include "Settings.h"
 #include "SwitcherApplication.h"
 #include "SwitcherFont.h"
 #include "SwitcherWindow.h"
+#include "Transfer.h"
+#include "Validators.h"
 #include "VynSwitcherAPI.h"
 
 #include <QFile>
 #include <QMetaType>
 #include <QPersistentModelIndex>
-#include <QSharedPointer>
 #include <QPointer>
-#include <QRegularExpression>
 #include <QToolTip>
 #include <QVector>
 
@@ -34,44 +35,9 @@ std::function<void(SwitcherApplication&, SwitcherWindow&, int)>& passHook()
     return hook;
 }
 
-void registerMetaTypes()
-{
-    qRegisterMetaType<uint32_t>("VynSwitcherMediaPlayerSourceType");
-    qRegisterMetaType<uint32_t>("VynSwitcherConnectToFailure");
-    qRegisterMetaType<int64_t>("VynSwitcherInputId");
-    qRegisterMetaType<uint32_t>("uint32_t");
-    qRegisterMetaType<int32_t>("int32_t");
-    qRegisterMetaType<COMPtr<IVynSwitcher>>("COMPtr<IVynSwitcher>");
-    qRegisterMetaType<COMPtr<IVynSwitcherFrame>>("COMPtr<IVynSwitcherFrame>");
-    qRegisterMetaType<COMPtr<IVynSwitcherAudio>>("COMPtr<IVynSwitcherAudio>");
-    // "QSharedPointer<ClipTransfer>" and "QSharedPointer<StillTransfer>" join this list with the media
-    // transfers.
-    qRegisterMetaType<QSharedPointer<ProfileTree>>("QSharedPointer<ProfileTree>");
-    qRegisterMetaType<uint32_t>("VynSwitcherMediaPoolEventType");
-    qRegisterMetaType<QByteArray>("VynSwitcherHash");
-    qRegisterMetaType<QPersistentModelIndex>("QPersistentModelIndex");
-    qRegisterMetaType<QVector<double>>("QVector<double>");
-    for (const char* name : {"VynSwitcherBorderBevelOption", "VynSwitcherRecordAVState", "VynSwitcherStreamRTMPState",
-                             "VynSwitcherRecordAVError", "VynSwitcherStreamRTMPError", "VynSwitcherRecordDiskId",
-                             "VynSwitcherRecordDiskStatus"})
-        qRegisterMetaType<uint32_t>(name);
-}
-
-// "--address HOST[:PORT]": a dotted IPv4 address, stored before any window connects.
-bool validAddress(const QString& text)
-{
-    static const QRegularExpression re(QStringLiteral("^(\\d{1,3})\\.(\\d{1,3})\\.(\\d{1,3})\\.(\\d{1,3})(:(\\d{1,5}))?$"));
-    const auto m = re.match(text);
-    if (!m.hasMatch())
-        return false;
-    for (int i = 1; i <= 4; ++i)
-        if (m.captured(i).toInt() > 255)
-            return false;
-    return !m.capturedLength(6) || (m.captured(6).toInt() >= 1 && m.captured(6).toInt() <= 65535);
-}
-
-// Returns -1 to go on, else the exit code.
-int parseArguments(int argc, char** argv)
+// Returns -1 to go on, else the exit code. "--address" is only read here: a first instance stores
+// it, a second one hands it to the running instance.
+int parseArguments(int argc, char** argv, QString& address)
 {
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--help")) {
@@ -84,17 +50,24 @@ int parseArguments(int argc, char** argv)
             std::fprintf(stderr, "ixor-control: --address needs a value\n");
             return 2;
         }
-        const QString address = QString::fromLocal8Bit(argv[++i]);
-        if (!validAddress(address)) {
+        address = QString::fromLocal8Bit(argv[++i]);
+        if (!parseSwitcherAddress(address)) {
             std::fprintf(stderr, "ixor-control: not an IPv4 address with an optional port: %s\n", argv[i]);
             return 2;
         }
-        Settings* store = Settings::getInstance();
-        store->setAddress(address);
-        store->setDeviceUniqueId(QString());
-        store->sync();
     }
     return -1;
+}
+
+// The plain form of an address from the command line, as the hand-over slot carries it; empty
+// when it does not fit the slot.
+QString handOverForm(const QString& address)
+{
+    quint32 value = 0;
+    int port = 0;
+    parseSwitcherAddress(address, &value, &port);
+    const QString plain = switcherAddressText(value, port);
+    return plain.size() < SharedIpAddress::kSize ? plain : QString();
 }
 
 QString styleSheetText()
@@ -122,11 +95,21 @@ extern "C" int main_internal(int argc, char** argv)
     unsetenv("LANG");
     unsetenv("LC_MESSAGES");
     [[maybe_unused]] DisableAppNapInScope appNap;
-    registerMetaTypes();
+    APIMetaTypes::registerAll();
+    TransferMetaTypes::registerAll();
+    ProfileMetaTypes::registerAll();
 
-    const int early = parseArguments(argc, argv);
+    QString address;
+    const int early = parseArguments(argc, argv, address);
     if (early >= 0)
         return early;
+    // Attached for the whole run, so that what a later start writes outlives that process. A
+    // start with an address writes it before it learns whether another instance runs: the
+    // running one reads it when it is told of this start.
+    SharedIpAddress* handOver = SharedIpAddress::getInstance();
+    const QString handOverText = address.isEmpty() ? QString() : handOverForm(address);
+    if (!handOverText.isEmpty())
+        handOver->writeIpAddress(handOverText);
 
     bool firstPass = true;
     int pass = 0;
@@ -136,8 +119,24 @@ extern "C" int main_internal(int argc, char** argv)
         bool failed = false;
         {
             SwitcherApplication app(argc, argv);
-            if (app.isSecondInstance())
+            if (app.isSecondInstance()) {
+                // The running instance keeps its settings; this start stores nothing.
+                if (!address.isEmpty() && handOverText.isEmpty()) {
+                    std::fprintf(stderr, "ixor-control: another instance is running; %s is too long to hand over\n",
+                                 address.toLocal8Bit().constData());
+                    return 2;
+                }
                 return 0;
+            }
+            if (firstPass && !address.isEmpty()) {
+                // Our own address, not a hand-over for this instance.
+                if (!handOverText.isEmpty())
+                    handOver->readAndClearIpAddress();
+                Settings* store = Settings::getInstance();
+                store->setAddress(address);
+                store->setDeviceUniqueId(QString());
+                store->sync();
+            }
             SwitcherFont::loadBaseFonts();
             Languages::setTranslationLanguage(Languages::getCurrentLanguage());
 

@@ -11,12 +11,6 @@ SwitcherBoundWidget::SwitcherBoundWidget(const QString& name, QWidget* parent) :
     setObjectName(name);
 }
 
-TransferCache* TransferCache::getInstance()
-{
-    static TransferCache cache;
-    return &cache;
-}
-
 TransferQueue* TransferQueue::GetInstance()
 {
     static TransferQueue queue;

@@ -7,6 +7,7 @@
 #include "SwitcherControlButton.h"
 #include "SwitcherControlView.h"
 #include "SwitcherDialog.h"
+#include "TransferCache.h"
 
 #include <QMainWindow>
 #include <QMenu>
@@ -60,13 +61,6 @@ class MediaSync : public QObject {
 public:
     explicit MediaSync(QObject* parent) : QObject(parent) {}
     void setSwitcher(IVynSwitcher*) {}
-};
-
-class TransferCache {
-public:
-    static TransferCache* getInstance();
-    virtual ~TransferCache() = default;
-    virtual void setSwitcher(IVynSwitcher*) {}
 };
 
 class TransferQueue {

@@ -16,6 +16,10 @@ const char* const SwitcherAboutBox::kNotice = "Copyright \u00A9 %1 Corvane Desig
 const char* const DeprecatedSwitcherDialog::kSupportAddress = "https://www.example.com/%1support";
 const char* const DeprecatedSwitcherDialog::kSupportShortText = "www.example.com/support";
 
+namespace {
+const QColor kAboutBackground(242, 242, 242);
+} // namespace
+
 // ---- SwitcherSplashScreen -----------------------------------------------------------------------
 
 SwitcherSplashScreen::SwitcherSplashScreen(const SwitcherImage& image, QWidget* parent)
@@ -86,7 +90,7 @@ SwitcherAboutBox::SwitcherAboutBox(QWidget* parent) : QDialog(parent, Qt::Framel
 {
     setFixedSize(285, 288);
     QPalette palette = this->palette();
-    palette.setColor(QPalette::All, QPalette::Window, QColor(242, 242, 242));
+    palette.setColor(QPalette::All, QPalette::Window, kAboutBackground);
     setPalette(palette);
 }
 
@@ -94,6 +98,9 @@ void SwitcherAboutBox::paintEvent(QPaintEvent*)
 {
     SwitcherPainter p(this);
     const int w = width();
+    // The program's style sheet gives every dialog its dark background: the box's light one is
+    // painted here, under the black texts.
+    p->fillRect(rect(), kAboutBackground);
     if (!m_icon.isNull())
         p->drawPixmap((w - m_icon.logicalWidth()) / 2, 54, m_icon);
     if (!m_title.isEmpty()) {

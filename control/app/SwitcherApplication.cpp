@@ -43,13 +43,9 @@ void Terminate(int signal)
     }
 }
 
-// Fatal signals: the default action again, then the signal once more. A segment left behind is
-// taken over by the next start.
-void TerminateFatal(int signal)
-{
-    ::signal(signal, SIG_DFL);
-    raise(signal);
-}
+// Fatal signals (an abort among them): the process ends at once with the signal number as its
+// exit status. Only _exit is safe here; the segment left behind is taken over by the next start.
+void TerminateFatal(int signal) { _exit(signal); }
 
 void installSignalHandlers()
 {

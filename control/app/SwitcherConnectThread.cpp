@@ -12,12 +12,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr uint32_t reason(const char (&s)[5])
-{
-    return (uint32_t(uint8_t(s[0])) << 24) | (uint32_t(uint8_t(s[1])) << 16) | (uint32_t(uint8_t(s[2])) << 8) |
-           uint32_t(uint8_t(s[3]));
-}
-
 } // namespace
 
 const QString SwitcherConnectThread::kDummyConnectionIpAddress = QStringLiteral("0.0.0.0");
@@ -244,7 +238,7 @@ void SwitcherConnectThread::run()
                 }
                 sleepUnlessCancelled(m_timings.addressPollMs);
             }
-            failureReason = reason("cfnr");
+            failureReason = VynFourCC("cfnr");
         } else {
             AdaptableString address(candidate);
             m_discovery->ConnectTo(address, &switcher, &failureReason);
@@ -275,8 +269,8 @@ void SwitcherConnectThread::run()
         // 7. Failed.
         pause = m_timings.retryPauseMs;
         switch (failureReason) {
-        case reason("cfif"):
-        case reason("cfcd"):
+        case VynFourCC("cfif"):
+        case VynFourCC("cfcd"):
             pause = m_timings.firmwarePauseMs;
             if (m_oldFirmware) {
                 emit displayOldFirmware();
@@ -285,7 +279,7 @@ void SwitcherConnectThread::run()
                 return;
             }
             break;
-        case reason("cfd0"):
+        case VynFourCC("cfd0"):
             pause = m_timings.firmwarePauseMs;
             if (m_deprecated) {
                 emit displayDeprecatedSwitcher(QStringLiteral("7.3"));
@@ -293,7 +287,7 @@ void SwitcherConnectThread::run()
                 return;
             }
             break;
-        case reason("cfnr"): {
+        case VynFourCC("cfnr"): {
             if (!m_connectionDialog)
                 break;
             if (!byId) {
@@ -315,7 +309,7 @@ void SwitcherConnectThread::run()
             }
             break;
         }
-        case reason("cfss"):
+        case VynFourCC("cfss"):
             emit displayConnectionDialog();
             return;
         default:

@@ -10,6 +10,7 @@
 #include "SwitcherFrameRate.h"
 #include "Tabs.h"
 #include "TimerFlipFlop.h"
+#include "Validators.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -17,7 +18,6 @@
 #include <QEvent>
 #include <QFileDialog>
 #include <QKeyEvent>
-#include <QRegularExpression>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -30,19 +30,8 @@ namespace {
 const QString kDummyUSBConnectionIpAddress = QStringLiteral("0.0.0.0");
 
 // What the setup utility may hand over: a dotted IPv4 address with an optional port.
-bool isHandOverAddress(const QString& text)
-{
-    static const QRegularExpression re(QStringLiteral("^(\\d{1,3})\\.(\\d{1,3})\\.(\\d{1,3})\\.(\\d{1,3})(:(\\d{1,5}))?$"));
-    const auto m = re.match(text);
-    if (!m.hasMatch())
-        return false;
-    for (int i = 1; i <= 4; ++i)
-        if (m.captured(i).toInt() > 255)
-            return false;
-    if (m.capturedLength(6) && (m.captured(6).toInt() < 1 || m.captured(6).toInt() > 65535))
-        return false;
-    return true;
-}
+// The hand-over slot carries what --address takes.
+bool isHandOverAddress(const QString& text) { return parseSwitcherAddress(text); }
 
 // Ends the native modal loops: here, the file dialogs that are running.
 void CancelModalDialog()

@@ -5,7 +5,7 @@
 namespace {
 
 // strcmp order (bytes as unsigned) for texts that may be cut at any length.
-int CompareName(std::string_view text, const char *name)
+int CompareName(std::string_view text, const char* name)
 {
     const size_t nameLen = std::strlen(name);
     const size_t n = text.size() < nameLen ? text.size() : nameLen;
@@ -17,14 +17,11 @@ int CompareName(std::string_view text, const char *name)
     return text.size() < nameLen ? -1 : 1;
 }
 
-bool IsSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 } // namespace
 
-bool TavEnumValueByName(const TavEnumLUT &table, std::string_view text, int32_t *value)
+bool TavEnumValueByName(const TavEnumLUT& table, std::string_view text, int32_t* value)
 {
     int64_t lo = 0;
     int64_t hi = static_cast<int64_t>(table.count) - 1;
@@ -43,7 +40,7 @@ bool TavEnumValueByName(const TavEnumLUT &table, std::string_view text, int32_t 
     return false;
 }
 
-const char *TavEnumNameByValue(const TavEnumLUT &table, int64_t value)
+const char* TavEnumNameByValue(const TavEnumLUT& table, int64_t value)
 {
     for (uint32_t i = 0; i < table.count; ++i) {
         if (table.rows[i].value == value)
@@ -52,14 +49,14 @@ const char *TavEnumNameByValue(const TavEnumLUT &table, int64_t value)
     return nullptr;
 }
 
-std::string TavEnumFlagsToText(const TavEnumLUT &table, uint64_t bits)
+std::string TavEnumFlagsToText(const TavEnumLUT& table, uint64_t bits)
 {
     std::string out;
     for (unsigned bit = 0; bit < 32; ++bit) {
         const uint64_t mask = uint64_t(1) << bit;
         if (!(bits & mask))
             continue;
-        const char *name = TavEnumNameByValue(table, static_cast<int64_t>(mask));
+        const char* name = TavEnumNameByValue(table, static_cast<int64_t>(mask));
         if (!name)
             continue;
         if (!out.empty())
@@ -69,7 +66,7 @@ std::string TavEnumFlagsToText(const TavEnumLUT &table, uint64_t bits)
     return out;
 }
 
-bool TavEnumFlagsFromText(const TavEnumLUT &table, std::string_view text, uint64_t *field)
+bool TavEnumFlagsFromText(const TavEnumLUT& table, std::string_view text, uint64_t* field)
 {
     *field = 0;
     size_t start = 0;

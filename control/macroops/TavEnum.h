@@ -7,31 +7,31 @@
 
 // One row: the name written in a profile and the code the switcher uses.
 struct TavEnumLUTEntry {
-    const char *name;
+    const char* name;
     int32_t value;
 };
 
 // A constant table. Rows are sorted by name in strcmp order; names and values are unique.
 // In a flag table every value is a single bit.
 struct TavEnumLUT {
-    const TavEnumLUTEntry *rows;
+    const TavEnumLUTEntry* rows;
     uint32_t count;
     bool isFlags;
 };
 
 // Exact, case-sensitive binary search by name. On success stores the row's value.
-bool TavEnumValueByName(const TavEnumLUT &table, std::string_view text, int32_t *value);
+bool TavEnumValueByName(const TavEnumLUT& table, std::string_view text, int32_t* value);
 
 // The name of the row holding value, or null when no row holds it.
-const char *TavEnumNameByValue(const TavEnumLUT &table, int64_t value);
+const char* TavEnumNameByValue(const TavEnumLUT& table, int64_t value);
 
 // Names of the set bits, in ascending bit order, joined by ", ". Unnamed bits are ignored.
-std::string TavEnumFlagsToText(const TavEnumLUT &table, uint64_t bits);
+std::string TavEnumFlagsToText(const TavEnumLUT& table, uint64_t bits);
 
 // Splits text at commas, strips all white space from each piece and ORs the named bits into
 // *field after clearing it. A piece that names no row stops with false; *field then holds the
 // bits of the pieces before it.
-bool TavEnumFlagsFromText(const TavEnumLUT &table, std::string_view text, uint64_t *field);
+bool TavEnumFlagsFromText(const TavEnumLUT& table, std::string_view text, uint64_t* field);
 
 extern const TavEnumLUT kEnumVideoModeLUT;
 extern const TavEnumLUT kEnumInputLUT;
@@ -67,4 +67,4 @@ extern const TavEnumLUT kEnumSerialPortFunctionLUT;
 extern const TavEnumLUT kEnumDisplayClockModeLUT;
 
 // All 32 tables, for checks over every table.
-extern const TavEnumLUT *const kEnumAllLUTs[32];
+extern const TavEnumLUT* const kEnumAllLUTs[32];

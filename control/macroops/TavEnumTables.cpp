@@ -233,7 +233,7 @@ static const TavEnumLUTEntry kEnumDisplayClockModeLUTRows[] = {
 };
 const TavEnumLUT kEnumDisplayClockModeLUT = {kEnumDisplayClockModeLUTRows, 3, false};
 
-const TavEnumLUT *const kEnumAllLUTs[32] = {
+const TavEnumLUT* const kEnumAllLUTs[32] = {
     &kEnumVideoModeLUT,
     &kEnumInputLUT,
     &kEnumDownConvertModeLUT,

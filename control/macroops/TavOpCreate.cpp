@@ -4,12 +4,12 @@
 
 namespace {
 
-using CreateFn = TavOpWrapper *(*)(unsigned, const uint16_t *);
+using CreateFn = TavOpWrapper* (*)(unsigned, const uint16_t*);
 
-#define TAVOP(id, Name)                                                                           \
-    TavOpWrapper *TavOp##Name##Create(unsigned count, const uint16_t *lengths)                   \
-    {                                                                                             \
-        return TavOpCreateAs<TavOp##Name, TavOpWrapper##Name>(count, lengths);                  \
+#define TAVOP(id, Name)                                                                                                \
+    TavOpWrapper* TavOp##Name##Create(unsigned count, const uint16_t* lengths)                                         \
+    {                                                                                                                  \
+        return TavOpCreateAs<TavOp##Name, TavOpWrapper##Name>(count, lengths);                                         \
     }
 #include "TavOpIds.def"
 #undef TAVOP
@@ -26,7 +26,7 @@ constexpr std::array<CreateFn, kTavOpMaxId + 1> BuildJumpTable()
 constexpr std::array<CreateFn, kTavOpMaxId + 1> kJumpTable = BuildJumpTable();
 
 // Items of a list text: the parts between commas; a comma at the very end adds no item.
-size_t CountItems(const std::string &text)
+size_t CountItems(const std::string& text)
 {
     if (text.empty())
         return 0;
@@ -40,21 +40,21 @@ size_t CountItems(const std::string &text)
 
 } // namespace
 
-TavOpWrapper *TavOpWrapperCreate(uint16_t id, unsigned count, const uint16_t *lengths)
+TavOpWrapper* TavOpWrapperCreate(uint16_t id, unsigned count, const uint16_t* lengths)
 {
     if (id > kTavOpMaxId || !kJumpTable[id])
         return nullptr;
     return kJumpTable[id](count, lengths);
 }
 
-bool TavOpCreateLengths(const TavOpInfo &info, const std::string *texts, size_t textCount,
-                        std::vector<uint16_t> *lengths)
+bool TavOpCreateLengths(const TavOpInfo& info, const std::string* texts, size_t textCount,
+                        std::vector<uint16_t>* lengths)
 {
     lengths->clear();
     if (textCount != info.paramCount || (textCount && !texts))
         return false;
     for (size_t i = 0; i < textCount; ++i) {
-        const TavOpParamInfo &p = info.params[i];
+        const TavOpParamInfo& p = info.params[i];
         if (!p.isVariableLength)
             continue;
         const size_t n = p.isText ? texts[i].size() + 1 : CountItems(texts[i]);

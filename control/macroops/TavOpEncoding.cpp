@@ -7,15 +7,9 @@
 
 namespace {
 
-bool IsSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
-bool IsDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Characters that may belong to a number as the stream library collects them.
 bool IsNumberChar(char c)
@@ -26,19 +20,16 @@ bool IsNumberChar(char c)
     return (l >= 'a' && l <= 'f') || l == 'i' || l == 'n' || l == 'p' || l == 'x';
 }
 
-bool IsExponentLetter(char c)
-{
-    return c == 'e' || c == 'E' || c == 'p' || c == 'P';
-}
+bool IsExponentLetter(char c) { return c == 'e' || c == 'E' || c == 'p' || c == 'P'; }
 
 } // namespace
 
-std::string_view TavTextToNul(const std::string &text)
+std::string_view TavTextToNul(const std::string& text)
 {
     return std::string_view(text.data(), std::strlen(text.c_str()));
 }
 
-bool TavParseInteger(std::string_view text, TavOpIntParse parse, uint64_t *bits)
+bool TavParseInteger(std::string_view text, TavOpIntParse parse, uint64_t* bits)
 {
     size_t i = 0;
     while (i < text.size() && IsSpace(text[i]))
@@ -103,12 +94,11 @@ std::string TavFormatFixed16(int32_t value)
     const float scaled = static_cast<float>(value) * (1.0f / 65536.0f);
     char buf[64];
     // to_chars with a precision formats as printf does in the C locale.
-    const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<double>(scaled),
-                                 std::chars_format::general, 6);
+    const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<double>(scaled), std::chars_format::general, 6);
     return std::string(buf, r.ptr);
 }
 
-bool TavScanDecimal(std::string_view text, double *value)
+bool TavScanDecimal(std::string_view text, double* value)
 {
     size_t i = 0;
     while (i < text.size() && IsSpace(text[i]))
@@ -171,8 +161,8 @@ bool TavScanDecimal(std::string_view text, double *value)
 
     // from_chars takes no leading '+' and ignores the locale.
     double v = 0;
-    const char *first = run.data() + mantissa;
-    const char *last = run.data() + run.size();
+    const char* first = run.data() + mantissa;
+    const char* last = run.data() + run.size();
     const auto r = std::from_chars(first, last, v, std::chars_format::general);
     if (r.ec != std::errc() || r.ptr != last)
         return false;
@@ -180,7 +170,7 @@ bool TavScanDecimal(std::string_view text, double *value)
     return true;
 }
 
-bool TavParseFixed16(std::string_view text, int32_t *value)
+bool TavParseFixed16(std::string_view text, int32_t* value)
 {
     double x = 0;
     if (!TavScanDecimal(text, &x) || !std::isfinite(x))
@@ -197,12 +187,11 @@ std::string TavFormatFixed11(int16_t value)
 {
     const float scaled = static_cast<float>(value) * (1.0f / 2048.0f);
     char buf[64];
-    const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<double>(scaled),
-                                 std::chars_format::general, 6);
+    const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<double>(scaled), std::chars_format::general, 6);
     return std::string(buf, r.ptr);
 }
 
-bool TavParseFixed11(std::string_view text, int16_t *value)
+bool TavParseFixed11(std::string_view text, int16_t* value)
 {
     double x = 0;
     if (!TavScanDecimal(text, &x) || !std::isfinite(x))

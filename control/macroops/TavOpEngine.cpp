@@ -29,16 +29,12 @@ unsigned FieldWidth(TavOpField f)
 
 bool FieldSigned(TavOpField f)
 {
-    return f == TavOpField::S8 || f == TavOpField::S16 || f == TavOpField::S32 ||
-           f == TavOpField::S64;
+    return f == TavOpField::S8 || f == TavOpField::S16 || f == TavOpField::S32 || f == TavOpField::S64;
 }
 
-uint16_t ReadU16(const unsigned char *p)
-{
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
+uint16_t ReadU16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
-uint64_t ReadBits(const unsigned char *p, unsigned width)
+uint64_t ReadBits(const unsigned char* p, unsigned width)
 {
     uint64_t v = 0;
     for (unsigned i = 0; i < width; ++i)
@@ -46,7 +42,7 @@ uint64_t ReadBits(const unsigned char *p, unsigned width)
     return v;
 }
 
-void WriteBits(unsigned char *p, unsigned width, uint64_t v)
+void WriteBits(unsigned char* p, unsigned width, uint64_t v)
 {
     for (unsigned i = 0; i < width; ++i)
         p[i] = static_cast<unsigned char>(v >> (8 * i));
@@ -68,12 +64,9 @@ struct Span {
     size_t count;
 };
 
-bool IsList(TavOpEncoding e)
-{
-    return e == TavOpEncoding::List || e == TavOpEncoding::Fixed11List;
-}
+bool IsList(TavOpEncoding e) { return e == TavOpEncoding::List || e == TavOpEncoding::Fixed11List; }
 
-bool Locate(const TavOpParamInfo &p, const unsigned char *record, Span *span)
+bool Locate(const TavOpParamInfo& p, const unsigned char* record, Span* span)
 {
     const size_t recordSize = ReadU16(record);
     span->count = 0;
@@ -100,7 +93,7 @@ bool Locate(const TavOpParamInfo &p, const unsigned char *record, Span *span)
 }
 
 // Decimal text of an integer field's raw bits, as the parse kind writes it.
-std::string FormatInteger(const TavOpParamInfo &p, uint64_t raw)
+std::string FormatInteger(const TavOpParamInfo& p, uint64_t raw)
 {
     const unsigned width = FieldWidth(p.field);
     const int64_t value = FieldSigned(p.field) ? SignExtend(raw, width) : static_cast<int64_t>(raw);
@@ -117,7 +110,7 @@ std::string FormatInteger(const TavOpParamInfo &p, uint64_t raw)
     return std::string();
 }
 
-std::string FormatList(const TavOpParamInfo &p, const unsigned char *field, size_t count)
+std::string FormatList(const TavOpParamInfo& p, const unsigned char* field, size_t count)
 {
     const unsigned width = FieldWidth(p.field);
     std::string out;
@@ -136,7 +129,7 @@ std::string FormatList(const TavOpParamInfo &p, const unsigned char *field, size
 // Sets the elements from the items of the text in order. A count that differs from the
 // record's changes nothing; an item that does not convert stops with false, the elements
 // before it set.
-bool ParseList(const TavOpParamInfo &p, unsigned char *field, size_t count, const std::string &in)
+bool ParseList(const TavOpParamInfo& p, unsigned char* field, size_t count, const std::string& in)
 {
     const std::vector<std::string_view> items = TavListItems(in);
     if (items.size() != count)
@@ -159,20 +152,19 @@ bool ParseList(const TavOpParamInfo &p, unsigned char *field, size_t count, cons
 
 } // namespace
 
-bool TavOpGetParameter(const TavOpInfo &info, const unsigned char *record, unsigned index,
-                       std::string &out)
+bool TavOpGetParameter(const TavOpInfo& info, const unsigned char* record, unsigned index, std::string& out)
 {
     out.clear();
     if (index >= info.paramCount || !record)
         return false;
-    const TavOpParamInfo &p = info.params[index];
+    const TavOpParamInfo& p = info.params[index];
     Span span{};
     if (!Locate(p, record, &span))
         return false;
-    const unsigned char *field = record + span.offset;
+    const unsigned char* field = record + span.offset;
 
     if (p.encoding == TavOpEncoding::Text) {
-        out.assign(reinterpret_cast<const char *>(field), span.length);
+        out.assign(reinterpret_cast<const char*>(field), span.length);
         return true;
     }
 
@@ -196,7 +188,7 @@ bool TavOpGetParameter(const TavOpInfo &info, const unsigned char *record, unsig
         out = raw != 0 ? "True" : "False";
         return true;
     case TavOpEncoding::ValueName: {
-        const char *name = p.table ? TavEnumNameByValue(*p.table, value) : nullptr;
+        const char* name = p.table ? TavEnumNameByValue(*p.table, value) : nullptr;
         if (!name)
             return false;
         out = name;
@@ -215,16 +207,15 @@ bool TavOpGetParameter(const TavOpInfo &info, const unsigned char *record, unsig
     return false;
 }
 
-bool TavOpSetParameter(const TavOpInfo &info, unsigned char *record, unsigned index,
-                       const std::string &in)
+bool TavOpSetParameter(const TavOpInfo& info, unsigned char* record, unsigned index, const std::string& in)
 {
     if (index >= info.paramCount || !record)
         return false;
-    const TavOpParamInfo &p = info.params[index];
+    const TavOpParamInfo& p = info.params[index];
     Span span{};
     if (!Locate(p, record, &span))
         return false;
-    unsigned char *field = record + span.offset;
+    unsigned char* field = record + span.offset;
     const unsigned width = FieldWidth(p.field);
 
     switch (p.encoding) {
@@ -276,7 +267,7 @@ bool TavOpSetParameter(const TavOpInfo &info, unsigned char *record, unsigned in
     return false;
 }
 
-uint16_t TavOpRecordSize(const TavOpSizeRule &rule, unsigned count, const uint16_t *lengths)
+uint16_t TavOpRecordSize(const TavOpSizeRule& rule, unsigned count, const uint16_t* lengths)
 {
     if (rule.base == 0 || count != rule.lengthCount || (count && !lengths))
         return 0;
@@ -288,8 +279,7 @@ uint16_t TavOpRecordSize(const TavOpSizeRule &rule, unsigned count, const uint16
     return size > 0xFFFF ? 0 : static_cast<uint16_t>(size);
 }
 
-uint16_t TavOpReceivedSize(const TavOpSizeRule &rule, const unsigned char *record,
-                           uint16_t recordSize)
+uint16_t TavOpReceivedSize(const TavOpSizeRule& rule, const unsigned char* record, uint16_t recordSize)
 {
     if (rule.base == 0 || rule.lengthCount > 2)
         return 0;

@@ -4,12 +4,12 @@
 
 namespace {
 
-using AllocateFn = TavOpWrapper *(*)(unsigned short, void *, bool);
+using AllocateFn = TavOpWrapper* (*)(unsigned short, void*, bool);
 
-#define TAVOP(id, Name)                                                                           \
-    TavOpWrapper *TavOp##Name##Allocate(unsigned short recordSize, void *record, bool flag)      \
-    {                                                                                             \
-        return TavOpAllocateAs<TavOp##Name, TavOpWrapper##Name>(recordSize, record, flag);      \
+#define TAVOP(id, Name)                                                                                                \
+    TavOpWrapper* TavOp##Name##Allocate(unsigned short recordSize, void* record, bool flag)                            \
+    {                                                                                                                  \
+        return TavOpAllocateAs<TavOp##Name, TavOpWrapper##Name>(recordSize, record, flag);                             \
     }
 #include "TavOpIds.def"
 #undef TAVOP
@@ -25,18 +25,15 @@ constexpr std::array<AllocateFn, kTavOpMaxId + 1> BuildJumpTable()
 
 constexpr std::array<AllocateFn, kTavOpMaxId + 1> kJumpTable = BuildJumpTable();
 
-uint16_t ReadU16(const unsigned char *p)
-{
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
+uint16_t ReadU16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
 } // namespace
 
-TavOpWrapper *TavOpWrapperParse(unsigned int size, void *record, bool flag)
+TavOpWrapper* TavOpWrapperParse(unsigned int size, void* record, bool flag)
 {
     if (!record || size < 4)
         return nullptr;
-    const auto *p = static_cast<const unsigned char *>(record);
+    const auto* p = static_cast<const unsigned char*>(record);
     const uint16_t recordSize = ReadU16(p);
     if (recordSize > size)
         return nullptr;

@@ -5,22 +5,20 @@
 
 namespace {
 
-constexpr int CompareNames(const char *a, const char *b)
+constexpr int CompareNames(const char* a, const char* b)
 {
     while (*a && *a == *b) {
         ++a;
         ++b;
     }
-    return static_cast<int>(static_cast<unsigned char>(*a)) -
-           static_cast<int>(static_cast<unsigned char>(*b));
+    return static_cast<int>(static_cast<unsigned char>(*a)) - static_cast<int>(static_cast<unsigned char>(*b));
 }
 
 constexpr std::array<TavOpInfo, kTavOpMaxId + 1> BuildOpInfo()
 {
     std::array<TavOpInfo, kTavOpMaxId + 1> rows{};
-#define TAVOP(id, Name)                                                                           \
-    rows[id] = TavOpInfo{kTavOpName##Name, id, TavOpDef<id>::kParamCount, TavOpDef<id>::kParams,  \
-                         TavOpDef<id>::kSize};
+#define TAVOP(id, Name)                                                                                                \
+    rows[id] = TavOpInfo{kTavOpName##Name, id, TavOpDef<id>::kParamCount, TavOpDef<id>::kParams, TavOpDef<id>::kSize};
 #include "TavOpIds.def"
 #undef TAVOP
     return rows;
@@ -53,7 +51,7 @@ constexpr std::array<TavOpNameIdEntry, kTavOpCount> BuildNameIndex()
     return a;
 }
 
-constexpr bool StrictlySorted(const std::array<TavOpNameIdEntry, kTavOpCount> &lut)
+constexpr bool StrictlySorted(const std::array<TavOpNameIdEntry, kTavOpCount>& lut)
 {
     for (unsigned i = 1; i < kTavOpCount; ++i) {
         if (CompareNames(lut[i - 1].name, lut[i].name) >= 0)
@@ -80,15 +78,15 @@ constexpr std::array<TavOpNameIdEntry, kTavOpCount> kOpNameIdLUT = BuildNameInde
 
 static_assert(StrictlySorted(kOpNameIdLUT), "operation names must be unique");
 
-const TavOpInfo *TavOpGetInfo(unsigned short id)
+const TavOpInfo* TavOpGetInfo(unsigned short id)
 {
     if (id > kTavOpMaxId)
         return nullptr;
-    const TavOpInfo &row = kOpInfo[id];
+    const TavOpInfo& row = kOpInfo[id];
     return row.name ? &row : nullptr;
 }
 
-const TavOpInfo *TavOpGetInfo(const char *name)
+const TavOpInfo* TavOpGetInfo(const char* name)
 {
     int low = 0;
     int high = static_cast<int>(kTavOpCount) - 1;

@@ -3,13 +3,9 @@
 
 namespace {
 
-using WrapFn = TavOpWrapper *(*)(void *);
+using WrapFn = TavOpWrapper* (*)(void*);
 
-template <class Wrapper, class Raw>
-TavOpWrapper *Wrap(void *record)
-{
-    return new Wrapper(static_cast<Raw *>(record));
-}
+template <class Wrapper, class Raw> TavOpWrapper* Wrap(void* record) { return new Wrapper(static_cast<Raw*>(record)); }
 
 constexpr std::array<WrapFn, kTavOpMaxId + 1> BuildWrapTable()
 {
@@ -24,7 +20,7 @@ constexpr std::array<WrapFn, kTavOpMaxId + 1> kWrapTable = BuildWrapTable();
 
 } // namespace
 
-TavOpWrapper *TavOpWrapRecord(uint16_t id, void *record)
+TavOpWrapper* TavOpWrapRecord(uint16_t id, void* record)
 {
     if (id > kTavOpMaxId || !kWrapTable[id] || !record)
         return nullptr;

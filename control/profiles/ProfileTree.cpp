@@ -2,7 +2,9 @@
 
 #include "ProfileNode.h"
 
+#include <QMetaType>
 #include <QMutexLocker>
+#include <QSharedPointer>
 
 #include <cmath>
 
@@ -143,4 +145,9 @@ void ProfileTree::addReport(const QString& message)
         return;
     m_reportSet.insert(message);
     m_reports.append(message);
+}
+
+void ProfileMetaTypes::registerAll()
+{
+    qRegisterMetaType<QSharedPointer<ProfileTree>>("QSharedPointer<ProfileTree>");
 }

@@ -110,3 +110,8 @@ private:
     QStringList m_reports;
     QSet<QString> m_reportSet;
 };
+
+namespace ProfileMetaTypes {
+// Registers "QSharedPointer<ProfileTree>" by name, the tree the profile tasks hand over.
+void registerAll();
+} // namespace ProfileMetaTypes

@@ -1,8 +1,30 @@
 #include "Keyboard.h"
 
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QWidget>
+
+namespace {
+
+// Widgets that take typed text: their keys are text, not shortcuts.
+bool takesText(const QWidget* w)
+{
+    if (!w)
+        return false;
+    if (qobject_cast<const QLineEdit*>(w) || qobject_cast<const QTextEdit*>(w) ||
+        qobject_cast<const QPlainTextEdit*>(w) || qobject_cast<const QAbstractSpinBox*>(w))
+        return true;
+    const auto* combo = qobject_cast<const QComboBox*>(w);
+    return combo && combo->isEditable();
+}
+
+} // namespace
 
 Keyboard* Keyboard::instance()
 {
@@ -131,8 +153,18 @@ bool Keyboard::eventFilter(QObject* watched, QEvent* event)
     case QEvent::KeyRelease: {
         // A key event travels up the parent chain: the held bits keep each key to one step.
         auto* widget = qobject_cast<QWidget*>(watched);
-        if (widget && m_window && widget->window() == m_window)
-            handleKeyEvent(static_cast<QKeyEvent*>(event));
+        if (!widget || !m_window || widget->window() != m_window)
+            break;
+        // Keys typed into a text field never press anything (Control with A selects the text, it
+        // is no control tap); a key held from before is still released there.
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (takesText(widget) || takesText(QApplication::focusWidget())) {
+            VynKey vyn;
+            if (event->type() == QEvent::KeyRelease && !key->isAutoRepeat() && qtKeyToVynKey(key->key(), vyn))
+                keyReleased(vyn);
+            break;
+        }
+        handleKeyEvent(key);
         break;
     }
     case QEvent::ApplicationDeactivate:

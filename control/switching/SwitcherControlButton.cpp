@@ -121,8 +121,13 @@ void SwitcherControlButton::flash(bool on)
         shown = Clear;
     if (shown == m_shown)
         return;
+    showLook(shown, isDown());
+}
+
+void SwitcherControlButton::showLook(int shown, bool pushed)
+{
     m_shown = shown;
-    m_pixmap = PixmapForColour(Color(shown), isDown());
+    m_pixmap = PixmapForColour(Color(shown), pushed);
     if (m_overlay) {
         if (shown == Red || shown == Green || shown == Yellow)
             m_overlay->raise();
@@ -132,17 +137,11 @@ void SwitcherControlButton::flash(bool on)
     repaintOverlay();
 }
 
-void SwitcherControlButton::onPressed()
-{
-    m_pixmap = PixmapForColour(m_colour, true);
-    repaintOverlay();
-}
+// A press shows the requested colour in either phase; the shown colour follows, so the next
+// evaluation (a phase change or a new style) compares against what is drawn.
+void SwitcherControlButton::onPressed() { showLook(m_colour, true); }
 
-void SwitcherControlButton::onReleased()
-{
-    m_pixmap = PixmapForColour(m_colour, false);
-    repaintOverlay();
-}
+void SwitcherControlButton::onReleased() { showLook(m_colour, false); }
 
 void SwitcherControlButton::repaintOverlay()
 {

@@ -76,6 +76,8 @@ private slots:
     void onReleased();
 
 private:
+    // Draws `shown` (pushed or not) and records it as the colour shown.
+    void showLook(int shown, bool pushed);
     void repaintOverlay();
 
     QPointer<SwitcherControlButtonOverlay> m_overlay;

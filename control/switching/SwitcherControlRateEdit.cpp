@@ -64,6 +64,10 @@ void SwitcherControlRateEditLineEdit::userSetFrames(int frames) { emit framesCha
 
 void SwitcherControlRateEditLineEdit::onTextChanged()
 {
+    // Only an entry the operator edited is sent: a focus loss after Return, or a click through
+    // the field, would otherwise send the shown (old) value back.
+    if (!isModified())
+        return;
     const QString typed = text();
     setFrames(m_frames);
     // Typed while the rate is unknown: the entry cannot be read, so nothing is sent.

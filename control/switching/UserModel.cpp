@@ -8,7 +8,7 @@ UserModel* UserModel::getInstance()
     return &model;
 }
 
-UserModel::UserModel() { APIMetaTypes::registerU32({"VynSwitcherTransitionStyle"}); }
+UserModel::UserModel() { APIMetaTypes::registerAll(); }
 
 void UserModel::setActiveTransitionStyle(int meBlock, VynSwitcherTransitionStyle style)
 {

@@ -7,18 +7,21 @@
 namespace {
 
 // Shared by every address field and kept until the process ends.
-IPAddressValidator* sharedValidator(bool allowEmpty)
+IPAddressValidator* sharedValidator(bool allowEmpty, bool allowPort)
 {
     static IPAddressValidator* strict = new IPAddressValidator(nullptr, false);
     static IPAddressValidator* empty = new IPAddressValidator(nullptr, true);
+    static IPAddressValidator* withPort = new IPAddressValidator(nullptr, false, true);
+    if (allowPort && !allowEmpty)
+        return withPort;
     return allowEmpty ? empty : strict;
 }
 
 } // namespace
 
-IPAddressEdit::IPAddressEdit(QWidget* parent, bool allowEmpty) : StyledLineEdit(parent)
+IPAddressEdit::IPAddressEdit(QWidget* parent, bool allowEmpty, bool allowPort) : StyledLineEdit(parent)
 {
-    setValidator(sharedValidator(allowEmpty));
+    setValidator(sharedValidator(allowEmpty, allowPort));
     connect(this, &QLineEdit::textChanged, this, &IPAddressEdit::onTextChanged);
 }
 
@@ -33,22 +36,27 @@ void IPAddressEdit::onTextChanged(const QString&)
 
 uint32_t IPAddressEdit::getIPv4Address() const
 {
-    if (text().isEmpty() || !hasAcceptableInput())
+    quint32 value = 0;
+    if (text().isEmpty() || !hasAcceptableInput() || !parseSwitcherAddress(text(), &value))
         return 0;
-    uint32_t value = 0;
-    for (const QString& part : text().split('.'))
-        value = (value << 8) | (part.toUInt() & 0xff);
+    return value;
+}
+
+int IPAddressEdit::port() const
+{
+    int value = 0;
+    if (text().isEmpty() || !hasAcceptableInput() || !parseSwitcherAddress(text(), nullptr, &value))
+        return 0;
     return value;
 }
 
 QString IPAddressEdit::normalisedAddress() const
 {
-    if (text().isEmpty() || !hasAcceptableInput())
+    quint32 value = 0;
+    int number = 0;
+    if (text().isEmpty() || !hasAcceptableInput() || !parseSwitcherAddress(text(), &value, &number))
         return QString();
-    QStringList parts;
-    for (const QString& part : text().split('.'))
-        parts << QString::number(part.toUInt());
-    return parts.join('.');
+    return switcherAddressText(value, number);
 }
 
 void IPAddressEdit::focusInEvent(QFocusEvent* event)

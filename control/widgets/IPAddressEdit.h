@@ -1,4 +1,5 @@
-// A styled line edit for dotted IPv4 addresses: red while incomplete.
+// A styled line edit for dotted IPv4 addresses: red while incomplete. With ports allowed it takes
+// "A.B.C.D:PORT" as well, read by the same parser as the program's --address.
 #pragma once
 
 #include "StyledWidgets.h"
@@ -8,12 +9,14 @@
 class IPAddressEdit : public StyledLineEdit {
     Q_OBJECT
 public:
-    IPAddressEdit(QWidget* parent, bool allowEmpty);
+    IPAddressEdit(QWidget* parent, bool allowEmpty, bool allowPort = false);
 
     // The address with the first part in the top byte; 0 when empty or incomplete.
     uint32_t getIPv4Address() const;
-    // The address as dotted decimal without leading zeros ("010.001.0.9" gives "10.1.0.9");
-    // empty when the text is empty or incomplete.
+    // The port typed after the address; 0 when none (or when the text is not acceptable).
+    int port() const;
+    // The address as dotted decimal without leading zeros ("010.001.0.9" gives "10.1.0.9"), with
+    // ":PORT" when one was typed; empty when the text is empty or incomplete.
     QString normalisedAddress() const;
 
 public slots:

@@ -1,5 +1,6 @@
 #include "Validators.h"
 
+#include <QRegularExpression>
 #include <QTextCodec>
 
 MaxByteUnicodeValidator::MaxByteUnicodeValidator() : QValidator(nullptr) {}
@@ -55,16 +56,64 @@ QString completePattern() { return QStringLiteral("%1\\.%1\\.%1\\.%1").arg(kOcte
 
 } // namespace
 
-IPAddressValidator::IPAddressValidator(QObject* parent, bool allowEmpty)
+bool parseSwitcherAddress(const QString& text, quint32* address, int* port)
+{
+    static const QRegularExpression re(
+        QStringLiteral("^([0-9]{1,3})\\.([0-9]{1,3})\\.([0-9]{1,3})\\.([0-9]{1,3})(:([0-9]{1,5}))?\\z"));
+    const QRegularExpressionMatch m = re.match(text);
+    if (!m.hasMatch())
+        return false;
+    quint32 value = 0;
+    for (int i = 1; i <= 4; ++i) {
+        const int part = m.captured(i).toInt();
+        if (part > 255)
+            return false;
+        value = (value << 8) | quint32(part);
+    }
+    int number = 0;
+    if (m.capturedLength(6)) {
+        number = m.captured(6).toInt();
+        if (number < 1 || number > 65535)
+            return false;
+    }
+    if (address)
+        *address = value;
+    if (port)
+        *port = number;
+    return true;
+}
+
+QString switcherAddressText(quint32 address, int port)
+{
+    QString out = QStringLiteral("%1.%2.%3.%4")
+                      .arg(address >> 24)
+                      .arg((address >> 16) & 0xff)
+                      .arg((address >> 8) & 0xff)
+                      .arg(address & 0xff);
+    if (port)
+        out += QStringLiteral(":%1").arg(port);
+    return out;
+}
+
+IPAddressValidator::IPAddressValidator(QObject* parent, bool allowEmpty, bool allowPort)
     : QRegExpValidator(parent),
       m_complete(allowEmpty ? QStringLiteral("(^$)|(%1)").arg(completePattern()) : completePattern()),
-      m_partial(QStringLiteral("%1?(\\.%1?){,3}").arg(kOctet))
+      m_partial(QStringLiteral("%1?(\\.%1?){,3}").arg(kOctet)),
+      m_allowPort(allowPort)
 {
     setRegExp(m_complete);
 }
 
 QValidator::State IPAddressValidator::validate(QString& text, int& position) const
 {
+    if (m_allowPort && text.contains(QLatin1Char(':'))) {
+        // Only after a complete address, and only digits after the one ':'.
+        static const QRegularExpression portForm(QStringLiteral("^[^:]*:[0-9]{0,5}\\z"));
+        if (!portForm.match(text).hasMatch() || !m_complete.exactMatch(text.section(QLatin1Char(':'), 0, 0)) ||
+            text.startsWith(QLatin1Char(':')))
+            return Invalid;
+        return parseSwitcherAddress(text) ? Acceptable : Intermediate;
+    }
     const int saved = position;
     const State state = QRegExpValidator::validate(text, position);
     if (state != Invalid)

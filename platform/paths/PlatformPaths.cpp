@@ -24,6 +24,9 @@ std::string envOr(const char* name, const std::string& fallback)
 
 std::string home() { return envOr("HOME", "/tmp"); }
 std::string xdgDataHome() { return envOr("XDG_DATA_HOME", home() + "/.local/share"); }
+std::string xdgCacheHome() { return envOr("XDG_CACHE_HOME", home() + "/.cache"); }
+const char* const kTransferCacheEnv = "IXOR_TRANSFER_CACHE_DIR";
+const char* const kCacheParent = "/ixor/Vovuvazar";
 
 struct Entry {
     Location location;
@@ -82,12 +85,21 @@ std::string executableDir()
 
 const char* environmentVariable(Location location)
 {
+    if (location == Location::TransferCache || location == Location::LegacyTransferCache)
+        return kTransferCacheEnv;
     const Entry* e = find(location);
     return e ? e->env : "";
 }
 
 std::string path(Location location)
 {
+    if (location == Location::TransferCache || location == Location::LegacyTransferCache) {
+        const char* v = std::getenv(kTransferCacheEnv);
+        const bool overridden = v && *v;
+        if (location == Location::LegacyTransferCache)
+            return overridden ? std::string() : xdgCacheHome() + kCacheParent;
+        return overridden ? std::string(v) : xdgCacheHome() + kCacheParent + "/Cache";
+    }
     const Entry* e = find(location);
     if (!e)
         return {};
@@ -117,6 +129,7 @@ std::string mapMacPath(const std::string& macPath)
         {"/Library/Application Support/Corvane Design/Vovuvazar/VynSwitcherAPI.bundle", Location::ApiBundle, true},
         {"/Library/Frameworks/PlexaAPI.framework", Location::CaptureDriver, true},
         {"/Library/Frameworks/QuillonPanelAPI.framework", Location::PanelFramework, true},
+        {"/Library/Caches/Corvane Design/Vovuvazar/Cache", Location::TransferCache, false},
         {"/Library/Application Support/Corvane Design", Location::ApplicationSupport, false},
     };
     for (const auto& p : prefixes) {

@@ -21,13 +21,16 @@ enum class Location {
     Translations,           // the control program's translations (switchers_<code>.qm)
     SetupUtility,           // the setup utility's executable (ixor-setup)
     ControlProgram,         // the control program's executable (ixor-control)
+    TransferCache,          // the control program's per-user transfer cache folder
+    LegacyTransferCache,    // its parent, removed at start; none when the cache folder is overridden
 };
 
 // The environment variable that overrides a location (for example IXOR_API_BUNDLE).
 const char* environmentVariable(Location location);
 
 // The Linux path of a location: the first candidate that exists, or the preferred (XDG or
-// install) place when none exists yet.
+// install) place when none exists yet. The transfer cache lives under the user's cache folder
+// (XDG_CACHE_HOME, else ~/.cache); its legacy parent is empty while IXOR_TRANSFER_CACHE_DIR is set.
 std::string path(Location location);
 
 // Maps a fixed macOS path (for example "/Library/Frameworks/PlexaAPI.framework" or a path under

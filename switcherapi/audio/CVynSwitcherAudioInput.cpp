@@ -5,8 +5,8 @@
 using namespace vyn_audio;
 
 namespace {
-constexpr uint32_t kTypes[] = {C("ewvd"), C("mdpy"), C("adin"), C("agen")};
-constexpr uint32_t kMixOptions[] = {C("offf"), C("onon"), C("afvv")};
+constexpr uint32_t kTypes[] = {VynFourCC("ewvd"), VynFourCC("mdpy"), VynFourCC("adin"), VynFourCC("agen")};
+constexpr uint32_t kMixOptions[] = {VynFourCC("offf"), VynFourCC("onon"), VynFourCC("afvv")};
 enum : uint8_t { kTypeMediaPlayer = 1, kTypeAudioIn = 2 };
 } // namespace
 
@@ -135,11 +135,11 @@ HRESULT CVynSwitcherAudioInput::SetMixOption(uint32_t option)
     if (r != S_OK)
         return r;
     uint8_t wire;
-    if (option == C("offf"))
+    if (option == VynFourCC("offf"))
         wire = 0;
-    else if (option == C("onon") && type != C("mdpy"))
+    else if (option == VynFourCC("onon") && type != VynFourCC("mdpy"))
         wire = 1;
-    else if (option == C("afvv") && type != C("adin"))
+    else if (option == VynFourCC("afvv") && type != VynFourCC("adin"))
         wire = 2;
     else
         return E_INVALIDARG;
@@ -276,13 +276,13 @@ void CVynSwitcherAudioInput::HandleAtomAudioMixerInputProperties(const void* ato
         part = mXLR.get();
     }
     if (old.Get_external_port_type() != m->Get_external_port_type())
-        Notify(C("eptC"));
+        Notify(VynFourCC("eptC"));
     if (old.Get_mix_option() != m->Get_mix_option())
-        Notify(C("mxoC"));
+        Notify(VynFourCC("mxoC"));
     if (old.Get_gain() != m->Get_gain())
-        Notify(C("ignC"));
+        Notify(VynFourCC("ignC"));
     if (old.Get_balance() != m->Get_balance())
-        Notify(C("balC"));
+        Notify(VynFourCC("balC"));
     if (part)
         part->HandleAtomAudioMixerInputProperties(atom);
 }
@@ -307,7 +307,7 @@ void CVynSwitcherAudioInput::HandleAudioTallyEntry(bool mixedIn)
         mState.SetValid(2);
     }
     if ((old != 0) != mixedIn)
-        Notify(C("imiC"));
+        Notify(VynFourCC("imiC"));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -400,7 +400,7 @@ void CVynSwitcherAudioInputXLR::HandleAtomAudioMixerInputProperties(const void* 
         mState.SetValid(1);
     }
     if (old != m->Get_rca_to_xlr_enabled())
-        mSubscribers.NotifyAll([](IVynSwitcherAudioInputXLRCallback* cb) { cb->Notify(C("rtxC")); });
+        mSubscribers.NotifyAll([](IVynSwitcherAudioInputXLRCallback* cb) { cb->Notify(VynFourCC("rtxC")); });
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -284,7 +284,7 @@ void CVynSwitcherAudioMixer::HandleAtomAudioMixerProperties(const void* atom)
         mCrossfade = now;
     }
     if (old != now)
-        Notify(C("aftC"));
+        Notify(VynFourCC("aftC"));
 }
 
 void CVynSwitcherAudioMixer::HandleAtomAudioMixerMasterOutProperties(const void* atom)
@@ -298,11 +298,11 @@ void CVynSwitcherAudioMixer::HandleAtomAudioMixerMasterOutProperties(const void*
         mState.SetValid(2);
     }
     if (old.Get_gain() != m->Get_gain())
-        Notify(C("pgnC"));
+        Notify(VynFourCC("pgnC"));
     if (old.Get_balance() != m->Get_balance())
-        Notify(C("balC"));
+        Notify(VynFourCC("balC"));
     if (old.Get_follow_fade_to_black() != m->Get_follow_fade_to_black())
-        Notify(C("ffbC"));
+        Notify(VynFourCC("ffbC"));
 }
 
 CVynSwitcherAudioMonitorOutput* CVynSwitcherAudioMixer::FirstMonitor()
@@ -492,13 +492,13 @@ void CVynSwitcherAudioMonitorOutput::HandleAtomAudioMixerMonitorOutProperties(co
         bool changed;
         uint32_t event;
     } events[] = {
-        {old.Get_enabled() != m->Get_enabled(), C("mneC")},
-        {old.Get_gain() != m->Get_gain(), C("mgnC")},
-        {old.Get_mute() != m->Get_mute(), C("mteC")},
-        {old.Get_solo() != m->Get_solo(), C("solC")},
-        {old.Get_solo_input() != m->Get_solo_input(), C("sliC")},
-        {old.Get_dim() != m->Get_dim(), C("dimC")},
-        {old.Get_dim_level() != m->Get_dim_level(), C("dmlC")},
+        {old.Get_enabled() != m->Get_enabled(), VynFourCC("mneC")},
+        {old.Get_gain() != m->Get_gain(), VynFourCC("mgnC")},
+        {old.Get_mute() != m->Get_mute(), VynFourCC("mteC")},
+        {old.Get_solo() != m->Get_solo(), VynFourCC("solC")},
+        {old.Get_solo_input() != m->Get_solo_input(), VynFourCC("sliC")},
+        {old.Get_dim() != m->Get_dim(), VynFourCC("dimC")},
+        {old.Get_dim_level() != m->Get_dim_level(), VynFourCC("dmlC")},
     };
     for (const auto& e : events)
         if (e.changed) {
@@ -612,10 +612,10 @@ void CVynSwitcherAudioHeadphoneOutput::HandleAtomAudioMixerHeadphoneOutPropertie
         bool changed;
         uint32_t event;
     } events[] = {
-        {old.Get_gain() != m->Get_gain(), C("hogC")},
-        {old.Get_program_out_gain() != m->Get_program_out_gain(), C("hopC")},
-        {old.Get_talkback_gain() != m->Get_talkback_gain(), C("hotC")},
-        {old.Get_sidetone_gain() != m->Get_sidetone_gain(), C("hosC")},
+        {old.Get_gain() != m->Get_gain(), VynFourCC("hogC")},
+        {old.Get_program_out_gain() != m->Get_program_out_gain(), VynFourCC("hopC")},
+        {old.Get_talkback_gain() != m->Get_talkback_gain(), VynFourCC("hotC")},
+        {old.Get_sidetone_gain() != m->Get_sidetone_gain(), VynFourCC("hosC")},
     };
     for (const auto& e : events)
         if (e.changed) {

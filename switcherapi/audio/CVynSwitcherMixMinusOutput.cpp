@@ -153,14 +153,14 @@ void CVynSwitcherMixMinusOutput::HandleAtomMixMinusOutProperties(const void* ato
         mSubscribers.NotifyAll([event](IVynSwitcherMixMinusOutputCallback* cb) { cb->Notify(event); });
     };
     if (old.Get_available_audio_modes() != m->Get_available_audio_modes())
-        notify(C("ammC"));
+        notify(VynFourCC("ammC"));
     if (old.Get_audio_mode() != m->Get_audio_mode())
-        notify(C("mmmC"));
+        notify(VynFourCC("mmmC"));
     if (old.Get_has_minus_audio_input() != m->Get_has_minus_audio_input())
-        notify(C("hmaC"));
+        notify(VynFourCC("hmaC"));
     // An id that arrives with a newly set flag is announced by "hmaC" alone.
     if (old.Get_minus_audio_input_id() != m->Get_minus_audio_input_id() && old.Get_has_minus_audio_input() != 0)
-        notify(C("maiC"));
+        notify(VynFourCC("maiC"));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -182,9 +182,9 @@ HRESULT CVynSwitcherMixMinusOutput_v7_5_2::GetAudioMode(uint32_t* mode)
     if (r != S_OK)
         return r;
     if (current == 1)
-        *mode = C("mmop");
+        *mode = VynFourCC("mmop");
     else if (current == 2)
-        *mode = C("mmom");
+        *mode = VynFourCC("mmom");
     else
         return E_FAIL;
     return S_OK;
@@ -192,9 +192,9 @@ HRESULT CVynSwitcherMixMinusOutput_v7_5_2::GetAudioMode(uint32_t* mode)
 
 HRESULT CVynSwitcherMixMinusOutput_v7_5_2::SetAudioMode(uint32_t mode)
 {
-    if (mode == C("mmop"))
+    if (mode == VynFourCC("mmop"))
         return mTarget->SetAudioMode(1);
-    if (mode == C("mmom"))
+    if (mode == VynFourCC("mmom"))
         return mTarget->SetAudioMode(2);
     return E_INVALIDARG;
 }

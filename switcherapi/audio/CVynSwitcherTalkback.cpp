@@ -242,9 +242,9 @@ void CVynSwitcherTalkback::HandleAtomAudioTalkbackMixerProperties(const void* at
         CopyAtom(mCache, atom);
     }
     if (old.Get_mute_sdi() != m->Get_mute_sdi())
-        Notify(C("tmsC"), 0);
+        Notify(VynFourCC("tmsC"), 0);
     if (old.Get_microphone_live() != m->Get_microphone_live())
-        Notify(C("tmmC"), 0);
+        Notify(VynFourCC("tmmC"), 0);
 }
 
 void CVynSwitcherTalkback::HandleAtomAudioTalkbackInputProperties(const void* atom)
@@ -259,9 +259,9 @@ void CVynSwitcherTalkback::HandleAtomAudioTalkbackInputProperties(const void* at
         CopyAtom(entry, atom);
     }
     if (old.Get_device_supports_mute() != m->Get_device_supports_mute())
-        Notify(C("ismC"), id);
+        Notify(VynFourCC("ismC"), id);
     if (old.Get_mute_sdi() != m->Get_mute_sdi())
-        Notify(C("imsC"), id);
+        Notify(VynFourCC("imsC"), id);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -295,7 +295,7 @@ ULONG CVynSwitcherTalkbackCallbackProxy_v6_9::Release()
 
 HRESULT CVynSwitcherTalkbackCallbackProxy_v6_9::Notify(uint32_t eventType, int64_t value)
 {
-    if (eventType == C("tmsC"))
+    if (eventType == VynFourCC("tmsC"))
         return mOld->Notify(eventType, value);
     return S_OK;
 }

@@ -25,8 +25,8 @@ struct ParamSpec {
     uint8_t bit;
 };
 
-const uint32_t kParamEvents[kParamCount] = {C("enbC"), C("gtmC"), C("thrC"), C("rngC"),
-                                            C("rtoC"), C("atkC"), C("hldC"), C("rlsC")};
+const uint32_t kParamEvents[kParamCount] = {VynFourCC("enbC"), VynFourCC("gtmC"), VynFourCC("thrC"), VynFourCC("rngC"),
+                                            VynFourCC("rtoC"), VynFourCC("atkC"), VynFourCC("hldC"), VynFourCC("rlsC")};
 
 // ---------------------------------------------------------------------------------------------
 // Processor traits
@@ -339,7 +339,7 @@ public:
     // The properties message that carries the makeup gain ("FAMP" or "FASP").
     void HandleProperties(const void* atom)
     {
-        static const Watch watch[] = {{Traits::kMakeupState, 4, C("mugC")}};
+        static const Watch watch[] = {{Traits::kMakeupState, 4, VynFourCC("mugC")}};
         mCore.Apply(atom, 1, watch);
     }
     void HandleExpanderProperties(const void* atom)

@@ -164,9 +164,10 @@ public:
 
     void HandleProperties(const void* atom)
     {
-        static const Watch watch[] = {{Traits::kBEnabled, 1, C("enbC")},   {Traits::kBShape, 1, C("shpC")},
-                                      {Traits::kBRange, 1, C("fqrC")},     {Traits::kBFrequency, 4, C("frqC")},
-                                      {Traits::kBGain, 4, C("ganC")},      {Traits::kBQ, 2, C("qftC")}};
+        static const Watch watch[] = {
+            {Traits::kBEnabled, 1, VynFourCC("enbC")}, {Traits::kBShape, 1, VynFourCC("shpC")},
+            {Traits::kBRange, 1, VynFourCC("fqrC")},   {Traits::kBFrequency, 4, VynFourCC("frqC")},
+            {Traits::kBGain, 4, VynFourCC("ganC")},    {Traits::kBQ, 2, VynFourCC("qftC")}};
         mCore.Apply(atom, 1, watch);
     }
     bool IsValid() const { return mCore.Valid() == 1; }
@@ -277,7 +278,7 @@ public:
 
     void HandleProperties(const void* atom)
     {
-        static const Watch watch[] = {{Traits::kEnabled, 1, C("enbC")}, {Traits::kGain, 4, C("ganC")}};
+        static const Watch watch[] = {{Traits::kEnabled, 1, VynFourCC("enbC")}, {Traits::kGain, 4, VynFourCC("ganC")}};
         mCore.Apply(atom, 1, watch);
     }
     void HandleBandProperties(const void* atom)

@@ -43,9 +43,9 @@ public:
     }
     HRESULT STDMETHODCALLTYPE Notify(uint32_t event) override
     {
-        if (event != C("aalC"))
+        if (event != VynFourCC("aalC"))
             return E_INVALIDARG;
-        return mOld->Notify(C("rtxC"));
+        return mOld->Notify(VynFourCC("rtxC"));
     }
 
 private:
@@ -335,7 +335,7 @@ void CVynSwitcherVeltrixAudioInput::HandleAtomVeltrixAudioMixerInputProperties(c
             mXLR.reset(new (std::nothrow) CVynSwitcherVeltrixAudioInputXLR_v8_1(this, mAnalog.get()));
         analog = mAnalog.get();
     }
-    static const Watch watch[] = {{14, 2, C("eptC")}, {18, 1, C("cfgC")}};
+    static const Watch watch[] = {{14, 2, VynFourCC("eptC")}, {18, 1, VynFourCC("cfgC")}};
     mCore.Apply(atom, 1, watch);
     if (analog)
         analog->HandleAtomVeltrixAudioMixerInputProperties(atom);
@@ -515,7 +515,7 @@ HRESULT CVynSwitcherVeltrixAnalogAudioInput::RemoveCallback(IVynSwitcherVeltrixA
 
 void CVynSwitcherVeltrixAnalogAudioInput::HandleAtomVeltrixAudioMixerInputProperties(const void* atom)
 {
-    static const Watch watch[] = {{20, 1, C("aalC")}};
+    static const Watch watch[] = {{20, 1, VynFourCC("aalC")}};
     mCore.Apply(atom, 0, watch);
 }
 
@@ -528,7 +528,7 @@ void CVynSwitcherVeltrixAnalogAudioInput::HandleAtomVeltrixAudioMixerAnalogInput
         vyn_audio::CopyAtom(mExtended, atom);
     }
     if (old != now)
-        mCore.Notify(C("aamC"));
+        mCore.Notify(VynFourCC("aamC"));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -265,12 +265,12 @@ void CVynSwitcherVeltrixAudioMixer::HandleAtomVeltrixAudioMixerProperties(const 
         mCore.mState.SetValid(2);
     }
     if (old != now)
-        mCore.Notify(C("aftC"));
+        mCore.Notify(VynFourCC("aftC"));
 }
 
 void CVynSwitcherVeltrixAudioMixer::HandleAtomVeltrixAudioMixerMasterOutProperties(const void* atom)
 {
-    static const Watch watch[] = {{20, 4, C("fdgC")}, {24, 1, C("ffbC")}};
+    static const Watch watch[] = {{20, 4, VynFourCC("fdgC")}, {24, 1, VynFourCC("ffbC")}};
     mCore.Apply(atom, 4, watch);
     if (mEqualiser)
         mEqualiser->HandleProperties(atom);
@@ -445,8 +445,8 @@ HRESULT CVynSwitcherVeltrixAudioHeadphoneOutput::RemoveCallback(
 
 void CVynSwitcherVeltrixAudioHeadphoneOutput::HandleAtomVeltrixAudioMixerHeadphoneOutProperties(const void* atom)
 {
-    static const Watch watch[] = {{8, 4, C("hogC")},  {12, 4, C("homC")}, {16, 1, C("hmoC")},
-                                  {20, 4, C("hotC")}, {24, 1, C("htoC")}, {36, 4, C("hosC")}};
+    static const Watch watch[] = {{8, 4, VynFourCC("hogC")},  {12, 4, VynFourCC("homC")}, {16, 1, VynFourCC("hmoC")},
+                                  {20, 4, VynFourCC("hotC")}, {24, 1, VynFourCC("htoC")}, {36, 4, VynFourCC("hosC")}};
     mCore.Apply(atom, 1, watch);
 }
 
@@ -601,7 +601,7 @@ void CVynSwitcherVeltrixAudioSolo::HandleAtomVeltrixAudioMixerSolo(const void* a
     }
     const uint8_t* now = static_cast<const uint8_t*>(atom);
     if (old[8] != now[8])
-        mCore.Notify(C("fasC"));
+        mCore.Notify(VynFourCC("fasC"));
     if (std::memcmp(old + 16, now + 16, 2) != 0 || std::memcmp(old + 24, now + 24, 8) != 0)
-        mCore.Notify(C("fsiC"));
+        mCore.Notify(VynFourCC("fsiC"));
 }

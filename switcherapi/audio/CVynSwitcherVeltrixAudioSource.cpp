@@ -343,8 +343,9 @@ HRESULT CVynSwitcherVeltrixAudioSource::RemoveCallback(IVynSwitcherVeltrixAudioS
 
 void CVynSwitcherVeltrixAudioSource::HandleAtomVeltrixAudioMixerInputSourceProperties(const void* atom)
 {
-    static const Watch watch[] = {{25, 1, C("mdfC")}, {26, 1, C("dlfC")}, {28, 4, C("ingC")}, {34, 2, C("ssiC")},
-                                  {48, 2, C("panC")}, {52, 4, C("fdgC")}, {57, 1, C("mxoC")}};
+    static const Watch watch[] = {{25, 1, VynFourCC("mdfC")}, {26, 1, VynFourCC("dlfC")}, {28, 4, VynFourCC("ingC")},
+                                  {34, 2, VynFourCC("ssiC")}, {48, 2, VynFourCC("panC")}, {52, 4, VynFourCC("fdgC")},
+                                  {57, 1, VynFourCC("mxoC")}};
     mCore.Apply(atom, 1, watch);
     if (mEqualiser)
         mEqualiser->HandleProperties(atom);
@@ -362,7 +363,7 @@ void CVynSwitcherVeltrixAudioSource::HandleAtomVeltrixAudioMixerInputSourceDeact
         mRoot = nullptr;
     }
     if (wasActive)
-        mCore.Notify(C("isaC"));
+        mCore.Notify(VynFourCC("isaC"));
 }
 
 void CVynSwitcherVeltrixAudioSource::HandleAtomVeltrixAudioMixerSourceTally(const void* entry)
@@ -376,7 +377,7 @@ void CVynSwitcherVeltrixAudioSource::HandleAtomVeltrixAudioMixerSourceTally(cons
         mCore.mState.SetValid(2);
     }
     if ((old != 0) != (mixedIn != 0))
-        mCore.Notify(C("imiC"));
+        mCore.Notify(VynFourCC("imiC"));
 }
 
 void CVynSwitcherVeltrixAudioSource::HandleAtomVeltrixAudioMixerInputSourceLevels(const void* atom)

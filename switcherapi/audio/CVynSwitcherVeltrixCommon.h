@@ -16,7 +16,6 @@ class CVynSwitcherVeltrixAudioSource;
 
 namespace vyn_veltrix {
 
-using vyn_audio::C;
 using vyn_audio::Lock;
 
 // Where an object's messages go. A source's objects also address their messages with the input

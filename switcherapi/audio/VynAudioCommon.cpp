@@ -7,8 +7,6 @@
 
 namespace vyn_audio {
 
-int32_t RoundDoubleToInt(double x) { return static_cast<int32_t>(x > 0 ? x + 0.5 : x - 0.5); }
-
 double ConvertTyvGainToDecibel(uint16_t gain)
 {
     if (gain == 0)

@@ -6,6 +6,7 @@
 #include "TyvAtom.h"
 #include "VynCommon.h"
 #include "VynObjectHelpers.h"
+#include "VynRounding.h"
 #include "VynSwitcherAPI.h"
 
 #include <atomic>
@@ -15,11 +16,6 @@
 
 namespace vyn_audio {
 
-constexpr uint32_t C(const char (&s)[5]) { return VynFourCC(s); }
-
-// Rounds half away from zero and truncates toward zero. The argument must already be clamped to
-// the signed 32-bit range (callers clamp in floating point first).
-int32_t RoundDoubleToInt(double x);
 
 // Protocol gain (u16, 32768 = 0 dB) to dB: 0 gives minus infinity.
 double ConvertTyvGainToDecibel(uint16_t gain);
@@ -47,29 +43,18 @@ using Lock = vyn_object::ScopedLock;
 class ObjectState {
 public:
     ObjectState() = default;
-    ~ObjectState()
-    {
-        if (mMutexInitialised)
-            pthread_mutex_destroy(&mMutex);
-    }
     ObjectState(const ObjectState&) = delete;
     ObjectState& operator=(const ObjectState&) = delete;
 
-    bool InitMutex()
-    {
-        if (pthread_mutex_init(&mMutex, nullptr) != 0)
-            return false;
-        mMutexInitialised = true;
-        return true;
-    }
-    bool IsMutexInitialised() const { return mMutexInitialised; }
-    pthread_mutex_t* Mutex() { return &mMutex; }
+    // Whether the object's mutex exists (it is made with the state).
+    bool InitMutex() { return mMutex.Ok(); }
+    bool IsMutexInitialised() const { return mMutex.Ok(); }
+    pthread_mutex_t* Mutex() { return mMutex.Get(); }
     void SetValid(uint32_t bit) { mValid.fetch_or(bit); }
     uint32_t Valid() const { return mValid.load(); }
 
 private:
-    pthread_mutex_t mMutex;
-    bool mMutexInitialised = false;
+    vyn_object::ObjectMutex mMutex;
     std::atomic<uint32_t> mValid{0};
 };
 

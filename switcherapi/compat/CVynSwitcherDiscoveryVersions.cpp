@@ -1,6 +1,7 @@
 #include "CVynSwitcherDiscoveryVersions.h"
 
 #include "CVynSwitcher.h"
+#include "VynFeature.h"
 #include "VynCommon.h"
 
 #include <new>
@@ -77,6 +78,8 @@ HRESULT VynOldDiscovery<Interface, Root>::ConnectTo(CFStringRef address, Root** 
                 return new (std::nothrow) CVynSwitcherDiscovery_##Version();                                 \
             }                                                                                                \
         };                                                                                                   \
+        if (!VynFeaturePartsComplete())                                                                      \
+            return nullptr;                                                                                  \
         pthread_once(&gState_##Version.once, InitMutex_##Version);                                           \
         if (!gState_##Version.mutexCreated)                                                                  \
             return nullptr;                                                                                  \

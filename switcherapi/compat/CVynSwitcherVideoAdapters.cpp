@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr uint32_t C(const char (&s)[5]) { return VynFourCC(s); }
 
 template <class T> bool Contains(const T& table, uint32_t code)
 {
@@ -35,10 +34,13 @@ HRESULT CVynSwitcherMixEffectBlockCallback_v7_5::Notify(uint32_t eventType)
         uint32_t current;
         uint32_t old;
     } kEvents[] = {
-        {C("pgiC"), C("pgip")}, {C("pviC"), C("pvip")}, {C("pvlC"), C("pvlv")}, {C("pvtC"), C("pvts")},
-        {C("iitC"), C("iits")}, {C("tspC"), C("tsps")}, {C("tfrC"), C("tfrm")}, {C("fbrC"), C("ftbr")},
-        {C("fbbC"), C("ftbb")}, {C("fbtC"), C("ftbt")}, {C("ffrC"), C("ffrm")}, {C("ifbC"), C("iifb")},
-        {C("avmC"), C("iavm")},
+        {VynFourCC("pgiC"), VynFourCC("pgip")}, {VynFourCC("pviC"), VynFourCC("pvip")},
+        {VynFourCC("pvlC"), VynFourCC("pvlv")}, {VynFourCC("pvtC"), VynFourCC("pvts")},
+        {VynFourCC("iitC"), VynFourCC("iits")}, {VynFourCC("tspC"), VynFourCC("tsps")},
+        {VynFourCC("tfrC"), VynFourCC("tfrm")}, {VynFourCC("fbrC"), VynFourCC("ftbr")},
+        {VynFourCC("fbbC"), VynFourCC("ftbb")}, {VynFourCC("fbtC"), VynFourCC("ftbt")},
+        {VynFourCC("ffrC"), VynFourCC("ffrm")}, {VynFourCC("ifbC"), VynFourCC("iifb")},
+        {VynFourCC("avmC"), VynFourCC("iavm")},
     };
     for (const auto& e : kEvents)
         if (e.current == eventType)
@@ -48,14 +50,17 @@ HRESULT CVynSwitcherMixEffectBlockCallback_v7_5::Notify(uint32_t eventType)
 
 HRESULT CVynSwitcherInputTessaraCallbackProxy_v7_5_2::Notify(uint32_t eventType)
 {
-    static const uint32_t kPassed[] = {C("atoC"), C("clpC"), C("ganC"), C("invC"), C("ipcC"), C("ipfC"), C("shpC")};
+    static const uint32_t kPassed[] = {VynFourCC("atoC"), VynFourCC("clpC"), VynFourCC("ganC"), VynFourCC("invC"),
+                                       VynFourCC("ipcC"), VynFourCC("ipfC"), VynFourCC("shpC")};
     return Contains(kPassed, eventType) ? mOld->Notify(eventType) : S_OK;
 }
 
 HRESULT CVynSwitcherTessaraBorderCallbackProxy_v7_5_2::Notify(uint32_t eventType)
 {
-    static const uint32_t kPassed[] = {C("bvlC"), C("bvpC"), C("bvsC"), C("enbC"), C("hueC"), C("lsaC"), C("lsdC"),
-                                       C("lumC"), C("satC"), C("sfiC"), C("sfoC"), C("wdiC"), C("wdoC")};
+    static const uint32_t kPassed[] = {VynFourCC("bvlC"), VynFourCC("bvpC"), VynFourCC("bvsC"), VynFourCC("enbC"),
+                                       VynFourCC("hueC"), VynFourCC("lsaC"), VynFourCC("lsdC"), VynFourCC("lumC"),
+                                       VynFourCC("satC"), VynFourCC("sfiC"), VynFourCC("sfoC"), VynFourCC("wdiC"),
+                                       VynFourCC("wdoC")};
     return Contains(kPassed, eventType) ? mOld->Notify(eventType) : S_OK;
 }
 
@@ -124,7 +129,8 @@ IUnknown* VynTransitionDVEAdapters::Find(REFIID iid)
 // Input v6_5_1
 
 namespace {
-const uint32_t kInputEventsPassed[] = {C("aept"), C("cept"), C("ipgt"), C("iprt"), C("lgnm"), C("shnm")};
+const uint32_t kInputEventsPassed[] = {VynFourCC("aept"), VynFourCC("cept"), VynFourCC("ipgt"),
+                                       VynFourCC("iprt"), VynFourCC("lgnm"), VynFourCC("shnm")};
 }
 
 CVynSwitcherInput_v6_5_1::~CVynSwitcherInput_v6_5_1()

@@ -98,13 +98,13 @@ uint32_t CVynSwitcherCameraControl::GetDataTypeSize(uint8_t type)
 bool CVynSwitcherCameraControl::DataTypeCode(uint8_t type, uint32_t& code)
 {
     switch (type) {
-    case kTypeVoid: code = C("ccvb"); return true;
-    case kTypeInt8: code = C("ccs8"); return true;
-    case kTypeInt16: code = C("ccs1"); return true;
-    case kTypeInt32: code = C("ccs3"); return true;
-    case kTypeInt64: code = C("ccs6"); return true;
-    case kTypeText: code = C("ccu8"); return true;
-    case kTypeFixed: code = C("ccfp"); return true;
+    case kTypeVoid: code = VynFourCC("ccvb"); return true;
+    case kTypeInt8: code = VynFourCC("ccs8"); return true;
+    case kTypeInt16: code = VynFourCC("ccs1"); return true;
+    case kTypeInt32: code = VynFourCC("ccs3"); return true;
+    case kTypeInt64: code = VynFourCC("ccs6"); return true;
+    case kTypeText: code = VynFourCC("ccu8"); return true;
+    case kTypeFixed: code = VynFourCC("ccfp"); return true;
     default: return false;
     }
 }
@@ -461,7 +461,7 @@ void CVynSwitcherCameraControl::HandleAtomCameraControlSettings(const TyvAtomCam
         mValid = true;
     }
     if (changed)
-        Notify(C("pfic"), 0, 0, 0);
+        Notify(VynFourCC("pfic"), 0, 0, 0);
 }
 
 void CVynSwitcherCameraControl::HandleAtomCameraControlCommandProperties(
@@ -528,7 +528,7 @@ void CVynSwitcherCameraControl::HandleAtomCameraControlCommandProperties(
         return;
     }
     if (valueChanged)
-        Notify(C("pmvc"), key.device, key.category, key.parameter);
+        Notify(VynFourCC("pmvc"), key.device, key.category, key.parameter);
     if (flushChanged)
-        Notify(C("pmpc"), key.device, key.category, key.parameter);
+        Notify(VynFourCC("pmpc"), key.device, key.category, key.parameter);
 }

@@ -82,13 +82,13 @@ void CVynSwitcherQuadrel::InvalidateClipCache()
 uint32_t CVynSwitcherQuadrel::ConvertErrorCode(uint8_t error)
 {
     switch (error) {
-    case 1: return C("eeiu");
-    case 2: return C("eeda");
-    case 3: return C("eerd");
-    case 4: return C("eemf");
-    case 5: return C("eeme");
-    case 6: return C("eeni");
-    default: return C("eeuk");
+    case 1: return VynFourCC("eeiu");
+    case 2: return VynFourCC("eeda");
+    case 3: return VynFourCC("eerd");
+    case 4: return VynFourCC("eemf");
+    case 5: return VynFourCC("eeme");
+    case 6: return VynFourCC("eeni");
+    default: return VynFourCC("eeuk");
     }
 }
 
@@ -149,7 +149,7 @@ HRESULT CVynSwitcherQuadrel::GetConnectionStatus(uint32_t* status)
     if (!Valid())
         return E_FAIL;
     Lock lock(mMutex);
-    static const uint32_t kCodes[] = {C("esnc"), C("escg"), C("escd"), C("esic")};
+    static const uint32_t kCodes[] = {VynFourCC("esnc"), VynFourCC("escg"), VynFourCC("escd"), VynFourCC("esic")};
     if (mConnectionStatus > 3)
         return E_FAIL;
     *status = kCodes[mConnectionStatus];
@@ -179,13 +179,13 @@ HRESULT CVynSwitcherQuadrel::GetStorageMediaState(uint32_t index, uint32_t* stat
         return E_FAIL;
     Lock lock(mMutex);
     if (index >= mStorageMediaCount) {
-        *state = C("esun");
+        *state = VynFourCC("esun");
         return 1;
     }
     // The state word has one bit for each of the first 32 media only.
     if (index >= 32)
         return E_INVALIDARG;
-    *state = (mStorageMediaStates >> index) & 1u ? C("esrd") : C("esun");
+    *state = (mStorageMediaStates >> index) & 1u ? VynFourCC("esrd") : VynFourCC("esun");
     return S_OK;
 }
 
@@ -209,17 +209,17 @@ HRESULT CVynSwitcherQuadrel::GetPlayerState(uint32_t* state)
         return E_FAIL;
     Lock lock(mMutex);
     if (mConnectionStatus != 2) {
-        *state = C("epsu");
+        *state = VynFourCC("epsu");
         return S_OK;
     }
     switch (mPlayState) {
-    case 0: *state = C("epsp"); break;
-    case 1: *state = C("epsi"); break;
+    case 0: *state = VynFourCC("epsp"); break;
+    case 1: *state = VynFourCC("epsi"); break;
     case 2:
-    case 3: *state = C("epsf"); break;
-    case 4: *state = C("epsr"); break;
-    case 5: *state = C("epsi"); break;
-    default: *state = C("epsu"); break;
+    case 3: *state = VynFourCC("epsf"); break;
+    case 4: *state = VynFourCC("epsr"); break;
+    case 5: *state = VynFourCC("epsi"); break;
+    default: *state = VynFourCC("epsu"); break;
     }
     return S_OK;
 }
@@ -530,21 +530,21 @@ void CVynSwitcherQuadrel::HandleAtomQuadrelSetup(const TyvAtomQuadrelSetup* a)
         mValidBits.fetch_or(kSetup);
     }
     if (status) {
-        Notify(C("emsC"));
-        Notify(C("empC"));
+        Notify(VynFourCC("emsC"));
+        Notify(VynFourCC("empC"));
     }
     if (address)
-        Notify(C("emnC"));
+        Notify(VynFourCC("emnC"));
     if (media)
-        Notify(C("emvC"));
+        Notify(VynFourCC("emvC"));
     if (input)
-        Notify(C("emiC"));
+        Notify(VynFourCC("emiC"));
     if (remote)
-        Notify(C("emaC"));
+        Notify(VynFourCC("emaC"));
     if (autoRoll)
-        Notify(C("emAC"));
+        Notify(VynFourCC("emAC"));
     if (delay)
-        Notify(C("emDC"));
+        Notify(VynFourCC("emDC"));
 }
 
 void CVynSwitcherQuadrel::HandleAtomQuadrelCurrentSource(const TyvAtomQuadrelCurrentSource* a)
@@ -571,19 +571,19 @@ void CVynSwitcherQuadrel::HandleAtomQuadrelCurrentSource(const TyvAtomQuadrelCur
         mValidBits.fetch_or(kCurrentSource);
     }
     if (clip)
-        Notify(C("emuC"));
+        Notify(VynFourCC("emuC"));
     if (active)
-        Notify(C("emVC"));
+        Notify(VynFourCC("emVC"));
     if (states)
-        Notify(C("emvC"));
+        Notify(VynFourCC("emvC"));
     if (record)
-        Notify(C("emRC"));
+        Notify(VynFourCC("emRC"));
     if (rate)
-        Notify(C("emrC"));
+        Notify(VynFourCC("emrC"));
     if (interlaced)
-        Notify(C("emtC"));
+        Notify(VynFourCC("emtC"));
     if (drop)
-        Notify(C("emdC"));
+        Notify(VynFourCC("emdC"));
 }
 
 void CVynSwitcherQuadrel::HandleAtomQuadrelClipPlayStatus(const TyvAtomQuadrelClipPlayStatus* a)
@@ -608,17 +608,17 @@ void CVynSwitcherQuadrel::HandleAtomQuadrelClipPlayStatus(const TyvAtomQuadrelCl
         mValidBits.fetch_or(kPlayStatus);
     }
     if (timelineChanged)
-        Notify(C("emMC"));
+        Notify(VynFourCC("emMC"));
     if (clipChanged)
-        Notify(C("emmC"));
+        Notify(VynFourCC("emmC"));
     if (state)
-        Notify(C("empC"));
+        Notify(VynFourCC("empC"));
     if (speed)
-        Notify(C("emhC"));
+        Notify(VynFourCC("emhC"));
     if (single)
-        Notify(C("emgC"));
+        Notify(VynFourCC("emgC"));
     if (loop)
-        Notify(C("emlC"));
+        Notify(VynFourCC("emlC"));
 }
 
 void CVynSwitcherQuadrel::HandleAtomQuadrelClipCount(const TyvAtomQuadrelClipCount* a)
@@ -654,7 +654,7 @@ void CVynSwitcherQuadrel::HandleAtomQuadrelClipCount(const TyvAtomQuadrelClipCou
         clip->Invalidate();
         clip->Release();
     }
-    Notify(C("emcC"));
+    Notify(VynFourCC("emcC"));
 }
 
 void CVynSwitcherQuadrel::HandleAtomQuadrelClipStatus(const TyvAtomQuadrelClipStatus* a)

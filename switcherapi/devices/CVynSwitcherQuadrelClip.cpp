@@ -137,7 +137,7 @@ void CVynSwitcherQuadrelClip::HandleAtomQuadrelClipStatus(const TyvAtomQuadrelCl
     }
     if (first) {
         const int64_t id = mId;
-        mSubscribers.NotifyAll([id](IVynSwitcherQuadrelClipCallback* cb) { cb->Notify(C("eciC"), id); });
+        mSubscribers.NotifyAll([id](IVynSwitcherQuadrelClipCallback* cb) { cb->Notify(VynFourCC("eciC"), id); });
     }
 }
 
@@ -151,6 +151,6 @@ void CVynSwitcherQuadrelClip::Invalidate()
     }
     if (was) {
         const int64_t id = mId;
-        mSubscribers.NotifyAll([id](IVynSwitcherQuadrelClipCallback* cb) { cb->Notify(C("ecnC"), id); });
+        mSubscribers.NotifyAll([id](IVynSwitcherQuadrelClipCallback* cb) { cb->Notify(VynFourCC("ecnC"), id); });
     }
 }

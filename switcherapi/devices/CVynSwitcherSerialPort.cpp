@@ -43,11 +43,11 @@ bool CVynSwitcherSerialPort::IsValid()
 HRESULT CVynSwitcherSerialPort::SetFunction(uint32_t function)
 {
     uint8_t number;
-    if (function == C("spfn"))
+    if (function == VynFourCC("spfn"))
         number = 0;
-    else if (function == C("spfp"))
+    else if (function == VynFourCC("spfp"))
         number = 1;
-    else if (function == C("spfg"))
+    else if (function == VynFourCC("spfg"))
         number = 2;
     else
         return E_INVALIDARG;
@@ -61,9 +61,9 @@ HRESULT CVynSwitcherSerialPort::GetFunction(uint32_t* function)
         return E_POINTER;
     Lock lock(mMutex);
     switch (mFunction) {
-    case 0: *function = C("spfn"); return S_OK;
-    case 1: *function = C("spfp"); return S_OK;
-    case 2: *function = C("spfg"); return S_OK;
+    case 0: *function = VynFourCC("spfn"); return S_OK;
+    case 1: *function = VynFourCC("spfp"); return S_OK;
+    case 2: *function = VynFourCC("spfg"); return S_OK;
     default: return E_FAIL; // a function this library does not know
     }
 }
@@ -72,11 +72,11 @@ HRESULT CVynSwitcherSerialPort::DoesSupportFunction(uint32_t function, bool* sup
 {
     if (!supported)
         return E_POINTER;
-    if (function == C("spfn"))
+    if (function == VynFourCC("spfn"))
         *supported = true;
-    else if (function == C("spfp"))
+    else if (function == VynFourCC("spfp"))
         *supported = mRoot->GetTopLevelCapability(kTopPtz) != 0;
-    else if (function == C("spfg"))
+    else if (function == VynFourCC("spfg"))
         *supported = mRoot->GetTopLevelCapability(kTopGvg) != 0;
     else {
         *supported = false;
@@ -111,5 +111,5 @@ void CVynSwitcherSerialPort::HandleAtomSerialPortFunction(const TyvAtomSerialPor
         mValid = true;
     }
     if (changed)
-        mSubscribers.NotifyAll([](IVynSwitcherSerialPortCallback* cb) { cb->Notify(C("spfc")); });
+        mSubscribers.NotifyAll([](IVynSwitcherSerialPortCallback* cb) { cb->Notify(VynFourCC("spfc")); });
 }

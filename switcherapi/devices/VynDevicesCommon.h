@@ -14,23 +14,15 @@
 
 namespace vyn_devices {
 
-constexpr uint32_t C(const char (&s)[5]) { return VynFourCC(s); }
 
-// An object mutex; a failed initialisation throws from the constructor.
-class Mutex {
+// The shared object mutex; a device object that cannot have one is not made (the constructor throws).
+class Mutex : public vyn_object::ObjectMutex {
 public:
     Mutex()
     {
-        if (pthread_mutex_init(&mMutex, nullptr) != 0)
+        if (!Ok())
             throw std::runtime_error("device object mutex");
     }
-    ~Mutex() { pthread_mutex_destroy(&mMutex); }
-    Mutex(const Mutex&) = delete;
-    Mutex& operator=(const Mutex&) = delete;
-    pthread_mutex_t* Get() { return &mMutex; }
-
-private:
-    pthread_mutex_t mMutex;
 };
 
 class Lock : public vyn_object::ScopedLock {

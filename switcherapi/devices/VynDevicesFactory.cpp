@@ -7,6 +7,21 @@
 #include <mutex>
 
 namespace {
+// The kinds this part makes; nullopt for every other kind.
+VynPartFeature MakeDeviceFeature(VynFeatureKind kind, const VynFeatureArgs& args)
+{
+    switch (kind) {
+    case VynFeatureKind::CameraControl:
+        return std::unique_ptr<VynFeature>(CVynSwitcherCameraControl::CreateInstance(args));
+    case VynFeatureKind::Quadrel:
+        return std::unique_ptr<VynFeature>(CVynSwitcherQuadrel::CreateInstance(args));
+    case VynFeatureKind::SerialPort:
+        return std::unique_ptr<VynFeature>(CVynSwitcherSerialPort::CreateInstance(args));
+    default:
+        return std::nullopt;
+    }
+}
+
 const bool gInstalledAtLoad = (VynInstallDeviceFeatures(), true);
 } // namespace
 
@@ -14,18 +29,8 @@ void VynInstallDeviceFeatures()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        VynChainFeatureFactory([](VynFeatureKind kind, const VynFeatureArgs& args) -> VynPartFeature {
-            switch (kind) {
-            case VynFeatureKind::CameraControl:
-                return std::unique_ptr<VynFeature>(CVynSwitcherCameraControl::CreateInstance(args));
-            case VynFeatureKind::Quadrel:
-                return std::unique_ptr<VynFeature>(CVynSwitcherQuadrel::CreateInstance(args));
-            case VynFeatureKind::SerialPort:
-                return std::unique_ptr<VynFeature>(CVynSwitcherSerialPort::CreateInstance(args));
-            default:
-                return std::nullopt;
-            }
-        });
+        VynChainFeatureFactory({VynFeatureKind::CameraControl, VynFeatureKind::Quadrel, VynFeatureKind::SerialPort},
+                               MakeDeviceFeature);
     });
     (void)gInstalledAtLoad;
 }

@@ -169,9 +169,14 @@ HRESULT CVynSwitcherClip::SetName(CFStringRef name)
 {
     if (!name)
         return E_POINTER;
-    Wire w(76, C("SMPC"));
-    w.U8(8, 1).U8(9, uint8_t(mClipIndex)).Raw(10, TextField(name, 64));
-    return Send(mRoot, w);
+    const std::string text = TextField(name, TyvAtomSetMediaPlayerClip::kWidth_name);
+    return Send<TyvAtomSetMediaPlayerClip>(
+        mRoot,
+        [&](TyvAtomSetMediaPlayerClip* a) {
+            a->Set_clip_index(uint8_t(mClipIndex));
+            a->SetString_name(text.c_str());
+        },
+        uint8_t(0x01));
 }
 
 HRESULT CVynSwitcherClip::SetValid(CFStringRef name, uint32_t frameCount)
@@ -185,32 +190,40 @@ HRESULT CVynSwitcherClip::SetValid(CFStringRef name, uint32_t frameCount)
         if (frameCount > mFrames.size())
             return E_INVALIDARG;
     }
-    Wire w(76, C("SMPC"));
-    w.U8(8, 3).U8(9, uint8_t(mClipIndex)).Raw(10, TextField(name, 64)).U16(74, uint16_t(frameCount));
-    return Send(mRoot, w);
+    const std::string text = TextField(name, TyvAtomSetMediaPlayerClip::kWidth_name);
+    return Send<TyvAtomSetMediaPlayerClip>(
+        mRoot,
+        [&](TyvAtomSetMediaPlayerClip* a) {
+            a->Set_clip_index(uint8_t(mClipIndex));
+            a->SetString_name(text.c_str());
+            a->Set_frame_count(uint16_t(frameCount));
+        },
+        uint8_t(0x03));
 }
 
 HRESULT CVynSwitcherClip::SetInvalid()
 {
-    Wire w(12, C("CMPC"));
-    w.U8(8, uint8_t(mClipIndex));
-    return Send(mRoot, w);
+    return Send<TyvAtomClearMediaPlayerClip>(mRoot, [&](TyvAtomClearMediaPlayerClip* a) {
+        a->Set_clip_index(uint8_t(mClipIndex));
+    });
 }
 
 HRESULT CVynSwitcherClip::SetAudioName(CFStringRef name)
 {
     if (!name)
         return E_POINTER;
-    Wire w(76, C("SMPA"));
-    w.U8(8, uint8_t(mClipIndex)).Raw(9, TextField(name, 64));
-    return Send(mRoot, w);
+    const std::string text = TextField(name, TyvAtomSetMediaPlayerAudio::kWidth_name);
+    return Send<TyvAtomSetMediaPlayerAudio>(mRoot, [&](TyvAtomSetMediaPlayerAudio* a) {
+        a->Set_clip_index(uint8_t(mClipIndex));
+        a->SetString_name(text.c_str());
+    });
 }
 
 HRESULT CVynSwitcherClip::SetAudioInvalid()
 {
-    Wire w(12, C("CMPA"));
-    w.U8(8, uint8_t(mClipIndex));
-    return Send(mRoot, w);
+    return Send<TyvAtomClearMediaPlayerAudio>(mRoot, [&](TyvAtomClearMediaPlayerAudio* a) {
+        a->Set_clip_index(uint8_t(mClipIndex));
+    });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -386,7 +399,7 @@ void CVynSwitcherClip::AnnounceLockState()
         MutexLock lock(&mMutex);
         busy = mLock.BusyLocked();
     }
-    NotifyClip(busy ? C("lbsy") : C("lidl"), -1);
+    NotifyClip(busy ? VynFourCC("lbsy") : VynFourCC("lidl"), -1);
 }
 
 void CVynSwitcherClip::Notify(uint32_t event, IVynSwitcherFrame* frame, int frameIndex, IVynSwitcherAudio* audio,
@@ -410,26 +423,26 @@ bool CVynSwitcherClip::IsValid()
 void CVynSwitcherClip::HandleRoutedAtom(uint32_t code, void* atom)
 {
     switch (code) {
-    case C("MPSp"):
+    case VynFourCC("MPSp"):
         HandleSetup(atom);
         break;
-    case C("MPCS"):
+    case VynFourCC("MPCS"):
         HandleStatus(atom);
         break;
-    case C("MPfe"):
+    case VynFourCC("MPfe"):
         HandleImageFrameEntry(atom);
         break;
-    case C("MPfM"):
+    case VynFourCC("MPfM"):
         HandleImageFrameMultiEntry(atom);
         break;
-    case C("MPAS"):
+    case VynFourCC("MPAS"):
         HandleAudioEntry(atom);
         break;
-    case C("LKOB"):
+    case VynFourCC("LKOB"):
         if (AtomSize(atom) >= 12 && HostU16(atom, 8) == StoreId())
             mLock.HandleObtained();
         break;
-    case C("LKST"):
+    case VynFourCC("LKST"):
         HandleLockStatus(atom);
         break;
     default:
@@ -477,9 +490,9 @@ void CVynSwitcherClip::HandleStatus(const void* atom)
         mValidBits |= kValidStatus;
     }
     if (validChanged)
-        NotifyClip(C("vlid"), -1);
+        NotifyClip(VynFourCC("vlid"), -1);
     if (nameChanged)
-        NotifyClip(C("name"), -1);
+        NotifyClip(VynFourCC("name"), -1);
 }
 
 void CVynSwitcherClip::HandleFrameEntry(uint32_t frame, bool valid, const uint8_t* hash)
@@ -497,9 +510,9 @@ void CVynSwitcherClip::HandleFrameEntry(uint32_t frame, bool valid, const uint8_
         hashChanged = !SameHash(old.hash, hash);
     }
     if (validChanged)
-        NotifyClip(C("vlid"), int(frame));
+        NotifyClip(VynFourCC("vlid"), int(frame));
     if (hashChanged)
-        NotifyClip(C("hash"), int(frame));
+        NotifyClip(VynFourCC("hash"), int(frame));
 }
 
 void CVynSwitcherClip::HandleImageFrameEntry(const void* atom)
@@ -550,11 +563,11 @@ void CVynSwitcherClip::HandleAudioEntry(const void* atom)
         mValidBits |= kValidAudio;
     }
     if (validChanged)
-        NotifyClip(C("avld"), -1);
+        NotifyClip(VynFourCC("avld"), -1);
     if (nameChanged)
-        NotifyClip(C("anme"), -1);
+        NotifyClip(VynFourCC("anme"), -1);
     if (hashChanged)
-        NotifyClip(C("ahsh"), -1);
+        NotifyClip(VynFourCC("ahsh"), -1);
 }
 
 void CVynSwitcherClip::HandleLockStatus(const void* atom)
@@ -562,7 +575,7 @@ void CVynSwitcherClip::HandleLockStatus(const void* atom)
     if (AtomSize(atom) < 12 || HostU16(atom, 8) != StoreId())
         return;
     const bool busy = U8(atom, 10) != 0;
-    NotifyClip(busy ? C("lbsy") : C("lidl"), -1);
+    NotifyClip(busy ? VynFourCC("lbsy") : VynFourCC("lidl"), -1);
     MutexLock lock(&mMutex);
     mLock.SetBusyLocked(busy);
     mValidBits |= kValidLock;

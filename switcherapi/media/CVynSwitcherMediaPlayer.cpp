@@ -99,35 +99,49 @@ HRESULT CVynSwitcherMediaPlayer::SetSource(uint32_t type, uint32_t index)
     // An index that does not fit the one-byte field is refused rather than cut.
     if (index > 0xFF)
         return E_INVALIDARG;
-    Wire w(16, C("MPSS"));
-    w.U8(9, uint8_t(mIndex));
-    if (type == kVynMediaPlayerSourceTypeClip) {
-        if (!PoolHasClips())
-            return E_FAIL;
-        w.U8(8, 5).U8(10, 2).U8(12, uint8_t(index));
-    } else {
-        w.U8(8, 3).U8(10, 1).U8(11, uint8_t(index));
-    }
-    return Send(mRoot, w);
+    const bool clip = type == kVynMediaPlayerSourceTypeClip;
+    if (clip && !PoolHasClips())
+        return E_FAIL;
+    return Send<TyvAtomMediaPlayerSetSource>(
+        mRoot,
+        [&](TyvAtomMediaPlayerSetSource* a) {
+            a->Set_player_index(uint8_t(mIndex));
+            a->Set_source_type(clip ? 2 : 1);
+            if (clip)
+                a->Set_clip_index(uint8_t(index));
+            else
+                a->Set_still_index(uint8_t(index));
+        },
+        uint8_t(clip ? 0x05 : 0x03));
 }
 
-HRESULT CVynSwitcherMediaPlayer::SendPlayStatus(uint8_t mask, size_t offset, uint16_t value)
+template <class V>
+HRESULT CVynSwitcherMediaPlayer::SendPlayStatus(uint8_t mask, void (PlayStatus::*set)(V), V value)
 {
-    Wire w(16, C("SCPS"));
-    w.U8(8, mask).U8(9, uint8_t(mIndex));
-    if (offset == 14)
-        w.U16(offset, value);
-    else
-        w.U8(offset, uint8_t(value));
-    return Send(mRoot, w);
+    return Send<PlayStatus>(
+        mRoot,
+        [&](PlayStatus* a) {
+            a->Set_player_index(uint8_t(mIndex));
+            (a->*set)(value);
+        },
+        mask);
 }
 
-HRESULT CVynSwitcherMediaPlayer::SetPlaying(bool playing) { return SendPlayStatus(1, 10, playing ? 1 : 0); }
-HRESULT CVynSwitcherMediaPlayer::SetLoop(bool loop) { return SendPlayStatus(2, 11, loop ? 1 : 0); }
-HRESULT CVynSwitcherMediaPlayer::SetAtBeginning() { return SendPlayStatus(4, 12, 1); }
+HRESULT CVynSwitcherMediaPlayer::SetPlaying(bool playing)
+{
+    return SendPlayStatus(1, &PlayStatus::Set_playing, uint8_t(playing ? 1 : 0));
+}
+HRESULT CVynSwitcherMediaPlayer::SetLoop(bool loop)
+{
+    return SendPlayStatus(2, &PlayStatus::Set_loop, uint8_t(loop ? 1 : 0));
+}
+HRESULT CVynSwitcherMediaPlayer::SetAtBeginning()
+{
+    return SendPlayStatus(4, &PlayStatus::Set_at_beginning, uint8_t(1));
+}
 HRESULT CVynSwitcherMediaPlayer::SetClipFrame(uint32_t frame)
 {
-    return SendPlayStatus(8, 14, uint16_t(frame > 0xFFFF ? 0xFFFF : frame));
+    return SendPlayStatus(8, &PlayStatus::Set_clip_frame, uint16_t(frame > 0xFFFF ? 0xFFFF : frame));
 }
 
 HRESULT CVynSwitcherMediaPlayer::GetPlaying(bool* playing)
@@ -177,7 +191,7 @@ bool CVynSwitcherMediaPlayer::IsValid()
 
 void CVynSwitcherMediaPlayer::HandleRoutedAtom(uint32_t code, void* atom)
 {
-    if (code == C("MPCE")) {
+    if (code == VynFourCC("MPCE")) {
         if (AtomSize(atom) < 12)
             return;
         bool changed;
@@ -192,7 +206,7 @@ void CVynSwitcherMediaPlayer::HandleRoutedAtom(uint32_t code, void* atom)
         }
         if (changed)
             mSubscribers.NotifyAll([](IVynSwitcherMediaPlayerCallback* cb) { cb->SourceChanged(); });
-    } else if (code == C("RCPS")) {
+    } else if (code == VynFourCC("RCPS")) {
         if (AtomSize(atom) < 16)
             return;
         bool playing, loop, begin, frame;

@@ -43,7 +43,9 @@ public:
 
 private:
     explicit CVynSwitcherMediaPlayer(const VynFeatureArgs& args);
-    HRESULT SendPlayStatus(uint8_t mask, size_t offset, uint16_t value);
+    using PlayStatus = TyvAtomSetMediaPlayerClipPlayStatus;
+    // One "SCPS" for this player with the given change mask and one field set.
+    template <class V> HRESULT SendPlayStatus(uint8_t mask, void (PlayStatus::*set)(V), V value);
     bool PoolHasClips();
 
     pthread_mutex_t mMutex;

@@ -162,13 +162,19 @@ HRESULT CVynSwitcherMediaPool::SetClipMaxFrameCounts(uint32_t count, const uint3
     }
     if (sum > total)
         return E_INVALIDARG;
-    Wire w(16, C("CMPS"));
-    for (uint32_t i = 0; i < count && i < 4; ++i)
-        w.U16(8 + 2 * i, uint16_t(counts[i]));
-    return Send(mRoot, w);
+    using Setup = TyvAtomChangeMediaPlayerSetup;
+    static void (Setup::*const kClipFrames[4])(uint16_t) = {&Setup::Set_clip1_max_frames, &Setup::Set_clip2_max_frames,
+                                                            &Setup::Set_clip3_max_frames, &Setup::Set_clip4_max_frames};
+    return Send<Setup>(mRoot, [&](Setup* a) {
+        for (uint32_t i = 0; i < count && i < 4; ++i)
+            (a->*kClipFrames[i])(uint16_t(counts[i]));
+    });
 }
 
-HRESULT CVynSwitcherMediaPool::Clear() { return Send(mRoot, Wire(8, C("CLMP"))); }
+HRESULT CVynSwitcherMediaPool::Clear()
+{
+    return Send<TyvAtomClearMediaPool>(mRoot, [](TyvAtomClearMediaPool*) {});
+}
 
 HRESULT CVynSwitcherMediaPool::DoesVideoModeChangeClearMediaPool(uint32_t videoMode, bool* clear)
 {
@@ -270,7 +276,7 @@ void CVynSwitcherMediaPool::HandleSetup(void* atom)
         mFrameTotal = total;
         mHasSetup = true;
         for (auto& c : mClips)
-            c->HandleRoutedAtom(C("MPSp"), atom);
+            c->HandleRoutedAtom(VynFourCC("MPSp"), atom);
     }
     if (totalChanged)
         mSubscribers.NotifyAll([](IVynSwitcherMediaPoolCallback* cb) { cb->FrameTotalForClipsChanged(); });
@@ -281,13 +287,13 @@ void CVynSwitcherMediaPool::HandleSetup(void* atom)
 void CVynSwitcherMediaPool::HandleRoutedAtom(uint32_t code, void* atom)
 {
     switch (code) {
-    case C("_mpl"):
+    case VynFourCC("_mpl"):
         HandleCapabilities(atom);
         break;
-    case C("MPSp"):
+    case VynFourCC("MPSp"):
         HandleSetup(atom);
         break;
-    case C("MPfe"): {
+    case VynFourCC("MPfe"): {
         if (AtomSize(atom) < 32)
             return;
         const uint8_t store = U8(atom, 8);
@@ -297,7 +303,7 @@ void CVynSwitcherMediaPool::HandleRoutedAtom(uint32_t code, void* atom)
             clip->HandleRoutedAtom(code, atom);
         break;
     }
-    case C("MPfM"): {
+    case VynFourCC("MPfM"): {
         if (AtomSize(atom) < 14)
             return;
         const uint8_t store = U8(atom, 8);
@@ -306,9 +312,9 @@ void CVynSwitcherMediaPool::HandleRoutedAtom(uint32_t code, void* atom)
                 clip->HandleRoutedAtom(code, atom);
         break;
     }
-    case C("LKOB"):
-    case C("LKST"): {
-        if (code == C("LKOB"))
+    case VynFourCC("LKOB"):
+    case VynFourCC("LKST"): {
+        if (code == VynFourCC("LKOB"))
             mStills->HandleAtomMediaPoolLockObtained(atom);
         else
             mStills->HandleAtomMediaPoolLockStatus(atom);
@@ -316,16 +322,16 @@ void CVynSwitcherMediaPool::HandleRoutedAtom(uint32_t code, void* atom)
             clip->HandleRoutedAtom(code, atom);
         break;
     }
-    case C("CapA"):
+    case VynFourCC("CapA"):
         mStills->HandleAtomStillCaptureAvailability(atom);
         break;
     // The root routes these to the clip itself; handled here too when they arrive this way.
-    case C("MPCS"):
+    case VynFourCC("MPCS"):
         if (AtomSize(atom) >= 76)
             if (CVynSwitcherClip* clip = ClipAt(U8(atom, 8)))
                 clip->HandleRoutedAtom(code, atom);
         break;
-    case C("MPAS"):
+    case VynFourCC("MPAS"):
         if (AtomSize(atom) >= 92 && U8(atom, 8) != 0)
             if (CVynSwitcherClip* clip = ClipAt(U8(atom, 8) - 1u))
                 clip->HandleRoutedAtom(code, atom);

@@ -37,7 +37,7 @@ HRESULT CVynSwitcherStillCapture::CaptureStill()
         if (!mAvailable)
             return E_FAIL;
     }
-    return Send(mRoot, Wire(8, C("Capt")));
+    return Send<TyvAtomCaptureStill>(mRoot, [](TyvAtomCaptureStill*) {});
 }
 
 void CVynSwitcherStillCapture::HandleAtomStillCaptureAvailability(const void* atom)
@@ -52,7 +52,7 @@ void CVynSwitcherStillCapture::HandleAtomStillCaptureAvailability(const void* at
             return;
         mAvailable = available;
     }
-    mSubscribers.NotifyAll([](IVynSwitcherStillCaptureCallback* cb) { cb->Notify(C("scac")); });
+    mSubscribers.NotifyAll([](IVynSwitcherStillCaptureCallback* cb) { cb->Notify(VynFourCC("scac")); });
 }
 
 bool CVynSwitcherStillCapture::IsValid()

@@ -104,9 +104,11 @@ HRESULT CVynSwitcherStills::SetName(uint32_t index, CFStringRef name)
         if (index >= mSlots.size())
             return E_INVALIDARG;
     }
-    Wire w(76, C("SMPS"));
-    w.U8(8, uint8_t(index)).Raw(9, TextField(name, 64));
-    return Send(mRoot, w);
+    const std::string text = TextField(name, TyvAtomSetMediaPlayerStill::kWidth_name);
+    return Send<TyvAtomSetMediaPlayerStill>(mRoot, [&](TyvAtomSetMediaPlayerStill* a) {
+        a->Set_still_index(uint8_t(index));
+        a->SetString_name(text.c_str());
+    });
 }
 
 HRESULT CVynSwitcherStills::SetInvalid(uint32_t index)
@@ -116,9 +118,8 @@ HRESULT CVynSwitcherStills::SetInvalid(uint32_t index)
         if (index >= mSlots.size())
             return E_INVALIDARG;
     }
-    Wire w(12, C("CSTL"));
-    w.U8(8, uint8_t(index));
-    return Send(mRoot, w);
+    return Send<TyvAtomClearMediaPlayerStill>(
+        mRoot, [&](TyvAtomClearMediaPlayerStill* a) { a->Set_still_index(uint8_t(index)); });
 }
 
 // The checks of a transfer request, in their order of precedence (mutex held).
@@ -227,7 +228,7 @@ void CVynSwitcherStills::AnnounceLockState()
         MutexLock lock(&mMutex);
         busy = mLock.BusyLocked();
     }
-    Notify(busy ? C("lbsy") : C("lidl"), nullptr, -1);
+    Notify(busy ? VynFourCC("lbsy") : VynFourCC("lidl"), nullptr, -1);
 }
 
 void CVynSwitcherStills::Notify(uint32_t event, IVynSwitcherFrame* frame, int index)
@@ -302,11 +303,11 @@ void CVynSwitcherStills::HandleAtomMediaPlayerImageFrameEntry(const void* atom)
         mValid |= kValidEntry;
     }
     if (validChanged)
-        Notify(C("vlid"), nullptr, index);
+        Notify(VynFourCC("vlid"), nullptr, index);
     if (hashChanged)
-        Notify(C("hash"), nullptr, index);
+        Notify(VynFourCC("hash"), nullptr, index);
     if (nameChanged)
-        Notify(C("name"), nullptr, index);
+        Notify(VynFourCC("name"), nullptr, index);
 }
 
 void CVynSwitcherStills::HandleAtomMediaPoolLockObtained(const void* atom)
@@ -325,7 +326,7 @@ void CVynSwitcherStills::HandleAtomMediaPoolLockStatus(const void* atom)
         mValid |= kValidLock;
         mLock.SetBusyLocked(busy);
     }
-    Notify(busy ? C("lbsy") : C("lidl"), nullptr, -1);
+    Notify(busy ? VynFourCC("lbsy") : VynFourCC("lidl"), nullptr, -1);
 }
 
 void CVynSwitcherStills::HandleAtomStillCaptureAvailability(const void* atom)

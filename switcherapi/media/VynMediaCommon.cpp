@@ -35,14 +35,22 @@ StoreLock::~StoreLock()
         mCallback->Release();
 }
 
-HRESULT StoreLock::Request(IVynSwitcherLockCallback* cb, const Wire& w)
+HRESULT StoreLock::SendLock(uint8_t lock)
+{
+    return Send<TyvAtomMediaPoolLock>(mRoot, [&](TyvAtomMediaPoolLock* a) {
+        a->Set_store(mStore);
+        a->Set_lock(lock);
+    });
+}
+
+HRESULT StoreLock::Request(IVynSwitcherLockCallback* cb, const std::function<HRESULT()>& send)
 {
     if (!cb)
         return E_POINTER;
     MutexLock lock(mMutex);
     if (mCallback)
         return E_FAIL;
-    HRESULT r = Send(mRoot, w);
+    HRESULT r = send();
     if (r != S_OK)
         return r;
     cb->AddRef();
@@ -52,31 +60,32 @@ HRESULT StoreLock::Request(IVynSwitcherLockCallback* cb, const Wire& w)
 
 HRESULT StoreLock::Lock(IVynSwitcherLockCallback* cb)
 {
-    Wire w(12, C("LOCK"));
-    w.U16(8, mStore).U8(10, 1);
-    return Request(cb, w);
+    return Request(cb, [&] { return SendLock(1); });
 }
 
 HRESULT StoreLock::PriorityLock(IVynSwitcherLockCallback* cb, uint16_t stillIndex, bool flag)
 {
-    Wire w(16, C("PLCK"));
-    w.U16(8, mStore).U16(10, stillIndex).U8(12, flag ? 1 : 0).U8(13, 1);
-    return Request(cb, w);
+    return Request(cb, [&] {
+        return Send<TyvAtomMediaPoolPriorityLock>(mRoot, [&](TyvAtomMediaPoolPriorityLock* a) {
+            a->Set_store(mStore);
+            a->Set_still_index(stillIndex);
+            a->Set_audio(flag ? 1 : 0);
+            a->Set_lock(1);
+        });
+    });
 }
 
 HRESULT StoreLock::Unlock(IVynSwitcherLockCallback* cb)
 {
     if (!cb)
         return E_POINTER;
-    Wire w(12, C("LOCK"));
-    w.U16(8, mStore).U8(10, 0);
     IVynSwitcherLockCallback* released = nullptr;
     HRESULT r;
     {
         MutexLock lock(mMutex);
         if (cb != mCallback)
             return E_FAIL;
-        r = Send(mRoot, w);
+        r = SendLock(0);
         if (r == S_OK) {
             mHeld = false;
             released = mCallback;
@@ -104,9 +113,7 @@ void StoreLock::HandleObtained()
         return;
     }
     // Nobody asked for it: give it straight back.
-    Wire w(12, C("LOCK"));
-    w.U16(8, mStore).U8(10, 0);
-    Send(mRoot, w);
+    SendLock(0);
 }
 
 // ---------------------------------------------------------------------------------------------

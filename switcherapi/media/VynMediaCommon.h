@@ -1,5 +1,5 @@
-// Shared pieces of the media-pool objects: the object mutex, outgoing messages built in wire
-// order with text fields, strings from message bytes, and the lock protocol and transfer
+// Shared pieces of the media-pool objects: the object mutex, outgoing messages built from the
+// catalogue's classes, strings from message bytes, and the lock protocol and transfer
 // bookkeeping that the stills store and every clip run on their own store id.
 #pragma once
 
@@ -11,13 +11,13 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <pthread.h>
 #include <string>
 
 namespace vyn_media {
 
-constexpr uint32_t C(const char (&s)[5]) { return VynFourCC(s); }
 
 using vyn_wire::HostU16;
 using vyn_wire::U8;
@@ -27,12 +27,14 @@ inline uint16_t AtomSize(const void* atom) { return HostU16(atom, 0); }
 
 using MutexLock = vyn_object::ScopedLock;
 
-// An outgoing message of at most 96 bytes, zero-filled, fields big-endian.
-using Wire = vyn_wire::BasicWireAtom<96>;
-
 using vyn_object::TextField;
 
-inline HRESULT Send(CVynSwitcher* root, const Wire& w) { return root ? root->DoQuickSendAtom(w.Bytes()) : E_FAIL; }
+// Builds one outgoing message of catalogue class A zero-filled (with its change mask, when it
+// has one), lets fill set its fields (host order) and queues it through the root.
+template <class A, class Fill, class... Mask> HRESULT Send(CVynSwitcher* root, Fill&& fill, Mask... mask)
+{
+    return vyn_object::SendOutgoing<A>(root, fill, mask...);
+}
 
 // A new string of exactly n bytes of UTF-8 (null when they are not valid UTF-8).
 CFStringRef StringFromBytes(const uint8_t* bytes, size_t n);
@@ -72,7 +74,10 @@ public:
     uint16_t Store() const { return mStore; }
 
 private:
-    HRESULT Request(IVynSwitcherLockCallback* cb, const Wire& w);
+    // Sends the request (under the mutex) and keeps the callback when it went out.
+    HRESULT Request(IVynSwitcherLockCallback* cb, const std::function<HRESULT()>& send);
+    // "LOCK" for this store: 1 asks for the lock, 0 gives it back.
+    HRESULT SendLock(uint8_t lock);
 
     CVynSwitcher* const mRoot;
     pthread_mutex_t* const mMutex;
@@ -104,17 +109,17 @@ public:
     ULONG STDMETHODCALLTYPE Release() override { return 1; }
     HRESULT STDMETHODCALLTYPE TransferComplete() override
     {
-        mOwner->EndTransfer(C("cmpt"));
+        mOwner->EndTransfer(VynFourCC("cmpt"));
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE TransferFailed() override
     {
-        mOwner->EndTransfer(C("fail"));
+        mOwner->EndTransfer(VynFourCC("fail"));
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE TransferCancelled() override
     {
-        mOwner->EndTransfer(C("cncl"));
+        mOwner->EndTransfer(VynFourCC("cncl"));
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE TransferProgress(double progress) override

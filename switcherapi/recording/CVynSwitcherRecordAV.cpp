@@ -118,7 +118,7 @@ void CVynSwitcherRecordDisk::HandleAtomRecordToMediaDisk(const TyvAtomRecordToMe
     lock.Unlock();
     const uint32_t id = mId;
     auto notify = [&](const char (&code)[5]) {
-        const uint32_t event = C(code);
+        const uint32_t event = VynFourCC(code);
         mSubscribers.NotifyAll([=](IVynSwitcherRecordDiskCallback* cb) { cb->Notify(event, id); });
     };
     if (nameChanged)
@@ -445,7 +445,7 @@ void CVynSwitcherRecordAV::HandleAtomRecordToMediaStatus(const TyvAtomRecordToMe
         NotifyAll([=](IVynSwitcherRecordAVCallback* cb) { cb->NotifyStatus(state, error); });
     }
     if (totalChanged)
-        NotifyAll([](IVynSwitcherRecordAVCallback* cb) { cb->Notify(C("rmtc")); });
+        NotifyAll([](IVynSwitcherRecordAVCallback* cb) { cb->Notify(VynFourCC("rmtc")); });
 }
 
 void CVynSwitcherRecordAV::HandleAtomRecordToMediaSetup(const TyvAtomRecordToMediaSetup* atom)
@@ -465,9 +465,9 @@ void CVynSwitcherRecordAV::HandleAtomRecordToMediaSetup(const TyvAtomRecordToMed
     mRecordInAllCameras = cameras;
     lock.Unlock();
     if (nameChanged)
-        NotifyAll([](IVynSwitcherRecordAVCallback* cb) { cb->Notify(C("rmfc")); });
+        NotifyAll([](IVynSwitcherRecordAVCallback* cb) { cb->Notify(VynFourCC("rmfc")); });
     if (camerasChanged)
-        NotifyAll([](IVynSwitcherRecordAVCallback* cb) { cb->Notify(C("racc")); });
+        NotifyAll([](IVynSwitcherRecordAVCallback* cb) { cb->Notify(VynFourCC("racc")); });
     if (slot0Changed)
         NotifyAll([=](IVynSwitcherRecordAVCallback* cb) { cb->NotifyWorkingSetChange(0, slot0); });
     if (slot1Changed)
@@ -483,7 +483,7 @@ void CVynSwitcherRecordAV::HandleAtomRecordToMediaRecordingTimecode(const TyvAto
     std::memcpy(mTimecode, tc, sizeof tc);
     lock.Unlock();
     if (changed)
-        NotifyAll([](IVynSwitcherRecordAVCallback* cb) { cb->Notify(C("rmdc")); });
+        NotifyAll([](IVynSwitcherRecordAVCallback* cb) { cb->Notify(VynFourCC("rmdc")); });
 }
 
 void CVynSwitcherRecordAV::HandleAtomRecordToMediaRecordingDuration(const TyvAtomRecordToMediaRecordingDuration* atom)
@@ -493,7 +493,7 @@ void CVynSwitcherRecordAV::HandleAtomRecordToMediaRecordingDuration(const TyvAto
     mDuration = atom->Get_duration();
     lock.Unlock();
     if (changed)
-        NotifyAll([](IVynSwitcherRecordAVCallback* cb) { cb->Notify(C("rduc")); });
+        NotifyAll([](IVynSwitcherRecordAVCallback* cb) { cb->Notify(VynFourCC("rduc")); });
 }
 
 void CVynSwitcherRecordAV::HandleAtomRecordAllISOInputs(const TyvAtomRecordAllISOInputs* atom)
@@ -504,7 +504,7 @@ void CVynSwitcherRecordAV::HandleAtomRecordAllISOInputs(const TyvAtomRecordAllIS
     mRecordAllISO = on;
     lock.Unlock();
     if (changed)
-        NotifyAll([](IVynSwitcherRecordAVCallback* cb) { cb->Notify(C("isra")); });
+        NotifyAll([](IVynSwitcherRecordAVCallback* cb) { cb->Notify(VynFourCC("isra")); });
 }
 
 void CVynSwitcherRecordAV::HandleAtomRecordToMediaDisk(const TyvAtomRecordToMediaDisk* atom)
@@ -557,9 +557,9 @@ void CVynSwitcherRecordAV::HandleAtomRecordToMediaDisk(const TyvAtomRecordToMedi
         found->Release();
     }
     if (added)
-        NotifyAll([=](IVynSwitcherRecordAVCallback* cb) { cb->NotifyDiskAvailability(C("rdaa"), id); });
+        NotifyAll([=](IVynSwitcherRecordAVCallback* cb) { cb->NotifyDiskAvailability(VynFourCC("rdaa"), id); });
     if (removal)
-        NotifyAll([=](IVynSwitcherRecordAVCallback* cb) { cb->NotifyDiskAvailability(C("rdar"), id); });
+        NotifyAll([=](IVynSwitcherRecordAVCallback* cb) { cb->NotifyDiskAvailability(VynFourCC("rdar"), id); });
     if (activeChanged)
-        NotifyAll([](IVynSwitcherRecordAVCallback* cb) { cb->Notify(C("rmac")); });
+        NotifyAll([](IVynSwitcherRecordAVCallback* cb) { cb->Notify(VynFourCC("rmac")); });
 }

@@ -300,13 +300,13 @@ void CVynSwitcherStreamRTMP::HandleRoutedAtom(uint32_t code, void* atom)
         mVideoBitrates[1] = a->Get_video_bitrate_high();
         lock.Unlock();
         if (service)
-            Notify(C("rsnh"));
+            Notify(VynFourCC("rsnh"));
         if (url)
-            Notify(C("rsuc"));
+            Notify(VynFourCC("rsuc"));
         if (key)
-            Notify(C("rskc"));
+            Notify(VynFourCC("rskc"));
         if (bitrates)
-            Notify(C("rsbc"));
+            Notify(VynFourCC("rsbc"));
         break;
     }
     case TyvAtomStreamRtmpAudioBitrates::kCode: {
@@ -317,7 +317,7 @@ void CVynSwitcherStreamRTMP::HandleRoutedAtom(uint32_t code, void* atom)
         mAudioBitrates[1] = a->Get_audio_bitrate_high();
         lock.Unlock();
         if (changed)
-            Notify(C("rabc"));
+            Notify(VynFourCC("rabc"));
         break;
     }
     case TyvAtomStreamRtmpStreamingTimecode::kCode: {
@@ -325,7 +325,7 @@ void CVynSwitcherStreamRTMP::HandleRoutedAtom(uint32_t code, void* atom)
         std::memcpy(mTimecode, p + 8, sizeof mTimecode);
         lock.Unlock();
         if (changed)
-            Notify(C("rsdc"));
+            Notify(VynFourCC("rsdc"));
         break;
     }
     case TyvAtomStreamRtmpStreamingDuration::kCode: {
@@ -334,7 +334,7 @@ void CVynSwitcherStreamRTMP::HandleRoutedAtom(uint32_t code, void* atom)
         mDuration = d;
         lock.Unlock();
         if (changed)
-            Notify(C("rsdu"));
+            Notify(VynFourCC("rsdu"));
         break;
     }
     case TyvAtomStreamRtmpStreamingStatistics::kCode: {
@@ -345,9 +345,9 @@ void CVynSwitcherStreamRTMP::HandleRoutedAtom(uint32_t code, void* atom)
         mCacheUsed = a->Get_cache_used();
         lock.Unlock();
         if (bitrate)
-            Notify(C("rsec"));
+            Notify(VynFourCC("rsec"));
         if (cache)
-            Notify(C("rscc"));
+            Notify(VynFourCC("rscc"));
         break;
     }
     case TyvAtomStreamRtmpAuthentication::kCode: {
@@ -356,7 +356,7 @@ void CVynSwitcherStreamRTMP::HandleRoutedAtom(uint32_t code, void* atom)
         std::memcpy(mPassword, p + kPasswordIn, 64);
         lock.Unlock();
         if (changed)
-            Notify(C("rsac"));
+            Notify(VynFourCC("rsac"));
         break;
     }
     case TyvAtomStreamRtmpLowLatency::kCode: {
@@ -365,7 +365,7 @@ void CVynSwitcherStreamRTMP::HandleRoutedAtom(uint32_t code, void* atom)
         mLowLatency = on;
         lock.Unlock();
         if (changed)
-            Notify(C("lltc"));
+            Notify(VynFourCC("lltc"));
         break;
     }
     default:

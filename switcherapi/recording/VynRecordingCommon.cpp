@@ -5,60 +5,60 @@ namespace vyn_recording {
 void ConvertFromTyvRecordToMediaStatus(uint16_t flags, uint32_t& state, uint32_t& error)
 {
     if (flags & 0x0080)
-        state = C("rass");
+        state = VynFourCC("rass");
     else if (flags & 0x0001)
-        state = C("rasr");
+        state = VynFourCC("rasr");
     else
-        state = C("rasi");
+        state = VynFourCC("rasi");
 
     if (!(flags & 0x0002))
-        error = C("renm");
+        error = VynFourCC("renm");
     else if (flags & 0x0004)
-        error = C("remf");
+        error = VynFourCC("remf");
     else if (flags & 0x0008)
-        error = C("reme");
+        error = VynFourCC("reme");
     else if (flags & 0x0010)
-        error = C("remu");
+        error = VynFourCC("remu");
     else if (flags & 0x0020)
-        error = C("redf");
+        error = VynFourCC("redf");
     else if (flags & 0x8000)
-        error = C("reuk");
+        error = VynFourCC("reuk");
     else
-        error = C("renn");
+        error = VynFourCC("renn");
 }
 
 uint32_t ConvertFromTyvRecordToMediaDiskStatus(uint16_t flags)
 {
     if (flags & 0x0008)
-        return C("rdrc");
+        return VynFourCC("rdrc");
     if (flags & 0x0004)
-        return C("rdav");
+        return VynFourCC("rdav");
     if (flags & 0x0002)
-        return C("rduf");
+        return VynFourCC("rduf");
     if (flags & 0x0001)
-        return C("rdid");
+        return VynFourCC("rdid");
     return 0;
 }
 
 void ConvertFromTyvStreamRtmpStatus(uint16_t flags, uint32_t& state, uint32_t& error)
 {
     if (flags & 0x0001)
-        state = C("rtsi");
+        state = VynFourCC("rtsi");
     else if (flags & 0x0020)
-        state = C("rtst");
+        state = VynFourCC("rtst");
     else if (flags & 0x0004)
-        state = C("rtss");
+        state = VynFourCC("rtss");
     else if (flags & (0x0002 | 0x0008))
-        state = C("rtsc");
+        state = VynFourCC("rtsc");
     else
-        state = C("rtsi");
+        state = VynFourCC("rtsi");
 
     if (flags & 0x0010)
-        error = C("rtei");
+        error = VynFourCC("rtei");
     else if (flags & 0x8000)
-        error = C("rteu");
+        error = VynFourCC("rteu");
     else
-        error = C("rten");
+        error = VynFourCC("rten");
 }
 
 } // namespace vyn_recording

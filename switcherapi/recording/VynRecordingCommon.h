@@ -16,28 +16,10 @@
 
 namespace vyn_recording {
 
-constexpr uint32_t C(const char (&s)[5]) { return VynFourCC(s); }
 
 using Lock = vyn_object::ScopedLock;
 
-// An object mutex that knows whether it was created.
-class Mutex {
-public:
-    Mutex() { mOk = pthread_mutex_init(&mMutex, nullptr) == 0; }
-    ~Mutex()
-    {
-        if (mOk)
-            pthread_mutex_destroy(&mMutex);
-    }
-    Mutex(const Mutex&) = delete;
-    Mutex& operator=(const Mutex&) = delete;
-    bool Ok() const { return mOk; }
-    pthread_mutex_t* Get() { return &mMutex; }
-
-private:
-    pthread_mutex_t mMutex;
-    bool mOk = false;
-};
+using Mutex = vyn_object::ObjectMutex;
 
 // Recorder status flags to state ('rass', 'rasr', 'rasi') and error codes.
 void ConvertFromTyvRecordToMediaStatus(uint16_t flags, uint32_t& state, uint32_t& error);

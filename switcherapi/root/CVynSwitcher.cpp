@@ -3,6 +3,7 @@
 #include "GenericIterators.h"
 #include "VideoModes.h"
 #include "VynCommon.h"
+#include "VynObjectHelpers.h"
 #include "VynProducts.h"
 #include "WireAtom.h"
 
@@ -19,16 +20,15 @@ IUnknown* VynFindRootAdapter(VynRootAdapters* adapters, REFIID iid) __attribute_
 using vyn_wire::HostU16;
 using vyn_wire::HostU32;
 using vyn_wire::U8;
-using vyn_wire::WireAtom;
 
 namespace {
 
-constexpr uint32_t C(const char (&s)[5]) { return VynFourCC(s); }
-
 constexpr uint32_t kVideoModeConversions[30] = {
-    C("ntsc"), C("pall"), C("ntsA"), C("palA"), C("72p0"), C("72p9"), C("10i0"), C("10i9"), C("10p3"), C("10p4"),
-    C("10p5"), C("10p7"), C("10p0"), C("10p9"), C("4H23"), C("4H24"), C("4H25"), C("4H29"), C("4H50"), C("4H59"),
-    C("8H23"), C("8H24"), C("8H25"), C("8H29"), C("8H50"), C("8H59"), C("10pt"), C("10ps"), C("72p6"), C("10i6"),
+    VynFourCC("ntsc"), VynFourCC("pall"), VynFourCC("ntsA"), VynFourCC("palA"), VynFourCC("72p0"), VynFourCC("72p9"),
+    VynFourCC("10i0"), VynFourCC("10i9"), VynFourCC("10p3"), VynFourCC("10p4"), VynFourCC("10p5"), VynFourCC("10p7"),
+    VynFourCC("10p0"), VynFourCC("10p9"), VynFourCC("4H23"), VynFourCC("4H24"), VynFourCC("4H25"), VynFourCC("4H29"),
+    VynFourCC("4H50"), VynFourCC("4H59"), VynFourCC("8H23"), VynFourCC("8H24"), VynFourCC("8H25"), VynFourCC("8H29"),
+    VynFourCC("8H50"), VynFourCC("8H59"), VynFourCC("10pt"), VynFourCC("10ps"), VynFourCC("72p6"), VynFourCC("10i6"),
 };
 
 std::atomic<int> gLiveRoots{0};
@@ -36,22 +36,6 @@ std::atomic<void (*)(CVynSwitcher*)> gDestroyHook{nullptr};
 
 // Reads the top-level capability byte at a message offset.
 #define TOP(offset) mTopLevel[offset]
-
-class MutexLock {
-public:
-    explicit MutexLock(pthread_mutex_t* m) : mMutex(m) { pthread_mutex_lock(mMutex); }
-    ~MutexLock() { Unlock(); }
-    void Unlock()
-    {
-        if (mMutex) {
-            pthread_mutex_unlock(mMutex);
-            mMutex = nullptr;
-        }
-    }
-
-private:
-    pthread_mutex_t* mMutex;
-};
 
 } // namespace
 
@@ -80,6 +64,8 @@ CVynSwitcher::CVynSwitcher()
 
 CVynSwitcher* CVynSwitcher::CreateInstance()
 {
+    if (!VynFeaturePartsComplete()) // never a root with holes where a part should be
+        return nullptr;
     CVynSwitcher* root = new (std::nothrow) CVynSwitcher();
     if (!root)
         return nullptr;
@@ -99,11 +85,7 @@ CVynSwitcher* CVynSwitcher::CreateInstance()
 
 std::unique_ptr<VynFeature> CVynSwitcher::MakeFeature(VynFeatureKind kind, const VynFeatureArgs& args)
 {
-    try {
-        return VynDefaultFeatureFactory()(kind, args);
-    } catch (...) {
-        return nullptr;
-    }
+    return VynMakeFeature(kind, args);
 }
 
 bool CVynSwitcher::Construct()
@@ -228,7 +210,7 @@ void CVynSwitcher::SetDestroyHookForTesting(void (*hook)(CVynSwitcher*)) { gDest
 
 uint32_t CVynSwitcher::GetValidBitsForTesting()
 {
-    MutexLock lock(&mMutex);
+    vyn_object::ScopedLock lock(&mMutex);
     return mValidBits;
 }
 
@@ -250,9 +232,13 @@ HRESULT CVynSwitcher::Connect(const std::string& address, uint32_t* reason)
     mInitialStateComplete = false;
     mProductInfoReceived = false;
 
+    // A connection that cannot start (unparsable port, no random session id, no socket) fails
+    // with the same reason and line as a switcher that never answers.
+    static const char kNoResponse[] = "No response from switcher.\n";
     VynSwitcherConnection* connection = mConnection.load();
     if (!connection || !connection->Start(address.c_str())) {
-        *reason = C("cfnr");
+        fwrite(kNoResponse, 1, sizeof kNoResponse - 1, stderr);
+        *reason = VynFourCC("cfnr");
         return E_FAIL;
     }
 
@@ -270,13 +256,13 @@ HRESULT CVynSwitcher::Connect(const std::string& address, uint32_t* reason)
                 pthread_mutex_lock(&mMutex);
                 pthread_mutex_unlock(&mMutex);
                 if (mUnsupportedProtocol) {
-                    failure = C("cfif");
+                    failure = VynFourCC("cfif");
                     message = "Unsupported protocol version from switcher.\n";
                     break;
                 }
             }
             if (mCorrupt) {
-                failure = C("cfcd");
+                failure = VynFourCC("cfcd");
                 message = "Corrupt data received from switcher.\n";
                 break;
             }
@@ -287,14 +273,14 @@ HRESULT CVynSwitcher::Connect(const std::string& address, uint32_t* reason)
             } else {
                 bool versionMissing;
                 {
-                    MutexLock lock(&mMutex);
+                    vyn_object::ScopedLock lock(&mMutex);
                     versionMissing = VynProducts::IsVersionedModel(mModel) && !(mValidBits & kValidSoftwareVersion);
                 }
                 if (versionMissing) {
-                    failure = C("cfif");
+                    failure = VynFourCC("cfif");
                     message = "Unsupported softare version from switcher.\n";
                 } else {
-                    failure = C("cfss");
+                    failure = VynFourCC("cfss");
                     message = "Failed to synchronize with switcher.\n";
                 }
                 break;
@@ -309,11 +295,11 @@ HRESULT CVynSwitcher::Connect(const std::string& address, uint32_t* reason)
     }
     if (!failure) {
         if (connection->GetDidConnect()) {
-            failure = C("cfst");
+            failure = VynFourCC("cfst");
             message = "Timed out while synchronizing with switcher.\n";
         } else {
-            failure = C("cfnr");
-            message = "No response from switcher.\n";
+            failure = VynFourCC("cfnr");
+            message = kNoResponse;
         }
     }
     fwrite(message, 1, strlen(message), stderr);
@@ -351,7 +337,7 @@ uint32_t CVynSwitcher::ExpectedValidBits()
 
 bool CVynSwitcher::IsEverythingValid()
 {
-    MutexLock lock(&mMutex);
+    vyn_object::ScopedLock lock(&mMutex);
     return IsEverythingValidLocked();
 }
 
@@ -428,7 +414,7 @@ HRESULT CVynSwitcher::DoQuickSendAtom(const void* wireAtom)
 
 bool CVynSwitcher::IsInputIdValid(int64_t inputId)
 {
-    MutexLock lock(&mMutex);
+    vyn_object::ScopedLock lock(&mMutex);
     return mInputs.count(inputId) != 0;
 }
 
@@ -453,7 +439,7 @@ bool CVynSwitcher::IsAudioInputIdValid(int64_t id)
 
 bool CVynSwitcher::LookupVeltrixEqualiserBandFreqRange(uint32_t range, uint32_t& minimum, uint32_t& maximum)
 {
-    MutexLock lock(&mMutex);
+    vyn_object::ScopedLock lock(&mMutex);
     auto it = mBandRanges.find(range);
     if (it == mBandRanges.end())
         return false;
@@ -464,7 +450,7 @@ bool CVynSwitcher::LookupVeltrixEqualiserBandFreqRange(uint32_t range, uint32_t&
 
 std::map<uint32_t, std::pair<uint32_t, uint32_t>> CVynSwitcher::CopyCapsVeltrixEqualiserBandFreqRange()
 {
-    MutexLock lock(&mMutex);
+    vyn_object::ScopedLock lock(&mMutex);
     return mBandRanges;
 }
 
@@ -474,28 +460,28 @@ VynFeature* CVynSwitcher::GetTalkback(uint32_t kind) { return FindById(mTalkback
 
 bool CVynSwitcher::CanRecordToMedia()
 {
-    MutexLock lock(&mMutex);
+    vyn_object::ScopedLock lock(&mMutex);
     return VynProducts::IsRecordingModel(mModel);
 }
 bool CVynSwitcher::CanStreamRTMP() { return CanRecordToMedia(); }
 bool CVynSwitcher::CanRecordAllISOInputs()
 {
-    MutexLock lock(&mMutex);
+    vyn_object::ScopedLock lock(&mMutex);
     return VynProducts::IsISORecordingModel(mModel);
 }
 bool CVynSwitcher::HasSoftwareVersion()
 {
-    MutexLock lock(&mMutex);
+    vyn_object::ScopedLock lock(&mMutex);
     return VynProducts::IsVersionedModel(mModel);
 }
 bool CVynSwitcher::HasDisplayClock()
 {
-    MutexLock lock(&mMutex);
+    vyn_object::ScopedLock lock(&mMutex);
     return VynProducts::IsDisplayClockModel(mModel);
 }
 bool CVynSwitcher::IsBigEndian()
 {
-    MutexLock lock(&mMutex);
+    vyn_object::ScopedLock lock(&mMutex);
     return VynProducts::IsBigEndianModel(mModel);
 }
 
@@ -509,13 +495,13 @@ size_t CVynSwitcher::GetMediaPoolClipCount() { return mMediaPool ? mMediaPool->G
 
 uint8_t CVynSwitcher::GetTopLevelCapability(size_t offset)
 {
-    MutexLock lock(&mMutex);
+    vyn_object::ScopedLock lock(&mMutex);
     return offset < sizeof mTopLevel ? mTopLevel[offset] : 0;
 }
 
 uint8_t CVynSwitcher::GetLabelClass()
 {
-    MutexLock lock(&mMutex);
+    vyn_object::ScopedLock lock(&mMutex);
     return mLabelForceCapability2 != 0 ? 2 : mLabelVideoCapability;
 }
 
@@ -523,7 +509,7 @@ const VideoModeRow* CVynSwitcher::GetVideoModeInfo()
 {
     uint32_t mode;
     {
-        MutexLock lock(&mMutex);
+        vyn_object::ScopedLock lock(&mMutex);
         mode = mCoreVideoMode;
     }
     return VideoMode(mode);
@@ -532,12 +518,12 @@ const VideoModeRow* CVynSwitcher::GetVideoModeInfo()
 bool CVynSwitcher::GetBytesPerPixel(uint32_t pixelFormat, uint32_t& bytesPerPixel)
 {
     switch (pixelFormat) {
-    case C("2vuy"):
+    case VynFourCC("2vuy"):
         bytesPerPixel = 2;
         return true;
-    case C("argb"):
-    case C("xrgb"):
-    case C("yuva"):
+    case VynFourCC("argb"):
+    case VynFourCC("xrgb"):
+    case VynFourCC("yuva"):
         bytesPerPixel = 4;
         return true;
     default:
@@ -669,13 +655,13 @@ bool IdOfFeature(std::vector<std::pair<IUnknown*, int64_t>>* ids, IUnknown* u, i
 }
 } // namespace
 
-#define VYN_VECTOR_ITERATOR(Getter, Iface, Element, Collection, OldId)                                               \
-    HRESULT CVynSwitcher::Getter(Iface** out)                                                                        \
-    {                                                                                                                \
-        if (!out)                                                                                                    \
-            return E_POINTER;                                                                                        \
-        MutexLock lock(&mMutex);                                                                                     \
-        return vyn_iterators::MakeIterator<Iface, Element>(IID_##Iface, Snap(Collection), OldId, out);             \
+#define VYN_VECTOR_ITERATOR(Getter, Iface, Element, Collection, OldId)                                                 \
+    HRESULT CVynSwitcher::Getter(Iface** out)                                                                          \
+    {                                                                                                                  \
+        if (!out)                                                                                                      \
+            return E_POINTER;                                                                                          \
+        vyn_object::ScopedLock lock(&mMutex);                                                                          \
+        return vyn_iterators::MakeIterator<Iface, Element>(IID_##Iface, Snap(Collection), OldId, out);                 \
     }
 
 VYN_VECTOR_ITERATOR(GetMixEffectBlockIterator, IVynSwitcherMixEffectBlockIterator, IVynSwitcherMixEffectBlock,
@@ -704,19 +690,19 @@ VYN_VECTOR_ITERATOR(GetMixMinusOutputIterator, IVynSwitcherMixMinusOutputIterato
 VYN_VECTOR_ITERATOR(GetMixMinusOutputIterator_v7_5_2, IVynSwitcherMixMinusOutputIterator_v7_5_2,
                     IVynSwitcherMixMinusOutput_v7_5_2, mMixMinusOutputs, &IID_IVynSwitcherMixMinusOutput_v7_5_2)
 
-#define VYN_INPUT_ITERATOR(Getter, Iface, Element, OldId)                                                            \
-    HRESULT CVynSwitcher::Getter(Iface** out)                                                                        \
-    {                                                                                                                \
-        if (!out)                                                                                                    \
-            return E_POINTER;                                                                                        \
-        MutexLock lock(&mMutex);                                                                                     \
-        std::vector<vyn_iterators::Entry> s;                                                                         \
-        for (auto& kv : mInputs)                                                                                     \
-            if (kv.second)                                                                                           \
-                if (IUnknown* u = kv.second->GetUnknown())                                                           \
-                    s.push_back({u, kv.first});                                                                      \
-        return vyn_iterators::MakeIteratorWithGetById<Iface, Element, VynSwitcherInputId>(IID_##Iface, std::move(s), \
-                                                                                          OldId, nullptr, out);      \
+#define VYN_INPUT_ITERATOR(Getter, Iface, Element, OldId)                                                              \
+    HRESULT CVynSwitcher::Getter(Iface** out)                                                                          \
+    {                                                                                                                  \
+        if (!out)                                                                                                      \
+            return E_POINTER;                                                                                          \
+        vyn_object::ScopedLock lock(&mMutex);                                                                          \
+        std::vector<vyn_iterators::Entry> s;                                                                           \
+        for (auto& kv : mInputs)                                                                                       \
+            if (kv.second)                                                                                             \
+                if (IUnknown* u = kv.second->GetUnknown())                                                             \
+                    s.push_back({u, kv.first});                                                                        \
+        return vyn_iterators::MakeIteratorWithGetById<Iface, Element, VynSwitcherInputId>(IID_##Iface, std::move(s),   \
+                                                                                          OldId, nullptr, out);        \
     }
 
 VYN_INPUT_ITERATOR(GetInputIterator, IVynSwitcherInputIterator, IVynSwitcherInput, nullptr)
@@ -726,27 +712,27 @@ VYN_INPUT_ITERATOR(GetInputIterator_v6_5_1, IVynSwitcherInputIterator_v6_5_1, IV
                    &IID_IVynSwitcherInput_v6_5_1)
 
 // Vector iterators with GetById: the element's own id operation decides.
-#define VYN_ID_ITERATOR(Getter, Iface, Element, IdType, Collection, OldId)                                           \
-    HRESULT CVynSwitcher::Getter(Iface** out)                                                                        \
-    {                                                                                                                \
-        if (!out)                                                                                                    \
-            return E_POINTER;                                                                                        \
-        MutexLock lock(&mMutex);                                                                                     \
-        auto ids = std::make_shared<std::vector<std::pair<IUnknown*, int64_t>>>();                                   \
-        for (auto& f : Collection) {                                                                                 \
-            int64_t id = 0;                                                                                          \
-            if (f && f->GetUnknown() && f->GetId(id))                                                                \
-                ids->push_back({f->GetUnknown(), id});                                                               \
-        }                                                                                                            \
-        auto getter = [ids](IUnknown* u, IdType& id) {                                                               \
-            int64_t v = 0;                                                                                           \
-            if (!IdOfFeature(ids.get(), u, v))                                                                       \
-                return false;                                                                                        \
-            id = static_cast<IdType>(v);                                                                             \
-            return true;                                                                                             \
-        };                                                                                                           \
-        return vyn_iterators::MakeIteratorWithGetById<Iface, Element, IdType>(IID_##Iface, Snap(Collection), OldId,  \
-                                                                              getter, out);                          \
+#define VYN_ID_ITERATOR(Getter, Iface, Element, IdType, Collection, OldId)                                             \
+    HRESULT CVynSwitcher::Getter(Iface** out)                                                                          \
+    {                                                                                                                  \
+        if (!out)                                                                                                      \
+            return E_POINTER;                                                                                          \
+        vyn_object::ScopedLock lock(&mMutex);                                                                          \
+        auto ids = std::make_shared<std::vector<std::pair<IUnknown*, int64_t>>>();                                     \
+        for (auto& f : Collection) {                                                                                   \
+            int64_t id = 0;                                                                                            \
+            if (f && f->GetUnknown() && f->GetId(id))                                                                  \
+                ids->push_back({f->GetUnknown(), id});                                                                 \
+        }                                                                                                              \
+        auto getter = [ids](IUnknown* u, IdType& id) {                                                                 \
+            int64_t v = 0;                                                                                             \
+            if (!IdOfFeature(ids.get(), u, v))                                                                         \
+                return false;                                                                                          \
+            id = static_cast<IdType>(v);                                                                               \
+            return true;                                                                                               \
+        };                                                                                                             \
+        return vyn_iterators::MakeIteratorWithGetById<Iface, Element, IdType>(IID_##Iface, Snap(Collection), OldId,    \
+                                                                              getter, out);                            \
     }
 
 VYN_ID_ITERATOR(GetQuadrelIterator, IVynSwitcherQuadrelIterator, IVynSwitcherQuadrel, int64_t, mQuadrels, nullptr)

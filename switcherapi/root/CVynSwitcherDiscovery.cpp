@@ -1,6 +1,7 @@
 #include "CVynSwitcherDiscovery.h"
 
 #include "CVynSwitcher.h"
+#include "VynFeature.h"
 #include "VynCommon.h"
 
 #include <new>
@@ -18,6 +19,8 @@ void initMutex() { gVynSwitcherDiscoveryPtrMutexCreated = pthread_mutex_init(&gV
 
 extern "C" __attribute__((visibility("default"))) IVynSwitcherDiscovery* GetVynSwitcherDiscoveryInstance_0007(void)
 {
+    if (!VynFeaturePartsComplete())
+        return nullptr;
     pthread_once(&gVynSwitcherOnce, initMutex);
     if (!gVynSwitcherDiscoveryPtrMutexCreated)
         return nullptr;

@@ -2,15 +2,17 @@
 
 #include "CVynSwitcher.h"
 #include "VynCommon.h"
+#include "VynObjectHelpers.h"
 #include "WireAtom.h"
 
 #include <new>
 
 namespace {
-constexpr uint32_t C(const char (&s)[5]) { return VynFourCC(s); }
 
-const uint32_t kTests[16] = {C("none"), C("rs42"), C("fmem"), C("hdmi"), C("rsta"), C("btns"), C("lcda"), C("tcmt"),
-                             C("leds"), C("lcds"), C("dial"), C("ball"), C("tbar"), C("hpic"), C("usCn"), C("hCEC")};
+const uint32_t kTests[16] = {VynFourCC("none"), VynFourCC("rs42"), VynFourCC("fmem"), VynFourCC("hdmi"),
+                             VynFourCC("rsta"), VynFourCC("btns"), VynFourCC("lcda"), VynFourCC("tcmt"),
+                             VynFourCC("leds"), VynFourCC("lcds"), VynFourCC("dial"), VynFourCC("ball"),
+                             VynFourCC("tbar"), VynFourCC("hpic"), VynFourCC("usCn"), VynFourCC("hCEC")};
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -61,14 +63,15 @@ HRESULT CVynSwitcherMfgTest::PerformTest(uint32_t testCode, uint32_t value)
     uint8_t number;
     if (!TestNumber(testCode, number))
         return E_INVALIDARG;
-    vyn_wire::WireAtom a(16, C("MfgT"));
-    a.U8(8, number).U32(12, value);
-    return mRoot->DoQuickSendAtom(a.Bytes());
+    return vyn_object::SendOutgoing<TyvAtomMfgDoTest>(mRoot, [&](TyvAtomMfgDoTest* a) {
+        a->Set_test(number);
+        a->Set_argument(value);
+    });
 }
 
 void CVynSwitcherMfgTest::HandleRoutedAtom(uint32_t code, void* atom)
 {
-    if (code != C("MfgR"))
+    if (code != VynFourCC("MfgR"))
         return;
     const uint8_t number = vyn_wire::U8(atom, 8);
     const uint32_t result = vyn_wire::U8(atom, 9);
@@ -88,14 +91,15 @@ HRESULT CVynSwitcherSaveRecall::QueryInterface(REFIID iid, LPVOID* out)
 ULONG CVynSwitcherSaveRecall::AddRef() { return mRoot->AddRef(); }
 ULONG CVynSwitcherSaveRecall::Release() { return mRoot->Release(); }
 
-HRESULT CVynSwitcherSaveRecall::SendSettings(uint32_t kind, const char (&code)[5])
+template <class A> HRESULT CVynSwitcherSaveRecall::SendSettings(uint32_t kind)
 {
     if (kind != kVynSaveRecallStartupState)
         return E_INVALIDARG;
-    vyn_wire::WireAtom a(12, VynFourCC(code));
-    a.U8(8, 0);
-    return mRoot->DoQuickSendAtom(a.Bytes());
+    return vyn_object::SendOutgoing<A>(mRoot, [](A* a) { a->Set_settings(0); });
 }
+
+HRESULT CVynSwitcherSaveRecall::Save(uint32_t kind) { return SendSettings<TyvAtomSaveRecallSaveSettings>(kind); }
+HRESULT CVynSwitcherSaveRecall::Clear(uint32_t kind) { return SendSettings<TyvAtomSaveRecallClearSettings>(kind); }
 
 std::unique_ptr<VynFeature> VynCreateRootMember(VynFeatureKind kind, const VynFeatureArgs& args)
 {

@@ -47,14 +47,15 @@ public:
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, LPVOID* out) override;
     ULONG STDMETHODCALLTYPE AddRef() override;
     ULONG STDMETHODCALLTYPE Release() override;
-    HRESULT STDMETHODCALLTYPE Save(uint32_t kind) override { return SendSettings(kind, "SRsv"); }
-    HRESULT STDMETHODCALLTYPE Clear(uint32_t kind) override { return SendSettings(kind, "SRcl"); }
+    HRESULT STDMETHODCALLTYPE Save(uint32_t kind) override;
+    HRESULT STDMETHODCALLTYPE Clear(uint32_t kind) override;
 
     IUnknown* GetUnknown() override { return static_cast<IVynSwitcherSaveRecall*>(this); }
     void HandleRoutedAtom(uint32_t, void*) override {}
 
 private:
-    HRESULT SendSettings(uint32_t kind, const char (&code)[5]);
+    // "SRsv" or "SRcl" for the start-up state, the only kind there is.
+    template <class A> HRESULT SendSettings(uint32_t kind);
 };
 
 // Makes the root's manufacturing-test and save/recall members; null for other kinds.

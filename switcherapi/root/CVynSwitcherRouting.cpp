@@ -4,6 +4,7 @@
 #include "CVynSwitcher.h"
 
 #include "VynCommon.h"
+#include "VynObjectHelpers.h"
 #include "VynProducts.h"
 #include "TyvAtomCore.h"
 #include "WireAtom.h"
@@ -15,22 +16,8 @@ using vyn_wire::HostU32;
 using vyn_wire::U8;
 
 namespace {
-constexpr uint32_t C(const char (&s)[5]) { return VynFourCC(s); }
 uint32_t CodeOf(const void* atom) { return HostU32(atom, 4); }
 uint16_t SizeOf(const void* atom) { return HostU16(atom, 0); }
-
-struct Lock {
-    explicit Lock(pthread_mutex_t* m) : mutex(m) { pthread_mutex_lock(m); }
-    ~Lock() { Unlock(); }
-    void Unlock()
-    {
-        if (mutex) {
-            pthread_mutex_unlock(mutex);
-            mutex = nullptr;
-        }
-    }
-    pthread_mutex_t* mutex;
-};
 
 enum : uint8_t { kPortColour = 3, kPortTessara = 6, kPortAux = 129 };
 } // namespace
@@ -60,7 +47,7 @@ void CVynSwitcher::RouteToMember(VynFeature* member, void* atom)
 
 void CVynSwitcher::RouteLockedIndex(std::vector<VynFeature*>& list, void* atom)
 {
-    Lock lock(&mMutex);
+    vyn_object::ScopedLock lock(&mMutex);
     size_t index = U8(atom, 8);
     VynFeature* target = index < list.size() ? list[index] : nullptr;
     lock.Unlock();
@@ -203,7 +190,7 @@ ROUTE_SINGLE(StreamRtmpLowLatency, mStreamRTMP)
 void CVynSwitcher::HandleRecordingPassThrough(uint32_t bit, std::unique_ptr<VynFeature>& target, void* atom)
 {
     {
-        Lock lock(&mMutex);
+        vyn_object::ScopedLock lock(&mMutex);
         mValidBits |= bit;
     }
     RouteToSingle(target, atom);
@@ -236,7 +223,7 @@ void CVynSwitcher::HandleAtomStreamRtmpSetup(void*, TyvAtomStreamRtmpSetup* atom
 
 void CVynSwitcher::HandleAtomSoftwareVersion(void*, TyvAtomSoftwareVersion*)
 {
-    Lock lock(&mMutex);
+    vyn_object::ScopedLock lock(&mMutex);
     mValidBits |= kValidSoftwareVersion;
 }
 
@@ -247,7 +234,7 @@ void CVynSwitcher::HandleAtomCapabilitiesVersion(void*, TyvAtomCapabilitiesVersi
 {
     VynSwitcherConnection* connection = nullptr;
     {
-        Lock lock(&mMutex);
+        vyn_object::ScopedLock lock(&mMutex);
         if (HostU32(atom, 8) == 0x0002001E) {
             mValidBits |= kValidVersion;
         } else {
@@ -264,7 +251,7 @@ void CVynSwitcher::HandleAtomCapabilitiesProductInfo(void*, TyvAtomCapabilitiesP
 {
     VynSwitcherConnection* connection = nullptr;
     {
-        Lock lock(&mMutex);
+        vyn_object::ScopedLock lock(&mMutex);
         const uint8_t* p = reinterpret_cast<const uint8_t*>(atom);
         size_t n = strnlen(reinterpret_cast<const char*>(p + 8), 40);
         n = Utf8WholeCharacterPrefix(reinterpret_cast<const char*>(p + 8), n, 40);
@@ -289,7 +276,7 @@ void CVynSwitcher::HandleAtomCapabilitiesProductInfo(void*, TyvAtomCapabilitiesP
 
 void CVynSwitcher::HandleAtomCapabilitiesTopLevel(void*, TyvAtomCapabilitiesTopLevel* atom)
 {
-    Lock lock(&mMutex);
+    vyn_object::ScopedLock lock(&mMutex);
     // Taken once: a repeat changes nothing, not even the stored message.
     if (mValidBits & kValidTopLevel)
         return;
@@ -332,7 +319,7 @@ void CVynSwitcher::HandleAtomCapabilitiesTopLevel(void*, TyvAtomCapabilitiesTopL
 void CVynSwitcher::HandleAtomCapabilitiesMultiView(void*, TyvAtomCapabilitiesMultiView* atom)
 {
     {
-        Lock lock(&mMutex);
+        vyn_object::ScopedLock lock(&mMutex);
         mLabelVideoCapability = U8(atom, 11);
         mLabelForceCapability2 = U8(atom, 12);
         mValidBits |= kValidMultiView;
@@ -344,7 +331,7 @@ void CVynSwitcher::HandleAtomCapabilitiesMultiView(void*, TyvAtomCapabilitiesMul
 
 void CVynSwitcher::HandleAtomCapabilitiesTessara(void*, TyvAtomCapabilitiesTessara* atom)
 {
-    Lock lock(&mMutex);
+    vyn_object::ScopedLock lock(&mMutex);
     mTessaraBorder = U8(atom, 9);
     mTessaraBoxes = U8(atom, 10);
     mValidBits |= kValidTessara;
@@ -353,7 +340,7 @@ void CVynSwitcher::HandleAtomCapabilitiesTessara(void*, TyvAtomCapabilitiesTessa
 void CVynSwitcher::HandleAtomCapabilitiesAudioMixer(void*, TyvAtomCapabilitiesAudioMixer* atom)
 {
     {
-        Lock lock(&mMutex);
+        vyn_object::ScopedLock lock(&mMutex);
         mAudioInputCount = U8(atom, 8);
         mValidBits |= kValidAudioMixer;
     }
@@ -363,7 +350,7 @@ void CVynSwitcher::HandleAtomCapabilitiesAudioMixer(void*, TyvAtomCapabilitiesAu
 void CVynSwitcher::HandleAtomCapabilitiesVeltrixAudioMixer(void*, TyvAtomCapabilitiesVeltrixAudioMixer* atom)
 {
     {
-        Lock lock(&mMutex);
+        vyn_object::ScopedLock lock(&mMutex);
         mVeltrixInputCount = U8(atom, 8);
         mValidBits |= kValidVeltrixAudioMixer;
     }
@@ -375,7 +362,7 @@ void CVynSwitcher::HandleAtomCapabilitiesDVE(void*, TyvAtomCapabilitiesDVE* atom
     for (auto& block : mMixEffectBlocks)
         if (block)
             block->HandleRoutedAtom(CodeOf(atom), atom);
-    Lock lock(&mMutex);
+    vyn_object::ScopedLock lock(&mMutex);
     mValidBits |= kValidDVE;
 }
 
@@ -386,7 +373,7 @@ void CVynSwitcher::HandleAtomCapabilitiesVeltrixEqualiserBandRange(void*, TyvAto
     // Used only when the size is exactly 12 + 12N.
     if (SizeOf(atom) != 12 + 12 * count)
         return;
-    Lock lock(&mMutex);
+    vyn_object::ScopedLock lock(&mMutex);
     mValidBits |= kValidVeltrixBandRanges;
     if (!mBandRanges.empty())
         return;
@@ -401,7 +388,7 @@ void CVynSwitcher::HandleAtomCapabilitiesVeltrixEqualiserBandRange(void*, TyvAto
 
 void CVynSwitcher::HandleAtomInputProperties(void*, TyvAtomInputProperties* atom)
 {
-    Lock lock(&mMutex);
+    vyn_object::ScopedLock lock(&mMutex);
     int64_t id = HostU16(atom, 8);
     auto it = mInputs.find(id);
     if (it != mInputs.end()) {
@@ -470,7 +457,7 @@ void CVynSwitcher::HandleAtomInputProperties(void*, TyvAtomInputProperties* atom
 void CVynSwitcher::HandleAudioInputProperties(bool veltrix, void* atom, bool link)
 {
     auto& list = veltrix ? mVeltrixAudioInputs : mAudioInputs;
-    Lock lock(&mMutex);
+    vyn_object::ScopedLock lock(&mMutex);
     int64_t id = HostU16(atom, 8);
     VynFeature* target = FindById(list, id);
     if (!target) {
@@ -523,14 +510,14 @@ void CVynSwitcher::HandleAtomVeltrixAudioMixerAnalogInputExtendedProperties(
 }
 
 // Veltrix source messages go to the input named by the first payload field (rule 3).
-#define ROUTE_VELTRIX_INPUT(Name, offset)                                                                            \
-    void CVynSwitcher::HandleAtom##Name(void*, TyvAtom##Name* atom)                                                  \
-    {                                                                                                                \
-        Lock lock(&mMutex);                                                                                          \
-        VynFeature* target = FindById(mVeltrixAudioInputs, HostU16(atom, offset));                                   \
-        lock.Unlock();                                                                                               \
-        if (target)                                                                                                  \
-            target->HandleRoutedAtom(CodeOf(atom), atom);                                                            \
+#define ROUTE_VELTRIX_INPUT(Name, offset)                                                                              \
+    void CVynSwitcher::HandleAtom##Name(void*, TyvAtom##Name* atom)                                                    \
+    {                                                                                                                  \
+        vyn_object::ScopedLock lock(&mMutex);                                                                          \
+        VynFeature* target = FindById(mVeltrixAudioInputs, HostU16(atom, offset));                                     \
+        lock.Unlock();                                                                                                 \
+        if (target)                                                                                                    \
+            target->HandleRoutedAtom(CodeOf(atom), atom);                                                              \
     }
 ROUTE_VELTRIX_INPUT(VeltrixAudioMixerInputSourceProperties, 8)
 ROUTE_VELTRIX_INPUT(VeltrixAudioMixerInputSourceDeactivated, 8)
@@ -583,7 +570,7 @@ void CVynSwitcher::HandleAtomVeltrixAudioMixerTally(void*, TyvAtomVeltrixAudioMi
         return;
     for (uint64_t i = 0; i < count; ++i) {
         const uint8_t* entry = p + 16 + 11 * i;
-        Lock lock(&mMutex);
+        vyn_object::ScopedLock lock(&mMutex);
         VynFeature* input = FindById(mVeltrixAudioInputs, HostU16(entry, 8));
         lock.Unlock();
         if (input)
@@ -596,7 +583,7 @@ void CVynSwitcher::HandleTalkback(bool create, void* atom)
     uint32_t kind;
     if (!ConvertFromTyvTalkbackMixerId(U8(atom, 8), kind))
         return;
-    Lock lock(&mMutex);
+    vyn_object::ScopedLock lock(&mMutex);
     VynFeature* target = FindById(mTalkbacks, kind);
     if (!target && create && !mInitialStateComplete) {
         VynFeatureArgs args;
@@ -623,7 +610,7 @@ void CVynSwitcher::HandleAtomAudioTalkbackInputProperties(void*, TyvAtomAudioTal
 
 void CVynSwitcher::HandleAtomMixMinusOutProperties(void*, TyvAtomMixMinusOutProperties* atom)
 {
-    Lock lock(&mMutex);
+    vyn_object::ScopedLock lock(&mMutex);
     size_t index = U8(atom, 8);
     if (index >= mMixMinusOutputs.size())
         return;
@@ -639,7 +626,7 @@ void CVynSwitcher::HandleAtomMixMinusOutProperties(void*, TyvAtomMixMinusOutProp
 
 void CVynSwitcher::HandleAtomSerialPortFunction(void*, TyvAtomSerialPortFunction* atom)
 {
-    Lock lock(&mMutex);
+    vyn_object::ScopedLock lock(&mMutex);
     VynFeature* port = mSerialPorts.empty() ? nullptr : mSerialPorts.front().get();
     lock.Unlock();
     if (port)
@@ -653,7 +640,7 @@ void CVynSwitcher::HandleAtomTalliedSources(void*, TyvAtomTalliedSources* atom)
     uint16_t count = HostU16(p, 8);
     std::map<int64_t, VynFeature*> inputs;
     {
-        Lock lock(&mMutex);
+        vyn_object::ScopedLock lock(&mMutex);
         for (auto& kv : mInputs)
             inputs[kv.first] = kv.second.get();
     }
@@ -669,7 +656,7 @@ void CVynSwitcher::HandleAtomTalliedSources(void*, TyvAtomTalliedSources* atom)
 
 void CVynSwitcher::HandleAtomInitialStateComplete(void*, TyvAtomInitialStateComplete*)
 {
-    Lock lock(&mMutex);
+    vyn_object::ScopedLock lock(&mMutex);
     mValidBits |= kValidInitialStateComplete;
     mInitialStateComplete = true;
 }
@@ -678,13 +665,13 @@ void CVynSwitcher::HandleCorruptAtom(void*, uint16_t size, void* atom)
 {
     // A data message whose length runs past its end belongs to one transfer: it fails that
     // transfer, not the connection.
-    if (atom && size >= 12 && TyvAtomHeader::NetworkCode(atom) == C("FTDa") && mTransferQueue) {
+    if (atom && size >= 12 && TyvAtomHeader::NetworkCode(atom) == VynFourCC("FTDa") && mTransferQueue) {
         uint8_t* b = static_cast<uint8_t*>(atom);
         TyvSwapInPlace(b, 2);
         TyvSwapInPlace(b + 4, 4);
         TyvSwapInPlace(b + 8, 2);
         TyvSwapInPlace(b + 10, 2);
-        mTransferQueue->HandleRoutedAtom(C("FTDa"), atom);
+        mTransferQueue->HandleRoutedAtom(VynFourCC("FTDa"), atom);
         return;
     }
     mCorrupt = true;

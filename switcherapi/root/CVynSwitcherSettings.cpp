@@ -4,6 +4,7 @@
 #include "CVynSwitcher.h"
 
 #include "VynCommon.h"
+#include "VynObjectHelpers.h"
 #include "TyvAtom.h"
 #include "VynProducts.h"
 #include "WireAtom.h"
@@ -14,20 +15,7 @@ using vyn_wire::HostU32;
 using vyn_wire::U8;
 
 namespace {
-constexpr uint32_t C(const char (&s)[5]) { return VynFourCC(s); }
 
-struct Lock {
-    explicit Lock(pthread_mutex_t* m) : mutex(m) { pthread_mutex_lock(m); }
-    ~Lock() { Unlock(); }
-    void Unlock()
-    {
-        if (mutex) {
-            pthread_mutex_unlock(mutex);
-            mutex = nullptr;
-        }
-    }
-    pthread_mutex_t* mutex;
-};
 } // namespace
 
 #define TOP(offset) mTopLevel[offset]
@@ -54,7 +42,7 @@ HRESULT CVynSwitcher::GetProductName(CFStringRef* productName)
         return E_POINTER;
     char name[41];
     {
-        Lock lock(&mMutex);
+        vyn_object::ScopedLock lock(&mMutex);
         std::memcpy(name, mProductName, sizeof name);
     }
     name[40] = 0;
@@ -68,7 +56,7 @@ HRESULT CVynSwitcher::GetVideoMode(uint32_t* videoMode)
 {
     if (!videoMode)
         return E_POINTER;
-    Lock lock(&mMutex);
+    vyn_object::ScopedLock lock(&mMutex);
     *videoMode = mCoreVideoMode;
     return S_OK;
 }
@@ -78,7 +66,7 @@ HRESULT CVynSwitcher::SetVideoMode(uint32_t videoMode)
     uint8_t number;
     if (!ToTyvVideoMode(videoMode, number))
         return E_INVALIDARG;
-    Lock lock(&mMutex);
+    vyn_object::ScopedLock lock(&mMutex);
     bool supported = mSupportedVideoModes.count(videoMode) != 0;
     if (TOP(32) && !mManualModeAllowed)
         return S_FALSE;
@@ -94,7 +82,7 @@ HRESULT CVynSwitcher::DoesSupportVideoMode(uint32_t videoMode, bool* supported)
 {
     if (!supported)
         return E_POINTER;
-    Lock lock(&mMutex);
+    vyn_object::ScopedLock lock(&mMutex);
     *supported = mSupportedVideoModes.count(videoMode) != 0;
     return S_OK;
 }
@@ -103,7 +91,7 @@ HRESULT CVynSwitcher::DoesVideoModeChangeRequireReconfiguration(uint32_t videoMo
 {
     if (!requires)
         return E_POINTER;
-    Lock lock(&mMutex);
+    vyn_object::ScopedLock lock(&mMutex);
     auto it = mSupportedVideoModes.find(videoMode);
     if (it == mSupportedVideoModes.end())
         return E_INVALIDARG;
@@ -115,7 +103,7 @@ HRESULT CVynSwitcher::GetMethodForDownConvertedSD(uint32_t* method)
 {
     if (!method)
         return E_POINTER;
-    Lock lock(&mMutex);
+    vyn_object::ScopedLock lock(&mMutex);
     if (!TOP(24))
         return E_NOTIMPL;
     *method = mDownConvertedSDMethod;
@@ -125,7 +113,7 @@ HRESULT CVynSwitcher::GetMethodForDownConvertedSD(uint32_t* method)
 HRESULT CVynSwitcher::SetMethodForDownConvertedSD(uint32_t method)
 {
     {
-        Lock lock(&mMutex);
+        vyn_object::ScopedLock lock(&mMutex);
         if (!TOP(24))
             return E_NOTIMPL;
     }
@@ -145,7 +133,7 @@ HRESULT CVynSwitcher::GetDownConvertedHDVideoMode(uint32_t coreVideoMode, uint32
 {
     if (!mode)
         return E_POINTER;
-    Lock lock(&mMutex);
+    vyn_object::ScopedLock lock(&mMutex);
     if (!TOP(25))
         return E_NOTIMPL;
     auto it = mDownConvertedHDModes.find(coreVideoMode);
@@ -159,7 +147,7 @@ HRESULT CVynSwitcher::SetDownConvertedHDVideoMode(uint32_t coreVideoMode, uint32
 {
     uint32_t mask;
     {
-        Lock lock(&mMutex);
+        vyn_object::ScopedLock lock(&mMutex);
         if (!TOP(25))
             return E_NOTIMPL;
     }
@@ -167,7 +155,7 @@ HRESULT CVynSwitcher::SetDownConvertedHDVideoMode(uint32_t coreVideoMode, uint32
     if (!ToTyvVideoMode(coreVideoMode, coreNumber) || !ToTyvVideoMode(mode, number))
         return E_INVALIDARG;
     {
-        Lock lock(&mMutex);
+        vyn_object::ScopedLock lock(&mMutex);
         auto it = mSupportedVideoModes.find(coreVideoMode);
         if (it == mSupportedVideoModes.end())
             return E_INVALIDARG;
@@ -185,7 +173,7 @@ HRESULT CVynSwitcher::DoesSupportDownConvertedHDVideoMode(uint32_t coreVideoMode
 {
     if (!supported)
         return E_POINTER;
-    Lock lock(&mMutex);
+    vyn_object::ScopedLock lock(&mMutex);
     if (!TOP(25))
         return E_NOTIMPL;
     uint8_t number;
@@ -200,7 +188,7 @@ HRESULT CVynSwitcher::GetMultiViewVideoMode(uint32_t coreVideoMode, uint32_t* mo
 {
     if (!mode)
         return E_POINTER;
-    Lock lock(&mMutex);
+    vyn_object::ScopedLock lock(&mMutex);
     if (!TOP(14))
         return E_NOTIMPL;
     auto it = mMultiViewVideoModes.find(coreVideoMode);
@@ -217,7 +205,7 @@ HRESULT CVynSwitcher::SetMultiViewVideoMode(uint32_t coreVideoMode, uint32_t mod
         return E_INVALIDARG;
     uint32_t mask;
     {
-        Lock lock(&mMutex);
+        vyn_object::ScopedLock lock(&mMutex);
         if (!TOP(14))
             return E_NOTIMPL;
         auto it = mSupportedVideoModes.find(coreVideoMode);
@@ -240,7 +228,7 @@ HRESULT CVynSwitcher::DoesSupportMultiViewVideoMode(uint32_t coreVideoMode, uint
     uint8_t number;
     if (!ToTyvVideoMode(mode, number))
         return E_INVALIDARG;
-    Lock lock(&mMutex);
+    vyn_object::ScopedLock lock(&mMutex);
     if (!TOP(14))
         return E_NOTIMPL;
     auto it = mSupportedVideoModes.find(coreVideoMode);
@@ -252,7 +240,7 @@ HRESULT CVynSwitcher::Get3GSDIOutputLevel(uint32_t* level)
 {
     if (!level)
         return E_POINTER;
-    Lock lock(&mMutex);
+    vyn_object::ScopedLock lock(&mMutex);
     if (!TOP(29))
         return E_NOTIMPL;
     *level = m3GSDILevel;
@@ -262,7 +250,7 @@ HRESULT CVynSwitcher::Get3GSDIOutputLevel(uint32_t* level)
 HRESULT CVynSwitcher::Set3GSDIOutputLevel(uint32_t level)
 {
     {
-        Lock lock(&mMutex);
+        vyn_object::ScopedLock lock(&mMutex);
         if (!TOP(29))
             return E_NOTIMPL;
     }
@@ -275,7 +263,7 @@ HRESULT CVynSwitcher::GetPowerStatus(uint32_t* powerStatus)
 {
     if (!powerStatus)
         return E_POINTER;
-    Lock lock(&mMutex);
+    vyn_object::ScopedLock lock(&mMutex);
     *powerStatus = mPowerStatus;
     return S_OK;
 }
@@ -284,7 +272,7 @@ HRESULT CVynSwitcher::GetTimeCode(uint8_t* hours, uint8_t* minutes, uint8_t* sec
 {
     if (!hours || !minutes || !seconds || !frames || !dropFrame)
         return E_POINTER;
-    Lock lock(&mMutex);
+    vyn_object::ScopedLock lock(&mMutex);
     if (!mTimeCodeReceived)
         return S_FALSE;
     *hours = mTimeCode[0];
@@ -313,7 +301,7 @@ HRESULT CVynSwitcher::GetTimeCodeLocked(bool* locked)
 {
     if (!locked)
         return E_POINTER;
-    Lock lock(&mMutex);
+    vyn_object::ScopedLock lock(&mMutex);
     *locked = mTimeCodeLocked;
     return S_OK;
 }
@@ -322,7 +310,7 @@ HRESULT CVynSwitcher::GetTimeCodeMode(uint32_t* mode)
 {
     if (!mode)
         return E_POINTER;
-    Lock lock(&mMutex);
+    vyn_object::ScopedLock lock(&mMutex);
     if (!mTimeCodeModeReceived)
         return S_FALSE;
     *mode = mTimeCodeMode;
@@ -347,14 +335,14 @@ HRESULT CVynSwitcher::GetAreOutputsConfigurable(bool* configurable)
 {
     if (!configurable)
         return E_POINTER;
-    Lock lock(&mMutex);
+    vyn_object::ScopedLock lock(&mMutex);
     *configurable = TOP(31) != 0;
     return S_OK;
 }
 
 HRESULT CVynSwitcher::GetTessaraCascade(bool* cascade)
 {
-    Lock lock(&mMutex);
+    vyn_object::ScopedLock lock(&mMutex);
     if (TOP(19) != 2)
         return E_NOTIMPL;
     if (!cascade)
@@ -366,7 +354,7 @@ HRESULT CVynSwitcher::GetTessaraCascade(bool* cascade)
 HRESULT CVynSwitcher::SetTessaraCascade(bool cascade)
 {
     {
-        Lock lock(&mMutex);
+        vyn_object::ScopedLock lock(&mMutex);
         if (TOP(19) != 2)
             return E_NOTIMPL;
     }
@@ -389,7 +377,7 @@ HRESULT CVynSwitcher::DoesSupportAutoVideoMode(bool* supported)
 {
     if (!supported)
         return E_POINTER;
-    Lock lock(&mMutex);
+    vyn_object::ScopedLock lock(&mMutex);
     *supported = TOP(32) != 0;
     return S_OK;
 }
@@ -398,7 +386,7 @@ HRESULT CVynSwitcher::GetAutoVideoMode(bool* on)
 {
     if (!on)
         return E_POINTER;
-    Lock lock(&mMutex);
+    vyn_object::ScopedLock lock(&mMutex);
     if (!TOP(32))
         return E_NOTIMPL;
     *on = mAutoVideoModeOn;
@@ -409,7 +397,7 @@ HRESULT CVynSwitcher::GetAutoVideoModeDetected(bool* detected)
 {
     if (!detected)
         return E_POINTER;
-    Lock lock(&mMutex);
+    vyn_object::ScopedLock lock(&mMutex);
     if (!TOP(32))
         return E_NOTIMPL;
     *detected = mAutoVideoModeDetected;
@@ -418,7 +406,7 @@ HRESULT CVynSwitcher::GetAutoVideoModeDetected(bool* detected)
 
 HRESULT CVynSwitcher::SetAutoVideoMode(bool on)
 {
-    Lock lock(&mMutex);
+    vyn_object::ScopedLock lock(&mMutex);
     if (!TOP(32))
         return E_NOTIMPL;
     if (on == mAutoVideoModeOn)
@@ -436,7 +424,7 @@ HRESULT CVynSwitcher::GetProductId(uint32_t* productId)
         return E_POINTER;
     uint8_t model;
     {
-        Lock lock(&mMutex);
+        vyn_object::ScopedLock lock(&mMutex);
         model = mModel;
     }
     const VynProducts::Product* product = VynProducts::ProductForModel(model);
@@ -454,14 +442,14 @@ HRESULT CVynSwitcher::SetTimeOfDay(uint32_t time, int32_t zone)
     });
 }
 
-#define VYN_NETWORK_GETTER(Name, index)                                                                              \
-    HRESULT CVynSwitcher::Name(uint32_t* value)                                                                      \
-    {                                                                                                                \
-        if (!value)                                                                                                  \
-            return E_POINTER;                                                                                        \
-        Lock lock(&mMutex);                                                                                          \
-        *value = mNetworkInterfaces[index] & 7;                                                                      \
-        return S_OK;                                                                                                 \
+#define VYN_NETWORK_GETTER(Name, index)                                                                                \
+    HRESULT CVynSwitcher::Name(uint32_t* value)                                                                        \
+    {                                                                                                                  \
+        if (!value)                                                                                                    \
+            return E_POINTER;                                                                                          \
+        vyn_object::ScopedLock lock(&mMutex);                                                                          \
+        *value = mNetworkInterfaces[index] & 7;                                                                        \
+        return S_OK;                                                                                                   \
     }
 VYN_NETWORK_GETTER(GetAvailableNetworkInterfaces, 0)
 VYN_NETWORK_GETTER(GetActiveNetworkInterfaces, 1)
@@ -476,7 +464,7 @@ void CVynSwitcher::HandleAtomCapabilitiesVideoMode(void*, TyvAtomCapabilitiesVid
     const uint8_t* p = reinterpret_cast<const uint8_t*>(atom);
     uint16_t size = vyn_wire::HostU16(p, 0);
     uint16_t count = vyn_wire::HostU16(p, 8);
-    Lock lock(&mMutex);
+    vyn_object::ScopedLock lock(&mMutex);
     mSupportedVideoModes.clear();
     for (uint32_t i = 0; i < count && 12u + 13u * (i + 1) <= size; ++i) {
         const uint8_t* e = p + 12 + 13 * i;
@@ -497,7 +485,7 @@ void CVynSwitcher::HandleAtomCoreVideoMode(void*, TyvAtomCoreVideoMode* atom)
     uint32_t code;
     if (!ToVynVideoMode(U8(atom, 8), code))
         return;
-    Lock lock(&mMutex);
+    vyn_object::ScopedLock lock(&mMutex);
     bool changed = mCoreVideoMode != code;
     mCoreVideoMode = code;
     mValidBits |= kValidVideoMode;
@@ -513,7 +501,7 @@ void CVynSwitcher::HandleAtomCurrentDownConvertedMode(void*, TyvAtomCurrentDownC
     uint8_t v = U8(atom, 8);
     if (v > 2)
         return;
-    Lock lock(&mMutex);
+    vyn_object::ScopedLock lock(&mMutex);
     bool changed = mDownConvertedSDMethod != kMethods[v];
     mDownConvertedSDMethod = kMethods[v];
     mValidBits |= kValidDownConvertedSD;
@@ -527,7 +515,7 @@ void CVynSwitcher::HandleAtomDownConvertedHDVideoMode(void*, TyvAtomDownConverte
     uint32_t core, mode;
     if (!ToVynVideoMode(U8(atom, 8), core) || !ToVynVideoMode(U8(atom, 9), mode))
         return;
-    Lock lock(&mMutex);
+    vyn_object::ScopedLock lock(&mMutex);
     auto it = mDownConvertedHDModes.find(core);
     bool changed = it == mDownConvertedHDModes.end() || it->second != mode;
     mDownConvertedHDModes[core] = mode;
@@ -541,7 +529,7 @@ void CVynSwitcher::HandleAtomMultiViewVideoMode(void*, TyvAtomMultiViewVideoMode
     uint32_t core, mode;
     if (!ToVynVideoMode(U8(atom, 8), core) || !ToVynVideoMode(U8(atom, 9), mode))
         return;
-    Lock lock(&mMutex);
+    vyn_object::ScopedLock lock(&mMutex);
     auto it = mMultiViewVideoModes.find(core);
     bool changed = it == mMultiViewVideoModes.end() || it->second != mode;
     mMultiViewVideoModes[core] = mode;
@@ -553,7 +541,7 @@ void CVynSwitcher::HandleAtomMultiViewVideoMode(void*, TyvAtomMultiViewVideoMode
 void CVynSwitcher::HandleAtomCurrentSDI3GOutputLevel(void*, TyvAtomCurrentSDI3GOutputLevel* atom)
 {
     uint32_t level = U8(atom, 8) ? kVyn3GSDIOutputLevelA : kVyn3GSDIOutputLevelB;
-    Lock lock(&mMutex);
+    vyn_object::ScopedLock lock(&mMutex);
     bool changed = m3GSDILevel != level;
     m3GSDILevel = level;
     mValidBits |= kValid3GSDILevel;
@@ -566,7 +554,7 @@ void CVynSwitcher::HandleAtomAutoVideoMode(void*, TyvAtomAutoVideoMode* atom)
 {
     bool on = U8(atom, 8) != 0;
     bool detected = U8(atom, 9) != 0;
-    Lock lock(&mMutex);
+    vyn_object::ScopedLock lock(&mMutex);
     bool onChanged = mAutoVideoModeOn != on;
     bool detectedChanged = mAutoVideoModeDetected != detected;
     mAutoVideoModeOn = on;
@@ -583,7 +571,7 @@ void CVynSwitcher::HandleAtomTimecode(void*, TyvAtomTimecode* atom)
 {
     uint8_t tc[4] = {U8(atom, 8), U8(atom, 9), U8(atom, 10), U8(atom, 11)};
     bool drop = U8(atom, 13) != 0;
-    Lock lock(&mMutex);
+    vyn_object::ScopedLock lock(&mMutex);
     bool changed = std::memcmp(tc, mTimeCode, 4) != 0 || drop != mTimeCodeDropFrame;
     std::memcpy(mTimeCode, tc, 4);
     mTimeCodeDropFrame = drop;
@@ -596,7 +584,7 @@ void CVynSwitcher::HandleAtomTimecode(void*, TyvAtomTimecode* atom)
 void CVynSwitcher::HandleAtomTimecodeLocked(void*, TyvAtomTimecodeLocked* atom)
 {
     bool locked = U8(atom, 8) != 0;
-    Lock lock(&mMutex);
+    vyn_object::ScopedLock lock(&mMutex);
     bool changed = mTimeCodeLocked != locked;
     mTimeCodeLocked = locked;
     lock.Unlock();
@@ -610,7 +598,7 @@ void CVynSwitcher::HandleAtomTimecodeConfig(void*, TyvAtomTimecodeConfig* atom)
     if (v > 1)
         return;
     uint32_t mode = v ? kVynTimeCodeModeTimeOfDay : kVynTimeCodeModeFreeRun;
-    Lock lock(&mMutex);
+    vyn_object::ScopedLock lock(&mMutex);
     bool changed = mTimeCodeMode != mode;
     mTimeCodeMode = mode;
     mTimeCodeModeReceived = true;
@@ -621,7 +609,7 @@ void CVynSwitcher::HandleAtomTimecodeConfig(void*, TyvAtomTimecodeConfig* atom)
 
 void CVynSwitcher::HandleAtomPowerStatus(void*, TyvAtomPowerStatus* atom)
 {
-    Lock lock(&mMutex);
+    vyn_object::ScopedLock lock(&mMutex);
     mPowerStatus = U8(atom, 8);
     mValidBits |= kValidPowerStatus;
     lock.Unlock();
@@ -632,7 +620,7 @@ void CVynSwitcher::HandleAtomWarningMessage(void*, TyvAtomWarningMessage*) {}
 
 void CVynSwitcher::HandleAtomTessaraCascade(void*, TyvAtomTessaraCascade* atom)
 {
-    Lock lock(&mMutex);
+    vyn_object::ScopedLock lock(&mMutex);
     mTessaraCascade = U8(atom, 8);
     lock.Unlock();
     NotifyRoot(kVynSwitcherEventTessaraCascadeChanged, 0);
@@ -641,7 +629,7 @@ void CVynSwitcher::HandleAtomTessaraCascade(void*, TyvAtomTessaraCascade* atom)
 void CVynSwitcher::HandleAtomNetworkingInterfaceInformation(void*, TyvAtomNetworkingInterfaceInformation* atom)
 {
     uint32_t v[4] = {HostU32(atom, 8), HostU32(atom, 12), HostU32(atom, 16), HostU32(atom, 20)};
-    Lock lock(&mMutex);
+    vyn_object::ScopedLock lock(&mMutex);
     bool changed[4];
     for (int i = 0; i < 4; ++i) {
         changed[i] = mNetworkInterfaces[i] != v[i];

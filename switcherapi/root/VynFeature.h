@@ -1,16 +1,17 @@
 // The root's view of the feature objects it creates, keeps and routes messages to.
 //
 // Every feature object (mix-effect block, input and its parts, audio objects, media objects...)
-// derives from VynFeature. The root creates them through a factory hook (VynFeatureFactory), so
-// each feature's own class slots in without changing the root. Until a feature's class exists
-// the default factory makes a VynFeatureStub: an object that keeps the feature's validity rules
-// (which state messages must arrive) and answers only IUnknown.
+// derives from VynFeature. The root creates them through a chain of factories, one per part of the
+// library, each registered when the library loads, so each feature's own class slots in without
+// changing the root. Every kind must be claimed by a part: a library in which one is missing
+// refuses to hand out its discovery object and to create roots.
 #pragma once
 
 #include <CoreFoundation/CFPlugInCOM.h>
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -127,16 +128,21 @@ protected:
 // Creates one feature object; null when it cannot be allocated or constructed (never throws).
 using VynFeatureFactory = std::function<std::unique_ptr<VynFeature>(VynFeatureKind, const VynFeatureArgs&)>;
 
-// The factory every new root uses; the default makes stubs. Tests and the feature libraries
-// replace it (before any root is created).
-VynFeatureFactory& VynDefaultFeatureFactory();
-std::unique_ptr<VynFeature> VynCreateStubFeature(VynFeatureKind kind, const VynFeatureArgs& args);
-
 // A feature library's own kinds: the object (null when it cannot be made), or nullopt for a kind
 // that is not the library's.
 using VynPartFeature = std::optional<std::unique_ptr<VynFeature>>;
 using VynPartFeatureFactory = std::function<VynPartFeature(VynFeatureKind, const VynFeatureArgs&)>;
 
-// Puts a library's factory in front of the default one: kinds it does not make go on to the
-// factory that was there before. Either throwing yields no object. Call once per library.
-void VynChainFeatureFactory(VynPartFeatureFactory part);
+// Puts a part's factory in front of the chain and records the kinds it makes; kinds it does not
+// make go on to the factory that was there before. Call once per part, when the library loads.
+void VynChainFeatureFactory(std::initializer_list<VynFeatureKind> kinds, VynPartFeatureFactory part);
+
+// One object through the chain: null when no part makes the kind, or when making it failed or threw.
+std::unique_ptr<VynFeature> VynMakeFeature(VynFeatureKind kind, const VynFeatureArgs& args);
+
+// The kinds no part has claimed (the root's own members never count as missing).
+std::vector<VynFeatureKind> VynMissingFeatureKinds();
+const char* VynFeatureKindName(VynFeatureKind kind);
+
+// Whether every kind is claimed; when not, the missing kinds are named on stderr once.
+bool VynFeaturePartsComplete();

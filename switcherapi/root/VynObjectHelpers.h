@@ -1,4 +1,4 @@
-// Small pieces that the library's object parts share: a scoped lock on an object mutex, sending
+// Small pieces that the library's object parts share: an object mutex and a scoped lock on it, sending
 // one outgoing message built zero-filled on the stack, and the fixed-width text fields of messages.
 #pragma once
 
@@ -31,6 +31,25 @@ public:
 
 private:
     pthread_mutex_t* mMutex;
+};
+
+// An object's own mutex that knows whether it could be created.
+class ObjectMutex {
+public:
+    ObjectMutex() { mOk = pthread_mutex_init(&mMutex, nullptr) == 0; }
+    ~ObjectMutex()
+    {
+        if (mOk)
+            pthread_mutex_destroy(&mMutex);
+    }
+    ObjectMutex(const ObjectMutex&) = delete;
+    ObjectMutex& operator=(const ObjectMutex&) = delete;
+    bool Ok() const { return mOk; }
+    pthread_mutex_t* Get() { return &mMutex; }
+
+private:
+    pthread_mutex_t mMutex;
+    bool mOk = false;
 };
 
 // Builds one message of class A zero-filled (with its change mask, when given), lets fill set its

@@ -7,6 +7,7 @@
 #include "TransferQueue.h"
 #include "VideoModes.h"
 #include "VynCommon.h"
+#include "VynObjectHelpers.h"
 #include "VynRandom.h"
 
 #include <cstring>
@@ -14,13 +15,6 @@
 #include <time.h>
 
 namespace {
-constexpr uint32_t C(const char (&s)[5]) { return VynFourCC(s); }
-
-struct Locked {
-    explicit Locked(pthread_mutex_t* m) : mutex(m) { pthread_mutex_lock(m); }
-    ~Locked() { pthread_mutex_unlock(mutex); }
-    pthread_mutex_t* mutex;
-};
 
 // Data bytes of a received data message that lie within it; false when its length runs past it.
 bool DataOf(TyvAtomFileTransferData* atom, const uint8_t*& data, uint32_t& length)
@@ -34,6 +28,15 @@ bool DataOf(TyvAtomFileTransferData* atom, const uint8_t*& data, uint32_t& lengt
 }
 } // namespace
 
+// The low 16 bits of a fresh random value; no transfer without one.
+uint16_t CVynSwitcherTransfer::DrawTransferId()
+{
+    uint32_t value = 0;
+    if (!VynRandom(value))
+        throw std::runtime_error("transfer id");
+    return uint16_t(value);
+}
+
 int64_t CVynSwitcherTransfer::NowMicroseconds()
 {
     timespec ts;
@@ -42,7 +45,7 @@ int64_t CVynSwitcherTransfer::NowMicroseconds()
 }
 
 CVynSwitcherTransfer::CVynSwitcherTransfer(CVynSwitcher* root)
-    : mRoot(root), mTransferId(uint16_t(VynRandom())), mStartTime(NowMicroseconds())
+    : mRoot(root), mTransferId(DrawTransferId()), mStartTime(NowMicroseconds())
 {
     if (pthread_mutex_init(&mMutex, nullptr) != 0)
         throw std::runtime_error("transfer mutex");
@@ -133,7 +136,7 @@ void CVynSwitcherTransfer::GetIndexes(int& store, int& slot) const
 
 bool CVynSwitcherTransfer::GetWaitingToStart(int* ms)
 {
-    Locked lock(&mMutex);
+    vyn_object::ScopedLock lock(&mMutex);
     if (ms) {
         int64_t left = (mStartTime - NowMicroseconds()) / 1000;
         *ms = left > 1000000 ? 1000000 : left < -1000000 ? -1000000 : int(left);
@@ -143,13 +146,13 @@ bool CVynSwitcherTransfer::GetWaitingToStart(int* ms)
 
 void CVynSwitcherTransfer::ClearWaitingToStart()
 {
-    Locked lock(&mMutex);
+    vyn_object::ScopedLock lock(&mMutex);
     mWaitingToStart = false;
 }
 
 void CVynSwitcherTransfer::SetCanStartIn(int ms)
 {
-    Locked lock(&mMutex);
+    vyn_object::ScopedLock lock(&mMutex);
     mStartTime = NowMicroseconds() + int64_t(ms) * 1000;
     mWaitingToStart = true;
 }
@@ -245,7 +248,7 @@ HRESULT CVynSwitcherTransferDownloadFrame::GetDownloadedFrame(IVynSwitcherFrame*
 {
     if (!frame)
         return E_POINTER;
-    Locked lock(&mResultMutex);
+    vyn_object::ScopedLock lock(&mResultMutex);
     if (!mFrame)
         return E_FAIL;
     VynTransferFrames::AddRef(mFrame);
@@ -306,7 +309,7 @@ bool CVynSwitcherTransferDownloadFrame::HandleAtomFileTransferData(TyvAtomFileTr
 void CVynSwitcherTransferDownloadFrame::TransferReportComplete()
 {
     HRESULT r = S_OK;
-    IVynSwitcherFrame* frame = mWidth ? VynTransferFrames::Create(r, C("yuva"), mWidth, mHeight) : nullptr;
+    IVynSwitcherFrame* frame = mWidth ? VynTransferFrames::Create(r, VynFourCC("yuva"), mWidth, mHeight) : nullptr;
     VynTransferFrames::Info info;
     if (!frame || !VynTransferFrames::Describe(frame, info) ||
         uint64_t(info.rowBytes) * info.height != mDecoder.Decoded() || mDecoder.Pending() != 0) {
@@ -316,7 +319,7 @@ void CVynSwitcherTransferDownloadFrame::TransferReportComplete()
     }
     std::memcpy(info.bytes, mDecodedFrame.data(), mDecoder.Decoded());
     {
-        Locked lock(&mResultMutex);
+        vyn_object::ScopedLock lock(&mResultMutex);
         VynTransferFrames::Release(mFrame);
         mFrame = frame;
     }
@@ -348,7 +351,7 @@ HRESULT CVynSwitcherTransferDownloadAudio::GetDownloadedTrack(IVynSwitcherAudio*
 {
     if (!audio)
         return E_POINTER;
-    Locked lock(&mResultMutex);
+    vyn_object::ScopedLock lock(&mResultMutex);
     *audio = mAudio;
     if (mAudio)
         mAudio->AddRef();
@@ -429,7 +432,7 @@ void CVynSwitcherTransferDownloadAudio::TransferReportComplete()
             std::swap(out[i + 1], out[i + 2]);
         }
     {
-        Locked lock(&mResultMutex);
+        vyn_object::ScopedLock lock(&mResultMutex);
         if (mAudio)
             mAudio->Release();
         mAudio = audio;
@@ -491,7 +494,7 @@ void CVynSwitcherTransferDownloadMacro::TransferReportComplete()
     if (!mReceived.empty())
         std::memcpy(bytes, mReceived.data(), mReceived.size());
     {
-        Locked lock(&mResultMutex);
+        vyn_object::ScopedLock lock(&mResultMutex);
         if (mMacro)
             mMacro->Release();
         mMacro = macro;
@@ -503,7 +506,7 @@ void CVynSwitcherTransferDownloadMacro::TransferReportComplete()
 
 IVynSwitcherMacro* CVynSwitcherTransferDownloadMacro::GetDownloadedMacro()
 {
-    Locked lock(&mResultMutex);
+    vyn_object::ScopedLock lock(&mResultMutex);
     if (mMacro)
         mMacro->AddRef();
     return mMacro;
@@ -511,6 +514,6 @@ IVynSwitcherMacro* CVynSwitcherTransferDownloadMacro::GetDownloadedMacro()
 
 double CVynSwitcherTransferDownloadMacro::GetProgress()
 {
-    Locked lock(&mResultMutex);
+    vyn_object::ScopedLock lock(&mResultMutex);
     return mProgress;
 }

@@ -75,6 +75,8 @@ public:
     CVynSwitcher* GetRoot() const { return mRoot; }
 
     static int64_t NowMicroseconds();
+    // A transfer id from the system's random source; throws when the source fails.
+    static uint16_t DrawTransferId();
 
 protected:
     explicit CVynSwitcherTransfer(CVynSwitcher* root);

@@ -14,7 +14,6 @@
 #include <stdexcept>
 
 namespace {
-constexpr uint32_t C(const char (&s)[5]) { return VynFourCC(s); }
 // Progress while nothing is known of the total: the smallest positive normal double.
 constexpr double kSmallestProgress = 2.2250738585072014e-308;
 
@@ -289,32 +288,32 @@ HRESULT CVynSwitcherTransferUploadFrame::prepareUpload(IVynSwitcherFrame* frame,
     if (src.width != mode->width || src.height != mode->height)
         return E_UNEXPECTED;
     IVynSwitcherFrame* converted = nullptr;
-    if (src.pixelFormat == C("yuva")) {
+    if (src.pixelFormat == VynFourCC("yuva")) {
         converted = frame;
         VynTransferFrames::AddRef(converted);
     } else {
         uint32_t from = 0, sourceRowBytes = 0;
         switch (src.pixelFormat) {
-        case C("argb"):
-            from = C("BGRA");
+        case VynFourCC("argb"):
+            from = VynFourCC("BGRA");
             sourceRowBytes = src.width * 4;
             break;
-        case C("xrgb"):
-            from = C("BGRX");
+        case VynFourCC("xrgb"):
+            from = VynFourCC("BGRX");
             sourceRowBytes = src.width * 4;
             break;
-        case C("2vuy"):
-            from = C("2vuy");
+        case VynFourCC("2vuy"):
+            from = VynFourCC("2vuy");
             sourceRowBytes = src.width * 2;
             break;
         default:
             return E_FAIL;
         }
-        auto convert = Vyn::PixelConversion::Ixor::GetConversionFunction(from, C("ay10"), mode->colourSpace);
+        auto convert = Vyn::PixelConversion::Ixor::GetConversionFunction(from, VynFourCC("ay10"), mode->colourSpace);
         if (!convert)
             return E_FAIL;
         HRESULT r = S_OK;
-        converted = VynTransferFrames::Create(r, C("yuva"), src.width, src.height);
+        converted = VynTransferFrames::Create(r, VynFourCC("yuva"), src.width, src.height);
         VynTransferFrames::Info dst;
         if (!converted || !VynTransferFrames::Describe(converted, dst)) {
             VynTransferFrames::Release(converted);

@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr uint32_t C(const char (&s)[5]) { return VynFourCC(s); }
-
 int DefaultInactivityLimit()
 {
     if (const char* v = std::getenv("IXOR_TRANSFER_TIMEOUT_MS")) {
@@ -34,7 +32,10 @@ std::atomic<int>& InactivityLimit()
     return limit;
 }
 
-CVynSwitcherTransfer* AsTransfer(IVynSwitcherTransfer* t) { return t ? dynamic_cast<CVynSwitcherTransfer*>(t) : nullptr; }
+CVynSwitcherTransfer* AsTransfer(IVynSwitcherTransfer* t)
+{
+    return t ? dynamic_cast<CVynSwitcherTransfer*>(t) : nullptr;
+}
 
 } // namespace
 
@@ -139,6 +140,8 @@ HRESULT TransferQueue::QueueTransfer(IVynSwitcherTransfer* transfer)
     CVynSwitcherTransfer* t = AsTransfer(transfer);
     if (!t)
         return E_FAIL;
+    if (const HRESULT refusal = mRefusal; refusal < 0)
+        return refusal;
     CVynSwitcherTransfer* replaced = nullptr;
     pthread_mutex_lock(&mMutex);
     for (CVynSwitcherTransfer* q : mTransfers)
@@ -235,16 +238,16 @@ CVynSwitcherTransfer* TransferQueue::FindActiveTransfer(uint16_t id)
 void TransferQueue::HandleRoutedAtom(uint32_t code, void* atom)
 {
     switch (code) {
-    case C("FTCD"):
+    case VynFourCC("FTCD"):
         HandleAtomFileTransferCanDownload(static_cast<TyvAtomFileTransferCanDownload*>(atom));
         break;
-    case C("FTDE"):
+    case VynFourCC("FTDE"):
         HandleAtomFileTransferError(static_cast<TyvAtomFileTransferError*>(atom));
         break;
-    case C("FTDC"):
+    case VynFourCC("FTDC"):
         HandleAtomFileTransferComplete(static_cast<TyvAtomFileTransferComplete*>(atom));
         break;
-    case C("FTDa"):
+    case VynFourCC("FTDa"):
         HandleAtomFileTransferData(static_cast<TyvAtomFileTransferData*>(atom));
         break;
     default:
@@ -407,6 +410,14 @@ HRESULT QueueLabel(CVynSwitcher* root, uint32_t slot, const uint8_t* image, uint
     return r;
 }
 
+// The kinds this part makes; nullopt for every other kind.
+VynPartFeature MakeTransferFeature(VynFeatureKind kind, const VynFeatureArgs& args)
+{
+    if (kind != VynFeatureKind::TransferQueue)
+        return std::nullopt;
+    return std::unique_ptr<VynFeature>(new TransferQueue(args));
+}
+
 const bool gInstalledAtLoad = (VynInstallTransferFeatures(), true);
 
 } // namespace
@@ -415,11 +426,7 @@ void VynInstallTransferFeatures()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        VynChainFeatureFactory([](VynFeatureKind kind, const VynFeatureArgs& args) -> VynPartFeature {
-            if (kind != VynFeatureKind::TransferQueue)
-                return std::nullopt;
-            return std::unique_ptr<VynFeature>(new TransferQueue(args));
-        });
+        VynChainFeatureFactory({VynFeatureKind::TransferQueue}, MakeTransferFeature);
         VynSetLabelUploadHook(&QueueLabel);
     });
     (void)gInstalledAtLoad;

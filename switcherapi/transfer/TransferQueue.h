@@ -6,6 +6,7 @@
 #include "VynFeature.h"
 #include "VynSwitcherTransferAPI.h"
 
+#include <atomic>
 #include <list>
 #include <pthread.h>
 
@@ -50,6 +51,8 @@ public:
     CVynSwitcherTransfer* FindActiveTransfer(uint16_t id);
     void KickThread();
     size_t CountForTesting();
+    // Test seam: while `result` is a failure, QueueTransfer refuses every transfer with it.
+    void RefuseForTesting(HRESULT result) { mRefusal = result; }
 
 private:
     static void* ThreadMain(void* self);
@@ -64,6 +67,7 @@ private:
     pthread_mutex_t mMutex;
     pthread_cond_t mCondition;
     uint64_t mGeneration = 0;
+    std::atomic<HRESULT> mRefusal{S_OK};
     bool mStop = false;
     bool mRunning = false;
     pthread_t mThread{};

@@ -79,6 +79,10 @@ bool VarlSessionClient::Connect(in_addr address, uint16_t port)
 {
     if (state_ != kStateClosed || socket_ >= 0)
         return false;
+    // No id, no session: a predictable id would let others guess it.
+    uint32_t random = 0;
+    if (!VynRandom(random))
+        return false;
     std::memset(&peer_, 0, sizeof peer_);
     peer_.sin_family = AF_INET;
     peer_.sin_addr = address;
@@ -86,7 +90,7 @@ bool VarlSessionClient::Connect(in_addr address, uint16_t port)
     if (!CreateSocket())
         return false;
 
-    ownId_ = static_cast<uint16_t>(VynRandom() & kSequenceMask);
+    ownId_ = static_cast<uint16_t>(random & kSequenceMask);
     assignedId_ = kSequenceMask;
     ResetSequenceState();
     const int64_t now = Now();

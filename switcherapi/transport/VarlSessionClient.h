@@ -71,7 +71,8 @@ public:
     VarlSessionClient(const VarlSessionClient&) = delete;
     VarlSessionClient& operator=(const VarlSessionClient&) = delete;
 
-    // Only from closed and without socket; false otherwise or when no UDP socket can be made.
+    // Only from closed and without socket; false otherwise, when no own id can be drawn from the
+    // system's random source, or when no UDP socket can be made.
     virtual bool Connect(in_addr address, uint16_t port);
     // Starts the closing handshake; nothing when closed or already disconnecting.
     virtual void Disconnect();

@@ -1,8 +1,15 @@
-// Process-wide pseudo-random numbers for session and transfer ids.
+// Session and transfer ids from the system's random source (getrandom), drawn anew on every call.
+// There is no fallback: when the source fails, the caller gets no id and must not go on.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <sys/types.h>
 
-// A pseudo-random 32-bit value. The generator is seeded once from the system's entropy source on
-// the first call; calls from several threads are serialised.
-uint32_t VynRandom();
+// A random 32-bit value straight from the system's random source; false when the source fails.
+bool VynRandom(uint32_t& value);
+
+// The source VynRandom reads from, with getrandom's signature; null restores getrandom. Tests
+// use it to make the source fail or to watch what is drawn.
+using VynRandomSource = ssize_t (*)(void* buffer, size_t length, unsigned flags);
+void VynSetRandomSourceForTesting(VynRandomSource source);

@@ -3,6 +3,7 @@
 #include "TyvAtomCore.h"
 #include "TyvClientDelegate.h"
 #include "VynCommon.h"
+#include "VynSwitcherCodes.h"
 #include "VynSwitcherPrivate.h"
 #include "VynSwitcherProducts.h"
 
@@ -33,15 +34,9 @@ uint16_t BigEndian16(const uint8_t* p)
     return static_cast<uint16_t>((p[0] << 8) | p[1]);
 }
 
-constexpr uint32_t Code(const char (&s)[5])
-{
-    return (uint32_t(uint8_t(s[0])) << 24) | (uint32_t(uint8_t(s[1])) << 16) | (uint32_t(uint8_t(s[2])) << 8)
-           | uint32_t(uint8_t(s[3]));
-}
-
 bool IsBulkCode(uint32_t code)
 {
-    return code == Code("FTDa") || code == Code("FTUA") || code == Code("FTCD");
+    return code == VynFourCC("FTDa") || code == VynFourCC("FTUA") || code == VynFourCC("FTCD");
 }
 
 // "host" or "host:port"; the port must be 1-65535 written in decimal digits only.

@@ -64,12 +64,14 @@ public:
     static int16_t PositionToWire(double v, double limit);
 
 private:
-    HRESULT SendChange(uint16_t mask, size_t offset, uint32_t value, unsigned width);
+    // One "DCPC" for this clock with the given change mask; fill sets the changed field.
+    template <class Fill> HRESULT SendChange(uint16_t mask, Fill fill);
     HRESULT SendControl(uint8_t command);
     IUnknown* Holder() const { return mHolder ? mHolder->GetUnknown() : nullptr; }
 
     std::shared_ptr<VynVideoRoot> mVideoRoot;
     CallbackList<IVynSwitcherDisplayClockCallback> mSubscribers;
+    using Properties = TyvAtomDisplayClockProperties;
     vyn_video::StateCache<28> mProperties;
     vyn_video::StateCache<16> mTime;
 };

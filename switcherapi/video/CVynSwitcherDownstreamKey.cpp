@@ -8,7 +8,6 @@
 using namespace vyn_video;
 
 namespace {
-constexpr uint32_t C(const char (&s)[5]) { return VynFourCC(s); }
 bool IsSized(const void* atom, uint16_t size) { return Get16(static_cast<const uint8_t*>(atom), 0) == size; }
 int16_t MaskValue(double clamped) { return int16_t(RoundDoubleToInt(clamped * 1000.0)); }
 } // namespace
@@ -42,11 +41,11 @@ HRESULT CVynSwitcherDownstreamKey::QueryInterface(REFIID iid, LPVOID* out)
 // ---------------------------------------------------------------------------------------------
 // Getters
 
-HRESULT CVynSwitcherDownstreamKey::GetFlag(StateCache<16>& cache, size_t offset, bool* out)
+HRESULT CVynSwitcherDownstreamKey::GetStateFlag(uint8_t (State::*get)() const, bool* out)
 {
     if (!out)
         return kNull;
-    *out = cache.U8(offset) != 0;
+    *out = mState.Get(get) != 0;
     return kOK;
 }
 
@@ -54,14 +53,14 @@ HRESULT CVynSwitcherDownstreamKey::GetInputCut(int64_t* input)
 {
     if (!input)
         return kNull;
-    *input = mInputs.U16(12);
+    *input = mInputs.Get(&Inputs::Get_cut_input_id);
     return kOK;
 }
 HRESULT CVynSwitcherDownstreamKey::GetInputFill(int64_t* input)
 {
     if (!input)
         return kNull;
-    *input = mInputs.U16(10);
+    *input = mInputs.Get(&Inputs::Get_fill_input_id);
     return kOK;
 }
 HRESULT CVynSwitcherDownstreamKey::GetCutInputAvailabilityMask(uint32_t* mask)
@@ -82,74 +81,80 @@ HRESULT CVynSwitcherDownstreamKey::GetTie(bool* tie)
 {
     if (!tie)
         return kNull;
-    *tie = mConfig.U8(9) != 0;
+    *tie = mConfig.Get(&Config::Get_tie) != 0;
     return kOK;
 }
 HRESULT CVynSwitcherDownstreamKey::GetRate(uint32_t* frames)
 {
     if (!frames)
         return kNull;
-    *frames = mConfig.U8(10);
+    *frames = mConfig.Get(&Config::Get_rate);
     return kOK;
 }
-HRESULT CVynSwitcherDownstreamKey::GetOnAir(bool* onAir) { return GetFlag(mState, 9, onAir); }
-HRESULT CVynSwitcherDownstreamKey::IsTransitioning(bool* v) { return GetFlag(mState, 10, v); }
-HRESULT CVynSwitcherDownstreamKey::IsAutoTransitioning(bool* v) { return GetFlag(mState, 11, v); }
-HRESULT CVynSwitcherDownstreamKey::IsTransitionTowardsOnAir(bool* v) { return GetFlag(mState, 12, v); }
+HRESULT CVynSwitcherDownstreamKey::GetOnAir(bool* onAir) { return GetStateFlag(&State::Get_on_air, onAir); }
+HRESULT CVynSwitcherDownstreamKey::IsTransitioning(bool* v) { return GetStateFlag(&State::Get_in_transition, v); }
+HRESULT CVynSwitcherDownstreamKey::IsAutoTransitioning(bool* v)
+{
+    return GetStateFlag(&State::Get_in_auto_transition, v);
+}
+HRESULT CVynSwitcherDownstreamKey::IsTransitionTowardsOnAir(bool* v)
+{
+    return GetStateFlag(&State::Get_towards_on_air, v);
+}
 HRESULT CVynSwitcherDownstreamKey::GetFramesRemaining(uint32_t* frames)
 {
     if (!frames)
         return kNull;
-    *frames = mState.U8(13);
+    *frames = mState.Get(&State::Get_frames_remaining);
     return kOK;
 }
 HRESULT CVynSwitcherDownstreamKey::GetPreMultiplied(bool* v)
 {
     if (!v)
         return kNull;
-    *v = mConfig.U8(11) != 0;
+    *v = mConfig.Get(&Config::Get_pre_multiplied) != 0;
     return kOK;
 }
 HRESULT CVynSwitcherDownstreamKey::GetClip(double* v)
 {
     if (!v)
         return kNull;
-    *v = mConfig.U16(12) / 1000.0;
+    *v = mConfig.Get(&Config::Get_clip) / 1000.0;
     return kOK;
 }
 HRESULT CVynSwitcherDownstreamKey::GetGain(double* v)
 {
     if (!v)
         return kNull;
-    *v = mConfig.U16(14) / 1000.0;
+    *v = mConfig.Get(&Config::Get_gain) / 1000.0;
     return kOK;
 }
 HRESULT CVynSwitcherDownstreamKey::GetInverse(bool* v)
 {
     if (!v)
         return kNull;
-    *v = mConfig.U8(16) != 0;
+    *v = mConfig.Get(&Config::Get_invert) != 0;
     return kOK;
 }
 HRESULT CVynSwitcherDownstreamKey::GetMasked(bool* v)
 {
     if (!v)
         return kNull;
-    *v = mConfig.U8(17) != 0;
+    *v = mConfig.Get(&Config::Get_mask_enabled) != 0;
     return kOK;
 }
-#define VYN_DSK_MASK_GET(Name, offset)                                                                              \
-    HRESULT CVynSwitcherDownstreamKey::Get##Name(double* v)                                                         \
-    {                                                                                                                \
-        if (!v)                                                                                                      \
-            return kNull;                                                                                            \
-        *v = mConfig.S16(offset) / 1000.0;                                                                           \
-        return kOK;                                                                                                  \
+#define VYN_DSK_MASK_GET(Name, field)                                                                                  \
+    HRESULT CVynSwitcherDownstreamKey::Get##Name(double* v)                                                            \
+    {                                                                                                                  \
+        if (!v)                                                                                                        \
+            return kNull;                                                                                              \
+        *v = mConfig.Get(&Config::Get_##field) / 1000.0;                                                               \
+        return kOK;                                                                                                    \
     }
-VYN_DSK_MASK_GET(MaskTop, 18)
-VYN_DSK_MASK_GET(MaskBottom, 20)
-VYN_DSK_MASK_GET(MaskLeft, 22)
-VYN_DSK_MASK_GET(MaskRight, 24)
+VYN_DSK_MASK_GET(MaskTop, mask_top)
+VYN_DSK_MASK_GET(MaskBottom, mask_bottom)
+VYN_DSK_MASK_GET(MaskLeft, mask_left)
+VYN_DSK_MASK_GET(MaskRight, mask_right)
 #undef VYN_DSK_MASK_GET
 
 // ---------------------------------------------------------------------------------------------
@@ -280,27 +285,31 @@ HRESULT CVynSwitcherDownstreamKey::ResetMask()
 void CVynSwitcherDownstreamKey::HandleRoutedAtom(uint32_t code, void* atom)
 {
     switch (code) {
-    case C("DskB"): {
+    case VynFourCC("DskB"): {
         if (!IsSized(atom, 16))
             return;
-        static const Watched w[] = {{10, 2, C("ipfC")}, {12, 2, C("ipcC")}};
+        static const Watched w[] = {{10, 2, VynFourCC("ipfC")}, {12, 2, VynFourCC("ipcC")}};
         StoreAndNotify(mInputs, atom, mSubscribers, w);
         return;
     }
-    case C("DskP"): {
+    case VynFourCC("DskP"): {
         if (!IsSized(atom, 28))
             return;
-        static const Watched w[] = {{9, 1, C("tieC")},  {10, 1, C("rteC")}, {12, 2, C("clpC")}, {14, 2, C("gneC")},
-                                    {16, 1, C("invC")}, {11, 1, C("pmlC")}, {17, 1, C("mskC")}, {18, 2, C("mktC")},
-                                    {20, 2, C("mkbC")}, {22, 2, C("mklC")}, {24, 2, C("mkrC")}};
+        static const Watched w[] = {{9, 1, VynFourCC("tieC")},  {10, 1, VynFourCC("rteC")}, {12, 2, VynFourCC("clpC")},
+                                    {14, 2, VynFourCC("gneC")}, {16, 1, VynFourCC("invC")}, {11, 1, VynFourCC("pmlC")},
+                                    {17, 1, VynFourCC("mskC")}, {18, 2, VynFourCC("mktC")}, {20, 2, VynFourCC("mkbC")},
+                                    {22, 2, VynFourCC("mklC")}, {24, 2, VynFourCC("mkrC")}};
         StoreAndNotify(mConfig, atom, mSubscribers, w);
         return;
     }
-    case C("DskS"): {
+    case VynFourCC("DskS"): {
         if (!IsSized(atom, 16))
             return;
-        static const Watched w[] = {
-            {10, 1, C("itsC")}, {11, 1, C("iatC")}, {12, 1, C("toaC")}, {13, 1, C("frmC")}, {9, 1, C("onaC")}};
+        static const Watched w[] = {{10, 1, VynFourCC("itsC")},
+                                    {11, 1, VynFourCC("iatC")},
+                                    {12, 1, VynFourCC("toaC")},
+                                    {13, 1, VynFourCC("frmC")},
+                                    {9, 1, VynFourCC("onaC")}};
         StoreAndNotify(mState, atom, mSubscribers, w);
         return;
     }

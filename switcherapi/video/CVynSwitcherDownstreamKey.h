@@ -79,7 +79,10 @@ private:
     HRESULT SendInput(bool fill, int64_t input);
     HRESULT SendShapedClipGain(uint8_t mask, bool preMultiplied, uint16_t clip, uint16_t gain, bool inverse);
     HRESULT SendMask(uint8_t mask, int16_t top, int16_t bottom, int16_t left, int16_t right, bool masked);
-    HRESULT GetFlag(vyn_video::StateCache<16>& cache, size_t offset, bool* out);
+    using Config = TyvAtomDskConfigParameters;
+    using State = TyvAtomDskCurrentState;
+    using Inputs = TyvAtomDskInputSelection;
+    HRESULT GetStateFlag(uint8_t (State::*get)() const, bool* out);
 
     std::shared_ptr<VynVideoRoot> mVideoRoot;
     CallbackList<IVynSwitcherDownstreamKeyCallback> mSubscribers;

@@ -12,10 +12,8 @@
 
 using namespace vyn_video;
 using vyn_object::FieldBytes;
-using vyn_wire::WireAtom;
 
 namespace {
-constexpr uint32_t C(const char (&s)[5]) { return VynFourCC(s); }
 bool IsSized(const void* atom, uint16_t size) { return Get16(static_cast<const uint8_t*>(atom), 0) == size; }
 
 enum : uint8_t { kPortColour = 3, kPortTessara = 6, kPortAux = 129 };
@@ -39,18 +37,18 @@ CVynSwitcherInput::~CVynSwitcherInput() { mPart.reset(); }
 bool CVynSwitcherInput::ConvertPortType(uint8_t number, uint32_t& code)
 {
     switch (number) {
-    case 0: code = C("extn"); return true;
-    case 1: code = C("blak"); return true;
-    case 2: code = C("colb"); return true;
-    case 3: code = C("colg"); return true;
-    case 4: code = C("mpfl"); return true;
-    case 5: code = C("mpct"); return true;
-    case 6: code = C("ssrc"); return true;
-    case 7: code = C("edir"); return true;
-    case 128: code = C("mebo"); return true;
-    case 129: code = C("auxo"); return true;
-    case 130: code = C("kcto"); return true;
-    case 131: code = C("mlvw"); return true;
+    case 0: code = VynFourCC("extn"); return true;
+    case 1: code = VynFourCC("blak"); return true;
+    case 2: code = VynFourCC("colb"); return true;
+    case 3: code = VynFourCC("colg"); return true;
+    case 4: code = VynFourCC("mpfl"); return true;
+    case 5: code = VynFourCC("mpct"); return true;
+    case 6: code = VynFourCC("ssrc"); return true;
+    case 7: code = VynFourCC("edir"); return true;
+    case 128: code = VynFourCC("mebo"); return true;
+    case 129: code = VynFourCC("auxo"); return true;
+    case 130: code = VynFourCC("kcto"); return true;
+    case 131: code = VynFourCC("mlvw"); return true;
     default: return false;
     }
 }
@@ -141,14 +139,26 @@ HRESULT CVynSwitcherInput::GetPortType(uint32_t* portType)
 {
     if (!portType)
         return kNull;
-    return ConvertPortType(mCache.U8(40), *portType) ? kOK : kFail;
+    return ConvertPortType(mCache.Get(&TyvAtomInputProperties::Get_port_type), *portType) ? kOK : kFail;
 }
 HRESULT CVynSwitcherInput::GetInputAvailability(uint32_t* availability)
 {
     if (!availability)
         return kNull;
-    *availability = ConvertAvailability(mCache.U16(42));
+    *availability = ConvertAvailability(mCache.Get(&TyvAtomInputProperties::Get_availability));
     return kOK;
+}
+
+template <class Fill> HRESULT CVynSwitcherInput::SendProperties(uint8_t mask, Fill fill)
+{
+    const uint16_t input = uint16_t(mIndex);
+    return Send<TyvAtomChangeInputProperties>(
+        mVideoRoot.get(),
+        [&](TyvAtomChangeInputProperties* a) {
+            a->Set_input_id(input);
+            fill(a);
+        },
+        mask);
 }
 
 HRESULT CVynSwitcherInput::SetShortName(CFStringRef name)
@@ -160,11 +170,7 @@ HRESULT CVynSwitcherInput::SetShortName(CFStringRef name)
     for (const char* c = text; *c; ++c)
         if (static_cast<unsigned char>(*c) > 127)
             return kInvalid;
-    WireAtom a(40, C("CInL"));
-    a.U8(8, 2).U16(10, uint16_t(mIndex));
-    for (size_t i = 0; i < 4 && text[i]; ++i)
-        a.U8(32 + i, uint8_t(text[i]));
-    return Send(mVideoRoot.get(), a);
+    return SendProperties(0x02, [&](TyvAtomChangeInputProperties* a) { a->SetString_short_label(text); });
 }
 
 HRESULT CVynSwitcherInput::SetLongName(CFStringRef name)
@@ -181,11 +187,7 @@ HRESULT CVynSwitcherInput::SetLongName(CFStringRef name)
         if (r < 0)
             return r;
     }
-    WireAtom a(40, C("CInL"));
-    a.U8(8, 1).U16(10, uint16_t(mIndex));
-    for (size_t i = 0; i < 20 && text[i]; ++i)
-        a.U8(12 + i, uint8_t(text[i]));
-    return Send(mVideoRoot.get(), a);
+    return SendProperties(0x01, [&](TyvAtomChangeInputProperties* a) { a->SetString_label(text); });
 }
 
 HRESULT CVynSwitcherInput::PrepareLabelTransfer(const uint8_t* image, uint32_t size)
@@ -201,7 +203,11 @@ HRESULT CVynSwitcherInput::GetShortName(CFStringRef* name)
 {
     if (!name)
         return kNull;
-    std::string text = mCache.Read([](const uint8_t* p) { return FieldBytes(p + 30, 4); });
+    std::string text = mCache.ReadAs<TyvAtomInputProperties>([](const TyvAtomInputProperties* p) {
+        char out[TyvAtomInputProperties::kWidth_short_label + 1];
+        p->GetString_short_label(out, sizeof out);
+        return std::string(out);
+    });
     *name = nullptr;
     VynstringFromStdString(name, text);
     return *name ? kOK : kFail;
@@ -210,7 +216,11 @@ HRESULT CVynSwitcherInput::GetLongName(CFStringRef* name)
 {
     if (!name)
         return kNull;
-    std::string text = mCache.Read([](const uint8_t* p) { return FieldBytes(p + 10, 20); });
+    std::string text = mCache.ReadAs<TyvAtomInputProperties>([](const TyvAtomInputProperties* p) {
+        char out[TyvAtomInputProperties::kWidth_label + 1];
+        p->GetString_label(out, sizeof out);
+        return std::string(out);
+    });
     *name = nullptr;
     VynstringFromStdString(name, text);
     return *name ? kOK : kFail;
@@ -219,14 +229,13 @@ HRESULT CVynSwitcherInput::AreNamesDefault(bool* isDefault)
 {
     if (!isDefault)
         return kNull;
-    *isDefault = mCache.U8(34) != 0;
+    *isDefault = mCache.Get(&TyvAtomInputProperties::Get_names_default) != 0;
     return kOK;
 }
 HRESULT CVynSwitcherInput::ResetNames()
 {
-    WireAtom a(12, C("RInL"));
-    a.U16(8, uint16_t(mIndex));
-    return Send(mVideoRoot.get(), a);
+    const uint16_t input = uint16_t(mIndex);
+    return Send<TyvAtomResetInputLabels>(mVideoRoot.get(), [&](TyvAtomResetInputLabels* a) { a->Set_input_id(input); });
 }
 HRESULT CVynSwitcherInput::IsProgramTallied(bool* tallied)
 {
@@ -248,7 +257,8 @@ HRESULT CVynSwitcherInput::GetAvailableExternalPortTypes(uint32_t* types)
 {
     if (!types)
         return kNull;
-    uint32_t v = CVynSwitcher::ConvertFromTyvInputPortType(mCache.U16(36));
+    uint32_t v = CVynSwitcher::ConvertFromTyvInputPortType(
+        mCache.Get(&TyvAtomInputProperties::Get_available_external_port_types));
     if (v == 0)
         return kFail;
     *types = v;
@@ -262,17 +272,15 @@ HRESULT CVynSwitcherInput::SetCurrentExternalPortType(uint32_t type)
     default:
         return kInvalid;
     }
-    if ((mCache.U16(36) & type) == 0)
+    if ((mCache.Get(&TyvAtomInputProperties::Get_available_external_port_types) & type) == 0)
         return kInvalid;
-    WireAtom a(40, C("CInL"));
-    a.U8(8, 4).U16(10, uint16_t(mIndex)).U16(36, uint16_t(type));
-    return Send(mVideoRoot.get(), a);
+    return SendProperties(0x04, [&](TyvAtomChangeInputProperties* a) { a->Set_external_port_type(uint16_t(type)); });
 }
 HRESULT CVynSwitcherInput::GetCurrentExternalPortType(uint32_t* type)
 {
     if (!type)
         return kNull;
-    uint32_t v = CVynSwitcher::ConvertFromTyvInputPortType(mCache.U16(38));
+    uint32_t v = CVynSwitcher::ConvertFromTyvInputPortType(mCache.Get(&TyvAtomInputProperties::Get_external_port_type));
     if (v == 0)
         return kFail;
     *type = v;
@@ -288,7 +296,7 @@ HRESULT CVynSwitcherInput::GetInputId(VynSwitcherInputId* id)
 
 void CVynSwitcherInput::HandleRoutedAtom(uint32_t code, void* atom)
 {
-    if (code != C("InPr") || !IsSized(atom, 44))
+    if (code != VynFourCC("InPr") || !IsSized(atom, 44))
         return;
     const uint8_t* now = static_cast<const uint8_t*>(atom);
     if (!mTypeSet || now[40] != mType)
@@ -297,15 +305,15 @@ void CVynSwitcherInput::HandleRoutedAtom(uint32_t code, void* atom)
     uint8_t old[44];
     mCache.Store(atom, old);
     if (FieldBytes(old + 10, 20) != FieldBytes(now + 10, 20))
-        NotifyEvent(mSubscribers, C("lgnm"));
+        NotifyEvent(mSubscribers, VynFourCC("lgnm"));
     if (FieldBytes(old + 30, 4) != FieldBytes(now + 30, 4))
-        NotifyEvent(mSubscribers, C("shnm"));
+        NotifyEvent(mSubscribers, VynFourCC("shnm"));
     if (old[34] != now[34])
-        NotifyEvent(mSubscribers, C("andc"));
+        NotifyEvent(mSubscribers, VynFourCC("andc"));
     if (Get16(old, 36) != Get16(now, 36))
-        NotifyEvent(mSubscribers, C("aept"));
+        NotifyEvent(mSubscribers, VynFourCC("aept"));
     if (Get16(old, 38) != Get16(now, 38))
-        NotifyEvent(mSubscribers, C("cept"));
+        NotifyEvent(mSubscribers, VynFourCC("cept"));
 }
 
 void CVynSwitcherInput::SetTallySelection(uint8_t tally)
@@ -317,9 +325,9 @@ void CVynSwitcherInput::SetTallySelection(uint8_t tally)
         mTally = tally;
     }
     if ((old ^ tally) & 1)
-        NotifyEvent(mSubscribers, C("ipgt"));
+        NotifyEvent(mSubscribers, VynFourCC("ipgt"));
     if ((old ^ tally) & 2)
-        NotifyEvent(mSubscribers, C("iprt"));
+        NotifyEvent(mSubscribers, VynFourCC("iprt"));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -329,16 +337,21 @@ HRESULT CVynSwitcherInputAux::GetInputSource(VynSwitcherInputId* input)
 {
     if (!input)
         return kNull;
-    *input = mCache.U16(10);
+    *input = mCache.Get(&TyvAtomAuxSource::Get_input_id);
     return kOK;
 }
 HRESULT CVynSwitcherInputAux::SetInputSource(VynSwitcherInputId input)
 {
     if (!mVideoRoot->IsInputIdValid(input))
         return kInvalid;
-    WireAtom a(12, C("CAuS"));
-    a.U8(8, 1).U8(9, uint8_t(mIndex)).U16(10, uint16_t(input));
-    return Send(mVideoRoot.get(), a);
+    const uint8_t aux = uint8_t(mIndex);
+    return Send<TyvAtomChangeAuxSource>(
+        mVideoRoot.get(),
+        [&](TyvAtomChangeAuxSource* a) {
+            a->Set_aux_index(aux);
+            a->Set_input_id(uint16_t(input));
+        },
+        uint8_t(0x01));
 }
 HRESULT CVynSwitcherInputAux::GetInputAvailabilityMask(uint32_t* mask)
 {
@@ -371,9 +384,9 @@ void CVynSwitcherInputAux::SetMixMinusOutput(VynFeature* output)
 }
 void CVynSwitcherInputAux::HandleRoutedAtom(uint32_t code, void* atom)
 {
-    if (code != C("AuxS") || !IsSized(atom, 12))
+    if (code != VynFourCC("AuxS") || !IsSized(atom, 12))
         return;
-    static const Watched w[] = {{10, 2, C("ipsC")}};
+    static const Watched w[] = {{10, 2, VynFourCC("ipsC")}};
     StoreAndNotify(mCache, atom, mSubscribers, w);
 }
 
@@ -384,52 +397,59 @@ HRESULT CVynSwitcherInputColor::GetHue(double* degrees)
 {
     if (!degrees)
         return kNull;
-    *degrees = mCache.U16(10) / 10.0;
+    *degrees = mCache.Get(&TyvAtomColourSourceValue::Get_hue) / 10.0;
     return kOK;
 }
 HRESULT CVynSwitcherInputColor::GetSaturation(double* v)
 {
     if (!v)
         return kNull;
-    *v = mCache.U16(12) / 1000.0;
+    *v = mCache.Get(&TyvAtomColourSourceValue::Get_saturation) / 1000.0;
     return kOK;
 }
 HRESULT CVynSwitcherInputColor::GetLuma(double* v)
 {
     if (!v)
         return kNull;
-    *v = mCache.U16(14) / 1000.0;
+    *v = mCache.Get(&TyvAtomColourSourceValue::Get_luma) / 1000.0;
     return kOK;
 }
-HRESULT CVynSwitcherInputColor::SendValue(uint8_t mask, size_t offset, uint16_t value)
+template <class Fill> HRESULT CVynSwitcherInputColor::SendValue(uint8_t mask, Fill fill)
 {
-    WireAtom a(16, C("CClV"));
-    a.U8(8, mask).U8(9, uint8_t(mIndex)).U16(offset, value);
-    return Send(mVideoRoot.get(), a);
+    const uint8_t colour = uint8_t(mIndex);
+    return Send<TyvAtomChangeColourSourceValue>(
+        mVideoRoot.get(),
+        [&](TyvAtomChangeColourSourceValue* a) {
+            a->Set_colour_index(colour);
+            fill(a);
+        },
+        mask);
 }
 HRESULT CVynSwitcherInputColor::SetHue(double degrees)
 {
     uint16_t tenths;
     if (!VynAngleToTenths(degrees, tenths))
         return kInvalid;
-    return SendValue(1, 10, tenths);
+    return SendValue(0x01, [&](TyvAtomChangeColourSourceValue* a) { a->Set_hue(tenths); });
 }
 HRESULT CVynSwitcherInputColor::SetSaturation(double v)
 {
     if (VynIsNaN(v))
         return kInvalid;
-    return SendValue(2, 12, uint16_t(VynScaleFraction(v, 1000.0)));
+    return SendValue(
+        0x02, [&](TyvAtomChangeColourSourceValue* a) { a->Set_saturation(uint16_t(VynScaleFraction(v, 1000.0))); });
 }
 HRESULT CVynSwitcherInputColor::SetLuma(double v)
 {
     if (VynIsNaN(v))
         return kInvalid;
-    return SendValue(4, 14, uint16_t(VynScaleFraction(v, 1000.0)));
+    return SendValue(0x04,
+                     [&](TyvAtomChangeColourSourceValue* a) { a->Set_luma(uint16_t(VynScaleFraction(v, 1000.0))); });
 }
 void CVynSwitcherInputColor::HandleRoutedAtom(uint32_t code, void* atom)
 {
-    if (code != C("ColV") || !IsSized(atom, 16))
+    if (code != VynFourCC("ColV") || !IsSized(atom, 16))
         return;
-    static const Watched w[] = {{10, 2, C("HueC")}, {12, 2, C("SatC")}, {14, 2, C("LumC")}};
+    static const Watched w[] = {{10, 2, VynFourCC("HueC")}, {12, 2, VynFourCC("SatC")}, {14, 2, VynFourCC("LumC")}};
     StoreAndNotify(mCache, atom, mSubscribers, w);
 }

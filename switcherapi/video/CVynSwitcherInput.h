@@ -63,6 +63,9 @@ public:
     IVynSwitcherInput_v6_8* Get_v6_8() { return &mCompat.v6_8; }
 
 private:
+    // One "CInL" for this input with the given change mask; fill sets the changed field.
+    template <class Fill> HRESULT SendProperties(uint8_t mask, Fill fill);
+
     std::shared_ptr<VynVideoRoot> mVideoRoot;
     CallbackList<IVynSwitcherInputCallback> mSubscribers;
     vyn_video::StateCache<44> mCache;
@@ -169,7 +172,8 @@ public:
     void HandleRoutedAtom(uint32_t code, void* atom) override;
 
 private:
-    HRESULT SendValue(uint8_t mask, size_t offset, uint16_t value);
+    // One "CClV" for this generator with the given change mask; fill sets the changed value.
+    template <class Fill> HRESULT SendValue(uint8_t mask, Fill fill);
     CallbackList<IVynSwitcherInputColorCallback> mSubscribers;
     vyn_video::StateCache<16> mCache;
 };

@@ -8,31 +8,30 @@
 using namespace vyn_video;
 
 namespace {
-constexpr uint32_t C(const char (&s)[5]) { return VynFourCC(s); }
-const uint32_t kKeyTypes[4] = {C("luma"), C("chrm"), C("ptrn"), C("dvee")};
+const uint32_t kKeyTypes[4] = {VynFourCC("luma"), VynFourCC("chrm"), VynFourCC("ptrn"), VynFourCC("dvee")};
 
 // The exact size of each keyer message the block passes in.
 uint16_t SizeOfKeyerAtom(uint32_t code)
 {
     switch (code) {
-    case C("KeOn"):
+    case VynFourCC("KeOn"):
         return 12;
-    case C("KBfT"):
-    case C("KeFS"):
+    case VynFourCC("KBfT"):
+    case VynFourCC("KeFS"):
         return 16;
-    case C("KeLm"):
-    case C("KeCk"):
+    case VynFourCC("KeLm"):
+    case VynFourCC("KeCk"):
         return 20;
-    case C("KACC"):
-    case C("KePt"):
+    case VynFourCC("KACC"):
+    case VynFourCC("KePt"):
         return 24;
-    case C("KeBP"):
+    case VynFourCC("KeBP"):
         return 28;
-    case C("KACk"):
+    case VynFourCC("KACk"):
         return 32;
-    case C("KKFP"):
+    case VynFourCC("KKFP"):
         return 60;
-    case C("KeDV"):
+    case VynFourCC("KeDV"):
         return 68;
     default:
         return 0;
@@ -117,7 +116,7 @@ HRESULT CVynSwitcherKey::GetType(uint32_t* type)
 {
     if (!type)
         return kNull;
-    uint8_t n = mBasic.U8(10);
+    uint8_t n = mBasic.Get(&TyvAtomKeyBasicParameters::Get_key_type);
     if (n > 3)
         return static_cast<HRESULT>(0x8000FFFF);
     *type = kKeyTypes[n];
@@ -132,7 +131,7 @@ HRESULT CVynSwitcherKey::SetType(uint32_t type)
             n = i;
     if (n > 3)
         return kInvalid;
-    if (n == 3 && mBasic.U8(11) == 0)
+    if (n == 3 && mBasic.Get(&TyvAtomKeyBasicParameters::Get_can_be_dve) == 0)
         return kFail;
     return SendMessage<TyvAtomChangeKeyType>(mRoot, [&](TyvAtomChangeKeyType* a) {
         a->Set_me_index(GetMixEffectBlockIndex());
@@ -145,14 +144,14 @@ HRESULT CVynSwitcherKey::GetInputCut(int64_t* input)
 {
     if (!input)
         return kNull;
-    *input = mBasic.U16(16);
+    *input = mBasic.Get(&TyvAtomKeyBasicParameters::Get_cut_input_id);
     return kOK;
 }
 HRESULT CVynSwitcherKey::GetInputFill(int64_t* input)
 {
     if (!input)
         return kNull;
-    *input = mBasic.U16(14);
+    *input = mBasic.Get(&TyvAtomKeyBasicParameters::Get_fill_input_id);
     return kOK;
 }
 
@@ -187,7 +186,7 @@ HRESULT CVynSwitcherKey::GetOnAir(bool* onAir)
 {
     if (!onAir)
         return kNull;
-    *onAir = mOnAir.U8(10) != 0;
+    *onAir = mOnAir.Get(&TyvAtomKeyOnAir::Get_on_air) != 0;
     return kOK;
 }
 HRESULT CVynSwitcherKey::SetOnAir(bool onAir)
@@ -203,14 +202,14 @@ HRESULT CVynSwitcherKey::CanBeDVEKey(bool* canBeDVE)
 {
     if (!canBeDVE)
         return kNull;
-    *canBeDVE = mBasic.U8(11) != 0;
+    *canBeDVE = mBasic.Get(&TyvAtomKeyBasicParameters::Get_can_be_dve) != 0;
     return kOK;
 }
 HRESULT CVynSwitcherKey::GetMasked(bool* masked)
 {
     if (!masked)
         return kNull;
-    *masked = mBasic.U8(18) != 0;
+    *masked = mBasic.Get(&TyvAtomKeyBasicParameters::Get_mask_enabled) != 0;
     return kOK;
 }
 
@@ -297,9 +296,9 @@ HRESULT CVynSwitcherKey::GetTransitionSelectionMask(uint32_t* mask)
 
 void CVynSwitcherKey::HandleAtomKeyBasicParameters(const void* atom)
 {
-    static const Watched w[] = {{10, 1, C("typC")}, {11, 1, C("cbdC")}, {16, 2, C("ipcC")},
-                                {14, 2, C("ipfC")}, {18, 1, C("mkeC")}, {20, 2, C("mktC")},
-                                {22, 2, C("mkbC")}, {24, 2, C("mklC")}, {26, 2, C("mkrC")}};
+    static const Watched w[] = {{10, 1, VynFourCC("typC")}, {11, 1, VynFourCC("cbdC")}, {16, 2, VynFourCC("ipcC")},
+                                {14, 2, VynFourCC("ipfC")}, {18, 1, VynFourCC("mkeC")}, {20, 2, VynFourCC("mktC")},
+                                {22, 2, VynFourCC("mkbC")}, {24, 2, VynFourCC("mklC")}, {26, 2, VynFourCC("mkrC")}};
     StoreAndNotify(mBasic, atom, mSubscribers, w);
     mFly->HandleAtomKeyBasicParameters(atom);
 }
@@ -310,40 +309,40 @@ void CVynSwitcherKey::HandleRoutedAtom(uint32_t code, const void* atom)
     if (size == 0 || Get16(static_cast<const uint8_t*>(atom), 0) != size)
         return;
     switch (code) {
-    case C("KeOn"): {
+    case VynFourCC("KeOn"): {
         // Notified whether or not the flag changed.
-        static const Watched w[] = {{10, 1, C("onaC")}};
+        static const Watched w[] = {{10, 1, VynFourCC("onaC")}};
         StoreAndNotify(mOnAir, atom, mSubscribers, w, true);
         return;
     }
-    case C("KeBP"):
+    case VynFourCC("KeBP"):
         HandleAtomKeyBasicParameters(atom);
         return;
-    case C("KBfT"):
+    case VynFourCC("KBfT"):
         return;
-    case C("KeLm"):
+    case VynFourCC("KeLm"):
         mLuma->HandleAtomKeyLumaParameters(atom);
         return;
-    case C("KeCk"):
+    case VynFourCC("KeCk"):
         mChroma->HandleAtomKeyChromaParameters(atom);
         return;
-    case C("KACk"):
+    case VynFourCC("KACk"):
         mAdvancedChroma->HandleAtomKeyAdvancedChromaParameters(atom);
         return;
-    case C("KACC"):
+    case VynFourCC("KACC"):
         mAdvancedChroma->HandleAtomKeyAdvancedChromaCursor(atom);
         return;
-    case C("KePt"):
+    case VynFourCC("KePt"):
         mPattern->HandleAtomKeyPatternParameters(atom);
         return;
-    case C("KeDV"):
+    case VynFourCC("KeDV"):
         mDVE->HandleAtomKeyDVEAndFlyParameters(atom);
         mFly->HandleAtomKeyDVEAndFlyParameters(atom);
         return;
-    case C("KeFS"):
+    case VynFourCC("KeFS"):
         mFly->HandleAtomKeyFlyState(atom);
         return;
-    case C("KKFP"):
+    case VynFourCC("KKFP"):
         mFly->HandleAtomKeyFlyKeyFrameParameters(atom);
         return;
     default:

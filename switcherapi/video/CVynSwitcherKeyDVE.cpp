@@ -8,7 +8,6 @@
 using namespace vyn_video;
 
 namespace {
-constexpr uint32_t C(const char (&s)[5]) { return VynFourCC(s); }
 constexpr uint32_t kKeyFrameFull = 1;
 constexpr uint32_t kKeyFrameA = 2048;
 constexpr uint32_t kKeyFrameB = 4096;
@@ -27,164 +26,152 @@ int InfinityPosition(uint32_t code)
     return -1;
 }
 
-void StoreWidth(uint8_t* p, unsigned width, uint32_t value)
-{
-    switch (width) {
-    case 4:
-        TyvStore<uint32_t>(p, value);
-        break;
-    case 2:
-        TyvStore<uint16_t>(p, uint16_t(value));
-        break;
-    default:
-        *p = uint8_t(value);
-        break;
-    }
-}
-
-uint32_t LoadWidth(const uint8_t* p, unsigned width, bool isSigned)
-{
-    switch (width) {
-    case 4:
-        return TyvLoad<uint32_t>(p);
-    case 2: {
-        uint16_t v = TyvLoad<uint16_t>(p);
-        return isSigned ? uint32_t(int32_t(int16_t(v))) : v;
-    }
-    default:
-        return *p;
-    }
-}
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
 // DVE parameters ("KeDV" / "CKDV")
 
-HRESULT CVynSwitcherKeyDVEParameters::SendField(uint32_t mask, size_t stateOffset, unsigned width, uint32_t value)
+template <class V>
+HRESULT CVynSwitcherKeyDVEParameters::SendField(uint32_t mask, void (Change::*set)(V), NoDeduce<V> value)
 {
-    return SendMessage<TyvAtomChangeKeyDVEAndFlyParameters>(
+    return SendMessage<Change>(
         mRoot,
-        [&](TyvAtomChangeKeyDVEAndFlyParameters* a) {
+        [&](Change* a) {
             a->Set_me_index(BlockIndex());
             a->Set_key_index(KeyIndex());
-            StoreWidth(a->Bytes() + stateOffset + 4, width, value);
+            (a->*set)(value);
         },
         mask);
 }
 
-HRESULT CVynSwitcherKeyDVEParameters::SendScaled(uint32_t mask, size_t stateOffset, unsigned width, double v, double lo,
-                                                 double hi, double scale)
+template <class V>
+HRESULT CVynSwitcherKeyDVEParameters::SendScaled(uint32_t mask, void (Change::*set)(V), double v, double lo, double hi,
+                                                 double scale)
 {
     int32_t n;
     if (!ClampScaled(v, lo, hi, scale, n))
         return kInvalid;
-    return SendField(mask, stateOffset, width, uint32_t(n));
+    return SendField(mask, set, V(n));
 }
 
-HRESULT CVynSwitcherKeyDVEParameters::SendAngle(uint32_t mask, size_t stateOffset, double v)
+HRESULT CVynSwitcherKeyDVEParameters::SendAngle(uint32_t mask, void (Change::*set)(uint16_t), double v)
 {
     uint16_t tenths;
     if (!VynAngleToTenths(v, tenths))
         return kInvalid;
-    return SendField(mask, stateOffset, 2, tenths);
+    return SendField(mask, set, tenths);
 }
 
-HRESULT CVynSwitcherKeyDVEParameters::SendMask(uint32_t mask, size_t stateOffset, double clamped)
+HRESULT CVynSwitcherKeyDVEParameters::SendMask(uint32_t mask, void (Change::*set)(uint16_t), double clamped)
 {
-    return SendField(mask, stateOffset, 2, uint32_t(RoundDoubleToInt(clamped * 1000.0)));
+    return SendField(mask, set, uint16_t(RoundDoubleToInt(clamped * 1000.0)));
 }
 
-HRESULT CVynSwitcherKeyDVEParameters::GetScaled(size_t offset, unsigned width, double scale, double* v)
+template <class R> HRESULT CVynSwitcherKeyDVEParameters::GetScaled(R (State::*get)() const, double scale, double* v)
 {
     if (!v)
         return kNull;
-    *v = mCache.Read([&](const uint8_t* p) { return LoadWidth(p + offset, width, false); }) / scale;
+    *v = mCache.Get(get) / scale;
     return kOK;
 }
 
-#define VYN_DVE_FLAG(Name, offset, mask)                                                                             \
-    HRESULT CVynSwitcherKeyDVEParameters::Get##Name(bool* v)                                                        \
-    {                                                                                                                \
-        if (!v)                                                                                                      \
-            return kNull;                                                                                            \
-        *v = mCache.U8(offset) != 0;                                                                                 \
-        return kOK;                                                                                                  \
-    }                                                                                                                \
-    HRESULT CVynSwitcherKeyDVEParameters::Set##Name(bool v) { return SendField(mask, offset, 1, v ? 1 : 0); }
-VYN_DVE_FLAG(Shadow, 33, 0x40)
-VYN_DVE_FLAG(BorderEnabled, 32, 0x20)
-VYN_DVE_FLAG(Masked, 55, 0x100000)
+#define VYN_DVE_FLAG(Name, mask, field)                                                                                \
+    HRESULT CVynSwitcherKeyDVEParameters::Get##Name(bool* v)                                                           \
+    {                                                                                                                  \
+        if (!v)                                                                                                        \
+            return kNull;                                                                                              \
+        *v = mCache.Get(&State::Get_##field) != 0;                                                                     \
+        return kOK;                                                                                                    \
+    }                                                                                                                  \
+    HRESULT CVynSwitcherKeyDVEParameters::Set##Name(bool v) { return SendField(mask, &Change::Set_##field, v ? 1 : 0); }
+VYN_DVE_FLAG(Shadow, 0x40, shadow)
+VYN_DVE_FLAG(BorderEnabled, 0x20, border_enabled)
+VYN_DVE_FLAG(Masked, 0x100000, mask_enabled)
 #undef VYN_DVE_FLAG
 
-#define VYN_DVE_SCALED(Name, offset, width, mask, lo, hi, scale)                                                    \
-    HRESULT CVynSwitcherKeyDVEParameters::Get##Name(double* v) { return GetScaled(offset, width, scale, v); }       \
-    HRESULT CVynSwitcherKeyDVEParameters::Set##Name(double v)                                                       \
-    {                                                                                                                \
-        return SendScaled(mask, offset, width, v, lo, hi, scale);                                                   \
+#define VYN_DVE_SCALED(Name, mask, lo, hi, scale, field)                                                               \
+    HRESULT CVynSwitcherKeyDVEParameters::Get##Name(double* v) { return GetScaled(&State::Get_##field, scale, v); }    \
+    HRESULT CVynSwitcherKeyDVEParameters::Set##Name(double v)                                                          \
+    {                                                                                                                  \
+        return SendScaled(mask, &Change::Set_##field, v, lo, hi, scale);                                               \
     }
-VYN_DVE_SCALED(LightSourceAltitude, 54, 1, 0x80000, 0.1, 1.0, 100.0)
-VYN_DVE_SCALED(BorderSoftnessIn, 41, 1, 0x800, 0.0, 1.0, 100.0)
-VYN_DVE_SCALED(BorderSoftnessOut, 40, 1, 0x400, 0.0, 1.0, 100.0)
-VYN_DVE_SCALED(BorderBevelSoftness, 42, 1, 0x1000, 0.0, 1.0, 100.0)
-VYN_DVE_SCALED(BorderBevelPosition, 43, 1, 0x2000, 0.0, 1.0, 100.0)
-VYN_DVE_SCALED(BorderOpacity, 44, 1, 0x4000, 0.0, 1.0, 100.0)
-VYN_DVE_SCALED(BorderSaturation, 48, 2, 0x10000, 0.0, 1.0, 1000.0)
-VYN_DVE_SCALED(BorderLuma, 50, 2, 0x20000, 0.0, 1.0, 1000.0)
+VYN_DVE_SCALED(LightSourceAltitude, 0x80000, 0.1, 1.0, 100.0, light_source_altitude)
+VYN_DVE_SCALED(BorderSoftnessIn, 0x800, 0.0, 1.0, 100.0, border_inner_softness)
+VYN_DVE_SCALED(BorderSoftnessOut, 0x400, 0.0, 1.0, 100.0, border_outer_softness)
+VYN_DVE_SCALED(BorderBevelSoftness, 0x1000, 0.0, 1.0, 100.0, border_bevel_softness)
+VYN_DVE_SCALED(BorderBevelPosition, 0x2000, 0.0, 1.0, 100.0, border_bevel_position)
+VYN_DVE_SCALED(BorderOpacity, 0x4000, 0.0, 1.0, 100.0, border_opacity)
+VYN_DVE_SCALED(BorderSaturation, 0x10000, 0.0, 1.0, 1000.0, border_saturation)
+VYN_DVE_SCALED(BorderLuma, 0x20000, 0.0, 1.0, 1000.0, border_luma)
 #undef VYN_DVE_SCALED
 
-HRESULT CVynSwitcherKeyDVEParameters::GetLightSourceDirection(double* v) { return GetScaled(52, 2, 10.0, v); }
-HRESULT CVynSwitcherKeyDVEParameters::SetLightSourceDirection(double v) { return SendAngle(0x40000, 52, v); }
-HRESULT CVynSwitcherKeyDVEParameters::GetBorderHue(double* v) { return GetScaled(46, 2, 10.0, v); }
-HRESULT CVynSwitcherKeyDVEParameters::SetBorderHue(double v) { return SendAngle(0x8000, 46, v); }
+HRESULT CVynSwitcherKeyDVEParameters::GetLightSourceDirection(double* v)
+{
+    return GetScaled(&State::Get_light_source_direction, 10.0, v);
+}
+HRESULT CVynSwitcherKeyDVEParameters::SetLightSourceDirection(double v)
+{
+    return SendAngle(0x40000, &Change::Set_light_source_direction, v);
+}
+HRESULT CVynSwitcherKeyDVEParameters::GetBorderHue(double* v) { return GetScaled(&State::Get_border_hue, 10.0, v); }
+HRESULT CVynSwitcherKeyDVEParameters::SetBorderHue(double v) { return SendAngle(0x8000, &Change::Set_border_hue, v); }
 
 HRESULT CVynSwitcherKeyDVEParameters::GetBorderBevel(uint32_t* v)
 {
     if (!v)
         return kNull;
-    return BorderBevel_TyvToApi(mCache.U8(34), *v) ? kOK : static_cast<HRESULT>(0x8000FFFF);
+    return BorderBevel_TyvToApi(mCache.Get(&State::Get_border_bevel), *v) ? kOK : static_cast<HRESULT>(0x8000FFFF);
 }
 HRESULT CVynSwitcherKeyDVEParameters::SetBorderBevel(uint32_t v)
 {
     uint8_t n;
     if (!BorderBevel_ApiToTyv(v, n))
         return kInvalid;
-    return SendField(0x80, 34, 1, n);
+    return SendField(0x80, &Change::Set_border_bevel, n);
 }
 
-HRESULT CVynSwitcherKeyDVEParameters::GetBorderWidthIn(double* v) { return GetScaled(38, 2, 100.0, v); }
+HRESULT CVynSwitcherKeyDVEParameters::GetBorderWidthIn(double* v)
+{
+    return GetScaled(&State::Get_border_inner_width, 100.0, v);
+}
 HRESULT CVynSwitcherKeyDVEParameters::SetBorderWidthIn(double v)
 {
     if (VynIsNaN(v))
         return kInvalid;
-    return SendField(0x200, 38, 2, uint32_t(RoundDoubleToInt(CoordOf(mRoot).clampBorderWidth(v) * 100.0)));
+    return SendField(0x200, &Change::Set_border_inner_width,
+                     uint32_t(RoundDoubleToInt(CoordOf(mRoot).clampBorderWidth(v) * 100.0)));
 }
-HRESULT CVynSwitcherKeyDVEParameters::GetBorderWidthOut(double* v) { return GetScaled(36, 2, 100.0, v); }
+HRESULT CVynSwitcherKeyDVEParameters::GetBorderWidthOut(double* v)
+{
+    return GetScaled(&State::Get_border_outer_width, 100.0, v);
+}
 HRESULT CVynSwitcherKeyDVEParameters::SetBorderWidthOut(double v)
 {
     if (VynIsNaN(v))
         return kInvalid;
-    return SendField(0x100, 36, 2, uint32_t(RoundDoubleToInt(CoordOf(mRoot).clampBorderWidth(v) * 100.0)));
+    return SendField(0x100, &Change::Set_border_outer_width,
+                     uint32_t(RoundDoubleToInt(CoordOf(mRoot).clampBorderWidth(v) * 100.0)));
 }
 
-HRESULT CVynSwitcherKeyDVEParameters::GetMaskTop(double* v) { return GetScaled(56, 2, 1000.0, v); }
+HRESULT CVynSwitcherKeyDVEParameters::GetMaskTop(double* v) { return GetScaled(&State::Get_mask_top, 1000.0, v); }
 HRESULT CVynSwitcherKeyDVEParameters::SetMaskTop(double v)
 {
-    return VynIsNaN(v) ? kInvalid : SendMask(0x200000, 56, CoordOf(mRoot).clampDVEMaskV(v));
+    return VynIsNaN(v) ? kInvalid : SendMask(0x200000, &Change::Set_mask_top, CoordOf(mRoot).clampDVEMaskV(v));
 }
-HRESULT CVynSwitcherKeyDVEParameters::GetMaskBottom(double* v) { return GetScaled(58, 2, 1000.0, v); }
+HRESULT CVynSwitcherKeyDVEParameters::GetMaskBottom(double* v) { return GetScaled(&State::Get_mask_bottom, 1000.0, v); }
 HRESULT CVynSwitcherKeyDVEParameters::SetMaskBottom(double v)
 {
-    return VynIsNaN(v) ? kInvalid : SendMask(0x400000, 58, CoordOf(mRoot).clampDVEMaskV(v));
+    return VynIsNaN(v) ? kInvalid : SendMask(0x400000, &Change::Set_mask_bottom, CoordOf(mRoot).clampDVEMaskV(v));
 }
-HRESULT CVynSwitcherKeyDVEParameters::GetMaskLeft(double* v) { return GetScaled(60, 2, 1000.0, v); }
+HRESULT CVynSwitcherKeyDVEParameters::GetMaskLeft(double* v) { return GetScaled(&State::Get_mask_left, 1000.0, v); }
 HRESULT CVynSwitcherKeyDVEParameters::SetMaskLeft(double v)
 {
-    return VynIsNaN(v) ? kInvalid : SendMask(0x800000, 60, CoordOf(mRoot).clampDVEMaskH(v));
+    return VynIsNaN(v) ? kInvalid : SendMask(0x800000, &Change::Set_mask_left, CoordOf(mRoot).clampDVEMaskH(v));
 }
-HRESULT CVynSwitcherKeyDVEParameters::GetMaskRight(double* v) { return GetScaled(62, 2, 1000.0, v); }
+HRESULT CVynSwitcherKeyDVEParameters::GetMaskRight(double* v) { return GetScaled(&State::Get_mask_right, 1000.0, v); }
 HRESULT CVynSwitcherKeyDVEParameters::SetMaskRight(double v)
 {
-    return VynIsNaN(v) ? kInvalid : SendMask(0x1000000, 62, CoordOf(mRoot).clampDVEMaskH(v));
+    return VynIsNaN(v) ? kInvalid : SendMask(0x1000000, &Change::Set_mask_right, CoordOf(mRoot).clampDVEMaskH(v));
 }
 HRESULT CVynSwitcherKeyDVEParameters::ResetMask()
 {
@@ -200,11 +187,12 @@ HRESULT CVynSwitcherKeyDVEParameters::ResetMask()
 
 void CVynSwitcherKeyDVEParameters::HandleAtomKeyDVEAndFlyParameters(const void* atom)
 {
-    static const Watched w[] = {{32, 1, C("benC")}, {33, 1, C("shdC")}, {34, 1, C("bbvC")}, {38, 2, C("bwiC")},
-                                {36, 2, C("bwoC")}, {41, 1, C("bsiC")}, {40, 1, C("bsoC")}, {42, 1, C("bbsC")},
-                                {43, 1, C("bbpC")}, {44, 1, C("bopC")}, {46, 2, C("bhuC")}, {48, 2, C("bstC")},
-                                {50, 2, C("blmC")}, {52, 2, C("ltdC")}, {54, 1, C("ltaC")}, {55, 1, C("mskC")},
-                                {56, 2, C("mtpC")}, {58, 2, C("mbtC")}, {60, 2, C("mlfC")}, {62, 2, C("mrtC")}};
+    static const Watched w[] = {
+        {32, 1, VynFourCC("benC")}, {33, 1, VynFourCC("shdC")}, {34, 1, VynFourCC("bbvC")}, {38, 2, VynFourCC("bwiC")},
+        {36, 2, VynFourCC("bwoC")}, {41, 1, VynFourCC("bsiC")}, {40, 1, VynFourCC("bsoC")}, {42, 1, VynFourCC("bbsC")},
+        {43, 1, VynFourCC("bbpC")}, {44, 1, VynFourCC("bopC")}, {46, 2, VynFourCC("bhuC")}, {48, 2, VynFourCC("bstC")},
+        {50, 2, VynFourCC("blmC")}, {52, 2, VynFourCC("ltdC")}, {54, 1, VynFourCC("ltaC")}, {55, 1, VynFourCC("mskC")},
+        {56, 2, VynFourCC("mtpC")}, {58, 2, VynFourCC("mbtC")}, {60, 2, VynFourCC("mlfC")}, {62, 2, VynFourCC("mrtC")}};
     StoreAndNotify(mCache, atom, mSubscribers, w);
 }
 
@@ -240,80 +228,87 @@ HRESULT CVynSwitcherKeyFlyKeyFrameParameters::QueryInterface(REFIID iid, LPVOID*
 ULONG CVynSwitcherKeyFlyKeyFrameParameters::AddRef() { return mFly->AddRef(); }
 ULONG CVynSwitcherKeyFlyKeyFrameParameters::Release() { return mFly->Release(); }
 
-HRESULT CVynSwitcherKeyFlyKeyFrameParameters::SendField(uint32_t mask, size_t stateOffset, unsigned width, uint32_t value)
+template <class V>
+HRESULT CVynSwitcherKeyFlyKeyFrameParameters::SendField(uint32_t mask, void (Change::*set)(V), NoDeduce<V> value)
 {
-    return SendMessage<TyvAtomChangeKeyFlyKeyFrameParameters>(
+    return SendMessage<Change>(
         mRoot,
-        [&](TyvAtomChangeKeyFlyKeyFrameParameters* a) {
+        [&](Change* a) {
             a->Set_me_index(mFly->GetBlockIndex());
             a->Set_key_index(mFly->GetKeyerIndex());
             a->Set_key_frame(mNumber);
-            StoreWidth(a->Bytes() + stateOffset + 4, width, value);
+            (a->*set)(value);
         },
         mask);
 }
 
-HRESULT CVynSwitcherKeyFlyKeyFrameParameters::SendScaled(uint32_t mask, size_t stateOffset, unsigned width, double v,
-                                                         double lo, double hi, double scale)
+template <class V>
+HRESULT CVynSwitcherKeyFlyKeyFrameParameters::SendScaled(uint32_t mask, void (Change::*set)(V), double v, double lo,
+                                                         double hi, double scale)
 {
     int32_t n;
     if (!ClampScaled(v, lo, hi, scale, n))
         return kInvalid;
-    return SendField(mask, stateOffset, width, uint32_t(n));
+    return SendField(mask, set, V(n));
 }
 
-HRESULT CVynSwitcherKeyFlyKeyFrameParameters::SendAngle(uint32_t mask, size_t stateOffset, double v)
+HRESULT CVynSwitcherKeyFlyKeyFrameParameters::SendAngle(uint32_t mask, void (Change::*set)(uint16_t), double v)
 {
     uint16_t tenths;
     if (!VynAngleToTenths(v, tenths))
         return kInvalid;
-    return SendField(mask, stateOffset, 2, tenths);
+    return SendField(mask, set, tenths);
 }
 
-HRESULT CVynSwitcherKeyFlyKeyFrameParameters::GetScaled(size_t offset, unsigned width, bool isSigned, double scale,
-                                                        double* v)
+template <class R>
+HRESULT CVynSwitcherKeyFlyKeyFrameParameters::GetScaled(R (State::*get)() const, double scale, double* v)
 {
     if (!v)
         return kNull;
-    uint32_t raw = mCache.Read([&](const uint8_t* p) { return LoadWidth(p + offset, width, isSigned); });
-    *v = (isSigned ? double(int32_t(raw)) : double(raw)) / scale;
+    *v = mCache.Get(get) / scale;
     return kOK;
 }
 
-HRESULT CVynSwitcherKeyFlyKeyFrameParameters::GetSizeX(double* v) { return GetScaled(12, 4, false, 1000.0, v); }
+HRESULT CVynSwitcherKeyFlyKeyFrameParameters::GetSizeX(double* v) { return GetScaled(&State::Get_size_x, 1000.0, v); }
 HRESULT CVynSwitcherKeyFlyKeyFrameParameters::SetSizeX(double v)
 {
     uint32_t n;
-    return ScaledSize(v, 1000.0, n) ? SendField(0x01, 12, 4, n) : kInvalid;
+    return ScaledSize(v, 1000.0, n) ? SendField(0x01, &Change::Set_size_x, n) : kInvalid;
 }
-HRESULT CVynSwitcherKeyFlyKeyFrameParameters::GetSizeY(double* v) { return GetScaled(16, 4, false, 1000.0, v); }
+HRESULT CVynSwitcherKeyFlyKeyFrameParameters::GetSizeY(double* v) { return GetScaled(&State::Get_size_y, 1000.0, v); }
 HRESULT CVynSwitcherKeyFlyKeyFrameParameters::SetSizeY(double v)
 {
     uint32_t n;
-    return ScaledSize(v, 1000.0, n) ? SendField(0x02, 16, 4, n) : kInvalid;
+    return ScaledSize(v, 1000.0, n) ? SendField(0x02, &Change::Set_size_y, n) : kInvalid;
 }
 HRESULT CVynSwitcherKeyFlyKeyFrameParameters::GetCanScaleUp(bool* v) { return mFly->GetCanScaleUp(v); }
-HRESULT CVynSwitcherKeyFlyKeyFrameParameters::GetPositionX(double* v) { return GetScaled(20, 4, true, 1000.0, v); }
+HRESULT CVynSwitcherKeyFlyKeyFrameParameters::GetPositionX(double* v)
+{
+    return GetScaled(&State::Get_position_x, 1000.0, v);
+}
 HRESULT CVynSwitcherKeyFlyKeyFrameParameters::SetPositionX(double v)
 {
     int32_t n;
-    return Scaled(v, 1000.0, n) ? SendField(0x04, 20, 4, uint32_t(n)) : kInvalid;
+    return Scaled(v, 1000.0, n) ? SendField(0x04, &Change::Set_position_x, uint32_t(n)) : kInvalid;
 }
-HRESULT CVynSwitcherKeyFlyKeyFrameParameters::GetPositionY(double* v) { return GetScaled(24, 4, true, 1000.0, v); }
+HRESULT CVynSwitcherKeyFlyKeyFrameParameters::GetPositionY(double* v)
+{
+    return GetScaled(&State::Get_position_y, 1000.0, v);
+}
 HRESULT CVynSwitcherKeyFlyKeyFrameParameters::SetPositionY(double v)
 {
     int32_t n;
-    return Scaled(v, 1000.0, n) ? SendField(0x08, 24, 4, uint32_t(n)) : kInvalid;
+    return Scaled(v, 1000.0, n) ? SendField(0x08, &Change::Set_position_y, uint32_t(n)) : kInvalid;
 }
 HRESULT CVynSwitcherKeyFlyKeyFrameParameters::GetRotation(double* v)
 {
     if (!v)
         return kNull;
     // The key frame's lock, then the fly parameters' (inside GetCanRotate).
-    *v = mCache.Read([this](const uint8_t* p) {
+    *v = mCache.ReadAs<State>([this](const State* p) {
         bool canRotate = false;
         mFly->GetCanRotate(&canRotate);
-        return canRotate ? int32_t(TyvLoad<uint32_t>(p + 28)) / 10.0 : 0.0;
+        return canRotate ? p->Get_rotation() / 10.0 : 0.0;
     });
     return kOK;
 }
@@ -324,66 +319,89 @@ HRESULT CVynSwitcherKeyFlyKeyFrameParameters::SetRotation(double v)
     if (!canRotate)
         return kFail;
     int32_t n;
-    return Scaled(v, 10.0, n) ? SendField(0x10, 28, 4, uint32_t(n)) : kInvalid;
+    return Scaled(v, 10.0, n) ? SendField(0x10, &Change::Set_rotation, uint32_t(n)) : kInvalid;
 }
 HRESULT CVynSwitcherKeyFlyKeyFrameParameters::GetCanRotate(bool* v) { return mFly->GetCanRotate(v); }
 
-HRESULT CVynSwitcherKeyFlyKeyFrameParameters::GetBorderWidthOut(double* v) { return GetScaled(32, 2, false, 100.0, v); }
+HRESULT CVynSwitcherKeyFlyKeyFrameParameters::GetBorderWidthOut(double* v)
+{
+    return GetScaled(&State::Get_border_outer_width, 100.0, v);
+}
 HRESULT CVynSwitcherKeyFlyKeyFrameParameters::SetBorderWidthOut(double v)
 {
     if (VynIsNaN(v))
         return kInvalid;
-    return SendField(0x20, 32, 2, uint32_t(RoundDoubleToInt(CoordOf(mRoot).clampBorderWidth(v) * 100.0)));
+    return SendField(0x20, &Change::Set_border_outer_width,
+                     uint32_t(RoundDoubleToInt(CoordOf(mRoot).clampBorderWidth(v) * 100.0)));
 }
-HRESULT CVynSwitcherKeyFlyKeyFrameParameters::GetBorderWidthIn(double* v) { return GetScaled(34, 2, false, 100.0, v); }
+HRESULT CVynSwitcherKeyFlyKeyFrameParameters::GetBorderWidthIn(double* v)
+{
+    return GetScaled(&State::Get_border_inner_width, 100.0, v);
+}
 HRESULT CVynSwitcherKeyFlyKeyFrameParameters::SetBorderWidthIn(double v)
 {
     if (VynIsNaN(v))
         return kInvalid;
-    return SendField(0x40, 34, 2, uint32_t(RoundDoubleToInt(CoordOf(mRoot).clampBorderWidth(v) * 100.0)));
+    return SendField(0x40, &Change::Set_border_inner_width,
+                     uint32_t(RoundDoubleToInt(CoordOf(mRoot).clampBorderWidth(v) * 100.0)));
 }
 
-#define VYN_KF_SCALED(Name, offset, width, mask, lo, hi, scale)                                                     \
-    HRESULT CVynSwitcherKeyFlyKeyFrameParameters::Get##Name(double* v)                                              \
-    {                                                                                                                \
-        return GetScaled(offset, width, false, scale, v);                                                           \
-    }                                                                                                                \
-    HRESULT CVynSwitcherKeyFlyKeyFrameParameters::Set##Name(double v)                                               \
-    {                                                                                                                \
-        return SendScaled(mask, offset, width, v, lo, hi, scale);                                                   \
+#define VYN_KF_SCALED(Name, mask, lo, hi, scale, field)                                                                \
+    HRESULT CVynSwitcherKeyFlyKeyFrameParameters::Get##Name(double* v)                                                 \
+    {                                                                                                                  \
+        return GetScaled(&State::Get_##field, scale, v);                                                               \
+    }                                                                                                                  \
+    HRESULT CVynSwitcherKeyFlyKeyFrameParameters::Set##Name(double v)                                                  \
+    {                                                                                                                  \
+        return SendScaled(mask, &Change::Set_##field, v, lo, hi, scale);                                               \
     }
-VYN_KF_SCALED(BorderSoftnessOut, 36, 1, 0x80, 0.0, 1.0, 100.0)
-VYN_KF_SCALED(BorderSoftnessIn, 37, 1, 0x100, 0.0, 1.0, 100.0)
-VYN_KF_SCALED(BorderBevelSoftness, 38, 1, 0x200, 0.0, 1.0, 100.0)
-VYN_KF_SCALED(BorderBevelPosition, 39, 1, 0x400, 0.0, 1.0, 100.0)
-VYN_KF_SCALED(BorderOpacity, 40, 1, 0x800, 0.0, 1.0, 100.0)
-VYN_KF_SCALED(BorderSaturation, 44, 2, 0x2000, 0.0, 1.0, 1000.0)
-VYN_KF_SCALED(BorderLuma, 46, 2, 0x4000, 0.0, 1.0, 1000.0)
-VYN_KF_SCALED(BorderLightSourceAltitude, 50, 1, 0x10000, 0.1, 1.0, 100.0)
+VYN_KF_SCALED(BorderSoftnessOut, 0x80, 0.0, 1.0, 100.0, border_outer_softness)
+VYN_KF_SCALED(BorderSoftnessIn, 0x100, 0.0, 1.0, 100.0, border_inner_softness)
+VYN_KF_SCALED(BorderBevelSoftness, 0x200, 0.0, 1.0, 100.0, border_bevel_softness)
+VYN_KF_SCALED(BorderBevelPosition, 0x400, 0.0, 1.0, 100.0, border_bevel_position)
+VYN_KF_SCALED(BorderOpacity, 0x800, 0.0, 1.0, 100.0, border_opacity)
+VYN_KF_SCALED(BorderSaturation, 0x2000, 0.0, 1.0, 1000.0, border_saturation)
+VYN_KF_SCALED(BorderLuma, 0x4000, 0.0, 1.0, 1000.0, border_luma)
+VYN_KF_SCALED(BorderLightSourceAltitude, 0x10000, 0.1, 1.0, 100.0, light_source_altitude)
 #undef VYN_KF_SCALED
 
-HRESULT CVynSwitcherKeyFlyKeyFrameParameters::GetBorderHue(double* v) { return GetScaled(42, 2, false, 10.0, v); }
-HRESULT CVynSwitcherKeyFlyKeyFrameParameters::SetBorderHue(double v) { return SendAngle(0x1000, 42, v); }
+HRESULT CVynSwitcherKeyFlyKeyFrameParameters::GetBorderHue(double* v)
+{
+    return GetScaled(&State::Get_border_hue, 10.0, v);
+}
+HRESULT CVynSwitcherKeyFlyKeyFrameParameters::SetBorderHue(double v)
+{
+    return SendAngle(0x1000, &Change::Set_border_hue, v);
+}
 HRESULT CVynSwitcherKeyFlyKeyFrameParameters::GetBorderLightSourceDirection(double* v)
 {
-    return GetScaled(48, 2, false, 10.0, v);
+    return GetScaled(&State::Get_light_source_direction, 10.0, v);
 }
-HRESULT CVynSwitcherKeyFlyKeyFrameParameters::SetBorderLightSourceDirection(double v) { return SendAngle(0x8000, 48, v); }
+HRESULT CVynSwitcherKeyFlyKeyFrameParameters::SetBorderLightSourceDirection(double v)
+{
+    return SendAngle(0x8000, &Change::Set_light_source_direction, v);
+}
 
 // The mask edges take the upstream-key mask limits (-h..h, -w..w), so they read as signed.
-#define VYN_KF_MASK(Name, offset, mask, clamp)                                                                      \
-    HRESULT CVynSwitcherKeyFlyKeyFrameParameters::Get##Name(double* v) { return GetScaled(offset, 2, true, 1000.0, v); } \
-    HRESULT CVynSwitcherKeyFlyKeyFrameParameters::Set##Name(double v)                                               \
-    {                                                                                                                \
-        if (VynIsNaN(v))                                                                                             \
-            return kInvalid;                                                                                         \
-        int16_t n = int16_t(RoundDoubleToInt(CoordOf(mRoot).clamp(v) * 1000.0));                                    \
-        return SendField(mask, offset, 2, uint16_t(n));                                                              \
+#define VYN_KF_MASK(Name, mask, clamp, field)                                                                          \
+    HRESULT CVynSwitcherKeyFlyKeyFrameParameters::Get##Name(double* v)                                                 \
+    {                                                                                                                  \
+        if (!v)                                                                                                        \
+            return kNull;                                                                                              \
+        *v = int16_t(mCache.Get(&State::Get_##field)) / 1000.0;                                                        \
+        return kOK;                                                                                                    \
+    }                                                                                                                  \
+    HRESULT CVynSwitcherKeyFlyKeyFrameParameters::Set##Name(double v)                                                  \
+    {                                                                                                                  \
+        if (VynIsNaN(v))                                                                                               \
+            return kInvalid;                                                                                           \
+        int16_t n = int16_t(RoundDoubleToInt(CoordOf(mRoot).clamp(v) * 1000.0));                                       \
+        return SendField(mask, &Change::Set_##field, uint16_t(n));                                                     \
     }
-VYN_KF_MASK(MaskTop, 52, 0x20000, clampMaskV)
-VYN_KF_MASK(MaskBottom, 54, 0x40000, clampMaskV)
-VYN_KF_MASK(MaskLeft, 56, 0x80000, clampMaskH)
-VYN_KF_MASK(MaskRight, 58, 0x100000, clampMaskH)
+VYN_KF_MASK(MaskTop, 0x20000, clampMaskV, mask_top)
+VYN_KF_MASK(MaskBottom, 0x40000, clampMaskV, mask_bottom)
+VYN_KF_MASK(MaskLeft, 0x80000, clampMaskH, mask_left)
+VYN_KF_MASK(MaskRight, 0x100000, clampMaskH, mask_right)
 #undef VYN_KF_MASK
 
 void CVynSwitcherKeyFlyKeyFrameParameters::HandleAtomKeyFlyKeyFrameParameters(const void* atom)
@@ -392,10 +410,11 @@ void CVynSwitcherKeyFlyKeyFrameParameters::HandleAtomKeyFlyKeyFrameParameters(co
     if (p[9] != mFly->GetKeyerIndex() || p[10] != mNumber)
         return;
     // Opacity and the mask edges are stored, not notified.
-    static const Watched w[] = {{12, 4, C("fszx")}, {16, 4, C("fszy")}, {20, 4, C("fpsx")}, {24, 4, C("fpsy")},
-                                {28, 4, C("frot")}, {32, 2, C("fbwo")}, {34, 2, C("fbwi")}, {36, 1, C("fbso")},
-                                {37, 1, C("fbsi")}, {38, 1, C("fbbs")}, {39, 1, C("fbbp")}, {42, 2, C("fbhu")},
-                                {44, 2, C("fbst")}, {46, 2, C("fblm")}, {48, 2, C("fbld")}, {50, 1, C("fbla")}};
+    static const Watched w[] = {
+        {12, 4, VynFourCC("fszx")}, {16, 4, VynFourCC("fszy")}, {20, 4, VynFourCC("fpsx")}, {24, 4, VynFourCC("fpsy")},
+        {28, 4, VynFourCC("frot")}, {32, 2, VynFourCC("fbwo")}, {34, 2, VynFourCC("fbwi")}, {36, 1, VynFourCC("fbso")},
+        {37, 1, VynFourCC("fbsi")}, {38, 1, VynFourCC("fbbs")}, {39, 1, VynFourCC("fbbp")}, {42, 2, VynFourCC("fbhu")},
+        {44, 2, VynFourCC("fbst")}, {46, 2, VynFourCC("fblm")}, {48, 2, VynFourCC("fbld")}, {50, 1, VynFourCC("fbla")}};
     StoreAndNotify(mCache, atom, mSubscribers, w);
 }
 
@@ -420,15 +439,15 @@ void CVynSwitcherKeyFlyParameters::Notify(uint32_t event, uint32_t keyFrame)
     mSubscribers.NotifyAll([event, keyFrame](IVynSwitcherKeyFlyParametersCallback* cb) { cb->Notify(event, keyFrame); });
 }
 
-HRESULT CVynSwitcherKeyFlyParameters::SendDVE(uint32_t mask, size_t stateOffset, uint32_t value)
+template <class V>
+HRESULT CVynSwitcherKeyFlyParameters::SendDVE(uint32_t mask, void (DVEChange::*set)(V), NoDeduce<V> value)
 {
-    unsigned width = stateOffset == 64 ? 1 : 4;
-    return SendMessage<TyvAtomChangeKeyDVEAndFlyParameters>(
+    return SendMessage<DVEChange>(
         mRoot,
-        [&](TyvAtomChangeKeyDVEAndFlyParameters* a) {
+        [&](DVEChange* a) {
             a->Set_me_index(BlockIndex());
             a->Set_key_index(KeyIndex());
-            StoreWidth(a->Bytes() + stateOffset + 4, width, value);
+            (a->*set)(value);
         },
         mask);
 }
@@ -437,7 +456,7 @@ HRESULT CVynSwitcherKeyFlyParameters::GetFly(bool* v)
 {
     if (!v)
         return kNull;
-    *v = mBasic.U8(13) != 0;
+    *v = mBasic.Get(&TyvAtomKeyBasicParameters::Get_fly_enabled) != 0;
     return kOK;
 }
 HRESULT CVynSwitcherKeyFlyParameters::SetFly(bool v)
@@ -452,65 +471,64 @@ HRESULT CVynSwitcherKeyFlyParameters::GetCanFly(bool* v)
 {
     if (!v)
         return kNull;
-    *v = mBasic.U8(12) != 0;
+    *v = mBasic.Get(&TyvAtomKeyBasicParameters::Get_can_fly) != 0;
     return kOK;
 }
 HRESULT CVynSwitcherKeyFlyParameters::GetRate(uint32_t* v)
 {
     if (!v)
         return kNull;
-    *v = mDVE.U8(64);
+    *v = mDVE.Get(&DVEState::Get_rate);
     return kOK;
 }
 HRESULT CVynSwitcherKeyFlyParameters::SetRate(uint32_t v)
 {
     if (v > 255)
         return kInvalid;
-    return SendDVE(0x2000000, 64, v);
+    return SendDVE(0x2000000, &DVEChange::Set_rate, v);
 }
 
-#define VYN_FLY_GET(Name, offset, isSigned, scale)                                                                  \
-    HRESULT CVynSwitcherKeyFlyParameters::Get##Name(double* v)                                                      \
-    {                                                                                                                \
-        if (!v)                                                                                                      \
-            return kNull;                                                                                            \
-        uint32_t raw = mDVE.U32(offset);                                                                             \
-        *v = (isSigned ? double(int32_t(raw)) : double(raw)) / scale;                                               \
-        return kOK;                                                                                                  \
+#define VYN_FLY_GET(Name, field, scale)                                                                                \
+    HRESULT CVynSwitcherKeyFlyParameters::Get##Name(double* v)                                                         \
+    {                                                                                                                  \
+        if (!v)                                                                                                        \
+            return kNull;                                                                                              \
+        *v = mDVE.Get(&DVEState::Get_##field) / scale;                                                                 \
+        return kOK;                                                                                                    \
     }
-VYN_FLY_GET(SizeX, 12, false, 1000.0)
-VYN_FLY_GET(SizeY, 16, false, 1000.0)
-VYN_FLY_GET(PositionX, 20, true, 1000.0)
-VYN_FLY_GET(PositionY, 24, true, 1000.0)
-VYN_FLY_GET(Rotation, 28, true, 10.0)
+VYN_FLY_GET(SizeX, size_x, 1000.0)
+VYN_FLY_GET(SizeY, size_y, 1000.0)
+VYN_FLY_GET(PositionX, position_x, 1000.0)
+VYN_FLY_GET(PositionY, position_y, 1000.0)
+VYN_FLY_GET(Rotation, rotation, 10.0)
 #undef VYN_FLY_GET
 
 HRESULT CVynSwitcherKeyFlyParameters::SetSizeX(double v)
 {
     uint32_t n;
-    return ScaledSize(v, 1000.0, n) ? SendDVE(0x01, 12, n) : kInvalid;
+    return ScaledSize(v, 1000.0, n) ? SendDVE(0x01, &DVEChange::Set_size_x, n) : kInvalid;
 }
 HRESULT CVynSwitcherKeyFlyParameters::SetSizeY(double v)
 {
     uint32_t n;
-    return ScaledSize(v, 1000.0, n) ? SendDVE(0x02, 16, n) : kInvalid;
+    return ScaledSize(v, 1000.0, n) ? SendDVE(0x02, &DVEChange::Set_size_y, n) : kInvalid;
 }
 HRESULT CVynSwitcherKeyFlyParameters::SetPositionX(double v)
 {
     int32_t n;
-    return Scaled(v, 1000.0, n) ? SendDVE(0x04, 20, uint32_t(n)) : kInvalid;
+    return Scaled(v, 1000.0, n) ? SendDVE(0x04, &DVEChange::Set_position_x, uint32_t(n)) : kInvalid;
 }
 HRESULT CVynSwitcherKeyFlyParameters::SetPositionY(double v)
 {
     int32_t n;
-    return Scaled(v, 1000.0, n) ? SendDVE(0x08, 24, uint32_t(n)) : kInvalid;
+    return Scaled(v, 1000.0, n) ? SendDVE(0x08, &DVEChange::Set_position_y, uint32_t(n)) : kInvalid;
 }
 HRESULT CVynSwitcherKeyFlyParameters::SetRotation(double v)
 {
     if (!mCanRotate.load())
         return kFail;
     int32_t n;
-    return Scaled(v, 10.0, n) ? SendDVE(0x10, 28, uint32_t(n)) : kInvalid;
+    return Scaled(v, 10.0, n) ? SendDVE(0x10, &DVEChange::Set_rotation, uint32_t(n)) : kInvalid;
 }
 HRESULT CVynSwitcherKeyFlyParameters::GetCanScaleUp(bool* v)
 {
@@ -670,8 +688,8 @@ HRESULT CVynSwitcherKeyFlyParameters::IsRunning(bool* running, uint32_t* keyFram
 
 void CVynSwitcherKeyFlyParameters::HandleAtomKeyDVEAndFlyParameters(const void* atom)
 {
-    static const Watched w[] = {{12, 4, C("szxC")}, {16, 4, C("szyC")}, {20, 4, C("psxC")},
-                                {24, 4, C("psyC")}, {28, 4, C("rotC")}, {64, 1, C("rteC")}};
+    static const Watched w[] = {{12, 4, VynFourCC("szxC")}, {16, 4, VynFourCC("szyC")}, {20, 4, VynFourCC("psxC")},
+                                {24, 4, VynFourCC("psyC")}, {28, 4, VynFourCC("rotC")}, {64, 1, VynFourCC("rteC")}};
     uint8_t old[68];
     mDVE.Store(atom, old);
     const uint8_t* now = static_cast<const uint8_t*>(atom);
@@ -686,9 +704,9 @@ void CVynSwitcherKeyFlyParameters::HandleAtomKeyBasicParameters(const void* atom
     mBasic.Store(atom, old);
     const uint8_t* now = static_cast<const uint8_t*>(atom);
     if (old[13] != now[13])
-        Notify(C("flyC"), 0);
+        Notify(VynFourCC("flyC"), 0);
     if (old[12] != now[12])
-        Notify(C("cflC"), 0);
+        Notify(VynFourCC("cflC"), 0);
 }
 
 void CVynSwitcherKeyFlyParameters::HandleAtomKeyFlyState(const void* atom)
@@ -697,13 +715,13 @@ void CVynSwitcherKeyFlyParameters::HandleAtomKeyFlyState(const void* atom)
     mState.Store(atom, old);
     const uint8_t* now = static_cast<const uint8_t*>(atom);
     if (old[10] != now[10])
-        Notify(C("kfsC"), kKeyFrameA);
+        Notify(VynFourCC("kfsC"), kKeyFrameA);
     if (old[11] != now[11])
-        Notify(C("kfsC"), kKeyFrameB);
+        Notify(VynFourCC("kfsC"), kKeyFrameB);
     if (old[12] != now[12] || (now[12] == 4 && old[13] != now[13]))
-        Notify(C("rngC"), 0);
+        Notify(VynFourCC("rngC"), 0);
     if (old[14] != now[14] || ((now[14] & 8) && old[15] != now[15]))
-        Notify(C("akfC"), 0);
+        Notify(VynFourCC("akfC"), 0);
 }
 
 void CVynSwitcherKeyFlyParameters::HandleAtomCapabilitiesDVE(const void* atom)

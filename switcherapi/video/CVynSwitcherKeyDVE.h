@@ -71,11 +71,15 @@ public:
 
 private:
     // "CKDV" with one field: its "KeDV" offset and width (the change message has it 4 further on).
-    HRESULT SendField(uint32_t mask, size_t stateOffset, unsigned width, uint32_t value);
-    HRESULT SendScaled(uint32_t mask, size_t stateOffset, unsigned width, double v, double lo, double hi, double scale);
-    HRESULT SendAngle(uint32_t mask, size_t stateOffset, double v);
-    HRESULT SendMask(uint32_t mask, size_t stateOffset, double clamped);
-    HRESULT GetScaled(size_t offset, unsigned width, double scale, double* v);
+    using Change = TyvAtomChangeKeyDVEAndFlyParameters;
+    // One "CKDV" for this keyer with the given change mask and one field, set through its setter.
+    template <class V> HRESULT SendField(uint32_t mask, void (Change::*set)(V), vyn_video::NoDeduce<V> value);
+    template <class V>
+    HRESULT SendScaled(uint32_t mask, void (Change::*set)(V), double v, double lo, double hi, double scale);
+    HRESULT SendAngle(uint32_t mask, void (Change::*set)(uint16_t), double v);
+    HRESULT SendMask(uint32_t mask, void (Change::*set)(uint16_t), double clamped);
+    using State = TyvAtomKeyDVEAndFlyParameters;
+    template <class R> HRESULT GetScaled(R (State::*get)() const, double scale, double* v);
     CallbackList<IVynSwitcherKeyDVEParametersCallback> mSubscribers;
     vyn_video::StateCache<68> mCache;
 };
@@ -147,10 +151,14 @@ public:
     IVynSwitcherKeyFlyKeyFrameParameters_v6_9* Get_v6_9() { return &mCompat.v6_9; }
 
 private:
-    HRESULT SendField(uint32_t mask, size_t stateOffset, unsigned width, uint32_t value);
-    HRESULT SendScaled(uint32_t mask, size_t stateOffset, unsigned width, double v, double lo, double hi, double scale);
-    HRESULT SendAngle(uint32_t mask, size_t stateOffset, double v);
-    HRESULT GetScaled(size_t offset, unsigned width, bool isSigned, double scale, double* v);
+    using Change = TyvAtomChangeKeyFlyKeyFrameParameters;
+    // One "CKFP" for this key frame with the given change mask and one field, set through its setter.
+    template <class V> HRESULT SendField(uint32_t mask, void (Change::*set)(V), vyn_video::NoDeduce<V> value);
+    template <class V>
+    HRESULT SendScaled(uint32_t mask, void (Change::*set)(V), double v, double lo, double hi, double scale);
+    HRESULT SendAngle(uint32_t mask, void (Change::*set)(uint16_t), double v);
+    using State = TyvAtomKeyFlyKeyFrameParameters;
+    template <class R> HRESULT GetScaled(R (State::*get)() const, double scale, double* v);
     CVynSwitcherKeyFlyParameters* const mFly;
     VynVideoRoot* const mRoot;
     const uint8_t mNumber;
@@ -213,7 +221,10 @@ public:
     CVynSwitcherKeyFlyKeyFrameParameters& KeyFrame(int n) { return n == 1 ? *mKeyFrameA : *mKeyFrameB; }
 
 private:
-    HRESULT SendDVE(uint32_t mask, size_t stateOffset, uint32_t value);
+    using DVEChange = TyvAtomChangeKeyDVEAndFlyParameters;
+    using DVEState = TyvAtomKeyDVEAndFlyParameters;
+    // One "CKDV" for this keyer's fly settings with the given change mask and one field.
+    template <class V> HRESULT SendDVE(uint32_t mask, void (DVEChange::*set)(V), vyn_video::NoDeduce<V> value);
     HRESULT SendKeyFrameNumber(bool store, uint32_t keyFrame);
     HRESULT SendReset(uint32_t size);
     void Notify(uint32_t event, uint32_t keyFrame);

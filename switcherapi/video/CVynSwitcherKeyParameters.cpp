@@ -6,7 +6,6 @@
 using namespace vyn_video;
 
 namespace {
-constexpr uint32_t C(const char (&s)[5]) { return VynFourCC(s); }
 
 template <size_t N, class T> HRESULT GetFlag(StateCache<N>& cache, size_t offset, T* out)
 {
@@ -91,7 +90,8 @@ HRESULT CVynSwitcherKeyLumaParameters::SetInverse(bool v)
 
 void CVynSwitcherKeyLumaParameters::HandleAtomKeyLumaParameters(const void* atom)
 {
-    static const Watched w[] = {{10, 1, C("pmlC")}, {12, 2, C("clpC")}, {14, 2, C("gneC")}, {16, 1, C("invC")}};
+    static const Watched w[] = {
+        {10, 1, VynFourCC("pmlC")}, {12, 2, VynFourCC("clpC")}, {14, 2, VynFourCC("gneC")}, {16, 1, VynFourCC("invC")}};
     StoreAndNotify(mCache, atom, mSubscribers, w);
 }
 
@@ -106,13 +106,14 @@ template <class Fill> HRESULT CVynSwitcherKeyChromaParameters::Send(uint8_t mask
         fill(a);
     }, mask);
 }
-HRESULT CVynSwitcherKeyChromaParameters::SendThousandths(uint8_t mask, size_t stateOffset, double v)
+HRESULT CVynSwitcherKeyChromaParameters::SendThousandths(uint8_t mask,
+                                                         void (TyvAtomChangeKeyChromaParameters::*set)(uint16_t),
+                                                         double v)
 {
     int32_t n;
     if (!ScaleClamped(v, 1000.0, 0, 1000, n))
         return kInvalid;
-    // "CKCk" keeps the "KeCk" layout two bytes further on.
-    return Send(mask, [n, stateOffset](auto* a) { TyvStore<uint16_t>(a->Bytes() + stateOffset + 2, uint16_t(n)); });
+    return Send(mask, [n, set](TyvAtomChangeKeyChromaParameters* a) { (a->*set)(uint16_t(n)); });
 }
 
 HRESULT CVynSwitcherKeyChromaParameters::GetHue(double* v) { return GetU16Scaled(mCache, 10, 10.0, v); }
@@ -124,11 +125,20 @@ HRESULT CVynSwitcherKeyChromaParameters::SetHue(double v)
     return Send(0x01, [tenths](auto* a) { a->Set_hue(tenths); });
 }
 HRESULT CVynSwitcherKeyChromaParameters::GetGain(double* v) { return GetU16Scaled(mCache, 12, 1000.0, v); }
-HRESULT CVynSwitcherKeyChromaParameters::SetGain(double v) { return SendThousandths(0x02, 12, v); }
+HRESULT CVynSwitcherKeyChromaParameters::SetGain(double v)
+{
+    return SendThousandths(0x02, &TyvAtomChangeKeyChromaParameters::Set_gain, v);
+}
 HRESULT CVynSwitcherKeyChromaParameters::GetYSuppress(double* v) { return GetU16Scaled(mCache, 14, 1000.0, v); }
-HRESULT CVynSwitcherKeyChromaParameters::SetYSuppress(double v) { return SendThousandths(0x04, 14, v); }
+HRESULT CVynSwitcherKeyChromaParameters::SetYSuppress(double v)
+{
+    return SendThousandths(0x04, &TyvAtomChangeKeyChromaParameters::Set_y_suppress, v);
+}
 HRESULT CVynSwitcherKeyChromaParameters::GetLift(double* v) { return GetU16Scaled(mCache, 16, 1000.0, v); }
-HRESULT CVynSwitcherKeyChromaParameters::SetLift(double v) { return SendThousandths(0x08, 16, v); }
+HRESULT CVynSwitcherKeyChromaParameters::SetLift(double v)
+{
+    return SendThousandths(0x08, &TyvAtomChangeKeyChromaParameters::Set_lift, v);
+}
 HRESULT CVynSwitcherKeyChromaParameters::GetNarrow(bool* v) { return GetFlag(mCache, 18, v); }
 HRESULT CVynSwitcherKeyChromaParameters::SetNarrow(bool v)
 {
@@ -137,8 +147,11 @@ HRESULT CVynSwitcherKeyChromaParameters::SetNarrow(bool v)
 
 void CVynSwitcherKeyChromaParameters::HandleAtomKeyChromaParameters(const void* atom)
 {
-    static const Watched w[] = {
-        {10, 2, C("hueC")}, {12, 2, C("gneC")}, {14, 2, C("yspC")}, {16, 2, C("lftC")}, {18, 1, C("nrwC")}};
+    static const Watched w[] = {{10, 2, VynFourCC("hueC")},
+                                {12, 2, VynFourCC("gneC")},
+                                {14, 2, VynFourCC("yspC")},
+                                {16, 2, VynFourCC("lftC")},
+                                {18, 1, VynFourCC("nrwC")}};
     StoreAndNotify(mCache, atom, mSubscribers, w);
 }
 
@@ -263,16 +276,20 @@ HRESULT CVynSwitcherKeyAdvancedChromaParameters::SetSampledColor(double y, doubl
 
 void CVynSwitcherKeyAdvancedChromaParameters::HandleAtomKeyAdvancedChromaParameters(const void* atom)
 {
-    static const Watched w[] = {{10, 2, C("cflC")}, {12, 2, C("cblC")}, {14, 2, C("ckeC")}, {16, 2, C("cssC")},
-                                {18, 2, C("cfsC")}, {20, 2, C("cfiC")}, {22, 2, C("cfcC")}, {24, 2, C("cfaC")},
-                                {26, 2, C("cfrC")}, {28, 2, C("cfgC")}, {30, 2, C("cfbC")}};
+    static const Watched w[] = {{10, 2, VynFourCC("cflC")}, {12, 2, VynFourCC("cblC")}, {14, 2, VynFourCC("ckeC")},
+                                {16, 2, VynFourCC("cssC")}, {18, 2, VynFourCC("cfsC")}, {20, 2, VynFourCC("cfiC")},
+                                {22, 2, VynFourCC("cfcC")}, {24, 2, VynFourCC("cfaC")}, {26, 2, VynFourCC("cfrC")},
+                                {28, 2, VynFourCC("cfgC")}, {30, 2, VynFourCC("cfbC")}};
     StoreAndNotify(mParameters, atom, mSubscribers, w);
 }
 
 void CVynSwitcherKeyAdvancedChromaParameters::HandleAtomKeyAdvancedChromaCursor(const void* atom)
 {
-    static const Watched w[] = {
-        {10, 1, C("ccoC")}, {11, 1, C("cpoC")}, {12, 2, C("cpxC")}, {14, 2, C("cpyC")}, {16, 2, C("ccsC")}};
+    static const Watched w[] = {{10, 1, VynFourCC("ccoC")},
+                                {11, 1, VynFourCC("cpoC")},
+                                {12, 2, VynFourCC("cpxC")},
+                                {14, 2, VynFourCC("cpyC")},
+                                {16, 2, VynFourCC("ccsC")}};
     uint8_t old[24];
     mCursor.Store(atom, old);
     const uint8_t* now = static_cast<const uint8_t*>(atom);
@@ -280,7 +297,7 @@ void CVynSwitcherKeyAdvancedChromaParameters::HandleAtomKeyAdvancedChromaCursor(
         if (FieldValue(old, f) != FieldValue(now, f))
             NotifyEvent(mSubscribers, f.event);
     if (std::memcmp(old + 18, now + 18, 6) != 0)
-        NotifyEvent(mSubscribers, C("cscC"));
+        NotifyEvent(mSubscribers, VynFourCC("cscC"));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -294,20 +311,23 @@ template <class Fill> HRESULT CVynSwitcherKeyPatternParameters::Send(uint8_t mas
         fill(a);
     }, mask);
 }
-HRESULT CVynSwitcherKeyPatternParameters::SendLevel(uint8_t mask, size_t offset, double v)
+HRESULT CVynSwitcherKeyPatternParameters::SendLevel(uint8_t mask,
+                                                    void (TyvAtomChangeKeyPatternParameters::*set)(uint16_t), double v)
 {
     int32_t n;
     if (!ClampScaled(v, 0.0, 1.0, 10000.0, n))
         return kInvalid;
-    // "CKPt" and "KePt" share the value offsets.
-    return Send(mask, [n, offset](auto* a) { TyvStore<uint16_t>(a->Bytes() + offset, uint16_t(n)); });
+    return Send(mask, [n, set](TyvAtomChangeKeyPatternParameters* a) { (a->*set)(uint16_t(n)); });
 }
 
 HRESULT CVynSwitcherKeyPatternParameters::GetPattern(uint32_t* v)
 {
     if (!v)
         return kNull;
-    return CVynSwitcherTransitionWipeParameters::ConvertPatternFromProtocol(mCache.U8(10), v) ? kOK : kFail;
+    return CVynSwitcherTransitionWipeParameters::ConvertPatternFromProtocol(
+               mCache.Get(&TyvAtomKeyPatternParameters::Get_pattern), v)
+               ? kOK
+               : kFail;
 }
 HRESULT CVynSwitcherKeyPatternParameters::SetPattern(uint32_t v)
 {
@@ -317,15 +337,30 @@ HRESULT CVynSwitcherKeyPatternParameters::SetPattern(uint32_t v)
     return Send(0x01, [n](auto* a) { a->Set_pattern(n); });
 }
 HRESULT CVynSwitcherKeyPatternParameters::GetSize(double* v) { return GetU16Scaled(mCache, 12, 10000.0, v); }
-HRESULT CVynSwitcherKeyPatternParameters::SetSize(double v) { return SendLevel(0x02, 12, v); }
+HRESULT CVynSwitcherKeyPatternParameters::SetSize(double v)
+{
+    return SendLevel(0x02, &TyvAtomChangeKeyPatternParameters::Set_size, v);
+}
 HRESULT CVynSwitcherKeyPatternParameters::GetSymmetry(double* v) { return GetU16Scaled(mCache, 14, 10000.0, v); }
-HRESULT CVynSwitcherKeyPatternParameters::SetSymmetry(double v) { return SendLevel(0x04, 14, v); }
+HRESULT CVynSwitcherKeyPatternParameters::SetSymmetry(double v)
+{
+    return SendLevel(0x04, &TyvAtomChangeKeyPatternParameters::Set_symmetry, v);
+}
 HRESULT CVynSwitcherKeyPatternParameters::GetSoftness(double* v) { return GetU16Scaled(mCache, 16, 10000.0, v); }
-HRESULT CVynSwitcherKeyPatternParameters::SetSoftness(double v) { return SendLevel(0x08, 16, v); }
+HRESULT CVynSwitcherKeyPatternParameters::SetSoftness(double v)
+{
+    return SendLevel(0x08, &TyvAtomChangeKeyPatternParameters::Set_softness, v);
+}
 HRESULT CVynSwitcherKeyPatternParameters::GetHorizontalOffset(double* v) { return GetU16Scaled(mCache, 18, 10000.0, v); }
-HRESULT CVynSwitcherKeyPatternParameters::SetHorizontalOffset(double v) { return SendLevel(0x10, 18, v); }
+HRESULT CVynSwitcherKeyPatternParameters::SetHorizontalOffset(double v)
+{
+    return SendLevel(0x10, &TyvAtomChangeKeyPatternParameters::Set_offset_x, v);
+}
 HRESULT CVynSwitcherKeyPatternParameters::GetVerticalOffset(double* v) { return GetU16Scaled(mCache, 20, 10000.0, v); }
-HRESULT CVynSwitcherKeyPatternParameters::SetVerticalOffset(double v) { return SendLevel(0x20, 20, v); }
+HRESULT CVynSwitcherKeyPatternParameters::SetVerticalOffset(double v)
+{
+    return SendLevel(0x20, &TyvAtomChangeKeyPatternParameters::Set_offset_y, v);
+}
 HRESULT CVynSwitcherKeyPatternParameters::GetInverse(bool* v) { return GetFlag(mCache, 22, v); }
 HRESULT CVynSwitcherKeyPatternParameters::SetInverse(bool v)
 {
@@ -334,7 +369,8 @@ HRESULT CVynSwitcherKeyPatternParameters::SetInverse(bool v)
 
 void CVynSwitcherKeyPatternParameters::HandleAtomKeyPatternParameters(const void* atom)
 {
-    static const Watched w[] = {{10, 1, C("patC")}, {12, 2, C("szeC")}, {14, 2, C("symC")}, {16, 2, C("sftC")},
-                                {18, 2, C("hzoC")}, {20, 2, C("vtoC")}, {22, 1, C("invC")}};
+    static const Watched w[] = {{10, 1, VynFourCC("patC")}, {12, 2, VynFourCC("szeC")}, {14, 2, VynFourCC("symC")},
+                                {16, 2, VynFourCC("sftC")}, {18, 2, VynFourCC("hzoC")}, {20, 2, VynFourCC("vtoC")},
+                                {22, 1, VynFourCC("invC")}};
     StoreAndNotify(mCache, atom, mSubscribers, w);
 }

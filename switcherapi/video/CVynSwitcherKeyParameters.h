@@ -58,7 +58,7 @@ public:
 
 private:
     template <class Fill> HRESULT Send(uint8_t mask, Fill&& fill);
-    HRESULT SendThousandths(uint8_t mask, size_t stateOffset, double v);
+    HRESULT SendThousandths(uint8_t mask, void (TyvAtomChangeKeyChromaParameters::*set)(uint16_t), double v);
     CallbackList<IVynSwitcherKeyChromaParametersCallback> mSubscribers;
     vyn_video::StateCache<20> mCache;
 };
@@ -154,7 +154,7 @@ public:
 
 private:
     template <class Fill> HRESULT Send(uint8_t mask, Fill&& fill);
-    HRESULT SendLevel(uint8_t mask, size_t offset, double v);
+    HRESULT SendLevel(uint8_t mask, void (TyvAtomChangeKeyPatternParameters::*set)(uint16_t), double v);
     CallbackList<IVynSwitcherKeyPatternParametersCallback> mSubscribers;
     vyn_video::StateCache<24> mCache;
 };

@@ -9,10 +9,9 @@
 #include <stdexcept>
 
 using namespace vyn_video;
-using vyn_wire::WireAtom;
+
 
 namespace {
-constexpr uint32_t C(const char (&s)[5]) { return VynFourCC(s); }
 bool IsSized(const void* atom, uint16_t size) { return Get16(static_cast<const uint8_t*>(atom), 0) == size; }
 } // namespace
 
@@ -81,70 +80,70 @@ HRESULT CVynSwitcherMixEffectBlock::GetProgramInput(VynSwitcherInputId* input)
 {
     if (!input)
         return kNull;
-    *input = mProgram.U16(10);
+    *input = mProgram.Get(&TyvAtomProgramInputSelection::Get_input_id);
     return kOK;
 }
 HRESULT CVynSwitcherMixEffectBlock::GetPreviewInput(VynSwitcherInputId* input)
 {
     if (!input)
         return kNull;
-    *input = mPreview.U16(10);
+    *input = mPreview.Get(&TyvAtomPreviewInputSelection::Get_input_id);
     return kOK;
 }
 HRESULT CVynSwitcherMixEffectBlock::GetPreviewLive(bool* live)
 {
     if (!live)
         return kNull;
-    *live = mPreview.U8(12) != 0;
+    *live = mPreview.Get(&TyvAtomPreviewInputSelection::Get_preview_live) != 0;
     return kOK;
 }
 HRESULT CVynSwitcherMixEffectBlock::GetPreviewTransition(bool* on)
 {
     if (!on)
         return kNull;
-    *on = mPreviewTransition.U8(9) != 0;
+    *on = mPreviewTransition.Get(&TyvAtomTransitionPreviewTrans::Get_enabled) != 0;
     return kOK;
 }
 HRESULT CVynSwitcherMixEffectBlock::GetInTransition(bool* inTransition)
 {
     if (!inTransition)
         return kNull;
-    *inTransition = mPosition.U8(9) != 0;
+    *inTransition = mPosition.Get(&TyvAtomTransitionCurrentPosition::Get_in_transition) != 0;
     return kOK;
 }
 HRESULT CVynSwitcherMixEffectBlock::GetTransitionPosition(double* position)
 {
     if (!position)
         return kNull;
-    *position = mPosition.U16(12) / 10000.0;
+    *position = mPosition.Get(&TyvAtomTransitionCurrentPosition::Get_position) / 10000.0;
     return kOK;
 }
 HRESULT CVynSwitcherMixEffectBlock::GetTransitionFramesRemaining(uint32_t* frames)
 {
     if (!frames)
         return kNull;
-    *frames = mPosition.U8(10);
+    *frames = mPosition.Get(&TyvAtomTransitionCurrentPosition::Get_frames_remaining);
     return kOK;
 }
 HRESULT CVynSwitcherMixEffectBlock::GetFadeToBlackRate(uint32_t* frames)
 {
     if (!frames)
         return kNull;
-    *frames = mFtbConfig.U8(9);
+    *frames = mFtbConfig.Get(&TyvAtomFtbConfigParameters::Get_rate);
     return kOK;
 }
 HRESULT CVynSwitcherMixEffectBlock::GetFadeToBlackFramesRemaining(uint32_t* frames)
 {
     if (!frames)
         return kNull;
-    *frames = mFtbState.U8(11);
+    *frames = mFtbState.Get(&TyvAtomFtbCurrentState::Get_frames_remaining);
     return kOK;
 }
 HRESULT CVynSwitcherMixEffectBlock::GetFadeToBlackFullyBlack(bool* fullyBlack)
 {
     if (!fullyBlack)
         return kNull;
-    *fullyBlack = mFtbState.U8(9) != 0;
+    *fullyBlack = mFtbState.Get(&TyvAtomFtbCurrentState::Get_fully_black) != 0;
     return kOK;
 }
 HRESULT CVynSwitcherMixEffectBlock::GetInFadeToBlack(bool* inFadeToBlack)
@@ -158,7 +157,7 @@ HRESULT CVynSwitcherMixEffectBlock::GetFadeToBlackInTransition(bool* inTransitio
 {
     if (!inTransition)
         return kNull;
-    *inTransition = mFtbState.U8(10) != 0;
+    *inTransition = mFtbState.Get(&TyvAtomFtbCurrentState::Get_in_transition) != 0;
     return kOK;
 }
 HRESULT CVynSwitcherMixEffectBlock::GetInputAvailabilityMask(uint32_t* mask)
@@ -175,38 +174,43 @@ HRESULT CVynSwitcherMixEffectBlock::GetInputAvailabilityMask(uint32_t* mask)
 // ---------------------------------------------------------------------------------------------
 // Setters and commands
 
-HRESULT CVynSwitcherMixEffectBlock::SendBlockCommand(uint32_t code)
+template <class A> HRESULT CVynSwitcherMixEffectBlock::SendBlockCommand()
 {
-    WireAtom a(12, code);
-    a.U8(8, GetBlockIndex());
-    return Send(mVideoRoot.get(), a);
+    const uint8_t block = GetBlockIndex();
+    return Send<A>(mVideoRoot.get(), [&](A* a) { a->Set_me_index(block); });
 }
 
 HRESULT CVynSwitcherMixEffectBlock::SetProgramInput(VynSwitcherInputId input)
 {
     if (!mVideoRoot->IsInputIdValid(input))
         return kInvalid;
-    WireAtom a(12, C("CPgI"));
-    a.U8(8, GetBlockIndex()).U16(10, uint16_t(input));
-    return Send(mVideoRoot.get(), a);
+    const uint8_t block = GetBlockIndex();
+    return Send<TyvAtomChangeProgramInput>(mVideoRoot.get(), [&](TyvAtomChangeProgramInput* a) {
+        a->Set_me_index(block);
+        a->Set_input_id(uint16_t(input));
+    });
 }
 HRESULT CVynSwitcherMixEffectBlock::SetPreviewInput(VynSwitcherInputId input)
 {
     if (!mVideoRoot->IsInputIdValid(input))
         return kInvalid;
-    WireAtom a(12, C("CPvI"));
-    a.U8(8, GetBlockIndex()).U16(10, uint16_t(input));
-    return Send(mVideoRoot.get(), a);
+    const uint8_t block = GetBlockIndex();
+    return Send<TyvAtomChangePreviewInput>(mVideoRoot.get(), [&](TyvAtomChangePreviewInput* a) {
+        a->Set_me_index(block);
+        a->Set_input_id(uint16_t(input));
+    });
 }
 HRESULT CVynSwitcherMixEffectBlock::SetPreviewTransition(bool on)
 {
-    WireAtom a(12, C("CTPr"));
-    a.U8(8, GetBlockIndex()).U8(9, on ? 1 : 0);
-    return Send(mVideoRoot.get(), a);
+    const uint8_t block = GetBlockIndex();
+    return Send<TyvAtomChangeTransitionPreviewTrans>(mVideoRoot.get(), [&](TyvAtomChangeTransitionPreviewTrans* a) {
+        a->Set_me_index(block);
+        a->Set_enabled(on ? 1 : 0);
+    });
 }
-HRESULT CVynSwitcherMixEffectBlock::PerformAutoTransition() { return SendBlockCommand(C("DAut")); }
-HRESULT CVynSwitcherMixEffectBlock::PerformCut() { return SendBlockCommand(C("DCut")); }
-HRESULT CVynSwitcherMixEffectBlock::PerformFadeToBlack() { return SendBlockCommand(C("FtbA")); }
+HRESULT CVynSwitcherMixEffectBlock::PerformAutoTransition() { return SendBlockCommand<TyvAtomDoTransitionAuto>(); }
+HRESULT CVynSwitcherMixEffectBlock::PerformCut() { return SendBlockCommand<TyvAtomDoTransitionCut>(); }
+HRESULT CVynSwitcherMixEffectBlock::PerformFadeToBlack() { return SendBlockCommand<TyvAtomDoFtbAuto>(); }
 
 HRESULT CVynSwitcherMixEffectBlock::SetTransitionPosition(double position)
 {
@@ -215,24 +219,33 @@ HRESULT CVynSwitcherMixEffectBlock::SetTransitionPosition(double position)
         return kInvalid;
     int32_t v = RoundDoubleToInt(position * 10000.0);
     v = v < 0 ? 0 : (v > 10000 ? 10000 : v);
-    WireAtom a(12, C("CTPs"));
-    a.U8(8, GetBlockIndex()).U16(10, uint16_t(v));
-    return Send(mVideoRoot.get(), a);
+    const uint8_t block = GetBlockIndex();
+    return Send<TyvAtomChangeTransitionPosition>(mVideoRoot.get(), [&](TyvAtomChangeTransitionPosition* a) {
+        a->Set_me_index(block);
+        a->Set_position(uint16_t(v));
+    });
 }
 
 HRESULT CVynSwitcherMixEffectBlock::SetFadeToBlackRate(uint32_t frames)
 {
     if (frames > 255)
         return kInvalid;
-    WireAtom a(12, C("FtbC"));
-    a.U8(8, 1).U8(9, GetBlockIndex()).U8(10, uint8_t(frames));
-    return Send(mVideoRoot.get(), a);
+    const uint8_t block = GetBlockIndex();
+    return Send<TyvAtomChangeFtbParameters>(
+        mVideoRoot.get(),
+        [&](TyvAtomChangeFtbParameters* a) {
+            a->Set_me_index(block);
+            a->Set_rate(uint8_t(frames));
+        },
+        uint8_t(0x01));
 }
 HRESULT CVynSwitcherMixEffectBlock::SetFadeToBlackFullyBlack(bool fullyBlack)
 {
-    WireAtom a(12, C("FCut"));
-    a.U8(8, GetBlockIndex()).U8(9, fullyBlack ? 1 : 0);
-    return Send(mVideoRoot.get(), a);
+    const uint8_t block = GetBlockIndex();
+    return Send<TyvAtomDoFtbCut>(mVideoRoot.get(), [&](TyvAtomDoFtbCut* a) {
+        a->Set_me_index(block);
+        a->Set_fully_black(fullyBlack ? 1 : 0);
+    });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -313,52 +326,52 @@ HRESULT CVynSwitcherMixEffectBlock::CreateIterator(REFIID iid, LPVOID* out)
 void CVynSwitcherMixEffectBlock::HandleRoutedAtom(uint32_t code, void* atom)
 {
     switch (code) {
-    case C("_MeC"):
+    case VynFourCC("_MeC"):
         HandleAtomCapabilitiesMEBlock(atom);
         return;
-    case C("_DVE"): {
+    case VynFourCC("_DVE"): {
         mDVE->HandleAtomCapabilitiesDVE(atom);
         for (uint32_t i = 0, n = GetNumKeys(); i < n; ++i)
             if (CVynSwitcherKey* key = GetKey(i))
                 key->HandleAtomCapabilitiesDVE(atom);
         return;
     }
-    case C("PrgI"): {
+    case VynFourCC("PrgI"): {
         if (!IsSized(atom, 12))
             return;
-        static const Watched w[] = {{10, 2, C("pgiC")}};
+        static const Watched w[] = {{10, 2, VynFourCC("pgiC")}};
         StoreAndNotify(mProgram, atom, mSubscribers, w);
         return;
     }
-    case C("PrvI"): {
+    case VynFourCC("PrvI"): {
         if (!IsSized(atom, 16))
             return;
-        static const Watched w[] = {{10, 2, C("pviC")}, {12, 1, C("pvlC")}};
+        static const Watched w[] = {{10, 2, VynFourCC("pviC")}, {12, 1, VynFourCC("pvlC")}};
         StoreAndNotify(mPreview, atom, mSubscribers, w);
         return;
     }
-    case C("TrPr"): {
+    case VynFourCC("TrPr"): {
         if (!IsSized(atom, 12))
             return;
-        static const Watched w[] = {{9, 1, C("pvtC")}};
+        static const Watched w[] = {{9, 1, VynFourCC("pvtC")}};
         StoreAndNotify(mPreviewTransition, atom, mSubscribers, w);
         return;
     }
-    case C("TrPs"): {
+    case VynFourCC("TrPs"): {
         if (!IsSized(atom, 16))
             return;
-        static const Watched w[] = {{9, 1, C("iitC")}, {12, 2, C("tspC")}, {10, 1, C("tfrC")}};
+        static const Watched w[] = {{9, 1, VynFourCC("iitC")}, {12, 2, VynFourCC("tspC")}, {10, 1, VynFourCC("tfrC")}};
         StoreAndNotify(mPosition, atom, mSubscribers, w);
         return;
     }
-    case C("FtbP"): {
+    case VynFourCC("FtbP"): {
         if (!IsSized(atom, 12))
             return;
-        static const Watched w[] = {{9, 1, C("fbrC")}};
+        static const Watched w[] = {{9, 1, VynFourCC("fbrC")}};
         StoreAndNotify(mFtbConfig, atom, mSubscribers, w);
         return;
     }
-    case C("FtbS"): {
+    case VynFourCC("FtbS"): {
         if (!IsSized(atom, 12))
             return;
         uint8_t old[12];
@@ -367,31 +380,31 @@ void CVynSwitcherMixEffectBlock::HandleRoutedAtom(uint32_t code, void* atom)
         bool wasIn = old[9] || old[10];
         bool isIn = now[9] || now[10];
         if (wasIn != isIn)
-            NotifyEvent(mSubscribers, C("ifbC"));
+            NotifyEvent(mSubscribers, VynFourCC("ifbC"));
         if (old[10] != now[10])
-            NotifyEvent(mSubscribers, C("fbtC"));
+            NotifyEvent(mSubscribers, VynFourCC("fbtC"));
         if (old[9] != now[9])
-            NotifyEvent(mSubscribers, C("fbbC"));
+            NotifyEvent(mSubscribers, VynFourCC("fbbC"));
         if (old[11] != now[11])
-            NotifyEvent(mSubscribers, C("ffrC"));
+            NotifyEvent(mSubscribers, VynFourCC("ffrC"));
         return;
     }
-    case C("TrSS"):
+    case VynFourCC("TrSS"):
         mTransition->HandleAtomTransitionSelectionState(atom);
         return;
-    case C("TMxP"):
+    case VynFourCC("TMxP"):
         mMix->HandleAtomTransitionMixProperties(atom);
         return;
-    case C("TDpP"):
+    case VynFourCC("TDpP"):
         mDip->HandleAtomTransitionDipProperties(atom);
         return;
-    case C("TWpP"):
+    case VynFourCC("TWpP"):
         mWipe->HandleAtomTransitionWipeProperties(atom);
         return;
-    case C("TDvP"):
+    case VynFourCC("TDvP"):
         mDVE->HandleAtomTransitionDVEProperties(atom);
         return;
-    case C("TStP"):
+    case VynFourCC("TStP"):
         mStinger->HandleAtomTransitionStingerProperties(atom);
         return;
     default: {

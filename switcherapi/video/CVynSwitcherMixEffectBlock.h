@@ -76,7 +76,8 @@ public:
 
 private:
     void HandleAtomCapabilitiesMEBlock(const void* atom);
-    HRESULT SendBlockCommand(uint32_t code);
+    // A command whose only field is the block index ("DAut", "DCut", "FtbA").
+    template <class A> HRESULT SendBlockCommand();
 
     std::shared_ptr<VynVideoRoot> mVideoRoot;
     CallbackList<IVynSwitcherMixEffectBlockCallback> mSubscribers;

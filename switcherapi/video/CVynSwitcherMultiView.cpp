@@ -7,10 +7,8 @@
 #include <stdexcept>
 
 using namespace vyn_video;
-using vyn_wire::WireAtom;
 
 namespace {
-constexpr uint32_t C(const char (&s)[5]) { return VynFourCC(s); }
 constexpr HRESULT kNotImplemented = static_cast<HRESULT>(0x80000001);
 constexpr uint32_t kAvailabilityMultiView = 8;
 
@@ -110,9 +108,14 @@ HRESULT CVynSwitcherMultiView::SetLayout(uint32_t layout)
                 return kNotImplemented;
         }
     }
-    WireAtom a(12, C("CMvP"));
-    a.U8(8, 0x01).U8(9, uint8_t(mIndex)).U8(10, uint8_t(layout));
-    return Send(mVideoRoot.get(), a);
+    const uint8_t multiView = uint8_t(mIndex);
+    return Send<TyvAtomChangeMultiViewProperties>(
+        mVideoRoot.get(),
+        [&](TyvAtomChangeMultiViewProperties* a) {
+            a->Set_multiview_index(multiView);
+            a->Set_layout(uint8_t(layout));
+        },
+        uint8_t(0x01));
 }
 
 HRESULT CVynSwitcherMultiView::GetWindowInput(uint32_t window, int64_t* input)
@@ -143,9 +146,12 @@ HRESULT CVynSwitcherMultiView::SetWindowInput(uint32_t window, int64_t input)
         if (window < 2 && !Cap(kCapQuadrants))
             return 1;
     }
-    WireAtom a(12, C("CMvI"));
-    a.U8(8, uint8_t(mIndex)).U8(9, uint8_t(window)).U16(10, uint16_t(input));
-    return Send(mVideoRoot.get(), a);
+    const uint8_t multiView = uint8_t(mIndex);
+    return Send<TyvAtomChangeMultiViewInput>(mVideoRoot.get(), [&](TyvAtomChangeMultiViewInput* a) {
+        a->Set_multiview_index(multiView);
+        a->Set_window_index(uint8_t(window));
+        a->Set_input_id(uint16_t(input));
+    });
 }
 
 HRESULT CVynSwitcherMultiView::CurrentInputSupportsVuMeter(uint32_t window, bool* supported)
@@ -183,9 +189,12 @@ HRESULT CVynSwitcherMultiView::SetVuMeterEnabled(uint32_t window, bool enabled)
         if (!Cap(kCapVuMeters))
             return kFail;
     }
-    WireAtom a(12, C("VuMS"));
-    a.U8(8, uint8_t(mIndex)).U8(9, uint8_t(window)).U8(10, enabled ? 1 : 0);
-    return Send(mVideoRoot.get(), a);
+    const uint8_t multiView = uint8_t(mIndex);
+    return Send<TyvAtomSetMultiViewVuMeterEnabled>(mVideoRoot.get(), [&](TyvAtomSetMultiViewVuMeterEnabled* a) {
+        a->Set_multiview_index(multiView);
+        a->Set_window_index(uint8_t(window));
+        a->Set_enabled(enabled ? 1 : 0);
+    });
 }
 
 HRESULT CVynSwitcherMultiView::CanAdjustVuMeterOpacity(bool* canAdjust)
@@ -219,9 +228,11 @@ HRESULT CVynSwitcherMultiView::SetVuMeterOpacity(double opacity)
         if (!Cap(kCapVuMeters))
             return kFail;
     }
-    WireAtom a(12, C("VuMo"));
-    a.U8(8, uint8_t(mIndex)).U8(9, OpacityToWire(opacity));
-    return Send(mVideoRoot.get(), a);
+    const uint8_t multiView = uint8_t(mIndex);
+    return Send<TyvAtomMultiViewVuMeterOpacity>(mVideoRoot.get(), [&](TyvAtomMultiViewVuMeterOpacity* a) {
+        a->Set_multiview_index(multiView);
+        a->Set_opacity(OpacityToWire(opacity));
+    });
 }
 
 HRESULT CVynSwitcherMultiView::CurrentInputSupportsSafeArea(uint32_t window, bool* supported)
@@ -257,9 +268,12 @@ HRESULT CVynSwitcherMultiView::SetSafeAreaEnabled(uint32_t window, bool enabled)
         if (!Cap(kCapSafeArea))
             return kFail;
     }
-    WireAtom a(12, C("SaMw"));
-    a.U8(8, uint8_t(mIndex)).U8(9, uint8_t(window)).U8(10, enabled ? 1 : 0);
-    return Send(mVideoRoot.get(), a);
+    const uint8_t multiView = uint8_t(mIndex);
+    return Send<TyvAtomMultiViewSafeArea>(mVideoRoot.get(), [&](TyvAtomMultiViewSafeArea* a) {
+        a->Set_multiview_index(multiView);
+        a->Set_window_index(uint8_t(window));
+        a->Set_enabled(enabled ? 1 : 0);
+    });
 }
 
 HRESULT CVynSwitcherMultiView::GetProgramPreviewSwapped(bool* swapped)
@@ -278,9 +292,14 @@ HRESULT CVynSwitcherMultiView::SetProgramPreviewSwapped(bool swapped)
         if (!Cap(kCapSwap))
             return kFail;
     }
-    WireAtom a(12, C("CMvP"));
-    a.U8(8, 0x02).U8(9, uint8_t(mIndex)).U8(11, swapped ? 1 : 0);
-    return Send(mVideoRoot.get(), a);
+    const uint8_t multiView = uint8_t(mIndex);
+    return Send<TyvAtomChangeMultiViewProperties>(
+        mVideoRoot.get(),
+        [&](TyvAtomChangeMultiViewProperties* a) {
+            a->Set_multiview_index(multiView);
+            a->Set_program_preview_swapped(swapped ? 1 : 0);
+        },
+        uint8_t(0x02));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -295,12 +314,12 @@ void CVynSwitcherMultiView::HandleRoutedAtom(uint32_t code, void* atom)
 {
     const uint8_t* p = static_cast<const uint8_t*>(atom);
     switch (code) {
-    case C("_MvC"): HandleCapabilities(p); break;
-    case C("MvPr"): HandleProperties(p); break;
-    case C("MvIn"): HandleInput(p); break;
-    case C("VuMC"): HandleWindowBit(p, true); break;
-    case C("SaMw"): HandleWindowBit(p, false); break;
-    case C("VuMo"): HandleOpacity(p); break;
+    case VynFourCC("_MvC"): HandleCapabilities(p); break;
+    case VynFourCC("MvPr"): HandleProperties(p); break;
+    case VynFourCC("MvIn"): HandleInput(p); break;
+    case VynFourCC("VuMC"): HandleWindowBit(p, true); break;
+    case VynFourCC("SaMw"): HandleWindowBit(p, false); break;
+    case VynFourCC("VuMo"): HandleOpacity(p); break;
     default: break;
     }
 }
@@ -330,9 +349,9 @@ void CVynSwitcherMultiView::HandleProperties(const uint8_t* atom)
         mSwapped = atom[10] != 0;
     }
     if (layoutChanged)
-        Notify(C("lotC"), -1);
+        Notify(VynFourCC("lotC"), -1);
     if (swapChanged)
-        Notify(C("ppsC"), -1);
+        Notify(VynFourCC("ppsC"), -1);
 }
 
 void CVynSwitcherMultiView::HandleInput(const uint8_t* atom)
@@ -349,11 +368,11 @@ void CVynSwitcherMultiView::HandleInput(const uint8_t* atom)
         mInputsReceived |= 1u << window;
     }
     if (old.input != now.input)
-        Notify(C("wdwC"), window);
+        Notify(VynFourCC("wdwC"), window);
     if (old.vuSupported != now.vuSupported)
-        Notify(C("vmsC"), window);
+        Notify(VynFourCC("vmsC"), window);
     if (old.safeAreaSupported != now.safeAreaSupported)
-        Notify(C("sasC"), window);
+        Notify(VynFourCC("sasC"), window);
 }
 
 void CVynSwitcherMultiView::HandleWindowBit(const uint8_t* atom, bool vu)
@@ -371,7 +390,7 @@ void CVynSwitcherMultiView::HandleWindowBit(const uint8_t* atom, bool vu)
         (vu ? mVuReceived : mSafeAreaReceived) |= 1u << window;
     }
     if (changed)
-        Notify(vu ? C("vmeC") : C("saeC"), window);
+        Notify(vu ? VynFourCC("vmeC") : VynFourCC("saeC"), window);
 }
 
 void CVynSwitcherMultiView::HandleOpacity(const uint8_t* atom)
@@ -384,7 +403,7 @@ void CVynSwitcherMultiView::HandleOpacity(const uint8_t* atom)
         mReceived |= kReceivedOpacity;
     }
     if (changed)
-        Notify(C("vmoC"), -1);
+        Notify(VynFourCC("vmoC"), -1);
 }
 
 bool CVynSwitcherMultiView::IsValid()

@@ -8,26 +8,26 @@
 #include <stdexcept>
 
 using namespace vyn_video;
-using vyn_wire::WireAtom;
 
 namespace {
-constexpr uint32_t C(const char (&s)[5]) { return VynFourCC(s); }
 constexpr uint32_t kArtFill = 16;
 constexpr uint32_t kKeyCut = 64;
 constexpr uint32_t kBoxes = 32;
 
 const Watched kCompositorEvents[] = {
-    {10, 2, C("ipfC")}, {12, 2, C("ipcC")}, {14, 1, C("atoC")}, {15, 1, C("shpC")},
-    {16, 2, C("clpC")}, {18, 2, C("ganC")}, {20, 1, C("invC")},
+    {10, 2, VynFourCC("ipfC")}, {12, 2, VynFourCC("ipcC")}, {14, 1, VynFourCC("atoC")}, {15, 1, VynFourCC("shpC")},
+    {16, 2, VynFourCC("clpC")}, {18, 2, VynFourCC("ganC")}, {20, 1, VynFourCC("invC")},
 };
 const Watched kBoxEvents[] = {
-    {10, 1, C("enbC")}, {12, 2, C("ipsC")}, {14, 2, C("psxC")}, {16, 2, C("psyC")}, {18, 2, C("sizC")},
-    {20, 1, C("crpC")}, {22, 2, C("cptC")}, {24, 2, C("cpbC")}, {26, 2, C("cplC")}, {28, 2, C("cprC")},
+    {10, 1, VynFourCC("enbC")}, {12, 2, VynFourCC("ipsC")}, {14, 2, VynFourCC("psxC")}, {16, 2, VynFourCC("psyC")},
+    {18, 2, VynFourCC("sizC")}, {20, 1, VynFourCC("crpC")}, {22, 2, VynFourCC("cptC")}, {24, 2, VynFourCC("cpbC")},
+    {26, 2, VynFourCC("cplC")}, {28, 2, VynFourCC("cprC")},
 };
 const Watched kBorderEvents[] = {
-    {9, 1, C("enbC")},  {10, 1, C("bvlC")}, {12, 2, C("wdoC")}, {14, 2, C("wdiC")}, {16, 1, C("sfoC")},
-    {17, 1, C("sfiC")}, {18, 1, C("bvsC")}, {19, 1, C("bvpC")}, {20, 2, C("hueC")}, {22, 2, C("satC")},
-    {24, 2, C("lumC")}, {26, 2, C("lsdC")}, {28, 1, C("lsaC")},
+    {9, 1, VynFourCC("enbC")},  {10, 1, VynFourCC("bvlC")}, {12, 2, VynFourCC("wdoC")}, {14, 2, VynFourCC("wdiC")},
+    {16, 1, VynFourCC("sfoC")}, {17, 1, VynFourCC("sfiC")}, {18, 1, VynFourCC("bvsC")}, {19, 1, VynFourCC("bvpC")},
+    {20, 2, VynFourCC("hueC")}, {22, 2, VynFourCC("satC")}, {24, 2, VynFourCC("lumC")}, {26, 2, VynFourCC("lsdC")},
+    {28, 1, VynFourCC("lsaC")},
 };
 
 // A double scaled to a protocol integer: NaN refused, clamped to [lo, hi] first, then rounded
@@ -77,51 +77,56 @@ void CVynSwitcherInputTessara::HandleRoutedAtom(uint32_t code, void* atom)
     const uint8_t* p = static_cast<const uint8_t*>(atom);
     // Box and border messages are passed on without a lock of the compositor: their subscribers
     // may call back into it.
-    if (code == C("SSrc")) {
+    if (code == VynFourCC("SSrc")) {
         StoreAndNotify(mCache, atom, mSubscribers, kCompositorEvents);
-    } else if (code == C("SSBP")) {
+    } else if (code == VynFourCC("SSBP")) {
         if (CVynSwitcherTessaraBox* box = GetBox(p[9]))
             box->HandleAtomTessaraBoxParameters(atom);
-    } else if (code == C("SSBd")) {
+    } else if (code == VynFourCC("SSBd")) {
         if (mBorder)
             mBorder->HandleAtomTessaraBorderParameters(atom);
     }
 }
 
-HRESULT CVynSwitcherInputTessara::SendChange(uint8_t mask, size_t offset, uint16_t value, unsigned width)
+template <class V>
+HRESULT CVynSwitcherInputTessara::SendChange(uint8_t mask, void (Change::*set)(V), NoDeduce<V> value)
 {
-    WireAtom a(24, C("CSSc"));
-    a.U8(8, mask).U8(9, uint8_t(mIndex));
-    if (width == 1)
-        a.U8(offset, uint8_t(value));
-    else
-        a.U16(offset, value);
-    return Send(mVideoRoot.get(), a);
+    const uint8_t compositor = uint8_t(mIndex);
+    return Send<Change>(
+        mVideoRoot.get(),
+        [&](Change* a) {
+            a->Set_tessara_index(compositor);
+            (a->*set)(value);
+        },
+        mask);
 }
 
-HRESULT CVynSwitcherInputTessara::SendInput(uint8_t mask, size_t offset, int64_t input)
+HRESULT CVynSwitcherInputTessara::SendInput(uint8_t mask, void (Change::*set)(uint16_t), int64_t input)
 {
     if (!mVideoRoot->IsInputIdValid(input))
         return kInvalid;
-    return SendChange(mask, offset, uint16_t(input), 2);
+    return SendChange(mask, set, uint16_t(input));
 }
 
 HRESULT CVynSwitcherInputTessara::GetInputCut(int64_t* input)
 {
     if (!input)
         return kNull;
-    *input = mCache.U16(12);
+    *input = mCache.Get(&State::Get_cut_input_id);
     return kOK;
 }
-HRESULT CVynSwitcherInputTessara::SetInputCut(int64_t input) { return SendInput(2, 12, input); }
+HRESULT CVynSwitcherInputTessara::SetInputCut(int64_t input) { return SendInput(2, &Change::Set_cut_input_id, input); }
 HRESULT CVynSwitcherInputTessara::GetInputFill(int64_t* input)
 {
     if (!input)
         return kNull;
-    *input = mCache.U16(10);
+    *input = mCache.Get(&State::Get_fill_input_id);
     return kOK;
 }
-HRESULT CVynSwitcherInputTessara::SetInputFill(int64_t input) { return SendInput(1, 10, input); }
+HRESULT CVynSwitcherInputTessara::SetInputFill(int64_t input)
+{
+    return SendInput(1, &Change::Set_fill_input_id, input);
+}
 
 HRESULT CVynSwitcherInputTessara::GetCutInputAvailabilityMask(uint32_t* mask)
 {
@@ -142,18 +147,18 @@ HRESULT CVynSwitcherInputTessara::GetArtOption(uint32_t* option)
 {
     if (!option)
         return kNull;
-    switch (mCache.U8(14)) {
-    case 0: *option = C("bkgd"); return kOK;
-    case 1: *option = C("frgd"); return kOK;
+    switch (mCache.Get(&State::Get_art_placement)) {
+    case 0: *option = VynFourCC("bkgd"); return kOK;
+    case 1: *option = VynFourCC("frgd"); return kOK;
     default: return kFail;
     }
 }
 HRESULT CVynSwitcherInputTessara::SetArtOption(uint32_t option)
 {
-    if (option == C("bkgd"))
-        return SendChange(4, 14, 0, 1);
-    if (option == C("frgd"))
-        return SendChange(4, 14, 1, 1);
+    if (option == VynFourCC("bkgd"))
+        return SendChange(4, &Change::Set_art_placement, 0);
+    if (option == VynFourCC("frgd"))
+        return SendChange(4, &Change::Set_art_placement, 1);
     return kInvalid;
 }
 
@@ -161,16 +166,19 @@ HRESULT CVynSwitcherInputTessara::GetPreMultiplied(bool* preMultiplied)
 {
     if (!preMultiplied)
         return kNull;
-    *preMultiplied = mCache.U8(15) != 0;
+    *preMultiplied = mCache.Get(&State::Get_pre_multiplied) != 0;
     return kOK;
 }
-HRESULT CVynSwitcherInputTessara::SetPreMultiplied(bool preMultiplied) { return SendChange(8, 15, preMultiplied, 1); }
+HRESULT CVynSwitcherInputTessara::SetPreMultiplied(bool preMultiplied)
+{
+    return SendChange(8, &Change::Set_pre_multiplied, preMultiplied ? 1 : 0);
+}
 
 HRESULT CVynSwitcherInputTessara::GetClip(double* clip)
 {
     if (!clip)
         return kNull;
-    *clip = mCache.U16(16) / 1000.0;
+    *clip = mCache.Get(&State::Get_clip) / 1000.0;
     return kOK;
 }
 HRESULT CVynSwitcherInputTessara::SetClip(double clip)
@@ -178,13 +186,13 @@ HRESULT CVynSwitcherInputTessara::SetClip(double clip)
     uint16_t v;
     if (!ToThousandths(clip, v))
         return kInvalid;
-    return SendChange(16, 16, v, 2);
+    return SendChange(16, &Change::Set_clip, v);
 }
 HRESULT CVynSwitcherInputTessara::GetGain(double* gain)
 {
     if (!gain)
         return kNull;
-    *gain = mCache.U16(18) / 1000.0;
+    *gain = mCache.Get(&State::Get_gain) / 1000.0;
     return kOK;
 }
 HRESULT CVynSwitcherInputTessara::SetGain(double gain)
@@ -192,17 +200,20 @@ HRESULT CVynSwitcherInputTessara::SetGain(double gain)
     uint16_t v;
     if (!ToThousandths(gain, v))
         return kInvalid;
-    return SendChange(32, 18, v, 2);
+    return SendChange(32, &Change::Set_gain, v);
 }
 
 HRESULT CVynSwitcherInputTessara::GetInverse(bool* inverse)
 {
     if (!inverse)
         return kNull;
-    *inverse = mCache.U8(20) != 0;
+    *inverse = mCache.Get(&State::Get_invert) != 0;
     return kOK;
 }
-HRESULT CVynSwitcherInputTessara::SetInverse(bool inverse) { return SendChange(64, 20, inverse, 1); }
+HRESULT CVynSwitcherInputTessara::SetInverse(bool inverse)
+{
+    return SendChange(64, &Change::Set_invert, inverse ? 1 : 0);
+}
 
 HRESULT CVynSwitcherInputTessara::SupportsBorder(bool* supported)
 {
@@ -261,32 +272,38 @@ void CVynSwitcherTessaraBox::HandleAtomTessaraBoxParameters(const void* atom)
     StoreAndNotify(mCache, atom, mSubscribers, kBoxEvents);
 }
 
-HRESULT CVynSwitcherTessaraBox::SendChange(uint16_t mask, size_t offset, uint16_t value, unsigned width)
+template <class Fill> HRESULT CVynSwitcherTessaraBox::SendChange(uint16_t mask, Fill fill)
 {
-    WireAtom a(32, C("CSBP"));
-    a.U16(8, mask).U8(10, mCompositorIndex).U8(11, mBoxIndex);
-    if (width == 1)
-        a.U8(offset, uint8_t(value));
-    else
-        a.U16(offset, value);
-    return Send(mVideoRoot.get(), a);
+    return Send<Change>(
+        mVideoRoot.get(),
+        [&](Change* a) {
+            a->Set_tessara_index(mCompositorIndex);
+            a->Set_box_index(mBoxIndex);
+            fill(a);
+        },
+        mask);
 }
 
-HRESULT CVynSwitcherTessaraBox::SendGeometry(uint16_t mask, size_t offset, double value,
+template <class V> HRESULT CVynSwitcherTessaraBox::SendField(uint16_t mask, void (Change::*set)(V), NoDeduce<V> value)
+{
+    return SendChange(mask, [&](Change* a) { (a->*set)(value); });
+}
+
+HRESULT CVynSwitcherTessaraBox::SendGeometry(uint16_t mask, void (Change::*set)(int16_t), double value,
                                              double (Coord::*clamp)(double) const, double scale)
 {
     if (VynIsNaN(value))
         return kInvalid;
     Coord coord([this] { return mVideoRoot->GetVideoModeInfo(); });
     const int32_t v = RoundDoubleToInt((coord.*clamp)(value) * scale);
-    return SendChange(mask, offset, uint16_t(int16_t(v)), 2);
+    return SendField(mask, set, int16_t(v));
 }
 
-HRESULT CVynSwitcherTessaraBox::GetScaled(size_t offset, double scale, double* out)
+HRESULT CVynSwitcherTessaraBox::GetScaled(int16_t (State::*get)() const, double scale, double* out)
 {
     if (!out)
         return kNull;
-    *out = int16_t(mCache.U16(offset)) / scale;
+    *out = mCache.Get(get) / scale;
     return kOK;
 }
 
@@ -294,32 +311,38 @@ HRESULT CVynSwitcherTessaraBox::GetEnabled(bool* enabled)
 {
     if (!enabled)
         return kNull;
-    *enabled = mCache.U8(10) != 0;
+    *enabled = mCache.Get(&State::Get_enabled) != 0;
     return kOK;
 }
-HRESULT CVynSwitcherTessaraBox::SetEnabled(bool enabled) { return SendChange(1, 12, enabled, 1); }
+HRESULT CVynSwitcherTessaraBox::SetEnabled(bool enabled) { return SendField(1, &Change::Set_enabled, enabled ? 1 : 0); }
 HRESULT CVynSwitcherTessaraBox::GetInputSource(int64_t* input)
 {
     if (!input)
         return kNull;
-    *input = mCache.U16(12);
+    *input = mCache.Get(&State::Get_input_id);
     return kOK;
 }
 HRESULT CVynSwitcherTessaraBox::SetInputSource(int64_t input)
 {
     if (!mVideoRoot->IsInputIdValid(input))
         return kInvalid;
-    return SendChange(2, 14, uint16_t(input), 2);
+    return SendField(2, &Change::Set_input_id, uint16_t(input));
 }
-HRESULT CVynSwitcherTessaraBox::GetPositionX(double* x) { return GetScaled(14, 100.0, x); }
-HRESULT CVynSwitcherTessaraBox::SetPositionX(double x) { return SendGeometry(4, 16, x, &Coord::clampTessaraBoxPosH, 100.0); }
-HRESULT CVynSwitcherTessaraBox::GetPositionY(double* y) { return GetScaled(16, 100.0, y); }
-HRESULT CVynSwitcherTessaraBox::SetPositionY(double y) { return SendGeometry(8, 18, y, &Coord::clampTessaraBoxPosV, 100.0); }
+HRESULT CVynSwitcherTessaraBox::GetPositionX(double* x) { return GetScaled(&State::Get_position_x, 100.0, x); }
+HRESULT CVynSwitcherTessaraBox::SetPositionX(double x)
+{
+    return SendGeometry(4, &Change::Set_position_x, x, &Coord::clampTessaraBoxPosH, 100.0);
+}
+HRESULT CVynSwitcherTessaraBox::GetPositionY(double* y) { return GetScaled(&State::Get_position_y, 100.0, y); }
+HRESULT CVynSwitcherTessaraBox::SetPositionY(double y)
+{
+    return SendGeometry(8, &Change::Set_position_y, y, &Coord::clampTessaraBoxPosV, 100.0);
+}
 HRESULT CVynSwitcherTessaraBox::GetSize(double* size)
 {
     if (!size)
         return kNull;
-    *size = mCache.U16(18) / 1000.0;
+    *size = mCache.Get(&State::Get_size) / 1000.0;
     return kOK;
 }
 HRESULT CVynSwitcherTessaraBox::SetSize(double size)
@@ -327,35 +350,41 @@ HRESULT CVynSwitcherTessaraBox::SetSize(double size)
     int32_t v;
     if (!Scaled(size, 0.07, 1.0, 1000.0, v))
         return kInvalid;
-    return SendChange(16, 20, uint16_t(v), 2);
+    return SendField(16, &Change::Set_size, uint16_t(v));
 }
 HRESULT CVynSwitcherTessaraBox::GetCropped(bool* cropped)
 {
     if (!cropped)
         return kNull;
-    *cropped = mCache.U8(20) != 0;
+    *cropped = mCache.Get(&State::Get_crop_enabled) != 0;
     return kOK;
 }
-HRESULT CVynSwitcherTessaraBox::SetCropped(bool cropped) { return SendChange(32, 22, cropped, 1); }
-HRESULT CVynSwitcherTessaraBox::GetCropTop(double* top) { return GetScaled(22, 1000.0, top); }
+HRESULT CVynSwitcherTessaraBox::SetCropped(bool cropped)
+{
+    return SendField(32, &Change::Set_crop_enabled, cropped ? 1 : 0);
+}
+HRESULT CVynSwitcherTessaraBox::GetCropTop(double* top) { return GetScaled(&State::Get_crop_top, 1000.0, top); }
 HRESULT CVynSwitcherTessaraBox::SetCropTop(double top)
 {
-    return SendGeometry(64, 24, top, &Coord::clampTessaraBoxCropV, 1000.0);
+    return SendGeometry(64, &Change::Set_crop_top, top, &Coord::clampTessaraBoxCropV, 1000.0);
 }
-HRESULT CVynSwitcherTessaraBox::GetCropBottom(double* bottom) { return GetScaled(24, 1000.0, bottom); }
+HRESULT CVynSwitcherTessaraBox::GetCropBottom(double* bottom)
+{
+    return GetScaled(&State::Get_crop_bottom, 1000.0, bottom);
+}
 HRESULT CVynSwitcherTessaraBox::SetCropBottom(double bottom)
 {
-    return SendGeometry(128, 26, bottom, &Coord::clampTessaraBoxCropV, 1000.0);
+    return SendGeometry(128, &Change::Set_crop_bottom, bottom, &Coord::clampTessaraBoxCropV, 1000.0);
 }
-HRESULT CVynSwitcherTessaraBox::GetCropLeft(double* left) { return GetScaled(26, 1000.0, left); }
+HRESULT CVynSwitcherTessaraBox::GetCropLeft(double* left) { return GetScaled(&State::Get_crop_left, 1000.0, left); }
 HRESULT CVynSwitcherTessaraBox::SetCropLeft(double left)
 {
-    return SendGeometry(256, 28, left, &Coord::clampTessaraBoxCropH, 1000.0);
+    return SendGeometry(256, &Change::Set_crop_left, left, &Coord::clampTessaraBoxCropH, 1000.0);
 }
-HRESULT CVynSwitcherTessaraBox::GetCropRight(double* right) { return GetScaled(28, 1000.0, right); }
+HRESULT CVynSwitcherTessaraBox::GetCropRight(double* right) { return GetScaled(&State::Get_crop_right, 1000.0, right); }
 HRESULT CVynSwitcherTessaraBox::SetCropRight(double right)
 {
-    return SendGeometry(512, 30, right, &Coord::clampTessaraBoxCropH, 1000.0);
+    return SendGeometry(512, &Change::Set_crop_right, right, &Coord::clampTessaraBoxCropH, 1000.0);
 }
 
 HRESULT CVynSwitcherTessaraBox::ResetCrop()
@@ -363,12 +392,14 @@ HRESULT CVynSwitcherTessaraBox::ResetCrop()
     Coord coord([this] { return mVideoRoot->GetVideoModeInfo(); });
     double hMin, hMax, vMin, vMax;
     coord.getTessaraBoxCropLimits(&hMin, &hMax, &vMin, &vMax);
-    const uint16_t v = uint16_t(int16_t(RoundDoubleToInt(vMin * 1000.0)));
-    const uint16_t h = uint16_t(int16_t(RoundDoubleToInt(hMin * 1000.0)));
-    WireAtom a(32, C("CSBP"));
-    a.U16(8, 64 | 128 | 256 | 512).U8(10, mCompositorIndex).U8(11, mBoxIndex);
-    a.U16(24, v).U16(26, v).U16(28, h).U16(30, h);
-    return Send(mVideoRoot.get(), a);
+    const int16_t v = int16_t(RoundDoubleToInt(vMin * 1000.0));
+    const int16_t h = int16_t(RoundDoubleToInt(hMin * 1000.0));
+    return SendChange(64 | 128 | 256 | 512, [&](Change* a) {
+        a->Set_crop_top(v);
+        a->Set_crop_bottom(v);
+        a->Set_crop_left(h);
+        a->Set_crop_right(h);
+    });
 }
 
 HRESULT CVynSwitcherTessaraBox::GetInputAvailabilityMask(uint32_t* mask)
@@ -397,46 +428,48 @@ void CVynSwitcherTessaraBorder::HandleAtomTessaraBorderParameters(const void* at
     StoreAndNotify(mCache, atom, mSubscribers, kBorderEvents);
 }
 
-HRESULT CVynSwitcherTessaraBorder::SendChange(uint16_t mask, size_t offset, uint16_t value, unsigned width)
+template <class V>
+HRESULT CVynSwitcherTessaraBorder::SendChange(uint16_t mask, void (Change::*set)(V), NoDeduce<V> value)
 {
-    WireAtom a(32, C("CSBd"));
-    a.U16(8, mask).U8(10, mCompositorIndex);
-    if (width == 1)
-        a.U8(offset, uint8_t(value));
-    else
-        a.U16(offset, value);
-    return Send(mVideoRoot.get(), a);
+    return Send<Change>(
+        mVideoRoot.get(),
+        [&](Change* a) {
+            a->Set_tessara_index(mCompositorIndex);
+            (a->*set)(value);
+        },
+        mask);
 }
 
-HRESULT CVynSwitcherTessaraBorder::SendClamped(uint16_t mask, size_t offset, double value, double scale, double max,
-                                               unsigned width)
+template <class V>
+HRESULT CVynSwitcherTessaraBorder::SendClamped(uint16_t mask, void (Change::*set)(V), double value, double scale,
+                                               double max)
 {
     int32_t v;
     if (!Scaled(value, 0.0, max, scale, v))
         return kInvalid;
-    return SendChange(mask, offset, uint16_t(v), width);
+    return SendChange(mask, set, V(v));
 }
 
-HRESULT CVynSwitcherTessaraBorder::SendAngle(uint16_t mask, size_t offset, double degrees)
+HRESULT CVynSwitcherTessaraBorder::SendAngle(uint16_t mask, void (Change::*set)(uint16_t), double degrees)
 {
     uint16_t tenths;
     if (!VynAngleToTenths(degrees, tenths))
         return kInvalid;
-    return SendChange(mask, offset, tenths, 2);
+    return SendChange(mask, set, tenths);
 }
 
-HRESULT CVynSwitcherTessaraBorder::Get8(size_t offset, double scale, double* out)
+HRESULT CVynSwitcherTessaraBorder::Get8(uint8_t (State::*get)() const, double scale, double* out)
 {
     if (!out)
         return kNull;
-    *out = mCache.U8(offset) / scale;
+    *out = mCache.Get(get) / scale;
     return kOK;
 }
-HRESULT CVynSwitcherTessaraBorder::Get16(size_t offset, double scale, double* out)
+HRESULT CVynSwitcherTessaraBorder::Get16(uint16_t (State::*get)() const, double scale, double* out)
 {
     if (!out)
         return kNull;
-    *out = mCache.U16(offset) / scale;
+    *out = mCache.Get(get) / scale;
     return kOK;
 }
 
@@ -444,56 +477,106 @@ HRESULT CVynSwitcherTessaraBorder::GetBorderEnabled(bool* enabled)
 {
     if (!enabled)
         return kNull;
-    *enabled = mCache.U8(9) != 0;
+    *enabled = mCache.Get(&State::Get_enabled) != 0;
     return kOK;
 }
-HRESULT CVynSwitcherTessaraBorder::SetBorderEnabled(bool enabled) { return SendChange(1, 11, enabled, 1); }
+HRESULT CVynSwitcherTessaraBorder::SetBorderEnabled(bool enabled)
+{
+    return SendChange(1, &Change::Set_enabled, enabled ? 1 : 0);
+}
 
 HRESULT CVynSwitcherTessaraBorder::GetBorderBevel(uint32_t* bevel)
 {
     if (!bevel)
         return kNull;
-    return BorderBevel_TyvToApi(mCache.U8(10), *bevel) ? kOK : static_cast<HRESULT>(0x8000FFFF);
+    return BorderBevel_TyvToApi(mCache.Get(&State::Get_bevel), *bevel) ? kOK : static_cast<HRESULT>(0x8000FFFF);
 }
 HRESULT CVynSwitcherTessaraBorder::SetBorderBevel(uint32_t bevel)
 {
     uint8_t n;
     if (!BorderBevel_ApiToTyv(bevel, n))
         return kInvalid;
-    return SendChange(2, 12, n, 1);
+    return SendChange(2, &Change::Set_bevel, n);
 }
 
-HRESULT CVynSwitcherTessaraBorder::GetBorderWidthOut(double* width) { return Get16(12, 100.0, width); }
+HRESULT CVynSwitcherTessaraBorder::GetBorderWidthOut(double* width)
+{
+    return Get16(&State::Get_outer_width, 100.0, width);
+}
 HRESULT CVynSwitcherTessaraBorder::SetBorderWidthOut(double width)
 {
     if (VynIsNaN(width))
         return kInvalid;
     Coord coord([this] { return mVideoRoot->GetVideoModeInfo(); });
-    return SendChange(4, 14, uint16_t(RoundDoubleToInt(coord.clampBorderWidth(width) * 100.0)), 2);
+    return SendChange(4, &Change::Set_outer_width,
+                      uint16_t(RoundDoubleToInt(coord.clampBorderWidth(width) * 100.0)));
 }
-HRESULT CVynSwitcherTessaraBorder::GetBorderWidthIn(double* width) { return Get16(14, 100.0, width); }
+HRESULT CVynSwitcherTessaraBorder::GetBorderWidthIn(double* width)
+{
+    return Get16(&State::Get_inner_width, 100.0, width);
+}
 HRESULT CVynSwitcherTessaraBorder::SetBorderWidthIn(double width)
 {
     if (VynIsNaN(width))
         return kInvalid;
     Coord coord([this] { return mVideoRoot->GetVideoModeInfo(); });
-    return SendChange(8, 16, uint16_t(RoundDoubleToInt(coord.clampBorderWidth(width) * 100.0)), 2);
+    return SendChange(8, &Change::Set_inner_width,
+                      uint16_t(RoundDoubleToInt(coord.clampBorderWidth(width) * 100.0)));
 }
-HRESULT CVynSwitcherTessaraBorder::GetBorderSoftnessOut(double* s) { return Get8(16, 100.0, s); }
-HRESULT CVynSwitcherTessaraBorder::SetBorderSoftnessOut(double s) { return SendClamped(16, 18, s, 100.0, 1.0, 1); }
-HRESULT CVynSwitcherTessaraBorder::GetBorderSoftnessIn(double* s) { return Get8(17, 100.0, s); }
-HRESULT CVynSwitcherTessaraBorder::SetBorderSoftnessIn(double s) { return SendClamped(32, 19, s, 100.0, 1.0, 1); }
-HRESULT CVynSwitcherTessaraBorder::GetBorderBevelSoftness(double* s) { return Get8(18, 100.0, s); }
-HRESULT CVynSwitcherTessaraBorder::SetBorderBevelSoftness(double s) { return SendClamped(64, 20, s, 100.0, 1.0, 1); }
-HRESULT CVynSwitcherTessaraBorder::GetBorderBevelPosition(double* p) { return Get8(19, 100.0, p); }
-HRESULT CVynSwitcherTessaraBorder::SetBorderBevelPosition(double p) { return SendClamped(128, 21, p, 100.0, 1.0, 1); }
-HRESULT CVynSwitcherTessaraBorder::GetBorderHue(double* degrees) { return Get16(20, 10.0, degrees); }
-HRESULT CVynSwitcherTessaraBorder::SetBorderHue(double degrees) { return SendAngle(256, 22, degrees); }
-HRESULT CVynSwitcherTessaraBorder::GetBorderSaturation(double* s) { return Get16(22, 1000.0, s); }
-HRESULT CVynSwitcherTessaraBorder::SetBorderSaturation(double s) { return SendClamped(512, 24, s, 1000.0, 1.0, 2); }
-HRESULT CVynSwitcherTessaraBorder::GetBorderLuma(double* l) { return Get16(24, 1000.0, l); }
-HRESULT CVynSwitcherTessaraBorder::SetBorderLuma(double l) { return SendClamped(1024, 26, l, 1000.0, 1.0, 2); }
-HRESULT CVynSwitcherTessaraBorder::GetBorderLightSourceDirection(double* degrees) { return Get16(26, 10.0, degrees); }
-HRESULT CVynSwitcherTessaraBorder::SetBorderLightSourceDirection(double degrees) { return SendAngle(2048, 28, degrees); }
-HRESULT CVynSwitcherTessaraBorder::GetBorderLightSourceAltitude(double* a) { return Get8(28, 100.0, a); }
-HRESULT CVynSwitcherTessaraBorder::SetBorderLightSourceAltitude(double a) { return SendClamped(4096, 30, a, 100.0, 1.0, 1); }
+HRESULT CVynSwitcherTessaraBorder::GetBorderSoftnessOut(double* s)
+{
+    return Get8(&State::Get_outer_softness, 100.0, s);
+}
+HRESULT CVynSwitcherTessaraBorder::SetBorderSoftnessOut(double s)
+{
+    return SendClamped(16, &Change::Set_outer_softness, s, 100.0, 1.0);
+}
+HRESULT CVynSwitcherTessaraBorder::GetBorderSoftnessIn(double* s) { return Get8(&State::Get_inner_softness, 100.0, s); }
+HRESULT CVynSwitcherTessaraBorder::SetBorderSoftnessIn(double s)
+{
+    return SendClamped(32, &Change::Set_inner_softness, s, 100.0, 1.0);
+}
+HRESULT CVynSwitcherTessaraBorder::GetBorderBevelSoftness(double* s)
+{
+    return Get8(&State::Get_bevel_softness, 100.0, s);
+}
+HRESULT CVynSwitcherTessaraBorder::SetBorderBevelSoftness(double s)
+{
+    return SendClamped(64, &Change::Set_bevel_softness, s, 100.0, 1.0);
+}
+HRESULT CVynSwitcherTessaraBorder::GetBorderBevelPosition(double* p)
+{
+    return Get8(&State::Get_bevel_position, 100.0, p);
+}
+HRESULT CVynSwitcherTessaraBorder::SetBorderBevelPosition(double p)
+{
+    return SendClamped(128, &Change::Set_bevel_position, p, 100.0, 1.0);
+}
+HRESULT CVynSwitcherTessaraBorder::GetBorderHue(double* degrees) { return Get16(&State::Get_hue, 10.0, degrees); }
+HRESULT CVynSwitcherTessaraBorder::SetBorderHue(double degrees) { return SendAngle(256, &Change::Set_hue, degrees); }
+HRESULT CVynSwitcherTessaraBorder::GetBorderSaturation(double* s) { return Get16(&State::Get_saturation, 1000.0, s); }
+HRESULT CVynSwitcherTessaraBorder::SetBorderSaturation(double s)
+{
+    return SendClamped(512, &Change::Set_saturation, s, 1000.0, 1.0);
+}
+HRESULT CVynSwitcherTessaraBorder::GetBorderLuma(double* l) { return Get16(&State::Get_luma, 1000.0, l); }
+HRESULT CVynSwitcherTessaraBorder::SetBorderLuma(double l)
+{
+    return SendClamped(1024, &Change::Set_luma, l, 1000.0, 1.0);
+}
+HRESULT CVynSwitcherTessaraBorder::GetBorderLightSourceDirection(double* degrees)
+{
+    return Get16(&State::Get_light_source_direction, 10.0, degrees);
+}
+HRESULT CVynSwitcherTessaraBorder::SetBorderLightSourceDirection(double degrees)
+{
+    return SendAngle(2048, &Change::Set_light_source_direction, degrees);
+}
+HRESULT CVynSwitcherTessaraBorder::GetBorderLightSourceAltitude(double* a)
+{
+    return Get8(&State::Get_light_source_altitude, 100.0, a);
+}
+HRESULT CVynSwitcherTessaraBorder::SetBorderLightSourceAltitude(double a)
+{
+    return SendClamped(4096, &Change::Set_light_source_altitude, a, 100.0, 1.0);
+}

@@ -58,10 +58,14 @@ public:
     void HandleAtomTessaraBoxParameters(const void* atom);
 
 private:
-    HRESULT SendChange(uint16_t mask, size_t offset, uint16_t value, unsigned width);
-    HRESULT SendGeometry(uint16_t mask, size_t offset, double value, double (Coord::*clamp)(double) const,
-                         double scale);
-    HRESULT GetScaled(size_t offset, double scale, double* out);
+    using Change = TyvAtomChangeTessaraBoxParameters;
+    // One "CSBP" for this box with the given change mask; fill sets the changed fields.
+    template <class Fill> HRESULT SendChange(uint16_t mask, Fill fill);
+    template <class V> HRESULT SendField(uint16_t mask, void (Change::*set)(V), vyn_video::NoDeduce<V> value);
+    HRESULT SendGeometry(uint16_t mask, void (Change::*set)(int16_t), double value,
+                         double (Coord::*clamp)(double) const, double scale);
+    using State = TyvAtomTessaraBoxParameters;
+    HRESULT GetScaled(int16_t (State::*get)() const, double scale, double* out);
 
     CVynSwitcherInputTessara* const mCompositor;
     std::shared_ptr<VynVideoRoot> mVideoRoot;
@@ -119,11 +123,15 @@ public:
     void HandleAtomTessaraBorderParameters(const void* atom);
 
 private:
-    HRESULT SendChange(uint16_t mask, size_t offset, uint16_t value, unsigned width);
-    HRESULT SendClamped(uint16_t mask, size_t offset, double value, double scale, double max, unsigned width);
-    HRESULT SendAngle(uint16_t mask, size_t offset, double degrees);
-    HRESULT Get8(size_t offset, double scale, double* out);
-    HRESULT Get16(size_t offset, double scale, double* out);
+    using Change = TyvAtomChangeTessaraBorderParameters;
+    // One "CSBd" for this compositor's border with the given change mask and one field set.
+    template <class V> HRESULT SendChange(uint16_t mask, void (Change::*set)(V), vyn_video::NoDeduce<V> value);
+    template <class V>
+    HRESULT SendClamped(uint16_t mask, void (Change::*set)(V), double value, double scale, double max);
+    HRESULT SendAngle(uint16_t mask, void (Change::*set)(uint16_t), double degrees);
+    using State = TyvAtomTessaraBorderParameters;
+    HRESULT Get8(uint8_t (State::*get)() const, double scale, double* out);
+    HRESULT Get16(uint16_t (State::*get)() const, double scale, double* out);
 
     CVynSwitcherInputTessara* const mCompositor;
     std::shared_ptr<VynVideoRoot> mVideoRoot;
@@ -178,8 +186,11 @@ public:
     CVynSwitcherTessaraBox* GetBox(size_t index) const { return index < mBoxes.size() ? mBoxes[index].get() : nullptr; }
 
 private:
-    HRESULT SendChange(uint8_t mask, size_t offset, uint16_t value, unsigned width);
-    HRESULT SendInput(uint8_t mask, size_t offset, int64_t input);
+    using Change = TyvAtomChangeTessaraParameters;
+    using State = TyvAtomTessaraParameters;
+    // One "CSSc" for this compositor with the given change mask and one field set.
+    template <class V> HRESULT SendChange(uint8_t mask, void (Change::*set)(V), vyn_video::NoDeduce<V> value);
+    HRESULT SendInput(uint8_t mask, void (Change::*set)(uint16_t), int64_t input);
 
     CallbackList<IVynSwitcherInputTessaraCallback> mSubscribers;
     vyn_video::StateCache<24> mCache;

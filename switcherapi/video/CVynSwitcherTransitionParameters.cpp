@@ -3,24 +3,27 @@
 #include "CVynSwitcherMixEffectBlock.h"
 
 using namespace vyn_video;
-using vyn_wire::WireAtom;
 
 namespace {
-constexpr uint32_t C(const char (&s)[5]) { return VynFourCC(s); }
 
-const uint32_t kStyles[5] = {C("mixx"), C("dipp"), C("wipe"), C("dvee"), C("stng")};
+const uint32_t kStyles[5] = {VynFourCC("mixx"), VynFourCC("dipp"), VynFourCC("wipe"), VynFourCC("dvee"),
+                             VynFourCC("stng")};
 
-const uint32_t kWipePatterns[18] = {C("ltrb"), C("ttbb"), C("hbnd"), C("vbnd"), C("cifb"), C("reci"),
-                                    C("diai"), C("ciri"), C("tlbx"), C("trbx"), C("brbx"), C("blbx"),
-                                    C("tcbx"), C("rcbx"), C("bcbx"), C("lcbx"), C("tldg"), C("trdg")};
+const uint32_t kWipePatterns[18] = {
+    VynFourCC("ltrb"), VynFourCC("ttbb"), VynFourCC("hbnd"), VynFourCC("vbnd"), VynFourCC("cifb"), VynFourCC("reci"),
+    VynFourCC("diai"), VynFourCC("ciri"), VynFourCC("tlbx"), VynFourCC("trbx"), VynFourCC("brbx"), VynFourCC("blbx"),
+    VynFourCC("tcbx"), VynFourCC("rcbx"), VynFourCC("bcbx"), VynFourCC("lcbx"), VynFourCC("tldg"), VynFourCC("trdg")};
 
-const uint32_t kDVEStyles[35] = {C("swtl"), C("swtc"), C("swtr"), C("swlc"), C("swrc"), C("swbl"), C("swbc"),
-                                 C("swbr"), C("sptl"), C("sptr"), C("spbl"), C("spbr"), C("sctl"), C("sctr"),
-                                 C("scbl"), C("scbr"), C("sqtl"), C("sqtc"), C("sqtr"), C("sqlc"), C("sqrc"),
-                                 C("sqbl"), C("sqbc"), C("sqbr"), C("sutl"), C("sutc"), C("sutr"), C("sulc"),
-                                 C("surc"), C("subl"), C("subc"), C("subr"), C("sgcw"), C("sgcc"), C("sglw")};
+const uint32_t kDVEStyles[35] = {
+    VynFourCC("swtl"), VynFourCC("swtc"), VynFourCC("swtr"), VynFourCC("swlc"), VynFourCC("swrc"), VynFourCC("swbl"),
+    VynFourCC("swbc"), VynFourCC("swbr"), VynFourCC("sptl"), VynFourCC("sptr"), VynFourCC("spbl"), VynFourCC("spbr"),
+    VynFourCC("sctl"), VynFourCC("sctr"), VynFourCC("scbl"), VynFourCC("scbr"), VynFourCC("sqtl"), VynFourCC("sqtc"),
+    VynFourCC("sqtr"), VynFourCC("sqlc"), VynFourCC("sqrc"), VynFourCC("sqbl"), VynFourCC("sqbc"), VynFourCC("sqbr"),
+    VynFourCC("sutl"), VynFourCC("sutc"), VynFourCC("sutr"), VynFourCC("sulc"), VynFourCC("surc"), VynFourCC("subl"),
+    VynFourCC("subc"), VynFourCC("subr"), VynFourCC("sgcw"), VynFourCC("sgcc"), VynFourCC("sglw")};
 
-const uint32_t kStingerSources[5] = {C("snon"), C("smp1"), C("smp2"), C("smp3"), C("smp4")};
+const uint32_t kStingerSources[5] = {VynFourCC("snon"), VynFourCC("smp1"), VynFourCC("smp2"), VynFourCC("smp3"),
+                                     VynFourCC("smp4")};
 
 template <size_t N> bool CodeToNumber(const uint32_t (&table)[N], uint32_t code, uint8_t& number)
 {
@@ -91,14 +94,14 @@ HRESULT CVynSwitcherTransitionParameters::GetTransitionStyle(uint32_t* style)
 {
     if (!style)
         return kNull;
-    *style = FromProtocolType(mCache.U8(9));
+    *style = FromProtocolType(mCache.Get(&TyvAtomTransitionSelectionState::Get_style));
     return kOK;
 }
 HRESULT CVynSwitcherTransitionParameters::GetNextTransitionStyle(uint32_t* style)
 {
     if (!style)
         return kNull;
-    *style = FromProtocolType(mCache.U8(11));
+    *style = FromProtocolType(mCache.Get(&TyvAtomTransitionSelectionState::Get_next_style));
     return kOK;
 }
 HRESULT CVynSwitcherTransitionParameters::SetNextTransitionStyle(uint32_t style)
@@ -106,37 +109,48 @@ HRESULT CVynSwitcherTransitionParameters::SetNextTransitionStyle(uint32_t style)
     uint8_t n;
     if (!ValidateTransitionStyle(style) || !ToProtocolType(style, n))
         return kInvalid;
-    WireAtom a(12, C("CTTp"));
-    a.U8(8, 1).U8(9, BlockIndex()).U8(10, n);
-    return Send(mRoot, a);
+    const uint8_t block = BlockIndex();
+    return Send<TyvAtomChangeTransitionNext>(
+        mRoot,
+        [&](TyvAtomChangeTransitionNext* a) {
+            a->Set_me_index(block);
+            a->Set_next_style(n);
+        },
+        uint8_t(0x01));
 }
 HRESULT CVynSwitcherTransitionParameters::GetTransitionSelection(uint32_t* selection)
 {
     if (!selection)
         return kNull;
-    *selection = FromProtocolSource(mCache.U8(10));
+    *selection = FromProtocolSource(mCache.Get(&TyvAtomTransitionSelectionState::Get_selection));
     return kOK;
 }
 HRESULT CVynSwitcherTransitionParameters::SetNextTransitionSelection(uint32_t selection)
 {
     if (!ValidateTransitionSelection(selection))
         return kInvalid;
-    WireAtom a(12, C("CTTp"));
-    a.U8(8, 2).U8(9, BlockIndex()).U8(11, ToProtocolSource(selection));
-    return Send(mRoot, a);
+    const uint8_t block = BlockIndex();
+    return Send<TyvAtomChangeTransitionNext>(
+        mRoot,
+        [&](TyvAtomChangeTransitionNext* a) {
+            a->Set_me_index(block);
+            a->Set_next_selection(ToProtocolSource(selection));
+        },
+        uint8_t(0x02));
 }
 HRESULT CVynSwitcherTransitionParameters::GetNextTransitionSelection(uint32_t* selection)
 {
     if (!selection)
         return kNull;
-    *selection = FromProtocolSource(mCache.U8(12));
+    *selection = FromProtocolSource(mCache.Get(&TyvAtomTransitionSelectionState::Get_next_selection));
     return kOK;
 }
 void CVynSwitcherTransitionParameters::HandleAtomTransitionSelectionState(const void* atom)
 {
     if (!IsSized(atom, 16))
         return;
-    static const Watched kWatched[] = {{9, 1, C("styC")}, {11, 1, C("nstC")}, {10, 1, C("sltC")}, {12, 1, C("nslC")}};
+    static const Watched kWatched[] = {
+        {9, 1, VynFourCC("styC")}, {11, 1, VynFourCC("nstC")}, {10, 1, VynFourCC("sltC")}, {12, 1, VynFourCC("nslC")}};
     StoreAndNotify(mCache, atom, mSubscribers, kWatched);
 }
 
@@ -147,22 +161,24 @@ HRESULT CVynSwitcherTransitionMixParameters::GetRate(uint32_t* frames)
 {
     if (!frames)
         return kNull;
-    *frames = mCache.U8(9);
+    *frames = mCache.Get(&TyvAtomTransitionMixProperties::Get_rate);
     return kOK;
 }
 HRESULT CVynSwitcherTransitionMixParameters::SetRate(uint32_t frames)
 {
     if (CheckRate(frames) != kOK)
         return kInvalid;
-    WireAtom a(12, C("CTMx"));
-    a.U8(8, BlockIndex()).U8(9, uint8_t(frames));
-    return Send(mRoot, a);
+    const uint8_t block = BlockIndex();
+    return Send<TyvAtomChangeTransitionMixProperties>(mRoot, [&](TyvAtomChangeTransitionMixProperties* a) {
+        a->Set_me_index(block);
+        a->Set_rate(uint8_t(frames));
+    });
 }
 void CVynSwitcherTransitionMixParameters::HandleAtomTransitionMixProperties(const void* atom)
 {
     if (!IsSized(atom, 12))
         return;
-    static const Watched kWatched[] = {{9, 1, C("rteC")}};
+    static const Watched kWatched[] = {{9, 1, VynFourCC("rteC")}};
     StoreAndNotify(mCache, atom, mSubscribers, kWatched, /*always*/ true);
 }
 
@@ -173,37 +189,47 @@ HRESULT CVynSwitcherTransitionDipParameters::GetRate(uint32_t* frames)
 {
     if (!frames)
         return kNull;
-    *frames = mCache.U8(9);
+    *frames = mCache.Get(&TyvAtomTransitionDipProperties::Get_rate);
     return kOK;
 }
 HRESULT CVynSwitcherTransitionDipParameters::SetRate(uint32_t frames)
 {
     if (CheckRate(frames) != kOK)
         return kInvalid;
-    WireAtom a(16, C("CTDp"));
-    a.U8(8, 1).U8(9, BlockIndex()).U8(10, uint8_t(frames));
-    return Send(mRoot, a);
+    const uint8_t block = BlockIndex();
+    return Send<TyvAtomChangeTransitionDipProperties>(
+        mRoot,
+        [&](TyvAtomChangeTransitionDipProperties* a) {
+            a->Set_me_index(block);
+            a->Set_rate(uint8_t(frames));
+        },
+        uint8_t(0x01));
 }
 HRESULT CVynSwitcherTransitionDipParameters::GetInputDip(VynSwitcherInputId* input)
 {
     if (!input)
         return kNull;
-    *input = mCache.U16(10);
+    *input = mCache.Get(&TyvAtomTransitionDipProperties::Get_input_id);
     return kOK;
 }
 HRESULT CVynSwitcherTransitionDipParameters::SetInputDip(VynSwitcherInputId input)
 {
     if (!mRoot->IsInputIdValid(input))
         return kInvalid;
-    WireAtom a(16, C("CTDp"));
-    a.U8(8, 2).U8(9, BlockIndex()).U16(12, uint16_t(input));
-    return Send(mRoot, a);
+    const uint8_t block = BlockIndex();
+    return Send<TyvAtomChangeTransitionDipProperties>(
+        mRoot,
+        [&](TyvAtomChangeTransitionDipProperties* a) {
+            a->Set_me_index(block);
+            a->Set_input_id(uint16_t(input));
+        },
+        uint8_t(0x02));
 }
 void CVynSwitcherTransitionDipParameters::HandleAtomTransitionDipProperties(const void* atom)
 {
     if (!IsSized(atom, 12))
         return;
-    static const Watched kWatched[] = {{9, 1, C("rteC")}, {10, 2, C("ipdC")}};
+    static const Watched kWatched[] = {{9, 1, VynFourCC("rteC")}, {10, 2, VynFourCC("ipdC")}};
     StoreAndNotify(mCache, atom, mSubscribers, kWatched);
 }
 
@@ -211,83 +237,95 @@ void CVynSwitcherTransitionDipParameters::HandleAtomTransitionDipProperties(cons
 // The 28-byte masked shape (wipe, DVE, stinger)
 
 template <class Iface>
-HRESULT CVynTransitionMasked28<Iface>::SendU8(uint32_t code, uint16_t mask, uint8_t stateOffset, uint8_t value)
+template <class A, class V>
+HRESULT CVynTransitionMasked28<Iface>::SendField(uint16_t mask, void (A::*set)(V), NoDeduce<V> value)
 {
-    WireAtom a(28, code);
-    a.U16(8, mask).U8(10, this->BlockIndex()).U8(stateOffset + 2, value);
-    return Send(this->mRoot, a);
+    const uint8_t block = this->BlockIndex();
+    return Send<A>(
+        this->mRoot,
+        [&](A* a) {
+            a->Set_me_index(block);
+            (a->*set)(value);
+        },
+        mask);
 }
 template <class Iface>
-HRESULT CVynTransitionMasked28<Iface>::SendU16(uint32_t code, uint16_t mask, uint8_t stateOffset, uint16_t value)
-{
-    WireAtom a(28, code);
-    a.U16(8, mask).U8(10, this->BlockIndex()).U16(stateOffset + 2, value);
-    return Send(this->mRoot, a);
-}
-template <class Iface>
-HRESULT CVynTransitionMasked28<Iface>::SendRate(uint32_t code, uint16_t mask, uint8_t stateOffset, uint32_t frames)
+template <class A>
+HRESULT CVynTransitionMasked28<Iface>::SendRate(uint16_t mask, void (A::*set)(uint8_t), uint32_t frames)
 {
     if (CheckRate(frames) != kOK)
         return kInvalid;
-    return SendU8(code, mask, stateOffset, uint8_t(frames));
+    return SendField(mask, set, uint8_t(frames));
 }
 template <class Iface>
-HRESULT CVynTransitionMasked28<Iface>::SendLevel(uint32_t code, uint16_t mask, uint8_t stateOffset, double level)
+template <class A>
+HRESULT CVynTransitionMasked28<Iface>::SendLevel(uint16_t mask, void (A::*set)(uint16_t), double level)
 {
     uint16_t v;
     if (!ToLevel(level, v))
         return kInvalid;
-    return SendU16(code, mask, stateOffset, v);
+    return SendField(mask, set, v);
 }
 template <class Iface>
-HRESULT CVynTransitionMasked28<Iface>::SendThousandths(uint32_t code, uint16_t mask, uint8_t stateOffset, double value)
+template <class A>
+HRESULT CVynTransitionMasked28<Iface>::SendThousandths(uint16_t mask, void (A::*set)(uint16_t), double value)
 {
     uint16_t v;
     if (!ToThousandths(value, v))
         return kInvalid;
-    return SendU16(code, mask, stateOffset, v);
+    return SendField(mask, set, v);
 }
 template <class Iface>
-HRESULT CVynTransitionMasked28<Iface>::SendInput(uint32_t code, uint16_t mask, uint8_t stateOffset,
-                                                VynSwitcherInputId input)
+template <class A>
+HRESULT CVynTransitionMasked28<Iface>::SendInput(uint16_t mask, void (A::*set)(uint16_t), VynSwitcherInputId input)
 {
     if (!this->mRoot->IsInputIdValid(input))
         return kInvalid;
-    return SendU16(code, mask, stateOffset, uint16_t(input));
+    return SendField(mask, set, uint16_t(input));
 }
-template <class Iface> HRESULT CVynTransitionMasked28<Iface>::GetU8(uint8_t offset, uint32_t* out)
+template <class Iface>
+template <class A>
+HRESULT CVynTransitionMasked28<Iface>::GetU8(uint8_t (A::*get)() const, uint32_t* out)
 {
     if (!out)
         return kNull;
-    *out = mCache.U8(offset);
+    *out = mCache.Get(get);
     return kOK;
 }
-template <class Iface> HRESULT CVynTransitionMasked28<Iface>::GetFlag(uint8_t offset, bool* out)
+template <class Iface>
+template <class A>
+HRESULT CVynTransitionMasked28<Iface>::GetFlag(uint8_t (A::*get)() const, bool* out)
 {
     if (!out)
         return kNull;
-    *out = mCache.U8(offset) != 0;
+    *out = mCache.Get(get) != 0;
     return kOK;
 }
-template <class Iface> HRESULT CVynTransitionMasked28<Iface>::GetU16(uint8_t offset, uint32_t* out)
+template <class Iface>
+template <class A>
+HRESULT CVynTransitionMasked28<Iface>::GetU16(uint16_t (A::*get)() const, uint32_t* out)
 {
     if (!out)
         return kNull;
-    *out = mCache.U16(offset);
+    *out = mCache.Get(get);
     return kOK;
 }
-template <class Iface> HRESULT CVynTransitionMasked28<Iface>::GetInput(uint8_t offset, VynSwitcherInputId* out)
+template <class Iface>
+template <class A>
+HRESULT CVynTransitionMasked28<Iface>::GetInput(uint16_t (A::*get)() const, VynSwitcherInputId* out)
 {
     if (!out)
         return kNull;
-    *out = mCache.U16(offset);
+    *out = mCache.Get(get);
     return kOK;
 }
-template <class Iface> HRESULT CVynTransitionMasked28<Iface>::GetScaled(uint8_t offset, double scale, double* out)
+template <class Iface>
+template <class A>
+HRESULT CVynTransitionMasked28<Iface>::GetScaled(uint16_t (A::*get)() const, double scale, double* out)
 {
     if (!out)
         return kNull;
-    *out = mCache.U16(offset) / scale;
+    *out = mCache.Get(get) / scale;
     return kOK;
 }
 
@@ -299,7 +337,8 @@ template class CVynTransitionMasked28<IVynSwitcherTransitionStingerParameters>;
 // Wipe ("TWpP" offsets; "CTWp" is two bytes further on)
 
 namespace {
-constexpr uint32_t kCTWp = C("CTWp");
+using Wipe = TyvAtomChangeTransitionWipeProperties;
+using WipeState = TyvAtomTransitionWipeProperties;
 }
 
 bool CVynSwitcherTransitionWipeParameters::ConvertPatternToProtocol(uint32_t code, uint8_t* number)
@@ -314,46 +353,76 @@ bool CVynSwitcherTransitionWipeParameters::ConvertPatternFromProtocol(uint8_t nu
     return true;
 }
 
-HRESULT CVynSwitcherTransitionWipeParameters::GetRate(uint32_t* v) { return GetU8(9, v); }
-HRESULT CVynSwitcherTransitionWipeParameters::SetRate(uint32_t v) { return SendRate(kCTWp, 1, 9, v); }
+HRESULT CVynSwitcherTransitionWipeParameters::GetRate(uint32_t* v) { return GetU8(&WipeState::Get_rate, v); }
+HRESULT CVynSwitcherTransitionWipeParameters::SetRate(uint32_t v) { return SendRate(1, &Wipe::Set_rate, v); }
 HRESULT CVynSwitcherTransitionWipeParameters::GetPattern(uint32_t* pattern)
 {
     if (!pattern)
         return kNull;
-    return ConvertPatternFromProtocol(mCache.U8(10), pattern) ? kOK : kFail;
+    return ConvertPatternFromProtocol(mCache.Get(&WipeState::Get_pattern), pattern) ? kOK : kFail;
 }
 HRESULT CVynSwitcherTransitionWipeParameters::SetPattern(uint32_t pattern)
 {
     uint8_t n;
     if (!ConvertPatternToProtocol(pattern, &n))
         return kInvalid;
-    return SendU8(kCTWp, 2, 10, n);
+    return SendField(2, &Wipe::Set_pattern, n);
 }
-HRESULT CVynSwitcherTransitionWipeParameters::GetBorderSize(double* v) { return GetScaled(12, 10000.0, v); }
-HRESULT CVynSwitcherTransitionWipeParameters::SetBorderSize(double v) { return SendLevel(kCTWp, 4, 12, v); }
-HRESULT CVynSwitcherTransitionWipeParameters::GetInputBorder(VynSwitcherInputId* v) { return GetInput(14, v); }
-HRESULT CVynSwitcherTransitionWipeParameters::SetInputBorder(VynSwitcherInputId v) { return SendInput(kCTWp, 8, 14, v); }
-HRESULT CVynSwitcherTransitionWipeParameters::GetSymmetry(double* v) { return GetScaled(16, 10000.0, v); }
-HRESULT CVynSwitcherTransitionWipeParameters::SetSymmetry(double v) { return SendLevel(kCTWp, 16, 16, v); }
-HRESULT CVynSwitcherTransitionWipeParameters::GetSoftness(double* v) { return GetScaled(18, 10000.0, v); }
-HRESULT CVynSwitcherTransitionWipeParameters::SetSoftness(double v) { return SendLevel(kCTWp, 32, 18, v); }
-HRESULT CVynSwitcherTransitionWipeParameters::GetHorizontalOffset(double* v) { return GetScaled(20, 10000.0, v); }
-HRESULT CVynSwitcherTransitionWipeParameters::SetHorizontalOffset(double v) { return SendLevel(kCTWp, 64, 20, v); }
-HRESULT CVynSwitcherTransitionWipeParameters::GetVerticalOffset(double* v) { return GetScaled(22, 10000.0, v); }
-HRESULT CVynSwitcherTransitionWipeParameters::SetVerticalOffset(double v) { return SendLevel(kCTWp, 128, 22, v); }
-HRESULT CVynSwitcherTransitionWipeParameters::GetReverse(bool* v) { return GetFlag(24, v); }
-HRESULT CVynSwitcherTransitionWipeParameters::SetReverse(bool v) { return SendFlag(kCTWp, 256, 24, v); }
-HRESULT CVynSwitcherTransitionWipeParameters::GetFlipFlop(bool* v) { return GetFlag(25, v); }
-HRESULT CVynSwitcherTransitionWipeParameters::SetFlipFlop(bool v) { return SendFlag(kCTWp, 512, 25, v); }
+HRESULT CVynSwitcherTransitionWipeParameters::GetBorderSize(double* v)
+{
+    return GetScaled(&WipeState::Get_border_size, 10000.0, v);
+}
+HRESULT CVynSwitcherTransitionWipeParameters::SetBorderSize(double v)
+{
+    return SendLevel(4, &Wipe::Set_border_size, v);
+}
+HRESULT CVynSwitcherTransitionWipeParameters::GetInputBorder(VynSwitcherInputId* v)
+{
+    return GetInput(&WipeState::Get_border_input_id, v);
+}
+HRESULT CVynSwitcherTransitionWipeParameters::SetInputBorder(VynSwitcherInputId v)
+{
+    return SendInput(8, &Wipe::Set_border_input_id, v);
+}
+HRESULT CVynSwitcherTransitionWipeParameters::GetSymmetry(double* v)
+{
+    return GetScaled(&WipeState::Get_symmetry, 10000.0, v);
+}
+HRESULT CVynSwitcherTransitionWipeParameters::SetSymmetry(double v) { return SendLevel(16, &Wipe::Set_symmetry, v); }
+HRESULT CVynSwitcherTransitionWipeParameters::GetSoftness(double* v)
+{
+    return GetScaled(&WipeState::Get_softness, 10000.0, v);
+}
+HRESULT CVynSwitcherTransitionWipeParameters::SetSoftness(double v) { return SendLevel(32, &Wipe::Set_softness, v); }
+HRESULT CVynSwitcherTransitionWipeParameters::GetHorizontalOffset(double* v)
+{
+    return GetScaled(&WipeState::Get_offset_x, 10000.0, v);
+}
+HRESULT CVynSwitcherTransitionWipeParameters::SetHorizontalOffset(double v)
+{
+    return SendLevel(64, &Wipe::Set_offset_x, v);
+}
+HRESULT CVynSwitcherTransitionWipeParameters::GetVerticalOffset(double* v)
+{
+    return GetScaled(&WipeState::Get_offset_y, 10000.0, v);
+}
+HRESULT CVynSwitcherTransitionWipeParameters::SetVerticalOffset(double v)
+{
+    return SendLevel(128, &Wipe::Set_offset_y, v);
+}
+HRESULT CVynSwitcherTransitionWipeParameters::GetReverse(bool* v) { return GetFlag(&WipeState::Get_reverse, v); }
+HRESULT CVynSwitcherTransitionWipeParameters::SetReverse(bool v) { return SendFlag(256, &Wipe::Set_reverse, v); }
+HRESULT CVynSwitcherTransitionWipeParameters::GetFlipFlop(bool* v) { return GetFlag(&WipeState::Get_flip_flop, v); }
+HRESULT CVynSwitcherTransitionWipeParameters::SetFlipFlop(bool v) { return SendFlag(512, &Wipe::Set_flip_flop, v); }
 
 void CVynSwitcherTransitionWipeParameters::HandleAtomTransitionWipeProperties(const void* atom)
 {
     if (!IsSized(atom, 28))
         return;
-    static const Watched kWatched[] = {{9, 1, C("rteC")},  {10, 1, C("patC")}, {12, 2, C("bdsC")},
-                                       {14, 2, C("ipbC")}, {16, 2, C("symC")}, {18, 2, C("sftC")},
-                                       {20, 2, C("hofC")}, {22, 2, C("vofC")}, {24, 1, C("revC")},
-                                       {25, 1, C("ffpC")}};
+    static const Watched kWatched[] = {
+        {9, 1, VynFourCC("rteC")},  {10, 1, VynFourCC("patC")}, {12, 2, VynFourCC("bdsC")}, {14, 2, VynFourCC("ipbC")},
+        {16, 2, VynFourCC("symC")}, {18, 2, VynFourCC("sftC")}, {20, 2, VynFourCC("hofC")}, {22, 2, VynFourCC("vofC")},
+        {24, 1, VynFourCC("revC")}, {25, 1, VynFourCC("ffpC")}};
     StoreAndNotify(mCache, atom, mSubscribers, kWatched);
 }
 
@@ -361,7 +430,8 @@ void CVynSwitcherTransitionWipeParameters::HandleAtomTransitionWipeProperties(co
 // DVE ("TDvP" offsets)
 
 namespace {
-constexpr uint32_t kCTDv = C("CTDv");
+using Dve = TyvAtomChangeTransitionDVEProperties;
+using DveState = TyvAtomTransitionDVEProperties;
 }
 
 bool CVynSwitcherTransitionDVEParameters::ConvertStyleToProtocol(uint32_t code, uint8_t* number)
@@ -376,26 +446,26 @@ bool CVynSwitcherTransitionDVEParameters::ConvertStyleFromProtocol(uint8_t numbe
     return true;
 }
 
-HRESULT CVynSwitcherTransitionDVEParameters::GetRate(uint32_t* v) { return GetU8(9, v); }
-HRESULT CVynSwitcherTransitionDVEParameters::SetRate(uint32_t v) { return SendRate(kCTDv, 1, 9, v); }
-HRESULT CVynSwitcherTransitionDVEParameters::GetLogoRate(uint32_t* v) { return GetU8(10, v); }
-HRESULT CVynSwitcherTransitionDVEParameters::SetLogoRate(uint32_t v) { return SendRate(kCTDv, 2, 10, v); }
-HRESULT CVynSwitcherTransitionDVEParameters::GetReverse(bool* v) { return GetFlag(23, v); }
-HRESULT CVynSwitcherTransitionDVEParameters::SetReverse(bool v) { return SendFlag(kCTDv, 1024, 23, v); }
-HRESULT CVynSwitcherTransitionDVEParameters::GetFlipFlop(bool* v) { return GetFlag(24, v); }
-HRESULT CVynSwitcherTransitionDVEParameters::SetFlipFlop(bool v) { return SendFlag(kCTDv, 2048, 24, v); }
+HRESULT CVynSwitcherTransitionDVEParameters::GetRate(uint32_t* v) { return GetU8(&DveState::Get_rate, v); }
+HRESULT CVynSwitcherTransitionDVEParameters::SetRate(uint32_t v) { return SendRate(1, &Dve::Set_rate, v); }
+HRESULT CVynSwitcherTransitionDVEParameters::GetLogoRate(uint32_t* v) { return GetU8(&DveState::Get_logo_rate, v); }
+HRESULT CVynSwitcherTransitionDVEParameters::SetLogoRate(uint32_t v) { return SendRate(2, &Dve::Set_logo_rate, v); }
+HRESULT CVynSwitcherTransitionDVEParameters::GetReverse(bool* v) { return GetFlag(&DveState::Get_reverse, v); }
+HRESULT CVynSwitcherTransitionDVEParameters::SetReverse(bool v) { return SendFlag(1024, &Dve::Set_reverse, v); }
+HRESULT CVynSwitcherTransitionDVEParameters::GetFlipFlop(bool* v) { return GetFlag(&DveState::Get_flip_flop, v); }
+HRESULT CVynSwitcherTransitionDVEParameters::SetFlipFlop(bool v) { return SendFlag(2048, &Dve::Set_flip_flop, v); }
 HRESULT CVynSwitcherTransitionDVEParameters::GetStyle(uint32_t* style)
 {
     if (!style)
         return kNull;
-    return ConvertStyleFromProtocol(mCache.U8(11), style) ? kOK : kFail;
+    return ConvertStyleFromProtocol(mCache.Get(&DveState::Get_style), style) ? kOK : kFail;
 }
 HRESULT CVynSwitcherTransitionDVEParameters::SetStyle(uint32_t style)
 {
     uint8_t n;
     if (!ConvertStyleToProtocol(style, &n))
         return kInvalid;
-    return SendU8(kCTDv, 4, 11, n);
+    return SendField(4, &Dve::Set_style, n);
 }
 HRESULT CVynSwitcherTransitionDVEParameters::DoesSupportStyle(uint32_t style, bool* supported)
 {
@@ -427,10 +497,22 @@ HRESULT CVynSwitcherTransitionDVEParameters::GetSupportedStyles(uint32_t* styles
         styles[i] = mSupportedStyles[i];
     return kOK;
 }
-HRESULT CVynSwitcherTransitionDVEParameters::GetInputFill(VynSwitcherInputId* v) { return GetInput(12, v); }
-HRESULT CVynSwitcherTransitionDVEParameters::SetInputFill(VynSwitcherInputId v) { return SendInput(kCTDv, 8, 12, v); }
-HRESULT CVynSwitcherTransitionDVEParameters::GetInputCut(VynSwitcherInputId* v) { return GetInput(14, v); }
-HRESULT CVynSwitcherTransitionDVEParameters::SetInputCut(VynSwitcherInputId v) { return SendInput(kCTDv, 16, 14, v); }
+HRESULT CVynSwitcherTransitionDVEParameters::GetInputFill(VynSwitcherInputId* v)
+{
+    return GetInput(&DveState::Get_fill_input_id, v);
+}
+HRESULT CVynSwitcherTransitionDVEParameters::SetInputFill(VynSwitcherInputId v)
+{
+    return SendInput(8, &Dve::Set_fill_input_id, v);
+}
+HRESULT CVynSwitcherTransitionDVEParameters::GetInputCut(VynSwitcherInputId* v)
+{
+    return GetInput(&DveState::Get_cut_input_id, v);
+}
+HRESULT CVynSwitcherTransitionDVEParameters::SetInputCut(VynSwitcherInputId v)
+{
+    return SendInput(16, &Dve::Set_cut_input_id, v);
+}
 HRESULT CVynSwitcherTransitionDVEParameters::GetFillInputAvailabilityMask(uint32_t* mask)
 {
     return mBlock->GetInputAvailabilityMask(mask);
@@ -442,25 +524,31 @@ HRESULT CVynSwitcherTransitionDVEParameters::GetCutInputAvailabilityMask(uint32_
         *mask |= 64;
     return r;
 }
-HRESULT CVynSwitcherTransitionDVEParameters::GetEnableKey(bool* v) { return GetFlag(16, v); }
-HRESULT CVynSwitcherTransitionDVEParameters::SetEnableKey(bool v) { return SendFlag(kCTDv, 32, 16, v); }
-HRESULT CVynSwitcherTransitionDVEParameters::GetPreMultiplied(bool* v) { return GetFlag(17, v); }
-HRESULT CVynSwitcherTransitionDVEParameters::SetPreMultiplied(bool v) { return SendFlag(kCTDv, 64, 17, v); }
-HRESULT CVynSwitcherTransitionDVEParameters::GetClip(double* v) { return GetScaled(18, 1000.0, v); }
-HRESULT CVynSwitcherTransitionDVEParameters::SetClip(double v) { return SendThousandths(kCTDv, 128, 18, v); }
-HRESULT CVynSwitcherTransitionDVEParameters::GetGain(double* v) { return GetScaled(20, 1000.0, v); }
-HRESULT CVynSwitcherTransitionDVEParameters::SetGain(double v) { return SendThousandths(kCTDv, 256, 20, v); }
-HRESULT CVynSwitcherTransitionDVEParameters::GetInverse(bool* v) { return GetFlag(22, v); }
-HRESULT CVynSwitcherTransitionDVEParameters::SetInverse(bool v) { return SendFlag(kCTDv, 512, 22, v); }
+HRESULT CVynSwitcherTransitionDVEParameters::GetEnableKey(bool* v) { return GetFlag(&DveState::Get_key_enabled, v); }
+HRESULT CVynSwitcherTransitionDVEParameters::SetEnableKey(bool v) { return SendFlag(32, &Dve::Set_key_enabled, v); }
+HRESULT CVynSwitcherTransitionDVEParameters::GetPreMultiplied(bool* v)
+{
+    return GetFlag(&DveState::Get_pre_multiplied, v);
+}
+HRESULT CVynSwitcherTransitionDVEParameters::SetPreMultiplied(bool v)
+{
+    return SendFlag(64, &Dve::Set_pre_multiplied, v);
+}
+HRESULT CVynSwitcherTransitionDVEParameters::GetClip(double* v) { return GetScaled(&DveState::Get_clip, 1000.0, v); }
+HRESULT CVynSwitcherTransitionDVEParameters::SetClip(double v) { return SendThousandths(128, &Dve::Set_clip, v); }
+HRESULT CVynSwitcherTransitionDVEParameters::GetGain(double* v) { return GetScaled(&DveState::Get_gain, 1000.0, v); }
+HRESULT CVynSwitcherTransitionDVEParameters::SetGain(double v) { return SendThousandths(256, &Dve::Set_gain, v); }
+HRESULT CVynSwitcherTransitionDVEParameters::GetInverse(bool* v) { return GetFlag(&DveState::Get_invert, v); }
+HRESULT CVynSwitcherTransitionDVEParameters::SetInverse(bool v) { return SendFlag(512, &Dve::Set_invert, v); }
 
 void CVynSwitcherTransitionDVEParameters::HandleAtomTransitionDVEProperties(const void* atom)
 {
     if (!IsSized(atom, 28))
         return;
-    static const Watched kWatched[] = {{9, 1, C("rteC")},  {10, 1, C("lrtC")}, {11, 1, C("styC")},
-                                       {16, 1, C("enkC")}, {17, 1, C("pmuC")}, {18, 2, C("clpC")},
-                                       {20, 2, C("gneC")}, {22, 1, C("invC")}, {23, 1, C("revC")},
-                                       {24, 1, C("ffpC")}, {14, 2, C("ipcC")}, {12, 2, C("ipfC")}};
+    static const Watched kWatched[] = {
+        {9, 1, VynFourCC("rteC")},  {10, 1, VynFourCC("lrtC")}, {11, 1, VynFourCC("styC")}, {16, 1, VynFourCC("enkC")},
+        {17, 1, VynFourCC("pmuC")}, {18, 2, VynFourCC("clpC")}, {20, 2, VynFourCC("gneC")}, {22, 1, VynFourCC("invC")},
+        {23, 1, VynFourCC("revC")}, {24, 1, VynFourCC("ffpC")}, {14, 2, VynFourCC("ipcC")}, {12, 2, VynFourCC("ipfC")}};
     StoreAndNotify(mCache, atom, mSubscribers, kWatched);
 }
 
@@ -485,14 +573,15 @@ void CVynSwitcherTransitionDVEParameters::HandleAtomCapabilitiesDVE(const void* 
 // Stinger ("TStP" offsets)
 
 namespace {
-constexpr uint32_t kCTSt = C("CTSt");
+using Stinger = TyvAtomChangeTransitionStingerProperties;
+using StingerState = TyvAtomTransitionStingerProperties;
 }
 
 HRESULT CVynSwitcherTransitionStingerParameters::GetSource(uint32_t* source)
 {
     if (!source)
         return kNull;
-    uint8_t n = mCache.U8(9);
+    uint8_t n = mCache.Get(&StingerState::Get_source);
     if (n > 4)
         return kFail;
     *source = kStingerSources[n];
@@ -503,31 +592,68 @@ HRESULT CVynSwitcherTransitionStingerParameters::SetSource(uint32_t source)
     uint8_t n;
     if (!CodeToNumber(kStingerSources, source, n))
         return kInvalid;
-    return SendU8(kCTSt, 1, 9, n);
+    return SendField(1, &Stinger::Set_source, n);
 }
-HRESULT CVynSwitcherTransitionStingerParameters::GetPreMultiplied(bool* v) { return GetFlag(10, v); }
-HRESULT CVynSwitcherTransitionStingerParameters::SetPreMultiplied(bool v) { return SendFlag(kCTSt, 2, 10, v); }
-HRESULT CVynSwitcherTransitionStingerParameters::GetClip(double* v) { return GetScaled(12, 1000.0, v); }
-HRESULT CVynSwitcherTransitionStingerParameters::SetClip(double v) { return SendThousandths(kCTSt, 4, 12, v); }
-HRESULT CVynSwitcherTransitionStingerParameters::GetGain(double* v) { return GetScaled(14, 1000.0, v); }
-HRESULT CVynSwitcherTransitionStingerParameters::SetGain(double v) { return SendThousandths(kCTSt, 8, 14, v); }
-HRESULT CVynSwitcherTransitionStingerParameters::GetInverse(bool* v) { return GetFlag(16, v); }
-HRESULT CVynSwitcherTransitionStingerParameters::SetInverse(bool v) { return SendFlag(kCTSt, 16, 16, v); }
-HRESULT CVynSwitcherTransitionStingerParameters::GetPreroll(uint32_t* v) { return GetU16(18, v); }
-HRESULT CVynSwitcherTransitionStingerParameters::SetPreroll(uint32_t v) { return SendU16(kCTSt, 32, 18, uint16_t(v)); }
-HRESULT CVynSwitcherTransitionStingerParameters::GetClipDuration(uint32_t* v) { return GetU16(20, v); }
-HRESULT CVynSwitcherTransitionStingerParameters::SetClipDuration(uint32_t v) { return SendU16(kCTSt, 64, 20, uint16_t(v)); }
-HRESULT CVynSwitcherTransitionStingerParameters::GetTriggerPoint(uint32_t* v) { return GetU16(22, v); }
-HRESULT CVynSwitcherTransitionStingerParameters::SetTriggerPoint(uint32_t v) { return SendU16(kCTSt, 128, 22, uint16_t(v)); }
-HRESULT CVynSwitcherTransitionStingerParameters::GetMixRate(uint32_t* v) { return GetU16(24, v); }
-HRESULT CVynSwitcherTransitionStingerParameters::SetMixRate(uint32_t v) { return SendU16(kCTSt, 256, 24, uint16_t(v)); }
+HRESULT CVynSwitcherTransitionStingerParameters::GetPreMultiplied(bool* v)
+{
+    return GetFlag(&StingerState::Get_pre_multiplied, v);
+}
+HRESULT CVynSwitcherTransitionStingerParameters::SetPreMultiplied(bool v)
+{
+    return SendFlag(2, &Stinger::Set_pre_multiplied, v);
+}
+HRESULT CVynSwitcherTransitionStingerParameters::GetClip(double* v)
+{
+    return GetScaled(&StingerState::Get_clip, 1000.0, v);
+}
+HRESULT CVynSwitcherTransitionStingerParameters::SetClip(double v) { return SendThousandths(4, &Stinger::Set_clip, v); }
+HRESULT CVynSwitcherTransitionStingerParameters::GetGain(double* v)
+{
+    return GetScaled(&StingerState::Get_gain, 1000.0, v);
+}
+HRESULT CVynSwitcherTransitionStingerParameters::SetGain(double v) { return SendThousandths(8, &Stinger::Set_gain, v); }
+HRESULT CVynSwitcherTransitionStingerParameters::GetInverse(bool* v) { return GetFlag(&StingerState::Get_invert, v); }
+HRESULT CVynSwitcherTransitionStingerParameters::SetInverse(bool v) { return SendFlag(16, &Stinger::Set_invert, v); }
+HRESULT CVynSwitcherTransitionStingerParameters::GetPreroll(uint32_t* v)
+{
+    return GetU16(&StingerState::Get_preroll, v);
+}
+HRESULT CVynSwitcherTransitionStingerParameters::SetPreroll(uint32_t v)
+{
+    return SendField(32, &Stinger::Set_preroll, uint16_t(v));
+}
+HRESULT CVynSwitcherTransitionStingerParameters::GetClipDuration(uint32_t* v)
+{
+    return GetU16(&StingerState::Get_clip_duration, v);
+}
+HRESULT CVynSwitcherTransitionStingerParameters::SetClipDuration(uint32_t v)
+{
+    return SendField(64, &Stinger::Set_clip_duration, uint16_t(v));
+}
+HRESULT CVynSwitcherTransitionStingerParameters::GetTriggerPoint(uint32_t* v)
+{
+    return GetU16(&StingerState::Get_trigger_point, v);
+}
+HRESULT CVynSwitcherTransitionStingerParameters::SetTriggerPoint(uint32_t v)
+{
+    return SendField(128, &Stinger::Set_trigger_point, uint16_t(v));
+}
+HRESULT CVynSwitcherTransitionStingerParameters::GetMixRate(uint32_t* v)
+{
+    return GetU16(&StingerState::Get_mix_rate, v);
+}
+HRESULT CVynSwitcherTransitionStingerParameters::SetMixRate(uint32_t v)
+{
+    return SendField(256, &Stinger::Set_mix_rate, uint16_t(v));
+}
 
 void CVynSwitcherTransitionStingerParameters::HandleAtomTransitionStingerProperties(const void* atom)
 {
     if (!IsSized(atom, 28))
         return;
-    static const Watched kWatched[] = {{9, 1, C("srcC")},  {10, 1, C("pmuC")}, {12, 2, C("clpC")},
-                                       {14, 2, C("gneC")}, {16, 1, C("invC")}, {18, 2, C("prlC")},
-                                       {20, 2, C("cdrC")}, {22, 2, C("tgpC")}, {24, 2, C("mxrC")}};
+    static const Watched kWatched[] = {
+        {9, 1, VynFourCC("srcC")},  {10, 1, VynFourCC("pmuC")}, {12, 2, VynFourCC("clpC")},
+        {14, 2, VynFourCC("gneC")}, {16, 1, VynFourCC("invC")}, {18, 2, VynFourCC("prlC")},
+        {20, 2, VynFourCC("cdrC")}, {22, 2, VynFourCC("tgpC")}, {24, 2, VynFourCC("mxrC")}};
     StoreAndNotify(mCache, atom, mSubscribers, kWatched);
 }

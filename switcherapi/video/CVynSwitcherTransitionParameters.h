@@ -104,21 +104,23 @@ public:
     using CVynTransitionObjectBase<Iface>::CVynTransitionObjectBase;
 
 protected:
-    HRESULT SendU8(uint32_t code, uint16_t mask, uint8_t stateOffset, uint8_t value);
-    HRESULT SendU16(uint32_t code, uint16_t mask, uint8_t stateOffset, uint16_t value);
-    HRESULT SendFlag(uint32_t code, uint16_t mask, uint8_t stateOffset, bool value)
+    // One change message of catalogue class A for this block: its change mask and one field,
+    // written through the class's setter.
+    template <class A, class V> HRESULT SendField(uint16_t mask, void (A::*set)(V), vyn_video::NoDeduce<V> value);
+    template <class A> HRESULT SendFlag(uint16_t mask, void (A::*set)(uint8_t), bool value)
     {
-        return SendU8(code, mask, stateOffset, value ? 1 : 0);
+        return SendField(mask, set, uint8_t(value ? 1 : 0));
     }
-    HRESULT SendRate(uint32_t code, uint16_t mask, uint8_t stateOffset, uint32_t frames);
-    HRESULT SendLevel(uint32_t code, uint16_t mask, uint8_t stateOffset, double level);
-    HRESULT SendThousandths(uint32_t code, uint16_t mask, uint8_t stateOffset, double value);
-    HRESULT SendInput(uint32_t code, uint16_t mask, uint8_t stateOffset, VynSwitcherInputId input);
-    HRESULT GetU8(uint8_t offset, uint32_t* out);
-    HRESULT GetFlag(uint8_t offset, bool* out);
-    HRESULT GetU16(uint8_t offset, uint32_t* out);
-    HRESULT GetInput(uint8_t offset, VynSwitcherInputId* out);
-    HRESULT GetScaled(uint8_t offset, double scale, double* out);
+    template <class A> HRESULT SendRate(uint16_t mask, void (A::*set)(uint8_t), uint32_t frames);
+    template <class A> HRESULT SendLevel(uint16_t mask, void (A::*set)(uint16_t), double level);
+    template <class A> HRESULT SendThousandths(uint16_t mask, void (A::*set)(uint16_t), double value);
+    template <class A> HRESULT SendInput(uint16_t mask, void (A::*set)(uint16_t), VynSwitcherInputId input);
+    // One field of the cached state message, read through its catalogue class's getter.
+    template <class A> HRESULT GetU8(uint8_t (A::*get)() const, uint32_t* out);
+    template <class A> HRESULT GetFlag(uint8_t (A::*get)() const, bool* out);
+    template <class A> HRESULT GetU16(uint16_t (A::*get)() const, uint32_t* out);
+    template <class A> HRESULT GetInput(uint16_t (A::*get)() const, VynSwitcherInputId* out);
+    template <class A> HRESULT GetScaled(uint16_t (A::*get)() const, double scale, double* out);
     vyn_video::StateCache<28> mCache;
 };
 

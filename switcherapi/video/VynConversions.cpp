@@ -2,26 +2,6 @@
 
 #include "VynSwitcherCodes.h"
 
-#include <limits>
-
-int32_t RoundDoubleToInt(double x)
-{
-    if (std::isnan(x))
-        return 0;
-    double r = x > 0 ? x + 0.5 : x - 0.5;
-    if (r >= 2147483647.0)
-        return std::numeric_limits<int32_t>::max();
-    if (r <= -2147483648.0)
-        return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(r);
-}
-
-int16_t RoundDoubleToInt16(double x)
-{
-    if (std::isnan(x))
-        return 0;
-    return static_cast<int16_t>(RoundDoubleToInt(VynClamp(x, -32768.0, 32767.0)));
-}
 
 bool VynAngleToTenths(double degrees, uint16_t& tenths)
 {

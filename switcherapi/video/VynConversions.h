@@ -3,16 +3,11 @@
 #pragma once
 
 #include "VideoModes.h"
+#include "VynRounding.h"
 
 #include <cmath>
 #include <cstdint>
 #include <functional>
-
-// Rounds half away from zero and truncates; saturates to the signed 32-bit range. NaN gives 0:
-// setters refuse NaN before they get here (VynIsNaN).
-int32_t RoundDoubleToInt(double x);
-// Clamps to [-32768, 32767] first, then rounds as above. NaN gives 0.
-int16_t RoundDoubleToInt16(double x);
 
 inline bool VynIsNaN(double x) { return std::isnan(x); }
 // Clamps in floating point (NaN passes through: check it first).

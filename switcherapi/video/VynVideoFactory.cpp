@@ -53,6 +53,31 @@ template <class T> std::unique_ptr<VynFeature> Make(const VynFeatureArgs& args)
     return std::unique_ptr<VynFeature>(new (std::nothrow) T(root, args));
 }
 
+// The kinds this part makes; nullopt for every other kind.
+VynPartFeature MakeVideoFeature(VynFeatureKind kind, const VynFeatureArgs& args)
+{
+    switch (kind) {
+    case VynFeatureKind::MixEffectBlock:
+        return Make<CVynSwitcherMixEffectBlock>(args);
+    case VynFeatureKind::DownstreamKey:
+        return Make<CVynSwitcherDownstreamKey>(args);
+    case VynFeatureKind::Input:
+        return Make<CVynSwitcherInput>(args);
+    case VynFeatureKind::InputAux:
+        return Make<CVynSwitcherInputAux>(args);
+    case VynFeatureKind::InputColor:
+        return Make<CVynSwitcherInputColor>(args);
+    case VynFeatureKind::InputTessara:
+        return Make<CVynSwitcherInputTessara>(args);
+    case VynFeatureKind::DisplayClock:
+        return Make<CVynSwitcherDisplayClock>(args);
+    case VynFeatureKind::MultiView:
+        return Make<CVynSwitcherMultiView>(args);
+    default:
+        return std::nullopt;
+    }
+}
+
 const bool gInstalledAtLoad = (VynInstallVideoFeatures(), true);
 
 } // namespace
@@ -61,28 +86,10 @@ void VynInstallVideoFeatures()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        VynChainFeatureFactory([](VynFeatureKind kind, const VynFeatureArgs& args) -> VynPartFeature {
-            switch (kind) {
-            case VynFeatureKind::MixEffectBlock:
-                return Make<CVynSwitcherMixEffectBlock>(args);
-            case VynFeatureKind::DownstreamKey:
-                return Make<CVynSwitcherDownstreamKey>(args);
-            case VynFeatureKind::Input:
-                return Make<CVynSwitcherInput>(args);
-            case VynFeatureKind::InputAux:
-                return Make<CVynSwitcherInputAux>(args);
-            case VynFeatureKind::InputColor:
-                return Make<CVynSwitcherInputColor>(args);
-            case VynFeatureKind::InputTessara:
-                return Make<CVynSwitcherInputTessara>(args);
-            case VynFeatureKind::DisplayClock:
-                return Make<CVynSwitcherDisplayClock>(args);
-            case VynFeatureKind::MultiView:
-                return Make<CVynSwitcherMultiView>(args);
-            default:
-                return std::nullopt;
-            }
-        });
+        VynChainFeatureFactory({VynFeatureKind::MixEffectBlock, VynFeatureKind::DownstreamKey, VynFeatureKind::Input,
+                                VynFeatureKind::InputAux, VynFeatureKind::InputColor, VynFeatureKind::InputTessara,
+                                VynFeatureKind::DisplayClock, VynFeatureKind::MultiView},
+                               MakeVideoFeature);
     });
     (void)gInstalledAtLoad;
 }

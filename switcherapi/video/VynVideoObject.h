@@ -3,6 +3,7 @@
 #pragma once
 
 #include "CallbackList.h"
+#include "TyvAtom.h"
 #include "VynVideoRoot.h"
 #include "WireAtom.h"
 
@@ -54,6 +55,25 @@ inline uint32_t FieldValue(const uint8_t* atom, const Watched& w)
 inline HRESULT Send(VynVideoRoot* root, const vyn_wire::WireAtom& atom)
 {
     return root ? root->SendAtom(atom.Bytes()) : kFail;
+}
+
+// Keeps a parameter out of template argument deduction (the field setter decides the type).
+template <class T> struct NoDeduceType {
+    using type = T;
+};
+template <class T> using NoDeduce = typename NoDeduceType<T>::type;
+
+// Builds one message of catalogue class A zero-filled (with its change mask, when it has one),
+// lets fill set its fields (host order), converts it to network order and queues it.
+template <class A, class Fill, class... Mask> HRESULT Send(VynVideoRoot* root, Fill&& fill, Mask... mask)
+{
+    if (!root)
+        return kFail;
+    TyvOutgoingAtom<A> out(mask...);
+    if (!out.IsValid())
+        return E_OUTOFMEMORY;
+    fill(out.Get());
+    return root->SendAtom(reinterpret_cast<const uint8_t*>(out.PrepareForNetwork()));
 }
 
 inline HRESULT CheckRate(uint32_t frames) { return frames > 255 ? kInvalid : kOK; }
@@ -113,6 +133,18 @@ public:
         return Read([offset](const uint8_t* p) { return Get32(p, offset); });
     }
     int32_t S32(size_t offset) { return static_cast<int32_t>(U32(offset)); }
+    // The cached message seen as its catalogue class, under the lock.
+    template <class A, class Fn> auto ReadAs(Fn&& fn)
+    {
+        static_assert(sizeof(A) <= Size, "the cache holds the whole message");
+        return Read([&fn](const uint8_t* p) { return fn(reinterpret_cast<const A*>(p)); });
+    }
+    // A field of the cached message, read through its catalogue class's getter.
+    template <class A, class R> R Get(R (A::*get)() const)
+    {
+        static_assert(sizeof(A) <= Size, "the cache holds the whole message");
+        return Read([get](const uint8_t* p) { return (reinterpret_cast<const A*>(p)->*get)(); });
+    }
     bool Received()
     {
         std::lock_guard<std::mutex> lock(mMutex);

@@ -2,6 +2,6 @@
 if(TARGET switcherapi_audio AND TARGET sim_switcher)
   ixor_fuzz(fuzz_audio_objects
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/audio_objects.cpp
-    LIBS switcherapi_audio sim_switcher common_videomodes common_products
+    LIBS switcherapi_parts sim_switcher common_videomodes common_products
     CORPUS ${PROJECT_SOURCE_DIR}/tests/data/fuzz/audio)
 endif()

@@ -3,6 +3,6 @@
 if(TARGET switcherapi_devices AND TARGET sim_switcher)
   ixor_fuzz(fuzz_devices_objects
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/devices_objects.cpp
-    LIBS switcherapi_devices sim_switcher common_videomodes common_products
+    LIBS switcherapi_parts sim_switcher common_videomodes common_products
     CORPUS ${PROJECT_SOURCE_DIR}/tests/data/fuzz/devices)
 endif()

@@ -3,6 +3,6 @@
 if(TARGET switcherapi_media AND TARGET sim_switcher)
   ixor_fuzz(fuzz_media_objects
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/media_objects.cpp
-    LIBS switcherapi_media sim_switcher common_videomodes common_products
+    LIBS switcherapi_parts sim_switcher common_videomodes common_products
     CORPUS ${CMAKE_CURRENT_LIST_DIR}/media_corpus)
 endif()

@@ -1,6 +1,6 @@
 // A session with the simulated switcher for tests on the Qt event loop: the real library loaded at
 // run time (IXOR_API_MODULE unless the environment names another), the simulator with its full
-// answer set, the library's root connected to it, and waits with deadlines. Header-only.
+// answer set, the library's root connected to it, and the waits of Waits.h. Header-only.
 #pragma once
 
 #include "AllAnswers.h"
@@ -8,11 +8,14 @@
 #include "PlatformPaths.h"
 #include "SimSwitcher.h"
 #include "VynSwitcherAPI.h"
+#include "Waits.h"
 
-#include <QApplication>
-#include <QElapsedTimer>
 #include <QSettings>
 #include <QTemporaryDir>
+#if __has_include(<QApplication>) // programs that link Qt Widgets
+#include <QApplication>
+#define IXOR_TEST_HAS_QAPPLICATION 1
+#endif
 
 #include <cstdlib>
 #include <dlfcn.h>
@@ -22,29 +25,7 @@
 
 namespace testsupport {
 
-// Runs the event loop until `done` holds or the deadline passes.
-inline bool waitUntil(const std::function<bool()>& done, int ms = 5000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > ms)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
-// Runs the event loop for a while, letting queued reports arrive (for "nothing happens" checks:
-// no condition can end it early).
-inline void settle(int ms = 150)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < ms)
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-}
-
+#ifdef IXOR_TEST_HAS_QAPPLICATION
 // The one QApplication of a test program that makes it on first use, its settings store in a
 // temporary folder. `name` must outlive the program (a literal).
 inline QApplication& sharedApp(const char* name)
@@ -58,6 +39,7 @@ inline QApplication& sharedApp(const char* name)
     }();
     return *a;
 }
+#endif
 
 // The library's discovery object (a reference for the caller), null when the library or its entry
 // point cannot be loaded; `where` receives the place tried.
@@ -98,6 +80,15 @@ inline std::string connectToSimulator(uint16_t port, IVynSwitcher** root)
     CFRelease(text);
     discovery->Release();
     return error;
+}
+
+// The same for a simulator of the caller's: the root (a reference for the caller), or null with
+// what failed in `error`.
+inline IVynSwitcher* connectToSimulator(const sim::SimSwitcher& s, std::string& error)
+{
+    IVynSwitcher* root = nullptr;
+    error = connectToSimulator(s.port(), &root);
+    return root;
 }
 
 // The simulated switcher with its full answer set, connected through the library. Tests derive

@@ -66,6 +66,11 @@ private:
                 dup2(devnull, 1);
                 dup2(devnull, 2);
             }
+            // The server keeps no descriptor of the test's (a test's pipe held open by a server
+            // that outlives it would keep whoever reads that pipe waiting).
+            if (fds[1] > 3)
+                close_range(3, unsigned(fds[1]) - 1, 0);
+            close_range(unsigned(fds[1]) + 1, ~0u, 0);
             const std::string fd = std::to_string(fds[1]);
             execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten", "tcp",
                    static_cast<char*>(nullptr));

@@ -6,22 +6,18 @@
 // Included from TavOpDef.h.
 
 #define TAVOP_AUDIO_INPUT TavParamName("input", 4, TavOpField::U16, kEnumAudioInputLUT)
-#define TAVOP_AUDIO_GAIN(Name)                                                                   \
-    TAVOP_DEFINE(Name, TavSizeFixed(8), TavParamInt("gain", 4, TavOpField::U16))
-#define TAVOP_AUDIO_BOOL(Name, param)                                                            \
-    TAVOP_DEFINE(Name, TavSizeFixed(8), TavParamBool(param, 4))
+#define TAVOP_AUDIO_GAIN(Name) TAVOP_DEFINE(Name, TavSizeFixed(8), TavParamInt("gain", 4, TavOpField::U16))
+#define TAVOP_AUDIO_BOOL(Name, param) TAVOP_DEFINE(Name, TavSizeFixed(8), TavParamBool(param, 4))
 // An input and a True/False byte behind it.
-#define TAVOP_AUDIO_INPUT_BOOL(Name, param)                                                      \
+#define TAVOP_AUDIO_INPUT_BOOL(Name, param)                                                                            \
     TAVOP_DEFINE(Name, TavSizeFixed(8), TAVOP_AUDIO_INPUT, TavParamBool(param, 6))
 #define TAVOP_MIXMINUS_OUTPUT TavParamInt("outputIndex", 4, TavOpField::U16)
 
 // Inputs.
 TAVOP_DEFINE(AudioMixerInputMixType, TavSizeFixed(8), TAVOP_AUDIO_INPUT,
              TavParamName("mixType", 6, TavOpField::S8, kEnumAudioMixTypeLUT));
-TAVOP_DEFINE(AudioMixerInputGain, TavSizeFixed(8), TAVOP_AUDIO_INPUT,
-             TavParamInt("gain", 6, TavOpField::U16));
-TAVOP_DEFINE(AudioMixerInputBalance, TavSizeFixed(12), TAVOP_AUDIO_INPUT,
-             TavParamFixed16("balance", 8));
+TAVOP_DEFINE(AudioMixerInputGain, TavSizeFixed(8), TAVOP_AUDIO_INPUT, TavParamInt("gain", 6, TavOpField::U16));
+TAVOP_DEFINE(AudioMixerInputBalance, TavSizeFixed(12), TAVOP_AUDIO_INPUT, TavParamFixed16("balance", 8));
 TAVOP_AUDIO_INPUT_BOOL(AudioMixerRcaToXlr, "enable");
 TAVOP_AUDIO_INPUT_BOOL(AudioMixerInputTalkbackMuteSDI, "muteSDI");
 TAVOP_AUDIO_INPUT_BOOL(AudioMixerInputEngineeringTalkbackMuteSDI, "muteSDI");
@@ -60,8 +56,7 @@ TAVOP_AUDIO_BOOL(AudioMixerEngineeringTalkbackMicEnable, "enable");
 // Mix-minus outputs.
 TAVOP_DEFINE(MixMinusSetAudioMode, TavSizeFixed(8), TAVOP_MIXMINUS_OUTPUT,
              TavParamName("mode", 6, TavOpField::U8, kEnumMixMinusAudioModeLUT));
-TAVOP_DEFINE(MixMinusTalkbackEnable, TavSizeFixed(8), TAVOP_MIXMINUS_OUTPUT,
-             TavParamBool("enable", 6));
+TAVOP_DEFINE(MixMinusTalkbackEnable, TavSizeFixed(8), TAVOP_MIXMINUS_OUTPUT, TavParamBool("enable", 6));
 
 #undef TAVOP_AUDIO_INPUT
 #undef TAVOP_AUDIO_GAIN

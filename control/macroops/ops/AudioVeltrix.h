@@ -7,35 +7,29 @@
 // Included from TavOpDef.h.
 
 #define TAVOP_VELTRIX_INPUT TavParamName("input", 4, TavOpField::U16, kEnumAudioInputLUT)
-#define TAVOP_VELTRIX_SOURCE                                                                     \
-    TAVOP_VELTRIX_INPUT, TavParamInt("sourceId", 8, TavOpField::U64, TavOpIntParse::U64)
+#define TAVOP_VELTRIX_SOURCE TAVOP_VELTRIX_INPUT, TavParamInt("sourceId", 8, TavOpField::U64, TavOpIntParse::U64)
 // A source and one setting at byte 16.
-#define TAVOP_VELTRIX_SOURCE_FIXED(Name, param)                                                  \
+#define TAVOP_VELTRIX_SOURCE_FIXED(Name, param)                                                                        \
     TAVOP_DEFINE(Name, TavSizeFixed(20), TAVOP_VELTRIX_SOURCE, TavParamFixed16(param, 16))
-#define TAVOP_VELTRIX_SOURCE_BOOL(Name, param)                                                   \
+#define TAVOP_VELTRIX_SOURCE_BOOL(Name, param)                                                                         \
     TAVOP_DEFINE(Name, TavSizeFixed(20), TAVOP_VELTRIX_SOURCE, TavParamBool(param, 16))
 // A source, an equaliser band at byte 16 and the band's setting behind it.
 #define TAVOP_VELTRIX_SOURCE_BAND TAVOP_VELTRIX_SOURCE, TavParamInt("band", 16, TavOpField::U8)
 // Master output settings at byte 4; a master equaliser band at byte 4.
-#define TAVOP_VELTRIX_FIXED(Name, param)                                                         \
-    TAVOP_DEFINE(Name, TavSizeFixed(8), TavParamFixed16(param, 4))
+#define TAVOP_VELTRIX_FIXED(Name, param) TAVOP_DEFINE(Name, TavSizeFixed(8), TavParamFixed16(param, 4))
 #define TAVOP_VELTRIX_BOOL(Name, param) TAVOP_DEFINE(Name, TavSizeFixed(8), TavParamBool(param, 4))
 #define TAVOP_VELTRIX_BAND TavParamInt("band", 4, TavOpField::U8)
 
 // Inputs.
-TAVOP_DEFINE(VeltrixAudioMixerInputRcaToXlr, TavSizeFixed(8), TAVOP_VELTRIX_INPUT,
-             TavParamBool("enable", 6));
+TAVOP_DEFINE(VeltrixAudioMixerInputRcaToXlr, TavSizeFixed(8), TAVOP_VELTRIX_INPUT, TavParamBool("enable", 6));
 TAVOP_DEFINE(VeltrixAudioMixerInputConfiguration, TavSizeFixed(8), TAVOP_VELTRIX_INPUT,
-             TavParamName("configuration", 6, TavOpField::U16,
-                          kEnumVeltrixAudioInputConfigurationLUT));
+             TavParamName("configuration", 6, TavOpField::U16, kEnumVeltrixAudioInputConfigurationLUT));
 TAVOP_DEFINE(VeltrixAudioMixerAnalogInputLevel, TavSizeFixed(8), TAVOP_VELTRIX_INPUT,
              TavParamName("level", 6, TavOpField::U16, kEnumVeltrixAudioAnalogInputLevelLUT));
-TAVOP_DEFINE(VeltrixAudioMixerAnalogInputLevelWithoutPowerChange, TavSizeFixed(8),
-             TAVOP_VELTRIX_INPUT,
+TAVOP_DEFINE(VeltrixAudioMixerAnalogInputLevelWithoutPowerChange, TavSizeFixed(8), TAVOP_VELTRIX_INPUT,
              TavParamName("level", 6, TavOpField::U16, kEnumVeltrixAudioAnalogInputLevelLUT));
 TAVOP_DEFINE(VeltrixAudioMixerAnalogInputMicPowerMode, TavSizeFixed(8), TAVOP_VELTRIX_INPUT,
-             TavParamName("powerMode", 6, TavOpField::U8,
-                          kEnumVeltrixAudioAnalogInputMicPowerModeLUT));
+             TavParamName("powerMode", 6, TavOpField::U8, kEnumVeltrixAudioAnalogInputMicPowerModeLUT));
 
 // Source levels.
 TAVOP_DEFINE(VeltrixAudioMixerInputSourceDelayFrames, TavSizeFixed(20), TAVOP_VELTRIX_SOURCE,
@@ -50,23 +44,19 @@ TAVOP_VELTRIX_SOURCE_FIXED(VeltrixAudioMixerInputSourceFaderGain, "gain");
 // Source equaliser.
 TAVOP_VELTRIX_SOURCE_BOOL(VeltrixAudioMixerInputSourceEqualiserEnabled, "enabled");
 TAVOP_VELTRIX_SOURCE_FIXED(VeltrixAudioMixerInputSourceEqualiserGain, "gain");
-TAVOP_DEFINE(VeltrixAudioMixerInputSourceEqualiserBandEnabled, TavSizeFixed(20),
-             TAVOP_VELTRIX_SOURCE_BAND, TavParamBool("enabled", 17));
-TAVOP_DEFINE(VeltrixAudioMixerInputSourceEqualiserBandShape, TavSizeFixed(20),
-             TAVOP_VELTRIX_SOURCE_BAND,
+TAVOP_DEFINE(VeltrixAudioMixerInputSourceEqualiserBandEnabled, TavSizeFixed(20), TAVOP_VELTRIX_SOURCE_BAND,
+             TavParamBool("enabled", 17));
+TAVOP_DEFINE(VeltrixAudioMixerInputSourceEqualiserBandShape, TavSizeFixed(20), TAVOP_VELTRIX_SOURCE_BAND,
              TavParamName("shape", 18, TavOpField::U16, kEnumVeltrixAudioEqualiserBandShapeLUT));
-TAVOP_DEFINE(VeltrixAudioMixerInputSourceEqualiserBandRange, TavSizeFixed(20),
-             TAVOP_VELTRIX_SOURCE_BAND,
+TAVOP_DEFINE(VeltrixAudioMixerInputSourceEqualiserBandRange, TavSizeFixed(20), TAVOP_VELTRIX_SOURCE_BAND,
              TavParamName("range", 18, TavOpField::U16, kEnumVeltrixAudioEqualiserBandRangeLUT));
-TAVOP_DEFINE(VeltrixAudioMixerInputSourceEqualiserBandFrequency, TavSizeFixed(24),
-             TAVOP_VELTRIX_SOURCE_BAND,
+TAVOP_DEFINE(VeltrixAudioMixerInputSourceEqualiserBandFrequency, TavSizeFixed(24), TAVOP_VELTRIX_SOURCE_BAND,
              TavParamInt("frequency", 20, TavOpField::U32, TavOpIntParse::U32));
-TAVOP_DEFINE(VeltrixAudioMixerInputSourceEqualiserBandGain, TavSizeFixed(24),
-             TAVOP_VELTRIX_SOURCE_BAND, TavParamFixed16("gain", 20));
-TAVOP_DEFINE(VeltrixAudioMixerInputSourceEqualiserBandQFactor, TavSizeFixed(24),
-             TAVOP_VELTRIX_SOURCE_BAND, TavParamFixed16("qFactor", 20));
-TAVOP_DEFINE(VeltrixAudioMixerResetInputSourceEqualiserBand, TavSizeFixed(20),
-             TAVOP_VELTRIX_SOURCE_BAND);
+TAVOP_DEFINE(VeltrixAudioMixerInputSourceEqualiserBandGain, TavSizeFixed(24), TAVOP_VELTRIX_SOURCE_BAND,
+             TavParamFixed16("gain", 20));
+TAVOP_DEFINE(VeltrixAudioMixerInputSourceEqualiserBandQFactor, TavSizeFixed(24), TAVOP_VELTRIX_SOURCE_BAND,
+             TavParamFixed16("qFactor", 20));
+TAVOP_DEFINE(VeltrixAudioMixerResetInputSourceEqualiserBand, TavSizeFixed(20), TAVOP_VELTRIX_SOURCE_BAND);
 TAVOP_DEFINE(VeltrixAudioMixerResetInputSourceEqualiser, TavSizeFixed(16), TAVOP_VELTRIX_SOURCE);
 
 // Source dynamics: make-up gain, expander, compressor, limiter and their reset.
@@ -91,8 +81,7 @@ TAVOP_VELTRIX_SOURCE_FIXED(VeltrixAudioMixerInputSourceLimiterAttack, "attack");
 TAVOP_VELTRIX_SOURCE_FIXED(VeltrixAudioMixerInputSourceLimiterHold, "hold");
 TAVOP_VELTRIX_SOURCE_FIXED(VeltrixAudioMixerInputSourceLimiterRelease, "release");
 TAVOP_DEFINE(VeltrixAudioMixerResetInputSourceDynamics, TavSizeFixed(20), TAVOP_VELTRIX_SOURCE,
-             TavParamFlags("reset", 16, TavOpField::U16,
-                           kEnumVeltrixAudioMixerDynamicsResetFlagsLUT));
+             TavParamFlags("reset", 16, TavOpField::U16, kEnumVeltrixAudioMixerDynamicsResetFlagsLUT));
 
 // Master output: fader and equaliser.
 TAVOP_VELTRIX_FIXED(VeltrixAudioMixerMasterOutFaderGain, "gain");
@@ -104,13 +93,12 @@ TAVOP_DEFINE(VeltrixAudioMixerMasterOutEqualiserBandShape, TavSizeFixed(8), TAVO
              TavParamName("shape", 6, TavOpField::U16, kEnumVeltrixAudioEqualiserBandShapeLUT));
 TAVOP_DEFINE(VeltrixAudioMixerMasterOutEqualiserBandRange, TavSizeFixed(8), TAVOP_VELTRIX_BAND,
              TavParamName("range", 6, TavOpField::U16, kEnumVeltrixAudioEqualiserBandRangeLUT));
-TAVOP_DEFINE(VeltrixAudioMixerMasterOutEqualiserBandFrequency, TavSizeFixed(12),
-             TAVOP_VELTRIX_BAND,
+TAVOP_DEFINE(VeltrixAudioMixerMasterOutEqualiserBandFrequency, TavSizeFixed(12), TAVOP_VELTRIX_BAND,
              TavParamInt("frequency", 8, TavOpField::U32, TavOpIntParse::U32));
 TAVOP_DEFINE(VeltrixAudioMixerMasterOutEqualiserBandGain, TavSizeFixed(12), TAVOP_VELTRIX_BAND,
              TavParamFixed16("gain", 8));
-TAVOP_DEFINE(VeltrixAudioMixerMasterOutEqualiserBandQFactor, TavSizeFixed(12),
-             TAVOP_VELTRIX_BAND, TavParamFixed16("qFactor", 8));
+TAVOP_DEFINE(VeltrixAudioMixerMasterOutEqualiserBandQFactor, TavSizeFixed(12), TAVOP_VELTRIX_BAND,
+             TavParamFixed16("qFactor", 8));
 TAVOP_DEFINE(VeltrixAudioMixerResetMasterOutEqualiserBand, TavSizeFixed(8), TAVOP_VELTRIX_BAND);
 TAVOP_DEFINE_NOPARAMS(VeltrixAudioMixerResetMasterOutEqualiser, TavSizeFixed(4));
 
@@ -128,8 +116,7 @@ TAVOP_VELTRIX_FIXED(VeltrixAudioMixerMasterOutLimiterAttack, "attack");
 TAVOP_VELTRIX_FIXED(VeltrixAudioMixerMasterOutLimiterHold, "hold");
 TAVOP_VELTRIX_FIXED(VeltrixAudioMixerMasterOutLimiterRelease, "release");
 TAVOP_DEFINE(VeltrixAudioMixerResetMasterOutDynamics, TavSizeFixed(8),
-             TavParamFlags("reset", 4, TavOpField::U16,
-                           kEnumVeltrixAudioMixerDynamicsResetFlagsLUT));
+             TavParamFlags("reset", 4, TavOpField::U16, kEnumVeltrixAudioMixerDynamicsResetFlagsLUT));
 TAVOP_VELTRIX_BOOL(VeltrixAudioMixerMasterOutFollowFadeToBlackMixEffectBlock1, "follow");
 
 // Headphone output.
@@ -147,11 +134,9 @@ TAVOP_VELTRIX_BOOL(VeltrixAudioMixerAfvFollowTransition, "enable");
 
 // Peak levels.
 TAVOP_DEFINE(VeltrixAudioMixerInputSourceResetLevelPeaks, TavSizeFixed(20), TAVOP_VELTRIX_SOURCE,
-             TavParamFlags("reset", 16, TavOpField::U16,
-                           kEnumVeltrixAudioMixerLevelsResetFlagsLUT));
+             TavParamFlags("reset", 16, TavOpField::U16, kEnumVeltrixAudioMixerLevelsResetFlagsLUT));
 TAVOP_DEFINE(VeltrixAudioMixerMasterOutResetLevelPeaks, TavSizeFixed(8),
-             TavParamFlags("reset", 4, TavOpField::U16,
-                           kEnumVeltrixAudioMixerLevelsResetFlagsLUT));
+             TavParamFlags("reset", 4, TavOpField::U16, kEnumVeltrixAudioMixerLevelsResetFlagsLUT));
 TAVOP_DEFINE_NOPARAMS(VeltrixAudioMixerResetAllLevelPeaks, TavSizeFixed(4));
 
 // Monitor solo.

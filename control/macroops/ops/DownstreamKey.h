@@ -12,11 +12,9 @@ TAVOP_DEFINE(DownstreamKeyFillInput, TavSizeFixed(8), TAVOP_DSK_INDEX,
              TavParamName("input", 6, TavOpField::U16, kEnumInputLUT));
 TAVOP_DEFINE(DownstreamKeyCutInput, TavSizeFixed(8), TAVOP_DSK_INDEX,
              TavParamName("input", 6, TavOpField::U16, kEnumInputLUT));
-TAVOP_DEFINE(DownstreamKeyRate, TavSizeFixed(8), TAVOP_DSK_INDEX,
-             TavParamInt("rate", 6, TavOpField::U16));
+TAVOP_DEFINE(DownstreamKeyRate, TavSizeFixed(8), TAVOP_DSK_INDEX, TavParamInt("rate", 6, TavOpField::U16));
 TAVOP_DEFINE(DownstreamKeyAuto, TavSizeFixed(8), TAVOP_DSK_INDEX);
-TAVOP_DEFINE(DownstreamKeyAutoInDirection, TavSizeFixed(8), TAVOP_DSK_INDEX,
-             TavParamBool("towardsOnAir", 5));
+TAVOP_DEFINE(DownstreamKeyAutoInDirection, TavSizeFixed(8), TAVOP_DSK_INDEX, TavParamBool("towardsOnAir", 5));
 TAVOP_DEFINE(DownstreamKeyOnAir, TavSizeFixed(8), TAVOP_DSK_INDEX, TavParamBool("onAir", 5));
 TAVOP_DEFINE(DownstreamKeyTie, TavSizeFixed(8), TAVOP_DSK_INDEX, TavParamBool("tie", 5));
 
@@ -24,19 +22,14 @@ TAVOP_DEFINE(DownstreamKeyTie, TavSizeFixed(8), TAVOP_DSK_INDEX, TavParamBool("t
 TAVOP_DEFINE(DownstreamKeyClip, TavSizeFixed(12), TAVOP_DSK_INDEX, TavParamFixed16("clip", 8));
 TAVOP_DEFINE(DownstreamKeyGain, TavSizeFixed(12), TAVOP_DSK_INDEX, TavParamFixed16("gain", 8));
 TAVOP_DEFINE(DownstreamKeyInvert, TavSizeFixed(8), TAVOP_DSK_INDEX, TavParamBool("invert", 5));
-TAVOP_DEFINE(DownstreamKeyPreMultiply, TavSizeFixed(8), TAVOP_DSK_INDEX,
-             TavParamBool("preMultiply", 5));
+TAVOP_DEFINE(DownstreamKeyPreMultiply, TavSizeFixed(8), TAVOP_DSK_INDEX, TavParamBool("preMultiply", 5));
 
 // Mask.
-TAVOP_DEFINE(DownstreamKeyMaskEnable, TavSizeFixed(8), TAVOP_DSK_INDEX,
-             TavParamBool("enable", 5));
+TAVOP_DEFINE(DownstreamKeyMaskEnable, TavSizeFixed(8), TAVOP_DSK_INDEX, TavParamBool("enable", 5));
 TAVOP_DEFINE(DownstreamKeyMaskTop, TavSizeFixed(12), TAVOP_DSK_INDEX, TavParamFixed16("top", 8));
-TAVOP_DEFINE(DownstreamKeyMaskBottom, TavSizeFixed(12), TAVOP_DSK_INDEX,
-             TavParamFixed16("bottom", 8));
-TAVOP_DEFINE(DownstreamKeyMaskLeft, TavSizeFixed(12), TAVOP_DSK_INDEX,
-             TavParamFixed16("left", 8));
-TAVOP_DEFINE(DownstreamKeyMaskRight, TavSizeFixed(12), TAVOP_DSK_INDEX,
-             TavParamFixed16("right", 8));
+TAVOP_DEFINE(DownstreamKeyMaskBottom, TavSizeFixed(12), TAVOP_DSK_INDEX, TavParamFixed16("bottom", 8));
+TAVOP_DEFINE(DownstreamKeyMaskLeft, TavSizeFixed(12), TAVOP_DSK_INDEX, TavParamFixed16("left", 8));
+TAVOP_DEFINE(DownstreamKeyMaskRight, TavSizeFixed(12), TAVOP_DSK_INDEX, TavParamFixed16("right", 8));
 
 // Toggles carry the keyer alone.
 TAVOP_DEFINE(ToggleDownstreamKeyOnAir, TavSizeFixed(8), TAVOP_DSK_INDEX);
@@ -45,8 +38,7 @@ TAVOP_DEFINE(ToggleDownstreamKeyInvert, TavSizeFixed(8), TAVOP_DSK_INDEX);
 TAVOP_DEFINE(ToggleDownstreamKeyMaskEnable, TavSizeFixed(8), TAVOP_DSK_INDEX);
 
 // Fade to black.
-TAVOP_DEFINE(FadeToBlackRate, TavSizeFixed(8), TAVOP_FTB_INDEX,
-             TavParamInt("rate", 6, TavOpField::U16));
+TAVOP_DEFINE(FadeToBlackRate, TavSizeFixed(8), TAVOP_FTB_INDEX, TavParamInt("rate", 6, TavOpField::U16));
 TAVOP_DEFINE(FadeToBlackCut, TavSizeFixed(8), TAVOP_FTB_INDEX, TavParamBool("fullyBlack", 5));
 TAVOP_DEFINE(FadeToBlackAuto, TavSizeFixed(8), TAVOP_FTB_INDEX);
 

@@ -5,19 +5,17 @@
 // Included from TavOpDef.h.
 
 // One value at byte 4 (8-byte records).
-#define TAVOP_TESSARA_INPUT(Name, param)                                                         \
+#define TAVOP_TESSARA_INPUT(Name, param)                                                                               \
     TAVOP_DEFINE(Name, TavSizeFixed(8), TavParamName(param, 4, TavOpField::U16, kEnumInputLUT))
 #define TAVOP_TESSARA_BOOL(Name, param) TAVOP_DEFINE(Name, TavSizeFixed(8), TavParamBool(param, 4))
-#define TAVOP_TESSARA_FIXED(Name, param)                                                         \
-    TAVOP_DEFINE(Name, TavSizeFixed(8), TavParamFixed16(param, 4))
-#define TAVOP_TESSARA_BYTE(Name, param)                                                          \
-    TAVOP_DEFINE(Name, TavSizeFixed(8), TavParamInt(param, 4, TavOpField::U8))
+#define TAVOP_TESSARA_FIXED(Name, param) TAVOP_DEFINE(Name, TavSizeFixed(8), TavParamFixed16(param, 4))
+#define TAVOP_TESSARA_BYTE(Name, param) TAVOP_DEFINE(Name, TavSizeFixed(8), TavParamInt(param, 4, TavOpField::U8))
 
 // A box: its 8-bit index at byte 4, the value at 5 (flag), 6 (input) or 8 (16.16).
 #define TAVOP_TESSARA_BOX TavParamInt("boxIndex", 4, TavOpField::U8)
-#define TAVOP_TESSARA_BOX_BOOL(Name, param)                                                      \
+#define TAVOP_TESSARA_BOX_BOOL(Name, param)                                                                            \
     TAVOP_DEFINE(Name, TavSizeFixed(8), TAVOP_TESSARA_BOX, TavParamBool(param, 5))
-#define TAVOP_TESSARA_BOX_FIXED(Name, param)                                                     \
+#define TAVOP_TESSARA_BOX_FIXED(Name, param)                                                                           \
     TAVOP_DEFINE(Name, TavSizeFixed(12), TAVOP_TESSARA_BOX, TavParamFixed16(param, 8))
 
 TAVOP_TESSARA_INPUT(TessaraArtCutInput, "input");
@@ -31,8 +29,7 @@ TAVOP_TESSARA_BOOL(TessaraBorderEnable, "enable");
 TAVOP_TESSARA_FIXED(TessaraBorderHue, "hue");
 TAVOP_TESSARA_FIXED(TessaraBorderSaturation, "saturation");
 TAVOP_TESSARA_FIXED(TessaraBorderLuminescence, "luminescence");
-TAVOP_DEFINE(TessaraBorderBevel, TavSizeFixed(8),
-             TavParamName("bevel", 4, TavOpField::S8, kEnumBorderBevelLUT));
+TAVOP_DEFINE(TessaraBorderBevel, TavSizeFixed(8), TavParamName("bevel", 4, TavOpField::S8, kEnumBorderBevelLUT));
 TAVOP_TESSARA_FIXED(TessaraBorderOuterWidth, "outerWidth");
 TAVOP_TESSARA_FIXED(TessaraBorderInnerWidth, "innerWidth");
 TAVOP_TESSARA_BYTE(TessaraBorderOuterSoftness, "outerSoftness");
@@ -69,19 +66,17 @@ TAVOP_TESSARA_BOX_FIXED(TessaraBoxSizeOffset, "sizeOffset");
 // 8 behind two unused bytes (12-byte record); a box setting at byte 8 behind the box's 16-bit
 // index at byte 6 (12-byte record).
 #define TAVOP_TESSARA_V2 TavParamInt("tessara", 4, TavOpField::U16)
-#define TAVOP_TESSARA_V2_INPUT(Name, param)                                                      \
-    TAVOP_DEFINE(Name, TavSizeFixed(8), TAVOP_TESSARA_V2,                                        \
-                 TavParamName(param, 6, TavOpField::U16, kEnumInputLUT))
-#define TAVOP_TESSARA_V2_BOOL(Name, param)                                                       \
-    TAVOP_DEFINE(Name, TavSizeFixed(8), TAVOP_TESSARA_V2, TavParamBool(param, 6))
-#define TAVOP_TESSARA_V2_FIXED(Name, param)                                                      \
+#define TAVOP_TESSARA_V2_INPUT(Name, param)                                                                            \
+    TAVOP_DEFINE(Name, TavSizeFixed(8), TAVOP_TESSARA_V2, TavParamName(param, 6, TavOpField::U16, kEnumInputLUT))
+#define TAVOP_TESSARA_V2_BOOL(Name, param) TAVOP_DEFINE(Name, TavSizeFixed(8), TAVOP_TESSARA_V2, TavParamBool(param, 6))
+#define TAVOP_TESSARA_V2_FIXED(Name, param)                                                                            \
     TAVOP_DEFINE(Name, TavSizeFixed(12), TAVOP_TESSARA_V2, TavParamFixed16(param, 8))
-#define TAVOP_TESSARA_V2_BYTE(Name, param)                                                       \
+#define TAVOP_TESSARA_V2_BYTE(Name, param)                                                                             \
     TAVOP_DEFINE(Name, TavSizeFixed(8), TAVOP_TESSARA_V2, TavParamInt(param, 6, TavOpField::U8))
 #define TAVOP_TESSARA_V2_BOX TAVOP_TESSARA_V2, TavParamInt("boxIndex", 6, TavOpField::U16)
-#define TAVOP_TESSARA_V2_BOX_BOOL(Name, param)                                                   \
+#define TAVOP_TESSARA_V2_BOX_BOOL(Name, param)                                                                         \
     TAVOP_DEFINE(Name, TavSizeFixed(12), TAVOP_TESSARA_V2_BOX, TavParamBool(param, 8))
-#define TAVOP_TESSARA_V2_BOX_FIXED(Name, param)                                                  \
+#define TAVOP_TESSARA_V2_BOX_FIXED(Name, param)                                                                        \
     TAVOP_DEFINE(Name, TavSizeFixed(12), TAVOP_TESSARA_V2_BOX, TavParamFixed16(param, 8))
 
 TAVOP_TESSARA_V2_INPUT(TessaraV2ArtCutInput, "input");

@@ -7,17 +7,15 @@
 
 #define TAVOP_TRANSITION_ME TavParamInt("mixEffectBlockIndex", 4, TavOpField::U8)
 // A 16-bit value at byte 6 behind one unused byte.
-#define TAVOP_TRANSITION_U16(Name, param)                                                        \
-    TAVOP_DEFINE(Name, TavSizeFixed(8), TAVOP_TRANSITION_ME,                                     \
-                 TavParamInt(param, 6, TavOpField::U16))
+#define TAVOP_TRANSITION_U16(Name, param)                                                                              \
+    TAVOP_DEFINE(Name, TavSizeFixed(8), TAVOP_TRANSITION_ME, TavParamInt(param, 6, TavOpField::U16))
 // A 16.16 value at byte 8 behind three unused bytes.
-#define TAVOP_TRANSITION_FIXED(Name, param)                                                      \
+#define TAVOP_TRANSITION_FIXED(Name, param)                                                                            \
     TAVOP_DEFINE(Name, TavSizeFixed(12), TAVOP_TRANSITION_ME, TavParamFixed16(param, 8))
-#define TAVOP_TRANSITION_BOOL(Name, param)                                                       \
+#define TAVOP_TRANSITION_BOOL(Name, param)                                                                             \
     TAVOP_DEFINE(Name, TavSizeFixed(8), TAVOP_TRANSITION_ME, TavParamBool(param, 5))
-#define TAVOP_TRANSITION_INPUT(Name)                                                             \
-    TAVOP_DEFINE(Name, TavSizeFixed(8), TAVOP_TRANSITION_ME,                                     \
-                 TavParamName("input", 6, TavOpField::U16, kEnumInputLUT))
+#define TAVOP_TRANSITION_INPUT(Name)                                                                                   \
+    TAVOP_DEFINE(Name, TavSizeFixed(8), TAVOP_TRANSITION_ME, TavParamName("input", 6, TavOpField::U16, kEnumInputLUT))
 
 // Style, source, position and preview.
 TAVOP_DEFINE(TransitionStyle, TavSizeFixed(8), TAVOP_TRANSITION_ME,

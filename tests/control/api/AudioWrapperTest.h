@@ -38,11 +38,7 @@ void checkEvents(const std::vector<Row>& rows)
         fake.clearCalls();
         fake.notify(row.code);
         EXPECT_EQ(rec.entries(), row.expected);
-        if (row.calls == std::vector<std::string>{"none"}) {
-            EXPECT_TRUE(fake.calls().empty());
-        } else if (!row.calls.empty()) {
-            EXPECT_EQ(callNames(fake), row.calls);
-        }
+        checkCalls(fake, row);
     }
 }
 

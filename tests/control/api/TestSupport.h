@@ -2,6 +2,8 @@
 // waits on the main thread's event loop with deadlines.
 #pragma once
 
+#include "Waits.h"
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QMetaMethod>
@@ -27,18 +29,10 @@ inline void ensureApplication()
     }
 }
 
-// Runs the main thread's event loop until `done` holds or the deadline passes.
+// Waits on the main thread's event loop (three seconds unless a case says otherwise).
 inline bool waitUntil(const std::function<bool()>& done, int ms = 3000)
 {
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    deadline.start(ms);
-    while (!done()) {
-        if (!deadline.isActive())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents);
-    }
-    return true;
+    return testsupport::waitUntil(done, ms);
 }
 
 inline QString variantText(const QVariant& v)

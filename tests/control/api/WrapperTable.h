@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-inline uint32_t C(const char (&s)[5]) { return VynFourCC(s); }
 
 struct StubSpec {
     const char* method;
@@ -21,7 +20,8 @@ struct StubSpec {
 };
 
 // One event: the stubs to install, the notification, the signals expected in order, and
-// (optionally) exactly the library calls expected.
+// (optionally) exactly the library calls expected. A row that expects no signal and lists no
+// calls (or lists {"none"}) is an event without a getter: nothing may be read.
 struct Row {
     const char* name;
     uint32_t code;
@@ -63,4 +63,14 @@ std::vector<std::string> callNames(const Fake& fake)
     for (const FakeCall& c : fake.calls())
         names.push_back(c.name);
     return names;
+}
+
+// The calls a row expects (see Row).
+template <class Fake>
+void checkCalls(const Fake& fake, const Row& row)
+{
+    if (row.calls == std::vector<std::string>{"none"} || (row.calls.empty() && row.expected.empty()))
+        EXPECT_EQ(callNames(fake), std::vector<std::string>{}) << "an event without a getter reads nothing";
+    else if (!row.calls.empty())
+        EXPECT_EQ(callNames(fake), row.calls);
 }

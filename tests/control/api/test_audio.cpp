@@ -18,17 +18,19 @@ const double kMinusInf = -std::numeric_limits<double>::infinity();
 TEST(ClassicAudioMixer, Events)
 {
     checkEvents<APIAudioMixerCallback, Fake_IVynSwitcherAudioMixer>({
-        {"gain", C("pgnC"), {{"GetProgramOutGain", 0, {-6.5}}}, {sig("gainChanged", -6.5)}, {"GetProgramOutGain"}},
-        {"gain positive result", C("pgnC"), {{"GetProgramOutGain", 1, {-60.0}}}, {sig("gainChanged", -60.0)}},
-        {"gain fails", C("pgnC"), {{"GetProgramOutGain", E_FAIL, {1.0}}}, {}},
-        {"balance", C("balC"), {{"GetProgramOutBalance", 0, {-0.25}}}, {sig("balanceChanged", -0.25)}},
-        {"follow fade to black", C("ffbC"), {{"GetProgramOutFollowFadeToBlack", 0, {true}}},
+        {"gain", VynFourCC("pgnC"), {{"GetProgramOutGain", 0, {-6.5}}}, {sig("gainChanged", -6.5)}, {"GetProgramOutGain"}},
+        {"gain positive result", VynFourCC("pgnC"), {{"GetProgramOutGain", 1, {-60.0}}}, {sig("gainChanged", -60.0)}},
+        {"gain fails", VynFourCC("pgnC"), {{"GetProgramOutGain", E_FAIL, {1.0}}}, {}, {"GetProgramOutGain"}},
+        {"balance", VynFourCC("balC"), {{"GetProgramOutBalance", 0, {-0.25}}}, {sig("balanceChanged", -0.25)}},
+        {"follow fade to black", VynFourCC("ffbC"), {{"GetProgramOutFollowFadeToBlack", 0, {true}}},
          {sig("followFadeToBlackChanged", true)}},
-        {"audio follow video", C("aftC"), {{"GetAudioFollowVideoCrossfadeTransition", 0, {true}}},
+        {"audio follow video",
+         VynFourCC("aftC"),
+         {{"GetAudioFollowVideoCrossfadeTransition", 0, {true}}},
          {sig("afvTransitionChanged", true)}},
-        {"afv fails", C("aftC"), {{"GetAudioFollowVideoCrossfadeTransition", E_NOTIMPL, {true}}}, {}},
-        {"input gain code", C("ignC"), {{"GetProgramOutGain", 0, {1.0}}}, {}, {"none"}},
-        {"case matters", C("PGNC"), {}, {}, {"none"}},
+        {"afv fails", VynFourCC("aftC"), {{"GetAudioFollowVideoCrossfadeTransition", E_NOTIMPL, {true}}}, {}, {"GetAudioFollowVideoCrossfadeTransition"}},
+        {"input gain code", VynFourCC("ignC"), {{"GetProgramOutGain", 0, {1.0}}}, {}, {"none"}},
+        {"case matters", VynFourCC("PGNC"), {}, {}, {"none"}},
     });
 }
 
@@ -73,28 +75,32 @@ TEST(ClassicAudioMixer, Methods)
 
 // ---- Input ---------------------------------------------------------------------------------
 
-const uint32_t kAfv = C("afvv");
+const uint32_t kAfv = VynFourCC("afvv");
 
 TEST(ClassicAudioInput, Events)
 {
     checkEvents<APIAudioInput, Fake_IVynSwitcherAudioInput>({
-        {"mix option", C("mxoC"), {{"GetMixOption", 0, {kAfv}}}, {sig("mixOptionChanged", kAfv)}},
-        {"gain", C("ignC"), {{"GetGain", 0, {-9.5}}}, {sig("gainChanged", -9.5)}, {"GetGain"}},
-        {"gain minus infinity", C("ignC"), {{"GetGain", 0, {kMinusInf}}}, {sig("gainChanged", kMinusInf)}},
-        {"balance", C("balC"), {{"GetBalance", 0, {1.0}}}, {sig("balanceChanged", 1.0)}},
-        {"balance fails", C("balC"), {{"GetBalance", E_FAIL, {1.0}}}, {}},
-        {"mixed in", C("imiC"), {{"IsMixedIn", 0, {true}}}, {sig("mixedInChanged", true)}},
-        {"external port type ignored", C("eptC"), {{"GetCurrentExternalPortType", 0, {1u}}}, {}, {"none"}},
-        {"programme gain code", C("pgnC"), {}, {}, {"none"}},
+        {"mix option", VynFourCC("mxoC"), {{"GetMixOption", 0, {kAfv}}}, {sig("mixOptionChanged", kAfv)}},
+        {"gain", VynFourCC("ignC"), {{"GetGain", 0, {-9.5}}}, {sig("gainChanged", -9.5)}, {"GetGain"}},
+        {"gain minus infinity", VynFourCC("ignC"), {{"GetGain", 0, {kMinusInf}}}, {sig("gainChanged", kMinusInf)}},
+        {"balance", VynFourCC("balC"), {{"GetBalance", 0, {1.0}}}, {sig("balanceChanged", 1.0)}},
+        {"balance fails", VynFourCC("balC"), {{"GetBalance", E_FAIL, {1.0}}}, {}, {"GetBalance"}},
+        {"mixed in", VynFourCC("imiC"), {{"IsMixedIn", 0, {true}}}, {sig("mixedInChanged", true)}},
+        {"external port type ignored", VynFourCC("eptC"), {{"GetCurrentExternalPortType", 0, {1u}}}, {}, {"none"}},
+        {"programme gain code", VynFourCC("pgnC"), {}, {}, {"none"}},
     });
 }
 
 TEST(ClassicAudioInput, Flush)
 {
-    checkFlush<APIAudioInput, Fake_IVynSwitcherAudioInput>(
-        {{"GetMixOption", 0, {C("onon")}}, {"GetGain", 0, {2.0}}, {"GetBalance", 0, {-1.0}}, {"IsMixedIn", 0, {true}},
-         {"GetCurrentExternalPortType", 0, {1u}}},
-        {sig("mixOptionChanged", C("onon")), sig("gainChanged", 2.0), sig("balanceChanged", -1.0), sig("mixedInChanged", true)});
+    checkFlush<APIAudioInput, Fake_IVynSwitcherAudioInput>({{"GetMixOption", 0, {VynFourCC("onon")}},
+                                                            {"GetGain", 0, {2.0}},
+                                                            {"GetBalance", 0, {-1.0}},
+                                                            {"IsMixedIn", 0, {true}},
+                                                            {"GetCurrentExternalPortType", 0, {1u}}},
+                                                           {sig("mixOptionChanged", VynFourCC("onon")),
+                                                            sig("gainChanged", 2.0), sig("balanceChanged", -1.0),
+                                                            sig("mixedInChanged", true)});
 }
 
 TEST(ClassicAudioInput, Methods)
@@ -105,20 +111,41 @@ TEST(ClassicAudioInput, Methods)
     bool mixed = false;
     checkMethods<APIAudioInput, Fake_IVynSwitcherAudioInput>({
         {"id", "GetAudioInputId", 0, {id64(1301)}, true, [&](APIAudioInput& w) { return w.getAudioInputId(id); }},
-        {"type", "GetType", 0, {C("adin")}, true, [&](APIAudioInput& w) { return w.getAudioInputType(type); }},
+        {"type", "GetType", 0, {VynFourCC("adin")}, true, [&](APIAudioInput& w) { return w.getAudioInputType(type); }},
         {"gain", "GetGain", 0, {-4.0}, true, [&](APIAudioInput& w) { return w.getGain(gain); }},
         {"balance", "GetBalance", 0, {0.75}, true, [&](APIAudioInput& w) { return w.getBalance(balance); }},
         {"mixed in", "IsMixedIn", 0, {true}, true, [&](APIAudioInput& w) { return w.getMixedIn(mixed); }},
         {"mix option", "GetMixOption", 0, {kAfv}, true, [&](APIAudioInput& w) { return w.getMixOption(option); }},
-        {"mix option fails", "GetMixOption", E_FAIL, {}, false, [&](APIAudioInput& w) { return w.getMixOption(option); }},
+        {"mix option fails",
+         "GetMixOption",
+         E_FAIL,
+         {},
+         false,
+         [&](APIAudioInput& w) { return w.getMixOption(option); }},
         {"set gain", "SetGain", 0, {}, true, [](APIAudioInput& w) { return w.setGain(-6); }, {-6.0}},
         {"set balance", "SetBalance", 0, {}, true, [](APIAudioInput& w) { return w.setBalance(-0.5); }, {-0.5}},
-        {"set mix option", "SetMixOption", 0, {}, true, [](APIAudioInput& w) { return w.setMixOption(C("offf")); }, {C("offf")}},
-        {"set mix option refused", "SetMixOption", E_INVALIDARG, {}, false, [](APIAudioInput& w) { return w.setMixOption(7); }},
-        {"reset peaks", "ResetLevelNotificationPeaks", 0, {}, true, [](APIAudioInput& w) { return w.resetLevelNotificationPeaks(); }},
+        {"set mix option",
+         "SetMixOption",
+         0,
+         {},
+         true,
+         [](APIAudioInput& w) { return w.setMixOption(VynFourCC("offf")); },
+         {VynFourCC("offf")}},
+        {"set mix option refused",
+         "SetMixOption",
+         E_INVALIDARG,
+         {},
+         false,
+         [](APIAudioInput& w) { return w.setMixOption(7); }},
+        {"reset peaks",
+         "ResetLevelNotificationPeaks",
+         0,
+         {},
+         true,
+         [](APIAudioInput& w) { return w.resetLevelNotificationPeaks(); }},
     });
     EXPECT_EQ(id, 1301);
-    EXPECT_EQ(type, C("adin"));
+    EXPECT_EQ(type, VynFourCC("adin"));
     EXPECT_EQ(gain, -4.0);
     EXPECT_EQ(balance, 0.75);
     EXPECT_TRUE(mixed);
@@ -130,10 +157,10 @@ TEST(ClassicAudioInput, Methods)
 TEST(ClassicAudioInputXLR, EventsAreForwardedWhateverTheOption)
 {
     checkEvents<APIAudioInputXLRCallback, Fake_IVynSwitcherAudioInputXLR>({
-        {"enabled", C("rtxC"), {{"HasRCAToXLR", 0, {false}}, {"GetRCAToXLREnabled", 0, {true}}},
+        {"enabled", VynFourCC("rtxC"), {{"HasRCAToXLR", 0, {false}}, {"GetRCAToXLREnabled", 0, {true}}},
          {sig("inputRCAToXLREnabledChanged", true)}, {"GetRCAToXLREnabled"}},
-        {"enabled fails", C("rtxC"), {{"GetRCAToXLREnabled", E_FAIL, {true}}}, {}},
-        {"other code", C("mxoC"), {}, {}, {"none"}},
+        {"enabled fails", VynFourCC("rtxC"), {{"GetRCAToXLREnabled", E_FAIL, {true}}}, {}, {"GetRCAToXLREnabled"}},
+        {"other code", VynFourCC("mxoC"), {}, {}, {"none"}},
     });
 }
 
@@ -162,15 +189,15 @@ TEST(ClassicAudioInputXLR, FlushOnlyWhereTheOptionExists)
 TEST(ClassicAudioMonitorOutput, Events)
 {
     checkEvents<APIAudioMonitorOutputCallback, Fake_IVynSwitcherAudioMonitorOutput>({
-        {"enabled", C("mneC"), {{"GetMonitorEnable", 0, {true}}}, {sig("monitorEnabledChanged", true)}},
-        {"gain", C("mgnC"), {{"GetGain", 0, {-20.0}}}, {sig("gainChanged", -20.0)}},
-        {"mute", C("mteC"), {{"GetMute", 0, {true}}}, {sig("muteChanged", true)}},
-        {"solo", C("solC"), {{"GetSolo", 0, {true}}}, {sig("soloChanged", true)}},
-        {"solo input", C("sliC"), {{"GetSoloInput", 0, {id64(2001)}}}, {sig("soloInputChanged", int64_t(2001))}},
-        {"solo input fails", C("sliC"), {{"GetSoloInput", E_FAIL, {id64(1)}}}, {}},
-        {"dim", C("dimC"), {{"GetDim", 0, {false}}}, {sig("dimChanged", false)}},
-        {"dim level", C("dmlC"), {{"GetDimLevel", 0, {0.125}}}, {sig("dimLevelChanged", 0.125)}},
-        {"headphone gain code", C("hogC"), {}, {}, {"none"}},
+        {"enabled", VynFourCC("mneC"), {{"GetMonitorEnable", 0, {true}}}, {sig("monitorEnabledChanged", true)}},
+        {"gain", VynFourCC("mgnC"), {{"GetGain", 0, {-20.0}}}, {sig("gainChanged", -20.0)}},
+        {"mute", VynFourCC("mteC"), {{"GetMute", 0, {true}}}, {sig("muteChanged", true)}},
+        {"solo", VynFourCC("solC"), {{"GetSolo", 0, {true}}}, {sig("soloChanged", true)}},
+        {"solo input", VynFourCC("sliC"), {{"GetSoloInput", 0, {id64(2001)}}}, {sig("soloInputChanged", int64_t(2001))}},
+        {"solo input fails", VynFourCC("sliC"), {{"GetSoloInput", E_FAIL, {id64(1)}}}, {}, {"GetSoloInput"}},
+        {"dim", VynFourCC("dimC"), {{"GetDim", 0, {false}}}, {sig("dimChanged", false)}},
+        {"dim level", VynFourCC("dmlC"), {{"GetDimLevel", 0, {0.125}}}, {sig("dimLevelChanged", 0.125)}},
+        {"headphone gain code", VynFourCC("hogC"), {}, {}, {"none"}},
     });
 }
 
@@ -216,12 +243,12 @@ TEST(ClassicAudioMonitorOutput, Methods)
 TEST(ClassicAudioHeadphoneOutput, Events)
 {
     checkEvents<APIAudioHeadphoneOutputCallback, Fake_IVynSwitcherAudioHeadphoneOutput>({
-        {"gain", C("hogC"), {{"GetGain", 0, {-2.0}}}, {sig("gainChanged", -2.0)}},
-        {"programme", C("hopC"), {{"GetInputProgramOutGain", 0, {-3.0}}}, {sig("inputProgramOutGainChanged", -3.0)}},
-        {"talkback", C("hotC"), {{"GetInputTalkbackGain", 0, {-4.0}}}, {sig("inputTalkbackGainChanged", -4.0)}},
-        {"sidetone", C("hosC"), {{"GetInputSidetoneGain", 0, {-5.0}}}, {sig("inputSidetoneGainChanged", -5.0)}},
-        {"sidetone fails", C("hosC"), {{"GetInputSidetoneGain", E_FAIL, {-5.0}}}, {}},
-        {"monitor gain code", C("mgnC"), {}, {}, {"none"}},
+        {"gain", VynFourCC("hogC"), {{"GetGain", 0, {-2.0}}}, {sig("gainChanged", -2.0)}},
+        {"programme", VynFourCC("hopC"), {{"GetInputProgramOutGain", 0, {-3.0}}}, {sig("inputProgramOutGainChanged", -3.0)}},
+        {"talkback", VynFourCC("hotC"), {{"GetInputTalkbackGain", 0, {-4.0}}}, {sig("inputTalkbackGainChanged", -4.0)}},
+        {"sidetone", VynFourCC("hosC"), {{"GetInputSidetoneGain", 0, {-5.0}}}, {sig("inputSidetoneGainChanged", -5.0)}},
+        {"sidetone fails", VynFourCC("hosC"), {{"GetInputSidetoneGain", E_FAIL, {-5.0}}}, {}, {"GetInputSidetoneGain"}},
+        {"monitor gain code", VynFourCC("mgnC"), {}, {}, {"none"}},
     });
 }
 
@@ -302,7 +329,7 @@ TEST(ClassicAudioMeters, ForwardedUnchangedAndDroppedOnceUnbound)
     ri.clear();
     EXPECT_EQ(heldMixer[0]->ProgramOutLevelNotification(1, 2, 3, 4), 0);
     EXPECT_EQ(heldInput[0]->LevelNotification(1, 2, 3, 4), 0);
-    EXPECT_EQ(heldInput[0]->Notify(C("ignC")), 0);
+    EXPECT_EQ(heldInput[0]->Notify(VynFourCC("ignC")), 0);
     heldMixer[0]->Release();
     heldInput[0]->Release();
     EXPECT_TRUE(rm.entries().empty());
@@ -367,11 +394,11 @@ TEST(ClassicAudioThreads, TextSignatureConnectsGetQueuedSignalsInOrder)
         ASSERT_TRUE(QObject::connect(&wx, SIGNAL(inputRCAToXLREnabledChanged(bool)), &r, SLOT(onXLR(bool))));
         std::thread worker([&] {
             for (int k = 0; k < 50; ++k) {
-                input.notify(C("mxoC"));
+                input.notify(VynFourCC("mxoC"));
                 onSinks(input, [k](IVynSwitcherAudioInputCallback* s) { s->LevelNotification(-k, 0, 0, kMinusInf); });
-                monitor.notify(C("sliC"));
-                input.notify(C("ignC"));
-                xlr.notify(C("rtxC"));
+                monitor.notify(VynFourCC("sliC"));
+                input.notify(VynFourCC("ignC"));
+                xlr.notify(VynFourCC("rtxC"));
             }
         });
         worker.join();
@@ -395,7 +422,7 @@ TEST(ClassicAudioThreads, DestroyAndRebindWhileNotifying)
     stressDestroyAndRebind<APIAudioInput, Fake_IVynSwitcherAudioInput>(
         "GetGain",
         [](Fake_IVynSwitcherAudioInput& f) {
-            f.notify(C("ignC"));
+            f.notify(VynFourCC("ignC"));
             onSinks(f, [](IVynSwitcherAudioInputCallback* s) { s->LevelNotification(-1, -2, -3, -4); });
         },
         [](APIAudioInput& w, std::atomic<int>& meters) {
@@ -405,7 +432,7 @@ TEST(ClassicAudioThreads, DestroyAndRebindWhileNotifying)
     stressDestroyAndRebind<APIAudioMixer, Fake_IVynSwitcherAudioMixer>(
         "GetProgramOutGain",
         [](Fake_IVynSwitcherAudioMixer& f) {
-            f.notify(C("pgnC"));
+            f.notify(VynFourCC("pgnC"));
             onSinks(f, [](IVynSwitcherAudioMixerCallback* s) { s->ProgramOutLevelNotification(-1, -2, -3, -4); });
         },
         [](APIAudioMixer& w, std::atomic<int>& meters) {

@@ -10,14 +10,14 @@ using namespace audiotest;
 TEST(MixMinusOutputWrapper, Events)
 {
     checkEvents<APIMixMinusOutputCallback, Fake_IVynSwitcherMixMinusOutput>({
-        {"available modes", C("ammC"), {{"GetAvailableAudioModes", 0, {3u}}}, {sig("availableAudioModesChanged", 3u)}},
-        {"mode", C("mmmC"), {{"GetAudioMode", 0, {2u}}}, {sig("audioModeChanged", 2u)}},
-        {"mode fails", C("mmmC"), {{"GetAudioMode", E_FAIL, {2u}}}, {}},
-        {"has minus input", C("hmaC"), {{"HasMinusAudioInputId", 0, {true}}}, {sig("hasAudioInputIdForMixMinusChanged", true)}},
-        {"minus input", C("maiC"), {{"GetMinusAudioInputId", 0, {id64(1302)}}},
+        {"available modes", VynFourCC("ammC"), {{"GetAvailableAudioModes", 0, {3u}}}, {sig("availableAudioModesChanged", 3u)}},
+        {"mode", VynFourCC("mmmC"), {{"GetAudioMode", 0, {2u}}}, {sig("audioModeChanged", 2u)}},
+        {"mode fails", VynFourCC("mmmC"), {{"GetAudioMode", E_FAIL, {2u}}}, {}, {"GetAudioMode"}},
+        {"has minus input", VynFourCC("hmaC"), {{"HasMinusAudioInputId", 0, {true}}}, {sig("hasAudioInputIdForMixMinusChanged", true)}},
+        {"minus input", VynFourCC("maiC"), {{"GetMinusAudioInputId", 0, {id64(1302)}}},
          {sig("audioInputIdForMixMinusChanged", int64_t(1302))}},
-        {"no minus input", C("maiC"), {{"GetMinusAudioInputId", E_FAIL}}, {}},
-        {"other code", C("mxoC"), {}, {}, {"none"}},
+        {"no minus input", VynFourCC("maiC"), {{"GetMinusAudioInputId", E_FAIL}}, {}, {"GetMinusAudioInputId"}},
+        {"other code", VynFourCC("mxoC"), {}, {}, {"none"}},
     });
 }
 
@@ -40,15 +40,38 @@ TEST(TalkbackWrapper, EventsCarryTheInputTheLibraryNamed)
         std::vector<std::string> expected;
         std::vector<FakeCall> calls;
     } cases[] = {
-        {"mute SDI", C("tmsC"), 0, {{"GetMuteSDI", 0, {true}}}, {sig("muteSDIChanged", true)}, {{"GetMuteSDI", {}}}},
-        {"input mute SDI", C("imsC"), 1301, {{"GetInputMuteSDI", 0, {true}}}, {sig("inputMuteSDIChanged", int64_t(1301), true)},
+        {"mute SDI",
+         VynFourCC("tmsC"),
+         0,
+         {{"GetMuteSDI", 0, {true}}},
+         {sig("muteSDIChanged", true)},
+         {{"GetMuteSDI", {}}}},
+        {"input mute SDI",
+         VynFourCC("imsC"),
+         1301,
+         {{"GetInputMuteSDI", 0, {true}}},
+         {sig("inputMuteSDIChanged", int64_t(1301), true)},
          {{"GetInputMuteSDI", {QVariant::fromValue<int64_t>(1301)}}}},
-        {"input without entry", C("imsC"), 9, {{"GetInputMuteSDI", E_INVALIDARG}}, {}, {{"GetInputMuteSDI", {QVariant::fromValue<int64_t>(9)}}}},
-        {"input supports mute", C("ismC"), 1302, {{"CurrentInputSupportsMuteSDI", 0, {false}}},
-         {sig("inputSupportsMuteSDIChanged", int64_t(1302), false)}, {{"CurrentInputSupportsMuteSDI", {QVariant::fromValue<int64_t>(1302)}}}},
-        {"microphone", C("tmmC"), 0, {{"GetMicrophoneMuted", 0, {true}}}, {sig("microphoneMutedChanged", true)}, {{"GetMicrophoneMuted", {}}}},
-        {"microphone fails", C("tmmC"), 0, {{"GetMicrophoneMuted", E_FAIL}}, {}, {{"GetMicrophoneMuted", {}}}},
-        {"other code", C("mmmC"), 0, {}, {}, {}},
+        {"input without entry",
+         VynFourCC("imsC"),
+         9,
+         {{"GetInputMuteSDI", E_INVALIDARG}},
+         {},
+         {{"GetInputMuteSDI", {QVariant::fromValue<int64_t>(9)}}}},
+        {"input supports mute",
+         VynFourCC("ismC"),
+         1302,
+         {{"CurrentInputSupportsMuteSDI", 0, {false}}},
+         {sig("inputSupportsMuteSDIChanged", int64_t(1302), false)},
+         {{"CurrentInputSupportsMuteSDI", {QVariant::fromValue<int64_t>(1302)}}}},
+        {"microphone",
+         VynFourCC("tmmC"),
+         0,
+         {{"GetMicrophoneMuted", 0, {true}}},
+         {sig("microphoneMutedChanged", true)},
+         {{"GetMicrophoneMuted", {}}}},
+        {"microphone fails", VynFourCC("tmmC"), 0, {{"GetMicrophoneMuted", E_FAIL}}, {}, {{"GetMicrophoneMuted", {}}}},
+        {"other code", VynFourCC("mmmC"), 0, {}, {}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -131,9 +154,9 @@ TEST(TalkbackWrapper, TextSignatureConnectsFromALibraryThread)
     ASSERT_TRUE(QObject::connect(&wm, SIGNAL(audioModeChanged(VynSwitcherMixMinusOutputAudioMode)), &r,
                                  SLOT(onMode(VynSwitcherMixMinusOutputAudioMode))));
     std::thread worker([&] {
-        talkback.notify(C("imsC"), int64_t(1301));
-        output.notify(C("mmmC"));
-        talkback.notify(C("imsC"), int64_t(-2));
+        talkback.notify(VynFourCC("imsC"), int64_t(1301));
+        output.notify(VynFourCC("mmmC"));
+        talkback.notify(VynFourCC("imsC"), int64_t(-2));
     });
     worker.join();
     ASSERT_TRUE(waitUntil([&] { return r.seen.size() == 2 && r.modes.size() == 1; }));

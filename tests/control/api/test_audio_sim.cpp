@@ -5,7 +5,7 @@
 #include "APIAudioVeltrixEffects.h"
 #include "AudioAnswers.h"
 #include "InitialState.h"
-#include "SimConnect.h"
+#include "SimSession.h"
 #include "SimSwitcher.h"
 #include "TestSupport.h"
 #include "VeltrixAnswers.h"
@@ -18,7 +18,6 @@
 
 namespace {
 
-uint32_t C(const char (&s)[5]) { return VynFourCC(s); }
 
 
 class Receiver : public QObject {
@@ -47,7 +46,7 @@ TEST(AudioOnSimulator, SettersReachTheSwitcherEchoesComeBackAndMetersFlow)
     ASSERT_TRUE(s.Start()) << s.error();
     sim::SimAudioAnswers answers(s, topology);
     std::string error;
-    IVynSwitcher* root = connectToSim(s, error);
+    IVynSwitcher* root = testsupport::connectToSimulator(s, error);
     ASSERT_NE(root, nullptr) << error;
 
     IVynSwitcherAudioMixer* mixer = nullptr;
@@ -86,7 +85,7 @@ TEST(AudioOnSimulator, SettersReachTheSwitcherEchoesComeBackAndMetersFlow)
         // A setter slot: the change message reaches the switcher, its echo comes back queued.
         ASSERT_TRUE(wi.setGain(-6));
         sim::RecordedAtom sent;
-        ASSERT_TRUE(s.WaitForAtom(C("CAMI"), std::chrono::milliseconds(3000), &sent));
+        ASSERT_TRUE(s.WaitForAtom(VynFourCC("CAMI"), std::chrono::milliseconds(3000), &sent));
         ASSERT_TRUE(waitUntil([&] { return !r.inputGains.empty(); })) << "no gainChanged";
         EXPECT_NEAR(r.inputGains.back(), -6.0, 0.01);
         ASSERT_TRUE(wi.getGain(gain));
@@ -107,7 +106,7 @@ TEST(AudioOnSimulator, SettersReachTheSwitcherEchoesComeBackAndMetersFlow)
         ASSERT_TRUE(wm.setAllLevelNotificationsEnable(false));
         ASSERT_TRUE(s.WaitUntil(
             [&] {
-                for (auto& a : s.atoms(C("SALN")))
+                for (auto& a : s.atoms(VynFourCC("SALN")))
                     if (a.bytes.size() == 12 && a.bytes[8] == 0)
                         return true;
                 return false;
@@ -155,7 +154,7 @@ TEST(AudioOnSimulator, VeltrixSourceFaderEchoAndMetersAsVectors)
     sim::InstallRootAnswers(s);
     ASSERT_TRUE(s.Start()) << s.error();
     std::string error;
-    IVynSwitcher* root = connectToSim(s, error);
+    IVynSwitcher* root = testsupport::connectToSimulator(s, error);
     ASSERT_NE(root, nullptr) << error;
     auto answers = std::make_unique<sim::SimVeltrixAnswers>(s, topology);
 
@@ -194,7 +193,7 @@ TEST(AudioOnSimulator, VeltrixSourceFaderEchoAndMetersAsVectors)
                                      SLOT(onReduction(QVector<double>))));
 
         ASSERT_TRUE(ws.setFaderGain(-10));
-        ASSERT_TRUE(s.WaitForAtom(C("CFSP"), std::chrono::milliseconds(3000), nullptr));
+        ASSERT_TRUE(s.WaitForAtom(VynFourCC("CFSP"), std::chrono::milliseconds(3000), nullptr));
         ASSERT_TRUE(waitUntil([&] { return !r.faders.empty(); })) << "no faderGainChanged";
         EXPECT_NEAR(r.faders.back(), -10.0, 0.01);
 

@@ -20,11 +20,11 @@ const double kMinusInf = -std::numeric_limits<double>::infinity();
 TEST(VeltrixAudioMixer, EventsAndFlush)
 {
     checkEvents<APIVeltrixAudioMixerCallback, Fake_IVynSwitcherVeltrixAudioMixer>({
-        {"fader gain", C("fdgC"), {{"GetMasterOutFaderGain", 0, {-10.0}}}, {sig("masterOutFaderGainChanged", -10.0)}},
-        {"fader gain fails", C("fdgC"), {{"GetMasterOutFaderGain", E_FAIL}}, {}},
-        {"follow", C("ffbC"), {{"GetMasterOutFollowFadeToBlack", 0, {true}}}, {sig("followFadeToBlackChanged", true)}},
-        {"afv", C("aftC"), {{"GetAudioFollowVideoCrossfadeTransition", 1, {true}}}, {sig("afvTransitionChanged", true)}},
-        {"classic gain code", C("pgnC"), {}, {}, {"none"}},
+        {"fader gain", VynFourCC("fdgC"), {{"GetMasterOutFaderGain", 0, {-10.0}}}, {sig("masterOutFaderGainChanged", -10.0)}},
+        {"fader gain fails", VynFourCC("fdgC"), {{"GetMasterOutFaderGain", E_FAIL}}, {}, {"GetMasterOutFaderGain"}},
+        {"follow", VynFourCC("ffbC"), {{"GetMasterOutFollowFadeToBlack", 0, {true}}}, {sig("followFadeToBlackChanged", true)}},
+        {"afv", VynFourCC("aftC"), {{"GetAudioFollowVideoCrossfadeTransition", 1, {true}}}, {sig("afvTransitionChanged", true)}},
+        {"classic gain code", VynFourCC("pgnC"), {}, {}, {"none"}},
     });
     checkFlush<APIVeltrixAudioMixer, Fake_IVynSwitcherVeltrixAudioMixer>(
         {{"GetMasterOutFaderGain", 0, {-1.0}}, {"GetMasterOutFollowFadeToBlack", 0, {false}},
@@ -47,9 +47,9 @@ TEST(VeltrixAudioMixer, EventsAndFlush)
 TEST(VeltrixAudioInput, EventsFlushAndMethods)
 {
     checkEvents<APIVeltrixAudioInputCallback, Fake_IVynSwitcherVeltrixAudioInput>({
-        {"configuration", C("cfgC"), {{"GetConfiguration", 0, {2u}}}, {sig("configurationChanged", 2u)}},
-        {"configuration fails", C("cfgC"), {{"GetConfiguration", E_FAIL}}, {}},
-        {"port type ignored", C("eptC"), {{"GetCurrentExternalPortType", 0, {1u}}}, {}, {"none"}},
+        {"configuration", VynFourCC("cfgC"), {{"GetConfiguration", 0, {2u}}}, {sig("configurationChanged", 2u)}},
+        {"configuration fails", VynFourCC("cfgC"), {{"GetConfiguration", E_FAIL}}, {}, {"GetConfiguration"}},
+        {"port type ignored", VynFourCC("eptC"), {{"GetCurrentExternalPortType", 0, {1u}}}, {}, {"none"}},
     });
     checkFlush<APIVeltrixAudioInput, Fake_IVynSwitcherVeltrixAudioInput>({{"GetConfiguration", 0, {4u}}},
                                                                          {sig("configurationChanged", 4u)});
@@ -70,9 +70,9 @@ TEST(VeltrixAudioInput, EventsFlushAndMethods)
 TEST(VeltrixAnalogAudioInput, EventsFlushAndMethods)
 {
     checkEvents<APIVeltrixAnalogAudioInputCallback, Fake_IVynSwitcherVeltrixAnalogAudioInput>({
-        {"level", C("aalC"), {{"GetInputLevel", 0, {2u}}}, {sig("levelChanged", 2u)}},
-        {"level fails", C("aalC"), {{"GetInputLevel", E_FAIL}}, {}},
-        {"mic power ignored", C("aamC"), {{"GetMicPowerMode", 0, {1u}}}, {}, {"none"}},
+        {"level", VynFourCC("aalC"), {{"GetInputLevel", 0, {2u}}}, {sig("levelChanged", 2u)}},
+        {"level fails", VynFourCC("aalC"), {{"GetInputLevel", E_FAIL}}, {}, {"GetInputLevel"}},
+        {"mic power ignored", VynFourCC("aamC"), {{"GetMicPowerMode", 0, {1u}}}, {}, {"none"}},
     });
     checkFlush<APIVeltrixAnalogAudioInput, Fake_IVynSwitcherVeltrixAnalogAudioInput>({{"GetInputLevel", 0, {1u}}},
                                                                                      {sig("levelChanged", 1u)});
@@ -97,17 +97,17 @@ const std::vector<StubSpec> kSourceStubs = {
 TEST(VeltrixAudioSource, EventsAndFlush)
 {
     checkEvents<APIVeltrixAudioSourceCallback, Fake_IVynSwitcherVeltrixAudioSource>({
-        {"active", C("isaC"), kSourceStubs, {sig("isActiveChanged", true)}, {"IsActive"}},
-        {"max delay", C("mdfC"), kSourceStubs, {sig("maxDelayFramesChanged", uint16_t(8))}},
-        {"delay", C("dlfC"), kSourceStubs, {sig("delayFramesChanged", uint16_t(3))}},
-        {"input gain", C("ingC"), kSourceStubs, {sig("inputGainChanged", -2.5)}},
-        {"stereo simulation", C("ssiC"), kSourceStubs, {sig("stereoliserIntensityChanged", 0.5)}},
-        {"pan", C("panC"), kSourceStubs, {sig("panChanged", -0.25)}},
-        {"fader at minus infinity", C("fdgC"), kSourceStubs, {sig("faderGainChanged", kMinusInf)}},
-        {"mix option", C("mxoC"), kSourceStubs, {sig("mixOptionChanged", 4u)}},
-        {"mixed in", C("imiC"), kSourceStubs, {sig("mixedInChanged", false)}},
-        {"deactivated source", C("ingC"), {{"GetInputGain", E_FAIL, {1.0}}}, {}},
-        {"unknown", C("ignC"), kSourceStubs, {}, {"none"}},
+        {"active", VynFourCC("isaC"), kSourceStubs, {sig("isActiveChanged", true)}, {"IsActive"}},
+        {"max delay", VynFourCC("mdfC"), kSourceStubs, {sig("maxDelayFramesChanged", uint16_t(8))}},
+        {"delay", VynFourCC("dlfC"), kSourceStubs, {sig("delayFramesChanged", uint16_t(3))}},
+        {"input gain", VynFourCC("ingC"), kSourceStubs, {sig("inputGainChanged", -2.5)}},
+        {"stereo simulation", VynFourCC("ssiC"), kSourceStubs, {sig("stereoliserIntensityChanged", 0.5)}},
+        {"pan", VynFourCC("panC"), kSourceStubs, {sig("panChanged", -0.25)}},
+        {"fader at minus infinity", VynFourCC("fdgC"), kSourceStubs, {sig("faderGainChanged", kMinusInf)}},
+        {"mix option", VynFourCC("mxoC"), kSourceStubs, {sig("mixOptionChanged", 4u)}},
+        {"mixed in", VynFourCC("imiC"), kSourceStubs, {sig("mixedInChanged", false)}},
+        {"deactivated source", VynFourCC("ingC"), {{"GetInputGain", E_FAIL, {1.0}}}, {}, {"GetInputGain"}},
+        {"unknown", VynFourCC("ignC"), kSourceStubs, {}, {"none"}},
     });
     checkFlush<APIVeltrixAudioSource, Fake_IVynSwitcherVeltrixAudioSource>(
         kSourceStubs, {sig("isActiveChanged", true), sig("maxDelayFramesChanged", uint16_t(8)), sig("delayFramesChanged", uint16_t(3)),
@@ -227,11 +227,11 @@ TEST(VeltrixAudioEffects, LookedUpByInterfaceIdWithAReferenceForTheCaller)
 TEST(VeltrixAudioSolo, EventsFlushAndMethods)
 {
     checkEvents<APIVeltrixAudioSoloCallback, Fake_IVynSwitcherVeltrixAudioSolo>({
-        {"solo", C("fasC"), {{"GetSolo", 0, {true}}}, {sig("soloChanged", true)}},
-        {"solo input pair", C("fsiC"), {{"GetSoloInput", 0, {id64(1301), id64(-65280)}}},
+        {"solo", VynFourCC("fasC"), {{"GetSolo", 0, {true}}}, {sig("soloChanged", true)}},
+        {"solo input pair", VynFourCC("fsiC"), {{"GetSoloInput", 0, {id64(1301), id64(-65280)}}},
          {sig("soloInputChanged", int64_t(1301), int64_t(-65280))}},
-        {"solo input fails", C("fsiC"), {{"GetSoloInput", E_FAIL}}, {}},
-        {"classic solo code", C("solC"), {}, {}, {"none"}},
+        {"solo input fails", VynFourCC("fsiC"), {{"GetSoloInput", E_FAIL}}, {}, {"GetSoloInput"}},
+        {"classic solo code", VynFourCC("solC"), {}, {}, {"none"}},
     });
     checkFlush<APIVeltrixAudioSolo, Fake_IVynSwitcherVeltrixAudioSolo>(
         {{"GetSolo", 0, {false}}, {"GetSoloInput", 0, {id64(2), id64(3)}}},
@@ -259,14 +259,14 @@ const std::vector<StubSpec> kHeadphoneStubs = {
 TEST(VeltrixAudioHeadphoneOutput, Events)
 {
     checkEvents<APIVeltrixAudioHeadphoneOutputCallback, Fake_IVynSwitcherVeltrixAudioHeadphoneOutput>({
-        {"gain", C("hogC"), kHeadphoneStubs, {sig("gainChanged", -1.0)}},
-        {"master out gain", C("homC"), kHeadphoneStubs, {sig("inputMasterOutGainChanged", -2.0)}},
-        {"master out mute", C("hmoC"), kHeadphoneStubs, {sig("inputMasterOutMuteChanged", true)}},
-        {"talkback gain, whatever the ability", C("hotC"), kHeadphoneStubs, {sig("inputTalkbackGainChanged", -3.0)}, {"GetInputTalkbackGain"}},
-        {"talkback mute", C("htoC"), kHeadphoneStubs, {sig("inputTalkbackMuteChanged", false)}},
-        {"sidetone", C("hosC"), kHeadphoneStubs, {sig("inputSidetoneGainChanged", -4.0)}},
-        {"sidetone fails", C("hosC"), {{"GetInputSidetoneGain", E_FAIL}}, {}},
-        {"classic programme code", C("hopC"), kHeadphoneStubs, {}, {"none"}},
+        {"gain", VynFourCC("hogC"), kHeadphoneStubs, {sig("gainChanged", -1.0)}},
+        {"master out gain", VynFourCC("homC"), kHeadphoneStubs, {sig("inputMasterOutGainChanged", -2.0)}},
+        {"master out mute", VynFourCC("hmoC"), kHeadphoneStubs, {sig("inputMasterOutMuteChanged", true)}},
+        {"talkback gain, whatever the ability", VynFourCC("hotC"), kHeadphoneStubs, {sig("inputTalkbackGainChanged", -3.0)}, {"GetInputTalkbackGain"}},
+        {"talkback mute", VynFourCC("htoC"), kHeadphoneStubs, {sig("inputTalkbackMuteChanged", false)}},
+        {"sidetone", VynFourCC("hosC"), kHeadphoneStubs, {sig("inputSidetoneGainChanged", -4.0)}},
+        {"sidetone fails", VynFourCC("hosC"), {{"GetInputSidetoneGain", E_FAIL}}, {}, {"GetInputSidetoneGain"}},
+        {"classic programme code", VynFourCC("hopC"), kHeadphoneStubs, {}, {"none"}},
     });
 }
 
@@ -350,10 +350,10 @@ TEST(VeltrixAudioHeadphoneOutput, FlagsAndMethods)
 TEST(VeltrixAudioEqualiser, EventsFlushAndMethods)
 {
     checkEvents<APIVeltrixAudioEqualiserCallback, Fake_IVynSwitcherVeltrixAudioEqualizer>({
-        {"gain is the make-up gain", C("ganC"), {{"GetGain", 0, {3.0}}}, {sig("makeUpGainChanged", 3.0)}},
-        {"enabled", C("enbC"), {{"GetEnabled", 0, {true}}}, {sig("enabledChanged", true)}},
-        {"enabled fails", C("enbC"), {{"GetEnabled", E_FAIL}}, {}},
-        {"dynamics make-up code", C("mugC"), {}, {}, {"none"}},
+        {"gain is the make-up gain", VynFourCC("ganC"), {{"GetGain", 0, {3.0}}}, {sig("makeUpGainChanged", 3.0)}},
+        {"enabled", VynFourCC("enbC"), {{"GetEnabled", 0, {true}}}, {sig("enabledChanged", true)}},
+        {"enabled fails", VynFourCC("enbC"), {{"GetEnabled", E_FAIL}}, {}, {"GetEnabled"}},
+        {"dynamics make-up code", VynFourCC("mugC"), {}, {}, {"none"}},
     });
     checkFlush<APIVeltrixAudioEqualiser, Fake_IVynSwitcherVeltrixAudioEqualizer>(
         {{"GetGain", 0, {-1.5}}, {"GetEnabled", 0, {false}}}, {sig("makeUpGainChanged", -1.5), sig("enabledChanged", false)});
@@ -381,14 +381,14 @@ TEST(VeltrixAudioEqualiserBand, EventsFlushAndMethods)
     const std::vector<StubSpec> stubs = {{"GetEnabled", 0, {true}}, {"GetShape", 0, {4u}},   {"GetFrequencyRange", 0, {2u}},
                                          {"GetFrequency", 0, {1000u}}, {"GetGain", 0, {-3.0}}, {"GetQFactor", 0, {0.7}}};
     checkEvents<APIVeltrixAudioEqualiserBandCallback, Fake_IVynSwitcherVeltrixAudioEqualizerBand>({
-        {"enabled", C("enbC"), stubs, {sig("enabledChanged", true)}},
-        {"shape", C("shpC"), stubs, {sig("shapeChanged", 4u)}},
-        {"range", C("fqrC"), stubs, {sig("frequencyRangeChanged", 2u)}},
-        {"frequency", C("frqC"), stubs, {sig("frequencyChanged", 1000u)}},
-        {"gain", C("ganC"), stubs, {sig("gainChanged", -3.0)}},
-        {"q factor", C("qftC"), stubs, {sig("qFactorChanged", 0.7)}},
-        {"frequency fails", C("frqC"), {{"GetFrequency", E_FAIL}}, {}},
-        {"unknown", C("gtmC"), stubs, {}, {"none"}},
+        {"enabled", VynFourCC("enbC"), stubs, {sig("enabledChanged", true)}},
+        {"shape", VynFourCC("shpC"), stubs, {sig("shapeChanged", 4u)}},
+        {"range", VynFourCC("fqrC"), stubs, {sig("frequencyRangeChanged", 2u)}},
+        {"frequency", VynFourCC("frqC"), stubs, {sig("frequencyChanged", 1000u)}},
+        {"gain", VynFourCC("ganC"), stubs, {sig("gainChanged", -3.0)}},
+        {"q factor", VynFourCC("qftC"), stubs, {sig("qFactorChanged", 0.7)}},
+        {"frequency fails", VynFourCC("frqC"), {{"GetFrequency", E_FAIL}}, {}, {"GetFrequency"}},
+        {"unknown", VynFourCC("gtmC"), stubs, {}, {"none"}},
     });
     checkFlush<APIVeltrixAudioEqualiserBand, Fake_IVynSwitcherVeltrixAudioEqualizerBand>(
         stubs, {sig("enabledChanged", true), sig("shapeChanged", 4u), sig("frequencyRangeChanged", 2u), sig("frequencyChanged", 1000u),
@@ -426,9 +426,9 @@ TEST(VeltrixAudioEqualiserBand, EventsFlushAndMethods)
 TEST(VeltrixAudioDynamics, EventsFlushAndMethods)
 {
     checkEvents<APIVeltrixAudioDynamicsCallback, Fake_IVynSwitcherVeltrixAudioDynamicsProcessor>({
-        {"make-up gain", C("mugC"), {{"GetMakeupGain", 0, {6.0}}}, {sig("makeUpGainChanged", 6.0)}},
-        {"make-up gain fails", C("mugC"), {{"GetMakeupGain", E_FAIL}}, {}},
-        {"equaliser gain code", C("ganC"), {}, {}, {"none"}},
+        {"make-up gain", VynFourCC("mugC"), {{"GetMakeupGain", 0, {6.0}}}, {sig("makeUpGainChanged", 6.0)}},
+        {"make-up gain fails", VynFourCC("mugC"), {{"GetMakeupGain", E_FAIL}}, {}, {"GetMakeupGain"}},
+        {"equaliser gain code", VynFourCC("ganC"), {}, {}, {"none"}},
     });
     checkFlush<APIVeltrixAudioDynamics, Fake_IVynSwitcherVeltrixAudioDynamicsProcessor>({{"GetMakeupGain", 0, {1.5}}},
                                                                                         {sig("makeUpGainChanged", 1.5)});
@@ -448,14 +448,14 @@ const std::vector<StubSpec> kProcessorStubs = {{"GetEnabled", 0, {true}}, {"GetG
                                                {"GetHold", 0, {0.0}},      {"GetRelease", 0, {93.0}}};
 
 const std::vector<Row> kProcessorRows = {
-    {"enabled", C("enbC"), kProcessorStubs, {sig("enabledChanged", true)}},
-    {"gate mode", C("gtmC"), kProcessorStubs, {sig("gateModeChanged", true)}},
-    {"threshold", C("thrC"), kProcessorStubs, {sig("thresholdChanged", -20.0)}},
-    {"range", C("rngC"), kProcessorStubs, {sig("rangeChanged", 18.0)}},
-    {"ratio", C("rtoC"), kProcessorStubs, {sig("ratioChanged", 4.0)}},
-    {"attack", C("atkC"), kProcessorStubs, {sig("attackChanged", 1.4)}},
-    {"hold", C("hldC"), kProcessorStubs, {sig("holdChanged", 0.0)}},
-    {"release", C("rlsC"), kProcessorStubs, {sig("releaseChanged", 93.0)}},
+    {"enabled", VynFourCC("enbC"), kProcessorStubs, {sig("enabledChanged", true)}},
+    {"gate mode", VynFourCC("gtmC"), kProcessorStubs, {sig("gateModeChanged", true)}},
+    {"threshold", VynFourCC("thrC"), kProcessorStubs, {sig("thresholdChanged", -20.0)}},
+    {"range", VynFourCC("rngC"), kProcessorStubs, {sig("rangeChanged", 18.0)}},
+    {"ratio", VynFourCC("rtoC"), kProcessorStubs, {sig("ratioChanged", 4.0)}},
+    {"attack", VynFourCC("atkC"), kProcessorStubs, {sig("attackChanged", 1.4)}},
+    {"hold", VynFourCC("hldC"), kProcessorStubs, {sig("holdChanged", 0.0)}},
+    {"release", VynFourCC("rlsC"), kProcessorStubs, {sig("releaseChanged", 93.0)}},
 };
 
 // The shared table restricted to a class: codes of parameters it lacks emit nothing and read nothing.
@@ -468,7 +468,7 @@ std::vector<Row> processorRows(std::initializer_list<const char*> absent)
                 r.expected.clear();
                 r.calls = {"none"};
             }
-    rows.push_back({"threshold fails", C("thrC"), {{"GetThreshold", E_FAIL}}, {}});
+    rows.push_back({"threshold fails", VynFourCC("thrC"), {{"GetThreshold", E_FAIL}}, {}, {"GetThreshold"}});
     return rows;
 }
 
@@ -739,15 +739,15 @@ TEST(VeltrixAudioThreads, TextSignatureConnectsForEveryTypeName)
         std::thread worker([&] {
             const double two[] = {-3.0, -4.0};
             onSinks(mixer, [&](IVynSwitcherVeltrixAudioMixerCallback* s) { s->MasterOutLevelNotification(2, two, 2, two); });
-            source.notify(C("dlfC"));
-            source.notify(C("mxoC"));
+            source.notify(VynFourCC("dlfC"));
+            source.notify(VynFourCC("mxoC"));
             onSinks(source, [&](IVynSwitcherVeltrixAudioSourceCallback* s) { s->OutputLevelNotification(1, two, 0, two); });
-            input.notify(C("cfgC"));
-            analog.notify(C("aalC"));
-            solo.notify(C("fsiC"));
-            band.notify(C("shpC"));
-            band.notify(C("fqrC"));
-            band.notify(C("frqC"));
+            input.notify(VynFourCC("cfgC"));
+            analog.notify(VynFourCC("aalC"));
+            solo.notify(VynFourCC("fsiC"));
+            band.notify(VynFourCC("shpC"));
+            band.notify(VynFourCC("fqrC"));
+            band.notify(VynFourCC("frqC"));
             onSinks(dynamics, [&](IVynSwitcherVeltrixAudioDynamicsProcessorCallback* s) { s->InputLevelNotification(1, two, 1, two); });
             onSinks(limiter, [&](IVynSwitcherVeltrixAudioLimiterCallback* s) { s->GainReductionLevelNotification(1, two + 1); });
         });
@@ -767,7 +767,7 @@ TEST(VeltrixAudioThreads, DestroyAndRebindWhileNotifying)
     stressDestroyAndRebind<APIVeltrixAudioSource, Fake_IVynSwitcherVeltrixAudioSource>(
         "GetFaderGain",
         [&two](Fake_IVynSwitcherVeltrixAudioSource& f) {
-            f.notify(C("fdgC"));
+            f.notify(VynFourCC("fdgC"));
             onSinks(f, [&two](IVynSwitcherVeltrixAudioSourceCallback* s) { s->OutputLevelNotification(2, two, 2, two); });
         },
         [](APIVeltrixAudioSource& w, std::atomic<int>& meters) {
@@ -778,7 +778,7 @@ TEST(VeltrixAudioThreads, DestroyAndRebindWhileNotifying)
     stressDestroyAndRebind<APIVeltrixAudioCompressor, Fake_IVynSwitcherVeltrixAudioCompressor>(
         "GetRatio",
         [&two](Fake_IVynSwitcherVeltrixAudioCompressor& f) {
-            f.notify(C("rtoC"));
+            f.notify(VynFourCC("rtoC"));
             onSinks(f, [&two](IVynSwitcherVeltrixAudioCompressorCallback* s) { s->GainReductionLevelNotification(1, two); });
         },
         [](APIVeltrixAudioCompressor& w, std::atomic<int>& meters) {

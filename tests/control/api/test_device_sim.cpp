@@ -6,7 +6,7 @@
 #include "CatalogueAtoms.h"
 #include "DeviceAnswers.h"
 #include "InitialState.h"
-#include "SimConnect.h"
+#include "SimSession.h"
 #include "SimSwitcher.h"
 #include "TestSupport.h"
 
@@ -19,7 +19,6 @@
 
 namespace {
 
-uint32_t C(const char (&s)[5]) { return VynFourCC(s); }
 
 
 class Receiver : public QObject {
@@ -77,7 +76,7 @@ TEST(DevicesOnSimulator, WrappersFollowTheirObjectsOnTheMainThreadAndReplay)
     sim::SimDeviceAnswers answers(s, topology);
     ASSERT_TRUE(s.Start()) << s.error();
     std::string error;
-    IVynSwitcher* root = connectToSim(s, error);
+    IVynSwitcher* root = testsupport::connectToSimulator(s, error);
     ASSERT_NE(root, nullptr) << error;
 
     IVynSwitcherQuadrelIterator* qi = nullptr;
@@ -130,7 +129,7 @@ TEST(DevicesOnSimulator, WrappersFollowTheirObjectsOnTheMainThreadAndReplay)
         // Changes through the library come back from the switcher, queued to this thread.
         ASSERT_EQ(deck->Shuttle(-50), S_OK);
         ASSERT_TRUE(waitUntil([&] { return r.has("speed -50"); }));
-        ASSERT_EQ(port->SetFunction(C("spfg")), S_OK);
+        ASSERT_EQ(port->SetFunction(VynFourCC("spfg")), S_OK);
         ASSERT_TRUE(waitUntil([&] { return r.has("gvg"); }));
         s.SendAtom(sim::BuildCatalogueAtom("RXSS", {{"index", 0}, {"media_state", 3}, {"rate", 25000}, {"rate2", 1000}}));
         ASSERT_TRUE(waitUntil([&] { return r.has("medium 1 ready"); }));
@@ -155,7 +154,7 @@ TEST(DevicesOnSimulator, StillCaptureFollowsAvailabilityAndCaptures)
     sim::InstallRootAnswers(s);
     ASSERT_TRUE(s.Start()) << s.error();
     std::string error;
-    IVynSwitcher* root = connectToSim(s, error);
+    IVynSwitcher* root = testsupport::connectToSimulator(s, error);
     ASSERT_NE(root, nullptr) << error;
     IVynSwitcherMediaPool* pool = nullptr;
     ASSERT_EQ(root->QueryInterface(IID_IVynSwitcherMediaPool, reinterpret_cast<LPVOID*>(&pool)), S_OK);
@@ -171,7 +170,7 @@ TEST(DevicesOnSimulator, StillCaptureFollowsAvailabilityAndCaptures)
         w.flush();
         EXPECT_EQ(r.events, std::vector<std::string>{"available"});
         w.captureStill();
-        EXPECT_TRUE(s.WaitForAtom(C("Capt"), std::chrono::milliseconds(3000)));
+        EXPECT_TRUE(s.WaitForAtom(VynFourCC("Capt"), std::chrono::milliseconds(3000)));
         s.SendAtom(sim::BuildCatalogueAtom("CapA", {{"available", 0}}));
         ASSERT_TRUE(waitUntil([&] { return r.has("unavailable"); }));
         EXPECT_FALSE(w.isAvailable());

@@ -24,7 +24,7 @@ public:
         if (it == states.end())
             return E_INVALIDARG;
         *state = it->second;
-        return it->second == C("esun") && index >= 2 ? 1 : 0;
+        return it->second == VynFourCC("esun") && index >= 2 ? 1 : 0;
     }
     void set(uint32_t index, uint32_t state)
     {
@@ -38,32 +38,44 @@ public:
 TEST(QuadrelWrapper, EventsReadTheirValueAndEmitOnSuccess)
 {
     checkEvents<APIQuadrelCallback, Fake_IVynSwitcherQuadrel>({
-        {"connection", C("emsC"), {{"GetConnectionStatus", 0, {C("escd")}}}, {sig("connectionStatusChanged", C("escd"))}},
-        {"connection fails", C("emsC"), {{"GetConnectionStatus", E_FAIL, {C("escd")}}}, {}},
-        {"remote access", C("emaC"), {{"IsRemoteAccessEnabled", 0, {true}}}, {sig("remoteAccessEnabledChanged", true)}},
-        {"active medium", C("emVC"), {{"GetActiveStorageMedia", 0, {-1}}}, {sig("activeStorageMediaChanged", -1)}},
-        {"clip count", C("emcC"), {{"GetClipCount", 0, {3u}}}, {sig("clipCountChanged", 3u)}},
-        {"input", C("emiC"), {{"GetSwitcherInput", 0, {id64(3010)}}}, {sig("switcherInputChanged", qint64(3010))}},
-        {"frame rate", C("emrC"), {{"GetFrameRate", 0, {29970u, 1000u}}}, {sig("frameRateChanged", 29970u, 1000u)}},
-        {"interlaced", C("emtC"), {{"IsInterlacedVideo", 0, {true}}}, {sig("isInterlacedVideoChanged", true)}},
-        {"drop frame", C("emdC"), {{"IsDropFrameTimeCode", 0, {true}}}, {sig("isDropFrameTimeCodeChanged", true)}},
-        {"player", C("empC"), {{"GetPlayerState", 0, {C("epsp")}}}, {sig("playerStateChanged", C("epsp"))}},
-        {"current clip", C("emuC"), {{"GetCurrentClip", 0, {id64(-1)}}}, {sig("currentClipChanged", qint64(-1))}},
-        {"clip time", C("emmC"), {{"GetCurrentClipTime", 0, {QVariant::fromValue<uint16_t>(300), 2, 3, 4}}},
+        {"connection", VynFourCC("emsC"), {{"GetConnectionStatus", 0, {VynFourCC("escd")}}}, {sig("connectionStatusChanged", VynFourCC("escd"))}},
+        {"connection fails", VynFourCC("emsC"), {{"GetConnectionStatus", E_FAIL, {VynFourCC("escd")}}}, {}, {"GetConnectionStatus"}},
+        {"remote access", VynFourCC("emaC"), {{"IsRemoteAccessEnabled", 0, {true}}}, {sig("remoteAccessEnabledChanged", true)}},
+        {"active medium", VynFourCC("emVC"), {{"GetActiveStorageMedia", 0, {-1}}}, {sig("activeStorageMediaChanged", -1)}},
+        {"clip count", VynFourCC("emcC"), {{"GetClipCount", 0, {3u}}}, {sig("clipCountChanged", 3u)}},
+        {"input", VynFourCC("emiC"), {{"GetSwitcherInput", 0, {id64(3010)}}}, {sig("switcherInputChanged", qint64(3010))}},
+        {"frame rate", VynFourCC("emrC"), {{"GetFrameRate", 0, {29970u, 1000u}}}, {sig("frameRateChanged", 29970u, 1000u)}},
+        {"interlaced", VynFourCC("emtC"), {{"IsInterlacedVideo", 0, {true}}}, {sig("isInterlacedVideoChanged", true)}},
+        {"drop frame", VynFourCC("emdC"), {{"IsDropFrameTimeCode", 0, {true}}}, {sig("isDropFrameTimeCodeChanged", true)}},
+        {"player", VynFourCC("empC"), {{"GetPlayerState", 0, {VynFourCC("epsp")}}}, {sig("playerStateChanged", VynFourCC("epsp"))}},
+        {"current clip", VynFourCC("emuC"), {{"GetCurrentClip", 0, {id64(-1)}}}, {sig("currentClipChanged", qint64(-1))}},
+        {"clip time", VynFourCC("emmC"), {{"GetCurrentClipTime", 0, {QVariant::fromValue<uint16_t>(300), 2, 3, 4}}},
          {sig("currentClipTimeChanged", 300, 2, 3, 4)}},
-        {"clip time without clips", C("emmC"), {{"GetCurrentClipTime", 1, {QVariant::fromValue<uint16_t>(0), 0, 0, 0}}},
+        {"clip time without clips",
+         VynFourCC("emmC"),
+         {{"GetCurrentClipTime", 1, {QVariant::fromValue<uint16_t>(0), 0, 0, 0}}},
          {sig("currentClipTimeChanged", 0, 0, 0, 0)}},
-        {"timeline", C("emMC"), {{"GetCurrentTimelineTime", 0, {QVariant::fromValue<uint16_t>(1), 0, 0, 5}}},
+        {"timeline",
+         VynFourCC("emMC"),
+         {{"GetCurrentTimelineTime", 0, {QVariant::fromValue<uint16_t>(1), 0, 0, 5}}},
          {sig("currentTimelineTimeChanged", 1, 0, 0, 5)}},
-        {"shuttle", C("emhC"), {{"GetShuttleSpeed", 0, {-200}}}, {sig("shuttleSpeedChanged", -200)}},
-        {"loop", C("emlC"), {{"GetLoopedPlayback", 0, {true}}}, {sig("loopedPlaybackChanged", true)}},
-        {"single clip", C("emgC"), {{"GetSingleClipPlayback", 0, {true}}}, {sig("singleClipPlaybackChanged", true)}},
-        {"auto roll", C("emAC"), {{"GetAutoRollOnTake", 0, {true}}}, {sig("autoRollOnTakeChanged", true)}},
-        {"auto roll delay", C("emDC"), {{"GetAutoRollOnTakeFrameDelay", 0, {QVariant::fromValue<uint16_t>(12)}}},
+        {"shuttle", VynFourCC("emhC"), {{"GetShuttleSpeed", 0, {-200}}}, {sig("shuttleSpeedChanged", -200)}},
+        {"loop", VynFourCC("emlC"), {{"GetLoopedPlayback", 0, {true}}}, {sig("loopedPlaybackChanged", true)}},
+        {"single clip",
+         VynFourCC("emgC"),
+         {{"GetSingleClipPlayback", 0, {true}}},
+         {sig("singleClipPlaybackChanged", true)}},
+        {"auto roll", VynFourCC("emAC"), {{"GetAutoRollOnTake", 0, {true}}}, {sig("autoRollOnTakeChanged", true)}},
+        {"auto roll delay",
+         VynFourCC("emDC"),
+         {{"GetAutoRollOnTakeFrameDelay", 0, {QVariant::fromValue<uint16_t>(12)}}},
          {sig("autoRollOnTakeFrameDelayChanged", 12u)}},
-        {"address", C("emnC"), {{"GetNetworkAddress", 0, {0xC0A80001u}}}, {sig("networkAddressChanged", 0xC0A80001u)}},
-        {"record time is not followed", C("emRC"), {}, {}, {"none"}},
-        {"other code", C("spfc"), {}, {}, {"none"}},
+        {"address",
+         VynFourCC("emnC"),
+         {{"GetNetworkAddress", 0, {0xC0A80001u}}},
+         {sig("networkAddressChanged", 0xC0A80001u)}},
+        {"record time is not followed", VynFourCC("emRC"), {}, {}, {"none"}},
+        {"other code", VynFourCC("spfc"), {}, {}, {"none"}},
     });
 }
 
@@ -73,8 +85,8 @@ TEST(QuadrelWrapper, ErrorsPassTheLibraryCodeOn)
     Fake_IVynSwitcherQuadrel fake;
     APIQuadrelCallback w(&fake);
     SignalRecorder rec(&w);
-    onSinks(fake, [](IVynSwitcherQuadrelCallback* sink) { sink->NotifyError(C("eemf")); });
-    EXPECT_EQ(rec.entries(), std::vector<std::string>{sig("errorOccurred", C("eemf"))});
+    onSinks(fake, [](IVynSwitcherQuadrelCallback* sink) { sink->NotifyError(VynFourCC("eemf")); });
+    EXPECT_EQ(rec.entries(), std::vector<std::string>{sig("errorOccurred", VynFourCC("eemf"))});
 }
 
 TEST(QuadrelWrapper, StorageMediaAreReportedPerMediumAndOnlyWhenTheyChange)
@@ -82,43 +94,43 @@ TEST(QuadrelWrapper, StorageMediaAreReportedPerMediumAndOnlyWhenTheyChange)
     ensureApplication();
     Recorder fake;
     fake.stub("GetStorageMediaCount", 0, {2u});
-    fake.set(0, C("esrd"));
-    fake.set(1, C("esun"));
+    fake.set(0, VynFourCC("esrd"));
+    fake.set(1, VynFourCC("esun"));
     APIQuadrelCallback w(&fake);
     EXPECT_EQ(w.storageMediaListSize(), 2);
     SignalRecorder rec(&w);
-    const std::vector<std::string> both = {sig("storageMediaStateChanged", 0u, C("esrd")),
-                                           sig("storageMediaStateChanged", 1u, C("esun"))};
-    fake.notify(C("emvC"));
+    const std::vector<std::string> both = {sig("storageMediaStateChanged", 0u, VynFourCC("esrd")),
+                                           sig("storageMediaStateChanged", 1u, VynFourCC("esun"))};
+    fake.notify(VynFourCC("emvC"));
     EXPECT_EQ(rec.entries(), both);
     rec.clear();
-    fake.notify(C("emvC"));
+    fake.notify(VynFourCC("emvC"));
     w.flush();
     for (const std::string& e : rec.entries())
         EXPECT_EQ(e.rfind("storageMediaStateChanged", 0), std::string::npos) << e;
     rec.clear();
 
     // One medium changes; a medium added later is never reported; a failed read changes nothing.
-    fake.set(1, C("esrd"));
-    fake.set(2, C("esrd"));
-    fake.notify(C("emvC"));
-    EXPECT_EQ(rec.entries(), std::vector<std::string>{sig("storageMediaStateChanged", 1u, C("esrd"))});
+    fake.set(1, VynFourCC("esrd"));
+    fake.set(2, VynFourCC("esrd"));
+    fake.notify(VynFourCC("emvC"));
+    EXPECT_EQ(rec.entries(), std::vector<std::string>{sig("storageMediaStateChanged", 1u, VynFourCC("esrd"))});
     rec.clear();
     fake.states.erase(0);
-    fake.notify(C("emvC"));
-    fake.set(0, C("esrd"));
-    fake.notify(C("emvC"));
+    fake.notify(VynFourCC("emvC"));
+    fake.set(0, VynFourCC("esrd"));
+    fake.notify(VynFourCC("emvC"));
     EXPECT_TRUE(rec.entries().empty());
 
     // A rebind keeps the list and its remembered states.
     Recorder other;
     other.stub("GetStorageMediaCount", 0, {5u});
-    other.set(0, C("esrd"));
-    other.set(1, C("esun"));
+    other.set(0, VynFourCC("esrd"));
+    other.set(1, VynFourCC("esun"));
     w.setInterface(&other);
     EXPECT_EQ(w.storageMediaListSize(), 2);
-    other.notify(C("emvC"));
-    EXPECT_EQ(rec.entries(), std::vector<std::string>{sig("storageMediaStateChanged", 1u, C("esun"))});
+    other.notify(VynFourCC("emvC"));
+    EXPECT_EQ(rec.entries(), std::vector<std::string>{sig("storageMediaStateChanged", 1u, VynFourCC("esun"))});
     w.setInterface(nullptr);
 }
 
@@ -127,8 +139,8 @@ TEST(QuadrelWrapper, StorageMediaSignalsFollowTheStatesWhenFlushRacesTheLibraryT
     ensureApplication();
     Recorder fake;
     fake.stub("GetStorageMediaCount", 0, {2u});
-    fake.set(0, C("esrd"));
-    fake.set(1, C("esrd"));
+    fake.set(0, VynFourCC("esrd"));
+    fake.set(1, VynFourCC("esrd"));
     APIQuadrelCallback w(&fake);
     // Every emission in the order it happened, on whichever thread.
     std::mutex mu;
@@ -144,15 +156,15 @@ TEST(QuadrelWrapper, StorageMediaSignalsFollowTheStatesWhenFlushRacesTheLibraryT
     std::atomic<bool> done{false};
     std::thread library([&] {
         for (int i = 0; i < flips; ++i) {
-            fake.set(0, i % 2 ? C("esrd") : C("esun"));
-            fake.notify(C("emvC"));
+            fake.set(0, i % 2 ? VynFourCC("esrd") : VynFourCC("esun"));
+            fake.notify(VynFourCC("emvC"));
         }
         done = true;
     });
     while (!done)
         w.flush();
     library.join();
-    fake.notify(C("emvC"));
+    fake.notify(VynFourCC("emvC"));
     w.flush();
     std::vector<uint32_t> medium0;
     size_t medium1 = 0;
@@ -165,7 +177,7 @@ TEST(QuadrelWrapper, StorageMediaSignalsFollowTheStatesWhenFlushRacesTheLibraryT
     EXPECT_EQ(medium1, 1u); // never changed: reported once
     ASSERT_FALSE(medium0.empty());
     EXPECT_LE(medium0.size(), size_t(flips) + 1);
-    EXPECT_EQ(medium0.back(), C("esrd")); // the last signal tells the current state
+    EXPECT_EQ(medium0.back(), VynFourCC("esrd")); // the last signal tells the current state
     for (size_t i = 1; i < medium0.size(); ++i)
         EXPECT_NE(medium0[i], medium0[i - 1]); // only changes, in order
 }
@@ -177,11 +189,11 @@ TEST(QuadrelWrapper, UnboundOrUnreadableCountFollowsNoMedia)
     EXPECT_EQ(unbound.storageMediaListSize(), 0);
     Recorder fake;
     fake.stub("GetStorageMediaCount", E_FAIL, {4u});
-    fake.set(0, C("esrd"));
+    fake.set(0, VynFourCC("esrd"));
     unbound.setInterface(&fake);
     EXPECT_EQ(unbound.storageMediaListSize(), 0);
     SignalRecorder rec(&unbound);
-    fake.notify(C("emvC"));
+    fake.notify(VynFourCC("emvC"));
     EXPECT_TRUE(rec.entries().empty());
     unbound.setInterface(nullptr);
 }
@@ -191,12 +203,12 @@ TEST(QuadrelWrapper, FlushReplaysInItsOrder)
     ensureApplication();
     Recorder fake;
     fake.stub("GetStorageMediaCount", 0, {1u});
-    fake.set(0, C("esrd"));
+    fake.set(0, VynFourCC("esrd"));
     const std::vector<StubSpec> stubs = {
-        {"GetConnectionStatus", 0, {C("escd")}}, {"IsRemoteAccessEnabled", 0, {true}},
+        {"GetConnectionStatus", 0, {VynFourCC("escd")}}, {"IsRemoteAccessEnabled", 0, {true}},
         {"GetActiveStorageMedia", 0, {0}}, {"GetClipCount", 0, {2u}}, {"GetSwitcherInput", 0, {id64(1)}},
         {"GetFrameRate", 0, {25000u, 1000u}}, {"IsInterlacedVideo", 0, {false}}, {"IsDropFrameTimeCode", 0, {false}},
-        {"GetPlayerState", 0, {C("epsi")}}, {"GetCurrentClip", 0, {id64(0)}},
+        {"GetPlayerState", 0, {VynFourCC("epsi")}}, {"GetCurrentClip", 0, {id64(0)}},
         {"GetCurrentClipTime", 0, {QVariant::fromValue<uint16_t>(0), 0, 1, 0}},
         {"GetCurrentTimelineTime", E_FAIL}, {"GetShuttleSpeed", 0, {100}}, {"GetLoopedPlayback", 0, {false}},
         {"GetSingleClipPlayback", 0, {true}}, {"GetAutoRollOnTake", 0, {false}},
@@ -209,10 +221,10 @@ TEST(QuadrelWrapper, FlushReplaysInItsOrder)
     w.setInterface(&fake); // bound later: no media followed
     w.flush();
     const std::vector<std::string> expected = {
-        sig("connectionStatusChanged", C("escd")), sig("remoteAccessEnabledChanged", true),
+        sig("connectionStatusChanged", VynFourCC("escd")), sig("remoteAccessEnabledChanged", true),
         sig("activeStorageMediaChanged", 0), sig("clipCountChanged", 2u), sig("switcherInputChanged", qint64(1)),
         sig("frameRateChanged", 25000u, 1000u), sig("isInterlacedVideoChanged", false),
-        sig("isDropFrameTimeCodeChanged", false), sig("playerStateChanged", C("epsi")),
+        sig("isDropFrameTimeCodeChanged", false), sig("playerStateChanged", VynFourCC("epsi")),
         sig("currentClipChanged", qint64(0)), sig("currentClipTimeChanged", 0, 0, 1, 0),
         sig("shuttleSpeedChanged", 100), sig("loopedPlaybackChanged", false), sig("singleClipPlaybackChanged", true),
         sig("autoRollOnTakeChanged", false), sig("autoRollOnTakeFrameDelayChanged", 5u),
@@ -226,7 +238,7 @@ TEST(QuadrelWrapper, FlushReplaysInItsOrder)
     SignalRecorder rec2(&bound);
     bound.flush();
     std::vector<std::string> withMedium = expected;
-    withMedium.insert(withMedium.begin() + 2, sig("storageMediaStateChanged", 0u, C("esrd")));
+    withMedium.insert(withMedium.begin() + 2, sig("storageMediaStateChanged", 0u, VynFourCC("esrd")));
     EXPECT_EQ(rec2.entries(), withMedium);
 }
 
@@ -239,9 +251,9 @@ TEST(QuadrelClipWrapper, EventsUseTheLibrarysIdAndFlushTheClipsOwn)
     fake.stub("GetId", 0, {id64(4)});
     APIQuadrelClipCallback w(&fake);
     SignalRecorder rec(&w);
-    fake.notify(C("eciC"), int64_t(9));
-    fake.notify(C("ecnC"), int64_t(9));
-    fake.notify(C("emcC"), int64_t(9));
+    fake.notify(VynFourCC("eciC"), int64_t(9));
+    fake.notify(VynFourCC("ecnC"), int64_t(9));
+    fake.notify(VynFourCC("emcC"), int64_t(9));
     EXPECT_EQ(rec.entries(), (std::vector<std::string>{sig("isInfoAvailableChanged", qint64(9), true),
                                                        sig("isValidChanged", qint64(9), false)}));
     rec.clear();
@@ -253,27 +265,27 @@ TEST(QuadrelClipWrapper, EventsUseTheLibrarysIdAndFlushTheClipsOwn)
     w.flush();
     EXPECT_TRUE(rec.entries().empty());
     fake.stub("IsInfoAvailable", E_FAIL, {true});
-    fake.notify(C("eciC"), int64_t(9));
+    fake.notify(VynFourCC("eciC"), int64_t(9));
     EXPECT_TRUE(rec.entries().empty());
 }
 
 TEST(SerialPortWrapper, EventsAndFlush)
 {
     checkEvents<APISerialPortCallback, Fake_IVynSwitcherSerialPort>({
-        {"function", C("spfc"), {{"GetFunction", 0, {C("spfg")}}}, {sig("functionChanged", C("spfg"))}},
-        {"unknown function", C("spfc"), {{"GetFunction", E_FAIL, {0u}}}, {}},
-        {"other code", C("scac"), {}, {}, {"none"}},
+        {"function", VynFourCC("spfc"), {{"GetFunction", 0, {VynFourCC("spfg")}}}, {sig("functionChanged", VynFourCC("spfg"))}},
+        {"unknown function", VynFourCC("spfc"), {{"GetFunction", E_FAIL, {0u}}}, {}, {"GetFunction"}},
+        {"other code", VynFourCC("scac"), {}, {}, {"none"}},
     });
-    checkFlush<APISerialPortCallback, Fake_IVynSwitcherSerialPort>({{"GetFunction", 0, {C("spfp")}}},
-                                                                   {sig("functionChanged", C("spfp"))});
+    checkFlush<APISerialPortCallback, Fake_IVynSwitcherSerialPort>({{"GetFunction", 0, {VynFourCC("spfp")}}},
+                                                                   {sig("functionChanged", VynFourCC("spfp"))});
 }
 
 TEST(StillCaptureWrapper, EventsFlushAvailabilityAndCapture)
 {
     checkEvents<APIStillCapture, Fake_IVynSwitcherStillCapture>({
-        {"available", C("scac"), {{"IsAvailable", 0, {true}}}, {sig("isAvailableChanged", true)}},
-        {"read fails", C("scac"), {{"IsAvailable", E_FAIL, {true}}}, {}},
-        {"other code", C("spfc"), {}, {}, {"none"}},
+        {"available", VynFourCC("scac"), {{"IsAvailable", 0, {true}}}, {sig("isAvailableChanged", true)}},
+        {"read fails", VynFourCC("scac"), {{"IsAvailable", E_FAIL, {true}}}, {}, {"IsAvailable"}},
+        {"other code", VynFourCC("spfc"), {}, {}, {"none"}},
     });
     checkFlush<APIStillCaptureCallback, Fake_IVynSwitcherStillCapture>({{"IsAvailable", 0, {false}}},
                                                                        {sig("isAvailableChanged", false)});

@@ -1,10 +1,18 @@
-// The Qt string helpers, COMPtr and the callback base.
+// The Qt string helpers, COMPtr, the callback base and the meta type table.
+#include "APIMediaPool.h"
+#include "APIMetaTypes.h"
 #include "COMPtr.h"
 #include "IUnknownImpl.h"
 #include "VynCommonQt.h"
 #include "VynSwitcherAPI.h"
 
+#include <QByteArray>
+#include <QMetaType>
+
 #include <gtest/gtest.h>
+
+#include <set>
+#include <string>
 
 namespace {
 
@@ -107,3 +115,39 @@ extern "C" const char* __tsan_default_suppressions()
 {
     return "race:libQt5Core.so\n";
 }
+
+namespace {
+
+// Every name stands for one type, and registering again (as every wrapper does) changes nothing.
+TEST(MetaTypes, EachNameIsRegisteredOnceAsTheTypeItStandsFor)
+{
+    APIMetaTypes::registerAll();
+    std::set<std::string> names;
+    for (const APIMetaTypes::Entry& e : APIMetaTypes::entries()) {
+        EXPECT_TRUE(names.insert(e.name).second) << e.name << " is listed twice";
+        EXPECT_EQ(QMetaType::type(e.name), e.typeId) << e.name;
+        EXPECT_EQ(QMetaType::sizeOf(e.typeId), e.size) << e.name;
+    }
+    EXPECT_EQ(QMetaType::type("VynSwitcherHash"), qMetaTypeId<VynSwitcherHash>());
+    EXPECT_EQ(QMetaType::sizeOf(QMetaType::type("VynSwitcherHash")), 16);
+    EXPECT_EQ(QMetaType::type("VynSwitcherInputId"), qMetaTypeId<int64_t>());
+    EXPECT_EQ(QMetaType::type("COMPtr<IVynSwitcherFrame>"), qMetaTypeId<COMPtr<IVynSwitcherFrame>>());
+
+    APIMetaTypes::registerAll();
+    for (const APIMetaTypes::Entry& e : APIMetaTypes::entries())
+        EXPECT_EQ(QMetaType::type(e.name), e.typeId) << e.name;
+}
+
+// A name Qt already holds as another type is reported by name, not left for Qt to abort on later.
+TEST(MetaTypesDeathTest, ANameTakenByAnotherTypeIsNamed)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            qRegisterMetaType<QByteArray>("VynSwitcherHash");
+            APIMetaTypes::registerAll();
+        },
+        "VynSwitcherHash.*already registered as \"QByteArray\"");
+}
+
+} // namespace

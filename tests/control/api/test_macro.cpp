@@ -11,12 +11,6 @@
 
 namespace {
 
-uint32_t C(const char* s)
-{
-    return (uint32_t(uint8_t(s[0])) << 24) | (uint32_t(uint8_t(s[1])) << 16) | (uint32_t(uint8_t(s[2])) << 8) |
-           uint32_t(uint8_t(s[3]));
-}
-
 // Notifies from a library-like thread and waits for the queued signals to arrive.
 template <class Fake, class... A> void notifyFromThread(Fake& fake, A... args)
 {
@@ -41,9 +35,9 @@ protected:
 
 TEST_F(MacroControlWrapper, EventsReadBackAndArriveQueuedOnTheMainThread)
 {
-    notifyFromThread(fake, C("marn"));
-    notifyFromThread(fake, C("zzzz")); // not a macro-control event
-    notifyFromThread(fake, C("marc"));
+    notifyFromThread(fake, VynFourCC("marn"));
+    notifyFromThread(fake, VynFourCC("zzzz")); // not a macro-control event
+    notifyFromThread(fake, VynFourCC("marc"));
     ASSERT_TRUE(recorder->waitForCount(2));
     QCoreApplication::processEvents();
     EXPECT_EQ(recorder->entries(), (std::vector<std::string>{"runStatusChanged(2,true,7)", "recordStatusChanged(1,4)"}));
@@ -109,7 +103,7 @@ protected:
 TEST_F(MacroPoolWrapper, ChangeSignalComesBeforeTheRawEvent)
 {
     struct Case {
-        const char* code;
+        char code[5];
         std::string change;
     };
     const Case cases[] = {
@@ -121,11 +115,11 @@ TEST_F(MacroPoolWrapper, ChangeSignalComesBeforeTheRawEvent)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
         recorder->clear();
-        notifyFromThread(fake, C(c.code), 3u, static_cast<IVynSwitcherTransferMacro*>(nullptr));
+        notifyFromThread(fake, VynFourCC(c.code), 3u, static_cast<IVynSwitcherTransferMacro*>(nullptr));
         ASSERT_TRUE(recorder->waitForCount(2));
         const std::vector<std::string> got = recorder->entries();
         EXPECT_EQ(got[0], c.change);
-        EXPECT_EQ(got[1], "notify(" + std::to_string(C(c.code)) + ",3,)");
+        EXPECT_EQ(got[1], "notify(" + std::to_string(VynFourCC(c.code)) + ",3,)");
     }
     EXPECT_TRUE(recorder->allOnMainThread());
 }
@@ -133,14 +127,14 @@ TEST_F(MacroPoolWrapper, ChangeSignalComesBeforeTheRawEvent)
 TEST_F(MacroPoolWrapper, TransferOutcomesGiveOnlyTheRawEventWithTheTransfer)
 {
     Fake_IVynSwitcherTransferMacro transfer;
-    for (const char* code : {"mats", "matf", "matc"}) {
+    for (uint32_t code : {VynFourCC("mats"), VynFourCC("matf"), VynFourCC("matc")}) {
         SCOPED_TRACE(code);
         recorder->clear();
         transfers.clear();
-        notifyFromThread(fake, C(code), 5u, static_cast<IVynSwitcherTransferMacro*>(&transfer));
+        notifyFromThread(fake, code, 5u, static_cast<IVynSwitcherTransferMacro*>(&transfer));
         ASSERT_TRUE(recorder->waitForCount(1));
         QCoreApplication::processEvents();
-        EXPECT_EQ(recorder->entries(), (std::vector<std::string>{"notify(" + std::to_string(C(code)) + ",5,)"}));
+        EXPECT_EQ(recorder->entries(), (std::vector<std::string>{"notify(" + std::to_string(code) + ",5,)"}));
         ASSERT_EQ(transfers.size(), 1u);
         EXPECT_EQ(transfers[0], &transfer);
     }
@@ -152,10 +146,10 @@ TEST_F(MacroPoolWrapper, TransferOutcomesGiveOnlyTheRawEventWithTheTransfer)
 TEST_F(MacroPoolWrapper, FailedReadGivesOnlyTheRawEvent)
 {
     fake.stub("GetName", E_INVALIDARG);
-    notifyFromThread(fake, C("mana"), 1u, static_cast<IVynSwitcherTransferMacro*>(nullptr));
+    notifyFromThread(fake, VynFourCC("mana"), 1u, static_cast<IVynSwitcherTransferMacro*>(nullptr));
     ASSERT_TRUE(recorder->waitForCount(1));
     QCoreApplication::processEvents();
-    EXPECT_EQ(recorder->entries(), (std::vector<std::string>{"notify(" + std::to_string(C("mana")) + ",1,)"}));
+    EXPECT_EQ(recorder->entries(), (std::vector<std::string>{"notify(" + std::to_string(VynFourCC("mana")) + ",1,)"}));
 }
 
 TEST_F(MacroPoolWrapper, FlushReplaysEverySlot)
@@ -165,12 +159,12 @@ TEST_F(MacroPoolWrapper, FlushReplaysEverySlot)
     std::vector<std::string> want;
     for (int slot = 0; slot < 2; ++slot) {
         const std::string s = std::to_string(slot);
-        want.insert(want.end(), {"validChanged(" + s + ",true)", "notify(" + std::to_string(C("mava")) + "," + s + ",)",
+        want.insert(want.end(), {"validChanged(" + s + ",true)", "notify(" + std::to_string(VynFourCC("mava")) + "," + s + ",)",
                                  "hasUnsupportedOpsChanged(" + s + ",false)",
-                                 "notify(" + std::to_string(C("maop")) + "," + s + ",)", "nameChanged(" + s + ",Opener)",
-                                 "notify(" + std::to_string(C("mana")) + "," + s + ",)",
+                                 "notify(" + std::to_string(VynFourCC("maop")) + "," + s + ",)", "nameChanged(" + s + ",Opener)",
+                                 "notify(" + std::to_string(VynFourCC("mana")) + "," + s + ",)",
                                  "descriptionChanged(" + s + ",<b>Cut</b> to 2)",
-                                 "notify(" + std::to_string(C("made")) + "," + s + ",)"});
+                                 "notify(" + std::to_string(VynFourCC("made")) + "," + s + ",)"});
     }
     EXPECT_EQ(recorder->entries(), want);
     for (IVynSwitcherTransferMacro* t : transfers)

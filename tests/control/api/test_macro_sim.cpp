@@ -4,7 +4,7 @@
 #include "APIMacro.h"
 #include "AllAnswers.h"
 #include "InitialState.h"
-#include "SimConnect.h"
+#include "SimSession.h"
 #include "SimSwitcher.h"
 #include "TestSupport.h"
 
@@ -17,7 +17,6 @@
 
 namespace {
 
-uint32_t C(const char (&s)[5]) { return VynFourCC(s); }
 
 
 struct Outcome {
@@ -36,7 +35,7 @@ TEST(MacrosOnSimulator, ReplayEchoesAndAMacroRoundTrip)
     ASSERT_TRUE(s.Start()) << s.error();
     auto answers = std::make_unique<sim::SimAllAnswers>(s, topology);
     std::string error;
-    IVynSwitcher* root = connectToSim(s, error);
+    IVynSwitcher* root = testsupport::connectToSimulator(s, error);
     ASSERT_NE(root, nullptr) << error;
 
     IVynSwitcherMacroPool* pool = nullptr;
@@ -64,7 +63,7 @@ TEST(MacrosOnSimulator, ReplayEchoesAndAMacroRoundTrip)
             EXPECT_GE(wc.metaObject()->indexOfSignal(sig), 0) << sig;
         QObject::connect(&wp, &APIMacroPoolCallback::notify, &wp,
                          [&](VynSwitcherMacroPoolEventType code, uint32_t index, COMPtr<IVynSwitcherTransferMacro> t) {
-                             if (code == C("mats") || code == C("matf") || code == C("matc"))
+                             if (code == VynFourCC("mats") || code == VynFourCC("matf") || code == VynFourCC("matc"))
                                  outcomes.push_back({code, index, t});
                          });
 
@@ -104,7 +103,7 @@ TEST(MacrosOnSimulator, ReplayEchoesAndAMacroRoundTrip)
         CFRelease(note);
         macro->Release();
         ASSERT_TRUE(waitUntil([&] { return outcomes.size() == 1; }, 20000));
-        EXPECT_EQ(outcomes[0].code, C("mats"));
+        EXPECT_EQ(outcomes[0].code, VynFourCC("mats"));
         EXPECT_EQ(outcomes[0].index, 5u);
         EXPECT_TRUE(outcomes[0].transfer);
         // The switcher reports the stored slot.
@@ -117,7 +116,7 @@ TEST(MacrosOnSimulator, ReplayEchoesAndAMacroRoundTrip)
 
         ASSERT_EQ(pool->Download(5, nullptr), S_OK);
         ASSERT_TRUE(waitUntil([&] { return outcomes.size() == 2; }, 20000));
-        EXPECT_EQ(outcomes[1].code, C("mats"));
+        EXPECT_EQ(outcomes[1].code, VynFourCC("mats"));
         ASSERT_TRUE(outcomes[1].transfer);
         IVynSwitcherMacro* got = nullptr;
         ASSERT_EQ(outcomes[1].transfer->GetMacro(&got), S_OK);

@@ -170,18 +170,18 @@ TEST_F(MediaWrappers, StillsEventsBecomeTypedSignalsAfterTheRawEvent)
     };
     const std::string h = "A3CD";
     const std::vector<StillRow> rows = {
-        {"valid", C("vlid"), {{"IsValid", S_OK, {kTrue}}}, false, {"validChanged(3,true)"}},
-        {"valid read fails", C("vlid"), {{"IsValid", E_INVALIDARG}}, false, {}},
-        {"name", C("name"), {{"GetName", S_OK, {QString("Logo <b>")}}}, false, {"nameChanged(3,Logo <b>)"}},
-        {"name read fails", C("name"), {{"GetName", E_FAIL}}, false, {}},
-        {"hash", C("hash"), {}, false, {"hashChanged(3," + h + ")"}},
-        {"hash with a positive result", C("hash"), {{"GetHash", 1}}, false, {"hashChanged(3," + h + ")"}},
-        {"busy", C("lbsy"), {}, false, {"lockStatusChanged(true)"}},
-        {"idle", C("lidl"), {}, false, {"lockStatusChanged(false)"}},
-        {"completed", C("cmpt"), {}, true, {}},
-        {"failed", C("fail"), {}, true, {}},
-        {"cancelled", C("cncl"), {}, false, {}},
-        {"unknown", C("what"), {}, false, {}},
+        {"valid", VynFourCC("vlid"), {{"IsValid", S_OK, {kTrue}}}, false, {"validChanged(3,true)"}},
+        {"valid read fails", VynFourCC("vlid"), {{"IsValid", E_INVALIDARG}}, false, {}},
+        {"name", VynFourCC("name"), {{"GetName", S_OK, {QString("Logo <b>")}}}, false, {"nameChanged(3,Logo <b>)"}},
+        {"name read fails", VynFourCC("name"), {{"GetName", E_FAIL}}, false, {}},
+        {"hash", VynFourCC("hash"), {}, false, {"hashChanged(3," + h + ")"}},
+        {"hash with a positive result", VynFourCC("hash"), {{"GetHash", 1}}, false, {"hashChanged(3," + h + ")"}},
+        {"busy", VynFourCC("lbsy"), {}, false, {"lockStatusChanged(true)"}},
+        {"idle", VynFourCC("lidl"), {}, false, {"lockStatusChanged(false)"}},
+        {"completed", VynFourCC("cmpt"), {}, true, {}},
+        {"failed", VynFourCC("fail"), {}, true, {}},
+        {"cancelled", VynFourCC("cncl"), {}, false, {}},
+        {"unknown", VynFourCC("what"), {}, false, {}},
     };
     for (const StillRow& row : rows) {
         SCOPED_TRACE(row.name);
@@ -201,9 +201,9 @@ TEST_F(MediaWrappers, StillsEventsBecomeTypedSignalsAfterTheRawEvent)
 
 TEST_F(MediaWrappers, StillsFlushReplaysEverySlotThenTheLockState)
 {
-    const std::string lbsy = std::to_string(C("lbsy"));
-    const std::string vlid = std::to_string(C("vlid")), name = std::to_string(C("name")),
-                      hash = std::to_string(C("hash"));
+    const std::string lbsy = std::to_string(VynFourCC("lbsy"));
+    const std::string vlid = std::to_string(VynFourCC("vlid")), name = std::to_string(VynFourCC("name")),
+                      hash = std::to_string(VynFourCC("hash"));
     {
         FakeStills fake;
         fake.busy = true;
@@ -268,17 +268,21 @@ TEST_F(MediaWrappers, ClipEventsCarryTheClipsOwnIndex)
         std::vector<std::string> expected; // after notify(...)
     };
     const std::vector<ClipRow> rows = {
-        {"clip valid", C("vlid"), -1, {{"IsValid", S_OK, {kTrue}}}, {"validChanged(2,true)"}},
-        {"frame valid: raw event only", C("vlid"), 3, {{"IsValid", S_OK, {kTrue}}}, {}},
-        {"name", C("name"), -1, {{"GetName", S_OK, {QString("Intro")}}}, {"nameChanged(2,Intro)"}},
-        {"frame hash", C("hash"), 4, {}, {"frameHashChanged(2,4,F4CD)"}},
-        {"frame hash read fails", C("hash"), 4, {{"GetFrameHash", E_INVALIDARG}}, {}},
-        {"audio valid", C("avld"), -1, {{"IsAudioValid", S_OK, {kFalse}}}, {"audioValidChanged(2,false)"}},
-        {"audio name", C("anme"), -1, {{"GetAudioName", S_OK, {QString("Sting")}}}, {"audioNameChanged(2,Sting)"}},
-        {"audio hash", C("ahsh"), -1, {}, {"audioHashChanged(2,AACD)"}},
-        {"busy", C("lbsy"), -1, {}, {"lockStatusChanged(2,true)"}},
-        {"idle", C("lidl"), -1, {}, {"lockStatusChanged(2,false)"}},
-        {"completed", C("cmpt"), 5, {}, {}},
+        {"clip valid", VynFourCC("vlid"), -1, {{"IsValid", S_OK, {kTrue}}}, {"validChanged(2,true)"}},
+        {"frame valid: raw event only", VynFourCC("vlid"), 3, {{"IsValid", S_OK, {kTrue}}}, {}},
+        {"name", VynFourCC("name"), -1, {{"GetName", S_OK, {QString("Intro")}}}, {"nameChanged(2,Intro)"}},
+        {"frame hash", VynFourCC("hash"), 4, {}, {"frameHashChanged(2,4,F4CD)"}},
+        {"frame hash read fails", VynFourCC("hash"), 4, {{"GetFrameHash", E_INVALIDARG}}, {}},
+        {"audio valid", VynFourCC("avld"), -1, {{"IsAudioValid", S_OK, {kFalse}}}, {"audioValidChanged(2,false)"}},
+        {"audio name",
+         VynFourCC("anme"),
+         -1,
+         {{"GetAudioName", S_OK, {QString("Sting")}}},
+         {"audioNameChanged(2,Sting)"}},
+        {"audio hash", VynFourCC("ahsh"), -1, {}, {"audioHashChanged(2,AACD)"}},
+        {"busy", VynFourCC("lbsy"), -1, {}, {"lockStatusChanged(2,true)"}},
+        {"idle", VynFourCC("lidl"), -1, {}, {"lockStatusChanged(2,false)"}},
+        {"completed", VynFourCC("cmpt"), 5, {}, {}},
     };
     for (const ClipRow& row : rows) {
         SCOPED_TRACE(row.name);
@@ -301,8 +305,10 @@ TEST_F(MediaWrappers, ClipEventsCarryTheClipsOwnIndex)
     auto w = bound<APIClipCallback>(fake);
     SignalRecorder rec(w.get());
     CountedAudio audio;
-    fake.notify(C("cmpt"), static_cast<IVynSwitcherFrame*>(nullptr), -1, static_cast<IVynSwitcherAudio*>(&audio), -1);
-    EXPECT_EQ(rec.entries(), (std::vector<std::string>{"notify(" + std::to_string(C("cmpt")) + ",null,-1,audio,1)"}));
+    fake.notify(VynFourCC("cmpt"), static_cast<IVynSwitcherFrame*>(nullptr), -1,
+                static_cast<IVynSwitcherAudio*>(&audio), -1);
+    EXPECT_EQ(rec.entries(),
+              (std::vector<std::string>{"notify(" + std::to_string(VynFourCC("cmpt")) + ",null,-1,audio,1)"}));
 
     // Without its index a clip says nothing at all.
     FakeClip lost;
@@ -310,7 +316,8 @@ TEST_F(MediaWrappers, ClipEventsCarryTheClipsOwnIndex)
     lost.stub("IsValid", S_OK, {kTrue});
     auto lw = bound<APIClipCallback>(lost);
     SignalRecorder lostRec(lw.get());
-    lost.notify(C("vlid"), static_cast<IVynSwitcherFrame*>(nullptr), -1, static_cast<IVynSwitcherAudio*>(nullptr), 0);
+    lost.notify(VynFourCC("vlid"), static_cast<IVynSwitcherFrame*>(nullptr), -1,
+                static_cast<IVynSwitcherAudio*>(nullptr), 0);
     lw->flush();
     EXPECT_TRUE(lostRec.entries().empty());
 }
@@ -328,9 +335,9 @@ TEST_F(MediaWrappers, ClipFlushReplaysClipAndAudioThenTheLockState)
     fake.order.clear();
     w->flush();
     auto n = [](uint32_t code) { return "notify(" + std::to_string(code) + ",null,-1,null,2)"; };
-    const std::vector<std::string> expected = {n(C("vlid")), "validChanged(2,true)",      n(C("name")), "nameChanged(2,Intro)",
-                                               n(C("avld")), "audioValidChanged(2,true)", n(C("anme")),
-                                               "audioNameChanged(2,Sting)"};
+    const std::vector<std::string> expected = {
+        n(VynFourCC("vlid")), "validChanged(2,true)",      n(VynFourCC("name")), "nameChanged(2,Intro)",
+        n(VynFourCC("avld")), "audioValidChanged(2,true)", n(VynFourCC("anme")), "audioNameChanged(2,Sting)"};
     const std::vector<std::string> got = rec.entries();
     ASSERT_GT(got.size(), expected.size());
     EXPECT_EQ(std::vector<std::string>(got.begin(), got.begin() + long(expected.size())), expected);
@@ -473,12 +480,12 @@ TEST_F(MediaWrappers, MediaPoolReportsBudgetAndPerClipCounts)
 TEST_F(MediaWrappers, MediaPlayerSignalsPerChangeAndReplayInOrder)
 {
     Fake_IVynSwitcherMediaPlayer player;
-    player.stub("GetSource", S_OK, {QVariant::fromValue(C("smpc")), QVariant::fromValue(1u)});
+    player.stub("GetSource", S_OK, {QVariant::fromValue(VynFourCC("smpc")), QVariant::fromValue(1u)});
     player.stub("GetPlaying", S_OK, {kTrue});
     player.stub("GetLoop", S_OK, {kFalse});
     player.stub("GetAtBeginning", S_OK, {kTrue});
     player.stub("GetClipFrame", S_OK, {QVariant::fromValue(42u)});
-    const std::string source = "sourceChanged(" + std::to_string(C("smpc")) + ",1)";
+    const std::string source = "sourceChanged(" + std::to_string(VynFourCC("smpc")) + ",1)";
     {
         APIMediaPlayerCallback w(&player);
         EXPECT_EQ(player.subscriberCount(), 1u);
@@ -534,7 +541,7 @@ TEST_F(MediaWrappers, TransferOutcomesFromAnotherThreadArriveQueuedWithTheirFram
                          }
                      });
     CountedFrame frame;
-    std::thread([&] { stills.notify(C("cmpt"), static_cast<IVynSwitcherFrame*>(&frame), 6); }).join();
+    std::thread([&] { stills.notify(VynFourCC("cmpt"), static_cast<IVynSwitcherFrame*>(&frame), 6); }).join();
     EXPECT_GT(frame.refs.load(), 1) << "held by the queued signal";
     ASSERT_TRUE(waitUntil([&] { return bool(received); }));
     EXPECT_EQ(received.get(), &frame);

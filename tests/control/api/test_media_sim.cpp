@@ -6,7 +6,7 @@
 #include "APIMediaPool.h"
 #include "AllAnswers.h"
 #include "InitialState.h"
-#include "SimConnect.h"
+#include "SimSession.h"
 #include "SimSwitcher.h"
 #include "SwitcherHash.h"
 #include "TestSupport.h"
@@ -102,7 +102,7 @@ TEST(MediaOnSimulator, StillFromAPngIsUploadedUnderTheLockAndReportedWithItsHash
     ASSERT_TRUE(s.Start()) << s.error();
     auto answers = std::make_unique<sim::SimAllAnswers>(s, topology);
     std::string error;
-    IVynSwitcher* root = connectToSim(s, error);
+    IVynSwitcher* root = testsupport::connectToSimulator(s, error);
     ASSERT_NE(root, nullptr) << error;
 
     COMPtr<IVynSwitcherMediaPool> pool;
@@ -217,7 +217,7 @@ TEST(MediaOnSimulator, MediaPlayerWrapperFollowsSourceAndPlayChanges)
     ASSERT_TRUE(s.Start()) << s.error();
     auto answers = std::make_unique<sim::SimAllAnswers>(s, topology);
     std::string error;
-    IVynSwitcher* root = connectToSim(s, error);
+    IVynSwitcher* root = testsupport::connectToSimulator(s, error);
     ASSERT_NE(root, nullptr) << error;
 
     COMPtr<IVynSwitcherMediaPlayerIterator> it;
@@ -260,7 +260,7 @@ TEST(MediaOnSimulator, ClipFrameIsUploadedUnderTheClipsLockAndReportedOnItsStore
     ASSERT_TRUE(s.Start()) << s.error();
     auto answers = std::make_unique<sim::SimAllAnswers>(s, topology);
     std::string error;
-    IVynSwitcher* root = connectToSim(s, error);
+    IVynSwitcher* root = testsupport::connectToSimulator(s, error);
     ASSERT_NE(root, nullptr) << error;
 
     COMPtr<IVynSwitcherMediaPool> pool;

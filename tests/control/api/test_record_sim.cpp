@@ -5,7 +5,7 @@
 #include "APIStreamRTMP.h"
 #include "InitialState.h"
 #include "RecordStreamAnswers.h"
-#include "SimConnect.h"
+#include "SimSession.h"
 #include "SimSwitcher.h"
 #include "TestSupport.h"
 
@@ -111,7 +111,7 @@ TEST(RecordingOnSimulator, RecorderDisksAndStreamerThroughTheWrappers)
     ASSERT_TRUE(s.Start()) << s.error();
     sim::SimRecordStreamAnswers answers(s, topology);
     std::string error;
-    IVynSwitcher* root = connectToSim(s, error);
+    IVynSwitcher* root = testsupport::connectToSimulator(s, error);
     ASSERT_NE(root, nullptr) << error;
     s.SendAtoms(sim::BuildRecordStreamState(topology)); // in case the dump left them out
 

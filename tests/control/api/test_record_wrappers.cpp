@@ -31,17 +31,17 @@ TEST(RecordAVWrapper, Events)
     registerTypes();
     const QVariantList tc = {u8(1), u8(2), u8(3), u8(4), true};
     checkEvents<APIRecordAVCallback, Fake_IVynSwitcherRecordAV>({
-        {"file name", C("rmfc"), {{"GetFilename", 0, {"Show"}}}, {sig("filenameChanged", QString("Show"))}, {"GetFilename"}},
-        {"file name fails", C("rmfc"), {{"GetFilename", E_FAIL, {"Show"}}}, {}},
-        {"cameras", C("racc"), {{"GetRecordInAllCameras", 0, {true}}}, {sig("recordInAllCamerasChanged", true)}},
-        {"time code", C("rmdc"), {{"GetTimecode", 0, tc}}, {sig("recordingTimecodeChanged", 1, 2, 3, 4, true)}},
-        {"time code positive result", C("rmdc"), {{"GetTimecode", 1, tc}}, {}},
-        {"active disk", C("rmac"), {{"GetActiveDiskIndex", 1, {u32(1)}}}, {sig("activeDiskIndexChanged", 1u)}},
-        {"time available", C("rmtc"), {{"GetTotalRecordingTimeAvailable", 0, {u32(900)}}},
+        {"file name", VynFourCC("rmfc"), {{"GetFilename", 0, {"Show"}}}, {sig("filenameChanged", QString("Show"))}, {"GetFilename"}},
+        {"file name fails", VynFourCC("rmfc"), {{"GetFilename", E_FAIL, {"Show"}}}, {}, {"GetFilename"}},
+        {"cameras", VynFourCC("racc"), {{"GetRecordInAllCameras", 0, {true}}}, {sig("recordInAllCamerasChanged", true)}},
+        {"time code", VynFourCC("rmdc"), {{"GetTimecode", 0, tc}}, {sig("recordingTimecodeChanged", 1, 2, 3, 4, true)}},
+        {"time code positive result", VynFourCC("rmdc"), {{"GetTimecode", 1, tc}}, {}, {"GetTimecode"}},
+        {"active disk", VynFourCC("rmac"), {{"GetActiveDiskIndex", 1, {u32(1)}}}, {sig("activeDiskIndexChanged", 1u)}},
+        {"time available", VynFourCC("rmtc"), {{"GetTotalRecordingTimeAvailable", 0, {u32(900)}}},
          {sig("totalRecordingTimeAvailableChanged", 900u)}},
-        {"iso", C("isra"), {{"GetRecordAllISOInputs", 0, {true}}}, {sig("isoRecordingAllInputsChanged", true)}},
-        {"iso refused", C("isra"), {{"GetRecordAllISOInputs", E_FAIL}}, {}},
-        {"duration is not followed", C("rduc"), {}, {}, {"none"}},
+        {"iso", VynFourCC("isra"), {{"GetRecordAllISOInputs", 0, {true}}}, {sig("isoRecordingAllInputsChanged", true)}},
+        {"iso refused", VynFourCC("isra"), {{"GetRecordAllISOInputs", E_FAIL}}, {}, {"GetRecordAllISOInputs"}},
+        {"duration is not followed", VynFourCC("rduc"), {}, {}, {"none"}},
     });
 }
 
@@ -53,22 +53,22 @@ TEST(RecordAVWrapper, StatusWorkingSetAndDisksPassStraightThrough)
     SignalRecorder rec(&w);
     fake.clearCalls();
     onSinks(fake, [](IVynSwitcherRecordAVCallback* s) {
-        s->NotifyStatus(C("rasr"), C("remf"));
+        s->NotifyStatus(VynFourCC("rasr"), VynFourCC("remf"));
         s->NotifyWorkingSetChange(1, 7);
-        s->NotifyDiskAvailability(C("rdaa"), 7);
-        s->NotifyDiskAvailability(C("rdar"), 8);
-        s->NotifyDiskAvailability(C("rmac"), 9);
+        s->NotifyDiskAvailability(VynFourCC("rdaa"), 7);
+        s->NotifyDiskAvailability(VynFourCC("rdar"), 8);
+        s->NotifyDiskAvailability(VynFourCC("rmac"), 9);
     });
-    EXPECT_EQ(rec.entries(),
-              (std::vector<std::string>{sig("recordingStatusChanged", C("rasr"), C("remf")), sig("workingSetChanged", 1u, 7u),
-                                        sig("diskArrived", 7u), sig("diskRemoved", 8u)}));
+    EXPECT_EQ(rec.entries(), (std::vector<std::string>{
+                                 sig("recordingStatusChanged", VynFourCC("rasr"), VynFourCC("remf")),
+                                 sig("workingSetChanged", 1u, 7u), sig("diskArrived", 7u), sig("diskRemoved", 8u)}));
     EXPECT_TRUE(fake.calls().empty());
 }
 
 TEST(RecordAVWrapper, FlushReplaysStatusFirst)
 {
     registerTypes();
-    const std::vector<StubSpec> common = {{"GetStatus", 0, {u32(C("rasi")), u32(C("renn"))}},
+    const std::vector<StubSpec> common = {{"GetStatus", 0, {u32(VynFourCC("rasi")), u32(VynFourCC("renn"))}},
                                           {"GetFilename", 0, {"Take"}},
                                           {"GetRecordInAllCameras", 0, {false}},
                                           {"GetTimecode", 0, {u8(0), u8(1), u8(2), u8(3), false}},
@@ -76,7 +76,7 @@ TEST(RecordAVWrapper, FlushReplaysStatusFirst)
                                           {"GetTotalRecordingTimeAvailable", 0, {u32(60)}},
                                           {"GetWorkingSetDisk", 0, {u32(5)}},
                                           {"GetRecordAllISOInputs", 0, {true}}};
-    const std::vector<std::string> head = {sig("recordingStatusChanged", C("rasi"), C("renn")),
+    const std::vector<std::string> head = {sig("recordingStatusChanged", VynFourCC("rasi"), VynFourCC("renn")),
                                            sig("filenameChanged", QString("Take")),
                                            sig("recordInAllCamerasChanged", false),
                                            sig("recordingTimecodeChanged", 0, 1, 2, 3, false),
@@ -163,11 +163,17 @@ TEST(RecordDiskWrapper, EventsUseTheLibrarysDiskId)
         std::vector<std::string> expected;
     };
     const std::vector<DiskRow> rows = {
-        {"status", C("rdsc"), {"GetStatus", 0, {u32(C("rdrc"))}}, {sig("statusChanged", 3u, C("rdrc"))}},
-        {"status fails", C("rdsc"), {"GetStatus", E_FAIL, {u32(1)}}, {}},
-        {"time", C("rdtc"), {"GetRecordingTimeAvailable", 0, {u32(40)}}, {sig("timeAvailableChanged", 3u, 40u)}},
-        {"name", C("rdvc"), {"GetVolumeName", 0, {"Vol"}}, {sig("nameChanged", 3u, QString("Vol"))}},
-        {"other", C("rdaa"), {"GetStatus", 0, {u32(1)}}, {}},
+        {"status",
+         VynFourCC("rdsc"),
+         {"GetStatus", 0, {u32(VynFourCC("rdrc"))}},
+         {sig("statusChanged", 3u, VynFourCC("rdrc"))}},
+        {"status fails", VynFourCC("rdsc"), {"GetStatus", E_FAIL, {u32(1)}}, {}},
+        {"time",
+         VynFourCC("rdtc"),
+         {"GetRecordingTimeAvailable", 0, {u32(40)}},
+         {sig("timeAvailableChanged", 3u, 40u)}},
+        {"name", VynFourCC("rdvc"), {"GetVolumeName", 0, {"Vol"}}, {sig("nameChanged", 3u, QString("Vol"))}},
+        {"other", VynFourCC("rdaa"), {"GetStatus", 0, {u32(1)}}, {}},
     };
     for (const DiskRow& row : rows) {
         SCOPED_TRACE(row.name);
@@ -176,8 +182,11 @@ TEST(RecordDiskWrapper, EventsUseTheLibrarysDiskId)
         fake.stub("GetId", 0, {u32(99)});
         APIRecordDiskCallback w(&fake);
         SignalRecorder rec(&w);
+        fake.clearCalls();
         onSinks(fake, [&](IVynSwitcherRecordDiskCallback* s) { s->Notify(row.code, 3); });
         EXPECT_EQ(rec.entries(), row.expected);
+        if (row.code == VynFourCC("rdaa")) // no getter for this event: nothing is read
+            EXPECT_EQ(callNames(fake), std::vector<std::string>{});
     }
 }
 
@@ -186,10 +195,10 @@ TEST(RecordDiskWrapper, FlushAndGetters)
     registerTypes();
     const std::vector<StubSpec> stubs = {{"GetId", 0, {u32(4)}},
                                          {"GetVolumeName", 0, {"Disk 4"}},
-                                         {"GetStatus", 0, {u32(C("rdav"))}},
+                                         {"GetStatus", 0, {u32(VynFourCC("rdav"))}},
                                          {"GetRecordingTimeAvailable", 0, {u32(300)}}};
     checkFlush<APIRecordDisk, Fake_IVynSwitcherRecordDisk>(
-        stubs, {sig("nameChanged", 4u, QString("Disk 4")), sig("statusChanged", 4u, C("rdav")),
+        stubs, {sig("nameChanged", 4u, QString("Disk 4")), sig("statusChanged", 4u, VynFourCC("rdav")),
                 sig("timeAvailableChanged", 4u, 300u)});
     // No id, no replay.
     checkFlush<APIRecordDiskCallback, Fake_IVynSwitcherRecordDisk>({{"GetId", E_FAIL}, stubs[1], stubs[2], stubs[3]}, {});
@@ -213,33 +222,34 @@ TEST(StreamRTMPWrapper, Events)
 {
     registerTypes();
     checkEvents<APIStreamRTMPCallback, Fake_IVynSwitcherStreamRTMP>({
-        {"service", C("rsnh"), {{"GetServiceName", 0, {"Svc"}}}, {sig("streamingServiceNameChanged", QString("Svc"))}},
-        {"url", C("rsuc"), {{"GetUrl", 0, {"rtmp://h/a"}}}, {sig("streamingUrlChanged", QString("rtmp://h/a"))}},
-        {"key", C("rskc"), {{"GetKey", 0, {"k-1"}}}, {sig("streamingKeyChanged", QString("k-1"))}},
-        {"video", C("rsbc"), {{"GetVideoBitrates", 0, {u32(1), u32(2)}}}, {sig("streamingVideoBitratesChanged", 1u, 2u)}},
-        {"audio", C("rabc"), {{"GetAudioBitrates", 0, {u32(3), u32(4)}}}, {sig("streamingAudioBitratesChanged", 3u, 4u)}},
-        {"audio fails", C("rabc"), {{"GetAudioBitrates", E_FAIL}}, {}},
-        {"time code", C("rsdc"), {{"GetTimecode", 0, {u8(0), u8(0), u8(9), u8(1), false}}},
+        {"service", VynFourCC("rsnh"), {{"GetServiceName", 0, {"Svc"}}}, {sig("streamingServiceNameChanged", QString("Svc"))}},
+        {"url", VynFourCC("rsuc"), {{"GetUrl", 0, {"rtmp://h/a"}}}, {sig("streamingUrlChanged", QString("rtmp://h/a"))}},
+        {"key", VynFourCC("rskc"), {{"GetKey", 0, {"k-1"}}}, {sig("streamingKeyChanged", QString("k-1"))}},
+        {"video", VynFourCC("rsbc"), {{"GetVideoBitrates", 0, {u32(1), u32(2)}}}, {sig("streamingVideoBitratesChanged", 1u, 2u)}},
+        {"audio", VynFourCC("rabc"), {{"GetAudioBitrates", 0, {u32(3), u32(4)}}}, {sig("streamingAudioBitratesChanged", 3u, 4u)}},
+        {"audio fails", VynFourCC("rabc"), {{"GetAudioBitrates", E_FAIL}}, {}, {"GetAudioBitrates"}},
+        {"time code", VynFourCC("rsdc"), {{"GetTimecode", 0, {u8(0), u8(0), u8(9), u8(1), false}}},
          {sig("streamingTimecodeChanged", 0, 0, 9, 1, false)}},
-        {"time code positive", C("rsdc"), {{"GetTimecode", 1, {u8(0), u8(0), u8(9), u8(1), false}}}, {}},
-        {"encoding", C("rsec"), {{"GetEncodingBitrate", 0, {u32(5000)}}}, {sig("encodingBitrateChanged", 5000u)}},
-        {"encoding positive", C("rsec"), {{"GetEncodingBitrate", 1, {u32(5000)}}}, {}},
-        {"cache", C("rscc"), {{"GetCacheUsed", 0, {2.5}}}, {sig("cachedUsedChanged", 2.5)}},
-        {"account", C("rsac"), {{"GetAuthentication", 0, {"u", "p"}}},
+        {"time code positive", VynFourCC("rsdc"), {{"GetTimecode", 1, {u8(0), u8(0), u8(9), u8(1), false}}}, {}, {"GetTimecode"}},
+        {"encoding", VynFourCC("rsec"), {{"GetEncodingBitrate", 0, {u32(5000)}}}, {sig("encodingBitrateChanged", 5000u)}},
+        {"encoding positive", VynFourCC("rsec"), {{"GetEncodingBitrate", 1, {u32(5000)}}}, {}, {"GetEncodingBitrate"}},
+        {"cache", VynFourCC("rscc"), {{"GetCacheUsed", 0, {2.5}}}, {sig("cachedUsedChanged", 2.5)}},
+        {"account", VynFourCC("rsac"), {{"GetAuthentication", 0, {"u", "p"}}},
          {sig("streamingAuthenticationChanged", QString("u"), QString("p"))}},
-        {"low latency", C("lltc"), {{"GetLowLatency", 0, {true}}}, {sig("lowLatencyChanged", true)}},
-        {"low latency positive", C("lltc"), {{"GetLowLatency", 1, {true}}}, {}},
-        {"duration is not followed", C("rsdu"), {}, {}, {"none"}},
+        {"low latency", VynFourCC("lltc"), {{"GetLowLatency", 0, {true}}}, {sig("lowLatencyChanged", true)}},
+        {"low latency positive", VynFourCC("lltc"), {{"GetLowLatency", 1, {true}}}, {}, {"GetLowLatency"}},
+        {"duration is not followed", VynFourCC("rsdu"), {}, {}, {"none"}},
     });
 
     Fake_IVynSwitcherStreamRTMP fake;
     APIStreamRTMPCallback w(&fake);
     SignalRecorder rec(&w);
-    onSinks(fake, [](IVynSwitcherStreamRTMPCallback* s) { s->NotifyStatus(C("rtss"), C("rten")); });
-    EXPECT_EQ(rec.entries(), std::vector<std::string>{sig("streamingStatusChanged", C("rtss"), C("rten"))});
+    onSinks(fake, [](IVynSwitcherStreamRTMPCallback* s) { s->NotifyStatus(VynFourCC("rtss"), VynFourCC("rten")); });
+    EXPECT_EQ(rec.entries(),
+              std::vector<std::string>{sig("streamingStatusChanged", VynFourCC("rtss"), VynFourCC("rten"))});
 }
 
-const std::vector<StubSpec> kStreamStubs = {{"GetStatus", 0, {u32(C("rtsi")), u32(C("rten"))}},
+const std::vector<StubSpec> kStreamStubs = {{"GetStatus", 0, {u32(VynFourCC("rtsi")), u32(VynFourCC("rten"))}},
                                             {"GetServiceName", 0, {"Svc"}},
                                             {"GetUrl", 0, {"rtmp://h/a"}},
                                             {"GetKey", 0, {"sk-3f9c1"}},
@@ -254,7 +264,7 @@ const std::vector<StubSpec> kStreamStubs = {{"GetStatus", 0, {u32(C("rtsi")), u3
 TEST(StreamRTMPWrapper, FlushReplaysStatusFirst)
 {
     registerTypes();
-    const std::vector<std::string> all = {sig("streamingStatusChanged", C("rtsi"), C("rten")),
+    const std::vector<std::string> all = {sig("streamingStatusChanged", VynFourCC("rtsi"), VynFourCC("rten")),
                                           sig("streamingServiceNameChanged", QString("Svc")),
                                           sig("streamingUrlChanged", QString("rtmp://h/a")),
                                           sig("streamingKeyChanged", QString("sk-3f9c1")),
@@ -310,18 +320,19 @@ TEST(RecordingWrappers, DestroyAndRebindWhileNotified)
     stressDestroyAndRebind<APIRecordAV, Fake_IVynSwitcherRecordAV>(
         "GetTotalRecordingTimeAvailable",
         [](Fake_IVynSwitcherRecordAV& f) {
-            f.notify(C("rmtc"));
+            f.notify(VynFourCC("rmtc"));
             onSinks(f, [](IVynSwitcherRecordAVCallback* s) {
-                s->NotifyStatus(C("rasr"), C("renn"));
-                s->NotifyDiskAvailability(C("rdaa"), 1);
+                s->NotifyStatus(VynFourCC("rasr"), VynFourCC("renn"));
+                s->NotifyDiskAvailability(VynFourCC("rdaa"), 1);
             });
         },
         [](APIRecordAV&, std::atomic<int>&) {});
     stressDestroyAndRebind<APIStreamRTMP, Fake_IVynSwitcherStreamRTMP>(
         "GetKey",
         [](Fake_IVynSwitcherStreamRTMP& f) {
-            f.notify(C("rskc"));
-            onSinks(f, [](IVynSwitcherStreamRTMPCallback* s) { s->NotifyStatus(C("rtss"), C("rten")); });
+            f.notify(VynFourCC("rskc"));
+            onSinks(f,
+                    [](IVynSwitcherStreamRTMPCallback* s) { s->NotifyStatus(VynFourCC("rtss"), VynFourCC("rten")); });
         },
         [](APIStreamRTMP&, std::atomic<int>&) {});
 }
@@ -350,8 +361,8 @@ TEST(StreamRTMPWrapper, CredentialsStayOutOfEveryLog)
         SignalRecorder rec(&w);
         w.flush();
         onSinks(fake, [](IVynSwitcherStreamRTMPCallback* s) {
-            s->Notify(C("rskc"));
-            s->Notify(C("rsac"));
+            s->Notify(VynFourCC("rskc"));
+            s->Notify(VynFourCC("rsac"));
         });
         EXPECT_TRUE(w.setKey("sk-3f9c1"));
         EXPECT_TRUE(w.setAuthentication("op", "hunter2-pw"));

@@ -20,12 +20,12 @@ protected:
     // Every getter answers with a distinct value.
     void stubAll()
     {
-        root.stub("GetVideoMode", 0, {C("10p0")});
-        root.stub("GetMethodForDownConvertedSD", 0, {C("dmlb")});
-        root.stub("Get3GSDIOutputLevel", 0, {C("3gsb")});
+        root.stub("GetVideoMode", 0, {VynFourCC("10p0")});
+        root.stub("GetMethodForDownConvertedSD", 0, {VynFourCC("dmlb")});
+        root.stub("Get3GSDIOutputLevel", 0, {VynFourCC("3gsb")});
         root.stub("GetTimeCode", 0, {10, 20, 30, 4, true});
         root.stub("GetTimeCodeLocked", 0, {true});
-        root.stub("GetTimeCodeMode", 0, {C("tmtd")});
+        root.stub("GetTimeCodeMode", 0, {VynFourCC("tmtd")});
         root.stub("GetTessaraCascade", 0, {true});
         root.stub("DoesSupportAutoVideoMode", 0, {true});
         root.stub("GetAutoVideoMode", 0, {true});
@@ -51,53 +51,58 @@ TEST_P(SwitcherRows, EventGivesItsSignal)
     target.clearCalls();
     target.notify(row.code, row.argument);
     EXPECT_EQ(rec.entries(), row.expected);
-    if (!row.calls.empty()) {
-        EXPECT_EQ(callNames(target), row.calls);
-    }
+    checkCalls(target, row);
 }
 
-const uint32_t k10p0 = C("10p0"), k10i0 = C("10i0");
+const uint32_t k10p0 = VynFourCC("10p0"), k10i0 = VynFourCC("10i0");
 
 INSTANTIATE_TEST_SUITE_P(
     Events, SwitcherRows,
     ::testing::Values(
-        Row{"VideoMode", C("sevd"), {{"GetVideoMode", 0, {k10p0}}}, {sig("videoModeChanged", k10p0)}},
-        Row{"VideoModePositiveStillEmits", C("sevd"), {{"GetVideoMode", 1, {k10p0}}}, {sig("videoModeChanged", k10p0)}},
-        Row{"VideoModeFails", C("sevd"), {{"GetVideoMode", E_FAIL, {k10p0}}}, {}},
-        Row{"DownConversion", C("semd"), {{"GetMethodForDownConvertedSD", 0, {C("dmam")}}},
-            {sig("methodForDownConvertedSDChanged", C("dmam"))}},
-        Row{"DownConvertedHDForTheNamedMode", C("sedV"), {{"GetDownConvertedHDVideoMode", 0, {k10i0}}},
+        Row{"VideoMode", VynFourCC("sevd"), {{"GetVideoMode", 0, {k10p0}}}, {sig("videoModeChanged", k10p0)}},
+        Row{"VideoModePositiveStillEmits", VynFourCC("sevd"), {{"GetVideoMode", 1, {k10p0}}}, {sig("videoModeChanged", k10p0)}},
+        Row{"VideoModeFails", VynFourCC("sevd"), {{"GetVideoMode", E_FAIL, {k10p0}}}, {}, {"GetVideoMode"}},
+        Row{"DownConversion", VynFourCC("semd"), {{"GetMethodForDownConvertedSD", 0, {VynFourCC("dmam")}}},
+            {sig("methodForDownConvertedSDChanged", VynFourCC("dmam"))}},
+        Row{"DownConvertedHDForTheNamedMode", VynFourCC("sedV"), {{"GetDownConvertedHDVideoMode", 0, {k10i0}}},
             {sig("downConvertedHDVideoModeChanged", k10p0, k10i0)}, {"GetDownConvertedHDVideoMode"}, k10p0},
-        Row{"MultiViewForTheNamedMode", C("semv"), {{"GetMultiViewVideoMode", 0, {k10i0}}},
+        Row{"MultiViewForTheNamedMode", VynFourCC("semv"), {{"GetMultiViewVideoMode", 0, {k10i0}}},
             {sig("multiViewVideoModeChanged", k10p0, k10i0)}, {}, k10p0},
-        Row{"Level3G", C("se3g"), {{"Get3GSDIOutputLevel", 0, {C("3gsa")}}}, {sig("sdi3GOutputLevelChanged", C("3gsa"))}},
-        Row{"TimeCodeOnZero", C("setc"), {{"GetTimeCode", 0, {1, 2, 3, 4, true}}},
+        Row{"Level3G", VynFourCC("se3g"), {{"Get3GSDIOutputLevel", 0, {VynFourCC("3gsa")}}}, {sig("sdi3GOutputLevelChanged", VynFourCC("3gsa"))}},
+        Row{"TimeCodeOnZero", VynFourCC("setc"), {{"GetTimeCode", 0, {1, 2, 3, 4, true}}},
             {sig("timecodeChanged", 1, 2, 3, 4, true)}},
-        Row{"TimeCodeNotYetReceived", C("setc"), {{"GetTimeCode", 1, {1, 2, 3, 4, true}}}, {}},
-        Row{"TimeCodeLockedPositiveEmits", C("tclc"), {{"GetTimeCodeLocked", 1, {true}}},
+        Row{"TimeCodeNotYetReceived", VynFourCC("setc"), {{"GetTimeCode", 1, {1, 2, 3, 4, true}}}, {}, {"GetTimeCode"}},
+        Row{"TimeCodeLockedPositiveEmits", VynFourCC("tclc"), {{"GetTimeCodeLocked", 1, {true}}},
             {sig("timecodeLockedChanged", true)}},
-        Row{"TimeCodeMode", C("tcmc"), {{"GetTimeCodeMode", 0, {C("tmfr")}}}, {sig("timecodeModeChanged", C("tmfr"))}},
-        Row{"CascadeOnZero", C("sscc"), {{"GetTessaraCascade", 0, {true}}}, {sig("tessaraCascadeChanged", true)}},
-        Row{"CascadeNotImplemented", C("sscc"), {{"GetTessaraCascade", E_NOTIMPL, {true}}}, {}},
-        Row{"CascadePositive", C("sscc"), {{"GetTessaraCascade", 1, {true}}}, {}},
-        Row{"AutoVideoModeGated", C("aivm"),
+        Row{"TimeCodeMode", VynFourCC("tcmc"), {{"GetTimeCodeMode", 0, {VynFourCC("tmfr")}}}, {sig("timecodeModeChanged", VynFourCC("tmfr"))}},
+        Row{"CascadeOnZero", VynFourCC("sscc"), {{"GetTessaraCascade", 0, {true}}}, {sig("tessaraCascadeChanged", true)}},
+        Row{"CascadeNotImplemented", VynFourCC("sscc"), {{"GetTessaraCascade", E_NOTIMPL, {true}}}, {}, {"GetTessaraCascade"}},
+        Row{"CascadePositive", VynFourCC("sscc"), {{"GetTessaraCascade", 1, {true}}}, {}, {"GetTessaraCascade"}},
+        Row{"AutoVideoModeGated", VynFourCC("aivm"),
             {{"DoesSupportAutoVideoMode", 0, {true}}, {"GetAutoVideoMode", 0, {true}}},
-            {sig("autoVideoModeChanged", true)}, {"DoesSupportAutoVideoMode", "GetAutoVideoMode"}},
-        Row{"AutoVideoModeUnsupported", C("aivm"),
-            {{"DoesSupportAutoVideoMode", 0, {false}}, {"GetAutoVideoMode", 0, {true}}}, {},
+            {sig("autoVideoModeChanged", true)},
+            {"DoesSupportAutoVideoMode", "GetAutoVideoMode"}},
+        Row{"AutoVideoModeUnsupported",
+            VynFourCC("aivm"),
+            {{"DoesSupportAutoVideoMode", 0, {false}}, {"GetAutoVideoMode", 0, {true}}},
+            {},
             {"DoesSupportAutoVideoMode"}},
-        Row{"AutoVideoModeGateFails", C("aivm"),
-            {{"DoesSupportAutoVideoMode", E_NOTIMPL, {true}}, {"GetAutoVideoMode", 0, {true}}}, {},
+        Row{"AutoVideoModeGateFails",
+            VynFourCC("aivm"),
+            {{"DoesSupportAutoVideoMode", E_NOTIMPL, {true}}, {"GetAutoVideoMode", 0, {true}}},
+            {},
             {"DoesSupportAutoVideoMode"}},
-        Row{"AutoDetectedGated", C("avmd"),
+        Row{"AutoDetectedGated",
+            VynFourCC("avmd"),
             {{"DoesSupportAutoVideoMode", 0, {true}}, {"GetAutoVideoModeDetected", 0, {true}}},
             {sig("autoVideoModeDetectedChanged", true)}},
-        Row{"AutoDetectedGetterFails", C("avmd"),
-            {{"DoesSupportAutoVideoMode", 0, {true}}, {"GetAutoVideoModeDetected", E_FAIL, {true}}}, {}},
-        Row{"Disconnected", C("sedi"),
+        Row{"AutoDetectedGetterFails", VynFourCC("avmd"),
+            {{"DoesSupportAutoVideoMode", 0, {true}}, {"GetAutoVideoModeDetected", E_FAIL, {true}}}, {},
+            {"DoesSupportAutoVideoMode", "GetAutoVideoModeDetected"}},
+        Row{"Disconnected", VynFourCC("sedi"),
             {{"GetVideoMode", E_FAIL}, {"QueryInterface", E_FAIL}}, {"disconnected()"}, {}},
-        Row{"PowerStatusIgnored", C("sepw"), {{"GetPowerStatus", 0, {1u}}}, {}},
-        Row{"UnknownCodeIgnored", C("sevD"), {{"GetVideoMode", 0, {k10p0}}}, {}}),
+        Row{"PowerStatusIgnored", VynFourCC("sepw"), {{"GetPowerStatus", 0, {1u}}}, {}},
+        Row{"UnknownCodeIgnored", VynFourCC("sevD"), {{"GetVideoMode", 0, {k10p0}}}, {}}),
     [](const ::testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
 
 TEST_F(SwitcherFixture, NetworkEventsGoThroughThePrivateInterfaceAndReleaseIt)
@@ -108,10 +113,10 @@ TEST_F(SwitcherFixture, NetworkEventsGoThroughThePrivateInterfaceAndReleaseIt)
         HRESULT result;
         std::vector<std::string> expected;
     } cases[] = {
-        {C("acic"), "GetActiveNetworkInterfaces", 0, {sig("activeNetworkInterfacesChanged", 5u)}},
-        {C("dnic"), "GetDefaultNetworkInterface", 1, {sig("defaultNetworkInterfaceChanged", 5u)}},
-        {C("snic"), "GetStreamingNetworkInterface", 0, {sig("streamingNetworkInterfaceChanged", 5u)}},
-        {C("snic"), "GetStreamingNetworkInterface", E_FAIL, {}},
+        {VynFourCC("acic"), "GetActiveNetworkInterfaces", 0, {sig("activeNetworkInterfacesChanged", 5u)}},
+        {VynFourCC("dnic"), "GetDefaultNetworkInterface", 1, {sig("defaultNetworkInterfaceChanged", 5u)}},
+        {VynFourCC("snic"), "GetStreamingNetworkInterface", 0, {sig("streamingNetworkInterfaceChanged", 5u)}},
+        {VynFourCC("snic"), "GetStreamingNetworkInterface", E_FAIL, {}},
     };
     APISwitcherCallback w(&root);
     for (const Case& c : cases) {
@@ -126,7 +131,7 @@ TEST_F(SwitcherFixture, NetworkEventsGoThroughThePrivateInterfaceAndReleaseIt)
     Fake_IVynSwitcher bare;
     APISwitcherCallback w2(&bare);
     SignalRecorder rec(&w2);
-    for (uint32_t code : {C("acic"), C("dnic"), C("snic")})
+    for (uint32_t code : {VynFourCC("acic"), VynFourCC("dnic"), VynFourCC("snic")})
         bare.notify(code, 0u);
     EXPECT_TRUE(rec.entries().empty());
 }
@@ -138,12 +143,12 @@ TEST_F(SwitcherFixture, FlushEmitsItsReplayListInOrderSynchronously)
     SignalRecorder rec(&w);
     w.flush();
     const std::vector<std::string> expected = {
-        sig("videoModeChanged", C("10p0")),
-        sig("methodForDownConvertedSDChanged", C("dmlb")),
-        sig("sdi3GOutputLevelChanged", C("3gsb")),
+        sig("videoModeChanged", VynFourCC("10p0")),
+        sig("methodForDownConvertedSDChanged", VynFourCC("dmlb")),
+        sig("sdi3GOutputLevelChanged", VynFourCC("3gsb")),
         sig("timecodeChanged", 10, 20, 30, 4, true),
         sig("timecodeLockedChanged", true),
-        sig("timecodeModeChanged", C("tmtd")),
+        sig("timecodeModeChanged", VynFourCC("tmtd")),
         sig("tessaraCascadeChanged", true),
         sig("autoVideoModeChanged", true),
         sig("autoVideoModeDetectedChanged", false),
@@ -177,7 +182,7 @@ TEST_F(SwitcherFixture, UnboundWrappersDoNothing)
     EXPECT_FALSE(w.getProductId(u));
     EXPECT_FALSE(w.getMixEffectBlockByIndex(0, &block));
     EXPECT_FALSE(w.getAutoVideoMode(b));
-    EXPECT_FALSE(w.setVideoMode(C("10p0")));
+    EXPECT_FALSE(w.setVideoMode(VynFourCC("10p0")));
     EXPECT_FALSE(w.setTimeOfDay(1, 2));
     EXPECT_FALSE(w.suspendStreaming(1));
     EXPECT_EQ(u, 77u);
@@ -249,9 +254,9 @@ TEST_F(SwitcherFixture, MethodsApplyTheirRules)
     EXPECT_EQ(h * 1000 + m * 100 + s * 10 + f, 1234);
     // Arguments pass on unchanged.
     root.clearCalls();
-    EXPECT_TRUE(w.setMultiViewVideoMode(C("10p0"), C("10i0")));
+    EXPECT_TRUE(w.setMultiViewVideoMode(VynFourCC("10p0"), VynFourCC("10i0")));
     ASSERT_EQ(root.calls().size(), 1u);
-    EXPECT_EQ(root.calls()[0].inputs, (QVariantList{C("10p0"), C("10i0")}));
+    EXPECT_EQ(root.calls()[0].inputs, (QVariantList{VynFourCC("10p0"), VynFourCC("10i0")}));
     // The product name is converted and released.
     root.stub("GetProductName", 0, {QString::fromUtf8("IXOR Pro \xC3\xA9")});
     QString name;
@@ -264,10 +269,10 @@ TEST_F(SwitcherFixture, PrivateMethodsReleaseWhatTheyQuery)
 {
     APISwitcher w;
     w.setInterface(&root);
-    priv.stub("GetProductId", 0, {C("ix4k")});
+    priv.stub("GetProductId", 0, {VynFourCC("ix4k")});
     unsigned id = 0;
     EXPECT_TRUE(w.getProductId(id));
-    EXPECT_EQ(id, C("ix4k"));
+    EXPECT_EQ(id, VynFourCC("ix4k"));
     const int offsetSeconds = 3600; // UTC+1
     EXPECT_TRUE(w.setTimeOfDay(1700000000u, offsetSeconds / -60));
     ASSERT_EQ(priv.calls().back().name, "SetTimeOfDay");
@@ -344,16 +349,19 @@ TEST_F(SwitcherFixture, WorkerNotificationsArriveQueuedInOrder)
     APISwitcherCallback w(&root);
     SignalRecorder rec(&w);
     root.stub("GetTimeCodeLocked", 0, {true});
-    root.stub("GetMultiViewVideoMode", 0, {C("10i0")});
+    root.stub("GetMultiViewVideoMode", 0, {VynFourCC("10i0")});
     std::vector<std::string> expected;
     const int n = 300;
     for (int i = 0; i < n; ++i)
         expected.push_back(i % 3 == 0 ? sig("timecodeLockedChanged", true)
-                                      : i % 3 == 1 ? sig("multiViewVideoModeChanged", uint32_t(i), C("10i0"))
+                                      : i % 3 == 1 ? sig("multiViewVideoModeChanged", uint32_t(i), VynFourCC("10i0"))
                                                    : std::string("disconnected()"));
     std::thread worker([&] {
         for (int i = 0; i < n; ++i)
-            root.notify(i % 3 == 0 ? C("tclc") : i % 3 == 1 ? C("semv") : C("sedi"), uint32_t(i));
+            root.notify(i % 3 == 0   ? VynFourCC("tclc")
+                        : i % 3 == 1 ? VynFourCC("semv")
+                                     : VynFourCC("sedi"),
+                        uint32_t(i));
     });
     worker.join();
     EXPECT_EQ(rec.size(), 0u) << "nothing is delivered before the main loop runs";
@@ -365,7 +373,7 @@ TEST_F(SwitcherFixture, WorkerNotificationsArriveQueuedInOrder)
 TEST_F(SwitcherFixture, TextSignatureConnectsGetQueuedSignals)
 {
     stubAll();
-    root.stub("GetMultiViewVideoMode", 0, {C("10i0")});
+    root.stub("GetMultiViewVideoMode", 0, {VynFourCC("10i0")});
     // Built unbound and bound later: the aliases are registered all the same.
     APISwitcher w;
     w.setInterface(&root);
@@ -380,16 +388,16 @@ TEST_F(SwitcherFixture, TextSignatureConnectsGetQueuedSignals)
                                  SLOT(onInterfaces(VynSwitcherNetworkInterfaceType))));
     ASSERT_TRUE(QObject::connect(&w, SIGNAL(disconnected()), &r, SLOT(onDisconnected())));
     std::thread worker([&] {
-        root.notify(C("sevd"), 0u);
-        root.notify(C("semv"), C("10p0"));
-        root.notify(C("setc"), 0u);
-        root.notify(C("acic"), 0u);
-        root.notify(C("sedi"), 0u);
+        root.notify(VynFourCC("sevd"), 0u);
+        root.notify(VynFourCC("semv"), VynFourCC("10p0"));
+        root.notify(VynFourCC("setc"), 0u);
+        root.notify(VynFourCC("acic"), 0u);
+        root.notify(VynFourCC("sedi"), 0u);
     });
     worker.join();
     ASSERT_TRUE(waitUntil([&] { return r.disconnects == 1; }));
-    EXPECT_EQ(r.modes, (std::vector<uint32_t>{C("10p0")}));
-    EXPECT_EQ(r.pairs, (std::vector<std::pair<uint32_t, uint32_t>>{{C("10p0"), C("10i0")}}));
+    EXPECT_EQ(r.modes, (std::vector<uint32_t>{VynFourCC("10p0")}));
+    EXPECT_EQ(r.pairs, (std::vector<std::pair<uint32_t, uint32_t>>{{VynFourCC("10p0"), VynFourCC("10i0")}}));
     EXPECT_EQ(r.timecodes, (std::vector<int>{65}));
     EXPECT_EQ(r.interfaces, (std::vector<uint32_t>{3u}));
     EXPECT_TRUE(r.onMain);
@@ -400,7 +408,7 @@ TEST_F(SwitcherFixture, TextSignatureConnectsGetQueuedSignals)
 // library thread emitted: it arrives queued, after the notification has let go of the sink.
 TEST_F(SwitcherFixture, MainThreadReceiverMayUnbindFromInsideASignal)
 {
-    root.stub("GetVideoMode", 0, {C("10p0")});
+    root.stub("GetVideoMode", 0, {VynFourCC("10p0")});
     auto w = std::make_unique<APISwitcherCallback>(&root);
     APISwitcherCallback* raw = w.get();
     bool unbound = false;
@@ -414,7 +422,7 @@ TEST_F(SwitcherFixture, MainThreadReceiverMayUnbindFromInsideASignal)
     std::atomic<bool> stop{false};
     std::thread worker([&] {
         while (!stop)
-            root.notify(C("sevd"), 0u);
+            root.notify(VynFourCC("sevd"), 0u);
     });
     EXPECT_TRUE(waitUntil([&] { return unbound; }));
     stop = true;
@@ -429,13 +437,13 @@ TEST_F(SwitcherFixture, MainThreadReceiverMayUnbindFromInsideASignal)
 TEST_F(SwitcherFixture, DestroyAndRebindWhileNotifying)
 {
     Fake_IVynSwitcher other;
-    root.stub("GetVideoMode", 0, {C("10p0")});
-    other.stub("GetVideoMode", 0, {C("10i0")});
+    root.stub("GetVideoMode", 0, {VynFourCC("10p0")});
+    other.stub("GetVideoMode", 0, {VynFourCC("10i0")});
     std::atomic<bool> stop{false};
     std::atomic<int> notified{0};
     auto spin = [&](Fake_IVynSwitcher& s) {
         while (!stop) {
-            s.notify(C("sevd"), 0u);
+            s.notify(VynFourCC("sevd"), 0u);
             ++notified;
         }
     };
@@ -475,7 +483,7 @@ TEST_F(SwitcherFixture, DestroyAndRebindWhileNotifying)
     a.join();
     b.join();
     ASSERT_EQ(held.size(), 1u);
-    EXPECT_EQ(held[0]->Notify(C("sevd"), 0), 0);
+    EXPECT_EQ(held[0]->Notify(VynFourCC("sevd"), 0), 0);
     held[0]->Release();
     QCoreApplication::processEvents();
     EXPECT_EQ(violations, 0);

@@ -1,7 +1,7 @@
 // APISwitcher bound to a real root, loaded at run time and connected to the simulated switcher.
 #include "APISwitcher.h"
 #include "InitialState.h"
-#include "SimConnect.h"
+#include "SimSession.h"
 #include "SimSwitcher.h"
 #include "TestSupport.h"
 
@@ -11,7 +11,6 @@
 
 namespace {
 
-uint32_t C(const char (&s)[5]) { return VynFourCC(s); }
 
 
 class Receiver : public QObject {
@@ -32,7 +31,7 @@ TEST(SwitcherOnSimulator, ReportsChangesSetsTheVideoModeAndNoticesTheDisconnecti
     sim::InstallRootAnswers(s);
     ASSERT_TRUE(s.Start()) << s.error();
     std::string error;
-    IVynSwitcher* root = connectToSim(s, error);
+    IVynSwitcher* root = testsupport::connectToSimulator(s, error);
     ASSERT_NE(root, nullptr) << error;
 
     {
@@ -50,21 +49,21 @@ TEST(SwitcherOnSimulator, ReportsChangesSetsTheVideoModeAndNoticesTheDisconnecti
         // the mode already.
         unsigned mode = 0;
         ASSERT_TRUE(w.getVideoMode(mode));
-        const bool was1080i50 = mode == C("10i0");
+        const bool was1080i50 = mode == VynFourCC("10i0");
         s.SendAtom(sim::BuildCoreVideoMode(was1080i50 ? 4 : 6));
         ASSERT_TRUE(waitUntil([&] { return !r.modes.empty(); })) << "no videoModeChanged";
-        const uint32_t changed = was1080i50 ? C("72p0") : C("10i0");
+        const uint32_t changed = was1080i50 ? VynFourCC("72p0") : VynFourCC("10i0");
         EXPECT_EQ(r.modes.back(), changed);
         EXPECT_TRUE(w.getVideoMode(mode));
         EXPECT_EQ(mode, changed);
 
         // A change made here reaches the switcher, whose answer comes back as a signal.
-        ASSERT_TRUE(w.setVideoMode(C("10p0")));
+        ASSERT_TRUE(w.setVideoMode(VynFourCC("10p0")));
         sim::RecordedAtom sent;
-        ASSERT_TRUE(s.WaitForAtom(C("CVdM"), std::chrono::milliseconds(2000), &sent));
+        ASSERT_TRUE(s.WaitForAtom(VynFourCC("CVdM"), std::chrono::milliseconds(2000), &sent));
         EXPECT_EQ(sent.bytes, (sim::Bytes{0, 12, 0, 0, 'C', 'V', 'd', 'M', 12, 0, 0, 0}));
         ASSERT_TRUE(waitUntil([&] { return r.modes.size() >= 2; })) << "the answer was not reported";
-        EXPECT_EQ(r.modes.back(), C("10p0"));
+        EXPECT_EQ(r.modes.back(), VynFourCC("10p0"));
 
         // The switcher goes away.
         s.Disconnect();

@@ -30,11 +30,7 @@ void checkRows(const std::vector<Row>& rows, Make make, Fire fire)
         fake.clearCalls();
         fire(fake, row);
         EXPECT_EQ(rec.entries(), row.expected);
-        if (row.calls == std::vector<std::string>{"none"}) {
-            EXPECT_TRUE(fake.calls().empty());
-        } else if (!row.calls.empty()) {
-            EXPECT_EQ(callNames(fake), row.calls);
-        }
+        checkCalls(fake, row);
     }
 }
 
@@ -64,16 +60,16 @@ TEST(InputWrappers, InputEvents)
     auto make = [](Fake_IVynSwitcherInput* f) { return std::make_unique<APIInputCallback>(f); };
     checkRows<Fake_IVynSwitcherInput>(
         {
-            {"available port types", C("aept"), {{"GetAvailableExternalPortTypes", 0, {5u}}}, {sig("availableInputPortTypesChanged", 5u)}},
-            {"current port type", C("cept"), {{"GetCurrentExternalPortType", 1, {4u}}}, {sig("currentInputPortTypeChanged", 4u)}},
-            {"preview tally", C("iprt"), {{"IsPreviewTallied", 0, {true}}}, {sig("previewTalliedChanged", true)}},
-            {"programme tally", C("ipgt"), {{"IsProgramTallied", 0, {true}}}, {sig("programTalliedChanged", true)}},
-            {"programme tally fails", C("ipgt"), {{"IsProgramTallied", E_FAIL, {true}}}, {}},
-            {"short name", C("shnm"), {{"GetShortName", 0, {QString("CAM1")}}}, {"shortNameChanged(CAM1)"}},
-            {"long name", C("lgnm"), {{"GetLongName", 0, {QString::fromUtf8("Kamera \xC3\xBC")}}}, {"longNameChanged(Kamera \xC3\xBC)"}},
-            {"long name fails", C("lgnm"), {{"GetLongName", E_FAIL, {QString("x")}}}, {}},
-            {"names default", C("andc"), {{"AreNamesDefault", 0, {true}}}, {sig("areNamesDefaultChanged", true)}},
-            {"unknown", C("Shnm"), {}, {}, {"none"}},
+            {"available port types", VynFourCC("aept"), {{"GetAvailableExternalPortTypes", 0, {5u}}}, {sig("availableInputPortTypesChanged", 5u)}},
+            {"current port type", VynFourCC("cept"), {{"GetCurrentExternalPortType", 1, {4u}}}, {sig("currentInputPortTypeChanged", 4u)}},
+            {"preview tally", VynFourCC("iprt"), {{"IsPreviewTallied", 0, {true}}}, {sig("previewTalliedChanged", true)}},
+            {"programme tally", VynFourCC("ipgt"), {{"IsProgramTallied", 0, {true}}}, {sig("programTalliedChanged", true)}},
+            {"programme tally fails", VynFourCC("ipgt"), {{"IsProgramTallied", E_FAIL, {true}}}, {}, {"IsProgramTallied"}},
+            {"short name", VynFourCC("shnm"), {{"GetShortName", 0, {QString("CAM1")}}}, {"shortNameChanged(CAM1)"}},
+            {"long name", VynFourCC("lgnm"), {{"GetLongName", 0, {QString::fromUtf8("Kamera \xC3\xBC")}}}, {"longNameChanged(Kamera \xC3\xBC)"}},
+            {"long name fails", VynFourCC("lgnm"), {{"GetLongName", E_FAIL, {QString("x")}}}, {}, {"GetLongName"}},
+            {"names default", VynFourCC("andc"), {{"AreNamesDefault", 0, {true}}}, {sig("areNamesDefaultChanged", true)}},
+            {"unknown", VynFourCC("Shnm"), {}, {}, {"none"}},
         },
         make, code1);
 }
@@ -116,9 +112,9 @@ TEST(InputWrappers, AuxEventsFlushAndRebind)
 {
     auto make = [](Fake_IVynSwitcherInputAux* f) { return std::make_unique<APIInputAuxCallback>(f); };
     checkRows<Fake_IVynSwitcherInputAux>(
-        {{"source", C("ipsC"), {{"GetInputSource", 0, {QVariant::fromValue<qint64>(1000)}}}, {sig("inputSourceChanged", int64_t(1000))}},
-         {"source fails", C("ipsC"), {{"GetInputSource", E_INVALIDARG}}, {}},
-         {"unknown", C("ipsc"), {}, {}}},
+        {{"source", VynFourCC("ipsC"), {{"GetInputSource", 0, {QVariant::fromValue<qint64>(1000)}}}, {sig("inputSourceChanged", int64_t(1000))}},
+         {"source fails", VynFourCC("ipsC"), {{"GetInputSource", E_INVALIDARG}}, {}, {"GetInputSource"}},
+         {"unknown", VynFourCC("ipsc"), {}, {}}},
         make, code1);
     checkFlush<Fake_IVynSwitcherInputAux>({{"GetInputSource", 0, {QVariant::fromValue<qint64>(2)}}},
                                           {sig("inputSourceChanged", int64_t(2))}, make);
@@ -131,7 +127,7 @@ TEST(InputWrappers, AuxEventsFlushAndRebind)
     w.setInterface(&b);
     EXPECT_EQ(a.subscriberCount(), 0u);
     EXPECT_EQ(a.refs(), 1);
-    a.notify(C("ipsC"));
+    a.notify(VynFourCC("ipsC"));
     w.flush();
     EXPECT_EQ(rec.entries(), (std::vector<std::string>{sig("inputSourceChanged", int64_t(2))}));
 }
@@ -140,11 +136,11 @@ TEST(InputWrappers, ColourGeneratorEventsAndFlush)
 {
     auto make = [](Fake_IVynSwitcherInputColor* f) { return std::make_unique<APIInputColorCallback>(f); };
     checkRows<Fake_IVynSwitcherInputColor>(
-        {{"hue", C("HueC"), {{"GetHue", 0, {123.5}}}, {sig("hueChanged", 123.5)}},
-         {"hue lower case is not the hue", C("hueC"), {{"GetHue", 0, {123.5}}}, {}, {"none"}},
-         {"saturation", C("SatC"), {{"GetSaturation", 1, {0.5}}}, {sig("saturationChanged", 0.5)}},
-         {"luma", C("LumC"), {{"GetLuma", 0, {0.25}}}, {sig("lumaChanged", 0.25)}},
-         {"luma fails", C("LumC"), {{"GetLuma", E_POINTER, {0.25}}}, {}}},
+        {{"hue", VynFourCC("HueC"), {{"GetHue", 0, {123.5}}}, {sig("hueChanged", 123.5)}},
+         {"hue lower case is not the hue", VynFourCC("hueC"), {{"GetHue", 0, {123.5}}}, {}, {"none"}},
+         {"saturation", VynFourCC("SatC"), {{"GetSaturation", 1, {0.5}}}, {sig("saturationChanged", 0.5)}},
+         {"luma", VynFourCC("LumC"), {{"GetLuma", 0, {0.25}}}, {sig("lumaChanged", 0.25)}},
+         {"luma fails", VynFourCC("LumC"), {{"GetLuma", E_POINTER, {0.25}}}, {}, {"GetLuma"}}},
         make, [](auto& fake, const Row& row) {
             fake.notify(row.code);
             if (row.calls == std::vector<std::string>{"none"}) {
@@ -160,22 +156,28 @@ TEST(InputWrappers, TessaraArtEventsAndFlush)
     auto make = [](Fake_IVynSwitcherInputTessara* f) { return std::make_unique<APIInputTessaraCallback>(f); };
     const auto id = [](qint64 v) { return QVariant::fromValue<qint64>(v); };
     checkRows<Fake_IVynSwitcherInputTessara>(
-        {{"fill", C("ipfC"), {{"GetInputFill", 0, {id(3)}}}, {sig("fillChanged", int64_t(3))}},
-         {"cut", C("ipcC"), {{"GetInputCut", 0, {id(4)}}}, {sig("cutChanged", int64_t(4))}},
-         {"art option", C("atoC"), {{"GetArtOption", 0, {C("frgd")}}}, {sig("artOptionChanged", C("frgd"))}},
-         {"art option unmappable", C("atoC"), {{"GetArtOption", E_FAIL}}, {}},
-         {"premultiplied", C("shpC"), {{"GetPreMultiplied", 0, {true}}}, {sig("premultipliedChanged", true)}},
-         {"clip", C("clpC"), {{"GetClip", 0, {0.5}}}, {sig("clipChanged", 0.5)}},
-         {"gain is ganC", C("ganC"), {{"GetGain", 0, {0.25}}}, {sig("gainChanged", 0.25)}},
-         {"gneC is not the gain here", C("gneC"), {{"GetGain", 0, {0.25}}}, {}},
-         {"inverse", C("invC"), {{"GetInverse", 0, {true}}}, {sig("inverseChanged", true)}}},
+        {{"fill", VynFourCC("ipfC"), {{"GetInputFill", 0, {id(3)}}}, {sig("fillChanged", int64_t(3))}},
+         {"cut", VynFourCC("ipcC"), {{"GetInputCut", 0, {id(4)}}}, {sig("cutChanged", int64_t(4))}},
+         {"art option", VynFourCC("atoC"), {{"GetArtOption", 0, {VynFourCC("frgd")}}}, {sig("artOptionChanged", VynFourCC("frgd"))}},
+         {"art option unmappable", VynFourCC("atoC"), {{"GetArtOption", E_FAIL}}, {}, {"GetArtOption"}},
+         {"premultiplied", VynFourCC("shpC"), {{"GetPreMultiplied", 0, {true}}}, {sig("premultipliedChanged", true)}},
+         {"clip", VynFourCC("clpC"), {{"GetClip", 0, {0.5}}}, {sig("clipChanged", 0.5)}},
+         {"gain is ganC", VynFourCC("ganC"), {{"GetGain", 0, {0.25}}}, {sig("gainChanged", 0.25)}},
+         {"gneC is not the gain here", VynFourCC("gneC"), {{"GetGain", 0, {0.25}}}, {}},
+         {"inverse", VynFourCC("invC"), {{"GetInverse", 0, {true}}}, {sig("inverseChanged", true)}}},
         make, code1);
-    checkFlush<Fake_IVynSwitcherInputTessara>(
-        {{"GetInputFill", 0, {id(1)}}, {"GetInputCut", 0, {id(2)}}, {"GetArtOption", 0, {C("bkgd")}}, {"GetPreMultiplied", 0, {true}},
-         {"GetClip", 0, {0.1}}, {"GetGain", 0, {0.2}}, {"GetInverse", 0, {false}}},
-        {sig("fillChanged", int64_t(1)), sig("cutChanged", int64_t(2)), sig("artOptionChanged", C("bkgd")),
-         sig("premultipliedChanged", true), sig("clipChanged", 0.1), sig("gainChanged", 0.2), sig("inverseChanged", false)},
-        make);
+    checkFlush<Fake_IVynSwitcherInputTessara>({{"GetInputFill", 0, {id(1)}},
+                                               {"GetInputCut", 0, {id(2)}},
+                                               {"GetArtOption", 0, {VynFourCC("bkgd")}},
+                                               {"GetPreMultiplied", 0, {true}},
+                                               {"GetClip", 0, {0.1}},
+                                               {"GetGain", 0, {0.2}},
+                                               {"GetInverse", 0, {false}}},
+                                              {sig("fillChanged", int64_t(1)), sig("cutChanged", int64_t(2)),
+                                               sig("artOptionChanged", VynFourCC("bkgd")),
+                                               sig("premultipliedChanged", true), sig("clipChanged", 0.1),
+                                               sig("gainChanged", 0.2), sig("inverseChanged", false)},
+                                              make);
 }
 
 // ---- Mix-effect block ----------------------------------------------------------------------
@@ -191,12 +193,12 @@ TEST(BlockWrappers, ProgramPreviewEventsAndFlush)
 {
     auto make = [](Fake_IVynSwitcherMixEffectBlock* f) { return std::make_unique<APIMixEffectBlockProgramPreviewCallback>(f); };
     checkRows<Fake_IVynSwitcherMixEffectBlock>(
-        {{"programme", C("pgiC"), kBlockStubs, {sig("programInputChanged", int64_t(1))}},
-         {"preview", C("pviC"), kBlockStubs, {sig("previewInputChanged", int64_t(2))}},
-         {"preview live", C("pvlC"), kBlockStubs, {sig("previewLiveChanged", true)}},
-         {"programme fails", C("pgiC"), {{"GetProgramInput", E_FAIL}}, {}},
-         {"transition code ignored", C("iitC"), kBlockStubs, {}},
-         {"fade code ignored", C("fbrC"), kBlockStubs, {}}},
+        {{"programme", VynFourCC("pgiC"), kBlockStubs, {sig("programInputChanged", int64_t(1))}},
+         {"preview", VynFourCC("pviC"), kBlockStubs, {sig("previewInputChanged", int64_t(2))}},
+         {"preview live", VynFourCC("pvlC"), kBlockStubs, {sig("previewLiveChanged", true)}},
+         {"programme fails", VynFourCC("pgiC"), {{"GetProgramInput", E_FAIL}}, {}, {"GetProgramInput"}},
+         {"transition code ignored", VynFourCC("iitC"), kBlockStubs, {}},
+         {"fade code ignored", VynFourCC("fbrC"), kBlockStubs, {}}},
         make, code1);
     checkFlush<Fake_IVynSwitcherMixEffectBlock>(
         kBlockStubs, {sig("previewLiveChanged", true), sig("previewInputChanged", int64_t(2)), sig("programInputChanged", int64_t(1))}, make);
@@ -206,12 +208,12 @@ TEST(BlockWrappers, TransitionEventsAndFlush)
 {
     auto make = [](Fake_IVynSwitcherMixEffectBlock* f) { return std::make_unique<APITransitionCallback>(f); };
     checkRows<Fake_IVynSwitcherMixEffectBlock>(
-        {{"in transition", C("iitC"), kBlockStubs, {sig("inTransitionChanged", true)}},
-         {"position unscaled", C("tspC"), kBlockStubs, {sig("positionChanged", 0.3333)}},
-         {"frames remaining", C("tfrC"), kBlockStubs, {sig("framesRemainingChanged", 12)}},
-         {"preview transition", C("pvtC"), kBlockStubs, {sig("previewTransitionChanged", false)}},
-         {"position fails", C("tspC"), {{"GetTransitionPosition", E_FAIL}}, {}},
-         {"programme code ignored", C("pgiC"), kBlockStubs, {}}},
+        {{"in transition", VynFourCC("iitC"), kBlockStubs, {sig("inTransitionChanged", true)}},
+         {"position unscaled", VynFourCC("tspC"), kBlockStubs, {sig("positionChanged", 0.3333)}},
+         {"frames remaining", VynFourCC("tfrC"), kBlockStubs, {sig("framesRemainingChanged", 12)}},
+         {"preview transition", VynFourCC("pvtC"), kBlockStubs, {sig("previewTransitionChanged", false)}},
+         {"position fails", VynFourCC("tspC"), {{"GetTransitionPosition", E_FAIL}}, {}, {"GetTransitionPosition"}},
+         {"programme code ignored", VynFourCC("pgiC"), kBlockStubs, {}}},
         make, code1);
     checkFlush<Fake_IVynSwitcherMixEffectBlock>(
         kBlockStubs,
@@ -224,12 +226,12 @@ TEST(BlockWrappers, FadeToBlackEventsAndFlush)
 {
     auto make = [](Fake_IVynSwitcherMixEffectBlock* f) { return std::make_unique<APIFadeToBlackCallback>(f); };
     checkRows<Fake_IVynSwitcherMixEffectBlock>(
-        {{"rate", C("fbrC"), kBlockStubs, {sig("rateChanged", 25)}},
-         {"frames remaining", C("ffrC"), kBlockStubs, {sig("framesRemainingChanged", 7)}},
-         {"fully black", C("fbbC"), kBlockStubs, {sig("fullyBlackChanged", false)}},
-         {"in transition", C("fbtC"), kBlockStubs, {sig("inTransitionChanged", true)}},
-         {"rate fails", C("fbrC"), {{"GetFadeToBlackRate", E_FAIL}}, {}},
-         {"transition code ignored", C("iitC"), kBlockStubs, {}}},
+        {{"rate", VynFourCC("fbrC"), kBlockStubs, {sig("rateChanged", 25)}},
+         {"frames remaining", VynFourCC("ffrC"), kBlockStubs, {sig("framesRemainingChanged", 7)}},
+         {"fully black", VynFourCC("fbbC"), kBlockStubs, {sig("fullyBlackChanged", false)}},
+         {"in transition", VynFourCC("fbtC"), kBlockStubs, {sig("inTransitionChanged", true)}},
+         {"rate fails", VynFourCC("fbrC"), {{"GetFadeToBlackRate", E_FAIL}}, {}, {"GetFadeToBlackRate"}},
+         {"transition code ignored", VynFourCC("iitC"), kBlockStubs, {}}},
         make, code1);
     checkFlush<Fake_IVynSwitcherMixEffectBlock>(
         kBlockStubs,
@@ -249,7 +251,8 @@ TEST(BlockWrappers, ThreeWrappersOnOneBlockEachSeeTheirOwnCodes)
     EXPECT_EQ(block.subscriberCount(), 4u);
     SignalRecorder rpp(pp.get()), rtr(tr.get()), rftb(ftb.get());
     std::thread worker([&] {
-        for (uint32_t code : {C("pgiC"), C("tspC"), C("fbbC"), C("pviC"), C("xxxC")})
+        for (uint32_t code :
+             {VynFourCC("pgiC"), VynFourCC("tspC"), VynFourCC("fbbC"), VynFourCC("pviC"), VynFourCC("xxxC")})
             block.notify(code);
     });
     worker.join();
@@ -275,7 +278,7 @@ TEST(BlockWrappers, DestroyedWhileNotifying)
     std::atomic<int> notified{0};
     std::thread worker([&] {
         while (!stop) {
-            for (uint32_t code : {C("pgiC"), C("tspC"), C("fbbC")})
+            for (uint32_t code : {VynFourCC("pgiC"), VynFourCC("tspC"), VynFourCC("fbbC")})
                 block.notify(code);
             ++notified;
         }

@@ -12,6 +12,9 @@
 #include "PopupDialog.h"
 #include "PreferencesDialog.h"
 #include "Settings.h"
+#include "SidebarContainer.h"
+#include "SidebarModel.h"
+#include "SidebarView.h"
 #include "StyledWidgets.h"
 #include "SwitcherApplication.h"
 #include "SwitcherWindow.h"
@@ -20,6 +23,8 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QSocketNotifier>
 #include <QStackedWidget>
@@ -140,11 +145,34 @@ private:
             conn->manualButton()->click();
             conn->addressEdit()->setText(arg);
             reply(QStringLiteral("ok"));
+        } else if (cmd == QLatin1String("keys") && conn) {
+            // Types into the address field character by character, through its validator.
+            conn->manualButton()->click();
+            QLineEdit* edit = conn->addressEdit();
+            edit->setFocus();
+            edit->selectAll();
+            for (const QChar c : arg) {
+                QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+                QApplication::sendEvent(edit, &press);
+            }
+            reply(QStringLiteral("ok"));
         } else if (cmd == QLatin1String("select") && conn) {
             for (int i = 0; i < conn->switcherList()->count(); ++i)
                 if (conn->switcherList()->item(i)->data(Qt::UserRole).toString() == arg)
                     conn->switcherList()->setCurrentRow(i);
             reply(QStringLiteral("ok"));
+        } else if (cmd == QLatin1String("palettes")) {
+            // Opens every closed palette of every tab, as a click on its header does.
+            int pressed = 0;
+            for (SidebarModelItem* item : paletteItems())
+                if (!item->palette()->isVisible()) {
+                    emit item->header()->pressed();
+                    ++pressed;
+                }
+            reply(QStringLiteral("pressed %1").arg(pressed));
+        } else if (cmd == QLatin1String("abort")) {
+            reply(QStringLiteral("aborting"));
+            std::abort();
         } else if (cmd == QLatin1String("sync")) {
             Settings::getInstance()->sync();
             reply(QStringLiteral("synced"));
@@ -158,6 +186,15 @@ private:
         }
     }
 
+    QList<SidebarModelItem*> paletteItems() const
+    {
+        QList<SidebarModelItem*> out;
+        if (auto* column = m_window ? m_window->findChild<SidebarContainer*>() : nullptr)
+            for (SidebarModel* model : column->models())
+                out << model->items();
+        return out;
+    }
+
     void report(bool always)
     {
         if (!m_window)
@@ -169,6 +206,10 @@ private:
                 menus << plain(a->text());
         const QString modalName = nameOf(modal());
         PreferencesDialog* prefs = w.preferencesDialog();
+        int open = 0;
+        const QList<SidebarModelItem*> palettes = paletteItems();
+        for (SidebarModelItem* item : palettes)
+            open += item->palette()->isVisible() ? 1 : 0;
         QStringList presets;
         for (auto* item : w.presetsMenu()->items())
             presets << (item->action->isEnabled() ? QStringLiteral("1") : QStringLiteral("0"));
@@ -186,7 +227,10 @@ private:
                         QStringLiteral("mapping=%1").arg(int(prefs->tabBar()->tab(prefs->mappingTabIndex())->isEnabled())),
                         QStringLiteral("conn=%1").arg(int(w.connectionDialog()->isVisible())),
                         QStringLiteral("rows=%1").arg(w.connectionDialog()->switcherList()->count()),
+                        QStringLiteral("typed=%1").arg(w.connectionDialog()->addressEdit()->text()),
+                        QStringLiteral("typedOk=%1").arg(int(w.connectionDialog()->addressEdit()->hasAcceptableInput())),
 
+                        QStringLiteral("palettes=%1/%2").arg(open).arg(palettes.size()),
                         QStringLiteral("modal=%1").arg(modalName),
                         QStringLiteral("raised=%1").arg(m_raised)}
                 .join('\t');

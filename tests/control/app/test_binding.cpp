@@ -1,6 +1,7 @@
 // Run-time binding of the API library and the control-panel framework, and CoreFoundation strings
 // crossing a real dlopen boundary. Each process-wide binding runs once per process: the cases that
-// use one run it in a forked child.
+// use one run it in a child that starts the program afresh, so nothing this process bound or
+// loaded before reaches it.
 #include "VynAPIBinding.h"
 #include "VynCommon.h"
 #include "VynCommonQt.h"
@@ -41,7 +42,9 @@ const char* kMissing = "/nonexistent/ixor/libVynSwitcherAPI.so";
 
 class Binding : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { GTEST_FLAG_SET(death_test_style, "fast"); }
+    // "threadsafe" runs the child as a new process of this program: a plain fork would inherit the
+    // bundles earlier cases loaded here.
+    static void SetUpTestSuite() { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
 };
 
 TEST_F(Binding, OneAttemptFindsTheVersionedFactoryOnly)

@@ -1,5 +1,6 @@
 // ixor-control as a real process (the test build with the fake DNS-SD service) against the
 // simulated switcher on loopback, offscreen, with its settings in a temporary config folder.
+#include "AllAnswers.h"
 #include "InitialState.h"
 #include "SimSwitcher.h"
 #include "VynSwitcherCodes.h"
@@ -220,6 +221,46 @@ TEST_F(ControlProgram, OneInstancePerUserAndStaleSegmentsDoNotBlock)
     ASSERT_TRUE(next.waitFor(QStringLiteral("connected"), QStringLiteral("1")));
 }
 
+// A second start with --address only hands the address to the running instance, which then
+// connects to it; the second start stores nothing and ends at once. An address too long for the
+// hand-over slot is refused with an error, and again nothing is stored.
+TEST_F(ControlProgram, ASecondStartHandsItsAddressOverAndStoresNothing)
+{
+    sim::SimSwitcher other{sim::Topology::T0(2)};
+    sim::InstallRootAnswers(other);
+    ASSERT_TRUE(other.Start()) << other.error();
+    const QString otherAddress = QStringLiteral("127.0.0.1:%1").arg(other.port());
+
+    Program first(root, args());
+    ASSERT_TRUE(first.waitFor(QStringLiteral("connected"), QStringLiteral("1")));
+    ASSERT_TRUE(first.sync());
+
+    // Too long for the slot: an error, the running instance untouched.
+    Program tooLong(root, {QStringLiteral("--address"), QStringLiteral("127.100.100.100:9910")});
+    ASSERT_TRUE(tooLong.finished(5000));
+    EXPECT_EQ(tooLong.exitCode(), 2);
+    EXPECT_EQ(stored(QStringLiteral("ipAddress")).toString(), address());
+    EXPECT_EQ(stored(first, QStringLiteral("ipAddress")).toString(), address());
+
+    QElapsedTimer clock;
+    clock.start();
+    Program second(root, {QStringLiteral("--address"), otherAddress});
+    ASSERT_TRUE(second.finished(5000));
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_LT(clock.elapsed(), 5000);
+
+    // The running instance takes the address over and connects to the other switcher.
+    EXPECT_TRUE(first.waitFor(QStringLiteral("raised"), QStringLiteral("2")));
+    QElapsedTimer wait;
+    wait.start();
+    while (other.datagrams().empty() && wait.elapsed() < 15000)
+        first.waitFor(QStringLiteral("never"), QStringLiteral("-"), 50);
+    EXPECT_FALSE(other.datagrams().empty()) << "the running instance did not take the address over";
+    EXPECT_TRUE(first.waitFor(QStringLiteral("connected"), QStringLiteral("1")));
+    EXPECT_EQ(stored(first, QStringLiteral("ipAddress")).toString(), otherAddress);
+    other.Stop();
+}
+
 TEST_F(ControlProgram, TerminationSignalEndsAfterTeardownWithItsNumber)
 {
     Program p(root, args());
@@ -230,6 +271,22 @@ TEST_F(ControlProgram, TerminationSignalEndsAfterTeardownWithItsNumber)
     EXPECT_EQ(p.exitCode(), SIGTERM);
     // The teardown ran: the window saved its geometry.
     EXPECT_TRUE(stored(QStringLiteral("windowGeometry")).isValid());
+}
+
+// An abort (as Qt's on a fatal error) ends the process with the signal number as exit status,
+// and the next start runs all the same.
+TEST_F(ControlProgram, AnAbortEndsWithTheSignalNumber)
+{
+    {
+        Program p(root, args());
+        ASSERT_TRUE(p.waitFor(QStringLiteral("connected"), QStringLiteral("1")));
+        p.send(QStringLiteral("abort"));
+        ASSERT_TRUE(p.finished());
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), SIGABRT);
+    }
+    Program next(root, args());
+    EXPECT_TRUE(next.waitFor(QStringLiteral("connected"), QStringLiteral("1")));
 }
 
 TEST_F(ControlProgram, WithoutTheApiLibraryPopupFourThenExitOne)
@@ -300,5 +357,100 @@ TEST_F(ControlProgram, ConnectionDialogStoresTheChoice)
     EXPECT_EQ(stored(p, QStringLiteral("ipAddress")).toString(), QStringLiteral("127.0.0.10"));
     EXPECT_EQ(stored(p, QStringLiteral("DeviceUniqueId")).toString(), QString());
 }
+
+// The dialog takes what --address takes: the stored loopback address with its port shows as
+// valid, typing it keeps the ':' and the port, and a port outside 1-65535 or a text that does
+// not parse leaves the field invalid and stores nothing.
+TEST_F(ControlProgram, ConnectionDialogTakesAnAddressWithAPortAsTheCommandLineDoes)
+{
+    Program p(root, args());
+    ASSERT_TRUE(p.waitFor(QStringLiteral("connected"), QStringLiteral("1")));
+    p.send(QStringLiteral("trigger Connection..."));
+    ASSERT_TRUE(p.waitFor(QStringLiteral("modal"), QStringLiteral("connectionDialog")));
+    EXPECT_EQ(p.state[QStringLiteral("typed")], address());
+    EXPECT_EQ(p.state[QStringLiteral("typedOk")], QStringLiteral("1"));
+
+    const struct {
+        const char* keys;
+        const char* shown;
+    } refused[] = {{"127.0.0.1:0", "127.0.0.1:0"},
+                   {"127.0.0.1:70000", "127.0.0.1:70000"},
+                   {"127.0.0.1:", "127.0.0.1:"},
+                   {"127.0.0:99", "127.0.099"},
+                   {"1.2.3.4:0:0", "1.2.3.4:00"}};
+    for (const auto& r : refused) {
+        p.send(QStringLiteral("keys %1").arg(QLatin1String(r.keys)));
+        ASSERT_TRUE(p.waitFor(QStringLiteral("typed"), QLatin1String(r.shown))) << r.keys << ": " << p.state[QStringLiteral("typed")].toStdString();
+        EXPECT_EQ(p.state[QStringLiteral("typedOk")], QStringLiteral("0")) << r.keys;
+        p.send(QStringLiteral("click Connect"));
+        p.send(QStringLiteral("state"));
+        ASSERT_TRUE(p.waitFor(QStringLiteral("conn"), QStringLiteral("1"))) << r.keys;
+        EXPECT_EQ(stored(p, QStringLiteral("ipAddress")).toString(), address()) << r.keys;
+    }
+
+    p.send(QStringLiteral("keys 127.0.0.1:19910"));
+    ASSERT_TRUE(p.waitFor(QStringLiteral("typed"), QStringLiteral("127.0.0.1:19910")));
+    EXPECT_EQ(p.state[QStringLiteral("typedOk")], QStringLiteral("1"));
+    p.send(QStringLiteral("click Connect"));
+    ASSERT_TRUE(p.waitFor(QStringLiteral("conn"), QStringLiteral("0")));
+    EXPECT_EQ(stored(p, QStringLiteral("ipAddress")).toString(), QStringLiteral("127.0.0.1:19910"));
+}
+
+// Every palette of every tab opens against each topology of the simulator with its full answer
+// set, and the program keeps running and connected.
+class ControlProgramTopology : public ::testing::TestWithParam<const char*> {
+protected:
+    static sim::Topology topologyFor(const std::string& name)
+    {
+        if (name == "small")
+            return sim::Topology::T0(4);
+        return sim::Topology::Large(name == "recording");
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        root = dir.path();
+        for (const char* sub : {"cfg/Corvane Design", "run", "tmp"})
+            QDir().mkpath(root + '/' + sub);
+        QFile::setPermissions(root + QStringLiteral("/run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        answers = std::make_unique<sim::SimAllAnswers>(sim, topology);
+        ASSERT_TRUE(sim.Start()) << sim.error();
+        QSettings store(configFile(root), QSettings::IniFormat);
+        store.setValue(QStringLiteral("ipAddress"), address());
+        store.setValue(QStringLiteral("translationLanguage"), QStringLiteral("en"));
+    }
+    void TearDown() override
+    {
+        sim.Stop();
+        answers.reset();
+    }
+    QString address() const { return QStringLiteral("127.0.0.1:%1").arg(sim.port()); }
+
+    QTemporaryDir dir;
+    QString root;
+    const sim::Topology topology = topologyFor(GetParam());
+    sim::SimSwitcher sim{topology};
+    std::unique_ptr<sim::SimAllAnswers> answers;
+};
+
+TEST_P(ControlProgramTopology, EveryPaletteOpensAndTheProgramStaysUp)
+{
+    Program p(root, {QStringLiteral("--address"), address()});
+    ASSERT_TRUE(p.waitFor(QStringLiteral("connected"), QStringLiteral("1"), 20000));
+    const QString total = p.state[QStringLiteral("palettes")].section('/', 1);
+    ASSERT_GT(total.toInt(), 0);
+    p.send(QStringLiteral("palettes"));
+    ASSERT_TRUE(p.waitFor(QStringLiteral("palettes"), total + '/' + total, 20000))
+        << "open: " << p.state[QStringLiteral("palettes")].toStdString()
+        << (p.process().state() == QProcess::NotRunning ? " (the program ended)" : "");
+    // Still answering, still connected, after the opened palettes had their reports.
+    p.send(QStringLiteral("trigger Connection..."));
+    ASSERT_TRUE(p.waitFor(QStringLiteral("modal"), QStringLiteral("connectionDialog")));
+    EXPECT_EQ(p.state[QStringLiteral("connected")], QStringLiteral("1"));
+    EXPECT_EQ(p.process().state(), QProcess::Running);
+}
+
+INSTANTIATE_TEST_SUITE_P(Topologies, ControlProgramTopology, ::testing::Values("small", "large", "recording"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 } // namespace

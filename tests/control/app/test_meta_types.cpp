@@ -15,7 +15,7 @@ TEST(ControlMetaTypes, NamesResolveAfterStartUp)
     for (const char* type :
          {"VynSwitcherMediaPlayerSourceType", "VynSwitcherConnectToFailure", "VynSwitcherInputId", "uint32_t", "int32_t",
           "COMPtr<IVynSwitcher>", "COMPtr<IVynSwitcherFrame>", "COMPtr<IVynSwitcherAudio>",
-          "QSharedPointer<ProfileTree>", "VynSwitcherMediaPoolEventType", "VynSwitcherHash", "QPersistentModelIndex",
+          "QSharedPointer<ClipTransfer>", "QSharedPointer<StillTransfer>", "QSharedPointer<ProfileTree>", "VynSwitcherMediaPoolEventType", "VynSwitcherHash", "QPersistentModelIndex",
           "QVector<double>", "VynSwitcherBorderBevelOption", "VynSwitcherRecordAVState", "VynSwitcherStreamRTMPState",
           "VynSwitcherRecordAVError", "VynSwitcherStreamRTMPError", "VynSwitcherRecordDiskId",
           "VynSwitcherRecordDiskStatus"})

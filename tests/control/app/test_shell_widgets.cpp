@@ -28,6 +28,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <cstdlib>
 
 namespace {
@@ -242,6 +244,32 @@ TEST(AboutBox, DrawsTheTitleOnlyWhenThereIsOneAndClosesOnAClick)
     EXPECT_EQ(box.result(), QDialog::Accepted);
 }
 
+// Under the program's own style sheet (which darkens every dialog) the box keeps its light
+// background with black texts.
+TEST(AboutBox, KeepsItsColoursUnderTheProgramsStyleSheet)
+{
+    QFile sheet(QStringLiteral(":/StyleSheet"));
+    ASSERT_TRUE(sheet.open(QIODevice::ReadOnly));
+    qApp->setStyleSheet(QString::fromUtf8(sheet.readAll()));
+    {
+        SwitcherAboutBox box;
+        box.setTitle(QStringLiteral("IXOR Software Control"));
+        box.setVersion(QStringLiteral("8.10"));
+        box.setYear(QStringLiteral("2022"));
+        box.show();
+        const QImage image = grabOf(box);
+        EXPECT_EQ(at(image, 5, 5), qRgb(242, 242, 242));
+        EXPECT_EQ(at(image, 280, 280), qRgb(242, 242, 242));
+        EXPECT_EQ(at(image, 100, 205), qRgb(193, 193, 193));
+        int dark = 0;
+        for (int y = 165; y < 185; ++y)
+            for (int x = 0; x < 285; ++x)
+                dark += qGray(image.pixel(x, y)) < 100;
+        EXPECT_GT(dark, 20) << "no black version text on the light ground";
+    }
+    qApp->setStyleSheet(QString());
+}
+
 TEST(DisconnectedBody, ShowsTheNoSwitcherText)
 {
     DisconnectedBody body;
@@ -355,9 +383,18 @@ TEST_F(LaunchTest, TheFirstPathWinsAndTheFallbackStandsIn)
 
 TEST(SharedIpAddress, EachAddressIsTakenOnceAndFitsFifteenCharacters)
 {
-    const QString key = QStringLiteral("ixor-test-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-    SharedIpAddress writer(key);
+    // A System V key comes from the key file's inode: a new key file that gets the inode of one an
+    // earlier case of this program made can name that case's segment, still attached and of
+    // another size (the single-instance segment). Such a key is passed over.
+    QString key;
+    std::unique_ptr<SharedIpAddress> made;
+    for (int attempt = 0; attempt < 10 && !(made && made->size() == SharedIpAddress::kSize); ++attempt) {
+        key = QStringLiteral("ixor-test-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        made = std::make_unique<SharedIpAddress>(key);
+    }
+    SharedIpAddress& writer = *made;
     ASSERT_TRUE(writer.isAttached()) << writer.errorString().toStdString();
+    ASSERT_EQ(writer.size(), SharedIpAddress::kSize);
     SharedIpAddress reader(key); // another program of the suite attaches to the same slot
     ASSERT_TRUE(reader.isAttached());
 

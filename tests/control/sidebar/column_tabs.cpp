@@ -1,6 +1,7 @@
 // The palette column against the simulated switcher: which palettes each tab gets, the remembered
 // tab and open palettes, the edge shadows, and rebuilding on a new connection.
 #include "column_support.h"
+#include "OwnProcess.h"
 
 #include "SidebarCarousel.h"
 #include "SidebarWidgetTransitions.h"
@@ -185,23 +186,25 @@ TEST(ColumnSettings, TabChoiceIsStored)
     EXPECT_EQ(Settings::getInstance()->getCurrentSidebarPalletIndex(), 1);
 }
 
-// The starting tab is read once per process, on the first construction; ctest runs each case in
-// a process of its own.
+// The starting tab is read once per process, on the first construction: each case builds its
+// containers in a process of its own.
 class ColumnStartingTab : public ::testing::TestWithParam<std::pair<int, int>> {};
 
 TEST_P(ColumnStartingTab, FirstContainerStartsOnTheStoredTab)
 {
-    if (SidebarContainer::startingTab() != -1)
-        GTEST_SKIP() << "a container was built earlier in this process";
-    column::clearSettings();
-    Settings::getInstance()->setValue("SidebarSettings_SidebarPalleteIndex", GetParam().first);
-    SidebarContainer first(nullptr);
-    EXPECT_EQ(first.tabStack()->currentIndex(), GetParam().second);
-    EXPECT_TRUE(first.tabButton(GetParam().second)->isChecked());
-    // Later containers start on the same tab whatever was stored since.
-    first.tabButton((GetParam().second + 1) % 3)->click();
-    SidebarContainer second(nullptr);
-    EXPECT_EQ(second.tabStack()->currentIndex(), GetParam().second);
+    const auto [stored, expected] = GetParam();
+    testsupport::inItsOwnProcess([stored = stored, expected = expected] {
+        ASSERT_EQ(SidebarContainer::startingTab(), -1) << "a container was built before the case";
+        column::clearSettings();
+        Settings::getInstance()->setValue("SidebarSettings_SidebarPalleteIndex", stored);
+        SidebarContainer first(nullptr);
+        EXPECT_EQ(first.tabStack()->currentIndex(), expected);
+        EXPECT_TRUE(first.tabButton(expected)->isChecked());
+        // Later containers start on the same tab whatever was stored since.
+        first.tabButton((expected + 1) % 3)->click();
+        SidebarContainer second(nullptr);
+        EXPECT_EQ(second.tabStack()->currentIndex(), expected);
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(Stored, ColumnStartingTab,

@@ -21,7 +21,6 @@
 
 namespace {
 
-constexpr uint32_t C(const char (&s)[5]) { return VynFourCC(s); }
 
 // A bound column with the transitions palette open on the listed blocks.
 class TransitionsPalette : public ::testing::Test {
@@ -53,7 +52,7 @@ protected:
         return qobject_cast<SidebarModelTransitions*>(m_palette->models().value(block));
     }
     template <class I> COMPtr<I> params(REFIID iid, int block = 0) { return column::params<I>(root(), block, iid); }
-    size_t sent(const char (&code)[5]) { return m_conn->sim().atomCount(C(code)); }
+    size_t sent(const char (&code)[5]) { return m_conn->sim().atomCount(VynFourCC(code)); }
 
     std::unique_ptr<sw::Connection> m_conn;
     std::unique_ptr<SidebarContainer> m_container;
@@ -139,9 +138,9 @@ TEST_F(TransitionsPalette, MEButtonsAndTheVisibleBlocksChooseTheModel)
 TEST_F(TransitionsPalette, FollowsTheStyleChosenOnTheSwitchingPageOnlyForItsBlock)
 {
     open(withEverything(2), {0, 1});
-    UserModel::getInstance()->setActiveTransitionStyle(1, C("dvee"));
+    UserModel::getInstance()->setActiveTransitionStyle(1, VynFourCC("dvee"));
     EXPECT_EQ(m_palette->stack()->currentIndex(), 0);
-    UserModel::getInstance()->setActiveTransitionStyle(0, C("wipe"));
+    UserModel::getInstance()->setActiveTransitionStyle(0, VynFourCC("wipe"));
     EXPECT_EQ(m_palette->stack()->currentIndex(), 2);
     EXPECT_EQ(m_palette->tabs()->currentTab(), 2);
     EXPECT_EQ(m_palette->height(), m_palette->tabs()->height() + m_palette->wipeFragment()->height() + 31);
@@ -171,7 +170,7 @@ TEST_F(TransitionsPalette, BlockWithoutStingerOrDVEDisablesThoseTabs)
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(m_palette->tabs()->tab(i).enabled, expected[i]) << "tab " << i;
     // The style still turns the page.
-    UserModel::getInstance()->setActiveTransitionStyle(0, C("stng"));
+    UserModel::getInstance()->setActiveTransitionStyle(0, VynFourCC("stng"));
     EXPECT_EQ(m_palette->stack()->currentIndex(), 3);
 }
 
@@ -226,7 +225,7 @@ TEST_F(TransitionsPalette, WipeSettingsRoundTrip)
 
     // A pattern click is sent; the button lights only once the switcher reports the pattern.
     const auto& circle = wipe->styleButtons().at(4);
-    ASSERT_EQ(circle.pattern, C("cifb"));
+    ASSERT_EQ(circle.pattern, VynFourCC("cifb"));
     const size_t before = sent("CTWp");
     circle.button->click();
     EXPECT_FALSE(circle.button->isChecked());
@@ -245,7 +244,7 @@ TEST_F(TransitionsPalette, WipeSettingsRoundTrip)
     EXPECT_FALSE(wipe->positionBox()->ySpin()->isEnabled());
     const size_t again = sent("CTWp");
     plain.button->click();
-    EXPECT_TRUE(m_conn->sim().WaitForAtomCount(again + 1, std::chrono::milliseconds(3000), C("CTWp")));
+    EXPECT_TRUE(m_conn->sim().WaitForAtomCount(again + 1, std::chrono::milliseconds(3000), VynFourCC("CTWp")));
 
     // Rate, border width (the fill source follows it), border input and offsets.
     wipe->rateEdit()->userSetFrames(33);
@@ -291,13 +290,13 @@ TEST_F(TransitionsPalette, StingerSettingsRoundTrip)
     emit stinger->sourceList()->activated(1);
     EXPECT_TRUE(waitUntil([&] {
         uint32_t s = 0;
-        return p->GetSource(&s) == S_OK && s == C("smp2") && stinger->sourceList()->currentIndex() == 1;
+        return p->GetSource(&s) == S_OK && s == VynFourCC("smp2") && stinger->sourceList()->currentIndex() == 1;
     }));
     // A reported "no source" leaves the selection as it was.
-    ASSERT_EQ(p->SetSource(C("snon")), S_OK);
+    ASSERT_EQ(p->SetSource(VynFourCC("snon")), S_OK);
     ASSERT_TRUE(waitUntil([&] {
         uint32_t s = 0;
-        return p->GetSource(&s) == S_OK && s == C("snon");
+        return p->GetSource(&s) == S_OK && s == VynFourCC("snon");
     }));
     QApplication::processEvents();
     EXPECT_EQ(stinger->sourceList()->currentIndex(), 1);
@@ -371,8 +370,9 @@ TEST_F(TransitionsPalette, DVEShowsOnlySupportedStyles)
     EXPECT_EQ(dve->carousel()->getPageWidget(0), dve->groupPages().at(0));
     EXPECT_EQ(dve->carousel()->getPageWidget(1), dve->groupPages().at(2));
     for (const auto& b : dve->styleButtons()) {
-        const bool supported = b.style == C("sutl") || b.style == C("sutc") || b.style == C("sptl") ||
-                               b.style == C("sglw") || b.style == C("sgcw");
+        const bool supported = b.style == VynFourCC("sutl") || b.style == VynFourCC("sutc") ||
+                               b.style == VynFourCC("sptl") || b.style == VynFourCC("sglw") ||
+                               b.style == VynFourCC("sgcw");
         EXPECT_EQ(!b.button->isHidden(), supported) << std::hex << b.style;
     }
     // Paging from Push goes straight to Spin.
@@ -392,8 +392,8 @@ TEST_F(TransitionsPalette, DVESettingsAndTheLogoRate)
     ASSERT_EQ(p->SetLogoRate(60), S_OK);
 
     // A grid style: direction on, graphic controls off.
-    dve->buttonFor(C("sptl"))->click();
-    ASSERT_TRUE(waitUntil([&] { return dve->buttonFor(C("sptl"))->isChecked(); }));
+    dve->buttonFor(VynFourCC("sptl"))->click();
+    ASSERT_TRUE(waitUntil([&] { return dve->buttonFor(VynFourCC("sptl"))->isChecked(); }));
     EXPECT_TRUE(waitUntil([&] { return dve->rateEdit()->frames() == 25; }));
     EXPECT_EQ(dve->indicator()->activePage(), 1);
     EXPECT_EQ(dve->carousel()->currentPage(), 0) << "the carousel does not move to the chosen style";
@@ -403,8 +403,8 @@ TEST_F(TransitionsPalette, DVESettingsAndTheLogoRate)
     EXPECT_FALSE(dve->keying()->isEnabled());
 
     // The logo wipe: the rate field shows and edits the logo rate.
-    dve->buttonFor(C("sglw"))->click();
-    ASSERT_TRUE(waitUntil([&] { return dve->buttonFor(C("sglw"))->isChecked(); }));
+    dve->buttonFor(VynFourCC("sglw"))->click();
+    ASSERT_TRUE(waitUntil([&] { return dve->buttonFor(VynFourCC("sglw"))->isChecked(); }));
     EXPECT_TRUE(waitUntil([&] { return dve->rateEdit()->frames() == 60; }));
     EXPECT_EQ(dve->indicator()->activePage(), -1);
     EXPECT_TRUE(dve->direction()->isEnabled());
@@ -446,10 +446,10 @@ TEST_F(TransitionsPalette, DVESettingsAndTheLogoRate)
     }));
 
     // A spin style disables the direction controls; back on a grid style the field shows the rate.
-    dve->buttonFor(C("sgcw"))->click();
+    dve->buttonFor(VynFourCC("sgcw"))->click();
     ASSERT_TRUE(waitUntil([&] { return !dve->direction()->isEnabled(); }));
-    dve->buttonFor(C("sutc"))->click();
-    ASSERT_TRUE(waitUntil([&] { return dve->buttonFor(C("sutc"))->isChecked(); }));
+    dve->buttonFor(VynFourCC("sutc"))->click();
+    ASSERT_TRUE(waitUntil([&] { return dve->buttonFor(VynFourCC("sutc"))->isChecked(); }));
     EXPECT_TRUE(waitUntil([&] { return dve->rateEdit()->frames() == 25; }));
     EXPECT_EQ(dve->indicator()->activePage(), 0);
 }
@@ -486,13 +486,31 @@ TEST_F(TransitionsPalette, DVEArrowsShowOnlyWithTheDVEPage)
     EXPECT_EQ(dve->prevArrow()->parentWidget(), m_palette);
     EXPECT_EQ(dve->nextArrow()->parentWidget(), m_palette);
     EXPECT_FALSE(dve->prevArrow()->isVisibleTo(m_palette));
-    UserModel::getInstance()->setActiveTransitionStyle(0, C("dvee"));
+    UserModel::getInstance()->setActiveTransitionStyle(0, VynFourCC("dvee"));
     EXPECT_TRUE(dve->prevArrow()->isVisibleTo(m_palette));
     EXPECT_TRUE(dve->nextArrow()->isVisibleTo(m_palette));
     EXPECT_EQ(m_palette->border()->separators().size(), 2);
-    UserModel::getInstance()->setActiveTransitionStyle(0, C("mixx"));
+    UserModel::getInstance()->setActiveTransitionStyle(0, VynFourCC("mixx"));
     EXPECT_FALSE(dve->prevArrow()->isVisibleTo(m_palette));
     EXPECT_FALSE(dve->nextArrow()->isVisibleTo(m_palette));
+}
+
+// The DVE page is tall enough for its last row: "Invert key" is shown whole, inside its fragment
+// and inside the page.
+TEST_F(TransitionsPalette, DVEPageShowsInvertKeyWhole)
+{
+    open(withEverything());
+    SidebarWidgetDVETransition* dve = m_palette->dveFragment();
+    UserModel::getInstance()->setActiveTransitionStyle(0, VynFourCC("dvee"));
+    QApplication::processEvents();
+    SidebarFragmentKeying* keying = dve->keying();
+    QWidget* invert = keying->invert();
+    const QRect inPage(invert->mapTo(dve, QPoint(0, 0)), invert->size());
+    EXPECT_TRUE(dve->rect().contains(inPage)) << "page height " << dve->height() << ", Invert key ends at "
+                                               << inPage.bottom();
+    EXPECT_TRUE(keying->rect().contains(invert->geometry())) << "fragment height " << keying->height();
+    EXPECT_GE(invert->height(), invert->sizeHint().height());
+    EXPECT_EQ(invert->property("text").toString(), "Invert key");
 }
 
 } // namespace

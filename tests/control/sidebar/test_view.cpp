@@ -1,6 +1,7 @@
 // The palette column scene: stacking, fades, headers with M/E buttons, bodies, the proxy and the
 // palette rate edit.
 #include "GraphicsItems.h"
+#include "SwitcherFont.h"
 #include "SidebarTestSupport.h"
 #include "SidebarView.h"
 #include "SidebarValueControls.h"
@@ -9,6 +10,7 @@
 #include "VynSwitcherCodes.h"
 
 #include <QGraphicsScene>
+#include <QLineEdit>
 #include <QGraphicsSceneMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -227,6 +229,32 @@ TEST(SidebarHeader, MEButtonsCountEndsVisibilityAndLight)
     EXPECT_EQ(header.meBlockCount(), 0);
 }
 
+// Each M/E button is wide enough for its label with a margin on both sides, and the end images
+// cover the whole button, so no label is cut or drawn past its button.
+TEST(SidebarHeader, MEButtonsAreWideEnoughForTheirLabels)
+{
+    QGraphicsScene scene;
+    auto* header = new SidebarHeader("Upstream Key 1");
+    scene.addItem(header);
+    header->resize(304, 42);
+    header->setMeBlockCount(4);
+    header->setMeBlockVisible({0, 1, 2, 3});
+    const SwitcherPixmap end(":/Sidebar_Switcher_Button_Left.png");
+    qreal right = 304;
+    for (int i = 3; i >= 0; --i) {
+        SwitcherGraphicsButton* b = header->meButton(i);
+        const qreal need = QFontMetricsF(b->font()).horizontalAdvance(b->text()) + 8;
+        EXPECT_GE(b->size().width(), need) << b->text().toStdString();
+        EXPECT_LE(b->pos().x() + b->size().width(), right) << b->text().toStdString() << " overlaps its neighbour";
+        right = b->pos().x();
+    }
+    EXPECT_EQ(end.logicalWidth(), int(header->meButton(0)->size().width()));
+    EXPECT_EQ(SwitcherPixmap(":/Sidebar_Switcher_Button_Right_Active.png").logicalWidth(),
+              int(header->meButton(3)->size().width()));
+    // The title still has room to the left of the buttons.
+    EXPECT_GT(header->meButton(0)->pos().x(), 18 + QFontMetricsF(SwitcherFont(8, 2, false)).horizontalAdvance("Transitions"));
+}
+
 TEST(SidebarPalette, TakesContentsDeletesThePreviousAndFollowsSizeHints)
 {
     SidebarPalette palette;
@@ -335,6 +363,43 @@ TEST(SidebarRateEdit, ShowsSecondsAndFramesAndReportsEntriesWithoutShowingThem)
         edit.selectAll();
         QTest::keyClicks(&edit, "a1x:2.3");
         EXPECT_EQ(edit.text(), "1:23");
+    }
+    SidebarRateEdit::setFrameRateSource(nullptr);
+}
+
+TEST(SidebarRateEdit, FocusLossSendsOnlyAnEditedEntry)
+{
+    SwitcherFrameRate rate;
+    rate.switcherVideoModeChanged(0);
+    SidebarRateEdit::setFrameRateSource(&rate);
+    {
+        QWidget window;
+        auto* edit = new SidebarRateEdit(&window);
+        auto* other = new QLineEdit(&window);
+        other->move(0, 40);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        edit->setFrames(30);
+        QSignalSpy frames(edit, &SidebarRateEdit::framesChanged);
+        edit->setFocus();
+        other->setFocus();
+        EXPECT_EQ(frames.size(), 0);
+
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, "2:00");
+        QTest::keyClick(edit, Qt::Key_Return);
+        ASSERT_EQ(frames.size(), 1);
+        other->setFocus();
+        EXPECT_EQ(frames.size(), 1) << "leaving after Return sent " << frames.last().at(0).toInt();
+
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, "12");
+        other->setFocus();
+        ASSERT_EQ(frames.size(), 2);
+        EXPECT_EQ(frames.last().at(0).toInt(), 12);
     }
     SidebarRateEdit::setFrameRateSource(nullptr);
 }

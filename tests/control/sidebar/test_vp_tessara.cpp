@@ -11,6 +11,7 @@
 
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QTest>
 
 #include <cmath>
 
@@ -385,6 +386,42 @@ TEST_F(OneCompositor, BoxFragmentControlsSendToTheirBox)
     EXPECT_DOUBLE_EQ(f->position()->xSpin()->maximum(), 48.0);
     EXPECT_TRUE(waitUntil([&] { return near(f->position()->ySpin()->value(), 30); }));
     EXPECT_TRUE(f->mask()->isEnabled());
+}
+
+// The tab bar carries the three labels, each drawn inside its own tab; the pages stay in the
+// stack below it (they were once handed to the tabs as in-tab widgets, which hid the labels).
+TEST_F(OneCompositor, TabsAreLabelledAndThePagesStayInTheStack)
+{
+    SidebarWidgetTessara* palette = palettes[0];
+    palette->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(palette));
+    SidebarWidgetTabButtons* tabs = palette->tabs();
+    ASSERT_EQ(tabs->count(), 3);
+    const QStringList labels{"Presets", "Art", "Copy"};
+    const QFontMetrics fm(tabs->font());
+    const QImage image = tabs->grab().toImage();
+    for (int i = 0; i < 3; ++i) {
+        const SidebarWidgetTabButtons::Tab& tab = tabs->tab(i);
+        EXPECT_EQ(tab.text, labels[i]);
+        EXPECT_EQ(tab.widget, nullptr) << labels[i].toStdString();
+        EXPECT_GE(tab.hitRect.width(), fm.horizontalAdvance(labels[i])) << labels[i].toStdString();
+        // Text pixels in the tab's middle: the label colour appears there.
+        const QRect middle = tab.hitRect.adjusted(2, 4, -2, -4);
+        bool lettered = false;
+        for (int y = middle.top(); y <= middle.bottom() && !lettered; ++y)
+            for (int x = middle.left(); x <= middle.right() && !lettered; ++x) {
+                const QColor c = image.pixelColor(x * image.width() / tabs->width(), y * image.height() / tabs->height());
+                lettered = c.lightness() > 150;
+            }
+        EXPECT_TRUE(lettered) << labels[i].toStdString() << " has no text drawn";
+    }
+    EXPECT_EQ(palette->presets()->parentWidget(), palette->findChild<QStackedWidget*>(QString(), Qt::FindDirectChildrenOnly));
+    EXPECT_EQ(palette->presets()->pos(), QPoint(0, 0));
+    EXPECT_TRUE(palette->presets()->isVisible());
+    EXPECT_FALSE(palette->art()->isVisible());
+    QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tab(1).hitRect.center());
+    EXPECT_TRUE(palette->art()->isVisible());
+    EXPECT_EQ(tabs->currentTab(), 1);
 }
 
 TEST_F(OneCompositor, WithoutCascadeThePresetsPageStaysShort)

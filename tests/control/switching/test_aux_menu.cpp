@@ -5,6 +5,8 @@
 #include "TransitionTestSupport.h"
 
 #include <QAction>
+#include <QFile>
+#include <QImage>
 
 namespace {
 
@@ -178,6 +180,29 @@ TEST(AuxMenu, TitlesFallBackFromLongToShortNameToPrefixAndNumber)
         EXPECT_EQ(menu.title(), QString::fromUtf8(c.title)) << c.title;
         EXPECT_EQ(menu.titlePrefix(), c.configurable ? "Out" : "Aux");
     }
+}
+
+// Under the program's style sheet an aux menu has the dark look of every other menu bar menu.
+TEST(AuxMenu, DrawsInTheDarkMenuStyleOfTheOtherMenus)
+{
+    tx::Switcher s(auxSwitcher(1, 1, false));
+    ASSERT_TRUE(s.ok());
+    const auto outs = outputs(s.root());
+    ASSERT_EQ(outs.size(), 1u);
+    QFile sheet(QStringLiteral(":/StyleSheet"));
+    ASSERT_TRUE(sheet.open(QIODevice::ReadOnly));
+    qApp->setStyleSheet(QString::fromUtf8(sheet.readAll()));
+    {
+        AuxMenu aux(s.root(), outs[0].get(), 0, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return entry(aux, "Direct 2") != nullptr; }));
+        aux.ensurePolished();
+        aux.resize(aux.sizeHint());
+        const QImage image = aux.grab().toImage();
+        // The frame, and the ground beside the texts.
+        EXPECT_EQ(QColor(image.pixel(0, 0)).name(), QStringLiteral("#0c0c0c"));
+        EXPECT_EQ(QColor(image.pixel(image.width() - 3, image.height() / 2)).name(), QStringLiteral("#1f1f1f"));
+    }
+    qApp->setStyleSheet(QString());
 }
 
 } // namespace

@@ -93,6 +93,37 @@ TEST(SwitchingButton, PressShowsThePushedLookOfTheRequestedColourInEveryPhase)
     EXPECT_EQ(b->currentPixmap().cacheKey(), PixmapForColour(SwitcherControlButton::Red, false).cacheKey());
 }
 
+// Released in the clear phase, the red pixmap stays until the look changes; a new style must
+// then be drawn, even one equal to the colour of the phase (Clear).
+TEST(SwitchingButton, AStyleAfterAPressInTheClearPhaseIsDrawn)
+{
+    Host h;
+    SwitcherControlButton* b = h.add("FTB");
+    h.parent.show();
+    TimerFlipFlop* flasher = handFlasher();
+    b->setStyle(SwitcherControlButton::Red, true);
+    flasher->onTimeout();
+    if (flasher->state())
+        flasher->onTimeout();
+    ASSERT_EQ(b->shownColour(), SwitcherControlButton::Clear);
+    send(b, QEvent::MouseButtonPress, QPoint(26, 26), Qt::LeftButton);
+    send(b, QEvent::MouseButtonRelease, QPoint(26, 26), Qt::NoButton);
+    ASSERT_EQ(b->currentPixmap().cacheKey(), PixmapForColour(SwitcherControlButton::Red, false).cacheKey());
+
+    b->setStyle(SwitcherControlButton::Clear, false);
+    EXPECT_EQ(b->shownColour(), SwitcherControlButton::Clear);
+    EXPECT_EQ(b->currentPixmap().cacheKey(), PixmapForColour(SwitcherControlButton::Clear, false).cacheKey());
+
+    // Still flashing after the release: the next clear phase draws clear.
+    b->setStyle(SwitcherControlButton::Red, true);
+    send(b, QEvent::MouseButtonPress, QPoint(26, 26), Qt::LeftButton);
+    send(b, QEvent::MouseButtonRelease, QPoint(26, 26), Qt::NoButton);
+    flasher->onTimeout();
+    flasher->onTimeout();
+    EXPECT_EQ(b->currentPixmap().cacheKey(),
+              PixmapForColour(flasher->state() ? SwitcherControlButton::Red : SwitcherControlButton::Clear, false).cacheKey());
+}
+
 TEST(SwitchingButton, PressDraggedOffGivesNoClickAndAPressInsideDoes)
 {
     Host h;

@@ -4,6 +4,7 @@
 #include "DownStreamKeyerView.h"
 #include "Keyboard.h"
 #include "SwitcherControlButton.h"
+#include "TimerFlipFlop.h"
 #include "TransitionTestSupport.h"
 
 namespace {
@@ -186,6 +187,53 @@ TEST(DownstreamKeyers, FadeToBlackIsSteadyRedWhileFadingAndFlashesWhileBlack)
     ASSERT_TRUE(waitUntil([&] { return rate->rate() == 0; }));
     QTest::mouseClick(ftb, Qt::LeftButton);
     EXPECT_TRUE(waitUntil([&] { return tx::looks(ftb, SwitcherControlButton::Clear, false); }));
+}
+
+// Many fades down and back up, each press landing in a chosen flash phase: the button ends in
+// the look of the switcher's last report every time, drawn as well as requested. (A press in the
+// clear phase of a flashing FTB used to leave the red pixmap up after a short fade back.)
+TEST(DownstreamKeyers, EveryFadeEndsInTheLookOfTheLastReport)
+{
+    tx::Switcher s(tx::topology({1, {0}, 0}));
+    ASSERT_TRUE(s.ok());
+    Strip strip(s.root(), 0);
+    SwitcherControlButton* ftb = strip.view.ftbButton();
+    SwitcherControlRateEdit* rate = strip.view.ftbRateEdit();
+    tx::typeRate(rate, "0:05");
+    ASSERT_TRUE(s.waitForCount("FtbC", 1));
+    ASSERT_TRUE(waitUntil([&] { return rate->rate() == 5; }));
+
+    // The flasher stands still while the fades run; the test sets each press's phase.
+    TimerFlipFlop* flasher = SwitcherControlButton::s_flasher;
+    flasher->stop();
+    auto toPhase = [&](bool lit) {
+        flasher->onTimeout();
+        if (flasher->state() != lit)
+            flasher->onTimeout();
+        ASSERT_EQ(flasher->state(), lit);
+    };
+    auto drawn = [&](SwitcherControlButton::Color colour) {
+        return ftb->shownColour() == colour && ftb->currentPixmap().cacheKey() == PixmapForColour(colour, false).cacheKey();
+    };
+
+    for (int i = 0; i < 12; ++i) {
+        const bool litPhase = i % 2;
+        SCOPED_TRACE(testing::Message() << "fade " << i << (litPhase ? " (lit phase)" : " (clear phase)"));
+        toPhase(litPhase);
+        QTest::mouseClick(ftb, Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return tx::looks(ftb, SwitcherControlButton::Red, true); }));
+        EXPECT_TRUE(drawn(litPhase ? SwitcherControlButton::Red : SwitcherControlButton::Clear));
+
+        toPhase(litPhase);
+        QTest::mouseClick(ftb, Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return tx::looks(ftb, SwitcherControlButton::Clear, false); }));
+        EXPECT_TRUE(drawn(SwitcherControlButton::Clear)) << "shown " << ftb->shownColour();
+        // The look holds through the next phases.
+        flasher->onTimeout();
+        flasher->onTimeout();
+        EXPECT_TRUE(drawn(SwitcherControlButton::Clear));
+    }
+    flasher->activate(333);
 }
 
 } // namespace

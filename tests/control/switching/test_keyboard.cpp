@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWidget>
@@ -115,6 +116,53 @@ TEST_F(Tracker, AControlTapTogglesTheLockOnlyAloneAndWithABlockAddressed)
     s->setSwitcher(nullptr); // a new binding leaves the lock off
     ASSERT_EQ(lock.count(), 4);
     EXPECT_FALSE(s->controlLock());
+}
+
+// Keys typed into a text field reach no shortcut: Control+A there selects the text and leaves
+// the control lock alone; a Control tap outside still toggles it.
+TEST_F(Tracker, KeysTypedIntoATextFieldReachNoShortcut)
+{
+    struct Forward : KeyboardCB {
+        void keyPressed(VynKey key) override { KeyboardShortcuts::getInstance()->handleKeyPress(key, 0); }
+        void keyReleased(VynKey key) override { KeyboardShortcuts::getInstance()->handleKeyRelease(key, 0); }
+    } forward;
+    Keyboard* k = Keyboard::instance();
+    k->addCallback(&forward);
+    KeyboardShortcuts* s = KeyboardShortcuts::getInstance();
+    s->setSwitcher(reinterpret_cast<IVynSwitcher*>(&forward)); // bound (never called through)
+    QSignalSpy lock(s, &KeyboardShortcuts::controlLockChanged);
+
+    auto* field = new QLineEdit(&window);
+    field->setText("abc");
+    field->show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    field->setFocus();
+    ASSERT_TRUE(field->hasFocus());
+    QTest::keyPress(field, Qt::Key_Control);
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyPress(field, Qt::Key_5, Qt::ControlModifier);
+    EXPECT_FALSE(k->isKeyDown(VynKey5));
+    QTest::keyRelease(field, Qt::Key_5, Qt::ControlModifier);
+    QTest::keyRelease(field, Qt::Key_Control, Qt::ControlModifier);
+    EXPECT_EQ(field->selectedText(), "abc");
+    EXPECT_EQ(lock.count(), 0);
+    EXPECT_FALSE(k->isKeyDown(VynKeyControl));
+
+    // A key held when the focus moves into the field is still released there.
+    child->setFocusPolicy(Qt::StrongFocus);
+    child->setFocus();
+    QTest::keyPress(child, Qt::Key_Shift);
+    ASSERT_TRUE(k->isKeyDown(VynKeyShift));
+    field->setFocus();
+    QTest::keyRelease(field, Qt::Key_Shift);
+    EXPECT_FALSE(k->isKeyDown(VynKeyShift));
+
+    child->setFocus();
+    QTest::keyPress(child, Qt::Key_Control);
+    QTest::keyRelease(child, Qt::Key_Control, Qt::ControlModifier);
+    EXPECT_EQ(lock.count(), 1);
+    k->removeCallback(&forward);
 }
 
 } // namespace

@@ -119,9 +119,59 @@ TEST(RateBox, ReturnCommitsButNeverReachesTheDialogsDefaultButton)
     QApplication::setActiveWindow(&dialog);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
     box->lineEdit()->setFocus();
+    box->lineEdit()->selectAll();
     QTest::keyClicks(box->lineEdit(), "5");
     ok->setFocus();
     EXPECT_TRUE(waitUntil([&] { return rateSpy.count() == 2; }));
+    SwitcherControlRateEditLineEdit::setFrameRate(nullptr);
+}
+
+// Only an entry the operator edited is sent: neither a click through the field nor leaving it
+// after Return sends the shown value back, and the switcher's report is what the box shows.
+TEST(RateBox, FocusLossCommitsOnlyAnEditedEntry)
+{
+    SwitcherFrameRate rate;
+    SwitcherControlRateEditLineEdit::setFrameRate(&rate);
+    rate.switcherVideoModeChanged(VynFourCC("10i0"));
+    QDialog dialog;
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* box = new SwitcherControlRateEdit(&dialog);
+    auto* other = new QPushButton("Other", &dialog);
+    layout->addWidget(box);
+    layout->addWidget(other);
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    box->setRate(25);
+    QSignalSpy spy(box, &SwitcherControlRateEdit::rateChanged);
+
+    auto leave = [&] {
+        box->lineEdit()->setFocus();
+        other->setFocus();
+        QApplication::processEvents();
+    };
+    leave();
+    EXPECT_EQ(spy.count(), 0) << "a click through the field sent its value";
+
+    tx::typeRate(box, "3:00");
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_EQ(spy.at(0).at(0).toInt(), 75);
+    EXPECT_EQ(box->lineEdit()->text(), "1:00");
+    leave();
+    EXPECT_EQ(spy.count(), 1) << "leaving after Return sent the old value " << box->rate();
+
+    box->setRate(75);
+    EXPECT_EQ(box->lineEdit()->text(), "3:00");
+    leave();
+    EXPECT_EQ(spy.count(), 1);
+
+    // An edit left without Return is still an entry.
+    box->lineEdit()->setFocus();
+    box->lineEdit()->selectAll();
+    QTest::keyClicks(box->lineEdit(), "2:00");
+    other->setFocus();
+    EXPECT_TRUE(waitUntil([&] { return spy.count() == 2; }));
+    EXPECT_EQ(spy.at(1).at(0).toInt(), 50);
     SwitcherControlRateEditLineEdit::setFrameRate(nullptr);
 }
 
@@ -283,14 +333,19 @@ TEST(TransitionControl, AutoIsRedAndTheRateBoxCountsDownDisabledUntilTheEnd)
     tx::typeRate(rate, "9:99");
     ASSERT_TRUE(s.waitForCount("CTMx", 1));
     EXPECT_EQ(int(sim::Get8(s.commands("CTMx").back(), 9)), 250);
+    ASSERT_TRUE(waitUntil([&] { return rate->rate() == 250; })) << "the switcher reports the new rate";
 
     QTest::mouseClick(p.view.autoButton(), Qt::LeftButton);
     QSet<int> seen;
     bool disabledWhileRed = true;
+    const int fullRate = rate->rate();
     const bool ended = waitUntil([&] {
         if (tx::looks(p.view.autoButton(), SwitcherControlButton::Red, false)) {
             seen.insert(rate->rate());
-            disabledWhileRed = disabledWhileRed && !rate->isEnabled();
+            // The button and the box follow separate reports: at either end of the transition one
+            // may already have changed; in between, while frames remain, the box stays disabled.
+            if (rate->rate() != fullRate)
+                disabledWhileRed = disabledWhileRed && !rate->isEnabled();
         }
         return seen.size() >= 3 && !tx::looks(p.view.autoButton(), SwitcherControlButton::Red, false);
     }, 10000);
@@ -357,6 +412,37 @@ TEST(UserModel, AnnouncesEveryStoreAndFlushesInBlockOrder)
     ASSERT_GE(blocks.size(), 2);
     EXPECT_LT(blocks.indexOf(5), blocks.indexOf(7));
     EXPECT_TRUE(std::is_sorted(blocks.begin(), blocks.end()));
+}
+
+// Against the switcher: a typed rate reaches it once, the box shows the rate it then reports,
+// and a later click elsewhere sends nothing (with the small topology, the old value 0:00 used to
+// go back and turn AUTO into a cut).
+TEST(TransitionControl, TypedRateStaysAfterTheSwitchersReportAndFocusLoss)
+{
+    tx::Switcher s(tx::topology({}));
+    ASSERT_TRUE(s.ok());
+    Panel p(s.root());
+    SwitcherControlRateEdit* rate = p.view.rateEdit();
+    ASSERT_TRUE(waitUntil([&] { return rate->isEnabled(); }));
+    QApplication::setActiveWindow(&p.view);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&p.view));
+
+    tx::typeRate(rate, "3:00");
+    ASSERT_TRUE(s.waitForCount("CTMx", 1));
+    EXPECT_EQ(int(sim::Get8(s.commands("CTMx").back(), 9)), 75);
+    // The switcher's answer: the idle transition with the full rate remaining.
+    s.sim().SendAtom(tx::transitionPosition(0, 0, false, 75));
+    ASSERT_TRUE(waitUntil([&] { return rate->rate() == 75; }));
+    EXPECT_EQ(rate->lineEdit()->text(), "3:00");
+
+    ASSERT_TRUE(rate->lineEdit()->hasFocus());
+    rate->lineEdit()->clearFocus();
+    ASSERT_FALSE(rate->lineEdit()->hasFocus());
+    // A cut after the focus loss: once it arrives, anything sent before it has arrived too.
+    QTest::mouseClick(p.view.cutButton(), Qt::LeftButton);
+    ASSERT_TRUE(s.waitForCount("DCut", 1));
+    EXPECT_EQ(s.count("CTMx"), 1u) << "focus loss sent " << int(sim::Get8(s.commands("CTMx").back(), 9));
+    EXPECT_EQ(rate->lineEdit()->text(), "3:00");
 }
 
 } // namespace

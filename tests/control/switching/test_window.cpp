@@ -15,7 +15,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QSettings>
 #include <QStandardPaths>
@@ -25,25 +24,22 @@
 
 #include <gtest/gtest.h>
 
+#include "OwnProcess.h"
+#include "Waits.h"
 #include "XvfbServer.h"
 
 #include <cstdlib>
+#include <functional>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
+// The program's window may take a while to build and connect on a loaded machine.
 bool waitUntil(const std::function<bool()>& done, int ms = 15000)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > ms)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
+    return testsupport::waitUntil(done, ms);
 }
 
 sim::Topology switcher()
@@ -180,24 +176,35 @@ void runProgram(const QString& screenshot)
     sim.Stop();
 }
 
+// The program's main keeps its settings store, transfer queue and library binding for the life of
+// the process, as a real program run does: each run gets a process of its own, so the cases also
+// pass run together.
+using testsupport::inItsOwnProcess;
+
 TEST(ControlWindow, PreviewAndProgrammeClicksSwitchTheSimulatedSwitcherOffscreen)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    runProgram(QString());
+    inItsOwnProcess([] {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        runProgram(QString());
+    });
 }
 
 TEST(ControlWindow, PreviewAndProgrammeClicksSwitchTheSimulatedSwitcherUnderXvfb)
 {
     if (QStandardPaths::findExecutable("Xvfb").isEmpty())
         GTEST_SKIP() << "Xvfb is not installed";
-    testsupport::XvfbServer xvfb;
-    const int display = xvfb.start();
-    if (display < 0)
-        GTEST_SKIP() << "Xvfb did not start";
-    setenv("DISPLAY", (":" + std::to_string(display)).c_str(), 1);
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
-    runProgram(QStringLiteral(IXOR_SCREENSHOT));
-    xvfb.stop();
+    QFile::remove(QStringLiteral(IXOR_SCREENSHOT));
+    inItsOwnProcess([] {
+        testsupport::XvfbServer xvfb;
+        const int display = xvfb.start();
+        if (display < 0) {
+            ADD_FAILURE() << "Xvfb did not start";
+            return;
+        }
+        setenv("DISPLAY", (":" + std::to_string(display)).c_str(), 1);
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+        runProgram(QStringLiteral(IXOR_SCREENSHOT));
+    });
     EXPECT_TRUE(QFile::exists(QStringLiteral(IXOR_SCREENSHOT)));
 }
 

@@ -15,7 +15,6 @@ inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdS
 
 namespace {
 
-uint32_t C(const char (&s)[5]) { return VynFourCC(s); }
 
 QCoreApplication& app()
 {
@@ -41,7 +40,7 @@ SwitcherFrameRate* rateOf(const char (&mode)[5])
 {
     app();
     static SwitcherFrameRate* r = new SwitcherFrameRate;
-    r->switcherVideoModeChanged(C(mode));
+    r->switcherVideoModeChanged(VynFourCC(mode));
     return r;
 }
 
@@ -96,11 +95,11 @@ TEST(SwitcherFrameRate, EmitsOnlyWhenTheBaseRateChanges)
     SwitcherFrameRate r;
     EXPECT_EQ(r.getFrameRate(), -1);
     QSignalSpy spy(&r, &SwitcherFrameRate::frameRateChanged);
-    r.switcherVideoModeChanged(C("10i0"));
-    r.switcherVideoModeChanged(C("10i9"));
-    r.switcherVideoModeChanged(C("10p7"));
-    r.switcherVideoModeChanged(C("4H23")); // 23.98 belongs to the 25 family
-    r.switcherVideoModeChanged(C("xxxx")); // unknown: the default row, 25
+    r.switcherVideoModeChanged(VynFourCC("10i0"));
+    r.switcherVideoModeChanged(VynFourCC("10i9"));
+    r.switcherVideoModeChanged(VynFourCC("10p7"));
+    r.switcherVideoModeChanged(VynFourCC("4H23")); // 23.98 belongs to the 25 family
+    r.switcherVideoModeChanged(VynFourCC("xxxx")); // unknown: the default row, 25
     ASSERT_EQ(spy.count(), 3);
     EXPECT_EQ(spy[0][0].toInt(), 25);
     EXPECT_EQ(spy[1][0].toInt(), 30);
@@ -128,7 +127,7 @@ TEST(VideoModeNames, EveryModeInEnglishGermanAndFrench)
     };
     ASSERT_EQ(sizeof rows / sizeof rows[0], 30u);
     for (int i = 0; i < 30; ++i)
-        EXPECT_EQ(kNameList[i].mode, C(*reinterpret_cast<const char(*)[5]>(rows[i].code))) << i;
+        EXPECT_EQ(kNameList[i].mode, VynFourCC(*reinterpret_cast<const char(*)[5]>(rows[i].code))) << i;
     {
         DefaultLocale en(QLocale(QLocale::English, QLocale::UnitedStates));
         for (const Row& r : rows)
@@ -163,20 +162,20 @@ TEST(VideoModeNames, OtherLanguagesAndUnknownCodes)
     };
     for (const Case& c : cases) {
         DefaultLocale l(c.locale);
-        EXPECT_EQ(VideoModeNameLookup(C("4H59")), QString::fromUtf8(c.name)) << c.locale.name().toStdString();
+        EXPECT_EQ(VideoModeNameLookup(VynFourCC("4H59")), QString::fromUtf8(c.name)) << c.locale.name().toStdString();
     }
     QString untouched = QStringLiteral("keep");
     EXPECT_FALSE(VideoModeNameLookup(0u, untouched));
     EXPECT_EQ(untouched, QStringLiteral("keep"));
-    EXPECT_TRUE(VideoModeNameLookup(C("10i0"), untouched));
+    EXPECT_TRUE(VideoModeNameLookup(VynFourCC("10i0"), untouched));
     EXPECT_EQ(untouched, QStringLiteral("1080i50"));
-    for (uint32_t code : {0u, C("xxxx"), C("10P0"), 0xffffffffu})
+    for (uint32_t code : {0u, VynFourCC("xxxx"), VynFourCC("10P0"), 0xffffffffu})
         EXPECT_EQ(VideoModeNameLookup(code), QStringLiteral("UNKNOWN"));
 }
 
 TEST(VideoModeTable, LookupsAndTheDefaultRow)
 {
-    for (uint32_t code : {0u, C("xxxx")}) {
+    for (uint32_t code : {0u, VynFourCC("xxxx")}) {
         const VideoModeRow* row = VideoMode(code);
         ASSERT_EQ(row, &kDefaultMode);
         EXPECT_EQ(row->width, 1920u);
@@ -184,9 +183,9 @@ TEST(VideoModeTable, LookupsAndTheDefaultRow)
         EXPECT_EQ(row->frameRate, 25u);
         EXPECT_EQ(row->interlaced, 0u);
     }
-    EXPECT_EQ(VideoMode(C("10i0"))->frameRate << VideoMode(C("10i0"))->interlaced, 50u);
-    EXPECT_EQ(VideoMode(C("ntsc"))->frameRate << VideoMode(C("ntsc"))->interlaced, 60u);
-    EXPECT_EQ(VideoMode(C("4H24"))->rateFamily, 25u);
+    EXPECT_EQ(VideoMode(VynFourCC("10i0"))->frameRate << VideoMode(VynFourCC("10i0"))->interlaced, 50u);
+    EXPECT_EQ(VideoMode(VynFourCC("ntsc"))->frameRate << VideoMode(VynFourCC("ntsc"))->interlaced, 60u);
+    EXPECT_EQ(VideoMode(VynFourCC("4H24"))->rateFamily, 25u);
     // Every named mode has its row, and the names' rate family matches the table's.
     for (const VideoModeNameRow& n : kNameList) {
         const VideoModeRow* row = VideoMode(n.mode);

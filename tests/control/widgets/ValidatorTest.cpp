@@ -153,4 +153,90 @@ TEST(AddressEditTest, TypingRefusesWhatCanNeverBeAnAddress)
     EXPECT_FALSE(required.hasAcceptableInput());
 }
 
+// The one reading of a switcher address (the dialog's and --address's), and the port-allowing
+// validator: Acceptable exactly where the parser accepts, typable while it still can be.
+TEST(SwitcherAddressTest, ParserAndPortValidatorAgree)
+{
+    struct Case {
+        const char* text;
+        bool parses;
+        quint32 address;
+        int port;
+        QValidator::State withPort;
+    };
+    const Case cases[] = {
+        {"127.0.0.1", true, 0x7F000001u, 0, QValidator::Acceptable},
+        {"127.0.0.1:19910", true, 0x7F000001u, 19910, QValidator::Acceptable},
+        {"010.001.000.255:1", true, 0x0A0100FFu, 1, QValidator::Acceptable},
+        {"1.2.3.4:65535", true, 0x01020304u, 65535, QValidator::Acceptable},
+        {"1.2.3.4:", false, 0, 0, QValidator::Intermediate},
+        {"1.2.3.4:0", false, 0, 0, QValidator::Intermediate},
+        {"1.2.3.4:65536", false, 0, 0, QValidator::Intermediate},
+        {"1.2.3.4:99999", false, 0, 0, QValidator::Intermediate},
+        {"1.2.3.4:123456", false, 0, 0, QValidator::Invalid},
+        {"1.2.3:80", false, 0, 0, QValidator::Invalid},
+        {":80", false, 0, 0, QValidator::Invalid},
+        {"1.2.3.4:8a", false, 0, 0, QValidator::Invalid},
+        {"1.2.3.4::80", false, 0, 0, QValidator::Invalid},
+        {"1.2.3.4:-1", false, 0, 0, QValidator::Invalid},
+        {"256.1.1.1:80", false, 0, 0, QValidator::Invalid},
+        {"1.2.3.4 :80", false, 0, 0, QValidator::Invalid},
+        {"1.2.3.4:80\n", false, 0, 0, QValidator::Invalid},
+        {"localhost:80", false, 0, 0, QValidator::Invalid},
+        {"[::1]:80", false, 0, 0, QValidator::Invalid},
+        {"192.168.1", false, 0, 0, QValidator::Intermediate},
+        {"", false, 0, 0, QValidator::Intermediate},
+    };
+    IPAddressValidator withPort(nullptr, false, true);
+    IPAddressValidator plain(nullptr, false);
+    for (const Case& c : cases) {
+        quint32 address = 0xDEADBEEF;
+        int port = -1;
+        EXPECT_EQ(parseSwitcherAddress(c.text, &address, &port), c.parses) << c.text;
+        if (c.parses) {
+            EXPECT_EQ(address, c.address) << c.text;
+            EXPECT_EQ(port, c.port) << c.text;
+        } else {
+            EXPECT_EQ(address, 0xDEADBEEFu) << c.text << ": changed on failure";
+        }
+        QString text = c.text;
+        int pos = text.size();
+        EXPECT_EQ(withPort.validate(text, pos), c.withPort) << c.text;
+        // Without ports, nothing with a ':' passes.
+        if (QString(c.text).contains(':')) {
+            text = c.text;
+            pos = text.size();
+            EXPECT_EQ(plain.validate(text, pos), QValidator::Invalid) << c.text;
+        }
+    }
+}
+
+TEST(AddressEditTest, WithPortsTypesAndReadsAnAddressAndPort)
+{
+    IPAddressEdit edit(nullptr, false, true);
+    QTest::keyClicks(&edit, "127.0.0.1:19910");
+    EXPECT_EQ(edit.text(), "127.0.0.1:19910");
+    EXPECT_TRUE(edit.hasAcceptableInput());
+    EXPECT_EQ(edit.palette().color(QPalette::Active, QPalette::Text), ColourPalette::kBonesGrey);
+    EXPECT_EQ(edit.getIPv4Address(), 0x7F000001u);
+    EXPECT_EQ(edit.port(), 19910);
+    EXPECT_EQ(edit.normalisedAddress(), "127.0.0.1:19910");
+
+    // Outside 1-65535: shown red, nothing to take.
+    for (const char* bad : {"127.0.0.1:0", "127.0.0.1:70000", "127.0.0.1:"}) {
+        edit.setText(bad);
+        EXPECT_FALSE(edit.hasAcceptableInput()) << bad;
+        EXPECT_EQ(edit.palette().color(QPalette::Active, QPalette::Text), ColourPalette::kRed) << bad;
+        EXPECT_EQ(edit.normalisedAddress(), QString()) << bad;
+        EXPECT_EQ(edit.port(), 0) << bad;
+    }
+    edit.setText("010.0.0.001:00080");
+    EXPECT_EQ(edit.normalisedAddress(), "10.0.0.1:80");
+
+    // The plain field still refuses the ':' as it is typed.
+    IPAddressEdit plain(nullptr, false);
+    QTest::keyClicks(&plain, "127.0.0.1:19910");
+    EXPECT_EQ(plain.text(), "127.0.0.119");
+}
+
 } // namespace

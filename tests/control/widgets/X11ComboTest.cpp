@@ -183,6 +183,9 @@ int main(int argc, char** argv)
     if (g_skipReason.empty()) {
         qputenv("DISPLAY", QByteArray(":") + QByteArray::number(display));
         qputenv("QT_QPA_PLATFORM", "xcb");
+        // No OpenGL: the lists need none, and the GL driver the xcb plug-in would load keeps
+        // memory past its unloading at exit.
+        qputenv("QT_XCB_GL_INTEGRATION", "none");
         qunsetenv("QT_SCALE_FACTOR");
         QApplication app(argc, argv);
         rc = RUN_ALL_TESTS();

@@ -1,9 +1,9 @@
 #pragma once
 
 // Event-loop helpers for the connection tests: one QCoreApplication, waits with deadlines.
+#include "Waits.h"
+
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
 
 #include <functional>
 
@@ -21,23 +21,14 @@ inline QCoreApplication& app()
 inline bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000)
 {
     app();
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
-    }
-    return true;
+    return testsupport::waitUntil(done, timeoutMs);
 }
 
 // Runs the loop for a while to show that something does not happen.
 inline void settle(int ms)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    app();
+    testsupport::settle(ms);
 }
 
 } // namespace testloop

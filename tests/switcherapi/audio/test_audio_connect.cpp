@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr uint32_t C(const char (&s)[5]) { return VynFourCC(s); }
 
 using switchertest::LoadDiscovery;
 
@@ -150,7 +149,7 @@ TEST_F(AudioConnect, SetterReachesTheSwitcherAndTheEchoNotifiesEachSubscriberOnc
     // No answers yet: the change reaches the switcher and nothing comes back.
     ASSERT_EQ(input->SetGain(-6), S_OK);
     sim::RecordedAtom change;
-    ASSERT_TRUE(sim->WaitForAtom(C("CAMI"), std::chrono::milliseconds(3000), &change));
+    ASSERT_TRUE(sim->WaitForAtom(VynFourCC("CAMI"), std::chrono::milliseconds(3000), &change));
     sim::DecodedAtom d;
     ASSERT_TRUE(sim::DecodeCatalogueAtom(change.bytes, d));
     EXPECT_EQ(change.bytes.size(), 20u);
@@ -159,7 +158,7 @@ TEST_F(AudioConnect, SetterReachesTheSwitcherAndTheEchoNotifiesEachSubscriberOnc
     EXPECT_EQ(d.get("gain"), 16423u);
     EXPECT_EQ(d.get("balance"), 0u);
     EXPECT_EQ(d.get("mix"), 0u);
-    EXPECT_EQ(sim->atomCount(C("CAMI")), 1u);
+    EXPECT_EQ(sim->atomCount(VynFourCC("CAMI")), 1u);
     double gain = 1;
     ASSERT_EQ(input->GetGain(&gain), S_OK);
     EXPECT_DOUBLE_EQ(gain, 0.0);
@@ -167,8 +166,8 @@ TEST_F(AudioConnect, SetterReachesTheSwitcherAndTheEchoNotifiesEachSubscriberOnc
     // Now the switcher answers with the input's state message.
     answers = std::make_unique<sim::SimAudioAnswers>(*sim, AudioTopology());
     ASSERT_EQ(input->SetGain(-6), S_OK);
-    ASSERT_TRUE(a.WaitEvent(C("ignC")));
-    ASSERT_TRUE(b.WaitEvent(C("ignC")));
+    ASSERT_TRUE(a.WaitEvent(VynFourCC("ignC")));
+    ASSERT_TRUE(b.WaitEvent(VynFourCC("ignC")));
     ASSERT_EQ(input->GetGain(&gain), S_OK);
     EXPECT_NEAR(gain, -6.0, 0.01);
     // A second, unrelated echo proves nothing more was pending.
@@ -176,9 +175,9 @@ TEST_F(AudioConnect, SetterReachesTheSwitcherAndTheEchoNotifiesEachSubscriberOnc
     Subscriber m;
     ASSERT_EQ(mixer->AddCallback(&m), S_OK);
     ASSERT_EQ(mixer->SetAudioFollowVideoCrossfadeTransition(true), S_OK);
-    ASSERT_TRUE(m.WaitEvent(C("aftC")));
-    EXPECT_EQ(a.Count(C("ignC")), 1u);
-    EXPECT_EQ(b.Count(C("ignC")), 1u);
+    ASSERT_TRUE(m.WaitEvent(VynFourCC("aftC")));
+    EXPECT_EQ(a.Count(VynFourCC("ignC")), 1u);
+    EXPECT_EQ(b.Count(VynFourCC("ignC")), 1u);
     EXPECT_EQ(input->RemoveCallback(&a), S_OK);
     EXPECT_EQ(input->RemoveCallback(&b), S_OK);
     EXPECT_EQ(mixer->RemoveCallback(&m), S_OK);
@@ -196,7 +195,7 @@ TEST_F(AudioConnect, LevelsFlowWhileOnAndStopAfterOff)
     ASSERT_EQ(mixer->SetAllLevelNotificationsEnable(false), S_OK);
     ASSERT_TRUE(sim->WaitUntil(
         [&] {
-            for (auto& a : sim->atoms(C("SALN")))
+            for (auto& a : sim->atoms(VynFourCC("SALN")))
                 if (a.bytes.size() == 12 && a.bytes[8] == 0)
                     return true;
             return false;
@@ -204,13 +203,13 @@ TEST_F(AudioConnect, LevelsFlowWhileOnAndStopAfterOff)
         std::chrono::milliseconds(3000)));
     // Everything sent before the switcher took "SALN" off arrives before this echo.
     ASSERT_EQ(mixer->SetAudioFollowVideoCrossfadeTransition(true), S_OK);
-    ASSERT_TRUE(s.WaitEvent(C("aftC")));
+    ASSERT_TRUE(s.WaitEvent(VynFourCC("aftC")));
     const size_t after = s.Levels();
     const uint64_t sent = answers->levelsSent();
     Subscriber probe;
     ASSERT_EQ(mixer->AddCallback(&probe), S_OK);
     ASSERT_EQ(mixer->SetAudioFollowVideoCrossfadeTransition(false), S_OK);
-    ASSERT_TRUE(probe.WaitEvent(C("aftC")));
+    ASSERT_TRUE(probe.WaitEvent(VynFourCC("aftC")));
     EXPECT_EQ(s.Levels(), after);
     EXPECT_EQ(answers->levelsSent(), sent);
     EXPECT_EQ(mixer->RemoveCallback(&probe), S_OK);

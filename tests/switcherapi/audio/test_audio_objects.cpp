@@ -9,7 +9,6 @@ using namespace audiotest;
 
 namespace {
 
-constexpr uint32_t C(const char (&s)[5]) { return VynFourCC(s); }
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
 uint16_t Wire16(const Bytes& b, size_t o) { return uint16_t((b[o] << 8) | b[o + 1]); }
@@ -175,8 +174,8 @@ std::vector<SendCase> SendCases()
         {"ResetProgramPeaks", ON(s->M()->ResetProgramOutLevelNotificationPeaks()), "RAMP", S_OK, {{8, 4}, {12, 1}}, {}},
         {"InputGain", ON(s->In(2)->SetGain(-6)), "CAMI", S_OK, {{8, 2}}, {{10, 2}, {14, 16423}}},
         {"InputBalance", ON(s->In(2)->SetBalance(-0.5)), "CAMI", S_OK, {{8, 4}}, {{10, 2}, {16, 0xEC78}}},
-        {"InputMixOption", ON(s->In(4)->SetMixOption(C("afvv"))), "CAMI", S_OK, {{8, 1}, {12, 2}}, {{10, 4}}},
-        {"InputMixOptionUnknown", ON(s->In(4)->SetMixOption(C("xxxx"))), nullptr, E_INVALIDARG, {}, {}},
+        {"InputMixOption", ON(s->In(4)->SetMixOption(VynFourCC("afvv"))), "CAMI", S_OK, {{8, 1}, {12, 2}}, {{10, 4}}},
+        {"InputMixOptionUnknown", ON(s->In(4)->SetMixOption(VynFourCC("xxxx"))), nullptr, E_INVALIDARG, {}, {}},
         {"InputResetPeaks", ON(s->In(3)->ResetLevelNotificationPeaks()), "RAMP", S_OK, {{8, 2}}, {{10, 3}}},
         {"MonitorDimLevelClamped", ON(s->Mon()->SetDimLevel(1.5)), "CAMm", S_OK, {{8, 64}}, {{18, 10000}}},
         {"MonitorDimLevelFloor", ON(s->Mon()->SetDimLevel(-0.2)), "CAMm", S_OK, {{8, 64}}, {{18, 0}}},
@@ -254,14 +253,14 @@ TEST_F(AudioRoot, GettersConvertTheCache)
     EXPECT_EQ(u, 77u);
     Feed(AMIP(2, {{"type", 1}, {"port", 0x100}}));
     EXPECT_EQ(Input(2)->GetType(&u), S_OK);
-    EXPECT_EQ(u, C("mdpy"));
+    EXPECT_EQ(u, VynFourCC("mdpy"));
     EXPECT_EQ(Input(2)->GetCurrentExternalPortType(&u), S_OK);
     EXPECT_EQ(u, 0x20u);
-    EXPECT_EQ(Input(2)->SetMixOption(C("onon")), E_INVALIDARG);
-    EXPECT_EQ(Input(2)->SetMixOption(C("offf")), S_OK);
+    EXPECT_EQ(Input(2)->SetMixOption(VynFourCC("onon")), E_INVALIDARG);
+    EXPECT_EQ(Input(2)->SetMixOption(VynFourCC("offf")), S_OK);
     Feed(AMIP(2, {{"type", 2}, {"port", 1}}));
-    EXPECT_EQ(Input(2)->SetMixOption(C("afvv")), E_INVALIDARG);
-    EXPECT_EQ(Input(2)->SetMixOption(C("onon")), S_OK);
+    EXPECT_EQ(Input(2)->SetMixOption(VynFourCC("afvv")), E_INVALIDARG);
+    EXPECT_EQ(Input(2)->SetMixOption(VynFourCC("onon")), S_OK);
 
     // Mix-minus: a mode byte of 6 reads as 2; the minus id needs its flag.
     Feed(Atom("MMOP", {{"mode", 6}, {"modes", 1}}));
@@ -524,11 +523,11 @@ TEST_F(AudioRoot, OlderInterfaceVersions)
     Feed(Atom("MMOP", {{"mode", 2}, {"modes", 3}}));
     uint32_t mode = 0;
     EXPECT_EQ(mm->GetAudioMode(&mode), S_OK);
-    EXPECT_EQ(mode, C("mmom"));
+    EXPECT_EQ(mode, VynFourCC("mmom"));
     TakeSent();
     EXPECT_EQ(mm->SetAudioMode(2), E_INVALIDARG);
     EXPECT_TRUE(TakeSent().empty());
-    EXPECT_EQ(mm->SetAudioMode(C("mmop")), S_OK);
+    EXPECT_EQ(mm->SetAudioMode(VynFourCC("mmop")), S_OK);
     ASSERT_EQ(TakeSent().size(), 1u);
     mm->Release();
 

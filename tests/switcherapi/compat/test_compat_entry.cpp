@@ -205,7 +205,6 @@ template <class Root> Root* ConnectOld(const Version& v, sim::SimSwitcher& s)
     return result == S_OK ? static_cast<Root*>(root) : nullptr;
 }
 
-constexpr uint32_t C(const char (&s)[5]) { return VynFourCC(s); }
 
 // A change of the down-converted SD method reaches v6_4_1 as "sedc" and v4_0 as "dcmd".
 TEST(OldRootCallbacks, DownConverterChangeReachesBothOldCallbackShapes)
@@ -226,26 +225,27 @@ TEST(OldRootCallbacks, DownConverterChangeReachesBothOldCallbackShapes)
 
     uint32_t before = 0;
     ASSERT_EQ(v6->GetDownConverterMode(&before), S_OK);
-    const uint32_t target = before == C("dcam") ? C("dclb") : C("dcam");
+    const uint32_t target = before == VynFourCC("dcam") ? VynFourCC("dclb") : VynFourCC("dcam");
     ASSERT_EQ(v6->SetDownConverterMode(target), S_OK);
-    EXPECT_TRUE(cb6.WaitFor(C("sedc")));
-    EXPECT_TRUE(cb4.WaitFor(C("dcmd")));
+    EXPECT_TRUE(cb6.WaitFor(VynFourCC("sedc")));
+    EXPECT_TRUE(cb4.WaitFor(VynFourCC("dcmd")));
     int64_t now = 0;
-    EXPECT_EQ(v4->GetInt(C("dcmd"), &now), S_OK);
+    EXPECT_EQ(v4->GetInt(VynFourCC("dcmd"), &now), S_OK);
     EXPECT_EQ(now, static_cast<int64_t>(target));
     // And back through the v4_0 property bag.
     {
         std::lock_guard<std::mutex> l(cb6.mu);
         cb6.seen.clear();
     }
-    ASSERT_EQ(v4->SetInt(C("dcmd"), before), S_OK);
-    EXPECT_TRUE(cb6.WaitFor(C("sedc")));
-    EXPECT_EQ(v4->GetInt(C("dcmd"), &now), S_OK);
+    ASSERT_EQ(v4->SetInt(VynFourCC("dcmd"), before), S_OK);
+    EXPECT_TRUE(cb6.WaitFor(VynFourCC("sedc")));
+    EXPECT_EQ(v4->GetInt(VynFourCC("dcmd"), &now), S_OK);
     EXPECT_EQ(now, static_cast<int64_t>(before));
     {
         std::lock_guard<std::mutex> l(cb6.mu);
         for (auto& e : cb6.seen) // nothing outside the table
-            EXPECT_TRUE(e.first == C("sedc") || e.first == C("sevd") || e.first == C("sepw") || e.first == C("sedi"));
+            EXPECT_TRUE(e.first == VynFourCC("sedc") || e.first == VynFourCC("sevd") || e.first == VynFourCC("sepw") ||
+                        e.first == VynFourCC("sedi"));
     }
     EXPECT_EQ(v4->RemoveCallback(&cb4), S_OK);
     EXPECT_EQ(v6->RemoveCallback(&cb6), S_OK);

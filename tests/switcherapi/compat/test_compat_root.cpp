@@ -17,7 +17,6 @@ namespace {
 
 const CFUUIDBytes IID_IUnknown = CFUUIDGetUUIDBytes(IUnknownUUID);
 
-constexpr uint32_t C(const char (&s)[5]) { return VynFourCC(s); }
 constexpr HRESULT kMarker = static_cast<HRESULT>(0x80000123);
 
 // Records each current call by name and answers with a settable result; uint32_t outs get `value`.
@@ -214,7 +213,9 @@ TEST_F(RootFixture, DownConverterCodesAreReEncoded)
     struct Row {
         uint32_t current;
         uint32_t old;
-    } rows[] = {{C("dmcc"), C("dccc")}, {C("dmam"), C("dcam")}, {C("dmlb"), C("dclb")}};
+    } rows[] = {{VynFourCC("dmcc"), VynFourCC("dccc")},
+                {VynFourCC("dmam"), VynFourCC("dcam")},
+                {VynFourCC("dmlb"), VynFourCC("dclb")}};
     for (const Row& r : rows) {
         root.result = S_OK;
         root.value = r.current;
@@ -227,7 +228,7 @@ TEST_F(RootFixture, DownConverterCodesAreReEncoded)
     }
     // A current code is not an old one: refused without reaching the root.
     root.calls.clear();
-    EXPECT_EQ(adapters.v6_4_1.SetDownConverterMode(C("dmcc")), E_INVALIDARG);
+    EXPECT_EQ(adapters.v6_4_1.SetDownConverterMode(VynFourCC("dmcc")), E_INVALIDARG);
     EXPECT_TRUE(root.calls.empty());
     // Null out first; the root's failure passes through; an unknown current code is unexpected.
     EXPECT_EQ(adapters.v6_4_1.GetDownConverterMode(nullptr), E_POINTER);
@@ -236,7 +237,7 @@ TEST_F(RootFixture, DownConverterCodesAreReEncoded)
     root.result = kMarker;
     EXPECT_EQ(adapters.v6_4_1.GetDownConverterMode(&got), kMarker);
     root.result = S_OK;
-    root.value = C("zzzz");
+    root.value = VynFourCC("zzzz");
     EXPECT_EQ(adapters.v6_4_1.GetDownConverterMode(&got), E_UNEXPECTED);
     EXPECT_EQ(got, 77u);
 }
@@ -244,28 +245,28 @@ TEST_F(RootFixture, DownConverterCodesAreReEncoded)
 TEST_F(RootFixture, PropertyBagOfV4_0)
 {
     root.result = S_OK;
-    root.value = C("dmam");
+    root.value = VynFourCC("dmam");
     int64_t i = -1;
-    EXPECT_EQ(adapters.v4_0.GetInt(C("dcmd"), &i), S_OK);
-    EXPECT_EQ(i, static_cast<int64_t>(C("dcam"))); // zero in the upper 32 bits
+    EXPECT_EQ(adapters.v4_0.GetInt(VynFourCC("dcmd"), &i), S_OK);
+    EXPECT_EQ(i, static_cast<int64_t>(VynFourCC("dcam"))); // zero in the upper 32 bits
     root.value = 0xF0000001u;
-    EXPECT_EQ(adapters.v4_0.GetInt(C("vdmd"), &i), S_OK);
+    EXPECT_EQ(adapters.v4_0.GetInt(VynFourCC("vdmd"), &i), S_OK);
     EXPECT_EQ(i, 0xF0000001LL); // zero-extended
     EXPECT_EQ(root.calls.back(), "GetVideoMode");
-    EXPECT_EQ(adapters.v4_0.GetInt(C("pwrs"), &i), S_OK);
+    EXPECT_EQ(adapters.v4_0.GetInt(VynFourCC("pwrs"), &i), S_OK);
     EXPECT_EQ(root.calls.back(), "GetPowerStatus");
     i = 5;
     root.result = kMarker;
-    EXPECT_EQ(adapters.v4_0.GetInt(C("pwrs"), &i), kMarker);
+    EXPECT_EQ(adapters.v4_0.GetInt(VynFourCC("pwrs"), &i), kMarker);
     EXPECT_EQ(i, 5); // untouched on failure
     root.result = S_OK;
-    EXPECT_EQ(adapters.v4_0.SetInt(C("vdmd"), 0x100000000LL + 7), S_OK);
+    EXPECT_EQ(adapters.v4_0.SetInt(VynFourCC("vdmd"), 0x100000000LL + 7), S_OK);
     EXPECT_EQ(root.lastSetValue, 7); // low 32 bits
-    EXPECT_EQ(adapters.v4_0.SetInt(C("dcmd"), C("dclb")), S_OK);
-    EXPECT_EQ(static_cast<uint32_t>(root.lastSetValue), C("dmlb"));
-    EXPECT_EQ(adapters.v4_0.SetInt(C("dcmd"), C("dmlb")), E_INVALIDARG);
+    EXPECT_EQ(adapters.v4_0.SetInt(VynFourCC("dcmd"), VynFourCC("dclb")), S_OK);
+    EXPECT_EQ(static_cast<uint32_t>(root.lastSetValue), VynFourCC("dmlb"));
+    EXPECT_EQ(adapters.v4_0.SetInt(VynFourCC("dcmd"), VynFourCC("dmlb")), E_INVALIDARG);
     CFStringRef name = nullptr;
-    EXPECT_EQ(adapters.v4_0.GetString(C("pdnm"), &name), S_OK);
+    EXPECT_EQ(adapters.v4_0.GetString(VynFourCC("pdnm"), &name), S_OK);
     EXPECT_EQ(root.calls.back(), "GetProductName");
     EXPECT_NE(name, nullptr);
 
@@ -273,18 +274,18 @@ TEST_F(RootFixture, PropertyBagOfV4_0)
     root.calls.clear();
     bool flag = false;
     double d = 0;
-    EXPECT_EQ(adapters.v4_0.GetFlag(C("vdmd"), nullptr), E_POINTER);
-    EXPECT_EQ(adapters.v4_0.GetFlag(C("vdmd"), &flag), E_INVALIDARG);
-    EXPECT_EQ(adapters.v4_0.SetFlag(C("vdmd"), true), E_INVALIDARG);
+    EXPECT_EQ(adapters.v4_0.GetFlag(VynFourCC("vdmd"), nullptr), E_POINTER);
+    EXPECT_EQ(adapters.v4_0.GetFlag(VynFourCC("vdmd"), &flag), E_INVALIDARG);
+    EXPECT_EQ(adapters.v4_0.SetFlag(VynFourCC("vdmd"), true), E_INVALIDARG);
     EXPECT_EQ(adapters.v4_0.GetFloat(0, nullptr), E_POINTER);
     EXPECT_EQ(adapters.v4_0.GetFloat(0, &d), E_INVALIDARG);
     EXPECT_EQ(adapters.v4_0.SetFloat(0, 1.0), E_INVALIDARG);
-    EXPECT_EQ(adapters.v4_0.SetString(C("pdnm"), CFSTR("x")), E_INVALIDARG);
-    EXPECT_EQ(adapters.v4_0.GetString(C("pdnm"), nullptr), E_POINTER);
-    EXPECT_EQ(adapters.v4_0.GetString(C("vdmd"), &name), E_INVALIDARG);
-    EXPECT_EQ(adapters.v4_0.GetInt(C("pdnm"), nullptr), E_POINTER);
-    EXPECT_EQ(adapters.v4_0.GetInt(C("pdnm"), &i), E_INVALIDARG);
-    EXPECT_EQ(adapters.v4_0.SetInt(C("pwrs"), 1), E_INVALIDARG);
+    EXPECT_EQ(adapters.v4_0.SetString(VynFourCC("pdnm"), CFSTR("x")), E_INVALIDARG);
+    EXPECT_EQ(adapters.v4_0.GetString(VynFourCC("pdnm"), nullptr), E_POINTER);
+    EXPECT_EQ(adapters.v4_0.GetString(VynFourCC("vdmd"), &name), E_INVALIDARG);
+    EXPECT_EQ(adapters.v4_0.GetInt(VynFourCC("pdnm"), nullptr), E_POINTER);
+    EXPECT_EQ(adapters.v4_0.GetInt(VynFourCC("pdnm"), &i), E_INVALIDARG);
+    EXPECT_EQ(adapters.v4_0.SetInt(VynFourCC("pwrs"), 1), E_INVALIDARG);
     EXPECT_TRUE(root.calls.empty());
 }
 
@@ -339,10 +340,10 @@ TEST_F(RootFixture, ProxiesTranslateTabledEventsOnly)
         uint32_t v4arg;
         uint32_t v6event;
     } rows[] = {
-        {C("sedi"), "SwitcherDisconnected", C("sedi"), C("sedi")},
-        {C("sevd"), "PropertyChanged", C("vdmd"), C("sevd")},
-        {C("semd"), "PropertyChanged", C("dcmd"), C("sedc")},
-        {C("sepw"), "PropertyChanged", C("pwrs"), C("sepw")},
+        {VynFourCC("sedi"), "SwitcherDisconnected", VynFourCC("sedi"), VynFourCC("sedi")},
+        {VynFourCC("sevd"), "PropertyChanged", VynFourCC("vdmd"), VynFourCC("sevd")},
+        {VynFourCC("semd"), "PropertyChanged", VynFourCC("dcmd"), VynFourCC("sedc")},
+        {VynFourCC("sepw"), "PropertyChanged", VynFourCC("pwrs"), VynFourCC("sepw")},
     };
     for (const Row& r : rows) {
         v4.seen.clear();
@@ -358,7 +359,7 @@ TEST_F(RootFixture, ProxiesTranslateTabledEventsOnly)
     }
     v4.seen.clear();
     v6.seen.clear();
-    for (uint32_t untabled : {C("setc"), C("sedc"), C("tcmC"), 0u}) {
+    for (uint32_t untabled : {VynFourCC("setc"), VynFourCC("sedc"), VynFourCC("tcmC"), 0u}) {
         EXPECT_EQ(p4->Notify(untabled, 1), S_OK);
         EXPECT_EQ(p6->Notify(untabled, 1), S_OK);
     }

@@ -16,7 +16,6 @@ using namespace compat_test;
 namespace {
 
 const CFUUIDBytes IID_IUnknown = CFUUIDGetUUIDBytes(IUnknownUUID);
-constexpr uint32_t C(const char (&s)[5]) { return VynFourCC(s); }
 uint32_t Code(const char* s)
 {
     return uint32_t(uint8_t(s[0])) << 24 | uint32_t(uint8_t(s[1])) << 16 | uint32_t(uint8_t(s[2])) << 8 | uint8_t(s[3]);
@@ -196,7 +195,7 @@ TEST(VideoAdapters, MultiViewLayoutCodes)
     struct {
         uint32_t current;
         uint32_t old;
-    } rows[] = {{3, C("mvpb")}, {5, C("mvpr")}, {10, C("mvpl")}, {12, C("mvpt")}};
+    } rows[] = {{3, VynFourCC("mvpb")}, {5, VynFourCC("mvpr")}, {10, VynFourCC("mvpl")}, {12, VynFourCC("mvpt")}};
     t.mv.result = S_OK;
     for (const auto& r : rows) {
         t.mv.u32 = r.current;
@@ -375,9 +374,9 @@ TEST(VideoAdapters, MixEffectBlockPropertyBag)
     }
     b.dbl = 0.25;
     double d = 0;
-    EXPECT_EQ(bag.GetFloat(C("tsps"), &d), S_OK);
+    EXPECT_EQ(bag.GetFloat(VynFourCC("tsps"), &d), S_OK);
     EXPECT_EQ(d, 0.25);
-    EXPECT_EQ(bag.SetFloat(C("tsps"), 0.5), S_OK);
+    EXPECT_EQ(bag.SetFloat(VynFourCC("tsps"), 0.5), S_OK);
     EXPECT_EQ(b.setDouble, 0.5);
 
     // Null outs first, then unknown ids and the kinds without ids; nothing reaches the block.
@@ -385,17 +384,17 @@ TEST(VideoAdapters, MixEffectBlockPropertyBag)
     bool flag;
     int64_t i;
     CFStringRef s = nullptr;
-    EXPECT_EQ(bag.GetFlag(C("pgip"), nullptr), E_POINTER);
-    EXPECT_EQ(bag.GetFlag(C("pgip"), &flag), E_INVALIDARG);
-    EXPECT_EQ(bag.GetInt(C("zzzz"), nullptr), E_POINTER);
-    EXPECT_EQ(bag.GetInt(C("tsps"), &i), E_INVALIDARG);
-    EXPECT_EQ(bag.SetInt(C("iits"), 1), E_INVALIDARG);
-    EXPECT_EQ(bag.GetFloat(C("tsps"), nullptr), E_POINTER);
-    EXPECT_EQ(bag.GetFloat(C("pgip"), &d), E_INVALIDARG);
-    EXPECT_EQ(bag.SetFloat(C("pgip"), 1.0), E_INVALIDARG);
-    EXPECT_EQ(bag.GetString(C("pgip"), nullptr), E_POINTER);
-    EXPECT_EQ(bag.GetString(C("pgip"), &s), E_INVALIDARG);
-    EXPECT_EQ(bag.SetString(C("pgip"), CFSTR("x")), E_INVALIDARG);
+    EXPECT_EQ(bag.GetFlag(VynFourCC("pgip"), nullptr), E_POINTER);
+    EXPECT_EQ(bag.GetFlag(VynFourCC("pgip"), &flag), E_INVALIDARG);
+    EXPECT_EQ(bag.GetInt(VynFourCC("zzzz"), nullptr), E_POINTER);
+    EXPECT_EQ(bag.GetInt(VynFourCC("tsps"), &i), E_INVALIDARG);
+    EXPECT_EQ(bag.SetInt(VynFourCC("iits"), 1), E_INVALIDARG);
+    EXPECT_EQ(bag.GetFloat(VynFourCC("tsps"), nullptr), E_POINTER);
+    EXPECT_EQ(bag.GetFloat(VynFourCC("pgip"), &d), E_INVALIDARG);
+    EXPECT_EQ(bag.SetFloat(VynFourCC("pgip"), 1.0), E_INVALIDARG);
+    EXPECT_EQ(bag.GetString(VynFourCC("pgip"), nullptr), E_POINTER);
+    EXPECT_EQ(bag.GetString(VynFourCC("pgip"), &s), E_INVALIDARG);
+    EXPECT_EQ(bag.SetString(VynFourCC("pgip"), CFSTR("x")), E_INVALIDARG);
     EXPECT_TRUE(b.calls().empty());
 }
 
@@ -454,14 +453,14 @@ TEST(VideoAdapters, InputPropertyBag)
     bool f;
     double d;
     int64_t i;
-    EXPECT_EQ(bag.SetFlag(C("ipgt"), true), E_INVALIDARG);
-    EXPECT_EQ(bag.SetFloat(C("ipgt"), 1), E_INVALIDARG);
-    EXPECT_EQ(bag.GetFloat(C("ipgt"), nullptr), E_POINTER);
-    EXPECT_EQ(bag.GetFloat(C("ipgt"), &d), E_INVALIDARG);
-    EXPECT_EQ(bag.GetFlag(C("cept"), &f), E_INVALIDARG);
-    EXPECT_EQ(bag.GetInt(C("shnm"), &i), E_INVALIDARG);
-    EXPECT_EQ(bag.SetInt(C("aept"), 1), E_INVALIDARG);
-    EXPECT_EQ(bag.GetString(C("avlb"), nullptr), E_POINTER);
+    EXPECT_EQ(bag.SetFlag(VynFourCC("ipgt"), true), E_INVALIDARG);
+    EXPECT_EQ(bag.SetFloat(VynFourCC("ipgt"), 1), E_INVALIDARG);
+    EXPECT_EQ(bag.GetFloat(VynFourCC("ipgt"), nullptr), E_POINTER);
+    EXPECT_EQ(bag.GetFloat(VynFourCC("ipgt"), &d), E_INVALIDARG);
+    EXPECT_EQ(bag.GetFlag(VynFourCC("cept"), &f), E_INVALIDARG);
+    EXPECT_EQ(bag.GetInt(VynFourCC("shnm"), &i), E_INVALIDARG);
+    EXPECT_EQ(bag.SetInt(VynFourCC("aept"), 1), E_INVALIDARG);
+    EXPECT_EQ(bag.GetString(VynFourCC("avlb"), nullptr), E_POINTER);
     EXPECT_TRUE(in.calls().empty());
 }
 
@@ -503,7 +502,7 @@ TEST(VideoCallbacks, MixEffectBlockProxyPassesPropertyIds)
         EXPECT_EQ(old.seen, std::vector<uint32_t>{Code(r.old)}) << r.current;
     }
     old.seen.clear();
-    for (uint32_t untabled : {C("pgip"), C("tcmC"), 0u})
+    for (uint32_t untabled : {VynFourCC("pgip"), VynFourCC("tcmC"), 0u})
         EXPECT_EQ(proxy->Notify(untabled), E_INVALIDARG);
     EXPECT_TRUE(old.seen.empty());
 
@@ -588,19 +587,21 @@ TEST(VideoCallbacks, TessaraCallbackGetsInputAndBorderEvents)
     ASSERT_EQ(t.tessaraAdapters.v7_5_2.AddCallback(&old), S_OK);
     ASSERT_EQ(t.tessara.subscribers.size(), 1u);
     ASSERT_EQ(t.tessara.border.subscribers.size(), 1u);
-    t.tessara.NotifyAll<IVynSwitcherInputTessaraCallback>(C("clpC"));
-    t.tessara.border.NotifyAll<IVynSwitcherTessaraBorderCallback>(C("enbC"));
+    t.tessara.NotifyAll<IVynSwitcherInputTessaraCallback>(VynFourCC("clpC"));
+    t.tessara.border.NotifyAll<IVynSwitcherTessaraBorderCallback>(VynFourCC("enbC"));
     // Each proxy passes only its own table.
-    t.tessara.NotifyAll<IVynSwitcherInputTessaraCallback>(C("enbC"));
-    t.tessara.border.NotifyAll<IVynSwitcherTessaraBorderCallback>(C("clpC"));
-    EXPECT_EQ(old.seen, (std::vector<uint32_t>{C("clpC"), C("enbC")}));
+    t.tessara.NotifyAll<IVynSwitcherInputTessaraCallback>(VynFourCC("enbC"));
+    t.tessara.border.NotifyAll<IVynSwitcherTessaraBorderCallback>(VynFourCC("clpC"));
+    EXPECT_EQ(old.seen, (std::vector<uint32_t>{VynFourCC("clpC"), VynFourCC("enbC")}));
     for (const char* code : {"atoC", "clpC", "ganC", "invC", "ipcC", "ipfC", "shpC"})
         EXPECT_EQ(static_cast<IVynSwitcherInputTessaraCallback*>(t.tessara.subscribers[0])->Notify(Code(code)), 21);
     for (const char* code : {"bvlC", "bvpC", "bvsC", "enbC", "hueC", "lsaC", "lsdC", "lumC", "satC", "sfiC", "sfoC",
                              "wdiC", "wdoC"})
         EXPECT_EQ(static_cast<IVynSwitcherTessaraBorderCallback*>(t.tessara.border.subscribers[0])->Notify(Code(code)),
                   21);
-    EXPECT_EQ(static_cast<IVynSwitcherTessaraBorderCallback*>(t.tessara.border.subscribers[0])->Notify(C("clpC")), S_OK);
+    EXPECT_EQ(
+        static_cast<IVynSwitcherTessaraBorderCallback*>(t.tessara.border.subscribers[0])->Notify(VynFourCC("clpC")),
+        S_OK);
 
     LPVOID out = nullptr;
     IUnknown* borderProxy = t.tessara.border.subscribers[0];
@@ -658,8 +659,9 @@ TEST(VideoCallbacks, InputV6_5_1RegistersItselfOnce)
     EXPECT_EQ(t.input.refs, 2); // the input's list holds the adapter, which is the input
     for (const char* code : {"aept", "cept", "ipgt", "iprt", "lgnm", "shnm"})
         t.input.NotifyAll<IVynSwitcherInputCallback>(Code(code));
-    t.input.NotifyAll<IVynSwitcherInputCallback>(C("andc"));
-    const std::vector<uint32_t> expected = {C("aept"), C("cept"), C("ipgt"), C("iprt"), C("lgnm"), C("shnm")};
+    t.input.NotifyAll<IVynSwitcherInputCallback>(VynFourCC("andc"));
+    const std::vector<uint32_t> expected = {VynFourCC("aept"), VynFourCC("cept"), VynFourCC("ipgt"),
+                                            VynFourCC("iprt"), VynFourCC("lgnm"), VynFourCC("shnm")};
     EXPECT_EQ(a.seen, expected);
     EXPECT_EQ(b.seen, expected);
     EXPECT_EQ(a.refs, 2);

@@ -3,6 +3,7 @@
 // the old fly parameters, their callbacks fed by the dispatch thread.
 #include "FeatureAnswers.h"
 #include "InitialState.h"
+#include "ModuleTestSupport.h"
 #include "RecordStreamAnswers.h"
 #include "SimSwitcher.h"
 #include "VideoAnswers.h"
@@ -13,42 +14,25 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
-#include <dlfcn.h>
 #include <functional>
 #include <mutex>
 #include <set>
-#include <thread>
+
+// Sanitizer build: the library's threads still run at exit here, and GCC 12's leak checker
+// crashes reading their dynamic thread-local storage under this glibc. Thread-local storage is
+// not scanned in this program, so glibc's list of thread-local destructors, reachable only from
+// there, would look leaked.
+extern "C" const char* __lsan_default_options() { return "use_tls=0"; }
+extern "C" const char* __lsan_default_suppressions() { return "leak:__cxa_thread_atexit_impl\n"; }
 
 namespace {
 
-constexpr uint32_t C(const char (&s)[5]) { return VynFourCC(s); }
 
-bool WaitFor(const std::function<bool()>& pred, int ms = 3000)
-{
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    return true;
-}
+bool WaitFor(const std::function<bool()>& pred, int ms = 3000) { return switchertest::WaitFor(pred, ms); }
 
 HRESULT Connect(sim::SimSwitcher& s, IVynSwitcher** root, uint32_t* reason)
 {
-    static void* handle = dlopen(IXOR_API_MODULE, RTLD_NOW | RTLD_LOCAL);
-    auto fn = handle ? reinterpret_cast<VynSwitcherDiscoveryInstanceFunc>(dlsym(handle, kVynSwitcherDiscoveryEntryPoint))
-                     : nullptr;
-    IVynSwitcherDiscovery* discovery = fn ? fn() : nullptr;
-    if (!discovery)
-        return E_FAIL;
-    std::string address = "127.0.0.1:" + std::to_string(s.port());
-    CFStringRef text = CFStringCreateWithCString(nullptr, address.c_str(), kCFStringEncodingUTF8);
-    HRESULT r = discovery->ConnectTo(text, root, reason);
-    CFRelease(text);
-    discovery->Release();
-    return r;
+    return switchertest::ConnectToSim(s, root, reason);
 }
 
 // An old one-argument callback recording the codes it receives.
@@ -135,7 +119,7 @@ protected:
     VynSwitcherInputId OtherThanProgramme()
     {
         int64_t program = 0;
-        EXPECT_EQ(block->GetInt(C("pgip"), &program), S_OK);
+        EXPECT_EQ(block->GetInt(VynFourCC("pgip"), &program), S_OK);
         IVynSwitcherInputIterator* it = nullptr;
         EXPECT_EQ(root->CreateIterator(IID_IVynSwitcherInputIterator, reinterpret_cast<LPVOID*>(&it)), S_OK);
         VynSwitcherInputId found = 0;
@@ -145,7 +129,7 @@ protected:
             uint32_t port = 0;
             in->GetInputId(&id);
             in->GetPortType(&port);
-            if (id != program && port == C("extn"))
+            if (id != program && port == VynFourCC("extn"))
                 found = id;
             in->Release();
         }
@@ -156,11 +140,11 @@ protected:
     // Selects a preview input through the property bag and waits for the switcher's answer.
     bool Preview(VynSwitcherInputId id)
     {
-        if (block->SetInt(C("pvip"), id) != S_OK)
+        if (block->SetInt(VynFourCC("pvip"), id) != S_OK)
             return false;
         return WaitFor([&] {
             int64_t now = 0;
-            return block->GetInt(C("pvip"), &now) == S_OK && now == id;
+            return block->GetInt(VynFourCC("pvip"), &now) == S_OK && now == id;
         });
     }
 
@@ -180,13 +164,15 @@ TEST_F(CompatVideo, CutReachesAV7_5BlockCallbackAsPgip)
     ASSERT_NE(next, 0);
     ASSERT_TRUE(Preview(next));
     ASSERT_EQ(block->PerformCut(), S_OK);
-    ASSERT_TRUE(WaitFor([&] { return old.Count(C("pgip")) >= 1; }));
+    ASSERT_TRUE(WaitFor([&] { return old.Count(VynFourCC("pgip")) >= 1; }));
     int64_t program = 0;
-    EXPECT_EQ(block->GetInt(C("pgip"), &program), S_OK);
+    EXPECT_EQ(block->GetInt(VynFourCC("pgip"), &program), S_OK);
     EXPECT_EQ(program, next);
     // Only the block's property ids reach the old callback.
-    const std::set<uint32_t> table = {C("pgip"), C("pvip"), C("pvlv"), C("pvts"), C("iits"), C("tsps"), C("tfrm"),
-                                      C("ftbr"), C("ftbb"), C("ftbt"), C("ffrm"), C("iifb"), C("iavm")};
+    const std::set<uint32_t> table = {VynFourCC("pgip"), VynFourCC("pvip"), VynFourCC("pvlv"), VynFourCC("pvts"),
+                                      VynFourCC("iits"), VynFourCC("tsps"), VynFourCC("tfrm"), VynFourCC("ftbr"),
+                                      VynFourCC("ftbb"), VynFourCC("ftbt"), VynFourCC("ffrm"), VynFourCC("iifb"),
+                                      VynFourCC("iavm")};
     for (uint32_t code : old.Codes())
         EXPECT_EQ(table.count(code), 1u) << std::hex << code;
     EXPECT_EQ(block->RemoveCallback(&old), S_OK);
@@ -330,10 +316,10 @@ TEST_F(CompatVideo, OldInputAndTessaraCallbacksReceiveTheirEvents)
     OldEvents<IVynSwitcherInputCallback_v6_5_1> a, b;
     ASSERT_EQ(input->AddCallback(&a), S_OK);
     ASSERT_EQ(input->AddCallback(&b), S_OK);
-    ASSERT_EQ(input->SetString(C("lgnm"), CFSTR("Old long name")), S_OK);
-    ASSERT_TRUE(WaitFor([&] { return a.Count(C("lgnm")) == 1 && b.Count(C("lgnm")) == 1; }));
+    ASSERT_EQ(input->SetString(VynFourCC("lgnm"), CFSTR("Old long name")), S_OK);
+    ASSERT_TRUE(WaitFor([&] { return a.Count(VynFourCC("lgnm")) == 1 && b.Count(VynFourCC("lgnm")) == 1; }));
     CFStringRef name = nullptr;
-    ASSERT_EQ(input->GetString(C("lgnm"), &name), S_OK);
+    ASSERT_EQ(input->GetString(VynFourCC("lgnm"), &name), S_OK);
     EXPECT_EQ(std::string(CFStringGetCStringPtr(name, kCFStringEncodingUTF8)), "Old long name");
     CFRelease(name);
     EXPECT_EQ(input->RemoveCallback(&a), S_OK);
@@ -357,7 +343,7 @@ TEST_F(CompatVideo, OldInputAndTessaraCallbacksReceiveTheirEvents)
     bool enabled = false;
     ASSERT_EQ(tessara->GetBorderEnabled(&enabled), S_OK);
     ASSERT_EQ(tessara->SetBorderEnabled(!enabled), S_OK);
-    EXPECT_TRUE(WaitFor([&] { return t.Count(C("clpC")) == 1 && t.Count(C("enbC")) == 1; }));
+    EXPECT_TRUE(WaitFor([&] { return t.Count(VynFourCC("clpC")) == 1 && t.Count(VynFourCC("enbC")) == 1; }));
     EXPECT_EQ(tessara->RemoveCallback(&t), S_OK);
     EXPECT_TRUE(Released(t));
     tessara->Release();
@@ -413,7 +399,7 @@ TEST_F(CompatVideo, AddAndRemoveFromTwoThreadsWhileNotifying)
     for (int i = 0; i < 20; ++i) {
         ASSERT_TRUE(Preview(OtherThanProgramme()));
         ASSERT_EQ(block->PerformCut(), S_OK);
-        ASSERT_TRUE(WaitFor([&] { return watcher.Count(C("pgip")) >= size_t(i + 1); }));
+        ASSERT_TRUE(WaitFor([&] { return watcher.Count(VynFourCC("pgip")) >= size_t(i + 1); }));
     }
     stop = true;
     t1.join();

@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr uint32_t C(const char (&s)[5]) { return VynFourCC(s); }
 const auto kWait = std::chrono::milliseconds(3000);
 
 using switchertest::LoadDiscovery;
@@ -129,9 +128,9 @@ TEST_F(DevicesConnect, CameraCommandsArriveByteExactAndTheReportsReadBack)
 
     const int16_t wb[] = {5600, -10};
     ASSERT_EQ(camera->SetInt16s(1, 1, 2, 2, wb), S_OK);
-    EXPECT_EQ(Hex(Received(C("CCmd"))),
+    EXPECT_EQ(Hex(Received(VynFourCC("CCmd"))),
               "0020" "0000" "43436d64" "010102" "00" "02" "00" "0000000200000000" "0000" "15e0fff600000000");
-    ASSERT_TRUE(s.Wait(C("pmvc"), 2));
+    ASSERT_TRUE(s.Wait(VynFourCC("pmvc"), 2));
     int16_t back[2] = {};
     uint32_t n = 2;
     ASSERT_EQ(camera->GetInt16s(1, 1, 2, &n, back), S_OK);
@@ -142,8 +141,8 @@ TEST_F(DevicesConnect, CameraCommandsArriveByteExactAndTheReportsReadBack)
     // An offset lands on the switcher's value; the report is the new sum.
     const int16_t step[] = {100, 10};
     ASSERT_EQ(camera->OffsetInt16s(1, 1, 2, 2, step), S_OK);
-    Received(C("CCmd"));
-    ASSERT_TRUE(s.Wait(C("pmvc"), 2, 2));
+    Received(VynFourCC("CCmd"));
+    ASSERT_TRUE(s.Wait(VynFourCC("pmvc"), 2, 2));
     n = 2;
     ASSERT_EQ(camera->GetInt16s(1, 1, 2, &n, back), S_OK);
     EXPECT_EQ(back[0], 5700);
@@ -151,15 +150,15 @@ TEST_F(DevicesConnect, CameraCommandsArriveByteExactAndTheReportsReadBack)
 
     const int64_t tc[] = {0x0102030405060708LL};
     ASSERT_EQ(camera->SetInt64s(1, 7, 3, 1, tc), S_OK);
-    EXPECT_EQ(Hex(Received(C("CCmd"))),
+    EXPECT_EQ(Hex(Received(VynFourCC("CCmd"))),
               "0020" "0000" "43436d64" "010703" "00" "04" "00" "0000000000000001" "0000" "0102030405060708");
-    ASSERT_TRUE(s.Wait(C("pmvc"), 3));
+    ASSERT_TRUE(s.Wait(VynFourCC("pmvc"), 3));
 
     const double focus[] = {1.5, -20.0};
     ASSERT_EQ(camera->SetFloats(1, 0, 4, 2, focus), S_OK);
-    EXPECT_EQ(Hex(Received(C("CCmd"))),
+    EXPECT_EQ(Hex(Received(VynFourCC("CCmd"))),
               "0020" "0000" "43436d64" "010004" "00" "80" "00" "0000000200000000" "0000" "0c00800000000000");
-    ASSERT_TRUE(s.Wait(C("pmvc"), 4));
+    ASSERT_TRUE(s.Wait(VynFourCC("pmvc"), 4));
     double f[2] = {};
     n = 2;
     ASSERT_EQ(camera->GetFloats(1, 0, 4, &n, f), S_OK);
@@ -168,13 +167,13 @@ TEST_F(DevicesConnect, CameraCommandsArriveByteExactAndTheReportsReadBack)
 
     const bool flags[] = {true, false, true};
     ASSERT_EQ(camera->SetFlags(1, 4, 5, 3, flags), S_OK);
-    Received(C("CCmd"));
-    ASSERT_TRUE(s.Wait(C("pmvc"), 5));
+    Received(VynFourCC("CCmd"));
+    ASSERT_TRUE(s.Wait(VynFourCC("pmvc"), 5));
     const bool toggle[] = {true, true, false};
     ASSERT_EQ(camera->ToggleFlags(1, 4, 5, 3, toggle), S_OK);
-    EXPECT_EQ(Hex(Received(C("CCmd"))),
+    EXPECT_EQ(Hex(Received(VynFourCC("CCmd"))),
               "0020" "0000" "43436d64" "010405" "01" "00" "00" "0003000000000000" "0000" "0101000000000000");
-    ASSERT_TRUE(s.Wait(C("pmvc"), 5, 2));
+    ASSERT_TRUE(s.Wait(VynFourCC("pmvc"), 5, 2));
     bool b[3];
     n = 3;
     ASSERT_EQ(camera->GetFlags(1, 4, 5, &n, b), S_OK);
@@ -182,12 +181,12 @@ TEST_F(DevicesConnect, CameraCommandsArriveByteExactAndTheReportsReadBack)
 
     // The periodic-flush flag of a parameter, and the relay's interval.
     ASSERT_EQ(camera->SetParameterPeriodicFlushEnabled(1, 4, 5, true), S_OK);
-    ASSERT_TRUE(s.Wait(C("pmpc"), 5, 2));
+    ASSERT_TRUE(s.Wait(VynFourCC("pmpc"), 5, 2));
     bool flush = false;
     ASSERT_EQ(camera->GetParameterPeriodicFlushEnabled(1, 4, 5, &flush), S_OK);
     EXPECT_TRUE(flush);
     ASSERT_EQ(camera->SetPeriodicFlushInterval(250), S_OK);
-    ASSERT_TRUE(s.Wait(C("pfic")));
+    ASSERT_TRUE(s.Wait(VynFourCC("pfic")));
     uint32_t interval = 0;
     ASSERT_EQ(camera->GetPeriodicFlushInterval(&interval), S_OK);
     EXPECT_EQ(interval, 250u);
@@ -205,16 +204,16 @@ TEST_F(DevicesConnect, RecorderAndSerialPortFollowTheSwitcher)
     ASSERT_EQ(q->AddCallback(&s), S_OK);
     ASSERT_EQ(q->Shuttle(-50), S_OK);
     sim::DecodedAtom d;
-    ASSERT_TRUE(sim::DecodeCatalogueAtom(Received(C("CXCP")), d));
+    ASSERT_TRUE(sim::DecodeCatalogueAtom(Received(VynFourCC("CXCP")), d));
     EXPECT_EQ(d.get("index"), 1u);
     EXPECT_EQ(d.get("mask"), 9u);
     EXPECT_EQ(d.get("speed"), 0xFFCEu);
-    ASSERT_TRUE(s.Wait(C("emhC")));
+    ASSERT_TRUE(s.Wait(VynFourCC("emhC")));
     int32_t speed = 0;
     ASSERT_EQ(q->GetShuttleSpeed(&speed), S_OK);
     EXPECT_EQ(speed, -50);
     ASSERT_EQ(q->SetSwitcherInput(3), S_OK);
-    ASSERT_TRUE(s.Wait(C("emiC")));
+    ASSERT_TRUE(s.Wait(VynFourCC("emiC")));
     int64_t input = 0;
     ASSERT_EQ(q->GetSwitcherInput(&input), S_OK);
     EXPECT_EQ(input, 3);
@@ -229,15 +228,15 @@ TEST_F(DevicesConnect, RecorderAndSerialPortFollowTheSwitcher)
     Subscriber ps;
     ASSERT_EQ(port->AddCallback(&ps), S_OK);
     bool supported = false;
-    ASSERT_EQ(port->DoesSupportFunction(C("spfg"), &supported), S_OK);
+    ASSERT_EQ(port->DoesSupportFunction(VynFourCC("spfg"), &supported), S_OK);
     EXPECT_TRUE(supported);
-    ASSERT_EQ(port->DoesSupportFunction(C("spfp"), &supported), S_OK);
+    ASSERT_EQ(port->DoesSupportFunction(VynFourCC("spfp"), &supported), S_OK);
     EXPECT_FALSE(supported);
-    ASSERT_EQ(port->SetFunction(C("spfg")), S_OK);
-    ASSERT_TRUE(ps.Wait(C("spfc")));
+    ASSERT_EQ(port->SetFunction(VynFourCC("spfg")), S_OK);
+    ASSERT_TRUE(ps.Wait(VynFourCC("spfc")));
     uint32_t function = 0;
     ASSERT_EQ(port->GetFunction(&function), S_OK);
-    EXPECT_EQ(function, C("spfg"));
+    EXPECT_EQ(function, VynFourCC("spfg"));
     EXPECT_EQ(port->RemoveCallback(&ps), S_OK);
     port->Release();
 }
@@ -262,8 +261,8 @@ TEST_F(DevicesConnect, JogMovesTheDecksTimelineAndClipTime)
         SCOPED_TRACE(step.frames);
         ASSERT_EQ(q->Jog(step.frames), S_OK);
         ++moves;
-        ASSERT_TRUE(s.Wait(C("emMC"), 0, moves)) << "the timeline moves";
-        ASSERT_TRUE(s.Wait(C("emmC"), 0, moves)) << "the clip time moves";
+        ASSERT_TRUE(s.Wait(VynFourCC("emMC"), 0, moves)) << "the timeline moves";
+        ASSERT_TRUE(s.Wait(VynFourCC("emmC"), 0, moves)) << "the clip time moves";
         uint16_t h = 99;
         uint8_t m = 99, sec = 99, f = 99;
         ASSERT_EQ(q->GetCurrentTimelineTime(&h, &m, &sec, &f), S_OK);
@@ -274,10 +273,10 @@ TEST_F(DevicesConnect, JogMovesTheDecksTimelineAndClipTime)
     // At the start, a jog backwards leaves the deck where it is.
     sim->ClearRecording();
     ASSERT_EQ(q->Jog(-1), S_OK);
-    ASSERT_TRUE(sim->WaitForAtom(C("CXCP"), kWait));
+    ASSERT_TRUE(sim->WaitForAtom(VynFourCC("CXCP"), kWait));
     ASSERT_EQ(q->Shuttle(-20), S_OK);
-    ASSERT_TRUE(s.Wait(C("emhC")));
-    EXPECT_FALSE(s.Wait(C("emMC"), 0, moves + 1, std::chrono::milliseconds(0)));
+    ASSERT_TRUE(s.Wait(VynFourCC("emhC")));
+    EXPECT_FALSE(s.Wait(VynFourCC("emMC"), 0, moves + 1, std::chrono::milliseconds(0)));
     EXPECT_EQ(q->RemoveCallback(&s), S_OK);
     q->Release();
 }

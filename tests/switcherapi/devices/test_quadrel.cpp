@@ -8,7 +8,6 @@ using namespace devicestest;
 
 namespace {
 
-constexpr uint32_t C(const char (&s)[5]) { return VynFourCC(s); }
 
 using TCs = std::vector<std::string>;
 

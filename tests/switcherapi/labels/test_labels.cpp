@@ -1,6 +1,6 @@
 // Input label rendering: image layout per capability, strips, colour conversion and palette,
-// shortening at character boundaries, the fallback face, PNG output read by ImageMagick, and
-// the exported path helpers.
+// shortening at character boundaries, the fallback face, the drawn text read back against FreeType
+// drawing the same name, PNG output read by ImageMagick, and the exported path helpers.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -210,6 +210,135 @@ TEST(LabelText, PrimaryKernsAndFallbackDraws)
         for (int c = 0; c < l.width; ++c) textPixels += l.bytes[size_t(r) * l.width + c] == 34;
     EXPECT_GT(textPixels, 20);
     EXPECT_GT(Measure("\xE6\x97\xA5", 24), 15);
+}
+
+// ---- Reading the text back ------------------------------------------------------------------
+
+// Ink (text pixels) of a rectangle as a bitmap of 0/1, cropped to the ink's bounding box.
+struct Ink {
+    int width = 0, height = 0;
+    std::vector<uint8_t> bits;
+    int count() const { return int(std::count(bits.begin(), bits.end(), 1)); }
+};
+
+Ink Crop(const std::vector<uint8_t>& mask, int width, int height)
+{
+    int left = width, right = -1, top = height, bottom = -1;
+    for (int r = 0; r < height; ++r)
+        for (int c = 0; c < width; ++c)
+            if (mask[size_t(r) * width + c]) {
+                left = std::min(left, c);
+                right = std::max(right, c);
+                top = std::min(top, r);
+                bottom = std::max(bottom, r);
+            }
+    Ink ink;
+    if (right < 0) return ink;
+    ink.width = right - left + 1;
+    ink.height = bottom - top + 1;
+    for (int r = top; r <= bottom; ++r)
+        for (int c = left; c <= right; ++c) ink.bits.push_back(mask[size_t(r) * width + c]);
+    return ink;
+}
+
+// The text of one strip as the label holds it: pixels whose luma lies above halfway between the
+// strip's background and the text's white, between the strip's end caps.
+Ink LabelInk(const Label& l, int top, int height, const VynImage& leftCap, const VynImage& rightCap)
+{
+    auto luma = [&](int r, int c) { return int(kLabelPalette[l.bytes[size_t(r) * l.width + c]] >> 24); };
+    // The strip's columns: the first and last used ones on its middle row.
+    int first = l.width, last = -1;
+    for (int c = 0; c < l.width; ++c)
+        if (l.bytes[size_t(top + height / 2) * l.width + c]) {
+            first = std::min(first, c);
+            last = std::max(last, c);
+        }
+    const int x0 = first + int(leftCap.width), x1 = last + 1 - int(rightCap.width);
+    std::vector<uint8_t> mask(size_t(std::max(0, x1 - x0)) * height, 0);
+    for (int r = 0; r < height; ++r) {
+        // The background of a row is its darkest pixel between the caps.
+        int background = 255;
+        for (int c = x0; c < x1; ++c) background = std::min(background, luma(top + r, c));
+        for (int c = x0; c < x1; ++c)
+            mask[size_t(r) * (x1 - x0) + (c - x0)] = luma(top + r, c) * 2 > background + 235 ? 1 : 0;
+    }
+    return Crop(mask, std::max(0, x1 - x0), height);
+}
+
+// The same text drawn straight with FreeType from the same face and kerning file at the same size,
+// one pixel between characters, coverage above half counted as ink. Primary-face characters only.
+Ink ReferenceInk(const std::string& text, int pixelSize)
+{
+    FT_Library library = nullptr;
+    EXPECT_EQ(0, FT_Init_FreeType(&library));
+    FT_Face face = nullptr;
+    EXPECT_EQ(0, FT_New_Memory_Face(library, kMultiViewLabelFontFileHelveticaNeueArray,
+                                    FT_Long(kMultiViewLabelFontFileHelveticaNeueArraySize), 0, &face));
+    FT_Open_Args metrics{};
+    metrics.flags = FT_OPEN_MEMORY;
+    metrics.memory_base = kMultiViewLabelFontFileHelveticaNeueMetricsArray;
+    metrics.memory_size = FT_Long(kMultiViewLabelFontFileHelveticaNeueMetricsArraySize);
+    EXPECT_EQ(0, FT_Attach_Stream(face, &metrics));
+    EXPECT_EQ(0, FT_Set_Char_Size(face, pixelSize * 64, pixelSize * 64, 0, 0));
+    const int width = pixelSize * int(text.size()) + 8, height = pixelSize * 3, baseline = pixelSize * 2;
+    std::vector<uint8_t> mask(size_t(width) * height, 0);
+    int pen = 4;
+    FT_UInt previous = 0;
+    for (char ch : text) {
+        const FT_UInt index = FT_Get_Char_Index(face, FT_ULong(uint8_t(ch)));
+        EXPECT_NE(0u, index) << ch;
+        if (previous) {
+            FT_Vector kerning{0, 0};
+            FT_Get_Kerning(face, previous, index, FT_KERNING_DEFAULT, &kerning);
+            pen += int(std::floor((face->glyph->advance.x + kerning.x + 64) / 64.0 + 0.5));
+        }
+        EXPECT_EQ(0, FT_Load_Glyph(face, index, FT_LOAD_NO_HINTING | FT_LOAD_RENDER));
+        const FT_Bitmap& b = face->glyph->bitmap;
+        for (unsigned r = 0; r < b.rows; ++r)
+            for (unsigned c = 0; c < b.width; ++c) {
+                const int x = pen + face->glyph->bitmap_left + int(c), y = baseline - face->glyph->bitmap_top + int(r);
+                if (x >= 0 && x < width && y >= 0 && y < height && b.buffer[r * unsigned(b.pitch) + c] >= 128)
+                    mask[size_t(y) * width + x] = 1;
+            }
+        previous = index;
+    }
+    FT_Done_Face(face);
+    FT_Done_FreeType(library);
+    return Crop(mask, width, height);
+}
+
+// Pixels where two inks of the same size differ.
+int Mismatches(const Ink& a, const Ink& b)
+{
+    int n = 0;
+    for (size_t i = 0; i < a.bits.size(); ++i) n += a.bits[i] != b.bits[i];
+    return n;
+}
+
+TEST(LabelText, StripsReadBackAsTheNameInTheLabelFace)
+{
+    struct Strip { int top, height, fontSize; const VynImage *left, *right; };
+    const Strip strips[] = {{0, 42, 24, &kMultiViewLabelImageLeft1080, &kMultiViewLabelImageRight1080},
+                            {50, 28, 16, &kMultiViewLabelImageLeft720, &kMultiViewLabelImageRight720}};
+    for (const std::string name : {"Cam 47", "HDMI 3", "Stage"}) {
+        const Label l = Generate(name, 0);
+        for (const Strip& s : strips) {
+            SCOPED_TRACE(name + " at " + std::to_string(s.fontSize) + " px");
+            const Ink drawn = LabelInk(l, s.top, s.height, *s.left, *s.right);
+            const Ink reference = ReferenceInk(name, s.fontSize);
+            ASSERT_GT(reference.count(), 20);
+            ASSERT_EQ(drawn.width, reference.width);
+            ASSERT_EQ(drawn.height, reference.height);
+            // Only pixels near half coverage may fall either way after the palette.
+            EXPECT_LE(Mismatches(drawn, reference), reference.count() / 20);
+        }
+    }
+    // The check tells texts apart: another name of the same length and letters does not pass.
+    const Label l = Generate("Cam 47", 0);
+    const Ink drawn = LabelInk(l, 0, 42, kMultiViewLabelImageLeft1080, kMultiViewLabelImageRight1080);
+    const Ink other = ReferenceInk("Cam 74", 24);
+    ASSERT_EQ(drawn.width, other.width);
+    EXPECT_GT(Mismatches(drawn, other), other.count() / 5);
 }
 
 TEST(LabelFailures, BrokenSetsAndFonts)

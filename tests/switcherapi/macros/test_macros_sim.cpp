@@ -26,7 +26,6 @@ using namespace macrotest;
 
 namespace {
 
-constexpr uint32_t C(const char (&s)[5]) { return VynFourCC(s); }
 constexpr uint32_t kMacros = 10;
 
 std::string Hex(const sim::Bytes& b)
@@ -148,32 +147,45 @@ const std::string k19e = std::string(19, 'n') + "\xC3\xA9"; // 21 bytes; the cut
 const std::string k130 = std::string(130, 'd');
 
 const SendCase kSendCases[] = {
-    {"run", [](auto*, auto* c) { return c->Run(3); }, C("MAct"), "000c00004d41637400030000"},
-    {"run an empty slot", [](auto*, auto* c) { return c->Run(9); }, C("MAct"), "000c00004d41637400090000"},
-    {"stop running", [](auto*, auto* c) { return c->StopRunning(); }, C("MAct"), "000c00004d416374ffff0100"},
-    {"stop recording", [](auto*, auto* c) { return c->StopRecording(); }, C("MAct"), "000c00004d416374ffff0200"},
-    {"record user wait", [](auto*, auto* c) { return c->RecordUserWait(); }, C("MAct"), "000c00004d416374ffff0300"},
-    {"resume", [](auto*, auto* c) { return c->ResumeRunning(); }, C("MAct"), "000c00004d416374ffff0400"},
-    {"delete", [](auto* p, auto*) { return p->Delete(7); }, C("MAct"), "000c00004d41637400070500"},
-    {"loop on", [](auto*, auto* c) { return c->SetLoop(true); }, C("MRCP"), "000c00004d52435001010000"},
-    {"loop off", [](auto*, auto* c) { return c->SetLoop(false); }, C("MRCP"), "000c00004d52435001000000"},
-    {"pause", [](auto*, auto* c) { return c->RecordPause(0x01020304); }, C("MSlp"), "000c00004d536c7001020304"},
-    {"short name", [](auto* p, auto*) { return p->SetName(2, Str("abc").ref); }, C("CMPr"),
-     "00140000434d507201000002000300006162630" "0"},
-    {"long name cut to 20 bytes", [](auto* p, auto*) { return p->SetName(1, Str(k30.c_str()).ref); }, C("CMPr"),
-     "00240000434d5072010000010014000" "0" + Text(k30.substr(0, 20))},
+    {"run", [](auto*, auto* c) { return c->Run(3); }, VynFourCC("MAct"), "000c00004d41637400030000"},
+    {"run an empty slot", [](auto*, auto* c) { return c->Run(9); }, VynFourCC("MAct"), "000c00004d41637400090000"},
+    {"stop running", [](auto*, auto* c) { return c->StopRunning(); }, VynFourCC("MAct"), "000c00004d416374ffff0100"},
+    {"stop recording", [](auto*, auto* c) { return c->StopRecording(); }, VynFourCC("MAct"),
+     "000c00004d416374ffff0200"},
+    {"record user wait", [](auto*, auto* c) { return c->RecordUserWait(); }, VynFourCC("MAct"),
+     "000c00004d416374ffff0300"},
+    {"resume", [](auto*, auto* c) { return c->ResumeRunning(); }, VynFourCC("MAct"), "000c00004d416374ffff0400"},
+    {"delete", [](auto* p, auto*) { return p->Delete(7); }, VynFourCC("MAct"), "000c00004d41637400070500"},
+    {"loop on", [](auto*, auto* c) { return c->SetLoop(true); }, VynFourCC("MRCP"), "000c00004d52435001010000"},
+    {"loop off", [](auto*, auto* c) { return c->SetLoop(false); }, VynFourCC("MRCP"), "000c00004d52435001000000"},
+    {"pause", [](auto*, auto* c) { return c->RecordPause(0x01020304); }, VynFourCC("MSlp"), "000c00004d536c7001020304"},
+    {"short name", [](auto* p, auto*) { return p->SetName(2, Str("abc").ref); }, VynFourCC("CMPr"),
+     "00140000434d507201000002000300006162630"
+     "0"},
+    {"long name cut to 20 bytes", [](auto* p, auto*) { return p->SetName(1, Str(k30.c_str()).ref); }, VynFourCC("CMPr"),
+     "00240000434d5072010000010014000"
+     "0" +
+         Text(k30.substr(0, 20))},
     {"name cut before a two-byte character", [](auto* p, auto*) { return p->SetName(1, Str(k19e.c_str()).ref); },
-     C("CMPr"), "00240000434d5072010000010013000" "0" + Text(std::string(19, 'n')) + "00"},
-    {"description", [](auto* p, auto*) { return p->SetDescription(2, Str("xyz").ref); }, C("CMPr"),
-     "00140000434d50720200000200000003" "78797a00"},
+     VynFourCC("CMPr"),
+     "00240000434d5072010000010013000"
+     "0" +
+         Text(std::string(19, 'n')) + "00"},
+    {"description", [](auto* p, auto*) { return p->SetDescription(2, Str("xyz").ref); }, VynFourCC("CMPr"),
+     "00140000434d50720200000200000003"
+     "78797a00"},
     {"long description cut to 126 bytes", [](auto* p, auto*) { return p->SetDescription(0, Str(k130.c_str()).ref); },
-     C("CMPr"), "00900000434d5072020000000000007e" + Text(std::string(126, 'd')) + "0000"},
-    {"record", [](auto*, auto* c) { return c->Record(4, Str("ab").ref, Str("cde").ref); }, C("MSRc"),
-     "001400004d535263000400020003" "616263646500"},
-    {"record without texts", [](auto*, auto* c) { return c->Record(4, Str("").ref, Str("").ref); }, C("MSRc"),
+     VynFourCC("CMPr"), "00900000434d5072020000000000007e" + Text(std::string(126, 'd')) + "0000"},
+    {"record", [](auto*, auto* c) { return c->Record(4, Str("ab").ref, Str("cde").ref); }, VynFourCC("MSRc"),
+     "001400004d535263000400020003"
+     "616263646500"},
+    {"record without texts", [](auto*, auto* c) { return c->Record(4, Str("").ref, Str("").ref); }, VynFourCC("MSRc"),
      "001000004d5352630004000000000000"},
     {"record with texts cut", [](auto*, auto* c) { return c->Record(5, Str(k30.c_str()).ref, Str(k130.c_str()).ref); },
-     C("MSRc"), "00a000004d5352630005" "0014007e" + Text(k30.substr(0, 20)) + Text(std::string(126, 'd'))},
+     VynFourCC("MSRc"),
+     "00a000004d5352630005"
+     "0014007e" +
+         Text(k30.substr(0, 20)) + Text(std::string(126, 'd'))},
 };
 
 TEST_F(MacroSim, EveryOutgoingMessageIsByteExact)
@@ -241,9 +253,10 @@ TEST_F(MacroSim, RefusedCallsSendNothing)
     }
     // A message sent afterwards is the first macro message the switcher sees.
     ASSERT_EQ(control->StopRunning(), S_OK);
-    ASSERT_TRUE(s->WaitForAtom(C("MAct"), std::chrono::milliseconds(3000)));
-    for (uint32_t code : {C("MAct"), C("CMPr"), C("MSRc"), C("FTSD"), C("FTSU")})
-        EXPECT_EQ(s->atoms(code).size(), code == C("MAct") ? 1u : 0u) << CodeText(code);
+    ASSERT_TRUE(s->WaitForAtom(VynFourCC("MAct"), std::chrono::milliseconds(3000)));
+    for (uint32_t code :
+         {VynFourCC("MAct"), VynFourCC("CMPr"), VynFourCC("MSRc"), VynFourCC("FTSD"), VynFourCC("FTSU")})
+        EXPECT_EQ(s->atoms(code).size(), code == VynFourCC("MAct") ? 1u : 0u) << CodeText(code);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -372,7 +385,7 @@ TEST_F(MacroSim, RunStatusFollowsReports)
 std::vector<uint8_t> HostProperties(uint16_t size, uint16_t index, uint16_t nameLength, uint16_t noteLength)
 {
     std::vector<uint8_t> atom(std::max<size_t>(size, 16), 'x');
-    const uint32_t code = C("MPrp");
+    const uint32_t code = VynFourCC("MPrp");
     std::memcpy(atom.data(), &size, 2);
     std::memset(atom.data() + 2, 0, 2);
     std::memcpy(atom.data() + 4, &code, 4);
@@ -399,7 +412,7 @@ TEST_F(MacroSim, BadPropertiesAreIgnoredWithoutEvents)
     for (const Bad& b : {Bad{20, 3, 12, 0}, Bad{20, 3, 0, 5}, Bad{24, 3, 4, 5}, Bad{20, 3, 0xFFFF, 0xFFFF},
                          Bad{20, uint16_t(kMacros), 2, 2}, Bad{20, 0xFFFF, 0, 0}}) {
         std::vector<uint8_t> atom = HostProperties(b.size, b.index, b.name, b.note);
-        Object()->HandleRoutedAtom(C("MPrp"), atom.data());
+        Object()->HandleRoutedAtom(VynFourCC("MPrp"), atom.data());
     }
     EXPECT_TRUE(poolEvents.Events().empty());
     bool valid = true;
@@ -408,7 +421,7 @@ TEST_F(MacroSim, BadPropertiesAreIgnoredWithoutEvents)
 
     // Exactly filling the message is fine.
     std::vector<uint8_t> exact = HostProperties(20, 3, 2, 2);
-    Object()->HandleRoutedAtom(C("MPrp"), exact.data());
+    Object()->HandleRoutedAtom(VynFourCC("MPrp"), exact.data());
     EXPECT_EQ(poolEvents.Events(), (std::vector<PoolEvent>{{"mava", 3, nullptr}, {"mana", 3, nullptr},
                                                           {"made", 3, nullptr}}));
 }
@@ -512,7 +525,7 @@ TEST_F(MacroSim, FailedAndCancelledTransfersAreReported)
     IVynSwitcherTransferMacro* up = nullptr;
     ASSERT_EQ(pool->Upload(8, Str("x").ref, Str("y").ref, macro, &up), S_OK);
     macro->Release();
-    ASSERT_TRUE(s->WaitForAtom(C("FTSD"), std::chrono::milliseconds(5000)));
+    ASSERT_TRUE(s->WaitForAtom(VynFourCC("FTSD"), std::chrono::milliseconds(5000)));
     ASSERT_EQ(up->Cancel(), S_OK);
     ASSERT_TRUE(poolEvents.WaitCount(1));
     EXPECT_EQ(poolEvents.Events()[0], (PoolEvent{"matc", 8, up}));
@@ -521,6 +534,63 @@ TEST_F(MacroSim, FailedAndCancelledTransfersAreReported)
     EXPECT_EQ(poolEvents.Events().size(), 1u);
     EXPECT_TRUE(OnlyCallerHolds(up));
     EXPECT_EQ(up->Release(), 0u);
+}
+
+TEST_F(MacroSim, TransfersTheQueueRefusesHandNothingBackAndLeaveNothingBehind)
+{
+    TransferQueue* queue = TransferQueue::Of(root);
+    ASSERT_NE(queue, nullptr);
+    queue->RefuseForTesting(E_OUTOFMEMORY);
+    IVynSwitcherMacro* macro = nullptr;
+    ASSERT_EQ(pool->CreateMacro(16, &macro), S_OK);
+    IVynSwitcherTransferMacro* up = reinterpret_cast<IVynSwitcherTransferMacro*>(1);
+    EXPECT_EQ(pool->Upload(5, Str("x").ref, Str("y").ref, macro, &up), E_OUTOFMEMORY);
+    EXPECT_EQ(up, nullptr);
+    IVynSwitcherTransferMacro* down = reinterpret_cast<IVynSwitcherTransferMacro*>(1);
+    EXPECT_EQ(pool->Download(3, &down), E_OUTOFMEMORY);
+    EXPECT_EQ(down, nullptr);
+    EXPECT_EQ(pool->Download(4, nullptr), E_OUTOFMEMORY);
+    EXPECT_EQ(queue->CountForTesting(), 0u);
+    // The refused upload lets go of the macro (its prepared data may still be on the work
+    // queue's thread for a moment): the caller's is its only reference.
+    EXPECT_TRUE(WaitFor([&] {
+        const ULONG n = macro->AddRef();
+        macro->Release();
+        return n == 2;
+    }));
+
+    // Taken again, the queue runs the next transfer; the refused ones sent nothing before it and
+    // report no end.
+    queue->RefuseForTesting(S_OK);
+    ASSERT_EQ(pool->Upload(5, Str("x").ref, Str("y").ref, macro, &up), S_OK);
+    auto ends = [&] { // transfer ends ("mat…"), not the slot's property reports
+        std::vector<PoolEvent> out;
+        for (const PoolEvent& e : poolEvents.Events())
+            if (e.code.compare(0, 3, "mat") == 0)
+                out.push_back(e);
+        return out;
+    };
+    ASSERT_TRUE(WaitFor([&] { return !ends().empty(); }, 20000));
+    Barrier();
+    EXPECT_EQ(ends(), (std::vector<PoolEvent>{{"mats", 5, up}}));
+    sim::StoredItem item;
+    EXPECT_TRUE(transfers->GetItem(sim::ItemKey(3, 0xFFFF, 5), item));
+    EXPECT_EQ(s->atoms(VynFourCC("FTSD")).size(), 1u);
+    EXPECT_TRUE(s->atoms(VynFourCC("FTSU")).empty());
+    EXPECT_TRUE(OnlyCallerHolds(up));
+    EXPECT_EQ(up->Release(), 0u);
+    EXPECT_EQ(macro->Release(), 0u);
+
+    // Nothing refused holds the root: it goes once its users let go.
+    pool->RemoveCallback(&poolEvents);
+    pool->Release();
+    pool = nullptr;
+    control->RemoveCallback(&controlEvents);
+    control->Release();
+    control = nullptr;
+    root->Release();
+    root = nullptr;
+    EXPECT_TRUE(WaitFor([] { return CVynSwitcher::LiveRootsForTesting() == 0; }, 10000));
 }
 
 TEST_F(MacroSim, RunningTransfersEndAndLetTheRootGo)
@@ -532,7 +602,7 @@ TEST_F(MacroSim, RunningTransfersEndAndLetTheRootGo)
     IVynSwitcherTransferMacro* held = nullptr;
     ASSERT_EQ(pool->Download(2, &held), S_OK);
     ASSERT_EQ(pool->Download(3, nullptr), S_OK);
-    ASSERT_TRUE(s->WaitForAtom(C("FTSU"), std::chrono::milliseconds(5000)));
+    ASSERT_TRUE(s->WaitForAtom(VynFourCC("FTSU"), std::chrono::milliseconds(5000)));
     held->Release();
     pool->Release();
     pool = nullptr;

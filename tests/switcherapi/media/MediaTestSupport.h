@@ -20,7 +20,6 @@ using sim::Bytes;
 using sim::ByteWriter;
 using sim::MakeAtom;
 
-constexpr uint32_t C(const char (&s)[5]) { return VynFourCC(s); }
 
 using switchertest::Code;
 using switchertest::WaitFor;

@@ -57,15 +57,16 @@ TEST_F(MediaRoot, EachMissingReportKeepsThePoolInvalid)
         uint32_t code;
         uint16_t store; // for LKST
     };
-    const Missing cases[] = {{C("_mpl"), 0}, {C("LKST"), 0}, {C("LKST"), 2}, {C("MPSp"), 0},
-                             {C("MPCS"), 0}, {C("MPAS"), 0}, {C("CapA"), 0}};
+    const Missing cases[] = {{VynFourCC("_mpl"), 0}, {VynFourCC("LKST"), 0}, {VynFourCC("LKST"), 2},
+                             {VynFourCC("MPSp"), 0}, {VynFourCC("MPCS"), 0}, {VynFourCC("MPAS"), 0},
+                             {VynFourCC("CapA"), 0}};
     for (const Missing& m : cases) {
         TearDown();
         SetUp();
         bool skipped = false;
         for (const Bytes& a : sim::BuildInitialState(MediaTopology())) {
             const uint32_t code = sim::AtomCode(a);
-            if (!skipped && code == m.code && (code != C("LKST") || sim::Get16(a, 8) == m.store)) {
+            if (!skipped && code == m.code && (code != VynFourCC("LKST") || sim::Get16(a, 8) == m.store)) {
                 skipped = true;
                 continue;
             }
@@ -139,12 +140,12 @@ TEST_F(MediaRoot, StillSettersSendTheirMessagesAndChangeNothingLocally)
     EXPECT_EQ(Stills()->SetInvalid(5), E_INVALIDARG);
     auto sent = TakeSent();
     ASSERT_EQ(sent.size(), 2u);
-    EXPECT_EQ(sim::AtomCode(sent[0]), C("SMPS"));
+    EXPECT_EQ(sim::AtomCode(sent[0]), VynFourCC("SMPS"));
     EXPECT_EQ(sent[0].size(), 76u);
     EXPECT_EQ(sim::Get8(sent[0], 8), 2);
     EXPECT_EQ(sim::GetText(sent[0], 9, 64), longName.substr(0, 64));
     EXPECT_EQ(sim::Get8(sent[0], 73), 0);
-    EXPECT_EQ(sim::AtomCode(sent[1]), C("CSTL"));
+    EXPECT_EQ(sim::AtomCode(sent[1]), VynFourCC("CSTL"));
     EXPECT_EQ(sim::Get8(sent[1], 8), 4);
     CFStringRef stored = nullptr;
     EXPECT_EQ(Stills()->GetName(2, &stored), S_OK);
@@ -194,7 +195,7 @@ protected:
     }
     void ExpectLockMessage(const Bytes& a, uint8_t lock)
     {
-        EXPECT_EQ(sim::AtomCode(a), C("LOCK"));
+        EXPECT_EQ(sim::AtomCode(a), VynFourCC("LOCK"));
         EXPECT_EQ(sim::Get16(a, 8), Store());
         EXPECT_EQ(sim::Get8(a, 10), lock);
     }
@@ -218,7 +219,7 @@ TEST_P(StoreLockTest, RequestGrantReleaseAndRefusals)
     // Until the grant, transfers need the lock.
     IVynSwitcherFrame* frame = nullptr;
     IVynSwitcherAudio* audio = nullptr;
-    ASSERT_EQ(Pool()->CreateFrame(C("yuva"), 1920, 1080, &frame), S_OK);
+    ASSERT_EQ(Pool()->CreateFrame(VynFourCC("yuva"), 1920, 1080, &frame), S_OK);
     ASSERT_EQ(Pool()->CreateAudio(64, &audio), S_OK);
     for (HRESULT r : Transfers(frame, audio))
         EXPECT_EQ(r, HRESULT(0x80000009));
@@ -299,7 +300,7 @@ TEST_F(MediaRoot, PriorityLocksCarryTheStoreStillAndFlag)
     auto sent = TakeSent();
     ASSERT_EQ(sent.size(), 2u);
     for (const Bytes& m : sent)
-        EXPECT_EQ(sim::AtomCode(m), C("PLCK"));
+        EXPECT_EQ(sim::AtomCode(m), VynFourCC("PLCK"));
     EXPECT_EQ(sim::Get16(sent[0], 8), 0);
     EXPECT_EQ(sim::Get16(sent[0], 10), 3);
     EXPECT_EQ(sim::Get8(sent[0], 12), 0);
@@ -321,7 +322,7 @@ TEST_F(MediaRoot, TransfersOfTheWrongSizeOrOutOfRangeLeaveNoTransferBehind)
     ASSERT_EQ(Stills()->Lock(&owner), S_OK);
     Feed(LockObtained(0));
     IVynSwitcherFrame* small = nullptr;
-    ASSERT_EQ(Pool()->CreateFrame(C("yuva"), 720, 576, &small), S_OK);
+    ASSERT_EQ(Pool()->CreateFrame(VynFourCC("yuva"), 720, 576, &small), S_OK);
     EXPECT_EQ(Stills()->Upload(0, CFSTR("s"), small), E_UNEXPECTED);
     EXPECT_EQ(Stills()->Upload(5, CFSTR("s"), small), E_INVALIDARG);
     EXPECT_EQ(Stills()->Upload(0, nullptr, small), E_POINTER);
@@ -336,7 +337,7 @@ TEST_F(MediaRoot, TransfersOfTheWrongSizeOrOutOfRangeLeaveNoTransferBehind)
     EXPECT_EQ(Stills()->Download(2), S_OK);
     EXPECT_TRUE(rec.WaitEvent("fail:2"));
     for (const Bytes& m : TakeSent())
-        EXPECT_NE(sim::AtomCode(m), C("FTSU"));
+        EXPECT_NE(sim::AtomCode(m), VynFourCC("FTSU"));
     double progress = 1;
     EXPECT_EQ(Stills()->GetProgress(&progress), S_OK);
     EXPECT_EQ(progress, 0);
@@ -368,7 +369,7 @@ TEST_F(MediaRoot, ClipTransferRangesAndAnAudioTrackNeedFrameSlots)
     // An upload waits for the switcher's grant (none comes here): one transfer at a time, until
     // it is cancelled.
     IVynSwitcherFrame* frame = nullptr;
-    ASSERT_EQ(Pool()->CreateFrame(C("yuva"), 1920, 1080, &frame), S_OK);
+    ASSERT_EQ(Pool()->CreateFrame(VynFourCC("yuva"), 1920, 1080, &frame), S_OK);
     EXPECT_EQ(Clip(0)->UploadFrame(3, frame), S_OK);
     EXPECT_EQ(Clip(0)->DownloadAudio(), E_FAIL);
     EXPECT_EQ(Clip(0)->UploadFrame(4, frame), E_FAIL);
@@ -382,7 +383,7 @@ TEST_F(MediaRoot, ClipTransferRangesAndAnAudioTrackNeedFrameSlots)
     EXPECT_EQ(Clip(0)->SetValid(CFSTR("Clip"), 240), S_OK);
     auto sent = TakeSent();
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sim::AtomCode(sent[0]), C("SMPC"));
+    EXPECT_EQ(sim::AtomCode(sent[0]), VynFourCC("SMPC"));
     EXPECT_EQ(sim::Get8(sent[0], 8), 3);
     EXPECT_EQ(sim::Get8(sent[0], 9), 0);
     EXPECT_EQ(sim::GetText(sent[0], 10, 64), "Clip");
@@ -568,7 +569,7 @@ TEST_F(MediaRoot, SetClipMaxFrameCountsChecksCountSumAndFieldSize)
         auto sent = TakeSent();
         EXPECT_EQ(sent.size(), c.result == S_OK ? 1u : 0u);
         if (c.result == S_OK && sent.size() == 1) {
-            EXPECT_EQ(sim::AtomCode(sent[0]), C("CMPS"));
+            EXPECT_EQ(sim::AtomCode(sent[0]), VynFourCC("CMPS"));
             EXPECT_EQ(sim::Get16(sent[0], 8), c.counts[0]);
             EXPECT_EQ(sim::Get16(sent[0], 10), c.counts[1]);
             EXPECT_EQ(sim::Get32(sent[0], 12), 0u);
@@ -612,10 +613,10 @@ TEST_F(MediaRoot, VideoModeChangeClearsThePoolWithClipsOrANewPictureShape)
 TEST_F(MediaRoot, CreateFrameAndAudioCheckTheirArguments)
 {
     IVynSwitcherFrame* f = nullptr;
-    EXPECT_EQ(Pool()->CreateFrame(C("yuva"), 0, 10, &f), E_INVALIDARG);
-    EXPECT_EQ(Pool()->CreateFrame(C("abcd"), 10, 10, &f), E_INVALIDARG);
-    EXPECT_EQ(Pool()->CreateFrame(C("yuva"), 10, 10, nullptr), E_POINTER);
-    ASSERT_EQ(Pool()->CreateFrame(C("2vuy"), 10, 3, &f), S_OK);
+    EXPECT_EQ(Pool()->CreateFrame(VynFourCC("yuva"), 0, 10, &f), E_INVALIDARG);
+    EXPECT_EQ(Pool()->CreateFrame(VynFourCC("abcd"), 10, 10, &f), E_INVALIDARG);
+    EXPECT_EQ(Pool()->CreateFrame(VynFourCC("yuva"), 10, 10, nullptr), E_POINTER);
+    ASSERT_EQ(Pool()->CreateFrame(VynFourCC("2vuy"), 10, 3, &f), S_OK);
     EXPECT_EQ(f->GetRowBytes(), 20u);
     f->Release();
     IVynSwitcherAudio* a = nullptr;
@@ -639,18 +640,45 @@ TEST_F(MediaRoot, PlayerSettersSendTheirMessages)
         std::vector<std::pair<size_t, uint32_t>> fields; // offset, byte (or u16 at 14)
     };
     const Case cases[] = {
-        {"still 3", [](IVynSwitcherMediaPlayer* p) { return p->SetSource(kVynMediaPlayerSourceTypeStill, 3); }, S_OK,
-         C("MPSS"), {{8, 3}, {9, 1}, {10, 1}, {11, 3}, {12, 0}}},
-        {"clip 1", [](IVynSwitcherMediaPlayer* p) { return p->SetSource(kVynMediaPlayerSourceTypeClip, 1); }, S_OK,
-         C("MPSS"), {{8, 5}, {9, 1}, {10, 2}, {11, 0}, {12, 1}}},
-        {"still 300", [](IVynSwitcherMediaPlayer* p) { return p->SetSource(kVynMediaPlayerSourceTypeStill, 300); },
-         E_INVALIDARG, 0, {}},
-        {"other type", [](IVynSwitcherMediaPlayer* p) { return p->SetSource(C("smpx"), 1); }, E_INVALIDARG, 0, {}},
-        {"play", [](IVynSwitcherMediaPlayer* p) { return p->SetPlaying(true); }, S_OK, C("SCPS"),
+        {"still 3",
+         [](IVynSwitcherMediaPlayer* p) { return p->SetSource(kVynMediaPlayerSourceTypeStill, 3); },
+         S_OK,
+         VynFourCC("MPSS"),
+         {{8, 3}, {9, 1}, {10, 1}, {11, 3}, {12, 0}}},
+        {"clip 1",
+         [](IVynSwitcherMediaPlayer* p) { return p->SetSource(kVynMediaPlayerSourceTypeClip, 1); },
+         S_OK,
+         VynFourCC("MPSS"),
+         {{8, 5}, {9, 1}, {10, 2}, {11, 0}, {12, 1}}},
+        {"still 300",
+         [](IVynSwitcherMediaPlayer* p) { return p->SetSource(kVynMediaPlayerSourceTypeStill, 300); },
+         E_INVALIDARG,
+         0,
+         {}},
+        {"other type",
+         [](IVynSwitcherMediaPlayer* p) { return p->SetSource(VynFourCC("smpx"), 1); },
+         E_INVALIDARG,
+         0,
+         {}},
+        {"play",
+         [](IVynSwitcherMediaPlayer* p) { return p->SetPlaying(true); },
+         S_OK,
+         VynFourCC("SCPS"),
          {{8, 1}, {9, 1}, {10, 1}}},
-        {"loop", [](IVynSwitcherMediaPlayer* p) { return p->SetLoop(true); }, S_OK, C("SCPS"), {{8, 2}, {11, 1}}},
-        {"begin", [](IVynSwitcherMediaPlayer* p) { return p->SetAtBeginning(); }, S_OK, C("SCPS"), {{8, 4}, {12, 1}}},
-        {"frame 70000", [](IVynSwitcherMediaPlayer* p) { return p->SetClipFrame(70000); }, S_OK, C("SCPS"),
+        {"loop",
+         [](IVynSwitcherMediaPlayer* p) { return p->SetLoop(true); },
+         S_OK,
+         VynFourCC("SCPS"),
+         {{8, 2}, {11, 1}}},
+        {"begin",
+         [](IVynSwitcherMediaPlayer* p) { return p->SetAtBeginning(); },
+         S_OK,
+         VynFourCC("SCPS"),
+         {{8, 4}, {12, 1}}},
+        {"frame 70000",
+         [](IVynSwitcherMediaPlayer* p) { return p->SetClipFrame(70000); },
+         S_OK,
+         VynFourCC("SCPS"),
          {{8, 8}, {14, 0xFFFF}}},
     };
     for (const Case& c : cases) {
@@ -721,7 +749,7 @@ TEST_F(MediaRoot, PlayerWithoutReportsHasNoSourceAndNoAudioInput)
     Feed(sim::BuildInitialState(MediaTopology())[0]); // nothing of the media state yet
     sim::Topology t = MediaTopology();
     for (const Bytes& a : sim::BuildInitialState(t))
-        if (sim::AtomCode(a) != C("MPCE"))
+        if (sim::AtomCode(a) != VynFourCC("MPCE"))
             Feed(a);
     IVynSwitcherMediaPlayer* p = Player(0);
     ASSERT_NE(p, nullptr);
@@ -770,7 +798,7 @@ TEST_F(MediaRoot, StillCaptureOnlyWhileAvailable)
     EXPECT_EQ(capture->CaptureStill(), S_OK);
     auto sent = TakeSent();
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sim::AtomCode(sent[0]), C("Capt"));
+    EXPECT_EQ(sim::AtomCode(sent[0]), VynFourCC("Capt"));
     EXPECT_EQ(sent[0].size(), 8u);
     // Its QueryInterface is the stills object's.
     IVynSwitcherStills* stills = nullptr;

@@ -56,7 +56,7 @@ protected:
     IVynSwitcherFrame* Frame(uint32_t seed)
     {
         IVynSwitcherFrame* f = nullptr;
-        EXPECT_EQ(pool->CreateFrame(C("yuva"), 1920, 1080, &f), S_OK);
+        EXPECT_EQ(pool->CreateFrame(VynFourCC("yuva"), 1920, 1080, &f), S_OK);
         void* bytes = nullptr;
         if (f && f->GetBytes(&bytes) == S_OK) {
             std::mt19937 rng(seed);
@@ -200,7 +200,7 @@ TEST_F(MediaSim, CancelledUploadEndsAsCancelledAndFreesTheStore)
     ASSERT_TRUE(WaitFor([&] { return owner.obtained == 1; }));
     IVynSwitcherFrame* frame = Frame(3);
     ASSERT_EQ(stills->Upload(2, CFSTR("Never"), frame), S_OK);
-    ASSERT_TRUE(s->WaitForAtom(C("FTSD"), std::chrono::milliseconds(5000)));
+    ASSERT_TRUE(s->WaitForAtom(VynFourCC("FTSD"), std::chrono::milliseconds(5000)));
     EXPECT_EQ(stills->CancelTransfer(), S_OK);
     EXPECT_TRUE(rec.WaitEvent("cncl:2+f"));
     double progress = 1;

@@ -19,7 +19,6 @@ namespace {
 using namespace rectest;
 using Millis = std::chrono::milliseconds;
 
-constexpr uint32_t C(const char (&s)[5]) { return VynFourCC(s); }
 
 using switchertest::Code;
 using switchertest::WaitFor;
@@ -128,7 +127,7 @@ TEST_F(RecordingConnect, EveryMessageArrivesByteForByte)
         EXPECT_EQ(c.call(recorder, streamer), c.result);
         // A request that is always sent closes the case: anything before it came from the call.
         ASSERT_EQ(streamer->RequestDuration(), S_OK);
-        ASSERT_TRUE(s->WaitForAtom(C("SRDR"), Millis(3000)));
+        ASSERT_TRUE(s->WaitForAtom(VynFourCC("SRDR"), Millis(3000)));
         std::vector<sim::RecordedAtom> got = s->atoms();
         ASSERT_FALSE(got.empty());
         got.pop_back();

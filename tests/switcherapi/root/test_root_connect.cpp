@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr uint32_t C(const char (&s)[5]) { return VynFourCC(s); }
 
 using switchertest::LoadDiscovery;
 using switchertest::WaitFor;
@@ -62,14 +61,13 @@ struct Connected {
     double seconds = 0;
 };
 
-Connected ConnectToSim(sim::SimSwitcher& s)
+Connected ConnectToAddress(const std::string& address)
 {
     Connected c;
     IVynSwitcherDiscovery* discovery = LoadDiscovery();
     EXPECT_NE(discovery, nullptr);
     if (!discovery)
         return c;
-    std::string address = "127.0.0.1:" + std::to_string(s.port());
     CFStringRef text = CFStringCreateWithCString(nullptr, address.c_str(), kCFStringEncodingUTF8);
     StderrCapture capture;
     auto t0 = std::chrono::steady_clock::now();
@@ -80,6 +78,8 @@ Connected ConnectToSim(sim::SimSwitcher& s)
     discovery->Release();
     return c;
 }
+
+Connected ConnectToSim(sim::SimSwitcher& s) { return ConnectToAddress("127.0.0.1:" + std::to_string(s.port())); }
 
 int CountInputs(IVynSwitcher* root)
 {
@@ -176,61 +176,62 @@ TEST(RootConnect, SettersReachTheWireAndAnswersNotify)
         return a;
     };
     const SetterCase cases[] = {
-        {"SetVideoMode", [](IVynSwitcher* r) { return r->SetVideoMode(C("10p0")); }, atom("CVdM", {12, 0, 0, 0}),
-         C("sevd"),
+        {"SetVideoMode", [](IVynSwitcher* r) { return r->SetVideoMode(VynFourCC("10p0")); },
+         atom("CVdM", {12, 0, 0, 0}), VynFourCC("sevd"),
          [](IVynSwitcher* r) {
              uint32_t m = 0;
-             return r->GetVideoMode(&m) == S_OK && m == C("10p0");
+             return r->GetVideoMode(&m) == S_OK && m == VynFourCC("10p0");
          }},
         {"SetMethodForDownConvertedSD",
-         [](IVynSwitcher* r) { return r->SetMethodForDownConvertedSD(C("dmam")); }, atom("CDcO", {2, 0, 0, 0}),
-         C("semd"),
+         [](IVynSwitcher* r) { return r->SetMethodForDownConvertedSD(VynFourCC("dmam")); }, atom("CDcO", {2, 0, 0, 0}),
+         VynFourCC("semd"),
          [](IVynSwitcher* r) {
              uint32_t m = 0;
-             return r->GetMethodForDownConvertedSD(&m) == S_OK && m == C("dmam");
+             return r->GetMethodForDownConvertedSD(&m) == S_OK && m == VynFourCC("dmam");
          }},
         {"SetDownConvertedHDVideoMode",
-         [](IVynSwitcher* r) { return r->SetDownConvertedHDVideoMode(C("10p0"), C("10i0")); },
-         atom("CDHV", {12, 6, 0, 0}), C("sedV"),
+         [](IVynSwitcher* r) { return r->SetDownConvertedHDVideoMode(VynFourCC("10p0"), VynFourCC("10i0")); },
+         atom("CDHV", {12, 6, 0, 0}), VynFourCC("sedV"),
          [](IVynSwitcher* r) {
              uint32_t m = 0;
-             return r->GetDownConvertedHDVideoMode(C("10p0"), &m) == S_OK && m == C("10i0");
+             return r->GetDownConvertedHDVideoMode(VynFourCC("10p0"), &m) == S_OK && m == VynFourCC("10i0");
          }},
-        {"SetMultiViewVideoMode", [](IVynSwitcher* r) { return r->SetMultiViewVideoMode(C("10p0"), C("10i0")); },
-         atom("CMVM", {12, 6, 0, 0}), C("semv"),
+        {"SetMultiViewVideoMode",
+         [](IVynSwitcher* r) { return r->SetMultiViewVideoMode(VynFourCC("10p0"), VynFourCC("10i0")); },
+         atom("CMVM", {12, 6, 0, 0}), VynFourCC("semv"),
          [](IVynSwitcher* r) {
              uint32_t m = 0;
-             return r->GetMultiViewVideoMode(C("10p0"), &m) == S_OK && m == C("10i0");
+             return r->GetMultiViewVideoMode(VynFourCC("10p0"), &m) == S_OK && m == VynFourCC("10i0");
          }},
-        {"Set3GSDIOutputLevel", [](IVynSwitcher* r) { return r->Set3GSDIOutputLevel(C("3gsb")); },
-         atom("C3sl", {0, 0, 0, 0}), C("se3g"),
+        {"Set3GSDIOutputLevel", [](IVynSwitcher* r) { return r->Set3GSDIOutputLevel(VynFourCC("3gsb")); },
+         atom("C3sl", {0, 0, 0, 0}), VynFourCC("se3g"),
          [](IVynSwitcher* r) {
              uint32_t l = 0;
-             return r->Get3GSDIOutputLevel(&l) == S_OK && l == C("3gsb");
+             return r->Get3GSDIOutputLevel(&l) == S_OK && l == VynFourCC("3gsb");
          }},
         // Set in free run: in time-of-day mode the switcher reports its clock instead.
         {"SetTimeCode", [](IVynSwitcher* r) { return r->SetTimeCode(23, 59, 58, 24); },
-         atom("Time", {23, 59, 58, 24, 0, 0, 0, 0}), C("setc"),
+         atom("Time", {23, 59, 58, 24, 0, 0, 0, 0}), VynFourCC("setc"),
          [](IVynSwitcher* r) {
              uint8_t h = 0, m = 0, sec = 0, f = 0;
              bool drop = true;
              return r->GetTimeCode(&h, &m, &sec, &f, &drop) == S_OK && h == 23 && m == 59 && sec == 58 && f == 24 &&
                     !drop;
          }},
-        {"SetTimeCodeMode", [](IVynSwitcher* r) { return r->SetTimeCodeMode(C("tmtd")); },
-         atom("CTCC", {1, 0, 0, 0}), C("tcmc"),
+        {"SetTimeCodeMode", [](IVynSwitcher* r) { return r->SetTimeCodeMode(VynFourCC("tmtd")); },
+         atom("CTCC", {1, 0, 0, 0}), VynFourCC("tcmc"),
          [](IVynSwitcher* r) {
              uint32_t m = 0;
-             return r->GetTimeCodeMode(&m) == S_OK && m == C("tmtd");
+             return r->GetTimeCodeMode(&m) == S_OK && m == VynFourCC("tmtd");
          }},
         {"SetAutoVideoMode", [](IVynSwitcher* r) { return r->SetAutoVideoMode(true); }, atom("AiVM", {1, 0, 0, 0}),
-         C("aivm"),
+         VynFourCC("aivm"),
          [](IVynSwitcher* r) {
              bool on = false;
              return r->GetAutoVideoMode(&on) == S_OK && on;
          }},
         {"SetTessaraCascade", [](IVynSwitcher* r) { return r->SetTessaraCascade(true); }, atom("SSCs", {1, 0, 0, 0}),
-         C("sscc"),
+         VynFourCC("sscc"),
          [](IVynSwitcher* r) {
              bool on = false;
              return r->GetTessaraCascade(&on) == S_OK && on;
@@ -248,24 +249,24 @@ TEST(RootConnect, SettersReachTheWireAndAnswersNotify)
     }
     // Back to free run, where the time code stays as set; a request goes out as the bare header and
     // the unchanged answer notifies nothing.
-    const size_t modeEvents = cb.Count(C("tcmc"));
-    ASSERT_EQ(c.root->SetTimeCodeMode(C("tmfr")), S_OK);
-    ASSERT_TRUE(WaitFor([&] { return cb.Count(C("tcmc")) == modeEvents + 1; }));
-    const size_t timeEvents = cb.Count(C("setc"));
+    const size_t modeEvents = cb.Count(VynFourCC("tcmc"));
+    ASSERT_EQ(c.root->SetTimeCodeMode(VynFourCC("tmfr")), S_OK);
+    ASSERT_TRUE(WaitFor([&] { return cb.Count(VynFourCC("tcmc")) == modeEvents + 1; }));
+    const size_t timeEvents = cb.Count(VynFourCC("setc"));
     ASSERT_EQ(c.root->RequestTimeCode(), S_OK);
     sim::RecordedAtom request;
-    ASSERT_TRUE(s.WaitForAtom(C("TiRq"), std::chrono::milliseconds(2000), &request));
+    ASSERT_TRUE(s.WaitForAtom(VynFourCC("TiRq"), std::chrono::milliseconds(2000), &request));
     EXPECT_EQ(request.bytes, (sim::Bytes{0, 8, 0, 0, 'T', 'i', 'R', 'q'}));
     // The switcher answers in order: once the next answer has been notified, so has the time.
-    const size_t cascadeEvents = cb.Count(C("sscc"));
+    const size_t cascadeEvents = cb.Count(VynFourCC("sscc"));
     ASSERT_EQ(c.root->SetTessaraCascade(false), S_OK);
-    ASSERT_TRUE(WaitFor([&] { return cb.Count(C("sscc")) == cascadeEvents + 1; }));
-    EXPECT_EQ(cb.Count(C("setc")), timeEvents);
+    ASSERT_TRUE(WaitFor([&] { return cb.Count(VynFourCC("sscc")) == cascadeEvents + 1; }));
+    EXPECT_EQ(cb.Count(VynFourCC("setc")), timeEvents);
     // Refused values send nothing; with automatic video mode on a mode change is not sent.
     EXPECT_EQ(c.root->SetTimeCode(24, 0, 0, 0), E_INVALIDARG);
-    EXPECT_EQ(c.root->SetVideoMode(C("10i0")), HRESULT(1));
+    EXPECT_EQ(c.root->SetVideoMode(VynFourCC("10i0")), HRESULT(1));
     EXPECT_EQ(c.root->SetAutoVideoMode(false), S_OK);
-    EXPECT_EQ(c.root->SetVideoMode(C("8H50")), E_INVALIDARG);
+    EXPECT_EQ(c.root->SetVideoMode(VynFourCC("8H50")), E_INVALIDARG);
     c.root->RemoveCallback(&cb);
     c.root->Release();
     // A notification in flight still holds its copy's reference until it returns.
@@ -281,7 +282,7 @@ TEST(RootConnect, DisconnectNotifiesOnceAndSettersFail)
     Recorder cb;
     c.root->AddCallback(&cb);
     s.Disconnect();
-    ASSERT_TRUE(WaitFor([&] { return cb.Count(C("sedi")) == 1; }));
+    ASSERT_TRUE(WaitFor([&] { return cb.Count(VynFourCC("sedi")) == 1; }));
     EXPECT_EQ(c.root->SetTimeCode(1, 2, 3, 4), E_FAIL);
     EXPECT_EQ(c.root->RequestTimeCode(), E_FAIL);
     uint32_t mode = 0;
@@ -289,7 +290,7 @@ TEST(RootConnect, DisconnectNotifiesOnceAndSettersFail)
     c.root->Release();
     // Once the root is gone it notifies nothing more: the subscriber heard the disconnect once.
     ASSERT_TRUE(WaitFor([&] { return cb.refs == 1; })) << "the root was not destroyed";
-    EXPECT_EQ(cb.Count(C("sedi")), 1u);
+    EXPECT_EQ(cb.Count(VynFourCC("sedi")), 1u);
 }
 
 // The last reference dropped from inside the disconnect notification: the root still goes away
@@ -315,7 +316,7 @@ TEST(RootConnect, LastReleaseInsideTheDisconnectNotification)
     EXPECT_EQ(cb.refs, 2);
     cb.root = c.root;
     s.Disconnect();
-    ASSERT_TRUE(WaitFor([&] { return cb.Count(C("sedi")) == 1; }));
+    ASSERT_TRUE(WaitFor([&] { return cb.Count(VynFourCC("sedi")) == 1; }));
     EXPECT_TRUE(WaitFor([&] { return cb.refs == 1; })) << "the root was not destroyed";
 }
 
@@ -349,35 +350,51 @@ TEST_P(RootConnectFailure, GivesItsReasonAndMessage)
 INSTANTIATE_TEST_SUITE_P(
     Reasons, RootConnectFailure,
     ::testing::Values(
-        FailureCase{"NoResponse", [](sim::Topology&, sim::SimSwitcher& s) { s.SetSilent(true); }, C("cfnr"),
+        FailureCase{"NoResponse", [](sim::Topology&, sim::SimSwitcher& s) { s.SetSilent(true); }, VynFourCC("cfnr"),
                     "No response from switcher.\n"},
         FailureCase{"NoInitialStateComplete",
                     [](sim::Topology& t, sim::SimSwitcher&) { t.fault = sim::InitialStateFault::NoInitialStateComplete; },
-                    C("cfst"), "Timed out while synchronizing with switcher.\n"},
+                    VynFourCC("cfst"), "Timed out while synchronizing with switcher.\n"},
         FailureCase{"OldProtocol", [](sim::Topology& t, sim::SimSwitcher&) { t.protocolVersion = 0x0002001D; },
-                    C("cfif"), "Unsupported protocol version from switcher.\n"},
+                    VynFourCC("cfif"), "Unsupported protocol version from switcher.\n"},
         FailureCase{"NewerProtocolAfterProductInfo",
                     [](sim::Topology& t, sim::SimSwitcher&) {
                         t.protocolVersion = 0x0002001F;
                         t.versionAfterProductInfo = true;
                     },
-                    C("cfif"), "Unsupported protocol version from switcher.\n"},
+                    VynFourCC("cfif"), "Unsupported protocol version from switcher.\n"},
         FailureCase{"CorruptAtom",
                     [](sim::Topology& t, sim::SimSwitcher&) { t.fault = sim::InitialStateFault::CorruptProgramInput; },
-                    C("cfcd"), "Corrupt data received from switcher.\n"},
+                    VynFourCC("cfcd"), "Corrupt data received from switcher.\n"},
         FailureCase{"MissingInput",
                     [](sim::Topology& t, sim::SimSwitcher&) { t.fault = sim::InitialStateFault::MissingInput; },
-                    C("cfss"), "Failed to synchronize with switcher.\n"},
+                    VynFourCC("cfss"), "Failed to synchronize with switcher.\n"},
         FailureCase{"ExtraMultiViewCapabilities",
                     [](sim::Topology& t, sim::SimSwitcher&) { t.fault = sim::InitialStateFault::ExtraMultiViewCaps; },
-                    C("cfss"), "Failed to synchronize with switcher.\n"},
+                    VynFourCC("cfss"), "Failed to synchronize with switcher.\n"},
         FailureCase{"VersionedModelWithoutSoftwareVersion",
                     [](sim::Topology& t, sim::SimSwitcher&) {
                         t = sim::Topology::Large(true);
                         t.fault = sim::InitialStateFault::MissingSoftwareVersion;
                     },
-                    C("cfif"),
+                    VynFourCC("cfif"),
                     "Unsupported softare version from switcher.\n"}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+
+// An address whose port cannot be read never starts a connection, and says so with the same
+// reason and line as a switcher that does not answer, at once.
+TEST(RootConnect, UnparsablePortFailsWithTheNoResponseLine)
+{
+    for (const char* address : {"127.0.0.1:", "127.0.0.1:http", "127.0.0.1:0", "127.0.0.1:65536",
+                                "127.0.0.1:123456", "127.0.0.1:-1"}) {
+        SCOPED_TRACE(address);
+        Connected c = ConnectToAddress(address);
+        EXPECT_EQ(c.result, E_FAIL);
+        EXPECT_EQ(c.root, nullptr);
+        EXPECT_EQ(c.reason, VynFourCC("cfnr"));
+        EXPECT_EQ(c.err, "No response from switcher.\n");
+        EXPECT_LT(c.seconds, 1.0);
+    }
+}
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "CVynSwitcher.h"
 #include "CVynSwitcherFrame.h"
 #include "TyvClientAtomParser.h"
+#include "VynFeature.h"
 
 #include <gtest/gtest.h>
 
@@ -15,15 +16,22 @@
 
 namespace {
 
-constexpr uint32_t C(const char (&s)[5]) { return VynFourCC(s); }
 using Bytes = std::vector<uint8_t>;
+
+// With every part linked, each kind of feature object has its maker.
+TEST(FeatureParts, EveryKindIsClaimed)
+{
+    for (VynFeatureKind kind : VynMissingFeatureKinds())
+        ADD_FAILURE() << "no part makes " << VynFeatureKindName(kind);
+    EXPECT_TRUE(VynFeaturePartsComplete());
+}
 
 TEST(Frames, EveryFormatIsWholeAndWritableToTheLastByte)
 {
     const struct {
         uint32_t format;
         uint32_t bytesPerPixel;
-    } formats[] = {{C("2vuy"), 2}, {C("argb"), 4}, {C("xrgb"), 4}, {C("yuva"), 4}};
+    } formats[] = {{VynFourCC("2vuy"), 2}, {VynFourCC("argb"), 4}, {VynFourCC("xrgb"), 4}, {VynFourCC("yuva"), 4}};
     const struct {
         uint32_t width, height;
     } sizes[] = {{1, 1}, {3, 5}, {1920, 1080}, {7680, 4320}};
@@ -48,7 +56,7 @@ TEST(Frames, EveryFormatIsWholeAndWritableToTheLastByte)
             EXPECT_EQ(frame->Release(), 0u);
         }
     HRESULT result = E_FAIL;
-    CVynSwitcherFrame* hd = CVynSwitcherFrame::CreateInstance(result, C("2vuy"), 1920, 1080);
+    CVynSwitcherFrame* hd = CVynSwitcherFrame::CreateInstance(result, VynFourCC("2vuy"), 1920, 1080);
     ASSERT_NE(hd, nullptr);
     EXPECT_EQ(hd->GetRowBytes(), 3840u);
     EXPECT_EQ(hd->GetBufferSize(), 4147200u);
@@ -61,12 +69,12 @@ TEST(Frames, BadSizesAndFormatsAreRefused)
         const char* name;
         uint32_t format, width, height;
     } cases[] = {
-        {"zero width", C("yuva"), 0, 1080},
-        {"zero height", C("argb"), 1920, 0},
-        {"wider than 8K", C("argb"), 7681, 1},
-        {"taller than 8K", C("2vuy"), 1, 4321},
-        {"huge", C("argb"), 0xFFFFFFFFu, 0xFFFFFFFFu},
-        {"unknown format", C("v210"), 1920, 1080},
+        {"zero width", VynFourCC("yuva"), 0, 1080},
+        {"zero height", VynFourCC("argb"), 1920, 0},
+        {"wider than 8K", VynFourCC("argb"), 7681, 1},
+        {"taller than 8K", VynFourCC("2vuy"), 1, 4321},
+        {"huge", VynFourCC("argb"), 0xFFFFFFFFu, 0xFFFFFFFFu},
+        {"unknown format", VynFourCC("v210"), 1920, 1080},
         {"no format", 0, 1920, 1080},
     };
     for (const auto& c : cases) {
@@ -80,7 +88,7 @@ TEST(Frames, BadSizesAndFormatsAreRefused)
 TEST(Frames, QueryInterfaceAndReferences)
 {
     HRESULT result = E_FAIL;
-    CVynSwitcherFrame* frame = CVynSwitcherFrame::CreateInstance(result, C("xrgb"), 16, 16);
+    CVynSwitcherFrame* frame = CVynSwitcherFrame::CreateInstance(result, VynFourCC("xrgb"), 16, 16);
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(frame->QueryInterface(IID_IVynSwitcherFrame, nullptr), E_POINTER);
     EXPECT_EQ(frame->GetBytes(nullptr), E_POINTER);
@@ -155,19 +163,20 @@ protected:
 
 TEST_F(RootMembers, TestsGoOutWithTheirNumberAndValue)
 {
-    const uint32_t codes[16] = {C("none"), C("rs42"), C("fmem"), C("hdmi"), C("rsta"), C("btns"),
-                                C("lcda"), C("tcmt"), C("leds"), C("lcds"), C("dial"), C("ball"),
-                                C("tbar"), C("hpic"), C("usCn"), C("hCEC")};
+    const uint32_t codes[16] = {VynFourCC("none"), VynFourCC("rs42"), VynFourCC("fmem"), VynFourCC("hdmi"),
+                                VynFourCC("rsta"), VynFourCC("btns"), VynFourCC("lcda"), VynFourCC("tcmt"),
+                                VynFourCC("leds"), VynFourCC("lcds"), VynFourCC("dial"), VynFourCC("ball"),
+                                VynFourCC("tbar"), VynFourCC("hpic"), VynFourCC("usCn"), VynFourCC("hCEC")};
     for (uint8_t n = 0; n < 16; ++n)
         EXPECT_EQ(mfg->PerformTest(codes[n], 0x01020300u + n), S_OK);
     auto out = Sent();
     ASSERT_EQ(out.size(), 16u);
     for (uint8_t n = 0; n < 16; ++n)
         EXPECT_EQ(out[n], (Bytes{0, 16, 0, 0, 'M', 'f', 'g', 'T', n, 0, 0, 0, 1, 2, 3, n}));
-    EXPECT_EQ(mfg->PerformTest(C("tbaR"), 1), E_INVALIDARG);
+    EXPECT_EQ(mfg->PerformTest(VynFourCC("tbaR"), 1), E_INVALIDARG);
     EXPECT_EQ(Sent().size(), 16u);
     sendResult = E_FAIL;
-    EXPECT_EQ(mfg->PerformTest(C("tbar"), 1), E_FAIL);
+    EXPECT_EQ(mfg->PerformTest(VynFourCC("tbar"), 1), E_FAIL);
 }
 
 TEST_F(RootMembers, ResultsReachTheSubscribersExceptForSilentTests)
@@ -180,7 +189,7 @@ TEST_F(RootMembers, ResultsReachTheSubscribersExceptForSilentTests)
         Feed(r);
     }
     using R = std::vector<std::pair<uint32_t, uint32_t>>;
-    EXPECT_EQ(results.results, (R{{C("tbar"), 13}, {C("none"), 1}, {C("hCEC"), 16}}));
+    EXPECT_EQ(results.results, (R{{VynFourCC("tbar"), 13}, {VynFourCC("none"), 1}, {VynFourCC("hCEC"), 16}}));
     EXPECT_EQ(mfg->RemoveCallback(&results), S_OK);
     EXPECT_EQ(mfg->RemoveCallback(&results), E_INVALIDARG);
     EXPECT_EQ(results.refs, 1);
@@ -190,7 +199,7 @@ TEST_F(RootMembers, OnlyTheStartupStateIsSavedOrCleared)
 {
     EXPECT_EQ(saveRecall->Save(kVynSaveRecallStartupState), S_OK);
     EXPECT_EQ(saveRecall->Clear(kVynSaveRecallStartupState), S_OK);
-    EXPECT_EQ(saveRecall->Save(C("none")), E_INVALIDARG);
+    EXPECT_EQ(saveRecall->Save(VynFourCC("none")), E_INVALIDARG);
     EXPECT_EQ(saveRecall->Clear(0), E_INVALIDARG);
     auto out = Sent();
     ASSERT_EQ(out.size(), 2u);

@@ -17,7 +17,6 @@ using sim::MakeAtom;
 
 namespace {
 
-constexpr uint32_t C(const char (&s)[5]) { return VynFourCC(s); }
 
 bool WaitFor(const std::function<bool()>& pred, int ms = 3000)
 {
@@ -123,7 +122,7 @@ TEST_F(RootTest, MinimalTopologyIsCompleteWithExactlyTheExpectedBits)
     CFRelease(name);
     uint32_t mode = 0;
     ASSERT_EQ(root->GetVideoMode(&mode), S_OK);
-    EXPECT_EQ(mode, C("10i0"));
+    EXPECT_EQ(mode, VynFourCC("10i0"));
 
     // One capability too many makes the set inexact.
     Feed(sim::BuildMultiViewCaps(4));
@@ -194,25 +193,25 @@ TEST_F(RootTest, RepeatedTopLevelCapabilitiesChangeNothing)
 TEST_F(RootTest, VideoModeSettersSendOnlyWhatIsAllowed)
 {
     FeedAll(sim::BuildInitialState(sim::Topology::T0(1))); // supports numbers 6 and 7
-    ASSERT_EQ(root->SetVideoMode(C("10i9")), S_OK);
-    EXPECT_EQ(root->SetVideoMode(C("10ps")), E_INVALIDARG);
-    EXPECT_EQ(root->SetVideoMode(C("zzzz")), E_INVALIDARG);
+    ASSERT_EQ(root->SetVideoMode(VynFourCC("10i9")), S_OK);
+    EXPECT_EQ(root->SetVideoMode(VynFourCC("10ps")), E_INVALIDARG);
+    EXPECT_EQ(root->SetVideoMode(VynFourCC("zzzz")), E_INVALIDARG);
     auto s = Sent();
     ASSERT_EQ(s.size(), 1u);
     EXPECT_EQ(s[0], (Bytes{0, 12, 0, 0, 'C', 'V', 'd', 'M', 7, 0, 0, 0}));
     // The cached value does not change until the switcher reports it.
     uint32_t mode = 0;
     root->GetVideoMode(&mode);
-    EXPECT_EQ(mode, C("10i0"));
+    EXPECT_EQ(mode, VynFourCC("10i0"));
     bool supported = true;
-    EXPECT_EQ(root->DoesSupportVideoMode(C("10ps"), &supported), S_OK);
+    EXPECT_EQ(root->DoesSupportVideoMode(VynFourCC("10ps"), &supported), S_OK);
     EXPECT_FALSE(supported);
     bool reconf;
-    EXPECT_EQ(root->DoesVideoModeChangeRequireReconfiguration(C("10ps"), &reconf), E_INVALIDARG);
+    EXPECT_EQ(root->DoesVideoModeChangeRequireReconfiguration(VynFourCC("10ps"), &reconf), E_INVALIDARG);
     // Features the switcher lacks.
-    EXPECT_EQ(root->Set3GSDIOutputLevel(C("3gsa")), E_NOTIMPL);
-    EXPECT_EQ(root->SetMethodForDownConvertedSD(C("dmcc")), E_NOTIMPL);
-    EXPECT_EQ(root->SetMultiViewVideoMode(C("10i0"), C("10i0")), E_NOTIMPL);
+    EXPECT_EQ(root->Set3GSDIOutputLevel(VynFourCC("3gsa")), E_NOTIMPL);
+    EXPECT_EQ(root->SetMethodForDownConvertedSD(VynFourCC("dmcc")), E_NOTIMPL);
+    EXPECT_EQ(root->SetMultiViewVideoMode(VynFourCC("10i0"), VynFourCC("10i0")), E_NOTIMPL);
     EXPECT_EQ(root->SetTessaraCascade(true), E_NOTIMPL);
     EXPECT_EQ(root->GetTessaraCascade(nullptr), E_NOTIMPL);
     EXPECT_EQ(root->SetAutoVideoMode(true), E_NOTIMPL);
@@ -228,16 +227,16 @@ TEST_F(RootTest, AutomaticVideoModeRefusesManualChangesAtOnce)
     EXPECT_EQ(root->SetAutoVideoMode(false), S_OK); // already off: nothing sent
     EXPECT_TRUE(Sent().empty());
     ASSERT_EQ(root->SetAutoVideoMode(true), S_OK);
-    EXPECT_EQ(root->SetVideoMode(C("10i9")), S_FALSE);
-    EXPECT_EQ(root->SetVideoMode(C("10ps")), S_FALSE);
+    EXPECT_EQ(root->SetVideoMode(VynFourCC("10i9")), S_FALSE);
+    EXPECT_EQ(root->SetVideoMode(VynFourCC("10ps")), S_FALSE);
     auto s = Sent();
     ASSERT_EQ(s.size(), 1u);
     EXPECT_EQ(s[0], (Bytes{0, 12, 0, 0, 'A', 'i', 'V', 'M', 1, 0, 0, 0}));
     Feed(Atom("AiVM", 12, {{8, 1}, {9, 1}}));
     auto e = cb.Events();
     ASSERT_EQ(e.size(), base + 2);
-    EXPECT_EQ(e[base].first, C("aivm"));
-    EXPECT_EQ(e[base + 1].first, C("avmd"));
+    EXPECT_EQ(e[base].first, VynFourCC("aivm"));
+    EXPECT_EQ(e[base + 1].first, VynFourCC("avmd"));
 }
 
 TEST_F(RootTest, TimeCodeAndOtherCommands)
@@ -252,8 +251,8 @@ TEST_F(RootTest, TimeCodeAndOtherCommands)
     EXPECT_EQ(root->SetTimeCode(0, 60, 0, 0), E_INVALIDARG);
     ASSERT_EQ(root->SetTimeCode(23, 59, 59, 59), S_OK);
     ASSERT_EQ(root->RequestTimeCode(), S_OK);
-    EXPECT_EQ(root->SetTimeCodeMode(C("tmxx")), E_INVALIDARG);
-    ASSERT_EQ(root->SetTimeCodeMode(C("tmtd")), S_OK);
+    EXPECT_EQ(root->SetTimeCodeMode(VynFourCC("tmxx")), E_INVALIDARG);
+    ASSERT_EQ(root->SetTimeCodeMode(VynFourCC("tmtd")), S_OK);
     ASSERT_EQ(root->SuspendStreaming(0x01020304), S_OK);
     ASSERT_EQ(root->AllowStreamingToResume(), S_OK);
     IVynSwitcherPrivate* priv = nullptr;
@@ -261,7 +260,7 @@ TEST_F(RootTest, TimeCodeAndOtherCommands)
     ASSERT_EQ(priv->SetTimeOfDay(0x11223344, -60), S_OK);
     uint32_t product = 0;
     ASSERT_EQ(priv->GetProductId(&product), S_OK); // model 1
-    EXPECT_EQ(product, C("IXs1"));
+    EXPECT_EQ(product, VynFourCC("IXs1"));
     uint32_t nic = 0;
     priv->GetDefaultNetworkInterface(&nic);
     EXPECT_EQ(nic, 1u);
@@ -278,7 +277,7 @@ TEST_F(RootTest, TimeCodeAndOtherCommands)
 
     Feed(Atom("Time", 16, {{8, 10}, {9, 20}, {10, 30}, {11, 5}, {13, 1}}));
     Feed(Atom("Time", 16, {{8, 10}, {9, 20}, {10, 30}, {11, 5}, {13, 1}}));
-    EXPECT_EQ(cb.Count(C("setc")), 1u);
+    EXPECT_EQ(cb.Count(VynFourCC("setc")), 1u);
     ASSERT_EQ(root->GetTimeCode(&h, &m, &sec, &f, &drop), S_OK);
     EXPECT_EQ(h, 10);
     EXPECT_EQ(f, 5);
@@ -288,7 +287,7 @@ TEST_F(RootTest, TimeCodeAndOtherCommands)
     EXPECT_EQ(root->GetTimeCodeMode(&tcMode), S_FALSE);
     Feed(Atom("TCCc", 12, {{8, 1}}));
     EXPECT_EQ(root->GetTimeCodeMode(&tcMode), S_OK);
-    EXPECT_EQ(tcMode, C("tmtd"));
+    EXPECT_EQ(tcMode, VynFourCC("tmtd"));
 }
 
 TEST_F(RootTest, StateMessagesNotifyOnChangesOnly)
@@ -312,11 +311,12 @@ TEST_F(RootTest, StateMessagesNotifyOnChangesOnly)
     std::vector<uint32_t> codes;
     for (size_t i = base; i < e.size(); ++i)
         codes.push_back(e[i].first);
-    EXPECT_EQ(codes, (std::vector<uint32_t>{C("sevd"), C("sepw"), C("sepw"), C("dnic"), C("sscc")}));
+    EXPECT_EQ(codes, (std::vector<uint32_t>{VynFourCC("sevd"), VynFourCC("sepw"), VynFourCC("sepw"), VynFourCC("dnic"),
+                                            VynFourCC("sscc")}));
     uint32_t mode = 0, power = 0;
     root->GetVideoMode(&mode);
     root->GetPowerStatus(&power);
-    EXPECT_EQ(mode, C("10i9"));
+    EXPECT_EQ(mode, VynFourCC("10i9"));
     EXPECT_EQ(power, 3u);
 }
 
@@ -356,7 +356,7 @@ TEST_F(RootTest, FailedSendIsReportedAndNothingNotifies)
     FeedAll(sim::BuildInitialState(sim::Topology::T0(1)));
     size_t base = cb.Events().size();
     sendResult = E_FAIL;
-    EXPECT_EQ(root->SetVideoMode(C("10i9")), E_FAIL);
+    EXPECT_EQ(root->SetVideoMode(VynFourCC("10i9")), E_FAIL);
     EXPECT_EQ(cb.Events().size(), base);
 }
 
@@ -375,7 +375,7 @@ TEST_F(RootTest, LastReleaseInsideANotificationDestroysOnTheDeleteLaterThread)
     gDestroyed = false;
     CVynSwitcher* r = root;
     cb.onNotify = [&](uint32_t event) {
-        if (event == C("sevd") && r) {
+        if (event == VynFourCC("sevd") && r) {
             CVynSwitcher* last = r;
             r = nullptr;
             root = nullptr;

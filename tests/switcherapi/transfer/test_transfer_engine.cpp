@@ -9,9 +9,11 @@
 #include "TyvClientAtomParser.h"
 #include "AtomBytes.h"
 #include "TransferAnswers.h"
+#include "ScriptedRandom.h"
 #include "VideoModes.h"
 
 #include <cstring>
+#include <stdexcept>
 #include <mutex>
 
 using namespace transfertest;
@@ -19,7 +21,6 @@ using sim::Bytes;
 
 namespace {
 
-constexpr uint32_t C(const char (&s)[5]) { return VynFourCC(s); }
 
 class Engine : public ::testing::Test {
 protected:
@@ -110,8 +111,8 @@ TEST_F(Engine, LabelConversationFinalisesBeforeDataAndSendsOnlyAgainstCredits)
     label->AddCallback(&ev);
     ASSERT_EQ(label->Queue(), S_OK);
     EXPECT_EQ(label->Queue(), E_INVALIDARG); // queued once only
-    ASSERT_TRUE(WaitSent(C("FTSD"), 1));
-    Bytes setup = Sent(C("FTSD"))[0];
+    ASSERT_TRUE(WaitSent(VynFourCC("FTSD"), 1));
+    Bytes setup = Sent(VynFourCC("FTSD"))[0];
     const uint16_t id = sim::Get16(setup, 8);
     EXPECT_EQ(id, label->GetTransferId());
     EXPECT_EQ(sim::Get16(setup, 10), 0xFFFF);
@@ -119,19 +120,19 @@ TEST_F(Engine, LabelConversationFinalisesBeforeDataAndSendsOnlyAgainstCredits)
     EXPECT_EQ(sim::Get32(setup, 16), 28800u);
     EXPECT_EQ(sim::Get8(setup, 20), 2);
     EXPECT_EQ(sim::Get8(setup, 21), 1);
-    EXPECT_TRUE(Sent(C("FTFD")).empty()); // only after the first grant
+    EXPECT_TRUE(Sent(VynFourCC("FTFD")).empty()); // only after the first grant
 
     Grant(id, 1396, 1);
-    ASSERT_TRUE(WaitSent(C("FTDa"), 1));
+    ASSERT_TRUE(WaitSent(VynFourCC("FTDa"), 1));
     auto codes = Codes();
     ASSERT_GE(codes.size(), 3u);
-    EXPECT_EQ(codes[1], C("FTFD"));
-    Bytes fin = Sent(C("FTFD"))[0];
+    EXPECT_EQ(codes[1], VynFourCC("FTFD"));
+    Bytes fin = Sent(VynFourCC("FTFD"))[0];
     EXPECT_EQ(sim::GetText(fin, 10, 64), "Label");
     for (int i = 0; i < 16; ++i)
         EXPECT_EQ(sim::Get8(fin, 202 + i), 0);
     // The whole label codes into a few messages; one credit lets one out.
-    EXPECT_EQ(Sent(C("FTDa")).size(), 1u);
+    EXPECT_EQ(Sent(VynFourCC("FTDa")).size(), 1u);
     Grant(id, 1396, 100);
     Small("FTDC", id);
     EXPECT_EQ(ev.WaitEnd(), "complete");
@@ -139,7 +140,7 @@ TEST_F(Engine, LabelConversationFinalisesBeforeDataAndSendsOnlyAgainstCredits)
     EXPECT_TRUE(WaitFor([&] { return Queue()->CountForTesting() == 0; }));
     // The coded data decodes to the image.
     Bytes coded;
-    for (const Bytes& d : Sent(C("FTDa"))) {
+    for (const Bytes& d : Sent(VynFourCC("FTDa"))) {
         uint16_t n = sim::Get16(d, 10);
         EXPECT_EQ(d.size(), (12u + n + 3) & ~3u);
         coded.insert(coded.end(), d.begin() + 12, d.begin() + 12 + n);
@@ -148,7 +149,7 @@ TEST_F(Engine, LabelConversationFinalisesBeforeDataAndSendsOnlyAgainstCredits)
     ASSERT_TRUE(sim::SimRleDecode(coded, decoded, 28800));
     ASSERT_EQ(decoded.size(), 28800u);
     EXPECT_EQ(decoded[5], 9);
-    EXPECT_EQ(Sent(C("FTFD")).size(), 1u);
+    EXPECT_EQ(Sent(VynFourCC("FTFD")).size(), 1u);
     label->RemoveCallback(&ev);
     label->Release();
 }
@@ -166,15 +167,15 @@ TEST_P(EngineErrors, ErrorCodesEndOrRetryTheTransfer)
     TransferEvents ev;
     label->AddCallback(&ev);
     ASSERT_EQ(label->Queue(), S_OK);
-    ASSERT_TRUE(WaitSent(C("FTSD"), 1));
+    ASSERT_TRUE(WaitSent(VynFourCC("FTSD"), 1));
     const uint16_t id = label->GetTransferId();
     Small("FTDE", uint16_t(id + 1), GetParam().code); // another id: ignored
     auto start = std::chrono::steady_clock::now();
     Small("FTDE", id, GetParam().code);
     if (GetParam().code == 1) {
-        ASSERT_TRUE(WaitSent(C("FTSD"), 2));
+        ASSERT_TRUE(WaitSent(VynFourCC("FTSD"), 2));
         EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(95));
-        auto setups = Sent(C("FTSD"));
+        auto setups = Sent(VynFourCC("FTSD"));
         EXPECT_EQ(setups[0], setups[1]);
         EXPECT_TRUE(ev.Ends().empty());
         Small("FTDE", id, 2);
@@ -190,6 +191,34 @@ INSTANTIATE_TEST_SUITE_P(Codes, EngineErrors,
                          ::testing::Values(ErrorCase{1, "failed"}, ErrorCase{6, "cancelled"}, ErrorCase{2, "failed"},
                                            ErrorCase{9, "failed"}));
 
+// Each transfer draws its id from the system's random source when it is made: the low 16 bits
+// of a fresh value, carried by its setup message. Without a value no transfer is made at all.
+TEST_F(Engine, TransferIdsAreFreshDrawsAndNoneWithoutTheRandomSource)
+{
+    switchertest::ScriptedRandom random;
+    random.PushValue(0xABCD1234u);
+    random.PushValue(0x0000FFFEu);
+    auto* first = Label(1);
+    auto* second = Label(2);
+    EXPECT_EQ(first->GetTransferId(), 0x1234);
+    EXPECT_EQ(second->GetTransferId(), 0xFFFE);
+    ASSERT_EQ(first->Queue(), S_OK);
+    ASSERT_TRUE(WaitSent(VynFourCC("FTSD"), 1));
+    EXPECT_EQ(sim::Get16(Sent(VynFourCC("FTSD"))[0], 8), 0x1234);
+
+    random.PushError(EIO);
+    EXPECT_THROW(new CVynSwitcherTransferUploadLabel(root), std::runtime_error);
+    random.PushError(ENOSYS);
+    EXPECT_THROW(new CVynSwitcherTransferDownloadMacro(root, 1), std::runtime_error);
+    EXPECT_EQ(random.Left(), 0u);
+    EXPECT_EQ(Queue()->CountForTesting(), 1u);
+
+    EXPECT_EQ(first->Cancel(), S_OK);
+    ASSERT_TRUE(WaitFor([&] { return Queue()->CountForTesting() == 0; }));
+    first->Release();
+    second->Release();
+}
+
 TEST_F(Engine, CancellingTheHeadSendsOneCancelAndAWaitingOneNothing)
 {
     auto* head = Label(1);
@@ -199,17 +228,17 @@ TEST_F(Engine, CancellingTheHeadSendsOneCancelAndAWaitingOneNothing)
     waiting->AddCallback(&we);
     ASSERT_EQ(head->Queue(), S_OK);
     ASSERT_EQ(waiting->Queue(), S_OK);
-    ASSERT_TRUE(WaitSent(C("FTSD"), 1));
+    ASSERT_TRUE(WaitSent(VynFourCC("FTSD"), 1));
     EXPECT_EQ(waiting->Cancel(), S_OK);
     EXPECT_EQ(we.Ends(), std::vector<std::string>{"cancelled"});
     EXPECT_EQ(Queue()->CountForTesting(), 1u);
     EXPECT_EQ(head->Cancel(), S_OK);
     EXPECT_EQ(he.Ends(), std::vector<std::string>{"cancelled"});
     ASSERT_TRUE(WaitFor([&] { return Queue()->CountForTesting() == 0; }));
-    auto cancels = Sent(C("FTAD"));
+    auto cancels = Sent(VynFourCC("FTAD"));
     ASSERT_EQ(cancels.size(), 1u);
     EXPECT_EQ(sim::Get16(cancels[0], 8), head->GetTransferId());
-    EXPECT_TRUE(Sent(C("FTSU")).empty());
+    EXPECT_TRUE(Sent(VynFourCC("FTSU")).empty());
     // Never queued: still told, then refused.
     auto* never = Label(4);
     TransferEvents ne;
@@ -230,10 +259,10 @@ TEST_F(Engine, WrongChunkSizeFailsTheUpload)
     TransferEvents ev;
     label->AddCallback(&ev);
     ASSERT_EQ(label->Queue(), S_OK);
-    ASSERT_TRUE(WaitSent(C("FTSD"), 1));
+    ASSERT_TRUE(WaitSent(VynFourCC("FTSD"), 1));
     Grant(label->GetTransferId(), 1392, 4);
     EXPECT_EQ(ev.WaitEnd(), "failed");
-    EXPECT_TRUE(Sent(C("FTDa")).empty());
+    EXPECT_TRUE(Sent(VynFourCC("FTDa")).empty());
     EXPECT_TRUE(WaitFor([&] { return Queue()->CountForTesting() == 0; }));
     label->RemoveCallback(&ev);
     label->Release();
@@ -251,20 +280,20 @@ TEST_F(Engine, LabelsOvertakeWaitingTransfersAndReplaceALabelOfTheSameInput)
     for (CVynSwitcherTransfer* t : std::vector<CVynSwitcherTransfer*>{running, clip, first, other, newer})
         ASSERT_EQ(t->Queue(), S_OK);
     EXPECT_EQ(Queue()->CountForTesting(), 4u); // `newer` took `first`'s place
-    ASSERT_TRUE(WaitSent(C("FTSU"), 1));
+    ASSERT_TRUE(WaitSent(VynFourCC("FTSU"), 1));
     // Finish the running download; then the labels run, the newer label of input 3 first.
     Small("FTDC", running->GetTransferId());
-    ASSERT_TRUE(WaitSent(C("FTSD"), 1));
-    Bytes s1 = Sent(C("FTSD"))[0];
+    ASSERT_TRUE(WaitSent(VynFourCC("FTSD"), 1));
+    Bytes s1 = Sent(VynFourCC("FTSD"))[0];
     EXPECT_EQ(sim::Get16(s1, 8), newer->GetTransferId());
     Grant(newer->GetTransferId(), 1396, 200);
     Small("FTDC", newer->GetTransferId());
-    ASSERT_TRUE(WaitSent(C("FTSD"), 2));
-    EXPECT_EQ(sim::Get16(Sent(C("FTSD"))[1], 8), other->GetTransferId());
+    ASSERT_TRUE(WaitSent(VynFourCC("FTSD"), 2));
+    EXPECT_EQ(sim::Get16(Sent(VynFourCC("FTSD"))[1], 8), other->GetTransferId());
     Grant(other->GetTransferId(), 1396, 200);
     Small("FTDC", other->GetTransferId());
-    ASSERT_TRUE(WaitSent(C("FTSU"), 2));
-    EXPECT_EQ(sim::Get16(Sent(C("FTSU"))[1], 8), clip->GetTransferId());
+    ASSERT_TRUE(WaitSent(VynFourCC("FTSU"), 2));
+    EXPECT_EQ(sim::Get16(Sent(VynFourCC("FTSU"))[1], 8), clip->GetTransferId());
     EXPECT_TRUE(replacedEvents.Ends().empty());
     EXPECT_EQ(replacedEvents.refs, 2); // replaced silently, but still registered
     first->RemoveCallback(&replacedEvents);
@@ -281,13 +310,13 @@ TEST_F(Engine, FrameDownloadFailures)
     TransferEvents be;
     big->AddCallback(&be);
     ASSERT_EQ(big->Queue(), S_OK);
-    ASSERT_TRUE(WaitSent(C("FTSU"), 1));
+    ASSERT_TRUE(WaitSent(VynFourCC("FTSU"), 1));
     Bytes run(24, 0);
     std::memset(run.data(), 0xFE, 8);
     sim::ByteWriter(run).u64(8, 0xFFFFFFFFull).u64(16, 7);
     Data(big->GetTransferId(), run, 24);
     EXPECT_EQ(be.WaitEnd(), "failed");
-    EXPECT_EQ(Sent(C("FTUA")).size(), 1u); // acknowledged first
+    EXPECT_EQ(Sent(VynFourCC("FTUA")).size(), 1u); // acknowledged first
     big->RemoveCallback(&be);
     big->Release();
 
@@ -296,7 +325,7 @@ TEST_F(Engine, FrameDownloadFailures)
     TransferEvents le;
     longer->AddCallback(&le);
     ASSERT_EQ(longer->Queue(), S_OK);
-    ASSERT_TRUE(WaitSent(C("FTSU"), 2));
+    ASSERT_TRUE(WaitSent(VynFourCC("FTSU"), 2));
     Data(longer->GetTransferId(), Bytes(16, 1), 200, 28);
     EXPECT_EQ(le.WaitEnd(), "failed");
     longer->RemoveCallback(&le);
@@ -307,7 +336,7 @@ TEST_F(Engine, FrameDownloadFailures)
     TransferEvents se;
     shorter->AddCallback(&se);
     ASSERT_EQ(shorter->Queue(), S_OK);
-    ASSERT_TRUE(WaitSent(C("FTSU"), 3));
+    ASSERT_TRUE(WaitSent(VynFourCC("FTSU"), 3));
     const VideoModeRow* mode = root->GetVideoModeInfo();
     Bytes almost(24, 0);
     std::memset(almost.data(), 0xFE, 8);
@@ -326,7 +355,7 @@ TEST_F(Engine, FrameDownloadFailures)
     empty->AddCallback(&ee);
     ASSERT_EQ(empty->Queue(), S_OK);
     EXPECT_EQ(ee.WaitEnd(), "failed");
-    EXPECT_EQ(Sent(C("FTSU")).size(), 3u);
+    EXPECT_EQ(Sent(VynFourCC("FTSU")).size(), 3u);
     empty->RemoveCallback(&ee);
     empty->Release();
 }
@@ -339,7 +368,7 @@ TEST_F(Engine, SilenceAfterBeginFailsWithACancel)
     down->AddCallback(&ev);
     ASSERT_EQ(down->Queue(), S_OK);
     EXPECT_EQ(ev.WaitEnd(), "failed");
-    ASSERT_TRUE(WaitSent(C("FTAD"), 1));
+    ASSERT_TRUE(WaitSent(VynFourCC("FTAD"), 1));
     EXPECT_TRUE(WaitFor([&] { return Queue()->CountForTesting() == 0; }));
     down->RemoveCallback(&ev);
     down->Release();
@@ -374,14 +403,14 @@ TEST_F(Engine, ZeroSizeUploadFinalisesOnceRightAfterSetup)
     TransferEvents ev;
     label->AddCallback(&ev);
     ASSERT_EQ(label->Queue(), S_OK);
-    ASSERT_TRUE(WaitSent(C("FTFD"), 1));
+    ASSERT_TRUE(WaitSent(VynFourCC("FTFD"), 1));
     auto codes = Codes();
     ASSERT_EQ(codes.size(), 2u);
-    EXPECT_EQ(codes[0], C("FTSD"));
+    EXPECT_EQ(codes[0], VynFourCC("FTSD"));
     Grant(label->GetTransferId(), 1396, 4);
     Small("FTDC", label->GetTransferId());
     EXPECT_EQ(ev.WaitEnd(), "complete");
-    EXPECT_EQ(Sent(C("FTFD")).size(), 1u);
+    EXPECT_EQ(Sent(VynFourCC("FTFD")).size(), 1u);
     label->RemoveCallback(&ev);
     label->Release();
 }
@@ -392,7 +421,7 @@ TEST_F(Engine, FailedDataSendFailsOnceAndLeavesTheQueue)
     TransferEvents ev;
     label->AddCallback(&ev);
     ASSERT_EQ(label->Queue(), S_OK);
-    ASSERT_TRUE(WaitSent(C("FTSD"), 1));
+    ASSERT_TRUE(WaitSent(VynFourCC("FTSD"), 1));
     sendResult = E_FAIL;
     Grant(label->GetTransferId(), 1396, 10);
     EXPECT_EQ(ev.WaitEnd(), "failed");

@@ -5,6 +5,7 @@
 #include "CVynSwitcherMacro.h"
 #include "DigestTestSupport.h"
 #include "InitialState.h"
+#include "VynSwitcherMediaAPI.h"
 #include "SimSwitcher.h"
 #include "TransferAnswers.h"
 #include "TransferFrames.h"
@@ -24,7 +25,6 @@ using switchertest::Md5sum;
 
 namespace {
 
-constexpr uint32_t C(const char (&s)[5]) { return VynFourCC(s); }
 
 // A picture with flat areas and noise: runs and single units both.
 void FillPicture(uint8_t* p, size_t n, uint32_t seed)
@@ -36,7 +36,14 @@ void FillPicture(uint8_t* p, size_t n, uint32_t seed)
 
 class TransferSim : public ::testing::Test {
 protected:
-    void SetUp() override { Start(sim::Topology::T0(4)); }
+    void SetUp() override { Start(Stores(sim::Topology::T0(4))); }
+    // Room for the stills and clips the tests move items through.
+    static sim::Topology Stores(sim::Topology t)
+    {
+        t.stills = 4;
+        t.clips = 2;
+        return t;
+    }
     void Start(sim::Topology t)
     {
         VynInstallTransferFeatures();
@@ -58,15 +65,29 @@ protected:
         if (s)
             s->Stop();
     }
+    // Takes a store's lock the way a caller does, through the media pool (the pool gives back a
+    // lock nobody asked it for); the pool keeps it until the root goes.
     void Lock(uint16_t store)
     {
-        sim::Bytes lock = sim::MakeAtom("LOCK", 12);
-        sim::ByteWriter(lock).u16(8, store).u8(10, 1);
-        TyvOutgoingAtom<TyvAtomMediaPoolLock> out;
-        out->Set_store(store);
-        out->Set_lock(1);
-        ASSERT_EQ(root->DoQuickSendAtom(out.PrepareForNetwork()), S_OK);
+        IVynSwitcherMediaPool* pool = nullptr;
+        ASSERT_EQ(root->QueryInterface(IID_IVynSwitcherMediaPool, reinterpret_cast<LPVOID*>(&pool)), S_OK);
+        HRESULT r = E_FAIL;
+        if (store == 0) {
+            IVynSwitcherStills* stills = nullptr;
+            ASSERT_EQ(pool->GetStills(&stills), S_OK);
+            r = stills->Lock(&lockCallback);
+            stills->Release();
+        } else {
+            IVynSwitcherClip* clip = nullptr;
+            ASSERT_EQ(pool->GetClip(store - 1u, &clip), S_OK);
+            r = clip->Lock(&lockCallback);
+            clip->Release();
+        }
+        pool->Release();
+        ASSERT_EQ(r, S_OK);
         ASSERT_TRUE(WaitFor([&] { return answers->IsLocked(store); }));
+        ASSERT_TRUE(WaitFor([&] { return lockCallback.obtained.load() > 0; }));
+        lockCallback.obtained = 0;
     }
     // Runs a transfer to its end and returns the terminal event.
     std::string Run(IVynSwitcherTransfer* t, TransferEvents& events)
@@ -89,6 +110,16 @@ protected:
         return f;
     }
 
+    struct LockCallback : switchertest::TestCallback<IVynSwitcherLockCallback> {
+        HRESULT STDMETHODCALLTYPE Obtained() override
+        {
+            ++obtained;
+            return S_OK;
+        }
+        std::atomic<int> obtained{0};
+    };
+
+    LockCallback lockCallback; // outlives the root, which releases it
     std::unique_ptr<sim::SimSwitcher> s;
     std::unique_ptr<sim::SimTransferAnswers> answers;
     CVynSwitcher* root = nullptr;
@@ -97,7 +128,7 @@ protected:
 TEST_F(TransferSim, StillUploadWithinCreditsStoresBytesWhoseMd5IsTheFinaliseHash)
 {
     Lock(0);
-    IVynSwitcherFrame* frame = Frame(C("yuva"), 1);
+    IVynSwitcherFrame* frame = Frame(VynFourCC("yuva"), 1);
     auto* up = new CVynSwitcherTransferUploadFrame(root);
     CFStringRef name = CFStringCreateWithCString(nullptr, "Still 3", kCFStringEncodingUTF8);
     ASSERT_EQ(up->prepareUpload(frame, name, 0, 3), S_OK);
@@ -110,11 +141,11 @@ TEST_F(TransferSim, StillUploadWithinCreditsStoresBytesWhoseMd5IsTheFinaliseHash
     EXPECT_EQ(st.hashMismatches, 0);
     EXPECT_GT(st.dataReceived, 1);
     // The announced size is width x height x 4; every data message fits a 1396-byte chunk.
-    auto setups = s->atoms(C("FTSD"));
+    auto setups = s->atoms(VynFourCC("FTSD"));
     ASSERT_EQ(setups.size(), 1u);
     EXPECT_EQ(sim::Get32(setups[0].bytes, 16), 1920u * 1080u * 4u);
     EXPECT_EQ(sim::Get8(setups[0].bytes, 21), 1);
-    for (const auto& a : s->atoms(C("FTDa")))
+    for (const auto& a : s->atoms(VynFourCC("FTDa")))
         EXPECT_LE(sim::Get16(a.bytes, 10), 1392u);
 
     char path[] = "/tmp/ixor-still-XXXXXX";
@@ -122,7 +153,7 @@ TEST_F(TransferSim, StillUploadWithinCreditsStoresBytesWhoseMd5IsTheFinaliseHash
     ASSERT_GE(fd, 0);
     close(fd);
     ASSERT_TRUE(answers->DumpItem(sim::ItemKey(0, 0, 3), path));
-    auto fin = s->atoms(C("FTFD"));
+    auto fin = s->atoms(VynFourCC("FTFD"));
     ASSERT_EQ(fin.size(), 1u);
     EXPECT_EQ(Md5sum(path), Hex(fin[0].bytes.data() + 202, 16));
     EXPECT_EQ(sim::GetText(fin[0].bytes, 10, 64), "Still 3");
@@ -146,7 +177,7 @@ TEST_F(TransferSim, StillUploadWithinCreditsStoresBytesWhoseMd5IsTheFinaliseHash
 
 TEST_F(TransferSim, StillUploadWithoutTheLockFails)
 {
-    IVynSwitcherFrame* frame = Frame(C("yuva"), 2);
+    IVynSwitcherFrame* frame = Frame(VynFourCC("yuva"), 2);
     auto* up = new CVynSwitcherTransferUploadFrame(root);
     CFStringRef name = CFStringCreateWithCString(nullptr, "x", kCFStringEncodingUTF8);
     ASSERT_EQ(up->prepareUpload(frame, name, 0, 1), S_OK);
@@ -162,7 +193,7 @@ TEST_F(TransferSim, StillUploadWithoutTheLockFails)
 TEST_F(TransferSim, ClipFrameRoundTripsByteExactly)
 {
     Lock(1);
-    IVynSwitcherFrame* frame = Frame(C("yuva"), 7);
+    IVynSwitcherFrame* frame = Frame(VynFourCC("yuva"), 7);
     auto* up = new CVynSwitcherTransferUploadFrame(root);
     CFStringRef name = CFStringCreateWithCString(nullptr, "Clip frame", kCFStringEncodingUTF8);
     ASSERT_EQ(up->prepareUpload(frame, name, 1, 12), S_OK);
@@ -179,7 +210,7 @@ TEST_F(TransferSim, ClipFrameRoundTripsByteExactly)
     ASSERT_EQ(down->GetDownloadedFrame(&got), S_OK);
     VynTransferFrames::Info a, b;
     ASSERT_TRUE(VynTransferFrames::Describe(frame, a) && VynTransferFrames::Describe(got, b));
-    EXPECT_EQ(b.pixelFormat, C("yuva"));
+    EXPECT_EQ(b.pixelFormat, VynFourCC("yuva"));
     EXPECT_EQ(std::memcmp(a.bytes, b.bytes, size_t(a.rowBytes) * a.height), 0);
     // Every data message of the download was acknowledged.
     EXPECT_EQ(answers->stats().acks, answers->stats().downloadsSent);
@@ -224,7 +255,7 @@ protected:
     {
         sim::Topology t = sim::Topology::T0(4);
         t.model = GetParam().model;
-        Start(t);
+        Start(Stores(t));
     }
 };
 
@@ -255,7 +286,7 @@ TEST_P(TransferSimAudio, AudioRoundTripsAndTheWireOrderFollowsTheModel)
         const uint32_t at = GetParam().reversed ? (i & ~3u) + 3 - (i & 3) : i;
         ASSERT_EQ(stored.bytes[at], p[i]) << i;
     }
-    auto entries = s->atoms(C("FTFD"));
+    auto entries = s->atoms(VynFourCC("FTFD"));
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(std::memcmp(entries[0].bytes.data() + 202, stored.hash, 16), 0);
 
@@ -299,7 +330,7 @@ TEST_F(TransferSim, MacroRoundTripsAndIsReported)
     EXPECT_EQ(progress, 1.0);
     up->RemoveCallback(&ev);
     up->Release();
-    auto fin = s->atoms(C("FTFD"));
+    auto fin = s->atoms(VynFourCC("FTFD"));
     ASSERT_EQ(fin.size(), 1u);
     EXPECT_EQ(sim::GetText(fin[0].bytes, 74, 128), "Cut to camera 2");
 
@@ -354,9 +385,9 @@ TEST_F(TransferSim, SilentSwitcherFailsTheTransferAndTheQueueMovesOn)
     ASSERT_EQ(first->Queue(), S_OK);
     ASSERT_EQ(second->Queue(), S_OK);
     EXPECT_EQ(a.WaitEnd(), "failed");
-    ASSERT_TRUE(s->WaitForAtomCount(1, std::chrono::milliseconds(2000), C("FTAD")));
+    ASSERT_TRUE(s->WaitForAtomCount(1, std::chrono::milliseconds(2000), VynFourCC("FTAD")));
     // The queue moves on to the next transfer, which meets the same silence.
-    ASSERT_TRUE(s->WaitForAtomCount(2, std::chrono::milliseconds(2000), C("FTSD")));
+    ASSERT_TRUE(s->WaitForAtomCount(2, std::chrono::milliseconds(2000), VynFourCC("FTSD")));
     EXPECT_EQ(b.WaitEnd(), "failed");
     EXPECT_EQ(a.Ends().size(), 1u);
     first->RemoveCallback(&a);

@@ -113,26 +113,38 @@ TEST_F(ConnectionTest, HandshakeAndAtomsBothWays)
     EXPECT_EQ(parsed->GetCode(), TyvCode("PrgI"));
 }
 
-TEST_F(ConnectionTest, SmallAtomsQueuedTogetherShareADatagram)
+TEST_F(ConnectionTest, SmallAtomsQueuedWithinTheGatheringTimeShareOneDatagram)
 {
     StartSim();
     Connect();
-    simulator->ClearRecording();
-    for (uint32_t i = 0; i < 6; ++i)
-        ASSERT_EQ(Send(connection, NumberedAtom(kNumbered, i)), S_OK);
-    ASSERT_TRUE(simulator->WaitForAtomCount(6, 3s, kNumbered));
-    std::set<uint16_t> sequences;
-    for (const auto& a : simulator->atoms(kNumbered))
-        sequences.insert(a.sequence);
-    // The first may leave at once; the rest wait out the 15 ms and leave together. However the
-    // thread's wake-ups fall, six atoms in at most two datagrams put three or more in one.
-    EXPECT_LE(sequences.size(), 2u);
-    size_t largest = 0;
-    for (const auto& d : simulator->datagrams()) {
-        if (d.flags() & sim::kFlagSequenced)
-            largest = std::max(largest, d.bytes.size());
+    constexpr uint32_t kLead = sim::FourCC("Zn02");
+    // A first atom leaves at once and starts the 15 ms; five 12-byte atoms queued right after it
+    // wait it out and leave together: one 72-byte datagram (12-byte header, 5 x 12). A turn in
+    // which this thread was kept off the processor for most of the 15 ms proves nothing and is
+    // tried again.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        simulator->ClearRecording();
+        ASSERT_EQ(Send(connection, NumberedAtom(kLead, uint32_t(attempt))), S_OK);
+        ASSERT_TRUE(simulator->WaitForAtomCount(1, 3s, kLead));
+        const auto lead = simulator->atoms(kLead).at(0).time; // it left just before
+        for (uint32_t i = 0; i < 5; ++i)
+            ASSERT_EQ(Send(connection, NumberedAtom(kNumbered, i)), S_OK);
+        const bool inTime = std::chrono::steady_clock::now() - lead < 10ms;
+        ASSERT_TRUE(simulator->WaitForAtomCount(5, 3s, kNumbered));
+        if (!inTime)
+            continue;
+        const auto atoms = simulator->atoms(kNumbered);
+        ASSERT_EQ(atoms.size(), 5u);
+        for (const auto& a : atoms)
+            EXPECT_EQ(a.sequence, atoms[0].sequence);
+        std::vector<size_t> sizes; // of each sequenced datagram that carried the five
+        for (const auto& d : simulator->datagrams())
+            if ((d.flags() & sim::kFlagSequenced) && !d.duplicate && d.sequence() == atoms[0].sequence)
+                sizes.push_back(d.bytes.size());
+        EXPECT_EQ(sizes, std::vector<size_t>{72});
+        return;
     }
-    EXPECT_GE(largest, 12u + 3 * 12);
+    GTEST_SKIP() << "this thread never queued the five atoms within 10 ms of the first";
 }
 
 TEST_F(ConnectionTest, SilentSwitcherGetsElevenConnectRequests)

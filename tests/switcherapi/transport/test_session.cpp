@@ -1,4 +1,5 @@
 // Reliable datagram session against a raw UDP peer; time is driven by a fake clock.
+#include "ScriptedRandom.h"
 #include "SessionTestPeer.h"
 #include "VarlSessionClient.h"
 
@@ -504,6 +505,64 @@ TEST_F(SessionTest, DestructionSendsDisconnect)
     ASSERT_TRUE(d);
     EXPECT_EQ(d->size(), 20u);
     EXPECT_EQ((*d)[12], 4);
+}
+
+} // namespace
+
+namespace {
+
+using switchertest::RandomStep;
+using switchertest::ScriptedRandom;
+
+// The own id of each connect is a fresh draw from the system's random source, its top bit
+// cleared; partial answers and interrupted calls are read on until four bytes are in.
+TEST_F(SessionTest, OwnIdIsDrawnFromTheRandomSourceOnEveryConnect)
+{
+    ScriptedRandom random;
+    random.PushValue(0x4321F234u);
+    random.Push({EINTR, 0, 0, false});
+    random.Push({0, 0x78u, 1, false}); // 0x5678 in two pieces (memory order)
+    random.Push({0, 0x56u, 3, false});
+    random.PushValue(0xFFFFFFFFu);
+
+    const uint16_t expected[] = {0x7234, 0x5678, 0x7FFF};
+    for (uint16_t id : expected) {
+        ASSERT_TRUE(session.Connect(Loopback(), peer.port()));
+        auto request = peer.Receive();
+        ASSERT_TRUE(request);
+        EXPECT_EQ(Get16(*request, 2), id);
+        EXPECT_EQ(session.GetOwnSessionId(), id);
+        Deliver(Control(3, id)); // rejected: closed again, ready for the next connect
+        ASSERT_EQ(session.GetState(), VarlSessionClient::kStateClosed);
+    }
+    EXPECT_EQ(random.Left(), 0u);
+}
+
+// When the source cannot deliver an id the session does not start: no socket, no packet, no
+// state change, and no id from anywhere else.
+TEST_F(SessionTest, NoSessionWithoutARandomId)
+{
+    const RandomStep failures[] = {
+        {EIO, 0, 0, false},
+        {ENOSYS, 0, 0, false},
+        {EAGAIN, 0, 0, false},
+        {0, 0, 0, true},
+    };
+    for (const RandomStep& failure : failures) {
+        SCOPED_TRACE(failure.error);
+        ScriptedRandom random;
+        random.Push({0, 0x1111u, 2, false}); // half an id, then the failure
+        random.Push(failure);
+        EXPECT_FALSE(session.Connect(Loopback(), peer.port()));
+        EXPECT_EQ(session.GetState(), VarlSessionClient::kStateClosed);
+        EXPECT_EQ(session.GetSocket(), -1);
+        EXPECT_EQ(session.GetTimeout(), -1);
+        EXPECT_TRUE(recorder.states.empty());
+        EXPECT_TRUE(peer.Quiet(0));
+    }
+    // With the system's source back, the session starts.
+    EXPECT_TRUE(session.Connect(Loopback(), peer.port()));
+    EXPECT_TRUE(peer.Receive());
 }
 
 } // namespace

@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr uint32_t C(const char (&s)[5]) { return VynFourCC(s); }
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const double kInf = std::numeric_limits<double>::infinity();
 
@@ -88,7 +87,7 @@ protected:
         Bytes mec = HostAtom("_MeC", 12);
         mec[8] = 1;
         mec[9] = 2;
-        block->HandleRoutedAtom(C("_MeC"), mec.data());
+        block->HandleRoutedAtom(VynFourCC("_MeC"), mec.data());
         key = block->GetKey(1);
         ASSERT_NE(key, nullptr);
         Capabilities(true, true);
@@ -102,7 +101,7 @@ protected:
         Bytes dve = HostAtom("_DVE", 12);
         dve[8] = canRotate;
         dve[9] = canScaleUp;
-        block->HandleRoutedAtom(C("_DVE"), dve.data());
+        block->HandleRoutedAtom(VynFourCC("_DVE"), dve.data());
     }
     void Route(Bytes& atom)
     {
@@ -159,8 +158,8 @@ TEST_F(Keyers, EverySetterPutsOneChangeMessageOnTheWire)
         Bytes expected;
     } cases[] = {
         // Keyer
-        {"SetType luma", [&] { return k.SetType(C("luma")); }, Key("CKTp", 16, 9, {{8, 1, 1}})},
-        {"SetType ptrn", [&] { return k.SetType(C("ptrn")); }, Key("CKTp", 16, 9, {{8, 1, 1}, {11, 1, 2}})},
+        {"SetType luma", [&] { return k.SetType(VynFourCC("luma")); }, Key("CKTp", 16, 9, {{8, 1, 1}})},
+        {"SetType ptrn", [&] { return k.SetType(VynFourCC("ptrn")); }, Key("CKTp", 16, 9, {{8, 1, 1}, {11, 1, 2}})},
         {"SetInputCut", [&] { return k.SetInputCut(1000); }, Key("CKeC", 12, 8, {{10, 2, 1000}})},
         {"SetInputFill", [&] { return k.SetInputFill(2); }, Key("CKeF", 12, 8, {{10, 2, 2}})},
         {"SetOnAir", [&] { return k.SetOnAir(true); }, Key("CKOn", 12, 8, {{10, 1, 1}})},
@@ -172,7 +171,8 @@ TEST_F(Keyers, EverySetterPutsOneChangeMessageOnTheWire)
         {"ResetMask", [&] { return k.ResetMask(); },
          Key("CKMs", 20, 9, {{8, 1, 0x1E}, {12, 2, 9000}, {14, 2, -9000}, {16, 2, -16000}, {18, 2, 16000}})},
         // Luma
-        {"Luma SetPreMultiplied", [&] { return luma.SetPreMultiplied(true); }, Key("CKLm", 20, 9, {{8, 1, 1}, {11, 1, 1}})},
+        {"Luma SetPreMultiplied", [&] { return luma.SetPreMultiplied(true); },
+         Key("CKLm", 20, 9, {{8, 1, 1}, {11, 1, 1}})},
         {"Luma SetClip 1.2", [&] { return luma.SetClip(1.2); }, Key("CKLm", 20, 9, {{8, 1, 2}, {12, 2, 1000}})},
         {"Luma SetClip -0.0004", [&] { return luma.SetClip(-0.0004); }, Key("CKLm", 20, 9, {{8, 1, 2}})},
         {"Luma SetClip 0.0005", [&] { return luma.SetClip(0.0005); }, Key("CKLm", 20, 9, {{8, 1, 2}, {12, 2, 1}})},
@@ -183,30 +183,37 @@ TEST_F(Keyers, EverySetterPutsOneChangeMessageOnTheWire)
         {"Chroma SetHue 359.96", [&] { return chroma.SetHue(359.96); }, Key("CKCk", 24, 9, {{8, 1, 1}})},
         {"Chroma SetHue -30", [&] { return chroma.SetHue(-30); }, Key("CKCk", 24, 9, {{8, 1, 1}, {12, 2, 3300}})},
         {"Chroma SetGain", [&] { return chroma.SetGain(0.25); }, Key("CKCk", 24, 9, {{8, 1, 2}, {14, 2, 250}})},
-        {"Chroma SetYSuppress 2", [&] { return chroma.SetYSuppress(2); }, Key("CKCk", 24, 9, {{8, 1, 4}, {16, 2, 1000}})},
+        {"Chroma SetYSuppress 2", [&] { return chroma.SetYSuppress(2); },
+         Key("CKCk", 24, 9, {{8, 1, 4}, {16, 2, 1000}})},
         {"Chroma SetLift -1", [&] { return chroma.SetLift(-1); }, Key("CKCk", 24, 9, {{8, 1, 8}})},
         {"Chroma SetNarrow", [&] { return chroma.SetNarrow(true); }, Key("CKCk", 24, 9, {{8, 1, 16}, {20, 1, 1}})},
         // Advanced chroma
-        {"Adv SetForegroundLevel", [&] { return adv.SetForegroundLevel(0.5); }, Key("CACK", 36, 10, {{8, 2, 1}, {12, 2, 500}})},
+        {"Adv SetForegroundLevel", [&] { return adv.SetForegroundLevel(0.5); },
+         Key("CACK", 36, 10, {{8, 2, 1}, {12, 2, 500}})},
         {"Adv SetBackgroundLevel 1.5", [&] { return adv.SetBackgroundLevel(1.5); },
          Key("CACK", 36, 10, {{8, 2, 2}, {14, 2, 1000}})},
         {"Adv SetKeyEdge", [&] { return adv.SetKeyEdge(0.1); }, Key("CACK", 36, 10, {{8, 2, 4}, {16, 2, 100}})},
-        {"Adv SetSpillSuppress", [&] { return adv.SetSpillSuppress(0.2); }, Key("CACK", 36, 10, {{8, 2, 8}, {18, 2, 200}})},
-        {"Adv SetFlareSuppress", [&] { return adv.SetFlareSuppress(0.3); }, Key("CACK", 36, 10, {{8, 2, 16}, {20, 2, 300}})},
+        {"Adv SetSpillSuppress", [&] { return adv.SetSpillSuppress(0.2); },
+         Key("CACK", 36, 10, {{8, 2, 8}, {18, 2, 200}})},
+        {"Adv SetFlareSuppress", [&] { return adv.SetFlareSuppress(0.3); },
+         Key("CACK", 36, 10, {{8, 2, 16}, {20, 2, 300}})},
         {"Adv SetBrightness -1.5", [&] { return adv.SetBrightness(-1.5); },
          Key("CACK", 36, 10, {{8, 2, 32}, {22, 2, -1000}})},
         {"Adv SetContrast", [&] { return adv.SetContrast(0.25); }, Key("CACK", 36, 10, {{8, 2, 64}, {24, 2, 250}})},
-        {"Adv SetSaturation 2.5", [&] { return adv.SetSaturation(2.5); }, Key("CACK", 36, 10, {{8, 2, 128}, {26, 2, 2000}})},
+        {"Adv SetSaturation 2.5", [&] { return adv.SetSaturation(2.5); },
+         Key("CACK", 36, 10, {{8, 2, 128}, {26, 2, 2000}})},
         {"Adv SetSaturation -0.1", [&] { return adv.SetSaturation(-0.1); }, Key("CACK", 36, 10, {{8, 2, 128}})},
         {"Adv SetRed", [&] { return adv.SetRed(-0.5); }, Key("CACK", 36, 10, {{8, 2, 256}, {28, 2, -500}})},
         {"Adv SetGreen", [&] { return adv.SetGreen(1.0); }, Key("CACK", 36, 10, {{8, 2, 512}, {30, 2, 1000}})},
         {"Adv SetBlue", [&] { return adv.SetBlue(0.001); }, Key("CACK", 36, 10, {{8, 2, 1024}, {32, 2, 1}})},
         {"Adv SetSamplingModeEnabled", [&] { return adv.SetSamplingModeEnabled(true); },
          Key("CACC", 28, 9, {{8, 1, 1}, {11, 1, 1}})},
-        {"Adv SetPreviewEnabled", [&] { return adv.SetPreviewEnabled(true); }, Key("CACC", 28, 9, {{8, 1, 2}, {12, 1, 1}})},
+        {"Adv SetPreviewEnabled", [&] { return adv.SetPreviewEnabled(true); },
+         Key("CACC", 28, 9, {{8, 1, 2}, {12, 1, 1}})},
         {"Adv SetCursorXPosition 40", [&] { return adv.SetCursorXPosition(40); },
          Key("CACC", 28, 9, {{8, 1, 4}, {14, 2, 32767}})},
-        {"Adv SetCursorYPosition", [&] { return adv.SetCursorYPosition(-0.5); }, Key("CACC", 28, 9, {{8, 1, 8}, {16, 2, -500}})},
+        {"Adv SetCursorYPosition", [&] { return adv.SetCursorYPosition(-0.5); },
+         Key("CACC", 28, 9, {{8, 1, 8}, {16, 2, -500}})},
         {"Adv SetCursorSize", [&] { return adv.SetCursorSize(0.062); }, Key("CACC", 28, 9, {{8, 1, 16}, {18, 2, 620}})},
         {"Adv SetCursorSize 3", [&] { return adv.SetCursorSize(3); }, Key("CACC", 28, 9, {{8, 1, 16}, {18, 2, 10000}})},
         {"Adv SetSampledColor", [&] { return adv.SetSampledColor(1.2, -0.1, 0.5); },
@@ -217,9 +224,11 @@ TEST_F(Keyers, EverySetterPutsOneChangeMessageOnTheWire)
         {"Adv ResetChromaCorrection", [&] { return adv.ResetChromaCorrection(); }, Key("RACK", 12, 8, {{10, 2, 2}})},
         {"Adv ResetColorAdjustments", [&] { return adv.ResetColorAdjustments(); }, Key("RACK", 12, 8, {{10, 2, 4}})},
         // Pattern
-        {"Pattern SetPattern", [&] { return pat.SetPattern(C("trdg")); }, Key("CKPt", 24, 9, {{8, 1, 1}, {11, 1, 17}})},
+        {"Pattern SetPattern", [&] { return pat.SetPattern(VynFourCC("trdg")); },
+         Key("CKPt", 24, 9, {{8, 1, 1}, {11, 1, 17}})},
         {"Pattern SetSize 1.7", [&] { return pat.SetSize(1.7); }, Key("CKPt", 24, 9, {{8, 1, 2}, {12, 2, 10000}})},
-        {"Pattern SetSize 0.12345", [&] { return pat.SetSize(0.12345); }, Key("CKPt", 24, 9, {{8, 1, 2}, {12, 2, 1235}})},
+        {"Pattern SetSize 0.12345", [&] { return pat.SetSize(0.12345); },
+         Key("CKPt", 24, 9, {{8, 1, 2}, {12, 2, 1235}})},
         {"Pattern SetSymmetry", [&] { return pat.SetSymmetry(0.5); }, Key("CKPt", 24, 9, {{8, 1, 4}, {14, 2, 5000}})},
         {"Pattern SetSoftness -1", [&] { return pat.SetSoftness(-1); }, Key("CKPt", 24, 9, {{8, 1, 8}})},
         {"Pattern SetHorizontalOffset", [&] { return pat.SetHorizontalOffset(0.25); },
@@ -233,9 +242,12 @@ TEST_F(Keyers, EverySetterPutsOneChangeMessageOnTheWire)
          Key("CKDV", 72, 12, {{8, 4, 0x40000}, {56, 2, 50}})},
         {"DVE SetLightSourceAltitude 0", [&] { return dve.SetLightSourceAltitude(0); },
          Key("CKDV", 72, 12, {{8, 4, 0x80000}, {58, 1, 10}})},
-        {"DVE SetBorderEnabled", [&] { return dve.SetBorderEnabled(true); }, Key("CKDV", 72, 12, {{8, 4, 0x20}, {36, 1, 1}})},
-        {"DVE SetBorderBevel", [&] { return dve.SetBorderBevel(C("inin")); }, Key("CKDV", 72, 12, {{8, 4, 0x80}, {38, 1, 2}})},
-        {"DVE SetBorderWidthIn", [&] { return dve.SetBorderWidthIn(0.5); }, Key("CKDV", 72, 12, {{8, 4, 0x200}, {42, 2, 50}})},
+        {"DVE SetBorderEnabled", [&] { return dve.SetBorderEnabled(true); },
+         Key("CKDV", 72, 12, {{8, 4, 0x20}, {36, 1, 1}})},
+        {"DVE SetBorderBevel", [&] { return dve.SetBorderBevel(VynFourCC("inin")); },
+         Key("CKDV", 72, 12, {{8, 4, 0x80}, {38, 1, 2}})},
+        {"DVE SetBorderWidthIn", [&] { return dve.SetBorderWidthIn(0.5); },
+         Key("CKDV", 72, 12, {{8, 4, 0x200}, {42, 2, 50}})},
         {"DVE SetBorderWidthOut 20", [&] { return dve.SetBorderWidthOut(20); },
          Key("CKDV", 72, 12, {{8, 4, 0x100}, {40, 2, 1600}})},
         {"DVE SetBorderSoftnessIn", [&] { return dve.SetBorderSoftnessIn(0.3); },
@@ -247,15 +259,19 @@ TEST_F(Keyers, EverySetterPutsOneChangeMessageOnTheWire)
         {"DVE SetBorderBevelPosition", [&] { return dve.SetBorderBevelPosition(0.2); },
          Key("CKDV", 72, 12, {{8, 4, 0x2000}, {47, 1, 20}})},
         {"DVE SetBorderOpacity -1", [&] { return dve.SetBorderOpacity(-1); }, Key("CKDV", 72, 12, {{8, 4, 0x4000}})},
-        {"DVE SetBorderHue -30", [&] { return dve.SetBorderHue(-30); }, Key("CKDV", 72, 12, {{8, 4, 0x8000}, {50, 2, 3300}})},
+        {"DVE SetBorderHue -30", [&] { return dve.SetBorderHue(-30); },
+         Key("CKDV", 72, 12, {{8, 4, 0x8000}, {50, 2, 3300}})},
         {"DVE SetBorderSaturation", [&] { return dve.SetBorderSaturation(0.5); },
          Key("CKDV", 72, 12, {{8, 4, 0x10000}, {52, 2, 500}})},
-        {"DVE SetBorderLuma", [&] { return dve.SetBorderLuma(0.75); }, Key("CKDV", 72, 12, {{8, 4, 0x20000}, {54, 2, 750}})},
+        {"DVE SetBorderLuma", [&] { return dve.SetBorderLuma(0.75); },
+         Key("CKDV", 72, 12, {{8, 4, 0x20000}, {54, 2, 750}})},
         {"DVE SetMasked", [&] { return dve.SetMasked(true); }, Key("CKDV", 72, 12, {{8, 4, 0x100000}, {59, 1, 1}})},
         {"DVE SetMaskTop", [&] { return dve.SetMaskTop(1); }, Key("CKDV", 72, 12, {{8, 4, 0x200000}, {60, 2, 1000}})},
         {"DVE SetMaskBottom -1", [&] { return dve.SetMaskBottom(-1); }, Key("CKDV", 72, 12, {{8, 4, 0x400000}})},
-        {"DVE SetMaskLeft 60", [&] { return dve.SetMaskLeft(60); }, Key("CKDV", 72, 12, {{8, 4, 0x800000}, {64, 2, 52000}})},
-        {"DVE SetMaskRight", [&] { return dve.SetMaskRight(2); }, Key("CKDV", 72, 12, {{8, 4, 0x1000000}, {66, 2, 2000}})},
+        {"DVE SetMaskLeft 60", [&] { return dve.SetMaskLeft(60); },
+         Key("CKDV", 72, 12, {{8, 4, 0x800000}, {64, 2, 52000}})},
+        {"DVE SetMaskRight", [&] { return dve.SetMaskRight(2); },
+         Key("CKDV", 72, 12, {{8, 4, 0x1000000}, {66, 2, 2000}})},
         {"DVE ResetMask", [&] { return dve.ResetMask(); }, Key("CKDV", 72, 12, {{8, 4, 0x1E00000}})},
         // Fly
         {"Fly SetFly", [&] { return fly.SetFly(true); }, Key("CKTp", 16, 9, {{8, 1, 2}, {12, 1, 1}})},
@@ -265,25 +281,32 @@ TEST_F(Keyers, EverySetterPutsOneChangeMessageOnTheWire)
         {"Fly SetSizeY", [&] { return fly.SetSizeY(2); }, Key("CKDV", 72, 12, {{8, 4, 2}, {20, 4, 2000}})},
         {"Fly SetPositionX", [&] { return fly.SetPositionX(-1.5); }, Key("CKDV", 72, 12, {{8, 4, 4}, {24, 4, -1500}})},
         {"Fly SetPositionY", [&] { return fly.SetPositionY(9); }, Key("CKDV", 72, 12, {{8, 4, 8}, {28, 4, 9000}})},
-        {"Fly SetRotation -45", [&] { return fly.SetRotation(-45); }, Key("CKDV", 72, 12, {{8, 4, 0x10}, {32, 4, -450}})},
-        {"Fly SetRotation 400", [&] { return fly.SetRotation(400); }, Key("CKDV", 72, 12, {{8, 4, 0x10}, {32, 4, 4000}})},
+        {"Fly SetRotation -45", [&] { return fly.SetRotation(-45); },
+         Key("CKDV", 72, 12, {{8, 4, 0x10}, {32, 4, -450}})},
+        {"Fly SetRotation 400", [&] { return fly.SetRotation(400); },
+         Key("CKDV", 72, 12, {{8, 4, 0x10}, {32, 4, 4000}})},
         {"Fly ResetRotation", [&] { return fly.ResetRotation(); }, Key("CKDV", 72, 12, {{8, 4, 0x10}})},
-        {"Fly ResetDVE", [&] { return fly.ResetDVE(); }, Key("CKDV", 72, 12, {{8, 4, 0x1F}, {16, 4, 500}, {20, 4, 500}})},
+        {"Fly ResetDVE", [&] { return fly.ResetDVE(); },
+         Key("CKDV", 72, 12, {{8, 4, 0x1F}, {16, 4, 500}, {20, 4, 500}})},
         {"Fly ResetDVEFull", [&] { return fly.ResetDVEFull(); },
          Key("CKDV", 72, 12, {{8, 4, 0x1F}, {16, 4, 1000}, {20, 4, 1000}})},
         {"Fly StoreAsKeyFrame A|B", [&] { return fly.StoreAsKeyFrame(6144); }, Key("SFKF", 12, 8, {{10, 1, 3}})},
         {"Fly ClearKeyFrame A", [&] { return fly.ClearKeyFrame(2048); }, Key("RFKF", 12, 8, {{10, 1, 1}})},
         {"Fly RunToKeyFrame B", [&] { return fly.RunToKeyFrame(4096); }, Key("RFlK", 16, 9, {{12, 1, 2}})},
         {"Fly RunToKeyFrame full", [&] { return fly.RunToKeyFrame(1); }, Key("RFlK", 16, 9, {{12, 1, 3}})},
-        {"Fly RunToKeyFrame 8", [&] { return fly.RunToKeyFrame(8); }, Key("RFlK", 16, 9, {{8, 1, 2}, {12, 1, 4}, {13, 1, 2}})},
+        {"Fly RunToKeyFrame 8", [&] { return fly.RunToKeyFrame(8); },
+         Key("RFlK", 16, 9, {{8, 1, 2}, {12, 1, 4}, {13, 1, 2}})},
         {"Fly RunToKeyFrame 1024", [&] { return fly.RunToKeyFrame(1024); },
          Key("RFlK", 16, 9, {{8, 1, 2}, {12, 1, 4}, {13, 1, 9}})},
         // Key frame B
         {"KF SetSizeX", [&] { return kf->SetSizeX(0.5); }, Key("CKFP", 64, 12, {{8, 4, 1}, {14, 1, 2}, {16, 4, 500}})},
         {"KF SetSizeY -3", [&] { return kf->SetSizeY(-3); }, Key("CKFP", 64, 12, {{8, 4, 2}, {14, 1, 2}})},
-        {"KF SetPositionX", [&] { return kf->SetPositionX(-2); }, Key("CKFP", 64, 12, {{8, 4, 4}, {14, 1, 2}, {24, 4, -2000}})},
-        {"KF SetPositionY", [&] { return kf->SetPositionY(1); }, Key("CKFP", 64, 12, {{8, 4, 8}, {14, 1, 2}, {28, 4, 1000}})},
-        {"KF SetRotation", [&] { return kf->SetRotation(90); }, Key("CKFP", 64, 12, {{8, 4, 0x10}, {14, 1, 2}, {32, 4, 900}})},
+        {"KF SetPositionX", [&] { return kf->SetPositionX(-2); },
+         Key("CKFP", 64, 12, {{8, 4, 4}, {14, 1, 2}, {24, 4, -2000}})},
+        {"KF SetPositionY", [&] { return kf->SetPositionY(1); },
+         Key("CKFP", 64, 12, {{8, 4, 8}, {14, 1, 2}, {28, 4, 1000}})},
+        {"KF SetRotation", [&] { return kf->SetRotation(90); },
+         Key("CKFP", 64, 12, {{8, 4, 0x10}, {14, 1, 2}, {32, 4, 900}})},
         {"KF SetBorderWidthOut", [&] { return kf->SetBorderWidthOut(0.5); },
          Key("CKFP", 64, 12, {{8, 4, 0x20}, {14, 1, 2}, {36, 2, 50}})},
         {"KF SetBorderWidthIn 30", [&] { return kf->SetBorderWidthIn(30); },
@@ -327,16 +350,21 @@ TEST_F(Keyers, EverySetterPutsOneChangeMessageOnTheWire)
          Msg("DDsA", 12, {{8, 1, 1}, {9, 1, 1}})},
         {"DSK PerformAutoTransitionInDirection on", [&] { return d.PerformAutoTransitionInDirection(true); },
          Msg("DDsA", 12, {{8, 1, 1}, {9, 1, 1}, {10, 1, 1}})},
-        {"DSK SetPreMultiplied", [&] { return d.SetPreMultiplied(true); }, Msg("CDsG", 20, {{8, 1, 1}, {9, 1, 1}, {10, 1, 1}})},
-        {"DSK SetClip 1.0004", [&] { return d.SetClip(1.0004); }, Msg("CDsG", 20, {{8, 1, 2}, {9, 1, 1}, {12, 2, 1000}})},
+        {"DSK SetPreMultiplied", [&] { return d.SetPreMultiplied(true); },
+         Msg("CDsG", 20, {{8, 1, 1}, {9, 1, 1}, {10, 1, 1}})},
+        {"DSK SetClip 1.0004", [&] { return d.SetClip(1.0004); },
+         Msg("CDsG", 20, {{8, 1, 2}, {9, 1, 1}, {12, 2, 1000}})},
         {"DSK SetClip 0.0004", [&] { return d.SetClip(0.0004); }, Msg("CDsG", 20, {{8, 1, 2}, {9, 1, 1}})},
         {"DSK SetGain", [&] { return d.SetGain(0.5); }, Msg("CDsG", 20, {{8, 1, 4}, {9, 1, 1}, {14, 2, 500}})},
         {"DSK SetInverse", [&] { return d.SetInverse(true); }, Msg("CDsG", 20, {{8, 1, 8}, {9, 1, 1}, {16, 1, 1}})},
         {"DSK SetMasked", [&] { return d.SetMasked(true); }, Msg("CDsM", 20, {{8, 1, 1}, {9, 1, 1}, {10, 1, 1}})},
         {"DSK SetMaskTop", [&] { return d.SetMaskTop(0.5); }, Msg("CDsM", 20, {{8, 1, 2}, {9, 1, 1}, {12, 2, 500}})},
-        {"DSK SetMaskBottom -10", [&] { return d.SetMaskBottom(-10); }, Msg("CDsM", 20, {{8, 1, 4}, {9, 1, 1}, {14, 2, -9000}})},
-        {"DSK SetMaskLeft -20", [&] { return d.SetMaskLeft(-20); }, Msg("CDsM", 20, {{8, 1, 8}, {9, 1, 1}, {16, 2, -16000}})},
-        {"DSK SetMaskRight", [&] { return d.SetMaskRight(3); }, Msg("CDsM", 20, {{8, 1, 16}, {9, 1, 1}, {18, 2, 3000}})},
+        {"DSK SetMaskBottom -10", [&] { return d.SetMaskBottom(-10); },
+         Msg("CDsM", 20, {{8, 1, 4}, {9, 1, 1}, {14, 2, -9000}})},
+        {"DSK SetMaskLeft -20", [&] { return d.SetMaskLeft(-20); },
+         Msg("CDsM", 20, {{8, 1, 8}, {9, 1, 1}, {16, 2, -16000}})},
+        {"DSK SetMaskRight", [&] { return d.SetMaskRight(3); },
+         Msg("CDsM", 20, {{8, 1, 16}, {9, 1, 1}, {18, 2, 3000}})},
         {"DSK ResetMask", [&] { return d.ResetMask(); },
          Msg("CDsM", 20, {{8, 1, 0x1E}, {9, 1, 1}, {12, 2, 9000}, {14, 2, -9000}, {16, 2, -16000}, {18, 2, 16000}})},
     };
@@ -349,7 +377,7 @@ TEST_F(Keyers, EverySetterPutsOneChangeMessageOnTheWire)
 
 TEST_F(Keyers, MasksFollowTheVideoModeAspect)
 {
-    root.videoMode = C("ntsc"); // 4:3
+    root.videoMode = VynFourCC("ntsc"); // 4:3
     Bytes got;
     ASSERT_EQ(SendOne([&] { return key->ResetMask(); }, got), S_OK);
     EXPECT_EQ(got, Key("CKMs", 20, 9, {{8, 1, 0x1E}, {12, 2, 3000}, {14, 2, -3000}, {16, 2, -4000}, {18, 2, 4000}}));
@@ -370,8 +398,8 @@ TEST_F(Keyers, RefusedArgumentsSendNothing)
         std::function<HRESULT()> call;
         HRESULT expected;
     } cases[] = {
-        {"type not a code", [&] { return key->SetType(C("xxxx")); }, E_INVALIDARG},
-        {"dvee without DVE", [&] { return key->SetType(C("dvee")); }, E_FAIL},
+        {"type not a code", [&] { return key->SetType(VynFourCC("xxxx")); }, E_INVALIDARG},
+        {"dvee without DVE", [&] { return key->SetType(VynFourCC("dvee")); }, E_FAIL},
         {"unknown cut", [&] { return key->SetInputCut(77); }, E_INVALIDARG},
         {"unknown fill", [&] { return key->SetInputFill(-1); }, E_INVALIDARG},
         {"fill id beyond 16 bits", [&] { return key->SetInputFill(65536 + 1); }, E_INVALIDARG},
@@ -382,9 +410,9 @@ TEST_F(Keyers, RefusedArgumentsSendNothing)
         {"brightness NaN", [&] { return key->AdvancedChroma().SetBrightness(kNaN); }, E_INVALIDARG},
         {"cursor NaN", [&] { return key->AdvancedChroma().SetCursorXPosition(kNaN); }, E_INVALIDARG},
         {"sampled colour NaN", [&] { return key->AdvancedChroma().SetSampledColor(0, kNaN, 0); }, E_INVALIDARG},
-        {"pattern not a code", [&] { return key->Pattern().SetPattern(C("none")); }, E_INVALIDARG},
+        {"pattern not a code", [&] { return key->Pattern().SetPattern(VynFourCC("none")); }, E_INVALIDARG},
         {"pattern size NaN", [&] { return key->Pattern().SetSize(kNaN); }, E_INVALIDARG},
-        {"bevel not a code", [&] { return key->DVE().SetBorderBevel(C("xxxx")); }, E_INVALIDARG},
+        {"bevel not a code", [&] { return key->DVE().SetBorderBevel(VynFourCC("xxxx")); }, E_INVALIDARG},
         {"DVE hue infinite", [&] { return key->DVE().SetBorderHue(-kInf); }, E_INVALIDARG},
         {"DVE mask NaN", [&] { return key->DVE().SetMaskLeft(kNaN); }, E_INVALIDARG},
         {"DVE width NaN", [&] { return key->DVE().SetBorderWidthIn(kNaN); }, E_INVALIDARG},
@@ -423,7 +451,7 @@ TEST_F(Keyers, RefusedArgumentsSendNothing)
     kebp[11] = 1;
     Route(kebp);
     Bytes got;
-    EXPECT_EQ(SendOne([&] { return key->SetType(C("dvee")); }, got), S_OK);
+    EXPECT_EQ(SendOne([&] { return key->SetType(VynFourCC("dvee")); }, got), S_OK);
     EXPECT_EQ(got, Key("CKTp", 16, 9, {{8, 1, 1}, {11, 1, 3}}));
 
     // Without rotation: the rotation setters fail, the reset leaves rotation out.
@@ -457,11 +485,12 @@ TEST_F(Keyers, HandlersNotifyChangedValuesInTableOrder)
     kebp[13] = 1;
     Put16(kebp, 20, uint16_t(-4500));
     Route(kebp);
-    EXPECT_EQ(keyEvents.Events(), (std::vector<uint32_t>{C("typC"), C("mktC")}));
-    EXPECT_EQ(flyEvents.Take(), (std::vector<std::pair<uint32_t, uint32_t>>{{C("flyC"), 0}, {C("cflC"), 0}}));
+    EXPECT_EQ(keyEvents.Events(), (std::vector<uint32_t>{VynFourCC("typC"), VynFourCC("mktC")}));
+    EXPECT_EQ(flyEvents.Take(),
+              (std::vector<std::pair<uint32_t, uint32_t>>{{VynFourCC("flyC"), 0}, {VynFourCC("cflC"), 0}}));
     uint32_t type = 0;
     EXPECT_EQ(key->GetType(&type), S_OK);
-    EXPECT_EQ(type, C("dvee"));
+    EXPECT_EQ(type, VynFourCC("dvee"));
     double top = 0;
     key->GetMaskTop(&top);
     EXPECT_DOUBLE_EQ(top, -4.5);
@@ -480,7 +509,7 @@ TEST_F(Keyers, HandlersNotifyChangedValuesInTableOrder)
     Route(kbft);
     Bytes shortOn = KeyAtom("KeOn", 16);
     Route(shortOn);
-    EXPECT_EQ(keyEvents.Events(), (std::vector<uint32_t>{C("onaC"), C("onaC")}));
+    EXPECT_EQ(keyEvents.Events(), (std::vector<uint32_t>{VynFourCC("onaC"), VynFourCC("onaC")}));
 
     // Luma: an identical message notifies nothing.
     EventRecorder<IVynSwitcherKeyLumaParametersCallback> lumaEvents;
@@ -490,7 +519,7 @@ TEST_F(Keyers, HandlersNotifyChangedValuesInTableOrder)
     Put16(kelm, 14, 700);
     Route(kelm);
     Route(kelm);
-    EXPECT_EQ(lumaEvents.Events(), (std::vector<uint32_t>{C("pmlC"), C("gneC")}));
+    EXPECT_EQ(lumaEvents.Events(), (std::vector<uint32_t>{VynFourCC("pmlC"), VynFourCC("gneC")}));
 
     // Advanced chroma cursor: the sampled colour is one event however many parts change.
     EventRecorder<IVynSwitcherKeyAdvancedChromaParametersCallback> advEvents;
@@ -502,7 +531,7 @@ TEST_F(Keyers, HandlersNotifyChangedValuesInTableOrder)
     Put16(kacc, 20, 200);
     Put16(kacc, 12, uint16_t(-300));
     Route(kacc);
-    EXPECT_EQ(advEvents.Events(), (std::vector<uint32_t>{C("cscC"), C("cpxC"), C("cscC")}));
+    EXPECT_EQ(advEvents.Events(), (std::vector<uint32_t>{VynFourCC("cscC"), VynFourCC("cpxC"), VynFourCC("cscC")}));
     double x = 0, y = 0, cb = 0, cr = 0;
     key->AdvancedChroma().GetCursorXPosition(&x);
     EXPECT_DOUBLE_EQ(x, -0.3);
@@ -521,9 +550,10 @@ TEST_F(Keyers, HandlersNotifyChangedValuesInTableOrder)
     Put16(kedv, 62, 300);
     kedv[64] = 30;
     Route(kedv);
-    EXPECT_EQ(dveEvents.Events(), (std::vector<uint32_t>{C("shdC"), C("bwiC"), C("bsiC"), C("mrtC")}));
-    EXPECT_EQ(flyEvents.Take(),
-              (std::vector<std::pair<uint32_t, uint32_t>>{{C("szxC"), 0}, {C("rotC"), 0}, {C("rteC"), 0}}));
+    EXPECT_EQ(dveEvents.Events(),
+              (std::vector<uint32_t>{VynFourCC("shdC"), VynFourCC("bwiC"), VynFourCC("bsiC"), VynFourCC("mrtC")}));
+    EXPECT_EQ(flyEvents.Take(), (std::vector<std::pair<uint32_t, uint32_t>>{
+                                    {VynFourCC("szxC"), 0}, {VynFourCC("rotC"), 0}, {VynFourCC("rteC"), 0}}));
     double rotation = 0;
     key->Fly().GetRotation(&rotation);
     EXPECT_DOUBLE_EQ(rotation, -45.0);
@@ -560,14 +590,14 @@ TEST_F(Keyers, FlyStateRunsAndKeyFrames)
         uint8_t aStored, bStored, run, runPosition, at, atPosition;
         std::vector<std::pair<uint32_t, uint32_t>> expected;
     } steps[] = {
-        {1, 0, 0, 0, 0, 0, {{C("kfsC"), 2048}}},
-        {1, 1, 4, 2, 0, 0, {{C("kfsC"), 4096}, {C("rngC"), 0}}},
-        {1, 1, 4, 3, 0, 0, {{C("rngC"), 0}}},       // still to infinity, another position
-        {1, 1, 3, 3, 0, 0, {{C("rngC"), 0}}},
+        {1, 0, 0, 0, 0, 0, {{VynFourCC("kfsC"), 2048}}},
+        {1, 1, 4, 2, 0, 0, {{VynFourCC("kfsC"), 4096}, {VynFourCC("rngC"), 0}}},
+        {1, 1, 4, 3, 0, 0, {{VynFourCC("rngC"), 0}}},       // still to infinity, another position
+        {1, 1, 3, 3, 0, 0, {{VynFourCC("rngC"), 0}}},
         {1, 1, 3, 5, 0, 0, {}},                     // to full: the position number does not count
-        {1, 1, 0, 0, 0x0D, 5, {{C("rngC"), 0}, {C("akfC"), 0}}},
-        {1, 1, 0, 0, 0x0D, 6, {{C("akfC"), 0}}},     // at an infinity position, another one
-        {1, 1, 0, 0, 0x05, 6, {{C("akfC"), 0}}},
+        {1, 1, 0, 0, 0x0D, 5, {{VynFourCC("rngC"), 0}, {VynFourCC("akfC"), 0}}},
+        {1, 1, 0, 0, 0x0D, 6, {{VynFourCC("akfC"), 0}}},     // at an infinity position, another one
+        {1, 1, 0, 0, 0x05, 6, {{VynFourCC("akfC"), 0}}},
         {1, 1, 0, 0, 0x05, 7, {}},                   // not at an infinity position
     };
     Bytes kefs = KeyAtom("KeFS", 16);
@@ -641,7 +671,7 @@ TEST_F(Keyers, FlyStateRunsAndKeyFrames)
     PutU32(kkfp, 28, 900);
     kkfp[50] = 40;
     Route(kkfp);
-    EXPECT_EQ(bEvents.Events(), (std::vector<uint32_t>{C("fszy"), C("frot"), C("fbla")}));
+    EXPECT_EQ(bEvents.Events(), (std::vector<uint32_t>{VynFourCC("fszy"), VynFourCC("frot"), VynFourCC("fbla")}));
     EXPECT_TRUE(aEvents.Events().empty());
     kkfp[9] = 0; // keyer 0 of the block: not ours
     PutU32(kkfp, 16, 999);
@@ -767,7 +797,7 @@ TEST_F(Keyers, AvailabilityMasksComeFromTheBlock)
         CVynSwitcherMixEffectBlock b(rootRef, args);
         Bytes mec = HostAtom("_MeC", 12);
         mec[9] = 1;
-        b.HandleRoutedAtom(C("_MeC"), mec.data());
+        b.HandleRoutedAtom(VynFourCC("_MeC"), mec.data());
         uint32_t cut = 0, fill = 0;
         EXPECT_EQ(b.GetKey(0)->GetCutInputAvailabilityMask(&cut), S_OK);
         EXPECT_EQ(b.GetKey(0)->GetFillInputAvailabilityMask(&fill), S_OK);
@@ -789,8 +819,8 @@ TEST_F(Keyers, DownstreamKeyNotifiesInTableOrder)
     dskp[8] = 1;
     dskp[11] = 1;
     Put16(dskp, 14, 500);
-    dsk->HandleRoutedAtom(C("DskP"), dskp.data());
-    EXPECT_EQ(events.Events(), (std::vector<uint32_t>{C("gneC"), C("pmlC")}));
+    dsk->HandleRoutedAtom(VynFourCC("DskP"), dskp.data());
+    EXPECT_EQ(events.Events(), (std::vector<uint32_t>{VynFourCC("gneC"), VynFourCC("pmlC")}));
 
     events.Clear();
     Bytes dsks = HostAtom("DskS", 16);
@@ -799,7 +829,7 @@ TEST_F(Keyers, DownstreamKeyNotifiesInTableOrder)
     dsks[11] = 1;
     dsks[12] = 1;
     dsks[13] = 10;
-    dsk->HandleRoutedAtom(C("DskS"), dsks.data());
+    dsk->HandleRoutedAtom(VynFourCC("DskS"), dsks.data());
     uint32_t frames = 0;
     dsk->GetFramesRemaining(&frames);
     EXPECT_EQ(frames, 10u);
@@ -808,9 +838,10 @@ TEST_F(Keyers, DownstreamKeyNotifiesInTableOrder)
     dsks[11] = 0;
     dsks[12] = 0;
     dsks[13] = 0;
-    dsk->HandleRoutedAtom(C("DskS"), dsks.data());
-    EXPECT_EQ(events.Events(), (std::vector<uint32_t>{C("itsC"), C("iatC"), C("toaC"), C("frmC"), C("itsC"), C("iatC"),
-                                                      C("toaC"), C("frmC"), C("onaC")}));
+    dsk->HandleRoutedAtom(VynFourCC("DskS"), dsks.data());
+    EXPECT_EQ(events.Events(), (std::vector<uint32_t>{VynFourCC("itsC"), VynFourCC("iatC"), VynFourCC("toaC"),
+                                                      VynFourCC("frmC"), VynFourCC("itsC"), VynFourCC("iatC"),
+                                                      VynFourCC("toaC"), VynFourCC("frmC"), VynFourCC("onaC")}));
     bool onAir = false;
     dsk->GetOnAir(&onAir);
     EXPECT_TRUE(onAir);
@@ -820,10 +851,10 @@ TEST_F(Keyers, DownstreamKeyNotifiesInTableOrder)
     dskb[8] = 1;
     Put16(dskb, 10, 1000);
     Put16(dskb, 12, 2);
-    dsk->HandleRoutedAtom(C("DskB"), dskb.data());
+    dsk->HandleRoutedAtom(VynFourCC("DskB"), dskb.data());
     Bytes wrong = HostAtom("DskB", 12);
-    dsk->HandleRoutedAtom(C("DskB"), wrong.data());
-    EXPECT_EQ(events.Events(), (std::vector<uint32_t>{C("ipfC"), C("ipcC")}));
+    dsk->HandleRoutedAtom(VynFourCC("DskB"), wrong.data());
+    EXPECT_EQ(events.Events(), (std::vector<uint32_t>{VynFourCC("ipfC"), VynFourCC("ipcC")}));
     int64_t fill = 0;
     dsk->GetInputFill(&fill);
     EXPECT_EQ(fill, 1000);

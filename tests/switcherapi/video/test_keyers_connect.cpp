@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr uint32_t C(const char (&s)[5]) { return VynFourCC(s); }
 
 using switchertest::WaitFor;
 
@@ -157,30 +156,127 @@ TEST_F(KeyerConnect, CommandsReachTheSwitcherAndItsAnswerTheGetters)
     auto flyCount = [&](uint32_t e) { return flyEvents.Count(e); };
     auto dskCount = [&](uint32_t e) { return dskEvents.Count(e); };
     Row rows[] = {
-        {"key on air", [&] { return key->SetOnAir(true); }, "CKOn", {{"block", 0}, {"keyer", 1}, {"on_air", 1}}, keyCount,
-         C("onaC"), [&] { bool v = false; key->GetOnAir(&v); return v; }},
-        {"key type", [&] { return key->SetType(C("dvee")); }, "CKTp", {{"mask", 1}, {"keyer", 1}, {"type", 3}}, keyCount,
-         C("typC"), [&] { uint32_t v = 0; key->GetType(&v); return v == C("dvee"); }},
-        {"key fill", [&] { return key->SetInputFill(3); }, "CKeF", {{"keyer", 1}, {"input", 3}}, keyCount, C("ipfC"),
-         [&] { int64_t v = 0; key->GetInputFill(&v); return v == 3; }},
-        {"key mask left", [&] { return key->SetMaskLeft(-2.5); }, "CKMs",
-         {{"mask", 8}, {"keyer", 1}, {"left", uint16_t(-2500)}, {"top", 0}}, keyCount, C("mklC"),
-         [&] { double v = 0; key->GetMaskLeft(&v); return v == -2.5; }},
-        {"luma gain", [&] { return luma->SetGain(0.25); }, "CKLm", {{"mask", 4}, {"keyer", 1}, {"gain", 250}, {"clip", 0}},
-         lumaCount, C("gneC"), [&] { double v = 0; luma->GetGain(&v); return v == 0.25; }},
-        {"DVE border hue", [&] { return dve->SetBorderHue(-30); }, "CKDV", {{"mask", 0x8000}, {"keyer", 1}, {"hue", 3300}},
-         dveCount, C("bhuC"), [&] { double v = 0; dve->GetBorderHue(&v); return v == 330.0; }},
-        {"fly rotation", [&] { return fly->SetRotation(-45); }, "CKDV",
-         {{"mask", 0x10}, {"keyer", 1}, {"rotation", uint32_t(-450)}}, flyCount, C("rotC"),
-         [&] { double v = 0; fly->GetRotation(&v); return v == -45.0; }},
-        {"fly rate", [&] { return fly->SetRate(6); }, "CKDV", {{"mask", 0x2000000}, {"rate", 6}}, flyCount, C("rteC"),
-         [&] { uint32_t v = 0; fly->GetRate(&v); return v == 6; }},
-        {"DSK tie", [&] { return dsk->SetTie(true); }, "CDsT", {{"dsk", 1}, {"tie", 1}}, dskCount, C("tieC"),
-         [&] { bool v = false; dsk->GetTie(&v); return v; }},
-        {"DSK gain", [&] { return dsk->SetGain(0.5); }, "CDsG", {{"mask", 4}, {"dsk", 1}, {"gain", 500}}, dskCount, C("gneC"),
-         [&] { double v = 0; dsk->GetGain(&v); return v == 0.5; }},
-        {"DSK cut", [&] { return dsk->SetInputCut(4); }, "CDsC", {{"dsk", 1}, {"input", 4}}, dskCount, C("ipcC"),
-         [&] { int64_t v = 0; dsk->GetInputCut(&v); return v == 4; }},
+        {"key on air",
+         [&] { return key->SetOnAir(true); },
+         "CKOn",
+         {{"block", 0}, {"keyer", 1}, {"on_air", 1}},
+         keyCount,
+         VynFourCC("onaC"),
+         [&] {
+             bool v = false;
+             key->GetOnAir(&v);
+             return v;
+         }},
+        {"key type",
+         [&] { return key->SetType(VynFourCC("dvee")); },
+         "CKTp",
+         {{"mask", 1}, {"keyer", 1}, {"type", 3}},
+         keyCount,
+         VynFourCC("typC"),
+         [&] {
+             uint32_t v = 0;
+             key->GetType(&v);
+             return v == VynFourCC("dvee");
+         }},
+        {"key fill",
+         [&] { return key->SetInputFill(3); },
+         "CKeF",
+         {{"keyer", 1}, {"input", 3}},
+         keyCount,
+         VynFourCC("ipfC"),
+         [&] {
+             int64_t v = 0;
+             key->GetInputFill(&v);
+             return v == 3;
+         }},
+        {"key mask left",
+         [&] { return key->SetMaskLeft(-2.5); },
+         "CKMs",
+         {{"mask", 8}, {"keyer", 1}, {"left", uint16_t(-2500)}, {"top", 0}},
+         keyCount,
+         VynFourCC("mklC"),
+         [&] {
+             double v = 0;
+             key->GetMaskLeft(&v);
+             return v == -2.5;
+         }},
+        {"luma gain",
+         [&] { return luma->SetGain(0.25); },
+         "CKLm",
+         {{"mask", 4}, {"keyer", 1}, {"gain", 250}, {"clip", 0}},
+         lumaCount,
+         VynFourCC("gneC"),
+         [&] {
+             double v = 0;
+             luma->GetGain(&v);
+             return v == 0.25;
+         }},
+        {"DVE border hue",
+         [&] { return dve->SetBorderHue(-30); },
+         "CKDV",
+         {{"mask", 0x8000}, {"keyer", 1}, {"hue", 3300}},
+         dveCount,
+         VynFourCC("bhuC"),
+         [&] {
+             double v = 0;
+             dve->GetBorderHue(&v);
+             return v == 330.0;
+         }},
+        {"fly rotation",
+         [&] { return fly->SetRotation(-45); },
+         "CKDV",
+         {{"mask", 0x10}, {"keyer", 1}, {"rotation", uint32_t(-450)}},
+         flyCount,
+         VynFourCC("rotC"),
+         [&] {
+             double v = 0;
+             fly->GetRotation(&v);
+             return v == -45.0;
+         }},
+        {"fly rate",
+         [&] { return fly->SetRate(6); },
+         "CKDV",
+         {{"mask", 0x2000000}, {"rate", 6}},
+         flyCount,
+         VynFourCC("rteC"),
+         [&] {
+             uint32_t v = 0;
+             fly->GetRate(&v);
+             return v == 6;
+         }},
+        {"DSK tie",
+         [&] { return dsk->SetTie(true); },
+         "CDsT",
+         {{"dsk", 1}, {"tie", 1}},
+         dskCount,
+         VynFourCC("tieC"),
+         [&] {
+             bool v = false;
+             dsk->GetTie(&v);
+             return v;
+         }},
+        {"DSK gain",
+         [&] { return dsk->SetGain(0.5); },
+         "CDsG",
+         {{"mask", 4}, {"dsk", 1}, {"gain", 500}},
+         dskCount,
+         VynFourCC("gneC"),
+         [&] {
+             double v = 0;
+             dsk->GetGain(&v);
+             return v == 0.5;
+         }},
+        {"DSK cut",
+         [&] { return dsk->SetInputCut(4); },
+         "CDsC",
+         {{"dsk", 1}, {"input", 4}},
+         dskCount,
+         VynFourCC("ipcC"),
+         [&] {
+             int64_t v = 0;
+             dsk->GetInputCut(&v);
+             return v == 4;
+         }},
     };
     for (Row& r : rows) {
         size_t before = r.count(r.event);
@@ -199,10 +295,10 @@ TEST_F(KeyerConnect, CommandsReachTheSwitcherAndItsAnswerTheGetters)
     EXPECT_EQ(key->SetInputCut(999), E_INVALIDARG);
     EXPECT_EQ(dsk->SetRate(300), E_INVALIDARG);
     // A repeated on-air report still notifies.
-    size_t onAir = keyEvents.Count(C("onaC"));
+    size_t onAir = keyEvents.Count(VynFourCC("onaC"));
     ASSERT_EQ(key->SetOnAir(true), S_OK);
-    ASSERT_TRUE(keyEvents.WaitCount(C("onaC"), onAir + 1));
-    EXPECT_EQ(s->atomCount(C("CDsR")) + s->atomCount(C("CKeC")) + s->atomCount(C("SFKF")), 0u);
+    ASSERT_TRUE(keyEvents.WaitCount(VynFourCC("onaC"), onAir + 1));
+    EXPECT_EQ(s->atomCount(VynFourCC("CDsR")) + s->atomCount(VynFourCC("CKeC")) + s->atomCount(VynFourCC("SFKF")), 0u);
 
     Detach(key, keyEvents);
     Detach(luma, lumaEvents);
@@ -231,18 +327,18 @@ TEST_F(KeyerConnect, FlyRunMovesThroughTheFlyStateStream)
     std::vector<bool> runningSeen;
     std::vector<uint32_t> atSeen;
     events.onNotify = [&](uint32_t e) {
-        if (e == C("rngC")) {
+        if (e == VynFourCC("rngC")) {
             bool running = false;
             uint32_t to = 0;
             fly->IsRunning(&running, &to);
             std::lock_guard<std::mutex> l(mu);
             runningSeen.push_back(running && to == 2048);
-        } else if (e == C("akfC")) {
+        } else if (e == VynFourCC("akfC")) {
             uint32_t at = 0;
             fly->IsAtKeyFrames(&at);
             std::lock_guard<std::mutex> l(mu);
             atSeen.push_back(at);
-        } else if (e == C("psxC")) {
+        } else if (e == VynFourCC("psxC")) {
             double x = 0;
             fly->GetPositionX(&x);
             fly->SetSizeY(0.5); // a setter from inside Notify
@@ -250,7 +346,7 @@ TEST_F(KeyerConnect, FlyRunMovesThroughTheFlyStateStream)
     };
     fly->AddCallback(&events);
     ASSERT_EQ(fly->RunToKeyFrame(2048), S_OK);
-    sim::DecodedAtom run = Received(C("RFlK"));
+    sim::DecodedAtom run = Received(VynFourCC("RFlK"));
     EXPECT_EQ(run.get("target"), 1u);
     EXPECT_EQ(run.get("mask"), 0u);
     ASSERT_TRUE(WaitFor([&] {
@@ -263,7 +359,7 @@ TEST_F(KeyerConnect, FlyRunMovesThroughTheFlyStateStream)
         EXPECT_EQ(runningSeen, (std::vector<bool>{true, false}));
         EXPECT_EQ(atSeen.back(), 2048u);
     }
-    EXPECT_GE(events.Count(C("psxC")), 4u) << "position reports while flying";
+    EXPECT_GE(events.Count(VynFourCC("psxC")), 4u) << "position reports while flying";
     double x = 0;
     fly->GetPositionX(&x);
     EXPECT_DOUBLE_EQ(x, -8.0);
@@ -278,11 +374,11 @@ TEST_F(KeyerConnect, FlyRunMovesThroughTheFlyStateStream)
     a->AddCallback(&aEvents);
     b->AddCallback(&bEvents);
     ASSERT_EQ(b->SetPositionY(2.0), S_OK);
-    ASSERT_TRUE(bEvents.WaitCount(C("fpsy"), 1));
+    ASSERT_TRUE(bEvents.WaitCount(VynFourCC("fpsy"), 1));
     double by = 0;
     b->GetPositionY(&by);
     EXPECT_DOUBLE_EQ(by, 2.0);
-    sim::DecodedAtom ckfp = Received(C("CKFP"));
+    sim::DecodedAtom ckfp = Received(VynFourCC("CKFP"));
     EXPECT_EQ(ckfp.get("frame"), 2u);
     EXPECT_EQ(ckfp.get("y"), 2000u);
     Detach(a, aEvents);
@@ -300,7 +396,7 @@ TEST_F(KeyerConnect, DownstreamAutoTransitionEndsOnAir)
     std::mutex mu;
     std::vector<uint32_t> frames;
     events.onNotify = [&](uint32_t e) {
-        if (e == C("frmC")) {
+        if (e == VynFourCC("frmC")) {
             uint32_t f = 0;
             dsk->GetFramesRemaining(&f);
             std::lock_guard<std::mutex> l(mu);
@@ -309,18 +405,18 @@ TEST_F(KeyerConnect, DownstreamAutoTransitionEndsOnAir)
     };
     dsk->AddCallback(&events);
     ASSERT_EQ(dsk->PerformAutoTransition(), S_OK);
-    sim::DecodedAtom sent = Received(C("DDsA"));
+    sim::DecodedAtom sent = Received(VynFourCC("DDsA"));
     EXPECT_EQ(sent.get("mask"), 0u);
     EXPECT_EQ(sent.get("dsk"), 1u);
-    ASSERT_TRUE(events.WaitCount(C("itsC"), 2));
+    ASSERT_TRUE(events.WaitCount(VynFourCC("itsC"), 2));
     Detach(dsk, events);
     auto e = events.Take();
     auto at = [&](uint32_t code) { return std::find(e.begin(), e.end(), code) - e.begin(); };
     ASSERT_FALSE(e.empty());
-    EXPECT_EQ(e.front(), C("itsC"));
-    EXPECT_LT(at(C("itsC")), at(C("frmC")));
-    EXPECT_LT(at(C("frmC")), at(C("onaC")));
-    EXPECT_EQ(std::count(e.begin(), e.end(), C("onaC")), 1);
+    EXPECT_EQ(e.front(), VynFourCC("itsC"));
+    EXPECT_LT(at(VynFourCC("itsC")), at(VynFourCC("frmC")));
+    EXPECT_LT(at(VynFourCC("frmC")), at(VynFourCC("onaC")));
+    EXPECT_EQ(std::count(e.begin(), e.end(), VynFourCC("onaC")), 1);
     {
         std::lock_guard<std::mutex> l(mu);
         ASSERT_GE(frames.size(), 3u);
@@ -345,9 +441,9 @@ TEST_F(KeyerConnect, MessagesForAMissingKeyerAreDropped)
     sim::Bytes ours = sim::MakeAtom("KeOn", 12);
     sim::ByteWriter(ours).u8(8, 0).u8(9, 1).u8(10, 0);
     s->SendAtoms({missingKeyer, missingBlock, ours});
-    ASSERT_TRUE(events.WaitCount(C("onaC"), 1));
+    ASSERT_TRUE(events.WaitCount(VynFourCC("onaC"), 1));
     Detach(key, events);
-    EXPECT_EQ(events.Take(), (std::vector<uint32_t>{C("onaC")}));
+    EXPECT_EQ(events.Take(), (std::vector<uint32_t>{VynFourCC("onaC")}));
 }
 
 } // namespace

@@ -23,7 +23,6 @@
 
 namespace {
 
-constexpr uint32_t C(const char (&s)[5]) { return VynFourCC(s); }
 
 using switchertest::WaitFor;
 
@@ -295,7 +294,7 @@ TEST_P(SimStateConnect, RateChangesAreAnsweredWithTheTransitionReports)
     auto* tp = Query<IVynSwitcherTransitionParameters>(blocks[0], IID_IVynSwitcherTransitionParameters);
     auto* dip = Query<IVynSwitcherTransitionDipParameters>(blocks[0], IID_IVynSwitcherTransitionDipParameters);
     ASSERT_EQ(dip->SetRate(12), S_OK);
-    ASSERT_EQ(tp->SetNextTransitionStyle(C("dipp")), S_OK);
+    ASSERT_EQ(tp->SetNextTransitionStyle(VynFourCC("dipp")), S_OK);
     EXPECT_TRUE(WaitFor([&] { return FramesRemaining(0) == 12; }));
     tp->Release();
     dip->Release();
@@ -321,7 +320,7 @@ TEST_P(SimStateConnect, TheNextTransitionBecomesTheCurrentOneAndTakesWhatItSelec
     auto* tp = Query<IVynSwitcherTransitionParameters>(blocks[0], IID_IVynSwitcherTransitionParameters);
     auto* wipe = Query<IVynSwitcherTransitionWipeParameters>(blocks[0], IID_IVynSwitcherTransitionWipeParameters);
     ASSERT_EQ(wipe->SetRate(3), S_OK);
-    ASSERT_EQ(tp->SetNextTransitionStyle(C("wipe")), S_OK);
+    ASSERT_EQ(tp->SetNextTransitionStyle(VynFourCC("wipe")), S_OK);
     const uint32_t selection = keys.empty() ? 1u : 3u; // background, and key 1 where there is one
     ASSERT_EQ(tp->SetNextTransitionSelection(selection), S_OK);
     ASSERT_TRUE(WaitFor([&] {
@@ -340,7 +339,7 @@ TEST_P(SimStateConnect, TheNextTransitionBecomesTheCurrentOneAndTakesWhatItSelec
     }));
     EXPECT_EQ(Preview(0), program);
     uint32_t style = 0, v = 0;
-    EXPECT_TRUE(WaitFor([&] { return tp->GetTransitionStyle(&style) == S_OK && style == C("wipe"); }));
+    EXPECT_TRUE(WaitFor([&] { return tp->GetTransitionStyle(&style) == S_OK && style == VynFourCC("wipe"); }));
     ASSERT_EQ(tp->GetTransitionSelection(&v), S_OK);
     EXPECT_EQ(v, selection);
     bool on = false;
@@ -467,31 +466,31 @@ TEST_P(SimStateConnect, InputsAreUsableWhereTheirKindIs)
         ASSERT_EQ(in->GetPortType(&kind), S_OK);
         ASSERT_EQ(in->GetInputAvailability(&availability), S_OK);
         kinds.insert(kind);
-        const bool output = kind == C("auxo") || kind == C("mebo");
-        const bool keySource = kind == C("mpct");
+        const bool output = kind == VynFourCC("auxo") || kind == VynFourCC("mebo");
+        const bool keySource = kind == VynFourCC("mpct");
         for (uint8_t b = 0; b < blocks.size(); ++b)
             if (!output && !keySource) {
                 EXPECT_NE(availability & blockMasks[b], 0u) << text << " on block " << int(b);
             }
-        if (kind != C("auxo")) {
+        if (kind != VynFourCC("auxo")) {
             EXPECT_NE(availability & 4u, 0u) << text << " is no aux source"; // aux outputs list it
-        if (kind != C("auxo")) {
+        if (kind != VynFourCC("auxo")) {
             EXPECT_NE(availability & 8u, 0u) << text << " is no multiview source";
         }
         }
         if (keySource) {
             EXPECT_EQ(availability, 4u | 8u | 64u) << text;
         }
-        if (kind == C("auxo")) {
+        if (kind == VynFourCC("auxo")) {
             EXPECT_EQ(availability, 0u) << text;
         }
     }
-    for (uint32_t kind : {C("extn"), C("blak"), C("colb"), C("colg"), C("mebo")}) {
+    for (uint32_t kind : {VynFourCC("extn"), VynFourCC("blak"), VynFourCC("colb"), VynFourCC("colg"), VynFourCC("mebo")}) {
         EXPECT_TRUE(kinds.count(kind)) << "no input of kind " << std::string(reinterpret_cast<const char*>(&kind), 4);
     }
     if (topology.mediaPlayers) {
-        EXPECT_TRUE(kinds.count(C("mpfl")));
-        EXPECT_TRUE(kinds.count(C("mpct")));
+        EXPECT_TRUE(kinds.count(VynFourCC("mpfl")));
+        EXPECT_TRUE(kinds.count(VynFourCC("mpct")));
     }
     ReleaseAll(inputs);
 }
@@ -512,7 +511,7 @@ TEST_P(SimRunningParts, AStartedDisplayClockRuns)
     auto* clock = Query<IVynSwitcherDisplayClock>(aux, IID_IVynSwitcherDisplayClock);
     aux->Release();
     ASSERT_NE(clock, nullptr);
-    ASSERT_EQ(clock->SetClockMode(C("dtyU")), S_OK);
+    ASSERT_EQ(clock->SetClockMode(VynFourCC("dtyU")), S_OK);
     ASSERT_EQ(clock->SetStartFrom(0, 10, 0, 0), S_OK);
     ASSERT_EQ(clock->Start(), S_OK);
     // Counting up from 0:10:00:00: each requested time is later, never earlier.
@@ -526,7 +525,7 @@ TEST_P(SimRunningParts, AStartedDisplayClockRuns)
     ASSERT_EQ(clock->Stop(), S_OK);
     ASSERT_TRUE(WaitFor([&] {
         uint32_t state = 0;
-        return clock->GetClockState(&state) == S_OK && state == C("dsST");
+        return clock->GetClockState(&state) == S_OK && state == VynFourCC("dsST");
     }));
     clock->Release();
 }
@@ -538,10 +537,10 @@ TEST_P(SimRunningParts, ATimeOfDayTimeCodeFollowsTheClock)
     // 1 March 2026 13:45:10 UTC, one hour east of UTC.
     ASSERT_EQ(priv->SetTimeOfDay(1772372710u, -60), S_OK);
     priv->Release();
-    ASSERT_EQ(root->SetTimeCodeMode(C("tmtd")), S_OK);
+    ASSERT_EQ(root->SetTimeCodeMode(VynFourCC("tmtd")), S_OK);
     ASSERT_TRUE(WaitFor([&] {
         uint32_t mode = 0;
-        return root->GetTimeCodeMode(&mode) == S_OK && mode == C("tmtd");
+        return root->GetTimeCodeMode(&mode) == S_OK && mode == VynFourCC("tmtd");
     }));
     uint8_t h = 0, m = 0, sec = 0, f = 0;
     bool drop = false;
@@ -552,7 +551,7 @@ TEST_P(SimRunningParts, ATimeOfDayTimeCodeFollowsTheClock)
     EXPECT_GE(sec, 10);
     EXPECT_LE(sec, 15);
     // In free run the value set is reported.
-    ASSERT_EQ(root->SetTimeCodeMode(C("tmfr")), S_OK);
+    ASSERT_EQ(root->SetTimeCodeMode(VynFourCC("tmfr")), S_OK);
     ASSERT_EQ(root->SetTimeCode(1, 2, 3, 4), S_OK);
     EXPECT_TRUE(WaitFor([&] {
         return root->RequestTimeCode() == S_OK && root->GetTimeCode(&h, &m, &sec, &f, &drop) == S_OK && h == 1 &&

@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr uint32_t C(const char (&s)[5]) { return VynFourCC(s); }
 
 using switchertest::WaitFor;
 
@@ -131,24 +130,25 @@ TEST_F(VideoConnect, CutSwapsTheBusesOnlyAfterTheSwitcherReports)
     EXPECT_EQ(Preview(), 2);
     // Each notification comes only after the switcher has had the command and answered it.
     blockEvents.onNotify = [this](uint32_t e) {
-        if (e == C("pviC"))
-            commandsSeenAtPreviewChange.push_back(s->atomCount(C("CPvI")) + 10 * s->atomCount(C("DCut")));
+        if (e == VynFourCC("pviC"))
+            commandsSeenAtPreviewChange.push_back(s->atomCount(VynFourCC("CPvI")) +
+                                                  10 * s->atomCount(VynFourCC("DCut")));
     };
     ASSERT_EQ(block->SetPreviewInput(3), S_OK);
-    ASSERT_TRUE(blockEvents.WaitCount(C("pviC"), 1));
+    ASSERT_TRUE(blockEvents.WaitCount(VynFourCC("pviC"), 1));
     EXPECT_EQ(Preview(), 3);
     blockEvents.Take();
 
     ASSERT_EQ(block->PerformCut(), S_OK);
-    ASSERT_TRUE(blockEvents.WaitCount(C("pviC"), 1));
-    EXPECT_EQ(blockEvents.Take(), (std::vector<uint32_t>{C("pgiC"), C("pviC")}));
+    ASSERT_TRUE(blockEvents.WaitCount(VynFourCC("pviC"), 1));
+    EXPECT_EQ(blockEvents.Take(), (std::vector<uint32_t>{VynFourCC("pgiC"), VynFourCC("pviC")}));
     EXPECT_EQ(Program(), 3);
     EXPECT_EQ(Preview(), 1);
     Detach(block, blockEvents);
     blockAttached = false;
     EXPECT_EQ(commandsSeenAtPreviewChange, (std::vector<size_t>{1, 11}));
     sim::RecordedAtom cut;
-    ASSERT_TRUE(s->WaitForAtom(C("DCut"), std::chrono::milliseconds(1000), &cut));
+    ASSERT_TRUE(s->WaitForAtom(VynFourCC("DCut"), std::chrono::milliseconds(1000), &cut));
     EXPECT_EQ(cut.bytes, (sim::Bytes{0, 12, 0, 0, 'D', 'C', 'u', 't', 0, 0, 0, 0}));
 
     EXPECT_EQ(block->SetProgramInput(99), E_INVALIDARG);
@@ -160,14 +160,14 @@ TEST_F(VideoConnect, AutoTransitionStreamsPositionsAndEndsSwapped)
     Events<IVynSwitcherTransitionMixParametersCallback> mixEvents;
     mix->AddCallback(&mixEvents);
     ASSERT_EQ(mix->SetRate(8), S_OK);
-    ASSERT_TRUE(mixEvents.WaitCount(C("rteC"), 1));
+    ASSERT_TRUE(mixEvents.WaitCount(VynFourCC("rteC"), 1));
     uint32_t rate = 0;
     mix->GetRate(&rate);
     EXPECT_EQ(rate, 8u);
     Detach(mix, mixEvents);
     mix->Release();
     // The rate is answered with the transition report too: the whole new rate is remaining.
-    ASSERT_TRUE(blockEvents.WaitCount(C("tfrC"), 1));
+    ASSERT_TRUE(blockEvents.WaitCount(VynFourCC("tfrC"), 1));
     uint32_t remaining = 0;
     block->GetTransitionFramesRemaining(&remaining);
     EXPECT_EQ(remaining, 8u);
@@ -176,7 +176,7 @@ TEST_F(VideoConnect, AutoTransitionStreamsPositionsAndEndsSwapped)
     std::mutex mu;
     std::vector<double> positions;
     blockEvents.onNotify = [&](uint32_t e) {
-        if (e == C("tspC")) {
+        if (e == VynFourCC("tspC")) {
             double p = 0;
             block->GetTransitionPosition(&p); // a callback may call back into the block
             std::lock_guard<std::mutex> l(mu);
@@ -188,20 +188,20 @@ TEST_F(VideoConnect, AutoTransitionStreamsPositionsAndEndsSwapped)
     // "iitC", "tspC" and "tfrC".
     ASSERT_TRUE(WaitFor([&] {
         std::lock_guard<std::mutex> l(mu);
-        return blockEvents.Count(C("iitC")) >= 2 && !positions.empty() && positions.back() == 0.0;
+        return blockEvents.Count(VynFourCC("iitC")) >= 2 && !positions.empty() && positions.back() == 0.0;
     }));
     // Every notification has finished once the library has let go of the callback.
     Detach(block, blockEvents);
     blockAttached = false;
     auto events = blockEvents.Take();
-    EXPECT_EQ(events.front(), C("iitC"));
+    EXPECT_EQ(events.front(), VynFourCC("iitC"));
     auto at = [&](uint32_t e) { return std::find(events.begin(), events.end(), e) - events.begin(); };
-    EXPECT_LT(at(C("tfrC")), at(C("pgiC")));
-    EXPECT_LT(at(C("pgiC")), at(C("pviC")));
+    EXPECT_LT(at(VynFourCC("tfrC")), at(VynFourCC("pgiC")));
+    EXPECT_LT(at(VynFourCC("pgiC")), at(VynFourCC("pviC")));
     ASSERT_GE(events.size(), 3u);
-    EXPECT_EQ(events.back(), C("tfrC"));
-    EXPECT_EQ(events[events.size() - 2], C("tspC"));
-    EXPECT_EQ(events[events.size() - 3], C("iitC"));
+    EXPECT_EQ(events.back(), VynFourCC("tfrC"));
+    EXPECT_EQ(events[events.size() - 2], VynFourCC("tspC"));
+    EXPECT_EQ(events[events.size() - 3], VynFourCC("iitC"));
     {
         std::lock_guard<std::mutex> l(mu);
         ASSERT_GE(positions.size(), 8u);
@@ -220,7 +220,7 @@ TEST_F(VideoConnect, AutoTransitionStreamsPositionsAndEndsSwapped)
 TEST_F(VideoConnect, TBarRunsAndCompletesAtFullTravel)
 {
     ASSERT_EQ(block->SetTransitionPosition(0.3), S_OK);
-    ASSERT_TRUE(blockEvents.WaitCount(C("tspC"), 1));
+    ASSERT_TRUE(blockEvents.WaitCount(VynFourCC("tspC"), 1));
     double p = 0;
     block->GetTransitionPosition(&p);
     EXPECT_DOUBLE_EQ(p, 0.3);
@@ -229,17 +229,17 @@ TEST_F(VideoConnect, TBarRunsAndCompletesAtFullTravel)
     EXPECT_GT(frames, 0u);
     // Back to 0 without completing: no swap.
     ASSERT_EQ(block->SetTransitionPosition(0.0), S_OK);
-    ASSERT_TRUE(blockEvents.WaitCount(C("iitC"), 2));
+    ASSERT_TRUE(blockEvents.WaitCount(VynFourCC("iitC"), 2));
     EXPECT_EQ(Program(), 1);
     blockEvents.Take();
 
     ASSERT_EQ(block->SetTransitionPosition(0.6), S_OK);
     ASSERT_EQ(block->SetTransitionPosition(1.2), S_OK); // clamped to full travel
-    ASSERT_TRUE(blockEvents.WaitCount(C("pviC"), 1));
-    ASSERT_TRUE(blockEvents.WaitCount(C("iitC"), 2));
+    ASSERT_TRUE(blockEvents.WaitCount(VynFourCC("pviC"), 1));
+    ASSERT_TRUE(blockEvents.WaitCount(VynFourCC("iitC"), 2));
     EXPECT_EQ(Program(), 2);
     EXPECT_EQ(Preview(), 1);
-    auto bars = s->atoms(C("CTPs"));
+    auto bars = s->atoms(VynFourCC("CTPs"));
     ASSERT_EQ(bars.size(), 4u);
     EXPECT_EQ(sim::Get16(bars[3].bytes, 10), 10000);
 }
@@ -247,10 +247,10 @@ TEST_F(VideoConnect, TBarRunsAndCompletesAtFullTravel)
 TEST_F(VideoConnect, PreviewTransitionLeavesTheBusesUnswapped)
 {
     ASSERT_EQ(block->SetPreviewTransition(true), S_OK);
-    ASSERT_TRUE(blockEvents.WaitCount(C("pvtC"), 1));
+    ASSERT_TRUE(blockEvents.WaitCount(VynFourCC("pvtC"), 1));
     ASSERT_EQ(block->PerformAutoTransition(), S_OK);
-    ASSERT_TRUE(blockEvents.WaitCount(C("iitC"), 2));
-    EXPECT_EQ(blockEvents.Count(C("pgiC")), 0u);
+    ASSERT_TRUE(blockEvents.WaitCount(VynFourCC("iitC"), 2));
+    EXPECT_EQ(blockEvents.Count(VynFourCC("pgiC")), 0u);
     EXPECT_EQ(Program(), 1);
     EXPECT_EQ(Preview(), 2);
 }
@@ -258,9 +258,9 @@ TEST_F(VideoConnect, PreviewTransitionLeavesTheBusesUnswapped)
 TEST_F(VideoConnect, FadeToBlackRunsAndReports)
 {
     ASSERT_EQ(block->SetFadeToBlackRate(4), S_OK);
-    ASSERT_TRUE(blockEvents.WaitCount(C("fbrC"), 1));
+    ASSERT_TRUE(blockEvents.WaitCount(VynFourCC("fbrC"), 1));
     ASSERT_EQ(block->PerformFadeToBlack(), S_OK);
-    ASSERT_TRUE(blockEvents.WaitCount(C("fbbC"), 1));
+    ASSERT_TRUE(blockEvents.WaitCount(VynFourCC("fbbC"), 1));
     bool black = false, fading = true, in = false;
     block->GetFadeToBlackFullyBlack(&black);
     block->GetFadeToBlackInTransition(&fading);
@@ -268,14 +268,14 @@ TEST_F(VideoConnect, FadeToBlackRunsAndReports)
     EXPECT_TRUE(black);
     EXPECT_FALSE(fading);
     EXPECT_TRUE(in);
-    EXPECT_GE(blockEvents.Count(C("ffrC")), 2u);
+    EXPECT_GE(blockEvents.Count(VynFourCC("ffrC")), 2u);
     // And back: fully black clears at the end.
     ASSERT_EQ(block->PerformFadeToBlack(), S_OK);
-    ASSERT_TRUE(blockEvents.WaitCount(C("fbbC"), 2));
+    ASSERT_TRUE(blockEvents.WaitCount(VynFourCC("fbbC"), 2));
     block->GetInFadeToBlack(&in);
     EXPECT_FALSE(in);
     ASSERT_EQ(block->SetFadeToBlackFullyBlack(true), S_OK);
-    ASSERT_TRUE(blockEvents.WaitCount(C("fbbC"), 3));
+    ASSERT_TRUE(blockEvents.WaitCount(VynFourCC("fbbC"), 3));
 }
 
 TEST_F(VideoConnect, TransitionSettingsRoundTrip)
@@ -290,28 +290,28 @@ TEST_F(VideoConnect, TransitionSettingsRoundTrip)
     wipe->AddCallback(&wipeEvents);
     dve->AddCallback(&dveEvents);
 
-    ASSERT_EQ(tp->SetNextTransitionStyle(C("wipe")), S_OK);
+    ASSERT_EQ(tp->SetNextTransitionStyle(VynFourCC("wipe")), S_OK);
     ASSERT_EQ(tp->SetNextTransitionSelection(7), S_OK);
     EXPECT_EQ(tp->SetNextTransitionSelection(8), E_INVALIDARG); // two keyers
-    ASSERT_TRUE(tpEvents.WaitCount(C("nslC"), 1));
+    ASSERT_TRUE(tpEvents.WaitCount(VynFourCC("nslC"), 1));
     uint32_t v = 0;
     tp->GetNextTransitionStyle(&v);
-    EXPECT_EQ(v, C("wipe"));
+    EXPECT_EQ(v, VynFourCC("wipe"));
     tp->GetNextTransitionSelection(&v);
     EXPECT_EQ(v, 7u);
 
-    ASSERT_EQ(wipe->SetPattern(C("ciri")), S_OK);
+    ASSERT_EQ(wipe->SetPattern(VynFourCC("ciri")), S_OK);
     ASSERT_EQ(wipe->SetSoftness(0.25), S_OK);
-    ASSERT_TRUE(wipeEvents.WaitCount(C("sftC"), 1));
+    ASSERT_TRUE(wipeEvents.WaitCount(VynFourCC("sftC"), 1));
     wipe->GetPattern(&v);
-    EXPECT_EQ(v, C("ciri"));
+    EXPECT_EQ(v, VynFourCC("ciri"));
     double d = 0;
     wipe->GetSoftness(&d);
     EXPECT_DOUBLE_EQ(d, 0.25);
 
     ASSERT_EQ(dve->SetInputFill(3), S_OK);
     ASSERT_EQ(dve->SetGain(0.75), S_OK);
-    ASSERT_TRUE(dveEvents.WaitCount(C("gneC"), 1));
+    ASSERT_TRUE(dveEvents.WaitCount(VynFourCC("gneC"), 1));
     VynSwitcherInputId fill = 0;
     dve->GetInputFill(&fill);
     EXPECT_EQ(fill, 3);
@@ -343,17 +343,17 @@ TEST_F(VideoConnect, InputsAuxOutputsAndColourGenerators)
     in->GetInputAvailability(&v);
     EXPECT_EQ(v, 1u + 4u + 8u + 16u + 32u + 64u);
     in->GetPortType(&v);
-    EXPECT_EQ(v, C("extn"));
+    EXPECT_EQ(v, VynFourCC("extn"));
     CFStringRef name = CFStringCreateWithCString(nullptr, "Studio Camera", kCFStringEncodingUTF8);
     ASSERT_EQ(in->SetLongName(name), S_OK);
     CFRelease(name);
-    ASSERT_TRUE(inEvents.WaitCount(C("andc"), 1));
+    ASSERT_TRUE(inEvents.WaitCount(VynFourCC("andc"), 1));
     CFStringRef got = nullptr;
     ASSERT_EQ(in->GetLongName(&got), S_OK);
     EXPECT_STREQ(CFStringGetCStringPtr(got, kCFStringEncodingUTF8), "Studio Camera");
     CFRelease(got);
     ASSERT_EQ(in->ResetNames(), S_OK);
-    ASSERT_TRUE(inEvents.WaitCount(C("andc"), 2));
+    ASSERT_TRUE(inEvents.WaitCount(VynFourCC("andc"), 2));
     bool isDefault = false;
     in->AreNamesDefault(&isDefault);
     EXPECT_TRUE(isDefault);
@@ -365,7 +365,7 @@ TEST_F(VideoConnect, InputsAuxOutputsAndColourGenerators)
     Events<IVynSwitcherInputAuxCallback> auxEvents;
     aux->AddCallback(&auxEvents);
     ASSERT_EQ(aux->SetInputSource(2001), S_OK);
-    ASSERT_TRUE(auxEvents.WaitCount(C("ipsC"), 1));
+    ASSERT_TRUE(auxEvents.WaitCount(VynFourCC("ipsC"), 1));
     VynSwitcherInputId src = 0;
     aux->GetInputSource(&src);
     EXPECT_EQ(src, 2001);
@@ -381,7 +381,7 @@ TEST_F(VideoConnect, InputsAuxOutputsAndColourGenerators)
     colour->AddCallback(&colourEvents);
     ASSERT_EQ(colour->SetHue(-90.0), S_OK);
     ASSERT_EQ(colour->SetLuma(2.0), S_OK);
-    ASSERT_TRUE(colourEvents.WaitCount(C("LumC"), 1));
+    ASSERT_TRUE(colourEvents.WaitCount(VynFourCC("LumC"), 1));
     double hue = 0, luma = 0;
     colour->GetHue(&hue);
     colour->GetLuma(&luma);

@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr uint32_t C(const char (&s)[5]) { return VynFourCC(s); }
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const double kInf = std::numeric_limits<double>::infinity();
 
@@ -89,7 +88,7 @@ protected:
             a.index = index;
             std::unique_ptr<CVynSwitcherMultiView> mv(new CVynSwitcherMultiView(rootRef, a));
             Bytes c = caps;
-            mv->HandleRoutedAtom(C("_MvC"), c.data());
+            mv->HandleRoutedAtom(VynFourCC("_MvC"), c.data());
             return mv;
         };
         full = multiView(1, Caps(10, true, true, true, true, true, true));
@@ -163,8 +162,7 @@ TEST_F(VideoFeatures, EverySetterSendsItsMessage)
         {"safe area", [&] { return full->SetSafeAreaEnabled(9, true); },
          Wire("SaMw", 12, {{8, 1, 1}, {9, 1, 9}, {10, 1, 1}})},
         {"basic layout", [&] { return basic->SetLayout(3); }, Wire("CMvP", 12, {{8, 1, 1}, {10, 1, 3}})},
-        {"basic window 2", [&] { return basic->SetWindowInput(2, 2); },
-         Wire("CMvI", 12, {{9, 1, 2}, {10, 2, 2}})},
+        {"basic window 2", [&] { return basic->SetWindowInput(2, 2); }, Wire("CMvI", 12, {{9, 1, 2}, {10, 2, 2}})},
         // Display clock 0.
         {"clock enabled", [&] { return clock->SetEnabled(true); }, Wire("DCPC", 36, {{8, 2, 1}, {11, 1, 1}})},
         {"clock size 150", [&] { return clock->SetSize(150); }, Wire("DCPC", 36, {{8, 2, 2}, {12, 2, 100}})},
@@ -183,7 +181,8 @@ TEST_F(VideoFeatures, EverySetterSendsItsMessage)
          Wire("DCPC", 36, {{8, 2, 64}, {21, 4, 0x01020304}})},
         {"clock start frames", [&] { return clock->SetStartFromFrames(90000); },
          Wire("DCPC", 36, {{8, 2, 128}, {28, 4, 90000}})},
-        {"clock mode", [&] { return clock->SetClockMode(C("dtyT")); }, Wire("DCPC", 36, {{8, 2, 256}, {32, 1, 2}})},
+        {"clock mode", [&] { return clock->SetClockMode(VynFourCC("dtyT")); },
+         Wire("DCPC", 36, {{8, 2, 256}, {32, 1, 2}})},
         {"clock start command", [&] { return clock->Start(); }, Wire("DCSC", 12, {{9, 1, 1}})},
         {"clock stop command", [&] { return clock->Stop(); }, Wire("DCSC", 12, {{9, 1, 0}})},
         {"clock reset command", [&] { return clock->Reset(); }, Wire("DCSC", 12, {{9, 1, 2}})},
@@ -191,13 +190,15 @@ TEST_F(VideoFeatures, EverySetterSendsItsMessage)
         // Compositor 1.
         {"fill", [&] { return tessara->SetInputFill(2); }, Wire("CSSc", 24, {{8, 1, 1}, {9, 1, 1}, {10, 2, 2}})},
         {"cut", [&] { return tessara->SetInputCut(3); }, Wire("CSSc", 24, {{8, 1, 2}, {9, 1, 1}, {12, 2, 3}})},
-        {"art foreground", [&] { return tessara->SetArtOption(C("frgd")); },
+        {"art foreground", [&] { return tessara->SetArtOption(VynFourCC("frgd")); },
          Wire("CSSc", 24, {{8, 1, 4}, {9, 1, 1}, {14, 1, 1}})},
-        {"art background", [&] { return tessara->SetArtOption(C("bkgd")); }, Wire("CSSc", 24, {{8, 1, 4}, {9, 1, 1}})},
+        {"art background", [&] { return tessara->SetArtOption(VynFourCC("bkgd")); },
+         Wire("CSSc", 24, {{8, 1, 4}, {9, 1, 1}})},
         {"pre-multiplied", [&] { return tessara->SetPreMultiplied(true); },
          Wire("CSSc", 24, {{8, 1, 8}, {9, 1, 1}, {15, 1, 1}})},
         {"clip", [&] { return tessara->SetClip(0.5); }, Wire("CSSc", 24, {{8, 1, 16}, {9, 1, 1}, {16, 2, 500}})},
-        {"clip clamps", [&] { return tessara->SetClip(2.0); }, Wire("CSSc", 24, {{8, 1, 16}, {9, 1, 1}, {16, 2, 1000}})},
+        {"clip clamps", [&] { return tessara->SetClip(2.0); },
+         Wire("CSSc", 24, {{8, 1, 16}, {9, 1, 1}, {16, 2, 1000}})},
         {"gain rounds", [&] { return tessara->SetGain(0.1236); },
          Wire("CSSc", 24, {{8, 1, 32}, {9, 1, 1}, {18, 2, 124}})},
         {"inverse", [&] { return tessara->SetInverse(true); }, Wire("CSSc", 24, {{8, 1, 64}, {9, 1, 1}, {20, 1, 1}})},
@@ -231,7 +232,7 @@ TEST_F(VideoFeatures, EverySetterSendsItsMessage)
         // Border of compositor 1.
         {"border enabled", [&] { return border->SetBorderEnabled(true); },
          Wire("CSBd", 32, {{8, 2, 1}, {10, 1, 1}, {11, 1, 1}})},
-        {"border bevel", [&] { return border->SetBorderBevel(C("inin")); },
+        {"border bevel", [&] { return border->SetBorderBevel(VynFourCC("inin")); },
          Wire("CSBd", 32, {{8, 2, 2}, {10, 1, 1}, {12, 1, 2}})},
         {"outer width", [&] { return border->SetBorderWidthOut(0.5); },
          Wire("CSBd", 32, {{8, 2, 4}, {10, 1, 1}, {14, 2, 50}})},
@@ -289,17 +290,17 @@ TEST_F(VideoFeatures, RefusalsSendNothing)
         {"safe area window out of range", [&] { return basic->SetSafeAreaEnabled(10, true); }, E_INVALIDARG},
         {"safe area without toggle", [&] { return basic->SetSafeAreaEnabled(2, true); }, E_FAIL},
         {"swap without the capability", [&] { return basic->SetProgramPreviewSwapped(true); }, E_FAIL},
-        {"clock mode code", [&] { return clock->SetClockMode(C("dtyX")); }, E_INVALIDARG},
+        {"clock mode code", [&] { return clock->SetClockMode(VynFourCC("dtyX")); }, E_INVALIDARG},
         {"fill input", [&] { return tessara->SetInputFill(99); }, E_INVALIDARG},
         {"cut input", [&] { return tessara->SetInputCut(-1); }, E_INVALIDARG},
-        {"art option", [&] { return tessara->SetArtOption(C("bkgx")); }, E_INVALIDARG},
+        {"art option", [&] { return tessara->SetArtOption(VynFourCC("bkgx")); }, E_INVALIDARG},
         {"clip NaN", [&] { return tessara->SetClip(kNaN); }, E_INVALIDARG},
         {"gain NaN", [&] { return tessara->SetGain(kNaN); }, E_INVALIDARG},
         {"box input", [&] { return box->SetInputSource(70000); }, E_INVALIDARG},
         {"box x NaN", [&] { return box->SetPositionX(kNaN); }, E_INVALIDARG},
         {"box size NaN", [&] { return box->SetSize(kNaN); }, E_INVALIDARG},
         {"crop NaN", [&] { return box->SetCropLeft(kNaN); }, E_INVALIDARG},
-        {"bevel code", [&] { return border->SetBorderBevel(C("xxxx")); }, E_INVALIDARG},
+        {"bevel code", [&] { return border->SetBorderBevel(VynFourCC("xxxx")); }, E_INVALIDARG},
         {"hue NaN", [&] { return border->SetBorderHue(kNaN); }, E_INVALIDARG},
         {"light direction inf", [&] { return border->SetBorderLightSourceDirection(kInf); }, E_INVALIDARG},
         {"saturation NaN", [&] { return border->SetBorderSaturation(kNaN); }, E_INVALIDARG},
@@ -331,9 +332,9 @@ TEST_F(VideoFeatures, MultiViewStateNotifiesChangesWithTheirWindow)
     MultiViewEvents events;
     ASSERT_EQ(full->AddCallback(&events), S_OK);
     Bytes in = Host("MvIn", 16, {{8, 1, 1}, {9, 1, 3}, {10, 2, 1000}, {12, 1, 1}});
-    full->HandleRoutedAtom(C("MvIn"), in.data());
+    full->HandleRoutedAtom(VynFourCC("MvIn"), in.data());
     using E = std::vector<std::pair<uint32_t, int32_t>>;
-    EXPECT_EQ(events.events, (E{{C("wdwC"), 3}, {C("vmsC"), 3}}));
+    EXPECT_EQ(events.events, (E{{VynFourCC("wdwC"), 3}, {VynFourCC("vmsC"), 3}}));
     int64_t input = 0;
     bool supported = false;
     EXPECT_EQ(full->GetWindowInput(3, &input), S_OK);
@@ -343,16 +344,17 @@ TEST_F(VideoFeatures, MultiViewStateNotifiesChangesWithTheirWindow)
 
     events.events.clear();
     Bytes vu = Host("VuMC", 12, {{8, 1, 1}, {9, 1, 4}, {10, 1, 0}});
-    full->HandleRoutedAtom(C("VuMC"), vu.data()); // repeats the current flag
+    full->HandleRoutedAtom(VynFourCC("VuMC"), vu.data()); // repeats the current flag
     Bytes safe = Host("SaMw", 12, {{8, 1, 1}, {9, 1, 4}, {10, 1, 1}});
-    full->HandleRoutedAtom(C("SaMw"), safe.data());
+    full->HandleRoutedAtom(VynFourCC("SaMw"), safe.data());
     Bytes props = Host("MvPr", 12, {{8, 1, 1}, {9, 1, 7}, {10, 1, 1}});
-    full->HandleRoutedAtom(C("MvPr"), props.data());
+    full->HandleRoutedAtom(VynFourCC("MvPr"), props.data());
     Bytes opacity = Host("VuMo", 12, {{8, 1, 1}, {9, 1, 55}});
-    full->HandleRoutedAtom(C("VuMo"), opacity.data());
+    full->HandleRoutedAtom(VynFourCC("VuMo"), opacity.data());
     Bytes outside = Host("MvIn", 16, {{8, 1, 1}, {9, 1, 10}, {10, 2, 2}});
-    full->HandleRoutedAtom(C("MvIn"), outside.data());
-    EXPECT_EQ(events.events, (E{{C("saeC"), 4}, {C("lotC"), -1}, {C("ppsC"), -1}, {C("vmoC"), -1}}));
+    full->HandleRoutedAtom(VynFourCC("MvIn"), outside.data());
+    EXPECT_EQ(events.events,
+              (E{{VynFourCC("saeC"), 4}, {VynFourCC("lotC"), -1}, {VynFourCC("ppsC"), -1}, {VynFourCC("vmoC"), -1}}));
     double o = 0;
     EXPECT_EQ(full->GetVuMeterOpacity(&o), S_OK);
     EXPECT_DOUBLE_EQ(o, 0.55);
@@ -361,12 +363,12 @@ TEST_F(VideoFeatures, MultiViewStateNotifiesChangesWithTheirWindow)
     uint32_t layout = 0;
     EXPECT_EQ(full->GetLayout(&layout), S_OK);
     EXPECT_EQ(layout, 7u);
-    basic->HandleRoutedAtom(C("MvPr"), props.data());
+    basic->HandleRoutedAtom(VynFourCC("MvPr"), props.data());
     EXPECT_EQ(basic->GetLayout(&layout), E_FAIL);
 
     // A second capabilities message changes nothing.
     Bytes again = Caps(4, false, false, false, false, false, false);
-    full->HandleRoutedAtom(C("_MvC"), again.data());
+    full->HandleRoutedAtom(VynFourCC("_MvC"), again.data());
     uint32_t count = 0;
     EXPECT_EQ(full->GetWindowCount(&count), S_OK);
     EXPECT_EQ(count, 10u);
@@ -379,23 +381,23 @@ TEST_F(VideoFeatures, MultiViewStateNotifiesChangesWithTheirWindow)
 void Feed(CVynSwitcherMultiView& mv, uint8_t windows, bool opacity, bool vu, bool safeArea, int skipWindow = -1)
 {
     Bytes props = Host("MvPr", 12, {{9, 1, 12}});
-    mv.HandleRoutedAtom(C("MvPr"), props.data());
+    mv.HandleRoutedAtom(VynFourCC("MvPr"), props.data());
     if (opacity) {
         Bytes o = Host("VuMo", 12, {{9, 1, 80}});
-        mv.HandleRoutedAtom(C("VuMo"), o.data());
+        mv.HandleRoutedAtom(VynFourCC("VuMo"), o.data());
     }
     for (uint8_t w = 0; w < windows; ++w) {
         if (w == skipWindow)
             continue;
         Bytes in = Host("MvIn", 16, {{9, 1, w}, {10, 2, 1}});
-        mv.HandleRoutedAtom(C("MvIn"), in.data());
+        mv.HandleRoutedAtom(VynFourCC("MvIn"), in.data());
         if (vu) {
             Bytes v = Host("VuMC", 12, {{9, 1, w}});
-            mv.HandleRoutedAtom(C("VuMC"), v.data());
+            mv.HandleRoutedAtom(VynFourCC("VuMC"), v.data());
         }
         if (safeArea) {
             Bytes s = Host("SaMw", 12, {{9, 1, w}});
-            mv.HandleRoutedAtom(C("SaMw"), s.data());
+            mv.HandleRoutedAtom(VynFourCC("SaMw"), s.data());
         }
     }
 }
@@ -424,7 +426,7 @@ TEST_F(VideoFeatures, MultiViewValidityIsExact)
         CVynSwitcherMultiView mv(rootRef, a);
         EXPECT_FALSE(mv.IsValid());
         Bytes caps = Caps(6, true, true, c.vuCaps, c.safeCaps, false, false);
-        mv.HandleRoutedAtom(C("_MvC"), caps.data());
+        mv.HandleRoutedAtom(VynFourCC("_MvC"), caps.data());
         Feed(mv, 6, c.opacity, c.vu, c.safeArea, c.skip);
         EXPECT_EQ(mv.IsValid(), c.valid);
     }
@@ -432,7 +434,7 @@ TEST_F(VideoFeatures, MultiViewValidityIsExact)
     VynFeatureArgs a;
     CVynSwitcherMultiView big(rootRef, a);
     Bytes caps = Caps(32, true, true, false, false, false, false);
-    big.HandleRoutedAtom(C("_MvC"), caps.data());
+    big.HandleRoutedAtom(VynFourCC("_MvC"), caps.data());
     Feed(big, 32, false, false, false);
     EXPECT_FALSE(big.IsValid());
     int64_t input = 0;
@@ -459,35 +461,36 @@ TEST_F(VideoFeatures, ClockNotifiesChangedValuesAndEveryTime)
     ASSERT_EQ(clock->AddCallback(&events), S_OK);
     EXPECT_FALSE(clock->IsValid());
     Bytes props = Host("DCPV", 28, {{9, 1, 1}, {10, 2, 50}, {14, 2, uint16_t(-1500)}, {21, 1, 10}});
-    clock->HandleRoutedAtom(C("DCPV"), props.data());
+    clock->HandleRoutedAtom(VynFourCC("DCPV"), props.data());
     EXPECT_TRUE(clock->IsValid());
-    EXPECT_EQ(events.Events(), (std::vector<uint32_t>{C("enaC"), C("sizC"), C("psxC"), C("strC")}));
+    EXPECT_EQ(events.Events(),
+              (std::vector<uint32_t>{VynFourCC("enaC"), VynFourCC("sizC"), VynFourCC("psxC"), VynFourCC("strC")}));
     double x = 0;
     EXPECT_EQ(clock->GetPositionX(&x), S_OK);
     EXPECT_DOUBLE_EQ(x, -1.5);
 
     events.Clear();
     props[21] = 11; // only the start seconds
-    clock->HandleRoutedAtom(C("DCPV"), props.data());
-    EXPECT_EQ(events.Events(), (std::vector<uint32_t>{C("strC")}));
+    clock->HandleRoutedAtom(VynFourCC("DCPV"), props.data());
+    EXPECT_EQ(events.Events(), (std::vector<uint32_t>{VynFourCC("strC")}));
     events.Clear();
     props[23] = 2; // countdown to time of day
-    clock->HandleRoutedAtom(C("DCPV"), props.data());
-    EXPECT_EQ(events.Events(), (std::vector<uint32_t>{C("typC")}));
+    clock->HandleRoutedAtom(VynFourCC("DCPV"), props.data());
+    EXPECT_EQ(events.Events(), (std::vector<uint32_t>{VynFourCC("typC")}));
     uint32_t code = 0;
     EXPECT_EQ(clock->GetClockMode(&code), S_OK);
-    EXPECT_EQ(code, C("dtyT"));
+    EXPECT_EQ(code, VynFourCC("dtyT"));
     props[24] = 3;
     props[23] = 4;
-    clock->HandleRoutedAtom(C("DCPV"), props.data());
+    clock->HandleRoutedAtom(VynFourCC("DCPV"), props.data());
     EXPECT_EQ(clock->GetClockState(&code), E_FAIL);
     EXPECT_EQ(clock->GetClockMode(&code), E_FAIL);
 
     events.Clear();
     Bytes time = Host("DSTV", 16, {{9, 1, 1}, {10, 1, 2}, {11, 1, 3}, {12, 1, 4}});
-    clock->HandleRoutedAtom(C("DSTV"), time.data());
-    clock->HandleRoutedAtom(C("DSTV"), time.data());
-    EXPECT_EQ(events.Events(), (std::vector<uint32_t>{C("timC"), C("timC")}));
+    clock->HandleRoutedAtom(VynFourCC("DSTV"), time.data());
+    clock->HandleRoutedAtom(VynFourCC("DSTV"), time.data());
+    EXPECT_EQ(events.Events(), (std::vector<uint32_t>{VynFourCC("timC"), VynFourCC("timC")}));
     uint8_t h = 0, m = 0, s = 0, f = 0;
     EXPECT_EQ(clock->GetClockTime(&h, &m, &s, &f), S_OK);
     EXPECT_EQ((std::vector<int>{h, m, s, f}), (std::vector<int>{1, 2, 3, 4}));
@@ -525,8 +528,9 @@ TEST_F(VideoFeatures, CompositorRoutesBoxAndBorderMessagesAndCountsValidity)
     ASSERT_EQ(border->AddCallback(&borderEvents), S_OK);
 
     Bytes src = Host("SSrc", 24, {{8, 1, 1}, {10, 2, 2}, {12, 2, 3}, {14, 1, 2}, {16, 2, 250}, {20, 1, 1}});
-    tessara->HandleRoutedAtom(C("SSrc"), src.data());
-    EXPECT_EQ(art.Events(), (std::vector<uint32_t>{C("ipfC"), C("ipcC"), C("atoC"), C("clpC"), C("invC")}));
+    tessara->HandleRoutedAtom(VynFourCC("SSrc"), src.data());
+    EXPECT_EQ(art.Events(), (std::vector<uint32_t>{VynFourCC("ipfC"), VynFourCC("ipcC"), VynFourCC("atoC"),
+                                                   VynFourCC("clpC"), VynFourCC("invC")}));
     uint32_t option = 0;
     EXPECT_EQ(tessara->GetArtOption(&option), E_FAIL);
     double clip = 0;
@@ -536,17 +540,17 @@ TEST_F(VideoFeatures, CompositorRoutesBoxAndBorderMessagesAndCountsValidity)
 
     for (uint8_t b = 0; b < 5; ++b) {
         Bytes p = Host("SSBP", 32, {{8, 1, 1}, {9, 1, b}, {10, 1, 1}, {14, 2, uint16_t(-4800)}, {22, 2, 100}});
-        tessara->HandleRoutedAtom(C("SSBP"), p.data());
+        tessara->HandleRoutedAtom(VynFourCC("SSBP"), p.data());
     }
-    EXPECT_EQ(box3.Events(), (std::vector<uint32_t>{C("enbC"), C("psxC"), C("cptC")}));
+    EXPECT_EQ(box3.Events(), (std::vector<uint32_t>{VynFourCC("enbC"), VynFourCC("psxC"), VynFourCC("cptC")}));
     double x = 0;
     EXPECT_EQ(tessara->GetBox(3)->GetPositionX(&x), S_OK);
     EXPECT_DOUBLE_EQ(x, -48.0);
     // Every box has its state but the border has none yet.
     EXPECT_FALSE(tessara->IsValid());
     Bytes bd = Host("SSBd", 32, {{8, 1, 1}, {10, 1, 9}, {20, 2, 1800}, {28, 1, 40}});
-    tessara->HandleRoutedAtom(C("SSBd"), bd.data());
-    EXPECT_EQ(borderEvents.Events(), (std::vector<uint32_t>{C("bvlC"), C("hueC"), C("lsaC")}));
+    tessara->HandleRoutedAtom(VynFourCC("SSBd"), bd.data());
+    EXPECT_EQ(borderEvents.Events(), (std::vector<uint32_t>{VynFourCC("bvlC"), VynFourCC("hueC"), VynFourCC("lsaC")}));
     EXPECT_TRUE(tessara->IsValid());
     uint32_t bevel = 0;
     EXPECT_EQ(border->GetBorderBevel(&bevel), static_cast<HRESULT>(0x8000FFFF));
@@ -579,8 +583,8 @@ TEST_F(VideoFeatures, BoxSubscribersMayCallBackIntoTheCompositor)
     cb.compositor = tessara;
     ASSERT_EQ(box->AddCallback(&cb), S_OK);
     Bytes p = Host("SSBP", 32, {{8, 1, 1}, {9, 1, 2}, {10, 1, 1}});
-    tessara->HandleRoutedAtom(C("SSBP"), p.data());
-    EXPECT_EQ(cb.Events(), (std::vector<uint32_t>{C("enbC")}));
+    tessara->HandleRoutedAtom(VynFourCC("SSBP"), p.data());
+    EXPECT_EQ(cb.Events(), (std::vector<uint32_t>{VynFourCC("enbC")}));
     EXPECT_EQ(cb.results, (std::vector<HRESULT>{S_OK, S_OK}));
     EXPECT_EQ(box->RemoveCallback(&cb), S_OK);
 }
@@ -638,12 +642,12 @@ TEST_F(VideoFeatures, CompositorWithoutBorderDropsBorderMessages)
     a.boxes = 1;
     CVynSwitcherInputTessara plain(rootRef, a);
     Bytes src = Host("SSrc", 24, {});
-    plain.HandleRoutedAtom(C("SSrc"), src.data());
+    plain.HandleRoutedAtom(VynFourCC("SSrc"), src.data());
     Bytes bd = Host("SSBd", 32, {});
-    plain.HandleRoutedAtom(C("SSBd"), bd.data());
+    plain.HandleRoutedAtom(VynFourCC("SSBd"), bd.data());
     EXPECT_FALSE(plain.IsValid());
     Bytes p = Host("SSBP", 32, {});
-    plain.HandleRoutedAtom(C("SSBP"), p.data());
+    plain.HandleRoutedAtom(VynFourCC("SSBP"), p.data());
     EXPECT_TRUE(plain.IsValid());
     bool supports = true;
     EXPECT_EQ(plain.SupportsBorder(&supports), S_OK);

@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr uint32_t C(const char (&s)[5]) { return VynFourCC(s); }
 uint32_t Code(const char* s)
 {
     return (uint32_t(uint8_t(s[0])) << 24) | (uint32_t(uint8_t(s[1])) << 16) | (uint32_t(uint8_t(s[2])) << 8) |
@@ -164,7 +163,7 @@ TEST(FeaturesConnect, TheInitialStateCheckWantsExactlyTheExpectedMessages)
             EXPECT_EQ(r, S_OK) << std::hex << reason;
         } else {
             EXPECT_NE(r, S_OK);
-            EXPECT_EQ(reason, C("cfss"));
+            EXPECT_EQ(reason, VynFourCC("cfss"));
         }
         if (root)
             root->Release();
@@ -284,109 +283,165 @@ TEST_F(FeaturesLive, EverySetterReachesTheWireAndItsAnswerTheGetters)
         return get(&v) == S_OK && std::abs(v - want) < 1e-9;
     };
     const LiveCase cases[] = {
-        {"layout", [&] { return multiView->SetLayout(3); }, "CMvP", &mvEvents, C("lotC"),
-         [&] { uint32_t l = 0; return multiView->GetLayout(&l) == S_OK && l == 3; }},
-        {"quadrant layout", [&] { return multiView->SetLayout(9); }, "CMvP", &mvEvents, C("lotC"),
-         [&] { uint32_t l = 0; return multiView->GetLayout(&l) == S_OK && l == 9; }},
-        {"swap", [&] { return multiView->SetProgramPreviewSwapped(true); }, "CMvP", &mvEvents, C("ppsC"),
+        {"layout", [&] { return multiView->SetLayout(3); }, "CMvP", &mvEvents, VynFourCC("lotC"),
+         [&] {
+             uint32_t l = 0;
+             return multiView->GetLayout(&l) == S_OK && l == 3;
+         }},
+        {"quadrant layout", [&] { return multiView->SetLayout(9); }, "CMvP", &mvEvents, VynFourCC("lotC"),
+         [&] {
+             uint32_t l = 0;
+             return multiView->GetLayout(&l) == S_OK && l == 9;
+         }},
+        {"swap", [&] { return multiView->SetProgramPreviewSwapped(true); }, "CMvP", &mvEvents, VynFourCC("ppsC"),
          [&] { return b([&](bool* v) { return multiView->GetProgramPreviewSwapped(v); }); }},
-        {"window input", [&] { return multiView->SetWindowInput(4, 2001); }, "CMvI", &mvEvents, C("wdwC"),
-         [&] { int64_t i = 0; return multiView->GetWindowInput(4, &i) == S_OK && i == 2001; }},
-        {"vu meter", [&] { return multiView->SetVuMeterEnabled(5, true); }, "VuMS", &mvEvents, C("vmeC"),
+        {"window input", [&] { return multiView->SetWindowInput(4, 2001); }, "CMvI", &mvEvents, VynFourCC("wdwC"),
+         [&] {
+             int64_t i = 0;
+             return multiView->GetWindowInput(4, &i) == S_OK && i == 2001;
+         }},
+        {"vu meter", [&] { return multiView->SetVuMeterEnabled(5, true); }, "VuMS", &mvEvents, VynFourCC("vmeC"),
          [&] { return b([&](bool* v) { return multiView->GetVuMeterEnabled(5, v); }); }},
-        {"vu opacity", [&] { return multiView->SetVuMeterOpacity(0.305); }, "VuMo", &mvEvents, C("vmoC"),
+        {"vu opacity", [&] { return multiView->SetVuMeterOpacity(0.305); }, "VuMo", &mvEvents, VynFourCC("vmoC"),
          [&] { return near([&](double* v) { return multiView->GetVuMeterOpacity(v); }, 0.30); }},
-        {"safe area", [&] { return multiView->SetSafeAreaEnabled(6, true); }, "SaMw", &mvEvents, C("saeC"),
+        {"safe area", [&] { return multiView->SetSafeAreaEnabled(6, true); }, "SaMw", &mvEvents, VynFourCC("saeC"),
          [&] { return b([&](bool* v) { return multiView->GetSafeAreaEnabled(6, v); }); }},
-        {"clock enabled", [&] { return clock->SetEnabled(true); }, "DCPC", &clockEvents, C("enaC"),
+        {"clock enabled", [&] { return clock->SetEnabled(true); }, "DCPC", &clockEvents, VynFourCC("enaC"),
          [&] { return b([&](bool* v) { return clock->GetEnabled(v); }); }},
-        {"clock size", [&] { return clock->SetSize(70); }, "DCPC", &clockEvents, C("sizC"),
-         [&] { uint16_t v = 0; return clock->GetSize(&v) == S_OK && v == 70; }},
-        {"clock opacity", [&] { return clock->SetOpacity(40); }, "DCPC", &clockEvents, C("opcC"),
-         [&] { uint16_t v = 0; return clock->GetOpacity(&v) == S_OK && v == 40; }},
-        {"clock x", [&] { return clock->SetPositionX(-3.5); }, "DCPC", &clockEvents, C("psxC"),
+        {"clock size", [&] { return clock->SetSize(70); }, "DCPC", &clockEvents, VynFourCC("sizC"),
+         [&] {
+             uint16_t v = 0;
+             return clock->GetSize(&v) == S_OK && v == 70;
+         }},
+        {"clock opacity", [&] { return clock->SetOpacity(40); }, "DCPC", &clockEvents, VynFourCC("opcC"),
+         [&] {
+             uint16_t v = 0;
+             return clock->GetOpacity(&v) == S_OK && v == 40;
+         }},
+        {"clock x", [&] { return clock->SetPositionX(-3.5); }, "DCPC", &clockEvents, VynFourCC("psxC"),
          [&] { return near([&](double* v) { return clock->GetPositionX(v); }, -3.5); }},
-        {"clock y", [&] { return clock->SetPositionY(20); }, "DCPC", &clockEvents, C("psyC"),
+        {"clock y", [&] { return clock->SetPositionY(20); }, "DCPC", &clockEvents, VynFourCC("psyC"),
          [&] { return near([&](double* v) { return clock->GetPositionY(v); }, 9.0); }},
-        {"clock auto hide", [&] { return clock->SetAutoHide(true); }, "DCPC", &clockEvents, C("auhC"),
+        {"clock auto hide", [&] { return clock->SetAutoHide(true); }, "DCPC", &clockEvents, VynFourCC("auhC"),
          [&] { return b([&](bool* v) { return clock->GetAutoHide(v); }); }},
-        {"clock start", [&] { return clock->SetStartFrom(0, 5, 0, 0); }, "DCPC", &clockEvents, C("strC"),
-         [&] { uint8_t h, m, s2, f; return clock->GetStartFrom(&h, &m, &s2, &f) == S_OK && m == 5 && h == 0; }},
+        {"clock start", [&] { return clock->SetStartFrom(0, 5, 0, 0); }, "DCPC", &clockEvents, VynFourCC("strC"),
+         [&] {
+             uint8_t h, m, s2, f;
+             return clock->GetStartFrom(&h, &m, &s2, &f) == S_OK && m == 5 && h == 0;
+         }},
         {"clock start frames", [&] { return clock->SetStartFromFrames(25 * 61 + 3); }, "DCPC", &clockEvents,
-         C("strC"),
-         [&] { uint8_t h, m, s2, f; return clock->GetStartFrom(&h, &m, &s2, &f) == S_OK && m == 1 && s2 == 1 && f == 3; }},
-        {"clock mode", [&] { return clock->SetClockMode(C("dtyU")); }, "DCPC", &clockEvents, C("typC"),
-         [&] { uint32_t v = 0; return clock->GetClockMode(&v) == S_OK && v == C("dtyU"); }},
-        {"clock start command", [&] { return clock->Start(); }, "DCSC", &clockEvents, C("staC"),
-         [&] { uint32_t v = 0; return clock->GetClockState(&v) == S_OK && v == C("dsRU"); }},
-        {"clock stop command", [&] { return clock->Stop(); }, "DCSC", &clockEvents, C("staC"),
-         [&] { uint32_t v = 0; return clock->GetClockState(&v) == S_OK && v == C("dsST"); }},
-        {"clock reset command", [&] { return clock->Reset(); }, "DCSC", &clockEvents, C("staC"),
-         [&] { uint32_t v = 0; return clock->GetClockState(&v) == S_OK && v == C("dsRE"); }},
-        {"clock time", [&] { return clock->RequestTime(); }, "DSTR", &clockEvents, C("timC"),
-         [&] { uint8_t h, m, s2, f; return clock->GetClockTime(&h, &m, &s2, &f) == S_OK && m == 1 && f == 3; }},
-        {"fill", [&] { return tessara->SetInputFill(2); }, "CSSc", &artEvents, C("ipfC"),
-         [&] { int64_t v = 0; return tessara->GetInputFill(&v) == S_OK && v == 2; }},
-        {"cut", [&] { return tessara->SetInputCut(3); }, "CSSc", &artEvents, C("ipcC"),
-         [&] { int64_t v = 0; return tessara->GetInputCut(&v) == S_OK && v == 3; }},
-        {"art", [&] { return tessara->SetArtOption(C("frgd")); }, "CSSc", &artEvents, C("atoC"),
-         [&] { uint32_t v = 0; return tessara->GetArtOption(&v) == S_OK && v == C("frgd"); }},
-        {"pre-multiplied", [&] { return tessara->SetPreMultiplied(true); }, "CSSc", &artEvents, C("shpC"),
+         VynFourCC("strC"),
+         [&] {
+             uint8_t h, m, s2, f;
+             return clock->GetStartFrom(&h, &m, &s2, &f) == S_OK && m == 1 && s2 == 1 && f == 3;
+         }},
+        {"clock mode", [&] { return clock->SetClockMode(VynFourCC("dtyU")); }, "DCPC", &clockEvents, VynFourCC("typC"),
+         [&] {
+             uint32_t v = 0;
+             return clock->GetClockMode(&v) == S_OK && v == VynFourCC("dtyU");
+         }},
+        {"clock start command", [&] { return clock->Start(); }, "DCSC", &clockEvents, VynFourCC("staC"),
+         [&] {
+             uint32_t v = 0;
+             return clock->GetClockState(&v) == S_OK && v == VynFourCC("dsRU");
+         }},
+        {"clock stop command", [&] { return clock->Stop(); }, "DCSC", &clockEvents, VynFourCC("staC"),
+         [&] {
+             uint32_t v = 0;
+             return clock->GetClockState(&v) == S_OK && v == VynFourCC("dsST");
+         }},
+        {"clock reset command", [&] { return clock->Reset(); }, "DCSC", &clockEvents, VynFourCC("staC"),
+         [&] {
+             uint32_t v = 0;
+             return clock->GetClockState(&v) == S_OK && v == VynFourCC("dsRE");
+         }},
+        {"clock time", [&] { return clock->RequestTime(); }, "DSTR", &clockEvents, VynFourCC("timC"),
+         [&] {
+             uint8_t h, m, s2, f;
+             return clock->GetClockTime(&h, &m, &s2, &f) == S_OK && m == 1 && f == 3;
+         }},
+        {"fill", [&] { return tessara->SetInputFill(2); }, "CSSc", &artEvents, VynFourCC("ipfC"),
+         [&] {
+             int64_t v = 0;
+             return tessara->GetInputFill(&v) == S_OK && v == 2;
+         }},
+        {"cut", [&] { return tessara->SetInputCut(3); }, "CSSc", &artEvents, VynFourCC("ipcC"),
+         [&] {
+             int64_t v = 0;
+             return tessara->GetInputCut(&v) == S_OK && v == 3;
+         }},
+        {"art", [&] { return tessara->SetArtOption(VynFourCC("frgd")); }, "CSSc", &artEvents, VynFourCC("atoC"),
+         [&] {
+             uint32_t v = 0;
+             return tessara->GetArtOption(&v) == S_OK && v == VynFourCC("frgd");
+         }},
+        {"pre-multiplied", [&] { return tessara->SetPreMultiplied(true); }, "CSSc", &artEvents, VynFourCC("shpC"),
          [&] { return b([&](bool* v) { return tessara->GetPreMultiplied(v); }); }},
-        {"clip", [&] { return tessara->SetClip(0.75); }, "CSSc", &artEvents, C("clpC"),
+        {"clip", [&] { return tessara->SetClip(0.75); }, "CSSc", &artEvents, VynFourCC("clpC"),
          [&] { return near([&](double* v) { return tessara->GetClip(v); }, 0.75); }},
-        {"gain", [&] { return tessara->SetGain(0.25); }, "CSSc", &artEvents, C("ganC"),
+        {"gain", [&] { return tessara->SetGain(0.25); }, "CSSc", &artEvents, VynFourCC("ganC"),
          [&] { return near([&](double* v) { return tessara->GetGain(v); }, 0.25); }},
-        {"inverse", [&] { return tessara->SetInverse(true); }, "CSSc", &artEvents, C("invC"),
+        {"inverse", [&] { return tessara->SetInverse(true); }, "CSSc", &artEvents, VynFourCC("invC"),
          [&] { return b([&](bool* v) { return tessara->GetInverse(v); }); }},
-        {"box enabled", [&] { return box1->SetEnabled(true); }, "CSBP", &boxEvents, C("enbC"),
+        {"box enabled", [&] { return box1->SetEnabled(true); }, "CSBP", &boxEvents, VynFourCC("enbC"),
          [&] { return b([&](bool* v) { return box1->GetEnabled(v); }); }},
-        {"box input", [&] { return box1->SetInputSource(4); }, "CSBP", &boxEvents, C("ipsC"),
-         [&] { int64_t v = 0; return box1->GetInputSource(&v) == S_OK && v == 4; }},
-        {"box x", [&] { return box1->SetPositionX(-60); }, "CSBP", &boxEvents, C("psxC"),
+        {"box input", [&] { return box1->SetInputSource(4); }, "CSBP", &boxEvents, VynFourCC("ipsC"),
+         [&] {
+             int64_t v = 0;
+             return box1->GetInputSource(&v) == S_OK && v == 4;
+         }},
+        {"box x", [&] { return box1->SetPositionX(-60); }, "CSBP", &boxEvents, VynFourCC("psxC"),
          [&] { return near([&](double* v) { return box1->GetPositionX(v); }, -48); }},
-        {"box y", [&] { return box1->SetPositionY(12.34); }, "CSBP", &boxEvents, C("psyC"),
+        {"box y", [&] { return box1->SetPositionY(12.34); }, "CSBP", &boxEvents, VynFourCC("psyC"),
          [&] { return near([&](double* v) { return box1->GetPositionY(v); }, 12.34); }},
-        {"box size", [&] { return box1->SetSize(0.01); }, "CSBP", &boxEvents, C("sizC"),
+        {"box size", [&] { return box1->SetSize(0.01); }, "CSBP", &boxEvents, VynFourCC("sizC"),
          [&] { return near([&](double* v) { return box1->GetSize(v); }, 0.07); }},
-        {"box cropped", [&] { return box1->SetCropped(true); }, "CSBP", &boxEvents, C("crpC"),
+        {"box cropped", [&] { return box1->SetCropped(true); }, "CSBP", &boxEvents, VynFourCC("crpC"),
          [&] { return b([&](bool* v) { return box1->GetCropped(v); }); }},
-        {"crop top", [&] { return box1->SetCropTop(2); }, "CSBP", &boxEvents, C("cptC"),
+        {"crop top", [&] { return box1->SetCropTop(2); }, "CSBP", &boxEvents, VynFourCC("cptC"),
          [&] { return near([&](double* v) { return box1->GetCropTop(v); }, 2); }},
-        {"crop bottom", [&] { return box1->SetCropBottom(3); }, "CSBP", &boxEvents, C("cpbC"),
+        {"crop bottom", [&] { return box1->SetCropBottom(3); }, "CSBP", &boxEvents, VynFourCC("cpbC"),
          [&] { return near([&](double* v) { return box1->GetCropBottom(v); }, 3); }},
-        {"crop left", [&] { return box1->SetCropLeft(40); }, "CSBP", &boxEvents, C("cplC"),
+        {"crop left", [&] { return box1->SetCropLeft(40); }, "CSBP", &boxEvents, VynFourCC("cplC"),
          [&] { return near([&](double* v) { return box1->GetCropLeft(v); }, 32); }},
-        {"crop right", [&] { return box1->SetCropRight(5); }, "CSBP", &boxEvents, C("cprC"),
+        {"crop right", [&] { return box1->SetCropRight(5); }, "CSBP", &boxEvents, VynFourCC("cprC"),
          [&] { return near([&](double* v) { return box1->GetCropRight(v); }, 5); }},
-        {"reset crop", [&] { return box1->ResetCrop(); }, "CSBP", &boxEvents, C("cprC"),
-         [&] { double t = 1, r = 1; return box1->GetCropTop(&t) == S_OK && box1->GetCropRight(&r) == S_OK && t == 0 && r == 0; }},
-        {"border enabled", [&] { return border->SetBorderEnabled(true); }, "CSBd", &borderEvents, C("enbC"),
+        {"reset crop", [&] { return box1->ResetCrop(); }, "CSBP", &boxEvents, VynFourCC("cprC"),
+         [&] {
+             double t = 1, r = 1;
+             return box1->GetCropTop(&t) == S_OK && box1->GetCropRight(&r) == S_OK && t == 0 && r == 0;
+         }},
+        {"border enabled", [&] { return border->SetBorderEnabled(true); }, "CSBd", &borderEvents, VynFourCC("enbC"),
          [&] { return b([&](bool* v) { return border->GetBorderEnabled(v); }); }},
-        {"bevel", [&] { return border->SetBorderBevel(C("otot")); }, "CSBd", &borderEvents, C("bvlC"),
-         [&] { uint32_t v = 0; return border->GetBorderBevel(&v) == S_OK && v == C("otot"); }},
-        {"outer width", [&] { return border->SetBorderWidthOut(1.5); }, "CSBd", &borderEvents, C("wdoC"),
+        {"bevel", [&] { return border->SetBorderBevel(VynFourCC("otot")); }, "CSBd", &borderEvents, VynFourCC("bvlC"),
+         [&] {
+             uint32_t v = 0;
+             return border->GetBorderBevel(&v) == S_OK && v == VynFourCC("otot");
+         }},
+        {"outer width", [&] { return border->SetBorderWidthOut(1.5); }, "CSBd", &borderEvents, VynFourCC("wdoC"),
          [&] { return near([&](double* v) { return border->GetBorderWidthOut(v); }, 1.5); }},
-        {"inner width", [&] { return border->SetBorderWidthIn(0.5); }, "CSBd", &borderEvents, C("wdiC"),
+        {"inner width", [&] { return border->SetBorderWidthIn(0.5); }, "CSBd", &borderEvents, VynFourCC("wdiC"),
          [&] { return near([&](double* v) { return border->GetBorderWidthIn(v); }, 0.5); }},
-        {"outer softness", [&] { return border->SetBorderSoftnessOut(0.2); }, "CSBd", &borderEvents, C("sfoC"),
+        {"outer softness", [&] { return border->SetBorderSoftnessOut(0.2); }, "CSBd", &borderEvents, VynFourCC("sfoC"),
          [&] { return near([&](double* v) { return border->GetBorderSoftnessOut(v); }, 0.2); }},
-        {"inner softness", [&] { return border->SetBorderSoftnessIn(3.0); }, "CSBd", &borderEvents, C("sfiC"),
+        {"inner softness", [&] { return border->SetBorderSoftnessIn(3.0); }, "CSBd", &borderEvents, VynFourCC("sfiC"),
          [&] { return near([&](double* v) { return border->GetBorderSoftnessIn(v); }, 1.0); }},
-        {"bevel softness", [&] { return border->SetBorderBevelSoftness(0.3); }, "CSBd", &borderEvents, C("bvsC"),
-         [&] { return near([&](double* v) { return border->GetBorderBevelSoftness(v); }, 0.3); }},
-        {"bevel position", [&] { return border->SetBorderBevelPosition(0.4); }, "CSBd", &borderEvents, C("bvpC"),
-         [&] { return near([&](double* v) { return border->GetBorderBevelPosition(v); }, 0.4); }},
-        {"hue", [&] { return border->SetBorderHue(-30); }, "CSBd", &borderEvents, C("hueC"),
+        {"bevel softness", [&] { return border->SetBorderBevelSoftness(0.3); }, "CSBd", &borderEvents,
+         VynFourCC("bvsC"), [&] { return near([&](double* v) { return border->GetBorderBevelSoftness(v); }, 0.3); }},
+        {"bevel position", [&] { return border->SetBorderBevelPosition(0.4); }, "CSBd", &borderEvents,
+         VynFourCC("bvpC"), [&] { return near([&](double* v) { return border->GetBorderBevelPosition(v); }, 0.4); }},
+        {"hue", [&] { return border->SetBorderHue(-30); }, "CSBd", &borderEvents, VynFourCC("hueC"),
          [&] { return near([&](double* v) { return border->GetBorderHue(v); }, 330); }},
-        {"saturation", [&] { return border->SetBorderSaturation(0.6); }, "CSBd", &borderEvents, C("satC"),
+        {"saturation", [&] { return border->SetBorderSaturation(0.6); }, "CSBd", &borderEvents, VynFourCC("satC"),
          [&] { return near([&](double* v) { return border->GetBorderSaturation(v); }, 0.6); }},
-        {"luma", [&] { return border->SetBorderLuma(0.7); }, "CSBd", &borderEvents, C("lumC"),
+        {"luma", [&] { return border->SetBorderLuma(0.7); }, "CSBd", &borderEvents, VynFourCC("lumC"),
          [&] { return near([&](double* v) { return border->GetBorderLuma(v); }, 0.7); }},
         {"light direction", [&] { return border->SetBorderLightSourceDirection(90); }, "CSBd", &borderEvents,
-         C("lsdC"), [&] { return near([&](double* v) { return border->GetBorderLightSourceDirection(v); }, 90); }},
+         VynFourCC("lsdC"),
+         [&] { return near([&](double* v) { return border->GetBorderLightSourceDirection(v); }, 90); }},
         {"light altitude", [&] { return border->SetBorderLightSourceAltitude(0.45); }, "CSBd", &borderEvents,
-         C("lsaC"), [&] { return near([&](double* v) { return border->GetBorderLightSourceAltitude(v); }, 0.45); }},
+         VynFourCC("lsaC"),
+         [&] { return near([&](double* v) { return border->GetBorderLightSourceAltitude(v); }, 0.45); }},
     };
     for (const LiveCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -406,10 +461,10 @@ TEST_F(FeaturesLive, RefusedSettersSendNothing)
     EXPECT_EQ(multiView->SetWindowInput(10, 1), E_INVALIDARG);
     EXPECT_EQ(multiView->SetWindowInput(2, 4242), E_INVALIDARG);
     EXPECT_EQ(multiView->SetVuMeterEnabled(10, true), E_INVALIDARG);
-    EXPECT_EQ(clock->SetClockMode(C("dsRU")), E_INVALIDARG);
+    EXPECT_EQ(clock->SetClockMode(VynFourCC("dsRU")), E_INVALIDARG);
     EXPECT_EQ(tessara->SetInputFill(4242), E_INVALIDARG);
     EXPECT_EQ(box1->SetSize(std::numeric_limits<double>::quiet_NaN()), E_INVALIDARG);
-    EXPECT_EQ(border->SetBorderBevel(C("nope")), E_INVALIDARG);
+    EXPECT_EQ(border->SetBorderBevel(VynFourCC("nope")), E_INVALIDARG);
     // A round trip afterwards shows that nothing went before it.
     ASSERT_EQ(tessara->SetInverse(true), S_OK);
     ASSERT_TRUE(s->WaitForAtom(VynFourCC("CSSc"), std::chrono::milliseconds(3000)));
@@ -452,13 +507,14 @@ TEST_F(FeaturesLive, ManufacturingTestsAndSaveRecall)
     ASSERT_EQ(root->QueryInterface(IID_IVynSwitcherMfgTest, reinterpret_cast<LPVOID*>(&mfg)), S_OK);
     MfgEvents results;
     ASSERT_EQ(mfg->AddCallback(&results), S_OK);
-    ASSERT_EQ(mfg->PerformTest(C("tbar"), 1), S_OK);
-    ASSERT_EQ(mfg->PerformTest(C("hpic"), 2), S_OK); // no result reported
-    ASSERT_EQ(mfg->PerformTest(C("leds"), 7), S_OK);
-    EXPECT_TRUE(WaitFor([&] { return results.Count(C("leds")) == 1; }));
+    ASSERT_EQ(mfg->PerformTest(VynFourCC("tbar"), 1), S_OK);
+    ASSERT_EQ(mfg->PerformTest(VynFourCC("hpic"), 2), S_OK); // no result reported
+    ASSERT_EQ(mfg->PerformTest(VynFourCC("leds"), 7), S_OK);
+    EXPECT_TRUE(WaitFor([&] { return results.Count(VynFourCC("leds")) == 1; }));
     {
         std::lock_guard<std::mutex> l(results.mu);
-        EXPECT_EQ(results.events, (std::vector<std::pair<uint32_t, int64_t>>{{C("tbar"), 1}, {C("leds"), 7}}));
+        EXPECT_EQ(results.events,
+                  (std::vector<std::pair<uint32_t, int64_t>>{{VynFourCC("tbar"), 1}, {VynFourCC("leds"), 7}}));
     }
     Detach(mfg, results);
     mfg->Release();
@@ -466,7 +522,7 @@ TEST_F(FeaturesLive, ManufacturingTestsAndSaveRecall)
     IVynSwitcherSaveRecall* saveRecall = nullptr;
     ASSERT_EQ(root->QueryInterface(IID_IVynSwitcherSaveRecall, reinterpret_cast<LPVOID*>(&saveRecall)), S_OK);
     EXPECT_EQ(saveRecall->Save(kVynSaveRecallStartupState), S_OK);
-    EXPECT_EQ(saveRecall->Save(C("none")), E_INVALIDARG);
+    EXPECT_EQ(saveRecall->Save(VynFourCC("none")), E_INVALIDARG);
     EXPECT_EQ(saveRecall->Clear(kVynSaveRecallStartupState), S_OK);
     EXPECT_TRUE(s->WaitForAtom(VynFourCC("SRcl"), std::chrono::milliseconds(3000)));
     EXPECT_EQ(s->atomCount(VynFourCC("SRsv")), 1u);

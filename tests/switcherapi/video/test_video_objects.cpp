@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr uint32_t C(const char (&s)[5]) { return VynFourCC(s); }
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const double kInf = std::numeric_limits<double>::infinity();
 
@@ -37,7 +36,7 @@ protected:
         Bytes mec = HostAtom("_MeC", 12);
         mec[8] = 1;
         mec[9] = 2;
-        block->HandleRoutedAtom(C("_MeC"), mec.data());
+        block->HandleRoutedAtom(VynFourCC("_MeC"), mec.data());
 
         VynFeatureArgs in;
         in.index = 1000;
@@ -98,7 +97,8 @@ TEST_F(VideoObjects, EverySetterPutsOneChangeMessageOnTheWire)
         std::function<HRESULT()> call;
         Bytes expected;
     } cases[] = {
-        {"SetProgramInput", [&] { return me.SetProgramInput(1000); }, Wire("CPgI", 12, {{8, 1}, {10, 0x03}, {11, 0xE8}})},
+        {"SetProgramInput", [&] { return me.SetProgramInput(1000); },
+         Wire("CPgI", 12, {{8, 1}, {10, 0x03}, {11, 0xE8}})},
         {"SetPreviewInput", [&] { return me.SetPreviewInput(2); }, Wire("CPvI", 12, {{8, 1}, {11, 2}})},
         {"SetPreviewTransition", [&] { return me.SetPreviewTransition(true); }, Wire("CTPr", 12, {{8, 1}, {9, 1}})},
         {"PerformAutoTransition", [&] { return me.PerformAutoTransition(); }, Wire("DAut", 12, {{8, 1}})},
@@ -108,24 +108,28 @@ TEST_F(VideoObjects, EverySetterPutsOneChangeMessageOnTheWire)
         {"SetTransitionPosition 1.5", [&] { return me.SetTransitionPosition(1.5); },
          Wire("CTPs", 12, {{8, 1}, {10, 0x27}, {11, 0x10}})},
         {"SetTransitionPosition -0.2", [&] { return me.SetTransitionPosition(-0.2); }, Wire("CTPs", 12, {{8, 1}})},
-        {"SetTransitionPosition 0.00004", [&] { return me.SetTransitionPosition(0.00004); }, Wire("CTPs", 12, {{8, 1}})},
+        {"SetTransitionPosition 0.00004", [&] { return me.SetTransitionPosition(0.00004); },
+         Wire("CTPs", 12, {{8, 1}})},
         {"SetTransitionPosition 0.00005", [&] { return me.SetTransitionPosition(0.00005); },
          Wire("CTPs", 12, {{8, 1}, {11, 1}})},
         {"SetTransitionPosition inf", [&] { return me.SetTransitionPosition(kInf); },
          Wire("CTPs", 12, {{8, 1}, {10, 0x27}, {11, 0x10}})},
         {"PerformFadeToBlack", [&] { return me.PerformFadeToBlack(); }, Wire("FtbA", 12, {{8, 1}})},
-        {"SetFadeToBlackRate", [&] { return me.SetFadeToBlackRate(255); }, Wire("FtbC", 12, {{8, 1}, {9, 1}, {10, 255}})},
+        {"SetFadeToBlackRate", [&] { return me.SetFadeToBlackRate(255); },
+         Wire("FtbC", 12, {{8, 1}, {9, 1}, {10, 255}})},
         {"SetFadeToBlackFullyBlack", [&] { return me.SetFadeToBlackFullyBlack(true); },
          Wire("FCut", 12, {{8, 1}, {9, 1}})},
-        {"SetNextTransitionStyle", [&] { return tp.SetNextTransitionStyle(C("wipe")); },
+        {"SetNextTransitionStyle", [&] { return tp.SetNextTransitionStyle(VynFourCC("wipe")); },
          Wire("CTTp", 12, {{8, 1}, {9, 1}, {10, 2}})},
         {"SetNextTransitionSelection", [&] { return tp.SetNextTransitionSelection(6); },
          Wire("CTTp", 12, {{8, 2}, {9, 1}, {11, 6}})},
         {"Mix SetRate", [&] { return mix.SetRate(30); }, Wire("CTMx", 12, {{8, 1}, {9, 30}})},
         {"Dip SetRate", [&] { return dip.SetRate(25); }, Wire("CTDp", 16, {{8, 1}, {9, 1}, {10, 25}})},
-        {"Dip SetInputDip", [&] { return dip.SetInputDip(1000); }, Wire("CTDp", 16, {{8, 2}, {9, 1}, {12, 0x03}, {13, 0xE8}})},
+        {"Dip SetInputDip", [&] { return dip.SetInputDip(1000); },
+         Wire("CTDp", 16, {{8, 2}, {9, 1}, {12, 0x03}, {13, 0xE8}})},
         {"Wipe SetRate", [&] { return wipe.SetRate(10); }, Wire("CTWp", 28, {{9, 1}, {10, 1}, {11, 10}})},
-        {"Wipe SetPattern", [&] { return wipe.SetPattern(C("trdg")); }, Wire("CTWp", 28, {{9, 2}, {10, 1}, {12, 17}})},
+        {"Wipe SetPattern", [&] { return wipe.SetPattern(VynFourCC("trdg")); },
+         Wire("CTWp", 28, {{9, 2}, {10, 1}, {12, 17}})},
         {"Wipe SetBorderSize", [&] { return wipe.SetBorderSize(0.25); },
          Wire("CTWp", 28, {{9, 4}, {10, 1}, {14, 0x09}, {15, 0xC4}})},
         {"Wipe SetInputBorder", [&] { return wipe.SetInputBorder(3); }, Wire("CTWp", 28, {{9, 8}, {10, 1}, {17, 3}})},
@@ -140,25 +144,33 @@ TEST_F(VideoObjects, EverySetterPutsOneChangeMessageOnTheWire)
         {"Wipe SetFlipFlop", [&] { return wipe.SetFlipFlop(true); }, Wire("CTWp", 28, {{8, 2}, {10, 1}, {27, 1}})},
         {"DVE SetRate", [&] { return dve.SetRate(5); }, Wire("CTDv", 28, {{9, 1}, {10, 1}, {11, 5}})},
         {"DVE SetLogoRate", [&] { return dve.SetLogoRate(6); }, Wire("CTDv", 28, {{9, 2}, {10, 1}, {12, 6}})},
-        {"DVE SetStyle", [&] { return dve.SetStyle(C("sglw")); }, Wire("CTDv", 28, {{9, 4}, {10, 1}, {13, 34}})},
+        {"DVE SetStyle", [&] { return dve.SetStyle(VynFourCC("sglw")); },
+         Wire("CTDv", 28, {{9, 4}, {10, 1}, {13, 34}})},
         {"DVE SetInputFill", [&] { return dve.SetInputFill(2); }, Wire("CTDv", 28, {{9, 8}, {10, 1}, {15, 2}})},
         {"DVE SetInputCut", [&] { return dve.SetInputCut(3); }, Wire("CTDv", 28, {{9, 16}, {10, 1}, {17, 3}})},
         {"DVE SetEnableKey", [&] { return dve.SetEnableKey(true); }, Wire("CTDv", 28, {{9, 32}, {10, 1}, {18, 1}})},
-        {"DVE SetPreMultiplied", [&] { return dve.SetPreMultiplied(true); }, Wire("CTDv", 28, {{9, 64}, {10, 1}, {19, 1}})},
-        {"DVE SetClip 2.0", [&] { return dve.SetClip(2.0); }, Wire("CTDv", 28, {{9, 128}, {10, 1}, {20, 0x03}, {21, 0xE8}})},
+        {"DVE SetPreMultiplied", [&] { return dve.SetPreMultiplied(true); },
+         Wire("CTDv", 28, {{9, 64}, {10, 1}, {19, 1}})},
+        {"DVE SetClip 2.0", [&] { return dve.SetClip(2.0); },
+         Wire("CTDv", 28, {{9, 128}, {10, 1}, {20, 0x03}, {21, 0xE8}})},
         {"DVE SetGain -0.3", [&] { return dve.SetGain(-0.3); }, Wire("CTDv", 28, {{8, 1}, {10, 1}})},
         {"DVE SetInverse", [&] { return dve.SetInverse(true); }, Wire("CTDv", 28, {{8, 2}, {10, 1}, {24, 1}})},
         {"DVE SetReverse", [&] { return dve.SetReverse(true); }, Wire("CTDv", 28, {{8, 4}, {10, 1}, {25, 1}})},
         {"DVE SetFlipFlop", [&] { return dve.SetFlipFlop(true); }, Wire("CTDv", 28, {{8, 8}, {10, 1}, {26, 1}})},
-        {"Stinger SetSource", [&] { return st.SetSource(C("smp2")); }, Wire("CTSt", 28, {{9, 1}, {10, 1}, {11, 2}})},
-        {"Stinger SetPreMultiplied", [&] { return st.SetPreMultiplied(true); }, Wire("CTSt", 28, {{9, 2}, {10, 1}, {12, 1}})},
-        {"Stinger SetClip", [&] { return st.SetClip(0.5); }, Wire("CTSt", 28, {{9, 4}, {10, 1}, {14, 0x01}, {15, 0xF4}})},
+        {"Stinger SetSource", [&] { return st.SetSource(VynFourCC("smp2")); },
+         Wire("CTSt", 28, {{9, 1}, {10, 1}, {11, 2}})},
+        {"Stinger SetPreMultiplied", [&] { return st.SetPreMultiplied(true); },
+         Wire("CTSt", 28, {{9, 2}, {10, 1}, {12, 1}})},
+        {"Stinger SetClip", [&] { return st.SetClip(0.5); },
+         Wire("CTSt", 28, {{9, 4}, {10, 1}, {14, 0x01}, {15, 0xF4}})},
         {"Stinger SetGain", [&] { return st.SetGain(0.0015); }, Wire("CTSt", 28, {{9, 8}, {10, 1}, {17, 2}})},
         {"Stinger SetInverse", [&] { return st.SetInverse(true); }, Wire("CTSt", 28, {{9, 16}, {10, 1}, {18, 1}})},
-        {"Stinger SetPreroll 65541", [&] { return st.SetPreroll(65541); }, Wire("CTSt", 28, {{9, 32}, {10, 1}, {21, 5}})},
+        {"Stinger SetPreroll 65541", [&] { return st.SetPreroll(65541); },
+         Wire("CTSt", 28, {{9, 32}, {10, 1}, {21, 5}})},
         {"Stinger SetClipDuration", [&] { return st.SetClipDuration(300); },
          Wire("CTSt", 28, {{9, 64}, {10, 1}, {22, 0x01}, {23, 0x2C}})},
-        {"Stinger SetTriggerPoint", [&] { return st.SetTriggerPoint(7); }, Wire("CTSt", 28, {{9, 128}, {10, 1}, {25, 7}})},
+        {"Stinger SetTriggerPoint", [&] { return st.SetTriggerPoint(7); },
+         Wire("CTSt", 28, {{9, 128}, {10, 1}, {25, 7}})},
         {"Stinger SetMixRate", [&] { return st.SetMixRate(8); }, Wire("CTSt", 28, {{8, 1}, {10, 1}, {27, 8}})},
         {"Input SetShortName", [&] { return input->SetShortName(shortName); },
          Wire("CInL", 40, {{8, 2}, {10, 0x03}, {11, 0xE8}, {32, 'C'}, {33, 'A'}, {34, 'M'}, {35, '1'}})},
@@ -171,9 +183,11 @@ TEST_F(VideoObjects, EverySetterPutsOneChangeMessageOnTheWire)
              return b;
          }()},
         {"Input ResetNames", [&] { return input->ResetNames(); }, Wire("RInL", 12, {{8, 0x03}, {9, 0xE8}})},
-        {"Aux SetInputSource", [&] { return aux->SetInputSource(1000); }, Wire("CAuS", 12, {{8, 1}, {9, 1}, {10, 0x03}, {11, 0xE8}})},
+        {"Aux SetInputSource", [&] { return aux->SetInputSource(1000); },
+         Wire("CAuS", 12, {{8, 1}, {9, 1}, {10, 0x03}, {11, 0xE8}})},
         {"Colour SetHue 370", [&] { return colour->SetHue(370.0); }, Wire("CClV", 16, {{8, 1}, {9, 1}, {11, 100}})},
-        {"Colour SetHue -30", [&] { return colour->SetHue(-30.0); }, Wire("CClV", 16, {{8, 1}, {9, 1}, {10, 0x0C}, {11, 0xE4}})},
+        {"Colour SetHue -30", [&] { return colour->SetHue(-30.0); },
+         Wire("CClV", 16, {{8, 1}, {9, 1}, {10, 0x0C}, {11, 0xE4}})},
         {"Colour SetSaturation 1.5", [&] { return colour->SetSaturation(1.5); },
          Wire("CClV", 16, {{8, 2}, {9, 1}, {12, 0x03}, {13, 0xE8}})},
         {"Colour SetLuma -1", [&] { return colour->SetLuma(-1); }, Wire("CClV", 16, {{8, 4}, {9, 1}})},
@@ -199,17 +213,17 @@ TEST_F(VideoObjects, RefusedArgumentsSendNothing)
         {"unknown preview input", [&] { return me.SetPreviewInput(-1); }},
         {"fade rate 256", [&] { return me.SetFadeToBlackRate(256); }},
         {"NaN position", [&] { return me.SetTransitionPosition(kNaN); }},
-        {"style not a code", [&] { return block->Transition().SetNextTransitionStyle(C("xxxx")); }},
+        {"style not a code", [&] { return block->Transition().SetNextTransitionStyle(VynFourCC("xxxx")); }},
         {"selection 0", [&] { return block->Transition().SetNextTransitionSelection(0); }},
         {"selection key 3 of two", [&] { return block->Transition().SetNextTransitionSelection(8); }},
         {"selection 16", [&] { return block->Transition().SetNextTransitionSelection(16); }},
         {"mix rate 256", [&] { return block->Mix().SetRate(256); }},
         {"dip input unknown", [&] { return block->Dip().SetInputDip(4); }},
-        {"wipe pattern", [&] { return block->Wipe().SetPattern(C("none")); }},
+        {"wipe pattern", [&] { return block->Wipe().SetPattern(VynFourCC("none")); }},
         {"wipe NaN level", [&] { return block->Wipe().SetSymmetry(kNaN); }},
-        {"DVE style", [&] { return block->DVE().SetStyle(C("mixx")); }},
+        {"DVE style", [&] { return block->DVE().SetStyle(VynFourCC("mixx")); }},
         {"DVE NaN clip", [&] { return block->DVE().SetClip(kNaN); }},
-        {"stinger source", [&] { return block->Stinger().SetSource(C("smp5")); }},
+        {"stinger source", [&] { return block->Stinger().SetSource(VynFourCC("smp5")); }},
         {"non-ASCII short name", [&] { return input->SetShortName(nonAscii); }},
         {"port type 3", [&] { return input->SetCurrentExternalPortType(3); }},
         {"port type not offered", [&] { return input->SetCurrentExternalPortType(2); }},
@@ -236,8 +250,8 @@ TEST_F(VideoObjects, SelectionAndStyleDependOnKeyersAndCapabilities)
     root.dve = false;
     root.stinger = false;
     root.Clear();
-    EXPECT_EQ(tp.SetNextTransitionStyle(C("dvee")), E_INVALIDARG);
-    EXPECT_EQ(tp.SetNextTransitionStyle(C("stng")), E_INVALIDARG);
+    EXPECT_EQ(tp.SetNextTransitionStyle(VynFourCC("dvee")), E_INVALIDARG);
+    EXPECT_EQ(tp.SetNextTransitionStyle(VynFourCC("stng")), E_INVALIDARG);
     EXPECT_TRUE(root.Sent().empty());
     IUnknown* out = reinterpret_cast<IUnknown*>(1);
     EXPECT_EQ(block->QueryInterface(IID_IVynSwitcherTransitionStingerParameters, reinterpret_cast<void**>(&out)),
@@ -257,9 +271,9 @@ TEST_F(VideoObjects, SelectionAndStyleDependOnKeyersAndCapabilities)
     CVynSwitcherMixEffectBlock four(rootRef, args);
     Bytes mec = HostAtom("_MeC", 12);
     mec[9] = 6;
-    four.HandleRoutedAtom(C("_MeC"), mec.data());
+    four.HandleRoutedAtom(VynFourCC("_MeC"), mec.data());
     EXPECT_EQ(four.GetNumKeys(), 4u);
-    four.HandleRoutedAtom(C("_MeC"), mec.data());
+    four.HandleRoutedAtom(VynFourCC("_MeC"), mec.data());
     EXPECT_EQ(four.GetNumKeys(), 4u);
     EXPECT_EQ(four.Transition().SetNextTransitionSelection(31), S_OK);
 }
@@ -272,20 +286,21 @@ TEST_F(VideoObjects, BlockNotifiesChangedValuesInOrder)
     Bytes prg = HostAtom("PrgI", 12);
     prg[8] = 1;
     Put16(prg, 10, 1000);
-    block->HandleRoutedAtom(C("PrgI"), prg.data());
-    block->HandleRoutedAtom(C("PrgI"), prg.data()); // repeat: nothing
+    block->HandleRoutedAtom(VynFourCC("PrgI"), prg.data());
+    block->HandleRoutedAtom(VynFourCC("PrgI"), prg.data()); // repeat: nothing
     Bytes prv = HostAtom("PrvI", 16);
     Put16(prv, 10, 2);
     prv[12] = 1;
-    block->HandleRoutedAtom(C("PrvI"), prv.data());
+    block->HandleRoutedAtom(VynFourCC("PrvI"), prv.data());
     Bytes shortPrv = HostAtom("PrvI", 12);
-    block->HandleRoutedAtom(C("PrvI"), shortPrv.data()); // wrong size: dropped
+    block->HandleRoutedAtom(VynFourCC("PrvI"), shortPrv.data()); // wrong size: dropped
     Bytes pos = HostAtom("TrPs", 16);
     pos[9] = 1;
     pos[10] = 20;
     Put16(pos, 12, 5000);
-    block->HandleRoutedAtom(C("TrPs"), pos.data());
-    EXPECT_EQ(cb.Events(), (std::vector<uint32_t>{C("pgiC"), C("pviC"), C("pvlC"), C("iitC"), C("tspC"), C("tfrC")}));
+    block->HandleRoutedAtom(VynFourCC("TrPs"), pos.data());
+    EXPECT_EQ(cb.Events(), (std::vector<uint32_t>{VynFourCC("pgiC"), VynFourCC("pviC"), VynFourCC("pvlC"),
+                                                  VynFourCC("iitC"), VynFourCC("tspC"), VynFourCC("tfrC")}));
 
     VynSwitcherInputId id = 0;
     block->GetProgramInput(&id);
@@ -301,10 +316,11 @@ TEST_F(VideoObjects, BlockNotifiesChangedValuesInOrder)
     Bytes ftb = HostAtom("FtbS", 12);
     ftb[10] = 1;
     ftb[11] = 5;
-    block->HandleRoutedAtom(C("FtbS"), ftb.data());
+    block->HandleRoutedAtom(VynFourCC("FtbS"), ftb.data());
     ftb[9] = 1;
-    block->HandleRoutedAtom(C("FtbS"), ftb.data());
-    EXPECT_EQ(cb.Events(), (std::vector<uint32_t>{C("ifbC"), C("fbtC"), C("ffrC"), C("fbbC")}));
+    block->HandleRoutedAtom(VynFourCC("FtbS"), ftb.data());
+    EXPECT_EQ(cb.Events(),
+              (std::vector<uint32_t>{VynFourCC("ifbC"), VynFourCC("fbtC"), VynFourCC("ffrC"), VynFourCC("fbbC")}));
     bool in = false;
     block->GetInFadeToBlack(&in);
     EXPECT_TRUE(in);
@@ -327,27 +343,27 @@ TEST_F(VideoObjects, TransitionObjectsNotify)
     Bytes trss = HostAtom("TrSS", 16);
     trss[11] = 2;
     trss[12] = 3;
-    block->HandleRoutedAtom(C("TrSS"), trss.data());
-    EXPECT_EQ(sel.Events(), (std::vector<uint32_t>{C("nstC"), C("nslC")}));
+    block->HandleRoutedAtom(VynFourCC("TrSS"), trss.data());
+    EXPECT_EQ(sel.Events(), (std::vector<uint32_t>{VynFourCC("nstC"), VynFourCC("nslC")}));
     uint32_t v = 0;
     block->Transition().GetNextTransitionStyle(&v);
-    EXPECT_EQ(v, C("wipe"));
+    EXPECT_EQ(v, VynFourCC("wipe"));
     trss[9] = 9; // a number outside 1-4 reads as mix
-    block->HandleRoutedAtom(C("TrSS"), trss.data());
+    block->HandleRoutedAtom(VynFourCC("TrSS"), trss.data());
     block->Transition().GetTransitionStyle(&v);
-    EXPECT_EQ(v, C("mixx"));
+    EXPECT_EQ(v, VynFourCC("mixx"));
 
     Bytes tmxp = HostAtom("TMxP", 12);
     tmxp[9] = 25;
-    block->HandleRoutedAtom(C("TMxP"), tmxp.data());
-    block->HandleRoutedAtom(C("TMxP"), tmxp.data());
-    EXPECT_EQ(mix.Events(), (std::vector<uint32_t>{C("rteC"), C("rteC")}));
+    block->HandleRoutedAtom(VynFourCC("TMxP"), tmxp.data());
+    block->HandleRoutedAtom(VynFourCC("TMxP"), tmxp.data());
+    EXPECT_EQ(mix.Events(), (std::vector<uint32_t>{VynFourCC("rteC"), VynFourCC("rteC")}));
 
     Bytes twpp = HostAtom("TWpP", 28);
     twpp[10] = 40; // a pattern the table cannot show
     Put16(twpp, 22, 5000);
-    block->HandleRoutedAtom(C("TWpP"), twpp.data());
-    EXPECT_EQ(wipe.Events(), (std::vector<uint32_t>{C("patC"), C("vofC")}));
+    block->HandleRoutedAtom(VynFourCC("TWpP"), twpp.data());
+    EXPECT_EQ(wipe.Events(), (std::vector<uint32_t>{VynFourCC("patC"), VynFourCC("vofC")}));
     EXPECT_EQ(block->Wipe().GetPattern(&v), E_FAIL);
     double d = 0;
     block->Wipe().GetVerticalOffset(&d);
@@ -360,14 +376,14 @@ TEST_F(VideoObjects, TransitionObjectsNotify)
     dveCaps[13] = 40;
     dveCaps[14] = 34;
     dveCaps[15] = 255;
-    block->HandleRoutedAtom(C("_DVE"), dveCaps.data());
+    block->HandleRoutedAtom(VynFourCC("_DVE"), dveCaps.data());
     uint32_t n = 0;
     block->DVE().GetNumSupportedStyles(&n);
     ASSERT_EQ(n, 2u);
     uint32_t styles[3] = {};
     EXPECT_EQ(block->DVE().GetSupportedStyles(styles, 3), S_OK);
-    EXPECT_EQ(styles[0], C("swtl"));
-    EXPECT_EQ(styles[1], C("sglw"));
+    EXPECT_EQ(styles[0], VynFourCC("swtl"));
+    EXPECT_EQ(styles[1], VynFourCC("sglw"));
     EXPECT_EQ(block->DVE().GetSupportedStyles(styles, 0), E_INVALIDARG);
     uint32_t mask = 0;
     EXPECT_EQ(block->DVE().GetCutInputAvailabilityMask(&mask), S_OK);
@@ -389,9 +405,10 @@ TEST_F(VideoObjects, InputNamesAvailabilityAndTally)
     Put16(inpr, 36, 0x0101);
     Put16(inpr, 38, 0x0100);
     Put16(inpr, 42, 0x1301); // block 1, aux, multiview, cut
-    input->HandleRoutedAtom(C("InPr"), inpr.data());
+    input->HandleRoutedAtom(VynFourCC("InPr"), inpr.data());
     EXPECT_TRUE(input->IsValid());
-    EXPECT_EQ(cb.Events(), (std::vector<uint32_t>{C("lgnm"), C("shnm"), C("aept"), C("cept")}));
+    EXPECT_EQ(cb.Events(),
+              (std::vector<uint32_t>{VynFourCC("lgnm"), VynFourCC("shnm"), VynFourCC("aept"), VynFourCC("cept")}));
 
     CFStringRef name = nullptr;
     ASSERT_EQ(input->GetShortName(&name), S_OK);
@@ -409,10 +426,10 @@ TEST_F(VideoObjects, InputNamesAvailabilityAndTally)
     // Only the availability changes: stored, no event. A different port type: ignored.
     cb.Clear();
     Put16(inpr, 42, 0x0002);
-    input->HandleRoutedAtom(C("InPr"), inpr.data());
+    input->HandleRoutedAtom(VynFourCC("InPr"), inpr.data());
     inpr[40] = 4;
     Put16(inpr, 42, 0x0004);
-    input->HandleRoutedAtom(C("InPr"), inpr.data());
+    input->HandleRoutedAtom(VynFourCC("InPr"), inpr.data());
     input->GetInputAvailability(&v);
     EXPECT_EQ(v, 2u);
     EXPECT_TRUE(cb.Events().empty());
@@ -420,7 +437,7 @@ TEST_F(VideoObjects, InputNamesAvailabilityAndTally)
     input->SetTallySelection(1);
     cb.Clear();
     input->SetTallySelection(2);
-    EXPECT_EQ(cb.Events(), (std::vector<uint32_t>{C("ipgt"), C("iprt")}));
+    EXPECT_EQ(cb.Events(), (std::vector<uint32_t>{VynFourCC("ipgt"), VynFourCC("iprt")}));
     input->RemoveCallback(&cb);
 }
 
@@ -468,9 +485,9 @@ TEST_F(VideoObjects, PartsCountReferencesAndReachTheirInput)
     Bytes auxs = HostAtom("AuxS", 12);
     auxs[8] = 1;
     Put16(auxs, 10, 3);
-    aux->HandleRoutedAtom(C("AuxS"), auxs.data());
+    aux->HandleRoutedAtom(VynFourCC("AuxS"), auxs.data());
     EXPECT_TRUE(aux->IsValid());
-    EXPECT_EQ(auxCb.Events(), std::vector<uint32_t>{C("ipsC")});
+    EXPECT_EQ(auxCb.Events(), std::vector<uint32_t>{VynFourCC("ipsC")});
     aux->RemoveCallback(&auxCb);
     uint32_t mask = 0;
     EXPECT_EQ(aux->GetInputAvailabilityMask(&mask), S_OK);
@@ -484,8 +501,8 @@ TEST_F(VideoObjects, PartsCountReferencesAndReachTheirInput)
     Bytes colv = HostAtom("ColV", 16);
     Put16(colv, 10, 1800);
     Put16(colv, 14, 500);
-    colour->HandleRoutedAtom(C("ColV"), colv.data());
-    EXPECT_EQ(colCb.Events(), (std::vector<uint32_t>{C("HueC"), C("LumC")}));
+    colour->HandleRoutedAtom(VynFourCC("ColV"), colv.data());
+    EXPECT_EQ(colCb.Events(), (std::vector<uint32_t>{VynFourCC("HueC"), VynFourCC("LumC")}));
     double hue = 0;
     colour->GetHue(&hue);
     EXPECT_DOUBLE_EQ(hue, 180.0);

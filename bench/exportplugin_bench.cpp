@@ -1,0 +1,165 @@
+// The export plug-in's still road for 1920x1080 and 3840x2160 documents into a 1920x1080 mode:
+// each step alone (channel copy at 8 and 16 bits, scaling, conversion, premultiply), the whole
+// road, and swscale scaling and converting the same image to 10-bit 4:2:2 (Lanczos, limited range,
+// Rec.709) in the same run; the "ratio" counter is our time over swscale's.
+#include <benchmark/benchmark.h>
+
+#include "ExportHost.h"
+#include "SwitcherTransfer.h"
+
+extern "C" {
+#include <libavutil/pixfmt.h>
+#include <libswscale/swscale.h>
+}
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+using namespace exporthost;
+
+namespace {
+
+const HostChannelPortsSuite* Ports()
+{
+    const void* s = nullptr;
+    BasicSuite()->AcquireSuite(kHostChannelPortsSuite, kHostChannelPortsSuiteVersion, &s);
+    return static_cast<const HostChannelPortsSuite*>(s);
+}
+
+std::vector<uint8_t> Bgra(const Picture& p)
+{
+    std::vector<uint8_t> v(size_t(p.width) * size_t(p.height) * 4);
+    for (size_t i = 0; i < v.size() / 4; ++i) {
+        v[4 * i] = p.b[i];
+        v[4 * i + 1] = p.g[i];
+        v[4 * i + 2] = p.r[i];
+        v[4 * i + 3] = p.a.empty() ? 255 : p.a[i];
+    }
+    return v;
+}
+
+uint8_t* Copy(const std::vector<uint8_t>& v)
+{
+    uint8_t* p = static_cast<uint8_t*>(std::malloc(v.size()));
+    std::memcpy(p, v.data(), v.size());
+    return p;
+}
+
+// Our road from a BGRA buffer: scale, convert, premultiply.
+void OurRoad(const std::vector<uint8_t>& bgra, int w, int h, bool alpha)
+{
+    uint8_t* buffer = Copy(bgra);
+    int width = w, height = h;
+    uint32_t format = 0;
+    SwitcherTransfer::resizeTo(&buffer, &width, &height, alpha, 1920, 1080);
+    SwitcherTransfer::convertTo(&buffer, width, height, alpha, 1, &format);
+    SwitcherTransfer::premultiplyPixels(buffer, width, height, format);
+    benchmark::DoNotOptimize(buffer[0]);
+    std::free(buffer);
+}
+
+struct Sws {
+    SwsContext* context = nullptr;
+    std::vector<uint8_t> y, u, v;
+    Sws(int w, int h)
+    {
+        context = sws_getContext(w, h, AV_PIX_FMT_BGRA, 1920, 1080, AV_PIX_FMT_YUV422P10LE, SWS_LANCZOS | SWS_ACCURATE_RND,
+                                 nullptr, nullptr, nullptr);
+        const int* coefficients = sws_getCoefficients(SWS_CS_ITU709);
+        sws_setColorspaceDetails(context, coefficients, 1, coefficients, 0, 0, 1 << 16, 1 << 16);
+        y.resize(size_t(1920) * 1080 * 2);
+        u.resize(size_t(960) * 1080 * 2);
+        v.resize(size_t(960) * 1080 * 2);
+    }
+    ~Sws() { sws_freeContext(context); }
+    void run(const std::vector<uint8_t>& bgra, int w, int h)
+    {
+        const uint8_t* src[1] = {bgra.data()};
+        const int srcStride[1] = {w * 4};
+        uint8_t* dst[3] = {y.data(), u.data(), v.data()};
+        const int dstStride[3] = {1920 * 2, 960 * 2, 960 * 2};
+        sws_scale(context, src, srcStride, 0, h, dst, dstStride);
+        benchmark::DoNotOptimize(y[0]);
+    }
+};
+
+void BM_ChannelCopy(benchmark::State& state)
+{
+    const int w = int(state.range(0)), h = int(state.range(1)), depth = int(state.range(2));
+    HostDocument doc(MakeRgbDocument(MakePicture(w, h, false), depth, false, false));
+    std::vector<uint8_t> buffer(size_t(w) * size_t(h) * 4);
+    const HostChannelDesc* channel = doc.record()->documentInfo->mergedCompositeChannels;
+    for (auto _ : state) {
+        SwitcherTransfer::readChannelIn(Ports(), channel, 2, buffer.data(), w, h);
+        benchmark::DoNotOptimize(buffer[2]);
+    }
+    state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ChannelCopy)->Args({1920, 1080, 8})->Args({1920, 1080, 16})->Args({3840, 2160, 8})->Args({3840, 2160, 16})
+    ->Unit(benchmark::kMillisecond);
+
+void BM_Scaling(benchmark::State& state)
+{
+    const int w = int(state.range(0)), h = int(state.range(1));
+    const std::vector<uint8_t> bgra = Bgra(MakePicture(w, h, true));
+    for (auto _ : state) {
+        uint8_t* buffer = Copy(bgra);
+        int width = w, height = h;
+        SwitcherTransfer::resizeTo(&buffer, &width, &height, true, 1920, 1080);
+        std::free(buffer);
+    }
+}
+BENCHMARK(BM_Scaling)->Args({1280, 1024})->Args({3840, 2160})->Unit(benchmark::kMillisecond);
+
+void BM_Conversion(benchmark::State& state)
+{
+    const std::vector<uint8_t> bgra = Bgra(MakePicture(1920, 1080, true));
+    for (auto _ : state) {
+        uint8_t* buffer = Copy(bgra);
+        uint32_t format = 0;
+        SwitcherTransfer::convertTo(&buffer, 1920, 1080, true, 1, &format);
+        std::free(buffer);
+    }
+}
+BENCHMARK(BM_Conversion)->Unit(benchmark::kMillisecond);
+
+void BM_Premultiply(benchmark::State& state)
+{
+    uint8_t* buffer = Copy(Bgra(MakePicture(1920, 1080, true)));
+    uint32_t format = 0;
+    SwitcherTransfer::convertTo(&buffer, 1920, 1080, true, 1, &format);
+    const std::vector<uint8_t> frame(buffer, buffer + size_t(1920) * 1080 * 4);
+    for (auto _ : state) {
+        std::memcpy(buffer, frame.data(), frame.size());
+        SwitcherTransfer::premultiplyPixels(buffer, 1920, 1080, format);
+        benchmark::DoNotOptimize(buffer[0]);
+    }
+    std::free(buffer);
+}
+BENCHMARK(BM_Premultiply)->Unit(benchmark::kMillisecond);
+
+// The whole road and swscale on the same document, timed in turn; ratio = ours / swscale.
+void BM_StillRoadBesideSwscale(benchmark::State& state)
+{
+    const int w = int(state.range(0)), h = int(state.range(1));
+    const std::vector<uint8_t> bgra = Bgra(MakePicture(w, h, true));
+    Sws sws(w, h);
+    double ours = 0, theirs = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        OurRoad(bgra, w, h, true);
+        const auto t1 = std::chrono::steady_clock::now();
+        sws.run(bgra, w, h);
+        const auto t2 = std::chrono::steady_clock::now();
+        ours += std::chrono::duration<double>(t1 - t0).count();
+        theirs += std::chrono::duration<double>(t2 - t1).count();
+    }
+    state.counters["ours_ms"] = 1000 * ours / double(state.iterations());
+    state.counters["swscale_ms"] = 1000 * theirs / double(state.iterations());
+    state.counters["ratio"] = theirs > 0 ? ours / theirs : 0;
+}
+BENCHMARK(BM_StillRoadBesideSwscale)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond);
+
+} // namespace

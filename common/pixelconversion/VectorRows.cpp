@@ -1,0 +1,1460 @@
+// Vector kernels for SSE4.1 and AVX2 (Highway, one copy per target) and their frame drivers.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "VectorRows.cpp"
+#include <hwy/foreach_target.h>  // IWYU pragma: keep
+#include <hwy/highway.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "Colorspace.h"
+#include "VectorRows.h"
+
+HWY_BEFORE_NAMESPACE();
+namespace Vyn {
+namespace PixelConversion {
+namespace HWY_NAMESPACE {
+namespace hn = hwy::HWY_NAMESPACE;
+// Only the SSE4.1 and AVX2 copies are used; other targets compile nothing.
+#if HWY_TARGET == HWY_SSE4 || HWY_TARGET == HWY_AVX2
+
+// Per-pixel dot products of 8-bit channels with 16-bit coefficients: the pixels' bytes widen to
+// 16-bit lanes, pmaddwd sums them pairwise into 32-bit lanes and the two halves of each pixel are
+// added. Integer sums, so the order of the terms does not matter.
+template <class D32, class V8, class V16>
+HWY_INLINE hn::Vec<D32> Dot(D32 d, V8 pixels, V16 coefficients)
+{
+    const hn::Repartition<uint8_t, D32> d8;
+    const hn::Half<decltype(d8)> d8h;
+    const hn::Repartition<uint16_t, D32> du16;
+    const hn::Repartition<int16_t, D32> d16;
+    const auto lo = hn::BitCast(d16, hn::PromoteTo(du16, hn::LowerHalf(d8h, pixels)));
+    const auto hi = hn::BitCast(d16, hn::PromoteTo(du16, hn::UpperHalf(d8h, pixels)));
+    auto unused0 = hn::Zero(d), unused1 = hn::Zero(d);
+    const auto a = hn::ReorderWidenMulAccumulate(d, lo, coefficients, hn::Zero(d), unused0);
+    const auto b = hn::ReorderWidenMulAccumulate(d, hi, coefficients, hn::Zero(d), unused1);
+    return hn::Add(hn::ConcatEven(d, b, a), hn::ConcatOdd(d, b, a));
+}
+
+// count pixels from src (pixel i, i even) to dst; pixels i - 2 .. i + count must be readable.
+template <YCOutput Out>
+void RowToYC(const uint8_t* HWY_RESTRICT src, uint8_t* HWY_RESTRICT dst, size_t count, const YCRowParams& p)
+{
+    const hn::ScalableTag<int32_t> d;
+    const hn::RebindToUnsigned<decltype(d)> du;
+    const hn::Repartition<uint8_t, decltype(d)> d8;
+    const hn::Repartition<int16_t, decltype(d)> d16;
+    const size_t N = hn::Lanes(d);
+    using V = hn::Vec<decltype(d)>;
+    using VU = hn::Vec<decltype(du)>;
+
+    // Coefficients in the source's byte order, 4 lanes per pixel; chroma lanes alternate the Cb
+    // row (even pixels) and the Cr row (odd pixels).
+    HWY_ALIGN int16_t qy[hn::MaxLanes(d16)];
+    HWY_ALIGN int16_t qc[hn::MaxLanes(d16)];
+    for (size_t k = 0; k < hn::Lanes(d16); ++k) {
+        const int ch = int(k % 4);
+        const int row = (k / 4) % 2 ? 2 : 1;
+        auto pick = [&](int r) {
+            return int16_t(ch == p.r ? p.q[r][0] : ch == p.g ? p.q[r][1] : ch == p.b ? p.q[r][2] : 0);
+        };
+        qy[k] = pick(0);
+        qc[k] = pick(row);
+    }
+    const auto qY = hn::Load(d16, qy), qC = hn::Load(d16, qc);
+    const auto odd = hn::Eq(hn::And(hn::Iota(d, 0), hn::Set(d, 1)), hn::Set(d, 1));
+    const V rnd = hn::Set(d, p.round);
+    const V yOff = hn::Set(d, p.yOffset), cOff = hn::Set(d, p.cOffset);
+    const V yMin = hn::Set(d, p.yMin), yMax = hn::Set(d, p.yMax), cMin = hn::Set(d, p.cMin), cMax = hn::Set(d, p.cMax);
+    const int shift = p.shift, scale = p.dotShift;
+
+    auto load = [&](ptrdiff_t px) { return hn::BitCast(d, hn::LoadU(d8, src + 4 * px)); };
+
+    for (size_t i = 0; i < count; i += N) {
+        const ptrdiff_t x = ptrdiff_t(i);
+        const V w0 = load(x), wm1 = load(x - 1), wm2 = load(x - 2), wp1 = load(x + 1);
+        // The pair's even, odd and left pixels, the same in both lanes of a pair; the filtered
+        // pixel avg(e, avg(l, o)) per byte, avg rounding up.
+        const V e = hn::IfThenElse(odd, wm1, w0);
+        const V o = hn::IfThenElse(odd, w0, wp1);
+        const V l = hn::IfThenElse(odd, wm2, wm1);
+        const auto f = hn::AverageRound(hn::BitCast(d8, e), hn::AverageRound(hn::BitCast(d8, l), hn::BitCast(d8, o)));
+
+        V y = hn::Add(hn::ShiftLeftSame(Dot(d, hn::BitCast(d8, w0), qY), scale), rnd);
+        y = hn::Min(hn::Max(hn::Add(hn::ShiftRightSame(y, shift), yOff), yMin), yMax);
+        V c = hn::Add(hn::ShiftLeftSame(Dot(d, f, qC), scale), rnd);
+        c = hn::Min(hn::Max(hn::Add(hn::ShiftRightSame(c, shift), cOff), cMin), cMax);
+
+        if constexpr (Out == YCOutput::k2vuy || Out == YCOutput::kSamples16) {
+            const int ys = Out == YCOutput::k2vuy ? 8 : 16;
+            const VU w = hn::Or(hn::BitCast(du, c), hn::ShiftLeftSame(hn::BitCast(du, y), ys));
+            if constexpr (Out == YCOutput::k2vuy) {
+                const hn::Rebind<uint16_t, decltype(d)> dn;
+                const auto narrow = hn::DemoteTo(dn, hn::BitCast(d, w));
+                hn::StoreU(hn::BitCast(hn::Repartition<uint8_t, decltype(dn)>(), narrow),
+                           hn::Repartition<uint8_t, decltype(dn)>(), dst + 2 * i);
+            } else {
+                hn::StoreU(hn::BitCast(d8, w), d8, dst + 4 * i);
+            }
+        } else {
+            const V A = hn::And(hn::BitCast(d, hn::ShiftRightSame(hn::BitCast(du, w0), 8 * p.a)), hn::Set(d, 0xff));
+            V a = hn::Add(hn::Mul(hn::Set(d, p.alphaScale), A), hn::Set(d, p.alphaRound));
+            a = hn::Min(hn::Max(hn::Add(hn::ShiftRight<16>(a), hn::Set(d, 64)), hn::Zero(d)), hn::Set(d, 1023));
+            const VU w = hn::Or(hn::Or(hn::ShiftLeft<20>(hn::BitCast(du, a)), hn::ShiftLeft<10>(hn::BitCast(du, c))),
+                                hn::BitCast(du, y));
+            const VU be = hn::Or(hn::Or(hn::ShiftLeft<24>(w), hn::ShiftRight<24>(w)),
+                                 hn::Or(hn::And(hn::ShiftLeft<8>(w), hn::Set(du, 0xff0000u)),
+                                        hn::And(hn::ShiftRight<8>(w), hn::Set(du, 0xff00u))));
+            hn::StoreU(hn::BitCast(d8, be), d8, dst + 4 * i);
+        }
+    }
+}
+
+void RowTo2vuy(const uint8_t* src, uint8_t* dst, size_t count, const YCRowParams& p)
+{
+    RowToYC<YCOutput::k2vuy>(src, dst, count, p);
+}
+void RowToSamples16(const uint8_t* src, uint8_t* dst, size_t count, const YCRowParams& p)
+{
+    RowToYC<YCOutput::kSamples16>(src, dst, count, p);
+}
+void RowToAy10(const uint8_t* src, uint8_t* dst, size_t count, const YCRowParams& p)
+{
+    RowToYC<YCOutput::kAy10>(src, dst, count, p);
+}
+size_t LanesI32() { return hn::Lanes(hn::ScalableTag<int32_t>()); }
+size_t LanesU8() { return hn::Lanes(hn::ScalableTag<uint8_t>()); }
+
+template <class DU, class VU>
+HWY_INLINE VU ByteSwap32(DU du, VU w)
+{
+    return hn::Or(hn::Or(hn::ShiftLeft<24>(w), hn::ShiftRight<24>(w)),
+                  hn::Or(hn::And(hn::ShiftLeft<8>(w), hn::Set(du, 0xff0000u)),
+                         hn::And(hn::ShiftRight<8>(w), hn::Set(du, 0xff00u))));
+}
+
+// count pixels (a multiple of the 32-bit lanes; of the byte lanes for kRGB3). Each pixel is read
+// before its result is written.
+template <PixelOp Op>
+void RowPixels(const uint8_t* src, uint8_t* dst, size_t count, const PixelOpParams& p)
+{
+    if constexpr (Op == PixelOp::kRGB3) {
+        const hn::ScalableTag<uint8_t> d8;
+        const size_t N = hn::Lanes(d8);
+        for (size_t i = 0; i < count; i += N) {
+            hn::Vec<decltype(d8)> c0, c1, c2, c3;
+            hn::LoadInterleaved4(d8, src + 4 * i, c0, c1, c2, c3);
+            const hn::Vec<decltype(d8)> c[4] = {c0, c1, c2, c3};
+            hn::StoreInterleaved3(c[p.r], c[p.g], c[p.b], d8, dst + 3 * i);
+        }
+        return;
+    } else {
+        const hn::ScalableTag<int32_t> d;
+        const hn::RebindToUnsigned<decltype(d)> du;
+        const hn::Repartition<uint8_t, decltype(d)> d8;
+        const size_t N = hn::Lanes(d);
+        using V = hn::Vec<decltype(d)>;
+        using VU = hn::Vec<decltype(du)>;
+        const V mask8 = hn::Set(d, 0xff), zero = hn::Zero(d), byteMax = hn::Set(d, 255), top10 = hn::Set(d, 1023);
+        auto channel = [&](V w, int byte) {
+            return hn::And(hn::BitCast(d, hn::ShiftRightSame(hn::BitCast(du, w), 8 * byte)), mask8);
+        };
+        auto toStudio = [&](V c) {
+            return hn::Add(hn::ShiftRight<16>(hn::Add(hn::Mul(c, hn::Set(d, 56284)), hn::Set(d, 32768))), hn::Set(d, 16));
+        };
+        auto toFull = [&](V c) {
+            const V e = hn::Max(hn::Sub(hn::Min(c, hn::Set(d, 235)), hn::Set(d, 16)), zero);
+            return hn::Min(hn::ShiftRight<16>(hn::Add(hn::Mul(hn::Add(e, e), hn::Set(d, 38155)), hn::Set(d, 32768))), byteMax);
+        };
+        auto to10Studio = [&](V c) {  // clamp(((4c * 56284 + 32768) >> 16) + 64, 0, 1023)
+            const V v = hn::ShiftRight<16>(hn::Add(hn::Mul(hn::ShiftLeft<2>(c), hn::Set(d, 56284)), hn::Set(d, 32768)));
+            return hn::Min(hn::Max(hn::Add(v, hn::Set(d, 64)), zero), top10);
+        };
+        auto u8 = [&](V c) { return hn::BitCast(du, hn::Min(hn::Max(c, zero), byteMax)); };
+        auto u10 = [&](V c) { return hn::BitCast(du, hn::Min(hn::Max(c, zero), top10)); };
+        auto bytes4 = [&](V b0, V b1, V b2, V b3) {
+            return hn::Or(hn::Or(u8(b0), hn::ShiftLeft<8>(u8(b1))), hn::Or(hn::ShiftLeft<16>(u8(b2)), hn::ShiftLeft<24>(u8(b3))));
+        };
+        auto r10k = [&](V r, V g, V b) {
+            return hn::Or(hn::Or(hn::ShiftLeft<22>(u10(r)), hn::ShiftLeft<12>(u10(g))), hn::ShiftLeft<2>(u10(b)));
+        };
+        auto store = [&](VU w, size_t i) { hn::StoreU(hn::BitCast(d8, w), d8, dst + 4 * i); };
+
+        for (size_t i = 0; i < count; i += N) {
+            const V w = hn::BitCast(d, hn::LoadU(d8, src + 4 * i));
+            V R = channel(w, p.r), G = channel(w, p.g), B = channel(w, p.b);
+            const V A = channel(w, p.a);
+            if constexpr (Op == PixelOp::kARGB) {
+                store(bytes4(A, R, G, B), i);
+            } else if constexpr (Op == PixelOp::kARGBStudio) {
+                store(bytes4(A, toStudio(R), toStudio(G), toStudio(B)), i);
+            } else if constexpr (Op == PixelOp::kBGRAStudio) {
+                store(bytes4(toStudio(B), toStudio(G), toStudio(R), A), i);
+            } else if constexpr (Op == PixelOp::kBGRAFromStudio) {
+                store(bytes4(toFull(B), toFull(G), toFull(R), A), i);
+            } else if constexpr (Op == PixelOp::kRGBAFromStudio) {
+                store(bytes4(toFull(R), toFull(G), toFull(B), A), i);
+            } else if constexpr (Op == PixelOp::kRGBX) {
+                store(bytes4(R, G, B, byteMax), i);
+            } else if constexpr (Op == PixelOp::kR210Studio || Op == PixelOp::kR210Full) {
+                if constexpr (Op == PixelOp::kR210Studio) {
+                    R = to10Studio(R);
+                    G = to10Studio(G);
+                    B = to10Studio(B);
+                } else {
+                    R = hn::ShiftLeft<2>(R);
+                    G = hn::ShiftLeft<2>(G);
+                    B = hn::ShiftLeft<2>(B);
+                }
+                store(ByteSwap32(du, hn::Or(hn::Or(hn::ShiftLeft<20>(u10(R)), hn::ShiftLeft<10>(u10(G))), u10(B))), i);
+            } else if constexpr (Op == PixelOp::kR10LStudio) {
+                store(r10k(to10Studio(R), to10Studio(G), to10Studio(B)), i);
+            } else if constexpr (Op == PixelOp::kR10LFull) {
+                store(r10k(hn::ShiftLeft<2>(R), hn::ShiftLeft<2>(G), hn::ShiftLeft<2>(B)), i);
+            } else if constexpr (Op == PixelOp::kR10AFull) {
+                store(ByteSwap32(du, hn::Or(r10k(hn::ShiftLeft<2>(R), hn::ShiftLeft<2>(G), hn::ShiftLeft<2>(B)),
+                                            hn::Set(du, 3u))), i);
+            } else if constexpr (Op == PixelOp::kR10BRange) {
+                const V mn = hn::Set(d, p.min), mul = hn::Set(d, p.mul), rnd = hn::Set(d, 32768);
+                auto range = [&](V c) { return hn::Add(mn, hn::ShiftRight<16>(hn::Add(hn::Mul(c, mul), rnd))); };
+                store(ByteSwap32(du, r10k(range(R), range(G), range(B))), i);
+            } else {
+                // Four little-endian 16-bit words per pixel: B | G << 16 and R | A << 16.
+                V b4, g4, r4, a4;
+                if constexpr (Op == PixelOp::kA04LStudio) {
+                    auto up = [&](V c) { return hn::Add(hn::ShiftLeft<2>(hn::Max(hn::Sub(c, hn::Set(d, 16)), zero)), hn::Set(d, 64)); };
+                    b4 = up(toStudio(B));
+                    g4 = up(toStudio(G));
+                    r4 = up(toStudio(R));
+                    a4 = up(A);
+                } else {
+                    b4 = hn::ShiftLeft<2>(B);
+                    g4 = hn::ShiftLeft<2>(G);
+                    r4 = hn::ShiftLeft<2>(R);
+                    a4 = hn::ShiftLeft<2>(A);
+                }
+                const VU m16 = hn::Set(du, 0xffffu);
+                const VU lo = hn::Or(hn::And(hn::BitCast(du, b4), m16), hn::ShiftLeft<16>(hn::BitCast(du, g4)));
+                const VU hi = hn::Or(hn::And(hn::BitCast(du, r4), m16), hn::ShiftLeft<16>(hn::BitCast(du, a4)));
+                auto w0 = hn::InterleaveLower(du, lo, hi);
+                auto w1 = hn::InterleaveUpper(du, lo, hi);
+#if HWY_TARGET == HWY_AVX2
+                const auto x0 = hn::ConcatLowerLower(du, w1, w0);
+                w1 = hn::ConcatUpperUpper(du, w1, w0);
+                w0 = x0;
+#endif
+                hn::StoreU(hn::BitCast(d8, w0), d8, dst + 8 * i);
+                hn::StoreU(hn::BitCast(d8, w1), d8, dst + 8 * i + 4 * N);
+            }
+        }
+    }
+}
+
+// count 10-bit RGB words (a multiple of the 32-bit lanes); each read before its result is written.
+void RowRGB10(const uint8_t* src, uint8_t* dst, size_t count, const RGB10Params& p)
+{
+    const hn::ScalableTag<int32_t> d;
+    const hn::RebindToUnsigned<decltype(d)> du;
+    const hn::Repartition<uint8_t, decltype(d)> d8;
+    const size_t N = hn::Lanes(d);
+    using V = hn::Vec<decltype(d)>;
+    const V m10 = hn::Set(d, 0x3ff), zero = hn::Zero(d), top10 = hn::Set(d, 1023), byteMax = hn::Set(d, 255);
+    auto excess = [&](V v) { return hn::Sub(hn::Min(hn::Max(v, hn::Set(d, 64)), hn::Set(d, 940)), hn::Set(d, 64)); };
+    auto stage = [&](RGB10Stage s, V v) -> V {
+        switch (s) {
+        case RGB10Stage::kNone: return v;
+        case RGB10Stage::kTo8:
+            return hn::Min(hn::Max(hn::ShiftRight<2>(hn::Add(v, hn::Set(d, 2))), zero), hn::Set(d, 0x3fff));
+        case RGB10Stage::kStudio8:
+            return hn::ShiftRight<16>(hn::Add(hn::Mul(excess(v), hn::Set(d, 19077)), hn::Set(d, 32768)));
+        case RGB10Stage::kToStudio:
+            return hn::Min(hn::Max(hn::Add(hn::ShiftRight<16>(hn::Mul(v, hn::Set(d, 56119))), hn::Set(d, 64)), zero), top10);
+        case RGB10Stage::kToFull: {
+            const V e = excess(v);
+            return hn::Min(hn::ShiftRight<16>(hn::Mul(hn::Add(e, e), hn::Set(d, 38267))), top10);
+        }
+        }
+        return v;
+    };
+    auto u8 = [&](V c) { return hn::BitCast(du, hn::Min(hn::Max(c, zero), byteMax)); };
+    auto u10 = [&](V c) { return hn::BitCast(du, hn::Min(hn::Max(c, zero), top10)); };
+    const auto ff = hn::Set(du, 255u);
+
+    for (size_t i = 0; i < count; i += N) {
+        auto w = hn::BitCast(du, hn::LoadU(d8, src + 4 * i));
+        if (p.layout != RGB10Layout::kR10KLE) w = ByteSwap32(du, w);
+        V R, G, B;
+        if (p.layout == RGB10Layout::kR210) {
+            R = hn::And(hn::BitCast(d, hn::ShiftRight<20>(w)), m10);
+            G = hn::And(hn::BitCast(d, hn::ShiftRight<10>(w)), m10);
+            B = hn::And(hn::BitCast(d, w), m10);
+        } else {
+            R = hn::BitCast(d, hn::ShiftRight<22>(w));
+            G = hn::And(hn::BitCast(d, hn::ShiftRight<12>(w)), m10);
+            B = hn::And(hn::BitCast(d, hn::ShiftRight<2>(w)), m10);
+        }
+        for (RGB10Stage s : p.stage) {
+            R = stage(s, R);
+            G = stage(s, G);
+            B = stage(s, B);
+        }
+        hn::Vec<decltype(du)> out;
+        switch (p.pack) {
+        case RGB10Pack::kARGB:
+            out = hn::Or(hn::Or(ff, hn::ShiftLeft<8>(u8(R))), hn::Or(hn::ShiftLeft<16>(u8(G)), hn::ShiftLeft<24>(u8(B))));
+            break;
+        case RGB10Pack::kBGRA:
+            out = hn::Or(hn::Or(u8(B), hn::ShiftLeft<8>(u8(G))), hn::Or(hn::ShiftLeft<16>(u8(R)), hn::ShiftLeft<24>(ff)));
+            break;
+        case RGB10Pack::kRGBA:
+            out = hn::Or(hn::Or(u8(R), hn::ShiftLeft<8>(u8(G))), hn::Or(hn::ShiftLeft<16>(u8(B)), hn::ShiftLeft<24>(ff)));
+            break;
+        case RGB10Pack::kR210:
+            out = ByteSwap32(du, hn::Or(hn::Or(hn::ShiftLeft<20>(u10(R)), hn::ShiftLeft<10>(u10(G))), u10(B)));
+            break;
+        default: {
+            auto k = hn::Or(hn::Or(hn::ShiftLeft<22>(u10(R)), hn::ShiftLeft<12>(u10(G))), hn::ShiftLeft<2>(u10(B)));
+            if (p.pack == RGB10Pack::kR10A) k = hn::Or(k, hn::Set(du, 3u));
+            out = p.pack == RGB10Pack::kR10KLE ? k : ByteSwap32(du, k);
+            break;
+        }
+        }
+        hn::StoreU(hn::BitCast(d8, out), d8, dst + 4 * i);
+    }
+}
+
+// groups of 8 "BGRA" pixels to 36-byte 12-bit groups; plain code the compiler vectorises for
+// the target.
+template <bool Studio, bool BigEndian>
+void RowR12(const uint8_t* HWY_RESTRICT src, uint8_t* HWY_RESTRICT dst, size_t groups)
+{
+    for (size_t g = 0; g < groups; ++g) {
+        const uint8_t* s = src + 32 * g;
+        uint16_t v[24];
+        for (int px = 0; px < 8; ++px)
+            for (int c = 0; c < 3; ++c) {
+                const uint32_t x = s[4 * px + 2 - c];  // R, G, B
+                v[3 * px + c] = Studio ? uint16_t((((x * 56284u + 2048u) >> 12) + 256u) & 0xfffu)
+                                       : uint16_t((x << 4) & 0xfffu);
+            }
+        uint8_t out[36];
+        for (int k = 0; k < 12; ++k) {
+            const uint32_t s0 = v[2 * k], s1 = v[2 * k + 1];
+            out[3 * k] = uint8_t(s0);
+            out[3 * k + 1] = uint8_t((s0 >> 8) | (s1 << 4));
+            out[3 * k + 2] = uint8_t(s1 >> 4);
+        }
+        uint8_t* o = dst + 36 * g;
+        if (BigEndian) {
+            for (int w = 0; w < 9; ++w)
+                for (int b = 0; b < 4; ++b) o[4 * w + b] = out[4 * w + 3 - b];
+        } else {
+            std::memcpy(o, out, 36);
+        }
+    }
+}
+void RowR12Full(const uint8_t* s, uint8_t* d, size_t g) { RowR12<false, false>(s, d, g); }
+void RowR12Studio(const uint8_t* s, uint8_t* d, size_t g) { RowR12<true, false>(s, d, g); }
+void RowR12FullBE(const uint8_t* s, uint8_t* d, size_t g) { RowR12<false, true>(s, d, g); }
+void RowR12StudioBE(const uint8_t* s, uint8_t* d, size_t g) { RowR12<true, true>(s, d, g); }
+
+#define VYN_PC_PIXEL_OPS(X)                                                                        \
+    X(kARGB) X(kARGBStudio) X(kBGRAStudio) X(kBGRAFromStudio) X(kRGBAFromStudio) X(kRGBX)           \
+    X(kR210Studio) X(kR210Full) X(kR10LStudio) X(kR10LFull) X(kR10AFull) X(kR10BRange)              \
+    X(kA04LStudio) X(kA04LFull) X(kRGB3)
+#define VYN_PC_PIXEL_FN(OP)                                                                         \
+    void RowPixels_##OP(const uint8_t* src, uint8_t* dst, size_t count, const PixelOpParams& p)     \
+    {                                                                                               \
+        RowPixels<PixelOp::OP>(src, dst, count, p);                                                 \
+    }
+VYN_PC_PIXEL_OPS(VYN_PC_PIXEL_FN)
+#undef VYN_PC_PIXEL_FN
+
+// count "BGRA" pixels through the colour-space stage to B, G, R, A (or R, G, B, A) bytes. Each
+// pixel is read before its result is written, so source and destination may be the same.
+void RowColourSpace(const uint8_t* src, uint8_t* dst, size_t count, const ColourSpaceRowParams& p)
+{
+    const hn::ScalableTag<int32_t> d;
+    const hn::RebindToUnsigned<decltype(d)> du;
+    const hn::Rebind<float, decltype(d)> df;
+    const hn::Repartition<uint8_t, decltype(d)> d8;
+    const size_t N = hn::Lanes(d);
+    using V = hn::Vec<decltype(d)>;
+    using VF = hn::Vec<decltype(df)>;
+    const V mask8 = hn::Set(d, 0xff), zeroI = hn::Zero(d), byteMax = hn::Set(d, 255);
+    const VF zero = hn::Zero(df), oneF = hn::Set(df, 1.0f), idxMax = hn::Set(df, float(kRec709OETFFromLinear8IdxMax));
+    VF m[9];
+    for (int k = 0; k < 9; ++k) m[k] = hn::Set(df, p.matrix[k]);
+
+    auto channel = [&](V w, int s) { return hn::And(hn::BitCast(d, hn::ShiftRightSame(hn::BitCast(du, w), s)), mask8); };
+    auto toStudio = [&](V c) { return hn::Add(hn::ShiftRight<16>(hn::Add(hn::Mul(c, hn::Set(d, 56284)), hn::Set(d, 32768))), hn::Set(d, 16)); };
+    auto toFull = [&](V c) {
+        const V e = hn::Max(hn::Sub(hn::Min(c, hn::Set(d, 235)), hn::Set(d, 16)), zeroI);
+        return hn::Min(hn::ShiftRight<16>(hn::Add(hn::Mul(hn::Add(e, e), hn::Set(d, 38155)), hn::Set(d, 32768))), byteMax);
+    };
+    auto fromLinear = [&](VF lin) {
+        VF x = hn::Min(hn::Max(lin, zero), oneF);  // NaN ends at 0, as in the scalar form
+        x = hn::Mul(x, idxMax);
+        x = hn::Min(hn::Max(x, zero), idxMax);
+        const V i = hn::ConvertTo(d, x);             // toward zero
+        const V j = hn::ConvertTo(d, hn::Round(x));  // ties to even
+        const VF ti = hn::GatherIndex(df, kRec709OETFFromLinear8, i);
+        const VF tj = hn::GatherIndex(df, kRec709OETFFromLinear8, j);
+        const VF f = hn::Sub(x, hn::ConvertTo(df, i));
+        const VF value = hn::IfThenElse(hn::RebindMask(df, hn::Eq(i, j)), ti,
+                                        hn::Add(hn::Mul(f, tj), hn::Mul(hn::Sub(oneF, f), ti)));
+        const VF r = hn::Min(hn::Max(hn::Round(value), hn::Set(df, -32768.0f)), hn::Set(df, 32767.0f));
+        return hn::ConvertTo(d, r);
+    };
+    auto fromLinearLerp = [&](VF lin) {
+        VF x = hn::Min(hn::Max(lin, zero), oneF);
+        x = hn::Mul(x, idxMax);
+        x = hn::Min(hn::Max(x, zero), idxMax);
+        const V lo = hn::ConvertTo(d, x);
+        const auto top = hn::Gt(lo, hn::Set(d, kRec709OETFFromLinear8IdxMax - 1));
+        const V loSafe = hn::Min(lo, hn::Set(d, kRec709OETFFromLinear8IdxMax - 1));
+        const VF f = hn::Sub(x, hn::ConvertTo(df, lo));
+        const VF a = hn::Mul(hn::Sub(oneF, f), hn::GatherIndex(df, kRec709OETFFromLinear8, loSafe));
+        const VF c = hn::Mul(f, hn::GatherIndex(df, kRec709OETFFromLinear8, hn::Add(loSafe, hn::Set(d, 1))));
+        const VF last = hn::Round(hn::Set(df, kRec709OETFFromLinear8[kRec709OETFFromLinear8IdxMax]));
+        return hn::ConvertTo(d, hn::IfThenElse(hn::RebindMask(df, top), last, hn::Round(hn::Add(a, c))));
+    };
+
+    for (size_t i = 0; i < count; i += N) {
+        const V w = hn::BitCast(d, hn::LoadU(d8, src + 4 * i));
+        V B = channel(w, 0), G = channel(w, 8), R = channel(w, 16);
+        const V A = channel(w, 24);
+        if (p.studioIn) {
+            B = toFull(B);
+            G = toFull(G);
+            R = toFull(R);
+        }
+        const VF lb = hn::GatherIndex(df, kRec709OETFToLinear8, B);
+        const VF lg = hn::GatherIndex(df, kRec709OETFToLinear8, G);
+        const VF lr = hn::GatherIndex(df, kRec709OETFToLinear8, R);
+        // out = B * row[2] + (G * row[1] + R * row[0]), rows R, G, B.
+        auto row = [&](int c) {
+            VF out;
+            if (p.rgbv4Order) {
+                const VF sum = hn::Add(hn::Mul(lb, m[3 * c + 2]), hn::Mul(lg, m[3 * c + 1]));
+                out = hn::Add(sum, hn::Mul(lr, m[3 * c]));
+            } else {
+                const VF sum = hn::Add(hn::Mul(lg, m[3 * c + 1]), hn::Mul(lr, m[3 * c]));
+                out = hn::Add(hn::Mul(lb, m[3 * c + 2]), sum);
+            }
+            return p.lerp ? fromLinearLerp(out) : fromLinear(out);
+        };
+        V r = row(0), g = row(1), b = row(2);
+        if (p.studioOut) {
+            r = toStudio(r);
+            g = toStudio(g);
+            b = toStudio(b);
+        }
+        auto sat = [&](V c) { return hn::BitCast(du, hn::Min(hn::Max(c, zeroI), byteMax)); };
+        const auto lo = p.rgbaOut ? sat(r) : sat(b), hi = p.rgbaOut ? sat(b) : sat(r);
+        const auto out = hn::Or(hn::Or(lo, hn::ShiftLeft<8>(sat(g))),
+                                hn::Or(hn::ShiftLeft<16>(hi), hn::ShiftLeft<24>(hn::BitCast(du, A))));
+        hn::StoreU(hn::BitCast(d8, out), d8, dst + 4 * i);
+    }
+}
+
+// count pixels of a C/Y stream to 8-bit RGB words, in 16-bit lanes. Units are 2 bytes (8-bit C,
+// Y: "2vuy") or 4 bytes (16-bit C, Y, the decoded "v210"); src is the unit of pixel x0 (even);
+// units -1 .. count + 1 must be readable. The scalar form's 32-bit steps map onto 16-bit ones
+// exactly: (k d + 2^(s-1)) >> s is pmulhrsw(k, d << (15 - s)) (|d << (15 - s)| <= 2^15, k is no
+// -2^15), the saturating sums are saturating 16-bit adds, (x + 2^(f-1)) >> f is
+// ((x >> (f - 1)) + 1) >> 1, and the rescales split their multipliers: 38155 c = 32768 c + 5387 c,
+// and (19077 c + 32768) >> 16 is the high half plus the top bit of the low half.
+enum class RGBOrder { kBGRA, kRGBA, kARGB };
+template <int InBits, RGBOrder Order>
+void RowFromYUV(const uint8_t* HWY_RESTRICT src, uint8_t* HWY_RESTRICT dst, size_t count, uint32_t x0,
+                const YUVRowParams& p)
+{
+    const hn::ScalableTag<int16_t> d;
+    const hn::RebindToUnsigned<decltype(d)> du;
+    const hn::Repartition<uint8_t, decltype(d)> d8;
+    const size_t N = hn::Lanes(d);
+    using V = hn::Vec<decltype(d)>;
+    using VU = hn::Vec<decltype(du)>;
+
+    auto load = [&](ptrdiff_t px, VU& c, VU& y) {
+        if constexpr (InBits == 8) {
+            const VU w = hn::BitCast(du, hn::LoadU(d8, src + 2 * px));
+            c = hn::And(w, hn::Set(du, 0xff));
+            y = hn::ShiftRight<8>(w);
+        } else {
+            hn::LoadInterleaved2(du, reinterpret_cast<const uint16_t*>(src + 4 * px), c, y);
+        }
+    };
+    const V one = hn::Set(d, 1);
+    const auto odd = hn::Eq(hn::And(hn::Iota(d, 0), one), one);
+    const V laneNext = hn::Iota(d, 1);
+    const V half = hn::Set(d, int16_t(1 << (InBits - 1)));
+    const V rCr = hn::Set(d, int16_t(p.rCr)), gCb = hn::Set(d, int16_t(p.gCb)), gCr = hn::Set(d, int16_t(p.gCr)),
+            bCb = hn::Set(d, int16_t(p.bCb));
+    constexpr int kF = 14 - InBits;  // fraction bits of the studio RGB
+    const V lo = hn::Set(d, int16_t(16 << (InBits - 8))), hi = hn::Set(d, int16_t(235 << (InBits - 8)));
+    const V alpha = hn::Set(d, 255);
+
+    auto studio = [&](V x) { return hn::Min(hn::Max(hn::ShiftRight<1>(hn::Add(hn::ShiftRight<kF - 1>(x), one)), lo), hi); };
+    auto full = [&](V c) -> V {
+        if constexpr (InBits == 8) {
+            const V e = hn::Sub(c, hn::Set(d, 16));
+            return hn::Add(e, hn::MulFixedPoint15(e, hn::Set(d, 5387)));
+        } else {
+            const V e = hn::Sub(c, hn::Set(d, 64));
+            const V k = hn::Set(d, 19077);
+            return hn::Add(hn::MulHigh(e, k), hn::BitCast(d, hn::ShiftRight<15>(hn::BitCast(du, hn::Mul(e, k)))));
+        }
+    };
+
+    for (size_t i = 0; i < count; i += N) {
+        const ptrdiff_t x = ptrdiff_t(i);
+        VU c0u, y0u, cm1u, cp1u, cp2u, unused;
+        load(x, c0u, y0u);
+        load(x - 1, cm1u, unused);
+        load(x + 1, cp1u, unused);
+        load(x + 2, cp2u, unused);
+        // Odd pixels below the limit average their pair with the next one.
+        const int64_t rel = int64_t(2) * p.limitPairs - int64_t(x0) - int64_t(i);
+        const V limit = hn::Set(d, int16_t(rel < 0 ? 0 : rel > 32767 ? 32767 : rel));
+        const auto next = hn::Lt(laneNext, limit);
+        const VU uOdd = hn::IfThenElse(hn::RebindMask(du, next), hn::AverageRound(cm1u, cp1u), cm1u);
+        const VU vOdd = hn::IfThenElse(hn::RebindMask(du, next), hn::AverageRound(c0u, cp2u), c0u);
+        const auto oddU = hn::RebindMask(du, odd);
+        const V u = hn::Sub(hn::BitCast(d, hn::IfThenElse(oddU, uOdd, c0u)), half);
+        const V v = hn::Sub(hn::BitCast(d, hn::IfThenElse(oddU, vOdd, cp1u)), half);
+
+        const V L = hn::BitCast(d, hn::ShiftLeft<14 - InBits>(y0u));
+        const V vs = hn::ShiftLeft<15 - InBits>(v), us = hn::ShiftLeft<15 - InBits>(u);
+        const V r = hn::SaturatedAdd(L, hn::MulFixedPoint15(rCr, vs));
+        const V g = hn::SaturatedAdd(hn::SaturatedAdd(L, hn::MulFixedPoint15(gCb, us)), hn::MulFixedPoint15(gCr, vs));
+        const V b = hn::SaturatedAdd(L, hn::MulFixedPoint15(bCb, hn::ShiftLeft<16 - InBits>(u)));
+        const V R = full(studio(r)), G = full(studio(g)), B = full(studio(b));
+
+        V lo16, hi16;
+        if constexpr (Order == RGBOrder::kBGRA) {
+            lo16 = hn::Or(B, hn::ShiftLeft<8>(G));
+            hi16 = hn::Or(R, hn::ShiftLeft<8>(alpha));
+        } else if constexpr (Order == RGBOrder::kRGBA) {
+            lo16 = hn::Or(R, hn::ShiftLeft<8>(G));
+            hi16 = hn::Or(B, hn::ShiftLeft<8>(alpha));
+        } else {
+            lo16 = hn::Or(alpha, hn::ShiftLeft<8>(R));
+            hi16 = hn::Or(G, hn::ShiftLeft<8>(B));
+        }
+        auto w0 = hn::InterleaveLower(d, lo16, hi16);
+        auto w1 = hn::InterleaveUpper(d, lo16, hi16);
+#if HWY_TARGET == HWY_AVX2
+        const auto a0 = hn::ConcatLowerLower(d, w1, w0);
+        w1 = hn::ConcatUpperUpper(d, w1, w0);
+        w0 = a0;
+#endif
+        hn::StoreU(hn::BitCast(d8, w0), d8, dst + 4 * i);
+        hn::StoreU(hn::BitCast(d8, w1), d8, dst + 4 * i + 2 * N);
+    }
+}
+
+// count "ay10" pixels (big-endian words A << 20 | C << 10 | Y) to 8-bit RGB words with alpha;
+// src is pixel x0 (even); pixels -1 .. count + 1 must be readable.
+void RowFromAy10(const uint8_t* HWY_RESTRICT src, uint8_t* HWY_RESTRICT dst, size_t count, uint32_t x0,
+                 const YUVRowParams& p)
+{
+    const hn::ScalableTag<int32_t> d;
+    const hn::RebindToUnsigned<decltype(d)> du;
+    const hn::Repartition<uint8_t, decltype(d)> d8;
+    const size_t N = hn::Lanes(d);
+    using V = hn::Vec<decltype(d)>;
+
+    auto load = [&](ptrdiff_t px) -> V {
+        const auto w = hn::BitCast(du, hn::LoadU(d8, src + 4 * px));
+        const auto le = hn::Or(hn::Or(hn::ShiftLeft<24>(w), hn::ShiftRight<24>(w)),
+                               hn::Or(hn::And(hn::ShiftLeft<8>(w), hn::Set(du, 0xff0000u)),
+                                      hn::And(hn::ShiftRight<8>(w), hn::Set(du, 0xff00u))));
+        return hn::BitCast(d, le);
+    };
+    const V m10 = hn::Set(d, 0x3ff), one = hn::Set(d, 1);
+    auto chroma = [&](V w) { return hn::And(hn::ShiftRight<10>(w), m10); };
+    auto avg = [&](V a, V b) { return hn::ShiftRight<1>(hn::Add(hn::Add(a, b), one)); };
+    const auto odd = hn::Eq(hn::And(hn::Iota(d, 0), one), one);
+    const V limit = hn::Set(d, int32_t(2 * p.limitPairs));
+    const V ky = hn::Set(d, p.ky), kyB = hn::Set(d, p.kyB), rCr = hn::Set(d, p.rCr), gCb = hn::Set(d, p.gCb),
+            gCr = hn::Set(d, p.gCr), bCb = hn::Set(d, p.bCb);
+    const V byteMax = hn::Set(d, 255);
+    auto byte = [&](V c) { return hn::BitCast(du, hn::Min(hn::Max(c, hn::Zero(d)), byteMax)); };
+
+    for (size_t i = 0; i < count; i += N) {
+        const ptrdiff_t x = ptrdiff_t(i);
+        const V w0 = load(x);
+        const V cm1 = chroma(load(x - 1)), c0 = chroma(w0), cp1 = chroma(load(x + 1)), cp2 = chroma(load(x + 2));
+        const auto next = hn::Lt(hn::Add(hn::Iota(d, int32_t(x0 + i)), one), limit);
+        const V uOdd = hn::IfThenElse(next, avg(cm1, cp1), cm1);
+        const V vOdd = hn::IfThenElse(next, avg(c0, cp2), c0);
+        const V u = hn::Sub(hn::IfThenElse(odd, uOdd, c0), hn::Set(d, 512));
+        const V v = hn::Sub(hn::IfThenElse(odd, vOdd, cp1), hn::Set(d, 512));
+        const V y = hn::Sub(hn::And(w0, m10), hn::Set(d, 64));
+        const V A = hn::And(hn::ShiftRight<20>(w0), m10);
+
+        const V yK = hn::Mul(ky, y), yB = hn::Mul(kyB, y), vR = hn::Mul(rCr, v), uG = hn::Mul(gCb, u),
+                vG = hn::Mul(gCr, v), uB = hn::Mul(bCb, u);
+        const V rEven = hn::Add(hn::ShiftRight<16>(yK), hn::ShiftRight<16>(vR));
+        const V gEven = hn::Add(hn::ShiftRight<16>(hn::Add(uG, yK)), hn::ShiftRight<16>(vG));
+        const V bEven = hn::ShiftRight<15>(hn::Add(uB, yB));
+        const V rOdd = hn::ShiftRight<16>(hn::Add(vR, yK));
+        const V gOdd = hn::Add(hn::ShiftRight<16>(uG), hn::ShiftRight<16>(hn::Add(vG, yK)));
+        const V bOdd = hn::Add(hn::ShiftRight<15>(uB), hn::ShiftRight<15>(yB));
+        const V r = hn::IfThenElse(odd, rOdd, rEven), g = hn::IfThenElse(odd, gOdd, gEven),
+                b = hn::IfThenElse(odd, bOdd, bEven);
+        const V aS = hn::Sub(hn::Min(hn::Max(A, hn::Set(d, 64)), hn::Set(d, 940)), hn::Set(d, 64));
+        const V a8 = hn::ShiftRight<2>(hn::ShiftRight<16>(hn::Mul(hn::Add(aS, aS), hn::Set(d, 38267))));
+
+        const auto word = hn::Or(hn::Or(hn::ShiftLeftSame(byte(r), p.rShift), hn::ShiftLeftSame(byte(g), p.gShift)),
+                                 hn::Or(hn::ShiftLeftSame(byte(b), p.bShift), hn::ShiftLeftSame(byte(a8), p.aShift)));
+        hn::StoreU(hn::BitCast(d8, word), d8, dst + 4 * i);
+    }
+}
+
+// The same front end to studio RGB of StudioBits, then optionally the rescale to full range of
+// FullBits, then a 10-bit word packer or "RGB3" bytes. Full range: 8 -> 8 bits 38155 c = 32768 c +
+// 5387 c as above; 8 -> 10 bits (38267 c + 4096) >> 13 = 4c + pmulhrsw(c, 4 x 5499); 10 -> 10 bits
+// (38267 c + 16384) >> 15 = c + pmulhrsw(c, 5499); 10 -> 8 bits as above.
+template <int InBits, int StudioBits, int FullBits>
+void RowFromYUVWide(const uint8_t* HWY_RESTRICT src, uint8_t* HWY_RESTRICT dst, size_t count, uint32_t x0,
+                    const YUVRowParams& p)
+{
+    const hn::ScalableTag<int16_t> d;
+    const hn::RebindToUnsigned<decltype(d)> du;
+    const hn::Repartition<uint8_t, decltype(d)> d8;
+    const hn::Half<decltype(d8)> d8h;
+    const size_t N = hn::Lanes(d);
+    using V = hn::Vec<decltype(d)>;
+    using VU = hn::Vec<decltype(du)>;
+
+    auto load = [&](ptrdiff_t px, VU& c, VU& y) {
+        if constexpr (InBits == 8) {
+            const VU w = hn::BitCast(du, hn::LoadU(d8, src + 2 * px));
+            c = hn::And(w, hn::Set(du, 0xff));
+            y = hn::ShiftRight<8>(w);
+        } else {
+            hn::LoadInterleaved2(du, reinterpret_cast<const uint16_t*>(src + 4 * px), c, y);
+        }
+    };
+    const V one = hn::Set(d, 1);
+    const auto odd = hn::Eq(hn::And(hn::Iota(d, 0), one), one);
+    const V laneNext = hn::Iota(d, 1);
+    const V half = hn::Set(d, int16_t(1 << (InBits - 1)));
+    const V rCr = hn::Set(d, int16_t(p.rCr)), gCb = hn::Set(d, int16_t(p.gCb)), gCr = hn::Set(d, int16_t(p.gCr)),
+            bCb = hn::Set(d, int16_t(p.bCb));
+    constexpr int kF = 14 - StudioBits;
+    const V lo = hn::Set(d, int16_t(16 << (StudioBits - 8))), hi = hn::Set(d, int16_t(235 << (StudioBits - 8)));
+    const V zero = hn::Zero(d), top = hn::Set(d, int16_t((1 << FullBits) - 1));
+
+    auto studio = [&](V x) { return hn::Min(hn::Max(hn::ShiftRight<1>(hn::Add(hn::ShiftRight<kF - 1>(x), one)), lo), hi); };
+    auto full = [&](V c) -> V {
+        if (p.rescale == YUVRowParams::kRescaleNone) return c;
+        if constexpr (StudioBits == 8 && FullBits == 8) {
+            const V e = hn::Sub(c, hn::Set(d, 16));
+            return hn::Add(e, hn::MulFixedPoint15(e, hn::Set(d, 5387)));
+        } else if constexpr (StudioBits == 8) {
+            const V e = hn::Sub(c, hn::Set(d, 16));
+            return hn::Add(hn::ShiftLeft<2>(e), hn::MulFixedPoint15(e, hn::Set(d, 4 * 5499)));
+        } else if constexpr (FullBits == 10) {
+            const V e = hn::Sub(c, hn::Set(d, 64));
+            return hn::Add(e, hn::MulFixedPoint15(e, hn::Set(d, 5499)));
+        } else {
+            const V e = hn::Sub(c, hn::Set(d, 64));
+            const V k = hn::Set(d, 19077);
+            return hn::Add(hn::MulHigh(e, k), hn::BitCast(d, hn::ShiftRight<15>(hn::BitCast(du, hn::Mul(e, k)))));
+        }
+    };
+    // Two 16-bit halves to little-endian 32-bit words in pixel order.
+    auto words = [&](V lo16, V hi16, size_t i, bool bigEndian) {
+        auto w0 = hn::InterleaveLower(d, lo16, hi16);
+        auto w1 = hn::InterleaveUpper(d, lo16, hi16);
+#if HWY_TARGET == HWY_AVX2
+        const auto a0 = hn::ConcatLowerLower(d, w1, w0);
+        w1 = hn::ConcatUpperUpper(d, w1, w0);
+        w0 = a0;
+#endif
+        const hn::Repartition<uint32_t, decltype(d)> d32;
+        auto u0 = hn::BitCast(d32, w0), u1 = hn::BitCast(d32, w1);
+        if (bigEndian) {
+            u0 = ByteSwap32(d32, u0);
+            u1 = ByteSwap32(d32, u1);
+        }
+        hn::StoreU(hn::BitCast(d8, u0), d8, dst + 4 * i);
+        hn::StoreU(hn::BitCast(d8, u1), d8, dst + 4 * i + 2 * N);
+    };
+
+    for (size_t i = 0; i < count; i += N) {
+        const ptrdiff_t x = ptrdiff_t(i);
+        VU c0u, y0u, cm1u, cp1u, cp2u, unused;
+        load(x, c0u, y0u);
+        load(x - 1, cm1u, unused);
+        load(x + 1, cp1u, unused);
+        load(x + 2, cp2u, unused);
+        const int64_t rel = int64_t(2) * p.limitPairs - int64_t(x0) - int64_t(i);
+        const V limit = hn::Set(d, int16_t(rel < 0 ? 0 : rel > 32767 ? 32767 : rel));
+        const auto next = hn::RebindMask(du, hn::Lt(laneNext, limit));
+        const VU uOdd = hn::IfThenElse(next, hn::AverageRound(cm1u, cp1u), cm1u);
+        const VU vOdd = hn::IfThenElse(next, hn::AverageRound(c0u, cp2u), c0u);
+        const auto oddU = hn::RebindMask(du, odd);
+        const V u = hn::Sub(hn::BitCast(d, hn::IfThenElse(oddU, uOdd, c0u)), half);
+        const V v = hn::Sub(hn::BitCast(d, hn::IfThenElse(oddU, vOdd, cp1u)), half);
+
+        const V L = hn::BitCast(d, hn::ShiftLeft<14 - InBits>(y0u));
+        const V vs = hn::ShiftLeft<15 - InBits>(v), us = hn::ShiftLeft<15 - InBits>(u);
+        const V r = hn::SaturatedAdd(L, hn::MulFixedPoint15(rCr, vs));
+        const V g = hn::SaturatedAdd(hn::SaturatedAdd(L, hn::MulFixedPoint15(gCb, us)), hn::MulFixedPoint15(gCr, vs));
+        const V b = hn::SaturatedAdd(L, hn::MulFixedPoint15(bCb, hn::ShiftLeft<16 - InBits>(u)));
+        auto clampTop = [&](V c) { return hn::Min(hn::Max(c, zero), top); };
+        const V R = clampTop(full(studio(r))), G = clampTop(full(studio(g))), B = clampTop(full(studio(b)));
+
+        switch (p.pack) {
+        case YUVRowParams::kR210:  // R << 20 | G << 10 | B, big-endian
+            words(hn::Or(B, hn::ShiftLeft<10>(G)), hn::Or(hn::ShiftRight<6>(G), hn::ShiftLeft<4>(R)), i, true);
+            break;
+        case YUVRowParams::kR10KLE:
+        case YUVRowParams::kR10KBE:
+        case YUVRowParams::kR10A: {  // R << 22 | G << 12 | B << 2 | padding
+            V low = hn::Or(hn::ShiftLeft<2>(B), hn::ShiftLeft<12>(G));
+            if (p.pack == YUVRowParams::kR10A) low = hn::Or(low, hn::Set(d, 3));
+            words(low, hn::Or(hn::ShiftRight<4>(G), hn::ShiftLeft<6>(R)), i, p.pack != YUVRowParams::kR10KLE);
+            break;
+        }
+        default: {  // "RGB3"
+            const auto r8 = hn::DemoteTo(d8h, R), g8 = hn::DemoteTo(d8h, G), b8 = hn::DemoteTo(d8h, B);
+            hn::StoreInterleaved3(r8, g8, b8, d8h, dst + 3 * i);
+            break;
+        }
+        }
+    }
+}
+#define VYN_PC_ROW_WIDE(NAME, IN, STUDIO, FULL)                                                     \
+    void NAME(const uint8_t* src, uint8_t* dst, size_t count, uint32_t x0, const YUVRowParams& p) \
+    {                                                                                           \
+        RowFromYUVWide<IN, STUDIO, FULL>(src, dst, count, x0, p);                                \
+    }
+VYN_PC_ROW_WIDE(RowFrom2vuyStudio10, 8, 10, 10)
+VYN_PC_ROW_WIDE(RowFrom2vuyFull10, 8, 8, 10)
+VYN_PC_ROW_WIDE(RowFrom2vuyFull8, 8, 8, 8)
+VYN_PC_ROW_WIDE(RowFromV210To10, 10, 10, 10)
+VYN_PC_ROW_WIDE(RowFromV210Full8, 10, 10, 8)
+#undef VYN_PC_ROW_WIDE
+
+#define VYN_PC_ROW_FROM(NAME, BITS, ORDER)                                                        \
+    void NAME(const uint8_t* src, uint8_t* dst, size_t count, uint32_t x0, const YUVRowParams& p) \
+    {                                                                                           \
+        RowFromYUV<BITS, RGBOrder::ORDER>(src, dst, count, x0, p);                               \
+    }
+VYN_PC_ROW_FROM(RowFrom2vuyToBGRA, 8, kBGRA)
+VYN_PC_ROW_FROM(RowFrom2vuyToRGBA, 8, kRGBA)
+VYN_PC_ROW_FROM(RowFrom2vuyToARGB, 8, kARGB)
+VYN_PC_ROW_FROM(RowFromV210ToBGRA, 10, kBGRA)
+VYN_PC_ROW_FROM(RowFromV210ToRGBA, 10, kRGBA)
+VYN_PC_ROW_FROM(RowFromV210ToARGB, 10, kARGB)
+#undef VYN_PC_ROW_FROM
+size_t LanesI16() { return hn::Lanes(hn::ScalableTag<int16_t>()); }
+
+// "v210" groups to the stream of 16-bit samples (C, Y per pixel). Returns the groups done.
+size_t UnpackV210(const uint8_t* HWY_RESTRICT src, uint16_t* HWY_RESTRICT samples, size_t groups)
+{
+    const hn::ScalableTag<uint32_t> d32;
+    const hn::Rebind<uint16_t, decltype(d32)> d16;
+    const hn::Repartition<uint8_t, decltype(d32)> d8;
+    const size_t step = hn::Lanes(d32) / 4;  // groups per step
+    const auto m = hn::Set(d32, 0x3ffu);
+    size_t g = 0;
+    for (; g + step <= groups; g += step) {
+        const auto w = hn::BitCast(d32, hn::LoadU(d8, src + 16 * g));
+        const auto a = hn::DemoteTo(d16, hn::BitCast(hn::RebindToSigned<decltype(d32)>(), hn::And(w, m)));
+        const auto b = hn::DemoteTo(d16, hn::BitCast(hn::RebindToSigned<decltype(d32)>(), hn::And(hn::ShiftRight<10>(w), m)));
+        const auto c = hn::DemoteTo(d16, hn::BitCast(hn::RebindToSigned<decltype(d32)>(), hn::And(hn::ShiftRight<20>(w), m)));
+        hn::StoreInterleaved3(a, b, c, d16, samples + 12 * g);
+    }
+    return g;
+}
+
+// "v210": consecutive 16-bit samples (at most 1023), three to a little-endian word, bits 0, 10
+// and 20; groups of six pixels are four words. Returns the groups done (whole vectors only).
+size_t PackV210(const uint16_t* HWY_RESTRICT samples, uint8_t* HWY_RESTRICT dst, size_t groups)
+{
+    const hn::ScalableTag<uint16_t> d16;
+    const hn::Half<decltype(d16)> d16h;
+    const hn::Rebind<uint32_t, decltype(d16h)> d32;
+    const hn::Repartition<uint8_t, decltype(d32)> d8;
+    const size_t words = hn::Lanes(d16);  // per step
+    const size_t step = words / 4;        // groups per step
+    size_t g = 0;
+    for (; g + step <= groups; g += step) {
+        hn::Vec<decltype(d16)> a, b, c;
+        hn::LoadInterleaved3(d16, samples + 12 * g, a, b, c);
+        auto word = [&](auto ha, auto hb, auto hc) {
+            return hn::Or(hn::Or(hn::PromoteTo(d32, ha), hn::ShiftLeft<10>(hn::PromoteTo(d32, hb))),
+                          hn::ShiftLeft<20>(hn::PromoteTo(d32, hc)));
+        };
+        const auto lo = word(hn::LowerHalf(d16h, a), hn::LowerHalf(d16h, b), hn::LowerHalf(d16h, c));
+        const auto hi = word(hn::UpperHalf(d16h, a), hn::UpperHalf(d16h, b), hn::UpperHalf(d16h, c));
+        hn::StoreU(hn::BitCast(d8, lo), d8, dst + 16 * g);
+        hn::StoreU(hn::BitCast(d8, hi), d8, dst + 16 * g + hn::Lanes(d8));
+    }
+    return g;
+}
+#endif
+
+}  // namespace HWY_NAMESPACE
+}  // namespace PixelConversion
+}  // namespace Vyn
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace Vyn {
+namespace PixelConversion {
+
+namespace {
+
+using RowFunction = void (*)(const uint8_t*, uint8_t*, size_t, const YCRowParams&);
+using PackFunction = size_t (*)(const uint16_t*, uint8_t*, size_t);
+struct Kernel {
+    RowFunction fn = nullptr;
+    PackFunction pack = nullptr;
+    unsigned lanes = 0;
+};
+
+Kernel KernelFor(SimdLevel level, YCOutput out)
+{
+    Kernel k;
+    auto pick = [&](RowFunction a, RowFunction b, RowFunction c) {
+        return out == YCOutput::k2vuy ? a : out == YCOutput::kSamples16 ? b : c;
+    };
+    switch (level) {
+    case SimdLevel::kScalar: break;
+    case SimdLevel::kSSE4:
+#if HWY_TARGETS & HWY_SSE4
+        k.fn = pick(&N_SSE4::RowTo2vuy, &N_SSE4::RowToSamples16, &N_SSE4::RowToAy10);
+        k.pack = &N_SSE4::PackV210;
+        k.lanes = unsigned(N_SSE4::LanesI32());
+#endif
+        break;
+    case SimdLevel::kAVX2:
+#if HWY_TARGETS & HWY_AVX2
+        k.fn = pick(&N_AVX2::RowTo2vuy, &N_AVX2::RowToSamples16, &N_AVX2::RowToAy10);
+        k.pack = &N_AVX2::PackV210;
+        k.lanes = unsigned(N_AVX2::LanesI32());
+#endif
+        break;
+    }
+    return k;
+}
+
+// Pixels [a, b) of a row (a even) through a padded copy: the first pixel stands in for its left
+// neighbours, zeros follow the width.
+void RowRangeThroughCopy(const Kernel& k, const YCRowParams& p, const uint8_t* s, uint8_t* d, uint32_t width,
+                         uint32_t a, uint32_t b, unsigned unit)
+{
+    constexpr uint32_t kChunk = 32;
+    alignas(32) uint8_t ext[4 * (kChunk + 16 + 3)];
+    alignas(32) uint8_t out[4 * (kChunk + 16)];
+    for (uint32_t x = a; x < b; x += kChunk) {
+        const uint32_t n = std::min(kChunk, b - x);
+        const uint32_t padded = (n + k.lanes - 1) / k.lanes * k.lanes;
+        for (uint32_t j = 0; j < padded + 3; ++j) {
+            const int64_t px = int64_t(x) + int64_t(j) - 2;
+            uint8_t* e = ext + 4 * j;
+            if (px < 0)
+                std::memcpy(e, s, 4);
+            else if (px < int64_t(width))
+                std::memcpy(e, s + 4 * px, 4);
+            else
+                std::memset(e, 0, 4);
+        }
+        k.fn(ext + 8, out, padded, p);
+        std::memcpy(d + size_t(x) * unit, out, size_t(n) * unit);
+    }
+}
+
+// One row: outPixels (the width rounded up to the output group) units of `unit` bytes. The body
+// reads the row in place; its first chunk and the tail go through the padded copy.
+void Row(const Kernel& k, const YCRowParams& p, const uint8_t* s, uint8_t* d, uint32_t width, uint32_t outPixels,
+         unsigned unit)
+{
+    const uint32_t start = k.lanes;  // even, and at least 2 pixels of left context
+    uint32_t bodyEnd = start;
+    if (width > start + k.lanes) {
+        const uint32_t chunks = (width - 1 - start) / k.lanes;
+        k.fn(s + 4 * size_t(start), d + size_t(start) * unit, size_t(chunks) * k.lanes, p);
+        bodyEnd = start + chunks * k.lanes;
+    }
+    RowRangeThroughCopy(k, p, s, d, width, 0, std::min(start, outPixels), unit);
+    if (outPixels > bodyEnd) RowRangeThroughCopy(k, p, s, d, width, bodyEnd, outPixels, unit);
+}
+
+// Twelve 16-bit samples (six pixels) to the four little-endian "v210" words; the kernels have
+// already limited every sample to 0..1023. The vector packer takes whole steps, this the rest.
+void PackV210Tail(const uint16_t* smp, uint8_t* d, uint32_t g, uint32_t groups)
+{
+    for (; g < groups; ++g) {
+        const uint16_t* v = smp + 12 * g;
+        uint32_t w[4];
+        for (int k = 0; k < 4; ++k)
+            w[k] = uint32_t(v[3 * k]) | (uint32_t(v[3 * k + 1]) << 10) | (uint32_t(v[3 * k + 2]) << 20);
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        std::memcpy(d + 16 * g, w, 16);
+#else
+        for (int k = 0; k < 4; ++k)
+            for (int b = 0; b < 4; ++b) d[16 * g + 4 * k + b] = uint8_t(w[k] >> (8 * b));
+#endif
+    }
+}
+
+struct FrameJob {
+    Kernel k;
+    YCOutput output;
+    const YCRowParams* params;
+    uint32_t width;
+    const uint8_t* src;
+    int32_t srcRowBytes;
+    uint8_t* dst;
+    int32_t dstRowBytes;
+};
+
+void RunRows(void* context, uint32_t r0, uint32_t r1)
+{
+    const FrameJob& j = *static_cast<const FrameJob*>(context);
+    const uint32_t group = j.output == YCOutput::kSamples16 ? 6 : j.output == YCOutput::kAy10Exact ? 1 : 2;
+    const uint32_t outPixels = (j.width + group - 1) / group * group;
+    std::vector<uint16_t> samples;
+    if (j.output == YCOutput::kSamples16) samples.resize(size_t(outPixels) * 2);
+    const size_t srcBytes = size_t(j.width) * 4;
+    const size_t dstBytes = j.output == YCOutput::k2vuy        ? size_t(outPixels) * 2
+                            : j.output == YCOutput::kSamples16 ? size_t(outPixels) / 6 * 16
+                                                               : size_t(outPixels) * 4;
+    std::vector<uint8_t> rowCopy;
+    for (uint32_t r = r0; r < r1; ++r) {
+        const uint8_t* s = j.src + int64_t(r) * j.srcRowBytes;
+        uint8_t* d = j.dst + int64_t(r) * j.dstRowBytes;
+        // In place: the kernels read neighbours already written, so they read a copy.
+        if (s < d + dstBytes && d < s + srcBytes) {
+            rowCopy.assign(s, s + srcBytes);
+            s = rowCopy.data();
+        }
+        switch (j.output) {
+        case YCOutput::k2vuy: Row(j.k, *j.params, s, d, j.width, outPixels, 2); break;
+        case YCOutput::kAy10:
+        case YCOutput::kAy10Exact: Row(j.k, *j.params, s, d, j.width, outPixels, 4); break;
+        case YCOutput::kSamples16:
+            Row(j.k, *j.params, s, reinterpret_cast<uint8_t*>(samples.data()), j.width, outPixels, 4);
+            PackV210Tail(samples.data(), d, uint32_t(j.k.pack(samples.data(), d, outPixels / 6)), outPixels / 6);
+            break;
+        }
+    }
+}
+
+using YUVRowFunction = void (*)(const uint8_t*, uint8_t*, size_t, uint32_t, const YUVRowParams&);
+using UnpackFunction = size_t (*)(const uint8_t*, uint16_t*, size_t);
+struct YUVKernel {
+    YUVRowFunction fn = nullptr;
+    UnpackFunction unpack = nullptr;
+    unsigned outBytes = 4;  // per output pixel
+    unsigned lanes = 0;
+};
+
+#define VYN_PC_YUV_KERNELS(NS)                                                                   \
+    {                                                                                            \
+        const bool rgba = params.bShift == 16, argb = params.aShift == 0;                         \
+        if (source == YUVSource::kAy10) {                                                        \
+            k.fn = &NS::RowFromAy10;                                                             \
+            k.lanes = unsigned(NS::LanesI32());                                                  \
+        } else if (params.pack != YUVRowParams::kBytes) {                                        \
+            const bool ten = params.outBits == 10, rescale = params.rescale == YUVRowParams::kRescaleFull; \
+            if (source == YUVSource::k2vuy)                                                      \
+                k.fn = !rescale ? &NS::RowFrom2vuyStudio10 : ten ? &NS::RowFrom2vuyFull10 : &NS::RowFrom2vuyFull8; \
+            else                                                                                 \
+                k.fn = ten ? &NS::RowFromV210To10 : &NS::RowFromV210Full8;                        \
+            k.lanes = unsigned(NS::LanesI16());                                                  \
+            k.outBytes = params.pack == YUVRowParams::kRGB3 ? 3 : 4;                             \
+        } else {                                                                                 \
+            if (source == YUVSource::k2vuy)                                                      \
+                k.fn = rgba ? &NS::RowFrom2vuyToRGBA : argb ? &NS::RowFrom2vuyToARGB : &NS::RowFrom2vuyToBGRA; \
+            else                                                                                 \
+                k.fn = rgba ? &NS::RowFromV210ToRGBA : argb ? &NS::RowFromV210ToARGB : &NS::RowFromV210ToBGRA; \
+            k.lanes = unsigned(NS::LanesI16());                                                  \
+        }                                                                                        \
+        k.unpack = &NS::UnpackV210;                                                              \
+    }
+// The kernel for the source and the packer's byte order (BGRA, RGBA or ARGB; "ay10" any).
+YUVKernel YUVKernelFor(SimdLevel level, YUVSource source, const YUVRowParams& params)
+{
+    YUVKernel k;
+    switch (level) {
+    case SimdLevel::kScalar: break;
+    case SimdLevel::kSSE4:
+#if HWY_TARGETS & HWY_SSE4
+        VYN_PC_YUV_KERNELS(N_SSE4)
+#endif
+        break;
+    case SimdLevel::kAVX2:
+#if HWY_TARGETS & HWY_AVX2
+        VYN_PC_YUV_KERNELS(N_AVX2)
+#endif
+        break;
+    }
+    return k;
+}
+#undef VYN_PC_YUV_KERNELS
+
+// Output pixels [a, b) (a even) from a padded copy of the units around them: zeros before the
+// row and after the `avail` units it has.
+void YUVRangeThroughCopy(const YUVKernel& k, const YUVRowParams& p, const uint8_t* units, unsigned unit,
+                         uint32_t avail, uint8_t* d, uint32_t a, uint32_t b)
+{
+    constexpr uint32_t kChunk = 32;
+    alignas(32) uint8_t ext[4 * (kChunk + 16 + 4)];
+    alignas(32) uint8_t out[4 * (kChunk + 16)];
+    for (uint32_t x = a; x < b; x += kChunk) {
+        const uint32_t n = std::min(kChunk, b - x);
+        const uint32_t padded = (n + k.lanes - 1) / k.lanes * k.lanes;
+        for (uint32_t j = 0; j < padded + 4; ++j) {
+            const int64_t px = int64_t(x) + int64_t(j) - 1;
+            uint8_t* e = ext + unit * j;
+            if (px >= 0 && px < int64_t(avail))
+                std::memcpy(e, units + unit * px, unit);
+            else
+                std::memset(e, 0, unit);
+        }
+        k.fn(ext + unit, out, padded, x, p);
+        std::memcpy(d + k.outBytes * size_t(x), out, k.outBytes * size_t(n));
+    }
+}
+
+// One row of `width` output pixels from `avail` units; the body reads the units in place.
+void YUVRow(const YUVKernel& k, const YUVRowParams& p, const uint8_t* units, unsigned unit, uint32_t avail,
+            uint8_t* d, uint32_t width)
+{
+    const uint32_t start = k.lanes;
+    uint32_t bodyEnd = start;
+    if (avail >= start + k.lanes + 3 && width > start) {
+        uint32_t chunks = (avail - 3 - start) / k.lanes;
+        chunks = std::min(chunks, (width - start) / k.lanes);
+        k.fn(units + unit * size_t(start), d + k.outBytes * size_t(start), size_t(chunks) * k.lanes, start, p);
+        bodyEnd = start + chunks * k.lanes;
+    }
+    YUVRangeThroughCopy(k, p, units, unit, avail, d, 0, std::min(start, width));
+    if (width > bodyEnd) YUVRangeThroughCopy(k, p, units, unit, avail, d, bodyEnd, width);
+}
+
+struct YUVFrameJob {
+    YUVKernel k;
+    YUVSource source;
+    const YUVRowParams* params;
+    uint32_t width;
+    const uint8_t* src;
+    int32_t srcRowBytes;
+    uint8_t* dst;
+    int32_t dstRowBytes;
+};
+
+void RunYUVRows(void* context, uint32_t r0, uint32_t r1)
+{
+    const YUVFrameJob& j = *static_cast<const YUVFrameJob*>(context);
+    const uint32_t groups = (j.width + 5) / 6;
+    std::vector<uint16_t> samples;
+    if (j.source == YUVSource::kV210) samples.resize(size_t(groups) * 12);
+    for (uint32_t r = r0; r < r1; ++r) {
+        const uint8_t* s = j.src + int64_t(r) * j.srcRowBytes;
+        uint8_t* d = j.dst + int64_t(r) * j.dstRowBytes;
+        if (j.source == YUVSource::k2vuy) {
+            YUVRow(j.k, *j.params, s, 2, j.width, d, j.width);
+        } else if (j.source == YUVSource::kAy10) {
+            YUVRow(j.k, *j.params, s, 4, (j.width + 1) & ~1u, d, j.width);
+        } else {
+            uint32_t g = uint32_t(j.k.unpack(s, samples.data(), groups));
+            for (; g < groups; ++g) {
+                const uint8_t* w = s + 16 * g;
+                uint16_t* o = samples.data() + 12 * g;
+                for (int k = 0; k < 4; ++k) {
+                    const uint32_t v = uint32_t(w[4 * k]) | (uint32_t(w[4 * k + 1]) << 8) |
+                                       (uint32_t(w[4 * k + 2]) << 16) | (uint32_t(w[4 * k + 3]) << 24);
+                    o[3 * k] = uint16_t(v & 0x3ff);
+                    o[3 * k + 1] = uint16_t((v >> 10) & 0x3ff);
+                    o[3 * k + 2] = uint16_t((v >> 20) & 0x3ff);
+                }
+            }
+            YUVRow(j.k, *j.params, reinterpret_cast<const uint8_t*>(samples.data()), 4, groups * 6, d, j.width);
+        }
+    }
+}
+
+}  // namespace
+
+bool ConvertFrameFromYUV(YUVSource source, const YUVRowParams& params, uint32_t width, uint32_t height,
+                         void* destination, int32_t destinationRowBytes, const void* source_, int32_t sourceRowBytes)
+{
+    const YUVKernel k = YUVKernelFor(ActiveSimdLevel(), source, params);
+    if (!k.fn) return false;
+    if (int32_t(height) <= 0 || width == 0) return true;
+    YUVFrameJob job{k, source, &params, width, static_cast<const uint8_t*>(source_), sourceRowBytes,
+                    static_cast<uint8_t*>(destination), destinationRowBytes};
+    RunInBands(height, uint64_t(width) * 4, &RunYUVRows, &job);
+    return true;
+}
+
+namespace {
+
+using ColourSpaceFunction = void (*)(const uint8_t*, uint8_t*, size_t, const ColourSpaceRowParams&);
+
+ColourSpaceFunction ColourSpaceKernelFor(SimdLevel level)
+{
+    switch (level) {
+    case SimdLevel::kScalar: return nullptr;
+    case SimdLevel::kSSE4:
+#if HWY_TARGETS & HWY_SSE4
+        return &N_SSE4::RowColourSpace;
+#else
+        return nullptr;
+#endif
+    case SimdLevel::kAVX2:
+#if HWY_TARGETS & HWY_AVX2
+        return &N_AVX2::RowColourSpace;
+#else
+        return nullptr;
+#endif
+    }
+    return nullptr;
+}
+
+struct ColourSpaceJob {
+    ColourSpaceFunction cs;
+    unsigned lanes;
+    Kernel yc;
+    const ColourSpaceRowParams* params;
+    const YCRowParams* ycParams;
+    uint32_t width;
+    const uint8_t* src;
+    int32_t srcRowBytes;
+    uint8_t* dst;
+    int32_t dstRowBytes;
+};
+
+// One row of pixels through the colour-space kernel; the tail goes through a zeroed copy.
+void ColourSpaceRow(const ColourSpaceJob& j, const uint8_t* s, uint8_t* d)
+{
+    const uint32_t body = j.width / j.lanes * j.lanes;
+    if (body) j.cs(s, d, body, *j.params);
+    if (body < j.width) {
+        alignas(32) uint8_t in[4 * 16] = {};
+        alignas(32) uint8_t out[4 * 16];
+        const size_t n = j.width - body;
+        std::memcpy(in, s + 4 * size_t(body), 4 * n);
+        j.cs(in, out, j.lanes, *j.params);
+        std::memcpy(d + 4 * size_t(body), out, 4 * n);
+    }
+}
+
+void RunColourSpaceRows(void* context, uint32_t r0, uint32_t r1)
+{
+    const ColourSpaceJob& j = *static_cast<const ColourSpaceJob*>(context);
+    std::vector<uint8_t> rgb;
+    if (j.ycParams) rgb.resize(size_t(j.width) * 4);
+    const uint32_t outPixels = (j.width + 1) & ~1u;
+    for (uint32_t r = r0; r < r1; ++r) {
+        const uint8_t* s = j.src + int64_t(r) * j.srcRowBytes;
+        uint8_t* d = j.dst + int64_t(r) * j.dstRowBytes;
+        if (!j.ycParams) {
+            ColourSpaceRow(j, s, d);
+        } else {
+            ColourSpaceRow(j, s, rgb.data());
+            Row(j.yc, *j.ycParams, rgb.data(), d, j.width, outPixels, 2);
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+struct Cs2vuyJob {
+    YUVKernel decode;
+    const YUVRowParams* decodeParams;
+    ColourSpaceFunction cs;
+    unsigned csLanes;
+    const ColourSpaceRowParams* params;
+    Kernel yc;
+    const YCRowParams* ycParams;
+    uint32_t width;
+    const uint8_t* src;
+    int32_t srcRowBytes;
+    uint8_t* dst;
+    int32_t dstRowBytes;
+};
+
+void RunCs2vuyRows(void* context, uint32_t r0, uint32_t r1)
+{
+    const Cs2vuyJob& j = *static_cast<const Cs2vuyJob*>(context);
+    // Re-encoding needs the pair partner of an odd width's last pixel.
+    const uint32_t pixels = j.ycParams ? (j.width + 1) & ~1u : j.width;
+    std::vector<uint8_t> rgb(size_t(pixels) * 4);
+    ColourSpaceJob cs{j.cs, j.csLanes, j.yc, j.params, nullptr, pixels, nullptr, 0, nullptr, 0};
+    for (uint32_t r = r0; r < r1; ++r) {
+        const uint8_t* s = j.src + int64_t(r) * j.srcRowBytes;
+        uint8_t* d = j.dst + int64_t(r) * j.dstRowBytes;
+        YUVRow(j.decode, *j.decodeParams, s, 2, j.width, rgb.data(), pixels);
+        if (j.ycParams) {
+            ColourSpaceRow(cs, rgb.data(), rgb.data());
+            Row(j.yc, *j.ycParams, rgb.data(), d, pixels, pixels, 2);
+        } else {
+            ColourSpaceRow(cs, rgb.data(), d);
+        }
+    }
+}
+
+}  // namespace
+
+bool ConvertFrame2vuyColourSpace(const YUVRowParams& decode, const ColourSpaceRowParams& params,
+                                 const YCRowParams* yc, uint32_t width, uint32_t height, void* destination,
+                                 int32_t destinationRowBytes, const void* source, int32_t sourceRowBytes)
+{
+    const SimdLevel level = ActiveSimdLevel();
+    const YUVKernel dk = YUVKernelFor(level, YUVSource::k2vuy, decode);
+    const ColourSpaceFunction cs = ColourSpaceKernelFor(level);
+    const Kernel k = KernelFor(level, YCOutput::k2vuy);
+    if (!dk.fn || !cs || !k.fn) return false;
+    if (int32_t(height) <= 0 || width == 0) return true;
+    Cs2vuyJob job{dk, &decode, cs, k.lanes, &params, k, yc, width, static_cast<const uint8_t*>(source), sourceRowBytes,
+                  static_cast<uint8_t*>(destination), destinationRowBytes};
+    RunInBands(height, uint64_t(width) * 4, &RunCs2vuyRows, &job);
+    return true;
+}
+
+bool ConvertFrameColourSpace(const ColourSpaceRowParams& params, const YCRowParams* yc, uint32_t width,
+                             uint32_t height, void* destination, int32_t destinationRowBytes, const void* source,
+                             int32_t sourceRowBytes)
+{
+    const SimdLevel level = ActiveSimdLevel();
+    const ColourSpaceFunction cs = ColourSpaceKernelFor(level);
+    const Kernel k = KernelFor(level, YCOutput::k2vuy);
+    if (!cs || !k.fn) return false;
+    if (int32_t(height) <= 0 || width == 0) return true;
+    ColourSpaceJob job{cs, k.lanes, k, &params, yc, width, static_cast<const uint8_t*>(source), sourceRowBytes,
+                       static_cast<uint8_t*>(destination), destinationRowBytes};
+    RunInBands(height, uint64_t(width) * 4, &RunColourSpaceRows, &job);
+    return true;
+}
+
+namespace {
+
+using PixelFunction = void (*)(const uint8_t*, uint8_t*, size_t, const PixelOpParams&);
+struct PixelKernel {
+    PixelFunction fn = nullptr;
+    unsigned lanes = 0;
+    unsigned outBytes = 0;
+};
+
+#define VYN_PC_PIXEL_CASE(OP) \
+    case PixelOp::OP: k.fn = &NS::RowPixels_##OP; break;
+PixelKernel PixelKernelFor(SimdLevel level, PixelOp op)
+{
+    PixelKernel k;
+    switch (level) {
+    case SimdLevel::kScalar: return k;
+    case SimdLevel::kSSE4:
+#if HWY_TARGETS & HWY_SSE4
+#define NS N_SSE4
+        switch (op) { VYN_PC_PIXEL_OPS(VYN_PC_PIXEL_CASE) }
+        k.lanes = unsigned(op == PixelOp::kRGB3 ? NS::LanesU8() : NS::LanesI32());
+#undef NS
+#endif
+        break;
+    case SimdLevel::kAVX2:
+#if HWY_TARGETS & HWY_AVX2
+#define NS N_AVX2
+        switch (op) { VYN_PC_PIXEL_OPS(VYN_PC_PIXEL_CASE) }
+        k.lanes = unsigned(op == PixelOp::kRGB3 ? NS::LanesU8() : NS::LanesI32());
+#undef NS
+#endif
+        break;
+    }
+    k.outBytes = op == PixelOp::kRGB3 ? 3 : (op == PixelOp::kA04LStudio || op == PixelOp::kA04LFull) ? 8 : 4;
+    return k;
+}
+#undef VYN_PC_PIXEL_CASE
+
+struct PixelJob {
+    PixelKernel k;
+    const PixelOpParams* params;
+    uint32_t width;
+    const uint8_t* src;
+    int32_t srcRowBytes;
+    uint8_t* dst;
+    int32_t dstRowBytes;
+};
+
+void RunPixelRows(void* context, uint32_t r0, uint32_t r1)
+{
+    const PixelJob& j = *static_cast<const PixelJob*>(context);
+    const uint32_t body = j.width / j.k.lanes * j.k.lanes;
+    const size_t tail = j.width - body;
+    for (uint32_t r = r0; r < r1; ++r) {
+        const uint8_t* s = j.src + int64_t(r) * j.srcRowBytes;
+        uint8_t* d = j.dst + int64_t(r) * j.dstRowBytes;
+        if (body) j.k.fn(s, d, body, *j.params);
+        if (tail) {
+            alignas(32) uint8_t in[4 * 32] = {};
+            alignas(32) uint8_t out[8 * 32];
+            std::memcpy(in, s + 4 * size_t(body), 4 * tail);
+            j.k.fn(in, out, j.k.lanes, *j.params);
+            std::memcpy(d + size_t(j.k.outBytes) * body, out, size_t(j.k.outBytes) * tail);
+        }
+    }
+}
+
+}  // namespace
+
+bool ConvertFramePixels(PixelOp op, const PixelOpParams& params, uint32_t width, uint32_t height,
+                        void* destination, int32_t destinationRowBytes, const void* source, int32_t sourceRowBytes)
+{
+    const PixelKernel k = PixelKernelFor(ActiveSimdLevel(), op);
+    if (!k.fn) return false;
+    if (int32_t(height) <= 0 || width == 0) return true;
+    PixelJob job{k, &params, width, static_cast<const uint8_t*>(source), sourceRowBytes,
+                 static_cast<uint8_t*>(destination), destinationRowBytes};
+    RunInBands(height, uint64_t(width) * std::max(4u, k.outBytes), &RunPixelRows, &job);
+    return true;
+}
+
+namespace {
+
+using RGB10Function = void (*)(const uint8_t*, uint8_t*, size_t, const RGB10Params&);
+struct RGB10Job {
+    RGB10Function fn;
+    unsigned lanes;
+    const RGB10Params* params;
+    uint32_t width;
+    const uint8_t* src;
+    int32_t srcRowBytes;
+    uint8_t* dst;
+    int32_t dstRowBytes;
+};
+
+void RunRGB10Rows(void* context, uint32_t r0, uint32_t r1)
+{
+    const RGB10Job& j = *static_cast<const RGB10Job*>(context);
+    const uint32_t body = j.width / j.lanes * j.lanes;
+    const size_t tail = j.width - body;
+    for (uint32_t r = r0; r < r1; ++r) {
+        const uint8_t* s = j.src + int64_t(r) * j.srcRowBytes;
+        uint8_t* d = j.dst + int64_t(r) * j.dstRowBytes;
+        if (body) j.fn(s, d, body, *j.params);
+        if (tail) {
+            alignas(32) uint8_t in[4 * 16] = {};
+            alignas(32) uint8_t out[4 * 16];
+            std::memcpy(in, s + 4 * size_t(body), 4 * tail);
+            j.fn(in, out, j.lanes, *j.params);
+            std::memcpy(d + 4 * size_t(body), out, 4 * tail);
+        }
+    }
+}
+
+}  // namespace
+
+bool ConvertFrameRGB10(const RGB10Params& params, uint32_t width, uint32_t height, void* destination,
+                       int32_t destinationRowBytes, const void* source, int32_t sourceRowBytes)
+{
+    RGB10Function fn = nullptr;
+    unsigned lanes = 0;
+    switch (ActiveSimdLevel()) {
+    case SimdLevel::kScalar: break;
+    case SimdLevel::kSSE4:
+#if HWY_TARGETS & HWY_SSE4
+        fn = &N_SSE4::RowRGB10;
+        lanes = unsigned(N_SSE4::LanesI32());
+#endif
+        break;
+    case SimdLevel::kAVX2:
+#if HWY_TARGETS & HWY_AVX2
+        fn = &N_AVX2::RowRGB10;
+        lanes = unsigned(N_AVX2::LanesI32());
+#endif
+        break;
+    }
+    if (!fn) return false;
+    if (int32_t(height) <= 0 || width == 0) return true;
+    RGB10Job job{fn, lanes, &params, width, static_cast<const uint8_t*>(source), sourceRowBytes,
+                 static_cast<uint8_t*>(destination), destinationRowBytes};
+    RunInBands(height, uint64_t(width) * 4, &RunRGB10Rows, &job);
+    return true;
+}
+
+namespace {
+
+using R12Function = void (*)(const uint8_t*, uint8_t*, size_t);
+struct R12Job {
+    R12Function fn;
+    uint32_t width;
+    const uint8_t* src;
+    int32_t srcRowBytes;
+    uint8_t* dst;
+    int32_t dstRowBytes;
+};
+
+void RunR12Rows(void* context, uint32_t r0, uint32_t r1)
+{
+    const R12Job& j = *static_cast<const R12Job*>(context);
+    const uint32_t whole = j.width / 8, rest = j.width % 8;
+    for (uint32_t r = r0; r < r1; ++r) {
+        const uint8_t* s = j.src + int64_t(r) * j.srcRowBytes;
+        uint8_t* d = j.dst + int64_t(r) * j.dstRowBytes;
+        if (whole) j.fn(s, d, whole);
+        if (rest) {
+            uint8_t in[32] = {};
+            std::memcpy(in, s + 32 * size_t(whole), 4 * size_t(rest));
+            j.fn(in, d + 36 * size_t(whole), 1);
+        }
+    }
+}
+
+}  // namespace
+
+bool ConvertFrameToR12(bool studio, bool bigEndian, uint32_t width, uint32_t height, void* destination,
+                       int32_t destinationRowBytes, const void* source, int32_t sourceRowBytes)
+{
+    R12Function fn = nullptr;
+    switch (ActiveSimdLevel()) {
+    case SimdLevel::kScalar: break;
+    case SimdLevel::kSSE4:
+#if HWY_TARGETS & HWY_SSE4
+        fn = bigEndian ? (studio ? &N_SSE4::RowR12StudioBE : &N_SSE4::RowR12FullBE)
+                       : (studio ? &N_SSE4::RowR12Studio : &N_SSE4::RowR12Full);
+#endif
+        break;
+    case SimdLevel::kAVX2:
+#if HWY_TARGETS & HWY_AVX2
+        fn = bigEndian ? (studio ? &N_AVX2::RowR12StudioBE : &N_AVX2::RowR12FullBE)
+                       : (studio ? &N_AVX2::RowR12Studio : &N_AVX2::RowR12Full);
+#endif
+        break;
+    }
+    if (!fn) return false;
+    if (int32_t(height) <= 0 || width == 0) return true;
+    R12Job job{fn, width, static_cast<const uint8_t*>(source), sourceRowBytes, static_cast<uint8_t*>(destination),
+               destinationRowBytes};
+    RunInBands(height, uint64_t(width) * 5, &RunR12Rows, &job);
+    return true;
+}
+
+bool ConvertFrameToYC(YCOutput output, const YCRowParams& params, uint32_t width, uint32_t height,
+                      void* destination, int32_t destinationRowBytes, const void* source, int32_t sourceRowBytes)
+{
+    const Kernel k = KernelFor(ActiveSimdLevel(), output);
+    if (!k.fn) return false;
+    if (int32_t(height) <= 0 || width == 0) return true;
+    FrameJob job{k, output, &params, width, static_cast<const uint8_t*>(source), sourceRowBytes,
+                 static_cast<uint8_t*>(destination), destinationRowBytes};
+    RunInBands(height, uint64_t(width) * 4, &RunRows, &job);
+    return true;
+}
+
+}  // namespace PixelConversion
+}  // namespace Vyn
+#endif  // HWY_ONCE

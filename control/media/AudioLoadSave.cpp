@@ -1,0 +1,349 @@
+#include "AudioLoadSave.h"
+
+#include "AudioLoadNative.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QtEndian>
+
+#include <md5.h>
+#include <sndfile.h>
+#include <soxr.h>
+
+#include <cmath>
+#include <cstring>
+
+constexpr char AudioLoadSave::kMetaId[];
+
+namespace {
+
+constexpr int kChunkFrames = 1024;
+constexpr int kFrameBytes = 6;
+// The longest audio whose object stays under the ceiling.
+constexpr double kCeilingSeconds = double(AudioLoadSave::kMaxAudioBytes / kFrameBytes - 1) / AudioLoadSave::kRate;
+
+void md5Of(const uint8_t* bytes, uint64_t size, uint8_t digest[16])
+{
+    MD5_CTX context;
+    MD5Init(&context);
+    MD5Update(&context, bytes, size_t(size));
+    MD5Final(digest, &context);
+}
+
+// The readable bytes of an audio object; false when there are none to read.
+bool bytesOf(IVynSwitcherAudio* audio, const uint8_t*& bytes, uint64_t& size)
+{
+    if (!audio)
+        return false;
+    void* p = nullptr;
+    if (audio->GetBytes(&p) < 0 || (!p && audio->GetSize() != 0))
+        return false;
+    bytes = static_cast<const uint8_t*>(p);
+    size = audio->GetSize();
+    return true;
+}
+
+// Major formats libsndfile opens that are accepted.
+bool acceptedFormat(int format)
+{
+    switch (format & SF_FORMAT_TYPEMASK) {
+    case SF_FORMAT_WAV:
+    case SF_FORMAT_AIFF:
+    case SF_FORMAT_AU:
+    case SF_FORMAT_WAVEX:
+    case SF_FORMAT_SD2:
+    case SF_FORMAT_CAF:
+    case SF_FORMAT_FLAC:
+    case SF_FORMAT_OGG:
+    case SF_FORMAT_MPEG:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The largest number of source frames at `rate` whose audio object stays under the ceiling, and
+// never more than kMaxSourceFrames (512 MiB of samples, whatever the rate).
+constexpr uint64_t kMaxSourceFrames = 64ull << 20;
+uint64_t maxSourceFrames(double rate)
+{
+    const double outFrames = double(AudioLoadSave::kMaxAudioBytes / kFrameBytes);
+    const double in = std::floor(outFrames * rate / AudioLoadSave::kRate);
+    return in >= double(kMaxSourceFrames) ? kMaxSourceFrames : uint64_t(in);
+}
+
+} // namespace
+
+uint64_t AudioLoadSave::resampledObjectSize(uint64_t frames, double rate)
+{
+    if (rate <= 0)
+        return UINT64_MAX;
+    const double out = rate == kRate ? double(frames) : std::floor(double(frames) * kRate / rate + 0.5);
+    if (out >= 1e18)
+        return UINT64_MAX;
+    const uint64_t f = uint64_t(out);
+    return f * kFrameBytes + ((f & 1) ? kFrameBytes : 0);
+}
+
+SNDFILE* AudioLoadSave::OpenSndFile(const QString& path, int mode, SF_INFO* info, QFile& file)
+{
+    file.setFileName(path);
+    if (!file.open(mode == SFM_WRITE ? QIODevice::WriteOnly | QIODevice::Truncate : QIODevice::ReadOnly))
+        return nullptr;
+    return sf_open_fd(file.handle(), mode, info, SF_FALSE);
+}
+
+bool AudioLoadSave::loadAudio(const QString& path, double& maxSeconds, uint64_t& frames, double& rate,
+                              std::vector<int32_t>& samples, QByteArray& meta)
+{
+    frames = 0;
+    samples.clear();
+    meta.clear();
+    SF_INFO info;
+    std::memset(&info, 0, sizeof info);
+    QFile file;
+    SNDFILE* sf = OpenSndFile(path, SFM_READ, &info, file);
+    if (sf) {
+        if (info.channels < 1 || info.channels > 2 || !acceptedFormat(info.format) || info.samplerate <= 0) {
+            qWarning("audio file %s: %d channels, format 0x%x, %d Hz: not a mono or stereo file of an accepted format",
+                     qUtf8Printable(path), info.channels, unsigned(info.format), info.samplerate);
+            sf_close(sf);
+            return false;
+        }
+        rate = info.samplerate;
+        uint64_t declared = info.frames > 0 ? uint64_t(info.frames) : 0;
+        if (maxSeconds > 0) {
+            const double limit = std::floor(maxSeconds * rate);
+            if (limit < double(declared))
+                declared = uint64_t(limit);
+        }
+        if (declared == 0) {
+            qWarning("audio file %s: no frames", qUtf8Printable(path));
+            sf_close(sf);
+            return false;
+        }
+        if (declared > maxSourceFrames(rate)) {
+            qWarning("audio file %s: %llu frames at %g Hz is longer than the largest clip audio", qUtf8Printable(path),
+                     static_cast<unsigned long long>(declared), rate);
+            sf_close(sf);
+            return false;
+        }
+        if (const char* comment = sf_get_string(sf, SF_STR_COMMENT))
+            meta = QByteArray::fromBase64(QByteArray(comment));
+        // Grows with what is really read, so a header that claims more costs nothing.
+        samples.reserve(size_t(std::min<uint64_t>(declared, 1u << 20)) * 2);
+        int32_t chunk[kChunkFrames * 2];
+        while (frames < declared) {
+            const sf_count_t want = sf_count_t(std::min<uint64_t>(kChunkFrames, declared - frames));
+            const sf_count_t got = sf_readf_int(sf, chunk, want);
+            if (got <= 0)
+                break;
+            for (sf_count_t i = 0; i < got; ++i) {
+                if (info.channels == 1) {
+                    samples.push_back(chunk[i]);
+                    samples.push_back(chunk[i]);
+                } else {
+                    samples.push_back(chunk[2 * i]);
+                    samples.push_back(chunk[2 * i + 1]);
+                }
+            }
+            frames += uint64_t(got);
+        }
+        sf_close(sf);
+        if (frames == 0) {
+            qWarning("audio file %s: no frames could be read", qUtf8Printable(path));
+            samples.clear();
+            return false;
+        }
+        return true;
+    }
+    file.close();
+
+    std::string error;
+    double nativeRate = 0;
+    if (!Vyn::Platform::AudioLoadNative::instance().load(path.toStdString(), maxSeconds, kCeilingSeconds,
+                                                         frames, nativeRate, samples, error)) {
+        qWarning("audio file %s: cannot be decoded (%s)", qUtf8Printable(path), error.c_str());
+        return false;
+    }
+    if (resampledObjectSize(frames, nativeRate) > kMaxAudioBytes) {
+        qWarning("audio file %s: longer than the largest clip audio", qUtf8Printable(path));
+        samples.clear();
+        frames = 0;
+        return false;
+    }
+    rate = nativeRate;
+    return true;
+}
+
+bool AudioLoadSave::resampleAudio(double fromRate, double toRate, uint64_t& frames, std::vector<int32_t>& samples)
+{
+    if (fromRate == toRate)
+        return true;
+    if (fromRate <= 0 || toRate <= 0 || samples.size() < frames * 2)
+        return false;
+    const double capacityD = std::floor(double(frames) * toRate / fromRate + 0.5);
+    if (capacityD < 1 || capacityD * kFrameBytes > double(kMaxAudioBytes) + kFrameBytes)
+        return false;
+    const size_t capacity = size_t(capacityD);
+    std::vector<int32_t> out(capacity * 2);
+    const soxr_io_spec_t io = soxr_io_spec(SOXR_INT32_I, SOXR_INT32_I);
+    const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
+    size_t made = 0;
+    const soxr_error_t failed = soxr_oneshot(fromRate, toRate, 2, samples.data(), size_t(frames), nullptr, out.data(),
+                                             capacity, &made, &io, &quality, nullptr);
+    if (failed) {
+        qWarning("resampling %g Hz to %g Hz failed: %s", fromRate, toRate, failed);
+        return false;
+    }
+    out.resize(made * 2);
+    samples.swap(out);
+    frames = made;
+    return true;
+}
+
+bool AudioLoadSave::createAudio(IVynSwitcherMediaPool* pool, uint64_t frames, const int32_t* samples,
+                                COMPtr<IVynSwitcherAudio>& audio)
+{
+    audio.reset();
+    const uint64_t size = frames * kFrameBytes + ((frames & 1) ? kFrameBytes : 0);
+    if (!pool || (frames && !samples) || size > kMaxAudioBytes)
+        return false;
+    COMPtr<IVynSwitcherAudio> made;
+    if (pool->CreateAudio(uint32_t(size), made.out()) < 0 || !made)
+        return false;
+    void* p = nullptr;
+    if (made->GetBytes(&p) < 0 || !p || made->GetSize() < size)
+        return false;
+    auto* out = static_cast<uint8_t*>(p);
+    for (uint64_t i = 0; i < frames * 2; ++i) {
+        const uint32_t v = uint32_t(samples[i]);
+        *out++ = uint8_t(v >> 24);
+        *out++ = uint8_t(v >> 16);
+        *out++ = uint8_t(v >> 8);
+    }
+    if (frames & 1)
+        std::memset(out, 0, kFrameBytes);
+    audio = made;
+    return true;
+}
+
+bool AudioLoadSave::loadWithMeta(const QString& path, IVynSwitcherMediaPool* pool, double maxSeconds,
+                                 COMPtr<IVynSwitcherAudio>& audio, QByteArray& meta)
+{
+    audio.reset();
+    uint64_t frames = 0;
+    double rate = 0;
+    std::vector<int32_t> samples;
+    if (!loadAudio(path, maxSeconds, frames, rate, samples, meta))
+        return false;
+    if (!resampleAudio(rate, kRate, frames, samples))
+        return false;
+    if (!createAudio(pool, frames, samples.data(), audio)) {
+        qWarning("audio file %s: the media pool made no audio object", qUtf8Printable(path));
+        return false;
+    }
+    return true;
+}
+
+bool AudioLoadSave::load(const QString& path, IVynSwitcherMediaPool* pool, double maxSeconds,
+                         COMPtr<IVynSwitcherAudio>& audio)
+{
+    QByteArray meta;
+    return loadWithMeta(path, pool, maxSeconds, audio, meta);
+}
+
+bool AudioLoadSave::verify(const QString& path, IVynSwitcherMediaPool* pool, const SwitcherHash& hash)
+{
+    COMPtr<IVynSwitcherAudio> audio;
+    QByteArray meta;
+    if (!loadWithMeta(path, pool, 0, audio, meta))
+        return false;
+    return verifyMeta(audio, hash, meta);
+}
+
+QByteArray AudioLoadSave::makeMeta(IVynSwitcherAudio* audio, const SwitcherHash& hash)
+{
+    const uint8_t* bytes = nullptr;
+    uint64_t size = 0;
+    if (!bytesOf(audio, bytes, size))
+        return {};
+    uint8_t block[kMetaSize];
+    std::memcpy(block, kMetaId, 16);
+    qToLittleEndian<uint32_t>(kMetaVersion, block + 16);
+    std::memcpy(block + 20, hash.hash().data, 16);
+    md5Of(bytes, size, block + 36);
+    return QByteArray(reinterpret_cast<const char*>(block), kMetaSize);
+}
+
+bool AudioLoadSave::verifyMeta(const COMPtr<IVynSwitcherAudio>& audio, const SwitcherHash& hash, const QByteArray& meta)
+{
+    if (meta.size() < 20 || std::memcmp(meta.constData(), kMetaId, 16) != 0)
+        return false;
+    if (qFromLittleEndian<uint32_t>(meta.constData() + 16) != kMetaVersion)
+        return false;
+    return verifyMetaV1(audio, hash, meta);
+}
+
+bool AudioLoadSave::verifyMetaV1(const COMPtr<IVynSwitcherAudio>& audio, const SwitcherHash& hash,
+                                 const QByteArray& meta)
+{
+    if (meta.size() != kMetaSize)
+        return false;
+    if (std::memcmp(meta.constData() + 20, hash.hash().data, 16) != 0)
+        return false;
+    const uint8_t* bytes = nullptr;
+    uint64_t size = 0;
+    if (!bytesOf(audio.get(), bytes, size))
+        return false;
+    uint8_t digest[16];
+    md5Of(bytes, size, digest);
+    return std::memcmp(meta.constData() + 36, digest, 16) == 0;
+}
+
+bool AudioLoadSave::save(const QString& path, IVynSwitcherAudio* audio, const SwitcherHash& hash)
+{
+    const uint8_t* bytes = nullptr;
+    uint64_t size = 0;
+    if (!bytesOf(audio, bytes, size) || size % kFrameBytes != 0) {
+        qWarning("audio clip file %s: no audio, or its size is not whole frames", qUtf8Printable(path));
+        return false;
+    }
+    const uint64_t frames = size / kFrameBytes;
+    std::vector<int32_t> samples(size_t(frames) * 2);
+    for (size_t i = 0; i < samples.size(); ++i) {
+        const uint8_t* s = bytes + i * 3;
+        samples[i] = int32_t((uint32_t(s[0]) << 24) | (uint32_t(s[1]) << 16) | (uint32_t(s[2]) << 8));
+    }
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder)) {
+        qWarning("audio clip file %s: cannot make its folder", qUtf8Printable(path));
+        return false;
+    }
+    SF_INFO info;
+    std::memset(&info, 0, sizeof info);
+    info.samplerate = int(kRate);
+    info.channels = 2;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_24;
+    info.frames = sf_count_t(frames);
+    QFile file;
+    SNDFILE* sf = OpenSndFile(path, SFM_WRITE, &info, file);
+    if (!sf) {
+        qWarning("audio clip file %s: cannot be written", qUtf8Printable(path));
+        return false;
+    }
+    const sf_count_t written = frames ? sf_writef_int(sf, samples.data(), sf_count_t(frames)) : 0;
+    const bool wroteAll = written == sf_count_t(frames);
+    const QByteArray meta = makeMeta(audio, hash);
+    bool metaSet = false;
+    if (!meta.isEmpty())
+        metaSet = sf_set_string(sf, SF_STR_COMMENT, meta.toBase64().constData()) == 0;
+    const bool closed = sf_close(sf) == 0;
+    file.close();
+    if (!wroteAll || !metaSet || !closed) {
+        qWarning("audio clip file %s: writing failed", qUtf8Printable(path));
+        return false;
+    }
+    return true;
+}

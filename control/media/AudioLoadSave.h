@@ -1,0 +1,67 @@
+// Audio clip files: audio files into the switcher's clip audio, clip audio into files.
+//
+// Loading reads WAV, AIFF, AU, WAV-extensible, SD2, CAF, FLAC, Ogg and MPEG files (one or two
+// channels) through libsndfile; a file libsndfile cannot open goes to the platform decoder. The
+// audio is resampled to 48 kHz with libsoxr and packed into an audio object of the media pool:
+// 24-bit big-endian stereo, 6 bytes a frame, one silent frame added to an odd frame count.
+//
+// Saving writes an audio object as a 24-bit 48 kHz stereo WAV whose comment string carries, in
+// Base64, the 52-byte metadata block: "VynIXORAudioMeta", version 1 (little-endian), the switcher's
+// content hash and the MD5 digest of the object's bytes. Verifying accepts a file only when its
+// block holds the expected hash and the digest of the audio just loaded from it.
+//
+// Counts and sizes are 64-bit; a file without frames, or whose audio object would pass the
+// library's audio ceiling (kMaxAudioBytes), fails before anything large is allocated. Static
+// functions without shared state, run on the calling thread; failures are logged and return false.
+#pragma once
+
+#include "COMPtr.h"
+#include "SwitcherHash.h"
+#include "VynSwitcherAPI.h"
+#include "VynSwitcherAudioAPI.h"
+#include "VynSwitcherMediaAPI.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+class QFile;
+struct SF_INFO;
+typedef struct sf_private_tag SNDFILE;
+
+class AudioLoadSave {
+public:
+    static constexpr char kMetaId[] = "VynIXORAudioMeta"; // 16 characters, stored without terminator
+    static constexpr int kMetaSize = 52;
+    static constexpr uint32_t kMetaVersion = 1;
+    static constexpr double kRate = 48000.0;
+    static constexpr uint64_t kMaxAudioBytes = 64ull * 1024 * 1024;
+
+    static bool load(const QString& path, IVynSwitcherMediaPool* pool, double maxSeconds,
+                     COMPtr<IVynSwitcherAudio>& audio);
+    static bool loadWithMeta(const QString& path, IVynSwitcherMediaPool* pool, double maxSeconds,
+                             COMPtr<IVynSwitcherAudio>& audio, QByteArray& meta);
+    // maxSeconds 0: no length limit (so a file only the platform decoder reads never verifies).
+    static bool verify(const QString& path, IVynSwitcherMediaPool* pool, const SwitcherHash& hash);
+    static bool save(const QString& path, IVynSwitcherAudio* audio, const SwitcherHash& hash);
+
+    // Steps. Samples are interleaved stereo 32-bit values, the 24-bit sample in the upper bytes.
+    static bool loadAudio(const QString& path, double& maxSeconds, uint64_t& frames, double& rate,
+                          std::vector<int32_t>& samples, QByteArray& meta);
+    static bool resampleAudio(double fromRate, double toRate, uint64_t& frames, std::vector<int32_t>& samples);
+    static bool createAudio(IVynSwitcherMediaPool* pool, uint64_t frames, const int32_t* samples,
+                            COMPtr<IVynSwitcherAudio>& audio);
+    // The 52-byte block of an audio object and a hash; empty when the bytes cannot be read.
+    static QByteArray makeMeta(IVynSwitcherAudio* audio, const SwitcherHash& hash);
+    static bool verifyMeta(const COMPtr<IVynSwitcherAudio>& audio, const SwitcherHash& hash, const QByteArray& meta);
+    static bool verifyMetaV1(const COMPtr<IVynSwitcherAudio>& audio, const SwitcherHash& hash, const QByteArray& meta);
+
+    // The size of the audio object that `frames` frames at `rate` become at 48 kHz.
+    static uint64_t resampledObjectSize(uint64_t frames, double rate);
+
+    // Opens `file` (write-only for SFM_WRITE, read-only otherwise) and hands its descriptor to
+    // libsndfile, which does not close it; null when either fails. Keep `file` open until sf_close.
+    static SNDFILE* OpenSndFile(const QString& path, int mode, SF_INFO* info, QFile& file);
+};

@@ -1,0 +1,633 @@
+#include "TransferCache.h"
+
+#include "APIFrame.h"
+#include "AudioLoadSave.h"
+#include "PlatformPaths.h"
+#include "VynSwitcherInterfaceIds.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QSharedPointer<TransferCacheTask> makeTask(int kind)
+{
+    auto task = QSharedPointer<TransferCacheTask>::create();
+    task->kind = kind;
+    return task;
+}
+
+void ownerOnly(const QString& folder)
+{
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+// Creates the missing folders of a path, each with mode 0700.
+bool makeUserFolder(const QString& folder)
+{
+    const QString clean = QDir::cleanPath(QDir(folder).absolutePath());
+    const QStringList parts = clean.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QString path;
+    for (const QString& part : parts) {
+        path += QLatin1Char('/') + part;
+        if (::mkdir(QFile::encodeName(path).constData(), 0700) != 0 && errno != EEXIST)
+            return false;
+    }
+    return QFileInfo(clean).isDir();
+}
+
+// Removes everything inside a folder: files and links first, then subfolders.
+bool removeContents(const QString& folder)
+{
+    bool ok = true;
+    const QFileInfoList entries =
+        QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo& e : entries)
+        if (e.isSymLink() || !e.isDir())
+            ok = TransferCacheWorker::removePath(e.filePath()) && ok;
+    for (const QFileInfo& e : entries)
+        if (!e.isSymLink() && e.isDir())
+            ok = TransferCacheWorker::removePath(e.filePath()) && ok;
+    return ok;
+}
+
+TransferCache* s_instance = nullptr;
+
+} // namespace
+
+// ---- Items ----------------------------------------------------------------------------------
+
+ItemCache::ItemCache(TransferCacheWorker* worker, const QString& path, const SwitcherHash& hash)
+    : m_worker(worker), m_path(path), m_hash(hash)
+{
+}
+
+ItemCache::~ItemCache()
+{
+    auto task = makeTask(TransferCacheTask::RemoveFile);
+    task->path = m_path;
+    m_worker->queueTask(task);
+}
+
+QString ItemCache::fullPath() const { return QStringLiteral("%1/%2").arg(m_worker->cacheFolder(), m_path); }
+
+FrameCache::FrameCache(TransferCacheWorker* worker, const QString& path, const SwitcherHash& hash,
+                       const COMPtr<IVynSwitcherFrame>& frame)
+    : ItemCache(worker, path, hash), m_frame(frame)
+{
+}
+
+bool FrameCache::write()
+{
+    COMPtr<IVynSwitcherFrame> frame;
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        frame = m_frame;
+    }
+    if (!frame || path().isEmpty())
+        return false;
+    const APIFrame file(m_worker->switcher().get(), frame.get(), hash().hash());
+    if (!file.toFile(fullPath()))
+        return false;
+    COMPtr<IVynSwitcherFrame> written;
+    std::unique_lock<std::mutex> lock(m_mutex);
+    std::swap(written, m_frame);
+    lock.unlock();
+    return true;
+}
+
+COMPtr<IVynSwitcherFrame> FrameCache::read() const
+{
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (m_frame)
+            return m_frame;
+    }
+    APIFrame file(m_worker->switcher().get());
+    if (path().isEmpty() || !file.fromFile(fullPath()))
+        return {};
+    return file.frame();
+}
+
+AudioCache::AudioCache(TransferCacheWorker* worker, const QString& path, const SwitcherHash& hash,
+                       const COMPtr<IVynSwitcherAudio>& audio)
+    : ItemCache(worker, path, hash), m_audio(audio)
+{
+}
+
+bool AudioCache::write()
+{
+    COMPtr<IVynSwitcherAudio> audio;
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        audio = m_audio;
+    }
+    if (!audio || path().isEmpty() || !AudioLoadSave::save(fullPath(), audio.get(), hash()))
+        return false;
+    COMPtr<IVynSwitcherAudio> written;
+    std::unique_lock<std::mutex> lock(m_mutex);
+    std::swap(written, m_audio);
+    lock.unlock();
+    return true;
+}
+
+bool AudioCache::isHeld() const
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return bool(m_audio);
+}
+
+// ---- Worker ---------------------------------------------------------------------------------
+
+TransferCacheWorker::TransferCacheWorker(const QString& cacheFolder, const QString& legacyFolder)
+    : m_cacheFolder(cacheFolder), m_legacyFolder(legacyFolder)
+{
+}
+
+TransferCacheWorker::~TransferCacheWorker()
+{
+    stopWorker();
+    // Dropping a task can queue another (an item's removal), which a stopped worker refuses.
+    QList<QSharedPointer<TransferCacheTask>> left;
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        left.swap(m_tasks);
+    }
+    left.clear();
+}
+
+void TransferCacheWorker::startWorker() { start(); }
+
+void TransferCacheWorker::stopWorker()
+{
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_stop = true;
+        m_wake.notify_all();
+    }
+    if (QThread::currentThread() != this) {
+        wait();
+        // The worker's last unlock happens before what follows its end.
+        std::lock_guard<std::mutex> lock(m_mutex);
+    }
+}
+
+void TransferCacheWorker::queueTask(const QSharedPointer<TransferCacheTask>& task)
+{
+    if (!task)
+        return;
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (m_stop || (!m_switcher && task->kind != TransferCacheTask::ClearCache))
+        return;
+    m_tasks.append(task);
+    m_wake.notify_all();
+}
+
+void TransferCacheWorker::cancelTask(const QSharedPointer<TransferCacheTask>& task)
+{
+    QList<QSharedPointer<TransferCacheTask>> removed;
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (int i = m_tasks.size() - 1; i >= 0; --i)
+        if (m_tasks.at(i) == task)
+            removed.append(m_tasks.takeAt(i));
+    lock.unlock();
+}
+
+int TransferCacheWorker::taskCount() const
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_tasks.size();
+}
+
+COMPtr<IVynSwitcher> TransferCacheWorker::switcher() const
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_switcher;
+}
+
+COMPtr<IVynSwitcherMediaPool> TransferCacheWorker::mediaPool() const
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_pool;
+}
+
+void TransferCacheWorker::setSwitcher(IVynSwitcher* switcher)
+{
+    COMPtr<IVynSwitcher> next(switcher);
+    COMPtr<IVynSwitcherMediaPool> nextPool;
+    if (next)
+        nextPool.queryFrom(next.get(), IID_IVynSwitcherMediaPool);
+    QList<QSharedPointer<TransferCacheTask>> discarded;
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        std::swap(m_switcher, next);
+        std::swap(m_pool, nextPool);
+        discarded.swap(m_tasks);
+        if (!m_stop)
+            m_tasks.append(makeTask(TransferCacheTask::ClearCache));
+        m_wake.notify_all();
+    }
+    // The discarded tasks (never told) and the old references go outside the lock.
+    discarded.clear();
+}
+
+bool TransferCacheWorker::ensureFolder() const
+{
+    if (!makeUserFolder(m_cacheFolder))
+        return false;
+    if (!m_legacyFolder.isEmpty())
+        ownerOnly(m_legacyFolder);
+    ownerOnly(m_cacheFolder);
+    return true;
+}
+
+bool TransferCacheWorker::removePath(const QString& path)
+{
+    if (path.isEmpty())
+        return false;
+    const QFileInfo info(path);
+    if (info.isSymLink())
+        return ::unlink(QFile::encodeName(path).constData()) == 0;
+    if (!info.exists())
+        return true;
+    if (!info.isDir())
+        return QFile::remove(path);
+    const bool emptied = removeContents(path);
+    return QDir().rmdir(path) && emptied;
+}
+
+bool TransferCacheWorker::copyFile(const QString& source, const QString& destination)
+{
+    if (!QDir().mkpath(QFileInfo(source).absolutePath()) || !QDir().mkpath(QFileInfo(destination).absolutePath()))
+        return false;
+    return QFile::copy(source, destination);
+}
+
+bool TransferCacheWorker::execute(TransferCacheTask& task)
+{
+    const QString full = QStringLiteral("%1/%2").arg(m_cacheFolder, task.path);
+    switch (task.kind) {
+    case TransferCacheTask::WriteStill:
+    case TransferCacheTask::WriteClipFrame:
+    case TransferCacheTask::WriteAudio:
+        return task.item && task.item->write();
+    case TransferCacheTask::SaveFrame:
+        return !task.path.isEmpty() && APIFrame::validateFile(full, task.hash.hash()) && copyFile(full, task.destination);
+    case TransferCacheTask::SaveAudio: {
+        // Like a frame: the cached file must hold the audio of the clip's current hash.
+        const COMPtr<IVynSwitcherMediaPool> pool = mediaPool();
+        return !task.path.isEmpty() && pool && AudioLoadSave::verify(full, pool.get(), task.hash) &&
+               copyFile(full, task.destination);
+    }
+    case TransferCacheTask::RemoveFile:
+        return !task.path.isEmpty() && removePath(full);
+    case TransferCacheTask::ClearCache: {
+        const bool removed = removePath(m_cacheFolder);
+        ensureFolder();
+        return removed;
+    }
+    default:
+        return false;
+    }
+}
+
+void TransferCacheWorker::run()
+{
+    // Files of an earlier run go first: the legacy folder tree, or the overridden folder's contents.
+    if (!m_legacyFolder.isEmpty())
+        removePath(m_legacyFolder);
+    else
+        removeContents(m_cacheFolder);
+    ensureFolder();
+    for (;;) {
+        QSharedPointer<TransferCacheTask> task;
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            while (!m_stop && m_tasks.isEmpty())
+                m_wake.wait(lock);
+            if (m_stop)
+                break;
+            task = m_tasks.takeFirst();
+        }
+        const bool result = execute(*task);
+        bool told = false;
+        {
+            std::lock_guard<std::recursive_mutex> lock(task->mutex);
+            if (!task->cancelled) {
+                taskComplete(task, result);
+                told = true;
+            }
+        }
+        if (told)
+            taskEnded();
+        task.reset(); // may queue the removal of the task's item, so outside the lock
+    }
+}
+
+// ---- Cache ----------------------------------------------------------------------------------
+
+TransferCache* TransferCache::getInstance()
+{
+    if (!s_instance) {
+        s_instance = new TransferCache;
+        qAddPostRoutine([] {
+            TransferCache* cache = s_instance;
+            s_instance = nullptr;
+            delete cache;
+        });
+    }
+    return s_instance;
+}
+
+TransferCache::TransferCache()
+    : TransferCacheWorker(
+          QString::fromStdString(Vyn::Platform::path(Vyn::Platform::Location::TransferCache)),
+          QString::fromStdString(Vyn::Platform::path(Vyn::Platform::Location::LegacyTransferCache)))
+{
+    m_counter.storeRelaxed(int(QRandomGenerator::global()->bounded(1 << 30)));
+    setSwitcher(nullptr);
+    startWorker();
+}
+
+TransferCache::~TransferCache()
+{
+    stopWorker();
+    QMap<int, QSharedPointer<FrameCache>> stills;
+    QMap<QPair<int, int>, QSharedPointer<FrameCache>> frames;
+    QMap<int, QSharedPointer<AudioCache>> audio;
+    {
+        std::unique_lock<std::mutex> lock(m_cacheMutex);
+        stills.swap(m_stillItems);
+        frames.swap(m_clipFrameItems);
+        audio.swap(m_audioItems);
+    }
+    if (s_instance == this)
+        s_instance = nullptr;
+}
+
+void TransferCache::setSwitcher(IVynSwitcher* switcher)
+{
+    TransferCacheWorker::setSwitcher(switcher);
+    COMPtr<IVynSwitcher> next(switcher);
+    COMPtr<IVynSwitcherMediaPool> pool;
+    COMPtr<IVynSwitcherStills> stills;
+    if (next && pool.queryFrom(next.get(), IID_IVynSwitcherMediaPool) && pool->GetStills(stills.out()) != S_OK)
+        stills.reset();
+    QMap<int, QSharedPointer<FrameCache>> oldStills;
+    QMap<QPair<int, int>, QSharedPointer<FrameCache>> oldFrames;
+    QMap<int, QSharedPointer<AudioCache>> oldAudio;
+    {
+        std::unique_lock<std::mutex> lock(m_cacheMutex);
+        std::swap(m_cacheSwitcher, next);
+        std::swap(m_cachePool, pool);
+        std::swap(m_stills, stills);
+        oldStills.swap(m_stillItems);
+        oldFrames.swap(m_clipFrameItems);
+        oldAudio.swap(m_audioItems);
+    }
+}
+
+void TransferCache::requestAccess(TransferCacheRequest* request)
+{
+    if (!request)
+        return;
+    {
+        std::unique_lock<std::mutex> lock(m_cacheMutex);
+        m_requests.append(request);
+    }
+    tryGrantAccess();
+}
+
+void TransferCache::tryGrantAccess()
+{
+    TransferCacheRequest* request = nullptr;
+    {
+        std::unique_lock<std::mutex> lock(m_cacheMutex);
+        if (!m_requests.isEmpty() && taskCount() <= kMaxPendingTasks)
+            request = m_requests.takeFirst();
+    }
+    if (request)
+        request->granted(this);
+}
+
+QString TransferCache::getUniquePath()
+{
+    for (int attempt = 0; attempt < 999; ++attempt) {
+        const QString name = QString::number(m_counter.fetchAndAddOrdered(1)) + QStringLiteral(".cache");
+        if (!QFileInfo::exists(QStringLiteral("%1/%2").arg(cacheFolder(), name)))
+            return name;
+    }
+    return QString();
+}
+
+void TransferCache::writeStill(unsigned int stillIndex, const COMPtr<IVynSwitcherFrame>& frame,
+                               const VynSwitcherHash& hash)
+{
+    auto item = QSharedPointer<FrameCache>::create(this, getUniquePath(), SwitcherHash(hash), frame);
+    QSharedPointer<FrameCache> old;
+    {
+        std::unique_lock<std::mutex> lock(m_cacheMutex);
+        if (!m_cacheSwitcher)
+            return;
+        old = m_stillItems.value(int(stillIndex));
+        m_stillItems.insert(int(stillIndex), item);
+    }
+    auto task = makeTask(TransferCacheTask::WriteStill);
+    task->item = item;
+    task->path = item->path();
+    task->hash = SwitcherHash(hash);
+    task->index = int(stillIndex);
+    queueTask(task);
+}
+
+void TransferCache::writeClipFrame(unsigned int clipIndex, unsigned int frameIndex,
+                                   const COMPtr<IVynSwitcherFrame>& frame, const VynSwitcherHash& hash)
+{
+    auto item = QSharedPointer<FrameCache>::create(this, getUniquePath(), SwitcherHash(hash), frame);
+    QSharedPointer<FrameCache> old;
+    {
+        std::unique_lock<std::mutex> lock(m_cacheMutex);
+        if (!m_cacheSwitcher)
+            return;
+        const QPair<int, int> key = qMakePair(int(clipIndex), int(frameIndex));
+        old = m_clipFrameItems.value(key);
+        m_clipFrameItems.insert(key, item);
+    }
+    auto task = makeTask(TransferCacheTask::WriteClipFrame);
+    task->item = item;
+    task->path = item->path();
+    task->hash = SwitcherHash(hash);
+    task->index = int(clipIndex);
+    task->secondIndex = int(frameIndex);
+    queueTask(task);
+}
+
+void TransferCache::writeAudio(unsigned int clipIndex, const COMPtr<IVynSwitcherAudio>& audio,
+                               const VynSwitcherHash& hash)
+{
+    auto item = QSharedPointer<AudioCache>::create(this, getUniquePath(), SwitcherHash(hash), audio);
+    QSharedPointer<AudioCache> old;
+    {
+        std::unique_lock<std::mutex> lock(m_cacheMutex);
+        if (!m_cacheSwitcher)
+            return;
+        old = m_audioItems.value(int(clipIndex));
+        m_audioItems.insert(int(clipIndex), item);
+    }
+    auto task = makeTask(TransferCacheTask::WriteAudio);
+    task->item = item;
+    task->path = item->path();
+    task->hash = SwitcherHash(hash);
+    task->index = int(clipIndex);
+    queueTask(task);
+}
+
+COMPtr<IVynSwitcherClip> TransferCache::clipLocked(unsigned int clipIndex) const
+{
+    COMPtr<IVynSwitcherClip> clip;
+    if (!m_cachePool || m_cachePool->GetClip(clipIndex, clip.out()) != S_OK)
+        clip.reset();
+    return clip;
+}
+
+QSharedPointer<TransferCacheTask> TransferCache::saveStill(unsigned int stillIndex, const QString& path,
+                                                           TransferCacheResult* result)
+{
+    std::unique_lock<std::mutex> lock(m_cacheMutex);
+    bool valid = false;
+    VynSwitcherHash hash;
+    if (!m_stills || m_stills->IsValid(stillIndex, &valid) != S_OK || !valid ||
+        m_stills->GetHash(stillIndex, &hash) != S_OK)
+        return {};
+    const QSharedPointer<FrameCache> item = m_stillItems.value(int(stillIndex));
+    if (!item)
+        return {};
+    auto task = makeTask(TransferCacheTask::SaveFrame);
+    task->path = item->path();
+    task->destination = path;
+    task->hash = SwitcherHash(hash);
+    task->index = int(stillIndex);
+    task->result = result;
+    queueTask(task);
+    return task;
+}
+
+QSharedPointer<TransferCacheTask> TransferCache::saveClipFrame(unsigned int clipIndex, unsigned int frameIndex,
+                                                               const QString& path, TransferCacheResult* result)
+{
+    std::unique_lock<std::mutex> lock(m_cacheMutex);
+    const COMPtr<IVynSwitcherClip> clip = clipLocked(clipIndex);
+    bool valid = false;
+    VynSwitcherHash hash;
+    if (!clip || clip->IsValid(&valid) != S_OK || !valid || clip->GetFrameHash(frameIndex, &hash) != S_OK)
+        return {};
+    const QSharedPointer<FrameCache> item = m_clipFrameItems.value(qMakePair(int(clipIndex), int(frameIndex)));
+    if (!item)
+        return {};
+    auto task = makeTask(TransferCacheTask::SaveFrame);
+    task->path = item->path();
+    task->destination = path;
+    task->hash = SwitcherHash(hash);
+    task->index = int(clipIndex);
+    task->secondIndex = int(frameIndex);
+    task->result = result;
+    queueTask(task);
+    return task;
+}
+
+QSharedPointer<TransferCacheTask> TransferCache::saveAudio(unsigned int clipIndex, const QString& path,
+                                                           TransferCacheResult* result)
+{
+    std::unique_lock<std::mutex> lock(m_cacheMutex);
+    const COMPtr<IVynSwitcherClip> clip = clipLocked(clipIndex);
+    bool valid = false;
+    VynSwitcherHash hash;
+    if (!clip || clip->IsAudioValid(&valid) != S_OK || !valid || clip->GetAudioHash(&hash) != S_OK)
+        return {};
+    const QSharedPointer<AudioCache> item = m_audioItems.value(int(clipIndex));
+    if (!item)
+        return {};
+    auto task = makeTask(TransferCacheTask::SaveAudio);
+    task->path = item->path();
+    task->destination = path;
+    task->hash = SwitcherHash(hash);
+    task->index = int(clipIndex);
+    task->result = result;
+    queueTask(task);
+    return task;
+}
+
+void TransferCache::cancel(QSharedPointer<TransferCacheTask>& task)
+{
+    if (!task)
+        return;
+    cancelTask(task);
+    {
+        std::lock_guard<std::recursive_mutex> lock(task->mutex);
+        task->cancelled = true;
+    }
+    task.reset();
+}
+
+COMPtr<IVynSwitcherFrame> TransferCache::getStill(unsigned int stillIndex)
+{
+    QSharedPointer<FrameCache> item;
+    {
+        std::unique_lock<std::mutex> lock(m_cacheMutex);
+        bool valid = false;
+        VynSwitcherHash hash;
+        if (!m_stills || m_stills->IsValid(stillIndex, &valid) != S_OK || !valid ||
+            m_stills->GetHash(stillIndex, &hash) != S_OK)
+            return {};
+        item = m_stillItems.value(int(stillIndex));
+        if (!item || item->hash() != hash)
+            return {};
+    }
+    return item->read();
+}
+
+COMPtr<IVynSwitcherFrame> TransferCache::getClipFrame(unsigned int clipIndex, unsigned int frameIndex)
+{
+    QSharedPointer<FrameCache> item;
+    {
+        std::unique_lock<std::mutex> lock(m_cacheMutex);
+        const COMPtr<IVynSwitcherClip> clip = clipLocked(clipIndex);
+        bool valid = false;
+        VynSwitcherHash hash;
+        if (!clip || clip->IsFrameValid(frameIndex, &valid) != S_OK || !valid ||
+            clip->GetFrameHash(frameIndex, &hash) != S_OK)
+            return {};
+        item = m_clipFrameItems.value(qMakePair(int(clipIndex), int(frameIndex)));
+        if (!item || item->hash() != hash)
+            return {};
+    }
+    return item->read();
+}
+
+bool TransferCache::hasClipAudio(unsigned int clipIndex)
+{
+    QSharedPointer<AudioCache> item;
+    std::unique_lock<std::mutex> lock(m_cacheMutex);
+    const COMPtr<IVynSwitcherClip> clip = clipLocked(clipIndex);
+    bool valid = false;
+    VynSwitcherHash hash;
+    if (!clip || clip->IsAudioValid(&valid) != S_OK || !valid || clip->GetAudioHash(&hash) != S_OK)
+        return false;
+    item = m_audioItems.value(int(clipIndex));
+    return item && item->hash() == hash;
+}
+
+void TransferCache::taskComplete(const QSharedPointer<TransferCacheTask>& task, bool result)
+{
+    if (task->result)
+        task->result->cacheResult(result);
+}
+
+void TransferCache::taskEnded() { tryGrantAccess(); }

@@ -1,0 +1,238 @@
+// The disk copy of every still, clip frame and clip audio moved between the program and the
+// connected switcher's media pool during the current connection.
+//
+// A process-wide singleton that is its own worker thread: file tasks (writes, saves, removals,
+// clearing) run there first in, first out. The still and clip queues ask for access before each
+// transfer and are granted it only while at most kMaxPendingTasks tasks wait, which paces them to
+// the disk; they hand every moved item over through TransferCacheAccess. Items are PNG stills
+// (APIFrame) and audio clip files (AudioLoadSave), named "%1.cache" in the cache folder; an item's
+// file is removed when nothing holds the item any more. Reads return an item only while the pool
+// still reports its hash; saves copy a cached file to a user path after checking its hash and
+// tell a TransferCacheResult.
+//
+// The folder comes from the platform path map (per user, mode 0700, IXOR_TRANSFER_CACHE_DIR
+// overrides it); the worker empties it (or removes its legacy parent) before its first task, and
+// every setSwitcher empties it again. Removal never follows symbolic links.
+//
+// Locks: the cache's mutex is taken before the worker's, never the other way round; granted() and
+// cacheResult() run without either (and granted() without the task's), on the thread that
+// triggered them. Tasks and items are released only outside the worker's mutex, because an
+// item's destructor queues its own removal.
+#pragma once
+
+#include "COMPtr.h"
+#include "SwitcherHash.h"
+#include "VynSwitcherAPI.h"
+#include "VynSwitcherAudioAPI.h"
+#include "VynSwitcherMediaAPI.h"
+
+#include <QAtomicInt>
+#include <QList>
+#include <QMap>
+#include <QPair>
+#include <QSharedPointer>
+#include <QString>
+#include <QThread>
+
+#include <condition_variable>
+#include <mutex>
+
+class TransferCacheAccess;
+class TransferCacheWorker;
+
+class TransferCacheRequest {
+public:
+    virtual ~TransferCacheRequest() = default;
+    virtual void granted(TransferCacheAccess* access) = 0;
+};
+
+class TransferCacheAccess {
+public:
+    virtual ~TransferCacheAccess() = default;
+    virtual void writeStill(unsigned int stillIndex, const COMPtr<IVynSwitcherFrame>& frame,
+                            const VynSwitcherHash& hash) = 0;
+    virtual void writeClipFrame(unsigned int clipIndex, unsigned int frameIndex, const COMPtr<IVynSwitcherFrame>& frame,
+                                const VynSwitcherHash& hash) = 0;
+    virtual void writeAudio(unsigned int clipIndex, const COMPtr<IVynSwitcherAudio>& audio,
+                            const VynSwitcherHash& hash) = 0;
+};
+
+class TransferCacheResult {
+public:
+    virtual ~TransferCacheResult() = default;
+    virtual void cacheResult(bool success) = 0;
+};
+
+// One cached item; its destructor queues the removal of its file.
+class ItemCache {
+public:
+    ItemCache(TransferCacheWorker* worker, const QString& path, const SwitcherHash& hash);
+    virtual ~ItemCache();
+    ItemCache(const ItemCache&) = delete;
+    ItemCache& operator=(const ItemCache&) = delete;
+
+    const QString& path() const { return m_path; }
+    const SwitcherHash& hash() const { return m_hash; }
+    QString fullPath() const;
+    virtual bool write() = 0;
+
+protected:
+    TransferCacheWorker* const m_worker;
+    mutable std::mutex m_mutex; // guards the held frame or audio
+
+private:
+    const QString m_path;
+    const SwitcherHash m_hash;
+};
+
+// A still or clip frame, held in memory until written.
+class FrameCache : public ItemCache {
+public:
+    FrameCache(TransferCacheWorker* worker, const QString& path, const SwitcherHash& hash,
+               const COMPtr<IVynSwitcherFrame>& frame);
+    bool write() override;
+    // The held frame, else one made from the file (null when it cannot be read).
+    COMPtr<IVynSwitcherFrame> read() const;
+
+private:
+    COMPtr<IVynSwitcherFrame> m_frame;
+};
+
+// A clip's audio, held in memory until written.
+class AudioCache : public ItemCache {
+public:
+    AudioCache(TransferCacheWorker* worker, const QString& path, const SwitcherHash& hash,
+               const COMPtr<IVynSwitcherAudio>& audio);
+    bool write() override;
+    bool isHeld() const;
+
+private:
+    COMPtr<IVynSwitcherAudio> m_audio;
+};
+
+struct TransferCacheTask {
+    enum Kind { WriteStill = 0, WriteClipFrame = 1, WriteAudio = 2, SaveFrame = 3, SaveAudio = 4, RemoveFile = 5,
+                ClearCache = 6 };
+
+    int kind = -1;
+    QString path;        // file name inside the cache folder
+    QString destination; // user path of a save
+    QSharedPointer<ItemCache> item;
+    SwitcherHash hash;
+    int index = -1;
+    int secondIndex = -1;
+    TransferCacheResult* result = nullptr; // not owned
+    // Orders a cancellation against the report; recursive, so a result may cancel its own task.
+    // (Standard locks throughout, which the thread sanitizer sees, unlike Qt's.)
+    std::recursive_mutex mutex;
+    bool cancelled = false;
+};
+
+class TransferCacheWorker : public QThread {
+    Q_OBJECT
+public:
+    ~TransferCacheWorker() override;
+
+    // Dropped while no switcher is set, except ClearCache; otherwise appended and the thread woken.
+    void queueTask(const QSharedPointer<TransferCacheTask>& task);
+    void cancelTask(const QSharedPointer<TransferCacheTask>& task);
+    // Waiting tasks, not counting the one being executed.
+    int taskCount() const;
+
+    const QString& cacheFolder() const { return m_cacheFolder; }
+    COMPtr<IVynSwitcher> switcher() const;
+    COMPtr<IVynSwitcherMediaPool> mediaPool() const;
+
+    // A file is deleted; a folder is emptied (hidden and system files too) and removed. A symbolic
+    // link is removed itself, never followed. A missing path counts as removed.
+    static bool removePath(const QString& path);
+    // Creates the folders of both paths, then copies; fails when the destination exists.
+    static bool copyFile(const QString& source, const QString& destination);
+
+protected:
+    // cacheFolder: where the items go; legacyFolder: removed with everything in it at start
+    // (empty: the cache folder is emptied instead).
+    TransferCacheWorker(const QString& cacheFolder, const QString& legacyFolder);
+    // Starts the thread; the most derived constructor calls it once it is complete.
+    void startWorker();
+    void stopWorker();
+
+    void run() override;
+    virtual void setSwitcher(IVynSwitcher* switcher);
+    // Called on the worker thread under the task's mutex for a task that was not cancelled.
+    virtual void taskComplete(const QSharedPointer<TransferCacheTask>& task, bool result) = 0;
+    // Called on the worker thread after such a task, outside every lock.
+    virtual void taskEnded() {}
+
+private:
+    bool execute(TransferCacheTask& task);
+    bool ensureFolder() const;
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_wake;
+    COMPtr<IVynSwitcher> m_switcher;
+    COMPtr<IVynSwitcherMediaPool> m_pool;
+    bool m_stop = false;
+    QList<QSharedPointer<TransferCacheTask>> m_tasks;
+    const QString m_cacheFolder;
+    const QString m_legacyFolder;
+};
+
+class TransferCache : public TransferCacheWorker, public TransferCacheAccess {
+    Q_OBJECT
+public:
+    static constexpr int kMaxPendingTasks = 2;
+
+    // The singleton, made on first use; it stops and goes when the application object goes, so a
+    // restart of the application makes a new one.
+    static TransferCache* getInstance();
+
+    // A cache on the platform path map's folders (tests make their own).
+    TransferCache();
+    ~TransferCache() override;
+
+    void setSwitcher(IVynSwitcher* switcher) override;
+    void requestAccess(TransferCacheRequest* request);
+
+    void writeStill(unsigned int stillIndex, const COMPtr<IVynSwitcherFrame>& frame,
+                    const VynSwitcherHash& hash) override;
+    void writeClipFrame(unsigned int clipIndex, unsigned int frameIndex, const COMPtr<IVynSwitcherFrame>& frame,
+                        const VynSwitcherHash& hash) override;
+    void writeAudio(unsigned int clipIndex, const COMPtr<IVynSwitcherAudio>& audio,
+                    const VynSwitcherHash& hash) override;
+
+    // Null, and nothing reported, without a switcher, for an invalid slot or clip, an unreadable
+    // hash or nothing cached.
+    QSharedPointer<TransferCacheTask> saveStill(unsigned int stillIndex, const QString& path,
+                                                TransferCacheResult* result);
+    QSharedPointer<TransferCacheTask> saveClipFrame(unsigned int clipIndex, unsigned int frameIndex,
+                                                    const QString& path, TransferCacheResult* result);
+    QSharedPointer<TransferCacheTask> saveAudio(unsigned int clipIndex, const QString& path,
+                                                TransferCacheResult* result);
+    // After it returns the task's result is never told; one that is being told is waited for.
+    void cancel(QSharedPointer<TransferCacheTask>& task);
+
+    // Reads may load the file on the calling thread.
+    COMPtr<IVynSwitcherFrame> getStill(unsigned int stillIndex);
+    COMPtr<IVynSwitcherFrame> getClipFrame(unsigned int clipIndex, unsigned int frameIndex);
+    bool hasClipAudio(unsigned int clipIndex);
+
+protected:
+    void taskComplete(const QSharedPointer<TransferCacheTask>& task, bool result) override;
+    void taskEnded() override;
+
+private:
+    void tryGrantAccess();
+    QString getUniquePath();
+    COMPtr<IVynSwitcherClip> clipLocked(unsigned int clipIndex) const;
+
+    std::mutex m_cacheMutex;
+    COMPtr<IVynSwitcher> m_cacheSwitcher;
+    COMPtr<IVynSwitcherMediaPool> m_cachePool;
+    COMPtr<IVynSwitcherStills> m_stills;
+    QAtomicInt m_counter;
+    QMap<int, QSharedPointer<FrameCache>> m_stillItems;
+    QMap<QPair<int, int>, QSharedPointer<FrameCache>> m_clipFrameItems;
+    QMap<int, QSharedPointer<AudioCache>> m_audioItems;
+    QList<TransferCacheRequest*> m_requests;
+};

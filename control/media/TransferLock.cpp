@@ -1,0 +1,37 @@
+#include "TransferLock.h"
+
+#include <QThread>
+
+TransferLock::TransferLock() = default;
+
+TransferLock::~TransferLock() = default;
+
+HRESULT STDMETHODCALLTYPE TransferLock::QueryInterface(REFIID, LPVOID* out)
+{
+    if (out)
+        *out = nullptr;
+    return HRESULT(0x80000008);
+}
+
+ULONG STDMETHODCALLTYPE TransferLock::AddRef()
+{
+    return ULONG(m_refs.fetch_add(1, std::memory_order_relaxed) + 1);
+}
+
+ULONG STDMETHODCALLTYPE TransferLock::Release()
+{
+    const int32_t left = m_refs.fetch_sub(1, std::memory_order_acq_rel) - 1;
+    if (left == 0) {
+        if (QThread::currentThread() == thread())
+            delete this;
+        else
+            QMetaObject::invokeMethod(this, [this] { delete this; }, Qt::QueuedConnection);
+    }
+    return ULONG(left);
+}
+
+HRESULT STDMETHODCALLTYPE TransferLock::Obtained()
+{
+    emit obtained(COMPtr<TransferLock>(this));
+    return 0;
+}

@@ -1,0 +1,123 @@
+// The export plug-in's client of the switcher API library: connects on a thread of its own, keeps
+// the root, media pool and stills, follows their notifications, turns the document into a "yuva"
+// frame and uploads it into a still slot under the media pool's priority lock, then can point a
+// media player at it. Every result is a report queued on the owning ExportControl.
+//
+// One COM-style object behind four callback interfaces: QueryInterface always fails, the count is
+// atomic and the last Release may come on a library thread. The lock (not recursive) guards the
+// references, the frame, the texts, the slot and the flags; library calls made under it rely on
+// the library calling its subscribers outside its own locks. A lock request that is not granted
+// within the transfer inactivity limit is withdrawn and reported as a failed upload.
+#pragma once
+
+#include "COMPtr.h"
+#include "SwitcherExportHost.h"
+#include "VynSwitcherAPI.h"
+#include "VynSwitcherMediaAPI.h"
+
+#include <pthread.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+
+class ExportControl;
+struct Globals;
+
+class SwitcherTransfer : public IVynSwitcherLockCallback,
+                         public IVynSwitcherMediaPoolCallback,
+                         public IVynSwitcherCallback,
+                         public IVynSwitcherStillsCallback {
+public:
+    // Result codes of the image steps.
+    enum Code { kOK = 0, kNoMemory = 1, kCallFailed = 2, kUnusable = 3, kNotConnected = 4, kWrongFormat = 5 };
+
+    // Null when the lock cannot be made or the switcher API library is missing (after its box).
+    static SwitcherTransfer* create(Globals* globals, ExportControl* control);
+    // The user's text for a result code.
+    static CFStringRef messageForCode(int code);
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, LPVOID* out) override;
+    ULONG STDMETHODCALLTYPE AddRef() override;
+    ULONG STDMETHODCALLTYPE Release() override;
+    HRESULT STDMETHODCALLTYPE Obtained() override;
+    HRESULT STDMETHODCALLTYPE ClipFrameMaxCountsChanged() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE FrameTotalForClipsChanged() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE Notify(uint32_t eventType, uint32_t value) override;
+    HRESULT STDMETHODCALLTYPE Notify(uint32_t eventType, IVynSwitcherFrame* frame, int32_t index) override;
+
+    int beginConnect(CFStringRef address);
+    // Takes over pixels (malloc'd, 4 bytes per pixel).
+    int beginUpload(CFStringRef stillName, uint32_t stillIndex, uint8_t* pixels, int width, int height,
+                    bool hasAlpha, bool premultiply, int mediaPlayer);
+    // Main thread: reads the document into a new BGRA buffer.
+    int getImageData(ExportRecord* record, uint8_t** pixels, bool* hasAlpha);
+
+    void disconnect();
+    bool connected();
+    bool connecting();
+    int getStillCount(uint32_t* count);
+    int isStillValid(uint32_t index, bool* valid);
+    int getStillName(uint32_t index, CFStringRef* name);
+    bool connectedNoLock() const { return mSwitcher != nullptr; }
+    void disconnectNoLock();
+    void stillChanged(uint32_t slot);
+    // The owner goes away: reports are dropped from now on.
+    void detachControl();
+
+    // Image steps (public for the tests and the benchmark).
+    static int readChannelIn(const HostChannelPortsSuite* suite, const HostChannelDesc* channel, int lane,
+                             uint8_t* buffer, int width, int height);
+    static int readAlpha(const HostChannelPortsSuite* suite, const HostDocumentInfo* info, uint8_t* buffer,
+                         int width, int height, bool* hasAlpha);
+    static int resizeTo(uint8_t** buffer, int* width, int* height, bool hasAlpha, int modeWidth, int modeHeight);
+    static int convertTo(uint8_t** buffer, int width, int height, bool hasAlpha, uint32_t colourSpace,
+                         uint32_t* pixelFormat);
+    static int premultiplyPixels(uint8_t* buffer, int width, int height, uint32_t pixelFormat);
+    int resizeImageForSwitcher(uint8_t** buffer, int* width, int* height, bool hasAlpha);
+    int convertPixelsToSwitcherFormat(uint8_t** buffer, int width, int height, bool hasAlpha, uint32_t* pixelFormat);
+    int premultiplyAlpha(uint8_t* buffer, int width, int height, uint32_t pixelFormat);
+    int frameFromImageData(uint8_t* buffer, int width, int height, bool hasAlpha, IVynSwitcherFrame** frame);
+
+private:
+    SwitcherTransfer(Globals* globals, ExportControl* control);
+    ~SwitcherTransfer();
+    bool init();
+    static void* connectThreadFunc(void* self);
+    void connectBody();
+    void setMediaPlayerStillIndex(int mediaPlayer, uint32_t stillIndex);
+    void watchLock();
+    void stopLockWatch();
+    template <class F>
+    void report(F f);
+
+    Globals* mGlobals;
+    std::atomic<int32_t> mRefCount{1};
+    ExportControl* mControl; // mControlLock
+    std::mutex mControlLock;
+    bool mPremultiply = false;
+    int32_t mMediaPlayer = -1;
+    IVynSwitcherDiscovery* mDiscovery = nullptr;
+    IVynSwitcher* mSwitcher = nullptr;
+    IVynSwitcherMediaPool* mMediaPool = nullptr;
+    IVynSwitcherStills* mStills = nullptr;
+    COMPtr<IVynSwitcherFrame> mFrame;
+    CFStringRef mAddress = nullptr;
+    bool mConnecting = false;
+    CFStringRef mStillName = nullptr;
+    uint32_t mStillSlot = 0xFFFFFFFF;
+    pthread_mutex_t mLock;
+    bool mLockInit = false;
+    pthread_t mConnectThread{};
+    bool mConnectThreadStarted = false;
+    bool mClosing = false;
+
+    // The priority-lock request in flight (mLock) and its watch thread.
+    bool mWaitingForLock = false;
+    std::thread mLockWatch;
+    std::mutex mWatchMutex;
+    std::condition_variable mWatchCond;
+    bool mWatchStop = false; // mWatchMutex
+};

@@ -1,0 +1,193 @@
+#include "DialogDriver.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTime>
+#include <QDialog>
+#include <QEvent>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+
+namespace exporthost {
+
+DialogDriver::DialogDriver()
+{
+    m_timer.setInterval(20);
+    connect(&m_timer, &QTimer::timeout, this, &DialogDriver::tick);
+}
+
+DialogDriver::~DialogDriver() = default;
+
+void DialogDriver::add(const QString& what, std::function<bool(DialogDriver&)> done, int timeoutMs)
+{
+    m_steps.push_back(Step{what, std::move(done), timeoutMs});
+}
+
+void DialogDriver::start()
+{
+    m_current = 0;
+    m_stepStarted = QDateTime::currentMSecsSinceEpoch();
+    m_timer.start();
+}
+
+QDialog* DialogDriver::panel() const
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("exportPanel") && w->isVisible())
+            return qobject_cast<QDialog*>(w);
+    return nullptr;
+}
+
+bool DialogDriver::connectedState() const
+{
+    QDialog* p = panel();
+    auto* exportButton = control<QPushButton>("exportButton");
+    auto* spinner = control<QProgressBar>("progressIndicator");
+    return p && exportButton && spinner && exportButton->isEnabled() && spinner->isHidden() &&
+           p->windowTitle() == QLatin1String("IXOR Switcher Media Pool");
+}
+
+void DialogDriver::waitForConnected(int timeoutMs)
+{
+    add("connected", [](DialogDriver& d) { return d.connectedState(); }, timeoutMs);
+}
+
+void DialogDriver::setAddress(const QString& text)
+{
+    add("address " + text, [text](DialogDriver& d) {
+        auto* field = d.control<QLineEdit>("addressTextField");
+        if (!field)
+            return false;
+        // One change: typing would try every valid address on the way.
+        field->setText(text);
+        return true;
+    });
+}
+
+void DialogDriver::chooseSlot(int slot)
+{
+    add(QString("slot %1").arg(slot), [slot](DialogDriver& d) {
+        auto* list = d.control<QComboBox>("stillList");
+        if (!list)
+            return false;
+        const int at = list->findData(slot);
+        if (at < 0)
+            return false;
+        list->setCurrentIndex(at);
+        return true;
+    });
+}
+
+void DialogDriver::chooseMode(int row)
+{
+    add(QString("mode %1").arg(row), [row](DialogDriver& d) {
+        auto* group = d.control<QButtonGroup>("modeButtons");
+        QAbstractButton* b = group ? group->button(row) : nullptr;
+        if (!b || !b->isEnabled())
+            return false;
+        b->click();
+        return b->isChecked();
+    });
+}
+
+void DialogDriver::setPremultiply(bool on)
+{
+    add(QString("premultiply %1").arg(on), [on](DialogDriver& d) {
+        auto* box = d.control<QCheckBox>("premultiplyCheckbox");
+        if (!box || !box->isEnabled())
+            return false;
+        if (box->isChecked() != on)
+            box->click();
+        return box->isChecked() == on;
+    });
+}
+
+void DialogDriver::pressExport()
+{
+    add("export", [](DialogDriver& d) {
+        auto* b = d.control<QPushButton>("exportButton");
+        if (!b || !b->isEnabled())
+            return false;
+        b->click();
+        return true;
+    });
+}
+
+void DialogDriver::pressClose()
+{
+    add("close", [](DialogDriver& d) {
+        auto* b = d.control<QPushButton>("closeButton");
+        if (!b)
+            return false;
+        b->click();
+        return true;
+    });
+}
+
+void DialogDriver::waitForErrorBoxes(int count, int timeoutMs)
+{
+    add(QString("%1 error boxes").arg(count),
+        [count](DialogDriver& d) { return int(d.errorBoxes().size()) >= count; }, timeoutMs);
+}
+
+bool DialogDriver::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_watchedSpinner) {
+        if (event->type() == QEvent::Show)
+            m_spinnerEvents << "show";
+        else if (event->type() == QEvent::Hide)
+            m_spinnerEvents << "hide";
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void DialogDriver::tick()
+{
+    if (!m_watchedSpinner) {
+        if (auto* spinner = control<QProgressBar>("progressIndicator")) {
+            m_watchedSpinner = spinner;
+            spinner->installEventFilter(this);
+            m_spinnerEvents << (spinner->isHidden() ? "hide" : "show");
+        }
+    }
+    // Error boxes: keep their texts, close them.
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        if (!box || !box->isVisible() || box->property("exporthostSeen").toBool())
+            continue;
+        box->setProperty("exporthostSeen", true);
+        m_errorBoxes.emplace_back(box->windowTitle(), box->text());
+        if (autoCloseErrors) {
+            QAbstractButton* ok = box->button(QMessageBox::Ok);
+            QMetaObject::invokeMethod(
+                box, [ok] { if (ok) ok->click(); }, Qt::QueuedConnection);
+        }
+    }
+    if (m_finished || m_current >= m_steps.size()) {
+        m_finished = true;
+        return;
+    }
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    Step& step = m_steps[m_current];
+    if (step.done(*this)) {
+        ++m_current;
+        m_stepStarted = now;
+        if (m_current >= m_steps.size())
+            m_finished = true;
+        return;
+    }
+    if (now - m_stepStarted > step.timeoutMs) {
+        m_failures << ("timed out: " + step.what);
+        m_finished = true;
+        if (auto* b = control<QPushButton>("closeButton"))
+            b->click();
+    }
+}
+
+} // namespace exporthost

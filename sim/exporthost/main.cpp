@@ -1,0 +1,187 @@
+// ixor-sim-exporthost: plays the image editor for the export plug-in. Builds a test document,
+// loads the plug-in, runs the selectors in the host's order (prepare, start, continue, finish; or
+// about alone) while a driver works the dialog, and prints the result cells and counters as
+// key=value lines. With --no-app the host makes no Qt application, so the plug-in makes its own
+// and the driver posts its steps into it once it exists.
+#include "DialogDriver.h"
+#include "ExportHost.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QWidget>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+using namespace exporthost;
+
+namespace {
+
+void Usage()
+{
+    std::fprintf(stderr,
+                 "usage: ixor-sim-exporthost [--plugin PATH] [--document rgb8|rgb16|alpha8|transparency8|twoalpha|grey|"
+                 "depth32|badbounds] [--size WxH] [--name FILE] [--address A] [--slot N] [--mode ROW] [--premultiply] "
+                 "[--export] [--no-app] [--about]\n");
+}
+
+DocumentSpec Document(const std::string& kind, int w, int h, const std::string& name)
+{
+    const bool alpha = kind == "alpha8" || kind == "transparency8" || kind == "twoalpha";
+    const Picture p = MakePicture(w, h, alpha);
+    DocumentSpec d = MakeRgbDocument(p, kind == "rgb16" ? 16 : 8, kind != "transparency8", kind == "transparency8");
+    if (kind == "twoalpha")
+        d.alpha.push_back(d.alpha.front());
+    if (kind == "grey")
+        d.composite.resize(1);
+    if (kind == "depth32")
+        for (Plane& c : d.composite)
+            c.depth = 32;
+    if (kind == "badbounds")
+        d.composite[1].bounds.right = w - 1;
+    d.fileName = name;
+    return d;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string plugin = DefaultPluginPath(), kind = "rgb8", name = "test.psd", address;
+    int width = 1920, height = 1080, slot = 0, mode = 0;
+    bool premultiply = false, doExport = false, noApp = false, about = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto value = [&]() -> std::string {
+            if (i + 1 >= argc) {
+                Usage();
+                std::exit(2);
+            }
+            return argv[++i];
+        };
+        if (a == "--plugin")
+            plugin = value();
+        else if (a == "--document")
+            kind = value();
+        else if (a == "--size") {
+            if (std::sscanf(value().c_str(), "%dx%d", &width, &height) != 2 || width < 0 || height < 0) {
+                Usage();
+                return 2;
+            }
+        } else if (a == "--name")
+            name = value();
+        else if (a == "--address")
+            address = value();
+        else if (a == "--slot")
+            slot = std::atoi(value().c_str());
+        else if (a == "--mode")
+            mode = std::atoi(value().c_str());
+        else if (a == "--premultiply")
+            premultiply = true;
+        else if (a == "--export")
+            doExport = true;
+        else if (a == "--no-app")
+            noApp = true;
+        else if (a == "--about")
+            about = true;
+        else {
+            Usage();
+            return 2;
+        }
+    }
+
+    static int qtArgc = 1;
+    static char qtName[] = "ixor-sim-exporthost";
+    static char* qtArgv[] = {qtName, nullptr};
+    if (!noApp)
+        new QApplication(qtArgc, qtArgv);
+
+    PluginModule module(plugin);
+    if (!module.ok()) {
+        std::printf("load=failed\nerror=%s\n", module.error().c_str());
+        return 1;
+    }
+
+    DialogDriver* driver = nullptr;
+    auto makeDriver = [&] {
+        driver = new DialogDriver;
+        if (about) {
+            driver->add("about", [](DialogDriver&) {
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (w->objectName() == QLatin1String("aboutPanel") && w->isVisible()) {
+                        QMetaObject::invokeMethod(w, "accept", Qt::QueuedConnection);
+                        return true;
+                    }
+                return false;
+            });
+        } else {
+            if (!address.empty())
+                driver->setAddress(QString::fromStdString(address));
+            driver->waitForConnected();
+            if (doExport) {
+                driver->chooseSlot(slot);
+                if (mode > 0)
+                    driver->chooseMode(mode);
+                driver->setPremultiply(premultiply);
+                driver->pressExport();
+            } else {
+                driver->pressClose();
+            }
+        }
+        driver->start();
+    };
+    std::thread waiter;
+    std::atomic<bool> stop{false};
+    if (noApp) {
+        // The plug-in makes the application; post the driver into it once it exists.
+        waiter = std::thread([&] {
+            while (!stop && !QCoreApplication::instance())
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (QCoreApplication::instance())
+                QMetaObject::invokeMethod(QCoreApplication::instance(), makeDriver, Qt::QueuedConnection);
+        });
+    } else {
+        makeDriver();
+    }
+
+    resetCounters();
+    if (about) {
+        intptr_t data = 0x1234;
+        const int16_t r = module.call(kExportSelectorAbout, AboutRecord(), &data, 0x5555);
+        std::printf("about.result=%d\nabout.data=%s\n", r, data == 0x1234 ? "untouched" : "changed");
+    } else {
+        HostDocument doc(Document(kind, width, height, name));
+        intptr_t data = 0;
+        std::printf("prepare.result=%d\n", module.call(kExportSelectorPrepare, doc.record(), &data));
+        std::printf("prepare.maxData=%d\n", doc.record()->maxData);
+        const int16_t start = module.call(kExportSelectorStart, doc.record(), &data);
+        std::printf("start.result=%d\n", start);
+        if (start == 0)
+            std::printf("continue.result=%d\n", module.call(kExportSelectorContinue, doc.record(), &data));
+        if (data)
+            std::printf("finish.result=%d\n", module.call(kExportSelectorFinish, doc.record(), &data));
+        std::printf("data=%s\n", data ? "set" : "null");
+    }
+    stop = true;
+    if (waiter.joinable())
+        waiter.join();
+    if (driver) {
+        for (const auto& box : driver->errorBoxes())
+            std::printf("errorbox=%s|%s\n", box.first.toUtf8().constData(), box.second.toUtf8().constData());
+        for (const QString& f : driver->failures())
+            std::printf("failure=%s\n", f.toUtf8().constData());
+        std::printf("driver.finished=%d\n", driver->finished() ? 1 : 0);
+    }
+    const Counters c = counters();
+    std::printf("suites.acquired=%d\nsuites.released=%d\nsuites.refused=%d\nreads=%d\nbadreads=%d\nunlocks=%d\n",
+                c.acquires, c.releases, c.refusedAcquires, c.reads, c.badReads, c.unlocks);
+    std::printf("app.createdByPlugin=%d\n", noApp && QCoreApplication::instance() ? 1 : 0);
+    std::fflush(stdout);
+    // The plug-in keeps its application (and library threads) to the end of the process.
+    std::_Exit(0);
+}

@@ -1,0 +1,648 @@
+// End to end: the plug-in loaded by the test host, its dialog worked by the driver, against the
+// simulated switcher on its own loopback address. Stills land in the chosen slot under the
+// priority lock and are checked against our own conversion and md5sum; media players follow;
+// image and connection failures show their boxes and return the dialog to its states.
+#include <gtest/gtest.h>
+
+#include "AtomBytes.h"
+#include "DigestTestSupport.h"
+#include "ExportTestSupport.h"
+#include "ImageResizer.h"
+#include "StillReference.h"
+
+#include <map>
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QDateTime>
+#include <QTest>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QFile>
+#include <QLabel>
+#include <QProcess>
+#include <QTemporaryDir>
+
+using namespace exporthost;
+using namespace exporttest;
+
+// The leak checker of the address build: fontconfig's caches inside Qt are not ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
+namespace {
+
+constexpr uint32_t Code(const char (&s)[5])
+{
+    return uint32_t(uint8_t(s[0])) << 24 | uint32_t(uint8_t(s[1])) << 16 | uint32_t(uint8_t(s[2])) << 8 | uint8_t(s[3]);
+}
+
+std::vector<uint8_t> Bgra(const Picture& p, bool alpha)
+{
+    std::vector<uint8_t> v(size_t(p.width) * size_t(p.height) * 4);
+    for (size_t i = 0; i < v.size() / 4; ++i) {
+        v[4 * i] = p.b[i];
+        v[4 * i + 1] = p.g[i];
+        v[4 * i + 2] = p.r[i];
+        v[4 * i + 3] = alpha ? p.a[i] : 255;
+    }
+    return v;
+}
+
+std::string Md5OfBytes(const std::vector<uint8_t>& bytes)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("expected.ay10");
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return "";
+    f.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
+    f.close();
+    return switchertest::Md5sum(path.toStdString());
+}
+
+// The stored still of `slot`, once the switcher has it.
+bool StoredStill(LoopbackSwitcher& sw, uint32_t slot, sim::StoredItem& item)
+{
+    return testsupport::waitUntil([&] { return sim::FindSimStoredItem(sw.sim(), sim::ItemKey(0, 0, slot), item); }, 5000);
+}
+
+void ExportSteps(DialogDriver& d, int slot, int mode, bool premultiply)
+{
+    d.waitForConnected();
+    d.chooseSlot(slot);
+    d.chooseMode(mode);
+    d.setPremultiply(premultiply);
+    d.pressExport();
+}
+
+} // namespace
+
+TEST(ExportEndToEnd, EightBitDocumentLandsInTheChosenSlotUnderTheLockAndLoadsThePlayer)
+{
+    ASSERT_TRUE(Plugin().ok()) << Plugin().error();
+    LoopbackSwitcher sw(ExportTopology());
+    ASSERT_TRUE(sw.ok());
+    SeedSettings(sw.address());
+    const Picture p = MakePicture(1920, 1080, false);
+    DocumentSpec doc = MakeRgbDocument(p, 8, false, false);
+    doc.fileName = "logo.final.psd";
+    const SelectorRun run = RunSelectors(doc, [](DialogDriver& d) { ExportSteps(d, 3, 2, false); });
+    EXPECT_TRUE(run.failures.isEmpty()) << run.failures.join(", ").toStdString();
+    EXPECT_TRUE(run.errorBoxes.empty());
+    EXPECT_EQ(0, run.prepare);
+    EXPECT_EQ(0, run.start);
+    EXPECT_EQ(0, run.cont);
+    EXPECT_EQ(0, run.finish);
+    EXPECT_EQ(0, run.dataAfter);
+    EXPECT_EQ(1, run.counters.acquires);
+    EXPECT_EQ(run.counters.acquires, run.counters.releases);
+    EXPECT_EQ(0, run.counters.refusedAcquires);
+    EXPECT_EQ(0, run.counters.badReads);
+
+    sim::StoredItem item;
+    ASSERT_TRUE(StoredStill(sw, 3, item));
+    EXPECT_EQ("logo.final", item.name);
+    const std::vector<uint8_t> expected = stillref::ToAy10(Bgra(p, false), 1920, 1080, stillref::Rec709());
+    EXPECT_EQ(switchertest::Hex(item.hash, 16), Md5OfBytes(expected));
+    EXPECT_TRUE(item.bytes == expected);
+
+    // The priority lock for slot 3 came before any transfer.
+    const auto atoms = sw.sim().atoms();
+    int lockAt = -1, setupAt = -1;
+    for (size_t i = 0; i < atoms.size(); ++i) {
+        if (atoms[i].code == Code("PLCK") && lockAt < 0)
+            lockAt = int(i);
+        if (atoms[i].code == Code("FTSD") && setupAt < 0)
+            setupAt = int(i);
+    }
+    ASSERT_GE(lockAt, 0);
+    ASSERT_GT(setupAt, lockAt);
+    EXPECT_EQ(3, sim::Get16(atoms[size_t(lockAt)].bytes, 10));
+    EXPECT_EQ(1, sim::Get8(atoms[size_t(lockAt)].bytes, 13));
+
+    // Mode row 2 is the second media player; its source becomes the still.
+    sim::RecordedAtom source;
+    ASSERT_TRUE(sw.sim().WaitForAtom(Code("MPSS"), sim::Millis(5000), &source));
+    EXPECT_EQ(1, sim::Get8(source.bytes, 9));
+    EXPECT_EQ(3, sim::Get8(source.bytes, 11));
+    // The address and slot are remembered.
+    QSettings s;
+    EXPECT_EQ(3, s.value("VynSwitcherExportStillIndex").toInt());
+}
+
+// 16-bit documents with and without premultiply, and letterboxing with and without alpha, in a
+// 1080-line mode (Rec.709) and in PAL (Rec.601).
+struct StillCase {
+    const char* name;
+    int width, height, depth;
+    bool alpha, premultiply;
+    bool pal;
+};
+
+std::ostream& operator<<(std::ostream& o, const StillCase& c) { return o << c.name; }
+
+class ExportStills : public ::testing::TestWithParam<StillCase> {};
+
+TEST_P(ExportStills, StoredFrameEqualsTheReference)
+{
+    const StillCase c = GetParam();
+    const int modeWidth = c.pal ? 720 : 1920, modeHeight = c.pal ? 576 : 1080;
+    ASSERT_TRUE(Plugin().ok()) << Plugin().error();
+    LoopbackSwitcher sw(c.pal ? PalTopology() : ExportTopology());
+    ASSERT_TRUE(sw.ok());
+    SeedSettings(sw.address());
+    const Picture p = MakePicture(c.width, c.height, c.alpha);
+    DocumentSpec doc = MakeRgbDocument(p, c.depth, true, false);
+    doc.fileName = "still";
+    const SelectorRun run = RunSelectors(doc, [&](DialogDriver& d) { ExportSteps(d, 1, 0, c.premultiply); });
+    EXPECT_TRUE(run.failures.isEmpty()) << run.failures.join(", ").toStdString();
+    EXPECT_EQ(0, run.start);
+    sim::StoredItem item;
+    ASSERT_TRUE(StoredStill(sw, 1, item));
+    EXPECT_EQ("still", item.name);
+    EXPECT_TRUE(sw.sim().atoms(Code("MPSS")).empty()); // no media player chosen
+
+    std::vector<uint8_t> bgra = Bgra(p, c.alpha);
+    ImageResizer::Rect r{0, 0, float(c.width), float(c.height)};
+    if (c.width != modeWidth || c.height != modeHeight) {
+        std::vector<uint8_t> scaled(size_t(modeWidth) * size_t(modeHeight) * 4);
+        ASSERT_TRUE(ImageResizer::resizeImage(reinterpret_cast<const unsigned*>(bgra.data()), c.width, c.height, c.alpha,
+                                              reinterpret_cast<unsigned*>(scaled.data()), modeWidth, modeHeight));
+        if (!c.alpha)
+            for (size_t i = 3; i < scaled.size(); i += 4)
+                scaled[i] = 255;
+        bgra.swap(scaled);
+        ImageResizer::calculateImageSizePreservingAspectRatio(c.width, c.height, modeWidth, modeHeight, &r);
+    }
+    std::vector<uint8_t> expected =
+        stillref::ToAy10(bgra, modeWidth, modeHeight, c.pal ? stillref::Rec601() : stillref::Rec709());
+    if (c.premultiply)
+        stillref::Premultiply(expected);
+    EXPECT_EQ(switchertest::Hex(item.hash, 16), Md5OfBytes(expected));
+    ASSERT_EQ(expected.size(), item.bytes.size());
+    for (size_t i = 0; i < expected.size(); i += 4)
+        if (stillref::BE32(&expected[i]) != stillref::BE32(&item.bytes[i])) {
+            ADD_FAILURE() << "pixel " << i / 4 << " expected " << std::hex << stillref::BE32(&expected[i]) << " got "
+                          << stillref::BE32(&item.bytes[i]);
+            break;
+        }
+    if (int(r.x) > 0) {
+        // Side bars: black, opaque without alpha and transparent with it. (The pairs next to the
+        // picture see it through the chroma filter.)
+        const int bar = int(r.x);
+        for (int y : {0, modeHeight / 2, modeHeight - 1})
+            for (int x : {0, bar / 2, bar - 3, modeWidth - bar + 3, modeWidth - 1}) {
+                const uint32_t w = stillref::BE32(&item.bytes[(size_t(y) * size_t(modeWidth) + size_t(x)) * 4]);
+                EXPECT_EQ(64u, w & 0x3FF) << x << "," << y;
+                EXPECT_EQ(512u, (w >> 10) & 0x3FF) << x << "," << y;
+                EXPECT_EQ(c.alpha ? 64u : 937u, w >> 20) << x << "," << y;
+            }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Documents, ExportStills,
+                         ::testing::Values(StillCase{"letterboxOpaque", 1280, 1024, 8, false, false, false},
+                                           StillCase{"palRgb16alphaPremultiplied", 720, 576, 16, true, true, true},
+                                           StillCase{"palRgb8alphaPremultiplied", 720, 576, 8, true, true, true},
+                                           StillCase{"palRgb16", 720, 576, 16, false, false, true},
+                                           StillCase{"palLetterboxAlpha", 1024, 1024, 8, true, false, true},
+                                           StillCase{"palLetterboxOpaque16", 1024, 1024, 16, false, false, true}),
+                         [](const ::testing::TestParamInfo<StillCase>& i) { return std::string(i.param.name); });
+
+// Image failures: the box of the read's code, then the dialog is connected again.
+struct FailureCase {
+    const char* name;
+    std::function<void(DocumentSpec&)> spoil;
+    const char* message;
+};
+
+std::ostream& operator<<(std::ostream& o, const FailureCase& c) { return o << c.name; }
+
+class ExportImageFailures : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(ExportImageFailures, ShowTheirBoxAndReturnToConnected)
+{
+    const FailureCase c = GetParam();
+    ASSERT_TRUE(Plugin().ok()) << Plugin().error();
+    LoopbackSwitcher sw(ExportTopology());
+    ASSERT_TRUE(sw.ok());
+    SeedSettings(sw.address());
+    DocumentSpec doc = MakeRgbDocument(MakePicture(64, 32, true), 8, true, false);
+    c.spoil(doc);
+    bool connectedAgain = false;
+    const SelectorRun run = RunSelectors(doc, [&](DialogDriver& d) {
+        ExportSteps(d, 0, 0, false);
+        d.waitForErrorBoxes(1);
+        d.add("connected again", [&](DialogDriver& dd) { return connectedAgain = dd.connectedState(); });
+        d.pressClose();
+    });
+    EXPECT_TRUE(run.failures.isEmpty()) << run.failures.join(", ").toStdString();
+    EXPECT_TRUE(connectedAgain);
+    ASSERT_EQ(1u, run.errorBoxes.size());
+    EXPECT_EQ("Error", run.errorBoxes[0].first.toStdString());
+    EXPECT_EQ(c.message, run.errorBoxes[0].second.toStdString());
+    EXPECT_EQ(0, run.start); // closed with the close button
+    EXPECT_EQ(run.counters.acquires, run.counters.releases);
+    EXPECT_EQ(0, run.counters.badReads);
+    sim::StoredItem item;
+    EXPECT_FALSE(sim::FindSimStoredItem(sw.sim(), sim::ItemKey(0, 0, 0), item));
+}
+
+const char* const kCode2 = "An error occured during export.";
+const char* const kCode3 = "Unable to export an image of this format. RGB 8/16 Bit Required. Resize the image to be "
+                           "less than or equal to the current switcher resolution";
+
+INSTANTIATE_TEST_SUITE_P(
+    Documents, ExportImageFailures,
+    ::testing::Values(
+        FailureCase{"depth32", [](DocumentSpec& d) { for (Plane& p : d.composite) p.depth = 32; }, kCode3},
+        FailureCase{"depth1", [](DocumentSpec& d) { d.alpha[0].depth = 1; }, kCode3},
+        FailureCase{"boundsOffset", [](DocumentSpec& d) { d.composite[1].bounds.left = 1; }, kCode3},
+        FailureCase{"boundsSmaller", [](DocumentSpec& d) { d.composite[2].bounds.bottom -= 1; }, kCode3},
+        FailureCase{"boundsLarger", [](DocumentSpec& d) { d.alpha[0].bounds.right += 1; }, kCode3},
+        FailureCase{"twoAlphaChannels", [](DocumentSpec& d) { d.alpha.push_back(d.alpha[0]); }, kCode2},
+        FailureCase{"greyScale", [](DocumentSpec& d) { d.composite.resize(1); }, kCode3},
+        FailureCase{"fourColourChannels", [](DocumentSpec& d) { d.composite.push_back(d.composite[0]); }, kCode3},
+        FailureCase{"noCompositeList", [](DocumentSpec& d) { d.noComposite = true; }, kCode2},
+        FailureCase{"noDocumentInfo", [](DocumentSpec& d) { d.noDocumentInfo = true; }, kCode2},
+        FailureCase{"noLevels", [](DocumentSpec& d) { d.composite[0].levels = 0; }, kCode2},
+        FailureCase{"readFails", [](DocumentSpec& d) { d.composite[0].readError = 2; }, kCode2}),
+    [](const ::testing::TestParamInfo<FailureCase>& i) { return std::string(i.param.name); });
+
+TEST(ExportConnection, VersionRefusedShowsItsBoxAndStopsRetrying)
+{
+    ASSERT_TRUE(Plugin().ok()) << Plugin().error();
+    sim::Topology t = ExportTopology();
+    t.protocolVersion = 0x0002001D;
+    LoopbackSwitcher sw(t);
+    ASSERT_TRUE(sw.ok());
+    SeedSettings(sw.address());
+    int requestsAfterBox = -1;
+    QStringList spinnerAfterBox;
+    const SelectorRun run = RunSelectors(MakeRgbDocument(MakePicture(16, 16, false), 8, false, false), [&](DialogDriver& d) {
+        d.waitForErrorBoxes(1);
+        d.add("box seen", [&](DialogDriver& dd) {
+            requestsAfterBox = sw.sim().stats().connectRequests;
+            spinnerAfterBox = dd.spinnerEvents();
+            return true;
+        });
+        // Nothing further may happen: a fixed wait that no condition ends early.
+        auto until = std::make_shared<qint64>(0);
+        d.add("quiet", [until](DialogDriver&) {
+            const qint64 now = QDateTime::currentMSecsSinceEpoch();
+            if (!*until)
+                *until = now + 1500;
+            return now >= *until;
+        });
+        d.add("still quiet", [&](DialogDriver& dd) {
+            EXPECT_EQ(requestsAfterBox, sw.sim().stats().connectRequests);
+            EXPECT_EQ(spinnerAfterBox, dd.spinnerEvents());
+            EXPECT_EQ("No Communication", dd.panel()->windowTitle().toStdString());
+            return true;
+        });
+        d.pressClose();
+    });
+    EXPECT_TRUE(run.failures.isEmpty()) << run.failures.join(", ").toStdString();
+    ASSERT_EQ(1u, run.errorBoxes.size());
+    EXPECT_EQ("IXOR Switcher software update required", run.errorBoxes[0].first.toStdString());
+    EXPECT_EQ("Please connect the switcher via USB and run the IXOR Switcher Utility",
+              run.errorBoxes[0].second.toStdString());
+}
+
+TEST(ExportConnection, UnreachableAddressAlternatesBetweenConnectingAndDisconnected)
+{
+    ASSERT_TRUE(Plugin().ok()) << Plugin().error();
+    // A loopback address where nothing answers.
+    SeedSettings("127.0.0.254");
+    const SelectorRun run = RunSelectors(MakeRgbDocument(MakePicture(16, 16, false), 8, false, false), [&](DialogDriver& d) {
+        d.add("three attempts", [](DialogDriver& dd) { return dd.spinnerEvents().count("show") >= 3; }, 20000);
+        d.pressClose();
+    });
+    EXPECT_TRUE(run.failures.isEmpty()) << run.failures.join(", ").toStdString();
+    EXPECT_TRUE(run.errorBoxes.empty());
+    // show, hide, show, hide, show ...
+    ASSERT_GE(run.spinnerEvents.size(), 5);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(i % 2 ? "hide" : "show", run.spinnerEvents[i].toStdString()) << i;
+}
+
+TEST(ExportConnection, LostSwitcherShowsNoCommunicationAndReconnectsWhenItReturns)
+{
+    ASSERT_TRUE(Plugin().ok()) << Plugin().error();
+    LoopbackSwitcher sw(ExportTopology());
+    ASSERT_TRUE(sw.ok());
+    SeedSettings(sw.address());
+    bool sawNoCommunication = false;
+    const SelectorRun run = RunSelectors(MakeRgbDocument(MakePicture(16, 16, false), 8, false, false), [&](DialogDriver& d) {
+        d.waitForConnected();
+        d.add("switcher stops", [&](DialogDriver&) {
+            sw.stop();
+            return true;
+        });
+        d.add("no communication", [&](DialogDriver& dd) {
+            return sawNoCommunication = dd.panel()->windowTitle() == QLatin1String("No Communication");
+        }, 20000);
+        d.add("switcher returns", [&](DialogDriver&) { return sw.restart(); });
+        d.waitForConnected(20000);
+        d.pressClose();
+    });
+    EXPECT_TRUE(run.failures.isEmpty()) << run.failures.join(", ").toStdString();
+    EXPECT_TRUE(sawNoCommunication);
+    EXPECT_EQ(0, run.start);
+}
+
+TEST(ExportDialog, SlotListModeRowsStillNameAndAddressField)
+{
+    ASSERT_TRUE(Plugin().ok()) << Plugin().error();
+    LoopbackSwitcher sw(ExportTopology(8, 2));
+    ASSERT_TRUE(sw.ok());
+    SeedSettings(sw.address(), 4);
+    DocumentSpec doc = MakeRgbDocument(MakePicture(16, 16, false), 8, false, false);
+    doc.fileName = ".psd";
+    const SelectorRun run = RunSelectors(doc, [&](DialogDriver& d) {
+        d.waitForConnected();
+        d.add("lists", [&](DialogDriver& dd) {
+            auto* list = dd.control<QComboBox>("stillList");
+            if (list->count() != 8 || list->itemText(7).isEmpty())
+                return false;
+            EXPECT_EQ("1. Empty", list->itemText(0).toStdString());
+            EXPECT_EQ(4, list->currentData().toInt());
+            EXPECT_EQ("", dd.control<QLineEdit>("stillNameTextField")->text().toStdString());
+            auto* modes = dd.control<QButtonGroup>("modeButtons");
+            for (int row = 0; row < modes->buttons().size(); ++row)
+                EXPECT_EQ(row <= 2, modes->button(row)->isEnabled()) << row;
+            // A still named by the switcher, shown as plain text.
+            const uint8_t hash[16] = {1};
+            sw.sim().SendAtoms({sim::BuildFrameEntry(0, 4, true, hash, "Logo <b>")});
+            return true;
+        });
+        d.add("named still", [](DialogDriver& dd) {
+            return dd.control<QComboBox>("stillList")->itemText(4) == QLatin1String("5. Logo <b>");
+        });
+        d.add("address field", [](DialogDriver& dd) {
+            auto* field = dd.control<QLineEdit>("addressTextField");
+            field->selectAll();
+            QTest::keyClick(field, Qt::Key_Backspace);
+            // No text on the way is a valid address, so nothing is tried.
+            QTest::keyClicks(field, "99a9.999.999.9999");
+            EXPECT_EQ("999.999.999.999", field->text().toStdString()); // a letter and a 16th character refused
+            field->selectAll();
+            QTest::keyClick(field, Qt::Key_Backspace);
+            QTest::keyClicks(field, "999.1.1.1");
+            EXPECT_EQ("999.1.1.1", field->text().toStdString());
+            EXPECT_EQ(QColor(Qt::red), field->palette().color(QPalette::Text));
+            EXPECT_EQ("No Communication", dd.panel()->windowTitle().toStdString());
+            EXPECT_FALSE(dd.control<QPushButton>("exportButton")->isEnabled());
+            field->setText("255.255.255.255");
+            EXPECT_EQ(QColor(Qt::red), field->palette().color(QPalette::Text));
+            return true;
+        });
+        d.setAddress(QString::fromStdString(sw.address()));
+        d.waitForConnected();
+        d.pressClose();
+    });
+    EXPECT_TRUE(run.failures.isEmpty()) << run.failures.join(", ").toStdString();
+    EXPECT_TRUE(run.errorBoxes.empty());
+}
+
+// ---- Selectors --------------------------------------------------------------------------------
+
+TEST(ExportSelectors, PrepareLowersTheMaximumDataOnlyWhenSmaller)
+{
+    ASSERT_TRUE(Plugin().ok()) << Plugin().error();
+    DocumentSpec spec;
+    spec.width = 2000;
+    spec.height = 1000;
+    for (int i = 0; i < 4; ++i)
+        spec.composite.push_back(Plane());
+    HostDocument doc(spec);
+    for (int32_t before : {10000000, 5000000}) {
+        doc.record()->maxData = before;
+        intptr_t data = 0;
+        EXPECT_EQ(0, Plugin().call(kExportSelectorPrepare, doc.record(), &data));
+        EXPECT_EQ(before == 10000000 ? 8000000 : 5000000, doc.record()->maxData);
+        ASSERT_NE(0, data);
+        EXPECT_EQ(0, Plugin().call(kExportSelectorFinish, doc.record(), &data));
+        EXPECT_EQ(0, data);
+    }
+}
+
+TEST(ExportSelectors, FinishFreesTheBlockAndContinueMakesANewOne)
+{
+    ASSERT_TRUE(Plugin().ok()) << Plugin().error();
+    HostDocument doc(MakeRgbDocument(MakePicture(8, 8, false), 8, false, false));
+    intptr_t data = 0;
+    resetCounters();
+    EXPECT_EQ(0, Plugin().call(kExportSelectorContinue, doc.record(), &data));
+    const intptr_t block = data;
+    ASSERT_NE(0, block);
+    // The block stays bound between calls and is unlocked after each one that keeps it.
+    EXPECT_EQ(0, Plugin().call(kExportSelectorContinue, doc.record(), &data));
+    EXPECT_EQ(block, data);
+    EXPECT_EQ(2, counters().unlocks);
+    EXPECT_EQ(block, counters().lastUnlocked);
+    EXPECT_EQ(0, Plugin().call(kExportSelectorFinish, doc.record(), &data));
+    EXPECT_EQ(0, data);
+    EXPECT_EQ(2, counters().unlocks); // nothing left to unlock
+    EXPECT_EQ(0, Plugin().call(kExportSelectorContinue, doc.record(), &data));
+    EXPECT_NE(0, data);
+    EXPECT_EQ(0, Plugin().call(kExportSelectorFinish, doc.record(), &data));
+    // An unknown selector only binds the block.
+    EXPECT_EQ(0, Plugin().call(9, doc.record(), &data));
+    EXPECT_NE(0, data);
+    EXPECT_EQ(0, Plugin().call(kExportSelectorFinish, doc.record(), &data));
+    EXPECT_EQ(0, counters().acquires);
+}
+
+TEST(ExportSelectors, TheUnlockRoutineRunsOnlyForCompleteVersionOneServices)
+{
+    ASSERT_TRUE(Plugin().ok()) << Plugin().error();
+    struct Case {
+        const char* name;
+        std::function<void(HostHandleProcs&)> change;
+        bool unlocks;
+    } cases[] = {
+        {"complete", [](HostHandleProcs&) {}, true},
+        {"version 2", [](HostHandleProcs& p) { p.version = 2; }, false},
+        {"seven routines", [](HostHandleProcs& p) { p.numHandleProcs = 7; }, false},
+        {"no first routine", [](HostHandleProcs& p) { p.newProc = nullptr; }, false},
+        {"no fourth routine", [](HostHandleProcs& p) { p.setSizeProc = nullptr; }, false},
+        {"no lock routine", [](HostHandleProcs& p) { p.lockProc = nullptr; }, true},
+    };
+    for (const Case& c : cases) {
+        HostDocument doc(MakeRgbDocument(MakePicture(8, 8, false), 8, false, false));
+        c.change(*doc.handleProcs());
+        resetCounters();
+        intptr_t data = 0;
+        EXPECT_EQ(0, Plugin().call(kExportSelectorPrepare, doc.record(), &data)) << c.name;
+        EXPECT_EQ(c.unlocks ? 1 : 0, counters().unlocks) << c.name;
+        Plugin().call(kExportSelectorFinish, doc.record(), &data);
+    }
+    // No services at all.
+    HostDocument doc(MakeRgbDocument(MakePicture(8, 8, false), 8, false, false));
+    doc.record()->handleProcs = nullptr;
+    intptr_t data = 0;
+    EXPECT_EQ(0, Plugin().call(kExportSelectorPrepare, doc.record(), &data));
+    Plugin().call(kExportSelectorFinish, doc.record(), &data);
+}
+
+TEST(ExportSelectors, AboutShowsTheNoticeAndTouchesNeitherDataNorResult)
+{
+    ASSERT_TRUE(Plugin().ok()) << Plugin().error();
+    App();
+    QString notice;
+    DialogDriver d;
+    d.add("about", [&](DialogDriver&) {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("aboutPanel") && w->isVisible()) {
+                if (auto* label = w->findChild<QLabel*>("aboutText"))
+                    notice = label->text();
+                QMetaObject::invokeMethod(w, "accept", Qt::QueuedConnection);
+                return true;
+            }
+        return false;
+    });
+    d.start();
+    intptr_t data = 0x1234;
+    resetCounters();
+    EXPECT_EQ(0x5555, Plugin().call(kExportSelectorAbout, AboutRecord(), &data, 0x5555));
+    EXPECT_EQ(0x1234, data);
+    EXPECT_TRUE(d.failures().isEmpty());
+    EXPECT_TRUE(notice.contains("Corvane Design")) << notice.toStdString();
+    EXPECT_EQ(0, counters().unlocks);
+}
+
+// ---- The host program ---------------------------------------------------------------------------
+
+namespace {
+
+struct HostOutput {
+    int exitCode = -1;
+    std::map<std::string, std::string> values;
+    std::vector<std::string> errorBoxes;
+    std::string all;
+};
+
+HostOutput RunHostProgram(const QStringList& args, const QString& apiLibrary)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("IXOR_API_BUNDLE", apiLibrary);
+    QTemporaryDir config;
+    env.insert("XDG_CONFIG_HOME", config.path());
+    p.setProcessEnvironment(env);
+    p.start(IXOR_EXPORT_HOST_PROGRAM, args);
+    HostOutput out;
+    if (!p.waitForFinished(60000)) {
+        p.kill();
+        p.waitForFinished();
+        return out;
+    }
+    out.exitCode = p.exitCode();
+    out.all = p.readAllStandardOutput().toStdString();
+    for (const QString& line : QString::fromStdString(out.all).split('\n', Qt::SkipEmptyParts)) {
+        const int eq = line.indexOf('=');
+        if (eq < 0)
+            continue;
+        const std::string key = line.left(eq).toStdString(), value = line.mid(eq + 1).toStdString();
+        if (key == "errorbox")
+            out.errorBoxes.push_back(value);
+        else
+            out.values[key] = value;
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(ExportHostProgram, WithoutAHostApplicationThePluginMakesItsOwn)
+{
+    LoopbackSwitcher sw(PalTopology());
+    ASSERT_TRUE(sw.ok());
+    const HostOutput out = RunHostProgram({"--no-app", "--address", QString::fromStdString(sw.address()), "--export",
+                                           "--slot", "2", "--name", "plain", "--size", "720x576"},
+                                          IXOR_API_MODULE);
+    ASSERT_EQ(0, out.exitCode) << out.all;
+    EXPECT_EQ("1", out.values.at("app.createdByPlugin")) << out.all;
+    EXPECT_EQ("0", out.values.at("start.result")) << out.all;
+    EXPECT_EQ("null", out.values.at("data")) << out.all;
+    EXPECT_EQ("1", out.values.at("driver.finished")) << out.all;
+    EXPECT_EQ(0u, out.values.count("failure")) << out.all;
+    EXPECT_EQ(out.values.at("suites.acquired"), out.values.at("suites.released"));
+    sim::StoredItem item;
+    ASSERT_TRUE(StoredStill(sw, 2, item));
+    EXPECT_EQ("plain", item.name);
+}
+
+TEST(ExportHostProgram, MissingApiLibraryShowsCorruptInstallationAndStartFails)
+{
+    QTemporaryDir empty;
+    const HostOutput out = RunHostProgram({"--address", "127.0.0.254"}, empty.filePath("libVynSwitcherAPI.so"));
+    ASSERT_EQ(0, out.exitCode) << out.all;
+    EXPECT_EQ("1", out.values.at("start.result")) << out.all;
+    EXPECT_EQ("null", out.values.at("data")) << out.all;
+    ASSERT_EQ(1u, out.errorBoxes.size()) << out.all;
+    EXPECT_EQ("Corrupt Installation Detected|Your Vovuvazar installation is missing some components, please try "
+              "re-installing the Corvane IXOR Software.",
+              out.errorBoxes[0]);
+    EXPECT_EQ(0u, out.values.count("continue.result"));
+}
+
+// ---- Upload failures on the switcher's side -----------------------------------------------------
+
+TEST(ExportUploadFailures, RefusedTransferReturnsToConnectedWithoutABoxOrPlayer)
+{
+    ASSERT_TRUE(Plugin().ok()) << Plugin().error();
+    LoopbackSwitcher sw(PalTopology());
+    ASSERT_TRUE(sw.ok());
+    SeedSettings(sw.address());
+    sw.sim().SetHandler(Code("FTSD"), [](sim::SimSwitcher& s, const sim::RecordedAtom& a) {
+        sim::Bytes refusal = sim::MakeAtom("FTDE", 12);
+        sim::ByteWriter(refusal).u16(8, sim::Get16(a.bytes, 8)).u8(10, 5);
+        s.SendAtoms({refusal});
+    });
+    bool connectedAgain = false;
+    const SelectorRun run = RunSelectors(MakeRgbDocument(MakePicture(720, 576, false), 8, false, false), [&](DialogDriver& d) {
+        ExportSteps(d, 2, 1, false);
+        d.add("uploading", [](DialogDriver& dd) { return !dd.connectedState(); });
+        d.add("connected again", [&](DialogDriver& dd) { return connectedAgain = dd.connectedState(); }, 20000);
+        d.pressClose();
+    });
+    EXPECT_TRUE(run.failures.isEmpty()) << run.failures.join(", ").toStdString();
+    EXPECT_TRUE(connectedAgain);
+    EXPECT_TRUE(run.errorBoxes.empty());
+    EXPECT_TRUE(sw.sim().atoms(Code("MPSS")).empty());
+    // The lock was given back.
+    EXPECT_TRUE(testsupport::waitUntil([&] {
+        for (const auto& a : sw.sim().atoms(Code("LOCK")))
+            if (sim::Get8(a.bytes, 10) == 0)
+                return true;
+        return false;
+    }));
+}
+
+TEST(ExportUploadFailures, ALockThatNeverComesIsWithdrawnAfterTheTimeLimit)
+{
+    ASSERT_TRUE(Plugin().ok()) << Plugin().error();
+    LoopbackSwitcher sw(PalTopology());
+    ASSERT_TRUE(sw.ok());
+    SeedSettings(sw.address());
+    sw.sim().SetHandler(Code("PLCK"), [](sim::SimSwitcher&, const sim::RecordedAtom&) {});
+    setenv("IXOR_TRANSFER_TIMEOUT_MS", "2000", 1);
+    bool connectedAgain = false;
+    const SelectorRun run = RunSelectors(MakeRgbDocument(MakePicture(720, 576, false), 8, false, false), [&](DialogDriver& d) {
+        ExportSteps(d, 2, 0, false);
+        d.waitForErrorBoxes(1, 10000);
+        d.add("connected again", [&](DialogDriver& dd) { return connectedAgain = dd.connectedState(); });
+        d.pressClose();
+    });
+    unsetenv("IXOR_TRANSFER_TIMEOUT_MS");
+    EXPECT_TRUE(run.failures.isEmpty()) << run.failures.join(", ").toStdString();
+    EXPECT_TRUE(connectedAgain);
+    ASSERT_EQ(1u, run.errorBoxes.size());
+    EXPECT_EQ("An error occured during export.", run.errorBoxes[0].second.toStdString());
+    EXPECT_TRUE(sw.sim().atoms(Code("FTSD")).empty());
+    sim::StoredItem item;
+    EXPECT_FALSE(sim::FindSimStoredItem(sw.sim(), sim::ItemKey(0, 0, 2), item));
+}
