@@ -3,6 +3,7 @@
 #include "APIMetaTypes.h"
 #include "ColourPalette.h"
 #include "ExternalApp.h"
+#include "ProfileTree.h"
 #include "Settings.h"
 #include "SwitcherApplication.h"
 #include "SwitcherFont.h"
@@ -96,6 +97,7 @@ extern "C" int main_internal(int argc, char** argv)
     [[maybe_unused]] DisableAppNapInScope appNap;
     APIMetaTypes::registerAll();
     TransferMetaTypes::registerAll();
+    ProfileMetaTypes::registerAll();
 
     QString address;
     const int early = parseArguments(argc, argv, address);

@@ -1,0 +1,117 @@
+// A profile tree: owns the root node and runs the recursive walks over it (set-up, cost, cancel,
+// groups, comparison, search), the file walks over QXmlStreamWriter / QXmlStreamReader and the
+// walks to and from the switcher, which reach the switcher only through the nodes' hooks.
+//
+// A tree is walked by one task thread at a time; cancel() may come from any thread. It keeps
+// what went wrong: the reader's first error (line, column, message) and the walks' failure texts
+// (deduplicated, at most kMaxReports), so a caller can fail a broken load or a partial restore.
+#pragma once
+
+#include <QList>
+#include <QMultiHash>
+#include <QMutex>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+class ProfileCallback;
+class ProfileNode;
+class QXmlStreamReader;
+class QXmlStreamWriter;
+
+class ProfileTree {
+public:
+    // A profile file larger than this is refused unread.
+    static constexpr qint64 kMaxFileBytes = 64ll * 1024 * 1024;
+    // Nodes that templates may create while one file is read.
+    static constexpr int kMaxCreatedNodes = 250000;
+    static constexpr int kMaxReports = 200;
+
+    struct ReadError {
+        bool failed = false;
+        qint64 line = 0;
+        qint64 column = 0;
+        QString message;
+    };
+
+    explicit ProfileTree(const QString& rootName);
+    virtual ~ProfileTree();
+
+    ProfileTree(const ProfileTree&) = delete;
+    ProfileTree& operator=(const ProfileTree&) = delete;
+
+    ProfileNode* rootNode() const { return m_root; }
+
+    virtual bool setUp();
+    virtual void calcCost();
+    void cancel();
+    bool cancelRequested() const { return m_cancelRequested.load(std::memory_order_acquire); }
+
+    void getGroups(QMultiHash<QString, ProfileNode*>& groups) const;
+    bool equals(ProfileTree* other) const;
+    float getCostExpected() const { return m_costExpected; }
+    float getCostAccumulated() const { return m_costAccumulated; }
+
+    static bool isNullRecursive(ProfileNode* node);
+    static ProfileNode* getItemRecursive(ProfileNode* node, const QString& itemName);
+
+    // Writes the root; the caller frames the document. Returns the root's result code.
+    int32_t toXml(const QString& folder, QXmlStreamWriter& writer, ProfileCallback* callback);
+    // Reads the root from the reader's position; false only when cancelled. A reader error is
+    // kept in readError().
+    bool fromXml(const QString& path, QXmlStreamReader& reader);
+    // Opens and reads a profile file of at most kMaxFileBytes; false when cancelled or when
+    // the file cannot be opened or is too large (readError() says why).
+    bool fromXmlFile(const QString& path);
+
+    bool fromApi(const QString& path);
+    void toApi(const QString& path, ProfileCallback* callback);
+    static void getStages(QList<unsigned int>& stages);
+
+    // Sets a node up with this tree (templates' clones included); false leaves it disabled.
+    bool setUpNode(ProfileNode* node);
+
+    const ReadError& readError() const { return m_readError; }
+    QStringList reports() const;
+    void addReport(const QString& message);
+    void setMaxCreatedNodes(int count) { m_maxCreatedNodes = count; }
+
+private:
+    friend class ProfileNode;
+
+    void calcCostNode(ProfileNode* node);
+    void cancelNode(ProfileNode* node);
+    void groupsNode(ProfileNode* node, QMultiHash<QString, ProfileNode*>& groups) const;
+    float progress() const;
+    int32_t writeNode(ProfileNode* node, const QString& folder, QXmlStreamWriter& writer, ProfileCallback* callback);
+    bool readNode(ProfileNode* node, ProfileNode* parent, const QString& path, QXmlStreamReader& reader);
+    bool finishRead(QXmlStreamReader& reader);
+    bool readApiNode(ProfileNode* node, const QString& path);
+    void restoreNode(ProfileNode* node, unsigned int stage, const QString& path, ProfileCallback* callback);
+
+    ProfileNode* m_root;
+    float m_costExpected = 0.0f;
+    float m_costAccumulated = 0.0f;
+
+    // Guards every children list of the tree against the cancel walk. Recursive, so a node's
+    // cancel() may look at its children; a standard mutex, which the thread sanitizer sees.
+    std::recursive_mutex m_structureLock;
+    std::atomic<bool> m_cancelRequested{false};
+
+    ReadError m_readError;
+    int m_createdNodes = 0;
+    int m_maxCreatedNodes = kMaxCreatedNodes;
+
+    mutable QMutex m_reportLock;
+    QStringList m_reports;
+    QSet<QString> m_reportSet;
+};
+
+namespace ProfileMetaTypes {
+// Registers "QSharedPointer<ProfileTree>" by name, the tree the profile tasks hand over.
+void registerAll();
+} // namespace ProfileMetaTypes

@@ -1,0 +1,181 @@
+// The file walks: writing a tree as a profile element by element, and reading one back.
+#include "ProfileCallback.h"
+#include "ProfileNode.h"
+#include "ProfileTree.h"
+
+#include <QFile>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+int32_t ProfileTree::toXml(const QString& folder, QXmlStreamWriter& writer, ProfileCallback* callback)
+{
+    m_costAccumulated = 0.0f;
+    return writeNode(m_root, folder, writer, callback);
+}
+
+int32_t ProfileTree::writeNode(ProfileNode* node, const QString& folder, QXmlStreamWriter& writer,
+                               ProfileCallback* callback)
+{
+    if (!(node->loaded() && node->enabled()) || isNullRecursive(node))
+        return kProfileOk;
+    m_costAccumulated += node->cost();
+    if (node->isCancelling())
+        return 1;
+    const int32_t hook = node->toXml(folder);
+    if (hook < 0)
+        return node->toXmlFailed();
+    if (hook > 0)
+        return kProfileFailed;
+    if (callback)
+        callback->profileProgress(progress());
+    if (!node->enabled())
+        return kProfileOk;
+
+    writer.writeStartElement(node->name());
+    int32_t result = kProfileOk;
+    for (ProfileProperty* p : qAsConst(node->m_properties)) {
+        if (node->isCancelling())
+            return 1;
+        if (!p->toXml(writer))
+            result = node->toXmlFailed(p);
+    }
+    for (int i = 0; i < node->m_children.size(); ++i) {
+        if (node->isCancelling())
+            return 1;
+        ProfileNode* child = node->m_children.at(i);
+        if (child->enabled())
+            writeNode(child, folder, writer, callback);
+    }
+    writer.writeEndElement();
+    return result;
+}
+
+bool ProfileTree::fromXml(const QString& path, QXmlStreamReader& reader)
+{
+    m_createdNodes = 0;
+    return readNode(m_root, nullptr, path, reader);
+}
+
+bool ProfileTree::fromXmlFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        m_readError = {true, 0, 0, QStringLiteral("The profile cannot be opened: %1").arg(file.errorString())};
+        return false;
+    }
+    if (file.size() > kMaxFileBytes) {
+        m_readError = {true, 0, 0, QStringLiteral("The profile is larger than %1 bytes").arg(kMaxFileBytes)};
+        return false;
+    }
+    QXmlStreamReader reader(&file);
+    return fromXml(path, reader);
+}
+
+bool ProfileTree::finishRead(QXmlStreamReader& reader)
+{
+    if (reader.hasError()) {
+        if (!m_readError.failed)
+            m_readError = {true, reader.lineNumber(), reader.columnNumber(), reader.errorString()};
+        m_root->report(QStringLiteral("XML read error '%1' occured\n").arg(int(reader.error())));
+    }
+    return true;
+}
+
+bool ProfileTree::readNode(ProfileNode* node, ProfileNode* parent, const QString& path, QXmlStreamReader& reader)
+{
+    if (reader.atEnd())
+        return finishRead(reader);
+    for (;;) {
+        if (node->isCancelling())
+            return false;
+        if (reader.isStartElement() && reader.name() == node->name())
+            break;
+        reader.readNext();
+        if (reader.atEnd())
+            return finishRead(reader);
+    }
+
+    // Attributes: the list's length is read again after each property, so properties that
+    // reading an attribute appends are read in the same pass.
+    const QXmlStreamAttributes attributes = reader.attributes();
+    for (int i = 0; i < node->m_properties.size(); ++i) {
+        ProfileProperty* p = node->m_properties.at(i);
+        for (const QXmlStreamAttribute& a : attributes) {
+            if (a.name() != p->key())
+                continue;
+            const int32_t result = p->fromXml(a);
+            if (result < 0) {
+                node->fromXmlFailed(p);
+                if (result == kProfileSkipElement) {
+                    reader.skipCurrentElement();
+                    return false;
+                }
+            }
+            break;
+        }
+        if (node->isCancelling())
+            return false;
+    }
+
+    if (!parent || parent->loaded())
+        node->m_flags |= ProfileNode::kLoaded;
+    const int32_t hook = node->fromXml(path);
+    if (hook < 0)
+        node->fromXmlFailed();
+    else if (hook == 0 && (!parent || parent->supported()))
+        node->m_flags |= ProfileNode::kSupported;
+
+    // Only the children present before this read can be matched by name; clones created below
+    // always come from their template.
+    const int fixedCount = node->m_children.size();
+    QVector<bool> matched(fixedCount, false);
+    while (!reader.atEnd()) {
+        if (node->isCancelling())
+            return false;
+        if (!reader.readNextStartElement())
+            break;
+        const QStringRef elementName = reader.name();
+
+        if (ProfileNode* templ = node->getChildTemplate(elementName.toString())) {
+            ProfileNode* item = templ->create();
+            if (!item) {
+                node->report(QStringLiteral("Failed to create node '%1'\n").arg(templ->name()));
+                reader.skipCurrentElement();
+                continue;
+            }
+            if (m_createdNodes >= m_maxCreatedNodes) {
+                delete item;
+                reader.raiseError(QStringLiteral("The profile holds more than %1 repeated items").arg(m_maxCreatedNodes));
+                break;
+            }
+            ++m_createdNodes;
+            if (!setUpNode(item)) {
+                delete item;
+                reader.skipCurrentElement();
+                continue;
+            }
+            if (readNode(item, node, path, reader))
+                node->appendChild(item);
+            else
+                delete item;
+            continue;
+        }
+
+        int found = -1;
+        for (int i = 0; i < fixedCount; ++i) {
+            if (node->isCancelling())
+                return false;
+            if (!matched.at(i) && node->m_children.at(i)->name() == elementName) {
+                found = i;
+                break;
+            }
+        }
+        if (found < 0) {
+            reader.skipCurrentElement();
+            continue;
+        }
+        matched[found] = true;
+        readNode(node->m_children.at(found), node, path, reader);
+    }
+    return finishRead(reader);
+}

@@ -1,0 +1,473 @@
+// The file walks: golden profiles written byte for byte, checked by xmllint and xmlstarlet, read
+// back into equal trees; the reading rules on small snippets; broken files; cancelling.
+#include "ProfileCallback.h"
+#include "ProfileTestTrees.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QXmlStreamReader>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+QString goldenPath(const char* name)
+{
+    return QStringLiteral(IXOR_TEST_DATA_DIR "/profiles/%1").arg(QLatin1String(name));
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return f.readAll();
+}
+
+// Runs a tool with arguments; its standard output, or a null array when it cannot run or fails.
+QByteArray runTool(const QString& program, const QStringList& args, QString* error)
+{
+    const QString exe = QStandardPaths::findExecutable(program);
+    if (exe.isEmpty()) {
+        *error = program + QStringLiteral(" is not installed (scripts/install-deps)");
+        return QByteArray();
+    }
+    QProcess p;
+    p.start(exe, args);
+    if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        *error = QString::fromUtf8(p.readAllStandardError());
+        return QByteArray();
+    }
+    const QByteArray out = p.readAllStandardOutput();
+    return out.isNull() ? QByteArray("") : out;
+}
+
+struct Progress : ProfileCallback {
+    QList<float> values;
+    void profileProgress(float v) override { values << v; }
+};
+
+class ProfileXmlGolden : public ::testing::Test {
+protected:
+    void expectGolden(const QByteArray& bytes, const char* name)
+    {
+        // IXOR_PROFILE_GOLDEN_OUT=<folder> writes what the walk produced, for review.
+        const QByteArray out = qgetenv("IXOR_PROFILE_GOLDEN_OUT");
+        if (!out.isEmpty()) {
+            QFile f(QDir(QString::fromLocal8Bit(out)).filePath(QLatin1String(name)));
+            if (f.open(QIODevice::WriteOnly))
+                f.write(bytes);
+        }
+        const QByteArray golden = readAll(goldenPath(name));
+        ASSERT_FALSE(golden.isEmpty()) << name;
+        EXPECT_EQ(bytes.toStdString(), golden.toStdString()) << name;
+    }
+
+    // xmllint on the written bytes; returns the file's path in the temporary folder.
+    QString lint(const QByteArray& bytes, const char* name)
+    {
+        const QString path = dir.filePath(QLatin1String(name));
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        QString error;
+        const QByteArray out = runTool(QStringLiteral("xmllint"), {QStringLiteral("--noout"), path}, &error);
+        EXPECT_FALSE(out.isNull()) << error.toStdString();
+        return path;
+    }
+
+    std::string sel(const QString& path, const QString& xpath)
+    {
+        QString error;
+        const QByteArray out =
+            runTool(QStringLiteral("xmlstarlet"), {QStringLiteral("sel"), QStringLiteral("-T"), QStringLiteral("-t"), QStringLiteral("-v"), xpath, path},
+                    &error);
+        EXPECT_FALSE(out.isNull()) << error.toStdString();
+        return out.toStdString();
+    }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(ProfileXmlGolden, FilledProfileWritesTheGoldenFileAndReadsBackEqual)
+{
+    ProfileTree tree(QStringLiteral("Profile"));
+    sample::makeFilled(tree, 3);
+    int32_t result = -1;
+    Progress progress;
+    const QByteArray bytes = sample::write(tree, &result, &progress);
+    EXPECT_EQ(result, kProfileOk);
+    expectGolden(bytes, "sample.xml");
+    ASSERT_FALSE(progress.values.isEmpty());
+    for (float v : progress.values) {
+        EXPECT_GE(v, 0.0f);
+        EXPECT_LE(v, 1.0f);
+    }
+    EXPECT_EQ(progress.values.last(), 1.0f);
+
+    // An independent reader sees the values, the clones after the fixed child and no empty node.
+    const QString path = lint(bytes, "sample.xml");
+    EXPECT_EQ(sel(path, QStringLiteral("count(/Profile/Inputs/Input)")), "3");
+    EXPECT_EQ(sel(path, QStringLiteral("name(/Profile/Inputs/*[1])")), "Routing");
+    EXPECT_EQ(sel(path, QStringLiteral("/Profile/Inputs/Input[2]/@name")), "Camera 2 & <1>");
+    EXPECT_EQ(sel(path, QStringLiteral("/Profile/Settings/@label")),
+              QStringLiteral("Line 1\nTab\there \"quoted\" <&> caf\u00e9 \u65e5\u672c").toStdString());
+    EXPECT_EQ(sel(path, QStringLiteral("count(/Profile/Empty)")), "0");
+    EXPECT_EQ(sel(path, QStringLiteral("count(/Profile/Settings/@none)")), "1");
+    EXPECT_EQ(sel(path, QStringLiteral("count(/Profile/Settings/@unset)")), "0");
+    EXPECT_EQ(sel(path, QStringLiteral("/Profile/Channel[2]/@level")), "-12.5");
+
+    ProfileTree back(QStringLiteral("Profile"));
+    sample::makeEmpty(back);
+    QXmlStreamReader reader(bytes);
+    ASSERT_TRUE(back.fromXml(QStringLiteral("sample.xml"), reader));
+    EXPECT_FALSE(back.readError().failed) << back.readError().message.toStdString();
+    EXPECT_TRUE(back.equals(&tree));
+    EXPECT_TRUE(back.rootNode()->supported());
+    EXPECT_EQ(sample::write(back).toStdString(), bytes.toStdString());
+    EXPECT_EQ(sample::inputs(back)->getChildren().at(3)->itemName(), QStringLiteral("Input 3"));
+}
+
+TEST_F(ProfileXmlGolden, UnloadedEmptyAndDisabledNodesAreLeftOut)
+{
+    ProfileTree tree(QStringLiteral("Profile"));
+    sample::makeFilled(tree, 2);
+    QList<ProfileNode*> children = tree.rootNode()->getChildren();
+    children.at(0)->setEnabled(false);                            // Settings
+    children.at(2)->setFlags(ProfileNode::kEnabled);              // second Channel: not loaded
+    sample::inputs(tree)->getChildren().at(1)->setEnabled(false); // first Input
+    const QByteArray bytes = sample::write(tree);
+    expectGolden(bytes, "sparse.xml");
+    lint(bytes, "sparse.xml");
+}
+
+TEST_F(ProfileXmlGolden, HooksAndUnwritableProperties)
+{
+    // A negative hook and a positive hook leave their node out; an enumeration value missing
+    // from its table leaves only its attribute out and fails the node.
+    ProfileTree tree(QStringLiteral("Profile"));
+    sample::makeFilled(tree, 2);
+    QList<ProfileNode*> children = tree.rootNode()->getChildren();
+    static_cast<TestNode*>(children.at(1))->toXmlResult = kProfileFailed;
+    static_cast<TestNode*>(children.at(2))->toXmlResult = 1;
+    auto* settings = static_cast<TestNode*>(children.at(0));
+    static_cast<ProfilePropertyU32*>(settings->getProperty(QStringLiteral("mode")))->setValue(9u);
+    // A hook may disable its own node.
+    static_cast<TestNode*>(sample::inputs(tree)->getChildren().at(1))->onToXml = [](TestNode& n) {
+        n.setEnabled(false);
+    };
+    int32_t result = -1;
+    const QByteArray bytes = sample::write(tree, &result);
+    EXPECT_EQ(result, kProfileOk) << "a failing child never fails its parent";
+    expectGolden(bytes, "hooks.xml");
+    lint(bytes, "hooks.xml");
+    EXPECT_TRUE(tree.reports().contains(QStringLiteral("Error(s) occurred when writing 'Settings' node 'mode' property to XML.")));
+    EXPECT_TRUE(tree.reports().contains(QStringLiteral("Error(s) occurred when writing 'Channel' node to XML.")));
+
+    int32_t own = 0;
+    ProfileTree single(QStringLiteral("Profile"));
+    auto* bad = new ProfilePropertyEnum(QStringLiteral("product"), sample::kProducts, 2);
+    bad->setValue(1u);
+    single.rootNode()->appendProperty(bad);
+    single.setUp();
+    single.rootNode()->loadArtificially();
+    sample::write(single, &own);
+    EXPECT_EQ(own, kProfileFailed);
+}
+
+TEST_F(ProfileXmlGolden, CancelledWriteStopsHalfWayAndStaysWellFormed)
+{
+    ProfileTree tree(QStringLiteral("Profile"));
+    sample::makeFilled(tree, 4);
+    // The first Channel's hook cancels: its element is opened, then every walk returns 1.
+    static_cast<TestNode*>(tree.rootNode()->getChildren().at(1))->onToXml = [&tree](TestNode&) { tree.cancel(); };
+    int32_t result = 0;
+    const QByteArray bytes = sample::write(tree, &result);
+    EXPECT_EQ(result, 1);
+    expectGolden(bytes, "cancelled.xml");
+    const QString path = lint(bytes, "cancelled.xml");
+    EXPECT_EQ(sel(path, QStringLiteral("count(/Profile/Channel)")), "1");
+    EXPECT_EQ(sel(path, QStringLiteral("count(/Profile/Inputs)")), "0");
+}
+
+// Every complete golden profile read into a fresh tree writes the same bytes again. (The
+// cancelled one is incomplete by design: its open Channel has nothing to write.)
+TEST(ProfileXmlReadBack, GoldenProfilesWriteTheSameBytesAgain)
+{
+    for (const char* name : {"sample.xml", "sparse.xml", "hooks.xml"}) {
+        SCOPED_TRACE(name);
+        const QByteArray golden = readAll(goldenPath(name));
+        ASSERT_FALSE(golden.isEmpty());
+        ProfileTree tree(QStringLiteral("Profile"));
+        sample::makeEmpty(tree);
+        QXmlStreamReader reader(golden);
+        ASSERT_TRUE(tree.fromXml(QLatin1String(name), reader));
+        EXPECT_FALSE(tree.readError().failed);
+        EXPECT_EQ(sample::write(tree).toStdString(), golden.toStdString());
+    }
+}
+
+// --- reading rules ------------------------------------------------------------------------------
+
+// A property that appends another one to its node when it is read.
+class GrowingProperty : public ProfilePropertyU32 {
+public:
+    explicit GrowingProperty(ProfileNode* node)
+        : ProfilePropertyU32(QStringLiteral("count"))
+        , m_node(node)
+    {
+    }
+    bool fromSerial(const QString& text) override
+    {
+        if (!ProfilePropertyU32::fromSerial(text))
+            return false;
+        m_node->appendProperty(new ProfilePropertyU32(QStringLiteral("extra")));
+        return true;
+    }
+
+private:
+    ProfileNode* m_node;
+};
+
+TestNode* withU32(const QString& name, const QString& key)
+{
+    return new TestNode(name, nullptr, [key](TestNode& n) { n.appendProperty(new ProfilePropertyU32(key)); });
+}
+
+// Root (majorVersion, product), Pair, Pair, Box (fixed Item and Inner, templates Item, Null,
+// Declines), Skip (v, then a skipping input), Grow.
+void buildRules(ProfileTree& tree)
+{
+    ProfileNode* root = tree.rootNode();
+    root->appendProperty(new ProfilePropertyU32(QStringLiteral("majorVersion")));
+    root->appendProperty(new ProfilePropertyQString(QStringLiteral("product")));
+    root->appendChild(withU32(QStringLiteral("Pair"), QStringLiteral("v")));
+    root->appendChild(withU32(QStringLiteral("Pair"), QStringLiteral("v")));
+    root->appendChild(new TestNode(QStringLiteral("Box"), nullptr, [](TestNode& n) {
+        n.appendChild(withU32(QStringLiteral("Item"), QStringLiteral("v")));
+        n.appendChild(withU32(QStringLiteral("Inner"), QStringLiteral("v")));
+        FakeCollection* none = nullptr;
+        n.appendChildTemplate(makeItemTemplate(QStringLiteral("Item"), QStringLiteral("Item"), none, nullptr, [](TestNode& i) {
+            i.appendProperty(new ProfilePropertyU32(QStringLiteral("v")));
+        }));
+        n.appendChildTemplate(new TestNode(QStringLiteral("Null")));
+        auto* declines = new TestNode(QStringLiteral("Declines"));
+        declines->factory = [] {
+            auto* d = new TestNode(QStringLiteral("Declines"));
+            d->setUpResult = 1;
+            return d;
+        };
+        n.appendChildTemplate(declines);
+    }));
+    root->appendChild(new TestNode(QStringLiteral("Skip"), nullptr, [](TestNode& n) {
+        n.appendProperty(new ProfilePropertyU32(QStringLiteral("v")));
+        n.appendProperty(new ProfilePropertyInput(QStringLiteral("src"), true));
+    }));
+    root->appendChild(new TestNode(QStringLiteral("Grow"), nullptr, [](TestNode& n) {
+        n.appendProperty(new GrowingProperty(&n));
+    }));
+}
+
+// Name, L (loaded) and S (supported), set properties, and the children that hold anything.
+QString describe(ProfileNode* node)
+{
+    QString out = node->name();
+    if (node->loaded() || node->supported())
+        out += QStringLiteral("[%1%2]").arg(node->loaded() ? "L" : "", node->supported() ? "S" : "");
+    QStringList props;
+    for (ProfileProperty* p : node->getProperties()) {
+        QString text;
+        if (p->isSet() && p->toSerial(text))
+            props << p->key() + "=" + text;
+    }
+    if (!props.isEmpty())
+        out += "{" + props.join(",") + "}";
+    QStringList kids;
+    for (ProfileNode* c : node->getChildren()) {
+        const QString d = describe(c);
+        if (d != c->name())
+            kids << d;
+    }
+    if (!kids.isEmpty())
+        out += "(" + kids.join(" ") + ")";
+    return out;
+}
+
+TEST(ProfileXmlReading, RulesOnSmallSnippets)
+{
+    struct Case {
+        const char* label;
+        const char* xml;
+        const char* tree;
+        std::function<void(ProfileTree&)> tweak;
+    };
+    const std::vector<Case> cases = {
+        {"same-name fixed children in order, whatever lies between",
+         "<Profile><Pair v='1'/><Junk><Pair v='9'/></Junk>text<!-- c --><Pair v='2'/><Pair v='3'/></Profile>",
+         "Profile[LS](Pair[LS]{v=1} Pair[LS]{v=2})", {}},
+        {"attributes in any order, extra ones ignored",
+         "<Profile extra='1' product='P' majorVersion='2' majorVersionX='3'/>", "Profile[LS]{majorVersion=2,product=P}", {}},
+        {"first attribute of a key wins", "<Profile product='a' xmlns:q='urn:q' q:product='b'/>", "Profile[LS]{product=a}", {}},
+        {"prolog and elements before the profile are passed over",
+         "<?xml version='1.0'?><!-- c --><Wrapper><Other/><Profile majorVersion='3'/></Wrapper>",
+         "Profile[LS]{majorVersion=3}", {}},
+        {"a template wins over a fixed child; a missing index is no drop",
+         "<Profile><Box><Item index='0' v='5'/><Item v='6'/><Inner v='1'/></Box></Profile>",
+         "Profile[LS](Box[LS](Inner[LS]{v=1} Item[LS]{index=0,v=5} Item[LS]{v=6}))", {}},
+        {"an unreadable index drops its element with its content",
+         "<Profile><Box><Item index='x' v='1'><Inner v='7'/></Item><Item index='1' v='2'/></Box></Profile>",
+         "Profile[LS](Box[LS](Item[LS]{index=1,v=2}))", {}},
+        {"a template without clones or with a declining clone drops the element whole",
+         "<Profile><Box><Null><Inner v='1'/></Null><Declines><Inner v='2'/></Declines><Inner v='3'/></Box></Profile>",
+         "Profile[LS](Box[LS](Inner[LS]{v=3}))", {}},
+        {"unknown elements are skipped with their content",
+         "<Profile><Unknown><Pair v='7'/></Unknown><Pair v='1'/></Profile>", "Profile[LS](Pair[LS]{v=1})", {}},
+        {"an unreadable value is left unset", "<Profile majorVersion='x' product=''><Pair v='-1'/></Profile>",
+         "Profile[LS]{product=}(Pair[LS])", {}},
+        {"an abandoned fixed child stays unloaded with what it read", "<Profile><Skip v='4' src='cam'/></Profile>",
+         "Profile[LS](Skip{v=4})", {}},
+        {"a readable skipping input", "<Profile><Skip v='4' src='12'/></Profile>", "Profile[LS](Skip[LS]{v=4,src=12})", {}},
+        {"properties appended while reading are read in the same pass", "<Profile><Grow extra='5' count='1'/></Profile>",
+         "Profile[LS](Grow[LS]{count=1,extra=5})", {}},
+        {"a failing hook leaves the node and its children unsupported",
+         "<Profile><Box><Inner v='1'/></Box></Profile>", "Profile[LS](Box[L](Inner[L]{v=1}))",
+         [](ProfileTree& t) { static_cast<TestNode*>(t.rootNode()->getChildren().at(2))->fromXmlResult = kProfileFailed; }},
+        {"a positive hook leaves the node unsupported", "<Profile><Pair v='1'/></Profile>", "Profile[LS](Pair[L]{v=1})",
+         [](ProfileTree& t) { static_cast<TestNode*>(t.rootNode()->getChildren().at(0))->fromXmlResult = 1; }},
+        {"a disabled node is still read by name", "<Profile><Pair v='1'/></Profile>", "Profile[LS](Pair[LS]{v=1})",
+         [](ProfileTree& t) { t.rootNode()->getChildren().at(0)->setEnabled(false); }},
+        {"no profile element reads nothing", "<Other majorVersion='2'/>", "Profile", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ProfileTree tree(QStringLiteral("Profile"));
+        buildRules(tree);
+        ASSERT_TRUE(tree.setUp());
+        if (c.tweak)
+            c.tweak(tree);
+        QXmlStreamReader reader(QByteArray(c.xml));
+        EXPECT_TRUE(tree.fromXml(QStringLiteral("rules.xml"), reader));
+        EXPECT_FALSE(tree.readError().failed) << tree.readError().message.toStdString();
+        EXPECT_EQ(describe(tree.rootNode()).toStdString(), c.tree);
+    }
+}
+
+TEST(ProfileXmlReading, BrokenFilesStopTheReaderAndSayWhere)
+{
+    const QByteArray golden = readAll(goldenPath("sample.xml"));
+    ASSERT_FALSE(golden.isEmpty());
+    struct Case {
+        const char* label;
+        QByteArray bytes;
+        qint64 line; // 0: any
+    };
+    const std::vector<Case> cases = {
+        {"truncated", golden.left(golden.size() / 2), 0},
+        {"unclosed element", "<Profile>\n<Pair v='1'>\n</Profile>", 3},
+        {"duplicate attribute", "<Profile>\n<Pair v='1' v='2'/></Profile>", 2},
+        {"not UTF-8", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Profile product=\"\xff\xfe\x80\"/>", 0},
+        {"not XML", "this is no profile\n", 1},
+        {"empty", "", 0},
+        {"binary", QByteArray("\x00\x01\x02\x03<Profile/>", 14), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ProfileTree tree(QStringLiteral("Profile"));
+        sample::makeEmpty(tree);
+        QXmlStreamReader reader(c.bytes);
+        EXPECT_TRUE(tree.fromXml(QStringLiteral("broken.xml"), reader));
+        const ProfileTree::ReadError& e = tree.readError();
+        EXPECT_TRUE(e.failed);
+        EXPECT_FALSE(e.message.isEmpty());
+        if (c.line) {
+            EXPECT_EQ(e.line, c.line) << e.message.toStdString();
+        }
+        EXPECT_GE(e.column, 0);
+        EXPECT_TRUE(tree.reports().join("").contains(QStringLiteral("XML read error")));
+    }
+}
+
+TEST(ProfileXmlReading, FileReadingIsBounded)
+{
+    QTemporaryDir dir;
+    ProfileTree missing(QStringLiteral("Profile"));
+    EXPECT_FALSE(missing.fromXmlFile(dir.filePath(QStringLiteral("none.xml"))));
+    EXPECT_TRUE(missing.readError().failed);
+
+    const QString big = dir.filePath(QStringLiteral("big.xml"));
+    {
+        QFile f(big);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(ProfileTree::kMaxFileBytes + 1));
+    }
+    ProfileTree tooBig(QStringLiteral("Profile"));
+    EXPECT_FALSE(tooBig.fromXmlFile(big));
+    EXPECT_TRUE(tooBig.readError().message.contains(QStringLiteral("larger")));
+
+    // Repeated items past the cap stop the read with an error; those before it stay.
+    ProfileTree source(QStringLiteral("Profile"));
+    sample::makeFilled(source, 20);
+    const QByteArray bytes = sample::write(source);
+    ProfileTree capped(QStringLiteral("Profile"));
+    sample::makeEmpty(capped);
+    capped.setMaxCreatedNodes(5);
+    QXmlStreamReader reader(bytes);
+    EXPECT_TRUE(capped.fromXml(QString(), reader));
+    EXPECT_TRUE(capped.readError().failed);
+    EXPECT_EQ(sample::inputs(capped)->getChildren().size(), 1 + 5);
+
+    const QString good = dir.filePath(QStringLiteral("good.xml"));
+    {
+        QFile f(good);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    ProfileTree fromFile(QStringLiteral("Profile"));
+    sample::makeEmpty(fromFile);
+    EXPECT_TRUE(fromFile.fromXmlFile(good));
+    EXPECT_FALSE(fromFile.readError().failed);
+    EXPECT_TRUE(fromFile.equals(&source));
+}
+
+// Another thread cancels while the read appends clones; the read stops and nothing races.
+TEST(ProfileXmlReading, CancelFromAnotherThreadWhileClonesAreAppended)
+{
+    ProfileTree source(QStringLiteral("Profile"));
+    sample::makeFilled(source, 20000);
+    const QByteArray bytes = sample::write(source);
+
+    ProfileTree tree(QStringLiteral("Profile"));
+    sample::makeEmpty(tree);
+    ProfileNode* collection = sample::inputs(tree);
+    std::atomic<bool> result{true};
+    std::atomic<bool> done{false};
+    std::thread task([&] {
+        QXmlStreamReader reader(bytes);
+        result = tree.fromXml(QString(), reader);
+        done = true;
+    });
+    // Wait until clones are being appended, seen through the locked list copy.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done && collection->getChildren().size() < 50 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    tree.cancel();
+    task.join();
+    const int read = collection->getChildren().size() - 1;
+    if (read < 20000) {
+        EXPECT_FALSE(result.load());
+    }
+    EXPECT_TRUE(collection->isCancelling());
+    for (ProfileNode* n : collection->getChildren())
+        EXPECT_TRUE(n->isCancelling());
+}
+
+} // namespace
