@@ -1,7 +1,6 @@
 #include "ExternalApp.h"
 
 #include "PlatformPaths.h"
-#include "SwitcherApplication.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -39,10 +38,17 @@ bool ExternalApp::launchControlApp()
                      platformPath(Vyn::Platform::Location::ControlProgram));
 }
 
+namespace {
+long s_keyUserIdOverride = -1;
+} // namespace
+
+long keyUserId() { return s_keyUserIdOverride >= 0 ? s_keyUserIdOverride : long(::getuid()); }
+
+void setKeyUserIdOverride(long uid) { s_keyUserIdOverride = uid; }
+
 QString SharedIpAddress::handOverKey()
 {
-    // Per user, as the single-instance key is (and with the same stand-in user id in test runs).
-    return SingleApplication::keyForUser(QStringLiteral("6F1C2A9E-4B7D-4E55-9A30-8D2E5C71B0F4"));
+    return QStringLiteral("6F1C2A9E-4B7D-4E55-9A30-8D2E5C71B0F4-%1").arg(keyUserId());
 }
 
 SharedIpAddress* SharedIpAddress::getInstance()

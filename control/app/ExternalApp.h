@@ -16,6 +16,11 @@ public:
     static bool launchControlApp();
 };
 
+// The user id the per-user keys (the single instance, the hand-over slot) are made with; a test
+// driver sets a stand-in so that programs of parallel tests never meet.
+long keyUserId();
+void setKeyUserIdOverride(long uid);
+
 class SharedIpAddress : public QSharedMemory {
 public:
     // The suite's fixed hand-over key with the user's id, so each login has its own slot.

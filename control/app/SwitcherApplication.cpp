@@ -1,5 +1,6 @@
 #include "SwitcherApplication.h"
 
+#include "ExternalApp.h"
 #include "PageStubs.h"
 #include "SwitcherWindow.h"
 
@@ -27,7 +28,6 @@ namespace {
 QList<QSharedMemory*> s_sharedMemoryList;
 QMutex s_sharedMemoryMutex;
 
-long s_userIdOverride = -1;
 
 int s_signalPipe[2] = {-1, -1};
 volatile sig_atomic_t s_terminationSignal = 0;
@@ -87,12 +87,11 @@ SingleApplication::~SingleApplication()
     s_sharedMemoryList.removeAll(m_sharedMemory);
 }
 
-void SingleApplication::setUserIdOverride(long uid) { s_userIdOverride = uid; }
+void SingleApplication::setUserIdOverride(long uid) { setKeyUserIdOverride(uid); }
 
 QString SingleApplication::keyForUser(const QString& key)
 {
-    const long uid = s_userIdOverride >= 0 ? s_userIdOverride : long(getuid());
-    return QStringLiteral("%1-%2").arg(key).arg(uid);
+    return QStringLiteral("%1-%2").arg(key).arg(keyUserId());
 }
 
 int SingleApplication::terminationSignal() { return s_terminationSignal; }
