@@ -1,5 +1,7 @@
 // What an operator feels: from PerformCut to the block's "pgiC", through the connection, the
-// simulated switcher's answer and the dispatch thread. Reports the median and the worst cut.
+// simulated switcher's answer and the dispatch thread. Cuts come at an operator's pace, one every
+// 40 ms (back-to-back commands wait for the connection's 15 ms gathering by design). Reports the
+// median and the worst cut.
 #include "InitialState.h"
 #include "SimSwitcher.h"
 #include "VideoAnswers.h"
@@ -13,6 +15,7 @@
 #include <condition_variable>
 #include <dlfcn.h>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -87,8 +90,11 @@ void BM_PerformCutToProgramChanged(benchmark::State& state)
 
     std::vector<double> micros;
     uint64_t expected = 0;
+    auto next = Clock::now();
     for (auto _ : state) {
+        std::this_thread::sleep_until(next);
         auto t0 = Clock::now();
+        next = t0 + std::chrono::milliseconds(40);
         block->PerformCut();
         if (!cb.WaitFor(++expected)) {
             state.SkipWithError("no programme-changed notification");
