@@ -12,11 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "GuardedBuffer.h"
 #include "ConvertFrom8Bit.h"
 
 namespace Vyn {
 namespace PixelConversion {
 namespace test8 {
+
+using ::GuardedBuffer;
 
 struct Converter {
     std::string name;
@@ -72,28 +75,6 @@ inline uint32_t DestinationRowBytes(PixelFormat f, uint32_t width)
     }
 }
 
-// Memory that ends at an inaccessible page, so a read past the end faults.
-class GuardedBuffer {
-public:
-    explicit GuardedBuffer(size_t bytes)
-    {
-        page_ = size_t(sysconf(_SC_PAGESIZE));
-        const size_t dataPages = (bytes + page_ - 1) / page_ + 1;
-        mapLen_ = (dataPages + 1) * page_;
-        base_ = static_cast<uint8_t*>(mmap(nullptr, mapLen_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
-        mprotect(base_ + dataPages * page_, page_, PROT_NONE);
-        data_ = base_ + dataPages * page_ - bytes;
-    }
-    ~GuardedBuffer() { munmap(base_, mapLen_); }
-    GuardedBuffer(const GuardedBuffer&) = delete;
-    GuardedBuffer& operator=(const GuardedBuffer&) = delete;
-    uint8_t* data() { return data_; }
-
-private:
-    size_t page_ = 0, mapLen_ = 0;
-    uint8_t* base_ = nullptr;
-    uint8_t* data_ = nullptr;
-};
 
 inline std::vector<uint8_t> RandomBytes(size_t n, uint32_t seed)
 {
