@@ -69,8 +69,9 @@ std::vector<std::string> callNames(const Fake& fake)
 template <class Fake>
 void checkCalls(const Fake& fake, const Row& row)
 {
-    if (row.calls == std::vector<std::string>{"none"} || (row.calls.empty() && row.expected.empty()))
+    if (row.calls == std::vector<std::string>{"none"} || (row.calls.empty() && row.expected.empty())) {
         EXPECT_EQ(callNames(fake), std::vector<std::string>{}) << "an event without a getter reads nothing";
-    else if (!row.calls.empty())
+    } else if (!row.calls.empty()) {
         EXPECT_EQ(callNames(fake), row.calls);
+    }
 }
