@@ -115,7 +115,7 @@ template <class M, bool StudioIn, bool StudioOut, bool Rgba>
 bool RunColourSpace(const YCRowParams* yc, uint32_t width, uint32_t height, void* dst, uint32_t dstRowBytes,
                     const void* src, uint32_t srcRowBytes)
 {
-    const ColourSpaceRowParams p{M::get(), StudioIn, StudioOut, Rgba};
+    const ColourSpaceRowParams p{M::get(), StudioIn, StudioOut, Rgba, false, false};
     return ConvertFrameColourSpace(p, yc, width, height, dst, int32_t(dstRowBytes), src, int32_t(srcRowBytes));
 }
 
@@ -201,7 +201,7 @@ struct VectorPath<BIND<UNPACK_ARGB_TO_BGRAv8, CsStudioToFull, CsStage<M>, PACK_B
     : ARGBColourSpacePath<M, true, true> {};
 
 // "BGRA" pixel by pixel to the 8-bit and 10-bit RGB layouts.
-constexpr PixelOpParams kBGRABytes{2, 1, 0, 3, 0, 0};
+inline constexpr PixelOpParams kBGRABytes{2, 1, 0, 3, 0, 0};
 template <PixelOp Op>
 struct PixelPath {
     static bool run(uint32_t width, uint32_t height, void* dst, uint32_t dstRowBytes, const void* src,
@@ -232,8 +232,8 @@ VYN_PC_PIXEL_PATH(kRGB3, UNPACK_BGRA_TO_RGBv4, RGBv4_TO_RGBA_BYTES, PACK_RGBA_TO
 #undef VYN_PC_PIXEL_PATH
 
 // The same operations on "RGBA" and "ARGB" sources.
-constexpr PixelOpParams kRGBABytes{0, 1, 2, 3, 0, 0};
-constexpr PixelOpParams kARGBBytes{1, 2, 3, 0, 0, 0};
+inline constexpr PixelOpParams kRGBABytes{0, 1, 2, 3, 0, 0};
+inline constexpr PixelOpParams kARGBBytes{1, 2, 3, 0, 0, 0};
 template <PixelOp Op, const PixelOpParams& Bytes>
 struct PixelPathOf {
     static bool run(uint32_t width, uint32_t height, void* dst, uint32_t dstRowBytes, const void* src,
@@ -265,7 +265,7 @@ VYN_PC_PIXEL_PATH(kR210Full, kARGBBytes, UNPACK_ARGB_TO_RGBv4, Full10From8, PACK
 VYN_PC_PIXEL_PATH(kR10LStudio, kARGBBytes, UNPACK_ARGB_TO_RGBv4, Studio10From8, PACK_RGBv4_TO_R10KLE)
 VYN_PC_PIXEL_PATH(kR10LFull, kARGBBytes, UNPACK_ARGB_TO_RGBv4, Full10From8, PACK_RGBv4_TO_R10KLE)
 VYN_PC_PIXEL_PATH(kR10AFull, kARGBBytes, UNPACK_ARGB_TO_RGBv4, Full10From8, PACK_RGBv4_TO_R10A)
-constexpr PixelOpParams kRGB3Bytes{0, 1, 2, 3, 0, 0, 3};
+inline constexpr PixelOpParams kRGB3Bytes{0, 1, 2, 3, 0, 0, 3};
 VYN_PC_PIXEL_PATH(kXRGB, kRGB3Bytes, UNPACK_RGB_TO_RGBA_SSSE3, PACK_RGBv4_TO_ARGB)
 VYN_PC_PIXEL_PATH(kRGBX, kRGB3Bytes, UNPACK_RGB_TO_RGBA_SSSE3, PACK_RGBv4_TO_RGBA)
 VYN_PC_PIXEL_PATH(kBGRX, kRGB3Bytes, UNPACK_RGB_TO_RGBA_SSSE3, PACK_RGBv4_TO_BGRA)

@@ -163,11 +163,15 @@ HRESULT CVynSwitcherMediaPool::SetClipMaxFrameCounts(uint32_t count, const uint3
     if (sum > total)
         return E_INVALIDARG;
     using Setup = TyvAtomChangeMediaPlayerSetup;
-    static void (Setup::*const kClipFrames[4])(uint16_t) = {&Setup::Set_clip1_max_frames, &Setup::Set_clip2_max_frames,
-                                                            &Setup::Set_clip3_max_frames, &Setup::Set_clip4_max_frames};
     return Send<Setup>(mRoot, [&](Setup* a) {
-        for (uint32_t i = 0; i < count && i < 4; ++i)
-            (a->*kClipFrames[i])(uint16_t(counts[i]));
+        if (count > 0)
+            a->Set_clip1_max_frames(uint16_t(counts[0]));
+        if (count > 1)
+            a->Set_clip2_max_frames(uint16_t(counts[1]));
+        if (count > 2)
+            a->Set_clip3_max_frames(uint16_t(counts[2]));
+        if (count > 3)
+            a->Set_clip4_max_frames(uint16_t(counts[3]));
     });
 }
 

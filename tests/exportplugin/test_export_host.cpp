@@ -26,8 +26,16 @@
 using namespace exporthost;
 using namespace exporttest;
 
-// The leak checker of the address build: fontconfig's caches inside Qt are not ours.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+// The leak checker of the address build: fontconfig's caches inside Qt are not ours. The API
+// library's threads may still run at exit, and GCC 12's leak checker crashes reading their dynamic
+// thread-local storage under this glibc: thread-local storage is not scanned, so glibc's list of
+// thread-local destructors and the GLib main context of Qt's event dispatcher, reachable only from
+// there, would look leaked.
+extern "C" const char* __lsan_default_options() { return "use_tls=0"; }
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\nleak:__cxa_thread_atexit_impl\nleak:libglib-2.0.so\n";
+}
 
 namespace {
 
