@@ -77,8 +77,11 @@ protected:
     }
     void TearDown() override
     {
-        log.reset();
+        // The wrapper goes first, so nothing is emitted any more; reports still queued for the log
+        // are delivered (and release their slots) before the log goes.
         api.reset();
+        QCoreApplication::sendPostedEvents();
+        log.reset();
         session.reset();
     }
     // Reports on the switcher's side, then waits for `expected` to be the last line logged.
