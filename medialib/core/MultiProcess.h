@@ -103,7 +103,8 @@ public:
     // Queues the item; dropped when the pool is not running. Never blocks.
     void addData(Data item)
     {
-        State& s = *mState;
+        std::shared_ptr<State> sp = mState; // a worker may release the pool meanwhile
+        State& s = *sp;
         bool over = false;
         {
             std::lock_guard<std::mutex> g(s.mutex);
@@ -164,11 +165,12 @@ public:
 
     void setPaused(bool paused)
     {
+        std::shared_ptr<State> s = mState;
         {
-            std::lock_guard<std::mutex> g(mState->mutex);
-            mState->paused = paused;
+            std::lock_guard<std::mutex> g(s->mutex);
+            s->paused = paused;
         }
-        mState->work.notify_all();
+        s->work.notify_all();
     }
 
     bool isPaused() const

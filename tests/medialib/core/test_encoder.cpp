@@ -287,7 +287,7 @@ protected:
     }
     void TearDown() override
     {
-        for (Gates* g : openAtEnd)
+        for (auto& g : gates)
             g->openAll();
         encoder->destroyHub();
         encoder.reset();
@@ -307,7 +307,13 @@ protected:
     std::unique_ptr<FakeTranscoder> fake;
     std::shared_ptr<Encoder> encoder;
     Emitted out;
-    std::vector<Gates*> openAtEnd;
+    // Gates outlive the chains that wait at them.
+    Gates& newGates()
+    {
+        gates.push_back(std::make_unique<Gates>());
+        return *gates.back();
+    }
+    std::vector<std::unique_ptr<Gates>> gates;
 };
 
 TEST_F(EncoderTest, ReorderingChainsDeliverInHandInOrderAndEndOnce)
@@ -458,8 +464,8 @@ TEST_F(EncoderTest, NewAudioChainGetsTheChannelMask)
 
 TEST_F(EncoderTest, ReplacedChainStillDeliversWhatItWasGiven)
 {
-    Gates first, second;
-    openAtEnd.push_back(&first);
+    Gates& first = newGates();
+    Gates& second = newGates();
     second.openAll();
     fake->gatesFor[1] = &first;
     fake->gatesFor[2] = &second;
@@ -482,8 +488,7 @@ TEST_F(EncoderTest, ReplacedChainStillDeliversWhatItWasGiven)
 
 TEST_F(EncoderTest, InitEncoderDropsWhatReleasedChainsStillHold)
 {
-    Gates held;
-    openAtEnd.push_back(&held);
+    Gates& held = newGates();
     fake->gatesFor[1] = &held;
     encodeVideo(0);
     ASSERT_TRUE(held.waitStarted(0));

@@ -277,6 +277,7 @@ public:
         workerNames.insert(name);
     }
     void exitVideoThread() override { ++videoEnds; }
+    bool videoRunning() const { return videoPool()->isRunning(); }
 
     Gates gates;
     std::map<uint32_t, Errors::Error> answers;
@@ -396,7 +397,7 @@ TEST_F(ProcessNodeTest, StopThreadsDropsTheQueueAndJoins)
     EXPECT_TRUE(node->checkStatus(MediaHubElement::Running));
 
     std::thread stopper([&] { node->stopThreads(); });
-    ASSERT_TRUE(waitUntil([&] { return node->IsTerminated(); }));
+    ASSERT_TRUE(waitUntil([&] { return node->IsTerminated() && !node->videoRunning(); }));
     node->gates.open(0); // the packet in hand finishes but is not handed on
     stopper.join();
     EXPECT_TRUE(node->checkStatus(MediaHubElement::Stopped));
