@@ -571,4 +571,41 @@ TEST_F(EncoderTest, StressWithChainsRelinkedWhilePacketsPass)
     EXPECT_EQ(out.packetsAtEnd[0], 2 * kEach);
 }
 
+TEST(TranscodingSeam, DefaultsBuildNothingAndFailuresLeaveNoChain)
+{
+    class Dummy : public MediaNode {
+    public:
+        Dummy() : MediaNode(3) {}
+        bool checkStatus(Status) override { return true; }
+    };
+    auto stale = std::make_shared<Dummy>();
+    MediaNodePtr first = stale, last = stale;
+    EXPECT_EQ(Transcoding::createEncoder(nullptr, videoFormat(), videoFormat(), first, last), Errors::NoError);
+    EXPECT_FALSE(first);
+    EXPECT_FALSE(last);
+    first = last = stale;
+    EXPECT_EQ(Transcoding::createDecoder(nullptr, {}, {}, first, last), Errors::NoError);
+    EXPECT_FALSE(first || last);
+    EXPECT_EQ(Transcoding::writerFormat(nullptr).image.type, ImageFormat::NoImage);
+
+    // A builder that fails after filling in a node leaves both references empty.
+    Transcoding::setEncoderBuilder([&](const std::shared_ptr<FileWriter>&, const ClipFormat&, const ClipFormat&,
+                                       MediaNodePtr& f, MediaNodePtr&) {
+        f = stale;
+        return Errors::Error(Errors::GeneralFailure);
+    });
+    Transcoding::setDecoderBuilder([&](const std::shared_ptr<Clip>&, const TFormatList<ImageFormat>&,
+                                       const TFormatList<AudioFormat>&, MediaNodePtr&, MediaNodePtr& l) {
+        l = stale;
+        return Errors::Error(Errors::CodecFailed);
+    });
+    EXPECT_EQ(Transcoding::createEncoder(nullptr, videoFormat(), videoFormat(), first, last), Errors::GeneralFailure);
+    EXPECT_FALSE(first || last);
+    EXPECT_EQ(Transcoding::createDecoder(nullptr, {}, {}, first, last), Errors::CodecFailed);
+    EXPECT_FALSE(first || last);
+    EXPECT_TRUE(Transcoding::setEncoderBuilder(nullptr));
+    EXPECT_TRUE(Transcoding::setDecoderBuilder(nullptr));
+    EXPECT_EQ(Transcoding::createEncoder(nullptr, videoFormat(), videoFormat(), first, last), Errors::NoError);
+}
+
 } // namespace
