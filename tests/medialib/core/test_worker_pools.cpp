@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <map>
+#include <ostream>
 #include <random>
 #include <set>
 #include <thread>
@@ -85,6 +86,13 @@ struct OrderCase {
     int workers;
     std::vector<uint32_t> completion; // ids 0..n-1 in the order they finish
 };
+
+void PrintTo(const OrderCase& c, std::ostream* os)
+{
+    *os << c.workers << " workers, finishing";
+    for (uint32_t id : c.completion)
+        *os << ' ' << id;
+}
 
 class OrderedPoolTable : public MediaFixture, public testing::WithParamInterface<OrderCase> {};
 
