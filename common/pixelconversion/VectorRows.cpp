@@ -37,6 +37,25 @@ HWY_INLINE hn::Vec<D32> Dot(D32 d, V8 pixels, V16 coefficients)
     return hn::Add(hn::ConcatEven(d, b, a), hn::ConcatOdd(d, b, a));
 }
 
+// Clamped Y and C lanes (C: Cb on even lanes, Cr on odd ones) of pixels i.. as "2vuy" bytes or
+// the 16-bit "v210" samples.
+template <YCOutput Out, class D, class V>
+HWY_INLINE void StoreYC(D d, V y, V c, uint8_t* HWY_RESTRICT dst, size_t i)
+{
+    const hn::RebindToUnsigned<D> du;
+    const hn::Repartition<uint8_t, D> d8;
+    const int ys = Out == YCOutput::k2vuy ? 8 : 16;
+    const auto w = hn::Or(hn::BitCast(du, c), hn::ShiftLeftSame(hn::BitCast(du, y), ys));
+    if constexpr (Out == YCOutput::k2vuy) {
+        const hn::Rebind<uint16_t, D> dn;
+        const auto narrow = hn::DemoteTo(dn, hn::BitCast(d, w));
+        hn::StoreU(hn::BitCast(hn::Repartition<uint8_t, decltype(dn)>(), narrow), hn::Repartition<uint8_t, decltype(dn)>(),
+                   dst + 2 * i);
+    } else {
+        hn::StoreU(hn::BitCast(d8, w), d8, dst + 4 * i);
+    }
+}
+
 // count pixels from src (pixel i, i even) to dst; pixels i - 2 .. i + count must be readable.
 template <YCOutput Out>
 void RowToYC(const uint8_t* HWY_RESTRICT src, uint8_t* HWY_RESTRICT dst, size_t count, const YCRowParams& p)
@@ -87,16 +106,7 @@ void RowToYC(const uint8_t* HWY_RESTRICT src, uint8_t* HWY_RESTRICT dst, size_t 
         c = hn::Min(hn::Max(hn::Add(hn::ShiftRightSame(c, shift), cOff), cMin), cMax);
 
         if constexpr (Out == YCOutput::k2vuy || Out == YCOutput::kSamples16) {
-            const int ys = Out == YCOutput::k2vuy ? 8 : 16;
-            const VU w = hn::Or(hn::BitCast(du, c), hn::ShiftLeftSame(hn::BitCast(du, y), ys));
-            if constexpr (Out == YCOutput::k2vuy) {
-                const hn::Rebind<uint16_t, decltype(d)> dn;
-                const auto narrow = hn::DemoteTo(dn, hn::BitCast(d, w));
-                hn::StoreU(hn::BitCast(hn::Repartition<uint8_t, decltype(dn)>(), narrow),
-                           hn::Repartition<uint8_t, decltype(dn)>(), dst + 2 * i);
-            } else {
-                hn::StoreU(hn::BitCast(d8, w), d8, dst + 4 * i);
-            }
+            StoreYC<Out>(d, y, c, dst, i);
         } else {
             const V A = hn::And(hn::BitCast(d, hn::ShiftRightSame(hn::BitCast(du, w0), 8 * p.a)), hn::Set(d, 0xff));
             V a = hn::Add(hn::Mul(hn::Set(d, p.alphaScale), A), hn::Set(d, p.alphaRound));
@@ -109,6 +119,81 @@ void RowToYC(const uint8_t* HWY_RESTRICT src, uint8_t* HWY_RESTRICT dst, size_t 
             hn::StoreU(hn::BitCast(d8, be), d8, dst + 4 * i);
         }
     }
+}
+
+template <class DU, class VU>
+HWY_INLINE VU ByteSwap32(DU du, VU w)
+{
+    return hn::Or(hn::Or(hn::ShiftLeft<24>(w), hn::ShiftRight<24>(w)),
+                  hn::Or(hn::And(hn::ShiftLeft<8>(w), hn::Set(du, 0xff0000u)),
+                         hn::And(hn::ShiftRight<8>(w), hn::Set(du, 0xff00u))));
+}
+
+#ifndef VYN_PC_INLINE_LAMBDA
+#define VYN_PC_INLINE_LAMBDA __attribute__((always_inline))
+#endif
+// The same from 10-bit RGB words: one word per pixel, channels of 10 bits less black, products
+// and filter in 32-bit lanes.
+template <YCOutput Out>
+void RowToYCWords(const uint8_t* HWY_RESTRICT src, uint8_t* HWY_RESTRICT dst, size_t count, const YCRowParams& p)
+{
+    const hn::ScalableTag<int32_t> d;
+    const hn::RebindToUnsigned<decltype(d)> du;
+    const hn::Repartition<uint8_t, decltype(d)> d8;
+    const size_t N = hn::Lanes(d);
+    using V = hn::Vec<decltype(d)>;
+
+    const bool bigEndian = p.words10 != 1;
+    const int rs = p.words10 == 2 ? 20 : 22, gs = p.words10 == 2 ? 10 : 12, bs = p.words10 == 2 ? 0 : 2;
+    const auto mask = hn::Set(du, 0x3ffu);
+    const V black = hn::Set(d, p.black);
+    struct RGB {
+        V r, g, b;
+    };
+    auto load = [&](ptrdiff_t px) VYN_PC_INLINE_LAMBDA {
+        auto w = hn::BitCast(du, hn::LoadU(d8, src + 4 * px));
+        if (bigEndian) w = ByteSwap32(du, w);
+        auto ch = [&](int s) { return hn::Sub(hn::BitCast(d, hn::And(hn::ShiftRightSame(w, s), mask)), black); };
+        return RGB{ch(rs), ch(gs), ch(bs)};
+    };
+    const auto odd = hn::Eq(hn::And(hn::Iota(d, 0), hn::Set(d, 1)), hn::Set(d, 1));
+    auto alternate = [&](int32_t even, int32_t oddValue) { return hn::IfThenElse(odd, hn::Set(d, oddValue), hn::Set(d, even)); };
+    const V qy0 = hn::Set(d, p.q[0][0]), qy1 = hn::Set(d, p.q[0][1]), qy2 = hn::Set(d, p.q[0][2]);
+    const V qc0 = alternate(p.q[1][0], p.q[2][0]), qc1 = alternate(p.q[1][1], p.q[2][1]),
+            qc2 = alternate(p.q[1][2], p.q[2][2]);
+    const V rnd = hn::Set(d, p.round);
+    const V yOff = hn::Set(d, p.yOffset), cOff = hn::Set(d, p.cOffset);
+    const V yMin = hn::Set(d, p.yMin), yMax = hn::Set(d, p.yMax), cMin = hn::Set(d, p.cMin), cMax = hn::Set(d, p.cMax);
+    const int shift = p.shift;
+    const V one = hn::Set(d, 1);
+    auto avg = [&](V a, V b) { return hn::ShiftRight<1>(hn::Add(hn::Add(a, b), one)); };
+    auto filter = [&](V wm2, V wm1, V w0, V wp1) VYN_PC_INLINE_LAMBDA {
+        const V e = hn::IfThenElse(odd, wm1, w0);
+        const V o = hn::IfThenElse(odd, w0, wp1);
+        const V l = hn::IfThenElse(odd, wm2, wm1);
+        return avg(e, avg(l, o));
+    };
+
+    for (size_t i = 0; i < count; i += N) {
+        const ptrdiff_t x = ptrdiff_t(i);
+        const RGB p0 = load(x), m1 = load(x - 1), m2 = load(x - 2), p1 = load(x + 1);
+        V y = hn::Add(hn::Add(hn::Mul(qy0, p0.r), hn::Mul(qy1, p0.g)), hn::Add(hn::Mul(qy2, p0.b), rnd));
+        y = hn::Min(hn::Max(hn::Add(hn::ShiftRightSame(y, shift), yOff), yMin), yMax);
+        const V fr = filter(m2.r, m1.r, p0.r, p1.r), fg = filter(m2.g, m1.g, p0.g, p1.g),
+                fb = filter(m2.b, m1.b, p0.b, p1.b);
+        V c = hn::Add(hn::Add(hn::Mul(qc0, fr), hn::Mul(qc1, fg)), hn::Add(hn::Mul(qc2, fb), rnd));
+        c = hn::Min(hn::Max(hn::Add(hn::ShiftRightSame(c, shift), cOff), cMin), cMax);
+        StoreYC<Out>(d, y, c, dst, i);
+    }
+}
+
+void RowWordsTo2vuy(const uint8_t* src, uint8_t* dst, size_t count, const YCRowParams& p)
+{
+    RowToYCWords<YCOutput::k2vuy>(src, dst, count, p);
+}
+void RowWordsToSamples16(const uint8_t* src, uint8_t* dst, size_t count, const YCRowParams& p)
+{
+    RowToYCWords<YCOutput::kSamples16>(src, dst, count, p);
 }
 
 void RowTo2vuy(const uint8_t* src, uint8_t* dst, size_t count, const YCRowParams& p)
@@ -126,13 +211,6 @@ void RowToAy10(const uint8_t* src, uint8_t* dst, size_t count, const YCRowParams
 size_t LanesI32() { return hn::Lanes(hn::ScalableTag<int32_t>()); }
 size_t LanesU8() { return hn::Lanes(hn::ScalableTag<uint8_t>()); }
 
-template <class DU, class VU>
-HWY_INLINE VU ByteSwap32(DU du, VU w)
-{
-    return hn::Or(hn::Or(hn::ShiftLeft<24>(w), hn::ShiftRight<24>(w)),
-                  hn::Or(hn::And(hn::ShiftLeft<8>(w), hn::Set(du, 0xff0000u)),
-                         hn::And(hn::ShiftRight<8>(w), hn::Set(du, 0xff00u))));
-}
 
 // count pixels (a multiple of the 32-bit lanes; of the byte lanes for kRGB3). Each pixel is read
 // before its result is written.
@@ -1017,17 +1095,19 @@ struct Kernel {
     size_t (*expand)(const uint8_t*, uint8_t*, size_t) = nullptr;
 };
 
-Kernel KernelFor(SimdLevel level, YCOutput out)
+Kernel KernelFor(SimdLevel level, YCOutput out, bool words)
 {
     Kernel k;
-    auto pick = [&](RowFunction a, RowFunction b, RowFunction c) {
+    auto pick = [&](RowFunction a, RowFunction b, RowFunction c, RowFunction wa, RowFunction wb) -> RowFunction {
+        if (words) return out == YCOutput::k2vuy ? wa : out == YCOutput::kSamples16 ? wb : nullptr;
         return out == YCOutput::k2vuy ? a : out == YCOutput::kSamples16 ? b : c;
     };
     switch (level) {
     case SimdLevel::kScalar: break;
     case SimdLevel::kSSE4:
 #if HWY_TARGETS & HWY_SSE4
-        k.fn = pick(&N_SSE4::RowTo2vuy, &N_SSE4::RowToSamples16, &N_SSE4::RowToAy10);
+        k.fn = pick(&N_SSE4::RowTo2vuy, &N_SSE4::RowToSamples16, &N_SSE4::RowToAy10, &N_SSE4::RowWordsTo2vuy,
+                    &N_SSE4::RowWordsToSamples16);
         k.pack = &N_SSE4::PackV210;
         k.lanes = unsigned(N_SSE4::LanesI32());
         k.expand = &N_SSE4::ExpandRGB3;
@@ -1035,7 +1115,8 @@ Kernel KernelFor(SimdLevel level, YCOutput out)
         break;
     case SimdLevel::kAVX2:
 #if HWY_TARGETS & HWY_AVX2
-        k.fn = pick(&N_AVX2::RowTo2vuy, &N_AVX2::RowToSamples16, &N_AVX2::RowToAy10);
+        k.fn = pick(&N_AVX2::RowTo2vuy, &N_AVX2::RowToSamples16, &N_AVX2::RowToAy10, &N_AVX2::RowWordsTo2vuy,
+                    &N_AVX2::RowWordsToSamples16);
         k.pack = &N_AVX2::PackV210;
         k.lanes = unsigned(N_AVX2::LanesI32());
         k.expand = &N_AVX2::ExpandRGB3;
@@ -1482,7 +1563,7 @@ bool ConvertFrame2vuyColourSpace(const YUVRowParams& decode, const ColourSpaceRo
     const SimdLevel level = ActiveSimdLevel();
     const YUVKernel dk = YUVKernelFor(level, from, decode);
     const ColourSpaceFunction cs = ColourSpaceKernelFor(level);
-    const Kernel k = KernelFor(level, YCOutput::k2vuy);
+    const Kernel k = KernelFor(level, YCOutput::k2vuy, false);
     if (!dk.fn || !cs || !k.fn) return false;
     if (int32_t(height) <= 0 || width == 0) return true;
     Cs2vuyJob job{dk, &decode, cs, k.lanes, &params, k, yc, width, static_cast<const uint8_t*>(source), sourceRowBytes,
@@ -1498,7 +1579,7 @@ bool ConvertFrameColourSpace(const ColourSpaceRowParams& params, const YCRowPara
 {
     const SimdLevel level = ActiveSimdLevel();
     const ColourSpaceFunction cs = ColourSpaceKernelFor(level);
-    const Kernel k = KernelFor(level, YCOutput::k2vuy);
+    const Kernel k = KernelFor(level, YCOutput::k2vuy, false);
     if (!cs || !k.fn) return false;
     if (int32_t(height) <= 0 || width == 0) return true;
     ColourSpaceJob job{cs, k.lanes, k, &params, yc, width, static_cast<const uint8_t*>(source), sourceRowBytes,
@@ -1828,7 +1909,7 @@ bool ConvertFrameYUVRepack(YUVRepack kind, uint32_t width, uint32_t height, void
 bool ConvertFrameToYC(YCOutput output, const YCRowParams& params, uint32_t width, uint32_t height,
                       void* destination, int32_t destinationRowBytes, const void* source, int32_t sourceRowBytes)
 {
-    const Kernel k = KernelFor(ActiveSimdLevel(), output);
+    const Kernel k = KernelFor(ActiveSimdLevel(), output, params.words10 >= 0);
     if (!k.fn) return false;
     if (int32_t(height) <= 0 || width == 0) return true;
     FrameJob job{k, output, &params, width, static_cast<const uint8_t*>(source), sourceRowBytes,

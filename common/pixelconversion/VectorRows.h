@@ -10,6 +10,8 @@
 //        pixel of a pair and Cr on the odd one, F = avg(p(2k), avg(p(2k-1), p(2k+1))) per channel
 //        with avg(a, b) = (a + b + 1) >> 1; the left neighbour of a row's first pixel is itself
 //   A  = clamp(((alphaScale * A + alphaRound) >> 16) + 64, 0, 1023)   ("ay10" only)
+// From 10-bit RGB words the products take the channels less black, and the filter's averages
+// are of those values.
 // Pixels past the width up to the output group (2 or 6 pixels) are zero, as the block engine's
 // zero-filled last block gives.
 #pragma once
@@ -32,6 +34,10 @@ struct YCRowParams {
     int32_t alphaScale, alphaRound;
     uint8_t r, g, b, a;  // byte of each channel within a 4-byte source pixel
     uint8_t pixelBytes = 4;  // 3: "RGB3" rows, taken as R, G, B, 255 (bytes 0..3)
+    // 10-bit RGB words instead of bytes (the UnpackRGB10Word layouts 0, 1, 2; -1: bytes), with
+    // black subtracted from each channel before the products ("2vuy" and "v210" only).
+    int8_t words10 = -1;
+    int32_t black = 0;
 };
 
 enum class YCOutput {
