@@ -1514,12 +1514,14 @@ struct Cs2vuyJob {
 void RunCs2vuyRows(void* context, uint32_t r0, uint32_t r1)
 {
     const Cs2vuyJob& j = *static_cast<const Cs2vuyJob*>(context);
-    // Re-encoding needs the pair partner of an odd width's last pixel.
-    const uint32_t pixels = j.ycParams ? (j.width + 1) & ~1u : j.width;
+    // Re-encoding needs the pair partner of an odd width's last pixel, and to "v210" the whole
+    // last group.
+    const uint32_t groups = (j.width + 5) / 6;
+    const uint32_t pixels = !j.ycParams ? j.width : j.v210 ? groups * 6 : (j.width + 1) & ~1u;
     std::vector<uint8_t> rgb(size_t(pixels) * 4);
     std::vector<uint8_t> swapped(j.params->yuy2In ? size_t(j.width) * 2 : 0);
-    const uint32_t groups = (j.width + 5) / 6;
     std::vector<uint16_t> samples(j.v210 ? size_t(groups) * 12 : 0);
+    std::vector<uint16_t> encoded(j.v210 && j.ycParams ? size_t(groups) * 12 : 0);
     ColourSpaceJob cs{j.cs, j.csLanes, j.yc, j.params, nullptr, pixels, nullptr, 0, nullptr, 0};
     for (uint32_t r = r0; r < r1; ++r) {
         const uint8_t* s = j.src + int64_t(r) * j.srcRowBytes;
@@ -1540,7 +1542,11 @@ void RunCs2vuyRows(void* context, uint32_t r0, uint32_t r1)
         } else {
             YUVRow(j.decode, *j.decodeParams, s, 2, j.width, rgb.data(), pixels);
         }
-        if (j.ycParams) {
+        if (j.ycParams && j.v210) {
+            ColourSpaceRow(cs, rgb.data(), rgb.data());
+            Row(j.yc, *j.ycParams, rgb.data(), reinterpret_cast<uint8_t*>(encoded.data()), pixels, pixels, 4);
+            PackV210Tail(encoded.data(), d, uint32_t(j.yc.pack(encoded.data(), d, groups)), groups);
+        } else if (j.ycParams) {
             ColourSpaceRow(cs, rgb.data(), rgb.data());
             Row(j.yc, *j.ycParams, rgb.data(), d, pixels, pixels, 2);
             if (j.params->yuy2Out)
@@ -1559,11 +1565,11 @@ bool ConvertFrame2vuyColourSpace(const YUVRowParams& decode, const ColourSpaceRo
                                  int32_t destinationRowBytes, const void* source, int32_t sourceRowBytes,
                                  YUVSource from)
 {
-    if (from == YUVSource::kAy10 || (from == YUVSource::kV210 && (yc || params.yuy2In))) return false;
+    if (from == YUVSource::kAy10 || (from == YUVSource::kV210 && (params.yuy2In || params.yuy2Out))) return false;
     const SimdLevel level = ActiveSimdLevel();
     const YUVKernel dk = YUVKernelFor(level, from, decode);
     const ColourSpaceFunction cs = ColourSpaceKernelFor(level);
-    const Kernel k = KernelFor(level, YCOutput::k2vuy, false);
+    const Kernel k = KernelFor(level, from == YUVSource::kV210 && yc ? YCOutput::kSamples16 : YCOutput::k2vuy, false);
     if (!dk.fn || !cs || !k.fn) return false;
     if (int32_t(height) <= 0 || width == 0) return true;
     Cs2vuyJob job{dk, &decode, cs, k.lanes, &params, k, yc, width, static_cast<const uint8_t*>(source), sourceRowBytes,

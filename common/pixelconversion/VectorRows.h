@@ -101,7 +101,7 @@ struct ColourSpaceRowParams {
 // "2vuy" decoded (YUVRowParams, BGRA bytes), through the colour-space stage, then packed as BGRA or
 // RGBA bytes (yc null) or encoded again to "2vuy" (yc). Re-encoding decodes the zero pixel after
 // an odd width too, as the chain's last block does.
-// With from kV210 the source is "v210" rows (yc null only).
+// With from kV210 the source is "v210" rows, and yc encodes to "v210" again.
 bool ConvertFrame2vuyColourSpace(const YUVRowParams& decode, const ColourSpaceRowParams& params,
                                  const YCRowParams* yc, uint32_t width, uint32_t height, void* destination,
                                  int32_t destinationRowBytes, const void* source, int32_t sourceRowBytes,
