@@ -5,6 +5,7 @@
 #include <hwy/highway.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -185,6 +186,33 @@ void RowToYCWords(const uint8_t* HWY_RESTRICT src, uint8_t* HWY_RESTRICT dst, si
         c = hn::Min(hn::Max(hn::Add(hn::ShiftRightSame(c, shift), cOff), cMin), cMax);
         StoreYC<Out>(d, y, c, dst, i);
     }
+}
+
+// codes[i] = clamp(nearbyint(Rec709OETF10Forward(in[i])), -32768, 32767) for whole vectors;
+// returns how many it did.
+size_t ForwardCodes10(const float* HWY_RESTRICT in, int32_t* HWY_RESTRICT codes, size_t n)
+{
+    const hn::ScalableTag<double> d;
+    const hn::Rebind<float, decltype(d)> df;
+    const hn::Rebind<int32_t, decltype(d)> di;
+    const size_t N = hn::Lanes(d);
+    const Rec709OETF10ForwardTerms& k = Rec709OETF10ForwardConstants();
+    using VD = hn::Vec<decltype(d)>;
+    VD poly[20];
+    for (int j = 0; j < 20; ++j) poly[j] = hn::Set(d, k.poly[j]);
+    const VD simple = hn::Set(d, k.simple), k45 = hn::Set(d, k.k4_5), alpha = hn::Set(d, k.alpha),
+             offset = hn::Set(d, k.minusAlphaMinus1), scale = hn::Set(d, 1023.0), lo = hn::Set(d, -32768.0),
+             hi = hn::Set(d, 32767.0);
+    size_t i = 0;
+    for (; i + N <= n; i += N) {
+        const VD x = hn::PromoteTo(d, hn::LoadU(df, in + i));
+        VD p = poly[19];
+        for (int j = 18; j >= 0; --j) p = hn::Add(hn::Mul(p, x), poly[j]);
+        const VD v = hn::IfThenElse(hn::Lt(x, simple), hn::Mul(k45, x), hn::Add(hn::Mul(p, alpha), offset));
+        const VD code = hn::Min(hn::Max(hn::Round(hn::Mul(v, scale)), lo), hi);
+        hn::StoreU(hn::DemoteTo(di, code), di, codes + i);
+    }
+    return i;
 }
 
 void RowWordsTo2vuy(const uint8_t* src, uint8_t* dst, size_t count, const YCRowParams& p)
@@ -1739,6 +1767,125 @@ void RunRGB10Rows(void* context, uint32_t r0, uint32_t r1)
 }
 
 }  // namespace
+
+namespace {
+
+using ForwardCodesFunction = size_t (*)(const float*, int32_t*, size_t);
+
+// Rec709OETF10Inverse of every 16-bit code, as the scalar stage computes it.
+const float* InverseTable10()
+{
+    static const std::vector<float> table = [] {
+        std::vector<float> t(65536);
+        for (uint32_t c = 0; c < 65536; ++c) t[c] = float(Rec709OETF10Inverse(double(c)));
+        return t;
+    }();
+    return table.data();
+}
+
+struct A04Job {
+    ForwardCodesFunction forward;
+    const A04ColourSpaceParams* params;
+    const float* inverse;
+    uint32_t width;
+    const uint8_t* src;
+    int32_t srcRowBytes;
+    uint8_t* dst;
+    int32_t dstRowBytes;
+};
+
+void RunA04Rows(void* context, uint32_t r0, uint32_t r1)
+{
+    const A04Job& j = *static_cast<const A04Job*>(context);
+    const A04ColourSpaceParams& p = *j.params;
+    const float* m = p.matrix;
+    const size_t n = size_t(j.width) * 3;
+    std::vector<float> linear(n);
+    std::vector<int32_t> codes(n);
+    auto studioToFull = [](int32_t c) {
+        const int32_t v = int32_t(int16_t(uint16_t(c)));
+        const int32_t l = std::max(std::min(v, 940) - 64, 0);
+        return (l * 76534 + 32768) >> 16;
+    };
+    for (uint32_t r = r0; r < r1; ++r) {
+        const uint8_t* s = j.src + int64_t(r) * j.srcRowBytes;
+        uint8_t* d = j.dst + int64_t(r) * j.dstRowBytes;
+        for (uint32_t i = 0; i < j.width; ++i) {
+            const uint8_t* px = s + 8 * size_t(i);
+            int32_t c[3] = {int32_t(px[0] | px[1] << 8), int32_t(px[2] | px[3] << 8), int32_t(px[4] | px[5] << 8)};
+            if (p.studioIn)
+                for (int32_t& v : c) v = studioToFull(v);
+            const float B = j.inverse[c[0] & 0xffff], G = j.inverse[c[1] & 0xffff], R = j.inverse[c[2] & 0xffff];
+            for (int row = 0; row < 3; ++row) {  // rows R, G, B
+                const float* q = m + 3 * row;
+                const float gr = G * q[1];
+                const float rr = R * q[0];
+                const float sum = gr + rr;
+                const float br = B * q[2];
+                linear[3 * size_t(i) + size_t(row)] = br + sum;
+            }
+        }
+        for (size_t i = j.forward(linear.data(), codes.data(), n); i < n; ++i) {
+            const double code = std::nearbyint(Rec709OETF10Forward(double(linear[i])));
+            codes[i] = code > 32767.0 ? 32767 : (code < -32768.0 ? -32768 : int32_t(code));
+        }
+        for (uint32_t i = 0; i < j.width; ++i) {
+            uint32_t c[3];  // R, G, B
+            for (int k = 0; k < 3; ++k) {
+                uint32_t v = uint32_t(codes[3 * size_t(i) + size_t(k)]) & 0xffff;
+                if (p.studioOut) v = std::min<uint32_t>(65535, ((v * 56119u + 32768u) >> 16) + 64);
+                c[k] = std::min<uint32_t>(v, 1023);
+            }
+            uint8_t* o = d + 4 * size_t(i);
+            uint32_t w;
+            if (p.pack == RGB10Pack::kR210)
+                w = (c[0] << 20) | (c[1] << 10) | c[2];
+            else
+                w = (c[0] << 22) | (c[1] << 12) | (c[2] << 2);
+            if (p.pack == RGB10Pack::kR10KLE) {
+                o[0] = uint8_t(w);
+                o[1] = uint8_t(w >> 8);
+                o[2] = uint8_t(w >> 16);
+                o[3] = uint8_t(w >> 24);
+            } else {
+                o[0] = uint8_t(w >> 24);
+                o[1] = uint8_t(w >> 16);
+                o[2] = uint8_t(w >> 8);
+                o[3] = uint8_t(w);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+bool ConvertFrameA04ColourSpace(const A04ColourSpaceParams& params, uint32_t width, uint32_t height,
+                                void* destination, int32_t destinationRowBytes, const void* source,
+                                int32_t sourceRowBytes)
+{
+    ForwardCodesFunction forward = nullptr;
+    switch (ActiveSimdLevel()) {
+    case SimdLevel::kScalar: break;
+    case SimdLevel::kSSE4:
+#if HWY_TARGETS & HWY_SSE4
+        forward = &N_SSE4::ForwardCodes10;
+#endif
+        break;
+    case SimdLevel::kAVX2:
+#if HWY_TARGETS & HWY_AVX2
+        forward = &N_AVX2::ForwardCodes10;
+#endif
+        break;
+    }
+    if (!forward) return false;
+    if (params.pack != RGB10Pack::kR10KLE && params.pack != RGB10Pack::kR10KBE && params.pack != RGB10Pack::kR210)
+        return false;
+    if (int32_t(height) <= 0 || width == 0) return true;
+    A04Job job{forward, &params, InverseTable10(), width, static_cast<const uint8_t*>(source), sourceRowBytes,
+               static_cast<uint8_t*>(destination), destinationRowBytes};
+    RunInBands(height, uint64_t(width) * 8, &RunA04Rows, &job);
+    return true;
+}
 
 bool ConvertFrameRGB10(const RGB10Params& params, uint32_t width, uint32_t height, void* destination,
                        int32_t destinationRowBytes, const void* source, int32_t sourceRowBytes)

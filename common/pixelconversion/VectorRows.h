@@ -171,6 +171,20 @@ struct RGB10Params {
 bool ConvertFrameRGB10(const RGB10Params& params, uint32_t width, uint32_t height, void* destination,
                        int32_t destinationRowBytes, const void* source, int32_t sourceRowBytes);
 
+// "A04L"/"A04l" (little-endian 16-bit B, G, R, A) through the 10-bit colour-space stage
+// (COLOURSPACE_CONV_BGRAv8 on the polynomial transfer), with the 10-bit studio-to-full step
+// before it and the full-to-studio step after it when asked, to the 10-bit RGB words (pack
+// kR10KLE, kR10KBE or kR210). The forward polynomial runs in double-precision vector lanes with
+// the scalar form's steps; the inverse is a table of the scalar form's values.
+struct A04ColourSpaceParams {
+    const float* matrix;
+    bool studioIn, studioOut;
+    RGB10Pack pack;
+};
+bool ConvertFrameA04ColourSpace(const A04ColourSpaceParams& params, uint32_t width, uint32_t height,
+                                void* destination, int32_t destinationRowBytes, const void* source,
+                                int32_t sourceRowBytes);
+
 // 4:2:2 re-packing without arithmetic beyond the bit depth: "2vuy" to "v210" (samples times 4,
 // zeros after the width up to the last group), "v210" to "2vuy" (min(255, (v + 2) >> 2), whole
 // pairs), "2vuy" to "ay10" (opaque, one word per pixel of the width) and "2vuy" to "YUY2" or
