@@ -355,6 +355,39 @@ struct VectorPath<BIND<UnpackRGB10Word<L>, S1, Pack>> : RGB10Path<L, Pack, S1> {
 template <int L, class S1, class S2, class Pack>
 struct VectorPath<BIND<UnpackRGB10Word<L>, S1, S2, Pack>> : RGB10Path<L, Pack, S1, S2> {};
 
+// The 10-bit RGB words to "2vuy" or "v210" (BGRAv8_TO_UYVYv8 with 10-bit input).
+template <int L, class Policy, int OutBits, class Pack>
+struct VectorPath<BIND<UnpackRGB10Word<L>, RGBv4_TO_BGRAv8, BGRAv8_TO_UYVYv8<Policy, 10, OutBits, 1, 0>, Pack>> {
+    static bool run(uint32_t width, uint32_t height, void* dst, uint32_t dstRowBytes, const void* src,
+                    uint32_t srcRowBytes)
+    {
+        constexpr bool kUYVY = std::is_same<Pack, PACK_UYVYv8_TO_UYVY>::value && OutBits == 8;
+        constexpr bool kV210 = std::is_same<Pack, PACK_UYVYv8_TO_V210>::value && OutBits == 10;
+        if constexpr (!kUYVY && !kV210) {
+            return false;
+        } else {
+            using Stage = BGRAv8_TO_UYVYv8<Policy, 10, OutBits, 1, 0>;
+            static const YCRowParams p = [] {
+                const RGB2YUVRows rows = Policy::RGB2YUV();
+                YCRowParams q{};
+                for (int i = 0; i < 3; ++i)
+                    for (int j = 0; j < 3; ++j) q.q[i][j] = rows.q[i][j];
+                q.round = Stage::kRound;
+                q.shift = Stage::kShift;
+                q.yOffset = 16 << (OutBits - 8);
+                q.cOffset = 128 << (OutBits - 8);
+                q.yMin = q.cMin = 0;
+                q.yMax = q.cMax = (1 << OutBits) - 1;
+                q.words10 = int8_t(L);
+                q.black = Stage::kBlack;
+                return q;
+            }();
+            return ConvertFrameToYC(kUYVY ? YCOutput::k2vuy : YCOutput::kSamples16, p, width, height, dst,
+                                    int32_t(dstRowBytes), src, int32_t(srcRowBytes));
+        }
+    }
+};
+
 // The 10-bit RGB words to 8 bits (full, or studio expanded), then a change of primaries
 // (COLOURSPACE_CONV_RGBv4 on the table transfer) to "BGRA" or "RGBA".
 template <class S>
