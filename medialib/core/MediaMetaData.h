@@ -128,6 +128,8 @@ private:
     std::wstring text(const wchar_t* key, const wchar_t* fallback) const;
     Vyn::Util::TimeCodeFormat effectiveTimeCodeFormat() const;
     long long framesFromAudio() const;
+    size_t importPacket(const char* data, size_t size);
+    void importFile();
     // Year, month, day, hour, minute, second of a stamp; false when it does not match, and
     // boost::bad_lexical_cast for a field beyond int.
     static bool splitTimeStamp(const std::wstring& stamp, int fields[6]);

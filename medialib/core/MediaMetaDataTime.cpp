@@ -125,7 +125,10 @@ MediaTimeBase<long long> MetaDataStore::getClipLength() const
     if (getValue<unsigned>(L"MediaLib:imageCodec", 0) != 0) {
         long long d = (long long)getValue<unsigned long long>(L"MediaLib:videoFrameDuration", 0);
         long long s = (long long)getValue<unsigned long long>(L"MediaLib:videoFrameDurationScale", 1);
-        return MediaTimeBase<long long>(d * getClipFrameCount(), s);
+        long long value = 0;
+        if (__builtin_mul_overflow(d, getClipFrameCount(), &value))
+            value = 0; // no length a file could have
+        return MediaTimeBase<long long>(value, s);
     }
     if (getValue<unsigned>(L"MediaLib:audioCodec", 0) == 0)
         return MediaTimeBase<long long>(0, kDefaultTimescale);

@@ -296,6 +296,16 @@ size_t MetaDataStore::updateFromXMP(XmpPtr meta)
 
 size_t MetaDataStore::updateFromXMPPacket(const char* data, size_t size)
 {
+    try {
+        return importPacket(data, size);
+    } catch (const std::exception& e) {
+        logLine("MetaDataStore: XMP import ended: %s", e.what());
+        return 0;
+    }
+}
+
+size_t MetaDataStore::importPacket(const char* data, size_t size)
+{
     if (!data || size == 0)
         return 0;
     if (size > kXmpMaxPacket) {
@@ -317,6 +327,15 @@ size_t MetaDataStore::updateFromXMPPacket(const char* data, size_t size)
 }
 
 void MetaDataStore::updateFromXMPInFile()
+{
+    try {
+        importFile();
+    } catch (const std::exception& e) {
+        logLine("MetaDataStore: XMP import ended: %s", e.what());
+    }
+}
+
+void MetaDataStore::importFile()
 {
     std::string path;
     try {

@@ -292,6 +292,14 @@ TEST(MetaDataStoreFormat, ColourSpaceFieldOrderAndLightLevels)
     EXPECT_EQ(f.image.maxCLL, 4464);
     EXPECT_EQ(f.image.orientation, 1);
 
+    // The streaming encoder's parameter text travels through the store.
+    ClipFormat enc;
+    enc.image.encodingParameters = ImageFormat::createEncodingParameters(3, 5000000);
+    EXPECT_EQ(enc.image.encodingParameters, "1;3;5000000");
+    MetaDataStore withEnc;
+    withEnc.setFormat(enc);
+    EXPECT_EQ(at(withEnc, L"MediaLib:imageEncodingParameters"), L"1;3;5000000");
+
     // A malformed key stops getFormat there, the members before it already read.
     s.setValue<std::wstring>(L"MediaLib:imageWidth", L"640");
     s.setValue<std::wstring>(L"MediaLib:imageHeight", L"4x");

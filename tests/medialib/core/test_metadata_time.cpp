@@ -163,6 +163,9 @@ TEST(MetaDataStoreTime, FrameCountsAndRates)
         m.setValue(L"MediaLib:videoFrameDurationScale", r.scale);
         EXPECT_EQ(m.getVideoFrameRateSTR(), r.text);
     }
+    // A length beyond 64 bits reads as none.
+    MetaDataStore huge = make({1u << 30, 25, 16, 0, 0, 1ll << 40, -1, nullptr, nullptr});
+    EXPECT_EQ(huge.getClipLength().value, 0);
     // A huge sample count does not overflow the product.
     MetaDataStore big = make({1001, 30000, 0, 11, 48000, -1, 0, nullptr, nullptr});
     big.setAudioSampleCount(9000000000000000000ull);
