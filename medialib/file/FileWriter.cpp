@@ -220,9 +220,9 @@ Errors::Error FileWriter::prepareTarget(const boost::filesystem::path& file)
     return Errors::NoError;
 }
 
-Errors::Error FileWriter::writeDataToFile(const wchar_t* path, std::vector<MediaData*>& items)
+Errors::Error FileWriter::writeDataToFile(const wchar_t* path, std::vector<MediaData*>& items, uint64_t start)
 {
-    if (!path)
+    if (!path || start > uint64_t(INT64_MAX))
         return Errors::CannotOpen;
     const std::string name = Vyn::Util::Text::wide_to_utf8(path, std::wcslen(path));
     if (name.empty())
@@ -242,7 +242,7 @@ Errors::Error FileWriter::writeDataToFile(const wchar_t* path, std::vector<Media
         expected += b->size;
     }
     uint64_t written = 0;
-    off_t offset = 0;
+    off_t offset = off_t(start);
     for (size_t i = 0; i < vec.size();) {
         int n = int(std::min<size_t>(vec.size() - i, IOV_MAX));
         uint64_t want = 0;

@@ -65,10 +65,10 @@ public:
     void setOverwrite(bool overwrite) { mOverwrite = overwrite; }
     bool getOverwrite() const { return mOverwrite; }
 
-    // The first buffer of each item, back to back from offset 0, in one gathered write (more
+    // The first buffer of each item, back to back from offset, in one gathered write (more
     // when the system takes fewer buffers at once). 5 when the file cannot be opened, 2 when
     // fewer bytes reached it. An existing file is not truncated.
-    static Errors::Error writeDataToFile(const wchar_t* path, std::vector<MediaData*>& items);
+    static Errors::Error writeDataToFile(const wchar_t* path, std::vector<MediaData*>& items, uint64_t offset = 0);
 
 protected:
     explicit FileWriter(const ClipFormat& format);

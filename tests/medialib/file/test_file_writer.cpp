@@ -349,6 +349,15 @@ TEST(FileWriterData, GatheredWrites)
     ASSERT_EQ(FileWriter::writeDataToFile(wpath.c_str(), one), 0u);
     EXPECT_EQ(sha256(path), sha256Of(shorter + (header + pixels).mid(10), dir));
 
+    // At an offset: the bytes before it stay, a gap before a new file's data reads as zeros.
+    MediaData at = item(QByteArray("XYZ"));
+    std::vector<MediaData*> atItems = {&at};
+    ASSERT_EQ(FileWriter::writeDataToFile(wpath.c_str(), atItems, 4), 0u);
+    EXPECT_EQ(sha256(path), sha256Of(shorter.left(4) + "XYZ" + (shorter + (header + pixels).mid(10)).mid(7), dir));
+    const QString gapPath = dir.filePath("gap.bin");
+    ASSERT_EQ(FileWriter::writeDataToFile(gapPath.toStdWString().c_str(), atItems, 5), 0u);
+    EXPECT_EQ(sha256(gapPath), sha256Of(QByteArray(5, '\0') + "XYZ", dir));
+
     // More items than one system call takes.
     std::vector<MediaData> many;
     QByteArray all;
