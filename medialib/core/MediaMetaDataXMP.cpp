@@ -350,10 +350,18 @@ void MetaDataStore::importFile()
         return;
     if (!init_xmp())
         return;
-    std::unique_ptr<_XmpFile, XmpFileCloser> file(
-        xmp_files_open_new(path.c_str(), XmpOpenFileOptions(XMP_OPEN_READ | XMP_OPEN_USESMARTHANDLER)));
-    if (!file)
-        file.reset(xmp_files_open_new(path.c_str(), XmpOpenFileOptions(XMP_OPEN_READ | XMP_OPEN_USEPACKETSCANNING)));
+    // Smart handler first, packet scanning second. xmp_files_open_new hands out an object even
+    // when nothing opened, so the open's own answer decides.
+    std::unique_ptr<_XmpFile, XmpFileCloser> file;
+    for (int how : {XMP_OPEN_USESMARTHANDLER, XMP_OPEN_USEPACKETSCANNING}) {
+        std::unique_ptr<_XmpFile, XmpFileCloser> f(xmp_files_new());
+        if (f && xmp_files_open(f.get(), path.c_str(), XmpOpenFileOptions(XMP_OPEN_READ | how))) {
+            file = std::move(f);
+            break;
+        }
+        if (f)
+            xmp_files_free(f.release());
+    }
     if (!file)
         return;
     XmpString packet(xmp_string_new());

@@ -11,6 +11,7 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -276,6 +277,28 @@ TEST_F(XmpTest, ImportOfFilesTaggedByExiftool)
         EXPECT_EQ(s.getInTimeCodeAsTc().ToString(false), "01:02:03:04");
         EXPECT_EQ(s.getClipName(), w(QString(name).section('.', 0, 0)));
     }
+}
+
+TEST_F(XmpTest, PacketScanningWhenNoHandlerKnowsTheFile)
+{
+    MetaDataStore s;
+    s.setValue<std::wstring>(L"xmpDM:tapeName", L"Scanned reel");
+    std::unique_ptr<_Xmp, XmpFree> meta(xmp_new_empty());
+    ASSERT_TRUE(s.getAsXMP(meta.get()));
+    std::unique_ptr<_XmpString, StrFree> packet(xmp_string_new());
+    ASSERT_TRUE(xmp_serialize(meta.get(), packet.get(), 0, 0));
+    // Not a RIFF file: only a scan finds the wrapped packet between other bytes.
+    QFile f(mDir.filePath("odd.avi"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(1000, '\x5a'));
+    f.write(xmp_string_cstr(packet.get()), qint64(xmp_string_len(packet.get())));
+    f.write(QByteArray(1000, '\x00'));
+    f.close();
+    MetaDataStore back;
+    ASSERT_EQ(back.setFilePath(f.fileName().toStdString()), 0u);
+    back.updateFromXMPInFile();
+    EXPECT_EQ(back.getReelName(), L"Scanned reel");
+    EXPECT_EQ(back.getIsGood(), L"FALSE");
 }
 
 TEST_F(XmpTest, NothingToImport)
