@@ -4,6 +4,7 @@
 
 #include "MediaLog.h"
 #include "VynText.h"
+#include "XmpPacketCheck.h"
 
 #include <exempi/xmp.h>
 
@@ -96,34 +97,6 @@ struct XmpFileCloser {
         xmp_files_free(f);
     }
 };
-
-// Deepest element nesting of an XML text, counted roughly from its tags (comments,
-// declarations and processing instructions ignored); stops counting beyond limit.
-int nestingDepth(const char* p, size_t n, int limit)
-{
-    int depth = 0, deepest = 0;
-    for (size_t i = 0; i + 1 < n; ++i) {
-        if (p[i] != '<')
-            continue;
-        char c = p[i + 1];
-        if (c == '/') {
-            if (depth > 0)
-                --depth;
-        } else if (c != '?' && c != '!') {
-            size_t j = i + 1;
-            while (j < n && p[j] != '>')
-                ++j;
-            bool selfClosing = j < n && p[j - 1] == '/';
-            if (!selfClosing && ++depth > deepest) {
-                deepest = depth;
-                if (deepest > limit)
-                    return deepest;
-            }
-            i = j;
-        }
-    }
-    return deepest;
-}
 
 enum class ValueKind { Bool, U16, U32, I64, U64, Stamp };
 
@@ -312,7 +285,7 @@ size_t MetaDataStore::importPacket(const char* data, size_t size)
         logLine("MetaDataStore: XMP packet of %zu bytes not read", size);
         return 0;
     }
-    if (nestingDepth(data, size, kXmpMaxDepth) > kXmpMaxDepth) {
+    if (xmlNestingDepth(data, size, kXmpMaxDepth) > kXmpMaxDepth) {
         logLine("MetaDataStore: XMP packet nested too deeply, not read");
         return 0;
     }
@@ -339,8 +312,6 @@ void MetaDataStore::importFile()
 {
     std::string path;
     try {
-        // Read for its check only: a malformed container code ends the import.
-        (void)getVideoContainer();
         path = getFilePath().string();
     } catch (const boost::bad_lexical_cast&) {
         return;
@@ -350,10 +321,20 @@ void MetaDataStore::importFile()
         return;
     if (!init_xmp())
         return;
-    // Smart handler first, packet scanning second. xmp_files_open_new hands out an object even
-    // when nothing opened, so the open's own answer decides.
+    // Smart handler first, packet scanning second, each after the packets it would parse passed
+    // the size and nesting checks. xmp_files_open_new hands out an object even when nothing
+    // opened, so the open's own answer decides.
+    const uint32_t container = getVideoContainer();
+    const XmpPacketKind smartKind = container == ClipFormat::MOV || container == ClipFormat::MP4 ? XmpPacketKind::Boxes
+                                    : container == ClipFormat::AVI                               ? XmpPacketKind::Chunks
+                                                                                                 : XmpPacketKind::Scan;
     std::unique_ptr<_XmpFile, XmpFileCloser> file;
     for (int how : {XMP_OPEN_USESMARTHANDLER, XMP_OPEN_USEPACKETSCANNING}) {
+        const XmpPacketKind kind = how == XMP_OPEN_USESMARTHANDLER ? smartKind : XmpPacketKind::Scan;
+        if (!xmpPacketsWithinLimits(path, kind, kXmpMaxPacket, kXmpMaxDepth)) {
+            logLine("MetaDataStore: the XMP of %s is too large or nested too deeply, not read", path.c_str());
+            return;
+        }
         std::unique_ptr<_XmpFile, XmpFileCloser> f(xmp_files_new());
         if (f && xmp_files_open(f.get(), path.c_str(), XmpOpenFileOptions(XMP_OPEN_READ | how))) {
             file = std::move(f);

@@ -301,6 +301,81 @@ TEST_F(XmpTest, PacketScanningWhenNoHandlerKnowsTheFile)
     EXPECT_EQ(back.getIsGood(), L"FALSE");
 }
 
+namespace {
+
+QByteArray box(const char* type, const QByteArray& body)
+{
+    QByteArray b(4, '\0');
+    const uint32_t size = uint32_t(8 + body.size());
+    b[0] = char(size >> 24);
+    b[1] = char(size >> 16);
+    b[2] = char(size >> 8);
+    b[3] = char(size);
+    return b + QByteArray(type, 4) + body;
+}
+
+QByteArray wrapped(const std::string& rdf)
+{
+    return QByteArray("<?xpacket begin=\"\xef\xbb\xbf\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>") +
+           QByteArray::fromStdString(rdf) + "<?xpacket end=\"w\"?>";
+}
+
+std::string rdfWith(const std::string& inner)
+{
+    return "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
+           "<rdf:Description rdf:about='' xmlns:xmpDM='http://ns.adobe.com/xmp/1.0/DynamicMedia/'>" +
+           inner + "</rdf:Description></rdf:RDF></x:xmpmeta>";
+}
+
+} // namespace
+
+TEST_F(XmpTest, FilesWithPacketsTheToolkitCannotTakeAreNotParsed)
+{
+    // Nested far beyond what the toolkit's recursive parser survives.
+    std::string deep = "<xmpDM:tracks>";
+    for (int i = 0; i < 300000; ++i)
+        deep += "<rdf:Bag><rdf:li>";
+    deep += "x";
+    for (int i = 0; i < 300000; ++i)
+        deep += "</rdf:li></rdf:Bag>";
+    deep += "</xmpDM:tracks>";
+    const QByteArray deepPacket = wrapped(rdfWith(deep));
+    const QByteArray goodPacket = wrapped(rdfWith("<xmpDM:tapeName>Boxed</xmpDM:tapeName>"));
+    const QByteArray ftypQt = box("ftyp", QByteArray("qt  \0\0\x02\0qt  ", 12));
+    const QByteArray ftypMp4 = box("ftyp", QByteArray("isom\0\0\x02\0isom", 12));
+    const QByteArray uuid("\xBE\x7A\xCF\xCB\x97\xA9\x42\xE8\x9C\x71\x99\x94\x91\xE3\xAF\xAC", 16);
+    auto mov = [&](const QByteArray& p) { return ftypQt + box("moov", box("udta", box("XMP_", p))) + box("mdat", "x"); };
+    auto mp4 = [&](const QByteArray& p) { return ftypMp4 + box("uuid", uuid + p) + box("mdat", "x"); };
+    auto wav = [&](const QByteArray& p) { return QByteArray(300, 'w') + p + QByteArray(300, '\0'); };
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const wchar_t* reel;
+    } files[] = {
+        {"deep.mov", mov(deepPacket), L"before"}, {"deep.mp4", mp4(deepPacket), L"before"},
+        {"deep.wav", wav(deepPacket), L"before"}, {"good.mov", mov(goodPacket), L"Boxed"},
+        {"good.mp4", mp4(goodPacket), L"Boxed"},  {"good.wav", wav(goodPacket), L"Boxed"},
+        // A box that claims more than the file holds is read up to the end of the file.
+        {"cut.mov", ftypQt + box("moov", box("udta", box("XMP_", deepPacket))).left(4000), L"before"},
+    };
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.name);
+        QFile out(mDir.filePath(f.name));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(f.bytes);
+        out.close();
+        MetaDataStore s;
+        ASSERT_EQ(s.setFilePath(out.fileName().toStdString()), 0u);
+        s.setValue<std::wstring>(L"xmpDM:tapeName", L"before");
+        g_log.clear();
+        EXPECT_NO_THROW(s.updateFromXMPInFile());
+        EXPECT_EQ(s.getReelName(), f.reel);
+        if (std::wstring(f.reel) == L"before") {
+            EXPECT_FALSE(g_log.empty());
+        }
+    }
+}
+
 TEST_F(XmpTest, NothingToImport)
 {
     const QString plain = makeClip("plain.mov");
