@@ -346,6 +346,16 @@ TEST_F(XmpTest, FilesWithPacketsTheToolkitCannotTakeAreNotParsed)
     const QByteArray uuid("\xBE\x7A\xCF\xCB\x97\xA9\x42\xE8\x9C\x71\x99\x94\x91\xE3\xAF\xAC", 16);
     auto mov = [&](const QByteArray& p) { return ftypQt + box("moov", box("udta", box("XMP_", p))) + box("mdat", "x"); };
     auto mp4 = [&](const QByteArray& p) { return ftypMp4 + box("uuid", uuid + p) + box("mdat", "x"); };
+    auto avi = [&](const QByteArray& p) {
+        QByteArray list = "AVI _PMX" + QByteArray(4, '\0') + p + QByteArray(p.size() & 1, '\0');
+        const uint32_t n = uint32_t(p.size());
+        for (int i = 0; i < 4; ++i)
+            list[8 + i] = char(n >> (8 * i));
+        QByteArray riff = "RIFF" + QByteArray(4, '\0') + list;
+        for (int i = 0; i < 4; ++i)
+            riff[4 + i] = char(uint32_t(list.size()) >> (8 * i));
+        return riff;
+    };
     auto wav = [&](const QByteArray& p) { return QByteArray(300, 'w') + p + QByteArray(300, '\0'); };
     const struct {
         const char* name;
@@ -355,6 +365,7 @@ TEST_F(XmpTest, FilesWithPacketsTheToolkitCannotTakeAreNotParsed)
         {"deep.mov", mov(deepPacket), L"before"}, {"deep.mp4", mp4(deepPacket), L"before"},
         {"deep.wav", wav(deepPacket), L"before"}, {"good.mov", mov(goodPacket), L"Boxed"},
         {"good.mp4", mp4(goodPacket), L"Boxed"},  {"good.wav", wav(goodPacket), L"Boxed"},
+        {"deep.avi", avi(deepPacket), L"before"}, {"good.avi", avi(goodPacket), L"Boxed"},
         // A box that claims more than the file holds is read up to the end of the file.
         {"cut.mov", ftypQt + box("moov", box("udta", box("XMP_", deepPacket))).left(4000), L"before"},
     };
