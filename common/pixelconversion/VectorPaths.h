@@ -388,6 +388,35 @@ struct VectorPath<BIND<UnpackRGB10Word<L>, RGBv4_TO_BGRAv8, BGRAv8_TO_UYVYv8<Pol
     }
 };
 
+// "RGB3" taken to 10 bits, then to "v210" the same way.
+template <class Policy>
+struct VectorPath<BIND<UNPACK_RGB_TO_RGBA_SSSE3, BGRAv8_RESCALE<8, kFull, 10, kFull, 1>,
+                       BGRAv8_TO_UYVYv8<Policy, 10, 10, 1, 0>, PACK_UYVYv8_TO_V210>> {
+    static bool run(uint32_t width, uint32_t height, void* dst, uint32_t dstRowBytes, const void* src,
+                    uint32_t srcRowBytes)
+    {
+        using Stage = BGRAv8_TO_UYVYv8<Policy, 10, 10, 1, 0>;
+        static const YCRowParams p = [] {
+            const RGB2YUVRows rows = Policy::RGB2YUV();
+            YCRowParams q{};
+            for (int i = 0; i < 3; ++i)
+                for (int j = 0; j < 3; ++j) q.q[i][j] = rows.q[i][j];
+            q.round = Stage::kRound;
+            q.shift = Stage::kShift;
+            q.yOffset = 64;
+            q.cOffset = 512;
+            q.yMin = q.cMin = 0;
+            q.yMax = q.cMax = 1023;
+            q.words10 = 1;
+            q.black = Stage::kBlack;
+            q.pixelBytes = 3;
+            return q;
+        }();
+        return ConvertFrameToYC(YCOutput::kSamples16, p, width, height, dst, int32_t(dstRowBytes), src,
+                                int32_t(srcRowBytes));
+    }
+};
+
 // The 10-bit RGB words to 8 bits (full, or studio expanded), then a change of primaries
 // (COLOURSPACE_CONV_RGBv4 on the table transfer) to "BGRA" or "RGBA".
 template <class S>
