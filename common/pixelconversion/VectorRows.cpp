@@ -1242,7 +1242,15 @@ void RunRows(void* context, uint32_t r0, uint32_t r1)
     for (uint32_t r = r0; r < r1; ++r) {
         const uint8_t* s = j.src + int64_t(r) * j.srcRowBytes;
         uint8_t* d = j.dst + int64_t(r) * j.dstRowBytes;
-        if (rgb3) {  // as R, G, B, 255
+        if (rgb3 && j.params->words10 == 1) {  // as little-endian 10-bit words
+            for (size_t i = 0; i < j.width; ++i) {
+                auto ten = [](uint32_t v) { return (v * 262912u + 32768u) >> 16; };
+                const uint32_t w = ten(s[3 * i]) << 22 | ten(s[3 * i + 1]) << 12 | ten(s[3 * i + 2]) << 2;
+                const uint8_t px[4] = {uint8_t(w), uint8_t(w >> 8), uint8_t(w >> 16), uint8_t(w >> 24)};
+                std::memcpy(rowCopy.data() + 4 * i, px, 4);
+            }
+            s = rowCopy.data();
+        } else if (rgb3) {  // as R, G, B, 255
             for (size_t i = j.k.expand(s, rowCopy.data(), j.width); i < j.width; ++i) {
                 const uint8_t px[4] = {s[3 * i], s[3 * i + 1], s[3 * i + 2], 255};
                 std::memcpy(rowCopy.data() + 4 * i, px, 4);

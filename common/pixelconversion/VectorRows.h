@@ -38,6 +38,8 @@ struct YCRowParams {
     // black subtracted from each channel before the products ("2vuy" and "v210" only).
     int8_t words10 = -1;
     int32_t black = 0;
+    // With pixelBytes 3 and words10 1: "RGB3" rows, each channel taken to 10 bits as
+    // floor((v * 262912 + 32768) / 65536) (BGRAv8_RESCALE 8 to 10 bits full range).
 };
 
 enum class YCOutput {
