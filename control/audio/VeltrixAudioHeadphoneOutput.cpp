@@ -244,7 +244,6 @@ VeltrixAudioHeadphoneOutput::VeltrixAudioHeadphoneOutput(QWidget* parent)
             &APIVeltrixAudioHeadphoneOutput::setInputTalkbackGain);
     connect(this, &VeltrixAudioHeadphoneOutput::microphoneGainChanged, &m_wrapper,
             &APIVeltrixAudioHeadphoneOutput::setInputSidetoneGain);
-    setGainWidget(Slider);
 }
 
 double VeltrixAudioHeadphoneOutput::roundGain(double gain) { return AudioGain::roundToFifth(gain); }
