@@ -15,49 +15,43 @@
 
 namespace {
 
-QString sliderSheet(const char* o, const char* selectorTabs, const char* disabledTabs)
-{
-    const QString d = QString::fromLatin1(o);
-    const QString t = QString::fromLatin1(selectorTabs);
-    return QStringLiteral("VeltrixHeadphoneGainSlider\t\t\t\t\t\t\t\t{ border: 0px; margin: 0px 0px; spacing: 0px; }") +
-           QStringLiteral("VeltrixHeadphoneGainSlider:handle:") + d + t +
-           QStringLiteral("{ image: url(:/AudioMixer_Veltrix_monitor_volume_knob_") + d + QStringLiteral(".png); }") +
-           QStringLiteral("VeltrixHeadphoneGainSlider:handle:") + d + QStringLiteral("::disabled") +
-           QString::fromLatin1(disabledTabs) + QStringLiteral("{ image: url(:/AudioMixer_Veltrix_monitor_volume_knob_") +
-           d + QStringLiteral("_disabled.png); }") + QStringLiteral("VeltrixHeadphoneGainSlider:groove:") + d + t +
-           QStringLiteral("{ image: url(:/AudioMixer_Veltrix_monitor_volume_slider_") + d + QStringLiteral(".png); }");
-}
-
-const QString& kStyleSheetVertical()
-{
-    static const QString s = sliderSheet("vertical", "\t\t\t\t", "\t\t");
-    return s;
-}
-const QString& kStyleSheetHorizontal()
-{
-    static const QString s = sliderSheet("horizontal", "\t\t\t", "\t");
-    return s;
-}
-
-const QString kButtonRule = QStringLiteral("QPushButton\t\t\t\t\t\t\t\t\t\t\t{ border: none; image: url(:/AudioMixer_Veltrix_");
-const QString kStateTabs = QStringLiteral("\t\t\t\t\t\t\t\t\t{ image: url(:/AudioMixer_Veltrix_");
-
-QString buttonSheet(const QString& kind)
-{
-    return kButtonRule + kind + QStringLiteral("_button.png); }") + QStringLiteral("QPushButton:pressed") + kStateTabs +
-           kind + QStringLiteral("_button_push.png); }") + QStringLiteral("QPushButton:checked") + kStateTabs + kind +
-           QStringLiteral("_button_active.png); }") + QStringLiteral("QPushButton:disabled") + kStateTabs + kind +
-           QStringLiteral("_button_disabled.png); }");
-}
-QString iconSheet(const QString& image)
-{
-    return kButtonRule + image + QStringLiteral(".png); }") + QStringLiteral("QPushButton:disabled") + kStateTabs + image +
-           QStringLiteral("_disabled.png); }");
-}
-
-const QString kStyleMicButton = kButtonRule + QStringLiteral("Mic_button_active.png); }") +
-                                QStringLiteral("QPushButton:disabled") + kStateTabs +
-                                QStringLiteral("Mic_button_disabled.png); }");
+// The style sheets, as fixed texts.
+const QString kStyleSheetVertical = QStringLiteral(
+    "VeltrixHeadphoneGainSlider\t\t\t\t\t\t\t\t{ border: 0px; margin: 0px 0px; spacing: 0px; }"
+    "VeltrixHeadphoneGainSlider:handle:vertical\t\t\t\t{ image: url(:/AudioMixer_Veltrix_monitor_volume_knob_vertical.png); }"
+    "VeltrixHeadphoneGainSlider:handle:vertical::disabled\t\t{ image: "
+    "url(:/AudioMixer_Veltrix_monitor_volume_knob_vertical_disabled.png); }"
+    "VeltrixHeadphoneGainSlider:groove:vertical\t\t\t\t{ image: url(:/AudioMixer_Veltrix_monitor_volume_slider_vertical.png); }");
+const QString kStyleSheetHorizontal = QStringLiteral(
+    "VeltrixHeadphoneGainSlider\t\t\t\t\t\t\t\t{ border: 0px; margin: 0px 0px; spacing: 0px; }"
+    "VeltrixHeadphoneGainSlider:handle:horizontal\t\t\t{ image: "
+    "url(:/AudioMixer_Veltrix_monitor_volume_knob_horizontal.png); }"
+    "VeltrixHeadphoneGainSlider:handle:horizontal::disabled\t{ image: "
+    "url(:/AudioMixer_Veltrix_monitor_volume_knob_horizontal_disabled.png); }"
+    "VeltrixHeadphoneGainSlider:groove:horizontal\t\t\t{ image: "
+    "url(:/AudioMixer_Veltrix_monitor_volume_slider_horizontal.png); }");
+const QString kStyleSpeakerButton = QStringLiteral(
+    "QPushButton\t\t\t\t\t\t\t\t\t\t\t{ border: none; image: url(:/AudioMixer_Veltrix_Speaker_button.png); }"
+    "QPushButton:pressed\t\t\t\t\t\t\t\t\t{ image: url(:/AudioMixer_Veltrix_Speaker_button_push.png); }"
+    "QPushButton:checked\t\t\t\t\t\t\t\t\t{ image: url(:/AudioMixer_Veltrix_Speaker_button_active.png); }"
+    "QPushButton:disabled\t\t\t\t\t\t\t\t\t{ image: url(:/AudioMixer_Veltrix_Speaker_button_disabled.png); }");
+const QString kStyleHeadphoneButton = QStringLiteral(
+    "QPushButton\t\t\t\t\t\t\t\t\t\t\t{ border: none; image: url(:/AudioMixer_Veltrix_Headphone_button.png); }"
+    "QPushButton:pressed\t\t\t\t\t\t\t\t\t{ image: url(:/AudioMixer_Veltrix_Headphone_button_push.png); }"
+    "QPushButton:checked\t\t\t\t\t\t\t\t\t{ image: url(:/AudioMixer_Veltrix_Headphone_button_active.png); }"
+    "QPushButton:disabled\t\t\t\t\t\t\t\t\t{ image: url(:/AudioMixer_Veltrix_Headphone_button_disabled.png); }");
+const QString kStyleMicButton = QStringLiteral(
+    "QPushButton\t\t\t\t\t\t\t\t\t\t\t{ border: none; image: url(:/AudioMixer_Veltrix_Mic_button_active.png); }"
+    "QPushButton:disabled\t\t\t\t\t\t\t\t\t{ image: url(:/AudioMixer_Veltrix_Mic_button_disabled.png); }");
+const QString kStyleSpeakerIcon = QStringLiteral(
+    "QPushButton\t\t\t\t\t\t\t\t\t\t\t{ border: none; image: url(:/AudioMixer_Veltrix_Speaker_icon.png); }"
+    "QPushButton:disabled\t\t\t\t\t\t\t\t\t{ image: url(:/AudioMixer_Veltrix_Speaker_icon_disabled.png); }");
+const QString kStyleHeadphoneIcon = QStringLiteral(
+    "QPushButton\t\t\t\t\t\t\t\t\t\t\t{ border: none; image: url(:/AudioMixer_Veltrix_Headphone_icon.png); }"
+    "QPushButton:disabled\t\t\t\t\t\t\t\t\t{ image: url(:/AudioMixer_Veltrix_Headphone_icon_disabled.png); }");
+const QString kStyleMicIcon = QStringLiteral(
+    "QPushButton\t\t\t\t\t\t\t\t\t\t\t{ border: none; image: url(:/AudioMixer_Veltrix_Mic_button_icon.png); }"
+    "QPushButton:disabled\t\t\t\t\t\t\t\t\t{ image: url(:/AudioMixer_Veltrix_Mic_button_icon_disabled.png); }");
 const QString kStyleSingleMuteButton = QStringLiteral(
     "QPushButton\t{ border: none; image: url(:/AudioMixer_Default_Btn_Normal.png); color: rgb(145, 146, 146); }"
     "QPushButton:pressed { image: url(:/AudioMixer_Default_Btn_Push.png); }"
@@ -160,7 +154,7 @@ VeltrixAudioHeadphoneOutput::VeltrixAudioHeadphoneOutput(QWidget* parent)
     layout->addWidget(m_gainKnob, 0, Qt::AlignHCenter);
 
     m_gainSlider->setRange(m_positionMin, m_positionMax);
-    m_gainSlider->setStyleSheet(kStyleSheetHorizontal());
+    m_gainSlider->setStyleSheet(kStyleSheetHorizontal);
     m_gainSlider->setFixedSize(kHorizontalSliderSize);
     m_gainSlider->setValue((m_positionMin + m_positionMax) / 2);
     layout->addWidget(m_gainSlider, 0, Qt::AlignHCenter);
@@ -186,7 +180,7 @@ VeltrixAudioHeadphoneOutput::VeltrixAudioHeadphoneOutput(QWidget* parent)
     sliderLayout->setSpacing(18);
     for (VeltrixHeadphoneGainSlider* s : {m_speakerSlider, m_headphoneSlider, m_microphoneSlider}) {
         s->setRange(m_positionMin, m_positionMax);
-        s->setStyleSheet(kStyleSheetVertical());
+        s->setStyleSheet(kStyleSheetVertical);
         s->setFixedSize(kVerticalSliderSize);
         s->setValue(0);
         sliderLayout->addWidget(s);
@@ -200,9 +194,9 @@ VeltrixAudioHeadphoneOutput::VeltrixAudioHeadphoneOutput(QWidget* parent)
     auto* rowLayout = new QHBoxLayout(row);
     rowLayout->setContentsMargins(7, 0, 7, 0);
     rowLayout->setSpacing(4);
-    m_speakerButton->setStyleSheet(iconSheet(QStringLiteral("Speaker_icon")));
-    m_headphoneButton->setStyleSheet(iconSheet(QStringLiteral("Headphone_icon")));
-    m_microphoneButton->setStyleSheet(iconSheet(QStringLiteral("Mic_button_icon")));
+    m_speakerButton->setStyleSheet(kStyleSpeakerIcon);
+    m_headphoneButton->setStyleSheet(kStyleHeadphoneIcon);
+    m_microphoneButton->setStyleSheet(kStyleMicIcon);
     rowLayout->addWidget(m_speakerButton);
     rowLayout->addWidget(m_headphoneButton);
     rowLayout->addWidget(m_microphoneButton);
@@ -308,13 +302,13 @@ void VeltrixAudioHeadphoneOutput::setInterface(IVynSwitcherVeltrixAudioHeadphone
     m_speakerButton->setCheckable(m_hasMute);
     m_headphoneButton->setCheckable(m_hasMute);
     if (m_hasMute) {
-        m_speakerButton->setStyleSheet(buttonSheet(QStringLiteral("Speaker")));
-        m_headphoneButton->setStyleSheet(buttonSheet(QStringLiteral("Headphone")));
+        m_speakerButton->setStyleSheet(kStyleSpeakerButton);
+        m_headphoneButton->setStyleSheet(kStyleHeadphoneButton);
         m_microphoneButton->setStyleSheet(kStyleMicButton);
     } else {
-        m_speakerButton->setStyleSheet(iconSheet(QStringLiteral("Speaker_icon")));
-        m_headphoneButton->setStyleSheet(iconSheet(QStringLiteral("Headphone_icon")));
-        m_microphoneButton->setStyleSheet(iconSheet(QStringLiteral("Mic_button_icon")));
+        m_speakerButton->setStyleSheet(kStyleSpeakerIcon);
+        m_headphoneButton->setStyleSheet(kStyleHeadphoneIcon);
+        m_microphoneButton->setStyleSheet(kStyleMicIcon);
     }
     const bool talkback = m_wrapper.hasTalkback();
     const bool sidetone = m_wrapper.hasSidetone();
