@@ -10,6 +10,8 @@
 #include "SetupColourPalette.h"
 #include "SettingsWidgets.h"
 #include "VisibleDevicesWidget.h"
+#include "DemoSettingsTab.h"
+#include "SettingsPage.h"
 #include "HighDpiPixmap.h"
 
 #include "OwnProcess.h"
@@ -147,6 +149,61 @@ TEST(SetupGuiDemo, GalleryCardAndDialogUnderXvfb)
         EXPECT_EQ(p.exitCode(), 0);
         EXPECT_EQ(QString::fromLatin1(p.readAllStandardOutput()).trimmed(), QStringLiteral("1000 720")) << s.toStdString();
     }
+}
+
+} // namespace
+
+namespace {
+
+void runTabDemo()
+{
+    int argc = 1;
+    char name[] = "setup-gui-demo";
+    char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    ASSERT_TRUE(CommonGui::registerFonts());
+    ColourPalette::kAccentColour = QColor(0xfe, 0xa7, 0x01);
+    QMainWindow window;
+    window.resize(1000, 900);
+    window.show();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return window.isVisible(); }));
+    FakeFamily family;
+    FakeDevice studio(&family, QStringLiteral("Studio A"));
+    studio.model = QStringLiteral("IXOR Mini Pro");
+    auto* card = new ProductCard(&studio, &window, ColourPalette::kAccentColour);
+    auto* page = new SettingsPage(nullptr);
+    auto* tab = new DemoSettingsTab(nullptr);
+    page->addTab(tab, QStringLiteral("Network"));
+    page->addTab(new DemoSettingsTab(nullptr), QStringLiteral("Audio"));
+    page->addMenuOption(QStringLiteral("Factory reset"), 1);
+    card->addPage(page);
+    card->show();
+    tab->address->setText(QStringLiteral("192.168.10.240"));
+    tab->gain->setRealValue(-6);
+    tab->trim->setRealValue(-12);
+    tab->link->setIsLinked(true);
+    tab->images.at(1)->button()->setChecked(true);
+    save(window, QStringLiteral("setup_settings_tab.png"));
+}
+
+TEST(SetupGuiDemo, SettingsTabOnACardUnderXvfb)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+        GTEST_SKIP() << "Xvfb is not installed";
+    const QString shot = QStringLiteral(IXOR_SCREENSHOT_DIR "/setup_settings_tab.png");
+    QFile::remove(shot);
+    testsupport::inItsOwnProcess([] {
+        testsupport::XvfbServer xvfb;
+        const int display = xvfb.start();
+        if (display < 0) {
+            ADD_FAILURE() << "Xvfb did not start";
+            return;
+        }
+        setenv("DISPLAY", (":" + std::to_string(display)).c_str(), 1);
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+        runTabDemo();
+    });
+    EXPECT_TRUE(QFile::exists(shot));
 }
 
 } // namespace
