@@ -483,7 +483,14 @@ void SliderLinkBase::applyHeight(int m)
 void SliderLinkBase::updateHeight(int height) { applyHeight((height - m_link.height()) / 2); }
 
 SliderLink::SliderLink(SettingsSliderWithEditableValue* a, SettingsSliderWithEditableValue* b, Type type, QWidget* parent)
-    : SliderLinkBase(parent), m_a(a), m_b(b), m_aParent(a->parent()), m_bParent(b->parent()), m_type(type)
+    : SliderLinkBase(parent),
+      m_a(a),
+      m_b(b),
+      m_aGuard(a),
+      m_bGuard(b),
+      m_aParent(a->parent()),
+      m_bParent(b->parent()),
+      m_type(type)
 {
     connect(a, qOverload<double>(&SettingsSliderWithEditableValue::valueChanged), this, &SliderLink::onSliderAValueChanged);
     connect(b, qOverload<double>(&SettingsSliderWithEditableValue::valueChanged), this, &SliderLink::onSliderBValueChanged);
@@ -496,10 +503,10 @@ SliderLink::SliderLink(SettingsSliderWithEditableValue* a, SettingsSliderWithEdi
 
 bool SliderLink::eventFilter(QObject* object, QEvent* event)
 {
-    if (!m_a || !m_b)
+    if (!slidersAlive())
         return SliderLinkBase::eventFilter(object, event);
-    const bool slider = object == m_a || object == m_b;
-    const bool sliderParent = object == m_aParent || object == m_bParent;
+    const bool slider = object == m_aGuard.data() || object == m_bGuard.data();
+    const bool sliderParent = object == m_aParent.data() || object == m_bParent.data();
     if ((slider && event->type() == QEvent::Resize) ||
         (object == parent() && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))) {
         reposition();
@@ -516,7 +523,7 @@ bool SliderLink::eventFilter(QObject* object, QEvent* event)
 void SliderLink::reposition()
 {
     QWidget* area = parentWidget();
-    if (!area || !m_a || !m_b || !m_a->isVisibleTo(area) || !m_b->isVisibleTo(area))
+    if (!area || !slidersAlive() || !m_a->isVisibleTo(area) || !m_b->isVisibleTo(area))
         return;
     const QPoint a = m_a->mapTo(area, QPoint(m_a->width() - m_a->getLabelWidth(), m_a->height() / 2));
     const QPoint b = m_b->mapTo(area, QPoint(m_b->width() - m_b->getLabelWidth(), m_b->height() / 2));
@@ -526,7 +533,7 @@ void SliderLink::reposition()
 
 void SliderLink::onSliderLinkChanged(bool linked)
 {
-    if (linked && m_a && m_b) {
+    if (linked && slidersAlive()) {
         m_referenceA = m_a->realValue();
         m_referenceB = m_b->realValue();
     }
@@ -534,13 +541,13 @@ void SliderLink::onSliderLinkChanged(bool linked)
 
 void SliderLink::onSliderAValueChanged(double value)
 {
-    if (isLinked() && m_a && m_b)
+    if (isLinked() && slidersAlive())
         follow(m_a, m_b, m_referenceA, m_referenceB, value);
 }
 
 void SliderLink::onSliderBValueChanged(double value)
 {
-    if (isLinked() && m_a && m_b)
+    if (isLinked() && slidersAlive())
         follow(m_b, m_a, m_referenceB, m_referenceA, value);
 }
 
@@ -594,9 +601,9 @@ void SliderLink::follow(SettingsSliderWithEditableValue* mover, SettingsSliderWi
 
 void SliderLink::resetSliders(double value)
 {
-    for (SettingsSliderWithEditableValue* s : {m_a.data(), m_b.data()}) {
-        if (!s)
-            continue;
+    if (!slidersAlive())
+        return;
+    for (SettingsSliderWithEditableValue* s : {m_a, m_b}) {
         s->blockSignals(true);
         s->setRealValue(value);
         s->blockSignals(false);

@@ -238,9 +238,13 @@ private:
                 double followerRef, double x);
     void reposition();
 
-    // The sliders are not owned; rows may go before the link does.
-    QPointer<SettingsSliderWithEditableValue> m_a;
-    QPointer<SettingsSliderWithEditableValue> m_b;
+    // The sliders are not owned; their rows may go before the link does. The guards are plain
+    // QObject pointers, so nothing is cast while a slider is half destroyed.
+    bool slidersAlive() const { return m_aGuard && m_bGuard; }
+    SettingsSliderWithEditableValue* m_a;
+    SettingsSliderWithEditableValue* m_b;
+    QPointer<QObject> m_aGuard;
+    QPointer<QObject> m_bGuard;
     QPointer<QObject> m_aParent;
     QPointer<QObject> m_bParent;
     double m_referenceA = 0.0;
