@@ -224,6 +224,27 @@ TEST(SetupSettingsTab, RemovingTheOnlyRowOfASectionKeepsItsHeader)
     EXPECT_EQ(items(tab), QStringList({"row 31", "section", "spacer 11", "row 31", "spacer 36", "stretch"}));
 }
 
+TEST(SetupSettingsTab, ActiveSectionsDecideTheNextSpacer)
+{
+    Tab tab;
+    CardSection* first = tab.addSection(QStringLiteral("First"));
+    tab.addBookmark(QStringLiteral("Mark")); // first section: no separator; the bookmark row joins it
+    CardSection* second = tab.addSection(QStringLiteral("Second"));
+    tab.addLabelRow(QStringLiteral("A:"), QString());
+    tab.endSettingsTab();
+    EXPECT_EQ(first->rows().size(), 2);
+    tab.setActiveSection(first);
+    EXPECT_EQ(tab.lastRowKind(), SettingsTab::Heading);
+    tab.setActiveSection(second);
+    EXPECT_EQ(tab.lastRowKind(), SettingsTab::Plain);
+    tab.setActiveSection(nullptr);
+    EXPECT_EQ(tab.lastRowKind(), SettingsTab::Plain);
+    tab.showSection(nullptr, false); // nothing
+    tab.show();
+    tab.showSection(second, true); // already shown: nothing
+    EXPECT_TRUE(second->isVisible());
+}
+
 TEST(SetupSettingsTab, StatusFollowsUserEditsAndWatchedLineEdits)
 {
     DemoSettingsTab tab(nullptr);
