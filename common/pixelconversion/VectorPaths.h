@@ -670,6 +670,12 @@ struct VectorPath<BIND<UNPACK_UYVY_TO_UYVYv8, UYVYv8_BITDEPTH<2, 10>, UYVYv8_TO_
 template <>
 struct VectorPath<BIND<UNPACK_V210_TO_UYVYv8, UYVYv8_BITDEPTH<-2, 16>, PACK_UYVYv8_TO_UYVY>>
     : RepackPath<YUVRepack::kV210To2vuy> {};
+template <>
+struct VectorPath<BIND<UNPACK_V212_TO_UYVYv8, UYVYv8_BITDEPTH<-2, 16>, PACK_UYVYv8_TO_V210>>
+    : RepackPath<YUVRepack::kV216ToV210> {};
+template <>
+struct VectorPath<BIND<UNPACK_V216_TO_UYVYv8, UYVYv8_BITDEPTH<-6, 16>, PACK_UYVYv8_TO_V210>>
+    : RepackPath<YUVRepack::kV216ToV210> {};
 
 // "2vuy" (or "YUY2") with a change of primaries: decode, expand, the RGBv4 colour-space stage
 // with the lerp re-encoding, then BGRA or RGBA bytes, or "2vuy" (or "YUY2") again.

@@ -1038,6 +1038,21 @@ size_t WidenTimes4(const uint8_t* HWY_RESTRICT src, uint16_t* HWY_RESTRICT dst, 
     return i;
 }
 
+// Little-endian 16-bit samples to min(1023, (s + 32) >> 6). Returns the samples done.
+size_t Round16To10(const uint8_t* HWY_RESTRICT src, uint16_t* HWY_RESTRICT dst, size_t n)
+{
+    const hn::ScalableTag<uint16_t> d16;
+    const hn::Repartition<uint8_t, decltype(d16)> d8;
+    const size_t N = hn::Lanes(d16);
+    const auto half = hn::Set(d16, 32);
+    size_t i = 0;
+    for (; i + N <= n; i += N) {
+        const auto v = hn::BitCast(d16, hn::LoadU(d8, src + 2 * i));
+        hn::StoreU(hn::ShiftRight<6>(hn::SaturatedAdd(v, half)), d16, dst + i);
+    }
+    return i;
+}
+
 // "RGB3" pixels to R, G, B, 255. Returns the pixels done.
 size_t ExpandRGB3(const uint8_t* HWY_RESTRICT src, uint8_t* HWY_RESTRICT dst, size_t pixels)
 {
@@ -1509,6 +1524,7 @@ struct RepackKernels {
     size_t (*swap16)(const uint8_t*, uint8_t*, size_t) = nullptr;
     UnpackFunction unpack = nullptr;
     PackFunction pack = nullptr;
+    size_t (*round16)(const uint8_t*, uint16_t*, size_t) = nullptr;
 };
 
 RepackKernels RepackKernelsFor(SimdLevel level)
@@ -1518,12 +1534,14 @@ RepackKernels RepackKernelsFor(SimdLevel level)
     case SimdLevel::kScalar: break;
     case SimdLevel::kSSE4:
 #if HWY_TARGETS & HWY_SSE4
-        k = {&N_SSE4::WidenTimes4, &N_SSE4::NarrowDiv4, &N_SSE4::Ay10From2vuy, &N_SSE4::Swap16, &N_SSE4::UnpackV210, &N_SSE4::PackV210};
+        k = {&N_SSE4::WidenTimes4, &N_SSE4::NarrowDiv4, &N_SSE4::Ay10From2vuy, &N_SSE4::Swap16, &N_SSE4::UnpackV210, &N_SSE4::PackV210,
+             &N_SSE4::Round16To10};
 #endif
         break;
     case SimdLevel::kAVX2:
 #if HWY_TARGETS & HWY_AVX2
-        k = {&N_AVX2::WidenTimes4, &N_AVX2::NarrowDiv4, &N_AVX2::Ay10From2vuy, &N_AVX2::Swap16, &N_AVX2::UnpackV210, &N_AVX2::PackV210};
+        k = {&N_AVX2::WidenTimes4, &N_AVX2::NarrowDiv4, &N_AVX2::Ay10From2vuy, &N_AVX2::Swap16, &N_AVX2::UnpackV210, &N_AVX2::PackV210,
+             &N_AVX2::Round16To10};
 #endif
         break;
     }
@@ -2007,6 +2025,15 @@ void RunRepackRows(void* context, uint32_t r0, uint32_t r1)
             // The row's 2 x width samples, zeros up to the last group.
             const size_t n = size_t(w) * 2;
             for (size_t i = j.k.widen(s, samples.data(), n); i < n; ++i) samples[i] = uint16_t(s[i] << 2);
+            std::fill(samples.begin() + ptrdiff_t(n), samples.end(), uint16_t(0));
+            PackV210Tail(samples.data(), d, uint32_t(j.k.pack(samples.data(), d, groups)), groups);
+            break;
+        }
+        case YUVRepack::kV216ToV210: {
+            // The row's whole pairs rounded to 10 bits, zeros up to the last group.
+            const size_t n = size_t(pairs) * 4;
+            for (size_t i = j.k.round16(s, samples.data(), n); i < n; ++i)
+                samples[i] = uint16_t(std::min(1023, ((s[2 * i] | s[2 * i + 1] << 8) + 32) >> 6));
             std::fill(samples.begin() + ptrdiff_t(n), samples.end(), uint16_t(0));
             PackV210Tail(samples.data(), d, uint32_t(j.k.pack(samples.data(), d, groups)), groups);
             break;

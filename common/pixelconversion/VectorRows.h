@@ -192,7 +192,9 @@ bool ConvertFrameA04ColourSpace(const A04ColourSpaceParams& params, uint32_t wid
 // pairs), "2vuy" to "ay10" (opaque, one word per pixel of the width) and "2vuy" to "YUY2" or
 // back (bytes swapped in pairs; 2 x width bytes read, whole pixel pairs written). False at the
 // scalar level (nothing written).
-enum class YUVRepack { k2vuyToV210, kV210To2vuy, k2vuyToAy10, kSwap16 };
+// "v212"/"v216" to "v210": every little-endian 16-bit sample to min(1023, (s + 32) >> 6), zeros
+// after the width up to the last group.
+enum class YUVRepack { k2vuyToV210, kV210To2vuy, k2vuyToAy10, kSwap16, kV216ToV210 };
 bool ConvertFrameYUVRepack(YUVRepack kind, uint32_t width, uint32_t height, void* destination,
                            int32_t destinationRowBytes, const void* source, int32_t sourceRowBytes);
 
