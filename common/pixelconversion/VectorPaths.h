@@ -389,6 +389,17 @@ struct VectorPath<BIND<UnpackRGB10Word<L>, RGBv4_TO_BGRAv8, BGRAv8_TO_UYVYv8<Pol
     }
 };
 
+// "r210" to "l64a", each lane shifted up by 6 bits.
+template <>
+struct VectorPath<BIND<UnpackRGB10Word<2>, RGBv4_TO_BGRAv8, BGRAv8_BITDEPTH<6, 16>, PACK_BGRAv8_TO_L64A>> {
+    static bool run(uint32_t width, uint32_t height, void* dst, uint32_t dstRowBytes, const void* src,
+                    uint32_t srcRowBytes)
+    {
+        return ConvertFrameWidePixels(WidePixelOp::kR210ToL64AShift6, width, height, dst, int32_t(dstRowBytes), src,
+                                      int32_t(srcRowBytes));
+    }
+};
+
 // "RGB3" taken to 10 bits, then to "v210" the same way.
 template <class Policy>
 struct VectorPath<BIND<UNPACK_RGB_TO_RGBA_SSSE3, BGRAv8_RESCALE<8, kFull, 10, kFull, 1>,

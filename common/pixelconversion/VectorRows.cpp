@@ -1038,6 +1038,51 @@ size_t WidenTimes4(const uint8_t* HWY_RESTRICT src, uint16_t* HWY_RESTRICT dst, 
     return i;
 }
 
+// "b64a" pixels (big-endian A, R, G, B words) to B, G, R, A bytes min(255, (v + 128) >> 8).
+// Returns the pixels done.
+size_t B64AToBGRA(const uint8_t* HWY_RESTRICT src, uint8_t* HWY_RESTRICT dst, size_t pixels)
+{
+    const hn::ScalableTag<uint16_t> d16;
+    const hn::Repartition<uint8_t, decltype(d16)> d8;
+    const hn::Rebind<uint8_t, decltype(d16)> d8h;
+    const hn::Repartition<uint32_t, decltype(d8h)> d32h;
+    const size_t P = hn::Lanes(d16) / 4;
+    const auto half = hn::Set(d16, 128);
+    size_t i = 0;
+    for (; i + P <= pixels; i += P) {
+        auto v = hn::BitCast(d16, hn::LoadU(d8, src + 8 * i));
+        v = hn::Or(hn::ShiftLeft<8>(v), hn::ShiftRight<8>(v));  // big-endian words
+        const hn::RebindToSigned<decltype(d16)> di16;
+        const auto bytes = hn::DemoteTo(d8h, hn::BitCast(di16, hn::ShiftRight<8>(hn::SaturatedAdd(v, half))));  // A, R, G, B
+        hn::StoreU(hn::BitCast(d8h, ByteSwap32(d32h, hn::BitCast(d32h, bytes))), d8h, dst + 4 * i);
+    }
+    return i;
+}
+
+// "r210" words (big-endian, R 29..20, G 19..10, B 9..0) to "l64a" (little-endian A, R, G, B
+// words) with every lane shifted up by 6 (alpha 65535 << 6, kept to 16 bits). Returns the
+// pixels done.
+size_t R210ToL64A6(const uint8_t* HWY_RESTRICT src, uint8_t* HWY_RESTRICT dst, size_t pixels)
+{
+    const hn::ScalableTag<uint32_t> d32;
+    const hn::Repartition<uint8_t, decltype(d32)> d8;
+    const size_t N = hn::Lanes(d32);
+    const auto mask = hn::Set(d32, 0x3ffu);
+    size_t i = 0;
+    for (; i + N <= pixels; i += N) {
+        auto w = hn::BitCast(d32, hn::LoadU(d8, src + 4 * i));
+        w = ByteSwap32(d32, w);
+        const auto r = hn::ShiftLeft<6>(hn::And(hn::ShiftRight<20>(w), mask));
+        const auto g = hn::ShiftLeft<6>(hn::And(hn::ShiftRight<10>(w), mask));
+        const auto b = hn::ShiftLeft<6>(hn::And(w, mask));
+        // Per pixel the words A, R (low 32 bits) and G, B (high 32 bits).
+        const auto ar = hn::Or(hn::Set(d32, 0xffc0u), hn::ShiftLeft<16>(r));
+        const auto gb = hn::Or(g, hn::ShiftLeft<16>(b));
+        hn::StoreInterleaved2(ar, gb, d32, reinterpret_cast<uint32_t*>(dst + 8 * i));
+    }
+    return i;
+}
+
 // Little-endian 16-bit samples to min(1023, (s + 32) >> 6). Returns the samples done.
 size_t Round16To10(const uint8_t* HWY_RESTRICT src, uint16_t* HWY_RESTRICT dst, size_t n)
 {
@@ -1793,6 +1838,75 @@ void RunRGB10Rows(void* context, uint32_t r0, uint32_t r1)
 }
 
 }  // namespace
+
+namespace {
+
+using WideFunction = size_t (*)(const uint8_t*, uint8_t*, size_t);
+struct WideJob {
+    WideFunction fn;
+    WidePixelOp op;
+    uint32_t width;
+    const uint8_t* src;
+    int32_t srcRowBytes;
+    uint8_t* dst;
+    int32_t dstRowBytes;
+};
+
+void RunWideRows(void* context, uint32_t r0, uint32_t r1)
+{
+    const WideJob& j = *static_cast<const WideJob*>(context);
+    for (uint32_t r = r0; r < r1; ++r) {
+        const uint8_t* s = j.src + int64_t(r) * j.srcRowBytes;
+        uint8_t* d = j.dst + int64_t(r) * j.dstRowBytes;
+        for (size_t i = j.fn(s, d, j.width); i < j.width; ++i) {
+            if (j.op == WidePixelOp::kB64AToBGRA) {
+                auto narrow = [&](int word) {
+                    const uint32_t v = uint32_t(s[8 * i + 2 * word]) << 8 | s[8 * i + 2 * word + 1];
+                    return uint8_t(std::min<uint32_t>(255, (v + 128) >> 8));
+                };
+                d[4 * i + 0] = narrow(3);
+                d[4 * i + 1] = narrow(2);
+                d[4 * i + 2] = narrow(1);
+                d[4 * i + 3] = narrow(0);
+            } else {
+                const uint32_t w = uint32_t(s[4 * i]) << 24 | uint32_t(s[4 * i + 1]) << 16 | uint32_t(s[4 * i + 2]) << 8 |
+                                   s[4 * i + 3];
+                const uint32_t words[4] = {0xffc0u, ((w >> 20) & 0x3ff) << 6, ((w >> 10) & 0x3ff) << 6, (w & 0x3ff) << 6};
+                for (int k = 0; k < 4; ++k) {
+                    d[8 * i + 2 * size_t(k)] = uint8_t(words[k]);
+                    d[8 * i + 2 * size_t(k) + 1] = uint8_t(words[k] >> 8);
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
+
+bool ConvertFrameWidePixels(WidePixelOp op, uint32_t width, uint32_t height, void* destination,
+                            int32_t destinationRowBytes, const void* source, int32_t sourceRowBytes)
+{
+    WideFunction fn = nullptr;
+    switch (ActiveSimdLevel()) {
+    case SimdLevel::kScalar: break;
+    case SimdLevel::kSSE4:
+#if HWY_TARGETS & HWY_SSE4
+        fn = op == WidePixelOp::kB64AToBGRA ? &N_SSE4::B64AToBGRA : &N_SSE4::R210ToL64A6;
+#endif
+        break;
+    case SimdLevel::kAVX2:
+#if HWY_TARGETS & HWY_AVX2
+        fn = op == WidePixelOp::kB64AToBGRA ? &N_AVX2::B64AToBGRA : &N_AVX2::R210ToL64A6;
+#endif
+        break;
+    }
+    if (!fn) return false;
+    if (int32_t(height) <= 0 || width == 0) return true;
+    WideJob job{fn, op, width, static_cast<const uint8_t*>(source), sourceRowBytes, static_cast<uint8_t*>(destination),
+                destinationRowBytes};
+    RunInBands(height, uint64_t(width) * 8, &RunWideRows, &job);
+    return true;
+}
 
 namespace {
 

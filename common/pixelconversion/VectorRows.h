@@ -173,6 +173,13 @@ struct RGB10Params {
 bool ConvertFrameRGB10(const RGB10Params& params, uint32_t width, uint32_t height, void* destination,
                        int32_t destinationRowBytes, const void* source, int32_t sourceRowBytes);
 
+// Pixel by pixel between 4-byte and 8-byte layouts: "b64a" to "BGRA" (each word to
+// min(255, (v + 128) >> 8)), and "r210" to "l64a" with every lane shifted up by 6 bits (alpha
+// 65535 << 6 kept to 16 bits). False at the scalar level (nothing written).
+enum class WidePixelOp { kB64AToBGRA, kR210ToL64AShift6 };
+bool ConvertFrameWidePixels(WidePixelOp op, uint32_t width, uint32_t height, void* destination,
+                            int32_t destinationRowBytes, const void* source, int32_t sourceRowBytes);
+
 // "A04L"/"A04l" (little-endian 16-bit B, G, R, A) through the 10-bit colour-space stage
 // (COLOURSPACE_CONV_BGRAv8 on the polynomial transfer), with the 10-bit studio-to-full step
 // before it and the full-to-studio step after it when asked, to the 10-bit RGB words (pack
