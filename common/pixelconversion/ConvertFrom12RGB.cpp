@@ -43,6 +43,77 @@ using To8ForColourSpace = BGRAv8_BITDEPTH<-4, 12>;
     VYN_R12_FULL_CHAINS(X, BE, kPixelFormat_R12B, UnpackR12B) \
     VYN_R12_FULL_CHAINS(X, LE, kPixelFormat_R12L, UnpackR12L)
 
+// Rows of whole 8-pixel groups to little-endian 16-bit B, G, R, A (alpha the unpacker's
+// constant): the unpacker's values, read straight from the words.
+template <bool BigEndian>
+void UnpackR12Rows(uint32_t width, uint32_t rows, uint8_t* dst, uint32_t dstRowBytes, const uint8_t* src,
+                   uint32_t srcRowBytes, uint16_t alpha)
+{
+    const uint32_t groups = (width + 7) / 8;
+    for (uint32_t r = 0; r < rows; ++r) {
+        const uint8_t* s = src + int64_t(r) * srcRowBytes;
+        uint16_t* d = reinterpret_cast<uint16_t*>(dst + int64_t(r) * dstRowBytes);
+        for (uint32_t g = 0; g < groups; ++g, s += 36, d += 32) {
+            uint32_t words[10];
+            for (int w = 0; w < 9; ++w) {
+                const uint8_t* p = s + 4 * w;
+                words[w] = BigEndian ? (uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3])
+                                     : (uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0]);
+            }
+            words[9] = 0;
+            for (int k = 0; k < 24; ++k) {
+                const int bit = 12 * k, w = bit / 32, o = bit % 32;
+                uint32_t v = words[w] >> o;
+                if (o > 20) v |= words[w + 1] << (32 - o);
+                d[4 * (k / 3) + 2 - k % 3] = uint16_t(v & 0xfff);  // R, G, B to lanes 2, 1, 0
+            }
+            for (int p = 0; p < 8; ++p) d[4 * p + 3] = alpha;
+        }
+    }
+}
+
+// The chains to "2vuy" and "v210": the words unpacked band by band, then the RGB-to-Y'CbCr
+// kernel on 16-bit lanes.
+template <class Chain>
+struct R12YCPath {
+    static bool run(uint32_t, uint32_t, void*, uint32_t, const void*, uint32_t) { return false; }
+};
+template <class Order, int Alpha, bool BigEndian, class Policy, int OutBits, class Pack>
+struct R12YCPath<BIND<UnpackR12<Order, Alpha, BigEndian>, BGRAv8_TO_UYVYv8<Policy, 12, OutBits, 1, 0>, Pack>> {
+    static bool run(uint32_t width, uint32_t height, void* dst, uint32_t dstRowBytes, const void* src,
+                    uint32_t srcRowBytes)
+    {
+        if (ActiveSimdLevel() == SimdLevel::kScalar) return false;
+        using Stage = BGRAv8_TO_UYVYv8<Policy, 12, OutBits, 1, 0>;
+        static const YCRowParams p = [] {
+            const RGB2YUVRows rows = Policy::RGB2YUV();
+            YCRowParams q{};
+            for (int i = 0; i < 3; ++i)
+                for (int j = 0; j < 3; ++j) q.q[i][j] = rows.q[i][j];
+            q.round = Stage::kRound;
+            q.shift = Stage::kShift;
+            q.yOffset = 16 << (OutBits - 8);
+            q.cOffset = 128 << (OutBits - 8);
+            q.yMin = q.cMin = 0;
+            q.yMax = q.cMax = (1 << OutBits) - 1;
+            q.words10 = kYCWords16;
+            q.black = Stage::kBlack;
+            return q;
+        }();
+        const YCOutput out = std::is_same<Pack, PACK_UYVYv8_TO_V210>::value ? YCOutput::kSamples16 : YCOutput::k2vuy;
+        const uint32_t tempRowBytes = (width + 7) / 8 * 64;
+        ForEachBand(height, uint64_t(width) * 8, [&](uint32_t r0, uint32_t r1) {
+            std::vector<uint8_t> temp(size_t(tempRowBytes) * (r1 - r0));
+            UnpackR12Rows<BigEndian>(width, r1 - r0, temp.data(), tempRowBytes,
+                                     static_cast<const uint8_t*>(src) + int64_t(r0) * srcRowBytes, srcRowBytes,
+                                     uint16_t(Alpha));
+            ConvertFrameToYC(out, p, width, r1 - r0, static_cast<uint8_t*>(dst) + int64_t(r0) * dstRowBytes,
+                             int32_t(dstRowBytes), temp.data(), int32_t(tempRowBytes), (width + 7) / 8 * 8);
+        });
+        return true;
+    }
+};
+
 }  // namespace
 
 #define VYN_DEFINE_CHAIN(NAME, SF, SC, DF, DC, P, ...)                                                   \
@@ -50,6 +121,8 @@ using To8ForColourSpace = BGRAv8_BITDEPTH<-4, 12>;
               const void* source, uint32_t sourceRowBytes)                                              \
     {                                                                                                   \
         if (ScalarFrontPath<P, __VA_ARGS__>::run(width, height, destination, destinationRowBytes, source, sourceRowBytes)) \
+            return;                                                                                     \
+        if (R12YCPath<__VA_ARGS__>::run(width, height, destination, destinationRowBytes, source, sourceRowBytes)) \
             return;                                                                                     \
         RunChain<P, __VA_ARGS__>(width, height, destination, destinationRowBytes, source, sourceRowBytes); \
     }

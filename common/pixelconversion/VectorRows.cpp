@@ -151,7 +151,15 @@ void RowToYCWords(const uint8_t* HWY_RESTRICT src, uint8_t* HWY_RESTRICT dst, si
     struct RGB {
         V r, g, b;
     };
+    const bool wide = p.words10 == kYCWords16;
     auto load = [&](ptrdiff_t px) VYN_PC_INLINE_LAMBDA {
+        if (wide) {  // little-endian 16-bit B, G, R, A
+            const hn::Rebind<uint16_t, decltype(d)> d16;
+            hn::Vec<decltype(d16)> b, g, r, a;
+            hn::LoadInterleaved4(d16, reinterpret_cast<const uint16_t*>(src + 8 * px), b, g, r, a);
+            auto ch = [&](hn::Vec<decltype(d16)> v) { return hn::Sub(hn::BitCast(d, hn::PromoteTo(du, v)), black); };
+            return RGB{ch(r), ch(g), ch(b)};
+        }
         auto w = hn::BitCast(du, hn::LoadU(d8, src + 4 * px));
         if (bigEndian) w = ByteSwap32(du, w);
         auto ch = [&](int s) { return hn::Sub(hn::BitCast(d, hn::And(hn::ShiftRightSame(w, s), mask)), black); };
@@ -1214,28 +1222,35 @@ Kernel KernelFor(SimdLevel level, YCOutput out, bool words)
     return k;
 }
 
+// Bytes of one source pixel of the RGB-to-Y'CbCr kernels.
+unsigned SourcePixelBytes(const YCRowParams& p)
+{
+    return p.words10 == kYCWords16 ? 8 : 4;
+}
+
 // Pixels [a, b) of a row (a even) through a padded copy: the first pixel stands in for its left
 // neighbours, zeros follow the width.
 void RowRangeThroughCopy(const Kernel& k, const YCRowParams& p, const uint8_t* s, uint8_t* d, uint32_t width,
                          uint32_t a, uint32_t b, unsigned unit)
 {
     constexpr uint32_t kChunk = 32;
-    alignas(32) uint8_t ext[4 * (kChunk + 16 + 3)];
+    const unsigned ps = SourcePixelBytes(p);
+    alignas(32) uint8_t ext[8 * (kChunk + 16 + 3)];
     alignas(32) uint8_t out[4 * (kChunk + 16)];
     for (uint32_t x = a; x < b; x += kChunk) {
         const uint32_t n = std::min(kChunk, b - x);
         const uint32_t padded = (n + k.lanes - 1) / k.lanes * k.lanes;
         for (uint32_t j = 0; j < padded + 3; ++j) {
             const int64_t px = int64_t(x) + int64_t(j) - 2;
-            uint8_t* e = ext + 4 * j;
+            uint8_t* e = ext + ps * j;
             if (px < 0)
-                std::memcpy(e, s, 4);
+                std::memcpy(e, s, ps);
             else if (px < int64_t(width))
-                std::memcpy(e, s + 4 * px, 4);
+                std::memcpy(e, s + ps * px, ps);
             else
-                std::memset(e, 0, 4);
+                std::memset(e, 0, ps);
         }
-        k.fn(ext + 8, out, padded, p);
+        k.fn(ext + 2 * ps, out, padded, p);
         std::memcpy(d + size_t(x) * unit, out, size_t(n) * unit);
     }
 }
@@ -1247,9 +1262,9 @@ void Row(const Kernel& k, const YCRowParams& p, const uint8_t* s, uint8_t* d, ui
 {
     const uint32_t start = k.lanes;  // even, and at least 2 pixels of left context
     uint32_t bodyEnd = start;
-    if (width > start + k.lanes) {
-        const uint32_t chunks = (width - 1 - start) / k.lanes;
-        k.fn(s + 4 * size_t(start), d + size_t(start) * unit, size_t(chunks) * k.lanes, p);
+    if (width > start + k.lanes && outPixels > start + k.lanes) {
+        const uint32_t chunks = std::min(width - 1 - start, outPixels - start) / k.lanes;
+        k.fn(s + SourcePixelBytes(p) * size_t(start), d + size_t(start) * unit, size_t(chunks) * k.lanes, p);
         bodyEnd = start + chunks * k.lanes;
     }
     RowRangeThroughCopy(k, p, s, d, width, 0, std::min(start, outPixels), unit);
@@ -1279,6 +1294,7 @@ struct FrameJob {
     YCOutput output;
     const YCRowParams* params;
     uint32_t width;
+    uint32_t readable;  // source pixels per row (the width, or more)
     const uint8_t* src;
     int32_t srcRowBytes;
     uint8_t* dst;
@@ -1292,7 +1308,7 @@ void RunRows(void* context, uint32_t r0, uint32_t r1)
     const uint32_t outPixels = (j.width + group - 1) / group * group;
     std::vector<uint16_t> samples;
     if (j.output == YCOutput::kSamples16) samples.resize(size_t(outPixels) * 2);
-    const size_t srcBytes = size_t(j.width) * 4;
+    const size_t srcBytes = size_t(j.readable) * SourcePixelBytes(*j.params);
     const size_t dstBytes = j.output == YCOutput::k2vuy        ? size_t(outPixels) * 2
                             : j.output == YCOutput::kSamples16 ? size_t(outPixels) / 6 * 16
                                                                : size_t(outPixels) * 4;
@@ -1322,11 +1338,11 @@ void RunRows(void* context, uint32_t r0, uint32_t r1)
             s = rowCopy.data();
         }
         switch (j.output) {
-        case YCOutput::k2vuy: Row(j.k, *j.params, s, d, j.width, outPixels, 2); break;
+        case YCOutput::k2vuy: Row(j.k, *j.params, s, d, j.readable, outPixels, 2); break;
         case YCOutput::kAy10:
-        case YCOutput::kAy10Exact: Row(j.k, *j.params, s, d, j.width, outPixels, 4); break;
+        case YCOutput::kAy10Exact: Row(j.k, *j.params, s, d, j.readable, outPixels, 4); break;
         case YCOutput::kSamples16:
-            Row(j.k, *j.params, s, reinterpret_cast<uint8_t*>(samples.data()), j.width, outPixels, 4);
+            Row(j.k, *j.params, s, reinterpret_cast<uint8_t*>(samples.data()), j.readable, outPixels, 4);
             PackV210Tail(samples.data(), d, uint32_t(j.k.pack(samples.data(), d, outPixels / 6)), outPixels / 6);
             break;
         }
@@ -2209,12 +2225,14 @@ bool ConvertFrameYUVRepack(YUVRepack kind, uint32_t width, uint32_t height, void
 }
 
 bool ConvertFrameToYC(YCOutput output, const YCRowParams& params, uint32_t width, uint32_t height,
-                      void* destination, int32_t destinationRowBytes, const void* source, int32_t sourceRowBytes)
+                      void* destination, int32_t destinationRowBytes, const void* source, int32_t sourceRowBytes,
+                      uint32_t readablePixels)
 {
     const Kernel k = KernelFor(ActiveSimdLevel(), output, params.words10 >= 0);
     if (!k.fn) return false;
     if (int32_t(height) <= 0 || width == 0) return true;
-    FrameJob job{k, output, &params, width, static_cast<const uint8_t*>(source), sourceRowBytes,
+    FrameJob job{k, output, &params, width, std::max(width, readablePixels), static_cast<const uint8_t*>(source),
+                 sourceRowBytes,
                  static_cast<uint8_t*>(destination), destinationRowBytes};
     RunInBands(height, uint64_t(width) * 4, &RunRows, &job);
     return true;

@@ -24,6 +24,7 @@
 namespace Vyn {
 namespace PixelConversion {
 
+inline constexpr int8_t kYCWords16 = 16;
 struct YCRowParams {
     int32_t q[3][3];  // rows Y, Cb, Cr; columns R, G, B; each within 16 bits
     int32_t dotShift;  // the dot products are multiplied by 1 << dotShift before rounding
@@ -36,7 +37,7 @@ struct YCRowParams {
     uint8_t pixelBytes = 4;  // 3: "RGB3" rows, taken as R, G, B, 255 (bytes 0..3)
     // 10-bit RGB words instead of bytes (the UnpackRGB10Word layouts 0, 1, 2; -1: bytes), with
     // black subtracted from each channel before the products ("2vuy" and "v210" only).
-    int8_t words10 = -1;
+    int8_t words10 = -1;  // kYCWords16: rows of little-endian 16-bit B, G, R, A instead
     int32_t black = 0;
     // With pixelBytes 3 and words10 1: "RGB3" rows, each channel taken to 10 bits as
     // floor((v * 262912 + 32768) / 65536) (BGRAv8_RESCALE 8 to 10 bits full range).
@@ -51,9 +52,11 @@ enum class YCOutput {
 
 // Converts a frame with the kernels of the active level, in bands. False at the scalar level
 // (nothing written): the caller then runs the reference path.
+// readablePixels: source pixels per row when more than the width are real (the neighbours of
+// the last pixels come from them, not from zeros).
 bool ConvertFrameToYC(YCOutput output, const YCRowParams& params, uint32_t width, uint32_t height,
                       void* destination, int32_t destinationRowBytes, const void* source,
-                      int32_t sourceRowBytes);
+                      int32_t sourceRowBytes, uint32_t readablePixels = 0);
 
 // 4:2:2 studio Y'CbCr of 8 ("2vuy") or 10 bits ("v210") to 8-bit full-range RGB with alpha 255,
 // the arithmetic of UYVY444v8_TO_RGBv4 (studio policy, OutBits = InBits) and the studio-to-full
