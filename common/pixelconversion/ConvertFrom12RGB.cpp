@@ -54,20 +54,21 @@ void UnpackR12Rows(uint32_t width, uint32_t rows, uint8_t* dst, uint32_t dstRowB
         const uint8_t* s = src + int64_t(r) * srcRowBytes;
         uint16_t* d = reinterpret_cast<uint16_t*>(dst + int64_t(r) * dstRowBytes);
         for (uint32_t g = 0; g < groups; ++g, s += 36, d += 32) {
-            uint32_t words[10];
-            for (int w = 0; w < 9; ++w) {
-                const uint8_t* p = s + 4 * w;
-                words[w] = BigEndian ? (uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3])
-                                     : (uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0]);
+            // The words' bits from bit 0 upward are the bytes in little-endian order: two
+            // samples per three bytes.
+            uint8_t b[36];
+            for (int i = 0; i < 36; ++i) b[i] = BigEndian ? s[(i & ~3) + 3 - (i & 3)] : s[i];
+            uint16_t v[24];
+            for (int m = 0; m < 12; ++m) {
+                v[2 * m] = uint16_t(b[3 * m] | (b[3 * m + 1] & 0xf) << 8);
+                v[2 * m + 1] = uint16_t(b[3 * m + 1] >> 4 | b[3 * m + 2] << 4);
             }
-            words[9] = 0;
-            for (int k = 0; k < 24; ++k) {
-                const int bit = 12 * k, w = bit / 32, o = bit % 32;
-                uint32_t v = words[w] >> o;
-                if (o > 20) v |= words[w + 1] << (32 - o);
-                d[4 * (k / 3) + 2 - k % 3] = uint16_t(v & 0xfff);  // R, G, B to lanes 2, 1, 0
+            for (int p = 0; p < 8; ++p) {  // R, G, B to lanes 2, 1, 0
+                d[4 * p] = v[3 * p + 2];
+                d[4 * p + 1] = v[3 * p + 1];
+                d[4 * p + 2] = v[3 * p];
+                d[4 * p + 3] = alpha;
             }
-            for (int p = 0; p < 8; ++p) d[4 * p + 3] = alpha;
         }
     }
 }
