@@ -3,6 +3,7 @@
 #include "ConvertFromHighBit.h"
 
 #include "ComponentsHighBit.h"
+#include "R12Rows.h"
 #include "VectorPaths.h"
 
 namespace Vyn {
@@ -43,36 +44,6 @@ using To8ForColourSpace = BGRAv8_BITDEPTH<-4, 12>;
     VYN_R12_FULL_CHAINS(X, BE, kPixelFormat_R12B, UnpackR12B) \
     VYN_R12_FULL_CHAINS(X, LE, kPixelFormat_R12L, UnpackR12L)
 
-// Rows of whole 8-pixel groups to little-endian 16-bit B, G, R, A (alpha the unpacker's
-// constant): the unpacker's values, read straight from the words.
-template <bool BigEndian>
-void UnpackR12Rows(uint32_t width, uint32_t rows, uint8_t* dst, uint32_t dstRowBytes, const uint8_t* src,
-                   uint32_t srcRowBytes, uint16_t alpha)
-{
-    const uint32_t groups = (width + 7) / 8;
-    for (uint32_t r = 0; r < rows; ++r) {
-        const uint8_t* s = src + int64_t(r) * srcRowBytes;
-        uint16_t* d = reinterpret_cast<uint16_t*>(dst + int64_t(r) * dstRowBytes);
-        for (uint32_t g = 0; g < groups; ++g, s += 36, d += 32) {
-            // The words' bits from bit 0 upward are the bytes in little-endian order: two
-            // samples per three bytes.
-            uint8_t b[36];
-            for (int i = 0; i < 36; ++i) b[i] = BigEndian ? s[(i & ~3) + 3 - (i & 3)] : s[i];
-            uint16_t v[24];
-            for (int m = 0; m < 12; ++m) {
-                v[2 * m] = uint16_t(b[3 * m] | (b[3 * m + 1] & 0xf) << 8);
-                v[2 * m + 1] = uint16_t(b[3 * m + 1] >> 4 | b[3 * m + 2] << 4);
-            }
-            for (int p = 0; p < 8; ++p) {  // R, G, B to lanes 2, 1, 0
-                d[4 * p] = v[3 * p + 2];
-                d[4 * p + 1] = v[3 * p + 1];
-                d[4 * p + 2] = v[3 * p];
-                d[4 * p + 3] = alpha;
-            }
-        }
-    }
-}
-
 // The chains to "2vuy" and "v210": the words unpacked band by band, then the RGB-to-Y'CbCr
 // kernel on 16-bit lanes.
 template <class Chain>
@@ -102,15 +73,11 @@ struct R12YCPath<BIND<UnpackR12<Order, Alpha, BigEndian>, BGRAv8_TO_UYVYv8<Polic
             return q;
         }();
         const YCOutput out = std::is_same<Pack, PACK_UYVYv8_TO_V210>::value ? YCOutput::kSamples16 : YCOutput::k2vuy;
-        const uint32_t tempRowBytes = (width + 7) / 8 * 64;
-        ForEachBand(height, uint64_t(width) * 8, [&](uint32_t r0, uint32_t r1) {
-            std::vector<uint8_t> temp(size_t(tempRowBytes) * (r1 - r0));
-            UnpackR12Rows<BigEndian>(width, r1 - r0, temp.data(), tempRowBytes,
-                                     static_cast<const uint8_t*>(src) + int64_t(r0) * srcRowBytes, srcRowBytes,
-                                     uint16_t(Alpha));
-            ConvertFrameToYC(out, p, width, r1 - r0, static_cast<uint8_t*>(dst) + int64_t(r0) * dstRowBytes,
-                             int32_t(dstRowBytes), temp.data(), int32_t(tempRowBytes), (width + 7) / 8 * 8);
-        });
+        R12Bands<BigEndian>(width, height, dst, dstRowBytes, src, srcRowBytes, uint16_t(Alpha),
+                            [&](uint32_t rows, uint8_t* d, const uint8_t* temp, uint32_t tempRowBytes) {
+                                ConvertFrameToYC(out, p, width, rows, d, int32_t(dstRowBytes), temp,
+                                                 int32_t(tempRowBytes), (width + 7) / 8 * 8);
+                            });
         return true;
     }
 };
@@ -122,6 +89,8 @@ struct R12YCPath<BIND<UnpackR12<Order, Alpha, BigEndian>, BGRAv8_TO_UYVYv8<Polic
               const void* source, uint32_t sourceRowBytes)                                              \
     {                                                                                                   \
         if (ScalarFrontPath<P, __VA_ARGS__>::run(width, height, destination, destinationRowBytes, source, sourceRowBytes)) \
+            return;                                                                                     \
+        if (R12WidePath<__VA_ARGS__>::run(width, height, destination, destinationRowBytes, source, sourceRowBytes)) \
             return;                                                                                     \
         if (R12YCPath<__VA_ARGS__>::run(width, height, destination, destinationRowBytes, source, sourceRowBytes)) \
             return;                                                                                     \

@@ -3,9 +3,10 @@
 // entry point runs the chain itself. Both give the same bytes.
 #pragma once
 
+#include <algorithm>
+#include <memory>
 #include <tuple>
 #include <type_traits>
-#include <vector>
 
 #include "Components.h"
 #include "Components10.h"
@@ -751,14 +752,18 @@ struct ScalarFrontPath<P, BIND<Unpack, Front, COLOURSPACE_CONV_BGRAv8<Rec709OETF
             if (ActiveSimdLevel() == SimdLevel::kScalar) return false;
             const ColourSpaceRowParams cs{M::get(), false, false, kRGBA, false, false};
             const uint32_t tempRowBytes = (width + P) * 4;
+            constexpr uint32_t kRows = 8;  // a few rows at a time keep the bytes in the cache
             ForEachBand(height, uint64_t(width) * 4, [&](uint32_t r0, uint32_t r1) {
-                std::vector<uint8_t> temp(size_t(tempRowBytes) * (r1 - r0));
-                const uint8_t* s = static_cast<const uint8_t*>(src) + int64_t(r0) * srcRowBytes;
-                uint8_t* d = static_cast<uint8_t*>(dst) + int64_t(r0) * dstRowBytes;
-                RunChain<P, BIND<Unpack, Front, PACK_BGRAv8_TO_BGRA>>(width, r1 - r0, temp.data(), tempRowBytes, s,
-                                                                      srcRowBytes);
-                ConvertFrameColourSpace(cs, nullptr, width, r1 - r0, d, int32_t(dstRowBytes), temp.data(),
-                                        int32_t(tempRowBytes));
+                std::unique_ptr<uint8_t[]> temp(new uint8_t[size_t(tempRowBytes) * kRows]);
+                for (uint32_t r = r0; r < r1; r += kRows) {
+                    const uint32_t rows = std::min(kRows, r1 - r);
+                    const uint8_t* s = static_cast<const uint8_t*>(src) + int64_t(r) * srcRowBytes;
+                    uint8_t* d = static_cast<uint8_t*>(dst) + int64_t(r) * dstRowBytes;
+                    RunChain<P, BIND<Unpack, Front, PACK_BGRAv8_TO_BGRA>>(width, rows, temp.get(), tempRowBytes, s,
+                                                                          srcRowBytes);
+                    ConvertFrameColourSpace(cs, nullptr, width, rows, d, int32_t(dstRowBytes), temp.get(),
+                                            int32_t(tempRowBytes));
+                }
             });
             return true;
         }

@@ -1091,6 +1091,72 @@ size_t R210ToL64A6(const uint8_t* HWY_RESTRICT src, uint8_t* HWY_RESTRICT dst, s
     return i;
 }
 
+// One lane of 16-bit BGRA values through Wide16Op's arithmetic.
+template <Wide16Op Op, class D, class V>
+HWY_INLINE V Wide16Value(D d, V v)
+{
+    if constexpr (Op == Wide16Op::kFull8BGRA || Op == Wide16Op::kFull8RGBA || Op == Wide16Op::kFull8ARGB) {
+        return hn::Min(hn::ShiftRight<4>(hn::Add(v, hn::Set(d, 8))), hn::Set(d, 255));
+    } else if constexpr (Op == Wide16Op::kFull16L64A) {
+        return hn::ShiftLeft<4>(v);
+    } else {
+        const V x = hn::Sub(hn::Min(hn::Max(v, hn::Set(d, 256)), hn::Set(d, 3760)), hn::Set(d, 256));
+        // (x * k + 32768) >> 16 as the high half plus the low half's top bit.
+        auto scaled = [&](uint16_t k) {
+            const V m = hn::Set(d, k);
+            return hn::Add(hn::MulHigh(x, m), hn::ShiftRight<15>(hn::Mul(x, m)));
+        };
+        if constexpr (Op == Wide16Op::kStudio16B64A)
+            return hn::ShiftLeft<4>(hn::Add(x, scaled(11054)));  // 76590 = 65536 + 11054
+        else
+            return scaled(4769);
+    }
+}
+
+// Pixels of 16-bit B, G, R, A through Op. Returns the pixels done.
+template <Wide16Op Op>
+size_t From16BGRA(const uint8_t* HWY_RESTRICT src, uint8_t* HWY_RESTRICT dst, size_t pixels)
+{
+    const hn::ScalableTag<uint16_t> d16;
+    const hn::Repartition<uint8_t, decltype(d16)> d8;
+    const size_t P = hn::Lanes(d16) / 4;
+    size_t i = 0;
+    for (; i + P <= pixels; i += P) {
+        const auto v = Wide16Value<Op>(d16, hn::BitCast(d16, hn::LoadU(d8, src + 8 * i)));
+        if constexpr (Op == Wide16Op::kFull16L64A || Op == Wide16Op::kStudio16B64A) {
+            // B, G, R, A words to A, R, G, B.
+            const hn::Repartition<uint64_t, decltype(d16)> d64;
+            const auto w = hn::BitCast(d64, v);
+            auto out = hn::Or(hn::Or(hn::ShiftRight<48>(w), hn::And(hn::ShiftRight<16>(w), hn::Set(d64, 0xffff0000ull))),
+                              hn::Or(hn::And(hn::ShiftLeft<16>(w), hn::Set(d64, 0xffff00000000ull)), hn::ShiftLeft<48>(w)));
+            auto words = hn::BitCast(d16, out);
+            if constexpr (Op == Wide16Op::kStudio16B64A) words = hn::Or(hn::ShiftLeft<8>(words), hn::ShiftRight<8>(words));
+            hn::StoreU(hn::BitCast(d8, words), d8, dst + 8 * i);
+        } else {
+            const hn::Rebind<uint8_t, decltype(d16)> d8h;
+            const hn::Repartition<uint32_t, decltype(d8h)> d32h;
+            const hn::RebindToSigned<decltype(d16)> di16;
+            auto w = hn::BitCast(d32h, hn::DemoteTo(d8h, hn::BitCast(di16, v)));  // B, G, R, A bytes
+            if constexpr (Op == Wide16Op::kFull8ARGB) {
+                w = ByteSwap32(d32h, w);
+            } else if constexpr (Op == Wide16Op::kFull8RGBA || Op == Wide16Op::kStudio8RGBA) {
+                w = hn::Or(hn::And(w, hn::Set(d32h, 0xff00ff00u)),
+                           hn::Or(hn::And(hn::ShiftRight<16>(w), hn::Set(d32h, 0xffu)),
+                                  hn::ShiftLeft<16>(hn::And(w, hn::Set(d32h, 0xffu)))));
+            }
+            hn::StoreU(hn::BitCast(d8h, w), d8h, dst + 4 * i);
+        }
+    }
+    return i;
+}
+size_t From16Full8BGRA(const uint8_t* s, uint8_t* d, size_t n) { return From16BGRA<Wide16Op::kFull8BGRA>(s, d, n); }
+size_t From16Full8RGBA(const uint8_t* s, uint8_t* d, size_t n) { return From16BGRA<Wide16Op::kFull8RGBA>(s, d, n); }
+size_t From16Full8ARGB(const uint8_t* s, uint8_t* d, size_t n) { return From16BGRA<Wide16Op::kFull8ARGB>(s, d, n); }
+size_t From16Studio8BGRA(const uint8_t* s, uint8_t* d, size_t n) { return From16BGRA<Wide16Op::kStudio8BGRA>(s, d, n); }
+size_t From16Studio8RGBA(const uint8_t* s, uint8_t* d, size_t n) { return From16BGRA<Wide16Op::kStudio8RGBA>(s, d, n); }
+size_t From16Full16L64A(const uint8_t* s, uint8_t* d, size_t n) { return From16BGRA<Wide16Op::kFull16L64A>(s, d, n); }
+size_t From16Studio16B64A(const uint8_t* s, uint8_t* d, size_t n) { return From16BGRA<Wide16Op::kStudio16B64A>(s, d, n); }
+
 // Little-endian 16-bit samples to min(1023, (s + 32) >> 6). Returns the samples done.
 size_t Round16To10(const uint8_t* HWY_RESTRICT src, uint16_t* HWY_RESTRICT dst, size_t n)
 {
@@ -1921,6 +1987,95 @@ bool ConvertFrameWidePixels(WidePixelOp op, uint32_t width, uint32_t height, voi
     WideJob job{fn, op, width, static_cast<const uint8_t*>(source), sourceRowBytes, static_cast<uint8_t*>(destination),
                 destinationRowBytes};
     RunInBands(height, uint64_t(width) * 8, &RunWideRows, &job);
+    return true;
+}
+
+namespace {
+
+struct Wide16Job {
+    WideFunction fn;
+    Wide16Op op;
+    uint32_t width;
+    const uint8_t* src;
+    int32_t srcRowBytes;
+    uint8_t* dst;
+    int32_t dstRowBytes;
+};
+
+void RunWide16Rows(void* context, uint32_t r0, uint32_t r1)
+{
+    const Wide16Job& j = *static_cast<const Wide16Job*>(context);
+    const bool words = j.op == Wide16Op::kFull16L64A || j.op == Wide16Op::kStudio16B64A;
+    for (uint32_t r = r0; r < r1; ++r) {
+        const uint8_t* s = j.src + int64_t(r) * j.srcRowBytes;
+        uint8_t* d = j.dst + int64_t(r) * j.dstRowBytes;
+        for (size_t i = j.fn(s, d, j.width); i < j.width; ++i) {
+            uint32_t out[4];  // B, G, R, A
+            for (int c = 0; c < 4; ++c) {
+                const int32_t v = int32_t(s[8 * i + 2 * size_t(c)] | s[8 * i + 2 * size_t(c) + 1] << 8);
+                const int32_t x = std::min(std::max(v, 256), 3760) - 256;
+                switch (j.op) {
+                case Wide16Op::kFull8BGRA:
+                case Wide16Op::kFull8RGBA:
+                case Wide16Op::kFull8ARGB: out[c] = uint32_t(std::min(255, (v + 8) >> 4)); break;
+                case Wide16Op::kStudio8BGRA:
+                case Wide16Op::kStudio8RGBA: out[c] = uint32_t((x * 4769 + 32768) >> 16); break;
+                case Wide16Op::kFull16L64A: out[c] = uint32_t(v << 4) & 0xffff; break;
+                case Wide16Op::kStudio16B64A: out[c] = uint32_t(((x * 76590 + 32768) >> 16) << 4) & 0xffff; break;
+                }
+            }
+            if (words) {
+                const uint32_t argb[4] = {out[3], out[2], out[1], out[0]};
+                for (int c = 0; c < 4; ++c) {
+                    const bool be = j.op == Wide16Op::kStudio16B64A;
+                    d[8 * i + 2 * size_t(c)] = uint8_t(be ? argb[c] >> 8 : argb[c]);
+                    d[8 * i + 2 * size_t(c) + 1] = uint8_t(be ? argb[c] : argb[c] >> 8);
+                }
+            } else {
+                static const int kOrder[3][4] = {{0, 1, 2, 3}, {2, 1, 0, 3}, {3, 2, 1, 0}};  // BGRA, RGBA, ARGB
+                const int o = j.op == Wide16Op::kFull8ARGB ? 2
+                              : (j.op == Wide16Op::kFull8RGBA || j.op == Wide16Op::kStudio8RGBA) ? 1 : 0;
+                for (int c = 0; c < 4; ++c) d[4 * i + size_t(c)] = uint8_t(out[kOrder[o][c]]);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+bool ConvertFrameFrom16BGRA(Wide16Op op, uint32_t width, uint32_t height, void* destination,
+                            int32_t destinationRowBytes, const void* source, int32_t sourceRowBytes)
+{
+    WideFunction fn = nullptr;
+#define VYN_PC_WIDE16(NS)                                                           \
+    switch (op) {                                                                   \
+    case Wide16Op::kFull8BGRA: fn = &NS::From16Full8BGRA; break;                    \
+    case Wide16Op::kFull8RGBA: fn = &NS::From16Full8RGBA; break;                    \
+    case Wide16Op::kFull8ARGB: fn = &NS::From16Full8ARGB; break;                    \
+    case Wide16Op::kStudio8BGRA: fn = &NS::From16Studio8BGRA; break;                \
+    case Wide16Op::kStudio8RGBA: fn = &NS::From16Studio8RGBA; break;                \
+    case Wide16Op::kFull16L64A: fn = &NS::From16Full16L64A; break;                  \
+    case Wide16Op::kStudio16B64A: fn = &NS::From16Studio16B64A; break;              \
+    }
+    switch (ActiveSimdLevel()) {
+    case SimdLevel::kScalar: break;
+    case SimdLevel::kSSE4:
+#if HWY_TARGETS & HWY_SSE4
+        VYN_PC_WIDE16(N_SSE4)
+#endif
+        break;
+    case SimdLevel::kAVX2:
+#if HWY_TARGETS & HWY_AVX2
+        VYN_PC_WIDE16(N_AVX2)
+#endif
+        break;
+    }
+#undef VYN_PC_WIDE16
+    if (!fn) return false;
+    if (int32_t(height) <= 0 || width == 0) return true;
+    Wide16Job job{fn, op, width, static_cast<const uint8_t*>(source), sourceRowBytes,
+                  static_cast<uint8_t*>(destination), destinationRowBytes};
+    RunInBands(height, uint64_t(width) * 8, &RunWide16Rows, &job);
     return true;
 }
 

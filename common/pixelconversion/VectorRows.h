@@ -183,6 +183,18 @@ enum class WidePixelOp { kB64AToBGRA, kR210ToL64AShift6 };
 bool ConvertFrameWidePixels(WidePixelOp op, uint32_t width, uint32_t height, void* destination,
                             int32_t destinationRowBytes, const void* source, int32_t sourceRowBytes);
 
+// Rows of little-endian 16-bit B, G, R, A values (12 bits, the unpacked "R12B"/"R12L"/"R12l")
+// pixel by pixel to 8-bit bytes or 16-bit words, every lane alike:
+//   full 8 bits:    min(255, (v + 8) >> 4), as BGRA, RGBA or ARGB bytes
+//   studio 8 bits:  ((clamp(v, 256, 3760) - 256) * 4769 + 32768) >> 16, as BGRA or RGBA bytes
+//   full 16 bits:   (v << 4) mod 65536 as "l64a" (little-endian A, R, G, B)
+//   studio 16 bits: (((clamp(v, 256, 3760) - 256) * 76590 + 32768) >> 16) << 4 mod 65536 as
+//                   "b64a" (big-endian A, R, G, B)
+// False at the scalar level (nothing written).
+enum class Wide16Op { kFull8BGRA, kFull8RGBA, kFull8ARGB, kStudio8BGRA, kStudio8RGBA, kFull16L64A, kStudio16B64A };
+bool ConvertFrameFrom16BGRA(Wide16Op op, uint32_t width, uint32_t height, void* destination,
+                            int32_t destinationRowBytes, const void* source, int32_t sourceRowBytes);
+
 // "A04L"/"A04l" (little-endian 16-bit B, G, R, A) through the 10-bit colour-space stage
 // (COLOURSPACE_CONV_BGRAv8 on the polynomial transfer), with the 10-bit studio-to-full step
 // before it and the full-to-studio step after it when asked, to the 10-bit RGB words (pack
