@@ -3,6 +3,7 @@
 #include "ConvertFromHighBit.h"
 
 #include "ComponentsHighBit.h"
+#include "R12Rows.h"
 #include "VectorPaths.h"
 
 namespace Vyn {
@@ -35,6 +36,8 @@ using StudioTo8 = BIND<BGRAv8_CLAMP_TO_STUDIO<12>, BGRAv8_RESCALE<12, kStudio, 8
               const void* source, uint32_t sourceRowBytes)                                              \
     {                                                                                                   \
         if (ScalarFrontPath<P, __VA_ARGS__>::run(width, height, destination, destinationRowBytes, source, sourceRowBytes)) \
+            return;                                                                                     \
+        if (R12WidePath<__VA_ARGS__>::run(width, height, destination, destinationRowBytes, source, sourceRowBytes)) \
             return;                                                                                     \
         RunChain<P, __VA_ARGS__>(width, height, destination, destinationRowBytes, source, sourceRowBytes); \
     }

@@ -3,9 +3,10 @@
 // entry point runs the chain itself. Both give the same bytes.
 #pragma once
 
+#include <algorithm>
+#include <memory>
 #include <tuple>
 #include <type_traits>
-#include <vector>
 
 #include "Components.h"
 #include "Components10.h"
@@ -389,6 +390,17 @@ struct VectorPath<BIND<UnpackRGB10Word<L>, RGBv4_TO_BGRAv8, BGRAv8_TO_UYVYv8<Pol
     }
 };
 
+// "r210" to "l64a", each lane shifted up by 6 bits.
+template <>
+struct VectorPath<BIND<UnpackRGB10Word<2>, RGBv4_TO_BGRAv8, BGRAv8_BITDEPTH<6, 16>, PACK_BGRAv8_TO_L64A>> {
+    static bool run(uint32_t width, uint32_t height, void* dst, uint32_t dstRowBytes, const void* src,
+                    uint32_t srcRowBytes)
+    {
+        return ConvertFrameWidePixels(WidePixelOp::kR210ToL64AShift6, width, height, dst, int32_t(dstRowBytes), src,
+                                      int32_t(srcRowBytes));
+    }
+};
+
 // "RGB3" taken to 10 bits, then to "v210" the same way.
 template <class Policy>
 struct VectorPath<BIND<UNPACK_RGB_TO_RGBA_SSSE3, BGRAv8_RESCALE<8, kFull, 10, kFull, 1>,
@@ -670,6 +682,12 @@ struct VectorPath<BIND<UNPACK_UYVY_TO_UYVYv8, UYVYv8_BITDEPTH<2, 10>, UYVYv8_TO_
 template <>
 struct VectorPath<BIND<UNPACK_V210_TO_UYVYv8, UYVYv8_BITDEPTH<-2, 16>, PACK_UYVYv8_TO_UYVY>>
     : RepackPath<YUVRepack::kV210To2vuy> {};
+template <>
+struct VectorPath<BIND<UNPACK_V212_TO_UYVYv8, UYVYv8_BITDEPTH<-2, 16>, PACK_UYVYv8_TO_V210>>
+    : RepackPath<YUVRepack::kV216ToV210> {};
+template <>
+struct VectorPath<BIND<UNPACK_V216_TO_UYVYv8, UYVYv8_BITDEPTH<-6, 16>, PACK_UYVYv8_TO_V210>>
+    : RepackPath<YUVRepack::kV216ToV210> {};
 
 // "2vuy" (or "YUY2") with a change of primaries: decode, expand, the RGBv4 colour-space stage
 // with the lerp re-encoding, then BGRA or RGBA bytes, or "2vuy" (or "YUY2") again.
@@ -734,14 +752,18 @@ struct ScalarFrontPath<P, BIND<Unpack, Front, COLOURSPACE_CONV_BGRAv8<Rec709OETF
             if (ActiveSimdLevel() == SimdLevel::kScalar) return false;
             const ColourSpaceRowParams cs{M::get(), false, false, kRGBA, false, false};
             const uint32_t tempRowBytes = (width + P) * 4;
+            constexpr uint32_t kRows = 8;  // a few rows at a time keep the bytes in the cache
             ForEachBand(height, uint64_t(width) * 4, [&](uint32_t r0, uint32_t r1) {
-                std::vector<uint8_t> temp(size_t(tempRowBytes) * (r1 - r0));
-                const uint8_t* s = static_cast<const uint8_t*>(src) + int64_t(r0) * srcRowBytes;
-                uint8_t* d = static_cast<uint8_t*>(dst) + int64_t(r0) * dstRowBytes;
-                RunChain<P, BIND<Unpack, Front, PACK_BGRAv8_TO_BGRA>>(width, r1 - r0, temp.data(), tempRowBytes, s,
-                                                                      srcRowBytes);
-                ConvertFrameColourSpace(cs, nullptr, width, r1 - r0, d, int32_t(dstRowBytes), temp.data(),
-                                        int32_t(tempRowBytes));
+                std::unique_ptr<uint8_t[]> temp(new uint8_t[size_t(tempRowBytes) * kRows]);
+                for (uint32_t r = r0; r < r1; r += kRows) {
+                    const uint32_t rows = std::min(kRows, r1 - r);
+                    const uint8_t* s = static_cast<const uint8_t*>(src) + int64_t(r) * srcRowBytes;
+                    uint8_t* d = static_cast<uint8_t*>(dst) + int64_t(r) * dstRowBytes;
+                    RunChain<P, BIND<Unpack, Front, PACK_BGRAv8_TO_BGRA>>(width, rows, temp.get(), tempRowBytes, s,
+                                                                          srcRowBytes);
+                    ConvertFrameColourSpace(cs, nullptr, width, rows, d, int32_t(dstRowBytes), temp.get(),
+                                            int32_t(tempRowBytes));
+                }
             });
             return true;
         }

@@ -151,7 +151,15 @@ void RowToYCWords(const uint8_t* HWY_RESTRICT src, uint8_t* HWY_RESTRICT dst, si
     struct RGB {
         V r, g, b;
     };
+    const bool wide = p.words10 == kYCWords16;
     auto load = [&](ptrdiff_t px) VYN_PC_INLINE_LAMBDA {
+        if (wide) {  // little-endian 16-bit B, G, R, A
+            const hn::Rebind<uint16_t, decltype(d)> d16;
+            hn::Vec<decltype(d16)> b, g, r, a;
+            hn::LoadInterleaved4(d16, reinterpret_cast<const uint16_t*>(src + 8 * px), b, g, r, a);
+            auto ch = [&](hn::Vec<decltype(d16)> v) { return hn::Sub(hn::BitCast(d, hn::PromoteTo(du, v)), black); };
+            return RGB{ch(r), ch(g), ch(b)};
+        }
         auto w = hn::BitCast(du, hn::LoadU(d8, src + 4 * px));
         if (bigEndian) w = ByteSwap32(du, w);
         auto ch = [&](int s) { return hn::Sub(hn::BitCast(d, hn::And(hn::ShiftRightSame(w, s), mask)), black); };
@@ -1038,6 +1046,132 @@ size_t WidenTimes4(const uint8_t* HWY_RESTRICT src, uint16_t* HWY_RESTRICT dst, 
     return i;
 }
 
+// "b64a" pixels (big-endian A, R, G, B words) to B, G, R, A bytes min(255, (v + 128) >> 8).
+// Returns the pixels done.
+size_t B64AToBGRA(const uint8_t* HWY_RESTRICT src, uint8_t* HWY_RESTRICT dst, size_t pixels)
+{
+    const hn::ScalableTag<uint16_t> d16;
+    const hn::Repartition<uint8_t, decltype(d16)> d8;
+    const hn::Rebind<uint8_t, decltype(d16)> d8h;
+    const hn::Repartition<uint32_t, decltype(d8h)> d32h;
+    const size_t P = hn::Lanes(d16) / 4;
+    const auto half = hn::Set(d16, 128);
+    size_t i = 0;
+    for (; i + P <= pixels; i += P) {
+        auto v = hn::BitCast(d16, hn::LoadU(d8, src + 8 * i));
+        v = hn::Or(hn::ShiftLeft<8>(v), hn::ShiftRight<8>(v));  // big-endian words
+        const hn::RebindToSigned<decltype(d16)> di16;
+        const auto bytes = hn::DemoteTo(d8h, hn::BitCast(di16, hn::ShiftRight<8>(hn::SaturatedAdd(v, half))));  // A, R, G, B
+        hn::StoreU(hn::BitCast(d8h, ByteSwap32(d32h, hn::BitCast(d32h, bytes))), d8h, dst + 4 * i);
+    }
+    return i;
+}
+
+// "r210" words (big-endian, R 29..20, G 19..10, B 9..0) to "l64a" (little-endian A, R, G, B
+// words) with every lane shifted up by 6 (alpha 65535 << 6, kept to 16 bits). Returns the
+// pixels done.
+size_t R210ToL64A6(const uint8_t* HWY_RESTRICT src, uint8_t* HWY_RESTRICT dst, size_t pixels)
+{
+    const hn::ScalableTag<uint32_t> d32;
+    const hn::Repartition<uint8_t, decltype(d32)> d8;
+    const size_t N = hn::Lanes(d32);
+    const auto mask = hn::Set(d32, 0x3ffu);
+    size_t i = 0;
+    for (; i + N <= pixels; i += N) {
+        auto w = hn::BitCast(d32, hn::LoadU(d8, src + 4 * i));
+        w = ByteSwap32(d32, w);
+        const auto r = hn::ShiftLeft<6>(hn::And(hn::ShiftRight<20>(w), mask));
+        const auto g = hn::ShiftLeft<6>(hn::And(hn::ShiftRight<10>(w), mask));
+        const auto b = hn::ShiftLeft<6>(hn::And(w, mask));
+        // Per pixel the words A, R (low 32 bits) and G, B (high 32 bits).
+        const auto ar = hn::Or(hn::Set(d32, 0xffc0u), hn::ShiftLeft<16>(r));
+        const auto gb = hn::Or(g, hn::ShiftLeft<16>(b));
+        hn::StoreInterleaved2(ar, gb, d32, reinterpret_cast<uint32_t*>(dst + 8 * i));
+    }
+    return i;
+}
+
+// One lane of 16-bit BGRA values through Wide16Op's arithmetic.
+template <Wide16Op Op, class D, class V>
+HWY_INLINE V Wide16Value(D d, V v)
+{
+    if constexpr (Op == Wide16Op::kFull8BGRA || Op == Wide16Op::kFull8RGBA || Op == Wide16Op::kFull8ARGB) {
+        return hn::Min(hn::ShiftRight<4>(hn::Add(v, hn::Set(d, 8))), hn::Set(d, 255));
+    } else if constexpr (Op == Wide16Op::kFull16L64A) {
+        return hn::ShiftLeft<4>(v);
+    } else {
+        const V x = hn::Sub(hn::Min(hn::Max(v, hn::Set(d, 256)), hn::Set(d, 3760)), hn::Set(d, 256));
+        // (x * k + 32768) >> 16 as the high half plus the low half's top bit.
+        auto scaled = [&](uint16_t k) {
+            const V m = hn::Set(d, k);
+            return hn::Add(hn::MulHigh(x, m), hn::ShiftRight<15>(hn::Mul(x, m)));
+        };
+        if constexpr (Op == Wide16Op::kStudio16B64A)
+            return hn::ShiftLeft<4>(hn::Add(x, scaled(11054)));  // 76590 = 65536 + 11054
+        else
+            return scaled(4769);
+    }
+}
+
+// Pixels of 16-bit B, G, R, A through Op. Returns the pixels done.
+template <Wide16Op Op>
+size_t From16BGRA(const uint8_t* HWY_RESTRICT src, uint8_t* HWY_RESTRICT dst, size_t pixels)
+{
+    const hn::ScalableTag<uint16_t> d16;
+    const hn::Repartition<uint8_t, decltype(d16)> d8;
+    const size_t P = hn::Lanes(d16) / 4;
+    size_t i = 0;
+    for (; i + P <= pixels; i += P) {
+        const auto v = Wide16Value<Op>(d16, hn::BitCast(d16, hn::LoadU(d8, src + 8 * i)));
+        if constexpr (Op == Wide16Op::kFull16L64A || Op == Wide16Op::kStudio16B64A) {
+            // B, G, R, A words to A, R, G, B.
+            const hn::Repartition<uint64_t, decltype(d16)> d64;
+            const auto w = hn::BitCast(d64, v);
+            auto out = hn::Or(hn::Or(hn::ShiftRight<48>(w), hn::And(hn::ShiftRight<16>(w), hn::Set(d64, 0xffff0000ull))),
+                              hn::Or(hn::And(hn::ShiftLeft<16>(w), hn::Set(d64, 0xffff00000000ull)), hn::ShiftLeft<48>(w)));
+            auto words = hn::BitCast(d16, out);
+            if constexpr (Op == Wide16Op::kStudio16B64A) words = hn::Or(hn::ShiftLeft<8>(words), hn::ShiftRight<8>(words));
+            hn::StoreU(hn::BitCast(d8, words), d8, dst + 8 * i);
+        } else {
+            const hn::Rebind<uint8_t, decltype(d16)> d8h;
+            const hn::Repartition<uint32_t, decltype(d8h)> d32h;
+            const hn::RebindToSigned<decltype(d16)> di16;
+            auto w = hn::BitCast(d32h, hn::DemoteTo(d8h, hn::BitCast(di16, v)));  // B, G, R, A bytes
+            if constexpr (Op == Wide16Op::kFull8ARGB) {
+                w = ByteSwap32(d32h, w);
+            } else if constexpr (Op == Wide16Op::kFull8RGBA || Op == Wide16Op::kStudio8RGBA) {
+                w = hn::Or(hn::And(w, hn::Set(d32h, 0xff00ff00u)),
+                           hn::Or(hn::And(hn::ShiftRight<16>(w), hn::Set(d32h, 0xffu)),
+                                  hn::ShiftLeft<16>(hn::And(w, hn::Set(d32h, 0xffu)))));
+            }
+            hn::StoreU(hn::BitCast(d8h, w), d8h, dst + 4 * i);
+        }
+    }
+    return i;
+}
+size_t From16Full8BGRA(const uint8_t* s, uint8_t* d, size_t n) { return From16BGRA<Wide16Op::kFull8BGRA>(s, d, n); }
+size_t From16Full8RGBA(const uint8_t* s, uint8_t* d, size_t n) { return From16BGRA<Wide16Op::kFull8RGBA>(s, d, n); }
+size_t From16Full8ARGB(const uint8_t* s, uint8_t* d, size_t n) { return From16BGRA<Wide16Op::kFull8ARGB>(s, d, n); }
+size_t From16Studio8BGRA(const uint8_t* s, uint8_t* d, size_t n) { return From16BGRA<Wide16Op::kStudio8BGRA>(s, d, n); }
+size_t From16Studio8RGBA(const uint8_t* s, uint8_t* d, size_t n) { return From16BGRA<Wide16Op::kStudio8RGBA>(s, d, n); }
+size_t From16Full16L64A(const uint8_t* s, uint8_t* d, size_t n) { return From16BGRA<Wide16Op::kFull16L64A>(s, d, n); }
+size_t From16Studio16B64A(const uint8_t* s, uint8_t* d, size_t n) { return From16BGRA<Wide16Op::kStudio16B64A>(s, d, n); }
+
+// Little-endian 16-bit samples to min(1023, (s + 32) >> 6). Returns the samples done.
+size_t Round16To10(const uint8_t* HWY_RESTRICT src, uint16_t* HWY_RESTRICT dst, size_t n)
+{
+    const hn::ScalableTag<uint16_t> d16;
+    const hn::Repartition<uint8_t, decltype(d16)> d8;
+    const size_t N = hn::Lanes(d16);
+    const auto half = hn::Set(d16, 32);
+    size_t i = 0;
+    for (; i + N <= n; i += N) {
+        const auto v = hn::BitCast(d16, hn::LoadU(d8, src + 2 * i));
+        hn::StoreU(hn::ShiftRight<6>(hn::SaturatedAdd(v, half)), d16, dst + i);
+    }
+    return i;
+}
+
 // "RGB3" pixels to R, G, B, 255. Returns the pixels done.
 size_t ExpandRGB3(const uint8_t* HWY_RESTRICT src, uint8_t* HWY_RESTRICT dst, size_t pixels)
 {
@@ -1154,28 +1288,35 @@ Kernel KernelFor(SimdLevel level, YCOutput out, bool words)
     return k;
 }
 
+// Bytes of one source pixel of the RGB-to-Y'CbCr kernels.
+unsigned SourcePixelBytes(const YCRowParams& p)
+{
+    return p.words10 == kYCWords16 ? 8 : 4;
+}
+
 // Pixels [a, b) of a row (a even) through a padded copy: the first pixel stands in for its left
 // neighbours, zeros follow the width.
 void RowRangeThroughCopy(const Kernel& k, const YCRowParams& p, const uint8_t* s, uint8_t* d, uint32_t width,
                          uint32_t a, uint32_t b, unsigned unit)
 {
     constexpr uint32_t kChunk = 32;
-    alignas(32) uint8_t ext[4 * (kChunk + 16 + 3)];
+    const unsigned ps = SourcePixelBytes(p);
+    alignas(32) uint8_t ext[8 * (kChunk + 16 + 3)];
     alignas(32) uint8_t out[4 * (kChunk + 16)];
     for (uint32_t x = a; x < b; x += kChunk) {
         const uint32_t n = std::min(kChunk, b - x);
         const uint32_t padded = (n + k.lanes - 1) / k.lanes * k.lanes;
         for (uint32_t j = 0; j < padded + 3; ++j) {
             const int64_t px = int64_t(x) + int64_t(j) - 2;
-            uint8_t* e = ext + 4 * j;
+            uint8_t* e = ext + ps * j;
             if (px < 0)
-                std::memcpy(e, s, 4);
+                std::memcpy(e, s, ps);
             else if (px < int64_t(width))
-                std::memcpy(e, s + 4 * px, 4);
+                std::memcpy(e, s + ps * px, ps);
             else
-                std::memset(e, 0, 4);
+                std::memset(e, 0, ps);
         }
-        k.fn(ext + 8, out, padded, p);
+        k.fn(ext + 2 * ps, out, padded, p);
         std::memcpy(d + size_t(x) * unit, out, size_t(n) * unit);
     }
 }
@@ -1187,9 +1328,9 @@ void Row(const Kernel& k, const YCRowParams& p, const uint8_t* s, uint8_t* d, ui
 {
     const uint32_t start = k.lanes;  // even, and at least 2 pixels of left context
     uint32_t bodyEnd = start;
-    if (width > start + k.lanes) {
-        const uint32_t chunks = (width - 1 - start) / k.lanes;
-        k.fn(s + 4 * size_t(start), d + size_t(start) * unit, size_t(chunks) * k.lanes, p);
+    if (width > start + k.lanes && outPixels > start + k.lanes) {
+        const uint32_t chunks = std::min(width - 1 - start, outPixels - start) / k.lanes;
+        k.fn(s + SourcePixelBytes(p) * size_t(start), d + size_t(start) * unit, size_t(chunks) * k.lanes, p);
         bodyEnd = start + chunks * k.lanes;
     }
     RowRangeThroughCopy(k, p, s, d, width, 0, std::min(start, outPixels), unit);
@@ -1219,6 +1360,7 @@ struct FrameJob {
     YCOutput output;
     const YCRowParams* params;
     uint32_t width;
+    uint32_t readable;  // source pixels per row (the width, or more)
     const uint8_t* src;
     int32_t srcRowBytes;
     uint8_t* dst;
@@ -1232,7 +1374,7 @@ void RunRows(void* context, uint32_t r0, uint32_t r1)
     const uint32_t outPixels = (j.width + group - 1) / group * group;
     std::vector<uint16_t> samples;
     if (j.output == YCOutput::kSamples16) samples.resize(size_t(outPixels) * 2);
-    const size_t srcBytes = size_t(j.width) * 4;
+    const size_t srcBytes = size_t(j.readable) * SourcePixelBytes(*j.params);
     const size_t dstBytes = j.output == YCOutput::k2vuy        ? size_t(outPixels) * 2
                             : j.output == YCOutput::kSamples16 ? size_t(outPixels) / 6 * 16
                                                                : size_t(outPixels) * 4;
@@ -1262,11 +1404,11 @@ void RunRows(void* context, uint32_t r0, uint32_t r1)
             s = rowCopy.data();
         }
         switch (j.output) {
-        case YCOutput::k2vuy: Row(j.k, *j.params, s, d, j.width, outPixels, 2); break;
+        case YCOutput::k2vuy: Row(j.k, *j.params, s, d, j.readable, outPixels, 2); break;
         case YCOutput::kAy10:
-        case YCOutput::kAy10Exact: Row(j.k, *j.params, s, d, j.width, outPixels, 4); break;
+        case YCOutput::kAy10Exact: Row(j.k, *j.params, s, d, j.readable, outPixels, 4); break;
         case YCOutput::kSamples16:
-            Row(j.k, *j.params, s, reinterpret_cast<uint8_t*>(samples.data()), j.width, outPixels, 4);
+            Row(j.k, *j.params, s, reinterpret_cast<uint8_t*>(samples.data()), j.readable, outPixels, 4);
             PackV210Tail(samples.data(), d, uint32_t(j.k.pack(samples.data(), d, outPixels / 6)), outPixels / 6);
             break;
         }
@@ -1509,6 +1651,7 @@ struct RepackKernels {
     size_t (*swap16)(const uint8_t*, uint8_t*, size_t) = nullptr;
     UnpackFunction unpack = nullptr;
     PackFunction pack = nullptr;
+    size_t (*round16)(const uint8_t*, uint16_t*, size_t) = nullptr;
 };
 
 RepackKernels RepackKernelsFor(SimdLevel level)
@@ -1518,12 +1661,14 @@ RepackKernels RepackKernelsFor(SimdLevel level)
     case SimdLevel::kScalar: break;
     case SimdLevel::kSSE4:
 #if HWY_TARGETS & HWY_SSE4
-        k = {&N_SSE4::WidenTimes4, &N_SSE4::NarrowDiv4, &N_SSE4::Ay10From2vuy, &N_SSE4::Swap16, &N_SSE4::UnpackV210, &N_SSE4::PackV210};
+        k = {&N_SSE4::WidenTimes4, &N_SSE4::NarrowDiv4, &N_SSE4::Ay10From2vuy, &N_SSE4::Swap16, &N_SSE4::UnpackV210, &N_SSE4::PackV210,
+             &N_SSE4::Round16To10};
 #endif
         break;
     case SimdLevel::kAVX2:
 #if HWY_TARGETS & HWY_AVX2
-        k = {&N_AVX2::WidenTimes4, &N_AVX2::NarrowDiv4, &N_AVX2::Ay10From2vuy, &N_AVX2::Swap16, &N_AVX2::UnpackV210, &N_AVX2::PackV210};
+        k = {&N_AVX2::WidenTimes4, &N_AVX2::NarrowDiv4, &N_AVX2::Ay10From2vuy, &N_AVX2::Swap16, &N_AVX2::UnpackV210, &N_AVX2::PackV210,
+             &N_AVX2::Round16To10};
 #endif
         break;
     }
@@ -1778,6 +1923,164 @@ void RunRGB10Rows(void* context, uint32_t r0, uint32_t r1)
 
 namespace {
 
+using WideFunction = size_t (*)(const uint8_t*, uint8_t*, size_t);
+struct WideJob {
+    WideFunction fn;
+    WidePixelOp op;
+    uint32_t width;
+    const uint8_t* src;
+    int32_t srcRowBytes;
+    uint8_t* dst;
+    int32_t dstRowBytes;
+};
+
+void RunWideRows(void* context, uint32_t r0, uint32_t r1)
+{
+    const WideJob& j = *static_cast<const WideJob*>(context);
+    for (uint32_t r = r0; r < r1; ++r) {
+        const uint8_t* s = j.src + int64_t(r) * j.srcRowBytes;
+        uint8_t* d = j.dst + int64_t(r) * j.dstRowBytes;
+        for (size_t i = j.fn(s, d, j.width); i < j.width; ++i) {
+            if (j.op == WidePixelOp::kB64AToBGRA) {
+                auto narrow = [&](int word) {
+                    const uint32_t v = uint32_t(s[8 * i + 2 * word]) << 8 | s[8 * i + 2 * word + 1];
+                    return uint8_t(std::min<uint32_t>(255, (v + 128) >> 8));
+                };
+                d[4 * i + 0] = narrow(3);
+                d[4 * i + 1] = narrow(2);
+                d[4 * i + 2] = narrow(1);
+                d[4 * i + 3] = narrow(0);
+            } else {
+                const uint32_t w = uint32_t(s[4 * i]) << 24 | uint32_t(s[4 * i + 1]) << 16 | uint32_t(s[4 * i + 2]) << 8 |
+                                   s[4 * i + 3];
+                const uint32_t words[4] = {0xffc0u, ((w >> 20) & 0x3ff) << 6, ((w >> 10) & 0x3ff) << 6, (w & 0x3ff) << 6};
+                for (int k = 0; k < 4; ++k) {
+                    d[8 * i + 2 * size_t(k)] = uint8_t(words[k]);
+                    d[8 * i + 2 * size_t(k) + 1] = uint8_t(words[k] >> 8);
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
+
+bool ConvertFrameWidePixels(WidePixelOp op, uint32_t width, uint32_t height, void* destination,
+                            int32_t destinationRowBytes, const void* source, int32_t sourceRowBytes)
+{
+    WideFunction fn = nullptr;
+    switch (ActiveSimdLevel()) {
+    case SimdLevel::kScalar: break;
+    case SimdLevel::kSSE4:
+#if HWY_TARGETS & HWY_SSE4
+        fn = op == WidePixelOp::kB64AToBGRA ? &N_SSE4::B64AToBGRA : &N_SSE4::R210ToL64A6;
+#endif
+        break;
+    case SimdLevel::kAVX2:
+#if HWY_TARGETS & HWY_AVX2
+        fn = op == WidePixelOp::kB64AToBGRA ? &N_AVX2::B64AToBGRA : &N_AVX2::R210ToL64A6;
+#endif
+        break;
+    }
+    if (!fn) return false;
+    if (int32_t(height) <= 0 || width == 0) return true;
+    WideJob job{fn, op, width, static_cast<const uint8_t*>(source), sourceRowBytes, static_cast<uint8_t*>(destination),
+                destinationRowBytes};
+    RunInBands(height, uint64_t(width) * 8, &RunWideRows, &job);
+    return true;
+}
+
+namespace {
+
+struct Wide16Job {
+    WideFunction fn;
+    Wide16Op op;
+    uint32_t width;
+    const uint8_t* src;
+    int32_t srcRowBytes;
+    uint8_t* dst;
+    int32_t dstRowBytes;
+};
+
+void RunWide16Rows(void* context, uint32_t r0, uint32_t r1)
+{
+    const Wide16Job& j = *static_cast<const Wide16Job*>(context);
+    const bool words = j.op == Wide16Op::kFull16L64A || j.op == Wide16Op::kStudio16B64A;
+    for (uint32_t r = r0; r < r1; ++r) {
+        const uint8_t* s = j.src + int64_t(r) * j.srcRowBytes;
+        uint8_t* d = j.dst + int64_t(r) * j.dstRowBytes;
+        for (size_t i = j.fn(s, d, j.width); i < j.width; ++i) {
+            uint32_t out[4];  // B, G, R, A
+            for (int c = 0; c < 4; ++c) {
+                const int32_t v = int32_t(s[8 * i + 2 * size_t(c)] | s[8 * i + 2 * size_t(c) + 1] << 8);
+                const int32_t x = std::min(std::max(v, 256), 3760) - 256;
+                switch (j.op) {
+                case Wide16Op::kFull8BGRA:
+                case Wide16Op::kFull8RGBA:
+                case Wide16Op::kFull8ARGB: out[c] = uint32_t(std::min(255, (v + 8) >> 4)); break;
+                case Wide16Op::kStudio8BGRA:
+                case Wide16Op::kStudio8RGBA: out[c] = uint32_t((x * 4769 + 32768) >> 16); break;
+                case Wide16Op::kFull16L64A: out[c] = uint32_t(v << 4) & 0xffff; break;
+                case Wide16Op::kStudio16B64A: out[c] = uint32_t(((x * 76590 + 32768) >> 16) << 4) & 0xffff; break;
+                }
+            }
+            if (words) {
+                const uint32_t argb[4] = {out[3], out[2], out[1], out[0]};
+                for (int c = 0; c < 4; ++c) {
+                    const bool be = j.op == Wide16Op::kStudio16B64A;
+                    d[8 * i + 2 * size_t(c)] = uint8_t(be ? argb[c] >> 8 : argb[c]);
+                    d[8 * i + 2 * size_t(c) + 1] = uint8_t(be ? argb[c] : argb[c] >> 8);
+                }
+            } else {
+                static const int kOrder[3][4] = {{0, 1, 2, 3}, {2, 1, 0, 3}, {3, 2, 1, 0}};  // BGRA, RGBA, ARGB
+                const int o = j.op == Wide16Op::kFull8ARGB ? 2
+                              : (j.op == Wide16Op::kFull8RGBA || j.op == Wide16Op::kStudio8RGBA) ? 1 : 0;
+                for (int c = 0; c < 4; ++c) d[4 * i + size_t(c)] = uint8_t(out[kOrder[o][c]]);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+bool ConvertFrameFrom16BGRA(Wide16Op op, uint32_t width, uint32_t height, void* destination,
+                            int32_t destinationRowBytes, const void* source, int32_t sourceRowBytes)
+{
+    WideFunction fn = nullptr;
+#define VYN_PC_WIDE16(NS)                                                           \
+    switch (op) {                                                                   \
+    case Wide16Op::kFull8BGRA: fn = &NS::From16Full8BGRA; break;                    \
+    case Wide16Op::kFull8RGBA: fn = &NS::From16Full8RGBA; break;                    \
+    case Wide16Op::kFull8ARGB: fn = &NS::From16Full8ARGB; break;                    \
+    case Wide16Op::kStudio8BGRA: fn = &NS::From16Studio8BGRA; break;                \
+    case Wide16Op::kStudio8RGBA: fn = &NS::From16Studio8RGBA; break;                \
+    case Wide16Op::kFull16L64A: fn = &NS::From16Full16L64A; break;                  \
+    case Wide16Op::kStudio16B64A: fn = &NS::From16Studio16B64A; break;              \
+    }
+    switch (ActiveSimdLevel()) {
+    case SimdLevel::kScalar: break;
+    case SimdLevel::kSSE4:
+#if HWY_TARGETS & HWY_SSE4
+        VYN_PC_WIDE16(N_SSE4)
+#endif
+        break;
+    case SimdLevel::kAVX2:
+#if HWY_TARGETS & HWY_AVX2
+        VYN_PC_WIDE16(N_AVX2)
+#endif
+        break;
+    }
+#undef VYN_PC_WIDE16
+    if (!fn) return false;
+    if (int32_t(height) <= 0 || width == 0) return true;
+    Wide16Job job{fn, op, width, static_cast<const uint8_t*>(source), sourceRowBytes,
+                  static_cast<uint8_t*>(destination), destinationRowBytes};
+    RunInBands(height, uint64_t(width) * 8, &RunWide16Rows, &job);
+    return true;
+}
+
+namespace {
+
 using ForwardCodesFunction = size_t (*)(const float*, int32_t*, size_t);
 
 // Rec709OETF10Inverse of every 16-bit code, as the scalar stage computes it.
@@ -2011,6 +2314,15 @@ void RunRepackRows(void* context, uint32_t r0, uint32_t r1)
             PackV210Tail(samples.data(), d, uint32_t(j.k.pack(samples.data(), d, groups)), groups);
             break;
         }
+        case YUVRepack::kV216ToV210: {
+            // The row's whole pairs rounded to 10 bits, zeros up to the last group.
+            const size_t n = size_t(pairs) * 4;
+            for (size_t i = j.k.round16(s, samples.data(), n); i < n; ++i)
+                samples[i] = uint16_t(std::min(1023, ((s[2 * i] | s[2 * i + 1] << 8) + 32) >> 6));
+            std::fill(samples.begin() + ptrdiff_t(n), samples.end(), uint16_t(0));
+            PackV210Tail(samples.data(), d, uint32_t(j.k.pack(samples.data(), d, groups)), groups);
+            break;
+        }
         case YUVRepack::kV210To2vuy: {
             // Whole groups in; whole pairs out.
             for (uint32_t g = uint32_t(j.k.unpack(s, samples.data(), groups)); g < groups; ++g)
@@ -2068,12 +2380,14 @@ bool ConvertFrameYUVRepack(YUVRepack kind, uint32_t width, uint32_t height, void
 }
 
 bool ConvertFrameToYC(YCOutput output, const YCRowParams& params, uint32_t width, uint32_t height,
-                      void* destination, int32_t destinationRowBytes, const void* source, int32_t sourceRowBytes)
+                      void* destination, int32_t destinationRowBytes, const void* source, int32_t sourceRowBytes,
+                      uint32_t readablePixels)
 {
     const Kernel k = KernelFor(ActiveSimdLevel(), output, params.words10 >= 0);
     if (!k.fn) return false;
     if (int32_t(height) <= 0 || width == 0) return true;
-    FrameJob job{k, output, &params, width, static_cast<const uint8_t*>(source), sourceRowBytes,
+    FrameJob job{k, output, &params, width, std::max(width, readablePixels), static_cast<const uint8_t*>(source),
+                 sourceRowBytes,
                  static_cast<uint8_t*>(destination), destinationRowBytes};
     RunInBands(height, uint64_t(width) * 4, &RunRows, &job);
     return true;
