@@ -1,5 +1,6 @@
 #include "MediaAnswers.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <mutex>
@@ -205,9 +206,11 @@ SimMediaAnswers::SimMediaAnswers(SimSwitcher& s, const Topology& t)
         // Every frame slot of the clip reported empty, in one multi-entry.
         const uint16_t slots = i < 4 ? st.setup[i] : 0;
         std::vector<Bytes> out{ClipStatus(i, st.clips[i])};
-        if (slots) {
-            Bytes multi = MakeAtom("MPfM", (14 + 16 * size_t(slots) + 3) & ~size_t(3));
-            ByteWriter(multi).u8(8, uint8_t(store)).u8(9, 0).u16(10, 0).u16(12, uint16_t(16 * slots));
+        // At most 64 hashes a message, so each fits a datagram.
+        for (uint16_t first = 0; first < slots; first = uint16_t(first + 64)) {
+            const uint16_t n = uint16_t(std::min<int>(64, slots - first));
+            Bytes multi = MakeAtom("MPfM", (14 + 16 * size_t(n) + 3) & ~size_t(3));
+            ByteWriter(multi).u8(8, uint8_t(store)).u8(9, 0).u16(10, first).u16(12, uint16_t(16 * n));
             out.push_back(multi);
         }
         return out;
