@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <random>
+
 // Lists as their text in failure messages.
 inline void PrintTo(const QStringList& l, std::ostream* os)
 {
@@ -771,3 +773,153 @@ TEST_F(TransferQueues, TheProgressTimerRunsAgainAfterANewBinding)
 }
 
 } // namespace
+
+// ---- Soak ---------------------------------------------------------------------------------
+
+namespace {
+
+// Waits on a transfer's `complete` from a thread without an event loop, as a profile task does.
+class EndWaiter {
+public:
+    template <class T>
+    explicit EndWaiter(const QSharedPointer<T>& t)
+    {
+        QObject::connect(t.data(), &T::complete, &m_context, [this] { signal(); }, Qt::DirectConnection);
+    }
+    bool wait(int ms)
+    {
+        std::unique_lock<std::mutex> l(m_mutex);
+        return m_cv.wait_for(l, std::chrono::milliseconds(ms), [this] { return m_done; });
+    }
+
+private:
+    void signal()
+    {
+        std::lock_guard<std::mutex> l(m_mutex);
+        m_done = true;
+        m_cv.notify_all();
+    }
+    QObject m_context;
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    bool m_done = false;
+};
+
+} // namespace
+
+TEST_F(TransferQueues, SoakOfQueueingCancellingRebindingAndModeChangesFromThreeThreads)
+{
+    const QString wav = queuetest::writeBytes(files.path(), "s.wav", queuetest::wavBytes(0.2));
+    lib->stills.setValid(0, true);
+    lib->stills.setValid(3, true);
+    for (int i = 0; i < 4; ++i) {
+        lib->clip(i).valid = true;
+        lib->clip(i).frameCount = 2;
+        lib->clip(i).audioValid = true;
+    }
+    std::atomic<int> accepted{0}, lost{0}, running{2};
+    std::mutex namesMutex;
+    QStringList acceptedNames;
+
+    auto make = [&](int thread, int n, std::mt19937& rng, QString& name, std::function<bool()>& queueIt,
+                    std::function<void()>& cancelIt, std::shared_ptr<EndWaiter>& waiter) {
+        name = QString("t%1-%2").arg(thread).arg(n);
+        const int kind = int(rng() % 6);
+        const unsigned slot = unsigned(rng() % 4);
+        if (kind < 2) {
+            auto t = kind == 0 ? StillTransfer::Upload(slot, frames[int(rng() % 5)], name) : StillTransfer::Download(slot);
+            journal->watch(t, name);
+            waiter = std::make_shared<EndWaiter>(t);
+            queueIt = [this, t] { return q->queue(t); };
+            cancelIt = [this, t] { q->cancel(t); };
+        } else {
+            QSharedPointer<ClipTransfer> t;
+            if (kind == 2)
+                t = ClipTransfer::Upload(slot, frames.mid(0, 1 + int(rng() % 2)), name, true);
+            else if (kind == 3)
+                t = ClipTransfer::Download(slot, true);
+            else if (kind == 4)
+                t = ClipTransfer::UploadAudio(slot, QUrl::fromLocalFile(wav), name);
+            else
+                t = ClipTransfer::DownloadAudio(slot);
+            journal->watch(t, name);
+            waiter = std::make_shared<EndWaiter>(t);
+            queueIt = [this, t] { return q->queue(t); };
+            cancelIt = [this, t] { q->cancel(t); };
+        }
+    };
+
+    auto profile = [&](int thread) {
+        std::mt19937 rng(1000 + thread);
+        for (int n = 0; n < 150; ++n) {
+            QString name;
+            std::function<bool()> queueIt;
+            std::function<void()> cancelIt;
+            std::shared_ptr<EndWaiter> waiter;
+            make(thread, n, rng, name, queueIt, cancelIt, waiter);
+            if (!queueIt())
+                continue; // unbound for a moment: never ends
+            ++accepted;
+            {
+                std::lock_guard<std::mutex> l(namesMutex);
+                acceptedNames << name;
+            }
+            if (rng() % 5 == 0)
+                cancelIt();
+            if (!waiter->wait(20000))
+                ++lost;
+        }
+        --running;
+    };
+    std::thread a(profile, 1), b(profile, 2);
+
+    std::mt19937 rng(7);
+    int n = 0;
+    QList<std::shared_ptr<EndWaiter>> mainWaiters;
+    while (running.load() > 0) {
+        const int action = int(rng() % 10);
+        if (action == 0)
+            q->cancelAllTransfers();
+        else if (action == 1)
+            q->cancelAllClipTransfers();
+        else if (action == 2)
+            q->setInterface(&lib->switcher);
+        else if (action == 3) {
+            q->setInterface(nullptr);
+            q->setInterface(&lib->switcher);
+        } else if (action == 4)
+            lib->videoModeChanged(rng() % 2 ? "ntsc" : "pall");
+        else if (action == 5)
+            lib->thread.post([this] { lib->pool.capacitiesChanged(); });
+        else if (action < 8) {
+            QString name;
+            std::function<bool()> queueIt;
+            std::function<void()> cancelIt;
+            std::shared_ptr<EndWaiter> waiter;
+            make(0, n++, rng, name, queueIt, cancelIt, waiter);
+            if (queueIt()) {
+                ++accepted;
+                std::lock_guard<std::mutex> l(namesMutex);
+                acceptedNames << name;
+            }
+        }
+        settle(int(rng() % 15));
+    }
+    a.join();
+    b.join();
+    // Whatever the main thread queued last ends too.
+    q->cancelAllTransfers();
+    settle(50);
+    EXPECT_EQ(lost.load(), 0);
+    expectRulesKept();
+    int ended = 0, completed = 0;
+    for (const QString& name : acceptedNames) {
+        EXPECT_EQ(journal->ends(name), 1) << name.toStdString();
+        ended += journal->ends(name) == 1;
+        completed += journal->result(name) == "Complete";
+    }
+    EXPECT_EQ(ended, accepted.load());
+    EXPECT_GT(completed, 20) << "the soak moved media, not only cancellations";
+    EXPECT_GT(accepted.load(), 60);
+    EXPECT_TRUE(q->stillQueue().transfers().isEmpty());
+}
