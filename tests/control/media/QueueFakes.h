@@ -602,6 +602,22 @@ public:
     }
     ~FakeLibrary() { thread.drain(); }
 
+    // Takes every fake's own lock once, so what other threads wrote under it is seen as done
+    // before the fakes go (the thread pool's own synchronisation is invisible to race checkers).
+    void quiesce()
+    {
+        switcher.calls();
+        pool.calls();
+        stills.calls();
+        {
+            std::lock_guard<std::mutex> l(stills.script.mutex);
+        }
+        for (auto& c : clips) {
+            c->calls();
+            std::lock_guard<std::mutex> l(c->script.mutex);
+        }
+    }
+
     void setMode(const char* mode) { switcher.stub("GetVideoMode", S_OK, {QVariant::fromValue(fcc(mode))}); }
     // The switcher reports a new video mode on the library thread.
     void videoModeChanged(const char* mode)

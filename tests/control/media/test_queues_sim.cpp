@@ -164,7 +164,8 @@ TEST_F(QueueWire, ClipUploadEmptiesTheClipMovesEveryFrameAndMarksItValid)
     ASSERT_TRUE(waitUntil([&] { return journal->ended("C"); }, 30000));
     EXPECT_EQ(journal->result("C"), "Complete");
     EXPECT_EQ(journal->of("C frame"), QStringList({"C frame 1", "C frame 0", "C frame 2"}));
-    expectReceived({"PLCK", "CMPC", "SMPC", "FTFD", "LOCK"}, {"PLCK", "CMPC", "FTFD", "FTFD", "FTFD", "SMPC", "LOCK"});
+    expectReceived({"PLCK", "CMPC", "SMPC", "FTSD", "FTFD", "LOCK"},
+                   {"PLCK", "CMPC", "FTSD", "FTFD", "FTSD", "FTFD", "FTSD", "FTFD", "SMPC", "LOCK"});
     const auto plck = session->sim().atoms(sim::FourCC("PLCK"));
     ASSERT_EQ(plck.size(), 1u);
     EXPECT_EQ(sim::Get16(plck[0].bytes, 8), 1); // clip 0's store
