@@ -15,7 +15,7 @@ std::atomic<int> gLockTimeout{BaseQueue::kDefaultLockTimeout};
 BaseQueue::BaseQueue(std::recursive_mutex& mutex, QObject* parent) : QObject(parent), m_mutex(mutex)
 {
     connect(&m_progressTimer, &QTimer::timeout, this, &BaseQueue::onUpdateProgress);
-    connect(&m_frameLoader, &QFutureWatcher<COMPtr<IVynSwitcherFrame>>::finished, this, &BaseQueue::onLoadEnded);
+    connect(&m_frameLoader, &QFutureWatcher<void>::finished, this, &BaseQueue::onLoadEnded);
     connect(this, &BaseQueue::cacheAccessGranted, this, &BaseQueue::onCacheAccessGranted);
     m_progressTimer.setInterval(kProgressInterval);
 }
@@ -59,38 +59,51 @@ COMPtr<IVynSwitcherFrame> BaseQueue::loadFrame(COMPtr<IVynSwitcher> switcher, co
     return frame.frame();
 }
 
+void BaseQueue::watch(QFutureWatcher<void>& watcher, const QFuture<void>& future, const quint64& current,
+                      quint64 generation)
+{
+    auto set = [this, &watcher, future, &current, generation] {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        if (current == generation)
+            watcher.setFuture(future);
+    };
+    if (QThread::currentThread() == thread())
+        set();
+    else
+        QMetaObject::invokeMethod(this, set, Qt::QueuedConnection);
+}
+
 void BaseQueue::beginLoadFrame(const QUrl& url)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     COMPtr<IVynSwitcher> switcher(m_switcher.getInterface());
-    m_frameFuture = QtConcurrent::run(&BaseQueue::loadFrame, switcher, url);
-    m_frameLoading = true;
+    auto load = std::make_shared<QueueLoad<IVynSwitcherFrame>>();
+    m_frameLoad = load;
+    const QFuture<void> future =
+        QtConcurrent::run([switcher, url, load] { load->set(BaseQueue::loadFrame(switcher, url)); });
     const quint64 generation = ++m_frameGeneration;
-    watch(m_frameLoader, m_frameFuture, m_frameGeneration, generation);
+    watch(m_frameLoader, future, m_frameGeneration, generation);
 }
 
 bool BaseQueue::loadFrameEnded() const
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    return m_frameLoading && m_frameFuture.isFinished();
+    return m_frameLoad && m_frameLoad->finished();
 }
 
 COMPtr<IVynSwitcherFrame> BaseQueue::loadedFrame() const
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (!m_frameLoading || !m_frameFuture.isFinished())
-        return {};
-    return m_frameFuture.result();
+    return m_frameLoad ? m_frameLoad->take() : COMPtr<IVynSwitcherFrame>();
 }
 
 void BaseQueue::abandonLoadFrame()
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     ++m_frameGeneration;
-    m_frameLoading = false;
-    m_frameFuture = QFuture<COMPtr<IVynSwitcherFrame>>();
+    m_frameLoad.reset();
     if (QThread::currentThread() == thread())
-        m_frameLoader.setFuture(m_frameFuture);
+        m_frameLoader.setFuture(QFuture<void>());
 }
 
 void BaseQueue::requestCacheAccess()

@@ -29,7 +29,33 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <memory>
 #include <mutex>
+
+// The result of one background load, handed over under its own lock (the future only signals).
+template <class T>
+struct QueueLoad {
+    std::mutex mutex;
+    bool done = false;
+    COMPtr<T> result;
+
+    void set(const COMPtr<T>& r)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        result = r;
+        done = true;
+    }
+    bool finished()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return done;
+    }
+    COMPtr<T> take()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return done ? result : COMPtr<T>();
+    }
+};
 
 class BaseQueue : public QObject, public TransferCacheRequest {
     Q_OBJECT
@@ -75,8 +101,8 @@ protected:
 
     // Watches a future from the queue's thread (a queued call from any other), unless the load
     // it belongs to has been replaced meanwhile.
-    template <class T>
-    void watch(QFutureWatcher<T>& watcher, const QFuture<T>& future, const quint64& current, quint64 generation);
+    void watch(QFutureWatcher<void>& watcher, const QFuture<void>& future, const quint64& current,
+               quint64 generation);
 
     // The lock wait of the derived queues: started with a request, checked by the timer.
     void startLockWait() { m_lockWait.start(); }
@@ -89,25 +115,9 @@ protected:
 
 private:
     QTimer m_progressTimer;
-    QFutureWatcher<COMPtr<IVynSwitcherFrame>> m_frameLoader;
-    QFuture<COMPtr<IVynSwitcherFrame>> m_frameFuture;
+    QFutureWatcher<void> m_frameLoader;
+    std::shared_ptr<QueueLoad<IVynSwitcherFrame>> m_frameLoad; // the current load, or none
     quint64 m_frameGeneration = 0;
-    bool m_frameLoading = false;
     TransferCacheAccess* m_cacheAccess = nullptr;
     QElapsedTimer m_lockWait;
 };
-
-template <class T>
-void BaseQueue::watch(QFutureWatcher<T>& watcher, const QFuture<T>& future, const quint64& current,
-                      quint64 generation)
-{
-    auto set = [this, &watcher, future, &current, generation] {
-        std::lock_guard<std::recursive_mutex> lock(m_mutex);
-        if (current == generation)
-            watcher.setFuture(future);
-    };
-    if (QThread::currentThread() == thread())
-        set();
-    else
-        QMetaObject::invokeMethod(this, set, Qt::QueuedConnection);
-}

@@ -49,7 +49,7 @@ ClipQueue::ClipQueue(std::recursive_mutex& mutex, unsigned int clipIndex, QObjec
     connect(&m_clip, &APIClip::notify, this,
             [this](VynSwitcherMediaPoolEventType e, COMPtr<IVynSwitcherFrame> f, int32_t i, COMPtr<IVynSwitcherAudio> a,
                    int32_t) { notify(e, f, i, a); });
-    connect(&m_audioLoader, &QFutureWatcher<COMPtr<IVynSwitcherAudio>>::finished, this, &BaseQueue::onLoadEnded);
+    connect(&m_audioLoader, &QFutureWatcher<void>::finished, this, &BaseQueue::onLoadEnded);
 }
 
 ClipQueue::~ClipQueue()
@@ -493,32 +493,32 @@ void ClipQueue::beginLoadAudio(const QUrl& url)
     Guard guard(m_mutex);
     COMPtr<IVynSwitcher> switcher(m_switcher.getInterface());
     COMPtr<IVynSwitcherMediaPool> pool(m_mediaPool.getInterface());
-    m_audioFuture = QtConcurrent::run(&ClipQueue::loadAudio, switcher, pool, m_clipIndex, url);
-    m_audioLoading = true;
+    auto load = std::make_shared<QueueLoad<IVynSwitcherAudio>>();
+    m_audioLoad = load;
+    const unsigned int clip = m_clipIndex;
+    const QFuture<void> future = QtConcurrent::run(
+        [switcher, pool, clip, url, load] { load->set(ClipQueue::loadAudio(switcher, pool, clip, url)); });
     const quint64 generation = ++m_audioGeneration;
-    watch(m_audioLoader, m_audioFuture, m_audioGeneration, generation);
+    watch(m_audioLoader, future, m_audioGeneration, generation);
 }
 
 bool ClipQueue::loadAudioEnded() const
 {
     Guard guard(m_mutex);
-    return m_audioLoading && m_audioFuture.isFinished();
+    return m_audioLoad && m_audioLoad->finished();
 }
 
 COMPtr<IVynSwitcherAudio> ClipQueue::loadedAudio() const
 {
     Guard guard(m_mutex);
-    if (!m_audioLoading || !m_audioFuture.isFinished())
-        return {};
-    return m_audioFuture.result();
+    return m_audioLoad ? m_audioLoad->take() : COMPtr<IVynSwitcherAudio>();
 }
 
 void ClipQueue::abandonLoadAudio()
 {
     Guard guard(m_mutex);
     ++m_audioGeneration;
-    m_audioLoading = false;
-    m_audioFuture = QFuture<COMPtr<IVynSwitcherAudio>>();
+    m_audioLoad.reset();
     if (QThread::currentThread() == thread())
-        m_audioLoader.setFuture(m_audioFuture);
+        m_audioLoader.setFuture(QFuture<void>());
 }

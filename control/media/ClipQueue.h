@@ -82,8 +82,7 @@ private:
     QList<unsigned int> m_pendingFrames;
     unsigned int m_framesDone = 0;
     unsigned int m_frameCount = 0;
-    QFutureWatcher<COMPtr<IVynSwitcherAudio>> m_audioLoader;
-    QFuture<COMPtr<IVynSwitcherAudio>> m_audioFuture;
+    QFutureWatcher<void> m_audioLoader;
+    std::shared_ptr<QueueLoad<IVynSwitcherAudio>> m_audioLoad; // the current load, or none
     quint64 m_audioGeneration = 0;
-    bool m_audioLoading = false;
 };
