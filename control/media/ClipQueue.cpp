@@ -1,6 +1,7 @@
 #include "ClipQueue.h"
 
 #include "AudioLoadSave.h"
+#include "SwitcherHash.h"
 #include "VynSwitcherCodes.h"
 
 #include <QCoreApplication>
@@ -294,6 +295,7 @@ void ClipQueue::tryBeginTransfer()
         COMPtr<IVynSwitcherAudio> audio = loadedAudio();
         t->setAudio(audio);
         m_clip.setAudioInvalid();
+        m_hashBefore = pieceHash(true, -1);
         if (m_clip.uploadAudio(t->name(), audio.get()))
             m_inFlight = true;
         else
@@ -326,6 +328,7 @@ void ClipQueue::tryBeginTransfer()
         }
         const unsigned k = m_pendingFrames.takeFirst();
         abandonLoadFrame();
+        m_hashBefore = pieceHash(false, int(k));
         if (!m_clip.uploadFrame(k, frame)) {
             complete(t, Failed);
             return;
@@ -352,14 +355,33 @@ void ClipQueue::tryBeginTransfer()
         complete(t, Failed);
 }
 
+VynSwitcherHash ClipQueue::pieceHash(bool audio, int frameIndex, bool* readable)
+{
+    VynSwitcherHash hash{};
+    const bool ok = audio ? m_clip.getAudioHash(hash) : m_clip.getFrameHash(uint32_t(frameIndex), hash);
+    if (readable)
+        *readable = ok;
+    return ok ? hash : VynSwitcherHash{};
+}
+
 void ClipQueue::notify(VynSwitcherMediaPoolEventType eventType, COMPtr<IVynSwitcherFrame> frame, int32_t frameIndex,
                        COMPtr<IVynSwitcherAudio> audio)
 {
     Guard guard(m_mutex);
+    if (m_awaitingHash && !m_transfers.isEmpty()) {
+        const bool audioHash = eventType == kVynMediaPoolEventAudioHashChanged && m_awaitIndex < 0;
+        const bool frameHash = eventType == kVynMediaPoolEventHashChanged && frameIndex == m_awaitIndex;
+        if (audioHash || frameHash) {
+            m_awaitingHash = false;
+            m_inFlight = false;
+            pieceMoved(m_transfers.first(), m_awaitFrame, m_awaitIndex, m_awaitAudio);
+            return;
+        }
+    }
     TransferResult result;
     if (!transferResultFromEvent(eventType, result))
         return;
-    if (m_transfers.isEmpty() || !m_inFlight)
+    if (m_transfers.isEmpty() || !m_inFlight || m_awaitingHash)
         return;
     QSharedPointer<ClipTransfer> t = m_transfers.first();
     const bool cmpt = eventType == kVynMediaPoolEventTransferCompleted;
@@ -378,12 +400,35 @@ void ClipQueue::notify(VynSwitcherMediaPoolEventType eventType, COMPtr<IVynSwitc
         if (t->isDownload() && !cmpt && frame)
             return;
     }
-    // Only an event of the head's own transfer frees the library for the next piece.
-    m_inFlight = false;
     if (!cmpt) {
+        m_inFlight = false;
         complete(t, result);
         return;
     }
+    if (!t->isDownload()) {
+        bool readable = false;
+        const VynSwitcherHash hash = pieceHash(t->isAudio(), frameIndex, &readable);
+        if (readable && SwitcherHash(hash) == SwitcherHash(m_hashBefore)) {
+            // Still the hash from before the upload: the switcher's report follows.
+            m_awaitingHash = true;
+            m_awaitFrame = frame;
+            m_awaitAudio = audio;
+            m_awaitIndex = t->isAudio() ? -1 : frameIndex;
+            m_hashWait.start();
+            return;
+        }
+    }
+    // Only an event of the head's own transfer frees the library for the next piece.
+    m_inFlight = false;
+    pieceMoved(t, frame, frameIndex, audio);
+}
+
+void ClipQueue::pieceMoved(QSharedPointer<ClipTransfer> t, COMPtr<IVynSwitcherFrame> frame, int frameIndex,
+                           COMPtr<IVynSwitcherAudio> audio)
+{
+    Guard guard(m_mutex);
+    m_awaitFrame.reset();
+    m_awaitAudio.reset();
     if (t->isAudio()) {
         VynSwitcherHash hash{};
         if (m_clip.getAudioHash(hash)) {
@@ -423,6 +468,9 @@ void ClipQueue::complete(QSharedPointer<ClipTransfer> transfer, TransferResult r
         if (result == Complete && isFramesUpload(transfer) && !m_clip.setValid(transfer->name(), m_frameCount))
             result = Failed;
         m_inFlight = false;
+        m_awaitingHash = false;
+        m_awaitFrame.reset();
+        m_awaitAudio.reset();
         m_pendingFrames.clear();
         abandonLoadFrame();
         abandonLoadAudio();
@@ -446,6 +494,13 @@ void ClipQueue::onUpdateProgress()
     if (!m_lockHeld) {
         if (lockWaitExpired())
             complete(t, Failed);
+        return;
+    }
+    if (m_awaitingHash && m_hashWait.elapsed() > kHashWait) {
+        // No new hash came: the piece counts as moved with what the pool reports.
+        m_awaitingHash = false;
+        m_inFlight = false;
+        pieceMoved(t, m_awaitFrame, m_awaitIndex, m_awaitAudio);
         return;
     }
     double p = 0.0;

@@ -63,6 +63,10 @@ protected:
 
 private:
     void complete(QSharedPointer<ClipTransfer> transfer, TransferResult result);
+    // A moved piece whose hash has been reported: cache, signal, next piece or the end.
+    void pieceMoved(QSharedPointer<ClipTransfer> t, COMPtr<IVynSwitcherFrame> frame, int frameIndex,
+                    COMPtr<IVynSwitcherAudio> audio);
+    VynSwitcherHash pieceHash(bool audio, int frameIndex, bool* readable = nullptr);
     bool lock(bool upload, bool audio);
     void unlock();
     // Starts loading the file of a frame index; false when the transfer has no file for it.
@@ -72,6 +76,16 @@ private:
     COMPtr<IVynSwitcherAudio> loadedAudio() const;
     void abandonLoadAudio();
     static bool isFramesUpload(const QSharedPointer<ClipTransfer>& t) { return !t->isDownload() && !t->isAudio(); }
+
+    // The switcher may report an uploaded piece's new hash just after the transfer's end: the
+    // piece waits for it (kHashWait at most) before it counts as moved.
+    static constexpr int kHashWait = 2000; // ms
+    bool m_awaitingHash = false;
+    VynSwitcherHash m_hashBefore{};
+    COMPtr<IVynSwitcherFrame> m_awaitFrame;
+    COMPtr<IVynSwitcherAudio> m_awaitAudio;
+    int m_awaitIndex = -1;
+    QElapsedTimer m_hashWait;
 
     const unsigned int m_clipIndex;
     APIClip m_clip;

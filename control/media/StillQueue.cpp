@@ -1,5 +1,6 @@
 #include "StillQueue.h"
 
+#include "SwitcherHash.h"
 #include "VynSwitcherCodes.h"
 
 #include <QCoreApplication>
@@ -206,6 +207,8 @@ void StillQueue::tryBeginTransfer()
             return;
         t->setFrame(frame);
         m_started = true;
+        if (!m_stills.getHash(t->index(), m_hashBefore))
+            m_hashBefore = VynSwitcherHash{};
         if (!m_stills.upload(t->index(), t->name(), frame))
             complete(t, Failed, {}, {}, true);
         return;
@@ -229,6 +232,16 @@ void StillQueue::notify(VynSwitcherMediaPoolEventType eventType, COMPtr<IVynSwit
     if (m_transfers.isEmpty() || !m_started)
         return;
     QSharedPointer<StillTransfer> t = m_transfers.first();
+    if (m_awaitingHash) {
+        if (eventType == kVynMediaPoolEventHashChanged && index >= 0 && uint32_t(index) == t->index()) {
+            VynSwitcherHash hash{};
+            if (!m_stills.getHash(t->index(), hash))
+                hash = VynSwitcherHash{};
+            m_awaitingHash = false;
+            complete(t, Complete, m_awaitFrame, hash, true);
+        }
+        return;
+    }
     if (index < 0 || uint32_t(index) != t->index())
         return;
     if (t->isDownload()) {
@@ -242,8 +255,16 @@ void StillQueue::notify(VynSwitcherMediaPoolEventType eventType, COMPtr<IVynSwit
         return;
     VynSwitcherHash hash{};
     // An unreadable hash would leave the head holding the lock: end it with a zero hash.
-    if (!m_stills.getHash(t->index(), hash))
+    const bool readable = m_stills.getHash(t->index(), hash);
+    if (!readable)
         hash = VynSwitcherHash{};
+    if (readable && result == Complete && !t->isDownload() && hash == m_hashBefore) {
+        // Still the hash from before the upload: the switcher's report follows.
+        m_awaitingHash = true;
+        m_awaitFrame = frame;
+        m_hashWait.start();
+        return;
+    }
     complete(t, result, frame, hash, true);
 }
 
@@ -262,6 +283,8 @@ void StillQueue::complete(QSharedPointer<StillTransfer> transfer, TransferResult
     }
     if (wasFirst) {
         m_started = false;
+        m_awaitingHash = false;
+        m_awaitFrame.reset();
         abandonLoadFrame();
     }
     emit transfer->complete(transfer, result, frame, hash);
@@ -280,6 +303,15 @@ void StillQueue::onUpdateProgress()
         return;
     if (!m_lockHeld && lockWaitExpired()) {
         complete(m_transfers.first(), Failed, {}, {}, true);
+        return;
+    }
+    if (m_awaitingHash && m_hashWait.elapsed() > kHashWait) {
+        // No new hash came: the upload ends with what the pool reports.
+        VynSwitcherHash hash{};
+        if (!m_stills.getHash(m_transfers.first()->index(), hash))
+            hash = VynSwitcherHash{};
+        m_awaitingHash = false;
+        complete(m_transfers.first(), Complete, m_awaitFrame, hash, true);
         return;
     }
     double progress = 0.0;

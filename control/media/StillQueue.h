@@ -60,4 +60,11 @@ private:
     bool m_lockHeld = false;
     bool m_started = false; // the head's upload or download has been handed to the library
     bool m_downloadsPaused = false;
+    // The switcher may report an uploaded still's new hash just after the transfer's end: the
+    // upload waits for it (kHashWait at most) before it ends.
+    static constexpr int kHashWait = 2000; // ms
+    VynSwitcherHash m_hashBefore{};
+    bool m_awaitingHash = false;
+    COMPtr<IVynSwitcherFrame> m_awaitFrame;
+    QElapsedTimer m_hashWait;
 };

@@ -150,6 +150,7 @@ struct Script {
     bool autoComplete = true;      // a started transfer ends "cmpt" at once (on the library thread)
     bool refuseTransfers = false;  // Upload/Download calls fail
     bool hashReadable = true;
+    bool lateHash = false;         // an upload changes the hash only when the test says so
     double progress = 0.5;
     QStringList log;               // "lock", "plock 3", "unlock", "up 2", "down 1", "cancel", ...
     IVynSwitcherLockCallback* lockCallback = nullptr; // registered, with a reference
@@ -234,6 +235,7 @@ public:
             return E_FAIL;
         *hash = VynSwitcherHash{};
         hash->data[0] = uint8_t(0xA0 + index);
+        hash->data[1] = uint8_t(m_uploads);
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE Lock(IVynSwitcherLockCallback* cb) override
@@ -298,6 +300,8 @@ private:
         script.log << what + (script.refuseTransfers ? " refused" : "");
         if (script.refuseTransfers)
             return E_FAIL;
+        if (frame && !script.lateHash)
+            ++m_uploads; // the slot's content, and so its hash, changes
         if (m_frame)
             m_frame->Release();
         m_frame = frame ? frame : new TestFrame(fcc("yuva"), 8, 8);
@@ -323,6 +327,7 @@ private:
     std::vector<bool> m_valid;
     IVynSwitcherFrame* m_frame = nullptr;
     int m_index = -1;
+    int m_uploads = 0;
 };
 
 class FakeClip : public Fake_IVynSwitcherClipPrivate {
@@ -371,6 +376,7 @@ public:
             return E_FAIL;
         *h = VynSwitcherHash{};
         h->data[0] = uint8_t(0xF0 + frame);
+        h->data[1] = uint8_t(m_uploads);
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE GetAudioHash(VynSwitcherHash* h) override
@@ -380,6 +386,7 @@ public:
             return E_FAIL;
         *h = VynSwitcherHash{};
         h->data[0] = 0xAA;
+        h->data[1] = uint8_t(m_uploads);
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE SetValid(CFStringRef name, uint32_t count) override
@@ -482,6 +489,8 @@ private:
             if (script.refuseTransfers)
                 return E_FAIL;
             ++m_started;
+            if ((frame || audio) && !script.lateHash)
+                ++m_uploads;
             if (m_frame)
                 m_frame->Release();
             if (m_audio)
@@ -527,6 +536,16 @@ private:
     IVynSwitcherAudio* m_audio = nullptr;
     int m_frameIndex = -1;
     int m_started = 0;
+
+    int m_uploads = 0; // part of every piece's hash
+
+public:
+    // The pool's hashes change, as when the switcher reports a moved piece late.
+    void changeHash()
+    {
+        std::lock_guard<std::mutex> l(script.mutex);
+        ++m_uploads;
+    }
 };
 
 class FakePool : public Fake_IVynSwitcherMediaPool {

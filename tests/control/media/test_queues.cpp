@@ -507,6 +507,32 @@ TEST_F(TransferQueues, EventsOfAnotherFrameAreIgnored)
     EXPECT_FALSE(log(c.script).contains("setValid T 2"));
 }
 
+TEST_F(TransferQueues, AMovedPieceWaitsForItsNewHash)
+{
+    FakeClip& c = lib->clip(0);
+    c.script.autoComplete = false;
+    c.script.lateHash = true;
+    auto t = clipUp(0, "T", 1);
+    ASSERT_TRUE(q->queue(t));
+    ASSERT_TRUE(waitLog(c.script, "upf 0"));
+    c.finish("cmpt");
+    lib->thread.drain();
+    settle(60);
+    EXPECT_TRUE(journal->of("T frame").isEmpty()) << "counted with the hash from before the upload";
+    c.changeHash();
+    c.event("hash", nullptr, 0, nullptr);
+    ASSERT_TRUE(waitEnded("T"));
+    EXPECT_EQ(journal->result("T"), "Complete");
+    EXPECT_EQ(journal->of("T frame"), QStringList({"T frame 0"}));
+
+    // A still whose new hash never comes ends after the wait with what the pool reports.
+    lib->stills.script.lateHash = true;
+    auto s = still(2, "S");
+    ASSERT_TRUE(q->queue(s));
+    ASSERT_TRUE(waitEnded("S", 6000));
+    EXPECT_EQ(journal->result("S"), "Complete");
+}
+
 struct ClipEnd {
     const char* name;
     bool valid, audioValid;

@@ -129,7 +129,8 @@ TEST_F(QueueWire, StillUploadFromPngTakesThePriorityLockAndStoresTheFrame)
     ASSERT_TRUE(q->queue(t));
     ASSERT_TRUE(waitUntil([&] { return journal->ended("S"); }, 20000));
     EXPECT_EQ(journal->result("S"), "Complete");
-    expectReceived({"PLCK", "LOCK", "FTSD", "FTDa", "FTFD"}, {"PLCK", "FTSD", "FTDa", "FTFD", "LOCK"});
+    expectReceived({"PLCK", "LOCK", "FTSD", "FTFD"}, {"PLCK", "FTSD", "FTFD", "LOCK"});
+    EXPECT_FALSE(session->sim().atoms(sim::FourCC("FTDa")).empty());
     const auto plck = session->sim().atoms(sim::FourCC("PLCK"));
     ASSERT_EQ(plck.size(), 1u);
     EXPECT_EQ(sim::Get16(plck[0].bytes, 8), 0);  // the stills store
