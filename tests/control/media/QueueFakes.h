@@ -658,4 +658,14 @@ public:
     Fake_IVynSwitcher switcher;
 };
 
+// Keeps a fake library for the rest of the run: threads that outlive a test (the transfer cache's
+// worker finishing a write) may still hold its objects.
+inline void keep(std::unique_ptr<FakeLibrary> lib)
+{
+    static auto* kept = new std::vector<std::unique_ptr<FakeLibrary>>;
+    static std::mutex mutex;
+    std::lock_guard<std::mutex> l(mutex);
+    kept->push_back(std::move(lib));
+}
+
 } // namespace queuefakes

@@ -25,7 +25,8 @@ TEST(TransferQueueRestart, ProgressIsReportedAgainUnderANewApplication)
         auto* app = new QGuiApplication(argc, argv);
         const QString png = queuetest::writePng(dir.path(), QString("p%1.png").arg(pass));
         {
-            FakeLibrary lib;
+            auto owned = std::make_unique<FakeLibrary>();
+            FakeLibrary& lib = *owned;
             lib.stills.script.autoComplete = false;
             TransferQueue* q = TransferQueue::GetInstance();
             TransferCache::getInstance()->setSwitcher(&lib.switcher);
@@ -46,6 +47,7 @@ TEST(TransferQueueRestart, ProgressIsReportedAgainUnderANewApplication)
             lib.thread.drain();
             testsupport::settle(30);
             lib.quiesce();
+            keep(std::move(owned));
         }
         delete app;
     }

@@ -55,7 +55,8 @@ protected:
         lib->thread.drain();
         settle(30);
         lib->quiesce();
-        lib.reset();
+        // The cache's worker may still write a frame through the fake pool: the fakes stay.
+        keep(std::move(lib));
         BaseQueue::setLockTimeout(BaseQueue::kDefaultLockTimeout);
     }
 
