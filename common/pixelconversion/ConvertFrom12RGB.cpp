@@ -56,20 +56,9 @@ struct R12YCPath<BIND<UnpackR12<Order, Alpha, BigEndian>, BGRAv8_TO_UYVYv8<Polic
                     uint32_t srcRowBytes)
     {
         if (ActiveSimdLevel() == SimdLevel::kScalar) return false;
-        using Stage = BGRAv8_TO_UYVYv8<Policy, 12, OutBits, 1, 0>;
         static const YCRowParams p = [] {
-            const RGB2YUVRows rows = Policy::RGB2YUV();
-            YCRowParams q{};
-            for (int i = 0; i < 3; ++i)
-                for (int j = 0; j < 3; ++j) q.q[i][j] = rows.q[i][j];
-            q.round = Stage::kRound;
-            q.shift = Stage::kShift;
-            q.yOffset = 16 << (OutBits - 8);
-            q.cOffset = 128 << (OutBits - 8);
-            q.yMin = q.cMin = 0;
-            q.yMax = q.cMax = (1 << OutBits) - 1;
+            YCRowParams q = UYVYStageParams<Policy, 12, OutBits>();
             q.words10 = kYCWords16;
-            q.black = Stage::kBlack;
             return q;
         }();
         const YCOutput out = std::is_same<Pack, PACK_UYVYv8_TO_V210>::value ? YCOutput::kSamples16 : YCOutput::k2vuy;

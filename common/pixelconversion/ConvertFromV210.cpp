@@ -82,24 +82,7 @@ struct V210VectorPath<V210Chain<S, RGBv4_RESCALE<10, kStudio, 8, kFull, 1>, Colo
     static bool run(uint32_t width, uint32_t height, void* dst, uint32_t dstRowBytes, const void* src,
                     uint32_t srcRowBytes)
     {
-        using Stage = BGRAv8_TO_UYVYv8<Encode, 8, 10, 1, 0>;
-        static const YCRowParams yc = [] {
-            const RGB2YUVRows rows = Encode::RGB2YUV();
-            YCRowParams q{};
-            for (int i = 0; i < 3; ++i)
-                for (int k = 0; k < 3; ++k) q.q[i][k] = rows.q[i][k];
-            q.round = Stage::kRound;
-            q.shift = Stage::kShift;
-            q.yOffset = 64;
-            q.cOffset = 512;
-            q.yMin = q.cMin = 0;
-            q.yMax = q.cMax = 1023;
-            q.b = 0;
-            q.g = 1;
-            q.r = 2;
-            q.a = 3;
-            return q;
-        }();
+        static const YCRowParams yc = UYVYStageParams<Encode, 8, 10>();
         const YUVRowParams p = StudioYUVParams<S, 10, PACK_RGBv4_TO_BGRA>(V210LimitPairs(width));
         const ColourSpaceRowParams cs{M::get(), false, false, false, true, false};
         return ConvertFrame2vuyColourSpace(p, cs, &yc, width, height, dst, int32_t(dstRowBytes), src,

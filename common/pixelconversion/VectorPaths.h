@@ -91,26 +91,35 @@ using CsFullToStudio = BGRAv8_COMPUTER_TO_STUDIO_KEEPALPHA<8, 1>;
 template <class M>
 using CsStage = COLOURSPACE_CONV_BGRAv8<Rec709OETF<8, 1>, M, Rec709OETF<8, 1>>;
 
-template <class Policy>
-YCRowParams UYVY8Params()
+// BGRAv8_TO_UYVYv8<Policy, InBits, OutBits, 1, 0> with the packer's clamp, on B, G, R, A bytes
+// (the word sources set words10 as well).
+template <class Policy, int InBits, int OutBits>
+YCRowParams UYVYStageParams()
 {
-    // BGRAv8_TO_UYVYv8<Policy, 8, 8, 1, 0> and PACK_UYVYv8_TO_UYVY on B, G, R, A bytes.
-    static_assert(!Policy::kStudio, "computer range");
+    using Stage = BGRAv8_TO_UYVYv8<Policy, InBits, OutBits, 1, 0>;
     const RGB2YUVRows rows = Policy::RGB2YUV();
     YCRowParams p{};
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) p.q[i][j] = rows.q[i][j];
-    p.round = 1 << 14;
-    p.shift = 15;
-    p.yOffset = 16;
-    p.cOffset = 128;
+    p.round = Stage::kRound;
+    p.shift = Stage::kShift;
+    p.yOffset = 16 << (OutBits - 8);
+    p.cOffset = 128 << (OutBits - 8);
     p.yMin = p.cMin = 0;
-    p.yMax = p.cMax = 255;
+    p.yMax = p.cMax = (1 << OutBits) - 1;
+    p.black = Stage::kBlack;
     p.b = 0;
     p.g = 1;
     p.r = 2;
     p.a = 3;
     return p;
+}
+
+template <class Policy>
+YCRowParams UYVY8Params()
+{
+    static_assert(!Policy::kStudio, "computer range");
+    return UYVYStageParams<Policy, 8, 8>();
 }
 
 template <class M, bool StudioIn, bool StudioOut, bool Rgba>
@@ -368,20 +377,9 @@ struct VectorPath<BIND<UnpackRGB10Word<L>, RGBv4_TO_BGRAv8, BGRAv8_TO_UYVYv8<Pol
         if constexpr (!kUYVY && !kV210) {
             return false;
         } else {
-            using Stage = BGRAv8_TO_UYVYv8<Policy, 10, OutBits, 1, 0>;
             static const YCRowParams p = [] {
-                const RGB2YUVRows rows = Policy::RGB2YUV();
-                YCRowParams q{};
-                for (int i = 0; i < 3; ++i)
-                    for (int j = 0; j < 3; ++j) q.q[i][j] = rows.q[i][j];
-                q.round = Stage::kRound;
-                q.shift = Stage::kShift;
-                q.yOffset = 16 << (OutBits - 8);
-                q.cOffset = 128 << (OutBits - 8);
-                q.yMin = q.cMin = 0;
-                q.yMax = q.cMax = (1 << OutBits) - 1;
+                YCRowParams q = UYVYStageParams<Policy, 10, OutBits>();
                 q.words10 = int8_t(L);
-                q.black = Stage::kBlack;
                 return q;
             }();
             return ConvertFrameToYC(kUYVY ? YCOutput::k2vuy : YCOutput::kSamples16, p, width, height, dst,
@@ -408,20 +406,9 @@ struct VectorPath<BIND<UNPACK_RGB_TO_RGBA_SSSE3, BGRAv8_RESCALE<8, kFull, 10, kF
     static bool run(uint32_t width, uint32_t height, void* dst, uint32_t dstRowBytes, const void* src,
                     uint32_t srcRowBytes)
     {
-        using Stage = BGRAv8_TO_UYVYv8<Policy, 10, 10, 1, 0>;
         static const YCRowParams p = [] {
-            const RGB2YUVRows rows = Policy::RGB2YUV();
-            YCRowParams q{};
-            for (int i = 0; i < 3; ++i)
-                for (int j = 0; j < 3; ++j) q.q[i][j] = rows.q[i][j];
-            q.round = Stage::kRound;
-            q.shift = Stage::kShift;
-            q.yOffset = 64;
-            q.cOffset = 512;
-            q.yMin = q.cMin = 0;
-            q.yMax = q.cMax = 1023;
+            YCRowParams q = UYVYStageParams<Policy, 10, 10>();
             q.words10 = 1;
-            q.black = Stage::kBlack;
             q.pixelBytes = 3;
             return q;
         }();

@@ -1250,6 +1250,25 @@ namespace {
 
 using RowFunction = void (*)(const uint8_t*, uint8_t*, size_t, const YCRowParams&);
 using PackFunction = size_t (*)(const uint16_t*, uint8_t*, size_t);
+// STMT(NS) for the namespace NS of the active level's kernels; nothing at the scalar level or
+// for a level this build lacks.
+#if HWY_TARGETS & HWY_SSE4
+#define VYN_PC_IF_SSE4(X) X
+#else
+#define VYN_PC_IF_SSE4(X)
+#endif
+#if HWY_TARGETS & HWY_AVX2
+#define VYN_PC_IF_AVX2(X) X
+#else
+#define VYN_PC_IF_AVX2(X)
+#endif
+#define VYN_PC_FOR_LEVEL(STMT)                          \
+    switch (ActiveSimdLevel()) {                        \
+    case SimdLevel::kScalar: break;                     \
+    case SimdLevel::kSSE4: VYN_PC_IF_SSE4(STMT(N_SSE4)) break; \
+    case SimdLevel::kAVX2: VYN_PC_IF_AVX2(STMT(N_AVX2)) break; \
+    }
+
 struct Kernel {
     RowFunction fn = nullptr;
     PackFunction pack = nullptr;
@@ -1969,19 +1988,9 @@ bool ConvertFrameWidePixels(WidePixelOp op, uint32_t width, uint32_t height, voi
                             int32_t destinationRowBytes, const void* source, int32_t sourceRowBytes)
 {
     WideFunction fn = nullptr;
-    switch (ActiveSimdLevel()) {
-    case SimdLevel::kScalar: break;
-    case SimdLevel::kSSE4:
-#if HWY_TARGETS & HWY_SSE4
-        fn = op == WidePixelOp::kB64AToBGRA ? &N_SSE4::B64AToBGRA : &N_SSE4::R210ToL64A6;
-#endif
-        break;
-    case SimdLevel::kAVX2:
-#if HWY_TARGETS & HWY_AVX2
-        fn = op == WidePixelOp::kB64AToBGRA ? &N_AVX2::B64AToBGRA : &N_AVX2::R210ToL64A6;
-#endif
-        break;
-    }
+#define VYN_PC_PICK(NS) fn = op == WidePixelOp::kB64AToBGRA ? &NS::B64AToBGRA : &NS::R210ToL64A6;
+    VYN_PC_FOR_LEVEL(VYN_PC_PICK)
+#undef VYN_PC_PICK
     if (!fn) return false;
     if (int32_t(height) <= 0 || width == 0) return true;
     WideJob job{fn, op, width, static_cast<const uint8_t*>(source), sourceRowBytes, static_cast<uint8_t*>(destination),
@@ -2057,19 +2066,7 @@ bool ConvertFrameFrom16BGRA(Wide16Op op, uint32_t width, uint32_t height, void* 
     case Wide16Op::kFull16L64A: fn = &NS::From16Full16L64A; break;                  \
     case Wide16Op::kStudio16B64A: fn = &NS::From16Studio16B64A; break;              \
     }
-    switch (ActiveSimdLevel()) {
-    case SimdLevel::kScalar: break;
-    case SimdLevel::kSSE4:
-#if HWY_TARGETS & HWY_SSE4
-        VYN_PC_WIDE16(N_SSE4)
-#endif
-        break;
-    case SimdLevel::kAVX2:
-#if HWY_TARGETS & HWY_AVX2
-        VYN_PC_WIDE16(N_AVX2)
-#endif
-        break;
-    }
+    VYN_PC_FOR_LEVEL(VYN_PC_WIDE16)
 #undef VYN_PC_WIDE16
     if (!fn) return false;
     if (int32_t(height) <= 0 || width == 0) return true;
@@ -2175,19 +2172,9 @@ bool ConvertFrameA04ColourSpace(const A04ColourSpaceParams& params, uint32_t wid
                                 int32_t sourceRowBytes)
 {
     ForwardCodesFunction forward = nullptr;
-    switch (ActiveSimdLevel()) {
-    case SimdLevel::kScalar: break;
-    case SimdLevel::kSSE4:
-#if HWY_TARGETS & HWY_SSE4
-        forward = &N_SSE4::ForwardCodes10;
-#endif
-        break;
-    case SimdLevel::kAVX2:
-#if HWY_TARGETS & HWY_AVX2
-        forward = &N_AVX2::ForwardCodes10;
-#endif
-        break;
-    }
+#define VYN_PC_PICK(NS) forward = &NS::ForwardCodes10;
+    VYN_PC_FOR_LEVEL(VYN_PC_PICK)
+#undef VYN_PC_PICK
     if (!forward) return false;
     if (params.pack != RGB10Pack::kR10KLE && params.pack != RGB10Pack::kR10KBE && params.pack != RGB10Pack::kR210)
         return false;
@@ -2203,21 +2190,11 @@ bool ConvertFrameRGB10(const RGB10Params& params, uint32_t width, uint32_t heigh
 {
     RGB10Function fn = nullptr;
     unsigned lanes = 0;
-    switch (ActiveSimdLevel()) {
-    case SimdLevel::kScalar: break;
-    case SimdLevel::kSSE4:
-#if HWY_TARGETS & HWY_SSE4
-        fn = &N_SSE4::RowRGB10;
-        lanes = unsigned(N_SSE4::LanesI32());
-#endif
-        break;
-    case SimdLevel::kAVX2:
-#if HWY_TARGETS & HWY_AVX2
-        fn = &N_AVX2::RowRGB10;
-        lanes = unsigned(N_AVX2::LanesI32());
-#endif
-        break;
-    }
+#define VYN_PC_PICK(NS)                 \
+    fn = &NS::RowRGB10;                 \
+    lanes = unsigned(NS::LanesI32());
+    VYN_PC_FOR_LEVEL(VYN_PC_PICK)
+#undef VYN_PC_PICK
     const ColourSpaceFunction cs = ColourSpaceKernelFor(ActiveSimdLevel());
     const PixelKernel compact = PixelKernelFor(ActiveSimdLevel(), PixelOp::kRGB3);
     if (!fn || !cs || !compact.fn) return false;
@@ -2262,21 +2239,10 @@ bool ConvertFrameToR12(bool studio, bool bigEndian, uint32_t width, uint32_t hei
                        int32_t destinationRowBytes, const void* source, int32_t sourceRowBytes)
 {
     R12Function fn = nullptr;
-    switch (ActiveSimdLevel()) {
-    case SimdLevel::kScalar: break;
-    case SimdLevel::kSSE4:
-#if HWY_TARGETS & HWY_SSE4
-        fn = bigEndian ? (studio ? &N_SSE4::RowR12StudioBE : &N_SSE4::RowR12FullBE)
-                       : (studio ? &N_SSE4::RowR12Studio : &N_SSE4::RowR12Full);
-#endif
-        break;
-    case SimdLevel::kAVX2:
-#if HWY_TARGETS & HWY_AVX2
-        fn = bigEndian ? (studio ? &N_AVX2::RowR12StudioBE : &N_AVX2::RowR12FullBE)
-                       : (studio ? &N_AVX2::RowR12Studio : &N_AVX2::RowR12Full);
-#endif
-        break;
-    }
+#define VYN_PC_PICK(NS)                                                                      \
+    fn = bigEndian ? (studio ? &NS::RowR12StudioBE : &NS::RowR12FullBE) : (studio ? &NS::RowR12Studio : &NS::RowR12Full);
+    VYN_PC_FOR_LEVEL(VYN_PC_PICK)
+#undef VYN_PC_PICK
     if (!fn) return false;
     if (int32_t(height) <= 0 || width == 0) return true;
     R12Job job{fn, width, static_cast<const uint8_t*>(source), sourceRowBytes, static_cast<uint8_t*>(destination),
