@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
     if (fn == MidiFnFader && (value < -8192 || value > 8191))
         std::abort();
-    if (fn == MidiFnVPot && (value < -63 || value > 127))
+    if (fn == MidiFnVPot && (value < 64 - 255 || value > 64))
         std::abort();
     MidiMessageQueue out;
     const bool encoded = map.encode(fn, channel, value, out);
