@@ -236,3 +236,27 @@ TEST(MidiControllerThread, FindsASurfaceWithinTheScanPeriodAndClosesOnDestructio
 }
 
 } // namespace
+
+namespace {
+
+TEST(PortIdentity, AlsaAddressesJackNamesAndClients)
+{
+    EXPECT_EQ(vynmidi::alsaPortId("X-Touch:X-Touch MIDI 1 20:0"), (20 << 8) | 0);
+    EXPECT_EQ(vynmidi::alsaPortId("Midi Through:Midi Through Port-0 14:0"), 14 << 8);
+    EXPECT_EQ(vynmidi::alsaPortId("BCF2000:BCF2000 Port 1 24:1"), (24 << 8) | 1);
+    EXPECT_EQ(vynmidi::alsaPortId("No address"), -1);
+    EXPECT_EQ(vynmidi::alsaPortId("Odd 20:"), -1);
+    EXPECT_EQ(vynmidi::alsaPortId("Odd :1"), -1);
+    EXPECT_EQ(vynmidi::alsaPortId("Big 999:1"), -1);
+    EXPECT_EQ(vynmidi::alsaPortId(""), -1);
+    EXPECT_EQ(vynmidi::jackPortId(""), -1);
+    EXPECT_GE(vynmidi::jackPortId("IXOR Surface:faders"), 0);
+    EXPECT_EQ(vynmidi::jackPortId("IXOR Surface:faders"), vynmidi::jackPortId("IXOR Surface:faders"));
+    EXPECT_NE(vynmidi::jackPortId("IXOR Surface:faders"), vynmidi::jackPortId("IXOR Surface:motors"));
+    EXPECT_EQ(vynmidi::clientOf("IXOR Surface-01:motors"), "IXOR Surface");
+    EXPECT_EQ(vynmidi::clientOf("IXOR Surface:faders"), "IXOR Surface");
+    EXPECT_EQ(vynmidi::clientOf("A-1:x"), "A-1");
+    EXPECT_EQ(vynmidi::clientOf("NoColon"), "NoColon");
+}
+
+} // namespace
