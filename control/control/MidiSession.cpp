@@ -1,7 +1,5 @@
 #include "MidiSession.h"
 
-#include <QCoreApplication>
-#include <QMetaObject>
 
 namespace {
 
@@ -227,6 +225,8 @@ void Midi::closeAll()
 {
     m_sessions.clear();
     m_users.clear();
+    std::lock_guard<std::mutex> lock(m_requestMutex);
+    m_requests.clear();
 }
 
 void Midi::open(boost::shared_ptr<MidiControlSurfaceUser> user)
@@ -239,8 +239,30 @@ void Midi::open(boost::shared_ptr<MidiControlSurfaceUser> user)
 
 void Midi::close(boost::shared_ptr<MidiControlSurfaceUser> user) { m_users.erase(user); }
 
+void Midi::post(bool open, boost::shared_ptr<MidiControlSurfaceUser> user)
+{
+    std::lock_guard<std::mutex> lock(m_requestMutex);
+    m_requests.emplace_back(open, std::move(user));
+}
+
+void Midi::takeRequests()
+{
+    std::vector<std::pair<bool, boost::shared_ptr<MidiControlSurfaceUser>>> requests;
+    {
+        std::lock_guard<std::mutex> lock(m_requestMutex);
+        requests.swap(m_requests);
+    }
+    for (auto& r : requests) {
+        if (r.first)
+            open(std::move(r.second));
+        else
+            close(std::move(r.second));
+    }
+}
+
 void Midi::scanForDevices()
 {
+    takeRequests();
     for (auto it = m_sessions.begin(); it != m_sessions.end();) {
         if (it->isOpen() && m_users.count(it->user()))
             ++it;
@@ -281,14 +303,8 @@ MidiController::~MidiController()
     m_midi.closeAll();
 }
 
-void MidiController::open(boost::shared_ptr<MidiControlSurfaceUser> user)
-{
-    QMetaObject::invokeMethod(&m_midi, "open", Qt::AutoConnection,
-                              Q_ARG(boost::shared_ptr<MidiControlSurfaceUser>, user));
-}
+// The user travels under the scanner's own mutex, not inside a queued Qt call, and the next scan
+// takes it: sessions open and close only in scans anyway.
+void MidiController::open(boost::shared_ptr<MidiControlSurfaceUser> user) { m_midi.post(true, std::move(user)); }
 
-void MidiController::close(boost::shared_ptr<MidiControlSurfaceUser> user)
-{
-    QMetaObject::invokeMethod(&m_midi, "close", Qt::AutoConnection,
-                              Q_ARG(boost::shared_ptr<MidiControlSurfaceUser>, user));
-}
+void MidiController::close(boost::shared_ptr<MidiControlSurfaceUser> user) { m_midi.post(false, std::move(user)); }

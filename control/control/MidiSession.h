@@ -106,13 +106,18 @@ public:
     // Deletes every session (each closes) and forgets the users.
     void closeAll();
     size_t sessionCount() const { return m_sessions.size(); }
+    // From another thread: an open or close that the next scan takes.
+    void post(bool open, boost::shared_ptr<MidiControlSurfaceUser> user);
 
 public slots:
     void open(boost::shared_ptr<MidiControlSurfaceUser> user);
     void close(boost::shared_ptr<MidiControlSurfaceUser> user);
     void scanForDevices();
+    void takeRequests();
 
 private:
+    std::mutex m_requestMutex; // the requests below
+    std::vector<std::pair<bool, boost::shared_ptr<MidiControlSurfaceUser>>> m_requests;
     std::set<boost::shared_ptr<MidiControlSurfaceUser>, boost::owner_less<boost::shared_ptr<MidiControlSurfaceUser>>>
         m_users;
     boost::ptr_vector<MidiSession> m_sessions;
@@ -125,7 +130,7 @@ public:
     explicit MidiController(QObject* parent = nullptr);
     ~MidiController() override;
 
-    // Queued to the scanner on the MIDI thread.
+    // Handed to the scanner; the next scan on the MIDI thread takes it.
     void open(boost::shared_ptr<MidiControlSurfaceUser> user);
     void close(boost::shared_ptr<MidiControlSurfaceUser> user);
 

@@ -6,7 +6,13 @@
 
 namespace vynmidi {
 
-struct FakeInput;
+// The receiving half of an open input, shared so a delivery never outlives it.
+struct FakeSlot {
+    std::mutex callbackMutex; // held while the callback runs; cancelling waits for it
+    ReceiveCallback callback = nullptr;
+    void* userData = nullptr;
+    int64_t device = -1;
+};
 
 struct FakeDevice {
     std::string name;
@@ -22,7 +28,7 @@ struct FakeBackend::State {
     mutable std::mutex mutex;
     mutable std::condition_variable changed;
     std::vector<FakeDevice> devices; // listing order
-    std::vector<FakeInput*> inputs;  // open ones
+    std::vector<std::shared_ptr<FakeSlot>> inputs; // open ones
     std::map<int64_t, int> openOutputs;
     int64_t nextId = 100;
     bool failCreate = false;
@@ -92,43 +98,48 @@ protected:
 
 } // namespace
 
-struct FakeInput : FakePorts<Input> {
+namespace {
+
+class FakeInput : public FakePorts<Input> {
+public:
     FakeInput(std::shared_ptr<FakeBackend::State> s) : FakePorts(std::move(s), true) {}
     ~FakeInput() override { FakeInput::closePort(); }
     void openPort(unsigned index, const std::string&) override
     {
         closePort();
+        std::lock_guard<std::mutex> cb(slot->callbackMutex); // before the back-end's, as a callback that sends
         std::lock_guard<std::mutex> l(s->mutex);
         opened = find(index);
-        s->inputs.push_back(this);
+        slot->device = opened;
+        s->inputs.push_back(slot);
         s->changed.notify_all();
     }
     void closePort() override
     {
         cancelCallback();
         std::lock_guard<std::mutex> l(s->mutex);
-        s->inputs.erase(std::remove(s->inputs.begin(), s->inputs.end(), this), s->inputs.end());
+        s->inputs.erase(std::remove(s->inputs.begin(), s->inputs.end(), slot), s->inputs.end());
         opened = -1;
         s->changed.notify_all();
     }
     void setCallback(ReceiveCallback cb, void* user) override
     {
-        std::lock_guard<std::mutex> l(callbackMutex);
-        callback = cb;
-        userData = user;
+        std::lock_guard<std::mutex> l(slot->callbackMutex);
+        slot->callback = cb;
+        slot->userData = user;
     }
     void cancelCallback() override
     {
-        std::lock_guard<std::mutex> l(callbackMutex); // waits for a callback in progress
-        callback = nullptr;
+        std::lock_guard<std::mutex> l(slot->callbackMutex); // waits for a callback in progress
+        slot->callback = nullptr;
     }
-    void ignoreTypes(bool sysex, bool timing, bool sense) override { ignored = {sysex, timing, sense}; }
+    void ignoreTypes(bool, bool, bool) override {}
 
-    std::mutex callbackMutex;
-    ReceiveCallback callback = nullptr;
-    void* userData = nullptr;
-    std::vector<bool> ignored{true, true, true};
+private:
+    std::shared_ptr<FakeSlot> slot = std::make_shared<FakeSlot>();
 };
+
+} // namespace
 
 namespace {
 
@@ -183,7 +194,7 @@ std::unique_ptr<Input> FakeBackend::createInput(const std::string&, unsigned)
         if (m->failCreate)
             throw VynMidiError("MIDI service unavailable");
     }
-    return std::make_unique<FakeInput>(m);
+    return std::unique_ptr<Input>(new FakeInput(m));
 }
 
 std::unique_ptr<Output> FakeBackend::createOutput(const std::string&)
@@ -219,30 +230,25 @@ void FakeBackend::unplug(const std::string& name)
 
 bool FakeBackend::deliver(const std::string& name, const std::vector<uint8_t>& message)
 {
-    std::vector<FakeInput*> targets;
-    std::unique_lock<std::mutex> l(m->mutex);
-    FakeDevice* d = m->byName(name);
-    if (!d)
-        return false;
-    for (FakeInput* in : m->inputs)
-        if (in->opened == d->id)
-            targets.push_back(in);
-    // The callback mutex is taken before the back-end's lock is let go, so an input cannot be
-    // closed and freed in between; its close waits for the callback.
+    std::vector<std::shared_ptr<FakeSlot>> targets;
+    int64_t id = -1;
+    {
+        std::lock_guard<std::mutex> l(m->mutex);
+        FakeDevice* d = m->byName(name);
+        if (!d)
+            return false;
+        id = d->id;
+        targets = m->inputs;
+    }
+    // Without the back-end's lock: a callback may send, which takes it.
     bool any = false;
-    for (FakeInput* in : targets) {
-        // Skip an input closed (and perhaps freed) while an earlier callback ran.
-        if (std::find(m->inputs.begin(), m->inputs.end(), in) == m->inputs.end())
+    for (const auto& slot : targets) {
+        std::lock_guard<std::mutex> cb(slot->callbackMutex);
+        if (slot->device != id || !slot->callback)
             continue;
-        std::unique_lock<std::mutex> cb(in->callbackMutex);
-        l.unlock();
-        if (in->callback) {
-            std::vector<uint8_t> copy = message;
-            in->callback(0.0, &copy, in->userData);
-            any = true;
-        }
-        cb.unlock();
-        l.lock();
+        std::vector<uint8_t> copy = message;
+        slot->callback(0.0, &copy, slot->userData);
+        any = true;
     }
     return any;
 }
@@ -287,7 +293,8 @@ int FakeBackend::openInputs(const std::string& name) const
     FakeDevice* d = m->byName(name);
     if (!d)
         return 0;
-    return int(std::count_if(m->inputs.begin(), m->inputs.end(), [&](FakeInput* in) { return in->opened == d->id; }));
+    return int(std::count_if(m->inputs.begin(), m->inputs.end(),
+                             [&](const std::shared_ptr<FakeSlot>& in) { return in->device == d->id; }));
 }
 
 int FakeBackend::openOutputs(const std::string& name) const
