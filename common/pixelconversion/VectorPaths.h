@@ -5,6 +5,7 @@
 
 #include <tuple>
 #include <type_traits>
+#include <vector>
 
 #include "Components.h"
 #include "Components10.h"
@@ -355,6 +356,68 @@ struct VectorPath<BIND<UnpackRGB10Word<L>, S1, Pack>> : RGB10Path<L, Pack, S1> {
 template <int L, class S1, class S2, class Pack>
 struct VectorPath<BIND<UnpackRGB10Word<L>, S1, S2, Pack>> : RGB10Path<L, Pack, S1, S2> {};
 
+// The 10-bit RGB words to "2vuy" or "v210" (BGRAv8_TO_UYVYv8 with 10-bit input).
+template <int L, class Policy, int OutBits, class Pack>
+struct VectorPath<BIND<UnpackRGB10Word<L>, RGBv4_TO_BGRAv8, BGRAv8_TO_UYVYv8<Policy, 10, OutBits, 1, 0>, Pack>> {
+    static bool run(uint32_t width, uint32_t height, void* dst, uint32_t dstRowBytes, const void* src,
+                    uint32_t srcRowBytes)
+    {
+        constexpr bool kUYVY = std::is_same<Pack, PACK_UYVYv8_TO_UYVY>::value && OutBits == 8;
+        constexpr bool kV210 = std::is_same<Pack, PACK_UYVYv8_TO_V210>::value && OutBits == 10;
+        if constexpr (!kUYVY && !kV210) {
+            return false;
+        } else {
+            using Stage = BGRAv8_TO_UYVYv8<Policy, 10, OutBits, 1, 0>;
+            static const YCRowParams p = [] {
+                const RGB2YUVRows rows = Policy::RGB2YUV();
+                YCRowParams q{};
+                for (int i = 0; i < 3; ++i)
+                    for (int j = 0; j < 3; ++j) q.q[i][j] = rows.q[i][j];
+                q.round = Stage::kRound;
+                q.shift = Stage::kShift;
+                q.yOffset = 16 << (OutBits - 8);
+                q.cOffset = 128 << (OutBits - 8);
+                q.yMin = q.cMin = 0;
+                q.yMax = q.cMax = (1 << OutBits) - 1;
+                q.words10 = int8_t(L);
+                q.black = Stage::kBlack;
+                return q;
+            }();
+            return ConvertFrameToYC(kUYVY ? YCOutput::k2vuy : YCOutput::kSamples16, p, width, height, dst,
+                                    int32_t(dstRowBytes), src, int32_t(srcRowBytes));
+        }
+    }
+};
+
+// "RGB3" taken to 10 bits, then to "v210" the same way.
+template <class Policy>
+struct VectorPath<BIND<UNPACK_RGB_TO_RGBA_SSSE3, BGRAv8_RESCALE<8, kFull, 10, kFull, 1>,
+                       BGRAv8_TO_UYVYv8<Policy, 10, 10, 1, 0>, PACK_UYVYv8_TO_V210>> {
+    static bool run(uint32_t width, uint32_t height, void* dst, uint32_t dstRowBytes, const void* src,
+                    uint32_t srcRowBytes)
+    {
+        using Stage = BGRAv8_TO_UYVYv8<Policy, 10, 10, 1, 0>;
+        static const YCRowParams p = [] {
+            const RGB2YUVRows rows = Policy::RGB2YUV();
+            YCRowParams q{};
+            for (int i = 0; i < 3; ++i)
+                for (int j = 0; j < 3; ++j) q.q[i][j] = rows.q[i][j];
+            q.round = Stage::kRound;
+            q.shift = Stage::kShift;
+            q.yOffset = 64;
+            q.cOffset = 512;
+            q.yMin = q.cMin = 0;
+            q.yMax = q.cMax = 1023;
+            q.words10 = 1;
+            q.black = Stage::kBlack;
+            q.pixelBytes = 3;
+            return q;
+        }();
+        return ConvertFrameToYC(YCOutput::kSamples16, p, width, height, dst, int32_t(dstRowBytes), src,
+                                int32_t(srcRowBytes));
+    }
+};
+
 // The 10-bit RGB words to 8 bits (full, or studio expanded), then a change of primaries
 // (COLOURSPACE_CONV_RGBv4 on the table transfer) to "BGRA" or "RGBA".
 template <class S>
@@ -647,6 +710,40 @@ struct VectorPath<BIND<Cs422<Order, Decode, M>, RGBv4_TO_BGRAv8, BGRAv8_TO_UYVYv
             cs.yuy2Out = kYUY2;
             return ConvertFrame2vuyColourSpace(decode, cs, &yc, width, height, dst, int32_t(dstRowBytes), src,
                                                int32_t(srcRowBytes), YUVSource::k2vuy);
+        }
+    }
+};
+
+// A chain that ends in the 8-bit colour-space stage and a BGRA or RGBA packer: its front runs as
+// the scalar chain to BGRA bytes, band by band, and the rest as the colour-space kernel. The
+// front's bytes are exactly the lanes the stage would have read (every lane 0..255).
+template <unsigned P, class Chain>
+struct ScalarFrontPath {
+    static bool run(uint32_t, uint32_t, void*, uint32_t, const void*, uint32_t) { return false; }
+};
+template <unsigned P, class Unpack, class Front, class M, class Pack>
+struct ScalarFrontPath<P, BIND<Unpack, Front, COLOURSPACE_CONV_BGRAv8<Rec709OETF<8, 1>, M, Rec709OETF<8, 1>>, Pack>> {
+    static bool run(uint32_t width, uint32_t height, void* dst, uint32_t dstRowBytes, const void* src,
+                    uint32_t srcRowBytes)
+    {
+        constexpr bool kBGRA = std::is_same<Pack, PACK_BGRAv8_TO_BGRA>::value;
+        constexpr bool kRGBA = std::is_same<Pack, PACK_BGRAv8_TO_RGBA>::value;
+        if constexpr (!kBGRA && !kRGBA) {
+            return false;
+        } else {
+            if (ActiveSimdLevel() == SimdLevel::kScalar) return false;
+            const ColourSpaceRowParams cs{M::get(), false, false, kRGBA, false, false};
+            const uint32_t tempRowBytes = (width + P) * 4;
+            ForEachBand(height, uint64_t(width) * 4, [&](uint32_t r0, uint32_t r1) {
+                std::vector<uint8_t> temp(size_t(tempRowBytes) * (r1 - r0));
+                const uint8_t* s = static_cast<const uint8_t*>(src) + int64_t(r0) * srcRowBytes;
+                uint8_t* d = static_cast<uint8_t*>(dst) + int64_t(r0) * dstRowBytes;
+                RunChain<P, BIND<Unpack, Front, PACK_BGRAv8_TO_BGRA>>(width, r1 - r0, temp.data(), tempRowBytes, s,
+                                                                      srcRowBytes);
+                ConvertFrameColourSpace(cs, nullptr, width, r1 - r0, d, int32_t(dstRowBytes), temp.data(),
+                                        int32_t(tempRowBytes));
+            });
+            return true;
         }
     }
 };

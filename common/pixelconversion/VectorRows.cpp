@@ -5,6 +5,7 @@
 #include <hwy/highway.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -35,6 +36,25 @@ HWY_INLINE hn::Vec<D32> Dot(D32 d, V8 pixels, V16 coefficients)
     const auto a = hn::ReorderWidenMulAccumulate(d, lo, coefficients, hn::Zero(d), unused0);
     const auto b = hn::ReorderWidenMulAccumulate(d, hi, coefficients, hn::Zero(d), unused1);
     return hn::Add(hn::ConcatEven(d, b, a), hn::ConcatOdd(d, b, a));
+}
+
+// Clamped Y and C lanes (C: Cb on even lanes, Cr on odd ones) of pixels i.. as "2vuy" bytes or
+// the 16-bit "v210" samples.
+template <YCOutput Out, class D, class V>
+HWY_INLINE void StoreYC(D d, V y, V c, uint8_t* HWY_RESTRICT dst, size_t i)
+{
+    const hn::RebindToUnsigned<D> du;
+    const hn::Repartition<uint8_t, D> d8;
+    const int ys = Out == YCOutput::k2vuy ? 8 : 16;
+    const auto w = hn::Or(hn::BitCast(du, c), hn::ShiftLeftSame(hn::BitCast(du, y), ys));
+    if constexpr (Out == YCOutput::k2vuy) {
+        const hn::Rebind<uint16_t, D> dn;
+        const auto narrow = hn::DemoteTo(dn, hn::BitCast(d, w));
+        hn::StoreU(hn::BitCast(hn::Repartition<uint8_t, decltype(dn)>(), narrow), hn::Repartition<uint8_t, decltype(dn)>(),
+                   dst + 2 * i);
+    } else {
+        hn::StoreU(hn::BitCast(d8, w), d8, dst + 4 * i);
+    }
 }
 
 // count pixels from src (pixel i, i even) to dst; pixels i - 2 .. i + count must be readable.
@@ -87,16 +107,7 @@ void RowToYC(const uint8_t* HWY_RESTRICT src, uint8_t* HWY_RESTRICT dst, size_t 
         c = hn::Min(hn::Max(hn::Add(hn::ShiftRightSame(c, shift), cOff), cMin), cMax);
 
         if constexpr (Out == YCOutput::k2vuy || Out == YCOutput::kSamples16) {
-            const int ys = Out == YCOutput::k2vuy ? 8 : 16;
-            const VU w = hn::Or(hn::BitCast(du, c), hn::ShiftLeftSame(hn::BitCast(du, y), ys));
-            if constexpr (Out == YCOutput::k2vuy) {
-                const hn::Rebind<uint16_t, decltype(d)> dn;
-                const auto narrow = hn::DemoteTo(dn, hn::BitCast(d, w));
-                hn::StoreU(hn::BitCast(hn::Repartition<uint8_t, decltype(dn)>(), narrow),
-                           hn::Repartition<uint8_t, decltype(dn)>(), dst + 2 * i);
-            } else {
-                hn::StoreU(hn::BitCast(d8, w), d8, dst + 4 * i);
-            }
+            StoreYC<Out>(d, y, c, dst, i);
         } else {
             const V A = hn::And(hn::BitCast(d, hn::ShiftRightSame(hn::BitCast(du, w0), 8 * p.a)), hn::Set(d, 0xff));
             V a = hn::Add(hn::Mul(hn::Set(d, p.alphaScale), A), hn::Set(d, p.alphaRound));
@@ -109,6 +120,108 @@ void RowToYC(const uint8_t* HWY_RESTRICT src, uint8_t* HWY_RESTRICT dst, size_t 
             hn::StoreU(hn::BitCast(d8, be), d8, dst + 4 * i);
         }
     }
+}
+
+template <class DU, class VU>
+HWY_INLINE VU ByteSwap32(DU du, VU w)
+{
+    return hn::Or(hn::Or(hn::ShiftLeft<24>(w), hn::ShiftRight<24>(w)),
+                  hn::Or(hn::And(hn::ShiftLeft<8>(w), hn::Set(du, 0xff0000u)),
+                         hn::And(hn::ShiftRight<8>(w), hn::Set(du, 0xff00u))));
+}
+
+#ifndef VYN_PC_INLINE_LAMBDA
+#define VYN_PC_INLINE_LAMBDA __attribute__((always_inline))
+#endif
+// The same from 10-bit RGB words: one word per pixel, channels of 10 bits less black, products
+// and filter in 32-bit lanes.
+template <YCOutput Out>
+void RowToYCWords(const uint8_t* HWY_RESTRICT src, uint8_t* HWY_RESTRICT dst, size_t count, const YCRowParams& p)
+{
+    const hn::ScalableTag<int32_t> d;
+    const hn::RebindToUnsigned<decltype(d)> du;
+    const hn::Repartition<uint8_t, decltype(d)> d8;
+    const size_t N = hn::Lanes(d);
+    using V = hn::Vec<decltype(d)>;
+
+    const bool bigEndian = p.words10 != 1;
+    const int rs = p.words10 == 2 ? 20 : 22, gs = p.words10 == 2 ? 10 : 12, bs = p.words10 == 2 ? 0 : 2;
+    const auto mask = hn::Set(du, 0x3ffu);
+    const V black = hn::Set(d, p.black);
+    struct RGB {
+        V r, g, b;
+    };
+    auto load = [&](ptrdiff_t px) VYN_PC_INLINE_LAMBDA {
+        auto w = hn::BitCast(du, hn::LoadU(d8, src + 4 * px));
+        if (bigEndian) w = ByteSwap32(du, w);
+        auto ch = [&](int s) { return hn::Sub(hn::BitCast(d, hn::And(hn::ShiftRightSame(w, s), mask)), black); };
+        return RGB{ch(rs), ch(gs), ch(bs)};
+    };
+    const auto odd = hn::Eq(hn::And(hn::Iota(d, 0), hn::Set(d, 1)), hn::Set(d, 1));
+    auto alternate = [&](int32_t even, int32_t oddValue) { return hn::IfThenElse(odd, hn::Set(d, oddValue), hn::Set(d, even)); };
+    const V qy0 = hn::Set(d, p.q[0][0]), qy1 = hn::Set(d, p.q[0][1]), qy2 = hn::Set(d, p.q[0][2]);
+    const V qc0 = alternate(p.q[1][0], p.q[2][0]), qc1 = alternate(p.q[1][1], p.q[2][1]),
+            qc2 = alternate(p.q[1][2], p.q[2][2]);
+    const V rnd = hn::Set(d, p.round);
+    const V yOff = hn::Set(d, p.yOffset), cOff = hn::Set(d, p.cOffset);
+    const V yMin = hn::Set(d, p.yMin), yMax = hn::Set(d, p.yMax), cMin = hn::Set(d, p.cMin), cMax = hn::Set(d, p.cMax);
+    const int shift = p.shift;
+    const V one = hn::Set(d, 1);
+    auto avg = [&](V a, V b) { return hn::ShiftRight<1>(hn::Add(hn::Add(a, b), one)); };
+    auto filter = [&](V wm2, V wm1, V w0, V wp1) VYN_PC_INLINE_LAMBDA {
+        const V e = hn::IfThenElse(odd, wm1, w0);
+        const V o = hn::IfThenElse(odd, w0, wp1);
+        const V l = hn::IfThenElse(odd, wm2, wm1);
+        return avg(e, avg(l, o));
+    };
+
+    for (size_t i = 0; i < count; i += N) {
+        const ptrdiff_t x = ptrdiff_t(i);
+        const RGB p0 = load(x), m1 = load(x - 1), m2 = load(x - 2), p1 = load(x + 1);
+        V y = hn::Add(hn::Add(hn::Mul(qy0, p0.r), hn::Mul(qy1, p0.g)), hn::Add(hn::Mul(qy2, p0.b), rnd));
+        y = hn::Min(hn::Max(hn::Add(hn::ShiftRightSame(y, shift), yOff), yMin), yMax);
+        const V fr = filter(m2.r, m1.r, p0.r, p1.r), fg = filter(m2.g, m1.g, p0.g, p1.g),
+                fb = filter(m2.b, m1.b, p0.b, p1.b);
+        V c = hn::Add(hn::Add(hn::Mul(qc0, fr), hn::Mul(qc1, fg)), hn::Add(hn::Mul(qc2, fb), rnd));
+        c = hn::Min(hn::Max(hn::Add(hn::ShiftRightSame(c, shift), cOff), cMin), cMax);
+        StoreYC<Out>(d, y, c, dst, i);
+    }
+}
+
+// codes[i] = clamp(nearbyint(Rec709OETF10Forward(in[i])), -32768, 32767) for whole vectors;
+// returns how many it did.
+size_t ForwardCodes10(const float* HWY_RESTRICT in, int32_t* HWY_RESTRICT codes, size_t n)
+{
+    const hn::ScalableTag<double> d;
+    const hn::Rebind<float, decltype(d)> df;
+    const hn::Rebind<int32_t, decltype(d)> di;
+    const size_t N = hn::Lanes(d);
+    const Rec709OETF10ForwardTerms& k = Rec709OETF10ForwardConstants();
+    using VD = hn::Vec<decltype(d)>;
+    VD poly[20];
+    for (int j = 0; j < 20; ++j) poly[j] = hn::Set(d, k.poly[j]);
+    const VD simple = hn::Set(d, k.simple), k45 = hn::Set(d, k.k4_5), alpha = hn::Set(d, k.alpha),
+             offset = hn::Set(d, k.minusAlphaMinus1), scale = hn::Set(d, 1023.0), lo = hn::Set(d, -32768.0),
+             hi = hn::Set(d, 32767.0);
+    size_t i = 0;
+    for (; i + N <= n; i += N) {
+        const VD x = hn::PromoteTo(d, hn::LoadU(df, in + i));
+        VD p = poly[19];
+        for (int j = 18; j >= 0; --j) p = hn::Add(hn::Mul(p, x), poly[j]);
+        const VD v = hn::IfThenElse(hn::Lt(x, simple), hn::Mul(k45, x), hn::Add(hn::Mul(p, alpha), offset));
+        const VD code = hn::Min(hn::Max(hn::Round(hn::Mul(v, scale)), lo), hi);
+        hn::StoreU(hn::DemoteTo(di, code), di, codes + i);
+    }
+    return i;
+}
+
+void RowWordsTo2vuy(const uint8_t* src, uint8_t* dst, size_t count, const YCRowParams& p)
+{
+    RowToYCWords<YCOutput::k2vuy>(src, dst, count, p);
+}
+void RowWordsToSamples16(const uint8_t* src, uint8_t* dst, size_t count, const YCRowParams& p)
+{
+    RowToYCWords<YCOutput::kSamples16>(src, dst, count, p);
 }
 
 void RowTo2vuy(const uint8_t* src, uint8_t* dst, size_t count, const YCRowParams& p)
@@ -126,13 +239,6 @@ void RowToAy10(const uint8_t* src, uint8_t* dst, size_t count, const YCRowParams
 size_t LanesI32() { return hn::Lanes(hn::ScalableTag<int32_t>()); }
 size_t LanesU8() { return hn::Lanes(hn::ScalableTag<uint8_t>()); }
 
-template <class DU, class VU>
-HWY_INLINE VU ByteSwap32(DU du, VU w)
-{
-    return hn::Or(hn::Or(hn::ShiftLeft<24>(w), hn::ShiftRight<24>(w)),
-                  hn::Or(hn::And(hn::ShiftLeft<8>(w), hn::Set(du, 0xff0000u)),
-                         hn::And(hn::ShiftRight<8>(w), hn::Set(du, 0xff00u))));
-}
 
 // count pixels (a multiple of the 32-bit lanes; of the byte lanes for kRGB3). Each pixel is read
 // before its result is written.
@@ -1017,17 +1123,19 @@ struct Kernel {
     size_t (*expand)(const uint8_t*, uint8_t*, size_t) = nullptr;
 };
 
-Kernel KernelFor(SimdLevel level, YCOutput out)
+Kernel KernelFor(SimdLevel level, YCOutput out, bool words)
 {
     Kernel k;
-    auto pick = [&](RowFunction a, RowFunction b, RowFunction c) {
+    auto pick = [&](RowFunction a, RowFunction b, RowFunction c, RowFunction wa, RowFunction wb) -> RowFunction {
+        if (words) return out == YCOutput::k2vuy ? wa : out == YCOutput::kSamples16 ? wb : nullptr;
         return out == YCOutput::k2vuy ? a : out == YCOutput::kSamples16 ? b : c;
     };
     switch (level) {
     case SimdLevel::kScalar: break;
     case SimdLevel::kSSE4:
 #if HWY_TARGETS & HWY_SSE4
-        k.fn = pick(&N_SSE4::RowTo2vuy, &N_SSE4::RowToSamples16, &N_SSE4::RowToAy10);
+        k.fn = pick(&N_SSE4::RowTo2vuy, &N_SSE4::RowToSamples16, &N_SSE4::RowToAy10, &N_SSE4::RowWordsTo2vuy,
+                    &N_SSE4::RowWordsToSamples16);
         k.pack = &N_SSE4::PackV210;
         k.lanes = unsigned(N_SSE4::LanesI32());
         k.expand = &N_SSE4::ExpandRGB3;
@@ -1035,7 +1143,8 @@ Kernel KernelFor(SimdLevel level, YCOutput out)
         break;
     case SimdLevel::kAVX2:
 #if HWY_TARGETS & HWY_AVX2
-        k.fn = pick(&N_AVX2::RowTo2vuy, &N_AVX2::RowToSamples16, &N_AVX2::RowToAy10);
+        k.fn = pick(&N_AVX2::RowTo2vuy, &N_AVX2::RowToSamples16, &N_AVX2::RowToAy10, &N_AVX2::RowWordsTo2vuy,
+                    &N_AVX2::RowWordsToSamples16);
         k.pack = &N_AVX2::PackV210;
         k.lanes = unsigned(N_AVX2::LanesI32());
         k.expand = &N_AVX2::ExpandRGB3;
@@ -1133,7 +1242,15 @@ void RunRows(void* context, uint32_t r0, uint32_t r1)
     for (uint32_t r = r0; r < r1; ++r) {
         const uint8_t* s = j.src + int64_t(r) * j.srcRowBytes;
         uint8_t* d = j.dst + int64_t(r) * j.dstRowBytes;
-        if (rgb3) {  // as R, G, B, 255
+        if (rgb3 && j.params->words10 == 1) {  // as little-endian 10-bit words
+            for (size_t i = 0; i < j.width; ++i) {
+                auto ten = [](uint32_t v) { return (v * 262912u + 32768u) >> 16; };
+                const uint32_t w = ten(s[3 * i]) << 22 | ten(s[3 * i + 1]) << 12 | ten(s[3 * i + 2]) << 2;
+                const uint8_t px[4] = {uint8_t(w), uint8_t(w >> 8), uint8_t(w >> 16), uint8_t(w >> 24)};
+                std::memcpy(rowCopy.data() + 4 * i, px, 4);
+            }
+            s = rowCopy.data();
+        } else if (rgb3) {  // as R, G, B, 255
             for (size_t i = j.k.expand(s, rowCopy.data(), j.width); i < j.width; ++i) {
                 const uint8_t px[4] = {s[3 * i], s[3 * i + 1], s[3 * i + 2], 255};
                 std::memcpy(rowCopy.data() + 4 * i, px, 4);
@@ -1433,12 +1550,14 @@ struct Cs2vuyJob {
 void RunCs2vuyRows(void* context, uint32_t r0, uint32_t r1)
 {
     const Cs2vuyJob& j = *static_cast<const Cs2vuyJob*>(context);
-    // Re-encoding needs the pair partner of an odd width's last pixel.
-    const uint32_t pixels = j.ycParams ? (j.width + 1) & ~1u : j.width;
+    // Re-encoding needs the pair partner of an odd width's last pixel, and to "v210" the whole
+    // last group.
+    const uint32_t groups = (j.width + 5) / 6;
+    const uint32_t pixels = !j.ycParams ? j.width : j.v210 ? groups * 6 : (j.width + 1) & ~1u;
     std::vector<uint8_t> rgb(size_t(pixels) * 4);
     std::vector<uint8_t> swapped(j.params->yuy2In ? size_t(j.width) * 2 : 0);
-    const uint32_t groups = (j.width + 5) / 6;
     std::vector<uint16_t> samples(j.v210 ? size_t(groups) * 12 : 0);
+    std::vector<uint16_t> encoded(j.v210 && j.ycParams ? size_t(groups) * 12 : 0);
     ColourSpaceJob cs{j.cs, j.csLanes, j.yc, j.params, nullptr, pixels, nullptr, 0, nullptr, 0};
     for (uint32_t r = r0; r < r1; ++r) {
         const uint8_t* s = j.src + int64_t(r) * j.srcRowBytes;
@@ -1459,7 +1578,11 @@ void RunCs2vuyRows(void* context, uint32_t r0, uint32_t r1)
         } else {
             YUVRow(j.decode, *j.decodeParams, s, 2, j.width, rgb.data(), pixels);
         }
-        if (j.ycParams) {
+        if (j.ycParams && j.v210) {
+            ColourSpaceRow(cs, rgb.data(), rgb.data());
+            Row(j.yc, *j.ycParams, rgb.data(), reinterpret_cast<uint8_t*>(encoded.data()), pixels, pixels, 4);
+            PackV210Tail(encoded.data(), d, uint32_t(j.yc.pack(encoded.data(), d, groups)), groups);
+        } else if (j.ycParams) {
             ColourSpaceRow(cs, rgb.data(), rgb.data());
             Row(j.yc, *j.ycParams, rgb.data(), d, pixels, pixels, 2);
             if (j.params->yuy2Out)
@@ -1478,11 +1601,11 @@ bool ConvertFrame2vuyColourSpace(const YUVRowParams& decode, const ColourSpaceRo
                                  int32_t destinationRowBytes, const void* source, int32_t sourceRowBytes,
                                  YUVSource from)
 {
-    if (from == YUVSource::kAy10 || (from == YUVSource::kV210 && (yc || params.yuy2In))) return false;
+    if (from == YUVSource::kAy10 || (from == YUVSource::kV210 && (params.yuy2In || params.yuy2Out))) return false;
     const SimdLevel level = ActiveSimdLevel();
     const YUVKernel dk = YUVKernelFor(level, from, decode);
     const ColourSpaceFunction cs = ColourSpaceKernelFor(level);
-    const Kernel k = KernelFor(level, YCOutput::k2vuy);
+    const Kernel k = KernelFor(level, from == YUVSource::kV210 && yc ? YCOutput::kSamples16 : YCOutput::k2vuy, false);
     if (!dk.fn || !cs || !k.fn) return false;
     if (int32_t(height) <= 0 || width == 0) return true;
     Cs2vuyJob job{dk, &decode, cs, k.lanes, &params, k, yc, width, static_cast<const uint8_t*>(source), sourceRowBytes,
@@ -1498,7 +1621,7 @@ bool ConvertFrameColourSpace(const ColourSpaceRowParams& params, const YCRowPara
 {
     const SimdLevel level = ActiveSimdLevel();
     const ColourSpaceFunction cs = ColourSpaceKernelFor(level);
-    const Kernel k = KernelFor(level, YCOutput::k2vuy);
+    const Kernel k = KernelFor(level, YCOutput::k2vuy, false);
     if (!cs || !k.fn) return false;
     if (int32_t(height) <= 0 || width == 0) return true;
     ColourSpaceJob job{cs, k.lanes, k, &params, yc, width, static_cast<const uint8_t*>(source), sourceRowBytes,
@@ -1652,6 +1775,125 @@ void RunRGB10Rows(void* context, uint32_t r0, uint32_t r1)
 }
 
 }  // namespace
+
+namespace {
+
+using ForwardCodesFunction = size_t (*)(const float*, int32_t*, size_t);
+
+// Rec709OETF10Inverse of every 16-bit code, as the scalar stage computes it.
+const float* InverseTable10()
+{
+    static const std::vector<float> table = [] {
+        std::vector<float> t(65536);
+        for (uint32_t c = 0; c < 65536; ++c) t[c] = float(Rec709OETF10Inverse(double(c)));
+        return t;
+    }();
+    return table.data();
+}
+
+struct A04Job {
+    ForwardCodesFunction forward;
+    const A04ColourSpaceParams* params;
+    const float* inverse;
+    uint32_t width;
+    const uint8_t* src;
+    int32_t srcRowBytes;
+    uint8_t* dst;
+    int32_t dstRowBytes;
+};
+
+void RunA04Rows(void* context, uint32_t r0, uint32_t r1)
+{
+    const A04Job& j = *static_cast<const A04Job*>(context);
+    const A04ColourSpaceParams& p = *j.params;
+    const float* m = p.matrix;
+    const size_t n = size_t(j.width) * 3;
+    std::vector<float> linear(n);
+    std::vector<int32_t> codes(n);
+    auto studioToFull = [](int32_t c) {
+        const int32_t v = int32_t(int16_t(uint16_t(c)));
+        const int32_t l = std::max(std::min(v, 940) - 64, 0);
+        return (l * 76534 + 32768) >> 16;
+    };
+    for (uint32_t r = r0; r < r1; ++r) {
+        const uint8_t* s = j.src + int64_t(r) * j.srcRowBytes;
+        uint8_t* d = j.dst + int64_t(r) * j.dstRowBytes;
+        for (uint32_t i = 0; i < j.width; ++i) {
+            const uint8_t* px = s + 8 * size_t(i);
+            int32_t c[3] = {int32_t(px[0] | px[1] << 8), int32_t(px[2] | px[3] << 8), int32_t(px[4] | px[5] << 8)};
+            if (p.studioIn)
+                for (int32_t& v : c) v = studioToFull(v);
+            const float B = j.inverse[c[0] & 0xffff], G = j.inverse[c[1] & 0xffff], R = j.inverse[c[2] & 0xffff];
+            for (int row = 0; row < 3; ++row) {  // rows R, G, B
+                const float* q = m + 3 * row;
+                const float gr = G * q[1];
+                const float rr = R * q[0];
+                const float sum = gr + rr;
+                const float br = B * q[2];
+                linear[3 * size_t(i) + size_t(row)] = br + sum;
+            }
+        }
+        for (size_t i = j.forward(linear.data(), codes.data(), n); i < n; ++i) {
+            const double code = std::nearbyint(Rec709OETF10Forward(double(linear[i])));
+            codes[i] = code > 32767.0 ? 32767 : (code < -32768.0 ? -32768 : int32_t(code));
+        }
+        for (uint32_t i = 0; i < j.width; ++i) {
+            uint32_t c[3];  // R, G, B
+            for (int k = 0; k < 3; ++k) {
+                uint32_t v = uint32_t(codes[3 * size_t(i) + size_t(k)]) & 0xffff;
+                if (p.studioOut) v = std::min<uint32_t>(65535, ((v * 56119u + 32768u) >> 16) + 64);
+                c[k] = std::min<uint32_t>(v, 1023);
+            }
+            uint8_t* o = d + 4 * size_t(i);
+            uint32_t w;
+            if (p.pack == RGB10Pack::kR210)
+                w = (c[0] << 20) | (c[1] << 10) | c[2];
+            else
+                w = (c[0] << 22) | (c[1] << 12) | (c[2] << 2);
+            if (p.pack == RGB10Pack::kR10KLE) {
+                o[0] = uint8_t(w);
+                o[1] = uint8_t(w >> 8);
+                o[2] = uint8_t(w >> 16);
+                o[3] = uint8_t(w >> 24);
+            } else {
+                o[0] = uint8_t(w >> 24);
+                o[1] = uint8_t(w >> 16);
+                o[2] = uint8_t(w >> 8);
+                o[3] = uint8_t(w);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+bool ConvertFrameA04ColourSpace(const A04ColourSpaceParams& params, uint32_t width, uint32_t height,
+                                void* destination, int32_t destinationRowBytes, const void* source,
+                                int32_t sourceRowBytes)
+{
+    ForwardCodesFunction forward = nullptr;
+    switch (ActiveSimdLevel()) {
+    case SimdLevel::kScalar: break;
+    case SimdLevel::kSSE4:
+#if HWY_TARGETS & HWY_SSE4
+        forward = &N_SSE4::ForwardCodes10;
+#endif
+        break;
+    case SimdLevel::kAVX2:
+#if HWY_TARGETS & HWY_AVX2
+        forward = &N_AVX2::ForwardCodes10;
+#endif
+        break;
+    }
+    if (!forward) return false;
+    if (params.pack != RGB10Pack::kR10KLE && params.pack != RGB10Pack::kR10KBE && params.pack != RGB10Pack::kR210)
+        return false;
+    if (int32_t(height) <= 0 || width == 0) return true;
+    A04Job job{forward, &params, InverseTable10(), width, static_cast<const uint8_t*>(source), sourceRowBytes,
+               static_cast<uint8_t*>(destination), destinationRowBytes};
+    RunInBands(height, uint64_t(width) * 8, &RunA04Rows, &job);
+    return true;
+}
 
 bool ConvertFrameRGB10(const RGB10Params& params, uint32_t width, uint32_t height, void* destination,
                        int32_t destinationRowBytes, const void* source, int32_t sourceRowBytes)
@@ -1828,7 +2070,7 @@ bool ConvertFrameYUVRepack(YUVRepack kind, uint32_t width, uint32_t height, void
 bool ConvertFrameToYC(YCOutput output, const YCRowParams& params, uint32_t width, uint32_t height,
                       void* destination, int32_t destinationRowBytes, const void* source, int32_t sourceRowBytes)
 {
-    const Kernel k = KernelFor(ActiveSimdLevel(), output);
+    const Kernel k = KernelFor(ActiveSimdLevel(), output, params.words10 >= 0);
     if (!k.fn) return false;
     if (int32_t(height) <= 0 || width == 0) return true;
     FrameJob job{k, output, &params, width, static_cast<const uint8_t*>(source), sourceRowBytes,

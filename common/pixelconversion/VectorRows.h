@@ -10,6 +10,8 @@
 //        pixel of a pair and Cr on the odd one, F = avg(p(2k), avg(p(2k-1), p(2k+1))) per channel
 //        with avg(a, b) = (a + b + 1) >> 1; the left neighbour of a row's first pixel is itself
 //   A  = clamp(((alphaScale * A + alphaRound) >> 16) + 64, 0, 1023)   ("ay10" only)
+// From 10-bit RGB words the products take the channels less black, and the filter's averages
+// are of those values.
 // Pixels past the width up to the output group (2 or 6 pixels) are zero, as the block engine's
 // zero-filled last block gives.
 #pragma once
@@ -32,6 +34,12 @@ struct YCRowParams {
     int32_t alphaScale, alphaRound;
     uint8_t r, g, b, a;  // byte of each channel within a 4-byte source pixel
     uint8_t pixelBytes = 4;  // 3: "RGB3" rows, taken as R, G, B, 255 (bytes 0..3)
+    // 10-bit RGB words instead of bytes (the UnpackRGB10Word layouts 0, 1, 2; -1: bytes), with
+    // black subtracted from each channel before the products ("2vuy" and "v210" only).
+    int8_t words10 = -1;
+    int32_t black = 0;
+    // With pixelBytes 3 and words10 1: "RGB3" rows, each channel taken to 10 bits as
+    // floor((v * 262912 + 32768) / 65536) (BGRAv8_RESCALE 8 to 10 bits full range).
 };
 
 enum class YCOutput {
@@ -95,7 +103,7 @@ struct ColourSpaceRowParams {
 // "2vuy" decoded (YUVRowParams, BGRA bytes), through the colour-space stage, then packed as BGRA or
 // RGBA bytes (yc null) or encoded again to "2vuy" (yc). Re-encoding decodes the zero pixel after
 // an odd width too, as the chain's last block does.
-// With from kV210 the source is "v210" rows (yc null only).
+// With from kV210 the source is "v210" rows, and yc encodes to "v210" again.
 bool ConvertFrame2vuyColourSpace(const YUVRowParams& decode, const ColourSpaceRowParams& params,
                                  const YCRowParams* yc, uint32_t width, uint32_t height, void* destination,
                                  int32_t destinationRowBytes, const void* source, int32_t sourceRowBytes,
@@ -164,6 +172,20 @@ struct RGB10Params {
 };
 bool ConvertFrameRGB10(const RGB10Params& params, uint32_t width, uint32_t height, void* destination,
                        int32_t destinationRowBytes, const void* source, int32_t sourceRowBytes);
+
+// "A04L"/"A04l" (little-endian 16-bit B, G, R, A) through the 10-bit colour-space stage
+// (COLOURSPACE_CONV_BGRAv8 on the polynomial transfer), with the 10-bit studio-to-full step
+// before it and the full-to-studio step after it when asked, to the 10-bit RGB words (pack
+// kR10KLE, kR10KBE or kR210). The forward polynomial runs in double-precision vector lanes with
+// the scalar form's steps; the inverse is a table of the scalar form's values.
+struct A04ColourSpaceParams {
+    const float* matrix;
+    bool studioIn, studioOut;
+    RGB10Pack pack;
+};
+bool ConvertFrameA04ColourSpace(const A04ColourSpaceParams& params, uint32_t width, uint32_t height,
+                                void* destination, int32_t destinationRowBytes, const void* source,
+                                int32_t sourceRowBytes);
 
 // 4:2:2 re-packing without arithmetic beyond the bit depth: "2vuy" to "v210" (samples times 4,
 // zeros after the width up to the last group), "v210" to "2vuy" (min(255, (v + 2) >> 2), whole

@@ -52,5 +52,13 @@ BooleanParameter::BooleanParameter(size_t index, TagEncoder::BoolFormat format)
         + kOptionalityDelimiter + TagEncoder::encode(false, format) + kEndNameDelimiter + kExpandedSyntaxDelimiter;
 }
 
+IntegerParameter::IntegerParameter(long long minimum, long long maximum, size_t index)
+    : Parameter(indexedName("integer", index))
+{
+    if (minimum != 0 || maximum != 0)
+        m_expansion = name() + kAssignmentDelimiter + kStartNameDelimiter + std::to_string(minimum) + ".."
+            + std::to_string(maximum) + kEndNameDelimiter + kExpandedSyntaxDelimiter;
+}
+
 } // namespace Help
 } // namespace BlockProtocol

@@ -51,6 +51,12 @@ public:
     BooleanParameter(size_t index, TagEncoder::BoolFormat format);
 };
 
+// "integer", with "<integer> = <min..max>;" as its expansion unless both bounds are 0.
+class IntegerParameter : public Parameter {
+public:
+    IntegerParameter(long long minimum, long long maximum, size_t index);
+};
+
 template <typename E>
 class EnumParameter : public Parameter {
 public:

@@ -107,6 +107,21 @@ public:
     // reset and takes firmware images on an upload port of its own. Call before start().
     void enableCommonBlocks(int interfaceCount = 2);
     bool commonBlocksEnabled() const { return m_commonBlocks; }
+    // Makes the device a Ferry Link: the common blocks with one interface, and ADMINISTRATION,
+    // INTERNET STATUS, REFERENCE, STREAM SETTINGS, STREAM STATE and STREAM XML. It applies
+    // one-key changes and reports the changed block back, answers an empty STREAM STATE with its
+    // state and an empty STREAM XML with the document. Call before start().
+    void enableFerryLink(const std::string& streamXml = defaultStreamXml());
+    static std::string defaultStreamXml();
+    void setStreamXml(const std::string& document) { m_streamXml = document; }
+    // Changes the stream state the device answers with (and reports it to the clients when
+    // report is set).
+    void setStreamState(const std::string& status, const std::string& videoMode, int videoBitrate, int audioBitrate,
+                        bool report = false);
+    // Counts of the requests the device has taken.
+    int streamKeysGenerated() const { return m_keysGenerated; }
+    int internetAddressDetections() const { return m_addressDetections; }
+
     // The last SHUTDOWN action taken ("" before any), and how many firmware bytes arrived.
     std::string lastShutdownAction() const { return m_lastShutdownAction; }
     uint64_t firmwareBytesReceived() const { return m_firmwareBytes; }
@@ -131,12 +146,18 @@ private:
     // Common blocks (CommonBlocksSim.cpp).
     class FirmwareReceiver;
     bool isCommonBlockName(const std::string& name) const;
+    // Blocks with descriptions of their own (FerryLinkSim.cpp), kept from the plain state handling.
+    bool isFerryLinkBlockName(const std::string& name) const;
     void resetCommonState();
     void setStateValue(const std::string& block, const std::string& key, const std::string& value);
     void reportLater(const std::string& block);
     std::vector<Block> applyFirmwareRequest(uint32_t size);
 
     bool m_commonBlocks = false;
+    bool m_ferryLink = false;
+    std::string m_streamXml;
+    int m_keysGenerated = 0;
+    int m_addressDetections = 0;
     int m_interfaceCount = 0;
     std::string m_lastShutdownAction;
     uint64_t m_firmwareBytes = 0;

@@ -21,7 +21,9 @@ int main(int argc, char** argv)
     QCommandLineOption silentOption("no-answers", "Never answer a block.");
     QCommandLineOption basicOption("basic", "Only IDENTITY and VERSION, kept as sent (no common blocks).");
     QCommandLineOption interfacesOption("interfaces", "Number of network interfaces (0 to 16).", "count", "2");
-    parser.addOptions({portOption, versionOption, crlfOption, nakOption, silentOption, basicOption, interfacesOption});
+    QCommandLineOption ferryLinkOption("ferrylink", "Be a Ferry Link streaming device (one interface).");
+    parser.addOptions(
+        {portOption, versionOption, crlfOption, nakOption, silentOption, basicOption, interfacesOption, ferryLinkOption});
     parser.process(app);
 
     bool ok = false;
@@ -35,7 +37,9 @@ int main(int argc, char** argv)
     device.faults().crlf = parser.isSet(crlfOption);
     device.faults().nakEverything = parser.isSet(nakOption);
     device.faults().dropAnswers = parser.isSet(silentOption);
-    if (!parser.isSet(basicOption)) {
+    if (parser.isSet(ferryLinkOption)) {
+        device.enableFerryLink();
+    } else if (!parser.isSet(basicOption)) {
         const int interfaces = parser.value(interfacesOption).toInt(&ok);
         if (!ok || interfaces < 0 || interfaces > 16) {
             std::fprintf(stderr, "invalid interface count: %s\n", qPrintable(parser.value(interfacesOption)));

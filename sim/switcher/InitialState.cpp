@@ -546,6 +546,9 @@ std::vector<Bytes> BuildInitialState(const Topology& t)
     if (t.veltrixAudio)
         for (Bytes& a : BuildVeltrixState(t))
             out.push_back(std::move(a));
+    if (t.veltrixAudio && t.veltrixTalkback && !t.classicAudio)
+        for (uint8_t channel = 0; channel < 2; ++channel)
+            add("ATMP", {{"channel", channel}, {"mic_live", 1}});
 
     // Recording, ISO recording and the software version, by model class.
     for (Bytes& a : BuildRecordStreamState(t))

@@ -114,6 +114,10 @@ struct Topology {
     uint8_t audioInputs = 0;
     bool audioMonitorOut = false;
     bool audioHeadphoneOut = false;
+    // What the Veltrix headphone output can do ("_FMH": 1 solo, 2 talkback, 4 sidetone, 8 mute).
+    uint16_t veltrixHeadphoneFeatures = 0xF;
+    // Both talkback channels ("ATMP") in a Veltrix dump as well; the classic dump always has them.
+    bool veltrixTalkback = false;
     // Programme, preview, transition and fade state of every block in the dump (not needed to
     // connect, so the minimal dump leaves it out).
     bool blockState = false;

@@ -1,5 +1,7 @@
-// Bytes from a device through the block decoder into every common-block handler.
+// Bytes from a device through the block decoder into every common-block handler and the Ferry
+// Link handlers.
 #include "CommonBlocks.h"
+#include "FerryLinkBlockHandlers.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -43,11 +45,40 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             identity.setFriendlyName("x");
     });
 
+    AdministrationBlockHandler administration(client);
+    InternetStatusBlockHandler internet(client);
+    ReferenceBlockHandler reference(client);
+    StreamSettingsBlockHandler settings(client);
+    StreamStatusBlockHandler status(client);
+    StreamXMLBlockHandler xml(client);
+    // Subscribers that send from inside a dispatch, and one that removes itself.
+    settings.setNotification([&](ChangeSet<StreamSettingsBlockHandler::Change>) {
+        settings.setStreamKey("k");
+        settings.setInternetPort(1);
+    });
+    unsigned long once = 0;
+    once = reference.setNotification([&](ChangeSet<ReferenceBlockHandler::Change>) {
+        reference.removeNotification(once);
+        reference.setLineOffset(reference.getLineOffset() + 1);
+    });
+    status.setNotification([&](ChangeSet<StreamStatusBlockHandler::Change>) { status.refresh(); });
+    xml.setNotification([&] { xml.requestXMLStream(); });
+    administration.setNotification([&](ChangeSet<AdministrationBlockHandler::Change>) {
+        administration.setNetworkAccessEnabled(!administration.getNetworkAccessEnabled());
+    });
+    internet.setNotification([](ChangeSet<InternetStatusBlockHandler::Change>) {});
+
     std::vector<BlockProtocol::BlockDescription> d{prelude.getBlockDescription(), identity.getBlockDescription(),
                                                    version.getBlockDescription(),  network.getBlockDescription(),
                                                    ui.getBlockDescription(),       shutdown.getBlockDescription(),
                                                    firmware.getBlockDescription(), interfaces.getBlockDescription(0),
-                                                   interfaces.getBlockDescription(1)};
+                                                   interfaces.getBlockDescription(1),
+                                                   administration.getBlockDescription(),
+                                                   internet.getBlockDescription(),
+                                                   reference.getBlockDescription(),
+                                                   settings.getBlockDescription(),
+                                                   status.getBlockDescription(),
+                                                   xml.getBlockDescription()};
     BlockProtocol::BlockDecoder decoder;
     std::vector<BlockProtocol::Block> blocks;
     decoder.decode(BlockProtocol::ByteVector(data, data + size),

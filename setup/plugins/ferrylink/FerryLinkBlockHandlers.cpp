@@ -1,0 +1,440 @@
+#include "FerryLinkBlockHandlers.h"
+
+#include <QtGlobal>
+
+using namespace Protocols;
+using BlockProtocol::Block;
+using BlockProtocol::Tag;
+
+namespace {
+
+// Stores incoming and records the change when it differs (absent counts as different).
+template <typename T, typename C>
+void take(std::optional<T>& stored, const T& incoming, C change, ChangeSet<C>& changes)
+{
+    if (stored && *stored == incoming)
+        return;
+    stored = incoming;
+    changes.add(change);
+}
+
+template <typename T, typename C>
+void take(T& stored, const T& incoming, C change, ChangeSet<C>& changes)
+{
+    if (stored == incoming)
+        return;
+    stored = incoming;
+    changes.add(change);
+}
+
+// One line per value the device sent that could not be read. The value itself is left out:
+// it may be a secret.
+template <typename T>
+void refused(const std::string& block, const Tag<T>& tag)
+{
+    qWarning("%s: unreadable value for \"%s\" ignored", block.c_str(), tag.key.c_str());
+}
+
+void handOver(const std::shared_ptr<AbstractBlockProtocolClient>& client, Block&& block)
+{
+    if (client)
+        client->sendBlock(std::move(block));
+}
+
+} // namespace
+
+// ---- AdministrationBlockHandler -----------------------------------------------------------
+
+AdministrationBlockHandler::AdministrationBlockHandler(std::shared_ptr<AbstractBlockProtocolClient> client)
+    : m_client(std::move(client))
+{
+}
+
+BlockProtocol::BlockDescription AdministrationBlockHandler::getBlockDescription()
+{
+    return AdministrationBlock::getDescription(
+        [this](std::vector<Tag<AdministrationBlock::Tags>>&& tags, const std::string& name) {
+            return handleBlock(std::move(tags), name);
+        });
+}
+
+void AdministrationBlockHandler::setNetworkAccessEnabled(bool enabled)
+{
+    if (m_networkAccessEnabled && *m_networkAccessEnabled == enabled)
+        return;
+    Block b = AdministrationBlock::block();
+    b.addKeyValue(AdministrationBlock::encode(AdministrationBlock::Tags::NetworkAccessEnabled, enabled));
+    handOver(m_client, std::move(b));
+}
+
+std::vector<Block> AdministrationBlockHandler::handleBlock(std::vector<Tag<AdministrationBlock::Tags>>&& tags,
+                                                           const std::string&)
+{
+    ChangeSet<Change> changes;
+    for (const auto& tag : tags) {
+        bool enabled = false;
+        if (tag.tag == AdministrationBlock::Tags::NetworkAccessEnabled && AdministrationBlock::decode(tag, enabled))
+            take(m_networkAccessEnabled, enabled, NetworkAccessEnabledChanged, changes);
+    }
+    m_subscribers.notify(changes);
+    return {};
+}
+
+// ---- InternetStatusBlockHandler -----------------------------------------------------------
+
+InternetStatusBlockHandler::InternetStatusBlockHandler(std::shared_ptr<AbstractBlockProtocolClient>) {}
+
+BlockProtocol::BlockDescription InternetStatusBlockHandler::getBlockDescription()
+{
+    return InternetStatusBlock::getDescription(
+        [this](std::vector<Tag<InternetStatusBlock::Tags>>&& tags, const std::string& name) {
+            return handleBlock(std::move(tags), name);
+        });
+}
+
+std::vector<Block> InternetStatusBlockHandler::handleBlock(std::vector<Tag<InternetStatusBlock::Tags>>&& tags,
+                                                           const std::string& name)
+{
+    using T = InternetStatusBlock::Tags;
+    ChangeSet<Change> changes;
+    for (const auto& tag : tags) {
+        if (tag.tag == T::InternetConnectivityStatus) {
+            InternetConnectivityStatus v{};
+            if (InternetStatusBlock::decode(tag, v))
+                take(m_connectivity, v, InternetConnectivityStatusChanged, changes);
+            else
+                refused(name, tag);
+        } else if (tag.tag == T::PortMappingStatus) {
+            PortMappingStatus v{};
+            if (InternetStatusBlock::decode(tag, v))
+                take(m_portMapping, v, PortMappingStatusChanged, changes);
+            else
+                refused(name, tag);
+        }
+    }
+    m_subscribers.notify(changes);
+    return {};
+}
+
+// ---- ReferenceBlockHandler ----------------------------------------------------------------
+
+ReferenceBlockHandler::ReferenceBlockHandler(std::shared_ptr<AbstractBlockProtocolClient> client)
+    : m_client(std::move(client))
+{
+}
+
+BlockProtocol::BlockDescription ReferenceBlockHandler::getBlockDescription()
+{
+    return ReferenceBlock::getDescription([this](std::vector<Tag<ReferenceBlock::Tags>>&& tags, const std::string& name) {
+        return handleBlock(std::move(tags), name);
+    });
+}
+
+void ReferenceBlockHandler::send(ReferenceBlock::Tags tag, int value)
+{
+    Block b = ReferenceBlock::block();
+    b.addKeyValue(ReferenceBlock::encode(tag, value));
+    handOver(m_client, std::move(b));
+}
+
+void ReferenceBlockHandler::setLineOffset(int lines)
+{
+    if (!m_lineOffset || *m_lineOffset != lines)
+        send(ReferenceBlock::Tags::LineOffset, lines);
+}
+
+void ReferenceBlockHandler::setPixelOffset(int pixels)
+{
+    if (!m_pixelOffset || *m_pixelOffset != pixels)
+        send(ReferenceBlock::Tags::PixelOffset, pixels);
+}
+
+std::vector<Block> ReferenceBlockHandler::handleBlock(std::vector<Tag<ReferenceBlock::Tags>>&& tags,
+                                                      const std::string& name)
+{
+    ChangeSet<Change> changes;
+    for (const auto& tag : tags) {
+        int v = 0;
+        if (!ReferenceBlock::decode(tag, v)) {
+            refused(name, tag);
+            continue;
+        }
+        if (tag.tag == ReferenceBlock::Tags::LineOffset)
+            take(m_lineOffset, v, LineOffsetChanged, changes);
+        else
+            take(m_pixelOffset, v, PixelOffsetChanged, changes);
+    }
+    m_subscribers.notify(changes);
+    return {};
+}
+
+// ---- StreamSettingsBlockHandler -----------------------------------------------------------
+
+StreamSettingsBlockHandler::StreamSettingsBlockHandler(std::shared_ptr<AbstractBlockProtocolClient> client)
+    : m_client(std::move(client))
+{
+}
+
+BlockProtocol::BlockDescription StreamSettingsBlockHandler::getBlockDescription()
+{
+    return StreamSettingsBlock::getDescription(
+        [this](std::vector<Tag<StreamSettingsBlock::Tags>>&& tags, const std::string& name) {
+            return handleBlock(std::move(tags), name);
+        });
+}
+
+bool StreamSettingsBlockHandler::sendChange(StreamSettingsBlock::Tags tag, const std::string& value,
+                                            const std::string& cached)
+{
+    if (value.empty() || value == cached)
+        return true;
+    if (value.find_first_of("\r\n") != std::string::npos) {
+        qWarning("STREAM SETTINGS: a value for \"%s\" holding a line break cannot be sent",
+                 StreamSettingsBlock::encode(tag, std::string()).first.c_str());
+        return false;
+    }
+    Block b = StreamSettingsBlock::block();
+    b.addKeyValue(StreamSettingsBlock::encode(tag, value));
+    handOver(m_client, std::move(b));
+    return true;
+}
+
+template <typename T>
+void StreamSettingsBlockHandler::sendChange(StreamSettingsBlock::Tags tag, T value, const std::optional<T>& cached)
+{
+    if (cached && *cached == value)
+        return;
+    Block b = StreamSettingsBlock::block();
+    b.addKeyValue(StreamSettingsBlock::encode(tag, value));
+    handOver(m_client, std::move(b));
+}
+
+bool StreamSettingsBlockHandler::setServiceName(const std::string& name)
+{
+    return sendChange(StreamSettingsBlock::Tags::ServiceName, name, m_serviceName);
+}
+
+bool StreamSettingsBlockHandler::setStreamKey(const std::string& key)
+{
+    return sendChange(StreamSettingsBlock::Tags::StreamKey, key, m_streamKey);
+}
+
+bool StreamSettingsBlockHandler::setPreferredQualityLevel(const std::string& level)
+{
+    return sendChange(StreamSettingsBlock::Tags::PreferredQualityLevel, level, m_preferredQualityLevel);
+}
+
+bool StreamSettingsBlockHandler::setLocalAddress(const std::string& address)
+{
+    return sendChange(StreamSettingsBlock::Tags::LocalAddress, address, m_localAddress);
+}
+
+bool StreamSettingsBlockHandler::setInternetAddress(const std::string& address)
+{
+    return sendChange(StreamSettingsBlock::Tags::InternetAddress, address, m_internetAddress);
+}
+
+void StreamSettingsBlockHandler::setStreamMode(StreamMode mode)
+{
+    sendChange(StreamSettingsBlock::Tags::StreamMode, mode, m_streamMode);
+}
+
+void StreamSettingsBlockHandler::setInternetPort(unsigned short port)
+{
+    sendChange(StreamSettingsBlock::Tags::InternetPort, port, m_internetPort);
+}
+
+void StreamSettingsBlockHandler::setTalkbackChannels(TalkbackChannels channels)
+{
+    sendChange(StreamSettingsBlock::Tags::TalkbackChannels, channels, m_talkbackChannels);
+}
+
+void StreamSettingsBlockHandler::generateStreamKey()
+{
+    Block b = StreamSettingsBlock::block();
+    b.addKeyValue(StreamSettingsBlock::encode(StreamSettingsBlock::Tags::GenerateStreamKey, true));
+    handOver(m_client, std::move(b));
+}
+
+void StreamSettingsBlockHandler::detectInternetAddress()
+{
+    Block b = StreamSettingsBlock::block();
+    b.addKeyValue(StreamSettingsBlock::encode(StreamSettingsBlock::Tags::DetectInternetAddress, true));
+    handOver(m_client, std::move(b));
+}
+
+std::vector<Block> StreamSettingsBlockHandler::handleBlock(std::vector<Tag<StreamSettingsBlock::Tags>>&& tags,
+                                                           const std::string& name)
+{
+    using T = StreamSettingsBlock::Tags;
+    ChangeSet<Change> changes;
+    auto text = [&](const Tag<T>& tag, std::string& stored, Change change) {
+        std::string v;
+        StreamSettingsBlock::decode(tag, v);
+        if (!v.empty()) // an empty text keeps the cached one
+            take(stored, v, change, changes);
+    };
+    for (const auto& tag : tags) {
+        switch (tag.tag) {
+        case T::ServiceName:
+            text(tag, m_serviceName, ServiceNameChanged);
+            break;
+        case T::StreamKey:
+            text(tag, m_streamKey, StreamKeyChanged);
+            break;
+        case T::PreferredQualityLevel:
+            text(tag, m_preferredQualityLevel, PreferredQualityLevelChanged);
+            break;
+        case T::LocalAddress:
+            text(tag, m_localAddress, LocalAddressChanged);
+            break;
+        case T::InternetAddress:
+            text(tag, m_internetAddress, InternetAddressChanged);
+            break;
+        case T::AvailableQualityLevels: {
+            std::vector<std::string> levels;
+            if (!StreamSettingsBlock::decode(tag, levels))
+                refused(name, tag);
+            else if (!levels.empty())
+                changes.update(m_availableQualityLevels, levels, AvailableQualityLevelsChanged);
+            break;
+        }
+        case T::StreamMode: {
+            StreamMode v{};
+            if (StreamSettingsBlock::decode(tag, v))
+                take(m_streamMode, v, StreamModeChanged, changes);
+            else
+                refused(name, tag);
+            break;
+        }
+        case T::InternetPort: {
+            unsigned short v = 0;
+            if (StreamSettingsBlock::decode(tag, v))
+                take(m_internetPort, v, InternetPortChanged, changes);
+            else
+                refused(name, tag);
+            break;
+        }
+        case T::TalkbackChannels: {
+            TalkbackChannels v{};
+            if (StreamSettingsBlock::decode(tag, v))
+                take(m_talkbackChannels, v, TalkbackChannelsChanged, changes);
+            else
+                refused(name, tag);
+            break;
+        }
+        case T::GenerateStreamKey:
+        case T::DetectInternetAddress:
+            break; // requests only, never read back
+        }
+    }
+    m_subscribers.notify(changes);
+    return {};
+}
+
+// ---- StreamStatusBlockHandler -------------------------------------------------------------
+
+StreamStatusBlockHandler::StreamStatusBlockHandler(std::shared_ptr<AbstractBlockProtocolClient> client)
+    : m_client(std::move(client))
+{
+}
+
+BlockProtocol::BlockDescription StreamStatusBlockHandler::getBlockDescription()
+{
+    return StreamStatusBlock::getDescription(
+        [this](std::vector<Tag<StreamStatusBlock::Tags>>&& tags, const std::string& name) {
+            return handleBlock(std::move(tags), name);
+        });
+}
+
+void StreamStatusBlockHandler::refresh()
+{
+    handOver(m_client, StreamStatusBlock::block());
+}
+
+std::vector<Block> StreamStatusBlockHandler::handleBlock(std::vector<Tag<StreamStatusBlock::Tags>>&& tags,
+                                                         const std::string& name)
+{
+    using T = StreamStatusBlock::Tags;
+    ChangeSet<Change> changes;
+    for (const auto& tag : tags) {
+        bool ok = false;
+        switch (tag.tag) {
+        case T::Status: {
+            Status v{};
+            if ((ok = StreamStatusBlock::decode(tag, v)))
+                take(m_status, v, StatusChanged, changes);
+            break;
+        }
+        case T::VideoMode: {
+            VideoMode v{};
+            if ((ok = StreamStatusBlock::decode(tag, v)))
+                take(m_videoMode, v, VideoModeChanged, changes);
+            break;
+        }
+        case T::VideoBitrate:
+        case T::AudioBitrate: {
+            int v = 0;
+            if ((ok = StreamStatusBlock::decode(tag, v))) {
+                if (tag.tag == T::VideoBitrate)
+                    take(m_videoBitrate, v, VideoBitrateChanged, changes);
+                else
+                    take(m_audioBitrate, v, AudioBitrateChanged, changes);
+            }
+            break;
+        }
+        }
+        if (!ok)
+            refused(name, tag);
+    }
+    m_subscribers.notify(changes);
+    return {};
+}
+
+// ---- StreamXMLBlockHandler ----------------------------------------------------------------
+
+std::vector<StreamXMLBlockHandler::Entry> StreamXMLBlockHandler::s_registry;
+
+StreamXMLBlockHandler::StreamXMLBlockHandler(std::shared_ptr<AbstractBlockProtocolClient> client)
+    : m_client(std::move(client))
+{
+}
+
+StreamXMLBlockHandler::~StreamXMLBlockHandler()
+{
+    BlockHandlerRegistry<void()>::removeOwner(s_registry, this);
+}
+
+BlockProtocol::BlockDescription StreamXMLBlockHandler::getBlockDescription()
+{
+    return StreamXMLBlock::getDescription([this](std::vector<StreamXMLBlock::LineTag>&& lines, const std::string& name) {
+        return handleBlock(std::move(lines), name);
+    });
+}
+
+unsigned long StreamXMLBlockHandler::setNotification(Notification callback)
+{
+    return BlockHandlerRegistry<void()>::add(s_registry, this, std::move(callback));
+}
+
+void StreamXMLBlockHandler::removeNotification(unsigned long id)
+{
+    if (id < s_registry.size() && s_registry[id].owner == this)
+        BlockHandlerRegistry<void()>::remove(s_registry, id);
+}
+
+void StreamXMLBlockHandler::requestXMLStream()
+{
+    handOver(m_client, StreamXMLBlock::block());
+}
+
+std::vector<Block> StreamXMLBlockHandler::handleBlock(std::vector<StreamXMLBlock::LineTag>&& lines, const std::string&)
+{
+    std::string text;
+    StreamXMLBlock::decode(text, lines);
+    if (text.empty())
+        return {};
+    m_xml = std::move(text);
+    BlockHandlerRegistry<void()>::dispatch(s_registry, this);
+    return {};
+}
