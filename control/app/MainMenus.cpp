@@ -4,11 +4,13 @@
 #include "COMPtr.h"
 #include "PreferencesDialog.h"
 #include "Tabs.h"
+#include "VynNativeKeys.h"
 #include "VynSwitcherAPI.h"
 #include "VynSwitcherInterfaceIds.h"
 #include "VynSwitcherVideoAPI.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMenuBar>
 
@@ -141,15 +143,16 @@ void SwitcherWindow::updateMenu()
 void SwitcherWindow::keyPressEvent(QKeyEvent* event)
 {
     QMainWindow::keyPressEvent(event);
-    if (!event->isAutoRepeat())
-        emit nativeKeyDown(event->nativeVirtualKey());
+    // Keys a text field passes on (Control with a digit) are still typed there.
+    if (!event->isAutoRepeat() && !vynWidgetTakesText(QApplication::focusWidget()))
+        emit nativeKeyDown(vynNativeKeyCode(*event));
 }
 
 void SwitcherWindow::keyReleaseEvent(QKeyEvent* event)
 {
     QMainWindow::keyReleaseEvent(event);
     if (!event->isAutoRepeat())
-        emit nativeKeyUp(event->nativeVirtualKey());
+        emit nativeKeyUp(vynNativeKeyCode(*event));
 }
 
 int SwitcherWindow::currentBlockForKeys() const

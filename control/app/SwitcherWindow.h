@@ -19,11 +19,15 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <boost/shared_ptr.hpp>
+
 #include <cstdint>
 #include <memory>
 
 class BonjourSwitchersModel;
 class ConnectionDialog;
+class MidiController;
+class MidiMixerBase;
 class PreferencesDialog;
 class PresetsMenu;
 class QStackedWidget;
@@ -130,6 +134,8 @@ private:
     DeprecatedSwitcherDialog* m_deprecatedSwitcherDialog = nullptr;
     MediaSync* m_mediaSync = nullptr;
     MediaLibController* m_mediaLibController = nullptr;
+    MidiController* m_midiController = nullptr;   // the MIDI thread; made with the window
+    boost::shared_ptr<MidiMixerBase> m_midiMixer; // the binding served, shared with its session
 
     // A hand-over asked for while one runs (its event processing can re-enter): the latest wins.
     bool m_inSetSwitcher = false;
