@@ -100,7 +100,7 @@ void VeltrixEqualizerWidget::onBandGainChanged(int bandIndex, double gain)
     if (bandIndex < 0 || bandIndex >= 6)
         return;
     // A report beyond the grid keeps its handle on the grid's edge.
-    gain = std::isfinite(gain) ? qBound(-20.0, gain, 20.0) : 0.0;
+    gain = std::isnan(gain) ? 0.0 : qBound(-20.0, gain, 20.0);
     m_handles[size_t(bandIndex)].setY(YOffFromGain(gain));
     update();
 }
