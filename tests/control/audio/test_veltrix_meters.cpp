@@ -382,9 +382,16 @@ TEST(VeltrixMeterChannel, SharedTimerBelongsToTheApplication)
     EXPECT_EQ(a.holdTimer().ticks, 3);
     EXPECT_EQ(b.holdTimer().ticks, 13);
     delete t; // as when the application ends: the next hold makes a new timer
+    EXPECT_EQ(VeltrixPeakHoldTimer::sharedTimer(), nullptr);
     SpyChannel c;
-    ASSERT_NE(VeltrixPeakHoldTimer::sharedTimer(), nullptr);
-    EXPECT_NE(VeltrixPeakHoldTimer::sharedTimer(), t);
+    QTimer* renewed = VeltrixPeakHoldTimer::sharedTimer();
+    ASSERT_NE(renewed, nullptr);
+    EXPECT_TRUE(renewed->isActive());
+    EXPECT_EQ(renewed->parent(), QCoreApplication::instance());
+    renewed->stop();
+    c.holdTimer().ticks = 0;
+    tick(2);
+    EXPECT_EQ(c.holdTimer().ticks, 2);
 }
 
 // ---- Stereo meter -----------------------------------------------------------------------------
