@@ -713,6 +713,21 @@ TEST(EqualiserEditor, GreyWhileTheEqualiserIsDisabled)
             return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
         };
         EXPECT_LT(dist(outline, want), dist(outline, other)) << outline;
+
+        // A curve near +10 dB (make-up gain): its line crosses the middle of the grid near y 72.
+        e.eq.stub("GetGain", 0, {10.0});
+        e.eq.notify(VynFourCC("ganC"));
+        QCoreApplication::processEvents();
+        const QColor curveWant = enabled ? ColourPalette::kQzCyan : ColourPalette::kSmokeGrey;
+        const QColor curveOther = enabled ? ColourPalette::kSmokeGrey : ColourPalette::kQzCyan;
+        const audiotest::Grab grab(&e.widget);
+        int toWant = 1000, toOther = 1000;
+        for (int y = 66; y < 80; ++y) {
+            toWant = std::min(toWant, dist(grab.at(300, y), curveWant));
+            toOther = std::min(toOther, dist(grab.at(300, y), curveOther));
+        }
+        EXPECT_LT(toWant, 40);
+        EXPECT_LT(toWant, toOther);
     }
 }
 
