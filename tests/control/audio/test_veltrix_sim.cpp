@@ -7,6 +7,7 @@
 #include "SimSession.h"
 #include "UiMixerItemRenderUtil.h"
 #include "VeltrixAudioPan.h"
+#include "VeltrixDynamicsGraph.h"
 #include "VeltrixEqualizerGraph.h"
 #include "VeltrixEqualizerWidget.h"
 
@@ -147,6 +148,53 @@ TEST_F(VeltrixSim, EditorDragSendsAndTheHandleFollowsTheEcho)
     graph.setInterface(nullptr);
     wrapper.setInterface(nullptr);
     eq->Release();
+}
+
+TEST_F(VeltrixSim, GraphsFollowTheMasterOutEffects)
+{
+    IVynSwitcherVeltrixAudioEqualizer* eq = nullptr;
+    ASSERT_EQ(mixer->GetMasterOutEffect(IID_IVynSwitcherVeltrixAudioEqualizer, reinterpret_cast<void**>(&eq)), S_OK);
+    VeltrixEqualizerGraph graph;
+    QSignalSpy curve(&graph, &VeltrixEqualizerGraph::graphChanged);
+    graph.setInterface(eq);
+    int bound = 0;
+    for (int i = 0; i < VeltrixEqualizerGraph::kBandCount; ++i)
+        bound += graph.bandWrapper(i).isBound();
+    EXPECT_EQ(bound, 4) << "the master output's bands";
+    ASSERT_TRUE(waitUntil([&] { return curve.count() >= 4; }, 3000));
+    QVector<QPointF> points;
+    graph.generatePath(points, QRect(0, 0, 300, 100), 2, 8);
+    EXPECT_EQ(graph.recomputeCount(), 6);
+    for (const QPointF& p : points)
+        EXPECT_TRUE(p.y() >= 0.5 && p.y() <= 98.5);
+
+    // A gain change on the switcher marks its band only, after the report.
+    const int recomputes = graph.recomputeCount();
+    ASSERT_TRUE(graph.bandWrapper(1).setGain(6));
+    ASSERT_TRUE(waitUntil([&] { return graph.dirtyMask() == (1u << 1); }, 3000));
+    graph.generatePath(points, QRect(0, 0, 300, 100), 2, 8);
+    EXPECT_EQ(graph.recomputeCount(), recomputes + 1);
+    graph.setInterface(nullptr);
+    eq->Release();
+
+    IVynSwitcherVeltrixAudioDynamicsProcessor* dynamics = nullptr;
+    ASSERT_EQ(mixer->GetMasterOutEffect(IID_IVynSwitcherVeltrixAudioDynamicsProcessor, reinterpret_cast<void**>(&dynamics)),
+              S_OK);
+    VeltrixDynamicsGraph dg;
+    QSignalSpy changed(&dg, &VeltrixDynamicsGraph::graphChanged);
+    dg.setInterface(dynamics);
+    EXPECT_TRUE(dg.dynamicsWrapper().isBound());
+    EXPECT_TRUE(dg.compressorWrapper().isBound());
+    EXPECT_TRUE(dg.limiterWrapper().isBound());
+    EXPECT_FALSE(dg.expanderWrapper().isBound()) << "the master output has no expander";
+    ASSERT_TRUE(waitUntil([&] { return changed.count() > 0; }, 3000));
+    const int before = changed.count();
+    ASSERT_TRUE(dg.limiterWrapper().setEnabled(true));
+    ASSERT_TRUE(waitUntil([&] { return changed.count() > before; }, 3000)) << "the echoed change redraws";
+    bool on = false;
+    EXPECT_TRUE(dg.limiterWrapper().getEnabled(on) && on);
+    dg.setInterface(nullptr);
+    dynamics->Release();
 }
 
 } // namespace
