@@ -52,7 +52,7 @@ USBBulkPipeInterface::USBBulkPipeInterface(std::unique_ptr<AbstractUSB::Abstract
         device_.reset();
         throw;
     }
-    workThread_->queue([this] { scheduleReadImpl(); });
+    workThread_->queue(WorkThread::Task([this] { scheduleReadImpl(); }));
     heartbeatThread_->start();
 }
 
@@ -136,7 +136,7 @@ void USBBulkPipeInterface::finishReception()
         finished();
 }
 
-bool USBBulkPipeInterface::queueOnWorkThread(std::function<void()> task)
+bool USBBulkPipeInterface::queueOnWorkThread(std::function<void()>&& task)
 {
     return workThread_->queue(std::move(task));
 }
@@ -149,10 +149,10 @@ bool USBBulkPipeInterface::isOnWorkThread() const
 void USBBulkPipeInterface::sendHeartbeat()
 {
     // A finite time-out: a device that takes no OUT data cannot hold the work thread for ever.
-    workThread_->queue([this] {
+    workThread_->queue(WorkThread::Task([this] {
         if (interface_)
             interface_->write(outPipe_, nullptr, 0, kHeartbeatWriteTimeoutMs);
-    });
+    }));
 }
 
 void USBBulkPipeInterface::scheduleReadImpl()
@@ -169,7 +169,7 @@ void USBBulkPipeInterface::scheduleReadImpl()
                                      return;
                                  }
                                  if (readComplete(std::min(n, readBuffer_.size())))
-                                     workThread_->queue([this] { scheduleReadImpl(); });
+                                     workThread_->queue(WorkThread::Task([this] { scheduleReadImpl(); }));
                                  else
                                      finishReception();
                              }));

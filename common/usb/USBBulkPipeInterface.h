@@ -73,7 +73,8 @@ public:
     bool writeData(uint16_t connection, const char* data, uint32_t length, uint16_t& tokensToGrant);
     bool grantTokens(uint16_t connection, uint16_t tokens);
 
-    bool queueOnWorkThread(std::function<void()> task);
+    // Leaves the task with the caller when it is refused.
+    bool queueOnWorkThread(std::function<void()>&& task);
     bool isOnWorkThread() const;
     void sendHeartbeat();
 

@@ -59,6 +59,8 @@ USBTunnelImpl::USBTunnelImpl(std::unique_ptr<AbstractUSB::AbstractUSBDevice> dev
 USBTunnelImpl::~USBTunnelImpl()
 {
     // Its stop ends reception if that has not happened: every pending completion runs first.
+    // Stopped before the pointer goes, as tasks on the work thread use it until then.
+    bulkPipe_->stop();
     bulkPipe_.reset();
 }
 
@@ -79,48 +81,71 @@ USBTunnelImpl::Connection* USBTunnelImpl::find(uint16_t id)
     return it == connections_.end() ? nullptr : it->second.get();
 }
 
-bool USBTunnelImpl::handleAsyncEntry(std::function<void()> body)
+bool USBTunnelImpl::handleAsyncEntry(std::function<void()>&& body)
 {
     if (isStopped_)
         return false;
     return bulkPipe_->queueOnWorkThread(std::move(body));
 }
 
+template <class C, class... Fail>
+bool USBTunnelImpl::entry(C completion, std::function<void(C)> body, Fail... fail)
+{
+    auto holder = std::make_shared<C>(std::move(completion));
+    std::shared_ptr<void> guard(nullptr, [holder, fail...](void*) { Run(*holder, fail...); });
+    std::function<void()> task = [holder, guard, body = std::move(body)] {
+        C c = std::move(*holder);
+        *holder = nullptr;
+        body(std::move(c));
+    };
+    if (handleAsyncEntry(std::move(task)))
+        return true;
+    *holder = nullptr; // refused: the completion never runs
+    return false;
+}
+
 bool USBTunnelImpl::openTCPConnectionAsync(uint16_t id, uint16_t port, OpenCloseCompletion completion)
 {
-    return handleAsyncEntry([this, id, port, completion = std::move(completion)]() mutable {
-        openImpl(
-            id, [this, id, port](USBBulkPipeInterface::Done sent) {
-                return bulkPipe_->openTCPConnectionAsync(id, port, std::move(sent));
-            },
-            std::move(completion));
-    });
+    return entry<OpenCloseCompletion>(
+        std::move(completion),
+        [this, id, port](OpenCloseCompletion c) {
+            openImpl(
+                id, [this, id, port](USBBulkPipeInterface::Done sent) {
+                    return bulkPipe_->openTCPConnectionAsync(id, port, std::move(sent));
+                },
+                std::move(c));
+        },
+        OperationResult::Failed, ConnectionError(0));
 }
 
 bool USBTunnelImpl::openTestConnectionAsync(uint16_t id, uint8_t testKind, uint64_t testValue1, uint64_t testValue2,
                                             OpenCloseCompletion completion)
 {
-    return handleAsyncEntry([=, completion = std::move(completion)]() mutable {
-        openImpl(
-            id, [=](USBBulkPipeInterface::Done sent) {
-                return bulkPipe_->openTestConnectionAsync(id, testKind, testValue1, testValue2, std::move(sent));
-            },
-            std::move(completion));
-    });
+    return entry<OpenCloseCompletion>(
+        std::move(completion),
+        [=](OpenCloseCompletion c) {
+            openImpl(
+                id, [=](USBBulkPipeInterface::Done sent) {
+                    return bulkPipe_->openTestConnectionAsync(id, testKind, testValue1, testValue2, std::move(sent));
+                },
+                std::move(c));
+        },
+        OperationResult::Failed, ConnectionError(0));
 }
 
 bool USBTunnelImpl::closeConnectionAsync(uint16_t id, OpenCloseCompletion completion)
 {
-    return handleAsyncEntry([this, id, completion = std::move(completion)]() mutable {
-        closeConnectionAsyncImpl(id, std::move(completion));
-    });
+    return entry<OpenCloseCompletion>(
+        std::move(completion), [this, id](OpenCloseCompletion c) { closeConnectionAsyncImpl(id, std::move(c)); },
+        OperationResult::Failed, ConnectionError(0));
 }
 
 bool USBTunnelImpl::writeAsync(uint16_t id, const char* data, uint64_t length, WriteCompletion completion)
 {
-    return handleAsyncEntry([this, id, data, length, completion = std::move(completion)]() mutable {
-        writeAsyncImpl(id, data, length, std::move(completion));
-    });
+    return entry<WriteCompletion>(
+        std::move(completion),
+        [this, id, data, length](WriteCompletion c) { writeAsyncImpl(id, data, length, std::move(c)); },
+        OperationResult::Failed);
 }
 
 bool USBTunnelImpl::writeAsyncCopy(uint16_t id, std::vector<char> data, WriteCompletion completion)
@@ -135,9 +160,10 @@ bool USBTunnelImpl::writeAsyncCopy(uint16_t id, std::vector<char> data, WriteCom
 
 bool USBTunnelImpl::readAsync(uint16_t id, char* buffer, uint64_t length, ReadCompletion completion)
 {
-    return handleAsyncEntry([this, id, buffer, length, completion = std::move(completion)]() mutable {
-        readAsyncImpl(id, buffer, length, std::move(completion));
-    });
+    return entry<ReadCompletion>(
+        std::move(completion),
+        [this, id, buffer, length](ReadCompletion c) { readAsyncImpl(id, buffer, length, std::move(c)); },
+        OperationResult::Failed, uint64_t(0));
 }
 
 bool USBTunnelImpl::readAsyncCopy(uint16_t id, uint64_t length, ReadCopyCompletion completion)

@@ -63,7 +63,11 @@ private:
     };
     enum : int32_t { Opening = 0, Open = 1, Closing = 2 };
 
-    bool handleAsyncEntry(std::function<void()> body);
+    bool handleAsyncEntry(std::function<void()>&& body);
+    // Queues body(completion); a queued request that is dropped unrun (the tunnel stopped under
+    // it) completes with the failure values.
+    template <class C, class... Fail>
+    bool entry(C completion, std::function<void(C)> body, Fail... fail);
     Connection* find(uint16_t id);
     void openImpl(uint16_t id, const std::function<bool(USBBulkPipeInterface::Done)>& send,
                   OpenCloseCompletion completion);

@@ -3,7 +3,7 @@
 namespace Vyn {
 namespace USBTunnel {
 
-bool WorkThread::Queue::push(Task task)
+bool WorkThread::Queue::push(Task&& task)
 {
     std::lock_guard<std::mutex> lock(mutex);
     if (stopping)
@@ -44,7 +44,7 @@ WorkThread::~WorkThread()
     }
 }
 
-bool WorkThread::queue(Task task)
+bool WorkThread::queue(Task&& task)
 {
     return queue_->push(std::move(task));
 }
@@ -59,6 +59,11 @@ void WorkThread::stop()
         queue_->changed.notify_all();
     }
     thread_.join();
+    std::deque<Task> left;
+    {
+        std::lock_guard<std::mutex> lock(queue_->mutex);
+        left.swap(queue_->tasks);
+    }
 }
 
 HeartbeatThread::HeartbeatThread(int64_t intervalMs, std::function<void()> action)

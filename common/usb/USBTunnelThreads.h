@@ -23,7 +23,8 @@ public:
         std::condition_variable changed;
         std::deque<Task> tasks;
         bool stopping = false;
-        bool push(Task task);
+        // Takes the task only when it accepts it.
+        bool push(Task&& task);
     };
 
     WorkThread();
@@ -31,9 +32,9 @@ public:
     WorkThread(const WorkThread&) = delete;
     WorkThread& operator=(const WorkThread&) = delete;
 
-    // False once the thread is stopping (the task is not taken).
-    bool queue(Task task);
-    // Finishes the running task and exits; queued tasks do not run.
+    // False once the thread is stopping (the task is then left with the caller).
+    bool queue(Task&& task);
+    // Finishes the running task and exits; queued tasks do not run and are destroyed.
     void stop();
     std::thread::id workThreadId() const { return id_; }
     std::shared_ptr<Queue> sharedQueue() const { return queue_; }
@@ -51,7 +52,7 @@ std::function<void(Args...)> onWorkThread(const WorkThread& work, std::function<
     std::weak_ptr<WorkThread::Queue> queue = work.sharedQueue();
     return [queue, handler = std::move(handler)](Args... args) {
         if (auto q = queue.lock())
-            q->push([handler, args...] { handler(args...); });
+            q->push(WorkThread::Task([handler, args...] { handler(args...); }));
     };
 }
 

@@ -122,7 +122,7 @@ void LoopbackTunnel::flushLocked(uint16_t id)
         Bytes m;
         uint64_t grant = 0;
         if (deviceV2_) {
-            grant = c.consumed / 1024;
+            grant = autoGrant_ ? c.consumed / 1024 : 0;
             c.consumed %= 1024;
             c.hostMay += grant * 1024;
             m = Header(7, id);
@@ -223,7 +223,11 @@ void LoopbackTunnel::sendTokens(uint16_t streamId, uint64_t tokens)
 {
     Bytes m = Header(3, streamId);
     LE(m, tokens, 8);
-    injectRaw(m);
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = conns_.find(streamId);
+    if (it != conns_.end())
+        it->second.hostMay += tokens * 1024;
+    emitLocked(m);
 }
 
 void LoopbackTunnel::sendTransfer(uint16_t streamId, const Bytes& payload, bool v2, uint64_t tokens)
@@ -233,7 +237,11 @@ void LoopbackTunnel::sendTransfer(uint16_t streamId, const Bytes& payload, bool 
     if (v2)
         LE(m, tokens, 8);
     m.insert(m.end(), payload.begin(), payload.end());
-    injectRaw(m);
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = conns_.find(streamId);
+    if (it != conns_.end())
+        it->second.hostMay += tokens * 1024;
+    emitLocked(m);
 }
 
 void LoopbackTunnel::setInCuts(std::set<uint64_t> offsets)
@@ -270,6 +278,11 @@ void LoopbackTunnel::setInitialHostTokens(uint64_t tokens)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     initialHostTokens_ = tokens;
+}
+void LoopbackTunnel::setAutoGrant(bool grant)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    autoGrant_ = grant;
 }
 void LoopbackTunnel::setDeviceUsesV2(bool v2)
 {
@@ -502,7 +515,7 @@ void LoopbackTunnel::handle(const Event& e)
             c.consumed += e.payload.size();
             peer = c.peer;
             echo = !peer;
-            if (!deviceV2_ || echo) {
+            if (autoGrant_ && (!deviceV2_ || echo)) {
                 const uint64_t grant = c.consumed / 1024;
                 if (grant > 0) {
                     c.consumed %= 1024;

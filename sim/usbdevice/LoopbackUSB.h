@@ -95,6 +95,7 @@ public:
     void setOutBlocked(bool blocked); // OUT transfers do not complete
     void setInitialHostTokens(uint64_t tokens);
     void setDeviceUsesV2(bool v2); // grants to the host ride on TransferV2 data
+    void setAutoGrant(bool grant);  // grants back host payload it has taken (default on)
 
     // ---- records ----
     std::vector<Bytes> outTransfers() const;
@@ -153,6 +154,7 @@ private:
     uint16_t version_ = 0;
     bool refuseV2_ = false, refuseV1_ = false, ignoreGrants_ = false, outStalled_ = false, outBlocked_ = false;
     bool deviceV2_ = false;
+    bool autoGrant_ = true;
     uint64_t initialHostTokens_ = 16;
     bool gone_ = false;
     int resets_ = 0, zlpViolations_ = 0, grantViolations_ = 0, badHostMessages_ = 0;
