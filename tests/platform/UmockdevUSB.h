@@ -95,6 +95,8 @@ public:
         umockdev_testbed_remove_device(testbed_, sysPath_.c_str());
     }
     int claims() const { return claims_; }
+    // usbfs requests the device has seen (libusb makes one as it opens a device).
+    int requests() const { return requests_; }
     int discards() const { return discards_; }
 
 private:
@@ -121,6 +123,7 @@ private:
 
     gboolean Handle(UMockdevIoctlClient* client)
     {
+        ++requests_;
         const gulong request = umockdev_ioctl_client_get_request(client);
         UMockdevIoctlData* arg = umockdev_ioctl_client_get_arg(client);
         GError* error = nullptr;
@@ -301,7 +304,7 @@ private:
     bool attached_ = false;
     bool removed_ = false;
     std::atomic<bool> busy_{false};
-    std::atomic<int> claims_{0}, discards_{0};
+    std::atomic<int> claims_{0}, discards_{0}, requests_{0};
     std::mutex mutex_;
     std::deque<Urb> urbs_;
 };

@@ -129,6 +129,7 @@ TEST_F(UmockdevTest, ArrivalRemovalFiltersDescriptorsAndTransfers)
     auto e = rec.entries();
     ASSERT_EQ(e.size(), 1u) << "the maker's device, reported inside startNotifications";
     EXPECT_EQ(e[0].thread, std::this_thread::get_id());
+    EXPECT_EQ(devices[1]->requests(), 0) << "the foreign device was opened";
     IUSBDevice* d = e[0].device;
     uint16_t v = 0, p = 0;
     EXPECT_EQ(d->GetDeviceVendor(&v), 0u);

@@ -194,6 +194,8 @@ namespace USB {
 void VynUsb_ReportAdded(_VynUsb_Notifier* notifier, IUSBDevice* device, bool initial);
 void VynUsb_ReportRemoved(_VynUsb_Notifier* notifier, IUSBDevice* device);
 CFRunLoopRef VynUsb_NotifierRunLoop(_VynUsb_Notifier* notifier);
+// Whether a device with these ids passes the notifier's filters (checked before it is opened).
+bool VynUsb_NotifierWants(_VynUsb_Notifier* notifier, uint16_t vendorId, uint16_t productId);
 } // namespace USB
 
 } // namespace Vyn

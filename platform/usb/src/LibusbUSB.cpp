@@ -816,6 +816,11 @@ private:
             if (stopped_ || devices_.count(d))
                 return;
         }
+        // A device the filters do not let through is never opened.
+        libusb_device_descriptor descriptor{};
+        if (libusb_get_device_descriptor(d, &descriptor) != LIBUSB_SUCCESS ||
+            !VynUsb_NotifierWants(notifier_, descriptor.idVendor, descriptor.idProduct))
+            return;
         auto* device = new CUSBDevice(loop_, d, runLoop_);
         const int r = device->open();
         if (r != LIBUSB_SUCCESS) {

@@ -153,6 +153,17 @@ void VynUsb_ReportRemoved(_VynUsb_Notifier* notifier, IUSBDevice* device)
     Post(notifier, device, false);
 }
 
+bool VynUsb_NotifierWants(_VynUsb_Notifier* notifier, uint16_t vendorId, uint16_t productId)
+{
+    if (!notifier)
+        return false;
+    const NotifierState& s = *notifier->state;
+    auto listed = [](const std::vector<uint32_t>& ids, uint32_t id) {
+        return ids.empty() || std::find(ids.begin(), ids.end(), id) != ids.end();
+    };
+    return listed(s.vendorIds, vendorId) && listed(s.productIds, productId);
+}
+
 CFRunLoopRef VynUsb_NotifierRunLoop(_VynUsb_Notifier* notifier)
 {
     return notifier ? notifier->runLoop : nullptr;
