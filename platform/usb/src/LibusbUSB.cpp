@@ -116,8 +116,8 @@ public:
     {
         if (!thread_.joinable())
             return;
-        stopping_ = 1;
-        libusb_interrupt_event_handler(context);
+        stopping_ = true;
+        libusb_interrupt_event_handler(context); // wakes the thread inside libusb
         if (thread_.get_id() == std::this_thread::get_id())
             thread_.detach(); // the last device went on this thread; the loop ends by itself
         else
@@ -132,14 +132,14 @@ private:
     {
         while (!stopping_) {
             timeval tv{0, 100000};
-            libusb_handle_events_timeout_completed(context, &tv, &stopping_);
+            libusb_handle_events_timeout_completed(context, &tv, nullptr);
             std::lock_guard<std::mutex> lock(hookMutex_);
             if (after_ && !stopping_)
                 after_();
         }
     }
     std::thread thread_;
-    int stopping_ = 0; // read by libusb through the completed pointer
+    std::atomic<bool> stopping_{false};
     std::mutex hookMutex_;
     std::function<void()> after_;
 };
