@@ -178,8 +178,10 @@ TEST(TunnelWire, HostMessagesAreBigEndianAndDeviceMessagesLittleEndian)
     const Bytes raw = B({3, 0, 2, 0, 5, 0, 0, 0, 0, 0, 0, 0});
     std::memcpy(&fromDevice, raw.data(), raw.size());
     fromDevice = ToLocalEndian(fromDevice);
-    EXPECT_EQ(fromDevice.tokens, 5u);
-    EXPECT_EQ(uint16_t(fromDevice.header.type), 3);
+    const uint64_t tokens = fromDevice.tokens; // packed: read by value
+    const uint16_t type = uint16_t(fromDevice.header.type);
+    EXPECT_EQ(tokens, 5u);
+    EXPECT_EQ(type, 3);
     EXPECT_EQ(ToConnectionEndian(Version::V2), Version::V2);
 }
 
