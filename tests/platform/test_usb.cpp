@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -289,6 +290,118 @@ TEST(UsbAbstraction, LookupsAndEndpointsOverTheHandles)
     EXPECT_TRUE(itf->releaseExclusive());
     withPipe->Release();
     without->Release();
+}
+
+// Handles with fixed answers, for the abstraction's edge cases.
+class StubInterface final : public IUSBInterface {
+public:
+    int32_t AddRef() override { return ++refs; }
+    int32_t Release() override
+    {
+        const int32_t n = --refs;
+        if (n == 0)
+            delete this;
+        return n;
+    }
+    VynUsbReturn GetInterfaceClass(uint8_t* v) override { return *v = 255, 0; }
+    VynUsbReturn GetInterfaceNumber(uint8_t* v) override { return *v = 4, 0; }
+    VynUsbReturn GetInterfaceProtocol(uint8_t* v) override { return *v = 0, 0; }
+    VynUsbReturn GetInterfaceSubClass(uint8_t* v) override { return *v = 5, 0; }
+    VynUsbReturn GetNumEndpoints(uint8_t* v) override { return *v = uint8_t(packetSizes.size()), 0; }
+    VynUsbReturn GetPipeProperties(uint8_t pipe, uint8_t* direction, uint8_t* type, uint16_t* maxPacket,
+                                   uint8_t* interval) override
+    {
+        *direction = directions[pipe - 1];
+        *type = 2;
+        *maxPacket = packetSizes[pipe - 1];
+        *interval = 0;
+        return 0;
+    }
+    VynUsbReturn ClearPipeStallBothEnds(uint8_t) override { return 0; }
+    VynUsbReturn ReadPipe(uint8_t, void*, uint32_t*, uint32_t, uint32_t) override { return 16; }
+    VynUsbReturn WritePipe(uint8_t, const void*, uint32_t, uint32_t, uint32_t) override { return 16; }
+    VynUsbReturn ReadPipeAsync(uint8_t, void*, uint32_t, VynUsbAsyncCallback, void*) override { return 3; }
+    VynUsbReturn WritePipeAsync(uint8_t, const void*, uint32_t, VynUsbAsyncCallback, void*) override { return 3; }
+    VynUsbReturn GetAlternateSetting(uint8_t* v) override { return *v = 0, 0; }
+    VynUsbReturn SetAlternateInterface(uint8_t) override { return 0; }
+    const void* FindNextAssociatedDescriptor(const void*, uint8_t) override { return nullptr; }
+    VynUsbReturn USBInterfaceOpen() override { return 0; }
+    VynUsbReturn USBInterfaceClose() override { return 0; }
+    std::atomic<int32_t> refs{1};
+    std::vector<uint16_t> packetSizes{16384, 512};
+    std::vector<uint8_t> directions{0, 1};
+};
+
+class StubDevice final : public IUSBDevice {
+public:
+    int32_t AddRef() override { return ++refs; }
+    int32_t Release() override { return --refs; }
+    VynUsbReturn DeviceRequest(VynUsb_DevRequest* r) override
+    {
+        requests.push_back(*r);
+        return 0;
+    }
+    VynUsbReturn GetConfigurationIndex(uint8_t*) override { return 1; }
+    VynUsbReturn GetDeviceClass(uint8_t*) override { return 1; }
+    VynUsbReturn GetDeviceProduct(uint16_t*) override { return 1; }
+    VynUsbReturn GetDeviceProtocol(uint8_t*) override { return 1; }
+    VynUsbReturn GetDeviceReleaseNumber(uint16_t*) override { return 1; }
+    VynUsbReturn GetDeviceSpeed(uint8_t*) override { return 1; }
+    VynUsbReturn GetDeviceSubClass(uint8_t*) override { return 1; }
+    VynUsbReturn GetDeviceVendor(uint16_t*) override { return 3; }
+    VynUsbReturn GetLocationID(uint32_t*) override { return 1; }
+    VynUsbReturn GetNumberOfConfigurations(uint8_t*) override { return 1; }
+    VynUsbReturn SetConfigurationByIndex(uint8_t) override { return 1; }
+    VynUsbReturn USBDeviceOpen() override { return 1; }
+    VynUsbReturn USBDeviceClose() override { return 1; }
+    VynUsbReturn USBDeviceReset() override { return 1; }
+    VynUsbReturn USBGetSerialNumberStringIndex(uint8_t*) override { return 1; }
+    VynUsbReturn CreateInterfaceIterator(VynUsb_FindInterfaceRequest*, IUSBInterfaceIterator**) override { return 1; }
+    std::atomic<int32_t> refs{1};
+    std::vector<VynUsb_DevRequest> requests;
+};
+
+TEST(UsbAbstraction, EdgeCasesOfTheWrappers)
+{
+    StubDevice device;
+    Vyn::AbstractUSB::VynUSB::VynUSBDevice wrapped(&device);
+    // Lookups raise their texts.
+    auto raises = [](const std::function<void()>& f) {
+        try {
+            f();
+        } catch (const std::runtime_error& e) {
+            return std::string(e.what());
+        }
+        return std::string("nothing");
+    };
+    EXPECT_EQ(raises([&] { wrapped.getVendor(); }), "Failed to get device vendor");
+    EXPECT_EQ(raises([&] { wrapped.getFirstInterface(255, 5); }), "Unable to create iterator");
+
+    auto* raw = new StubInterface;
+    device.AddRef();
+    Vyn::AbstractUSB::VynUSB::VynUSBInterface itf{Vyn::AbstractUSB::RefWrapper<IUSBInterface>(raw),
+                                                  Vyn::AbstractUSB::RefWrapper<IUSBDevice>(&device)};
+    auto eps = itf.getEndpoints();
+    ASSERT_EQ(eps.size(), 2u);
+    EXPECT_EQ(eps[0].maxPacketSize, 1024) << "16384 is listed divided by 16";
+    EXPECT_EQ(eps[1].maxPacketSize, 512);
+    raw->directions[1] = 2;
+    EXPECT_EQ(raises([&] { itf.getEndpoints(); }), "Failed to get USB direction");
+    // A class request to this interface.
+    uint8_t data[2] = {0, 0};
+    EXPECT_EQ(itf.controlRequest(Vyn::AbstractUSB::USBDirection::In, 3, data, 2), Vyn::AbstractUSB::USBResult::Success);
+    ASSERT_EQ(device.requests.size(), 1u);
+    EXPECT_EQ(device.requests[0].bmRequestType, 0xA1);
+    EXPECT_EQ(device.requests[0].bRequest, 3);
+    EXPECT_EQ(device.requests[0].wIndex, 4);
+    EXPECT_EQ(device.requests[0].wLength, 2);
+    EXPECT_EQ(device.requests[0].completionTimeout, 1000u);
+    // A refused start leaves no completion behind; a stalled pipe is a failure.
+    bool ran = false;
+    EXPECT_EQ(itf.readAsync(2, data, 2, [&](Vyn::AbstractUSB::USBResult, size_t) { ran = true; }),
+              Vyn::AbstractUSB::USBResult::Failure);
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(itf.write(1, data, 2), Vyn::AbstractUSB::USBResult::Failure);
 }
 
 } // namespace

@@ -662,3 +662,32 @@ TEST_F(TunnelTest, CompletionsArrivingAfterDestructionAreDropped)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(TunnelTest, StalledOutPipeFailsTheWriteAndAFloodingDeviceLosesItsConnection)
+{
+    Up();
+    Open(1);
+    model().setOutStalled(true);
+    EXPECT_EQ(tunnel->write(1, "abc", 3), OperationResult::Failed);
+    model().setOutStalled(false);
+    EXPECT_EQ(tunnel->write(1, "abc", 3), OperationResult::Success);
+
+    // The device ignores the 4 MiB grant: the connection fails, the tunnel and the stream go on.
+    model().setIgnoreHostGrants(true);
+    model().deliver(1, std::string(4194304 + 8192, 'f'));
+    ASSERT_TRUE(log.waitFor(1));
+    EXPECT_EQ(log.entries()[0], "closed 1");
+    char c;
+    EXPECT_EQ(tunnel->read(1, &c, 1).first, OperationResult::Rejected);
+    model().setIgnoreHostGrants(false);
+    Open(2);
+    model().deliver(2, "fine");
+    char buffer[8];
+    auto r = tunnel->read(2, buffer, sizeof buffer);
+    EXPECT_EQ(r.first, OperationResult::Success);
+    EXPECT_EQ(std::string(buffer, size_t(r.second)), "fine");
+}
+
+} // namespace
