@@ -714,6 +714,7 @@ public:
             // A device that takes no OUT data: the transfer ends at its time-out.
             if (timeout == 0xFFFFFFFFu)
                 timeout = 600000;
+            device_->tunnel().noteBlockedWrite();
             std::this_thread::sleep_for(std::chrono::milliseconds(timeout));
             return kVynUsbTimeout;
         }

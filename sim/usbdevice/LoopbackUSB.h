@@ -105,6 +105,15 @@ public:
     int grantViolations() const;  // host payload beyond the device's grants
     int badHostMessages() const;
     int resets() const;
+    // Synchronous OUT transfers that met a blocked pipe (and ended at their time-out).
+    int blockedWrites() const { return blockedWrites_; }
+    void noteBlockedWrite()
+    {
+        ++blockedWrites_;
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++generation_;
+        changed_.notify_all();
+    }
     uint16_t version() const;
     uint64_t hostGranted(uint16_t streamId) const; // bytes the host allowed the device, in all
     uint64_t inBytesSent() const;
@@ -177,6 +186,7 @@ private:
         ReadDone done;
     } read_;
     uint64_t generation_ = 0;
+    std::atomic<int> blockedWrites_{0};
 };
 
 // A fake device; created with one reference held by the creator.

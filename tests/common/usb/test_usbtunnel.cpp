@@ -454,13 +454,14 @@ TEST_F(TunnelTest, HeartbeatToABlockedPipeEndsAndTheTunnelStops)
     Up();
     Open(1);
     model().setOutBlocked(true);
-    // The zero-length write times out after a second; the work thread goes on and stop returns.
-    ASSERT_TRUE(tunnel->callOnWorkThread([] {}));
+    // The heartbeat's zero-length write meets the blocked pipe and holds the work thread...
+    ASSERT_TRUE(model().waitUntil([&] { return model().blockedWrites() >= 1; }, 3s));
     Log done;
     ASSERT_TRUE(tunnel->writeAsync(1, "x", 1, [&](OperationResult r) { done.add(R(r)); }));
+    // ...for its time-out of a second at most, so stop returns.
     const auto t0 = std::chrono::steady_clock::now();
     tunnel->stop();
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, 3s);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, 1500ms);
     ASSERT_TRUE(done.waitFor(1));
     EXPECT_EQ(done.entries()[0], "Failed");
 }
