@@ -2,6 +2,7 @@
 // usbfs: arrival and removal, filters, descriptors, transfers, and a tunnel to the simulated
 // switcher's USB face. Runs under umockdev-wrapper.
 #include "AbstractUSB.h"
+#include "LibusbUSB.h"
 #include "SimUSBSwitcher.h"
 #include "UmockdevUSB.h"
 #include "USBTunnel.h"
@@ -263,6 +264,29 @@ TEST_F(UmockdevTest, TunnelOverLibusbReachesTheSwitchersUsbFace)
     l.unlock();
     tunnel.reset();
     EXPECT_EQ(closed, 1);
+}
+
+// Where libusb reports no hot-plug events the watch enumerates once a second.
+TEST_F(UmockdevTest, WithoutHotplugTheWatchEnumeratesEverySecond)
+{
+    Vyn::USB::SetLibusbHotplugAllowed(false);
+    LoopThread loop;
+    Recorder rec;
+    {
+        Vyn::BasicUSBNotifier watch(&rec);
+        watch.setCFRunLoopRef(loop.loop());
+        ASSERT_NE(watch.startNotifications(), nullptr);
+        EXPECT_TRUE(rec.entries().empty());
+        auto& device = Add(VynProducts::kUSBVendorId, 0x5101, 5);
+        ASSERT_TRUE(rec.waitFor(1, 4s));
+        EXPECT_TRUE(rec.entries()[0].added);
+        EXPECT_EQ(rec.entries()[0].thread, loop.id());
+        device.remove();
+        ASSERT_TRUE(rec.waitFor(2, 4s));
+        EXPECT_FALSE(rec.entries()[1].added);
+    }
+    Vyn::USB::SetLibusbHotplugAllowed(true);
+    EXPECT_EQ(rec.entries().size(), 2u);
 }
 
 } // namespace

@@ -73,6 +73,8 @@ VynUsbReturn LibusbTransferStatusToVynUsbReturn(int status)
 
 namespace {
 
+std::atomic<bool> gHotplugAllowed{true};
+
 unsigned int TimeoutMs(uint32_t completionTimeout)
 {
     return completionTimeout == 0xFFFFFFFFu ? 0u : completionTimeout; // libusb: 0 is no limit
@@ -689,7 +691,7 @@ public:
             loop_.reset();
             return true; // no USB access: nothing is reported, nothing fails
         }
-        hotplug_ = libusb_has_capability(LIBUSB_CAP_HAS_HOTPLUG) != 0;
+        hotplug_ = gHotplugAllowed && libusb_has_capability(LIBUSB_CAP_HAS_HOTPLUG) != 0;
         std::vector<libusb_device*> initial;
         if (hotplug_) {
             collecting_ = &initial;
@@ -899,6 +901,11 @@ private:
 };
 
 } // namespace
+
+void SetLibusbHotplugAllowed(bool allowed)
+{
+    gHotplugAllowed = allowed;
+}
 
 USBDeviceSource* LibusbDeviceSource()
 {

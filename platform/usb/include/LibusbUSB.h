@@ -9,5 +9,8 @@ namespace Vyn {
 namespace USB {
 // The process-wide libusb source (the default device source).
 USBDeviceSource* LibusbDeviceSource();
+// Whether watches started afterwards may use libusb's hot-plug reports (default); without them a
+// watch enumerates once a second, as on a libusb without hot-plug support.
+void SetLibusbHotplugAllowed(bool allowed);
 } // namespace USB
 } // namespace Vyn
