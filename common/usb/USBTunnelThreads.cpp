@@ -111,17 +111,19 @@ void HeartbeatThread::threadFunc()
 {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        const auto due = lastReset_ + std::chrono::milliseconds(intervalMs_);
-        changed_.wait_until(lock, due);
+        // Checked before every wait: a stop that came before this thread took the lock counts.
         if (stopped_)
             return;
+        const auto due = lastReset_ + std::chrono::milliseconds(intervalMs_);
         const auto now = std::chrono::steady_clock::now();
-        if (now >= lastReset_ + std::chrono::milliseconds(intervalMs_)) {
-            lastReset_ = now;
-            lock.unlock();
-            action_();
-            lock.lock();
+        if (now < due) {
+            changed_.wait_until(lock, due);
+            continue; // stopped, reset or due: decided on the next round
         }
+        lastReset_ = now;
+        lock.unlock();
+        action_();
+        lock.lock();
     }
 }
 

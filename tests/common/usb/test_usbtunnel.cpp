@@ -6,10 +6,12 @@
 #include "USBTunnel.h"
 #include "USBTunnelConnection.h"
 #include "USBTunnelImpl.h"
+#include "USBTunnelThreads.h"
 #include "VynProducts.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -689,6 +691,24 @@ TEST_F(TunnelTest, StalledOutPipeFailsTheWriteAndAFloodingDeviceLosesItsConnecti
     auto r = tunnel->read(2, buffer, sizeof buffer);
     EXPECT_EQ(r.first, OperationResult::Success);
     EXPECT_EQ(std::string(buffer, size_t(r.second)), "fine");
+}
+
+} // namespace
+
+namespace {
+
+// A stop that comes before the heartbeat thread has begun to wait ends it at once.
+TEST(TunnelThreads, HeartbeatStoppedRightAfterStartDoesNotWaitOutItsInterval)
+{
+    std::atomic<int> beats{0};
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < 40; ++i) {
+        Vyn::USBTunnel::HeartbeatThread h(500, [&] { ++beats; });
+        h.start();
+        h.stop();
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, 2s);
+    EXPECT_EQ(beats, 0);
 }
 
 } // namespace
