@@ -245,7 +245,7 @@ ProfileAutosave::~ProfileAutosave()
     }
     QDeadlineTimer deadline(10000);
     while (m_passThread && m_passThread->thread() == QThread::currentThread() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
 }
 
 void ProfileAutosave::setSwitcher(IVynSwitcher* switcher)
@@ -276,8 +276,8 @@ void ProfileAutosave::tryBegin()
     if (m_pass && m_passAge.isValid() && m_passAge.elapsed() > m_passLimitMs) {
         qWarning("Autosave: a pass ran for more than %d ms and is given up", m_passLimitMs);
         m_pass->cancel();
-        m_pass.clear();
-        m_passThread.clear();
+        m_pass = nullptr;
+        m_passThread = nullptr;
     }
     if (m_pass)
         return;
@@ -288,9 +288,17 @@ void ProfileAutosave::tryBegin()
     m_passThread = thread;
     m_passAge.start();
     connect(thread, &QThread::started, pass, &ProfileAutosaveTask::begin);
-    connect(pass, &ProfileAutosaveTask::ended, thread, &QThread::quit);
-    connect(pass, &ProfileAutosaveTask::ended, pass, &QObject::deleteLater);
-    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    connect(pass, &ProfileAutosaveTask::ended, thread, &QThread::quit, Qt::DirectConnection);
+    // The pass is deleted here, on the main thread, once its own thread has stopped.
+    connect(thread, &QThread::finished, this, [this, thread, pass] {
+        if (m_pass == pass) {
+            m_pass = nullptr;
+            m_passThread = nullptr;
+        }
+        thread->wait();
+        delete pass;
+        thread->deleteLater();
+    });
     pass->moveToThread(thread);
     thread->start(QThread::InheritPriority);
 }

@@ -13,7 +13,6 @@
 #include <QList>
 #include <QMutex>
 #include <QObject>
-#include <QPointer>
 #include <QSharedPointer>
 #include <QString>
 #include <QThread>
@@ -83,7 +82,7 @@ public:
     ~ProfileAutosave() override;
 
     bool isEnabled() const { return m_enabled; }
-    bool isPassRunning() const { return !m_pass.isNull(); }
+    bool isPassRunning() const { return m_pass != nullptr; }
     QTimer* timer() { return &m_timer; }
     // Tests: the period and the pass limit.
     void setPeriodForTesting(int ms) { m_periodMs = ms; }
@@ -98,8 +97,9 @@ private:
     bool m_enabled = false;
     COMPtr<IVynSwitcher> m_switcher;
     QTimer m_timer;
-    QPointer<ProfileAutosaveTask> m_pass;
-    QPointer<QThread> m_passThread;
+    // Both live until the pass's thread has finished; the main thread then deletes them.
+    ProfileAutosaveTask* m_pass = nullptr;
+    QThread* m_passThread = nullptr;
     QElapsedTimer m_passAge;
     int m_periodMs = kPeriodMs;
     int m_passLimitMs = kPassLimitMs;
