@@ -244,7 +244,7 @@ ProfileAutosave::~ProfileAutosave()
         tryBegin();
     }
     QDeadlineTimer deadline(10000);
-    while (m_passThread && m_passThread->thread() == QThread::currentThread() && !deadline.hasExpired())
+    while (m_livePasses > 0 && thread() == QThread::currentThread() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
 }
 
@@ -287,6 +287,7 @@ void ProfileAutosave::tryBegin()
     m_pass = pass;
     m_passThread = thread;
     m_passAge.start();
+    ++m_livePasses;
     connect(thread, &QThread::started, pass, &ProfileAutosaveTask::begin);
     connect(pass, &ProfileAutosaveTask::ended, thread, &QThread::quit, Qt::DirectConnection);
     // The pass is deleted here, on the main thread, once its own thread has stopped.
@@ -297,6 +298,7 @@ void ProfileAutosave::tryBegin()
         }
         thread->wait();
         delete pass;
+        --m_livePasses;
         thread->deleteLater();
     });
     pass->moveToThread(thread);

@@ -83,6 +83,8 @@ public:
 
     bool isEnabled() const { return m_enabled; }
     bool isPassRunning() const { return m_pass != nullptr; }
+    // Passes whose threads still run, given-up ones included.
+    int livePasses() const { return m_livePasses; }
     QTimer* timer() { return &m_timer; }
     // Tests: the period and the pass limit.
     void setPeriodForTesting(int ms) { m_periodMs = ms; }
@@ -101,6 +103,7 @@ private:
     ProfileAutosaveTask* m_pass = nullptr;
     QThread* m_passThread = nullptr;
     QElapsedTimer m_passAge;
+    int m_livePasses = 0;
     int m_periodMs = kPeriodMs;
     int m_passLimitMs = kPassLimitMs;
 };

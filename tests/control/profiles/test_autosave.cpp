@@ -260,7 +260,7 @@ TEST_F(Autosave, APassThatNeverEndsIsGivenUp)
     autosave.setPassLimitForTesting(ProfileAutosave::kPassLimitMs);
     held.release();
     autosave.setEnabled(false);
-    ASSERT_TRUE(waitForPass(autosave));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return autosave.livePasses() == 0; }, 10000));
 }
 
 // Day folders and stamps are local time: a save just before midnight, and on the day clocks go
