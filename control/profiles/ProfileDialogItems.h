@@ -121,6 +121,7 @@ public:
 
     // Prepares the boxes for the tree and runs the dialog modally.
     void show(QSharedPointer<ProfileTree> tree, bool saveMode);
+    using QWidget::show;
     // Prepares the boxes without running the dialog (the program's checks open it themselves).
     void prepare(QSharedPointer<ProfileTree> tree, bool saveMode);
 
