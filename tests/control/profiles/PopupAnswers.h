@@ -6,6 +6,7 @@
 
 #include <QStringList>
 #include <QTimer>
+#include <QVariant>
 
 #include <deque>
 
@@ -24,9 +25,9 @@ private:
     void answer()
     {
         for (PopupDialog* popup : PopupDialog::dialogs()) {
-            if (!popup->isVisible() || m_seen.contains(popup))
+            if (!popup->isVisible() || popup->property("answered").toBool())
                 continue;
-            m_seen << popup;
+            popup->setProperty("answered", true);
             titles << popup->title();
             descriptions << popup->description();
             const bool accept = m_answers.empty() || m_answers.front();
@@ -39,6 +40,5 @@ private:
         }
     }
     std::deque<bool> m_answers;
-    QList<PopupDialog*> m_seen;
     QTimer m_timer;
 };
