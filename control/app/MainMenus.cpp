@@ -3,6 +3,7 @@
 
 #include "COMPtr.h"
 #include "PreferencesDialog.h"
+#include "ProfileIndicator.h"
 #include "Tabs.h"
 #include "VynNativeKeys.h"
 #include "VynSwitcherAPI.h"
@@ -37,7 +38,12 @@ void SwitcherWindow::createMenuBar()
 
     m_fileMenu = bar->addMenu(tr("&File", "menu"));
     m_fileMenu->addSeparator();
-    // The profile actions join here once profiles are built.
+    m_profileMenu = new ProfileMenu(this, m_fileMenu);
+    auto* indicator = qobject_cast<ProfileIndicator*>(m_footer->profileIndicator());
+    connect(m_profileMenu, &ProfileMenu::taskStatusChanged, indicator, &ProfileIndicator::update);
+    connect(m_profileMenu, &ProfileMenu::taskStatusChanged, this, &SwitcherWindow::onProfileTaskStatusChanged);
+    connect(indicator, &ProfileIndicator::cancelPressed, m_profileMenu, &ProfileMenu::cleanUp);
+    connect(&m_switcher, &APISwitcherCallback::disconnected, m_profileMenu, &ProfileMenu::onDisconnect);
     m_fileMenu->addSeparator();
     m_presetsMenu = new PresetsMenu(m_fileMenu);
     m_fileMenu->addSeparator();

@@ -228,6 +228,7 @@ void SwitcherWindow::applySwitcher(IVynSwitcher* switcher)
     updateMenu();
 
     m_presetsMenu->setSwitcher(switcher);
+    m_profileMenu->setInterface(switcher);
     m_recordMenu->setSwitcher(switcher);
     m_streamMenu->setSwitcher(switcher);
     TransferCache::getInstance()->setSwitcher(switcher);
@@ -287,7 +288,7 @@ bool SwitcherWindow::confirmDisconnectionIfRecording(bool quitting)
 
 bool SwitcherWindow::confirmDisconnectionIfSaving(bool quitting)
 {
-    if (m_profileTaskStatus != ProfileMenu::Saving)
+    if (m_profileTaskStatus != ProfileMenu::TaskSaving)
         return true;
     PopupDialog* popup = quitting ? PopupDialog::createDialog(19, nullptr)
                                   : PopupDialog::createDialog(20, m_preferencesDialog);
@@ -373,7 +374,7 @@ void SwitcherWindow::displayAboutDialog()
 
 void SwitcherWindow::toggleMacroDialog() { m_macrosDialog->setVisible(!m_macrosDialog->isVisible()); }
 
-void SwitcherWindow::onProfileTaskStatusChanged(ProfileMenu::TaskStatus status) { m_profileTaskStatus = status; }
+void SwitcherWindow::onProfileTaskStatusChanged(ProfileMenu::TaskStatus status, float) { m_profileTaskStatus = status; }
 
 void SwitcherWindow::setMidiConnected(bool enabled)
 {

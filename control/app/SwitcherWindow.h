@@ -11,6 +11,7 @@
 #include "MainHeaderFooter.h"
 #include "PageStubs.h"
 #include "PopupDialog.h"
+#include "ProfileMenu.h"
 #include "ShellDialogs.h"
 #include "ShellStandins.h"
 #include "SwitcherConnectThread.h"
@@ -44,7 +45,7 @@ public:
     void setSwitcher(IVynSwitcher* switcher);
     bool isConnected() const;
     bool isRecordActive() const;
-    bool isProfileSaving() const { return m_profileTaskStatus == ProfileMenu::Saving; }
+    bool isProfileSaving() const { return m_profileTaskStatus == ProfileMenu::TaskSaving; }
     bool confirmDisconnection(bool quitting);
     bool confirmDisconnectionIfRecording(bool quitting);
     bool confirmDisconnectionIfSaving(bool quitting);
@@ -68,6 +69,8 @@ public:
     PreferencesDialog* preferencesDialog() const { return m_preferencesDialog; }
     ConnectionDialog* connectionDialog() const { return m_connectionDialog; }
     PresetsMenu* presetsMenu() const { return m_presetsMenu; }
+    ProfileMenu* profileMenu() const { return m_profileMenu; }
+    QMenu* fileMenu() const { return m_fileMenu; }
     QMenu* macrosMenu() const { return m_macrosMenu; }
     QMenu* outputsMenu() const { return m_outputsMenu; }
     const QList<QMenu*>& outputMenus() const { return m_outputMenus; }
@@ -88,7 +91,7 @@ public slots:
     void displayDeprecatedSwitcherDialog(QString maxRevision);
     bool displayLanguageDialog();
     void onJumpedToForeground();
-    void onProfileTaskStatusChanged(ProfileMenu::TaskStatus status);
+    void onProfileTaskStatusChanged(ProfileMenu::TaskStatus status, float progress);
     void connectingFinished();
     void disconnected();
     void toggleMacroDialog();
@@ -120,7 +123,8 @@ private:
     SwitcherConnectThread m_connectThread;
     QList<QMenu*> m_outputMenus;
     PresetsMenu* m_presetsMenu = nullptr;
-    ProfileMenu::TaskStatus m_profileTaskStatus = ProfileMenu::Idle;
+    ProfileMenu::TaskStatus m_profileTaskStatus = ProfileMenu::TaskIdle;
+    ProfileMenu* m_profileMenu = nullptr;
     QMenu* m_fileMenu = nullptr;
     QMenu* m_helpMenu = nullptr;
     QMenu* m_macrosMenu = nullptr;
