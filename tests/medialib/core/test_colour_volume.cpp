@@ -27,6 +27,7 @@ public:
     }
     ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
     ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    HRESULT STDMETHODCALLTYPE GetInt(PlexaFrameMetadataID, int64_t*) override { return E_INVALIDARG; }
     HRESULT STDMETHODCALLTYPE GetFloat(PlexaFrameMetadataID id, double* value) override
     {
         asked.push_back(id);
