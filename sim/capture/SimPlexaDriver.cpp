@@ -600,6 +600,7 @@ void ctlReset()
     for (auto& e : cards)
         e.second->Release();
     clearCalls();
+    resetClock();
 }
 
 int ctlWaitIdle(int ms) { return waitIdle(ms); }
@@ -702,10 +703,14 @@ int ctlCallAt(size_t index, char* name, size_t size, int64_t* timeNs)
     return 1;
 }
 
+void ctlSetClockMode(int realTime, int64_t duration, int64_t scale) { setClockMode(realTime != 0, duration, scale); }
+int ctlWaitFrame(int64_t frame, int ms) { return waitFrame(frame, ms); }
+
 const SimDriverControl kControl = {
     1, ctlReset, ctlWaitIdle, ctlAddDevice, ctlRemoveDevice, ctlSetInterfaces, ctlSetIntAttribute,
     ctlSetFlagAttribute, ctlRemoveAttribute, ctlSetStatusInt, ctlSetConfigFlag, ctlAddMode, ctlSetSupport,
     ctlSetApiVersion, ctlSetDetectedMode, failNext, ctlLive, ctlCallCount, ctlCallAt, callsNamed,
+    ctlSetClockMode, advanceFrames, currentFrame, ctlWaitFrame,
 };
 
 } // namespace

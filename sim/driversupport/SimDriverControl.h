@@ -54,6 +54,13 @@ struct SimDriverControl {
     int (*callAt)(size_t index, char* name, size_t nameSize, int64_t* timeNs);
     // Calls of one name so far.
     size_t (*callsNamed)(const char* call);
+    // The media clock: step mode (realTime 0: frames advance only through advanceFrames) or real
+    // time at frameDuration / timeScale seconds per frame. Frames are counted from 0.
+    void (*setClockMode)(int realTime, int64_t frameDuration, int64_t timeScale);
+    void (*advanceFrames)(int64_t frames);
+    int64_t (*currentFrame)(void);
+    // Waits until the clock has reached frame; false after timeoutMs.
+    int (*waitFrame)(int64_t frame, int timeoutMs);
 };
 
 typedef const SimDriverControl* (*SimDriverControlFunc)(void);

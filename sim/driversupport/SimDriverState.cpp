@@ -96,7 +96,109 @@ Notifier& notifier()
     return *n;
 }
 
+class Clock {
+public:
+    void setMode(bool realTime, int64_t duration, int64_t scale)
+    {
+        std::lock_guard<std::mutex> g(mLock);
+        ++mGeneration; // ends a running real-time ticker
+        mRealTime = realTime && duration > 0 && scale > 0;
+        if (!mRealTime)
+            return;
+        const auto period = std::chrono::nanoseconds(duration * 1000000000 / scale);
+        const uint64_t generation = mGeneration;
+        std::thread([this, period, generation] { tick(period, generation); }).detach();
+    }
+    void advance(int64_t frames)
+    {
+        for (int64_t i = 0; i < frames; ++i) {
+            int64_t n;
+            {
+                std::lock_guard<std::mutex> g(mLock);
+                n = ++mFrame;
+                mReached.notify_all();
+            }
+            post([this, n] { deliver(n); });
+        }
+    }
+    int64_t current()
+    {
+        std::lock_guard<std::mutex> g(mLock);
+        return mFrame;
+    }
+    bool wait(int64_t frame, int timeoutMs)
+    {
+        std::unique_lock<std::mutex> g(mLock);
+        return mReached.wait_for(g, std::chrono::milliseconds(timeoutMs), [&] { return mFrame >= frame; });
+    }
+    void setListener(std::function<void(int64_t)> l)
+    {
+        std::lock_guard<std::mutex> g(mListenerLock);
+        mListener = std::move(l);
+    }
+    void reset()
+    {
+        setMode(false, 0, 0);
+        std::lock_guard<std::mutex> g(mLock);
+        mFrame = 0;
+    }
+
+private:
+    void tick(std::chrono::nanoseconds period, uint64_t generation)
+    {
+        auto next = std::chrono::steady_clock::now() + period;
+        for (;;) {
+            std::this_thread::sleep_until(next);
+            next += period;
+            int64_t n;
+            {
+                std::lock_guard<std::mutex> g(mLock);
+                if (generation != mGeneration)
+                    return;
+                n = ++mFrame;
+                mReached.notify_all();
+            }
+            deliver(n);
+        }
+    }
+    void deliver(int64_t n)
+    {
+        std::lock_guard<std::mutex> g(mListenerLock);
+        if (mListener)
+            mListener(n);
+    }
+
+    std::mutex mLock;
+    std::condition_variable mReached;
+    std::mutex mListenerLock;
+    std::function<void(int64_t)> mListener;
+    int64_t mFrame = 0;
+    bool mRealTime = false;
+    uint64_t mGeneration = 0;
+};
+
+Clock& clock()
+{
+    static Clock* c = new Clock; // a real-time ticker may run until the process ends
+    return *c;
+}
+
 } // namespace
+
+void setClockMode(bool realTime, int64_t frameDuration, int64_t timeScale)
+{
+    clock().setMode(realTime, frameDuration, timeScale);
+}
+
+void advanceFrames(int64_t frames) { clock().advance(frames); }
+
+int64_t currentFrame() { return clock().current(); }
+
+bool waitFrame(int64_t frame, int timeoutMs) { return clock().wait(frame, timeoutMs); }
+
+void setFrameListener(std::function<void(int64_t)> listener) { clock().setListener(std::move(listener)); }
+
+void resetClock() { clock().reset(); }
 
 void logCall(const char* name)
 {

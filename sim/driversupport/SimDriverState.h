@@ -31,6 +31,15 @@ void post(std::function<void()> task);
 bool waitIdle(int timeoutMs);
 bool onNotificationThread();
 
+// The media clock. Each new frame goes to the listener on the notification thread (step mode) or
+// the clock's own thread (real time), never inside the call that advanced it.
+void setClockMode(bool realTime, int64_t frameDuration, int64_t timeScale);
+void advanceFrames(int64_t frames);
+int64_t currentFrame();
+bool waitFrame(int64_t frame, int timeoutMs);
+void setFrameListener(std::function<void(int64_t frame)> listener);
+void resetClock();
+
 // A COM object of one interface: reference count from 1, deletion at 0, QueryInterface answering
 // IUnknown and its own id; further ids through queryOther. Counted as live under its name.
 template <typename Interface>

@@ -243,6 +243,7 @@ void ctlReset()
     for (auto& e : devices)
         e.second->Release();
     clearCalls();
+    resetClock();
 }
 
 int ctlWaitIdle(int ms) { return waitIdle(ms); }
@@ -312,10 +313,14 @@ int ctlCallAt(size_t index, char* name, size_t size, int64_t* timeNs)
     return 1;
 }
 
+void ctlSetClockMode(int realTime, int64_t duration, int64_t scale) { setClockMode(realTime != 0, duration, scale); }
+int ctlWaitFrame(int64_t frame, int ms) { return waitFrame(frame, ms); }
+
 const SimDriverControl kControl = {
     1, ctlReset, ctlWaitIdle, ctlAddDevice, ctlRemoveDevice, ctlSetInterfaces, ctlNoCode, ctlNoFlag, ctlNoRemove,
     ctlNoCode, ctlNoFlag, ctlNoMode, ctlNoSupport, ctlNoVersion, ctlSetDetectedMode, failNext, ctlLive,
     ctlCallCount, ctlCallAt, callsNamed,
+    ctlSetClockMode, advanceFrames, currentFrame, ctlWaitFrame,
 };
 
 } // namespace

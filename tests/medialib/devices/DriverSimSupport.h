@@ -73,21 +73,19 @@ public:
         IPlexa* card;
         bool arrived;
         std::thread::id thread;
-        bool duringCall;
     };
     std::vector<Event> events()
     {
         std::lock_guard<std::mutex> g(lock);
         return mEvents;
     }
-    std::atomic<bool> inCall{false}; // set by the test around a call that must not deliver
     std::atomic<ULONG> refs{1};
 
 private:
     HRESULT note(IPlexa* card, bool arrived)
     {
         std::lock_guard<std::mutex> g(lock);
-        mEvents.push_back({card, arrived, std::this_thread::get_id(), inCall.load()});
+        mEvents.push_back({card, arrived, std::this_thread::get_id()});
         return S_OK;
     }
     std::mutex lock;

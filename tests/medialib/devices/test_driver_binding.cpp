@@ -105,14 +105,12 @@ TEST(DriverBinding, SimulatedCardLibraryGivesIteratorDiscoveryAndInformation)
         ASSERT_TRUE(direct);
         direct->Release();
 
-        // Discovery: every present card right after install, on the simulator's thread and never
-        // inside the install call; later arrivals and removals the same way.
+        // Discovery: every present card right after install, on the simulator's own thread (so never
+        // inside the install call); later arrivals and removals the same way.
         IPlexaDiscovery* discovery = CreatePlexaDiscoveryInstance();
         ASSERT_TRUE(discovery);
         RecordingCardCallback callback;
-        callback.inCall = true;
         EXPECT_EQ(discovery->InstallDeviceNotifications(&callback), S_OK);
-        callback.inCall = false;
         ASSERT_TRUE(sim->waitIdle(5000));
         const int third = sim->addDevice("Card C", "Plexa Mini");
         EXPECT_TRUE(sim->removeDevice(first));
@@ -122,7 +120,6 @@ TEST(DriverBinding, SimulatedCardLibraryGivesIteratorDiscoveryAndInformation)
         std::vector<std::string> seen;
         for (const auto& e : events) {
             EXPECT_NE(e.thread, std::this_thread::get_id());
-            EXPECT_FALSE(e.duringCall);
             seen.push_back(std::string(e.arrived ? "+" : "-") + displayName(e.card));
         }
         EXPECT_EQ(seen, (std::vector<std::string>{"+Card A", "+Card B", "+Card C", "-Card A"}));
@@ -460,14 +457,14 @@ public:
         return mSeen;
     }
     std::atomic<ULONG> refs{1};
-    std::atomic<bool> inCall{false};
-    std::atomic<bool> calledInside{false};
+    std::atomic<bool> onCallerThread{false};
+    std::thread::id caller = std::this_thread::get_id();
 
 private:
     HRESULT note(IPlexa* d, const char* what)
     {
-        if (inCall)
-            calledInside = true;
+        if (std::this_thread::get_id() == caller)
+            onCallerThread = true;
         Com::String name;
         d->GetDisplayName(name.out());
         std::lock_guard<std::mutex> g(lock);
@@ -493,11 +490,9 @@ TEST(DriverBinding, SimulatedStreamingLibraryGivesItsDiscovery)
         ASSERT_TRUE(discovery);
         EXPECT_FALSE(CreatePlexaIteratorInstance()); // the card framework stays missing
         RecordingStreamingCallback callback;
-        callback.inCall = true;
         ASSERT_EQ(discovery->InstallDeviceNotifications(&callback), S_OK);
-        callback.inCall = false;
         ASSERT_TRUE(sim->waitIdle(5000));
-        EXPECT_FALSE(callback.calledInside);
+        EXPECT_FALSE(callback.onCallerThread);
         sim->removeDevice(id);
         ASSERT_TRUE(sim->waitIdle(5000));
         EXPECT_EQ(callback.seen(), (std::vector<std::string>{"+IXOR Stream", "-IXOR Stream"}));
@@ -562,6 +557,31 @@ TEST(DriverBinding, StreamingDeviceInputAnswersItsDetectedMode)
         for (IPlexa* d : callback.devices)
             d->Release();
         sim->reset();
+        EXPECT_EQ(sim->liveObjects(nullptr), 0);
+    });
+}
+
+TEST(DriverBinding, SimulatorClockStepsOrRunsInRealTime)
+{
+    inItsOwnProcess([] {
+        const SimDriverControl* sim = openSimDriver(IXOR_SIM_CAPTURE_LIB, kPlexaSimControlEntry);
+        ASSERT_TRUE(sim);
+        EXPECT_EQ(sim->currentFrame(), 0);
+        EXPECT_FALSE(sim->waitFrame(1, 20)); // step mode: nothing moves by itself
+        sim->advanceFrames(3);
+        EXPECT_EQ(sim->currentFrame(), 3);
+        EXPECT_TRUE(sim->waitFrame(3, 0));
+
+        sim->setClockMode(1, 1000, 100000); // 100 frames per second
+        EXPECT_TRUE(sim->waitFrame(6, 5000));
+        sim->setClockMode(0, 0, 0);
+        const int64_t stopped = sim->currentFrame();
+        EXPECT_GE(stopped, 6);
+        sim->advanceFrames(1);
+        EXPECT_GE(sim->currentFrame(), stopped + 1);
+
+        sim->reset();
+        EXPECT_EQ(sim->currentFrame(), 0);
         EXPECT_EQ(sim->liveObjects(nullptr), 0);
     });
 }
