@@ -82,6 +82,22 @@ enum : uint32_t {
     plexaVideo3DPackingLeftOnly = 0x6C656674 /* 'left' */,
     plexaVideo3DPackingRightOnly = 0x72676874 /* 'rght' */,
 
+    // Timecode sources of a captured frame.
+    plexaTimecodeSerial = 0x73657269 /* 'seri' */,
+    plexaTimecodeRP188 = 0x72703138 /* 'rp18' */,
+    plexaTimecodeVITC = 0x76697463 /* 'vitc' */,
+    plexaTimecodeVITCField2 = 0x76697432 /* 'vit2' */,
+
+    // Encoder input: packet type, audio format and configuration items.
+    plexaPacketTypeStreamInterrupted = 0x73696E74 /* 'sint' */,
+    plexaAudioFormatPCM = 0x6C70636D /* 'lpcm' */,
+    plexaEncoderConfigPreferredBitDepth = 0x65706272 /* 'epbr' */,   // integer
+    plexaEncoderConfigFrameCodingMode = 0x6566636D /* 'efcm' */,     // integer: plexaEncoderFrameCodingInterlaced ...
+    plexaEncoderFrameCodingInterlaced = 0x696E7465 /* 'inte' */,
+    plexaEncoderConfigH265TargetBitrate = 0x68746272 /* 'htbr' */,   // integer, bit/s
+    plexaEncoderConfigDecoderConfiguration = 0x65736473 /* 'esds' */, // bytes
+    plexaConfigCaptureProfile = 0x63667072 /* 'cfpr' */,             // flag of the streaming encoder's input
+
     // Frame flags.
     plexaFrameFlagDefault = 0,
     plexaFrameFlagFlipVertical = 1u << 0,
@@ -148,6 +164,8 @@ PLEXA_DEFINE_IID(IPlexaMutableVideoFrame, 0xF6, 0x08, 0xFB, 0xB2, 0x6C, 0x3F, 0x
 PLEXA_DEFINE_IID(IPlexaVideoInputFrame, 0x34, 0xC3, 0x80, 0x54, 0x7A, 0xC1, 0x49, 0xA6, 0xA7, 0xDD, 0xC0, 0x60, 0xB1, 0x5E, 0x71, 0xAD);
 PLEXA_DEFINE_IID(IPlexaAudioInputPacket, 0xAC, 0xB9, 0xA7, 0x12, 0x5F, 0x41, 0x47, 0x38, 0xAC, 0x67, 0xF6, 0xDA, 0x3C, 0xFE, 0x8F, 0x83);
 PLEXA_DEFINE_IID(IPlexaEncoderVideoPacket, 0x6D, 0x74, 0x46, 0x03, 0x6C, 0x6B, 0x42, 0x45, 0xB1, 0x4B, 0xE3, 0x26, 0x13, 0x4C, 0xC7, 0x75);
+// The H.265 unit's id is fixed by the driver.
+PLEXA_DEFINE_IID(IPlexaH265NALPacket, 0x63, 0x9C, 0x8E, 0x0B, 0x68, 0xD5, 0x4B, 0xDE, 0xA6, 0xD4, 0x95, 0xF3, 0xAE, 0xAF, 0xF2, 0xE7);
 PLEXA_DEFINE_IID(IPlexaEncoderAudioPacket, 0xD7, 0x1D, 0xAF, 0x13, 0xDD, 0xBD, 0x4C, 0x56, 0xA6, 0xC3, 0x10, 0xDD, 0xC2, 0xDA, 0x8F, 0x09);
 PLEXA_DEFINE_IID(IPlexaVideoFrame3DExtensions, 0xD5, 0xF2, 0x74, 0xAE, 0x01, 0xE8, 0x49, 0x23, 0x8D, 0x3C, 0xCC, 0x71, 0xA1, 0x83, 0x41, 0xAC);
 PLEXA_DEFINE_IID(IPlexaVideoFrameMetadataExtensions, 0xCE, 0x7B, 0x04, 0x11, 0x91, 0x43, 0x44, 0xA2, 0x88, 0x1E, 0x34, 0x6F, 0x46, 0x15, 0x4B, 0x9A);
@@ -315,6 +333,9 @@ class IPlexaVideoFrameMetadataExtensions : public IUnknown {
 public:
     virtual HRESULT GetInt(PlexaFrameMetadataID id, int64_t* value) = 0;
     virtual HRESULT GetFloat(PlexaFrameMetadataID id, double* value) = 0;
+    virtual HRESULT GetFlag(PlexaFrameMetadataID id, bool* value) = 0;
+    virtual HRESULT GetString(PlexaFrameMetadataID id, CFStringRef* value) = 0;
+    virtual HRESULT GetBytes(PlexaFrameMetadataID id, void* buffer, uint32_t* size) = 0;
     PLEXA_INTERFACE_END(IPlexaVideoFrameMetadataExtensions);
 };
 
@@ -332,6 +353,8 @@ public:
     PLEXA_INTERFACE_END(IPlexaAudioInputPacket);
 };
 
+// An encoded video packet of the encoder input; its H.265 units through QueryInterface
+// (IPlexaH265NALPacket).
 class IPlexaEncoderVideoPacket : public IUnknown {
 public:
     virtual HRESULT GetBytes(void** buffer) = 0;
@@ -339,7 +362,18 @@ public:
     virtual HRESULT GetStreamTime(PlexaTimeValue* frameTime, PlexaTimeValue* frameDuration, PlexaTimeScale timeScale) = 0;
     virtual PlexaPixelFormat GetPixelFormat() = 0;
     virtual HRESULT GetTimecode(uint32_t format, IPlexaTimecode** timecode) = 0;
+    virtual uint32_t GetPacketType() = 0; // plexaPacketTypeStreamInterrupted after a gap
     PLEXA_INTERFACE_END(IPlexaEncoderVideoPacket);
+};
+
+// One H.265 unit of an encoder video packet.
+class IPlexaH265NALPacket : public IPlexaEncoderVideoPacket {
+public:
+    virtual HRESULT GetUnitType(uint8_t* type) = 0;
+    virtual HRESULT GetBytesNoPrefix(void** buffer) = 0; // from the two-byte unit header on
+    virtual long GetPayloadSize() = 0;
+    virtual HRESULT GetPacketTime(PlexaTimeValue* time, PlexaTimeScale timeScale) = 0;
+    PLEXA_INTERFACE_END(IPlexaH265NALPacket);
 };
 
 class IPlexaEncoderAudioPacket : public IUnknown {
