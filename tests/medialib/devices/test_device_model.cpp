@@ -56,8 +56,10 @@ TEST(DeviceModel, DefaultAnswersOfTheBaseInterfaces)
     bool differs = true;
     PlexaVideoMode::List modes;
     modes.resize(1);
-    std::vector<StreamingVideoMode>* streamingModes = nullptr;
-    GenericCodecDescriptor* descriptor = nullptr;
+    // Types of later layers, known here only by name: the defaults never touch them.
+    alignas(16) unsigned char storage[64] = {};
+    auto& streamingModes = reinterpret_cast<std::vector<StreamingVideoMode>&>(storage);
+    auto& descriptor = reinterpret_cast<GenericCodecDescriptor&>(storage);
 
     struct Row {
         const char* call;
@@ -66,12 +68,12 @@ TEST(DeviceModel, DefaultAnswersOfTheBaseInterfaces)
     };
     const Row rows[] = {
         {"supportsFormat", [&] { return long(in.supportsFormat(f)); }, 0},
-        {"getCodecDescriptor", [&] { return long(in.getCodecDescriptor(*descriptor)); }, 1},
+        {"getCodecDescriptor", [&] { return long(in.getCodecDescriptor(descriptor)); }, 1},
         {"plexaUpdateVideoModes", [&] { return long(in.plexaUpdateVideoModes()); }, 1},
         {"plexaGetVideoModes", [&] { return long(in.plexaGetVideoModes(modes)); }, 1},
         {"plexaSetScreenPreviewCallback", [&] { return long(in.plexaSetScreenPreviewCallback(nullptr)); }, 1},
         {"plexaGetCurrentMode", [&] { return long(in.plexaGetCurrentMode(f, differs)); }, 1},
-        {"streamingGetVideoModes", [&] { return long(in.streamingGetVideoModes(*streamingModes)); }, 1},
+        {"streamingGetVideoModes", [&] { return long(in.streamingGetVideoModes(streamingModes)); }, 1},
         {"streamingSetEncodingParameters", [&] { return long(in.streamingSetEncodingParameters("1;2;3", text)); }, 1},
         {"streamingGetEncodingParameters", [&] { return long(in.streamingGetEncodingParameters(text)); }, 1},
         {"streamingGetDefaultEncodingParameters", [&] { return long(in.streamingGetDefaultEncodingParameters(text)); }, 1},
