@@ -1,15 +1,18 @@
 #include "PlexaAPIDispatch.h"
 
-#include "PlatformPaths.h"
+#include "DriverBundle.h"
 
+#include <atomic>
 #include <pthread.h>
 
 namespace {
 
+using MediaLib::driverEntry;
+
 const char* const kFrameworkPath = "/Library/Frameworks/PlexaAPI.framework";
 
 pthread_once_t gPlexaOnce = PTHREAD_ONCE_INIT;
-CFBundleRef gPlexaBundle = nullptr;
+std::atomic<CFBundleRef> gPlexaBundle{nullptr}; // read by IsPlexaAPIPresent from any thread
 CreatePlexaIteratorFunc gCreateIterator = nullptr;
 CreatePlexaDiscoveryFunc gCreateDiscovery = nullptr;
 CreatePlexaAPIInformationFunc gCreateAPIInformation = nullptr;
@@ -18,37 +21,19 @@ CreateCocoaScreenPreviewFunc gCreateCocoaPreview = nullptr;
 CreateVideoConversionFunc gCreateConversion = nullptr;
 CreateVideoFrameAncillaryPacketsFunc gCreateAncillary = nullptr;
 
-template <typename F>
-F lookUp(CFBundleRef bundle, const char* name)
-{
-    CFStringRef s = CFStringCreateWithCString(kCFAllocatorDefault, name, kCFStringEncodingUTF8);
-    void* p = s ? CFBundleGetFunctionPointerForName(bundle, s) : nullptr;
-    if (s)
-        CFRelease(s);
-    return reinterpret_cast<F>(p);
-}
-
 void InitPlexaAPI()
 {
-    const std::string path = Vyn::Platform::mapMacPath(kFrameworkPath);
-    CFStringRef pathText = CFStringCreateWithCString(kCFAllocatorDefault, path.c_str(), kCFStringEncodingUTF8);
-    if (!pathText)
-        return;
-    CFURLRef url = CFURLCreateWithFileSystemPath(kCFAllocatorDefault, pathText, kCFURLPOSIXPathStyle, true);
-    CFRelease(pathText);
-    if (!url)
-        return;
-    gPlexaBundle = CFBundleCreate(kCFAllocatorDefault, url);
-    if (gPlexaBundle) {
-        gCreateIterator = lookUp<CreatePlexaIteratorFunc>(gPlexaBundle, kPlexaIteratorEntry);
-        gCreateDiscovery = lookUp<CreatePlexaDiscoveryFunc>(gPlexaBundle, kPlexaDiscoveryEntry);
-        gCreateAPIInformation = lookUp<CreatePlexaAPIInformationFunc>(gPlexaBundle, kPlexaAPIInformationEntry);
-        gCreateGLPreview = lookUp<CreateOpenGLScreenPreviewHelperFunc>(gPlexaBundle, kPlexaGLScreenPreviewHelperEntry);
-        gCreateCocoaPreview = lookUp<CreateCocoaScreenPreviewFunc>(gPlexaBundle, kPlexaCocoaScreenPreviewEntry);
-        gCreateConversion = lookUp<CreateVideoConversionFunc>(gPlexaBundle, kPlexaVideoConversionEntry);
-        gCreateAncillary = lookUp<CreateVideoFrameAncillaryPacketsFunc>(gPlexaBundle, kPlexaAncillaryPacketsEntry);
+    CFBundleRef bundle = MediaLib::createDriverBundle(kFrameworkPath);
+    if (bundle) {
+        gCreateIterator = driverEntry<CreatePlexaIteratorFunc>(bundle, kPlexaIteratorEntry);
+        gCreateDiscovery = driverEntry<CreatePlexaDiscoveryFunc>(bundle, kPlexaDiscoveryEntry);
+        gCreateAPIInformation = driverEntry<CreatePlexaAPIInformationFunc>(bundle, kPlexaAPIInformationEntry);
+        gCreateGLPreview = driverEntry<CreateOpenGLScreenPreviewHelperFunc>(bundle, kPlexaGLScreenPreviewHelperEntry);
+        gCreateCocoaPreview = driverEntry<CreateCocoaScreenPreviewFunc>(bundle, kPlexaCocoaScreenPreviewEntry);
+        gCreateConversion = driverEntry<CreateVideoConversionFunc>(bundle, kPlexaVideoConversionEntry);
+        gCreateAncillary = driverEntry<CreateVideoFrameAncillaryPacketsFunc>(bundle, kPlexaAncillaryPacketsEntry);
+        gPlexaBundle.store(bundle);
     }
-    CFRelease(url);
 }
 
 void bind() { pthread_once(&gPlexaOnce, InitPlexaAPI); }
@@ -99,6 +84,6 @@ IPlexaVideoFrameAncillaryPackets* CreateVideoFrameAncillaryPacketsInstance(void)
     return gCreateAncillary ? gCreateAncillary() : nullptr;
 }
 
-bool IsPlexaAPIPresent(void) { return gPlexaBundle != nullptr; }
+bool IsPlexaAPIPresent(void) { return gPlexaBundle.load() != nullptr; }
 
 } // extern "C"

@@ -705,12 +705,13 @@ int ctlCallAt(size_t index, char* name, size_t size, int64_t* timeNs)
 
 void ctlSetClockMode(int realTime, int64_t duration, int64_t scale) { setClockMode(realTime != 0, duration, scale); }
 int ctlWaitFrame(int64_t frame, int ms) { return waitFrame(frame, ms); }
+int ctlNoDeviceMode(int, uint32_t) { return 0; }
 
 const SimDriverControl kControl = {
     1, ctlReset, ctlWaitIdle, ctlAddDevice, ctlRemoveDevice, ctlSetInterfaces, ctlSetIntAttribute,
     ctlSetFlagAttribute, ctlRemoveAttribute, ctlSetStatusInt, ctlSetConfigFlag, ctlAddMode, ctlSetSupport,
     ctlSetApiVersion, ctlSetDetectedMode, failNext, ctlLive, ctlCallCount, ctlCallAt, callsNamed,
-    ctlSetClockMode, advanceFrames, currentFrame, ctlWaitFrame,
+    ctlSetClockMode, advanceFrames, currentFrame, ctlWaitFrame, ctlNoDeviceMode,
 };
 
 } // namespace

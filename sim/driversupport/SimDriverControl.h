@@ -61,6 +61,9 @@ struct SimDriverControl {
     int64_t (*currentFrame)(void);
     // Waits until the clock has reached frame; false after timeoutMs.
     int (*waitFrame)(int64_t frame, int timeoutMs);
+    // A streaming device reports a new device mode ('idle', 'enco', 'stop' ...) to every installed
+    // callback; false for an unknown id or a card library.
+    int (*reportDeviceMode)(int id, uint32_t mode);
 };
 
 typedef const SimDriverControl* (*SimDriverControlFunc)(void);

@@ -149,7 +149,7 @@ public:
         AddRef();
         post([this, present] {
             for (SimEncoder* e : present) {
-                deliver(e, true);
+                deliver(e, Arrived);
                 e->Release();
             }
             Release();
@@ -163,15 +163,18 @@ public:
         return uninstall();
     }
 
-    void deliver(SimEncoder* device, bool arrived)
+    enum Event { Arrived, Removed, ModeChanged };
+    void deliver(SimEncoder* device, Event event, uint32_t mode = 0)
     {
         std::lock_guard<std::recursive_mutex> d(mDeliver);
         if (!mCallback)
             return;
-        if (arrived)
+        if (event == Arrived)
             mCallback->StreamingDeviceArrived(device);
-        else
+        else if (event == Removed)
             mCallback->StreamingDeviceRemoved(device);
+        else
+            mCallback->StreamingDeviceModeChanged(device, mode);
     }
 
 protected:
@@ -213,7 +216,7 @@ public:
     }
 };
 
-void notifyAll(SimEncoder* device, bool arrived)
+void notifyAll(SimEncoder* device, SimStreamingDiscovery::Event event, uint32_t mode = 0)
 {
     std::vector<SimStreamingDiscovery*> targets;
     {
@@ -223,9 +226,9 @@ void notifyAll(SimEncoder* device, bool arrived)
             d->AddRef();
     }
     device->AddRef();
-    post([targets, device, arrived] {
+    post([targets, device, event, mode] {
         for (SimStreamingDiscovery* d : targets) {
-            d->deliver(device, arrived);
+            d->deliver(device, event, mode);
             d->Release();
         }
         device->Release();
@@ -257,7 +260,7 @@ int ctlAddDevice(const char* name, const char*)
         device = new SimEncoder(id, name);
         store().devices[id] = device;
     }
-    notifyAll(device, true);
+    notifyAll(device, SimStreamingDiscovery::Arrived);
     return device->id;
 }
 
@@ -272,7 +275,7 @@ int ctlRemoveDevice(int id)
         device = it->second;
         store().devices.erase(it);
     }
-    notifyAll(device, false);
+    notifyAll(device, SimStreamingDiscovery::Removed);
     device->Release();
     return 1;
 }
@@ -316,11 +319,27 @@ int ctlCallAt(size_t index, char* name, size_t size, int64_t* timeNs)
 void ctlSetClockMode(int realTime, int64_t duration, int64_t scale) { setClockMode(realTime != 0, duration, scale); }
 int ctlWaitFrame(int64_t frame, int ms) { return waitFrame(frame, ms); }
 
+int ctlReportDeviceMode(int id, uint32_t mode)
+{
+    SimEncoder* device = nullptr;
+    {
+        std::lock_guard<std::mutex> g(store().lock);
+        auto it = store().devices.find(id);
+        if (it == store().devices.end())
+            return 0;
+        device = it->second;
+        device->AddRef();
+    }
+    notifyAll(device, SimStreamingDiscovery::ModeChanged, mode);
+    device->Release();
+    return 1;
+}
+
 const SimDriverControl kControl = {
     1, ctlReset, ctlWaitIdle, ctlAddDevice, ctlRemoveDevice, ctlSetInterfaces, ctlNoCode, ctlNoFlag, ctlNoRemove,
     ctlNoCode, ctlNoFlag, ctlNoMode, ctlNoSupport, ctlNoVersion, ctlSetDetectedMode, failNext, ctlLive,
     ctlCallCount, ctlCallAt, callsNamed,
-    ctlSetClockMode, advanceFrames, currentFrame, ctlWaitFrame,
+    ctlSetClockMode, advanceFrames, currentFrame, ctlWaitFrame, ctlReportDeviceMode,
 };
 
 } // namespace

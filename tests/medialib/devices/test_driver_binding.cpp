@@ -450,7 +450,11 @@ public:
     ULONG Release() override { return --refs; }
     HRESULT StreamingDeviceArrived(IPlexa* d) override { return note(d, "+"); }
     HRESULT StreamingDeviceRemoved(IPlexa* d) override { return note(d, "-"); }
-    HRESULT StreamingDeviceModeChanged(IPlexa* d, VynStreamingDeviceMode) override { return note(d, "~"); }
+    HRESULT StreamingDeviceModeChanged(IPlexa* d, VynStreamingDeviceMode mode) override
+    {
+        const char code[] = {' ', char(mode >> 24), char(mode >> 16), char(mode >> 8), char(mode), 0};
+        return note(d, "~", code);
+    }
     std::vector<std::string> seen()
     {
         std::lock_guard<std::mutex> g(lock);
@@ -461,14 +465,14 @@ public:
     std::thread::id caller = std::this_thread::get_id();
 
 private:
-    HRESULT note(IPlexa* d, const char* what)
+    HRESULT note(IPlexa* d, const char* what, const char* tail = "")
     {
         if (std::this_thread::get_id() == caller)
             onCallerThread = true;
         Com::String name;
         d->GetDisplayName(name.out());
         std::lock_guard<std::mutex> g(lock);
-        mSeen.push_back(what + name.toUtf8());
+        mSeen.push_back(what + name.toUtf8() + tail);
         return S_OK;
     }
     std::mutex lock;
@@ -493,9 +497,11 @@ TEST(DriverBinding, SimulatedStreamingLibraryGivesItsDiscovery)
         ASSERT_EQ(discovery->InstallDeviceNotifications(&callback), S_OK);
         ASSERT_TRUE(sim->waitIdle(5000));
         EXPECT_FALSE(callback.onCallerThread);
+        EXPECT_TRUE(sim->reportDeviceMode(id, vynStreamingDeviceModeEncoding));
+        EXPECT_FALSE(sim->reportDeviceMode(id + 100, vynStreamingDeviceModeIdle));
         sim->removeDevice(id);
         ASSERT_TRUE(sim->waitIdle(5000));
-        EXPECT_EQ(callback.seen(), (std::vector<std::string>{"+IXOR Stream", "-IXOR Stream"}));
+        EXPECT_EQ(callback.seen(), (std::vector<std::string>{"+IXOR Stream", "~IXOR Stream enco", "-IXOR Stream"}));
         EXPECT_EQ(discovery->UninstallDeviceNotifications(), S_OK);
         EXPECT_EQ(callback.refs, 1u);
         discovery->Release();
