@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -589,5 +590,43 @@ TEST(DriverBinding, SimulatorClockStepsOrRunsInRealTime)
         sim->reset();
         EXPECT_EQ(sim->currentFrame(), 0);
         EXPECT_EQ(sim->liveObjects(nullptr), 0);
+    });
+}
+
+TEST(DriverBinding, FactoriesCalledFromManyThreadsAtOnceAllGetTheirObjects)
+{
+    inItsOwnProcess([] {
+        locate(IXOR_SIM_CAPTURE_LIB, IXOR_SIM_ENCODER_LIB);
+        const SimDriverControl* sim = openSimDriver(IXOR_SIM_CAPTURE_LIB, kPlexaSimControlEntry);
+        ASSERT_TRUE(sim);
+        sim->addDevice("Card A", "Plexa Quad");
+        constexpr int kThreads = 8;
+        std::vector<IPlexaIterator*> iterators(kThreads, nullptr);
+        std::vector<IVynStreamingDiscovery*> discoveries(kThreads, nullptr);
+        std::atomic<int> ready{0};
+        std::vector<std::thread> threads;
+        for (int i = 0; i < kThreads; ++i)
+            threads.emplace_back([&, i] {
+                ++ready;
+                while (ready < kThreads) {
+                }
+                iterators[i] = CreatePlexaIteratorInstance();
+                discoveries[i] = CreateVynStreamingDiscoveryInstance();
+                EXPECT_TRUE(IsPlexaAPIPresent());
+            });
+        for (auto& t : threads)
+            t.join();
+        for (int i = 0; i < kThreads; ++i) {
+            ASSERT_TRUE(iterators[i]) << i;
+            ASSERT_TRUE(discoveries[i]) << i;
+            std::vector<IPlexa*> cards = allCards(iterators[i]);
+            EXPECT_EQ(cards.size(), 1u);
+            for (IPlexa* c : cards)
+                c->Release();
+            iterators[i]->Release();
+            discoveries[i]->Release();
+        }
+        EXPECT_EQ(sim->callsNamed("CreatePlexaIteratorInstance"), size_t(kThreads));
+        expectNothingLive(sim);
     });
 }
