@@ -57,6 +57,17 @@ const ForwardConstants& Fwd()
 
 }  // namespace
 
+const Rec709OETF10ForwardTerms& Rec709OETF10ForwardConstants()
+{
+    static const Rec709OETF10ForwardTerms terms = [] {
+        const ForwardConstants& k = Fwd();
+        Rec709OETF10ForwardTerms t{k.simpleFwd, k.k4_5, k.alpha, k.minusAlphaMinus1, {}};
+        for (int i = 0; i < 20; ++i) t.poly[i] = k.poly[i];
+        return t;
+    }();
+    return terms;
+}
+
 double Rec709OETF10Inverse(double code)
 {
     const InverseConstants& k = Inv();

@@ -108,6 +108,12 @@ struct Rec709OETF<10, VectorTypeFlag> {
 // The 10-bit polynomial transfer on one value (the pair forms apply it lane by lane).
 double Rec709OETF10Inverse(double code);
 double Rec709OETF10Forward(double linear);
+// The forward polynomial's constants, for the vector form that computes the same steps.
+struct Rec709OETF10ForwardTerms {
+    double simple, k4_5, alpha, minusAlphaMinus1;
+    double poly[20];
+};
+const Rec709OETF10ForwardTerms& Rec709OETF10ForwardConstants();
 // The 8-bit forms on one value.
 float Rec709OETF8ToLinear(int32_t code);
 int32_t Rec709OETF8FromLinear(float linear);

@@ -3,6 +3,9 @@
 #include "ConvertFromHighBit.h"
 
 #include "ComponentsHighBit.h"
+#include "VectorRows.h"
+
+#include <type_traits>
 
 namespace Vyn {
 namespace PixelConversion {
@@ -32,12 +35,50 @@ using StudioChain = BIND<LOAD_A04L_AS_BGRAv8, StudioToFull, To2020, FullToStudio
       BIND<LOAD_A04L_AS_BGRAv8, StudioToFull, To2020, BGRAv8_TO_UYVYv8<FullRange2020<10>, 10, 10, 1, 0>,      \
            PACK_UYVYv8_TO_V210>)
 
+// The chains to the 10-bit RGB words have a vector form.
+template <class Chain>
+struct A04Path {
+    static bool run(uint32_t, uint32_t, void*, uint32_t, const void*, uint32_t) { return false; }
+};
+template <class Pack>
+constexpr RGB10Pack A04PackOf()
+{
+    if constexpr (std::is_same<Pack, PACK_RGBv4_TO_R10KLE>::value)
+        return RGB10Pack::kR10KLE;
+    else if constexpr (std::is_same<Pack, PACK_RGBv4_TO_R10KBE>::value)
+        return RGB10Pack::kR10KBE;
+    else
+        return RGB10Pack::kR210;
+}
+template <bool StudioIn, bool StudioOut, class Pack>
+bool RunA04(uint32_t width, uint32_t height, void* dst, uint32_t dstRowBytes, const void* src, uint32_t srcRowBytes)
+{
+    const A04ColourSpaceParams p{RGB_709_TO_2020::get(), StudioIn, StudioOut, A04PackOf<Pack>()};
+    return ConvertFrameA04ColourSpace(p, width, height, dst, int32_t(dstRowBytes), src, int32_t(srcRowBytes));
+}
+template <class Pack>
+struct A04Path<BIND<LOAD_A04L_AS_BGRAv8, To2020, BGRAv8_TO_RGBv4, Pack>> {
+    static bool run(uint32_t w, uint32_t h, void* d, uint32_t db, const void* s, uint32_t sb)
+    {
+        return RunA04<false, false, Pack>(w, h, d, db, s, sb);
+    }
+};
+template <class Pack>
+struct A04Path<StudioChain<Pack>> {
+    static bool run(uint32_t w, uint32_t h, void* d, uint32_t db, const void* s, uint32_t sb)
+    {
+        return RunA04<true, true, Pack>(w, h, d, db, s, sb);
+    }
+};
+
 }  // namespace
 
 #define VYN_DEFINE_CHAIN(NAME, SF, DF, P, ...)                                                           \
     void NAME(uint32_t width, uint32_t height, void* destination, uint32_t destinationRowBytes,         \
               const void* source, uint32_t sourceRowBytes)                                              \
     {                                                                                                   \
+        if (A04Path<__VA_ARGS__>::run(width, height, destination, destinationRowBytes, source, sourceRowBytes)) \
+            return;                                                                                     \
         RunChain<P, __VA_ARGS__>(width, height, destination, destinationRowBytes, source, sourceRowBytes); \
     }
 VYN_A04_CHAINS(VYN_DEFINE_CHAIN)

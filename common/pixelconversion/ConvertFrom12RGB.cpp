@@ -3,6 +3,8 @@
 #include "ConvertFromHighBit.h"
 
 #include "ComponentsHighBit.h"
+#include "R12Rows.h"
+#include "VectorPaths.h"
 
 namespace Vyn {
 namespace PixelConversion {
@@ -42,12 +44,45 @@ using To8ForColourSpace = BGRAv8_BITDEPTH<-4, 12>;
     VYN_R12_FULL_CHAINS(X, BE, kPixelFormat_R12B, UnpackR12B) \
     VYN_R12_FULL_CHAINS(X, LE, kPixelFormat_R12L, UnpackR12L)
 
+// The chains to "2vuy" and "v210": the words unpacked band by band, then the RGB-to-Y'CbCr
+// kernel on 16-bit lanes.
+template <class Chain>
+struct R12YCPath {
+    static bool run(uint32_t, uint32_t, void*, uint32_t, const void*, uint32_t) { return false; }
+};
+template <class Order, int Alpha, bool BigEndian, class Policy, int OutBits, class Pack>
+struct R12YCPath<BIND<UnpackR12<Order, Alpha, BigEndian>, BGRAv8_TO_UYVYv8<Policy, 12, OutBits, 1, 0>, Pack>> {
+    static bool run(uint32_t width, uint32_t height, void* dst, uint32_t dstRowBytes, const void* src,
+                    uint32_t srcRowBytes)
+    {
+        if (ActiveSimdLevel() == SimdLevel::kScalar) return false;
+        static const YCRowParams p = [] {
+            YCRowParams q = UYVYStageParams<Policy, 12, OutBits>();
+            q.words10 = kYCWords16;
+            return q;
+        }();
+        const YCOutput out = std::is_same<Pack, PACK_UYVYv8_TO_V210>::value ? YCOutput::kSamples16 : YCOutput::k2vuy;
+        R12Bands<BigEndian>(width, height, dst, dstRowBytes, src, srcRowBytes, uint16_t(Alpha),
+                            [&](uint32_t rows, uint8_t* d, const uint8_t* temp, uint32_t tempRowBytes) {
+                                ConvertFrameToYC(out, p, width, rows, d, int32_t(dstRowBytes), temp,
+                                                 int32_t(tempRowBytes), (width + 7) / 8 * 8);
+                            });
+        return true;
+    }
+};
+
 }  // namespace
 
 #define VYN_DEFINE_CHAIN(NAME, SF, SC, DF, DC, P, ...)                                                   \
     void NAME(uint32_t width, uint32_t height, void* destination, uint32_t destinationRowBytes,         \
               const void* source, uint32_t sourceRowBytes)                                              \
     {                                                                                                   \
+        if (ScalarFrontPath<P, __VA_ARGS__>::run(width, height, destination, destinationRowBytes, source, sourceRowBytes)) \
+            return;                                                                                     \
+        if (R12WidePath<__VA_ARGS__>::run(width, height, destination, destinationRowBytes, source, sourceRowBytes)) \
+            return;                                                                                     \
+        if (R12YCPath<__VA_ARGS__>::run(width, height, destination, destinationRowBytes, source, sourceRowBytes)) \
+            return;                                                                                     \
         RunChain<P, __VA_ARGS__>(width, height, destination, destinationRowBytes, source, sourceRowBytes); \
     }
 VYN_R12_CHAINS(VYN_DEFINE_CHAIN)

@@ -3,6 +3,8 @@
 #include "ConvertFromHighBit.h"
 
 #include "ComponentsHighBit.h"
+#include "R12Rows.h"
+#include "VectorPaths.h"
 
 namespace Vyn {
 namespace PixelConversion {
@@ -33,6 +35,10 @@ using StudioTo8 = BIND<BGRAv8_CLAMP_TO_STUDIO<12>, BGRAv8_RESCALE<12, kStudio, 8
     void NAME(uint32_t width, uint32_t height, void* destination, uint32_t destinationRowBytes,         \
               const void* source, uint32_t sourceRowBytes)                                              \
     {                                                                                                   \
+        if (ScalarFrontPath<P, __VA_ARGS__>::run(width, height, destination, destinationRowBytes, source, sourceRowBytes)) \
+            return;                                                                                     \
+        if (R12WidePath<__VA_ARGS__>::run(width, height, destination, destinationRowBytes, source, sourceRowBytes)) \
+            return;                                                                                     \
         RunChain<P, __VA_ARGS__>(width, height, destination, destinationRowBytes, source, sourceRowBytes); \
     }
 VYN_R12L_STUDIO_CHAINS(VYN_DEFINE_CHAIN)

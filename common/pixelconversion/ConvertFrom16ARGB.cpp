@@ -3,6 +3,7 @@
 #include "ConvertFromHighBit.h"
 
 #include "ComponentsHighBit.h"
+#include "VectorRows.h"
 
 namespace Vyn {
 namespace PixelConversion {
@@ -21,12 +22,26 @@ using ReadB64A = InUnpackerPosition<PACK_BGRAv8_TO_B64A>;
     X(Convert_16ARGB_BE_FULL_To_12RGB_LE_FULL, kPixelFormat_R12L, 32,                                         \
       BIND<ReadB64A, BGRAv8_BITDEPTH<-4, 16>, PACK_BGRAv8_TO_R12L_SSSE3_T<R12KPackingOrderRGB>>)
 
+template <class Chain>
+struct WidePath {
+    static bool run(uint32_t, uint32_t, void*, uint32_t, const void*, uint32_t) { return false; }
+};
+template <>
+struct WidePath<BIND<ReadB64A, BGRAv8_BITDEPTH<-8, 16>, PACK_BGRAv8_TO_BGRA>> {
+    static bool run(uint32_t w, uint32_t h, void* d, uint32_t db, const void* s, uint32_t sb)
+    {
+        return ConvertFrameWidePixels(WidePixelOp::kB64AToBGRA, w, h, d, int32_t(db), s, int32_t(sb));
+    }
+};
+
 }  // namespace
 
 #define VYN_DEFINE_CHAIN(NAME, DF, P, ...)                                                               \
     void NAME(uint32_t width, uint32_t height, void* destination, uint32_t destinationRowBytes,         \
               const void* source, uint32_t sourceRowBytes)                                              \
     {                                                                                                   \
+        if (WidePath<__VA_ARGS__>::run(width, height, destination, destinationRowBytes, source, sourceRowBytes)) \
+            return;                                                                                     \
         RunChain<P, __VA_ARGS__>(width, height, destination, destinationRowBytes, source, sourceRowBytes); \
     }
 VYN_B64A_CHAINS(VYN_DEFINE_CHAIN)

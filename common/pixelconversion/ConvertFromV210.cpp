@@ -75,6 +75,20 @@ struct V210VectorPath<V210Chain<S, RGBv4_RESCALE<10, kStudio, 8, kFull, 1>, Colo
         }
     }
 };
+// The same encoded again to "v210" (BGRAv8_TO_UYVYv8 with 8-bit input, 10-bit output).
+template <class S, class M, class Encode>
+struct V210VectorPath<V210Chain<S, RGBv4_RESCALE<10, kStudio, 8, kFull, 1>, ColourSpaceRGB8<M>, RGBv4_TO_BGRAv8,
+                                BGRAv8_TO_UYVYv8<Encode, 8, 10, 1, 0>, PACK_UYVYv8_TO_V210>> {
+    static bool run(uint32_t width, uint32_t height, void* dst, uint32_t dstRowBytes, const void* src,
+                    uint32_t srcRowBytes)
+    {
+        static const YCRowParams yc = UYVYStageParams<Encode, 8, 10>();
+        const YUVRowParams p = StudioYUVParams<S, 10, PACK_RGBv4_TO_BGRA>(V210LimitPairs(width));
+        const ColourSpaceRowParams cs{M::get(), false, false, false, true, false};
+        return ConvertFrame2vuyColourSpace(p, cs, &yc, width, height, dst, int32_t(dstRowBytes), src,
+                                           int32_t(srcRowBytes), YUVSource::kV210);
+    }
+};
 // 10-bit studio RGB words, and 10-bit full range through the 10-bit rescale.
 template <class S, class Pack>
 struct V210VectorPath<V210Chain<S, Pack>> {

@@ -3,6 +3,8 @@
 // entry point runs the chain itself. Both give the same bytes.
 #pragma once
 
+#include <algorithm>
+#include <memory>
 #include <tuple>
 #include <type_traits>
 
@@ -89,26 +91,35 @@ using CsFullToStudio = BGRAv8_COMPUTER_TO_STUDIO_KEEPALPHA<8, 1>;
 template <class M>
 using CsStage = COLOURSPACE_CONV_BGRAv8<Rec709OETF<8, 1>, M, Rec709OETF<8, 1>>;
 
-template <class Policy>
-YCRowParams UYVY8Params()
+// BGRAv8_TO_UYVYv8<Policy, InBits, OutBits, 1, 0> with the packer's clamp, on B, G, R, A bytes
+// (the word sources set words10 as well).
+template <class Policy, int InBits, int OutBits>
+YCRowParams UYVYStageParams()
 {
-    // BGRAv8_TO_UYVYv8<Policy, 8, 8, 1, 0> and PACK_UYVYv8_TO_UYVY on B, G, R, A bytes.
-    static_assert(!Policy::kStudio, "computer range");
+    using Stage = BGRAv8_TO_UYVYv8<Policy, InBits, OutBits, 1, 0>;
     const RGB2YUVRows rows = Policy::RGB2YUV();
     YCRowParams p{};
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) p.q[i][j] = rows.q[i][j];
-    p.round = 1 << 14;
-    p.shift = 15;
-    p.yOffset = 16;
-    p.cOffset = 128;
+    p.round = Stage::kRound;
+    p.shift = Stage::kShift;
+    p.yOffset = 16 << (OutBits - 8);
+    p.cOffset = 128 << (OutBits - 8);
     p.yMin = p.cMin = 0;
-    p.yMax = p.cMax = 255;
+    p.yMax = p.cMax = (1 << OutBits) - 1;
+    p.black = Stage::kBlack;
     p.b = 0;
     p.g = 1;
     p.r = 2;
     p.a = 3;
     return p;
+}
+
+template <class Policy>
+YCRowParams UYVY8Params()
+{
+    static_assert(!Policy::kStudio, "computer range");
+    return UYVYStageParams<Policy, 8, 8>();
 }
 
 template <class M, bool StudioIn, bool StudioOut, bool Rgba>
@@ -354,6 +365,57 @@ template <int L, class S1, class Pack>
 struct VectorPath<BIND<UnpackRGB10Word<L>, S1, Pack>> : RGB10Path<L, Pack, S1> {};
 template <int L, class S1, class S2, class Pack>
 struct VectorPath<BIND<UnpackRGB10Word<L>, S1, S2, Pack>> : RGB10Path<L, Pack, S1, S2> {};
+
+// The 10-bit RGB words to "2vuy" or "v210" (BGRAv8_TO_UYVYv8 with 10-bit input).
+template <int L, class Policy, int OutBits, class Pack>
+struct VectorPath<BIND<UnpackRGB10Word<L>, RGBv4_TO_BGRAv8, BGRAv8_TO_UYVYv8<Policy, 10, OutBits, 1, 0>, Pack>> {
+    static bool run(uint32_t width, uint32_t height, void* dst, uint32_t dstRowBytes, const void* src,
+                    uint32_t srcRowBytes)
+    {
+        constexpr bool kUYVY = std::is_same<Pack, PACK_UYVYv8_TO_UYVY>::value && OutBits == 8;
+        constexpr bool kV210 = std::is_same<Pack, PACK_UYVYv8_TO_V210>::value && OutBits == 10;
+        if constexpr (!kUYVY && !kV210) {
+            return false;
+        } else {
+            static const YCRowParams p = [] {
+                YCRowParams q = UYVYStageParams<Policy, 10, OutBits>();
+                q.words10 = int8_t(L);
+                return q;
+            }();
+            return ConvertFrameToYC(kUYVY ? YCOutput::k2vuy : YCOutput::kSamples16, p, width, height, dst,
+                                    int32_t(dstRowBytes), src, int32_t(srcRowBytes));
+        }
+    }
+};
+
+// "r210" to "l64a", each lane shifted up by 6 bits.
+template <>
+struct VectorPath<BIND<UnpackRGB10Word<2>, RGBv4_TO_BGRAv8, BGRAv8_BITDEPTH<6, 16>, PACK_BGRAv8_TO_L64A>> {
+    static bool run(uint32_t width, uint32_t height, void* dst, uint32_t dstRowBytes, const void* src,
+                    uint32_t srcRowBytes)
+    {
+        return ConvertFrameWidePixels(WidePixelOp::kR210ToL64AShift6, width, height, dst, int32_t(dstRowBytes), src,
+                                      int32_t(srcRowBytes));
+    }
+};
+
+// "RGB3" taken to 10 bits, then to "v210" the same way.
+template <class Policy>
+struct VectorPath<BIND<UNPACK_RGB_TO_RGBA_SSSE3, BGRAv8_RESCALE<8, kFull, 10, kFull, 1>,
+                       BGRAv8_TO_UYVYv8<Policy, 10, 10, 1, 0>, PACK_UYVYv8_TO_V210>> {
+    static bool run(uint32_t width, uint32_t height, void* dst, uint32_t dstRowBytes, const void* src,
+                    uint32_t srcRowBytes)
+    {
+        static const YCRowParams p = [] {
+            YCRowParams q = UYVYStageParams<Policy, 10, 10>();
+            q.words10 = 1;
+            q.pixelBytes = 3;
+            return q;
+        }();
+        return ConvertFrameToYC(YCOutput::kSamples16, p, width, height, dst, int32_t(dstRowBytes), src,
+                                int32_t(srcRowBytes));
+    }
+};
 
 // The 10-bit RGB words to 8 bits (full, or studio expanded), then a change of primaries
 // (COLOURSPACE_CONV_RGBv4 on the table transfer) to "BGRA" or "RGBA".
@@ -607,6 +669,12 @@ struct VectorPath<BIND<UNPACK_UYVY_TO_UYVYv8, UYVYv8_BITDEPTH<2, 10>, UYVYv8_TO_
 template <>
 struct VectorPath<BIND<UNPACK_V210_TO_UYVYv8, UYVYv8_BITDEPTH<-2, 16>, PACK_UYVYv8_TO_UYVY>>
     : RepackPath<YUVRepack::kV210To2vuy> {};
+template <>
+struct VectorPath<BIND<UNPACK_V212_TO_UYVYv8, UYVYv8_BITDEPTH<-2, 16>, PACK_UYVYv8_TO_V210>>
+    : RepackPath<YUVRepack::kV216ToV210> {};
+template <>
+struct VectorPath<BIND<UNPACK_V216_TO_UYVYv8, UYVYv8_BITDEPTH<-6, 16>, PACK_UYVYv8_TO_V210>>
+    : RepackPath<YUVRepack::kV216ToV210> {};
 
 // "2vuy" (or "YUY2") with a change of primaries: decode, expand, the RGBv4 colour-space stage
 // with the lerp re-encoding, then BGRA or RGBA bytes, or "2vuy" (or "YUY2") again.
@@ -647,6 +715,44 @@ struct VectorPath<BIND<Cs422<Order, Decode, M>, RGBv4_TO_BGRAv8, BGRAv8_TO_UYVYv
             cs.yuy2Out = kYUY2;
             return ConvertFrame2vuyColourSpace(decode, cs, &yc, width, height, dst, int32_t(dstRowBytes), src,
                                                int32_t(srcRowBytes), YUVSource::k2vuy);
+        }
+    }
+};
+
+// A chain that ends in the 8-bit colour-space stage and a BGRA or RGBA packer: its front runs as
+// the scalar chain to BGRA bytes, band by band, and the rest as the colour-space kernel. The
+// front's bytes are exactly the lanes the stage would have read (every lane 0..255).
+template <unsigned P, class Chain>
+struct ScalarFrontPath {
+    static bool run(uint32_t, uint32_t, void*, uint32_t, const void*, uint32_t) { return false; }
+};
+template <unsigned P, class Unpack, class Front, class M, class Pack>
+struct ScalarFrontPath<P, BIND<Unpack, Front, COLOURSPACE_CONV_BGRAv8<Rec709OETF<8, 1>, M, Rec709OETF<8, 1>>, Pack>> {
+    static bool run(uint32_t width, uint32_t height, void* dst, uint32_t dstRowBytes, const void* src,
+                    uint32_t srcRowBytes)
+    {
+        constexpr bool kBGRA = std::is_same<Pack, PACK_BGRAv8_TO_BGRA>::value;
+        constexpr bool kRGBA = std::is_same<Pack, PACK_BGRAv8_TO_RGBA>::value;
+        if constexpr (!kBGRA && !kRGBA) {
+            return false;
+        } else {
+            if (ActiveSimdLevel() == SimdLevel::kScalar) return false;
+            const ColourSpaceRowParams cs{M::get(), false, false, kRGBA, false, false};
+            const uint32_t tempRowBytes = (width + P) * 4;
+            constexpr uint32_t kRows = 8;  // a few rows at a time keep the bytes in the cache
+            ForEachBand(height, uint64_t(width) * 4, [&](uint32_t r0, uint32_t r1) {
+                std::unique_ptr<uint8_t[]> temp(new uint8_t[size_t(tempRowBytes) * kRows]);
+                for (uint32_t r = r0; r < r1; r += kRows) {
+                    const uint32_t rows = std::min(kRows, r1 - r);
+                    const uint8_t* s = static_cast<const uint8_t*>(src) + int64_t(r) * srcRowBytes;
+                    uint8_t* d = static_cast<uint8_t*>(dst) + int64_t(r) * dstRowBytes;
+                    RunChain<P, BIND<Unpack, Front, PACK_BGRAv8_TO_BGRA>>(width, rows, temp.get(), tempRowBytes, s,
+                                                                          srcRowBytes);
+                    ConvertFrameColourSpace(cs, nullptr, width, rows, d, int32_t(dstRowBytes), temp.get(),
+                                            int32_t(tempRowBytes));
+                }
+            });
+            return true;
         }
     }
 };

@@ -5,6 +5,7 @@
 #include <hwy/highway.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -35,6 +36,25 @@ HWY_INLINE hn::Vec<D32> Dot(D32 d, V8 pixels, V16 coefficients)
     const auto a = hn::ReorderWidenMulAccumulate(d, lo, coefficients, hn::Zero(d), unused0);
     const auto b = hn::ReorderWidenMulAccumulate(d, hi, coefficients, hn::Zero(d), unused1);
     return hn::Add(hn::ConcatEven(d, b, a), hn::ConcatOdd(d, b, a));
+}
+
+// Clamped Y and C lanes (C: Cb on even lanes, Cr on odd ones) of pixels i.. as "2vuy" bytes or
+// the 16-bit "v210" samples.
+template <YCOutput Out, class D, class V>
+HWY_INLINE void StoreYC(D d, V y, V c, uint8_t* HWY_RESTRICT dst, size_t i)
+{
+    const hn::RebindToUnsigned<D> du;
+    const hn::Repartition<uint8_t, D> d8;
+    const int ys = Out == YCOutput::k2vuy ? 8 : 16;
+    const auto w = hn::Or(hn::BitCast(du, c), hn::ShiftLeftSame(hn::BitCast(du, y), ys));
+    if constexpr (Out == YCOutput::k2vuy) {
+        const hn::Rebind<uint16_t, D> dn;
+        const auto narrow = hn::DemoteTo(dn, hn::BitCast(d, w));
+        hn::StoreU(hn::BitCast(hn::Repartition<uint8_t, decltype(dn)>(), narrow), hn::Repartition<uint8_t, decltype(dn)>(),
+                   dst + 2 * i);
+    } else {
+        hn::StoreU(hn::BitCast(d8, w), d8, dst + 4 * i);
+    }
 }
 
 // count pixels from src (pixel i, i even) to dst; pixels i - 2 .. i + count must be readable.
@@ -87,16 +107,7 @@ void RowToYC(const uint8_t* HWY_RESTRICT src, uint8_t* HWY_RESTRICT dst, size_t 
         c = hn::Min(hn::Max(hn::Add(hn::ShiftRightSame(c, shift), cOff), cMin), cMax);
 
         if constexpr (Out == YCOutput::k2vuy || Out == YCOutput::kSamples16) {
-            const int ys = Out == YCOutput::k2vuy ? 8 : 16;
-            const VU w = hn::Or(hn::BitCast(du, c), hn::ShiftLeftSame(hn::BitCast(du, y), ys));
-            if constexpr (Out == YCOutput::k2vuy) {
-                const hn::Rebind<uint16_t, decltype(d)> dn;
-                const auto narrow = hn::DemoteTo(dn, hn::BitCast(d, w));
-                hn::StoreU(hn::BitCast(hn::Repartition<uint8_t, decltype(dn)>(), narrow),
-                           hn::Repartition<uint8_t, decltype(dn)>(), dst + 2 * i);
-            } else {
-                hn::StoreU(hn::BitCast(d8, w), d8, dst + 4 * i);
-            }
+            StoreYC<Out>(d, y, c, dst, i);
         } else {
             const V A = hn::And(hn::BitCast(d, hn::ShiftRightSame(hn::BitCast(du, w0), 8 * p.a)), hn::Set(d, 0xff));
             V a = hn::Add(hn::Mul(hn::Set(d, p.alphaScale), A), hn::Set(d, p.alphaRound));
@@ -109,6 +120,116 @@ void RowToYC(const uint8_t* HWY_RESTRICT src, uint8_t* HWY_RESTRICT dst, size_t 
             hn::StoreU(hn::BitCast(d8, be), d8, dst + 4 * i);
         }
     }
+}
+
+template <class DU, class VU>
+HWY_INLINE VU ByteSwap32(DU du, VU w)
+{
+    return hn::Or(hn::Or(hn::ShiftLeft<24>(w), hn::ShiftRight<24>(w)),
+                  hn::Or(hn::And(hn::ShiftLeft<8>(w), hn::Set(du, 0xff0000u)),
+                         hn::And(hn::ShiftRight<8>(w), hn::Set(du, 0xff00u))));
+}
+
+#ifndef VYN_PC_INLINE_LAMBDA
+#define VYN_PC_INLINE_LAMBDA __attribute__((always_inline))
+#endif
+// The same from 10-bit RGB words: one word per pixel, channels of 10 bits less black, products
+// and filter in 32-bit lanes.
+template <YCOutput Out>
+void RowToYCWords(const uint8_t* HWY_RESTRICT src, uint8_t* HWY_RESTRICT dst, size_t count, const YCRowParams& p)
+{
+    const hn::ScalableTag<int32_t> d;
+    const hn::RebindToUnsigned<decltype(d)> du;
+    const hn::Repartition<uint8_t, decltype(d)> d8;
+    const size_t N = hn::Lanes(d);
+    using V = hn::Vec<decltype(d)>;
+
+    const bool bigEndian = p.words10 != 1;
+    const int rs = p.words10 == 2 ? 20 : 22, gs = p.words10 == 2 ? 10 : 12, bs = p.words10 == 2 ? 0 : 2;
+    const auto mask = hn::Set(du, 0x3ffu);
+    const V black = hn::Set(d, p.black);
+    struct RGB {
+        V r, g, b;
+    };
+    const bool wide = p.words10 == kYCWords16;
+    auto load = [&](ptrdiff_t px) VYN_PC_INLINE_LAMBDA {
+        if (wide) {  // little-endian 16-bit B, G, R, A
+            const hn::Rebind<uint16_t, decltype(d)> d16;
+            hn::Vec<decltype(d16)> b, g, r, a;
+            hn::LoadInterleaved4(d16, reinterpret_cast<const uint16_t*>(src + 8 * px), b, g, r, a);
+            auto ch = [&](hn::Vec<decltype(d16)> v) { return hn::Sub(hn::BitCast(d, hn::PromoteTo(du, v)), black); };
+            return RGB{ch(r), ch(g), ch(b)};
+        }
+        auto w = hn::BitCast(du, hn::LoadU(d8, src + 4 * px));
+        if (bigEndian) w = ByteSwap32(du, w);
+        auto ch = [&](int s) { return hn::Sub(hn::BitCast(d, hn::And(hn::ShiftRightSame(w, s), mask)), black); };
+        return RGB{ch(rs), ch(gs), ch(bs)};
+    };
+    const auto odd = hn::Eq(hn::And(hn::Iota(d, 0), hn::Set(d, 1)), hn::Set(d, 1));
+    auto alternate = [&](int32_t even, int32_t oddValue) { return hn::IfThenElse(odd, hn::Set(d, oddValue), hn::Set(d, even)); };
+    const V qy0 = hn::Set(d, p.q[0][0]), qy1 = hn::Set(d, p.q[0][1]), qy2 = hn::Set(d, p.q[0][2]);
+    const V qc0 = alternate(p.q[1][0], p.q[2][0]), qc1 = alternate(p.q[1][1], p.q[2][1]),
+            qc2 = alternate(p.q[1][2], p.q[2][2]);
+    const V rnd = hn::Set(d, p.round);
+    const V yOff = hn::Set(d, p.yOffset), cOff = hn::Set(d, p.cOffset);
+    const V yMin = hn::Set(d, p.yMin), yMax = hn::Set(d, p.yMax), cMin = hn::Set(d, p.cMin), cMax = hn::Set(d, p.cMax);
+    const int shift = p.shift;
+    const V one = hn::Set(d, 1);
+    auto avg = [&](V a, V b) { return hn::ShiftRight<1>(hn::Add(hn::Add(a, b), one)); };
+    auto filter = [&](V wm2, V wm1, V w0, V wp1) VYN_PC_INLINE_LAMBDA {
+        const V e = hn::IfThenElse(odd, wm1, w0);
+        const V o = hn::IfThenElse(odd, w0, wp1);
+        const V l = hn::IfThenElse(odd, wm2, wm1);
+        return avg(e, avg(l, o));
+    };
+
+    for (size_t i = 0; i < count; i += N) {
+        const ptrdiff_t x = ptrdiff_t(i);
+        const RGB p0 = load(x), m1 = load(x - 1), m2 = load(x - 2), p1 = load(x + 1);
+        V y = hn::Add(hn::Add(hn::Mul(qy0, p0.r), hn::Mul(qy1, p0.g)), hn::Add(hn::Mul(qy2, p0.b), rnd));
+        y = hn::Min(hn::Max(hn::Add(hn::ShiftRightSame(y, shift), yOff), yMin), yMax);
+        const V fr = filter(m2.r, m1.r, p0.r, p1.r), fg = filter(m2.g, m1.g, p0.g, p1.g),
+                fb = filter(m2.b, m1.b, p0.b, p1.b);
+        V c = hn::Add(hn::Add(hn::Mul(qc0, fr), hn::Mul(qc1, fg)), hn::Add(hn::Mul(qc2, fb), rnd));
+        c = hn::Min(hn::Max(hn::Add(hn::ShiftRightSame(c, shift), cOff), cMin), cMax);
+        StoreYC<Out>(d, y, c, dst, i);
+    }
+}
+
+// codes[i] = clamp(nearbyint(Rec709OETF10Forward(in[i])), -32768, 32767) for whole vectors;
+// returns how many it did.
+size_t ForwardCodes10(const float* HWY_RESTRICT in, int32_t* HWY_RESTRICT codes, size_t n)
+{
+    const hn::ScalableTag<double> d;
+    const hn::Rebind<float, decltype(d)> df;
+    const hn::Rebind<int32_t, decltype(d)> di;
+    const size_t N = hn::Lanes(d);
+    const Rec709OETF10ForwardTerms& k = Rec709OETF10ForwardConstants();
+    using VD = hn::Vec<decltype(d)>;
+    VD poly[20];
+    for (int j = 0; j < 20; ++j) poly[j] = hn::Set(d, k.poly[j]);
+    const VD simple = hn::Set(d, k.simple), k45 = hn::Set(d, k.k4_5), alpha = hn::Set(d, k.alpha),
+             offset = hn::Set(d, k.minusAlphaMinus1), scale = hn::Set(d, 1023.0), lo = hn::Set(d, -32768.0),
+             hi = hn::Set(d, 32767.0);
+    size_t i = 0;
+    for (; i + N <= n; i += N) {
+        const VD x = hn::PromoteTo(d, hn::LoadU(df, in + i));
+        VD p = poly[19];
+        for (int j = 18; j >= 0; --j) p = hn::Add(hn::Mul(p, x), poly[j]);
+        const VD v = hn::IfThenElse(hn::Lt(x, simple), hn::Mul(k45, x), hn::Add(hn::Mul(p, alpha), offset));
+        const VD code = hn::Min(hn::Max(hn::Round(hn::Mul(v, scale)), lo), hi);
+        hn::StoreU(hn::DemoteTo(di, code), di, codes + i);
+    }
+    return i;
+}
+
+void RowWordsTo2vuy(const uint8_t* src, uint8_t* dst, size_t count, const YCRowParams& p)
+{
+    RowToYCWords<YCOutput::k2vuy>(src, dst, count, p);
+}
+void RowWordsToSamples16(const uint8_t* src, uint8_t* dst, size_t count, const YCRowParams& p)
+{
+    RowToYCWords<YCOutput::kSamples16>(src, dst, count, p);
 }
 
 void RowTo2vuy(const uint8_t* src, uint8_t* dst, size_t count, const YCRowParams& p)
@@ -126,13 +247,6 @@ void RowToAy10(const uint8_t* src, uint8_t* dst, size_t count, const YCRowParams
 size_t LanesI32() { return hn::Lanes(hn::ScalableTag<int32_t>()); }
 size_t LanesU8() { return hn::Lanes(hn::ScalableTag<uint8_t>()); }
 
-template <class DU, class VU>
-HWY_INLINE VU ByteSwap32(DU du, VU w)
-{
-    return hn::Or(hn::Or(hn::ShiftLeft<24>(w), hn::ShiftRight<24>(w)),
-                  hn::Or(hn::And(hn::ShiftLeft<8>(w), hn::Set(du, 0xff0000u)),
-                         hn::And(hn::ShiftRight<8>(w), hn::Set(du, 0xff00u))));
-}
 
 // count pixels (a multiple of the 32-bit lanes; of the byte lanes for kRGB3). Each pixel is read
 // before its result is written.
@@ -932,6 +1046,132 @@ size_t WidenTimes4(const uint8_t* HWY_RESTRICT src, uint16_t* HWY_RESTRICT dst, 
     return i;
 }
 
+// "b64a" pixels (big-endian A, R, G, B words) to B, G, R, A bytes min(255, (v + 128) >> 8).
+// Returns the pixels done.
+size_t B64AToBGRA(const uint8_t* HWY_RESTRICT src, uint8_t* HWY_RESTRICT dst, size_t pixels)
+{
+    const hn::ScalableTag<uint16_t> d16;
+    const hn::Repartition<uint8_t, decltype(d16)> d8;
+    const hn::Rebind<uint8_t, decltype(d16)> d8h;
+    const hn::Repartition<uint32_t, decltype(d8h)> d32h;
+    const size_t P = hn::Lanes(d16) / 4;
+    const auto half = hn::Set(d16, 128);
+    size_t i = 0;
+    for (; i + P <= pixels; i += P) {
+        auto v = hn::BitCast(d16, hn::LoadU(d8, src + 8 * i));
+        v = hn::Or(hn::ShiftLeft<8>(v), hn::ShiftRight<8>(v));  // big-endian words
+        const hn::RebindToSigned<decltype(d16)> di16;
+        const auto bytes = hn::DemoteTo(d8h, hn::BitCast(di16, hn::ShiftRight<8>(hn::SaturatedAdd(v, half))));  // A, R, G, B
+        hn::StoreU(hn::BitCast(d8h, ByteSwap32(d32h, hn::BitCast(d32h, bytes))), d8h, dst + 4 * i);
+    }
+    return i;
+}
+
+// "r210" words (big-endian, R 29..20, G 19..10, B 9..0) to "l64a" (little-endian A, R, G, B
+// words) with every lane shifted up by 6 (alpha 65535 << 6, kept to 16 bits). Returns the
+// pixels done.
+size_t R210ToL64A6(const uint8_t* HWY_RESTRICT src, uint8_t* HWY_RESTRICT dst, size_t pixels)
+{
+    const hn::ScalableTag<uint32_t> d32;
+    const hn::Repartition<uint8_t, decltype(d32)> d8;
+    const size_t N = hn::Lanes(d32);
+    const auto mask = hn::Set(d32, 0x3ffu);
+    size_t i = 0;
+    for (; i + N <= pixels; i += N) {
+        auto w = hn::BitCast(d32, hn::LoadU(d8, src + 4 * i));
+        w = ByteSwap32(d32, w);
+        const auto r = hn::ShiftLeft<6>(hn::And(hn::ShiftRight<20>(w), mask));
+        const auto g = hn::ShiftLeft<6>(hn::And(hn::ShiftRight<10>(w), mask));
+        const auto b = hn::ShiftLeft<6>(hn::And(w, mask));
+        // Per pixel the words A, R (low 32 bits) and G, B (high 32 bits).
+        const auto ar = hn::Or(hn::Set(d32, 0xffc0u), hn::ShiftLeft<16>(r));
+        const auto gb = hn::Or(g, hn::ShiftLeft<16>(b));
+        hn::StoreInterleaved2(ar, gb, d32, reinterpret_cast<uint32_t*>(dst + 8 * i));
+    }
+    return i;
+}
+
+// One lane of 16-bit BGRA values through Wide16Op's arithmetic.
+template <Wide16Op Op, class D, class V>
+HWY_INLINE V Wide16Value(D d, V v)
+{
+    if constexpr (Op == Wide16Op::kFull8BGRA || Op == Wide16Op::kFull8RGBA || Op == Wide16Op::kFull8ARGB) {
+        return hn::Min(hn::ShiftRight<4>(hn::Add(v, hn::Set(d, 8))), hn::Set(d, 255));
+    } else if constexpr (Op == Wide16Op::kFull16L64A) {
+        return hn::ShiftLeft<4>(v);
+    } else {
+        const V x = hn::Sub(hn::Min(hn::Max(v, hn::Set(d, 256)), hn::Set(d, 3760)), hn::Set(d, 256));
+        // (x * k + 32768) >> 16 as the high half plus the low half's top bit.
+        auto scaled = [&](uint16_t k) {
+            const V m = hn::Set(d, k);
+            return hn::Add(hn::MulHigh(x, m), hn::ShiftRight<15>(hn::Mul(x, m)));
+        };
+        if constexpr (Op == Wide16Op::kStudio16B64A)
+            return hn::ShiftLeft<4>(hn::Add(x, scaled(11054)));  // 76590 = 65536 + 11054
+        else
+            return scaled(4769);
+    }
+}
+
+// Pixels of 16-bit B, G, R, A through Op. Returns the pixels done.
+template <Wide16Op Op>
+size_t From16BGRA(const uint8_t* HWY_RESTRICT src, uint8_t* HWY_RESTRICT dst, size_t pixels)
+{
+    const hn::ScalableTag<uint16_t> d16;
+    const hn::Repartition<uint8_t, decltype(d16)> d8;
+    const size_t P = hn::Lanes(d16) / 4;
+    size_t i = 0;
+    for (; i + P <= pixels; i += P) {
+        const auto v = Wide16Value<Op>(d16, hn::BitCast(d16, hn::LoadU(d8, src + 8 * i)));
+        if constexpr (Op == Wide16Op::kFull16L64A || Op == Wide16Op::kStudio16B64A) {
+            // B, G, R, A words to A, R, G, B.
+            const hn::Repartition<uint64_t, decltype(d16)> d64;
+            const auto w = hn::BitCast(d64, v);
+            auto out = hn::Or(hn::Or(hn::ShiftRight<48>(w), hn::And(hn::ShiftRight<16>(w), hn::Set(d64, 0xffff0000ull))),
+                              hn::Or(hn::And(hn::ShiftLeft<16>(w), hn::Set(d64, 0xffff00000000ull)), hn::ShiftLeft<48>(w)));
+            auto words = hn::BitCast(d16, out);
+            if constexpr (Op == Wide16Op::kStudio16B64A) words = hn::Or(hn::ShiftLeft<8>(words), hn::ShiftRight<8>(words));
+            hn::StoreU(hn::BitCast(d8, words), d8, dst + 8 * i);
+        } else {
+            const hn::Rebind<uint8_t, decltype(d16)> d8h;
+            const hn::Repartition<uint32_t, decltype(d8h)> d32h;
+            const hn::RebindToSigned<decltype(d16)> di16;
+            auto w = hn::BitCast(d32h, hn::DemoteTo(d8h, hn::BitCast(di16, v)));  // B, G, R, A bytes
+            if constexpr (Op == Wide16Op::kFull8ARGB) {
+                w = ByteSwap32(d32h, w);
+            } else if constexpr (Op == Wide16Op::kFull8RGBA || Op == Wide16Op::kStudio8RGBA) {
+                w = hn::Or(hn::And(w, hn::Set(d32h, 0xff00ff00u)),
+                           hn::Or(hn::And(hn::ShiftRight<16>(w), hn::Set(d32h, 0xffu)),
+                                  hn::ShiftLeft<16>(hn::And(w, hn::Set(d32h, 0xffu)))));
+            }
+            hn::StoreU(hn::BitCast(d8h, w), d8h, dst + 4 * i);
+        }
+    }
+    return i;
+}
+size_t From16Full8BGRA(const uint8_t* s, uint8_t* d, size_t n) { return From16BGRA<Wide16Op::kFull8BGRA>(s, d, n); }
+size_t From16Full8RGBA(const uint8_t* s, uint8_t* d, size_t n) { return From16BGRA<Wide16Op::kFull8RGBA>(s, d, n); }
+size_t From16Full8ARGB(const uint8_t* s, uint8_t* d, size_t n) { return From16BGRA<Wide16Op::kFull8ARGB>(s, d, n); }
+size_t From16Studio8BGRA(const uint8_t* s, uint8_t* d, size_t n) { return From16BGRA<Wide16Op::kStudio8BGRA>(s, d, n); }
+size_t From16Studio8RGBA(const uint8_t* s, uint8_t* d, size_t n) { return From16BGRA<Wide16Op::kStudio8RGBA>(s, d, n); }
+size_t From16Full16L64A(const uint8_t* s, uint8_t* d, size_t n) { return From16BGRA<Wide16Op::kFull16L64A>(s, d, n); }
+size_t From16Studio16B64A(const uint8_t* s, uint8_t* d, size_t n) { return From16BGRA<Wide16Op::kStudio16B64A>(s, d, n); }
+
+// Little-endian 16-bit samples to min(1023, (s + 32) >> 6). Returns the samples done.
+size_t Round16To10(const uint8_t* HWY_RESTRICT src, uint16_t* HWY_RESTRICT dst, size_t n)
+{
+    const hn::ScalableTag<uint16_t> d16;
+    const hn::Repartition<uint8_t, decltype(d16)> d8;
+    const size_t N = hn::Lanes(d16);
+    const auto half = hn::Set(d16, 32);
+    size_t i = 0;
+    for (; i + N <= n; i += N) {
+        const auto v = hn::BitCast(d16, hn::LoadU(d8, src + 2 * i));
+        hn::StoreU(hn::ShiftRight<6>(hn::SaturatedAdd(v, half)), d16, dst + i);
+    }
+    return i;
+}
+
 // "RGB3" pixels to R, G, B, 255. Returns the pixels done.
 size_t ExpandRGB3(const uint8_t* HWY_RESTRICT src, uint8_t* HWY_RESTRICT dst, size_t pixels)
 {
@@ -1010,6 +1250,25 @@ namespace {
 
 using RowFunction = void (*)(const uint8_t*, uint8_t*, size_t, const YCRowParams&);
 using PackFunction = size_t (*)(const uint16_t*, uint8_t*, size_t);
+// STMT(NS) for the namespace NS of the active level's kernels; nothing at the scalar level or
+// for a level this build lacks.
+#if HWY_TARGETS & HWY_SSE4
+#define VYN_PC_IF_SSE4(X) X
+#else
+#define VYN_PC_IF_SSE4(X)
+#endif
+#if HWY_TARGETS & HWY_AVX2
+#define VYN_PC_IF_AVX2(X) X
+#else
+#define VYN_PC_IF_AVX2(X)
+#endif
+#define VYN_PC_FOR_LEVEL(STMT)                          \
+    switch (ActiveSimdLevel()) {                        \
+    case SimdLevel::kScalar: break;                     \
+    case SimdLevel::kSSE4: VYN_PC_IF_SSE4(STMT(N_SSE4)) break; \
+    case SimdLevel::kAVX2: VYN_PC_IF_AVX2(STMT(N_AVX2)) break; \
+    }
+
 struct Kernel {
     RowFunction fn = nullptr;
     PackFunction pack = nullptr;
@@ -1017,17 +1276,19 @@ struct Kernel {
     size_t (*expand)(const uint8_t*, uint8_t*, size_t) = nullptr;
 };
 
-Kernel KernelFor(SimdLevel level, YCOutput out)
+Kernel KernelFor(SimdLevel level, YCOutput out, bool words)
 {
     Kernel k;
-    auto pick = [&](RowFunction a, RowFunction b, RowFunction c) {
+    auto pick = [&](RowFunction a, RowFunction b, RowFunction c, RowFunction wa, RowFunction wb) -> RowFunction {
+        if (words) return out == YCOutput::k2vuy ? wa : out == YCOutput::kSamples16 ? wb : nullptr;
         return out == YCOutput::k2vuy ? a : out == YCOutput::kSamples16 ? b : c;
     };
     switch (level) {
     case SimdLevel::kScalar: break;
     case SimdLevel::kSSE4:
 #if HWY_TARGETS & HWY_SSE4
-        k.fn = pick(&N_SSE4::RowTo2vuy, &N_SSE4::RowToSamples16, &N_SSE4::RowToAy10);
+        k.fn = pick(&N_SSE4::RowTo2vuy, &N_SSE4::RowToSamples16, &N_SSE4::RowToAy10, &N_SSE4::RowWordsTo2vuy,
+                    &N_SSE4::RowWordsToSamples16);
         k.pack = &N_SSE4::PackV210;
         k.lanes = unsigned(N_SSE4::LanesI32());
         k.expand = &N_SSE4::ExpandRGB3;
@@ -1035,7 +1296,8 @@ Kernel KernelFor(SimdLevel level, YCOutput out)
         break;
     case SimdLevel::kAVX2:
 #if HWY_TARGETS & HWY_AVX2
-        k.fn = pick(&N_AVX2::RowTo2vuy, &N_AVX2::RowToSamples16, &N_AVX2::RowToAy10);
+        k.fn = pick(&N_AVX2::RowTo2vuy, &N_AVX2::RowToSamples16, &N_AVX2::RowToAy10, &N_AVX2::RowWordsTo2vuy,
+                    &N_AVX2::RowWordsToSamples16);
         k.pack = &N_AVX2::PackV210;
         k.lanes = unsigned(N_AVX2::LanesI32());
         k.expand = &N_AVX2::ExpandRGB3;
@@ -1045,28 +1307,35 @@ Kernel KernelFor(SimdLevel level, YCOutput out)
     return k;
 }
 
+// Bytes of one source pixel of the RGB-to-Y'CbCr kernels.
+unsigned SourcePixelBytes(const YCRowParams& p)
+{
+    return p.words10 == kYCWords16 ? 8 : 4;
+}
+
 // Pixels [a, b) of a row (a even) through a padded copy: the first pixel stands in for its left
 // neighbours, zeros follow the width.
 void RowRangeThroughCopy(const Kernel& k, const YCRowParams& p, const uint8_t* s, uint8_t* d, uint32_t width,
                          uint32_t a, uint32_t b, unsigned unit)
 {
     constexpr uint32_t kChunk = 32;
-    alignas(32) uint8_t ext[4 * (kChunk + 16 + 3)];
+    const unsigned ps = SourcePixelBytes(p);
+    alignas(32) uint8_t ext[8 * (kChunk + 16 + 3)];
     alignas(32) uint8_t out[4 * (kChunk + 16)];
     for (uint32_t x = a; x < b; x += kChunk) {
         const uint32_t n = std::min(kChunk, b - x);
         const uint32_t padded = (n + k.lanes - 1) / k.lanes * k.lanes;
         for (uint32_t j = 0; j < padded + 3; ++j) {
             const int64_t px = int64_t(x) + int64_t(j) - 2;
-            uint8_t* e = ext + 4 * j;
+            uint8_t* e = ext + ps * j;
             if (px < 0)
-                std::memcpy(e, s, 4);
+                std::memcpy(e, s, ps);
             else if (px < int64_t(width))
-                std::memcpy(e, s + 4 * px, 4);
+                std::memcpy(e, s + ps * px, ps);
             else
-                std::memset(e, 0, 4);
+                std::memset(e, 0, ps);
         }
-        k.fn(ext + 8, out, padded, p);
+        k.fn(ext + 2 * ps, out, padded, p);
         std::memcpy(d + size_t(x) * unit, out, size_t(n) * unit);
     }
 }
@@ -1078,9 +1347,9 @@ void Row(const Kernel& k, const YCRowParams& p, const uint8_t* s, uint8_t* d, ui
 {
     const uint32_t start = k.lanes;  // even, and at least 2 pixels of left context
     uint32_t bodyEnd = start;
-    if (width > start + k.lanes) {
-        const uint32_t chunks = (width - 1 - start) / k.lanes;
-        k.fn(s + 4 * size_t(start), d + size_t(start) * unit, size_t(chunks) * k.lanes, p);
+    if (width > start + k.lanes && outPixels > start + k.lanes) {
+        const uint32_t chunks = std::min(width - 1 - start, outPixels - start) / k.lanes;
+        k.fn(s + SourcePixelBytes(p) * size_t(start), d + size_t(start) * unit, size_t(chunks) * k.lanes, p);
         bodyEnd = start + chunks * k.lanes;
     }
     RowRangeThroughCopy(k, p, s, d, width, 0, std::min(start, outPixels), unit);
@@ -1110,6 +1379,7 @@ struct FrameJob {
     YCOutput output;
     const YCRowParams* params;
     uint32_t width;
+    uint32_t readable;  // source pixels per row (the width, or more)
     const uint8_t* src;
     int32_t srcRowBytes;
     uint8_t* dst;
@@ -1123,7 +1393,7 @@ void RunRows(void* context, uint32_t r0, uint32_t r1)
     const uint32_t outPixels = (j.width + group - 1) / group * group;
     std::vector<uint16_t> samples;
     if (j.output == YCOutput::kSamples16) samples.resize(size_t(outPixels) * 2);
-    const size_t srcBytes = size_t(j.width) * 4;
+    const size_t srcBytes = size_t(j.readable) * SourcePixelBytes(*j.params);
     const size_t dstBytes = j.output == YCOutput::k2vuy        ? size_t(outPixels) * 2
                             : j.output == YCOutput::kSamples16 ? size_t(outPixels) / 6 * 16
                                                                : size_t(outPixels) * 4;
@@ -1133,7 +1403,15 @@ void RunRows(void* context, uint32_t r0, uint32_t r1)
     for (uint32_t r = r0; r < r1; ++r) {
         const uint8_t* s = j.src + int64_t(r) * j.srcRowBytes;
         uint8_t* d = j.dst + int64_t(r) * j.dstRowBytes;
-        if (rgb3) {  // as R, G, B, 255
+        if (rgb3 && j.params->words10 == 1) {  // as little-endian 10-bit words
+            for (size_t i = 0; i < j.width; ++i) {
+                auto ten = [](uint32_t v) { return (v * 262912u + 32768u) >> 16; };
+                const uint32_t w = ten(s[3 * i]) << 22 | ten(s[3 * i + 1]) << 12 | ten(s[3 * i + 2]) << 2;
+                const uint8_t px[4] = {uint8_t(w), uint8_t(w >> 8), uint8_t(w >> 16), uint8_t(w >> 24)};
+                std::memcpy(rowCopy.data() + 4 * i, px, 4);
+            }
+            s = rowCopy.data();
+        } else if (rgb3) {  // as R, G, B, 255
             for (size_t i = j.k.expand(s, rowCopy.data(), j.width); i < j.width; ++i) {
                 const uint8_t px[4] = {s[3 * i], s[3 * i + 1], s[3 * i + 2], 255};
                 std::memcpy(rowCopy.data() + 4 * i, px, 4);
@@ -1145,11 +1423,11 @@ void RunRows(void* context, uint32_t r0, uint32_t r1)
             s = rowCopy.data();
         }
         switch (j.output) {
-        case YCOutput::k2vuy: Row(j.k, *j.params, s, d, j.width, outPixels, 2); break;
+        case YCOutput::k2vuy: Row(j.k, *j.params, s, d, j.readable, outPixels, 2); break;
         case YCOutput::kAy10:
-        case YCOutput::kAy10Exact: Row(j.k, *j.params, s, d, j.width, outPixels, 4); break;
+        case YCOutput::kAy10Exact: Row(j.k, *j.params, s, d, j.readable, outPixels, 4); break;
         case YCOutput::kSamples16:
-            Row(j.k, *j.params, s, reinterpret_cast<uint8_t*>(samples.data()), j.width, outPixels, 4);
+            Row(j.k, *j.params, s, reinterpret_cast<uint8_t*>(samples.data()), j.readable, outPixels, 4);
             PackV210Tail(samples.data(), d, uint32_t(j.k.pack(samples.data(), d, outPixels / 6)), outPixels / 6);
             break;
         }
@@ -1392,6 +1670,7 @@ struct RepackKernels {
     size_t (*swap16)(const uint8_t*, uint8_t*, size_t) = nullptr;
     UnpackFunction unpack = nullptr;
     PackFunction pack = nullptr;
+    size_t (*round16)(const uint8_t*, uint16_t*, size_t) = nullptr;
 };
 
 RepackKernels RepackKernelsFor(SimdLevel level)
@@ -1401,12 +1680,14 @@ RepackKernels RepackKernelsFor(SimdLevel level)
     case SimdLevel::kScalar: break;
     case SimdLevel::kSSE4:
 #if HWY_TARGETS & HWY_SSE4
-        k = {&N_SSE4::WidenTimes4, &N_SSE4::NarrowDiv4, &N_SSE4::Ay10From2vuy, &N_SSE4::Swap16, &N_SSE4::UnpackV210, &N_SSE4::PackV210};
+        k = {&N_SSE4::WidenTimes4, &N_SSE4::NarrowDiv4, &N_SSE4::Ay10From2vuy, &N_SSE4::Swap16, &N_SSE4::UnpackV210, &N_SSE4::PackV210,
+             &N_SSE4::Round16To10};
 #endif
         break;
     case SimdLevel::kAVX2:
 #if HWY_TARGETS & HWY_AVX2
-        k = {&N_AVX2::WidenTimes4, &N_AVX2::NarrowDiv4, &N_AVX2::Ay10From2vuy, &N_AVX2::Swap16, &N_AVX2::UnpackV210, &N_AVX2::PackV210};
+        k = {&N_AVX2::WidenTimes4, &N_AVX2::NarrowDiv4, &N_AVX2::Ay10From2vuy, &N_AVX2::Swap16, &N_AVX2::UnpackV210, &N_AVX2::PackV210,
+             &N_AVX2::Round16To10};
 #endif
         break;
     }
@@ -1433,12 +1714,14 @@ struct Cs2vuyJob {
 void RunCs2vuyRows(void* context, uint32_t r0, uint32_t r1)
 {
     const Cs2vuyJob& j = *static_cast<const Cs2vuyJob*>(context);
-    // Re-encoding needs the pair partner of an odd width's last pixel.
-    const uint32_t pixels = j.ycParams ? (j.width + 1) & ~1u : j.width;
+    // Re-encoding needs the pair partner of an odd width's last pixel, and to "v210" the whole
+    // last group.
+    const uint32_t groups = (j.width + 5) / 6;
+    const uint32_t pixels = !j.ycParams ? j.width : j.v210 ? groups * 6 : (j.width + 1) & ~1u;
     std::vector<uint8_t> rgb(size_t(pixels) * 4);
     std::vector<uint8_t> swapped(j.params->yuy2In ? size_t(j.width) * 2 : 0);
-    const uint32_t groups = (j.width + 5) / 6;
     std::vector<uint16_t> samples(j.v210 ? size_t(groups) * 12 : 0);
+    std::vector<uint16_t> encoded(j.v210 && j.ycParams ? size_t(groups) * 12 : 0);
     ColourSpaceJob cs{j.cs, j.csLanes, j.yc, j.params, nullptr, pixels, nullptr, 0, nullptr, 0};
     for (uint32_t r = r0; r < r1; ++r) {
         const uint8_t* s = j.src + int64_t(r) * j.srcRowBytes;
@@ -1459,7 +1742,11 @@ void RunCs2vuyRows(void* context, uint32_t r0, uint32_t r1)
         } else {
             YUVRow(j.decode, *j.decodeParams, s, 2, j.width, rgb.data(), pixels);
         }
-        if (j.ycParams) {
+        if (j.ycParams && j.v210) {
+            ColourSpaceRow(cs, rgb.data(), rgb.data());
+            Row(j.yc, *j.ycParams, rgb.data(), reinterpret_cast<uint8_t*>(encoded.data()), pixels, pixels, 4);
+            PackV210Tail(encoded.data(), d, uint32_t(j.yc.pack(encoded.data(), d, groups)), groups);
+        } else if (j.ycParams) {
             ColourSpaceRow(cs, rgb.data(), rgb.data());
             Row(j.yc, *j.ycParams, rgb.data(), d, pixels, pixels, 2);
             if (j.params->yuy2Out)
@@ -1478,11 +1765,11 @@ bool ConvertFrame2vuyColourSpace(const YUVRowParams& decode, const ColourSpaceRo
                                  int32_t destinationRowBytes, const void* source, int32_t sourceRowBytes,
                                  YUVSource from)
 {
-    if (from == YUVSource::kAy10 || (from == YUVSource::kV210 && (yc || params.yuy2In))) return false;
+    if (from == YUVSource::kAy10 || (from == YUVSource::kV210 && (params.yuy2In || params.yuy2Out))) return false;
     const SimdLevel level = ActiveSimdLevel();
     const YUVKernel dk = YUVKernelFor(level, from, decode);
     const ColourSpaceFunction cs = ColourSpaceKernelFor(level);
-    const Kernel k = KernelFor(level, YCOutput::k2vuy);
+    const Kernel k = KernelFor(level, from == YUVSource::kV210 && yc ? YCOutput::kSamples16 : YCOutput::k2vuy, false);
     if (!dk.fn || !cs || !k.fn) return false;
     if (int32_t(height) <= 0 || width == 0) return true;
     Cs2vuyJob job{dk, &decode, cs, k.lanes, &params, k, yc, width, static_cast<const uint8_t*>(source), sourceRowBytes,
@@ -1498,7 +1785,7 @@ bool ConvertFrameColourSpace(const ColourSpaceRowParams& params, const YCRowPara
 {
     const SimdLevel level = ActiveSimdLevel();
     const ColourSpaceFunction cs = ColourSpaceKernelFor(level);
-    const Kernel k = KernelFor(level, YCOutput::k2vuy);
+    const Kernel k = KernelFor(level, YCOutput::k2vuy, false);
     if (!cs || !k.fn) return false;
     if (int32_t(height) <= 0 || width == 0) return true;
     ColourSpaceJob job{cs, k.lanes, k, &params, yc, width, static_cast<const uint8_t*>(source), sourceRowBytes,
@@ -1653,26 +1940,261 @@ void RunRGB10Rows(void* context, uint32_t r0, uint32_t r1)
 
 }  // namespace
 
+namespace {
+
+using WideFunction = size_t (*)(const uint8_t*, uint8_t*, size_t);
+struct WideJob {
+    WideFunction fn;
+    WidePixelOp op;
+    uint32_t width;
+    const uint8_t* src;
+    int32_t srcRowBytes;
+    uint8_t* dst;
+    int32_t dstRowBytes;
+};
+
+void RunWideRows(void* context, uint32_t r0, uint32_t r1)
+{
+    const WideJob& j = *static_cast<const WideJob*>(context);
+    for (uint32_t r = r0; r < r1; ++r) {
+        const uint8_t* s = j.src + int64_t(r) * j.srcRowBytes;
+        uint8_t* d = j.dst + int64_t(r) * j.dstRowBytes;
+        for (size_t i = j.fn(s, d, j.width); i < j.width; ++i) {
+            if (j.op == WidePixelOp::kB64AToBGRA) {
+                auto narrow = [&](int word) {
+                    const uint32_t v = uint32_t(s[8 * i + 2 * word]) << 8 | s[8 * i + 2 * word + 1];
+                    return uint8_t(std::min<uint32_t>(255, (v + 128) >> 8));
+                };
+                d[4 * i + 0] = narrow(3);
+                d[4 * i + 1] = narrow(2);
+                d[4 * i + 2] = narrow(1);
+                d[4 * i + 3] = narrow(0);
+            } else {
+                const uint32_t w = uint32_t(s[4 * i]) << 24 | uint32_t(s[4 * i + 1]) << 16 | uint32_t(s[4 * i + 2]) << 8 |
+                                   s[4 * i + 3];
+                const uint32_t words[4] = {0xffc0u, ((w >> 20) & 0x3ff) << 6, ((w >> 10) & 0x3ff) << 6, (w & 0x3ff) << 6};
+                for (int k = 0; k < 4; ++k) {
+                    d[8 * i + 2 * size_t(k)] = uint8_t(words[k]);
+                    d[8 * i + 2 * size_t(k) + 1] = uint8_t(words[k] >> 8);
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
+
+bool ConvertFrameWidePixels(WidePixelOp op, uint32_t width, uint32_t height, void* destination,
+                            int32_t destinationRowBytes, const void* source, int32_t sourceRowBytes)
+{
+    WideFunction fn = nullptr;
+#define VYN_PC_PICK(NS) fn = op == WidePixelOp::kB64AToBGRA ? &NS::B64AToBGRA : &NS::R210ToL64A6;
+    VYN_PC_FOR_LEVEL(VYN_PC_PICK)
+#undef VYN_PC_PICK
+    if (!fn) return false;
+    if (int32_t(height) <= 0 || width == 0) return true;
+    WideJob job{fn, op, width, static_cast<const uint8_t*>(source), sourceRowBytes, static_cast<uint8_t*>(destination),
+                destinationRowBytes};
+    RunInBands(height, uint64_t(width) * 8, &RunWideRows, &job);
+    return true;
+}
+
+namespace {
+
+struct Wide16Job {
+    WideFunction fn;
+    Wide16Op op;
+    uint32_t width;
+    const uint8_t* src;
+    int32_t srcRowBytes;
+    uint8_t* dst;
+    int32_t dstRowBytes;
+};
+
+void RunWide16Rows(void* context, uint32_t r0, uint32_t r1)
+{
+    const Wide16Job& j = *static_cast<const Wide16Job*>(context);
+    const bool words = j.op == Wide16Op::kFull16L64A || j.op == Wide16Op::kStudio16B64A;
+    for (uint32_t r = r0; r < r1; ++r) {
+        const uint8_t* s = j.src + int64_t(r) * j.srcRowBytes;
+        uint8_t* d = j.dst + int64_t(r) * j.dstRowBytes;
+        for (size_t i = j.fn(s, d, j.width); i < j.width; ++i) {
+            uint32_t out[4];  // B, G, R, A
+            for (int c = 0; c < 4; ++c) {
+                const int32_t v = int32_t(s[8 * i + 2 * size_t(c)] | s[8 * i + 2 * size_t(c) + 1] << 8);
+                const int32_t x = std::min(std::max(v, 256), 3760) - 256;
+                switch (j.op) {
+                case Wide16Op::kFull8BGRA:
+                case Wide16Op::kFull8RGBA:
+                case Wide16Op::kFull8ARGB: out[c] = uint32_t(std::min(255, (v + 8) >> 4)); break;
+                case Wide16Op::kStudio8BGRA:
+                case Wide16Op::kStudio8RGBA: out[c] = uint32_t((x * 4769 + 32768) >> 16); break;
+                case Wide16Op::kFull16L64A: out[c] = uint32_t(v << 4) & 0xffff; break;
+                case Wide16Op::kStudio16B64A: out[c] = uint32_t(((x * 76590 + 32768) >> 16) << 4) & 0xffff; break;
+                }
+            }
+            if (words) {
+                const uint32_t argb[4] = {out[3], out[2], out[1], out[0]};
+                for (int c = 0; c < 4; ++c) {
+                    const bool be = j.op == Wide16Op::kStudio16B64A;
+                    d[8 * i + 2 * size_t(c)] = uint8_t(be ? argb[c] >> 8 : argb[c]);
+                    d[8 * i + 2 * size_t(c) + 1] = uint8_t(be ? argb[c] : argb[c] >> 8);
+                }
+            } else {
+                static const int kOrder[3][4] = {{0, 1, 2, 3}, {2, 1, 0, 3}, {3, 2, 1, 0}};  // BGRA, RGBA, ARGB
+                const int o = j.op == Wide16Op::kFull8ARGB ? 2
+                              : (j.op == Wide16Op::kFull8RGBA || j.op == Wide16Op::kStudio8RGBA) ? 1 : 0;
+                for (int c = 0; c < 4; ++c) d[4 * i + size_t(c)] = uint8_t(out[kOrder[o][c]]);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+bool ConvertFrameFrom16BGRA(Wide16Op op, uint32_t width, uint32_t height, void* destination,
+                            int32_t destinationRowBytes, const void* source, int32_t sourceRowBytes)
+{
+    WideFunction fn = nullptr;
+#define VYN_PC_WIDE16(NS)                                                           \
+    switch (op) {                                                                   \
+    case Wide16Op::kFull8BGRA: fn = &NS::From16Full8BGRA; break;                    \
+    case Wide16Op::kFull8RGBA: fn = &NS::From16Full8RGBA; break;                    \
+    case Wide16Op::kFull8ARGB: fn = &NS::From16Full8ARGB; break;                    \
+    case Wide16Op::kStudio8BGRA: fn = &NS::From16Studio8BGRA; break;                \
+    case Wide16Op::kStudio8RGBA: fn = &NS::From16Studio8RGBA; break;                \
+    case Wide16Op::kFull16L64A: fn = &NS::From16Full16L64A; break;                  \
+    case Wide16Op::kStudio16B64A: fn = &NS::From16Studio16B64A; break;              \
+    }
+    VYN_PC_FOR_LEVEL(VYN_PC_WIDE16)
+#undef VYN_PC_WIDE16
+    if (!fn) return false;
+    if (int32_t(height) <= 0 || width == 0) return true;
+    Wide16Job job{fn, op, width, static_cast<const uint8_t*>(source), sourceRowBytes,
+                  static_cast<uint8_t*>(destination), destinationRowBytes};
+    RunInBands(height, uint64_t(width) * 8, &RunWide16Rows, &job);
+    return true;
+}
+
+namespace {
+
+using ForwardCodesFunction = size_t (*)(const float*, int32_t*, size_t);
+
+// Rec709OETF10Inverse of every 16-bit code, as the scalar stage computes it.
+const float* InverseTable10()
+{
+    static const std::vector<float> table = [] {
+        std::vector<float> t(65536);
+        for (uint32_t c = 0; c < 65536; ++c) t[c] = float(Rec709OETF10Inverse(double(c)));
+        return t;
+    }();
+    return table.data();
+}
+
+struct A04Job {
+    ForwardCodesFunction forward;
+    const A04ColourSpaceParams* params;
+    const float* inverse;
+    uint32_t width;
+    const uint8_t* src;
+    int32_t srcRowBytes;
+    uint8_t* dst;
+    int32_t dstRowBytes;
+};
+
+void RunA04Rows(void* context, uint32_t r0, uint32_t r1)
+{
+    const A04Job& j = *static_cast<const A04Job*>(context);
+    const A04ColourSpaceParams& p = *j.params;
+    const float* m = p.matrix;
+    const size_t n = size_t(j.width) * 3;
+    std::vector<float> linear(n);
+    std::vector<int32_t> codes(n);
+    auto studioToFull = [](int32_t c) {
+        const int32_t v = int32_t(int16_t(uint16_t(c)));
+        const int32_t l = std::max(std::min(v, 940) - 64, 0);
+        return (l * 76534 + 32768) >> 16;
+    };
+    for (uint32_t r = r0; r < r1; ++r) {
+        const uint8_t* s = j.src + int64_t(r) * j.srcRowBytes;
+        uint8_t* d = j.dst + int64_t(r) * j.dstRowBytes;
+        for (uint32_t i = 0; i < j.width; ++i) {
+            const uint8_t* px = s + 8 * size_t(i);
+            int32_t c[3] = {int32_t(px[0] | px[1] << 8), int32_t(px[2] | px[3] << 8), int32_t(px[4] | px[5] << 8)};
+            if (p.studioIn)
+                for (int32_t& v : c) v = studioToFull(v);
+            const float B = j.inverse[c[0] & 0xffff], G = j.inverse[c[1] & 0xffff], R = j.inverse[c[2] & 0xffff];
+            for (int row = 0; row < 3; ++row) {  // rows R, G, B
+                const float* q = m + 3 * row;
+                const float gr = G * q[1];
+                const float rr = R * q[0];
+                const float sum = gr + rr;
+                const float br = B * q[2];
+                linear[3 * size_t(i) + size_t(row)] = br + sum;
+            }
+        }
+        for (size_t i = j.forward(linear.data(), codes.data(), n); i < n; ++i) {
+            const double code = std::nearbyint(Rec709OETF10Forward(double(linear[i])));
+            codes[i] = code > 32767.0 ? 32767 : (code < -32768.0 ? -32768 : int32_t(code));
+        }
+        for (uint32_t i = 0; i < j.width; ++i) {
+            uint32_t c[3];  // R, G, B
+            for (int k = 0; k < 3; ++k) {
+                uint32_t v = uint32_t(codes[3 * size_t(i) + size_t(k)]) & 0xffff;
+                if (p.studioOut) v = std::min<uint32_t>(65535, ((v * 56119u + 32768u) >> 16) + 64);
+                c[k] = std::min<uint32_t>(v, 1023);
+            }
+            uint8_t* o = d + 4 * size_t(i);
+            uint32_t w;
+            if (p.pack == RGB10Pack::kR210)
+                w = (c[0] << 20) | (c[1] << 10) | c[2];
+            else
+                w = (c[0] << 22) | (c[1] << 12) | (c[2] << 2);
+            if (p.pack == RGB10Pack::kR10KLE) {
+                o[0] = uint8_t(w);
+                o[1] = uint8_t(w >> 8);
+                o[2] = uint8_t(w >> 16);
+                o[3] = uint8_t(w >> 24);
+            } else {
+                o[0] = uint8_t(w >> 24);
+                o[1] = uint8_t(w >> 16);
+                o[2] = uint8_t(w >> 8);
+                o[3] = uint8_t(w);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+bool ConvertFrameA04ColourSpace(const A04ColourSpaceParams& params, uint32_t width, uint32_t height,
+                                void* destination, int32_t destinationRowBytes, const void* source,
+                                int32_t sourceRowBytes)
+{
+    ForwardCodesFunction forward = nullptr;
+#define VYN_PC_PICK(NS) forward = &NS::ForwardCodes10;
+    VYN_PC_FOR_LEVEL(VYN_PC_PICK)
+#undef VYN_PC_PICK
+    if (!forward) return false;
+    if (params.pack != RGB10Pack::kR10KLE && params.pack != RGB10Pack::kR10KBE && params.pack != RGB10Pack::kR210)
+        return false;
+    if (int32_t(height) <= 0 || width == 0) return true;
+    A04Job job{forward, &params, InverseTable10(), width, static_cast<const uint8_t*>(source), sourceRowBytes,
+               static_cast<uint8_t*>(destination), destinationRowBytes};
+    RunInBands(height, uint64_t(width) * 8, &RunA04Rows, &job);
+    return true;
+}
+
 bool ConvertFrameRGB10(const RGB10Params& params, uint32_t width, uint32_t height, void* destination,
                        int32_t destinationRowBytes, const void* source, int32_t sourceRowBytes)
 {
     RGB10Function fn = nullptr;
     unsigned lanes = 0;
-    switch (ActiveSimdLevel()) {
-    case SimdLevel::kScalar: break;
-    case SimdLevel::kSSE4:
-#if HWY_TARGETS & HWY_SSE4
-        fn = &N_SSE4::RowRGB10;
-        lanes = unsigned(N_SSE4::LanesI32());
-#endif
-        break;
-    case SimdLevel::kAVX2:
-#if HWY_TARGETS & HWY_AVX2
-        fn = &N_AVX2::RowRGB10;
-        lanes = unsigned(N_AVX2::LanesI32());
-#endif
-        break;
-    }
+#define VYN_PC_PICK(NS)                 \
+    fn = &NS::RowRGB10;                 \
+    lanes = unsigned(NS::LanesI32());
+    VYN_PC_FOR_LEVEL(VYN_PC_PICK)
+#undef VYN_PC_PICK
     const ColourSpaceFunction cs = ColourSpaceKernelFor(ActiveSimdLevel());
     const PixelKernel compact = PixelKernelFor(ActiveSimdLevel(), PixelOp::kRGB3);
     if (!fn || !cs || !compact.fn) return false;
@@ -1717,21 +2239,10 @@ bool ConvertFrameToR12(bool studio, bool bigEndian, uint32_t width, uint32_t hei
                        int32_t destinationRowBytes, const void* source, int32_t sourceRowBytes)
 {
     R12Function fn = nullptr;
-    switch (ActiveSimdLevel()) {
-    case SimdLevel::kScalar: break;
-    case SimdLevel::kSSE4:
-#if HWY_TARGETS & HWY_SSE4
-        fn = bigEndian ? (studio ? &N_SSE4::RowR12StudioBE : &N_SSE4::RowR12FullBE)
-                       : (studio ? &N_SSE4::RowR12Studio : &N_SSE4::RowR12Full);
-#endif
-        break;
-    case SimdLevel::kAVX2:
-#if HWY_TARGETS & HWY_AVX2
-        fn = bigEndian ? (studio ? &N_AVX2::RowR12StudioBE : &N_AVX2::RowR12FullBE)
-                       : (studio ? &N_AVX2::RowR12Studio : &N_AVX2::RowR12Full);
-#endif
-        break;
-    }
+#define VYN_PC_PICK(NS)                                                                      \
+    fn = bigEndian ? (studio ? &NS::RowR12StudioBE : &NS::RowR12FullBE) : (studio ? &NS::RowR12Studio : &NS::RowR12Full);
+    VYN_PC_FOR_LEVEL(VYN_PC_PICK)
+#undef VYN_PC_PICK
     if (!fn) return false;
     if (int32_t(height) <= 0 || width == 0) return true;
     R12Job job{fn, width, static_cast<const uint8_t*>(source), sourceRowBytes, static_cast<uint8_t*>(destination),
@@ -1765,6 +2276,15 @@ void RunRepackRows(void* context, uint32_t r0, uint32_t r1)
             // The row's 2 x width samples, zeros up to the last group.
             const size_t n = size_t(w) * 2;
             for (size_t i = j.k.widen(s, samples.data(), n); i < n; ++i) samples[i] = uint16_t(s[i] << 2);
+            std::fill(samples.begin() + ptrdiff_t(n), samples.end(), uint16_t(0));
+            PackV210Tail(samples.data(), d, uint32_t(j.k.pack(samples.data(), d, groups)), groups);
+            break;
+        }
+        case YUVRepack::kV216ToV210: {
+            // The row's whole pairs rounded to 10 bits, zeros up to the last group.
+            const size_t n = size_t(pairs) * 4;
+            for (size_t i = j.k.round16(s, samples.data(), n); i < n; ++i)
+                samples[i] = uint16_t(std::min(1023, ((s[2 * i] | s[2 * i + 1] << 8) + 32) >> 6));
             std::fill(samples.begin() + ptrdiff_t(n), samples.end(), uint16_t(0));
             PackV210Tail(samples.data(), d, uint32_t(j.k.pack(samples.data(), d, groups)), groups);
             break;
@@ -1826,12 +2346,14 @@ bool ConvertFrameYUVRepack(YUVRepack kind, uint32_t width, uint32_t height, void
 }
 
 bool ConvertFrameToYC(YCOutput output, const YCRowParams& params, uint32_t width, uint32_t height,
-                      void* destination, int32_t destinationRowBytes, const void* source, int32_t sourceRowBytes)
+                      void* destination, int32_t destinationRowBytes, const void* source, int32_t sourceRowBytes,
+                      uint32_t readablePixels)
 {
-    const Kernel k = KernelFor(ActiveSimdLevel(), output);
+    const Kernel k = KernelFor(ActiveSimdLevel(), output, params.words10 >= 0);
     if (!k.fn) return false;
     if (int32_t(height) <= 0 || width == 0) return true;
-    FrameJob job{k, output, &params, width, static_cast<const uint8_t*>(source), sourceRowBytes,
+    FrameJob job{k, output, &params, width, std::max(width, readablePixels), static_cast<const uint8_t*>(source),
+                 sourceRowBytes,
                  static_cast<uint8_t*>(destination), destinationRowBytes};
     RunInBands(height, uint64_t(width) * 4, &RunRows, &job);
     return true;

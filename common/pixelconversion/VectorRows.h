@@ -10,6 +10,8 @@
 //        pixel of a pair and Cr on the odd one, F = avg(p(2k), avg(p(2k-1), p(2k+1))) per channel
 //        with avg(a, b) = (a + b + 1) >> 1; the left neighbour of a row's first pixel is itself
 //   A  = clamp(((alphaScale * A + alphaRound) >> 16) + 64, 0, 1023)   ("ay10" only)
+// From 10-bit RGB words the products take the channels less black, and the filter's averages
+// are of those values.
 // Pixels past the width up to the output group (2 or 6 pixels) are zero, as the block engine's
 // zero-filled last block gives.
 #pragma once
@@ -22,6 +24,7 @@
 namespace Vyn {
 namespace PixelConversion {
 
+inline constexpr int8_t kYCWords16 = 16;
 struct YCRowParams {
     int32_t q[3][3];  // rows Y, Cb, Cr; columns R, G, B; each within 16 bits
     int32_t dotShift;  // the dot products are multiplied by 1 << dotShift before rounding
@@ -32,6 +35,12 @@ struct YCRowParams {
     int32_t alphaScale, alphaRound;
     uint8_t r, g, b, a;  // byte of each channel within a 4-byte source pixel
     uint8_t pixelBytes = 4;  // 3: "RGB3" rows, taken as R, G, B, 255 (bytes 0..3)
+    // 10-bit RGB words instead of bytes (the UnpackRGB10Word layouts 0, 1, 2; -1: bytes), with
+    // black subtracted from each channel before the products ("2vuy" and "v210" only).
+    int8_t words10 = -1;  // kYCWords16: rows of little-endian 16-bit B, G, R, A instead
+    int32_t black = 0;
+    // With pixelBytes 3 and words10 1: "RGB3" rows, each channel taken to 10 bits as
+    // floor((v * 262912 + 32768) / 65536) (BGRAv8_RESCALE 8 to 10 bits full range).
 };
 
 enum class YCOutput {
@@ -43,9 +52,11 @@ enum class YCOutput {
 
 // Converts a frame with the kernels of the active level, in bands. False at the scalar level
 // (nothing written): the caller then runs the reference path.
+// readablePixels: source pixels per row when more than the width are real (the neighbours of
+// the last pixels come from them, not from zeros).
 bool ConvertFrameToYC(YCOutput output, const YCRowParams& params, uint32_t width, uint32_t height,
                       void* destination, int32_t destinationRowBytes, const void* source,
-                      int32_t sourceRowBytes);
+                      int32_t sourceRowBytes, uint32_t readablePixels = 0);
 
 // 4:2:2 studio Y'CbCr of 8 ("2vuy") or 10 bits ("v210") to 8-bit full-range RGB with alpha 255,
 // the arithmetic of UYVY444v8_TO_RGBv4 (studio policy, OutBits = InBits) and the studio-to-full
@@ -95,7 +106,7 @@ struct ColourSpaceRowParams {
 // "2vuy" decoded (YUVRowParams, BGRA bytes), through the colour-space stage, then packed as BGRA or
 // RGBA bytes (yc null) or encoded again to "2vuy" (yc). Re-encoding decodes the zero pixel after
 // an odd width too, as the chain's last block does.
-// With from kV210 the source is "v210" rows (yc null only).
+// With from kV210 the source is "v210" rows, and yc encodes to "v210" again.
 bool ConvertFrame2vuyColourSpace(const YUVRowParams& decode, const ColourSpaceRowParams& params,
                                  const YCRowParams* yc, uint32_t width, uint32_t height, void* destination,
                                  int32_t destinationRowBytes, const void* source, int32_t sourceRowBytes,
@@ -165,12 +176,47 @@ struct RGB10Params {
 bool ConvertFrameRGB10(const RGB10Params& params, uint32_t width, uint32_t height, void* destination,
                        int32_t destinationRowBytes, const void* source, int32_t sourceRowBytes);
 
+// Pixel by pixel between 4-byte and 8-byte layouts: "b64a" to "BGRA" (each word to
+// min(255, (v + 128) >> 8)), and "r210" to "l64a" with every lane shifted up by 6 bits (alpha
+// 65535 << 6 kept to 16 bits). False at the scalar level (nothing written).
+enum class WidePixelOp { kB64AToBGRA, kR210ToL64AShift6 };
+bool ConvertFrameWidePixels(WidePixelOp op, uint32_t width, uint32_t height, void* destination,
+                            int32_t destinationRowBytes, const void* source, int32_t sourceRowBytes);
+
+// Rows of little-endian 16-bit B, G, R, A values (12 bits, the unpacked "R12B"/"R12L"/"R12l")
+// pixel by pixel to 8-bit bytes or 16-bit words, every lane alike:
+//   full 8 bits:    min(255, (v + 8) >> 4), as BGRA, RGBA or ARGB bytes
+//   studio 8 bits:  ((clamp(v, 256, 3760) - 256) * 4769 + 32768) >> 16, as BGRA or RGBA bytes
+//   full 16 bits:   (v << 4) mod 65536 as "l64a" (little-endian A, R, G, B)
+//   studio 16 bits: (((clamp(v, 256, 3760) - 256) * 76590 + 32768) >> 16) << 4 mod 65536 as
+//                   "b64a" (big-endian A, R, G, B)
+// False at the scalar level (nothing written).
+enum class Wide16Op { kFull8BGRA, kFull8RGBA, kFull8ARGB, kStudio8BGRA, kStudio8RGBA, kFull16L64A, kStudio16B64A };
+bool ConvertFrameFrom16BGRA(Wide16Op op, uint32_t width, uint32_t height, void* destination,
+                            int32_t destinationRowBytes, const void* source, int32_t sourceRowBytes);
+
+// "A04L"/"A04l" (little-endian 16-bit B, G, R, A) through the 10-bit colour-space stage
+// (COLOURSPACE_CONV_BGRAv8 on the polynomial transfer), with the 10-bit studio-to-full step
+// before it and the full-to-studio step after it when asked, to the 10-bit RGB words (pack
+// kR10KLE, kR10KBE or kR210). The forward polynomial runs in double-precision vector lanes with
+// the scalar form's steps; the inverse is a table of the scalar form's values.
+struct A04ColourSpaceParams {
+    const float* matrix;
+    bool studioIn, studioOut;
+    RGB10Pack pack;
+};
+bool ConvertFrameA04ColourSpace(const A04ColourSpaceParams& params, uint32_t width, uint32_t height,
+                                void* destination, int32_t destinationRowBytes, const void* source,
+                                int32_t sourceRowBytes);
+
 // 4:2:2 re-packing without arithmetic beyond the bit depth: "2vuy" to "v210" (samples times 4,
 // zeros after the width up to the last group), "v210" to "2vuy" (min(255, (v + 2) >> 2), whole
 // pairs), "2vuy" to "ay10" (opaque, one word per pixel of the width) and "2vuy" to "YUY2" or
 // back (bytes swapped in pairs; 2 x width bytes read, whole pixel pairs written). False at the
 // scalar level (nothing written).
-enum class YUVRepack { k2vuyToV210, kV210To2vuy, k2vuyToAy10, kSwap16 };
+// "v212"/"v216" to "v210": every little-endian 16-bit sample to min(1023, (s + 32) >> 6), zeros
+// after the width up to the last group.
+enum class YUVRepack { k2vuyToV210, kV210To2vuy, k2vuyToAy10, kSwap16, kV216ToV210 };
 bool ConvertFrameYUVRepack(YUVRepack kind, uint32_t width, uint32_t height, void* destination,
                            int32_t destinationRowBytes, const void* source, int32_t sourceRowBytes);
 

@@ -11,12 +11,6 @@ SwitcherBoundWidget::SwitcherBoundWidget(const QString& name, QWidget* parent) :
     setObjectName(name);
 }
 
-TransferQueue* TransferQueue::GetInstance()
-{
-    static TransferQueue queue;
-    return &queue;
-}
-
 SettingsDialog::SettingsDialog(QWidget* parent) : SwitcherDialog(parent)
 {
     setObjectName(QStringLiteral("settingsDialog"));

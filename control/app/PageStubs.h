@@ -7,6 +7,7 @@
 #include "SwitcherControlButton.h"
 #include "SwitcherControlView.h"
 #include "SwitcherDialog.h"
+#include "MediaTransferQueue.h"
 #include "TransferCache.h"
 
 #include <QMainWindow>
@@ -61,12 +62,6 @@ class MediaSync : public QObject {
 public:
     explicit MediaSync(QObject* parent) : QObject(parent) {}
     void setSwitcher(IVynSwitcher*) {}
-};
-
-class TransferQueue {
-public:
-    static TransferQueue* GetInstance();
-    void setInterface(IVynSwitcher*) {}
 };
 
 class SettingsDialog : public SwitcherDialog {

@@ -191,6 +191,8 @@ public:
     void setRotationMinimum(int degrees);
     void setRotationMaximum(int degrees);
     int rotation() const { return m_angle; }
+    int rotationMinimum() const { return m_minAngle; }
+    int rotationMaximum() const { return m_maxAngle; }
 
 public slots:
     void onValueChanged(int value);

@@ -52,6 +52,11 @@ const char* ImageFormat::formatToString(Formats type)
     return "?";
 }
 
+std::string ImageFormat::createEncodingParameters(unsigned int first, unsigned int second)
+{
+    return "1;" + std::to_string(first) + ";" + std::to_string(second);
+}
+
 uint32_t ImageFormat::naturalRowSize(uint32_t type, uint32_t w)
 {
     switch (type) {

@@ -86,6 +86,8 @@ struct ImageFormat {
     // Bytes per row of an uncompressed type at width; 0 for other types.
     static uint32_t naturalRowSize(uint32_t type, uint32_t width);
     std::string colorspaceStr() const;
+    // Encoding-parameter text of a streaming encoder: "1;<first>;<second>" (mode, bit rate).
+    static std::string createEncodingParameters(unsigned int first, unsigned int second);
 };
 
 struct AudioFormat {

@@ -83,6 +83,13 @@ std::string executableDir()
     return slash == std::string::npos ? std::string() : p.substr(0, slash);
 }
 
+std::string applicationDir()
+{
+    if (const char* v = std::getenv("IXOR_APPLICATION_DIR"))
+        return v;
+    return executableDir();
+}
+
 const char* environmentVariable(Location location)
 {
     if (location == Location::TransferCache || location == Location::LegacyTransferCache)

@@ -41,5 +41,9 @@ std::string mapMacPath(const std::string& macPath);
 // The folder of the running executable (empty when unknown).
 std::string executableDir();
 
+// The folder of the running program as the setup side sees it: IXOR_APPLICATION_DIR when that
+// variable is set (set but empty stands for a path that cannot be found), else executableDir().
+std::string applicationDir();
+
 } // namespace Platform
 } // namespace Vyn

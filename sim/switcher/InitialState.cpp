@@ -6,6 +6,7 @@
 #include "MacroAnswers.h"
 #include "RecordStreamAnswers.h"
 #include "SimSwitcher.h"
+#include "TransferAnswers.h"
 #include "VeltrixAnswers.h"
 #include "VynProducts.h"
 
@@ -410,8 +411,13 @@ std::vector<Bytes> BuildInitialState(const Topology& t)
     // Media pool: capabilities, one frame entry per still, the lock of the still store, then the
     // clips with their frame limits, status, audio and lock.
     out.push_back(BuildMediaPlayerCaps(t.stills, t.clips, t.stillCapture));
-    for (uint16_t s = 0; s < t.stills; ++s)
-        out.push_back(BuildFrameEntry(0, s, false, nullptr, ""));
+    for (uint16_t s = 0; s < t.stills; ++s) {
+        const SimPoolItem* item = FindPoolItem(t, 0, 0, s);
+        uint8_t hash[16];
+        if (item)
+            SimMd5(item->bytes.data(), item->bytes.size(), hash);
+        out.push_back(BuildFrameEntry(0, s, item != nullptr, item ? hash : nullptr, item ? item->name : ""));
+    }
     out.push_back(BuildLockStatus(0, false));
     if (t.clips) {
         std::map<std::string, uint64_t> setup;
@@ -420,9 +426,37 @@ std::vector<Bytes> BuildInitialState(const Topology& t)
         setup["unassigned"] = 0;
         add("MPSp", setup);
         for (uint8_t c = 0; c < t.clips; ++c) {
-            add("MPCS", {{"clip", c}, {"valid", 0}, {"frames", 0}}, {{"name", ""}});
-            add("MPAS", {{"store", c + 1}, {"valid", 0}}, {{"name", ""}});
-            out.push_back(BuildLockStatus(uint16_t(c + 1), false));
+            const uint16_t store = uint16_t(c + 1);
+            const uint16_t frames = PoolFrameCount(t, store);
+            const SimPoolItem* first = FindPoolItem(t, 0, store, 0);
+            Bytes status = MakeAtom("MPCS", 76);
+            ByteWriter(status).u8(8, c).u8(9, frames ? 1 : 0).text(10, 64, first ? first->name : "").u16(74, frames);
+            out.push_back(status);
+            // The frames' hashes in multi-entries of at most 64, so each fits a datagram.
+            for (uint16_t first = 0; first < frames; first = uint16_t(first + 64)) {
+                const uint16_t n = uint16_t(std::min<int>(64, frames - first));
+                Bytes multi = MakeAtom("MPfM", (14 + 16 * size_t(n) + 3) & ~size_t(3));
+                ByteWriter w(multi);
+                w.u8(8, uint8_t(store)).u8(9, 1).u16(10, first).u16(12, uint16_t(16 * n));
+                for (uint16_t f = 0; f < n; ++f) {
+                    const SimPoolItem* item = FindPoolItem(t, 0, store, uint16_t(first + f));
+                    uint8_t hash[16];
+                    SimMd5(item->bytes.data(), item->bytes.size(), hash);
+                    w.bytes(14 + 16 * size_t(f), hash, 16);
+                }
+                out.push_back(multi);
+            }
+            const SimPoolItem* audio = FindPoolItem(t, 1, store, 0);
+            Bytes entry = MakeAtom("MPAS", 92);
+            ByteWriter aw(entry);
+            aw.u8(8, uint8_t(store)).u8(9, audio ? 1 : 0).text(26, 64, audio ? audio->name : "");
+            if (audio) {
+                uint8_t hash[16];
+                SimMd5(audio->bytes.data(), audio->bytes.size(), hash);
+                aw.bytes(10, hash, 16);
+            }
+            out.push_back(entry);
+            out.push_back(BuildLockStatus(store, false));
         }
     }
     if (t.stillCapture)
@@ -546,6 +580,9 @@ std::vector<Bytes> BuildInitialState(const Topology& t)
     if (t.veltrixAudio)
         for (Bytes& a : BuildVeltrixState(t))
             out.push_back(std::move(a));
+    if (t.veltrixAudio && t.veltrixTalkback && !t.classicAudio)
+        for (uint8_t channel = 0; channel < 2; ++channel)
+            add("ATMP", {{"channel", channel}, {"mic_live", 1}});
 
     // Recording, ISO recording and the software version, by model class.
     for (Bytes& a : BuildRecordStreamState(t))

@@ -1,5 +1,6 @@
 #include "MediaAnswers.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <mutex>
@@ -91,6 +92,19 @@ SimMediaAnswers::SimMediaAnswers(SimSwitcher& s, const Topology& t)
     st.clips.resize(t.clips);
     for (uint8_t c = 0; c < t.clips && c < 4; ++c)
         st.setup[c] = 240;
+    // The pool's initial content, as the dump reports it.
+    for (uint16_t i = 0; i < t.stills; ++i)
+        if (const SimPoolItem* item = FindPoolItem(t, 0, 0, i))
+            st.stills[i].name = item->name;
+    for (uint8_t c = 0; c < t.clips; ++c) {
+        const uint16_t store = uint16_t(c + 1);
+        st.clips[c].frames = PoolFrameCount(t, store);
+        st.clips[c].valid = st.clips[c].frames > 0;
+        if (const SimPoolItem* first = FindPoolItem(t, 0, store, 0))
+            st.clips[c].name = first->name;
+        if (const SimPoolItem* audio = FindPoolItem(t, 1, store, 0))
+            st.clips[c].audioName = audio->name;
+    }
 
     std::weak_ptr<State> weak = mState;
     // Answers built under the state lock, sent after it is released.
@@ -189,7 +203,17 @@ SimMediaAnswers::SimMediaAnswers(SimSwitcher& s, const Topology& t)
         std::string audio = st.clips[i].audioName;
         st.clips[i] = Clip();
         st.clips[i].audioName = audio;
-        return {ClipStatus(i, st.clips[i])};
+        // Every frame slot of the clip reported empty, in one multi-entry.
+        const uint16_t slots = i < 4 ? st.setup[i] : 0;
+        std::vector<Bytes> out{ClipStatus(i, st.clips[i])};
+        // At most 64 hashes a message, so each fits a datagram.
+        for (uint16_t first = 0; first < slots; first = uint16_t(first + 64)) {
+            const uint16_t n = uint16_t(std::min<int>(64, slots - first));
+            Bytes multi = MakeAtom("MPfM", (14 + 16 * size_t(n) + 3) & ~size_t(3));
+            ByteWriter(multi).u8(8, uint8_t(store)).u8(9, 0).u16(10, first).u16(12, uint16_t(16 * n));
+            out.push_back(multi);
+        }
+        return out;
     });
 
     on("SMPA", 76, [](State& st, SimSwitcher& sw, const Bytes& c) -> std::vector<Bytes> {

@@ -54,6 +54,18 @@ struct SimMacroSlot {
     std::string description;
 };
 
+// A piece of media the pool holds from the start, so downloads have content: a still (store 0,
+// slot = still index), a clip frame (store = clip + 1, slot = frame index) or a clip's audio
+// (kind 1, store = clip + 1). Its hash is the MD5 of the bytes, as after an upload. A clip's
+// frames are 0..n-1 of its frame items; the clip reports itself valid with n frames.
+struct SimPoolItem {
+    uint8_t kind = 0; // 0 frame, 1 audio
+    uint16_t store = 0;
+    uint32_t slot = 0;
+    std::string name; // still name, clip name (any of its frames) or audio name
+    std::vector<uint8_t> bytes;
+};
+
 // Ways to spoil the initial state (for the connect failure tests).
 enum class InitialStateFault {
     None,
@@ -114,6 +126,10 @@ struct Topology {
     uint8_t audioInputs = 0;
     bool audioMonitorOut = false;
     bool audioHeadphoneOut = false;
+    // What the Veltrix headphone output can do ("_FMH": 1 solo, 2 talkback, 4 sidetone, 8 mute).
+    uint16_t veltrixHeadphoneFeatures = 0xF;
+    // Both talkback channels ("ATMP") in a Veltrix dump as well; the classic dump always has them.
+    bool veltrixTalkback = false;
     // Programme, preview, transition and fade state of every block in the dump (not needed to
     // connect, so the minimal dump leaves it out).
     bool blockState = false;
@@ -127,6 +143,7 @@ struct Topology {
     uint8_t stills = 1;
     uint8_t clips = 0;
     bool stillCapture = false;
+    std::vector<SimPoolItem> poolItems; // stored before the first session
     uint8_t macros = 0; // "_MAC"
     std::vector<SimMacroSlot> macroSlots;
 
@@ -160,5 +177,23 @@ struct Topology {
     // outputs, and the blocks' state in the dump.
     static Topology UnevenKeyers();
 };
+
+// The pool item of a topology with this kind, store and slot, or null.
+inline const SimPoolItem* FindPoolItem(const Topology& t, uint8_t kind, uint16_t store, uint32_t slot)
+{
+    for (const SimPoolItem& i : t.poolItems)
+        if (i.kind == kind && i.store == store && i.slot == slot)
+            return &i;
+    return nullptr;
+}
+
+// The frames a clip store starts with: its frame items 0, 1, ... without a gap.
+inline uint16_t PoolFrameCount(const Topology& t, uint16_t store)
+{
+    uint16_t n = 0;
+    while (n < 0xFFFF && FindPoolItem(t, 0, store, n))
+        ++n;
+    return n;
+}
 
 } // namespace sim

@@ -202,6 +202,8 @@ SimTransferAnswers::SimTransferAnswers(SimSwitcher& s, TransferAnswerOptions opt
         std::vector<Bytes> out;
         {
             std::lock_guard<std::mutex> l(st->mu);
+            if (!st->options.grantLocks)
+                return;
             st->locks[store] = take;
         }
         if (take) {
@@ -555,10 +557,34 @@ void EraseSimStoredItems(const SimSwitcher& s, const std::function<bool(const It
         it = which(it->first) ? st->items.erase(it) : std::next(it);
 }
 
+bool SetSimTransferOptions(const SimSwitcher& s, const TransferAnswerOptions& options)
+{
+    std::shared_ptr<SimTransferAnswers::State> st;
+    {
+        std::lock_guard<std::mutex> l(gRegistryMutex);
+        auto it = Registry().find(&s);
+        if (it != Registry().end())
+            st = it->second.lock();
+    }
+    if (!st)
+        return false;
+    std::lock_guard<std::mutex> l(st->mu);
+    st->options = options;
+    st->busyLeft = options.busyReplies;
+    return true;
+}
+
 std::shared_ptr<void> MakeSimTransferAnswers(SimSwitcher& s, const Topology& t)
 {
-    (void)t;
-    return std::make_shared<SimTransferAnswers>(s);
+    auto answers = std::make_shared<SimTransferAnswers>(s);
+    for (const SimPoolItem& p : t.poolItems) {
+        StoredItem item;
+        item.bytes = p.bytes;
+        item.name = p.name;
+        SimMd5(item.bytes.data(), item.bytes.size(), item.hash);
+        answers->SetItem(ItemKey(p.kind, p.store, p.slot), item);
+    }
+    return answers;
 }
 
 } // namespace sim

@@ -33,6 +33,7 @@ struct TransferAnswerOptions {
     bool splitRun = false;       // downloads cut the first run-length triple across two messages
     bool oversizeData = false;   // the first download "FTDa" claims more data than it carries
     bool requireLock = true;     // still and clip transfers need the store's lock
+    bool grantLocks = true;      // false: "LOCK" and "PLCK" are recorded and never answered
 };
 
 // Stored items: kind (0 frame, 1 audio, 2 label, 3 macro), store, slot.
@@ -89,10 +90,13 @@ private:
 // The items kept by the transfer answers installed on `s` (the media answers read and clear
 // them): false when none are installed or the item is missing.
 bool FindSimStoredItem(const SimSwitcher& s, const ItemKey& key, StoredItem& out);
+// Replaces the options of the transfer answers installed on `s`; false when none are.
+bool SetSimTransferOptions(const SimSwitcher& s, const TransferAnswerOptions& options);
 // Forgets the items for which `which` is true.
 void EraseSimStoredItems(const SimSwitcher& s, const std::function<bool(const ItemKey&)>& which);
 
-// Part of the simulator's full set of answers (AllAnswers.h).
+// Part of the simulator's full set of answers (AllAnswers.h); it starts with the topology's
+// pool items stored.
 std::shared_ptr<void> MakeSimTransferAnswers(SimSwitcher& s, const Topology& t);
 
 } // namespace sim

@@ -213,9 +213,10 @@ std::vector<Bytes> BuildVeltrixState(const Topology& t)
         Build("MOCP", {{"threshold", S(-2000)}, {"ratio", 200}, {"attack", 140}, {"release", 9300}}));
     out.push_back(Build("AMLP", {{"threshold", S(-100)}, {"attack", 70}, {"release", 5000}}));
     if (t.audioHeadphoneOut) {
-        out.push_back(Build("_FMH", {{"bits", 0xF}}));
+        out.push_back(Build("_FMH", {{"bits", t.veltrixHeadphoneFeatures}}));
         out.push_back(Build("FMHP", {{"master_mute", 1}, {"talkback_mute", 1}, {"sidetone", S(-2000)}}));
-        out.push_back(Build("FAMS", {}));
+        if (t.veltrixHeadphoneFeatures & 1) // the solo control
+            out.push_back(Build("FAMS", {}));
     }
     for (size_t i = 0; i < embedded; ++i)
         out.push_back(Build("FAIP", {{"id", t.inputs[i].id},

@@ -1,11 +1,13 @@
 // Draws the control program's built-in images from the image manifests.
 //
-//   ixor-widget-imagegen OUTDIR MANIFEST...
+//   ixor-widget-imagegen [--bare-aliases] OUTDIR MANIFEST...
 //
 // Writes OUTDIR/images/<name>.png (and <name>@2x.png, drawn at twice the size, unless the row says
 // twin=no) and the two resource lists OUTDIR/widget_images.qrc and OUTDIR/widget_images_2x.qrc.
 // Files are rewritten only when their bytes change, so an unchanged manifest leaves the tree as it
 // was. Output depends only on the manifests: no text, no system fonts, no time stamps.
+// With --bare-aliases the resources are named NAME and NAME@2x (no ".png"), so Qt's own
+// double-density lookup (QIcon, style sheets) finds the twin; both lists then go into one tree.
 //
 // A manifest row: NAME WIDTH HEIGHT [key=value ...]; '#' starts a comment line.
 //   bg, bg2      fill colour (bg2: bottom colour of a vertical gradient)
@@ -14,6 +16,8 @@
 //   shape        cross check dash arrow-up arrow-down arrow-left arrow-right circle dot plus
 //                knob fader bar underline ring play stop to-start (a bar, then a left arrow)
 //                step-back step-forward (two arrows in a row)
+//                spinner (12 spokes round the centre; spoke `frame` (1-12) brightest, fading
+//                behind it)
 //                ridges-h ridges-v (texture lines across / along, every `step` units)
 //                shade-h shade-v (dark edges, light middle: overlays drawn in multiply mode)
 //   fg, pw       shape colour and stroke width
@@ -33,6 +37,7 @@
 #include <QPainterPath>
 #include <QTextStream>
 
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -193,6 +198,23 @@ void drawShape(QPainter& p, const Row& row, const QRectF& box)
         g.setColorAt(0.5, Qt::white);
         g.setColorAt(1, fg);
         p.fillRect(r, g);
+    } else if (shape == "spinner") {
+        const int frame = int(numberKey(row, "frame", 1));
+        if (frame < 1 || frame > 12)
+            fail(row.where + ": frame must be 1 to 12");
+        const QPointF c = r.center();
+        const double outer = qMin(r.width(), r.height()) / 2 - pw / 2;
+        const double inner = outer * 0.45;
+        for (int k = 0; k < 12; ++k) {
+            // Spoke k points at k o'clock; the lit one is `frame`, the next eleven fade out.
+            const int age = (frame - 1 - k + 24) % 12;
+            QColor spoke = fg;
+            spoke.setAlphaF(fg.alphaF() * (1.0 - age / 13.0));
+            p.setPen(QPen(spoke, pw, Qt::SolidLine, Qt::RoundCap));
+            const double a = (k + 1) * 3.14159265358979323846 / 6;
+            const QPointF dir(std::sin(a), -std::cos(a));
+            p.drawLine(c + dir * inner, c + dir * outer);
+        }
     } else if (shape == "underline") {
         p.fillRect(QRectF(r.left(), r.bottom() - pw, r.width(), pw), fg);
     } else {
@@ -303,9 +325,12 @@ QVector<Row> readManifest(const QString& file)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
+    QStringList args = app.arguments();
+    const bool bare = args.size() > 1 && args[1] == "--bare-aliases";
+    if (bare)
+        args.removeAt(1);
     if (args.size() < 3)
-        fail("usage: ixor-widget-imagegen OUTDIR MANIFEST...");
+        fail("usage: ixor-widget-imagegen [--bare-aliases] OUTDIR MANIFEST...");
     const QString out = args[1];
     QDir().mkpath(out + "/images");
 
@@ -332,7 +357,8 @@ int main(int argc, char** argv)
                 fail("cannot encode " + file);
             if (!writeIfChanged(out + "/images/" + file, bytes))
                 fail("cannot write " + file);
-            (scale == 1 ? qrc1 : qrc2) += "  <file alias=\"" + file + "\">images/" + file + "</file>\n";
+            const QString alias = bare ? file.chopped(4) : file;
+            (scale == 1 ? qrc1 : qrc2) += "  <file alias=\"" + alias + "\">images/" + file + "</file>\n";
         }
     }
     qrc1 += "</qresource>\n</RCC>\n";

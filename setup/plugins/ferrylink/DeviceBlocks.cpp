@@ -12,19 +12,8 @@ using BlockProtocol::Help::Parameter;
 
 namespace Protocols {
 
-namespace {
-
-template <typename T, size_t N>
-BlockProtocol::BlockDescription describe(const char* name, const std::array<T, N>& tags, const char* (*keyOf)(T),
-                                         Detail::DecodeFunction<T>&& decode)
-{
-    std::vector<std::pair<std::string, T>> keys;
-    for (T t : tags)
-        keys.emplace_back(keyOf(t), t);
-    return Detail::keyedDescription<T>(name, keys, std::move(decode));
-}
-
-} // namespace
+using FerryLinkDetail::describe;
+using FerryLinkDetail::expectTag;
 
 // ---- ADMINISTRATION ----------------------------------------------------------------------
 
@@ -41,8 +30,7 @@ const char* keyOf(Tags tag)
 
 void expect(Tags tag)
 {
-    if (tag != Tags::NetworkAccessEnabled)
-        Detail::throwUnexpected("Got unexpected bool tag: ", tag);
+    expectTag(tag == Tags::NetworkAccessEnabled, "Got unexpected bool tag: ", tag);
 }
 
 } // namespace
@@ -104,8 +92,7 @@ const char* keyOf(Tags tag)
 
 void expect(Tags tag, Tags wanted)
 {
-    if (tag != wanted)
-        Detail::throwUnexpected(kUnexpected, tag);
+    expectTag(tag == wanted, kUnexpected, tag);
 }
 
 } // namespace
@@ -196,8 +183,7 @@ const char* keyOf(Tags tag)
 
 void expect(Tags tag)
 {
-    if (tag != Tags::LineOffset && tag != Tags::PixelOffset)
-        Detail::throwUnexpected("Got unexpected int tag: ", tag);
+    expectTag(tag == Tags::LineOffset || tag == Tags::PixelOffset, "Got unexpected int tag: ", tag);
 }
 
 } // namespace

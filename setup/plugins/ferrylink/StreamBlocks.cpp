@@ -36,11 +36,7 @@ const char* keyOf(Tags tag)
     return nullptr;
 }
 
-void expect(bool ok, const char* message, Tags tag)
-{
-    if (!ok)
-        Detail::throwUnexpected(message, tag);
-}
+const auto expect = FerryLinkDetail::expectTag<Tags>;
 
 bool isBitrate(Tags t)
 {
@@ -80,10 +76,7 @@ BlockProtocol::Block block()
 
 BlockProtocol::BlockDescription getDescription(DecodeFunction decode)
 {
-    std::vector<std::pair<std::string, Tags>> keys;
-    for (Tags t : kTags)
-        keys.emplace_back(keyOf(t), t);
-    return Detail::keyedDescription<Tags>(kBlockName, keys, std::move(decode));
+    return FerryLinkDetail::describe<Tags>(kBlockName, kTags, keyOf, std::move(decode));
 }
 
 bool decode(const BlockProtocol::Tag<Tags>& tag, int& out)

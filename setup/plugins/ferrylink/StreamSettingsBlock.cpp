@@ -54,11 +54,7 @@ bool isBool(Tags t)
     return t == Tags::GenerateStreamKey || t == Tags::DetectInternetAddress;
 }
 
-void expect(bool ok, const char* message, Tags tag)
-{
-    if (!ok)
-        Detail::throwUnexpected(message, tag);
-}
+const auto expect = FerryLinkDetail::expectTag<Tags>;
 
 const char kTextTag[] = "Got unexpected string tag: ";
 const char kBoolTag[] = "Got unexpected bool tag: ";
@@ -122,10 +118,7 @@ BlockProtocol::Block block()
 
 BlockProtocol::BlockDescription getDescription(DecodeFunction decode)
 {
-    std::vector<std::pair<std::string, Tags>> keys;
-    for (Tags t : kTags)
-        keys.emplace_back(keyOf(t), t);
-    return Detail::keyedDescription<Tags>(kBlockName, keys, std::move(decode));
+    return FerryLinkDetail::describe<Tags>(kBlockName, kTags, keyOf, std::move(decode));
 }
 
 bool decode(const BlockProtocol::Tag<Tags>& tag, std::string& out)

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
-"""Builds the font files packed into fonts.bin.
+"""Builds the font files packed into fonts.bin, and the setup side's built-in faces.
 
     make_fonts.py OUTDIR OPEN_SANS_DIR CJK_COLLECTION LICENCE_OUT LICENCE...
+    make_fonts.py --setup OUTDIR OPEN_SANS_DIR
 
 Writes OUTDIR/Vyn-OpenSans-{Light,Regular,Semibold,Bold}.ttf: the four Open Sans weights, each
 renamed to a family of its own ("Vyn Open Sans Light", "Vyn Open Sans", "Vyn Open Sans SemiBold",
@@ -10,6 +11,11 @@ Japanese, simplified Chinese and Korean faces of the CJK collection as
 OUTDIR/NotoSansCJK{jp,sc,kr}-DemiLight.otf; OUTDIR/fonts.qrc listing all seven at the resource
 root; and the licence texts joined into LICENCE_OUT. Output is the same for the same input: time
 stamps in the font headers are kept as they are in the source files.
+
+With --setup it writes the setup utility's three faces instead, OUTDIR/Vyn-OpenSans-{Light,
+Regular,Semibold}.ttf renamed to "Vyn Open Sans Light", "Vyn Open Sans" and "Vyn Open Sans
+Semibold", and OUTDIR/setup_fonts.qrc listing them under the resource prefix /SetupFonts (compiled
+into the setup side's GUI library).
 """
 import os
 import sys
@@ -22,6 +28,12 @@ WEIGHTS = [
     ("Vyn-OpenSans-Regular.ttf", "OpenSans-Regular.ttf", "Vyn Open Sans", "Regular"),
     ("Vyn-OpenSans-Semibold.ttf", "OpenSans-Semibold.ttf", "Vyn Open Sans SemiBold", "Regular"),
     ("Vyn-OpenSans-Bold.ttf", "OpenSans-Bold.ttf", "Vyn Open Sans Bold", "Regular"),
+]
+
+SETUP_WEIGHTS = [
+    ("Vyn-OpenSans-Light.ttf", "OpenSans-Light.ttf", "Vyn Open Sans Light", "Regular"),
+    ("Vyn-OpenSans-Regular.ttf", "OpenSans-Regular.ttf", "Vyn Open Sans", "Regular"),
+    ("Vyn-OpenSans-Semibold.ttf", "OpenSans-Semibold.ttf", "Vyn Open Sans Semibold", "Regular"),
 ]
 
 # Face in the collection, by its family name.
@@ -85,17 +97,40 @@ def rename(font, family, subfamily):
         raise SystemExit("make_fonts.py: renaming gave family %r, wanted %r" % (got, family))
 
 
+def write_weights(weights, out, sans_dir):
+    for file_name, source, family, subfamily in weights:
+        font = TTFont(os.path.join(sans_dir, source), recalcTimestamp=False)
+        rename(font, family, subfamily)
+        save(font, os.path.join(out, file_name))
+
+
+def write_qrc(path, prefix, file_names):
+    qrc = ['<!DOCTYPE RCC><RCC version="1.0">', '<qresource prefix="%s">' % prefix]
+    for file_name in file_names:
+        qrc.append('  <file>%s</file>' % file_name)
+    qrc += ["</qresource>", "</RCC>", ""]
+    write_if_changed(path, "\n".join(qrc).encode())
+
+
+def main_setup(argv):
+    if len(argv) != 4:
+        raise SystemExit(__doc__)
+    out, sans_dir = argv[2:4]
+    os.makedirs(out, exist_ok=True)
+    write_weights(SETUP_WEIGHTS, out, sans_dir)
+    write_qrc(os.path.join(out, "setup_fonts.qrc"), "/SetupFonts", [w[0] for w in SETUP_WEIGHTS])
+
+
 def main(argv):
+    if len(argv) > 1 and argv[1] == "--setup":
+        return main_setup(argv)
     if len(argv) < 5:
         raise SystemExit(__doc__)
     out, sans_dir, collection, licence_out = argv[1:5]
     licences = argv[5:]
     os.makedirs(out, exist_ok=True)
 
-    for file_name, source, family, subfamily in WEIGHTS:
-        font = TTFont(os.path.join(sans_dir, source), recalcTimestamp=False)
-        rename(font, family, subfamily)
-        save(font, os.path.join(out, file_name))
+    write_weights(WEIGHTS, out, sans_dir)
 
     faces = TTCollection(collection, lazy=True, recalcTimestamp=False)
     by_family = {family_of(f): f for f in faces.fonts}
@@ -104,11 +139,7 @@ def main(argv):
             raise SystemExit("make_fonts.py: %s has no face %r" % (collection, family))
         save(by_family[family], os.path.join(out, file_name))
 
-    qrc = ['<!DOCTYPE RCC><RCC version="1.0">', '<qresource prefix="/">']
-    for file_name, *_ in WEIGHTS + CJK:
-        qrc.append('  <file>%s</file>' % file_name)
-    qrc += ["</qresource>", "</RCC>", ""]
-    write_if_changed(os.path.join(out, "fonts.qrc"), "\n".join(qrc).encode())
+    write_qrc(os.path.join(out, "fonts.qrc"), "/", [w[0] for w in WEIGHTS + CJK])
 
     text = []
     for path in licences:

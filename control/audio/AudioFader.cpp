@@ -1,0 +1,225 @@
+#include "AudioFader.h"
+
+#include "AudioGainText.h"
+#include "ColourPalette.h"
+#include "SwitcherPainter.h"
+
+#include <QFontMetrics>
+#include <QLinearGradient>
+#include <QLocale>
+#include <QPainter>
+#include <QSignalBlocker>
+
+#include <cmath>
+#include <limits>
+
+// ---- AudioGainValidator ---------------------------------------------------------------------------
+
+AudioGainValidator::AudioGainValidator(QObject* parent) : QRegExpValidator(parent)
+{
+    setRegExp(QRegExp(AudioGain::numberPattern(true)));
+}
+
+void AudioGainValidator::fixup(QString& text) const
+{
+    text = AudioGain::text(AudioGain::clampClassic(AudioGain::read(text)));
+}
+
+// ---- AudioFader -----------------------------------------------------------------------------------
+
+const QVector<AudioFader::LevelMark>& AudioFader::levelMarks()
+{
+    static const QVector<LevelMark> marks = [] {
+        const QString minus = QStringLiteral("-%L1 -");
+        return QVector<LevelMark>{{6, QStringLiteral("+%L1 -").arg(6)}, {0, QStringLiteral("%L1 -").arg(0)},
+                                  {-6, minus.arg(6)},  {-9, minus.arg(9)},
+                                  {-20, minus.arg(20)}, {-60, minus.arg(60)}};
+    }();
+    return marks;
+}
+
+AudioFader::AudioFader(QWidget* parent)
+    : QWidget(parent), m_topHousing(QStringLiteral(":/AudioMixer_Fader_Housing_Top.png")),
+      m_bottomHousing(QStringLiteral(":/AudioMixer_Fader_Housing_Bottom.png")), m_peak(new StyledLabel(this)),
+      m_slider(new VUFader(this)),
+      m_meter(new StereoVUMeter(this, QColor(254, 10, 0), QColor(234, 211, 0), QColor(30, 95, 9))),
+      m_entry(new StyledLineEdit(this)), m_validator(new AudioGainValidator(this)), m_markFont(13, 1, false),
+      m_zeroMarkFont(12, 1, false), m_markRects(levelMarks().size())
+{
+    m_slider->setParent(this);
+    setFixedWidth(m_topHousing.logicalWidth());
+    m_peak->setAlignment(Qt::AlignCenter);
+    m_peak->setGeometry(0, 0, width(), m_topHousing.logicalHeight());
+    m_entry->setValidator(m_validator);
+    m_entry->setAlignment(Qt::AlignCenter);
+    m_entry->setFont(SwitcherFont(7, 1, false));
+    m_entry->setFixedSize(width(), m_bottomHousing.logicalHeight());
+    setEntryColour(ColourPalette::kSmokeGrey);
+    setFaderValueText(QLocale().toString(m_slider->value(), 'g', 6));
+
+    connect(m_slider, &FloatSlider::sliderMoved, this, &AudioFader::onFaderMoved);
+    connect(m_slider, &FloatSlider::sliderPressed, this, &AudioFader::onFaderPressed);
+    connect(m_slider, &FloatSlider::sliderReleased, this, &AudioFader::onFaderReleased);
+    connect(m_entry, &QLineEdit::editingFinished, this, &AudioFader::onFaderTextChanged);
+    connect(m_peak, &StyledLabel::onClicked, this, &AudioFader::onResetPeak);
+    connect(m_meter, &StereoVUMeter::clipClicked, this, &AudioFader::onResetPeak);
+    layoutWidgets();
+}
+
+QString AudioFader::fixedUp(const QString& text) const
+{
+    QString t = text;
+    m_validator->fixup(t);
+    return t;
+}
+
+void AudioFader::setFaderValueText(const QString& text) { m_entry->setText(fixedUp(text)); }
+
+void AudioFader::setEntryColour(const QColor& colour)
+{
+    QPalette p = m_entry->palette();
+    p.setColor(QPalette::Text, colour);
+    m_entry->setPalette(p);
+}
+
+void AudioFader::setActive(bool active) { m_meter->setOn(active); }
+
+void AudioFader::setGain(double gain)
+{
+    if (m_slider->isDown())
+        return;
+    const double g = AudioGain::clampClassic(gain); // reports outside the scale sit at its ends
+    if (m_slider->value() == g)
+        return;
+    {
+        const QSignalBlocker blocker(m_slider);
+        m_slider->setValue(g);
+    }
+    setFaderValueText(QLocale().toString(g, 'g', 6));
+}
+
+void AudioFader::setVuLevels(double gainLeft, double gainRight, double peakLeft, double peakRight)
+{
+    const auto sane = [](double v) { return std::isnan(v) ? -std::numeric_limits<double>::infinity() : v; };
+    gainLeft = sane(gainLeft);
+    gainRight = sane(gainRight);
+    peakLeft = sane(peakLeft);
+    peakRight = sane(peakRight);
+    const double peak = std::max(peakLeft, peakRight);
+    if (peak >= -60) {
+        double shown = peak;
+        if (shown >= -0.005 && shown != 0)
+            shown = -0.01; // a peak just below full scale never reads 0.00
+        m_peak->setText(QLocale().toString(shown, 'f', 2));
+        QPalette p = m_peak->palette();
+        p.setColor(QPalette::WindowText, shown > -9 ? ColourPalette::kRed : ColourPalette::kGreen);
+        m_peak->setPalette(p);
+    } else {
+        m_peak->setText(QString());
+    }
+    m_meter->setLevels(gainLeft, gainRight);
+    m_meter->setClipLevels(peakLeft, peakRight);
+}
+
+void AudioFader::setVisible(bool visible)
+{
+    const bool becomesVisible = visible && !isVisible();
+    QWidget::setVisible(visible);
+    if (becomesVisible)
+        m_meter->setMinValues();
+}
+
+void AudioFader::onFaderMoved(double value)
+{
+    setFaderValueText(QLocale().toString(value, 'g', 6));
+    emit gainChanged(value);
+}
+
+void AudioFader::onFaderPressed() { setEntryColour(ColourPalette::kDawnOrange); }
+
+void AudioFader::onFaderReleased()
+{
+    setFaderValueText(QLocale().toString(m_slider->value(), 'g', 6));
+    setEntryColour(ColourPalette::kSmokeGrey);
+    emit gainChanged(m_slider->value());
+}
+
+void AudioFader::onFaderTextChanged()
+{
+    const QString text = fixedUp(m_entry->text());
+    m_entry->setText(text);
+    const double gain = AudioGain::read(text);
+    {
+        const QSignalBlocker blocker(m_slider);
+        m_slider->setValue(gain, true);
+    }
+    emit gainChanged(gain);
+}
+
+void AudioFader::onResetPeak() { emit resetPeak(); }
+
+void AudioFader::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    layoutWidgets();
+}
+
+void AudioFader::layoutWidgets()
+{
+    const int H = height();
+    const int h9 = QFontMetrics(m_markFont).height();
+    const int usable = H - h9 - 74;
+    const QVector<LevelMark>& marks = levelMarks();
+    for (int i = 0; i < marks.size(); ++i) {
+        const double y = m_scale.toY(marks[i].level);
+        const int top = int(std::trunc(usable - y * usable / 100 + 31));
+        if (marks[i].level == 0) {
+            const int h10 = QFontMetrics(m_zeroMarkFont).height();
+            const int d = qRound((h10 - h9) / 2.0);
+            m_markRects[i] = QRect(QPoint(5, top - d), QPoint(24, top - d + h10 - 1));
+            m_meterTop = top - d - 7;
+        } else {
+            m_markRects[i] = QRect(QPoint(5, top), QPoint(24, top + h9 - 1));
+        }
+    }
+    m_slider->move(QPoint(25, 14));
+    m_slider->resize(25, H - 34);
+    m_meter->setGeometry(QRect(QPoint(m_meterLeft, m_meterTop), QPoint(m_meterLeft + m_meter->width() - 1, H - 35)));
+    m_entry->move(0, H - m_bottomHousing.logicalHeight());
+    m_peak->setGeometry(QRect(QPoint(0, 0), QPoint(width() - 1, m_topHousing.logicalHeight() - 1)));
+}
+
+void AudioFader::paintEvent(QPaintEvent*)
+{
+    SwitcherPainter sp(this);
+    QPainter* p = sp.painter();
+    const int H = height();
+    const int W = width();
+    const int topH = m_topHousing.logicalHeight();
+    const int bottomH = m_bottomHousing.logicalHeight();
+    p->drawPixmap(0, 0, m_topHousing);
+    p->drawPixmap(0, H - bottomH, m_bottomHousing);
+
+    const QRect body(QPoint(1, topH), QPoint(W - 2, H - 1 - bottomH));
+    QLinearGradient g(body.topLeft(), body.bottomLeft());
+    g.setColorAt(0, QColor(24, 24, 24));
+    g.setColorAt(0.5, QColor(34, 34, 34));
+    g.setColorAt(1, QColor(24, 24, 24));
+    p->fillRect(body, g);
+    sp.setPen(ColourPalette::kBlack2);
+    p->drawLine(QPointF(0 + sp.lineOffset(), body.top()), QPointF(0 + sp.lineOffset(), body.bottom()));
+    p->drawLine(QPointF(W - 1 + sp.lineOffset(), body.top()), QPointF(W - 1 + sp.lineOffset(), body.bottom()));
+
+    p->fillRect(QRect(QPoint(35, 36), QPoint(39, H - 48)), ColourPalette::kBlack);
+    sp.setPen(QPen(ColourPalette::kGrey5, 2));
+    sp.setBrush(ColourPalette::kBlack);
+    sp.drawRoundedRectHQ(QRect(34, 35, 7, H - 81), 2, 2);
+
+    const QVector<LevelMark>& marks = levelMarks();
+    for (int i = 0; i < marks.size(); ++i) {
+        const bool zero = marks[i].level == 0;
+        p->setFont(zero ? m_zeroMarkFont : m_markFont);
+        p->setPen(zero ? ColourPalette::kBonesGrey : ColourPalette::kWinterSkyGrey);
+        p->drawText(m_markRects[i], Qt::AlignRight, marks[i].label);
+    }
+}

@@ -1,0 +1,67 @@
+#include "AudioGainText.h"
+
+#include <QLocale>
+#include <QtGlobal>
+
+#include <cmath>
+#include <limits>
+
+namespace AudioGain {
+
+namespace {
+constexpr double kMinusInfinity = -std::numeric_limits<double>::infinity();
+}
+
+QString text(double gain)
+{
+    if (gain == kMinusInfinity)
+        return QStringLiteral("-inf");
+    const QString number = QLocale().toString(gain, 'f', 2);
+    return gain >= 0 ? QLatin1Char('+') + number : number;
+}
+
+double read(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t == QLatin1String("-inf"))
+        return kMinusInfinity;
+    bool ok = false;
+    QString plain = t;
+    if (plain.startsWith(QLatin1Char('+')))
+        plain.remove(0, 1);
+    const double v = QLocale().toDouble(plain, &ok);
+    return ok && !std::isnan(v) ? v : 0.0;
+}
+
+double clampClassic(double gain)
+{
+    if (std::isnan(gain) || gain < -60)
+        return kMinusInfinity;
+    return gain > 6 ? 6.0 : gain;
+}
+
+double roundToFifth(double gain)
+{
+    if (gain == kMinusInfinity || std::isnan(gain))
+        return gain;
+    return std::trunc(gain * 5 + (gain >= 0 ? 0.5 : -0.5)) / 5;
+}
+
+QString numberPattern(bool withMinusInfinity)
+{
+    QString p = QStringLiteral("([-+]?[0-9]{1,}([\\") + QLocale().decimalPoint() + QStringLiteral("][0-9]{1,})?)");
+    if (withMinusInfinity)
+        p += QStringLiteral("|(-inf)");
+    return p;
+}
+
+int positionFor(double value, int low, int high)
+{
+    if (std::isnan(value) || value <= low)
+        return low;
+    if (value >= high)
+        return high;
+    return qRound(value);
+}
+
+} // namespace AudioGain

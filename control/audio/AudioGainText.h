@@ -1,0 +1,25 @@
+// Gain texts, number patterns and roundings shared by the audio page's controls. Gains are in dB
+// with minus infinity as the lowest gain; texts follow the current locale (QLocale()).
+#pragma once
+
+#include <QString>
+
+namespace AudioGain {
+
+// Fixed notation with two decimals, "+" in front of 0 or more, "-inf" for minus infinity.
+QString text(double gain);
+// The locale's reading of a text; "-inf" reads as minus infinity, unreadable text as 0.
+double read(const QString& text);
+// The classic mixer's limits: NaN and anything below -60 dB become minus infinity, anything
+// above +6 dB becomes +6.
+double clampClassic(double gain);
+// The nearest 0.2 dB, halves away from zero; minus infinity stays.
+double roundToFifth(double gain);
+// A signed number with an optional fraction after the locale's decimal point (escaped inside its
+// character class), optionally also the text "-inf".
+QString numberPattern(bool withMinusInfinity);
+// A position from a real value: NaN gives `low`, everything is clamped to low..high before
+// rounding halves upwards (qRound).
+int positionFor(double value, int low, int high);
+
+} // namespace AudioGain

@@ -1,0 +1,159 @@
+#include "VeltrixAudioMeter.h"
+
+#include "ColourPalette.h"
+#include "SwitcherPainter.h"
+
+#include <QFontMetrics>
+#include <QPaintEvent>
+#include <QPainter>
+
+#include <cmath>
+#include <limits>
+
+const bool VeltrixAudioMeter::kDisplayLevelMarksMap[kLevelMarkCount] = {true, false, true, false,
+                                                                        true, true,  false, true};
+
+const QVector<VeltrixAudioMeter::LevelMarkInfo>& VeltrixAudioMeter::kLevelMarkInfo()
+{
+    static const QVector<LevelMarkInfo> marks = [] {
+        QVector<LevelMarkInfo> m;
+        for (int level : {0, -5, -10, -15, -20, -30, -40, -50})
+            m.push_back({level, level == 0 ? QStringLiteral("%L1 -").arg(0) : QStringLiteral("-%L1 -").arg(-level)});
+        return m;
+    }();
+    return marks;
+}
+
+VeltrixAudioMeter::VeltrixAudioMeter(QWidget* parent, bool fromTop, int barWidth, TickInfo tickInfo,
+                                     const QString& caption)
+    : QWidget(parent), m_fromTop(fromTop), m_barWidth(barWidth), m_tickInfo(tickInfo), m_caption(caption),
+      m_level(-60), m_font(13, 1, false)
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    const QFontMetrics fm(m_font);
+    switch (m_tickInfo) {
+    case TickLabels:
+        m_labelWidth = fm.horizontalAdvance(kLevelMarkInfo().last().text);
+        setFixedWidth(m_barWidth + m_labelWidth + 8);
+        break;
+    case TickMarks:
+        m_labelWidth = fm.horizontalAdvance(QStringLiteral("-"));
+        setFixedWidth(m_barWidth + m_labelWidth + 12);
+        break;
+    default:
+        m_labelWidth = 0;
+        setFixedWidth(m_barWidth + 2);
+        break;
+    }
+    m_yMin = std::min(m_conversion.yLow(), m_conversion.yHigh());
+    m_yMax = std::max(m_conversion.yLow(), m_conversion.yHigh());
+    // The constructor's own call: a derived meter's override does not exist yet.
+    m_level = -60;
+}
+
+void VeltrixAudioMeter::setMinValue() { setLevel(m_conversion.xLow()); }
+
+void VeltrixAudioMeter::setOn(bool on)
+{
+    m_on = on;
+    update();
+}
+
+void VeltrixAudioMeter::setDisplayAllTicks(bool all)
+{
+    m_displayAllTicks = all;
+    setBarsLayout();
+    update();
+}
+
+double VeltrixAudioMeter::valueToBarHeight(double level, int height) const
+{
+    double y = m_conversion.toY(level); // NaN and levels below the scale give its bottom
+    y = qBound(m_yMin, y, m_yMax);
+    return (y - m_conversion.yLow()) * height / (m_conversion.yHigh() - m_conversion.yLow());
+}
+
+bool VeltrixAudioMeter::isBarHeightDifferent(double level1, double level2, int height) const
+{
+    return !qFuzzyCompare(valueToBarHeight(level1, height) + 1, valueToBarHeight(level2, height) + 1);
+}
+
+void VeltrixAudioMeter::setLevel(double level)
+{
+    if (std::isnan(level))
+        level = -std::numeric_limits<double>::infinity();
+    if (isBarHeightDifferent(m_level, level, height()))
+        update();
+    m_level = level;
+}
+
+int VeltrixAudioMeter::barLeft() const { return width() - 1 - m_barWidth; }
+int VeltrixAudioMeter::barTop() const { return int(std::trunc(0.5 * QFontMetrics(m_font).height())); }
+int VeltrixAudioMeter::barHeight() const { return int(std::trunc(height() - 1.5 * QFontMetrics(m_font).height())); }
+
+void VeltrixAudioMeter::setBarsLayout()
+{
+    m_layout.clear();
+    if (m_tickInfo == NoTicks)
+        return;
+    const int fh = QFontMetrics(m_font).height();
+    const int S = int(std::trunc(height() - 1.5 * fh));
+    const QVector<LevelMarkInfo>& marks = kLevelMarkInfo();
+    for (int i = 0; i < marks.size(); ++i) {
+        if (!m_displayAllTicks && !kDisplayLevelMarksMap[i])
+            continue;
+        const double y = m_conversion.toY(marks[i].level);
+        const int top = int(std::trunc(S - y * S / (m_conversion.yHigh() - m_conversion.yLow())));
+        m_layout.push_back({i, QRect(QPoint(0, top), QPoint(m_labelWidth - 1, top + fh - 1))});
+    }
+}
+
+void VeltrixAudioMeter::resizeEvent(QResizeEvent* event)
+{
+    setBarsLayout();
+    QWidget::resizeEvent(event);
+}
+
+void VeltrixAudioMeter::paintEvent(QPaintEvent* event)
+{
+    updateMeterBG();
+    SwitcherPainter sp(this);
+    QPainter* p = sp.painter();
+    const int fh = QFontMetrics(m_font).height();
+    const int W = width();
+    const int H = height();
+    const int left = W - 1 - m_barWidth;
+    const int M = int(std::trunc(H - 1.5 * fh));
+    const int T = int(std::trunc(0.5 * fh));
+
+    sp.setPen(ColourPalette::kBlack);
+    p->setBrush(Qt::NoBrush);
+    sp.drawRect(QRect(left - 1, T - 1, m_barWidth, M));
+
+    p->setPen(Qt::NoPen);
+    p->drawPixmap(left, T, m_on ? m_onPixmap : m_offPixmap);
+    const int L = int(std::trunc(valueToBarHeight(m_level, M) + 0.01));
+    const QRect cover = m_fromTop ? QRect(QPoint(left, T + M - L), QPoint(left - 1 + m_barWidth, T - 1 + M))
+                                  : QRect(QPoint(left, T), QPoint(left - 1 + m_barWidth, T - 1 + M - L));
+    p->save();
+    p->setClipRegion(event->region());
+    p->fillRect(cover, ColourPalette::kBlack3);
+    p->restore();
+
+    p->setFont(m_font);
+    p->setPen(ColourPalette::kRaincloudGrey);
+    const QFontMetrics fm(m_font);
+    const int w = fm.horizontalAdvance(m_caption);
+    const int x = int(std::trunc(left + m_barWidth / 2.0 - w / 2.0));
+    p->drawText(QRect(QPoint(x, H + 2 - fh), QPoint(x + w - 1, H + 1)), Qt::AlignHCenter, m_caption);
+
+    QColor tickColour = ColourPalette::kWhite;
+    tickColour.setAlphaF(0.4);
+    p->setPen(tickColour);
+    for (const DisplayLevels& d : m_layout) {
+        if (m_tickInfo == TickMarks)
+            p->drawText(d.rect, Qt::AlignRight | Qt::AlignHCenter, QStringLiteral("-"));
+        else if (m_tickInfo == TickLabels)
+            p->drawText(d.rect, Qt::AlignRight, kLevelMarkInfo()[d.index].text);
+    }
+}

@@ -1,0 +1,128 @@
+#include "BaseQueue.h"
+
+#include "APIFrame.h"
+#include "VynSwitcherInterfaceIds.h"
+
+#include <QThread>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <atomic>
+
+namespace {
+std::atomic<int> gLockTimeout{BaseQueue::kDefaultLockTimeout};
+}
+
+BaseQueue::BaseQueue(std::recursive_mutex& mutex, QObject* parent) : QObject(parent), m_mutex(mutex)
+{
+    connect(&m_progressTimer, &QTimer::timeout, this, &BaseQueue::onUpdateProgress);
+    connect(&m_frameLoader, &QFutureWatcher<void>::finished, this, &BaseQueue::onLoadEnded);
+    connect(this, &BaseQueue::cacheAccessGranted, this, &BaseQueue::onCacheAccessGranted);
+    m_progressTimer.setInterval(kProgressInterval);
+}
+
+BaseQueue::~BaseQueue()
+{
+    m_frameLoader.disconnect(this);
+    m_progressTimer.stop();
+}
+
+int BaseQueue::lockTimeout() { return gLockTimeout.load(); }
+
+void BaseQueue::setLockTimeout(int ms) { gLockTimeout.store(ms > 0 ? ms : kDefaultLockTimeout); }
+
+void BaseQueue::setInterface(IVynSwitcher* switcher)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    // Restarted on every binding: a new application object has a new event dispatcher.
+    if (QThread::currentThread() == m_progressTimer.thread())
+        m_progressTimer.start();
+    else
+        QMetaObject::invokeMethod(&m_progressTimer, QOverload<>::of(&QTimer::start), Qt::QueuedConnection);
+    COMPtr<IVynSwitcherMediaPool> pool;
+    if (switcher)
+        pool.queryFrom(switcher, IID_IVynSwitcherMediaPool);
+    m_switcher.setInterface(switcher);
+    m_switcher.flush();
+    m_mediaPool.setInterface(pool.get());
+    abandonLoadFrame();
+    m_cacheAccess = nullptr;
+    stopLockWait();
+}
+
+COMPtr<IVynSwitcherFrame> BaseQueue::loadFrame(COMPtr<IVynSwitcher> switcher, const QUrl& url)
+{
+    if (!switcher || !url.isLocalFile())
+        return {};
+    APIFrame frame(switcher.get());
+    if (!frame.fromFile(url.toLocalFile()))
+        return {};
+    return frame.frame();
+}
+
+void BaseQueue::watch(QFutureWatcher<void>& watcher, const QFuture<void>& future, const quint64& current,
+                      quint64 generation)
+{
+    auto set = [this, &watcher, future, &current, generation] {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        if (current == generation)
+            watcher.setFuture(future);
+    };
+    if (QThread::currentThread() == thread())
+        set();
+    else
+        QMetaObject::invokeMethod(this, set, Qt::QueuedConnection);
+}
+
+void BaseQueue::beginLoadFrame(const QUrl& url)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    COMPtr<IVynSwitcher> switcher(m_switcher.getInterface());
+    auto load = std::make_shared<QueueLoad<IVynSwitcherFrame>>();
+    m_frameLoad = load;
+    const QFuture<void> future =
+        QtConcurrent::run([switcher, url, load] { load->set(BaseQueue::loadFrame(switcher, url)); });
+    const quint64 generation = ++m_frameGeneration;
+    watch(m_frameLoader, future, m_frameGeneration, generation);
+}
+
+bool BaseQueue::loadFrameEnded() const
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return m_frameLoad && m_frameLoad->finished();
+}
+
+COMPtr<IVynSwitcherFrame> BaseQueue::loadedFrame() const
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return m_frameLoad ? m_frameLoad->take() : COMPtr<IVynSwitcherFrame>();
+}
+
+void BaseQueue::abandonLoadFrame()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    ++m_frameGeneration;
+    m_frameLoad.reset();
+    if (QThread::currentThread() == thread())
+        m_frameLoader.setFuture(QFuture<void>());
+}
+
+void BaseQueue::requestCacheAccess()
+{
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        m_cacheAccess = nullptr;
+    }
+    // The cache may grant at once, on this thread.
+    TransferCache::getInstance()->requestAccess(this);
+}
+
+void BaseQueue::granted(TransferCacheAccess* access) { emit cacheAccessGranted(access); }
+
+void BaseQueue::onCacheAccessGranted(TransferCacheAccess* access)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    m_cacheAccess = access;
+    tryBeginTransfer();
+}
+
+void BaseQueue::onLoadEnded() { tryBeginTransfer(); }
