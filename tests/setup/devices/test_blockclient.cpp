@@ -47,15 +47,6 @@ private:
 };
 std::vector<std::string>* WarningLog::s_lines = nullptr;
 
-std::unique_ptr<QIODevice> connectTo(uint16_t port)
-{
-    auto socket = std::make_unique<QTcpSocket>();
-    socket->connectToHost(QHostAddress::LocalHost, port);
-    if (!socket->waitForConnected(5000))
-        return nullptr;
-    return socket;
-}
-
 class ClientAgainstDevice : public testing::Test {
 protected:
     void SetUp() override
@@ -70,7 +61,7 @@ protected:
 
     void startClient(std::vector<BlockDescription> descriptions = {})
     {
-        auto socket = connectTo(device.port());
+        auto socket = testloop::connectToDevice(device.port());
         ASSERT_TRUE(socket);
         client.start(std::move(socket), std::move(descriptions));
         ASSERT_TRUE(client.isRunning());
@@ -133,7 +124,7 @@ TEST_F(ClientAgainstDevice, StartsReadsThePreambleAndGetsEveryBlockAnswered)
 
 TEST_F(ClientAgainstDevice, DataSentBeforeStartIsDecodedDuringStart)
 {
-    auto socket = connectTo(device.port());
+    auto socket = testloop::connectToDevice(device.port());
     ASSERT_TRUE(socket);
     ASSERT_TRUE(waitUntil([&socket] { return socket->bytesAvailable() > 0 && socket->peek(4096).contains("END PRELUDE"); }));
     client.start(std::move(socket), {});
@@ -228,7 +219,7 @@ TEST_F(ClientAgainstDevice, StartIsRefusedWhileRunningAndForAClosedDevice)
 {
     startClient();
     WarningLog log;
-    auto second = connectTo(device.port());
+    auto second = testloop::connectToDevice(device.port());
     ASSERT_TRUE(second);
     QIODevice* raw = second.get();
     client.start(std::move(second), {});
@@ -287,7 +278,7 @@ TEST_F(ClientAgainstDevice, DestroyingARunningClientClosesQuietly)
     auto owned = std::make_unique<BlockProtocolClient>();
     bool stopped = false;
     QObject::connect(owned.get(), &BlockProtocolClient::stopped, [&stopped] { stopped = true; });
-    owned->start(connectTo(device.port()), {});
+    owned->start(testloop::connectToDevice(device.port()), {});
     ASSERT_TRUE(owned->isRunning());
     std::vector<Status> results;
     device.faults().dropAnswers = true;
