@@ -128,6 +128,14 @@ void KavoFamily::removePotentialDevice(std::shared_ptr<PotentialDevice> const& d
 void KavoFamily::handlePotentialDeviceAddition(std::shared_ptr<KavoVisibleDevice> const& visible,
                                                std::shared_ptr<PotentialDevice> const& device)
 {
+    for (const auto& present : visible->potentialDevices()) {
+        if (present->getConnectionType() == ConnectionType::Ethernet &&
+            device->getConnectionType() == ConnectionType::Ethernet) {
+            // Nothing proves the two announcements are one unit: the id is only what they claim.
+            qWarning("KavoFamily: two network appearances claim unique id %s", qUtf8Printable(visible->uniqueId()));
+            break;
+        }
+    }
     visible->addPotentialDevice(device);
 }
 

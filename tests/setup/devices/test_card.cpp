@@ -11,6 +11,9 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMainWindow>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 #include <QPointer>
 #include <QProgressBar>
 #include <QSignalSpy>
@@ -426,4 +429,52 @@ TEST_F(Cards, FamilyOffersAnUpdateFirstAndOpensTheCardOnlyAfterAnOptionalOne)
     controller.reset();
     testsupport::settle(20);
     EXPECT_TRUE(window.findChildren<KavoProductCard*>().isEmpty());
+}
+
+namespace {
+
+// Presses a button of the next modal message box once it is up; reports whether the force
+// button was enabled.
+void answerNextBox(bool pressForce, bool* forceEnabled)
+{
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, [poll, pressForce, forceEnabled] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        auto* force = box->findChild<QPushButton*>(QStringLiteral("forceUpdateButton"));
+        *forceEnabled = force && force->isEnabled();
+        if (pressForce && force && force->isEnabled())
+            force->click();
+        else
+            box->button(QMessageBox::Close)->click();
+    });
+    poll->start(10);
+}
+
+} // namespace
+
+TEST_F(Cards, TheDeviceInformationBoxOffersAForcedUpdateForCompatibleHardwareOnly)
+{
+    potential->hardware = 0x0300; // beyond what the carried firmware supports
+    QPointer<KavoProductCard> card = new KavoProductCard(visible.get(), &window);
+    QSignalSpy requests(card.data(), &KavoProductCard::firmwareUpdateRequested);
+    bool enabled = true;
+    answerNextBox(true, &enabled);
+    QMetaObject::invokeMethod(card, "onShowProductEasterEgg");
+    EXPECT_FALSE(enabled);
+    EXPECT_EQ(requests.count(), 0); // a disabled button cannot be pressed; Close emits nothing
+    delete card;
+
+    potential->hardware = 0x0201;
+    card = new KavoProductCard(visible.get(), &window);
+    QSignalSpy forced(card.data(), &KavoProductCard::firmwareUpdateRequested);
+    answerNextBox(true, &enabled);
+    QMetaObject::invokeMethod(card, "onShowProductEasterEgg");
+    EXPECT_TRUE(enabled);
+    ASSERT_EQ(forced.count(), 1);
+    EXPECT_FALSE(forced.at(0).at(0).toBool());
+    EXPECT_TRUE(waitDeleted(card)); // any update request closes the card
 }
