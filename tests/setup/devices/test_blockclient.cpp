@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QTcpSocket>
 
@@ -182,6 +183,18 @@ TEST_F(ClientAgainstDevice, PingsGoOutAtTheIntervalAndNeverPileUp)
     client.sendBlock(identityChange("Slow"));
     testloop::settle(500);
     EXPECT_LE(client.pendingBlockCount(), 1u);
+}
+
+TEST_F(ClientAgainstDevice, TheFirstPingGoesOutAfterTheRealInterval)
+{
+    QElapsedTimer clock;
+    clock.start();
+    startClient();
+    ASSERT_TRUE(waitUntil([this] { return receivedByDevice("PING") == 1; }, 5000));
+    const qint64 elapsed = clock.elapsed();
+    EXPECT_GE(elapsed, BlockProtocolClient::kPingIntervalMs - 100);
+    EXPECT_LT(elapsed, BlockProtocolClient::kPingIntervalMs + 1500);
+    EXPECT_EQ(BlockProtocolClient::kPingIntervalMs, 2500);
 }
 
 TEST_F(ClientAgainstDevice, StopWaitsForTheAnswersOfWhatWasQueued)
