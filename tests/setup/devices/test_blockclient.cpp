@@ -192,7 +192,8 @@ TEST_F(ClientAgainstDevice, TheFirstPingGoesOutAfterTheRealInterval)
     startClient();
     ASSERT_TRUE(waitUntil([this] { return receivedByDevice("PING") == 1; }, 5000));
     const qint64 elapsed = clock.elapsed();
-    EXPECT_GE(elapsed, BlockProtocolClient::kPingIntervalMs - 100);
+    // Qt's coarse timers may fire up to 5 % early.
+    EXPECT_GE(elapsed, BlockProtocolClient::kPingIntervalMs * 95 / 100 - 10);
     EXPECT_LT(elapsed, BlockProtocolClient::kPingIntervalMs + 1500);
     EXPECT_EQ(BlockProtocolClient::kPingIntervalMs, 2500);
 }
