@@ -17,6 +17,12 @@ ConnectedDevice::~ConnectedDevice() = default;
 
 void ConnectedDevice::close() { emit disconnected(); }
 
+bool ConnectedDevice::identityConfirmed() const
+{
+    const QString reported = getReportedUniqueId();
+    return m_visible && !reported.isEmpty() && reported.toLower() == m_visible->uniqueId();
+}
+
 ConnectionType ConnectedDevice::getConnectionType() const
 {
     return m_device ? m_device->getConnectionType() : ConnectionType::None;

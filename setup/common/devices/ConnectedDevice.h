@@ -38,6 +38,12 @@ public:
 
     virtual void close();
     virtual QString getConnectionInfo() const { return QString(); }
+    // The unique id the unit itself reported after connecting (IDENTITY "Unique ID"); empty
+    // until it has.
+    virtual QString getReportedUniqueId() const { return QString(); }
+    // The unit answering is the one the visible device stands for: nothing that changes it
+    // (saving settings, a firmware update) is offered before this holds.
+    bool identityConfirmed() const;
     virtual void buildProductPages(KavoProductCard* card) = 0;
     QString getCurrentBuildIdentifierString() const override;
     QString getAvailableBuildIdentifierString() const override;

@@ -173,7 +173,10 @@ void KavoProductCard::onShowProductEasterEgg()
     box.addButton(QMessageBox::Close);
     QPushButton* force = box.addButton(tr("Force Update"), QMessageBox::ApplyRole);
     force->setIcon(box.style()->standardIcon(QStyle::SP_MessageBoxCritical));
-    force->setEnabled(m_compatibleHardware);
+    const bool confirmed = m_device && m_device->identityConfirmed();
+    if (m_compatibleHardware && !confirmed)
+        qWarning("KavoProductCard: the connected unit has not confirmed its unique id; no forced update");
+    force->setEnabled(m_compatibleHardware && confirmed);
     force->setObjectName(QStringLiteral("forceUpdateButton"));
     box.exec();
     if (box.clickedButton() == force)

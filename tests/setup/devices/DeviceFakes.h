@@ -93,7 +93,9 @@ public:
         card->addPage(page);
     }
     QString getConnectionInfo() const override { return QStringLiteral("127.0.0.1:9977"); }
+    QString getReportedUniqueId() const override { return reportedId; }
     int builds = 0;
+    QString reportedId = QStringLiteral("UNIT");
 };
 
 class FakeUpdater : public DeviceFirmwareUpdater {

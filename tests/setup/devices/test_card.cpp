@@ -471,6 +471,15 @@ TEST_F(Cards, TheDeviceInformationBoxOffersAForcedUpdateForCompatibleHardwareOnl
     potential->hardware = 0x0201;
     card = new KavoProductCard(visible.get(), &window);
     QSignalSpy forced(card.data(), &KavoProductCard::firmwareUpdateRequested);
+    // A unit that answers with another id (or none yet) is not offered the update.
+    for (const char* id : {"", "other-unit"}) {
+        last()->reportedId = QString::fromLatin1(id);
+        answerNextBox(true, &enabled);
+        QMetaObject::invokeMethod(card, "onShowProductEasterEgg");
+        EXPECT_FALSE(enabled) << id;
+    }
+    EXPECT_EQ(forced.count(), 0);
+    last()->reportedId = QStringLiteral("Unit");
     answerNextBox(true, &enabled);
     QMetaObject::invokeMethod(card, "onShowProductEasterEgg");
     EXPECT_TRUE(enabled);
