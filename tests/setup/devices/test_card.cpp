@@ -487,3 +487,16 @@ TEST_F(Cards, TheDeviceInformationBoxOffersAForcedUpdateForCompatibleHardwareOnl
     EXPECT_FALSE(forced.at(0).at(0).toBool());
     EXPECT_TRUE(waitDeleted(card)); // any update request closes the card
 }
+
+TEST_F(Cards, ACardLeftOpenGoesWithTheMainWindow)
+{
+    nextState = ConnectionState::Connected;
+    auto* card = new KavoProductCard(visible.get(), &window);
+    card->show();
+    last()->setState(ConnectionState::Interrupted);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return card->connectionLostDialog().isVisible(); }));
+    std::weak_ptr<ScriptedDevice> device = last();
+    visible.reset(); // the family holds the last reference to the visible device
+    // The window (and with it family, visible device, card and dialog) goes at the end of the case.
+    EXPECT_FALSE(device.expired());
+}
