@@ -401,6 +401,49 @@ TEST(EqualiserControl, CachedPictureAtDevicePixelsAndCurveColour)
     EXPECT_EQ(dialog->bandCount(), 0);
 }
 
+TEST(EqualiserBand, BadReportsShowSaneValuesAndSendNothing)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    graphtest::Equaliser eq(2);
+    for (int i = 0; i < 2; ++i) {
+        eq.band(i).stub("GetSupportedShapes", 0, {0x3Fu});
+        eq.band(i).stub("GetSupportedFrequencyRanges", 0, {0x0Fu});
+        eq.band(i).stub("GetFrequencyRange", 0, {4u});
+    }
+    eq.setBand(0, true, 3, nan, nan, 4000000000u);
+    eq.setBand(1, true, 4, 1e300, -1e300, 1000);
+    VeltrixAudioEqualiserBand odd(1), huge(2);
+    odd.setInterface(&eq.band(0));
+    huge.setInterface(&eq.band(1));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(odd.gainDial()->entry()->text(), "+0.0");
+    EXPECT_EQ(odd.gainDial()->knob()->knob()->value(), 625);
+    EXPECT_EQ(odd.frequencyDial()->entry()->text(), "4000000k0");
+    EXPECT_EQ(odd.frequencyDial()->knob()->knob()->value(), 0);
+    EXPECT_FALSE(odd.gainDial()->isHidden()) << "an unknown shape shows the gain dial";
+    EXPECT_TRUE(odd.qFactorDial()->isHidden());
+    EXPECT_FALSE(odd.shapeDropDown()->hasIcon());
+    EXPECT_EQ(huge.gainDial()->knob()->knob()->value(), 1250);
+    EXPECT_EQ(huge.qFactorDial()->knob()->knob()->value(), 0);
+    for (const char* set : {"SetEnabled", "SetShape", "SetFrequencyRange", "SetFrequency", "SetGain", "SetQFactor"})
+        EXPECT_EQ(eq.band(0).callCount(set) + eq.band(1).callCount(set), 0u) << set;
+
+    // The summary's curve stays inside its picture.
+    VeltrixEqualizerGraph graph;
+    graph.setInterface(&eq);
+    QCoreApplication::processEvents();
+    QVector<QPointF> points;
+    graph.generatePath(points, QRect(0, 0, 154, 74), 1, 8);
+    ASSERT_GT(points.size(), 2);
+    for (const QPointF& p : points) {
+        ASSERT_TRUE(std::isfinite(p.x()) && std::isfinite(p.y()));
+        EXPECT_TRUE(p.y() >= 0 && p.y() <= 74) << p.y();
+    }
+    graph.setInterface(nullptr);
+    odd.wrapper().setInterface(nullptr);
+    huge.wrapper().setInterface(nullptr);
+}
+
 TEST(EqualiserControl, UnboundClickOpensAnEmptyDialog)
 {
     VeltrixAudioEqualiserControl control("Mic 2");
