@@ -29,6 +29,14 @@ namespace {
 using Dial = VeltrixAudioEqualiserDial;
 using FrequencyDial = VeltrixAudioEqualiserFrequencyDial;
 
+// The frequency dial's signals carry typedef'd integers, known by name once registered.
+void registerFrequencyTypes()
+{
+    qRegisterMetaType<uint32_t>("uint32_t");
+    qRegisterMetaType<VynSwitcherVeltrixAudioEqualizerBandFrequencyRange>(
+        "VynSwitcherVeltrixAudioEqualizerBandFrequencyRange");
+}
+
 // Types a text into the entry and presses Return (the validator decides whether editing ends).
 void type(StyledLineEdit* entry, const QString& text)
 {
@@ -177,6 +185,7 @@ TEST(EqualiserFrequencyDial, KilohertzNotationBothWaysAndItsValidator)
 
 TEST(EqualiserFrequencyDial, TypedFrequencyIsSentAndTheEntryWaitsForTheReport)
 {
+    registerFrequencyTypes();
     FrequencyDial dial;
     dial.onValueChanged(999);
     EXPECT_EQ(dial.entry()->text(), "999");
@@ -192,6 +201,7 @@ TEST(EqualiserFrequencyDial, TypedFrequencyIsSentAndTheEntryWaitsForTheReport)
 
 TEST(EqualiserFrequencyDial, RangeRowOnlyWithTwoOrMoreRanges)
 {
+    registerFrequencyTypes();
     FrequencyDial one;
     one.addRanges(4);
     EXPECT_EQ(one.rangeRow(), nullptr);
