@@ -454,6 +454,28 @@ TEST(EqualiserBand, BadReportsShowSaneValuesAndSendNothing)
     huge.wrapper().setInterface(nullptr);
 }
 
+TEST(EqualiserBand, ShapeDropDownMenuOpensBelowThePill)
+{
+    BandShapeDropDown drop;
+    EXPECT_EQ(drop.size(), QSize(64, 22));
+    drop.addBandShapes(0x0C);
+    EXPECT_EQ(drop.menuShapes(), (QList<int>{4, 8}));
+    auto* positioner = drop.findChild<BandDropMenuPositioner*>();
+    ASSERT_NE(positioner, nullptr);
+    drop.move(30, 40);
+    drop.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&drop));
+    EXPECT_EQ(positioner->popupGlobalPosition(500), drop.mapToGlobal(QPoint(0, 24)));
+    qRegisterMetaType<VynSwitcherVeltrixAudioEqualizerBandShape>("VynSwitcherVeltrixAudioEqualizerBandShape");
+    QSignalSpy chosen(&drop, &BandShapeDropDown::shapeSelected);
+    drop.menu()->selectedItem(drop.menu()->getActionById(8));
+    ASSERT_EQ(chosen.count(), 1);
+    drop.onShapeChanged(8);
+    EXPECT_TRUE(drop.hasIcon());
+    drop.onShapeChanged(64);
+    EXPECT_FALSE(drop.hasIcon()) << "a shape without an icon shows none";
+}
+
 TEST(EqualiserControl, UnboundClickOpensAnEmptyDialog)
 {
     VeltrixAudioEqualiserControl control("Mic 2");
