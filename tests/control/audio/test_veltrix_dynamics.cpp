@@ -358,6 +358,13 @@ TEST(VeltrixDynamicsGraphView, RepaintsOnCurveChangesAndCachesItsBackground)
     const QImage before = grab.image();
     QTRY_VERIFY_WITH_TIMEOUT(audiotest::Grab(&g).image() != before, 2000);
     EXPECT_EQ(g.backgroundBuilds(), 1);
+    // Only a size change redraws the background.
+    g.setFixedSize(330, 350);
+    g.repaint();
+    EXPECT_EQ(g.backgroundBuilds(), 2);
+    EXPECT_EQ(g.background().size(), QSize(330, 350) * testRatio());
+    g.repaint();
+    EXPECT_EQ(g.backgroundBuilds(), 2);
     source.setInterface(nullptr);
 }
 
