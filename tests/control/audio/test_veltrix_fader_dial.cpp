@@ -1,0 +1,364 @@
+// The Veltrix strip fader (typed gains, peak readout and its colours, ticks, entry colours, level
+// vectors, held slider) and the dynamics dial (texts, validators, value extraction, range ends),
+// in the C locale and in a comma-decimal one.
+#include "AudioTestSupport.h"
+#include "ColourPalette.h"
+#include "OwnProcess.h"
+#include "VeltrixAudioDynamicsDial.h"
+#include "VeltrixAudioFader.h"
+
+#include <QSignalSpy>
+
+#include <clocale>
+#include <cmath>
+#include <limits>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const double kInf = std::numeric_limits<double>::infinity();
+
+struct FaderWindow {
+    FaderWindow()
+    {
+        fader.resize(fader.width(), 400);
+        fader.show();
+    }
+    VeltrixAudioFader fader;
+};
+
+QColor textColour(QWidget* w, QPalette::ColorRole role) { return w->palette().color(role); }
+
+TEST(VeltrixAudioFader, TypedGainsAreFixedUpIntoTheRange)
+{
+    const struct {
+        const char* typed;
+        const char* shown;
+        double sent;
+    } rows[] = {{"-120", "-inf", -kInf}, {"12", "+10.00", 10}, {"0", "+0.00", 0},       {"-100", "-100.00", -100},
+                {"-3.456", "-3.46", -3.46}, {"abc", "+0.00", 0}, {"-inf", "-inf", -kInf}, {"10", "+10.00", 10}};
+    FaderWindow w;
+    QSignalSpy gains(&w.fader, &VeltrixAudioFader::gainChanged);
+    for (const auto& r : rows) {
+        w.fader.gainEntry()->setText(QString::fromLatin1(r.typed));
+        w.fader.onFaderTextChanged();
+        EXPECT_EQ(w.fader.gainEntry()->text(), QString::fromLatin1(r.shown)) << r.typed;
+        ASSERT_FALSE(gains.isEmpty());
+        EXPECT_DOUBLE_EQ(gains.takeLast().at(0).toDouble(), r.sent) << r.typed;
+        EXPECT_DOUBLE_EQ(w.fader.slider()->value(), r.sent) << r.typed;
+    }
+}
+
+TEST(VeltrixAudioFader, PeakReadoutTextsAndColours)
+{
+    const struct {
+        double peak;
+        const char* text;
+        QColor colour;
+    } rows[] = {{-9, "-9.00", ColourPalette::kProgramRed},      {-8.5, "-8.50", ColourPalette::kProgramRed},
+                {-15, "-15.00", ColourPalette::kYellow},        {-19.99, "-19.99", ColourPalette::kYellow},
+                {-20, "-20.00", ColourPalette::kGrassGreen},    {-60, "-60.00", ColourPalette::kGrassGreen},
+                {-0.001, "-0.01", ColourPalette::kProgramRed},  {0, "0.00", ColourPalette::kProgramRed}};
+    FaderWindow w;
+    for (const auto& r : rows) {
+        w.fader.setVuLevels({-30, -30}, {r.peak, -70});
+        EXPECT_EQ(w.fader.peakReadout()->text(), QString::fromLatin1(r.text)) << r.peak;
+        EXPECT_EQ(textColour(w.fader.peakReadout(), QPalette::WindowText), r.colour) << r.peak;
+    }
+    // The larger of the two peaks counts; below -60 the readout empties and keeps its colour.
+    w.fader.setVuLevels({-30, -30}, {-70, -15});
+    EXPECT_EQ(w.fader.peakReadout()->text(), QStringLiteral("-15.00"));
+    w.fader.setVuLevels({-30, -30}, {-60.5, -61});
+    EXPECT_TRUE(w.fader.peakReadout()->text().isEmpty());
+    EXPECT_EQ(textColour(w.fader.peakReadout(), QPalette::WindowText), ColourPalette::kYellow);
+    // NaN peaks read as silence.
+    w.fader.setVuLevels({-30, -30}, {std::nan(""), std::nan("")});
+    EXPECT_TRUE(w.fader.peakReadout()->text().isEmpty());
+}
+
+TEST(VeltrixAudioFader, LongLevelVectorsChangeNothing)
+{
+    FaderWindow w;
+    w.fader.setVuLevels({-12, -14}, {-10, -11});
+    const double left = w.fader.meter()->left()->level();
+    const double right = w.fader.meter()->right()->level();
+    const QString text = w.fader.peakReadout()->text();
+    w.fader.setVuLevels({-3, -3, -3}, {-2, -2});
+    w.fader.setVuLevels({-3, -3}, {-2, -2, -2});
+    EXPECT_EQ(w.fader.peakReadout()->text(), text);
+    EXPECT_EQ(w.fader.meter()->left()->level(), left);
+    EXPECT_EQ(w.fader.meter()->right()->level(), right);
+    EXPECT_NEAR(left, -12, 1e-9);
+    EXPECT_NEAR(right, -14, 1e-9);
+}
+
+TEST(VeltrixAudioFader, ReportsNeverMoveAHeldSliderAndEntryColoursFollowTheHand)
+{
+    FaderWindow w;
+    QColor halfWhite(Qt::white);
+    halfWhite.setAlphaF(0.5);
+    EXPECT_EQ(w.fader.gainEntry()->text(), QStringLiteral("+0.00"));
+    EXPECT_EQ(textColour(w.fader.gainEntry(), QPalette::Text), halfWhite);
+
+    QSignalSpy gains(&w.fader, &VeltrixAudioFader::gainChanged);
+    w.fader.setGain(-6);
+    EXPECT_DOUBLE_EQ(w.fader.slider()->value(), -6);
+    EXPECT_EQ(w.fader.gainEntry()->text(), QStringLiteral("-6.00"));
+    w.fader.setGain(25); // out of the scale: the top
+    EXPECT_DOUBLE_EQ(w.fader.slider()->value(), 10);
+    w.fader.setGain(std::nan(""));
+    EXPECT_EQ(w.fader.slider()->value(), -kInf);
+    EXPECT_EQ(w.fader.gainEntry()->text(), QStringLiteral("-inf"));
+    EXPECT_TRUE(gains.isEmpty());
+
+    QSlider* s = w.fader.slider()->slider();
+    w.fader.setGain(0);
+    QTest::mousePress(s, Qt::LeftButton, Qt::NoModifier, s->rect().center());
+    ASSERT_TRUE(w.fader.slider()->isDown());
+    EXPECT_EQ(textColour(w.fader.gainEntry(), QPalette::Text), ColourPalette::kDawnOrange);
+    const double held = w.fader.slider()->value();
+    w.fader.setGain(-40);
+    EXPECT_EQ(w.fader.slider()->value(), held);
+    QTest::mouseRelease(s, Qt::LeftButton, Qt::NoModifier, s->rect().center());
+    EXPECT_EQ(textColour(w.fader.gainEntry(), QPalette::Text), ColourPalette::kFoggyGrey);
+    ASSERT_FALSE(gains.isEmpty());
+    EXPECT_DOUBLE_EQ(gains.last().at(0).toDouble(), held);
+}
+
+TEST(VeltrixAudioFader, TickPlacementAndLayout)
+{
+    FaderWindow w;
+    const int H = w.fader.height();
+    const int h9 = QFontMetrics(SwitcherFont(13, 1, false)).height();
+    const int h10 = QFontMetrics(SwitcherFont(12, 1, false)).height();
+    const int usable = H - 89;
+    const int r = qRound(h9 / 2.0);
+    VeltrixVUFaderConversion scale;
+    const int levels[] = {10, 0, -10, -20, -100};
+    ASSERT_EQ(w.fader.tickRects().size(), 5);
+    for (int i = 0; i < 5; ++i) {
+        const int top = int(std::trunc(usable - scale.toY(levels[i]) * usable / 100.0 + 42 - r - 2));
+        const int d = levels[i] == 0 ? qRound((h10 - h9) / 2.0) : 0;
+        const int h = levels[i] == 0 ? h10 : h9;
+        EXPECT_EQ(w.fader.tickRects()[i], QRect(QPoint(-13, top - d), QPoint(6, top - d + h - 1))) << levels[i];
+    }
+    // +10 dB sits at the meter's top, -100 dB at the bottom of the usable height.
+    EXPECT_EQ(w.fader.tickRects()[0].top(), 42 - r - 2);
+    EXPECT_EQ(w.fader.tickRects()[4].top(), usable + 42 - r - 2);
+    EXPECT_EQ(w.fader.width(), 77);
+    EXPECT_EQ(w.fader.meter()->geometry().topLeft(), QPoint(25, 42));
+    EXPECT_EQ(w.fader.meter()->geometry().bottom(), H - 35);
+    EXPECT_EQ(w.fader.gainEntry()->pos(), QPoint(6, H - 28));
+    EXPECT_EQ(w.fader.gainEntry()->size(), QSize(65, 22));
+    EXPECT_EQ(w.fader.slider()->slider()->geometry(), QRect(6, 21, 25, H - 47));
+    EXPECT_EQ(w.fader.peakReadout()->geometry(), QRect(0, 0, 77, 32));
+}
+
+TEST(VeltrixAudioFader, ReadoutAndClipLampsAskForAPeakReset)
+{
+    FaderWindow w;
+    QSignalSpy resets(&w.fader, &VeltrixAudioFader::resetPeak);
+    QTest::mouseClick(w.fader.peakReadout(), Qt::LeftButton);
+    EXPECT_EQ(resets.size(), 1);
+    emit w.fader.meter()->clipClicked();
+    EXPECT_EQ(resets.size(), 2);
+}
+
+// ---- the dynamics dial ---------------------------------------------------------------------------
+
+struct DialCase {
+    VeltrixAudioDynamicsDial::DynamicsDialType type;
+    double min, max, def;
+    const char* unit;
+};
+
+std::unique_ptr<VeltrixAudioDynamicsDial> makeDial(const DialCase& c,
+                                                   VeltrixAudioDynamicsDial::DynamicsDialSize size =
+                                                       VeltrixAudioDynamicsDial::Regular)
+{
+    auto d = std::make_unique<VeltrixAudioDynamicsDial>(nullptr, size, c.type, VeltrixAudioDial::Teal, c.unit);
+    const double positions = std::min(400.0, std::max(250.0, c.max - c.min));
+    d->setRange(c.min, c.max, 0, positions, c.def);
+    return d;
+}
+
+bool accepts(VeltrixAudioDynamicsDial& d, const char* text)
+{
+    QString t = QString::fromUtf8(text);
+    int pos = 0;
+    return d.validator()->validate(t, pos) == QValidator::Acceptable;
+}
+
+double typeInto(VeltrixAudioDynamicsDial& d, const QString& text)
+{
+    QSignalSpy values(&d, &VeltrixAudioDynamicsDial::valueChanged);
+    d.valueBox()->setText(text);
+    d.onValueEditChanged();
+    return values.isEmpty() ? std::nan("") : values.last().at(0).toDouble();
+}
+
+TEST(VeltrixDynamicsDial, CaptionsLayoutAndConversions)
+{
+    using D = VeltrixAudioDynamicsDial;
+    const struct {
+        D::DynamicsDialType type;
+        const char* caption;
+        bool linear;
+    } rows[] = {{D::Threshold, "Threshold", true}, {D::Range, "Range", true},     {D::ExpanderRatio, "Ratio", false},
+                {D::CompressorRatio, "Ratio", false}, {D::Attack, "Attack", false}, {D::Hold, "Hold", false},
+                {D::Release, "Release", false}};
+    for (const auto& r : rows) {
+        D dial(nullptr, D::Regular, r.type, VeltrixAudioDial::Teal, "");
+        EXPECT_EQ(dial.caption()->text(), QString::fromLatin1(r.caption));
+        EXPECT_EQ(dynamic_cast<const LinearConversion*>(dial.conversion()) != nullptr, r.linear) << r.caption;
+        EXPECT_EQ(dynamic_cast<const ExponentialConversion*>(dial.conversion()) != nullptr, !r.linear) << r.caption;
+        EXPECT_FALSE(dial.isActive());
+    }
+    D regular(nullptr, D::Regular, D::Threshold, VeltrixAudioDial::Teal, "dB");
+    D small(nullptr, D::Small, D::Attack, VeltrixAudioDial::Teal, "ms");
+    EXPECT_EQ(regular.size(), QSize(85, 110));
+    EXPECT_EQ(small.size(), QSize(85, 98));
+    EXPECT_EQ(regular.dial()->pos(), QPoint((85 - regular.dial()->width()) / 2, 19));
+    EXPECT_EQ(small.dial()->pos(), QPoint((85 - small.dial()->width()) / 2, 19));
+    EXPECT_EQ(regular.valueBox()->size(), QSize(49, 21));
+    EXPECT_EQ(regular.valueBox()->focusPolicy(), Qt::ClickFocus);
+    EXPECT_EQ(regular.unitText(), QStringLiteral("dB"));
+    EXPECT_EQ(D::layoutOf(7).width, 0); // unknown sizes read as zeros
+}
+
+TEST(VeltrixDynamicsDial, ValueTextsAndRangeEnds)
+{
+    using D = VeltrixAudioDynamicsDial;
+    const struct {
+        DialCase dial;
+        double value;
+        const char* text;
+        const char* low;
+        const char* high;
+    } rows[] = {
+        {{D::CompressorRatio, 1.2, 20, 2, ""}, 2, "2.0:1", "1.2:1", "20.0:1"},
+        {{D::ExpanderRatio, 1.1, 3, 1.1, ""}, 1.1, "1:1.1", "1:1.1", "1:3.0"},
+        {{D::Threshold, -50, 0, -15, "dB"}, -15, "-15.0", "-50.0", "0.0"},
+        {{D::Release, 50, 4000, 93, "ms"}, 93, "93", "50", "4s"},
+        {{D::Attack, 0.7, 100, 1.4, "ms"}, 0.7, "0.7", "0.7", "100"},
+        {{D::Attack, 0.7, 30, 1.4, "ms"}, 1.4, "1.4", "0.7", "30"},
+        {{D::Hold, 0, 4000, 0, "ms"}, 0, "0.0", "0.0", "4s"},
+        {{D::Range, 0, 60, 18, ""}, 18, "18", "0.0", "60"},
+    };
+    for (const auto& r : rows) {
+        auto d = makeDial(r.dial);
+        d->setValue(r.value);
+        EXPECT_EQ(d->valueBox()->text(), QString::fromLatin1(r.text)) << r.text;
+        EXPECT_EQ(d->lowRangeText(), QString::fromLatin1(r.low)) << r.text;
+        EXPECT_EQ(d->highRangeText(), QString::fromLatin1(r.high)) << r.text;
+    }
+}
+
+TEST(VeltrixDynamicsDial, TypedValuesExtractionAndClamping)
+{
+    using D = VeltrixAudioDynamicsDial;
+    const struct {
+        DialCase dial;
+        const char* typed;
+        const char* extracted; // null: no number found
+        double sent;
+    } rows[] = {
+        {{D::CompressorRatio, 1.2, 20, 2, ""}, "4:1", "4", 4},
+        {{D::CompressorRatio, 1.2, 20, 2, ""}, "4", "4", 4},
+        {{D::CompressorRatio, 1.2, 20, 2, ""}, "2.5:1", "2.5", 2.5},
+        {{D::CompressorRatio, 1.2, 20, 2, ""}, "40:1", "40", 20},
+        {{D::ExpanderRatio, 1.1, 3, 1.1, ""}, "1:2.5", "2.5", 2.5},
+        {{D::ExpanderRatio, 1.1, 3, 1.1, ""}, "2", "2", 2},
+        {{D::ExpanderRatio, 1.1, 3, 1.1, ""}, "1:9", "9", 3},
+        {{D::Threshold, -50, 0, -15, "dB"}, "-20", "-20", -20},
+        {{D::Threshold, -50, 0, -15, "dB"}, "-80", "-80", -50},
+        {{D::Threshold, -50, 0, -15, "dB"}, "abc", nullptr, 0},
+        {{D::Attack, 0.7, 100, 1.4, "ms"}, "xyz", nullptr, 0.7},
+        {{D::Release, 50, 4000, 93, "ms"}, "5000", "5000", 4000},
+    };
+    for (const auto& r : rows) {
+        auto d = makeDial(r.dial);
+        const QString extracted = d->extractValueFromString(QString::fromLatin1(r.typed));
+        if (r.extracted)
+            EXPECT_EQ(extracted, QString::fromLatin1(r.extracted)) << r.typed;
+        else
+            EXPECT_TRUE(extracted.isNull()) << r.typed;
+        EXPECT_NEAR(typeInto(*d, QString::fromLatin1(r.typed)), r.sent, 1e-9) << r.typed;
+        EXPECT_NEAR(d->getValue(), r.sent, 1e-9) << r.typed;
+    }
+}
+
+TEST(VeltrixDynamicsDial, ValidatorsPerKind)
+{
+    using D = VeltrixAudioDynamicsDial;
+    auto comp = makeDial({D::CompressorRatio, 1.2, 20, 2, ""});
+    auto exp = makeDial({D::ExpanderRatio, 1.1, 3, 1.1, ""});
+    auto thr = makeDial({D::Threshold, -50, 0, -15, "dB"});
+    const struct {
+        VeltrixAudioDynamicsDial* dial;
+        const char* text;
+        bool ok;
+    } rows[] = {{comp.get(), "4:1", true},  {comp.get(), "4.5:1", true}, {comp.get(), "4", true},
+                {comp.get(), "1:4", false}, {comp.get(), "4:2", false},  {exp.get(), "1:2.5", true},
+                {exp.get(), "2.5", true},   {exp.get(), "2.5:1", false}, {thr.get(), "-12.5", true},
+                {thr.get(), "1:2", false},  {thr.get(), "2,5", false},   {thr.get(), "abc", false}};
+    for (const auto& r : rows)
+        EXPECT_EQ(accepts(*r.dial, r.text), r.ok) << r.text;
+}
+
+TEST(VeltrixDynamicsDial, PositionsAndActivity)
+{
+    using D = VeltrixAudioDynamicsDial;
+    auto hold = makeDial({D::Hold, 0, 4000, 0, "ms"});
+    auto thr = makeDial({D::Threshold, -50, 0, -15, "dB"});
+    EXPECT_EQ(hold->dial()->knob()->maximum() - hold->dial()->knob()->minimum(), 1600);
+    EXPECT_EQ(thr->dial()->knob()->maximum() - thr->dial()->knob()->minimum(), 1000);
+    thr->setActive(true);
+    EXPECT_TRUE(thr->isActive());
+    EXPECT_TRUE(thr->dial()->isActive());
+    thr->setActive(false);
+    EXPECT_FALSE(thr->dial()->isActive());
+}
+
+TEST(VeltrixDynamicsDial, CommaLocale)
+{
+    const QByteArray locPath = qgetenv("LOCPATH");
+    const QByteArray lcAll = qgetenv("LC_ALL");
+    qputenv("LOCPATH", IXOR_TEST_LOCALE_DIR);
+    qputenv("LC_ALL", "de_DE.UTF-8");
+    testsupport::inItsOwnProcess([] {
+        using D = VeltrixAudioDynamicsDial;
+        ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr) << "no comma locale in " IXOR_TEST_LOCALE_DIR;
+        ASSERT_EQ(QLocale().decimalPoint(), QLatin1Char(','));
+        auto exp = makeDial({D::ExpanderRatio, 1.1, 3, 1.1, ""});
+        auto comp = makeDial({D::CompressorRatio, 1.2, 20, 2, ""});
+        auto rel = makeDial({D::Release, 50, 4000, 93, "ms"});
+        EXPECT_TRUE(accepts(*exp, "2,5"));
+        EXPECT_FALSE(accepts(*exp, "2.5"));
+        EXPECT_TRUE(accepts(*exp, "1:2,5"));
+        EXPECT_TRUE(accepts(*comp, "2,5:1"));
+        EXPECT_FALSE(accepts(*comp, "2.5:1"));
+        EXPECT_EQ(exp->valueBox()->text(), QStringLiteral("1:1,1"));
+        EXPECT_EQ(comp->valueBox()->text(), QStringLiteral("2,0:1"));
+        EXPECT_NEAR(typeInto(*exp, QStringLiteral("1:2,5")), 2.5, 1e-9);
+        EXPECT_NEAR(typeInto(*comp, QStringLiteral("4,5:1")), 4.5, 1e-9);
+        EXPECT_EQ(rel->highRangeText(), QStringLiteral("4s"));
+        rel->setValue(1.5);
+        EXPECT_EQ(rel->lowRangeText(), QStringLiteral("50"));
+    });
+    locPath.isNull() ? qunsetenv("LOCPATH") : qputenv("LOCPATH", locPath);
+    lcAll.isNull() ? qunsetenv("LC_ALL") : qputenv("LC_ALL", lcAll);
+}
+
+TEST(VeltrixDynamicsDial, PaintsAtBothRatios)
+{
+    using D = VeltrixAudioDynamicsDial;
+    auto d = makeDial({D::Hold, 0, 4000, 0, "ms"}, D::Small);
+    d->show();
+    const audiotest::Grab g(d.get());
+    EXPECT_EQ(g.image().size(), d->size() * testRatio());
+    EXPECT_EQ(g.at(1, 1), ColourPalette::kThunderstormGrey);
+}
+
+} // namespace
