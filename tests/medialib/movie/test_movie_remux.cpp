@@ -36,6 +36,8 @@ struct Row {
     const char* tag;
     const char* fieldOrderText; // ffprobe's field_order, or null
     bool audioPayloadsEqual;    // packet for packet (compressed audio)
+    const char* colour;         // ffprobe's color_primaries
+    const char* input = "testsrc2=size=320x240:rate=25:duration=2";
 };
 
 std::shared_ptr<MediaStream> clipStream(const std::string& folder, uint32_t container)
@@ -105,7 +107,7 @@ TEST_P(MovieRemux, MatchesTheSourceInFfprobeAndFfmpeg)
     ASSERT_TRUE(dir.isValid());
     const std::string folder = dir.path().toStdString();
     const std::string src = folder + "/source." + r.sourceExt;
-    QStringList args = {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=2"};
+    QStringList args = {"-v", "error", "-y", "-f", "lavfi", "-i", r.input};
     if (r.audio)
         args << "-f" << "lavfi" << "-i" << "sine=frequency=440:sample_rate=48000:duration=2";
     args << r.make << QString::fromStdString(src);
@@ -193,6 +195,7 @@ TEST_P(MovieRemux, MatchesTheSourceInFfprobeAndFfmpeg)
     if (r.fieldOrderText) {
         EXPECT_NE(streams.find(std::string("field_order=") + r.fieldOrderText), std::string::npos) << streams;
     }
+    EXPECT_NE(streams.find(std::string("color_primaries=") + r.colour), std::string::npos) << streams;
     EXPECT_NE(streams.find("TAG:timecode=01:00:00:00"), std::string::npos) << streams;
     EXPECT_NE(streams.find("TAG:com.apple.proapps.reel=Reel7"), std::string::npos) << streams;
     EXPECT_NE(streams.find("TAG:com.apple.proapps.scene=Scene 4"), std::string::npos) << streams;
@@ -205,20 +208,24 @@ TEST_P(MovieRemux, MatchesTheSourceInFfprobeAndFfmpeg)
 
 const Row kRows[] = {
     {"ProResHQ_pcm16le", {"-ac", "2", "-c:v", "prores_ks", "-profile:v", "3", "-c:a", "pcm_s16le"}, "mov",
-     ClipFormat::MOV, ImageFormat::PRORES422HQ, 1, AudioFormat::pcm16bit, false, "apch", "progressive", false},
+     ClipFormat::MOV, ImageFormat::PRORES422HQ, 1, AudioFormat::pcm16bit, false, "apch", "progressive", false, "bt709"},
     {"ProRes422_pcm24be", {"-ac", "2", "-c:v", "prores_ks", "-profile:v", "2", "-c:a", "pcm_s24be"}, "mov",
-     ClipFormat::MOV, ImageFormat::PRORES422, 1, AudioFormat::pcm24bit, true, "apcn", nullptr, false},
+     ClipFormat::MOV, ImageFormat::PRORES422, 1, AudioFormat::pcm24bit, true, "apcn", nullptr, false, "bt709"},
     {"ProResLT_pcm16be", {"-ac", "2", "-c:v", "prores_ks", "-profile:v", "1", "-c:a", "pcm_s16be"}, "mov",
-     ClipFormat::MOV, ImageFormat::PRORES422LT, 1, AudioFormat::pcm16bit, true, "apcs", nullptr, false},
+     ClipFormat::MOV, ImageFormat::PRORES422LT, 1, AudioFormat::pcm16bit, true, "apcs", nullptr, false, "bt709"},
     {"ProRes4444_pcm24le_6ch", {"-ac", "6", "-c:v", "prores_ks", "-profile:v", "4", "-c:a", "pcm_s24le"}, "mov",
-     ClipFormat::MOV, ImageFormat::PRORES4444, 1, AudioFormat::pcm24bit, false, "ap4h", nullptr, false},
+     ClipFormat::MOV, ImageFormat::PRORES4444, 1, AudioFormat::pcm24bit, false, "ap4h", nullptr, false, "bt709"},
     {"H264_bframes_aac",
      {"-ac", "2", "-c:v", "libx264", "-bf", "2", "-g", "12", "-x264-params", "open-gop=1", "-pix_fmt", "yuv420p",
       "-c:a", "aac", "-b:a", "128k"},
-     "mp4", ClipFormat::MP4, ImageFormat::H264, 1, AudioFormat::AAC, false, "avc1", nullptr, true},
+     "mp4", ClipFormat::MP4, ImageFormat::H264, 1, AudioFormat::AAC, false, "avc1", nullptr, true, "bt709"},
     {"HEVC_hvc1",
      {"-c:v", "libx265", "-x265-params", "log-level=error", "-tag:v", "hvc1", "-pix_fmt", "yuv420p"}, "mp4",
-     ClipFormat::MP4, ImageFormat::HEVC, 1, 0, false, "hvc1", nullptr, false},
+     ClipFormat::MP4, ImageFormat::HEVC, 1, 0, false, "hvc1", nullptr, false, "bt709"},
+    {"V210_interlaced_576", {"-vf", "setfield=tff", "-c:v", "v210"}, "mov", ClipFormat::MOV, ImageFormat::YUV10Bit, 2,
+     0, false, "v210", "tb", false, "bt470bg", "testsrc2=size=720x576:rate=25:duration=0.32"},
+    {"DVCPRO50_576", {"-vf", "setfield=bff", "-c:v", "dvvideo", "-pix_fmt", "yuv422p"}, "mov", ClipFormat::MOV,
+     ImageFormat::DVCPRO, 3, 0, false, "dv5p", nullptr, false, "bt470bg", "testsrc2=size=720x576:rate=25:duration=0.4"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Codecs, MovieRemux, ::testing::ValuesIn(kRows),
