@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 using namespace MediaLib;
@@ -36,7 +37,7 @@ struct Row {
     const char* tag;
     const char* fieldOrderText; // ffprobe's field_order, or null
     bool audioPayloadsEqual;    // packet for packet (compressed audio)
-    const char* colour;         // ffprobe's color_primaries
+    const char* colour;         // the 'colr' payload in hex
     const char* input = "testsrc2=size=320x240:rate=25:duration=2";
 };
 
@@ -105,6 +106,7 @@ TEST_P(MovieRemux, MatchesTheSourceInFfprobeAndFfmpeg)
     const Row& r = GetParam();
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
+    dir.setAutoRemove(!std::getenv("MOVIE_TEST_KEEP"));
     const std::string folder = dir.path().toStdString();
     const std::string src = folder + "/source." + r.sourceExt;
     QStringList args = {"-v", "error", "-y", "-f", "lavfi", "-i", r.input};
@@ -195,7 +197,21 @@ TEST_P(MovieRemux, MatchesTheSourceInFfprobeAndFfmpeg)
     if (r.fieldOrderText) {
         EXPECT_NE(streams.find(std::string("field_order=") + r.fieldOrderText), std::string::npos) << streams;
     }
-    EXPECT_NE(streams.find(std::string("color_primaries=") + r.colour), std::string::npos) << streams;
+    // ffprobe reports the colour of the bitstream where it has one, so the atom is read here.
+    {
+        std::ifstream in(out, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        size_t at = bytes.find("colr");
+        ASSERT_NE(at, std::string::npos);
+        const size_t size = (uint8_t(bytes[at - 2]) << 8 | uint8_t(bytes[at - 1])) - 8;
+        std::string hex;
+        for (size_t i = 0; i < size && at + 4 + i < bytes.size(); ++i) {
+            char b[3];
+            std::snprintf(b, sizeof(b), "%02x", uint8_t(bytes[at + 4 + i]));
+            hex += b;
+        }
+        EXPECT_EQ(hex, r.colour);
+    }
     EXPECT_NE(streams.find("TAG:timecode=01:00:00:00"), std::string::npos) << streams;
     EXPECT_NE(streams.find("TAG:com.apple.proapps.reel=Reel7"), std::string::npos) << streams;
     EXPECT_NE(streams.find("TAG:com.apple.proapps.scene=Scene 4"), std::string::npos) << streams;
@@ -208,24 +224,24 @@ TEST_P(MovieRemux, MatchesTheSourceInFfprobeAndFfmpeg)
 
 const Row kRows[] = {
     {"ProResHQ_pcm16le", {"-ac", "2", "-c:v", "prores_ks", "-profile:v", "3", "-c:a", "pcm_s16le"}, "mov",
-     ClipFormat::MOV, ImageFormat::PRORES422HQ, 1, AudioFormat::pcm16bit, false, "apch", "progressive", false, "bt709"},
+     ClipFormat::MOV, ImageFormat::PRORES422HQ, 1, AudioFormat::pcm16bit, false, "apch", "progressive", false, "6e636c63000100010001"},
     {"ProRes422_pcm24be", {"-ac", "2", "-c:v", "prores_ks", "-profile:v", "2", "-c:a", "pcm_s24be"}, "mov",
-     ClipFormat::MOV, ImageFormat::PRORES422, 1, AudioFormat::pcm24bit, true, "apcn", nullptr, false, "bt709"},
+     ClipFormat::MOV, ImageFormat::PRORES422, 1, AudioFormat::pcm24bit, true, "apcn", nullptr, false, "6e636c63000100010001"},
     {"ProResLT_pcm16be", {"-ac", "2", "-c:v", "prores_ks", "-profile:v", "1", "-c:a", "pcm_s16be"}, "mov",
-     ClipFormat::MOV, ImageFormat::PRORES422LT, 1, AudioFormat::pcm16bit, true, "apcs", nullptr, false, "bt709"},
+     ClipFormat::MOV, ImageFormat::PRORES422LT, 1, AudioFormat::pcm16bit, true, "apcs", nullptr, false, "6e636c63000100010001"},
     {"ProRes4444_pcm24le_6ch", {"-ac", "6", "-c:v", "prores_ks", "-profile:v", "4", "-c:a", "pcm_s24le"}, "mov",
-     ClipFormat::MOV, ImageFormat::PRORES4444, 1, AudioFormat::pcm24bit, false, "ap4h", nullptr, false, "bt709"},
+     ClipFormat::MOV, ImageFormat::PRORES4444, 1, AudioFormat::pcm24bit, false, "ap4h", nullptr, false, "6e636c63000100010001"},
     {"H264_bframes_aac",
      {"-ac", "2", "-c:v", "libx264", "-bf", "2", "-g", "12", "-x264-params", "open-gop=1", "-pix_fmt", "yuv420p",
       "-c:a", "aac", "-b:a", "128k"},
-     "mp4", ClipFormat::MP4, ImageFormat::H264, 1, AudioFormat::AAC, false, "avc1", nullptr, true, "bt709"},
+     "mp4", ClipFormat::MP4, ImageFormat::H264, 1, AudioFormat::AAC, false, "avc1", nullptr, true, "6e636c7800010001000100"},
     {"HEVC_hvc1",
      {"-c:v", "libx265", "-x265-params", "log-level=error", "-tag:v", "hvc1", "-pix_fmt", "yuv420p"}, "mp4",
-     ClipFormat::MP4, ImageFormat::HEVC, 1, 0, false, "hvc1", nullptr, false, "bt709"},
+     ClipFormat::MP4, ImageFormat::HEVC, 1, 0, false, "hvc1", nullptr, false, "6e636c7800010001000100"},
     {"V210_interlaced_576", {"-vf", "setfield=tff", "-c:v", "v210"}, "mov", ClipFormat::MOV, ImageFormat::YUV10Bit, 2,
-     0, false, "v210", "tb", false, "bt470bg", "testsrc2=size=720x576:rate=25:duration=0.32"},
+     0, false, "v210", "tb", false, "6e636c63000500010006", "testsrc2=size=720x576:rate=25:duration=0.32"},
     {"DVCPRO50_576", {"-vf", "setfield=bff", "-c:v", "dvvideo", "-pix_fmt", "yuv422p"}, "mov", ClipFormat::MOV,
-     ImageFormat::DVCPRO, 3, 0, false, "dv5p", nullptr, false, "bt470bg", "testsrc2=size=720x576:rate=25:duration=0.4"},
+     ImageFormat::DVCPRO, 3, 0, false, "dv5p", nullptr, false, "6e636c63000500010006", "testsrc2=size=720x576:rate=25:duration=0.4"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Codecs, MovieRemux, ::testing::ValuesIn(kRows),
