@@ -81,13 +81,19 @@ void putXmp(const std::string& path, const MetaDataStore& store)
     XmpFilePtr f = xmp_files_new();
     if (!f)
         return;
-    if (xmp_files_open(f, path.c_str(), XMP_OPEN_FORUPDATE)) {
+    if (xmp_files_open(f, path.c_str(), XmpOpenFileOptions(XMP_OPEN_FORUPDATE | XMP_OPEN_ONLYXMP))) {
         XmpPtr meta = xmp_new_empty();
-        if (meta && store.getAsXMP(meta) && xmp_files_can_put_xmp(f, meta))
-            xmp_files_put_xmp(f, meta);
+        bool put = meta && store.getAsXMP(meta);
+        put = put && xmp_files_can_put_xmp(f, meta) && xmp_files_put_xmp(f, meta);
+        if (!put)
+            logLine("FileWriterISOBaseMedia: no XMP packet was put into %s (error %d)", path.c_str(), xmp_get_error());
         if (meta)
             xmp_free(meta);
-        xmp_files_close(f, XMP_CLOSE_SAFEUPDATE);
+        if (!xmp_files_close(f, XMP_CLOSE_NOOPTION))
+            logLine("FileWriterISOBaseMedia: %s could not be updated with its XMP (error %d)", path.c_str(),
+                    xmp_get_error());
+    } else {
+        logLine("FileWriterISOBaseMedia: %s cannot be opened for its XMP (error %d)", path.c_str(), xmp_get_error());
     }
     xmp_files_free(f);
 }

@@ -3,6 +3,7 @@
 // reported (22 for a full disk, 31 otherwise) and leave the last complete header, bad items
 // are refused without harming the file, and the XMP packet is readable after finishing.
 #include "FileWriterMov.h"
+#include "MediaLog.h"
 #include "MediaMetaData.h"
 #include "MediaStream.h"
 #include "MovieTestSupport.h"
@@ -113,7 +114,11 @@ std::string decodeErrors(const std::string& path)
 
 class MovieRecording : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { FileWriterMov::registerWriters(); }
+    static void SetUpTestSuite()
+    {
+        FileWriterMov::registerWriters();
+        MediaLib::setLogger([](const char* text) { std::fprintf(stderr, "%s\n", text); });
+    }
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
