@@ -25,6 +25,7 @@
 #include <cerrno>
 #include <chrono>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 using namespace MediaLib;
@@ -82,6 +83,12 @@ std::shared_ptr<MediaStream> clipStream(const std::string& folder)
 }
 
 std::string outPath(const std::string& folder) { return folder + "/take.mov"; }
+
+std::string readAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
 
 // Items of both tracks in decode order; stops at the first error and returns it.
 Errors::Error feed(FileWriter& w, movietest::Demuxed& d, size_t maxVideo = SIZE_MAX)
@@ -391,5 +398,96 @@ TEST_F(MovieRecording, TheXmpPacketIsReadableAndLeavesTheMediaAlone)
               movietest::payloads(movietest::framemd5(s.path, "0:v")));
     EXPECT_EQ(decodeErrors(out), "");
 }
+
+} // namespace
+
+namespace {
+
+// H.264 into MP4 with AAC that arrives in ADTS frames, with and without a CRC.
+class MovieAdts : public MovieRecording, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(MovieAdts, AacIsStoredWithoutItsAdtsHeaders)
+{
+    const bool crc = GetParam();
+    const std::string video = folder + "/v.mp4";
+    const std::string audio = folder + "/a.aac";
+    ASSERT_EQ(runTool("ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=1",
+                                 "-c:v", "libx264", "-bf", "2", "-pix_fmt", "yuv420p", QString::fromStdString(video)})
+                  .exitCode,
+              0);
+    ASSERT_EQ(runTool("ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "sine=frequency=300:sample_rate=48000:duration=1",
+                                 "-ac", "2", "-c:a", "aac", "-f", "adts", QString::fromStdString(audio)})
+                  .exitCode,
+              0);
+    ClipFormat f;
+    f.container = ClipFormat::MP4;
+    f.image.type = ImageFormat::H264;
+    f.audio.type = AudioFormat::AAC;
+    f.audio.channels = 2;
+    f.audio.sampleRate = 48000;
+    movietest::Demuxed v = movietest::demux(video, f);
+    movietest::Demuxed a = movietest::demux(audio, f);
+    ASSERT_TRUE(v.ok && a.ok);
+    f.frameDuration = v.frameDuration;
+    f.frameDurationScale = v.frameScale;
+    f.image.width = uint32_t(v.width);
+    f.image.height = uint32_t(v.height);
+    for (auto& m : v.video)
+        m.format = f;
+    for (auto& m : a.audio) {
+        m.format = f;
+        auto b = m.getData(0);
+        ASSERT_GE(b->size, 7u);
+        ASSERT_EQ(b->data[0], 0xFF);
+        if (crc) {
+            // protection_absent 0: two CRC bytes behind the 7-byte header.
+            auto n = MallocBuffer::alloc(b->size + 2);
+            std::memcpy(n->data, b->data, 7);
+            n->data[1] &= 0xFE;
+            n->data[7] = 0x12;
+            n->data[8] = 0x34;
+            std::memcpy(n->data + 9, b->data + 7, b->size - 7);
+            m.setData(n);
+        }
+    }
+    v.audio = a.audio;
+    auto stream = std::make_shared<MediaStream>(clipStream(folder)->getMetaData());
+    stream->getMetaData()->setValue<unsigned>(L"MediaLib:videoContainer", ClipFormat::MP4);
+    GenericCodecDescriptor cd;
+    cd.data = MallocBuffer::alloc(v.videoConfig.size());
+    std::memcpy(cd.data->data, v.videoConfig.data(), v.videoConfig.size());
+    stream->setCodecParameters(ImageFormat::H264, cd);
+    auto w = writer(f);
+    ASSERT_EQ(w->open(stream), 0u);
+    ASSERT_EQ(feed(*w, v), 0u);
+    ASSERT_EQ(w->close(), 0u);
+    const std::string out = folder + "/take.mp4";
+    // The raw AAC frames of the ADTS stream, as ffmpeg's own header removal gives them.
+    auto raw = runTool("ffmpeg", {"-v", "error", "-i", QString::fromStdString(audio), "-c", "copy", "-bsf:a",
+                                  "aac_adtstoasc", "-f", "framemd5", "-"});
+    std::vector<std::string> lines;
+    std::istringstream in(raw.out);
+    for (std::string l; std::getline(in, l);)
+        if (!l.empty() && l[0] != '#')
+            lines.push_back(l);
+    ASSERT_FALSE(lines.empty());
+    auto ours = movietest::payloads(movietest::framemd5(out, "0:a"));
+    auto theirs = movietest::payloads(lines);
+    // Every frame is in the file; the edit ends with the movie, counted in whole video frames,
+    // so a player leaves out the sound of the last part-frame.
+    auto count = runTool("ffprobe", {"-v", "error", "-select_streams", "a", "-show_entries", "stream=nb_frames", "-of",
+                                     "csv=p=0", QString::fromStdString(out)});
+    EXPECT_EQ(std::atoi(count.out.c_str()), int(theirs.size()));
+    EXPECT_GE(ours.size() + 1, theirs.size());
+    for (size_t i = 0; i < std::min(ours.size(), theirs.size()); ++i)
+        EXPECT_EQ(ours[i], theirs[i]) << i;
+    std::string bytes = readAll(out);
+    // ISO brands for H.264 and the AAC LC stereo 48 kHz configuration 11 90.
+    EXPECT_EQ(bytes.substr(4, 24), std::string("ftypisom\0\0\0\1iso4avc1isom", 24));
+    EXPECT_NE(bytes.find(std::string("\x05\x80\x80\x80\x02\x11\x90", 7)), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Crc, MovieAdts, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "WithCrc" : "WithoutCrc"; });
 
 } // namespace
