@@ -81,7 +81,13 @@ void putXmp(const std::string& path, const MetaDataStore& store)
     XmpFilePtr f = xmp_files_new();
     if (!f)
         return;
-    if (xmp_files_open(f, path.c_str(), XmpOpenFileOptions(XMP_OPEN_FORUPDATE | XMP_OPEN_ONLYXMP))) {
+    if (xmp_files_open(f, path.c_str(), XMP_OPEN_FORUPDATE)) {
+        // The handler reads what the file holds first; it updates only what it has read.
+        XmpPtr existing = xmp_new_empty();
+        if (existing) {
+            xmp_files_get_xmp(f, existing);
+            xmp_free(existing);
+        }
         XmpPtr meta = xmp_new_empty();
         bool put = meta && store.getAsXMP(meta);
         put = put && xmp_files_can_put_xmp(f, meta) && xmp_files_put_xmp(f, meta);

@@ -79,6 +79,10 @@ std::shared_ptr<MediaStream> clipStream(const std::string& folder)
     store->setValue<std::wstring>(L"xmpDM:tapeName", L"Reel9");
     store->setValue<std::wstring>(L"dc:description[1]", L"Second take, fine");
     store->setInTimeCodeWithTc(Vyn::Util::CTimeCode::FromNumbers(Vyn::Util::tcf25, 10, 0, 0, 0));
+    store->setValue<std::wstring>(L"MediaLib:videoFrameDuration", L"1");
+    store->setValue<std::wstring>(L"MediaLib:videoFrameDurationScale", L"25");
+    store->setValue<std::wstring>(L"MediaLib:imageWidth", L"320");
+    store->setValue<std::wstring>(L"MediaLib:imageHeight", L"240");
     return std::make_shared<MediaStream>(store);
 }
 
@@ -485,6 +489,8 @@ TEST_P(MovieAdts, AacIsStoredWithoutItsAdtsHeaders)
     // ISO brands for H.264 and the AAC LC stereo 48 kHz configuration 11 90.
     EXPECT_EQ(bytes.substr(4, 24), std::string("ftypisom\0\0\0\1iso4avc1isom", 24));
     EXPECT_NE(bytes.find(std::string("\x05\x80\x80\x80\x02\x11\x90", 7)), std::string::npos);
+    auto exif = runTool("exiftool", {"-XMP:all", "-s", QString::fromStdString(out)});
+    EXPECT_NE(exif.out.find("Reel9"), std::string::npos) << exif.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(Crc, MovieAdts, ::testing::Values(false, true),
