@@ -905,13 +905,22 @@ void QTMovieWriter::commitMediaEdit(TrackRecord* t, unsigned largestSegment)
 
 void QTMovieWriter::finaliseDurations()
 {
-    uint64_t L = 0;
+    // The one-second timecode sample does not lengthen a shorter movie: the movie lasts as long
+    // as its media, and only a movie of timecode alone takes the timecode's length.
+    uint64_t L = 0, timecodeOnly = 0;
     for (TrackBlock* b = &mFirstTracks; b; b = b->next)
         for (unsigned i = 0; i < b->count; ++i) {
             TrackRecord* t = &b->tracks[i];
-            if (t->mediaTimeScale)
-                L = std::max<uint64_t>(L, t->trackDuration * mTimeScale / t->mediaTimeScale);
+            if (!t->mediaTimeScale)
+                continue;
+            uint64_t d = t->trackDuration * mTimeScale / t->mediaTimeScale;
+            if (t->kind == 2)
+                timecodeOnly = std::max(timecodeOnly, d);
+            else
+                L = std::max(L, d);
         }
+    if (L == 0)
+        L = timecodeOnly;
     for (TrackBlock* b = &mFirstTracks; b; b = b->next)
         for (unsigned i = 0; i < b->count; ++i) {
             TrackRecord* t = &b->tracks[i];

@@ -216,6 +216,21 @@ TEST_P(MovieRemux, MatchesTheSourceInFfprobeAndFfmpeg)
     EXPECT_NE(streams.find("TAG:com.apple.proapps.reel=Reel7"), std::string::npos) << streams;
     EXPECT_NE(streams.find("TAG:com.apple.proapps.scene=Scene 4"), std::string::npos) << streams;
 
+    // mediainfo agrees on the format, the frame count and the duration.
+    auto info = [](const std::string& p) {
+        return runTool("mediainfo", {"--Inform=Video;%Format%|%FrameCount%|%Duration%", QString::fromStdString(p)}).out;
+    };
+    const std::string ourInfo = info(out);
+    EXPECT_FALSE(ourInfo.empty());
+    EXPECT_EQ(ourInfo.substr(0, ourInfo.find('|', ourInfo.find('|') + 1)),
+              info(src).substr(0, info(src).find('|', info(src).find('|') + 1)));
+    const double ourDuration = std::atof(ourInfo.substr(ourInfo.rfind('|') + 1).c_str());
+    const std::string theirInfo = info(src);
+    const double theirDuration = std::atof(theirInfo.substr(theirInfo.rfind('|') + 1).c_str());
+    // The video ends with the movie: longer sound may lengthen its last frame a little.
+    EXPECT_GE(ourDuration + 1, theirDuration);
+    EXPECT_LE(ourDuration, theirDuration + 100);
+
     // Every frame decodes.
     auto decoded = runTool("ffmpeg", {"-v", "error", "-i", QString::fromStdString(out), "-map", "0:v", "-f", "null", "-"});
     EXPECT_EQ(decoded.exitCode, 0);
