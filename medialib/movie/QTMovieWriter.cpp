@@ -101,9 +101,8 @@ void QTMovieWriter::setPreferredFileIoSize(size_t size)
 
 void QTMovieWriter::setBufferedSampleCount(size_t n)
 {
-    if (n < mQueued)
-        throw std::invalid_argument("Proposed vector size smaller than oustanding sample count");
-    if (n == mQueued && n > 0)
+    // Never below the queued entries: they are written first.
+    if (n <= mQueued && mQueued > 0)
         flushMediaData(true);
     n = std::max<size_t>(1, std::min<size_t>(n, IOV_MAX));
     mQueue.resize(n);
