@@ -157,9 +157,27 @@ QTAtomRecord* QTMovieWriter::createFileInternal(unsigned timeScale, unsigned con
     SetIdentityMatrix(reinterpret_cast<FileFormat::MatrixRecord*>(d + 36));
     putBE32(d + 96, 1);
     QTAtomRecord* root = mHeader->getRootAtom();
-    mMvhd = mHeader->insertAtom(root, root->next, FCC("mvhd"), d, sizeof(d));
+    if (longTimes()) {
+        // Dates past 2040 need the 64-bit form.
+        uint8_t l[112] = {1};
+        putBE64(l + 4, mCreationTime);
+        putBE64(l + 12, mCreationTime);
+        std::memcpy(l + 20, d + 12, 4);
+        std::memcpy(l + 32, d + 20, 80);
+        mMvhd = mHeader->insertAtom(root, root->next, FCC("mvhd"), l, sizeof(l));
+    } else {
+        mMvhd = mHeader->insertAtom(root, root->next, FCC("mvhd"), d, sizeof(d));
+    }
     mFileOpen = true;
     return mMvhd;
+}
+
+void QTMovieWriter::setDuration(QTAtomRecord* atom, uint64_t value, size_t shortOffset, size_t longOffset)
+{
+    if (longTimes())
+        putBE64(atom->data + 8 + longOffset, value);
+    else
+        putBE32(atom->data + 8 + shortOffset, uint32_t(value));
 }
 
 void QTMovieWriter::updateAtomField32(QTAtomRecord* atom, unsigned value, size_t offset)
@@ -235,7 +253,7 @@ TrackRecord* QTMovieWriter::insertTrack(const MediaDescriptor* descriptor, QTAto
     t->kind = descriptor->mediaType;
     t->allocator = allocator;
     t->trackId = ++mTrackCount;
-    updateAtomField32(mMvhd, mTrackCount + 1, 96);
+    updateAtomField32(mMvhd, mTrackCount + 1, longTimes() ? 108 : 96);
 
     uint32_t width = 0, height = 0;
     const uint8_t* entry = nullptr;
@@ -296,7 +314,18 @@ TrackRecord* QTMovieWriter::insertTrack(const MediaDescriptor* descriptor, QTAto
     SetIdentityMatrix(reinterpret_cast<FileFormat::MatrixRecord*>(tk + 40));
     putBE32(tk + 76, width << 16);
     putBE32(tk + 80, height << 16);
-    t->tkhd = mHeader->insertAtom(t->trak, FCC("tkhd"), tk, sizeof(tk));
+    if (longTimes()) {
+        uint8_t l[96] = {};
+        std::memcpy(l, tk, 4);
+        l[0] = 1;
+        putBE64(l + 4, mCreationTime);
+        putBE64(l + 12, mCreationTime);
+        std::memcpy(l + 20, tk + 12, 4);
+        std::memcpy(l + 36, tk + 24, 60);
+        t->tkhd = mHeader->insertAtom(t->trak, FCC("tkhd"), l, sizeof(l));
+    } else {
+        t->tkhd = mHeader->insertAtom(t->trak, FCC("tkhd"), tk, sizeof(tk));
+    }
 
     QTAtomRecord* edts = mHeader->insertAtom(t->trak, FCC("edts"), nullptr, 0);
     uint8_t el[8] = {};
@@ -331,7 +360,16 @@ TrackRecord* QTMovieWriter::insertTrack(const MediaDescriptor* descriptor, QTAto
     putBE32(md + 4, uint32_t(mCreationTime));
     putBE32(md + 8, uint32_t(mCreationTime));
     putBE32(md + 12, t->mediaTimeScale);
-    t->mdhd = mHeader->insertAtom(t->mdia, FCC("mdhd"), md, sizeof(md));
+    if (longTimes()) {
+        uint8_t l[36] = {1};
+        putBE64(l + 4, mCreationTime);
+        putBE64(l + 12, mCreationTime);
+        putBE32(l + 20, t->mediaTimeScale);
+        std::memcpy(l + 32, md + 20, 4);
+        t->mdhd = mHeader->insertAtom(t->mdia, FCC("mdhd"), l, sizeof(l));
+    } else {
+        t->mdhd = mHeader->insertAtom(t->mdia, FCC("mdhd"), md, sizeof(md));
+    }
 
     switch (t->kind) {
     case 0:
@@ -958,12 +996,12 @@ void QTMovieWriter::finaliseDurations()
                 }
                 A = L;
             }
-            updateAtomField32(t->mdhd, uint32_t(t->nextDecodeTime), 16);
+            setDuration(t->mdhd, t->nextDecodeTime, 16, 24);
             commitEdit(t, int64_t(t->editMediaStart), t->pendingMediaDuration, L);
-            updateAtomField32(t->tkhd, uint32_t(A), 20);
+            setDuration(t->tkhd, A, 20, 28);
             commitCompositionOffset(t);
         }
-    updateAtomField32(mMvhd, uint32_t(L), 16);
+    setDuration(mMvhd, L, 16, 24);
 }
 
 void QTMovieWriter::writeHeader(unsigned long long position)

@@ -161,6 +161,8 @@ private:
     };
 
     TrackRecord* allocateTrack();
+    bool longTimes() const { return mCreationTime > 0xFFFFFFFFull; }
+    void setDuration(QTAtomRecord* atom, uint64_t value, size_t shortOffset, size_t longOffset);
     QTAtomRecord* createFileInternal(unsigned timeScale, unsigned containerFlags);
     void queueEntry(const void* base, size_t length, const MediaSampleContext* ctx, bool* inserted);
     void placeHeaderAhead(unsigned long long position);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <fcntl.h>
@@ -69,6 +70,14 @@ public:
     }
     void freeHeaderBuffer(void* b) override { std::free(b); }
 };
+
+std::string runToolSimple(const QStringList& args)
+{
+    QProcess p;
+    p.start("ffprobe", args);
+    p.waitForFinished(60000);
+    return p.readAllStandardOutput().toStdString();
+}
 
 std::string readFile(const std::string& path, size_t limit = 1 << 24)
 {
@@ -322,6 +331,31 @@ TEST_F(MovieWriterTables, MetadataKeysAreUpdatedInPlaceAndMetaStaysWordAligned)
     size_t meta = s.find("meta");
     ASSERT_NE(meta, std::string::npos);
     EXPECT_EQ(be32(s, meta - 4) % 4, 0u);
+}
+
+TEST(MovieWriterLayout, DatesPast2040TakeTheLongHeaderForms)
+{
+    QTemporaryDir dir;
+    const std::string path = dir.path().toStdString() + "/late.mov";
+    SetTimeSince1904Clock([] { return 2524608000LL; }); // 2050-01-01
+    {
+        HeapDelegate d;
+        SmallAllocator a;
+        QTMovieWriter w(&d, 4096, 0);
+        w.createFile(path.c_str(), 25, 0);
+        MediaDescriptorExtension ext[4];
+        VideoDescriptor v;
+        SetupProResVideoTrackDescriptor(&v, FCC("apcn"), 64, 48, false, 25, ext, 4, true);
+        TrackRecord* t = w.insertTrack(&v, &a);
+        uint8_t frame[16] = {};
+        for (unsigned i = 0; i < 3; ++i)
+            w.appendTrackMediaSample(t, frame, sizeof(frame), i, 1, 1, i + 1);
+    }
+    SetTimeSince1904Clock(nullptr);
+    auto r = runToolSimple({"-v", "error", "-show_entries", "format=duration:format_tags=creation_time", "-of",
+                            "default=nw=1", QString::fromStdString(path)});
+    EXPECT_NE(r.find("creation_time=2050-01-01"), std::string::npos) << r;
+    EXPECT_NE(r.find("duration=0.120000"), std::string::npos) << r;
 }
 
 TEST(MovieWriterLayout, AlignmentsAndTheMediaDataHeaderForms)
