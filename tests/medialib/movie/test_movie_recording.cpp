@@ -497,3 +497,36 @@ INSTANTIATE_TEST_SUITE_P(Crc, MovieAdts, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "WithCrc" : "WithoutCrc"; });
 
 } // namespace
+
+namespace {
+
+TEST_F(MovieRecording, PqRecordingsCarryTheirLightLevelsAndMasteringDisplay)
+{
+    Source s;
+    ASSERT_NO_FATAL_FAILURE(makeSource(folder, s, "0.4"));
+    ClipFormat f = s.format;
+    f.image.colourspace = ImageFormat::Rec2020;
+    f.image.eotf = 2;
+    f.image.maxCLL = 1000;
+    f.image.maxFALL = 400;
+    for (auto& m : s.d.video)
+        m.format = f;
+    for (auto& m : s.d.audio)
+        m.format = f;
+    auto w = writer(f);
+    ASSERT_EQ(w->open(clipStream(folder)), 0u);
+    ASSERT_EQ(feed(*w, s.d), 0u);
+    ASSERT_EQ(w->close(), 0u);
+    const std::string out = outPath(folder);
+    auto r = runTool("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_streams", QString::fromStdString(out)});
+    EXPECT_NE(r.out.find("side_data_type=Mastering display metadata"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("side_data_type=Content light level metadata"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("max_content=1000"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("max_average=400"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("max_luminance=10000000/10000"), std::string::npos) << r.out;
+    // BT.2020 primaries and matrix with the PQ transfer in the QuickTime colour atom.
+    std::string bytes = readAll(out);
+    EXPECT_NE(bytes.find(std::string("colrnclc\0\x09\0\x10\0\x09", 14)), std::string::npos);
+}
+
+} // namespace
