@@ -41,7 +41,8 @@ struct Row {
     const char* input = "testsrc2=size=320x240:rate=25:duration=2";
 };
 
-std::shared_ptr<MediaStream> clipStream(const std::string& folder, uint32_t container)
+std::shared_ptr<MediaStream> clipStream(const std::string& folder, uint32_t container,
+                                        Vyn::Util::TimeCodeFormat rate = Vyn::Util::tcf25)
 {
     auto store = std::make_shared<MetaDataStore>();
     store->setValue<std::wstring>(L"MediaLib:clipPath", pathWide(folder));
@@ -49,7 +50,7 @@ std::shared_ptr<MediaStream> clipStream(const std::string& folder, uint32_t cont
     store->setValue<unsigned>(L"MediaLib:videoContainer", container);
     store->setValue<std::wstring>(L"xmpDM:tapeName", L"Reel7");
     store->setValue<std::wstring>(L"xmpDM:scene", L"Scene 4");
-    store->setInTimeCodeWithTc(Vyn::Util::CTimeCode::FromNumbers(Vyn::Util::tcf25, 1, 0, 0, 0));
+    store->setInTimeCodeWithTc(Vyn::Util::CTimeCode::FromNumbers(rate, 1, 0, 0, 0));
     return std::make_shared<MediaStream>(store);
 }
 
@@ -128,7 +129,8 @@ TEST_P(MovieRemux, MatchesTheSourceInFfprobeAndFfmpeg)
 
     std::shared_ptr<FileWriter> w;
     ASSERT_EQ(FileWriter::create(f, w, nullptr), 0u);
-    auto stream = clipStream(folder, r.container);
+    // The clip's timecode runs at the video's rate.
+    auto stream = clipStream(folder, r.container, d.frameScale == 50 * d.frameDuration ? Vyn::Util::tcf50 : Vyn::Util::tcf25);
     if (!d.videoConfig.empty()) {
         GenericCodecDescriptor cd;
         cd.data = MallocBuffer::alloc(d.videoConfig.size());
@@ -257,6 +259,11 @@ const Row kRows[] = {
      0, false, "v210", "tb", false, "6e636c63000500010006", "testsrc2=size=720x576:rate=25:duration=0.32"},
     {"DVCPRO50_576", {"-vf", "setfield=bff", "-c:v", "dvvideo", "-pix_fmt", "yuv422p"}, "mov", ClipFormat::MOV,
      ImageFormat::DVCPRO, 3, 0, false, "dv5p", nullptr, false, "6e636c63000500010006", "testsrc2=size=720x576:rate=25:duration=0.4"},
+    {"DVCPROHD_1080i50", {"-vf", "setfield=tff", "-c:v", "dvvideo", "-pix_fmt", "yuv422p"}, "mov", ClipFormat::MOV,
+     ImageFormat::DVCPRO, 2, 0, false, "dvh5", nullptr, false, "6e636c63000100010001",
+     "testsrc2=size=1440x1080:rate=25:duration=0.2"},
+    {"DVCPROHD_720p50", {"-c:v", "dvvideo", "-pix_fmt", "yuv422p"}, "mov", ClipFormat::MOV, ImageFormat::DVCPRO, 1, 0,
+     false, "dvhq", "progressive", false, "6e636c63000100010001", "testsrc2=size=960x720:rate=50:duration=0.2"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Codecs, MovieRemux, ::testing::ValuesIn(kRows),
