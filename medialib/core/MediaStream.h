@@ -8,11 +8,18 @@
 #include "MediaFormats.h"
 #include "MediaMetaData.h"
 
+#include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
 
 namespace MediaLib {
+
+// A kind and a shared buffer of codec set-up data (for H.264 and HEVC the avcC/hvcC record).
+struct GenericCodecDescriptor {
+    uint32_t kind = 0;
+    std::shared_ptr<IBuffer> data;
+};
 
 class MediaStream {
 public:
@@ -26,6 +33,22 @@ public:
     void attachFile(std::shared_ptr<void> file, std::shared_ptr<void> parser);
     bool hasOpenFile() const;
     void closeFile(bool dropParser);
+
+    // The codec configuration stored for a compressed image type; false when there is none.
+    bool getCodecParameters(ImageFormat::Formats type, GenericCodecDescriptor& out) const
+    {
+        std::lock_guard<std::recursive_mutex> g(mLock);
+        auto it = mCodecParameters.find(type);
+        if (it == mCodecParameters.end() || !it->second.data)
+            return false;
+        out = it->second;
+        return true;
+    }
+    void setCodecParameters(ImageFormat::Formats type, const GenericCodecDescriptor& d)
+    {
+        std::lock_guard<std::recursive_mutex> g(mLock);
+        mCodecParameters[type] = d;
+    }
 
     // Store setters.
     void setDropFrame(bool drop) { mStore->setValue<bool>(L"MediaLib:isDropFrame", drop); }
@@ -43,6 +66,7 @@ private:
     std::shared_ptr<void> mFile;
     std::shared_ptr<void> mParser;
     std::vector<std::shared_ptr<IBuffer>> mGopBuffers;
+    std::map<uint32_t, GenericCodecDescriptor> mCodecParameters;
 };
 
 } // namespace MediaLib

@@ -1,0 +1,725 @@
+#include "FileWriterMov.h"
+
+#include "MediaLog.h"
+#include "MediaMetaData.h"
+#include "MediaStream.h"
+#include "VynText.h"
+#include "VynTimeCodeFormat.h"
+
+#include <boost/algorithm/string/predicate.hpp>
+#include <boost/filesystem/operations.hpp>
+#include <exempi/xmp.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <system_error>
+
+namespace MediaLib {
+
+using VynQTMovie::FCC;
+
+namespace {
+
+std::atomic<unsigned long long> gPreallocation{0x2800000};
+
+uint32_t pcmBits(uint32_t type)
+{
+    switch (type) {
+    case AudioFormat::pcm16bit: return 16;
+    case AudioFormat::pcm8bit: return 8;
+    case AudioFormat::pcm32bit: return 32;
+    case AudioFormat::pcm24bit: return 24;
+    default: return 0;
+    }
+}
+
+bool sameImage(const ImageFormat& a, const ImageFormat& b)
+{
+    return a.type == b.type && a.width == b.width && a.height == b.height;
+}
+
+bool sameAudio(const AudioFormat& a, const AudioFormat& b)
+{
+    return a.type == b.type && a.channels == b.channels && a.sampleRate == b.sampleRate;
+}
+
+// Second ';'-separated decimal field of the encoding text, 0 when absent.
+unsigned bitRateFromEncoding(const std::string& text)
+{
+    unsigned field = 0;
+    unsigned long long value = 0;
+    for (char c : text) {
+        if (c == ';') {
+            if (field == 1)
+                break;
+            ++field;
+            continue;
+        }
+        if (c < '0' || c > '9')
+            break;
+        if (field == 1)
+            value = std::min<unsigned long long>(value * 10 + unsigned(c - '0'), 0xFFFFFFFFull / 1000);
+    }
+    return unsigned(value);
+}
+
+int64_t rescale(int64_t value, int64_t from, int64_t to)
+{
+    if (from == to || from == 0)
+        return value;
+    return int64_t((__int128)value * to / from);
+}
+
+void putXmp(const std::string& path, const MetaDataStore& store)
+{
+    if (!init_xmp())
+        return;
+    XmpFilePtr f = xmp_files_new();
+    if (!f)
+        return;
+    if (xmp_files_open(f, path.c_str(), XMP_OPEN_FORUPDATE)) {
+        // The handler reads what the file holds first; it updates only what it has read.
+        XmpPtr existing = xmp_new_empty();
+        if (existing) {
+            xmp_files_get_xmp(f, existing);
+            xmp_free(existing);
+        }
+        XmpPtr meta = xmp_new_empty();
+        bool put = meta && store.getAsXMP(meta);
+        put = put && xmp_files_can_put_xmp(f, meta) && xmp_files_put_xmp(f, meta);
+        if (!put)
+            logLine("FileWriterISOBaseMedia: no XMP packet was put into %s (error %d)", path.c_str(), xmp_get_error());
+        if (meta)
+            xmp_free(meta);
+        if (!xmp_files_close(f, XMP_CLOSE_NOOPTION))
+            logLine("FileWriterISOBaseMedia: %s could not be updated with its XMP (error %d)", path.c_str(),
+                    xmp_get_error());
+    } else {
+        logLine("FileWriterISOBaseMedia: %s cannot be opened for its XMP (error %d)", path.c_str(), xmp_get_error());
+    }
+    xmp_files_free(f);
+}
+
+} // namespace
+
+struct FileWriterISOBaseMedia::WrappedPacket {
+    uint32_t flags = 0;
+    MediaTime decode;
+    MediaTime display;
+    MediaTime duration;
+    std::shared_ptr<IBuffer> buffer;
+    uint8_t lengthPrefix[4] = {};
+
+    uint8_t* data() const { return buffer ? buffer->data : nullptr; }
+    uint32_t size() const { return buffer && buffer->data ? buffer->size : 0; }
+};
+
+class FileWriterISOBaseMedia::WriterDelegate final : public VynQTMovie::QTMovieWriterDelegate {
+public:
+    void* allocateHeaderBuffer(size_t size, size_t* actual) override
+    {
+        void* p = std::malloc(size);
+        if (!p)
+            throw std::bad_alloc();
+        *actual = size;
+        return p;
+    }
+    void reallocateHeaderBuffer(size_t newSize, void*& buffer, size_t& capacity) override
+    {
+        void* p = std::realloc(buffer, newSize);
+        if (!p)
+            throw std::bad_alloc();
+        buffer = p;
+        capacity = newSize;
+    }
+    void freeHeaderBuffer(void* buffer) override { std::free(buffer); }
+    void mediaSampleReleased(unsigned long context, VynQTMovie::TrackRecord*) override
+    {
+        delete reinterpret_cast<WrappedPacket*>(context);
+    }
+};
+
+class FileWriterISOBaseMedia::CustomAllocator final : public VynQTMovie::QTAtomAllocator {
+public:
+    void* allocateAtomBuffer(VynQTMovie::QTAtomRecord*, size_t size, size_t* actual) override
+    {
+        size_t n = size <= 1048576 ? 1048576 : size;
+        void* p = std::malloc(n);
+        if (!p)
+            throw std::bad_alloc();
+        *actual = n;
+        return p;
+    }
+    void reallocateAtomBuffer(VynQTMovie::QTAtomRecord*, size_t newSize, void*& buffer, size_t& capacity) override
+    {
+        void* p = std::realloc(buffer, newSize);
+        if (!p)
+            throw std::bad_alloc();
+        buffer = p;
+        capacity = newSize;
+    }
+    void freeAtomBuffer(VynQTMovie::QTAtomRecord*, void* buffer) override { std::free(buffer); }
+};
+
+void FileWriterISOBaseMedia::setPreallocationSize(unsigned long long bytes)
+{
+    gPreallocation = bytes ? bytes : 0x2800000;
+}
+
+FileWriterISOBaseMedia::FileWriterISOBaseMedia()
+    : mDelegate(new WriterDelegate()), mVideoAllocator(new CustomAllocator()), mAudioAllocator(new CustomAllocator())
+{
+}
+
+FileWriterISOBaseMedia::~FileWriterISOBaseMedia() { close(); }
+
+Errors::Error FileWriterISOBaseMedia::close()
+{
+    Errors::Error e = mLatched;
+    mMovie.reset();
+    if (mAacSetUp) {
+        VynQTMovie::ReleaseAACAudioTrackDescriptor(&mAudio);
+        mAacSetUp = false;
+    }
+    delete[] mMdcv;
+    mMdcv = nullptr;
+    mVideoTrack = mAudioTrack = mTimecodeTrack = nullptr;
+    mLatched = Errors::NoError;
+    return e;
+}
+
+Errors::Error FileWriterISOBaseMedia::open(ClipFormat& format, std::shared_ptr<MediaStream>& stream,
+                                           const unsigned char* aacConfig, unsigned aacConfigSize, bool mp4)
+{
+    close();
+    if (!stream || !stream->getMetaData())
+        return Errors::NotRecognised;
+    std::shared_ptr<MetaDataStore> store = stream->getMetaData();
+    try {
+        mFilePath = store->getFilePath().string();
+    } catch (const std::exception&) {
+        return Errors::NotRecognised;
+    }
+    if (!boost::algorithm::iends_with(mFilePath, ".mov") && !boost::algorithm::iends_with(mFilePath, ".mp4")) {
+        logLine("FileWriterISOBaseMedia: %s is no movie file name", mFilePath.c_str());
+        return Errors::NotRecognised;
+    }
+    mOrigin = MediaTime(-1, 30000);
+    mAacSetUp = false;
+    mLatched = Errors::NoError;
+    const uint32_t codec = QTCodecFCCForClipFormat(format);
+    if (!codec)
+        return Errors::NotRecognised;
+    const bool hasAudio = format.audio.type != AudioFormat::NoAudio && format.audio.channels;
+    if (hasAudio && format.audio.type != AudioFormat::AAC && !pcmBits(format.audio.type)) {
+        logLine("FileWriterISOBaseMedia: audio format %u cannot be written", format.audio.type);
+        return Errors::NotRecognised;
+    }
+    if (hasAudio && (format.audio.sampleRate == 0 || format.audio.channels > 0xFFFF))
+        return Errors::NotRecognised;
+    if (hasAudio && format.audio.type == AudioFormat::AAC && (!aacConfig || aacConfigSize == 0))
+        return Errors::GeneralFailure;
+    mMovieFormat = format;
+    mMode.width = format.image.width;
+    mMode.height = format.image.height;
+    if (format.image.type == ImageFormat::DVCPRO && format.image.width == 720 && format.image.height == 486)
+        mMode.height = 480;
+    mMode.timeScale = format.frameDurationScale;
+    mMode.frameDuration = format.frameDuration;
+    mMode.scan = format.image.fieldOrder == 2 ? 1 : format.image.fieldOrder == 3 ? 2 : 0;
+    if (mMode.timeScale <= 0 || mMode.timeScale > 0xFFFFFFFFll || mMode.frameDuration <= 0
+        || mMode.frameDuration > 0xFFFFFFFFll)
+        return Errors::NotRecognised;
+
+    const unsigned char* config = nullptr;
+    unsigned configSize = 0;
+    if (codec == FCC("avc1") || codec == FCC("hvc1")) {
+        GenericCodecDescriptor d;
+        if (!stream->getCodecParameters(format.image.type, d) || !d.data || !d.data->data || !d.data->size)
+            return Errors::GeneralFailure;
+        mVideoConfig.assign(d.data->data, d.data->data + d.data->size);
+        config = mVideoConfig.data();
+        configSize = unsigned(mVideoConfig.size());
+    }
+    if (!addVideo(codec, mMovieFormat.image, mMode, config, configSize, false)) {
+        close();
+        return Errors::NotRecognised;
+    }
+    if (hasAudio) {
+        try {
+            if (format.audio.type == AudioFormat::AAC) {
+                VynQTMovie::SetupAACAudioTrackDescriptor(&mAudio, format.audio.channels, format.audio.sampleRate,
+                                                         bitRateFromEncoding(format.audio.encodingParameters),
+                                                         aacConfig, std::min(aacConfigSize, 2u));
+                mAacSetUp = true;
+            } else {
+                VynQTMovie::SetupLPCMAudioTrackDescriptor(
+                    &mAudio, FCC("lpcm"), format.audio.bigEndian ? VynQTMovie::BigEndian : VynQTMovie::LittleEndian,
+                    pcmBits(format.audio.type), format.audio.channels, format.audio.sampleRate, mAudioExtensions, 1);
+            }
+        } catch (const std::exception& e) {
+            logLine("FileWriterISOBaseMedia: the audio track cannot be described: %s", e.what());
+            close();
+            return Errors::NotRecognised;
+        }
+        if (!addAudio()) {
+            close();
+            return Errors::NotRecognised;
+        }
+    }
+    (void)mp4;
+    const Vyn::Util::CTimeCode in = store->getInTimeCodeAsTc();
+    if (in.format != Vyn::Util::tcfNone)
+        addTimecode(in.ToFrame(in.format, false), Vyn::Util::tcfIsDrop(in.format), nullptr);
+    else
+        addTimecode(0, false, nullptr);
+    auto u = [](const std::wstring& w) { return Vyn::Util::Text::wide_to_utf8(w.c_str(), w.size()); };
+    addMetadata("com.apple.proapps.logNote", u(store->getNotes()).c_str());
+    addMetadata("com.apple.proapps.reel", u(store->getReelName()).c_str());
+    addMetadata("com.apple.proapps.scene", u(store->getScene()).c_str());
+    addMetadata("com.apple.proapps.shot", u(store->getTake()).c_str());
+    addMetadata("com.apple.proapps.angle", u(store->getAngle()).c_str());
+    return Errors::NoError;
+}
+
+bool FileWriterISOBaseMedia::addVideo(uint32_t codec, ImageFormat& image, VideoMode& mode,
+                                      const unsigned char* config, unsigned configSize, bool lengthPrefixConversion)
+{
+    mLengthPrefix = lengthPrefixConversion;
+    try {
+        mMovie.reset(new VynQTMovie::QTMovieWriter(mDelegate.get(), 4096, 0));
+        mMovie->setPreferredFileIoSize(0x20000);
+        mMovie->setFilePreallocationSize(gPreallocation.load());
+
+        uint32_t space = image.colourspace;
+        if (space == ImageFormat::ColourspaceUnset)
+            space = image.width == 720 ? ImageFormat::Rec601 : ImageFormat::Rec709;
+        unsigned primaries = 1, transfer = 1;
+        if (space == ImageFormat::Rec601) {
+            primaries = image.height == 576 ? 5 : 6;
+            transfer = 6;
+        } else if (space == ImageFormat::Rec2020) {
+            primaries = 9;
+            transfer = image.eotf == 2 ? 16 : image.eotf == 3 ? 18 : 1;
+        }
+        mColour = VynQTMovie::ColorParameters::create(0, primaries, transfer, 2);
+
+        const bool interlaced = mode.scan != 0;
+        const unsigned ts = unsigned(mode.timeScale);
+        size_t chunk = mode.height > 719 ? 0x400000 : 0x200000;
+        unsigned flags = 0;
+        bool colr = false;
+        bool uncompressed = false;
+        VynQTMovie::VideoDescriptor v;
+        switch (codec) {
+        case FCC("apch"):
+        case FCC("apcn"):
+        case FCC("apco"):
+        case FCC("apcs"):
+        case FCC("ap4h"):
+        case FCC("ap4x"):
+            VynQTMovie::SetupProResVideoTrackDescriptor(&v, codec, mode.width, mode.height, interlaced, ts,
+                                                        mVideoExtensions, 9, false);
+            colr = true;
+            break;
+        case FCC("avc1"):
+            VynQTMovie::SetupH264VideoTrackDescriptor(&v, mode.width, mode.height, ts, interlaced, config, configSize,
+                                                      mVideoExtensions, 9, true);
+            flags = 3;
+            break;
+        case FCC("hvc1"):
+            VynQTMovie::SetupH265VideoTrackDescriptor(&v, codec, mode.width, mode.height, ts, interlaced, config,
+                                                      configSize, mVideoExtensions, 9, true);
+            flags = 1;
+            break;
+        case FCC("dv5n"):
+        case FCC("dv5p"):
+        case FCC("dvh2"):
+        case FCC("dvh3"):
+        case FCC("dvh5"):
+        case FCC("dvh6"):
+        case FCC("dvhp"):
+        case FCC("dvhq"):
+            VynQTMovie::SetupDVCProVideoTrackDescriptor(&v, codec, ts, mVideoExtensions, 9);
+            break;
+        case FCC("2vuy"):
+        case FCC("v210"):
+        case FCC("r210"): {
+            const char* name = "";
+            switch (image.type) {
+            case ImageFormat::YUV8Bit: name = "Uncompressed 8-Bit YUV"; break;
+            case ImageFormat::YUV10Bit: name = "Uncompressed 10-Bit YUV"; break;
+            case ImageFormat::BGRA8Bit: name = "Uncompressed 32-Bit RGB"; break;
+            case ImageFormat::RGB10Bit: name = "Uncompressed 10-Bit RGB"; break;
+            default: break;
+            }
+            VynQTMovie::SetupUncompressedVideoTrackDescriptor(&v, codec, mode.width, mode.height, interlaced, ts, 0,
+                                                              name, mVideoExtensions, 9, false);
+            colr = true;
+            uncompressed = true;
+            chunk = 0;
+            break;
+        }
+        default:
+            return false;
+        }
+        if (uncompressed
+            && (image.type == ImageFormat::YUV8Bit || image.type == ImageFormat::YUV10Bit
+                || image.type == ImageFormat::YV12 || image.type == ImageFormat::YUV420)) {
+            bool present = false;
+            for (unsigned i = 0; i < v.extensionCount; ++i)
+                present = present || mVideoExtensions[i].type == FCC("clap");
+            if (!present) {
+                static uint8_t clap[32];
+                uint32_t vals[8] = {mode.width, 1, mode.height, 1, 0, 1, 0, 1};
+                if (mode.height == 480 || mode.height == 486) {
+                    vals[0] = 7040;
+                    vals[1] = 10;
+                    vals[2] = 480;
+                } else if (mode.height == 576) {
+                    vals[0] = 41472;
+                    vals[1] = 59;
+                }
+                uint8_t* own = mClapStore;
+                for (int i = 0; i < 8; ++i)
+                    VynQTMovie::putBE32(own + 4 * i, vals[i]);
+                (void)clap;
+                VynQTMovie::addExtension(&v, mVideoExtensions, 9, FCC("clap"), own, 32);
+            }
+        }
+        if (colr) {
+            mColour.addExtension(&v, mVideoExtensions, 9);
+            if (image.eotf == 2) {
+                VynQTMovie::putBE16(mClli, mMovieFormat.image.maxCLL);
+                VynQTMovie::putBE16(mClli + 2, mMovieFormat.image.maxFALL);
+                VynQTMovie::addExtension(&v, mVideoExtensions, 9, FCC("clli"), mClli, 4);
+                delete[] mMdcv;
+                mMdcv = mMovieFormat.image.colourVolume.toMOVAtomData(&mMdcvSize);
+                if (mMdcv)
+                    VynQTMovie::addExtension(&v, mVideoExtensions, 9, FCC("mdcv"), mMdcv, mMdcvSize);
+            }
+        }
+        boost::system::error_code ec;
+        boost::filesystem::remove(mFilePath, ec);
+        mMovie->createFile(mFilePath.c_str(), ts, flags);
+        mVideoTrack = mMovie->insertTrack(&v, mVideoAllocator.get());
+        mMovie->setPreferredChunkSize(mVideoTrack, chunk);
+        mMode = mode;
+        return true;
+    } catch (const std::exception& e) {
+        logLine("FileWriterISOBaseMedia: the video track cannot be set up: %s", e.what());
+        return false;
+    }
+}
+
+bool FileWriterISOBaseMedia::addAudio()
+{
+    if (!mMovie)
+        return false;
+    try {
+        mAudioTrack = mMovie->insertTrack(&mAudio, mAudioAllocator.get());
+        mMovie->setPreferredChunkSize(mAudioTrack, 4096);
+        return true;
+    } catch (const std::exception& e) {
+        logLine("FileWriterISOBaseMedia: the audio track cannot be set up: %s", e.what());
+        return false;
+    }
+}
+
+bool FileWriterISOBaseMedia::addTimecode(unsigned value, bool dropFrame, const char*)
+{
+    if (!mMovie || !mVideoTrack)
+        return false;
+    WrappedPacket* p = nullptr;
+    try {
+        VynQTMovie::TimecodeDescriptor d;
+        VynQTMovie::setupTimecodeTrackDescriptor(&d, mMode.width, unsigned(mMode.timeScale),
+                                                 unsigned(mMode.frameDuration), dropFrame);
+        mTimecodeTrack = mMovie->insertTrack(&d, nullptr);
+        p = new WrappedPacket();
+        VynQTMovie::putBE32(p->lengthPrefix, value);
+        WrappedPacket* q = p;
+        p = nullptr;
+        mMovie->appendTrackMediaSample(mTimecodeTrack, q->lengthPrefix, 4, 0u, 0u, unsigned(mMode.timeScale), 0,
+                                       reinterpret_cast<unsigned long>(q));
+        return true;
+    } catch (const std::exception& e) {
+        delete p;
+        logLine("FileWriterISOBaseMedia: the timecode track cannot be set up: %s", e.what());
+        return false;
+    }
+}
+
+bool FileWriterISOBaseMedia::addMetadata(const char* key, const char* text)
+{
+    if (!mMovie)
+        return false;
+    try {
+        mMovie->addMetadata(key, VynQTMovie::MetadataUTF8, text, std::strlen(text));
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+Errors::Error FileWriterISOBaseMedia::appendFailed(const std::exception& e, bool io, int code)
+{
+    if (io) {
+        if (!mLatched)
+            mLatched = code == ENOSPC ? Errors::DiskFull : Errors::FileWriteFailed;
+        logLine("FileWriterISOBaseMedia: writing %s failed: %s", mFilePath.c_str(), e.what());
+        return mLatched;
+    }
+    logLine("FileWriterISOBaseMedia: a sample of %s was refused: %s", mFilePath.c_str(), e.what());
+    return Errors::NotRecognised;
+}
+
+Errors::Error FileWriterISOBaseMedia::writePacket(MediaData& item)
+{
+    if (!mMovie)
+        return Errors::FileAccess;
+    if (mLatched)
+        return mLatched;
+    const bool video = item.isVideo() && sameImage(item.format.image, mMovieFormat.image);
+    const bool audio = item.isAudio() && mAudioTrack && sameAudio(item.format.audio, mMovieFormat.audio);
+    if (!video && !audio)
+        return Errors::NoError;
+    std::unique_ptr<WrappedPacket> p(new WrappedPacket());
+    p->flags = video ? (item.isIFrame() ? 1u : 1u | 16u) : 2u;
+    p->decode = item.time;
+    p->display = item.gopInfo.times.empty() ? item.time : item.gopInfo.times.front();
+    p->duration = MediaTime(item.sampleLength, item.time.timescale);
+    p->buffer = item.getData(0);
+    if (!p->size())
+        return Errors::NotRecognised;
+    if (p->decode.timescale <= 0 || p->display.timescale <= 0)
+        return Errors::NotRecognised;
+    if (mOrigin.value == -1)
+        mOrigin = p->decode;
+    p->decode.value -= rescale(mOrigin.value, mOrigin.timescale, p->decode.timescale);
+    p->display.value -= rescale(mOrigin.value, mOrigin.timescale, p->display.timescale);
+    try {
+        if (video)
+            recvVideo(p.release());
+        else if (mMovieFormat.audio.type == AudioFormat::AAC)
+            recvMPEG4Audio(p.release());
+        else
+            recvLPCMAudio(p.release());
+    } catch (const std::system_error& e) {
+        return appendFailed(e, true, e.code().value());
+    } catch (const std::bad_alloc& e) {
+        return appendFailed(e, true, ENOMEM);
+    } catch (const std::exception& e) {
+        return appendFailed(e, false, 0);
+    }
+    return Errors::NoError;
+}
+
+namespace {
+void checkTime(int64_t v)
+{
+    if (v < 0 || v > int64_t(0xFFFFFFFFu))
+        throw std::invalid_argument("Sample time outside the movie's time range");
+}
+} // namespace
+
+void FileWriterISOBaseMedia::recvVideo(WrappedPacket* p)
+{
+    std::unique_ptr<WrappedPacket> hold(p);
+    const int64_t scale = int64_t(mVideoTrack->mediaTimeScale);
+    const int64_t decode = rescale(p->decode.value, p->decode.timescale, scale);
+    const int64_t display = rescale(p->display.value, p->display.timescale, scale);
+    const int64_t duration = rescale(p->duration.value, p->duration.timescale, scale);
+    checkTime(decode);
+    checkTime(display);
+    if (duration <= 0 || duration > int64_t(0xFFFFFFFFu))
+        throw std::invalid_argument("Sample duration cannot be 0");
+    iovec v{p->data(), p->size()};
+    const unsigned flags = (p->flags & 16) ? 0u : 1u;
+    hold.release();
+    mMovie->appendTrackMediaSampleV(mVideoTrack, &v, 1, unsigned(decode), unsigned(display), unsigned(duration),
+                                    flags, reinterpret_cast<unsigned long>(p));
+}
+
+void FileWriterISOBaseMedia::recvMPEG4Audio(WrappedPacket* p)
+{
+    std::unique_ptr<WrappedPacket> hold(p);
+    uint8_t* data = p->data();
+    size_t size = p->size();
+    if (size >= 7 && data[0] == 0xFF && data[1] >= 0xF0) {
+        const size_t header = (data[1] & 1) ? 7 : 9;
+        if (size <= header)
+            throw std::invalid_argument("AAC packet holds only its header");
+        data += header;
+        size -= header;
+    }
+    const int64_t scale = int64_t(mAudioTrack->mediaTimeScale);
+    const int64_t decode = rescale(p->decode.value, p->decode.timescale, scale);
+    const int64_t duration = rescale(p->duration.value, p->duration.timescale, scale);
+    checkTime(decode);
+    if (duration <= 0 || duration > int64_t(0xFFFFFFFFu))
+        throw std::invalid_argument("Sample duration cannot be 0");
+    hold.release();
+    mMovie->appendTrackMediaSample(mAudioTrack, data, size, unsigned(decode), unsigned(duration), 0,
+                                   reinterpret_cast<unsigned long>(p));
+}
+
+void FileWriterISOBaseMedia::recvLPCMAudio(WrappedPacket* p)
+{
+    std::unique_ptr<WrappedPacket> hold(p);
+    const uint32_t frame = AudioFormat::bytesPerSample(mMovieFormat.audio.type) * mMovieFormat.audio.channels;
+    if (!frame || p->size() % frame)
+        throw std::invalid_argument("Audio data is not a whole number of sample frames");
+    const unsigned count = p->size() / frame;
+    hold.release();
+    iovec v{p->data(), size_t(count) * frame};
+    // Each sample frame is one sample of duration 1: the constant size is the frame's bytes.
+    mMovie->appendTrackMediaSamplesV(mAudioTrack, &v, 1, count, 1, reinterpret_cast<unsigned long>(p));
+}
+
+// MOV and MP4 writers.
+
+static const ImageFormat::Formats kMovFormats[] = {
+    ImageFormat::YUV8Bit,    ImageFormat::YUV10Bit,    ImageFormat::RGB10Bit,       ImageFormat::MJPEG,
+    ImageFormat::DVCPRO,     ImageFormat::PRORES422,   ImageFormat::PRORES422HQ,    ImageFormat::PRORES422LT,
+    ImageFormat::PRORES422PROXY, ImageFormat::PRORES4444, ImageFormat::BGRA8Bit};
+static const ImageFormat::Formats kMp4Formats[] = {ImageFormat::MJPEG, ImageFormat::H264, ImageFormat::HEVC};
+
+Errors::Error FileWriterMov::create(const ClipFormat& format, std::shared_ptr<FileWriter>& writer,
+                                    std::shared_ptr<BufferPool>)
+{
+    std::shared_ptr<FileWriter> w = std::make_shared<FileWriterMovImp>(format);
+    w->init(w);
+    writer = w;
+    return Errors::NoError;
+}
+
+Errors::Error FileWriterMp4::create(const ClipFormat& format, std::shared_ptr<FileWriter>& writer,
+                                    std::shared_ptr<BufferPool>)
+{
+    std::shared_ptr<FileWriter> w = std::make_shared<FileWriterMp4Imp>(format);
+    w->init(w);
+    writer = w;
+    return Errors::NoError;
+}
+
+void FileWriterMov::registerWriters()
+{
+    FileWriter::registerWriter(ClipFormat::MOV,
+                               [](const ClipFormat& f, std::shared_ptr<BufferPool> pool, std::shared_ptr<FileWriter>& w) {
+                                   return FileWriterMov::create(f, w, pool);
+                               });
+    FileWriter::registerWriter(ClipFormat::MP4,
+                               [](const ClipFormat& f, std::shared_ptr<BufferPool> pool, std::shared_ptr<FileWriter>& w) {
+                                   return FileWriterMp4::create(f, w, pool);
+                               });
+}
+
+namespace {
+std::vector<ImageFormat> formatList(const ImageFormat::Formats* list, size_t n)
+{
+    std::vector<ImageFormat> out;
+    for (size_t i = 0; i < n; ++i) {
+        ImageFormat f;
+        f.type = list[i];
+        out.push_back(f);
+    }
+    return out;
+}
+} // namespace
+
+FileWriterMovImp::~FileWriterMovImp() = default;
+FileWriterMp4Imp::~FileWriterMp4Imp() = default;
+
+std::vector<ImageFormat> FileWriterMovImp::getImageFormats()
+{
+    return formatList(kMovFormats, sizeof(kMovFormats) / sizeof(kMovFormats[0]));
+}
+
+std::vector<ImageFormat> FileWriterMp4Imp::getImageFormats()
+{
+    return formatList(kMp4Formats, sizeof(kMp4Formats) / sizeof(kMp4Formats[0]));
+}
+
+Errors::Error FileWriterMovImp::onOpen()
+{
+    Errors::Error e = FileWriterISOBaseMedia::open(FileWriter::mFormat, mStream, nullptr, 0, false);
+    if (e)
+        return e;
+    mOpened = true;
+    mDataWritten = false;
+    return Errors::NoError;
+}
+
+Errors::Error FileWriterMp4Imp::onOpen()
+{
+    unsigned char config[2];
+    const unsigned char* c = nullptr;
+    static const unsigned rates[] = {96000, 88200, 64000, 48000, 44100, 32000, 24000, 22050, 16000, 12000, 11025, 8000, 7350};
+    if (FileWriter::mFormat.audio.type == AudioFormat::AAC && FileWriter::mFormat.audio.channels == 2)
+        for (unsigned i = 0; i < 13; ++i)
+            if (rates[i] == FileWriter::mFormat.audio.sampleRate) {
+                config[0] = uint8_t(0x10 | (i >> 1));
+                config[1] = uint8_t(((i & 1) << 7) | 0x10);
+                c = config;
+            }
+    Errors::Error e = FileWriterISOBaseMedia::open(FileWriter::mFormat, mStream, c, c ? 2 : 0, true);
+    if (e)
+        return e;
+    mOpened = true;
+    mDataWritten = false;
+    return Errors::NoError;
+}
+
+#define WRITE_PACKET_BODY                                                                                          \
+    if (!mOpened)                                                                                                  \
+        return Errors::FileAccess;                                                                                 \
+    if (data.isFailed())                                                                                           \
+        return Errors::NoError;                                                                                    \
+    const bool wanted = (data.isVideo() && FileWriter::mFormat.image.type != ImageFormat::NoImage)                            \
+                        || (data.isAudio() && FileWriter::mFormat.audio.type != AudioFormat::NoAudio);                         \
+    if (!wanted)                                                                                                   \
+        return Errors::NoError;                                                                                    \
+    Errors::Error e = FileWriterISOBaseMedia::writePacket(data);                                                   \
+    if (!e)                                                                                                        \
+        mDataWritten = true;                                                                                       \
+    return e;
+
+Errors::Error FileWriterMovImp::writePacket(MediaData& data) { WRITE_PACKET_BODY }
+Errors::Error FileWriterMp4Imp::writePacket(MediaData& data) { WRITE_PACKET_BODY }
+
+Errors::Error FileWriterMovImp::onClose()
+{
+    std::shared_ptr<MetaDataStore> store = mStream ? mStream->getMetaData() : nullptr;
+    const std::string path = filePath();
+    Errors::Error e = FileWriterISOBaseMedia::close();
+    mOpened = false;
+    if (e)
+        return e;
+    if (!mDataWritten)
+        return Errors::NothingRecorded;
+    if (store)
+        putXmp(path, *store);
+    return Errors::NoError;
+}
+
+Errors::Error FileWriterMp4Imp::onClose()
+{
+    std::shared_ptr<MetaDataStore> store = mStream ? mStream->getMetaData() : nullptr;
+    const std::string path = filePath();
+    Errors::Error e = FileWriterISOBaseMedia::close();
+    mOpened = false;
+    if (e)
+        return e;
+    if (!mDataWritten)
+        return Errors::NothingRecorded;
+    if (store)
+        putXmp(path, *store);
+    return Errors::NoError;
+}
+
+} // namespace MediaLib

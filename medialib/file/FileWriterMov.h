@@ -1,0 +1,138 @@
+// The QuickTime (102) and MP4 (103) recorders' writers: both drive one movie writer through
+// FileWriterISOBaseMedia, with a video track, an optional audio track and a one-sample timecode
+// track, the clip's logging metadata as 'mdta' keys, every media item appended without copying
+// and its buffer let go once its bytes are on disk. The first write error is kept and reported:
+// 22 for a full disk, 31 for any other failure, on every later writePacket and at close. After
+// the movie is finished the clip's XMP packet is put into the file.
+#pragma once
+
+#include "FileWriter.h"
+#include "QTMovieWriter.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace MediaLib {
+
+struct VideoMode {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    int64_t timeScale = 0;
+    int64_t frameDuration = 0;
+    uint32_t scan = 0; // 0 progressive, 1 upper field first, 2 lower field first
+};
+
+class FileWriterISOBaseMedia {
+public:
+    // Sizes the movie writer uses; tests shrink the preallocation to see the header move.
+    static void setPreallocationSize(unsigned long long bytes);
+
+    virtual ~FileWriterISOBaseMedia();
+
+protected:
+    FileWriterISOBaseMedia();
+
+    Errors::Error open(ClipFormat& format, std::shared_ptr<MediaStream>& stream, const unsigned char* aacConfig,
+                       unsigned aacConfigSize, bool mp4);
+    bool addVideo(uint32_t codec, ImageFormat& image, VideoMode& mode, const unsigned char* config,
+                  unsigned configSize, bool lengthPrefixConversion);
+    bool addAudio();
+    bool addTimecode(unsigned value, bool dropFrame, const char* reelName);
+    bool addMetadata(const char* key, const char* text);
+    Errors::Error writePacket(MediaData& item);
+    // Finishes the movie; the latched write error, or 0.
+    Errors::Error close();
+    bool hasMovie() const { return mMovie != nullptr; }
+    const std::string& filePath() const { return mFilePath; }
+
+private:
+    struct WrappedPacket;
+    class WriterDelegate;
+    class CustomAllocator;
+
+    Errors::Error appendFailed(const std::exception& e, bool io, int code);
+    void recvVideo(WrappedPacket* p);
+    void recvLPCMAudio(WrappedPacket* p);
+    void recvMPEG4Audio(WrappedPacket* p);
+
+    ClipFormat mMovieFormat;
+    bool mAacSetUp = false;
+    bool mLengthPrefix = false;
+    MediaTime mOrigin{-1, 30000};
+    std::string mFilePath;
+    VynQTMovie::MediaDescriptorExtension mVideoExtensions[9];
+    VynQTMovie::MediaDescriptorExtension mAudioExtensions[1];
+    std::unique_ptr<WriterDelegate> mDelegate;
+    std::unique_ptr<VynQTMovie::QTMovieWriter> mMovie;
+    VynQTMovie::TrackRecord* mVideoTrack = nullptr;
+    VynQTMovie::TrackRecord* mAudioTrack = nullptr;
+    VynQTMovie::TrackRecord* mTimecodeTrack = nullptr;
+    std::unique_ptr<CustomAllocator> mVideoAllocator;
+    std::unique_ptr<CustomAllocator> mAudioAllocator;
+    VideoMode mMode;
+    VynQTMovie::AudioDescriptor mAudio;
+    VynQTMovie::ColorParameters mColour{};
+    uint8_t mClli[4] = {};
+    uint8_t mClapStore[32] = {};
+    uint8_t* mMdcv = nullptr;
+    unsigned long mMdcvSize = 0;
+    std::vector<uint8_t> mVideoConfig;
+    Errors::Error mLatched = Errors::NoError;
+};
+
+class FileWriterMov : public FileWriter {
+public:
+    static Errors::Error create(const ClipFormat& format, std::shared_ptr<FileWriter>& writer,
+                                std::shared_ptr<BufferPool> pool);
+    // Registers the MOV and MP4 makers with the writer factory.
+    static void registerWriters();
+
+protected:
+    using FileWriter::FileWriter;
+};
+
+class FileWriterMp4 : public FileWriter {
+public:
+    static Errors::Error create(const ClipFormat& format, std::shared_ptr<FileWriter>& writer,
+                                std::shared_ptr<BufferPool> pool);
+
+protected:
+    using FileWriter::FileWriter;
+};
+
+class FileWriterMovImp final : public FileWriterMov, public FileWriterISOBaseMedia {
+public:
+    explicit FileWriterMovImp(const ClipFormat& format) : FileWriterMov(format) {}
+    ~FileWriterMovImp() override;
+    Errors::Error writePacket(MediaData& data) override;
+    std::vector<ImageFormat> getImageFormats() override;
+
+protected:
+    Errors::Error onOpen() override;
+    Errors::Error onClose() override;
+    bool isOpened() override { return mOpened; }
+
+private:
+    bool mOpened = false;
+    bool mDataWritten = false;
+};
+
+class FileWriterMp4Imp final : public FileWriterMp4, public FileWriterISOBaseMedia {
+public:
+    explicit FileWriterMp4Imp(const ClipFormat& format) : FileWriterMp4(format) {}
+    ~FileWriterMp4Imp() override;
+    Errors::Error writePacket(MediaData& data) override;
+    std::vector<ImageFormat> getImageFormats() override;
+
+protected:
+    Errors::Error onOpen() override;
+    Errors::Error onClose() override;
+    bool isOpened() override { return mOpened; }
+
+private:
+    bool mOpened = false;
+    bool mDataWritten = false;
+};
+
+} // namespace MediaLib
