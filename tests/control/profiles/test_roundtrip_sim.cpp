@@ -34,10 +34,12 @@ const std::vector<AreaRow>& areaRows()
 }
 
 template <class Task>
-bool run(Task* task, TaskEnd& end)
+bool run(Task* task, TaskEnd& end, QStringList* failures = nullptr)
 {
     watch(task, end);
     const bool ended = waitForEnd(task, end, 20000);
+    if (failures)
+        *failures = task->failures();
     delete task;
     return ended;
 }
@@ -69,8 +71,9 @@ protected:
 
 TEST_F(RoundTrip, SaveRestoreOntoAnotherSimulatorAndSaveAgainGiveEqualFiles)
 {
-    sim::Topology first = sim::Topology::T0();
-    sim::Topology second = sim::Topology::T0();
+    // With the blocks' state in the dump, and black for the transitions' default sources.
+    sim::Topology first = sim::Topology::Small();
+    sim::Topology second = sim::Topology::Small();
     second.videoMode = 7;
     for (const AreaRow& row : areaRows())
         row.differ(second);
@@ -91,8 +94,9 @@ TEST_F(RoundTrip, SaveRestoreOntoAnotherSimulatorAndSaveAgainGiveEqualFiles)
     ASSERT_TRUE(run(new ProfileTaskLoadFromFile(fileA, b.root()), loaded));
     ASSERT_TRUE(loaded.success);
     TaskEnd restored;
-    ASSERT_TRUE(run(new ProfileTaskRestoreToApi(loaded.tree, fileA, b.root()), restored));
-    EXPECT_TRUE(restored.success);
+    QStringList failures;
+    ASSERT_TRUE(run(new ProfileTaskRestoreToApi(loaded.tree, fileA, b.root()), restored, &failures));
+    EXPECT_TRUE(restored.success) << failures.join('\n').toStdString();
 
     TaskEnd readB;
     ASSERT_TRUE(run(new ProfileTaskLoadFromApi(QString(), b.root()), readB));
