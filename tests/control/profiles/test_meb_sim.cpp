@@ -3,6 +3,7 @@
 // larger switcher, the items dialog's groups, and the DVE hand-over before a restore.
 #include "ProfileMixEffectBlocks.h"
 #include "ProfileTaskSupport.h"
+#include "ProfileTreeGUI.h"
 #include "SimSession.h"
 
 #include <QFile>
@@ -441,6 +442,119 @@ TEST(DveHandOver, TheDecisionFollowsTheProfilesStylesAndKeys)
         EXPECT_TRUE(p.blocks->requiresDVE(required)) << row.what;
         EXPECT_EQ(required, row.required) << row.what;
     }
+}
+
+ProfileNode* child(ProfileNode* n, const QString& name, int nth = 0)
+{
+    if (!n)
+        return nullptr;
+    for (ProfileNode* c : n->getChildren())
+        if (c->name() == name && nth-- == 0)
+            return c;
+    return nullptr;
+}
+
+QString text(ProfileNode* n, const char* key)
+{
+    QString t;
+    ProfileProperty* p = n ? n->getProperty(QLatin1String(key)) : nullptr;
+    if (p && p->isSet())
+        p->toSerial(t);
+    else
+        t = QStringLiteral("<unset>");
+    return t;
+}
+
+TEST(MixEffectLoad, BadIndexesDropTheirElementAndBadNamesFailOnlyTheirAttribute)
+{
+    QTemporaryDir dir;
+    testsupport::SimSession s(noDveTransitions());
+    ASSERT_TRUE(s.ok()) << s.error();
+    const QString path = dir.filePath(QStringLiteral("bad.xml"));
+    writeFile(path,
+              "<?xml version=\"1.0\"?>\n<Profile majorVersion=\"2\" minorVersion=\"0\"><MixEffectBlocks>"
+              "<MixEffectBlock index=\"x\"><Program input=\"3\"/></MixEffectBlock>"
+              "<MixEffectBlock index=\"0\">"
+              "<NextTransition selection=\"Background, Key1\" nextSelection=\"Background, Key4\"/>"
+              "<TransitionStyle style=\"Swoosh\" nextStyle=\"Wipe\" transitionPosition=\"12.5\">"
+              "<WipeParameters rate=\"30\" pattern=\"Zigzag\" symmetry=\"50\"/></TransitionStyle>"
+              "<Keys><Key index=\"-1\" type=\"Luma\"/><Key index=\"0\" type=\"Fancy\" onAir=\"True\" maskTop=\"-4.5\"/></Keys>"
+              "</MixEffectBlock></MixEffectBlocks></Profile>\n");
+    ProfileTreeGUI tree(s.root());
+    ASSERT_TRUE(tree.setUp());
+    ASSERT_TRUE(tree.fromXmlFile(path));
+    ProfileNode* blocks = child(tree.rootNode(), QStringLiteral("MixEffectBlocks"));
+    ASSERT_NE(blocks, nullptr);
+    ASSERT_EQ(blocks->getChildren().size(), 1) << "the block with the unreadable index is dropped";
+    ProfileNode* block = blocks->getChildren().first();
+    EXPECT_EQ(text(block, "index"), QStringLiteral("0"));
+    EXPECT_EQ(block->groupName(), QStringLiteral("M/E 1"));
+    ProfileNode* next = child(block, QStringLiteral("NextTransition"));
+    EXPECT_EQ(text(next, "selection"), QStringLiteral("Background, Key1"));
+    EXPECT_EQ(text(next, "nextSelection"), QStringLiteral("Background")) << "masked by the block's one key";
+    ProfileNode* style = child(block, QStringLiteral("TransitionStyle"));
+    EXPECT_EQ(text(style, "style"), QStringLiteral("<unset>"));
+    EXPECT_EQ(text(style, "nextStyle"), QStringLiteral("Wipe"));
+    double position = 0;
+    ASSERT_NE(dynamic_cast<ProfilePropertyFloat*>(style->getProperty(QStringLiteral("transitionPosition"))), nullptr);
+    EXPECT_TRUE(static_cast<ProfilePropertyFloat*>(style->getProperty(QStringLiteral("transitionPosition")))->value(position));
+    EXPECT_DOUBLE_EQ(position, 0.125);
+    ProfileNode* wipe = child(style, QStringLiteral("WipeParameters"));
+    EXPECT_EQ(text(wipe, "pattern"), QStringLiteral("<unset>"));
+    EXPECT_EQ(text(wipe, "rate"), QStringLiteral("30"));
+    EXPECT_EQ(text(wipe, "symmetry"), QStringLiteral("50"));
+    ProfileNode* keys = child(block, QStringLiteral("Keys"));
+    ASSERT_NE(keys, nullptr);
+    ASSERT_EQ(keys->getChildren().size(), 1) << "the key with the unreadable index is dropped";
+    ProfileNode* k = keys->getChildren().first();
+    EXPECT_EQ(text(k, "type"), QStringLiteral("<unset>"));
+    EXPECT_EQ(text(k, "onAir"), QStringLiteral("True"));
+    EXPECT_EQ(text(k, "maskTop"), QStringLiteral("-4.5"));
+    EXPECT_EQ(k->itemName(), QStringLiteral("Key 1"));
+    EXPECT_EQ(k->groupName(), QStringLiteral("M/E 1"));
+    ProfileNode* fly = child(k, QStringLiteral("FlyParameters"));
+    ASSERT_NE(fly, nullptr);
+    EXPECT_EQ(fly->groupName(), QStringLiteral("M/E 1"));
+    const QString reports = tree.reports().join('\n');
+    for (const char* failed : {"style", "pattern", "type"})
+        EXPECT_TRUE(reports.contains(QStringLiteral("'%1' property").arg(QLatin1String(failed)))) << failed << ": "
+                                                                                                  << reports.toStdString();
+}
+
+TEST(MixEffectRestore, TheStingerTimingsAreZeroedBeforeTheSavedOnesGoBack)
+{
+    QTemporaryDir dir;
+    testsupport::SimSession s(twoBlocksFourKeys());
+    ASSERT_TRUE(s.ok()) << s.error();
+    const QString path = dir.filePath(QStringLiteral("stinger.xml"));
+    writeFile(path, "<?xml version=\"1.0\"?>\n<Profile majorVersion=\"2\" minorVersion=\"0\"><MixEffectBlocks>"
+                    "<MixEffectBlock index=\"0\"><TransitionStyle><StingerParameters clipDuration=\"100\" "
+                    "triggerPoint=\"60\" mixRate=\"20\" preroll=\"10\"/></TransitionStyle></MixEffectBlock>"
+                    "</MixEffectBlocks></Profile>\n");
+    s.sim().ClearRecording();
+    QStringList failures;
+    bool success = false;
+    ASSERT_TRUE(restoreTo(s.root(), path, failures, success));
+    EXPECT_TRUE(success) << failures.join('\n').toStdString();
+    ASSERT_TRUE(s.sim().WaitUntil([&] { return s.sim().atomCount(sim::FourCC("CTSt")) >= 7; }, sim::Millis(3000)));
+    std::vector<uint16_t> masks;
+    for (const sim::RecordedAtom& a : s.sim().atoms(sim::FourCC("CTSt")))
+        masks.push_back(uint16_t((a.bytes[8] << 8) | a.bytes[9]));
+    ASSERT_EQ(masks.size(), 7u);
+    // Zeroed first (trigger point, mix rate, preroll), then duration, trigger point, mix rate, preroll.
+    EXPECT_EQ(masks[0], masks[4]);
+    EXPECT_EQ(masks[1], masks[5]);
+    EXPECT_EQ(masks[2], masks[6]);
+    EXPECT_NE(masks[3], masks[0]);
+    const std::vector<sim::RecordedAtom> st = s.sim().atoms(sim::FourCC("CTSt"));
+    auto field = [&](size_t i, size_t offset) { return (st[i].bytes[offset] << 8) | st[i].bytes[offset + 1]; };
+    EXPECT_EQ(field(0, 24), 0);
+    EXPECT_EQ(field(1, 26), 0);
+    EXPECT_EQ(field(2, 20), 0);
+    EXPECT_EQ(field(3, 22), 100);
+    EXPECT_EQ(field(4, 24), 60);
+    EXPECT_EQ(field(5, 26), 20);
+    EXPECT_EQ(field(6, 20), 10);
 }
 
 // Sets what the simulator reports for a key's can-be-DVE state, and waits for the library to see it.
