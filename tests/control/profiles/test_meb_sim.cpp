@@ -557,15 +557,19 @@ TEST(MixEffectRestore, TheStingerTimingsAreZeroedBeforeTheSavedOnesGoBack)
     EXPECT_EQ(field(6, 20), 10);
 }
 
-// Sets what the simulator reports for a key's can-be-DVE state, and waits for the library to see it.
-void reportCanBeDve(testsupport::SimSession& s, uint8_t blockIndex, uint8_t keyer, bool can)
+COMPtr<IVynSwitcherKey> keyAt(IVynSwitcher* root, unsigned int blockIndex, unsigned int keyer)
 {
-    sim::Bytes probe = sim::MakeAtom("KeBP", 28);
-    sim::ByteWriter(probe).u8(8, blockIndex).u8(9, keyer);
-    sim::Bytes basic = s.sim().switcherState().Get(probe);
-    ASSERT_FALSE(basic.empty());
-    basic[11] = can ? 1 : 0;
-    s.sim().SendAtom(basic);
+    COMPtr<IVynSwitcherMixEffectBlockIterator> it;
+    root->CreateIterator(IID_IVynSwitcherMixEffectBlockIterator, it.outVoid());
+    COMPtr<IVynSwitcherMixEffectBlock> meb;
+    for (unsigned int i = 0; i <= blockIndex; ++i)
+        it->Next(meb.out());
+    COMPtr<IVynSwitcherKeyIterator> keys;
+    meb->CreateIterator(IID_IVynSwitcherKeyIterator, keys.outVoid());
+    COMPtr<IVynSwitcherKey> k;
+    for (unsigned int i = 0; i <= keyer; ++i)
+        keys->Next(k.out());
+    return k;
 }
 
 bool libraryCanBeDve(IVynSwitcher* root, unsigned int blockIndex, unsigned int keyer)
@@ -610,20 +614,11 @@ TEST(DveHandOver, FreesTheDveAndWaitsUntilEveryKeyMayTakeIt)
                                   block(0, "Mix", "Mix", "Background", key(1, "DVE", "True")));
     ASSERT_NE(p.blocks, nullptr);
 
-    // Key 2 of block 2 cannot take the DVE yet; it reports the change while the hand-over waits.
-    reportCanBeDve(s, 1, 1, false);
+    // The next DVE style holds the DVE: every key reports that it cannot be a DVE key until the
+    // hand-over frees it.
     ASSERT_TRUE(testsupport::waitUntil([&] { return !libraryCanBeDve(s.root(), 1, 1); }));
     s.sim().ClearRecording();
-    std::atomic<bool> done{false};
-    std::thread freeLater([&] {
-        s.sim().WaitUntil([&] { return s.sim().atomCount(sim::FourCC("CKOn")) >= 8; }, std::chrono::milliseconds(3000));
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        if (!done)
-            reportCanBeDve(s, 1, 1, true);
-    });
     const int32_t result = p.blocks->toApi(QString());
-    done = true;
-    freeLater.join();
     EXPECT_EQ(result, kProfileOk) << p.tree->reports().join('\n').toStdString();
 
     // Every key can fly here: all go off air, their bits leave the next selection, the next DVE
@@ -651,8 +646,17 @@ TEST(DveHandOver, AKeyThatNeverBecomesReadyFailsTheHandOverAndStageZero)
     writeFile(path, "<?xml version=\"1.0\"?>\n<Profile majorVersion=\"2\" minorVersion=\"0\">\n<MixEffectBlocks>" +
                         block(0, "DVE", "Mix", "Background", "") +
                         "</MixEffectBlocks>\n</Profile>\n");
-    reportCanBeDve(s, 0, 2, false);
+    // Key 1 of block 1 holds the DVE on air and the switcher ignores the off-air command: the
+    // other keys never become ready.
+    COMPtr<IVynSwitcherKey> holder = keyAt(s.root(), 0, 0);
+    ASSERT_EQ(holder->SetType(VynFourCC("dvee")), S_OK);
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        uint32_t type = 0;
+        return holder->GetType(&type) == S_OK && type == VynFourCC("dvee");
+    }));
+    ASSERT_EQ(holder->SetOnAir(true), S_OK);
     ASSERT_TRUE(testsupport::waitUntil([&] { return !libraryCanBeDve(s.root(), 0, 2); }));
+    s.sim().SetHandler(sim::FourCC("CKOn"), [](sim::SimSwitcher&, const sim::RecordedAtom&) {});
     s.sim().ClearRecording();
     QStringList failures;
     bool success = true;
