@@ -323,7 +323,7 @@ bool ProfileNodeMixEffectBlocks::waitForDVE()
                         ready = true;
                         break;
                     }
-                    if (deadline.hasExpired() || isCancelling())
+                    if (deadline.hasExpired())
                         break;
                     wait->changed.wait(&wait->mutex, deadline);
                 }
