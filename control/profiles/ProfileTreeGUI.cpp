@@ -1,6 +1,7 @@
 #include "ProfileTreeGUI.h"
 
 #include "COMPtr.h"
+#include "ProfileMixEffectBlocks.h"
 #include "ProfileNode.h"
 #include "VynProducts.h"
 #include "VynSwitcherAPI.h"
@@ -82,9 +83,15 @@ bool ProfileTreeGUI::setUp()
     root->appendProperty(new ProfilePropertyMajorVersion);
     root->appendProperty(new ProfilePropertyMinorVersion);
     root->appendProperty(new ProfilePropertyProduct(m_switcher));
+    appendAreas(root);
+    return ProfileTree::setUp();
+}
+
+void ProfileTreeGUI::appendAreas(ProfileNode* root)
+{
+    root->appendChild(new ProfileNodeMixEffectBlocks(m_switcher));
     // The area nodes follow in their fixed order (mix-effect blocks, downstream keys, colour
     // generators, auxiliaries, settings, video mode, disk recorders, audio mixer, Veltrix mixer,
     // media players, Tessaras, Tessara, media pool, camera control, macro pool, macro control,
     // streaming and recording, display clocks); each joins here as it is built.
-    return ProfileTree::setUp();
 }

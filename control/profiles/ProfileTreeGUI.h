@@ -56,6 +56,10 @@ public:
     bool getDidSuspendStreaming() const { return m_didSuspendStreaming.load(); }
     void setDidSuspendStreaming() { m_didSuspendStreaming.store(true); }
 
+protected:
+    // Appends the area nodes to the root in their order.
+    virtual void appendAreas(ProfileNode* root);
+
 private:
     IVynSwitcher* m_switcher; // no reference: the task's wrapper holds one
     std::atomic<unsigned int> m_targetVideoMode{kUnknownVideoMode};

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <thread>
 
+#include "DveUse.h"
 #include "SimSwitcher.h"
 
 namespace sim {
@@ -381,8 +382,10 @@ SimKeyerAnswers::SimKeyerAnswers(SimSwitcher& s, const Topology& t, KeyerAnswerO
             std::vector<Bytes> out;
             {
                 std::lock_guard<std::mutex> l(st->mu);
-                if (Keyer* key = st->Find(Get8(a.bytes, at), Get8(a.bytes, at + 1)))
+                if (Keyer* key = st->Find(Get8(a.bytes, at), Get8(a.bytes, at + 1))) {
                     fn(*st, st->View(*key), a.bytes, out);
+                    ReportDveUse(st->store, out);
+                }
             }
             if (!out.empty())
                 sw.SendAtoms(out);

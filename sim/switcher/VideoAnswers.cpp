@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "AtomBytes.h"
+#include "DveUse.h"
 #include "InitialState.h"
 #include "SimSwitcher.h"
 
@@ -305,6 +306,7 @@ SimVideoAnswers::SimVideoAnswers(SimSwitcher& s, const Topology& t, VideoAnswerO
             {
                 std::lock_guard<std::mutex> l(st->mu);
                 fn(*st, a.bytes, out);
+                ReportDveUse(st->store, out);
             }
             if (!out.empty())
                 sw.SendAtoms(out);

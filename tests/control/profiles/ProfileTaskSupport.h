@@ -76,15 +76,16 @@ public:
     std::function<int32_t(HookNode*)> onSetUp, onFromApi, onToApi, onToXml;
 };
 
-// The root profile with test nodes after its own properties.
+// The root profile with test nodes in place of the area nodes.
 class HookTree : public ProfileTreeGUI {
 public:
     HookTree(IVynSwitcher* switcher, QList<ProfileNode*> nodes) : ProfileTreeGUI(switcher), m_nodes(std::move(nodes)) {}
-    bool setUp() override
+
+protected:
+    void appendAreas(ProfileNode* root) override
     {
         for (ProfileNode* n : m_nodes)
-            rootNode()->appendChild(n);
-        return ProfileTreeGUI::setUp();
+            root->appendChild(n);
     }
 
 private:

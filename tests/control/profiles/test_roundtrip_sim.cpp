@@ -27,17 +27,50 @@ struct AreaRow {
     std::function<std::string(sim::SimSwitcher& a, sim::SimSwitcher& b)> difference; // empty when equal
 };
 
+// The messages of one area, by code, for every block (key byte 8) or block and keyer (8, 9).
+std::string stateDifference(sim::SimSwitcher& a, sim::SimSwitcher& b, std::initializer_list<const char*> codes,
+                            bool perKeyer)
+{
+    std::string out;
+    const sim::Topology t = a.topology();
+    for (uint8_t block = 0; block < t.meBlocks; ++block) {
+        const uint8_t keyers = block < t.keyersPerBlock.size() ? t.keyersPerBlock[block] : 0;
+        for (uint8_t keyer = 0; keyer < (perKeyer ? keyers : 1); ++keyer)
+            for (const char* code : codes) {
+                const uint32_t fourCC = uint32_t(uint8_t(code[0])) << 24 | uint32_t(uint8_t(code[1])) << 16 |
+                                        uint32_t(uint8_t(code[2])) << 8 | uint8_t(code[3]);
+                sim::Bytes probe = sim::MakeAtom(fourCC, 16);
+                sim::ByteWriter(probe).u8(8, block).u8(9, keyer);
+                if (a.switcherState().Get(probe) != b.switcherState().Get(probe))
+                    out += std::string(code) + " of block " + std::to_string(block) +
+                           (perKeyer ? " keyer " + std::to_string(keyer) : std::string()) + " differs; ";
+            }
+    }
+    return out;
+}
+
 const std::vector<AreaRow>& areaRows()
 {
-    static const std::vector<AreaRow> rows = {};
+    static const std::vector<AreaRow> rows = {
+        // The blocks' state is not a topology setting: both start alike, and the restore must
+        // leave the second one where the first one was.
+        {"mix-effect blocks", [](sim::Topology&) {},
+         [](sim::SimSwitcher& a, sim::SimSwitcher& b) {
+             return stateDifference(a, b, {"PrgI", "PrvI", "TrSS", "TrPr", "TrPs", "TMxP", "TDpP", "TWpP", "TDvP", "TStP", "FtbP"},
+                                    false) +
+                    stateDifference(a, b, {"KeOn", "KeBP"}, true);
+         }},
+    };
     return rows;
 }
 
 template <class Task>
-bool run(Task* task, TaskEnd& end)
+bool run(Task* task, TaskEnd& end, QStringList* failures = nullptr)
 {
     watch(task, end);
     const bool ended = waitForEnd(task, end, 20000);
+    if (failures)
+        *failures = task->failures();
     delete task;
     return ended;
 }
@@ -69,8 +102,9 @@ protected:
 
 TEST_F(RoundTrip, SaveRestoreOntoAnotherSimulatorAndSaveAgainGiveEqualFiles)
 {
-    sim::Topology first = sim::Topology::T0();
-    sim::Topology second = sim::Topology::T0();
+    // With the blocks' state in the dump, and black for the transitions' default sources.
+    sim::Topology first = sim::Topology::Small();
+    sim::Topology second = sim::Topology::Small();
     second.videoMode = 7;
     for (const AreaRow& row : areaRows())
         row.differ(second);
@@ -91,8 +125,9 @@ TEST_F(RoundTrip, SaveRestoreOntoAnotherSimulatorAndSaveAgainGiveEqualFiles)
     ASSERT_TRUE(run(new ProfileTaskLoadFromFile(fileA, b.root()), loaded));
     ASSERT_TRUE(loaded.success);
     TaskEnd restored;
-    ASSERT_TRUE(run(new ProfileTaskRestoreToApi(loaded.tree, fileA, b.root()), restored));
-    EXPECT_TRUE(restored.success);
+    QStringList failures;
+    ASSERT_TRUE(run(new ProfileTaskRestoreToApi(loaded.tree, fileA, b.root()), restored, &failures));
+    EXPECT_TRUE(restored.success) << failures.join('\n').toStdString();
 
     TaskEnd readB;
     ASSERT_TRUE(run(new ProfileTaskLoadFromApi(QString(), b.root()), readB));
