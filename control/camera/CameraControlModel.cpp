@@ -1,6 +1,7 @@
 #include "CameraControlModel.h"
 #include "ButtonMappingPreferences.h"
 #include "CameraCapabilities.h"
+#include "QuillonPanelAPIController.h"
 #include "Settings.h"
 #include "VynSwitcherCodes.h"
 #include "VynSwitcherPrivate.h"
@@ -10,9 +11,6 @@
 
 #include <stdexcept>
 
-#ifdef IXOR_CAMERA_PANEL
-#include "QuillonPanelAPIController.h"
-#endif
 
 namespace {
 constexpr uint32_t kPortExternal = VynFourCC("extn");
@@ -28,7 +26,8 @@ CameraControlModel* CameraControlModel::getInstance()
     return s_instance;
 }
 
-CameraControlModel::CameraControlModel(QObject* parent, bool connectPanel) : QObject(parent)
+CameraControlModel::CameraControlModel(QObject* parent, bool connectPanel, std::chrono::milliseconds panelIgnoreInput)
+    : QObject(parent)
 {
     m_rebuildTimer.setSingleShot(true);
     m_rebuildTimer.setInterval(15);
@@ -39,30 +38,26 @@ CameraControlModel::CameraControlModel(QObject* parent, bool connectPanel) : QOb
     connect(settings, &Settings::buttonExternalInputChanged, &m_rebuildTimer, qOverload<>(&QTimer::start));
     connect(settings, &Settings::buttonCameraMappedChanged, &m_rebuildTimer, qOverload<>(&QTimer::start));
     if (connectPanel)
-        connectToPanel();
+        connectToPanel(panelIgnoreInput);
 }
 
 CameraControlModel::~CameraControlModel()
 {
-#ifdef IXOR_CAMERA_PANEL
     if (m_panel)
         m_panel->stop();
-#endif
     m_panelThread->quit();
     m_panelThread->wait();
-#ifdef IXOR_CAMERA_PANEL
     delete m_panel;
     m_panel = nullptr;
-#endif
     setSwitcher(nullptr);
 }
 
-void CameraControlModel::connectToPanel()
+void CameraControlModel::connectToPanel(std::chrono::milliseconds ignoreInput)
 {
-#ifdef IXOR_CAMERA_PANEL
     if (m_panel)
         return;
-    m_panel = new QuillonPanelAPIController(kSupportedPanels);
+    m_panel = new QuillonPanelAPIController(kSupportedPanels, nullptr, nullptr, nullptr,
+                                            std::chrono::milliseconds(1000), ignoreInput);
     m_panel->moveToThread(m_panelThread);
     using C = QuillonPanelAPIController;
     using M = CameraControlModel;
@@ -89,7 +84,6 @@ void CameraControlModel::connectToPanel()
     connect(m_panel, &C::lumaMixChangedIncremental, this, &M::onPanelLumaMixChangedIncremental, q);
     connect(m_panelThread, &QThread::started, m_panel, &C::run);
     m_panelThread->start(QThread::InheritPriority);
-#endif
 }
 
 void CameraControlModel::clearSwitcher()

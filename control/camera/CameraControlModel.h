@@ -21,6 +21,8 @@
 #include <QSharedPointer>
 #include <QTimer>
 
+#include <chrono>
+
 class QThread;
 class QuillonPanelAPIController;
 
@@ -29,8 +31,10 @@ class CameraControlModel : public QObject {
 public:
     static CameraControlModel* getInstance();
 
-    // `parent` null: no owner. Tests create their own; the program uses getInstance().
-    explicit CameraControlModel(QObject* parent = nullptr, bool connectPanel = true);
+    // `parent` null: no owner. Tests create their own (without the panel, or with a shorter time
+    // during which a new panel's input is ignored); the program uses getInstance().
+    explicit CameraControlModel(QObject* parent = nullptr, bool connectPanel = true,
+                                std::chrono::milliseconds panelIgnoreInput = std::chrono::milliseconds(1000));
     ~CameraControlModel() override;
 
     void setSwitcher(IVynSwitcher* switcher);
@@ -84,7 +88,7 @@ protected slots:
     void onModelSelected(bool selected);
 
 private:
-    void connectToPanel();
+    void connectToPanel(std::chrono::milliseconds ignoreInput);
     void selectCamera(int index);
     void clearSwitcher();
     CameraControlColourModel* selectedColour() const;
