@@ -430,5 +430,24 @@ TEST_F(CameraControlModelSim, ANewSwitcherStartsWithAnEmptyListAnnouncedFirst)
     EXPECT_EQ(indices(lastList()), (std::vector<int>{0, 1}));
 }
 
-} // namespace
+TEST(CameraControlModelWithoutCameraControl, LeavesCameraControlEmpty)
+{
+    testsupport::sharedApp("test_camera_control_model_sim");
+    qRegisterMetaType<CameraList>("QList<QSharedPointer<CameraControlCameraModel> >");
+    testsupport::SimSession plain(sim::Topology::T0(4));
+    ASSERT_TRUE(plain.ok()) << plain.error();
+    CameraControlModel model(nullptr, false);
+    QSignalSpy lists(&model, &CameraControlModel::cameraListChanged);
+    model.setSwitcher(plain.root());
+    EXPECT_EQ(lists.count(), 0);
+    EXPECT_TRUE(model.cameraList().isEmpty());
+    EXPECT_FALSE(model.getVynModelAtIndex(0));
+    EXPECT_FALSE(model.monitorModel());
+    model.flush();
+    model.copySettings(0);
+    EXPECT_FALSE(model.copyBufferHasContent());
+    QMetaObject::invokeMethod(&model, "onPanelSelectNextCameraRight");
+    EXPECT_EQ(model.selectedCamera(), nullptr);
+}
 
+} // namespace
