@@ -287,8 +287,9 @@ void QuillonPanelAPIController::detachPanel()
 
 void QuillonPanelAPIController::run()
 {
-    m_stop = false;
-    if (!bindFramework())
+    // The stop flag is not cleared here: a stop() that comes before the thread enters run()
+    // must still end it.
+    if (m_stop || !bindFramework())
         return;
     std::unique_lock<std::mutex> l(m_mutex);
     while (!m_stop) {

@@ -373,6 +373,14 @@ TEST_F(PanelController, StoppingWhileConnectingOrConnectedIsClean)
     EXPECT_EQ(sim->controlsCallbacks(), 0);
 }
 
+TEST_F(PanelController, AStopBeforeRunStartsEndsRunAtOnce)
+{
+    QuillonPanelAPIController early({kMxqe});
+    early.stop();
+    early.run(); // returns without binding the framework
+    EXPECT_EQ(sim->listenerCallbacks(), 0);
+}
+
 // The camera-control model with its own panel controller, over the simulated switcher.
 class PanelModel : public PanelController {
 protected:
