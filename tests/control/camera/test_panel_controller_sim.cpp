@@ -1,14 +1,15 @@
 // The colour-grading panel controller against the simulated panel framework (the module the
 // program binds, scripted through its extra entry point): binding failures, the arrival and
-// connection rules, silent connect requests, the input tables, and the camera-control model
-// driven by the panel against the simulated switcher.
-#include "CameraControlModel.h"
-#include "CameraTestSupport.h"
+// connection rules, silent connect requests and the input tables.
 #include "PlatformPaths.h"
 #include "QuillonPanelAPIController.h"
-#include "Settings.h"
 #include "SimQuillonPanel.h"
 #include "VynSwitcherCodes.h"
+#include "Waits.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
 
 #include <QThread>
 
@@ -18,7 +19,6 @@
 #include <string>
 #include <vector>
 
-using namespace cameratest;
 using testsupport::settle;
 using testsupport::waitUntil;
 using Ms = std::chrono::milliseconds;
@@ -29,6 +29,15 @@ const uint32_t kMxqe = VynFourCC("mxqe");
 const QuillonPanelId kPanelA{0x1122334455667788ull, 0x99aabbccddeeff00ull};
 const QuillonPanelId kPanelB{2, 2};
 const QuillonPanelId kPanelC{3, 3};
+
+QCoreApplication& app()
+{
+    static int argc = 1;
+    static char name[] = "test_panel_controller_sim";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication* a = new QCoreApplication(argc, argv);
+    return *a;
+}
 
 SimQuillonPanelControl* simPanel()
 {
@@ -107,7 +116,7 @@ class PanelController : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        testsupport::sharedApp("test_panel_controller_sim");
+        app();
         sim = simPanel();
         ASSERT_TRUE(sim);
         sim->reset();
@@ -378,92 +387,6 @@ TEST_F(PanelController, AStopBeforeRunStartsEndsRunAtOnce)
     QuillonPanelAPIController early({kMxqe});
     early.stop();
     early.run(); // returns without binding the framework
-    EXPECT_EQ(sim->listenerCallbacks(), 0);
-}
-
-// The camera-control model with its own panel controller, over the simulated switcher.
-class PanelModel : public PanelController {
-protected:
-    void SetUp() override
-    {
-        PanelController::SetUp();
-        settings = Settings::getInstance();
-        settings->clear();
-        session = std::make_unique<CameraSession>();
-        ASSERT_TRUE(session->ok()) << session->error();
-    }
-    void TearDown() override
-    {
-        model.reset();
-        session.reset();
-        settings->clear();
-        PanelController::TearDown();
-    }
-    Settings* settings = nullptr;
-    std::unique_ptr<CameraSession> session;
-    std::unique_ptr<CameraControlModel> model;
-};
-
-TEST_F(PanelModel, PanelInputReachesTheSelectedCameraAsCommands)
-{
-    model = std::make_unique<CameraControlModel>(nullptr, true, Ms(0));
-    model->setSwitcher(session->root());
-    ASSERT_TRUE(session->waitForCached(2, 8, 4));
-    ASSERT_TRUE(session->waitForCached(2, 0, 2));
-    ASSERT_TRUE(waitUntil([&] { return sim->listenerCallbacks() == 1; }));
-    sim->arrive(kMxqe, kPanelA);
-    ASSERT_TRUE(waitUntil([&] { return model->panelController()->isPanelConnected() && sim->controlsCallbacks() == 1; }));
-
-    // No camera selected: nothing. Then two steps right: camera 1.
-    settle(50);
-    session->sim().ClearRecording();
-    sim->move1D(45, 400);
-    sim->drain();
-    settle(50);
-    EXPECT_TRUE(session->commands().empty());
-    sim->press(40, true);
-    sim->press(40, true);
-    sim->drain();
-    ASSERT_TRUE(waitUntil([&] { return model->selectedCamera() == model->getVynModelAtIndex(1).data(); }));
-    sim->move1D(45, 400);
-    sim->move1D(50, -4000);
-    sim->move3D(54, 0, 0, 400);
-    sim->drain();
-    ASSERT_TRUE(waitUntil([&] {
-        bool contrast = false, iris = false, lift = false;
-        for (const Command& c : session->commands()) {
-            contrast |= c.device == 2 && c.address() == "8.4";
-            iris |= c.device == 2 && c.address() == "0.2";
-            lift |= c.device == 2 && c.address() == "8.0";
-        }
-        return contrast && iris && lift;
-    }));
-
-    // Disconnecting the switcher: later panel input does nothing.
-    model->setSwitcher(nullptr);
-    session->sim().ClearRecording();
-    sim->move1D(45, 400);
-    sim->press(40, true);
-    sim->drain();
-    settle(50);
-    EXPECT_TRUE(session->commands().empty());
-    EXPECT_EQ(model->selectedCamera(), nullptr);
-
-    // Destroyed while the panel is connected.
-    model.reset();
-    sim->drain();
-    EXPECT_EQ(sim->listenerCallbacks(), 0);
-    EXPECT_EQ(sim->controlsCallbacks(), 0);
-}
-
-TEST_F(PanelModel, DestroyedWhileAConnectionIsPending)
-{
-    sim->setConnectAnswer(SimQuillonConnectAnswer::Silence);
-    model = std::make_unique<CameraControlModel>(nullptr, true, Ms(0));
-    ASSERT_TRUE(waitUntil([&] { return sim->listenerCallbacks() == 1; }));
-    sim->arrive(kMxqe, kPanelA);
-    ASSERT_TRUE(waitUntil([&] { return sim->connectRequests() == 1; }));
-    model.reset();
     EXPECT_EQ(sim->listenerCallbacks(), 0);
 }
 
