@@ -107,7 +107,7 @@ class SimPanel;
 struct State {
     std::mutex mutex;
     int64_t version = 0x01020304;
-    uint32_t faults = 0;
+    std::atomic<uint32_t> faults{0};
     SimQuillonConnectAnswer answer = SimQuillonConnectAnswer::Success;
     std::vector<IQuillonPanelListenerCallback*> listenerCallbacks;
     std::vector<SimPanel*> panels; // known panels (one reference each)
