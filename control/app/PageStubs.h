@@ -84,15 +84,7 @@ private:
     QCheckBox* m_midi;
 };
 
-class ButtonMappingPreferences : public QWidget {
-    Q_OBJECT
-public:
-    explicit ButtonMappingPreferences(QWidget* parent) : QWidget(parent) { setEnabled(false); }
-    void setSwitcher(IVynSwitcher* switcher) { setEnabled(switcher != nullptr); }
-    void recordSettings() {}
-    void restoreSettings() {}
-    void refreshContents() {}
-};
+
 
 class MacrosDialog : public SwitcherDialog {
     Q_OBJECT

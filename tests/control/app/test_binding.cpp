@@ -137,7 +137,7 @@ TEST_F(Binding, RealLibraryGivesItsDiscoveryObject)
         ::testing::ExitedWithCode(0), "");
 }
 
-TEST_F(Binding, PanelFrameworkStandInGivesNoObjects)
+TEST_F(Binding, PanelFrameworkOfTheBuildTreeIsTheSimulatedOne)
 {
     EXPECT_EXIT(
         {
@@ -146,10 +146,11 @@ TEST_F(Binding, PanelFrameworkStandInGivesNoObjects)
                 VynAPIBinding::bind(VynAPIBinding::kPanelFrameworkPath, VynAPIBinding::kPanelListenerFactory);
             VynAPIBinding::Binding i =
                 VynAPIBinding::bind(VynAPIBinding::kPanelFrameworkPath, VynAPIBinding::kPanelInformationFactory);
-            CHILD_CHECK(l.factory && i.factory); // the stand-in offers both factories
-            CHILD_CHECK(CreateQuillonPanelInformationInstance() == nullptr);
-            CHILD_CHECK(CreateQuillonPanelListenerInstance() == nullptr);
-            CHILD_CHECK(CreateQuillonPanelListenerInstance() == nullptr);
+            CHILD_CHECK(l.factory && i.factory); // the simulated framework offers both factories
+            auto* info = static_cast<IUnknown*>(CreateQuillonPanelInformationInstance());
+            auto* listener = static_cast<IUnknown*>(CreateQuillonPanelListenerInstance());
+            CHILD_CHECK(info && listener);
+            CHILD_CHECK(info->Release() == 0 && listener->Release() == 0);
             _exit(0);
         },
         ::testing::ExitedWithCode(0), "");

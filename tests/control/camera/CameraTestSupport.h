@@ -71,7 +71,7 @@ inline Command decodeCommand(const sim::RecordedAtom& a)
 
 class CameraSession : public testsupport::SimSession {
 public:
-    CameraSession() : testsupport::SimSession(cameraTopology())
+    explicit CameraSession(const sim::Topology& t = cameraTopology()) : testsupport::SimSession(t)
     {
         if (!m_root)
             return;
