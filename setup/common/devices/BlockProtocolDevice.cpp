@@ -1,5 +1,8 @@
 #include "BlockProtocolDevice.h"
 
+#include "USBTunnelTCPSocket.h"
+#include "UsbPotentialDevice.h"
+
 #include <QDebug>
 #include <QPointer>
 #include <QTcpSocket>
@@ -47,11 +50,38 @@ BlockProtocolDevice::~BlockProtocolDevice()
 
 void BlockProtocolDevice::connectToPotentialDevice(PotentialDevice* device)
 {
+    if (auto* usb = dynamic_cast<UsbPotentialDevice*>(device)) {
+        handleUSBDevice(usb);
+        return;
+    }
     if (auto* bonjour = dynamic_cast<BonjourPotentialDevice*>(device)) {
         handleBonjourDevice(bonjour);
         return;
     }
     throw std::runtime_error("Device not supported");
+}
+
+void BlockProtocolDevice::handleUSBDevice(UsbPotentialDevice* device)
+{
+    if (m_connectStarted)
+        return;
+    m_connectStarted = true;
+    auto socket = std::make_unique<USBTunnelTCPSocket>();
+    connect(socket.get(), &USBTunnelTCPSocket::connected, this, &BlockProtocolDevice::onIODeviceConnected,
+            Qt::QueuedConnection);
+    // A tunnel that opens and then fails before the stream is handed over ends the attempt.
+    connect(socket.get(), &USBTunnelTCPSocket::disconnected, this, &BlockProtocolDevice::onIODeviceFailed,
+            Qt::QueuedConnection);
+    updateConnectionState(ConnectionState::Connecting);
+    try {
+        auto tunnel = USBTunnel::Create(device->getUSBDevice());
+        m_port = kDevicePort;
+        socket->connectToHost(tunnel, kDevicePort, QIODevice::ReadWrite);
+        m_pending = std::move(socket);
+    } catch (const std::exception& e) {
+        qDebug() << "Failed to create tunnel:" << e.what();
+        updateConnectionState(ConnectionState::Idle);
+    }
 }
 
 void BlockProtocolDevice::handleBonjourDevice(BonjourPotentialDevice* device)
@@ -130,7 +160,7 @@ void BlockProtocolDevice::onIODeviceFailed()
     QObject* socket = sender();
     if (!m_pending || m_pending.get() != socket)
         return;
-    qWarning() << "Block protocol connection failed:" << m_pending->errorString();
+    qWarning() << "Block protocol connection failed:" << (m_pending->errorString().isEmpty() ? QStringLiteral("closed") : m_pending->errorString());
     socket->disconnect(this);
     m_pending.release()->deleteLater();
     updateConnectionState(ConnectionState::Interrupted);

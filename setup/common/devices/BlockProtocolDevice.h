@@ -1,5 +1,5 @@
 // The connected device of units configured with the text block protocol: opens the byte stream
-// to the unit (TCP to the resolved address), runs a BlockProtocolClient over it with the blocks
+// to the unit (TCP to the resolved address, or the USB tunnel to port 9977), runs a BlockProtocolClient over it with the blocks
 // the derived class describes, follows the client's life in the connection state and answers
 // the firmware questions from the VERSION block.
 #pragma once
@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+class UsbPotentialDevice;
 
 class BlockProtocolDevice : public ConnectedDevice {
     Q_OBJECT
@@ -49,6 +51,7 @@ protected:
     VersionBlockHandler& versionBlockHandler() { return m_version; }
     void connectToPotentialDevice(PotentialDevice* device);
     void handleBonjourDevice(BonjourPotentialDevice* device);
+    void handleUSBDevice(UsbPotentialDevice* device);
 
 private slots:
     void onIODeviceConnected();

@@ -5,6 +5,9 @@
 #include "DeviceFakes.h"
 #include "Loop.h"
 #include "SimSetupDevice.h"
+#include "SimUSBDevice.h"
+#include "USBTunnelTCPSocket.h"
+#include "UsbPotentialDevice.h"
 
 #include <gtest/gtest.h>
 
@@ -266,4 +269,124 @@ TEST_F(BlockDevice, ConstructionRefusals)
     } catch (const std::runtime_error& e) {
         EXPECT_STREQ(e.what(), "Device not supported");
     }
+}
+
+// ---- over the USB tunnel ------------------------------------------------------------------
+
+namespace {
+
+class UsbBlockDevice : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        testloop::app();
+        sim.setStateBlock(versionBlock("0201", "abc123"));
+        ASSERT_TRUE(sim.start(0));
+        usb = std::make_unique<sim::SimUSBDevice>(0x12ab, nullptr, sim.port());
+        manager = std::make_shared<FakeManager>(QStringLiteral("USB"), nullptr);
+    }
+
+    void makeDevice(Vyn::USB::IUSBDevice* handle)
+    {
+        potential = std::make_shared<UsbPotentialDevice>(manager, handle);
+        device = std::make_shared<TestBlockDevice>(nullptr, potential);
+        QObject::connect(device.get(), &ConnectedDevice::connectionStateChanged,
+                         [this](ConnectionState s) { states.push_back(s); });
+        QObject::connect(device.get(), &ConnectedDevice::disconnected, [this] { ++disconnects; });
+    }
+
+    int count(ConnectionState s) const { return static_cast<int>(std::count(states.begin(), states.end(), s)); }
+
+    SetupSim::SimSetupDevice sim{"2.1"};
+    std::unique_ptr<sim::SimUSBDevice> usb;
+    std::shared_ptr<FakeManager> manager;
+    std::shared_ptr<UsbPotentialDevice> potential;
+    std::shared_ptr<TestBlockDevice> device;
+    std::vector<ConnectionState> states;
+    int disconnects = 0;
+};
+
+} // namespace
+
+TEST_F(UsbBlockDevice, ConnectsThroughTheTunnelAndGoesOnceWhenTheCableIsPulled)
+{
+    makeDevice(usb->device());
+    EXPECT_EQ(potential->getProductId(), 0x12ab);
+    ASSERT_TRUE(waitUntil([this] { return device->getConnectionState() == ConnectionState::Connected; }));
+    EXPECT_EQ(device->getConnectionInfo(), QStringLiteral("Block Protocol, USB:9977"));
+    EXPECT_EQ(device->getCurrentHardwareRevision(), 0x0201);
+    EXPECT_TRUE(device->isCompatibleHardware());
+    EXPECT_FALSE(device->getFirmwareUpdateAvailable());
+
+    usb->device()->pullCable();
+    ASSERT_TRUE(waitUntil([this] { return disconnects == 1; }, 15000));
+    testloop::settle(100);
+    EXPECT_EQ(disconnects, 1);
+    EXPECT_EQ(count(ConnectionState::Interrupted), 1);
+}
+
+TEST_F(UsbBlockDevice, GoesOnceWhenTheUnitClosesTheConnection)
+{
+    makeDevice(usb->device());
+    ASSERT_TRUE(waitUntil([this] { return device->getConnectionState() == ConnectionState::Connected; }));
+    sim.stop();
+    ASSERT_TRUE(waitUntil([this] { return disconnects == 1; }, 15000));
+    testloop::settle(100);
+    EXPECT_EQ(count(ConnectionState::Interrupted), 1);
+}
+
+TEST_F(UsbBlockDevice, DeviceWithoutTunnelStaysIdle)
+{
+    auto* plain = Vyn::Loopback::FakeDevice::Create(0x12ab, false, nullptr);
+    makeDevice(plain);
+    EXPECT_EQ(device->getConnectionState(), ConnectionState::Idle);
+    device.reset();
+    potential.reset();
+    plain->Release();
+}
+
+TEST_F(UsbBlockDevice, SocketsShareOneTunnelAndDrawIdsSkippingZero)
+{
+    USBTunnelTCPSocket::setLastConnectionIdForTesting(65534);
+    USBTunnelTCPSocket a;
+    USBTunnelTCPSocket b;
+    char byte = 0;
+    EXPECT_EQ(a.read(&byte, 1), -1); // closed
+    ASSERT_TRUE(a.connectToHost(USBTunnel::Create(usb->device()), 9977, QIODevice::ReadWrite));
+    EXPECT_FALSE(a.connectToHost(USBTunnel::Create(usb->device()), 9977, QIODevice::ReadWrite));
+    ASSERT_TRUE(b.connectToHost(USBTunnel::Create(usb->device()), 9977, QIODevice::ReadWrite));
+    EXPECT_EQ(a.connectionId(), 65535);
+    EXPECT_EQ(b.connectionId(), 1);
+    ASSERT_TRUE(waitUntil([&] { return a.socketState() == USBTunnelTCPSocket::Connected && b.socketState() == USBTunnelTCPSocket::Connected; }));
+    EXPECT_EQ(usb->device()->tunnelsOpened(), 1);
+    // Both get the device's preamble on their own stream.
+    ASSERT_TRUE(waitUntil([&] { return a.bytesAvailable() > 0 && b.bytesAvailable() > 0; }));
+    // Reads split at any size.
+    char one[1];
+    EXPECT_EQ(a.read(one, 1), 1);
+    EXPECT_EQ(a.read(one, 0), 0);
+
+    int disconnectedA = 0;
+    QObject::connect(&a, &USBTunnelTCPSocket::disconnected, [&] { ++disconnectedA; });
+    a.close();
+    EXPECT_EQ(disconnectedA, 1);
+    EXPECT_EQ(a.connectionId(), 0);
+    EXPECT_EQ(b.socketState(), USBTunnelTCPSocket::Connected);
+    b.close();
+}
+
+TEST_F(UsbBlockDevice, SocketOnDeviceWithoutTunnelStaysClosed)
+{
+    auto* plain = Vyn::Loopback::FakeDevice::Create(0x12ab, false, nullptr);
+    {
+        USBTunnelTCPSocket socket;
+        try {
+            socket.connectToHost(USBTunnel::Create(plain), 9977, QIODevice::ReadWrite);
+            ADD_FAILURE() << "opened";
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), "Device does not have the pipe interface.");
+        }
+        EXPECT_FALSE(socket.isOpen());
+    }
+    plain->Release();
 }
