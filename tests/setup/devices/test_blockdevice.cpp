@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTcpSocket>
 
 #include <memory>
 #include <string>
@@ -389,4 +391,37 @@ TEST_F(UsbBlockDevice, SocketOnDeviceWithoutTunnelStaysClosed)
         EXPECT_FALSE(socket.isOpen());
     }
     plain->Release();
+}
+
+TEST_F(UsbBlockDevice, ReaderPausesWhileTheOwnerDoesNotReadAndLosesNothing)
+{
+    // A unit that sends 6 MiB at once on its port.
+    constexpr int kTotal = 6 * 1024 * 1024;
+    QTcpServer flood;
+    ASSERT_TRUE(flood.listen(QHostAddress::LocalHost, 0));
+    QObject::connect(&flood, &QTcpServer::newConnection, [&] {
+        QTcpSocket* peer = flood.nextPendingConnection();
+        QByteArray bytes(kTotal, '\0');
+        for (int i = 0; i < kTotal; ++i)
+            bytes[i] = static_cast<char>(i * 7);
+        peer->write(bytes);
+    });
+    sim::SimUSBDevice floodUsb(0x12ab, nullptr, static_cast<uint16_t>(flood.serverPort()));
+    USBTunnelTCPSocket socket;
+    ASSERT_TRUE(socket.connectToHost(USBTunnel::Create(floodUsb.device()), 9977, QIODevice::ReadWrite));
+    ASSERT_TRUE(waitUntil([&] { return socket.bytesAvailable() > qint64(USBTunnel::kMaxUnreadBytes); }, 20000));
+    testloop::settle(300);
+    EXPECT_LE(socket.bytesAvailable(), qint64(USBTunnel::kMaxUnreadBytes + 2 * USBTunnel::kReadSize));
+
+    QByteArray got;
+    ASSERT_TRUE(waitUntil([&] {
+        got += socket.read(100000);
+        return got.size() >= kTotal;
+    }, 30000));
+    ASSERT_EQ(got.size(), kTotal);
+    bool same = true;
+    for (int i = 0; i < kTotal && same; ++i)
+        same = got[i] == static_cast<char>(i * 7);
+    EXPECT_TRUE(same);
+    socket.close();
 }
