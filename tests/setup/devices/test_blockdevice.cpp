@@ -425,3 +425,15 @@ TEST_F(UsbBlockDevice, ReaderPausesWhileTheOwnerDoesNotReadAndLosesNothing)
     EXPECT_TRUE(same);
     socket.close();
 }
+
+TEST_F(UsbBlockDevice, PortRefusedByTheUnitEndsInterrupted)
+{
+    sim::SimUSBDevice refusing(0x12ab, nullptr, 0);
+    makeDevice(refusing.device());
+    ASSERT_TRUE(waitUntil([this] { return device->getConnectionState() == ConnectionState::Interrupted; }, 15000));
+    testloop::settle(50);
+    EXPECT_EQ(count(ConnectionState::Interrupted), 1);
+    EXPECT_EQ(count(ConnectionState::Connected), 0);
+    device.reset();
+    potential.reset();
+}
