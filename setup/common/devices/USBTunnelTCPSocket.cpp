@@ -213,7 +213,9 @@ void USBTunnel::openConnection(uint16_t connectionId, uint16_t port)
         auto self = weak.lock();
         if (!self)
             return;
-        if (result != VT::OperationResult::Success) {
+        if (!self->m_running) {
+            // Closed while the open was under way: the close has reported already.
+        } else if (result != VT::OperationResult::Success) {
             self->m_running = false;
             emit self->disconnected();
         } else {
