@@ -73,6 +73,8 @@ public:
     std::string getHardwareRevision() const { return m_hardwareRevision.value_or("00"); }
     std::string getSoftwareVersion() const { return m_softwareVersion.value_or("0000"); }
     std::string getReleaseVersion() const { return m_releaseVersion.value_or("0.0"); }
+    // True once the device has reported a hardware version.
+    bool hasHardwareRevision() const { return m_hardwareRevision.has_value(); }
 
     std::vector<BlockProtocol::Block> handleBlock(std::vector<BlockProtocol::Tag<Protocols::VersionBlock::Tags>>&& tags,
                                                   const std::string& name);

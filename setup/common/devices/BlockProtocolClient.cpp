@@ -78,6 +78,8 @@ void BlockProtocolClient::start(std::unique_ptr<QIODevice>&& device, std::vector
     connect(m_device, &QIODevice::aboutToClose, this, &BlockProtocolClient::reset);
     if (auto* socket = qobject_cast<QTcpSocket*>(m_device))
         connect(socket, &QTcpSocket::disconnected, this, &BlockProtocolClient::reset);
+    else if (m_device->metaObject()->indexOfSignal("disconnected()") >= 0)
+        connect(m_device, SIGNAL(disconnected()), this, SLOT(reset()), Qt::QueuedConnection);
     m_pingTimer->start();
     emit started();
     if (m_device && m_device->bytesAvailable() > 0)

@@ -1,0 +1,194 @@
+#include "UsbConnectionManager.h"
+
+#include "KavoFamily.h"
+#include "VynProducts.h"
+
+#include <QCoreApplication>
+
+#include <chrono>
+
+namespace {
+
+void registerDeviceMetaType()
+{
+    static const int id = qRegisterMetaType<Vyn::USB::IUSBDevice*>("Vyn::USB::IUSBDevice*");
+    (void)id;
+}
+
+} // namespace
+
+// ---- UsbNotifier -------------------------------------------------------------------------
+
+UsbNotifier::UsbNotifier(ProductMap const& products)
+    : QObject(nullptr), m_notifier(this), m_runLoop(m_runLoopPromise.get_future().share())
+{
+    registerDeviceMetaType();
+    // Only the maker's devices, and only the products this family carries.
+    m_notifier.addFilterVendorId(VynProducts::kUSBVendorId);
+    for (const auto& product : products)
+        m_notifier.addFilterProductId(product.first);
+}
+
+UsbNotifier::~UsbNotifier()
+{
+    if (m_thread.joinable()) {
+        m_stopping = true;
+        const CFRunLoopRef runLoop = m_runLoop.get();
+        // A stop that reaches the loop before it runs is lost; repeat until the thread ends.
+        while (!m_finished) {
+            CFRunLoopStop(runLoop);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        m_thread.join();
+    }
+}
+
+bool UsbNotifier::init()
+{
+    if (m_thread.joinable())
+        return true;
+    m_thread = std::thread([this] {
+        const CFRunLoopRef runLoop = CFRunLoopGetCurrent();
+        m_notifier.setCFRunLoopRef(runLoop);
+        m_runLoopPromise.set_value(runLoop);
+        m_notifier.startNotifications();
+        while (!m_stopping)
+            CFRunLoopRun();
+        m_finished = true;
+    });
+    return true;
+}
+
+void UsbNotifier::onDeviceAdded(Vyn::USB::IUSBDevice* device)
+{
+    device->AddRef();
+    emit deviceAdded(device);
+}
+
+void UsbNotifier::onDeviceRemoved(Vyn::USB::IUSBDevice* device)
+{
+    device->AddRef();
+    emit deviceRemoved(device);
+}
+
+// ---- UsbConnectionManager ----------------------------------------------------------------
+
+UsbConnectionManager::UsbConnectionManager(KavoFamily* family, ProductMap const& products,
+                                           ConnectedDeviceFactory connectedDeviceFactory,
+                                           FirmwareUpdaterFactory firmwareUpdaterFactory,
+                                           PotentialDeviceFactory potentialDeviceFactory, AppletFactory appletFactory)
+    : ConnectionManager(QStringLiteral("USB"), family, products),
+      m_connectedDeviceFactory(std::move(connectedDeviceFactory)),
+      m_firmwareUpdaterFactory(std::move(firmwareUpdaterFactory)),
+      m_potentialDeviceFactory(std::move(potentialDeviceFactory)), m_appletFactory(std::move(appletFactory)),
+      m_notifier(std::make_unique<UsbNotifier>(products))
+{
+}
+
+UsbConnectionManager::~UsbConnectionManager()
+{
+    *m_alive = false;
+    m_notifier.reset();
+}
+
+void UsbConnectionManager::init()
+{
+    std::weak_ptr<bool> alive = m_alive;
+    auto* app = QCoreApplication::instance();
+    // Queued events still in flight after the manager has gone only drop their reference.
+    QObject::connect(m_notifier.get(), &UsbNotifier::deviceAdded, app, [this, alive](Vyn::USB::IUSBDevice* device) {
+        if (auto live = alive.lock(); live && *live)
+            onDeviceAdded(device);
+        device->Release();
+    }, Qt::QueuedConnection);
+    QObject::connect(m_notifier.get(), &UsbNotifier::deviceRemoved, app, [this, alive](Vyn::USB::IUSBDevice* device) {
+        if (auto live = alive.lock(); live && *live)
+            onDeviceRemoved(device);
+        device->Release();
+    }, Qt::QueuedConnection);
+    m_notifier->init();
+}
+
+void UsbConnectionManager::onDeviceAdded(Vyn::USB::IUSBDevice* device)
+{
+    if (!m_potentialDeviceFactory)
+        return;
+    auto self = std::static_pointer_cast<UsbConnectionManager>(shared_from_this());
+    std::shared_ptr<UsbPotentialDevice> made;
+    try {
+        made = m_potentialDeviceFactory(self, device);
+    } catch (const std::exception& e) {
+        qWarning("USB device not used: %s", e.what());
+    }
+    if (!made)
+        return;
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    m_devices.push_back(made);
+    if (KavoFamily* family = getFamily())
+        family->addPotentialDevice(made);
+}
+
+void UsbConnectionManager::onDeviceRemoved(Vyn::USB::IUSBDevice* device)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    const auto found = findExistingDevice(device);
+    if (!found)
+        return;
+    m_devices.remove(found);
+    if (KavoFamily* family = getFamily())
+        family->removePotentialDevice(found);
+}
+
+std::shared_ptr<UsbPotentialDevice> UsbConnectionManager::findExistingDevice(Vyn::USB::IUSBDevice* device) const
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    for (const auto& d : m_devices)
+        if (d->getUSBDevice() == device)
+            return d;
+    return nullptr;
+}
+
+std::shared_ptr<UsbPotentialDevice> UsbConnectionManager::findFirstExistingDevice(QString const& serial) const
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    for (const auto& d : m_devices)
+        if (d->getSerialNumber() == serial)
+            return d;
+    return nullptr;
+}
+
+std::list<std::shared_ptr<UsbPotentialDevice>> UsbConnectionManager::devices() const
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return m_devices;
+}
+
+std::shared_ptr<ConnectedDevice> UsbConnectionManager::createConnectedDevice(KavoVisibleDevice* visible, PotentialDevice* device)
+{
+    if (!visible || !device || !m_connectedDeviceFactory)
+        return nullptr;
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    for (const auto& d : m_devices)
+        if (d.get() == device)
+            return m_connectedDeviceFactory(visible, d);
+    return nullptr;
+}
+
+QSharedPointer<DeviceFirmwareUpdater> UsbConnectionManager::createFirmwareUpdater(KavoVisibleDevice* visible,
+                                                                                  PotentialDevice* device)
+{
+    if (!visible || !device || !m_firmwareUpdaterFactory)
+        return QSharedPointer<DeviceFirmwareUpdater>();
+    const auto found = findFirstExistingDevice(device->getSerialNumber());
+    if (!found)
+        return QSharedPointer<DeviceFirmwareUpdater>();
+    return m_firmwareUpdaterFactory(std::static_pointer_cast<UsbConnectionManager>(shared_from_this()), found);
+}
+
+QWidget* UsbConnectionManager::createApplet(KavoVisibleDevice* visible, PotentialDevice* device)
+{
+    if (!visible || !device || !m_appletFactory)
+        return nullptr;
+    const auto found = findFirstExistingDevice(device->getSerialNumber());
+    return found ? m_appletFactory(visible, found) : nullptr;
+}
