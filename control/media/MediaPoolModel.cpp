@@ -393,7 +393,7 @@ void MediaPoolModel::updateClipPreview(int clipIndex, int frameIndex)
 void MediaPoolModel::updateStillPreviewFinished(int stillIndex)
 {
     const auto watcher = m_stillPreviews.value(stillIndex);
-    if (!watcher || !watcher->isFinished())
+    if (!watcher || !watcher->future().isResultReadyAt(0))
         return;
     const WatcherResult result = watcher->future().result();
     dropPreview(m_stillPreviews, m_stillMapper, stillIndex);
@@ -403,7 +403,7 @@ void MediaPoolModel::updateStillPreviewFinished(int stillIndex)
 void MediaPoolModel::updateClipPreviewFinished(int clipIndex)
 {
     const auto watcher = m_clipPreviews.value(clipIndex);
-    if (!watcher || !watcher->isFinished())
+    if (!watcher || !watcher->future().isResultReadyAt(0))
         return;
     const WatcherResult result = watcher->future().result();
     dropPreview(m_clipPreviews, m_clipMapper, clipIndex);
