@@ -345,9 +345,12 @@ WatcherResult MediaPoolModel::updatePreviewBlocking(COMPtr<IVynSwitcher> switche
 }
 
 void MediaPoolModel::startPreview(QMap<int, QSharedPointer<QFutureWatcher<WatcherResult>>>& map,
-                                  QSignalMapper* mapper, int index, COMPtr<IVynSwitcherFrame> frame)
+                                  QSignalMapper* mapper, int index, std::function<COMPtr<IVynSwitcherFrame>()> read)
 {
-    QFuture<WatcherResult> future = QtConcurrent::run(&MediaPoolModel::updatePreviewBlocking, m_switcher, index, frame);
+    // The cache may decode a file to give the frame: read inside the task, off the main thread.
+    const COMPtr<IVynSwitcher> switcher = m_switcher;
+    QFuture<WatcherResult> future =
+        QtConcurrent::run([switcher, index, read] { return updatePreviewBlocking(switcher, index, read()); });
     QSharedPointer<QFutureWatcher<WatcherResult>> watcher(new QFutureWatcher<WatcherResult>,
                                                           &QObject::deleteLater);
     dropPreview(map, mapper, index);
@@ -373,7 +376,8 @@ void MediaPoolModel::updateStillPreview(int stillIndex)
 {
     if (stillIndex < 0)
         return;
-    startPreview(m_stillPreviews, m_stillMapper, stillIndex, TransferCache::getInstance()->getStill(unsigned(stillIndex)));
+    startPreview(m_stillPreviews, m_stillMapper, stillIndex,
+                 [stillIndex] { return TransferCache::getInstance()->getStill(unsigned(stillIndex)); });
 }
 
 void MediaPoolModel::updateClipPreview(int clipIndex, int frameIndex)
@@ -386,8 +390,9 @@ void MediaPoolModel::updateClipPreview(int clipIndex, int frameIndex)
             return;
         frameIndex = int(count / 2);
     }
-    startPreview(m_clipPreviews, m_clipMapper, clipIndex,
-                 TransferCache::getInstance()->getClipFrame(unsigned(clipIndex), unsigned(frameIndex)));
+    startPreview(m_clipPreviews, m_clipMapper, clipIndex, [clipIndex, frameIndex] {
+        return TransferCache::getInstance()->getClipFrame(unsigned(clipIndex), unsigned(frameIndex));
+    });
 }
 
 void MediaPoolModel::updateStillPreviewFinished(int stillIndex)

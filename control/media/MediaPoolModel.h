@@ -27,6 +27,8 @@
 #include <QSharedPointer>
 #include <QUrl>
 
+#include <functional>
+
 class IVynSwitcher;
 class QSignalMapper;
 
@@ -144,7 +146,7 @@ private:
     static WatcherResult updatePreviewBlocking(COMPtr<IVynSwitcher> switcher, int index,
                                                COMPtr<IVynSwitcherFrame> frame);
     void startPreview(QMap<int, QSharedPointer<QFutureWatcher<WatcherResult>>>& map, QSignalMapper* mapper,
-                      int index, COMPtr<IVynSwitcherFrame> frame);
+                      int index, std::function<COMPtr<IVynSwitcherFrame>()> read);
     void dropPreview(QMap<int, QSharedPointer<QFutureWatcher<WatcherResult>>>& map, QSignalMapper* mapper,
                      int index);
     void teardown();
