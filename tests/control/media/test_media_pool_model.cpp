@@ -4,6 +4,7 @@
 // texts, and thumbnails that equal the cached frame with only the newest request delivered.
 #include "APIFrame.h"
 #include "MediaModelTestSupport.h"
+#include "MediaPixmaps.h"
 #include "MediaPoolModel.h"
 #include "PopupDialog.h"
 #include "QueueTestSupport.h"
@@ -330,4 +331,34 @@ TEST_F(PoolModel, AFailedClipUploadClearsTheThumbnail)
     ASSERT_FALSE(clip.isEmpty());
     EXPECT_EQ(clip.last()[0].toInt(), 1);
     EXPECT_TRUE(clip.last()[1].value<QImage>().isNull());
+}
+
+TEST_F(PoolModel, TransferEndsSetProgressAndTheAudioThumbnail)
+{
+    bind();
+    // A cancelled download of a valid still leaves an empty circle; a failed one hides it.
+    sim::TransferAnswerOptions noLocks;
+    noLocks.grantLocks = false;
+    ASSERT_TRUE(sim::SetSimTransferOptions(bound->session.sim(), noLocks));
+    auto cancelled = StillTransfer::Download(2);
+    ASSERT_TRUE(TransferQueue::GetInstance()->queue(cancelled));
+    EXPECT_TRUE(settle("stillProgress 2 0"));
+    journal->lines.clear();
+    TransferQueue::GetInstance()->cancel(cancelled);
+    EXPECT_TRUE(settle("stillProgress 2 0"));
+
+    sim::TransferAnswerOptions failing;
+    failing.errorCode = 2;
+    ASSERT_TRUE(sim::SetSimTransferOptions(bound->session.sim(), failing));
+    journal->lines.clear();
+    ASSERT_TRUE(TransferQueue::GetInstance()->queue(StillTransfer::Download(0)));
+    EXPECT_TRUE(settle("stillProgress 0 -1"));
+
+    // A completed audio download shows the audio thumbnail.
+    ASSERT_TRUE(sim::SetSimTransferOptions(bound->session.sim(), sim::TransferAnswerOptions()));
+    QSignalSpy audio(model.get(), &MediaPoolModel::audioPreviewChanged);
+    ASSERT_TRUE(TransferQueue::GetInstance()->queue(ClipTransfer::DownloadAudio(1)));
+    ASSERT_TRUE(waitUntil([&] { return !audio.isEmpty(); }, 20000));
+    EXPECT_EQ(audio.last()[0].toInt(), 1);
+    EXPECT_EQ(audio.last()[1].value<QImage>(), QImage(MediaPixmaps::audioPreview()));
 }
