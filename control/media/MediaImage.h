@@ -18,7 +18,7 @@ public:
     MediaImage(const QImage& image);
     MediaImage(const QImage& image, const QImage& image2x);
 
-    // A built-in image and its "@2x" twin (":/Name.png" and ":/Name@2x.png").
+    // A built-in image (a resource path, ".png" optional) and its "@2x" twin.
     static MediaImage load(const QString& name);
 
     QImage getImage2x() const { return m_image2x; }
