@@ -3,6 +3,7 @@
 #include "ConvertFromHighBit.h"
 
 #include "ComponentsHighBit.h"
+#include "VectorPaths.h"
 #include "VectorRows.h"
 
 #include <type_traits>
@@ -61,6 +62,17 @@ struct A04Path<BIND<LOAD_A04L_AS_BGRAv8, To2020, BGRAv8_TO_RGBv4, Pack>> {
     static bool run(uint32_t w, uint32_t h, void* d, uint32_t db, const void* s, uint32_t sb)
     {
         return RunA04<false, false, Pack>(w, h, d, db, s, sb);
+    }
+};
+template <>
+struct A04Path<BIND<LOAD_A04L_AS_BGRAv8, StudioToFull, To2020, BGRAv8_TO_UYVYv8<FullRange2020<10>, 10, 10, 1, 0>,
+                    PACK_UYVYv8_TO_V210>> {
+    static bool run(uint32_t w, uint32_t h, void* d, uint32_t db, const void* s, uint32_t sb)
+    {
+        static const YCRowParams yc = UYVYStageParams<FullRange2020<10>, 10, 10>();
+        A04ColourSpaceParams p{RGB_709_TO_2020::get(), true, false, RGB10Pack::kR10KLE};
+        p.v210 = &yc;
+        return ConvertFrameA04ColourSpace(p, w, h, d, int32_t(db), s, int32_t(sb));
     }
 };
 template <class Pack>

@@ -34,6 +34,21 @@ struct WidePath<BIND<ReadB64A, BGRAv8_BITDEPTH<-8, 16>, PACK_BGRAv8_TO_BGRA>> {
     }
 };
 
+template <>
+struct WidePath<BIND<ReadB64A, BGRAv8_BITDEPTH<-4, 16>, PACK_BGRAv8_TO_R12B_SSSE3_T<R12KPackingOrderRGB>>> {
+    static bool run(uint32_t w, uint32_t h, void* d, uint32_t db, const void* s, uint32_t sb)
+    {
+        return ConvertFrameB64AToR12(true, w, h, d, int32_t(db), s, int32_t(sb));
+    }
+};
+template <>
+struct WidePath<BIND<ReadB64A, BGRAv8_BITDEPTH<-4, 16>, PACK_BGRAv8_TO_R12L_SSSE3_T<R12KPackingOrderRGB>>> {
+    static bool run(uint32_t w, uint32_t h, void* d, uint32_t db, const void* s, uint32_t sb)
+    {
+        return ConvertFrameB64AToR12(false, w, h, d, int32_t(db), s, int32_t(sb));
+    }
+};
+
 }  // namespace
 
 #define VYN_DEFINE_CHAIN(NAME, DF, P, ...)                                                               \

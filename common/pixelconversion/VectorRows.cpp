@@ -450,17 +450,25 @@ void RowRGB10(const uint8_t* src, uint8_t* dst, size_t count, const RGB10Params&
 
 // groups of 8 "BGRA" pixels to 36-byte 12-bit groups; plain code the compiler vectorises for
 // the target.
-template <bool Studio, bool BigEndian>
+// Source 0: BGRA bytes, full range; 1: BGRA bytes, studio; 2: "b64a" words (min(4095, (v + 8) >> 4)).
+template <int Source, bool BigEndian>
 void RowR12(const uint8_t* HWY_RESTRICT src, uint8_t* HWY_RESTRICT dst, size_t groups)
 {
+    constexpr size_t kPixelBytes = Source == 2 ? 8 : 4;
     for (size_t g = 0; g < groups; ++g) {
-        const uint8_t* s = src + 32 * g;
+        const uint8_t* s = src + 8 * kPixelBytes * g;
         uint16_t v[24];
         for (int px = 0; px < 8; ++px)
             for (int c = 0; c < 3; ++c) {
-                const uint32_t x = s[4 * px + 2 - c];  // R, G, B
-                v[3 * px + c] = Studio ? uint16_t((((x * 56284u + 2048u) >> 12) + 256u) & 0xfffu)
-                                       : uint16_t((x << 4) & 0xfffu);
+                if constexpr (Source == 2) {
+                    const uint8_t* w = s + 8 * px + 2 * (c + 1);  // A, R, G, B words
+                    const uint32_t x = uint32_t(w[0]) << 8 | w[1];
+                    v[3 * px + c] = uint16_t(std::min<uint32_t>(4095u, (x + 8u) >> 4));
+                } else {
+                    const uint32_t x = s[4 * px + 2 - c];  // R, G, B
+                    v[3 * px + c] = Source == 1 ? uint16_t((((x * 56284u + 2048u) >> 12) + 256u) & 0xfffu)
+                                                : uint16_t((x << 4) & 0xfffu);
+                }
             }
         uint8_t out[36];
         for (int k = 0; k < 12; ++k) {
@@ -478,10 +486,12 @@ void RowR12(const uint8_t* HWY_RESTRICT src, uint8_t* HWY_RESTRICT dst, size_t g
         }
     }
 }
-void RowR12Full(const uint8_t* s, uint8_t* d, size_t g) { RowR12<false, false>(s, d, g); }
-void RowR12Studio(const uint8_t* s, uint8_t* d, size_t g) { RowR12<true, false>(s, d, g); }
-void RowR12FullBE(const uint8_t* s, uint8_t* d, size_t g) { RowR12<false, true>(s, d, g); }
-void RowR12StudioBE(const uint8_t* s, uint8_t* d, size_t g) { RowR12<true, true>(s, d, g); }
+void RowR12Full(const uint8_t* s, uint8_t* d, size_t g) { RowR12<0, false>(s, d, g); }
+void RowR12Studio(const uint8_t* s, uint8_t* d, size_t g) { RowR12<1, false>(s, d, g); }
+void RowR12FullBE(const uint8_t* s, uint8_t* d, size_t g) { RowR12<0, true>(s, d, g); }
+void RowR12StudioBE(const uint8_t* s, uint8_t* d, size_t g) { RowR12<1, true>(s, d, g); }
+void RowR12B64A(const uint8_t* s, uint8_t* d, size_t g) { RowR12<2, false>(s, d, g); }
+void RowR12B64ABE(const uint8_t* s, uint8_t* d, size_t g) { RowR12<2, true>(s, d, g); }
 
 #define VYN_PC_PIXEL_OPS(X)                                                                        \
     X(kARGB) X(kARGBStudio) X(kBGRAStudio) X(kBGRAFromStudio) X(kRGBAFromStudio) X(kRGBX)           \
@@ -2091,6 +2101,37 @@ const float* InverseTable10()
     return table.data();
 }
 
+// R, G, B codes of a row through BGRAv8_TO_UYVYv8 (its arithmetic, the row's first pixel its own
+// left neighbour, zeros after the width) into "v210".
+void EncodeV210(const YCRowParams& p, const int32_t* rgb, uint32_t width, uint16_t* samples, uint8_t* d)
+{
+    const uint32_t groups = (width + 5) / 6, pixels = groups * 6;
+    auto px = [&](int64_t i, int c) -> int32_t {
+        if (i < 0) i = 0;
+        return i < int64_t(width) ? rgb[3 * size_t(i) + size_t(c)] - p.black : -p.black;
+    };
+    auto dot = [&](int row, const int32_t* c) {
+        const int64_t v = int64_t(p.q[row][0]) * c[0] + int64_t(p.q[row][1]) * c[1] + int64_t(p.q[row][2]) * c[2];
+        return int32_t((v + p.round) >> p.shift);
+    };
+    auto clamp = [](int32_t v, int32_t lo, int32_t hi) { return uint16_t(std::min(std::max(v, lo), hi)); };
+    auto avg = [](int32_t a, int32_t b) { return (a + b + 1) >> 1; };
+    for (uint32_t i = 0; i < pixels; i += 2) {
+        int32_t e[3], o[3], l[3], f[3];
+        for (int c = 0; c < 3; ++c) {
+            e[c] = px(i, c);
+            o[c] = px(i + 1, c);
+            l[c] = px(int64_t(i) - 1, c);
+            f[c] = avg(e[c], avg(l[c], o[c]));
+        }
+        samples[2 * i] = clamp(dot(1, f) + p.cOffset, p.cMin, p.cMax);
+        samples[2 * i + 1] = clamp(dot(0, e) + p.yOffset, p.yMin, p.yMax);
+        samples[2 * i + 2] = clamp(dot(2, f) + p.cOffset, p.cMin, p.cMax);
+        samples[2 * i + 3] = clamp(dot(0, o) + p.yOffset, p.yMin, p.yMax);
+    }
+    PackV210Tail(samples, d, 0, groups);
+}
+
 struct A04Job {
     ForwardCodesFunction forward;
     const A04ColourSpaceParams* params;
@@ -2110,6 +2151,7 @@ void RunA04Rows(void* context, uint32_t r0, uint32_t r1)
     const size_t n = size_t(j.width) * 3;
     std::vector<float> linear(n);
     std::vector<int32_t> codes(n);
+    std::vector<uint16_t> samples(p.v210 ? size_t((j.width + 5) / 6) * 12 : 0);
     auto studioToFull = [](int32_t c) {
         const int32_t v = int32_t(int16_t(uint16_t(c)));
         const int32_t l = std::max(std::min(v, 940) - 64, 0);
@@ -2136,6 +2178,10 @@ void RunA04Rows(void* context, uint32_t r0, uint32_t r1)
         for (size_t i = j.forward(linear.data(), codes.data(), n); i < n; ++i) {
             const double code = std::nearbyint(Rec709OETF10Forward(double(linear[i])));
             codes[i] = code > 32767.0 ? 32767 : (code < -32768.0 ? -32768 : int32_t(code));
+        }
+        if (p.v210) {
+            EncodeV210(*p.v210, codes.data(), j.width, samples.data(), d);
+            continue;
         }
         for (uint32_t i = 0; i < j.width; ++i) {
             uint32_t c[3];  // R, G, B
@@ -2176,7 +2222,8 @@ bool ConvertFrameA04ColourSpace(const A04ColourSpaceParams& params, uint32_t wid
     VYN_PC_FOR_LEVEL(VYN_PC_PICK)
 #undef VYN_PC_PICK
     if (!forward) return false;
-    if (params.pack != RGB10Pack::kR10KLE && params.pack != RGB10Pack::kR10KBE && params.pack != RGB10Pack::kR210)
+    if (!params.v210 && params.pack != RGB10Pack::kR10KLE && params.pack != RGB10Pack::kR10KBE &&
+        params.pack != RGB10Pack::kR210)
         return false;
     if (int32_t(height) <= 0 || width == 0) return true;
     A04Job job{forward, &params, InverseTable10(), width, static_cast<const uint8_t*>(source), sourceRowBytes,
@@ -2210,6 +2257,7 @@ namespace {
 using R12Function = void (*)(const uint8_t*, uint8_t*, size_t);
 struct R12Job {
     R12Function fn;
+    unsigned pixelBytes;
     uint32_t width;
     const uint8_t* src;
     int32_t srcRowBytes;
@@ -2226,8 +2274,8 @@ void RunR12Rows(void* context, uint32_t r0, uint32_t r1)
         uint8_t* d = j.dst + int64_t(r) * j.dstRowBytes;
         if (whole) j.fn(s, d, whole);
         if (rest) {
-            uint8_t in[32] = {};
-            std::memcpy(in, s + 32 * size_t(whole), 4 * size_t(rest));
+            uint8_t in[64] = {};
+            std::memcpy(in, s + 8 * j.pixelBytes * size_t(whole), j.pixelBytes * size_t(rest));
             j.fn(in, d + 36 * size_t(whole), 1);
         }
     }
@@ -2245,9 +2293,24 @@ bool ConvertFrameToR12(bool studio, bool bigEndian, uint32_t width, uint32_t hei
 #undef VYN_PC_PICK
     if (!fn) return false;
     if (int32_t(height) <= 0 || width == 0) return true;
-    R12Job job{fn, width, static_cast<const uint8_t*>(source), sourceRowBytes, static_cast<uint8_t*>(destination),
+    R12Job job{fn, 4, width, static_cast<const uint8_t*>(source), sourceRowBytes, static_cast<uint8_t*>(destination),
                destinationRowBytes};
     RunInBands(height, uint64_t(width) * 5, &RunR12Rows, &job);
+    return true;
+}
+
+bool ConvertFrameB64AToR12(bool bigEndian, uint32_t width, uint32_t height, void* destination,
+                           int32_t destinationRowBytes, const void* source, int32_t sourceRowBytes)
+{
+    R12Function fn = nullptr;
+#define VYN_PC_PICK(NS) fn = bigEndian ? &NS::RowR12B64ABE : &NS::RowR12B64A;
+    VYN_PC_FOR_LEVEL(VYN_PC_PICK)
+#undef VYN_PC_PICK
+    if (!fn) return false;
+    if (int32_t(height) <= 0 || width == 0) return true;
+    R12Job job{fn, 8, width, static_cast<const uint8_t*>(source), sourceRowBytes, static_cast<uint8_t*>(destination),
+               destinationRowBytes};
+    RunInBands(height, uint64_t(width) * 8, &RunR12Rows, &job);
     return true;
 }
 

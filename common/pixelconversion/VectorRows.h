@@ -145,6 +145,10 @@ enum class PixelOp {
 // group is packed from zero pixels, as the block engine does.
 bool ConvertFrameToR12(bool studio, bool bigEndian, uint32_t width, uint32_t height, void* destination,
                        int32_t destinationRowBytes, const void* source, int32_t sourceRowBytes);
+// "b64a" (big-endian A, R, G, B words) to the 12-bit RGB layouts, each word to
+// min(4095, (v + 8) >> 4).
+bool ConvertFrameB64AToR12(bool bigEndian, uint32_t width, uint32_t height, void* destination,
+                           int32_t destinationRowBytes, const void* source, int32_t sourceRowBytes);
 
 struct PixelOpParams {
     uint8_t r, g, b, a;  // byte of each channel within a source pixel
@@ -204,6 +208,9 @@ struct A04ColourSpaceParams {
     const float* matrix;
     bool studioIn, studioOut;
     RGB10Pack pack;
+    // When set: the codes (no full-to-studio step) through the RGB-to-Y'CbCr stage to "v210"
+    // instead, zeros after the width up to the last group.
+    const YCRowParams* v210 = nullptr;
 };
 bool ConvertFrameA04ColourSpace(const A04ColourSpaceParams& params, uint32_t width, uint32_t height,
                                 void* destination, int32_t destinationRowBytes, const void* source,

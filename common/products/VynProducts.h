@@ -134,6 +134,22 @@ constexpr bool IsNoBorderBevelProduct(uint32_t productCode)
     return false;
 }
 
+// Profiles: the interchangeable pair, two variants of one model whose profiles restore onto each
+// other without a product warning (a video mode restore restarts the switcher), and the longer
+// name shown for the second of them.
+constexpr uint32_t kInterchangeablePair[2] = {FourCC("IXe1"), FourCC("IXe2")};
+constexpr const char* kInterchangeableDisplayName = "IXOR Extreme ISO (Extreme family)";
+
+constexpr bool IsInterchangeablePair(uint32_t a, uint32_t b)
+{
+    return (a == kInterchangeablePair[0] && b == kInterchangeablePair[1]) ||
+           (a == kInterchangeablePair[1] && b == kInterchangeablePair[0]);
+}
+
+// Profiles also read the first product's earlier name; the name it reports is written.
+constexpr uint32_t kRenamedProduct = FourCC("IXs1");
+constexpr const char* kRenamedProductOldName = "IXOR Studio";
+
 // Bulk pacing: minimum free send window and minimum receive health (percent) before file-transfer
 // data may leave over the network session, by product code. Products not listed use the defaults.
 struct PacingRow {

@@ -1,6 +1,7 @@
 #include "MainHeaderFooter.h"
 
 #include "ColourPalette.h"
+#include "ProfileIndicator.h"
 #include "Settings.h"
 #include "ShellStandins.h"
 #include "SwitcherFont.h"

@@ -3,12 +3,15 @@
 
 #include "COMPtr.h"
 #include "PreferencesDialog.h"
+#include "ProfileIndicator.h"
 #include "Tabs.h"
+#include "VynNativeKeys.h"
 #include "VynSwitcherAPI.h"
 #include "VynSwitcherInterfaceIds.h"
 #include "VynSwitcherVideoAPI.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMenuBar>
 
@@ -35,7 +38,12 @@ void SwitcherWindow::createMenuBar()
 
     m_fileMenu = bar->addMenu(tr("&File", "menu"));
     m_fileMenu->addSeparator();
-    // The profile actions join here once profiles are built.
+    m_profileMenu = new ProfileMenu(this, m_fileMenu);
+    auto* indicator = qobject_cast<ProfileIndicator*>(m_footer->profileIndicator());
+    connect(m_profileMenu, &ProfileMenu::taskStatusChanged, indicator, &ProfileIndicator::update);
+    connect(m_profileMenu, &ProfileMenu::taskStatusChanged, this, &SwitcherWindow::onProfileTaskStatusChanged);
+    connect(indicator, &ProfileIndicator::cancelPressed, m_profileMenu, &ProfileMenu::cleanUp);
+    connect(&m_switcher, &APISwitcherCallback::disconnected, m_profileMenu, &ProfileMenu::onDisconnect);
     m_fileMenu->addSeparator();
     m_presetsMenu = new PresetsMenu(m_fileMenu);
     m_fileMenu->addSeparator();
@@ -141,15 +149,16 @@ void SwitcherWindow::updateMenu()
 void SwitcherWindow::keyPressEvent(QKeyEvent* event)
 {
     QMainWindow::keyPressEvent(event);
-    if (!event->isAutoRepeat())
-        emit nativeKeyDown(event->nativeVirtualKey());
+    // Keys a text field passes on (Control with a digit) are still typed there.
+    if (!event->isAutoRepeat() && !vynWidgetTakesText(QApplication::focusWidget()))
+        emit nativeKeyDown(vynNativeKeyCode(*event));
 }
 
 void SwitcherWindow::keyReleaseEvent(QKeyEvent* event)
 {
     QMainWindow::keyReleaseEvent(event);
     if (!event->isAutoRepeat())
-        emit nativeKeyUp(event->nativeVirtualKey());
+        emit nativeKeyUp(vynNativeKeyCode(*event));
 }
 
 int SwitcherWindow::currentBlockForKeys() const

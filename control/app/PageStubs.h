@@ -3,7 +3,7 @@
 #pragma once
 
 #include "AuxMenu.h"
-#include "Keyboard.h"
+#include "KeyboardShortcuts.h"
 #include "SwitcherControlButton.h"
 #include "SwitcherControlView.h"
 #include "SwitcherDialog.h"

@@ -3,6 +3,7 @@
 #include "ExternalApp.h"
 #include "PageStubs.h"
 #include "SwitcherWindow.h"
+#include "VynNativeKeys.h"
 
 #include <QCloseEvent>
 #include <QDateTime>
@@ -167,10 +168,11 @@ SwitcherApplication::SwitcherApplication(int& argc, char** argv) : SingleApplica
     setAttribute(Qt::AA_UseHighDpiPixmaps);
     connect(this, &QGuiApplication::applicationStateChanged, this, &SwitcherApplication::onApplicationStateChanged);
     connect(this, &SingleApplication::secondInstanceDetected, this, &SwitcherApplication::jumpedToForeground);
-    installNativeEventFilter(this);
+    m_nativeEvents = new VynNativeEventSource(this);
+    connect(m_nativeEvents, &VynNativeEventSource::macEvent, this, &SwitcherApplication::macEvent, Qt::DirectConnection);
 }
 
-SwitcherApplication::~SwitcherApplication() { removeNativeEventFilter(this); }
+SwitcherApplication::~SwitcherApplication() = default;
 
 void SwitcherApplication::setWindow(QMainWindow* window)
 {
@@ -183,12 +185,6 @@ void SwitcherApplication::onApplicationStateChanged(Qt::ApplicationState state)
 {
     if (state == Qt::ApplicationActive)
         emit jumpedToForeground();
-}
-
-bool SwitcherApplication::nativeEventFilter(const QByteArray&, void* message, long*)
-{
-    emit macEvent(message);
-    return false;
 }
 
 bool SwitcherApplication::notify(QObject* receiver, QEvent* event)

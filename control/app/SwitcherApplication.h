@@ -2,7 +2,6 @@
 // native events for the keyboard tracker.
 #pragma once
 
-#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QString>
 
@@ -11,6 +10,7 @@ class QLocalSocket;
 class QMainWindow;
 class QSharedMemory;
 class QSocketNotifier;
+class VynNativeEventSource;
 
 // A Qt application that refuses to run twice for one user.
 class SingleApplication : public QApplication {
@@ -55,7 +55,8 @@ private:
     bool m_secondInstance = false;
 };
 
-class SwitcherApplication : public SingleApplication, public QAbstractNativeEventFilter {
+// macEvent carries the platform events the key tracker reads (modifier flags, activation).
+class SwitcherApplication : public SingleApplication {
     Q_OBJECT
 public:
     static const QString kAppUuid;
@@ -64,7 +65,6 @@ public:
     ~SwitcherApplication() override;
 
     void setWindow(QMainWindow* window);
-    bool nativeEventFilter(const QByteArray& eventType, void* message, long* result) override;
     bool notify(QObject* receiver, QEvent* event) override;
 
 signals:
@@ -76,6 +76,7 @@ public slots:
 
 private:
     bool m_quitConfirmed = false;
+    VynNativeEventSource* m_nativeEvents = nullptr;
 };
 
 // Keeps the system from napping the process while it lives; nothing to do on this platform.

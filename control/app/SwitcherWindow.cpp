@@ -1,7 +1,10 @@
 #include "SwitcherWindow.h"
 
 #include "BonjourSwitchersModel.h"
+#include "COMPtr.h"
 #include "ConnectionDialog.h"
+#include "MidiMixer.h"
+#include "MidiSession.h"
 #include "PreferencesDialog.h"
 #include "Settings.h"
 #include "SidebarView.h"
@@ -11,6 +14,8 @@
 #include "Tabs.h"
 #include "TimerFlipFlop.h"
 #include "Validators.h"
+#include "VeltrixMidiMixer.h"
+#include "VynSwitcherInterfaceIds.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -22,6 +27,8 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <QWindow>
+
+#include <boost/make_shared.hpp>
 
 #include <algorithm>
 
@@ -117,6 +124,7 @@ SwitcherWindow::SwitcherWindow()
     m_deprecatedSwitcherDialog = new DeprecatedSwitcherDialog(nullptr);
     m_mediaSync = new MediaSync(this);
 
+    m_midiController = new MidiController(this);
     connect(Settings::getInstance(), &Settings::midiEnabledChanged, this, &SwitcherWindow::setMidiConnected);
 
     setSwitcher(nullptr);
@@ -147,6 +155,10 @@ SwitcherWindow::~SwitcherWindow()
     delete m_recordMenu;
     qDeleteAll(m_outputMenus);
     m_outputMenus.clear();
+    // The MIDI thread goes with the window; its sessions close here.
+    delete m_midiController;
+    m_midiController = nullptr;
+    m_midiMixer.reset();
 }
 
 bool SwitcherWindow::didInitSwitcherAPI() const { return m_connectThread.hasDiscovery(); }
@@ -216,6 +228,7 @@ void SwitcherWindow::applySwitcher(IVynSwitcher* switcher)
     updateMenu();
 
     m_presetsMenu->setSwitcher(switcher);
+    m_profileMenu->setInterface(switcher);
     m_recordMenu->setSwitcher(switcher);
     m_streamMenu->setSwitcher(switcher);
     TransferCache::getInstance()->setSwitcher(switcher);
@@ -275,7 +288,7 @@ bool SwitcherWindow::confirmDisconnectionIfRecording(bool quitting)
 
 bool SwitcherWindow::confirmDisconnectionIfSaving(bool quitting)
 {
-    if (m_profileTaskStatus != ProfileMenu::Saving)
+    if (m_profileTaskStatus != ProfileMenu::TaskSaving)
         return true;
     PopupDialog* popup = quitting ? PopupDialog::createDialog(19, nullptr)
                                   : PopupDialog::createDialog(20, m_preferencesDialog);
@@ -361,11 +374,35 @@ void SwitcherWindow::displayAboutDialog()
 
 void SwitcherWindow::toggleMacroDialog() { m_macrosDialog->setVisible(!m_macrosDialog->isVisible()); }
 
-void SwitcherWindow::onProfileTaskStatusChanged(ProfileMenu::TaskStatus status) { m_profileTaskStatus = status; }
+void SwitcherWindow::onProfileTaskStatusChanged(ProfileMenu::TaskStatus status, float) { m_profileTaskStatus = status; }
 
-void SwitcherWindow::setMidiConnected(bool)
+void SwitcherWindow::setMidiConnected(bool enabled)
 {
-    // The MIDI mixers come with the audio area; nothing to bind until then.
+    IVynSwitcher* switcher = m_switcher.getInterface();
+    // The binding served so far lets go of its mixer; its session closes at the next scan.
+    if (m_midiMixer)
+        m_midiMixer->disconnect();
+    if (!switcher || !enabled)
+        return;
+    COMPtr<IVynSwitcherAudioMixer> classic;
+    COMPtr<IVynSwitcherVeltrixAudioMixer> veltrix;
+    if (switcher->QueryInterface(IID_IVynSwitcherAudioMixer, reinterpret_cast<LPVOID*>(classic.out())) == S_OK &&
+        classic) {
+        auto binding = boost::make_shared<MidiMixer>();
+        m_midiMixer = binding;
+        binding->setMapping(new MidiMapMackieControl);
+        binding->setInterface(classic.get());
+    } else if (switcher->QueryInterface(IID_IVynSwitcherVeltrixAudioMixer, reinterpret_cast<LPVOID*>(veltrix.out())) ==
+                   S_OK &&
+               veltrix) {
+        auto binding = boost::make_shared<VeltrixMidiMixer>();
+        m_midiMixer = binding;
+        binding->setMapping(new MidiMapMackieControl);
+        binding->setInterface(veltrix.get());
+    } else {
+        return;
+    }
+    m_midiController->open(m_midiMixer);
 }
 
 bool SwitcherWindow::checkingForNewIpAddress()

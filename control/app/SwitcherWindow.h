@@ -11,6 +11,7 @@
 #include "MainHeaderFooter.h"
 #include "PageStubs.h"
 #include "PopupDialog.h"
+#include "ProfileMenu.h"
 #include "ShellDialogs.h"
 #include "ShellStandins.h"
 #include "SwitcherConnectThread.h"
@@ -19,11 +20,15 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <boost/shared_ptr.hpp>
+
 #include <cstdint>
 #include <memory>
 
 class BonjourSwitchersModel;
 class ConnectionDialog;
+class MidiController;
+class MidiMixerBase;
 class PreferencesDialog;
 class PresetsMenu;
 class QStackedWidget;
@@ -40,7 +45,7 @@ public:
     void setSwitcher(IVynSwitcher* switcher);
     bool isConnected() const;
     bool isRecordActive() const;
-    bool isProfileSaving() const { return m_profileTaskStatus == ProfileMenu::Saving; }
+    bool isProfileSaving() const { return m_profileTaskStatus == ProfileMenu::TaskSaving; }
     bool confirmDisconnection(bool quitting);
     bool confirmDisconnectionIfRecording(bool quitting);
     bool confirmDisconnectionIfSaving(bool quitting);
@@ -64,6 +69,8 @@ public:
     PreferencesDialog* preferencesDialog() const { return m_preferencesDialog; }
     ConnectionDialog* connectionDialog() const { return m_connectionDialog; }
     PresetsMenu* presetsMenu() const { return m_presetsMenu; }
+    ProfileMenu* profileMenu() const { return m_profileMenu; }
+    QMenu* fileMenu() const { return m_fileMenu; }
     QMenu* macrosMenu() const { return m_macrosMenu; }
     QMenu* outputsMenu() const { return m_outputsMenu; }
     const QList<QMenu*>& outputMenus() const { return m_outputMenus; }
@@ -84,7 +91,7 @@ public slots:
     void displayDeprecatedSwitcherDialog(QString maxRevision);
     bool displayLanguageDialog();
     void onJumpedToForeground();
-    void onProfileTaskStatusChanged(ProfileMenu::TaskStatus status);
+    void onProfileTaskStatusChanged(ProfileMenu::TaskStatus status, float progress);
     void connectingFinished();
     void disconnected();
     void toggleMacroDialog();
@@ -116,7 +123,8 @@ private:
     SwitcherConnectThread m_connectThread;
     QList<QMenu*> m_outputMenus;
     PresetsMenu* m_presetsMenu = nullptr;
-    ProfileMenu::TaskStatus m_profileTaskStatus = ProfileMenu::Idle;
+    ProfileMenu::TaskStatus m_profileTaskStatus = ProfileMenu::TaskIdle;
+    ProfileMenu* m_profileMenu = nullptr;
     QMenu* m_fileMenu = nullptr;
     QMenu* m_helpMenu = nullptr;
     QMenu* m_macrosMenu = nullptr;
@@ -130,6 +138,8 @@ private:
     DeprecatedSwitcherDialog* m_deprecatedSwitcherDialog = nullptr;
     MediaSync* m_mediaSync = nullptr;
     MediaLibController* m_mediaLibController = nullptr;
+    MidiController* m_midiController = nullptr;   // the MIDI thread; made with the window
+    boost::shared_ptr<MidiMixerBase> m_midiMixer; // the binding served, shared with its session
 
     // A hand-over asked for while one runs (its event processing can re-enter): the latest wins.
     bool m_inSetSwitcher = false;

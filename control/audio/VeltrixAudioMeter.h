@@ -65,6 +65,8 @@ public slots:
     virtual void setLevel(double level);
 
 protected:
+    // Stores the bar level without scheduling a repaint (for meters that repaint a strip only).
+    void storeLevel(double level) { m_level = level; }
     virtual QColor valueToBarColour(double level) = 0;
     virtual void updateMeterBG() = 0;
     void paintEvent(QPaintEvent* event) override;

@@ -33,6 +33,9 @@ bool ProfileTree::setUpNode(ProfileNode* node)
     const int32_t result = node->setUp();
     if (result < 0) {
         node->setUpFailed();
+        QMutexLocker lock(&m_reportLock);
+        if (!m_skipped.contains(node->name()))
+            m_skipped.append(node->name());
         return false;
     }
     if (result > 0)
@@ -136,6 +139,12 @@ QStringList ProfileTree::reports() const
 {
     QMutexLocker lock(&m_reportLock);
     return m_reports;
+}
+
+QStringList ProfileTree::skipped() const
+{
+    QMutexLocker lock(&m_reportLock);
+    return m_skipped;
 }
 
 void ProfileTree::addReport(const QString& message)

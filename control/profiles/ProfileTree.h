@@ -78,6 +78,8 @@ public:
     const ReadError& readError() const { return m_readError; }
     QStringList reports() const;
     void addReport(const QString& message);
+    // Names of the nodes whose set-up failed (areas or items the switcher lacks), deduplicated.
+    QStringList skipped() const;
     void setMaxCreatedNodes(int count) { m_maxCreatedNodes = count; }
 
 private:
@@ -109,6 +111,7 @@ private:
     mutable QMutex m_reportLock;
     QStringList m_reports;
     QSet<QString> m_reportSet;
+    QStringList m_skipped;
 };
 
 namespace ProfileMetaTypes {

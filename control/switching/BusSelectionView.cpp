@@ -1,6 +1,7 @@
 #include "BusSelectionView.h"
 
 #include "ColourPalette.h"
+#include "KeyboardShortcuts.h"
 #include "Settings.h"
 #include "SwitcherControlButton.h"
 

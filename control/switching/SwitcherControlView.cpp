@@ -4,7 +4,7 @@
 #include "COMPtr.h"
 #include "ColourPalette.h"
 #include "DownStreamKeyerView.h"
-#include "Keyboard.h"
+#include "KeyboardShortcuts.h"
 #include "LineWidgets.h"
 #include "SidebarContainer.h"
 #include "StretchPixmapButton.h"

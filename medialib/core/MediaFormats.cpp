@@ -262,4 +262,103 @@ uint32_t QTCodecFCCForClipFormat(const ClipFormat& f)
     }
 }
 
+namespace {
+
+bool interlaced(uint32_t fieldOrder) { return fieldOrder == 2 || fieldOrder == 3; }
+
+bool rgbType(uint32_t t) { return (t >= 11 && t <= 15) || (t >= 18 && t <= 23); }
+
+bool yuvType(uint32_t t) { return t == 16 || t == 17 || t == 25 || t == 26; }
+
+bool ntscPair(const ImageFormat& a, const ImageFormat& b)
+{
+    return a.width == 720 && b.width == 720 && ((a.height == 486 && b.height == 480) || (a.height == 480 && b.height == 486));
+}
+
+bool ratesClose(float a, float b) { return a > b - 0.01f && a < b + 0.01f; }
+
+} // namespace
+
+float ClipFormat::frameRateF() const
+{
+    return frameDuration == 0 ? 0.0f : float(frameDurationScale) / float(frameDuration);
+}
+
+bool ClipFormat::isSameMode(const ClipFormat& other, unsigned flags) const
+{
+    if (flags & 0x4) {
+        if (audio.type != other.audio.type || audio.channels != other.audio.channels
+            || audio.sampleRate != other.audio.sampleRate || audio.bigEndian != other.audio.bigEndian)
+            return false;
+    }
+    if (flags & 0x400) {
+        if (other.image.eotf == 3 && !(image.flags & ImageFormat::ModeHLG))
+            return false;
+        if (other.image.eotf == 2 && !(image.flags & ImageFormat::ModePQ))
+            return false;
+        if (other.image.colourspace == ImageFormat::Rec2020 && !(image.flags & ImageFormat::ModeRec2020))
+            return false;
+    }
+    if (!(flags & 0x100)) {
+        if (flags & 0x20) {
+            if (stereoMode != other.stereoMode)
+                return false;
+        } else if ((stereoMode == 0) != (other.stereoMode == 0)) {
+            return false;
+        }
+    }
+    return (flags & 0x1) ? isSameCaptureMode(other, flags) : isSamePlaybackMode(other, flags);
+}
+
+bool ClipFormat::isSameCaptureMode(const ClipFormat& other, unsigned flags) const
+{
+    if (!(flags & 0x2) && !ratesClose(frameRateF(), other.frameRateF()))
+        return false;
+    if (!(flags & 0x8)) {
+        const uint32_t a = image.fieldOrder, b = other.image.fieldOrder;
+        if (flags & 0x200) {
+            if ((interlaced(a) || interlaced(b)) && a != b)
+                return false;
+        } else {
+            if (interlaced(a) != interlaced(b))
+                return false;
+            if (!interlaced(a) && a != b)
+                return false;
+        }
+    }
+    if ((flags & 0x40) && image.encodingParameters != other.image.encodingParameters)
+        return false;
+    if ((flags & 0x10) && image.type != other.image.type)
+        return false;
+    if (flags & 0x80) {
+        if (image.type > 100 || other.image.type > 100)
+            return false;
+        if (rgbType(image.type) != rgbType(other.image.type) || yuvType(image.type) != yuvType(other.image.type))
+            return false;
+    }
+    return (image.width == other.image.width && image.height == other.image.height) || ntscPair(image, other.image);
+}
+
+bool ClipFormat::isSamePlaybackMode(const ClipFormat& other, unsigned flags) const
+{
+    if (!(flags & 0x2) && !ratesClose(frameRateF(), other.frameRateF()))
+        return false;
+    if (!(flags & 0x8)) {
+        const uint32_t a = image.fieldOrder, b = other.image.fieldOrder;
+        if (interlaced(a) != interlaced(b))
+            return false;
+        if (!interlaced(a) && a != b)
+            return false;
+    }
+    if ((flags & 0x10) && image.type != other.image.type)
+        return false;
+    if (ntscPair(image, other.image))
+        return true;
+    if ((flags & 0x20) && (image.width != other.image.width || image.height != other.image.height))
+        return false;
+    const auto w = [](const ImageFormat& f) { return f.width >> (f.flags & 0x1); };
+    const auto h = [](const ImageFormat& f) { return f.height >> ((f.flags >> 2) & 0x1); };
+    return w(image) == w(other.image) && h(image) == h(other.image);
+}
+
 } // namespace MediaLib

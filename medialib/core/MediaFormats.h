@@ -128,6 +128,18 @@ struct ClipFormat {
 
     bool operator==(const ClipFormat& other) const;
     bool operator!=(const ClipFormat& other) const { return !(*this == other); }
+
+    // Mode matching, this being the mode and other the request. Flag bits:
+    //   0x1 capture rules (else playback rules), 0x2 skip the rate, 0x4 equal audio,
+    //   0x8 skip the field dominance, 0x10 equal image types, 0x20 equal stereo modes (playback:
+    //   also exact sizes), 0x40 equal encoding parameters, 0x80 same colour model,
+    //   0x100 skip the stereo test, 0x200 interlaced field orders must be equal,
+    //   0x400 this offers the HDR capabilities other needs.
+    bool isSameMode(const ClipFormat& other, unsigned flags) const;
+    bool isSameCaptureMode(const ClipFormat& other, unsigned flags) const;
+    bool isSamePlaybackMode(const ClipFormat& other, unsigned flags) const;
+    // Timescale / frame duration in single precision; 0 for a zero duration.
+    float frameRateF() const;
     std::string toString() const;
     static const char* containerToString(uint32_t container);
 };

@@ -136,6 +136,8 @@ std::string mapMacPath(const std::string& macPath)
         {"/Library/Application Support/Corvane Design/Vovuvazar/VynSwitcherAPI.bundle", Location::ApiBundle, true},
         {"/Library/Frameworks/PlexaAPI.framework", Location::CaptureDriver, true},
         {"/Library/Frameworks/QuillonPanelAPI.framework", Location::PanelFramework, true},
+        {"/Library/Application Support/Corvane Design/Streaming/VynStreamingAPI.bundle",
+         Location::StreamingEncoderDriver, true},
         {"/Library/Caches/Corvane Design/Vovuvazar/Cache", Location::TransferCache, false},
         {"/Library/Application Support/Corvane Design", Location::ApplicationSupport, false},
     };

@@ -130,6 +130,20 @@ struct Topology {
     uint16_t veltrixHeadphoneFeatures = 0xF;
     // Both talkback channels ("ATMP") in a Veltrix dump as well; the classic dump always has them.
     bool veltrixTalkback = false;
+    // The Veltrix master output's equaliser bands ("AMBP"); empty: four bands with every shape and
+    // range, band b in range 1 << b at 200 (b + 1) Hz.
+    struct VeltrixBand {
+        uint8_t shapes = 0x3F;
+        uint8_t shape = 4;
+        uint8_t ranges = 0x0F;
+        uint8_t range = 1;
+        uint32_t frequency = 200;
+        int32_t gain = 0; // hundredths of a dB
+        uint16_t q = 71;  // hundredths
+    };
+    std::vector<VeltrixBand> veltrixMasterBands;
+    // A range bit the "_FEC" capability list of range limits leaves out (0: all four listed).
+    uint8_t veltrixMissingRange = 0;
     // Programme, preview, transition and fade state of every block in the dump (not needed to
     // connect, so the minimal dump leaves it out).
     bool blockState = false;

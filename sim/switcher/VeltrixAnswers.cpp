@@ -191,24 +191,36 @@ std::vector<Bytes> BuildVeltrixState(const Topology& t)
     out.push_back(fac);
     const uint32_t ranges[4][3] = {{1, 20, 400}, {2, 100, 2000}, {4, 500, 8000}, {8, 2000, 20000}};
     Values fec;
+    size_t limits = 0;
     for (int i = 0; i < 4; ++i) {
-        const std::string e = "frequency_limits[" + std::to_string(i) + "].";
+        if (ranges[i][0] == t.veltrixMissingRange)
+            continue;
+        const std::string e = "frequency_limits[" + std::to_string(limits++) + "].";
         fec[e + "range"] = ranges[i][0];
         fec[e + "low"] = ranges[i][1];
         fec[e + "high"] = ranges[i][2];
     }
-    out.push_back(Build("_FEC", fec, {4}));
+    out.push_back(Build("_FEC", fec, {limits}));
     out.push_back(Build("FMPP", {}));
-    out.push_back(Build("FAMP", {{"bands", kSimVeltrixMasterBands}, {"eq_enabled", 1}}));
-    for (uint8_t b = 0; b < kSimVeltrixMasterBands; ++b)
+    std::vector<Topology::VeltrixBand> bands = t.veltrixMasterBands;
+    if (bands.empty())
+        for (uint8_t b = 0; b < kSimVeltrixMasterBands; ++b) {
+            Topology::VeltrixBand band;
+            band.range = uint8_t(1u << b);
+            band.frequency = 200u * (b + 1);
+            bands.push_back(band);
+        }
+    out.push_back(Build("FAMP", {{"bands", bands.size()}, {"eq_enabled", 1}}));
+    for (size_t b = 0; b < bands.size(); ++b)
         out.push_back(Build("AMBP", {{"band", b},
                                      {"enabled", 1},
-                                     {"shapes", 0x3F},
-                                     {"shape", 4},
-                                     {"ranges", 0x0F},
-                                     {"range", uint64_t(1) << b},
-                                     {"frequency", 200u * (b + 1)},
-                                     {"q", 71}}));
+                                     {"shapes", bands[b].shapes},
+                                     {"shape", bands[b].shape},
+                                     {"ranges", bands[b].ranges},
+                                     {"range", bands[b].range},
+                                     {"frequency", bands[b].frequency},
+                                     {"gain", S(bands[b].gain)},
+                                     {"q", bands[b].q}}));
     out.push_back(
         Build("MOCP", {{"threshold", S(-2000)}, {"ratio", 200}, {"attack", 140}, {"release", 9300}}));
     out.push_back(Build("AMLP", {{"threshold", S(-100)}, {"attack", 70}, {"release", 5000}}));

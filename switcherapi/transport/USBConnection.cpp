@@ -1,31 +1,95 @@
 #include "USBConnection.h"
 
+#include "VynProducts.h"
+
 #include <algorithm>
 #include <cstring>
 
 // ---------------------------------------------------------------------------------------------
 
+struct USBTunnelConnection::Wait {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool done = false;
+    bool cancelled = false;
+    Vyn::USBTunnel::OperationResult result = Vyn::USBTunnel::OperationResult::Failed;
+    std::vector<char> bytes;
+};
+
+bool USBTunnelConnection::waitFor(const std::shared_ptr<Wait>& w)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (cancelled_)
+            return false;
+        waiting_.push_back(w);
+    }
+    std::unique_lock<std::mutex> lock(w->mutex);
+    w->changed.wait(lock, [&] { return w->done || w->cancelled; });
+    return w->done && w->result == Vyn::USBTunnel::OperationResult::Success;
+}
+
+void USBTunnelConnection::cancel()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    cancelled_ = true;
+    for (auto& weak : waiting_) {
+        if (auto w = weak.lock()) {
+            std::lock_guard<std::mutex> l(w->mutex);
+            w->cancelled = true;
+            w->changed.notify_all();
+        }
+    }
+    waiting_.clear();
+}
+
+void USBTunnelConnection::open(uint16_t port)
+{
+    const auto r = tunnel_.openTCPConnection(USBConnection::kStreamId, port);
+    if (r.first != Vyn::USBTunnel::OperationResult::Success || r.second != 0)
+        throw std::runtime_error("USB stream refused");
+}
+
+int USBTunnelConnection::close()
+{
+    return tunnel_.closeConnectionAsync(USBConnection::kStreamId, nullptr) ? 0 : -1;
+}
+
 bool USBTunnelConnection::read(void* data, unsigned long length, unsigned long& count)
 {
     count = 0;
-    try {
-        const auto r = tunnel_.read(USBConnection::kStreamId, static_cast<char*>(data), length);
-        if (r.result != 0)
-            return false;
-        count = r.count;
-        return true;
-    } catch (const std::exception&) {
+    length = std::min<unsigned long>(length, 65536);
+    // The tunnel reads into its own buffer, so a cancelled wait leaves nothing pointing at ours.
+    auto w = std::make_shared<Wait>();
+    const bool queued = tunnel_.readAsyncCopy(
+        USBConnection::kStreamId, length, [w](Vyn::USBTunnel::OperationResult r, std::vector<char> bytes) {
+            std::lock_guard<std::mutex> lock(w->mutex);
+            w->result = r;
+            w->bytes = std::move(bytes);
+            w->done = true;
+            w->changed.notify_all();
+        });
+    if (!queued || !waitFor(w))
         return false;
-    }
+    std::lock_guard<std::mutex> lock(w->mutex);
+    count = std::min<unsigned long>(w->bytes.size(), length);
+    if (count)
+        std::memcpy(data, w->bytes.data(), count);
+    return count > 0;
 }
 
 bool USBTunnelConnection::write(const void* data, unsigned long length)
 {
-    try {
-        return tunnel_.write(USBConnection::kStreamId, static_cast<const char*>(data), length) == 0;
-    } catch (const std::exception&) {
-        return false;
-    }
+    auto w = std::make_shared<Wait>();
+    const auto* p = static_cast<const char*>(data);
+    const bool queued = tunnel_.writeAsyncCopy(USBConnection::kStreamId, std::vector<char>(p, p + length),
+                                               [w](Vyn::USBTunnel::OperationResult r) {
+                                                   std::lock_guard<std::mutex> lock(w->mutex);
+                                                   w->result = r;
+                                                   w->done = true;
+                                                   w->changed.notify_all();
+                                               });
+    return queued && waitFor(w);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -123,6 +187,8 @@ bool USBConnection::start(const std::vector<uint16_t>& productIds)
         return true;
     started_ = true;
     watch_.reset(new Vyn::BasicUSBNotifier(this));
+    // The vendor too: a foreign device that shares a product id never sees our requests.
+    watch_->addFilterVendorId(VynProducts::kUSBVendorId);
     for (uint16_t id : productIds)
         watch_->addFilterProductId(id);
     eventThread_.startThread();
@@ -140,9 +206,13 @@ bool USBConnection::hasUSBDevice()
 
 void USBConnection::onDeviceAdded(Vyn::USB::IUSBDevice* device)
 {
-    Vyn::AbstractUSB::VynUSB::VynUSBDevice probe(device);
-    if (!Vyn::USBTunnel::hasPipeInterface(&probe))
+    try {
+        Vyn::AbstractUSB::VynUSB::VynUSBDevice probe(device);
+        if (!Vyn::USBTunnel::hasPipeInterface(probe))
+            return;
+    } catch (const std::exception&) {
         return;
+    }
     std::lock_guard<std::recursive_mutex> lock(deviceLock_);
     if (std::find(devices_.begin(), devices_.end(), device) != devices_.end())
         return;
@@ -171,27 +241,38 @@ bool USBConnection::connect()
     std::unique_ptr<Vyn::USBTunnel::USBTunnel> old, failed;
     bool ok = false;
     {
+        // An earlier tunnel goes first (it holds the interface), without the device lock: its
+        // work thread may wait for it. Its threads end before it goes.
         std::lock_guard<std::recursive_mutex> lock(deviceLock_);
         if (connected_)
             return true;
         if (devices_.empty())
             return false;
-        // Threads of an earlier stream end before their tunnel goes.
         EndThreads();
         stream_.reset();
         old = std::move(tunnel_);
+        ++generation_;
+    }
+    old.reset();
+    {
+        std::lock_guard<std::recursive_mutex> lock(deviceLock_);
+        if (connected_)
+            return true;
+        if (devices_.empty() || tunnel_)
+            return false;
         const uint64_t generation = ++generation_;
         try {
             tunnel_ = Vyn::USBTunnel::getTunnel(
-                new Vyn::AbstractUSB::VynUSB::VynUSBDevice(devices_.front()),
+                std::unique_ptr<Vyn::AbstractUSB::AbstractUSBDevice>(
+                    new Vyn::AbstractUSB::VynUSB::VynUSBDevice(devices_.front())),
                 [this, generation](uint16_t) { StreamClosed(generation); }, nullptr);
-            tunnel_->openTCPConnection(kStreamId, kControlPort);
+            stream_.reset(new USBTunnelConnection(*tunnel_));
+            stream_->open(kControlPort);
             ok = true;
         } catch (const std::exception&) {
             ok = false;
         }
         if (ok) {
-            stream_.reset(new USBTunnelConnection(*tunnel_));
             connected_ = true;
             delegate_.usbClientChangedState(this);
             ClearSendQueue();
@@ -201,12 +282,12 @@ bool USBConnection::connect()
             receiveThread_ = std::thread([this, tunnel, stream, generation] { ReceiveLoop(tunnel, stream, generation); });
             sendThread_ = std::thread([this, stream] { SendLoop(stream); });
         } else {
+            stream_.reset();
             failed = std::move(tunnel_);
         }
     }
-    // Old and failed tunnels go without the device lock: their work threads may wait for it.
+    // A failed tunnel goes without the device lock: its work thread may wait for it.
     failed.reset();
-    old.reset();
     return ok;
 }
 
@@ -216,12 +297,7 @@ void USBConnection::disconnect()
     {
         std::lock_guard<std::recursive_mutex> lock(deviceLock_);
         if (connected_ && tunnel_) {
-            int result = -1;
-            try {
-                result = tunnel_->closeConnection(kStreamId);
-            } catch (const std::exception&) {
-                result = -1;
-            }
+            const int result = stream_ ? stream_->close() : -1;
             // The tunnel's confirmation follows through its callback and then finds the stream
             // already closed: the reaction runs here at once, so the owner learns of the end
             // before its own thread finishes.
@@ -264,6 +340,8 @@ void USBConnection::StreamClosed(uint64_t generation)
 void USBConnection::EndThreads()
 {
     stopping_ = true;
+    if (stream_)
+        stream_->cancel(); // a read or write waiting on the tunnel returns now
     if (receiveThread_.joinable() && receiveThread_.get_id() != std::this_thread::get_id())
         receiveThread_.join();
     else if (receiveThread_.joinable())

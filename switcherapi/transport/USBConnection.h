@@ -1,6 +1,9 @@
-// The switcher on USB: watches for attached switchers and carries the protocol's byte stream
-// over the USB tunnel (stream 1 to the switcher's control port 4242), with a receive thread
-// that hands the bytes to the client and a send thread that writes what was queued.
+// The switcher on USB: watches for attached switchers (the maker's vendor id and the switcher
+// product ids) and carries the protocol's byte stream over the USB tunnel (stream 1 to the
+// switcher's control port 4242), with a receive thread that hands the bytes to the client and a
+// send thread that writes what was queued. The tunnel's results are adapted here: opening throws
+// std::runtime_error, closing returns once the close is queued, reads and writes wait until done
+// or until the stream is cancelled.
 //
 // Threads: the caller of start (devices already attached), the event thread (later arrivals
 // and removals), the callers of connect and disconnect, the receive and send threads, and the
@@ -9,6 +12,7 @@
 // with it held.
 #pragma once
 
+#include "USBTunnel.h"
 #include "VynUSB.h"
 
 #include <CoreFoundation/CoreFoundation.h>
@@ -41,12 +45,25 @@ public:
         : tunnel_(tunnel)
     {
     }
-    // Success and the number of bytes read (0 on failure).
+    // Opens the stream and waits for the device's answer; throws std::runtime_error.
+    void open(uint16_t port);
+    // 0 when the close was queued; the confirmation comes through the connection-closed callback.
+    int close();
+    // Waits until data arrived (success, 1..length bytes) or the stream failed or was cancelled.
     bool read(void* data, unsigned long length, unsigned long& count);
+    // Waits until the bytes are handed to the device.
     bool write(const void* data, unsigned long length);
+    // Waiting reads and writes return false at once, and so do later ones.
+    void cancel();
 
 private:
+    struct Wait;
+    bool waitFor(const std::shared_ptr<Wait>& w);
+
     Vyn::USBTunnel::USBTunnel& tunnel_;
+    std::mutex mutex_;
+    bool cancelled_ = false;
+    std::vector<std::weak_ptr<Wait>> waiting_;
 };
 
 // The thread on which USB arrivals and removals are delivered (a run loop of its own).

@@ -30,6 +30,14 @@ TEST(PlatformPaths, MapsFixedMacPaths)
               "/opt/lib/libVynSwitcherAPI.so");
     EXPECT_EQ(Vyn::Platform::mapMacPath("/Library/Application Support/Corvane Design/Streaming/services.xml"),
               "/opt/support/Streaming/services.xml");
+    // The streaming encoder's bundle is a location of its own, not a file under the support folder.
+    setenv("IXOR_STREAMING_ENCODER_DRIVER", "/opt/lib/libStreamingEncoder.so", 1);
+    EXPECT_EQ(Vyn::Platform::mapMacPath("/Library/Application Support/Corvane Design/Streaming/VynStreamingAPI.bundle"),
+              "/opt/lib/libStreamingEncoder.so");
+    setenv("IXOR_CAPTURE_DRIVER", "/opt/lib/libPlexaAPI.so", 1);
+    EXPECT_EQ(Vyn::Platform::mapMacPath("/Library/Frameworks/PlexaAPI.framework"), "/opt/lib/libPlexaAPI.so");
+    unsetenv("IXOR_STREAMING_ENCODER_DRIVER");
+    unsetenv("IXOR_CAPTURE_DRIVER");
     EXPECT_EQ(Vyn::Platform::mapMacPath("/Library/Application Support/Corvane DesignX/a"),
               "/Library/Application Support/Corvane DesignX/a");
     EXPECT_EQ(Vyn::Platform::mapMacPath("~/Library/Application Support/Corvane Design/x.xml"),

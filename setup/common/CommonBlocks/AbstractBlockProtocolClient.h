@@ -1,6 +1,6 @@
 #pragma once
 
-// What block handlers send through: the device connection's block client. Blocks go out one at
+// What block handlers send through: the device connection's block client (BlockProtocolClient). Blocks go out one at
 // a time in the order handed over; each is answered by "ACK" or "NAK", or times out.
 #include "Block.h"
 

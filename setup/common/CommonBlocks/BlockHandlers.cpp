@@ -1,6 +1,9 @@
 #include "BlockHandlers.h"
 
+#include "AbstractBlockProtocolClient.h"
 #include "Preamble.h"
+
+AbstractBlockProtocolClient::~AbstractBlockProtocolClient() = default;
 
 std::vector<EndPreambleBlockHandler::NotificationEntry> EndPreambleBlockHandler::s_notificationRegistry;
 

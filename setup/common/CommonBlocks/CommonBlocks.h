@@ -5,7 +5,6 @@
 #include "AbstractBlockProtocolClient.h"
 #include "BlockHandlers.h"
 #include "ChangeSet.h"
-#include "ConnectionBlockClient.h"
 #include "DeviceInfoHandlers.h"
 #include "FirmwareUpdateBlock.h"
 #include "IdentityBlock.h"

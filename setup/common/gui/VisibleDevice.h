@@ -19,31 +19,32 @@ class Family;
 class QMainWindow;
 class QWidget;
 
+// Every operation has a neutral default, so small implementations override only what they show.
 class VisibleDevice {
 public:
     explicit VisibleDevice(Family* family) : m_family(family) {}
     virtual ~VisibleDevice();
 
-    virtual QString modelName() const = 0;
-    virtual QPixmap modelImage() const = 0;
-    virtual QPixmap modelThumb() const = 0;
-    virtual QString deviceName() const = 0;
-    virtual QPixmap launcherConnectionIcon() const = 0;
-    virtual QPixmap cardConnectionIcon() const = 0;
+    virtual QString modelName() const { return QString(); }
+    virtual QPixmap modelImage() const { return QPixmap(); }
+    virtual QPixmap modelThumb() const { return QPixmap(); }
+    virtual QString deviceName() const { return QString(); }
+    virtual QPixmap launcherConnectionIcon() const { return QPixmap(); }
+    virtual QPixmap cardConnectionIcon() const { return QPixmap(); }
     virtual bool isUsbDevice() const { return false; }
-    virtual bool firmwareUpdateOnly() const = 0;
-    virtual QString currentFirmwareString() const = 0;
-    virtual bool isCompatibleHardware() const = 0;
-    virtual bool firmwareUpdateAvailable() const = 0;
-    virtual bool firmwareUpdateRequired() const = 0;
-    virtual QString availableFirmwareString() const = 0;
-    virtual QSharedPointer<DeviceFirmwareUpdater> getFirmwareUpdater() = 0;
+    virtual bool firmwareUpdateOnly() const { return false; }
+    virtual QString currentFirmwareString() const { return QString(); }
+    virtual bool isCompatibleHardware() const { return false; }
+    virtual bool firmwareUpdateAvailable() const { return false; }
+    virtual bool firmwareUpdateRequired() const { return false; }
+    virtual QString availableFirmwareString() const { return QString(); }
+    virtual QSharedPointer<DeviceFirmwareUpdater> getFirmwareUpdater() { return QSharedPointer<DeviceFirmwareUpdater>(); }
     virtual bool isTestMode() const { return false; }
     virtual QWidget* summaryWidget() { return nullptr; }
     virtual bool shouldShowSetup() const { return true; }
-    virtual bool hasControlApp() const = 0;
-    virtual QPixmap controlAppIcon() const = 0;
-    virtual QPixmap controlAppIconHover() const = 0;
+    virtual bool hasControlApp() const { return false; }
+    virtual QPixmap controlAppIcon() const { return QPixmap(); }
+    virtual QPixmap controlAppIconHover() const { return QPixmap(); }
     virtual Family* getFamily() const { return m_family; }
 
 private:

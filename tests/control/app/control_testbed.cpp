@@ -7,13 +7,17 @@
 #include "BusSelectionView.h"
 #include "ConnectionDialog.h"
 #include "ControlMain.h"
+#include "FileDialog.h"
 #include "FakeDNSSD.h"
 #include "IPAddressEdit.h"
 #include "LanguageDialog.h"
 #include "Languages.h"
 #include "PopupDialog.h"
 #include "PreferencesDialog.h"
+#include "ProfileIndicator.h"
+#include "ProfileMenu.h"
 #include "Settings.h"
+#include "ShellDialogs.h"
 #include "SidebarContainer.h"
 #include "SidebarModel.h"
 #include "SidebarView.h"
@@ -29,6 +33,9 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QPointer>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -358,6 +365,19 @@ private:
         } else if (cmd == QLatin1String("abort")) {
             reply(QStringLiteral("aborting"));
             std::abort();
+        } else if (cmd == QLatin1String("file")) {
+            // file <path>: chooses the path in the running file dialog and confirms it.
+            QFileDialog* panel = FileDialog::running().isEmpty() ? nullptr : FileDialog::running().last()->runningDialog();
+            reply(panel ? QStringLiteral("ok") : QStringLiteral("missing file dialog"));
+            if (panel) {
+                panel->setDirectory(QFileInfo(arg).absolutePath());
+                panel->selectFile(QFileInfo(arg).fileName());
+                QPointer<QFileDialog> guard(panel);
+                QTimer::singleShot(50, this, [guard] {
+                    if (guard)
+                        QMetaObject::invokeMethod(guard, "accept");
+                });
+            }
         } else if (cmd == QLatin1String("sync")) {
             Settings::getInstance()->sync();
             reply(QStringLiteral("synced"));
@@ -417,12 +437,29 @@ private:
 
                         QStringLiteral("palettes=%1/%2").arg(open).arg(palettes.size()),
                         QStringLiteral("modal=%1").arg(modalName),
-                        QStringLiteral("raised=%1").arg(m_raised)}
+                        QStringLiteral("raised=%1").arg(m_raised),
+                        QStringLiteral("profile=%1").arg(w.profileMenu()->currentPath()),
+                        QStringLiteral("profileTask=%1").arg(int(w.profileMenu()->isTaskRunning())),
+                        QStringLiteral("indicator=%1").arg(int(indicator(w)->state())),
+                        QStringLiteral("saving=%1").arg(int(w.isProfileSaving())),
+                        QStringLiteral("splash=%1").arg(int(splashShown()))}
                 .join('\t');
         if (always || state != m_last) {
             m_last = state;
             reply(state);
         }
+    }
+
+    static bool splashShown()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<SwitcherSplashScreen*>(w) && w->isVisible())
+                return true;
+        return false;
+    }
+    static ProfileIndicator* indicator(SwitcherWindow& w)
+    {
+        return qobject_cast<ProfileIndicator*>(w.footer()->profileIndicator());
     }
 
     QPointer<SwitcherWindow> m_window;

@@ -5,7 +5,9 @@
 #include "SimSwitcher.h"
 #include "VynSwitcherCodes.h"
 
+#include <QDate>
 #include <QDir>
+#include <QRegularExpression>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QSettings>
@@ -197,6 +199,12 @@ protected:
         for (const char* sub : {"cfg/Corvane Design", "run", "tmp"})
             QDir().mkpath(root + '/' + sub);
         QFile::setPermissions(root + QStringLiteral("/run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        // The program's documents (autosaves) go to the test folder, never the real home.
+        QDir().mkpath(root + QStringLiteral("/docs"));
+        QFile dirs(root + QStringLiteral("/cfg/user-dirs.dirs"));
+        ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));
+        dirs.write(QStringLiteral("XDG_DOCUMENTS_DIR=\"%1/docs\"\n").arg(root).toUtf8());
+        dirs.close();
         sim::InstallRootAnswers(sim);
         ASSERT_TRUE(sim.Start()) << sim.error();
         // The loopback simulator is stored first: nothing may reach the default address.
@@ -267,6 +275,50 @@ TEST_F(ControlProgram, FollowsTheSwitcherThroughConnectionLossAndPresets)
     p.send(QStringLiteral("trigger Exit"));
     ASSERT_TRUE(p.finished());
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0);
+}
+
+// The File menu's profile entries end to end: autosave's first save, and "Save As" up to the item
+// dialog.
+TEST_F(ControlProgram, ProfileEntriesAndAutosaveAgainstTheSimulator)
+{
+    const QString profiles = root + QStringLiteral("/profiles");
+    QDir().mkpath(profiles);
+    Program p(root, args());
+    ASSERT_TRUE(p.waitFor(QStringLiteral("connected"), QStringLiteral("1")));
+
+    auto entries = [](const QString& folder) { return QDir(folder).entryList(QDir::Files, QDir::Name); };
+    const QString today = root + QStringLiteral("/docs/IXOR Autosave/") + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    auto waitFiles = [&](const QString& folder, int count) {
+        QElapsedTimer clock;
+        clock.start();
+        while (entries(folder).size() < count && clock.elapsed() < 15000)
+            p.waitState([](const State&) { return true; }, 50);
+        return entries(folder).size() == count;
+    };
+    // Autosave is on unless switched off: its first save is written at once.
+    ASSERT_TRUE(waitFiles(today, 1));
+
+    auto modalIs = [](const QString& name) {
+        return [name](const State& s) { return s.count(QStringLiteral("modal")) && s.at(QStringLiteral("modal")) == name; };
+    };
+    auto idle = [](const State& s) { return s.at(QStringLiteral("profileTask")) == QLatin1String("0"); };
+
+    ASSERT_TRUE(p.act(QStringLiteral("trigger Save As")));
+    ASSERT_TRUE(p.waitState(modalIs(QStringLiteral("QFileDialog"))));
+    ASSERT_TRUE(p.act(QStringLiteral("file ") + profiles + QStringLiteral("/Show.xml")));
+    ASSERT_TRUE(p.waitState(modalIs(QStringLiteral("ProfileDialogItems"))));
+    // No area takes part in profiles yet, so the dialog offers nothing and only "Cancel" ends it.
+    ASSERT_TRUE(p.act(QStringLiteral("click Cancel")));
+    ASSERT_TRUE(p.waitState([&](const State& s) { return modalIs(QStringLiteral("-"))(s) && idle(s); }));
+    EXPECT_EQ(entries(profiles), QStringList());
+    EXPECT_EQ(p.state[QStringLiteral("saving")], QStringLiteral("0"));
+
+    // The start-up splash stays up for its minimum time; an exit before it has gone leaves it as
+    // the last window.
+    ASSERT_TRUE(p.waitFor(QStringLiteral("splash"), QStringLiteral("0")));
+    ASSERT_TRUE(p.act(QStringLiteral("trigger Exit"))) << p.lastReply.toStdString();
+    ASSERT_TRUE(p.finished(10000));
     EXPECT_EQ(p.exitCode(), 0);
 }
 
@@ -490,6 +542,12 @@ protected:
         for (const char* sub : {"cfg/Corvane Design", "run", "tmp"})
             QDir().mkpath(root + '/' + sub);
         QFile::setPermissions(root + QStringLiteral("/run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        // The program's documents (autosaves) go to the test folder, never the real home.
+        QDir().mkpath(root + QStringLiteral("/docs"));
+        QFile dirs(root + QStringLiteral("/cfg/user-dirs.dirs"));
+        ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));
+        dirs.write(QStringLiteral("XDG_DOCUMENTS_DIR=\"%1/docs\"\n").arg(root).toUtf8());
+        dirs.close();
         answers = std::make_unique<sim::SimAllAnswers>(sim, topology);
         ASSERT_TRUE(sim.Start()) << sim.error();
         QSettings store(configFile(root), QSettings::IniFormat);

@@ -5,6 +5,7 @@
 #include "Languages.h"
 #include "LineWidgets.h"
 #include "MainHeaderFooter.h"
+#include "ProfileIndicator.h"
 #include "Settings.h"
 #include "ShellDialogs.h"
 #include "ShellStandins.h"
@@ -147,9 +148,9 @@ TEST_F(FooterTest, ActivatedTabsAreRememberedAndTheProfileIndicatorHidesTheOther
     auto* profile = qobject_cast<ProfileIndicator*>(footer->profileIndicator());
     ASSERT_NE(profile, nullptr);
     EXPECT_TRUE(footer->indicatorStrip()->isVisible());
-    profile->update(ProfileMenu::Saving, 0.5f);
+    profile->update(ProfileMenu::TaskSaving, 0.5f);
     EXPECT_FALSE(footer->indicatorStrip()->isVisible());
-    profile->update(ProfileMenu::Idle, 0);
+    profile->update(ProfileMenu::TaskFailed, 0);
     EXPECT_TRUE(footer->indicatorStrip()->isVisible());
     EXPECT_TRUE(footer->indicatorStrip()->testAttribute(Qt::WA_TransparentForMouseEvents));
     // Without a switcher the tabs stay and the stored tab is shown.

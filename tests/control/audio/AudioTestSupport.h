@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Keyboard.h"
+#include "VynNativeKeys.h"
 #include "Wheels.h"
 
 #include <QApplication>
@@ -43,12 +44,14 @@ inline void dragDial(QWidget* dial, int dx, bool release = true)
         releaseDial(dial, QPoint(10 + dx, 10));
 }
 
-// Holds a modifier key as the keyboard tracker of `window` sees it, for the scope's life.
+// Holds a modifier key as the keyboard tracker of `window` sees it, for the scope's life: the key
+// events reach the tracker as the application's native events carry them.
 class HeldKey {
 public:
     HeldKey(QWidget* window, Qt::Key key, Qt::KeyboardModifier modifier) : m_window(window), m_key(key), m_mod(modifier)
     {
-        Keyboard::instance()->setup(qApp, window);
+        m_source.setWindow(window);
+        Keyboard::instance()->setup(&m_source, &m_source);
         if (QWidget* focus = QApplication::focusWidget())
             focus->clearFocus(); // keys typed into a text field press nothing
         QTest::keyPress(window, key, modifier);
@@ -56,10 +59,12 @@ public:
     ~HeldKey()
     {
         QTest::keyRelease(m_window, m_key, Qt::NoModifier);
+        Keyboard::instance()->setup(nullptr, nullptr);
         Keyboard::instance()->deactivated();
     }
 
 private:
+    VynNativeEventSource m_source;
     QWidget* m_window;
     Qt::Key m_key;
     Qt::KeyboardModifier m_mod;

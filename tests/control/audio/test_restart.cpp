@@ -2,6 +2,7 @@
 // knobs' shared images made in one pass must not outlive it, and the next pass gets them again.
 #include "SwitcherFont.h"
 #include "VeltrixAudioDial.h"
+#include "VeltrixVUMeter.h"
 
 #include <QApplication>
 
@@ -38,6 +39,28 @@ TEST(AudioRestartTest, KnobImagesAreMadeAgainForEachApplication)
     const qint64 second = runPass();
     EXPECT_NE(first, second);
     EXPECT_NE(runPass(), second);
+}
+
+// Each pass's meters share one hold timer owned by that pass's application.
+bool holdTimerPass()
+{
+    int argc = 1;
+    char name[] = "restart";
+    char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    SwitcherFont::loadBaseFonts();
+    VeltrixStereoVUMeter meter(nullptr, Qt::red, Qt::yellow, Qt::green);
+    QTimer* t = VeltrixPeakHoldTimer::sharedTimer();
+    return t && t->parent() == &app && t->isActive();
+}
+
+TEST(AudioRestartTest, MetersMakeANewHoldTimerForEachApplication)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    EXPECT_TRUE(holdTimerPass());
+    EXPECT_EQ(VeltrixPeakHoldTimer::sharedTimer(), nullptr) << "gone with its application";
+    EXPECT_TRUE(holdTimerPass());
 }
 
 } // namespace

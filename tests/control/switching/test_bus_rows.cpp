@@ -1,9 +1,10 @@
 // Bus rows and their models against the simulated switcher: the button map of each switcher
 // layout in both layers, wide and narrow; selection and lighting through the switcher's reports;
 // paging with Tab and Shift; remapped buttons; inputs and blocks that leave buttons blank.
-#include "Keyboard.h"
+#include "KeyboardShortcuts.h"
 #include "Settings.h"
 #include "SwitchingTestSupport.h"
+#include "VynNativeKeys.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -15,15 +16,21 @@ using sw::Layout;
 struct Rows {
     explicit Rows(IVynSwitcher* root, int blocks, int width, int meIndex = 0) : view(meIndex, nullptr)
     {
-        Keyboard::instance()->setup(qApp, &view);
+        keys.setWindow(&view);
+        Keyboard::instance()->setup(&keys, &keys);
         view.setSwitcher(root, blocks);
         view.resize(width, 400);
         view.show();
     }
-    ~Rows() { Keyboard::instance()->deactivated(); }
+    ~Rows()
+    {
+        Keyboard::instance()->setup(nullptr, nullptr);
+        Keyboard::instance()->deactivated();
+    }
     InputBusWidget* upper() const { return view.upperRow(); }
     InputBusWidget* lower() const { return view.lowerRow(); }
     bool shows(const QString& text) { return waitUntil([&] { return sw::rowText(upper()) == text; }); }
+    VynNativeEventSource keys; // the key events of the view as the window and application give them
     BusSelectionView view;
 };
 

@@ -2,7 +2,7 @@
 // order of visible blocks, stepping between blocks, the control lock and rebinding.
 #include "BusSelectionView.h"
 #include "DownStreamKeyerView.h"
-#include "Keyboard.h"
+#include "KeyboardShortcuts.h"
 #include "LineWidgets.h"
 #include "SidebarContainer.h"
 #include "StretchPixmapButton.h"

@@ -27,6 +27,10 @@ public:
     }
     ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
     ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    HRESULT STDMETHODCALLTYPE GetInt(PlexaFrameMetadataID, int64_t*) override { return E_INVALIDARG; }
+    HRESULT STDMETHODCALLTYPE GetFlag(PlexaFrameMetadataID, bool*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetString(PlexaFrameMetadataID, CFStringRef*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetBytes(PlexaFrameMetadataID, void*, uint32_t*) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE GetFloat(PlexaFrameMetadataID id, double* value) override
     {
         asked.push_back(id);

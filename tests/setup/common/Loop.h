@@ -4,8 +4,12 @@
 #include "Waits.h"
 
 #include <QCoreApplication>
+#include <QHostAddress>
+#include <QTcpSocket>
 
+#include <cstdint>
 #include <functional>
+#include <memory>
 
 namespace testloop {
 
@@ -29,6 +33,17 @@ inline void settle(int ms)
 {
     app();
     testsupport::settle(ms);
+}
+
+// A socket connected to a simulated device on 127.0.0.1, or null.
+inline std::unique_ptr<QIODevice> connectToDevice(uint16_t port)
+{
+    app();
+    auto socket = std::make_unique<QTcpSocket>();
+    socket->connectToHost(QHostAddress::LocalHost, port);
+    if (!socket->waitForConnected(5000))
+        return nullptr;
+    return socket;
 }
 
 } // namespace testloop

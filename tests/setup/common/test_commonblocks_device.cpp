@@ -1,6 +1,7 @@
 // The handlers against the simulated setup device on loopback: the preamble fills them, changes
 // are applied and reported back, refusals and lost answers reach them as failures.
 #include "CommonBlocks.h"
+#include "BlockProtocolClient.h"
 #include "Loop.h"
 #include "SimSetupDevice.h"
 
@@ -18,7 +19,6 @@ using Status = AbstractBlockProtocolClient::SendStatus;
 
 namespace {
 
-const uint32_t kLoopback = 0x7F000001;
 
 class DeviceHandlers : public testing::Test {
 protected:
@@ -38,14 +38,13 @@ protected:
                                                    firmware.getBlockDescription()};
         for (int i = 0; i < 2; ++i)
             descriptions.push_back(interfaces.getBlockDescription(i));
-        QtTCPSocket socket(0, 0);
-        client->start(socket.openConnection(kLoopback, device.port()), std::move(descriptions));
+        client->start(testloop::connectToDevice(device.port()), std::move(descriptions));
         ASSERT_TRUE(client->isRunning());
         ASSERT_TRUE(waitUntil([this] { return preludes == 1; }));
     }
 
     SetupSim::SimSetupDevice device{"1.0"};
-    std::shared_ptr<ConnectionBlockClient> client = std::make_shared<ConnectionBlockClient>();
+    std::shared_ptr<BlockProtocolClient> client = std::make_shared<BlockProtocolClient>();
     EndPreambleBlockHandler prelude;
     IdentityBlockHandler identity{client};
     VersionBlockHandler version;
@@ -150,7 +149,7 @@ TEST_F(DeviceHandlers, RefusalReachesTheHandlersAndNothingLooksSaved)
 
 TEST_F(DeviceHandlers, LostAnswerIsATimeoutFailure)
 {
-    client->connection()->setResponseTimeout(200);
+    client->setIntervalsForTesting(200, BlockProtocolClient::kPingIntervalMs);
     device.faults().refuseChanges = true;
     device.faults().dropAnswers = true;
     interfaceNotes.clear();

@@ -3,6 +3,7 @@
 // the streaming document.
 #include "CommonBlocks.h"
 #include "FerryLinkBlockHandlers.h"
+#include "BlockProtocolClient.h"
 #include "Loop.h"
 #include "SimSetupDevice.h"
 
@@ -21,7 +22,6 @@ using testloop::waitUntil;
 
 namespace {
 
-const uint32_t kLoopback = 0x7F000001;
 
 class FerryLinkDevice : public testing::Test {
 protected:
@@ -39,8 +39,7 @@ protected:
             shutdown.getBlockDescription(),       settings.getBlockDescription(),   status.getBlockDescription(),
             xml.getBlockDescription(),            ui.getBlockDescription(),         version.getBlockDescription(),
             prelude.getBlockDescription()};
-        QtTCPSocket socket(0, 0);
-        client->start(socket.openConnection(kLoopback, device.port()), std::move(descriptions));
+        client->start(testloop::connectToDevice(device.port()), std::move(descriptions));
         ASSERT_TRUE(client->isRunning());
         ASSERT_TRUE(waitUntil([this] { return preludes == 1; }));
     }
@@ -48,7 +47,7 @@ protected:
     void TearDown() override { client->stop(); }
 
     SetupSim::SimSetupDevice device{"1.0"};
-    std::shared_ptr<ConnectionBlockClient> client = std::make_shared<ConnectionBlockClient>();
+    std::shared_ptr<BlockProtocolClient> client = std::make_shared<BlockProtocolClient>();
     EndPreambleBlockHandler prelude;
     AdministrationBlockHandler administration{client};
     IdentityBlockHandler identity{client};

@@ -1,0 +1,408 @@
+#include "VeltrixAudioEqualiserDial.h"
+
+#include "ColourPalette.h"
+#include "StretchPixmapButton.h"
+#include "SwitcherPainter.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QCoreApplication>
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QLocale>
+#include <QPaintEvent>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+#include <climits>
+#include <cmath>
+
+namespace {
+
+const QSize kDialSize(160, 71);
+const QSize kDialWithRangesSize(160, 105);
+constexpr int kKnobMaximum = 1250;
+
+const QMap<int, QString>& dialName()
+{
+    static const QMap<int, QString> names = {{VeltrixAudioEqualiserDial::DialTypeFrequency, "Frequency"},
+                                             {VeltrixAudioEqualiserDial::DialTypeGain, "Gain"},
+                                             {VeltrixAudioEqualiserDial::DialTypeQFactor, "Q Factor"}};
+    return names;
+}
+
+// A reported value in tenths, truncated toward zero; NaN counts as 0 and the rest is kept within
+// what an int holds.
+int tenths(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    return int(std::trunc(qBound(-1.0e8, value * 10.0, 1.0e8)));
+}
+
+const QList<QString>& gainRangeText()
+{
+    static const QList<QString> texts = {"-20", QCoreApplication::translate("VeltrixAudioEqualiserDial", "dB"), "+20"};
+    return texts;
+}
+
+const QList<double>& qFactorRangeNumbers()
+{
+    static const QList<double> numbers = {0.3, 10.3};
+    return numbers;
+}
+
+} // namespace
+
+const QMap<int, QList<int>> VeltrixAudioEqualiserDial::kDialRange = {{DialTypeGain, {-200, 200}},
+                                                                    {DialTypeQFactor, {3, 103}}};
+
+const QMap<unsigned int, VeltrixAudioEqualiserFrequencyDial::FrequencyRanges>
+    VeltrixAudioEqualiserFrequencyDial::kFrequencyRanges = {
+        {1, {{30, 395}, {0, 1250}}},
+        {2, {{100, 999, 1480}, {0, 900, 1250}}},
+        {4, {{450, 999, 7910}, {0, 550, 1250}}},
+        {8, {{1400, 9999, 21700}, {0, 860, 1250}}},
+};
+
+const QMap<unsigned int, QString> VeltrixAudioEqualiserFrequencyDial::kFrequencyGroupName = {
+    {1, "L"}, {2, "ML"}, {4, "MH"}, {8, "H"}};
+
+void paintTextDial(SwitcherFont& font, SwitcherPainter& painter, QPoint p, QSize s, QList<QString> texts)
+{
+    if (texts.isEmpty())
+        return;
+    const QFontMetrics metrics(font);
+    const QString first = texts.at(0);
+    const QString unit = texts.size() >= 3 ? texts.at(1) : QString();
+    const QString last = texts.size() >= 3 ? texts.at(2) : (texts.size() >= 2 ? texts.at(1) : QString());
+    painter->setFont(font);
+    const QRect f = metrics.tightBoundingRect(first);
+    painter->drawText(QPoint(p.x() + 10 - f.width(), f.height() + 52), first);
+    if (!unit.isEmpty()) {
+        const QRect u = metrics.tightBoundingRect(unit);
+        painter->drawText(QPoint(p.x() + s.width() / 2 - u.width() / 2, p.y() + s.height() + u.height() + 4), unit);
+    }
+    if (!last.isEmpty()) {
+        const QRect l = metrics.tightBoundingRect(last);
+        painter->drawText(QPoint(p.x() + s.width() - 10, l.height() + 52), last);
+    }
+}
+
+// ---- Gain and Q factor -----------------------------------------------------------------------
+
+VeltrixAudioEqualiserDial::VeltrixAudioEqualiserDial(DialType type, QWidget* parent)
+    : VeltrixAudioEqualiserDial(type, parent, false)
+{
+}
+
+VeltrixAudioEqualiserDial::VeltrixAudioEqualiserDial(DialType type, QWidget* parent, bool)
+    : QWidget(parent), m_type(type), m_scaleFont(13, 1, false)
+{
+    setFixedSize(kDialSize);
+    const SwitcherFont font(10, 1, false);
+
+    m_outerLayout = new QVBoxLayout(this);
+    m_outerLayout->setContentsMargins(0, 0, 0, 0);
+    m_outerLayout->setSpacing(0);
+    auto* row = new QWidget(this);
+    row->setFixedSize(kDialSize);
+    auto* rowLayout = new QHBoxLayout(row);
+    rowLayout->setContentsMargins(0, 0, 0, 0);
+    rowLayout->setSpacing(0);
+    m_left = new QWidget(row);
+    m_left->setFixedSize(80, 71);
+    m_right = new QWidget(row);
+    m_right->setFixedSize(80, 71);
+    rowLayout->addWidget(m_left);
+    rowLayout->addWidget(m_right);
+    m_outerLayout->addWidget(row);
+
+    auto* leftLayout = new QVBoxLayout(m_left);
+    leftLayout->setContentsMargins(12, 14, 0, 14);
+    leftLayout->setSpacing(0);
+    auto* name = new StyledLabelWithFont(
+        font, QCoreApplication::translate("Name of the band frequency dial", dialName().value(type).toUtf8().constData()),
+        m_left);
+    name->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    leftLayout->addWidget(name);
+    leftLayout->addStretch();
+    m_entry = new StyledLineEdit(m_left);
+    m_entry->setFixedSize(49, 21);
+    m_entry->setAlignment(Qt::AlignCenter);
+    m_entry->setFont(font);
+    m_entry->setFocusPolicy(Qt::ClickFocus);
+    m_entry->setStyleSheet(
+        "QLineEdit { border-radius: 4px; border: 1px solid rgb(40, 40, 40); background-color: rgb(23, 23, 23); }");
+    m_validator.setRegExp(QRegExp(QString("([-+]?[0-9]{1,}([") + QLocale().decimalPoint() + "][0-9]{1,})?)"));
+    m_entry->setValidator(&m_validator);
+    leftLayout->addWidget(m_entry);
+    connect(m_entry, &QLineEdit::editingFinished, this, [this] { onEditChanged(); });
+
+    auto* rightLayout = new QVBoxLayout(m_right);
+    rightLayout->setContentsMargins(12, 9, 0, 0);
+    rightLayout->setSpacing(0);
+    m_knob = new VeltrixAudioDial(VeltrixAudioDial::Small, VeltrixAudioDial::Aquamarine, m_right,
+                                  type == DialTypeGain);
+    m_knob->setRange(0, kKnobMaximum);
+    rightLayout->addWidget(m_knob);
+    rightLayout->addStretch();
+    connect(m_knob, &VeltrixAudioDial::sliderMoved, this, [this](int position) { onValueSelected(position); });
+}
+
+void VeltrixAudioEqualiserDial::setActive(bool active)
+{
+    m_active = active;
+    activateWidgets();
+}
+
+void VeltrixAudioEqualiserDial::setEqualiserActive(bool active)
+{
+    m_equaliserActive = active;
+    activateWidgets();
+}
+
+void VeltrixAudioEqualiserDial::activateWidgets()
+{
+    m_knob->setActive(m_active && m_equaliserActive);
+    update();
+}
+
+int VeltrixAudioEqualiserDial::convertFromDial(int position)
+{
+    const QList<int> range = kDialRange.value(m_type, {0, 0});
+    const int lo = range.at(0), hi = range.at(1);
+    return qBound(lo, lo + (hi - lo) * position / kKnobMaximum, hi);
+}
+
+int VeltrixAudioEqualiserDial::convertToDial(int value)
+{
+    const QList<int> range = kDialRange.value(m_type, {0, 1});
+    const int lo = range.at(0), hi = range.at(1);
+    if (hi == lo)
+        return 0;
+    const long long v = qBound(-1000000, value, 1000000);
+    return int(qBound(0LL, (v - lo) * kKnobMaximum / (hi - lo), (long long)kKnobMaximum));
+}
+
+void VeltrixAudioEqualiserDial::onValueSelected(int position)
+{
+    emit valueSelected(convertFromDial(position) / 10.0);
+}
+
+void VeltrixAudioEqualiserDial::onEditChanged()
+{
+    bool ok = false;
+    double typed = QLocale().toDouble(m_entry->text(), &ok);
+    if (!ok)
+        typed = 0;
+    const QList<int> range = kDialRange.value(m_type, {0, 0});
+    const int v = qBound(range.at(0), tenths(typed), range.at(1));
+    updateEditFromValue(v);
+    emit valueSelected(v / 10.0);
+}
+
+void VeltrixAudioEqualiserDial::onValueChanged(double value)
+{
+    const int t = tenths(value);
+    if (!m_knob->knob()->isSliderDown())
+        m_knob->setPositionSilently(convertToDial(t));
+    updateEditFromValue(t);
+    update();
+}
+
+void VeltrixAudioEqualiserDial::updateEditFromValue(int value)
+{
+    m_entry->setText((value >= 0 ? QString("+") : QString()) + QLocale().toString(value / 10.0, 'f', 1));
+}
+
+QPoint VeltrixAudioEqualiserDial::knobPosition() const
+{
+    return QPoint(m_right->x() + m_knob->x(), m_knob->y());
+}
+
+void VeltrixAudioEqualiserDial::paintEvent(QPaintEvent*)
+{
+    if (m_type == DialTypeFrequency)
+        return;
+    SwitcherPainter painter(this);
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter.setPen(ColourPalette::kWinterSkyGrey);
+    QList<QString> texts;
+    if (m_type == DialTypeGain) {
+        texts = gainRangeText();
+    } else {
+        for (double n : qFactorRangeNumbers())
+            texts << QString("+") + QLocale().toString(n, 'g', 6);
+    }
+    paintTextDial(m_scaleFont, painter, knobPosition(), m_knob->size(), texts);
+}
+
+// ---- Frequency -------------------------------------------------------------------------------
+
+VeltrixAudioEqualiserFrequencyDial::VeltrixAudioEqualiserFrequencyDial(QWidget* parent)
+    : VeltrixAudioEqualiserDial(DialTypeFrequency, parent, true)
+{
+    m_validator.setRegExp(QRegExp(QString("(\\d+$)") + "|([0-9]k[0-9][0-9])?" + "|([1-9][0-9]k[0-9])?"));
+}
+
+const QList<QString>& VeltrixAudioEqualiserFrequencyDial::frequencyRangeText(unsigned int range)
+{
+    static const QString hz = QCoreApplication::translate("VeltrixAudioEqualiserFrequencyDial", "Hz");
+    static const QMap<unsigned int, QList<QString>> texts = {{1, {"30", hz, "395"}},
+                                                            {2, {"100", hz, "1k48"}},
+                                                            {4, {"450", hz, "7k91"}},
+                                                            {8, {"1k40", hz, "21k7"}}};
+    static const QList<QString> none;
+    auto it = texts.find(range);
+    return it == texts.end() ? none : *it;
+}
+
+void VeltrixAudioEqualiserFrequencyDial::addRanges(unsigned int supported)
+{
+    m_offered.clear();
+    for (unsigned int r : {1u, 2u, 4u, 8u})
+        if (supported & r)
+            m_offered.append(r);
+    if (m_offered.size() < 2 || m_rangeRow)
+        return;
+    setFixedSize(kDialWithRangesSize);
+    auto* holder = new QWidget(this);
+    holder->setFixedSize(160, 34);
+    m_outerLayout->addWidget(holder);
+    m_rangeRow = new StretchPixmapButtonGroup(holder, ColourPalette::kAquamarine, 22);
+    m_rangeRow->setFixedSize(137, 22);
+    m_rangeRow->move(12, 4);
+    for (unsigned int r : m_offered)
+        m_rangeRow->addButton(
+            QCoreApplication::translate("Frequency button", kFrequencyGroupName.value(r).toUtf8().constData()));
+    connect(m_rangeRow, &StretchPixmapButtonGroup::buttonClicked, this,
+            &VeltrixAudioEqualiserFrequencyDial::onRangeSelected);
+    activateWidgets();
+}
+
+void VeltrixAudioEqualiserFrequencyDial::onRangeSelected(int index)
+{
+    if (index >= 0 && index < m_offered.size())
+        emit rangeSelected(m_offered.at(index));
+}
+
+int VeltrixAudioEqualiserFrequencyDial::fromDial(unsigned int range, int p)
+{
+    const FrequencyRanges r = kFrequencyRanges.value(range);
+    for (int i = 0; i + 1 < r.positions.size(); ++i) {
+        if (r.positions[i] <= p && p <= r.positions[i + 1]) {
+            const int f = r.frequencies[i] + (r.frequencies[i + 1] - r.frequencies[i]) * (p - r.positions[i]) /
+                                                 (r.positions[i + 1] - r.positions[i]);
+            return qBound(r.frequencies[i], f, r.frequencies[i + 1]);
+        }
+    }
+    return 0;
+}
+
+int VeltrixAudioEqualiserFrequencyDial::toDial(unsigned int range, int f)
+{
+    const FrequencyRanges r = kFrequencyRanges.value(range);
+    for (int i = 0; i + 1 < r.frequencies.size(); ++i) {
+        if (r.frequencies[i] <= f && f <= r.frequencies[i + 1]) {
+            const int p = r.positions[i] + (f - r.frequencies[i]) * (r.positions[i + 1] - r.positions[i]) /
+                                               (r.frequencies[i + 1] - r.frequencies[i]);
+            return qBound(r.positions[i], p, r.positions[i + 1]);
+        }
+    }
+    return 0;
+}
+
+int VeltrixAudioEqualiserFrequencyDial::convertFromDial(int position) { return fromDial(m_currentRange, position); }
+
+int VeltrixAudioEqualiserFrequencyDial::convertToDial(int value) { return toDial(m_currentRange, value); }
+
+void VeltrixAudioEqualiserFrequencyDial::onValueSelected(int position)
+{
+    emit valueSelected(uint32_t(convertFromDial(position)));
+}
+
+void VeltrixAudioEqualiserFrequencyDial::onValueChanged(uint32_t frequency)
+{
+    if (!m_knob->knob()->isSliderDown())
+        m_knob->setPositionSilently(convertToDial(int(qMin<uint32_t>(frequency, INT_MAX))));
+    m_entry->setText(frequencyText(frequency));
+    m_lastFrequency = frequency;
+    update();
+}
+
+void VeltrixAudioEqualiserFrequencyDial::onRangeChanged(VynSwitcherVeltrixAudioEqualizerBandFrequencyRange range)
+{
+    if (!kFrequencyRanges.contains(range))
+        return; // no scale for it: keep the current one
+    if (m_rangeRow) {
+        for (int i = 0; i < m_offered.size(); ++i) {
+            if (m_offered.at(i) != range)
+                continue;
+            if (QAbstractButton* b = m_rangeRow->buttonGroup()->button(i)) {
+                const QSignalBlocker blockRow(m_rangeRow);
+                const QSignalBlocker blockGroup(m_rangeRow->buttonGroup());
+                b->setChecked(true);
+            }
+        }
+    }
+    const int f = convertFromDial(m_knob->knob()->value());
+    m_currentRange = range;
+    if (!m_knob->knob()->isSliderDown())
+        m_knob->setPositionSilently(convertToDial(f));
+    update();
+}
+
+uint32_t VeltrixAudioEqualiserFrequencyDial::extractValueStringFromEdit(const QString& text)
+{
+    const QLocale locale;
+    auto read = [&](const QString& s) -> qulonglong {
+        bool ok = false;
+        const qulonglong v = locale.toULongLong(s, &ok);
+        return ok ? qMin<qulonglong>(v, UINT32_MAX) : 0;
+    };
+    const int k = text.indexOf('k');
+    if (k < 0)
+        return uint32_t(read(text));
+    const qulonglong whole = read(text.left(k));
+    const qulonglong fraction = read(text.mid(k + 1));
+    const qulonglong v = whole < 10 ? whole * 1000 + fraction * 10 : whole * 1000 + fraction * 100;
+    return uint32_t(qMin<qulonglong>(v, UINT32_MAX));
+}
+
+QString VeltrixAudioEqualiserFrequencyDial::frequencyText(uint32_t f)
+{
+    if (f < 1000)
+        return QString::number(f);
+    const QString whole = QString::number(f / 1000) + "k";
+    if (f < 10000)
+        return whole + QString("%1").arg((f % 1000) / 10, 2, 10, QChar('0'));
+    return whole + QString::number((f % 1000) / 100);
+}
+
+void VeltrixAudioEqualiserFrequencyDial::updateEditFromValue(int value)
+{
+    m_entry->setText(frequencyText(uint32_t(qMax(0, value))));
+}
+
+void VeltrixAudioEqualiserFrequencyDial::onEditChanged()
+{
+    emit valueEdited(extractValueStringFromEdit(m_entry->text()));
+    m_entry->setText(frequencyText(m_lastFrequency));
+}
+
+void VeltrixAudioEqualiserFrequencyDial::activateWidgets()
+{
+    VeltrixAudioEqualiserDial::activateWidgets();
+    if (m_rangeRow)
+        m_rangeRow->setActive(m_active && m_equaliserActive);
+}
+
+void VeltrixAudioEqualiserFrequencyDial::paintEvent(QPaintEvent* event)
+{
+    VeltrixAudioEqualiserDial::paintEvent(event);
+    SwitcherPainter painter(this);
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter.setPen(ColourPalette::kWinterSkyGrey);
+    paintTextDial(m_scaleFont, painter, knobPosition(), m_knob->size(), frequencyRangeText(m_currentRange));
+}

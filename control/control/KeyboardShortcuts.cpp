@@ -1,0 +1,105 @@
+#include "KeyboardShortcuts.h"
+
+#include "COMPtr.h"
+#include "Settings.h"
+#include "VynSwitcherAPI.h"
+#include "VynSwitcherCodes.h"
+
+KeyboardShortcuts* KeyboardShortcuts::getInstance()
+{
+    static KeyboardShortcuts shortcuts;
+    return &shortcuts;
+}
+
+KeyboardShortcuts::KeyboardShortcuts() = default;
+
+KeyboardShortcuts::~KeyboardShortcuts() { setSwitcher(nullptr); }
+
+void KeyboardShortcuts::releaseInputs()
+{
+    for (IVynSwitcherInput* input : m_externalInputs)
+        input->Release();
+    m_externalInputs.clear();
+}
+
+void KeyboardShortcuts::setSwitcher(IVynSwitcher* switcher)
+{
+    releaseInputs();
+    updateControlLock(false);
+    m_switcher.setInterface(switcher);
+    if (!switcher)
+        return;
+    COMPtr<IVynSwitcherInputIterator> it;
+    if (switcher->CreateIterator(IID_IVynSwitcherInputIterator, reinterpret_cast<LPVOID*>(it.out())) != S_OK || !it)
+        return;
+    IVynSwitcherInput* input = nullptr;
+    while (it->Next(&input) == S_OK && input) {
+        uint32_t portType = 0;
+        if (input->GetPortType(&portType) != S_OK) {
+            input->Release();
+            break;
+        }
+        if (portType == VynFourCC("extn"))
+            m_externalInputs.append(input); // keeps the iterator's reference
+        else
+            input->Release();
+        input = nullptr;
+    }
+}
+
+void KeyboardShortcuts::handleKeyPress(VynKey key, int meIndex)
+{
+    if (key != VynKeyControl && m_controlPending)
+        m_controlUsed = true;
+    if (key == VynKeyShift || meIndex < 0 || !m_switcher.isBound())
+        return;
+    if (key == VynKeyControl) {
+        m_controlPending = true;
+        m_controlUsed = false;
+        return;
+    }
+    COMPtr<IVynSwitcherMixEffectBlock> block;
+    if (!m_switcher.getMixEffectBlockByIndex(unsigned(meIndex), block.out()) || !block)
+        return;
+    unsigned productId = 0;
+    if (!m_switcher.getProductId(productId))
+        return;
+    if (key == VynKeySpace) {
+        block->PerformCut();
+        return;
+    }
+    if (key == VynKeyReturn) {
+        block->PerformAutoTransition();
+        return;
+    }
+    if (key < VynKey0 || key > VynKey9)
+        return;
+    const bool controlHeld = Keyboard::instance()->isKeyDown(VynKeyControl);
+    const int button = key == VynKey0 ? 9 : int(key) - int(VynKey1);
+    const int position = Settings::getInstance()->getButtonExternalInput(productId, button + m_inputOffset);
+    if (position < 0 || position >= m_externalInputs.size())
+        return;
+    VynSwitcherInputId id = 0;
+    if (m_externalInputs[position]->GetInputId(&id) != S_OK)
+        return;
+    if (m_controlLock == controlHeld)
+        block->SetPreviewInput(id);
+    else
+        block->SetProgramInput(id);
+}
+
+void KeyboardShortcuts::handleKeyRelease(VynKey key, int)
+{
+    if (key != VynKeyControl || !m_controlPending || m_controlUsed)
+        return;
+    m_controlPending = false;
+    updateControlLock(!m_controlLock);
+}
+
+void KeyboardShortcuts::updateControlLock(bool locked)
+{
+    if (locked == m_controlLock)
+        return;
+    m_controlLock = locked;
+    emit controlLockChanged(locked);
+}

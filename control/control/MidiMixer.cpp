@@ -1,0 +1,369 @@
+#include "MidiMixer.h"
+
+#include "IUnknownImpl.h"
+#include "VynSwitcherCodes.h"
+#include "VynSwitcherInterfaceIds.h"
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+namespace {
+
+const HRESULT kInvalidArgument = HRESULT(0x80000003);
+
+void setUpScale(VULevelConversion& scale) { scale.setup(-60, 0, 6, -8192, 0, 8191); }
+
+int16_t faderPosition(const VULevelConversion& scale, double gain)
+{
+    const double y = scale.toY(gain);
+    if (!(y > -8192))
+        return -8192;
+    return int16_t(std::min(8191.0, y));
+}
+
+int16_t ringPosition(double balance) { return int16_t(std::trunc(balance * 5)); }
+
+} // namespace
+
+// A callback object of the library that forwards Notify to its owner while attached. Every
+// callback interface of the classic mixer it stands in for has Notify and a level call, which
+// is ignored.
+template <class Owner>
+class MidiMixerSink : public IUnknownImpl<IVynSwitcherAudioInputCallback>,
+                      public IVynSwitcherAudioMixerCallback,
+                      public IVynSwitcherAudioMonitorOutputCallback {
+public:
+    explicit MidiMixerSink(Owner* owner) : m_owner(owner) {}
+
+    HRESULT STDMETHODCALLTYPE Notify(uint32_t eventType) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_owner ? m_owner->Notify(eventType) : HRESULT(0);
+    }
+    HRESULT STDMETHODCALLTYPE LevelNotification(double, double, double, double) override { return 0; }
+    HRESULT STDMETHODCALLTYPE ProgramOutLevelNotification(double, double, double, double) override { return 0; }
+
+    // Waits for a notification in progress.
+    void detach()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_owner = nullptr;
+    }
+
+    IVynSwitcherAudioInputCallback* asInput() { return this; }
+    IVynSwitcherAudioMixerCallback* asMixer() { return this; }
+    IVynSwitcherAudioMonitorOutputCallback* asMonitor() { return this; }
+
+    // The second and third bases share the count of the first.
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, LPVOID* out) override
+    {
+        return IUnknownImpl<IVynSwitcherAudioInputCallback>::QueryInterface(iid, out);
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return IUnknownImpl<IVynSwitcherAudioInputCallback>::AddRef(); }
+    ULONG STDMETHODCALLTYPE Release() override { return IUnknownImpl<IVynSwitcherAudioInputCallback>::Release(); }
+
+private:
+    ~MidiMixerSink() override = default;
+
+    std::mutex m_mutex;
+    Owner* m_owner;
+};
+
+// ---- MidiMixerChannel ---------------------------------------------------------------------------
+
+MidiMixerChannel::MidiMixerChannel(MidiMixerBase* owner, uint8_t stripIndex, int64_t audioInputId,
+                                   IVynSwitcherAudioInput* input)
+    : MidiMixerChannelBase(owner, stripIndex, audioInputId), m_input(input)
+{
+    setUpScale(m_scale);
+    m_sink = new MidiMixerSink<MidiMixerChannel>(this);
+    m_input->AddCallback(m_sink->asInput());
+}
+
+MidiMixerChannel::~MidiMixerChannel()
+{
+    m_input->RemoveCallback(m_sink->asInput());
+    m_sink->detach();
+    m_sink->Release();
+}
+
+HRESULT MidiMixerChannel::faderChanged(int16_t position) { return m_input->SetGain(m_scale.toX(position)); }
+
+HRESULT MidiMixerChannel::panChanged(int16_t ticks)
+{
+    double balance = 0;
+    const HRESULT r = m_input->GetBalance(&balance);
+    if (r != S_OK)
+        return r;
+    return m_input->SetBalance(std::max(-1.0, std::min(1.0, balance + ticks / 10.0)));
+}
+
+HRESULT MidiMixerChannel::toggleMixOn()
+{
+    uint32_t option = 0;
+    const HRESULT r = m_input->GetMixOption(&option);
+    if (r != S_OK)
+        return r;
+    return m_input->SetMixOption(option == VynFourCC("onon") ? VynFourCC("offf") : VynFourCC("onon"));
+}
+
+HRESULT MidiMixerChannel::toggleAfv()
+{
+    uint32_t option = 0;
+    const HRESULT r = m_input->GetMixOption(&option);
+    if (r != S_OK)
+        return r;
+    return m_input->SetMixOption(option == VynFourCC("afvv") ? VynFourCC("offf") : VynFourCC("afvv"));
+}
+
+HRESULT MidiMixerChannel::resetPeakLevels() { return m_input->ResetLevelNotificationPeaks(); }
+
+void MidiMixerChannel::refresh()
+{
+    Notify(VynFourCC("ignC"));
+    Notify(VynFourCC("mxoC"));
+    Notify(VynFourCC("balC"));
+}
+
+HRESULT MidiMixerChannel::Notify(uint32_t eventType)
+{
+    if (eventType == VynFourCC("ignC")) {
+        double gain = 0;
+        if (m_input->GetGain(&gain) == S_OK)
+            m_owner->setControlSurfaceFn(MidiFnFader, m_stripIndex, faderPosition(m_scale, gain));
+    } else if (eventType == VynFourCC("mxoC")) {
+        uint32_t option = 0;
+        if (m_input->GetMixOption(&option) == S_OK) {
+            m_owner->setControlSurfaceFn(MidiFnMute, m_stripIndex, option == VynFourCC("onon"));
+            m_owner->setControlSurfaceFn(MidiFnSelect, m_stripIndex, option == VynFourCC("afvv"));
+        }
+    } else if (eventType == VynFourCC("balC")) {
+        double balance = 0;
+        if (m_input->GetBalance(&balance) == S_OK)
+            m_owner->setControlSurfaceFn(MidiFnVPot, m_stripIndex, ringPosition(balance));
+    }
+    return 0;
+}
+
+// ---- MidiMixerMaster ----------------------------------------------------------------------------
+
+MidiMixerMaster::MidiMixerMaster(MidiMixerBase* owner, uint8_t stripIndex, IVynSwitcherAudioMixer* mixer)
+    : MidiMixerMasterBase(owner, stripIndex), m_mixer(mixer)
+{
+    setUpScale(m_scale);
+    m_sink = new MidiMixerSink<MidiMixerMaster>(this);
+    m_mixer->AddCallback(m_sink->asMixer());
+}
+
+MidiMixerMaster::~MidiMixerMaster()
+{
+    m_mixer->RemoveCallback(m_sink->asMixer());
+    m_sink->detach();
+    m_sink->Release();
+}
+
+HRESULT MidiMixerMaster::faderChanged(int16_t position)
+{
+    if (!m_mixer)
+        return 1;
+    return m_mixer->SetProgramOutGain(m_scale.toX(position));
+}
+
+HRESULT MidiMixerMaster::toggleFollowFadeToBlack()
+{
+    if (!m_mixer)
+        return 1;
+    bool follow = false;
+    const HRESULT r = m_mixer->GetProgramOutFollowFadeToBlack(&follow);
+    if (r != S_OK)
+        return r;
+    return m_mixer->SetProgramOutFollowFadeToBlack(!follow);
+}
+
+void MidiMixerMaster::refresh()
+{
+    Notify(VynFourCC("pgnC"));
+    Notify(VynFourCC("ffbC"));
+}
+
+HRESULT MidiMixerMaster::Notify(uint32_t eventType)
+{
+    if (eventType == VynFourCC("pgnC")) {
+        double gain = 0;
+        if (m_mixer->GetProgramOutGain(&gain) == S_OK)
+            m_owner->setControlSurfaceFn(MidiFnFader, m_stripIndex, faderPosition(m_scale, gain));
+    } else if (eventType == VynFourCC("ffbC")) {
+        bool follow = false;
+        if (m_mixer->GetProgramOutFollowFadeToBlack(&follow) == S_OK)
+            m_owner->setControlSurfaceFn(MidiFnSelect, m_stripIndex, follow);
+    } else if (eventType == VynFourCC("balC")) {
+        double balance = 0;
+        if (m_mixer->GetProgramOutBalance(&balance) == S_OK)
+            m_owner->setControlSurfaceFn(MidiFnVPot, m_stripIndex, ringPosition(balance));
+    }
+    return 0;
+}
+
+// ---- MidiMixer ----------------------------------------------------------------------------------
+
+MidiMixer::MidiMixer()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    m_stripsPerBank = 0;
+}
+
+MidiMixer::~MidiMixer() { setInterface(nullptr); }
+
+bool MidiMixer::isConnected()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return bool(m_mixer);
+}
+
+size_t MidiMixer::channelCount()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return m_channels.size();
+}
+
+void MidiMixer::unbind()
+{
+    std::vector<MidiMixerChannelBase*> channels;
+    MidiMixerMasterBase* master = nullptr;
+    COMPtr<IVynSwitcherAudioMonitorOutput> monitor;
+    MidiMixerSink<MidiMixer>* monitorSink = nullptr;
+    COMPtr<IVynSwitcherAudioMixer> mixer;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        channels.swap(m_channels);
+        std::swap(master, m_master);
+        std::swap(monitor, m_monitor);
+        std::swap(monitorSink, m_monitorSink);
+        std::swap(mixer, m_mixer);
+    }
+    // Outside the binding's mutex: a callback in progress may be waiting for it.
+    if (monitor && monitorSink) {
+        monitor->RemoveCallback(monitorSink->asMonitor());
+        monitorSink->detach();
+        monitorSink->Release();
+    }
+    for (auto it = channels.rbegin(); it != channels.rend(); ++it)
+        delete *it;
+    delete master;
+}
+
+void MidiMixer::setInterface(IVynSwitcherAudioMixer* mixer)
+{
+    unbind();
+    if (!mixer)
+        return;
+
+    COMPtr<IVynSwitcherAudioMonitorOutput> monitor;
+    {
+        COMPtr<IVynSwitcherAudioMonitorOutputIterator> it;
+        if (mixer->CreateIterator(IID_IVynSwitcherAudioMonitorOutputIterator, reinterpret_cast<LPVOID*>(it.out())) !=
+                S_OK ||
+            !it)
+            return;
+        IVynSwitcherAudioMonitorOutput* first = nullptr;
+        const HRESULT r = it->Next(&first);
+        if (r == S_OK && first)
+            monitor = COMPtr<IVynSwitcherAudioMonitorOutput>::adopt(first);
+        else if (r != 1)
+            return;
+    }
+    COMPtr<IVynSwitcherAudioInputIterator> inputs;
+    if (mixer->CreateIterator(IID_IVynSwitcherAudioInputIterator, reinterpret_cast<LPVOID*>(inputs.out())) != S_OK ||
+        !inputs)
+        return;
+
+    bool failed = false;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        m_mixer = COMPtr<IVynSwitcherAudioMixer>(mixer);
+        IVynSwitcherAudioInput* input = nullptr;
+        while (inputs->Next(&input) == S_OK && input) {
+            COMPtr<IVynSwitcherAudioInput> held = COMPtr<IVynSwitcherAudioInput>::adopt(input);
+            input = nullptr;
+            int64_t id = 0;
+            if (held->GetAudioInputId(&id) != S_OK) {
+                failed = true;
+                break;
+            }
+            m_channels.push_back(new MidiMixerChannel(this, uint8_t(m_channels.size()), id, held.get()));
+        }
+        if (!failed) {
+            m_master = new MidiMixerMaster(this, uint8_t(m_channels.size()), mixer);
+            m_monitor = monitor;
+            if (m_monitor) {
+                m_monitorSink = new MidiMixerSink<MidiMixer>(this);
+                m_monitor->AddCallback(m_monitorSink->asMonitor());
+            }
+            m_bank = 0;
+            refreshControlSurface();
+        }
+    }
+    if (failed)
+        unbind(); // detaches outside the binding's mutex
+}
+
+HRESULT MidiMixer::toggleSolo(uint8_t stripIndex)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!m_monitor)
+        return 0;
+    if (stripIndex >= m_channels.size())
+        return kInvalidArgument;
+    const int64_t id = m_channels[stripIndex]->audioInputId();
+    int64_t soloInput = -1;
+    HRESULT r = m_monitor->GetSoloInput(&soloInput);
+    if (r != S_OK)
+        return r;
+    if (soloInput == id) {
+        bool solo = false;
+        r = m_monitor->GetSolo(&solo);
+        if (r != S_OK)
+            return r;
+        return m_monitor->SetSolo(!solo);
+    }
+    r = m_monitor->SetSoloInput(id);
+    if (r != S_OK)
+        return r;
+    return m_monitor->SetSolo(true);
+}
+
+HRESULT MidiMixer::masterFaderChanged(int16_t position)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return m_master ? m_master->faderChanged(position) : HRESULT(1);
+}
+
+HRESULT MidiMixer::Notify(uint32_t eventType)
+{
+    if (eventType != VynFourCC("mneC") && eventType != VynFourCC("sliC") && eventType != VynFourCC("solC"))
+        return 0;
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!m_monitor)
+        return 0;
+    bool enabled = false, solo = false;
+    int64_t soloInput = -1;
+    if (m_monitor->GetMonitorEnable(&enabled) != S_OK || m_monitor->GetSolo(&solo) != S_OK ||
+        m_monitor->GetSoloInput(&soloInput) != S_OK)
+        return 0;
+    for (MidiMixerChannelBase* strip : m_channels) {
+        int64_t id = -1;
+        if (static_cast<MidiMixerChannel*>(strip)->input()->GetAudioInputId(&id) != S_OK)
+            id = -1;
+        setControlSurfaceFn(MidiFnSolo, strip->stripIndex(), enabled && solo && soloInput == id);
+    }
+    return 0;
+}
+
+void MidiMixer::refreshControlSurface()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (m_monitor)
+        Notify(VynFourCC("solC"));
+    baseRefresh();
+}

@@ -1,0 +1,87 @@
+// The Mackie Control binding of the classic audio mixer: one channel strip per audio input
+// (fader to gain, V-Pot to balance, mute to mix on/off, select to audio-follow-video, V-Pot push
+// to peak reset, solo to the first monitor output's solo) and a master strip (fader to the
+// programme-out gain, select to follow fade-to-black). Changes of the mixer, its inputs and its
+// monitor output move the surface's faders, rings and LEDs, whoever made them.
+//
+// The library calls back through guarded sinks: each is detached under its own mutex before its
+// strip (or the binding's monitor output) goes, so a callback already running never touches
+// freed state. Sinks are detached without the binding's mutex held (a running callback may be
+// waiting for it). Level notifications are ignored.
+#pragma once
+
+#include "COMPtr.h"
+#include "Conversions.h"
+#include "MidiMixerBase.h"
+#include "VynSwitcherAPI.h"
+
+#include <memory>
+
+template <class Owner>
+class MidiMixerSink;
+
+class MidiMixerChannel : public MidiMixerChannelBase {
+public:
+    MidiMixerChannel(MidiMixerBase* owner, uint8_t stripIndex, int64_t audioInputId, IVynSwitcherAudioInput* input);
+    ~MidiMixerChannel() override;
+
+    HRESULT faderChanged(int16_t position) override;
+    HRESULT panChanged(int16_t ticks) override;
+    HRESULT toggleAfv() override;
+    HRESULT toggleMixOn() override;
+    HRESULT resetPeakLevels() override;
+    void refresh() override;
+    HRESULT Notify(uint32_t eventType);
+
+    IVynSwitcherAudioInput* input() const { return m_input.get(); }
+
+private:
+    COMPtr<IVynSwitcherAudioInput> m_input;
+    VULevelConversion m_scale;
+    MidiMixerSink<MidiMixerChannel>* m_sink = nullptr;
+};
+
+class MidiMixerMaster : public MidiMixerMasterBase {
+public:
+    MidiMixerMaster(MidiMixerBase* owner, uint8_t stripIndex, IVynSwitcherAudioMixer* mixer);
+    ~MidiMixerMaster() override;
+
+    HRESULT faderChanged(int16_t position) override;
+    HRESULT toggleFollowFadeToBlack() override;
+    void refresh() override;
+    HRESULT Notify(uint32_t eventType);
+
+private:
+    COMPtr<IVynSwitcherAudioMixer> m_mixer;
+    VULevelConversion m_scale;
+    MidiMixerSink<MidiMixerMaster>* m_sink = nullptr;
+};
+
+class MidiMixer : public MidiMixerBase {
+    Q_OBJECT
+public:
+    MidiMixer();
+    ~MidiMixer() override;
+
+    // Binds to a mixer (rebuilding every strip and refreshing the surface), or unbinds with null.
+    // Any failure while binding leaves it unbound.
+    void setInterface(IVynSwitcherAudioMixer* mixer);
+    void disconnect() override { setInterface(nullptr); }
+    bool isConnected() override;
+    HRESULT toggleSolo(uint8_t stripIndex) override;
+    HRESULT masterFaderChanged(int16_t position) override;
+    // Monitor-output events: the solo LEDs.
+    HRESULT Notify(uint32_t eventType);
+
+    size_t channelCount();
+
+public slots:
+    void refreshControlSurface() override;
+
+private:
+    void unbind();
+
+    COMPtr<IVynSwitcherAudioMixer> m_mixer;
+    COMPtr<IVynSwitcherAudioMonitorOutput> m_monitor; // the first monitor output; solo
+    MidiMixerSink<MidiMixer>* m_monitorSink = nullptr;
+};

@@ -1,0 +1,97 @@
+// The common half of every mixer binding for a control surface: channel strips paged through the
+// surface's seven or eight physical strips in banks, a master strip, the dispatch of decoded
+// surface events to the strips, strip updates passed on only for the bank shown, the bank number
+// on the two-character display and the blanking of physical strips with no channel behind them.
+//
+// The binding's recursive mutex guards the bank, strips per bank and the strip list; it is taken
+// before the user's. Surface events arrive on the MIDI input thread, strip updates on the
+// library's callback threads, refreshes on the main thread (and the input thread after a bank
+// change).
+#pragma once
+
+#include "MidiSession.h"
+
+#include <CoreFoundation/CFPlugInCOM.h>
+
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+class MidiMixerBase;
+
+class MidiMixerChannelBase {
+public:
+    MidiMixerChannelBase(MidiMixerBase* owner, uint8_t stripIndex, int64_t audioInputId)
+        : m_owner(owner), m_stripIndex(stripIndex), m_audioInputId(audioInputId)
+    {
+    }
+    virtual ~MidiMixerChannelBase() = default;
+    virtual HRESULT faderChanged(int16_t position) = 0;
+    virtual HRESULT panChanged(int16_t ticks) = 0;
+    virtual HRESULT toggleAfv() = 0;
+    virtual HRESULT toggleMixOn() = 0;
+    virtual HRESULT resetPeakLevels() = 0;
+    virtual void refresh() = 0;
+
+    uint8_t stripIndex() const { return m_stripIndex; }
+    int64_t audioInputId() const { return m_audioInputId; }
+
+protected:
+    MidiMixerBase* m_owner;
+    uint8_t m_stripIndex;   // position in the binding's channel list
+    int64_t m_audioInputId; // the mixer input the strip controls
+};
+
+class MidiMixerMasterBase {
+public:
+    MidiMixerMasterBase(MidiMixerBase* owner, uint8_t stripIndex) : m_owner(owner), m_stripIndex(stripIndex) {}
+    virtual ~MidiMixerMasterBase() = default;
+    virtual HRESULT faderChanged(int16_t position) = 0;
+    virtual HRESULT toggleFollowFadeToBlack() = 0;
+    virtual void refresh() = 0;
+
+    uint8_t stripIndex() const { return m_stripIndex; }
+
+protected:
+    MidiMixerBase* m_owner;
+    uint8_t m_stripIndex; // the channel-strip count when made
+};
+
+class MidiMixerBase : public MidiControlSurfaceUser {
+    Q_OBJECT
+public:
+    MidiMixerBase();
+    ~MidiMixerBase() override;
+
+    // 7 strips per bank for a port whose name matches a seven-strip surface, else 8.
+    void setPortName(std::string name) override;
+    void onControlSurfaceConnection(bool connected) override;
+    void onControlSurfaceFn(MidiControlSurfaceFn fn, uint8_t surfaceChannel, int16_t value) override;
+    // Takes a strip index, not a surface channel.
+    void setControlSurfaceFn(MidiControlSurfaceFn fn, uint8_t stripIndex, int16_t value) override;
+
+    virtual bool isConnected() = 0;
+    virtual void disconnect() = 0;
+    virtual HRESULT toggleSolo(uint8_t stripIndex) = 0;
+    virtual HRESULT masterFaderChanged(int16_t position) = 0;
+
+    uint8_t bank();
+    uint8_t stripsPerBank();
+
+    // Port-name patterns of seven-strip surfaces.
+    static const std::vector<std::string>& sevenStripSurfaces();
+
+public slots:
+    virtual void refreshControlSurface();
+
+protected:
+    // Sends on a surface channel without the bank filter.
+    void sendUnfiltered(MidiControlSurfaceFn fn, uint8_t surfaceChannel, int16_t value);
+    void baseRefresh();
+
+    std::recursive_mutex m_mutex;
+    uint8_t m_bank = 0;
+    uint8_t m_stripsPerBank = 8;
+    std::vector<MidiMixerChannelBase*> m_channels;
+    MidiMixerMasterBase* m_master = nullptr;
+};

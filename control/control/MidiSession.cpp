@@ -1,0 +1,310 @@
+#include "MidiSession.h"
+
+
+namespace {
+
+const char kInputClient[] = "RtMidi Input Client";
+const char kOutputClient[] = "RtMidi Output Client";
+const char kThroughClient[] = "Midi Through";
+
+bool isSurfacePort(const std::string& name)
+{
+    if (name.empty())
+        return false;
+    const std::string client = vynmidi::clientOf(name);
+    return client != kInputClient && client != kOutputClient && client != kThroughClient;
+}
+
+} // namespace
+
+// ---- MidiControlSurfaceUser ---------------------------------------------------------------------
+
+MidiControlSurfaceUser::MidiControlSurfaceUser() = default;
+
+MidiControlSurfaceUser::~MidiControlSurfaceUser() { delete m_map; }
+
+void MidiControlSurfaceUser::setMapping(MidiMap* map)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_userMutex);
+    if (map == m_map)
+        return;
+    delete m_map;
+    m_map = map;
+}
+
+MidiMap* MidiControlSurfaceUser::getMapping()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_userMutex);
+    return m_map;
+}
+
+void MidiControlSurfaceUser::setSession(MidiSession* session)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_userMutex);
+    m_session = session;
+}
+
+void MidiControlSurfaceUser::recv(std::vector<uint8_t>& message)
+{
+    MidiControlSurfaceFn fn = MidiFnRecArm;
+    uint8_t channel = 0;
+    int16_t value = 0;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_userMutex);
+        if (!m_map || !m_map->decode(message, fn, channel, value))
+            return;
+    }
+    onControlSurfaceFn(fn, channel, value);
+}
+
+void MidiControlSurfaceUser::setControlSurfaceFn(MidiControlSurfaceFn fn, uint8_t channel, int16_t value)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_userMutex);
+    if (!m_session || !m_map)
+        return;
+    MidiMessageQueue messages;
+    m_map->encode(fn, channel, value, messages);
+    for (const MidiMessage& m : messages)
+        m_session->send(m);
+}
+
+// ---- MidiSession --------------------------------------------------------------------------------
+
+MidiSession::MidiSession(boost::shared_ptr<MidiControlSurfaceUser> user) : m_user(std::move(user)) {}
+
+MidiSession::~MidiSession()
+{
+    close();
+    m_user.reset();
+}
+
+int MidiSession::firstSurfacePort(vynmidi::PortList& ports)
+{
+    const unsigned n = ports.portCount();
+    for (unsigned i = 0; i < n; ++i)
+        if (isSurfacePort(ports.portName(i)))
+            return int(i);
+    return -1;
+}
+
+int MidiSession::pairedOutputPort(vynmidi::PortList& ports, const std::string& inputName)
+{
+    const std::string client = vynmidi::clientOf(inputName);
+    const unsigned n = ports.portCount();
+    for (unsigned i = 0; i < n; ++i) {
+        const std::string name = ports.portName(i);
+        if (isSurfacePort(name) && vynmidi::clientOf(name) == client)
+            return int(i);
+    }
+    return -1;
+}
+
+bool MidiSession::open(int portIndex)
+{
+    close();
+    m_failed = false;
+    try {
+        m_in = vynmidi::backend().createInput(kInputClient, 100);
+        if (m_in->portCount() == 0) {
+            close();
+            return false;
+        }
+        if (portIndex < 0)
+            portIndex = firstSurfacePort(*m_in);
+        if (portIndex < 0) {
+            close();
+            return false;
+        }
+        const std::string inputName = m_in->portName(unsigned(portIndex));
+        m_inId = m_in->portId(unsigned(portIndex));
+        m_in->openPort(unsigned(portIndex), "RtMidi Input");
+
+        m_out = vynmidi::backend().createOutput(kOutputClient);
+        const int outIndex = m_out->portCount() ? pairedOutputPort(*m_out, inputName) : -1;
+        if (outIndex < 0) {
+            m_out.reset();
+        } else {
+            try {
+                m_outId = m_out->portId(unsigned(outIndex));
+                m_out->openPort(unsigned(outIndex), "RtMidi Output");
+            } catch (const vynmidi::VynMidiError&) {
+                m_out.reset(); // input only
+                m_outId = -1;
+            }
+        }
+
+        m_user->setSession(this);
+        m_in->ignoreTypes(false, false, false);
+        m_in->setCallback(&MidiSession::onReceive, this);
+        m_announced = true;
+        m_user->setPortName(inputName);
+        m_user->onControlSurfaceConnection(true);
+        return true;
+    } catch (const vynmidi::VynMidiError&) {
+    } catch (const std::bad_alloc&) {
+    }
+    close();
+    return false;
+}
+
+void MidiSession::close()
+{
+    if (m_in) {
+        try {
+            m_in->cancelCallback();
+        } catch (const vynmidi::VynMidiError&) {
+        }
+        // A session that never opened (no ports, a port that failed) tells the user nothing.
+        if (m_announced)
+            m_user->onControlSurfaceConnection(false);
+        m_user->setSession(nullptr);
+        if (m_announced)
+            m_user->setPortName(std::string());
+        m_announced = false;
+        try {
+            m_in->closePort();
+        } catch (const vynmidi::VynMidiError&) {
+        }
+        m_in.reset();
+    }
+    if (m_out) {
+        // No sender reaches the output any more: the user's session is cleared under its lock.
+        try {
+            m_out->closePort();
+        } catch (const vynmidi::VynMidiError&) {
+        }
+        m_out.reset();
+    }
+    m_inId = m_outId = -1;
+}
+
+bool MidiSession::listed(vynmidi::PortList& ports, int64_t id)
+{
+    const unsigned n = ports.portCount();
+    for (unsigned i = 0; i < n; ++i)
+        if (ports.portId(i) == id)
+            return true;
+    return false;
+}
+
+bool MidiSession::isOpen()
+{
+    if (!m_in || m_failed)
+        return false;
+    try {
+        return listed(*m_in, m_inId) && (!m_out || listed(*m_out, m_outId));
+    } catch (const vynmidi::VynMidiError&) {
+        return false;
+    }
+}
+
+void MidiSession::send(const std::vector<uint8_t>& message)
+{
+    if (!m_out || m_failed)
+        return;
+    try {
+        m_out->sendMessage(message);
+    } catch (const vynmidi::VynMidiError&) {
+        m_failed = true;
+    }
+}
+
+void MidiSession::onReceive(double, std::vector<uint8_t>* message, void* session)
+{
+    if (message && session)
+        static_cast<MidiSession*>(session)->m_user->recv(*message);
+}
+
+// ---- Midi ---------------------------------------------------------------------------------------
+
+Midi::Midi() = default;
+
+Midi::~Midi() { closeAll(); }
+
+void Midi::closeAll()
+{
+    m_sessions.clear();
+    m_users.clear();
+    std::lock_guard<std::mutex> lock(m_requestMutex);
+    m_requests.clear();
+}
+
+void Midi::open(boost::shared_ptr<MidiControlSurfaceUser> user)
+{
+    if (!user)
+        return;
+    m_users.clear(); // a new user replaces the old one
+    m_users.insert(std::move(user));
+}
+
+void Midi::close(boost::shared_ptr<MidiControlSurfaceUser> user) { m_users.erase(user); }
+
+void Midi::post(bool open, boost::shared_ptr<MidiControlSurfaceUser> user)
+{
+    std::lock_guard<std::mutex> lock(m_requestMutex);
+    m_requests.emplace_back(open, std::move(user));
+}
+
+void Midi::takeRequests()
+{
+    std::vector<std::pair<bool, boost::shared_ptr<MidiControlSurfaceUser>>> requests;
+    {
+        std::lock_guard<std::mutex> lock(m_requestMutex);
+        requests.swap(m_requests);
+    }
+    for (auto& r : requests) {
+        if (r.first)
+            open(std::move(r.second));
+        else
+            close(std::move(r.second));
+    }
+}
+
+void Midi::scanForDevices()
+{
+    takeRequests();
+    for (auto it = m_sessions.begin(); it != m_sessions.end();) {
+        if (it->isOpen() && m_users.count(it->user()))
+            ++it;
+        else
+            it = m_sessions.erase(it); // deleting closes it
+    }
+    if (m_sessions.size() >= m_users.size())
+        return;
+    auto session = std::make_unique<MidiSession>(*m_users.begin());
+    if (session->open())
+        m_sessions.push_back(session.release());
+}
+
+// ---- MidiController -----------------------------------------------------------------------------
+
+MidiController::MidiController(QObject* parent) : QObject(parent)
+{
+    qRegisterMetaType<boost::shared_ptr<MidiControlSurfaceUser>>("boost::shared_ptr<MidiControlSurfaceUser>");
+    m_timer.setInterval(1000);
+    m_midi.moveToThread(&m_thread);
+    m_timer.moveToThread(&m_thread);
+    connect(&m_timer, &QTimer::timeout, &m_midi, &Midi::scanForDevices);
+    connect(&m_thread, &QThread::started, &m_timer, QOverload<>::of(&QTimer::start));
+    // On its way out the thread stops the timer and hands both objects back to this thread.
+    QThread* home = thread();
+    connect(&m_thread, &QThread::finished, &m_timer, [this, home] {
+        m_timer.stop();
+        m_timer.moveToThread(home);
+        m_midi.moveToThread(home);
+    }, Qt::DirectConnection);
+    m_thread.start(QThread::InheritPriority);
+}
+
+MidiController::~MidiController()
+{
+    m_thread.quit();
+    m_thread.wait();
+    m_midi.closeAll();
+}
+
+// The user travels under the scanner's own mutex, not inside a queued Qt call, and the next scan
+// takes it: sessions open and close only in scans anyway.
+void MidiController::open(boost::shared_ptr<MidiControlSurfaceUser> user) { m_midi.post(true, std::move(user)); }
+
+void MidiController::close(boost::shared_ptr<MidiControlSurfaceUser> user) { m_midi.post(false, std::move(user)); }

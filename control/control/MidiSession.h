@@ -1,0 +1,143 @@
+// MIDI control surfaces: the surface user (anything a surface drives), one opened input/output
+// pair bound to a user (MidiSession), the scanner on the MIDI thread (Midi) and the controller
+// that owns that thread and its one-second scan (MidiController).
+//
+// Threads: the MIDI thread scans, opens and closes sessions; RtMidi's input thread delivers
+// messages to the user (decoded under the user's lock, handled outside it); updates are encoded
+// and sent on whatever thread makes them, under the user's lock. A failed send only marks the
+// session failed and drops output; the next scan closes and deletes it on the MIDI thread.
+// Lock order: a binding's own mutex, then the user's.
+#pragma once
+
+#include "MidiMap.h"
+#include "VynMidiPorts.h"
+
+#include <QObject>
+#include <QThread>
+#include <QTimer>
+
+#include <boost/ptr_container/ptr_vector.hpp>
+#include <boost/shared_ptr.hpp>
+#include <boost/smart_ptr/owner_less.hpp>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+class MidiSession;
+
+class MidiControlSurfaceUser : public QObject {
+    Q_OBJECT
+public:
+    MidiControlSurfaceUser();
+    ~MidiControlSurfaceUser() override;
+
+    // The opened input's port name on opening, an empty text on closing.
+    virtual void setPortName(std::string name) = 0;
+    virtual void onControlSurfaceConnection(bool connected) = 0;
+    // Encodes and sends an update; dropped without a session or a map.
+    virtual void setControlSurfaceFn(MidiControlSurfaceFn fn, uint8_t channel, int16_t value);
+    // A decoded surface event, on the MIDI library's input thread.
+    virtual void onControlSurfaceFn(MidiControlSurfaceFn fn, uint8_t channel, int16_t value) = 0;
+
+    void setMapping(MidiMap* map); // takes ownership; deletes the previous map
+    MidiMap* getMapping();
+    void setSession(MidiSession* session);
+    void recv(std::vector<uint8_t>& message);
+
+protected:
+    std::recursive_mutex m_userMutex; // the map and the session pointer
+    MidiMap* m_map = nullptr;
+    MidiSession* m_session = nullptr; // not owned
+};
+
+Q_DECLARE_METATYPE(boost::shared_ptr<MidiControlSurfaceUser>)
+
+class MidiSession {
+public:
+    explicit MidiSession(boost::shared_ptr<MidiControlSurfaceUser> user);
+    ~MidiSession();
+    MidiSession(const MidiSession&) = delete;
+    MidiSession& operator=(const MidiSession&) = delete;
+
+    // Opens input port `portIndex` (-1: the first surface port) and the output of the same
+    // device when it has one. False, and closed, when no input could be opened.
+    bool open(int portIndex = -1);
+    void close();
+    // Has an input, both identities are still listed, and no send has failed.
+    bool isOpen();
+    // Sends on the output; a library error marks the session failed.
+    void send(const std::vector<uint8_t>& message);
+    bool hasInput() const { return m_in != nullptr; }
+    bool hasOutput() const { return m_out != nullptr; }
+    bool failed() const { return m_failed.load(); }
+    const boost::shared_ptr<MidiControlSurfaceUser>& user() const { return m_user; }
+
+    // The first input port that is no through port and none of the program's own; -1 for none.
+    static int firstSurfacePort(vynmidi::PortList& ports);
+    // The output port of the same client as `inputName`; -1 for none.
+    static int pairedOutputPort(vynmidi::PortList& ports, const std::string& inputName);
+
+private:
+    static void onReceive(double timeStamp, std::vector<uint8_t>* message, void* session);
+    static bool listed(vynmidi::PortList& ports, int64_t id);
+
+    std::unique_ptr<vynmidi::Input> m_in;
+    std::unique_ptr<vynmidi::Output> m_out;
+    int64_t m_inId = -1;
+    int64_t m_outId = -1;
+    std::atomic<bool> m_failed{false};
+    bool m_announced = false; // the user was told of the opening
+    boost::shared_ptr<MidiControlSurfaceUser> m_user;
+};
+
+// The scanner, living on the MIDI thread: at most one user; every scan drops sessions whose
+// ports or user are gone (or whose send failed) and opens one session for a waiting user.
+class Midi : public QObject {
+    Q_OBJECT
+public:
+    Midi();
+    ~Midi() override;
+
+    // Deletes every session (each closes) and forgets the users.
+    void closeAll();
+    size_t sessionCount() const { return m_sessions.size(); }
+    // From another thread: an open or close that the next scan takes.
+    void post(bool open, boost::shared_ptr<MidiControlSurfaceUser> user);
+
+public slots:
+    void open(boost::shared_ptr<MidiControlSurfaceUser> user);
+    void close(boost::shared_ptr<MidiControlSurfaceUser> user);
+    void scanForDevices();
+    void takeRequests();
+
+private:
+    std::mutex m_requestMutex; // the requests below
+    std::vector<std::pair<bool, boost::shared_ptr<MidiControlSurfaceUser>>> m_requests;
+    std::set<boost::shared_ptr<MidiControlSurfaceUser>, boost::owner_less<boost::shared_ptr<MidiControlSurfaceUser>>>
+        m_users;
+    boost::ptr_vector<MidiSession> m_sessions;
+};
+
+class MidiController : public QObject {
+    Q_OBJECT
+public:
+    // Starts the MIDI thread; the first scan runs a second later.
+    explicit MidiController(QObject* parent = nullptr);
+    ~MidiController() override;
+
+    // Handed to the scanner; the next scan on the MIDI thread takes it.
+    void open(boost::shared_ptr<MidiControlSurfaceUser> user);
+    void close(boost::shared_ptr<MidiControlSurfaceUser> user);
+
+    QThread* midiThread() { return &m_thread; }
+
+private:
+    QTimer m_timer;
+    QThread m_thread;
+    Midi m_midi;
+};

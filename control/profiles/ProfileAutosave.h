@@ -1,0 +1,109 @@
+// Autosave: while switched on and a switcher is connected, a pass once a minute reads the switcher
+// and writes it as a profile into "<documents>/IXOR Autosave/<yyyy-MM-dd>/<yyyy-MM-dd hh-mm-ss>.xml"
+// when it differs from the newest autosave. Each pass then thins today's saves beyond the newest
+// 60 to the first of each hour and keeps the newest 8 day folders. A pass runs on a thread of its
+// own, at most one at a time; nothing is ever shown. Thinning follows no symbolic link and removes
+// nothing outside the base folder.
+#pragma once
+
+#include "COMPtr.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QList>
+#include <QMutex>
+#include <QObject>
+#include <QSharedPointer>
+#include <QString>
+#include <QThread>
+#include <QTimer>
+
+class IVynSwitcher;
+class ProfileTask;
+class ProfileTree;
+
+class ProfileAutosaveTask : public QObject {
+    Q_OBJECT
+public:
+    struct DatePath {
+        QDateTime dateTime;
+        QString path;
+        bool operator<(const DatePath& o) const { return dateTime < o.dateTime; }
+    };
+
+    static const QString kBaseName;
+    static const QString kDateFormat;
+    static const QString kDateTimeFormat;
+
+    explicit ProfileAutosaveTask(IVynSwitcher* switcher);
+    ~ProfileAutosaveTask() override;
+
+    // From any thread: the pass writes nothing more and ends at its next step.
+    void cancel();
+
+    static QString basePath();
+    static void getSavedDays(QList<DatePath>& list);
+    static void getSaves(const DatePath& day, QList<DatePath>& list);
+    static bool getLastSave(QString& path);
+    static void doMaintenance();
+    // Removes a file, a link (as a link) or a folder with everything in it, only below basePath().
+    static void removeRecursively(const QString& path);
+
+signals:
+    void ended();
+
+public slots:
+    void begin();
+
+private slots:
+    void loadLastSaveEnded(bool success, QSharedPointer<ProfileTree> tree);
+    void loadFromApiEnded(bool success, QSharedPointer<ProfileTree> tree);
+    void end();
+
+private:
+    COMPtr<IVynSwitcher> takeSwitcher() const;
+    void replaceTask(ProfileTask* task);
+    void finish();
+
+    mutable QMutex m_lock; // the switcher and the current task, shared with cancel()
+    COMPtr<IVynSwitcher> m_switcher;
+    QSharedPointer<ProfileTree> m_lastSaveTree;
+    QSharedPointer<ProfileTask> m_currentTask;
+};
+
+class ProfileAutosave : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kPeriodMs = 60000;
+    // A pass still running after this long is given up, so a lost end cannot stop autosave.
+    static constexpr int kPassLimitMs = 10 * 60000;
+
+    ProfileAutosave();
+    ~ProfileAutosave() override;
+
+    bool isEnabled() const { return m_enabled; }
+    bool isPassRunning() const { return m_pass != nullptr; }
+    // Passes whose threads still run, given-up ones included.
+    int livePasses() const { return m_livePasses; }
+    QTimer* timer() { return &m_timer; }
+    // Tests: the period and the pass limit.
+    void setPeriodForTesting(int ms) { m_periodMs = ms; }
+    void setPassLimitForTesting(int ms) { m_passLimitMs = ms; }
+
+public slots:
+    void setSwitcher(IVynSwitcher* switcher);
+    void setEnabled(bool enabled);
+    void tryBegin();
+
+private:
+    bool m_enabled = false;
+    COMPtr<IVynSwitcher> m_switcher;
+    QTimer m_timer;
+    // Both live until the pass's thread has finished; the main thread then deletes them.
+    ProfileAutosaveTask* m_pass = nullptr;
+    QThread* m_passThread = nullptr;
+    QElapsedTimer m_passAge;
+    int m_livePasses = 0;
+    int m_periodMs = kPeriodMs;
+    int m_passLimitMs = kPassLimitMs;
+};

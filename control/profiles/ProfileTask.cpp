@@ -1,0 +1,457 @@
+#include "ProfileTask.h"
+
+#include "APISwitcher.h"
+#include "ProfileNode.h"
+#include "ProfileTreeGUI.h"
+#include "VynSwitcherAPI.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutexLocker>
+#include <QSaveFile>
+#include <QWaitCondition>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+#include <atomic>
+
+namespace {
+
+QMutex s_runningLock;
+QWaitCondition s_runningChanged;
+int s_running = 0;
+std::atomic<qint64> s_writeLimit{-1};
+
+// Counts a task's run for the program's exit.
+class RunningScope {
+public:
+    RunningScope()
+    {
+        QMutexLocker lock(&s_runningLock);
+        ++s_running;
+    }
+    ~RunningScope()
+    {
+        QMutexLocker lock(&s_runningLock);
+        --s_running;
+        s_runningChanged.wakeAll();
+    }
+};
+
+bool isSetUpReport(const QString& text) { return text.startsWith(QLatin1String("Error(s) occurred when setting up")); }
+
+// Passes writes through to the file until the test limit is reached.
+class LimitedDevice : public QIODevice {
+public:
+    LimitedDevice(QIODevice* target, qint64 limit) : m_target(target), m_limit(limit) {}
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override
+    {
+        if (m_limit >= 0 && m_written + size > m_limit) {
+            setErrorString(QStringLiteral("No space left on device"));
+            return -1;
+        }
+        const qint64 n = m_target->write(data, size);
+        if (n != size) {
+            setErrorString(m_target->errorString());
+            return -1;
+        }
+        m_written += n;
+        return n;
+    }
+
+private:
+    QIODevice* m_target;
+    qint64 m_limit;
+    qint64 m_written = 0;
+};
+
+// Creates the folder and its missing parents, each readable by the user only.
+bool makePrivatePath(const QString& folder)
+{
+    QDir dir(folder);
+    if (dir.exists())
+        return true;
+    QStringList missing;
+    QString path = QDir::cleanPath(dir.absolutePath());
+    while (!QFileInfo::exists(path)) {
+        missing.prepend(path);
+        const QString parent = QFileInfo(path).path();
+        if (parent == path)
+            break;
+        path = parent;
+    }
+    if (!QFileInfo(path).isDir())
+        return false;
+    for (const QString& p : qAsConst(missing)) {
+        if (!QDir().mkdir(p))
+            return false;
+        QFile::setPermissions(p, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    return true;
+}
+
+} // namespace
+
+ProfileTask::ProfileTask(const QString& path, QSharedPointer<ProfileTree> tree) : m_path(path), m_tree(std::move(tree))
+{
+    ProfileMetaTypes::registerAll();
+    connect(this, &QThread::finished, this, &ProfileTask::onThreadFinished);
+}
+
+ProfileTask::~ProfileTask()
+{
+    cancel();
+    wait();
+}
+
+void ProfileTask::cancel()
+{
+    QMutexLocker lock(&m_mutex);
+    if (m_tree)
+        m_tree->cancel();
+    m_cancel = true;
+}
+
+bool ProfileTask::isCancelling() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_cancel;
+}
+
+QSharedPointer<ProfileTree> ProfileTask::createTree(IVynSwitcher* switcher)
+{
+    if (!switcher)
+        return {};
+    QSharedPointer<ProfileTree> tree(new ProfileTreeGUI(switcher));
+    tree->setUp();
+    return tree;
+}
+
+void ProfileTask::releaseTask(ProfileTask* task)
+{
+    if (!task)
+        return;
+    task->cancel();
+    bool deleteNow;
+    {
+        QMutexLocker lock(&task->m_mutex);
+        task->m_released = true;
+        deleteNow = task->m_done || !task->isRunning();
+    }
+    if (deleteNow)
+        task->deleteLater();
+}
+
+void ProfileTask::onThreadFinished()
+{
+    bool release;
+    {
+        QMutexLocker lock(&m_mutex);
+        m_done = true;
+        release = m_released;
+    }
+    if (release)
+        deleteLater();
+}
+
+bool ProfileTask::waitForAll(int ms)
+{
+    QMutexLocker lock(&s_runningLock);
+    QDeadlineTimer deadline(ms);
+    while (s_running > 0)
+        if (!s_runningChanged.wait(&s_runningLock, deadline))
+            return s_running == 0;
+    return true;
+}
+
+QString ProfileTask::errorText() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_errorText;
+}
+
+QStringList ProfileTask::failures() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_failures;
+}
+
+int ProfileTask::failureCount() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_failureCount;
+}
+
+QStringList ProfileTask::skipped() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_skipped;
+}
+
+QSharedPointer<ProfileTree> ProfileTask::currentTree() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_tree;
+}
+
+void ProfileTask::setTree(QSharedPointer<ProfileTree> tree)
+{
+    QMutexLocker lock(&m_mutex);
+    m_tree = std::move(tree);
+    if (m_cancel && m_tree)
+        m_tree->cancel();
+}
+
+void ProfileTask::dropTree()
+{
+    QMutexLocker lock(&m_mutex);
+    m_tree.reset();
+}
+
+void ProfileTask::setErrorText(const QString& text)
+{
+    QMutexLocker lock(&m_mutex);
+    m_errorText = text;
+}
+
+void ProfileTask::markFailureBase(ProfileTree* tree)
+{
+    const int base = tree ? tree->reports().size() : 0;
+    QMutexLocker lock(&m_mutex);
+    m_failureBase = base;
+}
+
+bool ProfileTask::collectFailures(ProfileTree* tree)
+{
+    if (!tree)
+        return true;
+    const QStringList reports = tree->reports();
+    const QStringList skipped = tree->skipped();
+    QMutexLocker lock(&m_mutex);
+    m_skipped = skipped;
+    m_failures.clear();
+    m_failureCount = 0;
+    for (int i = m_failureBase; i < reports.size(); ++i) {
+        if (isSetUpReport(reports.at(i)))
+            continue;
+        if (m_failures.size() < kMaxListed)
+            m_failures.append(reports.at(i));
+        ++m_failureCount;
+    }
+    if (reports.size() >= ProfileTree::kMaxReports && m_failureCount > 0)
+        m_failureCount = qMax(m_failureCount, ProfileTree::kMaxReports - m_failureBase);
+    return m_failureCount == 0;
+}
+
+ProfileTaskGUI::ProfileTaskGUI(IVynSwitcher* switcher, const QString& path, QSharedPointer<ProfileTree> tree)
+    : ProfileTask(path, std::move(tree)), m_api(new APISwitcher(this))
+{
+    m_api->setInterface(switcher);
+    connect(m_api, &APISwitcher::videoModeChanged, this, &ProfileTaskGUI::onVideoModeChanged, Qt::DirectConnection);
+}
+
+void ProfileTaskGUI::onVideoModeChanged()
+{
+    const QSharedPointer<ProfileTree> held = currentTree();
+    auto* tree = dynamic_cast<ProfileTreeGUI*>(held.data());
+    unsigned int mode = 0;
+    if (!m_api->getVideoMode(mode))
+        return;
+    if (!tree || tree->targetVideoMode() != mode)
+        cancel();
+}
+
+ProfileTaskLoadFromFile::ProfileTaskLoadFromFile(const QString& path, IVynSwitcher* switcher)
+    : ProfileTaskGUI(switcher, path, {})
+{
+}
+
+ProfileTaskLoadFromFile::~ProfileTaskLoadFromFile()
+{
+    cancel();
+    wait();
+}
+
+void ProfileTaskLoadFromFile::run()
+{
+    RunningScope running;
+    IVynSwitcher* switcher = m_api->getInterface();
+    if (switcher)
+        switcher->AddRef();
+    bool success = false;
+    QSharedPointer<ProfileTree> tree;
+    QFile file(m_path);
+    if (!switcher) {
+        setErrorText(tr("No switcher is connected."));
+    } else if (!file.open(QIODevice::ReadOnly)) {
+        setErrorText(tr("%1 cannot be read: %2").arg(QDir::toNativeSeparators(m_path), file.errorString()));
+    } else if (file.size() > ProfileTree::kMaxFileBytes) {
+        setErrorText(tr("%1 is larger than %2 bytes.").arg(QDir::toNativeSeparators(m_path)).arg(ProfileTree::kMaxFileBytes));
+    } else {
+        tree = createTree(switcher);
+        setTree(tree);
+        if (tree) {
+            markFailureBase(tree.data());
+            QXmlStreamReader reader(&file);
+            tree->fromXml(m_path, reader);
+            collectFailures(tree.data());
+            const ProfileTree::ReadError& error = tree->readError();
+            if (error.failed)
+                setErrorText(tr("%1 is broken at line %2, column %3: %4")
+                                 .arg(QDir::toNativeSeparators(m_path))
+                                 .arg(error.line)
+                                 .arg(error.column)
+                                 .arg(error.message));
+            success = !isCancelling() && !error.failed;
+        }
+    }
+    file.close();
+    emit ended(success, tree);
+    tree.reset();
+    dropTree();
+    if (switcher)
+        switcher->Release();
+}
+
+ProfileTaskLoadFromApi::ProfileTaskLoadFromApi(const QString& path, IVynSwitcher* switcher)
+    : ProfileTaskGUI(switcher, path, {})
+{
+}
+
+ProfileTaskLoadFromApi::~ProfileTaskLoadFromApi()
+{
+    cancel();
+    wait();
+}
+
+void ProfileTaskLoadFromApi::run()
+{
+    RunningScope running;
+    IVynSwitcher* switcher = m_api->getInterface();
+    bool success = false;
+    QSharedPointer<ProfileTree> tree;
+    if (switcher) {
+        switcher->AddRef();
+        tree = createTree(switcher);
+        setTree(tree);
+        markFailureBase(tree.data());
+        tree->fromApi(m_path);
+        const bool clean = collectFailures(tree.data());
+        success = !isCancelling() && clean;
+        if (!clean)
+            setErrorText(tr("The switcher could not be read completely."));
+    } else {
+        setErrorText(tr("No switcher is connected."));
+    }
+    emit ended(success, tree);
+    tree.reset();
+    dropTree();
+    if (switcher)
+        switcher->Release();
+}
+
+ProfileTaskSaveToFile::ProfileTaskSaveToFile(QSharedPointer<ProfileTree> tree, const QString& path,
+                                             IVynSwitcher* switcher)
+    : ProfileTaskGUI(switcher, path, std::move(tree))
+{
+}
+
+ProfileTaskSaveToFile::~ProfileTaskSaveToFile()
+{
+    cancel();
+    wait();
+}
+
+void ProfileTaskSaveToFile::profileProgress(float value) { emit progress(value); }
+
+void ProfileTaskSaveToFile::setWriteLimitForTesting(qint64 bytes) { s_writeLimit.store(bytes); }
+
+void ProfileTaskSaveToFile::run()
+{
+    RunningScope running;
+    QSharedPointer<ProfileTree> tree = currentTree();
+    bool success = false;
+    const QString folder = QFileInfo(m_path).path();
+    const QString shown = QDir::toNativeSeparators(m_path);
+    QSaveFile file(m_path);
+    if (!tree) {
+        setErrorText(tr("Nothing to save."));
+    } else if (!makePrivatePath(folder)) {
+        setErrorText(tr("The folder of %1 cannot be created.").arg(shown));
+    } else if (!file.open(QIODevice::WriteOnly)) {
+        setErrorText(tr("%1 cannot be written: %2").arg(shown, file.errorString()));
+    } else {
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        markFailureBase(tree.data());
+        tree->calcCost();
+        LimitedDevice device(&file, s_writeLimit.load());
+        device.open(QIODevice::WriteOnly);
+        QXmlStreamWriter writer(&device);
+        writer.setAutoFormatting(true);
+        writer.writeStartDocument();
+        tree->toXml(folder, writer, this);
+        writer.writeEndDocument();
+        const bool clean = collectFailures(tree.data());
+        if (writer.hasError()) {
+            setErrorText(tr("%1 cannot be written: %2").arg(shown, device.errorString()));
+        } else if (!clean) {
+            setErrorText(tr("%1 was not written completely.").arg(shown));
+        }
+        if (!isCancelling() && !writer.hasError() && clean) {
+            success = file.commit();
+            if (success)
+                QFile::setPermissions(m_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            else
+                setErrorText(tr("%1 cannot be written: %2").arg(shown, file.errorString()));
+        } else {
+            file.cancelWriting();
+        }
+    }
+    if (file.isOpen())
+        file.cancelWriting();
+    emit ended(success, tree);
+    tree.reset();
+    dropTree();
+}
+
+ProfileTaskRestoreToApi::ProfileTaskRestoreToApi(QSharedPointer<ProfileTree> tree, const QString& path,
+                                                 IVynSwitcher* switcher)
+    : ProfileTaskGUI(switcher, path, std::move(tree))
+{
+}
+
+ProfileTaskRestoreToApi::~ProfileTaskRestoreToApi()
+{
+    cancel();
+    wait();
+}
+
+void ProfileTaskRestoreToApi::profileProgress(float value) { emit progress(value); }
+
+void ProfileTaskRestoreToApi::run()
+{
+    RunningScope running;
+    QSharedPointer<ProfileTree> tree = currentTree();
+    bool success = false;
+    bool resume = false;
+    if (tree) {
+        markFailureBase(tree.data());
+        tree->calcCost();
+        tree->toApi(m_path, this);
+        const bool clean = collectFailures(tree.data());
+        if (!clean)
+            setErrorText(tr("The profile was not restored completely."));
+        success = !isCancelling() && clean;
+    }
+    emit ended(success, tree);
+    if (auto* gui = dynamic_cast<ProfileTreeGUI*>(tree.data()))
+        resume = gui->getDidSuspendStreaming();
+    tree.reset();
+    dropTree();
+    if (resume && m_api)
+        m_api->allowStreamingToResume();
+}

@@ -1,0 +1,218 @@
+#include "VynNativeKeys.h"
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+
+namespace {
+
+// One row per physical key: its XKB key code, the Qt key that stands in without a scan code
+// (and the one a US layout gives with Shift), whether it sits on the keypad, and the native code.
+struct KeyRow {
+    uint32_t scanCode;
+    int qtKey;
+    int shiftedQtKey;
+    bool keypad;
+    uint32_t native;
+};
+
+const KeyRow kKeys[] = {
+    {19, Qt::Key_0, Qt::Key_ParenRight, false, 29},
+    {10, Qt::Key_1, Qt::Key_Exclam, false, 18},
+    {11, Qt::Key_2, Qt::Key_At, false, 19},
+    {12, Qt::Key_3, Qt::Key_NumberSign, false, 20},
+    {13, Qt::Key_4, Qt::Key_Dollar, false, 21},
+    {14, Qt::Key_5, Qt::Key_Percent, false, 23},
+    {15, Qt::Key_6, Qt::Key_AsciiCircum, false, 22},
+    {16, Qt::Key_7, Qt::Key_Ampersand, false, 26},
+    {17, Qt::Key_8, Qt::Key_Asterisk, false, 28},
+    {18, Qt::Key_9, Qt::Key_ParenLeft, false, 25},
+    {90, Qt::Key_0, Qt::Key_Insert, true, 82},
+    {87, Qt::Key_1, Qt::Key_End, true, 83},
+    {88, Qt::Key_2, Qt::Key_Down, true, 84},
+    {89, Qt::Key_3, Qt::Key_PageDown, true, 85},
+    {83, Qt::Key_4, Qt::Key_Left, true, 86},
+    {84, Qt::Key_5, Qt::Key_Clear, true, 87},
+    {85, Qt::Key_6, Qt::Key_Right, true, 88},
+    {79, Qt::Key_7, Qt::Key_Home, true, 89},
+    {80, Qt::Key_8, Qt::Key_Up, true, 91},
+    {81, Qt::Key_9, Qt::Key_PageUp, true, 92},
+    {58, Qt::Key_M, 0, false, 46},
+    {65, Qt::Key_Space, 0, false, 49},
+    {36, Qt::Key_Return, 0, false, 36},
+    {104, Qt::Key_Enter, 0, true, 76},
+    {113, Qt::Key_Left, 0, false, 123},
+    {114, Qt::Key_Right, 0, false, 124},
+    {116, Qt::Key_Down, 0, false, 125},
+    {111, Qt::Key_Up, 0, false, 126},
+    {23, Qt::Key_Tab, Qt::Key_Backtab, false, 48},
+    // Modifier keys (their state travels as flags; the codes are reported all the same).
+    {50, Qt::Key_Shift, 0, false, 56},
+    {62, 0, 0, false, 60},
+    {37, Qt::Key_Control, 0, false, 59},
+    {105, 0, 0, false, 62},
+    {64, Qt::Key_Alt, 0, false, 58},
+    {108, 0, 0, false, 61},
+    {133, Qt::Key_Meta, 0, false, 55},
+    {134, 0, 0, false, 54},
+    {66, Qt::Key_CapsLock, 0, false, 57},
+};
+
+// The modifier bit a modifier key stands for (0 for other keys; Caps Lock is never held).
+uint32_t modifierBitOfKey(uint32_t native)
+{
+    switch (native) {
+    case 56:
+    case 60: return kVynFlagShift;
+    case 59:
+    case 62: return kVynFlagControl;
+    case 58:
+    case 61: return kVynFlagOption;
+    case 55:
+    case 54: return kVynFlagCommand;
+    default: return 0;
+    }
+}
+
+} // namespace
+
+uint32_t vynNativeKeyCode(uint32_t scanCode, int qtKey, Qt::KeyboardModifiers modifiers)
+{
+    if (scanCode != 0) {
+        for (const KeyRow& r : kKeys)
+            if (r.scanCode == scanCode)
+                return r.native;
+        return kVynNoNativeKey;
+    }
+    const bool keypad = modifiers & Qt::KeypadModifier;
+    // Qt gives Enter for Return on some platforms' keypads: the keypad flag decides.
+    for (const KeyRow& r : kKeys)
+        if (r.qtKey != 0 && r.qtKey == qtKey && (r.keypad == keypad || r.qtKey == Qt::Key_Enter ||
+                                                 modifierBitOfKey(r.native) != 0))
+            return r.native;
+    for (const KeyRow& r : kKeys)
+        if (r.shiftedQtKey != 0 && r.shiftedQtKey == qtKey && r.keypad == keypad)
+            return r.native;
+    return kVynNoNativeKey;
+}
+
+uint32_t vynNativeKeyCode(const QKeyEvent& event)
+{
+    return vynNativeKeyCode(event.nativeScanCode(), event.key(), event.modifiers());
+}
+
+uint32_t vynNativeModifierFlags(Qt::KeyboardModifiers modifiers)
+{
+    uint32_t flags = 0;
+    if (modifiers & Qt::ShiftModifier)
+        flags |= kVynFlagShift;
+    if (modifiers & Qt::ControlModifier)
+        flags |= kVynFlagControl;
+    if (modifiers & Qt::AltModifier)
+        flags |= kVynFlagOption;
+    if (modifiers & Qt::MetaModifier)
+        flags |= kVynFlagCommand;
+    return flags;
+}
+
+uint32_t vynNativeFlagsAfter(const QKeyEvent& event)
+{
+    uint32_t flags = vynNativeModifierFlags(event.modifiers());
+    const uint32_t own = modifierBitOfKey(vynNativeKeyCode(event));
+    if (event.type() == QEvent::KeyPress)
+        flags |= own;
+    else if (event.type() == QEvent::KeyRelease)
+        flags &= ~own;
+    return flags;
+}
+
+uint32_t vynCurrentModifierFlags() { return vynNativeModifierFlags(QGuiApplication::queryKeyboardModifiers()); }
+
+bool vynWidgetTakesText(const QWidget* w)
+{
+    if (!w)
+        return false;
+    if (qobject_cast<const QLineEdit*>(w) || qobject_cast<const QTextEdit*>(w) ||
+        qobject_cast<const QPlainTextEdit*>(w) || qobject_cast<const QAbstractSpinBox*>(w))
+        return true;
+    const auto* combo = qobject_cast<const QComboBox*>(w);
+    return combo && combo->isEditable();
+}
+
+// ---- VynNativeEventSource -----------------------------------------------------------------------
+
+VynNativeEventSource::VynNativeEventSource(QObject* parent) : QObject(parent)
+{
+    if (qApp)
+        qApp->installEventFilter(this);
+}
+
+VynNativeEventSource::~VynNativeEventSource()
+{
+    if (qApp)
+        qApp->removeEventFilter(this);
+}
+
+void VynNativeEventSource::setWindow(QWidget* window) { m_window = window; }
+
+void VynNativeEventSource::send(uint32_t type, uint32_t subtype, uint32_t flags)
+{
+    VynNativeEvent e;
+    e.type = type;
+    e.subtype = subtype;
+    e.modifierFlags = flags;
+    emit macEvent(&e);
+}
+
+bool VynNativeEventSource::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: {
+        auto* key = static_cast<QKeyEvent*>(event);
+        auto* widget = qobject_cast<QWidget*>(watched);
+        const bool text = vynWidgetTakesText(widget) || vynWidgetTakesText(QApplication::focusWidget());
+        // A key event travels up the parent chain and passes here once per receiver; repeated
+        // flags change nothing.
+        send(kVynNativeFlagsChanged, 0, text ? 0u : vynNativeFlagsAfter(*key));
+        if (m_window && watched == m_window && !key->isAutoRepeat()) {
+            // A key a text field passed on (Control with a digit) is still typed there: only
+            // its release gets through.
+            const uint32_t code = vynNativeKeyCode(*key);
+            if (code != kVynNoNativeKey) {
+                if (event->type() == QEvent::KeyRelease)
+                    emit nativeKeyUp(code);
+                else if (!text)
+                    emit nativeKeyDown(code);
+            }
+        }
+        break;
+    }
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton && qobject_cast<QWidget*>(watched))
+            send(event->type() == QEvent::MouseButtonPress ? kVynNativeLeftMouseDown : kVynNativeLeftMouseUp, 0,
+                 vynNativeModifierFlags(mouse->modifiers()));
+        break;
+    }
+    case QEvent::ApplicationActivate:
+        if (watched == qApp)
+            send(kVynNativeAppKitDefined, kVynNativeAppActivated, 0);
+        break;
+    case QEvent::ApplicationDeactivate:
+        if (watched == qApp)
+            send(kVynNativeAppKitDefined, kVynNativeAppDeactivated, 0);
+        break;
+    default:
+        break;
+    }
+    return false;
+}

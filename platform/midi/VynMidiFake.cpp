@@ -1,0 +1,324 @@
+#include "VynMidiFake.h"
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
+namespace vynmidi {
+
+// The receiving half of an open input, shared so a delivery never outlives it.
+struct FakeSlot {
+    std::mutex callbackMutex; // held while the callback runs; cancelling waits for it
+    ReceiveCallback callback = nullptr;
+    void* userData = nullptr;
+    int64_t device = -1;
+};
+
+struct FakeDevice {
+    std::string name;
+    bool source = true;
+    bool destination = true;
+    int64_t id = 0;
+    std::vector<std::vector<uint8_t>> sent;
+    bool failSends = false;
+    std::function<void()> sendHook;
+};
+
+struct FakeBackend::State {
+    mutable std::mutex mutex;
+    mutable std::condition_variable changed;
+    std::vector<FakeDevice> devices; // listing order
+    std::vector<std::shared_ptr<FakeSlot>> inputs; // open ones
+    std::map<int64_t, int> openOutputs;
+    int64_t nextId = 100;
+    bool failCreate = false;
+
+    FakeDevice* byId(int64_t id)
+    {
+        for (FakeDevice& d : devices)
+            if (d.id == id)
+                return &d;
+        return nullptr;
+    }
+    FakeDevice* byName(const std::string& n)
+    {
+        for (FakeDevice& d : devices)
+            if (d.name == n)
+                return &d;
+        return nullptr;
+    }
+    // The devices a direction lists.
+    std::vector<FakeDevice*> listed(bool sources)
+    {
+        std::vector<FakeDevice*> out;
+        for (FakeDevice& d : devices)
+            if (sources ? d.source : d.destination)
+                out.push_back(&d);
+        return out;
+    }
+};
+
+namespace {
+
+template <class Base>
+class FakePorts : public Base {
+public:
+    FakePorts(std::shared_ptr<FakeBackend::State> s, bool sources) : s(std::move(s)), sources(sources) {}
+    unsigned portCount() override
+    {
+        std::lock_guard<std::mutex> l(s->mutex);
+        return unsigned(s->listed(sources).size());
+    }
+    std::string portName(unsigned index) override
+    {
+        std::lock_guard<std::mutex> l(s->mutex);
+        const auto list = s->listed(sources);
+        return index < list.size() ? list[index]->name : std::string();
+    }
+    int64_t portId(unsigned index) override
+    {
+        std::lock_guard<std::mutex> l(s->mutex);
+        const auto list = s->listed(sources);
+        return index < list.size() ? list[index]->id : -1;
+    }
+
+    int64_t opened = -1; // the device's id while open
+
+protected:
+    int64_t find(unsigned index)
+    {
+        const auto list = s->listed(sources);
+        if (index >= list.size())
+            throw VynMidiError("no such port");
+        return list[index]->id;
+    }
+    std::shared_ptr<FakeBackend::State> s;
+    bool sources;
+};
+
+} // namespace
+
+namespace {
+
+class FakeInput : public FakePorts<Input> {
+public:
+    FakeInput(std::shared_ptr<FakeBackend::State> s) : FakePorts(std::move(s), true) {}
+    ~FakeInput() override { FakeInput::closePort(); }
+    void openPort(unsigned index, const std::string&) override
+    {
+        closePort();
+        std::lock_guard<std::mutex> cb(slot->callbackMutex); // before the back-end's, as a callback that sends
+        std::lock_guard<std::mutex> l(s->mutex);
+        opened = find(index);
+        slot->device = opened;
+        s->inputs.push_back(slot);
+        s->changed.notify_all();
+    }
+    void closePort() override
+    {
+        cancelCallback();
+        std::lock_guard<std::mutex> l(s->mutex);
+        s->inputs.erase(std::remove(s->inputs.begin(), s->inputs.end(), slot), s->inputs.end());
+        opened = -1;
+        s->changed.notify_all();
+    }
+    void setCallback(ReceiveCallback cb, void* user) override
+    {
+        std::lock_guard<std::mutex> l(slot->callbackMutex);
+        slot->callback = cb;
+        slot->userData = user;
+    }
+    void cancelCallback() override
+    {
+        std::lock_guard<std::mutex> l(slot->callbackMutex); // waits for a callback in progress
+        slot->callback = nullptr;
+    }
+    void ignoreTypes(bool, bool, bool) override {}
+
+private:
+    std::shared_ptr<FakeSlot> slot = std::make_shared<FakeSlot>();
+};
+
+} // namespace
+
+namespace {
+
+class FakeOutput : public FakePorts<Output> {
+public:
+    FakeOutput(std::shared_ptr<FakeBackend::State> s) : FakePorts(std::move(s), false) {}
+    ~FakeOutput() override { FakeOutput::closePort(); }
+    void openPort(unsigned index, const std::string&) override
+    {
+        closePort();
+        std::lock_guard<std::mutex> l(s->mutex);
+        opened = find(index);
+        ++s->openOutputs[opened];
+        s->changed.notify_all();
+    }
+    void closePort() override
+    {
+        std::lock_guard<std::mutex> l(s->mutex);
+        if (opened >= 0)
+            --s->openOutputs[opened];
+        opened = -1;
+        s->changed.notify_all();
+    }
+    void sendMessage(const std::vector<uint8_t>& message) override
+    {
+        std::function<void()> hook;
+        {
+            std::lock_guard<std::mutex> l(s->mutex);
+            if (FakeDevice* d = s->byId(opened))
+                hook = d->sendHook;
+        }
+        if (hook)
+            hook();
+        std::lock_guard<std::mutex> l(s->mutex);
+        FakeDevice* d = s->byId(opened);
+        if (!d || d->failSends)
+            throw VynMidiError("MIDI destination is gone");
+        d->sent.push_back(message);
+        s->changed.notify_all();
+    }
+};
+
+} // namespace
+
+FakeBackend::FakeBackend() : m(std::make_shared<State>()) {}
+FakeBackend::~FakeBackend() = default;
+
+std::unique_ptr<Input> FakeBackend::createInput(const std::string&, unsigned)
+{
+    {
+        std::lock_guard<std::mutex> l(m->mutex);
+        if (m->failCreate)
+            throw VynMidiError("MIDI service unavailable");
+    }
+    return std::unique_ptr<Input>(new FakeInput(m));
+}
+
+std::unique_ptr<Output> FakeBackend::createOutput(const std::string&)
+{
+    {
+        std::lock_guard<std::mutex> l(m->mutex);
+        if (m->failCreate)
+            throw VynMidiError("MIDI service unavailable");
+    }
+    return std::make_unique<FakeOutput>(m);
+}
+
+void FakeBackend::plug(const std::string& name, bool source, bool destination)
+{
+    std::lock_guard<std::mutex> l(m->mutex);
+    FakeDevice d;
+    d.name = name;
+    d.source = source;
+    d.destination = destination;
+    d.id = m->nextId++;
+    m->devices.push_back(std::move(d));
+    m->changed.notify_all();
+}
+
+void FakeBackend::unplug(const std::string& name)
+{
+    std::lock_guard<std::mutex> l(m->mutex);
+    m->devices.erase(std::remove_if(m->devices.begin(), m->devices.end(),
+                                    [&](const FakeDevice& d) { return d.name == name; }),
+                     m->devices.end());
+    m->changed.notify_all();
+}
+
+bool FakeBackend::deliver(const std::string& name, const std::vector<uint8_t>& message)
+{
+    std::vector<std::shared_ptr<FakeSlot>> targets;
+    int64_t id = -1;
+    {
+        std::lock_guard<std::mutex> l(m->mutex);
+        FakeDevice* d = m->byName(name);
+        if (!d)
+            return false;
+        id = d->id;
+        targets = m->inputs;
+    }
+    // Without the back-end's lock: a callback may send, which takes it.
+    bool any = false;
+    for (const auto& slot : targets) {
+        std::lock_guard<std::mutex> cb(slot->callbackMutex);
+        if (slot->device != id || !slot->callback)
+            continue;
+        std::vector<uint8_t> copy = message;
+        slot->callback(0.0, &copy, slot->userData);
+        any = true;
+    }
+    return any;
+}
+
+std::vector<std::vector<uint8_t>> FakeBackend::sent(const std::string& name) const
+{
+    std::lock_guard<std::mutex> l(m->mutex);
+    FakeDevice* d = m->byName(name);
+    return d ? d->sent : std::vector<std::vector<uint8_t>>();
+}
+
+void FakeBackend::clearSent(const std::string& name)
+{
+    std::lock_guard<std::mutex> l(m->mutex);
+    if (FakeDevice* d = m->byName(name))
+        d->sent.clear();
+}
+
+void FakeBackend::failSends(const std::string& name, bool fail)
+{
+    std::lock_guard<std::mutex> l(m->mutex);
+    if (FakeDevice* d = m->byName(name))
+        d->failSends = fail;
+}
+
+void FakeBackend::setSendHook(const std::string& name, std::function<void()> hook)
+{
+    std::lock_guard<std::mutex> l(m->mutex);
+    if (FakeDevice* d = m->byName(name))
+        d->sendHook = std::move(hook);
+}
+
+void FakeBackend::failCreate(bool fail)
+{
+    std::lock_guard<std::mutex> l(m->mutex);
+    m->failCreate = fail;
+}
+
+int FakeBackend::openInputs(const std::string& name) const
+{
+    std::lock_guard<std::mutex> l(m->mutex);
+    FakeDevice* d = m->byName(name);
+    if (!d)
+        return 0;
+    return int(std::count_if(m->inputs.begin(), m->inputs.end(),
+                             [&](const std::shared_ptr<FakeSlot>& in) { return in->device == d->id; }));
+}
+
+int FakeBackend::openOutputs(const std::string& name) const
+{
+    std::lock_guard<std::mutex> l(m->mutex);
+    FakeDevice* d = m->byName(name);
+    if (!d)
+        return 0;
+    const auto it = m->openOutputs.find(d->id);
+    return it == m->openOutputs.end() ? 0 : it->second;
+}
+
+bool FakeBackend::waitUntil(const std::function<bool()>& pred, int ms) const
+{
+    // Polls in short slices as well: the predicate may watch more than this back-end.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        if (pred())
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::unique_lock<std::mutex> l(m->mutex);
+        m->changed.wait_for(l, std::chrono::milliseconds(10));
+    }
+}
+
+} // namespace vynmidi

@@ -1,0 +1,50 @@
+// An in-process MIDI back-end for tests: devices are plugged and unplugged by name, each with a
+// source (listed by inputs) and optionally a destination (listed by outputs). Port names are
+// the device names as given ("client:port"), identities are unique per plug. deliver() runs the
+// callbacks of the inputs opened on a device's source on the caller's thread, as RtMidi's input
+// thread would; what outputs send is kept per device. Thread-safe.
+#pragma once
+
+#include "VynMidiPorts.h"
+
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+
+namespace vynmidi {
+
+class FakeBackend : public Backend {
+public:
+    FakeBackend();
+    ~FakeBackend() override;
+
+    std::unique_ptr<Input> createInput(const std::string& clientName, unsigned queueSizeLimit) override;
+    std::unique_ptr<Output> createOutput(const std::string& clientName) override;
+
+    void plug(const std::string& name, bool source = true, bool destination = true);
+    void unplug(const std::string& name);
+    // Runs the receive callbacks of the inputs open on `name`; false when none is open.
+    bool deliver(const std::string& name, const std::vector<uint8_t>& message);
+    // Messages sent to `name` since it was plugged (or cleared).
+    std::vector<std::vector<uint8_t>> sent(const std::string& name) const;
+    void clearSent(const std::string& name);
+    // Sending to `name` fails (throws) from now on.
+    void failSends(const std::string& name, bool fail);
+    // Calls `hook` (outside the back-end's lock) on the sending thread before each send to `name`.
+    void setSendHook(const std::string& name, std::function<void()> hook);
+    // Creating inputs or outputs throws.
+    void failCreate(bool fail);
+    int openInputs(const std::string& name) const;
+    int openOutputs(const std::string& name) const;
+    // Waits until `pred` holds, re-checked on every change; false at the deadline.
+    bool waitUntil(const std::function<bool()>& pred, int ms) const;
+
+    struct State;
+
+private:
+    std::shared_ptr<State> m;
+};
+
+} // namespace vynmidi

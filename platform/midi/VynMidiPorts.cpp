@@ -1,0 +1,98 @@
+#include "VynMidiPorts.h"
+
+#include <atomic>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+namespace vynmidi {
+
+namespace {
+
+std::atomic<Backend*> g_override{nullptr};
+std::mutex g_mutex; // the RtMidi back-end below
+std::unique_ptr<Backend> g_rtmidi;
+Api g_rtmidiApi = Api::PlatformDefault;
+std::atomic<int> g_api{-1}; // -1: not chosen yet
+
+Api apiFromEnvironment()
+{
+    const char* e = std::getenv("IXOR_MIDI_API");
+    if (e && std::strcmp(e, "jack") == 0)
+        return Api::Jack;
+    if (e && std::strcmp(e, "alsa") == 0)
+        return Api::Alsa;
+    return Api::PlatformDefault;
+}
+
+} // namespace
+
+void setApi(Api a) { g_api = int(a); }
+
+Api api()
+{
+    const int a = g_api.load();
+    return a < 0 ? apiFromEnvironment() : Api(a);
+}
+
+void setBackend(Backend* b) { g_override = b; }
+
+Backend& backend()
+{
+    if (Backend* b = g_override.load())
+        return *b;
+    std::lock_guard<std::mutex> lock(g_mutex);
+    const Api a = api();
+    if (!g_rtmidi || g_rtmidiApi != a) {
+        g_rtmidi = makeRtMidiBackend(a);
+        g_rtmidiApi = a;
+    }
+    return *g_rtmidi;
+}
+
+int64_t alsaPortId(const std::string& name)
+{
+    // "... 20:0": digits, a colon, digits at the end, after a blank.
+    size_t end = name.size();
+    size_t p = end;
+    while (p > 0 && std::isdigit(static_cast<unsigned char>(name[p - 1])))
+        --p;
+    if (p == end || p == 0 || name[p - 1] != ':')
+        return -1;
+    const size_t colon = p - 1;
+    size_t c = colon;
+    while (c > 0 && std::isdigit(static_cast<unsigned char>(name[c - 1])))
+        --c;
+    if (c == colon || c == 0 || name[c - 1] != ' ' || colon - c > 3 || end - p > 3)
+        return -1;
+    const long client = std::strtol(name.substr(c, colon - c).c_str(), nullptr, 10);
+    const long port = std::strtol(name.substr(p).c_str(), nullptr, 10);
+    if (client > 255 || port > 255)
+        return -1;
+    return int64_t(client) << 8 | port;
+}
+
+int64_t jackPortId(const std::string& name)
+{
+    if (name.empty())
+        return -1;
+    uint64_t h = 1469598103934665603ull; // FNV-1a
+    for (unsigned char c : name) {
+        h ^= c;
+        h *= 1099511628211ull;
+    }
+    return int64_t(h & 0x7FFFFFFFFFFFFFFFull);
+}
+
+std::string clientOf(const std::string& portName)
+{
+    std::string client = portName.substr(0, portName.find(':'));
+    const size_t n = client.size();
+    if (n > 3 && client[n - 3] == '-' && std::isdigit(static_cast<unsigned char>(client[n - 2])) &&
+        std::isdigit(static_cast<unsigned char>(client[n - 1])))
+        client.resize(n - 3);
+    return client;
+}
+
+} // namespace vynmidi

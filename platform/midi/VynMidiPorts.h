@@ -1,0 +1,71 @@
+// MIDI ports as the control program uses them, hiding the MIDI library.
+//
+// A back-end makes input and output objects; each lists the ports of its direction and opens one.
+// Library failures are thrown as VynMidiError (allocation failures as std::bad_alloc). A port's
+// identity stays the same while the device stays connected: for an ALSA port the "client:port"
+// suffix of its name gives (client << 8) | port, for a JACK port a hash of its full name; a port
+// without one gives -1. The receive callback runs on the library's input thread.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace vynmidi {
+
+struct VynMidiError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+enum class Api { PlatformDefault, Alsa, Jack };
+
+using ReceiveCallback = void (*)(double timeStamp, std::vector<uint8_t>* message, void* userData);
+
+class PortList {
+public:
+    virtual ~PortList() = default;
+    virtual unsigned portCount() = 0;
+    virtual std::string portName(unsigned index) = 0; // empty for an index out of range
+    virtual int64_t portId(unsigned index) = 0;      // -1 for none
+    virtual void openPort(unsigned index, const std::string& portName) = 0;
+    virtual void closePort() = 0;
+};
+
+class Input : public PortList {
+public:
+    virtual void setCallback(ReceiveCallback callback, void* userData) = 0;
+    virtual void cancelCallback() = 0;
+    virtual void ignoreTypes(bool sysex, bool timing, bool activeSensing) = 0;
+};
+
+class Output : public PortList {
+public:
+    virtual void sendMessage(const std::vector<uint8_t>& message) = 0;
+};
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+    virtual std::unique_ptr<Input> createInput(const std::string& clientName, unsigned queueSizeLimit) = 0;
+    virtual std::unique_ptr<Output> createOutput(const std::string& clientName) = 0;
+};
+
+// The back-end sessions use: RtMidi with the API of setApi (the platform default at first, or
+// the one IXOR_MIDI_API names: "alsa" or "jack"), unless a test installed its own.
+Backend& backend();
+void setBackend(Backend* b); // null: back to RtMidi
+void setApi(Api api);
+Api api();
+std::unique_ptr<Backend> makeRtMidiBackend(Api api);
+
+// The identity rules, shared by the back-ends.
+int64_t alsaPortId(const std::string& name);
+int64_t jackPortId(const std::string& name);
+
+// The client part of a port name (before the first ':'), without the "-NN" suffix JACK adds
+// when a client name is taken twice.
+std::string clientOf(const std::string& portName);
+
+} // namespace vynmidi

@@ -1,0 +1,86 @@
+// One conversation of the text block protocol over an open byte stream (a TCP socket or a USB
+// tunnel socket). Blocks go out one at a time, each answered by "ACK" or "NAK" within the answer
+// time-out; a "PING" goes out every ping interval; every received block goes to the first
+// description that accepts its name. Lives on one Qt thread; no locking.
+#pragma once
+
+#include "AbstractBlockProtocolClient.h"
+#include "BlockDescription.h"
+
+#include <QObject>
+
+#include <deque>
+#include <memory>
+#include <vector>
+
+class QIODevice;
+class QTimer;
+
+class BlockProtocolClient : public QObject, public AbstractBlockProtocolClient {
+    Q_OBJECT
+public:
+    using SendStatus = AbstractBlockProtocolClient::SendStatus;
+
+    static constexpr int kResponseTimeoutMs = 3000;
+    static constexpr int kPingIntervalMs = 2500;
+
+    explicit BlockProtocolClient(QObject* parent = nullptr);
+    ~BlockProtocolClient() override;
+
+    // Takes an open device and the descriptions of every handler sharing this client. Refused
+    // (arguments untouched) while running or when the device is not open.
+    void start(std::unique_ptr<QIODevice>&& device, std::vector<BlockProtocol::BlockDescription>&& descriptions);
+    // Closes at once when nothing is queued or awaited, else after the answer to the last block
+    // (at most the answer time-out).
+    void stop();
+    bool isRunning() const;
+    // Blocks queued and not yet written.
+    size_t pendingBlockCount() const { return m_queue.size(); }
+    bool isStopping() const { return m_stopPending; }
+
+    // While stopped: false, nothing written or queued (a result function is told Timeout).
+    bool sendBlock(BlockProtocol::Block&& block) override;
+    bool sendBlocks(std::vector<BlockProtocol::Block>&& blocks) override;
+    bool sendBlockReportingResult(BlockProtocol::Block&& block, SendResultFunction&& onResult) override;
+
+    // Test seam: shorter answer time-out and ping interval.
+    void setIntervalsForTesting(int responseTimeoutMs, int pingIntervalMs);
+
+signals:
+    void stopped();
+    void started();
+    void receivedPreamble();
+    void blockSent(BlockProtocolClient::SendStatus status);
+
+private slots:
+    void ping();
+    void onResponseTimeout();
+    void dataArrived();
+    void reset();
+
+private:
+    struct Entry {
+        BlockProtocol::Block block;
+        SendResultFunction onResult;
+    };
+
+    bool sendNextBlock();
+    void decodeData(BlockProtocol::ByteVector&& bytes);
+    bool validateBlock(const std::string& name, bool hadColon, BlockProtocol::Block::Format& format);
+    void answerArrived(SendStatus status);
+    void finishInFlight(SendStatus status);
+    void failQueued();
+
+    BlockProtocol::BlockDecoder m_decoder;
+    std::vector<BlockProtocol::BlockDescription> m_descriptions;
+    std::deque<Entry> m_queue;
+    QIODevice* m_device = nullptr;
+    QTimer* m_responseTimer;
+    QTimer* m_pingTimer;
+    bool m_stopPending = false;
+    // The block written and not yet answered: its name and result function.
+    bool m_inFlight = false;
+    SendResultFunction m_inFlightResult;
+};
+
+Q_DECLARE_METATYPE(BlockProtocolClient::SendStatus)

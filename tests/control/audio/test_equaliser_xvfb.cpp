@@ -1,0 +1,89 @@
+// The equaliser dialog of the simulated switcher's master output in a real window under an Xvfb
+// server of the test's own, captured with ImageMagick's import (kept in the build tree) and
+// checked with identify and by its pixels.
+#include "ColourPalette.h"
+#include "SimSession.h"
+#include "SwitcherFont.h"
+#include "VeltrixAudioEqualiserControl.h"
+#include "VeltrixAudioEqualiserDialog.h"
+#include "XvfbServer.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <cstdlib>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(EqualiserDialogXvfb, DialogBoundToTheSimulatorIsCaptured)
+{
+    if (QStandardPaths::findExecutable("Xvfb").isEmpty() || QStandardPaths::findExecutable("import").isEmpty())
+        GTEST_SKIP() << "Xvfb or ImageMagick is not installed";
+    const QString shot = QStringLiteral(IXOR_SCREENSHOT);
+    QFile::remove(shot);
+    testsupport::XvfbServer xvfb;
+    const int display = xvfb.start();
+    ASSERT_GE(display, 0) << "Xvfb did not start";
+    const QString displayName = ":" + QString::number(display);
+    setenv("DISPLAY", displayName.toUtf8().constData(), 1);
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    setenv("QT_FONT_DPI", "72", 1);
+    int argc = 1;
+    char name[] = "control_audio_xvfb_test";
+    char* argv[] = {name, nullptr};
+    {
+        QApplication app(argc, argv);
+        SwitcherFont::loadBaseFonts();
+        sim::Topology t = sim::Topology::T0(2);
+        t.veltrixAudio = true;
+        t.audioInputs = 2;
+        auto session = std::make_unique<testsupport::SimSession>(t);
+        ASSERT_TRUE(session->ok()) << session->error();
+        IVynSwitcherVeltrixAudioMixer* mixer = nullptr;
+        ASSERT_EQ(session->root()->QueryInterface(IID_IVynSwitcherVeltrixAudioMixer, reinterpret_cast<LPVOID*>(&mixer)),
+                  S_OK);
+        IVynSwitcherVeltrixAudioEqualizer* eq = nullptr;
+        ASSERT_EQ(mixer->GetMasterOutEffect(IID_IVynSwitcherVeltrixAudioEqualizer, reinterpret_cast<void**>(&eq)), S_OK);
+        {
+            VeltrixAudioEqualiserControl control("Master");
+            control.setInterface(eq);
+            control.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&control));
+            QTest::mouseClick(&control, Qt::LeftButton);
+            VeltrixAudioEqualiserDialog* dialog = control.dialog();
+            ASSERT_NE(dialog, nullptr);
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+            ASSERT_TRUE(testsupport::waitUntil([&] { return dialog->bandCount() == 4 && dialog->isEqualiserEnabled(); }));
+            testsupport::settle(300);
+
+            QProcess import;
+            import.start("import", {"-display", displayName, "-window", QString::number(dialog->winId()), shot});
+            ASSERT_TRUE(import.waitForFinished(20000));
+            EXPECT_EQ(import.exitCode(), 0) << import.readAllStandardError().toStdString();
+
+            QProcess identify;
+            identify.start("identify", {"-format", "%w %h", shot});
+            ASSERT_TRUE(identify.waitForFinished(20000));
+            EXPECT_EQ(QString::fromUtf8(identify.readAllStandardOutput()).trimmed(), "1020 712");
+
+            const QImage captured(shot);
+            ASSERT_FALSE(captured.isNull());
+            EXPECT_EQ(QColor(captured.pixel(17 + 165 * 3 + 3, 394 + 150)), ColourPalette::kThunderstormGrey)
+                << "the fourth band's panel";
+            control.setInterface(nullptr);
+        }
+        eq->Release();
+        mixer->Release();
+        session.reset();
+    }
+    EXPECT_TRUE(QFile::exists(shot));
+}
+
+} // namespace

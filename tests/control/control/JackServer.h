@@ -1,0 +1,113 @@
+// A private JACK server for MIDI tests: `jackd --no-realtime --name <unique> -d dummy`, waited
+// for with a deadline until jack_lsp answers for it, named in JACK_DEFAULT_SERVER for the test
+// process and stopped by its process id. When jackd cannot start, why is in skipReason().
+#pragma once
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QThread>
+
+#include <csignal>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+namespace miditest {
+
+class JackServer {
+public:
+    JackServer()
+    {
+        static int counter = 0;
+        m_name = QStringLiteral("ixor-test-%1-%2").arg(::getpid()).arg(++counter);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("JACK_NO_AUDIO_RESERVATION", "1");
+        env.insert("JACK_NO_START_SERVER", "1");
+        m_jackd.setProcessEnvironment(env);
+        m_jackd.setProcessChannelMode(QProcess::MergedChannels);
+        m_jackd.start("jackd", {"--no-realtime", "--name", m_name, "-d", "dummy"});
+        if (!m_jackd.waitForStarted(5000)) {
+            m_reason = "jackd cannot start: " + m_jackd.errorString().toStdString();
+            return;
+        }
+        QElapsedTimer clock;
+        clock.start();
+        while (!answers()) {
+            if (m_jackd.state() != QProcess::Running || clock.elapsed() > 10000) {
+                m_reason = "jackd did not come up: " + QString::fromLocal8Bit(m_jackd.readAll()).toStdString();
+                stop();
+                return;
+            }
+            m_jackd.waitForReadyRead(50);
+        }
+        setenv("JACK_DEFAULT_SERVER", m_name.toLocal8Bit().constData(), 1);
+        setenv("JACK_NO_START_SERVER", "1", 1);
+        m_running = true;
+    }
+    ~JackServer() { stop(); }
+    JackServer(const JackServer&) = delete;
+    JackServer& operator=(const JackServer&) = delete;
+
+    bool running() const { return m_running; }
+    const std::string& skipReason() const { return m_reason; }
+    const QString& name() const { return m_name; }
+
+    // The environment of a JACK tool started for this server.
+    QProcessEnvironment toolEnvironment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("JACK_DEFAULT_SERVER", m_name);
+        env.insert("JACK_NO_START_SERVER", "1");
+        return env;
+    }
+    // The ports jack_lsp lists (empty when it fails).
+    QStringList ports() const
+    {
+        QProcess lsp;
+        lsp.setProcessEnvironment(toolEnvironment());
+        lsp.start("jack_lsp", {"-s", m_name});
+        if (!lsp.waitForFinished(5000) || lsp.exitCode() != 0)
+            return {};
+        return QString::fromLocal8Bit(lsp.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    }
+    bool connect(const QString& from, const QString& to) const
+    {
+        QProcess c;
+        c.setProcessEnvironment(toolEnvironment());
+        c.start("jack_connect", {from, to});
+        return c.waitForFinished(5000) && c.exitCode() == 0;
+    }
+
+private:
+    bool answers() const
+    {
+        QProcess lsp;
+        lsp.setProcessEnvironment(toolEnvironment());
+        lsp.start("jack_lsp", {"-s", m_name});
+        return lsp.waitForFinished(5000) && lsp.exitStatus() == QProcess::NormalExit && lsp.exitCode() == 0;
+    }
+    void stop()
+    {
+        if (m_jackd.state() == QProcess::NotRunning)
+            return;
+        const qint64 pid = m_jackd.processId();
+        if (pid > 0)
+            ::kill(pid_t(pid), SIGTERM);
+        if (!m_jackd.waitForFinished(5000) && pid > 0) {
+            ::kill(pid_t(pid), SIGKILL);
+            m_jackd.waitForFinished(5000);
+        }
+        unsetenv("JACK_DEFAULT_SERVER");
+        m_running = false;
+    }
+
+    QString m_name;
+    QProcess m_jackd;
+    bool m_running = false;
+    std::string m_reason;
+};
+
+} // namespace miditest

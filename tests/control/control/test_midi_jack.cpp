@@ -1,0 +1,154 @@
+// End to end over JACK MIDI: a simulated surface (RtMidi's virtual ports on a private jackd)
+// moves a fader and the simulator's input gain changes; a gain changed at the simulator moves
+// the surface's fader, as the surface and jack_midi_dump, listening on its own, both see.
+#include "JackServer.h"
+#include "MidiMixerTestSupport.h"
+
+#include "Waits.h"
+
+#include <QApplication>
+
+#include <rtmidi/RtMidi.h>
+
+#include <mutex>
+#include <unistd.h>
+
+namespace {
+
+using testsupport::waitUntil;
+
+// The surface's two ports on JACK, its output faders and its input LEDs and motor faders.
+struct JackSurface {
+    JackSurface() : out(RtMidi::UNIX_JACK, "IXOR Surface"), in(RtMidi::UNIX_JACK, "IXOR Surface")
+    {
+        out.openVirtualPort("faders");
+        in.ignoreTypes(false, false, false);
+        in.setCallback(&JackSurface::onMessage, this);
+        in.openVirtualPort("motors");
+    }
+    static void onMessage(double, std::vector<unsigned char>* m, void* self)
+    {
+        auto* s = static_cast<JackSurface*>(self);
+        std::lock_guard<std::mutex> l(s->mutex);
+        s->received.push_back(miditest::hex(std::vector<uint8_t>(m->begin(), m->end())));
+    }
+    bool got(const std::string& message)
+    {
+        std::lock_guard<std::mutex> l(mutex);
+        return std::find(received.begin(), received.end(), message) != received.end();
+    }
+    RtMidiOut out;
+    RtMidiIn in;
+    std::mutex mutex;
+    std::vector<std::string> received;
+};
+
+TEST(JackEndToEnd, SurfaceFadersAndSwitcherGainsMoveEachOther)
+{
+    testsupport::sharedApp("test_control_midi_jack");
+    miditest::JackServer jack;
+    if (!jack.running())
+        GTEST_SKIP() << jack.skipReason();
+    vynmidi::setApi(vynmidi::Api::Jack);
+
+    // jack_midi_dump records what the program sends, independently.
+    QProcess dump;
+    dump.setProcessEnvironment(jack.toolEnvironment());
+    dump.setProcessChannelMode(QProcess::MergedChannels);
+    dump.start("jack_midi_dump", {"ixor-dump"});
+    ASSERT_TRUE(dump.waitForStarted(5000));
+    ASSERT_TRUE(waitUntil([&] { return jack.ports().contains("ixor-dump:input"); }, 10000));
+
+    std::unique_ptr<JackSurface> surface;
+    try {
+        surface = std::make_unique<JackSurface>();
+    } catch (const RtMidiError& e) {
+        FAIL() << "the surface's JACK ports: " << e.getMessage();
+    }
+
+    testsupport::SimSession session(miditest::mixerTopology());
+    ASSERT_TRUE(session.ok()) << session.error();
+    COMPtr<IVynSwitcherAudioMixer> mixer;
+    ASSERT_EQ(session.root()->QueryInterface(IID_IVynSwitcherAudioMixer, reinterpret_cast<LPVOID*>(mixer.out())), S_OK);
+    auto binding = boost::make_shared<MidiMixer>();
+    binding->setMapping(new MidiMapMackieControl);
+    binding->setInterface(mixer.get());
+    Midi midi;
+    midi.open(binding);
+    ASSERT_TRUE(waitUntil([&] {
+        midi.scanForDevices();
+        return midi.sessionCount() == 1;
+    }, 10000));
+    ASSERT_TRUE(jack.connect("RtMidi Output Client:RtMidi Output", "ixor-dump:input")) << jack.ports().join(", ").toStdString();
+    EXPECT_EQ(binding->stripsPerBank(), 8);
+
+    // The surface moves strip 2's fader to the top: input 3 goes to +6 dB at the switcher.
+    const std::vector<unsigned char> fader = {0xE2, 0x7F, 0x7F};
+    surface->out.sendMessage(&fader);
+    EXPECT_TRUE(waitUntil([&] { return std::fabs(miditest::simInputGain(session.sim(), 3) - 6.0) < 0.01; }, 10000))
+        << miditest::simInputGain(session.sim(), 3);
+
+    // The switcher's input 4 goes to +6 dB: strip 3's motor fader moves to the top.
+    miditest::simSetInputGain(session.sim(), 4, 6.0);
+    EXPECT_TRUE(waitUntil([&] { return surface->got("E3 7F 7F"); }, 10000));
+    QByteArray dumped;
+    EXPECT_TRUE(waitUntil([&] {
+        dumped += dump.readAll();
+        return dumped.toLower().contains(": e3 7f 7f");
+    }, 10000)) << dumped.toStdString();
+
+    midi.closeAll();
+    binding->disconnect();
+    surface.reset();
+    dump.terminate();
+    dump.waitForFinished(5000);
+    vynmidi::setApi(vynmidi::Api::PlatformDefault);
+}
+
+} // namespace
+
+namespace {
+
+struct NullUser : MidiControlSurfaceUser {
+    void setPortName(std::string) override {}
+    void onControlSurfaceConnection(bool c) override { connected = c; }
+    void onControlSurfaceFn(MidiControlSurfaceFn, uint8_t, int16_t) override {}
+    bool connected = false;
+};
+
+// The platform's own MIDI service: without a sequencer and without a JACK server, opening finds
+// nothing and fails cleanly.
+TEST(RtMidiBackEnd, WithoutAnyMidiServiceASessionDoesNotOpen)
+{
+    if (::access("/dev/snd/seq", F_OK) == 0)
+        GTEST_SKIP() << "this machine has an ALSA sequencer; the case needs none";
+    unsetenv("JACK_DEFAULT_SERVER");
+    setenv("JACK_NO_START_SERVER", "1", 1);
+    vynmidi::setApi(vynmidi::Api::PlatformDefault);
+    auto user = boost::make_shared<NullUser>();
+    MidiSession session(user);
+    EXPECT_FALSE(session.open());
+    EXPECT_FALSE(session.hasInput());
+    EXPECT_FALSE(user->connected);
+}
+
+// An ALSA sequencer port: its identity is its "client:port" address, and a session opens it.
+TEST(RtMidiBackEnd, AlsaPortsAreFoundByTheirAddress)
+{
+    if (::access("/dev/snd/seq", F_OK) != 0)
+        GTEST_SKIP() << "no ALSA sequencer: /dev/snd/seq is missing (the kernel has no snd-seq here)";
+    vynmidi::setApi(vynmidi::Api::Alsa);
+    RtMidiOut surface(RtMidi::LINUX_ALSA, "IXOR Surface");
+    surface.openVirtualPort("faders");
+    auto user = boost::make_shared<NullUser>();
+    {
+        MidiSession session(user);
+        ASSERT_TRUE(session.open());
+        EXPECT_TRUE(user->connected);
+        EXPECT_TRUE(session.isOpen());
+    }
+    EXPECT_FALSE(user->connected);
+    vynmidi::setApi(vynmidi::Api::PlatformDefault);
+}
+
+} // namespace

@@ -1,0 +1,319 @@
+// The classic mixer's surface binding against the simulated switcher through the real library,
+// with twelve audio inputs on an eight-strip surface (fake MIDI back-end): surface events become
+// library calls, changes at the switcher become surface bytes, and the banks, blanking, refresh,
+// solo, mute, audio follow video, peak reset, master and follow fade to black behave as the
+// surface protocol and the mixer need.
+#include "MidiMixerTestSupport.h"
+
+#include "Waits.h"
+
+#include <QApplication>
+
+namespace {
+
+using miditest::MixerSurface;
+using Sent = std::vector<std::string>;
+using testsupport::waitUntil;
+
+const double kMinusInf = -std::numeric_limits<double>::infinity();
+
+struct Binding : ::testing::Test {
+    void SetUp() override { testsupport::sharedApp("test_control_midi_mixer"); }
+};
+
+// Waits until `get` reads `want` (within 0.01; minus infinity exactly).
+template <class Get>
+bool waitValue(Get get, double want)
+{
+    return waitUntil([&] {
+        double v = 0;
+        if (get(&v) != S_OK)
+            return false;
+        return std::isinf(want) ? v == want : std::fabs(v - want) < 0.01;
+    });
+}
+
+// Surface events on strip 2 (input 3) and the master fader, each read back from the library
+// once the switcher has answered.
+struct ControlCase {
+    const char* name;
+    std::vector<std::vector<uint8_t>> messages;
+    std::function<bool(MixerSurface&)> check;
+};
+void PrintTo(const ControlCase& c, std::ostream* os) { *os << c.name; }
+
+class Controls : public Binding, public ::testing::WithParamInterface<ControlCase> {};
+
+TEST_P(Controls, SurfaceEventsBecomeLibraryCalls)
+{
+    MixerSurface s(miditest::mixerTopology());
+    ASSERT_TRUE(s.ok());
+    for (const auto& m : GetParam().messages)
+        s.press(m);
+    EXPECT_TRUE(GetParam().check(s));
+}
+
+auto gainOf(int index, double want)
+{
+    return [index, want](MixerSurface& s) {
+        auto in = s.input(index);
+        return waitValue([&](double* v) { return in->GetGain(v); }, want);
+    };
+}
+auto balanceOf(int index, double want)
+{
+    return [index, want](MixerSurface& s) {
+        auto in = s.input(index);
+        return waitValue([&](double* v) { return in->GetBalance(v); }, want);
+    };
+}
+auto mixOptionOf(int index, const char (&option)[5])
+{
+    const uint32_t want = VynFourCC(option);
+    return [index, want](MixerSurface& s) {
+        auto in = s.input(index);
+        return waitUntil([&] {
+            uint32_t o = 0;
+            return in->GetMixOption(&o) == S_OK && o == want;
+        });
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Mixer, Controls,
+    ::testing::Values(
+        ControlCase{"faderTopIsPlus6", {{0xE2, 0x7F, 0x7F}}, gainOf(2, 6.0)},
+        ControlCase{"faderBottomIsMinusInfinity", {{0xE2, 0x00, 0x00}}, gainOf(2, kMinusInf)},
+        ControlCase{"faderCentreIs0dB", {{0xE2, 0x7F, 0x7F}, {0xE2, 0x00, 0x40}}, gainOf(2, 0.0)},
+        ControlCase{"faderOfStrip0", {{0xE0, 0x7F, 0x7F}}, gainOf(0, 6.0)},
+        ControlCase{"vpotThreeTicksRight", {{0xB0, 0x12, 0x03}}, balanceOf(2, 0.3)},
+        ControlCase{"vpotTwentyTicksRightEndsAtOne", {{0xB0, 0x12, 0x14}}, balanceOf(2, 1.0)},
+        ControlCase{"vpotTicksLeft", {{0xB0, 0x12, 0x45}}, balanceOf(2, -0.5)},
+        ControlCase{"muteReleaseMixesOn", {{0x90, 0x12, 0x7F}, {0x90, 0x12, 0x00}}, mixOptionOf(2, "onon")},
+        ControlCase{"selectReleaseFollowsVideo", {{0x90, 0x1A, 0x00}}, mixOptionOf(2, "afvv")},
+        ControlCase{"selectTwiceIsOff",
+                    {},
+                    [](MixerSurface& s) {
+                        s.press({0x90, 0x1A, 0x00});
+                        if (!mixOptionOf(2, "afvv")(s))
+                            return false;
+                        s.press({0x90, 0x1A, 0x00});
+                        return mixOptionOf(2, "offf")(s);
+                    }},
+        ControlCase{"masterFader",
+                    {{0xE8, 0x7F, 0x7F}},
+                    [](MixerSurface& s) {
+                        return waitValue([&](double* v) { return s.mixer->GetProgramOutGain(v); }, 6.0);
+                    }},
+        ControlCase{"vpotPushResetsPeaks",
+                    {{0x90, 0x22, 0x7F}, {0x90, 0x22, 0x00}},
+                    [](MixerSurface& s) {
+                        return s.sim().WaitForAtom(sim::FourCC("RAMP"), std::chrono::milliseconds(3000));
+                    }}),
+    [](const ::testing::TestParamInfo<ControlCase>& i) { return std::string(i.param.name); });
+
+TEST_F(Binding, AHeldMuteChangesNothingUntilReleased)
+{
+    MixerSurface s(miditest::mixerTopology());
+    ASSERT_TRUE(s.ok());
+    s.press({0x90, 0x12, 0x7F});
+    s.press({0xE2, 0x7F, 0x7F}); // a barrier the switcher answers
+    ASSERT_TRUE(gainOf(2, 6.0)(s));
+    uint32_t option = 0;
+    ASSERT_EQ(s.input(2)->GetMixOption(&option), S_OK);
+    EXPECT_EQ(option, VynFourCC("offf"));
+    EXPECT_EQ(s.sim().atomCount(sim::FourCC("CAMI")), 1u);
+}
+
+TEST_F(Binding, SoloTogglesOnTheMonitorOutputAndLightsItsStrip)
+{
+    MixerSurface s(miditest::mixerTopology());
+    ASSERT_TRUE(s.ok());
+    auto monitor = s.monitor();
+    ASSERT_TRUE(monitor);
+    ASSERT_EQ(monitor->SetMonitorEnable(true), S_OK);
+    ASSERT_TRUE(waitUntil([&] {
+        bool e = false;
+        return monitor->GetMonitorEnable(&e) == S_OK && e;
+    }));
+    int64_t id3 = 0;
+    ASSERT_EQ(s.input(2)->GetAudioInputId(&id3), S_OK);
+    auto soloIs = [&](int64_t input, bool on) {
+        return waitUntil([&] {
+            int64_t i = -1;
+            bool solo = !on;
+            return monitor->GetSoloInput(&i) == S_OK && monitor->GetSolo(&solo) == S_OK && i == input && solo == on;
+        });
+    };
+    s.clear();
+    s.press({0x90, 0x0A, 0x00}); // strip 2's solo: it becomes the solo input, solo on
+    ASSERT_TRUE(soloIs(id3, true));
+    EXPECT_TRUE(s.waitSent("90 0A 7F"));
+    EXPECT_TRUE(s.waitSent("90 08 00"));
+    s.clear();
+    s.press({0x90, 0x0A, 0x00}); // the same strip again: solo off
+    ASSERT_TRUE(soloIs(id3, false));
+    EXPECT_TRUE(s.waitSent("90 0A 00"));
+    s.press({0x90, 0x0B, 0x00}); // another strip: solo input and solo on
+    int64_t id4 = 0;
+    ASSERT_EQ(s.input(3)->GetAudioInputId(&id4), S_OK);
+    ASSERT_TRUE(soloIs(id4, true));
+    EXPECT_TRUE(s.waitSent("90 0B 7F"));
+    // A disabled monitor lights no solo LED.
+    s.clear();
+    ASSERT_EQ(monitor->SetMonitorEnable(false), S_OK);
+    EXPECT_TRUE(s.waitSent("90 0B 00"));
+    EXPECT_EQ(s.binding->toggleSolo(12), HRESULT(0x80000003));
+}
+
+TEST_F(Binding, AMixerWithoutMonitorOutputsWorksWithoutSolo)
+{
+    MixerSurface s(miditest::mixerTopology(4, false));
+    ASSERT_TRUE(s.ok());
+    EXPECT_EQ(s.binding->toggleSolo(0), 0);
+    s.press({0x90, 0x08, 0x00});
+    s.press({0xE0, 0x7F, 0x7F});
+    EXPECT_TRUE(gainOf(0, 6.0)(s));
+    for (const std::string& m : s.sent())
+        EXPECT_NE(m, "90 08 7F");
+}
+
+// Changes at the switcher come out on the surface, only for strips in the bank shown.
+TEST_F(Binding, SwitcherChangesMoveFadersRingsAndLeds)
+{
+    MixerSurface s(miditest::mixerTopology());
+    ASSERT_TRUE(s.ok());
+    s.clear();
+    miditest::simSetInputGain(s.sim(), 3, 6.0);
+    EXPECT_TRUE(s.waitSent("E2 7F 7F"));
+    miditest::simSetInputGain(s.sim(), 3, -200);
+    EXPECT_TRUE(s.waitSent("E2 00 00"));
+    ASSERT_EQ(s.input(2)->SetMixOption(VynFourCC("onon")), S_OK);
+    EXPECT_TRUE(s.waitSent("90 12 7F"));
+    EXPECT_TRUE(s.waitSent("90 1A 00"));
+    ASSERT_EQ(s.input(2)->SetMixOption(VynFourCC("afvv")), S_OK);
+    EXPECT_TRUE(s.waitSent("90 1A 7F"));
+    ASSERT_EQ(s.input(2)->SetBalance(-0.5), S_OK);
+    EXPECT_TRUE(s.waitSent("B0 32 04")); // ring -2 (the balance times five, truncated)
+    ASSERT_EQ(s.input(2)->SetBalance(1.0), S_OK);
+    EXPECT_TRUE(s.waitSent("B0 32 0B"));
+    ASSERT_EQ(s.mixer->SetProgramOutGain(6.0), S_OK);
+    EXPECT_TRUE(s.waitSent("E8 7F 7F")); // the master fader
+    // The master has no select LED on an eight-strip surface.
+    s.clear();
+    ASSERT_EQ(s.mixer->SetProgramOutFollowFadeToBlack(true), S_OK);
+    ASSERT_TRUE(waitUntil([&] {
+        bool f = false;
+        return s.mixer->GetProgramOutFollowFadeToBlack(&f) == S_OK && f;
+    }));
+    miditest::simSetInputGain(s.sim(), 1, 6.0); // a barrier on the surface
+    ASSERT_TRUE(s.waitSent("E0 7F 7F"));
+    for (const std::string& m : s.sent())
+        EXPECT_EQ(m.rfind("90 20", 0), std::string::npos) << m;
+}
+
+// Twelve strips on eight: the second bank shows inputs 9-12 on strips 0-3 and blanks 4-7; both
+// directions wrap; the display shows the bank number.
+TEST_F(Binding, BanksPageTheStripsAndBlankTheRest)
+{
+    MixerSurface s(miditest::mixerTopology());
+    ASSERT_TRUE(s.ok());
+    const Sent blankStrip4 = {"90 14 00", "90 1C 00", "90 04 00", "E4 00 00", "B0 34 00", "90 0C 00"};
+    // Input 11 is strip 10: not shown in bank 0.
+    s.clear();
+    miditest::simSetInputGain(s.sim(), 11, 6.0);
+    miditest::simSetInputGain(s.sim(), 1, 6.0);
+    ASSERT_TRUE(s.waitSent("E0 7F 7F"));
+    for (const std::string& m : s.sent())
+        EXPECT_NE(m, "E2 7F 7F");
+
+    s.clear();
+    s.press({0x90, 0x2F, 0x7F}); // bank right, pressed: nothing yet
+    EXPECT_TRUE(s.sent().empty());
+    s.press({0x90, 0x2F, 0x00});
+    EXPECT_EQ(s.binding->bank(), 1);
+    Sent sent = s.sent();
+    EXPECT_NE(std::search(sent.begin(), sent.end(), blankStrip4.begin(), blankStrip4.end()), sent.end());
+    EXPECT_NE(std::find(sent.begin(), sent.end(), "E2 7F 7F"), sent.end()); // input 11 on strip 2
+    const Sent display2 = {"B0 4B 30", "B0 4A 32"};
+    EXPECT_NE(std::search(sent.begin(), sent.end(), display2.begin(), display2.end()), sent.end());
+    // Now input 11's changes reach the surface, input 3's do not.
+    s.clear();
+    miditest::simSetInputGain(s.sim(), 3, 6.0);
+    miditest::simSetInputGain(s.sim(), 11, 0.0);
+    ASSERT_TRUE(s.waitSent("E2 00 40"));
+    // A fader on strip 1 of the second bank moves input 10.
+    s.press({0xE1, 0x7F, 0x7F});
+    EXPECT_TRUE(gainOf(9, 6.0)(s));
+    // Strips 4-7 have nothing behind them in this bank.
+    s.press({0xE5, 0x7F, 0x7F});
+    // Wrapping: right from the last bank is the first; left from the first is the last.
+    s.clear();
+    s.press({0x90, 0x2F, 0x00});
+    EXPECT_EQ(s.binding->bank(), 0);
+    sent = s.sent();
+    const Sent display1 = {"B0 4B 30", "B0 4A 31"};
+    EXPECT_NE(std::search(sent.begin(), sent.end(), display1.begin(), display1.end()), sent.end());
+    EXPECT_EQ(std::search(sent.begin(), sent.end(), blankStrip4.begin(), blankStrip4.end()), sent.end());
+    s.press({0x90, 0x2E, 0x00});
+    EXPECT_EQ(s.binding->bank(), 1);
+}
+
+// A seven-strip surface: the eighth fader is the master and the eighth select button toggles
+// follow fade-to-black, whose state lights it.
+TEST_F(Binding, ASevenStripSurfaceHasTheMasterOnItsEighthStrip)
+{
+    MixerSurface s(miditest::mixerTopology(), "BCF2000:BCF2000 Port 1 24:0");
+    ASSERT_TRUE(s.ok());
+    EXPECT_EQ(s.binding->stripsPerBank(), 7);
+    s.clear();
+    s.press({0x90, 0x1F, 0x00});
+    ASSERT_TRUE(waitUntil([&] {
+        bool f = false;
+        return s.mixer->GetProgramOutFollowFadeToBlack(&f) == S_OK && f;
+    }));
+    EXPECT_TRUE(s.waitSent("90 1F 7F"));
+    s.press({0xE7, 0x7F, 0x7F});
+    EXPECT_TRUE(waitValue([&](double* v) { return s.mixer->GetProgramOutGain(v); }, 6.0));
+    EXPECT_TRUE(s.waitSent("E7 7F 7F"));
+    // Twelve strips on seven: the second bank holds five and blanks two.
+    s.clear();
+    s.press({0x90, 0x2F, 0x00});
+    const Sent blank5 = {"90 15 00", "90 1D 00", "90 05 00", "E5 00 00", "B0 35 00", "90 0D 00"};
+    const Sent blank6 = {"90 16 00", "90 1E 00", "90 06 00", "E6 00 00", "B0 36 00", "90 0E 00"};
+    const Sent sent = s.sent();
+    EXPECT_NE(std::search(sent.begin(), sent.end(), blank5.begin(), blank5.end()), sent.end());
+    EXPECT_NE(std::search(sent.begin(), sent.end(), blank6.begin(), blank6.end()), sent.end());
+}
+
+TEST_F(Binding, UnboundTheSurfaceIsIgnoredAndARefreshOnlyBlanks)
+{
+    MixerSurface s(miditest::mixerTopology());
+    ASSERT_TRUE(s.ok());
+    s.binding->disconnect();
+    EXPECT_FALSE(s.binding->isConnected());
+    EXPECT_EQ(s.binding->channelCount(), 0u);
+    s.clear();
+    s.press({0x90, 0x2F, 0x00});
+    s.press({0xE0, 0x7F, 0x7F});
+    EXPECT_TRUE(s.sent().empty());
+    s.binding->refreshControlSurface();
+    const Sent sent = s.sent();
+    ASSERT_EQ(sent.size(), 8u * 6u);
+    EXPECT_EQ(sent[3], "E0 00 00");
+    EXPECT_EQ(sent[47], "90 0F 00");
+    // Rebinding rebuilds the strips and shows bank 0.
+    s.binding->setInterface(s.mixer.get());
+    EXPECT_EQ(s.binding->channelCount(), 12u);
+    EXPECT_EQ(s.binding->bank(), 0);
+    // The switcher going away: callbacks keep arriving at a binding that is let go.
+    miditest::simSetInputGain(s.sim(), 1, 6.0);
+    s.binding->disconnect();
+    miditest::simSetInputGain(s.sim(), 2, 6.0);
+    EXPECT_TRUE(waitUntil([&] {
+        double g = 0;
+        return s.input(1)->GetGain(&g) == S_OK && g > 5.9;
+    }));
+}
+
+} // namespace

@@ -1,0 +1,262 @@
+// MIDI sessions and the scanner on the fake back-end: a surface is found within one scan; plug,
+// unplug, replacement, through and own ports, input-only devices, a replaced and a closed user,
+// receiving, and a send that fails (the port gone) closing the session at the next scan. One
+// test runs the controller's real thread and timer.
+#include "MidiTestSupport.h"
+
+#include <QCoreApplication>
+
+#include <boost/make_shared.hpp>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using miditest::RecordingUser;
+
+void ensureApp()
+{
+    static int argc = 1;
+    static char name[] = "test_control_midi";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance())
+        new QCoreApplication(argc, argv);
+}
+using Events = std::vector<std::string>;
+
+struct Scanner : ::testing::Test {
+    Scanner()
+    {
+        user = boost::make_shared<RecordingUser>();
+        user->setMapping(new MidiMapMackieControl);
+    }
+    ~Scanner() override { midi.closeAll(); }
+    miditest::FakeMidi backend;
+    vynmidi::FakeBackend& fake = backend.fake;
+    Midi midi;
+    boost::shared_ptr<RecordingUser> user;
+};
+
+TEST_F(Scanner, NoDeviceOpensNothingAndReportsNothing)
+{
+    midi.open(user);
+    midi.scanForDevices();
+    midi.scanForDevices();
+    EXPECT_EQ(midi.sessionCount(), 0u);
+    EXPECT_TRUE(user->events().empty());
+    // Only ports nobody may use.
+    fake.plug("Midi Through:Midi Through Port-0 14:0");
+    fake.plug("RtMidi Output Client:RtMidi Output 130:0");
+    midi.scanForDevices();
+    EXPECT_EQ(midi.sessionCount(), 0u);
+    EXPECT_TRUE(user->events().empty());
+    // The MIDI service itself failing is no different.
+    fake.failCreate(true);
+    fake.plug("X-Touch:X-Touch MIDI 1 20:0");
+    midi.scanForDevices();
+    EXPECT_EQ(midi.sessionCount(), 0u);
+    fake.failCreate(false);
+    midi.scanForDevices();
+    EXPECT_EQ(midi.sessionCount(), 1u);
+}
+
+TEST_F(Scanner, ASurfaceIsFoundWithinOneScanSkippingThroughAndOwnPorts)
+{
+    fake.plug("Midi Through:Midi Through Port-0 14:0");
+    fake.plug("Other:Other out 24:0", false, true); // a destination of another device, listed first
+    fake.plug("X-Touch:X-Touch MIDI 1 20:0");
+    midi.open(user);
+    EXPECT_EQ(fake.openInputs("X-Touch:X-Touch MIDI 1 20:0"), 0);
+    midi.scanForDevices();
+    EXPECT_EQ(user->take(), (Events{"port:X-Touch:X-Touch MIDI 1 20:0", "connected"}));
+    EXPECT_EQ(fake.openInputs("X-Touch:X-Touch MIDI 1 20:0"), 1);
+    EXPECT_EQ(fake.openOutputs("X-Touch:X-Touch MIDI 1 20:0"), 1);
+    EXPECT_EQ(fake.openOutputs("Other:Other out 24:0"), 0);
+    EXPECT_EQ(fake.openInputs("Midi Through:Midi Through Port-0 14:0"), 0);
+    // The next scans keep it.
+    midi.scanForDevices();
+    midi.scanForDevices();
+    EXPECT_TRUE(user->events().empty());
+    EXPECT_EQ(midi.sessionCount(), 1u);
+}
+
+TEST_F(Scanner, UnplugClosesAndPlugReopensWithinOneScanEach)
+{
+    const std::string port = "Surface:Surface 1";
+    fake.plug(port);
+    midi.open(user);
+    midi.scanForDevices();
+    user->take();
+    fake.unplug(port);
+    midi.scanForDevices();
+    EXPECT_EQ(user->take(), (Events{"disconnected", "port:"}));
+    EXPECT_EQ(midi.sessionCount(), 0u);
+    fake.plug(port);
+    midi.scanForDevices();
+    EXPECT_EQ(user->take(), (Events{"port:" + port, "connected"}));
+    EXPECT_EQ(fake.openInputs(port), 1);
+}
+
+TEST_F(Scanner, AnUnpluggedFirstDeviceIsReplacedByTheNextInTheSameScan)
+{
+    fake.plug("A:A 1");
+    fake.plug("B:B 1");
+    midi.open(user);
+    midi.scanForDevices();
+    EXPECT_EQ(user->take(), (Events{"port:A:A 1", "connected"}));
+    EXPECT_EQ(fake.openInputs("B:B 1"), 0);
+    fake.unplug("A:A 1");
+    midi.scanForDevices();
+    EXPECT_EQ(user->take(), (Events{"disconnected", "port:", "port:B:B 1", "connected"}));
+    EXPECT_EQ(fake.openInputs("B:B 1"), 1);
+    EXPECT_EQ(fake.openOutputs("B:B 1"), 1);
+}
+
+TEST_F(Scanner, AnInputOnlyDeviceDrivesTheUserAndUpdatesAreDropped)
+{
+    const std::string port = "Pads:Pads 1";
+    fake.plug(port, true, false);
+    fake.plug("Speaker:Speaker 1", false, true); // another device's destination
+    midi.open(user);
+    midi.scanForDevices();
+    EXPECT_EQ(user->take(), (Events{"port:" + port, "connected"}));
+    EXPECT_EQ(fake.openOutputs("Speaker:Speaker 1"), 0);
+    EXPECT_TRUE(fake.deliver(port, {0x90, 0x10, 0x00}));
+    EXPECT_EQ(user->take(), (Events{"fn:2,0,0"}));
+    user->setControlSurfaceFn(MidiFnFader, 0, 0);
+    EXPECT_TRUE(fake.sent("Speaker:Speaker 1").empty());
+    midi.scanForDevices();
+    EXPECT_EQ(midi.sessionCount(), 1u);
+}
+
+TEST_F(Scanner, ReceivedMessagesAreDecodedAndUpdatesEncoded)
+{
+    const std::string port = "Surface:Surface 1";
+    fake.plug(port);
+    midi.open(user);
+    midi.scanForDevices();
+    user->take();
+    fake.deliver(port, {0xE2, 0x00, 0x40});
+    fake.deliver(port, {0x80, 0x08, 0x00}); // note off: dropped
+    fake.deliver(port, {0xB0, 0x11, 0x41});
+    fake.deliver(port, {0xFE});             // active sensing: delivered, not decoded
+    EXPECT_EQ(user->take(), (Events{"fn:7,2,0", "fn:8,1,-1"}));
+    user->setControlSurfaceFn(MidiFnBank, 0, 7);
+    user->setControlSurfaceFn(MidiFnSolo, 8, 1); // no such LED
+    EXPECT_EQ(miditest::hex(fake.sent(port)), (Events{"B0 4B 30", "B0 4A 37"}));
+    // A user that answers on the input thread (its own lock, then the user's) does not block.
+    fake.clearSent(port);
+    user->echo = true;
+    fake.deliver(port, {0x90, 0x08, 0x7F});
+    EXPECT_EQ(miditest::hex(fake.sent(port)), (Events{"90 08 7F"}));
+    // Without a map nothing is decoded or sent.
+    user->setMapping(nullptr);
+    fake.clearSent(port);
+    fake.deliver(port, {0x90, 0x08, 0x7F});
+    user->setControlSurfaceFn(MidiFnFader, 0, 0);
+    EXPECT_EQ(user->take(), (Events{"fn:1,0,1"}));
+    EXPECT_TRUE(fake.sent(port).empty());
+}
+
+TEST_F(Scanner, AReplacedUserIsClosedAndTheNewOneOpenedInTheSameScan)
+{
+    fake.plug("Surface:Surface 1");
+    midi.open(user);
+    midi.scanForDevices();
+    user->take();
+    auto second = boost::make_shared<RecordingUser>();
+    midi.open(second);
+    midi.scanForDevices();
+    EXPECT_EQ(user->take(), (Events{"disconnected", "port:"}));
+    EXPECT_EQ(second->take(), (Events{"port:Surface:Surface 1", "connected"}));
+    EXPECT_EQ(fake.openInputs("Surface:Surface 1"), 1);
+
+    midi.close(second);
+    midi.scanForDevices();
+    EXPECT_EQ(second->take(), (Events{"disconnected", "port:"}));
+    EXPECT_EQ(midi.sessionCount(), 0u);
+    midi.scanForDevices();
+    EXPECT_TRUE(second->events().empty());
+    EXPECT_EQ(fake.openInputs("Surface:Surface 1"), 0);
+}
+
+// A send that fails (the port vanished under it) drops output at once; the next scan closes
+// the session on the scanning thread and, with the device still there, opens a new one.
+TEST_F(Scanner, ASendErrorDropsOutputUntilTheNextScanClosesTheSession)
+{
+    const std::string port = "Surface:Surface 1";
+    fake.plug(port);
+    midi.open(user);
+    midi.scanForDevices();
+    user->take();
+    fake.failSends(port, true);
+    user->setControlSurfaceFn(MidiFnBank, 0, 1); // two messages: the first fails
+    fake.failSends(port, false);
+    user->setControlSurfaceFn(MidiFnFader, 0, 0);
+    EXPECT_TRUE(fake.sent(port).empty());
+    EXPECT_TRUE(user->events().empty()); // nothing closed on the sending thread
+    midi.scanForDevices();
+    EXPECT_EQ(user->take(), (Events{"disconnected", "port:", "port:" + port, "connected"}));
+    user->setControlSurfaceFn(MidiFnFader, 0, 0);
+    EXPECT_EQ(miditest::hex(fake.sent(port)), (Events{"E0 00 40"}));
+
+    // The port vanishing while sending.
+    fake.unplug(port);
+    user->setControlSurfaceFn(MidiFnFader, 0, 0);
+    midi.scanForDevices();
+    EXPECT_EQ(user->take(), (Events{"disconnected", "port:"}));
+    EXPECT_EQ(midi.sessionCount(), 0u);
+}
+
+// The controller's own thread and one-second timer find a surface, and its destruction closes
+// the session on the destroying thread.
+TEST(MidiControllerThread, FindsASurfaceWithinTheScanPeriodAndClosesOnDestruction)
+{
+    ensureApp();
+    miditest::FakeMidi backend;
+    backend.fake.plug("Surface:Surface 1");
+    auto user = boost::make_shared<RecordingUser>();
+    user->setMapping(new MidiMapMackieControl);
+    {
+        MidiController controller;
+        controller.open(user);
+        ASSERT_TRUE(backend.fake.waitUntil([&] { return user->events().size() >= 2; }, 5000));
+        EXPECT_EQ(user->take(), (Events{"port:Surface:Surface 1", "connected"}));
+        backend.fake.deliver("Surface:Surface 1", {0x90, 0x2F, 0x00});
+        EXPECT_EQ(user->take(), (Events{"fn:6,1,0"}));
+        controller.close(user);
+        ASSERT_TRUE(backend.fake.waitUntil([&] { return user->events().size() >= 2; }, 5000));
+        EXPECT_EQ(user->take(), (Events{"disconnected", "port:"}));
+        controller.open(user);
+        ASSERT_TRUE(backend.fake.waitUntil([&] { return user->events().size() >= 2; }, 5000));
+        user->take();
+    }
+    EXPECT_EQ(user->take(), (Events{"disconnected", "port:"}));
+    EXPECT_EQ(backend.fake.openInputs("Surface:Surface 1"), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST(PortIdentity, AlsaAddressesJackNamesAndClients)
+{
+    EXPECT_EQ(vynmidi::alsaPortId("X-Touch:X-Touch MIDI 1 20:0"), (20 << 8) | 0);
+    EXPECT_EQ(vynmidi::alsaPortId("Midi Through:Midi Through Port-0 14:0"), 14 << 8);
+    EXPECT_EQ(vynmidi::alsaPortId("BCF2000:BCF2000 Port 1 24:1"), (24 << 8) | 1);
+    EXPECT_EQ(vynmidi::alsaPortId("No address"), -1);
+    EXPECT_EQ(vynmidi::alsaPortId("Odd 20:"), -1);
+    EXPECT_EQ(vynmidi::alsaPortId("Odd :1"), -1);
+    EXPECT_EQ(vynmidi::alsaPortId("Big 999:1"), -1);
+    EXPECT_EQ(vynmidi::alsaPortId(""), -1);
+    EXPECT_EQ(vynmidi::jackPortId(""), -1);
+    EXPECT_GE(vynmidi::jackPortId("IXOR Surface:faders"), 0);
+    EXPECT_EQ(vynmidi::jackPortId("IXOR Surface:faders"), vynmidi::jackPortId("IXOR Surface:faders"));
+    EXPECT_NE(vynmidi::jackPortId("IXOR Surface:faders"), vynmidi::jackPortId("IXOR Surface:motors"));
+    EXPECT_EQ(vynmidi::clientOf("IXOR Surface-01:motors"), "IXOR Surface");
+    EXPECT_EQ(vynmidi::clientOf("IXOR Surface:faders"), "IXOR Surface");
+    EXPECT_EQ(vynmidi::clientOf("A-1:x"), "A-1");
+    EXPECT_EQ(vynmidi::clientOf("NoColon"), "NoColon");
+}
+
+} // namespace

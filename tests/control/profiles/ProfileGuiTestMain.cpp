@@ -1,0 +1,39 @@
+// One QApplication on the offscreen platform for the profile program tests, with the settings
+// store in a temporary folder and the documents folder pointed at another one through an XDG
+// user-dirs file (never the real home).
+#include "SwitcherFont.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_FONT_DPI", "72");
+    QTemporaryDir config;
+    QTemporaryDir home;
+    QTemporaryDir translations;
+    const QString documents = home.path() + QStringLiteral("/Documents");
+    QDir().mkpath(documents);
+    QFile dirs(config.path() + QStringLiteral("/user-dirs.dirs"));
+    if (!dirs.open(QIODevice::WriteOnly))
+        return 2;
+    dirs.write(QStringLiteral("XDG_DOCUMENTS_DIR=\"%1\"\n").arg(documents).toUtf8());
+    dirs.close();
+    setenv("XDG_CONFIG_HOME", config.path().toLocal8Bit().constData(), 1);
+    setenv("IXOR_TEST_DOCUMENTS", documents.toLocal8Bit().constData(), 1);
+    setenv("IXOR_TRANSLATIONS_DIR", translations.path().toLocal8Bit().constData(), 1);
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config.path());
+    QApplication app(argc, argv);
+    SwitcherFont::loadBaseFonts();
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,283 @@
+// The item-selection dialog over trees shaped as switchers of several sizes present them.
+#include "OwnProcess.h"
+#include "PopupAnswers.h"
+#include "ProfileDialogItems.h"
+#include "ProfileNode.h"
+#include "ProfileTree.h"
+#include "SidebarButtons.h"
+#include "Waits.h"
+#include "XvfbServer.h"
+
+#include <QMainWindow>
+#include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr unsigned kRead = ProfileNode::kEnabled | ProfileNode::kLoaded | ProfileNode::kSupported;
+constexpr unsigned kReadUnsupported = ProfileNode::kEnabled | ProfileNode::kLoaded;
+
+struct Shape {
+    int blocks;
+    int keys;
+    int players;
+    bool oldVideoMode; // the video mode on "Settings", as older profiles keep it
+    bool newVideoMode;
+};
+
+// A tree as the areas build it: blocks with their items, media players, settings, video mode.
+class ShapedTree {
+public:
+    explicit ShapedTree(const Shape& s) : tree(new ProfileTree(QStringLiteral("Profile")))
+    {
+        ProfileNode* root = tree->rootNode();
+        auto* blocks = add(root, QStringLiteral("MixEffectBlocks"));
+        for (int b = 0; b < s.blocks; ++b) {
+            const QString group = QStringLiteral("M/E %1").arg(b + 1);
+            auto* block = add(blocks, QStringLiteral("MixEffectBlock"), group, group);
+            for (const char* item : {"Program", "Preview", "Next Transition", "Transition Style", "Fade To Black"})
+                add(block, QString::fromLatin1(item).remove(QLatin1Char(' ')), group, QString::fromLatin1(item));
+            for (int k = 0; k < s.keys; ++k)
+                add(block, QStringLiteral("Key"), group, QStringLiteral("Key %1").arg(k + 1));
+        }
+        auto* players = add(root, QStringLiteral("MediaPlayers"));
+        for (int p = 0; p < s.players; ++p)
+            add(players, QStringLiteral("MediaPlayer"), QStringLiteral("Media"), QStringLiteral("Media Player %1").arg(p + 1));
+        auto* settings = add(root, QStringLiteral("Settings"), QStringLiteral("Other"), QStringLiteral("Settings"));
+        auto* oldMode = new ProfilePropertyU32(QStringLiteral("videoMode"));
+        settings->appendProperty(oldMode);
+        auto* video = add(root, QStringLiteral("VideoMode"), QStringLiteral("Other"), QStringLiteral("Video Mode"));
+        auto* newMode = new ProfilePropertyU32(QStringLiteral("videoMode"));
+        video->appendProperty(newMode);
+        tree->setUp();
+        for (ProfileNode* n : all)
+            n->setFlags(kRead);
+        if (s.oldVideoMode)
+            oldMode->setValue(7u);
+        if (s.newVideoMode)
+            newMode->setValue(9u);
+        else
+            video->setFlags(ProfileNode::kEnabled);
+    }
+    ProfileNode* find(const QString& group, const QString& item) const
+    {
+        for (ProfileNode* n : all)
+            if (n->groupName() == group && n->itemName() == item)
+                return n;
+        return nullptr;
+    }
+    QSharedPointer<ProfileTree> tree;
+    QList<ProfileNode*> all;
+
+private:
+    ProfileNode* add(ProfileNode* parent, const QString& name, const QString& group = QString(),
+                     const QString& item = QString())
+    {
+        auto* n = new ProfileNode(name, group, item);
+        parent->appendChild(n);
+        all << n;
+        return n;
+    }
+};
+
+class Dialog : public ::testing::Test {
+protected:
+    QMainWindow window;
+    ProfileDialogItems dialog{&window};
+    QAbstractButton* confirm() const { return dialog.buttonGroup()->button(1); }
+    ProfileCheckBox* box(const char* group, const char* item) const
+    {
+        return dialog.checkBox(QString::fromLatin1(group), QString::fromLatin1(item));
+    }
+    ProfileCheckBox* master(int tab) const
+    {
+        return qobject_cast<ProfileCheckBox*>(
+            static_cast<SidebarWidgetTabButtons*>(dialog.groupBoxes().at(tab)->getMaster()->tabBar())->tab(tab).widget);
+    }
+};
+
+TEST_F(Dialog, BoxesFollowTheTreeInSaveAndRestoreMode)
+{
+    const Shape shapes[] = {{1, 0, 0, false, true}, {2, 4, 4, false, true}, {4, 2, 2, false, false}};
+    for (const Shape& s : shapes) {
+        ShapedTree t(s);
+        for (bool save : {true, false}) {
+            dialog.prepare(t.tree, save);
+            EXPECT_EQ(dialog.windowTitle(), save ? QStringLiteral("Save") : QStringLiteral("Restore"));
+            EXPECT_EQ(confirm()->text(), dialog.windowTitle());
+            for (int b = 0; b < 4; ++b) {
+                const QByteArray group = QStringLiteral("M/E %1").arg(b + 1).toLatin1();
+                const bool present = b < s.blocks;
+                EXPECT_EQ(box(group, "Program")->isEnabled(), present) << group.constData();
+                EXPECT_EQ(box(group, "Program")->isChecked(), present);
+                for (int k = 0; k < 4; ++k)
+                    EXPECT_EQ(box(group, QStringLiteral("Key %1").arg(k + 1).toLatin1())->isEnabled(), present && k < s.keys);
+                EXPECT_EQ(master(b)->isEnabled(), present);
+                EXPECT_EQ(master(b)->checkState(), present ? Qt::Checked : Qt::Unchecked);
+            }
+            for (int p = 0; p < 4; ++p)
+                EXPECT_EQ(box("Media", QStringLiteral("Media Player %1").arg(p + 1).toLatin1())->isEnabled(), p < s.players);
+            EXPECT_FALSE(box("Media", "Media Pool")->isEnabled());
+            EXPECT_FALSE(box("Macro", "Macros")->isEnabled());
+            EXPECT_EQ(box("Other", "Video Mode")->isEnabled(), s.newVideoMode);
+            // A restore leaves the video mode out unless chosen; a save takes it.
+            EXPECT_EQ(box("Other", "Video Mode")->isChecked(), s.newVideoMode && save);
+            EXPECT_TRUE(confirm()->isEnabled());
+        }
+    }
+}
+
+TEST_F(Dialog, ARestoreOffersOnlyWhatTheSwitcherSupports)
+{
+    ShapedTree t({2, 2, 2, false, true});
+    t.find(QStringLiteral("M/E 2"), QStringLiteral("Key 2"))->setFlags(kReadUnsupported);
+    dialog.prepare(t.tree, false);
+    EXPECT_FALSE(box("M/E 2", "Key 2")->isEnabled());
+    EXPECT_TRUE(box("M/E 2", "Key 1")->isEnabled());
+    dialog.prepare(t.tree, true);
+    EXPECT_TRUE(box("M/E 2", "Key 2")->isEnabled()) << "a save offers what was read";
+}
+
+TEST_F(Dialog, TabMastersFollowTheirItems)
+{
+    ShapedTree t({2, 2, 0, false, true});
+    dialog.prepare(t.tree, true);
+    ProfileCheckBox* m = master(0);
+    box("M/E 1", "Preview")->click();
+    EXPECT_FALSE(box("M/E 1", "Preview")->isChecked());
+    EXPECT_EQ(m->checkState(), Qt::PartiallyChecked);
+    // A partially checked master unchecks every enabled item; disabled ones keep their state.
+    m->click();
+    EXPECT_EQ(m->checkState(), Qt::Unchecked);
+    for (const char* item : {"Program", "Preview", "Key 1", "Key 2"})
+        EXPECT_FALSE(box("M/E 1", item)->isChecked()) << item;
+    EXPECT_FALSE(box("M/E 1", "Key 3")->isEnabled());
+    m->click();
+    EXPECT_EQ(m->checkState(), Qt::Checked);
+    for (const char* item : {"Program", "Preview", "Key 1", "Key 2"})
+        EXPECT_TRUE(box("M/E 1", item)->isChecked()) << item;
+    EXPECT_FALSE(box("M/E 1", "Key 3")->isChecked());
+
+    dialog.selectNone();
+    EXPECT_FALSE(confirm()->isEnabled());
+    EXPECT_EQ(master(1)->checkState(), Qt::Unchecked);
+    dialog.selectAll();
+    EXPECT_TRUE(confirm()->isEnabled());
+    EXPECT_EQ(master(1)->checkState(), Qt::Checked);
+}
+
+TEST_F(Dialog, ConfirmingSwitchesOffExactlyTheUnchosenNodes)
+{
+    ShapedTree t({2, 2, 2, false, true});
+    dialog.prepare(t.tree, true);
+    dialog.open();
+    QSignalSpy finished(&dialog, &QDialog::finished);
+    box("M/E 1", "Key 2")->setChecked(false);
+    box("Media", "Media Player 1")->setChecked(false);
+    // Every item of M/E 2 left out: the block itself goes too.
+    master(1)->click();
+    dialog.onButtonClicked(1);
+    ASSERT_EQ(finished.count(), 1);
+    EXPECT_EQ(finished.at(0).at(0).toInt(), 1);
+    QStringList off;
+    for (ProfileNode* n : t.all)
+        if (!n->enabled())
+            off << n->groupName() + QLatin1Char('/') + n->itemName();
+    QStringList expected{"M/E 1/Key 2", "Media/Media Player 1", "M/E 2/M/E 2"};
+    for (const char* item : {"Program", "Preview", "Next Transition", "Transition Style", "Fade To Black", "Key 1", "Key 2"})
+        expected << QStringLiteral("M/E 2/") + QLatin1String(item);
+    off.sort();
+    expected.sort();
+    EXPECT_EQ(off, expected);
+}
+
+TEST_F(Dialog, AnOldProfilesVideoModeMovesToItsCurrentPlace)
+{
+    {
+        ShapedTree t({1, 0, 0, true, false});
+        dialog.prepare(t.tree, false);
+        ProfileNode* video = t.find(QStringLiteral("Other"), QStringLiteral("Video Mode"));
+        QVariant v;
+        ASSERT_TRUE(video->getProperty(QStringLiteral("videoMode"))->value(v));
+        EXPECT_EQ(v.toUInt(), 7u);
+        EXPECT_TRUE(video->loaded() && video->supported());
+        EXPECT_FALSE(t.find(QStringLiteral("Other"), QStringLiteral("Settings"))->getProperty(QStringLiteral("videoMode"))->isSet());
+        EXPECT_TRUE(box("Other", "Video Mode")->isEnabled());
+    }
+    {
+        ShapedTree t({1, 0, 0, true, true});
+        dialog.prepare(t.tree, false);
+        QVariant v;
+        ASSERT_TRUE(t.find(QStringLiteral("Other"), QStringLiteral("Video Mode"))->getProperty(QStringLiteral("videoMode"))->value(v));
+        EXPECT_EQ(v.toUInt(), 9u) << "the current place wins";
+    }
+}
+
+TEST_F(Dialog, VideoModeWarningsAndCancelKeepsTheDialogOpen)
+{
+    struct Case {
+        bool reboot, recording;
+        std::deque<bool> answers;
+        QStringList titles;
+        bool accepted;
+    } cases[] = {
+        {true, false, {false}, {"You are about to restore a different video mode.\nThis will restart your IXOR."}, false},
+        {true, true, {true, false},
+         {"You are about to restore a different video mode.\nThis will restart your IXOR.", "Your Switcher is recording"}, false},
+        {true, true, {true, true},
+         {"You are about to restore a different video mode.\nThis will restart your IXOR.", "Your Switcher is recording"}, true},
+        {false, true, {true}, {"Your Switcher is recording"}, true},
+        {false, false, {}, {}, true},
+    };
+    for (const Case& c : cases) {
+        ShapedTree t({1, 0, 0, false, true});
+        dialog.canRebootRestoringVideoMode = c.reboot;
+        dialog.switcherRecording = c.recording;
+        dialog.switcherStreaming = false;
+        dialog.prepare(t.tree, false);
+        box("Other", "Video Mode")->setChecked(true);
+        dialog.open();
+        QSignalSpy finished(&dialog, &QDialog::finished);
+        {
+            PopupAnswers answers(c.answers);
+            dialog.onButtonClicked(1);
+            EXPECT_EQ(answers.titles, c.titles);
+        }
+        EXPECT_EQ(finished.count(), c.accepted ? 1 : 0);
+        EXPECT_EQ(dialog.isVisible(), !c.accepted);
+        dialog.reject();
+    }
+}
+
+// A picture of the dialog on a real X server, kept in the build tree.
+TEST(DialogScreenshot, IsKeptInTheBuildTree)
+{
+    testsupport::XvfbServer xvfb;
+    const int display = xvfb.start();
+    if (display < 0)
+        GTEST_SKIP() << "no Xvfb";
+    const QString file = QStringLiteral(IXOR_SCREENSHOT_DIR "/profile_dialog_items.png");
+    QFile::remove(file);
+    qputenv("DISPLAY", QByteArray(":") + QByteArray::number(display));
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    testsupport::inItsOwnProcess([&] {
+        QMainWindow window;
+        ProfileDialogItems dialog(&window);
+        ShapedTree t({2, 4, 2, false, true});
+        dialog.prepare(t.tree, false);
+        dialog.QWidget::show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        ASSERT_TRUE(dialog.grab().save(file));
+    });
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QProcess identify;
+    identify.start(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%w %h"), file});
+    ASSERT_TRUE(identify.waitForFinished(10000));
+    EXPECT_EQ(QString::fromLatin1(identify.readAllStandardOutput()).trimmed(), QStringLiteral("1056 610"));
+}
+
+} // namespace

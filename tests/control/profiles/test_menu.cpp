@@ -1,0 +1,399 @@
+// The File menu's profile entries and flows against a fake switcher: file names, the current
+// file, the compatibility popups, the item dialog, broken and unwritable files, disconnects and
+// cancels, with the file and item dialogs answered as an operator would.
+#include "FileDialog.h"
+#include "PopupAnswers.h"
+#include "ProfileClock.h"
+#include "ProfileDialogItems.h"
+#include "ProfileMenu.h"
+#include "ProfileTaskSupport.h"
+#include "Settings.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QXmlStreamReader>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+
+namespace {
+
+const QDateTime kNow(QDate(2026, 5, 14), QTime(14, 3, 9));
+
+// Plays the operator: each step waits for its moment and then acts, in order.
+class Operator {
+public:
+    struct Step {
+        std::function<bool()> ready;
+        std::function<void()> act;
+    };
+    Operator()
+    {
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            if (!m_steps.empty() && m_steps.front().ready()) {
+                Step s = m_steps.front();
+                m_steps.pop_front();
+                s.act();
+            }
+        });
+        m_timer.start();
+    }
+    Operator& chooseFile(const QString& path)
+    {
+        m_steps.push_back({[] { return !FileDialog::running().isEmpty() && FileDialog::running().last()->runningDialog(); },
+                           [path] {
+                               QFileDialog* d = FileDialog::running().last()->runningDialog();
+                               d->selectFile(path);
+                               QMetaObject::invokeMethod(d, "accept");
+                           }});
+        return *this;
+    }
+    Operator& answerItems(ProfileDialogItems* dialog, int id, std::function<void()> before = {})
+    {
+        m_steps.push_back({[dialog] { return dialog->isVisible(); }, [dialog, id, before] {
+                               if (before)
+                                   before();
+                               dialog->onButtonClicked(id);
+                           }});
+        return *this;
+    }
+    bool done() const { return m_steps.empty(); }
+
+private:
+    std::deque<Step> m_steps;
+    QTimer m_timer;
+};
+
+struct Status {
+    ProfileMenu::TaskStatus status;
+    float progress;
+};
+
+class Menu : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Settings::getInstance()->setProfileAutosave(false);
+        Settings::getInstance()->setProfilePath(dir.path());
+        ProfileClock::setSourceForTesting([this] { return now; });
+        fileMenu = window.menuBar()->addMenu(QStringLiteral("&File"));
+        menu = new ProfileMenu(&window, fileMenu);
+        QObject::connect(menu, &ProfileMenu::taskStatusChanged,
+                         [this](ProfileMenu::TaskStatus s, float p) { statuses.push_back({s, p}); });
+        window.resize(800, 600);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        menu->setInterface(&fake.root);
+    }
+    void TearDown() override
+    {
+        delete menu;
+        ProfileClock::setSourceForTesting({});
+    }
+    QList<ProfileMenu::TaskStatus> statusList() const
+    {
+        QList<ProfileMenu::TaskStatus> list;
+        for (const Status& s : statuses)
+            if (s.status != ProfileMenu::TaskSaving && s.status != ProfileMenu::TaskRestoring)
+                list << s.status;
+        return list;
+    }
+    bool idleAgain(int ms = 10000)
+    {
+        return testsupport::waitUntil(
+            [this] { return !statuses.empty() && statuses.back().status == ProfileMenu::TaskIdle && !menu->isTaskRunning(); },
+            ms);
+    }
+    QStringList files() const { return QDir(dir.path()).entryList(QDir::Files, QDir::Name); }
+    QString path(const QString& name) const { return dir.filePath(name); }
+    QSharedPointer<ProfileTree> readTree(const QByteArray& xml)
+    {
+        QSharedPointer<ProfileTree> tree = ProfileTask::createTree(&fake.root);
+        QXmlStreamReader reader(xml);
+        tree->fromXml(QString(), reader);
+        return tree;
+    }
+
+    QTemporaryDir dir;
+    QDateTime now = kNow;
+    FakeSwitcher fake;
+    QMainWindow window;
+    QMenu* fileMenu = nullptr;
+    ProfileMenu* menu = nullptr;
+    std::vector<Status> statuses;
+};
+
+TEST(MenuNames, StampsAndTheCurrentFile)
+{
+    const QDateTime t(QDate(2024, 5, 1), QTime(14, 3, 9));
+    struct Case {
+        QString chosen, written;
+    } stamps[] = {
+        {"/p/Show.xml", "/p/Show 2024-05-01 14-03-09.xml"},
+        {"/p/.xml", "/p/2024-05-01 14-03-09.xml"},
+        {"/p/Show.v2.xml", "/p/Show 2024-05-01 14-03-09.xml"},
+        {"/p/Show", "/p/Show 2024-05-01 14-03-09"},
+    };
+    for (const Case& c : stamps)
+        EXPECT_EQ(ProfileMenu::stampedPath(c.chosen, t), c.written);
+    struct Restored {
+        QString path, current;
+    } restored[] = {
+        {"/p/Show 2024-05-01 14-03-09.xml", "/p/Show.xml"},
+        {"/p/Show.xml", "/p/Show.xml"},
+        {"/p/Show 1999-01-01 00-00-00.xml", "/p/Show 1999-01-01 00-00-00.xml"},
+        {"/p/Show 2024-05-01 14-03-09.XML", "/p/Show 2024-05-01 14-03-09.XML"},
+        {"/p/A 2024-05-01 14-03-09 2024-06-01 10-00-00.xml", "/p/A 2024-05-01 14-03-09.xml"},
+    };
+    for (const Restored& r : restored)
+        EXPECT_EQ(ProfileMenu::unstampedPath(r.path), r.current);
+}
+
+TEST_F(Menu, EntriesKeysAndEnabling)
+{
+    QStringList texts;
+    for (QAction* a : fileMenu->actions())
+        texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    EXPECT_EQ(texts, QStringList({"Restore", "-", "Save", "Save As", "-", "Autosave"}));
+    EXPECT_EQ(menu->restoreAction()->shortcut(), QKeySequence(QStringLiteral("Ctrl+R")));
+    EXPECT_EQ(menu->saveAction()->shortcut(), QKeySequence(QStringLiteral("Ctrl+S")));
+    EXPECT_EQ(menu->saveAsAction()->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+S")));
+    EXPECT_TRUE(menu->autosaveAction()->isCheckable());
+    EXPECT_FALSE(menu->autosaveAction()->isChecked());
+    menu->autosaveAction()->setChecked(true);
+    EXPECT_TRUE(Settings::getInstance()->getProfileAutosave());
+    EXPECT_TRUE(menu->autosave().isEnabled());
+    menu->autosaveAction()->setChecked(false);
+
+    // Each key opens its flow's file dialog (a fresh window each: a closed panel leaves the
+    // offscreen window without keyboard focus).
+    for (const QKeySequence& keys : {QKeySequence(QStringLiteral("Ctrl+R")), QKeySequence(QStringLiteral("Ctrl+S")),
+                                     QKeySequence(QStringLiteral("Ctrl+Shift+S"))}) {
+        QMainWindow keyWindow;
+        ProfileMenu keyMenu(&keyWindow, keyWindow.menuBar()->addMenu(QStringLiteral("&File")));
+        keyMenu.setInterface(&fake.root);
+        keyWindow.resize(400, 300);
+        keyWindow.show();
+        keyWindow.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&keyWindow));
+        bool opened = false;
+        QTimer::singleShot(0, [&] {
+            testsupport::waitUntil([] { return !FileDialog::running().isEmpty(); }, 5000);
+            opened = !FileDialog::running().isEmpty();
+            FileDialog::closeAllRunning();
+        });
+        QTest::keySequence(&keyWindow, keys);
+        testsupport::waitUntil([&] { return opened; }, 6000);
+        EXPECT_TRUE(opened) << keys.toString().toStdString();
+    }
+
+    menu->setInterface(nullptr);
+    EXPECT_FALSE(menu->restoreAction()->isEnabled());
+    EXPECT_FALSE(menu->saveAction()->isEnabled());
+    EXPECT_FALSE(menu->saveAsAction()->isEnabled());
+    menu->setInterface(&fake.root);
+    EXPECT_TRUE(menu->saveAsAction()->isEnabled());
+}
+
+TEST_F(Menu, SaveAsThenSaveWriteStampedFilesBesideTheChosenOne)
+{
+    Operator op;
+    op.chooseFile(path(QStringLiteral("Show.xml"))).answerItems(menu->itemsDialog(), 1);
+    menu->saveAsAction()->trigger();
+    ASSERT_TRUE(idleAgain());
+    EXPECT_TRUE(op.done());
+    EXPECT_EQ(files(), QStringList({"Show 2026-05-14 14-03-09.xml"}));
+    EXPECT_EQ(menu->currentPath(), path(QStringLiteral("Show.xml")));
+    EXPECT_EQ(statusList(), QList<ProfileMenu::TaskStatus>({ProfileMenu::TaskSucceeded, ProfileMenu::TaskIdle}));
+    ASSERT_FALSE(statuses.empty());
+    EXPECT_EQ(statuses.front().status, ProfileMenu::TaskSaving);
+    EXPECT_EQ(Settings::getInstance()->getProfilePath(), dir.path());
+
+    // "Save" now writes directly, without any dialog, a second later and again in the same second.
+    statuses.clear();
+    now = kNow.addSecs(1);
+    menu->saveAction()->trigger();
+    ASSERT_TRUE(idleAgain());
+    statuses.clear();
+    menu->saveAction()->trigger();
+    ASSERT_TRUE(idleAgain());
+    EXPECT_EQ(files(), QStringList({"Show 2026-05-14 14-03-09.xml", "Show 2026-05-14 14-03-10 2.xml",
+                                    "Show 2026-05-14 14-03-10.xml"}));
+    EXPECT_EQ(menu->currentPath(), path(QStringLiteral("Show.xml")));
+}
+
+TEST_F(Menu, ARestoreAppliesTheChosenTreeAndTheCurrentFileLosesItsStamp)
+{
+    const QString stamped = path(QStringLiteral("Show 2024-05-01 14-03-09.xml"));
+    QFile f(stamped);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("<?xml version=\"1.0\"?>\n<Profile majorVersion=\"2\" minorVersion=\"0\" product=\"IXOR Television 1\"/>\n");
+    f.close();
+    Operator op;
+    op.chooseFile(stamped).answerItems(menu->itemsDialog(), 1);
+    PopupAnswers popups;
+    menu->restoreAction()->trigger();
+    ASSERT_TRUE(idleAgain());
+    EXPECT_EQ(popups.titles, QStringList());
+    EXPECT_EQ(statusList(), QList<ProfileMenu::TaskStatus>({ProfileMenu::TaskSucceeded, ProfileMenu::TaskIdle}));
+    EXPECT_EQ(menu->currentPath(), path(QStringLiteral("Show.xml")));
+    EXPECT_FALSE(menu->itemsDialog()->isSaveMode());
+}
+
+TEST_F(Menu, ProductAndVersionChecks)
+{
+    const QString wrongProduct = QStringLiteral("The file you are trying to restore is from an\n%1");
+    const QString wrongFile = QStringLiteral("Restore failed");
+    const QString wrongVersion = QStringLiteral("The file you are trying to restore is from\na different IXOR software version");
+    struct Case {
+        const char* name;
+        uint32_t switcher;
+        QByteArray root;
+        QStringList titles;
+        bool dialog;
+        bool reboot;
+    } cases[] = {
+        {"same", VynFourCC("IXt1"), R"(majorVersion="2" minorVersion="0" product="IXOR Television 1")", {}, true, false},
+        {"no product", VynFourCC("IXt1"), R"(majorVersion="2" minorVersion="0")", {wrongFile}, false, false},
+        {"unknown product name", VynFourCC("IXt1"), R"(majorVersion="2" minorVersion="0" product="Other")", {wrongFile}, false, false},
+        {"other product", VynFourCC("IXt1"), R"(majorVersion="2" minorVersion="0" product="IXOR Studio 1")",
+         {wrongProduct.arg("IXOR Studio 1")}, true, false},
+        {"pair, one way", VynFourCC("IXe1"), R"(majorVersion="2" minorVersion="0" product="IXOR Extreme ISO")", {}, true, true},
+        {"pair, other way", VynFourCC("IXe2"), R"(majorVersion="2" minorVersion="0" product="IXOR Extreme")", {}, true, true},
+        {"pair name shown elsewhere", VynFourCC("IXt1"), R"(majorVersion="2" minorVersion="0" product="IXOR Extreme ISO")",
+         {wrongProduct.arg("IXOR Extreme ISO (Extreme family)")}, true, false},
+        {"newer minor", VynFourCC("IXt1"), R"(majorVersion="2" minorVersion="1" product="IXOR Television 1")", {wrongVersion}, true, false},
+        {"older major", VynFourCC("IXt1"), R"(majorVersion="1" minorVersion="0" product="IXOR Television 1")", {wrongVersion}, true, false},
+        {"no version", VynFourCC("IXt1"), R"(product="IXOR Television 1")", {wrongVersion}, true, false},
+    };
+    for (const Case& c : cases) {
+        fake.setProduct(c.switcher);
+        QSharedPointer<ProfileTree> tree = readTree("<Profile " + c.root + "/>");
+        bool shown = false;
+        Operator op;
+        op.answerItems(menu->itemsDialog(), 0, [&] { shown = true; });
+        PopupAnswers popups;
+        menu->loadFromFileEnded(true, tree);
+        EXPECT_EQ(popups.titles, c.titles) << c.name;
+        EXPECT_EQ(shown, c.dialog) << c.name;
+        if (c.dialog) {
+            EXPECT_EQ(menu->itemsDialog()->canRebootRestoringVideoMode, c.reboot) << c.name;
+        }
+    }
+}
+
+TEST_F(Menu, ARecordingOrStreamingSwitcherIsToldToTheDialog)
+{
+    fake.offerRecording(true);
+    fake.offerStreaming(false);
+    Operator op;
+    op.answerItems(menu->itemsDialog(), 0);
+    menu->loadFromFileEnded(true, readTree(R"(<Profile majorVersion="2" minorVersion="0" product="IXOR Television 1"/>)"));
+    EXPECT_TRUE(menu->itemsDialog()->switcherRecording);
+    EXPECT_FALSE(menu->itemsDialog()->switcherStreaming);
+}
+
+TEST_F(Menu, ABrokenProfileSaysWhereItBreaksAndChangesNothing)
+{
+    const QString current = path(QStringLiteral("Current.xml"));
+    // A finished save makes Current.xml the current file.
+    Operator first;
+    first.chooseFile(current).answerItems(menu->itemsDialog(), 1);
+    menu->saveAsAction()->trigger();
+    ASSERT_TRUE(idleAgain());
+    const QStringList before = files();
+
+    const QString broken = path(QStringLiteral("Broken.xml"));
+    QFile f(broken);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("<?xml version=\"1.0\"?>\n<Profile majorVersion=\"2\">\n<Settings>\n</Profile>\n");
+    f.close();
+    statuses.clear();
+    bool dialogShown = false;
+    Operator op;
+    op.chooseFile(broken).answerItems(menu->itemsDialog(), 0, [&] { dialogShown = true; });
+    PopupAnswers popups;
+    menu->restoreAction()->trigger();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !popups.titles.isEmpty() && !menu->isTaskRunning(); }));
+    EXPECT_EQ(popups.titles, QStringList({"Restore failed"}));
+    ASSERT_EQ(popups.descriptions.size(), 1);
+    EXPECT_TRUE(popups.descriptions.first().contains(broken)) << popups.descriptions.first().toStdString();
+    EXPECT_TRUE(popups.descriptions.first().contains(QStringLiteral("line 4"))) << popups.descriptions.first().toStdString();
+    testsupport::settle(50);
+    EXPECT_FALSE(dialogShown);
+    EXPECT_TRUE(statuses.empty()) << "nothing was restored";
+    EXPECT_EQ(fake.root.callCount("SetVideoMode"), 0u);
+    EXPECT_EQ(menu->currentPath(), current);
+    EXPECT_EQ(files().size(), before.size() + 1);
+}
+
+TEST_F(Menu, ASaveIntoAnUnwritableFolderSaysSaveFailedWithThePath)
+{
+    // The chosen folder is replaced by a plain file while the item dialog is open.
+    QDir().mkpath(path(QStringLiteral("sub")));
+    Operator op;
+    op.chooseFile(path(QStringLiteral("sub/Show.xml"))).answerItems(menu->itemsDialog(), 1, [this] {
+        QDir(path(QStringLiteral("sub"))).removeRecursively();
+        QFile plain(path(QStringLiteral("sub")));
+        plain.open(QIODevice::WriteOnly);
+    });
+    PopupAnswers popups;
+    menu->saveAsAction()->trigger();
+    ASSERT_TRUE(idleAgain());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !popups.titles.isEmpty(); }));
+    EXPECT_EQ(popups.titles, QStringList({"Save failed"}));
+    const QString written = path(QStringLiteral("sub/Show 2026-05-14 14-03-09.xml"));
+    EXPECT_TRUE(popups.descriptions.first().contains(written)) << popups.descriptions.first().toStdString();
+    EXPECT_EQ(statusList(), QList<ProfileMenu::TaskStatus>({ProfileMenu::TaskFailed, ProfileMenu::TaskIdle}));
+    EXPECT_EQ(files(), QStringList({"sub"}));
+}
+
+TEST_F(Menu, DisconnectingDuringTheItemDialogRejectsItAndDisablesTheEntries)
+{
+    QSignalSpy finished(menu->itemsDialog(), &QDialog::finished);
+    QTimer::singleShot(20, menu, [this] { menu->onDisconnect(); });
+    menu->loadFromFileEnded(true, readTree(R"(<Profile majorVersion="2" minorVersion="0" product="IXOR Television 1"/>)"));
+    EXPECT_FALSE(menu->itemsDialog()->isVisible());
+    ASSERT_EQ(finished.count(), 1);
+    EXPECT_EQ(finished.at(0).at(0).toInt(), 0);
+    EXPECT_FALSE(menu->restoreAction()->isEnabled());
+    EXPECT_FALSE(menu->saveAction()->isEnabled());
+    EXPECT_FALSE(menu->saveAsAction()->isEnabled());
+    EXPECT_TRUE(statuses.empty());
+}
+
+TEST_F(Menu, CancellingARestoreEndsWithFailedThenIdleAndSetsTheCurrentFile)
+{
+    std::atomic<bool> entered{false}, released{false};
+    auto* slow = new HookNode(QStringLiteral("Slow"));
+    slow->appendProperty(new ProfilePropertyU32(QStringLiteral("v"), 1));
+    slow->onToApi = [&](HookNode* n) {
+        holdWalk(n, entered, released);
+        return 0;
+    };
+    QSharedPointer<ProfileTree> tree = hookTree(&fake.root, {slow});
+    tree->fromApi(QString());
+    markRead(tree->rootNode());
+    tree->rootNode()->getProperty(QStringLiteral("product"))->setValue(VynFourCC("IXt1"));
+    Operator op;
+    op.answerItems(menu->itemsDialog(), 1);
+    menu->loadFromFileEnded(true, tree);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return entered.load(); }));
+    menu->cleanUp();
+    EXPECT_TRUE(menu->currentPath().isEmpty());
+    ASSERT_TRUE(idleAgain());
+    released = true;
+    EXPECT_EQ(statusList(), QList<ProfileMenu::TaskStatus>({ProfileMenu::TaskFailed, ProfileMenu::TaskIdle}));
+}
+
+} // namespace

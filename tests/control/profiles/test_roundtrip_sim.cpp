@@ -1,0 +1,194 @@
+// Profiles against the simulated switcher through the library loaded at run time: the round
+// trip (save from one simulator, restore onto a second that starts in another state, save again:
+// equal files, and equal simulator states for every restored area), mode changes during a save
+// and a restore, and a broken profile that restores nothing.
+#include "ProfileTaskSupport.h"
+#include "SimSession.h"
+#include "VideoModes.h"
+#include "VynProducts.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+namespace {
+
+// One row per restored area: the simulator states of that area must be equal after the round
+// trip. Each area adds its row as it is built; `differ` sets the second simulator's start state
+// apart from the first one's.
+struct AreaRow {
+    const char* area;
+    std::function<void(sim::Topology& second)> differ;
+    std::function<std::string(sim::SimSwitcher& a, sim::SimSwitcher& b)> difference; // empty when equal
+};
+
+const std::vector<AreaRow>& areaRows()
+{
+    static const std::vector<AreaRow> rows = {};
+    return rows;
+}
+
+template <class Task>
+bool run(Task* task, TaskEnd& end)
+{
+    watch(task, end);
+    const bool ended = waitForEnd(task, end, 20000);
+    delete task;
+    return ended;
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Another mode the switcher offers, or 0.
+uint32_t otherMode(IVynSwitcher* root)
+{
+    uint32_t current = 0;
+    if (root->GetVideoMode(&current) < 0)
+        return 0;
+    for (uint32_t i = 0; i < kVideoModeCount; ++i) {
+        bool supported = false;
+        if (kVideoModes[i].mode != current && root->DoesSupportVideoMode(kVideoModes[i].mode, &supported) == S_OK && supported)
+            return kVideoModes[i].mode;
+    }
+    return 0;
+}
+
+class RoundTrip : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+};
+
+TEST_F(RoundTrip, SaveRestoreOntoAnotherSimulatorAndSaveAgainGiveEqualFiles)
+{
+    sim::Topology first = sim::Topology::T0();
+    sim::Topology second = sim::Topology::T0();
+    second.videoMode = 7;
+    for (const AreaRow& row : areaRows())
+        row.differ(second);
+    testsupport::SimSession a(first);
+    testsupport::SimSession b(second);
+    ASSERT_TRUE(a.ok()) << a.error();
+    ASSERT_TRUE(b.ok()) << b.error();
+
+    TaskEnd readA;
+    ASSERT_TRUE(run(new ProfileTaskLoadFromApi(QString(), a.root()), readA));
+    ASSERT_TRUE(readA.success);
+    const QString fileA = dir.filePath(QStringLiteral("Show 2026-05-14 14-03-09.xml"));
+    TaskEnd savedA;
+    ASSERT_TRUE(run(new ProfileTaskSaveToFile(readA.tree, fileA, a.root()), savedA));
+    ASSERT_TRUE(savedA.success);
+
+    TaskEnd loaded;
+    ASSERT_TRUE(run(new ProfileTaskLoadFromFile(fileA, b.root()), loaded));
+    ASSERT_TRUE(loaded.success);
+    TaskEnd restored;
+    ASSERT_TRUE(run(new ProfileTaskRestoreToApi(loaded.tree, fileA, b.root()), restored));
+    EXPECT_TRUE(restored.success);
+
+    TaskEnd readB;
+    ASSERT_TRUE(run(new ProfileTaskLoadFromApi(QString(), b.root()), readB));
+    ASSERT_TRUE(readB.success);
+    const QString fileB = dir.filePath(QStringLiteral("Show 2026-05-14 14-03-10.xml"));
+    TaskEnd savedB;
+    ASSERT_TRUE(run(new ProfileTaskSaveToFile(readB.tree, fileB, b.root()), savedB));
+    ASSERT_TRUE(savedB.success);
+
+    const QByteArray bytesA = readAll(fileA);
+    const VynProducts::Product* product = VynProducts::ProductForModel(first.model);
+    ASSERT_NE(product, nullptr);
+    EXPECT_TRUE(bytesA.contains(QByteArray("<Profile majorVersion=\"2\" minorVersion=\"0\" product=\"") + product->name + "\""))
+        << bytesA.constData();
+    EXPECT_EQ(bytesA, readAll(fileB));
+    for (const AreaRow& row : areaRows())
+        EXPECT_EQ(row.difference(a.sim(), b.sim()), std::string()) << row.area;
+}
+
+TEST_F(RoundTrip, AModeChangeFromTheSimulatorCancelsASave)
+{
+    testsupport::SimSession a(sim::Topology::T0());
+    ASSERT_TRUE(a.ok()) << a.error();
+    const uint32_t target = otherMode(a.root());
+    ASSERT_NE(target, 0u);
+    std::atomic<bool> entered{false}, released{false};
+    auto* slow = new HookNode(QStringLiteral("Slow"));
+    slow->appendProperty(new ProfilePropertyU32(QStringLiteral("v"), 1));
+    slow->onToXml = [&](HookNode* n) {
+        holdWalk(n, entered, released);
+        return 0;
+    };
+    QSharedPointer<ProfileTree> tree = hookTree(a.root(), {slow});
+    tree->fromApi(QString());
+    const QString path = dir.filePath(QStringLiteral("Show.xml"));
+    auto* save = new ProfileTaskSaveToFile(tree, path, a.root());
+    TaskEnd end;
+    watch(save, end);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return entered.load(); }));
+    ASSERT_EQ(a.root()->SetVideoMode(target), S_OK);
+    ASSERT_TRUE(waitForEnd(save, end, 10000));
+    released = true;
+    EXPECT_FALSE(end.success);
+    EXPECT_TRUE(save->isCancelling());
+    delete save;
+    EXPECT_FALSE(QFile::exists(path));
+}
+
+TEST_F(RoundTrip, TheRestoresOwnModeChangeDoesNotCancelIt)
+{
+    testsupport::SimSession b(sim::Topology::T0());
+    ASSERT_TRUE(b.ok()) << b.error();
+    const uint32_t target = otherMode(b.root());
+    ASSERT_NE(target, 0u);
+    auto* mode = new HookNode(QStringLiteral("VideoMode"));
+    mode->appendProperty(new ProfilePropertyU32(QStringLiteral("v"), 1));
+    IVynSwitcher* root = b.root();
+    mode->onToApi = [root, target](HookNode* n) {
+        static_cast<ProfileTreeGUI*>(n->tree())->setTargetVideoMode(target);
+        if (root->SetVideoMode(target) != S_OK)
+            return kProfileFailed;
+        QDeadlineTimer deadline(3000);
+        uint32_t now = 0;
+        while (!deadline.hasExpired() && !(root->GetVideoMode(&now) == S_OK && now == target))
+            QThread::msleep(2);
+        QThread::msleep(50); // the change's report reaches the task meanwhile
+        return now == target ? kProfileOk : kProfileFailed;
+    };
+    QSharedPointer<ProfileTree> tree = hookTree(root, {mode});
+    tree->fromApi(QString());
+    markRead(tree->rootNode());
+    TaskEnd end;
+    auto* restore = new ProfileTaskRestoreToApi(tree, QString(), root);
+    watch(restore, end);
+    ASSERT_TRUE(waitForEnd(restore, end, 10000));
+    EXPECT_TRUE(end.success);
+    EXPECT_FALSE(restore->isCancelling());
+    delete restore;
+}
+
+TEST_F(RoundTrip, ABrokenProfileRestoresNothing)
+{
+    testsupport::SimSession b(sim::Topology::T0());
+    ASSERT_TRUE(b.ok()) << b.error();
+    const QString path = dir.filePath(QStringLiteral("Broken.xml"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("<?xml version=\"1.0\"?>\n<Profile majorVersion=\"2\" minorVersion=\"0\" product=\"IXOR Television 1\">\n<Sett");
+    f.close();
+    testsupport::settle(100);
+    const size_t before = b.sim().atomCount();
+    TaskEnd loaded;
+    ASSERT_TRUE(run(new ProfileTaskLoadFromFile(path, b.root()), loaded));
+    EXPECT_FALSE(loaded.success);
+    testsupport::settle(100);
+    EXPECT_EQ(b.sim().atomCount(), before) << "nothing reached the switcher";
+}
+
+} // namespace

@@ -1,0 +1,350 @@
+// The four profile tasks over the root profile, against a fake switcher.
+#include "ProfileTaskSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/mount.h>
+#include <sys/stat.h>
+
+namespace {
+
+QString writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(bytes);
+    return path;
+}
+
+// xmllint's answer for an XPath expression over a file.
+QString xpath(const QString& file, const QString& expression)
+{
+    QProcess p;
+    p.start(QStringLiteral("xmllint"), {QStringLiteral("--xpath"), expression, file});
+    p.waitForFinished(10000);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+mode_t modeOf(const QString& path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return 0;
+    return st.st_mode & 0777;
+}
+
+class Tasks : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    FakeSwitcher fake;
+    IVynSwitcher* sw() { return &fake.root; }
+    QString file(const QString& name) const { return dir.filePath(name); }
+};
+
+TEST_F(Tasks, SavedRootCarriesVersionAndProduct)
+{
+    auto* load = new ProfileTaskLoadFromApi(QString(), sw());
+    TaskEnd read;
+    watch(load, read);
+    ASSERT_TRUE(waitForEnd(load, read));
+    EXPECT_EQ(read.count, 1);
+    EXPECT_TRUE(read.success);
+    EXPECT_TRUE(read.fromTaskThread);
+    ASSERT_TRUE(read.tree);
+    delete load;
+
+    const QString path = file(QStringLiteral("new/folder/Show.xml"));
+    auto* save = new ProfileTaskSaveToFile(read.tree, path, sw());
+    TaskEnd saved;
+    watch(save, saved);
+    ASSERT_TRUE(waitForEnd(save, saved));
+    EXPECT_EQ(saved.count, 1);
+    EXPECT_TRUE(saved.success);
+    EXPECT_TRUE(saved.fromTaskThread);
+    EXPECT_FALSE(saved.progress.isEmpty());
+    delete save;
+
+    EXPECT_EQ(xpath(path, QStringLiteral("string(/Profile/@majorVersion)")), QStringLiteral("2"));
+    EXPECT_EQ(xpath(path, QStringLiteral("string(/Profile/@minorVersion)")), QStringLiteral("0"));
+    EXPECT_EQ(xpath(path, QStringLiteral("string(/Profile/@product)")), QStringLiteral("IXOR Television 1"));
+    // Profiles carry secrets: the file and the folders the save made are the user's alone.
+    EXPECT_EQ(modeOf(path), mode_t(0600));
+    EXPECT_EQ(modeOf(file(QStringLiteral("new/folder"))), mode_t(0700));
+    EXPECT_EQ(modeOf(file(QStringLiteral("new"))), mode_t(0700));
+    EXPECT_EQ(QDir(file(QStringLiteral("new/folder"))).entryList(QDir::Files), QStringList({"Show.xml"}));
+}
+
+TEST_F(Tasks, ProductsOutsideTheTableAndTheRenamedProduct)
+{
+    struct Case {
+        uint32_t id;
+        QString written;
+    } cases[] = {
+        {VynFourCC("zzzz"), QString()},
+        {VynFourCC("IXs1"), QStringLiteral("IXOR Studio 1")},
+        {VynFourCC("IXe2"), QStringLiteral("IXOR Extreme ISO")},
+    };
+    for (const Case& c : cases) {
+        fake.setProduct(c.id);
+        QSharedPointer<ProfileTree> tree = ProfileTask::createTree(sw());
+        ASSERT_TRUE(tree->fromApi(QString()));
+        const QString path = file(QStringLiteral("p%1.xml").arg(c.id));
+        auto* save = new ProfileTaskSaveToFile(tree, path, sw());
+        TaskEnd end;
+        watch(save, end);
+        ASSERT_TRUE(waitForEnd(save, end));
+        EXPECT_TRUE(end.success) << c.id;
+        delete save;
+        EXPECT_EQ(xpath(path, QStringLiteral("string(/Profile/@product)")), c.written);
+    }
+    // The earlier name of the renamed product reads as that product.
+    QSharedPointer<ProfileTree> tree = ProfileTask::createTree(sw());
+    ProfileProperty* product = tree->rootNode()->getProperty(QStringLiteral("product"));
+    ASSERT_TRUE(product->fromSerial(QStringLiteral("IXOR Studio")));
+    QVariant v;
+    ASSERT_TRUE(product->value(v));
+    EXPECT_EQ(v.toUInt(), VynFourCC("IXs1"));
+}
+
+TEST_F(Tasks, LoadsOfBrokenFilesFailAndSayWhere)
+{
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QString where; // part of the error text
+    } cases[] = {
+        {"truncated.xml", "<?xml version=\"1.0\"?>\n<Profile majorVersion=\"2\" minorVersion=\"0\">\n<Sett", "line"},
+        {"unclosed.xml", "<?xml version=\"1.0\"?>\n<Profile majorVersion=\"2\">\n<Settings>\n</Profile>\n", "line 4"},
+        {"duplicate.xml", "<?xml version=\"1.0\"?>\n<Profile majorVersion=\"2\" majorVersion=\"2\"/>\n", "line 2"},
+        {"notxml.xml", "\x01\x02 this is { not: xml }", "line 1"},
+        {"empty.xml", "", "line"},
+    };
+    for (const Case& c : cases) {
+        const QString path = writeFile(file(QString::fromLatin1(c.name)), c.bytes);
+        auto* load = new ProfileTaskLoadFromFile(path, sw());
+        TaskEnd end;
+        watch(load, end);
+        ASSERT_TRUE(waitForEnd(load, end)) << c.name;
+        EXPECT_EQ(end.count, 1);
+        EXPECT_FALSE(end.success) << c.name;
+        EXPECT_TRUE(load->errorText().contains(path)) << load->errorText().toStdString();
+        EXPECT_TRUE(load->errorText().contains(c.where)) << load->errorText().toStdString();
+        delete load;
+    }
+    // Missing and unreadable (a folder in its place): no tree at all.
+    for (const QString& path : {file(QStringLiteral("missing.xml")), dir.path()}) {
+        auto* load = new ProfileTaskLoadFromFile(path, sw());
+        TaskEnd end;
+        watch(load, end);
+        ASSERT_TRUE(waitForEnd(load, end));
+        EXPECT_FALSE(end.success);
+        EXPECT_FALSE(end.tree);
+        EXPECT_TRUE(load->errorText().contains(path)) << load->errorText().toStdString();
+        delete load;
+    }
+    // Without a switcher there is nothing to load into.
+    auto* load = new ProfileTaskLoadFromFile(writeFile(file(QStringLiteral("ok.xml")), "<Profile/>"), nullptr);
+    TaskEnd end;
+    watch(load, end);
+    ASSERT_TRUE(waitForEnd(load, end));
+    EXPECT_FALSE(end.success);
+    EXPECT_FALSE(end.tree);
+    delete load;
+}
+
+TEST_F(Tasks, SaveIntoAFolderThatCannotBeMadeFailsAndLeavesNothing)
+{
+    writeFile(file(QStringLiteral("plain")), "x");
+    const QString path = file(QStringLiteral("plain/sub/Show.xml"));
+    auto* save = new ProfileTaskSaveToFile(ProfileTask::createTree(sw()), path, sw());
+    TaskEnd end;
+    watch(save, end);
+    ASSERT_TRUE(waitForEnd(save, end));
+    EXPECT_FALSE(end.success);
+    EXPECT_TRUE(save->errorText().contains(path)) << save->errorText().toStdString();
+    EXPECT_TRUE(end.tree) << "a failed save keeps its tree";
+    delete save;
+    EXPECT_FALSE(QFileInfo::exists(path));
+}
+
+// A file system that fills up: a small tmpfs where the sandbox allows mounting one, else an
+// injected write failure. Either way no partial file stays, and the old file is untouched.
+TEST_F(Tasks, SaveOntoAFullFileSystemFailsAndLeavesNoPartialFile)
+{
+    QList<ProfileNode*> nodes;
+    for (int i = 0; i < 400; ++i) {
+        auto* n = new HookNode(QStringLiteral("Filler"));
+        auto* p = new ProfilePropertyQString(QStringLiteral("text"));
+        n->appendProperty(p);
+        nodes << n;
+    }
+    QSharedPointer<ProfileTree> tree = hookTree(sw(), nodes);
+    tree->fromApi(QString());
+    for (ProfileNode* n : nodes)
+        static_cast<ProfilePropertyQString*>(n->getProperty(QStringLiteral("text")))->setValue(QString(200, QLatin1Char('x')));
+
+    const QString mountPoint = file(QStringLiteral("small"));
+    QDir().mkpath(mountPoint);
+    const bool mounted = ::mount("tmpfs", QFile::encodeName(mountPoint).constData(), "tmpfs", 0, "size=16k") == 0;
+    if (!mounted)
+        ProfileTaskSaveToFile::setWriteLimitForTesting(4096);
+    const QString path = mountPoint + QStringLiteral("/Show.xml");
+    writeFile(path, "old");
+
+    auto* save = new ProfileTaskSaveToFile(tree, path, sw());
+    TaskEnd end;
+    watch(save, end);
+    ASSERT_TRUE(waitForEnd(save, end));
+    EXPECT_FALSE(end.success);
+    EXPECT_TRUE(save->errorText().contains(path)) << save->errorText().toStdString();
+    delete save;
+    QFile old(path);
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), QByteArray("old"));
+    EXPECT_EQ(QDir(mountPoint).entryList(QDir::Files | QDir::Hidden), QStringList({"Show.xml"}));
+    old.close();
+    ProfileTaskSaveToFile::setWriteLimitForTesting(-1);
+    if (mounted)
+        ::umount(QFile::encodeName(mountPoint).constData());
+}
+
+TEST_F(Tasks, AModeChangeDuringASaveCancelsIt)
+{
+    std::atomic<bool> entered{false}, released{false};
+    auto* slow = new HookNode(QStringLiteral("Slow"));
+    slow->appendProperty(new ProfilePropertyU32(QStringLiteral("v"), 1));
+    slow->onToXml = [&](HookNode* n) {
+        holdWalk(n, entered, released);
+        return 0;
+    };
+    QSharedPointer<ProfileTree> tree = hookTree(sw(), {slow});
+    tree->fromApi(QString());
+    const QString path = file(QStringLiteral("Show.xml"));
+    auto* save = new ProfileTaskSaveToFile(tree, path, sw());
+    TaskEnd end;
+    watch(save, end);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return entered.load(); }));
+    fake.changeMode(kMode720p50);
+    ASSERT_TRUE(waitForEnd(save, end));
+    released = true;
+    EXPECT_EQ(end.count, 1);
+    EXPECT_FALSE(end.success);
+    EXPECT_TRUE(save->isCancelling());
+    delete save;
+    EXPECT_FALSE(QFileInfo::exists(path));
+}
+
+TEST_F(Tasks, TheRestoresOwnModeChangeDoesNotCancelItAndStreamingResumes)
+{
+    auto* mode = new HookNode(QStringLiteral("VideoMode"));
+    mode->appendProperty(new ProfilePropertyU32(QStringLiteral("videoMode"), kMode720p50));
+    mode->onToApi = [this](HookNode* n) {
+        auto* tree = static_cast<ProfileTreeGUI*>(n->tree());
+        tree->setDidSuspendStreaming();
+        tree->setTargetVideoMode(kMode720p50);
+        fake.changeMode(kMode720p50);
+        return 0;
+    };
+    QSharedPointer<ProfileTree> tree = hookTree(sw(), {mode});
+    tree->fromApi(QString());
+    markRead(tree->rootNode());
+    auto* restore = new ProfileTaskRestoreToApi(tree, QString(), sw());
+    TaskEnd end;
+    watch(restore, end);
+    ASSERT_TRUE(waitForEnd(restore, end));
+    EXPECT_EQ(end.count, 1);
+    EXPECT_TRUE(end.success);
+    EXPECT_TRUE(end.fromTaskThread);
+    EXPECT_FALSE(end.progress.isEmpty());
+    EXPECT_FLOAT_EQ(end.progress.last(), 1.0f);
+    delete restore;
+    EXPECT_EQ(fake.root.callCount("AllowStreamingToResume"), 1u);
+}
+
+TEST_F(Tasks, ReleasingARunningRestoreCancelsItWithoutWaitingAndStreamingStillResumes)
+{
+    std::atomic<bool> entered{false}, released{false};
+    auto* slow = new HookNode(QStringLiteral("Slow"));
+    slow->appendProperty(new ProfilePropertyU32(QStringLiteral("v"), 1));
+    slow->onToApi = [&](HookNode* n) {
+        static_cast<ProfileTreeGUI*>(n->tree())->setDidSuspendStreaming();
+        holdWalk(n, entered, released);
+        return 0;
+    };
+    QSharedPointer<ProfileTree> tree = hookTree(sw(), {slow});
+    tree->fromApi(QString());
+    markRead(tree->rootNode());
+    auto* restore = new ProfileTaskRestoreToApi(tree, QString(), sw());
+    tree.reset();
+    QPointer<ProfileTaskRestoreToApi> alive(restore);
+    TaskEnd end;
+    watch(restore, end);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return entered.load(); }));
+    QSharedPointer<ProfileTaskRestoreToApi> held(restore, ProfileTask::releaseTask);
+    held.reset(); // returns at once; the task goes once its thread has finished
+    ASSERT_TRUE(testsupport::waitUntil([&] { return alive.isNull(); }));
+    EXPECT_EQ(end.count, 1);
+    EXPECT_FALSE(end.success);
+    EXPECT_EQ(fake.root.callCount("AllowStreamingToResume"), 1u);
+    EXPECT_TRUE(ProfileTask::waitForAll(1000));
+}
+
+TEST_F(Tasks, WalkFailuresFailTheTaskAndMissingAreasAreOnlySkipped)
+{
+    auto* lacking = new HookNode(QStringLiteral("Tessara"));
+    lacking->onSetUp = [](HookNode*) { return kProfileFailed; };
+    std::vector<HookNode*> broken;
+    QList<ProfileNode*> nodes{lacking};
+    for (int i = 0; i < 25; ++i) {
+        auto* n = new HookNode(QStringLiteral("Broken%1").arg(i));
+        n->appendProperty(new ProfilePropertyU32(QStringLiteral("v"), 1));
+        broken.push_back(n);
+        nodes << n;
+    }
+    QSharedPointer<ProfileTree> tree = hookTree(sw(), nodes);
+    tree->fromApi(QString());
+    markRead(tree->rootNode());
+
+    // Nothing fails: the missing area is skipped and the restore is a success.
+    auto* clean = new ProfileTaskRestoreToApi(tree, QString(), sw());
+    TaskEnd first;
+    watch(clean, first);
+    ASSERT_TRUE(waitForEnd(clean, first));
+    EXPECT_TRUE(first.success);
+    EXPECT_EQ(clean->skipped(), QStringList({"Tessara"}));
+    EXPECT_EQ(clean->failureCount(), 0);
+    delete clean;
+
+    for (HookNode* n : broken)
+        n->onToApi = [](HookNode*) { return kProfileFailed; };
+    auto* failing = new ProfileTaskRestoreToApi(tree, QString(), sw());
+    TaskEnd second;
+    watch(failing, second);
+    ASSERT_TRUE(waitForEnd(failing, second));
+    EXPECT_FALSE(second.success);
+    EXPECT_EQ(failing->failureCount(), 25);
+    EXPECT_EQ(failing->failures().size(), ProfileTask::kMaxListed);
+    EXPECT_EQ(failing->failures().first(), QStringLiteral("Error(s) occurred when restoring 'Broken0' node to the API."));
+    delete failing;
+}
+
+TEST_F(Tasks, AReadOfTheSwitcherThatFailsIsNoSuccess)
+{
+    fake.priv.stub("GetProductId", E_FAIL);
+    auto* load = new ProfileTaskLoadFromApi(QString(), sw());
+    TaskEnd end;
+    watch(load, end);
+    ASSERT_TRUE(waitForEnd(load, end));
+    EXPECT_FALSE(end.success);
+    EXPECT_GE(load->failureCount(), 1);
+    delete load;
+}
+
+} // namespace

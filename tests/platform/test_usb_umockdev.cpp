@@ -1,0 +1,292 @@
+// libusb's real Linux backend against the tunnel device model in umockdev's emulated sysfs and
+// usbfs: arrival and removal, filters, descriptors, transfers, and a tunnel to the simulated
+// switcher's USB face. Runs under umockdev-wrapper.
+#include "AbstractUSB.h"
+#include "LibusbUSB.h"
+#include "SimUSBSwitcher.h"
+#include "UmockdevUSB.h"
+#include "USBTunnel.h"
+#include "VynProducts.h"
+#include "VynUSB.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+using namespace std::chrono_literals;
+using namespace Vyn::USB;
+
+namespace {
+
+class Recorder : public BasicUSBDelegate {
+public:
+    void onDeviceAdded(IUSBDevice* d) override { add(true, d); }
+    void onDeviceRemoved(IUSBDevice* d) override { add(false, d); }
+    struct Entry {
+        bool added;
+        IUSBDevice* device;
+        std::thread::id thread;
+    };
+    std::vector<Entry> entries()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return entries_;
+    }
+    bool waitFor(size_t n, std::chrono::milliseconds t = 5s)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return changed_.wait_for(lock, t, [&] { return entries_.size() >= n; });
+    }
+
+private:
+    void add(bool added, IUSBDevice* d)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        entries_.push_back({added, d, std::this_thread::get_id()});
+        changed_.notify_all();
+    }
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<Entry> entries_;
+};
+
+class LoopThread {
+public:
+    LoopThread()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        thread_ = std::thread([this] {
+            {
+                std::lock_guard<std::mutex> l(mutex_);
+                loop_ = CFRunLoopGetCurrent();
+                changed_.notify_all();
+            }
+            CFRunLoopRun();
+        });
+        changed_.wait(lock, [&] { return loop_ != nullptr; });
+    }
+    ~LoopThread()
+    {
+        CFRunLoopPerformFunction(loop_, [](void*) { CFRunLoopStop(CFRunLoopGetCurrent()); }, nullptr);
+        thread_.join();
+    }
+    CFRunLoopRef loop() const { return loop_; }
+    std::thread::id id() const { return thread_.get_id(); }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    CFRunLoopRef loop_ = nullptr;
+    std::thread thread_;
+};
+
+class UmockdevTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const char* preload = std::getenv("LD_PRELOAD");
+        if (!preload || !std::strstr(preload, "umockdev-preload"))
+            GTEST_SKIP() << "needs umockdev-wrapper";
+        Vyn::SetUSBDeviceSource(nullptr);
+        testbed = umockdev_testbed_new();
+    }
+    void TearDown() override
+    {
+        devices.clear();
+        if (testbed)
+            g_object_unref(testbed);
+    }
+    umock::UsbDevice& Add(uint16_t vendor, uint16_t product, int devnum)
+    {
+        devices.emplace_back(new umock::UsbDevice(testbed, vendor, product, devnum,
+                                                  [this](uint16_t port) -> Vyn::Loopback::TunnelPeer* {
+                                                      return port == 4242 ? &sw : nullptr;
+                                                  }));
+        EXPECT_TRUE(devices.back()->attached());
+        return *devices.back();
+    }
+
+    UMockdevTestbed* testbed = nullptr;
+    sim::SimUSBSwitcher sw;
+    std::vector<std::unique_ptr<umock::UsbDevice>> devices;
+};
+
+TEST_F(UmockdevTest, ArrivalRemovalFiltersDescriptorsAndTransfers)
+{
+    const uint16_t maker = VynProducts::kUSBVendorId;
+    Add(maker, 0x5101, 2);
+    Add(0x1234, 0x5101, 3); // a foreign device with one of our product ids
+    LoopThread loop;
+    Recorder rec;
+    auto watch = std::make_unique<Vyn::BasicUSBNotifier>(&rec);
+    watch->addFilterVendorId(maker);
+    watch->addFilterProductId(0x5101);
+    watch->addFilterProductId(0x5102);
+    watch->setCFRunLoopRef(loop.loop());
+    ASSERT_NE(watch->startNotifications(), nullptr);
+    auto e = rec.entries();
+    ASSERT_EQ(e.size(), 1u) << "the maker's device, reported inside startNotifications";
+    EXPECT_EQ(e[0].thread, std::this_thread::get_id());
+    EXPECT_EQ(devices[1]->requests(), 0) << "the foreign device was opened";
+    IUSBDevice* d = e[0].device;
+    uint16_t v = 0, p = 0;
+    EXPECT_EQ(d->GetDeviceVendor(&v), 0u);
+    EXPECT_EQ(d->GetDeviceProduct(&p), 0u);
+    EXPECT_EQ(v, maker);
+    EXPECT_EQ(p, 0x5101);
+    uint8_t configs = 0, index = 9;
+    EXPECT_EQ(d->GetNumberOfConfigurations(&configs), 0u);
+    EXPECT_EQ(configs, 1);
+    EXPECT_EQ(d->GetConfigurationIndex(&index), 1u);
+    EXPECT_EQ(d->SetConfigurationByIndex(1), 14u);
+    uint32_t location = 0;
+    EXPECT_EQ(d->GetLocationID(&location), 0u);
+    EXPECT_EQ(location >> 24, 1u);
+    EXPECT_EQ(GetSerialNumber(*d), u"umock-serial");
+
+    // The interface, its pipes, a control request and bulk transfers both ways.
+    Vyn::AbstractUSB::VynUSB::VynUSBDevice dev(d);
+    EXPECT_EQ(dev.getInterfaces().size(), 1u);
+    auto itf = dev.getFirstInterface(255, 5);
+    ASSERT_NE(itf, nullptr);
+    auto eps = itf->getEndpoints();
+    ASSERT_EQ(eps.size(), 2u);
+    EXPECT_EQ(eps[1].direction, Vyn::AbstractUSB::USBDirection::In);
+    EXPECT_EQ(eps[1].maxPacketSize, 512);
+    ASSERT_TRUE(itf->takeExclusive());
+    EXPECT_EQ(itf->controlRequest(Vyn::AbstractUSB::USBDirection::Out, 1, nullptr, 0),
+              Vyn::AbstractUSB::USBResult::Success);
+    uint8_t version[2] = {2, 0};
+    EXPECT_EQ(itf->controlRequest(Vyn::AbstractUSB::USBDirection::Out, 3, version, 2),
+              Vyn::AbstractUSB::USBResult::Success);
+    EXPECT_EQ(devices[0]->tunnel().version(), 2);
+    const uint8_t open[] = {0, 1, 0, 1, 0, 1, 0x10, 0x92}; // stream 1 to port 4242
+    EXPECT_EQ(itf->write(1, open, sizeof open), Vyn::AbstractUSB::USBResult::Success);
+    // The answer (opened, then the device's grant) comes back on a synchronous read...
+    uint8_t in[64];
+    auto r = itf->read(2, in, sizeof in);
+    ASSERT_EQ(r.first, Vyn::AbstractUSB::USBResult::Success);
+    ASSERT_GE(r.second, 4u);
+    EXPECT_EQ(in[0], 2);
+    // ...and an asynchronous one completes on the run loop thread; closing cancels one in flight.
+    std::mutex m;
+    std::condition_variable cv;
+    std::vector<std::pair<Vyn::AbstractUSB::USBResult, std::thread::id>> done;
+    auto record = [&](Vyn::AbstractUSB::USBResult res, size_t) {
+        std::lock_guard<std::mutex> l(m);
+        done.emplace_back(res, std::this_thread::get_id());
+        cv.notify_all();
+    };
+    devices[0]->tunnel().injectRaw({3, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0});
+    ASSERT_EQ(itf->readAsync(2, in, sizeof in, record), Vyn::AbstractUSB::USBResult::Success);
+    {
+        std::unique_lock<std::mutex> l(m);
+        ASSERT_TRUE(cv.wait_for(l, 5s, [&] { return done.size() == 1; }));
+        EXPECT_EQ(done[0].first, Vyn::AbstractUSB::USBResult::Success);
+        EXPECT_EQ(done[0].second, loop.id());
+    }
+    ASSERT_EQ(itf->readAsync(2, in, sizeof in, record), Vyn::AbstractUSB::USBResult::Success);
+    EXPECT_TRUE(itf->releaseExclusive());
+    {
+        std::unique_lock<std::mutex> l(m);
+        ASSERT_TRUE(cv.wait_for(l, 5s, [&] { return done.size() == 2; }));
+        EXPECT_EQ(done[1].first, Vyn::AbstractUSB::USBResult::Aborted);
+    }
+    EXPECT_GE(devices[0]->discards(), 1);
+    itf.reset();
+
+    // A busy interface gives 5.
+    devices[0]->setBusy(true);
+    auto busy = dev.getFirstInterface(255, 5);
+    EXPECT_FALSE(busy->takeExclusive());
+    devices[0]->setBusy(false);
+    busy.reset();
+
+    // A later arrival on the run loop's thread; the removal once.
+    Add(maker, 0x5102, 4);
+    ASSERT_TRUE(rec.waitFor(2));
+    e = rec.entries();
+    EXPECT_TRUE(e[1].added);
+    EXPECT_EQ(e[1].thread, loop.id());
+    devices[2]->remove();
+    ASSERT_TRUE(rec.waitFor(3));
+    e = rec.entries();
+    EXPECT_FALSE(e[2].added);
+    EXPECT_EQ(e[2].device, e[1].device);
+    EXPECT_EQ(e[2].thread, loop.id());
+    watch.reset();
+    EXPECT_EQ(rec.entries().size(), 3u);
+}
+
+TEST_F(UmockdevTest, TunnelOverLibusbReachesTheSwitchersUsbFace)
+{
+    auto& device = Add(VynProducts::kUSBVendorId, 0x5101, 2);
+    LoopThread loop;
+    Recorder rec;
+    Vyn::BasicUSBNotifier watch(&rec);
+    watch.addFilterVendorId(VynProducts::kUSBVendorId);
+    watch.setCFRunLoopRef(loop.loop());
+    watch.startNotifications();
+    ASSERT_EQ(rec.entries().size(), 1u);
+    std::mutex m;
+    std::condition_variable cv;
+    int closed = 0;
+    auto tunnel = Vyn::USBTunnel::getTunnel(
+        std::unique_ptr<Vyn::AbstractUSB::AbstractUSBDevice>(
+            new Vyn::AbstractUSB::VynUSB::VynUSBDevice(rec.entries()[0].device)),
+        [&](uint16_t) {
+            std::lock_guard<std::mutex> l(m);
+            ++closed;
+            cv.notify_all();
+        },
+        nullptr);
+    auto opened = tunnel->openTCPConnection(1, 4242);
+    ASSERT_EQ(opened.first, Vyn::USBTunnel::OperationResult::Success);
+    ASSERT_EQ(opened.second, 0);
+    const sim::Bytes dump = sw.InitialStateStream();
+    std::vector<char> got;
+    std::vector<char> buffer(65536);
+    while (got.size() < dump.size()) {
+        auto r = tunnel->read(1, buffer.data(), buffer.size());
+        ASSERT_EQ(r.first, Vyn::USBTunnel::OperationResult::Success);
+        got.insert(got.end(), buffer.begin(), buffer.begin() + long(r.second));
+    }
+    EXPECT_TRUE(std::equal(dump.begin(), dump.end(), got.begin()));
+    EXPECT_EQ(tunnel->write(1, "\x00\x08\x00\x00" "DCut", 8), Vyn::USBTunnel::OperationResult::Success);
+    ASSERT_TRUE(sw.WaitUntil([&] { return sw.atomCount(sim::FourCC("DCut")) == 1; }, 5s));
+    // Pulling the device ends the stream once.
+    device.remove();
+    std::unique_lock<std::mutex> l(m);
+    ASSERT_TRUE(cv.wait_for(l, 5s, [&] { return closed > 0; }));
+    l.unlock();
+    tunnel.reset();
+    EXPECT_EQ(closed, 1);
+}
+
+// Where libusb reports no hot-plug events the watch enumerates once a second.
+TEST_F(UmockdevTest, WithoutHotplugTheWatchEnumeratesEverySecond)
+{
+    Vyn::USB::SetLibusbHotplugAllowed(false);
+    LoopThread loop;
+    Recorder rec;
+    {
+        Vyn::BasicUSBNotifier watch(&rec);
+        watch.setCFRunLoopRef(loop.loop());
+        ASSERT_NE(watch.startNotifications(), nullptr);
+        EXPECT_TRUE(rec.entries().empty());
+        auto& device = Add(VynProducts::kUSBVendorId, 0x5101, 5);
+        ASSERT_TRUE(rec.waitFor(1, 4s));
+        EXPECT_TRUE(rec.entries()[0].added);
+        EXPECT_EQ(rec.entries()[0].thread, loop.id());
+        device.remove();
+        ASSERT_TRUE(rec.waitFor(2, 4s));
+        EXPECT_FALSE(rec.entries()[1].added);
+    }
+    Vyn::USB::SetLibusbHotplugAllowed(true);
+    EXPECT_EQ(rec.entries().size(), 2u);
+}
+
+} // namespace
