@@ -185,3 +185,21 @@ TEST_F(PlayerModels, TheThumbnailIsTheCachedFrameAndNullWithoutOne)
     ASSERT_TRUE(waitUntil([&] { return otherPreview.size() >= 2; }));
     EXPECT_TRUE(otherPreview.last()[0].value<QImage>().isNull());
 }
+
+TEST_F(PlayerModels, AClipShowsItsMiddleFrameAndAnEmptyClipNone)
+{
+    MediaPlayerModel* m = make(1);
+    QSignalSpy preview(m, &MediaPlayerModel::previewChanged);
+    MediaDragInfo clip(kVynMediaPlayerSourceTypeClip, 1);
+    m->drop(clip);
+    // The thumbnail follows the clip download's middle frame (1 of 3).
+    auto download = ClipTransfer::Download(1, true);
+    ASSERT_TRUE(TransferQueue::GetInstance()->queue(download));
+    ASSERT_TRUE(waitUntil([&] { return !preview.isEmpty() && !preview.last()[0].value<QImage>().isNull(); }, 20000));
+    const QImage middle = APIFrame(bound->root(), TransferCache::getInstance()->getClipFrame(1, 1).get()).toImage();
+    ASSERT_FALSE(middle.isNull());
+    EXPECT_EQ(preview.last()[0].value<QImage>(), middle);
+    EXPECT_NE(middle, APIFrame(bound->root(), TransferCache::getInstance()->getClipFrame(1, 0).get()).toImage());
+    // An empty clip asks for no frame.
+    EXPECT_TRUE(MediaPlayerModel::updateClipPreviewBlocking(COMPtr<IVynSwitcher>(bound->root()), 0, -1).isNull());
+}
