@@ -7,6 +7,7 @@
 #include "SwitcherControlButton.h"
 #include "SwitcherControlView.h"
 #include "SwitcherDialog.h"
+#include "MediaSync.h"
 #include "MediaTransferQueue.h"
 #include "TransferCache.h"
 
@@ -55,13 +56,6 @@ class MediaWidget : public SwitcherBoundWidget {
     Q_OBJECT
 public:
     explicit MediaWidget(QWidget* parent) : SwitcherBoundWidget(QStringLiteral("mediaPage"), parent) {}
-};
-
-class MediaSync : public QObject {
-    Q_OBJECT
-public:
-    explicit MediaSync(QObject* parent) : QObject(parent) {}
-    void setSwitcher(IVynSwitcher*) {}
 };
 
 class SettingsDialog : public SwitcherDialog {

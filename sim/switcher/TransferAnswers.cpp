@@ -541,6 +541,22 @@ bool FindSimStoredItem(const SimSwitcher& s, const ItemKey& key, StoredItem& out
     return true;
 }
 
+bool StoreSimItem(const SimSwitcher& s, const ItemKey& key, const StoredItem& item)
+{
+    std::shared_ptr<SimTransferAnswers::State> st;
+    {
+        std::lock_guard<std::mutex> l(gRegistryMutex);
+        auto it = Registry().find(&s);
+        if (it != Registry().end())
+            st = it->second.lock();
+    }
+    if (!st)
+        return false;
+    std::lock_guard<std::mutex> l(st->mu);
+    st->items[key] = item;
+    return true;
+}
+
 void EraseSimStoredItems(const SimSwitcher& s, const std::function<bool(const ItemKey&)>& which)
 {
     std::shared_ptr<SimTransferAnswers::State> st;

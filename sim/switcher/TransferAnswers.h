@@ -92,6 +92,9 @@ private:
 bool FindSimStoredItem(const SimSwitcher& s, const ItemKey& key, StoredItem& out);
 // Replaces the options of the transfer answers installed on `s`; false when none are.
 bool SetSimTransferOptions(const SimSwitcher& s, const TransferAnswerOptions& options);
+// Stores an item as another client's upload would (the caller reports it, for example with
+// "MPfe"); false when no transfer answers are installed.
+bool StoreSimItem(const SimSwitcher& s, const ItemKey& key, const StoredItem& item);
 // Forgets the items for which `which` is true.
 void EraseSimStoredItems(const SimSwitcher& s, const std::function<bool(const ItemKey&)>& which);
 

@@ -1,0 +1,127 @@
+// Shared by the media model tests: the application object with a private transfer cache folder,
+// and the simulated switcher with two media players (fill and cut inputs), four stills and two
+// clips, still 0, still 2 and clip 1 (three frames and audio) stored at the start.
+#pragma once
+
+#include "InitialState.h"
+#include "MediaTestSupport.h"
+#include "MediaTransferQueue.h"
+#include "TransferAnswers.h"
+#include "TransferCache.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+namespace modeltest {
+
+inline QApplication& app()
+{
+    static QTemporaryDir* cache = new QTemporaryDir;
+    qputenv("IXOR_TRANSFER_CACHE_DIR", (cache->path() + "/cache").toUtf8());
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    return testsupport::sharedApp("test_control_media_models");
+}
+
+inline std::vector<uint8_t> pattern(size_t n, uint8_t seed)
+{
+    std::vector<uint8_t> b(n);
+    for (size_t i = 0; i < n; ++i)
+        b[i] = uint8_t((i / 4096 + seed) * 37 + (i % 7) + (i % 720) / 3);
+    return b;
+}
+
+constexpr size_t kFrameBytes = size_t(720) * 576 * 4; // "pall"
+constexpr uint16_t kFill0 = 3010, kCut0 = 3011, kFill1 = 3020, kCut1 = 3021;
+
+inline sim::Topology topology()
+{
+    sim::Topology t = mediatest::PoolSession::topology(4, 2);
+    t.videoMode = 1;
+    t.videoModes = {{1, 0, 0, false}, {6, 0, 0, false}};
+    for (int p = 0; p < 2; ++p) {
+        sim::SimInput fill, cut;
+        fill.id = uint16_t(3010 + 10 * p);
+        fill.longName = "Media Player " + std::to_string(p + 1);
+        fill.shortName = "MP" + std::to_string(p + 1);
+        fill.portType = sim::kPortMediaPlayerFill;
+        cut = fill;
+        cut.id = uint16_t(fill.id + 1);
+        cut.longName += " Key";
+        cut.shortName += "K";
+        cut.portType = sim::kPortMediaPlayerKey;
+        t.inputs.push_back(fill);
+        t.inputs.push_back(cut);
+    }
+    t.poolItems = {
+        {0, 0, 0, "Logo", pattern(kFrameBytes, 1)},
+        {0, 0, 2, "Bars", pattern(kFrameBytes, 2)},
+        {0, 2, 0, "Intro", pattern(kFrameBytes, 3)},
+        {0, 2, 1, "Intro", pattern(kFrameBytes, 4)},
+        {0, 2, 2, "Intro", pattern(kFrameBytes, 5)},
+        {1, 2, 0, "IntroAudio", pattern(48000 * 6, 6)},
+    };
+    return t;
+}
+
+// The session, the cache and the queue bound to it; unbound in reverse order.
+class Bound {
+public:
+    Bound() : session(topology())
+    {
+        if (!session.ok())
+            return;
+        TransferCache::getInstance()->setSwitcher(session.root());
+        TransferQueue::GetInstance()->setInterface(session.root());
+    }
+    ~Bound()
+    {
+        TransferQueue::GetInstance()->setInterface(nullptr);
+        TransferCache::getInstance()->setSwitcher(nullptr);
+    }
+    IVynSwitcher* root() const { return session.root(); }
+    COMPtr<IVynSwitcherMediaPlayer> player(int n) const
+    {
+        COMPtr<IVynSwitcherMediaPlayerIterator> it;
+        COMPtr<IVynSwitcherMediaPlayer> p;
+        if (root()->CreateIterator(IID_IVynSwitcherMediaPlayerIterator, it.outVoid()) < 0)
+            return p;
+        for (int i = 0; i <= n; ++i)
+            if (it->Next(p.out()) != S_OK)
+                return COMPtr<IVynSwitcherMediaPlayer>();
+        return p;
+    }
+    COMPtr<IVynSwitcherMixEffectBlock> block() const
+    {
+        COMPtr<IVynSwitcherMixEffectBlockIterator> it;
+        COMPtr<IVynSwitcherMixEffectBlock> b;
+        if (root()->CreateIterator(IID_IVynSwitcherMixEffectBlockIterator, it.outVoid()) >= 0)
+            it->Next(b.out());
+        return b;
+    }
+    COMPtr<IVynSwitcherStills> stills() const
+    {
+        COMPtr<IVynSwitcherStills> s;
+        session.pool()->GetStills(s.out());
+        return s;
+    }
+    // Renames a stored still as another client would.
+    void renameStill(uint16_t slot, const std::string& name)
+    {
+        sim::StoredItem item;
+        if (sim::FindSimStoredItem(session.sim(), sim::ItemKey(0, 0, slot), item))
+            session.sim().SendAtom(sim::BuildFrameEntry(0, slot, true, item.hash, name));
+    }
+    // Downloads a still or a clip's frames into the cache and waits for the end.
+    bool fetchStill(unsigned index)
+    {
+        auto t = StillTransfer::Download(index);
+        bool done = false;
+        QObject ctx;
+        QObject::connect(t.data(), &StillTransfer::complete, &ctx, [&] { done = true; });
+        return TransferQueue::GetInstance()->queue(t) && testsupport::waitUntil([&] { return done; }, 20000);
+    }
+
+    mediatest::PoolSession session;
+};
+
+} // namespace modeltest
