@@ -76,12 +76,17 @@ TEST_F(ModelOnAvahi, PublishedSwitcherArrivesResolvesAndGoes)
     EXPECT_EQ(active.at(0).at(0).toString(), QString::fromStdString(sandbox.address()));
     EXPECT_EQ(errors.count(), 0);
 
-    // Many polls, each with a TXT query per service: threads and descriptors stay level.
+    // Many polls, each with a TXT query per service: threads and descriptors stay level. A poll
+    // in flight holds a few for a moment (more of them overlap on a busy machine), so the level
+    // is the one they come back to.
     const int threads = countEntries("/proc/self/task");
     const int fds = countEntries("/proc/self/fd");
     runFor(1500);
-    EXPECT_LE(countEntries("/proc/self/task"), threads + 4);
-    EXPECT_LE(countEntries("/proc/self/fd"), fds + 8);
+    EXPECT_TRUE(runUntil(
+        [&] { return countEntries("/proc/self/task") <= threads + 4 && countEntries("/proc/self/fd") <= fds + 8; },
+        5000))
+        << "threads " << countEntries("/proc/self/task") << " (from " << threads << "), descriptors "
+        << countEntries("/proc/self/fd") << " (from " << fds << ")";
 
     sandbox.withdraw(desk);
     ASSERT_TRUE(runUntil([&] { return removed.count() >= 1; }, 15000));
