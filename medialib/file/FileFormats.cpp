@@ -1,6 +1,7 @@
 #include "FileFormats.h"
 
 #include "FileParserWav.h"
+#include "FileWriterDpx.h"
 #include "FileWriterSeq.h"
 
 namespace MediaLib {
@@ -9,6 +10,10 @@ void registerFileFormats()
 {
     FileWriter::registerWriter(ClipFormat::TGA, [](const ClipFormat& f, std::shared_ptr<BufferPool>,
                                                    std::shared_ptr<FileWriter>& out) { return FileWriterTGA::create(f, out); });
+    for (uint32_t c : {uint32_t(ClipFormat::DPX), uint32_t(ClipFormat::CINEON)})
+        FileWriter::registerWriter(c, [](const ClipFormat& f, std::shared_ptr<BufferPool>, std::shared_ptr<FileWriter>& out) {
+            return FileWriterDpx::create(f, out);
+        });
     registerWavParser();
 }
 
