@@ -1,6 +1,7 @@
 #include "FileFormats.h"
 
 #include "FileParserWav.h"
+#include "FileWriterAvi.h"
 #include "FileWriterDpx.h"
 #include "FileWriterSeq.h"
 
@@ -14,6 +15,9 @@ void registerFileFormats()
         FileWriter::registerWriter(c, [](const ClipFormat& f, std::shared_ptr<BufferPool>, std::shared_ptr<FileWriter>& out) {
             return FileWriterDpx::create(f, out);
         });
+    FileWriter::registerWriter(ClipFormat::AVI, [](const ClipFormat& f, std::shared_ptr<BufferPool>, std::shared_ptr<FileWriter>& out) {
+        return FileWriterAvi::create(f, out);
+    });
     registerWavParser();
 }
 
