@@ -1,7 +1,11 @@
 #include "FileWriterAvi.h"
 
 #include "MediaLog.h"
+#include "MediaMetaData.h"
+#include "MediaStream.h"
 #include "VynText.h"
+
+#include <exempi/xmp.h>
 
 #include <cerrno>
 #include <cmath>
@@ -16,6 +20,25 @@ long long convert(long long x, long long from, long long to)
     if (from == to || from == 0)
         return from == to ? x : 0;
     return static_cast<long long>(double(to) * double(x) / double(from));
+}
+
+// The clip's metadata into the closed file as an XMP packet; toolkit errors end it quietly.
+void putXmp(const std::string& path, const MetaDataStore& store)
+{
+    if (!init_xmp())
+        return;
+    XmpFilePtr f = xmp_files_open_new(path.c_str(), XmpOpenFileOptions(XMP_OPEN_FORUPDATE | XMP_OPEN_USESMARTHANDLER));
+    if (!f)
+        f = xmp_files_open_new(path.c_str(), XmpOpenFileOptions(XMP_OPEN_FORUPDATE | XMP_OPEN_USEPACKETSCANNING));
+    if (!f)
+        return;
+    XmpPtr meta = xmp_new_empty();
+    if (meta && store.getAsXMP(meta) && xmp_files_can_put_xmp(f, meta))
+        xmp_files_put_xmp(f, meta);
+    if (meta)
+        xmp_free(meta);
+    xmp_files_close(f, XMP_CLOSE_NOOPTION);
+    xmp_files_free(f);
 }
 
 } // namespace
@@ -194,6 +217,8 @@ Errors::Error FileWriterAvi::onClose()
         mFile->close();
     const Errors::Error e = latched();
     mFile.reset();
+    if (!e && mStream && mStream->getMetaData())
+        putXmp(Vyn::Util::Text::wide_to_utf8(getClipPath()), *mStream->getMetaData());
     return e;
 }
 

@@ -58,6 +58,7 @@ std::shared_ptr<MediaStream> streamIn(const QString& folder, const QString& name
     store->setValue<std::wstring>(L"MediaLib:clipPath", folder.toStdWString());
     store->setValue<std::wstring>(L"MediaLib:clipName", name.toStdWString());
     store->setValue<unsigned>(L"MediaLib:videoContainer", ClipFormat::AVI);
+    store->setValue<std::wstring>(L"xmpDM:tapeName", L"REEL42");
     return std::make_shared<MediaStream>(store);
 }
 
@@ -183,6 +184,11 @@ TEST(AviWriter, FilesReadByFfprobeAndFfmpegWithThePacketsWritten)
             const QByteArray decoded = run("ffmpeg", {"-v", "error", "-i", r.path, "-map", "0:a", "-c", "copy", "-f", "data", "-"});
             EXPECT_EQ(decoded, r.audio);
         }
+        // exiftool reads the XMP packet put in at close.
+        const QByteArray xmp = run("exiftool", {"-XMP:TapeName", "-s3", r.path});
+        EXPECT_EQ(xmp.trimmed(), QByteArray("REEL42"));
+        const QByteArray mi = run("mediainfo", {"--Inform=General;%Duration%", r.path});
+        EXPECT_EQ(mi.trimmed(), QByteArray("400"));
         QFile f(r.path);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         const QByteArray head = f.read(200);
@@ -204,8 +210,9 @@ TEST(AviWriter, LayoutNumbers)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray all = f.readAll();
     uint32_t hdrl;
+    // exempi moves the JUNK out of hdrl when it adds the XMP; the data stays where it was.
     std::memcpy(&hdrl, all.constData() + 16, 4);
-    EXPECT_EQ(hdrl, 69600u);
+    EXPECT_TRUE(hdrl == 69600u || hdrl == 69600u - 8 - 3864) << hdrl;
     EXPECT_EQ(all.mid(69632 - 4, 4), QByteArray("movi"));
     // The frame's data starts on the page after the movi list's first block.
     EXPECT_EQ(all.mid(69632 + 4088, 4), QByteArray("00db"));
@@ -219,7 +226,39 @@ TEST(AviWriter, LayoutNumbers)
     ASSERT_TRUE(g.open(QIODevice::ReadOnly));
     const QByteArray b = g.read(135168);
     std::memcpy(&hdrl, b.constData() + 16, 4);
-    EXPECT_EQ(hdrl, 135136u);
+    EXPECT_TRUE(hdrl == 135136u || hdrl == 135136u - 8 - 3762) << hdrl;
+    {
+        // The plain file, before any XMP: the hdrl list holds the JUNK.
+        tagVIDEOINFOHEADER vi{};
+        vi.bmiHeader.biSize = 40;
+        vi.bmiHeader.biWidth = 1001;
+        vi.bmiHeader.biHeight = 10;
+        vi.bmiHeader.biCompression = 0x59565955;
+        vi.AvgTimePerFrame = 333666;
+        VideoStreamInfo video(&vi);
+        EXPECT_EQ(video.field(StreamInfo::Rate), 30000u);
+        EXPECT_EQ(video.field(StreamInfo::Scale), 1001u);
+        EXPECT_EQ(video.field(StreamInfo::Quality), 9800u);
+        std::vector<const StreamInfo*> streams{&video};
+        AVIFile avi;
+        const std::string p = (dir.path() + "/plain.avi").toStdString();
+        ASSERT_EQ(avi.open(p.c_str(), streams), 0u);
+        EXPECT_EQ(avi.drop_frame(0), AVIFile::kFail);
+        char frame[100] = {};
+        EXPECT_EQ(avi.write_frame(0, frame, sizeof frame, true), 0u);
+        EXPECT_EQ(avi.drop_frame(0), 0u);
+        EXPECT_EQ(avi.close(), 0u);
+        QFile pf(dir.path() + "/plain.avi");
+        ASSERT_TRUE(pf.open(QIODevice::ReadOnly));
+        const QByteArray ph = pf.read(200);
+        std::memcpy(&hdrl, ph.constData() + 16, 4);
+        EXPECT_EQ(hdrl, 69600u);
+        uint32_t v;
+        std::memcpy(&v, ph.constData() + 32, 4);
+        EXPECT_EQ(v, 33366u);
+        std::memcpy(&v, ph.constData() + 48, 4);
+        EXPECT_EQ(v, 2u);
+    }
     EXPECT_EQ(b.mid(135168 - 4, 4), QByteArray("movi"));
 
     // No file for an image format without mapping; an existing file is kept.
@@ -252,4 +291,6 @@ TEST(AviWriter, FurtherRiffSegmentsReadWhole)
     EXPECT_EQ(framemd5(r.path, "0:v"), r.videoMd5);
     const QByteArray decoded = run("ffmpeg", {"-v", "error", "-i", r.path, "-map", "0:a", "-c", "copy", "-f", "data", "-"});
     EXPECT_EQ(decoded, r.audio);
+    const QByteArray mi = run("mediainfo", {"--Inform=General;%Format_Profile%|%Duration%", r.path});
+    EXPECT_EQ(mi.trimmed(), QByteArray("OpenDML|2400"));
 }
