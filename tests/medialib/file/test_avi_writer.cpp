@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 
 #include <cstdlib>
+#include <cerrno>
 #include <cstring>
 
 using MediaLib::ClipFormat;
@@ -293,4 +294,48 @@ TEST(AviWriter, FurtherRiffSegmentsReadWhole)
     EXPECT_EQ(decoded, r.audio);
     const QByteArray mi = run("mediainfo", {"--Inform=General;%Format_Profile%|%Duration%", r.path});
     EXPECT_EQ(mi.trimmed(), QByteArray("OpenDML|2400"));
+}
+
+TEST(AviWriter, WriteErrorsAreLatched)
+{
+    // A full device: every write fails with ENOSPC and the file reports it (the writer node
+    // turns it into 22, other errors into 31).
+    tagVIDEOINFOHEADER vi{};
+    vi.bmiHeader.biSize = 40;
+    vi.bmiHeader.biWidth = 64;
+    vi.bmiHeader.biHeight = 32;
+    vi.bmiHeader.biCompression = 0x59565955;
+    vi.AvgTimePerFrame = 400000;
+    VideoStreamInfo video(&vi);
+    std::vector<const StreamInfo*> streams{&video};
+    AVIFile avi;
+    ASSERT_EQ(avi.open("/dev/full", streams), 0u);
+    EXPECT_EQ(avi.error(), ENOSPC);
+    char frame[64] = {};
+    avi.write_frame(0, frame, sizeof frame, true);
+    EXPECT_EQ(avi.close(), 0u);
+    EXPECT_EQ(avi.error(), ENOSPC);
+    EXPECT_NE(avi.open("/nonexistent/dir/x.avi", streams), 0u);
+    EXPECT_FALSE(avi.opened());
+
+    // Existing targets are refused unless overwrite was asked for.
+    QTemporaryDir dir;
+    MediaLib::registerFileFormats();
+    ClipFormat f;
+    f.container = ClipFormat::AVI;
+    f.frameDuration = 1;
+    f.frameDurationScale = 25;
+    f.image.type = MediaLib::ImageFormat::YUV8Bit;
+    f.image.width = 64;
+    f.image.height = 32;
+    QFile keep(dir.path() + "/kept.avi");
+    ASSERT_TRUE(keep.open(QIODevice::WriteOnly));
+    keep.write("precious");
+    keep.close();
+    std::shared_ptr<FileWriter> w;
+    ASSERT_EQ(FileWriter::create(f, w, nullptr), 0u);
+    EXPECT_EQ(w->open(streamIn(dir.path(), "kept")), Errors::CannotOpen);
+    EXPECT_EQ(QFile(dir.path() + "/kept.avi").size(), 8);
+    MediaData d = item(true, bytes(64 * 32 * 2, 1), 0, 25);
+    EXPECT_EQ(w->writePacket(d), Errors::FileAccess);
 }
