@@ -339,3 +339,36 @@ TEST(AviWriter, WriteErrorsAreLatched)
     MediaData d = item(true, bytes(64 * 32 * 2, 1), 0, 25);
     EXPECT_EQ(w->writePacket(d), Errors::FileAccess);
 }
+
+TEST(AviWriter, MotionJpegFramesAsWritten)
+{
+    QTemporaryDir dir;
+    run("ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "testsrc=size=320x240:rate=25", "-frames:v", "4", "-c:v", "mjpeg",
+                   "-f", "image2", dir.path() + "/f%d.jpg"});
+    MediaLib::registerFileFormats();
+    ClipFormat f;
+    f.container = ClipFormat::AVI;
+    f.frameDuration = 1;
+    f.frameDurationScale = 25;
+    f.image.type = MediaLib::ImageFormat::MJPEG;
+    f.image.width = 320;
+    f.image.height = 240;
+    std::shared_ptr<FileWriter> w;
+    ASSERT_EQ(FileWriter::create(f, w, nullptr), 0u);
+    ASSERT_EQ(w->open(streamIn(dir.path(), "mjpeg")), 0u);
+    QList<QByteArray> want;
+    for (int i = 1; i <= 4; ++i) {
+        QFile j(dir.path() + QString("/f%1.jpg").arg(i));
+        ASSERT_TRUE(j.open(QIODevice::ReadOnly));
+        const QByteArray b = j.readAll();
+        MediaData d = item(true, b, i - 1, 25);
+        ASSERT_EQ(w->writePacket(d), 0u);
+        want << QByteArray::number(i - 1) + ":" + QCryptographicHash::hash(b, QCryptographicHash::Md5).toHex();
+    }
+    ASSERT_EQ(w->close(), 0u);
+    const QString path = dir.path() + "/mjpeg.avi";
+    const QByteArray v = probe(path, "stream=codec_name,codec_tag_string,nb_frames");
+    EXPECT_TRUE(v.contains("codec_tag_string=\"MJPG\"")) << v.constData();
+    EXPECT_TRUE(v.contains("nb_frames=\"4\"")) << v.constData();
+    EXPECT_EQ(framemd5(path, "0:v"), want);
+}
