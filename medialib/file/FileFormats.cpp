@@ -1,0 +1,24 @@
+#include "FileFormats.h"
+
+#include "FileParserWav.h"
+#include "FileWriterAvi.h"
+#include "FileWriterDpx.h"
+#include "FileWriterSeq.h"
+
+namespace MediaLib {
+
+void registerFileFormats()
+{
+    FileWriter::registerWriter(ClipFormat::TGA, [](const ClipFormat& f, std::shared_ptr<BufferPool>,
+                                                   std::shared_ptr<FileWriter>& out) { return FileWriterTGA::create(f, out); });
+    for (uint32_t c : {uint32_t(ClipFormat::DPX), uint32_t(ClipFormat::CINEON)})
+        FileWriter::registerWriter(c, [](const ClipFormat& f, std::shared_ptr<BufferPool>, std::shared_ptr<FileWriter>& out) {
+            return FileWriterDpx::create(f, out);
+        });
+    FileWriter::registerWriter(ClipFormat::AVI, [](const ClipFormat& f, std::shared_ptr<BufferPool>, std::shared_ptr<FileWriter>& out) {
+        return FileWriterAvi::create(f, out);
+    });
+    registerWavParser();
+}
+
+} // namespace MediaLib

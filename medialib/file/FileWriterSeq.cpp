@@ -1,0 +1,218 @@
+#include "FileWriterSeq.h"
+
+#include "FileWriterWav.h"
+#include "MediaLog.h"
+#include "MediaMetaData.h"
+#include "MediaStream.h"
+#include "VynText.h"
+#include "VynTimeCodeFormat.h"
+
+#include <boost/filesystem/operations.hpp>
+
+#include <cmath>
+#include <cstring>
+
+namespace MediaLib {
+
+FileWriterSeq::FileWriterSeq(const ClipFormat& format) : FileWriter(format) {}
+
+Errors::Error FileWriterSeq::onOpen()
+{
+    try {
+        const boost::filesystem::path folder = getClipPath();
+        if (folder.empty())
+            return Errors::CannotOpen;
+        boost::system::error_code ec;
+        if (!boost::filesystem::exists(folder, ec)) {
+            if (!boost::filesystem::create_directory(folder, ec) || ec) {
+                logLine("FileWriterSeq: the folder %s cannot be created", folder.string().c_str());
+                return Errors::CannotOpen;
+            }
+        }
+    } catch (const std::exception& e) {
+        logLine("FileWriterSeq: the clip folder: %s", e.what());
+        return Errors::CannotOpen;
+    }
+    mLastEnd = 0;
+    mLastTimescale = kDefaultTimescale;
+    mFirstNumber = 0;
+    std::shared_ptr<MetaDataStore> store = mStream->getMetaData();
+    Vyn::Util::CTimeCode in = store->getInTimeCodeAsTc();
+    if (mFormat.frameDuration != 0) {
+        const auto tcf = Vyn::Util::tcfFromFps(double(mFormat.frameDurationScale) / double(mFormat.frameDuration), false);
+        in = Vyn::Util::CTimeCode::FromStr(tcf, Vyn::Util::Text::wide_to_utf8(store->getInTimeCode()));
+    }
+    const unsigned inFrames = in.format ? in.ToFrame(in.format, false) : 0;
+    if (mSequenceNumbering == CaptureConfig::SeqFromInTimecode) {
+        mFirstNumber = inFrames;
+        mTimecodeOffset = 0;
+    } else {
+        mFirstNumber = 0;
+        mTimecodeOffset = inFrames;
+    }
+    mNextNumber = mFirstNumber;
+    store->getFilePatterns(mNamePattern, mPathPattern);
+    mStream->setSequenceStart(mFirstNumber);
+    mAudioWriter.reset();
+    if (mFormat.audio.type != AudioFormat::NoAudio && mFormat.audio.channels != 0) {
+        FileWriterWav::create(mFormat, mAudioWriter);
+        mAudioWriter->setOverwrite(getOverwrite());
+        return mAudioWriter->open(mStream);
+    }
+    return Errors::NoError;
+}
+
+Errors::Error FileWriterSeq::onClose()
+{
+    Errors::Error e = Errors::NoError;
+    if (mAudioWriter)
+        e = mAudioWriter->close();
+    return e;
+}
+
+long long FileWriterSeq::missingFrames(const MediaTime& start) const
+{
+    if (mLastEnd == 0)
+        return 0;
+    const long long T = start.timescale;
+    const long long D = mFormat.frameDuration;
+    const long long R = mFormat.frameDurationScale;
+    if (D == 0 || T == 0)
+        return 0;
+    const long long E = mLastTimescale == T ? mLastEnd : static_cast<long long>(double(mLastEnd) * double(T) / double(mLastTimescale));
+    const long long G = start.value - E;
+    if (T == R)
+        return G / D;
+    if (std::fabs(float(T) / 1001.0f - float(R) / float(D)) < 0.01f)
+        return G / 1001;
+    return static_cast<long long>((__int128)G * R / ((__int128)D * T));
+}
+
+Errors::Error FileWriterSeq::writePacket(MediaData& data)
+{
+    if (data.isAudio()) {
+        if (mAudioWriter)
+            return mAudioWriter->writePacket(data);
+        return Errors::NoError;
+    }
+    if (!data.isVideo())
+        return Errors::NoError;
+    const long long missing = std::max(0LL, missingFrames(data.time));
+    const long long T = data.time.timescale;
+    const long long D = mFormat.frameDuration;
+    const long long R = mFormat.frameDurationScale;
+    const long long step = T == R ? D : (R ? static_cast<long long>(double(D) * double(T) / double(R)) : 0);
+    mLastEnd = data.time.value + step;
+    mLastTimescale = T;
+    const unsigned long long N = (unsigned long long)mNextNumber + (unsigned long long)missing;
+    const unsigned digits = std::min(mStream->getMetaData()->getSequenceDigits(), 19u);
+    unsigned long long capacity = 1;
+    for (unsigned i = 0; i < digits; ++i)
+        capacity *= 10;
+    if (N + 1 > mFirstNumber + capacity || N >= 0xFFFFFFFFull) {
+        logLine("FileWriterSeq: frame number %llu is beyond %u digits", N, digits);
+        return Errors::FileWriteFailed;
+    }
+    mNextNumber = unsigned(N + 1);
+    std::wstring path, name;
+    try {
+        path = (boost::wformat(mPathPattern) % N).str();
+        name = (boost::wformat(mNamePattern) % N).str();
+    } catch (const boost::io::format_error&) {
+        return Errors::CannotOpen;
+    }
+    std::shared_ptr<IBuffer> first = data.getData(0);
+    if (!first)
+        return Errors::GeneralFailure;
+    // Truncated first, so a shorter frame leaves no tail of an older one.
+    auto writeFrame = [&path](std::vector<MediaData*>& items) -> Errors::Error {
+        FILE* f = Vyn::Util::Text::ufopen(path.c_str(), L"wb");
+        if (!f)
+            return Errors::CannotOpen;
+        std::fclose(f);
+        return writeDataToFile(path.c_str(), items);
+    };
+    const unsigned tc = unsigned(N) + mTimecodeOffset;
+    if (data.isImageWithHeader()) {
+        unsigned header = 0, second = 0;
+        getBufferPadding(header, second);
+        uint8_t* base = static_cast<uint8_t*>(first->block);
+        if (!base || first->data < base + header)
+            return Errors::NotRecognised;
+        uint8_t* const oldData = first->data;
+        const uint32_t oldSize = first->size;
+        first->data = oldData - header;
+        first->size = oldSize + header;
+        Errors::Error e = fillHeader(data, name, tc);
+        std::vector<MediaData*> items{&data};
+        if (!e)
+            e = writeFrame(items);
+        first->data = oldData;
+        first->size = oldSize;
+        return e;
+    }
+    unsigned header = 0, second = 0;
+    getBufferPadding(header, second);
+    std::shared_ptr<IBuffer> room = first->create(header);
+    if (!room || !room->data)
+        return Errors::OutOfMemory;
+    std::memset(room->data, 0, header);
+    room->size = header;
+    MediaData head;
+    head.format = data.format;
+    head.time = data.time;
+    head.decodedTime = data.decodedTime;
+    head.sampleLength = data.sampleLength;
+    head.frameNumber = data.frameNumber;
+    head.properties = data.properties;
+    head.setData(room);
+    Errors::Error e = fillHeader(head, name, tc);
+    if (e)
+        return e;
+    std::vector<MediaData*> items{&head, &data};
+    return writeFrame(items);
+}
+
+Errors::Error FileWriterTGA::create(const ClipFormat& format, std::shared_ptr<FileWriter>& out)
+{
+    std::shared_ptr<FileWriter> w(new FileWriterTGA(format));
+    w->init(w);
+    out = w;
+    return Errors::NoError;
+}
+
+std::vector<ImageFormat> FileWriterTGA::getImageFormats()
+{
+    ImageFormat f;
+    f.type = ImageFormat::BGRA8Bit;
+    return {f};
+}
+
+Errors::Error FileWriterTGA::fillHeader(MediaData& frame, void* header)
+{
+    uint8_t* h = static_cast<uint8_t*>(header);
+    const ImageFormat& img = frame.format.image;
+    h[0] = 14;
+    h[1] = 0;
+    h[2] = 2;
+    std::memset(h + 3, 0, 9);
+    h[12] = uint8_t(img.width);
+    h[13] = uint8_t(img.width >> 8);
+    h[14] = uint8_t(img.height);
+    h[15] = uint8_t(img.height >> 8);
+    h[16] = 32;
+    h[17] = (img.orientation & 1) ? 8 : 40;
+    return Errors::NoError;
+}
+
+Errors::Error FileWriterTGA::fillHeader(MediaData& frame, const std::wstring&, unsigned)
+{
+    if (frame.format.image.type != ImageFormat::BGRA8Bit)
+        return Errors::Unsupported;
+    std::shared_ptr<IBuffer> b = frame.getData(0);
+    if (!b || !b->data || b->size < 18)
+        return Errors::GeneralFailure;
+    return fillHeader(frame, b->data);
+}
+
+} // namespace MediaLib

@@ -1,0 +1,60 @@
+// Image-sequence recording: every video frame into a numbered file of its own inside the clip
+// folder, numbers kept in step with media time (dropped frames leave gaps), the layout's header
+// in front of each image, and the clip's audio in a WAV file. Frame files are written with
+// truncation, so no tail of an older frame stays behind.
+#pragma once
+
+#include "FileWriter.h"
+
+#include <boost/format.hpp>
+
+#include <memory>
+#include <string>
+
+namespace MediaLib {
+
+class FileWriterSeq : public FileWriter {
+public:
+    Errors::Error writePacket(MediaData& data) override;
+    // The number the next frame gets when none is missing, and the first one.
+    unsigned getNextNumber() const { return mNextNumber; }
+    unsigned getFirstNumber() const { return mFirstNumber; }
+
+protected:
+    explicit FileWriterSeq(const ClipFormat& format);
+
+    Errors::Error onOpen() override;
+    Errors::Error onClose() override;
+    bool isOpened() override { return true; }
+
+    // Writes the header into the frame's first buffer (its header room).
+    virtual Errors::Error fillHeader(MediaData& frame, const std::wstring& name, unsigned frameTimecode) = 0;
+
+private:
+    long long missingFrames(const MediaTime& start) const;
+
+    std::shared_ptr<FileWriter> mAudioWriter;
+    unsigned mFirstNumber = 0;
+    unsigned mNextNumber = 0;
+    unsigned mTimecodeOffset = 0;
+    boost::wformat mNamePattern;
+    boost::wformat mPathPattern;
+    long long mLastEnd = 0;
+    long long mLastTimescale = kDefaultTimescale;
+};
+
+class FileWriterTGA : public FileWriterSeq {
+public:
+    static Errors::Error create(const ClipFormat& format, std::shared_ptr<FileWriter>& out);
+    // The 18-byte header for the frame's image format; 0.
+    static Errors::Error fillHeader(MediaData& frame, void* header);
+
+    std::vector<ImageFormat> getImageFormats() override;
+    void getBufferPadding(unsigned& header, unsigned& second) override { header = second = 32; }
+
+protected:
+    explicit FileWriterTGA(const ClipFormat& format) : FileWriterSeq(format) {}
+    Errors::Error fillHeader(MediaData& frame, const std::wstring& name, unsigned frameTimecode) override;
+};
+
+} // namespace MediaLib

@@ -1,0 +1,101 @@
+#include "FileWriterWav.h"
+
+#include "MediaLog.h"
+
+#include <boost/algorithm/string/predicate.hpp>
+
+#include <cstring>
+
+namespace MediaLib {
+
+Errors::Error FileWriterWav::create(const ClipFormat& format, std::shared_ptr<FileWriter>& out)
+{
+    std::shared_ptr<FileWriter> w(new FileWriterWav(format));
+    w->init(w);
+    out = w;
+    return Errors::NoError;
+}
+
+boost::filesystem::path FileWriterWav::wavPathFor(const boost::filesystem::path& clipPath, uint32_t container)
+{
+    if (boost::algorithm::iequals(clipPath.extension().wstring(), std::wstring(L".wav")))
+        return clipPath;
+    boost::filesystem::path p = clipPath;
+    if (container == ClipFormat::DPX || container == ClipFormat::CINEON) {
+        boost::filesystem::path folder = p;
+        if (folder.filename() == ".")
+            folder = folder.parent_path();
+        p = folder / folder.filename();
+        // The folder's name is kept whole (a dot in it is no extension).
+        return boost::filesystem::path(p.wstring() + L".wav");
+    }
+    return p.replace_extension(L".wav");
+}
+
+Errors::Error FileWriterWav::onOpen()
+{
+    mWriteError = Errors::NoError;
+    mPath = wavPathFor(getClipPath(), mFormat.container);
+    if (Errors::Error e = prepareTarget(mPath))
+        return e;
+    const uint32_t c = mFormat.audio.channels;
+    const uint32_t r = mFormat.audio.sampleRate;
+    uint16_t bits = 8;
+    switch (mFormat.audio.type) {
+    case AudioFormat::pcm16bit: bits = 16; break;
+    case AudioFormat::pcm8bit: bits = 8; break;
+    case AudioFormat::pcm32bit: bits = 32; break;
+    case AudioFormat::pcm24bit: bits = 24; break;
+    default: break;
+    }
+    WAVEFORMATEXTENSIBLE fmt;
+    std::memset(&fmt, 0, sizeof fmt);
+    fmt.Format.nChannels = uint16_t(c);
+    fmt.Format.nSamplesPerSec = r;
+    fmt.Format.wBitsPerSample = bits;
+    fmt.Format.nBlockAlign = uint16_t(c * bits / 8);
+    fmt.Format.nAvgBytesPerSec = r * fmt.Format.nBlockAlign;
+    if (mFormat.audio.type == AudioFormat::pcm32bit || mFormat.audio.type == AudioFormat::pcm24bit) {
+        fmt.Format.wFormatTag = kWaveFormatExtensible;
+        fmt.Format.cbSize = 22;
+        fmt.wValidBitsPerSample = bits;
+        std::memcpy(fmt.SubFormat, kSubtypePcm, 16);
+    } else {
+        fmt.Format.wFormatTag = kWaveFormatPcm;
+    }
+    mFile.reset(new WAVFile());
+    if (mFile->open(mPath.wstring().c_str(), &fmt.Format) != 0) {
+        logLine("FileWriterWav: %s cannot be created", mPath.string().c_str());
+        return Errors::CannotOpen;
+    }
+    return Errors::NoError;
+}
+
+Errors::Error FileWriterWav::writePacket(MediaData& data)
+{
+    if (!isOpened() || data.isFailed() || !data.isAudio())
+        return Errors::NoError;
+    if (mWriteError)
+        return mWriteError;
+    std::shared_ptr<IBuffer> b = data.getData(0);
+    if (!b || !b->data || !b->size)
+        return Errors::NoError;
+    if (mFile->write_sample(b->data, b->size) != 0) {
+        // A full RIFF size or a failed write: the file so far stays valid; nothing more goes in.
+        logLine("FileWriterWav: write to %s failed after %u bytes", mPath.string().c_str(), mFile->dataLength());
+        mWriteError = Errors::FileWriteFailed;
+    }
+    return mWriteError;
+}
+
+Errors::Error FileWriterWav::onClose()
+{
+    Errors::Error result = mWriteError;
+    if (mFile && mFile->opened() && mFile->close() != 0 && !result)
+        result = Errors::FileWriteFailed;
+    mFile.reset();
+    mWriteError = Errors::NoError;
+    return result;
+}
+
+} // namespace MediaLib

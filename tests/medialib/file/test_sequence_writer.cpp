@@ -1,0 +1,232 @@
+// Image-sequence recording: TGA frames numbered in step with media time (gaps for missing
+// frames, 29.97 counted in units of 1001, numbering from the in timecode), the digit limit, the
+// header bytes, ffmpeg giving back the source pixels, ImageMagick's reading of the header and
+// the WAV file beside the frames.
+#include "FileFormats.h"
+#include "FileWriterSeq.h"
+#include "MediaMetaData.h"
+#include "MediaStream.h"
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <cstring>
+
+using MediaLib::ClipFormat;
+using MediaLib::FileWriter;
+using MediaLib::MediaData;
+using MediaLib::MediaStream;
+using MediaLib::MetaDataStore;
+namespace Errors = MediaLib::Errors;
+
+namespace {
+
+QByteArray run(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.start(program, args);
+    EXPECT_TRUE(p.waitForStarted(10000)) << program.toStdString();
+    EXPECT_TRUE(p.waitForFinished(60000)) << program.toStdString();
+    EXPECT_EQ(p.exitCode(), 0) << program.toStdString() << p.readAllStandardError().constData();
+    return p.readAllStandardOutput();
+}
+
+std::shared_ptr<MediaStream> sequenceStream(const QString& folder, uint32_t container, unsigned digits = 0,
+                                            const wchar_t* inTimecode = nullptr)
+{
+    auto store = std::make_shared<MetaDataStore>();
+    store->setValue<std::wstring>(L"MediaLib:clipPath", folder.toStdWString());
+    store->setValue<std::wstring>(L"MediaLib:clipName", L"Reel 1");
+    store->setValue<std::wstring>(L"MediaLib:sequencePrefix", L"Reel 1.");
+    store->setValue<unsigned>(L"MediaLib:videoContainer", container);
+    if (digits)
+        store->setValue<unsigned>(L"MediaLib::sequenceDigits", digits);
+    if (inTimecode)
+        store->setValue<std::wstring>(L"xmpDM:startTimecode/xmpDM:timeValue", inTimecode);
+    return std::make_shared<MediaStream>(store);
+}
+
+ClipFormat tgaFormat(int64_t duration, int64_t scale, bool audio)
+{
+    ClipFormat f;
+    f.container = ClipFormat::TGA;
+    f.frameDuration = duration;
+    f.frameDurationScale = scale;
+    f.image.type = MediaLib::ImageFormat::BGRA8Bit;
+    f.image.width = 64;
+    f.image.height = 32;
+    if (audio) {
+        f.audio.type = MediaLib::AudioFormat::pcm16bit;
+        f.audio.channels = 2;
+        f.audio.sampleRate = 48000;
+    }
+    return f;
+}
+
+QByteArray pixels(const ClipFormat& f, int seed)
+{
+    QByteArray b(int(f.image.width * f.image.height * 4), 0);
+    for (int i = 0; i < b.size(); ++i)
+        b[i] = char((i * 13 + seed * 31) & 0xFF);
+    return b;
+}
+
+MediaData frame(const ClipFormat& f, long long value, long long scale, const QByteArray& px)
+{
+    MediaData d;
+    d.setProperty(MediaData::video);
+    d.format = f;
+    d.time = MediaLib::MediaTime(value, scale);
+    auto buf = std::make_shared<MediaLib::MallocBuffer>(unsigned(px.size()));
+    std::memcpy(buf->data, px.constData(), size_t(px.size()));
+    buf->size = uint32_t(px.size());
+    d.setData(buf);
+    return d;
+}
+
+std::shared_ptr<FileWriter> makeWriter(const ClipFormat& f, MediaLib::CaptureConfig::eSeqNumbering mode)
+{
+    MediaLib::registerFileFormats();
+    std::shared_ptr<FileWriter> w;
+    EXPECT_EQ(FileWriter::create(f, w, nullptr), 0u);
+    if (w)
+        w->setSequenceNumbering(mode);
+    return w;
+}
+
+QStringList frameFiles(const QString& folder)
+{
+    return QDir(folder + "/Reel 1").entryList({"*.tga"}, QDir::Files, QDir::Name);
+}
+
+} // namespace
+
+TEST(TgaSequence, FramesNumberedInStepWithTimeReadBackByFfmpegAndImageMagick)
+{
+    QTemporaryDir dir;
+    const ClipFormat f = tgaFormat(1, 25, true);
+    auto w = makeWriter(f, MediaLib::CaptureConfig::SeqFromZero);
+    auto stream = sequenceStream(dir.path(), ClipFormat::TGA);
+    ASSERT_EQ(w->open(stream), 0u);
+    std::vector<QByteArray> sources;
+    for (long long t : {0, 1, 2, 4}) {
+        sources.push_back(pixels(f, int(t)));
+        MediaData d = frame(f, t, 25, sources.back());
+        ASSERT_EQ(w->writePacket(d), 0u) << t;
+        MediaData a;
+        a.setProperty(MediaData::audio);
+        auto ab = std::make_shared<MediaLib::MallocBuffer>(1920 * 4);
+        std::memset(ab->data, int(t), 1920 * 4);
+        ab->size = 1920 * 4;
+        a.setData(ab);
+        ASSERT_EQ(w->writePacket(a), 0u);
+    }
+    ASSERT_EQ(w->close(), 0u);
+    EXPECT_EQ(frameFiles(dir.path()),
+              QStringList({"Reel 1.00000000.tga", "Reel 1.00000001.tga", "Reel 1.00000002.tga", "Reel 1.00000004.tga"}));
+    const QString first = dir.path() + "/Reel 1/Reel 1.00000000.tga";
+    QFile h(first);
+    ASSERT_TRUE(h.open(QIODevice::ReadOnly));
+    const QByteArray head = h.read(32);
+    EXPECT_EQ(head.left(18).toHex(), QByteArray("0e000200000000000000000040002000" "2028"));
+    EXPECT_EQ(head.mid(18), QByteArray(14, 0));
+    EXPECT_EQ(h.size(), 32 + 64 * 32 * 4);
+
+    const int at[] = {0, 1, 2, 4};
+    for (int i = 0; i < 4; ++i) {
+        const QString p = dir.path() + QString("/Reel 1/Reel 1.%1.tga").arg(at[i], 8, 10, QChar('0'));
+        const QByteArray decoded = run("ffmpeg", {"-v", "error", "-c:v", "targa", "-i", p, "-f", "rawvideo", "-pix_fmt", "bgra", "-"});
+        EXPECT_EQ(decoded, sources[size_t(i)]) << i;
+    }
+    const QByteArray info = run("identify-im6.q16", {"-verbose", first});
+    EXPECT_TRUE(info.contains("Geometry: 64x32+0+0")) << info.constData();
+    EXPECT_TRUE(info.contains("Orientation: TopLeft")) << info.constData();
+    EXPECT_TRUE(info.contains("alpha: 8-bit")) << info.constData();
+    EXPECT_TRUE(info.contains("Depth: 8-bit")) << info.constData();
+
+    // The audio beside the folder, four items long.
+    const QString wav = dir.path() + "/Reel 1.wav";
+    ASSERT_TRUE(QFile::exists(wav));
+    const QByteArray probe = run("ffprobe", {"-v", "error", "-show_entries", "stream=channels,sample_rate,duration", "-of", "flat", wav});
+    EXPECT_TRUE(probe.contains("duration=\"0.160000\"")) << probe.constData();
+}
+
+TEST(TgaSequence, GapRulesDigitLimitAndTimecodeNumbering)
+{
+    struct Case {
+        const char* name;
+        int64_t duration, scale;
+        long long timescale;
+        std::vector<long long> times;
+        MediaLib::CaptureConfig::eSeqNumbering mode;
+        const wchar_t* in;
+        std::vector<unsigned> numbers;
+    } const cases[] = {
+        {"25 fps", 1, 25, 25, {0, 1, 2, 4}, MediaLib::CaptureConfig::SeqFromZero, nullptr, {0, 1, 2, 4}},
+        {"29.97 in 30000", 1001, 30000, 30000, {0, 1001, 4004, 5005}, MediaLib::CaptureConfig::SeqFromZero, nullptr, {0, 1, 4, 5}},
+        {"25 fps in 120000", 1, 25, 120000, {0, 4800, 19200}, MediaLib::CaptureConfig::SeqFromZero, nullptr, {0, 1, 4}},
+        {"from in timecode", 1, 25, 25, {0, 1}, MediaLib::CaptureConfig::SeqFromInTimecode, L"01:00:00:00", {90000, 90001}},
+        {"from zero with timecode", 1, 25, 25, {0, 1}, MediaLib::CaptureConfig::SeqFromZero, L"01:00:00:00", {0, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const ClipFormat f = tgaFormat(c.duration, c.scale, false);
+        auto w = makeWriter(f, c.mode);
+        ASSERT_EQ(w->open(sequenceStream(dir.path(), ClipFormat::TGA, 0, c.in)), 0u);
+        const QByteArray px = pixels(f, 1);
+        for (long long t : c.times) {
+            MediaData d = frame(f, t, c.timescale, px);
+            ASSERT_EQ(w->writePacket(d), 0u);
+        }
+        EXPECT_EQ(w->close(), 0u);
+        QStringList want;
+        for (unsigned n : c.numbers)
+            want << QString("Reel 1.%1.tga").arg(n, 8, 10, QChar('0'));
+        EXPECT_EQ(frameFiles(dir.path()), want);
+        EXPECT_FALSE(QFile::exists(dir.path() + "/Reel 1.wav"));
+    }
+
+    // One digit: numbers 0 to 9, then 31 and nothing written.
+    QTemporaryDir dir;
+    const ClipFormat f = tgaFormat(1, 25, false);
+    auto w = makeWriter(f, MediaLib::CaptureConfig::SeqFromZero);
+    ASSERT_EQ(w->open(sequenceStream(dir.path(), ClipFormat::TGA, 1)), 0u);
+    const QByteArray px = pixels(f, 2);
+    for (long long t = 0; t < 10; ++t) {
+        MediaData d = frame(f, t, 25, px);
+        ASSERT_EQ(w->writePacket(d), 0u) << t;
+    }
+    MediaData last = frame(f, 10, 25, px);
+    EXPECT_EQ(w->writePacket(last), Errors::FileWriteFailed);
+    EXPECT_EQ(QDir(dir.path() + "/Reel 1").entryList(QDir::Files).size(), 10);
+}
+
+TEST(TgaSequence, HeaderBytesOrientationAndRejectedFormats)
+{
+    ClipFormat f = tgaFormat(1, 25, false);
+    f.image.width = 1920;
+    f.image.height = 1080;
+    MediaData d;
+    d.format = f;
+    uint8_t h[32] = {};
+    ASSERT_EQ(MediaLib::FileWriterTGA::fillHeader(d, h), 0u);
+    EXPECT_EQ(QByteArray(reinterpret_cast<char*>(h), 18).toHex(), QByteArray("0e0002000000000000000000800738042028"));
+    d.format.image.orientation = 1;
+    MediaLib::FileWriterTGA::fillHeader(d, h);
+    EXPECT_EQ(h[17], 8);
+
+    QTemporaryDir dir;
+    ClipFormat yuv = tgaFormat(1, 25, false);
+    yuv.image.type = MediaLib::ImageFormat::YUV8Bit;
+    auto w = makeWriter(yuv, MediaLib::CaptureConfig::SeqFromZero);
+    ASSERT_EQ(w->open(sequenceStream(dir.path(), ClipFormat::TGA)), 0u);
+    MediaData bad = frame(yuv, 0, 25, pixels(yuv, 0));
+    EXPECT_EQ(w->writePacket(bad), Errors::Unsupported);
+    EXPECT_TRUE(frameFiles(dir.path()).isEmpty());
+}

@@ -1,0 +1,443 @@
+// WAVE files: our writer's files read by ffprobe, soxi and sndfile-info with the right format
+// and duration and the decoded samples equal to the input; the parser on sox- and ffmpeg-made
+// files (status for other rates and formats, offsets holding the bytes ffmpeg decodes there)
+// and on broken files; the writer's path rule, existing targets and the RIFF size limit.
+#include "FileParserWav.h"
+#include "FileWriterWav.h"
+#include "MediaMetaData.h"
+#include "MediaStream.h"
+#include "WAVFile.h"
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QCryptographicHash>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <cstring>
+#include <vector>
+
+using MediaLib::ClipFormat;
+using MediaLib::FileParser;
+using MediaLib::FileParserWav;
+using MediaLib::FileWriter;
+using MediaLib::FileWriterWav;
+using MediaLib::MediaData;
+using MediaLib::MediaStream;
+using MediaLib::MetaDataStore;
+namespace Errors = MediaLib::Errors;
+
+namespace {
+
+QByteArray run(const QString& program, const QStringList& args, int* code = nullptr)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(program, args);
+    EXPECT_TRUE(p.waitForStarted(10000)) << program.toStdString();
+    EXPECT_TRUE(p.waitForFinished(60000)) << program.toStdString();
+    if (code)
+        *code = p.exitCode();
+    return p.readAll();
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    return f.readAll();
+}
+
+uint32_t le32(const QByteArray& b, int at)
+{
+    const auto* p = reinterpret_cast<const uint8_t*>(b.constData() + at);
+    return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24;
+}
+
+std::shared_ptr<MediaStream> streamIn(const QString& folder, const QString& name, uint32_t container)
+{
+    auto store = std::make_shared<MetaDataStore>();
+    store->setValue<std::wstring>(L"MediaLib:clipPath", folder.toStdWString());
+    store->setValue<std::wstring>(L"MediaLib:clipName", name.toStdWString());
+    store->setValue<unsigned>(L"MediaLib:videoContainer", container);
+    return std::make_shared<MediaStream>(store);
+}
+
+// Deterministic non-trivial samples of the given size.
+QByteArray samples(int bytes, uint32_t seed)
+{
+    QByteArray b(bytes, 0);
+    uint32_t x = seed * 2654435761u + 1;
+    for (int i = 0; i < bytes; ++i) {
+        x = x * 1103515245u + 12345u;
+        b[i] = char(x >> 16);
+    }
+    return b;
+}
+
+MediaData audioItem(const QByteArray& bytes)
+{
+    MediaData d;
+    d.setProperty(MediaData::audio);
+    auto buf = std::make_shared<MediaLib::MallocBuffer>(unsigned(bytes.size()));
+    std::memcpy(buf->data, bytes.constData(), size_t(bytes.size()));
+    buf->size = uint32_t(bytes.size());
+    d.setData(buf);
+    return d;
+}
+
+// The md5 of the samples ffmpeg decodes from a file, as the given raw sample format.
+QByteArray decodedMd5(const QString& path, const char* raw)
+{
+    QByteArray out = run("ffmpeg", {"-v", "error", "-i", path, "-map", "0:a", "-c:a", raw, "-f", "md5", "-"});
+    return out.trimmed();
+}
+
+QByteArray rawMd5(const QByteArray& data, const QString& dir, const char* fmt, int channels, int rate)
+{
+    const QString raw = dir + "/in.raw";
+    QFile f(raw);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(data);
+    f.close();
+    return run("ffmpeg", {"-v", "error", "-f", fmt, "-ac", QString::number(channels), "-ar", QString::number(rate),
+                          "-i", raw, "-c:a", QString(fmt) == "u8" ? "pcm_u8" : QString("pcm_") + fmt, "-f", "md5", "-"})
+        .trimmed();
+}
+
+} // namespace
+
+TEST(WavWriter, FilesReadByOutsideToolsWithTheSamplesWritten)
+{
+    struct Case {
+        uint32_t type;
+        int channels;
+        const char* raw; // ffmpeg's raw format of the samples
+        int bits;
+        uint32_t dataOffset;
+    } const cases[] = {
+        {MediaLib::AudioFormat::pcm16bit, 2, "s16le", 16, 46},
+        {MediaLib::AudioFormat::pcm16bit, 1, "s16le", 16, 46},
+        {MediaLib::AudioFormat::pcm24bit, 2, "s24le", 24, 68},
+        {MediaLib::AudioFormat::pcm24bit, 8, "s24le", 24, 68},
+        {MediaLib::AudioFormat::pcm32bit, 6, "s32le", 32, 68},
+    };
+    QTemporaryDir dir;
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(n);
+        const QString name = QString("take%1").arg(n++);
+        ClipFormat f;
+        f.container = ClipFormat::WAV;
+        f.audio.type = c.type;
+        f.audio.channels = uint32_t(c.channels);
+        f.audio.sampleRate = 48000;
+        std::shared_ptr<FileWriter> w;
+        ASSERT_EQ(FileWriterWav::create(f, w), 0u);
+        ASSERT_EQ(w->open(streamIn(dir.path(), name, ClipFormat::WAV)), 0u);
+        const int frameBytes = c.channels * c.bits / 8;
+        // 1.5 s in three items of unequal size.
+        QByteArray all;
+        for (int part : {24000, 36000, 12000}) {
+            QByteArray b = samples(part * frameBytes, uint32_t(part + n));
+            MediaData item = audioItem(b);
+            ASSERT_EQ(w->writePacket(item), 0u);
+            all += b;
+        }
+        MediaData video;
+        video.setProperty(MediaData::video);
+        EXPECT_EQ(w->writePacket(video), 0u);
+        ASSERT_EQ(w->close(), 0u);
+        const QString path = dir.path() + "/" + name + ".wav";
+        const QByteArray file = readAll(path);
+        ASSERT_EQ(file.size(), int(c.dataOffset) + all.size());
+        EXPECT_EQ(le32(file, 4), uint32_t(file.size() - 8));
+        EXPECT_EQ(le32(file, int(c.dataOffset) - 4), uint32_t(all.size()));
+        EXPECT_EQ(file.mid(int(c.dataOffset)), all);
+
+        const QByteArray probe = run("ffprobe", {"-v", "error", "-show_streams", "-of", "flat", path});
+        EXPECT_TRUE(probe.contains(QByteArray("streams.stream.0.channels=") + QByteArray::number(c.channels))) << probe.constData();
+        EXPECT_TRUE(probe.contains("sample_rate=\"48000\"")) << probe.constData();
+        EXPECT_TRUE(probe.contains("duration=\"1.500000\"")) << probe.constData();
+        EXPECT_TRUE(probe.contains(QByteArray("codec_name=\"pcm_") + c.raw + "\"")) << probe.constData();
+        EXPECT_EQ(run("soxi", {"-s", path}).trimmed(), QByteArray("72000"));
+        EXPECT_EQ(run("soxi", {"-c", path}).trimmed(), QByteArray::number(c.channels));
+        EXPECT_EQ(run("soxi", {"-b", path}).trimmed(), QByteArray::number(c.bits));
+        const QByteArray info = run("sndfile-info", {path});
+        EXPECT_TRUE(info.contains("Channels    : " + QByteArray::number(c.channels))) << info.constData();
+        EXPECT_TRUE(info.contains("Duration    : 00:00:01.500")) << info.constData();
+        EXPECT_EQ(decodedMd5(path, (QString("pcm_") + c.raw).toUtf8().constData()),
+                  rawMd5(all, dir.path(), c.raw, c.channels, 48000));
+        // sox's statistics of our file equal those of the raw input.
+        const QString raw = dir.path() + "/in.raw";
+        const QByteArray ours = run("sox", {path, "-n", "stats"});
+        const QByteArray input = run("sox", {"-t", "raw", "-e", "signed", "-b", QString::number(c.bits), "-c",
+                                             QString::number(c.channels), "-r", "48000", raw, "-n", "stats"});
+        EXPECT_EQ(ours, input);
+    }
+}
+
+TEST(WavWriter, PathRuleExistingTargetsAndRiffLimit)
+{
+    struct Case {
+        const char* clip;
+        uint32_t container;
+        const char* wav;
+    } const cases[] = {
+        {"/r/A001.WAV", ClipFormat::WAV, "/r/A001.WAV"},
+        {"/r/A001.mov", ClipFormat::MOV, "/r/A001.wav"},
+        {"/r/Reel 1", ClipFormat::DPX, "/r/Reel 1/Reel 1.wav"},
+        {"/r/Reel.1", ClipFormat::CINEON, "/r/Reel.1/Reel.1.wav"},
+        {"/r/Reel 1", ClipFormat::TGA, "/r/Reel 1.wav"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FileWriterWav::wavPathFor(c.clip, c.container).string(), c.wav);
+
+    QTemporaryDir dir;
+    ClipFormat f;
+    f.container = ClipFormat::WAV;
+    f.audio.type = MediaLib::AudioFormat::pcm16bit;
+    f.audio.channels = 2;
+    f.audio.sampleRate = 48000;
+    QFile existing(dir.path() + "/kept.wav");
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.write("precious");
+    existing.close();
+    std::shared_ptr<FileWriter> w;
+    FileWriterWav::create(f, w);
+    EXPECT_EQ(w->open(streamIn(dir.path(), "kept", ClipFormat::WAV)), 5u);
+    EXPECT_EQ(readAll(dir.path() + "/kept.wav"), QByteArray("precious"));
+    w->setOverwrite(true);
+    ASSERT_EQ(w->open(streamIn(dir.path(), "kept", ClipFormat::WAV)), 0u);
+    EXPECT_EQ(w->close(), 0u);
+    EXPECT_EQ(readAll(dir.path() + "/kept.wav").size(), 46);
+
+    // Data that would pass the 32-bit RIFF size is refused and nothing of it written.
+    WAVFile file;
+    WAVEFORMATEX fmt{1, 2, 48000, 192000, 4, 16, 0};
+    const std::wstring p = (dir.path() + "/limit.wav").toStdWString();
+    ASSERT_EQ(file.open(p.c_str(), &fmt), 0);
+    char b[16] = {};
+    EXPECT_EQ(file.write_sample(b, sizeof b), 0);
+    EXPECT_EQ(file.write_sample(nullptr, 0xFFFFFFFFu - 38u), -1);
+    EXPECT_EQ(file.dataLength(), 16u);
+    EXPECT_EQ(file.close(), 0);
+    EXPECT_EQ(file.write_sample(b, 4), -1);
+    EXPECT_EQ(file.close(), -1);
+    EXPECT_EQ(readAll(dir.path() + "/limit.wav").size(), 46 + 16);
+    EXPECT_EQ(file.open(L"/nonexistent/dir/x.wav", &fmt), -1);
+}
+
+namespace {
+
+struct Parsed {
+    Errors::Error status;
+    ClipFormat format;
+    std::shared_ptr<FileParser> parser;
+};
+
+Parsed parseFile(const QString& path)
+{
+    Parsed r;
+    MediaLib::registerWavParser();
+    EXPECT_EQ(FileParser::create(path.toStdString(), r.parser), 0u);
+    auto store = std::make_shared<MetaDataStore>();
+    r.parser->parseMetaData(store);
+    r.status = r.parser->getStatus();
+    r.format = r.parser->getCodecFormat();
+    return r;
+}
+
+} // namespace
+
+TEST(WavParser, FilesMadeBySoxAndFfmpeg)
+{
+    QTemporaryDir dir;
+    struct Case {
+        const char* program;
+        QStringList args; // output path appended
+        Errors::Error status;
+        uint32_t type;
+        uint32_t channels;
+        long long frames;
+    } const cases[] = {
+        {"sox", {"-n", "-r", "48000", "-b", "16", "-c", "2"}, 0, MediaLib::AudioFormat::pcm16bit, 2, 96000},
+        {"sox", {"-n", "-r", "48000", "-b", "24", "-c", "6"}, 0, MediaLib::AudioFormat::pcm24bit, 6, 96000},
+        {"sox", {"-n", "-r", "48000", "-b", "8", "-c", "1"}, 0, MediaLib::AudioFormat::pcm8bit, 1, 96000},
+        {"sox", {"-n", "-r", "44100", "-b", "16", "-c", "2"}, Errors::SampleRate, MediaLib::AudioFormat::pcm16bit, 2, 88200},
+        {"sox", {"-n", "-r", "48000", "-e", "floating-point", "-b", "32", "-c", "2"}, Errors::Unsupported, 0, 0, 0},
+        {"ffmpeg", {"-c:a", "pcm_s32le", "-ac", "2"}, 0, MediaLib::AudioFormat::pcm32bit, 2, 96000},
+        {"ffmpeg", {"-c:a", "pcm_s16le", "-ac", "4"}, 0, MediaLib::AudioFormat::pcm16bit, 4, 96000},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(n);
+        const QString path = dir.path() + QString("/made%1.wav").arg(n++);
+        QStringList args;
+        int code = -1;
+        if (QString(c.program) == "sox") {
+            args = c.args;
+            args << path << "synth" << "2" << "sine" << "440";
+        } else {
+            args << "-v" << "error" << "-f" << "lavfi" << "-i" << "sine=frequency=440:sample_rate=48000:duration=2";
+            args << c.args << path;
+        }
+        run(c.program, args, &code);
+        ASSERT_EQ(code, 0);
+        Parsed p = parseFile(path);
+        EXPECT_EQ(p.status, c.status);
+        if (c.status == Errors::Unsupported)
+            continue;
+        EXPECT_EQ(p.format.audio.type, c.type);
+        EXPECT_EQ(p.format.audio.channels, c.channels);
+        EXPECT_EQ(p.format.container, uint32_t(ClipFormat::WAV));
+        MediaLib::MediaTime len;
+        EXPECT_EQ(p.parser->getClipLength(len), 0u);
+        EXPECT_EQ(len.value, c.frames);
+        if (c.status != 0)
+            continue;
+        // Each answer holds the bytes ffmpeg decodes at that time.
+        const QByteArray file = readAll(path);
+        const int frameBytes = int(c.channels) * int(MediaLib::AudioFormat::bytesPerSample(c.type));
+        const char* raw = c.type == MediaLib::AudioFormat::pcm8bit    ? "u8"
+                          : c.type == MediaLib::AudioFormat::pcm16bit ? "s16le"
+                          : c.type == MediaLib::AudioFormat::pcm24bit ? "s24le"
+                                                                      : "s32le";
+        const QByteArray decoded = run("ffmpeg", {"-v", "error", "-i", path, "-f", raw, "-"});
+        ASSERT_EQ(decoded.size(), c.frames * frameBytes);
+        for (long long at : {0LL, 72000LL, 95999LL}) {
+            MediaLib::ClipOffset o;
+            p.parser->getAudioOffset(MediaLib::MediaTime(at, 48000), o);
+            ASSERT_EQ(o.error, 0u) << at;
+            ASSERT_EQ(o.offsets.size(), 1u);
+            const long long count = std::min<long long>(48000, c.frames - at);
+            EXPECT_EQ(o.sampleCount, uint32_t(count));
+            EXPECT_EQ(o.sizes[0], unsigned(count * frameBytes));
+            EXPECT_EQ(file.mid(int(o.offsets[0]), int(o.sizes[0])), decoded.mid(int(at * frameBytes), int(o.sizes[0])));
+        }
+        MediaLib::ClipOffset beyond;
+        p.parser->getAudioOffset(MediaLib::MediaTime(2, 1), beyond);
+        EXPECT_EQ(beyond.error, Errors::BeyondEnd);
+        MediaLib::ClipOffset scaled;
+        p.parser->getAudioOffset(MediaLib::MediaTime(60000, 120000), scaled);
+        EXPECT_EQ(scaled.error, 0u);
+        EXPECT_EQ(scaled.sampleLength, 120000);
+        MediaLib::ClipOffset same;
+        p.parser->getAudioOffset(MediaLib::MediaTime(24000, 48000), same);
+        EXPECT_EQ(scaled.offsets, same.offsets);
+        EXPECT_EQ(scaled.sizes, same.sizes);
+    }
+}
+
+namespace {
+
+QByteArray chunk(const char* id, const QByteArray& body, bool pad = true)
+{
+    QByteArray b(id, 4);
+    const uint32_t n = uint32_t(body.size());
+    b.append(reinterpret_cast<const char*>(&n), 4);
+    b += body;
+    if (pad && (body.size() & 1))
+        b.append('\0');
+    return b;
+}
+
+QByteArray fmtBody(uint16_t tag, uint16_t ch, uint32_t rate, uint32_t avg, uint16_t align, uint16_t bits)
+{
+    WAVEFORMATEX f{tag, ch, rate, avg, align, bits, 0};
+    return QByteArray(reinterpret_cast<const char*>(&f), 16);
+}
+
+QByteArray riff(const QByteArray& chunks, uint32_t size = 0)
+{
+    QByteArray b("RIFF");
+    const uint32_t n = size ? size : uint32_t(chunks.size() + 4);
+    b.append(reinterpret_cast<const char*>(&n), 4);
+    b += "WAVE";
+    return b + chunks;
+}
+
+} // namespace
+
+TEST(WavParser, BrokenFilesGetAClearStatus)
+{
+    QTemporaryDir dir;
+    const QByteArray goodFmt = fmtBody(1, 2, 48000, 192000, 4, 16);
+    QByteArray ext48 = fmtBody(0xFFFE, 2, 48000, 288000, 6, 24);
+    ext48 += QByteArray("\x1e\x00", 2); // extra size 30
+    ext48 += QByteArray("\x18\x00\x03\x00\x00\x00", 6); // valid bits 24, mask 3
+    ext48 += QByteArray(reinterpret_cast<const char*>(kSubtypePcm), 4);
+    ext48 += QByteArray(4, 'X'); // dropped
+    ext48 += QByteArray(reinterpret_cast<const char*>(kSubtypePcm) + 4, 12);
+    ext48 += QByteArray(4, 'Y'); // dropped
+    ASSERT_EQ(ext48.size(), 48);
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        Errors::Error status;
+        long long frames;
+    } const cases[] = {
+        {"empty", QByteArray(), Errors::Unsupported, 0},
+        {"not riff", QByteArray("RIFX\0\0\0\0WAVE", 12), Errors::Unsupported, 0},
+        {"header only", riff(QByteArray()), Errors::Unsupported, 0},
+        {"data past the end", riff(chunk("fmt ", goodFmt) + QByteArray("data\xff\xff\xff\x7f", 8) + QByteArray(400, 1)), 0, 100},
+        {"truncated fmt", riff(QByteArray("fmt \x10\0\0\0", 8) + goodFmt.left(6)), Errors::Unsupported, 0},
+        {"short fmt", riff(chunk("fmt ", goodFmt.left(4)) + chunk("data", QByteArray(40, 2))), Errors::NotRecognised, 0},
+        {"odd fmt", riff(chunk("fmt ", goodFmt + QByteArray(1, 0)) + chunk("data", QByteArray(40, 2))), 0, 10},
+        {"zero align", riff(chunk("fmt ", fmtBody(1, 2, 48000, 192000, 0, 16)) + chunk("data", QByteArray(40, 2))), Errors::NotRecognised, 0},
+        {"zero rate", riff(chunk("fmt ", fmtBody(1, 2, 0, 192000, 4, 16)) + chunk("data", QByteArray(40, 2))), Errors::NotRecognised, 0},
+        {"zero avg", riff(chunk("fmt ", fmtBody(1, 2, 48000, 0, 4, 16)) + chunk("data", QByteArray(40, 2))), Errors::NotRecognised, 0},
+        {"48-byte ext", riff(chunk("fmt ", ext48) + chunk("data", QByteArray(60, 3))), 0, 10},
+        {"huge slnt", riff(chunk("fmt ", goodFmt) + QByteArray("slnt\x04\0\0\0\xff\xff\xff\xff", 12) + chunk("data", QByteArray(40, 2))), 0, 0},
+        {"many chunks", riff(chunk("fmt ", goodFmt) + [] { QByteArray b; for (int i = 0; i < 70000; ++i) b += chunk("data", QByteArray()); return b; }()), 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.path() + "/" + QString(c.name).replace(' ', '_') + ".wav";
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.bytes);
+        f.close();
+        Parsed p = parseFile(path);
+        EXPECT_EQ(p.status, c.status);
+        if (c.status == 0) {
+            MediaLib::MediaTime len;
+            p.parser->getClipLength(len);
+            EXPECT_EQ(len.value, c.frames);
+        }
+    }
+    // The 48-byte extensible record reads as the 40-byte form with extra size 22.
+    WAVParser wp((dir.path() + "/48-byte_ext.wav").toStdWString().c_str());
+    ASSERT_TRUE(wp.parse());
+    const WAVEFORMATEXTENSIBLE e = wp.audio_fmt();
+    EXPECT_EQ(e.Format.cbSize, 22);
+    EXPECT_EQ(e.wValidBitsPerSample, 24);
+    EXPECT_EQ(e.dwChannelMask, 3u);
+    EXPECT_EQ(0, std::memcmp(e.SubFormat, kSubtypePcm, 16));
+}
+
+TEST(WavParser, SecondParseRewritesTheFormatWithoutReading)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/once.wav";
+    int code = -1;
+    run("sox", {"-n", "-r", "48000", "-b", "16", "-c", "2", path, "trim", "0", "0.5"}, &code);
+    ASSERT_EQ(code, 0);
+    Parsed p = parseFile(path);
+    ASSERT_EQ(p.status, 0u);
+    ASSERT_TRUE(QFile::remove(path));
+    auto store = std::make_shared<MetaDataStore>();
+    QFile again(path);
+    ASSERT_TRUE(again.open(QIODevice::WriteOnly));
+    again.write("garbage");
+    again.close();
+    p.parser->parseMetaData(store);
+    EXPECT_EQ(p.parser->getStatus(), 0u);
+    EXPECT_EQ(store->getFormat().audio.channels, 2u);
+    MediaLib::ClipOffset v;
+    p.parser->getVideoOffset(MediaLib::MediaTime(0, 25), v, true);
+    EXPECT_EQ(v.error, 1u);
+    EXPECT_EQ(p.parser->getFlags() & FileParser::KeepFileOpen, uint32_t(FileParser::KeepFileOpen));
+}
