@@ -64,26 +64,6 @@ public:
     void setSwitcher(IVynSwitcher*) {}
 };
 
-class SettingsDialog : public SwitcherDialog {
-    Q_OBJECT
-public:
-    explicit SettingsDialog(QWidget* parent);
-    void setSwitcher(IVynSwitcher*) {}
-};
-
-class PreferencesPageGeneral : public TabbedDialogPage {
-    Q_OBJECT
-public:
-    PreferencesPageGeneral(SwitcherWindow* window, QWidget* parent);
-    void setSwitcher(IVynSwitcher*) override { resetChanges(); }
-    void applyChanges() override;
-    void resetChanges() override;
-
-private:
-    QCheckBox* m_abMode;
-    QCheckBox* m_midi;
-};
-
 class ButtonMappingPreferences : public QWidget {
     Q_OBJECT
 public:

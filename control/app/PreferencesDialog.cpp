@@ -1,6 +1,7 @@
 #include "PreferencesDialog.h"
 
 #include "PageStubs.h"
+#include "PreferencesPageGeneral.h"
 #include "StyledWidgets.h"
 #include "SwitcherWindow.h"
 #include "VynSwitcherAPI.h"
