@@ -1,11 +1,5 @@
 #include "PageStubs.h"
 
-#include "Settings.h"
-#include "StyledWidgets.h"
-
-#include <QCheckBox>
-#include <QVBoxLayout>
-
 SwitcherBoundWidget::SwitcherBoundWidget(const QString& name, QWidget* parent) : QWidget(parent)
 {
     setObjectName(name);

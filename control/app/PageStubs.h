@@ -19,7 +19,6 @@
 
 class IVynSwitcher;
 class IVynSwitcherInput;
-class QCheckBox;
 class SwitcherApplication;
 class SwitcherWindow;
 class TimerFlipFlop;
