@@ -20,7 +20,6 @@
 
 class IVynSwitcher;
 class IVynSwitcherInput;
-class QCheckBox;
 class SwitcherApplication;
 class SwitcherWindow;
 class TimerFlipFlop;
@@ -57,27 +56,6 @@ class MediaWidget : public SwitcherBoundWidget {
 public:
     explicit MediaWidget(QWidget* parent) : SwitcherBoundWidget(QStringLiteral("mediaPage"), parent) {}
 };
-
-class SettingsDialog : public SwitcherDialog {
-    Q_OBJECT
-public:
-    explicit SettingsDialog(QWidget* parent);
-    void setSwitcher(IVynSwitcher*) {}
-};
-
-class PreferencesPageGeneral : public TabbedDialogPage {
-    Q_OBJECT
-public:
-    PreferencesPageGeneral(SwitcherWindow* window, QWidget* parent);
-    void setSwitcher(IVynSwitcher*) override { resetChanges(); }
-    void applyChanges() override;
-    void resetChanges() override;
-
-private:
-    QCheckBox* m_abMode;
-    QCheckBox* m_midi;
-};
-
 
 
 class MacrosDialog : public SwitcherDialog {

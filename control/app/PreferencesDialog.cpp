@@ -2,6 +2,7 @@
 
 #include "PageStubs.h"
 #include "ButtonMappingPreferences.h"
+#include "PreferencesPageGeneral.h"
 #include "StyledWidgets.h"
 #include "SwitcherWindow.h"
 #include "VynSwitcherAPI.h"

@@ -12,6 +12,7 @@
 #include "PageStubs.h"
 #include "PopupDialog.h"
 #include "ProfileMenu.h"
+#include "SettingsDialog.h"
 #include "ShellDialogs.h"
 #include "ShellStandins.h"
 #include "SwitcherConnectThread.h"

@@ -166,6 +166,20 @@ void SwitcherDialog::resizeEvent(QResizeEvent* event)
     doLayout();
 }
 
+// ---- TabbedDialogPage ----------------------------------------------------------------------------
+
+StyledLabel* TabbedDialogPage::createTitleLabel(const QString& text, QWidget* parent)
+{
+    auto* label = new StyledLabel(text, parent);
+    label->setFixedHeight(25);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    QPalette palette = label->palette();
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        palette.setColor(group, QPalette::WindowText, ColourPalette::kBonesGrey);
+    label->setPalette(palette);
+    return label;
+}
+
 // ---- TabbedDialog -------------------------------------------------------------------------------
 
 TabbedDialog::TabbedDialog(QWidget* parent)

@@ -13,6 +13,7 @@
 
 class DialogTabBar;
 class IVynSwitcher;
+class StyledLabel;
 class StyledPushButton;
 
 // The small close button at the left of a dialog's title bar: shows a normal and a pressed
@@ -92,6 +93,12 @@ class TabbedDialogPage : public QWidget {
     Q_OBJECT
 public:
     explicit TabbedDialogPage(QWidget* parent = nullptr) : QWidget(parent) {}
+
+    // A section title: 25 high, left and vertically centred, in bones grey.
+    static StyledLabel* createTitleLabel(const QString& text, QWidget* parent);
+
+signals:
+    void enableResetButton(bool enable);
 
 public slots:
     virtual void setSwitcher(IVynSwitcher* switcher) = 0;

@@ -14,6 +14,8 @@
 #include "Languages.h"
 #include "PopupDialog.h"
 #include "PreferencesDialog.h"
+#include "PreferencesPageGeneral.h"
+#include "SwitcherComboBox.h"
 #include "ProfileIndicator.h"
 #include "ProfileMenu.h"
 #include "Settings.h"
@@ -275,6 +277,13 @@ private:
                     }
             }
             reply(found ? QStringLiteral("ok") : QStringLiteral("missing %1").arg(arg));
+        } else if (cmd == QLatin1String("preflang")) {
+            // Chooses a language on the preferences' General page, as the operator does.
+            auto* page = m_window->preferencesDialog()->findChild<PreferencesPageGeneral*>();
+            const int index = page ? page->languageCombo()->findData(arg) : -1;
+            reply(index >= 0 ? QStringLiteral("ok") : QStringLiteral("missing %1").arg(arg));
+            if (index >= 0)
+                QMetaObject::invokeMethod(page->languageCombo(), "setCurrentIndex", Qt::QueuedConnection, Q_ARG(int, index));
         } else if (cmd == QLatin1String("type") && conn) {
             conn->manualButton()->click();
             conn->addressEdit()->setText(arg);

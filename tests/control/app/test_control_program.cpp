@@ -441,6 +441,31 @@ TEST_F(ControlProgram, FirstRunLanguageChoiceRestartsInTheNewLanguage)
     EXPECT_EQ(stored(p, QStringLiteral("translationLanguage")).toString(), QStringLiteral("de"));
 }
 
+TEST_F(ControlProgram, PreferencesLanguageChoiceAsksThenRestartsInTheNewLanguage)
+{
+    Program p(root, args());
+    ASSERT_TRUE(p.waitFor(QStringLiteral("connected"), QStringLiteral("1"), 20000));
+    p.send(QStringLiteral("trigger Preferences"));
+    ASSERT_TRUE(p.waitFor(QStringLiteral("prefs"), QStringLiteral("1")));
+
+    // Refusing keeps the old language and stores nothing.
+    p.send(QStringLiteral("preflang de"));
+    ASSERT_TRUE(p.waitFor(QStringLiteral("modal"), QStringLiteral("popup7")));
+    p.send(QStringLiteral("click Cancel"));
+    ASSERT_TRUE(p.waitFor(QStringLiteral("modal"), QStringLiteral("preferencesDialog")));
+    EXPECT_EQ(stored(p, QStringLiteral("translationLanguage")).toString(), QStringLiteral("en"));
+
+    // Accepting restarts at once, without OK, in the chosen language.
+    p.send(QStringLiteral("preflang de"));
+    ASSERT_TRUE(p.waitFor(QStringLiteral("modal"), QStringLiteral("popup7")));
+    p.send(QStringLiteral("click Change"));
+    ASSERT_TRUE(p.waitState([](const State& s) {
+        return s.at(QStringLiteral("pass")) == QLatin1String("2") && s.at(QStringLiteral("connected")) == QLatin1String("1");
+    }));
+    EXPECT_TRUE(p.state[QStringLiteral("menus")].startsWith(QStringLiteral("Datei,")));
+    EXPECT_EQ(stored(p, QStringLiteral("translationLanguage")).toString(), QStringLiteral("de"));
+}
+
 TEST_F(ControlProgram, FirstRunContinueWithTheSameLanguageConnects)
 {
     forgetLanguage();

@@ -1,0 +1,76 @@
+// Pages of the settings dialog whose own areas are built later: each keeps the switcher it was
+// handed and reports the dialog's actions, so the dialog's protocol can be followed.
+#pragma once
+
+#include "SwitcherDialog.h"
+
+class SettingsPlaceholderPage : public TabbedDialogPage {
+    Q_OBJECT
+public:
+    SettingsPlaceholderPage(const QString& name, QWidget* parent);
+    IVynSwitcher* switcher() const { return m_switcher; }
+
+    void setSwitcher(IVynSwitcher* switcher) override;
+    void applyChanges() override { emit actionReceived(QStringLiteral("apply")); }
+    void cancelChanges() override { emit actionReceived(QStringLiteral("cancel")); }
+    void resetChanges() override { emit actionReceived(QStringLiteral("reset")); }
+
+signals:
+    void actionReceived(const QString& action);
+
+private:
+    IVynSwitcher* m_switcher = nullptr;
+};
+
+class SettingsPageAudio : public SettingsPlaceholderPage {
+    Q_OBJECT
+public:
+    explicit SettingsPageAudio(QWidget* parent) : SettingsPlaceholderPage(QStringLiteral("audioSettingsPage"), parent) {}
+};
+
+class SettingsPageVeltrixAudio : public SettingsPlaceholderPage {
+    Q_OBJECT
+public:
+    explicit SettingsPageVeltrixAudio(QWidget* parent)
+        : SettingsPlaceholderPage(QStringLiteral("veltrixAudioSettingsPage"), parent)
+    {
+    }
+};
+
+class SettingsPageMultiView : public SettingsPlaceholderPage {
+    Q_OBJECT
+public:
+    explicit SettingsPageMultiView(QWidget* parent)
+        : SettingsPlaceholderPage(QStringLiteral("multiViewSettingsPage"), parent)
+    {
+    }
+};
+
+class SettingsPageQuadrels : public SettingsPlaceholderPage {
+    Q_OBJECT
+public:
+    explicit SettingsPageQuadrels(QWidget* parent)
+        : SettingsPlaceholderPage(QStringLiteral("quadrelSettingsPage"), parent)
+    {
+    }
+};
+
+class SettingsPageGeneral : public SettingsPlaceholderPage {
+    Q_OBJECT
+public:
+    explicit SettingsPageGeneral(QWidget* parent)
+        : SettingsPlaceholderPage(QStringLiteral("generalSettingsPage"), parent)
+    {
+    }
+};
+
+// Holds no labels yet, so every label counts as the default one.
+class SettingsPageInputLabels : public SettingsPlaceholderPage {
+    Q_OBJECT
+public:
+    explicit SettingsPageInputLabels(QWidget* parent)
+        : SettingsPlaceholderPage(QStringLiteral("labelsSettingsPage"), parent)
+    {
+    }
+    bool hasDefaultLabelsOnCurrentTab() const { return true; }
+};

@@ -1,0 +1,219 @@
+// The settings dialog's tabs and buttons, and the protocol that drives its pages, with and
+// without switchers of the simulator: a classic and a Veltrix mixer, with and without multiview.
+#include "ColourPalette.h"
+#include "SettingsDialog.h"
+#include "SettingsPlaceholderPages.h"
+#include "SimSession.h"
+#include "StyledWidgets.h"
+#include "Tabs.h"
+
+#include <QStringList>
+#include <QTest>
+
+#include <memory>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ButtonState {
+    bool reset;
+    bool resetEnabled;
+    QString done;
+    bool save;
+};
+
+ButtonState buttons(const SettingsDialog& d)
+{
+    return {!d.button(SettingsDialog::ResetButton)->isHidden(), d.button(SettingsDialog::ResetButton)->isEnabled(),
+            d.button(SettingsDialog::DoneButton)->text(), !d.button(SettingsDialog::SaveButton)->isHidden()};
+}
+
+bool tabShown(const SettingsDialog& d, int index) { return !d.tabBar()->tab(index)->isHidden(); }
+
+// Every placeholder page's actions, in the order they arrive, as "page:action".
+QStringList* recordActions(SettingsDialog& d)
+{
+    auto* log = new QStringList;
+    QObject::connect(&d, &QObject::destroyed, [log] { delete log; });
+    for (TabbedDialogPage* page : d.pages())
+        if (auto* p = qobject_cast<SettingsPlaceholderPage*>(page))
+            QObject::connect(p, &SettingsPlaceholderPage::actionReceived,
+                             [log, p](const QString& a) { log->append(p->objectName() + ':' + a); });
+    return log;
+}
+
+QStringList everyPage(const QString& action)
+{
+    QStringList out;
+    for (const char* name : {"generalSettingsPage", "audioSettingsPage", "veltrixAudioSettingsPage",
+                             "multiViewSettingsPage", "labelsSettingsPage", "quadrelSettingsPage"})
+        out << QString::fromLatin1(name) + ':' + action;
+    return out;
+}
+
+std::unique_ptr<testsupport::SimSession> session(bool veltrix, bool multiview)
+{
+    sim::Topology t = sim::Topology::T0(4);
+    t.veltrixAudio = veltrix;
+    t.audioInputs = 4;
+    t.multiviews = multiview ? 1 : 0;
+    return std::make_unique<testsupport::SimSession>(t);
+}
+
+TEST(SettingsDialog, FirstOpeningShowsGeneralWithDoneAlone)
+{
+    SettingsDialog d(nullptr);
+    d.show();
+    EXPECT_EQ(d.windowTitle(), "Settings");
+    EXPECT_EQ(d.size(), QSize(725, 710));
+    EXPECT_EQ(d.tabBar()->currentIndex(), 0);
+    const ButtonState b = buttons(d);
+    EXPECT_FALSE(b.reset);
+    EXPECT_EQ(b.done, "Done");
+    EXPECT_FALSE(b.save);
+    // Until a switcher arrives both audio tabs and the multiview tab are offered.
+    for (int i = 0; i < 7; ++i)
+        EXPECT_TRUE(tabShown(d, i)) << i;
+}
+
+TEST(SettingsDialog, ButtonsFollowTheTab)
+{
+    SettingsDialog d(nullptr);
+    d.show();
+    struct Case {
+        int tab;
+        ButtonState expected;
+    };
+    // The labels placeholder holds only default labels, so its Reset starts disabled.
+    const Case cases[] = {
+        {d.labelsTab(), {true, false, "Cancel", true}}, {d.quadrelTab(), {false, true, "Cancel", true}},
+        {6, {false, true, "Done", false}},               {d.audioTab(), {false, true, "Done", false}},
+        {0, {false, true, "Done", false}},
+    };
+    for (const Case& c : cases) {
+        d.activateTab(c.tab);
+        ASSERT_EQ(d.tabBar()->currentIndex(), c.tab);
+        const ButtonState b = buttons(d);
+        EXPECT_EQ(b.reset, c.expected.reset) << c.tab;
+        if (c.expected.reset)
+            EXPECT_EQ(b.resetEnabled, c.expected.resetEnabled) << c.tab;
+        EXPECT_EQ(b.done, c.expected.done) << c.tab;
+        EXPECT_EQ(b.save, c.expected.save) << c.tab;
+    }
+    // The labels page switches Reset on and off through its signal.
+    d.activateTab(d.labelsTab());
+    auto* labels = qobject_cast<TabbedDialogPage*>(d.stack()->widget(d.labelsTab()));
+    emit labels->enableResetButton(true);
+    EXPECT_TRUE(d.button(SettingsDialog::ResetButton)->isEnabled());
+    emit labels->enableResetButton(false);
+    EXPECT_FALSE(d.button(SettingsDialog::ResetButton)->isEnabled());
+}
+
+TEST(SettingsDialog, ActionsReachEveryPageInTabOrder)
+{
+    struct Case {
+        const char* name;
+        std::function<void(SettingsDialog&)> act;
+        const char* action;
+        bool staysOpen;
+    };
+    const Case cases[] = {
+        {"save", [](SettingsDialog& d) { d.button(SettingsDialog::SaveButton)->click(); }, "apply", false},
+        {"done", [](SettingsDialog& d) { d.button(SettingsDialog::DoneButton)->click(); }, "cancel", false},
+        {"escape", [](SettingsDialog& d) { QTest::keyClick(&d, Qt::Key_Escape); }, "cancel", false},
+        {"reset", [](SettingsDialog& d) { d.button(SettingsDialog::ResetButton)->click(); }, "reset", true},
+        {"unknown id", [](SettingsDialog& d) { d.onButtonClicked(7); }, nullptr, true},
+    };
+    for (const Case& c : cases) {
+        SettingsDialog d(nullptr);
+        QStringList* log = recordActions(d);
+        d.show();
+        d.activateTab(d.labelsTab());
+        d.onEnableResetButton(true);
+        c.act(d);
+        EXPECT_EQ(*log, c.action ? everyPage(QString::fromLatin1(c.action)) : QStringList()) << c.name;
+        EXPECT_EQ(d.isVisible(), c.staysOpen) << c.name;
+    }
+}
+
+TEST(SettingsDialog, AudioAndMultiViewTabsFollowTheSwitcher)
+{
+    auto classic = session(false, false);
+    ASSERT_TRUE(classic->ok()) << classic->error();
+    auto veltrix = session(true, true);
+    ASSERT_TRUE(veltrix->ok()) << veltrix->error();
+
+    SettingsDialog d(nullptr);
+    d.show();
+    d.setSwitcher(classic->root());
+    EXPECT_TRUE(tabShown(d, d.audioTab()));
+    EXPECT_FALSE(tabShown(d, d.veltrixAudioTab()));
+    EXPECT_FALSE(tabShown(d, d.multiViewTab()));
+    for (TabbedDialogPage* page : d.pages())
+        if (auto* p = qobject_cast<SettingsPlaceholderPage*>(page))
+            EXPECT_EQ(p->switcher(), classic->root()) << p->objectName().toStdString();
+
+    // With General current the current tab stays General.
+    d.setSwitcher(veltrix->root());
+    EXPECT_EQ(d.tabBar()->currentIndex(), 0);
+    EXPECT_FALSE(tabShown(d, d.audioTab()));
+    EXPECT_TRUE(tabShown(d, d.veltrixAudioTab()));
+    EXPECT_TRUE(tabShown(d, d.multiViewTab()));
+
+    // A current audio tab stays the current audio tab, whichever mixer comes.
+    d.activateTab(d.veltrixAudioTab());
+    d.setSwitcher(classic->root());
+    EXPECT_EQ(d.tabBar()->currentIndex(), d.audioTab());
+    d.setSwitcher(veltrix->root());
+    EXPECT_EQ(d.tabBar()->currentIndex(), d.veltrixAudioTab());
+
+    // A current multiview tab that goes away leaves a shown tab current.
+    d.activateTab(d.multiViewTab());
+    d.setSwitcher(classic->root());
+    const int current = d.tabBar()->currentIndex();
+    EXPECT_TRUE(tabShown(d, current)) << current;
+    EXPECT_NE(current, d.multiViewTab());
+    d.setSwitcher(nullptr);
+}
+
+TEST(SettingsDialog, LosingTheSwitcherHandsNullToEveryPageThenCancels)
+{
+    auto s = session(false, true);
+    ASSERT_TRUE(s->ok()) << s->error();
+    for (bool open : {true, false}) {
+        SettingsDialog d(nullptr);
+        d.setSwitcher(s->root());
+        QStringList* log = recordActions(d);
+        bool allNullAtCancel = true;
+        for (TabbedDialogPage* page : d.pages())
+            if (auto* p = qobject_cast<SettingsPlaceholderPage*>(page))
+                QObject::connect(p, &SettingsPlaceholderPage::actionReceived, [&d, &allNullAtCancel] {
+                    for (TabbedDialogPage* other : d.pages())
+                        if (auto* o = qobject_cast<SettingsPlaceholderPage*>(other))
+                            allNullAtCancel = allNullAtCancel && !o->switcher();
+                });
+        if (open)
+            d.show();
+        d.setSwitcher(nullptr);
+        EXPECT_FALSE(d.isVisible());
+        EXPECT_EQ(*log, open ? everyPage("cancel") : QStringList()) << open;
+        EXPECT_TRUE(allNullAtCancel);
+        // Without a switcher the tabs stay as they were.
+        EXPECT_FALSE(tabShown(d, d.veltrixAudioTab()));
+    }
+}
+
+TEST(SettingsDialog, TitleLabelIsBonesGrey)
+{
+    QWidget parent;
+    StyledLabel* label = TabbedDialogPage::createTitleLabel("Video", &parent);
+    EXPECT_EQ(label->text(), "Video");
+    EXPECT_EQ(label->minimumHeight(), 25);
+    EXPECT_EQ(label->maximumHeight(), 25);
+    EXPECT_EQ(label->alignment(), Qt::AlignLeft | Qt::AlignVCenter);
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        EXPECT_EQ(label->palette().color(g, QPalette::WindowText), ColourPalette::kBonesGrey);
+}
+
+} // namespace
