@@ -5,6 +5,7 @@
 #include "MediaBuffer.h"
 #include "MediaErrors.h"
 #include "MediaFormats.h"
+#include "MediaStream.h"  // GenericCodecDescriptor
 #include "MediaTime.h"
 
 #include <cstdint>
@@ -44,10 +45,6 @@ struct ClipOffset {
 
 using ClipOffsetMap = std::map<uint32_t, ClipOffset>;
 
-struct GenericCodecDescriptor {
-    uint32_t kind = 0;
-    std::shared_ptr<IBuffer> data;
-};
 struct MovDecoderParameters {
     std::shared_ptr<IBuffer> description;
 };

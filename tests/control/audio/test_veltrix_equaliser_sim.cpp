@@ -293,8 +293,11 @@ TEST(EqualiserBandSim, BadReportsAreShownSanelyAndSendNothing)
     EXPECT_FALSE(col->gainDial()->isHidden()) << "an unknown shape shows the gain dial";
     EXPECT_TRUE(col->qFactorDial()->isHidden());
     EXPECT_FALSE(col->shapeDropDown()->hasIcon());
-    EXPECT_EQ(col->gainDial()->knob()->knob()->value(), 0);
-    EXPECT_EQ(col->qFactorDial()->knob()->knob()->value(), 1250);
+    // The report's values reach the band one property at a time.
+    EXPECT_TRUE(waitUntil([&] { return col->gainDial()->knob()->knob()->value() == 0; }))
+        << col->gainDial()->knob()->knob()->value();
+    EXPECT_TRUE(waitUntil([&] { return col->qFactorDial()->knob()->knob()->value() == 1250; }))
+        << col->qFactorDial()->knob()->knob()->value();
     const int builds = control.pictureBuilds();
     control.repaint();
     dialog->repaint();
