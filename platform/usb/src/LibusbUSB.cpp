@@ -909,8 +909,10 @@ void SetLibusbHotplugAllowed(bool allowed)
 
 USBDeviceSource* LibusbDeviceSource()
 {
-    static LibusbSource source;
-    return &source;
+    // Never destroyed: the program and the library it loads both reach it, and at exit one of
+    // them may already be gone while the other's watch still runs.
+    static LibusbSource* source = new LibusbSource;
+    return source;
 }
 
 } // namespace USB
