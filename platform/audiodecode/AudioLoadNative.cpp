@@ -109,8 +109,14 @@ bool AudioLoadNative::load(const std::string& path, double maxSeconds, double ce
 
     bool tooLong = false;
     std::vector<int32_t> chunk;
+    // The converter reads frames of the stream's header: a frame of another sample format,
+    // channel count or rate (a broken file's frame header) would be read past its planes.
+    const int inFormat = d.codec->sample_fmt;
+    const int inChannels = d.codec->ch_layout.nb_channels;
     // Converts one decoded frame (or flushes the converter with null) and appends it.
     auto append = [&](const AVFrame* f) -> bool {
+        if (f && (f->format != inFormat || f->ch_layout.nb_channels != inChannels || f->sample_rate != sourceRate))
+            return true; // skipped, as a packet the decoder refuses is
         const int inCount = f ? f->nb_samples : 0;
         const int outCapacity = swr_get_out_samples(d.swr, inCount);
         if (outCapacity < 0)
