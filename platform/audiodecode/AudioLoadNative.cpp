@@ -92,7 +92,7 @@ bool AudioLoadNative::load(const std::string& path, double maxSeconds, double ce
     const uint64_t maxFrames = ceilingD <= 0 ? 0 : ceilingD >= double(kMaxFrames) ? kMaxFrames : uint64_t(ceilingD);
 
     AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-    AVChannelLayout in;
+    AVChannelLayout in{}; // copy() frees what dst holds first
     if (d.codec->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
         av_channel_layout_default(&in, d.codec->ch_layout.nb_channels);
     else if (av_channel_layout_copy(&in, &d.codec->ch_layout) < 0)
