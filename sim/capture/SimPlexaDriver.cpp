@@ -31,13 +31,9 @@ struct ModeSpec {
 class SimCard;
 class SimDiscovery;
 
-struct Store {
-    std::mutex lock;
-    std::map<int, SimCard*> cards; // one reference each
-    int nextId = 1;
+struct Store : DeviceStore<SimCard, SimDiscovery> {
     int64_t version = 0x0B050100;
     bool versionPresent = true;
-    std::vector<SimDiscovery*> installed;
 };
 
 Store& store()
@@ -441,7 +437,7 @@ public:
     SimIterator() : Object("IPlexaIterator", IID_IPlexaIterator)
     {
         std::lock_guard<std::mutex> g(store().lock);
-        for (auto& e : store().cards) {
+        for (auto& e : store().devices) {
             e.second->AddRef();
             mCards.push_back(e.second);
         }
@@ -480,100 +476,21 @@ private:
     size_t mNext = 0;
 };
 
-class SimDiscovery final : public Object<IPlexaDiscovery> {
+class SimDiscovery final : public Discovery<SimDiscovery, IPlexaDiscovery, IPlexaDeviceNotificationCallback> {
 public:
-    SimDiscovery() : Object("IPlexaDiscovery", IID_IPlexaDiscovery) {}
-
-    HRESULT InstallDeviceNotifications(IPlexaDeviceNotificationCallback* callback) override
-    {
-        if (failCall("IPlexaDiscovery::InstallDeviceNotifications"))
-            return E_FAIL;
-        if (!callback)
-            return E_INVALIDARG;
-        std::vector<SimCard*> present;
-        {
-            std::lock_guard<std::recursive_mutex> d(mDeliver);
-            if (mCallback)
-                return PLEXA_E_BUSY;
-            callback->AddRef();
-            mCallback = callback;
-            std::lock_guard<std::mutex> g(store().lock);
-            store().installed.push_back(this);
-            for (auto& e : store().cards) {
-                e.second->AddRef();
-                present.push_back(e.second);
-            }
-        }
-        AddRef();
-        post([this, present] {
-            for (SimCard* c : present) {
-                deliver(c, true);
-                c->Release();
-            }
-            Release();
-        });
-        return S_OK;
-    }
-
-    HRESULT UninstallDeviceNotifications() override
-    {
-        logCall("IPlexaDiscovery::UninstallDeviceNotifications");
-        return uninstall();
-    }
-
-    void deliver(SimCard* card, bool arrived)
-    {
-        std::lock_guard<std::recursive_mutex> d(mDeliver);
-        if (!mCallback)
-            return;
-        if (arrived)
-            mCallback->PlexaDeviceArrived(card);
-        else
-            mCallback->PlexaDeviceRemoved(card);
-    }
-
-protected:
-    ~SimDiscovery() override { uninstall(); }
-
-private:
-    HRESULT uninstall()
-    {
-        IPlexaDeviceNotificationCallback* old = nullptr;
-        {
-            std::lock_guard<std::recursive_mutex> d(mDeliver);
-            old = mCallback;
-            mCallback = nullptr;
-            std::lock_guard<std::mutex> g(store().lock);
-            auto& list = store().installed;
-            for (auto it = list.begin(); it != list.end();)
-                it = *it == this ? list.erase(it) : it + 1;
-        }
-        if (old)
-            old->Release();
-        return S_OK;
-    }
-
-    std::recursive_mutex mDeliver; // held while a notification is delivered
-    IPlexaDeviceNotificationCallback* mCallback = nullptr;
+    SimDiscovery() : Discovery("IPlexaDiscovery", IID_IPlexaDiscovery) {}
+    static Store& store() { return ::store(); }
+    static void arrived(IPlexaDeviceNotificationCallback* c, SimCard* card) { c->PlexaDeviceArrived(card); }
 };
 
 // Posts a notification of one card to every installed discovery object.
 void notifyAll(SimCard* card, bool arrived)
 {
-    std::vector<SimDiscovery*> targets;
-    {
-        std::lock_guard<std::mutex> g(store().lock);
-        targets = store().installed;
-        for (SimDiscovery* d : targets)
-            d->AddRef();
-    }
-    card->AddRef();
-    post([targets, card, arrived] {
-        for (SimDiscovery* d : targets) {
-            d->deliver(card, arrived);
-            d->Release();
-        }
-        card->Release();
+    notifyAll(store(), card, [arrived](IPlexaDeviceNotificationCallback* c, SimCard* card) {
+        if (arrived)
+            c->PlexaDeviceArrived(card);
+        else
+            c->PlexaDeviceRemoved(card);
     });
 }
 
@@ -581,8 +498,8 @@ template <typename F>
 void withCard(int id, F f)
 {
     std::lock_guard<std::mutex> g(store().lock);
-    auto it = store().cards.find(id);
-    if (it != store().cards.end())
+    auto it = store().devices.find(id);
+    if (it != store().devices.end())
         f(*it->second);
 }
 
@@ -593,7 +510,7 @@ void ctlReset()
     std::map<int, SimCard*> cards;
     {
         std::lock_guard<std::mutex> g(store().lock);
-        cards.swap(store().cards);
+        cards.swap(store().devices);
         store().version = 0x0B050100;
         store().versionPresent = true;
     }
@@ -612,7 +529,7 @@ int ctlAddDevice(const char* name, const char* model)
         std::lock_guard<std::mutex> g(store().lock);
         const int id = store().nextId++;
         card = new SimCard(id, name, model);
-        store().cards[id] = card;
+        store().devices[id] = card;
     }
     notifyAll(card, true);
     return card->id;
@@ -623,11 +540,11 @@ int ctlRemoveDevice(int id)
     SimCard* card = nullptr;
     {
         std::lock_guard<std::mutex> g(store().lock);
-        auto it = store().cards.find(id);
-        if (it == store().cards.end())
+        auto it = store().devices.find(id);
+        if (it == store().devices.end())
             return 0;
         card = it->second;
-        store().cards.erase(it);
+        store().devices.erase(it);
     }
     notifyAll(card, false);
     card->Release();

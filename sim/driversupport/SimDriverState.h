@@ -9,7 +9,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <mutex>
 #include <string>
+#include <vector>
 
 namespace simdriver {
 
@@ -79,6 +82,124 @@ private:
     CFUUIDBytes mIID;
     std::atomic<ULONG> mRefs{1};
 };
+
+// The devices and installed discovery objects of one simulated library.
+template <typename Device, typename Discovery>
+struct DeviceStore {
+    std::mutex lock;
+    std::map<int, Device*> devices; // one reference each
+    int nextId = 1;
+    std::vector<Discovery*> installed;
+};
+
+// A discovery object holding at most one notification callback. Installing announces every
+// present device on the notification thread; a delivery holds a lock uninstalling waits for.
+// Derived gives store() and arrived(Callback*, Device*).
+template <typename Derived, typename Interface, typename Callback>
+class Discovery : public Object<Interface> {
+public:
+    Discovery(const char* name, const CFUUIDBytes& iid)
+        : Object<Interface>(name, iid), mInstallCall(std::string(name) + "::InstallDeviceNotifications"),
+          mUninstallCall(std::string(name) + "::UninstallDeviceNotifications")
+    {
+    }
+
+    HRESULT InstallDeviceNotifications(Callback* callback) override
+    {
+        if (failCall(mInstallCall.c_str()))
+            return E_FAIL;
+        if (!callback)
+            return E_INVALIDARG;
+        auto& s = Derived::store();
+        std::vector<typename decltype(s.devices)::mapped_type> present;
+        {
+            std::lock_guard<std::recursive_mutex> d(mDeliver);
+            if (mCallback)
+                return PLEXA_E_BUSY;
+            callback->AddRef();
+            mCallback = callback;
+            std::lock_guard<std::mutex> g(s.lock);
+            s.installed.push_back(static_cast<Derived*>(this));
+            for (auto& e : s.devices) {
+                e.second->AddRef();
+                present.push_back(e.second);
+            }
+        }
+        this->AddRef();
+        post([this, present] {
+            for (auto* device : present) {
+                withCallback([&](Callback* c) { Derived::arrived(c, device); });
+                device->Release();
+            }
+            this->Release();
+        });
+        return S_OK;
+    }
+
+    HRESULT UninstallDeviceNotifications() override
+    {
+        logCall(mUninstallCall.c_str());
+        return uninstall();
+    }
+
+    // Runs f with the installed callback, if there is one, under the delivery lock.
+    template <typename F>
+    void withCallback(F f)
+    {
+        std::lock_guard<std::recursive_mutex> d(mDeliver);
+        if (mCallback)
+            f(mCallback);
+    }
+
+protected:
+    ~Discovery() override { uninstall(); }
+
+private:
+    HRESULT uninstall()
+    {
+        Callback* old = nullptr;
+        {
+            std::lock_guard<std::recursive_mutex> d(mDeliver);
+            old = mCallback;
+            mCallback = nullptr;
+            auto& s = Derived::store();
+            std::lock_guard<std::mutex> g(s.lock);
+            auto& list = s.installed;
+            for (auto it = list.begin(); it != list.end();)
+                it = *it == static_cast<Derived*>(this) ? list.erase(it) : it + 1;
+        }
+        if (old)
+            old->Release();
+        return S_OK;
+    }
+
+    std::string mInstallCall;
+    std::string mUninstallCall;
+    std::recursive_mutex mDeliver;
+    Callback* mCallback = nullptr;
+};
+
+// Posts one notification of device to every discovery object installed in store: on the
+// notification thread, f(callback, device) for each installed callback.
+template <typename Store, typename Device, typename F>
+void notifyAll(Store& store, Device* device, F f)
+{
+    std::vector<typename decltype(store.installed)::value_type> targets;
+    {
+        std::lock_guard<std::mutex> g(store.lock);
+        targets = store.installed;
+        for (auto* d : targets)
+            d->AddRef();
+    }
+    device->AddRef();
+    post([targets, device, f] {
+        for (auto* d : targets) {
+            d->withCallback([&](auto* callback) { f(callback, device); });
+            d->Release();
+        }
+        device->Release();
+    });
+}
 
 // A text with one reference for the caller.
 CFStringRef copyText(const std::string& text);

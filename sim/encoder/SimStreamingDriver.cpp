@@ -18,12 +18,7 @@ namespace {
 class SimEncoder;
 class SimStreamingDiscovery;
 
-struct Store {
-    std::mutex lock;
-    std::map<int, SimEncoder*> devices; // one reference each
-    int nextId = 1;
-    std::vector<SimStreamingDiscovery*> installed;
-};
+struct Store : DeviceStore<SimEncoder, SimStreamingDiscovery> {};
 
 Store& store()
 {
@@ -122,84 +117,16 @@ HRESULT SimEncoder::queryOther(REFIID iid, LPVOID* out)
     return S_OK;
 }
 
-class SimStreamingDiscovery final : public Object<IVynStreamingDiscovery> {
+class SimStreamingDiscovery final
+    : public Discovery<SimStreamingDiscovery, IVynStreamingDiscovery, IVynStreamingDeviceNotificationCallback> {
 public:
-    SimStreamingDiscovery() : Object("IVynStreamingDiscovery", IID_IVynStreamingDiscovery) {}
-
-    HRESULT InstallDeviceNotifications(IVynStreamingDeviceNotificationCallback* callback) override
+    SimStreamingDiscovery() : Discovery("IVynStreamingDiscovery", IID_IVynStreamingDiscovery) {}
+    static Store& store() { return ::store(); }
+    static void arrived(IVynStreamingDeviceNotificationCallback* c, SimEncoder* device)
     {
-        if (failCall("IVynStreamingDiscovery::InstallDeviceNotifications"))
-            return E_FAIL;
-        if (!callback)
-            return E_INVALIDARG;
-        std::vector<SimEncoder*> present;
-        {
-            std::lock_guard<std::recursive_mutex> d(mDeliver);
-            if (mCallback)
-                return PLEXA_E_BUSY;
-            callback->AddRef();
-            mCallback = callback;
-            std::lock_guard<std::mutex> g(store().lock);
-            store().installed.push_back(this);
-            for (auto& e : store().devices) {
-                e.second->AddRef();
-                present.push_back(e.second);
-            }
-        }
-        AddRef();
-        post([this, present] {
-            for (SimEncoder* e : present) {
-                deliver(e, Arrived);
-                e->Release();
-            }
-            Release();
-        });
-        return S_OK;
+        c->StreamingDeviceArrived(device);
     }
-
-    HRESULT UninstallDeviceNotifications() override
-    {
-        logCall("IVynStreamingDiscovery::UninstallDeviceNotifications");
-        return uninstall();
-    }
-
     enum Event { Arrived, Removed, ModeChanged };
-    void deliver(SimEncoder* device, Event event, uint32_t mode = 0)
-    {
-        std::lock_guard<std::recursive_mutex> d(mDeliver);
-        if (!mCallback)
-            return;
-        if (event == Arrived)
-            mCallback->StreamingDeviceArrived(device);
-        else if (event == Removed)
-            mCallback->StreamingDeviceRemoved(device);
-        else
-            mCallback->StreamingDeviceModeChanged(device, mode);
-    }
-
-protected:
-    ~SimStreamingDiscovery() override { uninstall(); }
-
-private:
-    HRESULT uninstall()
-    {
-        IVynStreamingDeviceNotificationCallback* old = nullptr;
-        {
-            std::lock_guard<std::recursive_mutex> d(mDeliver);
-            old = mCallback;
-            mCallback = nullptr;
-            std::lock_guard<std::mutex> g(store().lock);
-            auto& list = store().installed;
-            for (auto it = list.begin(); it != list.end();)
-                it = *it == this ? list.erase(it) : it + 1;
-        }
-        if (old)
-            old->Release();
-        return S_OK;
-    }
-
-    std::recursive_mutex mDeliver;
-    IVynStreamingDeviceNotificationCallback* mCallback = nullptr;
 };
 
 class SimNALParser final : public Object<IVynStreamingH264NALParser> {
@@ -218,20 +145,13 @@ public:
 
 void notifyAll(SimEncoder* device, SimStreamingDiscovery::Event event, uint32_t mode = 0)
 {
-    std::vector<SimStreamingDiscovery*> targets;
-    {
-        std::lock_guard<std::mutex> g(store().lock);
-        targets = store().installed;
-        for (SimStreamingDiscovery* d : targets)
-            d->AddRef();
-    }
-    device->AddRef();
-    post([targets, device, event, mode] {
-        for (SimStreamingDiscovery* d : targets) {
-            d->deliver(device, event, mode);
-            d->Release();
-        }
-        device->Release();
+    notifyAll(store(), device, [event, mode](IVynStreamingDeviceNotificationCallback* c, SimEncoder* device) {
+        if (event == SimStreamingDiscovery::Arrived)
+            c->StreamingDeviceArrived(device);
+        else if (event == SimStreamingDiscovery::Removed)
+            c->StreamingDeviceRemoved(device);
+        else
+            c->StreamingDeviceModeChanged(device, mode);
     });
 }
 
