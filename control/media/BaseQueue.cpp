@@ -1,5 +1,7 @@
 #include "BaseQueue.h"
 
+#include <QCoreApplication>
+
 #include "APIFrame.h"
 #include "VynSwitcherInterfaceIds.h"
 
@@ -24,6 +26,66 @@ BaseQueue::~BaseQueue()
 {
     m_frameLoader.disconnect(this);
     m_progressTimer.stop();
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (m_lock) {
+        m_lock->disconnect(this);
+        m_lock->Release();
+        m_lock = nullptr;
+    }
+}
+
+namespace {
+// A lock made on another thread lives on the application's thread, which deletes it.
+TransferLock* makeLock()
+{
+    auto* lock = new TransferLock;
+    if (QCoreApplication::instance() && lock->thread() != QCoreApplication::instance()->thread())
+        lock->moveToThread(QCoreApplication::instance()->thread());
+    return lock;
+}
+} // namespace
+
+bool BaseQueue::requestLock(const std::function<bool(TransferLock*)>& ask)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    if (m_lock || m_lockHeld)
+        return false;
+    m_lock = makeLock();
+    connect(m_lock, &TransferLock::obtained, this, &BaseQueue::onLockObtained);
+    startLockWait();
+    const bool ok = ask(m_lock);
+    if (!ok) {
+        m_lock->disconnect(this);
+        m_lock->Release();
+        m_lock = nullptr;
+        stopLockWait();
+    }
+    return ok;
+}
+
+bool BaseQueue::releaseLock(const std::function<void(TransferLock*)>& giveBack)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    stopLockWait();
+    if (!m_lock)
+        return false;
+    TransferLock* lock = m_lock;
+    m_lock = nullptr;
+    m_lockHeld = false;
+    lock->disconnect(this);
+    giveBack(lock);
+    lock->Release();
+    return true;
+}
+
+void BaseQueue::onLockObtained(COMPtr<TransferLock> lock)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    if (!lock || lock.get() != m_lock || m_lockHeld)
+        return;
+    m_lockHeld = true;
+    stopLockWait();
+    lockGranted();
 }
 
 int BaseQueue::lockTimeout() { return gLockTimeout.load(); }

@@ -19,6 +19,7 @@
 #include "APISwitcher.h"
 #include "COMPtr.h"
 #include "TransferCache.h"
+#include "TransferLock.h"
 #include "VynSwitcherAPI.h"
 #include "VynSwitcherMediaAPI.h"
 
@@ -29,6 +30,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -109,9 +111,22 @@ protected:
     bool lockWaitExpired() const { return m_lockWait.isValid() && m_lockWait.elapsed() > lockTimeout(); }
     void stopLockWait() { m_lockWait.invalidate(); }
 
+    // The media-pool lock. ask hands a new lock to the pool; when it refuses, no lock is kept.
+    // False also while a lock is asked for or held.
+    bool requestLock(const std::function<bool(TransferLock*)>& ask);
+    // Gives the lock back through giveBack; false when there was none.
+    bool releaseLock(const std::function<void(TransferLock*)>& giveBack);
+    // Called once the switcher grants the lock asked for last.
+    virtual void lockGranted() = 0;
+
     std::recursive_mutex& m_mutex;
     APISwitcher m_switcher;
     APIMediaPoolCallback m_mediaPool;
+    TransferLock* m_lock = nullptr;
+    bool m_lockHeld = false;
+
+private slots:
+    void onLockObtained(COMPtr<TransferLock> lock);
 
 private:
     QTimer m_progressTimer;

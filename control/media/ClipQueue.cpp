@@ -13,14 +13,6 @@
 namespace {
 using Guard = std::lock_guard<std::recursive_mutex>;
 
-TransferLock* makeLock()
-{
-    auto* lock = new TransferLock;
-    if (QCoreApplication::instance() && lock->thread() != QCoreApplication::instance()->thread())
-        lock->moveToThread(QCoreApplication::instance()->thread());
-    return lock;
-}
-
 // Exact frame rates of the video modes, as numerator / denominator.
 struct ModeRate {
     const char* codes[6];
@@ -59,11 +51,6 @@ ClipQueue::~ClipQueue()
     m_audioLoader.disconnect(this);
     m_clip.disconnect(this);
     m_clip.setInterface(nullptr);
-    if (m_lock) {
-        m_lock->disconnect(this);
-        m_lock->Release();
-        m_lock = nullptr;
-    }
 }
 
 void ClipQueue::setInterface(IVynSwitcher* switcher)
@@ -232,44 +219,19 @@ QList<QSharedPointer<ClipTransfer>> ClipQueue::transfers()
 
 bool ClipQueue::lock(bool upload, bool audio)
 {
-    Guard guard(m_mutex);
-    if (m_lock || m_lockHeld)
-        return false;
-    m_lock = makeLock();
-    connect(m_lock, &TransferLock::obtained, this, &ClipQueue::locked);
-    startLockWait();
-    const bool ok = upload ? m_clip.priorityLock(m_lock, audio) : m_clip.lock(m_lock);
-    if (!ok) {
-        m_lock->disconnect(this);
-        m_lock->Release();
-        m_lock = nullptr;
-        stopLockWait();
-    }
-    return ok;
+    return requestLock(
+        [&](TransferLock* lock) { return upload ? m_clip.priorityLock(lock, audio) : m_clip.lock(lock); });
 }
 
 void ClipQueue::unlock()
 {
     Guard guard(m_mutex);
-    stopLockWait();
-    if (!m_lock)
-        return;
-    TransferLock* lock = m_lock;
-    m_lock = nullptr;
-    m_lockHeld = false;
-    lock->disconnect(this);
-    m_clip.unlock(lock);
-    lock->Release();
-    emit lockStatus(int(m_clipIndex), false);
+    if (releaseLock([this](TransferLock* lock) { m_clip.unlock(lock); }))
+        emit lockStatus(int(m_clipIndex), false);
 }
 
-void ClipQueue::locked(COMPtr<TransferLock> lock)
+void ClipQueue::lockGranted()
 {
-    Guard guard(m_mutex);
-    if (!lock || lock.get() != m_lock || m_lockHeld)
-        return;
-    m_lockHeld = true;
-    stopLockWait();
     emit lockStatus(int(m_clipIndex), true);
     tryBeginTransfer();
 }

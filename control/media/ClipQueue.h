@@ -53,13 +53,13 @@ signals:
     void transferEnded(QSharedPointer<ClipTransfer> transfer, TransferResult result);
 
 public slots:
-    void locked(COMPtr<TransferLock> lock);
     void notify(VynSwitcherMediaPoolEventType eventType, COMPtr<IVynSwitcherFrame> frame, int32_t frameIndex,
                 COMPtr<IVynSwitcherAudio> audio);
     void onUpdateProgress() override;
 
 protected:
     void tryBeginTransfer() override;
+    void lockGranted() override;
 
 private:
     void complete(QSharedPointer<ClipTransfer> transfer, TransferResult result);
@@ -90,8 +90,6 @@ private:
     const unsigned int m_clipIndex;
     APIClip m_clip;
     QList<QSharedPointer<ClipTransfer>> m_transfers;
-    TransferLock* m_lock = nullptr;
-    bool m_lockHeld = false;
     bool m_inFlight = false;
     QList<unsigned int> m_pendingFrames;
     unsigned int m_framesDone = 0;

@@ -8,15 +8,6 @@
 
 namespace {
 using Guard = std::lock_guard<std::recursive_mutex>;
-
-// A lock made on another thread lives on the application's thread, which deletes it.
-TransferLock* makeLock()
-{
-    auto* lock = new TransferLock;
-    if (QCoreApplication::instance() && lock->thread() != QCoreApplication::instance()->thread())
-        lock->moveToThread(QCoreApplication::instance()->thread());
-    return lock;
-}
 } // namespace
 
 StillQueue::StillQueue(std::recursive_mutex& mutex, QObject* parent) : BaseQueue(mutex, parent)
@@ -29,11 +20,6 @@ StillQueue::~StillQueue()
     Guard guard(m_mutex);
     m_stills.disconnect(this);
     m_stills.setInterface(nullptr);
-    if (m_lock) {
-        m_lock->disconnect(this);
-        m_lock->Release();
-        m_lock = nullptr;
-    }
 }
 
 void StillQueue::setInterface(IVynSwitcher* switcher)
@@ -148,44 +134,20 @@ void StillQueue::startNext()
 
 bool StillQueue::lock(const QSharedPointer<StillTransfer>& transfer)
 {
-    Guard guard(m_mutex);
-    if (m_lock || m_lockHeld)
-        return false;
-    m_lock = makeLock();
-    connect(m_lock, &TransferLock::obtained, this, &StillQueue::locked);
-    startLockWait();
-    const bool ok = transfer->isDownload() ? m_stills.lock(m_lock) : m_stills.priorityLock(m_lock, int(transfer->index()));
-    if (!ok) {
-        m_lock->disconnect(this);
-        m_lock->Release();
-        m_lock = nullptr;
-        stopLockWait();
-    }
-    return ok;
+    return requestLock([&](TransferLock* lock) {
+        return transfer->isDownload() ? m_stills.lock(lock) : m_stills.priorityLock(lock, int(transfer->index()));
+    });
 }
 
 void StillQueue::unlock()
 {
     Guard guard(m_mutex);
-    stopLockWait();
-    if (!m_lock)
-        return;
-    TransferLock* lock = m_lock;
-    m_lock = nullptr;
-    m_lockHeld = false;
-    lock->disconnect(this);
-    m_stills.unlock(lock);
-    lock->Release();
-    emit lockStatus(false);
+    if (releaseLock([this](TransferLock* lock) { m_stills.unlock(lock); }))
+        emit lockStatus(false);
 }
 
-void StillQueue::locked(COMPtr<TransferLock> lock)
+void StillQueue::lockGranted()
 {
-    Guard guard(m_mutex);
-    if (!lock || lock.get() != m_lock || m_lockHeld)
-        return;
-    m_lockHeld = true;
-    stopLockWait();
     emit lockStatus(true);
     tryBeginTransfer();
 }

@@ -41,12 +41,12 @@ signals:
     void transferEnded(QSharedPointer<StillTransfer> transfer, TransferResult result);
 
 public slots:
-    void locked(COMPtr<TransferLock> lock);
     void notify(VynSwitcherMediaPoolEventType eventType, COMPtr<IVynSwitcherFrame> frame, int32_t index);
     void onUpdateProgress() override;
 
 protected:
     void tryBeginTransfer() override;
+    void lockGranted() override;
 
 private:
     void complete(QSharedPointer<StillTransfer> transfer, TransferResult result, COMPtr<IVynSwitcherFrame> frame,
@@ -56,8 +56,6 @@ private:
 
     APIStills m_stills;
     QList<QSharedPointer<StillTransfer>> m_transfers;
-    TransferLock* m_lock = nullptr;
-    bool m_lockHeld = false;
     bool m_started = false; // the head's upload or download has been handed to the library
     bool m_downloadsPaused = false;
     // The switcher may report an uploaded still's new hash just after the transfer's end: the
