@@ -1,6 +1,7 @@
 #include "BonjourHelperRequests.h"
 
 #include "BonjourHostnameLookup.h"
+#include "BonjourInfoQuery.h"
 #include "BonjourResolver.h"
 
 #include <QHostAddress>
@@ -16,6 +17,7 @@ void registerBonjourMetaTypes()
         registerBonjourBridgeMetaTypes();
         qRegisterMetaType<QSharedPointer<BonjourHelperResolver>>("QSharedPointer<BonjourHelperResolver>");
         qRegisterMetaType<QSharedPointer<BonjourHelperLookup>>("QSharedPointer<BonjourHelperLookup>");
+        qRegisterMetaType<QSharedPointer<BonjourHelperInfoQuery>>("QSharedPointer<BonjourHelperInfoQuery>");
     });
 }
 
@@ -219,4 +221,62 @@ void BonjourHelperLookup::cancel()
     m_callback = nullptr;
     m_lookup.reset();
     m_self.clear();
+}
+
+// --- BonjourHelperInfoQuery ------------------------------------------------------------------
+
+BonjourHelperInfoQuery::BonjourHelperInfoQuery(Callback callback)
+    : m_query(new BonjourInfoQuery), m_callback(std::move(callback))
+{
+}
+
+BonjourHelperInfoQuery::~BonjourHelperInfoQuery() = default;
+
+void BonjourHelperInfoQuery::query(const std::string& ipAddress, Callback callback, int timeoutMs)
+{
+    start(ipAddress, std::move(callback), timeoutMs);
+}
+
+QSharedPointer<BonjourHelperInfoQuery> BonjourHelperInfoQuery::start(const std::string& ipAddress, Callback callback,
+                                                                     int timeoutMs)
+{
+    registerBonjourMetaTypes();
+    QSharedPointer<BonjourHelperInfoQuery> request(new BonjourHelperInfoQuery(std::move(callback)),
+                                                   &bonjourDeleteLater);
+    request->init();
+    // A send that fails still ends through the library's time-out.
+    request->m_query->sendInfoQuery(ipAddress, timeoutMs, "_corvane._tcp.local");
+    return request;
+}
+
+void BonjourHelperInfoQuery::init()
+{
+    m_self = sharedFromThis();
+    BonjourHelperInfoQuery* self = this;
+    QWeakPointer<BonjourHelperInfoQuery> weak = m_self;
+    BonjourInfoQuery* query = m_query.get();
+    m_query->infoReceived.add([self, weak, query](bool complete) {
+        const QSharedPointer<BonjourHelperInfoQuery> strong = weak.toStrongRef();
+        if (!strong)
+            return;
+        QMetaObject::invokeMethod(self, "onBonjourInfoQueryReceived", Qt::AutoConnection,
+                                  Q_ARG(QSharedPointer<BonjourHelperInfoQuery>, strong), Q_ARG(bool, complete),
+                                  Q_ARG(BonjourInfo, query->getBonjourInfo()));
+    });
+}
+
+void BonjourHelperInfoQuery::onBonjourInfoQueryReceived(QSharedPointer<BonjourHelperInfoQuery>, bool complete,
+                                                        const BonjourInfo& result)
+{
+    fire(complete, result);
+}
+
+void BonjourHelperInfoQuery::fire(bool complete, const BonjourInfo& result)
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    m_self.clear();
+    if (m_callback)
+        m_callback(complete, result);
 }

@@ -18,8 +18,9 @@
 
 class BonjourResolver;
 class BonjourHostnameLookup;
+class BonjourInfoQuery;
 
-// Registers the bridge's meta types and the shared-pointer types of the two request classes.
+// Registers the bridge's meta types and the shared-pointer types of the request classes.
 void registerBonjourMetaTypes();
 
 class BonjourHelperResolver : public QObject, public QEnableSharedFromThis<BonjourHelperResolver> {
@@ -95,5 +96,36 @@ private:
     bool m_probing = false;
 };
 
+// One unicast DNS-SD question to an address (UDP 5353) for the default service type; completes
+// with true and the answering record, or false and the record as far as known after the library's
+// time-out.
+class BonjourHelperInfoQuery : public QObject, public QEnableSharedFromThis<BonjourHelperInfoQuery> {
+    Q_OBJECT
+public:
+    using Callback = std::function<void(bool complete, const BonjourInfo& result)>;
+    static constexpr int kDefaultTimeoutMs = 1000;
+
+    static void query(const std::string& ipAddress, Callback callback, int timeoutMs = kDefaultTimeoutMs);
+    static QSharedPointer<BonjourHelperInfoQuery> start(const std::string& ipAddress, Callback callback,
+                                                        int timeoutMs = kDefaultTimeoutMs);
+
+    ~BonjourHelperInfoQuery() override;
+
+private slots:
+    void onBonjourInfoQueryReceived(QSharedPointer<BonjourHelperInfoQuery> sharedPtr, bool complete,
+                                    const BonjourInfo& result);
+
+private:
+    explicit BonjourHelperInfoQuery(Callback callback);
+    void init();
+    void fire(bool complete, const BonjourInfo& result);
+
+    QSharedPointer<BonjourHelperInfoQuery> m_self;
+    std::unique_ptr<BonjourInfoQuery> m_query;
+    Callback m_callback;
+    bool m_finished = false;
+};
+
 Q_DECLARE_METATYPE(QSharedPointer<BonjourHelperResolver>)
+Q_DECLARE_METATYPE(QSharedPointer<BonjourHelperInfoQuery>)
 Q_DECLARE_METATYPE(QSharedPointer<BonjourHelperLookup>)

@@ -1,0 +1,255 @@
+#include "AddByIpAddress.h"
+
+#include "BonjourInfoQuery.h"
+#include "CardButtons.h"
+#include "CommonGui.h"
+#include "HostWidgets.h"
+#include "SetupColourPalette.h"
+#include "SetupValidators.h"
+#include "TightLayouts.h"
+#include "VisibleDevice.h"
+
+#include <QDebug>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMetaObject>
+#include <QPointer>
+
+namespace {
+using P = ColourPalette;
+constexpr int kRowWidth = 390;
+
+QWidget* row(QHBoxLayout*& layout, QWidget* parent)
+{
+    auto* widget = new QWidget(parent);
+    widget->setFixedWidth(kRowWidth);
+    layout = new TightHBoxLayout(widget);
+    return widget;
+}
+
+QLabel* rowLabel(const QString& text, QWidget* parent)
+{
+    QLabel* label = CommonGui::label(CommonGui::Regular13, P::kWinterSkyGray, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    return label;
+}
+} // namespace
+
+// --- AddByIpAddressDialog --------------------------------------------------------------------
+
+AddByIpAddressDialog::AddByIpAddressDialog(QMainWindow* mainWindow) : AdminUtilityDialog(mainWindow)
+{
+    QFrame* content = frame();
+    content->setFixedWidth(kRowWidth);
+    auto* layout = new TightVBoxLayout(content);
+
+    QLabel* title = CommonGui::label(CommonGui::Regular15, P::kWinterSkyGray, content);
+    title->setTextFormat(Qt::PlainText);
+    title->setText(AppDefaults::addByIpAddressMessage());
+    title->setAlignment(Qt::AlignCenter);
+    title->setFixedHeight(40);
+    title->setStyleSheet(QStringLiteral("QFrame { background: %1; border: none; border-top-right-radius: %2; "
+                                        "border-top-left-radius: %2; }")
+                             .arg(P::toHtmlQString(P::kMilkGray))
+                             .arg(10));
+    layout->addWidget(title);
+    auto* separator = new QWidget(content);
+    separator->setFixedHeight(1);
+    separator->setStyleSheet(QStringLiteral("QWidget { background: %1; }").arg(P::toHtmlQString(P::kBonesGray)));
+    layout->addWidget(separator);
+    layout->addSpacing(30);
+
+    QHBoxLayout* h = nullptr;
+    m_entryRow = row(h, content);
+    QLabel* addressLabel = rowLabel(tr("IP address:"), m_entryRow);
+    addressLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    addressLabel->setFixedSize(126, 28);
+    h->addWidget(addressLabel);
+    h->addSpacing(20);
+    m_lineEdit = new DialogLineEdit(m_entryRow);
+    m_lineEdit->setValidator(new IpAddressValidator(m_lineEdit));
+    m_lineEdit->setText(QStringLiteral("0.0.0.0"));
+    h->addWidget(m_lineEdit);
+    h->addSpacing(30);
+    layout->addWidget(m_entryRow);
+
+    m_checkingRow = row(h, content);
+    h->addStretch();
+    QLabel* checking = rowLabel(tr("Checking address..."), m_checkingRow);
+    checking->setAlignment(Qt::AlignCenter);
+    checking->setFixedHeight(33);
+    h->addWidget(checking);
+    h->addSpacing(20);
+    m_busyButton = new BusyButton(m_checkingRow);
+    connect(m_busyButton, &QAbstractButton::clicked, this, &AddByIpAddressDialog::addCancelled);
+    h->addWidget(m_busyButton);
+    h->addStretch();
+    layout->addWidget(m_checkingRow);
+
+    m_failedRow = row(h, content);
+    h->addStretch();
+    QLabel* failed = rowLabel(AppDefaults::addByIpAddressFailedMessage(), m_failedRow);
+    failed->setAlignment(Qt::AlignCenter);
+    failed->setFixedHeight(33);
+    h->addWidget(failed);
+    h->addStretch();
+    layout->addWidget(m_failedRow);
+    layout->addSpacing(30);
+
+    m_buttonsRow = row(h, content);
+    h->addStretch();
+    m_cancelButton = new CardPushButton(tr("Cancel"), m_buttonsRow, 114, 28);
+    connect(m_cancelButton, &QAbstractButton::clicked, this, &AddByIpAddressDialog::addCancelled);
+    h->addWidget(m_cancelButton);
+    h->addSpacing(20);
+    m_addButton = new CardPushButton(tr("Add"), m_buttonsRow, 114, 28);
+    connect(m_addButton, &QAbstractButton::clicked, this, &AddByIpAddressDialog::addDevice);
+    h->addWidget(m_addButton);
+    h->addSpacing(30);
+    layout->addWidget(m_buttonsRow);
+
+    m_closeRow = row(h, content);
+    h->addStretch();
+    m_closeButton = new CardPushButton(tr("Close"), m_closeRow, 114, 28);
+    connect(m_closeButton, &QAbstractButton::clicked, this, &AddByIpAddressDialog::onCloseClicked);
+    h->addWidget(m_closeButton);
+    h->addSpacing(30);
+    layout->addWidget(m_closeRow);
+    layout->addSpacing(30);
+
+    // Connected after the initial text: Add starts enabled.
+    connect(m_lineEdit, &QLineEdit::textChanged, this, &AddByIpAddressDialog::checkAddressValid);
+
+    setState(EnterAddress);
+    content->setFixedHeight(content->sizeHint().height());
+    positionOverMainWindow();
+}
+
+void AddByIpAddressDialog::setState(State state)
+{
+    m_entryRow->setVisible(state == EnterAddress);
+    m_buttonsRow->setVisible(state == EnterAddress);
+    m_checkingRow->setVisible(state == Checking);
+    m_failedRow->setVisible(state == NotFound);
+    m_closeRow->setVisible(state != EnterAddress);
+    m_busyButton->setBusy(state == Checking);
+}
+
+QString AddByIpAddressDialog::address() const { return m_lineEdit->text(); }
+
+void AddByIpAddressDialog::checkAddressValid() { m_addButton->setEnabled(m_lineEdit->hasAcceptableInput()); }
+
+void AddByIpAddressDialog::onCloseClicked()
+{
+    emit closeClicked();
+    hide();
+    setState(EnterAddress);
+}
+
+// --- AddByIpAddressController ----------------------------------------------------------------
+
+AddByIpAddressController::AddByIpAddressController(QMainWindow* window, const QVector<Family*>& families)
+    : QObject(window), m_families(families), m_window(window)
+{
+}
+
+AddByIpAddressController::~AddByIpAddressController()
+{
+    dropQuery();
+    if (m_dialog) {
+        m_dialog->close();
+        m_dialog->deleteLater();
+    }
+}
+
+void AddByIpAddressController::raiseDialog()
+{
+    if (!m_dialog) {
+        m_dialog = new AddByIpAddressDialog(m_window);
+        connect(m_dialog, &AddByIpAddressDialog::addDevice, this, &AddByIpAddressController::onAdd);
+        connect(m_dialog, &AddByIpAddressDialog::addCancelled, this, &AddByIpAddressController::onBusyCancelled);
+        connect(m_dialog, &AddByIpAddressDialog::closeClicked, this, &AddByIpAddressController::onClosed);
+    }
+    m_dialog->setState(AddByIpAddressDialog::EnterAddress);
+    m_dialog->positionOverMainWindow();
+    m_dialog->show();
+    m_dialog->raise();
+}
+
+void AddByIpAddressController::onAdd()
+{
+    if (!m_dialog || !m_dialog->lineEdit()->hasAcceptableInput())
+        return;
+    m_dialog->setState(AddByIpAddressDialog::Checking);
+    m_typesToTry.clear();
+    for (Family* family : m_families)
+        m_typesToTry.unite(family->getBonjourServiceNames());
+    startBonjourQuery(QString());
+}
+
+void AddByIpAddressController::startBonjourQuery(QString serviceType)
+{
+    dropQuery();
+    m_query = new BonjourInfoQuery;
+    const quint64 generation = ++m_generation;
+    const std::string address = m_dialog ? m_dialog->address().toStdString() : std::string();
+    const std::string type =
+        serviceType.isEmpty() ? std::string("_corvane._tcp.local") : serviceType.toUtf8().toStdString();
+    // Subscribed before sending, so a fast answer is not missed. Library thread: only posts.
+    AddByIpAddressController* target = this;
+    m_subscription = m_query->infoReceived.add([target, generation](bool answered) {
+        QMetaObject::invokeMethod(target, "onBonjourInfoQueryReceived", Qt::QueuedConnection, Q_ARG(bool, answered),
+                                  Q_ARG(quint64, generation));
+    });
+    m_query->sendInfoQuery(address, m_timeoutMs, type);
+}
+
+void AddByIpAddressController::onBonjourInfoQueryReceived(bool success, quint64 generation)
+{
+    if (!m_query || generation != m_generation)
+        return;
+    const BonjourInfo record = m_query->getBonjourInfo();
+    dropQuery();
+    if (success) {
+        emit deviceAddedByIP(record);
+        if (m_dialog) {
+            m_dialog->setState(AddByIpAddressDialog::EnterAddress);
+            m_dialog->hide();
+        }
+        return;
+    }
+    if (!m_typesToTry.isEmpty()) {
+        const QString type = *m_typesToTry.begin();
+        m_typesToTry.remove(type);
+        const QString name = type + QStringLiteral(".local");
+        qDebug().noquote() << "Looking for service: " + name;
+        startBonjourQuery(name);
+        return;
+    }
+    if (m_dialog)
+        m_dialog->setState(AddByIpAddressDialog::NotFound);
+}
+
+void AddByIpAddressController::dropQuery()
+{
+    if (!m_query)
+        return;
+    m_query->infoReceived.remove(m_subscription);
+    m_subscription = -1;
+    delete m_query;
+    m_query = nullptr;
+}
+
+void AddByIpAddressController::onBusyCancelled()
+{
+    dropQuery();
+    if (m_dialog) {
+        m_dialog->setState(AddByIpAddressDialog::EnterAddress);
+        m_dialog->hide();
+    }
+}
+
+void AddByIpAddressController::onClosed() { onBusyCancelled(); }
+
+void AddByIpAddressController::cleanUp() { onBusyCancelled(); }

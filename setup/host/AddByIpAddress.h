@@ -1,0 +1,103 @@
+// Adding a device by its IPv4 address: unicast DNS-SD questions sent straight to the address,
+// first for the default service type, then for each type the families browse, until one answers.
+// The answer is handed to the main window as if browsing had found it.
+#pragma once
+
+#include "AppSettingsStore.h"
+#include "BonjourDevice.h"
+#include "CommonDialog.h"
+
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QVector>
+
+class BonjourInfoQuery;
+class BusyButton;
+class CardPushButton;
+class DialogLineEdit;
+class Family;
+class QMainWindow;
+
+class AddByIpAddressDialog : public AdminUtilityDialog {
+    Q_OBJECT
+public:
+    enum State { EnterAddress = 0, Checking = 1, NotFound = 2 };
+
+    explicit AddByIpAddressDialog(QMainWindow* mainWindow);
+
+    void setState(State state);
+    QString address() const;
+
+    DialogLineEdit* lineEdit() const { return m_lineEdit; }
+    CardPushButton* addButton() const { return m_addButton; }
+    CardPushButton* cancelButton() const { return m_cancelButton; }
+    CardPushButton* closeButton() const { return m_closeButton; }
+    BusyButton* busyButton() const { return m_busyButton; }
+    QWidget* entryRow() const { return m_entryRow; }
+    QWidget* checkingRow() const { return m_checkingRow; }
+    QWidget* failedRow() const { return m_failedRow; }
+    QWidget* buttonsRow() const { return m_buttonsRow; }
+    QWidget* closeRow() const { return m_closeRow; }
+
+public slots:
+    void checkAddressValid();
+    void onCloseClicked();
+
+signals:
+    void addDevice();
+    void addCancelled();
+    void closeClicked();
+
+private:
+    QWidget* m_entryRow;
+    QWidget* m_checkingRow;
+    QWidget* m_failedRow;
+    QWidget* m_buttonsRow;
+    QWidget* m_closeRow;
+    DialogLineEdit* m_lineEdit;
+    CardPushButton* m_addButton;
+    CardPushButton* m_cancelButton;
+    CardPushButton* m_closeButton;
+    BusyButton* m_busyButton;
+};
+
+class AddByIpAddressController : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kQueryTimeoutMs = 2000;
+
+    AddByIpAddressController(QMainWindow* window, const QVector<Family*>& families);
+    ~AddByIpAddressController() override;
+
+    void raiseDialog();
+    void startBonjourQuery(QString serviceType);
+    void cleanUp();
+
+    AddByIpAddressDialog* dialog() const { return m_dialog; }
+    bool queryPending() const { return m_query != nullptr; }
+    // Per-query time-out; tests shorten it.
+    void setQueryTimeout(int ms) { m_timeoutMs = ms; }
+
+public slots:
+    void onAdd();
+    void onBusyCancelled();
+    void onClosed();
+    // Posted from the library's thread; a result of an earlier query (its generation) is ignored.
+    Q_INVOKABLE void onBonjourInfoQueryReceived(bool success, quint64 generation);
+
+signals:
+    void deviceAddedByIP(const BonjourInfo& info);
+
+private:
+    void dropQuery();
+
+    const QVector<Family*>& m_families;
+    QMainWindow* m_window;
+    AddByIpAddressDialog* m_dialog = nullptr;
+    BonjourInfoQuery* m_query = nullptr;
+    int m_subscription = -1;
+    QSet<QString> m_typesToTry;
+    quint64 m_generation = 0;
+    int m_timeoutMs = kQueryTimeoutMs;
+};

@@ -1,0 +1,174 @@
+// The real setup utility loading scripted plug-ins from temporary plug-in folders, offscreen:
+// which libraries are loaded and in what order, the calls each family receives, refused and
+// foreign libraries, no plug-in at all, and a second instance.
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class HostProcess : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(tmp.isValid());
+        root = tmp.path();
+        for (const char* d : {"std", "std/one", "std/two", "extra", "runtime", "config", "home"})
+            ASSERT_TRUE(QDir().mkpath(root + "/" + d));
+        QFile::setPermissions(root + "/runtime", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        logPath = root + "/calls.log";
+    }
+
+    static void copy(const QString& from, const QString& to)
+    {
+        QFile::remove(to);
+        ASSERT_TRUE(QFile::copy(from, to)) << to.toStdString();
+    }
+
+    QProcessEnvironment environment(const QStringList& extra = {}) const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("IXOR_SETUP_PLUGIN_DIR", root + "/std");
+        env.insert("VYN_ADMIN_PLUGIN_PATH", root + "/extra");
+        env.insert("IXOR_TEST_PLUGIN_LOG", logPath);
+        env.insert("XDG_RUNTIME_DIR", root + "/runtime");
+        env.insert("XDG_CONFIG_HOME", root + "/config");
+        env.insert("HOME", root + "/home");
+        for (const QString& pair : extra)
+            env.insert(pair.section('=', 0, 0), pair.section('=', 1));
+        return env;
+    }
+
+    // Runs the program to its end; the exit code, -1 when it did not end in time.
+    int run(const QStringList& extra, int timeoutMs = 30000)
+    {
+        QProcess p;
+        p.setProcessEnvironment(environment(extra));
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p.start(QStringLiteral(IXOR_SETUP_EXE), QStringList());
+        if (!p.waitForStarted(5000))
+            return -1;
+        if (!p.waitForFinished(timeoutMs)) {
+            p.kill();
+            p.waitForFinished();
+            return -1;
+        }
+        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    }
+
+    QStringList calls() const
+    {
+        QFile f(logPath);
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+    }
+
+    QTemporaryDir tmp;
+    QString root;
+    QString logPath;
+};
+
+TEST_F(HostProcess, PluginsLoadFromSubfoldersThenTheNamedFolderAndEachFamilyIsCalledInOrder)
+{
+    copy(IXOR_TEST_PLUGIN_A, root + "/std/one/libTestSetupPluginA.so");
+    copy(IXOR_TEST_PLUGIN_B, root + "/extra/libTestSetupPluginB.so");
+    // Ignored: a library directly in the standard folder, a text file, a broken library and a
+    // library of another interface.
+    copy(IXOR_TEST_PLUGIN_B, root + "/std/libTestSetupPluginB.so");
+    {
+        QFile text(root + "/std/one/readme.txt");
+        ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+        text.write("not a plug-in\n");
+        QFile broken(root + "/std/two/libBroken.so");
+        ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+        broken.write("\x7f" "ELF truncated", 13);
+    }
+    copy(IXOR_TEST_PLUGIN_FOREIGN, root + "/std/two/libTestForeignPlugin.so");
+    // Skipped with a warning: a plug-in that other users can write.
+    copy(IXOR_TEST_PLUGIN_A, root + "/std/two/libOpenToAll.so");
+    QFile::setPermissions(root + "/std/two/libOpenToAll.so",
+                          QFile::permissions(root + "/std/two/libOpenToAll.so") | QFileDevice::WriteOther);
+
+    ASSERT_EQ(run({"IXOR_TEST_PLUGIN_B_QUIT=1", "IXOR_TEST_PLUGIN_A_DISCOVERABLE=1", "IXOR_TEST_PLUGIN_A_MENU=Reset"}), 0);
+    const QStringList expected = {
+        "A:initialise " + root + "/std/one",
+        "A:families",
+        "A:setAccentColour #e8a33a",
+        "A:isNetworkDiscoverable",
+        "A:getListView",
+        "B:initialise " + root + "/extra",
+        "B:families",
+        "B:setAccentColour #e8a33a",
+        "B:isNetworkDiscoverable",
+        "B:getListView",
+        "A:init",
+        "B:init",
+        "A:getBonjourServiceNames",
+        "B:getBonjourServiceNames",
+        "A:getCrossMenuOptions",
+        "B:getCrossMenuOptions",
+        "A:okToClose",
+        "B:okToClose",
+        "A:destroy",
+        "B:destroy",
+    };
+    EXPECT_EQ(calls(), expected) << calls().join('\n').toStdString();
+}
+
+TEST_F(HostProcess, APluginThatRefusesToInitialiseIsUnloadedAndContributesNothing)
+{
+    copy(IXOR_TEST_PLUGIN_A, root + "/std/one/libTestSetupPluginA.so");
+    copy(IXOR_TEST_PLUGIN_B, root + "/std/two/libTestSetupPluginB.so");
+    ASSERT_EQ(run({"IXOR_TEST_PLUGIN_A_INIT=0", "IXOR_TEST_PLUGIN_B_QUIT=1"}), 0);
+    const QStringList c = calls();
+    EXPECT_TRUE(c.contains("A:initialise " + root + "/std/one"));
+    for (const QString& line : c)
+        if (line.startsWith("A:"))
+            EXPECT_EQ(line, "A:initialise " + root + "/std/one");
+    EXPECT_TRUE(c.contains("B:init"));
+    EXPECT_TRUE(c.contains("B:destroy"));
+}
+
+TEST_F(HostProcess, ARefusedCloseKeepsTheWindowAndStoresNoGeometry)
+{
+    copy(IXOR_TEST_PLUGIN_A, root + "/std/one/libTestSetupPluginA.so");
+    // The family refuses the close, then quits the application itself.
+    ASSERT_EQ(run({"IXOR_TEST_PLUGIN_A_QUIT=1", "IXOR_TEST_PLUGIN_A_CLOSE=0"}), 0);
+    EXPECT_TRUE(calls().contains("A:okToClose"));
+    EXPECT_FALSE(QFile::exists(root + "/config/Corvane Design/IXOR Setup.conf"));
+    ASSERT_EQ(run({"IXOR_TEST_PLUGIN_A_QUIT=1"}), 0);
+    QFile conf(root + "/config/Corvane Design/IXOR Setup.conf");
+    ASSERT_TRUE(conf.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(conf.readAll().contains("geometry="));
+}
+
+TEST_F(HostProcess, ASecondInstanceExitsAtOnceAndTheFirstKeepsRunning)
+{
+    copy(IXOR_TEST_PLUGIN_A, root + "/std/one/libTestSetupPluginA.so");
+    QProcess first;
+    first.setProcessEnvironment(environment());
+    first.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    first.start(QStringLiteral(IXOR_SETUP_EXE), QStringList());
+    ASSERT_TRUE(first.waitForStarted(5000));
+    QElapsedTimer clock;
+    clock.start();
+    while (!calls().contains("A:init") && clock.elapsed() < 20000)
+        first.waitForFinished(20);
+    ASSERT_TRUE(calls().contains("A:init"));
+    QFile::remove(logPath);
+    EXPECT_EQ(run({}, 20000), 0);
+    EXPECT_FALSE(calls().contains("A:initialise " + root + "/std/one")); // it never loaded a plug-in
+    EXPECT_EQ(first.state(), QProcess::Running);
+    first.terminate();
+    ASSERT_TRUE(first.waitForFinished(10000));
+}
+
+} // namespace

@@ -1,0 +1,643 @@
+// The setup utility's main window with scripted families, in process on the offscreen platform:
+// the calls each family receives and their order, discovery routing, the resolve chain on the
+// fake DNS-SD service, the footer menu and dots, the view switch, geometry, build details, the
+// about box and the dialogs' line edit, and the add-by-address dialog's states.
+#include "AddByIpAddress.h"
+#include "AdminUtilityWindow.h"
+#include "AppSettingsStore.h"
+#include "BonjourBridge.h"
+#include "CardButtons.h"
+#include "CommonGui.h"
+#include "DeviceList.h"
+#include "FakeDNSSD.h"
+#include "HighDpiPixmap.h"
+#include "HostWidgets.h"
+#include "PluginLoading.h"
+#include "SetupColourPalette.h"
+#include "VisibleDevice.h"
+#include "VisibleDevicesWidget.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QElapsedTimer>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QMenu>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+extern "C" const char* __tsan_default_suppressions() { return "race:libQt5Core.so\nrace:libQt5Network.so\n"; }
+
+namespace {
+
+template <typename Cond>
+bool waitFor(Cond cond, int timeoutMs = 5000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!cond()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+class Device : public VisibleDevice {
+public:
+    Device(Family* family, QString name) : VisibleDevice(family), m_name(std::move(name)) {}
+    QString deviceName() const override { return m_name; }
+
+private:
+    QString m_name;
+};
+
+struct Resolved {
+    std::string name;
+    bool success;
+    QString host;
+    QString address;
+    int port;
+};
+
+class ScriptFamily : public Family {
+public:
+    ScriptFamily(QMainWindow* window, QString name, std::vector<QString>* log) : Family(window), m_name(name), m_log(log) {}
+
+    bool discoverable = false;
+    QSet<QString> services;
+    bool listView = false;
+    QStringList menu;
+    bool closeOk = true;
+    bool accepts = false;
+    std::vector<Resolved> resolved;
+    std::vector<std::string> arrivals;
+
+    void destroy() override { note("destroy"); }
+    QString getName() const override { return m_name; }
+    bool isNetworkDiscoverable() const override { return note("isNetworkDiscoverable"), discoverable; }
+    QWidget* getListView(DeviceList& list, QWidget* parent) override
+    {
+        note("getListView");
+        return listView ? new VisibleDevicesListView(list, parent) : nullptr;
+    }
+    QSet<QString> getBonjourServiceNames() const override { return note("getBonjourServiceNames"), services; }
+    void setAccentColour(QColor c) override { note("setAccentColour"), Family::setAccentColour(c); }
+    void init() override { note("init"); }
+    bool okToClose() const override { return note("okToClose"), closeOk; }
+    bool handlesBonjourArrival(BonjourInfo const& info) override
+    {
+        note("arrival");
+        if (accepts)
+            arrivals.push_back(info.name);
+        return accepts;
+    }
+    bool handlesBonjourRemoval(BonjourInfo const&) override { return note("removal"), accepts; }
+    bool handlesBonjourUpdate(BonjourInfo const&) override { return note("update"), accepts; }
+    bool handlesBonjourResolved(BonjourInfo const& info, bool ok, QString host, QString address, int port) override
+    {
+        note("resolved");
+        if (accepts)
+            resolved.push_back({info.name, ok, host, address, port});
+        return accepts;
+    }
+    void showDevice(VisibleDevice*) override { note("showDevice"); }
+    void updateDevice(VisibleDevice*) override { note("updateDevice"); }
+    void showControlApp(VisibleDevice*) override { note("showControlApp"); }
+    QStringList getCrossMenuOptions() override { return note("getCrossMenuOptions"), menu; }
+    void onCrossMenuSelect(QString option) override { note(("onCrossMenuSelect " + option).toStdString().c_str()); }
+    QString getBuildInfo() const override { return m_name + QStringLiteral(" build info"); }
+
+    Device* announce(const QString& name)
+    {
+        m_devices.push_back(std::make_unique<Device>(this, name));
+        emit deviceArrived(m_devices.back().get());
+        return m_devices.back().get();
+    }
+    void requestResolve(const BonjourInfo& info) { emit bonjourResolveRequested(info); }
+    void requestResolveWithPort(const BonjourInfo& info, int port) { emit bonjourResolveRequestedWithPort(info, port); }
+    void changeMenu() { emit crossMenuChanged(); }
+
+private:
+    class VisibleDevicesListView : public VisibleDevicesListViewWidget {
+    public:
+        using VisibleDevicesListViewWidget::VisibleDevicesListViewWidget;
+
+    protected:
+        void onDeviceAdded(VisibleDevice*) override {}
+        void onDeviceRemoved(VisibleDevice*) override {}
+        void onDeviceInfoChanged(VisibleDevice*) override {}
+    };
+
+    void note(const char* call) const { m_log->push_back(m_name + QLatin1Char(':') + QLatin1String(call)); }
+
+    QString m_name;
+    std::vector<QString>* m_log;
+    std::vector<std::unique_ptr<Device>> m_devices;
+};
+
+BonjourInfo service(const std::string& name, const std::string& type = "_corvane._tcp.")
+{
+    return BonjourInfo(BonjourDevice{name, type, "local.", 1});
+}
+
+class HostWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(settingsDir.isValid());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
+        fake.reset();
+        // The process-wide flags are set by families and never cleared: start each case clean.
+        AppSettingsStore::instance().bonjourRequired = false;
+        AppSettingsStore::instance().allowListView = false;
+    }
+    void TearDown() override
+    {
+        window.reset();
+        waitFor([] { return false; }, 20);
+    }
+
+    ScriptFamily* family(const QString& name)
+    {
+        if (!window)
+            window = std::make_unique<AdminUtilityWindow>();
+        auto* f = new ScriptFamily(window.get(), name, &log);
+        families.push_back(f);
+        return f;
+    }
+    void add(ScriptFamily* f) { window->addFamily(f); }
+    void start()
+    {
+        window->show();
+        ASSERT_TRUE(waitFor([&] { return window->started(); }));
+    }
+    std::vector<QString> calls(const QString& prefix = QString()) const
+    {
+        std::vector<QString> out;
+        for (const QString& c : log)
+            if (prefix.isEmpty() || c.startsWith(prefix))
+                out.push_back(c);
+        return out;
+    }
+
+    QTemporaryDir settingsDir;
+    FakeDNSSD& fake = FakeDNSSD::install();
+    std::unique_ptr<AdminUtilityWindow> window;
+    std::vector<ScriptFamily*> families;
+    std::vector<QString> log;
+};
+
+TEST_F(HostWindow, FamiliesAreAskedInTheOrderOfEachStage)
+{
+    ScriptFamily* a = family("A");
+    ScriptFamily* b = family("B");
+    b->discoverable = true;
+    add(a);
+    add(b);
+    const std::vector<QString> added = {"A:setAccentColour", "A:isNetworkDiscoverable", "A:getListView",
+                                        "B:setAccentColour", "B:isNetworkDiscoverable", "B:getListView"};
+    EXPECT_EQ(calls(), added);
+    EXPECT_TRUE(AppDefaults::bonjourRequired());
+    EXPECT_FALSE(AppDefaults::allowListView());
+    log.clear();
+    start();
+    const std::vector<QString> started = {"A:init", "B:init", "A:getBonjourServiceNames", "B:getBonjourServiceNames",
+                                          "A:getCrossMenuOptions", "B:getCrossMenuOptions"};
+    EXPECT_EQ(calls(), started);
+    log.clear();
+    window->close();
+    EXPECT_EQ(calls(), (std::vector<QString>{"A:okToClose", "B:okToClose"}));
+    log.clear();
+    window.reset();
+    EXPECT_EQ(calls(), (std::vector<QString>{"A:destroy", "B:destroy"}));
+}
+
+TEST_F(HostWindow, TheDefaultTypeIsAlwaysBrowsedAndOnlyWithADiscoverableFamily)
+{
+    {
+        ScriptFamily* a = family("A");
+        add(a);
+        start();
+        EXPECT_TRUE(window->bonjourHelpers().isEmpty());
+        EXPECT_EQ(window->crossMenuTexts(), QStringList());
+        window.reset();
+    }
+    ScriptFamily* a = family("A");
+    a->discoverable = true;
+    a->services = {QStringLiteral("_corvane._tcp"), QStringLiteral("_ixor-setup._tcp")};
+    add(a);
+    start();
+    QStringList types = window->browsedTypes();
+    EXPECT_EQ(types.count(QStringLiteral("_corvane._tcp")), 2) << types.join(',').toStdString();
+    EXPECT_EQ(types.count(QStringLiteral("_ixor-setup._tcp")), 1);
+    EXPECT_EQ(window->crossMenuTexts(), QStringList{QStringLiteral("Add by IP address")});
+}
+
+TEST_F(HostWindow, DiscoveryEventsGoToOneFamilyAfterAnotherUntilOneTakesThem)
+{
+    ScriptFamily* a = family("A");
+    ScriptFamily* b = family("B");
+    ScriptFamily* c = family("C");
+    a->discoverable = true;
+    b->accepts = true;
+    c->accepts = true;
+    add(a);
+    add(b);
+    add(c);
+    start();
+    log.clear();
+    window->onBonjourDeviceAdded(service("one"));
+    window->onBonjourDeviceUpdated(service("one"));
+    window->onBonjourDeviceRemoved(service("one"));
+    window->newDeviceAddedByIP(service("two"));
+    EXPECT_EQ(calls(), (std::vector<QString>{"A:arrival", "B:arrival", "A:update", "B:update", "A:removal",
+                                             "B:removal", "A:arrival", "B:arrival"}));
+    EXPECT_EQ(b->arrivals, (std::vector<std::string>{"one", "two"}));
+    EXPECT_TRUE(c->arrivals.empty());
+
+    // An event no family takes is dropped.
+    b->accepts = c->accepts = false;
+    log.clear();
+    window->onBonjourDeviceAdded(service("three"));
+    EXPECT_EQ(calls(), (std::vector<QString>{"A:arrival", "B:arrival", "C:arrival"}));
+}
+
+TEST_F(HostWindow, BrowsedServicesReachTheFamiliesFromTheDiscoveryThreads)
+{
+    ScriptFamily* a = family("A");
+    a->discoverable = true;
+    a->accepts = true;
+    add(a);
+    start();
+    FakeDNSSD::Service s;
+    s.name = "Browsed switcher";
+    s.type = "_corvane._tcp.";
+    s.txt = {"class=Switcher"};
+    s.host = "browsed.local.";
+    s.port = 9990;
+    fake.publish(s);
+    ASSERT_TRUE(waitFor([&] { return !a->arrivals.empty(); }));
+    EXPECT_EQ(a->arrivals.front(), "Browsed switcher");
+}
+
+TEST_F(HostWindow, TheResolveChainGivesTheFamilysPortOrAFailureWithEmptyValues)
+{
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    const int port = server.serverPort();
+    QTcpServer advertised;
+    ASSERT_TRUE(advertised.listen(QHostAddress::LocalHost));
+    ScriptFamily* a = family("A");
+    a->discoverable = true;
+    a->accepts = true;
+    add(a);
+    start();
+    fake.setHostAddresses("device.local.", {{127, 0, 0, 1}});
+    FakeDNSSD::Service s;
+    s.name = "Resolvable";
+    s.type = "_corvane._tcp.";
+    s.host = "device.local.";
+    s.port = advertised.serverPort();
+    fake.publish(s);
+
+    // The family's own port comes back, and it is proven with a connection.
+    a->requestResolveWithPort(service("Resolvable"), port);
+    ASSERT_TRUE(waitFor([&] { return a->resolved.size() == 1; }));
+    EXPECT_TRUE(a->resolved[0].success);
+    EXPECT_EQ(a->resolved[0].host, QStringLiteral("device.local."));
+    EXPECT_EQ(a->resolved[0].address, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(a->resolved[0].port, port);
+
+    // Without a port of its own the family gets the advertised one.
+    a->requestResolve(service("Resolvable"));
+    ASSERT_TRUE(waitFor([&] { return a->resolved.size() == 2; }));
+    EXPECT_TRUE(a->resolved[1].success);
+    EXPECT_EQ(a->resolved[1].port, advertised.serverPort());
+
+    // A refused port fails, with empty texts and port 0.
+    server.close();
+    a->requestResolveWithPort(service("Resolvable"), port);
+    ASSERT_TRUE(waitFor([&] { return a->resolved.size() == 3; }, 4000));
+    EXPECT_FALSE(a->resolved[2].success);
+    EXPECT_TRUE(a->resolved[2].host.isEmpty());
+    EXPECT_TRUE(a->resolved[2].address.isEmpty());
+    EXPECT_EQ(a->resolved[2].port, 0);
+
+    // A resolve that cannot start fails the same way.
+    fake.setStartError(FakeDNSSD::Kind::Resolve, kDNSServiceErr_Unknown);
+    a->requestResolve(service("Resolvable"));
+    ASSERT_TRUE(waitFor([&] { return a->resolved.size() == 4; }));
+    EXPECT_FALSE(a->resolved[3].success);
+    EXPECT_EQ(a->resolved[3].port, 0);
+}
+
+TEST_F(HostWindow, DeviceActionsGoToTheDevicesFamilyAndNullDevicesAreIgnored)
+{
+    ScriptFamily* a = family("A");
+    ScriptFamily* b = family("B");
+    add(a);
+    add(b);
+    start();
+    Device* device = b->announce(QStringLiteral("b1"));
+    log.clear();
+    window->showDevice(device);
+    window->updateFirmware(device);
+    window->showControlApp(device);
+    window->showDevice(nullptr);
+    Device stranger(b, QStringLiteral("not listed"));
+    window->showDevice(&stranger);
+    EXPECT_EQ(calls(), (std::vector<QString>{"B:showDevice", "B:updateDevice", "B:showControlApp"}));
+    // The selection reaches every family; only the device's own records it.
+    EXPECT_EQ(b->selectedDevice(), device);
+    EXPECT_EQ(a->selectedDevice(), nullptr);
+}
+
+TEST_F(HostWindow, TheFooterMenuListsTheHostEntryThenEachFamilysAndTheFirstOwnerGetsTheChoice)
+{
+    ScriptFamily* a = family("A");
+    ScriptFamily* b = family("B");
+    a->discoverable = true;
+    a->menu = QStringList{QStringLiteral("Shared"), QStringLiteral("Only A")};
+    b->menu = QStringList{QStringLiteral("Shared"), QStringLiteral("Only B")};
+    add(a);
+    add(b);
+    start();
+    EXPECT_EQ(window->crossMenuTexts(), (QStringList{"Add by IP address", "Shared", "Only A", "Shared", "Only B"}));
+    log.clear();
+    window->onCrossMenuOptionSelected(QStringLiteral("Shared"));
+    window->onCrossMenuOptionSelected(QStringLiteral("Only B"));
+    EXPECT_EQ(calls(QStringLiteral("A:on")), (std::vector<QString>{"A:onCrossMenuSelect Shared"}));
+    EXPECT_EQ(calls(QStringLiteral("B:on")), (std::vector<QString>{"B:onCrossMenuSelect Only B"}));
+    window->onCrossMenuOptionSelected(QStringLiteral("Add by IP address"));
+    ASSERT_NE(window->addByIpController()->dialog(), nullptr);
+    EXPECT_TRUE(window->addByIpController()->dialog()->isVisible());
+
+    // A family's change rebuilds the menu.
+    b->menu.clear();
+    b->changeMenu();
+    EXPECT_EQ(window->crossMenuTexts(), (QStringList{"Add by IP address", "Shared", "Only A"}));
+}
+
+TEST_F(HostWindow, TheCrossButtonActsAtOnceForOneOptionAndOpensTheMenuForMore)
+{
+    DeviceList list(nullptr);
+    QFrame parent;
+    WindowFooter footer(list, &parent, false);
+    QSignalSpy chosen(&footer, &WindowFooter::crossMenuOptionSelected);
+    FooterLeftRegion* left = footer.leftRegion();
+    footer.setCrossMenuOptions({});
+    EXPECT_TRUE(left->crossButton()->isHidden());
+    left->onCrossButtonClicked();
+    EXPECT_EQ(chosen.count(), 0);
+
+    footer.setCrossMenuOptions({QStringLiteral("Only")});
+    EXPECT_FALSE(left->crossButton()->isHidden());
+    left->onCrossButtonClicked();
+    ASSERT_EQ(chosen.count(), 1);
+    EXPECT_EQ(chosen.takeFirst().at(0).toString(), QStringLiteral("Only"));
+    EXPECT_FALSE(left->menu()->isVisible());
+
+    parent.move(200, 400);
+    parent.show();
+    footer.setCrossMenuOptions({QStringLiteral("One"), QStringLiteral("Two")});
+    left->onCrossButtonClicked();
+    ASSERT_TRUE(waitFor([&] { return left->menu()->isVisible(); }));
+    const QList<QAction*> actions = left->menu()->actions();
+    ASSERT_EQ(actions.size(), 2);
+    const int bottom = left->menu()->geometry().bottom() + 1;
+    EXPECT_EQ(left->crossButton()->mapToGlobal(QPoint(0, 0)).y() - bottom, 10);
+    actions.at(1)->trigger();
+    ASSERT_EQ(chosen.count(), 1);
+    EXPECT_EQ(chosen.takeFirst().at(0).toString(), QStringLiteral("Two"));
+}
+
+TEST_F(HostWindow, DotsFollowTheDeviceListAndAClickSelectsTheDevice)
+{
+    ScriptFamily* a = family("A");
+    add(a);
+    start();
+    DotsWidget* dots = window->footer()->dotsWidget();
+    Device* first = a->announce(QStringLiteral("a1"));
+    EXPECT_EQ(dots->dots().size(), 1);
+    EXPECT_TRUE(dots->dots().at(0)->isHidden()); // one device: no indicator
+    Device* second = a->announce(QStringLiteral("a2"));
+    ASSERT_EQ(dots->dots().size(), 2);
+    EXPECT_FALSE(dots->dots().at(0)->isHidden());
+    DeviceList& list = window->deviceList();
+    const int current = list.getCurrentDeviceIndex();
+    EXPECT_EQ(dots->selectedDot(), dots->dots().at(current));
+    EXPECT_EQ(dots->dots().at(current)->image().cacheKey(), dots->onPixmap().cacheKey());
+
+    const int other = 1 - current;
+    QTest::mouseClick(dots->dots().at(other), Qt::LeftButton);
+    EXPECT_EQ(list.getCurrentDeviceIndex(), other);
+    EXPECT_EQ(dots->selectedDot(), dots->dots().at(other));
+
+    emit a->deviceRemoved(list.deviceAt(other) == first ? first : second);
+    EXPECT_EQ(dots->dots().size(), 1);
+    EXPECT_TRUE(dots->dots().at(0)->isHidden());
+}
+
+TEST_F(HostWindow, TheViewSwitchAppearsOnlyWithAListViewAndSwapsThePages)
+{
+    {
+        ScriptFamily* a = family("A");
+        add(a);
+        start();
+        EXPECT_EQ(window->footer()->viewBar(), nullptr);
+        EXPECT_EQ(window->pages()->count(), 1);
+        window.reset();
+    }
+    ScriptFamily* a = family("A");
+    ScriptFamily* b = family("B");
+    b->listView = true;
+    add(a);
+    add(b);
+    start();
+    ViewSelectionBar* bar = window->footer()->viewBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(window->pages()->count(), 2);
+    EXPECT_TRUE(bar->isHidden()); // no device yet
+    b->announce(QStringLiteral("b1"));
+    b->announce(QStringLiteral("b2"));
+    EXPECT_FALSE(bar->isHidden());
+    QTest::mouseClick(bar->listButton(), Qt::LeftButton);
+    EXPECT_EQ(bar->getActiveView(), 2);
+    EXPECT_EQ(window->pages()->currentIndex(), 1);
+    EXPECT_TRUE(window->footer()->dotsWidget()->isHidden());
+    QTest::mouseClick(bar->galleryButton(), Qt::LeftButton);
+    EXPECT_EQ(window->pages()->currentWidget(), window->gallery());
+    EXPECT_FALSE(window->footer()->dotsWidget()->isHidden());
+}
+
+TEST_F(HostWindow, GeometryIsKeptAcrossWindowsAndARefusedCloseStoresNothing)
+{
+    ScriptFamily* a = family("A");
+    add(a);
+    start();
+    EXPECT_EQ(window->size(), QSize(780, 680));
+    window->resize(900, 760);
+    a->closeOk = false;
+    EXPECT_FALSE(window->close());
+    EXPECT_TRUE(window->isVisible());
+    {
+        QSettings settings(AppDefaults::settingsCompanyKey(), AppDefaults::settingsProductKey());
+        EXPECT_FALSE(settings.contains(QStringLiteral("geometry")));
+    }
+    a->closeOk = true;
+    EXPECT_TRUE(window->close());
+    window.reset();
+    window = std::make_unique<AdminUtilityWindow>();
+    EXPECT_EQ(window->size(), QSize(900, 760));
+}
+
+TEST_F(HostWindow, BuildDetailsHoldTheHostTextAndOneTabPerFamily)
+{
+    ScriptFamily* a = family("A");
+    ScriptFamily* b = family("B");
+    add(a);
+    add(b);
+    start();
+    std::unique_ptr<QDialog> dialog(window->makeBuildDetails());
+    const QList<QLabel*> labels = dialog->findChildren<QLabel*>();
+    ASSERT_FALSE(labels.isEmpty());
+    EXPECT_EQ(labels.first()->text(),
+              QStringLiteral("** Build information\n\tTime:     \t202205230421\n\tRC Tag:   \t3.3.2\n\tRevision: \t-\n"));
+    auto* tabs = dialog->findChild<QTabWidget*>();
+    ASSERT_NE(tabs, nullptr);
+    ASSERT_EQ(tabs->count(), 2);
+    EXPECT_EQ(tabs->tabText(0), QStringLiteral("A"));
+    EXPECT_EQ(tabs->tabText(1), QStringLiteral("B"));
+    EXPECT_TRUE(tabs->widget(1)->findChild<QLabel*>()->text() == QStringLiteral("B build info"));
+    EXPECT_FALSE(dialog->windowFlags() & Qt::WindowContextHelpButtonHint);
+}
+
+TEST_F(HostWindow, NoFamilyGivesTheBadInstallDialogWhoseButtonEndsTheProgram)
+{
+    window = std::make_unique<AdminUtilityWindow>();
+    EXPECT_TRUE(loadPlugins({settingsDir.path()}, *window).isEmpty());
+    auto* dialog = new BadInstallDialog(window.get());
+    window->show();
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->size(), window->size());
+    EXPECT_EQ(dialog->titleLabel()->text(), QStringLiteral("Bad Install"));
+    QTimer::singleShot(0, dialog->closeButton(), [dialog] { dialog->closeButton()->click(); });
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(7); });
+    guard.start(5000);
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+}
+
+TEST_F(HostWindow, HeaderAboutBoxAndLineEditFollowTheirMeasures)
+{
+    WindowHeader header(nullptr);
+    header.resize(800, 76);
+    EXPECT_EQ(header.height(), 76);
+    const QFontMetrics metrics(CommonGui::font(CommonGui::Light30));
+    const QRect r = header.titleRect();
+    EXPECT_EQ(r.left(), 29);
+    EXPECT_EQ(r.width(), metrics.horizontalAdvance(header.title()) + 4);
+    EXPECT_EQ(r.bottom(), 47 + metrics.descent());
+    EXPECT_EQ(r.height(), metrics.height());
+    const QPixmap logo = GetHighDpiPixmapIfRequired(QStringLiteral(":/Logo"));
+    EXPECT_EQ(header.logoPosition().x(), int(800 - logo.width() / logo.devicePixelRatio() - 24));
+
+    AboutBox box(nullptr);
+    box.setTitle(QStringLiteral("Setup"));
+    EXPECT_FALSE(box.isTall());
+    EXPECT_EQ(box.size(), QSize(286, 288));
+    box.setTitle(QStringLiteral("A very long utility title that will not fit on one line"));
+    EXPECT_TRUE(box.isTall());
+    EXPECT_EQ(box.size(), QSize(286, 313));
+    box.show();
+    QSignalSpy accepted(&box, &QDialog::accepted);
+    QTest::mouseClick(&box, Qt::LeftButton, Qt::NoModifier, QPoint(100, 100));
+    EXPECT_EQ(accepted.count(), 1);
+
+    QWidget form;
+    auto* edit = new DialogLineEdit(&form);
+    auto* next = new QLineEdit(&form);
+    form.show();
+    edit->setFocus();
+    EXPECT_EQ(edit->height(), 33);
+    EXPECT_TRUE(edit->styleSheet().startsWith(QStringLiteral("QLineEdit { border: 1px solid white; border-radius: 4px; color: #474747;")));
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_TRUE(waitFor([&] { return next->hasFocus(); }, 1000));
+}
+
+TEST_F(HostWindow, TheAddressDialogAcceptsOnlyAnIpv4AddressAndADeadAddressEndsNotFound)
+{
+    ScriptFamily* a = family("A");
+    a->discoverable = true;
+    a->services = {QStringLiteral("_other._tcp"), QStringLiteral("_third._tcp")};
+    a->accepts = true;
+    add(a);
+    start();
+    AddByIpAddressController* controller = window->addByIpController();
+    controller->setQueryTimeout(150);
+    window->onAddByIpClicked();
+    AddByIpAddressDialog* dialog = controller->dialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->addButton()->isEnabled()); // "0.0.0.0" as it starts
+    EXPECT_EQ(dialog->address(), QStringLiteral("0.0.0.0"));
+    struct Case {
+        const char* text;
+        bool acceptable;
+    };
+    for (const Case& c : {Case{"127.0.0.1", true}, Case{"10.1.2", false}, Case{"10.1.2.", false},
+                          Case{"192.168.10.20", true}}) {
+        dialog->lineEdit()->clear();
+        QTest::keyClicks(dialog->lineEdit(), QString::fromLatin1(c.text));
+        EXPECT_EQ(dialog->addButton()->isEnabled(), c.acceptable) << c.text;
+    }
+    dialog->lineEdit()->setText(QStringLiteral("300.1.1.1"));
+    EXPECT_FALSE(dialog->addButton()->isEnabled());
+    QTest::mouseClick(dialog->addButton(), Qt::LeftButton);
+    EXPECT_FALSE(controller->queryPending());
+    dialog->lineEdit()->setText(QStringLiteral("192.168.10.20"));
+    QTest::keyClicks(dialog->lineEdit(), QStringLiteral("abc"));
+    EXPECT_EQ(dialog->address(), QStringLiteral("192.168.10.20")); // letters never get in
+
+    // Nothing answers on this loopback address: the default type and both family types are asked.
+    dialog->lineEdit()->setText(QStringLiteral("127.0.0.77"));
+    QTest::mouseClick(dialog->addButton(), Qt::LeftButton);
+    EXPECT_TRUE(dialog->checkingRow()->isVisibleTo(dialog));
+    EXPECT_TRUE(dialog->busyButton()->isBusy());
+    ASSERT_TRUE(waitFor([&] { return dialog->failedRow()->isVisibleTo(dialog); }, 5000));
+    EXPECT_FALSE(controller->queryPending());
+    EXPECT_TRUE(a->arrivals.empty());
+
+    // Raised again it shows the entry row with the address typed last.
+    QTest::mouseClick(dialog->closeButton(), Qt::LeftButton);
+    EXPECT_FALSE(dialog->isVisible());
+    window->onAddByIpClicked();
+    EXPECT_TRUE(dialog->entryRow()->isVisibleTo(dialog));
+    EXPECT_EQ(dialog->address(), QStringLiteral("127.0.0.77"));
+
+    // Cancelled while checking: the dialog hides and the query's later end has no effect.
+    controller->setQueryTimeout(2000);
+    QTest::mouseClick(dialog->addButton(), Qt::LeftButton);
+    ASSERT_TRUE(controller->queryPending());
+    QTest::mouseClick(dialog->busyButton(), Qt::LeftButton);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_FALSE(controller->queryPending());
+    waitFor([] { return false; }, 200);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_TRUE(a->arrivals.empty());
+}
+
+} // namespace
