@@ -13,7 +13,6 @@ using namespace BlockProtocol;
 
 namespace {
 
-const uint32_t kLoopback = 0x7F000001;
 
 bool acceptEverything(const std::string&, bool, Block::Format& format)
 {
@@ -34,9 +33,9 @@ bool isAnswer(const char* data, size_t length)
 class SimSetupDevice::Socket : public TCPSocket {
 public:
     Socket(SimSetupDevice& device, Port port)
-        : TCPSocket(kLoopback, port)
+        : TCPSocket(device.m_address, port)
         , m_device(device)
-        , m_inner(kLoopback, port)
+        , m_inner(device.m_address, port)
     {
     }
 
@@ -82,7 +81,7 @@ public:
         return true;
     }
     bool start(int, Port) override { return false; }
-    void stop() override { removeSocket(kLoopback); }
+    void stop() override { removeSocket(m_device.m_address); }
     void stop(int) override {}
 
 private:
@@ -244,7 +243,7 @@ void SimSetupDevice::stop()
 
 Port SimSetupDevice::port() const
 {
-    return m_server->listeningPort(kLoopback);
+    return m_server->listeningPort(m_address);
 }
 
 size_t SimSetupDevice::connectionCount() const

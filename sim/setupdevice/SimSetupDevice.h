@@ -82,7 +82,10 @@ public:
     explicit SimSetupDevice(const std::string& version = "1.0");
     ~SimSetupDevice();
 
-    // Listens on 127.0.0.1; port 0 picks an ephemeral one.
+    // The loopback address listened on (host order, 127.0.0.1 unless set before start()).
+    void setAddress(uint32_t address) { m_address = address; }
+    uint32_t address() const { return m_address; }
+    // Listens on the address; port 0 picks an ephemeral one.
     bool start(Port port = 0);
     void stop();
     Port port() const;
@@ -169,6 +172,7 @@ private:
     std::vector<TranscriptEntry> m_transcript;
     std::vector<FaultyConnection*> m_live;
     int m_nextConnectionId = 1;
+    uint32_t m_address = 0x7F000001;
     std::unique_ptr<Server> m_server;
 };
 

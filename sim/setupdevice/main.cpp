@@ -1,8 +1,11 @@
-// Simulated setup device: a block-protocol server on 127.0.0.1 (port 9977 unless given).
+// Simulated setup device: a block-protocol server on a loopback address (127.0.0.1 and port 9977
+// unless given) that also answers unicast DNS-SD questions on port 5353 of that address.
 #include "SimSetupDevice.h"
+#include "UnicastResponder.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QHostAddress>
 
 #include <cstdio>
 
@@ -12,9 +15,15 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName("ixor-sim-setupdevice");
 
     QCommandLineParser parser;
-    parser.setApplicationDescription("Simulated block-protocol setup device on 127.0.0.1");
+    parser.setApplicationDescription("Simulated block-protocol setup device on a loopback address");
     parser.addHelpOption();
-    QCommandLineOption portOption({"p", "port"}, "TCP port on 127.0.0.1 (0 picks a free one).", "port", "9977");
+    QCommandLineOption addressOption({"a", "address"}, "Loopback address to listen on (127.0.0.N).", "address",
+                                     "127.0.0.1");
+    QCommandLineOption portOption({"p", "port"}, "TCP port (0 picks a free one).", "port", "9977");
+    QCommandLineOption noDnsOption("no-dnssd", "Do not answer unicast DNS-SD questions.");
+    QCommandLineOption typeOption("service-type", "A service type answered (repeatable; default _corvane._tcp).",
+                                  "type");
+    QCommandLineOption nameOption("name", "Service instance name.", "name", "IXOR Sim Setup Device");
     QCommandLineOption versionOption("protocol-version", "Version sent in the preamble.", "version", "1.0");
     QCommandLineOption crlfOption("crlf", "Send CR LF line ends.");
     QCommandLineOption nakOption("nak", "Answer every block with NAK.");
@@ -23,7 +32,7 @@ int main(int argc, char** argv)
     QCommandLineOption interfacesOption("interfaces", "Number of network interfaces (0 to 16).", "count", "2");
     QCommandLineOption ferryLinkOption("ferrylink", "Be a Ferry Link streaming device (one interface).");
     parser.addOptions(
-        {portOption, versionOption, crlfOption, nakOption, silentOption, basicOption, interfacesOption, ferryLinkOption});
+        {addressOption, portOption, noDnsOption, typeOption, nameOption, versionOption, crlfOption, nakOption, silentOption, basicOption, interfacesOption, ferryLinkOption});
     parser.process(app);
 
     bool ok = false;
@@ -33,7 +42,14 @@ int main(int argc, char** argv)
         return 2;
     }
 
+    const QHostAddress address(parser.value(addressOption));
+    if (address.protocol() != QAbstractSocket::IPv4Protocol || !address.isLoopback()) {
+        std::fprintf(stderr, "not a loopback IPv4 address: %s\n", qPrintable(parser.value(addressOption)));
+        return 2;
+    }
+
     SetupSim::SimSetupDevice device(parser.value(versionOption).toStdString());
+    device.setAddress(address.toIPv4Address());
     device.faults().crlf = parser.isSet(crlfOption);
     device.faults().nakEverything = parser.isSet(nakOption);
     device.faults().dropAnswers = parser.isSet(silentOption);
@@ -47,11 +63,25 @@ int main(int argc, char** argv)
         }
         device.enableCommonBlocks(interfaces);
     }
+    const QString where = address.toString();
     if (!device.start(static_cast<BlockProtocol::Port>(port))) {
-        std::fprintf(stderr, "cannot listen on 127.0.0.1:%u\n", port);
+        std::fprintf(stderr, "cannot listen on %s:%u\n", qPrintable(where), port);
         return 1;
     }
-    std::printf("ixor-sim-setupdevice listening on 127.0.0.1:%u\n", static_cast<unsigned>(device.port()));
+    std::printf("ixor-sim-setupdevice listening on %s:%u\n", qPrintable(where), static_cast<unsigned>(device.port()));
+    std::fflush(stdout);
+    if (!parser.isSet(noDnsOption)) {
+        SetupSim::ServiceProfile profile;
+        profile.port = device.port();
+        profile.instance = parser.value(nameOption);
+        if (parser.isSet(typeOption))
+            profile.types = parser.values(typeOption);
+        auto* responder = new SetupSim::UnicastResponder(address.toIPv4Address(), profile, &app);
+        if (responder->start())
+            std::printf("answering unicast DNS-SD on %s:5353\n", qPrintable(where)), std::fflush(stdout);
+        else
+            std::fprintf(stderr, "cannot answer DNS-SD on %s:5353\n", qPrintable(where));
+    }
     std::fflush(stdout);
     return app.exec();
 }

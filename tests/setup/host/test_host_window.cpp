@@ -14,6 +14,7 @@
 #include "HostWidgets.h"
 #include "PluginLoading.h"
 #include "SetupColourPalette.h"
+#include "UnicastResponder.h"
 #include "VisibleDevice.h"
 #include "VisibleDevicesWidget.h"
 
@@ -33,6 +34,8 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <memory>
 #include <vector>
@@ -84,6 +87,7 @@ public:
     bool accepts = false;
     std::vector<Resolved> resolved;
     std::vector<std::string> arrivals;
+    std::vector<BonjourInfo> arrivalRecords;
 
     void destroy() override { note("destroy"); }
     QString getName() const override { return m_name; }
@@ -100,8 +104,11 @@ public:
     bool handlesBonjourArrival(BonjourInfo const& info) override
     {
         note("arrival");
-        if (accepts)
+        if (accepts) {
             arrivals.push_back(info.name);
+            arrivalRecords.push_back(info);
+            announce(QString::fromStdString(info.name));
+        }
         return accepts;
     }
     bool handlesBonjourRemoval(BonjourInfo const&) override { return note("removal"), accepts; }
@@ -638,6 +645,87 @@ TEST_F(HostWindow, TheAddressDialogAcceptsOnlyAnIpv4AddressAndADeadAddressEndsNo
     waitFor([] { return false; }, 200);
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_TRUE(a->arrivals.empty());
+}
+
+// A loopback address of this test process's own, so parallel tests never share port 5353.
+QString ownLoopbackAddress()
+{
+    const unsigned pid = static_cast<unsigned>(getpid());
+    return QStringLiteral("127.%1.%2.%3").arg(2 + ((pid >> 16) & 0x3F)).arg((pid >> 8) & 0xFF).arg(pid & 0xFF);
+}
+
+TEST_F(HostWindow, AnAddressAnsweringAFamilysTypeIsOfferedAsAnArrivalAndItsDeviceAppears)
+{
+    const QString address = ownLoopbackAddress();
+    SetupSim::ServiceProfile profile;
+    profile.instance = QStringLiteral("Sim by address");
+    profile.types = QStringList{QStringLiteral("_ixor-test._tcp")};
+    profile.port = 9977;
+    SetupSim::UnicastResponder responder(QHostAddress(address).toIPv4Address(), profile);
+    if (!responder.start())
+        GTEST_SKIP() << "cannot bind " << address.toStdString() << ":5353 here";
+
+    ScriptFamily* a = family("A");
+    a->discoverable = true;
+    a->services = {QStringLiteral("_ixor-test._tcp")};
+    a->accepts = true;
+    add(a);
+    start();
+    AddByIpAddressController* controller = window->addByIpController();
+    controller->setQueryTimeout(300);
+    QSignalSpy added(controller, &AddByIpAddressController::deviceAddedByIP);
+    window->onAddByIpClicked();
+    AddByIpAddressDialog* dialog = controller->dialog();
+    dialog->lineEdit()->setText(address);
+    QTest::mouseClick(dialog->addButton(), Qt::LeftButton);
+    // The default type is asked first and not answered; the family's type is.
+    ASSERT_TRUE(waitFor([&] { return added.count() == 1; }, 5000));
+    EXPECT_EQ(responder.answered(), 1u);
+    ASSERT_EQ(a->arrivalRecords.size(), 1u);
+    const BonjourInfo& info = a->arrivalRecords.front();
+    EXPECT_EQ(info.name, "Sim by address");
+    EXPECT_EQ(info.hostName, address.toStdString());
+    EXPECT_EQ(info.port, 9977);
+    EXPECT_EQ(info.textValue("class"), "IxorSetupDevice");
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(window->deviceList().numberOfDevice(), 1);
+    EXPECT_EQ(window->deviceList().deviceAt(0)->deviceName(), QStringLiteral("Sim by address"));
+}
+
+TEST(UnicastResponder, AnswersOnlyAWellFormedPtrQuestionForItsType)
+{
+    SetupSim::ServiceProfile profile;
+    SetupSim::UnicastResponder responder(0x7F000001, profile);
+    auto question = [](const QByteArray& flags, const QStringList& labels, uint16_t type) {
+        QByteArray q = QByteArray::fromHex("abcd") + flags + QByteArray::fromHex("000100000000 0000");
+        for (const QString& l : labels)
+            q += char(l.size()) + l.toLatin1();
+        q += '\0';
+        q += char(type >> 8);
+        q += char(type & 0xFF);
+        q += QByteArray::fromHex("0001");
+        return q;
+    };
+    const QStringList type{"_corvane", "_tcp", "local"};
+    const QByteArray good = question(QByteArray::fromHex("0000"), type, 12);
+    const QByteArray reply = responder.replyTo(good);
+    ASSERT_GE(reply.size(), 12);
+    EXPECT_EQ(reply.left(2), QByteArray::fromHex("abcd"));
+    EXPECT_EQ(reply.mid(2, 10), QByteArray::fromHex("84000001000100000003"));
+    struct Case {
+        const char* what;
+        QByteArray query;
+    };
+    const Case cases[] = {
+        {"short", good.left(11)},
+        {"cut name", good.left(20)},
+        {"a response", question(QByteArray::fromHex("8400"), type, 12)},
+        {"another type", question(QByteArray::fromHex("0000"), {"_other", "_tcp", "local"}, 12)},
+        {"not PTR", question(QByteArray::fromHex("0000"), type, 1)},
+        {"no question", QByteArray::fromHex("abcd00000000000000000000")},
+    };
+    for (const Case& c : cases)
+        EXPECT_TRUE(responder.replyTo(c.query).isEmpty()) << c.what;
 }
 
 } // namespace
