@@ -41,6 +41,8 @@ protected:
         env.insert("XDG_RUNTIME_DIR", root + "/runtime");
         env.insert("XDG_CONFIG_HOME", root + "/config");
         env.insert("HOME", root + "/home");
+        // The single-instance segment and server live in the temporary folder: one per case.
+        env.insert("TMPDIR", root + "/runtime");
         for (const QString& pair : extra)
             env.insert(pair.section('=', 0, 0), pair.section('=', 1));
         return env;
