@@ -5,6 +5,7 @@
 #include "AddByIpAddress.h"
 #include "AdminUtilityWindow.h"
 #include "AppSettingsStore.h"
+#include "BonjourHelperRequests.h"
 #include "BonjourBridge.h"
 #include "CardButtons.h"
 #include "CommonGui.h"
@@ -31,6 +32,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -726,6 +728,40 @@ TEST(UnicastResponder, AnswersOnlyAWellFormedPtrQuestionForItsType)
     };
     for (const Case& c : cases)
         EXPECT_TRUE(responder.replyTo(c.query).isEmpty()) << c.what;
+}
+
+TEST(HelperInfoQuery, CompletesOnceOnTheGuiThreadWithTheAnswerOrFalseAfterItsTimeOut)
+{
+    const QString address = ownLoopbackAddress();
+    SetupSim::ServiceProfile profile;
+    profile.instance = QStringLiteral("Queried");
+    SetupSim::UnicastResponder responder(QHostAddress(address).toIPv4Address(), profile);
+    if (!responder.start())
+        GTEST_SKIP() << "cannot bind " << address.toStdString() << ":5353 here";
+    struct Result {
+        bool complete;
+        BonjourInfo info;
+        bool onGuiThread;
+    };
+    std::vector<Result> results;
+    auto recorder = [&](bool complete, const BonjourInfo& info) {
+        results.push_back({complete, info, QThread::currentThread() == qApp->thread()});
+    };
+    BonjourHelperInfoQuery::query(address.toStdString(), recorder, 1000);
+    ASSERT_TRUE(waitFor([&] { return !results.empty(); }));
+    EXPECT_TRUE(results[0].complete);
+    EXPECT_TRUE(results[0].onGuiThread);
+    EXPECT_EQ(results[0].info.name, "Queried");
+    EXPECT_EQ(results[0].info.port, 9977);
+
+    // Nobody answers on the address next to it.
+    QHostAddress dead(QHostAddress(address).toIPv4Address() + 1);
+    BonjourHelperInfoQuery::query(dead.toString().toStdString(), recorder, 200);
+    ASSERT_TRUE(waitFor([&] { return results.size() == 2; }, 3000));
+    EXPECT_FALSE(results[1].complete);
+    EXPECT_TRUE(results[1].onGuiThread);
+    waitFor([] { return false; }, 400); // the library's later intervals complete nothing twice
+    EXPECT_EQ(results.size(), 2u);
 }
 
 } // namespace
