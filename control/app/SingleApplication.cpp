@@ -108,7 +108,9 @@ bool SingleApplication::connectToExistingInstanceServer()
     if (!m_socket)
         m_socket = new QLocalSocket(this);
     m_socket->connectToServer(m_key, QIODevice::ReadWrite);
-    return m_socket->waitForConnected(100);
+    // A live server answers at once and a missing one fails at once; the time only matters on a
+    // loaded machine, where a short wait would start a second first instance.
+    return m_socket->waitForConnected(3000);
 }
 
 void SingleApplication::crashHandler()
