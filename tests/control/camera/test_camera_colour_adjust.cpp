@@ -205,6 +205,14 @@ struct AdjustCase {
     ColourRGBY expected;
 };
 
+void PrintTo(const AdjustCase& c, std::ostream* os) { *os << "category " << c.category << " drags " << c.drags; }
+
+std::string adjustCaseName(const ::testing::TestParamInfo<AdjustCase>& info)
+{
+    static const char* const kNames[3] = {"lift", "gamma", "gain"};
+    return std::string(kNames[info.param.category]) + (info.param.alt ? "_alt_" : "_") + std::to_string(info.index);
+}
+
 class MasterWheel : public ColourAdjustTest, public ::testing::WithParamInterface<AdjustCase> {};
 
 TEST_P(MasterWheel, AddsAndClampsPerCategory)
@@ -246,7 +254,8 @@ INSTANTIATE_TEST_SUITE_P(
                       AdjustCase{1, ColourRGBY(3.8, 0, 0, 0), 1, false, ColourRGBY(4, 0.5, 0.5, 0.5)},
                       AdjustCase{1, ColourRGBY(0, 0, 0, 3.9), 1, true, ColourRGBY(0, 0, 0, 4)},
                       AdjustCase{2, ColourRGBY(0.2, 1, 15.9, 1), -1, false, ColourRGBY(0, 0.5, 15.4, 0.5)},
-                      AdjustCase{2, ColourRGBY(1, 1, 1, 15.8), 1, false, ColourRGBY(1.5, 1.5, 1.5, 16)}));
+                      AdjustCase{2, ColourRGBY(1, 1, 1, 15.8), 1, false, ColourRGBY(1.5, 1.5, 1.5, 16)}),
+    adjustCaseName);
 
 TEST_F(ColourAdjustTest, ControlDragsOnTheWheelAndReadoutDragsAddToo)
 {

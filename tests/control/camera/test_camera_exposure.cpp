@@ -66,7 +66,7 @@ struct AlgebraCase {
     std::vector<Step> steps;
 };
 
-const double kAny = std::nan("");
+void PrintTo(const AlgebraCase& c, std::ostream* os) { *os << c.name; }
 
 class IrisAlgebra : public ExposureTest, public ::testing::WithParamInterface<AlgebraCase> {};
 
