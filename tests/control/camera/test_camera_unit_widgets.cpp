@@ -216,6 +216,28 @@ TEST_F(JoystickTest, AModifierPressedMidDragLocksAnAxisWithoutAJump)
     }
 }
 
+TEST_F(JoystickTest, TheStickCrossTurnsOrangeForTheFreeAxesWhileGrabbed)
+{
+    stick->setPosition(0.25, 0.25);
+    const QPointF c = centre();
+    const int sx = int(c.x()), sy = int(c.y());
+    QImage img = render(stick);
+    EXPECT_EQ(at(img, 5, sy), ColourPalette::kGrey3);
+    EXPECT_EQ(at(img, sx, 270), ColourPalette::kGrey3);
+    press(stick, QPointF(sx, sy), Qt::ShiftModifier);
+    img = render(stick);
+    EXPECT_EQ(at(img, 5, sy), ColourPalette::kGrey3) << "Shift: no horizontal travel";
+    EXPECT_EQ(at(img, sx, 270), ColourPalette::kDawnOrange);
+    key(QEvent::KeyRelease, Qt::Key_Shift);
+    key(QEvent::KeyPress, Qt::Key_Control);
+    img = render(stick);
+    EXPECT_EQ(at(img, 5, sy), ColourPalette::kDawnOrange);
+    EXPECT_EQ(at(img, sx, 270), ColourPalette::kGrey3) << "Control: no vertical travel";
+    release(stick, QPointF(sx, sy));
+    stick->setAlternateStick(true);
+    EXPECT_TRUE(stick->isAlternateStick());
+}
+
 TEST_F(JoystickTest, HidingMidDragLetsTheGrabsGoAndDoubleClicksPass)
 {
     QSignalSpy grab(stick, &CameraControlJoystickWidget::grabChanged);
