@@ -3,6 +3,7 @@
 #include "CameraControlExposureIrisWidget.h"
 #include "CameraControlJoystickWidget.h"
 #include "CameraWidgetTestSupport.h"
+#include "ColourPalette.h"
 #include "GraphicsItems.h"
 #include "GraphicsSlider.h"
 #include "Wheels.h"
@@ -424,6 +425,19 @@ TEST_F(ExposureTest, AReportedFrameRateOffersDurationsUpToOneFrame)
     EXPECT_EQ(w->offeredShutterValues().size(), 6);
     w->setCameraFramesPerSecond(-4);
     EXPECT_EQ(w->framesPerSecond(), 0);
+}
+
+TEST_F(ExposureTest, TheTopBarEdgesFollowTheHighlight)
+{
+    QImage img = render(w);
+    EXPECT_EQ(at(img, 5, 20), ColourPalette::kGrey6);
+    EXPECT_EQ(at(img, 5, 0), ColourPalette::kStormGrey);
+    EXPECT_EQ(at(img, 290, 38), ColourPalette::kStormGrey);
+    w->setIsHighlighted(true);
+    img = render(w);
+    EXPECT_EQ(at(img, 5, 0), ColourPalette::kOwlGrey);
+    EXPECT_EQ(at(img, 290, 38), ColourPalette::kOwlGrey);
+    EXPECT_EQ(at(img, 5, 20), ColourPalette::kGrey6);
 }
 
 TEST_F(ExposureTest, LayoutOnAirAndLock)
