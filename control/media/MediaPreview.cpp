@@ -191,6 +191,7 @@ void MediaPreview::previewReady()
     const Prepared p = m_watcher.result();
     if (p.serial != m_serial)
         return;
+    m_handledSerial = p.serial;
     if (p.image.isNull()) {
         changeState(StateEmpty);
     } else {

@@ -60,8 +60,8 @@ public:
     QVariantAnimation* fade() { return &m_fade; }
     double fadeValue() const;
     const QTimer& resizeTimer() const { return m_resizeTimer; }
-    // True while a preparation is on its way.
-    bool isPreparing() const { return m_watcher.isRunning(); }
+    // True until the newest preparation's result has been taken on the main thread.
+    bool isPreparing() const { return m_handledSerial != m_serial; }
 
     // What a drag from here carries and shows; canDrag is the move handler's condition.
     bool canDrag() const;
@@ -100,6 +100,7 @@ private:
 
     QFutureWatcher<Prepared> m_watcher;
     quint64 m_serial = 0;
+    quint64 m_handledSerial = 0;
     MediaImage m_shown;
     QImage m_source;
     QImage m_dragImage;
