@@ -175,8 +175,8 @@ void MediaPoolItemsView::doLayout()
 
     if (!m_clipRowItems.isEmpty()) {
         const int columns = l.columns;
-        // A clip and its audio always share a row.
-        l.columns = qMax(2, columns / 2 * 2);
+        // A clip and its audio share a row; a view too narrow for both stacks them.
+        l.columns = qMax(1, columns / 2 * 2);
         l.rowGap = 11;
         doLayoutItems(l, m_clipRowItems);
         l.columns = columns;
