@@ -1,6 +1,7 @@
 // The media pool view: its layout read from item geometry over a table of viewport widths and pool
 // shapes, the shadows and the margin signal; then bound to the real model, library and simulated
 // switcher: the players' circles on the slots they show, and the capture-still bar.
+#include "CatalogueAtoms.h"
 #include "ColourPalette.h"
 #include "MediaModelTestSupport.h"
 #include "MediaPoolItems.h"
@@ -142,6 +143,13 @@ TEST(MediaPoolView, IgnoresIndexesOutsideItsLists)
     view.setStillName(1, "Kept");
     EXPECT_EQ(view.stills().at(1)->name(), "Kept");
     EXPECT_EQ(view.stills().at(0)->name(), QString());
+    // A valid still whose frame gave no picture shows the empty thumbnail; markup stays text.
+    view.setStillValid(0, true);
+    view.setStillName(0, "<i>Logo</i>");
+    view.setStillPreview(0, QImage());
+    ASSERT_TRUE(waitUntil([&] { return !view.stills().at(0)->preview()->isPreparing(); }));
+    EXPECT_EQ(view.stills().at(0)->preview()->state(), MediaPreview::StateEmpty);
+    EXPECT_EQ(view.stills().at(0)->name(), "<i>Logo</i>");
 }
 
 namespace {
@@ -245,6 +253,15 @@ TEST(MediaPoolView, CaptureStillStoresAStillThatAppearsInThePool)
     sim::StoredItem item;
     EXPECT_TRUE(sim::FindSimStoredItem(bound.session.sim(), sim::ItemKey(0, 0, 1), item));
     EXPECT_EQ(item.bytes.size(), modeltest::kFrameBytes);
+
+    // The button follows the switcher's availability.
+    bound.session.sim().SendAtom(sim::BuildCatalogueAtom("CapA", {{"available", 0}}));
+    ASSERT_TRUE(waitUntil([&] { return !bar->button()->isEnabled(); }));
+    bound.session.sim().SendAtom(sim::BuildCatalogueAtom("CapA", {{"available", 1}}));
+    ASSERT_TRUE(waitUntil([&] { return bar->button()->isEnabled(); }));
+    // A second capture takes the next empty slot.
+    QTest::mouseClick(bar->button(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return view->stills().at(3)->name() == "Capture 2"; }, 10000));
 }
 
 TEST(MediaPoolView, BarIsHiddenWithoutStillCapture)
