@@ -36,6 +36,7 @@ struct SimMediaAnswers::State {
     std::vector<Clip> clips;
     uint16_t setup[5] = {};
     int captures = 0;
+    size_t frameBytes = 0; // a still of the topology's video mode
 };
 
 namespace {
@@ -73,6 +74,35 @@ Bytes AudioEntry(const SimSwitcher& sw, uint8_t index, const Clip& c)
     return a;
 }
 
+// Bytes of one frame (4 bytes a pixel) in the video mode of "VidM" index `mode`.
+size_t FrameBytes(uint8_t mode)
+{
+    size_t w = 1920, h = 1080;
+    if (mode <= 3) {
+        w = 720;
+        h = mode % 2 == 0 ? 486 : 576;
+    } else if (mode == 4 || mode == 5 || mode == 28) {
+        w = 1280;
+        h = 720;
+    } else if (mode >= 14 && mode <= 19) {
+        w = 3840;
+        h = 2160;
+    } else if (mode >= 20 && mode <= 25) {
+        w = 7680;
+        h = 4320;
+    }
+    return w * h * 4;
+}
+
+// What a capture of the programme output holds: bands that differ from one capture to the next.
+std::vector<uint8_t> CapturedFrame(size_t bytes, int capture)
+{
+    std::vector<uint8_t> b(bytes);
+    for (size_t i = 0; i < bytes; ++i)
+        b[i] = uint8_t((i / 4 / 97 + size_t(capture) * 53 + i % 4 * 29) & 0xFF);
+    return b;
+}
+
 Bytes Setup(const uint16_t (&setup)[5])
 {
     Bytes a = MakeAtom("MPSp", 20);
@@ -88,6 +118,7 @@ SimMediaAnswers::SimMediaAnswers(SimSwitcher& s, const Topology& t)
     : mSim(s), mState(std::make_shared<State>())
 {
     State& st = *mState;
+    st.frameBytes = FrameBytes(t.videoMode);
     st.stills.resize(t.stills);
     st.clips.resize(t.clips);
     for (uint8_t c = 0; c < t.clips && c < 4; ++c)
@@ -235,8 +266,22 @@ SimMediaAnswers::SimMediaAnswers(SimSwitcher& s, const Topology& t)
         return {AudioEntry(sw, i, st.clips[i])};
     });
 
-    on("Capt", 8, [](State& st, SimSwitcher&, const Bytes&) -> std::vector<Bytes> {
+    // A capture goes into the first still slot that holds nothing; with every slot taken it is lost.
+    on("Capt", 8, [](State& st, SimSwitcher& sw, const Bytes&) -> std::vector<Bytes> {
         st.captures++;
+        for (size_t i = 0; i < st.stills.size(); ++i) {
+            StoredItem existing;
+            if (FindSimStoredItem(sw, ItemKey(0, 0, uint32_t(i)), existing))
+                continue;
+            StoredItem item;
+            item.bytes = CapturedFrame(st.frameBytes, st.captures);
+            item.name = "Capture " + std::to_string(st.captures);
+            SimMd5(item.bytes.data(), item.bytes.size(), item.hash);
+            if (!StoreSimItem(sw, ItemKey(0, 0, uint32_t(i)), item))
+                return {};
+            st.stills[i].name = item.name;
+            return {StillEntry(sw, uint16_t(i), st.stills[i].name)};
+        }
         return {};
     });
 }

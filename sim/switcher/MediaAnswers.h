@@ -2,8 +2,9 @@
 //   "CMPS" -> "MPSp" (refused counts report the setup unchanged), "CLMP" -> "MPfe" for every
 //   still and "MPCS" and "MPAS" for every clip, "SMPS"/"CSTL" -> "MPfe", "SMPC"/"CMPC" -> "MPCS",
 //   "SMPA"/"CMPA" -> "MPAS". A still or audio track that an upload stored keeps its valid flag and
-//   hash from the transfer answers (clearing forgets the stored item). "Capt" is accepted without
-//   an answer. The state starts as the topology's dump reports it; out-of-range indexes get no
+//   hash from the transfer answers (clearing forgets the stored item). "Capt" stores a frame of the
+//   topology's video mode in the first empty still slot, named "Capture n", and reports it with
+//   "MPfe" (no answer when every slot is taken). The state starts as the topology's dump reports it; out-of-range indexes get no
 //   answer. Player commands ("MPSS", "SCPS") are the feature answers'.
 #pragma once
 

@@ -66,7 +66,7 @@ inline sim::Topology topology()
 // The session, the cache and the queue bound to it; unbound in reverse order.
 class Bound {
 public:
-    Bound() : session(topology())
+    explicit Bound(const sim::Topology& t = topology()) : session(t)
     {
         if (!session.ok())
             return;

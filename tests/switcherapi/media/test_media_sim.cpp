@@ -259,13 +259,24 @@ TEST_F(MediaSim, StillCaptureIsSentWhileAvailable)
     ASSERT_EQ(pool->GetStills(&stills), S_OK);
     IVynSwitcherStillCapture* capture = nullptr;
     ASSERT_EQ(stills->QueryInterface(IID_IVynSwitcherStillCapture, reinterpret_cast<LPVOID*>(&capture)), S_OK);
-    stills->Release();
     bool available = false;
     EXPECT_EQ(capture->IsAvailable(&available), S_OK);
     EXPECT_TRUE(available);
     EXPECT_EQ(capture->CaptureStill(), S_OK);
     EXPECT_TRUE(WaitFor([&] { return media->captures() == 1; }));
     capture->Release();
+    // The switcher keeps the capture in the first empty slot (here slot 0, of the mode's size)
+    // and reports it.
+    EXPECT_TRUE(WaitFor([&] {
+        bool valid = false;
+        CFStringRef n = nullptr;
+        return stills->IsValid(0, &valid) == S_OK && valid && stills->GetName(0, &n) == S_OK && Str(n) == "Capture 1";
+    }));
+    sim::StoredItem item;
+    ASSERT_TRUE(transfers->GetItem(sim::ItemKey(0, 0, 0), item));
+    EXPECT_EQ(item.bytes.size(), size_t(1920) * 1080 * 4);
+    EXPECT_EQ(item.name, "Capture 1");
+    stills->Release();
 }
 
 } // namespace
