@@ -1,5 +1,7 @@
 #include "SettingsDialog.h"
 
+#include "SettingsPageGeneral.h"
+#include "SettingsPageInputLabels.h"
 #include "SettingsPageRemote.h"
 #include "SettingsPlaceholderPages.h"
 #include "StyledWidgets.h"

@@ -54,23 +54,3 @@ public:
     {
     }
 };
-
-class SettingsPageGeneral : public SettingsPlaceholderPage {
-    Q_OBJECT
-public:
-    explicit SettingsPageGeneral(QWidget* parent)
-        : SettingsPlaceholderPage(QStringLiteral("generalSettingsPage"), parent)
-    {
-    }
-};
-
-// Holds no labels yet, so every label counts as the default one.
-class SettingsPageInputLabels : public SettingsPlaceholderPage {
-    Q_OBJECT
-public:
-    explicit SettingsPageInputLabels(QWidget* parent)
-        : SettingsPlaceholderPage(QStringLiteral("labelsSettingsPage"), parent)
-    {
-    }
-    bool hasDefaultLabelsOnCurrentTab() const { return true; }
-};
