@@ -523,8 +523,10 @@ void SettingsPageGeneral::applyVideoModeChange()
     }
     if (switchAuto && modeChange)
         m_deferred |= DeferredAutoMode;
-    if (m_deferred)
+    if (m_deferred) {
+        m_deferredTarget = target;
         m_deferredTimer.start();
+    }
 
     if (switchAuto && !m_api->setAutoVideoMode(s == 0))
         return;
@@ -548,9 +550,8 @@ void SettingsPageGeneral::applyCoreVideoMode(int currentCallbackFlag)
         return;
     m_deferredTimer.stop();
     unsigned current = 0;
-    const uint32_t s = selectedStandard();
-    if (m_api->getVideoMode(current) && s != 0 && s != current)
-        m_api->setVideoMode(s);
+    if (m_api->getVideoMode(current) && m_deferredTarget != 0 && m_deferredTarget != current)
+        m_api->setVideoMode(m_deferredTarget);
 }
 
 void SettingsPageGeneral::onDeferredTimeout()
@@ -591,9 +592,10 @@ void SettingsPageGeneral::switcherMethodForDownConvertedSDChanged(VynSwitcherDow
 void SettingsPageGeneral::switcherMultiViewVideoModeChanged(VynSwitcherVideoMode coreMode,
                                                             VynSwitcherVideoMode newMode)
 {
+    if (coreMode == m_deferredTarget)
+        applyCoreVideoMode(DeferredMultiView);
     if (coreMode != selectedStandard())
         return;
-    applyCoreVideoMode(DeferredMultiView);
     selectValue(m_multiViewCombo, newMode);
     enable3GSDIRadioButtons();
     enableVideoModeSetButton();
@@ -602,9 +604,12 @@ void SettingsPageGeneral::switcherMultiViewVideoModeChanged(VynSwitcherVideoMode
 void SettingsPageGeneral::switcherDownConvertedHDVideoModeChanged(VynSwitcherVideoMode coreMode,
                                                                   VynSwitcherVideoMode newMode)
 {
-    if (m_downConvertKind != 2 || coreMode != selectedStandard())
+    if (m_downConvertKind != 2)
         return;
-    applyCoreVideoMode(DeferredDownConvert);
+    if (coreMode == m_deferredTarget)
+        applyCoreVideoMode(DeferredDownConvert);
+    if (coreMode != selectedStandard())
+        return;
     selectValue(m_downConvertCombo, newMode);
     enable3GSDIRadioButtons();
     enableVideoModeSetButton();

@@ -5,7 +5,8 @@
 // cancelChanges() only shows the switcher's state again.
 //
 // A video-standard change that reconfigures the switcher sends its dependent settings first and
-// the core mode only once the switcher has reported each of them (the deferred bits). A change the
+// the core mode only once the switcher has reported each of them (the deferred bits); the target
+// is kept apart from the combo, so Done straight after Set still completes it. A change the
 // switcher does not confirm within the time limit is dropped with a warning and the page shows
 // the switcher's state again. The bits are cleared whenever a switcher (or null) is handed over.
 //
@@ -137,6 +138,7 @@ private:
     bool m_hasMultiView = false;
     int m_downConvertKind = 0; // 0 none, 1 SD method, 2 HD mode per core mode
     uint32_t m_deferred = 0;
+    uint32_t m_deferredTarget = 0; // the core mode a deferred change sends; kept through Done
     uint32_t m_lastCoreMode = 0;
     QTimer m_deferredTimer;
 

@@ -77,6 +77,7 @@ SettingsPageInputLabels::SettingsPageInputLabels(QWidget* parent)
         column->addWidget(m_pagers[tab], 0, Qt::AlignHCenter);
         connect(m_inner[tab], &QStackedWidget::currentChanged, m_pagers[tab], &SwitcherPager::setCurrent);
         connect(m_pagers[tab], &SwitcherPager::currentChanged, m_inner[tab], &QStackedWidget::setCurrentIndex);
+        connect(m_inner[tab], &QStackedWidget::currentChanged, this, &SettingsPageInputLabels::scheduleLayout);
         m_outer->addWidget(page);
     }
     connect(m_tabButtons, &StretchPixmapButtonGroup::buttonClicked, m_outer, &QStackedWidget::setCurrentIndex);
@@ -180,10 +181,7 @@ void SettingsPageInputLabels::setSwitcher(IVynSwitcher* switcher)
             input->Release();
     }
     hasDefaultLabels();
-    QTimer::singleShot(0, this, [self = QPointer<SettingsPageInputLabels>(this)] {
-        if (self)
-            self->doLayout();
-    });
+    scheduleLayout();
 }
 
 QGridLayout* SettingsPageInputLabels::createLayout(QWidget* page, int tab)
@@ -270,7 +268,8 @@ void SettingsPageInputLabels::doLayout()
             if (!item || !item->widget())
                 continue;
             auto* headers = static_cast<HeaderStrip*>(item->widget()->property(kStripProperty).value<void*>());
-            if (!headers || !headers->row)
+            // A page that is not shown has no geometry yet; it is placed once it shows.
+            if (!headers || !headers->row || !headers->strip->isVisible())
                 continue;
             if (QLayout* rowLayout = headers->row->layout())
                 rowLayout->activate();
@@ -340,6 +339,18 @@ bool SettingsPageInputLabels::hasDefaultLabelsOnCurrentTab() const
                        [](const SettingsInputWidget* row) { return row->hasDefaultNames(); });
 }
 
-void SettingsPageInputLabels::onTabChanged(int) { emit enableResetButton(!hasDefaultLabelsOnCurrentTab()); }
+void SettingsPageInputLabels::scheduleLayout()
+{
+    QTimer::singleShot(0, this, [self = QPointer<SettingsPageInputLabels>(this)] {
+        if (self)
+            self->doLayout();
+    });
+}
+
+void SettingsPageInputLabels::onTabChanged(int)
+{
+    scheduleLayout();
+    emit enableResetButton(!hasDefaultLabelsOnCurrentTab());
+}
 
 void SettingsPageInputLabels::hasDefaultLabels() { emit enableResetButton(!hasDefaultLabelsOnCurrentTab()); }

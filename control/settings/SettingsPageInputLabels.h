@@ -56,6 +56,7 @@ private:
     QGridLayout* createLayout(QWidget* page, int tab);
     void populateLayout(QGridLayout* grid, QList<IVynSwitcherInput*>& sources, int tab, int pageIndex);
     void doLayout();
+    void scheduleLayout(); // doLayout once the page shown has its geometry
 
     AsciiValidator* m_shortNameValidator; // shared by every row
     unsigned m_generation = 0;            // counts switcher hand-overs

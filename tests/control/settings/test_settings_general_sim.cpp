@@ -215,12 +215,18 @@ TEST_F(GeneralPage, AReconfiguringChangeSendsTheCoreModeOnlyAfterTheMultiViewRep
     const auto mv = s->sim().atoms(VynFourCC("CMVM")).back().bytes;
     EXPECT_EQ(mv[8], 12);
     EXPECT_EQ(mv[9], 6);
+    // Done straight after Set shows the switcher's state again and keeps the change going.
+    page.cancelChanges();
+    EXPECT_EQ(page.videoStandardCombo()->currentData().toUInt(), k1080i50);
+    EXPECT_EQ(page.deferredBits(), uint32_t(SettingsPageGeneral::DeferredMultiView));
 
     s->sim().SendAtom(atom12("MvVM", 12, 6));
     ASSERT_TRUE(waitUntil([&] { return sent(s->sim(), "CVdM") == 1; }));
     EXPECT_EQ(s->sim().atoms(VynFourCC("CVdM")).back().bytes[8], 12);
     EXPECT_EQ(page.deferredBits(), 0u);
-    ASSERT_TRUE(waitUntil([&] { return !page.videoSetButton()->isEnabled(); }));
+    ASSERT_TRUE(waitUntil([&] { return page.videoStandardCombo()->currentData().toUInt() == k1080p50; }));
+    EXPECT_EQ(page.multiViewCombo()->currentData().toUInt(), k1080i50);
+    EXPECT_FALSE(page.videoSetButton()->isEnabled());
 }
 
 TEST_F(GeneralPage, WithoutReconfigurationEverythingGoesOutAtOnce)

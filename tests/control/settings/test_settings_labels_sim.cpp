@@ -189,6 +189,44 @@ TEST(LabelsPage, PagesOfTwentyFourRowsWithAPagerPastThat)
     }
 }
 
+// The header label with this text above the column of `row`, or null.
+QLabel* headerOver(SettingsInputWidget* row, const QString& text)
+{
+    QLabel* best = nullptr;
+    for (QLabel* label : row->parentWidget()->findChildren<QLabel*>())
+        if (label->text() == text && label->window() == row->window() &&
+            label->parentWidget()->geometry().right() >= row->x() && label->parentWidget()->x() <= row->geometry().right())
+            best = label;
+    return best;
+}
+
+TEST(LabelsPage, HeadersLineUpWithTheRowsOnEverySubTab)
+{
+    testsupport::SimSession s(mixed());
+    ASSERT_TRUE(s.ok()) << s.error();
+    SettingsPageInputLabels page(nullptr);
+    page.resize(659, 600);
+    page.setSwitcher(s.root());
+    page.show();
+    for (int tab : {int(SettingsPageInputLabels::InputTab), int(SettingsPageInputLabels::OutputTab),
+                    int(SettingsPageInputLabels::MediaTab)}) {
+        page.setCurrentTab(tab);
+        SettingsInputWidget* row = page.rows(tab).first();
+        QLabel* name = headerOver(row, QStringLiteral("Name"));
+        QLabel* label = headerOver(row, QStringLiteral("Label"));
+        ASSERT_TRUE(name && label) << tab;
+        auto x = [&](QWidget* w) { return w->mapTo(&page, QPoint(0, 0)).x(); };
+        ASSERT_TRUE(waitUntil([&] { return x(name) == x(row->longNameEdit()); }))
+            << tab << ": " << x(name) << " vs " << x(row->longNameEdit());
+        EXPECT_EQ(x(label), x(row->shortNameEdit())) << tab;
+        if (tab == SettingsPageInputLabels::InputTab) {
+            QLabel* input = headerOver(row, QStringLiteral("Input"));
+            ASSERT_TRUE(input);
+            EXPECT_EQ(x(input), x(row->getInputTypeCombo()));
+        }
+    }
+}
+
 TEST(LabelsPage, NameLimits)
 {
     testsupport::SimSession s(withInputs(1));
