@@ -1,5 +1,6 @@
 #include "SettingsDialog.h"
 
+#include "SettingsPageAudio.h"
 #include "SettingsPageGeneral.h"
 #include "SettingsPageInputLabels.h"
 #include "SettingsPageRemote.h"

@@ -22,12 +22,6 @@ private:
     IVynSwitcher* m_switcher = nullptr;
 };
 
-class SettingsPageAudio : public SettingsPlaceholderPage {
-    Q_OBJECT
-public:
-    explicit SettingsPageAudio(QWidget* parent) : SettingsPlaceholderPage(QStringLiteral("audioSettingsPage"), parent) {}
-};
-
 class SettingsPageVeltrixAudio : public SettingsPlaceholderPage {
     Q_OBJECT
 public:

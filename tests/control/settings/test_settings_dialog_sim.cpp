@@ -47,8 +47,7 @@ QStringList* recordActions(SettingsDialog& d)
 QStringList everyPage(const QString& action)
 {
     QStringList out;
-    for (const char* name : {"audioSettingsPage", "veltrixAudioSettingsPage", "multiViewSettingsPage",
-                             "quadrelSettingsPage"})
+    for (const char* name : {"veltrixAudioSettingsPage", "multiViewSettingsPage", "quadrelSettingsPage"})
         out << QString::fromLatin1(name) + ':' + action;
     return out;
 }
