@@ -569,6 +569,9 @@ void SettingsPageGeneral::onDeferredTimeout()
 
 void SettingsPageGeneral::switcherVideoModeChanged(VynSwitcherVideoMode newMode)
 {
+    QString known;
+    if (!VideoModeNameLookup(newMode, known))
+        return; // a mode the table does not know changes nothing
     m_lastCoreMode = newMode;
     bool supported, on, detected;
     getAutoVideoModeState(supported, on, detected);

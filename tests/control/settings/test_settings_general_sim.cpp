@@ -334,8 +334,11 @@ TEST_F(GeneralPage, ANewSDDownConvertMethodGoesOutAtOnce)
     // A method the table does not know changes nothing.
     page.switcherMethodForDownConvertedSDChanged(VynFourCC("dmxx"));
     EXPECT_EQ(page.downConvertCombo()->currentData().toUInt(), VynFourCC("dmam"));
+    const int downConvertItems = page.downConvertCombo()->count();
     page.switcherVideoModeChanged(VynFourCC("zzzz"));
     EXPECT_EQ(page.videoStandardCombo()->currentData().toUInt(), k1080i50);
+    EXPECT_EQ(page.downConvertCombo()->count(), downConvertItems);
+    EXPECT_FALSE(page.videoSetButton()->isEnabled());
 }
 
 TEST_F(GeneralPage, ClipSlidersFollowTheClipCount)
