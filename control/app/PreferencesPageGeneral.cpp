@@ -95,6 +95,8 @@ void PreferencesPageGeneral::resetChanges()
     setSwitcher(nullptr);
 }
 
+bool PreferencesPageGeneral::isRecordActive() const { return m_window && m_window->isRecordActive(); }
+
 void PreferencesPageGeneral::selectCurrentLanguage()
 {
     const QSignalBlocker blocker(m_language);
@@ -107,7 +109,7 @@ void PreferencesPageGeneral::onLanguageChanged(int index)
     if (sender() != m_language || index < 0)
         return;
     const QString code = m_language->itemData(index).toString();
-    const bool recording = m_window && m_window->isRecordActive();
+    const bool recording = isRecordActive();
     QPointer<PreferencesPageGeneral> self(this);
     PopupDialog* popup = PopupDialog::createDialog(
         recording ? PopupDialog::ChangeLanguageWhileRecording : PopupDialog::ChangeLanguage, this);

@@ -32,6 +32,10 @@ public slots:
     void onLanguageChanged(int index);
     void onMidiControlEnabledChanged(bool enabled);
 
+protected:
+    // Whether the main window records locally, which the language popup warns about.
+    virtual bool isRecordActive() const;
+
 private:
     void selectCurrentLanguage();
 

@@ -1,5 +1,8 @@
 #include "SettingsDialog.h"
 
+#include "SettingsPageAudio.h"
+#include "SettingsPageGeneral.h"
+#include "SettingsPageInputLabels.h"
 #include "SettingsPageRemote.h"
 #include "SettingsPlaceholderPages.h"
 #include "StyledWidgets.h"

@@ -22,12 +22,6 @@ private:
     IVynSwitcher* m_switcher = nullptr;
 };
 
-class SettingsPageAudio : public SettingsPlaceholderPage {
-    Q_OBJECT
-public:
-    explicit SettingsPageAudio(QWidget* parent) : SettingsPlaceholderPage(QStringLiteral("audioSettingsPage"), parent) {}
-};
-
 class SettingsPageVeltrixAudio : public SettingsPlaceholderPage {
     Q_OBJECT
 public:
@@ -53,24 +47,4 @@ public:
         : SettingsPlaceholderPage(QStringLiteral("quadrelSettingsPage"), parent)
     {
     }
-};
-
-class SettingsPageGeneral : public SettingsPlaceholderPage {
-    Q_OBJECT
-public:
-    explicit SettingsPageGeneral(QWidget* parent)
-        : SettingsPlaceholderPage(QStringLiteral("generalSettingsPage"), parent)
-    {
-    }
-};
-
-// Holds no labels yet, so every label counts as the default one.
-class SettingsPageInputLabels : public SettingsPlaceholderPage {
-    Q_OBJECT
-public:
-    explicit SettingsPageInputLabels(QWidget* parent)
-        : SettingsPlaceholderPage(QStringLiteral("labelsSettingsPage"), parent)
-    {
-    }
-    bool hasDefaultLabelsOnCurrentTab() const { return true; }
 };

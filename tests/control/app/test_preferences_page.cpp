@@ -89,6 +89,35 @@ TEST_F(PreferencesPage, EditsWaitForOk)
     EXPECT_FALSE(page.midiCheckBox()->isChecked());
 }
 
+// The page as it is while the main window records locally.
+class RecordingPreferencesPage : public PreferencesPageGeneral {
+public:
+    RecordingPreferencesPage() : PreferencesPageGeneral(nullptr, nullptr) {}
+
+protected:
+    bool isRecordActive() const override { return true; }
+};
+
+// Runs before the restart case: an ended application event loop ends every later loop at once.
+TEST_F(PreferencesPage, WhileRecordingTheLanguagePopupWarnsThatTheRecordingStops)
+{
+    RecordingPreferencesPage page;
+    SwitcherComboBox* combo = page.languageCombo();
+    const int german = combo->findData(QStringLiteral("de"));
+    ASSERT_GE(german, 0) << "the test translation is missing";
+    QString popup;
+    answerPopup(false, &popup);
+    QEventLoop loop;
+    QTimer::singleShot(0, [&] {
+        combo->setCurrentIndex(german);
+        loop.exit(0);
+    });
+    EXPECT_EQ(loop.exec(), 0) << "a refusal must not restart the program";
+    EXPECT_EQ(popup, PopupDialog::s_popupNames[PopupDialog::ChangeLanguageWhileRecording]);
+    EXPECT_EQ(combo->itemData(combo->currentIndex()).toString(), "en");
+    EXPECT_EQ(Settings::getInstance()->getTranslationLanguage(), "en");
+}
+
 TEST_F(PreferencesPage, LanguageChoiceAsksThenRestartsOrKeepsTheOldOne)
 {
     PreferencesPageGeneral page(nullptr, nullptr);

@@ -3,6 +3,7 @@
 #include "ColourPalette.h"
 #include "SettingsDialog.h"
 #include "SettingsPlaceholderPages.h"
+#include "SettingsTestSupport.h"
 #include "SimSession.h"
 #include "StyledWidgets.h"
 #include "Tabs.h"
@@ -46,8 +47,7 @@ QStringList* recordActions(SettingsDialog& d)
 QStringList everyPage(const QString& action)
 {
     QStringList out;
-    for (const char* name : {"generalSettingsPage", "audioSettingsPage", "veltrixAudioSettingsPage",
-                             "multiViewSettingsPage", "labelsSettingsPage", "quadrelSettingsPage"})
+    for (const char* name : {"veltrixAudioSettingsPage", "multiViewSettingsPage", "quadrelSettingsPage"})
         out << QString::fromLatin1(name) + ':' + action;
     return out;
 }
@@ -131,7 +131,13 @@ TEST(SettingsDialog, ActionsReachEveryPageInTabOrder)
         d.show();
         d.activateTab(d.labelsTab());
         d.onEnableResetButton(true);
+        // The Labels page asks before it resets; refusing leaves its labels alone.
+        std::unique_ptr<settingstest::PopupAnswer> popup;
+        if (c.action && QLatin1String(c.action) == QLatin1String("reset"))
+            popup = std::make_unique<settingstest::PopupAnswer>(false);
         c.act(d);
+        if (popup)
+            EXPECT_EQ(popup->name(), settingstest::popupName(PopupDialog::ResetSourceNames));
         EXPECT_EQ(*log, c.action ? everyPage(QString::fromLatin1(c.action)) : QStringList()) << c.name;
         EXPECT_EQ(d.isVisible(), c.staysOpen) << c.name;
     }

@@ -1,0 +1,305 @@
+#include "SettingsInputWidget.h"
+
+#include "StyledWidgets.h"
+#include "SwitcherComboBox.h"
+#include "Validators.h"
+#include "VynCommonQt.h"
+#include "VynSwitcherAPI.h"
+#include "VynSwitcherVideoAPI.h"
+
+#include <QHBoxLayout>
+#include <QLocale>
+#include <QSignalBlocker>
+
+namespace {
+
+// The long name: no control characters and no unpaired surrogates, then the byte limit.
+class LongNameValidator : public MaxByteUnicodeValidator {
+public:
+    explicit LongNameValidator(QObject* parent)
+    {
+        setParent(parent);
+        setMaxByteSize(20);
+    }
+    State validate(QString& text, int& position) const override
+    {
+        for (int i = 0; i < text.size(); ++i) {
+            const QChar c = text.at(i);
+            if (c.category() == QChar::Other_Control)
+                return Invalid;
+            if (c.isHighSurrogate()) {
+                if (i + 1 >= text.size() || !text.at(i + 1).isLowSurrogate())
+                    return Invalid;
+                ++i;
+            } else if (c.isLowSurrogate()) {
+                return Invalid;
+            }
+        }
+        return MaxByteUnicodeValidator::validate(text, position);
+    }
+};
+
+struct PortTypeRow {
+    uint32_t bit;
+    const char* text;
+};
+const PortTypeRow kPortTypes[] = {
+    {1, QT_TRANSLATE_NOOP("SettingsInputWidget", "SDI")},
+    {2, QT_TRANSLATE_NOOP("SettingsInputWidget", "HDMI")},
+    {4, QT_TRANSLATE_NOOP("SettingsInputWidget", "Component")},
+    {8, QT_TRANSLATE_NOOP("SettingsInputWidget", "Composite")},
+    {16, QT_TRANSLATE_NOOP("SettingsInputWidget", "S-Video")},
+};
+
+template <class Getter>
+bool readName(Getter getter, QString& out)
+{
+    CFStringRef s = nullptr;
+    const bool ok = getter(&s) >= 0 && s;
+    if (ok)
+        VynstringToQString(s, out);
+    if (s)
+        CFRelease(s);
+    return ok;
+}
+
+bool sendName(IVynSwitcherInput* input, bool longName, const QString& text)
+{
+    CFStringRef s = nullptr;
+    VynstringAllocateFromQString(&s, text);
+    if (!s)
+        return false;
+    const HRESULT r = longName ? input->SetLongName(s) : input->SetShortName(s);
+    CFRelease(s);
+    return r >= 0;
+}
+
+uint32_t comboValue(const QComboBox* combo)
+{
+    return combo->currentIndex() < 0 ? 0u : combo->currentData().toUInt();
+}
+
+} // namespace
+
+QValidator::State AsciiValidator::validate(QString& text, int&) const
+{
+    for (QChar c : text)
+        if (c.unicode() < 0x20 || c.unicode() > 0x7E)
+            return Invalid;
+    return Acceptable;
+}
+
+SettingsInputWidget::SettingsInputWidget(AsciiValidator* shortNameValidator, QWidget* parent)
+    : QWidget(parent), m_number(new StyledLabel(this)), m_typeCombo(new SwitcherComboBox(this)),
+      m_longName(new StyledLineEdit(this)), m_shortName(new StyledLineEdit(this)),
+      m_longNameValidator(new LongNameValidator(this))
+{
+    setFixedHeight(25);
+    m_number->setFixedSize(15, 25);
+    m_number->setTextFormat(Qt::PlainText);
+    m_typeCombo->setSizeAdjustPolicy(QComboBox::AdjustToContentsOnFirstShow);
+    m_typeCombo->setEnabled(false);
+    m_longName->setValidator(m_longNameValidator);
+    m_longName->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_shortName->setFixedSize(56, 25);
+    m_shortName->setMaxLength(4);
+    m_shortName->setValidator(shortNameValidator);
+
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_number);
+    layout->addSpacing(5);
+    layout->addWidget(m_typeCombo);
+    layout->addSpacing(8);
+    layout->addWidget(m_longName);
+    layout->addSpacing(8);
+    layout->addWidget(m_shortName);
+
+    connect(m_typeCombo, QOverload<int>::of(&QComboBox::activated), this, &SettingsInputWidget::widgetContentsChanged);
+    connect(m_longName, &QLineEdit::textChanged, this, &SettingsInputWidget::widgetContentsChanged);
+    connect(m_shortName, &QLineEdit::textChanged, this, &SettingsInputWidget::widgetContentsChanged);
+}
+
+SettingsInputWidget::~SettingsInputWidget() { release(); }
+
+void SettingsInputWidget::release()
+{
+    m_callback.reset();
+    if (m_input) {
+        m_input->Release();
+        m_input = nullptr;
+    }
+}
+
+void SettingsInputWidget::setInterface(IVynSwitcherInput* input)
+{
+    release();
+    if (!input)
+        return;
+    m_input = input;
+    m_input->AddRef();
+    m_callback = std::make_shared<APIInputCallback>(input);
+    connect(m_callback.get(), &APIInputCallback::longNameChanged, this, &SettingsInputWidget::updateLongNameFromSwitcher);
+    connect(m_callback.get(), &APIInputCallback::shortNameChanged, this, &SettingsInputWidget::updateShortNameFromSwitcher);
+    connect(m_callback.get(), &APIInputCallback::areNamesDefaultChanged, this,
+            &SettingsInputWidget::onAreNamesDefaultChanged);
+    connect(m_callback.get(), &APIInputCallback::availableInputPortTypesChanged, this,
+            &SettingsInputWidget::availableInputTypesChanged);
+    connect(m_callback.get(), &APIInputCallback::currentInputPortTypeChanged, this,
+            &SettingsInputWidget::updateInputTypeFromSwitcher);
+    m_callback->flush();
+    uint32_t availability = 0;
+    if (m_input->GetInputAvailability(&availability) >= 0)
+        m_shortName->setEnabled(availability != 0);
+    uint32_t portType = 0;
+    if (m_input->GetPortType(&portType) >= 0)
+        m_longName->setEnabled(portType != VynFourCC("edir"));
+}
+
+void SettingsInputWidget::setIndex(int index) { m_number->setText(QLocale().toString(index + 1)); }
+
+void SettingsInputWidget::setInputTypeVisible(bool visible) { m_typeCombo->setVisible(visible); }
+
+QString SettingsInputWidget::getInputLongName() const
+{
+    QString name;
+    if (m_input)
+        readName([this](CFStringRef* s) { return m_input->GetLongName(s); }, name);
+    return name;
+}
+
+QString SettingsInputWidget::getInputShortName() const
+{
+    QString name;
+    if (m_input)
+        readName([this](CFStringRef* s) { return m_input->GetShortName(s); }, name);
+    return name;
+}
+
+bool SettingsInputWidget::setInputLongName(const QString& name) { return m_input && sendName(m_input, true, name); }
+
+bool SettingsInputWidget::setInputShortName(const QString& name) { return m_input && sendName(m_input, false, name); }
+
+void SettingsInputWidget::resetNames()
+{
+    if (m_input)
+        m_input->ResetNames();
+}
+
+bool SettingsInputWidget::computeLocalChanges() const
+{
+    if (m_longName->text() != getInputLongName() || m_shortName->text() != getInputShortName())
+        return true;
+    // A source whose connector cannot be read has only its names to compare.
+    uint32_t type = 0;
+    if (m_typeCombo->count() == 0 || m_input->GetCurrentExternalPortType(&type) < 0)
+        return false;
+    return comboValue(m_typeCombo) != type;
+}
+
+void SettingsInputWidget::widgetContentsChanged()
+{
+    if (!m_input)
+        return;
+    const bool changed = computeLocalChanges();
+    if (changed != m_localChanges) {
+        m_localChanges = changed;
+        emit valuesChanged();
+    }
+}
+
+void SettingsInputWidget::availableInputTypesChanged(VynSwitcherExternalPortType availableTypes)
+{
+    {
+        const QSignalBlocker blocker(m_typeCombo);
+        m_typeCombo->clear();
+        for (const PortTypeRow& row : kPortTypes)
+            if (availableTypes & row.bit)
+                m_typeCombo->addItem(tr(row.text), row.bit);
+    }
+    m_typeCombo->setEnabled(m_typeCombo->count() > 1);
+    updateInputTypeFromSwitcher();
+}
+
+void SettingsInputWidget::updateInputTypeFromSwitcher()
+{
+    uint32_t type = 0;
+    if (!m_input || m_typeCombo->count() == 0 || m_input->GetCurrentExternalPortType(&type) < 0)
+        return;
+    const int index = m_typeCombo->findData(type);
+    if (index < 0)
+        return;
+    {
+        const QSignalBlocker blocker(m_typeCombo);
+        m_typeCombo->setCurrentIndex(index);
+    }
+    m_localChanges = computeLocalChanges();
+    emit valuesChanged();
+}
+
+void SettingsInputWidget::updateLongNameFromSwitcher(const QString& name)
+{
+    {
+        const QSignalBlocker blocker(m_longName);
+        m_longName->setText(name);
+    }
+    m_localChanges = m_input && computeLocalChanges();
+    emit valuesChanged();
+}
+
+void SettingsInputWidget::updateShortNameFromSwitcher(const QString& name)
+{
+    {
+        const QSignalBlocker blocker(m_shortName);
+        m_shortName->setText(name);
+    }
+    m_localChanges = m_input && computeLocalChanges();
+    emit valuesChanged();
+}
+
+void SettingsInputWidget::updateFromSwitcher()
+{
+    updateLongNameFromSwitcher(getInputLongName());
+    updateShortNameFromSwitcher(getInputShortName());
+    bool isDefault = false;
+    if (m_input && m_input->AreNamesDefault(&isDefault) >= 0) {
+        m_defaultNames = isDefault;
+        emit hasDefaultNamesChanged();
+    }
+    updateInputTypeFromSwitcher();
+}
+
+void SettingsInputWidget::updateAreNamesDefaultFromSwitcher()
+{
+    bool isDefault = false;
+    if (m_input && m_input->AreNamesDefault(&isDefault) >= 0)
+        onAreNamesDefaultChanged(isDefault);
+}
+
+void SettingsInputWidget::onAreNamesDefaultChanged(bool isDefault)
+{
+    m_defaultNames = isDefault;
+    emit hasDefaultNamesChanged();
+}
+
+void SettingsInputWidget::applyLocalChanges()
+{
+    if (!m_input)
+        return;
+    if (m_localChanges) {
+        bool typeTaken = true;
+        if (m_typeCombo->count() > 1)
+            typeTaken = m_input->SetCurrentExternalPortType(comboValue(m_typeCombo)) >= 0;
+        if (typeTaken) {
+            if (m_longName->text() != getInputLongName())
+                setInputLongName(m_longName->text());
+            setInputShortName(m_shortName->text());
+            m_localChanges = false;
+            emit valuesChanged();
+        }
+    } else {
+        emit valuesChanged();
+    }
+    m_longName->setText(getInputLongName());
+}

@@ -1,0 +1,87 @@
+// One row of the Labels tab: a source's number, connector type, long name and four-letter short
+// name. Edits stay in the row until applyLocalChanges() sends them; a report from the switcher
+// shows the switcher's value and the row then compares every field again, so an edit still shown
+// in another field is still sent by Save.
+//
+// Names are plain text. The long name holds at most 20 UTF-8 bytes and no control characters; the
+// short name at most 4 printable ASCII characters (AsciiValidator).
+#pragma once
+
+#include "APIInput.h"
+
+#include <QValidator>
+#include <QWidget>
+
+#include <memory>
+
+class IVynSwitcherInput;
+class QHBoxLayout;
+class QLabel;
+class StyledLineEdit;
+class SwitcherComboBox;
+
+// Accepts text of the characters 0x20 to 0x7E only; anything else (control characters, DEL,
+// characters above 127) makes the whole text Invalid, so typing or pasting it is refused.
+class AsciiValidator : public QValidator {
+    Q_OBJECT
+public:
+    explicit AsciiValidator(QObject* parent = nullptr) : QValidator(parent) {}
+    State validate(QString& text, int& position) const override;
+};
+
+class SettingsInputWidget : public QWidget {
+    Q_OBJECT
+public:
+    // The short-name validator is shared by every row; the caller keeps it alive.
+    SettingsInputWidget(AsciiValidator* shortNameValidator, QWidget* parent);
+    ~SettingsInputWidget() override;
+
+    // Holds one reference to input (null releases) and fills the row from it.
+    void setInterface(IVynSwitcherInput* input);
+    IVynSwitcherInput* input() const { return m_input; }
+    bool hasLocalChanges() const { return m_localChanges; }
+    bool hasDefaultNames() const { return m_defaultNames; }
+    void applyLocalChanges();
+    void resetNames();
+    void setIndex(int index); // shows index + 1
+    SwitcherComboBox* getInputTypeCombo() const { return m_typeCombo; }
+    void setInputTypeVisible(bool visible);
+
+    // Straight to and from the source; the setters answer whether the library took the name.
+    QString getInputLongName() const;
+    QString getInputShortName() const;
+    bool setInputLongName(const QString& name);
+    bool setInputShortName(const QString& name);
+
+    QLabel* numberLabel() const { return m_number; }
+    StyledLineEdit* longNameEdit() const { return m_longName; }
+    StyledLineEdit* shortNameEdit() const { return m_shortName; }
+
+signals:
+    void valuesChanged();
+    void hasDefaultNamesChanged();
+
+public slots:
+    void availableInputTypesChanged(VynSwitcherExternalPortType availableTypes);
+    void updateFromSwitcher();
+    void updateLongNameFromSwitcher(const QString& name);
+    void updateShortNameFromSwitcher(const QString& name);
+    void updateAreNamesDefaultFromSwitcher();
+    void updateInputTypeFromSwitcher();
+    void widgetContentsChanged();
+    void onAreNamesDefaultChanged(bool isDefault);
+
+private:
+    void release();
+    bool computeLocalChanges() const;
+
+    IVynSwitcherInput* m_input = nullptr;
+    std::shared_ptr<APIInputCallback> m_callback;
+    bool m_localChanges = false;
+    bool m_defaultNames = true;
+    QLabel* m_number;
+    SwitcherComboBox* m_typeCombo;
+    StyledLineEdit* m_longName;
+    StyledLineEdit* m_shortName;
+    QValidator* m_longNameValidator;
+};

@@ -1,0 +1,535 @@
+// The General tab against the simulated switcher: the video controls for each topology, the
+// deferred core-mode change as the switcher sees it on the wire, the warnings, the clip split and
+// the camera monitoring output.
+#include "AtomBytes.h"
+#include "CatalogueAtoms.h"
+#include "Meters.h"
+#include "Settings.h"
+#include "SettingsPageGeneral.h"
+#include "SettingsTestSupport.h"
+#include "SimSession.h"
+#include "StyledWidgets.h"
+#include "SwitcherComboBox.h"
+#include "SwitcherInputComboBox.h"
+
+#include <QLabel>
+#include <QLocale>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <memory>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using settingstest::choose;
+using settingstest::PopupAnswer;
+using settingstest::popupName;
+using testsupport::settle;
+using testsupport::waitUntil;
+
+const uint32_t k1080i50 = VynFourCC("10i0");
+const uint32_t k1080i5994 = VynFourCC("10i9");
+const uint32_t k1080p50 = VynFourCC("10p0");
+const uint32_t k720p50 = VynFourCC("72p0");
+
+uint32_t code4(const char* code) { return uint32_t(uint8_t(code[0])) << 24 | uint32_t(uint8_t(code[1])) << 16 | uint32_t(uint8_t(code[2])) << 8 | uint8_t(code[3]); }
+
+size_t sent(sim::SimSwitcher& s, const char* code) { return s.atoms(code4(code)).size(); }
+
+// A 12-byte state message with its first two payload bytes.
+sim::Bytes atom12(const char (&code)[5], uint8_t first, uint8_t second)
+{
+    sim::Bytes a = sim::MakeAtom(code, 12);
+    a[8] = first;
+    a[9] = second;
+    return a;
+}
+
+// Position of the last atom with this code among everything the simulator received, -1 if none.
+int lastIndex(sim::SimSwitcher& s, const char* code)
+{
+    const auto all = s.atoms();
+    for (int i = int(all.size()) - 1; i >= 0; --i)
+        if (all[size_t(i)].code == code4(code))
+            return i;
+    return -1;
+}
+
+class GeneralPage : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        static QTemporaryDir config;
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config.path());
+    }
+    void SetUp() override { Settings::getInstance()->clear(); }
+
+    std::unique_ptr<testsupport::SimSession> start(const sim::Topology& t)
+    {
+        auto s = std::make_unique<testsupport::SimSession>(t);
+        return s;
+    }
+};
+
+sim::Topology videoTopology(bool autoMode, bool sdMethod, bool hdMode, bool sdi3g, uint8_t multiviews)
+{
+    sim::Topology t = sim::Topology::T0(4);
+    t.autoVideoMode = autoMode;
+    t.sdMethodSelectable = sdMethod;
+    t.hdModeSelectable = hdMode;
+    t.sdi3gSelectable = sdi3g;
+    t.multiviews = multiviews;
+    // 1080i50 (6), 1080i59.94 (7), 1080p50 (12): multiview and down-converted modes per core mode.
+    t.videoModes = {{6, 0x40 | 0x10, 0x10 | 0x40, false}, {7, 0x80, 0x80, false}, {12, 0x40 | 0x1000, 0x10, true}};
+    return t;
+}
+
+TEST_F(GeneralPage, VideoControlsFollowTheTopology)
+{
+    struct Case {
+        const char* name;
+        sim::Topology topology;
+        bool autoItem;
+        int downConvertKind;
+        const char* downConvertLabel;
+        bool downConvertEnabled;
+        bool multiViewEnabled;
+        bool sdi3GReadable;
+    };
+    const Case cases[] = {
+        {"plain", videoTopology(false, false, false, false, 0), false, 0, "Down convert as:", false, false, false},
+        {"auto, SD method, multiview", videoTopology(true, true, false, false, 1), true, 1, "Down convert as:", true,
+         true, false},
+        {"HD mode, 3G", videoTopology(false, false, true, true, 0), false, 2, "Set down convert video standard to:",
+         true, false, true},
+    };
+    for (const Case& c : cases) {
+        auto s = start(c.topology);
+        ASSERT_TRUE(s->ok()) << s->error();
+        SettingsPageGeneral page(nullptr);
+        page.setSwitcher(s->root());
+        SwitcherComboBox* video = page.videoStandardCombo();
+        const int first = c.autoItem ? 2 : 0;
+        ASSERT_EQ(video->count(), first + 3) << c.name;
+        if (c.autoItem) {
+            EXPECT_EQ(video->itemText(0), "Auto Mode") << c.name;
+            EXPECT_EQ(video->itemData(0).toUInt(), 0u) << c.name;
+        }
+        EXPECT_EQ(video->itemData(first).toUInt(), k1080i50) << c.name;
+        EXPECT_EQ(video->itemData(first + 2).toUInt(), k1080p50) << c.name;
+        EXPECT_EQ(video->currentData().toUInt(), k1080i50) << c.name;
+        EXPECT_FALSE(page.detectedModeLabel()->isVisibleTo(&page)) << c.name;
+        EXPECT_EQ(page.downConvertKind(), c.downConvertKind) << c.name;
+        EXPECT_EQ(page.downConvertLabel()->text(), c.downConvertLabel) << c.name;
+        EXPECT_EQ(page.downConvertCombo()->isEnabled(), c.downConvertEnabled) << c.name;
+        EXPECT_EQ(page.downConvertLabel()->isEnabled(), c.downConvertEnabled) << c.name;
+        EXPECT_EQ(page.multiViewCombo()->isEnabled(), c.multiViewEnabled) << c.name;
+        if (c.multiViewEnabled) {
+            EXPECT_EQ(page.multiViewCombo()->currentData().toUInt(), k1080i50) << c.name;
+        }
+        if (c.downConvertKind == 1) {
+            EXPECT_EQ(page.downConvertCombo()->currentData().toUInt(), VynFourCC("dmlb")) << c.name;
+        }
+        if (c.downConvertKind == 2) {
+            EXPECT_EQ(page.downConvertCombo()->currentData().toUInt(), k1080i50) << c.name;
+        }
+        // 1080i50 with no 1080p multiview or down-converted mode leaves the 3G-SDI level alone.
+        EXPECT_FALSE(page.levelAButton()->isEnabled()) << c.name;
+        EXPECT_EQ(page.levelAButton()->isChecked(), c.sdi3GReadable) << c.name;
+        if (!c.sdi3GReadable) {
+            EXPECT_FALSE(page.levelBButton()->isChecked()) << c.name;
+        }
+        EXPECT_FALSE(page.videoSetButton()->isEnabled()) << c.name;
+
+        // The Set button follows the selection; 1080p50 offers the 3G-SDI level where it can be read.
+        ASSERT_TRUE(choose(video, k1080p50));
+        EXPECT_TRUE(page.videoSetButton()->isEnabled()) << c.name;
+        EXPECT_EQ(page.levelAButton()->isEnabled(), c.sdi3GReadable) << c.name;
+        EXPECT_EQ(page.sdi3GLabel()->isEnabled(), c.sdi3GReadable) << c.name;
+        ASSERT_TRUE(choose(video, k1080i50));
+        EXPECT_FALSE(page.videoSetButton()->isEnabled()) << c.name;
+        EXPECT_FALSE(page.levelAButton()->isEnabled()) << c.name;
+
+        // Without a switcher everything is empty and disabled.
+        page.setSwitcher(nullptr);
+        EXPECT_EQ(video->count(), 0);
+        EXPECT_FALSE(page.downConvertCombo()->isEnabled());
+        EXPECT_FALSE(page.multiViewCombo()->isEnabled());
+        EXPECT_FALSE(page.levelAButton()->isChecked());
+    }
+}
+
+TEST_F(GeneralPage, AutoModeShowsTheDetectedMode)
+{
+    auto s = start(videoTopology(true, false, false, false, 0));
+    ASSERT_TRUE(s->ok()) << s->error();
+    SettingsPageGeneral page(nullptr);
+    page.setSwitcher(s->root());
+    for (bool detected : {false, true}) {
+        s->sim().SendAtom(atom12("AiVM", 1, detected ? 1 : 0));
+        ASSERT_TRUE(waitUntil([&] { return page.detectedModeLabel()->isVisibleTo(&page); })) << detected;
+        ASSERT_TRUE(waitUntil([&] {
+            return page.detectedModeLabel()->text() == (detected ? QStringLiteral("1080i50") : QStringLiteral("None Detected"));
+        })) << page.detectedModeLabel()->text().toStdString();
+        EXPECT_EQ(page.videoStandardCombo()->currentIndex(), 0);
+        EXPECT_FALSE(page.videoSetButton()->isEnabled());
+    }
+    // A manual standard switches the automatic mode off before the core mode goes out.
+    ASSERT_TRUE(choose(page.videoStandardCombo(), k1080i5994));
+    ASSERT_TRUE(page.videoSetButton()->isEnabled());
+    PopupAnswer erase(true); // without clips only if the library says the pool is cleared
+    page.videoSetButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return sent(s->sim(), "CVdM") == 1; }));
+    EXPECT_LT(lastIndex(s->sim(), "AiVM"), lastIndex(s->sim(), "CVdM"));
+    ASSERT_TRUE(waitUntil([&] { return page.videoStandardCombo()->currentData().toUInt() == k1080i5994; }));
+    EXPECT_EQ(page.deferredBits(), 0u);
+}
+
+// Drops the multiview-mode command so the test decides when the switcher reports it.
+void holdMultiViewReports(sim::SimSwitcher& s)
+{
+    s.SetHandler(VynFourCC("CMVM"), [](sim::SimSwitcher&, const sim::RecordedAtom&) {});
+}
+
+TEST_F(GeneralPage, AReconfiguringChangeSendsTheCoreModeOnlyAfterTheMultiViewReport)
+{
+    sim::Topology t = videoTopology(false, false, false, false, 1);
+    t.clips = 2;
+    auto s = start(t);
+    ASSERT_TRUE(s->ok()) << s->error();
+    holdMultiViewReports(s->sim());
+    SettingsPageGeneral page(nullptr);
+    page.setSwitcher(s->root());
+    ASSERT_TRUE(choose(page.videoStandardCombo(), k1080p50));
+    EXPECT_EQ(page.multiViewCombo()->currentData().toUInt(), k1080p50);
+    ASSERT_TRUE(choose(page.multiViewCombo(), k1080i50));
+    PopupAnswer erase(true);
+    page.videoSetButton()->click();
+    EXPECT_EQ(erase.name(), popupName(PopupDialog::ChangeVideoModeReboot));
+    ASSERT_TRUE(waitUntil([&] { return sent(s->sim(), "CMVM") == 1; }));
+    settle();
+    EXPECT_EQ(sent(s->sim(), "CVdM"), 0u) << "the core mode went out before the multiview mode was reported";
+    EXPECT_EQ(page.deferredBits(), uint32_t(SettingsPageGeneral::DeferredMultiView));
+    const auto mv = s->sim().atoms(VynFourCC("CMVM")).back().bytes;
+    EXPECT_EQ(mv[8], 12);
+    EXPECT_EQ(mv[9], 6);
+    // Done straight after Set shows the switcher's state again and keeps the change going.
+    page.cancelChanges();
+    EXPECT_EQ(page.videoStandardCombo()->currentData().toUInt(), k1080i50);
+    EXPECT_EQ(page.deferredBits(), uint32_t(SettingsPageGeneral::DeferredMultiView));
+
+    s->sim().SendAtom(atom12("MvVM", 12, 6));
+    ASSERT_TRUE(waitUntil([&] { return sent(s->sim(), "CVdM") == 1; }));
+    EXPECT_EQ(s->sim().atoms(VynFourCC("CVdM")).back().bytes[8], 12);
+    EXPECT_EQ(page.deferredBits(), 0u);
+    ASSERT_TRUE(waitUntil([&] { return page.videoStandardCombo()->currentData().toUInt() == k1080p50; }));
+    EXPECT_EQ(page.multiViewCombo()->currentData().toUInt(), k1080i50);
+    EXPECT_FALSE(page.videoSetButton()->isEnabled());
+}
+
+TEST_F(GeneralPage, WithoutReconfigurationEverythingGoesOutAtOnce)
+{
+    sim::Topology t = videoTopology(false, false, false, false, 1);
+    t.videoModes[2].needsReconfiguration = false;
+    auto s = start(t);
+    ASSERT_TRUE(s->ok()) << s->error();
+    holdMultiViewReports(s->sim());
+    SettingsPageGeneral page(nullptr);
+    page.setSwitcher(s->root());
+    ASSERT_TRUE(choose(page.videoStandardCombo(), k1080p50));
+    ASSERT_TRUE(choose(page.multiViewCombo(), k1080i50));
+    PopupAnswer erase(true);
+    page.videoSetButton()->click();
+    // Without clips the library answers whether the change clears the pool.
+    ASSERT_TRUE(waitUntil([&] { return sent(s->sim(), "CVdM") == 1 && sent(s->sim(), "CMVM") == 1; }));
+    EXPECT_LT(lastIndex(s->sim(), "CVdM"), lastIndex(s->sim(), "CMVM"));
+    EXPECT_EQ(page.deferredBits(), 0u);
+}
+
+TEST_F(GeneralPage, AnUnconfirmedDeferredChangeIsDroppedAfterTheTimeLimit)
+{
+    sim::Topology t = videoTopology(false, false, false, false, 1);
+    t.clips = 2;
+    auto s = start(t);
+    ASSERT_TRUE(s->ok()) << s->error();
+    holdMultiViewReports(s->sim());
+    SettingsPageGeneral page(nullptr);
+    page.setDeferredTimeout(200);
+    page.setSwitcher(s->root());
+    ASSERT_TRUE(choose(page.videoStandardCombo(), k1080p50));
+    ASSERT_TRUE(choose(page.multiViewCombo(), k1080i50));
+    PopupAnswer erase(true);
+    page.videoSetButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return sent(s->sim(), "CMVM") == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return page.deferredBits() == 0; }));
+    EXPECT_EQ(page.videoStandardCombo()->currentData().toUInt(), k1080i50);
+    EXPECT_FALSE(page.videoSetButton()->isEnabled());
+    // A late report sends nothing more.
+    s->sim().SendAtom(atom12("MvVM", 12, 6));
+    settle();
+    EXPECT_EQ(sent(s->sim(), "CVdM"), 0u);
+
+    // Handing over a switcher clears bits still waiting.
+    ASSERT_TRUE(choose(page.videoStandardCombo(), k1080p50));
+    ASSERT_TRUE(choose(page.multiViewCombo(), k1080p50));
+    PopupAnswer again(true);
+    page.setDeferredTimeout(60000);
+    page.videoSetButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return page.deferredBits() != 0; }));
+    page.setSwitcher(s->root());
+    EXPECT_EQ(page.deferredBits(), 0u);
+}
+
+TEST_F(GeneralPage, RefusedWarningsRevertAndSendNothing)
+{
+    struct Case {
+        const char* name;
+        sim::Topology topology;
+        bool recording;
+        std::vector<bool> answers;
+        QStringList popups;
+    };
+    sim::Topology withClips = videoTopology(false, false, false, false, 1);
+    withClips.clips = 2;
+    const Case cases[] = {
+        {"erase warning", withClips, false, {false}, {popupName(PopupDialog::ChangeVideoModeReboot)}},
+        {"recording warning", sim::Topology::Large(true), true, {true, false},
+         {popupName(PopupDialog::ChangeVideoMode), popupName(PopupDialog::RecordingWarning)}},
+    };
+    for (const Case& c : cases) {
+        auto s = start(c.topology);
+        ASSERT_TRUE(s->ok()) << s->error();
+        SettingsPageGeneral page(nullptr);
+        page.setSwitcher(s->root());
+        if (c.recording) {
+            s->sim().SendAtom(sim::BuildCatalogueAtom("RTMS", {{"status", 1}}));
+            settle();
+        }
+        const uint32_t target = c.recording ? k1080i5994 : k1080p50;
+        ASSERT_TRUE(choose(page.videoStandardCombo(), target)) << c.name;
+        const size_t before = s->sim().atoms().size();
+        PopupAnswer answers(c.answers);
+        page.videoSetButton()->click();
+        EXPECT_EQ(answers.names(), c.popups) << c.name;
+        EXPECT_EQ(page.videoStandardCombo()->currentData().toUInt(), k1080i50) << c.name;
+        EXPECT_FALSE(page.videoSetButton()->isEnabled()) << c.name;
+        settle();
+        for (size_t i = before; i < s->sim().atoms().size(); ++i)
+            ADD_FAILURE() << c.name << ": sent " << s->sim().atoms()[i].codeText();
+    }
+}
+
+TEST_F(GeneralPage, ANewSDDownConvertMethodGoesOutAtOnce)
+{
+    auto s = start(videoTopology(false, true, false, false, 0));
+    ASSERT_TRUE(s->ok()) << s->error();
+    SettingsPageGeneral page(nullptr);
+    page.setSwitcher(s->root());
+    ASSERT_TRUE(choose(page.downConvertCombo(), VynFourCC("dmam")));
+    ASSERT_TRUE(waitUntil([&] { return sent(s->sim(), "CDcO") == 1; }));
+    EXPECT_EQ(s->sim().atoms(VynFourCC("CDcO")).back().bytes[8], 2);
+    EXPECT_FALSE(page.videoSetButton()->isEnabled());
+    // A method the table does not know changes nothing.
+    page.switcherMethodForDownConvertedSDChanged(VynFourCC("dmxx"));
+    EXPECT_EQ(page.downConvertCombo()->currentData().toUInt(), VynFourCC("dmam"));
+    const int downConvertItems = page.downConvertCombo()->count();
+    page.switcherVideoModeChanged(VynFourCC("zzzz"));
+    EXPECT_EQ(page.videoStandardCombo()->currentData().toUInt(), k1080i50);
+    EXPECT_EQ(page.downConvertCombo()->count(), downConvertItems);
+    EXPECT_FALSE(page.videoSetButton()->isEnabled());
+}
+
+TEST_F(GeneralPage, ClipSlidersFollowTheClipCount)
+{
+    struct Case {
+        uint8_t clips;
+        int sliders;
+        bool enabled;
+        bool autoBalance;
+    };
+    const Case cases[] = {{0, 2, false, true}, {1, 2, false, true}, {2, 2, true, true}, {3, 3, true, false}};
+    for (const Case& c : cases) {
+        sim::Topology t = sim::Topology::T0(4);
+        t.clips = c.clips;
+        auto s = start(t);
+        ASSERT_TRUE(s->ok()) << s->error();
+        SettingsPageGeneral page(nullptr);
+        page.setSwitcher(s->root());
+        const int clips = c.clips;
+        ASSERT_EQ(page.clipSliders().size(), c.sliders) << clips;
+        EXPECT_EQ(page.isAutoBalanceEnabled(), c.autoBalance) << clips;
+        EXPECT_EQ(page.totalFrames(), 240 * clips) << clips;
+        for (SliderLineEdit* slider : page.clipSliders())
+            EXPECT_EQ(slider->isEnabled(), c.enabled) << clips;
+        EXPECT_EQ(page.clipLabels().last()->text(), QStringLiteral("Clip %1 length:").arg(c.sliders));
+        EXPECT_FALSE(page.mediaSetButton()->isEnabled()) << clips;
+        if (clips == 2) {
+            EXPECT_EQ(page.mediaPoolMessage()->text(), "The 480 available frames are shared between media pool clips.");
+            page.clipSliders()[0]->setValue(100);
+            EXPECT_EQ(page.clipSliders()[1]->value(), 380);
+            EXPECT_TRUE(page.mediaSetButton()->isEnabled());
+        }
+        if (clips == 3) {
+            // Nothing is left, so no slider can grow until another shrinks.
+            page.clipSliders()[0]->setValue(300);
+            EXPECT_EQ(page.clipSliders()[0]->value(), 240);
+            page.clipSliders()[1]->setValue(100);
+            EXPECT_EQ(page.remainingFrames(), 140);
+            page.clipSliders()[0]->setValue(500);
+            EXPECT_EQ(page.clipSliders()[0]->value(), 380);
+            EXPECT_EQ(page.remainingFrames(), 0);
+            EXPECT_TRUE(page.mediaPoolMessage()->text().contains(QStringLiteral(">0</font> of 720 frames available.")))
+                << page.mediaPoolMessage()->text().toStdString();
+            // A new total keeps every limit within the frames left.
+            s->sim().SendAtom(sim::BuildCatalogueAtom(
+                "MPSp", {{"clip1", 240}, {"clip2", 240}, {"clip3", 240},
+                         {"unassigned", 60}}));
+            ASSERT_TRUE(waitUntil([&] { return page.totalFrames() == 780; }));
+            // The lengths did not change, so the operator's values stay: 60 frames are left.
+            EXPECT_EQ(page.remainingFrames(), 60);
+            page.clipSliders()[0]->setValue(700);
+            EXPECT_EQ(page.clipSliders()[0]->value(), 440);
+        }
+        // A total of 0 disables everything and clears the message.
+        s->sim().SendAtom(sim::BuildCatalogueAtom("MPSp", {}));
+        if (clips > 0) {
+            ASSERT_TRUE(waitUntil([&] { return page.totalFrames() == 0; })) << clips;
+            for (SliderLineEdit* slider : page.clipSliders())
+                EXPECT_FALSE(slider->isEnabled()) << clips;
+            for (QLabel* label : page.clipLabels())
+                EXPECT_FALSE(label->isEnabled()) << clips;
+            EXPECT_FALSE(page.mediaSetButton()->isEnabled()) << clips;
+            EXPECT_TRUE(page.mediaPoolMessage()->text().isEmpty()) << clips;
+        }
+    }
+}
+
+TEST_F(GeneralPage, MediaSetAsksThenSendsTheSplit)
+{
+    sim::Topology t = sim::Topology::T0(4);
+    t.clips = 2;
+    auto s = start(t);
+    ASSERT_TRUE(s->ok()) << s->error();
+    SettingsPageGeneral page(nullptr);
+    page.setSwitcher(s->root());
+    page.clipSliders()[0]->setValue(100);
+    {
+        PopupAnswer refuse(false);
+        page.mediaSetButton()->click();
+        EXPECT_EQ(refuse.name(), popupName(PopupDialog::ChangeMediaPoolSplit));
+    }
+    settle();
+    EXPECT_EQ(sent(s->sim(), "CMPS"), 0u);
+    EXPECT_EQ(page.clipSliders()[0]->value(), 100);
+    PopupAnswer accept(true);
+    page.mediaSetButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return sent(s->sim(), "CMPS") == 1; }));
+    const auto cmps = s->sim().atoms(VynFourCC("CMPS")).back().bytes;
+    EXPECT_EQ(cmps[8] << 8 | cmps[9], 100);
+    EXPECT_EQ(cmps[10] << 8 | cmps[11], 380);
+    ASSERT_TRUE(waitUntil([&] { return !page.mediaSetButton()->isEnabled(); }));
+    EXPECT_EQ(page.clipSliders()[1]->value(), 380);
+}
+
+TEST_F(GeneralPage, AFailedSplitRestoresTheSwitcherLengths)
+{
+    sim::Topology t = sim::Topology::T0(4);
+    t.clips = 1;
+    auto s = start(t);
+    ASSERT_TRUE(s->ok()) << s->error();
+    SettingsPageGeneral page(nullptr);
+    page.setSwitcher(s->root());
+    ASSERT_EQ(page.clipSliders().size(), 2);
+    EXPECT_EQ(page.clipSliders()[0]->value(), 240);
+    page.clipSliders()[0]->setValue(10);
+    PopupAnswer accept(true);
+    page.applyMediaPoolChanges(); // the library refuses a split of a single clip
+    EXPECT_TRUE(accept.answered());
+    EXPECT_EQ(page.clipSliders()[0]->value(), 240);
+    settle();
+    EXPECT_EQ(sent(s->sim(), "CMPS"), 0u);
+}
+
+sim::Topology cameraTopology(uint8_t model, bool camera)
+{
+    sim::Topology t = sim::Topology::T0(2);
+    t.model = model;
+    t.cameraControl = camera;
+    t.auxOutputs = 2;
+    for (uint16_t a = 0; a < 2; ++a) {
+        sim::SimInput in;
+        in.id = uint16_t(8001 + a);
+        in.longName = "Aux " + std::to_string(a + 1);
+        in.shortName = "AUX" + std::to_string(a + 1);
+        in.portType = sim::kPortAuxOutput;
+        in.availability = 0;
+        t.inputs.push_back(in);
+    }
+    return t;
+}
+
+TEST_F(GeneralPage, MonitoringOutputIsStoredPerProduct)
+{
+    auto first = start(cameraTopology(1, true));
+    ASSERT_TRUE(first->ok()) << first->error();
+    auto second = start(cameraTopology(2, true));
+    ASSERT_TRUE(second->ok()) << second->error();
+    auto none = start(cameraTopology(1, false));
+    ASSERT_TRUE(none->ok()) << none->error();
+
+    SettingsPageGeneral page(nullptr);
+    page.setSwitcher(first->root());
+    SwitcherAuxInputComboBox* aux = page.auxCombo();
+    ASSERT_EQ(aux->count(), 3);
+    EXPECT_TRUE(aux->isEnabled());
+    EXPECT_TRUE(page.auxUseLabel()->isEnabled());
+    EXPECT_EQ(aux->currentData().toLongLong(), -1);
+    ASSERT_TRUE(choose(aux, qlonglong(8002)));
+    unsigned firstId = 0;
+    {
+        APISwitcher api;
+        api.setInterface(first->root());
+        ASSERT_TRUE(api.getProductId(firstId));
+    }
+    EXPECT_EQ(Settings::getInstance()->getCameraPreviewOutputAux(firstId), 8002);
+
+    page.setSwitcher(second->root());
+    EXPECT_EQ(aux->currentData().toLongLong(), -1) << "another product has its own choice";
+    page.setSwitcher(first->root());
+    EXPECT_EQ(aux->currentData().toLongLong(), 8002);
+    // A change stored elsewhere is followed.
+    Settings::getInstance()->setCameraPreviewOutputAux(firstId, 8001);
+    EXPECT_EQ(aux->currentData().toLongLong(), 8001);
+
+    page.setSwitcher(none->root());
+    EXPECT_EQ(aux->count(), 0);
+    EXPECT_FALSE(aux->isEnabled());
+    EXPECT_FALSE(page.auxForLabel()->isEnabled());
+}
+
+TEST_F(GeneralPage, NumbersFollowACommaDecimalLocale)
+{
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    {
+        sim::Topology t = videoTopology(false, false, false, false, 0);
+        t.clips = 3;
+        auto s = start(t);
+        ASSERT_TRUE(s->ok()) << s->error();
+        SettingsPageGeneral page(nullptr);
+        page.setSwitcher(s->root());
+        EXPECT_TRUE(page.videoStandardCombo()->itemText(1).contains(QStringLiteral("59,94")))
+            << page.videoStandardCombo()->itemText(1).toStdString();
+        s->sim().SendAtom(sim::BuildCatalogueAtom(
+            "MPSp", {{"clip1", 240}, {"clip2", 240}, {"clip3", 240},
+                     {"unassigned", 1000}}));
+        ASSERT_TRUE(waitUntil([&] { return page.totalFrames() == 1720; }));
+        EXPECT_TRUE(page.mediaPoolMessage()->text().contains(QStringLiteral(">1.000</font> of 1.720 frames")))
+            << page.mediaPoolMessage()->text().toStdString();
+    }
+    QLocale::setDefault(saved);
+}
+
+} // namespace

@@ -1,0 +1,423 @@
+// The Labels tab against the simulated switcher: sorting into sub-tabs, pages and pagers, the name
+// limits, edits held until Save, Cancel and Reset, and the Reset enablement the dialog shows.
+#include "CatalogueAtoms.h"
+#include "SettingsDialog.h"
+#include "SettingsInputWidget.h"
+#include "SettingsPageInputLabels.h"
+#include "SettingsTestSupport.h"
+#include "SimSession.h"
+#include "StyledWidgets.h"
+#include "SwitcherComboBox.h"
+#include "SwitcherPager.h"
+#include "VynSwitcherVideoAPI.h"
+
+#include <QGridLayout>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTest>
+
+#include <memory>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using settingstest::PopupAnswer;
+using settingstest::popupName;
+using testsupport::settle;
+using testsupport::waitUntil;
+
+sim::SimInput input(uint16_t id, const std::string& longName, const std::string& shortName, uint8_t portType,
+                    uint16_t availability = 0x3, uint16_t portTypes = 0x1, bool namesDefault = true)
+{
+    sim::SimInput in;
+    in.id = id;
+    in.longName = longName;
+    in.shortName = shortName;
+    in.portType = portType;
+    in.availability = availability;
+    in.externalPortTypes = portTypes;
+    in.externalPortType = 0x1;
+    in.namesDefault = namesDefault;
+    return in;
+}
+
+sim::Topology withInputs(int externals)
+{
+    sim::Topology t = sim::Topology::T0(0);
+    for (int i = 0; i < externals; ++i)
+        t.inputs.push_back(input(uint16_t(i + 1), "Camera " + std::to_string(i + 1), "C" + std::to_string(i + 1),
+                                 sim::kPortExternal));
+    return t;
+}
+
+// Every sorted port type once; the multiview available only to multiviews (mask 8) is on no tab.
+sim::Topology mixed()
+{
+    sim::Topology t = sim::Topology::T0(0);
+    t.inputs = {
+        input(1, "Camera 1", "CAM1", sim::kPortExternal, 0x3, 0x3),
+        input(2, "Direct", "DIR", 7),
+        input(0, "Black", "BLK", sim::kPortBlack),
+        input(1000, "Bars", "BARS", sim::kPortColourBars, 0x3, 0x1, false),
+        input(2001, "Colour 1", "COL1", sim::kPortColourGenerator),
+        input(3010, "Media Player 1", "MP1", sim::kPortMediaPlayerFill),
+        input(3011, "Media Player 1 Key", "MP1K", sim::kPortMediaPlayerKey),
+        input(10010, "Program", "PGM", sim::kPortBlockOutput),
+        input(8001, "Aux 1", "AUX1", sim::kPortAuxOutput, 0),
+        input(7001, "Cut 1", "CUT1", 130),
+        input(9001, "Multi View 1", "MV1", 131, 0x200),
+        input(9002, "Multi View 2", "MV2", 131, 0x203),
+    };
+    t.auxOutputs = 1;
+    return t;
+}
+
+// The rows' long names, sorted (the rows keep the library's order).
+QStringList longNames(const QList<SettingsInputWidget*>& rows)
+{
+    QStringList out;
+    for (SettingsInputWidget* row : rows)
+        out << row->longNameEdit()->text();
+    out.sort();
+    return out;
+}
+
+SettingsInputWidget* rowNamed(const QList<SettingsInputWidget*>& rows, const QString& name)
+{
+    for (SettingsInputWidget* row : rows)
+        if (row->longNameEdit()->text() == name)
+            return row;
+    return nullptr;
+}
+
+// Where a row sits in its page's grid: (row, column).
+std::pair<int, int> cell(SettingsInputWidget* row)
+{
+    auto* grid = qobject_cast<QGridLayout*>(row->parentWidget()->layout());
+    int r = -1, c = -1, rs = 0, cs = 0;
+    if (grid)
+        grid->getItemPosition(grid->indexOf(row), &r, &c, &rs, &cs);
+    return {r, c};
+}
+
+std::vector<sim::DecodedAtom> labelCommands(sim::SimSwitcher& s)
+{
+    std::vector<sim::DecodedAtom> out;
+    for (const sim::RecordedAtom& a : s.atoms(VynFourCC("CInL"))) {
+        sim::DecodedAtom d;
+        if (sim::DecodeCatalogueAtom(a.bytes, d))
+            out.push_back(d);
+    }
+    return out;
+}
+
+TEST(LabelsPage, SourcesAreSortedIntoTheirSubTabs)
+{
+    testsupport::SimSession s(mixed());
+    ASSERT_TRUE(s.ok()) << s.error();
+    SettingsPageInputLabels page(nullptr);
+    page.setSwitcher(s.root());
+    EXPECT_EQ(longNames(page.rows(SettingsPageInputLabels::InputTab)), QStringList({"Camera 1", "Direct"}));
+    // Sorted: Aux 1, Bars, Black, Colour 1, Cut 1, Multi View 2, Program.
+    EXPECT_EQ(longNames(page.rows(SettingsPageInputLabels::OutputTab)),
+              QStringList({"Aux 1", "Bars", "Black", "Colour 1", "Cut 1", "Multi View 2", "Program"}));
+    EXPECT_EQ(longNames(page.rows(SettingsPageInputLabels::MediaTab)),
+              QStringList({"Media Player 1", "Media Player 1 Key"}));
+    // The connector is offered on the Input sub-tab only, and chosen only where several exist.
+    SettingsInputWidget* camera = page.rows(SettingsPageInputLabels::InputTab)[0];
+    EXPECT_FALSE(camera->getInputTypeCombo()->isHidden());
+    ASSERT_EQ(camera->getInputTypeCombo()->count(), 2);
+    EXPECT_EQ(camera->getInputTypeCombo()->itemText(1), "HDMI");
+    EXPECT_TRUE(camera->getInputTypeCombo()->isEnabled());
+    EXPECT_FALSE(page.rows(SettingsPageInputLabels::InputTab)[1]->getInputTypeCombo()->isEnabled());
+    EXPECT_TRUE(page.rows(SettingsPageInputLabels::OutputTab)[0]->getInputTypeCombo()->isHidden());
+    // A direct input keeps its long name; a source used nowhere keeps its short name.
+    EXPECT_FALSE(page.rows(SettingsPageInputLabels::InputTab)[1]->longNameEdit()->isEnabled());
+    EXPECT_TRUE(page.rows(SettingsPageInputLabels::InputTab)[1]->shortNameEdit()->isEnabled());
+    SettingsInputWidget* aux = rowNamed(page.rows(SettingsPageInputLabels::OutputTab), "Aux 1");
+    ASSERT_TRUE(aux);
+    EXPECT_FALSE(aux->shortNameEdit()->isEnabled());
+    EXPECT_TRUE(aux->longNameEdit()->isEnabled());
+    EXPECT_EQ(page.rows(SettingsPageInputLabels::OutputTab)[6]->numberLabel()->text(), "7");
+
+    page.setSwitcher(nullptr);
+    for (int tab = 0; tab < SettingsPageInputLabels::TabCount; ++tab) {
+        EXPECT_TRUE(page.rows(tab).isEmpty());
+        EXPECT_EQ(page.rowPages(tab)->count(), 0);
+    }
+    EXPECT_TRUE(page.hasDefaultLabelsOnCurrentTab());
+}
+
+TEST(LabelsPage, PagesOfTwentyFourRowsWithAPagerPastThat)
+{
+    struct Case {
+        int inputs;
+        int pages;
+        bool pager;
+    };
+    for (const Case& c : {Case{5, 1, false}, Case{24, 1, false}, Case{25, 2, true}}) {
+        testsupport::SimSession s(withInputs(c.inputs));
+        ASSERT_TRUE(s.ok()) << s.error();
+        SettingsPageInputLabels page(nullptr);
+        page.setSwitcher(s.root());
+        const auto& rows = page.rows(SettingsPageInputLabels::InputTab);
+        ASSERT_EQ(rows.size(), c.inputs);
+        EXPECT_EQ(page.rowPages(SettingsPageInputLabels::InputTab)->count(), c.pages) << c.inputs;
+        EXPECT_EQ(page.pager(SettingsPageInputLabels::InputTab)->isVisibleTo(&page), c.pager) << c.inputs;
+        EXPECT_EQ(page.pager(SettingsPageInputLabels::InputTab)->count(), c.pages) << c.inputs;
+        EXPECT_EQ(page.rowPages(SettingsPageInputLabels::OutputTab)->count(), 0);
+        if (c.inputs == 5) {
+            const std::pair<int, int> expected[] = {{1, 0}, {2, 0}, {3, 0}, {1, 2}, {2, 2}};
+            for (int i = 0; i < 5; ++i)
+                EXPECT_EQ(cell(rows[i]), expected[i]) << i;
+        }
+        if (c.inputs == 24) {
+            EXPECT_EQ(cell(rows[11]), std::make_pair(12, 0));
+            EXPECT_EQ(cell(rows[12]), std::make_pair(1, 2));
+        }
+        if (c.inputs == 25) {
+            // The second page goes on where the first stopped; the pager and the pages follow each other.
+            EXPECT_EQ(rows[24]->parentWidget(), page.rowPages(SettingsPageInputLabels::InputTab)->widget(1));
+            EXPECT_EQ(rows[24]->numberLabel()->text(), "25");
+            EXPECT_EQ(cell(rows[24]), std::make_pair(1, 0));
+            page.pager(SettingsPageInputLabels::InputTab)->setCurrent(1);
+            EXPECT_EQ(page.rowPages(SettingsPageInputLabels::InputTab)->currentIndex(), 1);
+            page.rowPages(SettingsPageInputLabels::InputTab)->setCurrentIndex(0);
+            EXPECT_EQ(page.pager(SettingsPageInputLabels::InputTab)->current(), 0);
+        }
+    }
+}
+
+// The header label with this text above the column of `row`, or null.
+QLabel* headerOver(SettingsInputWidget* row, const QString& text)
+{
+    QLabel* best = nullptr;
+    for (QLabel* label : row->parentWidget()->findChildren<QLabel*>())
+        if (label->text() == text && label->window() == row->window() &&
+            label->parentWidget()->geometry().right() >= row->x() && label->parentWidget()->x() <= row->geometry().right())
+            best = label;
+    return best;
+}
+
+TEST(LabelsPage, HeadersLineUpWithTheRowsOnEverySubTab)
+{
+    testsupport::SimSession s(mixed());
+    ASSERT_TRUE(s.ok()) << s.error();
+    SettingsPageInputLabels page(nullptr);
+    page.resize(659, 600);
+    page.setSwitcher(s.root());
+    page.show();
+    for (int tab : {int(SettingsPageInputLabels::InputTab), int(SettingsPageInputLabels::OutputTab),
+                    int(SettingsPageInputLabels::MediaTab)}) {
+        page.setCurrentTab(tab);
+        SettingsInputWidget* row = page.rows(tab).first();
+        QLabel* name = headerOver(row, QStringLiteral("Name"));
+        QLabel* label = headerOver(row, QStringLiteral("Label"));
+        ASSERT_TRUE(name && label) << tab;
+        auto x = [&](QWidget* w) { return w->mapTo(&page, QPoint(0, 0)).x(); };
+        ASSERT_TRUE(waitUntil([&] { return x(name) == x(row->longNameEdit()); }))
+            << tab << ": " << x(name) << " vs " << x(row->longNameEdit());
+        EXPECT_EQ(x(label), x(row->shortNameEdit())) << tab;
+        if (tab == SettingsPageInputLabels::InputTab) {
+            QLabel* input = headerOver(row, QStringLiteral("Input"));
+            ASSERT_TRUE(input);
+            EXPECT_EQ(x(input), x(row->getInputTypeCombo()));
+        }
+    }
+}
+
+TEST(LabelsPage, NameLimits)
+{
+    testsupport::SimSession s(withInputs(1));
+    ASSERT_TRUE(s.ok()) << s.error();
+    SettingsPageInputLabels page(nullptr);
+    page.setSwitcher(s.root());
+    SettingsInputWidget* row = page.rows(SettingsPageInputLabels::InputTab)[0];
+    StyledLineEdit* longName = row->longNameEdit();
+    StyledLineEdit* shortName = row->shortNameEdit();
+
+    struct Case {
+        const char* name;
+        StyledLineEdit* edit;
+        QString start;
+        QString typed;
+        QString expected;
+    };
+    const QString e10 = QString(10, QChar(0xE9));
+    const Case cases[] = {
+        {"ten two-byte characters fit", longName, QString(), e10, e10},
+        {"an eleventh is refused", longName, e10, QString(QChar(0xE9)), e10},
+        {"a three-byte character past 20 bytes is not inserted in part", longName, QString(19, 'a'),
+         QString(QChar(0x20AC)), QString(19, 'a')},
+        {"a control character is refused", longName, QStringLiteral("Cam"), QStringLiteral("\nX"),
+         QStringLiteral("Cam")},
+        {"a broken character is refused", longName, QStringLiteral("Cam"), QString(QChar(0xD800)),
+         QStringLiteral("Cam")},
+        {"a non-ASCII short name is refused", shortName, QStringLiteral("AB"), QString(QChar(0xE9)),
+         QStringLiteral("AB")},
+        {"a fifth character is refused", shortName, QStringLiteral("ABCD"), QStringLiteral("E"),
+         QStringLiteral("ABCD")},
+        {"control characters and DEL are refused", shortName, QStringLiteral("AB"), QStringLiteral("\t"),
+         QStringLiteral("AB")},
+        {"DEL is refused", shortName, QStringLiteral("AB"), QString(QChar(0x7F)), QStringLiteral("AB")},
+        {"printable ASCII is taken", shortName, QStringLiteral("AB"), QStringLiteral("~ "), QStringLiteral("AB~ ")},
+    };
+    for (const Case& c : cases) {
+        c.edit->setText(c.start);
+        c.edit->end(false);
+        c.edit->insert(c.typed); // as a paste or typing at the end
+        EXPECT_EQ(c.edit->text(), c.expected) << c.name;
+    }
+    // Markup in a name stays literal text.
+    EXPECT_EQ(row->numberLabel()->textFormat(), Qt::PlainText);
+    longName->setText(QStringLiteral("<b>x</b>"));
+    EXPECT_EQ(longName->text(), QStringLiteral("<b>x</b>"));
+}
+
+TEST(LabelsPage, SaveSendsOnlyTheChangedRowsAndFields)
+{
+    testsupport::SimSession s(mixed());
+    ASSERT_TRUE(s.ok()) << s.error();
+    SettingsPageInputLabels page(nullptr);
+    page.setSwitcher(s.root());
+    const auto& inputs = page.rows(SettingsPageInputLabels::InputTab);
+    const auto& outputs = page.rows(SettingsPageInputLabels::OutputTab);
+    inputs[0]->longNameEdit()->setText(QStringLiteral("Stage"));
+    inputs[0]->getInputTypeCombo()->setCurrentIndex(1);
+    emit inputs[0]->getInputTypeCombo()->activated(1);
+    SettingsInputWidget* black = rowNamed(outputs, "Black");
+    ASSERT_TRUE(black);
+    black->shortNameEdit()->setText(QStringLiteral("NONE"));
+    EXPECT_TRUE(inputs[0]->hasLocalChanges());
+    EXPECT_TRUE(black->hasLocalChanges());
+    EXPECT_FALSE(rowNamed(outputs, "Bars")->hasLocalChanges());
+    settle(50);
+    EXPECT_TRUE(labelCommands(s.sim()).empty()) << "an edit went out before Save";
+
+    page.applyChanges();
+    ASSERT_TRUE(waitUntil([&] { return labelCommands(s.sim()).size() == 4; }));
+    settle();
+    const auto sent = labelCommands(s.sim());
+    ASSERT_EQ(sent.size(), 4u);
+    // Camera 1: connector, long name, short name; Black: the short name only.
+    EXPECT_EQ(sent[0].get("mask"), 4u);
+    EXPECT_EQ(sent[0].get("port_type_in_use"), 2u);
+    EXPECT_EQ(sent[1].get("mask"), 1u);
+    EXPECT_EQ(sent[1].texts.at("label"), "Stage");
+    EXPECT_EQ(sent[2].get("mask"), 2u);
+    EXPECT_EQ(sent[2].texts.at("short_label"), "CAM1");
+    EXPECT_EQ(sent[3].get("id"), 0u);
+    EXPECT_EQ(sent[3].get("mask"), 2u);
+    EXPECT_EQ(sent[3].texts.at("short_label"), "NONE");
+    ASSERT_TRUE(waitUntil([&] { return inputs[0]->longNameEdit()->text() == "Stage"; }));
+    ASSERT_TRUE(waitUntil([&] { return !inputs[0]->hasLocalChanges() && !black->hasLocalChanges(); }));
+}
+
+TEST(LabelsPage, AReportKeepsEditsOfTheOtherFields)
+{
+    testsupport::SimSession s(withInputs(2));
+    ASSERT_TRUE(s.ok()) << s.error();
+    SettingsPageInputLabels page(nullptr);
+    page.setSwitcher(s.root());
+    SettingsInputWidget* row = page.rows(SettingsPageInputLabels::InputTab)[0];
+    row->longNameEdit()->setText(QStringLiteral("Stage"));
+    ASSERT_TRUE(row->hasLocalChanges());
+    s.sim().SendAtom(sim::BuildCatalogueAtom(
+        "InPr", {{"id", 1}, {"names_default", 0}, {"port_types", 1}, {"port_type_in_use", 1}, {"availability", 3}},
+        {{"label", "Camera 1"}, {"short_label", "ZZZZ"}}));
+    ASSERT_TRUE(waitUntil([&] { return row->shortNameEdit()->text() == "ZZZZ"; }));
+    EXPECT_EQ(row->longNameEdit()->text(), "Stage");
+    EXPECT_TRUE(row->hasLocalChanges()) << "Save would drop the long name still shown";
+    page.applyChanges();
+    ASSERT_TRUE(waitUntil([&] {
+        const auto sent = labelCommands(s.sim());
+        return !sent.empty() && sent.front().texts.at("label") == "Stage";
+    }));
+}
+
+TEST(LabelsPage, CancelRestoresAndResetTouchesOnlyTheCurrentSubTab)
+{
+    testsupport::SimSession s(mixed());
+    ASSERT_TRUE(s.ok()) << s.error();
+    SettingsPageInputLabels page(nullptr);
+    QSignalSpy reset(&page, &TabbedDialogPage::enableResetButton);
+    page.setSwitcher(s.root());
+    const auto& inputs = page.rows(SettingsPageInputLabels::InputTab);
+    const auto& outputs = page.rows(SettingsPageInputLabels::OutputTab);
+
+    // Cancel restores every row, on every sub-tab.
+    inputs[0]->longNameEdit()->setText(QStringLiteral("Stage"));
+    SettingsInputWidget* colour = rowNamed(outputs, "Colour 1");
+    ASSERT_TRUE(colour);
+    colour->shortNameEdit()->setText(QStringLiteral("X"));
+    page.cancelChanges();
+    EXPECT_EQ(inputs[0]->longNameEdit()->text(), "Camera 1");
+    EXPECT_EQ(colour->shortNameEdit()->text(), "COL1");
+    EXPECT_FALSE(inputs[0]->hasLocalChanges());
+
+    // Only the bars' names are not the defaults: Reset is offered on the Output sub-tab alone.
+    EXPECT_TRUE(page.hasDefaultLabelsOnCurrentTab());
+    page.setCurrentTab(SettingsPageInputLabels::OutputTab);
+    EXPECT_FALSE(page.hasDefaultLabelsOnCurrentTab());
+    ASSERT_FALSE(reset.isEmpty());
+    EXPECT_TRUE(reset.last().first().toBool());
+
+    {
+        PopupAnswer refuse(false);
+        page.resetChanges();
+        EXPECT_EQ(refuse.name(), popupName(PopupDialog::ResetSourceNames));
+    }
+    settle(50);
+    EXPECT_TRUE(s.sim().atoms(VynFourCC("RInL")).empty());
+
+    SettingsInputWidget* black = rowNamed(outputs, "Black");
+    ASSERT_TRUE(black);
+    black->longNameEdit()->setText(QStringLiteral("Dark"));
+    PopupAnswer accept(true);
+    page.resetChanges();
+    ASSERT_TRUE(waitUntil([&] { return s.sim().atoms(VynFourCC("RInL")).size() == size_t(outputs.size()); }));
+    EXPECT_EQ(black->longNameEdit()->text(), "Black") << "a local edit is dropped before the reset";
+    ASSERT_TRUE(waitUntil([&] { return page.hasDefaultLabelsOnCurrentTab(); }));
+    EXPECT_FALSE(reset.last().first().toBool());
+    settle(50);
+    for (const sim::RecordedAtom& a : s.sim().atoms(VynFourCC("RInL"))) {
+        const uint16_t id = uint16_t(a.bytes[8] << 8 | a.bytes[9]);
+        EXPECT_NE(id, 1) << "an input of another sub-tab was reset";
+        EXPECT_NE(id, 3010) << "a media source was reset";
+    }
+}
+
+TEST(LabelsPage, TheDialogsActionsReachTheLabelsFromEveryTab)
+{
+    testsupport::SimSession s(mixed());
+    ASSERT_TRUE(s.ok()) << s.error();
+    SettingsDialog d(nullptr);
+    d.setSwitcher(s.root());
+    auto* page = qobject_cast<SettingsPageInputLabels*>(d.stack()->widget(d.labelsTab()));
+    ASSERT_TRUE(page);
+    SettingsInputWidget* row = page->rows(SettingsPageInputLabels::InputTab)[0];
+
+    // Done on General throws the label edits away.
+    d.show();
+    row->longNameEdit()->setText(QStringLiteral("Stage"));
+    d.button(SettingsDialog::DoneButton)->click();
+    EXPECT_EQ(row->longNameEdit()->text(), "Camera 1");
+
+    // On Labels Reset follows the sub-tab's default names; Save sends the edits.
+    d.show();
+    d.activateTab(d.labelsTab());
+    EXPECT_FALSE(d.button(SettingsDialog::ResetButton)->isEnabled());
+    page->setCurrentTab(SettingsPageInputLabels::OutputTab);
+    EXPECT_TRUE(d.button(SettingsDialog::ResetButton)->isEnabled());
+    page->setCurrentTab(SettingsPageInputLabels::InputTab);
+    row->longNameEdit()->setText(QStringLiteral("Stage"));
+    d.button(SettingsDialog::SaveButton)->click();
+    EXPECT_FALSE(d.isVisible());
+    // The connector goes first (the row holds two), then the long name.
+    ASSERT_TRUE(waitUntil([&] { return labelCommands(s.sim()).size() >= 2; }));
+    EXPECT_EQ(labelCommands(s.sim())[0].get("mask"), 4u);
+    EXPECT_EQ(labelCommands(s.sim())[1].texts.at("label"), "Stage");
+}
+
+} // namespace
