@@ -118,8 +118,11 @@ public:
     // Leaves the bus and comes back in the given boot mode, on the unit's thread.
     void reenumerate(uint8_t bootMode, std::chrono::milliseconds away = std::chrono::milliseconds(20));
 
-private:
+    // A fresh device in the state's current mode with the unit's faces, not on any bus (one
+    // reference for the caller): for buses of other kinds.
     Vyn::Loopback::FakeDevice* makeDevice();
+
+private:
     void run();
 
     Vyn::Loopback::FakeBus& bus_;
