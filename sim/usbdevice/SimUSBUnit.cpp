@@ -489,18 +489,10 @@ Vyn::Loopback::FakeDevice* SimUSBUnit::makeDevice()
         d->addFace(std::make_shared<DfuFace>(*this, s.bootMode != 1));
     if (s.streamingFace && s.bootMode == 1)
         d->addFace(std::make_shared<StreamingFace>(*this));
-    // A reset while detached (a device that does not leave by itself) starts the bootloader; one
-    // waiting after manifestation starts the system.
+    // A reset while detached (a device that does not leave by itself) starts the bootloader.
     d->setResetHandler([this] {
-        const uint8_t to = locked([](SimUnitState& st) -> uint8_t {
-            if (st.bootMode == 1 && st.dfuState == 1)
-                return 10;
-            if (st.bootMode != 1 && st.dfuState == 8)
-                return 1;
-            return 0;
-        });
-        if (to)
-            reenumerate(to);
+        if (locked([](SimUnitState& st) { return st.bootMode == 1 && st.dfuState == 1; }))
+            reenumerate(10);
     });
     return d;
 }

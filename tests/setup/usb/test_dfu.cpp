@@ -263,3 +263,50 @@ TEST_F(Dfu, UploadReadsTheImageAndStopsAtTheCap)
     EXPECT_EQ(Failure([&] { dfu.performUpload(read, nullptr); }), "Upload larger than allowed!\n");
     EXPECT_LE(read.size(), 64u * 1024);
 }
+
+TEST_F(Dfu, DetachClearsPendingTransfersAndErrorsFirst)
+{
+    struct Case {
+        uint8_t state;
+        uint8_t status;
+        int extraRequest; // -1: none
+    } cases[] = {{5, 0, 6}, {9, 0, 6}, {10, 3, 4}, {2, 0, -1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.state));
+        auto s = Bootloader();
+        s.dfuState = c.state;
+        s.dfuStatus = c.status;
+        start(s);
+        DFUInterface dfu(unit->device());
+        EXPECT_TRUE(dfu.performDetach());
+        std::vector<int> requests;
+        for (const auto& r : unit->state().dfuRequests)
+            requests.push_back(r.request);
+        if (c.extraRequest < 0)
+            EXPECT_EQ(requests, (std::vector<int>{3, 3}));
+        else
+            EXPECT_EQ(requests, (std::vector<int>{3, c.extraRequest, 3}));
+        unit.reset();
+    }
+}
+
+TEST_F(Dfu, DeviceThatWaitsForAResetAfterDetach)
+{
+    sim::SimUnitState s;
+    s.dfuAttributes = 0x07; // does not leave the bus by itself
+    start(s);
+    auto* running = unit->device();
+    running->AddRef();
+    {
+        DFUInterface dfu(running);
+        EXPECT_EQ(Failure([&] { dfu.performDetach(); }), "Device not in DFU idle mode!\n");
+    }
+    EXPECT_EQ(unit->state().dfuState, 1); // appDETACH
+    EXPECT_EQ(running->USBDeviceReset(), 0u);
+    auto* boot = waitForMode(10);
+    ASSERT_TRUE(boot);
+    EXPECT_NE(boot, running);
+    running->Release();
+    DFUInterface dfu(boot);
+    EXPECT_TRUE(dfu.performDetach());
+}
