@@ -131,7 +131,6 @@ private:
     mutable std::condition_variable changed_;
     SimUnitState state_;
     Vyn::Loopback::FakeDevice* device_ = nullptr;
-    std::vector<Vyn::Loopback::FakeDevice*> old_;
     std::mutex workMutex_;
     std::condition_variable workChanged_;
     std::vector<std::function<void()>> work_;
