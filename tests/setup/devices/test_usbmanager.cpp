@@ -284,3 +284,24 @@ TEST_F(UsbUnits, RunningUnitWithoutRpcIsNotOffered)
     EXPECT_FALSE(manager->findFirstExistingDevice(QStringLiteral("unit05")));
     EXPECT_EQ(manager->devices().size(), 1u);
 }
+
+TEST_F(UsbUnits, QuickInAndOutLeavesNothingListed)
+{
+    makeManager(PluginStyleDevice);
+    sim::SimUnitState s;
+    s.serial = "unit07";
+    auto& unit = addUnit(s);
+    for (int i = 0; i < 5; ++i) {
+        unit.unplug();
+        unit.plug();
+    }
+    unit.unplug();
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        return manager->devices().empty() && family->devices().empty() && !unit.device();
+    }, 5000));
+    testsupport::settle(200);
+    EXPECT_TRUE(manager->devices().empty());
+    EXPECT_TRUE(family->devices().empty());
+    unit.plug();
+    EXPECT_TRUE(waitForSerial("unit07"));
+}
