@@ -841,11 +841,142 @@ private:
     std::vector<std::pair<VynUsbAsyncCallback, void*>> blocked_; // device thread only
 };
 
+// One further interface, served by its face.
+class FaceInterface final : public IUSBInterface {
+public:
+    FaceInterface(FakeDevice* device, uint8_t number, std::shared_ptr<InterfaceFace> face)
+        : device_(device)
+        , number_(number)
+        , face_(std::move(face))
+        , descriptors_(face_->classDescriptors())
+        , pipes_(face_->pipes())
+    {
+        device_->AddRef();
+    }
+    int32_t AddRef() override { return ++refs_; }
+    int32_t Release() override
+    {
+        const int32_t n = --refs_;
+        if (n == 0)
+            delete this;
+        return n;
+    }
+    VynUsbReturn GetInterfaceClass(uint8_t* v) override { return Put(v, face_->interfaceClass()); }
+    VynUsbReturn GetInterfaceNumber(uint8_t* v) override { return Put(v, number_); }
+    VynUsbReturn GetInterfaceProtocol(uint8_t* v) override { return Put(v, face_->interfaceProtocol()); }
+    VynUsbReturn GetInterfaceSubClass(uint8_t* v) override { return Put(v, face_->interfaceSubClass()); }
+    VynUsbReturn GetNumEndpoints(uint8_t* v) override { return Put(v, uint8_t(pipes_.size())); }
+    VynUsbReturn GetPipeProperties(uint8_t pipe, uint8_t* direction, uint8_t* transferType, uint16_t* maxPacketSize,
+                                   uint8_t* interval) override
+    {
+        if (pipe < 1 || pipe > pipes_.size())
+            return kVynUsbUnknownPipe;
+        const InterfaceFace::Pipe& p = pipes_[pipe - 1];
+        if (direction)
+            *direction = p.direction;
+        if (transferType)
+            *transferType = p.transferType;
+        if (maxPacketSize)
+            *maxPacketSize = p.maxPacketSize;
+        if (interval)
+            *interval = 0;
+        return kVynUsbSuccess;
+    }
+    VynUsbReturn ClearPipeStallBothEnds(uint8_t pipe) override
+    {
+        return pipe >= 1 && pipe <= pipes_.size() ? kVynUsbSuccess : kVynUsbUnknownPipe;
+    }
+    VynUsbReturn ReadPipe(uint8_t pipe, void* buffer, uint32_t* size, uint32_t, uint32_t timeout) override
+    {
+        if (device_->tunnel().gone())
+            return kVynUsbNoDevice;
+        if (!open_)
+            return kVynUsbNotOpen;
+        return face_->readPipe(pipe, static_cast<uint8_t*>(buffer), size, timeout);
+    }
+    VynUsbReturn WritePipe(uint8_t pipe, const void* buffer, uint32_t size, uint32_t, uint32_t) override
+    {
+        if (device_->tunnel().gone())
+            return kVynUsbNoDevice;
+        if (!open_)
+            return kVynUsbNotOpen;
+        return face_->writePipe(pipe, static_cast<const uint8_t*>(buffer), size);
+    }
+    VynUsbReturn ReadPipeAsync(uint8_t, void*, uint32_t, VynUsbAsyncCallback, void*) override { return kVynUsbError; }
+    VynUsbReturn WritePipeAsync(uint8_t, const void*, uint32_t, VynUsbAsyncCallback, void*) override
+    {
+        return kVynUsbError;
+    }
+    VynUsbReturn GetAlternateSetting(uint8_t* v) override { return Put(v, uint8_t(0)); }
+    VynUsbReturn SetAlternateInterface(uint8_t setting) override
+    {
+        return setting == 0 ? kVynUsbSuccess : kVynUsbBadArgument;
+    }
+    const void* FindNextAssociatedDescriptor(const void* current, uint8_t descriptorType) override
+    {
+        const uint8_t* begin = descriptors_.data();
+        const uint8_t* end = begin + descriptors_.size();
+        const uint8_t* p = begin;
+        if (current) {
+            const auto* c = static_cast<const uint8_t*>(current);
+            if (c < begin || c + 2 > end || c[0] < 2)
+                return nullptr;
+            p = c + c[0];
+        }
+        while (p + 2 <= end && p[0] >= 2 && p + p[0] <= end) {
+            if (descriptorType == 0 || p[1] == descriptorType)
+                return p;
+            p += p[0];
+        }
+        return nullptr;
+    }
+    VynUsbReturn USBInterfaceOpen() override
+    {
+        if (device_->tunnel().gone())
+            return kVynUsbNoDevice;
+        if (open_ || !device_->claimFace(number_))
+            return kVynUsbExclusiveAccess;
+        open_ = true;
+        return kVynUsbSuccess;
+    }
+    VynUsbReturn USBInterfaceClose() override
+    {
+        if (!open_)
+            return kVynUsbNotOpen;
+        open_ = false;
+        device_->unclaimFace(number_);
+        return kVynUsbSuccess;
+    }
+
+private:
+    ~FaceInterface() override
+    {
+        if (open_)
+            device_->unclaimFace(number_);
+        device_->Release();
+    }
+    template <class T>
+    static VynUsbReturn Put(T* out, T value)
+    {
+        if (!out)
+            return kVynUsbBadArgument;
+        *out = value;
+        return kVynUsbSuccess;
+    }
+    std::atomic<int32_t> refs_{1};
+    FakeDevice* device_;
+    uint8_t number_;
+    std::shared_ptr<InterfaceFace> face_;
+    Bytes descriptors_;
+    std::vector<InterfaceFace::Pipe> pipes_;
+    bool open_ = false;
+};
+
 class FakeIterator final : public IUSBInterfaceIterator {
 public:
-    FakeIterator(FakeDevice* device, bool match)
+    FakeIterator(FakeDevice* device, std::vector<std::function<IUSBInterface*()>> makers)
         : device_(device)
-        , left_(match ? 1 : 0)
+        , makers_(std::move(makers))
     {
         device_->AddRef();
     }
@@ -861,12 +992,11 @@ public:
     {
         if (!out)
             return false;
-        if (left_ == 0) {
+        if (next_ >= makers_.size()) {
             *out = nullptr;
             return false;
         }
-        --left_;
-        *out = new FakeInterface(device_);
+        *out = makers_[next_++]();
         return true;
     }
 
@@ -874,7 +1004,8 @@ private:
     ~FakeIterator() override { device_->Release(); }
     std::atomic<int32_t> refs_{1};
     FakeDevice* device_;
-    int left_;
+    std::vector<std::function<IUSBInterface*()>> makers_;
+    size_t next_ = 0;
 };
 
 } // namespace
@@ -1001,6 +1132,8 @@ VynUsbReturn FakeDevice::DeviceRequest(VynUsb_DevRequest* r)
         r->wLenDone = uint32_t(n);
         return kVynUsbSuccess;
     }
+    if ((r->bmRequestType & 0x1F) == 1 && r->wIndex >= 1 && r->wIndex <= faces_.size())
+        return faces_[r->wIndex - 1]->control(*r);
     if (r->bmRequestType == 0x21 && r->wIndex == 0 && hasPipe_) {
         const uint32_t res = tunnel_.control(r->bRequest, static_cast<const uint8_t*>(r->pData), r->wLength);
         if (res == kVynUsbSuccess)
@@ -1034,7 +1167,7 @@ VynUsbReturn PutValue(T* out, T value)
 VynUsbReturn FakeDevice::GetDeviceClass(uint8_t* v) { return PutValue(v, uint8_t(0)); }
 VynUsbReturn FakeDevice::GetDeviceProduct(uint16_t* v) { return PutValue(v, product_); }
 VynUsbReturn FakeDevice::GetDeviceProtocol(uint8_t* v) { return PutValue(v, uint8_t(0)); }
-VynUsbReturn FakeDevice::GetDeviceReleaseNumber(uint16_t* v) { return PutValue(v, uint16_t(0x0100)); }
+VynUsbReturn FakeDevice::GetDeviceReleaseNumber(uint16_t* v) { return PutValue(v, release_); }
 VynUsbReturn FakeDevice::GetDeviceSpeed(uint8_t* v) { return PutValue(v, uint8_t(2)); }
 VynUsbReturn FakeDevice::GetDeviceSubClass(uint8_t* v) { return PutValue(v, uint8_t(0)); }
 VynUsbReturn FakeDevice::GetDeviceVendor(uint16_t* v) { return PutValue(v, vendor_); }
@@ -1049,7 +1182,38 @@ VynUsbReturn FakeDevice::SetConfigurationByIndex(uint8_t index)
 }
 VynUsbReturn FakeDevice::USBDeviceOpen() { return tunnel_.gone() ? kVynUsbNoDevice : kVynUsbSuccess; }
 VynUsbReturn FakeDevice::USBDeviceClose() { return kVynUsbSuccess; }
-VynUsbReturn FakeDevice::USBDeviceReset() { return tunnel_.gone() ? kVynUsbNoDevice : kVynUsbSuccess; }
+VynUsbReturn FakeDevice::USBDeviceReset()
+{
+    if (tunnel_.gone())
+        return kVynUsbNoDevice;
+    for (auto& f : faces_)
+        f->reset();
+    if (resetHandler_)
+        resetHandler_();
+    return kVynUsbSuccess;
+}
+
+bool FakeDevice::claimFace(uint8_t number)
+{
+    std::lock_guard<std::mutex> lock(faceClaimsMutex_);
+    return faceClaims_.insert(number).second;
+}
+
+void FakeDevice::unclaimFace(uint8_t number)
+{
+    std::lock_guard<std::mutex> lock(faceClaimsMutex_);
+    faceClaims_.erase(number);
+}
+
+uint32_t InterfaceFace::writePipe(uint8_t, const uint8_t*, uint32_t)
+{
+    return kVynUsbUnknownPipe;
+}
+
+uint32_t InterfaceFace::readPipe(uint8_t, uint8_t*, uint32_t*, uint32_t)
+{
+    return kVynUsbUnknownPipe;
+}
 VynUsbReturn FakeDevice::USBGetSerialNumberStringIndex(uint8_t* index) { return PutValue(index, uint8_t(3)); }
 
 VynUsbReturn FakeDevice::CreateInterfaceIterator(VynUsb_FindInterfaceRequest* request,
@@ -1060,10 +1224,21 @@ VynUsbReturn FakeDevice::CreateInterfaceIterator(VynUsb_FindInterfaceRequest* re
     *iterator = nullptr;
     if (!request)
         return kVynUsbBadArgument;
-    const uint8_t subClass = hasPipe_ ? 5 : 3;
-    const bool match = (request->bInterfaceClass == kVynUsbDontCare || request->bInterfaceClass == 255) &&
-                       (request->bInterfaceSubClass == kVynUsbDontCare || request->bInterfaceSubClass == subClass);
-    *iterator = new FakeIterator(this, match);
+    auto matches = [request](uint8_t cls, uint8_t subClass, uint8_t protocol) {
+        return (request->bInterfaceClass == kVynUsbDontCare || request->bInterfaceClass == cls) &&
+               (request->bInterfaceSubClass == kVynUsbDontCare || request->bInterfaceSubClass == subClass) &&
+               (request->bInterfaceProtocol == kVynUsbDontCare || request->bInterfaceProtocol == protocol);
+    };
+    std::vector<std::function<IUSBInterface*()>> makers;
+    // Interface 0: the tunnel, or without it (and without faces) another vendor interface.
+    if ((hasPipe_ || faces_.empty()) && matches(255, hasPipe_ ? 5 : 3, 0))
+        makers.push_back([this] { return new FakeInterface(this); });
+    for (size_t i = 0; i < faces_.size(); ++i) {
+        const auto& f = faces_[i];
+        if (matches(f->interfaceClass(), f->interfaceSubClass(), f->interfaceProtocol()))
+            makers.push_back([this, i] { return new FaceInterface(this, uint8_t(i + 1), faces_[i]); });
+    }
+    *iterator = new FakeIterator(this, std::move(makers));
     return kVynUsbSuccess;
 }
 

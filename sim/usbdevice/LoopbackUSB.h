@@ -24,6 +24,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -51,6 +52,31 @@ public:
 using Bytes = std::vector<uint8_t>;
 
 class FakeDevice;
+
+// A further interface of a fake device (DFU, product host, streaming), numbered from 1 in the
+// order added. Its calls come on the caller's thread; the face does its own locking.
+class InterfaceFace {
+public:
+    struct Pipe {
+        uint8_t direction = 0; // 0 OUT, 1 IN
+        uint8_t transferType = 2; // bulk
+        uint16_t maxPacketSize = 512;
+    };
+    virtual ~InterfaceFace() = default;
+    virtual uint8_t interfaceClass() const = 0;
+    virtual uint8_t interfaceSubClass() const = 0;
+    virtual uint8_t interfaceProtocol() const = 0;
+    // The class descriptors that follow the interface descriptor, back to back.
+    virtual Bytes classDescriptors() const { return {}; }
+    virtual std::vector<Pipe> pipes() const { return {}; }
+    // A control request whose recipient is this interface: the VynUsbReturn; sets wLenDone.
+    virtual uint32_t control(USB::VynUsb_DevRequest& request) = 0;
+    // Pipe numbers count from 1 over pipes().
+    virtual uint32_t writePipe(uint8_t pipe, const uint8_t* data, uint32_t size);
+    virtual uint32_t readPipe(uint8_t pipe, uint8_t* data, uint32_t* size, uint32_t timeoutMs);
+    // The device was reset from the host.
+    virtual void reset() {}
+};
 
 // The device side of the tunnel protocol for one fake device.
 class LoopbackTunnel {
@@ -227,6 +253,14 @@ public:
     int tunnelsOpened() const { return tunnel_.resets(); }
     void setSerialNumber(const std::string& serial) { serial_ = serial; }
     void setInterfaceBusy(bool busy) { busy_ = busy; }
+    void setReleaseNumber(uint16_t release) { release_ = release; }
+    // Faces are added before the device is plugged in.
+    void addFace(std::shared_ptr<InterfaceFace> face) { faces_.push_back(std::move(face)); }
+    const std::vector<std::shared_ptr<InterfaceFace>>& faces() const { return faces_; }
+    // Runs on every USBDeviceReset (after the faces heard of it).
+    void setResetHandler(std::function<void()> handler) { resetHandler_ = std::move(handler); }
+    bool claimFace(uint8_t number);
+    void unclaimFace(uint8_t number);
 
     // For the model and the interface.
     void post(std::function<void()> task);
@@ -251,6 +285,11 @@ private:
     int configIndex_ = -1;
     std::atomic<bool> busy_{false};
     std::atomic<bool> claimed_{false};
+    uint16_t release_ = 0x0100;
+    std::vector<std::shared_ptr<InterfaceFace>> faces_;
+    std::function<void()> resetHandler_;
+    std::mutex faceClaimsMutex_;
+    std::set<uint8_t> faceClaims_;
 
     std::mutex queueMutex_;
     std::condition_variable queueChanged_;

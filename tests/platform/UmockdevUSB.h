@@ -14,6 +14,8 @@
 #include <cerrno>
 #include <cstring>
 #include <deque>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -25,23 +27,60 @@ public:
     // A device of the maker's family with the tunnel interface (255/5, bulk OUT 0x01, IN 0x81).
     UsbDevice(UMockdevTestbed* testbed, uint16_t vendor, uint16_t product, int devnum,
               std::function<Vyn::Loopback::TunnelPeer*(uint16_t)> route)
-        : testbed_(testbed)
-        , model_(Vyn::Loopback::FakeDevice::Create(vendor, product, true, std::move(route)))
+        : UsbDevice(testbed, Vyn::Loopback::FakeDevice::Create(vendor, product, true, std::move(route)), devnum)
     {
+    }
+    // Any device model (its reference passes to this object): interface 0 is the tunnel when the
+    // model has one, then one interface per face with its class descriptors and bulk endpoints
+    // (addresses from 2 up). Control requests other than string descriptors go to the model.
+    UsbDevice(UMockdevTestbed* testbed, Vyn::Loopback::FakeDevice* model, int devnum)
+        : testbed_(testbed)
+        , model_(model)
+    {
+        model_->setSerialNumber("umock-serial");
+        uint16_t vendor = 0, product = 0, release = 0;
+        model_->GetDeviceVendor(&vendor);
+        model_->GetDeviceProduct(&product);
+        model_->GetDeviceReleaseNumber(&release);
         char vid[8], pid[8], dev[8], node[64];
         std::snprintf(vid, sizeof vid, "%04x", vendor);
         std::snprintf(pid, sizeof pid, "%04x", product);
         std::snprintf(dev, sizeof dev, "%03d", devnum);
         std::snprintf(node, sizeof node, "/dev/bus/usb/001/%03d", devnum);
         node_ = node;
-        const uint8_t descriptors[] = {
+        std::vector<uint8_t> interfaces;
+        uint8_t count = 0;
+        if (model_->hasPipe()) {
+            const uint8_t tunnel[] = {9, 4, 0, 0, 2, 255, 5, 0, 0, 7, 5, 0x01, 2, 0x00, 0x02, 0, 7, 5, 0x81, 2, 0x00, 0x02, 0};
+            interfaces.insert(interfaces.end(), tunnel, tunnel + sizeof tunnel);
+            ++count;
+        }
+        uint8_t nextEndpoint = 2;
+        const auto& faces = model_->faces();
+        for (size_t i = 0; i < faces.size(); ++i) {
+            const auto& f = faces[i];
+            const auto pipes = f->pipes();
+            const uint8_t d[] = {9, 4, uint8_t(i + 1), 0, uint8_t(pipes.size()), f->interfaceClass(),
+                                 f->interfaceSubClass(), f->interfaceProtocol(), 0};
+            interfaces.insert(interfaces.end(), d, d + sizeof d);
+            const auto extra = f->classDescriptors();
+            interfaces.insert(interfaces.end(), extra.begin(), extra.end());
+            for (size_t j = 0; j < pipes.size(); ++j) {
+                const uint8_t address = uint8_t(nextEndpoint++ | (pipes[j].direction ? 0x80 : 0));
+                faceEndpoints_[address] = {f, uint8_t(j + 1)};
+                const uint8_t e[] = {7, 5, address, pipes[j].transferType, uint8_t(pipes[j].maxPacketSize),
+                                     uint8_t(pipes[j].maxPacketSize >> 8), 0};
+                interfaces.insert(interfaces.end(), e, e + sizeof e);
+            }
+            ++count;
+        }
+        const size_t total = 9 + interfaces.size();
+        std::vector<uint8_t> descriptors = {
             18, 1, 0x00, 0x02, 0, 0, 0, 64, uint8_t(vendor), uint8_t(vendor >> 8), uint8_t(product),
-            uint8_t(product >> 8), 0x00, 0x01, 1, 2, 3, 1,
-            9, 2, 32, 0, 1, 1, 0, 0x80, 50,
-            9, 4, 0, 0, 2, 255, 5, 0, 0,
-            7, 5, 0x01, 2, 0x00, 0x02, 0,
-            7, 5, 0x81, 2, 0x00, 0x02, 0,
+            uint8_t(product >> 8), uint8_t(release), uint8_t(release >> 8), 1, 2, 3, 1,
+            9, 2, uint8_t(total), uint8_t(total >> 8), count, 1, 0, 0x80, 50,
         };
+        descriptors.insert(descriptors.end(), interfaces.begin(), interfaces.end());
         std::string hex;
         for (uint8_t b : descriptors) {
             char h[3];
@@ -210,17 +249,35 @@ private:
                     }
                     const size_t n = std::min<size_t>(d.size(), wLength);
                     std::memcpy(data, d.data(), n);
-                    urb->actual_length = int(8 + n);
-                } else if (type == 0x21) {
-                    const uint32_t r = model_->tunnel().control(req, data, wLength);
-                    if (r != 0)
+                    urb->actual_length = int(n); // the data stage only, as usbfs counts it
+                } else {
+                    Vyn::USB::VynUsb_DevRequest r{};
+                    r.bmRequestType = type;
+                    r.bRequest = req;
+                    r.wValue = wValue;
+                    r.wIndex = uint16_t(setup[4] | (setup[5] << 8));
+                    r.wLength = wLength;
+                    r.pData = data;
+                    if (model_->DeviceRequest(&r) != 0)
                         urb->status = -EPIPE;
                     else
-                        urb->actual_length = 8 + wLength;
-                } else {
-                    urb->status = -EPIPE;
+                        urb->actual_length = int((type & 0x80) ? r.wLenDone : wLength);
                 }
             }
+            u.done = true;
+        } else if (faceEndpoints_.count(urb->endpoint)) {
+            // A face's pipe: served at once.
+            const auto& fe = faceEndpoints_.at(urb->endpoint);
+            uint32_t r = 0;
+            if (urb->endpoint & 0x80) {
+                uint32_t size = uint32_t(urb->buffer_length);
+                r = fe.first->readPipe(fe.second, buffer ? buffer->data : nullptr, &size, 5000);
+                urb->actual_length = r == 0 ? int(size) : 0;
+            } else {
+                r = fe.first->writePipe(fe.second, buffer ? buffer->data : nullptr, uint32_t(urb->buffer_length));
+                urb->actual_length = r == 0 ? urb->buffer_length : 0;
+            }
+            urb->status = r == 0 ? 0 : -EPIPE;
             u.done = true;
         } else if (urb->endpoint & 0x80) {
             u.reading = true;
@@ -307,6 +364,7 @@ private:
     std::atomic<int> claims_{0}, discards_{0}, requests_{0};
     std::mutex mutex_;
     std::deque<Urb> urbs_;
+    std::map<uint8_t, std::pair<std::shared_ptr<Vyn::Loopback::InterfaceFace>, uint8_t>> faceEndpoints_;
 };
 
 } // namespace umock

@@ -31,6 +31,7 @@ UsbNotifier::UsbNotifier(ProductMap const& products)
 
 UsbNotifier::~UsbNotifier()
 {
+    // The watch first, so that nothing more is queued; then the worker.
     if (m_thread.joinable()) {
         m_stopping = true;
         const CFRunLoopRef runLoop = m_runLoop.get();
@@ -41,12 +42,24 @@ UsbNotifier::~UsbNotifier()
         }
         m_thread.join();
     }
+    if (m_worker.joinable()) {
+        {
+            std::lock_guard<std::mutex> lock(m_workMutex);
+            m_workStopping = true;
+            m_workChanged.notify_all();
+        }
+        m_worker.join();
+    }
+    for (const Event& e : m_events)
+        e.device->Release();
+    m_events.clear();
 }
 
 bool UsbNotifier::init()
 {
     if (m_thread.joinable())
         return true;
+    m_worker = std::thread([this] { work(); });
     m_thread = std::thread([this] {
         const CFRunLoopRef runLoop = CFRunLoopGetCurrent();
         m_notifier.setCFRunLoopRef(runLoop);
@@ -62,13 +75,56 @@ bool UsbNotifier::init()
 void UsbNotifier::onDeviceAdded(Vyn::USB::IUSBDevice* device)
 {
     device->AddRef();
-    emit deviceAdded(device);
+    std::lock_guard<std::mutex> lock(m_workMutex);
+    m_events.push_back({true, device});
+    m_workChanged.notify_all();
 }
 
 void UsbNotifier::onDeviceRemoved(Vyn::USB::IUSBDevice* device)
 {
     device->AddRef();
-    emit deviceRemoved(device);
+    std::lock_guard<std::mutex> lock(m_workMutex);
+    m_events.push_back({false, device});
+    m_workChanged.notify_all();
+}
+
+void UsbNotifier::work()
+{
+    std::unique_lock<std::mutex> lock(m_workMutex);
+    for (;;) {
+        m_workChanged.wait(lock, [this] { return m_workStopping || !m_events.empty(); });
+        if (m_workStopping)
+            return;
+        const Event e = m_events.front();
+        m_events.pop_front();
+        lock.unlock();
+        if (e.added) {
+            // Read once here, off the GUI thread; the potential device takes it from the cache.
+            auto info = std::make_shared<UsbDeviceInfo>(UsbDeviceInfo::read(e.device));
+            info->readRpc(e.device);
+            {
+                std::lock_guard<std::mutex> infoLock(m_infoMutex);
+                m_infos[e.device] = std::move(info);
+            }
+            emit deviceAdded(e.device);
+        } else {
+            emit deviceRemoved(e.device);
+        }
+        lock.lock();
+    }
+}
+
+std::shared_ptr<const UsbDeviceInfo> UsbNotifier::arrivalInfo(Vyn::USB::IUSBDevice* device) const
+{
+    std::lock_guard<std::mutex> lock(m_infoMutex);
+    const auto it = m_infos.find(device);
+    return it == m_infos.end() ? nullptr : it->second;
+}
+
+void UsbNotifier::dropArrivalInfo(Vyn::USB::IUSBDevice* device)
+{
+    std::lock_guard<std::mutex> lock(m_infoMutex);
+    m_infos.erase(device);
 }
 
 // ---- UsbConnectionManager ----------------------------------------------------------------
@@ -97,8 +153,10 @@ void UsbConnectionManager::init()
     auto* app = QCoreApplication::instance();
     // Queued events still in flight after the manager has gone only drop their reference.
     QObject::connect(m_notifier.get(), &UsbNotifier::deviceAdded, app, [this, alive](Vyn::USB::IUSBDevice* device) {
-        if (auto live = alive.lock(); live && *live)
+        if (auto live = alive.lock(); live && *live) {
             onDeviceAdded(device);
+            m_notifier->dropArrivalInfo(device);
+        }
         device->Release();
     }, Qt::QueuedConnection);
     QObject::connect(m_notifier.get(), &UsbNotifier::deviceRemoved, app, [this, alive](Vyn::USB::IUSBDevice* device) {
@@ -155,6 +213,11 @@ std::shared_ptr<UsbPotentialDevice> UsbConnectionManager::findFirstExistingDevic
         if (d->getSerialNumber() == serial)
             return d;
     return nullptr;
+}
+
+std::shared_ptr<const UsbDeviceInfo> UsbConnectionManager::arrivalInfo(Vyn::USB::IUSBDevice* device) const
+{
+    return m_notifier ? m_notifier->arrivalInfo(device) : nullptr;
 }
 
 std::list<std::shared_ptr<UsbPotentialDevice>> UsbConnectionManager::devices() const

@@ -1,6 +1,7 @@
 // The USB connection manager ("USB"): a notifier thread watches the bus for the family's
-// products and hands arrivals and removals to the main thread, where potential devices are made,
-// listed and given to the family.
+// products; a worker of the notifier reads each arriving device once (UsbDeviceInfo) and hands
+// arrivals and removals, in order, to the main thread, where potential devices are made from what
+// was read, listed and given to the family.
 #pragma once
 
 #include "DeviceModel.h"
@@ -10,9 +11,12 @@
 #include <QObject>
 
 #include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <functional>
 #include <future>
 #include <list>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -26,17 +30,34 @@ public:
     ~UsbNotifier() override;
 
     bool init();
-    // Notifier thread: each pointer carries one reference, released by the receiver.
+    // Notifier thread: queued for the worker. Each emitted pointer carries one reference,
+    // released by the receiver.
     void onDeviceAdded(Vyn::USB::IUSBDevice* device) override;
     void onDeviceRemoved(Vyn::USB::IUSBDevice* device) override;
+    // What the worker read of an arrival, until dropped (any thread).
+    std::shared_ptr<const UsbDeviceInfo> arrivalInfo(Vyn::USB::IUSBDevice* device) const;
+    void dropArrivalInfo(Vyn::USB::IUSBDevice* device);
 
 signals:
     void deviceAdded(Vyn::USB::IUSBDevice* usbDevice);
     void deviceRemoved(Vyn::USB::IUSBDevice* usbDevice);
 
 private:
+    struct Event {
+        bool added;
+        Vyn::USB::IUSBDevice* device;
+    };
+    void work();
+
     Vyn::BasicUSBNotifier m_notifier;
     std::thread m_thread;
+    std::thread m_worker;
+    std::mutex m_workMutex;
+    std::condition_variable m_workChanged;
+    std::deque<Event> m_events;
+    bool m_workStopping = false;
+    mutable std::mutex m_infoMutex;
+    std::map<Vyn::USB::IUSBDevice*, std::shared_ptr<const UsbDeviceInfo>> m_infos;
     std::promise<CFRunLoopRef> m_runLoopPromise;
     std::shared_future<CFRunLoopRef> m_runLoop;
     std::atomic<bool> m_stopping{false};
@@ -69,6 +90,8 @@ public:
     // Any thread.
     std::shared_ptr<UsbPotentialDevice> findFirstExistingDevice(QString const& serial) const;
     std::list<std::shared_ptr<UsbPotentialDevice>> devices() const;
+    // What was read of the device at its arrival (null outside the arrival's handling).
+    std::shared_ptr<const UsbDeviceInfo> arrivalInfo(Vyn::USB::IUSBDevice* device) const;
 
 private:
     mutable std::recursive_mutex m_mutex;

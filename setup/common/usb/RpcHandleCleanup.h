@@ -1,0 +1,36 @@
+// The process-wide registry of open RPC handles: users add a (handle, device) pair after opening
+// a service and remove it before closing the handle themselves. The plug-in's shutdown step calls
+// closeAll, which closes every handle still registered once on its device. The instance is never
+// destroyed, so nothing is closed (or released) during static destruction.
+#pragma once
+
+#include "StreamingRpcDevice.h"
+
+#include <memory>
+#include <mutex>
+#include <set>
+#include <utility>
+
+namespace VeskoOS {
+namespace RPC {
+
+class RpcHandleCleanup {
+public:
+    static RpcHandleCleanup& getInstance();
+
+    void addHandle(int handle, std::shared_ptr<VeskoOSRPC::RpcDevice> device);
+    void removeHandle(int handle, std::shared_ptr<VeskoOSRPC::RpcDevice> device);
+    // Closes every registered handle on its device and forgets them all.
+    void closeAll();
+    size_t size() const;
+
+private:
+    RpcHandleCleanup() = default;
+    ~RpcHandleCleanup() = default;
+
+    mutable std::recursive_mutex m_mutex;
+    std::set<std::pair<int, std::shared_ptr<VeskoOSRPC::RpcDevice>>> m_handles;
+};
+
+} // namespace RPC
+} // namespace VeskoOS
