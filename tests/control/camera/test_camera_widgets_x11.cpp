@@ -17,7 +17,7 @@
 
 #include <gtest/gtest.h>
 
-#include "XvfbServer.h"
+#include "XvfbTestMain.h"
 
 #include <memory>
 #include <string>
@@ -158,35 +158,4 @@ TEST_F(X11JoystickTest, HidingTheStickMidDragGivesInputBack)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    ::testing::InitGoogleTest(&argc, argv);
-    if (QStandardPaths::findExecutable("Xvfb").isEmpty())
-        g_skipReason = "Xvfb is not installed";
-    else if (QStandardPaths::findExecutable("xdotool").isEmpty())
-        g_skipReason = "xdotool is not installed";
-    int display = -1;
-    if (::testing::GTEST_FLAG(list_tests))
-        g_skipReason = "listing only";
-    if (g_skipReason.empty()) {
-        display = g_xvfb.start("1280x800x24");
-        if (display < 0)
-            g_skipReason = "Xvfb did not start";
-    }
-    int rc = 0;
-    if (g_skipReason.empty()) {
-        qputenv("DISPLAY", QByteArray(":") + QByteArray::number(display));
-        qputenv("QT_QPA_PLATFORM", "xcb");
-        // No OpenGL: the scene needs none, and the GL driver keeps memory past its unloading.
-        qputenv("QT_XCB_GL_INTEGRATION", "none");
-        qunsetenv("QT_SCALE_FACTOR");
-        QApplication app(argc, argv);
-        rc = RUN_ALL_TESTS();
-    } else {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        QApplication app(argc, argv);
-        rc = RUN_ALL_TESTS();
-    }
-    g_xvfb.stop();
-    return rc;
-}
+int main(int argc, char** argv) { return testsupport::runUnderXvfb(argc, argv, g_skipReason, g_xvfb); }
