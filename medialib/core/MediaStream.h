@@ -18,6 +18,7 @@
 #include "MediaMetaData.h"
 
 #include <array>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -110,7 +111,7 @@ public:
     static constexpr unsigned kCodecSlots = 12;
 
 private:
-    Errors::Error mError;
+    std::atomic<Errors::Error> mError; // read without a lock
     std::shared_ptr<MetaDataStore> mMetaData;
     ClipFormat mFormat;
     std::shared_ptr<File> mFile;
