@@ -6,6 +6,8 @@
 #include "VynText.h"
 #include "VynTimeCodeFormat.h"
 
+#include <boost/filesystem/operations.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -341,6 +343,9 @@ Errors::Error TimeLineImp::readBDL(const wchar_t* path)
     const fs::path list = widePath(path);
     if (!File::exists(list))
         return Errors::Offline;
+    boost::system::error_code ec;
+    if (fs::is_directory(list, ec))
+        return Errors::CannotOpen;
     FILE* f = Vyn::Util::Text::ufopen(path, L"r");
     if (!f)
         return Errors::CannotOpen;

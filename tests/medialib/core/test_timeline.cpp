@@ -332,6 +332,7 @@ TEST_F(TimeLineClipList, OneClipPerUsablePath)
     EXPECT_EQ(t->readBDL(MediaLib::pathWide(dir / "none.bdl").c_str()), 4u);
     EXPECT_TRUE(t->empty());
     EXPECT_EQ(t->getFrameCount(), 0);
+    EXPECT_EQ(t->readBDL(MediaLib::pathWide(dir).c_str()), 5u);
     EXPECT_EQ(t->readBDL(L""), 4u);
     EXPECT_EQ(t->readBDL(nullptr), 4u);
     if (::geteuid() != 0) {
