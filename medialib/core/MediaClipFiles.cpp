@@ -162,7 +162,12 @@ void ClipImp::openFilesAsync()
     std::lock_guard<std::recursive_mutex> a(mAsyncLock);
     if (mAsyncOpenInProgress || streamsOpened())
         return;
-    std::shared_ptr<ClipImp> self = shared_from_this();
+    std::shared_ptr<ClipImp> self = weak_from_this().lock();
+    if (!self) {
+        logLine("Clip: a clip not held through a shared pointer opens in the foreground");
+        openFilesImp();
+        return;
+    }
     mAsyncOpenInProgress = true;
     {
         std::lock_guard<std::mutex> d(mOpenDoneLock);
