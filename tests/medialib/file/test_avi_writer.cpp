@@ -486,9 +486,13 @@ TEST(AviWriter, RealSegmentSizeStartsAnAvixSegment)
     ASSERT_EQ(avi.close(), 0u);
     ASSERT_EQ(avi.error(), 0);
 
+    struct stat st;
+    ASSERT_EQ(::stat(path.toUtf8().constData(), &st), 0);
+    EXPECT_LT(uint64_t(st.st_blocks) * 512, 32u << 20); // the frames' pages take no disk
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const qint64 size = f.size();
+    EXPECT_GT(size, qint64(AVIFile::kSegmentSize));
     const QByteArray head = readAt(f, 0, 12);
     EXPECT_EQ(head.mid(8, 4), QByteArray("AVI "));
     const qint64 second = qint64(le32(head, 4)) + 8;
