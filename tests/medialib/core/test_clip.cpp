@@ -510,3 +510,21 @@ TEST(ClipMetadata, MalformedNumbersAndRolesReadAsDefaults)
     EXPECT_TRUE(log.saw("MediaLib:streamRole"));
     EXPECT_TRUE(log.saw("MediaLib:imageHeight"));
 }
+
+TEST_F(ClipStreams, MovedFilesAreFoundThroughTheNewFolder)
+{
+    std::shared_ptr<Clip> clip;
+    ASSERT_EQ(Clip::create(file("m.mxf", picture, spec(videoFormat(1920, 1080), 7)), nullptr, clip), 0u);
+    clip->openFiles();
+    ASSERT_TRUE(clip->isOpened());
+    clip->closeFiles(true);
+    fs::create_directories(dir.path / "moved");
+    fs::rename(dir.path / "m.mxf", dir.path / "moved" / "m.mxf");
+    EXPECT_FALSE(clip->isOnline());
+    clip->changePath(MediaLib::pathWide(dir.path / "moved"));
+    EXPECT_TRUE(clip->isOnline());
+    EXPECT_EQ(clip->getStream(0)->getParser()->getPath(), dir.path / "moved" / "m.mxf");
+    clip->openFiles();
+    EXPECT_TRUE(clip->isOpened());
+    EXPECT_EQ(clip->getFrameCount(), 7);
+}

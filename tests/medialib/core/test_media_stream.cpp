@@ -203,3 +203,22 @@ TEST_F(StreamDir, ImageSequencesHoldNoFileAndStayOpenWhenClosed)
     s->closeFile(true);
     EXPECT_FALSE(s->isOpenedAndParsed());
 }
+
+TEST_F(StreamDir, ParserIsReplacedWhenTheFileChangesOnDisk)
+{
+    FakeSpec spec;
+    spec.format = videoFormat(1920, 1080, 1, 25);
+    spec.frames = 5;
+    parsers.catalogue->set("take.mxf", spec);
+    touch(dir / "take.mxf");
+    auto s = streamOf(dir / "take.mxf");
+    s->openFile();
+    std::shared_ptr<FileParser> first = s->getParser();
+    ASSERT_TRUE(first);
+    s->refreshFileParser();
+    EXPECT_EQ(s->getParser(), first); // same file, same time: kept
+    fs::last_write_time(dir / "take.mxf", fs::last_write_time(dir / "take.mxf") - 100);
+    EXPECT_TRUE(first->isOutdated());
+    s->refreshFileParser();
+    EXPECT_NE(s->getParser(), first);
+}
