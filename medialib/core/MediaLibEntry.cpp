@@ -7,6 +7,7 @@
 #include <atomic>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 namespace MediaLib {
 
@@ -28,6 +29,18 @@ EntryState& entry()
     return s;
 }
 
+// Apart from the entry state: steps are added during static initialisation.
+std::mutex& startupLock()
+{
+    static std::mutex m;
+    return m;
+}
+std::vector<StartupStep>& startupSteps()
+{
+    static std::vector<StartupStep> s;
+    return s;
+}
+
 } // namespace
 
 void initialize(BlockAllocFunc allocate, BlockFreeFunc free)
@@ -42,6 +55,22 @@ void initialize(BlockAllocFunc allocate, BlockFreeFunc free)
         gFeatures.fetch_or(FeatureDvcProHdEncoder);
     (void)xmp_init();
     initializeBlockAllocator(allocate, free);
+    std::vector<StartupStep> steps;
+    {
+        std::lock_guard<std::mutex> g(startupLock());
+        steps = startupSteps();
+    }
+    for (StartupStep step : steps)
+        step();
+}
+
+bool addStartupStep(StartupStep step)
+{
+    if (step) {
+        std::lock_guard<std::mutex> g(startupLock());
+        startupSteps().push_back(step);
+    }
+    return true;
 }
 
 void release() {}

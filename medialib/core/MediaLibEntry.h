@@ -3,6 +3,7 @@
 // manager. initialize runs once on the thread that builds the capture bridge, before any node
 // exists; the feature bits only gain bits afterwards. The node factories come with their nodes.
 //
+// The layers above add start-up steps (their factory registrations) that initialize runs.
 // Two parts come from later layers and are installed there: the device manager's creation and the
 // system's video codec query. Until then no manager is made (getDeviceManager answers empty) and
 // feature 2 stays clear.
@@ -36,6 +37,11 @@ bool checkFeature(uint32_t mask);
 // exception reaches the caller and the next call tries again). With take the caller takes it
 // over, and the next call makes a new one.
 std::shared_ptr<DeviceManager> getDeviceManager(bool take);
+
+// Start-up steps of the layers above (the file formats register their parsers and writers),
+// run by every initialize in the order added. Added from static initialisers; returns true.
+using StartupStep = void (*)();
+bool addStartupStep(StartupStep step);
 
 // Seams. Each returns what it replaces.
 using DeviceManagerFactory = std::function<std::shared_ptr<DeviceManager>()>;

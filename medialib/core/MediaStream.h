@@ -1,72 +1,129 @@
-// One stream of a clip, as far as the file side needs it today: its clip format, its shared
-// metadata store, and the open file and parser it keeps (opaque here; the parser and file
-// classes attach their objects). closeFile drops the open file and cached GOP buffers, and
-// with true the parser as well. The stream's own lock serialises these calls.
+// One stream of a clip: the stream's metadata store, the media file and the container parser
+// that reads it, and the clip format as the metadata says it. A parser is made by extension when
+// first needed and made again whenever the file changed on disk (modification time), its path
+// changed or the last parse failed. Beside that: a cache of the buffers of one GOP for the file
+// reader, and codec set-up records per compressed image type (101 MJPEG ... 111 ProRes Proxy)
+// for the decoders, which reach them through ICodecParameters.
+// Locks: fileMutex guards the file, the parser and the format's refresh from the file;
+// cacheMutex the GOP cache; no operation holds both. The codec slots have a lock of their own,
+// taken after fileMutex when the parser is asked. The metadata setters take no lock (the clip
+// serialises them under its stream lock). Held through std::shared_ptr.
 #pragma once
 
+#include "ClipOffset.h"
+#include "FileParser.h"
 #include "MediaBuffer.h"
+#include "MediaFile.h"
 #include "MediaFormats.h"
 #include "MediaMetaData.h"
 
-#include <map>
+#include <array>
+#include <atomic>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace MediaLib {
 
-// A kind and a shared buffer of codec set-up data (for H.264 and HEVC the avcC/hvcC record).
-struct GenericCodecDescriptor {
-    uint32_t kind = 0;
-    std::shared_ptr<IBuffer> data;
-};
+class Clip;
 
-class MediaStream {
+class MediaStream : public ICodecParameters {
 public:
-    explicit MediaStream(std::shared_ptr<MetaDataStore> store = nullptr);
+    // error is the stream's own status (the clip passes 0); a new empty metadata store.
+    explicit MediaStream(Errors::Error error = Errors::NoError);
+    // Shares the given store (a writer's or a test's stream).
+    explicit MediaStream(std::shared_ptr<MetaDataStore> store);
+    ~MediaStream() override;
 
-    const ClipFormat& getFormat() const { return mFormat; }
-    void setFormat(const ClipFormat& format) { mFormat = format; }
-    std::shared_ptr<MetaDataStore> getMetaData() const { return mStore; }
+    // The own error when set; else the parser's, with 4 (file off line) read as 0; 0 without parser.
+    Errors::Error Status();
+    void setError(Errors::Error error) { mError = error; }
+    // An image sequence's folder exists, or the stream's file does.
+    bool isOnline() const;
+    // A parser exists and the file is held (or the image sequence was opened).
+    bool isOpenedAndParsed();
 
-    // Keeps file and parser objects (either may be null) until closeFile lets them go.
-    void attachFile(std::shared_ptr<void> file, std::shared_ptr<void> parser);
-    bool hasOpenFile() const;
-    void closeFile(bool dropParser);
+    std::shared_ptr<MetaDataStore> getMetaData() const { return mMetaData; }
+    // Copies every key of from, leaving out (with a log line) values that a typed read of their
+    // key could not convert: those read as their defaults.
+    void adoptMetaData(const MetaDataStore& from);
 
-    // The codec configuration stored for a compressed image type; false when there is none.
-    bool getCodecParameters(ImageFormat::Formats type, GenericCodecDescriptor& out) const
-    {
-        std::lock_guard<std::recursive_mutex> g(mLock);
-        auto it = mCodecParameters.find(type);
-        if (it == mCodecParameters.end() || !it->second.data)
-            return false;
-        out = it->second;
-        return true;
-    }
-    void setCodecParameters(ImageFormat::Formats type, const GenericCodecDescriptor& d)
-    {
-        std::lock_guard<std::recursive_mutex> g(mLock);
-        mCodecParameters[type] = d;
-    }
+    void setDropFrame(bool drop) { mMetaData->setValue<bool>(L"MediaLib:isDropFrame", drop); }
+    bool isDropFrame() const { return mMetaData->getIsDropFrame(); }
 
-    // Store setters.
-    void setDropFrame(bool drop) { mStore->setValue<bool>(L"MediaLib:isDropFrame", drop); }
-    void changePath(const std::wstring& path) { mStore->setValue<std::wstring>(L"MediaLib:clipPath", path); }
-    void setSequenceStart(unsigned start) { mStore->setValue<unsigned>(L"MediaLib::sequenceStart", start); }
+    // The metadata's file path as wide text; empty for none.
+    void getPath(std::wstring& path) const;
+    // Write the folder or the clip name, then reread the metadata from the (new) file.
+    void changePath(const std::wstring& folder);
+    void changeName(const std::wstring& name);
+    // This stream's clip name equals that of the other clip's main stream (exact).
+    bool isSame(const std::shared_ptr<Clip>& clip) const;
+
+    void setSequenceStart(unsigned start) { mMetaData->setValue<unsigned>(L"MediaLib::sequenceStart", start); }
     void setSequencePrefix(const std::wstring& prefix)
     {
-        mStore->setValue<std::wstring>(L"MediaLib:sequencePrefix", prefix);
+        mMetaData->setValue<std::wstring>(L"MediaLib:sequencePrefix", prefix);
     }
+    void setFrameLength(const MediaTimeBase<long long>& length);
+    // "MediaLib:clipSize": the file's bytes, or for a sequence the first image's times the frame count.
+    void updateFileSize();
+
+    // Writes the format into the metadata and reads it back, so the stream holds what the
+    // metadata can express.
+    void setFormat(const ClipFormat& format);
+    void copyMetaDataToClipFormat();
+    void setColourspace(ImageFormat::Colourspace colourspace);
+    const ClipFormat& getFormat() const { return mFormat; }
+    ClipFormat getCodecFormat() override { return mFormat; }
+
+    // Parser pass-throughs; 1 (or error 1 in the offset) without a parser.
+    Errors::Error getDataOffset(const void* data, unsigned& offset, unsigned& size);
+    void getVideoOffset(MediaTimeBase<long long> time, ClipOffset& offset, bool wholeGroup);
+    void getAudioOffset(MediaTimeBase<long long> time, ClipOffset& offset);
+    Errors::Error getVideoDisplayTime(const MediaTimeBase<long long>& media, MediaTimeBase<long long>& display);
+    Errors::Error clipTimeToMediaTime(const MediaTimeBase<long long>& clip, MediaTimeBase<long long>& media);
+    // The parser's companion files and channel mask (none and 0 without a parser).
+    void findAdditionalFiles(std::vector<boost::filesystem::path>& files);
+    unsigned short audioMapping();
+    std::shared_ptr<FileParser> getParser();
+
+    void refreshFileParser();
+    void openFile();
+    void closeFile(bool dropParser);
+    void updateMetaDataFromFile(bool force);
+    // Hands the stream a file and parser opened elsewhere.
+    void attachFile(std::shared_ptr<File> file, std::shared_ptr<FileParser> parser);
+
+    // The GOP cache.
+    bool cacheGet(const GopInfo& gop, std::vector<std::shared_ptr<IBuffer>>& out);
+    void cacheAdd(const GopInfo& gop, std::vector<std::shared_ptr<IBuffer>>& buffers);
+    void cacheClear();
+
+    // Codec parameters by compressed image type; types outside 100 to 111 are refused (false,
+    // nothing stored). A get for an empty slot asks the parser and keeps its answer.
+    bool setCodecParameters(ImageFormat::Formats type, const GenericCodecDescriptor& descriptor);
+    bool getCodecParameters(ImageFormat::Formats type, GenericCodecDescriptor& out) override;
+    void setCodecParameters(const Mp4aDecoderParameters& parameters);
+    bool getCodecParameters(Mp4aDecoderParameters& out) override;
+    bool getCodecParameters(MovDecoderParameters& out) override;
+
+    static constexpr unsigned kCodecSlots = 12;
 
 private:
-    mutable std::recursive_mutex mLock;
+    std::atomic<Errors::Error> mError; // read without a lock
+    std::shared_ptr<MetaDataStore> mMetaData;
     ClipFormat mFormat;
-    std::shared_ptr<MetaDataStore> mStore;
-    std::shared_ptr<void> mFile;
-    std::shared_ptr<void> mParser;
-    std::vector<std::shared_ptr<IBuffer>> mGopBuffers;
-    std::map<uint32_t, GenericCodecDescriptor> mCodecParameters;
+    std::shared_ptr<File> mFile;
+    bool mSequenceOpened = false;
+    std::shared_ptr<FileParser> mParser;
+    std::recursive_mutex mFileMutex;
+    std::recursive_mutex mCacheMutex;
+    std::mutex mCodecMutex; // the codec slots; taken after mFileMutex
+    GopInfo mCachedGop;
+    std::vector<std::shared_ptr<IBuffer>> mCachedBuffers;
+    std::shared_ptr<Mp4aDecoderParameters> mMp4aParameters;
+    std::array<GenericCodecDescriptor, kCodecSlots> mCodecParameters;
 };
 
 } // namespace MediaLib

@@ -20,7 +20,14 @@ struct Scratch {
 
 pthread_key_t key;
 pthread_once_t key_once = PTHREAD_ONCE_INIT;
-void make_key() { pthread_key_create(&key, nullptr); }
+// The thread's record and buffer go with the thread.
+void free_scratch(void* p)
+{
+    auto* s = static_cast<Scratch*>(p);
+    std::free(s->buffer);
+    delete s;
+}
+void make_key() { pthread_key_create(&key, &free_scratch); }
 
 } // namespace
 

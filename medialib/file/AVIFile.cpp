@@ -321,7 +321,7 @@ uint32_t AVIFile::write_frame(unsigned stream, const void* data, unsigned n, boo
             std::memcpy(block.data + 4088, hdr, 8);
             putAt(P, block.data, 4096);
             const uint64_t whole = uint64_t(n) / 4096 * 4096;
-            if (whole)
+            if (whole && !mPayloadHoles)
                 putAt(P + 4096, data, whole);
             uint64_t tail = 0;
             const unsigned rest = unsigned(n - whole);

@@ -117,6 +117,9 @@ public:
     unsigned segmentCount() const { return unsigned(mSegments.size()); }
     // Segment size at which a new AVIX segment starts (tests shorten it).
     void setSegmentSize(uint64_t size) { mSegmentSize = size; }
+    // Tests of large files: the whole pages of page-aligned frames are left as holes (the file
+    // reads zeros there); headers, indexes and everything else are written as always.
+    void setPayloadHoles(bool holes) { mPayloadHoles = holes; }
 
 private:
     struct StreamContext {
@@ -153,4 +156,5 @@ private:
     bool mAligned = false;
     std::vector<SegmentInfo> mSegments;
     uint64_t mSegmentSize = kSegmentSize;
+    bool mPayloadHoles = false;
 };

@@ -1,8 +1,11 @@
 #include "FileFormats.h"
 
+#include "MediaLibEntry.h"
+
 #include "FileParserWav.h"
 #include "FileWriterAvi.h"
 #include "FileWriterDpx.h"
+#include "FileWriterMov.h"
 #include "FileWriterSeq.h"
 
 namespace MediaLib {
@@ -18,7 +21,19 @@ void registerFileFormats()
     FileWriter::registerWriter(ClipFormat::AVI, [](const ClipFormat& f, std::shared_ptr<BufferPool>, std::shared_ptr<FileWriter>& out) {
         return FileWriterAvi::create(f, out);
     });
+    FileWriterMov::registerWriters();
     registerWavParser();
 }
 
+namespace {
+const bool kStartupStepAdded = addStartupStep(&registerFileFormats);
+} // namespace
+
 } // namespace MediaLib
+
+// Named in the library's link options, so that this file (and its start-up step) is linked into
+// every program that links the file formats.
+extern "C" {
+extern const int ixor_medialib_file_formats;
+const int ixor_medialib_file_formats = 1;
+}

@@ -13,7 +13,7 @@ Errors::Error FileParserWav::create(const boost::filesystem::path& path, std::sh
 void registerWavParser() { FileParser::registerParser(L".wav", &FileParserWav::create); }
 
 FileParserWav::FileParserWav(const boost::filesystem::path& path)
-    : FileParser(path), mParser(new WAVParser(path.wstring().c_str()))
+    : FileParser(path), mParser(new WAVParser(pathWide(path).c_str()))
 {
     mFlags |= KeepFileOpen;
 }
@@ -113,10 +113,10 @@ void FileParserWav::getAudioOffset(MediaTimeBase<long long> time, ClipOffset& ou
     const long long n = std::min(R, remaining);
     const unsigned perFrame = unsigned(wf.Format.nAvgBytesPerSec / R);
     out.push_back(static_cast<long long>(position), unsigned(n) * perFrame, time);
-    out.sampleCount = uint32_t(n);
-    out.sampleLength = time.timescale == R ? n : static_cast<long long>(double(time.timescale) * double(n) / double(R));
-    out.wholeFile = false;
-    out.minBufferSize = wf.Format.nAvgBytesPerSec;
+    out.count = uint32_t(n);
+    out.duration = time.timescale == R ? n : static_cast<long long>(double(time.timescale) * double(n) / double(R));
+    out.separateFile = false;
+    out.dataInfo = wf.Format.nAvgBytesPerSec;
     out.error = Errors::NoError;
 }
 

@@ -22,8 +22,9 @@ long long convert(long long x, long long from, long long to)
     return static_cast<long long>(double(to) * double(x) / double(from));
 }
 
-// The clip's metadata into the closed file as an XMP packet; toolkit errors end it quietly.
-void putXmp(const std::string& path, const MetaDataStore& store)
+} // namespace
+
+void FileWriterAvi::putXmp(const std::string& path, const MetaDataStore& store)
 {
     if (!init_xmp())
         return;
@@ -40,8 +41,6 @@ void putXmp(const std::string& path, const MetaDataStore& store)
     xmp_files_close(f, XMP_CLOSE_NOOPTION);
     xmp_files_free(f);
 }
-
-} // namespace
 
 Errors::Error FileWriterAvi::create(const ClipFormat& format, std::shared_ptr<FileWriter>& out)
 {

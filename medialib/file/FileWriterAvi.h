@@ -8,8 +8,11 @@
 #include "FileWriter.h"
 
 #include <memory>
+#include <string>
 
 namespace MediaLib {
+
+class MetaDataStore;
 
 class FileWriterAvi : public FileWriter {
 public:
@@ -19,6 +22,9 @@ public:
     std::vector<ImageFormat> getImageFormats() override;
     // Segment size of new files (tests shorten it).
     void setSegmentSize(uint64_t size) { mSegmentSize = size; }
+    // The clip's metadata into a closed AVI file as an XMP packet (exempi rewrites the header
+    // list; the movi data and every index offset stay); toolkit errors end it quietly.
+    static void putXmp(const std::string& path, const MetaDataStore& store);
 
 protected:
     explicit FileWriterAvi(const ClipFormat& format) : FileWriter(format) {}

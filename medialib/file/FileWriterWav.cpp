@@ -1,6 +1,7 @@
 #include "FileWriterWav.h"
 
 #include "MediaLog.h"
+#include "MediaMetaData.h"
 
 #include <boost/algorithm/string/predicate.hpp>
 
@@ -18,7 +19,7 @@ Errors::Error FileWriterWav::create(const ClipFormat& format, std::shared_ptr<Fi
 
 boost::filesystem::path FileWriterWav::wavPathFor(const boost::filesystem::path& clipPath, uint32_t container)
 {
-    if (boost::algorithm::iequals(clipPath.extension().wstring(), std::wstring(L".wav")))
+    if (boost::algorithm::iequals(clipPath.extension().string(), std::string(".wav")))
         return clipPath;
     boost::filesystem::path p = clipPath;
     if (container == ClipFormat::DPX || container == ClipFormat::CINEON) {
@@ -27,7 +28,7 @@ boost::filesystem::path FileWriterWav::wavPathFor(const boost::filesystem::path&
             folder = folder.parent_path();
         p = folder / folder.filename();
         // The folder's name is kept whole (a dot in it is no extension).
-        return boost::filesystem::path(p.wstring() + L".wav");
+        return boost::filesystem::path(p.string() + ".wav");
     }
     return p.replace_extension(L".wav");
 }
@@ -64,7 +65,7 @@ Errors::Error FileWriterWav::onOpen()
         fmt.Format.wFormatTag = kWaveFormatPcm;
     }
     mFile.reset(new WAVFile());
-    if (mFile->open(mPath.wstring().c_str(), &fmt.Format) != 0) {
+    if (mFile->open(pathWide(mPath).c_str(), &fmt.Format) != 0) {
         logLine("FileWriterWav: %s cannot be created", mPath.string().c_str());
         return Errors::CannotOpen;
     }

@@ -1,7 +1,9 @@
 // AVI files from our writer read by ffprobe and ffmpeg: stream formats, frame count equal to
 // the header's length (repeats for gaps included), packet data equal to what went in (md5 per
 // frame), audio decoded as written, further AVIX segments read whole, and the layout numbers
-// of the header and the page-aligned frames.
+// of the header and the page-aligned frames; a segment at the real size, the XMP rewrite
+// leaving every index offset in place, and a full volume and a file-size limit seen through the
+// writer node.
 #include "AVIFile.h"
 #include "FileFormats.h"
 #include "FileWriterAvi.h"
@@ -16,9 +18,17 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include <cstdlib>
 #include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using MediaLib::ClipFormat;
 using MediaLib::FileWriter;
@@ -371,4 +381,291 @@ TEST(AviWriter, MotionJpegFramesAsWritten)
     EXPECT_TRUE(v.contains("codec_tag_string=\"MJPG\"")) << v.constData();
     EXPECT_TRUE(v.contains("nb_frames=\"4\"")) << v.constData();
     EXPECT_EQ(framemd5(path, "0:v"), want);
+}
+
+namespace {
+
+VideoStreamInfo uyvy(uint32_t w, uint32_t h)
+{
+    tagVIDEOINFOHEADER vi{};
+    vi.bmiHeader.biSize = 40;
+    vi.bmiHeader.biWidth = int32_t(w);
+    vi.bmiHeader.biHeight = int32_t(h);
+    vi.bmiHeader.biPlanes = 1;
+    vi.bmiHeader.biBitCount = 16;
+    vi.bmiHeader.biCompression = 0x59565955;
+    vi.bmiHeader.biSizeImage = w * h * 2;
+    vi.AvgTimePerFrame = 400000;
+    return VideoStreamInfo(&vi);
+}
+
+AudioStreamInfo stereo16()
+{
+    WAVEFORMATEX f{};
+    f.wFormatTag = 1;
+    f.nChannels = 2;
+    f.nSamplesPerSec = 48000;
+    f.wBitsPerSample = 16;
+    f.nBlockAlign = 4;
+    f.nAvgBytesPerSec = 192000;
+    return AudioStreamInfo(&f);
+}
+
+uint32_t le32(const QByteArray& b, qint64 at)
+{
+    uint32_t v = 0;
+    std::memcpy(&v, b.constData() + at, 4);
+    return v;
+}
+
+QByteArray readAt(QFile& f, qint64 at, qint64 n)
+{
+    f.seek(at);
+    return f.read(n);
+}
+
+// Every absolute offset of the OpenDML indexes and every idx1 offset lands on the chunk it
+// names, with the size the index gives; the number of index entries checked.
+int checkIndexes(const QByteArray& all)
+{
+    int checked = 0;
+    for (qint64 at = all.indexOf("indx"); at >= 0 && at < 200000; at = all.indexOf("indx", at + 4)) {
+        const uint32_t used = le32(all, at + 12);
+        const uint32_t chunk = le32(all, at + 16);
+        for (uint32_t e = 0; e < used; ++e) {
+            uint64_t ix = 0;
+            std::memcpy(&ix, all.constData() + at + 32 + 16 * e, 8);
+            EXPECT_EQ(all.mid(qint64(ix), 2), QByteArray("ix")) << ix;
+            EXPECT_EQ(le32(all, qint64(ix) + 16), chunk);
+            uint64_t base = 0;
+            std::memcpy(&base, all.constData() + ix + 20, 8);
+            for (uint32_t k = 0, n = le32(all, qint64(ix) + 12); k < n; ++k) {
+                const uint64_t data = base + le32(all, qint64(ix) + 32 + 8 * k);
+                EXPECT_EQ(le32(all, qint64(data) - 8), chunk) << data;
+                EXPECT_EQ(le32(all, qint64(data) - 4), le32(all, qint64(ix) + 36 + 8 * k) & 0x7FFFFFFF);
+                ++checked;
+            }
+        }
+    }
+    const qint64 movi = all.indexOf("movi");
+    const qint64 idx1 = all.indexOf("idx1", movi);
+    for (uint32_t k = 0, n = le32(all, idx1 + 4) / 16; k < n; ++k) {
+        const qint64 e = idx1 + 8 + 16 * k;
+        EXPECT_EQ(le32(all, movi + le32(all, e + 8)), le32(all, e)) << k;
+        EXPECT_EQ(le32(all, movi + le32(all, e + 8) + 4), le32(all, e + 12)) << k;
+        ++checked;
+    }
+    return checked;
+}
+
+} // namespace
+
+TEST(AviWriter, RealSegmentSizeStartsAnAvixSegment)
+{
+    // 3840x2160 UYVY frames past 1,000,000,000 bytes; their pages are left as holes, so the file
+    // costs no disk, while the audio and every header and index are real.
+    QTemporaryDir dir;
+    VideoStreamInfo video = uyvy(3840, 2160);
+    AudioStreamInfo audio = stereo16();
+    std::vector<const StreamInfo*> streams{&video, &audio};
+    AVIFile avi;
+    avi.setPayloadHoles(true);
+    const QString path = dir.path() + "/big.avi";
+    ASSERT_EQ(avi.open(path.toUtf8().constData(), streams), 0u);
+    const unsigned frameSize = 3840 * 2160 * 2;
+    PageBuffer frame(frameSize); // never touched: no memory behind it
+    const int frames = int(AVIFile::kSegmentSize / frameSize) + 3;
+    QByteArray sound;
+    for (int i = 0; i < frames; ++i) {
+        ASSERT_EQ(avi.write_frame(0, frame.data, frameSize, true), 0u);
+        const QByteArray a = bytes(1920 * 4, 500 + i);
+        ASSERT_EQ(avi.write_frame(1, a.constData(), unsigned(a.size()), true), 0u);
+        sound += a;
+    }
+    EXPECT_EQ(avi.segmentCount(), 2u);
+    ASSERT_EQ(avi.close(), 0u);
+    ASSERT_EQ(avi.error(), 0);
+
+    struct stat st;
+    ASSERT_EQ(::stat(path.toUtf8().constData(), &st), 0);
+    EXPECT_LT(uint64_t(st.st_blocks) * 512, 32u << 20); // the frames' pages take no disk
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const qint64 size = f.size();
+    EXPECT_GT(size, qint64(AVIFile::kSegmentSize));
+    const QByteArray head = readAt(f, 0, 12);
+    EXPECT_EQ(head.mid(8, 4), QByteArray("AVI "));
+    const qint64 second = qint64(le32(head, 4)) + 8;
+    EXPECT_GT(second, qint64(AVIFile::kSegmentSize));
+    const QByteArray avix = readAt(f, second, 12);
+    EXPECT_EQ(avix.left(4), QByteArray("RIFF"));
+    EXPECT_EQ(avix.mid(8, 4), QByteArray("AVIX"));
+    EXPECT_EQ(second + qint64(le32(avix, 4)) + 8, size);
+
+    const QByteArray v = probe(path, "stream=nb_read_packets,nb_frames");
+    EXPECT_TRUE(v.contains("streams.stream.0.nb_read_packets=\"" + QByteArray::number(frames) + "\"")) << v.constData();
+    EXPECT_TRUE(v.contains("streams.stream.0.nb_frames=\"" + QByteArray::number(frames) + "\"")) << v.constData();
+    EXPECT_TRUE(v.contains("streams.stream.1.nb_frames=\"" + QByteArray::number(frames * 1920) + "\"")) << v.constData();
+    const QByteArray packets = run("ffprobe", {"-v", "error", "-select_streams", "v", "-show_entries", "packet=pos,size",
+                                               "-of", "compact=p=0", path});
+    qint64 last = 0;
+    int listed = 0;
+    for (const QByteArray& line : packets.split('\n')) {
+        if (line.trimmed().isEmpty())
+            continue;
+        qint64 pos = -1;
+        unsigned bytes = 0;
+        for (const QByteArray& field : line.trimmed().split('|')) {
+            if (field.startsWith("pos="))
+                pos = field.mid(4).toLongLong();
+            else if (field.startsWith("size="))
+                bytes = field.mid(5).toUInt();
+        }
+        EXPECT_EQ(pos % 4096, 0) << pos;
+        EXPECT_EQ(bytes, frameSize);
+        EXPECT_GT(pos, last);
+        EXPECT_EQ(readAt(f, pos - 8, 4), QByteArray("00db")) << pos;
+        last = pos;
+        ++listed;
+    }
+    EXPECT_EQ(listed, frames);
+    EXPECT_GT(last, second); // the last frames sit in the AVIX segment
+    const QByteArray decoded = run("ffmpeg", {"-v", "error", "-i", path, "-map", "0:a", "-c", "copy", "-f", "data", "-"});
+    EXPECT_EQ(decoded, sound);
+    const QByteArray mi = run("mediainfo", {"--Inform=General;%Format_Profile%|%Duration%", path});
+    EXPECT_EQ(mi.trimmed(), "OpenDML|" + QByteArray::number(frames * 40));
+}
+
+TEST(AviWriter, XmpRewriteMovesNoIndexOffset)
+{
+    QTemporaryDir dir;
+    VideoStreamInfo video = uyvy(256, 128);
+    AudioStreamInfo audio = stereo16();
+    std::vector<const StreamInfo*> streams{&video, &audio};
+    AVIFile avi;
+    avi.setSegmentSize(400000); // two AVIX segments as well
+    const QString path = dir.path() + "/take.avi";
+    ASSERT_EQ(avi.open(path.toUtf8().constData(), streams), 0u);
+    for (int i = 0; i < 12; ++i) {
+        PageBuffer frame(256 * 128 * 2);
+        const QByteArray v = bytes(256 * 128 * 2, i);
+        std::memcpy(frame.data, v.constData(), size_t(v.size()));
+        ASSERT_EQ(avi.write_frame(0, frame.data, frame.size, true), 0u);
+        const QByteArray a = bytes(1920 * 4, 100 + i);
+        ASSERT_EQ(avi.write_frame(1, a.constData(), unsigned(a.size()), true), 0u);
+    }
+    ASSERT_EQ(avi.close(), 0u);
+    const auto packets = [&] {
+        return run("ffprobe", {"-v", "error", "-show_entries", "packet=stream_index,pos,size", "-of", "csv=p=0", path});
+    };
+    const QByteArray before = packets();
+    const QList<QByteArray> videoMd5 = framemd5(path, "0:v"), audioMd5 = framemd5(path, "0:a");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const int entries = checkIndexes(f.readAll());
+    f.close();
+    EXPECT_GE(entries, 24);
+
+    MetaDataStore store;
+    store.setValue<std::wstring>(L"xmpDM:tapeName", L"REEL42");
+    MediaLib::FileWriterAvi::putXmp(path.toStdString(), store);
+    EXPECT_EQ(run("exiftool", {"-XMP:TapeName", "-s3", path}).trimmed(), QByteArray("REEL42"));
+    EXPECT_EQ(packets(), before);
+    EXPECT_EQ(framemd5(path, "0:v"), videoMd5);
+    EXPECT_EQ(framemd5(path, "0:a"), audioMd5);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(checkIndexes(f.readAll()), entries);
+}
+
+namespace {
+
+MediaData uyvyFrame(const std::shared_ptr<PageBuffer>& b, long long t)
+{
+    MediaData d;
+    d.setProperty(MediaData::video);
+    d.time = MediaLib::MediaTime(t, 25);
+    d.setData(b);
+    return d;
+}
+
+std::shared_ptr<FileWriter> hdWriter(const std::string& folder, const char* name)
+{
+    MediaLib::registerFileFormats();
+    ClipFormat f;
+    f.container = ClipFormat::AVI;
+    f.frameDuration = 1;
+    f.frameDurationScale = 25;
+    f.image.type = MediaLib::ImageFormat::YUV8Bit;
+    f.image.width = 1920;
+    f.image.height = 1080;
+    std::shared_ptr<FileWriter> w;
+    if (FileWriter::create(f, w, nullptr) != 0 || w->open(streamIn(QString::fromStdString(folder), name)) != 0)
+        return nullptr;
+    return w;
+}
+
+// Frames until the writer reports an error; exits with a code naming the first check that failed.
+void writeUntilRefused(const std::string& folder, Errors::Error expected)
+{
+    std::shared_ptr<FileWriter> w = hdWriter(folder, "take");
+    if (!w)
+        std::_Exit(20);
+    auto frame = std::make_shared<PageBuffer>(1920 * 1080 * 2);
+    std::memset(frame->data, 0x80, frame->size);
+    Errors::Error e = 0;
+    int written = 0;
+    for (; written < 100; ++written) {
+        MediaData d = uyvyFrame(frame, written);
+        if ((e = w->writePacket(d)) != 0)
+            break;
+    }
+    if (e != expected) {
+        std::fprintf(stderr, "writePacket gave %u after %d frames\n", e, written);
+        std::_Exit(21);
+    }
+    if (written < 2)
+        std::_Exit(22);
+    MediaData more = uyvyFrame(frame, written + 1);
+    if (w->writePacket(more) != expected) // latched
+        std::_Exit(23);
+    if (w->close() != expected)
+        std::_Exit(24);
+    if (QFile(QString::fromStdString(folder + "/take.avi")).size() < 4 * 1920 * 1080)
+        std::_Exit(25);
+    std::_Exit(0);
+}
+
+void fullVolume(const std::string& folder)
+{
+    // A private mount namespace: the small volume exists for this process alone.
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        std::_Exit(10);
+    const std::string volume = folder + "/volume";
+    if (::mkdir(volume.c_str(), 0700) != 0 || ::mount("tmpfs", volume.c_str(), "tmpfs", 0, "size=100m") != 0)
+        std::_Exit(11);
+    writeUntilRefused(volume, Errors::DiskFull);
+}
+
+void fileSizeLimit(const std::string& folder)
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = {16u << 20, 16u << 20};
+    if (::setrlimit(RLIMIT_FSIZE, &small) != 0)
+        std::_Exit(12);
+    writeUntilRefused(folder, Errors::FileWriteFailed);
+}
+
+} // namespace
+
+TEST(AviWriterDeathTest, FullDiskGives22AndOtherWriteErrors31)
+{
+    // Each in a child process of its own: the volume's mount and the file-size limit stay there.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string folder = dir.path().toStdString();
+    if (::geteuid() == 0) {
+        EXPECT_EXIT(fullVolume(folder), ::testing::ExitedWithCode(0), "");
+    }
+    EXPECT_EXIT(fileSizeLimit(folder), ::testing::ExitedWithCode(0), "");
 }

@@ -6,6 +6,8 @@
 #include "MediaLog.h"
 #include "MediaMetaData.h"
 #include "MediaStream.h"
+#include "FileParser.h"
+#include "MediaFile.h"
 
 #include <gtest/gtest.h>
 
@@ -277,9 +279,10 @@ TEST(FileWriterOpen, StreamTargetsAndReopening)
 
     // The stream's own file and parser are let go of; the folder and target come from its store.
     auto stream = streamIn(folder, "take \xc3\xa9");
-    auto file = std::make_shared<int>(1);
-    auto parser = std::make_shared<int>(2);
-    std::weak_ptr<int> fileSeen = file, parserSeen = parser;
+    std::shared_ptr<MediaLib::File> file = MediaLib::File::open(folder, false);
+    auto parser = std::make_shared<MediaLib::FileParser>(folder);
+    std::weak_ptr<MediaLib::File> fileSeen = file;
+    std::weak_ptr<MediaLib::FileParser> parserSeen = parser;
     stream->attachFile(std::move(file), std::move(parser));
     auto w = makeWriter();
     ASSERT_EQ(w->open(stream), 0u);

@@ -313,7 +313,7 @@ TEST(WavParser, FilesMadeBySoxAndFfmpeg)
             ASSERT_EQ(o.error, 0u) << at;
             ASSERT_EQ(o.offsets.size(), 1u);
             const long long count = std::min<long long>(48000, c.frames - at);
-            EXPECT_EQ(o.sampleCount, uint32_t(count));
+            EXPECT_EQ(o.count, uint32_t(count));
             EXPECT_EQ(o.sizes[0], unsigned(count * frameBytes));
             EXPECT_EQ(file.mid(int(o.offsets[0]), int(o.sizes[0])), decoded.mid(int(at * frameBytes), int(o.sizes[0])));
         }
@@ -323,7 +323,7 @@ TEST(WavParser, FilesMadeBySoxAndFfmpeg)
         MediaLib::ClipOffset scaled;
         p.parser->getAudioOffset(MediaLib::MediaTime(60000, 120000), scaled);
         EXPECT_EQ(scaled.error, 0u);
-        EXPECT_EQ(scaled.sampleLength, 120000);
+        EXPECT_EQ(scaled.duration, 120000);
         MediaLib::ClipOffset same;
         p.parser->getAudioOffset(MediaLib::MediaTime(24000, 48000), same);
         EXPECT_EQ(scaled.offsets, same.offsets);

@@ -16,7 +16,7 @@ namespace {
 
 std::string utf8Path(const boost::filesystem::path& path)
 {
-    return Vyn::Util::Text::wide_to_utf8(path.wstring());
+    return path.string();
 }
 
 } // namespace

@@ -53,7 +53,7 @@ bool FileParser::registerParser(const std::wstring& extension, Maker maker)
 
 Errors::Error FileParser::create(const boost::filesystem::path& path, std::shared_ptr<FileParser>& out)
 {
-    const std::wstring ext = path.extension().wstring();
+    const std::wstring ext = pathWide(path.extension());
     Errors::Error result = Errors::Unsupported;
     out.reset();
     for (const wchar_t* known : kExtensions) {
@@ -151,7 +151,7 @@ bool FileParser::getModifiedTime(long& seconds) const
     if (!isOnline())
         return false;
     struct stat st;
-    if (::stat(Vyn::Util::Text::wide_to_utf8(mPath.wstring()).c_str(), &st) != 0)
+    if (::stat(mPath.string().c_str(), &st) != 0)
         return false;
     seconds = st.st_mtime < 0 ? 0 : static_cast<long>(st.st_mtime);
     return true;
