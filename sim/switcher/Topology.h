@@ -130,6 +130,8 @@ struct Topology {
     uint16_t veltrixHeadphoneFeatures = 0xF;
     // Both talkback channels ("ATMP") in a Veltrix dump as well; the classic dump always has them.
     bool veltrixTalkback = false;
+    // A MADI input (one mono source) and a media player (one stereo source) after the analog input.
+    bool veltrixMoreInputs = false;
     // The Veltrix master output's equaliser bands ("AMBP"); empty: four bands with every shape and
     // range, band b in range 1 << b at 200 (b + 1) Hz.
     struct VeltrixBand {
