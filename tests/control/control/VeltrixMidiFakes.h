@@ -1,11 +1,10 @@
 // A Veltrix mixer made of the generated library fakes for the surface binding's tests and its
 // fuzz target: inputs with their sources (each iterator a fresh snapshot, as the library's are),
-// sources stubbed with a gain, pan and mix option, and a binding that records every update it
-// hands to the surface instead of encoding it.
+// sources stubbed with a gain, pan and mix option.
 #pragma once
 
 #include "FakeInterfaces.h"
-#include "VeltrixMidiMixer.h"
+#include "VeltrixMidiRecording.h"
 
 #include <algorithm>
 #include <atomic>
@@ -144,37 +143,6 @@ private:
     std::mutex m_listMutex;
     std::vector<FakeInput*> m_inputs;
     std::atomic<bool> m_failIterator{false};
-};
-
-// fn, surface channel, value.
-using Update = std::tuple<int, int, int>;
-
-class RecordingBinding : public VeltrixMidiMixer {
-public:
-    std::vector<Update> take()
-    {
-        std::lock_guard<std::mutex> l(m_recordMutex);
-        std::vector<Update> out;
-        out.swap(m_updates);
-        return out;
-    }
-    std::vector<Update> updates()
-    {
-        std::lock_guard<std::mutex> l(m_recordMutex);
-        return m_updates;
-    }
-
-protected:
-    void sendUnfiltered(MidiControlSurfaceFn fn, uint8_t channel, int16_t value) override
-    {
-        std::lock_guard<std::mutex> l(m_recordMutex);
-        if (m_updates.size() < 100000)
-            m_updates.emplace_back(int(fn), int(channel), int(value));
-    }
-
-private:
-    std::mutex m_recordMutex;
-    std::vector<Update> m_updates;
 };
 
 // A mixer with `layout[i]` sources on input i (ids 1, 2, ...), owned here.
