@@ -71,4 +71,8 @@ void FadeToBlackIndicator::update(bool following)
     show(kOn);
 }
 
-void FadeToBlackIndicator::flash(bool on) { show(on ? kAFV : kInactive); }
+void FadeToBlackIndicator::flash(bool on)
+{
+    ++m_flashes;
+    show(on ? kAFV : kInactive);
+}

@@ -33,6 +33,7 @@ public:
     bool isFlashing() const { return bool(m_flashConnection); }
     bool hasBlock() const { return bool(m_block); }
     const QString& imageName() const { return m_imageName; }
+    int flashCount() const { return m_flashes; } // flip-flop ticks taken
     TimerFlipFlop& flipFlop() { return m_flipFlop; }
 
 public slots:
@@ -47,6 +48,7 @@ private:
 
     QLabel* m_label;
     QString m_imageName;
+    int m_flashes = 0;
     COMPtr<IVynSwitcherMixEffectBlock> m_block;
     std::shared_ptr<APIFadeToBlackCallback> m_fadeToBlack;
     QMetaObject::Connection m_flashConnection;

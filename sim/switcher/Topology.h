@@ -124,6 +124,9 @@ struct Topology {
     // Audio mixers ("_AMC" / "_FAC"): one audio input per video input, the first ones, up to
     // this many.
     uint8_t audioInputs = 0;
+    // The classic audio inputs' types ("AMIP"), by index; missing entries 0 (0 embedded, 1 media
+    // player, 2 audio-only).
+    std::vector<uint8_t> classicAudioInputTypes;
     bool audioMonitorOut = false;
     bool audioHeadphoneOut = false;
     // What the Veltrix headphone output can do ("_FMH": 1 solo, 2 talkback, 4 sidetone, 8 mute).
