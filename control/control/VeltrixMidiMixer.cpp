@@ -86,7 +86,9 @@ double VeltrixMidiMixer::faderGain(const VULevelConversion& conversion, int16_t 
 {
     if (position <= -8192)
         return -std::numeric_limits<double>::infinity();
-    return conversion.toX(std::min<int16_t>(position, 8191));
+    // The exponential segment reaches a little below -100 dB just above the bottom.
+    const double gain = conversion.toX(std::min<int16_t>(position, 8191));
+    return std::max(-100.0, std::min(10.0, gain));
 }
 
 int16_t VeltrixMidiMixer::faderPosition(const VULevelConversion& conversion, double gain)

@@ -150,6 +150,14 @@ TEST(VeltrixMidiConversion, FaderPositionsAndGains)
     };
     for (const auto& t : toPosition)
         EXPECT_EQ(VeltrixMidiMixer::faderPosition(c, t.gain), t.position) << t.gain;
+    // Every position gives minus infinity or a gain on the fader's scale, rising with the position.
+    double last = kMinusInf;
+    for (int p = -32768; p <= 32767; ++p) {
+        const double g = VeltrixMidiMixer::faderGain(c, int16_t(p));
+        ASSERT_TRUE((std::isinf(g) && g < 0) || (g >= -100 && g <= 10)) << p << " " << g;
+        ASSERT_GE(g, last) << p;
+        last = g;
+    }
     // Below 0 dB the positions fall with the gain.
     EXPECT_LT(VeltrixMidiMixer::faderPosition(c, -20), VeltrixMidiMixer::faderPosition(c, -10));
     EXPECT_LT(VeltrixMidiMixer::faderPosition(c, -10), 0);
