@@ -1,6 +1,5 @@
 #include "VeltrixAudioMixer.h"
 
-#include "COMPtr.h"
 #include "ColourPalette.h"
 #include "Keyboard.h"
 #include "SwitcherFont.h"
@@ -334,26 +333,27 @@ void VeltrixInputAudioMixer::setInterface(IVynSwitcherInput* input, IVynSwitcher
     m_tally = kOff;
     showTallyImage(kTallyInactive);
 
+    IVynSwitcherVeltrixAudioEqualizer* eq = nullptr;
+    IVynSwitcherVeltrixAudioDynamicsProcessor* dyn = nullptr;
     if (source) {
         bool active = false;
         setEnabled(m_sourceWrapper.isActive(active) && active);
         void* effect = nullptr;
-        if (m_sourceWrapper.getEffect(IID_IVynSwitcherVeltrixAudioEqualizer, &effect) && effect) {
-            auto* eq = static_cast<IVynSwitcherVeltrixAudioEqualizer*>(effect);
-            m_equaliser->setInterface(eq);
-            eq->Release();
-        }
+        if (m_sourceWrapper.getEffect(IID_IVynSwitcherVeltrixAudioEqualizer, &effect))
+            eq = static_cast<IVynSwitcherVeltrixAudioEqualizer*>(effect);
         effect = nullptr;
-        if (m_sourceWrapper.getEffect(IID_IVynSwitcherVeltrixAudioDynamicsProcessor, &effect) && effect) {
-            auto* dyn = static_cast<IVynSwitcherVeltrixAudioDynamicsProcessor*>(effect);
-            m_dynamics->setInterface(dyn);
-            dyn->Release();
-        }
+        if (m_sourceWrapper.getEffect(IID_IVynSwitcherVeltrixAudioDynamicsProcessor, &effect))
+            dyn = static_cast<IVynSwitcherVeltrixAudioDynamicsProcessor*>(effect);
     } else {
-        m_equaliser->setInterface(nullptr);
-        m_dynamics->setInterface(nullptr);
         setEnabled(false);
     }
+    // An effect the source does not return leaves its button unbound.
+    m_equaliser->setInterface(eq);
+    m_dynamics->setInterface(dyn);
+    if (eq)
+        eq->Release();
+    if (dyn)
+        dyn->Release();
 
     m_inputId = -1;
     long long id = -1;

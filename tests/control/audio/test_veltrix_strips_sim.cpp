@@ -172,6 +172,8 @@ TEST_P(VeltrixStripLayout, ButtonsSizesNamesAndRowFollowTheInput)
     EXPECT_EQ(s->inputId(), sources[c.source].inputId);
     EXPECT_EQ(s->sourceId(), sources[c.source].sourceId);
     EXPECT_TRUE(replayed(s));
+    EXPECT_TRUE(s->equaliserButton()->wrapper().isBound());
+    EXPECT_NE(s->dynamicsButton()->processor(), nullptr);
 }
 
 const QSize kSingle(75, 21), kOn(38, 21), kAFV(37, 21), kNone;
@@ -325,6 +327,8 @@ TEST_F(VeltrixStrips, APeakClickResetsThisSourceAndAControlClickEveryPeak)
     s->setInterface(nullptr, nullptr, nullptr, nullptr);
     ASSERT_TRUE(waitUntil([&] { return count(sim(), "RFIP") == before + 2; }));
     EXPECT_FALSE(s->isEnabled());
+    EXPECT_FALSE(s->equaliserButton()->wrapper().isBound());
+    EXPECT_EQ(s->dynamicsButton()->processor(), nullptr);
     EXPECT_EQ(s->inputId(), -1);
     EXPECT_EQ(s->sourceId(), -1);
     s->setInterface(nullptr, nullptr, nullptr, nullptr);
