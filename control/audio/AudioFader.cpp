@@ -39,7 +39,7 @@ const QVector<AudioFader::LevelMark>& AudioFader::levelMarks()
 }
 
 AudioFader::AudioFader(QWidget* parent)
-    : QWidget(parent), m_topHousing(QStringLiteral(":/AudioMixer_Fader_Housing_Top.png")),
+    : GainFaderBase(parent), m_topHousing(QStringLiteral(":/AudioMixer_Fader_Housing_Top.png")),
       m_bottomHousing(QStringLiteral(":/AudioMixer_Fader_Housing_Bottom.png")), m_peak(new StyledLabel(this)),
       m_slider(new VUFader(this)),
       m_meter(new StereoVUMeter(this, QColor(254, 10, 0), QColor(234, 211, 0), QColor(30, 95, 9))),
@@ -54,32 +54,11 @@ AudioFader::AudioFader(QWidget* parent)
     m_entry->setAlignment(Qt::AlignCenter);
     m_entry->setFont(SwitcherFont(7, 1, false));
     m_entry->setFixedSize(width(), m_bottomHousing.logicalHeight());
+    setUpControls(m_slider, m_entry, m_validator, m_peak, ColourPalette::kSmokeGrey);
     setEntryColour(ColourPalette::kSmokeGrey);
     setFaderValueText(QLocale().toString(m_slider->value(), 'g', 6));
-
-    connect(m_slider, &FloatSlider::sliderMoved, this, &AudioFader::onFaderMoved);
-    connect(m_slider, &FloatSlider::sliderPressed, this, &AudioFader::onFaderPressed);
-    connect(m_slider, &FloatSlider::sliderReleased, this, &AudioFader::onFaderReleased);
-    connect(m_entry, &QLineEdit::editingFinished, this, &AudioFader::onFaderTextChanged);
-    connect(m_peak, &StyledLabel::onClicked, this, &AudioFader::onResetPeak);
     connect(m_meter, &StereoVUMeter::clipClicked, this, &AudioFader::onResetPeak);
     layoutWidgets();
-}
-
-QString AudioFader::fixedUp(const QString& text) const
-{
-    QString t = text;
-    m_validator->fixup(t);
-    return t;
-}
-
-void AudioFader::setFaderValueText(const QString& text) { m_entry->setText(fixedUp(text)); }
-
-void AudioFader::setEntryColour(const QColor& colour)
-{
-    QPalette p = m_entry->palette();
-    p.setColor(QPalette::Text, colour);
-    m_entry->setPalette(p);
 }
 
 void AudioFader::setActive(bool active) { m_meter->setOn(active); }
@@ -121,42 +100,7 @@ void AudioFader::setVuLevels(double gainLeft, double gainRight, double peakLeft,
     m_meter->setClipLevels(peakLeft, peakRight);
 }
 
-void AudioFader::setVisible(bool visible)
-{
-    const bool becomesVisible = visible && !isVisible();
-    QWidget::setVisible(visible);
-    if (becomesVisible)
-        m_meter->setMinValues();
-}
-
-void AudioFader::onFaderMoved(double value)
-{
-    setFaderValueText(QLocale().toString(value, 'g', 6));
-    emit gainChanged(value);
-}
-
-void AudioFader::onFaderPressed() { setEntryColour(ColourPalette::kDawnOrange); }
-
-void AudioFader::onFaderReleased()
-{
-    setFaderValueText(QLocale().toString(m_slider->value(), 'g', 6));
-    setEntryColour(ColourPalette::kSmokeGrey);
-    emit gainChanged(m_slider->value());
-}
-
-void AudioFader::onFaderTextChanged()
-{
-    const QString text = fixedUp(m_entry->text());
-    m_entry->setText(text);
-    const double gain = AudioGain::read(text);
-    {
-        const QSignalBlocker blocker(m_slider);
-        m_slider->setValue(gain, true);
-    }
-    emit gainChanged(gain);
-}
-
-void AudioFader::onResetPeak() { emit resetPeak(); }
+void AudioFader::resetMeter() { m_meter->setMinValues(); }
 
 void AudioFader::resizeEvent(QResizeEvent* event)
 {

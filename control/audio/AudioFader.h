@@ -6,6 +6,7 @@
 #pragma once
 
 #include "Conversions.h"
+#include "GainFaderBase.h"
 #include "Meters.h"
 #include "StyledWidgets.h"
 #include "SwitcherFont.h"
@@ -26,7 +27,7 @@ public:
     void fixup(QString& text) const override;
 };
 
-class AudioFader : public QWidget {
+class AudioFader : public GainFaderBase {
     Q_OBJECT
 public:
     struct LevelMark {
@@ -39,37 +40,24 @@ public:
     explicit AudioFader(QWidget* parent = nullptr);
 
     void setActive(bool active);
-    void setFaderValueText(const QString& text);
 
     VUFader* slider() const { return m_slider; }
     StereoVUMeter* meter() const { return m_meter; }
     StyledLabel* peakReadout() const { return m_peak; }
-    StyledLineEdit* gainEntry() const { return m_entry; }
     const QVector<QRect>& markRects() const { return m_markRects; }
     int meterTop() const { return m_meterTop; }
 
 public slots:
     void setGain(double gain);
     void setVuLevels(double gainLeft, double gainRight, double peakLeft, double peakRight);
-    void setVisible(bool visible) override;
-    void onFaderMoved(double value);
-    void onFaderPressed();
-    void onFaderReleased();
-    void onFaderTextChanged();
-    void onResetPeak();
-
-signals:
-    void gainChanged(double gain);
-    void resetPeak();
 
 protected:
+    void resetMeter() override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     void layoutWidgets();
-    void setEntryColour(const QColor& colour);
-    QString fixedUp(const QString& text) const;
 
     VUFaderConversion m_scale;
     int m_meterLeft = 55;

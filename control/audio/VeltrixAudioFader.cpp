@@ -59,7 +59,7 @@ const QVector<VeltrixAudioFader::LevelMark>& VeltrixAudioFader::kLevelMarkInfo()
 }
 
 VeltrixAudioFader::VeltrixAudioFader(QWidget* parent)
-    : QWidget(parent), m_peak(new StyledLabel(this)), m_slider(new VeltrixVUFader(this)),
+    : GainFaderBase(parent), m_peak(new StyledLabel(this)), m_slider(new VeltrixVUFader(this)),
       m_meter(new VeltrixStereoVUMeter(this, ColourPalette::kProgramRed, ColourPalette::kYellow,
                                        ColourPalette::kGrassGreen)),
       m_entry(new StyledLineEdit(this)), m_validator(new VeltrixAudioGainValidator(this)), m_markFont(13, 1, false),
@@ -78,28 +78,12 @@ VeltrixAudioFader::VeltrixAudioFader(QWidget* parent)
     m_entry->setFont(SwitcherFont(9, 3, false));
     QColor halfWhite(Qt::white);
     halfWhite.setAlphaF(0.5);
+    setUpControls(m_slider, m_entry, m_validator, m_peak, ColourPalette::kFoggyGrey);
     setEntryColour(halfWhite);
     setFaderValueText(QStringLiteral("0"));
-
-    connect(m_slider, &FloatSlider::sliderMoved, this, &VeltrixAudioFader::onFaderMoved);
-    connect(m_slider, &FloatSlider::sliderPressed, this, &VeltrixAudioFader::onFaderPressed);
-    connect(m_slider, &FloatSlider::sliderReleased, this, &VeltrixAudioFader::onFaderReleased);
-    connect(m_entry, &QLineEdit::editingFinished, this, &VeltrixAudioFader::onFaderTextChanged);
-    connect(m_peak, &StyledLabel::onClicked, this, &VeltrixAudioFader::onResetPeak);
     connect(m_meter, &VeltrixStereoVUMeter::clipClicked, this, &VeltrixAudioFader::onResetPeak);
     layoutWidgets();
 }
-
-QString VeltrixAudioFader::fixedUp(const QString& text) const
-{
-    QString t = text;
-    m_validator->fixup(t);
-    return t;
-}
-
-void VeltrixAudioFader::setFaderValueText(const QString& text) { m_entry->setText(fixedUp(text)); }
-
-void VeltrixAudioFader::setEntryColour(const QColor& colour) { setTextColour(m_entry, QPalette::Text, colour); }
 
 void VeltrixAudioFader::setActive(bool active) { m_meter->setOn(active); }
 
@@ -144,42 +128,7 @@ void VeltrixAudioFader::setVuLevels(QVector<double> levels, QVector<double> peak
     m_meter->setClipLevels(at(peakLevels, 0), at(peakLevels, 1));
 }
 
-void VeltrixAudioFader::setVisible(bool visible)
-{
-    const bool becomesVisible = visible && !isVisible();
-    QWidget::setVisible(visible);
-    if (becomesVisible)
-        m_meter->setMinValues();
-}
-
-void VeltrixAudioFader::onFaderMoved(double value)
-{
-    setFaderValueText(QLocale().toString(value, 'g', 6));
-    emit gainChanged(value);
-}
-
-void VeltrixAudioFader::onFaderPressed() { setEntryColour(ColourPalette::kDawnOrange); }
-
-void VeltrixAudioFader::onFaderReleased()
-{
-    setFaderValueText(QLocale().toString(m_slider->value(), 'g', 6));
-    setEntryColour(ColourPalette::kFoggyGrey);
-    emit gainChanged(m_slider->value());
-}
-
-void VeltrixAudioFader::onFaderTextChanged()
-{
-    const QString text = fixedUp(m_entry->text());
-    m_entry->setText(text);
-    const double gain = AudioGain::read(text);
-    {
-        const QSignalBlocker blocker(m_slider);
-        m_slider->setValue(gain, true);
-    }
-    emit gainChanged(gain);
-}
-
-void VeltrixAudioFader::onResetPeak() { emit resetPeak(); }
+void VeltrixAudioFader::resetMeter() { m_meter->setMinValues(); }
 
 void VeltrixAudioFader::resizeEvent(QResizeEvent* event)
 {

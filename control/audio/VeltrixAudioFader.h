@@ -6,6 +6,7 @@
 #pragma once
 
 #include "Conversions.h"
+#include "GainFaderBase.h"
 #include "StyledWidgets.h"
 #include "SwitcherFont.h"
 #include "VeltrixVUFader.h"
@@ -26,7 +27,7 @@ public:
     void fixup(QString& text) const override;
 };
 
-class VeltrixAudioFader : public QWidget {
+class VeltrixAudioFader : public GainFaderBase {
     Q_OBJECT
 public:
     struct LevelMark {
@@ -43,36 +44,23 @@ public:
 
     void setActive(bool active);
     void increaseFaderSize(bool large);
-    void setFaderValueText(const QString& text);
 
     VeltrixVUFader* slider() const { return m_slider; }
     VeltrixStereoVUMeter* meter() const { return m_meter; }
     StyledLabel* peakReadout() const { return m_peak; }
-    StyledLineEdit* gainEntry() const { return m_entry; }
     const QVector<QRect>& tickRects() const { return m_tickRects; }
 
 public slots:
     void setGain(double gain);
     void setVuLevels(QVector<double> levels, QVector<double> peakLevels);
-    void setVisible(bool visible) override;
-    void onFaderMoved(double value);
-    void onFaderPressed();
-    void onFaderReleased();
-    void onFaderTextChanged();
-    void onResetPeak();
-
-signals:
-    void gainChanged(double gain);
-    void resetPeak();
 
 protected:
+    void resetMeter() override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     void layoutWidgets();
-    void setEntryColour(const QColor& colour);
-    QString fixedUp(const QString& text) const;
 
     VeltrixVUFaderConversion m_scale;
     StyledLabel* m_peak;

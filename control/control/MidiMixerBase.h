@@ -85,8 +85,8 @@ public slots:
     virtual void refreshControlSurface();
 
 protected:
-    // Sends on a surface channel without the bank filter.
-    void sendUnfiltered(MidiControlSurfaceFn fn, uint8_t surfaceChannel, int16_t value);
+    // Sends on a surface channel without the bank filter (every update leaves through here).
+    virtual void sendUnfiltered(MidiControlSurfaceFn fn, uint8_t surfaceChannel, int16_t value);
     void baseRefresh();
 
     std::recursive_mutex m_mutex;

@@ -562,7 +562,10 @@ std::vector<Bytes> BuildInitialState(const Topology& t)
         if (t.audioHeadphoneOut)
             add("AMHP");
         for (size_t i = 0; i < audio; ++i)
-            add("AMIP", {{"id", t.inputs[i].id}, {"type", 0}, {"owner", t.inputs[i].id}, {"gain", 32768}});
+            add("AMIP", {{"id", t.inputs[i].id},
+                         {"type", uint64_t(i < t.classicAudioInputTypes.size() ? t.classicAudioInputTypes[i] : 0)},
+                         {"owner", t.inputs[i].id},
+                         {"gain", 32768}});
         // Tally of every audio input, then both talkback channels with their first inputs.
         std::map<std::string, uint64_t> tally;
         for (size_t i = 0; i < audio; ++i) {

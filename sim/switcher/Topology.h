@@ -124,12 +124,17 @@ struct Topology {
     // Audio mixers ("_AMC" / "_FAC"): one audio input per video input, the first ones, up to
     // this many.
     uint8_t audioInputs = 0;
+    // The classic audio inputs' types ("AMIP"), by index; missing entries 0 (0 embedded, 1 media
+    // player, 2 audio-only).
+    std::vector<uint8_t> classicAudioInputTypes;
     bool audioMonitorOut = false;
     bool audioHeadphoneOut = false;
     // What the Veltrix headphone output can do ("_FMH": 1 solo, 2 talkback, 4 sidetone, 8 mute).
     uint16_t veltrixHeadphoneFeatures = 0xF;
     // Both talkback channels ("ATMP") in a Veltrix dump as well; the classic dump always has them.
     bool veltrixTalkback = false;
+    // A MADI input (one mono source) and a media player (one stereo source) after the analog input.
+    bool veltrixMoreInputs = false;
     // The Veltrix master output's equaliser bands ("AMBP"); empty: four bands with every shape and
     // range, band b in range 1 << b at 200 (b + 1) Hz.
     struct VeltrixBand {

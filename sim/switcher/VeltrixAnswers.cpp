@@ -96,6 +96,10 @@ std::vector<SimVeltrixSource> SimVeltrixSources(const Topology& t)
         out.push_back({t.inputs[i].id, SimVeltrixSourceId(t.inputs[i].id, 1), true});
     out.push_back({kSimVeltrixAnalogInput, SimVeltrixSourceId(kSimVeltrixAnalogInput, 1), false, false, 0});
     out.push_back({kSimVeltrixAnalogInput, SimVeltrixSourceId(kSimVeltrixAnalogInput, 2), false, true, 50});
+    if (t.veltrixMoreInputs) {
+        out.push_back({kSimVeltrixMadiInput, SimVeltrixSourceId(kSimVeltrixMadiInput, 1), false});
+        out.push_back({kSimVeltrixMediaPlayerInput, SimVeltrixSourceId(kSimVeltrixMediaPlayerInput, 1), true});
+    }
     return out;
 }
 
@@ -187,7 +191,7 @@ std::vector<Bytes> BuildVeltrixState(const Topology& t)
     std::vector<Bytes> out;
     const size_t embedded = std::min<size_t>(t.audioInputs, t.inputs.size());
     Bytes fac = MakeAtom("_FAC", 12);
-    ByteWriter(fac).u8(8, uint8_t(embedded + 1)).u8(9, t.audioHeadphoneOut);
+    ByteWriter(fac).u8(8, uint8_t(embedded + (t.veltrixMoreInputs ? 3 : 1))).u8(9, t.audioHeadphoneOut);
     out.push_back(fac);
     const uint32_t ranges[4][3] = {{1, 20, 400}, {2, 100, 2000}, {4, 500, 8000}, {8, 2000, 20000}};
     Values fec;
@@ -245,6 +249,10 @@ std::vector<Bytes> BuildVeltrixState(const Topology& t)
                                  {"levels", 7},
                                  {"level", 4}}));
     out.push_back(Build("FIEP", {{"id", kSimVeltrixAnalogInput}, {"power_modes", 3}, {"power_mode", 1}}));
+    if (t.veltrixMoreInputs) {
+        out.push_back(Build("FAIP", {{"id", kSimVeltrixMadiInput}, {"type", 4}, {"configs", 1}, {"config", 1}}));
+        out.push_back(Build("FAIP", {{"id", kSimVeltrixMediaPlayerInput}, {"type", 1}, {"configs", 2}, {"config", 2}}));
+    }
     const std::vector<SimVeltrixSource> sources = SimVeltrixSources(t);
     for (const SimVeltrixSource& s : sources)
         for (Bytes& a : BuildVeltrixSourceState(s))

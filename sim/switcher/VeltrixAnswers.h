@@ -26,11 +26,14 @@ struct SimVeltrixSource {
 };
 
 constexpr uint16_t kSimVeltrixAnalogInput = 1101; // the external analog input of the dump
+constexpr uint16_t kSimVeltrixMadiInput = 1301;   // with veltrixMoreInputs
+constexpr uint16_t kSimVeltrixMediaPlayerInput = 3010;
 constexpr uint8_t kSimVeltrixMasterBands = 4;
 constexpr uint8_t kSimVeltrixSourceBands = 3;
 
 // The sources of the dump: one stereo source per embedded input, two mono sources on the
-// analog input (the second with stereo simulation at 0.5).
+// analog input (the second with stereo simulation at 0.5); with veltrixMoreInputs a mono MADI
+// source and a stereo media-player source.
 std::vector<SimVeltrixSource> SimVeltrixSources(const Topology& t);
 int64_t SimVeltrixSourceId(uint16_t input, uint8_t k);
 

@@ -1,6 +1,7 @@
 // The Veltrix strip fader (typed gains, peak readout and its colours, ticks, entry colours, level
 // vectors, held slider) and the dynamics dial (texts, validators, value extraction, range ends),
 // in the C locale and in a comma-decimal one.
+#include "AudioFader.h"
 #include "AudioTestSupport.h"
 #include "ColourPalette.h"
 #include "OwnProcess.h"
@@ -124,6 +125,31 @@ TEST(VeltrixAudioFader, ReportsNeverMoveAHeldSliderAndEntryColoursFollowTheHand)
     EXPECT_EQ(textColour(w.fader.gainEntry(), QPalette::Text), ColourPalette::kFoggyGrey);
     ASSERT_FALSE(gains.isEmpty());
     EXPECT_DOUBLE_EQ(gains.last().at(0).toDouble(), held);
+}
+
+// Focus leaving the entry (editing finished) with the text the fader shows sends nothing, on both
+// mixers' faders; an edited text is taken.
+template <class Fader>
+void unchangedEntrySendsNothing()
+{
+    Fader fader;
+    fader.show();
+    QSignalSpy gains(&fader, &Fader::gainChanged);
+    fader.setGain(-6);
+    emit fader.gainEntry()->editingFinished();
+    EXPECT_TRUE(gains.isEmpty());
+    fader.gainEntry()->setText(QStringLiteral("-3"));
+    emit fader.gainEntry()->editingFinished();
+    ASSERT_EQ(gains.count(), 1);
+    EXPECT_DOUBLE_EQ(gains.at(0).at(0).toDouble(), -3);
+    emit fader.gainEntry()->editingFinished();
+    EXPECT_EQ(gains.count(), 1);
+}
+
+TEST(GainFaders, AnUnchangedEntrySendsNothing)
+{
+    unchangedEntrySendsNothing<VeltrixAudioFader>();
+    unchangedEntrySendsNothing<AudioFader>();
 }
 
 TEST(VeltrixAudioFader, TickPlacementAndLayout)

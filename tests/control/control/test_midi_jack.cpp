@@ -2,6 +2,7 @@
 // moves a fader and the simulator's input gain changes; a gain changed at the simulator moves
 // the surface's fader, as the surface and jack_midi_dump, listening on its own, both see.
 #include "JackServer.h"
+#include "JackSurface.h"
 #include "MidiMixerTestSupport.h"
 
 #include "Waits.h"
@@ -16,32 +17,6 @@
 namespace {
 
 using testsupport::waitUntil;
-
-// The surface's two ports on JACK, its output faders and its input LEDs and motor faders.
-struct JackSurface {
-    JackSurface() : out(RtMidi::UNIX_JACK, "IXOR Surface"), in(RtMidi::UNIX_JACK, "IXOR Surface")
-    {
-        out.openVirtualPort("faders");
-        in.ignoreTypes(false, false, false);
-        in.setCallback(&JackSurface::onMessage, this);
-        in.openVirtualPort("motors");
-    }
-    static void onMessage(double, std::vector<unsigned char>* m, void* self)
-    {
-        auto* s = static_cast<JackSurface*>(self);
-        std::lock_guard<std::mutex> l(s->mutex);
-        s->received.push_back(miditest::hex(std::vector<uint8_t>(m->begin(), m->end())));
-    }
-    bool got(const std::string& message)
-    {
-        std::lock_guard<std::mutex> l(mutex);
-        return std::find(received.begin(), received.end(), message) != received.end();
-    }
-    RtMidiOut out;
-    RtMidiIn in;
-    std::mutex mutex;
-    std::vector<std::string> received;
-};
 
 TEST(JackEndToEnd, SurfaceFadersAndSwitcherGainsMoveEachOther)
 {
@@ -59,9 +34,9 @@ TEST(JackEndToEnd, SurfaceFadersAndSwitcherGainsMoveEachOther)
     ASSERT_TRUE(dump.waitForStarted(5000));
     ASSERT_TRUE(waitUntil([&] { return jack.ports().contains("ixor-dump:input"); }, 10000));
 
-    std::unique_ptr<JackSurface> surface;
+    std::unique_ptr<miditest::JackSurface> surface;
     try {
-        surface = std::make_unique<JackSurface>();
+        surface = std::make_unique<miditest::JackSurface>();
     } catch (const RtMidiError& e) {
         FAIL() << "the surface's JACK ports: " << e.getMessage();
     }

@@ -1,0 +1,48 @@
+// A simulated control surface on JACK MIDI: RtMidi virtual ports "faders" (out, what the surface
+// sends) and "motors" (in, what it receives, recorded as hex text).
+#pragma once
+
+#include "MidiTestSupport.h"
+
+#include <rtmidi/RtMidi.h>
+
+#include <algorithm>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace miditest {
+
+// The surface's two ports on JACK, its output faders and its input LEDs and motor faders.
+struct JackSurface {
+    JackSurface() : out(RtMidi::UNIX_JACK, "IXOR Surface"), in(RtMidi::UNIX_JACK, "IXOR Surface")
+    {
+        out.openVirtualPort("faders");
+        in.ignoreTypes(false, false, false);
+        in.setCallback(&JackSurface::onMessage, this);
+        in.openVirtualPort("motors");
+    }
+    static void onMessage(double, std::vector<unsigned char>* m, void* self)
+    {
+        auto* s = static_cast<JackSurface*>(self);
+        std::lock_guard<std::mutex> l(s->mutex);
+        s->received.push_back(miditest::hex(std::vector<uint8_t>(m->begin(), m->end())));
+    }
+    bool got(const std::string& message)
+    {
+        std::lock_guard<std::mutex> l(mutex);
+        return std::find(received.begin(), received.end(), message) != received.end();
+    }
+    void clear()
+    {
+        std::lock_guard<std::mutex> l(mutex);
+        received.clear();
+    }
+    void send(std::vector<unsigned char> message) { out.sendMessage(&message); }
+    RtMidiOut out;
+    RtMidiIn in;
+    std::mutex mutex;
+    std::vector<std::string> received;
+};
+
+} // namespace miditest

@@ -1,0 +1,137 @@
+// The Veltrix mixer's surface binding on the real library against the simulated switcher: one
+// channel per source in the library's order with the master after them, a surface fader sends
+// one change message, a gain changed at the switcher comes back for the surface, and an input's
+// configuration change rebuilds the channels.
+#include "VeltrixMidiRecording.h"
+
+#include "COMPtr.h"
+#include "SimSession.h"
+#include "VeltrixSim.h"
+#include "VynSwitcherInterfaceIds.h"
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+using namespace veltrixmidi;
+using testsupport::waitUntil;
+
+struct Source {
+    COMPtr<IVynSwitcherVeltrixAudioInput> input;
+    COMPtr<IVynSwitcherVeltrixAudioSource> source;
+    int64_t inputId = -1;
+    int64_t sourceId = -1;
+};
+
+// Every source of the mixer, in the library's input and source order.
+std::vector<Source> librarySources(IVynSwitcherVeltrixAudioMixer* mixer)
+{
+    std::vector<Source> out;
+    COMPtr<IVynSwitcherVeltrixAudioInputIterator> inputs;
+    if (mixer->CreateIterator(IID_IVynSwitcherVeltrixAudioInputIterator, inputs.outVoid()) != S_OK)
+        return out;
+    IVynSwitcherVeltrixAudioInput* in = nullptr;
+    while (inputs->Next(&in) == S_OK && in) {
+        auto input = COMPtr<IVynSwitcherVeltrixAudioInput>::adopt(in);
+        int64_t id = -1;
+        input->GetId(&id);
+        COMPtr<IVynSwitcherVeltrixAudioSourceIterator> sources;
+        if (input->CreateIterator(IID_IVynSwitcherVeltrixAudioSourceIterator, sources.outVoid()) != S_OK)
+            continue;
+        IVynSwitcherVeltrixAudioSource* s = nullptr;
+        while (sources->Next(&s) == S_OK && s) {
+            Source e{input, COMPtr<IVynSwitcherVeltrixAudioSource>::adopt(s), id, -1};
+            e.source->GetId(&e.sourceId);
+            out.push_back(e);
+        }
+    }
+    return out;
+}
+
+class VeltrixMidiSim : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        testsupport::sharedApp("test_control_veltrix_midi_sim");
+        session = std::make_unique<testsupport::SimSession>(testsupport::veltrixTopology());
+        ASSERT_TRUE(session->ok()) << session->error();
+        ASSERT_EQ(session->root()->QueryInterface(IID_IVynSwitcherVeltrixAudioMixer, mixer.outVoid()), S_OK);
+        sources = librarySources(mixer.get());
+        binding = std::make_unique<RecordingBinding>();
+        binding->setInterface(mixer.get());
+    }
+    void TearDown() override
+    {
+        binding.reset();
+        sources.clear();
+        mixer = COMPtr<IVynSwitcherVeltrixAudioMixer>();
+        session.reset();
+    }
+    sim::SimSwitcher& sim() { return session->sim(); }
+    bool sent(const Update& u)
+    {
+        const auto all = binding->updates();
+        return std::find(all.begin(), all.end(), u) != all.end();
+    }
+
+    std::unique_ptr<testsupport::SimSession> session;
+    COMPtr<IVynSwitcherVeltrixAudioMixer> mixer;
+    std::vector<Source> sources;
+    std::unique_ptr<RecordingBinding> binding;
+};
+
+TEST_F(VeltrixMidiSim, ChannelsAreTheLibrarysSourcesWithTheMasterAfterThem)
+{
+    // Four embedded, the analog input's two, MADI and the media player.
+    ASSERT_EQ(sources.size(), 8u);
+    const auto channels = binding->channelSources();
+    ASSERT_EQ(channels.size(), sources.size());
+    for (size_t i = 0; i < channels.size(); ++i)
+        EXPECT_EQ(channels[i], sources[i].source.get()) << i;
+    EXPECT_TRUE(binding->hasMaster());
+    EXPECT_TRUE(sent(Update{MidiFnBank, 0, 1}));
+}
+
+TEST_F(VeltrixMidiSim, ASurfaceFaderSendsOneChangeAndTheSwitchersGainComesBack)
+{
+    const Source& analog = sources[5];
+    ASSERT_EQ(analog.inputId, sim::kSimVeltrixAnalogInput);
+    const size_t before = sim().atoms(VynFourCC("CFSP")).size();
+    binding->onControlSurfaceFn(MidiFnFader, 5, 8191);
+    ASSERT_TRUE(waitUntil([&] {
+        double g = 0;
+        return analog.source->GetFaderGain(&g) == S_OK && std::fabs(g - 10) < 0.01;
+    }));
+    const auto changes = sim().atoms(VynFourCC("CFSP"));
+    ASSERT_EQ(changes.size(), before + 1);
+    EXPECT_EQ(sim::Get16(changes.back().bytes, 10), sim::kSimVeltrixAnalogInput);
+    EXPECT_EQ(int64_t(sim::Get64(changes.back().bytes, 16)), analog.sourceId);
+    EXPECT_EQ(int32_t(sim::Get32(changes.back().bytes, 48)), 1000);
+    // The echo moves the surface's fader to the top.
+    EXPECT_TRUE(waitUntil([&] { return sent(Update{MidiFnFader, 5, 8191}); }));
+
+    // A gain changed on the switcher's panel: the fader of strip 1 goes to -10 dB's position.
+    binding->take();
+    ASSERT_TRUE(testsupport::veltrixSetFaderGain(sim(), uint16_t(sources[1].inputId), sources[1].sourceId, -1000));
+    VULevelConversion c;
+    VeltrixMidiMixer::setUpConversion(c);
+    const int position = VeltrixMidiMixer::faderPosition(c, -10);
+    EXPECT_LT(position, 0);
+    EXPECT_TRUE(waitUntil([&] { return sent(Update{MidiFnFader, 1, position}); }));
+    EXPECT_EQ(sim().atoms(VynFourCC("CFSP")).size(), before + 1) << "a report sends nothing back";
+}
+
+TEST_F(VeltrixMidiSim, AConfigurationChangeRebuilds)
+{
+    const size_t before = binding->rebuildCount();
+    ASSERT_EQ(sources[4].input->SetConfiguration(2), S_OK); // the analog input to stereo
+    ASSERT_TRUE(waitUntil([&] { return binding->rebuildCount() > before; }));
+    EXPECT_TRUE(binding->hasMaster());
+    EXPECT_EQ(binding->channelCount(), librarySources(mixer.get()).size());
+}
+
+} // namespace
