@@ -3,6 +3,7 @@
 // equal files, and equal simulator states for every restored area), mode changes during a save
 // and a restore, and a broken profile that restores nothing.
 #include "ProfileTaskSupport.h"
+#include "ProfileVideoSupport.h"
 #include "SimSession.h"
 #include "VideoModes.h"
 #include "VynProducts.h"
@@ -20,11 +21,16 @@ namespace {
 
 // One row per restored area: the simulator states of that area must be equal after the round
 // trip. Each area adds its row as it is built; `differ` sets the second simulator's start state
-// apart from the first one's.
+// apart from the first one's, `shape` gives both switchers what the area needs, `prepareFirst`
+// and `prepareSecond` change the connected switchers' state before the save and the restore
+// (false when that failed).
 struct AreaRow {
     const char* area;
     std::function<void(sim::Topology& second)> differ;
     std::function<std::string(sim::SimSwitcher& a, sim::SimSwitcher& b)> difference; // empty when equal
+    std::function<void(sim::Topology& both)> shape = {};
+    std::function<bool(IVynSwitcher* first)> prepareFirst = {};
+    std::function<bool(IVynSwitcher* second)> prepareSecond = {};
 };
 
 // The messages of one area, by code, for every block (key byte 8) or block and keyer (8, 9).
@@ -59,6 +65,27 @@ const std::vector<AreaRow>& areaRows()
              return stateDifference(a, b, {"PrgI", "PrvI", "TrSS", "TrPr", "TrPs", "TMxP", "TDpP", "TWpP", "TDvP", "TStP", "FtbP"},
                                     false) +
                     stateDifference(a, b, {"KeOn", "KeBP"}, true);
+         }},
+        // Downstream keys, colour generators, auxiliary outputs, the display clock and the keys'
+        // parameter sets: the first switcher's are changed before the save; the second one holds
+        // both key frames, of which the profile has only A: B is cleared, A takes the profile's.
+        {"video areas", [](sim::Topology&) {}, video::videoStateDifference,
+         [](sim::Topology& t) {
+             t.model = VynProducts::kDisplayClockModels[0];
+             t.dve = true;
+             t.advancedChroma = true;
+             t.keyersPerBlock = {2};
+             t.downstreamKeyers = 2;
+             video::addInput(t, 2003, "COL3", sim::kPortColourGenerator);
+             t.auxOutputs = 3;
+             for (uint16_t a = 0; a < t.auxOutputs; ++a)
+                 video::addInput(t, uint16_t(8001 + a), ("AUX" + std::to_string(a + 1)).c_str(), sim::kPortAuxOutput);
+         },
+         [](IVynSwitcher* first) { return video::changeVideoAreas(first); },
+         [](IVynSwitcher* second) {
+             COMPtr<IVynSwitcherKeyFlyParameters> fly = video::fly(second, 0);
+             return fly && fly->StoreAsKeyFrame(2048 | 4096) == S_OK &&
+                    testsupport::waitUntil([&] { return video::keyFrameStored(second, 0, 4096); });
          }},
     };
     return rows;
@@ -106,12 +133,23 @@ TEST_F(RoundTrip, SaveRestoreOntoAnotherSimulatorAndSaveAgainGiveEqualFiles)
     sim::Topology first = sim::Topology::Small();
     sim::Topology second = sim::Topology::Small();
     second.videoMode = 7;
-    for (const AreaRow& row : areaRows())
+    for (const AreaRow& row : areaRows()) {
+        if (row.shape) {
+            row.shape(first);
+            row.shape(second);
+        }
         row.differ(second);
+    }
     testsupport::SimSession a(first);
     testsupport::SimSession b(second);
     ASSERT_TRUE(a.ok()) << a.error();
     ASSERT_TRUE(b.ok()) << b.error();
+    for (const AreaRow& row : areaRows()) {
+        if (row.prepareFirst)
+            ASSERT_TRUE(row.prepareFirst(a.root())) << row.area;
+        if (row.prepareSecond)
+            ASSERT_TRUE(row.prepareSecond(b.root())) << row.area;
+    }
 
     TaskEnd readA;
     ASSERT_TRUE(run(new ProfileTaskLoadFromApi(QString(), a.root()), readA));
@@ -129,15 +167,28 @@ TEST_F(RoundTrip, SaveRestoreOntoAnotherSimulatorAndSaveAgainGiveEqualFiles)
     ASSERT_TRUE(run(new ProfileTaskRestoreToApi(loaded.tree, fileA, b.root()), restored, &failures));
     EXPECT_TRUE(restored.success) << failures.join('\n').toStdString();
 
-    TaskEnd readB;
-    ASSERT_TRUE(run(new ProfileTaskLoadFromApi(QString(), b.root()), readB));
-    ASSERT_TRUE(readB.success);
-    const QString fileB = dir.filePath(QStringLiteral("Show 2026-05-14 14-03-10.xml"));
-    TaskEnd savedB;
-    ASSERT_TRUE(run(new ProfileTaskSaveToFile(readB.tree, fileB, b.root()), savedB));
-    ASSERT_TRUE(savedB.success);
+    // The restore's commands leave the library paced: wait until the simulator applied them all,
+    // then save the second switcher until the library reports its state (at most 5 s).
+    auto differences = [&] {
+        std::string all;
+        for (const AreaRow& row : areaRows())
+            all += row.difference(a.sim(), b.sim());
+        return all;
+    };
+    EXPECT_TRUE(testsupport::waitUntil([&] { return differences().empty(); })) << differences();
 
     const QByteArray bytesA = readAll(fileA);
+    const QString fileB = dir.filePath(QStringLiteral("Show 2026-05-14 14-03-10.xml"));
+    QDeadlineTimer deadline(5000);
+    do {
+        TaskEnd readB;
+        ASSERT_TRUE(run(new ProfileTaskLoadFromApi(QString(), b.root()), readB));
+        ASSERT_TRUE(readB.success);
+        TaskEnd savedB;
+        ASSERT_TRUE(run(new ProfileTaskSaveToFile(readB.tree, fileB, b.root()), savedB));
+        ASSERT_TRUE(savedB.success);
+    } while (readAll(fileB) != bytesA && !deadline.hasExpired());
+
     const VynProducts::Product* product = VynProducts::ProductForModel(first.model);
     ASSERT_NE(product, nullptr);
     EXPECT_TRUE(bytesA.contains(QByteArray("<Profile majorVersion=\"2\" minorVersion=\"0\" product=\"") + product->name + "\""))
@@ -145,6 +196,7 @@ TEST_F(RoundTrip, SaveRestoreOntoAnotherSimulatorAndSaveAgainGiveEqualFiles)
     EXPECT_EQ(bytesA, readAll(fileB));
     for (const AreaRow& row : areaRows())
         EXPECT_EQ(row.difference(a.sim(), b.sim()), std::string()) << row.area;
+    EXPECT_TRUE(bytesA.contains("<Counters>")) << "the video areas took part";
 }
 
 TEST_F(RoundTrip, AModeChangeFromTheSimulatorCancelsASave)
