@@ -49,13 +49,57 @@ private:
     std::atomic<int> mRefs{1};
 };
 
+// A key with every parameter set, so the DVE and fly nodes and the key frames are read too.
+class FuzzKey : public Fake_IVynSwitcherKey {
+public:
+    FuzzKey()
+    {
+        answerQuery(IID_IVynSwitcherKeyLumaParameters, &luma);
+        answerQuery(IID_IVynSwitcherKeyPatternParameters, &pattern);
+        answerQuery(IID_IVynSwitcherKeyAdvancedChromaParameters, &advanced);
+        answerQuery(IID_IVynSwitcherKeyDVEParameters, &dve);
+        answerQuery(IID_IVynSwitcherKeyFlyParameters, &fly);
+        stub("DoesSupportAdvancedChroma", 0, {true});
+    }
+    Fake_IVynSwitcherKeyLumaParameters luma;
+    Fake_IVynSwitcherKeyPatternParameters pattern;
+    Fake_IVynSwitcherKeyAdvancedChromaParameters advanced;
+    Fake_IVynSwitcherKeyDVEParameters dve;
+    Fake_IVynSwitcherKeyFlyParameters fly;
+};
+
+// Inputs for the video areas: a camera, an auxiliary output with the clock and a colour generator.
+class FuzzInputIterator : public OwnedIterator<IVynSwitcherInputIterator, IVynSwitcherInput> {
+public:
+    using OwnedIterator::OwnedIterator;
+    HRESULT STDMETHODCALLTYPE GetById(VynSwitcherInputId, IVynSwitcherInput**) override { return E_INVALIDARG; }
+};
+
+struct FuzzInputs {
+    FuzzInputs()
+    {
+        camera.stub("GetInputId", 0, {qlonglong(1)});
+        aux.stub("GetInputId", 0, {qlonglong(8001)});
+        aux.answerQuery(IID_IVynSwitcherInputAux, &auxOutput);
+        auxOutput.answerQuery(IID_IVynSwitcherDisplayClock, &clock);
+        color.stub("GetInputId", 0, {qlonglong(2001)});
+        color.answerQuery(IID_IVynSwitcherInputColor, &colorGenerator);
+        all = {&camera, &aux, &color};
+    }
+    Fake_IVynSwitcherInput camera, aux, color;
+    Fake_IVynSwitcherInputAux auxOutput;
+    Fake_IVynSwitcherDisplayClock clock;
+    Fake_IVynSwitcherInputColor colorGenerator;
+    std::vector<IVynSwitcherInput*> all;
+};
+
 // A block with two keys and every transition parameters interface, so the mix-effect subtree
 // binds its blocks and keys while a file is read.
 class FuzzBlock : public Fake_IVynSwitcherMixEffectBlock {
 public:
     FuzzBlock()
     {
-        keys = {new Fake_IVynSwitcherKey, new Fake_IVynSwitcherKey};
+        keys = {new FuzzKey, new FuzzKey};
         answerQuery(IID_IVynSwitcherTransitionParameters, &transition);
         answerQuery(IID_IVynSwitcherTransitionDVEParameters, &dve);
     }
@@ -71,17 +115,29 @@ public:
 
 class FuzzSwitcher : public Fake_IVynSwitcher {
 public:
-    FuzzSwitcher() { blocks = {new FuzzBlock, new FuzzBlock}; }
+    FuzzSwitcher()
+    {
+        blocks = {new FuzzBlock, new FuzzBlock};
+        dsks = {new Fake_IVynSwitcherDownstreamKey, new Fake_IVynSwitcherDownstreamKey};
+    }
     HRESULT STDMETHODCALLTYPE CreateIterator(REFIID iid, LPVOID* out) override
     {
         if (!out)
             return E_POINTER;
-        if (std::memcmp(&iid, &IID_IVynSwitcherMixEffectBlockIterator, sizeof iid) != 0)
+        auto is = [&](const CFUUIDBytes& id) { return std::memcmp(&iid, &id, sizeof iid) == 0; };
+        if (is(IID_IVynSwitcherMixEffectBlockIterator))
+            *out = new OwnedIterator<IVynSwitcherMixEffectBlockIterator, IVynSwitcherMixEffectBlock>(blocks);
+        else if (is(IID_IVynSwitcherInputIterator))
+            *out = static_cast<IVynSwitcherInputIterator*>(new FuzzInputIterator(inputs.all));
+        else if (is(IID_IVynSwitcherDownstreamKeyIterator))
+            *out = new OwnedIterator<IVynSwitcherDownstreamKeyIterator, IVynSwitcherDownstreamKey>(dsks);
+        else
             return Fake_IVynSwitcher::CreateIterator(iid, out);
-        *out = new OwnedIterator<IVynSwitcherMixEffectBlockIterator, IVynSwitcherMixEffectBlock>(blocks);
         return S_OK;
     }
     std::vector<IVynSwitcherMixEffectBlock*> blocks;
+    std::vector<IVynSwitcherDownstreamKey*> dsks;
+    FuzzInputs inputs;
 };
 
 IVynSwitcher* fakeSwitcher()
