@@ -1,6 +1,7 @@
 #include "ProfileTreeGUI.h"
 
 #include "COMPtr.h"
+#include "ProfileAudioMixer.h"
 #include "ProfileAuxiliaries.h"
 #include "ProfileDisplayClocks.h"
 #include "ProfileDownstreamKeys.h"
@@ -96,10 +97,11 @@ void ProfileTreeGUI::appendAreas(ProfileNode* root)
     root->appendChild(new ProfileNodeDownstreamKeys(m_switcher));
     root->appendChild(new ProfileNodeColorGenerators(m_switcher));
     root->appendChild(new ProfileNodeAuxiliaries(m_switcher));
+    root->appendChild(new ProfileNodeAudioMixer(m_switcher));
     // The area nodes follow in their fixed order (mix-effect blocks, downstream keys, colour
     // generators, auxiliaries, settings, video mode, disk recorders, audio mixer, Veltrix mixer,
     // media players, Tessaras, Tessara, media pool, camera control, macro pool, macro control,
-    // streaming and recording, display clocks); each joins here as it is built, between the
-    // auxiliaries and the display clocks, which close the list.
+    // streaming and recording, display clocks); each joins here in its place as it is built, the
+    // display clocks closing the list.
     root->appendChild(new ProfileNodeDisplayClocks(m_switcher));
 }

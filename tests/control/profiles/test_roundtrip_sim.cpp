@@ -2,6 +2,7 @@
 // trip (save from one simulator, restore onto a second that starts in another state, save again:
 // equal files, and equal simulator states for every restored area), mode changes during a save
 // and a restore, and a broken profile that restores nothing.
+#include "ProfileAudioSupport.h"
 #include "ProfileTaskSupport.h"
 #include "ProfileVideoSupport.h"
 #include "SimSession.h"
@@ -87,6 +88,15 @@ const std::vector<AreaRow>& areaRows()
              return fly && fly->StoreAsKeyFrame(2048 | 4096) == S_OK &&
                     testsupport::waitUntil([&] { return video::keyFrameStored(second, 0, 4096); });
          }},
+        // The classic mixer: programme output, inputs and both outputs, changed on the first.
+        {"classic audio mixer", [](sim::Topology&) {}, classicmixer::stateDifference,
+         [](sim::Topology& t) {
+             t.classicAudio = true;
+             t.audioInputs = 4;
+             t.audioMonitorOut = true;
+             t.audioHeadphoneOut = true;
+         },
+         [](IVynSwitcher* first) { return classicmixer::changeMixer(first); }},
     };
     return rows;
 }
@@ -197,6 +207,7 @@ TEST_F(RoundTrip, SaveRestoreOntoAnotherSimulatorAndSaveAgainGiveEqualFiles)
     for (const AreaRow& row : areaRows())
         EXPECT_EQ(row.difference(a.sim(), b.sim()), std::string()) << row.area;
     EXPECT_TRUE(bytesA.contains("<Counters>")) << "the video areas took part";
+    EXPECT_TRUE(bytesA.contains("mixOption=\"AudioFollowVideo\"")) << "the mixer took part";
 }
 
 TEST_F(RoundTrip, AModeChangeFromTheSimulatorCancelsASave)
