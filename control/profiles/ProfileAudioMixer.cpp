@@ -1,6 +1,7 @@
 #include "ProfileAudioMixer.h"
 
 #include "ProfileApiProperty.h"
+#include "ProfileTree.h"
 #include "VynSwitcherCodes.h"
 #include "VynSwitcherInterfaceIds.h"
 
@@ -72,6 +73,15 @@ ProfileNodeAudioMixer::ProfileNodeAudioMixer(IVynSwitcher* switcher)
 }
 
 ProfileNodeAudioMixer::~ProfileNodeAudioMixer() = default;
+
+int32_t ProfileNodeAudioMixer::fromXml(const QString&)
+{
+    if (m_mixer)
+        return kProfileOk;
+    if (tree())
+        tree()->addSkipped(name());
+    return 1;
+}
 
 int32_t ProfileNodeAudioMixer::setUp()
 {

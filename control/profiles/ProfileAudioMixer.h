@@ -20,6 +20,8 @@ public:
     explicit ProfileNodeAudioMixer(IVynSwitcher* switcher);
     ~ProfileNodeAudioMixer() override;
 
+    // A profile's mixer read while the switcher has none (or the other kind) is named skipped.
+    int32_t fromXml(const QString& path) override;
     int32_t setUp() override;
 
     COMPtr<IVynSwitcherAudioMixer> audioMixer() const { return m_mixer; }

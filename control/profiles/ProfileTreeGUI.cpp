@@ -7,6 +7,7 @@
 #include "ProfileDownstreamKeys.h"
 #include "ProfileMixEffectBlocks.h"
 #include "ProfileNode.h"
+#include "ProfileVeltrixAudioMixer.h"
 #include "VynProducts.h"
 #include "VynSwitcherAPI.h"
 #include "VynSwitcherInterfaceIds.h"
@@ -98,6 +99,7 @@ void ProfileTreeGUI::appendAreas(ProfileNode* root)
     root->appendChild(new ProfileNodeColorGenerators(m_switcher));
     root->appendChild(new ProfileNodeAuxiliaries(m_switcher));
     root->appendChild(new ProfileNodeAudioMixer(m_switcher));
+    root->appendChild(new ProfileNodeVeltrixAudioMixer(m_switcher));
     // The area nodes follow in their fixed order (mix-effect blocks, downstream keys, colour
     // generators, auxiliaries, settings, video mode, disk recorders, audio mixer, Veltrix mixer,
     // media players, Tessaras, Tessara, media pool, camera control, macro pool, macro control,
