@@ -17,7 +17,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <cmath>
+#include <thread>
 #include <map>
 #include <string>
 
@@ -261,6 +265,50 @@ TEST(VeltrixRestore, AConfigurationNeverReportedFailsAfterTheWaitAndTheSourcesSt
     EXPECT_TRUE(testsupport::waitUntil(
         [&] { return std::abs(faderOf(b.root(), kAnalog, sim::SimVeltrixSourceId(kAnalog, 1)) + 10.25) < 0.01; }));
     EXPECT_NE(configurationOf(b.root(), kAnalog), 2u);
+}
+
+TEST(VeltrixRestore, TheWaitHoldsWhileSourcesComeAndGo)
+{
+    QTemporaryDir dir;
+    testsupport::SimSession a(veltrix());
+    testsupport::SimSession b(veltrix());
+    ASSERT_TRUE(a.ok()) << a.error();
+    ASSERT_TRUE(b.ok()) << b.error();
+    ASSERT_TRUE(changeMixer(a.root()));
+    const QString path = dir.filePath(QStringLiteral("veltrix.xml"));
+    ASSERT_TRUE(saveFrom(a.root(), path));
+    // Extra sources of the analog input appear and retire on the library's thread all along.
+    std::mutex mutex;
+    std::condition_variable stopped;
+    bool stop = false;
+    std::thread churn([&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        for (uint8_t k = 3; !stop; k = uint8_t(k == 40 ? 3 : k + 1)) {
+            sim::SimVeltrixSource extra{uint16_t(kAnalog), sim::SimVeltrixSourceId(uint16_t(kAnalog), k), false};
+            b.sim().SendAtoms(sim::BuildVeltrixSourceState(extra));
+            sim::Bytes gone = sim::MakeAtom(sim::FourCC("FASD"), 24);
+            sim::ByteWriter(gone).u16(8, uint16_t(kAnalog)).u64(16, uint64_t(extra.id));
+            b.sim().SendAtom(gone);
+            // One pair a millisecond, until the restore has ended.
+            stopped.wait_for(lock, std::chrono::milliseconds(1), [&] { return stop; });
+        }
+    });
+    QStringList failures;
+    bool success = false;
+    const bool ended = restoreTo(b.root(), path, failures, success);
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        stop = true;
+    }
+    stopped.notify_all();
+    churn.join();
+    ASSERT_TRUE(ended);
+    for (const QString& f : failures)
+        EXPECT_FALSE(f.contains(QLatin1String("'AudioSource'"))) << f.toStdString();
+    EXPECT_TRUE(testsupport::waitUntil([&] {
+        return configurationOf(b.root(), kAnalog) == 2 &&
+               std::abs(faderOf(b.root(), kAnalog, sim::SimVeltrixSourceId(kAnalog, 1)) + 10.25) < 0.01;
+    }));
 }
 
 TEST(VeltrixRestore, AProfileOfTheOtherMixerKindRestoresNothingOfItAndNamesItSkipped)
