@@ -68,11 +68,87 @@ public:
     Fake_IVynSwitcherKeyFlyParameters fly;
 };
 
-// Inputs for the video areas: a camera, an auxiliary output with the clock and a colour generator.
-class FuzzInputIterator : public OwnedIterator<IVynSwitcherInputIterator, IVynSwitcherInput> {
+// An iterator that also looks objects up by id (none is found: the reader binds by id only when
+// restoring).
+template <class Iterator, class Element>
+class OwnedIdIterator : public OwnedIterator<Iterator, Element> {
 public:
-    using OwnedIterator::OwnedIterator;
-    HRESULT STDMETHODCALLTYPE GetById(VynSwitcherInputId, IVynSwitcherInput**) override { return E_INVALIDARG; }
+    using OwnedIterator<Iterator, Element>::OwnedIterator;
+    HRESULT STDMETHODCALLTYPE GetById(int64_t, Element**) override { return E_INVALIDARG; }
+};
+
+using FuzzInputIterator = OwnedIdIterator<IVynSwitcherInputIterator, IVynSwitcherInput>;
+
+bool sameIid(REFIID a, const CFUUIDBytes& b)
+{
+    return std::memcmp(&a, &b, sizeof b) == 0;
+}
+
+// The classic mixer with two inputs (the first with XLR), a monitor and a headphone output.
+class FuzzClassicMixer : public Fake_IVynSwitcherAudioMixer {
+public:
+    FuzzClassicMixer()
+    {
+        inputs = {new Fake_IVynSwitcherAudioInput, new Fake_IVynSwitcherAudioInput};
+        static_cast<Fake_IVynSwitcherAudioInput*>(inputs[0])->answerQuery(IID_IVynSwitcherAudioInputXLR, &xlr);
+        monitors = {new Fake_IVynSwitcherAudioMonitorOutput};
+        headphones = {new Fake_IVynSwitcherAudioHeadphoneOutput};
+    }
+    HRESULT STDMETHODCALLTYPE CreateIterator(REFIID iid, LPVOID* out) override
+    {
+        if (sameIid(iid, IID_IVynSwitcherAudioInputIterator))
+            *out = static_cast<IVynSwitcherAudioInputIterator*>(
+                new OwnedIdIterator<IVynSwitcherAudioInputIterator, IVynSwitcherAudioInput>(inputs));
+        else if (sameIid(iid, IID_IVynSwitcherAudioMonitorOutputIterator))
+            *out = new OwnedIterator<IVynSwitcherAudioMonitorOutputIterator, IVynSwitcherAudioMonitorOutput>(monitors);
+        else if (sameIid(iid, IID_IVynSwitcherAudioHeadphoneOutputIterator))
+            *out = new OwnedIterator<IVynSwitcherAudioHeadphoneOutputIterator, IVynSwitcherAudioHeadphoneOutput>(headphones);
+        else
+            return E_NOINTERFACE;
+        return S_OK;
+    }
+    std::vector<IVynSwitcherAudioInput*> inputs;
+    std::vector<IVynSwitcherAudioMonitorOutput*> monitors;
+    std::vector<IVynSwitcherAudioHeadphoneOutput*> headphones;
+    Fake_IVynSwitcherAudioInputXLR xlr;
+};
+
+// A Veltrix input with two sources.
+class FuzzVeltrixInput : public Fake_IVynSwitcherVeltrixAudioInput {
+public:
+    FuzzVeltrixInput() { sources = {new Fake_IVynSwitcherVeltrixAudioSource, new Fake_IVynSwitcherVeltrixAudioSource}; }
+    HRESULT STDMETHODCALLTYPE CreateIterator(REFIID iid, LPVOID* out) override
+    {
+        if (!sameIid(iid, IID_IVynSwitcherVeltrixAudioSourceIterator))
+            return E_NOINTERFACE;
+        *out = static_cast<IVynSwitcherVeltrixAudioSourceIterator*>(
+            new OwnedIdIterator<IVynSwitcherVeltrixAudioSourceIterator, IVynSwitcherVeltrixAudioSource>(sources));
+        return S_OK;
+    }
+    std::vector<IVynSwitcherVeltrixAudioSource*> sources;
+};
+
+class FuzzVeltrixMixer : public Fake_IVynSwitcherVeltrixAudioMixer {
+public:
+    FuzzVeltrixMixer()
+    {
+        inputs = {new FuzzVeltrixInput};
+        headphones = {new Fake_IVynSwitcherVeltrixAudioHeadphoneOutput};
+    }
+    HRESULT STDMETHODCALLTYPE CreateIterator(REFIID iid, LPVOID* out) override
+    {
+        if (sameIid(iid, IID_IVynSwitcherVeltrixAudioInputIterator))
+            *out = static_cast<IVynSwitcherVeltrixAudioInputIterator*>(
+                new OwnedIdIterator<IVynSwitcherVeltrixAudioInputIterator, IVynSwitcherVeltrixAudioInput>(inputs));
+        else if (sameIid(iid, IID_IVynSwitcherVeltrixAudioHeadphoneOutputIterator))
+            *out = new OwnedIterator<IVynSwitcherVeltrixAudioHeadphoneOutputIterator,
+                                     IVynSwitcherVeltrixAudioHeadphoneOutput>(headphones);
+        else
+            return E_NOINTERFACE;
+        return S_OK;
+    }
+    std::vector<IVynSwitcherVeltrixAudioInput*> inputs;
+    std::vector<IVynSwitcherVeltrixAudioHeadphoneOutput*> headphones;
 };
 
 struct FuzzInputs {
@@ -150,6 +226,9 @@ IVynSwitcher* fakeSwitcher()
     static Fake_IVynSwitcher* root = [] {
         auto* r = new FuzzSwitcher;
         r->answerQuery(IID_IVynSwitcherPrivate, priv);
+        // Both mixers, so either area's elements are read.
+        r->answerQuery(IID_IVynSwitcherAudioMixer, new FuzzClassicMixer);
+        r->answerQuery(IID_IVynSwitcherVeltrixAudioMixer, new FuzzVeltrixMixer);
         r->stub("GetVideoMode", 0, {VynFourCC("1080")});
         return r;
     }();
