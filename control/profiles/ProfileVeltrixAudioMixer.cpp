@@ -215,8 +215,15 @@ public:
     {
     }
 
+    // An output without solo has nothing to save: no attribute, and no failure either.
     bool fromApi(const QString&) override
     {
+        COMPtr<IVynSwitcherVeltrixAudioHeadphoneOutput> output = m_node->headphoneOutput();
+        bool supported = false;
+        if (!output || output->DoesSupportSolo(&supported) < 0)
+            return false;
+        if (!supported)
+            return true;
         COMPtr<IVynSwitcherVeltrixAudioSolo> solo;
         bool on = false;
         if (!m_node->getSoloAPI(solo) || solo->GetSolo(&on) < 0)

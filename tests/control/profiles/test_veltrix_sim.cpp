@@ -204,6 +204,21 @@ TEST(VeltrixSave, WritesTheMixerWithItsEffectsInputsSourcesAndHeadphones)
     }
 }
 
+TEST(VeltrixSave, AHeadphoneOutputWithoutSoloWritesNeitherSoloNorItsInputAndIsNoFailure)
+{
+    QTemporaryDir dir;
+    sim::Topology t = veltrix();
+    t.veltrixHeadphoneFeatures = 0xE;
+    testsupport::SimSession s(t);
+    ASSERT_TRUE(s.ok()) << s.error();
+    const QString path = dir.filePath(QStringLiteral("nosolo.xml"));
+    ASSERT_TRUE(saveFrom(s.root(), path));
+    const char* output = "/Profile/VeltrixAudioMixer/AudioHeadphoneOutputs/AudioHeadphoneOutput";
+    EXPECT_EQ(xsel(path, QStringLiteral("count(%1)").arg(QLatin1String(output))), QStringLiteral("1"));
+    EXPECT_EQ(xsel(path, QStringLiteral("count(%1/@Solo)").arg(QLatin1String(output))), QStringLiteral("0"));
+    EXPECT_EQ(xsel(path, QStringLiteral("count(%1/SoloInput)").arg(QLatin1String(output))), QStringLiteral("0"));
+}
+
 TEST(VeltrixRestore, AnInputsConfigurationIsAwaitedBeforeItsSourcesAreApplied)
 {
     QTemporaryDir dir;
