@@ -199,3 +199,115 @@ TEST_F(VeltrixWait, AConfigurationTheInputDoesNotSupportIsRefusedUnsent)
 }
 
 } // namespace
+
+// The classic mixer's XLR option against test doubles: an input with the RCA-to-XLR option, one
+// with an XLR connector without it, and one without XLR.
+#include "ProfileAudioMixer.h"
+
+#include <QXmlStreamWriter>
+
+namespace {
+
+class ClassicInputs : public IVynSwitcherAudioInputIterator {
+public:
+    explicit ClassicInputs(std::vector<Fake_IVynSwitcherAudioInput*> inputs) : mInputs(std::move(inputs)) {}
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, LPVOID*) override { return E_NOINTERFACE; }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ULONG(++mRefs); }
+    ULONG STDMETHODCALLTYPE Release() override
+    {
+        const int left = --mRefs;
+        if (left == 0)
+            delete this;
+        return ULONG(left);
+    }
+    HRESULT STDMETHODCALLTYPE Next(IVynSwitcherAudioInput** input) override
+    {
+        if (mNext >= mInputs.size())
+            return 1;
+        *input = mInputs[mNext++];
+        (*input)->AddRef();
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetById(int64_t id, IVynSwitcherAudioInput** input) override
+    {
+        for (Fake_IVynSwitcherAudioInput* i : mInputs) {
+            int64_t own = 0;
+            if (i->GetAudioInputId(&own) == S_OK && own == id) {
+                i->AddRef();
+                *input = i;
+                return S_OK;
+            }
+        }
+        return E_INVALIDARG;
+    }
+
+private:
+    std::vector<Fake_IVynSwitcherAudioInput*> mInputs;
+    size_t mNext = 0;
+    std::atomic<int> mRefs{1};
+};
+
+class ClassicMixer : public Fake_IVynSwitcherAudioMixer {
+public:
+    ClassicMixer()
+    {
+        for (int i = 0; i < 3; ++i)
+            inputs[i].stub("GetAudioInputId", 0, {qlonglong(i + 1)});
+        inputs[0].answerQuery(IID_IVynSwitcherAudioInputXLR, &withOption);
+        inputs[1].answerQuery(IID_IVynSwitcherAudioInputXLR, &withoutOption);
+        withOption.stub("HasRCAToXLR", 0, {true});
+        withOption.stub("GetRCAToXLREnabled", 0, {true});
+        withoutOption.stub("HasRCAToXLR", 0, {false});
+    }
+    HRESULT STDMETHODCALLTYPE CreateIterator(REFIID iid, LPVOID* out) override
+    {
+        if (!same(iid, IID_IVynSwitcherAudioInputIterator))
+            return E_NOINTERFACE;
+        *out = static_cast<IVynSwitcherAudioInputIterator*>(new ClassicInputs({&inputs[0], &inputs[1], &inputs[2]}));
+        return S_OK;
+    }
+    Fake_IVynSwitcherAudioInput inputs[3];
+    Fake_IVynSwitcherAudioInputXLR withOption, withoutOption;
+};
+
+TEST(ClassicXlr, OnlyAnInputWithTheRcaOptionWritesAndTakesIt)
+{
+    Fake_IVynSwitcher sw;
+    ClassicMixer mixer;
+    sw.answerQuery(IID_IVynSwitcherAudioMixer, &mixer);
+    QByteArray xml;
+    {
+        ProfileTree tree(QStringLiteral("Profile"));
+        tree.rootNode()->appendChild(new ProfileNodeAudioMixer(&sw));
+        ASSERT_TRUE(tree.setUp());
+        tree.fromApi(QString());
+        QXmlStreamWriter writer(&xml);
+        writer.writeStartDocument();
+        tree.calcCost();
+        tree.toXml(QString(), writer, nullptr);
+        writer.writeEndDocument();
+    }
+    EXPECT_EQ(xml.count("<XLR"), 1) << xml.constData();
+    EXPECT_TRUE(xml.contains("<XLR rcaToXLR=\"True\"/></AudioInput><AudioInput id=\"2\"")) << xml.constData();
+
+    ProfileTree tree(QStringLiteral("Profile"));
+    tree.rootNode()->appendChild(new ProfileNodeAudioMixer(&sw));
+    ASSERT_TRUE(tree.setUp());
+    QXmlStreamReader reader("<Profile><AudioMixer><AudioInputs>"
+                            "<AudioInput id=\"1\"><XLR rcaToXLR=\"False\"/></AudioInput>"
+                            "<AudioInput id=\"2\"><XLR rcaToXLR=\"True\"/></AudioInput>"
+                            "<AudioInput id=\"3\"><XLR rcaToXLR=\"True\"/></AudioInput>"
+                            "</AudioInputs></AudioMixer></Profile>");
+    tree.fromXml(QString(), reader);
+    tree.calcCost();
+    tree.toApi(QString(), nullptr);
+    ASSERT_EQ(mixer.withOption.callCount("SetRCAToXLREnabled"), 1u);
+    for (const FakeCall& c : mixer.withOption.calls())
+        if (c.name == "SetRCAToXLREnabled")
+            EXPECT_FALSE(c.inputs.value(0).toBool());
+    EXPECT_EQ(mixer.withoutOption.callCount("SetRCAToXLREnabled"), 0u);
+    for (const QString& r : tree.reports())
+        EXPECT_FALSE(r.contains(QLatin1String("XLR"))) << r.toStdString();
+}
+
+} // namespace
