@@ -282,6 +282,36 @@ TEST(VeltrixRestore, AConfigurationNeverReportedFailsAfterTheWaitAndTheSourcesSt
     EXPECT_NE(configurationOf(b.root(), kAnalog), 2u);
 }
 
+TEST(VeltrixRestore, ADisconnectEndsTheConfigurationWaitAtOnce)
+{
+    QTemporaryDir dir;
+    testsupport::SimSession a(veltrix());
+    testsupport::SimSession b(veltrix());
+    ASSERT_TRUE(a.ok()) << a.error();
+    ASSERT_TRUE(b.ok()) << b.error();
+    ASSERT_TRUE(changeMixer(a.root()));
+    const QString path = dir.filePath(QStringLiteral("veltrix.xml"));
+    ASSERT_TRUE(saveFrom(a.root(), path));
+    TaskEnd loaded;
+    ASSERT_TRUE(run(new ProfileTaskLoadFromFile(path, b.root()), loaded));
+    ASSERT_TRUE(loaded.success);
+    // The switcher takes the change, never reports it, and goes away while the restore waits.
+    b.sim().SetHandler(sim::FourCC("CFIP"), [](sim::SimSwitcher&, const sim::RecordedAtom&) {});
+    b.sim().ClearRecording();
+    auto* restore = new ProfileTaskRestoreToApi(loaded.tree, path, b.root());
+    TaskEnd restored;
+    watch(restore, restored);
+    ASSERT_TRUE(b.sim().WaitForAtom(sim::FourCC("CFIP"), sim::Millis(5000)));
+    QElapsedTimer sinceDisconnect;
+    sinceDisconnect.start();
+    b.sim().Disconnect();
+    ASSERT_TRUE(waitForEnd(restore, restored, 20000));
+    EXPECT_LT(sinceDisconnect.elapsed(), qint64(VeltrixAudioInputConfigurationWait::kTimeoutMs) - 100);
+    EXPECT_TRUE(restore->failures().join('\n').contains(QStringLiteral("'configuration' property")))
+        << restore->failures().join('\n').toStdString();
+    delete restore;
+}
+
 TEST(VeltrixRestore, TheWaitHoldsWhileSourcesComeAndGo)
 {
     QTemporaryDir dir;
