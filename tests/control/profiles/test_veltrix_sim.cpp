@@ -127,9 +127,35 @@ double faderOf(IVynSwitcher* root, int64_t input, int64_t source)
     return g;
 }
 
-// The analog input goes stereo and its first source's fader to -10.25 dB.
+COMPtr<IVynSwitcherVeltrixAudioSolo> soloOf(IVynSwitcher* root)
+{
+    COMPtr<IVynSwitcherVeltrixAudioMixer> m;
+    COMPtr<IVynSwitcherVeltrixAudioHeadphoneOutputIterator> it;
+    COMPtr<IVynSwitcherVeltrixAudioHeadphoneOutput> out;
+    COMPtr<IVynSwitcherVeltrixAudioSolo> solo;
+    if (m.queryFrom(root, IID_IVynSwitcherVeltrixAudioMixer) &&
+        m->CreateIterator(IID_IVynSwitcherVeltrixAudioHeadphoneOutputIterator, it.outVoid()) == S_OK && it &&
+        it->Next(out.out()) == S_OK)
+        solo.queryFrom(out.get(), IID_IVynSwitcherVeltrixAudioSolo);
+    return solo;
+}
+
+bool soloesSecondAnalogSource(IVynSwitcher* root)
+{
+    COMPtr<IVynSwitcherVeltrixAudioSolo> solo = soloOf(root);
+    int64_t input = 0, source = 0;
+    return solo && solo->GetSoloInput(&input, &source) == S_OK && input == kAnalog &&
+           source == sim::SimVeltrixSourceId(kAnalog, 2);
+}
+
+// The analog input goes stereo, its first source's fader to -10.25 dB, and the headphones solo
+// its second source.
 bool changeMixer(IVynSwitcher* root)
 {
+    COMPtr<IVynSwitcherVeltrixAudioSolo> solo = soloOf(root);
+    if (!solo)
+        return false;
+    solo->SetSoloInput(kAnalog, sim::SimVeltrixSourceId(kAnalog, 2));
     COMPtr<IVynSwitcherVeltrixAudioInput> in = inputOf(root, kAnalog);
     COMPtr<IVynSwitcherVeltrixAudioSource> s = sourceOf(root, kAnalog, sim::SimVeltrixSourceId(kAnalog, 1));
     if (!in || !s)
@@ -138,7 +164,8 @@ bool changeMixer(IVynSwitcher* root)
     in->SetConfiguration(2);
     return testsupport::waitUntil([&] {
         return configurationOf(root, kAnalog) == 2 &&
-               std::abs(faderOf(root, kAnalog, sim::SimVeltrixSourceId(kAnalog, 1)) + 10.25) < 0.01;
+               std::abs(faderOf(root, kAnalog, sim::SimVeltrixSourceId(kAnalog, 1)) + 10.25) < 0.01 &&
+               soloesSecondAnalogSource(root);
     });
 }
 
@@ -187,7 +214,8 @@ TEST(VeltrixSave, WritesTheMixerWithItsEffectsInputsSourcesAndHeadphones)
         {"count(%1/AudioHeadphoneOutputs/AudioHeadphoneOutput)", "1"},
         {"%1/AudioHeadphoneOutputs/AudioHeadphoneOutput/@index", "0"},
         {"count(%1/AudioHeadphoneOutputs/AudioHeadphoneOutput/@Solo)", "1"},
-        {"count(%1/AudioHeadphoneOutputs/AudioHeadphoneOutput/SoloInput/@source)", "1"},
+        {"%1/AudioHeadphoneOutputs/AudioHeadphoneOutput/SoloInput/@id", "1101"},
+        {"%1/AudioHeadphoneOutputs/AudioHeadphoneOutput/SoloInput/@source", "72057594038209794"},
     };
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("veltrix.xml"));
@@ -239,6 +267,7 @@ TEST(VeltrixRestore, AnInputsConfigurationIsAwaitedBeforeItsSourcesAreApplied)
         return configurationOf(b.root(), kAnalog) == 2 &&
                std::abs(faderOf(b.root(), kAnalog, sim::SimVeltrixSourceId(kAnalog, 1)) + 10.25) < 0.01;
     }));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return soloesSecondAnalogSource(b.root()); })) << "the headphones' solo input";
     // The configuration change of the analog input went out once, before its sources' changes.
     size_t configuration = 0, firstSource = 0, configurations = 0;
     size_t i = 0;
