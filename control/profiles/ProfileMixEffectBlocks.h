@@ -5,6 +5,7 @@
 #pragma once
 
 #include "COMPtr.h"
+#include "ProfileApiProperty.h"
 #include "IUnknownImpl.h"
 #include "ProfileNode.h"
 #include "ProfileProperty.h"
@@ -24,51 +25,6 @@ extern const ProfilePropertyEnum::Pair kDveTransStylePairs[35];
 
 // The selection bit of the key with this index (0 to 3); false for any other index.
 bool GetKeyTransSelectionByIndex(unsigned int index, unsigned int& bit);
-
-// A property read with a getter of an interface and applied with its setter. `Stored` is the
-// base's value type, `Arg` the interface's.
-template <class Base, class I, class Arg, class Stored>
-class ProfileApiProperty : public Base {
-public:
-    using Getter = HRESULT (I::*)(Arg*);
-    using Setter = HRESULT (I::*)(Arg);
-    using Source = std::function<COMPtr<I>()>;
-
-    template <class... Args>
-    ProfileApiProperty(Source source, Getter getter, Setter setter, Args&&... args)
-        : Base(std::forward<Args>(args)...), m_source(std::move(source)), m_getter(getter), m_setter(setter)
-    {
-    }
-
-    bool fromApi(const QString& path) override
-    {
-        if (!Base::fromApi(path))
-            return false;
-        COMPtr<I> iface = m_source();
-        if (!iface)
-            return false;
-        Arg value{};
-        if ((iface.get()->*m_getter)(&value) < 0)
-            return false;
-        return Base::setValue(static_cast<Stored>(value));
-    }
-
-    bool toApi(const QString&) override
-    {
-        Stored value{};
-        if (!Base::isSet() || !Base::value(value))
-            return true;
-        COMPtr<I> iface = m_source();
-        if (!iface)
-            return false;
-        return (iface.get()->*m_setter)(static_cast<Arg>(value)) >= 0;
-    }
-
-private:
-    Source m_source;
-    Getter m_getter;
-    Setter m_setter;
-};
 
 class ProfileNodeMixEffectBlock;
 class ProfileNodeMebKeys;
@@ -349,38 +305,126 @@ private:
     COMPtr<IVynSwitcherKey> m_key;
 };
 
-// A key parameter node that takes part in the tree with its key; it holds nothing yet.
-class ProfileNodeMebKeyParams : public ProfileNode {
+// The parameter sets of a key: one fixed child of "Key" per interface, bound anew from the key the
+// parent holds on every walk. Each node holds one reference to its interface and drops it before
+// it asks again.
+template <class I>
+class ProfileNodeMebKeyParamsOf : public ProfileNode {
 public:
-    ProfileNodeMebKeyParams(const QString& name, ProfileNodeMebKey* key);
-    int32_t fromApi(const QString& path) override;
-    int32_t toApi(const QString& path) override;
+    ProfileNodeMebKeyParamsOf(const QString& name, ProfileNodeMebKey* key) : ProfileNode(name, QString(), QString()), m_key(key) {}
+
+    COMPtr<I> params() const { return m_params; }
 
 protected:
+    // Asks the parent's key for the interface: 0; `missing` when there is no key (the held
+    // reference stays) or the key does not answer (nothing is held then).
+    int32_t acquire(const CFUUIDBytes& iid, int32_t missing)
+    {
+        COMPtr<IVynSwitcherKey> key = m_key ? m_key->key() : COMPtr<IVynSwitcherKey>();
+        if (!key)
+            return missing;
+        m_params.reset();
+        return m_params.queryFrom(key.get(), iid) ? kProfileOk : missing;
+    }
+
     ProfileNodeMebKey* m_key;
+    COMPtr<I> m_params;
 };
 
-class ProfileNodeMebKeyLumaParams : public ProfileNodeMebKeyParams {
+class ProfileNodeMebKeyLumaParams : public ProfileNodeMebKeyParamsOf<IVynSwitcherKeyLumaParameters> {
 public:
     explicit ProfileNodeMebKeyLumaParams(ProfileNodeMebKey* key);
+    int32_t fromApi(const QString& path) override;
+    int32_t toApi(const QString& path) override;
+    int32_t setUp() override;
+    int32_t apiSetUp();
 };
-class ProfileNodeMebKeyChromaParams : public ProfileNodeMebKeyParams {
+
+// Holds its interface only on keys with the plain chroma keyer; elsewhere it reads and applies
+// nothing, quietly.
+class ProfileNodeMebKeyChromaParams : public ProfileNodeMebKeyParamsOf<IVynSwitcherKeyChromaParameters> {
 public:
     explicit ProfileNodeMebKeyChromaParams(ProfileNodeMebKey* key);
+    int32_t fromApi(const QString& path) override;
+    int32_t toApi(const QString& path) override;
+    int32_t setUp() override;
+    int32_t apiSetUp();
 };
-class ProfileNodeMebKeyAdvancedChromaParams : public ProfileNodeMebKeyParams {
+
+// Holds its interface only on keys with the advanced chroma keyer. The sampled colour's three
+// components are the node's own: read and applied together, before the other attributes.
+class ProfileNodeMebKeyAdvancedChromaParams
+    : public ProfileNodeMebKeyParamsOf<IVynSwitcherKeyAdvancedChromaParameters> {
 public:
     explicit ProfileNodeMebKeyAdvancedChromaParams(ProfileNodeMebKey* key);
+    int32_t fromApi(const QString& path) override;
+    int32_t toApi(const QString& path) override;
+    int32_t setUp() override;
+    int32_t apiSetUp();
+
+private:
+    ProfilePropertyFloat* m_sampledY = nullptr;
+    ProfilePropertyFloat* m_sampledCb = nullptr;
+    ProfilePropertyFloat* m_sampledCr = nullptr;
 };
-class ProfileNodeMebKeyPatternParams : public ProfileNodeMebKeyParams {
+
+class ProfileNodeMebKeyPatternParams : public ProfileNodeMebKeyParamsOf<IVynSwitcherKeyPatternParameters> {
 public:
     explicit ProfileNodeMebKeyPatternParams(ProfileNodeMebKey* key);
+    int32_t fromApi(const QString& path) override;
+    int32_t toApi(const QString& path) override;
+    int32_t setUp() override;
+    int32_t apiSetUp();
 };
-class ProfileNodeMebKeyDveParams : public ProfileNodeMebKeyParams {
+
+extern const ProfilePropertyEnum::Pair kDveBorderBevelPairs[4];
+
+// Only keys of switchers with a DVE answer; elsewhere the node is skipped quietly (1), and a
+// profile's element read against such a key is not supported.
+class ProfileNodeMebKeyDveParams : public ProfileNodeMebKeyParamsOf<IVynSwitcherKeyDVEParameters> {
 public:
     explicit ProfileNodeMebKeyDveParams(ProfileNodeMebKey* key);
+    int32_t fromXml(const QString& path) override;
+    int32_t fromApi(const QString& path) override;
+    int32_t toApi(const QString& path) override;
+    int32_t setUp() override;
+    int32_t apiSetUp();
 };
-class ProfileNodeMebKeyFlyParams : public ProfileNodeMebKeyParams {
+
+class ProfileNodeMebKeyFlyKeyFrameParams;
+
+// The fly settings with the two key frames as children. A restore clears the key frames the
+// profile does not hold before the fly attributes are applied.
+class ProfileNodeMebKeyFlyParams : public ProfileNodeMebKeyParamsOf<IVynSwitcherKeyFlyParameters> {
 public:
+    static constexpr uint32_t kKeyFrameA = 2048;
+    static constexpr uint32_t kKeyFrameB = 4096;
+
     explicit ProfileNodeMebKeyFlyParams(ProfileNodeMebKey* key);
+    int32_t fromXml(const QString& path) override;
+    int32_t fromApi(const QString& path) override;
+    int32_t toApi(const QString& path) override;
+    int32_t setUp() override;
+    int32_t apiSetUp();
+
+private:
+    ProfileNodeMebKeyFlyKeyFrameParams* m_keyFrameA = nullptr;
+    ProfileNodeMebKeyFlyKeyFrameParams* m_keyFrameB = nullptr;
+};
+
+// "KeyFrameA" (2048) or "KeyFrameB" (4096), reached through the parent's fly interface; written
+// only when the switcher has that key frame stored.
+class ProfileNodeMebKeyFlyKeyFrameParams : public ProfileNode {
+public:
+    ProfileNodeMebKeyFlyKeyFrameParams(ProfileNodeMebKeyFlyParams* fly, unsigned int keyFrame);
+    int32_t fromApi(const QString& path) override;
+    int32_t toApi(const QString& path) override;
+    int32_t setUp() override;
+
+    COMPtr<IVynSwitcherKeyFlyKeyFrameParameters> params() const { return m_params; }
+
+private:
+    ProfileNodeMebKeyFlyParams* m_fly;
+    unsigned int m_keyFrame;
+    COMPtr<IVynSwitcherKeyFlyKeyFrameParameters> m_params;
 };

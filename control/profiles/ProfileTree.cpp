@@ -33,9 +33,7 @@ bool ProfileTree::setUpNode(ProfileNode* node)
     const int32_t result = node->setUp();
     if (result < 0) {
         node->setUpFailed();
-        QMutexLocker lock(&m_reportLock);
-        if (!m_skipped.contains(node->name()))
-            m_skipped.append(node->name());
+        addSkipped(node->name());
         return false;
     }
     if (result > 0)
@@ -139,6 +137,13 @@ QStringList ProfileTree::reports() const
 {
     QMutexLocker lock(&m_reportLock);
     return m_reports;
+}
+
+void ProfileTree::addSkipped(const QString& name)
+{
+    QMutexLocker lock(&m_reportLock);
+    if (!m_skipped.contains(name))
+        m_skipped.append(name);
 }
 
 QStringList ProfileTree::skipped() const

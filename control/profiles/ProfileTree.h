@@ -80,6 +80,8 @@ public:
     void addReport(const QString& message);
     // Names of the nodes whose set-up failed (areas or items the switcher lacks), deduplicated.
     QStringList skipped() const;
+    // Names an area that a profile holds and the switcher lacks.
+    void addSkipped(const QString& name);
     void setMaxCreatedNodes(int count) { m_maxCreatedNodes = count; }
 
 private:

@@ -1,8 +1,13 @@
 #include "ProfileTreeGUI.h"
 
 #include "COMPtr.h"
+#include "ProfileAudioMixer.h"
+#include "ProfileAuxiliaries.h"
+#include "ProfileDisplayClocks.h"
+#include "ProfileDownstreamKeys.h"
 #include "ProfileMixEffectBlocks.h"
 #include "ProfileNode.h"
+#include "ProfileVeltrixAudioMixer.h"
 #include "VynProducts.h"
 #include "VynSwitcherAPI.h"
 #include "VynSwitcherInterfaceIds.h"
@@ -90,8 +95,15 @@ bool ProfileTreeGUI::setUp()
 void ProfileTreeGUI::appendAreas(ProfileNode* root)
 {
     root->appendChild(new ProfileNodeMixEffectBlocks(m_switcher));
+    root->appendChild(new ProfileNodeDownstreamKeys(m_switcher));
+    root->appendChild(new ProfileNodeColorGenerators(m_switcher));
+    root->appendChild(new ProfileNodeAuxiliaries(m_switcher));
+    root->appendChild(new ProfileNodeAudioMixer(m_switcher));
+    root->appendChild(new ProfileNodeVeltrixAudioMixer(m_switcher));
     // The area nodes follow in their fixed order (mix-effect blocks, downstream keys, colour
     // generators, auxiliaries, settings, video mode, disk recorders, audio mixer, Veltrix mixer,
     // media players, Tessaras, Tessara, media pool, camera control, macro pool, macro control,
-    // streaming and recording, display clocks); each joins here as it is built.
+    // streaming and recording, display clocks); each joins here in its place as it is built, the
+    // display clocks closing the list.
+    root->appendChild(new ProfileNodeDisplayClocks(m_switcher));
 }

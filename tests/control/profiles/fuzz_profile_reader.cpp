@@ -49,13 +49,133 @@ private:
     std::atomic<int> mRefs{1};
 };
 
+// A key with every parameter set, so the DVE and fly nodes and the key frames are read too.
+class FuzzKey : public Fake_IVynSwitcherKey {
+public:
+    FuzzKey()
+    {
+        answerQuery(IID_IVynSwitcherKeyLumaParameters, &luma);
+        answerQuery(IID_IVynSwitcherKeyPatternParameters, &pattern);
+        answerQuery(IID_IVynSwitcherKeyAdvancedChromaParameters, &advanced);
+        answerQuery(IID_IVynSwitcherKeyDVEParameters, &dve);
+        answerQuery(IID_IVynSwitcherKeyFlyParameters, &fly);
+        stub("DoesSupportAdvancedChroma", 0, {true});
+    }
+    Fake_IVynSwitcherKeyLumaParameters luma;
+    Fake_IVynSwitcherKeyPatternParameters pattern;
+    Fake_IVynSwitcherKeyAdvancedChromaParameters advanced;
+    Fake_IVynSwitcherKeyDVEParameters dve;
+    Fake_IVynSwitcherKeyFlyParameters fly;
+};
+
+// An iterator that also looks objects up by id (none is found: the reader binds by id only when
+// restoring).
+template <class Iterator, class Element>
+class OwnedIdIterator : public OwnedIterator<Iterator, Element> {
+public:
+    using OwnedIterator<Iterator, Element>::OwnedIterator;
+    HRESULT STDMETHODCALLTYPE GetById(int64_t, Element**) override { return E_INVALIDARG; }
+};
+
+using FuzzInputIterator = OwnedIdIterator<IVynSwitcherInputIterator, IVynSwitcherInput>;
+
+bool sameIid(REFIID a, const CFUUIDBytes& b)
+{
+    return std::memcmp(&a, &b, sizeof b) == 0;
+}
+
+// The classic mixer with two inputs (the first with XLR), a monitor and a headphone output.
+class FuzzClassicMixer : public Fake_IVynSwitcherAudioMixer {
+public:
+    FuzzClassicMixer()
+    {
+        inputs = {new Fake_IVynSwitcherAudioInput, new Fake_IVynSwitcherAudioInput};
+        static_cast<Fake_IVynSwitcherAudioInput*>(inputs[0])->answerQuery(IID_IVynSwitcherAudioInputXLR, &xlr);
+        monitors = {new Fake_IVynSwitcherAudioMonitorOutput};
+        headphones = {new Fake_IVynSwitcherAudioHeadphoneOutput};
+    }
+    HRESULT STDMETHODCALLTYPE CreateIterator(REFIID iid, LPVOID* out) override
+    {
+        if (sameIid(iid, IID_IVynSwitcherAudioInputIterator))
+            *out = static_cast<IVynSwitcherAudioInputIterator*>(
+                new OwnedIdIterator<IVynSwitcherAudioInputIterator, IVynSwitcherAudioInput>(inputs));
+        else if (sameIid(iid, IID_IVynSwitcherAudioMonitorOutputIterator))
+            *out = new OwnedIterator<IVynSwitcherAudioMonitorOutputIterator, IVynSwitcherAudioMonitorOutput>(monitors);
+        else if (sameIid(iid, IID_IVynSwitcherAudioHeadphoneOutputIterator))
+            *out = new OwnedIterator<IVynSwitcherAudioHeadphoneOutputIterator, IVynSwitcherAudioHeadphoneOutput>(headphones);
+        else
+            return E_NOINTERFACE;
+        return S_OK;
+    }
+    std::vector<IVynSwitcherAudioInput*> inputs;
+    std::vector<IVynSwitcherAudioMonitorOutput*> monitors;
+    std::vector<IVynSwitcherAudioHeadphoneOutput*> headphones;
+    Fake_IVynSwitcherAudioInputXLR xlr;
+};
+
+// A Veltrix input with two sources.
+class FuzzVeltrixInput : public Fake_IVynSwitcherVeltrixAudioInput {
+public:
+    FuzzVeltrixInput() { sources = {new Fake_IVynSwitcherVeltrixAudioSource, new Fake_IVynSwitcherVeltrixAudioSource}; }
+    HRESULT STDMETHODCALLTYPE CreateIterator(REFIID iid, LPVOID* out) override
+    {
+        if (!sameIid(iid, IID_IVynSwitcherVeltrixAudioSourceIterator))
+            return E_NOINTERFACE;
+        *out = static_cast<IVynSwitcherVeltrixAudioSourceIterator*>(
+            new OwnedIdIterator<IVynSwitcherVeltrixAudioSourceIterator, IVynSwitcherVeltrixAudioSource>(sources));
+        return S_OK;
+    }
+    std::vector<IVynSwitcherVeltrixAudioSource*> sources;
+};
+
+class FuzzVeltrixMixer : public Fake_IVynSwitcherVeltrixAudioMixer {
+public:
+    FuzzVeltrixMixer()
+    {
+        inputs = {new FuzzVeltrixInput};
+        headphones = {new Fake_IVynSwitcherVeltrixAudioHeadphoneOutput};
+    }
+    HRESULT STDMETHODCALLTYPE CreateIterator(REFIID iid, LPVOID* out) override
+    {
+        if (sameIid(iid, IID_IVynSwitcherVeltrixAudioInputIterator))
+            *out = static_cast<IVynSwitcherVeltrixAudioInputIterator*>(
+                new OwnedIdIterator<IVynSwitcherVeltrixAudioInputIterator, IVynSwitcherVeltrixAudioInput>(inputs));
+        else if (sameIid(iid, IID_IVynSwitcherVeltrixAudioHeadphoneOutputIterator))
+            *out = new OwnedIterator<IVynSwitcherVeltrixAudioHeadphoneOutputIterator,
+                                     IVynSwitcherVeltrixAudioHeadphoneOutput>(headphones);
+        else
+            return E_NOINTERFACE;
+        return S_OK;
+    }
+    std::vector<IVynSwitcherVeltrixAudioInput*> inputs;
+    std::vector<IVynSwitcherVeltrixAudioHeadphoneOutput*> headphones;
+};
+
+struct FuzzInputs {
+    FuzzInputs()
+    {
+        camera.stub("GetInputId", 0, {qlonglong(1)});
+        aux.stub("GetInputId", 0, {qlonglong(8001)});
+        aux.answerQuery(IID_IVynSwitcherInputAux, &auxOutput);
+        auxOutput.answerQuery(IID_IVynSwitcherDisplayClock, &clock);
+        color.stub("GetInputId", 0, {qlonglong(2001)});
+        color.answerQuery(IID_IVynSwitcherInputColor, &colorGenerator);
+        all = {&camera, &aux, &color};
+    }
+    Fake_IVynSwitcherInput camera, aux, color;
+    Fake_IVynSwitcherInputAux auxOutput;
+    Fake_IVynSwitcherDisplayClock clock;
+    Fake_IVynSwitcherInputColor colorGenerator;
+    std::vector<IVynSwitcherInput*> all;
+};
+
 // A block with two keys and every transition parameters interface, so the mix-effect subtree
 // binds its blocks and keys while a file is read.
 class FuzzBlock : public Fake_IVynSwitcherMixEffectBlock {
 public:
     FuzzBlock()
     {
-        keys = {new Fake_IVynSwitcherKey, new Fake_IVynSwitcherKey};
+        keys = {new FuzzKey, new FuzzKey};
         answerQuery(IID_IVynSwitcherTransitionParameters, &transition);
         answerQuery(IID_IVynSwitcherTransitionDVEParameters, &dve);
     }
@@ -71,17 +191,29 @@ public:
 
 class FuzzSwitcher : public Fake_IVynSwitcher {
 public:
-    FuzzSwitcher() { blocks = {new FuzzBlock, new FuzzBlock}; }
+    FuzzSwitcher()
+    {
+        blocks = {new FuzzBlock, new FuzzBlock};
+        dsks = {new Fake_IVynSwitcherDownstreamKey, new Fake_IVynSwitcherDownstreamKey};
+    }
     HRESULT STDMETHODCALLTYPE CreateIterator(REFIID iid, LPVOID* out) override
     {
         if (!out)
             return E_POINTER;
-        if (std::memcmp(&iid, &IID_IVynSwitcherMixEffectBlockIterator, sizeof iid) != 0)
+        auto is = [&](const CFUUIDBytes& id) { return std::memcmp(&iid, &id, sizeof iid) == 0; };
+        if (is(IID_IVynSwitcherMixEffectBlockIterator))
+            *out = new OwnedIterator<IVynSwitcherMixEffectBlockIterator, IVynSwitcherMixEffectBlock>(blocks);
+        else if (is(IID_IVynSwitcherInputIterator))
+            *out = static_cast<IVynSwitcherInputIterator*>(new FuzzInputIterator(inputs.all));
+        else if (is(IID_IVynSwitcherDownstreamKeyIterator))
+            *out = new OwnedIterator<IVynSwitcherDownstreamKeyIterator, IVynSwitcherDownstreamKey>(dsks);
+        else
             return Fake_IVynSwitcher::CreateIterator(iid, out);
-        *out = new OwnedIterator<IVynSwitcherMixEffectBlockIterator, IVynSwitcherMixEffectBlock>(blocks);
         return S_OK;
     }
     std::vector<IVynSwitcherMixEffectBlock*> blocks;
+    std::vector<IVynSwitcherDownstreamKey*> dsks;
+    FuzzInputs inputs;
 };
 
 IVynSwitcher* fakeSwitcher()
@@ -94,6 +226,9 @@ IVynSwitcher* fakeSwitcher()
     static Fake_IVynSwitcher* root = [] {
         auto* r = new FuzzSwitcher;
         r->answerQuery(IID_IVynSwitcherPrivate, priv);
+        // Both mixers, so either area's elements are read.
+        r->answerQuery(IID_IVynSwitcherAudioMixer, new FuzzClassicMixer);
+        r->answerQuery(IID_IVynSwitcherVeltrixAudioMixer, new FuzzVeltrixMixer);
         r->stub("GetVideoMode", 0, {VynFourCC("1080")});
         return r;
     }();

@@ -328,10 +328,12 @@ TEST(MixEffectRestore, AProfileOfALargerSwitcherSkipsWhatTheTargetLacks)
     ASSERT_TRUE(restoreTo(b.root(), path, failures, success));
     EXPECT_FALSE(success);
     const QString all = failures.join('\n');
-    // The second block and the keys beyond the first are reported and skipped.
-    for (const char* skipped : {"'MixEffectBlock[1]' node", "'Key[1]' node", "'Key[3]' node"})
+    // The second block and the keys beyond the first are reported and skipped; so are the first
+    // key's DVE and fly settings, which the target's keys lack. The block's missing DVE and stinger
+    // transitions stay quiet.
+    for (const char* skipped : {"'MixEffectBlock[1]' node", "'Key[1]' node", "'Key[3]' node", "'FlyParameters' node"})
         EXPECT_TRUE(all.contains(QLatin1String(skipped))) << skipped << " in " << all.toStdString();
-    for (const char* quiet : {"StingerParameters", "DVEParameters", "'Key[0]' node", "'MixEffectBlock[0]' node"})
+    for (const char* quiet : {"StingerParameters", "'Key[0]' node", "'MixEffectBlock[0]' node"})
         EXPECT_FALSE(all.contains(QLatin1String(quiet))) << quiet << " in " << all.toStdString();
     EXPECT_TRUE(testsupport::waitUntil([&] {
         const BlockState s = stateOf(b.root(), 0);

@@ -2,9 +2,13 @@
 // trip (save from one simulator, restore onto a second that starts in another state, save again:
 // equal files, and equal simulator states for every restored area), mode changes during a save
 // and a restore, and a broken profile that restores nothing.
+#include "ProfileAudioSupport.h"
 #include "ProfileTaskSupport.h"
+#include "ProfileVideoSupport.h"
 #include "SimSession.h"
+#include "VeltrixAnswers.h"
 #include "VideoModes.h"
+#include "VynSwitcherAudioAPI.h"
 #include "VynProducts.h"
 
 #include <QDir>
@@ -20,12 +24,62 @@ namespace {
 
 // One row per restored area: the simulator states of that area must be equal after the round
 // trip. Each area adds its row as it is built; `differ` sets the second simulator's start state
-// apart from the first one's.
+// apart from the first one's, `shape` gives both switchers what the area needs, `prepareFirst`
+// and `prepareSecond` change the connected switchers' state before the save and the restore
+// (false when that failed).
 struct AreaRow {
     const char* area;
     std::function<void(sim::Topology& second)> differ;
     std::function<std::string(sim::SimSwitcher& a, sim::SimSwitcher& b)> difference; // empty when equal
+    std::function<void(sim::Topology& both)> shape = {};
+    std::function<bool(IVynSwitcher* first)> prepareFirst = {};
+    std::function<bool(IVynSwitcher* second)> prepareSecond = {};
+    // The switcher this row needs, when it cannot share one with the others (one mixer kind).
+    const char* variant = "";
 };
+
+// The analog input of the Veltrix dump with its two sources.
+std::string veltrixDifference(sim::SimSwitcher& a, sim::SimSwitcher& b)
+{
+    std::string out;
+    const uint16_t analog = sim::kSimVeltrixAnalogInput;
+    sim::Bytes input = sim::MakeAtom(sim::FourCC("FAIP"), 24);
+    sim::ByteWriter(input).u16(8, analog);
+    if (a.switcherState().Get(input) != b.switcherState().Get(input))
+        out += "FAIP of the analog input differs; ";
+    for (uint8_t k = 1; k <= 2; ++k)
+        for (const char* code : {"FASP", "AIXP", "AICP", "AILP"}) {
+            sim::Bytes probe = sim::MakeAtom(sim::CodeFromText(code), 24);
+            sim::ByteWriter(probe).u16(8, analog).u64(16, uint64_t(sim::SimVeltrixSourceId(analog, k)));
+            if (a.switcherState().Get(probe) != b.switcherState().Get(probe))
+                out += std::string(code) + " of source " + std::to_string(k) + " differs; ";
+        }
+    return out;
+}
+
+// The analog input goes stereo, its first source's fader to -10.25 dB.
+bool changeVeltrix(IVynSwitcher* root)
+{
+    COMPtr<IVynSwitcherVeltrixAudioMixer> m;
+    COMPtr<IVynSwitcherVeltrixAudioInputIterator> inputs;
+    COMPtr<IVynSwitcherVeltrixAudioInput> in;
+    COMPtr<IVynSwitcherVeltrixAudioSourceIterator> sources;
+    COMPtr<IVynSwitcherVeltrixAudioSource> source;
+    const int64_t analog = sim::kSimVeltrixAnalogInput;
+    if (!m.queryFrom(root, IID_IVynSwitcherVeltrixAudioMixer) ||
+        m->CreateIterator(IID_IVynSwitcherVeltrixAudioInputIterator, inputs.outVoid()) != S_OK ||
+        inputs->GetById(analog, in.out()) != S_OK ||
+        in->CreateIterator(IID_IVynSwitcherVeltrixAudioSourceIterator, sources.outVoid()) != S_OK ||
+        sources->GetById(sim::SimVeltrixSourceId(uint16_t(analog), 1), source.out()) != S_OK)
+        return false;
+    source->SetFaderGain(-10.25);
+    in->SetConfiguration(2);
+    return testsupport::waitUntil([&] {
+        uint32_t c = 0;
+        double g = 0;
+        return in->GetConfiguration(&c) == S_OK && c == 2 && source->GetFaderGain(&g) == S_OK && std::abs(g + 10.25) < 0.01;
+    });
+}
 
 // The messages of one area, by code, for every block (key byte 8) or block and keyer (8, 9).
 std::string stateDifference(sim::SimSwitcher& a, sim::SimSwitcher& b, std::initializer_list<const char*> codes,
@@ -60,6 +114,44 @@ const std::vector<AreaRow>& areaRows()
                                     false) +
                     stateDifference(a, b, {"KeOn", "KeBP"}, true);
          }},
+        // Downstream keys, colour generators, auxiliary outputs, the display clock and the keys'
+        // parameter sets: the first switcher's are changed before the save; the second one holds
+        // both key frames, of which the profile has only A: B is cleared, A takes the profile's.
+        {"video areas", [](sim::Topology&) {}, video::videoStateDifference,
+         [](sim::Topology& t) {
+             t.model = VynProducts::kDisplayClockModels[0];
+             t.dve = true;
+             t.advancedChroma = true;
+             t.keyersPerBlock = {2};
+             t.downstreamKeyers = 2;
+             video::addInput(t, 2003, "COL3", sim::kPortColourGenerator);
+             t.auxOutputs = 3;
+             for (uint16_t a = 0; a < t.auxOutputs; ++a)
+                 video::addInput(t, uint16_t(8001 + a), ("AUX" + std::to_string(a + 1)).c_str(), sim::kPortAuxOutput);
+         },
+         [](IVynSwitcher* first) { return video::changeVideoAreas(first); },
+         [](IVynSwitcher* second) {
+             COMPtr<IVynSwitcherKeyFlyParameters> fly = video::fly(second, 0);
+             return fly && fly->StoreAsKeyFrame(2048 | 4096) == S_OK &&
+                    testsupport::waitUntil([&] { return video::keyFrameStored(second, 0, 4096); });
+         }},
+        // The classic mixer: programme output, inputs and both outputs, changed on the first.
+        {"classic audio mixer", [](sim::Topology&) {}, classicmixer::stateDifference,
+         [](sim::Topology& t) {
+             t.classicAudio = true;
+             t.audioInputs = 4;
+             t.audioMonitorOut = true;
+             t.audioHeadphoneOut = true;
+         },
+         [](IVynSwitcher* first) { return classicmixer::changeMixer(first); }, {}, "classic"},
+        // The Veltrix mixer, on a switcher of its own: an input's configuration and a source.
+        {"Veltrix audio mixer", [](sim::Topology&) {}, veltrixDifference,
+         [](sim::Topology& t) {
+             t.veltrixAudio = true;
+             t.audioInputs = 2;
+             t.audioHeadphoneOut = true;
+         },
+         changeVeltrix, {}, "veltrix"},
     };
     return rows;
 }
@@ -100,18 +192,47 @@ protected:
     QTemporaryDir dir;
 };
 
-TEST_F(RoundTrip, SaveRestoreOntoAnotherSimulatorAndSaveAgainGiveEqualFiles)
+// The rows that share the switcher of `variant` (rows of no variant take part everywhere).
+std::vector<AreaRow> rowsOf(const char* variant)
 {
+    std::vector<AreaRow> out;
+    for (const AreaRow& row : areaRows())
+        if (!*row.variant || std::string(row.variant) == variant)
+            out.push_back(row);
+    return out;
+}
+
+class RoundTripOf : public ::testing::TestWithParam<const char*> {
+protected:
+    QTemporaryDir dir;
+};
+
+INSTANTIATE_TEST_SUITE_P(Switchers, RoundTripOf, ::testing::Values("classic", "veltrix"));
+
+TEST_P(RoundTripOf, SaveRestoreOntoAnotherSimulatorAndSaveAgainGiveEqualFiles)
+{
+    const std::vector<AreaRow> rows = rowsOf(GetParam());
     // With the blocks' state in the dump, and black for the transitions' default sources.
     sim::Topology first = sim::Topology::Small();
     sim::Topology second = sim::Topology::Small();
     second.videoMode = 7;
-    for (const AreaRow& row : areaRows())
+    for (const AreaRow& row : rows) {
+        if (row.shape) {
+            row.shape(first);
+            row.shape(second);
+        }
         row.differ(second);
+    }
     testsupport::SimSession a(first);
     testsupport::SimSession b(second);
     ASSERT_TRUE(a.ok()) << a.error();
     ASSERT_TRUE(b.ok()) << b.error();
+    for (const AreaRow& row : rows) {
+        if (row.prepareFirst)
+            ASSERT_TRUE(row.prepareFirst(a.root())) << row.area;
+        if (row.prepareSecond)
+            ASSERT_TRUE(row.prepareSecond(b.root())) << row.area;
+    }
 
     TaskEnd readA;
     ASSERT_TRUE(run(new ProfileTaskLoadFromApi(QString(), a.root()), readA));
@@ -129,22 +250,38 @@ TEST_F(RoundTrip, SaveRestoreOntoAnotherSimulatorAndSaveAgainGiveEqualFiles)
     ASSERT_TRUE(run(new ProfileTaskRestoreToApi(loaded.tree, fileA, b.root()), restored, &failures));
     EXPECT_TRUE(restored.success) << failures.join('\n').toStdString();
 
-    TaskEnd readB;
-    ASSERT_TRUE(run(new ProfileTaskLoadFromApi(QString(), b.root()), readB));
-    ASSERT_TRUE(readB.success);
-    const QString fileB = dir.filePath(QStringLiteral("Show 2026-05-14 14-03-10.xml"));
-    TaskEnd savedB;
-    ASSERT_TRUE(run(new ProfileTaskSaveToFile(readB.tree, fileB, b.root()), savedB));
-    ASSERT_TRUE(savedB.success);
+    // The restore's commands leave the library paced: wait until the simulator applied them all,
+    // then save the second switcher until the library reports its state (at most 5 s).
+    auto differences = [&] {
+        std::string all;
+        for (const AreaRow& row : rows)
+            all += row.difference(a.sim(), b.sim());
+        return all;
+    };
+    EXPECT_TRUE(testsupport::waitUntil([&] { return differences().empty(); })) << differences();
 
     const QByteArray bytesA = readAll(fileA);
+    const QString fileB = dir.filePath(QStringLiteral("Show 2026-05-14 14-03-10.xml"));
+    QDeadlineTimer deadline(5000);
+    do {
+        TaskEnd readB;
+        ASSERT_TRUE(run(new ProfileTaskLoadFromApi(QString(), b.root()), readB));
+        ASSERT_TRUE(readB.success);
+        TaskEnd savedB;
+        ASSERT_TRUE(run(new ProfileTaskSaveToFile(readB.tree, fileB, b.root()), savedB));
+        ASSERT_TRUE(savedB.success);
+    } while (readAll(fileB) != bytesA && !deadline.hasExpired());
+
     const VynProducts::Product* product = VynProducts::ProductForModel(first.model);
     ASSERT_NE(product, nullptr);
     EXPECT_TRUE(bytesA.contains(QByteArray("<Profile majorVersion=\"2\" minorVersion=\"0\" product=\"") + product->name + "\""))
         << bytesA.constData();
     EXPECT_EQ(bytesA, readAll(fileB));
-    for (const AreaRow& row : areaRows())
+    for (const AreaRow& row : rows)
         EXPECT_EQ(row.difference(a.sim(), b.sim()), std::string()) << row.area;
+    EXPECT_TRUE(bytesA.contains("<Counters>")) << "the video areas took part";
+    EXPECT_TRUE(bytesA.contains(std::string(GetParam()) == "veltrix" ? "faderGain=\"-10.25\"" : "mixOption=\"AudioFollowVideo\""))
+        << "the mixer took part";
 }
 
 TEST_F(RoundTrip, AModeChangeFromTheSimulatorCancelsASave)
