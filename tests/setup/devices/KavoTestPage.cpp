@@ -98,11 +98,11 @@ KavoTestTab::KavoTestTab(std::shared_ptr<KavoTestDevice> device, QWidget* parent
 
     m_identityNote = d->identity().setNotification([this](ChangeSet<IdentityBlockHandler::Change> c) {
         if (c.contains(IdentityBlockHandler::FriendlyNameChanged))
-            onIdentity(c.failed());
+            onIdentity(c.failure());
     });
     m_uiNote = d->uiSettings().setNotification([this](ChangeSet<UISettingsBlockHandler::Change> c) {
         onUiSettings(c.contains(UISettingsBlockHandler::CurrentLocaleChanged),
-                     c.contains(UISettingsBlockHandler::CurrentAudioMeterChanged), c.failed());
+                     c.contains(UISettingsBlockHandler::CurrentAudioMeterChanged), c.failure());
     });
     refresh();
 }
@@ -150,25 +150,34 @@ void KavoTestTab::applyChanges()
     }
 }
 
-void KavoTestTab::onIdentity(bool failed)
+QString KavoTestTab::why(Failure failure, const QString& what)
+{
+    if (!failure)
+        return QString();
+    //: %1 names the setting
+    return *failure == AbstractBlockProtocolClient::Nak ? tr("The device refused the %1.").arg(what)
+                                                         : tr("The device did not answer the change of the %1.").arg(what);
+}
+
+void KavoTestTab::onIdentity(Failure failure)
 {
     if (m_sentName.empty())
         return;
     const QString wanted = utf8(m_sentName);
     m_sentName.clear();
     //: %1 is the name the user typed
-    changeAnswered(failed ? tr("The device did not take the name \"%1\".").arg(wanted) : QString());
+    changeAnswered(why(failure, tr("name \"%1\"").arg(wanted)));
 }
 
-void KavoTestTab::onUiSettings(bool locale, bool meterChange, bool failed)
+void KavoTestTab::onUiSettings(bool locale, bool meterChange, Failure failure)
 {
     if (locale && !m_sentLocale.empty()) {
         m_sentLocale.clear();
-        changeAnswered(failed ? tr("The device did not take the language.") : QString());
+        changeAnswered(why(failure, tr("language")));
     }
     if (meterChange && m_sentMeter >= 0) {
         m_sentMeter = -1;
-        changeAnswered(failed ? tr("The device did not take the audio meter.") : QString());
+        changeAnswered(why(failure, tr("audio meter")));
     }
 }
 

@@ -13,6 +13,7 @@
 #include <QButtonGroup>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 class KavoTestTab;
@@ -74,8 +75,10 @@ public:
     int reverted = 0;
 
 private:
-    void onIdentity(bool failed);
-    void onUiSettings(bool locale, bool meterChange, bool failed);
+    using Failure = std::optional<AbstractBlockProtocolClient::SendStatus>;
+    void onIdentity(Failure failure);
+    void onUiSettings(bool locale, bool meterChange, Failure failure);
+    static QString why(Failure failure, const QString& what);
 
     // Held so the handlers outlive the notifications registered with them.
     std::shared_ptr<KavoTestDevice> m_device;

@@ -164,7 +164,8 @@ TEST_F(KavoFlow, RefusedChangeKeepsThePageOpenWithTheErrorAndTheEdit)
     EXPECT_EQ(page->tab->name->text(), QStringLiteral("Studio <b>B</b>"));
     EXPECT_FALSE(page->errorLabel()->isHidden());
     EXPECT_EQ(page->errorLabel()->textFormat(), Qt::PlainText);
-    EXPECT_TRUE(page->errorLabel()->text().contains(QStringLiteral("\"Studio <b>B</b>\""))) << page->errorLabel()->text().toStdString();
+    EXPECT_EQ(page->errorLabel()->text(),
+              QStringLiteral("The settings were not saved. The device refused the name \"Studio <b>B</b>\"."));
     EXPECT_TRUE(page->footer()->saveButton()->isEnabled());
     EXPECT_EQ(sim.stateValue("IDENTITY", "Label"), "Sim Device");
 
@@ -193,6 +194,7 @@ TEST_F(KavoFlow, UnansweredChangeKeepsThePageOpenWithTheError)
     EXPECT_FALSE(lone.isClosing());
     EXPECT_EQ(lone.tab->name->text(), QStringLiteral("Lost"));
     EXPECT_FALSE(lone.errorLabel()->isHidden());
+    EXPECT_EQ(failed.at(0).at(0).toString(), QStringLiteral("The device did not answer the change of the name \"Lost\"."));
 }
 
 namespace {

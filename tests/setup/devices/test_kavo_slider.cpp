@@ -72,13 +72,11 @@ TEST(KavoSlider, SliderAndTextStayInStepForEveryDecimalCount)
             values.clear();
             plain.clear();
             c.slider->setRealValue(v);
-            const double shown = CommonGui::fromFixedPoint(CommonGui::toFixedPoint(v, decimals), decimals);
             EXPECT_EQ(c.slider->valueEdit()->text(), QString::number(v, 'f', decimals)) << v;
             EXPECT_EQ(c.slider->slider()->value(), CommonGui::toFixedPoint(v, decimals)) << v;
             EXPECT_DOUBLE_EQ(c.slider->realValue(), v);
             EXPECT_EQ(values.count(), 1);
             EXPECT_EQ(plain.count(), 1);
-            (void)shown;
         }
         // Moving the slider: the text follows, one signal of each kind.
         values.clear();
