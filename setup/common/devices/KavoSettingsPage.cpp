@@ -1,0 +1,557 @@
+#include "KavoSettingsPage.h"
+
+#include "BlockProtocolClient.h"
+#include "CardButtons.h"
+#include "CardSections.h"
+#include "CommonGui.h"
+#include "ConnectedDevice.h"
+#include "HighDpiPixmap.h"
+#include "KavoProductCard.h"
+#include "SettingsPage.h"
+#include "SettingsWidgets.h"
+#include "SetupColourPalette.h"
+#include "TightLayouts.h"
+
+#include <QButtonGroup>
+#include <QLabel>
+#include <QPainter>
+#include <QScrollBar>
+#include <QSpacerItem>
+#include <QStackedWidget>
+#include <QTimer>
+
+namespace {
+
+using P = ColourPalette;
+
+constexpr int kDefaultWaitMs = BlockProtocolClient::kResponseTimeoutMs + KavoSettingsPage::kWaitMarginMs;
+
+QWidget* lineWidget(QWidget* parent, int x, int y, int width)
+{
+    auto* line = new QWidget(parent);
+    line->setAttribute(Qt::WA_StyledBackground);
+    line->setStyleSheet(QStringLiteral("QWidget { background: %1; }").arg(P::toHtmlQString(P::kBonesGray)));
+    line->setGeometry(x, y, width, 1);
+    return line;
+}
+
+} // namespace
+
+// ---- page -------------------------------------------------------------------------------------
+
+KavoSettingsPage::KavoSettingsPage(KavoProductCard* card, std::shared_ptr<ConnectedDevice> device)
+    : StatusPage(card), m_device(std::move(device)), m_tabbedPages(new KavoCardTabbedPages(P::kAccentColour, nullptr)),
+      m_footer(new CardFooter(nullptr)), m_errorLabel(new QLabel(nullptr)), m_answerTimer(new QTimer(this)),
+      m_disconnectTimer(new QTimer(this))
+{
+    auto* layout = new TightVBoxLayout(this);
+    layout->addWidget(m_tabbedPages);
+    m_errorLabel->setTextFormat(Qt::PlainText);
+    m_errorLabel->setWordWrap(true);
+    m_errorLabel->setFont(CommonGui::font(CommonGui::Regular12));
+    m_errorLabel->setContentsMargins(30, 6, 30, 6);
+    m_errorLabel->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(P::toHtmlQString(P::kAmapolaRed)));
+    m_errorLabel->hide();
+    layout->addWidget(m_errorLabel);
+    layout->addWidget(new CardSeparatorDark(nullptr));
+    layout->addWidget(m_footer);
+
+    connect(m_tabbedPages, &KavoCardTabbedPages::tabSelected, this, &KavoSettingsPage::settingsTabSelected);
+    // Through the virtual operations, so that derived pages' overrides run.
+    connect(m_footer, &CardFooter::cancelPressed, this, [this] { onCancelPressed(); });
+    connect(m_footer, &CardFooter::savePressed, this, [this] { onSavePressed(); });
+    connect(m_footer, &CardFooter::menuOptionPressed, this, &KavoSettingsPage::menuOptionPressed);
+    connect(m_footer, &CardFooter::settingsButtonPushed, this, &KavoSettingsPage::settingsButtonPushed);
+    setSettingsButtonVisible(false);
+
+    m_answerTimer->setSingleShot(true);
+    m_answerTimer->setInterval(kDefaultWaitMs);
+    connect(m_answerTimer, &QTimer::timeout, this, &KavoSettingsPage::onAnswersTimedOut);
+    m_disconnectTimer->setSingleShot(true);
+    m_disconnectTimer->setInterval(kDefaultWaitMs);
+    connect(m_disconnectTimer, &QTimer::timeout, this, &KavoSettingsPage::onDisconnectTimedOut);
+}
+
+KavoSettingsPage::~KavoSettingsPage()
+{
+    if (m_device)
+        m_device->disconnect(this);
+}
+
+int KavoSettingsPage::addTab(KavoSettingsTab* tab, QString title, Side side)
+{
+    const int index = m_tabbedPages->addTab(tab, title, side);
+    connect(tab, &KavoSettingsTab::changesSettled, this, &KavoSettingsPage::onTabChangesSettled, Qt::UniqueConnection);
+    connect(tab, &KavoSettingsTab::changeRefused, this, [this](const QString& reason) {
+        if (m_awaitingAnswers)
+            m_refusals << reason;
+    });
+    return index;
+}
+
+int KavoSettingsPage::numTabs() const { return m_tabbedPages->numTabs(); }
+KavoSettingsTab* KavoSettingsPage::getTab(int index) const { return m_tabbedPages->getTab(index); }
+KavoSettingsTab* KavoSettingsPage::getTab(QString title) const { return m_tabbedPages->getTab(title); }
+int KavoSettingsPage::currentTab() const { return m_tabbedPages->currentTab(); }
+void KavoSettingsPage::selectTab(int index) { m_tabbedPages->selectTab(index); }
+void KavoSettingsPage::showTab(QString title, bool visible) { m_tabbedPages->showTab(title, visible); }
+
+void KavoSettingsPage::setSettingsButtonVisible(bool visible) { m_footer->setSettingsButtonVisible(visible); }
+void KavoSettingsPage::setSettingsButtonEnabled(bool enabled) { m_footer->setSettingsButtonEnabled(enabled); }
+void KavoSettingsPage::clearMenu() { m_footer->clearSettingsMenu(); }
+void KavoSettingsPage::addMenuOption(QString const& text, int id) { m_footer->addSettingsOption(text, id); }
+void KavoSettingsPage::addSeparator() { m_footer->addSeparator(); }
+void KavoSettingsPage::addSubMenu(QMenu* menu) { m_footer->addSubMenu(menu); }
+void KavoSettingsPage::setDeviceHasNoSettings() { m_footer->setDeviceHasNoSettings(); }
+
+void KavoSettingsPage::setWaitTimesForTesting(int answersMs, int disconnectMs)
+{
+    m_answerTimer->setInterval(answersMs);
+    m_disconnectTimer->setInterval(disconnectMs);
+}
+
+void KavoSettingsPage::onSavePressed()
+{
+    if (m_closing || m_awaitingAnswers)
+        return;
+    // A line edit being typed in loses focus and finishes its edit first.
+    m_footer->setFocus(Qt::OtherFocusReason);
+    m_errorLabel->hide();
+    m_refusals.clear();
+    m_awaitingAnswers = true;
+    m_applying = true;
+    for (int i = 0; i < numTabs(); ++i) {
+        if (KavoSettingsTab* tab = getTab(i))
+            tab->applyChanges();
+    }
+    m_applying = false;
+    bool inFlight = false;
+    for (int i = 0; i < numTabs(); ++i) {
+        if (KavoSettingsTab* tab = getTab(i))
+            inFlight = inFlight || tab->changesInFlight() > 0;
+    }
+    if (!inFlight) {
+        finishAnswers(m_refusals.join(QLatin1Char('\n')));
+        return;
+    }
+    m_footer->saveButton()->setEnabled(false);
+    m_answerTimer->start();
+}
+
+void KavoSettingsPage::onCancelPressed()
+{
+    if (m_closing)
+        return;
+    m_answerTimer->stop();
+    m_awaitingAnswers = false;
+    for (int i = 0; i < numTabs(); ++i) {
+        if (KavoSettingsTab* tab = getTab(i))
+            tab->revertChanges();
+    }
+    closeConnection();
+}
+
+void KavoSettingsPage::onTabChangesSettled()
+{
+    if (!m_awaitingAnswers || m_applying)
+        return;
+    for (int i = 0; i < numTabs(); ++i) {
+        if (KavoSettingsTab* tab = getTab(i); tab && tab->changesInFlight() > 0)
+            return;
+    }
+    finishAnswers(m_refusals.join(QLatin1Char('\n')));
+}
+
+void KavoSettingsPage::onAnswersTimedOut()
+{
+    if (!m_awaitingAnswers)
+        return;
+    for (int i = 0; i < numTabs(); ++i) {
+        if (KavoSettingsTab* tab = getTab(i))
+            tab->dropChangesInFlight();
+    }
+    m_refusals << tr("The device did not answer in time.");
+    finishAnswers(m_refusals.join(QLatin1Char('\n')));
+}
+
+void KavoSettingsPage::finishAnswers(const QString& failure)
+{
+    m_answerTimer->stop();
+    m_awaitingAnswers = false;
+    m_footer->saveButton()->setEnabled(true);
+    if (failure.isEmpty()) {
+        closeConnection();
+        return;
+    }
+    qWarning("KavoSettingsPage: the settings were not saved: %s", qPrintable(failure));
+    showError(tr("The settings were not saved. %1").arg(failure));
+    emit saveFailed(failure);
+}
+
+void KavoSettingsPage::showError(const QString& text)
+{
+    m_errorLabel->setText(text);
+    m_errorLabel->show();
+}
+
+void KavoSettingsPage::closeConnection()
+{
+    if (m_closing)
+        return;
+    m_closing = true;
+    if (!m_device) {
+        emitClosePageOnce();
+        return;
+    }
+    connect(m_device.get(), &ConnectedDevice::disconnected, this, &KavoSettingsPage::onDeviceDisconnected,
+            Qt::UniqueConnection);
+    m_disconnectTimer->start();
+    m_device->close();
+}
+
+void KavoSettingsPage::onDeviceDisconnected()
+{
+    if (m_closing)
+        emitClosePageOnce();
+}
+
+void KavoSettingsPage::onDisconnectTimedOut()
+{
+    qWarning("KavoSettingsPage: the device did not report that it disconnected within %d ms; closing the card",
+             m_disconnectTimer->interval());
+    emitClosePageOnce();
+}
+
+void KavoSettingsPage::emitClosePageOnce()
+{
+    m_disconnectTimer->stop();
+    if (m_closed)
+        return;
+    m_closed = true;
+    emit closePage();
+}
+
+// ---- tab button -------------------------------------------------------------------------------
+
+KavoTabButton::KavoTabButton(QString caption) : QAbstractButton(nullptr), m_caption(std::move(caption))
+{
+    setFont(CommonGui::font(CommonGui::Regular13));
+    setCheckable(true);
+    const QFontMetrics metrics(font());
+    const int w = metrics.horizontalAdvance(m_caption);
+    const int h = metrics.height();
+    const int d = metrics.descent();
+    m_textRect = QRect(QPoint(0, 37 - h + d), QPoint(w + 59, 36 + d));
+    setFixedSize(w + 60, 50);
+}
+
+void KavoTabButton::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    if (isChecked()) {
+        painter.fillRect(QRect(QPoint(0, 48), QPoint(width() - 1, 49)), P::kWebOrange);
+        painter.setFont(CommonGui::font(CommonGui::Semibold13));
+        painter.setPen(P::kWinterSkyGray);
+    } else {
+        painter.setFont(CommonGui::font(CommonGui::Regular13));
+        painter.setPen(P::kRaincloudGray);
+    }
+    painter.drawText(m_textRect, Qt::AlignCenter, m_caption);
+}
+
+// ---- tabbed pages -----------------------------------------------------------------------------
+
+KavoCardTabbedPages::KavoCardTabbedPages(QColor, QWidget* parent)
+    : QWidget(parent), m_buttonGroup(nullptr), m_tabBar(new TightHBoxLayout), m_pages(new QStackedWidget(nullptr))
+{
+    lineWidget(this, 30, 49, 560);
+    auto* layout = new TightVBoxLayout(this);
+    layout->addLayout(m_tabBar);
+    m_tabBar->addItem(new QSpacerItem(0, 50, QSizePolicy::Fixed, QSizePolicy::Fixed));
+    m_tabBar->addSpacing(30);
+    m_tabBar->addStretch();
+    m_tabBar->addSpacing(30);
+    m_buttonGroup = new QButtonGroup(this);
+    connect(m_buttonGroup, &QButtonGroup::idClicked, this, &KavoCardTabbedPages::onButtonClicked);
+    layout->addWidget(m_pages, 1);
+    connect(m_pages, &QStackedWidget::currentChanged, this, &KavoCardTabbedPages::tabSelected);
+}
+
+int KavoCardTabbedPages::addTab(KavoSettingsTab* tab, QString const& title, KavoSettingsPage::Side side)
+{
+    auto* button = new KavoTabButton(title);
+    const int index = m_pages->addWidget(tab);
+    m_buttonGroup->addButton(button, index);
+    if (side == KavoSettingsPage::Left) {
+        m_tabBar->insertWidget(m_leftIndex, button);
+        ++m_leftIndex;
+        ++m_rightIndex;
+    } else {
+        m_tabBar->insertWidget(m_rightIndex, button);
+    }
+    if (index == m_currentIndex)
+        button->setChecked(true);
+    return index;
+}
+
+int KavoCardTabbedPages::numTabs() const { return m_pages->count(); }
+
+KavoSettingsTab* KavoCardTabbedPages::getTab(int index) const
+{
+    return qobject_cast<KavoSettingsTab*>(m_pages->widget(index));
+}
+
+KavoTabButton* KavoCardTabbedPages::tabButton(int index) const
+{
+    return static_cast<KavoTabButton*>(m_buttonGroup->button(index));
+}
+
+KavoSettingsTab* KavoCardTabbedPages::getTab(QString title) const
+{
+    int counter = 0;
+    for (QAbstractButton* b : m_buttonGroup->buttons()) {
+        auto* button = static_cast<KavoTabButton*>(b);
+        if (button->caption() == title)
+            return getTab(counter);
+        ++counter;
+    }
+    return nullptr;
+}
+
+int KavoCardTabbedPages::currentTab() const { return m_pages->currentIndex(); }
+
+void KavoCardTabbedPages::selectTab(int index)
+{
+    QAbstractButton* button = m_buttonGroup->button(index);
+    if (!button || index >= m_pages->count())
+        return;
+    button->setChecked(true);
+    m_pages->setCurrentIndex(index);
+}
+
+void KavoCardTabbedPages::showTab(QString title, bool visible)
+{
+    for (QAbstractButton* b : m_buttonGroup->buttons()) {
+        if (static_cast<KavoTabButton*>(b)->caption() == title) {
+            b->setVisible(visible);
+            return;
+        }
+    }
+}
+
+void KavoCardTabbedPages::onButtonClicked(int index)
+{
+    m_currentIndex = index;
+    m_pages->setCurrentIndex(index);
+}
+
+// ---- separator and section --------------------------------------------------------------------
+
+Separator::Separator(QWidget* parent) : QWidget(parent)
+{
+    setFixedSize(620, 18);
+    m_line = lineWidget(this, 30, 17, 560);
+}
+
+KavoSettingsTab::Section::Section(const QString& title) : QWidget(nullptr), separator(new Separator)
+{
+    if (title.isEmpty()) {
+        setFixedHeight(17);
+        return;
+    }
+    setFixedHeight(37);
+    QLabel* label = CommonGui::label(CommonGui::Semibold13, P::kWinterSkyGray, this);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(title);
+    label->move(30, 12);
+}
+
+// ---- tab --------------------------------------------------------------------------------------
+
+KavoSettingsTab::KavoSettingsTab(QWidget* parent)
+    : QWidget(parent), m_outerLayout(new TightVBoxLayout(this)), m_scrollArea(new CardScrollArea(nullptr)),
+      m_contentLayout(new TightVBoxLayout)
+{
+    auto* content = new QWidget(nullptr);
+    content->setLayout(m_contentLayout);
+    m_scrollArea->setWidget(content);
+    m_outerLayout->addWidget(m_scrollArea, 1);
+}
+
+KavoSettingsTab::~KavoSettingsTab() = default;
+
+void KavoSettingsTab::addHeader(QString const& title, QString const& iconPath, bool withBookmarks)
+{
+    auto* header = new QWidget(nullptr);
+    header->setFixedHeight(40);
+    int titleX = 30;
+    if (!iconPath.isEmpty()) {
+        auto* icon = new QLabel(header);
+        icon->setPixmap(GetHighDpiPixmapIfRequired(iconPath));
+        icon->move(30, 11);
+        titleX = 92;
+    }
+    QLabel* label = CommonGui::label(CommonGui::Semibold13, P::kWinterSkyGray, header);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(title);
+    label->move(titleX, 11);
+    if (withBookmarks) {
+        m_bookmarkButton = new SettingsBookmarkButton(tr("Jump to"), header);
+        m_bookmarkButton->move(439, 8);
+        connect(m_bookmarkButton, &QPushButton::clicked, this, &KavoSettingsTab::onRaiseBookmarkMenu);
+        m_bookmarkMenu = new CardPopupMenu(this);
+        m_bookmarkMenu->setMinimumWidth(145);
+        connect(m_bookmarkMenu, &CardPopupMenu::menuOptionPressed, this, &KavoSettingsTab::onBookmarkSelected);
+    }
+    m_outerLayout->insertWidget(m_outerLayout->count() - 1, header);
+    m_outerLayout->insertWidget(m_outerLayout->count() - 1, new CardSeparatorDark(nullptr));
+}
+
+void KavoSettingsTab::addBookmark(QString const& title)
+{
+    if (!m_bookmarkMenu)
+        return;
+    m_bookmarkMenu->addOption(title, m_bookmarks.size(), false);
+    auto* bookmark = new CardBookmark(title, nullptr);
+    m_contentLayout->addWidget(bookmark);
+    m_bookmarks.append(bookmark);
+}
+
+void KavoSettingsTab::onRaiseBookmarkMenu()
+{
+    if (m_bookmarkMenu && m_bookmarkButton)
+        m_bookmarkMenu->raiseMenuBelow(m_bookmarkButton, QPoint(0, m_bookmarkButton->height() + 2));
+}
+
+void KavoSettingsTab::onBookmarkSelected(int index)
+{
+    if (index < 0 || index >= m_bookmarks.size())
+        return;
+    m_scrollArea->verticalScrollBar()->setValue(m_bookmarks.at(index)->y());
+}
+
+KavoSettingsTab::Section* KavoSettingsTab::addSection(QString const& title)
+{
+    if (m_currentSection)
+        m_currentSection->separator->show();
+    auto* section = new Section(title);
+    m_currentSection = section;
+    m_contentLayout->addWidget(section);
+    m_contentLayout->addWidget(section->separator);
+    m_sections.append(section);
+    section->separator->hide();
+    return section;
+}
+
+FlatImageButton* KavoSettingsTab::addSectionButton(QString const& iconPath)
+{
+    if (!m_currentSection)
+        return nullptr;
+    auto* button = new FlatImageButton(CommonGui::createTransparentIcon(iconPath, CommonGui::Opacity75), m_currentSection);
+    const QPixmap full = GetHighDpiPixmapIfRequired(iconPath);
+    button->setHoverImage(full);
+    button->setCheckedImage(full);
+    button->move(583 - button->width(), m_currentSection->height() - button->height() + 3);
+    return button;
+}
+
+void KavoSettingsTab::addControlRow(QWidget* row)
+{
+    if (m_currentSection) {
+        m_contentLayout->insertWidget(m_contentLayout->indexOf(m_currentSection->separator), row);
+        m_currentSection->rows.append(row);
+    } else {
+        m_contentLayout->addWidget(row);
+    }
+}
+
+QLabel* KavoSettingsTab::controlRowLabel(QString const& text, QWidget* parent)
+{
+    QLabel* label = CommonGui::label(CommonGui::Regular12, P::kWinterSkyGray, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    label->move(28, 7);
+    label->setFixedSize(200, 24);
+    label->setText(text);
+    return label;
+}
+
+QWidget* KavoSettingsTab::addLabelledControlRow(QString const& title)
+{
+    auto* row = new QWidget(nullptr);
+    row->setFixedHeight(32);
+    controlRowLabel(title, row);
+    addControlRow(row);
+    return row;
+}
+
+void KavoSettingsTab::endSettingsTab()
+{
+    m_contentLayout->addSpacing(40);
+    m_contentLayout->addStretch();
+}
+
+void KavoSettingsTab::showSection(Section* section, bool visible)
+{
+    if (!section)
+        return;
+    for (QWidget* row : section->rows)
+        row->setVisible(visible);
+    section->setVisible(visible);
+    updateSectionSeparators();
+}
+
+void KavoSettingsTab::updateSectionSeparators()
+{
+    Separator* remembered = nullptr;
+    for (Section* section : m_sections) {
+        if (section->isVisible()) {
+            if (remembered)
+                remembered->show();
+            remembered = section->separator;
+        } else {
+            section->separator->hide();
+        }
+    }
+    if (remembered)
+        remembered->hide();
+}
+
+QWidget* KavoSettingsTab::findRowContaining(QWidget const* widget) const
+{
+    if (!widget)
+        return nullptr;
+    for (int i = 0; i < m_contentLayout->count(); ++i) {
+        QWidget* row = m_contentLayout->itemAt(i)->widget();
+        if (row && (row == widget || row->isAncestorOf(widget)))
+            return row;
+    }
+    return nullptr;
+}
+
+void KavoSettingsTab::showRowContaining(QWidget const* widget, bool visible)
+{
+    if (QWidget* row = findRowContaining(widget))
+        row->setVisible(visible);
+}
+
+void KavoSettingsTab::enableRowContaining(QWidget const* widget, bool enabled)
+{
+    if (QWidget* row = findRowContaining(widget))
+        row->setEnabled(enabled);
+}
+
+void KavoSettingsTab::changeSent()
+{
+    ++m_changesInFlight;
+}
+
+void KavoSettingsTab::changeAnswered(const QString& refusal)
+{
+    if (!refusal.isEmpty())
+        emit changeRefused(refusal);
+    if (m_changesInFlight == 0)
+        return;
+    if (--m_changesInFlight == 0)
+        emit changesSettled();
+}

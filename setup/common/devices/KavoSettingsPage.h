@@ -1,0 +1,259 @@
+// The settings page on which device plug-ins edit a connected device: a bar of tab buttons (a
+// left and a right group) over a stack of scrollable KavoSettingsTab pages, a dark line and the
+// card footer with Cancel, Save and the settings menu. A tab is a column of titled sections with
+// their rows and separators, optional headers and a "Jump to" bookmark menu.
+//
+// Save makes every tab apply its edits and Cancel makes every tab revert them. When a tab has
+// handed changes to the device, the page waits for the answers first: a refusal or a missing
+// answer keeps the page open with the error shown and the edits kept. Otherwise the page closes
+// the connection and emits closePage once the device reports that it is disconnected, or after a
+// bounded wait when it never does. GUI thread only; widgets belong to their Qt parents.
+#pragma once
+
+#include "ProductCard.h"
+
+#include <QAbstractButton>
+#include <QColor>
+#include <QList>
+#include <QPointer>
+#include <QRect>
+#include <QStringList>
+#include <QVector>
+#include <QWidget>
+
+#include <memory>
+
+class CardFooter;
+class CardPopupMenu;
+class CardScrollArea;
+class ConnectedDevice;
+class FlatImageButton;
+class KavoCardTabbedPages;
+class KavoProductCard;
+class KavoSettingsTab;
+class QButtonGroup;
+class QHBoxLayout;
+class QLabel;
+class QMenu;
+class QStackedWidget;
+class QTimer;
+class QVBoxLayout;
+class SettingsBookmarkButton;
+
+class KavoSettingsPage : public StatusPage {
+    Q_OBJECT
+public:
+    enum Side { Left = 0, Right = 1 };
+
+    // Extra time after the client's answer time-out that the page waits for answers and for
+    // the device to report that it is disconnected.
+    static constexpr int kWaitMarginMs = 2000;
+
+    KavoSettingsPage(KavoProductCard* card, std::shared_ptr<ConnectedDevice> device);
+    ~KavoSettingsPage() override;
+
+    int addTab(KavoSettingsTab* tab, QString title, Side side);
+    int numTabs() const;
+    KavoSettingsTab* getTab(int index) const;
+    KavoSettingsTab* getTab(QString title) const;
+    int currentTab() const;
+    void selectTab(int index);
+    void showTab(QString title, bool visible);
+
+    void setSettingsButtonVisible(bool visible);
+    void setSettingsButtonEnabled(bool enabled);
+    void clearMenu();
+    void addMenuOption(QString const& text, int id);
+    void addSeparator();
+    void addSubMenu(QMenu* menu);
+    void setDeviceHasNoSettings();
+
+    std::shared_ptr<ConnectedDevice> connectedDevice() const { return m_device; }
+    KavoCardTabbedPages* tabbedPages() const { return m_tabbedPages; }
+    CardFooter* footer() const { return m_footer; }
+    // The red line above the footer that tells why Save did not finish; hidden otherwise.
+    QLabel* errorLabel() const { return m_errorLabel; }
+    // Waiting for the device's answers to the changes of a Save.
+    bool isAwaitingAnswers() const { return m_awaitingAnswers; }
+    // The connection is being closed; closePage follows.
+    bool isClosing() const { return m_closing; }
+
+    // Test seam: shorter waits for answers and for the disconnection.
+    void setWaitTimesForTesting(int answersMs, int disconnectMs);
+
+public slots:
+    virtual void onCancelPressed();
+    virtual void onSavePressed();
+
+public:
+    // Hooks for derived pages; the base Save and Cancel do not call them.
+    virtual void applyChanges() {}
+    virtual void recallRemotePreset() {}
+    virtual void refreshPage() {}
+
+signals:
+    void closePage();
+    void settingsButtonPushed();
+    void menuOptionPressed(int id);
+    void settingsTabSelected(int index);
+    // Save stopped: the device refused a change or did not answer; the edits are kept.
+    void saveFailed(const QString& reason);
+
+private slots:
+    void onTabChangesSettled();
+    void onAnswersTimedOut();
+    void onDeviceDisconnected();
+    void onDisconnectTimedOut();
+
+private:
+    void closeConnection();
+    void finishAnswers(const QString& failure);
+    void showError(const QString& text);
+    void emitClosePageOnce();
+
+    std::shared_ptr<ConnectedDevice> m_device;
+    KavoCardTabbedPages* m_tabbedPages;
+    CardFooter* m_footer;
+    QLabel* m_errorLabel;
+    QTimer* m_answerTimer;
+    QTimer* m_disconnectTimer;
+    QStringList m_refusals;
+    bool m_awaitingAnswers = false;
+    bool m_applying = false;
+    bool m_closing = false;
+    bool m_closed = false;
+};
+
+class KavoTabButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit KavoTabButton(QString caption);
+    QString caption() const { return m_caption; }
+    QRect textRect() const { return m_textRect; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString m_caption;
+    QRect m_textRect;
+};
+
+class KavoCardTabbedPages : public QWidget {
+    Q_OBJECT
+public:
+    KavoCardTabbedPages(QColor colour, QWidget* parent);
+
+    int addTab(KavoSettingsTab* tab, QString const& title, KavoSettingsPage::Side side);
+    int numTabs() const;
+    KavoSettingsTab* getTab(int index) const;
+    KavoSettingsTab* getTab(QString title) const;
+    int currentTab() const;
+    void selectTab(int index);
+    void showTab(QString title, bool visible);
+
+    KavoTabButton* tabButton(int index) const;
+    QHBoxLayout* tabBar() const { return m_tabBar; }
+    QStackedWidget* pageStack() const { return m_pages; }
+
+signals:
+    void tabSelected(int index);
+
+public slots:
+    void onButtonClicked(int index);
+
+private:
+    int m_currentIndex = 0;
+    QButtonGroup* m_buttonGroup;
+    QHBoxLayout* m_tabBar;
+    QStackedWidget* m_pages;
+    int m_leftIndex = 2;
+    int m_rightIndex = 3;
+};
+
+// A fixed 620 by 18 strip with a 560-pixel line at its bottom, between two sections.
+class Separator : public QWidget {
+    Q_OBJECT
+public:
+    explicit Separator(QWidget* parent = nullptr);
+    QWidget* line() const { return m_line; }
+
+private:
+    QWidget* m_line;
+};
+
+class KavoSettingsTab : public QWidget {
+    Q_OBJECT
+    friend class KavoSettingsPage;
+
+public:
+    class Section : public QWidget {
+    public:
+        explicit Section(const QString& title);
+        QList<QWidget*> rows;
+        Separator* separator;
+    };
+
+    explicit KavoSettingsTab(QWidget* parent);
+    ~KavoSettingsTab() override;
+
+    virtual void revertChanges() = 0;
+    virtual void applyChanges() = 0;
+
+    void addHeader(QString const& title, QString const& iconPath, bool withBookmarks);
+    void addBookmark(QString const& title);
+    Section* addSection(QString const& title);
+    FlatImageButton* addSectionButton(QString const& iconPath);
+    void addControlRow(QWidget* row);
+    QLabel* controlRowLabel(QString const& text, QWidget* parent);
+    QWidget* addLabelledControlRow(QString const& title);
+    void endSettingsTab();
+
+    void showSection(Section* section, bool visible);
+    void updateSectionSeparators();
+
+    QWidget* findRowContaining(QWidget const* widget) const;
+    void showRowContaining(QWidget const* widget, bool visible);
+    void enableRowContaining(QWidget const* widget, bool enabled);
+
+    const QVector<Section*>& sections() const { return m_sections; }
+    Section* currentSection() const { return m_currentSection; }
+    const QVector<QWidget*>& bookmarks() const { return m_bookmarks; }
+    SettingsBookmarkButton* bookmarkButton() const { return m_bookmarkButton; }
+    CardPopupMenu* bookmarkMenu() const { return m_bookmarkMenu; }
+    CardScrollArea* scrollArea() const { return m_scrollArea; }
+    QVBoxLayout* contentLayout() const { return m_contentLayout; }
+    QVBoxLayout* outerLayout() const { return m_outerLayout; }
+
+    // Changes handed to the device by applyChanges and not yet answered.
+    int changesInFlight() const { return m_changesInFlight; }
+
+public slots:
+    void onRaiseBookmarkMenu();
+    void onBookmarkSelected(int index);
+
+signals:
+    // The last change in flight was answered.
+    void changesSettled();
+    // The device refused a change or did not answer it.
+    void changeRefused(const QString& reason);
+
+protected:
+    // A derived tab counts each change it hands to the device, and reports each answer: an
+    // empty refusal means the device took the change.
+    void changeSent();
+    void changeAnswered(const QString& refusal = QString());
+
+private:
+    void dropChangesInFlight() { m_changesInFlight = 0; }
+
+    QVBoxLayout* m_outerLayout;
+    CardScrollArea* m_scrollArea;
+    QVBoxLayout* m_contentLayout;
+    SettingsBookmarkButton* m_bookmarkButton = nullptr;
+    CardPopupMenu* m_bookmarkMenu = nullptr;
+    QVector<QWidget*> m_bookmarks;
+    Section* m_currentSection = nullptr;
+    QVector<Section*> m_sections;
+    int m_changesInFlight = 0;
+};
