@@ -28,7 +28,9 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QParallelAnimationGroup>
+#include <QDir>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QScrollBar>
 #include <QStyle>
 #include <QPointer>
@@ -37,6 +39,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QtTest/qtestspontaneevent.h>
+
+#include <cmath>
 
 using namespace cameratest;
 using testsupport::settle;
@@ -47,10 +51,21 @@ namespace {
 using CameraList = QList<QSharedPointer<CameraControlCameraModel>>;
 constexpr int kCameras = 8;
 
+constexpr uint16_t kPreviewAux = 8001;
+
+// Eight cameras and one auxiliary output, the camera preview output.
 sim::Topology pageTopology()
 {
     sim::Topology t = sim::Topology::T0(kCameras);
     t.cameraControl = true;
+    sim::SimInput aux;
+    aux.id = kPreviewAux;
+    aux.longName = "Aux out 1";
+    aux.shortName = "AX1";
+    aux.portType = sim::kPortAuxOutput;
+    aux.availability = 0;
+    t.inputs.push_back(aux);
+    t.auxOutputs = 1;
     return t;
 }
 
@@ -79,6 +94,7 @@ protected:
             settings->setValue(Settings::makeMappedCameraModelName(productId, b),
                                input != -1 ? generic : Settings::kCameraModelNameNone);
         }
+        settings->setCameraPreviewOutputAux(productId, kPreviewAux);
         model = std::make_unique<CameraControlModel>(nullptr, false);
         page = std::make_unique<CameraControlContainer>(nullptr, model.get());
         page->resize(1300, 700);
@@ -375,6 +391,83 @@ TEST_F(CameraPageSim, ReplacingTheListOrResizingDuringAnimationsLeavesNothingDan
         EXPECT_EQ(unit(k)->geometry().x(), 1 + 301 * k);
 }
 
+TEST_F(CameraPageSim, ChoosingACameraInTheSelectionBarRoutesThePreviewOutput)
+{
+    session->sim().ClearRecording();
+    click(view()->auxBar()->buttons().at(5));
+    EXPECT_TRUE(camera(5)->selected());
+    const uint16_t source = pageTopology().inputs[5].id;
+    ASSERT_TRUE(waitUntil([&] {
+        for (const sim::RecordedAtom& a : session->sim().atoms(sim::FourCC("CAuS")))
+            if (sim::Get16(a.bytes, 10) == source)
+                return true;
+        return false;
+    })) << "no route of camera 6 to the preview output";
+    EXPECT_TRUE(view()->auxBar()->buttons().at(5)->isChecked());
+    EXPECT_TRUE(unit(5)->isHighlighted());
+}
+
+// Runs ImageMagick's compare on a region of two screenshots; the number of differing pixels, or
+// -1 when the tool is missing or fails.
+long differingPixels(const QString& a, const QString& b, const QRect& region, QPoint bOffset = QPoint())
+{
+    auto crop = [](const QRect& r) {
+        return QStringLiteral("[%1x%2+%3+%4]").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y());
+    };
+    QProcess p;
+    p.start(QStringLiteral("compare"), {QStringLiteral("-metric"), QStringLiteral("AE"), QStringLiteral("-fuzz"),
+                                        QStringLiteral("12%"), a + crop(region),
+                                        b + crop(region.translated(bOffset)), QStringLiteral("null:")});
+    if (!p.waitForFinished(20000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() > 1)
+        return -1;
+    bool ok = false;
+    const long n = QString::fromLatin1(p.readAllStandardError()).trimmed().section(' ', 0, 0).toLong(&ok);
+    return ok ? n : -1;
+}
+
+TEST_F(CameraPageSim, ScreenshotsAtAnimationMomentsMatchTheMovedPanel)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("compare")).isEmpty())
+        GTEST_SKIP() << "ImageMagick's compare is not installed";
+    const QString dir = QStringLiteral(IXOR_SHOT_DIR);
+    QDir().mkpath(dir);
+    auto shot = [&](const QString& name) {
+        QCoreApplication::processEvents();
+        const QString path = dir + "/" + name + ".png";
+        EXPECT_TRUE(view()->viewport()->grab().toImage().save(path)) << path.toStdString();
+        return path;
+    };
+    click(unit(0)->compactColourControl()->expandButton());
+    QParallelAnimationGroup* g = view()->panelAnimation();
+    ASSERT_NE(g, nullptr);
+    g->setCurrentTime(125);
+    const QString middle = shot(QStringLiteral("expand_125ms"));
+    const int middleUnitX = int(std::ceil(view()->mapFromScene(unit(1)->geometry().topLeft()).x()));
+    endPanelAnimation();
+    const QString end = shot(QStringLiteral("expand_250ms"));
+    // The wheels of the panel, below the titles and above the readouts: no text.
+    const QRectF groupRect = panel()->group(0)->geometry();
+    const QPoint topLeft = view()->mapFromScene(panel()->mapToScene(QPointF(0, groupRect.top() + 24)));
+    const QRect wheels(topLeft, QSize(int(panel()->size().width()), 150));
+    camera(1)->setSelected(true);
+    ASSERT_EQ(view()->panelAnimation(), nullptr);
+    ASSERT_EQ(panel()->parentCCU(), unit(1));
+    const QString moved = shot(QStringLiteral("moved_to_camera_2"));
+    EXPECT_EQ(differingPixels(end, moved, wheels), 0) << "the end of the expand is where a moved panel sits";
+    EXPECT_GT(differingPixels(middle, end, wheels), 1000) << "half way the panel is still opening";
+    // Half way nothing of the panel shows over the unit beside it: that unit's wheel area looks as
+    // it does once the panel is closed again.
+    const QRect besidePanel(QPoint(middleUnitX + 4, wheels.top()), QSize(290, 150));
+    click(unit(1)->compactColourControl()->expandButton());
+    endPanelAnimation();
+    view()->horizontalScrollBar()->setValue(0);
+    const QString closed = shot(QStringLiteral("closed"));
+    const int closedUnitX = view()->mapFromScene(unit(1)->geometry().topLeft()).x();
+    const long beside = differingPixels(middle, closed, besidePanel, QPoint(closedUnitX - middleUnitX, 0));
+    EXPECT_GE(beside, 0);
+    EXPECT_LT(beside, 2000) << "the opening panel draws over the next unit";
+}
+
 // ---- unit ---------------------------------------------------------------------------------------
 
 TEST_F(CameraPageSim, ALeftClickAnywhereInAUnitSelectsItsCameraAndStillReachesTheChild)
@@ -390,6 +483,15 @@ TEST_F(CameraPageSim, ALeftClickAnywhereInAUnitSelectsItsCameraAndStillReachesTh
     EXPECT_TRUE(camera(4)->locked()) << "the click reached the lock button";
     click(u->header()->lockButton());
     EXPECT_FALSE(camera(4)->locked());
+    // A slider of the exposure panel: the press reaches the slider beneath the proxy.
+    camera(0)->setSelected(true);
+    SwitcherGraphicsSlider* coarse = u->exposureIrisWidget()->coarseSlider();
+    const QPointF handle = coarse->handlePosition() + QPointF(3, 3);
+    mouse(QEvent::MouseButtonPress, coarse, handle);
+    EXPECT_TRUE(camera(4)->selected());
+    EXPECT_TRUE(coarse->isGrabbed()) << "the slider took the press";
+    mouse(QEvent::MouseButtonRelease, coarse, handle);
+    EXPECT_FALSE(coarse->isGrabbed());
     // A tab button of the compact panel.
     camera(0)->setSelected(true);
     click(u->compactColourControl()->tabButton(2));
