@@ -10,6 +10,7 @@
 #include "CameraControlHeader.h"
 #include "CameraControlModel.h"
 #include "CameraControlUnit.h"
+#include "CameraControlVynModel.h"
 #include "CameraTestSupport.h"
 #include "CameraCapabilities.h"
 #include "GraphicsItems.h"
@@ -41,6 +42,7 @@
 #include <QtTest/qtestspontaneevent.h>
 
 #include <cmath>
+#include <functional>
 
 using namespace cameratest;
 using testsupport::settle;
@@ -518,10 +520,124 @@ TEST_F(CameraPageSim, CopyAndPasteCarryTheUnitsCameraIndex)
     EXPECT_TRUE(unit(6)->compactColourControl()->resetMenu()->getActionById(CameraControlColourAdjust::Paste)->isEnabled());
 }
 
-TEST_F(CameraPageSim, EveryRowOfBothConnectionTablesIsBoundAndUnbound)
+// One row of a unit's connection tables: disconnecting exactly that sender, signal, receiver and
+// slot succeeds only when the unit made that connection.
+struct Row {
+    const char* name;
+    std::function<bool()> disconnectExact;
+};
+
+template <typename S, typename SigT, typename R, typename SlotT>
+Row row(const char* name, S* sender, SigT signal, R* receiver, SlotT slot)
 {
-    CameraControlUnitVyn* u = unit(0);
+    return {name, [=] { return QObject::disconnect(sender, signal, receiver, slot); }};
+}
+
+TEST_F(CameraPageSim, EveryRowOfBothConnectionTablesReachesItsReceiver)
+{
+    CameraControlUnitVyn* u = unit(2);
     EXPECT_EQ(u->connectionCount(), 4 + 29 + 20);
+    auto* m = qobject_cast<CameraControlVynModel*>(camera(2).data());
+    ASSERT_NE(m, nullptr);
+    CameraControlColourModel* k = model->getColourModelAtIndex(2).data();
+    CameraControlExposureIrisWidget* e = u->exposureIrisWidget();
+    CameraControlColourAdjust* c = u->compactColourControl();
+    CameraControlHeader* h = u->header();
+    using E = CameraControlExposureIrisWidget;
+    using M = CameraControlVynModel;
+    using C = CameraControlColourAdjust;
+    using H = CameraControlHeader;
+    using K = CameraControlColourModel;
+    using U = CameraControlUnitVyn;
+    const std::vector<Row> rows{
+        row("lens 1", e, &E::autoFocusPressed, m, &M::userTriggerAutoFocus),
+        row("lens 2", e, &E::gainChanged, m, &M::userChangeSensorGain),
+        row("lens 3", m, &M::sensorGainChanged, e, &E::setSensorGain),
+        row("lens 4", e, &E::ndFilterChanged, m, &M::userChangeSensorNDFilter),
+        row("lens 5", m, &M::sensorNDFilterChanged, e, &E::setSensorNDFilter),
+        row("lens 6", e, &E::shutterChanged, m, &M::userChangeExposure),
+        row("lens 7", m, &M::sensorExposureChanged, e, &E::setShutter),
+        row("lens 8", m, &M::framesPerSecondChanged, e, &E::setCameraFramesPerSecond),
+        row("lens 9", m, &M::sensorExposureValuesChanged, e, &E::setShutterValues),
+        row("lens 10", m, &M::sensorGainValuesChanged, e, &E::setDecibelValues),
+        row("lens 11", m, &M::sensorNDFilterValuesChanged, e, &E::setNDFilterValues),
+        row("lens 12", e, &E::whiteBalanceChanged, m, &M::userChangeManualWhiteBalance),
+        row("lens 13", m, &M::manualWhiteBalanceChanged, e, &E::setWhiteBalance),
+        row("lens 14", m, &M::manualWhiteBalanceValuesChanged, e, &E::setWhiteBalanceValues),
+        row("lens 15", e, &E::irisChanged, m, &M::userChangeAperture),
+        row("lens 16", e, &E::irisCoarseChanged, m, &M::userChangeApertureCoarse),
+        row("lens 17", m, &M::apertureChanged, e, &E::setIris),
+        row("lens 18", m, &M::apertureCoarseChanged, e, &E::setIrisCoarse),
+        row("lens 19", e, &E::zoomSpeedChanged, m, &M::userChangeContinuousZoomSpeed),
+        row("lens 20", e, &E::focusChanged, m, &M::userChangeFocus),
+        row("lens 21", m, &M::focusChanged, e, &E::setFocus),
+        row("lens 22", h, &H::lockChanged, m, &M::setLocked),
+        row("lens 23", m, &M::lockedChanged, u, &U::onLockChanged),
+        row("lens 24", m, &M::onAirChanged, h, &H::setOnAir),
+        row("lens 25", m, &M::onAirChanged, e, &E::setOnAir),
+        row("lens 26", m, &M::onAirChanged, c, &C::setOnAir),
+        row("lens 27", m, &M::nameChanged, h, &H::setName),
+        row("lens 28", m, &M::selectedChanged, static_cast<CameraControlUnit*>(u), &CameraControlUnit::setIsHighlighted),
+        row("colour 1", c, &C::flushRequest, k, &K::flush),
+        row("colour 5", c, &C::liftYCbCrChanged, k, &K::userSetLiftYCbCr),
+        row("colour 6", c, &C::liftChanged, k, &K::userSetLift),
+        row("colour 7", c, &C::gammaYCbCrChanged, k, &K::userSetGammaYCbCr),
+        row("colour 8", c, &C::gammaChanged, k, &K::userSetGamma),
+        row("colour 9", c, &C::gainYCbCrChanged, k, &K::userSetGainYCbCr),
+        row("colour 10", c, &C::gainChanged, k, &K::userSetGain),
+        row("colour 11", c, &C::detailLevelChanged, k, &K::userSetDetailLevel),
+        row("colour 12", c, &C::colourBarsChanged, k, &K::userSetColourBars),
+        row("colour 13", e, &E::pedistalChanged, k, &K::userChangeBlackLevel),
+        row("colour 14", k, &K::blackLevelChanged, e, &E::setPedistal),
+        row("colour 15", k, &K::colourRangesChanged, c, &C::setColourWheelRanges),
+        row("colour 16", k, &K::liftChanged, c, &C::setLift),
+        row("colour 17", k, &K::gammaChanged, c, &C::setGamma),
+        row("colour 18", k, &K::gainChanged, c, &C::setGain),
+        row("colour 20", k, &K::colourBarsChanged, c, &C::setColourBarsEnabled),
+        row("model 1", u, &U::copySettings, model.get(), &CameraControlModel::copySettings),
+        row("model 2", u, &U::pasteSettings, model.get(), &CameraControlModel::pasteSettings),
+        row("model 3", u, &U::pasteSettingsToAll, model.get(), &CameraControlModel::pasteSettingsToAll),
+        row("model 4", model.get(), &CameraControlModel::copyBufferHasContentChanged, c, &C::setPasteMenuItemEnabled),
+    };
+
+    // Rows bound through a small adapter are fired and their receivers observed.
+    // Lens 29: a click selects the camera.
+    camera(0)->setSelected(true);
+    emit u->clicked();
+    EXPECT_TRUE(camera(2)->selected()) << "lens 29";
+    // Colour 2-4: the compact panel's resets reach the colour model, which sends the default.
+    session->sim().ClearRecording();
+    k->userSetLift(ColourRGBY(0.1, 0.1, 0.1, 0.1));
+    ASSERT_TRUE(waitUntil([&] { return !commandsAt("8.0").empty(); }));
+    for (const char* address : {"8.0", "8.1", "8.2"}) {
+        session->sim().ClearRecording();
+        if (std::string(address) == "8.0")
+            emit c->liftReset();
+        else if (std::string(address) == "8.1")
+            emit c->gammaReset();
+        else
+            emit c->gainReset();
+        EXPECT_TRUE(waitUntil([&] { return !commandsAt(address).empty(); }, 2000)) << "reset to " << address;
+    }
+    // Colour 19: a detail report reaches the settings menu.
+    emit k->detailLevelChanged(uint8_t(3));
+    EXPECT_TRUE(c->settingsMenu()->getActionById(CameraControlColourAdjust::DetailHigh)->isChecked()) << "colour 19";
+    // A sample of the direct rows fired end to end: a wheel drag (colour 5) goes out as lift.
+    session->sim().ClearRecording();
+    emit c->liftYCbCrChanged(ColourYCbCr(0, 20, -20), 0, true);
+    EXPECT_TRUE(waitUntil([&] { return !commandsAt("8.0").empty(); })) << "colour 5";
+    emit m->nameChanged(QStringLiteral("Renamed"));
+    EXPECT_EQ(h->name(), QStringLiteral("Renamed")) << "lens 27";
+    emit m->lockedChanged(true);
+    EXPECT_FALSE(e->isEnabled()) << "lens 23";
+    emit m->lockedChanged(false);
+
+    // Every direct row exists exactly as the tables give it.
+    for (const Row& r : rows)
+        EXPECT_TRUE(r.disconnectExact()) << r.name;
+    for (const Row& r : rows)
+        EXPECT_FALSE(r.disconnectExact()) << r.name << " was made twice";
+
     view()->setCameras({});
     EXPECT_EQ(u->connectionCount(), 0);
 }
