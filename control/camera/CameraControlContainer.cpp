@@ -92,9 +92,10 @@ CameraControlView::~CameraControlView()
     m_panelAnimation = nullptr;
     for (const QMetaObject::Connection& c : m_selectedConnections)
         disconnect(c);
-    delete m_panel;
-    m_panel = nullptr;
-    // Units outside the scene are ours; those inside go first so the scene holds no stale layout.
+    deletePanel();
+    // The units leave the row and the scene first, so the canvas's layout keeps no stale item.
+    for (CameraControlUnitVyn* unit : m_pool)
+        removeCCUFromLayout(unit, m_canvas->rowLayout());
     qDeleteAll(m_pool);
     m_pool.clear();
 }
