@@ -718,6 +718,23 @@ TEST_F(CameraPageSim, MasterWheelReadoutAndResetButtonsAddClampAndReset)
     emit p->readout(2)->colourAdjusted(0.5, 0, -0.25, 0);
     EXPECT_EQ(gain.last()[0].value<ColourRGBY>(), ColourRGBY(1.5, 1, 0.75, 1));
 
+    // A double-click on a wheel: red, green and blue to the category's default, luma kept.
+    p->setGain(ColourRGBY(1.5, 0.5, 1.25, 0.75));
+    emit p->colourWheel(2)->resetRgb();
+    EXPECT_EQ(gain.last()[0].value<ColourRGBY>(), ColourRGBY(1, 1, 1, 0.75));
+    p->setLift(ColourRGBY(0.5, 0.5, 0.5, 0.25));
+    QSignalSpy lift(p, &CameraControlColourAdjustFull::liftChanged);
+    emit p->colourWheel(0)->resetRgb();
+    ASSERT_EQ(lift.count(), 1);
+    EXPECT_EQ(lift.last()[0].value<ColourRGBY>(), ColourRGBY(0, 0, 0, 0.25));
+
+    // An unbound panel copies and pastes for camera -1.
+    CameraControlColourAdjustFull unbound(nullptr);
+    QSignalSpy copy(&unbound, &CameraControlColourAdjustFull::copySettings);
+    emit unbound.menu()->activated(CameraControlColourAdjustFull::Copy);
+    ASSERT_EQ(copy.count(), 1);
+    EXPECT_EQ(copy[0][0].toInt(), -1);
+
     std::vector<std::string> resets;
     QObject ctx;
     QObject::connect(p, &CameraControlColourAdjustFull::liftReset, &ctx, [&] { resets.push_back("lift"); });
