@@ -3,6 +3,7 @@
 #pragma once
 
 #include "AuxMenu.h"
+#include "CameraControlContainer.h"
 #include "KeyboardShortcuts.h"
 #include "SwitcherControlButton.h"
 #include "SwitcherControlView.h"
@@ -43,12 +44,6 @@ class AudioFrameHolder : public SwitcherBoundWidget {
     Q_OBJECT
 public:
     explicit AudioFrameHolder(QWidget* parent) : SwitcherBoundWidget(QStringLiteral("audioPage"), parent) {}
-};
-
-class CameraControlContainer : public SwitcherBoundWidget {
-    Q_OBJECT
-public:
-    explicit CameraControlContainer(QWidget* parent) : SwitcherBoundWidget(QStringLiteral("cameraPage"), parent) {}
 };
 
 class MediaWidget : public SwitcherBoundWidget {

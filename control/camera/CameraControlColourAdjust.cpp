@@ -216,6 +216,15 @@ void CameraControlColourAdjust::connectToEventFilter(QObject* filter)
     m_readout->connectToEventFilter(filter);
 }
 
+QRectF CameraControlColourAdjust::calculatePanTiltWheelRect(QSizeF size, double height)
+{
+    const double side = 0.79 * size.width();
+    const double x = std::trunc((size.width() - side) * 0.5);
+    const double h = std::min(size.height(), side);
+    const double y = std::trunc(std::max(0.0, (height - h) * 0.5));
+    return QRectF(x, y, side, h);
+}
+
 // ---- category -----------------------------------------------------------------------------------
 
 void CameraControlColourAdjust::changeTabState(int category)

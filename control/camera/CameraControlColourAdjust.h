@@ -39,6 +39,8 @@ public:
     // 0 lift, 1 gamma, 2 gain; -1 otherwise.
     int getCurrentColourCategory() const;
     void connectToEventFilter(QObject* filter);
+    // Where a pan/tilt wheel goes in an area of size `size` within a block of height `height`.
+    static QRectF calculatePanTiltWheelRect(QSizeF size, double height);
 
     ColourRGBY currentValues() const { return m_current; }
     bool colourBarsEnabled() const { return m_colourBars; }

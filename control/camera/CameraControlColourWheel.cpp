@@ -205,7 +205,9 @@ void CameraControlColourWheel::paint(QPainter* painter, const QStyleOptionGraphi
     ring.addEllipse(m_centre, R, R);
     QPainterPath hole;
     hole.addEllipse(m_centre, R - kRingWidth, R - kRingWidth);
-    painter->setClipPath(ring.subtracted(hole));
+    // Within the clip the item already has (a parent that clips its children).
+    painter->save();
+    painter->setClipPath(ring.subtracted(hole), Qt::IntersectClip);
     painter->setPen(ColourPalette::kBlack2);
     painter->setBrush(ColourPalette::kBlack3);
     painter->drawEllipse(m_centre, R, R);
@@ -217,7 +219,7 @@ void CameraControlColourWheel::paint(QPainter* painter, const QStyleOptionGraphi
         painter->setBrush(ColourPalette::kGrey3);
     }
     painter->drawEllipse(m_centre, R - 4, R - 4);
-    painter->setClipping(false);
+    painter->restore();
 
     const QPointF at = m_centre + knobDrawPoint() * (R - kRingWidth) - QPointF(11, 9);
     painter->drawPixmap(QPointF(std::round(at.x()), std::round(at.y())), m_dragging ? m_nodeActive : m_node);
