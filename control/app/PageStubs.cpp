@@ -5,7 +5,6 @@ SwitcherBoundWidget::SwitcherBoundWidget(const QString& name, QWidget* parent) :
     setObjectName(name);
 }
 
-MacrosDialog::MacrosDialog(QWidget* parent) : SwitcherDialog(parent) { setObjectName(QStringLiteral("macrosDialog")); }
 
 StreamRTMPStatusMonitor* StreamRTMPStatusMonitor::GetInstance()
 {

@@ -53,20 +53,6 @@ public:
 };
 
 
-class MacrosDialog : public SwitcherDialog {
-    Q_OBJECT
-public:
-    explicit MacrosDialog(QWidget* parent);
-    void setSwitcher(IVynSwitcher*) {}
-};
-
-class MacroStatusOverlay : public QWidget {
-    Q_OBJECT
-public:
-    explicit MacroStatusOverlay(QWidget* parent) : QWidget(parent) { hide(); }
-    void setSwitcher(IVynSwitcher*) {}
-};
-
 class MediaLibController : public QObject {
     Q_OBJECT
 public:

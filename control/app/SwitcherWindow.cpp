@@ -3,6 +3,8 @@
 #include "BonjourSwitchersModel.h"
 #include "COMPtr.h"
 #include "ConnectionDialog.h"
+#include "MacroStatusOverlay.h"
+#include "MacrosDialog.h"
 #include "MidiMixer.h"
 #include "MidiSession.h"
 #include "PreferencesDialog.h"
@@ -101,6 +103,7 @@ SwitcherWindow::SwitcherWindow()
 
     m_macrosDialog = new MacrosDialog(this);
     m_macroStatusOverlay = new MacroStatusOverlay(central);
+    m_macroStatusOverlay->setFrameRateSource([this] { return m_frameRate->getFrameRate(); });
     m_pageStack->installEventFilter(this);
 
     createMenuBar();

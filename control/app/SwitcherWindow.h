@@ -28,6 +28,8 @@
 
 class BonjourSwitchersModel;
 class ConnectionDialog;
+class MacroStatusOverlay;
+class MacrosDialog;
 class MidiController;
 class MidiMixerBase;
 class PreferencesDialog;
