@@ -125,7 +125,7 @@ uint32_t Stride(uint32_t fourcc, uint32_t width)
         stride = (w + 1) / 2 * 2 * 4;
     else if (fourcc == fcc("v210"))
         stride = (w + 47) / 48 * 128;
-    else if (fourcc == fcc("2vuy"))
+    else if (fourcc == fcc("2vuy") || fourcc == fcc("YUY2"))
         stride = (w + 1) / 2 * 2 * 2;
     else
         stride = w * info->bitsPerPixel / 8;
@@ -145,7 +145,8 @@ uint32_t DataWidth(uint32_t fourcc, uint32_t width)
         return uint32_t(w / 6 * 16 + kV210Partial[w % 6]);
     if (isR12(fourcc))
         return uint32_t(w * 36 / 8);
-    if (fourcc == fcc("2vuy"))
+    // A 4:2:2 pair is stored whole, in either packing.
+    if (fourcc == fcc("2vuy") || fourcc == fcc("YUY2"))
         return uint32_t((w + 1) / 2 * 2 * 2);
     return uint32_t(w * info->bitsPerPixel / 8);
 }
