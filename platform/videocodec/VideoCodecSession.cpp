@@ -110,7 +110,9 @@ struct CompressionSession::Impl {
         ctx->codec_tag = swapped(entry->fourCC);
         ctx->max_b_frames = 0;
         ctx->thread_type = FF_THREAD_SLICE;
-        ctx->thread_count = 0;
+        // libx265 holds frames back when it runs frame threads.
+        if (std::strcmp(entry->encoder, "libx265") != 0)
+            ctx->thread_count = 0;
         if (fieldCount == 2) {
             ctx->field_order = fieldDetail == kFieldFirstLineLate ? AV_FIELD_BB : AV_FIELD_TT;
             ctx->flags |= AV_CODEC_FLAG_INTERLACED_DCT | AV_CODEC_FLAG_INTERLACED_ME;

@@ -29,6 +29,7 @@ const CodecEntry kCodecs[] = {
     {FourCC("dvh2"), "dvvideo", "dvvideo", nullptr, "yuv422p", 1440, 1080, 25, 1, true, "DVCPRO HD 1080p25"},
     {FourCC("dvh3"), "dvvideo", "dvvideo", nullptr, "yuv422p", 1280, 1080, 30000, 1001, true, "DVCPRO HD 1080p30"},
     {FourCC("AVdn"), "dnxhd", "dnxhd", "dnxhr_hq", "yuv422p", 0, 0, 0, 0, true, "VC-3"},
+    {FourCC("AVdh"), "dnxhd", "dnxhd", "dnxhr_hq", "yuv422p", 0, 0, 0, 0, true, "VC-3 HR"},
     {FourCC("jpeg"), "mjpeg", "mjpeg", nullptr, "yuvj422p", 0, 0, 0, 0, true, "Motion JPEG"},
     {FourCC("v210"), "v210", "v210", nullptr, "yuv422p10le", 0, 0, 0, 0, true, "Uncompressed 10-bit 4:2:2"},
     {FourCC("r210"), "r210", "r210", nullptr, "gbrp10le", 0, 0, 0, 0, true, "Uncompressed 10-bit RGB"},
