@@ -122,7 +122,8 @@ bool readField(j_decompress_ptr cinfo, Job* job, int polarity, bool second)
         return false;
     }
     job->result->width = w;
-    job->result->height = unsigned(second ? job->result->height + h : filled);
+    if (!second)
+        job->result->height = unsigned(filled);
     while (cinfo->output_scanline < h) {
         const uint64_t r = cinfo->output_scanline;
         const uint64_t row = polarity == 2 ? 2 * r + 1 : (polarity == 1 ? 2 * r : r);

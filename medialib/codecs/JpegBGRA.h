@@ -33,7 +33,7 @@ struct Result {
     std::string message;
     unsigned width = 0; // of one field
     unsigned height = 0; // rows written (both fields)
-    int polarity = 0; // 0 progressive, 1 or 2 from the "AVI1" marker
+    int polarity = 0; // of the first field: 0 progressive, 1 or 2 from its "AVI1" marker
 };
 
 // The libjpeg-turbo colour space (J_COLOR_SPACE) of an output space; -1 for none.
