@@ -143,8 +143,14 @@ bool readField(j_decompress_ptr cinfo, Job* job, int polarity, bool second)
 }
 
 // Chooses the library's output for the JPEG's colour space; false with code 28 when none fits.
-bool chooseOutput(j_decompress_ptr cinfo, Job* job)
+// A field larger than the picture stops here, before the library sizes its buffers for it.
+bool chooseOutput(j_decompress_ptr cinfo, Job* job, int polarity)
 {
+    const uint64_t rows = polarity ? uint64_t(cinfo->image_height) * 2 : cinfo->image_height;
+    if (cinfo->image_width > job->width || rows > job->height) {
+        job->result->code = kDoesNotFit;
+        return false;
+    }
     switch (cinfo->jpeg_color_space) {
     case JCS_GRAYSCALE:
         cinfo->out_color_space = J_COLOR_SPACE(LibraryColourSpace(kBGRA));
@@ -197,7 +203,7 @@ bool decodeJob(Job* job)
         polarity = polarityOf(&cinfo, 0);
         job->result->polarity = polarity;
         job->tables = tables;
-        ok = chooseOutput(&cinfo, job);
+        ok = chooseOutput(&cinfo, job, polarity);
         if (ok) {
             jpeg_start_decompress(&cinfo);
             ok = readField(&cinfo, job, polarity, false);
@@ -211,7 +217,7 @@ bool decodeJob(Job* job)
             } else {
                 polarity = polarityOf(&cinfo, polarity);
                 job->tables = tables;
-                ok = chooseOutput(&cinfo, job);
+                ok = chooseOutput(&cinfo, job, polarity);
                 if (ok) {
                     jpeg_start_decompress(&cinfo);
                     ok = readField(&cinfo, job, polarity, true);

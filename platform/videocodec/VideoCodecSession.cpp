@@ -462,6 +462,8 @@ int32_t DecompressionSession::Create(const DecompressionSettings& settings, Allo
     d.ctx->thread_type = FF_THREAD_SLICE;
     d.ctx->thread_count = 0;
     d.ctx->err_recognition |= AV_EF_EXPLODE;
+    // A frame may not declare a picture much larger than the session's.
+    d.ctx->max_pixels = int64_t(settings.width) * settings.height * 2;
     if (entry->fourCC == FourCC("2vuy"))
         d.ctx->pix_fmt = AV_PIX_FMT_UYVY422;
     if (settings.config && settings.configSize) {
