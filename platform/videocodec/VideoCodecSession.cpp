@@ -144,8 +144,11 @@ struct CompressionSession::Impl {
             av_dict_set(&options, "profile", entry->profile, 0);
         if (std::strcmp(entry->encoder, "libx264") == 0 || std::strcmp(entry->encoder, "libx265") == 0)
             av_dict_set(&options, "tune", "zerolatency", 0);
+        // The encoders' closing statistics stay out of the log; warnings and errors still come.
         if (std::strcmp(entry->encoder, "libx265") == 0)
-            av_dict_set(&options, "x265-params", "log-level=error", 0);
+            av_dict_set(&options, "x265-params", "log-level=warning", 0);
+        if (std::strcmp(entry->encoder, "libx264") == 0)
+            av_dict_set(&options, "x264-params", "log=1", 0);
         const int err = avcodec_open2(ctx, codec, &options);
         av_dict_free(&options);
         if (err < 0)
