@@ -1,5 +1,6 @@
 #include "VideoToolboxCodecs.h"
 
+#include "MediaLibEntry.h"
 #include "VideoCodecSession.h"
 #include "VideoCodecTable.h"
 
@@ -47,6 +48,13 @@ bool HasVideoToolboxCodec(uint32_t fourcc, bool encoder)
 {
     return encoder ? HasVideoToolboxCompressionCodec(fourcc) : HasVideoToolboxDecompressionCodec(fourcc);
 }
+
+namespace {
+
+// At load time the library's start-up learns to ask the platform's codecs.
+const bool gQueryInstalled = (setVideoCodecQuery(HasVideoToolboxCodec), true);
+
+} // namespace
 
 uint32_t UncompressedRowBytes(const ImageFormat& image)
 {

@@ -162,12 +162,15 @@ int PixelPacker::read(const uint8_t* pixels, uint32_t fourCC, unsigned width, un
     }
     if (!err) {
         if (src->format == out->format && src->width == out->width && src->height == out->height) {
-            for (int i = 0; i < AV_NUM_DATA_POINTERS; ++i) {
-                out->data[i] = src->data[i];
-                out->linesize[i] = src->linesize[i];
-            }
-            if (src->buf[0])
+            if (src->buf[0]) {
+                av_frame_unref(out);
                 err = av_frame_ref(out, src);
+            } else {
+                for (int i = 0; i < AV_NUM_DATA_POINTERS; ++i) {
+                    out->data[i] = src->data[i];
+                    out->linesize[i] = src->linesize[i];
+                }
+            }
         } else {
             err = av_frame_get_buffer(out, 0);
             if (!err)

@@ -5,6 +5,7 @@
 // ffmpeg-made frames gives ffmpeg's own pixels (framemd5) in the target size and row bytes, and
 // corrupt frames fail without blocking the next good one. Session reuse and the probes.
 #include "CodecTestSupport.h"
+#include "MediaLibEntry.h"
 #include "VideoToolboxCodecs.h"
 
 #include <gtest/gtest.h>
@@ -231,6 +232,59 @@ TEST(VideoCompressor, SessionsFollowTheTargetAndStampsRestartWithANewOne)
     EXPECT_EQ(compressor.lastStatus(), 0);
 }
 
+TEST(VideoCompressor, ReadsEveryUncompressedSourceLayout)
+{
+    // 2vuy frames in other layouts, made by ffmpeg; each encodes and decodes back close to the source.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const unsigned w = 96, h = 64;
+    const auto original = codectest::picture2vuy(w, h, 0, w * 2);
+    const std::string rawPath = dir.path().toStdString() + "/src.yuv";
+    std::ofstream(rawPath, std::ios::binary).write(reinterpret_cast<const char*>(original.data()), long(original.size()));
+    struct Layout {
+        ImageFormat::Formats type;
+        QStringList args;
+        size_t rowBytes;
+    };
+    const Layout layouts[] = {
+        {ImageFormat::YUV10Bit, {"-c:v", "v210"}, (w + 47) / 48 * 128},
+        {ImageFormat::BGRA8Bit, {"-pix_fmt", "bgra"}, size_t(w) * 4},
+        {ImageFormat::RGB10Bit, {"-c:v", "r210"}, (size_t(w) * 4 + 255) / 256 * 256},
+    };
+    for (const Layout& l : layouts) {
+        const std::string converted = dir.path().toStdString() + "/converted.raw";
+        QStringList args{"-v", "error", "-y", "-f", "rawvideo", "-pix_fmt", "uyvy422", "-s",
+                         QString("%1x%2").arg(w).arg(h), "-i", QString::fromStdString(rawPath)};
+        args << l.args << "-f" << "rawvideo" << QString::fromStdString(converted);
+        ASSERT_EQ(movietest::runTool("ffmpeg", args).exitCode, 0);
+        std::ifstream in(converted, std::ios::binary);
+        std::vector<uint8_t> pixels((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_EQ(pixels.size(), l.rowBytes * h) << ImageFormat::formatToString(l.type);
+        VideoToolboxCompressor compressor;
+        const ClipFormat target = videoFormat(ImageFormat::PRORES422HQ, 0, w, h, 1, 25, 1);
+        ClipFormat source = videoFormat(l.type, 0, w, h, 1, 25, 1);
+        // BT.601 throughout, as ffmpeg made the RGB pictures.
+        ASSERT_TRUE(compressor.prepare(target, true, nullptr));
+        int rowBytes = 0;
+        auto frame = compressor.encode(source, pixels.data(), rowBytes);
+        ASSERT_TRUE(frame) << ImageFormat::formatToString(l.type);
+        VideoToolboxDecompressor decompressor;
+        ASSERT_TRUE(decompressor.prepare(target, videoFormat(ImageFormat::YUV8Bit, 0, w, h, 1, 25, 1), nullptr));
+        auto picture = decompressor.encode(frame->data, frame->size, rowBytes);
+        ASSERT_TRUE(picture);
+        std::vector<uint8_t> back(picture->data, picture->data + size_t(w) * 2 * h);
+        // Against ffmpeg's own way back to 2vuy (RGB clips colours outside its gamut).
+        const char* between = l.type == ImageFormat::BGRA8Bit ? "bgra" : l.type == ImageFormat::YUV10Bit ? "yuv422p10le" : "gbrp10le";
+        QStringList again{"-v", "error", "-f", "rawvideo", "-pix_fmt", "uyvy422", "-s", QString("%1x%2").arg(w).arg(h),
+                          "-i", QString::fromStdString(rawPath), "-vf", QString("format=%1,format=uyvy422").arg(between),
+                          "-f", "rawvideo", "-"};
+        const auto reference = movietest::runTool("ffmpeg", again);
+        ASSERT_EQ(reference.out.size(), back.size());
+        EXPECT_GT(lumaPsnr(back, std::vector<uint8_t>(reference.out.begin(), reference.out.end())), 40)
+            << ImageFormat::formatToString(l.type);
+    }
+}
+
 TEST(VideoCodecProbes, AnswerFromTheCodecTable)
 {
     EXPECT_TRUE(HasVideoToolboxCodec(FourCC("dvhp"), true));
@@ -244,6 +298,10 @@ TEST(VideoCodecProbes, AnswerFromTheCodecTable)
     EXPECT_FALSE(HasVideoToolboxDecompressionCodec(FourCC("zzzz")));
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(err, "Codec not supported: zzzz err: -12906\n");
+    // Start-up learns of the DVCPRO HD encoder through the installed query.
+    MediaLib::initialize(nullptr, nullptr);
+    EXPECT_TRUE(MediaLib::checkFeature(MediaLib::FeatureDvcProHdEncoder));
+    MediaLib::detail::resetEntryState();
 }
 
 TEST(CustomAllocators, HandBackTheVeryBufferAndForgetFreedOnes)
