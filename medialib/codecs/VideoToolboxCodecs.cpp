@@ -221,7 +221,7 @@ public:
     Context() : allocator(std::make_shared<CustomAllocator>()) {}
     ~Context() { closeCompressionSession(); }
 
-    int32_t createCompressionSession(const ClipFormat& target, bool flag601, VideoToolboxCompressor* owner)
+    int32_t createCompressionSession(const ClipFormat& target, bool flag601)
     {
         closeCompressionSession();
         const int32_t status = CompressionSession::Create(
@@ -229,7 +229,6 @@ public:
             allocator->cfAllocator(), frameEncodedCallbackFunc, this, session);
         if (status != 0)
             return status;
-        (void)owner;
         if (target.image.type != ImageFormat::DVCPRO) {
             const uint32_t dominance = target.image.fieldOrder;
             const bool twoFields = dominance == 2 || dominance == 3;
@@ -298,7 +297,7 @@ bool VideoToolboxCompressor::prepare(const ClipFormat& target, bool rec601, Buff
         std::lock_guard<std::mutex> lock(c.mutex);
         c.outputs.clear();
     }
-    return c.createCompressionSession(target, rec601, this) == 0;
+    return c.createCompressionSession(target, rec601) == 0;
 }
 
 std::shared_ptr<IBuffer> VideoToolboxCompressor::encode(const ClipFormat& source, const void* pixels, int& rowBytes)
