@@ -1,0 +1,16 @@
+# The codec services' parsers of outside input: H.264 units, JPEG frames, compressed frames of the
+# intra codecs through a decode context.
+if(TARGET medialib_codecs)
+  ixor_fuzz(h264_nal_parser
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/h264_nal_parser.cpp
+    LIBS medialib_codecs
+    CORPUS ${CMAKE_CURRENT_LIST_DIR}/h264_corpus)
+  ixor_fuzz(jpeg_bgra_decoder
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/jpeg_bgra_decoder.cpp
+    LIBS medialib_codecs
+    CORPUS ${CMAKE_CURRENT_LIST_DIR}/jpeg_corpus)
+  ixor_fuzz(video_decompressor
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/video_decompressor.cpp
+    LIBS medialib_codecs
+    CORPUS ${CMAKE_CURRENT_LIST_DIR}/video_frame_corpus)
+endif()
