@@ -570,6 +570,8 @@ void SimUSBUnit::reenumerate(uint8_t bootMode, std::chrono::milliseconds away)
             if (bootMode == 1) {
                 s.dfuState = 0;
                 s.properties["ReleaseVersion"] = s.releaseAfterUpdate;
+                if (!s.buildAfterUpdate.empty())
+                    s.properties["BuildId"] = s.buildAfterUpdate;
             } else {
                 s.dfuState = 2;
                 s.received.clear();

@@ -73,6 +73,7 @@ struct SimUnitState {
     int manifestations = 0;
     int reenumerations = 0;
     std::string releaseAfterUpdate = "2.2";
+    std::string buildAfterUpdate; // the "BuildId" after an update; empty: unchanged
 
     // Streaming / RPC.
     uint8_t streamingIdleState = 2;
