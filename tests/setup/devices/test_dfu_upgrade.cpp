@@ -3,10 +3,12 @@
 // firmwareUpdated(0) and the installed image cmp-equal to the generator's; a unit already in its
 // bootloader skips the bootloader wait; a DFU error, a unit that never shows up and one that
 // comes back with another build each end with one failure; destroying the task mid-wait returns
-// at once.
+// at once; the update dialog shows the bar advancing while the unit restarts.
 #include "DfuUpgradeTask.h"
 #include "FirmwarePackage.h"
+#include "FirmwareUpdateController.h"
 #include "KavoFamily.h"
+#include "KavoVisibleDevice.h"
 #include "LoopbackUSB.h"
 #include "PackageFixture.h"
 #include "RpcHandleCleanup.h"
@@ -20,6 +22,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMainWindow>
+#include <QProgressBar>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -49,8 +52,8 @@ protected:
         manager = std::make_shared<UsbConnectionManager>(
             family, products(),
             [](KavoVisibleDevice*, std::shared_ptr<UsbPotentialDevice> const&) { return std::shared_ptr<ConnectedDevice>(); },
-            [](std::shared_ptr<UsbConnectionManager> const&, std::shared_ptr<UsbPotentialDevice> const&) {
-                return QSharedPointer<DeviceFirmwareUpdater>();
+            [](std::shared_ptr<UsbConnectionManager> const& m, std::shared_ptr<UsbPotentialDevice> const& d) {
+                return QSharedPointer<DeviceFirmwareUpdater>(new DfuUpgradeTask(m, d), &QObject::deleteLater);
             },
             [](std::shared_ptr<UsbConnectionManager> const& m, Vyn::USB::IUSBDevice* d) {
                 return std::make_shared<UsbPotentialDevice>(m, d);
@@ -198,4 +201,34 @@ TEST_F(DfuUpgrade, UnitThatLeavesForGoodFailsAtTheLimitAndDestroyingMidWaitRetur
     EXPECT_LT(clock.elapsed(), 500);
     testsupport::settle(300);
     EXPECT_TRUE(updated.empty());
+}
+
+TEST_F(DfuUpgrade, DialogBarAdvancesWhileTheUnitRestartsAndEndsComplete)
+{
+    sim::SimUnitState s;
+    s.serial = "dfu06";
+    s.buildAfterUpdate = "NEW0002";
+    s.systemRestart = std::chrono::milliseconds(2500); // the bar ticks once a second meanwhile
+    addUnit(s);
+    std::shared_ptr<KavoVisibleDevice> visible;
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        const auto device = manager->findFirstExistingDevice(QStringLiteral("dfu06"));
+        visible = device ? family->lookupDevice(device.get()) : nullptr;
+        return visible != nullptr;
+    }, 5000));
+    FirmwareUpdateController controller(&window, visible);
+    QPointer<FirmwareUpdateDialog> dialog = controller.dialog();
+    controller.updateFirmware(false, true);
+    ASSERT_EQ(dialog->status(), FirmwareUpdateDialog::Updating);
+    std::vector<int> seen;
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        const int v = dialog->progressBar()->value();
+        if (seen.empty() || seen.back() != v)
+            seen.push_back(v);
+        return dialog->status() != FirmwareUpdateDialog::Updating;
+    }, 20000));
+    EXPECT_EQ(dialog->status(), FirmwareUpdateDialog::Complete);
+    EXPECT_EQ(dialog->progressBar()->value(), 100);
+    // Ticks of the operating-system wait: above the download's 50, below the end.
+    EXPECT_GE(std::count_if(seen.begin(), seen.end(), [](int v) { return v > 50 && v < 100; }), 2);
 }
