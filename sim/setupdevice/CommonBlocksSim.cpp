@@ -103,6 +103,8 @@ void SimSetupDevice::FirmwareReceiver::onData()
         return;
     const QByteArray data = m_socket->readAll();
     m_received += static_cast<uint64_t>(data.size());
+    if (m_received <= m_size)
+        m_data += data;
     if (m_received > m_size)
         finish(false);
     else if (m_received == m_size && m_size > 0)
@@ -197,14 +199,24 @@ void SimSetupDevice::resetCommonState()
 std::vector<Block> SimSetupDevice::applyFirmwareRequest(uint32_t size)
 {
     m_firmwareBytes = 0;
-    m_firmware = std::make_unique<FirmwareReceiver>(size, [this](bool complete, uint64_t bytes) {
+    ++m_firmwareRequests;
+    m_firmwareImage.clear();
+    auto sendStatus = [this](FirmwareUpdate::Status value) {
+        Block status = FirmwareUpdate::block();
+        status.addKeyValue(FirmwareUpdate::encode(FirmwareUpdate::Tags::Status, value));
+        sendToClients(status);
+    };
+    m_firmware = std::make_unique<FirmwareReceiver>(size, [this, sendStatus](bool complete, uint64_t bytes) {
         m_firmwareBytes = bytes;
-        QTimer::singleShot(0, m_context.get(), [this, complete] {
-            Block status = FirmwareUpdate::block();
-            status.addKeyValue(FirmwareUpdate::encode(FirmwareUpdate::Tags::Status,
-                                                      complete ? FirmwareUpdate::Status::Complete
-                                                               : FirmwareUpdate::Status::Failed));
-            sendToClients(status);
+        if (complete)
+            m_firmwareImage.assign(m_firmware->data().constData(), static_cast<size_t>(m_firmware->data().size()));
+        QTimer::singleShot(0, m_context.get(), [this, complete, sendStatus] {
+            if (m_firmwareAct == FirmwareAct::NeverComplete || m_firmwareAct == FirmwareAct::CompleteBeforeUpload)
+                return;
+            const bool ok = complete && m_firmwareAct == FirmwareAct::Complete;
+            sendStatus(ok ? FirmwareUpdate::Status::Complete : FirmwareUpdate::Status::Failed);
+            if (ok && m_rebootSet)
+                QTimer::singleShot(100, m_context.get(), [this] { rebootAfterFirmware(); });
         });
     });
     if (!m_firmware->listen())
@@ -212,7 +224,21 @@ std::vector<Block> SimSetupDevice::applyFirmwareRequest(uint32_t size)
     Block reply = FirmwareUpdate::block();
     reply.addKeyValue(FirmwareUpdate::encode(FirmwareUpdate::Tags::Port, static_cast<uint16_t>(m_firmware->port())));
     reply.addKeyValue(FirmwareUpdate::encode(FirmwareUpdate::Tags::Status, FirmwareUpdate::Status::UpdateInProgress));
+    if (m_firmwareAct == FirmwareAct::CompleteBeforeUpload)
+        QTimer::singleShot(0, m_context.get(), [sendStatus] { sendStatus(FirmwareUpdate::Status::Complete); });
     return {reply};
+}
+
+void SimSetupDevice::rebootAfterFirmware()
+{
+    const Port listening = port();
+    stop();
+    if (m_rebootMs < 0)
+        return;
+    QTimer::singleShot(m_rebootMs, m_context.get(), [this, listening] {
+        setStateValue("VERSION", "Software Version", m_rebootVersion);
+        start(listening);
+    });
 }
 
 void SimSetupDevice::enableCommonBlocks(int interfaceCount)

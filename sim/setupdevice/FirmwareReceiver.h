@@ -21,6 +21,7 @@ public:
 
     bool listen();
     uint16_t port() const { return m_server.serverPort(); }
+    const QByteArray& data() const { return m_data; }
 
 private:
     void onConnection();
@@ -31,6 +32,7 @@ private:
     QTcpSocket* m_socket = nullptr;
     uint32_t m_size;
     uint64_t m_received = 0;
+    QByteArray m_data;
     bool m_done = false;
     Finished m_finished;
 };

@@ -128,6 +128,22 @@ public:
     // The last SHUTDOWN action taken ("" before any), and how many firmware bytes arrived.
     std::string lastShutdownAction() const { return m_lastShutdownAction; }
     uint64_t firmwareBytesReceived() const { return m_firmwareBytes; }
+    // How the device answers an upload: Complete (the default), Failed, never a final status, or
+    // Complete at once, before any image byte arrived.
+    enum class FirmwareAct { Complete, Failed, NeverComplete, CompleteBeforeUpload };
+    void setFirmwareAct(FirmwareAct act) { m_firmwareAct = act; }
+    // After a complete image: every connection closes, the port refuses for rebootMs, then the
+    // device listens again on the same port with this VERSION "Software Version" (rebootMs < 0:
+    // it never comes back). Without this the device stays up.
+    void setFirmwareReboot(int rebootMs, const std::string& softwareVersion)
+    {
+        m_rebootMs = rebootMs;
+        m_rebootVersion = softwareVersion;
+        m_rebootSet = true;
+    }
+    // The image bytes of the last upload, and the FIRMWARE UPDATE requests taken.
+    const std::string& firmwareImage() const { return m_firmwareImage; }
+    int firmwareRequests() const { return m_firmwareRequests; }
 
     void sendToClients(const Block& block);
     void sendUnknownBlock();
@@ -164,6 +180,13 @@ private:
     int m_interfaceCount = 0;
     std::string m_lastShutdownAction;
     uint64_t m_firmwareBytes = 0;
+    FirmwareAct m_firmwareAct = FirmwareAct::Complete;
+    int m_rebootMs = 0;
+    std::string m_rebootVersion;
+    bool m_rebootSet = false;
+    std::string m_firmwareImage;
+    int m_firmwareRequests = 0;
+    void rebootAfterFirmware();
     std::unique_ptr<QObject> m_context = std::make_unique<QObject>();
     std::unique_ptr<FirmwareReceiver> m_firmware;
 

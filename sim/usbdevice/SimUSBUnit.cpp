@@ -79,12 +79,16 @@ public:
     {
         r.wLenDone = 0;
         uint8_t reenumerateTo = 0;
+        std::chrono::milliseconds restart{20};
         const uint32_t result = unit_.locked([&](SimUnitState& s) {
             s.dfuRequests.push_back(Record(r));
+            restart = s.systemRestart;
             return bootloader_ ? bootloaderRequest(s, r, reenumerateTo) : runtimeRequest(s, r, reenumerateTo);
         });
         unit_.notify();
-        if (reenumerateTo)
+        if (reenumerateTo == 1)
+            unit_.reenumerate(reenumerateTo, restart);
+        else if (reenumerateTo)
             unit_.reenumerate(reenumerateTo);
         return result;
     }
@@ -570,6 +574,8 @@ void SimUSBUnit::reenumerate(uint8_t bootMode, std::chrono::milliseconds away)
             if (bootMode == 1) {
                 s.dfuState = 0;
                 s.properties["ReleaseVersion"] = s.releaseAfterUpdate;
+                if (!s.buildAfterUpdate.empty())
+                    s.properties["BuildId"] = s.buildAfterUpdate;
             } else {
                 s.dfuState = 2;
                 s.received.clear();

@@ -73,6 +73,8 @@ struct SimUnitState {
     int manifestations = 0;
     int reenumerations = 0;
     std::string releaseAfterUpdate = "2.2";
+    std::string buildAfterUpdate; // the "BuildId" after an update; empty: unchanged
+    std::chrono::milliseconds systemRestart{20}; // away from the bus after the manifestation
 
     // Streaming / RPC.
     uint8_t streamingIdleState = 2;

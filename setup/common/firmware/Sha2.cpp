@@ -1,0 +1,134 @@
+#include "Sha2.h"
+
+#include <cstring>
+
+namespace {
+
+const uint32_t kRound[64] = {
+    0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
+    0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174,
+    0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da,
+    0x983e5152, 0xa831c66d, 0xb00327c8, 0xbf597fc7, 0xc6e00bf3, 0xd5a79147, 0x06ca6351, 0x14292967,
+    0x27b70a85, 0x2e1b2138, 0x4d2c6dfc, 0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85,
+    0xa2bfe8a1, 0xa81a664b, 0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070,
+    0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
+    0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2};
+
+inline uint32_t rotr(uint32_t v, int n) { return (v >> n) | (v << (32 - n)); }
+
+} // namespace
+
+void Sha2::reset()
+{
+    std::memset(m_block, 0, sizeof m_block);
+    m_used = m_bitsLow = m_bitsHigh = 0;
+    std::memset(m_state, 0, sizeof m_state);
+}
+
+void Sha2::init()
+{
+    reset();
+    const uint32_t initial[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
+                                 0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
+    std::memcpy(m_state, initial, sizeof m_state);
+}
+
+void Sha2::process(unsigned char* block)
+{
+    if (!block)
+        return;
+    uint32_t w[64];
+    for (int i = 0; i < 16; ++i)
+        w[i] = uint32_t(block[4 * i]) << 24 | uint32_t(block[4 * i + 1]) << 16 | uint32_t(block[4 * i + 2]) << 8 |
+               uint32_t(block[4 * i + 3]);
+    for (int i = 16; i < 64; ++i) {
+        const uint32_t s0 = rotr(w[i - 15], 7) ^ rotr(w[i - 15], 18) ^ (w[i - 15] >> 3);
+        const uint32_t s1 = rotr(w[i - 2], 17) ^ rotr(w[i - 2], 19) ^ (w[i - 2] >> 10);
+        w[i] = w[i - 16] + s0 + w[i - 7] + s1;
+    }
+    uint32_t a = m_state[0], b = m_state[1], c = m_state[2], d = m_state[3];
+    uint32_t e = m_state[4], f = m_state[5], g = m_state[6], h = m_state[7];
+    for (int i = 0; i < 64; ++i) {
+        const uint32_t t1 = h + (rotr(e, 6) ^ rotr(e, 11) ^ rotr(e, 25)) + ((e & f) ^ (~e & g)) + kRound[i] + w[i];
+        const uint32_t t2 = (rotr(a, 2) ^ rotr(a, 13) ^ rotr(a, 22)) + ((a & b) ^ (a & c) ^ (b & c));
+        h = g;
+        g = f;
+        f = e;
+        e = d + t1;
+        d = c;
+        c = b;
+        b = a;
+        a = t1 + t2;
+    }
+    m_state[0] += a;
+    m_state[1] += b;
+    m_state[2] += c;
+    m_state[3] += d;
+    m_state[4] += e;
+    m_state[5] += f;
+    m_state[6] += g;
+    m_state[7] += h;
+}
+
+void Sha2::update(const unsigned char* data, unsigned length)
+{
+    if (!data || length == 0)
+        return;
+    for (unsigned i = 0; i < length; ++i) {
+        m_block[m_used++] = data[i];
+        if (m_used == 64) {
+            process(m_block);
+            const uint32_t low = m_bitsLow + 512;
+            if (low < m_bitsLow)
+                ++m_bitsHigh;
+            m_bitsLow = low;
+            m_used = 0;
+        }
+    }
+}
+
+void Sha2::finish(unsigned char* digest)
+{
+    if (!digest)
+        return;
+    uint32_t low = m_bitsLow + m_used * 8;
+    uint32_t high = m_bitsHigh + (low < m_bitsLow ? 1 : 0);
+    unsigned used = m_used;
+    m_block[used++] = 0x80;
+    if (used > 56) {
+        std::memset(m_block + used, 0, 64 - used);
+        process(m_block);
+        used = 0;
+    }
+    std::memset(m_block + used, 0, 56 - used);
+    for (int i = 0; i < 4; ++i) {
+        m_block[56 + i] = static_cast<unsigned char>(high >> (24 - 8 * i));
+        m_block[60 + i] = static_cast<unsigned char>(low >> (24 - 8 * i));
+    }
+    process(m_block);
+    for (int i = 0; i < 8; ++i)
+        for (int j = 0; j < 4; ++j)
+            digest[4 * i + j] = static_cast<unsigned char>(m_state[i] >> (24 - 8 * j));
+}
+
+void Sha2::getSha2(const unsigned char* data, unsigned length, unsigned char* digest)
+{
+    if (!data) {
+        reset();
+        return;
+    }
+    init();
+    update(data, length);
+    finish(digest);
+    reset();
+}
+
+void Sha2::getSha2(const unsigned char* first, unsigned firstLength, const unsigned char* second, unsigned secondLength,
+                   unsigned char* digest)
+{
+    init();
+    update(first, firstLength);
+    update(second, secondLength);
+    finish(digest);
+    reset();
+}
