@@ -194,7 +194,7 @@ TEST_F(RecordingRoad, NinetyFramesWithStereoAudioReadBackWhole)
     }
 }
 
-enum class Variant { Stop35, WriteFails, DiskFull, CreateFails, TimeLineChanged, ReorderingChain };
+enum class Variant { Stop35, WriteFails, DiskFull, CreateFails, TimeLineChanged, ReorderingChain, CloseFails };
 
 struct VariantCase {
     const char* name;
@@ -217,6 +217,8 @@ TEST_P(RecordingVariants, EndAsTheCaseSays)
         switches->failCreate = true;
     if (c.variant == Variant::WriteFails)
         switches->failWriteAt = 12;
+    if (c.variant == Variant::CloseFails)
+        switches->failClose = true;
     if (c.variant == Variant::ReorderingChain)
         Transcoding::setEncoderBuilder([](const std::shared_ptr<FileWriter>&, const ClipFormat&, const ClipFormat&,
                                           MediaNodePtr& first, MediaNodePtr& last) {
@@ -291,7 +293,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, RecordingVariants,
                                            VariantCase{"DiskFull", Variant::DiskFull, 0, 22, -1},
                                            VariantCase{"CreateFails", Variant::CreateFails, 6, 6, -1},
                                            VariantCase{"TimeLineChanged", Variant::TimeLineChanged, 0, -1, 20},
-                                           VariantCase{"ReorderingChain", Variant::ReorderingChain, 0, 0, 60}),
+                                           VariantCase{"ReorderingChain", Variant::ReorderingChain, 0, 0, 60},
+                                           VariantCase{"CloseFails", Variant::CloseFails, 0, 2, 20}),
                          [](const ::testing::TestParamInfo<VariantCase>& i) { return std::string(i.param.name); });
 
 TEST_F(RecordingRoad, SecondStartIsRefusedAndTheRunningTakeGoesOn)
