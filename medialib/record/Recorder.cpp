@@ -57,28 +57,20 @@ Recorder::Recorder()
 
 Recorder::~Recorder()
 {
+    // Our workers first (they hand packets to the encoder), then the encoder's group with its
+    // chains (whose workers deliver into us), then the signals.
     stopThreads();
     if (mEncoder) {
+        mEncoder->destroyHub();
         mEncoder->packetEncoded.disconnect_all_slots();
         mEncoder->endOfStream.disconnect_all_slots();
         mEncoder->frameDropped.disconnect_all_slots();
     }
 }
 
-void Recorder::onDestroy()
-{
-    std::shared_ptr<Encoder> encoder;
-    {
-        std::lock_guard<std::recursive_mutex> s(mStateLock);
-        encoder.swap(mEncoder);
-    }
-    if (encoder) {
-        encoder->packetEncoded.disconnect_all_slots();
-        encoder->endOfStream.disconnect_all_slots();
-        encoder->frameDropped.disconnect_all_slots();
-        encoder->destroyHub();
-    }
-}
+// The hub's member lock is held here while workers may be posting under mStateLock: nothing is
+// locked or waited for; the encoder goes with the destructor.
+void Recorder::onDestroy() {}
 
 bool Recorder::processMessage(std::shared_ptr<Message> message)
 {
