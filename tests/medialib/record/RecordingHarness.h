@@ -263,11 +263,6 @@ public:
 
     bool processMessage(MessagePtr message) override
     {
-        {
-            std::lock_guard<std::mutex> g(mLock);
-            mMessages.push_back(message);
-        }
-        mSignal.notify_all();
         if (message && (message->type == MessageType::DiskFull || message->type == MessageType::WriteFailed)
             && mAnswerFaults) {
             // As the capture node: stop with the matching error, on the reporting thread.
@@ -277,6 +272,11 @@ public:
             std::lock_guard<std::mutex> l(mLock);
             mStoppedWith = e;
         }
+        {
+            std::lock_guard<std::mutex> g(mLock);
+            mMessages.push_back(message);
+        }
+        mSignal.notify_all();
         return false;
     }
 
