@@ -159,7 +159,10 @@ void Recorder::stopRecord(uint32_t stopId, Errors::Error error)
 void Recorder::activateClip(const std::shared_ptr<Clip>& clip, bool)
 {
     std::lock_guard<std::recursive_mutex> s(mStateLock);
-    mRecordClip = clip;
+    {
+        std::lock_guard<std::mutex> w(mWriteLock);
+        mRecordClip = clip;
+    }
     if (mEncoder)
         mEncoder->initEncoder(mTimeLineFormat, mainWriter(), mAudioChannelMask);
 }
@@ -414,16 +417,16 @@ void Recorder::finishRecording(Errors::Error error)
     changeStatus(Stopped);
     Errors::Error c;
     bool written;
+    std::vector<std::shared_ptr<Clip>> clips;
     {
         std::lock_guard<std::mutex> w(mWriteLock);
         writeAudioPackets(true);
         c = closeFileWriters();
         written = mWritten;
+        if (mRecordClip)
+            clips.push_back(mRecordClip);
+        mRecordClip.reset();
     }
-    std::vector<std::shared_ptr<Clip>> clips;
-    if (mRecordClip)
-        clips.push_back(mRecordClip);
-    mRecordClip.reset();
     Errors::Error e = error != Errors::NoError ? error : c;
     // Written files stay whatever the error; files opened and never written go.
     if (!written && mOpened && (c != Errors::NoError || !keepsFiles(e)))
@@ -443,8 +446,8 @@ void Recorder::abortRecord()
         std::lock_guard<std::mutex> w(mWriteLock);
         writeAudioPackets(true);
         closeFileWriters();
+        mRecordClip.reset();
     }
-    mRecordClip.reset();
     mRecordId = 0;
     mStopRecordId = 0;
     mOpened = false;
