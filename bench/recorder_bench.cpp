@@ -2,7 +2,7 @@
 // moving bars) with 16 channels of 32-bit audio, posted by a master source node through the
 // recorder into a MOV file until RecordFinished; beside it `ffmpeg -f rawvideo -pix_fmt uyvy422
 // -s 1920x1080 -r 30000/1001 -i frames.raw -c copy out.mov` on the same frames. Counters: frames/s
-// and MB/s of each,.
+// and MB/s of each, and the ratio of frame rates (ours / ffmpeg).
 #include "FileWriterMov.h"
 #include "MediaBuffer.h"
 #include "MediaClip.h"
@@ -93,12 +93,20 @@ uint32_t newGeneration(Source& s)
     return m->param1;
 }
 
+double gFfmpegFramesPerSecond = 0;
+
+double secondsSince(std::chrono::steady_clock::time_point t)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+}
+
 void BM_Recorder(benchmark::State& state)
 {
     FileWriterMov::registerWriters();
     const auto& f = frames();
     uint64_t bytes = 0;
     int take = 0;
+    const auto began = std::chrono::steady_clock::now();
     for (auto _ : state) {
         QTemporaryDir dir;
         auto source = MediaNode::create<Source>();
@@ -154,6 +162,9 @@ void BM_Recorder(benchmark::State& state)
         }
         source->destroyHub();
     }
+    const double ours = double(f.size()) * double(state.iterations()) / secondsSince(began);
+    if (gFfmpegFramesPerSecond > 0)
+        state.counters["ratio"] = ours / gFfmpegFramesPerSecond;
     state.counters["frames/s"] = benchmark::Counter(double(f.size()) * state.iterations(), benchmark::Counter::kIsRate);
     state.counters["MB/s"] = benchmark::Counter(double(bytes) / 1e6, benchmark::Counter::kIsRate);
 }
@@ -169,6 +180,7 @@ void BM_FfmpegCopy(benchmark::State& state)
             out.write(reinterpret_cast<const char*>(fr.data()), std::streamsize(fr.size()));
     }
     uint64_t bytes = 0;
+    const auto began = std::chrono::steady_clock::now();
     for (auto _ : state) {
         QProcess p;
         p.start("ffmpeg", {"-v", "error", "-y", "-f", "rawvideo", "-pix_fmt", "uyvy422", "-s", "1920x1080", "-r",
@@ -182,6 +194,7 @@ void BM_FfmpegCopy(benchmark::State& state)
     }
     state.counters["frames/s"] = benchmark::Counter(double(f.size()) * state.iterations(), benchmark::Counter::kIsRate);
     state.counters["MB/s"] = benchmark::Counter(double(bytes) / 1e6, benchmark::Counter::kIsRate);
+    gFfmpegFramesPerSecond = double(f.size()) * double(state.iterations()) / secondsSince(began);
 }
 
 } // namespace
