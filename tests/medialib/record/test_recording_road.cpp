@@ -3,6 +3,7 @@
 // back by ffprobe and ffmpeg: stream parameters, every frame's bytes, every audio sample frame,
 // the tone's peak, and the outcomes of stops, write faults, a full disk, a writer that cannot be
 // made, a timeline change mid-take and a reordering codec chain.
+#include "AvTestWriter.h"
 #include "MediaThreads.h"
 #include "ProcessNode.h"
 #include "Recorder.h"
@@ -147,8 +148,14 @@ void expectContent(const std::string& path, const Sent& sent, const std::string&
     EXPECT_TRUE(audio == sent.audio) << "decoded audio differs from the samples sent";
 }
 
-TEST_F(RecordingRoad, NinetyFramesWithStereoAudioReadBackWhole)
+// The same road on the real movie writer and on the libavformat test writer.
+class RecordingRoadOnWriter : public RecordingRoad, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(RecordingRoadOnWriter, NinetyFramesWithStereoAudioReadBackWhole)
 {
+    std::unique_ptr<AvTestWriter::Install> lavf;
+    if (std::string(GetParam()) == "LibAvTest")
+        lavf.reset(new AvTestWriter::Install());
     EXPECT_EQ(source->getHub(), meter->getHub());
     EXPECT_EQ(source->getHub(), recorder->getHub());
     auto clip = source->makeClip(folder);
@@ -193,6 +200,9 @@ TEST_F(RecordingRoad, NinetyFramesWithStereoAudioReadBackWhole)
             EXPECT_NEAR(v, VUMeterNode::levelOf(std::pow(10.0, -20.0 / 20.0)), 0.1);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Writers, RecordingRoadOnWriter, ::testing::Values("Movie", "LibAvTest"),
+                         [](const ::testing::TestParamInfo<const char*>& i) { return std::string(i.param); });
 
 enum class Variant { Stop35, WriteFails, DiskFull, CreateFails, TimeLineChanged, ReorderingChain, CloseFails };
 
