@@ -139,22 +139,37 @@ protected:
     int mThreadsBefore = 0;
 };
 
-void expectContent(const std::string& path, const Sent& sent, const std::string& folder)
+void expectContent(const std::string& path, const Sent& sent, const std::string& folder,
+                   uint32_t audioType = AudioFormat::pcm24bit)
 {
     EXPECT_EQ(decodedSha256(path, {"-map", "0:v", "-f", "rawvideo", "-pix_fmt", "uyvy422"}, folder + "/v.raw"),
               sha256Hex(sent.video));
-    QByteArray audio = decodedBytes(path, {"-map", "0:a", "-f", "s24le"});
+    const char* raw = audioType == AudioFormat::pcm16bit ? "s16le" : audioType == AudioFormat::pcm32bit ? "s32le" : "s24le";
+    QByteArray audio = decodedBytes(path, {"-map", "0:a", "-f", raw});
     EXPECT_EQ(audio.size(), sent.audio.size());
     EXPECT_TRUE(audio == sent.audio) << "decoded audio differs from the samples sent";
 }
 
-// The same road on the real movie writer and on the libavformat test writer.
-class RecordingRoadOnWriter : public RecordingRoad, public ::testing::WithParamInterface<const char*> {};
+// The same road on the real movie writer and on the libavformat test writer, for each PCM size.
+struct WriterCase {
+    const char* name;
+    bool lavf;
+    uint32_t audioType;
+};
+
+class RecordingRoadOnWriter : public RecordingRoad, public ::testing::WithParamInterface<WriterCase> {
+protected:
+    void SetUp() override
+    {
+        spec.audioType = GetParam().audioType;
+        RecordingRoad::SetUp();
+    }
+};
 
 TEST_P(RecordingRoadOnWriter, NinetyFramesWithStereoAudioReadBackWhole)
 {
     std::unique_ptr<AvTestWriter::Install> lavf;
-    if (std::string(GetParam()) == "LibAvTest")
+    if (GetParam().lavf)
         lavf.reset(new AvTestWriter::Install());
     EXPECT_EQ(source->getHub(), meter->getHub());
     EXPECT_EQ(source->getHub(), recorder->getHub());
@@ -185,7 +200,7 @@ TEST_P(RecordingRoadOnWriter, NinetyFramesWithStereoAudioReadBackWhole)
     EXPECT_NEAR(p.duration, 90 * 1001.0 / 30000.0, 1001.0 / 30000.0);
     EXPECT_EQ(p.timecode.substr(0, 8), "01:00:00");
 
-    expectContent(moviePath(), sent, folder);
+    expectContent(moviePath(), sent, folder, GetParam().audioType);
     std::vector<double> peaks = astatsPeaks(moviePath());
     ASSERT_FALSE(peaks.empty());
     for (double d : peaks)
@@ -201,8 +216,14 @@ TEST_P(RecordingRoadOnWriter, NinetyFramesWithStereoAudioReadBackWhole)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Writers, RecordingRoadOnWriter, ::testing::Values("Movie", "LibAvTest"),
-                         [](const ::testing::TestParamInfo<const char*>& i) { return std::string(i.param); });
+INSTANTIATE_TEST_SUITE_P(Writers, RecordingRoadOnWriter,
+                         ::testing::Values(WriterCase{"Movie24", false, AudioFormat::pcm24bit},
+                                           WriterCase{"LibAvTest24", true, AudioFormat::pcm24bit},
+                                           WriterCase{"Movie16", false, AudioFormat::pcm16bit},
+                                           WriterCase{"LibAvTest16", true, AudioFormat::pcm16bit},
+                                           WriterCase{"Movie32", false, AudioFormat::pcm32bit},
+                                           WriterCase{"LibAvTest32", true, AudioFormat::pcm32bit}),
+                         [](const ::testing::TestParamInfo<WriterCase>& i) { return std::string(i.param.name); });
 
 enum class Variant { Stop35, WriteFails, DiskFull, CreateFails, TimeLineChanged, ReorderingChain, CloseFails };
 
