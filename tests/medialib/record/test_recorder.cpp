@@ -33,6 +33,7 @@ struct Log {
     std::mutex lock;
     std::vector<Event> events;
     std::vector<ClipFormat> formats; // per writer, as made
+    std::vector<CaptureConfig::eSeqNumbering> numbering; // per open
     Errors::Error writeResult = Errors::NoError;
     int made = 0;
 
@@ -65,6 +66,10 @@ public:
 protected:
     Errors::Error onOpen() override
     {
+        {
+            std::lock_guard<std::mutex> g(mLog->lock);
+            mLog->numbering.push_back(getSequenceNumbering());
+        }
         mOpen = true;
         return Errors::NoError;
     }
@@ -315,6 +320,21 @@ TEST_F(RecorderTest, FailedStreamsAndOtherWriteErrorsDropFrames)
     send(video(2, 2, f));
     EXPECT_EQ(log->of('v').size(), 2u);
     EXPECT_EQ(sink->count(MessageType::RecordFinished), 0u);
+}
+
+TEST_F(RecorderTest, CaptureConfigNumbersTheNextStartsWriters)
+{
+    ClipFormat f = format();
+    ASSERT_EQ(start(2, clip(f)), Errors::NoError);
+    CaptureConfig config;
+    config.seqNumbering = CaptureConfig::SeqFromInTimecode;
+    recorder->postMessage(SetCaptureConfigMessage::create(config));
+    stop(3);
+    ASSERT_TRUE(finished());
+    ASSERT_EQ(start(4, clip(f)), Errors::NoError);
+    std::lock_guard<std::mutex> g(log->lock);
+    EXPECT_EQ(log->numbering, (std::vector<CaptureConfig::eSeqNumbering>{CaptureConfig::SeqFromZero,
+                                                                         CaptureConfig::SeqFromInTimecode}));
 }
 
 TEST_F(RecorderTest, AudioWithoutFormatIsDiscarded)
