@@ -50,7 +50,12 @@ Recorder::Recorder()
     changeStatus(Stopped);
     mEncoder = MediaNode::create<Encoder>();
     mEncoder->packetEncoded.connect([this](PacketPtr p) { onPacketEncoded(std::move(p)); });
-    mEncoder->endOfStream.connect([this](Errors::Error e) { finishRecording(e); });
+    // Once: a take already finished (a stop with an error while the chains drained) stays so.
+    mEncoder->endOfStream.connect([this](Errors::Error e) {
+        std::lock_guard<std::recursive_mutex> s(mStateLock);
+        if (checkStatus(Running))
+            finishRecording(e);
+    });
     mEncoder->frameDropped.connect([this](PacketPtr) { postMessageAsync(FrameDroppedMessage::create(-1.0)); });
     initThreads();
 }

@@ -7,7 +7,9 @@
 #include "MediaMetaData.h"
 #include "MediaStream.h"
 #include "NodeTestSupport.h"
+#include "ProcessNode.h"
 #include "Recorder.h"
+#include "Transcoding.h"
 
 #include <gtest/gtest.h>
 
@@ -335,6 +337,51 @@ TEST_F(RecorderTest, CaptureConfigNumbersTheNextStartsWriters)
     std::lock_guard<std::mutex> g(log->lock);
     EXPECT_EQ(log->numbering, (std::vector<CaptureConfig::eSeqNumbering>{CaptureConfig::SeqFromZero,
                                                                          CaptureConfig::SeqFromInTimecode}));
+}
+
+// A one-node video chain whose worker holds each packet (by schedule id) until its gate opens.
+class GateNode : public ProcessNode {
+public:
+    explicit GateNode(mediatest::Gates& gates) : ProcessNode(0), mGates(gates) { initThreads(); }
+    ~GateNode() override { stopThreads(); }
+    Errors::Error processVideo(PacketPtr p) override
+    {
+        if (!p->dataStore().empty())
+            mGates.pass(p->scheduleId);
+        return Errors::NoError;
+    }
+    Errors::Error processAudio(PacketPtr) override { return Errors::NoError; }
+    int getThreadCountVideo() override { return 1; }
+    int getThreadCountAudio() override { return 0; }
+
+private:
+    mediatest::Gates& mGates;
+};
+
+TEST_F(RecorderTest, AStopWithAnErrorWhileTheChainsDrainEndsTheTakeOnce)
+{
+    mediatest::Gates gates;
+    Transcoding::setEncoderBuilder([&](const std::shared_ptr<FileWriter>&, const ClipFormat& s, const ClipFormat&,
+                                       MediaNodePtr& first, MediaNodePtr& last) {
+        if (s.image.type != ImageFormat::NoImage) {
+            first = last = MediaNode::create<GateNode>(gates);
+        }
+        return Errors::Error(Errors::NoError);
+    });
+    ClipFormat f = format();
+    ASSERT_EQ(start(2, clip(f)), Errors::NoError);
+    send(video(2, 1, f));
+    ASSERT_TRUE(gates.waitStarted(1));
+    stop(3); // the stop packet is routed; the frame is still in the chain
+    recorder->postMessage(StopRecordMessage::create(4, Errors::DiskFull));
+    gates.openAll();
+    RecordFinishedMessage* m = finished();
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->param2, Errors::DiskFull);
+    ASSERT_TRUE(waitUntil([&] { return recorder->encoder()->pendingPackets() == 0; }));
+    recorder->flushMessageQueue();
+    EXPECT_EQ(sink->count(MessageType::RecordFinished), 1u);
+    Transcoding::setEncoderBuilder(nullptr);
 }
 
 TEST_F(RecorderTest, AudioWithoutFormatIsDiscarded)
