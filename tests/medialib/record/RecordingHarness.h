@@ -227,7 +227,7 @@ struct FreeSpace {
     ~FreeSpace() { FileWriter::setVolumeQuery(nullptr); }
 };
 
-struct SourceSpec {
+struct SourceSetup {
     uint32_t width = 320;
     uint32_t height = 240;
     int64_t frameDuration = 1001;
@@ -250,7 +250,7 @@ struct Sent {
 
 class SyntheticSource : public MediaNode {
 public:
-    explicit SyntheticSource(SourceSpec spec) : MediaNode(3), mSpec(spec) {}
+    explicit SyntheticSource(SourceSetup setup) : MediaNode(3), mSetup(setup) {}
 
     bool isHubMaster() override { return true; }
     bool checkStatus(Status) override { return true; }
@@ -284,15 +284,15 @@ public:
     {
         ClipFormat f;
         f.container = ClipFormat::MOV;
-        f.frameDuration = mSpec.frameDuration;
-        f.frameDurationScale = mSpec.frameScale;
+        f.frameDuration = mSetup.frameDuration;
+        f.frameDurationScale = mSetup.frameScale;
         f.image.type = ImageFormat::YUV8Bit;
-        f.image.width = mSpec.width;
-        f.image.height = mSpec.height;
+        f.image.width = mSetup.width;
+        f.image.height = mSetup.height;
         f.image.fieldOrder = 1;
-        f.audio.type = mSpec.audioType;
-        f.audio.channels = mSpec.channels;
-        f.audio.sampleRate = mSpec.sampleRate;
+        f.audio.type = mSetup.audioType;
+        f.audio.channels = mSetup.channels;
+        f.audio.sampleRate = mSetup.sampleRate;
         return f;
     }
 
@@ -304,7 +304,7 @@ public:
         store->setValue<std::wstring>(L"MediaLib:clipPath", pathWide(folder));
         store->setValue<std::wstring>(L"MediaLib:clipName", name);
         store->setValue<unsigned>(L"MediaLib:videoContainer", ClipFormat::MOV);
-        store->setInTimeCodeWithTc(mSpec.start);
+        store->setInTimeCodeWithTc(mSetup.start);
         std::shared_ptr<Clip> clip;
         Clip::create(store, clip);
         return clip;
@@ -331,22 +331,22 @@ public:
     // Frame i of the sequence as the source draws it, 2vuy bytes.
     QByteArray frameBytes(uint64_t i) const
     {
-        QByteArray b(int(mSpec.width * 2 * mSpec.height), 0);
-        simmedia::drawFrame(b.data(), size_t(b.size()), kFcc2vuy, mSpec.width, mSpec.height, mSpec.width * 2, i);
+        QByteArray b(int(mSetup.width * 2 * mSetup.height), 0);
+        simmedia::drawFrame(b.data(), size_t(b.size()), kFcc2vuy, mSetup.width, mSetup.height, mSetup.width * 2, i);
         return b;
     }
     // Sample frames from position start on, little-endian as the audio type stores them.
     QByteArray audioBytes(uint64_t start, uint32_t frames) const
     {
-        const uint32_t bps = AudioFormat::bytesPerSample(mSpec.audioType);
-        QByteArray b(int(frames * mSpec.channels * bps), 0);
-        const double amp = std::pow(10.0, mSpec.toneDb / 20.0);
+        const uint32_t bps = AudioFormat::bytesPerSample(mSetup.audioType);
+        QByteArray b(int(frames * mSetup.channels * bps), 0);
+        const double amp = std::pow(10.0, mSetup.toneDb / 20.0);
         uint8_t* o = reinterpret_cast<uint8_t*>(b.data());
         for (uint32_t f = 0; f < frames; ++f) {
-            double v = amp * std::sin(2 * M_PI * mSpec.toneHz * double(start + f) / mSpec.sampleRate);
+            double v = amp * std::sin(2 * M_PI * mSetup.toneHz * double(start + f) / mSetup.sampleRate);
             int64_t full = bps == 2 ? 32767 : bps == 3 ? 8388607 : 2147483647;
             int64_t s = std::llround(v * double(full));
-            for (uint32_t c = 0; c < mSpec.channels; ++c)
+            for (uint32_t c = 0; c < mSetup.channels; ++c)
                 for (uint32_t k = 0; k < bps; ++k)
                     *o++ = uint8_t(uint64_t(s) >> (8 * k));
         }
@@ -358,14 +358,14 @@ public:
     std::shared_ptr<MediaPacket> videoPacket(uint32_t generation, uint64_t i, int streamId) const
     {
         MediaPacket::MetaData meta;
-        meta.timeCode = mSpec.start;
-        meta.timeCode.Add(Vyn::Util::CTimeCode::FromFrame(mSpec.start.format, (long long)i), false);
+        meta.timeCode = mSetup.start;
+        meta.timeCode.Add(Vyn::Util::CTimeCode::FromFrame(mSetup.start.format, (long long)i), false);
         auto p = MediaPacket::create(generation, uint32_t(i), MediaData::video, meta);
-        MediaData& d = p->insertDataStream(streamId, MediaTime((long long)i * mSpec.frameDuration, mSpec.frameScale));
+        MediaData& d = p->insertDataStream(streamId, MediaTime((long long)i * mSetup.frameDuration, mSetup.frameScale));
         d.format = format();
         d.setProperty(MediaData::video);
         d.frameNumber = (long long)i;
-        d.sampleLength = mSpec.frameDuration;
+        d.sampleLength = mSetup.frameDuration;
         QByteArray bytes = frameBytes(i);
         std::shared_ptr<IBuffer> b = getHubBufferPool()->alloc(unsigned(bytes.size()));
         std::memcpy(b->data, bytes.constData(), size_t(bytes.size()));
@@ -376,7 +376,7 @@ public:
                                              uint32_t index) const
     {
         auto p = MediaPacket::create(generation, index, MediaData::audio, MediaPacket::MetaData());
-        MediaData& d = p->insertDataStream(streamId, MediaTime((long long)start, mSpec.sampleRate));
+        MediaData& d = p->insertDataStream(streamId, MediaTime((long long)start, mSetup.sampleRate));
         d.format = format();
         d.setProperty(MediaData::audio);
         d.sampleCount = frames;
@@ -471,7 +471,7 @@ public:
     }
 
 private:
-    SourceSpec mSpec;
+    SourceSetup mSetup;
     mutable std::mutex mLock;
     mutable std::condition_variable mSignal;
     std::vector<MessagePtr> mMessages;

@@ -63,7 +63,7 @@ protected:
         mThreadsBefore = Vyn::Core::liveMediaThreads();
         ASSERT_TRUE(dir.isValid());
         folder = dir.path().toStdString();
-        source = MediaNode::create<SyntheticSource>(spec);
+        source = MediaNode::create<SyntheticSource>(setup);
         meter = MediaNode::create<VUMeterNode>(
             [this](const std::vector<double>& l, int id) {
                 std::lock_guard<std::mutex> g(levelLock);
@@ -128,7 +128,7 @@ protected:
     }
     std::string moviePath() const { return folder + "/take.mov"; }
 
-    SourceSpec spec;
+    SourceSetup setup;
     QTemporaryDir dir;
     std::string folder;
     std::shared_ptr<SyntheticSource> source;
@@ -161,7 +161,7 @@ class RecordingRoadOnWriter : public RecordingRoad, public ::testing::WithParamI
 protected:
     void SetUp() override
     {
-        spec.audioType = GetParam().audioType;
+        setup.audioType = GetParam().audioType;
         RecordingRoad::SetUp();
     }
 };
