@@ -4,6 +4,8 @@
 // image and connection failures show their boxes and return the dialog to its states.
 #include <gtest/gtest.h>
 
+#include <mutex>
+
 #include "AtomBytes.h"
 #include "DigestTestSupport.h"
 #include "ExportTestSupport.h"
@@ -602,18 +604,31 @@ TEST(ExportHostProgram, MissingApiLibraryShowsCorruptInstallationAndStartFails)
 TEST(ExportUploadFailures, RefusedTransferReturnsToConnectedWithoutABoxOrPlayer)
 {
     ASSERT_TRUE(Plugin().ok()) << Plugin().error();
+    // The refusal is held back until the dialog shows the upload, so a quick answer cannot hide it.
+    std::mutex pendingMutex;
+    std::vector<sim::Bytes> pending;
     LoopbackSwitcher sw(PalTopology());
     ASSERT_TRUE(sw.ok());
     SeedSettings(sw.address());
-    sw.sim().SetHandler(Code("FTSD"), [](sim::SimSwitcher& s, const sim::RecordedAtom& a) {
+    sw.sim().SetHandler(Code("FTSD"), [&](sim::SimSwitcher&, const sim::RecordedAtom& a) {
         sim::Bytes refusal = sim::MakeAtom("FTDE", 12);
         sim::ByteWriter(refusal).u16(8, sim::Get16(a.bytes, 8)).u8(10, 5);
-        s.SendAtoms({refusal});
+        std::lock_guard<std::mutex> lock(pendingMutex);
+        pending.push_back(refusal);
     });
     bool connectedAgain = false;
     const SelectorRun run = RunSelectors(MakeRgbDocument(MakePicture(720, 576, false), 8, false, false), [&](DialogDriver& d) {
         ExportSteps(d, 2, 1, false);
-        d.add("uploading", [](DialogDriver& dd) { return !dd.connectedState(); });
+        d.add("uploading", [&](DialogDriver& dd) {
+            if (dd.connectedState())
+                return false;
+            std::lock_guard<std::mutex> lock(pendingMutex);
+            if (pending.empty())
+                return false;
+            sw.sim().SendAtoms(pending);
+            pending.clear();
+            return true;
+        });
         d.add("connected again", [&](DialogDriver& dd) { return connectedAgain = dd.connectedState(); }, 20000);
         d.pressClose();
     });
