@@ -8,6 +8,7 @@
 #include "SwitcherControlView.h"
 #include "SwitcherDialog.h"
 #include "MediaSync.h"
+#include "MediaWidget.h"
 #include "MediaTransferQueue.h"
 #include "TransferCache.h"
 
@@ -49,12 +50,6 @@ class CameraControlContainer : public SwitcherBoundWidget {
     Q_OBJECT
 public:
     explicit CameraControlContainer(QWidget* parent) : SwitcherBoundWidget(QStringLiteral("cameraPage"), parent) {}
-};
-
-class MediaWidget : public SwitcherBoundWidget {
-    Q_OBJECT
-public:
-    explicit MediaWidget(QWidget* parent) : SwitcherBoundWidget(QStringLiteral("mediaPage"), parent) {}
 };
 
 
