@@ -468,34 +468,40 @@ void MediaBrowserModel::updatePending()
         // A queued item that has left the tree meanwhile needs no reading.
         if (!next.root && !next.index.isValid())
             continue;
-        Snapshot s;
-        s.model = this;
-        s.index = next.root ? QModelIndex() : QModelIndex(next.index);
-        s.item = fromIndex(s.index);
+        const Snapshot s = snapshotOf(next.root ? QModelIndex() : QModelIndex(next.index));
         if (!s.item)
             continue;
-        s.type = s.item->type();
-        s.path = s.item->path();
-        {
-            QMutexLocker lock(&m_mutex);
-            s.hasClip = m_hasClip;
-            s.favourites = m_favourites;
-        }
-        s.volumesRoot = m_volumesRoot;
-        s.children.reserve(s.item->childCount());
-        for (Item* c : s.item->children())
-            s.children << Snapshot::Child{c, c->path(), c->type(), c->name()};
         m_busy = true;
         m_future.setFuture(QtConcurrent::run(QThreadPool::globalInstance(), &MediaBrowserModel::getChildUpdates, s));
     }
 }
 
+MediaBrowserModel::Snapshot MediaBrowserModel::snapshotOf(const QModelIndex& index) const
+{
+    Snapshot s;
+    s.model = const_cast<MediaBrowserModel*>(this);
+    s.index = index;
+    s.item = fromIndex(index);
+    if (!s.item)
+        return s;
+    s.type = s.item->type();
+    s.path = s.item->path();
+    {
+        QMutexLocker lock(&m_mutex);
+        s.hasClip = m_hasClip;
+        s.favourites = m_favourites;
+    }
+    s.volumesRoot = m_volumesRoot;
+    s.children.reserve(s.item->childCount());
+    for (Item* c : s.item->children())
+        s.children << Snapshot::Child{c, c->path(), c->type(), c->name()};
+    return s;
+}
+
 MediaBrowserModel::Item::Type MediaBrowserModel::typeOf(const QString& path, bool isDir, bool hasClip)
 {
-    if (QFileInfo(path).isBundle())
-        return Item::Bundle;
     if (isDir)
-        return Item::Directory;
+        return QFileInfo(path).isBundle() ? Item::Bundle : Item::Directory;
     if (Item::isImage(path))
         return Item::Image;
     if (hasClip && Item::isAudio(path))
@@ -593,7 +599,13 @@ void MediaBrowserModel::updateReady()
 {
     if (!m_busy)
         return;
-    ItemUpdates u = m_future.result();
+    applyUpdates(m_future.result());
+    m_busy = false;
+    updatePending();
+}
+
+void MediaBrowserModel::applyUpdates(ItemUpdates u)
+{
     Item* item = u.item;
     const QModelIndex index = u.index;
     const bool wasEmpty = item->isEmpty();
@@ -639,9 +651,7 @@ void MediaBrowserModel::updateReady()
         emit dataChanged(index, index);
 
     ++m_applied;
-    m_busy = false;
     emit readingApplied();
-    updatePending();
 }
 
 void MediaBrowserModel::updateRoot()

@@ -176,6 +176,10 @@ public:
     static Item::Type typeOf(const QString& path, bool isDir, bool hasClip);
     static QList<Item::Info> getExpectedChildInfo(const Snapshot& snapshot, bool* unreadable);
     static ItemUpdates getChildUpdates(Snapshot snapshot);
+    // What a reading of the item at `index` copies before it starts (main thread).
+    Snapshot snapshotOf(const QModelIndex& index) const;
+    // Merges a finished reading into the tree (main thread, while no reading runs).
+    void applyUpdates(ItemUpdates updates);
 
 signals:
     void readingApplied();
