@@ -3,12 +3,14 @@
 #include "AllAnswers.h"
 #include "InitialState.h"
 #include "SimSwitcher.h"
+#include "TransferAnswers.h"
 #include "VynSwitcherCodes.h"
 
 #include <QDate>
 #include <QDir>
 #include <QRegularExpression>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -731,6 +733,60 @@ TEST_P(ControlProgramTopology, EveryBlockSwitchesAndAuxMenusListTheirSources)
         EXPECT_FALSE(a.at(key("checked")).isEmpty()) << a.at(key("title")).toStdString();
     }
 }
+
+// The media page of the real program on a switcher with a pool and players: the library lists
+// the favourite folder's pictures, and one dragged from the list onto an empty still slot is
+// uploaded, stored by the simulator and named in the pool.
+class ControlProgramMedia : public ControlProgramTopology {};
+
+TEST_P(ControlProgramMedia, TheMediaPageBrowsesLocalFilesAndADroppedPictureIsUploaded)
+{
+    const QString media = root + QStringLiteral("/media");
+    QDir().mkpath(media + QStringLiteral("/Stills"));
+    QImage picture(320, 180, QImage::Format_RGB32);
+    picture.fill(QColor(20, 160, 60));
+    ASSERT_TRUE(picture.save(media + QStringLiteral("/Stills/Green.png")));
+    QFile(media + QStringLiteral("/Stills/notes.txt")).open(QIODevice::WriteOnly);
+    QSettings(configFile(root), QSettings::IniFormat).setValue(QStringLiteral("mediaFavourites"), QStringList{media});
+
+    Program p(root, {QStringLiteral("--address"), address()});
+    ASSERT_TRUE(p.waitFor(QStringLiteral("connected"), QStringLiteral("1"), 20000));
+    ASSERT_TRUE(p.act(QStringLiteral("tab Media")));
+    auto media1 = [&](const std::function<bool(const State&)>& pred) {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 15000) {
+            const std::vector<State> r = p.report(QStringLiteral("media"), 5000);
+            if (!r.empty() && pred(r.front())) {
+                p.page = r.front();
+                return true;
+            }
+            if (!r.empty())
+                p.page = r.front();
+            p.process().waitForReadyRead(50);
+        }
+        return false;
+    };
+    auto key = [](const char* k) { return QString::fromLatin1(k); };
+    ASSERT_TRUE(media1([&](const State& s) { return s.at(key("shown")) == "1" && s.at(key("library")).contains("Favourites"); }))
+        << p.page[key("library")].toStdString();
+    EXPECT_EQ(p.page[key("players")], QStringLiteral("2"));
+    EXPECT_GT(p.page[key("playerwidth")].toInt(), 0);
+    EXPECT_EQ(p.page[key("stills")].split(',').size(), 20);
+    EXPECT_EQ(p.page[key("stills")].section(',', 1, 1), QStringLiteral("-"));
+
+    ASSERT_TRUE(media1([&](const State&) { return p.act(QStringLiteral("mediaopen Favourites/media/Stills")); }));
+    ASSERT_TRUE(media1([&](const State& s) { return s.at(key("files")) == "Green.png"; })) << p.page[key("files")].toStdString();
+    ASSERT_TRUE(p.act(QStringLiteral("mediadrop Green.png 1")));
+    ASSERT_TRUE(media1([&](const State& s) { return s.at(key("stills")).section(',', 1, 1) == "Green"; }))
+        << p.page[key("stills")].toStdString();
+    EXPECT_EQ(p.page[key("preview")], media + QStringLiteral("/Stills/Green.png"));
+    sim::StoredItem item;
+    EXPECT_TRUE(sim::FindSimStoredItem(sim, sim::ItemKey(0, 0, 1), item));
+    EXPECT_EQ(p.process().state(), QProcess::Running);
+}
+
+INSTANTIATE_TEST_SUITE_P(Large, ControlProgramMedia, ::testing::Values("large"));
 
 INSTANTIATE_TEST_SUITE_P(Topologies, ControlProgramTopology, ::testing::Values("small", "large", "recording", "uneven-keys"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
