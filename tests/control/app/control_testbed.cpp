@@ -419,6 +419,15 @@ private:
         } else if (cmd == QLatin1String("mediaopen")) {
             // mediaopen <name>/<name>/...: expands the folder tree along the names and selects the last.
             mediaOpen(arg);
+        } else if (cmd == QLatin1String("mediapos")) {
+            // mediapos <file> <slot> chooses a file row and a still slot; mediapos alone reports their
+            // screen positions (the slot's thumbnail centre).
+            if (!arg.isEmpty()) {
+                m_mediaTarget = arg;
+                reply(QStringLiteral("ok"));
+            } else {
+                mediaPositions(m_mediaTarget.section(' ', 0, -2), m_mediaTarget.section(' ', -1).toInt());
+            }
         } else if (cmd == QLatin1String("mediadrop")) {
             // mediadrop <file> <slot>: drags that row of the file list onto a still slot (zero-based).
             mediaDrop(arg.section(' ', 0, -2), arg.section(' ', -1).toInt());
@@ -484,6 +493,23 @@ private:
         }
         b->dirView()->selectionModel()->select(at, QItemSelectionModel::ClearAndSelect);
         reply(QStringLiteral("ok"));
+    }
+    QString m_mediaTarget;
+    void mediaPositions(const QString& file, int slot)
+    {
+        MediaWidget* page = mediaPage();
+        MediaPoolItemsView* pool = page ? page->poolView()->itemsView() : nullptr;
+        const QModelIndex row = page ? childNamed(page->browser()->fileModel(), file, QModelIndex()) : QModelIndex();
+        if (pool && row.isValid() && slot >= 0 && slot < pool->stills().size()) {
+            MediaBrowserView* list = page->browser()->fileView();
+            const QPoint f = list->viewport()->mapToGlobal(list->visualRect(row).center());
+            MediaPoolItem* target = pool->stills().at(slot);
+            const QPointF scenePos = target->preview()->mapToScene(target->preview()->boundingRect().center());
+            pool->centerOn(scenePos);
+            const QPoint t = pool->viewport()->mapToGlobal(pool->mapFromScene(scenePos));
+            reply(QStringLiteral("mediapos\tfile=%1,%2\tslot=%3,%4").arg(f.x()).arg(f.y()).arg(t.x()).arg(t.y()));
+        }
+        reply(QStringLiteral("mediapos end"));
     }
     void mediaDrop(const QString& file, int slot)
     {
