@@ -9,6 +9,7 @@
 #include "SwitcherControlView.h"
 #include "SwitcherDialog.h"
 #include "MediaSync.h"
+#include "MediaWidget.h"
 #include "MediaTransferQueue.h"
 #include "TransferCache.h"
 
@@ -45,13 +46,6 @@ class AudioFrameHolder : public SwitcherBoundWidget {
 public:
     explicit AudioFrameHolder(QWidget* parent) : SwitcherBoundWidget(QStringLiteral("audioPage"), parent) {}
 };
-
-class MediaWidget : public SwitcherBoundWidget {
-    Q_OBJECT
-public:
-    explicit MediaWidget(QWidget* parent) : SwitcherBoundWidget(QStringLiteral("mediaPage"), parent) {}
-};
-
 
 class MediaLibController : public QObject {
     Q_OBJECT

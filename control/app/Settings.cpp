@@ -394,6 +394,9 @@ void Settings::setProfilePath(const QString& path) { setValue(kKeyProfilePath, p
 QStringList Settings::getFavourites()
 {
     const QVariant v = read(kKeyMediaFavourites);
+    // An emptied list is stored as one empty string: the store reads an empty list back as absent.
+    if (v.type() == QVariant::String && v.toString().isEmpty())
+        return QStringList();
     if (v.isValid())
         return v.toStringList();
     QStringList list;
@@ -405,4 +408,7 @@ QStringList Settings::getFavourites()
         list << examples;
     return list;
 }
-void Settings::setFavourites(const QStringList& favourites) { setValue(kKeyMediaFavourites, favourites); }
+void Settings::setFavourites(const QStringList& favourites)
+{
+    setValue(kKeyMediaFavourites, favourites.isEmpty() ? QVariant(QString(QLatin1String(""))) : QVariant(favourites));
+}

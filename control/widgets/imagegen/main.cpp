@@ -14,6 +14,7 @@
 //   border, bw   outline colour and width (logical pixels, default 1)
 //   radius       corner radius of the background box
 //   shape        cross check dash arrow-up arrow-down arrow-left arrow-right circle dot plus
+//                star (five points, filled)
 //                knob fader bar underline ring play stop to-start (a bar, then a left arrow)
 //                step-back step-forward (two arrows in a row)
 //                spinner (12 spokes round the centre; spoke `frame` (1-12) brightest, fading
@@ -158,6 +159,18 @@ void drawShape(QPainter& p, const Row& row, const QRectF& box)
         p.setPen(Qt::NoPen);
         p.setBrush(fg);
         p.drawEllipse(r);
+    } else if (shape == "star") {
+        const QPointF c = r.center();
+        const double outer = qMin(r.width(), r.height()) / 2;
+        QPolygonF star;
+        for (int k = 0; k < 10; ++k) {
+            const double a = k * 3.14159265358979323846 / 5;
+            const double radius = (k % 2) ? outer * 0.42 : outer;
+            star << c + QPointF(std::sin(a), -std::cos(a)) * radius;
+        }
+        p.setPen(Qt::NoPen);
+        p.setBrush(fg);
+        p.drawPolygon(star);
     } else if (shape == "knob") {
         p.setPen(QPen(fg.darker(160), 1));
         QRadialGradient g(r.center(), r.width() / 2, r.topLeft() + QPointF(r.width() / 3, r.height() / 3));

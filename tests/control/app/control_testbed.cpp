@@ -11,6 +11,15 @@
 #include "FakeDNSSD.h"
 #include "IPAddressEdit.h"
 #include "LanguageDialog.h"
+#include "MediaBrowser.h"
+#include "MediaBrowserModel.h"
+#include "MediaBrowserPreview.h"
+#include "MediaBrowserProxies.h"
+#include "MediaBrowserView.h"
+#include "MediaPlayerView.h"
+#include "MediaPoolItems.h"
+#include "MediaPoolView.h"
+#include "MediaWidget.h"
 #include "Languages.h"
 #include "PopupDialog.h"
 #include "PreferencesDialog.h"
@@ -34,6 +43,9 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -393,11 +405,138 @@ private:
         } else if (cmd == QLatin1String("close")) {
             reply(QStringLiteral("ok"));
             m_window->close();
+        } else if (cmd == QLatin1String("tab")) {
+            // tab <text>: clicks the footer's page tab with that text.
+            TabButton* tab = nullptr;
+            for (TabButton* b : m_window->findChildren<TabButton*>())
+                if (b->text() == arg && b->isVisible())
+                    tab = b;
+            reply(tab ? QStringLiteral("ok") : QStringLiteral("missing %1").arg(arg));
+            if (tab)
+                tab->click();
+        } else if (cmd == QLatin1String("media")) {
+            reportMedia();
+        } else if (cmd == QLatin1String("mediaopen")) {
+            // mediaopen <name>/<name>/...: expands the folder tree along the names and selects the last.
+            mediaOpen(arg);
+        } else if (cmd == QLatin1String("mediapos")) {
+            // mediapos <file> <slot> chooses a file row and a still slot; mediapos alone reports their
+            // screen positions (the slot's thumbnail centre).
+            if (!arg.isEmpty()) {
+                m_mediaTarget = arg;
+                reply(QStringLiteral("ok"));
+            } else {
+                mediaPositions(m_mediaTarget.section(' ', 0, -2), m_mediaTarget.section(' ', -1).toInt());
+            }
+        } else if (cmd == QLatin1String("mediadrop")) {
+            // mediadrop <file> <slot>: drags that row of the file list onto a still slot (zero-based).
+            mediaDrop(arg.section(' ', 0, -2), arg.section(' ', -1).toInt());
         } else if (cmd == QLatin1String("shot")) {
             reply(m_window->grab().save(arg) ? QStringLiteral("ok") : QStringLiteral("failed"));
         } else {
             reply(QStringLiteral("unknown %1").arg(line));
         }
+    }
+
+    MediaWidget* mediaPage() const { return m_window->findChild<MediaWidget*>(); }
+    static QModelIndex childNamed(const QAbstractItemModel* m, const QString& name, const QModelIndex& parent)
+    {
+        for (int r = 0; r < m->rowCount(parent); ++r)
+            if (m->index(r, 0, parent).data().toString() == name)
+                return m->index(r, 0, parent);
+        return QModelIndex();
+    }
+    // The media page: whether it is shown, the tree's top level, the file list, the stills'
+    // names ("-" when empty), the players and the preview's file.
+    void reportMedia()
+    {
+        MediaWidget* page = mediaPage();
+        if (!page) {
+            reply(QStringLiteral("missing media page"));
+            return;
+        }
+        MediaBrowser* b = page->browser();
+        QStringList top, files, stills;
+        for (int r = 0; r < b->dirModel()->rowCount(); ++r)
+            top << b->dirModel()->index(r, 0).data().toString();
+        for (int r = 0; r < b->fileModel()->rowCount(); ++r)
+            files << b->fileModel()->index(r, 0).data().toString();
+        for (MediaPoolItem* still : page->poolView()->itemsView()->stills())
+            stills << (still->name().isEmpty() ? QStringLiteral("-") : still->name());
+        reply(QStringList{QStringLiteral("media"), QStringLiteral("shown=%1").arg(page->isVisible()),
+                          QStringLiteral("library=%1").arg(top.join(',')), QStringLiteral("files=%1").arg(files.join(',')),
+                          QStringLiteral("stills=%1").arg(stills.join(',')),
+                          QStringLiteral("players=%1").arg(page->playerView()->items().size()),
+                          QStringLiteral("playerwidth=%1").arg(page->playerView()->width()),
+                          QStringLiteral("preview=%1").arg(b->preview()->path())}
+                  .join('\t'));
+        reply(QStringLiteral("media end"));
+    }
+    void mediaOpen(const QString& path)
+    {
+        MediaWidget* page = mediaPage();
+        if (!page) {
+            reply(QStringLiteral("missing media page"));
+            return;
+        }
+        MediaBrowser* b = page->browser();
+        QModelIndex at;
+        const QStringList names = path.split('/');
+        for (int k = 0; k < names.size(); ++k) {
+            at = childNamed(b->dirModel(), names[k], at);
+            if (!at.isValid()) {
+                reply(QStringLiteral("missing %1").arg(names[k]));
+                return;
+            }
+            if (k + 1 < names.size())
+                b->dirView()->expand(at);
+        }
+        b->dirView()->selectionModel()->select(at, QItemSelectionModel::ClearAndSelect);
+        reply(QStringLiteral("ok"));
+    }
+    QString m_mediaTarget;
+    void mediaPositions(const QString& file, int slot)
+    {
+        MediaWidget* page = mediaPage();
+        MediaPoolItemsView* pool = page ? page->poolView()->itemsView() : nullptr;
+        const QModelIndex row = page ? childNamed(page->browser()->fileModel(), file, QModelIndex()) : QModelIndex();
+        if (pool && row.isValid() && slot >= 0 && slot < pool->stills().size()) {
+            MediaBrowserView* list = page->browser()->fileView();
+            const QPoint f = list->viewport()->mapToGlobal(list->visualRect(row).center());
+            MediaPoolItem* target = pool->stills().at(slot);
+            const QPointF scenePos = target->preview()->mapToScene(target->preview()->boundingRect().center());
+            pool->centerOn(scenePos);
+            const QPoint t = pool->viewport()->mapToGlobal(pool->mapFromScene(scenePos));
+            reply(QStringLiteral("mediapos\tfile=%1,%2\tslot=%3,%4").arg(f.x()).arg(f.y()).arg(t.x()).arg(t.y()));
+        }
+        reply(QStringLiteral("mediapos end"));
+    }
+    void mediaDrop(const QString& file, int slot)
+    {
+        MediaWidget* page = mediaPage();
+        MediaPoolItemsView* pool = page ? page->poolView()->itemsView() : nullptr;
+        const QModelIndex row = page ? childNamed(page->browser()->fileModel(), file, QModelIndex()) : QModelIndex();
+        if (!pool || !row.isValid() || slot < 0 || slot >= pool->stills().size()) {
+            reply(QStringLiteral("missing %1 %2").arg(file).arg(slot));
+            return;
+        }
+        page->browser()->fileView()->selectionModel()->select(row, QItemSelectionModel::ClearAndSelect);
+        std::unique_ptr<QMimeData> mime(page->browser()->fileModel()->mimeData({row}));
+        MediaPoolItem* target = pool->stills().at(slot);
+        const QPointF scenePos = target->preview()->mapToScene(target->preview()->boundingRect().center());
+        pool->centerOn(scenePos);
+        const QPoint at = pool->mapFromScene(scenePos);
+        QDragEnterEvent enter(at, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(pool->viewport(), &enter);
+        QDragMoveEvent move(at, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(pool->viewport(), &move);
+        if (!enter.isAccepted() || !move.isAccepted()) {
+            reply(QStringLiteral("missing: the slot refused the drag"));
+            return;
+        }
+        QDropEvent drop(at, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(pool->viewport(), &drop);
+        reply(QStringLiteral("ok"));
     }
 
     QList<SidebarModelItem*> paletteItems() const

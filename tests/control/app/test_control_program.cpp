@@ -3,12 +3,16 @@
 #include "AllAnswers.h"
 #include "InitialState.h"
 #include "SimSwitcher.h"
+#include "TransferAnswers.h"
+#include "XvfbServer.h"
 #include "VynSwitcherCodes.h"
 
 #include <QDate>
 #include <QDir>
 #include <QRegularExpression>
 #include <QElapsedTimer>
+#include <QImage>
+#include <QStandardPaths>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -731,6 +735,132 @@ TEST_P(ControlProgramTopology, EveryBlockSwitchesAndAuxMenusListTheirSources)
         EXPECT_FALSE(a.at(key("checked")).isEmpty()) << a.at(key("title")).toStdString();
     }
 }
+
+// The media page of the real program on a switcher with a pool and players: the library lists
+// the favourite folder's pictures, and one dragged from the list onto an empty still slot is
+// uploaded, stored by the simulator and named in the pool.
+class ControlProgramMedia : public ControlProgramTopology {};
+
+TEST_P(ControlProgramMedia, TheMediaPageBrowsesLocalFilesAndADroppedPictureIsUploaded)
+{
+    const QString media = root + QStringLiteral("/media");
+    QDir().mkpath(media + QStringLiteral("/Stills"));
+    QImage picture(320, 180, QImage::Format_RGB32);
+    picture.fill(QColor(20, 160, 60));
+    ASSERT_TRUE(picture.save(media + QStringLiteral("/Stills/Green.png")));
+    QFile(media + QStringLiteral("/Stills/notes.txt")).open(QIODevice::WriteOnly);
+    QSettings(configFile(root), QSettings::IniFormat).setValue(QStringLiteral("mediaFavourites"), QStringList{media});
+
+    Program p(root, {QStringLiteral("--address"), address()});
+    ASSERT_TRUE(p.waitFor(QStringLiteral("connected"), QStringLiteral("1"), 20000));
+    ASSERT_TRUE(p.act(QStringLiteral("tab Media")));
+    auto media1 = [&](const std::function<bool(const State&)>& pred) {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 15000) {
+            const std::vector<State> r = p.report(QStringLiteral("media"), 5000);
+            if (!r.empty() && pred(r.front())) {
+                p.page = r.front();
+                return true;
+            }
+            if (!r.empty())
+                p.page = r.front();
+            p.process().waitForReadyRead(50);
+        }
+        return false;
+    };
+    auto key = [](const char* k) { return QString::fromLatin1(k); };
+    ASSERT_TRUE(media1([&](const State& s) { return s.at(key("shown")) == "1" && s.at(key("library")).contains("Favourites"); }))
+        << p.page[key("library")].toStdString();
+    EXPECT_EQ(p.page[key("players")], QStringLiteral("2"));
+    EXPECT_GT(p.page[key("playerwidth")].toInt(), 0);
+    EXPECT_EQ(p.page[key("stills")].split(',').size(), 20);
+    EXPECT_EQ(p.page[key("stills")].section(',', 1, 1), QStringLiteral("-"));
+
+    ASSERT_TRUE(media1([&](const State&) { return p.act(QStringLiteral("mediaopen Favourites/media/Stills")); }));
+    ASSERT_TRUE(media1([&](const State& s) { return s.at(key("files")) == "Green.png"; })) << p.page[key("files")].toStdString();
+    ASSERT_TRUE(p.act(QStringLiteral("mediadrop Green.png 1")));
+    ASSERT_TRUE(media1([&](const State& s) { return s.at(key("stills")).section(',', 1, 1) == "Green"; }))
+        << p.page[key("stills")].toStdString();
+    EXPECT_EQ(p.page[key("preview")], media + QStringLiteral("/Stills/Green.png"));
+    sim::StoredItem item;
+    EXPECT_TRUE(sim::FindSimStoredItem(sim, sim::ItemKey(0, 0, 1), item));
+    EXPECT_EQ(p.process().state(), QProcess::Running);
+}
+
+// The same under an Xvfb server of the test's own: the operator's mouse, driven by xdotool,
+// drags the file row onto the slot and the picture is stored.
+TEST_P(ControlProgramMedia, UnderXvfbAPictureDraggedWithTheMouseIsUploaded)
+{
+#ifdef IXOR_SANITIZED_BUILD
+    GTEST_SKIP() << "not in the sanitizer build";
+#endif
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty() ||
+        QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    testsupport::XvfbServer xvfb;
+    ASSERT_GE(xvfb.start(), 0);
+    const QString display = QStringLiteral(":%1").arg(xvfb.display());
+    const QString media = root + QStringLiteral("/media");
+    QDir().mkpath(media + QStringLiteral("/Stills"));
+    QImage picture(320, 180, QImage::Format_RGB32);
+    picture.fill(QColor(160, 20, 160));
+    ASSERT_TRUE(picture.save(media + QStringLiteral("/Stills/Violet.png")));
+    QSettings(configFile(root), QSettings::IniFormat).setValue(QStringLiteral("mediaFavourites"), QStringList{media});
+
+    Program p(root, {QStringLiteral("--address"), address()},
+              {QStringLiteral("QT_QPA_PLATFORM=xcb"), QStringLiteral("DISPLAY=") + display});
+    ASSERT_TRUE(p.waitFor(QStringLiteral("connected"), QStringLiteral("1"), 20000));
+    ASSERT_TRUE(p.act(QStringLiteral("tab Media")));
+    auto key = [](const char* k) { return QString::fromLatin1(k); };
+    auto until = [&](const QString& command, const std::function<bool(const State&)>& pred) {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 15000) {
+            const std::vector<State> r = p.report(command, 5000);
+            if (!r.empty()) {
+                p.page = r.front();
+                if (pred(r.front()))
+                    return true;
+            }
+            p.process().waitForReadyRead(50);
+        }
+        return false;
+    };
+    ASSERT_TRUE(until(QStringLiteral("media"), [&](const State& s) { return s.at(key("shown")) == "1"; }));
+    ASSERT_TRUE(until(QStringLiteral("media"), [&](const State&) { return p.act(QStringLiteral("mediaopen Favourites/media/Stills")); }));
+    ASSERT_TRUE(until(QStringLiteral("media"), [&](const State& s) { return s.at(key("files")) == "Violet.png"; }));
+    ASSERT_TRUE(p.act(QStringLiteral("mediapos Violet.png 2")));
+    ASSERT_TRUE(until(QStringLiteral("mediapos"), [](const State& s) { return s.count(QStringLiteral("slot")) > 0; }));
+    const QStringList from = p.page[key("file")].split(','), to = p.page[key("slot")].split(',');
+    ASSERT_EQ(from.size(), 2);
+    ASSERT_EQ(to.size(), 2);
+
+    auto xdotool = [&](const QStringList& args) {
+        QProcess x;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), display);
+        x.setProcessEnvironment(env);
+        x.start(QStringLiteral("xdotool"), args);
+        return x.waitForFinished(10000) && x.exitCode() == 0;
+    };
+    ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), from[0], from[1], QStringLiteral("mousedown"), QStringLiteral("1")}));
+    // Small steps first (past the drag distance), then towards the slot, giving the drag time.
+    const int steps = 12;
+    for (int i = 1; i <= steps; ++i) {
+        const int x = from[0].toInt() + (to[0].toInt() - from[0].toInt()) * i / steps;
+        const int y = from[1].toInt() + (to[1].toInt() - from[1].toInt()) * i / steps;
+        ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QString::number(x), QString::number(y), QStringLiteral("sleep"),
+                             QStringLiteral("0.08")}));
+    }
+    ASSERT_TRUE(xdotool({QStringLiteral("sleep"), QStringLiteral("0.3"), QStringLiteral("mouseup"), QStringLiteral("1")}));
+    ASSERT_TRUE(until(QStringLiteral("media"), [&](const State& s) { return s.at(key("stills")).section(',', 2, 2) == "Violet"; }))
+        << p.page[key("stills")].toStdString();
+    sim::StoredItem item;
+    EXPECT_TRUE(sim::FindSimStoredItem(sim, sim::ItemKey(0, 0, 2), item));
+}
+
+INSTANTIATE_TEST_SUITE_P(Large, ControlProgramMedia, ::testing::Values("large"));
 
 INSTANTIATE_TEST_SUITE_P(Topologies, ControlProgramTopology, ::testing::Values("small", "large", "recording", "uneven-keys"),
                          [](const ::testing::TestParamInfo<const char*>& info) {

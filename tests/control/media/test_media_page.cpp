@@ -1,0 +1,281 @@
+// The local library's preview and the media page, bound to the simulated switcher through the
+// real library: the converted picture, superseded and empty requests, the 16:9 shape; the page's
+// geometry over a table of sizes with the player width stubbed, binding and unbinding, and a file
+// dragged from the list onto an empty still slot, which the simulator then stores.
+#include "APIFrame.h"
+#include "ColourPalette.h"
+#include "MediaBrowser.h"
+#include "MediaBrowserModel.h"
+#include "MediaBrowserPreview.h"
+#include "MediaBrowserProxies.h"
+#include "MediaBrowserView.h"
+#include "MediaModelTestSupport.h"
+#include "MediaPlayerView.h"
+#include "MediaPoolItems.h"
+#include "MediaPoolView.h"
+#include "MediaPreview.h"
+#include "MediaViewsTestSupport.h"
+#include "MediaWidget.h"
+#include "LineWidgets.h"
+#include "Settings.h"
+#include "SidebarCarousel.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QGraphicsView>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using testsupport::waitUntil;
+
+namespace {
+
+// Two pictures and an audio file in a folder of their own.
+struct Files {
+    Files()
+    {
+        QImage a(320, 180, QImage::Format_RGB32);
+        a.fill(QColor(200, 30, 30));
+        a.save(path("red.png"));
+        QImage b(160, 120, QImage::Format_RGB32);
+        b.fill(QColor(30, 30, 200));
+        b.save(path("blue.png"));
+        mediatest::writeAll(path("tone.wav"), QByteArray("RIFF....WAVEfmt "));
+        mediatest::writeAll(path("fake.png"), QByteArray("this is no picture"));
+    }
+    QString path(const char* name) const { return dir.path() + QLatin1Char('/') + QLatin1String(name); }
+    QTemporaryDir dir;
+};
+
+QImage converted(IVynSwitcher* root, const QString& path)
+{
+    APIFrame f(root);
+    return f.fromFile(path) ? f.toImage() : QImage();
+}
+
+bool waitShown(QSignalSpy& spy, int count = 1) { return waitUntil([&] { return spy.count() >= count; }, 15000); }
+
+} // namespace
+
+TEST(MediaBrowserPreview, ShowsAPictureAsConvertedForTheVideoModeAndNothingElse)
+{
+    modeltest::Bound bound;
+    ASSERT_TRUE(bound.session.ok()) << bound.session.error();
+    Files files;
+    MediaBrowserPreview preview;
+    preview.resize(320, 100);
+    preview.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&preview));
+    preview.setSwitcher(bound.root());
+    EXPECT_EQ(preview.switcher(), bound.root());
+
+    QSignalSpy shown(&preview, &MediaBrowserPreview::previewShown);
+    preview.setPreview(files.path("red.png"));
+    ASSERT_TRUE(waitShown(shown));
+    EXPECT_TRUE(shown.last().at(0).toBool());
+    const QImage expected = converted(bound.root(), files.path("red.png"));
+    ASSERT_FALSE(expected.isNull());
+    // The simulator's mode is 720 x 576: the picture is the frame the switcher would store.
+    EXPECT_EQ(preview.item()->sourceImage().size(), QSize(720, 576));
+    EXPECT_EQ(preview.item()->sourceImage().convertToFormat(QImage::Format_ARGB32),
+              expected.convertToFormat(QImage::Format_ARGB32));
+    const QColor middle = preview.item()->sourceImage().pixelColor(360, 288);
+    EXPECT_TRUE(viewtest::near(middle, QColor(200, 30, 30), 30)) << middle.name().toStdString();
+    // Dragging the picture is dragging the file.
+    EXPECT_EQ(preview.item()->dragInfo().urls(), QList<QUrl>({QUrl::fromLocalFile(files.path("red.png"))}));
+
+    // Of two quick requests only the second is shown.
+    shown.clear();
+    preview.setPreview(files.path("red.png"));
+    preview.setPreview(files.path("blue.png"));
+    ASSERT_TRUE(waitShown(shown));
+    testsupport::settle(300);
+    EXPECT_EQ(shown.count(), 1);
+    EXPECT_EQ(preview.item()->sourceImage().convertToFormat(QImage::Format_ARGB32),
+              converted(bound.root(), files.path("blue.png")).convertToFormat(QImage::Format_ARGB32));
+
+    // Audio, a file that does not decode, and no switcher: no picture.
+    for (const char* name : {"tone.wav", "fake.png"}) {
+        SCOPED_TRACE(name);
+        shown.clear();
+        preview.setPreview(files.path(name));
+        ASSERT_TRUE(waitShown(shown));
+        EXPECT_FALSE(shown.last().at(0).toBool());
+        EXPECT_TRUE(preview.item()->sourceImage().isNull());
+        EXPECT_EQ(preview.item()->dragInfo().urls(), QList<QUrl>({QUrl::fromLocalFile(files.path(name))}));
+        // With no picture there is nothing to drag, once the old one has faded out.
+        EXPECT_TRUE(waitUntil([&] { return !preview.item()->canDrag(); }));
+    }
+    preview.setSwitcher(nullptr);
+    shown.clear();
+    preview.setPreview(files.path("red.png"));
+    ASSERT_TRUE(waitShown(shown));
+    EXPECT_FALSE(shown.last().at(0).toBool());
+    EXPECT_TRUE(preview.item()->sourceImage().isNull());
+}
+
+TEST(MediaBrowserPreview, HeightIsNineSixteenthsOfTheWidth)
+{
+    MediaBrowserPreview preview;
+    preview.show();
+    for (int w : {160, 320, 333, 480}) {
+        preview.resize(w, 50);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(preview.height(), w * 9 / 16) << w;
+        EXPECT_EQ(preview.item()->geometry(), QRectF(0, 0, w, w * 9.0 / 16)) << w;
+    }
+}
+
+TEST(MediaWidget, GeometryOverATableOfSizesWithThePlayerWidthStubbed)
+{
+    struct Case {
+        int w, h;
+        double answer;
+        int splitter, player;
+        double askedWidth;
+    };
+    // The player view is asked for a fifth of the width (integer division) at the full height;
+    // its answer is truncated.
+    const std::vector<Case> cases = {
+        {1000, 700, 230.7, 769, 230, 200}, {800, 600, 0, 799, 0, 160},  {1234, 500, 100.99, 1133, 100, 246},
+        {1001, 300, 150.5, 850, 150, 200}, {640, 480, 128, 511, 128, 128}, {300, 200, 1, 298, 1, 60},
+    };
+    MediaWidget page(nullptr);
+    std::vector<std::pair<double, double>> asked;
+    const Case* current = nullptr;
+    page.setPlayerWidthFunction([&](double w, double h) {
+        asked.emplace_back(w, h);
+        return current ? current->answer : 0.0;
+    });
+    page.show();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QString("%1 x %2").arg(c.w).arg(c.h).toStdString());
+        current = &c;
+        asked.clear();
+        page.resize(c.w, c.h);
+        QCoreApplication::processEvents();
+        ASSERT_FALSE(asked.empty());
+        EXPECT_EQ(asked.back(), std::make_pair(c.askedWidth, double(c.h)));
+        EXPECT_EQ(page.splitter()->geometry(), QRect(0, 0, c.splitter, c.h));
+        EXPECT_EQ(page.line()->geometry(), QRect(c.w - 1 - c.player, 0, 1, c.h));
+        EXPECT_EQ(page.playerView()->geometry(), QRect(c.w - c.player, 0, c.player, c.h));
+    }
+    // A show applies the rule too.
+    page.hide();
+    current = &cases[0];
+    page.resize(1000, 700);
+    asked.clear();
+    page.show();
+    EXPECT_FALSE(asked.empty());
+    EXPECT_EQ(page.line()->geometry().x(), 769);
+    EXPECT_EQ(page.line()->colours(), QVector<QColor>({ColourPalette::kBlack}));
+    EXPECT_EQ(page.splitter()->widget(0), page.browser());
+    EXPECT_EQ(page.splitter()->widget(1), page.poolView());
+}
+
+TEST(MediaWidget, BoundToTheSimulatorShowsBrowserPoolAndPlayersAndUnbindsAll)
+{
+    modeltest::Bound bound;
+    ASSERT_TRUE(bound.session.ok()) << bound.session.error();
+    MediaWidget page(nullptr);
+    page.resize(1200, 700);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    // Without a switcher there are no players: the line takes the last column.
+    EXPECT_EQ(page.line()->geometry().x(), 1199);
+
+    page.setSwitcher(bound.root());
+    EXPECT_EQ(page.playerView()->items().size(), 2);
+    EXPECT_EQ(page.poolView()->itemsView()->stills().size(), 4);
+    EXPECT_EQ(page.poolView()->itemsView()->clips().size(), 2);
+    EXPECT_EQ(page.browser()->preview()->switcher(), bound.root());
+    EXPECT_TRUE(page.browser()->hasClip());
+    const int player = page.playerView()->width();
+    EXPECT_GT(player, 0);
+    EXPECT_LE(player, 1200 / 5);
+    EXPECT_EQ(page.line()->geometry().x(), 1200 - 1 - player);
+    EXPECT_TRUE(page.browser()->isVisible());
+    EXPECT_GE(page.browser()->width(), 150);
+    EXPECT_LE(page.browser()->width(), 375);
+
+    page.setSwitcher(nullptr);
+    EXPECT_EQ(page.playerView()->items().size(), 0);
+    EXPECT_EQ(page.browser()->preview()->switcher(), nullptr);
+    EXPECT_EQ(page.line()->geometry().x(), 1199);
+    EXPECT_TRUE(page.browser()->hasClip()); // as the last switcher left it
+}
+
+TEST(MediaWidget, WithoutClipsTheLibraryTakesSingleImages)
+{
+    modeltest::Bound bound(mediatest::PoolSession::topology(4, 0));
+    ASSERT_TRUE(bound.session.ok()) << bound.session.error();
+    MediaWidget page(nullptr);
+    page.resize(1000, 600);
+    page.show();
+    page.setSwitcher(bound.root());
+    EXPECT_FALSE(page.browser()->hasClip());
+    EXPECT_EQ(page.browser()->fileView()->selectionMode(), QAbstractItemView::SingleSelection);
+    page.setSwitcher(nullptr);
+}
+
+TEST(MediaWidget, AFileDraggedFromTheListOntoAnEmptyStillSlotIsUploaded)
+{
+    modeltest::Bound bound;
+    ASSERT_TRUE(bound.session.ok()) << bound.session.error();
+    Files files;
+    Settings::getInstance()->setFavourites({files.dir.path()});
+    MediaWidget page(nullptr);
+    page.resize(1200, 700);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    page.setSwitcher(bound.root());
+    MediaBrowser* browser = page.browser();
+
+    // Favourites > the folder, selected; then "red.png" in the list.
+    const QAbstractItemModel* dirs = browser->dirModel();
+    auto row = [](const QAbstractItemModel* m, const QString& name, const QModelIndex& parent) {
+        for (int r = 0; r < m->rowCount(parent); ++r)
+            if (m->index(r, 0, parent).data().toString() == name)
+                return m->index(r, 0, parent);
+        return QModelIndex();
+    };
+    QModelIndex favourites;
+    ASSERT_TRUE(waitUntil([&] { return (favourites = row(dirs, QStringLiteral("Favourites"), QModelIndex())).isValid(); }, 10000));
+    browser->dirView()->expand(favourites);
+    const QString folderName = QFileInfo(files.dir.path()).fileName();
+    QModelIndex folder;
+    ASSERT_TRUE(waitUntil([&] { return (folder = row(dirs, folderName, favourites)).isValid(); }, 10000));
+    browser->dirView()->selectionModel()->select(folder, QItemSelectionModel::ClearAndSelect);
+    QModelIndex red;
+    ASSERT_TRUE(waitUntil([&] { return (red = row(browser->fileModel(), QStringLiteral("red.png"), QModelIndex())).isValid(); }, 10000));
+    browser->fileView()->selectionModel()->select(red, QItemSelectionModel::ClearAndSelect);
+    EXPECT_EQ(browser->preview()->path(), files.path("red.png"));
+    std::unique_ptr<QMimeData> mime(browser->fileModel()->mimeData({red}));
+    ASSERT_TRUE(mime);
+
+    // Slot 2 (index 1) is empty; the drag enters its thumbnail and drops there.
+    MediaPoolItemsView* pool = page.poolView()->itemsView();
+    ASSERT_TRUE(waitUntil([&] { return pool->stills().size() == 4 && pool->stills().at(0)->name() == "Logo"; }, 10000));
+    MediaPoolItem* slot = pool->stills().at(1);
+    const QPointF scenePos = slot->preview()->mapToScene(slot->preview()->boundingRect().center());
+    pool->centerOn(scenePos);
+    const QPoint at = pool->mapFromScene(scenePos);
+    QDragEnterEvent enter(at, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(pool->viewport(), &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDragMoveEvent move(at, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(pool->viewport(), &move);
+    EXPECT_TRUE(move.isAccepted());
+    QDropEvent drop(at, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(pool->viewport(), &drop);
+
+    sim::StoredItem item;
+    ASSERT_TRUE(waitUntil([&] { return sim::FindSimStoredItem(bound.session.sim(), sim::ItemKey(0, 0, 1), item); }, 20000));
+    EXPECT_EQ(item.bytes.size(), modeltest::kFrameBytes);
+    EXPECT_TRUE(waitUntil([&] { return slot->name() == QStringLiteral("red"); }, 10000)) << slot->name().toStdString();
+    page.setSwitcher(nullptr);
+}
