@@ -159,13 +159,13 @@ HRESULT PlexaMemoryAllocator::AllocateBuffer(uint32_t size, void** buffer)
     if (mAllocations.size() < mFrameLimit && mBytesInUse < mByteLimit) {
         *buffer = mPool ? mPool->block_alloc(size) : nullptr;
         if (!*buffer)
-            return E_OUTOFMEMORY;
+            return E_FAIL;
         mAllocations[*buffer] = size;
         mBytesInUse += size;
         return S_OK;
     }
     *buffer = nullptr;
-    return E_OUTOFMEMORY;
+    return E_FAIL;
 }
 
 HRESULT PlexaMemoryAllocator::ReleaseBuffer(void* buffer)

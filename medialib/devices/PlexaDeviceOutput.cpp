@@ -87,11 +87,11 @@ ULONG DummyPlexaMemoryAllocator::Release()
 HRESULT DummyPlexaMemoryAllocator::AllocateBuffer(uint32_t size, void** buffer)
 {
     if (size == 0 || !buffer)
-        return E_OUTOFMEMORY;
+        return E_FAIL;
     void* p = nullptr;
     if (posix_memalign(&p, 4096, size) != 0 || !p) {
         *buffer = nullptr;
-        return E_OUTOFMEMORY;
+        return E_FAIL;
     }
     *buffer = p;
     return S_OK;

@@ -403,7 +403,7 @@ TEST_F(PlexaDeviceTest, AllocatorLimitsFromRateAndMemory)
     EXPECT_EQ(a2997->AllocateBuffer(400, &b2), S_OK);
     EXPECT_EQ(a2997->bytesInUse(), 800u);
     void* b3 = &b3;
-    EXPECT_EQ(a2997->AllocateBuffer(16, &b3), E_OUTOFMEMORY);
+    EXPECT_EQ(a2997->AllocateBuffer(16, &b3), E_FAIL);
     EXPECT_EQ(b3, nullptr);
     EXPECT_EQ(a2997->AllocateBuffer(0, &b3), E_INVALIDARG);
     // Null and unknown blocks answer 0 and change nothing.
