@@ -600,7 +600,8 @@ public:
     }
     HRESULT DisplayVideoFrameSync(IPlexaVideoFrame* frame) override
     {
-        return frame ? call("DisplayVideoFrameSync") : E_POINTER;
+        const HRESULT r = call("DisplayVideoFrameSync");
+        return frame ? r : E_POINTER;
     }
     HRESULT ScheduleVideoFrame(IPlexaVideoFrame* frame, PlexaTimeValue, PlexaTimeValue, PlexaTimeScale) override
     {
@@ -654,11 +655,11 @@ public:
     // Clock frames times the enabled mode's frame duration, in timeScale.
     HRESULT GetScheduledStreamTime(PlexaTimeScale timeScale, PlexaTimeValue* time, double* speed) override
     {
-        if (!time || !speed)
-            return E_POINTER;
         const HRESULT r = call("GetScheduledStreamTime");
         if (r != S_OK)
             return r;
+        if (!time || !speed)
+            return E_POINTER;
         std::lock_guard<std::mutex> g(store().lock);
         *time = mModeScale > 0 ? currentFrame() * mModeDuration * timeScale / mModeScale : 0;
         *speed = mRunning ? 1.0 : 0.0;
@@ -666,9 +667,9 @@ public:
     }
     HRESULT IsScheduledPlaybackRunning(bool* running) override
     {
+        const HRESULT r = call("IsScheduledPlaybackRunning");
         if (!running)
             return E_POINTER;
-        const HRESULT r = call("IsScheduledPlaybackRunning");
         *running = mRunning;
         return r;
     }
