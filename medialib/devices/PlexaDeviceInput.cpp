@@ -44,6 +44,12 @@ bool interlaced(uint32_t field) { return field == 2 || field == 3; }
 
 constexpr uint32_t kEsdsCapacity = 2048;
 
+// The allocator's lines carry its short name.
+#define ALLOCATORLOG(object)                                                                               \
+    if (!::MediaLib::logger()) {                                                                           \
+    } else                                                                                                 \
+        ::MediaLib::DevLogger().Get((void*)(object), "PlexaMemoryAllocator::ReleaseBuffer()")
+
 } // namespace
 
 void setDeviceSleeper(DeviceSleepFunc sleeper)
@@ -172,12 +178,12 @@ HRESULT PlexaMemoryAllocator::ReleaseBuffer(void* buffer)
 {
     std::lock_guard<std::mutex> g(mLock);
     if (!buffer) {
-        DEVLOG(this) << "PlexaMemoryAllocator::ReleaseBuffer trying to release a null pointer";
+        ALLOCATORLOG(this) << "PlexaMemoryAllocator::ReleaseBuffer trying to release a null pointer";
         return S_OK;
     }
     auto it = mAllocations.find(buffer);
     if (it == mAllocations.end()) {
-        DEVLOG(this) << "PlexaMemoryAllocator::ReleaseBuffer failed to find allocated memory:" << buffer;
+        ALLOCATORLOG(this) << "PlexaMemoryAllocator::ReleaseBuffer failed to find allocated memory:" << buffer;
         return S_OK;
     }
     mPool->block_dealloc(it->second, buffer);
@@ -451,7 +457,7 @@ Errors::Error PlexaDeviceInput::plexaGetCurrentMode(ClipFormat& format, bool& co
 
 // ---- driver callbacks
 
-HRESULT PlexaDeviceInput::formatChanged(uint32_t events, IPlexaDisplayMode* newMode, uint32_t detected)
+HRESULT PlexaDeviceInput::VideoInputFormatChangedImp(uint32_t events, IPlexaDisplayMode* newMode, uint32_t detected)
 {
     ClipFormat copy;
     const bool rgb = detected & plexaDetectedInputRGB444;
@@ -491,12 +497,12 @@ HRESULT PlexaDeviceInput::formatChanged(uint32_t events, IPlexaDisplayMode* newM
 
 HRESULT PlexaDeviceInput::VideoInputFormatChanged(uint32_t events, IPlexaDisplayMode* newMode, uint32_t detected)
 {
-    return formatChanged(events, newMode, detected);
+    return VideoInputFormatChangedImp(events, newMode, detected);
 }
 
 HRESULT PlexaDeviceInput::VideoInputSignalChanged(uint32_t events, IPlexaDisplayMode* newMode, uint32_t detected)
 {
-    return formatChanged(events, newMode, detected);
+    return VideoInputFormatChangedImp(events, newMode, detected);
 }
 
 HRESULT PlexaDeviceInput::VideoInputFrameArrived(IPlexaVideoInputFrame* frame, IPlexaAudioInputPacket* audio)

@@ -114,7 +114,7 @@ private:
     Errors::Error enableImp(const ClipFormat& format, Interface* interface);
     template <typename Interface>
     void disableImp(Interface* interface);
-    HRESULT formatChanged(uint32_t events, IPlexaDisplayMode* newMode, uint32_t detected);
+    HRESULT VideoInputFormatChangedImp(uint32_t events, IPlexaDisplayMode* newMode, uint32_t detected);
     bool hasFeature(uint32_t feature) const { return mDeviceInfo && (mDeviceInfo->features & feature); }
 
     std::atomic<uint32_t> mRefs{1};

@@ -5,6 +5,7 @@
 #include "DeviceInfo.h"
 #include "DriverSimSupport.h"
 #include "MediaBuffer.h"
+#include "MediaLog.h"
 #include "MediaPayloads.h"
 #include "PlexaDevice.h"
 #include "PlexaDeviceDeckControl.h"
@@ -416,6 +417,62 @@ TEST_F(PlexaDeviceTest, AllocatorLimitsFromRateAndMemory)
     EXPECT_EQ(a2997->bytesInUse(), 0u);
     a25->Release();
     a2997->Release();
+}
+
+namespace {
+std::mutex gLogLock;
+std::vector<std::string> gLog;
+void captureLog(const char* line)
+{
+    std::lock_guard<std::mutex> g(gLogLock);
+    gLog.push_back(line);
+}
+bool logged(const std::string& text)
+{
+    std::lock_guard<std::mutex> g(gLogLock);
+    for (const auto& l : gLog)
+        if (l.find(text) != std::string::npos)
+            return true;
+    return false;
+}
+} // namespace
+
+TEST_F(PlexaDeviceTest, DiagnosticLines)
+{
+    const int id = addCard();
+    {
+        std::lock_guard<std::mutex> g(gLogLock);
+        gLog.clear();
+    }
+    setLogger(captureLog);
+    DeviceInfo info;
+    info.features = DeviceInfo::InputFormatDetection;
+    auto* in = makeInput(card(), &info);
+    ASSERT_EQ(in->enable(p25), 0u);
+    ASSERT_TRUE(ctl->notifyFormat(id, 0, plexaInputDisplayModeChanged | plexaInputColorspaceChanged, kHp25,
+                                  plexaDetectedInputYCbCr422 | plexaDetectedInputDualStream3D));
+    ctl->waitIdle(5000);
+    in->disable();
+    auto* a = new PlexaMemoryAllocator(pool, 1, 100);
+    a->AddRef();
+    int unknown = 0;
+    a->ReleaseBuffer(nullptr);
+    a->ReleaseBuffer(&unknown);
+    a->Release();
+    setMemorySizeSource([] { return uint64_t(0); });
+    ASSERT_EQ(in->enable(p25), 0u) << "continues without an allocator";
+    in->disable();
+    setLogger(nullptr);
+    EXPECT_TRUE(logged("::MediaLib::PlexaDeviceInput::enableImp - EnableVideoInput: Hp25 v210 Flags: "
+                       "vynVideoInputEnableFormatDetection Result: 0x0"));
+    EXPECT_TRUE(logged("::MediaLib::PlexaDeviceInput::VideoInputFormatChangedImp - event: "
+                       "vynVideoInputDisplayModeChanged|vynVideoInputColorspaceChanged format:Hp25 flags: "
+                       "vynDetectedVideoInputYCbCr422|vynDetectedVideoInputDualStream3D"));
+    EXPECT_TRUE(logged("::MediaLib::PlexaDeviceInput::disableImp - DisableVideoInput"));
+    EXPECT_TRUE(logged("::PlexaMemoryAllocator::ReleaseBuffer - PlexaMemoryAllocator::ReleaseBuffer trying to release a null pointer"));
+    EXPECT_TRUE(logged("PlexaMemoryAllocator::ReleaseBuffer failed to find allocated memory:"));
+    EXPECT_TRUE(logged("EnableVideoInput: failed to query physical memory size."));
+    in->Release();
 }
 
 TEST_F(PlexaDeviceTest, FramesComeFromTheInstalledAllocatorAndGoBack)
