@@ -661,6 +661,8 @@ public:
         if (!time || !speed)
             return E_POINTER;
         std::lock_guard<std::mutex> g(store().lock);
+        if (!store().devices.count(mCard->id))
+            return PLEXA_E_NOT_PRESENT; // the card was removed
         *time = mModeScale > 0 ? currentFrame() * mModeDuration * timeScale / mModeScale : 0;
         *speed = mRunning ? 1.0 : 0.0;
         return S_OK;

@@ -781,9 +781,13 @@ TEST_F(PlexaDeviceTest, OutputEnableClockAndCallbacks)
                                         "SetScheduledFrameCompletionCallback"}));
     EXPECT_FALSE(ctl->outputRunning(id));
     out->Release();
-    // The clock outlives the output, then answers 11 once the card is gone.
-    ctl->failNext("IPlexaOutput::GetScheduledStreamTime", 1);
+    // The clock outlives the output and answers 11 once the card is gone.
+    ASSERT_EQ(clock->getPlaybackTime(25000, t, running), 0u);
+    ctl->removeDevice(id);
+    ctl->waitIdle(5000);
+    t = -1;
     EXPECT_EQ(clock->getPlaybackTime(25000, t, running), 11u);
+    EXPECT_EQ(t, -1) << "nothing written on failure";
     clock.reset();
 }
 
