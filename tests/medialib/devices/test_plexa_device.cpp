@@ -259,7 +259,7 @@ TEST_F(PlexaDeviceTest, PixelFormatChoiceOverImageTypeRgbAndDetection)
         it->Next(&c);
         it->Release();
         DeviceInfo info;
-        info.features = r.detection ? DeviceInfo::InputFormatDetection : 0;
+        info.features = r.detection ? uint32_t(DeviceInfo::InputFormatDetection) : 0u;
         auto* in = makeInput(c, &info);
         CaptureConfig config;
         config.option1 = r.rgb444;
@@ -463,6 +463,10 @@ TEST_F(PlexaDeviceTest, DiagnosticLines)
     ASSERT_EQ(in->enable(p25), 0u) << "continues without an allocator";
     in->disable();
     setLogger(nullptr);
+    std::string all;
+    for (const auto& l : gLog)
+        all += l + "\n";
+    SCOPED_TRACE(all);
     EXPECT_TRUE(logged("::MediaLib::PlexaDeviceInput::enableImp - EnableVideoInput: Hp25 v210 Flags: "
                        "vynVideoInputEnableFormatDetection Result: 0x0"));
     EXPECT_TRUE(logged("::MediaLib::PlexaDeviceInput::VideoInputFormatChangedImp - event: "
@@ -648,8 +652,9 @@ TEST_F(PlexaDeviceTest, CodecDescriptorNarrowsEsdsSafely)
             EXPECT_EQ(d.kind, 1u);
             ASSERT_TRUE(d.data);
             EXPECT_EQ(d.data->size, r.reported - 8);
-            if (d.data->size)
+            if (d.data->size) {
                 EXPECT_EQ(d.data->data[0], 8);
+            }
         } else {
             EXPECT_EQ(d.kind, 0u);
             EXPECT_FALSE(d.data);
@@ -682,8 +687,9 @@ TEST(PlexaEncoderParameters, ReaderTable)
     for (const Row& r : rows) {
         uint64_t k = 0;
         EXPECT_EQ(parseEncoderBitrate(r.text, k), r.ok) << r.text;
-        if (r.ok)
+        if (r.ok) {
             EXPECT_EQ(k, r.kbits) << r.text;
+        }
     }
 }
 
