@@ -681,6 +681,8 @@ public:
         if (r == S_OK) {
             std::lock_guard<std::mutex> g(store().lock);
             mCallback = callback;
+            if (callback)
+                mCard->output = this; // the output the control table completes frames on
         }
         return r;
     }
@@ -851,7 +853,8 @@ SimEncoderInput::~SimEncoderInput()
 SimOutput::SimOutput(SimCard* c) : SimSide("IPlexaOutput", IID_IPlexaOutput, c)
 {
     std::lock_guard<std::mutex> g(store().lock);
-    c->output = this;
+    if (!c->output)
+        c->output = this;
 }
 
 SimOutput::~SimOutput()

@@ -767,8 +767,44 @@ TEST_F(PlexaDeviceTest, OutputEnableClockAndCallbacks)
               (std::vector<std::string>{"SetScheduledFrameCompletionCallback", "EnableVideoOutput",
                                         "EnableAudioOutput"}));
     EXPECT_EQ(out->enable(p25), 1u);
+    EXPECT_EQ(out->setDelegate(nullptr), 1u) << "refused while active";
     EXPECT_TRUE(out->checkMode(withAudio(p25)));
+    EXPECT_FALSE(out->checkMode(p25));
+    mark = ctl->callCount();
     EXPECT_EQ(out->outputBlackFrame(), 0u);
+    EXPECT_EQ(callsFrom(mark, "IPlexaOutput::"), (std::vector<std::string>{"CreateVideoFrame", "DisplayVideoFrameSync"}));
+    EXPECT_EQ(ctl->liveFrames(), 0) << "the black frame was released";
+
+    // Showing a frame now is retried once after 60 ms.
+    IPlexaMutableVideoFrame* frame = nullptr;
+    auto* driverOut = query<IPlexaOutput>(cards.back(), IID_IPlexaOutput);
+    ASSERT_EQ(driverOut->CreateVideoFrame(16, 2, 64, plexaPixelFormat8BitBGRA, 0, &frame), S_OK);
+    sleeps.clear();
+    ctl->failNext("IPlexaOutput::DisplayVideoFrameSync", 1);
+    EXPECT_EQ(out->plexaDisplayVideoFrameSync(frame), S_OK);
+    EXPECT_EQ(sleeps, std::vector<int>{60});
+    ctl->failNext("IPlexaOutput::DisplayVideoFrameSync", 2);
+    EXPECT_EQ(out->plexaDisplayVideoFrameSync(frame), E_FAIL);
+
+    // Scheduled frames come back through the completion callback to the delegate.
+    struct Completions : DeviceOutputDelegate {
+        HRESULT plexaScheduledFrameCompleted(IPlexaVideoFrame*, unsigned r) override
+        {
+            results.push_back(r);
+            return S_OK;
+        }
+        HRESULT plexaScheduledPlaybackHasStopped() override { return S_OK; }
+        HRESULT plexaRenderAudioSamples(bool) override { return S_OK; }
+        std::vector<unsigned> results;
+    };
+    EXPECT_EQ(out->plexaScheduleVideoFrame(frame, 0, 1000, 25000), S_OK);
+    unsigned buffered = 0;
+    EXPECT_EQ(out->plexaGetBufferedVideoFrameCount(&buffered), S_OK);
+    EXPECT_EQ(buffered, 1u);
+    frame->Release();
+    driverOut->Release();
+    EXPECT_EQ(ctl->completeFrames(id, 3), 1);
+    ctl->waitIdle(5000);
 
     auto clock = out->getClock();
     ctl->setClockMode(0, 0, 0);
@@ -786,6 +822,20 @@ TEST_F(PlexaDeviceTest, OutputEnableClockAndCallbacks)
               (std::vector<std::string>{"StopScheduledPlayback", "DisableAudioOutput", "DisableVideoOutput",
                                         "SetScheduledFrameCompletionCallback"}));
     EXPECT_FALSE(ctl->outputRunning(id));
+    Completions completions;
+    EXPECT_EQ(out->setDelegate(&completions), 0u);
+    ASSERT_EQ(out->enable(p25), 0u);
+    IPlexaMutableVideoFrame* again = nullptr;
+    auto* driverOut2 = query<IPlexaOutput>(cards.back(), IID_IPlexaOutput);
+    driverOut2->CreateVideoFrame(16, 2, 64, plexaPixelFormat8BitBGRA, 0, &again);
+    out->plexaScheduleVideoFrame(again, 0, 1000, 25000);
+    again->Release();
+    driverOut2->Release();
+    EXPECT_EQ(ctl->completeFrames(id, 2), 1);
+    ctl->waitIdle(5000);
+    EXPECT_EQ(completions.results, std::vector<unsigned>{2});
+    out->disable();
+    out->setDelegate(nullptr);
     out->Release();
     // The clock outlives the output and answers 11 once the card is gone.
     ASSERT_EQ(clock->getPlaybackTime(25000, t, running), 0u);
