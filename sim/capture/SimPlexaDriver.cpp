@@ -1234,13 +1234,16 @@ int ctlDeliverFrames(int id, int count, uint32_t rowBytes, uint32_t height, int 
             allocator->AddRef();
         metadata = it->second->frameMetadata;
     }
-    int delivered = 0;
+    // Every block is taken before the first delivery, so the limits decide alone which are dropped.
+    std::vector<SimInputFrame*> frames;
     for (int i = 0; i < count && allocator; ++i) {
         void* block = nullptr;
         if (allocator->AllocateBuffer(rowBytes * height, &block) != S_OK || !block)
             continue; // dropped
-        ++delivered;
-        auto* frame = new SimInputFrame(allocator, block, long(rowBytes), long(height), metadata);
+        frames.push_back(new SimInputFrame(allocator, block, long(rowBytes), long(height), metadata));
+    }
+    const int delivered = int(frames.size());
+    for (SimInputFrame* frame : frames) {
         post([input, frame] {
             IPlexaInputCallback* cb;
             {

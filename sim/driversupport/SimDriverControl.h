@@ -82,9 +82,9 @@ struct SimDriverControl {
     int (*notifyFormat)(int id, int encoder, uint32_t events, uint32_t modeCode, uint32_t detected);
     // A per-frame metadata item of the captured frames (integer or float); present 0 removes it.
     void (*setFrameMetadata)(int id, uint32_t item, double value, int present);
-    // Delivers count frames of width x height (row bytes rowBytes) to the input callback, each in
-    // a block from the installed allocator (a refused block drops that frame); answers the frames
-    // delivered, once they are all given back. 0 without callback.
+    // Delivers count frames of rowBytes x height to the input callback, each in a block from the
+    // installed allocator, all blocks taken before the first delivery (a refused block drops that
+    // frame); answers the frames delivered, once they are all given back. 0 without callback.
     int (*deliverFrames)(int id, int count, uint32_t rowBytes, uint32_t height, int timeoutMs);
     // Frames handed out by the simulator and not yet released.
     long (*liveFrames)(void);
