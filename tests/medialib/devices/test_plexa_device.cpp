@@ -847,6 +847,38 @@ TEST_F(PlexaDeviceTest, OutputEnableClockAndCallbacks)
     clock.reset();
 }
 
+TEST_F(PlexaDeviceTest, StereoOutputModeAndHdrCapabilities)
+{
+    const int id = addCard();
+    ctl->addMode(id, 1, kHi50, "1080i50", 1920, 1080, 1000, 25000, plexaUpperFieldFirst, plexaDisplayModeSupports3D);
+    ctl->setSupport(id, 1, kHi50, plexaPixelFormat10BitYUV, 1);
+    ctl->setIntAttribute(id, fcc("sudr"), 0x20000000);
+    ctl->setFlagAttribute(id, fcc("cmet"), 1);
+    ctl->setIntAttribute(id, plexaAttributeDuplex, plexaDuplexFull);
+    {
+        std::lock_guard<std::mutex> g(gLogLock);
+        gLog.clear();
+    }
+    setLogger(captureLog);
+    auto* out = new PlexaDeviceOutput(query<IPlexaOutput>(card(), IID_IPlexaOutput));
+    EXPECT_FALSE(out->isDuplexInactive());
+    PlexaVideoMode::List modes;
+    out->plexaGetVideoModes(modes);
+    ASSERT_EQ(modes.size(), 4u);
+    EXPECT_EQ(modes.back().name, "1080i50 3D");
+    for (auto& m : modes)
+        EXPECT_EQ(m.format.image.flags, uint32_t(ImageFormat::ModePQ | ImageFormat::ModeRec2020)) << m.name;
+    ClipFormat stereo = format(1920, 1080, 1000, 25000, 2);
+    stereo.stereoMode = 1;
+    ASSERT_EQ(out->enable(stereo), 0u);
+    out->disable();
+    out->Release();
+    setLogger(nullptr);
+    EXPECT_TRUE(logged("::MediaLib::PlexaDeviceOutput::enable - EnableVideoOutput: Hi50 Flags: "
+                       "vynVideoOutputDualStream3D Result: 0x0"));
+    EXPECT_TRUE(logged("::MediaLib::PlexaDeviceOutput::disable - DisableVideoOutput"));
+}
+
 // ---- deck
 
 namespace {
