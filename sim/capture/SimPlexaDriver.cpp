@@ -3,7 +3,9 @@
 #include "SimDriverControl.h"
 #include "SimDriverState.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -15,6 +17,12 @@
 using namespace simdriver;
 
 namespace {
+
+constexpr uint32_t fourCC(const char (&c)[5])
+{
+    return (uint32_t(uint8_t(c[0])) << 24) | (uint32_t(uint8_t(c[1])) << 16) | (uint32_t(uint8_t(c[2])) << 8)
+           | uint32_t(uint8_t(c[3]));
+}
 
 struct ModeSpec {
     uint32_t code = 0;
@@ -29,6 +37,10 @@ struct ModeSpec {
 };
 
 class SimCard;
+class SimInput;
+class SimEncoderInput;
+class SimOutput;
+class SimDeck;
 class SimDiscovery;
 
 struct Store : DeviceStore<SimCard, SimDiscovery> {
@@ -68,6 +80,16 @@ public:
     std::map<uint32_t, bool> configFlags;
     std::vector<ModeSpec> modes[2];
     std::map<std::pair<uint32_t, uint32_t>, bool> support[2];
+    std::map<uint32_t, double> frameMetadata;
+    std::vector<uint8_t> esds;
+    uint32_t esdsReported = 0;
+    std::map<uint32_t, int64_t> configInts;
+    uint32_t deckError = 0;
+    // The side objects last handed out (not referenced; each clears itself when it goes).
+    SimInput* input = nullptr;
+    SimEncoderInput* encoder = nullptr;
+    SimOutput* output = nullptr;
+    SimDeck* deck = nullptr;
 
 protected:
     HRESULT queryOther(REFIID iid, LPVOID* out) override;
@@ -182,15 +204,24 @@ public:
         *value = it->second;
         return S_OK;
     }
-    HRESULT SetInt(PlexaCode, int64_t) override
+    HRESULT SetInt(PlexaCode id, int64_t value) override
     {
-        logCall("IPlexaConfiguration::SetInt");
-        return E_INVALIDARG;
+        if (failCall("IPlexaConfiguration::SetInt"))
+            return E_FAIL;
+        std::lock_guard<std::mutex> g(store().lock);
+        mCard->configInts[id] = value;
+        return S_OK;
     }
-    HRESULT GetInt(PlexaCode, int64_t*) override
+    HRESULT GetInt(PlexaCode id, int64_t* value) override
     {
-        logCall("IPlexaConfiguration::GetInt");
-        return E_INVALIDARG;
+        if (!value || failCall("IPlexaConfiguration::GetInt"))
+            return E_FAIL;
+        std::lock_guard<std::mutex> g(store().lock);
+        auto it = mCard->configInts.find(id);
+        if (it == mCard->configInts.end())
+            return E_INVALIDARG;
+        *value = it->second;
+        return S_OK;
     }
 };
 
@@ -249,6 +280,158 @@ private:
     size_t mNext = 0;
 };
 
+HRESULT result(const char* call) { return failCall(call) ? E_FAIL : S_OK; }
+
+// A captured frame in a block of the installed allocator; the block goes back when the frame goes.
+class SimFrameMetadata final : public Object<IPlexaVideoFrameMetadataExtensions> {
+public:
+    explicit SimFrameMetadata(std::map<uint32_t, double> items)
+        : Object("IPlexaVideoFrameMetadataExtensions", IID_IPlexaVideoFrameMetadataExtensions), mItems(std::move(items))
+    {
+    }
+    HRESULT GetInt(PlexaFrameMetadataID id, int64_t* value) override
+    {
+        auto it = mItems.find(id);
+        if (!value || it == mItems.end())
+            return E_INVALIDARG;
+        *value = int64_t(it->second);
+        return S_OK;
+    }
+    HRESULT GetFloat(PlexaFrameMetadataID id, double* value) override
+    {
+        auto it = mItems.find(id);
+        if (!value || it == mItems.end())
+            return E_INVALIDARG;
+        *value = it->second;
+        return S_OK;
+    }
+    HRESULT GetFlag(PlexaFrameMetadataID, bool*) override { return E_INVALIDARG; }
+    HRESULT GetString(PlexaFrameMetadataID, CFStringRef*) override { return E_INVALIDARG; }
+    HRESULT GetBytes(PlexaFrameMetadataID, void*, uint32_t*) override { return E_INVALIDARG; }
+
+private:
+    std::map<uint32_t, double> mItems;
+};
+
+class SimInputFrame final : public Object<IPlexaVideoInputFrame> {
+public:
+    SimInputFrame(IPlexaMemoryAllocator* allocator, void* block, long rowBytes, long height,
+                  std::map<uint32_t, double> metadata)
+        : Object("IPlexaVideoInputFrame", IID_IPlexaVideoInputFrame), mAllocator(allocator), mBlock(block),
+          mRowBytes(rowBytes), mHeight(height), mMetadata(std::move(metadata))
+    {
+        mAllocator->AddRef();
+    }
+    long GetWidth() override { return mRowBytes / 4; }
+    long GetHeight() override { return mHeight; }
+    long GetRowBytes() override { return mRowBytes; }
+    PlexaPixelFormat GetPixelFormat() override { return plexaPixelFormat10BitYUV; }
+    uint32_t GetFlags() override { return 0; }
+    HRESULT GetBytes(void** buffer) override
+    {
+        if (!buffer)
+            return E_POINTER;
+        *buffer = mBlock;
+        return S_OK;
+    }
+    HRESULT GetTimecode(uint32_t, IPlexaTimecode** tc) override
+    {
+        if (tc)
+            *tc = nullptr;
+        return S_FALSE;
+    }
+    HRESULT GetAncillaryData(IPlexaVideoFrameAncillary** a) override
+    {
+        if (a)
+            *a = nullptr;
+        return E_NOTIMPL;
+    }
+    HRESULT GetStreamTime(PlexaTimeValue* t, PlexaTimeValue* d, PlexaTimeScale) override
+    {
+        if (t)
+            *t = 0;
+        if (d)
+            *d = 0;
+        return S_OK;
+    }
+
+protected:
+    ~SimInputFrame() override
+    {
+        mAllocator->ReleaseBuffer(mBlock);
+        mAllocator->Release();
+    }
+    HRESULT queryOther(REFIID iid, LPVOID* out) override
+    {
+        if (!PlexaIIDEquals(iid, IID_IPlexaVideoFrameMetadataExtensions) || mMetadata.empty())
+            return E_NOINTERFACE;
+        *out = static_cast<IPlexaVideoFrameMetadataExtensions*>(new SimFrameMetadata(mMetadata));
+        return S_OK;
+    }
+
+private:
+    IPlexaMemoryAllocator* mAllocator;
+    void* mBlock;
+    long mRowBytes, mHeight;
+    std::map<uint32_t, double> mMetadata;
+};
+
+// A frame the output made: its own zeroed bytes.
+class SimMutableFrame final : public Object<IPlexaMutableVideoFrame> {
+public:
+    SimMutableFrame(long w, long h, long rowBytes, PlexaPixelFormat pf)
+        : Object("IPlexaMutableVideoFrame", IID_IPlexaMutableVideoFrame), mWidth(w), mHeight(h), mRowBytes(rowBytes),
+          mPixelFormat(pf), mBytes(size_t(rowBytes) * size_t(h), 0xAB)
+    {
+    }
+    long GetWidth() override { return mWidth; }
+    long GetHeight() override { return mHeight; }
+    long GetRowBytes() override { return mRowBytes; }
+    PlexaPixelFormat GetPixelFormat() override { return mPixelFormat; }
+    uint32_t GetFlags() override { return mFlags; }
+    HRESULT GetBytes(void** buffer) override
+    {
+        if (!buffer)
+            return E_POINTER;
+        *buffer = mBytes.data();
+        return S_OK;
+    }
+    HRESULT GetTimecode(uint32_t, IPlexaTimecode** tc) override
+    {
+        if (tc)
+            *tc = nullptr;
+        return S_FALSE;
+    }
+    HRESULT GetAncillaryData(IPlexaVideoFrameAncillary** a) override
+    {
+        if (a)
+            *a = nullptr;
+        return E_NOTIMPL;
+    }
+    HRESULT SetFlags(uint32_t flags) override
+    {
+        mFlags = flags;
+        return S_OK;
+    }
+
+private:
+    long mWidth, mHeight, mRowBytes;
+    PlexaPixelFormat mPixelFormat;
+    uint32_t mFlags = 0;
+    std::vector<uint8_t> mBytes;
+};
+
+class SimEncoderConfiguration final : public CardPart<IPlexaEncoderConfiguration> {
+public:
+    explicit SimEncoderConfiguration(SimCard* c)
+        : CardPart("IPlexaEncoderConfiguration", IID_IPlexaEncoderConfiguration, c)
+    {
+    }
+    HRESULT SetInt(PlexaCode id, int64_t value) override;
+    HRESULT GetInt(PlexaCode id, int64_t* value) override;
+    HRESULT GetBytes(PlexaCode id, void* buffer, uint32_t* size) override;
+};
+
 // The input and output answer mode questions and list their modes; the rest comes with media.
 template <typename Interface, int Side>
 class SimSide : public CardPart<Interface> {
@@ -285,96 +468,444 @@ protected:
         *iterator = new SimDisplayModeIterator(std::move(modes));
         return S_OK;
     }
-    HRESULT notYet(const char* method)
-    {
-        logCall((mName + "::" + method).c_str());
-        return E_NOTIMPL;
-    }
+    HRESULT call(const char* method) { return result((mName + "::" + method).c_str()); }
 
-private:
     std::string mName;
 };
 
-class SimInput final : public SimSide<IPlexaInput, 0> {
+// The plain and the encoder input share their enable, stream and callback bookkeeping.
+template <typename Interface, typename Callback>
+class SimInputBase : public SimSide<Interface, 0> {
 public:
-    explicit SimInput(SimCard* c) : SimSide("IPlexaInput", IID_IPlexaInput, c) {}
+    using SimSide<Interface, 0>::SimSide;
+    HRESULT GetDisplayModeIterator(IPlexaDisplayModeIterator** it) override { return this->modeIterator(it); }
+    HRESULT EnableVideoInput(PlexaDisplayMode, PlexaPixelFormat, uint32_t) override
+    {
+        return this->call("EnableVideoInput");
+    }
+    HRESULT DisableVideoInput() override { return this->call("DisableVideoInput"); }
+    HRESULT DisableAudioInput() override { return this->call("DisableAudioInput"); }
+    HRESULT StartStreams() override { return this->call("StartStreams"); }
+    HRESULT StopStreams() override { return this->call("StopStreams"); }
+    HRESULT FlushStreams() override { return this->call("FlushStreams"); }
+    HRESULT SetCallback(Callback* callback) override
+    {
+        const HRESULT r = this->call("SetCallback");
+        if (r == S_OK) {
+            std::lock_guard<std::mutex> g(store().lock);
+            mCallback = callback;
+        }
+        return r;
+    }
+
+    // Guarded by the store's lock; the callback is not referenced.
+    Callback* mCallback = nullptr;
+};
+
+class SimInput final : public SimInputBase<IPlexaInput, IPlexaInputCallback> {
+public:
+    explicit SimInput(SimCard* c);
     HRESULT DoesSupportVideoMode(uint32_t, PlexaDisplayMode mode, PlexaPixelFormat pixelFormat, uint32_t, uint32_t,
                                  PlexaDisplayMode* actualMode, bool* supported) override
     {
         return supports(mode, pixelFormat, actualMode, supported);
     }
-    HRESULT GetDisplayModeIterator(IPlexaDisplayModeIterator** it) override { return modeIterator(it); }
-    HRESULT SetScreenPreviewCallback(IPlexaScreenPreviewCallback*) override { return notYet("SetScreenPreviewCallback"); }
-    HRESULT EnableVideoInput(PlexaDisplayMode, PlexaPixelFormat, uint32_t) override { return notYet("EnableVideoInput"); }
-    HRESULT DisableVideoInput() override { return notYet("DisableVideoInput"); }
-    HRESULT EnableAudioInput(uint32_t, uint32_t, uint32_t) override { return notYet("EnableAudioInput"); }
-    HRESULT DisableAudioInput() override { return notYet("DisableAudioInput"); }
-    HRESULT SetVideoInputFrameMemoryAllocator(IPlexaMemoryAllocator*) override
+    HRESULT SetScreenPreviewCallback(IPlexaScreenPreviewCallback*) override { return call("SetScreenPreviewCallback"); }
+    HRESULT EnableAudioInput(uint32_t, uint32_t, uint32_t) override { return call("EnableAudioInput"); }
+    HRESULT SetVideoInputFrameMemoryAllocator(IPlexaMemoryAllocator* allocator) override
     {
-        return notYet("SetVideoInputFrameMemoryAllocator");
+        const HRESULT r = call("SetVideoInputFrameMemoryAllocator");
+        if (r != S_OK)
+            return r;
+        if (allocator)
+            allocator->AddRef();
+        IPlexaMemoryAllocator* old;
+        {
+            std::lock_guard<std::mutex> g(store().lock);
+            old = mAllocator;
+            mAllocator = allocator;
+        }
+        if (old)
+            old->Release();
+        return S_OK;
     }
-    HRESULT StartStreams() override { return notYet("StartStreams"); }
-    HRESULT StopStreams() override { return notYet("StopStreams"); }
-    HRESULT FlushStreams() override { return notYet("FlushStreams"); }
-    HRESULT SetCallback(IPlexaInputCallback*) override { return notYet("SetCallback"); }
+
+    IPlexaMemoryAllocator* mAllocator = nullptr; // one reference, guarded by the store's lock
+
+protected:
+    ~SimInput() override;
+    HRESULT queryOther(REFIID iid, LPVOID* out) override;
+};
+
+class SimEncoderInput final : public SimInputBase<IPlexaEncoderInput, IPlexaEncoderInputCallback> {
+public:
+    explicit SimEncoderInput(SimCard* c);
+    HRESULT DoesSupportVideoMode(uint32_t, PlexaDisplayMode mode, PlexaPixelFormat pixelFormat, uint32_t,
+                                 bool* supported) override
+    {
+        return supports(mode, pixelFormat, nullptr, supported);
+    }
+    HRESULT EnableAudioInput(uint32_t, uint32_t, uint32_t, uint32_t) override { return call("EnableAudioInput"); }
+    HRESULT SetMemoryAllocator(IPlexaMemoryAllocator*) override { return call("SetMemoryAllocator"); }
+
+protected:
+    ~SimEncoderInput() override;
+    HRESULT queryOther(REFIID iid, LPVOID* out) override
+    {
+        logCall("IPlexaEncoderInput::QueryInterface");
+        if (!PlexaIIDEquals(iid, IID_IPlexaEncoderConfiguration) || failCall("IPlexaEncoderInput::QueryConfiguration"))
+            return E_NOINTERFACE;
+        *out = static_cast<IPlexaEncoderConfiguration*>(new SimEncoderConfiguration(mCard));
+        return S_OK;
+    }
 };
 
 class SimOutput final : public SimSide<IPlexaOutput, 1> {
 public:
-    explicit SimOutput(SimCard* c) : SimSide("IPlexaOutput", IID_IPlexaOutput, c) {}
+    explicit SimOutput(SimCard* c);
     HRESULT DoesSupportVideoMode(uint32_t, PlexaDisplayMode mode, PlexaPixelFormat pixelFormat, uint32_t, uint32_t,
                                  PlexaDisplayMode* actualMode, bool* supported) override
     {
         return supports(mode, pixelFormat, actualMode, supported);
     }
     HRESULT GetDisplayModeIterator(IPlexaDisplayModeIterator** it) override { return modeIterator(it); }
-    HRESULT SetScreenPreviewCallback(IPlexaScreenPreviewCallback*) override { return notYet("SetScreenPreviewCallback"); }
-    HRESULT EnableVideoOutput(PlexaDisplayMode, uint32_t) override { return notYet("EnableVideoOutput"); }
-    HRESULT DisableVideoOutput() override { return notYet("DisableVideoOutput"); }
-    HRESULT EnableAudioOutput(uint32_t, uint32_t, uint32_t, uint32_t) override { return notYet("EnableAudioOutput"); }
-    HRESULT DisableAudioOutput() override { return notYet("DisableAudioOutput"); }
-    HRESULT SetVideoOutputFrameMemoryAllocator(IPlexaMemoryAllocator*) override
+    HRESULT SetScreenPreviewCallback(IPlexaScreenPreviewCallback*) override { return call("SetScreenPreviewCallback"); }
+    HRESULT EnableVideoOutput(PlexaDisplayMode mode, uint32_t) override;
+    HRESULT DisableVideoOutput() override { return call("DisableVideoOutput"); }
+    HRESULT EnableAudioOutput(uint32_t, uint32_t, uint32_t, uint32_t) override { return call("EnableAudioOutput"); }
+    HRESULT DisableAudioOutput() override { return call("DisableAudioOutput"); }
+    HRESULT SetVideoOutputFrameMemoryAllocator(IPlexaMemoryAllocator* allocator) override
     {
-        return notYet("SetVideoOutputFrameMemoryAllocator");
+        // The simulator's frames bring their own memory; the allocator is only checked to work.
+        const HRESULT r = call("SetVideoOutputFrameMemoryAllocator");
+        if (r == S_OK && allocator) {
+            void* block = nullptr;
+            if (allocator->AllocateBuffer(64, &block) == S_OK)
+                allocator->ReleaseBuffer(block);
+        }
+        return r;
     }
-    HRESULT CreateVideoFrame(long, long, long, PlexaPixelFormat, uint32_t, IPlexaMutableVideoFrame** frame) override
+    HRESULT CreateVideoFrame(long w, long h, long rowBytes, PlexaPixelFormat pf, uint32_t flags,
+                             IPlexaMutableVideoFrame** frame) override
     {
-        if (frame)
-            *frame = nullptr;
-        return notYet("CreateVideoFrame");
+        if (!frame)
+            return E_POINTER;
+        *frame = nullptr;
+        if (failCall("IPlexaOutput::CreateVideoFrame") || w <= 0 || h <= 0 || rowBytes <= 0)
+            return E_FAIL;
+        auto* f = new SimMutableFrame(w, h, rowBytes, pf);
+        f->SetFlags(flags);
+        *frame = f;
+        return S_OK;
     }
-    HRESULT DisplayVideoFrameSync(IPlexaVideoFrame*) override { return notYet("DisplayVideoFrameSync"); }
-    HRESULT ScheduleVideoFrame(IPlexaVideoFrame*, PlexaTimeValue, PlexaTimeValue, PlexaTimeScale) override
+    HRESULT DisplayVideoFrameSync(IPlexaVideoFrame* frame) override
     {
-        return notYet("ScheduleVideoFrame");
+        const HRESULT r = call("DisplayVideoFrameSync");
+        return frame ? r : E_POINTER;
     }
-    HRESULT ScheduleAudioSamples(void*, uint32_t, PlexaTimeValue, PlexaTimeScale, uint32_t*) override
+    HRESULT ScheduleVideoFrame(IPlexaVideoFrame* frame, PlexaTimeValue, PlexaTimeValue, PlexaTimeScale) override
     {
-        return notYet("ScheduleAudioSamples");
+        const HRESULT r = call("ScheduleVideoFrame");
+        if (r != S_OK || !frame)
+            return r == S_OK ? E_POINTER : r;
+        frame->AddRef();
+        std::lock_guard<std::mutex> g(store().lock);
+        mScheduled.push_back(frame);
+        return S_OK;
     }
-    HRESULT BeginAudioPreroll() override { return notYet("BeginAudioPreroll"); }
-    HRESULT EndAudioPreroll() override { return notYet("EndAudioPreroll"); }
-    HRESULT GetBufferedVideoFrameCount(uint32_t*) override { return notYet("GetBufferedVideoFrameCount"); }
-    HRESULT GetBufferedAudioSampleFrameCount(uint32_t*) override { return notYet("GetBufferedAudioSampleFrameCount"); }
+    HRESULT ScheduleAudioSamples(void*, uint32_t frames, PlexaTimeValue, PlexaTimeScale, uint32_t* written) override
+    {
+        const HRESULT r = call("ScheduleAudioSamples");
+        if (written)
+            *written = r == S_OK ? frames : 0;
+        return r;
+    }
+    HRESULT BeginAudioPreroll() override { return call("BeginAudioPreroll"); }
+    HRESULT EndAudioPreroll() override { return call("EndAudioPreroll"); }
+    HRESULT GetBufferedVideoFrameCount(uint32_t* count) override
+    {
+        const HRESULT r = call("GetBufferedVideoFrameCount");
+        if (r == S_OK && count) {
+            std::lock_guard<std::mutex> g(store().lock);
+            *count = uint32_t(mScheduled.size());
+        }
+        return r;
+    }
+    HRESULT GetBufferedAudioSampleFrameCount(uint32_t* count) override
+    {
+        if (count)
+            *count = 0;
+        return call("GetBufferedAudioSampleFrameCount");
+    }
     HRESULT StartScheduledPlayback(PlexaTimeValue, PlexaTimeScale, double) override
     {
-        return notYet("StartScheduledPlayback");
+        const HRESULT r = call("StartScheduledPlayback");
+        if (r == S_OK)
+            mRunning = true;
+        return r;
     }
-    HRESULT StopScheduledPlayback(PlexaTimeValue, PlexaTimeValue*, PlexaTimeScale) override
+    HRESULT StopScheduledPlayback(PlexaTimeValue, PlexaTimeValue* actual, PlexaTimeScale) override
     {
-        return notYet("StopScheduledPlayback");
+        if (actual)
+            *actual = 0;
+        const HRESULT r = call("StopScheduledPlayback");
+        mRunning = false;
+        return r;
     }
-    HRESULT GetScheduledStreamTime(PlexaTimeScale, PlexaTimeValue*, double*) override
+    // Clock frames times the enabled mode's frame duration, in timeScale.
+    HRESULT GetScheduledStreamTime(PlexaTimeScale timeScale, PlexaTimeValue* time, double* speed) override
     {
-        return notYet("GetScheduledStreamTime");
+        const HRESULT r = call("GetScheduledStreamTime");
+        if (r != S_OK)
+            return r;
+        if (!time || !speed)
+            return E_POINTER;
+        std::lock_guard<std::mutex> g(store().lock);
+        if (!store().devices.count(mCard->id))
+            return PLEXA_E_NOT_PRESENT; // the card was removed
+        *time = mModeScale > 0 ? currentFrame() * mModeDuration * timeScale / mModeScale : 0;
+        *speed = mRunning ? 1.0 : 0.0;
+        return S_OK;
     }
-    HRESULT IsScheduledPlaybackRunning(bool*) override { return notYet("IsScheduledPlaybackRunning"); }
-    HRESULT SetScheduledFrameCompletionCallback(IPlexaVideoOutputCallback*) override
+    HRESULT IsScheduledPlaybackRunning(bool* running) override
     {
-        return notYet("SetScheduledFrameCompletionCallback");
+        const HRESULT r = call("IsScheduledPlaybackRunning");
+        if (!running)
+            return E_POINTER;
+        *running = mRunning;
+        return r;
     }
-    HRESULT SetAudioCallback(IPlexaAudioOutputCallback*) override { return notYet("SetAudioCallback"); }
+    HRESULT SetScheduledFrameCompletionCallback(IPlexaVideoOutputCallback* callback) override
+    {
+        const HRESULT r = call("SetScheduledFrameCompletionCallback");
+        if (r == S_OK) {
+            std::lock_guard<std::mutex> g(store().lock);
+            mCallback = callback;
+            if (callback)
+                mCard->output = this; // the output the control table completes frames on
+        }
+        return r;
+    }
+    HRESULT SetAudioCallback(IPlexaAudioOutputCallback* callback) override
+    {
+        const HRESULT r = call("SetAudioCallback");
+        if (r == S_OK) {
+            std::lock_guard<std::mutex> g(store().lock);
+            mAudioCallback = callback;
+        }
+        return r;
+    }
+
+    // Guarded by the store's lock; callbacks are not referenced, scheduled frames are.
+    IPlexaVideoOutputCallback* mCallback = nullptr;
+    IPlexaAudioOutputCallback* mAudioCallback = nullptr;
+    std::vector<IPlexaVideoFrame*> mScheduled;
+    int64_t mModeDuration = 0, mModeScale = 0;
+    std::atomic<bool> mRunning{false};
+
+protected:
+    ~SimOutput() override;
+    HRESULT queryOther(REFIID iid, LPVOID* out) override
+    {
+        logCall("IPlexaOutput::QueryInterface");
+        return mCard->QueryInterface(iid, out);
+    }
 };
+
+class SimDeck final : public CardPart<IPlexaDeckControl> {
+public:
+    explicit SimDeck(SimCard* c);
+    HRESULT Open(PlexaTimeScale, PlexaTimeValue, bool, uint32_t* error) override { return cmd("Open", error); }
+    HRESULT Close(bool) override { return result("IPlexaDeckControl::Close"); }
+    HRESULT GetCurrentState(uint32_t* mode, uint32_t* vtrState, uint32_t* flags) override
+    {
+        if (mode)
+            *mode = fourCC("vtrc");
+        if (vtrState)
+            *vtrState = fourCC("play");
+        if (flags)
+            *flags = 1;
+        return result("IPlexaDeckControl::GetCurrentState");
+    }
+    HRESULT SetStandby(bool) override { return result("IPlexaDeckControl::SetStandby"); }
+    HRESULT Play(uint32_t* e) override { return cmd("Play", e); }
+    HRESULT Stop(uint32_t* e) override { return cmd("Stop", e); }
+    HRESULT TogglePlayStop(uint32_t* e) override { return cmd("TogglePlayStop", e); }
+    HRESULT Eject(uint32_t* e) override { return cmd("Eject", e); }
+    HRESULT GoToTimecode(uint32_t, uint32_t* e) override { return cmd("GoToTimecode", e); }
+    HRESULT FastForward(bool, uint32_t* e) override { return cmd("FastForward", e); }
+    HRESULT Rewind(bool, uint32_t* e) override { return cmd("Rewind", e); }
+    HRESULT StepForward(uint32_t* e) override { return cmd("StepForward", e); }
+    HRESULT StepBack(uint32_t* e) override { return cmd("StepBack", e); }
+    HRESULT Jog(double, uint32_t* e) override { return cmd("Jog", e); }
+    HRESULT Shuttle(double, uint32_t* e) override { return cmd("Shuttle", e); }
+    HRESULT GetTimecode(IPlexaTimecode** tc, uint32_t* e) override
+    {
+        if (tc)
+            *tc = nullptr;
+        return cmd("GetTimecode", e);
+    }
+    HRESULT SetPreroll(uint32_t) override { return result("IPlexaDeckControl::SetPreroll"); }
+    HRESULT SetExportOffset(int32_t) override { return result("IPlexaDeckControl::SetExportOffset"); }
+    HRESULT SetCaptureOffset(int32_t) override { return result("IPlexaDeckControl::SetCaptureOffset"); }
+    HRESULT StartExport(uint32_t, uint32_t, uint32_t, uint32_t* e) override { return cmd("StartExport", e); }
+    HRESULT StartCapture(bool, uint32_t, uint32_t, uint32_t* e) override { return cmd("StartCapture", e); }
+    HRESULT Abort() override { return result("IPlexaDeckControl::Abort"); }
+    HRESULT SetCallback(IPlexaDeckControlStatusCallback* callback) override
+    {
+        logCall("IPlexaDeckControl::SetCallback");
+        std::lock_guard<std::mutex> g(store().lock);
+        mCallback = callback;
+        return S_OK;
+    }
+
+    IPlexaDeckControlStatusCallback* mCallback = nullptr; // not referenced, guarded by the store's lock
+
+protected:
+    ~SimDeck() override;
+
+private:
+    HRESULT cmd(const char* name, uint32_t* error);
+};
+
+HRESULT SimEncoderConfiguration::SetInt(PlexaCode id, int64_t value)
+{
+    if (failCall("IPlexaEncoderConfiguration::SetInt"))
+        return E_FAIL;
+    std::lock_guard<std::mutex> g(store().lock);
+    mCard->configInts[id] = value;
+    return S_OK;
+}
+
+HRESULT SimEncoderConfiguration::GetInt(PlexaCode id, int64_t* value)
+{
+    if (!value || failCall("IPlexaEncoderConfiguration::GetInt"))
+        return E_FAIL;
+    std::lock_guard<std::mutex> g(store().lock);
+    auto it = mCard->configInts.find(id);
+    if (it == mCard->configInts.end())
+        return E_INVALIDARG;
+    *value = it->second;
+    return S_OK;
+}
+
+// Copies what fits of the set bytes and reports the set size, which may lie.
+HRESULT SimEncoderConfiguration::GetBytes(PlexaCode id, void* buffer, uint32_t* size)
+{
+    if (!size || failCall("IPlexaEncoderConfiguration::GetBytes"))
+        return E_FAIL;
+    std::lock_guard<std::mutex> g(store().lock);
+    if (id != plexaEncoderConfigDecoderConfiguration || mCard->esds.empty())
+        return E_INVALIDARG;
+    if (buffer)
+        std::memcpy(buffer, mCard->esds.data(), std::min<size_t>(*size, mCard->esds.size()));
+    *size = mCard->esdsReported;
+    return S_OK;
+}
+
+SimInput::SimInput(SimCard* c) : SimInputBase("IPlexaInput", IID_IPlexaInput, c)
+{
+    std::lock_guard<std::mutex> g(store().lock);
+    c->input = this;
+}
+
+SimInput::~SimInput()
+{
+    {
+        std::lock_guard<std::mutex> g(store().lock);
+        if (mCard->input == this)
+            mCard->input = nullptr;
+    }
+    if (mAllocator)
+        mAllocator->Release();
+}
+
+HRESULT SimInput::queryOther(REFIID iid, LPVOID* out)
+{
+    logCall("IPlexaInput::QueryInterface");
+    if (PlexaIIDEquals(iid, IID_IPlexaEncoderInput)) {
+        uint32_t mask;
+        {
+            std::lock_guard<std::mutex> g(store().lock);
+            mask = mCard->interfaces;
+        }
+        if (!(mask & simCardEncoderInput))
+            return E_NOINTERFACE;
+        *out = static_cast<IPlexaEncoderInput*>(new SimEncoderInput(mCard));
+        return S_OK;
+    }
+    return mCard->QueryInterface(iid, out);
+}
+
+SimEncoderInput::SimEncoderInput(SimCard* c) : SimInputBase("IPlexaEncoderInput", IID_IPlexaEncoderInput, c)
+{
+    std::lock_guard<std::mutex> g(store().lock);
+    c->encoder = this;
+}
+
+SimEncoderInput::~SimEncoderInput()
+{
+    std::lock_guard<std::mutex> g(store().lock);
+    if (mCard->encoder == this)
+        mCard->encoder = nullptr;
+}
+
+SimOutput::SimOutput(SimCard* c) : SimSide("IPlexaOutput", IID_IPlexaOutput, c)
+{
+    std::lock_guard<std::mutex> g(store().lock);
+    if (!c->output)
+        c->output = this;
+}
+
+SimOutput::~SimOutput()
+{
+    std::vector<IPlexaVideoFrame*> frames;
+    {
+        std::lock_guard<std::mutex> g(store().lock);
+        if (mCard->output == this)
+            mCard->output = nullptr;
+        frames.swap(mScheduled);
+    }
+    for (auto* f : frames)
+        f->Release();
+}
+
+HRESULT SimOutput::EnableVideoOutput(PlexaDisplayMode mode, uint32_t)
+{
+    const HRESULT r = call("EnableVideoOutput");
+    if (r != S_OK)
+        return r;
+    std::lock_guard<std::mutex> g(store().lock);
+    for (const ModeSpec& m : mCard->modes[1])
+        if (m.code == mode) {
+            mModeDuration = m.duration;
+            mModeScale = m.scale;
+        }
+    return S_OK;
+}
+
+SimDeck::SimDeck(SimCard* c) : CardPart("IPlexaDeckControl", IID_IPlexaDeckControl, c)
+{
+    std::lock_guard<std::mutex> g(store().lock);
+    c->deck = this;
+}
+
+SimDeck::~SimDeck()
+{
+    std::lock_guard<std::mutex> g(store().lock);
+    if (mCard->deck == this)
+        mCard->deck = nullptr;
+}
+
+HRESULT SimDeck::cmd(const char* name, uint32_t* error)
+{
+    const HRESULT r = result((std::string("IPlexaDeckControl::") + name).c_str());
+    if (error) {
+        std::lock_guard<std::mutex> g(store().lock);
+        *error = mCard->deckError;
+    }
+    return r;
+}
 
 HRESULT SimCard::queryOther(REFIID iid, LPVOID* out)
 {
@@ -394,6 +925,8 @@ HRESULT SimCard::queryOther(REFIID iid, LPVOID* out)
         *out = static_cast<IPlexaInput*>(new SimInput(this));
     else if (PlexaIIDEquals(iid, IID_IPlexaOutput) && (mask & simCardOutput))
         *out = static_cast<IPlexaOutput*>(new SimOutput(this));
+    else if (PlexaIIDEquals(iid, IID_IPlexaDeckControl) && (mask & simCardDeckControl))
+        *out = static_cast<IPlexaDeckControl*>(new SimDeck(this));
     else
         return E_NOINTERFACE;
     return S_OK;
@@ -624,11 +1157,217 @@ void ctlSetClockMode(int realTime, int64_t duration, int64_t scale) { setClockMo
 int ctlWaitFrame(int64_t frame, int ms) { return waitFrame(frame, ms); }
 int ctlNoDeviceMode(int, uint32_t) { return 0; }
 
+int ctlNotifyFormat(int id, int encoder, uint32_t events, uint32_t code, uint32_t detected)
+{
+    SimInput* input = nullptr;
+    SimEncoderInput* enc = nullptr;
+    ModeSpec spec;
+    spec.code = code;
+    spec.fieldDominance = plexaProgressiveFrame;
+    {
+        std::lock_guard<std::mutex> g(store().lock);
+        auto it = store().devices.find(id);
+        if (it == store().devices.end())
+            return 0;
+        SimCard& c = *it->second;
+        for (const ModeSpec& m : c.modes[0])
+            if (m.code == code)
+                spec = m;
+        if (encoder) {
+            enc = c.encoder && c.encoder->mCallback ? c.encoder : nullptr;
+            if (enc)
+                enc->AddRef();
+        } else {
+            input = c.input && c.input->mCallback ? c.input : nullptr;
+            if (input)
+                input->AddRef();
+        }
+    }
+    if (!input && !enc)
+        return 0;
+    post([input, enc, events, spec, detected] {
+        auto* mode = new SimDisplayMode(spec);
+        IPlexaInputCallback* ic = nullptr;
+        IPlexaEncoderInputCallback* ec = nullptr;
+        {
+            std::lock_guard<std::mutex> g(store().lock);
+            ic = input ? input->mCallback : nullptr;
+            ec = enc ? enc->mCallback : nullptr;
+        }
+        if (ic)
+            ic->VideoInputFormatChanged(events, mode, detected);
+        if (ec)
+            ec->VideoInputSignalChanged(events, mode, detected);
+        mode->Release();
+        if (input)
+            input->Release();
+        if (enc)
+            enc->Release();
+    });
+    return 1;
+}
+
+void ctlSetFrameMetadata(int id, uint32_t item, double value, int present)
+{
+    withCard(id, [&](SimCard& c) {
+        if (present)
+            c.frameMetadata[item] = value;
+        else
+            c.frameMetadata.erase(item);
+    });
+}
+
+int ctlDeliverFrames(int id, int count, uint32_t rowBytes, uint32_t height, int timeoutMs)
+{
+    SimInput* input = nullptr;
+    IPlexaMemoryAllocator* allocator = nullptr;
+    std::map<uint32_t, double> metadata;
+    {
+        std::lock_guard<std::mutex> g(store().lock);
+        auto it = store().devices.find(id);
+        if (it == store().devices.end() || !it->second->input || !it->second->input->mCallback)
+            return 0;
+        input = it->second->input;
+        input->AddRef();
+        allocator = input->mAllocator;
+        if (allocator)
+            allocator->AddRef();
+        metadata = it->second->frameMetadata;
+    }
+    // Every block is taken before the first delivery, so the limits decide alone which are dropped.
+    std::vector<SimInputFrame*> frames;
+    for (int i = 0; i < count && allocator; ++i) {
+        void* block = nullptr;
+        if (allocator->AllocateBuffer(rowBytes * height, &block) != S_OK || !block)
+            continue; // dropped
+        frames.push_back(new SimInputFrame(allocator, block, long(rowBytes), long(height), metadata));
+    }
+    const int delivered = int(frames.size());
+    for (SimInputFrame* frame : frames) {
+        post([input, frame] {
+            IPlexaInputCallback* cb;
+            {
+                std::lock_guard<std::mutex> g(store().lock);
+                cb = input->mCallback;
+            }
+            if (cb)
+                cb->VideoInputFrameArrived(frame, nullptr);
+            frame->Release();
+        });
+    }
+    waitIdle(timeoutMs);
+    if (allocator)
+        allocator->Release();
+    input->Release();
+    return delivered;
+}
+
+long ctlLiveFrames()
+{
+    return liveObjects("IPlexaVideoInputFrame") + liveObjects("IPlexaMutableVideoFrame");
+}
+
+void ctlSetEsds(int id, const void* data, uint32_t size, uint32_t reported)
+{
+    withCard(id, [&](SimCard& c) {
+        c.esds.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
+        c.esdsReported = reported;
+    });
+}
+
+int ctlConfigInt(int id, uint32_t code, int64_t* value)
+{
+    int found = 0;
+    withCard(id, [&](SimCard& c) {
+        auto it = c.configInts.find(code);
+        if (it != c.configInts.end()) {
+            found = 1;
+            if (value)
+                *value = it->second;
+        }
+    });
+    return found;
+}
+
+void ctlSetDeckError(int id, uint32_t error)
+{
+    withCard(id, [&](SimCard& c) { c.deckError = error; });
+}
+
+int ctlDeckNotify(int id, int kind, uint32_t a, uint32_t b)
+{
+    SimDeck* deck = nullptr;
+    {
+        std::lock_guard<std::mutex> g(store().lock);
+        auto it = store().devices.find(id);
+        if (it == store().devices.end() || !it->second->deck || !it->second->deck->mCallback)
+            return 0;
+        deck = it->second->deck;
+        deck->AddRef();
+    }
+    post([deck, kind, a, b] {
+        IPlexaDeckControlStatusCallback* cb;
+        {
+            std::lock_guard<std::mutex> g(store().lock);
+            cb = deck->mCallback;
+        }
+        if (cb) {
+            switch (kind) {
+            case simDeckTimecode: cb->TimecodeUpdate(a); break;
+            case simDeckVTRState: cb->VTRControlStateChanged(a, b); break;
+            case simDeckEvent: cb->DeckControlEventReceived(a, b); break;
+            default: cb->DeckControlStatusChanged(a, b); break;
+            }
+        }
+        deck->Release();
+    });
+    return 1;
+}
+
+int ctlCompleteFrames(int id, uint32_t result)
+{
+    SimOutput* output = nullptr;
+    std::vector<IPlexaVideoFrame*> frames;
+    {
+        std::lock_guard<std::mutex> g(store().lock);
+        auto it = store().devices.find(id);
+        if (it == store().devices.end() || !it->second->output || !it->second->output->mCallback)
+            return 0;
+        output = it->second->output;
+        output->AddRef();
+        frames.swap(output->mScheduled);
+    }
+    const int n = int(frames.size());
+    post([output, frames, result] {
+        IPlexaVideoOutputCallback* cb;
+        {
+            std::lock_guard<std::mutex> g(store().lock);
+            cb = output->mCallback;
+        }
+        for (auto* f : frames) {
+            if (cb)
+                cb->ScheduledFrameCompleted(f, result);
+            f->Release();
+        }
+        output->Release();
+    });
+    return n;
+}
+
+int ctlOutputRunning(int id)
+{
+    int running = 0;
+    withCard(id, [&](SimCard& c) { running = c.output && c.output->mRunning; });
+    return running;
+}
+
 const SimDriverControl kControl = {
     1, ctlReset, ctlWaitIdle, ctlAddDevice, ctlRemoveDevice, ctlSetInterfaces, ctlSetIntAttribute,
     ctlSetFlagAttribute, ctlRemoveAttribute, ctlSetStatusInt, ctlSetConfigFlag, ctlAddMode, ctlSetSupport,
     ctlSetApiVersion, ctlSetDetectedMode, failNext, ctlLive, ctlCallCount, ctlCallAt, callsNamed,
     ctlSetClockMode, advanceFrames, currentFrame, ctlWaitFrame, ctlNoDeviceMode,
+    ctlNotifyFormat, ctlSetFrameMetadata, ctlDeliverFrames, ctlLiveFrames, ctlSetEsds, ctlConfigInt,
+    ctlSetDeckError, ctlDeckNotify, ctlCompleteFrames, ctlOutputRunning,
 };
 
 } // namespace

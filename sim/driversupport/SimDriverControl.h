@@ -16,6 +16,16 @@ enum SimCardInterfaces : uint32_t {
     simCardInput = 1u << 3,
     simCardOutput = 1u << 4,
     simCardDefault = simCardAttributes | simCardStatus | simCardConfiguration | simCardInput | simCardOutput,
+    simCardEncoderInput = 1u << 5, // the input yields a hardware encoder input
+    simCardDeckControl = 1u << 6,
+};
+
+// Kinds of deck notification (deckNotify).
+enum SimDeckNotification : int {
+    simDeckTimecode = 0,
+    simDeckVTRState = 1,
+    simDeckEvent = 2,
+    simDeckStatus = 3,
 };
 
 struct SimDriverControl {
@@ -64,6 +74,32 @@ struct SimDriverControl {
     // A streaming device reports a new device mode ('idle', 'enco', 'stop' ...) to every installed
     // callback; false for an unknown id or a card library.
     int (*reportDeviceMode)(int id, uint32_t mode);
+
+    // Capture card media (null in the streaming library).
+    // Posts a format notification of the input (encoder 0) or encoder input (1) to its callback:
+    // events, the new mode (one of the card's input modes by code, or an unknown code) and the
+    // detected-signal bits. False when no callback is installed.
+    int (*notifyFormat)(int id, int encoder, uint32_t events, uint32_t modeCode, uint32_t detected);
+    // A per-frame metadata item of the captured frames (integer or float); present 0 removes it.
+    void (*setFrameMetadata)(int id, uint32_t item, double value, int present);
+    // Delivers count frames of rowBytes x height to the input callback, each in a block from the
+    // installed allocator, all blocks taken before the first delivery (a refused block drops that
+    // frame); answers the frames delivered, once they are all given back. 0 without callback.
+    int (*deliverFrames)(int id, int count, uint32_t rowBytes, uint32_t height, int timeoutMs);
+    // Frames handed out by the simulator and not yet released.
+    long (*liveFrames)(void);
+    // The encoder configuration's 'esds' answer: size bytes copied in, reportedSize reported.
+    void (*setEsds)(int id, const void* data, uint32_t size, uint32_t reportedSize);
+    // Integer configuration values set by the program (encoder or card), false when not set.
+    int (*configInt)(int id, uint32_t code, int64_t* value);
+    // Deck: the error code the commands write, the state answer, and a notification posted to
+    // the status callback (false when none is installed).
+    void (*setDeckError)(int id, uint32_t error);
+    int (*deckNotify)(int id, int kind, uint32_t a, uint32_t b);
+    // Output: frames completed with result on the completion callback, 0 when none installed.
+    int (*completeFrames)(int id, uint32_t result);
+    // The output's scheduled playback state.
+    int (*outputRunning)(int id);
 };
 
 typedef const SimDriverControl* (*SimDriverControlFunc)(void);
