@@ -22,6 +22,8 @@ public:
     PlexaVideoFrameWrapper(std::shared_ptr<MediaPacket> packet, bool lineShift, int streamId = -1);
 
     MediaTime GetTime();
+    // The packet presented (the meter reads its seek flag).
+    const std::shared_ptr<MediaPacket>& packet() const { return mPacket; }
 
     HRESULT QueryInterface(REFIID iid, LPVOID* out) override;
     ULONG AddRef() override { return ++mRefs; }

@@ -1,5 +1,7 @@
 #include "VUMeterNode.h"
 
+#include "PlexaVideoFrameWrapper.h"
+
 #include "MediaFormats.h"
 #include "MediaLog.h"
 #include "MediaMessages.h"
@@ -18,9 +20,17 @@ using namespace Messaging;
 namespace {
 
 std::mutex gProbeLock;
+// By default the library's own frames are the ones presented by PlexaVideoFrameWrapper.
 VUMeterNode::FrameProbe& probe()
 {
-    static VUMeterNode::FrameProbe p;
+    static VUMeterNode::FrameProbe p = [](IPlexaVideoFrame* frame, bool& seekFrame, MediaTime& time) {
+        auto* wrapper = dynamic_cast<PlexaVideoFrameWrapper*>(frame);
+        if (!wrapper || !wrapper->packet())
+            return false;
+        seekFrame = wrapper->packet()->metaData.seekFrame;
+        time = wrapper->GetTime();
+        return true;
+    };
     return p;
 }
 

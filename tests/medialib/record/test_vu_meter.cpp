@@ -6,6 +6,7 @@
 #include "MediaTimeLine.h"
 #include "NodeTestSupport.h"
 #include "PlexaAPI.h"
+#include "PlexaVideoFrameWrapper.h"
 #include "VUMeterNode.h"
 
 #include <gtest/gtest.h>
@@ -316,6 +317,31 @@ TEST_F(Meter, DrawnFramesGiveTheDisplayTime)
     meter->setDirectUpdate(true);
     meter->onDrawFrame(&frame);
     EXPECT_TRUE(taken().empty());
+}
+
+TEST_F(Meter, TheLibrarysOwnFramesAreRecognisedWithoutAProbe)
+{
+    meter->setDirectUpdate(false);
+    meter->newPacket(audioPacket(2, false, 4800, {3277}));
+    for (bool seek : {true, false}) {
+        MediaPacket::MetaData meta;
+        meta.seekFrame = seek;
+        auto packet = MediaPacket::create(0, 0, 0, meta);
+        MediaData& d = packet->data(1);
+        d.streamId = 1;
+        d.format.image.type = ImageFormat::YUV8Bit;
+        d.format.image.width = 16;
+        d.format.image.height = 8;
+        d.time = MediaTime(200, 3000);
+        d.setProperty(MediaData::video);
+        auto* wrapper = new PlexaVideoFrameWrapper(packet, false);
+        meter->onDrawFrame(wrapper);
+        wrapper->Release();
+        const auto levels = taken();
+        ASSERT_EQ(levels.size(), 1u) << seek;
+        // A seek frame clears the meters; a played frame shows the levels of its time.
+        EXPECT_EQ(levels[0].empty(), seek) << seek;
+    }
 }
 
 } // namespace
