@@ -179,6 +179,24 @@ TEST_F(AudioPages, ClassicPageNamesExternalInputsEXTOnTheFirstProducts)
     EXPECT_EQ(AudioFrame::externalName(false, VynFourCC("IXp1"), 64), "EXT");
 }
 
+TEST_F(AudioPages, ClassicPageStopsAtAnInputOfUnreadableType)
+{
+    sim::Topology t = sim::Topology::ClassicAudioPage();
+    t.classicAudioInputTypes = {0, 9, 0, 1, 2, 2, 2}; // the second type is none the library knows
+    AudioSwitcher sw(t);
+    ASSERT_TRUE(sw.ok()) << sw.error();
+    window->show();
+    holder->setSwitcher(sw.root());
+    auto* page = qobject_cast<AudioFrame*>(holder->page());
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->inputStrips().size(), 1);
+    EXPECT_EQ(page->scrollArea()->maximumWidth(), QWIDGETSIZE_MAX);
+    EXPECT_EQ(layoutNames(page->masterLayout()), QStringList({"<VLineWidget>", "Master"}));
+    EXPECT_TRUE(page->masterStrip()->isVisible());
+    EXPECT_TRUE(page->mixerWrapper().isBound());
+    EXPECT_TRUE(waitUntil([&] { return sw.lastLevelSwitch("SALN") == 1; }));
+}
+
 TEST_F(AudioPages, ClassicLevelsFollowThePagesVisibility)
 {
     AudioSwitcher sw(sim::Topology::ClassicAudioPage());
