@@ -261,6 +261,40 @@ TEST_F(AudioPages, VeltrixPageGroupsNamesAndStripKinds)
     EXPECT_EQ(page->scrollArea()->maximumWidth(), before);
 }
 
+TEST_F(AudioPages, VeltrixPagePlacesUnnamedAndUnhandledInputsAndStopsAtAnUnreadableType)
+{
+    sim::Topology t = sim::Topology::VeltrixAudioPage();
+    for (sim::SimInput& in : t.inputs)
+        if (in.id == 3010)
+            in.portType = sim::kPortExternal; // no media-player fill among the inputs
+    // CAM1, the media player, a generator (a type the page does not handle) and MADI.
+    t.veltrixInputs = {{1, 0, 1, 2, 1}, {3010, 1, 1, 2, 0}, {1200, 3, 1, 2, 0}, {1301, 4, 1024, 1, 0}};
+    {
+        AudioSwitcher sw(t);
+        ASSERT_TRUE(sw.ok()) << sw.error();
+        holder->setSwitcher(sw.root());
+        auto* page = qobject_cast<VeltrixAudioFrame*>(holder->page());
+        ASSERT_TRUE(page);
+        // The generator takes the previous row group's place; MADI goes before the media player.
+        EXPECT_TRUE(waitUntil([&] { return layoutNames(page->stripRow()) == QStringList({"CAM1", "MADI", "", "MP 1"}); }))
+            << layoutNames(page->stripRow()).join(',').toStdString();
+        EXPECT_EQ(page->scrollArea()->maximumWidth(), page->getInputMixerLayoutWidth());
+        holder->setSwitcher(nullptr);
+    }
+    // A type the library cannot read ends the building: the groups so far stay, no width cap.
+    t.veltrixInputs = {{1, 0, 1, 2, 1}, {1301, 4, 1024, 1, 0}, {1302, 4, 1024, 1, 0}, {1200, 9, 1, 2, 0}};
+    AudioSwitcher sw(t);
+    ASSERT_TRUE(sw.ok()) << sw.error();
+    holder->setSwitcher(sw.root());
+    auto* page = qobject_cast<VeltrixAudioFrame*>(holder->page());
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->groups().size(), 3);
+    EXPECT_TRUE(group(page, "MADI")); // no index suffixes
+    EXPECT_EQ(page->scrollArea()->maximumWidth(), QWIDGETSIZE_MAX);
+    EXPECT_EQ(layoutNames(page->masterLayout()), QStringList({"<VLineWidget>", "<VeltrixMasterAudioMixer>"}));
+    EXPECT_TRUE(page->masterStrip()->mixerWrapper().isBound());
+}
+
 TEST_F(AudioPages, VeltrixPageHoldsOneRegistrationWhileShown)
 {
     AudioSwitcher sw(sim::Topology::VeltrixAudioPage());
