@@ -2,6 +2,7 @@
 // behaviour behind them, so the main window can hand the switcher to each in its fixed order.
 #pragma once
 
+#include "AudioFrameHolder.h"
 #include "AuxMenu.h"
 #include "CameraControlContainer.h"
 #include "KeyboardShortcuts.h"
@@ -40,12 +41,6 @@ private:
 
 class MediaLibController;
 class StreamMenu;
-
-class AudioFrameHolder : public SwitcherBoundWidget {
-    Q_OBJECT
-public:
-    explicit AudioFrameHolder(QWidget* parent) : SwitcherBoundWidget(QStringLiteral("audioPage"), parent) {}
-};
 
 class MediaLibController : public QObject {
     Q_OBJECT

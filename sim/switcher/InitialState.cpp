@@ -99,6 +99,53 @@ Topology Topology::Small(int inputs)
     return t;
 }
 
+namespace {
+
+Topology AudioPageBase(uint8_t model)
+{
+    Topology t = Topology::T0(0);
+    t.model = model;
+    t.blockState = true;
+    t.mediaPlayers = 1;
+    for (uint16_t i = 1; i <= 4; ++i)
+        AddInput(t, i, "Camera " + std::to_string(i), "CAM" + std::to_string(i), kPortExternal);
+    AddInput(t, 3010, "Media Player 1", "MP1", kPortMediaPlayerFill);
+    AddInput(t, 3011, "Media Player 1 Key", "MP1K", kPortMediaPlayerKey);
+    return t;
+}
+
+} // namespace
+
+Topology Topology::ClassicAudioPage(uint8_t model)
+{
+    Topology t = AudioPageBase(model);
+    // The audio inputs are the first inputs: CAM1, MP1, CAM2, MP1K, then the external ones.
+    const std::vector<SimInput> video = t.inputs;
+    t.inputs = {video[0], video[4], video[1], video[5]};
+    AddInput(t, 1101, "XLR In", "XLR", kPortExternal);
+    AddInput(t, 1102, "AES In", "AES", kPortExternal);
+    AddInput(t, 1103, "Other In", "OTH", kPortExternal);
+    t.inputs.push_back(video[2]);
+    t.inputs.push_back(video[3]);
+    t.classicAudio = true;
+    t.audioInputs = 7;
+    t.classicAudioInputTypes = {0, 1, 0, 1, 2, 2, 2};
+    t.classicAudioPortTypes = {0, 0, 0, 0, 32, 64, 192};
+    t.audioMonitorOut = true;
+    return t;
+}
+
+Topology Topology::VeltrixAudioPage(uint8_t model)
+{
+    Topology t = AudioPageBase(model);
+    t.veltrixAudio = true;
+    t.audioHeadphoneOut = true;
+    t.veltrixTalkback = true;
+    t.veltrixInputs = {{3010, 1, 1, 2, 0},  {1, 0, 1, 2, 1},      {1301, 4, 1024, 1, 0}, {2, 0, 1, 4, 2},
+                       {1302, 4, 1024, 1, 0}, {1101, 2, 32, 4, 0}, {1102, 2, 32, 1, 0},   {1103, 2, 128, 2, 0}};
+    return t;
+}
+
 Topology Topology::Large(bool recording)
 {
     Topology t = T0(0);
@@ -565,6 +612,7 @@ std::vector<Bytes> BuildInitialState(const Topology& t)
             add("AMIP", {{"id", t.inputs[i].id},
                          {"type", uint64_t(i < t.classicAudioInputTypes.size() ? t.classicAudioInputTypes[i] : 0)},
                          {"owner", t.inputs[i].id},
+                         {"port", uint64_t(i < t.classicAudioPortTypes.size() ? t.classicAudioPortTypes[i] : 0)},
                          {"gain", 32768}});
         // Tally of every audio input, then both talkback channels with their first inputs.
         std::map<std::string, uint64_t> tally;

@@ -127,6 +127,9 @@ struct Topology {
     // The classic audio inputs' types ("AMIP"), by index; missing entries 0 (0 embedded, 1 media
     // player, 2 audio-only).
     std::vector<uint8_t> classicAudioInputTypes;
+    // Their external port types ("AMIP" port, wire bits: 32 XLR, 64 AES, 128 RCA, 512 mic), by
+    // index; missing entries 0 (no port).
+    std::vector<uint16_t> classicAudioPortTypes;
     bool audioMonitorOut = false;
     bool audioHeadphoneOut = false;
     // What the Veltrix headphone output can do ("_FMH": 1 solo, 2 talkback, 4 sidetone, 8 mute).
@@ -135,6 +138,19 @@ struct Topology {
     bool veltrixTalkback = false;
     // A MADI input (one mono source) and a media player (one stereo source) after the analog input.
     bool veltrixMoreInputs = false;
+    // A Veltrix input list of its own, in this order, in place of the inputs above (embedded
+    // ones, the analog input and veltrixMoreInputs): type (0 embedded, 1 media player, 2 audio
+    // only, 3 generator, 4 MADI), wire port type, configuration (1 mono, 2 stereo, 4 dual mono)
+    // and the video input an embedded one belongs to. A mono or dual-mono input gets one or two
+    // mono sources, a stereo one a stereo source.
+    struct VeltrixInput {
+        uint16_t id = 0;
+        uint8_t type = 0;
+        uint16_t port = 1;
+        uint8_t configuration = 2;
+        uint16_t owner = 0;
+    };
+    std::vector<VeltrixInput> veltrixInputs;
     // The Veltrix master output's equaliser bands ("AMBP"); empty: four bands with every shape and
     // range, band b in range 1 << b at 200 (b + 1) Hz.
     struct VeltrixBand {
@@ -195,6 +211,14 @@ struct Topology {
     // inputs offered everywhere, black, colour bars, two colour generators and the blocks'
     // outputs, and the blocks' state in the dump.
     static Topology UnevenKeyers();
+    // The audio pages' switchers: four cameras and one media player (fill "MP1" 3010, key
+    // "MP1K" 3011), on model `model`. Classic: audio inputs CAM1, MP1, CAM2, MP1K (a second
+    // media player without a fill of its own), and external inputs 1101 on XLR, 1102 on AES and
+    // 1103 on a port without a name, with a monitor output. Veltrix: MP1 (stereo), CAM1 (stereo),
+    // MADI 1301 (mono), CAM2 (dual mono), MADI 1302 (mono), external 1101 on XLR (dual mono),
+    // 1102 on XLR (mono), 1103 on RCA (stereo), with headphones, solo and talkback.
+    static Topology ClassicAudioPage(uint8_t model = 7);
+    static Topology VeltrixAudioPage(uint8_t model = 7);
 };
 
 // The pool item of a topology with this kind, store and slot, or null.

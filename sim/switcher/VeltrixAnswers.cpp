@@ -88,9 +88,25 @@ int64_t SimVeltrixSourceId(uint16_t input, uint8_t k)
     return int64_t(0x0100000000000000LL) | (int64_t(input) << 8) | k;
 }
 
+std::vector<SimVeltrixSource> SimVeltrixInputSources(uint16_t input, uint8_t configuration)
+{
+    if (configuration == 2)
+        return {{input, SimVeltrixSourceId(input, 1), true}};
+    std::vector<SimVeltrixSource> out{{input, SimVeltrixSourceId(input, 1), false}};
+    if (configuration == 4)
+        out.push_back({input, SimVeltrixSourceId(input, 2), false});
+    return out;
+}
+
 std::vector<SimVeltrixSource> SimVeltrixSources(const Topology& t)
 {
     std::vector<SimVeltrixSource> out;
+    if (!t.veltrixInputs.empty()) {
+        for (const Topology::VeltrixInput& in : t.veltrixInputs)
+            for (const SimVeltrixSource& s : SimVeltrixInputSources(in.id, in.configuration))
+                out.push_back(s);
+        return out;
+    }
     const size_t embedded = std::min<size_t>(t.audioInputs, t.inputs.size());
     for (size_t i = 0; i < embedded; ++i)
         out.push_back({t.inputs[i].id, SimVeltrixSourceId(t.inputs[i].id, 1), true});
@@ -191,7 +207,8 @@ std::vector<Bytes> BuildVeltrixState(const Topology& t)
     std::vector<Bytes> out;
     const size_t embedded = std::min<size_t>(t.audioInputs, t.inputs.size());
     Bytes fac = MakeAtom("_FAC", 12);
-    ByteWriter(fac).u8(8, uint8_t(embedded + (t.veltrixMoreInputs ? 3 : 1))).u8(9, t.audioHeadphoneOut);
+    const size_t inputCount = t.veltrixInputs.empty() ? embedded + (t.veltrixMoreInputs ? 3 : 1) : t.veltrixInputs.size();
+    ByteWriter(fac).u8(8, uint8_t(inputCount)).u8(9, t.audioHeadphoneOut);
     out.push_back(fac);
     const uint32_t ranges[4][3] = {{1, 20, 400}, {2, 100, 2000}, {4, 500, 8000}, {8, 2000, 20000}};
     Values fec;
@@ -234,24 +251,33 @@ std::vector<Bytes> BuildVeltrixState(const Topology& t)
         if (t.veltrixHeadphoneFeatures & 1) // the solo control
             out.push_back(Build("FAMS", {}));
     }
-    for (size_t i = 0; i < embedded; ++i)
+    for (const Topology::VeltrixInput& in : t.veltrixInputs)
+        out.push_back(Build("FAIP", {{"id", in.id},
+                                     {"type", in.type},
+                                     {"owner", in.owner},
+                                     {"port", in.port},
+                                     {"configs", 7},
+                                     {"config", in.configuration}}));
+    for (size_t i = 0; i < (t.veltrixInputs.empty() ? embedded : 0); ++i)
         out.push_back(Build("FAIP", {{"id", t.inputs[i].id},
                                      {"type", 0},
                                      {"owner", t.inputs[i].id},
                                      {"port", 1},
                                      {"configs", 3},
                                      {"config", 2}}));
-    out.push_back(Build("FAIP", {{"id", kSimVeltrixAnalogInput},
-                                 {"type", 2},
-                                 {"port", 2048},
-                                 {"configs", 7},
-                                 {"config", 4},
-                                 {"levels", 7},
-                                 {"level", 4}}));
-    out.push_back(Build("FIEP", {{"id", kSimVeltrixAnalogInput}, {"power_modes", 3}, {"power_mode", 1}}));
-    if (t.veltrixMoreInputs) {
-        out.push_back(Build("FAIP", {{"id", kSimVeltrixMadiInput}, {"type", 4}, {"configs", 1}, {"config", 1}}));
-        out.push_back(Build("FAIP", {{"id", kSimVeltrixMediaPlayerInput}, {"type", 1}, {"configs", 2}, {"config", 2}}));
+    if (t.veltrixInputs.empty()) {
+        out.push_back(Build("FAIP", {{"id", kSimVeltrixAnalogInput},
+                                     {"type", 2},
+                                     {"port", 2048},
+                                     {"configs", 7},
+                                     {"config", 4},
+                                     {"levels", 7},
+                                     {"level", 4}}));
+        out.push_back(Build("FIEP", {{"id", kSimVeltrixAnalogInput}, {"power_modes", 3}, {"power_mode", 1}}));
+        if (t.veltrixMoreInputs) {
+            out.push_back(Build("FAIP", {{"id", kSimVeltrixMadiInput}, {"type", 4}, {"configs", 1}, {"config", 1}}));
+            out.push_back(Build("FAIP", {{"id", kSimVeltrixMediaPlayerInput}, {"type", 1}, {"configs", 2}, {"config", 2}}));
+        }
     }
     const std::vector<SimVeltrixSource> sources = SimVeltrixSources(t);
     for (const SimVeltrixSource& s : sources)
@@ -511,6 +537,29 @@ bool SimVeltrixAnswers::DeactivateSource(uint16_t input, int64_t source)
             return false;
     }
     mSim.SendAtom(Build("FASD", {{"id", input}, {"source", S(source)}}));
+    return true;
+}
+
+bool SimVeltrixAnswers::ChangeConfiguration(uint16_t input, uint8_t configuration)
+{
+    std::vector<std::pair<uint16_t, int64_t>> old;
+    Bytes properties;
+    {
+        std::lock_guard<std::mutex> l(mState->mu);
+        auto in = mState->inputs.find(input);
+        if (in == mState->inputs.end())
+            return false;
+        in->second[18] = configuration;
+        properties = in->second;
+        for (auto& kv : mState->sources)
+            if (kv.first.first == input)
+                old.push_back(kv.first);
+    }
+    for (auto& key : old)
+        DeactivateSource(key.first, key.second);
+    for (const SimVeltrixSource& s : SimVeltrixInputSources(input, configuration))
+        AddSource(s);
+    mSim.SendAtom(properties);
     return true;
 }
 

@@ -35,6 +35,8 @@ constexpr uint8_t kSimVeltrixSourceBands = 3;
 // analog input (the second with stereo simulation at 0.5); with veltrixMoreInputs a mono MADI
 // source and a stereo media-player source.
 std::vector<SimVeltrixSource> SimVeltrixSources(const Topology& t);
+// The sources an input of a listed topology has under a configuration (source ids 1 and 2).
+std::vector<SimVeltrixSource> SimVeltrixInputSources(uint16_t input, uint8_t configuration);
 int64_t SimVeltrixSourceId(uint16_t input, uint8_t k);
 
 // The whole Veltrix state of the dump, in an order the client can build its objects from.
@@ -68,6 +70,10 @@ public:
     bool AddSource(const SimVeltrixSource& source);
     // Retires a source ("FASD"); false when there is none.
     bool DeactivateSource(uint16_t input, int64_t source);
+    // The switcher's panel changes an input's configuration: its sources retire, the sources of
+    // the new configuration appear, then the input reports the configuration. False without
+    // such an input.
+    bool ChangeConfiguration(uint16_t input, uint8_t configuration);
     uint64_t levelsSent() const;
 
     struct State;

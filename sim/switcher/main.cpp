@@ -16,7 +16,7 @@ namespace {
 void Usage()
 {
     std::fprintf(stderr, "usage: ixor-sim-switcher [--port N] [--bind ADDRESS] [--inputs N] [--topology "
-                         "small|large|recording|uneven-keys]\n"
+                         "small|large|recording|uneven-keys|classic-audio|veltrix-audio]\n"
                          "                         [--fly-keys full|fixed]\n"
                          "  uneven-keys: two M/Es, one keyer on M/E 1 and two on M/E 2\n"
                          "  fixed: fly keys that can neither rotate nor scale up beyond full size\n");
@@ -60,7 +60,7 @@ int main(int argc, char** argv)
         } else if (a == "--topology") {
             topology = v;
             if (topology != "small" && topology != "large" && topology != "recording" &&
-                topology != "uneven-keys") {
+                topology != "uneven-keys" && topology != "classic-audio" && topology != "veltrix-audio") {
                 std::fprintf(stderr, "ixor-sim-switcher: unknown topology: %s\n", v);
                 return 2;
             }
@@ -93,7 +93,9 @@ int main(int argc, char** argv)
 
     sim::SimOptions options;
     options.record = false; // runs for hours: keep nothing
-    sim::Topology t = topology == "small"         ? sim::Topology::Small(int(inputs))
+    sim::Topology t = topology == "small"           ? sim::Topology::Small(int(inputs))
+                      : topology == "classic-audio" ? sim::Topology::ClassicAudioPage()
+                      : topology == "veltrix-audio" ? sim::Topology::VeltrixAudioPage()
                       : topology == "uneven-keys" ? sim::Topology::UnevenKeyers()
                                                   : sim::Topology::Large(topology == "recording");
     if (fixedFlyKeys)
