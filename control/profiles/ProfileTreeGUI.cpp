@@ -7,6 +7,7 @@
 #include "ProfileDownstreamKeys.h"
 #include "ProfileMixEffectBlocks.h"
 #include "ProfileNode.h"
+#include "ProfileSettings.h"
 #include "ProfileVeltrixAudioMixer.h"
 #include "VynProducts.h"
 #include "VynSwitcherAPI.h"
@@ -98,6 +99,8 @@ void ProfileTreeGUI::appendAreas(ProfileNode* root)
     root->appendChild(new ProfileNodeDownstreamKeys(m_switcher));
     root->appendChild(new ProfileNodeColorGenerators(m_switcher));
     root->appendChild(new ProfileNodeAuxiliaries(m_switcher));
+    root->appendChild(new ProfileSettings(m_switcher));
+    root->appendChild(new ProfileVideoMode(m_switcher, this));
     root->appendChild(new ProfileNodeAudioMixer(m_switcher));
     root->appendChild(new ProfileNodeVeltrixAudioMixer(m_switcher));
     // The area nodes follow in their fixed order (mix-effect blocks, downstream keys, colour
