@@ -8,6 +8,7 @@
 #include "ProfileMixEffectBlocks.h"
 #include "ProfileNode.h"
 #include "ProfileSettings.h"
+#include "ProfileStreamingRecording.h"
 #include "ProfileVeltrixAudioMixer.h"
 #include "VynProducts.h"
 #include "VynSwitcherAPI.h"
@@ -108,5 +109,6 @@ void ProfileTreeGUI::appendAreas(ProfileNode* root)
     // media players, Tessaras, Tessara, media pool, camera control, macro pool, macro control,
     // streaming and recording, display clocks); each joins here in its place as it is built, the
     // display clocks closing the list.
+    root->appendChild(new ProfileNodeStreamingRecording(m_switcher));
     root->appendChild(new ProfileNodeDisplayClocks(m_switcher));
 }
