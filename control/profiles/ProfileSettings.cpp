@@ -1,5 +1,6 @@
 #include "ProfileSettings.h"
 
+#include "ProfileOutputVideoModes.h"
 #include "ProfileTreeGUI.h"
 #include "Settings.h"
 #include "TransferQueueWaiter.h"
@@ -200,6 +201,8 @@ int32_t ProfileSettings::setUp()
     appendProperty(new ProfilePropertyCameraAux(s));
     appendProperty(new ProfilePropertyRootEnum("SDI3GOutputLevel", kSDI3GOutputLevelPairs, 2, s,
                                                &IVynSwitcher::Get3GSDIOutputLevel, &IVynSwitcher::Set3GSDIOutputLevel));
+    appendChild(new ProfileNodeMultiViewVideoModes(s));
+    appendChild(new ProfileNodeDownConvertedHDVideoModes(s));
     // The clip memory split: a "MediaPool" of its own below "Settings", not the root's.
     auto* pool = new ProfileNode(QStringLiteral("MediaPool"), QString(), QString());
     pool->appendChild(new ProfileNodeClips(s));

@@ -86,6 +86,8 @@ sim::Topology settingsTopology(bool full)
     t.sdMethodSelectable = true;
     t.sdi3gSelectable = true;
     t.clips = 2;
+    t.multiviews = 1;
+    t.hdModeSelectable = true;
     return t;
 }
 
@@ -132,6 +134,18 @@ TEST_F(SettingsSim, SaveWritesTheSettingsAndTheModeAndLeavesOutWhatTheSwitcherLa
         {true, "/Profile/Settings/MediaPool/Clips/Clip[2]/@index", "1"},
         {true, "count(/Profile/Settings/MediaPool/Clips/Clip[1]/@maxFrameCount)", "1"},
         {true, "/Profile/Settings/UpstreamKeys/@sizeLink", "True"},
+        {true, "name(/Profile/Settings/*[1])", "MultiViewVideoModes"},
+        {true, "name(/Profile/Settings/*[2])", "DownConvertedHDVideoModes"},
+        {true, "count(/Profile/Settings/MultiViewVideoModes/MultiViewVideoMode)", "2"},
+        {true, "/Profile/Settings/MultiViewVideoModes/MultiViewVideoMode[@coreVideoMode='1080i50']/@multiViewVideoMode",
+         "1080i50"},
+        {true, "count(/Profile/Settings/DownConvertedHDVideoModes/DownConvertedHDVideoMode)", "2"},
+        {true,
+         "/Profile/Settings/DownConvertedHDVideoModes/DownConvertedHDVideoMode[@coreVideoMode='1080i50']/"
+         "@downConvertedHDVideoMode",
+         "1080i50"},
+        {false, "count(/Profile/Settings/MultiViewVideoModes)", "0"},
+        {false, "count(/Profile/Settings/DownConvertedHDVideoModes)", "0"},
         {false, "count(/Profile/Settings/@downConvertMode)", "0"},
         {false, "count(/Profile/Settings/@SDI3GOutputLevel)", "0"},
         {false, "count(/Profile/Settings/MediaPool)", "0"},
@@ -196,6 +210,27 @@ TEST_F(SettingsSim, RestoringTheCurrentModeSuspendsButSendsNoChange)
     EXPECT_TRUE(success) << failures.join('\n').toStdString();
     EXPECT_TRUE(waitForResume(b.sim()));
     EXPECT_EQ(b.sim().atomCount(sim::FourCC("CVdM")), 0u);
+}
+
+TEST_F(SettingsSim, APerModePairAlreadySetOrNotSupportedSendsNothing)
+{
+    testsupport::SimSession b(settingsTopology(true));
+    ASSERT_TRUE(b.ok()) << b.error();
+    const QString path = dir.filePath(QStringLiteral("pairs.xml"));
+    writeFile(path, profile("<Settings><MultiViewVideoModes>"
+                            "<MultiViewVideoMode coreVideoMode=\"1080i50\" multiViewVideoMode=\"1080i50\"/>"
+                            "<MultiViewVideoMode coreVideoMode=\"8KHDp50\" multiViewVideoMode=\"8KHDp50\"/>"
+                            "</MultiViewVideoModes><DownConvertedHDVideoModes>"
+                            "<DownConvertedHDVideoMode coreVideoMode=\"1080i50\" downConvertedHDVideoMode=\"1080i50\"/>"
+                            "</DownConvertedHDVideoModes></Settings>"));
+    b.sim().ClearRecording();
+    QStringList failures;
+    bool success = false;
+    ASSERT_TRUE(restoreTo(b.root(), path, failures, success));
+    EXPECT_TRUE(success) << failures.join('\n').toStdString();
+    testsupport::settle(100);
+    EXPECT_EQ(b.sim().atomCount(sim::FourCC("CMVM")), 0u);
+    EXPECT_EQ(b.sim().atomCount(sim::FourCC("CDHV")), 0u);
 }
 
 struct AutoRow {
