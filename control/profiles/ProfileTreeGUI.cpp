@@ -9,6 +9,7 @@
 #include "ProfileNode.h"
 #include "ProfileSettings.h"
 #include "ProfileStreamingRecording.h"
+#include "ProfileTessaras.h"
 #include "ProfileVeltrixAudioMixer.h"
 #include "VynProducts.h"
 #include "VynSwitcherAPI.h"
@@ -104,6 +105,8 @@ void ProfileTreeGUI::appendAreas(ProfileNode* root)
     root->appendChild(new ProfileVideoMode(m_switcher, this));
     root->appendChild(new ProfileNodeAudioMixer(m_switcher));
     root->appendChild(new ProfileNodeVeltrixAudioMixer(m_switcher));
+    root->appendChild(new ProfileNodeTessaras(m_switcher));
+    root->appendChild(new ProfileNodeTessara(m_switcher));
     // The area nodes follow in their fixed order (mix-effect blocks, downstream keys, colour
     // generators, auxiliaries, settings, video mode, disk recorders, audio mixer, Veltrix mixer,
     // media players, Tessaras, Tessara, media pool, camera control, macro pool, macro control,
