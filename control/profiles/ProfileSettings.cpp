@@ -1,5 +1,6 @@
 #include "ProfileSettings.h"
 
+#include "ProfileMultiViews.h"
 #include "ProfileOutputVideoModes.h"
 #include "ProfileTreeGUI.h"
 #include "Settings.h"
@@ -207,6 +208,7 @@ int32_t ProfileSettings::setUp()
     auto* pool = new ProfileNode(QStringLiteral("MediaPool"), QString(), QString());
     pool->appendChild(new ProfileNodeClips(s));
     appendChild(pool);
+    appendChild(new ProfileNodeMultiViews(s));
     appendChild(new ProfileNodeUpstreamKeys(s));
     return kProfileOk;
 }

@@ -7,6 +7,7 @@
 #include "ProfileTaskSupport.h"
 #include "ProfileTreeGUI.h"
 #include "SimSession.h"
+#include "VynSwitcherInterfaceIds.h"
 
 #include <QFile>
 #include <QProcess>
@@ -145,6 +146,16 @@ TEST_F(SettingsSim, SaveWritesTheSettingsAndTheModeAndLeavesOutWhatTheSwitcherLa
          "@downConvertedHDVideoMode",
          "1080i50"},
         {false, "count(/Profile/Settings/MultiViewVideoModes)", "0"},
+        {true, "count(/Profile/Settings/MultiViews/MultiView)", "1"},
+        {true, "/Profile/Settings/MultiViews/MultiView/@index", "0"},
+        {true, "/Profile/Settings/MultiViews/MultiView/@layout", "ProgramTop"},
+        {true, "count(/Profile/Settings/MultiViews/MultiView/@LayoutID)", "0"},
+        {true, "count(/Profile/Settings/MultiViews/MultiView/@vuMeterOpacity)", "0"},
+        {true, "count(/Profile/Settings/MultiViews/MultiView/Windows/Window)", "10"},
+        {true, "/Profile/Settings/MultiViews/MultiView/Windows/Window[10]/@index", "9"},
+        {true, "count(/Profile/Settings/MultiViews/MultiView/Windows/Window[1]/@input)", "1"},
+        {true, "count(/Profile/Settings/MultiViews/MultiView/Windows/Window/@vuMeterEnabled)", "0"},
+        {false, "count(/Profile/Settings/MultiViews)", "0"},
         {false, "count(/Profile/Settings/DownConvertedHDVideoModes)", "0"},
         {false, "count(/Profile/Settings/@downConvertMode)", "0"},
         {false, "count(/Profile/Settings/@SDI3GOutputLevel)", "0"},
@@ -231,6 +242,33 @@ TEST_F(SettingsSim, APerModePairAlreadySetOrNotSupportedSendsNothing)
     testsupport::settle(100);
     EXPECT_EQ(b.sim().atomCount(sim::FourCC("CMVM")), 0u);
     EXPECT_EQ(b.sim().atomCount(sim::FourCC("CDHV")), 0u);
+}
+
+TEST_F(SettingsSim, MultiviewsAreFoundByTheirSavedIndexAndMissingOnesAreSkipped)
+{
+    testsupport::SimSession b(settingsTopology(true));
+    ASSERT_TRUE(b.ok()) << b.error();
+    const QString path = dir.filePath(QStringLiteral("mv.xml"));
+    writeFile(path, profile("<Settings><MultiViews><MultiView index=\"1\" layout=\"ProgramRight\"/>"
+                            "<MultiView index=\"0\" layout=\"ProgramLeft\"><Windows><Window index=\"3\" input=\"2\"/>"
+                            "</Windows></MultiView></MultiViews></Settings>"));
+    b.sim().ClearRecording();
+    QStringList failures;
+    bool success = false;
+    ASSERT_TRUE(restoreTo(b.root(), path, failures, success));
+    // The named layout goes; the number the profile lacks is reported, and nothing else.
+    ASSERT_EQ(failures.size(), 1) << failures.join('\n').toStdString();
+    EXPECT_TRUE(failures.at(0).contains(QStringLiteral("LayoutID"))) << failures.at(0).toStdString();
+    COMPtr<IVynSwitcherMultiViewIterator> it;
+    COMPtr<IVynSwitcherMultiView> mv;
+    ASSERT_EQ(b.root()->CreateIterator(IID_IVynSwitcherMultiViewIterator, it.outVoid()), S_OK);
+    ASSERT_EQ(it->Next(mv.out()), S_OK);
+    EXPECT_TRUE(testsupport::waitUntil([&] {
+        uint32_t layout = 0;
+        int64_t input = 0;
+        return mv->GetLayout(&layout) == S_OK && layout == 10 && mv->GetWindowInput(3, &input) == S_OK && input == 2;
+    }));
+    EXPECT_EQ(b.sim().atomCount(sim::FourCC("CMvP")), 1u) << "only the multiview the switcher has";
 }
 
 struct AutoRow {
