@@ -2,6 +2,7 @@
 
 #include "ProfileMultiViews.h"
 #include "ProfileOutputVideoModes.h"
+#include "ProfileSettingsOutputs.h"
 #include "ProfileTreeGUI.h"
 #include "Settings.h"
 #include "TransferQueueWaiter.h"
@@ -204,11 +205,14 @@ int32_t ProfileSettings::setUp()
                                                &IVynSwitcher::Get3GSDIOutputLevel, &IVynSwitcher::Set3GSDIOutputLevel));
     appendChild(new ProfileNodeMultiViewVideoModes(s));
     appendChild(new ProfileNodeDownConvertedHDVideoModes(s));
+    appendChild(new ProfileNodeInputs(s));
     // The clip memory split: a "MediaPool" of its own below "Settings", not the root's.
     auto* pool = new ProfileNode(QStringLiteral("MediaPool"), QString(), QString());
     pool->appendChild(new ProfileNodeClips(s));
     appendChild(pool);
+    appendChild(new ProfileNodeMixMinusOutputs(s));
     appendChild(new ProfileNodeMultiViews(s));
+    appendChild(new ProfileNodeRemotes(s));
     appendChild(new ProfileNodeUpstreamKeys(s));
     return kProfileOk;
 }

@@ -89,6 +89,8 @@ sim::Topology settingsTopology(bool full)
     t.clips = 2;
     t.multiviews = 1;
     t.hdModeSelectable = true;
+    t.serialPort = 1;
+    t.serialGvg = true;
     return t;
 }
 
@@ -156,6 +158,14 @@ TEST_F(SettingsSim, SaveWritesTheSettingsAndTheModeAndLeavesOutWhatTheSwitcherLa
         {true, "count(/Profile/Settings/MultiViews/MultiView/Windows/Window[1]/@input)", "1"},
         {true, "count(/Profile/Settings/MultiViews/MultiView/Windows/Window/@vuMeterEnabled)", "0"},
         {false, "count(/Profile/Settings/MultiViews)", "0"},
+        {true, "count(/Profile/Settings/Inputs/Input)", "4"},
+        {true, "/Profile/Settings/Inputs/Input[1]/@id", "1"},
+        {true, "/Profile/Settings/Inputs/Input[1]/@shortName", "CAM1"},
+        {true, "name(/Profile/Settings/Inputs/Input[1]/@*[last()])", "externalPortType"},
+        {true, "count(/Profile/Settings/Remotes/Remote)", "1"},
+        {true, "/Profile/Settings/Remotes/Remote/@index", "0"},
+        {true, "boolean(/Profile/Settings/Remotes/Remote/@function)", "true"},
+        {false, "count(/Profile/Settings/Remotes)", "0"},
         {false, "count(/Profile/Settings/DownConvertedHDVideoModes)", "0"},
         {false, "count(/Profile/Settings/@downConvertMode)", "0"},
         {false, "count(/Profile/Settings/@SDI3GOutputLevel)", "0"},
@@ -269,6 +279,28 @@ TEST_F(SettingsSim, MultiviewsAreFoundByTheirSavedIndexAndMissingOnesAreSkipped)
         return mv->GetLayout(&layout) == S_OK && layout == 10 && mv->GetWindowInput(3, &input) == S_OK && input == 2;
     }));
     EXPECT_EQ(b.sim().atomCount(sim::FourCC("CMvP")), 1u) << "only the multiview the switcher has";
+}
+
+TEST_F(SettingsSim, ARemoteFunctionIsSentByNodeAndPropertyOnlyWhenThePortSupportsIt)
+{
+    struct Row {
+        const char* function;
+        size_t sent;
+    };
+    for (Row row : {Row{"GVG100", 2}, Row{"PTZ VISCA", 0}}) {
+        testsupport::SimSession b(settingsTopology(true));
+        ASSERT_TRUE(b.ok()) << b.error();
+        const QString path = dir.filePath(QStringLiteral("remote.xml"));
+        writeFile(path, profile(QByteArray("<Settings><Remotes><Remote index=\"0\" function=\"") + row.function +
+                                "\"/><Remote index=\"4\" function=\"GVG100\"/></Remotes></Settings>"));
+        b.sim().ClearRecording();
+        QStringList failures;
+        bool success = false;
+        ASSERT_TRUE(restoreTo(b.root(), path, failures, success)) << row.function;
+        EXPECT_TRUE(success) << row.function << failures.join('\n').toStdString();
+        testsupport::settle(100);
+        EXPECT_EQ(b.sim().atomCount(sim::FourCC("SPtM")), row.sent) << row.function;
+    }
 }
 
 struct AutoRow {
