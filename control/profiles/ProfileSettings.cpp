@@ -3,6 +3,7 @@
 #include "ProfileMultiViews.h"
 #include "ProfileOutputVideoModes.h"
 #include "ProfileSettingsOutputs.h"
+#include "ProfileTalkback.h"
 #include "ProfileTreeGUI.h"
 #include "Settings.h"
 #include "TransferQueueWaiter.h"
@@ -205,6 +206,9 @@ int32_t ProfileSettings::setUp()
                                                &IVynSwitcher::Get3GSDIOutputLevel, &IVynSwitcher::Set3GSDIOutputLevel));
     appendChild(new ProfileNodeMultiViewVideoModes(s));
     appendChild(new ProfileNodeDownConvertedHDVideoModes(s));
+    appendChild(new ProfileNodeAudioMonitors(s));
+    appendChild(new ProfileNodeTalkback(s, VynFourCC("prod")));
+    appendChild(new ProfileNodeTalkback(s, VynFourCC("engg")));
     appendChild(new ProfileNodeInputs(s));
     // The clip memory split: a "MediaPool" of its own below "Settings", not the root's.
     auto* pool = new ProfileNode(QStringLiteral("MediaPool"), QString(), QString());

@@ -2,30 +2,28 @@
 
 #include "VynSwitcherCodes.h"
 
-#include <QDeadlineTimer>
-#include <QMutexLocker>
+#include <chrono>
 
 void TransferQueueWaiter::State::signalAll()
 {
-    QMutexLocker lock(&mutex);
+    std::lock_guard<std::mutex> lock(mutex);
     all = true;
-    allCondition.wakeAll();
+    allCondition.notify_all();
 }
 
 void TransferQueueWaiter::State::signalClip()
 {
-    QMutexLocker lock(&mutex);
+    std::lock_guard<std::mutex> lock(mutex);
     clip = true;
-    clipCondition.wakeAll();
+    clipCondition.notify_all();
 }
 
-void TransferQueueWaiter::State::wait(bool State::*flag, QWaitCondition& condition, int ms)
+void TransferQueueWaiter::State::wait(bool State::*flag, std::condition_variable& condition, int ms)
 {
-    QDeadlineTimer deadline(ms < 0 ? 0 : ms);
-    QMutexLocker lock(&mutex);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms < 0 ? 0 : ms);
+    std::unique_lock<std::mutex> lock(mutex);
     // A wake-up without the flag (spurious) waits again for what is left of the time.
-    while (!(this->*flag) && !deadline.hasExpired())
-        condition.wait(&mutex, deadline);
+    condition.wait_until(lock, deadline, [&] { return this->*flag; });
 }
 
 HRESULT TransferQueueWaiter::CallbackHandler::QueryInterface(REFIID, LPVOID* out)
@@ -89,12 +87,12 @@ void TransferQueueWaiter::waitForCancelAllClipTransfers(int ms)
 
 bool TransferQueueWaiter::allCancelled() const
 {
-    QMutexLocker lock(&m_state->mutex);
+    std::lock_guard<std::mutex> lock(m_state->mutex);
     return m_state->all;
 }
 
 bool TransferQueueWaiter::clipCancelled() const
 {
-    QMutexLocker lock(&m_state->mutex);
+    std::lock_guard<std::mutex> lock(m_state->mutex);
     return m_state->clip;
 }

@@ -14,12 +14,12 @@
 #include "VynSwitcherAPI.h"
 
 #include <QMetaObject>
-#include <QMutex>
 #include <QObject>
-#include <QWaitCondition>
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
 class TransferQueueWaiter : public QObject {
     Q_OBJECT
@@ -53,16 +53,17 @@ public slots:
     void clipTransfersCancelled();
 
 private:
+    // A standard mutex and conditions, which the thread sanitizer sees.
     struct State {
-        mutable QMutex mutex;
-        QWaitCondition allCondition;
-        QWaitCondition clipCondition;
+        mutable std::mutex mutex;
+        std::condition_variable allCondition;
+        std::condition_variable clipCondition;
         bool all = false;
         bool clip = false;
 
         void signalAll();
         void signalClip();
-        void wait(bool State::*flag, QWaitCondition& condition, int ms);
+        void wait(bool State::*flag, std::condition_variable& condition, int ms);
     };
 
     // The switcher callback: its own atomic reference count, starting at 1; holds the state.

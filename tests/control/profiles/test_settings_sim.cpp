@@ -184,6 +184,30 @@ TEST_F(SettingsSim, SaveWritesTheSettingsAndTheModeAndLeavesOutWhatTheSwitcherLa
     }
 }
 
+TEST_F(SettingsSim, SaveWritesTheTalkbackInputsThatCanBeMutedAndTheMonitorOutputs)
+{
+    sim::Topology t = settingsTopology(false);
+    t.classicAudio = true;
+    t.audioInputs = 3;
+    t.talkbackInputs = 2;
+    t.audioMonitorOut = true;
+    testsupport::SimSession a(t);
+    ASSERT_TRUE(a.ok()) << a.error();
+    const QString path = dir.filePath(QStringLiteral("talkback.xml"));
+    ASSERT_TRUE(saveFrom(a.root(), path));
+    const std::pair<const char*, const char*> rows[] = {
+        {"count(/Profile/Settings/Talkback)", "1"},
+        {"count(/Profile/Settings/EngineeringTalkback)", "1"},
+        {"count(/Profile/Settings/Talkback/TalkbackInputs/TalkbackInput)", "2"},
+        {"/Profile/Settings/Talkback/TalkbackInputs/TalkbackInput[2]/@audioInputId", "2"},
+        {"count(/Profile/Settings/Talkback/TalkbackInputs/TalkbackInput[1]/@sdiMuted)", "1"},
+        {"count(/Profile/Settings/AudioMonitors/AudioMonitor)", "1"},
+        {"/Profile/Settings/AudioMonitors/AudioMonitor/@index", "0"},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(xsel(path, QString::fromLatin1(row.first)).toStdString(), std::string(row.second)) << row.first;
+}
+
 TEST_F(SettingsSim, AModeRestoreSuspendsStreamingThenChangesTheModeAndIsNotCancelledByIt)
 {
     sim::Topology t = settingsTopology(false);
