@@ -1,5 +1,6 @@
 #include "ProfileSettings.h"
 
+#include "ProfileButtonMaps.h"
 #include "ProfileMultiViews.h"
 #include "ProfileOutputVideoModes.h"
 #include "ProfileSettingsOutputs.h"
@@ -216,6 +217,7 @@ int32_t ProfileSettings::setUp()
     appendChild(pool);
     appendChild(new ProfileNodeMixMinusOutputs(s));
     appendChild(new ProfileNodeMultiViews(s));
+    appendChild(new ProfileNodeButtonMaps(s));
     appendChild(new ProfileNodeRemotes(s));
     appendChild(new ProfileNodeUpstreamKeys(s));
     return kProfileOk;

@@ -7,6 +7,9 @@
 #include "ProfileTaskSupport.h"
 #include "ProfileTreeGUI.h"
 #include "SimSession.h"
+#include "Settings.h"
+#include "VynProducts.h"
+#include "VynSwitcherPrivate.h"
 #include "VynSwitcherInterfaceIds.h"
 
 #include <QFile>
@@ -206,6 +209,39 @@ TEST_F(SettingsSim, SaveWritesTheTalkbackInputsThatCanBeMutedAndTheMonitorOutput
     };
     for (const auto& row : rows)
         EXPECT_EQ(xsel(path, QString::fromLatin1(row.first)).toStdString(), std::string(row.second)) << row.first;
+}
+
+TEST_F(SettingsSim, TheButtonMappingOfTheModelIsSavedAndAnUnmappedButtonRestoresNone)
+{
+    sim::Topology t = settingsTopology(false);
+    t.model = VynProducts::kRecordingModels[0];
+    testsupport::SimSession a(t);
+    ASSERT_TRUE(a.ok()) << a.error();
+    COMPtr<IVynSwitcherPrivate> priv;
+    uint32_t product = 0;
+    ASSERT_TRUE(priv.queryFrom(a.root(), IID_IVynSwitcherPrivate));
+    ASSERT_EQ(priv->GetProductId(&product), S_OK);
+    const int buttons = Settings::getNumberOfButtonMappings(product);
+    ASSERT_GT(buttons, 1) << "a model with mappable buttons";
+    Settings::getInstance()->setButtonCameraMapped(product, 1, QStringLiteral("Generic Camera"), false);
+    Settings::getInstance()->setButtonCameraMapped(product, 0, Settings::kCameraModelNameNone, false);
+    const QString path = dir.filePath(QStringLiteral("buttons.xml"));
+    ASSERT_TRUE(saveFrom(a.root(), path));
+    EXPECT_EQ(xsel(path, QStringLiteral("count(/Profile/Settings/ButtonMapping/Button)")), QString::number(buttons));
+    EXPECT_EQ(xsel(path, QStringLiteral("/Profile/Settings/ButtonMapping/Button[1]/@mappedToCamera")), QStringLiteral("False"));
+    EXPECT_EQ(xsel(path, QStringLiteral("count(/Profile/Settings/ButtonMapping/Button[1]/@mappedCameraModelName)")),
+              QStringLiteral("0"));
+    EXPECT_EQ(xsel(path, QStringLiteral("/Profile/Settings/ButtonMapping/Button[2]/@mappedCameraModelName")),
+              QStringLiteral("Generic Camera"));
+    // Restoring a button with only its index gives it the generic camera; one beyond the count is
+    // skipped.
+    writeFile(path, profile("<Settings><ButtonMapping><Button index=\"0\"/><Button index=\"" +
+                            QByteArray::number(buttons) + "\" mappedToCamera=\"False\"/></ButtonMapping></Settings>"));
+    QStringList failures;
+    bool success = false;
+    ASSERT_TRUE(restoreTo(a.root(), path, failures, success));
+    EXPECT_TRUE(success) << failures.join('\n').toStdString();
+    EXPECT_EQ(Settings::getInstance()->getButtonCameraMapped(product, 0), QStringLiteral("Generic Camera"));
 }
 
 TEST_F(SettingsSim, AModeRestoreSuspendsStreamingThenChangesTheModeAndIsNotCancelledByIt)
