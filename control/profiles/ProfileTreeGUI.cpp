@@ -7,6 +7,9 @@
 #include "ProfileDownstreamKeys.h"
 #include "ProfileMixEffectBlocks.h"
 #include "ProfileNode.h"
+#include "ProfileSettings.h"
+#include "ProfileStreamingRecording.h"
+#include "ProfileTessaras.h"
 #include "ProfileVeltrixAudioMixer.h"
 #include "VynProducts.h"
 #include "VynSwitcherAPI.h"
@@ -98,12 +101,17 @@ void ProfileTreeGUI::appendAreas(ProfileNode* root)
     root->appendChild(new ProfileNodeDownstreamKeys(m_switcher));
     root->appendChild(new ProfileNodeColorGenerators(m_switcher));
     root->appendChild(new ProfileNodeAuxiliaries(m_switcher));
+    root->appendChild(new ProfileSettings(m_switcher));
+    root->appendChild(new ProfileVideoMode(m_switcher, this));
     root->appendChild(new ProfileNodeAudioMixer(m_switcher));
     root->appendChild(new ProfileNodeVeltrixAudioMixer(m_switcher));
+    root->appendChild(new ProfileNodeTessaras(m_switcher));
+    root->appendChild(new ProfileNodeTessara(m_switcher));
     // The area nodes follow in their fixed order (mix-effect blocks, downstream keys, colour
     // generators, auxiliaries, settings, video mode, disk recorders, audio mixer, Veltrix mixer,
     // media players, Tessaras, Tessara, media pool, camera control, macro pool, macro control,
     // streaming and recording, display clocks); each joins here in its place as it is built, the
     // display clocks closing the list.
+    root->appendChild(new ProfileNodeStreamingRecording(m_switcher));
     root->appendChild(new ProfileNodeDisplayClocks(m_switcher));
 }

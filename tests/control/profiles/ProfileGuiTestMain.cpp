@@ -1,6 +1,7 @@
 // One QApplication on the offscreen platform for the profile program tests, with the settings
 // store in a temporary folder and the documents folder pointed at another one through an XDG
 // user-dirs file (never the real home).
+#include "MediaTransferQueue.h"
 #include "SwitcherFont.h"
 
 #include <QApplication>
@@ -35,5 +36,7 @@ int main(int argc, char** argv)
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config.path());
     QApplication app(argc, argv);
     SwitcherFont::loadBaseFonts();
+    // Made on the main thread, as the main window does, before a restore's waiter looks for it.
+    TransferQueue::GetInstance();
     return RUN_ALL_TESTS();
 }

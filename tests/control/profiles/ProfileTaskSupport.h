@@ -23,8 +23,8 @@
 
 inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
-inline constexpr uint32_t kMode1080p50 = VynFourCC("1080");
-inline constexpr uint32_t kMode720p50 = VynFourCC("720p");
+inline constexpr uint32_t kMode1080p50 = VynFourCC("10p0");
+inline constexpr uint32_t kMode720p50 = VynFourCC("72p0");
 
 class FakeSwitcher {
 public:
@@ -35,6 +35,9 @@ public:
         setMode(kMode1080p50);
         root.stub("SuspendStreaming", 0);
         root.stub("AllowStreamingToResume", 0);
+        // No down-converted SD and no 3G-SDI output.
+        root.stub("GetMethodForDownConvertedSD", E_NOTIMPL);
+        root.stub("Get3GSDIOutputLevel", E_NOTIMPL);
     }
     void setProduct(uint32_t product) { priv.stub("GetProductId", 0, {product}); }
     void setMode(uint32_t mode) { root.stub("GetVideoMode", 0, {mode}); }

@@ -9,6 +9,7 @@
 #include "VeltrixAnswers.h"
 #include "VideoModes.h"
 #include "VynSwitcherAudioAPI.h"
+#include "VynSwitcherMediaAPI.h"
 #include "VynProducts.h"
 
 #include <QDir>
@@ -103,6 +104,57 @@ std::string stateDifference(sim::SimSwitcher& a, sim::SimSwitcher& b, std::initi
     return out;
 }
 
+// The compositors' art, borders and boxes and the cascade flag.
+std::string tessaraDifference(sim::SimSwitcher& a, sim::SimSwitcher& b)
+{
+    return video::stateDifference(a, b, "SSrc", {2}) + video::stateDifference(a, b, "SSBd", {2}) +
+           video::stateDifference(a, b, "SSBP", {2, 4}) + video::stateDifference(a, b, "SSCs", {1});
+}
+
+// The first compositor's clip to 30 %, its second box's size to 0.4, and the cascade on.
+bool changeTessaras(IVynSwitcher* root)
+{
+    COMPtr<IVynSwitcherInput> in = video::inputById(root, 6000);
+    COMPtr<IVynSwitcherInputTessara> t = video::query<IVynSwitcherInputTessara>(in.get(), IID_IVynSwitcherInputTessara);
+    COMPtr<IVynSwitcherTessaraBoxIterator> boxes;
+    COMPtr<IVynSwitcherTessaraBox> box;
+    if (!t || t->CreateIterator(IID_IVynSwitcherTessaraBoxIterator, boxes.outVoid()) != S_OK ||
+        boxes->Next(box.out()) != S_OK || boxes->Next(box.out()) != S_OK)
+        return false;
+    t->SetClip(0.3);
+    box->SetSize(0.4);
+    root->SetTessaraCascade(true);
+    return testsupport::waitUntil([&] {
+        double clip = 0, size = 0;
+        bool cascade = false;
+        return t->GetClip(&clip) == S_OK && std::abs(clip - 0.3) < 0.001 && box->GetSize(&size) == S_OK &&
+               std::abs(size - 0.4) < 0.001 && root->GetTessaraCascade(&cascade) == S_OK && cascade;
+    });
+}
+
+// The clip memory split and the core video mode.
+std::string settingsDifference(sim::SimSwitcher& a, sim::SimSwitcher& b)
+{
+    return video::stateDifference(a, b, "MPSp", {1}) + video::stateDifference(a, b, "VidM", {1});
+}
+
+// Moves one frame from the first clip to the second.
+bool changeClipSplit(IVynSwitcher* root)
+{
+    COMPtr<IVynSwitcherMediaPool> pool;
+    uint32_t counts[2] = {0, 0};
+    if (!pool.queryFrom(root, IID_IVynSwitcherMediaPool) || pool->GetClipMaxFrameCounts(2, counts) != S_OK ||
+        counts[0] == 0)
+        return false;
+    const uint32_t wanted[2] = {counts[0] - 1, counts[1] + 1};
+    if (pool->SetClipMaxFrameCounts(2, wanted) < 0)
+        return false;
+    return testsupport::waitUntil([&] {
+        uint32_t now[2] = {0, 0};
+        return pool->GetClipMaxFrameCounts(2, now) == S_OK && now[0] == wanted[0] && now[1] == wanted[1];
+    });
+}
+
 const std::vector<AreaRow>& areaRows()
 {
     static const std::vector<AreaRow> rows = {
@@ -144,6 +196,17 @@ const std::vector<AreaRow>& areaRows()
              t.audioHeadphoneOut = true;
          },
          [](IVynSwitcher* first) { return classicmixer::changeMixer(first); }, {}, "classic"},
+        // Two compositors: art, a box and the cascade changed on the first.
+        {"Tessara compositors", [](sim::Topology&) {}, tessaraDifference,
+         [](sim::Topology& t) {
+             t.tessaras = 2;
+             video::addInput(t, 6000, "SS1", sim::kPortTessara);
+             video::addInput(t, 6010, "SS2", sim::kPortTessara);
+         },
+         changeTessaras},
+        // The second switcher starts in another video mode; the first one's clip split is moved.
+        {"settings and video mode", [](sim::Topology&) {}, settingsDifference, [](sim::Topology& t) { t.clips = 2; },
+         changeClipSplit},
         // The Veltrix mixer, on a switcher of its own: an input's configuration and a source.
         {"Veltrix audio mixer", [](sim::Topology&) {}, veltrixDifference,
          [](sim::Topology& t) {

@@ -1,0 +1,479 @@
+// "Settings" and "VideoMode" against the simulated switcher: what a save writes (one table of
+// xmlstarlet expressions), the order in which a video-mode restore reaches the switcher (suspend,
+// then the automatic mode or the mode change), and the clip memory split, applied only when it
+// changed and never in part.
+#include "MediaTransferQueue.h"
+#include "ProfileSettings.h"
+#include "ProfileTaskSupport.h"
+#include "ProfileTreeGUI.h"
+#include "SimSession.h"
+#include "Settings.h"
+#include "VynProducts.h"
+#include "VynSwitcherPrivate.h"
+#include "VynSwitcherInterfaceIds.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+template <class Task>
+bool run(Task* task, TaskEnd& end, QStringList* failures = nullptr)
+{
+    watch(task, end);
+    const bool ended = waitForEnd(task, end, 20000);
+    if (failures)
+        *failures = task->failures();
+    delete task;
+    return ended;
+}
+
+bool saveFrom(IVynSwitcher* root, const QString& path)
+{
+    TaskEnd read, saved;
+    if (!run(new ProfileTaskLoadFromApi(QString(), root), read) || !read.success)
+        return false;
+    return run(new ProfileTaskSaveToFile(read.tree, path, root), saved) && saved.success;
+}
+
+bool restoreTo(IVynSwitcher* root, const QString& path, QStringList& failures, bool& success)
+{
+    TaskEnd loaded, restored;
+    if (!run(new ProfileTaskLoadFromFile(path, root), loaded) || !loaded.success)
+        return false;
+    if (!run(new ProfileTaskRestoreToApi(loaded.tree, path, root), restored, &failures))
+        return false;
+    success = restored.success;
+    return true;
+}
+
+QString xsel(const QString& path, const QString& expr)
+{
+    QProcess p;
+    p.start(QStringLiteral("xmlstarlet"), {QStringLiteral("sel"), QStringLiteral("-t"), QStringLiteral("-v"), expr, path});
+    if (!p.waitForFinished(10000))
+        return QStringLiteral("<xmlstarlet did not finish>");
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QByteArray profile(const QByteArray& areas)
+{
+    return "<?xml version=\"1.0\"?>\n<Profile majorVersion=\"2\" minorVersion=\"0\">\n" + areas + "\n</Profile>\n";
+}
+
+// The profile name of a mode code, or empty.
+QByteArray modeName(uint32_t mode)
+{
+    for (const ProfilePropertyEnum::Pair& p : kVideoModePairs)
+        if (p.value == mode)
+            return p.name;
+    return {};
+}
+
+sim::Topology settingsTopology(bool full)
+{
+    sim::Topology t = sim::Topology::T0(4);
+    if (!full)
+        return t;
+    t.sdMethodSelectable = true;
+    t.sdi3gSelectable = true;
+    t.clips = 2;
+    t.multiviews = 1;
+    t.hdModeSelectable = true;
+    t.serialPort = 1;
+    t.serialGvg = true;
+    return t;
+}
+
+// The position of the first recorded atom of this code after `from`, or -1.
+long indexOf(const std::vector<sim::RecordedAtom>& atoms, const char* code, long from = 0)
+{
+    for (size_t i = size_t(std::max(0l, from)); i < atoms.size(); ++i)
+        if (atoms[i].code == sim::CodeFromText(code))
+            return long(i);
+    return -1;
+}
+
+// Waits until the simulator has the suspension and the resumption at the restore's end, so every
+// command of the restore has arrived.
+bool waitForResume(sim::SimSwitcher& s)
+{
+    return testsupport::waitUntil([&] { return s.atomCount(sim::FourCC("SCTR")) >= 2; });
+}
+
+class SettingsSim : public ::testing::Test {
+protected:
+    void TearDown() override { TransferQueue::GetInstance()->setInterface(nullptr); }
+    QTemporaryDir dir;
+};
+
+struct SaveRow {
+    bool full;
+    const char* expr;
+    const char* expected;
+};
+
+TEST_F(SettingsSim, SaveWritesTheSettingsAndTheModeAndLeavesOutWhatTheSwitcherLacks)
+{
+    const SaveRow rows[] = {
+        {true, "name(/Profile/Settings/following-sibling::*[1])", "VideoMode"},
+        {true, "count(/Profile/Settings/@videoMode)", "0"},
+        {true, "/Profile/VideoMode/@videoMode", "1080i50"},
+        {true, "boolean(/Profile/Settings/@downConvertMode)", "true"},
+        {true, "boolean(/Profile/Settings/@SDI3GOutputLevel)", "true"},
+        {true, "name(/Profile/Settings/@*[1])", "downConvertMode"},
+        {true, "/Profile/Settings/@abDirect", "False"},
+        {true, "/Profile/Settings/@cameraAux", "-1"},
+        {true, "count(/Profile/Settings/MediaPool/Clips/Clip)", "2"},
+        {true, "/Profile/Settings/MediaPool/Clips/Clip[2]/@index", "1"},
+        {true, "count(/Profile/Settings/MediaPool/Clips/Clip[1]/@maxFrameCount)", "1"},
+        {true, "/Profile/Settings/UpstreamKeys/@sizeLink", "True"},
+        {true, "name(/Profile/Settings/*[1])", "MultiViewVideoModes"},
+        {true, "name(/Profile/Settings/*[2])", "DownConvertedHDVideoModes"},
+        {true, "count(/Profile/Settings/MultiViewVideoModes/MultiViewVideoMode)", "2"},
+        {true, "/Profile/Settings/MultiViewVideoModes/MultiViewVideoMode[@coreVideoMode='1080i50']/@multiViewVideoMode",
+         "1080i50"},
+        {true, "count(/Profile/Settings/DownConvertedHDVideoModes/DownConvertedHDVideoMode)", "2"},
+        {true,
+         "/Profile/Settings/DownConvertedHDVideoModes/DownConvertedHDVideoMode[@coreVideoMode='1080i50']/"
+         "@downConvertedHDVideoMode",
+         "1080i50"},
+        {false, "count(/Profile/Settings/MultiViewVideoModes)", "0"},
+        {true, "count(/Profile/Settings/MultiViews/MultiView)", "1"},
+        {true, "/Profile/Settings/MultiViews/MultiView/@index", "0"},
+        {true, "/Profile/Settings/MultiViews/MultiView/@layout", "ProgramTop"},
+        {true, "count(/Profile/Settings/MultiViews/MultiView/@LayoutID)", "0"},
+        {true, "count(/Profile/Settings/MultiViews/MultiView/@vuMeterOpacity)", "0"},
+        {true, "count(/Profile/Settings/MultiViews/MultiView/Windows/Window)", "10"},
+        {true, "/Profile/Settings/MultiViews/MultiView/Windows/Window[10]/@index", "9"},
+        {true, "count(/Profile/Settings/MultiViews/MultiView/Windows/Window[1]/@input)", "1"},
+        {true, "count(/Profile/Settings/MultiViews/MultiView/Windows/Window/@vuMeterEnabled)", "0"},
+        {false, "count(/Profile/Settings/MultiViews)", "0"},
+        {true, "count(/Profile/Settings/Inputs/Input)", "4"},
+        {true, "/Profile/Settings/Inputs/Input[1]/@id", "1"},
+        {true, "/Profile/Settings/Inputs/Input[1]/@shortName", "CAM1"},
+        {true, "name(/Profile/Settings/Inputs/Input[1]/@*[last()])", "externalPortType"},
+        {true, "count(/Profile/Settings/Remotes/Remote)", "1"},
+        {true, "/Profile/Settings/Remotes/Remote/@index", "0"},
+        {true, "boolean(/Profile/Settings/Remotes/Remote/@function)", "true"},
+        {false, "count(/Profile/Settings/Remotes)", "0"},
+        {false, "count(/Profile/Settings/DownConvertedHDVideoModes)", "0"},
+        {false, "count(/Profile/Settings/@downConvertMode)", "0"},
+        {false, "count(/Profile/Settings/@SDI3GOutputLevel)", "0"},
+        {false, "count(/Profile/Settings/MediaPool)", "0"},
+        {false, "/Profile/VideoMode/@videoMode", "1080i50"},
+    };
+    for (bool full : {true, false}) {
+        testsupport::SimSession a(settingsTopology(full));
+        ASSERT_TRUE(a.ok()) << a.error();
+        const QString path = dir.filePath(full ? QStringLiteral("full.xml") : QStringLiteral("plain.xml"));
+        ASSERT_TRUE(saveFrom(a.root(), path));
+        for (const SaveRow& row : rows)
+            if (row.full == full)
+                EXPECT_EQ(xsel(path, QString::fromLatin1(row.expr)).toStdString(), std::string(row.expected))
+                    << row.expr;
+    }
+}
+
+TEST_F(SettingsSim, SaveWritesTheTalkbackInputsThatCanBeMutedAndTheMonitorOutputs)
+{
+    sim::Topology t = settingsTopology(false);
+    t.classicAudio = true;
+    t.audioInputs = 3;
+    t.talkbackInputs = 2;
+    t.audioMonitorOut = true;
+    testsupport::SimSession a(t);
+    ASSERT_TRUE(a.ok()) << a.error();
+    const QString path = dir.filePath(QStringLiteral("talkback.xml"));
+    ASSERT_TRUE(saveFrom(a.root(), path));
+    const std::pair<const char*, const char*> rows[] = {
+        {"count(/Profile/Settings/Talkback)", "1"},
+        {"count(/Profile/Settings/EngineeringTalkback)", "1"},
+        {"count(/Profile/Settings/Talkback/TalkbackInputs/TalkbackInput)", "2"},
+        {"/Profile/Settings/Talkback/TalkbackInputs/TalkbackInput[2]/@audioInputId", "2"},
+        {"count(/Profile/Settings/Talkback/TalkbackInputs/TalkbackInput[1]/@sdiMuted)", "1"},
+        {"count(/Profile/Settings/AudioMonitors/AudioMonitor)", "1"},
+        {"/Profile/Settings/AudioMonitors/AudioMonitor/@index", "0"},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(xsel(path, QString::fromLatin1(row.first)).toStdString(), std::string(row.second)) << row.first;
+}
+
+TEST_F(SettingsSim, TheButtonMappingOfTheModelIsSavedAndAnUnmappedButtonRestoresNone)
+{
+    sim::Topology t = settingsTopology(false);
+    t.model = VynProducts::kRecordingModels[0];
+    testsupport::SimSession a(t);
+    ASSERT_TRUE(a.ok()) << a.error();
+    COMPtr<IVynSwitcherPrivate> priv;
+    uint32_t product = 0;
+    ASSERT_TRUE(priv.queryFrom(a.root(), IID_IVynSwitcherPrivate));
+    ASSERT_EQ(priv->GetProductId(&product), S_OK);
+    const int buttons = Settings::getNumberOfButtonMappings(product);
+    ASSERT_GT(buttons, 1) << "a model with mappable buttons";
+    Settings::getInstance()->setButtonCameraMapped(product, 1, QStringLiteral("Generic Camera"), false);
+    Settings::getInstance()->setButtonCameraMapped(product, 0, Settings::kCameraModelNameNone, false);
+    const QString path = dir.filePath(QStringLiteral("buttons.xml"));
+    ASSERT_TRUE(saveFrom(a.root(), path));
+    EXPECT_EQ(xsel(path, QStringLiteral("count(/Profile/Settings/ButtonMapping/Button)")), QString::number(buttons));
+    EXPECT_EQ(xsel(path, QStringLiteral("/Profile/Settings/ButtonMapping/Button[1]/@mappedToCamera")), QStringLiteral("False"));
+    EXPECT_EQ(xsel(path, QStringLiteral("count(/Profile/Settings/ButtonMapping/Button[1]/@mappedCameraModelName)")),
+              QStringLiteral("0"));
+    EXPECT_EQ(xsel(path, QStringLiteral("/Profile/Settings/ButtonMapping/Button[2]/@mappedCameraModelName")),
+              QStringLiteral("Generic Camera"));
+    // Restoring a button with only its index gives it the generic camera; one beyond the count is
+    // skipped.
+    writeFile(path, profile("<Settings><ButtonMapping><Button index=\"0\"/><Button index=\"" +
+                            QByteArray::number(buttons) + "\" mappedToCamera=\"False\"/></ButtonMapping></Settings>"));
+    QStringList failures;
+    bool success = false;
+    ASSERT_TRUE(restoreTo(a.root(), path, failures, success));
+    EXPECT_TRUE(success) << failures.join('\n').toStdString();
+    EXPECT_EQ(Settings::getInstance()->getButtonCameraMapped(product, 0), QStringLiteral("Generic Camera"));
+}
+
+TEST_F(SettingsSim, AModeRestoreSuspendsStreamingThenChangesTheModeAndIsNotCancelledByIt)
+{
+    sim::Topology t = settingsTopology(false);
+    t.videoMode = 7;
+    testsupport::SimSession b(t);
+    ASSERT_TRUE(b.ok()) << b.error();
+    TransferQueue::GetInstance()->setInterface(b.root());
+    uint32_t before = 0;
+    ASSERT_EQ(b.root()->GetVideoMode(&before), S_OK);
+    const QString path = dir.filePath(QStringLiteral("mode.xml"));
+    writeFile(path, profile("<VideoMode videoMode=\"1080i50\"/>"));
+    b.sim().ClearRecording();
+    QStringList failures;
+    bool success = false;
+    ASSERT_TRUE(restoreTo(b.root(), path, failures, success));
+    EXPECT_TRUE(success) << failures.join('\n').toStdString();
+    ASSERT_TRUE(waitForResume(b.sim()));
+    const std::vector<sim::RecordedAtom> atoms = b.sim().atoms();
+    const long suspend = indexOf(atoms, "SCTR");
+    const long change = indexOf(atoms, "CVdM");
+    ASSERT_GE(suspend, 0);
+    ASSERT_GE(change, 0);
+    EXPECT_LT(suspend, change);
+    EXPECT_EQ(sim::Get8(atoms[size_t(suspend)].bytes, 8), 0) << "suspend, not resume";
+    EXPECT_GE(sim::Get32(atoms[size_t(suspend)].bytes, 12), 30000u);
+    // The task lets streaming resume at the end.
+    const long resume = indexOf(atoms, "SCTR", change);
+    ASSERT_GE(resume, 0);
+    EXPECT_EQ(sim::Get8(atoms[size_t(resume)].bytes, 8), 1);
+    uint32_t now = 0;
+    EXPECT_TRUE(testsupport::waitUntil([&] { return b.root()->GetVideoMode(&now) == S_OK && now != before; }));
+    EXPECT_EQ(modeName(now), QByteArray("1080i50"));
+}
+
+TEST_F(SettingsSim, RestoringTheCurrentModeSuspendsButSendsNoChange)
+{
+    testsupport::SimSession b(settingsTopology(false));
+    ASSERT_TRUE(b.ok()) << b.error();
+    const QString path = dir.filePath(QStringLiteral("same.xml"));
+    writeFile(path, profile("<VideoMode videoMode=\"1080i50\"/>"));
+    b.sim().ClearRecording();
+    QStringList failures;
+    bool success = false;
+    ASSERT_TRUE(restoreTo(b.root(), path, failures, success));
+    EXPECT_TRUE(success) << failures.join('\n').toStdString();
+    EXPECT_TRUE(waitForResume(b.sim()));
+    EXPECT_EQ(b.sim().atomCount(sim::FourCC("CVdM")), 0u);
+}
+
+TEST_F(SettingsSim, APerModePairAlreadySetOrNotSupportedSendsNothing)
+{
+    testsupport::SimSession b(settingsTopology(true));
+    ASSERT_TRUE(b.ok()) << b.error();
+    const QString path = dir.filePath(QStringLiteral("pairs.xml"));
+    writeFile(path, profile("<Settings><MultiViewVideoModes>"
+                            "<MultiViewVideoMode coreVideoMode=\"1080i50\" multiViewVideoMode=\"1080i50\"/>"
+                            "<MultiViewVideoMode coreVideoMode=\"8KHDp50\" multiViewVideoMode=\"8KHDp50\"/>"
+                            "</MultiViewVideoModes><DownConvertedHDVideoModes>"
+                            "<DownConvertedHDVideoMode coreVideoMode=\"1080i50\" downConvertedHDVideoMode=\"1080i50\"/>"
+                            "</DownConvertedHDVideoModes></Settings>"));
+    b.sim().ClearRecording();
+    QStringList failures;
+    bool success = false;
+    ASSERT_TRUE(restoreTo(b.root(), path, failures, success));
+    EXPECT_TRUE(success) << failures.join('\n').toStdString();
+    testsupport::settle(100);
+    EXPECT_EQ(b.sim().atomCount(sim::FourCC("CMVM")), 0u);
+    EXPECT_EQ(b.sim().atomCount(sim::FourCC("CDHV")), 0u);
+}
+
+TEST_F(SettingsSim, MultiviewsAreFoundByTheirSavedIndexAndMissingOnesAreSkipped)
+{
+    testsupport::SimSession b(settingsTopology(true));
+    ASSERT_TRUE(b.ok()) << b.error();
+    const QString path = dir.filePath(QStringLiteral("mv.xml"));
+    writeFile(path, profile("<Settings><MultiViews><MultiView index=\"1\" layout=\"ProgramRight\"/>"
+                            "<MultiView index=\"0\" layout=\"ProgramLeft\"><Windows><Window index=\"3\" input=\"2\"/>"
+                            "</Windows></MultiView></MultiViews></Settings>"));
+    b.sim().ClearRecording();
+    QStringList failures;
+    bool success = false;
+    ASSERT_TRUE(restoreTo(b.root(), path, failures, success));
+    // The named layout goes; the number the profile lacks is reported, and nothing else.
+    ASSERT_EQ(failures.size(), 1) << failures.join('\n').toStdString();
+    EXPECT_TRUE(failures.at(0).contains(QStringLiteral("LayoutID"))) << failures.at(0).toStdString();
+    COMPtr<IVynSwitcherMultiViewIterator> it;
+    COMPtr<IVynSwitcherMultiView> mv;
+    ASSERT_EQ(b.root()->CreateIterator(IID_IVynSwitcherMultiViewIterator, it.outVoid()), S_OK);
+    ASSERT_EQ(it->Next(mv.out()), S_OK);
+    EXPECT_TRUE(testsupport::waitUntil([&] {
+        uint32_t layout = 0;
+        int64_t input = 0;
+        return mv->GetLayout(&layout) == S_OK && layout == 10 && mv->GetWindowInput(3, &input) == S_OK && input == 2;
+    }));
+    EXPECT_EQ(b.sim().atomCount(sim::FourCC("CMvP")), 1u) << "only the multiview the switcher has";
+}
+
+TEST_F(SettingsSim, ARemoteFunctionIsSentByNodeAndPropertyOnlyWhenThePortSupportsIt)
+{
+    struct Row {
+        const char* function;
+        size_t sent;
+    };
+    for (Row row : {Row{"GVG100", 2}, Row{"PTZ VISCA", 0}}) {
+        testsupport::SimSession b(settingsTopology(true));
+        ASSERT_TRUE(b.ok()) << b.error();
+        const QString path = dir.filePath(QStringLiteral("remote.xml"));
+        writeFile(path, profile(QByteArray("<Settings><Remotes><Remote index=\"0\" function=\"") + row.function +
+                                "\"/><Remote index=\"4\" function=\"GVG100\"/></Remotes></Settings>"));
+        b.sim().ClearRecording();
+        QStringList failures;
+        bool success = false;
+        ASSERT_TRUE(restoreTo(b.root(), path, failures, success)) << row.function;
+        EXPECT_TRUE(success) << row.function << failures.join('\n').toStdString();
+        testsupport::settle(100);
+        EXPECT_EQ(b.sim().atomCount(sim::FourCC("SPtM")), row.sent) << row.function;
+    }
+}
+
+struct AutoRow {
+    const char* what;
+    bool autoOn;           // the switcher's automatic mode before the restore
+    const char* mode;      // the profile's mode
+    int autoSent;          // the "AiVM" value sent, -1 none
+    bool changeSent;       // whether a "CVdM" follows
+    bool success;
+};
+
+TEST_F(SettingsSim, TheAutomaticModeIsSwitchedAsTheProfileAsks)
+{
+    const AutoRow rows[] = {
+        {"Auto onto manual", false, "Auto", 1, false, true},
+        {"Auto onto auto", true, "Auto", -1, false, true},
+        {"a mode onto auto", true, "1080i50", 0, true, true},
+    };
+    for (const AutoRow& row : rows) {
+        sim::Topology t = settingsTopology(false);
+        t.autoVideoMode = true;
+        t.videoMode = 7;
+        testsupport::SimSession b(t);
+        ASSERT_TRUE(b.ok()) << b.error();
+        if (row.autoOn) {
+            ASSERT_EQ(b.root()->SetAutoVideoMode(true), S_OK);
+            ASSERT_TRUE(testsupport::waitUntil([&] {
+                bool on = false;
+                return b.root()->GetAutoVideoMode(&on) == S_OK && on;
+            })) << row.what;
+        }
+        const QString path = dir.filePath(QStringLiteral("auto.xml"));
+        writeFile(path, profile(QByteArray("<VideoMode videoMode=\"") + row.mode + "\"/>"));
+        b.sim().ClearRecording();
+        QStringList failures;
+        bool success = false;
+        ASSERT_TRUE(restoreTo(b.root(), path, failures, success)) << row.what;
+        EXPECT_EQ(success, row.success) << row.what << ": " << failures.join('\n').toStdString();
+        EXPECT_TRUE(waitForResume(b.sim())) << row.what;
+        const std::vector<sim::RecordedAtom> atoms = b.sim().atoms();
+        const long suspend = indexOf(atoms, "SCTR");
+        const long autoMode = indexOf(atoms, "AiVM");
+        const long change = indexOf(atoms, "CVdM");
+        EXPECT_GE(suspend, 0) << row.what;
+        if (row.autoSent < 0) {
+            EXPECT_LT(autoMode, 0) << row.what;
+        } else {
+            ASSERT_GE(autoMode, 0) << row.what;
+            EXPECT_LT(suspend, autoMode) << row.what;
+            EXPECT_EQ(int(sim::Get8(atoms[size_t(autoMode)].bytes, 8)), row.autoSent) << row.what;
+        }
+        EXPECT_EQ(change >= 0, row.changeSent) << row.what;
+        if (row.changeSent)
+            EXPECT_LT(autoMode, change) << row.what;
+    }
+}
+
+TEST_F(SettingsSim, AutoOntoASwitcherWithoutTheAutomaticModeFailsTheNode)
+{
+    testsupport::SimSession b(settingsTopology(false));
+    ASSERT_TRUE(b.ok()) << b.error();
+    const QString path = dir.filePath(QStringLiteral("auto.xml"));
+    writeFile(path, profile("<VideoMode videoMode=\"Auto\"/>"));
+    QStringList failures;
+    bool success = true;
+    ASSERT_TRUE(restoreTo(b.root(), path, failures, success));
+    EXPECT_FALSE(success);
+    EXPECT_EQ(b.sim().atomCount(sim::FourCC("CVdM")), 0u);
+}
+
+struct ClipRow {
+    const char* what;
+    QByteArray clips; // the "Clip" elements of the profile, %1 and %2 the current counts
+    bool success;
+    bool sent;
+};
+
+TEST_F(SettingsSim, TheClipSplitIsSentOnlyWhenItChangedAndNeverInPart)
+{
+    testsupport::SimSession b(settingsTopology(true));
+    ASSERT_TRUE(b.ok()) << b.error();
+    COMPtr<IVynSwitcherMediaPool> pool;
+    ASSERT_TRUE(pool.queryFrom(b.root(), IID_IVynSwitcherMediaPool));
+    uint32_t counts[2] = {0, 0};
+    ASSERT_EQ(pool->GetClipMaxFrameCounts(2, counts), S_OK);
+    const QByteArray first = QByteArray::number(counts[0]), second = QByteArray::number(counts[1]);
+    ASSERT_GT(counts[0], 1u);
+    const QByteArray moved = QByteArray::number(counts[0] - 1), grown = QByteArray::number(counts[1] + 1);
+    const ClipRow rows[] = {
+        {"unchanged", "<Clip index=\"0\" maxFrameCount=\"" + first + "\"/><Clip index=\"1\" maxFrameCount=\"" + second + "\"/>",
+         true, false},
+        {"an index beyond the clips", "<Clip index=\"0\" maxFrameCount=\"" + moved + "\"/><Clip index=\"2\" maxFrameCount=\"" + grown + "\"/>",
+         false, false},
+        {"fewer clips than the switcher has", "<Clip index=\"0\" maxFrameCount=\"" + moved + "\"/>", false, false},
+        {"moved by one frame, in another order",
+         "<Clip index=\"1\" maxFrameCount=\"" + grown + "\"/><Clip index=\"0\" maxFrameCount=\"" + moved + "\"/>", true, true},
+    };
+    for (const ClipRow& row : rows) {
+        const QString path = dir.filePath(QStringLiteral("clips.xml"));
+        writeFile(path, profile("<Settings><MediaPool><Clips>" + row.clips + "</Clips></MediaPool></Settings>"));
+        b.sim().ClearRecording();
+        QStringList failures;
+        bool success = false;
+        ASSERT_TRUE(restoreTo(b.root(), path, failures, success)) << row.what;
+        EXPECT_EQ(success, row.success) << row.what << ": " << failures.join('\n').toStdString();
+        testsupport::settle(50);
+        const std::vector<sim::RecordedAtom> sent = b.sim().atoms(sim::FourCC("CMPS"));
+        ASSERT_EQ(sent.size(), row.sent ? 1u : 0u) << row.what;
+        if (row.sent) {
+            EXPECT_EQ(sim::Get16(sent[0].bytes, 8), counts[0] - 1) << row.what;
+            EXPECT_EQ(sim::Get16(sent[0].bytes, 10), counts[1] + 1) << row.what;
+        }
+    }
+}
+
+} // namespace
