@@ -152,12 +152,12 @@ TEST_F(ClassicStrips, OffDimsTheNameAndTheTallyFollowsTheOption)
         b->click();
         ASSERT_TRUE(waitUntil([&] { return count(sim(), "CAMI") == sent + 1; })) << c.option;
         ++sent;
-        EXPECT_TRUE(waitUntil([&] { return s->tally() == c.option && s->tallyImageName() == c.image; }))
-            << c.option << " " << s->tallyImageName().toStdString();
-        EXPECT_EQ(nameColour(s), c.colour) << c.option;
+        // Tally, name colour and buttons follow separate reports: wait for all of them.
+        EXPECT_TRUE(waitUntil([&] {
+            return s->tally() == c.option && s->tallyImageName() == c.image && nameColour(s) == c.colour;
+        })) << c.option << " " << s->tallyImageName().toStdString();
     }
-    EXPECT_TRUE(s->afvButton()->isChecked());
-    EXPECT_FALSE(s->onButton()->isChecked());
+    EXPECT_TRUE(waitUntil([&] { return s->afvButton()->isChecked() && !s->onButton()->isChecked(); }));
     testsupport::settle(50);
     EXPECT_EQ(count(sim(), "CAMI"), sent);
 }

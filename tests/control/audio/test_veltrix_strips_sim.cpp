@@ -217,16 +217,15 @@ TEST_F(VeltrixStrips, OnAndAfvSendOneChangeEachAndShowOnlyTheEcho)
     s->onButton()->click();
     ASSERT_TRUE(waitUntil([&] { return count(sim(), "CFSP") == before + 1; }));
     EXPECT_EQ(option(), 1);
-    ASSERT_TRUE(waitUntil([&] { return s->tally() == 1u; }));
+    ASSERT_TRUE(waitUntil([&] { return s->tally() == 1u && !s->onButton()->isChecked(); }));
     EXPECT_EQ(s->tallyImageName(), ":/AudioMixer_Cam_Indicator_Inactive.png");
-    EXPECT_FALSE(s->onButton()->isChecked());
 
     // AFV: AFV (4); the source is mixed in, so the tally shows ON.
     s->afvButton()->click();
     ASSERT_TRUE(waitUntil([&] { return count(sim(), "CFSP") == before + 2; }));
     EXPECT_EQ(option(), 4);
-    ASSERT_TRUE(waitUntil([&] { return s->tally() == 4u; }));
-    EXPECT_TRUE(s->afvButton()->isChecked());
+    // The tally and the button follow separate reports: wait for both.
+    ASSERT_TRUE(waitUntil([&] { return s->tally() == 4u && s->afvButton()->isChecked(); }));
     EXPECT_EQ(s->tallyImageName(), ":/AudioMixer_Cam_Indicator_ON.png");
 
     // ON while AFV: On (2); the echo unchecks AFV.
@@ -234,8 +233,7 @@ TEST_F(VeltrixStrips, OnAndAfvSendOneChangeEachAndShowOnlyTheEcho)
     EXPECT_TRUE(s->afvButton()->isChecked()) << "until the switcher answers";
     ASSERT_TRUE(waitUntil([&] { return count(sim(), "CFSP") == before + 3; }));
     EXPECT_EQ(option(), 2);
-    ASSERT_TRUE(waitUntil([&] { return !s->afvButton()->isChecked(); }));
-    EXPECT_TRUE(s->onButton()->isChecked());
+    ASSERT_TRUE(waitUntil([&] { return !s->afvButton()->isChecked() && s->onButton()->isChecked(); }));
     testsupport::settle(100);
     EXPECT_EQ(count(sim(), "CFSP"), before + 3) << "no report causes a change message";
 }
