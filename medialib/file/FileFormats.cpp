@@ -2,6 +2,7 @@
 
 #include "MediaLibEntry.h"
 
+#include "FileParserDpx.h"
 #include "FileParserWav.h"
 #include "FileWriterAvi.h"
 #include "FileWriterDpx.h"
@@ -23,6 +24,7 @@ void registerFileFormats()
     });
     FileWriterMov::registerWriters();
     registerWavParser();
+    registerDpxParser();
 }
 
 namespace {
