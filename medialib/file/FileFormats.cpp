@@ -2,6 +2,7 @@
 
 #include "MediaLibEntry.h"
 
+#include "FileParserAvi.h"
 #include "FileParserDpx.h"
 #include "FileParserWav.h"
 #include "FileWriterAvi.h"
@@ -25,6 +26,7 @@ void registerFileFormats()
     FileWriterMov::registerWriters();
     registerWavParser();
     registerDpxParser();
+    registerAviParser();
 }
 
 namespace {
