@@ -2,6 +2,7 @@
 
 #include "MediaLibEntry.h"
 
+#include "FileParserAiff.h"
 #include "FileParserAvi.h"
 #include "FileParserDpx.h"
 #include "FileParserWav.h"
@@ -27,6 +28,7 @@ void registerFileFormats()
     registerWavParser();
     registerDpxParser();
     registerAviParser();
+    registerAiffParser();
 }
 
 namespace {
