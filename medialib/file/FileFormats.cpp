@@ -2,6 +2,7 @@
 
 #include "MediaLibEntry.h"
 
+#include "EdlWriter.h"
 #include "FileParserAiff.h"
 #include "FileParserAvi.h"
 #include "FileParserDpx.h"
@@ -29,6 +30,7 @@ void registerFileFormats()
     registerDpxParser();
     registerAviParser();
     registerAiffParser();
+    EDL::registerEdlWriter();
 }
 
 namespace {
