@@ -2,6 +2,7 @@
 
 #include "MediaLibEntry.h"
 
+#include "EdlParser.h"
 #include "EdlWriter.h"
 #include "FileParserAiff.h"
 #include "FileParserAvi.h"
@@ -31,6 +32,7 @@ void registerFileFormats()
     registerAviParser();
     registerAiffParser();
     EDL::registerEdlWriter();
+    EDL::registerEdlParser();
 }
 
 namespace {
