@@ -321,6 +321,69 @@ TEST(AviParser, OwnWriterOpenDmlSegments)
     EXPECT_EQ(parser.parser().chunks_in_stream(0), 60u);
 }
 
+// A hand-built audio-only file: an extensible format with extra size 30 is repaired to 40 bytes,
+// and the idx1 entry (offset 4: right after "movi") points at movi list + 20.
+TEST(AviParser, BrokenExtensibleFormatAndLegacyOffsets)
+{
+    auto le32 = [](uint32_t v) {
+        QByteArray b(4, 0);
+        for (int i = 0; i < 4; ++i)
+            b[i] = char(v >> (8 * i));
+        return b;
+    };
+    auto le16 = [](uint16_t v) { return QByteArray(1, char(v)) + QByteArray(1, char(v >> 8)); };
+    auto chunk = [&](const char* code, const QByteArray& body) { return QByteArray(code) + le32(uint32_t(body.size())) + body; };
+    QByteArray avih(56, 0);
+    avih.replace(24, 4, le32(1));
+    QByteArray strh(56, 0);
+    strh.replace(0, 4, "auds");
+    strh.replace(20, 4, le32(6));      // scale: block alignment
+    strh.replace(24, 4, le32(288000)); // rate: bytes per second
+    strh.replace(32, 4, le32(1000));
+    strh.replace(36, 4, le32(6000));
+    QByteArray fmt = le16(0xFFFE) + le16(2) + le32(48000) + le32(288000) + le16(6) + le16(24) + le16(30) + le16(24)
+                     + le32(3);
+    const QByteArray guid(reinterpret_cast<const char*>(kSubtypePcm), 16);
+    fmt += guid.left(4) + QByteArray(4, 'J') + guid.mid(4) + QByteArray(4, 'T'); // stray bytes at 28-31
+    ASSERT_EQ(fmt.size(), 48);
+    const QByteArray strl = chunk("LIST", QByteArray("strl") + chunk("strh", strh) + chunk("strf", fmt));
+    const QByteArray hdrl = chunk("LIST", QByteArray("hdrl") + chunk("avih", avih) + strl);
+    QByteArray audio(6000, 0);
+    for (int i = 0; i < audio.size(); ++i)
+        audio[i] = char(i * 7);
+    const QByteArray movi = chunk("LIST", QByteArray("movi") + chunk("01wb", audio));
+    QByteArray idx1 = chunk("idx1", QByteArray("01wb") + le32(0x10) + le32(4) + le32(6000) + QByteArray("00dc") + le32(0x10)
+                                       + le32(4) + le32(6000));
+    const QByteArray body = QByteArray("AVI ") + hdrl + movi + idx1;
+    const QByteArray file = QByteArray("RIFF") + le32(uint32_t(body.size())) + body;
+    QTemporaryDir tmp;
+    const QString path = tmp.path() + "/x.avi";
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(file);
+    f.close();
+    FileParserAvi parser(MediaLib::widePath(path.toStdWString()));
+    parser.parseMetaData(std::make_shared<MetaDataStore>());
+    ASSERT_EQ(parser.getStatus(), Errors::NoError);
+    EXPECT_TRUE(parser.parser().is_broken_audio_fmt());
+    const auto* stream = parser.parser().strm_hdr(0);
+    ASSERT_TRUE(stream);
+    EXPECT_EQ(stream->format.size(), 40u);
+    EXPECT_EQ(stream->format[16], 22);
+    EXPECT_EQ(parser.format().audio.type, MediaLib::AudioFormat::pcm24bit);
+    EXPECT_EQ(parser.parser().chunks_in_stream(0), 1u) << "the 00dc entry has no video stream";
+    ClipOffset o;
+    parser.getAudioOffset(MediaTimeBase<long long>(100, 48000), o);
+    ASSERT_EQ(o.error, Errors::NoError);
+    const long long moviAt = file.indexOf("movi") - 8;
+    EXPECT_EQ(o.offsets[0], moviAt + 20 + 600);
+    EXPECT_EQ(o.sizes[0], 5400u);
+    EXPECT_EQ(o.count, 900u);
+    ClipOffset video;
+    parser.getVideoOffset(MediaTimeBase<long long>(0, 25), video, true);
+    EXPECT_EQ(video.error, Errors::GeneralFailure);
+}
+
 TEST(AviParser, FactoryAndRepeatedParse)
 {
     MediaLib::registerFileFormats();
