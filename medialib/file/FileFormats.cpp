@@ -2,6 +2,11 @@
 
 #include "MediaLibEntry.h"
 
+#include "EdlParser.h"
+#include "EdlWriter.h"
+#include "FileParserAiff.h"
+#include "FileParserAvi.h"
+#include "FileParserDpx.h"
 #include "FileParserWav.h"
 #include "FileWriterAvi.h"
 #include "FileWriterDpx.h"
@@ -23,6 +28,11 @@ void registerFileFormats()
     });
     FileWriterMov::registerWriters();
     registerWavParser();
+    registerDpxParser();
+    registerAviParser();
+    registerAiffParser();
+    EDL::registerEdlWriter();
+    EDL::registerEdlParser();
 }
 
 namespace {

@@ -1,0 +1,42 @@
+// DPX and Cineon headers on arbitrary bytes: the header reading and the data offset of the
+// format it gave, then the same bytes as the first frame of a one-file sequence.
+#include "FileParserDpx.h"
+#include "MediaMetaData.h"
+
+#include <boost/filesystem/operations.hpp>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    std::vector<char> header(data, data + size);
+    header.resize(std::max<size_t>(size, 4));
+    {
+        MediaLib::FileParserDpx parser("x.dpx");
+        auto store = std::make_shared<MediaLib::MetaDataStore>();
+        if (parser.parseHeader(header.data(), size, store) == MediaLib::Errors::NoError && size >= 8) {
+            unsigned offset = 0, bytes = 0;
+            parser.getDataOffset(header.data(), offset, bytes);
+        }
+    }
+    static const std::string dir = "/tmp/fuzz_dpx_header." + std::to_string(::getpid());
+    boost::system::error_code ec;
+    boost::filesystem::create_directories(dir, ec);
+    const std::string path = dir + "/f_0001.dpx";
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return 0;
+    std::fwrite(data, 1, size, f);
+    std::fclose(f);
+    auto store = std::make_shared<MediaLib::MetaDataStore>();
+    store->setFilePath(path);
+    MediaLib::FileParserDpx parser(path);
+    parser.parseMetaData(store);
+    MediaLib::ClipOffset o;
+    parser.getVideoOffset(MediaLib::MediaTime(0, 25), o, true);
+    return 0;
+}
