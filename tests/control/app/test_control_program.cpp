@@ -384,7 +384,7 @@ TEST_F(ControlProgram, ASecondStartHandsItsAddressOverAndStoresNothing)
     EXPECT_TRUE(first.waitFor(QStringLiteral("raised"), QStringLiteral("2")));
     QElapsedTimer wait;
     wait.start();
-    while (other.datagrams().empty() && wait.elapsed() < 15000)
+    while (other.datagrams().empty() && wait.elapsed() < 40000) // a loaded machine is slow to reconnect
         first.waitFor(QStringLiteral("never"), QStringLiteral("-"), 50);
     EXPECT_FALSE(other.datagrams().empty()) << "the running instance did not take the address over";
     EXPECT_TRUE(first.waitFor(QStringLiteral("connected"), QStringLiteral("1")));

@@ -241,7 +241,8 @@ TEST_F(OneCompositor, CopyReachesExactlyTheChosenBoxesAndKeepsTheirSources)
     source->userChangedCropEnabled(true);
     source->userChangedCrop(1, 2, 3, 4);
     models[0]->getBoxModels()[1]->userChangedSource(2);
-    ASSERT_TRUE(waitUntil([&] { return near(read(box(0)).bottom, 4) && read(box(1)).input >= 0; }));
+    // Box 1's new source must have landed before it is taken as the one the copy keeps.
+    ASSERT_TRUE(waitUntil([&] { return near(read(box(0)).bottom, 4) && read(box(1)).input == 2; }));
     const int64_t input1 = read(box(1)).input;
     const int64_t input0 = read(box(0)).input;
     const Box untouched = read(box(3));
