@@ -30,7 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f)
         return 0;
-    std::fwrite(file.data(), 1, file.size(), f);
+    if (!file.empty())
+        std::fwrite(file.data(), 1, file.size(), f);
     std::fclose(f);
 
     using namespace VynFirmwarePackage;
