@@ -25,6 +25,13 @@ const int kVc3Ids[] = {1235, 1237, 1238, 1241, 1242, 1243, 1250, 1251, 1252, 125
 constexpr uint32_t kDnxhdFourCC = 0x6E645641; // "AVdn" in memory order
 constexpr uint32_t kMjpegFourCC = 0x47504A4D; // "MJPG" in memory order
 
+long long clampCount(long double v)
+{
+    if (!(v > -9.0e18L))
+        return v != v ? 0 : -9000000000000000000LL;
+    return v < 9.0e18L ? (long long)v : 9000000000000000000LL;
+}
+
 bool knownVc3(int id) { return std::find(std::begin(kVc3Ids), std::end(kVc3Ids), id) != std::end(kVc3Ids); }
 
 // Samples of a sound track: its duration converted from its edit rate to its sampling rate.
@@ -121,7 +128,7 @@ void FileParserMXF::parseMetaDataImp(std::shared_ptr<MetaDataStore> store)
             else if (D && std::fabs(double(length.timescale) / 1001.0 - double(T) / double(D)) < 0.01)
                 frames = length.value / 1001;
             else if (D && length.timescale)
-                frames = (long long)((long double)length.value * T / ((long double)length.timescale * D));
+                frames = clampCount((long double)length.value * T / ((long double)length.timescale * D));
             if (store)
                 store->setValue<long long>(L"MediaLib:clipFrameCount", frames);
             mFormat.image.fieldOrder = t.frameLayout == 0 ? 1 : t.frameLayout == 1 ? 2 : 0;
@@ -187,7 +194,7 @@ void FileParserMXF::getVideoOffset(MediaTimeBase<long long> time, ClipOffset& ou
         out.error = Errors::BeyondEnd;
         return;
     }
-    const long long F = (long long)((long double)time.value * r.num / time.timescale / r.den);
+    const long long F = clampCount((long double)time.value * r.num / time.timescale / r.den);
     long long offset = 0, size = 0;
     if (!mWrapper->sampleOffsetInFile(F, offset, size) || size > 0xFFFFFFFFll) {
         out.error = Errors::BeyondEnd;
@@ -217,8 +224,8 @@ void FileParserMXF::getAudioOffset(MediaTimeBase<long long> time, ClipOffset& ou
         out.error = Errors::BeyondEnd;
         return;
     }
-    const long long sample = (long long)((long double)time.value * t.samplingRate.num / time.timescale / t.samplingRate.den);
-    const long long F = (long long)((long double)time.value * r.num / time.timescale / r.den);
+    const long long sample = clampCount((long double)time.value * t.samplingRate.num / time.timescale / t.samplingRate.den);
+    const long long F = clampCount((long double)time.value * r.num / time.timescale / r.den);
     long long offset = 0, size = 0;
     if (!mWrapper->sampleOffsetInFile(F, offset, size) || size > 0xFFFFFFFFll) {
         out.error = Errors::BeyondEnd;
@@ -228,7 +235,7 @@ void FileParserMXF::getAudioOffset(MediaTimeBase<long long> time, ClipOffset& ou
     out.firstSample = sample;
     out.count = t.blockAlign ? uint32_t(size / t.blockAlign) : 0;
     out.sampleCount = out.count;
-    out.duration = t.samplingRate.num ? (long long)((long double)out.count * t.samplingRate.den * time.timescale / t.samplingRate.num) : 0;
+    out.duration = t.samplingRate.num ? clampCount((long double)out.count * t.samplingRate.den * time.timescale / t.samplingRate.num) : 0;
     out.dataInfo = t.blockAlign;
     out.separateFile = false;
     out.push_back(offset, unsigned(size), time);

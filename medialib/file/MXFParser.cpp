@@ -220,6 +220,14 @@ struct Partition {
     bool closed() const { return state == 2 || state == 4; }
 };
 
+// A count from a ratio of file values, kept inside the 64-bit range.
+long long clampCount(long double v)
+{
+    if (!(v > -9.0e18L))
+        return v != v ? 0 : -9000000000000000000LL;
+    return v < 9.0e18L ? (long long)v : 9000000000000000000LL;
+}
+
 bool isPartitionKey(const uint8_t* k)
 {
     return std::memcmp(k, kPartitionPrefix, 7) == 0 && std::memcmp(k + 8, kPartitionPrefix + 8, 5) == 0
@@ -748,7 +756,7 @@ void MXFParser::load(const std::string& filePath)
         if (track.kind == 0)
             continue;
         ++mMaterialTracks;
-        if (track.editRate.den == 0 || track.editRate.num <= 0)
+        if (track.editRate.den <= 0 || track.editRate.num <= 0)
             return void(fail(Errors::NotRecognised, "edit rate with a zero denominator"));
         track.duration = w.duration;
         UID filePackage{};
@@ -766,7 +774,8 @@ void MXFParser::load(const std::string& filePath)
         const Set* package = nullptr;
         for (const Set* s : sources) {
             const uint8_t* id = s->get(0x4401, 32);
-            if (w.clip && id && std::memcmp(id, w.clip->get(0x1101, 32), 32) == 0)
+            const uint8_t* wanted = w.clip ? w.clip->get(0x1101, 32) : nullptr;
+            if (id && wanted && std::memcmp(id, wanted, 32) == 0)
                 package = s;
         }
         const Set* descriptor = nullptr;
@@ -832,7 +841,7 @@ void MXFParser::load(const std::string& filePath)
             descriptor->u32(0x3d01, track.bits);
             const uint8_t* align = descriptor->get(0x3d0a, 2);
             track.blockAlign = align ? be16(align) : 0;
-            if (track.kind == 2 && track.samplingRate.den == 0)
+            if (track.kind == 2 && (track.samplingRate.den <= 0 || track.samplingRate.num < 0))
                 return void(fail(Errors::NotRecognised, "sampling rate with a zero denominator"));
         }
         // The essence of this track's body: one clip-wrapped KLV, or one KLV per edit unit.
@@ -882,8 +891,8 @@ void MXFParser::load(const std::string& filePath)
     if (first.editRate.num == mClipRate.num && first.editRate.den == mClipRate.den)
         mClipDuration = first.duration;
     else
-        mClipDuration = (long long)((long double)first.duration * first.editRate.den * mClipRate.num
-                                    / ((long double)first.editRate.num * mClipRate.den));
+        mClipDuration = clampCount((long double)first.duration * first.editRate.den * mClipRate.num
+                                   / ((long double)first.editRate.num * mClipRate.den));
     mStatus = Errors::NoError;
     mCurrent = 0;
 }
@@ -938,7 +947,7 @@ int MXFParser::frameCompressionId() const
 
 bool MXFParser::sampleOffsetInFile(long long frame, long long& offset, long long& size) const
 {
-    if (!hasClip() || frame < 0 || mClipRate.num <= 0 || mClipRate.den <= 0)
+    if (!hasClip() || frame < 0 || frame > (1LL << 40) || mClipRate.num <= 0 || mClipRate.den <= 0)
         return false;
     const Track& t = mTracks[mCurrent];
     if (t.kind == 2 && t.essenceStart < 0) {
@@ -954,7 +963,7 @@ bool MXFParser::sampleOffsetInFile(long long frame, long long& offset, long long
         if (t.blockAlign == 0 || t.samplingRate.num <= 0 || t.samplingRate.den <= 0)
             return false;
         const long double perFrame = (long double)t.samplingRate.num * mClipRate.den / ((long double)t.samplingRate.den * mClipRate.num);
-        const long long first = (long long)(frame * perFrame), next = (long long)((frame + 1) * perFrame);
+        const long long first = clampCount(frame * perFrame), next = clampCount((frame + 1) * perFrame);
         const long long total = t.essenceLength / t.blockAlign;
         if (first >= total)
             return false;
@@ -965,7 +974,7 @@ bool MXFParser::sampleOffsetInFile(long long frame, long long& offset, long long
     // Edit units of the track's own rate; a picture track runs at the clip rate.
     long long unit = frame;
     if (t.editRate.num != mClipRate.num || t.editRate.den != mClipRate.den)
-        unit = (long long)((long double)frame * t.editRate.num * mClipRate.den / ((long double)t.editRate.den * mClipRate.num));
+        unit = clampCount((long double)frame * t.editRate.num * mClipRate.den / ((long double)t.editRate.den * mClipRate.num));
     if (t.essenceStart >= 0 && t.editUnitByteCount != 0) {
         const long long eubc = t.editUnitByteCount;
         if (unit >= t.essenceLength / eubc)

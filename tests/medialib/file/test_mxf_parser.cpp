@@ -189,6 +189,8 @@ TEST(MxfParser, FfmpegOpAtomVideo)
         EXPECT_EQ(QString("%1/%2").arg(fmt.frameDurationScale).arg(fmt.frameDuration), v[2]);
         EXPECT_EQ(QString::number(p.store->getClipFrameCount()), v[3]);
         EXPECT_EQ(QString::fromStdWString(p.store->getInTimeCodeSTR()), probe(path, "format_tags=timecode"));
+        EXPECT_EQ(QString::fromUtf8(run("mediainfo", {"--Inform=Video;%FrameCount%,%Width%,%Height%", path})).trimmed(),
+                  QString("%1,%2,%3").arg(p.store->getClipFrameCount()).arg(fmt.image.width).arg(fmt.image.height));
         EXPECT_NE(p.parser->wrapper()->compressionId(), 0);
         checkFrames(*p.parser, path, framemd5(path));
         ClipOffset audio;
@@ -337,6 +339,11 @@ TEST(MxfParser, WriterFilesReadByFfprobe)
     Parsed p = parse(path);
     ASSERT_EQ(p.parser->getStatus(), Errors::NoError);
     EXPECT_EQ(QString::fromStdWString(p.store->getInTimeCodeSTR()), "01:00:00:00");
+
+    // Clip-wrapped Motion JPEG under its container label: ffprobe knows the picture size and length.
+    const QString mjpeg = tmp.filePath("jpegV.mxf");
+    writeMxf(mjpeg, {"--essence", "mjpeg", "--frames", "4"});
+    EXPECT_EQ(probe(mjpeg, "stream=width,height,duration_ts"), "1920,1080,4");
 }
 
 TEST(MxfParser, BrokenFilesAreRefused)
