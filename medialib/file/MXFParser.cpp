@@ -854,7 +854,7 @@ void MXFParser::load(const std::string& filePath)
             track.essenceLength = (long long)klvs[0]->length;
             std::vector<const IndexSegment*> segments;
             for (const IndexSegment& s : impl.indexes)
-                if (track.indexSID != 0 && s.indexSID == track.indexSID)
+                if (track.indexSID != 0 && s.indexSID == track.indexSID && (s.bodySID == 0 || s.bodySID == track.bodySID))
                     segments.push_back(&s);
             std::sort(segments.begin(), segments.end(),
                       [](const IndexSegment* a, const IndexSegment* b) { return a->start < b->start; });

@@ -11,6 +11,7 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QProcess>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QtEndian>
 
@@ -42,6 +43,8 @@ QByteArray md5At(QFile& f, long long offset, unsigned size)
 TEST(AviParserLarge, FfmpegOpenDmlSegments)
 {
     QTemporaryDir tmp;
+    if (QStorageInfo(tmp.path()).bytesAvailable() < (3ll << 30))
+        GTEST_SKIP() << "needs 3 GiB free beside " << tmp.path().toStdString();
     const QString path = tmp.filePath("long.avi");
     run("ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "testsrc=size=1920x1080:rate=25", "-f", "lavfi", "-i",
                    "sine=r=48000", "-frames:v", "280", "-c:v", "rawvideo", "-pix_fmt", "uyvy422", "-vtag", "UYVY", "-c:a",

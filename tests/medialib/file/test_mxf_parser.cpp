@@ -1,9 +1,9 @@
-// The MXF parser on ffmpeg OP-Atom files (VC-3 video at 25 and 29.97 fps, mono PCM of 16 and 24
-// bits, with timecodes): format, counts, rates and start timecode as ffprobe reports them, every
-// frame and the whole audio essence hashing equal to ffmpeg's packets; on files of the test KLV
-// writer (mxf_writer.py): index and frame-wrapped layouts, clip-wrapped Motion JPEG, dynamic local
-// tags, run-in, partitions without RIP, sibling files of one clip, and broken files with their
-// status.
+// The MXF parser on ffmpeg OP-Atom files (VC-3 video at 25 and 29.97 fps, progressive and
+// interlaced; mono PCM of 16 and 24 bits; with timecodes): format, counts, rates and start
+// timecode as ffprobe reports them, every frame and the whole audio essence hashing equal to
+// ffmpeg's packets; on files of the test KLV writer (mxf_writer.py): index and frame-wrapped
+// layouts, clip-wrapped Motion JPEG, dynamic local tags, run-in, partitions without RIP, sibling
+// files of one clip, and broken files with their status.
 #include "FileFormats.h"
 #include "FileParserMXF.h"
 #include "MediaMetaData.h"
@@ -164,14 +164,18 @@ TEST(MxfParser, FfmpegOpAtomVideo)
         const char* timecode;
         long long duration;
         long long scale;
-    } cases[] = {{"30000/1001", "01:00:00;00", 1001, 30000}, {"25", "10:11:12:13", 1, 25}};
+        QStringList interlace;
+        uint32_t fieldOrder;
+    } cases[] = {{"30000/1001", "01:00:00;00", 1001, 30000, {}, 1},
+                 {"25", "10:11:12:13", 1, 25, {}, 1},
+                 {"25", "00:59:59:24", 1, 25, {"-vf", "setfield=tff", "-flags", "+ildct+ilme"}, 2}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.rate);
+        SCOPED_TRACE(std::string(c.rate) + " " + c.timecode);
         QTemporaryDir tmp;
         const QString path = tmp.filePath("ShotV.mxf");
-        run("ffmpeg", {"-v", "error", "-f", "lavfi", "-i", QString("testsrc=size=1920x1080:rate=%1").arg(c.rate), "-frames:v",
-                       "7", "-c:v", "dnxhd", "-b:v", "120M", "-pix_fmt", "yuv422p", "-timecode", c.timecode, "-f",
-                       "mxf_opatom", path});
+        run("ffmpeg", QStringList{"-v", "error", "-f", "lavfi", "-i", QString("testsrc=size=1920x1080:rate=%1").arg(c.rate), "-frames:v",
+                       "7"} + c.interlace + QStringList{"-c:v", "dnxhd", "-b:v", "120M", "-pix_fmt", "yuv422p",
+                       "-timecode", c.timecode, "-f", "mxf_opatom", path});
         Parsed p = parse(path);
         ASSERT_EQ(p.parser->getStatus(), Errors::NoError);
         const MediaLib::ClipFormat& fmt = p.parser->format();
@@ -181,7 +185,7 @@ TEST(MxfParser, FfmpegOpAtomVideo)
         EXPECT_EQ(fmt.audio.type, MediaLib::AudioFormat::NoAudio);
         EXPECT_EQ(fmt.frameDuration, c.duration);
         EXPECT_EQ(fmt.frameDurationScale, c.scale);
-        EXPECT_EQ(fmt.image.fieldOrder, 1u);
+        EXPECT_EQ(fmt.image.fieldOrder, c.fieldOrder);
         const QStringList v = probe(path, "stream=width,height,r_frame_rate,nb_read_packets").split(',');
         ASSERT_EQ(v.size(), 4);
         EXPECT_EQ(QString::number(fmt.image.width), v[0]);
