@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,12 +15,17 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     // A folder of its own, so that the sibling search meets only this file.
-    static const std::string folder = [] {
-        std::string f = "/tmp/fuzz_mxf_probe." + std::to_string(::getpid());
-        ::mkdir(f.c_str(), 0700);
-        return f;
-    }();
+    static const std::string folder = "/tmp/fuzz_mxf_probe." + std::to_string(::getpid());
     static const std::string path = folder + "/clipV.mxf";
+    static const bool made = [] {
+        ::mkdir(folder.c_str(), 0700);
+        std::atexit([] {
+            std::remove(path.c_str());
+            ::rmdir(folder.c_str());
+        });
+        return true;
+    }();
+    (void)made;
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f)
         return 0;
