@@ -642,6 +642,12 @@ void MXFParser::load(const std::string& filePath)
         return;
     }
 
+    readClip(impl);
+}
+
+// From the Preface down to the material package's tracks and their file-package descriptors.
+void MXFParser::readClip(const Impl& impl)
+{
     // Preface, content storage, packages.
     const Set* preface = nullptr;
     for (const auto& kv : impl.sets)

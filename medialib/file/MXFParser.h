@@ -95,6 +95,7 @@ public:
 private:
     struct Impl;
     void load(const std::string& path);
+    void readClip(const Impl& impl);
     bool fail(Errors::Error status, const std::string& reason);
 
     bool mReader = false;
