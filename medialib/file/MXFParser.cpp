@@ -834,10 +834,12 @@ void MXFParser::readClip(const Impl& impl)
             descriptor->uid(0x3004, track.containerLabel);
             descriptor->uid(0x3201, track.codingLabel);
             // The displayed size where the file gives one, else the stored size.
+            descriptor->u32(0x3203, track.storedWidth);
+            descriptor->u32(0x3202, track.storedHeight);
             if (!descriptor->u32(0x3209, track.width) || track.width == 0)
-                descriptor->u32(0x3203, track.width);
+                track.width = track.storedWidth;
             if (!descriptor->u32(0x3208, track.height) || track.height == 0)
-                descriptor->u32(0x3202, track.height);
+                track.height = track.storedHeight;
             const uint8_t* layout = descriptor->get(0x320c, 1);
             track.frameLayout = layout ? *layout : -1;
             if (track.frameLayout == 1 || track.frameLayout == 3 || track.frameLayout == 4)

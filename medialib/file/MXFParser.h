@@ -39,8 +39,10 @@ public:
         long long startPosition = 0; // of the material source clip
         UL codingLabel{}; // picture essence coding
         UL containerLabel{};
-        uint32_t width = 0;
+        uint32_t width = 0; // displayed, else stored
         uint32_t height = 0; // frame height (both fields)
+        uint32_t storedWidth = 0;
+        uint32_t storedHeight = 0; // per field for field layouts
         int frameLayout = -1;
         Rational samplingRate;
         uint32_t channels = 0;

@@ -196,6 +196,8 @@ TEST(MxfParser, FfmpegOpAtomVideo)
         EXPECT_EQ(QString::fromUtf8(run("mediainfo", {"--Inform=Video;%FrameCount%,%Width%,%Height%", path})).trimmed(),
                   QString("%1,%2,%3").arg(p.store->getClipFrameCount()).arg(fmt.image.width).arg(fmt.image.height));
         EXPECT_NE(p.parser->wrapper()->compressionId(), 0);
+        // ffmpeg stores 1088 lines (544 per field) and displays 1080.
+        EXPECT_EQ(p.parser->wrapper()->track(0).storedHeight, c.fieldOrder == 2 ? 544u : 1088u);
         checkFrames(*p.parser, path, framemd5(path));
         ClipOffset audio;
         p.parser->getAudioOffset(MediaTimeBase<long long>(0, 48000), audio);
