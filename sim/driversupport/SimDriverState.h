@@ -33,6 +33,8 @@ long liveObjects(const char* interfaceName);
 void post(std::function<void()> task);
 bool waitIdle(int timeoutMs);
 bool onNotificationThread();
+// Queued tasks wait while held.
+void holdNotifications(bool hold);
 
 // The media clock. Each new frame goes to the listener on the notification thread (step mode) or
 // the clock's own thread (real time), never inside the call that advanced it.
