@@ -1,4 +1,5 @@
-// The simulated streaming-encoder driver. Devices are IPlexa objects whose streaming input reports
+// The simulated streaming-encoder driver. Devices are IPlexa objects (each arrival is followed by
+// the device's mode, 'idle' at first) whose streaming input reports
 // the detected display mode, lists encoding presets per display mode (with their integer
 // settings and mutable copies), takes an encoding mode and starts and stops capture; the modes a
 // start or stop leads to ('enco'; 'stop' then 'idle') are reported at once, later or never, as the
@@ -481,9 +482,16 @@ class SimStreamingDiscovery final
 public:
     SimStreamingDiscovery() : Discovery("IVynStreamingDiscovery", IID_IVynStreamingDiscovery) {}
     static Store& store() { return ::store(); }
+    // An arrival is followed by the device's current mode.
     static void arrived(IVynStreamingDeviceNotificationCallback* c, SimEncoder* device)
     {
         c->StreamingDeviceArrived(device);
+        uint32_t mode;
+        {
+            std::lock_guard<std::mutex> g(::store().lock);
+            mode = device->mode;
+        }
+        c->StreamingDeviceModeChanged(device, mode);
     }
     enum Event { Arrived, Removed, ModeChanged };
 };
@@ -506,7 +514,7 @@ void notifyAll(SimEncoder* device, SimStreamingDiscovery::Event event, uint32_t 
 {
     notifyAll(store(), device, [event, mode](IVynStreamingDeviceNotificationCallback* c, SimEncoder* device) {
         if (event == SimStreamingDiscovery::Arrived)
-            c->StreamingDeviceArrived(device);
+            SimStreamingDiscovery::arrived(c, device);
         else if (event == SimStreamingDiscovery::Removed)
             c->StreamingDeviceRemoved(device);
         else
