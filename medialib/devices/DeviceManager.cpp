@@ -183,10 +183,11 @@ Errors::Error DeviceManagerImp::addPlexaDevices()
 {
     IPlexaIterator* iterator = CreatePlexaIteratorInstance();
     mCardDiscovery = CreatePlexaDiscoveryInstance();
-    if (mCardDiscovery) {
+    // Installed without the lock: the driver may hold its own lock while it reports arrivals.
+    if (mCardDiscovery
+        && mCardDiscovery->InstallDeviceNotifications(static_cast<IPlexaDeviceNotificationCallback*>(this)) == S_OK) {
         std::unique_lock<std::mutex> lock(mLock);
-        if (mCardDiscovery->InstallDeviceNotifications(static_cast<IPlexaDeviceNotificationCallback*>(this)) == S_OK)
-            waitQuiet(lock, mTiming.cardQuiet);
+        waitQuiet(lock, mTiming.cardQuiet);
     }
     if (!iterator)
         return Errors::Error(32);
@@ -208,10 +209,11 @@ void DeviceManagerImp::addStreamingDevices()
     mStreamingDiscovery = CreateVynStreamingDiscoveryInstance();
     if (!mStreamingDiscovery)
         return;
-    std::unique_lock<std::mutex> lock(mLock);
     if (mStreamingDiscovery->InstallDeviceNotifications(static_cast<IVynStreamingDeviceNotificationCallback*>(this))
-        == S_OK)
+        == S_OK) {
+        std::unique_lock<std::mutex> lock(mLock);
         waitQuiet(lock, mTiming.streamingQuiet);
+    }
 }
 
 // ---- COM ----

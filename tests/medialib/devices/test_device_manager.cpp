@@ -111,9 +111,12 @@ protected:
                                                   "IVynStreamingMutableVideoEncodingMode"});
     }
 
+    // A manager with every start-up report delivered (on a loaded machine a report may come
+    // after the quiet period), and then the recording slots.
     void make()
     {
         manager = std::make_shared<DeviceManagerImp>(shortTiming());
+        settle();
         manager->deviceAdded.connect([this](DeviceInfo i) { events.add("+" + i.name); });
         manager->deviceRemoved.connect([this](DeviceInfo i) { events.add("-" + i.name); });
         manager->deviceProfileChanged.connect(
