@@ -167,8 +167,10 @@ private:
             auto& s = Derived::store();
             std::lock_guard<std::mutex> g(s.lock);
             auto& list = s.installed;
+            // Compared as this base: uninstall also runs from the destructor, when the object is
+            // no longer a Derived.
             for (auto it = list.begin(); it != list.end();)
-                it = *it == static_cast<Derived*>(this) ? list.erase(it) : it + 1;
+                it = static_cast<Discovery*>(*it) == this ? list.erase(it) : it + 1;
         }
         if (old)
             old->Release();
