@@ -31,20 +31,37 @@ const int kOffsetMaximum = 60;
 
 const QRegularExpression kFramesRegExp(QStringLiteral("[1-9]?[0-9]?"));
 
+// Shared by all cells and owned by the application object: the restart loop's next application
+// object gets a new one.
 const QValidator* framesValidator()
 {
-    static QRegularExpressionValidator* validator = new QRegularExpressionValidator(kFramesRegExp, qApp);
-    return validator;
+    static QPointer<QRegularExpressionValidator> validator;
+    if (!validator)
+        validator = new QRegularExpressionValidator(kFramesRegExp, qApp);
+    return validator.data();
 }
 
 // The disk pictures, loaded once for all cells: disk 1, disk 2, no disk, disabled.
+// The disabled picture is shared with the palette column, where it is larger: it is drawn at the
+// disks' size.
+SwitcherPixmap disabledDiskPixmap(const SwitcherPixmap& disk)
+{
+    const SwitcherPixmap disabled(QStringLiteral(":/Settings_quadrel_Disabled.png"));
+    if (disk.isNull() || disabled.isNull() || disabled.size() == disk.size())
+        return disabled;
+    QPixmap scaled = disabled.scaled(disk.size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    scaled.setDevicePixelRatio(disk.devicePixelRatio());
+    return SwitcherPixmap(scaled);
+}
+
 const SwitcherPixmap& diskPixmap(int which)
 {
+    static const SwitcherPixmap disk1(QStringLiteral(":/Settings_quadrel_Active_Disk1.png"));
     static const SwitcherPixmap pixmaps[4] = {
-        SwitcherPixmap(QStringLiteral(":/Settings_quadrel_Active_Disk1.png")),
+        disk1,
         SwitcherPixmap(QStringLiteral(":/Settings_quadrel_Active_Disk2.png")),
         SwitcherPixmap(QStringLiteral(":/Settings_quadrel_Active_NoDisk.png")),
-        SwitcherPixmap(QStringLiteral(":/Settings_quadrel_Disabled.png")),
+        disabledDiskPixmap(disk1),
     };
     return pixmaps[which];
 }
@@ -399,13 +416,15 @@ void SettingsQuadrelCell::applyChanges()
     VynSwitcherInputId input = m_input->currentInput();
     if (input < 0)
         input = 0;
-    if (input != m_reportedInput)
+    // A reported input the menu does not list shows as "(none)" without being a change.
+    const bool unlisted = input == 0 && m_input->findInputListIndex(m_reportedInput) < 0;
+    if (input != m_reportedInput && !unlisted)
         m_quadrel->SetSwitcherInput(input);
     if (m_autoRoll->isChecked() != m_reportedAutoRoll)
         m_quadrel->SetAutoRollOnTake(m_autoRoll->isChecked());
     // The typed text may be above the box's range until the box limits it: send it limited.
     const uint delay = std::min<uint>(m_offset->cleanText().toUInt(), kOffsetMaximum);
-    if (delay != m_reportedDelay)
+    if (delay != std::min<uint>(m_reportedDelay, kOffsetMaximum))
         m_quadrel->SetAutoRollOnTakeFrameDelay(uint16_t(delay));
 }
 

@@ -99,6 +99,7 @@ TEST_F(QuadrelPage, PagesAndCellsFollowTheRecorderCount)
                 EXPECT_FALSE(q->autoRollBox()->isChecked()) << k;
                 EXPECT_EQ(q->diskPictureName(), "disabled") << k;
                 EXPECT_EQ(q->message()->text(), "") << k;
+                EXPECT_FALSE(q->connectButton()->isEnabled()) << k;
             }
         }
         if (c.pages == 2) {
@@ -263,6 +264,16 @@ TEST_F(QuadrelPage, SaveSendsOnlyWhatDiffersAndCancelShowsTheReport)
     ASSERT_TRUE(waitUntil([&] { return changes(s->sim()).size() == 3; }));
     EXPECT_EQ(changes(s->sim()).back().get("mask"), 4u);
     EXPECT_EQ(changes(s->sim()).back().get("auto_roll"), 0u);
+
+    // A reported input the menu does not list shows "(none)" and is not sent back; nor is a
+    // reported offset beyond the box's range.
+    sim::SendRecorderSetup(s->sim(), 0, {{"input", 4242}, {"delay", 99}});
+    ASSERT_TRUE(waitUntil([&] { return q->inputMenu()->currentText() == "(none)" && q->offsetBox()->value() == 60; }));
+    page->applyChanges();
+    settle(100);
+    EXPECT_EQ(changes(s->sim()).size(), 3u);
+    sim::SendRecorderSetup(s->sim(), 0, {{"input", 3}});
+    ASSERT_TRUE(waitUntil([&] { return q->inputMenu()->currentText() == "Input 3: Camera 3"; }));
 
     // "(none)" counts as input 0.
     ASSERT_TRUE(waitUntil([&] { return !q->autoRollBox()->isChecked(); }));
