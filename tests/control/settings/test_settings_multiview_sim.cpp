@@ -528,13 +528,14 @@ TEST(MultiViewFixedWindows, StatusWindowsAreTitledAndOthersFollowNames)
         EXPECT_EQ(cell->titleLabel()->text(), titles[w]) << w;
         EXPECT_FALSE(cell->menu()->isEnabled()) << w;
     }
+    EXPECT_EQ(grid->inputCell(4)->titleLabel()->textFormat(), Qt::PlainText);
     sim::SimInput renamed;
     renamed.id = 3;
-    renamed.longName = "Wide Shot";
+    renamed.longName = "<i>Wide</i> Shot";
     renamed.shortName = "WIDE";
     renamed.availability = sim::SimAvailability(sim::kPortExternal, 1);
     s.sim().SendAtom(sim::BuildInputProperties(renamed));
-    ASSERT_TRUE(waitUntil([&] { return grid->inputCell(4)->titleLabel()->text() == "Wide Shot"; }));
+    ASSERT_TRUE(waitUntil([&] { return grid->inputCell(4)->titleLabel()->text() == "<i>Wide</i> Shot"; }));
     page.setSwitcher(nullptr);
 }
 
