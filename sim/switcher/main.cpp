@@ -16,9 +16,12 @@ namespace {
 void Usage()
 {
     std::fprintf(stderr, "usage: ixor-sim-switcher [--port N] [--bind ADDRESS] [--inputs N] [--topology "
-                         "small|large|recording|uneven-keys|classic-audio|veltrix-audio]\n"
+                         "small|large|recording|uneven-keys|classic-audio|veltrix-audio|\n"
+                         "                         multiview|quadrant-multiview|fixed-multiview]\n"
                          "                         [--fly-keys full|fixed]\n"
                          "  uneven-keys: two M/Es, one keyer on M/E 1 and two on M/E 2\n"
+                         "  multiview, quadrant-multiview: two multiviews (ten-window or quadrant) and six recorders\n"
+                         "  fixed-multiview: a model whose multiview windows are fixed\n"
                          "  fixed: fly keys that can neither rotate nor scale up beyond full size\n");
 }
 
@@ -60,7 +63,8 @@ int main(int argc, char** argv)
         } else if (a == "--topology") {
             topology = v;
             if (topology != "small" && topology != "large" && topology != "recording" &&
-                topology != "uneven-keys" && topology != "classic-audio" && topology != "veltrix-audio") {
+                topology != "uneven-keys" && topology != "classic-audio" && topology != "veltrix-audio" &&
+                topology != "multiview" && topology != "quadrant-multiview" && topology != "fixed-multiview") {
                 std::fprintf(stderr, "ixor-sim-switcher: unknown topology: %s\n", v);
                 return 2;
             }
@@ -97,6 +101,9 @@ int main(int argc, char** argv)
                       : topology == "classic-audio" ? sim::Topology::ClassicAudioPage()
                       : topology == "veltrix-audio" ? sim::Topology::VeltrixAudioPage()
                       : topology == "uneven-keys" ? sim::Topology::UnevenKeyers()
+                      : topology == "multiview" ? sim::Topology::MultiViews(false)
+                      : topology == "quadrant-multiview" ? sim::Topology::MultiViews(true)
+                      : topology == "fixed-multiview" ? sim::Topology::FixedWindows()
                                                   : sim::Topology::Large(topology == "recording");
     if (fixedFlyKeys)
         t.flyKeysRotate = t.flyKeysScaleUp = false;
