@@ -7,6 +7,7 @@
 #include "ProfileDisplayClocks.h"
 #include "ProfileDownstreamKeys.h"
 #include "ProfileMacros.h"
+#include "ProfileMediaPool.h"
 #include "ProfileMediaPlayers.h"
 #include "ProfileMixEffectBlocks.h"
 #include "ProfileNode.h"
@@ -114,7 +115,7 @@ void ProfileTreeGUI::appendAreas(ProfileNode* root)
     root->appendChild(players);
     root->appendChild(new ProfileNodeTessaras(m_switcher));
     root->appendChild(new ProfileNodeTessara(m_switcher));
-    // The media pool follows here, then the camera control.
+    root->appendChild(new ProfileMediaPool(m_switcher, players));
     root->appendChild(new ProfileNodeCameraControl(m_switcher));
     root->appendChild(new ProfileNodeMacroPool(m_switcher));
     root->appendChild(new ProfileNodeMacroControl(m_switcher));
