@@ -5,6 +5,7 @@
 #include "MediaTransferQueue.h"
 #include "ProfileMediaPlayers.h"
 #include "ProfileTransferWait.h"
+#include "ProfileTree.h"
 #include "Transfer.h"
 #include "TransferQueueWaiter.h"
 #include "VynCommonQt.h"
@@ -192,6 +193,44 @@ bool ProfileMediaPool::makePathUnique(const QString& folder, QString& path)
         }
     }
     return false;
+}
+
+QStringList ProfileMediaPool::missingFiles(ProfileTree* tree, const QString& profilePath)
+{
+    QStringList missing;
+    if (!tree)
+        return missing;
+    auto chosen = [](ProfileNode* n) { return n->loaded() && n->enabled(); };
+    auto hasFile = [&](ProfileProperty* p) {
+        QVariant relative;
+        QString file;
+        return p && p->value(relative) && profileMediaFile(profilePath, relative.toString(), file);
+    };
+    for (ProfileNode* area : tree->rootNode()->getChildren()) {
+        if (!dynamic_cast<ProfileMediaPool*>(area) || !chosen(area))
+            continue;
+        for (ProfileNode* group : area->getChildren()) {
+            if (!chosen(group))
+                continue;
+            for (ProfileNode* item : group->getChildren()) {
+                if (!chosen(item))
+                    continue;
+                if (auto* still = dynamic_cast<ProfileNodeStill*>(item)) {
+                    unsigned int index = 0;
+                    still->getIndex(index);
+                    if (!hasFile(still->getProperty(QStringLiteral("path"))))
+                        missing << QStringLiteral("Still %1").arg(index + 1);
+                } else if (auto* clip = dynamic_cast<ProfileNodeClip*>(item)) {
+                    bool any = false;
+                    for (ProfileNode* child : clip->getChildren())
+                        any = any || hasFile(child->getProperty(QStringLiteral("path")));
+                    if (!any)
+                        missing << QStringLiteral("Clip %1").arg(clip->getIndex() + 1);
+                }
+            }
+        }
+    }
+    return missing;
 }
 
 int32_t ProfileMediaPool::setUp()

@@ -28,6 +28,7 @@
 #include <QMutex>
 #include <QSharedPointer>
 #include <QString>
+#include <QStringList>
 #include <QWaitCondition>
 
 #include <memory>
@@ -70,6 +71,9 @@ public:
     int32_t setUp() override;
 
     static bool makePathUnique(const QString& folder, QString& path);
+    // The chosen stills and clips of a tree read from `profilePath` that have no file to upload
+    // (a restore clears their slots), as "Still n" and "Clip n".
+    static QStringList missingFiles(ProfileTree* tree, const QString& profilePath);
 
 private:
     COMPtr<IVynSwitcher> m_switcher;

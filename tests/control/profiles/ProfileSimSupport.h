@@ -1,15 +1,28 @@
 // The shared part of the profile tests against the simulated switcher: running a task to its end,
 // saving what a switcher holds, loading and restoring a file, reading a written file with
-// xmlstarlet, and writing a profile file of some area elements.
+// xmlstarlet, writing a profile file of some area elements, and macro transfers through the
+// library.
 #pragma once
 
+#include "APIMacro.h"
 #include "ProfileTask.h"
+#include "VynCommonQt.h"
+#include "VynSwitcherMacroAPI.h"
+#include "VynSwitcherTransferAPI.h"
 #include "ProfileTaskSupport.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
+#include <QMutex>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QWaitCondition>
+
+#include <cstring>
+#include <vector>
+
+#include <gtest/gtest.h>
 
 namespace profilesim {
 
@@ -61,10 +74,16 @@ inline QString xsel(const QString& path, const QString& expr)
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
 
-inline bool writeFile(const QString& path, const QByteArray& bytes)
+inline bool writeBytes(const QString& path, const QByteArray& bytes)
 {
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// The same inside a test: a file that cannot be written fails it.
+inline void writeFile(const QString& path, const QByteArray& bytes)
+{
+    ASSERT_TRUE(writeBytes(path, bytes)) << path.toStdString();
 }
 
 inline QByteArray readFile(const QString& path)
@@ -78,5 +97,69 @@ inline QByteArray profile(const QByteArray& areas)
 {
     return "<?xml version=\"1.0\"?>\n<Profile majorVersion=\"2\" minorVersion=\"0\">\n" + areas + "\n</Profile>\n";
 }
+
+// One macro transfer through the library, waited for on the pool's notification.
+class MacroTransfers {
+public:
+    explicit MacroTransfers(IVynSwitcherMacroPool* pool) : m_pool(pool), m_callback(pool)
+    {
+        QObject::connect(&m_callback, &APIMacroPoolCallback::notify, &m_callback,
+                         [this](uint32_t event, uint32_t, COMPtr<IVynSwitcherTransferMacro> t) {
+                             QMutexLocker lock(&m_mutex);
+                             if (t && t == m_transfer) {
+                                 m_event = event;
+                                 m_condition.wakeAll();
+                             }
+                         },
+                         Qt::DirectConnection);
+    }
+
+    bool upload(uint32_t slot, const QString& name, const QString& description, const std::vector<unsigned char>& bytes)
+    {
+        COMPtr<IVynSwitcherMacro> macro;
+        void* block = nullptr;
+        if (m_pool->CreateMacro(uint32_t(bytes.size()), macro.out()) != S_OK || macro->GetBytes(&block) != S_OK)
+            return false;
+        if (!bytes.empty())
+            std::memcpy(block, bytes.data(), bytes.size());
+        AdaptableString n(name), d(description);
+        QMutexLocker lock(&m_mutex);
+        m_event = 0;
+        if (m_pool->Upload(slot, n, d, macro.get(), m_transfer.out()) != S_OK)
+            return false;
+        return waitDone();
+    }
+
+    bool download(uint32_t slot, std::vector<unsigned char>& out)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_event = 0;
+        if (m_pool->Download(slot, m_transfer.out()) != S_OK || !waitDone())
+            return false;
+        COMPtr<IVynSwitcherMacro> macro;
+        void* block = nullptr;
+        if (m_transfer->GetMacro(macro.out()) != S_OK || macro->GetBytes(&block) != S_OK)
+            return false;
+        const auto* b = static_cast<const unsigned char*>(block);
+        out.assign(b, b + macro->GetSize());
+        return true;
+    }
+
+private:
+    bool waitDone()
+    {
+        QDeadlineTimer deadline(20000);
+        while (m_event == 0 && !deadline.hasExpired())
+            m_condition.wait(&m_mutex, deadline);
+        return m_event == VynFourCC("mats");
+    }
+
+    IVynSwitcherMacroPool* m_pool;
+    APIMacroPoolCallback m_callback;
+    QMutex m_mutex;
+    QWaitCondition m_condition;
+    COMPtr<IVynSwitcherTransferMacro> m_transfer;
+    uint32_t m_event = 0;
+};
 
 } // namespace profilesim

@@ -70,70 +70,6 @@ COMPtr<I> query(IVynSwitcher* root, REFIID iid)
     return out;
 }
 
-// One macro transfer through the library, waited for on the pool's notification.
-class MacroTransfers {
-public:
-    explicit MacroTransfers(IVynSwitcherMacroPool* pool) : m_pool(pool), m_callback(pool)
-    {
-        QObject::connect(&m_callback, &APIMacroPoolCallback::notify, &m_callback,
-                         [this](uint32_t event, uint32_t, COMPtr<IVynSwitcherTransferMacro> t) {
-                             QMutexLocker lock(&m_mutex);
-                             if (t && t == m_transfer) {
-                                 m_event = event;
-                                 m_condition.wakeAll();
-                             }
-                         },
-                         Qt::DirectConnection);
-    }
-
-    bool upload(uint32_t slot, const QString& name, const QString& description, const Bytes& bytes)
-    {
-        COMPtr<IVynSwitcherMacro> macro;
-        void* block = nullptr;
-        if (m_pool->CreateMacro(uint32_t(bytes.size()), macro.out()) != S_OK || macro->GetBytes(&block) != S_OK)
-            return false;
-        if (!bytes.empty())
-            std::memcpy(block, bytes.data(), bytes.size());
-        AdaptableString n(name), d(description);
-        QMutexLocker lock(&m_mutex);
-        m_event = 0;
-        if (m_pool->Upload(slot, n, d, macro.get(), m_transfer.out()) != S_OK)
-            return false;
-        return waitDone();
-    }
-
-    bool download(uint32_t slot, Bytes& out)
-    {
-        QMutexLocker lock(&m_mutex);
-        m_event = 0;
-        if (m_pool->Download(slot, m_transfer.out()) != S_OK || !waitDone())
-            return false;
-        COMPtr<IVynSwitcherMacro> macro;
-        void* block = nullptr;
-        if (m_transfer->GetMacro(macro.out()) != S_OK || macro->GetBytes(&block) != S_OK)
-            return false;
-        const auto* b = static_cast<const unsigned char*>(block);
-        out.assign(b, b + macro->GetSize());
-        return true;
-    }
-
-private:
-    bool waitDone()
-    {
-        QDeadlineTimer deadline(20000);
-        while (m_event == 0 && !deadline.hasExpired())
-            m_condition.wait(&m_mutex, deadline);
-        return m_event == VynFourCC("mats");
-    }
-
-    IVynSwitcherMacroPool* m_pool;
-    APIMacroPoolCallback m_callback;
-    QMutex m_mutex;
-    QWaitCondition m_condition;
-    COMPtr<IVynSwitcherTransferMacro> m_transfer;
-    uint32_t m_event = 0;
-};
-
 // A text for each parameter from the codec's own tables.
 std::string sampleText(const TavOpParamInfo& p)
 {
@@ -299,7 +235,7 @@ TEST_F(DevicesSim, RecordersAndPlayersAreSavedAndRestored)
     QByteArray xml = readFile(path);
     xml.replace("networkAddress=\"192.168.10.10\"", "networkAddress=\"10.1.2.3\"");
     xml.replace("networkAddress=\"192.168.10.11\"", "networkAddress=\"10.0.0\"");
-    ASSERT_TRUE(writeFile(path, xml));
+    ASSERT_TRUE(writeBytes(path, xml));
     testsupport::SimSession b(devices());
     ASSERT_TRUE(b.ok()) << b.error();
     QStringList failures;
@@ -380,7 +316,7 @@ TEST_F(DevicesSim, CameraParametersOfTheTableAreSavedAndTheGainIsKeptInStep)
     model->getVynModelAtIndex(0)->setApertureCoarse(1.0);
     model->getVynModelAtIndex(1)->setLocked(false);
     const QString settings = dir.filePath(QStringLiteral("settings.xml"));
-    ASSERT_TRUE(writeFile(settings, profile("<CameraControl>"
+    ASSERT_TRUE(writeBytes(settings, profile("<CameraControl>"
                                             "<Property device=\"1\" property=\"ApertureCoarse\" ApertureCoarse=\"0.5\"/>"
                                             "<Property device=\"2\" property=\"Locked\" value=\"True\"/>"
                                             "<Property device=\"99\" property=\"Locked\" value=\"True\"/>"
@@ -396,7 +332,7 @@ TEST_F(DevicesSim, CameraParametersOfTheTableAreSavedAndTheGainIsKeptInStep)
     model->setSwitcher(nullptr);
 
     const QString edited = dir.filePath(QStringLiteral("gain.xml"));
-    ASSERT_TRUE(writeFile(edited, profile(
+    ASSERT_TRUE(writeBytes(edited, profile(
         "<CameraControl>"
         "<Parameter device=\"1\" category=\"Video\" parameter=\"SensorGainInDecibels\" value=\"12\"/>"
         "<Parameter device=\"1\" category=\"Video\" parameter=\"ManualWhiteBalance\" temperature=\"3200\"/>"
@@ -495,7 +431,7 @@ TEST_F(DevicesSim, AnOperationThatCannotBeRebuiltFailsOnlyItsMacro)
     const QString path = dir.filePath(QStringLiteral("bad.xml"));
     // Macro 3 has an operation the registry does not know, macro 4 a bad parameter; the others
     // are whole. Text lengths: a text of N characters is built with N + 1 bytes.
-    ASSERT_TRUE(writeFile(path, profile(
+    ASSERT_TRUE(writeBytes(path, profile(
         "<MacroPool>"
         "<Macro index=\"1\" name=\"good\" description=\"\"><Op id=\"MacroSleep\" frames=\"25\"/></Macro>"
         "<Macro index=\"3\" name=\"unknown\" description=\"\"><Op id=\"MacroSleep\" frames=\"25\"/>"
@@ -532,7 +468,7 @@ TEST_F(DevicesSim, AnOperationThatCannotBeRebuiltFailsOnlyItsMacro)
 TEST_F(DevicesSim, AFileWithTheOperationsOwnIdTwiceDoesNotLoad)
 {
     const QString path = dir.filePath(QStringLiteral("twice.xml"));
-    ASSERT_TRUE(writeFile(path, profile("<MacroPool><Macro index=\"0\" name=\"n\" description=\"\">"
+    ASSERT_TRUE(writeBytes(path, profile("<MacroPool><Macro index=\"0\" name=\"n\" description=\"\">"
                                         "<Op id=\"RecordToMediaDrive1\" id=\"1\"/></Macro></MacroPool>")));
     testsupport::SimSession b(devices());
     ASSERT_TRUE(b.ok()) << b.error();

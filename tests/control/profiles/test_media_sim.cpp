@@ -121,10 +121,10 @@ TEST(MediaNames, PathsOutsideTheMediaFolderAreRefused)
     QTemporaryDir dir, outside;
     const QString profile = dir.filePath(QStringLiteral("p.xml"));
     ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("IXOR Media Pool/Clip")));
-    ASSERT_TRUE(writeFile(dir.filePath(QStringLiteral("IXOR Media Pool/Logo.png")), "x"));
-    ASSERT_TRUE(writeFile(dir.filePath(QStringLiteral("IXOR Media Pool/Clip/Clip 0001.png")), "x"));
-    ASSERT_TRUE(writeFile(outside.filePath(QStringLiteral("secret.png")), "x"));
-    ASSERT_TRUE(writeFile(dir.filePath(QStringLiteral("beside.png")), "x"));
+    ASSERT_TRUE(writeBytes(dir.filePath(QStringLiteral("IXOR Media Pool/Logo.png")), "x"));
+    ASSERT_TRUE(writeBytes(dir.filePath(QStringLiteral("IXOR Media Pool/Clip/Clip 0001.png")), "x"));
+    ASSERT_TRUE(writeBytes(outside.filePath(QStringLiteral("secret.png")), "x"));
+    ASSERT_TRUE(writeBytes(dir.filePath(QStringLiteral("beside.png")), "x"));
     ASSERT_TRUE(QFile::link(outside.filePath(QStringLiteral("secret.png")),
                             dir.filePath(QStringLiteral("IXOR Media Pool/link.png"))));
     struct Row {
@@ -307,9 +307,9 @@ TEST_F(MediaSim, APathOutOfTheMediaFolderUploadsNothing)
     QTemporaryDir outside;
     ASSERT_TRUE(QDir(dir.path()).mkpath(QLatin1String(kMediaDirName)));
     const QString png = outside.filePath(QStringLiteral("x.png"));
-    ASSERT_TRUE(writeFile(png, "not even a png"));
+    ASSERT_TRUE(writeBytes(png, "not even a png"));
     const QString path = dir.filePath(QStringLiteral("bad.xml"));
-    ASSERT_TRUE(writeFile(path, profile(QStringLiteral("<MediaPool><Stills>"
+    ASSERT_TRUE(writeBytes(path, profile(QStringLiteral("<MediaPool><Stills>"
                                                        "<Still index=\"0\" name=\"a\" path=\"%1\"/>"
                                                        "<Still index=\"1\" name=\"b\" path=\"IXOR Media Pool/../../x.png\"/>"
                                                        "</Stills><Clips/></MediaPool>")
@@ -318,6 +318,14 @@ TEST_F(MediaSim, APathOutOfTheMediaFolderUploadsNothing)
     testsupport::SimSession b(media());
     ASSERT_TRUE(b.ok()) << b.error();
     bind(b.root());
+    // The menu's warning names both slots: a restore would leave them empty.
+    {
+        TaskEnd loaded;
+        ASSERT_TRUE(run(new ProfileTaskLoadFromFile(path, b.root()), loaded));
+        ASSERT_TRUE(loaded.success);
+        EXPECT_EQ(ProfileMediaPool::missingFiles(loaded.tree.data(), path),
+                  (QStringList{QStringLiteral("Still 1"), QStringLiteral("Still 2")}));
+    }
     b.sim().ClearRecording();
     QStringList failures;
     bool success = true;
