@@ -427,7 +427,7 @@ int32_t ProfileNodeStill::toApi(const QString& profilePath)
     if (!upload)
         return kProfileFailed;
     m_wait.start();
-    QObject::connect(upload.data(), &StillTransfer::complete, upload.data(),
+    QObject::connect(upload.data(), &StillTransfer::complete, this,
                      [this](QSharedPointer<StillTransfer>, TransferResult result, COMPtr<IVynSwitcherFrame>,
                             VynSwitcherHash) { m_wait.finish(statusOf(result)); },
                      Qt::DirectConnection);
@@ -929,7 +929,7 @@ int32_t ProfileNodeClipAudio::toApi(const QString& profilePath)
     if (!upload)
         return kProfileFailed;
     m_wait.start();
-    QObject::connect(upload.data(), &ClipTransfer::audioComplete, upload.data(),
+    QObject::connect(upload.data(), &ClipTransfer::audioComplete, this,
                      [this](QSharedPointer<ClipTransfer>, COMPtr<IVynSwitcherAudio> audio, VynSwitcherHash) {
                          m_wait.finish(audio ? kProfileOk : kProfileFailed);
                      },

@@ -291,6 +291,19 @@ TEST_F(MediaSim, SaveCopiesTheMediaOnceAndRestoreUploadsThemShownStillsFirst)
         const double normalised = mae.section('(', 1).section(')', 0, 0).toDouble();
         EXPECT_LT(normalised, 0.05) << files[i].toStdString() << ": " << mae.toStdString();
     }
+    // The players show what they showed on A.
+    {
+        COMPtr<IVynSwitcherMediaPlayerIterator> it;
+        COMPtr<IVynSwitcherMediaPlayer> p1, p2;
+        ASSERT_EQ(b.root()->CreateIterator(IID_IVynSwitcherMediaPlayerIterator, it.outVoid()), S_OK);
+        ASSERT_EQ(it->Next(p1.out()), S_OK);
+        ASSERT_EQ(it->Next(p2.out()), S_OK);
+        EXPECT_TRUE(testsupport::waitUntil([&] {
+            uint32_t t1 = 0, i1 = 0, t2 = 0, i2 = 0;
+            return p1->GetSource(&t1, &i1) == S_OK && t1 == VynFourCC("smpc") && i1 == 1 &&
+                   p2->GetSource(&t2, &i2) == S_OK && t2 == VynFourCC("smps") && i2 == 2;
+        }));
+    }
     // The old still is gone; the still player 2 shows was set up first.
     sim::StoredItem gone;
     EXPECT_FALSE(sim::FindSimStoredItem(b.sim(), sim::ItemKey(0, 0, 1), gone));
