@@ -183,6 +183,15 @@ TEST(MacroAttributes, TheDriveParameterIdIsWrittenAsDriveId)
 {
     EXPECT_EQ(profileOpAttributeKey("id").toStdString(), "driveId");
     EXPECT_EQ(profileOpAttributeKey("index").toStdString(), "index");
+    // The operations whose parameter "id" the alias serves; no parameter is named "driveId".
+    std::vector<std::string> withId;
+    for (const TavOpInfo& info : kOpInfo)
+        for (uint32_t i = 0; info.name && i < info.paramCount; ++i) {
+            if (std::string(info.params[i].name) == "id")
+                withId.push_back(info.name);
+            EXPECT_NE(std::string(info.params[i].name), "driveId") << info.name;
+        }
+    EXPECT_EQ(withId, (std::vector<std::string>{"RecordToMediaDrive1", "RecordToMediaDrive2"}));
 }
 
 TEST_F(DevicesSim, RecordersAndPlayersAreSavedAndRestored)
