@@ -48,6 +48,8 @@ IxorKavoConnectedDevice::IxorKavoConnectedDevice(KavoVisibleDevice* visible, std
 {
     static const int kRegistered = [] {
         registerConnectionStateMetaType();
+        // The signals carry uint32_t by that name.
+        qRegisterMetaType<uint32_t>("uint32_t");
         return qRegisterMetaType<IxorKavoConnectedDevice::NetworkAddressTriple>(
             "IxorKavoConnectedDevice::NetworkAddressTriple");
     }();
