@@ -35,3 +35,8 @@ const QVector<Family*>& IxorKavoPlugin::families() const
 {
     return m_families;
 }
+
+QString IxorKavoPlugin::firmwareResourceFolder() const
+{
+    return QString::fromStdString(VynResourceFinder::ResourceDescription::resourceLocation());
+}

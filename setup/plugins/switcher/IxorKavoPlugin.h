@@ -13,12 +13,15 @@ class IxorKavoPlugin : public QObject, public AdminUtilityPlugin {
     Q_OBJECT
     Q_PLUGIN_METADATA(IID "com.corvanedesign.AdminUtility.IxorKavoPlugin" FILE "IxorKavoPlugin.json")
     Q_INTERFACES(AdminUtilityPlugin)
+    // The firmware resource folder as this module's lookup has it (the module keeps its own).
+    Q_PROPERTY(QString firmwareResourceFolder READ firmwareResourceFolder)
 public:
     IxorKavoPlugin() = default;
     ~IxorKavoPlugin() override;
 
     bool initialise(QDir folder, QMainWindow* window) override;
     const QVector<Family*>& families() const override;
+    QString firmwareResourceFolder() const;
 
 private:
     QVector<Family*> m_families;
