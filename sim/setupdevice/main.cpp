@@ -93,6 +93,8 @@ int main(int argc, char** argv)
         if (parser.isSet(typeOption))
             profile.types = parser.values(typeOption);
         if (switcherId) {
+            if (!parser.isSet(nameOption))
+                profile.instance = QStringLiteral("Sim Switcher");
             const QString model = parser.value(modelOption);
             profile.txt = QStringList{QStringLiteral("txtvers=1"), QStringLiteral("class=IxorSwitcher"),
                                       QStringLiteral("name=Corvane ") + model,
