@@ -260,3 +260,34 @@ TEST(SwitcherCard, ConnectedDeviceBuildsTheSetupAndDocumentationTabs)
     KavoProductCard other(std::shared_ptr<ConnectedDevice>(), &window);
     EXPECT_THROW(loose.buildProductPages(&other), std::bad_weak_ptr);
 }
+
+// The USB connected device over the simulated unit's streaming interface: the RPC potential
+// device the factory makes, the poller on its real timers, and a setter that reaches the unit.
+TEST(SwitcherUsbUnit, ConnectsOverTheSimulatedUnitAndFollowsIt)
+{
+    IxorKavoUsbRpcConnectedDevice::setPollIntervalsForTesting({20, 1, 20});
+    Vyn::Loopback::FakeBus bus;
+    sim::SimUnitState state;
+    state.productId = 0x5102; // panel settings over USB
+    state.switcherServices = true;
+    sim::SimUSBUnit unit(bus, state);
+    unit.plug();
+    const auto potential = IxorKavo::UsbPotentialDeviceBuilder(nullptr, unit.device());
+    ASSERT_TRUE(std::dynamic_pointer_cast<IxorKavoUsbRpcPotentialDevice>(potential));
+    const auto device = std::dynamic_pointer_cast<IxorKavoUsbRpcConnectedDevice>(IxorKavo::UsbConnectedDeviceFactory(nullptr, potential));
+    ASSERT_TRUE(device);
+    std::vector<uint32_t> levels;
+    QObject::connect(device.get(), &IxorKavoConnectedDevice::buttonLedBacklightLevelChanged, [&](uint32_t v) { levels.push_back(v); });
+    ASSERT_TRUE(waitUntil([&] { return device->getConnectionState() == ConnectionState::Connected && !levels.empty(); }));
+    EXPECT_EQ(levels.front(), 60u);
+    EXPECT_EQ(device->getDeviceName(), "Sim Unit");
+    device->setButtonLedBacklightLevel(42);
+    EXPECT_EQ(unit.state().switcherRpc.backlight, 42u);
+    ASSERT_TRUE(waitUntil([&] { return levels.back() == 42u; }));
+    device->setDeviceName(QStringLiteral("Renamed Unit"));
+    EXPECT_EQ(unit.state().properties.at("DeviceName"), "Renamed Unit");
+
+    unit.change([](sim::SimUnitState& s) { s.switcherRpc.faults.push_back({"PanelSettings", 8, 0, true, false}); });
+    EXPECT_EQ(device->getButtonLedBacklightLevel(), 0u) << "a short reply gives the default";
+    IxorKavoUsbRpcConnectedDevice::setPollIntervalsForTesting({});
+}
