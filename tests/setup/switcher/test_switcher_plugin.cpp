@@ -4,6 +4,8 @@
 #include "DfuUpgradeTask.h"
 #include "EthernetUpgradeTask.h"
 #include "AdminUtilityPlugin.h"
+#include "FirmwareImage.h"
+#include "FirmwareKeys.h"
 #include "FirmwarePackage.h"
 #include "IxorKavoConnectedDevice.h"
 #include "IxorKavoFactories.h"
@@ -290,4 +292,22 @@ TEST(SwitcherUsbUnit, ConnectsOverTheSimulatedUnitAndFollowsIt)
     unit.change([](sim::SimUnitState& s) { s.switcherRpc.faults.push_back({"PanelSettings", 8, 0, true, false}); });
     EXPECT_EQ(device->getButtonLedBacklightLevel(), 0u) << "a short reply gives the default";
     IxorKavoUsbRpcConnectedDevice::setPollIntervalsForTesting({});
+}
+
+// Every product row's stand-in package reads back through the firmware path, for its own id,
+// with the row's checksum at the end of the image.
+TEST(SwitcherFirmware, StandInPackagesCarryEachRowsImage)
+{
+    FirmwareKeys::setPackageSharedValue(FirmwareKeys::Value{});
+    VynResourceFinder::ResourceDescription::setResourceLocation(IXOR_KAVO_RESOURCES);
+    for (const auto& p : IxorKavo::GetSupportedProductMap()) {
+        std::vector<unsigned char> image;
+        QString error;
+        ASSERT_TRUE(FirmwareImage::load(p.second, p.first, image, &error)) << std::hex << p.first << " " << qPrintable(error);
+        ASSERT_GE(image.size(), 4u);
+        const uint32_t tail = uint32_t(image[image.size() - 4]) << 24 | uint32_t(image[image.size() - 3]) << 16
+            | uint32_t(image[image.size() - 2]) << 8 | image[image.size() - 1];
+        EXPECT_EQ(ModelInfo::BuildIdFromChecksum(tail), p.second.buildIdentifier) << std::hex << p.first;
+    }
+    FirmwareKeys::clear();
 }
