@@ -278,6 +278,37 @@ void SimRecordStreamAnswers::ReportStatistics(uint32_t encodingBitrate, uint16_t
     mSim.SendAtom(a);
 }
 
+void SimRecordStreamAnswers::SetRecorderStatus(uint16_t flags, uint32_t totalSeconds)
+{
+    {
+        std::lock_guard<std::mutex> l(mState->mu);
+        mState->recorderFlags = flags;
+        mState->totalTime = totalSeconds;
+    }
+    mSim.SendAtom(RecorderStatus(flags, totalSeconds));
+}
+
+void SimRecordStreamAnswers::SetStreamStatus(uint16_t flags)
+{
+    {
+        std::lock_guard<std::mutex> l(mState->mu);
+        mState->streamFlags = flags;
+    }
+    mSim.SendAtom(StreamStatus(flags));
+}
+
+uint16_t SimRecordStreamAnswers::recorderFlags() const
+{
+    std::lock_guard<std::mutex> l(mState->mu);
+    return mState->recorderFlags;
+}
+
+uint16_t SimRecordStreamAnswers::streamFlags() const
+{
+    std::lock_guard<std::mutex> l(mState->mu);
+    return mState->streamFlags;
+}
+
 std::shared_ptr<void> MakeSimRecordStreamAnswers(SimSwitcher& s, const Topology& t)
 {
     return std::make_shared<SimRecordStreamAnswers>(s, t);
