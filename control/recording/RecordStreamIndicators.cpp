@@ -1,3 +1,4 @@
+#include "APIMetaTypes.h"
 #include "RecordStreamIndicators.h"
 
 #include "ColourPalette.h"
@@ -69,6 +70,7 @@ RecordAVIndicator::RecordAVIndicator(QWidget* parent)
     : QWidget(parent), m_stateImage(new QLabel(this)), m_diskImage(new QLabel(this)), m_timeLabel(statusLabel(this)),
       m_error(VynFourCC("renn"))
 {
+    APIMetaTypes::registerAll(); // the wrappers' signals arrive queued
     setObjectName(QStringLiteral("RecordAVIndicator"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -206,6 +208,7 @@ void RecordAVIndicator::setRemainingTimeLabelColour()
 StreamRTMPIndicator::StreamRTMPIndicator(QWidget* parent)
     : QWidget(parent), m_stateImage(new QLabel(this)), m_bitrateLabel(statusLabel(this)), m_cacheLabel(statusLabel(this))
 {
+    APIMetaTypes::registerAll(); // the wrappers' signals arrive queued
     setObjectName(QStringLiteral("StreamRTMPIndicator"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);

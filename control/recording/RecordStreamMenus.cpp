@@ -1,3 +1,4 @@
+#include "APIMetaTypes.h"
 #include "RecordStreamMenus.h"
 
 #include "FileDialog.h"
@@ -47,6 +48,7 @@ void showPopup(int id, QWidget* parent)
 
 RecordMenu::RecordMenu(QWidget* parent) : QMenu(tr("&Record", "menu title"), parent)
 {
+    APIMetaTypes::registerAll(); // the wrappers' signals arrive queued
     Settings* settings = Settings::getInstance();
     m_start = addAction(tr("Start Recording", "Record menu item"), this, &RecordMenu::onUserStartRecord);
     m_stop = addAction(tr("Stop Recording", "Record menu item"), this, &RecordMenu::onUserStopRecord);
@@ -125,6 +127,7 @@ void RecordMenu::onRecordAllISOInputsChanged(bool on) { m_isoRecordAll->setCheck
 StreamMenu::StreamMenu(QMainWindow* mainWindow, QWidget* parent)
     : QMenu(tr("&Stream", "menu title"), parent), m_mainWindow(mainWindow)
 {
+    APIMetaTypes::registerAll(); // the wrappers' signals arrive queued
     Settings* settings = Settings::getInstance();
     m_start = addAction(tr("Start Streaming", "Stream menu item"), this, &StreamMenu::onUserStartStream);
     m_stop = addAction(tr("Stop Streaming", "Stream menu item"), this, &StreamMenu::onUserStopStream);

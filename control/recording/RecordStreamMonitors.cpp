@@ -1,5 +1,7 @@
 #include "RecordStreamMonitors.h"
 
+#include "APIMetaTypes.h"
+
 #include "TimerFlipFlop.h"
 #include "VynSwitcherAPI.h"
 #include "VynSwitcherCodes.h"
@@ -32,6 +34,7 @@ RecordAVStatusMonitor* RecordAVStatusMonitor::GetInstance()
 RecordAVStatusMonitor::RecordAVStatusMonitor()
     : m_durationFlipFlop(new TimerFlipFlop(this)), m_driveFlipFlop(new TimerFlipFlop(this))
 {
+    APIMetaTypes::registerAll(); // the wrappers' signals arrive queued
     connect(m_durationFlipFlop, &TimerFlipFlop::timeoutFlipFlop, this, &RecordAVStatusMonitor::onDurationFlipFlopTimeout);
     connect(m_driveFlipFlop, &TimerFlipFlop::timeoutFlipFlop, this, &RecordAVStatusMonitor::onDriveFlipFlopTimeout);
     connect(&m_recorder, &APIRecordAV::recordingStatusChanged, this, &RecordAVStatusMonitor::onRecordingStatusChanged);
@@ -114,6 +117,7 @@ StreamRTMPStatusMonitor* StreamRTMPStatusMonitor::GetInstance()
 StreamRTMPStatusMonitor::StreamRTMPStatusMonitor()
     : m_state(VynFourCC("rtsi")), m_previousState(VynFourCC("rtsi")), m_flipFlop(new TimerFlipFlop(this))
 {
+    APIMetaTypes::registerAll(); // the wrappers' signals arrive queued
     m_flipFlop->setInterval(kFlashIntervalMs);
     connect(m_flipFlop, &TimerFlipFlop::timeoutFlipFlop, this, &StreamRTMPStatusMonitor::onFlipFlopTimeout);
     connect(&m_stream, &APIStreamRTMP::streamingStatusChanged, this, &StreamRTMPStatusMonitor::onStreamingStatusChanged);

@@ -36,6 +36,11 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfi
 
 using testsupport::waitUntil;
 
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QStringList& l, std::ostream* os) { *os << '"' << l.join("\", \"").toStdString() << '"'; }
+QT_END_NAMESPACE
+
 namespace {
 
 QApplication& app()
@@ -210,7 +215,8 @@ TEST_F(OnSimulator, IndicatorsShowStateDiskTimeBitrateAndCache)
     EXPECT_EQ(recordIndicator->diskImageName(), ":/Sidebar_StreamRecord_status_drives_1ready_2off.png");
     EXPECT_EQ(recordIndicator->timeLabel()->text(), "03:00"); // 10800 s
     EXPECT_EQ(streamIndicator->stateImageName(), ":/Sidebar_StreamRecord_status_on_air_off.png");
-    EXPECT_TRUE(streamIndicator->bitrateLabel()->text().isEmpty());
+    EXPECT_EQ(streamIndicator->bitrateLabel()->text(), "0.0 Mb/s"); // the replay is the first report
+    EXPECT_EQ(streamIndicator->cacheLabel()->text(), "OK");
 
     // Recording with 250 s left: red and steady.
     r.answers->SetRecorderStatus(0x0003, 250);
@@ -359,6 +365,7 @@ TEST_F(OnSimulator, ImportCopiesNumbersAndRejects)
 TEST_F(OnSimulator, ImportFromTheDialogAndItsFailurePopup)
 {
     QMainWindow window;
+    window.show();
     StreamMenu menu(&window, &window);
     Streaming::Settings::getInstance().clearServices();
     QTemporaryDir source;
