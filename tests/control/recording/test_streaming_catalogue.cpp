@@ -5,10 +5,13 @@
 #include "VynSwitcherCodes.h"
 
 #include <QCoreApplication>
+#include <QLoggingCategory>
 #include <QProcess>
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -315,6 +318,37 @@ TEST(StreamingCatalogue, RemovalAndClearing)
     EXPECT_EQ(c.calls, 3);
     EXPECT_TRUE(c.catalogue.permanentServices().empty());
     EXPECT_EQ(names(c.catalogue.dynamicServices()), std::vector<std::string>{"B"});
+}
+
+std::vector<std::string>* gLog = nullptr;
+void captureQt(QtMsgType, const QMessageLogContext&, const QString& text)
+{
+    if (gLog)
+        gLog->push_back(text.toStdString());
+}
+
+TEST(StreamingCatalogue, KeysAndPasswordsAreNeverLogged)
+{
+    std::vector<std::string> log;
+    gLog = &log;
+    QLoggingCategory::setFilterRules(QStringLiteral("*=true"));
+    QtMessageHandler previous = qInstallMessageHandler(captureQt);
+    {
+        Counted c;
+        c.catalogue.importFromFile(fixture("Streaming.xml"), Settings::kImportApplicationFile);
+        c.catalogue.importFromFile(fixture("user-merge.xml"), Settings::kImportUserFile);
+        c.catalogue.importFromFile(fixture("reject-credentials-no-password.xml"), Settings::kImportUserFile);
+        std::string text;
+        std::ifstream f(fixture("Streaming.xml"));
+        text.assign(std::istreambuf_iterator<char>(f), {});
+        c.catalogue.importFromString(text, Settings::kImportFerryLinkDevice);
+    }
+    qInstallMessageHandler(previous);
+    QLoggingCategory::setFilterRules(QString());
+    gLog = nullptr;
+    for (const std::string& line : log)
+        for (const char* secret : {"app-key-1", "app-pass", "user-key-2"})
+            EXPECT_EQ(line.find(secret), std::string::npos) << line;
 }
 
 TEST(StreamingCatalogue, SanitisedUrls)
