@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMainWindow>
+#include <QPointer>
 
 #include <memory>
 
@@ -199,7 +200,10 @@ void StreamMenu::onUserLoadStreamingSettings()
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     m_importDialog = &dialog;
+    QPointer<StreamMenu> self(this);
     const int accepted = dialog.exec();
+    if (!self) // the window went while the dialog ran
+        return;
     const bool forgotten = m_importDialog == nullptr; // closed by a disconnection
     m_importDialog = nullptr;
     if (forgotten || !accepted || dialog.selectedFiles().isEmpty())
