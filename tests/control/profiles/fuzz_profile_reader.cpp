@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstring>
 #include <vector>
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -279,7 +280,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
     const QByteArray rootFirst = readAndWriteRoot(input);
     const QByteArray rootSecond = readAndWriteRoot(rootFirst);
-    if (rootFirst != rootSecond)
+    if (rootFirst != rootSecond) {
+        std::fprintf(stderr, "first write:\n%s\nsecond write:\n%s\n", rootFirst.constData(),
+                     rootSecond.constData());
         std::abort();
+    }
     return 0;
 }
