@@ -229,7 +229,9 @@ TEST_F(OnSimulator, IndicatorsShowStateDiskTimeBitrateAndCache)
 
     // 100 s left: red and grey in step with the monitor.
     r.answers->SetRecorderStatus(0x0003, 100);
-    ASSERT_TRUE(waitUntil([&] { return monitor->durationFlipFlop()->isActive(); }));
+    // The monitor and the indicator each hear it through their own wrapper.
+    ASSERT_TRUE(waitUntil(
+        [&] { return monitor->durationFlipFlop()->isActive() && recordIndicator->timeLabel()->text() == "01:40"; }));
     monitor->durationFlipFlop()->stop(); // the test steps it from here
     const bool phase = !monitor->durationFlipFlop()->state();
     monitor->durationFlipFlop()->onTimeout();
@@ -262,7 +264,10 @@ TEST_F(OnSimulator, IndicatorsShowStateDiskTimeBitrateAndCache)
     // Stream: connecting flashes red and white with the monitor; statistics while streaming.
     StreamRTMPStatusMonitor* streamMonitor = StreamRTMPStatusMonitor::GetInstance();
     r.answers->SetStreamStatus(0x0002);
-    ASSERT_TRUE(waitUntil([&] { return streamMonitor->flipFlop()->isActive(); }));
+    ASSERT_TRUE(waitUntil([&] {
+        return streamMonitor->flipFlop()->isActive() &&
+               streamIndicator->stateImageName() != ":/Sidebar_StreamRecord_status_on_air_off.png";
+    }));
     streamMonitor->flipFlop()->stop();
     QStringList seen;
     for (int i = 0; i < 2; ++i) {
