@@ -8,7 +8,7 @@
 #include "ProfileIndicator.h"
 #include "Settings.h"
 #include "ShellDialogs.h"
-#include "ShellStandins.h"
+#include "RecordStreamIndicators.h"
 #include "ShellTestSupport.h"
 
 #include "ColourPalette.h"
