@@ -7,6 +7,7 @@
 #include "FileParserAiff.h"
 #include "FileParserAvi.h"
 #include "FileParserDpx.h"
+#include "FileParserQT.h"
 #include "FileParserWav.h"
 #include "FileWriterAvi.h"
 #include "FileWriterDpx.h"
@@ -31,6 +32,7 @@ void registerFileFormats()
     registerDpxParser();
     registerAviParser();
     registerAiffParser();
+    registerQTParser();
     EDL::registerEdlWriter();
     EDL::registerEdlParser();
 }
