@@ -1,0 +1,7 @@
+# QuickTime movie atoms read by the sample-table reader and its track kinds.
+if(TARGET medialib_file)
+  ixor_fuzz(qt_moov_reader
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/qt_moov_reader.cpp
+    LIBS medialib_file medialib_core
+    CORPUS ${CMAKE_CURRENT_LIST_DIR}/qt_moov_corpus)
+endif()
