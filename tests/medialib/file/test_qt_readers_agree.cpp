@@ -94,8 +94,9 @@ TEST_P(ReadersAgree, OnEverySamplePositionSizeAndTime)
     EXPECT_EQ(info.height, uint32_t(v.height()));
     EXPECT_EQ(info.codec, uint32_t(v.format()));
     // It asks the edit at one second: shorter movies answer 0.
-    if (reader.track(vi).duration > reader.getMovieTimeScale())
+    if (reader.track(vi).duration > reader.getMovieTimeScale()) {
         EXPECT_EQ(reader.getMediaTimeFirstSample(vi), v.TrackTimeToMediaTime(0, nullptr));
+    }
     bool interlaced = false;
     unsigned ordering = 0;
     if (VynQTMovie::GetTrackFieldOrder(reader, vi, &interlaced, &ordering)) {
