@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 
 #include <cstdint>
+#include <functional>
+#include <ostream>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -67,6 +69,24 @@ inline const std::vector<Movie>& movies()
     return m;
 }
 
+inline void PrintTo(const Movie& m, std::ostream* os) { *os << m.name; }
+
+struct Source {
+    std::string name;
+    std::function<QString()> make; // the movie's path, made at first use; empty on failure
+};
+
+inline void PrintTo(const Source& s, std::ostream* os) { *os << s.name; }
+
+inline std::string testName(const std::string& name)
+{
+    std::string n = name;
+    for (char& c : n)
+        if (!isalnum(uint8_t(c)))
+            c = '_';
+    return n;
+}
+
 inline QTemporaryDir& folder()
 {
     static QTemporaryDir d;
@@ -86,6 +106,14 @@ inline QString moviePath(const Movie& m)
     bool ok = false;
     run("ffmpeg", args, &ok);
     return ok ? path : QString();
+}
+
+inline std::vector<Source> ffmpegSources()
+{
+    std::vector<Source> out;
+    for (const Movie& m : movies())
+        out.push_back({m.name, [&m] { return moviePath(m); }});
+    return out;
 }
 
 inline QByteArray md5(const QByteArray& b) { return QCryptographicHash::hash(b, QCryptographicHash::Md5).toHex(); }

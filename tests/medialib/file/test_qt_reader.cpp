@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <array>
 #include <functional>
 #include <memory>
@@ -35,6 +36,7 @@ struct Spec {
     uint32_t mediaScale = 25;
     uint32_t movieScale = 600;
     Bytes meta;
+    Bytes extensions; // behind the 86-byte video sample entry
     std::function<void(Bytes&)> editStbl;
 };
 
@@ -50,7 +52,8 @@ Bytes full(std::initializer_list<uint32_t> words)
 Bytes track(const Spec& s)
 {
     Bytes entry;
-    entry.u32(86).fcc(s.format).zeros(6).u16(1).zeros(16).u16(320).u16(240).zeros(14).u16(1).zeros(32).u16(24).u16(0xFFFF);
+    entry.u32(uint32_t(86 + s.extensions.b.size())).fcc(s.format).zeros(6).u16(1).zeros(16).u16(320).u16(240).zeros(12).u16(1).zeros(32).u16(24).u16(0xFFFF);
+    entry.add(s.extensions);
     Bytes stsd = full({1});
     stsd.add(entry);
     Bytes stts = full({uint32_t(s.stts.size())});
@@ -345,6 +348,82 @@ TEST_F(QTReader, MovieMetadataKeepsTheProductionKeys)
     EXPECT_EQ(md.size(), 2u);
     EXPECT_EQ(md.at("com.apple.proapps.reel"), std::wstring({L'R', wchar_t(int8_t(0xE9)), L'1'}));
     EXPECT_EQ(md.at("com.apple.proapps.isGood"), L"FALSE");
+}
+
+TEST_F(QTReader, VideoExtensionsGiveColourFieldsAspectAndHdr)
+{
+    struct Case {
+        const char* name;
+        Bytes ext;
+        const char* format;
+        std::array<uint32_t, 3> colour;
+        uint32_t fieldOrder, storedFirst;
+    };
+    auto colr = [](const char* kind, uint16_t p, uint16_t t, uint16_t m) {
+        Bytes b;
+        b.fcc(kind).u16(p).u16(t).u16(m);
+        return atom("colr", b);
+    };
+    auto fiel = [](uint8_t count, uint8_t detail) {
+        Bytes b;
+        b.u8(count).u8(detail);
+        return atom("fiel", b);
+    };
+    std::vector<Case> cases = {
+        {"nclx kept", colr("nclx", 9, 16, 9), "hvc1", {9, 16, 9}, 3, 3},
+        {"prof unknown", colr("prof", 9, 16, 9), "hvc1", {13, 19, 11}, 3, 3},
+        {"nclc clamped", colr("nclc", 22, 1, 1), "apch", {13, 1, 1}, 3, 3},
+        {"bottom first, top stored", fiel(2, 9), "apch", {2, 2, 2}, 2, 1},
+        {"top first, bottom stored", fiel(2, 14), "apch", {2, 2, 2}, 1, 2},
+        {"one field", fiel(1, 0), "apch", {2, 2, 2}, 0, 0},
+        {"v210 at 25 defaults", Bytes(), "v210", {2, 2, 2}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Spec s;
+        s.format = c.format;
+        s.extensions = c.ext;
+        int error = 0;
+        auto m = open(file(moov(s)), error);
+        ASSERT_TRUE(m) << error;
+        const auto& v = video(m);
+        EXPECT_EQ(v.primaries(), c.colour[0]);
+        EXPECT_EQ(v.transfer(), c.colour[1]);
+        EXPECT_EQ(v.matrix(), c.colour[2]);
+        EXPECT_EQ(v.fieldOrder(), c.fieldOrder);
+        EXPECT_EQ(v.storedFirstField(), c.storedFirst);
+    }
+    Spec hdr;
+    hdr.format = "hvc1";
+    Bytes clli, mdcv, pasp, hvcc, avcc;
+    clli.u16(1200).u16(300);
+    for (uint16_t x : {13250, 34500, 7500, 3000, 34000, 16000, 15635, 16450})
+        mdcv.u16(x);
+    mdcv.u32(40000000).u32(50);
+    pasp.u32(4).u32(3);
+    hvcc.u8(1).u8(2).u8(3);
+    avcc.u8(9);
+    hdr.extensions.add(atom("clli", clli)).add(atom("mdcv", mdcv)).add(atom("pasp", pasp)).add(atom("avcC", avcc)).add(atom("hvcC", hvcc));
+    hdr.extensions.u32(0).fcc("free"); // the walk ends at a size of 0
+    int error = 0;
+    auto m = open(file(moov(hdr)), error);
+    ASSERT_TRUE(m) << error;
+    const auto& v = video(m);
+    EXPECT_EQ(v.maxCLL(), 1200);
+    EXPECT_EQ(v.maxFALL(), 300);
+    EXPECT_EQ(v.colourVolume().greenX, 13250);
+    EXPECT_EQ(v.colourVolume().whitePointY, 16450);
+    EXPECT_EQ(v.colourVolume().maxLuminance, 40000000u);
+    EXPECT_EQ(v.colourVolume().minLuminance, 50u);
+    EXPECT_EQ(v.pixelAspectH(), 4u);
+    EXPECT_EQ(v.pixelAspectV(), 3u);
+    char* config = nullptr;
+    long length = 0;
+    ASSERT_TRUE(v.GetDecoderDesc(&config, &length)); // the avcC of an hvc1 entry is ignored
+    EXPECT_EQ(std::string(config, size_t(length)), std::string("\x01\x02\x03"));
+    uint32_t code = 0;
+    std::memcpy(&code, v.description().data() + 4, 4);
+    EXPECT_EQ(code, Vyn::QT::Fourcc("hvc1")); // host order
 }
 
 TEST_F(QTReader, OtherTrackTypesAreSkipped)

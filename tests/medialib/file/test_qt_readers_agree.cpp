@@ -5,6 +5,7 @@
 #include "QTFile.h"
 #include "QTMovieReader.h"
 #include "QTTestSupport.h"
+#include "QTWriterMovies.h"
 #include "QTTracks.h"
 
 #include <gtest/gtest.h>
@@ -35,13 +36,15 @@ typename M::const_iterator runOf(const M& m, int64_t v)
     return it == m.begin() ? m.end() : std::prev(it);
 }
 
+// The decode time of a sample from the duration runs; when the only edit was moved to the
+// earliest composition time the runs moved with it, so times are compared from sample 0 on.
 int64_t decodeTime(const Vyn::QT::Track& t, int64_t d)
 {
-    int64_t time = -1;
-    for (auto& r : t.durationMap())
-        if (r.second->firstSample <= d)
-            time = r.first + (d - r.second->firstSample) * r.second->duration;
-    return time;
+    auto run = t.durationMap().begin();
+    for (auto it = t.durationMap().begin(); it != t.durationMap().end(); ++it)
+        if (it->second->firstSample <= d)
+            run = it;
+    return run->first + (d - run->second->firstSample) * run->second->duration;
 }
 
 int firstOfKind(QTMovieReader& r, uint32_t kind)
@@ -67,18 +70,19 @@ void compare(QTMovieReader& r, int index, const Vyn::QT::Track& t, int64_t step)
         auto size = runOf(t.sizeRunMap(), d);
         ASSERT_NE(size, t.sizeRunMap().end());
         EXPECT_EQ(bytes, size->second->size);
-        EXPECT_EQ((long long)r.getMediaSampleMediaTime(index, n), decodeTime(t, d));
+        EXPECT_EQ((long long)r.getMediaSampleMediaTime(index, n) - (long long)r.getMediaSampleMediaTime(index, 1),
+                  decodeTime(t, d) - decodeTime(t, 0));
         auto comp = runOf(t.compositionMap(), d);
         EXPECT_EQ(r.getMediaSamplePresentationOffset(index, n), comp == t.compositionMap().end() ? 0 : comp->second);
         EXPECT_EQ(r.getMediaSampleKeyframe(index, n) == n, t.GetPrecedingKeyFrame(d) == d);
     }
 }
 
-class ReadersAgree : public ::testing::TestWithParam<qttest::Movie> {};
+class ReadersAgree : public ::testing::TestWithParam<qttest::Source> {};
 
 TEST_P(ReadersAgree, OnEverySamplePositionSizeAndTime)
 {
-    const QString path = qttest::moviePath(GetParam());
+    const QString path = GetParam().make();
     ASSERT_FALSE(path.isEmpty());
     std::unique_ptr<Vyn::QT::Movie> movie(Vyn::QT::Movie::Create(path.toStdString()));
     ASSERT_TRUE(movie);
@@ -94,7 +98,7 @@ TEST_P(ReadersAgree, OnEverySamplePositionSizeAndTime)
     EXPECT_EQ(info.height, uint32_t(v.height()));
     EXPECT_EQ(info.codec, uint32_t(v.format()));
     // It asks the edit at one second: shorter movies answer 0.
-    if (reader.track(vi).duration > reader.getMovieTimeScale()) {
+    if (reader.track(vi).duration > reader.getMovieTimeScale() && v.durationMap().begin()->first == 0) {
         EXPECT_EQ(reader.getMediaTimeFirstSample(vi), v.TrackTimeToMediaTime(0, nullptr));
     }
     bool interlaced = false;
@@ -119,14 +123,8 @@ TEST_P(ReadersAgree, OnEverySamplePositionSizeAndTime)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Ffmpeg, ReadersAgree, ::testing::ValuesIn(qttest::movies()),
-                         [](const ::testing::TestParamInfo<qttest::Movie>& info) {
-                             std::string n = info.param.name;
-                             for (char& c : n)
-                                 if (!isalnum(uint8_t(c)))
-                                     c = '_';
-                             return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Movies, ReadersAgree, ::testing::ValuesIn(qttest::allSources()),
+                         [](const ::testing::TestParamInfo<qttest::Source>& info) { return qttest::testName(info.param.name); });
 
 class ReaderTables : public ::testing::Test {
 protected:
