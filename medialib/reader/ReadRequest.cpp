@@ -201,12 +201,15 @@ void ReadRequest::doRead()
     Readlet r = getNext(offset, size);
     if (!r)
         return;
+    Errors::Error failed;
     {
         std::lock_guard<std::mutex> g(r->lock);
-        if (r->error != Errors::NoError) {
-            taskCompleted(r);
-            return;
-        }
+        failed = r->error;
+    }
+    // The readlet lock is let go first: the request lock is never taken under it.
+    if (failed != Errors::NoError) {
+        taskCompleted(r);
+        return;
     }
     auto readOnce = [&](void* to, uint32_t n, uint64_t at) {
         Errors::Error e = r->file->read(to, n, at);
