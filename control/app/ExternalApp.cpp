@@ -59,12 +59,23 @@ SharedIpAddress* SharedIpAddress::getInstance()
 
 SharedIpAddress::SharedIpAddress(const QString& key) : QSharedMemory(key)
 {
-    if (create(kSize, QSharedMemory::ReadWrite)) {
-        lock();
-        std::memset(data(), 0, kSize);
-        unlock();
-    } else if (error() == QSharedMemory::AlreadyExists) {
-        attach(QSharedMemory::ReadWrite);
+    // A System V key is made from the low bits of the key file's inode, so a key can name a
+    // segment of something else (another size, often a stale single-instance segment). Such a
+    // key is passed over for the next of a fixed sequence, which every program walks alike.
+    for (int attempt = 0; attempt < kKeyAttempts; ++attempt) {
+        if (attempt > 0)
+            setKey(QStringLiteral("%1-%2").arg(key).arg(attempt));
+        if (create(kSize, QSharedMemory::ReadWrite)) {
+            lock();
+            std::memset(data(), 0, kSize);
+            unlock();
+            return;
+        }
+        if (error() != QSharedMemory::AlreadyExists || !attach(QSharedMemory::ReadWrite))
+            return;
+        if (size() == kSize)
+            return;
+        detach();
     }
 }
 

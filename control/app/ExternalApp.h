@@ -27,7 +27,8 @@ public:
     static QString handOverKey();
     static SharedIpAddress* getInstance();
 
-    // Creates the 16-byte slot under `key`, or attaches to it when it exists.
+    // Creates the 16-byte slot under `key`, or attaches to it when it exists; a segment of another
+    // size under the key is passed over for "key-1", "key-2", ….
     explicit SharedIpAddress(const QString& key);
 
     // Stores the text's 8-bit form cut to 15 bytes, zero-filled to 16. Nothing without a slot.
@@ -36,4 +37,5 @@ public:
     QString readAndClearIpAddress();
 
     static constexpr int kSize = 16;
+    static constexpr int kKeyAttempts = 8;
 };

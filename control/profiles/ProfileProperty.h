@@ -35,6 +35,9 @@ public:
     virtual bool toSerial(QString& text) const = 0;
     virtual bool fromApi(const QString& path);
     virtual bool toApi(const QString& path);
+    // False for a value only read from older files and never written back: it alone does not
+    // make its element worth writing.
+    virtual bool isWritten() const { return true; }
 
     const QString& key() const { return m_key; }
     bool value(QVariant& out) const;

@@ -68,11 +68,13 @@ bool productIdOf(IVynSwitcher* switcher, uint32_t& out)
     return switcher && priv.queryFrom(switcher, IID_IVynSwitcherPrivate) && priv->GetProductId(&out) == S_OK;
 }
 
-// Accepted on "Settings" from older profiles: never written, never applied.
+// Accepted on "Settings" from older profiles (the item dialog moves it to the video mode): never
+// written, never applied.
 class ProfileLegacyPropertyVideoMode : public ProfilePropertyEnum {
 public:
     ProfileLegacyPropertyVideoMode() : ProfilePropertyEnum(QStringLiteral("videoMode"), kVideoModePairs, 31) {}
     bool toXml(QXmlStreamWriter&) override { return true; }
+    bool isWritten() const override { return false; }
     bool fromApi(const QString&) override { return true; }
     bool toApi(const QString&) override { return true; }
 };

@@ -310,9 +310,11 @@ void ProfileTaskLoadFromFile::run()
         }
     }
     file.close();
+    // Let go of the tree before handing it on: the receiver may delete this task, and the cancel
+    // that comes with it must not reach a tree someone else now uses.
+    dropTree();
     emit ended(success, tree);
     tree.reset();
-    dropTree();
     if (switcher)
         switcher->Release();
 }
@@ -347,9 +349,11 @@ void ProfileTaskLoadFromApi::run()
     } else {
         setErrorText(tr("No switcher is connected."));
     }
+    // Let go of the tree before handing it on: the receiver may delete this task, and the cancel
+    // that comes with it must not reach a tree someone else now uses.
+    dropTree();
     emit ended(success, tree);
     tree.reset();
-    dropTree();
     if (switcher)
         switcher->Release();
 }
@@ -395,13 +399,15 @@ void ProfileTaskSaveToFile::run()
         writer.writeStartDocument();
         tree->toXml(folder, writer, this);
         writer.writeEndDocument();
+        // A walk stopped by a cancel of the tree itself is no save either.
+        const bool stopped = tree->cancelRequested();
         const bool clean = collectFailures(tree.data());
         if (writer.hasError()) {
             setErrorText(tr("%1 cannot be written: %2").arg(shown, device.errorString()));
         } else if (!clean) {
             setErrorText(tr("%1 was not written completely.").arg(shown));
         }
-        if (!isCancelling() && !writer.hasError() && clean) {
+        if (!isCancelling() && !stopped && !writer.hasError() && clean) {
             success = file.commit();
             if (success)
                 QFile::setPermissions(m_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
@@ -413,9 +419,11 @@ void ProfileTaskSaveToFile::run()
     }
     if (file.isOpen())
         file.cancelWriting();
+    // Let go of the tree before handing it on: the receiver may delete this task, and the cancel
+    // that comes with it must not reach a tree someone else now uses.
+    dropTree();
     emit ended(success, tree);
     tree.reset();
-    dropTree();
 }
 
 ProfileTaskRestoreToApi::ProfileTaskRestoreToApi(QSharedPointer<ProfileTree> tree, const QString& path,
@@ -447,11 +455,11 @@ void ProfileTaskRestoreToApi::run()
             setErrorText(tr("The profile was not restored completely."));
         success = !isCancelling() && clean;
     }
-    emit ended(success, tree);
     if (auto* gui = dynamic_cast<ProfileTreeGUI*>(tree.data()))
         resume = gui->getDidSuspendStreaming();
-    tree.reset();
     dropTree();
+    emit ended(success, tree);
+    tree.reset();
     if (resume && m_api)
         m_api->allowStreamingToResume();
 }

@@ -101,7 +101,7 @@ bool ProfileTree::isNullRecursive(ProfileNode* node)
     if (!(node->loaded() && node->enabled()))
         return true;
     for (ProfileProperty* p : qAsConst(node->m_properties))
-        if (p->isSet())
+        if (p->isSet() && p->isWritten())
             return false;
     for (ProfileNode* child : qAsConst(node->m_children))
         if (!isNullRecursive(child))

@@ -52,6 +52,8 @@ const char* ImageFormat::formatToString(Formats type)
     return "?";
 }
 
+std::string AudioFormat::createEncodingParameters(unsigned int bitrate) { return "1;" + std::to_string(bitrate); }
+
 std::string ImageFormat::createEncodingParameters(unsigned int first, unsigned int second)
 {
     return "1;" + std::to_string(first) + ";" + std::to_string(second);
@@ -282,6 +284,28 @@ bool ratesClose(float a, float b) { return a > b - 0.01f && a < b + 0.01f; }
 float ClipFormat::frameRateF() const
 {
     return frameDuration == 0 ? 0.0f : float(frameDurationScale) / float(frameDuration);
+}
+
+uint32_t ClipFormat::guessFieldDominance() const
+{
+    const float r = frameRateF();
+    auto near = [r](float x) { return r - 0.01f < x && r + 0.01f > x; };
+    const uint32_t w = image.width, h = image.height;
+    if (w == 1920 && h == 1080)
+        return near(25.0f) || near(29.97f) || near(30.0f) ? 2 : 1;
+    if (w == 720 && (h == 480 || h == 486)) {
+        if (near(29.97f))
+            return 3;
+        if (near(23.976f) || near(59.94f))
+            return 1;
+        return 3;
+    }
+    if (w == 720 && h == 576) {
+        if (near(25.0f))
+            return 2;
+        return near(50.0f) ? 1 : 2;
+    }
+    return 1;
 }
 
 bool ClipFormat::isSameMode(const ClipFormat& other, unsigned flags) const

@@ -102,6 +102,8 @@ struct AudioFormat {
     static const char* typeToString(uint32_t type);
     // 2, 1, 4, 3 for the PCM types; 0 otherwise.
     static uint32_t bytesPerSample(uint32_t type);
+    // Encoding-parameter text of an encoded sound: "1;<bit rate>".
+    static std::string createEncodingParameters(unsigned int bitrate);
 };
 
 struct ClipFormat {
@@ -140,6 +142,9 @@ struct ClipFormat {
     bool isSamePlaybackMode(const ClipFormat& other, unsigned flags) const;
     // Timescale / frame duration in single precision; 0 for a zero duration.
     float frameRateF() const;
+    // The field dominance an interlaced-capable mode of this size and rate most likely has:
+    // 1 progressive, 2 upper field first, 3 lower field first.
+    uint32_t guessFieldDominance() const;
     std::string toString() const;
     static const char* containerToString(uint32_t container);
 };

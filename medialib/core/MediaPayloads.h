@@ -3,6 +3,8 @@
 // Classes of later areas are only declared here; messages hold them through shared pointers.
 #pragma once
 
+#include "CaptureConfig.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -34,16 +36,6 @@ enum PlaceholderImageType : int32_t {
 using PlaceholderGenerator =
     std::function<bool(PlaceholderImageType, void* pixels, unsigned width, unsigned height,
                        const std::wstring& text)>;
-
-// Capture options, copied whole: the image-sequence numbering mode (1 starts at the frame count
-// of the clip's in timecode, anything else at 0), then three byte options the device inputs read.
-struct CaptureConfig {
-    enum eSeqNumbering : uint32_t { SeqFromZero = 0, SeqFromInTimecode = 1 };
-    eSeqNumbering seqNumbering = SeqFromZero;
-    uint8_t option1 = 0;
-    uint8_t option2 = 0;
-    uint8_t option3 = 0;
-};
 
 namespace Messaging {
 struct PlexaVideoInputFormatChangedInfo;

@@ -39,3 +39,9 @@ private:
     if (!::MediaLib::logger()) {                                                                           \
     } else                                                                                                 \
         ::MediaLib::DevLogger().Get((void*)(object), __PRETTY_FUNCTION__)
+
+// The same with a signature text given by the caller.
+#define DEVLOG_SIGNATURE(object, signature)                                                                \
+    if (!::MediaLib::logger()) {                                                                           \
+    } else                                                                                                 \
+        ::MediaLib::DevLogger().Get((void*)(object), signature)

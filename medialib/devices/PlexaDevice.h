@@ -7,6 +7,7 @@
 #include "Device.h"
 #include "PlexaAPI.h"
 
+#include <atomic>
 #include <mutex>
 #include <string>
 
@@ -49,7 +50,7 @@ private:
     PlexaDeviceInput* mInput = nullptr;
     PlexaDeviceOutput* mOutput = nullptr;
     IPlexaConfiguration* mConfiguration = nullptr;
-    bool mConnected = false;
+    std::atomic<bool> mConnected{false}; // set by removal on a driver thread
     std::recursive_mutex mLock;
 };
 

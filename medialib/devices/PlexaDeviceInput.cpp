@@ -779,14 +779,14 @@ void PlexaDeviceInput::setCaptureConfig(CaptureConfig& config)
 {
     {
         std::lock_guard<std::mutex> g(mLock);
-        mRgb444 = config.option1 != 0;
+        mRgb444 = config.rgb444 != 0;
     }
     if (!hasFeature(DeviceInfo::Config3dds))
         return;
     void* p = nullptr;
     if (mDriverInput->QueryInterface(IID_IPlexaConfiguration, &p) == S_OK && p) {
         auto* configuration = static_cast<IPlexaConfiguration*>(p);
-        configuration->SetFlag(plexaConfig3DDualStream, config.option3 != 0);
+        configuration->SetFlag(plexaConfig3DDualStream, config.config3dds != 0);
         configuration->Release();
     }
 }

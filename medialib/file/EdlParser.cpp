@@ -92,6 +92,23 @@ int EdlLine::audioTracks() const
     return n;
 }
 
+int EdlLine::highestAudioTrack() const
+{
+    int highest = 0, v = 0;
+    for (size_t i = 1; i < mTokens.size(); ++i)
+        if (mTokens[i].integer(v) && v > highest && v <= 64)
+            highest = v;
+    return highest;
+}
+
+void EdlLine::addAudioTracks(const EdlLine& aud)
+{
+    const unsigned count = mStore->getValue<unsigned>(L"MediaLib:audioChannelCount", 0);
+    const unsigned highest = unsigned(aud.highestAudioTrack());
+    if (highest > count)
+        mStore->setValue<unsigned>(L"MediaLib:audioChannelCount", highest);
+}
+
 int EdlLine::process(Vyn::Util::TimeCodeFormat format, unsigned multiplier)
 {
     if (mTokens.empty())
@@ -163,7 +180,10 @@ bool EdlLine::decision(Vyn::Util::TimeCodeFormat format, unsigned m)
 
 std::shared_ptr<Clip> EdlLine::getClip(const ClipFormat& format)
 {
-    mStore->setFormat(format);
+    // The timeline's format with the event's own channel count.
+    ClipFormat f = format;
+    f.audio.channels = mStore->getValue<unsigned>(L"MediaLib:audioChannelCount", 0);
+    mStore->setFormat(f);
     mStore->setDummyResourceId();
     std::shared_ptr<Clip> clip;
     Clip::create(mStore, clip);
@@ -222,8 +242,14 @@ void EdlParserImp::fillTimeLine(TimeLine* timeline)
 {
     std::shared_ptr<Clip> current;
     bool renamed = false;
-    for (EdlLine& line : mLines) {
-        switch (line.process(mFormat, mMultiplier)) {
+    bool afterEvent = false;
+    for (size_t i = 0; i < mLines.size(); ++i) {
+        EdlLine& line = mLines[i];
+        const int kind = line.process(mFormat, mMultiplier);
+        if (kind == EdlLine::AudioTracks && !afterEvent)
+            logLine("EdlParser: audio line without an event right before it; ignored");
+        afterEvent = kind == EdlLine::Event;
+        switch (kind) {
         case EdlLine::Comment: {
             std::wstring name;
             if (!line.getClipName(name))
@@ -244,6 +270,8 @@ void EdlParserImp::fillTimeLine(TimeLine* timeline)
             break;
         }
         case EdlLine::Event: {
+            if (i + 1 < mLines.size() && !mLines[i + 1].tokens().empty() && mLines[i + 1].tokens()[0].text() == "AUD")
+                line.addAudioTracks(mLines[i + 1]);
             current = timeline ? line.getClip(timeline->getFormat()) : nullptr;
             renamed = false;
             if (!current)

@@ -1,6 +1,7 @@
 // Reads an edit decision list (our own export and common CMX-style lists) into a timeline: one
 // clip per event of non-zero length, named from the event number or a clip-name comment.
-// Lines are split into tokens by EdlLine; lines that parse as nothing are skipped.
+// Lines are split into tokens by EdlLine; lines that parse as nothing are skipped. An event
+// keeps its audio channel count: the channels field, widened by an "AUD" line right after it.
 #pragma once
 
 #include "MediaEdl.h"
@@ -44,6 +45,9 @@ public:
     // A mode line with a token after "FCM:".
     bool hasMode() const { return mTokens.size() >= 2 && !mTokens[1].text().empty(); }
     int audioTracks() const;
+    // The highest channel an "AUD" line names (0 for none); an event's count widens to it.
+    int highestAudioTrack() const;
+    void addAudioTracks(const EdlLine& aud);
     std::shared_ptr<Clip> getClip(const ClipFormat& format);
     bool getClipName(std::wstring& name) const;
     int kind() const { return mKind; }

@@ -7,6 +7,7 @@
 #include "FileParserAiff.h"
 #include "FileParserAvi.h"
 #include "FileParserDpx.h"
+#include "FileParserMXF.h"
 #include "FileParserQT.h"
 #include "FileParserWav.h"
 #include "FileWriterAvi.h"
@@ -32,6 +33,7 @@ void registerFileFormats()
     registerDpxParser();
     registerAviParser();
     registerAiffParser();
+    registerMxfParser();
     registerQTParser();
     EDL::registerEdlWriter();
     EDL::registerEdlParser();

@@ -90,8 +90,16 @@ public:
     SimEncoderInput* encoder = nullptr;
     SimOutput* output = nullptr;
     SimDeck* deck = nullptr;
+    // Profiles: the peer group (0 none) and the installed callback (one reference).
+    int profileGroup = 0;
+    IPlexaProfileCallback* profileCallback = nullptr;
 
 protected:
+    ~SimCard() override
+    {
+        if (profileCallback)
+            profileCallback->Release();
+    }
     HRESULT queryOther(REFIID iid, LPVOID* out) override;
 
 private:
@@ -907,15 +915,126 @@ HRESULT SimDeck::cmd(const char* name, uint32_t* error)
     return r;
 }
 
+class SimProfile;
+
+// The profiles of a list of cards, in order; a non-zero result ends.
+class SimProfileIterator final : public Object<IPlexaProfileIterator> {
+public:
+    explicit SimProfileIterator(std::vector<SimCard*> cards) // takes one reference of each
+        : Object("IPlexaProfileIterator", IID_IPlexaProfileIterator), mCards(std::move(cards))
+    {
+    }
+    HRESULT Next(IPlexaProfile** profile) override;
+
+protected:
+    ~SimProfileIterator() override
+    {
+        for (SimCard* c : mCards)
+            c->Release();
+    }
+
+private:
+    std::vector<SimCard*> mCards;
+    size_t mNext = 0;
+};
+
+// The profile of one card; its peers are the other cards of the card's group.
+class SimProfile final : public CardPart<IPlexaProfile> {
+public:
+    explicit SimProfile(SimCard* card) : CardPart("IPlexaProfile", IID_IPlexaProfile, card) {}
+    HRESULT GetDevice(IPlexa** card) override
+    {
+        if (!card || failCall("IPlexaProfile::GetDevice"))
+            return E_FAIL;
+        mCard->AddRef();
+        *card = mCard;
+        return S_OK;
+    }
+    HRESULT IsActive(bool* active) override
+    {
+        logCall("IPlexaProfile::IsActive");
+        if (!active)
+            return E_POINTER;
+        *active = true;
+        return S_OK;
+    }
+    HRESULT GetPeers(IPlexaProfileIterator** peers) override
+    {
+        if (!peers)
+            return E_POINTER;
+        *peers = nullptr;
+        if (failCall("IPlexaProfile::GetPeers"))
+            return E_FAIL;
+        std::vector<SimCard*> others;
+        {
+            std::lock_guard<std::mutex> g(store().lock);
+            for (auto& e : store().devices)
+                if (e.second != mCard && e.second->profileGroup != 0 && e.second->profileGroup == mCard->profileGroup) {
+                    e.second->AddRef();
+                    others.push_back(e.second);
+                }
+        }
+        *peers = new SimProfileIterator(std::move(others));
+        return S_OK;
+    }
+};
+
+HRESULT SimProfileIterator::Next(IPlexaProfile** profile)
+{
+    if (!profile)
+        return E_POINTER;
+    *profile = nullptr;
+    if (failCall("IPlexaProfileIterator::Next") || mNext >= mCards.size())
+        return S_FALSE;
+    *profile = new SimProfile(mCards[mNext++]);
+    return S_OK;
+}
+
+class SimProfileManager final : public CardPart<IPlexaProfileManager> {
+public:
+    explicit SimProfileManager(SimCard* card) : CardPart("IPlexaProfileManager", IID_IPlexaProfileManager, card) {}
+    HRESULT GetProfiles(IPlexaProfileIterator** profiles) override
+    {
+        if (!profiles)
+            return E_POINTER;
+        *profiles = nullptr;
+        if (failCall("IPlexaProfileManager::GetProfiles"))
+            return E_FAIL;
+        mCard->AddRef();
+        *profiles = new SimProfileIterator({mCard});
+        return S_OK;
+    }
+    HRESULT SetCallback(IPlexaProfileCallback* callback) override
+    {
+        if (failCall("IPlexaProfileManager::SetCallback"))
+            return E_FAIL;
+        if (callback)
+            callback->AddRef();
+        IPlexaProfileCallback* old;
+        {
+            std::lock_guard<std::mutex> g(store().lock);
+            old = mCard->profileCallback;
+            mCard->profileCallback = callback;
+        }
+        if (old)
+            old->Release();
+        return S_OK;
+    }
+};
+
 HRESULT SimCard::queryOther(REFIID iid, LPVOID* out)
 {
     logCall("IPlexa::QueryInterface");
     uint32_t mask;
+    int group;
     {
         std::lock_guard<std::mutex> g(store().lock);
         mask = interfaces;
+        group = profileGroup;
     }
-    if (PlexaIIDEquals(iid, IID_IPlexaAttributes) && (mask & simCardAttributes))
+    if (PlexaIIDEquals(iid, IID_IPlexaProfileManager) && group != 0)
+        *out = static_cast<IPlexaProfileManager*>(new SimProfileManager(this));
+    else if (PlexaIIDEquals(iid, IID_IPlexaAttributes) && (mask & simCardAttributes))
         *out = static_cast<IPlexaAttributes*>(new SimAttributes(this));
     else if (PlexaIIDEquals(iid, IID_IPlexaStatus) && (mask & simCardStatus))
         *out = static_cast<IPlexaStatus*>(new SimStatus(this));
@@ -1039,6 +1158,7 @@ void withCard(int id, F f)
 // Control table.
 void ctlReset()
 {
+    holdNotifications(false);
     waitIdle(5000);
     std::map<int, SimCard*> cards;
     {
@@ -1361,13 +1481,63 @@ int ctlOutputRunning(int id)
     return running;
 }
 
+void ctlHold(int hold) { holdNotifications(hold != 0); }
+void ctlNoPreset(int, uint32_t, int64_t, const char*, long, long) {}
+void ctlNoPresetInt(int, uint32_t, int64_t, uint32_t, int64_t, int) {}
+void ctlNoAnswerDelay(int, int) {}
+uint32_t ctlNoDeviceModeRead(int) { return 0; }
+int ctlNoEncodingMode(int, int64_t*, int64_t*) { return 0; }
+
+void ctlSetProfileGroup(int id, int group)
+{
+    withCard(id, [&](SimCard& c) { c.profileGroup = group; });
+}
+
+int ctlChangeProfile(int group, int streamsWillStop, int activate)
+{
+    struct Target {
+        SimCard* card;
+        IPlexaProfileCallback* callback;
+    };
+    std::vector<Target> targets;
+    {
+        std::lock_guard<std::mutex> g(store().lock);
+        for (auto& e : store().devices)
+            if (group != 0 && e.second->profileGroup == group && e.second->profileCallback) {
+                e.second->AddRef();
+                e.second->profileCallback->AddRef();
+                targets.push_back({e.second, e.second->profileCallback});
+            }
+    }
+    const int count = int(targets.size());
+    post([targets, streamsWillStop, activate] {
+        for (const Target& t : targets) {
+            SimProfile* p = new SimProfile(t.card);
+            t.callback->ProfileChanging(p, streamsWillStop != 0);
+            p->Release();
+        }
+        for (const Target& t : targets) {
+            if (activate) {
+                SimProfile* p = new SimProfile(t.card);
+                t.callback->ProfileActivated(p);
+                p->Release();
+            }
+            t.callback->Release();
+            t.card->Release();
+        }
+    });
+    return count;
+}
+
 const SimDriverControl kControl = {
-    1, ctlReset, ctlWaitIdle, ctlAddDevice, ctlRemoveDevice, ctlSetInterfaces, ctlSetIntAttribute,
+    2, ctlReset, ctlWaitIdle, ctlAddDevice, ctlRemoveDevice, ctlSetInterfaces, ctlSetIntAttribute,
     ctlSetFlagAttribute, ctlRemoveAttribute, ctlSetStatusInt, ctlSetConfigFlag, ctlAddMode, ctlSetSupport,
     ctlSetApiVersion, ctlSetDetectedMode, failNext, ctlLive, ctlCallCount, ctlCallAt, callsNamed,
     ctlSetClockMode, advanceFrames, currentFrame, ctlWaitFrame, ctlNoDeviceMode,
     ctlNotifyFormat, ctlSetFrameMetadata, ctlDeliverFrames, ctlLiveFrames, ctlSetEsds, ctlConfigInt,
     ctlSetDeckError, ctlDeckNotify, ctlCompleteFrames, ctlOutputRunning,
+    ctlHold, ctlNoPreset, ctlNoPresetInt, ctlNoAnswerDelay, ctlNoDeviceModeRead, ctlNoEncodingMode,
+    ctlSetProfileGroup, ctlChangeProfile,
 };
 
 } // namespace

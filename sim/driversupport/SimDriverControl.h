@@ -29,7 +29,7 @@ enum SimDeckNotification : int {
 };
 
 struct SimDriverControl {
-    uint32_t version; // 1
+    uint32_t version; // 2 (1 had nothing from holdNotifications on)
     // Waits for pending notifications, then removes every device (without notifications) and
     // clears attributes, modes, answers, failures and the call log.
     void (*reset)(void);
@@ -100,6 +100,29 @@ struct SimDriverControl {
     int (*completeFrames)(int id, uint32_t result);
     // The output's scheduled playback state.
     int (*outputRunning)(int id);
+
+    // Both libraries. While hold is set, queued notifications wait (and waitIdle with them).
+    void (*holdNotifications)(int hold);
+
+    // Streaming encoder (no-ops in the card library).
+    // Appends an encoding preset to the list of a display mode.
+    void (*addPreset)(int id, uint32_t displayMode, int64_t presetId, const char* name, long width, long height);
+    // An integer setting of a preset ('vfrt', 'vbrt', 'acdc' ...); present 0 makes it unreadable.
+    void (*setPresetInt)(int id, uint32_t displayMode, int64_t presetId, uint32_t code, int64_t value, int present);
+    // When the device reports the modes StartCapture ('enco') and StopCapture ('stop', 'idle') lead
+    // to: 0 at once, a positive number of milliseconds later, -1 never.
+    void (*setModeAnswerDelay)(int id, int delayMs);
+    // The device's own mode ('idle' after adding).
+    uint32_t (*deviceMode)(int id);
+    // The encoding mode last set: its preset id and 'vbrt'; false when none was set.
+    int (*currentEncodingMode)(int id, int64_t* presetId, int64_t* videoBitrate);
+
+    // Card profiles (no-ops in the streaming library). Cards of one group (not 0) are peers: each
+    // yields a profile manager whose profile lists the others.
+    void (*setProfileGroup)(int id, int group);
+    // For every card of the group with a profile callback, in card order: ProfileChanging with
+    // streamsWillStop; then, with activate, ProfileActivated for each. Answers the cards notified.
+    int (*changeProfile)(int group, int streamsWillStop, int activate);
 };
 
 typedef const SimDriverControl* (*SimDriverControlFunc)(void);

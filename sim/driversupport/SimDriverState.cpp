@@ -55,6 +55,12 @@ public:
         std::unique_lock<std::mutex> g(mLock);
         return mIdle.wait_for(g, std::chrono::milliseconds(timeoutMs), [this] { return mTasks.empty() && !mBusy; });
     }
+    void hold(bool held)
+    {
+        std::lock_guard<std::mutex> g(mLock);
+        mHeld = held;
+        mWake.notify_all();
+    }
     bool onThread()
     {
         std::lock_guard<std::mutex> g(mLock);
@@ -67,7 +73,7 @@ private:
         std::unique_lock<std::mutex> g(mLock);
         mThread = std::this_thread::get_id();
         for (;;) {
-            mWake.wait(g, [this] { return !mTasks.empty(); });
+            mWake.wait(g, [this] { return !mTasks.empty() && !mHeld; });
             std::function<void()> task = std::move(mTasks.front());
             mTasks.pop_front();
             mBusy = true;
@@ -87,6 +93,7 @@ private:
     std::deque<std::function<void()>> mTasks;
     bool mStarted = false;
     bool mBusy = false;
+    bool mHeld = false;
     std::thread::id mThread;
 };
 
@@ -290,6 +297,8 @@ void post(std::function<void()> task) { notifier().post(std::move(task)); }
 bool waitIdle(int timeoutMs) { return notifier().waitIdle(timeoutMs); }
 
 bool onNotificationThread() { return notifier().onThread(); }
+
+void holdNotifications(bool hold) { notifier().hold(hold); }
 
 CFStringRef copyText(const std::string& text)
 {

@@ -33,6 +33,8 @@ long liveObjects(const char* interfaceName);
 void post(std::function<void()> task);
 bool waitIdle(int timeoutMs);
 bool onNotificationThread();
+// Queued tasks wait while held.
+void holdNotifications(bool hold);
 
 // The media clock. Each new frame goes to the listener on the notification thread (step mode) or
 // the clock's own thread (real time), never inside the call that advanced it.
@@ -165,8 +167,10 @@ private:
             auto& s = Derived::store();
             std::lock_guard<std::mutex> g(s.lock);
             auto& list = s.installed;
+            // Compared as this base: uninstall also runs from the destructor, when the object is
+            // no longer a Derived.
             for (auto it = list.begin(); it != list.end();)
-                it = *it == static_cast<Derived*>(this) ? list.erase(it) : it + 1;
+                it = static_cast<Discovery*>(*it) == this ? list.erase(it) : it + 1;
         }
         if (old)
             old->Release();

@@ -1,19 +1,30 @@
-// The simulated streaming-encoder driver. Devices are IPlexa objects whose streaming input reports
-// the detected display mode; capture and encoding modes come with media. Every call is logged and
-// can be made to fail through the control table; notifications come on the library's own thread.
+// The simulated streaming-encoder driver. Devices are IPlexa objects (each arrival is followed by
+// the device's mode, 'idle' at first) whose streaming input reports
+// the detected display mode, lists encoding presets per display mode (with their integer
+// settings and mutable copies), takes an encoding mode and starts and stops capture; the modes a
+// start or stop leads to ('enco'; 'stop' then 'idle') are reported at once, later or never, as the
+// control table says. The input yields a card configuration ('cfpr'), the device optionally a
+// deck control. Every call is logged and can be made to fail through the control table;
+// notifications come on the library's own thread, never inside the call that caused them.
 #include "SimDriverControl.h"
 #include "SimDriverState.h"
 #include "VynStreamingAPI.h"
 
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace simdriver;
 
 namespace {
+
+constexpr uint32_t kIdle = vynStreamingDeviceModeIdle;
+constexpr uint32_t kEncoding = vynStreamingDeviceModeEncoding;
+constexpr uint32_t kStopping = vynStreamingDeviceModeStopping;
 
 class SimEncoder;
 class SimStreamingDiscovery;
@@ -26,6 +37,15 @@ Store& store()
     return *s;
 }
 
+// One encoding preset as the device keeps it.
+struct PresetSpec {
+    int64_t presetId = 0;
+    std::string name;
+    long width = 0;
+    long height = 0;
+    std::map<uint32_t, int64_t> ints;
+};
+
 class SimEncoder final : public Object<IPlexa> {
 public:
     SimEncoder(int id, const char* name) : Object("IPlexa", IID_IPlexa), id(id), hasName(name != nullptr)
@@ -36,13 +56,29 @@ public:
     HRESULT GetModelName(CFStringRef* out) override { return text(out, "IPlexa::GetModelName"); }
     HRESULT GetDisplayName(CFStringRef* out) override { return text(out, "IPlexa::GetDisplayName"); }
 
+    // Guarded by the store's lock.
     const int id;
     bool hasName;
     std::string name;
-    uint32_t detectedMode = vynStreamingDisplayModeUnknown; // guarded by the store's lock
-    bool hasInput = true;
+    uint32_t detectedMode = vynStreamingDisplayModeUnknown;
+    uint32_t interfaces = simCardInput | simCardConfiguration;
+    std::map<uint32_t, std::vector<PresetSpec>> presets; // by display mode
+    bool hasCurrent = false;
+    PresetSpec current;
+    uint32_t mode = kIdle;
+    int answerDelayMs = 0;
+    std::map<uint32_t, bool> configFlags;
+    IVynStreamingH264InputCallback* callback = nullptr; // one reference
+    IPlexaDeckControlStatusCallback* deckCallback = nullptr; // one reference
 
 protected:
+    ~SimEncoder() override
+    {
+        if (callback)
+            callback->Release();
+        if (deckCallback)
+            deckCallback->Release();
+    }
     HRESULT queryOther(REFIID iid, LPVOID* out) override;
 
 private:
@@ -59,13 +95,173 @@ private:
     }
 };
 
-class SimStreamingInput final : public Object<IVynStreamingDeviceInput> {
+template <typename F>
+void withDevice(int id, F f)
+{
+    std::lock_guard<std::mutex> g(store().lock);
+    auto it = store().devices.find(id);
+    if (it != store().devices.end())
+        f(*it->second);
+}
+
+// Holds a reference to its device.
+template <typename Interface>
+class DevicePart : public Object<Interface> {
 public:
-    explicit SimStreamingInput(SimEncoder* d)
-        : Object("IVynStreamingDeviceInput", IID_IVynStreamingDeviceInput), mDevice(d)
+    DevicePart(const char* name, const CFUUIDBytes& iid, SimEncoder* device)
+        : Object<Interface>(name, iid), mDevice(device)
     {
         mDevice->AddRef();
     }
+
+protected:
+    ~DevicePart() override { mDevice->Release(); }
+    SimEncoder* mDevice;
+};
+
+// A preset or a mutable copy of one; counted under its own interface name.
+class SimEncodingMode final : public Object<IVynStreamingMutableVideoEncodingMode> {
+public:
+    SimEncodingMode(const PresetSpec& spec, bool isMutable)
+        : Object(isMutable ? "IVynStreamingMutableVideoEncodingMode" : "IVynStreamingVideoEncodingMode",
+                 isMutable ? IID_IVynStreamingMutableVideoEncodingMode : IID_IVynStreamingVideoEncodingMode),
+          mSpec(spec), mMutable(isMutable)
+    {
+    }
+    HRESULT GetName(CFStringRef* name) override
+    {
+        if (!name || failCall("IVynStreamingVideoEncodingMode::GetName"))
+            return E_FAIL;
+        *name = copyText(mSpec.name);
+        return S_OK;
+    }
+    int64_t GetPresetID() override { return mSpec.presetId; }
+    long GetDestWidth() override { return mSpec.width; }
+    long GetDestHeight() override { return mSpec.height; }
+    HRESULT GetInt(VynStreamingEncodingSetting id, int64_t* value) override
+    {
+        if (!value || failCall("IVynStreamingVideoEncodingMode::GetInt"))
+            return E_FAIL;
+        auto it = mSpec.ints.find(id);
+        if (it == mSpec.ints.end())
+            return E_INVALIDARG;
+        *value = it->second;
+        return S_OK;
+    }
+    HRESULT CreateMutableVideoEncodingMode(IVynStreamingMutableVideoEncodingMode** copy) override
+    {
+        if (!copy)
+            return E_POINTER;
+        *copy = nullptr;
+        if (failCall("IVynStreamingVideoEncodingMode::CreateMutableVideoEncodingMode"))
+            return E_FAIL;
+        *copy = new SimEncodingMode(mSpec, true);
+        return S_OK;
+    }
+    HRESULT SetInt(VynStreamingEncodingSetting id, int64_t value) override
+    {
+        if (!mMutable || failCall("IVynStreamingMutableVideoEncodingMode::SetInt"))
+            return E_FAIL;
+        mSpec.ints[id] = value;
+        return S_OK;
+    }
+
+protected:
+    HRESULT queryOther(REFIID iid, LPVOID* out) override
+    {
+        if (!PlexaIIDEquals(iid, IID_IVynStreamingVideoEncodingMode))
+            return E_NOINTERFACE;
+        AddRef();
+        *out = static_cast<IVynStreamingVideoEncodingMode*>(this);
+        return S_OK;
+    }
+
+private:
+    PresetSpec mSpec;
+    bool mMutable;
+};
+
+class SimPresetIterator final : public Object<IVynStreamingVideoEncodingModePresetIterator> {
+public:
+    explicit SimPresetIterator(std::vector<PresetSpec> presets)
+        : Object("IVynStreamingVideoEncodingModePresetIterator", IID_IVynStreamingVideoEncodingModePresetIterator),
+          mPresets(std::move(presets))
+    {
+    }
+    HRESULT Next(IVynStreamingVideoEncodingMode** mode) override
+    {
+        if (!mode)
+            return E_POINTER;
+        *mode = nullptr;
+        if (failCall("IVynStreamingVideoEncodingModePresetIterator::Next") || mNext >= mPresets.size())
+            return S_FALSE;
+        *mode = new SimEncodingMode(mPresets[mNext++], false);
+        return S_OK;
+    }
+
+private:
+    std::vector<PresetSpec> mPresets;
+    size_t mNext = 0;
+};
+
+class SimStreamingConfiguration final : public DevicePart<IPlexaConfiguration> {
+public:
+    explicit SimStreamingConfiguration(SimEncoder* d) : DevicePart("IPlexaConfiguration", IID_IPlexaConfiguration, d) {}
+    HRESULT SetFlag(PlexaCode id, bool value) override
+    {
+        if (failCall("IPlexaConfiguration::SetFlag"))
+            return E_FAIL;
+        std::lock_guard<std::mutex> g(store().lock);
+        mDevice->configFlags[id] = value;
+        return S_OK;
+    }
+    HRESULT GetFlag(PlexaCode id, bool* value) override
+    {
+        if (!value || failCall("IPlexaConfiguration::GetFlag"))
+            return E_FAIL;
+        std::lock_guard<std::mutex> g(store().lock);
+        auto it = mDevice->configFlags.find(id);
+        if (it == mDevice->configFlags.end())
+            return E_INVALIDARG;
+        *value = it->second;
+        return S_OK;
+    }
+    HRESULT SetInt(PlexaCode, int64_t) override
+    {
+        logCall("IPlexaConfiguration::SetInt");
+        return E_INVALIDARG;
+    }
+    HRESULT GetInt(PlexaCode, int64_t*) override
+    {
+        logCall("IPlexaConfiguration::GetInt");
+        return E_INVALIDARG;
+    }
+};
+
+void notifyMode(SimEncoder* device, uint32_t mode);
+
+// Reports modes as the device's answer delay says.
+void answer(SimEncoder* device, std::vector<uint32_t> modes, int delayMs)
+{
+    if (delayMs < 0)
+        return;
+    if (delayMs == 0) {
+        for (uint32_t m : modes)
+            notifyMode(device, m);
+        return;
+    }
+    device->AddRef();
+    std::thread([device, modes, delayMs] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+        for (uint32_t m : modes)
+            notifyMode(device, m);
+        device->Release();
+    }).detach();
+}
+
+class SimStreamingInput final : public DevicePart<IVynStreamingDeviceInput> {
+public:
+    explicit SimStreamingInput(SimEncoder* d) : DevicePart("IVynStreamingDeviceInput", IID_IVynStreamingDeviceInput, d) {}
     HRESULT GetCurrentDetectedVideoInputMode(PlexaDisplayMode* mode) override
     {
         if (!mode || failCall("IVynStreamingDeviceInput::GetCurrentDetectedVideoInputMode"))
@@ -76,44 +272,208 @@ public:
     }
     HRESULT GetCurrentVideoEncodingMode(IVynStreamingVideoEncodingMode** mode) override
     {
-        if (mode)
-            *mode = nullptr;
-        return notYet("GetCurrentVideoEncodingMode");
+        if (!mode)
+            return E_POINTER;
+        *mode = nullptr;
+        if (failCall("IVynStreamingDeviceInput::GetCurrentVideoEncodingMode"))
+            return E_FAIL;
+        std::lock_guard<std::mutex> g(store().lock);
+        if (!mDevice->hasCurrent)
+            return PLEXA_E_NOT_PRESENT;
+        *mode = new SimEncodingMode(mDevice->current, false);
+        return S_OK;
     }
-    HRESULT GetVideoEncodingModePresetIterator(PlexaDisplayMode, IVynStreamingVideoEncodingModePresetIterator** it) override
+    HRESULT GetVideoEncodingModePresetIterator(PlexaDisplayMode displayMode,
+                                               IVynStreamingVideoEncodingModePresetIterator** it) override
     {
-        if (it)
-            *it = nullptr;
-        return notYet("GetVideoEncodingModePresetIterator");
+        if (!it)
+            return E_POINTER;
+        *it = nullptr;
+        if (failCall("IVynStreamingDeviceInput::GetVideoEncodingModePresetIterator"))
+            return E_FAIL;
+        std::vector<PresetSpec> list;
+        {
+            std::lock_guard<std::mutex> g(store().lock);
+            auto found = mDevice->presets.find(displayMode);
+            if (found != mDevice->presets.end())
+                list = found->second;
+        }
+        *it = new SimPresetIterator(std::move(list));
+        return S_OK;
     }
-    HRESULT SetVideoEncodingMode(IVynStreamingVideoEncodingMode*) override { return notYet("SetVideoEncodingMode"); }
-    HRESULT StartCapture() override { return notYet("StartCapture"); }
-    HRESULT StopCapture() override { return notYet("StopCapture"); }
-    HRESULT SetCallback(IVynStreamingH264InputCallback*) override { return notYet("SetCallback"); }
+    HRESULT SetVideoEncodingMode(IVynStreamingVideoEncodingMode* mode) override
+    {
+        if (failCall("IVynStreamingDeviceInput::SetVideoEncodingMode"))
+            return E_FAIL;
+        if (!mode)
+            return E_INVALIDARG;
+        PresetSpec spec;
+        spec.presetId = mode->GetPresetID();
+        spec.width = mode->GetDestWidth();
+        spec.height = mode->GetDestHeight();
+        for (uint32_t code : {vynStreamingEncodingFrameRate, vynStreamingEncodingVideoBitRate,
+                              vynStreamingEncodingAudioCodec, vynStreamingEncodingAudioSampleRate,
+                              vynStreamingEncodingAudioChannelCount, vynStreamingEncodingAudioBitRate}) {
+            int64_t v = 0;
+            if (mode->GetInt(code, &v) == S_OK)
+                spec.ints[code] = v;
+        }
+        CFStringRef name = nullptr;
+        if (mode->GetName(&name) == S_OK && name) {
+            char buffer[256] = {};
+            if (CFStringGetCString(name, buffer, sizeof buffer, kCFStringEncodingUTF8))
+                spec.name = buffer;
+            CFRelease(name);
+        }
+        std::lock_guard<std::mutex> g(store().lock);
+        if (mDevice->mode != kIdle)
+            return PLEXA_E_BUSY;
+        mDevice->current = spec;
+        mDevice->hasCurrent = true;
+        return S_OK;
+    }
+    HRESULT StartCapture() override
+    {
+        if (failCall("IVynStreamingDeviceInput::StartCapture"))
+            return E_FAIL;
+        int delay;
+        {
+            std::lock_guard<std::mutex> g(store().lock);
+            if (mDevice->mode != kIdle)
+                return PLEXA_E_BUSY;
+            mDevice->mode = kEncoding;
+            delay = mDevice->answerDelayMs;
+        }
+        answer(mDevice, {kEncoding}, delay);
+        return S_OK;
+    }
+    HRESULT StopCapture() override
+    {
+        if (failCall("IVynStreamingDeviceInput::StopCapture"))
+            return E_FAIL;
+        int delay;
+        {
+            std::lock_guard<std::mutex> g(store().lock);
+            if (mDevice->mode == kIdle)
+                return S_OK;
+            mDevice->mode = kIdle;
+            delay = mDevice->answerDelayMs;
+        }
+        answer(mDevice, {kStopping, kIdle}, delay);
+        return S_OK;
+    }
+    HRESULT SetCallback(IVynStreamingH264InputCallback* callback) override
+    {
+        if (failCall("IVynStreamingDeviceInput::SetCallback"))
+            return E_FAIL;
+        if (callback)
+            callback->AddRef();
+        IVynStreamingH264InputCallback* old;
+        {
+            std::lock_guard<std::mutex> g(store().lock);
+            old = mDevice->callback;
+            mDevice->callback = callback;
+        }
+        if (old)
+            old->Release();
+        return S_OK;
+    }
 
 protected:
-    ~SimStreamingInput() override { mDevice->Release(); }
+    HRESULT queryOther(REFIID iid, LPVOID* out) override
+    {
+        logCall("IVynStreamingDeviceInput::QueryInterface");
+        uint32_t mask;
+        {
+            std::lock_guard<std::mutex> g(store().lock);
+            mask = mDevice->interfaces;
+        }
+        if (!PlexaIIDEquals(iid, IID_IPlexaConfiguration) || !(mask & simCardConfiguration))
+            return E_NOINTERFACE;
+        *out = static_cast<IPlexaConfiguration*>(new SimStreamingConfiguration(mDevice));
+        return S_OK;
+    }
+};
+
+// A deck control whose commands succeed; the status callback is kept on the device.
+class SimStreamingDeck final : public DevicePart<IPlexaDeckControl> {
+public:
+    explicit SimStreamingDeck(SimEncoder* d) : DevicePart("IPlexaDeckControl", IID_IPlexaDeckControl, d) {}
+    HRESULT Open(PlexaTimeScale, PlexaTimeValue, bool, uint32_t* e) override { return ok("Open", e); }
+    HRESULT Close(bool) override { return ok("Close"); }
+    HRESULT GetCurrentState(uint32_t* mode, uint32_t* vtrState, uint32_t* flags) override
+    {
+        if (mode)
+            *mode = 0x76747263; // 'vtrc'
+        if (vtrState)
+            *vtrState = 0;
+        if (flags)
+            *flags = 0;
+        return ok("GetCurrentState");
+    }
+    HRESULT SetStandby(bool) override { return ok("SetStandby"); }
+    HRESULT Play(uint32_t* e) override { return ok("Play", e); }
+    HRESULT Stop(uint32_t* e) override { return ok("Stop", e); }
+    HRESULT TogglePlayStop(uint32_t* e) override { return ok("TogglePlayStop", e); }
+    HRESULT Eject(uint32_t* e) override { return ok("Eject", e); }
+    HRESULT GoToTimecode(uint32_t, uint32_t* e) override { return ok("GoToTimecode", e); }
+    HRESULT FastForward(bool, uint32_t* e) override { return ok("FastForward", e); }
+    HRESULT Rewind(bool, uint32_t* e) override { return ok("Rewind", e); }
+    HRESULT StepForward(uint32_t* e) override { return ok("StepForward", e); }
+    HRESULT StepBack(uint32_t* e) override { return ok("StepBack", e); }
+    HRESULT Jog(double, uint32_t* e) override { return ok("Jog", e); }
+    HRESULT Shuttle(double, uint32_t* e) override { return ok("Shuttle", e); }
+    HRESULT GetTimecode(IPlexaTimecode** tc, uint32_t* e) override
+    {
+        if (tc)
+            *tc = nullptr;
+        return ok("GetTimecode", e);
+    }
+    HRESULT SetPreroll(uint32_t) override { return ok("SetPreroll"); }
+    HRESULT SetExportOffset(int32_t) override { return ok("SetExportOffset"); }
+    HRESULT SetCaptureOffset(int32_t) override { return ok("SetCaptureOffset"); }
+    HRESULT StartExport(uint32_t, uint32_t, uint32_t, uint32_t* e) override { return ok("StartExport", e); }
+    HRESULT StartCapture(bool, uint32_t, uint32_t, uint32_t* e) override { return ok("StartCapture", e); }
+    HRESULT Abort() override { return ok("Abort"); }
+    HRESULT SetCallback(IPlexaDeckControlStatusCallback* callback) override
+    {
+        logCall("IPlexaDeckControl::SetCallback");
+        if (callback)
+            callback->AddRef();
+        IPlexaDeckControlStatusCallback* old;
+        {
+            std::lock_guard<std::mutex> g(store().lock);
+            old = mDevice->deckCallback;
+            mDevice->deckCallback = callback;
+        }
+        if (old)
+            old->Release();
+        return S_OK;
+    }
 
 private:
-    HRESULT notYet(const char* method)
+    HRESULT ok(const char* method, uint32_t* error = nullptr)
     {
-        logCall((std::string("IVynStreamingDeviceInput::") + method).c_str());
-        return E_NOTIMPL;
+        if (error)
+            *error = 0x6E6F6572; // 'noer'
+        return failCall((std::string("IPlexaDeckControl::") + method).c_str()) ? E_FAIL : S_OK;
     }
-    SimEncoder* mDevice;
 };
 
 HRESULT SimEncoder::queryOther(REFIID iid, LPVOID* out)
 {
     logCall("IPlexa::QueryInterface");
-    bool input;
+    uint32_t mask;
     {
         std::lock_guard<std::mutex> g(store().lock);
-        input = hasInput;
+        mask = interfaces;
     }
-    if (!input || !PlexaIIDEquals(iid, IID_IVynStreamingDeviceInput))
+    if (PlexaIIDEquals(iid, IID_IVynStreamingDeviceInput) && (mask & simCardInput))
+        *out = static_cast<IVynStreamingDeviceInput*>(new SimStreamingInput(this));
+    else if (PlexaIIDEquals(iid, IID_IPlexaDeckControl) && (mask & simCardDeckControl))
+        *out = static_cast<IPlexaDeckControl*>(new SimStreamingDeck(this));
+    else
         return E_NOINTERFACE;
-    *out = static_cast<IVynStreamingDeviceInput*>(new SimStreamingInput(this));
     return S_OK;
 }
 
@@ -122,9 +482,16 @@ class SimStreamingDiscovery final
 public:
     SimStreamingDiscovery() : Discovery("IVynStreamingDiscovery", IID_IVynStreamingDiscovery) {}
     static Store& store() { return ::store(); }
+    // An arrival is followed by the device's current mode.
     static void arrived(IVynStreamingDeviceNotificationCallback* c, SimEncoder* device)
     {
         c->StreamingDeviceArrived(device);
+        uint32_t mode;
+        {
+            std::lock_guard<std::mutex> g(::store().lock);
+            mode = device->mode;
+        }
+        c->StreamingDeviceModeChanged(device, mode);
     }
     enum Event { Arrived, Removed, ModeChanged };
 };
@@ -147,7 +514,7 @@ void notifyAll(SimEncoder* device, SimStreamingDiscovery::Event event, uint32_t 
 {
     notifyAll(store(), device, [event, mode](IVynStreamingDeviceNotificationCallback* c, SimEncoder* device) {
         if (event == SimStreamingDiscovery::Arrived)
-            c->StreamingDeviceArrived(device);
+            SimStreamingDiscovery::arrived(c, device);
         else if (event == SimStreamingDiscovery::Removed)
             c->StreamingDeviceRemoved(device);
         else
@@ -155,8 +522,11 @@ void notifyAll(SimEncoder* device, SimStreamingDiscovery::Event event, uint32_t 
     });
 }
 
+void notifyMode(SimEncoder* device, uint32_t mode) { notifyAll(device, SimStreamingDiscovery::ModeChanged, mode); }
+
 void ctlReset()
 {
+    holdNotifications(false);
     waitIdle(5000);
     std::map<int, SimEncoder*> devices;
     {
@@ -200,19 +570,19 @@ int ctlRemoveDevice(int id)
     return 1;
 }
 
+// simCardInput: the streaming input; simCardConfiguration: its card configuration;
+// simCardDeckControl: the device's deck control.
 void ctlSetInterfaces(int id, uint32_t mask)
 {
-    std::lock_guard<std::mutex> g(store().lock);
-    auto it = store().devices.find(id);
-    if (it != store().devices.end())
-        it->second->hasInput = (mask & simCardInput) != 0;
+    withDevice(id, [&](SimEncoder& d) { d.interfaces = mask; });
 }
 void ctlSetDetectedMode(int id, uint32_t mode)
 {
-    std::lock_guard<std::mutex> g(store().lock);
-    auto it = store().devices.find(id);
-    if (it != store().devices.end())
-        it->second->detectedMode = mode;
+    withDevice(id, [&](SimEncoder& d) { d.detectedMode = mode; });
+}
+void ctlSetConfigFlag(int id, uint32_t code, int value)
+{
+    withDevice(id, [&](SimEncoder& d) { d.configFlags[code] = value != 0; });
 }
 // Card items do not apply to the encoder.
 void ctlNoCode(int, uint32_t, int64_t) {}
@@ -249,17 +619,80 @@ int ctlReportDeviceMode(int id, uint32_t mode)
             return 0;
         device = it->second;
         device->AddRef();
+        device->mode = mode;
     }
-    notifyAll(device, SimStreamingDiscovery::ModeChanged, mode);
+    notifyMode(device, mode);
     device->Release();
     return 1;
 }
 
+void ctlHold(int hold) { holdNotifications(hold != 0); }
+
+void ctlAddPreset(int id, uint32_t displayMode, int64_t presetId, const char* name, long width, long height)
+{
+    withDevice(id, [&](SimEncoder& d) {
+        PresetSpec p;
+        p.presetId = presetId;
+        p.name = name ? name : "";
+        p.width = width;
+        p.height = height;
+        d.presets[displayMode].push_back(p);
+    });
+}
+
+void ctlSetPresetInt(int id, uint32_t displayMode, int64_t presetId, uint32_t code, int64_t value, int present)
+{
+    withDevice(id, [&](SimEncoder& d) {
+        for (PresetSpec& p : d.presets[displayMode])
+            if (p.presetId == presetId) {
+                if (present)
+                    p.ints[code] = value;
+                else
+                    p.ints.erase(code);
+            }
+    });
+}
+
+void ctlSetModeAnswerDelay(int id, int delayMs)
+{
+    withDevice(id, [&](SimEncoder& d) { d.answerDelayMs = delayMs; });
+}
+
+uint32_t ctlDeviceMode(int id)
+{
+    uint32_t mode = 0;
+    withDevice(id, [&](SimEncoder& d) { mode = d.mode; });
+    return mode;
+}
+
+int ctlCurrentEncodingMode(int id, int64_t* presetId, int64_t* videoBitrate)
+{
+    int found = 0;
+    withDevice(id, [&](SimEncoder& d) {
+        if (!d.hasCurrent)
+            return;
+        found = 1;
+        if (presetId)
+            *presetId = d.current.presetId;
+        auto it = d.current.ints.find(vynStreamingEncodingVideoBitRate);
+        if (videoBitrate)
+            *videoBitrate = it == d.current.ints.end() ? -1 : it->second;
+    });
+    return found;
+}
+
+void ctlNoProfileGroup(int, int) {}
+int ctlNoProfileChange(int, int, int) { return 0; }
+
 const SimDriverControl kControl = {
-    1, ctlReset, ctlWaitIdle, ctlAddDevice, ctlRemoveDevice, ctlSetInterfaces, ctlNoCode, ctlNoFlag, ctlNoRemove,
-    ctlNoCode, ctlNoFlag, ctlNoMode, ctlNoSupport, ctlNoVersion, ctlSetDetectedMode, failNext, ctlLive,
+    2, ctlReset, ctlWaitIdle, ctlAddDevice, ctlRemoveDevice, ctlSetInterfaces, ctlNoCode, ctlNoFlag, ctlNoRemove,
+    ctlNoCode, ctlSetConfigFlag, ctlNoMode, ctlNoSupport, ctlNoVersion, ctlSetDetectedMode, failNext, ctlLive,
     ctlCallCount, ctlCallAt, callsNamed,
     ctlSetClockMode, advanceFrames, currentFrame, ctlWaitFrame, ctlReportDeviceMode,
+    // No card media.
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    ctlHold, ctlAddPreset, ctlSetPresetInt, ctlSetModeAnswerDelay, ctlDeviceMode, ctlCurrentEncodingMode,
+    ctlNoProfileGroup, ctlNoProfileChange,
 };
 
 } // namespace

@@ -373,25 +373,19 @@ TEST_F(ControlProgram, ASecondStartHandsItsAddressOverAndStoresNothing)
     EXPECT_EQ(stored(QStringLiteral("ipAddress")).toString(), address());
     EXPECT_EQ(stored(first, QStringLiteral("ipAddress")).toString(), address());
 
-    // Under heavy parallel load the running instance now and then misses a hand-over (still being
-    // looked into); a second start, as an operator would make, must then get through.
-    int raises = 1;
-    for (int attempt = 0; attempt < 2 && other.datagrams().empty(); ++attempt) {
-        QElapsedTimer clock;
-        clock.start();
-        Program second(root, {QStringLiteral("--address"), otherAddress});
-        ASSERT_TRUE(second.finished(5000));
-        EXPECT_EQ(second.exitCode(), 0);
-        EXPECT_LT(clock.elapsed(), 5000);
+    QElapsedTimer clock;
+    clock.start();
+    Program second(root, {QStringLiteral("--address"), otherAddress});
+    ASSERT_TRUE(second.finished(5000));
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_LT(clock.elapsed(), 5000);
 
-        // The running instance takes the address over and connects to the other switcher.
-        ++raises;
-        EXPECT_TRUE(first.waitFor(QStringLiteral("raised"), QString::number(raises)));
-        QElapsedTimer wait;
-        wait.start();
-        while (other.datagrams().empty() && wait.elapsed() < 20000)
-            first.waitFor(QStringLiteral("never"), QStringLiteral("-"), 50);
-    }
+    // The running instance takes the address over and connects to the other switcher.
+    EXPECT_TRUE(first.waitFor(QStringLiteral("raised"), QStringLiteral("2")));
+    QElapsedTimer wait;
+    wait.start();
+    while (other.datagrams().empty() && wait.elapsed() < 20000)
+        first.waitFor(QStringLiteral("never"), QStringLiteral("-"), 50);
     EXPECT_FALSE(other.datagrams().empty()) << "the running instance did not take the address over";
     EXPECT_TRUE(first.waitFor(QStringLiteral("connected"), QStringLiteral("1")));
     EXPECT_EQ(stored(first, QStringLiteral("ipAddress")).toString(), otherAddress);

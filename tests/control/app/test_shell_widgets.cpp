@@ -8,7 +8,7 @@
 #include "ProfileIndicator.h"
 #include "Settings.h"
 #include "ShellDialogs.h"
-#include "ShellStandins.h"
+#include "RecordStreamIndicators.h"
 #include "ShellTestSupport.h"
 
 #include "ColourPalette.h"
@@ -414,6 +414,26 @@ TEST(SharedIpAddress, EachAddressIsTakenOnceAndFitsFifteenCharacters)
     EXPECT_EQ(reader.readAndClearIpAddress(), QStringLiteral("0.0.0.0"));
 
     EXPECT_TRUE(SharedIpAddress::handOverKey().endsWith(QStringLiteral("-%1").arg(getuid())));
+}
+
+// Another segment already under the key (as when its System V key, made from a key file's inode,
+// names a stale single-instance segment): both programs pass it over to the same next slot.
+TEST(SharedIpAddress, ASegmentOfAnotherSizeUnderTheKeyIsPassedOverByBothSides)
+{
+    const QString key = QStringLiteral("ixor-test-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QSharedMemory foreign(key);
+    ASSERT_TRUE(foreign.create(1)) << foreign.errorString().toStdString();
+    SharedIpAddress writer(key);
+    ASSERT_TRUE(writer.isAttached()) << writer.errorString().toStdString();
+    EXPECT_EQ(writer.size(), SharedIpAddress::kSize);
+    EXPECT_NE(writer.key(), key);
+    SharedIpAddress reader(key);
+    ASSERT_TRUE(reader.isAttached());
+    EXPECT_EQ(reader.key(), writer.key());
+    writer.writeIpAddress(QStringLiteral("10.1.2.3"));
+    EXPECT_EQ(reader.readAndClearIpAddress(), QStringLiteral("10.1.2.3"));
+    EXPECT_TRUE(foreign.isAttached()) << "the other segment is left alone";
+    EXPECT_EQ(foreign.size(), 1);
 }
 
 } // namespace

@@ -215,6 +215,40 @@ TEST_F(Tasks, SaveOntoAFullFileSystemFailsAndLeavesNoPartialFile)
         ::umount(QFile::encodeName(mountPoint).constData());
 }
 
+// The autosave deletes a finished read as soon as it hears of its end, and a task's deletion
+// cancels it: that cancel must not reach the tree the read has handed on, or the save that
+// follows writes an empty profile. And a save of a tree cancelled elsewhere writes no file.
+TEST_F(Tasks, ATaskCancelledAfterItsEndLeavesTheTreeItHandedOnAlone)
+{
+    auto* load = new ProfileTaskLoadFromApi(QString(), sw());
+    QObject::connect(load, &ProfileTask::ended, load, [load] { load->cancel(); }, Qt::DirectConnection);
+    TaskEnd read;
+    watch(load, read);
+    ASSERT_TRUE(waitForEnd(load, read));
+    ASSERT_TRUE(read.success && read.tree);
+    EXPECT_FALSE(read.tree->cancelRequested());
+    delete load;
+
+    const QString path = file(QStringLiteral("Show.xml"));
+    auto* save = new ProfileTaskSaveToFile(read.tree, path, sw());
+    TaskEnd saved;
+    watch(save, saved);
+    ASSERT_TRUE(waitForEnd(save, saved));
+    EXPECT_TRUE(saved.success);
+    delete save;
+    EXPECT_EQ(xpath(path, QStringLiteral("string(/Profile/@product)")), QStringLiteral("IXOR Television 1"));
+
+    read.tree->cancel();
+    const QString other = file(QStringLiteral("Other.xml"));
+    auto* cancelled = new ProfileTaskSaveToFile(read.tree, other, sw());
+    TaskEnd end;
+    watch(cancelled, end);
+    ASSERT_TRUE(waitForEnd(cancelled, end));
+    EXPECT_FALSE(end.success);
+    delete cancelled;
+    EXPECT_FALSE(QFileInfo::exists(other));
+}
+
 TEST_F(Tasks, AModeChangeDuringASaveCancelsIt)
 {
     std::atomic<bool> entered{false}, released{false};

@@ -361,6 +361,32 @@ TEST(ProfileXmlReading, RulesOnSmallSnippets)
     }
 }
 
+// A value accepted from older files that is never written back.
+class ReadOnlyProperty : public ProfilePropertyU32 {
+public:
+    ReadOnlyProperty() : ProfilePropertyU32(QStringLiteral("old")) {}
+    bool toXml(QXmlStreamWriter&) override { return true; }
+    bool isWritten() const override { return false; }
+};
+
+TEST(ProfileXmlReading, AnElementHoldingOnlyAnOldValueIsNotWrittenBack)
+{
+    ProfileTree tree(QStringLiteral("Profile"));
+    ProfileNode* root = tree.rootNode();
+    root->appendProperty(new ProfilePropertyU32(QStringLiteral("majorVersion")));
+    root->appendChild(new TestNode(QStringLiteral("Settings"), nullptr, [](TestNode& n) {
+        n.appendProperty(new ReadOnlyProperty);
+        n.appendProperty(new ProfilePropertyU32(QStringLiteral("v")));
+    }));
+    ASSERT_TRUE(tree.setUp());
+    QXmlStreamReader reader(QByteArray("<Profile majorVersion='2'><Settings old='7'/></Profile>"));
+    ASSERT_TRUE(tree.fromXml(QStringLiteral("old.xml"), reader));
+    ASSERT_TRUE(root->getChildren().at(0)->getProperty(QStringLiteral("old"))->isSet()) << "kept for whoever moves it";
+    const QByteArray written = sample::write(tree);
+    EXPECT_FALSE(written.contains("Settings")) << written.toStdString();
+    EXPECT_TRUE(written.contains("majorVersion=\"2\"")) << written.toStdString();
+}
+
 TEST(ProfileXmlReading, BrokenFilesStopTheReaderAndSayWhere)
 {
     const QByteArray golden = readAll(goldenPath("sample.xml"));

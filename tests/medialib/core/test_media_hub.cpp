@@ -438,13 +438,13 @@ TEST_F(HubTest, NodeControlOperationsPostOneMessageEach)
          [](MediaHubElement& n) {
              CaptureConfig config;
              config.seqNumbering = CaptureConfig::SeqFromInTimecode;
-             config.option3 = 9;
+             config.config3dds = 9;
              n.setCaptureConfig(config);
          },
          {MessageType::SetCaptureConfig},
          [](const MessagePtr& m) {
              auto& c = static_cast<SetCaptureConfigMessage*>(m.get())->param;
-             return c.seqNumbering == CaptureConfig::SeqFromInTimecode && c.option3 == 9;
+             return c.seqNumbering == CaptureConfig::SeqFromInTimecode && c.config3dds == 9;
          }},
         {"setPlaceholderImageGenerator",
          [](MediaHubElement& n) {

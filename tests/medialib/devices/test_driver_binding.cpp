@@ -503,7 +503,9 @@ TEST(DriverBinding, SimulatedStreamingLibraryGivesItsDiscovery)
         EXPECT_FALSE(sim->reportDeviceMode(id + 100, vynStreamingDeviceModeIdle));
         sim->removeDevice(id);
         ASSERT_TRUE(sim->waitIdle(5000));
-        EXPECT_EQ(callback.seen(), (std::vector<std::string>{"+IXOR Stream", "~IXOR Stream enco", "-IXOR Stream"}));
+        // Each arrival is followed by the device's mode.
+        EXPECT_EQ(callback.seen(), (std::vector<std::string>{"+IXOR Stream", "~IXOR Stream idle",
+                                                             "~IXOR Stream enco", "-IXOR Stream"}));
         EXPECT_EQ(discovery->UninstallDeviceNotifications(), S_OK);
         EXPECT_EQ(callback.refs, 1u);
         discovery->Release();

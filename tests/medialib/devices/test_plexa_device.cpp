@@ -262,7 +262,7 @@ TEST_F(PlexaDeviceTest, PixelFormatChoiceOverImageTypeRgbAndDetection)
         info.features = r.detection ? uint32_t(DeviceInfo::InputFormatDetection) : 0u;
         auto* in = makeInput(c, &info);
         CaptureConfig config;
-        config.option1 = r.rgb444;
+        config.rgb444 = r.rgb444;
         in->setCaptureConfig(config);
         ClipFormat f = p25;
         f.image.type = r.type;

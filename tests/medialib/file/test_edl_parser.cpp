@@ -1,6 +1,7 @@
-// The EDL reader: our own export read back (events, names, tapes, in points, lengths), a
-// hand-written CMX-style list (dissolves, clip-name comments, runs of spaces, modes), half-rate
-// timecode of a 50 frames per second timeline, long lines, and broken lines that are skipped.
+// The EDL reader: our own export read back (events, names, tapes, in points, lengths, audio
+// channels with their AUD lines), a hand-written CMX-style list (dissolves, clip-name comments,
+// runs of spaces, modes), half-rate timecode of a 50 frames per second timeline, long lines, and
+// broken lines that are skipped.
 #include "EdlParser.h"
 #include "FileFormats.h"
 #include "MediaClip.h"
@@ -96,6 +97,77 @@ TEST(EdlParser, OwnExportReadsBack)
         // The written source out is the last frame: one frame fewer comes back.
         EXPECT_EQ(got[i].frames, specs[i].frames - 1);
     }
+}
+
+// The channels field and the "AUD" line of each event come back as the clip's channel count,
+// and a second export writes the same channels fields and audio lines.
+TEST(EdlParser, OwnExportKeepsAudioChannels)
+{
+    MediaLib::registerFileFormats();
+    ClipFormat withSound = format(1, 25);
+    withSound.audio.type = MediaLib::AudioFormat::pcm16bit;
+    withSound.audio.sampleRate = 48000;
+    withSound.audio.channels = 2;
+    const unsigned channels[] = {1, 2, 3, 4, 0};
+    auto timeline = TimeLine::create(withSound);
+    for (unsigned c : channels) {
+        ClipFormat f = withSound;
+        f.audio.channels = c;
+        if (c == 0)
+            f.audio.type = MediaLib::AudioFormat::NoAudio;
+        auto store = std::make_shared<MetaDataStore>();
+        store->setFormat(f);
+        store->setValue<std::wstring>(L"xmpDM:tapeName", L"TAPE");
+        store->setValue<long long>(L"MediaLib:clipFrameCount", 50);
+        store->setValue<std::wstring>(L"xmpDM:startTimecode/xmpDM:timeValue", L"01:00:00:00");
+        std::shared_ptr<Clip> clip;
+        ASSERT_EQ(Clip::create(store, clip), Errors::NoError);
+        ASSERT_EQ(timeline->appendClip(clip), Errors::NoError);
+    }
+    QTemporaryDir tmp;
+    const auto first = MediaLib::widePath((tmp.path() + "/first.edl").toStdWString());
+    const auto second = MediaLib::widePath((tmp.path() + "/second.edl").toStdWString());
+    ASSERT_EQ(timeline->writeEDL(first, false), Errors::NoError);
+    auto back = TimeLine::create(withSound);
+    bool drop = true;
+    ASSERT_EQ(back->readEDL(first, false, drop), Errors::NoError);
+    std::vector<std::shared_ptr<Clip>> clips;
+    back->getClipList(clips);
+    ASSERT_EQ(clips.size(), 5u);
+    // "V" (no audio) reads as no channel; every other count comes back.
+    for (size_t i = 0; i < clips.size(); ++i) {
+        EXPECT_EQ(clips[i]->getFormat().audio.channels, channels[i]) << i;
+        EXPECT_EQ(clips[i]->getMainStream()->getMetaData()->getValue<unsigned>(L"MediaLib:audioChannelCount", 9), channels[i]);
+    }
+    ASSERT_EQ(back->writeEDL(second, false), Errors::NoError);
+    // The channels column (characters 15 to 19) and the audio lines of both exports.
+    auto audioColumns = [](const boost::filesystem::path& p) {
+        QFile f(QString::fromStdString(p.string()));
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        QStringList out;
+        for (const QByteArray& line : f.readAll().split('\n')) {
+            if (line.startsWith("AUD"))
+                out << QString::fromLatin1(line);
+            else if (!line.isEmpty() && line[0] >= '0' && line[0] <= '9')
+                out << QString::fromLatin1(line.mid(14, 5)).trimmed();
+        }
+        return out;
+    };
+    const QStringList written = audioColumns(first);
+    EXPECT_EQ(written, (QStringList{"B", "AA/V", "AA/V", "AUD 3", "AA/V", "AUD 3 4", "V"}));
+    EXPECT_EQ(audioColumns(second), written);
+
+    // An audio line with no event right before it changes nothing.
+    QFile stray(tmp.path() + "/stray.edl");
+    ASSERT_TRUE(stray.open(QIODevice::WriteOnly));
+    stray.write("AUD 3 4\n001 AX AA/V C 01:00:00:00 01:00:01:00 00:00:00:00 00:00:01:00\nTITLE: x\nAUD 3 4\n");
+    stray.close();
+    auto lone = TimeLine::create(withSound);
+    ASSERT_EQ(lone->readEDL(MediaLib::widePath(stray.fileName().toStdWString()), false, drop), Errors::NoError);
+    clips.clear();
+    lone->getClipList(clips);
+    ASSERT_EQ(clips.size(), 1u);
+    EXPECT_EQ(clips[0]->getFormat().audio.channels, 2u);
 }
 
 TEST(EdlParser, HandWrittenListsAndBrokenLines)

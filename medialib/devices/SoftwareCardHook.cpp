@@ -1,0 +1,3 @@
+#include "SoftwareCardHook.h"
+
+extern "C" IPlexa* VellumAPICreatePlexaInstance(void) { return nullptr; }
