@@ -83,6 +83,10 @@ public:
     StyledPushButton* connectButton() const { return m_connect; }
     SwitcherExternalInputComboBox* inputMenu() const { return m_input; }
     StyledCheckBox* autoRollBox() const { return m_autoRoll; }
+    // What the recorder last reported, which Save compares the controls with.
+    VynSwitcherInputId reportedInput() const { return m_reportedInput; }
+    bool reportedAutoRoll() const { return m_reportedAutoRoll; }
+    uint16_t reportedDelay() const { return m_reportedDelay; }
     StyledIntegerSpinBox* offsetBox() const { return m_offset; }
     QLabel* offsetLabel() const { return m_offsetLabel; }
     QLabel* framesLabel() const { return m_framesLabel; }

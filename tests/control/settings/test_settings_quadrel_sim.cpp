@@ -253,6 +253,9 @@ TEST_F(QuadrelPage, SaveSendsOnlyWhatDiffersAndCancelShowsTheReport)
     EXPECT_EQ(sent[1].get("mask"), 8u);
     EXPECT_EQ(sent[1].get("delay"), 60u);
     ASSERT_TRUE(waitUntil([&] { return q->offsetBox()->value() == 60; }));
+    // The recorder's answers reach the page on their own time: until they have, Save would send
+    // the changes again.
+    ASSERT_TRUE(waitUntil([&] { return q->reportedInput() == 3 && q->reportedDelay() == 60; }));
 
     // Unchecking auto roll disables the offset without sending; Save sends it off.
     QTest::mouseClick(q->autoRollBox(), Qt::LeftButton, {}, QPoint(5, q->autoRollBox()->height() / 2));
@@ -264,6 +267,7 @@ TEST_F(QuadrelPage, SaveSendsOnlyWhatDiffersAndCancelShowsTheReport)
     ASSERT_TRUE(waitUntil([&] { return changes(s->sim()).size() == 3; }));
     EXPECT_EQ(changes(s->sim()).back().get("mask"), 4u);
     EXPECT_EQ(changes(s->sim()).back().get("auto_roll"), 0u);
+    ASSERT_TRUE(waitUntil([&] { return !q->reportedAutoRoll(); }));
 
     // A reported input the menu does not list shows "(none)" and is not sent back; nor is a
     // reported offset beyond the box's range.
