@@ -95,19 +95,22 @@ public:
                                    "A: speed=480\\n\nA: bConfigurationValue=1\\n\nA: bNumConfigurations=1\\n\n" +
                                    "A: idVendor=" + vid + "\\n\nA: idProduct=" + pid + "\\n\n" +
                                    "A: serial=umock-serial\\n\nH: descriptors=" + hex + "\n\n";
-        GError* addError = nullptr;
-        if (!umockdev_testbed_add_from_string(testbed_, record.c_str(), &addError)) {
-            std::fprintf(stderr, "umockdev: %s\n", addError ? addError->message : "?");
-            if (addError)
-                g_error_free(addError);
-        }
+        // The ioctl handler is in place before the device is added: the add event can reach a
+        // running hotplug watcher at once, which then opens the node.
         handler_ = umockdev_ioctl_base_new();
         g_signal_connect(handler_, "handle-ioctl", G_CALLBACK(&UsbDevice::HandleIoctl), this);
         GError* error = nullptr;
         attached_ = umockdev_testbed_attach_ioctl(testbed_, node_.c_str(), handler_, &error);
         if (error)
             g_error_free(error);
+        GError* addError = nullptr;
+        if (!umockdev_testbed_add_from_string(testbed_, record.c_str(), &addError)) {
+            std::fprintf(stderr, "umockdev: %s\n", addError ? addError->message : "?");
+            if (addError)
+                g_error_free(addError);
+        }
     }
+
     ~UsbDevice()
     {
         remove();
