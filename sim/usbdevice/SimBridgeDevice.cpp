@@ -88,7 +88,43 @@ VynUsbReturn SimBridgeDevice::control(VynUsb_DevRequest& r)
         return kVynUsbPipeStalled;
     const uint8_t* d = static_cast<const uint8_t*>(r.pData);
     uint8_t b = 0;
+    if (s_.switcherRegisters) {
+        switch (r.bRequest) {
+        case 0xD6:
+            if (!in || r.wIndex > 0xFF)
+                return kVynUsbPipeStalled;
+            if (r.wLength == 4)
+                return answer(r, s_.usbMode, 4);
+            return answer(r, &s_.registers[r.wIndex], 1);
+        case 0xD7:
+            if (in || r.wIndex > 0xFF)
+                return kVynUsbPipeStalled;
+            if (r.wLength == 4)
+                std::memcpy(s_.usbMode, d, 4);
+            else
+                s_.registers[r.wIndex] = uint8_t(r.wValue);
+            return accepted(r);
+        case 0xC0:
+            b = s_.fpgaRunning ? 0 : 1;
+            return in ? answer(r, &b, 1) : kVynUsbPipeStalled;
+        case 0xC6: {
+            const uint64_t a = uint64_t(r.wValue >> 8) << 16 | uint64_t(r.wValue & 0xFF) << 24 | (r.wIndex & 0xFF) << 8
+                               | r.wIndex >> 8;
+            if (!in || a + 64 > s_.flash.size())
+                return kVynUsbPipeStalled;
+            return answer(r, s_.flash.data() + a, 64);
+        }
+        default:
+            break;
+        }
+    }
     switch (r.bRequest) {
+    case 0xE4:
+        ++s_.stagedBegins;
+        return accepted(r);
+    case 0xE5:
+        ++s_.stagedEnds;
+        return accepted(r);
     case 0xE1:
         return in ? answer(r, &s_.fpgaPowered, 1) : kVynUsbPipeStalled;
     case 0xD5:

@@ -29,6 +29,11 @@ struct SimBridgeState {
     bool sessionOpen = false;
     uint8_t sessionTarget = 0;
     uint8_t bulkType[2] = {0, 0};
+    // The switchers' register form: the register in the index, the value in the value field, a
+    // 4-byte USB mode word at register 0, FPGA running on 0xC0 and 64-byte flash reads on 0xC6.
+    bool switcherRegisters = false;
+    uint8_t usbMode[4] = {0x01, 0x02, 0x03, 0x04};
+    int stagedBegins = 0, stagedEnds = 0;
 };
 
 class SimBridgeDevice : public SimControlDevice {
