@@ -49,6 +49,8 @@ SimXmegaDevice::SimXmegaDevice(const SimXmegaState& state)
     f.number = 0;
     if (s_.hasInPipe)
         f.pipes.push_back({1, 2, s_.inPacketSize});
+    if (s_.secondInPipe)
+        f.pipes.push_back({1, 2, 512});
     if (s_.hasOutPipe)
         f.pipes.push_back({0, 2, s_.outPacketSize});
     interfaces_.push_back(f);

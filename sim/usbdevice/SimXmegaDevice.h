@@ -20,6 +20,7 @@ struct SimXmegaState {
     // Where a reboot to the application lands (true: the boot loader again, as a broken image).
     bool rebootLandsInBootloader = false;
     bool hasInPipe = true, hasOutPipe = true;
+    bool secondInPipe = false; // a further bulk IN pipe of 512 bytes after the first
     uint16_t inPacketSize = 64, outPacketSize = 64;
     uint16_t flashPageSize = 128;
     Bytes appFlash = Bytes(65536, 0xFF);

@@ -174,6 +174,19 @@ TEST(AtmelInstance, SettingsGoToTheirSectors)
     EXPECT_FALSE(rig.dev->ReadDMA(0, buf)) << "this kind has no DMA";
 }
 
+TEST(AtmelInstance, ChipEraseWaitsForTheBusyByte)
+{
+    SimPanelState s = panelState();
+    s.flash = Bytes(128 * 1024, 0x12);
+    Rig rig(s);
+    ASSERT_TRUE(rig.dev->JTAGBegin(1));
+    ASSERT_TRUE(rig.dev->JTAGAVRChipErase());
+    EXPECT_EQ(rig.count(0xEA), 2);
+    EXPECT_EQ(rig.sim->panel().flash, Bytes(128 * 1024, 0xFF));
+    rig.sim->scriptFault(0xEA, SimFault::Short);
+    EXPECT_FALSE(rig.dev->JTAGAVRChipErase());
+}
+
 // ---- flash controller ----
 
 TEST(AtmelFlash, ImageProgrammedPageByPageEqualsTheSource)

@@ -377,5 +377,17 @@ TEST_F(BridgeNotifier, DownloadedDeviceBecomesAnObjectOnlyAfterItReArrives)
     ASSERT_EQ(watch.removed.size(), 1u);
     EXPECT_EQ(watch.DeviceCount(), 0u);
     held->Release(); // the last reference
+
+    // A device asked for before its arrival is made at once and kept.
+    SimBridgeDevice* early = SimBridgeDevice::Create(bridgeState());
+    EXPECT_EQ(watch.GetDeviceFromHandle(false, early), nullptr);
+    AbstractUSBDevice* made = watch.GetDeviceFromHandle(true, early);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(watch.DeviceCount(), 1u);
+    AbstractUSBDevice* again = watch.GetDeviceFromHandle(true, early);
+    EXPECT_EQ(again, made);
+    again->Release();
+    made->Release();
     blank->Release();
+    early->Release();
 }

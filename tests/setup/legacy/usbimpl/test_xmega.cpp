@@ -94,6 +94,21 @@ TEST(XmegaDevice, PipesAreOptionalOnlyInTheBootLoader)
     }
 }
 
+TEST(XmegaDevice, TheLowerOfTwoInPipesIsUsed)
+{
+    SimXmegaState s = appState();
+    s.secondInPipe = true;
+    Rig rig(s);
+    ASSERT_TRUE(rig.open());
+    uint32_t size = 0;
+    ASSERT_TRUE(rig.dev->getEepromReadMaxPacketSize(size));
+    EXPECT_EQ(size, 64u);
+    Bytes buf(100);
+    ASSERT_TRUE(rig.dev->readEeprom(0, 100, buf.data(), nullptr));
+    for (auto& t : rig.sim->bulkTransfers())
+        EXPECT_EQ(t.pipe, 1);
+}
+
 TEST(XmegaDevice, IdentityRequestsCarryTheirExactSetup)
 {
     Rig rig;
