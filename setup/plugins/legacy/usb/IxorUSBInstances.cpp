@@ -94,14 +94,6 @@ IxorSwitcherUSBInstance::Role IxorSwitcherUSBInstance::RoleOf(uint16_t productId
     }
 }
 
-IxorSwitcherUSBInstance::Role IxorSwitcherUSBInstance::CurrentRole()
-{
-    uint16_t product = 0;
-    if (GetProductId(&product))
-        mRole = RoleOf(product);
-    return mRole;
-}
-
 bool IxorSwitcherUSBInstance::DoDeviceSetup()
 {
     uint16_t product = 0;

@@ -50,7 +50,6 @@ public:
     int openSessions() const { return mSessions; }
 
 private:
-    Role CurrentRole();
     bool ForceUSB2Exchange();
 
     Role mRole = Role::Unknown;
