@@ -58,7 +58,7 @@ inline void writeSample(uint8_t* p, const AudioFormat& f, double x)
 inline PacketPtr pcmPacket(const AudioFormat& f, int64_t start, uint32_t frames, const std::vector<double>& freqs,
                            double amplitude = 0.1, uint32_t generation = 7)
 {
-    PacketPtr p = MediaLib::MediaPacket::create(generation, 1, MediaLib::MediaData::audio, {});
+    PacketPtr p = MediaLib::MediaPacket::create(generation, 1, MediaLib::MediaData::audio, MediaLib::MediaPacket::MetaData());
     MediaLib::MediaData& d = p->insertDataStream(0, MediaLib::MediaTime(start, 48000));
     d.streamId = 0;
     d.properties = MediaLib::MediaData::audio;

@@ -232,8 +232,9 @@ TEST(AacCodec, BitRateComesFromTheEncodingParameters)
                           Case{"1;256;3", false, 0}}) {
         uint32_t k = 0;
         EXPECT_EQ(AudioToolboxConverter::parseBitRate(c.text, k), c.set) << c.text;
-        if (c.set)
+        if (c.set) {
             EXPECT_EQ(k, c.kbits);
+        }
         AudioFormat target = aacFormat(2, 0);
         target.encodingParameters = c.text;
         EXPECT_TRUE(AudioToolboxEncoder::Create(pcmFormat(AudioFormat::pcm16bit, 2), target)) << c.text;
@@ -347,10 +348,11 @@ TEST(AacCodec, BadInputMarksTheItemAndReadsNothingPast)
     inputs.push_back({0xFF, 0xF1, 0x4C, 0x80, 0x32, 0x1F, 0xFC, 0x21, 0x00, 0x49, 0x90, 0x02, 0x19, 0x00, 0x23,
                       0x80, 0x01, 0x02, 0x03, 0x04});
     inputs.push_back({0xFF, 0xF1, 0x4C}); // a header that does not fit
+    size_t marks = 0;
     for (size_t i = 0; i < inputs.size(); ++i) {
         CodecPtr dec = AudioToolboxDecoder::Create(aacFormat(2, 0), pcmFormat(AudioFormat::pcm16bit, 2));
         ASSERT_TRUE(dec->Init(0, nullptr, 1));
-        PacketPtr p = MediaLib::MediaPacket::create(1, 1, MediaLib::MediaData::audio, {});
+        PacketPtr p = MediaLib::MediaPacket::create(1, 1, MediaLib::MediaData::audio, MediaLib::MediaPacket::MetaData());
         MediaLib::MediaData& d = p->insertDataStream(0, MediaLib::MediaTime(0, 48000));
         d.format.audio = aacFormat(2, 0);
         d.sampleCount = 1024;
@@ -359,9 +361,13 @@ TEST(AacCodec, BadInputMarksTheItemAndReadsNothingPast)
         d.setData(b);
         dec->Convert(p, &heapAlloc);
         MediaLib::MediaData& out = item(p);
-        if (out.format.audio.type == AudioFormat::AAC)
-            EXPECT_EQ(out.getError(), 13u) << i;
+        // Either marked, or a whole block of PCM; never an AAC item passed on unmarked.
+        const bool marked = out.getError() == 13u;
+        const bool decoded = !out.isFailed() && out.format.audio.type == AudioFormat::pcm16bit && out.sampleCount == 1024;
+        EXPECT_TRUE(marked || decoded) << i;
+        marks += marked;
     }
+    EXPECT_GE(marks, inputs.size() - 2);
 }
 
 TEST(AacCodec, DecoderConfigurationReaderFollowsTheTags)
@@ -392,8 +398,9 @@ TEST(AacCodec, DecoderConfigurationReaderFollowsTheTags)
         std::unique_ptr<uint8_t[]> copy(new uint8_t[c.bytes.size()]);
         std::memcpy(copy.get(), c.bytes.data(), c.bytes.size());
         EXPECT_EQ(Vyn::VideoCodec::FindAudioSpecificConfig(copy.get(), c.bytes.size(), cfg, size), c.found) << c.name;
-        if (c.found)
+        if (c.found) {
             EXPECT_EQ(std::vector<uint8_t>(cfg, cfg + size), asc) << c.name;
+        }
     }
     // A decoder with a broken record falls back to the stream's format.
     CodecPtr dec = AudioToolboxDecoder::Create(aacFormat(2, 0), pcmFormat(AudioFormat::pcm16bit, 2));

@@ -76,7 +76,7 @@ public:
 
 std::shared_ptr<MediaPacket> packetWithStreams(std::initializer_list<int> ids)
 {
-    auto p = MediaPacket::create(1, 1, MediaData::video, {});
+    auto p = MediaPacket::create(1, 1, MediaData::video, MediaPacket::MetaData());
     for (int id : ids) {
         MediaData& d = p->insertDataStream(id, MediaTime(0, 48000));
         d.streamId = id;
@@ -106,7 +106,7 @@ TEST(CodecInterface, PerPacketConvertAndDefaultGetPacket)
         SCOPED_TRACE(c.name);
         FakeCodec codec;
         codec.failStream = c.failStream;
-        auto p = MediaPacket::create(1, 1, MediaData::video, {});
+        auto p = MediaPacket::create(1, 1, MediaData::video, MediaPacket::MetaData());
         for (int id : c.streams) {
             MediaData& d = p->insertDataStream(id, MediaTime(0, 48000));
             d.streamId = id;
@@ -117,11 +117,12 @@ TEST(CodecInterface, PerPacketConvertAndDefaultGetPacket)
         for (auto& e : p->dataStore())
             numbers.push_back(e.second.frameNumber);
         EXPECT_EQ(numbers, c.frameNumbers);
-        if (c.failStream >= 0)
+        if (c.failStream >= 0) {
             EXPECT_EQ(p->data(c.failStream).getError(), 13u);
+        }
 
         // The default GetPacket converts in place and leaves the output as passed.
-        auto sentinel = MediaPacket::create(9, 9, 0, {});
+        auto sentinel = MediaPacket::create(9, 9, 0, MediaPacket::MetaData());
         std::shared_ptr<MediaPacket> out = sentinel;
         FakeCodec again;
         EXPECT_EQ(again.GetPacket(packetWithStreams({0}), out, nullptr), 0u);
