@@ -2,6 +2,8 @@
 // files checked with ffprobe and ffmpeg, output timing, channel masks, 16 channels, and bad input.
 #include "AacTestSupport.h"
 #include "AudioConverterService.h"
+#include "CodecNodes.h"
+#include "NodeTestSupport.h"
 #include "MediaMessages.h"
 
 #include <QTemporaryDir>
@@ -435,4 +437,39 @@ TEST(AacCodec, AdtsHeaderLengthNeedsTheWholeFrame)
     for (size_t i = 0; i < cases.size(); ++i)
         EXPECT_EQ(Vyn::VideoCodec::AdtsHeaderLength(cases[i].bytes.data(), cases[i].bytes.size()), cases[i].length)
             << i;
+}
+
+TEST(AacCodec, EncoderNodeDrivesTheConverterOnItsWorker)
+{
+    const AudioFormat src = pcmFormat(AudioFormat::pcm32bit, 8);
+    CodecPtr enc = AudioToolboxEncoder::Create(src, aacFormat(2));
+    ASSERT_TRUE(enc);
+    auto node = MediaLib::MediaNode::create<MediaLib::NewEncoderBase>(enc, 0u, 0u, 2);
+    auto sink = MediaLib::MediaNode::create<mediatest::SinkNode>();
+    node->setOutputNode(sink);
+    const uint32_t inputs = 40;
+    for (uint32_t i = 0; i < inputs; ++i) {
+        node->newPacket(pcmPacket(src, int64_t(i) * 1200, 1200, {1000, 0, 2000}));
+        // Masks arrive on another thread than the worker's.
+        node->processMessage(MediaLib::Messaging::SetAudioChannelMaskMessage::create(i % 2 ? 0x0005 : 0x0003));
+    }
+    node->newPacket(endMarker());
+    ASSERT_TRUE(sink->waitForPackets(1));
+    ASSERT_TRUE(mediatest::waitUntil([&] {
+        auto a = sink->arrivals();
+        return !a.empty() && a.back().packet->dataStore().empty() && a.back().packet->metaData.endOfClip;
+    }));
+    size_t aac = 0, consumed = 0;
+    for (const auto& a : sink->arrivals()) {
+        if (a.packet->dataStore().empty())
+            continue;
+        if (item(a.packet).isFailed())
+            ++consumed;
+        else
+            aac += item(a.packet).format.audio.type == AudioFormat::AAC;
+    }
+    EXPECT_EQ(consumed, inputs);
+    EXPECT_GE(aac, size_t(inputs * 1200 / 1024));
+    node->destroyHub();
+    sink->destroyHub();
 }
