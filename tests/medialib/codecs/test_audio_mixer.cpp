@@ -1,6 +1,7 @@
 // The audio channel mixer and the audio merger, byte for byte over source and target types,
 // channel counts, masks and byte orders.
 #include "AudioChannelMixer.h"
+#include "MediaClip.h"
 #include "MediaMessages.h"
 #include "MediaTestSupport.h"
 
@@ -49,6 +50,66 @@ Bytes bytesOf(MediaData& d)
     auto b = d.front();
     return b ? Bytes(b->data, b->data + b->size) : Bytes();
 }
+
+// A clip that only answers its main stream and its audio map.
+class MappedClip : public Clip {
+public:
+    int main = 0;
+    std::map<unsigned, std::pair<int, int>> map; // output channel -> (stream, channel)
+
+    Errors::Error createCopy(std::shared_ptr<Clip>&) override { return 1; }
+    Errors::Error addStream(const std::wstring&, std::shared_ptr<MetaDataStore>, int&) override { return 1; }
+    Errors::Error addStream(const boost::filesystem::path&, std::shared_ptr<MetaDataStore>, int&,
+                            std::shared_ptr<MediaStream>) override
+    {
+        return 1;
+    }
+    Errors::Error addStream(std::shared_ptr<MetaDataStore>, int&) override { return 1; }
+    int getMainStreamId() override { return main; }
+    int getMappedVideoStreamId(unsigned, int*) override { return -1; }
+    int getMappedAudioStreamId(unsigned index, int* channel) override
+    {
+        auto it = map.find(index);
+        if (it == map.end())
+            return -1;
+        if (channel)
+            *channel = it->second.second;
+        return it->second.first;
+    }
+    unsigned getStreamCount(unsigned) override { return 0; }
+    std::shared_ptr<MediaStream> getStream(int) override { return nullptr; }
+    std::shared_ptr<MediaStream> getMainStream() override { return nullptr; }
+    bool getNextStreamId(int, int&) override { return false; }
+    void swapStreams() override {}
+    bool isValidStreamId(int) override { return false; }
+    void getStreamRoleInfo(int&, int&, int&) override {}
+    void setIsDropFrame(bool) override {}
+    bool getIsDropFrame() override { return false; }
+    void openFiles() override {}
+    void openFilesAsync() override {}
+    void closeFiles(bool) override {}
+    void deleteFiles() override {}
+    void getVideoOffsets(long long, ClipOffsetMap&, bool) override {}
+    void getAudioOffsets(MediaTimeBase<long long>, ClipOffsetMap&) override {}
+    bool isOnline() override { return true; }
+    bool isSameClip(const std::shared_ptr<Clip>&) override { return false; }
+    MediaTimeBase<long long> getLength() override { return {}; }
+    long long getFrameCount() override { return 0; }
+    void changePath(const std::wstring&) override {}
+    Vyn::Util::CTimeCode getInTimeCodeAsTc() override { return Vyn::Util::CTimeCode(Vyn::Util::TimeCodeFormat(0)); }
+    Vyn::Util::CTimeCode getOutTimeCodeAsTc() override { return Vyn::Util::CTimeCode(Vyn::Util::TimeCodeFormat(0)); }
+    Vyn::Util::CTimeCode getDurationTimeCodeAsTc() override
+    {
+        return Vyn::Util::CTimeCode(Vyn::Util::TimeCodeFormat(0));
+    }
+    unsigned getPlaybackThreshold(bool) override { return 0; }
+    void setInTimeCodeWithTc(const Vyn::Util::CTimeCode&) override {}
+    bool referencesSameFiles(const std::shared_ptr<Clip>&) override { return false; }
+    ClipFormat getFormat() override { return {}; }
+    ClipFormat getStreamFormat(int) override { return {}; }
+    bool isAsyncOpenInProgress() override { return false; }
+    bool isOpened() override { return true; }
+};
 
 } // namespace
 
@@ -197,4 +258,33 @@ TEST(AudioDataMerger, ShortItemsAndOtherStreams)
     addItem(r, 0, fmt(11, 1), {1, 2}, 1).setError(Errors::CodecFailed, true);
     EXPECT_EQ(merger.processAudio(r), 0u);
     EXPECT_EQ(r->data(0).format.audio.channels, 1u);
+}
+
+TEST(AudioDataMerger, FollowsTheClipsChannelMap)
+{
+    auto clip = std::make_shared<MappedClip>();
+    clip->main = 1;
+    clip->map[0] = {1, 0};
+    clip->map[5] = {2, 3}; // stream 2 holds two buffers of 2 channels: index 1 of the second
+    clip->map[7] = {9, 0}; // no such stream: silent
+    MediaPacket::MetaData meta;
+    meta.clip = clip;
+    auto p = MediaPacket::create(1, 1, MediaData::audio, meta);
+    addItem(p, 1, fmt(11, 1), {0x34, 0x12}, 1);
+    MediaData& two = addItem(p, 2, fmt(11, 2), {0, 0, 0, 0}, 1);
+    auto second = MallocBuffer::alloc(4);
+    const uint8_t bytes[] = {0x11, 0x11, 0x78, 0x56};
+    std::memcpy(second->data, bytes, 4);
+    two.setData({two.front(), second});
+    AudioDataMerger merger;
+    EXPECT_EQ(merger.processAudio(p), 0u);
+    ASSERT_EQ(p->dataStore().size(), 1u);
+    ASSERT_TRUE(p->isValidStreamId(1));
+    const Bytes out = bytesOf(p->data(1));
+    ASSERT_EQ(out.size(), 64u);
+    for (unsigned ch = 0; ch < 16; ++ch) {
+        uint32_t v = 0;
+        std::memcpy(&v, out.data() + ch * 4, 4);
+        EXPECT_EQ(v, ch == 0 ? 0x12340000u : ch == 5 ? 0x56780000u : 0u) << ch;
+    }
 }
