@@ -239,12 +239,23 @@ int32_t AudioToolboxConverter::encodeNextPacket(uint32_t& packets, AudioDataBuff
     return kAudioOK;
 }
 
+int64_t AudioToolboxConverter::framesOf(const PacketPtr& p) const
+{
+    MediaData* item = firstItem(p);
+    if (!item)
+        return 0;
+    // AAC items without a count hold one packet's frames.
+    if (!item->sampleCount && mSource.type == AudioFormat::AAC)
+        return mInputFramesPerPacket;
+    return item->sampleCount;
+}
+
 int64_t AudioToolboxConverter::startFor(int64_t position)
 {
     int64_t before = 0;
     for (const PacketPtr& p : mTimingQueue) {
         MediaData* item = firstItem(p);
-        const int64_t count = item ? int64_t(item->sampleCount) : 0;
+        const int64_t count = framesOf(p);
         if (before + count >= position && item)
             return samplesAt(item->time, mTarget.sampleRate) + (position - before);
         before += count;
@@ -263,8 +274,7 @@ AudioToolboxConverter::PacketPtr AudioToolboxConverter::createNewMediaPacket(uin
         start = startFor(mOutputPosition);
         mOutputPosition += frames;
         while (!mTimingQueue.empty()) {
-            MediaData* item = firstItem(mTimingQueue.front());
-            const int64_t count = item ? int64_t(item->sampleCount) : 0;
+            const int64_t count = framesOf(mTimingQueue.front());
             if (count > mOutputPosition)
                 break;
             mOutputPosition -= count;
@@ -333,8 +343,6 @@ bool AudioToolboxConverter::getPacket(PacketPtr& output, const CodecAllocator& a
             const uint32_t frames = mTarget.type == AudioFormat::AAC ? 1024 : packets;
             if (PacketPtr p = createNewMediaPacket(frames, scratch.data(), out.byteSize, allocator))
                 mOutputQueue.push_back(std::move(p));
-            if (mEndGiven && status != kAudioOK)
-                break;
         }
     }
     std::lock_guard<std::mutex> g(mLock);

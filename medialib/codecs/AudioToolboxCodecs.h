@@ -57,6 +57,7 @@ private:
     PacketPtr nextPacketToConvert();
     PacketPtr createNewMediaPacket(uint32_t frames, const uint8_t* bytes, uint32_t size, const CodecAllocator& allocator);
     int64_t startFor(int64_t position);
+    int64_t framesOf(const PacketPtr& packet) const;
 
     const bool mKeepConsumed;
     const AudioFormat& mSource;

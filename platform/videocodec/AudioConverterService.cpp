@@ -280,7 +280,7 @@ struct AudioConverter::Impl {
     CodecContextPtr ctx;
     PacketPtr packet;
     FramePtr frame;
-    FifoPtr fifo; // planar float, target channels (decoder) or codec channels (encoder)
+    FifoPtr fifo; // planar float, one plane per target channel
     std::vector<float> silence;
     bool started = false;
     bool inputEnded = false;
@@ -294,7 +294,7 @@ struct AudioConverter::Impl {
         ctx.reset();
         const AVCodec* codec = encoder ? avcodec_find_encoder_by_name("aac") : avcodec_find_decoder(AV_CODEC_ID_AAC);
         if (!codec)
-            return encoder ? kAudioFormatUnsupported : kAudioFormatUnsupported;
+            return kAudioFormatUnsupported;
         CodecContextPtr c(avcodec_alloc_context3(codec));
         if (!c)
             return kAudioCodecFailed;
@@ -338,8 +338,7 @@ struct AudioConverter::Impl {
         if (encoder && c->frame_size != kFrameSize)
             return kAudioFormatUnsupported;
         ctx = std::move(c);
-        fifo.reset(av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, int(encoder ? target.channelsPerFrame : target.channelsPerFrame),
-                                       kFrameSize * 2));
+        fifo.reset(av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, int(target.channelsPerFrame), kFrameSize * 2));
         if (!fifo)
             return kAudioCodecFailed;
         return kAudioOK;
