@@ -19,9 +19,9 @@
 //   11     'IXc4'  IXOR Constellation 4     display clock
 //   12     'IXb1'  IXOR Broadcast 1
 //   13     'IXb2'  IXOR Broadcast 2
-//   14     'IXm1'  IXOR Mini                recording
-//   15     'IXm2'  IXOR Mini Pro            recording
-//   16     'IXm3'  IXOR Mini Pro ISO        recording, ISO recording
+//   14     'IXm1'  IXOR Mini                recording, fixed windows
+//   15     'IXm2'  IXOR Mini Pro            recording, fixed windows
+//   16     'IXm3'  IXOR Mini Pro ISO        recording, ISO recording, fixed windows
 //   17     'IXe1'  IXOR Extreme             recording, ISO recording
 //   18     'IXe2'  IXOR Extreme ISO         recording, ISO recording
 //   19     'IXe4'  IXOR Extreme ISO 4K      recording, ISO recording, versioned
@@ -90,6 +90,9 @@ constexpr uint8_t kBigEndianModels[3] = {1, 2, 3};
 constexpr uint8_t kFixedVuOpacityModels[9] = {1, 2, 3, 4, 5, 6, 12, 13, 20};
 // Models whose upstream DVE keys draw borders without bevels (no bevel style or bevel controls).
 constexpr uint8_t kNoBorderBevelModels[11] = {1, 2, 3, 4, 5, 6, 12, 13, 14, 15, 16};
+// Models whose multiview windows are fixed (not routable): the status windows and the inputs'
+// names instead of source menus.
+constexpr uint8_t kFixedWindowModels[3] = {14, 15, 16};
 // A model in no class at all (the simulator's minimal topology).
 constexpr uint8_t kPlainModel = 7;
 
@@ -109,6 +112,7 @@ constexpr bool IsBigEndianModel(uint8_t model) { return Contains(kBigEndianModel
 constexpr bool IsFixedVuOpacityModel(uint8_t model) { return Contains(kFixedVuOpacityModels, model); }
 
 constexpr bool IsNoBorderBevelModel(uint8_t model) { return Contains(kNoBorderBevelModels, model); }
+constexpr bool IsFixedWindowModel(uint8_t model) { return Contains(kFixedWindowModels, model); }
 
 // The product of a model number, or null outside 1-23.
 constexpr const Product* ProductForModel(uint8_t model)
@@ -131,6 +135,15 @@ constexpr bool IsNoBorderBevelProduct(uint32_t productCode)
     for (const Product& p : kProducts)
         if (p.code == productCode)
             return IsNoBorderBevelModel(p.model);
+    return false;
+}
+
+// Whether the product with this code has fixed multiview windows (false for unknown codes).
+constexpr bool IsFixedWindowProduct(uint32_t productCode)
+{
+    for (const Product& p : kProducts)
+        if (p.code == productCode)
+            return IsFixedWindowModel(p.model);
     return false;
 }
 

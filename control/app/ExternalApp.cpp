@@ -60,22 +60,36 @@ SharedIpAddress* SharedIpAddress::getInstance()
 SharedIpAddress::SharedIpAddress(const QString& key) : QSharedMemory(key)
 {
     // A System V key is made from the low bits of the key file's inode, so a key can name a
-    // segment of something else (another size, often a stale single-instance segment). Such a
-    // key is passed over for the next of a fixed sequence, which every program walks alike.
+    // segment of something else (another size, often a stale single-instance segment). The slot
+    // then lives under the next key of a fixed sequence. Every program first looks for a slot
+    // under any key of the sequence, and only then makes one, so all meet on the same slot even
+    // when the other segment has gone meanwhile.
+    const auto keyAt = [&key](int attempt) {
+        return attempt == 0 ? key : QStringLiteral("%1-%2").arg(key).arg(attempt);
+    };
     for (int attempt = 0; attempt < kKeyAttempts; ++attempt) {
-        if (attempt > 0)
-            setKey(QStringLiteral("%1-%2").arg(key).arg(attempt));
+        setKey(keyAt(attempt));
+        if (attach(QSharedMemory::ReadWrite)) {
+            if (size() == kSize)
+                return;
+            detach();
+        }
+    }
+    for (int attempt = 0; attempt < kKeyAttempts; ++attempt) {
+        setKey(keyAt(attempt));
         if (create(kSize, QSharedMemory::ReadWrite)) {
             lock();
             std::memset(data(), 0, kSize);
             unlock();
             return;
         }
-        if (error() != QSharedMemory::AlreadyExists || !attach(QSharedMemory::ReadWrite))
+        if (error() != QSharedMemory::AlreadyExists)
             return;
-        if (size() == kSize)
-            return;
-        detach();
+        if (attach(QSharedMemory::ReadWrite)) {
+            if (size() == kSize)
+                return;
+            detach();
+        }
     }
 }
 

@@ -3,7 +3,7 @@
 #include "ColourPalette.h"
 #include "ProfileIndicator.h"
 #include "Settings.h"
-#include "ShellStandins.h"
+#include "RecordStreamIndicators.h"
 #include "SwitcherFont.h"
 #include "SwitcherPainter.h"
 #include "SwitcherPixmap.h"

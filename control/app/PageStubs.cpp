@@ -4,16 +4,3 @@ SwitcherBoundWidget::SwitcherBoundWidget(const QString& name, QWidget* parent) :
 {
     setObjectName(name);
 }
-
-
-StreamRTMPStatusMonitor* StreamRTMPStatusMonitor::GetInstance()
-{
-    static StreamRTMPStatusMonitor monitor;
-    return &monitor;
-}
-
-RecordAVStatusMonitor* RecordAVStatusMonitor::GetInstance()
-{
-    static RecordAVStatusMonitor monitor;
-    return &monitor;
-}

@@ -12,6 +12,8 @@
 #include "MediaSync.h"
 #include "MediaWidget.h"
 #include "MediaTransferQueue.h"
+#include "RecordStreamMenus.h"
+#include "RecordStreamMonitors.h"
 #include "TransferCache.h"
 
 #include <QMainWindow>
@@ -40,7 +42,6 @@ private:
 };
 
 class MediaLibController;
-class StreamMenu;
 
 class MediaLibController : public QObject {
     Q_OBJECT
@@ -55,28 +56,3 @@ public slots:
     void changeCaptureVideoMode(unsigned int) {}
 };
 
-class StreamMenu : public QMenu {
-    Q_OBJECT
-public:
-    StreamMenu(QMainWindow*, QWidget* parent) : QMenu(tr("Stream"), parent) {}
-    void setSwitcher(IVynSwitcher*) {}
-};
-
-class RecordMenu : public QMenu {
-    Q_OBJECT
-public:
-    explicit RecordMenu(QWidget* parent) : QMenu(tr("Record"), parent) {}
-    void setSwitcher(IVynSwitcher*) {}
-};
-
-class StreamRTMPStatusMonitor {
-public:
-    static StreamRTMPStatusMonitor* GetInstance();
-    void setSwitcher(IVynSwitcher*) {}
-};
-
-class RecordAVStatusMonitor {
-public:
-    static RecordAVStatusMonitor* GetInstance();
-    void setSwitcher(IVynSwitcher*) {}
-};

@@ -14,7 +14,7 @@
 #include "ProfileMenu.h"
 #include "SettingsDialog.h"
 #include "ShellDialogs.h"
-#include "ShellStandins.h"
+#include "RecordStreamIndicators.h"
 #include "SwitcherConnectThread.h"
 
 #include <QList>

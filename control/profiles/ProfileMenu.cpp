@@ -4,6 +4,7 @@
 #include "PopupDialog.h"
 #include "ProfileClock.h"
 #include "ProfileDialogItems.h"
+#include "ProfileMediaPool.h"
 #include "ProfileNode.h"
 #include "ProfileTask.h"
 #include "ProfileTreeGUI.h"
@@ -281,6 +282,10 @@ void ProfileMenu::onItemsDialogFinished(int result)
             disconnect(m_restoreToApiTask.data(), nullptr, this, nullptr);
             restoreToApiEnded(false);
         }
+        if (m_mode == ModeRestore && !confirmMissingMedia()) {
+            emit taskStatusChanged(TaskIdle, 0.0f);
+            return;
+        }
         if (m_mode == ModeRestore) {
             m_restoreToApiTask = holdTask(new ProfileTaskRestoreToApi(m_pendingTree, m_pendingPath, m_switcher.get()));
             connect(m_restoreToApiTask.data(), &ProfileTaskRestoreToApi::progress, this, &ProfileMenu::restoreTaskProgress);
@@ -454,6 +459,25 @@ bool ProfileMenu::canRebootRestoringVideoMode(QSharedPointer<ProfileTree> tree)
     bool ok = false;
     const unsigned int id = value.toUInt(&ok);
     return ok && VynProducts::IsInterchangeablePair(own, id);
+}
+
+bool ProfileMenu::confirmMissingMedia()
+{
+    const QStringList missing = ProfileMediaPool::missingFiles(m_pendingTree.data(), m_pendingPath);
+    if (missing.isEmpty())
+        return true;
+    QStringList shown = missing.mid(0, 5);
+    if (missing.size() > shown.size())
+        shown << tr("and %n more", nullptr, missing.size() - shown.size());
+    auto* popup = new PopupDialog(m_window, PopupDialog::kWhiteIcon, tr("Some media of this profile have no file."),
+                                  tr("Restoring empties the media pool, so these slots will be empty:") +
+                                      QLatin1Char('\n') + shown.join(QStringLiteral(", ")),
+                                  tr("OK"), tr("Cancel"));
+    popup->setObjectName(QStringLiteral("ProfileMissingMedia"));
+    QPointer<PopupDialog> guard(popup);
+    const bool accepted = popup->exec() == 1;
+    delete guard.data();
+    return accepted;
 }
 
 bool ProfileMenu::isSwitcherRecording()

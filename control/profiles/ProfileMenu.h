@@ -79,6 +79,8 @@ private:
     int isMatchingProduct(QSharedPointer<ProfileTree> tree, QString& productName);
     bool isCompatibleVersion(QSharedPointer<ProfileTree> tree);
     bool canRebootRestoringVideoMode(QSharedPointer<ProfileTree> tree);
+    // Asks before a restore empties slots that the profile has no file for; true to go on.
+    bool confirmMissingMedia();
     bool isSwitcherRecording();
     bool isSwitcherStreaming();
     bool switcherProductId(unsigned int& id);

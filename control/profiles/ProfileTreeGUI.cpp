@@ -3,10 +3,15 @@
 #include "COMPtr.h"
 #include "ProfileAudioMixer.h"
 #include "ProfileAuxiliaries.h"
+#include "ProfileCameraControl.h"
 #include "ProfileDisplayClocks.h"
 #include "ProfileDownstreamKeys.h"
+#include "ProfileMacros.h"
+#include "ProfileMediaPool.h"
+#include "ProfileMediaPlayers.h"
 #include "ProfileMixEffectBlocks.h"
 #include "ProfileNode.h"
+#include "ProfileQuadrels.h"
 #include "ProfileSettings.h"
 #include "ProfileStreamingRecording.h"
 #include "ProfileTessaras.h"
@@ -103,15 +108,17 @@ void ProfileTreeGUI::appendAreas(ProfileNode* root)
     root->appendChild(new ProfileNodeAuxiliaries(m_switcher));
     root->appendChild(new ProfileSettings(m_switcher));
     root->appendChild(new ProfileVideoMode(m_switcher, this));
+    root->appendChild(new ProfileNodeQuadrels(m_switcher));
     root->appendChild(new ProfileNodeAudioMixer(m_switcher));
     root->appendChild(new ProfileNodeVeltrixAudioMixer(m_switcher));
+    auto* players = new ProfileNodeMediaPlayers(m_switcher);
+    root->appendChild(players);
     root->appendChild(new ProfileNodeTessaras(m_switcher));
     root->appendChild(new ProfileNodeTessara(m_switcher));
-    // The area nodes follow in their fixed order (mix-effect blocks, downstream keys, colour
-    // generators, auxiliaries, settings, video mode, disk recorders, audio mixer, Veltrix mixer,
-    // media players, Tessaras, Tessara, media pool, camera control, macro pool, macro control,
-    // streaming and recording, display clocks); each joins here in its place as it is built, the
-    // display clocks closing the list.
+    root->appendChild(new ProfileMediaPool(m_switcher, players));
+    root->appendChild(new ProfileNodeCameraControl(m_switcher));
+    root->appendChild(new ProfileNodeMacroPool(m_switcher));
+    root->appendChild(new ProfileNodeMacroControl(m_switcher));
     root->appendChild(new ProfileNodeStreamingRecording(m_switcher));
     root->appendChild(new ProfileNodeDisplayClocks(m_switcher));
 }

@@ -3,6 +3,8 @@
 #include "SettingsPageAudio.h"
 #include "SettingsPageGeneral.h"
 #include "SettingsPageInputLabels.h"
+#include "SettingsPageMultiView.h"
+#include "SettingsPageQuadrels.h"
 #include "SettingsPageRemote.h"
 #include "SettingsPlaceholderPages.h"
 #include "StyledWidgets.h"

@@ -1,4 +1,4 @@
-// Pages of the settings dialog whose own areas are built later: each keeps the switcher it was
+// The page of the settings dialog whose own area is built later: it keeps the switcher it was
 // handed and reports the dialog's actions, so the dialog's protocol can be followed.
 #pragma once
 
@@ -27,24 +27,6 @@ class SettingsPageVeltrixAudio : public SettingsPlaceholderPage {
 public:
     explicit SettingsPageVeltrixAudio(QWidget* parent)
         : SettingsPlaceholderPage(QStringLiteral("veltrixAudioSettingsPage"), parent)
-    {
-    }
-};
-
-class SettingsPageMultiView : public SettingsPlaceholderPage {
-    Q_OBJECT
-public:
-    explicit SettingsPageMultiView(QWidget* parent)
-        : SettingsPlaceholderPage(QStringLiteral("multiViewSettingsPage"), parent)
-    {
-    }
-};
-
-class SettingsPageQuadrels : public SettingsPlaceholderPage {
-    Q_OBJECT
-public:
-    explicit SettingsPageQuadrels(QWidget* parent)
-        : SettingsPlaceholderPage(QStringLiteral("quadrelSettingsPage"), parent)
     {
     }
 };

@@ -389,4 +389,10 @@ bool MediaStream::getCodecParameters(MovDecoderParameters& out)
     return mParser && mParser->getCodecParameters(out);
 }
 
+std::shared_ptr<File> MediaStream::getFile()
+{
+    std::lock_guard<std::recursive_mutex> g(mFileMutex);
+    return mFile;
+}
+
 } // namespace MediaLib

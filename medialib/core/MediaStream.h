@@ -94,6 +94,8 @@ public:
     void updateMetaDataFromFile(bool force);
     // Hands the stream a file and parser opened elsewhere.
     void attachFile(std::shared_ptr<File> file, std::shared_ptr<FileParser> parser);
+    // The open file (null when not open), under fileMutex; the file reader reads through it.
+    std::shared_ptr<File> getFile();
 
     // The GOP cache.
     bool cacheGet(const GopInfo& gop, std::vector<std::shared_ptr<IBuffer>>& out);

@@ -8,6 +8,7 @@
 #include "FileParserAvi.h"
 #include "FileParserDpx.h"
 #include "FileParserMXF.h"
+#include "FileParserQT.h"
 #include "FileParserWav.h"
 #include "FileWriterAvi.h"
 #include "FileWriterDpx.h"
@@ -33,6 +34,7 @@ void registerFileFormats()
     registerAviParser();
     registerAiffParser();
     registerMxfParser();
+    registerQTParser();
     EDL::registerEdlWriter();
     EDL::registerEdlParser();
 }

@@ -1,5 +1,7 @@
 #include "QTMovieHeader.h"
 
+#include <sys/statvfs.h>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -72,6 +74,44 @@ void File::sync()
 {
     if (::fdatasync(fd) != 0)
         throwErrno(errno);
+}
+
+void File::createReadOnly(const char* path)
+{
+    close();
+    const int f = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (f < 0)
+        throw std::system_error(errno, std::generic_category(), path);
+    fd = f;
+}
+
+long long File::getFileLength()
+{
+    const off_t end = ::lseek(fd, 0, SEEK_END);
+    if (end < 0)
+        throw std::system_error(errno, std::generic_category(), "lseek");
+    return end;
+}
+
+long File::getSectorSize()
+{
+    if (blockSize == 0) {
+        struct statvfs st;
+        if (::fstatvfs(fd, &st) != 0)
+            throw std::system_error(errno, std::generic_category(), "fstatvfs");
+        blockSize = long(st.f_bsize);
+    }
+    return blockSize;
+}
+
+ssize_t File::readv(const iovec* entries, int count, long long offset)
+{
+    if (::lseek(fd, off_t(offset), SEEK_SET) != off_t(offset))
+        throw std::system_error(EIO, std::generic_category(), "lseek");
+    const ssize_t n = ::readv(fd, entries, count);
+    if (n < 0)
+        throw std::system_error(errno, std::generic_category(), "readv");
+    return n;
 }
 
 void File::setWriteSeam(WriteSeam seam)

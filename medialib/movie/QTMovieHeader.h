@@ -69,6 +69,14 @@ public:
 
     static void setWriteSeam(WriteSeam seam);
 
+    // Reading (the movie reader): open read-only, the length, the file system's block size
+    // (asked once, kept in blockSize) and a vectored read at an offset; std::system_error on
+    // failure (EIO when the seek lands elsewhere).
+    void createReadOnly(const char* path);
+    long long getFileLength();
+    long getSectorSize();
+    ssize_t readv(const iovec* entries, int count, long long offset);
+
     int fd = -1;
     long blockSize = 0;
 };

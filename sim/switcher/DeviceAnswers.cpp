@@ -221,13 +221,17 @@ std::vector<Bytes> BuildDeviceState(const Topology& t)
     if (t.serialPort)
         out.push_back(BuildCatalogueAtom("SPtM", {{"function", 0}}));
     for (uint8_t q = 0; q < t.quadrelRecorders; ++q) {
+        Topology::Recorder r{0xC0A80A00u + q + 10, uint16_t(q + 1), false, 5, 2, true, 0};
+        if (q < t.recorders.size())
+            r = t.recorders[q];
         out.push_back(BuildCatalogueAtom("RXMS", {{"index", q},
-                                                  {"ip", 0xC0A80A00u + q + 10},
-                                                  {"input", uint64_t(q + 1)},
-                                                  {"delay", 5},
-                                                  {"state", 2},
+                                                  {"ip", r.address},
+                                                  {"input", r.input},
+                                                  {"auto_roll", r.autoRoll},
+                                                  {"delay", r.delay},
+                                                  {"state", r.state},
                                                   {"media", 2},
-                                                  {"remote", 1}}));
+                                                  {"remote", r.remote}}));
         out.push_back(BuildCatalogueAtom("RXCC", {{"index", q}, {"clips", 3}}));
         for (uint16_t c = 0; c < 3; ++c) {
             const uint8_t start = uint8_t(10 * c);
@@ -239,7 +243,12 @@ std::vector<Bytes> BuildDeviceState(const Topology& t)
         }
         out.push_back(BuildCatalogueAtom(
             "RXSS",
-            {{"index", q}, {"media_state", 0x1}, {"media", 0}, {"clip", 0}, {"rate", 25000}, {"rate2", 1000}},
+            {{"index", q},
+             {"media_state", 0x1},
+             {"media", uint64_t(uint16_t(r.activeMedia))},
+             {"clip", 0},
+             {"rate", 25000},
+             {"rate2", 1000}},
             {{"remaining", Raw(Timecode(1, 20, 0, 0))}}));
         out.push_back(BuildCatalogueAtom(
             "RXCP", {{"index", q}, {"state", 1}, {"speed", 100}},
@@ -479,7 +488,37 @@ SimDeviceAnswers::SimDeviceAnswers(SimSwitcher& s, const Topology& t, DeviceAnsw
             sw.SendAtom(reply);
         };
     };
-    s.SetHandler(FourCC("CXMS"), answer("RXMS", &kSetup));
+    if (t.recordersConnect) {
+        // A new address reaches a deck of the topology, nothing, or no deck at all.
+        std::vector<uint32_t> decks;
+        for (const Topology::Recorder& r : t.recorders)
+            if (r.address)
+                decks.push_back(r.address);
+        s.SetHandler(FourCC("CXMS"), [weak, decks](SimSwitcher& sw, const RecordedAtom& a) {
+            auto st = weak.lock();
+            if (!st || a.bytes.size() != 24)
+                return;
+            Bytes reply;
+            {
+                std::lock_guard<std::mutex> l(st->mu);
+                Bytes probe = MakeAtom("RXMS", 12);
+                ByteWriter(probe).u16(8, Get16(a.bytes, 10));
+                Bytes* kept = st->store.Find(probe);
+                if (!kept)
+                    return;
+                Apply(*kept, a.bytes, kSetup);
+                if (Get8(a.bytes, 8) & 1) {
+                    const uint32_t address = Get32(a.bytes, 12);
+                    const bool deck = std::find(decks.begin(), decks.end(), address) != decks.end();
+                    (*kept)[22] = address == 0 ? 0 : deck ? 2 : 1;
+                }
+                reply = *kept;
+            }
+            sw.SendAtom(reply);
+        });
+    } else {
+        s.SetHandler(FourCC("CXMS"), answer("RXMS", &kSetup));
+    }
     s.SetHandler(FourCC("CXSS"), answer("RXSS", &kSource));
     s.SetHandler(FourCC("CXCP"), answer("RXCP", &kPlay));
 
@@ -513,6 +552,44 @@ SimDeviceAnswers::~SimDeviceAnswers()
     mState->cv.notify_all();
     if (mState->player.joinable())
         mState->player.join();
+}
+
+namespace {
+
+// The kept message with this code of recorder `index`, its fields changed, sent and kept.
+bool SendChangedRecorderAtom(SimSwitcher& s, const char* code, uint16_t index,
+                             const std::map<std::string, uint64_t>& fields)
+{
+    Bytes probe = MakeAtom(CodeFromText(code), 12);
+    ByteWriter(probe).u16(8, index);
+    const Bytes kept = s.switcherState().Get(probe);
+    DecodedAtom decoded;
+    if (kept.empty() || !DecodeCatalogueAtom(kept, decoded))
+        return false;
+    for (const auto& f : fields)
+        decoded.values[f.first] = f.second;
+    Bytes changed = BuildCatalogueAtom(code, decoded.values, decoded.texts);
+    if (changed.size() != kept.size())
+        return false;
+    s.SendAtom(changed);
+    return true;
+}
+
+} // namespace
+
+bool SendRecorderSetup(SimSwitcher& s, uint16_t index, const std::map<std::string, uint64_t>& fields)
+{
+    return SendChangedRecorderAtom(s, "RXMS", index, fields);
+}
+
+bool SendRecorderSource(SimSwitcher& s, uint16_t index, const std::map<std::string, uint64_t>& fields)
+{
+    return SendChangedRecorderAtom(s, "RXSS", index, fields);
+}
+
+void SendRecorderError(SimSwitcher& s, uint16_t index, uint8_t error)
+{
+    s.SendAtom(BuildCatalogueAtom("RXCE", {{"index", index}, {"error", error}}));
 }
 
 std::shared_ptr<void> MakeSimDeviceAnswers(SimSwitcher& s, const Topology& t)

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -77,6 +78,14 @@ private:
     SimSwitcher& mSim;
     std::shared_ptr<State> mState;
 };
+
+// Scripting a recorder for a test: its kept "RXMS" (setup: "ip", "input", "auto_roll", "delay",
+// "state", "remote") or "RXSS" (source: "media" is the active disk) with these fields changed,
+// sent as the switcher's report and kept; false when the recorder has none. An error report
+// ("RXCE": 1 in use, 2 duplicate address, ...) is not state and is only sent.
+bool SendRecorderSetup(SimSwitcher& s, uint16_t index, const std::map<std::string, uint64_t>& fields);
+bool SendRecorderSource(SimSwitcher& s, uint16_t index, const std::map<std::string, uint64_t>& fields);
+void SendRecorderError(SimSwitcher& s, uint16_t index, uint8_t error);
 
 // Part of the simulator's full set of answers (AllAnswers.h).
 std::shared_ptr<void> MakeSimDeviceAnswers(SimSwitcher& s, const Topology& t);

@@ -164,22 +164,40 @@ SimFeatureAnswers::SimFeatureAnswers(SimSwitcher& s, const Topology& t, FeatureA
     };
 
     // Multiviews.
-    on("CMvP", 12, [](State& st, const Bytes& c) -> std::vector<Bytes> {
+    const bool vu = t.multiviewVuMeters, safeArea = t.multiviewSafeArea;
+    const bool followSwap = t.multiviewLargeWindowsFollowSwap && !t.multiviewQuadrants;
+    on("CMvP", 12, [followSwap, vu, safeArea](State& st, const Bytes& c) -> std::vector<Bytes> {
         Bytes* m = st.Find("MvPr", Get8(c, 9));
         if (!m)
             return {};
         if (Get8(c, 8) & 1)
             (*m)[9] = c[10];
         if (Get8(c, 8) & 2)
-            (*m)[10] = c[11];
-        return {*m};
+            (*m)[10] = c[11] ? 1 : 0;
+        std::vector<Bytes> out{*m};
+        if (followSwap && (Get8(c, 8) & 2)) {
+            // The meter stays with programme, the marker with preview.
+            const uint8_t preview = (*m)[10] ? 1 : 0;
+            for (uint8_t w = 0; w < 2; ++w)
+                if (Bytes* in = st.Find("MvIn", Get8(c, 9), w)) {
+                    (*in)[12] = vu && w != preview;
+                    (*in)[13] = safeArea && w == preview;
+                    out.push_back(*in);
+                }
+        }
+        return out;
     });
-    on("CMvI", 12, [](State& st, const Bytes& c) -> std::vector<Bytes> {
+    // A routed window carries a meter and a safe-area marker as its new source can.
+    auto carries = [t](uint16_t input) { return SimInputCarriesMeter(t, input); };
+    on("CMvI", 12, [vu, safeArea, carries](State& st, const Bytes& c) -> std::vector<Bytes> {
         Bytes* m = st.Find("MvIn", Get8(c, 8), Get8(c, 9));
         if (!m)
             return {};
         (*m)[10] = c[10];
         (*m)[11] = c[11];
+        const bool can = carries(Get16(c, 10));
+        (*m)[12] = vu && can;
+        (*m)[13] = safeArea && can;
         return {*m};
     });
     on("VuMS", 12, [](State& st, const Bytes& c) -> std::vector<Bytes> {

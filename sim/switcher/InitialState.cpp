@@ -34,6 +34,8 @@ uint16_t SimAvailability(uint8_t portType, uint8_t blocks, uint8_t ofBlock, bool
         return uint16_t(((1u << std::min<uint8_t>(ofBlock, 4)) - 1) | kAux | kMultiView);
     case kPortAuxOutput:
         return 0;
+    case kPortMultiViewStatus:
+        return kMultiView;
     default:
         return allBlocks | kAux | kMultiView | kArtFill | kBox | kCut;
     }
@@ -212,6 +214,67 @@ Topology Topology::Large(bool recording)
     AddInput(t, 6010, "Tessara 2", "TS2", kPortTessara);
     AddBlockOutputs(t);
     return t;
+}
+
+Topology Topology::MultiViews(bool quadrants)
+{
+    Topology t = T0(8);
+    t.model = VynProducts::kPlainModel; // with a meter opacity control
+    t.productName = quadrants ? "IXOR Simulated Quadrant Multiview" : "IXOR Simulated Multiview";
+    t.blockState = true;
+    AddInput(t, 0, "Black", "BLK", kPortBlack);
+    AddInput(t, 1000, "Colour Bars", "BARS", kPortColourBars);
+    AddBlockOutputs(t);
+    AddInput(t, 9101, "Record Status", "REC", kPortMultiViewStatus);
+    AddInput(t, 9102, "Stream Status", "STRM", kPortMultiViewStatus);
+    AddInput(t, 9103, "Audio Status", "AUD", kPortMultiViewStatus);
+    t.multiviews = 2;
+    t.multiviewWindows = 16;
+    t.multiviewVuMeters = true;
+    t.multiviewSafeArea = true;
+    t.multiviewQuadrants = quadrants;
+    t.multiviewLayout = quadrants ? 9 : 12;
+    // Preview and programme, cameras, black and one status source.
+    t.multiviewWindowInputs = {10011, 10010, 1, 2, 3, 4, 5, 6, 0, 9101, 7, 8, 1000, 9102, 9103, 1};
+    t.multiviewLargeWindowsFollowSwap = true;
+    t.multiviewSwap = !quadrants;
+    t.quadrelRecorders = 6;
+    t.recorders = {{0xC0A80A0Au, 1, true, 5, 2, true, 0},   {0xC0A80A0Bu, 2, false, 0, 2, false, 1},
+                   {0xC0A80A0Cu, 3, false, 10, 2, true, -1}, {0xC0A80A0Du, 0, false, 0, 1, true, -1},
+                   {0xC0A80A0Eu, 4, false, 0, 3, true, -1},  {0, 0, false, 0, 0, false, -1}};
+    t.recordersConnect = true;
+    return t;
+}
+
+Topology Topology::FixedWindows()
+{
+    Topology t = T0(6);
+    t.model = VynProducts::kFixedWindowModels[0];
+    t.productName = VynProducts::ProductForModel(t.model)->name;
+    t.blockState = true;
+    AddInput(t, 0, "Black", "BLK", kPortBlack);
+    AddBlockOutputs(t);
+    AddInput(t, 9101, "Record Status", "REC", kPortMultiViewStatus);
+    AddInput(t, 9102, "Stream Status", "STRM", kPortMultiViewStatus);
+    AddInput(t, 9103, "Audio Status", "AUD", kPortMultiViewStatus);
+    t.multiviews = 1;
+    t.multiviewWindows = 10;
+    t.multiviewVuMeters = true;
+    t.multiviewCanChangeLayout = false;
+    t.multiviewCanRoute = false;
+    t.multiviewSwap = false;
+    t.multiviewWindowInputs = {10011, 10010, 1, 2, 3, 4, 5, 9102, 9101, 9103};
+    t.multiviewLargeWindowsFollowSwap = true;
+    return t;
+}
+
+bool SimInputCarriesMeter(const Topology& t, uint16_t inputId)
+{
+    for (const SimInput& in : t.inputs)
+        if (in.id == inputId)
+            return in.portType != kPortBlack && in.portType != kPortColourBars &&
+                   in.portType != kPortColourGenerator && in.portType != kPortMultiViewStatus;
+    return true;
 }
 
 Topology Topology::UnevenKeyers()
@@ -441,11 +504,11 @@ std::vector<Bytes> BuildInitialState(const Topology& t)
     if (t.multiviews) {
         Bytes mvc = BuildMultiViewCaps(t.multiviewWindows);
         ByteWriter(mvc)
-            .u8(9, 1)
-            .u8(10, 1)
+            .u8(9, t.multiviewCanChangeLayout)
+            .u8(10, t.multiviewCanRoute)
             .u8(13, t.multiviewVuMeters)
             .u8(14, t.multiviewSafeArea)
-            .u8(15, 1)
+            .u8(15, t.multiviewSwap)
             .u8(16, t.multiviewQuadrants);
         out.push_back(mvc);
     }
@@ -571,12 +634,18 @@ std::vector<Bytes> BuildInitialState(const Topology& t)
     // Objects created from "_top": multiviews, mix-minus outputs, media players, recorders.
     for (uint8_t v = 0; v < t.multiviews; ++v) {
         add("MvPr", {{"multiview", v}, {"layout", t.multiviewLayout}});
-        for (uint8_t w = 0; w < t.multiviewWindows; ++w)
+        for (uint8_t w = 0; w < t.multiviewWindows; ++w) {
+            const uint16_t input = w < t.multiviewWindowInputs.size() ? t.multiviewWindowInputs[w]
+                                   : t.inputs.empty()                 ? 0
+                                                                      : t.inputs[w % t.inputs.size()].id;
+            const bool carries = SimInputCarriesMeter(t, input);
+            const bool large = t.multiviewLargeWindowsFollowSwap && !t.multiviewQuadrants && w < 2;
             add("MvIn", {{"multiview", v},
                          {"window", w},
-                         {"input", t.inputs.empty() ? 0 : t.inputs[w % t.inputs.size()].id},
-                         {"vu", t.multiviewVuMeters},
-                         {"safe_area", t.multiviewSafeArea}});
+                         {"input", input},
+                         {"vu", t.multiviewVuMeters && carries && (!large || w == 1)},
+                         {"safe_area", t.multiviewSafeArea && carries && (!large || w == 0)}});
+        }
         if (t.multiviewVuMeters) {
             add("VuMo", {{"multiview", v}, {"opacity", 80}});
             for (uint8_t w = 0; w < t.multiviewWindows; ++w)

@@ -1,5 +1,8 @@
 #include "MacroAnswers.h"
 
+#include <map>
+#include <mutex>
+
 #include <mutex>
 #include <vector>
 
@@ -57,11 +60,62 @@ bool TwoTexts(const Bytes& a, size_t lenOffset, size_t start, std::string& first
     return true;
 }
 
+// The installed macro answers of each simulator.
+std::mutex gMacroRegistryMutex;
+std::map<const SimSwitcher*, std::weak_ptr<SimMacroAnswers::State>>& MacroRegistry()
+{
+    static std::map<const SimSwitcher*, std::weak_ptr<SimMacroAnswers::State>> registry;
+    return registry;
+}
+
+std::shared_ptr<SimMacroAnswers::State> InstalledMacroState(const SimSwitcher& s)
+{
+    std::lock_guard<std::mutex> l(gMacroRegistryMutex);
+    auto it = MacroRegistry().find(&s);
+    return it == MacroRegistry().end() ? nullptr : it->second.lock();
+}
+
 } // namespace
+
+bool EnterSimUploadedMacro(const SimSwitcher& s, uint16_t index, const std::string& name,
+                           const std::string& description)
+{
+    std::shared_ptr<SimMacroAnswers::State> st = InstalledMacroState(s);
+    if (!st)
+        return false;
+    std::lock_guard<std::mutex> l(st->mu);
+    if (index >= st->slots.size())
+        return false;
+    SimMacroAnswers::State::Slot& slot = st->slots[index];
+    slot.used = true;
+    slot.slot.index = index;
+    slot.slot.hasUnsupportedOps = false;
+    slot.slot.name = name;
+    slot.slot.description = description;
+    return true;
+}
+
+bool FindSimMacroSlot(const SimSwitcher& s, uint16_t index, SimMacroSlot& out, bool& used)
+{
+    std::shared_ptr<SimMacroAnswers::State> st = InstalledMacroState(s);
+    if (!st)
+        return false;
+    std::lock_guard<std::mutex> l(st->mu);
+    if (index >= st->slots.size())
+        return false;
+    out = st->slots[index].slot;
+    out.index = index;
+    used = st->slots[index].used;
+    return true;
+}
 
 SimMacroAnswers::SimMacroAnswers(SimSwitcher& s, const Topology& t)
     : mSim(s), mState(std::make_shared<State>())
 {
+    {
+        std::lock_guard<std::mutex> l(gMacroRegistryMutex);
+        MacroRegistry()[&s] = mState;
+    }
     mState->slots.resize(t.macros);
     for (const SimMacroSlot& m : t.macroSlots)
         if (m.index < mState->slots.size())
@@ -223,6 +277,12 @@ void SimMacroAnswers::ReportSlots()
 
 SimMacroAnswers::~SimMacroAnswers()
 {
+    {
+        std::lock_guard<std::mutex> l(gMacroRegistryMutex);
+        auto it = MacroRegistry().find(&mSim);
+        if (it != MacroRegistry().end() && it->second.lock() == mState)
+            MacroRegistry().erase(it);
+    }
     for (const char* code : {"MAct", "MSRc", "MSlp", "MRCP", "CMPr"})
         mSim.RemoveHandler(CodeFromText(code));
 }

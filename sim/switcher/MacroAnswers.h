@@ -55,6 +55,13 @@ private:
     std::shared_ptr<State> mState;
 };
 
+// Enters a macro uploaded into `index` into the slot table of the macro answers installed on
+// `s` (used, with its name and description); false when none are installed or out of range.
+bool EnterSimUploadedMacro(const SimSwitcher& s, uint16_t index, const std::string& name,
+                           const std::string& description);
+// The slot of the macro answers installed on `s`; false when none are installed.
+bool FindSimMacroSlot(const SimSwitcher& s, uint16_t index, SimMacroSlot& out, bool& used);
+
 // Part of the simulator's full set of answers (AllAnswers.h).
 std::shared_ptr<void> MakeSimMacroAnswers(SimSwitcher& s, const Topology& t);
 

@@ -176,8 +176,19 @@ SimMediaAnswers::SimMediaAnswers(SimSwitcher& s, const Topology& t)
     });
 
     on("CLMP", 8, [](State& st, SimSwitcher& sw, const Bytes&) -> std::vector<Bytes> {
-        EraseSimStoredItems(sw, [](const ItemKey& k) { return std::get<0>(k) == 0 || std::get<0>(k) == 1; });
+        std::vector<ItemKey> frames;
+        EraseSimStoredItems(sw, [&frames](const ItemKey& k) {
+            if (std::get<0>(k) == 0 && std::get<1>(k) > 0)
+                frames.push_back(k);
+            return std::get<0>(k) == 0 || std::get<0>(k) == 1;
+        });
         std::vector<Bytes> out;
+        // Each clip frame that held something is reported empty.
+        for (const ItemKey& k : frames) {
+            Bytes a = MakeAtom("MPfe", 32);
+            ByteWriter(a).u8(8, uint8_t(std::get<1>(k))).u16(10, uint16_t(std::get<2>(k))).u8(12, 0).u16(30, 0);
+            out.push_back(a);
+        }
         for (size_t i = 0; i < st.stills.size(); ++i) {
             st.stills[i] = Still();
             out.push_back(StillEntry(sw, uint16_t(i), ""));

@@ -1,6 +1,6 @@
 // The switcher's side of the media-pool change messages, answered by reporting the new state:
 //   "CMPS" -> "MPSp" (refused counts report the setup unchanged), "CLMP" -> "MPfe" for every
-//   still and "MPCS" and "MPAS" for every clip, "SMPS"/"CSTL" -> "MPfe", "SMPC"/"CMPC" -> "MPCS",
+//   still and every clip frame it cleared and "MPCS" and "MPAS" for every clip, "SMPS"/"CSTL" -> "MPfe", "SMPC"/"CMPC" -> "MPCS",
 //   "SMPA"/"CMPA" -> "MPAS". A still or audio track that an upload stored keeps its valid flag and
 //   hash from the transfer answers (clearing forgets the stored item). "Capt" stores a frame of the
 //   topology's video mode in the first empty still slot, named "Capture n", and reports it with

@@ -278,6 +278,44 @@ void SimRecordStreamAnswers::ReportStatistics(uint32_t encodingBitrate, uint16_t
     mSim.SendAtom(a);
 }
 
+void SimRecordStreamAnswers::SetRecorderStatus(uint16_t flags, uint32_t totalSeconds)
+{
+    std::vector<Bytes> out;
+    {
+        std::lock_guard<std::mutex> l(mState->mu);
+        mState->recorderFlags = flags;
+        mState->totalTime = totalSeconds;
+        out.push_back(RecorderStatus(flags, totalSeconds));
+        // As for "RcTM": the disk of the active slot records while the recorder does.
+        const uint32_t id = Get32(mState->setup, mState->activeSlot ? 140 : 136);
+        for (const SimRecordDisk& d : mState->disks)
+            if (d.id == id)
+                out.push_back(Disk(d, (flags & 0x0001) ? 0x0008 : d.status));
+    }
+    mSim.SendAtoms(out);
+}
+
+void SimRecordStreamAnswers::SetStreamStatus(uint16_t flags)
+{
+    {
+        std::lock_guard<std::mutex> l(mState->mu);
+        mState->streamFlags = flags;
+    }
+    mSim.SendAtom(StreamStatus(flags));
+}
+
+uint16_t SimRecordStreamAnswers::recorderFlags() const
+{
+    std::lock_guard<std::mutex> l(mState->mu);
+    return mState->recorderFlags;
+}
+
+uint16_t SimRecordStreamAnswers::streamFlags() const
+{
+    std::lock_guard<std::mutex> l(mState->mu);
+    return mState->streamFlags;
+}
+
 std::shared_ptr<void> MakeSimRecordStreamAnswers(SimSwitcher& s, const Topology& t)
 {
     return std::make_shared<SimRecordStreamAnswers>(s, t);

@@ -42,6 +42,14 @@ public:
     void RemoveDisk(uint32_t id);
     // Sends a streaming statistics report.
     void ReportStatistics(uint32_t encodingBitrate, uint16_t cacheHundredths);
+    // The switcher changes on its own: the recorder's status flags and total time left ("RTMS";
+    // 0x0001 recording, 0x0002 media present, 0x0010 unformatted, 0x0020 dropping frames, 0x0080
+    // stopping), and the streamer's status flags ("StRS"; 0x0001 idle, 0x0002 connecting, 0x0004
+    // streaming, 0x0020 stopping).
+    void SetRecorderStatus(uint16_t flags, uint32_t totalSeconds);
+    void SetStreamStatus(uint16_t flags);
+    uint16_t recorderFlags() const;
+    uint16_t streamFlags() const;
 
     struct State;
 

@@ -18,6 +18,7 @@ enum : uint8_t {
     kPortTessara = 6,
     kPortBlockOutput = 128,
     kPortAuxOutput = 129,
+    kPortMultiViewStatus = 131, // the multiview's record, stream and audio status windows
 };
 
 // Where a switcher lets an input of this port type be used ("InPr" availability bits: blocks 1-4
@@ -92,6 +93,21 @@ struct Topology {
     uint8_t multiviews = 0;
     uint8_t serialPort = 0;
     uint8_t quadrelRecorders = 0;
+    // The recorders' setup in the dump, by recorder (missing entries: a connected deck at
+    // 192.168.10.(10 + n) with remote access on, input n + 1, disk 1 active).
+    struct Recorder {
+        uint32_t address = 0;
+        uint16_t input = 0;
+        bool autoRoll = false;
+        uint16_t delay = 0;
+        uint8_t state = 2; // 0 not connected, 1 connecting, 2 connected, 3 incompatible
+        bool remote = true;
+        int16_t activeMedia = 0; // -1: none
+    };
+    std::vector<Recorder> recorders;
+    // A new recorder address is answered as a deck would: 0 disconnects, an address of a deck in
+    // `recorders` connects, any other stays connecting. Off: the state is left as it was.
+    bool recordersConnect = false;
     bool dve = false;
     bool stinger = false;
     uint8_t tessaras = 0;
@@ -117,6 +133,16 @@ struct Topology {
     bool multiviewSafeArea = false;
     bool multiviewQuadrants = false; // quadrant layouts (layouts other than 3, 5, 10, 12)
     uint8_t multiviewLayout = 12;    // "MvPr" of the dump
+    bool multiviewCanChangeLayout = true;
+    bool multiviewCanRoute = true;
+    bool multiviewSwap = true;
+    // The window sources of the dump, by window (missing entries: input w mod the input count).
+    // A window carries a meter and a safe-area marker only while its source can have them (not
+    // black, colour bars, a colour generator or a status source; see SimInputCarriesMeter).
+    std::vector<uint16_t> multiviewWindowInputs;
+    // On a ten-window multiview the preview window (0, or 1 when swapped) carries only the
+    // safe-area marker and the programme window only the meter; a swap reports both windows.
+    bool multiviewLargeWindowsFollowSwap = false;
     // Tessara compositors ("_SSC"): boxes per compositor and whether each has a border. Their
     // inputs are the inputs of port type kPortTessara.
     uint8_t tessaraBoxes = 4;
@@ -219,7 +245,18 @@ struct Topology {
     // 1102 on XLR (mono), 1103 on RCA (stereo), with headphones, solo and talkback.
     static Topology ClassicAudioPage(uint8_t model = 7);
     static Topology VeltrixAudioPage(uint8_t model = 7);
+    // The multiview and recorder settings' switchers: eight cameras, black, colour bars, the
+    // block's outputs and the three status sources (9101 record, 9102 stream, 9103 audio), two
+    // multiviews with meters, safe areas and swap (ten-window, or with quadrant layouts), and
+    // six recorders in every connection state, whose addresses connect as decks would.
+    static Topology MultiViews(bool quadrants = false);
+    // A fixed-window model (VynProducts::kFixedWindowModels): one multiview that can neither
+    // change its layout nor route its windows, the status sources in windows 7, 8 and 9.
+    static Topology FixedWindows();
 };
+
+// Whether a window showing this input carries an audio meter and a safe-area marker.
+bool SimInputCarriesMeter(const Topology& t, uint16_t inputId);
 
 // The pool item of a topology with this kind, store and slot, or null.
 inline const SimPoolItem* FindPoolItem(const Topology& t, uint8_t kind, uint16_t store, uint32_t slot)

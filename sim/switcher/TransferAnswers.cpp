@@ -1,4 +1,5 @@
 #include "TransferAnswers.h"
+#include "MacroAnswers.h"
 
 #include <md5.h>
 
@@ -260,7 +261,7 @@ SimTransferAnswers::SimTransferAnswers(SimSwitcher& s, TransferAnswerOptions opt
     });
 
     // Completes an upload once all its data and its finalise message are in (mutex held).
-    auto tryComplete = [](State& st, uint16_t id, std::vector<Bytes>& out) {
+    auto tryComplete = [](SimSwitcher& sw, State& st, uint16_t id, std::vector<Bytes>& out) {
         auto it = st.uploads.find(id);
         if (it == st.uploads.end())
             return;
@@ -292,6 +293,8 @@ SimTransferAnswers::SimTransferAnswers(SimSwitcher& s, TransferAnswerOptions opt
             }
         }
         st.items[ItemKey(u.kind, u.store, u.slot)] = item;
+        if (u.kind == 3)
+            EnterSimUploadedMacro(sw, uint16_t(u.slot), item.name, item.description);
         const uint8_t kind = u.kind;
         const uint16_t store = u.store;
         const uint32_t slot = u.slot;
@@ -332,7 +335,7 @@ SimTransferAnswers::SimTransferAnswers(SimSwitcher& s, TransferAnswerOptions opt
                 st->stats.grants++;
                 out.push_back(Grant(id, st->options.chunkSize, more));
             }
-            tryComplete(*st, id, out);
+            tryComplete(sw, *st, id, out);
         }
         if (!out.empty())
             sw.SendAtoms(out);
@@ -357,7 +360,7 @@ SimTransferAnswers::SimTransferAnswers(SimSwitcher& s, TransferAnswerOptions opt
             it->second.description = GetText(a.bytes, 74, 128);
             for (int i = 0; i < 16; ++i)
                 it->second.hash[i] = Get8(a.bytes, 202 + i);
-            tryComplete(*st, id, out);
+            tryComplete(sw, *st, id, out);
         }
         if (!out.empty())
             sw.SendAtoms(out);

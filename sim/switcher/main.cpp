@@ -6,9 +6,12 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
+#include <unistd.h>
 
 #include "AllAnswers.h"
 #include "InitialState.h"
+#include "RecordStreamAnswers.h"
 #include "SimSwitcher.h"
 
 namespace {
@@ -16,10 +19,17 @@ namespace {
 void Usage()
 {
     std::fprintf(stderr, "usage: ixor-sim-switcher [--port N] [--bind ADDRESS] [--inputs N] [--topology "
-                         "small|large|recording|uneven-keys|classic-audio|veltrix-audio]\n"
+                         "small|large|recording|uneven-keys|classic-audio|veltrix-audio|\n"
+                         "                         multiview|quadrant-multiview|fixed-multiview]\n"
                          "                         [--fly-keys full|fixed]\n"
                          "  uneven-keys: two M/Es, one keyer on M/E 1 and two on M/E 2\n"
-                         "  fixed: fly keys that can neither rotate nor scale up beyond full size\n");
+                         "  multiview, quadrant-multiview: two multiviews (ten-window or quadrant) and six recorders\n"
+                         "  fixed-multiview: a model whose multiview windows are fixed\n"
+                         "  fixed: fly keys that can neither rotate nor scale up beyond full size\n"
+                         "  --commands: read recorder and streamer changes from standard input, one a line:\n"
+                         "    record on|off|stopping|nodisk|unformatted|dropping [SECONDS]\n"
+                         "    stream idle|connecting|streaming|stopping\n"
+                         "    stats BITRATE CACHE_PERCENT\n");
 }
 
 bool ParseNumber(const char* s, long lo, long hi, long& out)
@@ -41,11 +51,16 @@ int main(int argc, char** argv)
     std::string bind = "127.0.0.1";
     std::string topology = "small";
     bool fixedFlyKeys = false;
+    bool commands = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--help" || a == "-h") {
             Usage();
             return 0;
+        }
+        if (a == "--commands") {
+            commands = true;
+            continue;
         }
         if (i + 1 >= argc) {
             Usage();
@@ -60,7 +75,8 @@ int main(int argc, char** argv)
         } else if (a == "--topology") {
             topology = v;
             if (topology != "small" && topology != "large" && topology != "recording" &&
-                topology != "uneven-keys" && topology != "classic-audio" && topology != "veltrix-audio") {
+                topology != "uneven-keys" && topology != "classic-audio" && topology != "veltrix-audio" &&
+                topology != "multiview" && topology != "quadrant-multiview" && topology != "fixed-multiview") {
                 std::fprintf(stderr, "ixor-sim-switcher: unknown topology: %s\n", v);
                 return 2;
             }
@@ -97,6 +113,9 @@ int main(int argc, char** argv)
                       : topology == "classic-audio" ? sim::Topology::ClassicAudioPage()
                       : topology == "veltrix-audio" ? sim::Topology::VeltrixAudioPage()
                       : topology == "uneven-keys" ? sim::Topology::UnevenKeyers()
+                      : topology == "multiview" ? sim::Topology::MultiViews(false)
+                      : topology == "quadrant-multiview" ? sim::Topology::MultiViews(true)
+                      : topology == "fixed-multiview" ? sim::Topology::FixedWindows()
                                                   : sim::Topology::Large(topology == "recording");
     if (fixedFlyKeys)
         t.flyKeysRotate = t.flyKeysScaleUp = false;
@@ -108,8 +127,51 @@ int main(int argc, char** argv)
     }
     std::printf("ixor-sim-switcher listening on %s:%u\n", bind.c_str(), unsigned(sw.port()));
     std::fflush(stdout);
+    // Recorder and streamer changes typed in: this object replaces the set's own answers of them.
+    std::unique_ptr<sim::SimRecordStreamAnswers> recordStream;
+    if (commands) {
+        recordStream = std::make_unique<sim::SimRecordStreamAnswers>(sw, t);
+        sim::SimRecordStreamAnswers* rs = recordStream.get();
+        std::thread([rs] {
+            char line[256];
+            uint32_t seconds = 10800;
+            while (std::fgets(line, sizeof line, stdin)) {
+                char what[32] = {0}, arg[32] = {0};
+                unsigned long n1 = 0, n2 = 0;
+                const int got = std::sscanf(line, "%31s %31s %lu", what, arg, &n1);
+                if (got < 2)
+                    continue;
+                const std::string w = what, v = arg;
+                if (w == "record") {
+                    if (got == 3)
+                        seconds = uint32_t(n1);
+                    const uint16_t flags = v == "on"            ? 0x0003
+                                           : v == "stopping"    ? 0x0082
+                                           : v == "nodisk"      ? 0x0000
+                                           : v == "unformatted" ? 0x0012
+                                           : v == "dropping"    ? 0x0023
+                                                                : 0x0002;
+                    rs->SetRecorderStatus(flags, seconds);
+                } else if (w == "stream") {
+                    const uint16_t flags = v == "connecting" ? 0x0002
+                                           : v == "streaming" ? 0x0004
+                                           : v == "stopping"  ? 0x0020
+                                                              : 0x0001;
+                    rs->SetStreamStatus(flags);
+                } else if (w == "stats" && std::sscanf(line, "%*s %lu %lu", &n1, &n2) == 2) {
+                    rs->ReportStatistics(uint32_t(n1), uint16_t(n2));
+                } else {
+                    continue;
+                }
+                std::printf("ixor-sim-switcher: %s", line);
+                std::fflush(stdout);
+            }
+        }).detach();
+    }
     int sig = 0;
     sigwait(&set, &sig);
+    if (recordStream) // the reader thread keeps its pointer: leave the object to the exit
+        recordStream.release();
     answers.reset();
     sw.Stop();
     return 0;

@@ -45,7 +45,8 @@ uint8_t CVynSwitcherMultiView::OpacityToWire(double opacity)
 {
     if (std::isnan(opacity))
         return 0;
-    return static_cast<uint8_t>(std::trunc(VynClamp(opacity, 0.0, 1.0) * 100.0));
+    // Rounded, so a value read back from the switcher (percent / 100) is sent as the same percent.
+    return static_cast<uint8_t>(std::lround(VynClamp(opacity, 0.0, 1.0) * 100.0));
 }
 
 bool CVynSwitcherMultiView::Cap(uint8_t offset) { return mCaps[offset] != 0; }

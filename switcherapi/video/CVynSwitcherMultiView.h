@@ -61,7 +61,7 @@ public:
     IVynSwitcherMultiView_v7_5_2* Get_v7_5_2() { return &mCompat.v7_5_2; }
     IVynSwitcherMultiView_v8_1_2* Get_v8_1_2() { return &mCompat.v8_1_2; }
 
-    // VU opacity on the wire: clamped to 0-1, times 100, truncated toward zero; NaN gives 0.
+    // VU opacity on the wire: clamped to 0-1, times 100, rounded to the nearest percent; NaN gives 0.
     static uint8_t OpacityToWire(double opacity);
 
 private:

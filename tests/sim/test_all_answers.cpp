@@ -8,7 +8,9 @@
 using namespace sim;
 
 TEST(SimAllAnswers, InstallsRunsAndStopsOnEveryTopology) {
-  const Topology topologies[] = {Topology::T0(4), Topology::T0(20), Topology::Large(false), Topology::Large(true)};
+  const Topology topologies[] = {Topology::T0(4),           Topology::T0(20),           Topology::Large(false),
+                                 Topology::Large(true),     Topology::MultiViews(false), Topology::MultiViews(true),
+                                 Topology::FixedWindows()};
   for (const Topology& t : topologies) {
     SimSwitcher s(t);
     auto answers = std::make_unique<SimAllAnswers>(s, t);

@@ -9,7 +9,9 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMainWindow>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -434,41 +436,74 @@ TEST_F(SettingsStore, FoldersFallBackWhenTheyAreGone)
     EXPECT_EQ(Settings::pathForFileBrowser("/home/x/y"), "/home/x/y");
 }
 
+// One service "Order" in every file: each import merges into it and appends its own server, so
+// the server list gives the import order and the key the last file imported.
+QByteArray orderList(const char* server)
+{
+    return QByteArray("<streaming><service><name>Order</name><key>") + server +
+           "</key><servers><server><name>" + server + "</name><url>rtmp://" + server +
+           ".example/live</url></server></servers><profiles><profile><name>P</name><config><bitrate>1000"
+           "</bitrate></config></profile></profiles></service></streaming>";
+}
+
 TEST_F(SettingsStore, StreamingListsAreImportedAtConstructionAndChangesSignal)
 {
+    QTemporaryDir appSupport;
+    setenv("IXOR_APP_SUPPORT_DIR", appSupport.path().toUtf8().constData(), 1);
+    const QString appDir = QString::fromStdString(Streaming::getAppStreamingDir());
+    ASSERT_TRUE(appDir.startsWith(appSupport.path())) << appDir.toStdString();
+    ASSERT_TRUE(QDir().mkpath(appDir));
     const QString userDir = QString::fromStdString(Streaming::getUserStreamingDir());
     ASSERT_TRUE(userDir.startsWith(env().data.path())) << userDir.toStdString();
     ASSERT_TRUE(QDir().mkpath(userDir));
-    const QDateTime now = QDateTime::currentDateTime();
+    auto write = [](const QString& path, const QByteArray& text) {
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly) && f.write(text) == text.size();
+    };
+    ASSERT_TRUE(write(appDir + "/Streaming.xml", orderList("app")));
     // Written newest first; imported oldest first. Other files are not lists.
-    for (auto [name, age] : {std::pair<const char*, int>{"b.xml", 10}, {"a.xml", 30}, {"c.xml", 20}, {"d.txt", 40}}) {
-        QFile f(userDir + "/" + name);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("<streaming/>");
-        ASSERT_TRUE(f.flush());
-        ASSERT_TRUE(f.setFileTime(now.addSecs(-age), QFileDevice::FileModificationTime));
+    for (auto [name, stamp] : {std::pair<const char*, const char*>{"b.xml", "2024-03-01 10:00:30"},
+                               {"a.xml", "2024-03-01 10:00:10"},
+                               {"c.xml", "2024-03-01 10:00:20"},
+                               {"d.txt", "2024-03-01 10:00:00"}}) {
+        ASSERT_TRUE(write(userDir + "/" + name, orderList(QFileInfo(name).baseName().toUtf8().constData())));
+        ASSERT_EQ(QProcess::execute("touch", {"-d", stamp, userDir + "/" + name}), 0);
     }
-    const size_t before = Streaming::Settings::getInstance().importRequests().size();
+    Streaming::Settings& catalogue = Streaming::Settings::getInstance();
+    catalogue.clearServices();
+
     auto fresh = std::make_unique<Settings>();
     QSignalSpy changed(fresh.get(), &Settings::streamingSettingsChanged);
-    const auto requests = Streaming::Settings::getInstance().importRequests();
-    ASSERT_EQ(requests.size(), before + 4);
-    EXPECT_EQ(requests[before].first,
-              Streaming::getAppStreamingDir() + "/" + Streaming::getSettingsFileName());
-    EXPECT_EQ(requests[before].second, Streaming::Settings::kImportApplicationFile);
-    const char* order[] = {"a.xml", "c.xml", "b.xml"};
-    for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(requests[before + 1 + i].first, (userDir + "/" + order[i]).toStdString());
-        EXPECT_EQ(requests[before + 1 + i].second, Streaming::Settings::kImportUserFile);
-    }
+    const Streaming::Settings::Service& order = catalogue.findServiceByName("Order");
+    std::vector<std::string> servers;
+    for (const auto& server : order.servers)
+        servers.push_back(server.name);
+    EXPECT_EQ(servers, (std::vector<std::string>{"app", "a", "c", "b"}));
+    EXPECT_EQ(order.key, "b");
+    EXPECT_EQ(order.importDestination, Streaming::Settings::kImportUserFile);
     EXPECT_EQ(changed.count(), 0);
-    Streaming::Settings::getInstance().notifyChanged();
+
+    // Later imports and removals signal once each.
+    EXPECT_TRUE(catalogue.importFromString(orderList("later").toStdString(), Streaming::Settings::kImportUserFile));
     EXPECT_EQ(changed.count(), 1);
+    std::vector<std::string> added;
+    EXPECT_TRUE(catalogue.importFromString(orderList("device").toStdString(),
+                                           Streaming::Settings::kImportFerryLinkDevice, &added));
+    EXPECT_EQ(added, std::vector<std::string>{"Order 1"});
+    EXPECT_EQ(changed.count(), 2);
+    EXPECT_TRUE(catalogue.removeDynamicServices(added));
+    EXPECT_EQ(changed.count(), 3);
+    EXPECT_FALSE(catalogue.importFromString("<streaming/>", Streaming::Settings::kImportUserFile));
+    EXPECT_EQ(changed.count(), 3);
+    catalogue.clearServices();
+    EXPECT_EQ(changed.count(), 3);
     QDir(userDir).removeRecursively();
 
     // A store that is gone is never signalled.
     fresh.reset();
-    Streaming::Settings::getInstance().notifyChanged();
+    EXPECT_TRUE(catalogue.importFromString(orderList("gone").toStdString(), Streaming::Settings::kImportUserFile));
+    catalogue.clearServices();
+    unsetenv("IXOR_APP_SUPPORT_DIR");
 }
 
 } // namespace

@@ -5,7 +5,7 @@
 #include "InitialState.h"
 #include "MainHeaderFooter.h"
 #include "Settings.h"
-#include "ShellStandins.h"
+#include "RecordStreamIndicators.h"
 #include "ShellTestSupport.h"
 #include "SimSession.h"
 #include "SwitcherCapabilities.h"
@@ -61,10 +61,11 @@ TEST(FooterOnSimulator, CameraTabFollowsTheSwitchersCameraControl)
     EXPECT_EQ(tabs->indexOfTab(camera), 3);
     tabs->activate(3);
     EXPECT_EQ(settings->getCurrentTabIndex(), 3);
-    EXPECT_EQ(footer.streamIndicator()->switcher(), &withCamera);
-    EXPECT_EQ(footer.recordIndicator()->switcher(), &withCamera);
+    // Neither recorder nor streamer: both indicators stay hidden.
+    EXPECT_TRUE(footer.streamIndicator()->isHidden());
+    EXPECT_TRUE(footer.recordIndicator()->isHidden());
     footer.setSwitcher(nullptr);
-    EXPECT_EQ(footer.streamIndicator()->switcher(), nullptr);
+    EXPECT_TRUE(footer.streamIndicator()->isHidden());
     EXPECT_EQ(tabs->count(), 4);
 
     {
@@ -80,7 +81,7 @@ TEST(FooterOnSimulator, CameraTabFollowsTheSwitchersCameraControl)
         EXPECT_FALSE(camera->isVisible());
         EXPECT_EQ(settings->getCurrentTabIndex(), 0);
         EXPECT_EQ(tabs->currentIndex(), 0);
-        EXPECT_EQ(footer.recordIndicator()->switcher(), without.root);
+        EXPECT_TRUE(footer.recordIndicator()->isHidden());
         footer.setSwitcher(nullptr);
         EXPECT_EQ(tabs->count(), 3);
     }

@@ -8,7 +8,7 @@
 #include "ProfileIndicator.h"
 #include "Settings.h"
 #include "ShellDialogs.h"
-#include "ShellStandins.h"
+#include "RecordStreamIndicators.h"
 #include "ShellTestSupport.h"
 
 #include "ColourPalette.h"
@@ -434,6 +434,15 @@ TEST(SharedIpAddress, ASegmentOfAnotherSizeUnderTheKeyIsPassedOverByBothSides)
     EXPECT_EQ(reader.readAndClearIpAddress(), QStringLiteral("10.1.2.3"));
     EXPECT_TRUE(foreign.isAttached()) << "the other segment is left alone";
     EXPECT_EQ(foreign.size(), 1);
+
+    // The other segment goes (its last user ends, which also removes the key file): a program
+    // started later still finds the slot in use.
+    ASSERT_TRUE(foreign.detach());
+    SharedIpAddress later(key);
+    ASSERT_TRUE(later.isAttached());
+    EXPECT_EQ(later.key(), writer.key());
+    writer.writeIpAddress(QStringLiteral("10.4.5.6"));
+    EXPECT_EQ(later.readAndClearIpAddress(), QStringLiteral("10.4.5.6"));
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // One QApplication on the offscreen platform for the profile program tests, with the settings
 // store in a temporary folder and the documents folder pointed at another one through an XDG
-// user-dirs file (never the real home).
+// user-dirs file (never the real home), and the transfer cache in a folder of its own.
 #include "MediaTransferQueue.h"
 #include "SwitcherFont.h"
 
@@ -23,6 +23,7 @@ int main(int argc, char** argv)
     QTemporaryDir config;
     QTemporaryDir home;
     QTemporaryDir translations;
+    QTemporaryDir cache;
     const QString documents = home.path() + QStringLiteral("/Documents");
     QDir().mkpath(documents);
     QFile dirs(config.path() + QStringLiteral("/user-dirs.dirs"));
@@ -33,6 +34,8 @@ int main(int argc, char** argv)
     setenv("XDG_CONFIG_HOME", config.path().toLocal8Bit().constData(), 1);
     setenv("IXOR_TEST_DOCUMENTS", documents.toLocal8Bit().constData(), 1);
     setenv("IXOR_TRANSLATIONS_DIR", translations.path().toLocal8Bit().constData(), 1);
+    // A transfer cache of this run alone: other test programs empty theirs.
+    setenv("IXOR_TRANSFER_CACHE_DIR", cache.path().toLocal8Bit().constData(), 1);
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config.path());
     QApplication app(argc, argv);
     SwitcherFont::loadBaseFonts();

@@ -1,6 +1,7 @@
 // Arbitrary bytes through the profile reader, into the sample tree (templates, skip-coded index
 // and input properties) and into the root profile built on a fake switcher. What was read is
-// written, read again and written again: both writes must give the same bytes.
+// written, read again and written again: both writes must give the same bytes. The root's
+// switcher also has recorders, media players, a media pool, camera control and macros.
 #include "FakeInterfaces.h"
 #include "ProfileTask.h"
 #include "ProfileTestTrees.h"
@@ -190,12 +191,63 @@ public:
     Fake_IVynSwitcherTransitionDVEParameters dve;
 };
 
+// A media pool of 20 stills and two clips; the media nodes read files without asking it.
+class FuzzMediaPool : public Fake_IVynSwitcherMediaPool {
+public:
+    FuzzMediaPool()
+    {
+        stills.stub("GetCount", 0, {20u});
+        clips = {new Fake_IVynSwitcherClip, new Fake_IVynSwitcherClip};
+    }
+    HRESULT STDMETHODCALLTYPE GetStills(IVynSwitcherStills** out) override
+    {
+        stills.AddRef();
+        *out = &stills;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetClipCount(uint32_t* count) override
+    {
+        *count = uint32_t(clips.size());
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetClip(uint32_t index, IVynSwitcherClip** out) override
+    {
+        if (index >= clips.size())
+            return E_INVALIDARG;
+        clips[index]->AddRef();
+        *out = clips[index];
+        return S_OK;
+    }
+    Fake_IVynSwitcherStills stills;
+    std::vector<Fake_IVynSwitcherClip*> clips;
+};
+
+// Camera control with an empty parameter list.
+class FuzzCameraControl : public Fake_IVynSwitcherCameraControl {
+public:
+    FuzzCameraControl() { parameters.stub("Next", 1); }
+    HRESULT STDMETHODCALLTYPE CreateIterator(REFIID, LPVOID* out) override
+    {
+        parameters.AddRef();
+        *out = &parameters;
+        return S_OK;
+    }
+    Fake_IVynSwitcherCameraControlParameterIterator parameters;
+};
+
 class FuzzSwitcher : public Fake_IVynSwitcher {
 public:
     FuzzSwitcher()
     {
         blocks = {new FuzzBlock, new FuzzBlock};
         dsks = {new Fake_IVynSwitcherDownstreamKey, new Fake_IVynSwitcherDownstreamKey};
+        recorders = {new Fake_IVynSwitcherQuadrel, new Fake_IVynSwitcherQuadrel};
+        players = {new Fake_IVynSwitcherMediaPlayer, new Fake_IVynSwitcherMediaPlayer};
+        macroPool.stub("GetMaxCount", 0, {100u});
+        answerQuery(IID_IVynSwitcherMacroPool, &macroPool);
+        answerQuery(IID_IVynSwitcherMacroControl, &macroControl);
+        answerQuery(IID_IVynSwitcherMediaPool, &mediaPool);
+        answerQuery(IID_IVynSwitcherCameraControl, &cameraControl);
     }
     HRESULT STDMETHODCALLTYPE CreateIterator(REFIID iid, LPVOID* out) override
     {
@@ -208,12 +260,23 @@ public:
             *out = static_cast<IVynSwitcherInputIterator*>(new FuzzInputIterator(inputs.all));
         else if (is(IID_IVynSwitcherDownstreamKeyIterator))
             *out = new OwnedIterator<IVynSwitcherDownstreamKeyIterator, IVynSwitcherDownstreamKey>(dsks);
+        else if (is(IID_IVynSwitcherQuadrelIterator))
+            *out = static_cast<IVynSwitcherQuadrelIterator*>(
+                new OwnedIdIterator<IVynSwitcherQuadrelIterator, IVynSwitcherQuadrel>(recorders));
+        else if (is(IID_IVynSwitcherMediaPlayerIterator))
+            *out = new OwnedIterator<IVynSwitcherMediaPlayerIterator, IVynSwitcherMediaPlayer>(players);
         else
             return Fake_IVynSwitcher::CreateIterator(iid, out);
         return S_OK;
     }
     std::vector<IVynSwitcherMixEffectBlock*> blocks;
     std::vector<IVynSwitcherDownstreamKey*> dsks;
+    std::vector<IVynSwitcherQuadrel*> recorders;
+    std::vector<IVynSwitcherMediaPlayer*> players;
+    Fake_IVynSwitcherMacroPool macroPool;
+    Fake_IVynSwitcherMacroControl macroControl;
+    FuzzMediaPool mediaPool;
+    FuzzCameraControl cameraControl;
     FuzzInputs inputs;
 };
 

@@ -2,6 +2,7 @@
 // topology (checked with xmlstarlet), the staged restore as the simulator receives it, profiles of a
 // larger switcher, the items dialog's groups, and the DVE hand-over before a restore.
 #include "ProfileMixEffectBlocks.h"
+#include "ProfileSimSupport.h"
 #include "ProfileTaskSupport.h"
 #include "ProfileTreeGUI.h"
 #include "SimSession.h"
@@ -21,6 +22,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+
+using namespace profilesim;
 
 namespace {
 
@@ -66,54 +69,6 @@ sim::Topology noDveTransitions()
     t.blockState = true;
     addBlack(t);
     return t;
-}
-
-template <class Task>
-bool run(Task* task, TaskEnd& end, QStringList* failures = nullptr)
-{
-    watch(task, end);
-    const bool ended = waitForEnd(task, end, 20000);
-    if (failures)
-        *failures = task->failures();
-    delete task;
-    return ended;
-}
-
-// Saves what the simulator holds into `path`.
-bool saveFrom(IVynSwitcher* root, const QString& path)
-{
-    TaskEnd read, saved;
-    if (!run(new ProfileTaskLoadFromApi(QString(), root), read) || !read.success)
-        return false;
-    return run(new ProfileTaskSaveToFile(read.tree, path, root), saved) && saved.success;
-}
-
-// Loads `path` and restores it; the restore's failures.
-bool restoreTo(IVynSwitcher* root, const QString& path, QStringList& failures, bool& success)
-{
-    TaskEnd loaded, restored;
-    if (!run(new ProfileTaskLoadFromFile(path, root), loaded) || !loaded.success)
-        return false;
-    if (!run(new ProfileTaskRestoreToApi(loaded.tree, path, root), restored, &failures))
-        return false;
-    success = restored.success;
-    return true;
-}
-
-QString xsel(const QString& path, const QString& expr)
-{
-    QProcess p;
-    p.start(QStringLiteral("xmlstarlet"), {QStringLiteral("sel"), QStringLiteral("-t"), QStringLiteral("-v"), expr, path});
-    if (!p.waitForFinished(10000))
-        return QStringLiteral("<xmlstarlet did not finish>");
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
 }
 
 const char* kMebPath = "/Profile/MixEffectBlocks/MixEffectBlock";

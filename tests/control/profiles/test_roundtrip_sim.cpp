@@ -2,7 +2,11 @@
 // trip (save from one simulator, restore onto a second that starts in another state, save again:
 // equal files, and equal simulator states for every restored area), mode changes during a save
 // and a restore, and a broken profile that restores nothing.
+#include "MacroAnswers.h"
 #include "ProfileAudioSupport.h"
+#include "ProfileSimSupport.h"
+#include "TavOpInfo.h"
+#include "TransferAnswers.h"
 #include "ProfileTaskSupport.h"
 #include "ProfileVideoSupport.h"
 #include "SimSession.h"
@@ -155,6 +159,58 @@ bool changeClipSplit(IVynSwitcher* root)
     });
 }
 
+// The recorders ("RXMS"), the players' sources ("MPCE") and the macro slots with their bytes.
+std::string devicesDifference(sim::SimSwitcher& a, sim::SimSwitcher& b)
+{
+    std::string out = video::stateDifference(a, b, "RXMS", {2}) + video::stateDifference(a, b, "MPCE", {2});
+    for (uint16_t slot = 0; slot < a.topology().macros; ++slot) {
+        sim::SimMacroSlot sa, sb;
+        bool usedA = false, usedB = false;
+        sim::StoredItem ia, ib;
+        if (!sim::FindSimMacroSlot(a, slot, sa, usedA) || !sim::FindSimMacroSlot(b, slot, sb, usedB) ||
+            usedA != usedB || sa.name != sb.name || sa.description != sb.description)
+            out += "macro slot " + std::to_string(slot) + " differs; ";
+        const bool storedA = sim::FindSimStoredItem(a, sim::ItemKey(3, 0, slot), ia);
+        const bool storedB = sim::FindSimStoredItem(b, sim::ItemKey(3, 0, slot), ib);
+        if (storedA != storedB || ia.bytes != ib.bytes)
+            out += "macro " + std::to_string(slot) + " differs; ";
+    }
+    return out;
+}
+
+// A recorder's address and delay, a player's source and two macros (one empty) on the first.
+bool changeDevices(IVynSwitcher* root)
+{
+    COMPtr<IVynSwitcherQuadrelIterator> it;
+    COMPtr<IVynSwitcherQuadrel> q;
+    COMPtr<IVynSwitcherMediaPlayerIterator> players;
+    COMPtr<IVynSwitcherMediaPlayer> p;
+    COMPtr<IVynSwitcherMacroPool> pool;
+    if (root->CreateIterator(IID_IVynSwitcherQuadrelIterator, it.outVoid()) != S_OK || it->GetById(1, q.out()) != S_OK ||
+        root->CreateIterator(IID_IVynSwitcherMediaPlayerIterator, players.outVoid()) != S_OK ||
+        players->Next(p.out()) != S_OK || !pool.queryFrom(root, IID_IVynSwitcherMacroPool))
+        return false;
+    q->SetNetworkAddress(0x0A000105u);
+    q->SetAutoRollOnTakeFrameDelay(12);
+    p->SetSource(VynFourCC("smps"), 3);
+    // MacroSleep 25 frames.
+    std::vector<unsigned char> record = {8, 0, 0, 0, 25, 0, 0, 0};
+    const TavOpInfo* info = TavOpGetInfo("MacroSleep");
+    if (!info)
+        return false;
+    record[2] = uint8_t(info->id);
+    record[3] = uint8_t(info->id >> 8);
+    profilesim::MacroTransfers transfers(pool.get());
+    if (!transfers.upload(1, QStringLiteral("Sleep"), QStringLiteral("a second"), record) ||
+        !transfers.upload(3, QStringLiteral("Nothing"), QString(), {}))
+        return false;
+    return testsupport::waitUntil([&] {
+        uint32_t address = 0, type = 0, index = 0;
+        return q->GetNetworkAddress(&address) == S_OK && address == 0x0A000105u && p->GetSource(&type, &index) == S_OK &&
+               index == 3;
+    });
+}
+
 const std::vector<AreaRow>& areaRows()
 {
     static const std::vector<AreaRow> rows = {
@@ -215,6 +271,15 @@ const std::vector<AreaRow>& areaRows()
              t.audioHeadphoneOut = true;
          },
          changeVeltrix, {}, "veltrix"},
+        // Disk recorders, media players and macros.
+        {"recorders, players and macros", [](sim::Topology&) {}, devicesDifference,
+         [](sim::Topology& t) {
+             t.quadrelRecorders = 2;
+             t.mediaPlayers = 2;
+             t.stills = 4;
+             t.macros = 6;
+         },
+         changeDevices},
     };
     return rows;
 }

@@ -3,6 +3,7 @@
 // only where there is one, never the older single form), and a profile of the older single form
 // restored onto a switcher with one compositor, its box found by index.
 #include "COMPtr.h"
+#include "ProfileSimSupport.h"
 #include "ProfileTaskSupport.h"
 #include "ProfileTreeGUI.h"
 #include "SimSession.h"
@@ -16,46 +17,9 @@
 
 #include <string>
 
+using namespace profilesim;
+
 namespace {
-
-template <class Task>
-bool run(Task* task, TaskEnd& end, QStringList* failures = nullptr)
-{
-    watch(task, end);
-    const bool ended = waitForEnd(task, end, 20000);
-    if (failures)
-        *failures = task->failures();
-    delete task;
-    return ended;
-}
-
-bool saveFrom(IVynSwitcher* root, const QString& path)
-{
-    TaskEnd read, saved;
-    if (!run(new ProfileTaskLoadFromApi(QString(), root), read) || !read.success)
-        return false;
-    return run(new ProfileTaskSaveToFile(read.tree, path, root), saved) && saved.success;
-}
-
-bool restoreTo(IVynSwitcher* root, const QString& path, QStringList& failures, bool& success)
-{
-    TaskEnd loaded, restored;
-    if (!run(new ProfileTaskLoadFromFile(path, root), loaded) || !loaded.success)
-        return false;
-    if (!run(new ProfileTaskRestoreToApi(loaded.tree, path, root), restored, &failures))
-        return false;
-    success = restored.success;
-    return true;
-}
-
-QString xsel(const QString& path, const QString& expr)
-{
-    QProcess p;
-    p.start(QStringLiteral("xmlstarlet"), {QStringLiteral("sel"), QStringLiteral("-t"), QStringLiteral("-v"), expr, path});
-    if (!p.waitForFinished(10000))
-        return QStringLiteral("<xmlstarlet did not finish>");
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-}
 
 sim::Topology compositors(uint8_t count, bool border = true)
 {

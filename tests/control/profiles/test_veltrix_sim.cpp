@@ -2,6 +2,7 @@
 // table of xmlstarlet expressions), an input's configuration set and awaited before its sources,
 // the wait when the switcher never reports the change, and profiles of the other mixer kind.
 #include "COMPtr.h"
+#include "ProfileSimSupport.h"
 #include "ProfileTaskSupport.h"
 #include "ProfileTreeGUI.h"
 #include "ProfileVeltrixAudioMixer.h"
@@ -25,49 +26,9 @@
 #include <map>
 #include <string>
 
+using namespace profilesim;
+
 namespace {
-
-template <class Task>
-bool run(Task* task, TaskEnd& end, QStringList* failures = nullptr, QStringList* skipped = nullptr)
-{
-    watch(task, end);
-    const bool ended = waitForEnd(task, end, 20000);
-    if (failures)
-        *failures = task->failures();
-    if (skipped)
-        *skipped = task->skipped();
-    delete task;
-    return ended;
-}
-
-bool saveFrom(IVynSwitcher* root, const QString& path)
-{
-    TaskEnd read, saved;
-    if (!run(new ProfileTaskLoadFromApi(QString(), root), read) || !read.success)
-        return false;
-    return run(new ProfileTaskSaveToFile(read.tree, path, root), saved) && saved.success;
-}
-
-bool restoreTo(IVynSwitcher* root, const QString& path, QStringList& failures, bool& success,
-               QStringList* skipped = nullptr)
-{
-    TaskEnd loaded, restored;
-    if (!run(new ProfileTaskLoadFromFile(path, root), loaded) || !loaded.success)
-        return false;
-    if (!run(new ProfileTaskRestoreToApi(loaded.tree, path, root), restored, &failures, skipped))
-        return false;
-    success = restored.success;
-    return true;
-}
-
-QString xsel(const QString& path, const QString& expr)
-{
-    QProcess p;
-    p.start(QStringLiteral("xmlstarlet"), {QStringLiteral("sel"), QStringLiteral("-t"), QStringLiteral("-v"), expr, path});
-    if (!p.waitForFinished(10000))
-        return QStringLiteral("<xmlstarlet did not finish>");
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-}
 
 sim::Topology veltrix()
 {

@@ -2,6 +2,7 @@
 // auxiliary outputs, the display clock and the parameter sets of the upstream keys. What a save
 // writes (one table of xmlstarlet expressions), the order in which a restore reaches the switcher,
 // profiles of a larger switcher, and attributes that the file or the library refuses.
+#include "ProfileSimSupport.h"
 #include "ProfileTaskSupport.h"
 #include "ProfileTreeGUI.h"
 #include "ProfileVideoSupport.h"
@@ -16,59 +17,9 @@
 #include <string>
 #include <vector>
 
+using namespace profilesim;
+
 namespace {
-
-template <class Task>
-bool run(Task* task, TaskEnd& end, QStringList* failures = nullptr)
-{
-    watch(task, end);
-    const bool ended = waitForEnd(task, end, 20000);
-    if (failures)
-        *failures = task->failures();
-    delete task;
-    return ended;
-}
-
-bool saveFrom(IVynSwitcher* root, const QString& path)
-{
-    TaskEnd read, saved;
-    if (!run(new ProfileTaskLoadFromApi(QString(), root), read) || !read.success)
-        return false;
-    return run(new ProfileTaskSaveToFile(read.tree, path, root), saved) && saved.success;
-}
-
-// Loads `path` and restores it; false when either task did not end.
-bool restoreTo(IVynSwitcher* root, const QString& path, QStringList& failures, bool& success)
-{
-    TaskEnd loaded, restored;
-    if (!run(new ProfileTaskLoadFromFile(path, root), loaded) || !loaded.success)
-        return false;
-    if (!run(new ProfileTaskRestoreToApi(loaded.tree, path, root), restored, &failures))
-        return false;
-    success = restored.success;
-    return true;
-}
-
-QString xsel(const QString& path, const QString& expr)
-{
-    QProcess p;
-    p.start(QStringLiteral("xmlstarlet"), {QStringLiteral("sel"), QStringLiteral("-t"), QStringLiteral("-v"), expr, path});
-    if (!p.waitForFinished(10000))
-        return QStringLiteral("<xmlstarlet did not finish>");
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-QByteArray profile(const QByteArray& areas)
-{
-    return "<?xml version=\"1.0\"?>\n<Profile majorVersion=\"2\" minorVersion=\"0\">\n" + areas + "\n</Profile>\n";
-}
 
 sim::Topology full()
 {

@@ -47,7 +47,7 @@ QStringList* recordActions(SettingsDialog& d)
 QStringList everyPage(const QString& action)
 {
     QStringList out;
-    for (const char* name : {"veltrixAudioSettingsPage", "multiViewSettingsPage", "quadrelSettingsPage"})
+    for (const char* name : {"veltrixAudioSettingsPage"})
         out << QString::fromLatin1(name) + ':' + action;
     return out;
 }

@@ -303,7 +303,7 @@ TEST_F(FeaturesLive, EverySetterReachesTheWireAndItsAnswerTheGetters)
         {"vu meter", [&] { return multiView->SetVuMeterEnabled(5, true); }, "VuMS", &mvEvents, VynFourCC("vmeC"),
          [&] { return b([&](bool* v) { return multiView->GetVuMeterEnabled(5, v); }); }},
         {"vu opacity", [&] { return multiView->SetVuMeterOpacity(0.305); }, "VuMo", &mvEvents, VynFourCC("vmoC"),
-         [&] { return near([&](double* v) { return multiView->GetVuMeterOpacity(v); }, 0.30); }},
+         [&] { return near([&](double* v) { return multiView->GetVuMeterOpacity(v); }, 0.31); }},
         {"safe area", [&] { return multiView->SetSafeAreaEnabled(6, true); }, "SaMw", &mvEvents, VynFourCC("saeC"),
          [&] { return b([&](bool* v) { return multiView->GetSafeAreaEnabled(6, v); }); }},
         {"clock enabled", [&] { return clock->SetEnabled(true); }, "DCPC", &clockEvents, VynFourCC("enaC"),

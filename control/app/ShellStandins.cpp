@@ -1,5 +1,0 @@
-#include "ShellStandins.h"
-
-StreamRTMPIndicator::StreamRTMPIndicator(QWidget* parent) : QWidget(parent) { setFixedSize(60, 24); }
-
-RecordAVIndicator::RecordAVIndicator(QWidget* parent) : QWidget(parent) { setFixedSize(60, 24); }

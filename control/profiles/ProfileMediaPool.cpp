@@ -1,0 +1,947 @@
+#include "ProfileMediaPool.h"
+
+#include "APIFrame.h"
+#include "AudioLoadSave.h"
+#include "MediaTransferQueue.h"
+#include "ProfileMediaPlayers.h"
+#include "ProfileTransferWait.h"
+#include "ProfileTree.h"
+#include "Transfer.h"
+#include "TransferQueueWaiter.h"
+#include "VynCommonQt.h"
+#include "VynSwitcherInterfaceIds.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QUrl>
+#include <QVector>
+
+#include <new>
+
+const char kMediaDirName[] = "IXOR Media Pool";
+
+namespace {
+
+constexpr int kMaxDuplicate = 999;
+
+bool allDigits(const QString& text)
+{
+    if (text.isEmpty())
+        return false;
+    for (QChar c : text)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    return true;
+}
+
+int32_t statusOf(TransferResult result)
+{
+    switch (result) {
+    case Complete:
+        return kProfileOk;
+    case Cancelled:
+        return 1;
+    default:
+        return kProfileFailed;
+    }
+}
+
+// The media folder's own path below the profile's folder.
+QString mediaPath(const QString& name, const char* format)
+{
+    // One multi-argument arg: a "%1" in the name stays as it is.
+    return QString::fromLatin1(format).arg(QLatin1String(kMediaDirName), profileSafeFileName(name));
+}
+
+// A text property a node sets itself: its own walks do nothing.
+class NodeText : public ProfilePropertyQString {
+public:
+    using ProfilePropertyQString::ProfilePropertyQString;
+    bool fromApi(const QString&) override { return true; }
+    bool toApi(const QString&) override { return true; }
+};
+
+// Fetches an item the cache lacks through the transfer queue (which fills the cache).
+template <class Transfer>
+bool fetch(QSharedPointer<Transfer> transfer, ProfileNode* node, IVynSwitcher* switcher)
+{
+    if (!transfer)
+        return false;
+    auto wait = std::make_shared<ProfileMediaWait>();
+    wait->start();
+    QObject::connect(transfer.data(), &Transfer::complete, transfer.data(),
+                     [wait](auto, TransferResult result, auto...) { wait->finish(statusOf(result)); },
+                     Qt::DirectConnection);
+    if (!TransferQueue::GetInstance()->queue(transfer))
+        return false;
+    ProfileDisconnectWatch watch(switcher);
+    const int32_t status = wait->wait(node, &watch);
+    if (status != kProfileOk)
+        TransferQueue::GetInstance()->cancel(transfer);
+    return status == kProfileOk;
+}
+
+} // namespace
+
+QString AppendFileDuplicateIndex(const QString& path, int n)
+{
+    const QFileInfo info(path);
+    QString base = info.baseName();
+    const QString suffix = info.completeSuffix();
+    const QString folder = info.path();
+    const int space = base.lastIndexOf(QLatin1Char(' '));
+    const QString tail = space >= 0 ? base.mid(space + 1) : base;
+    if (allDigits(tail))
+        base.chop(qMin(base.size(), tail.size() + 1));
+    QString out = base + QLatin1Char(' ') + QString::number(n);
+    if (folder != QLatin1String("."))
+        out = folder + QLatin1Char('/') + out;
+    if (!suffix.isEmpty())
+        out += QLatin1Char('.') + suffix;
+    return out;
+}
+
+QString profileSafeFileName(const QString& name)
+{
+    QString out;
+    out.reserve(name.size());
+    for (QChar c : name) {
+        const ushort u = c.unicode();
+        if (u < 0x20 || u == 0x7F || c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char(':'))
+            out += QLatin1Char('_');
+        else
+            out += c;
+    }
+    out.replace(QLatin1String(".."), QLatin1String("_"));
+    if (out.startsWith(QLatin1Char('.')))
+        out[0] = QLatin1Char('_');
+    // Room for a duplicate number and the suffix within common name limits.
+    if (out.size() > 200)
+        out.truncate(200);
+    if (out.trimmed().isEmpty())
+        out = QStringLiteral("_");
+    return out;
+}
+
+bool profileMediaFile(const QString& profilePath, const QString& relative, QString& file)
+{
+    if (relative.isEmpty() || QDir::isAbsolutePath(relative) || relative.startsWith(QLatin1Char('/')) ||
+        relative.contains(QLatin1Char('\\')))
+        return false;
+    const QStringList parts = relative.split(QLatin1Char('/'));
+    if (parts.size() < 2 || parts.first() != QLatin1String(kMediaDirName))
+        return false;
+    for (const QString& part : parts)
+        if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String(".."))
+            return false;
+    const QDir dir = QFileInfo(profilePath).dir();
+    const QString media = QFileInfo(dir.absoluteFilePath(QLatin1String(kMediaDirName))).canonicalFilePath();
+    const QString candidate = QFileInfo(dir.absoluteFilePath(relative)).canonicalFilePath();
+    // Symbolic links resolved: the file must still lie below the media folder.
+    if (media.isEmpty() || candidate.isEmpty() || !candidate.startsWith(media + QLatin1Char('/')))
+        return false;
+    file = candidate;
+    return true;
+}
+
+// ProfileMediaWait
+
+void ProfileMediaWait::start()
+{
+    QMutexLocker lock(&m_mutex);
+    m_status = kProfileFailed;
+    m_done = false;
+}
+
+void ProfileMediaWait::finish(int32_t status)
+{
+    QMutexLocker lock(&m_mutex);
+    m_status = status;
+    m_done = true;
+    m_condition.wakeAll();
+}
+
+int32_t ProfileMediaWait::wait(ProfileNode* node, const ProfileDisconnectWatch* watch)
+{
+    QMutexLocker lock(&m_mutex);
+    if (!profileWaitUntil(m_mutex, m_condition, [this] { return m_done; }, node, watch))
+        return node && node->isCancelling() ? 1 : kProfileFailed;
+    return m_status;
+}
+
+// ProfileMediaPool
+
+ProfileMediaPool::ProfileMediaPool(IVynSwitcher* switcher, ProfileNodeMediaPlayers* players)
+    : ProfileNode(QStringLiteral("MediaPool"), QStringLiteral("Media"), QStringLiteral("Media Pool")),
+      m_switcher(switcher), m_players(players)
+{
+    setStage(3);
+}
+
+ProfileMediaPool::~ProfileMediaPool() = default;
+
+bool ProfileMediaPool::makePathUnique(const QString& folder, QString& path)
+{
+    const QDir dir(folder);
+    if (!QFileInfo::exists(dir.absoluteFilePath(path)))
+        return true;
+    for (int n = 2; n <= 998; ++n) {
+        const QString candidate = AppendFileDuplicateIndex(path, n);
+        if (!QFileInfo::exists(dir.absoluteFilePath(candidate))) {
+            path = candidate;
+            return true;
+        }
+    }
+    return false;
+}
+
+QStringList ProfileMediaPool::missingFiles(ProfileTree* tree, const QString& profilePath)
+{
+    QStringList missing;
+    if (!tree)
+        return missing;
+    auto chosen = [](ProfileNode* n) { return n->loaded() && n->enabled(); };
+    auto hasFile = [&](ProfileProperty* p) {
+        QVariant relative;
+        QString file;
+        return p && p->value(relative) && profileMediaFile(profilePath, relative.toString(), file);
+    };
+    for (ProfileNode* area : tree->rootNode()->getChildren()) {
+        if (!dynamic_cast<ProfileMediaPool*>(area) || !chosen(area))
+            continue;
+        for (ProfileNode* group : area->getChildren()) {
+            if (!chosen(group))
+                continue;
+            for (ProfileNode* item : group->getChildren()) {
+                if (!chosen(item))
+                    continue;
+                if (auto* still = dynamic_cast<ProfileNodeStill*>(item)) {
+                    unsigned int index = 0;
+                    still->getIndex(index);
+                    if (!hasFile(still->getProperty(QStringLiteral("path"))))
+                        missing << QStringLiteral("Still %1").arg(index + 1);
+                } else if (auto* clip = dynamic_cast<ProfileNodeClip*>(item)) {
+                    bool any = false;
+                    for (ProfileNode* child : clip->getChildren())
+                        any = any || hasFile(child->getProperty(QStringLiteral("path")));
+                    if (!any)
+                        missing << QStringLiteral("Clip %1").arg(clip->getIndex() + 1);
+                }
+            }
+        }
+    }
+    return missing;
+}
+
+int32_t ProfileMediaPool::setUp()
+{
+    tearDown();
+    COMPtr<IVynSwitcherMediaPool> pool;
+    if (!m_switcher || !pool.queryFrom(m_switcher.get(), IID_IVynSwitcherMediaPool))
+        return kProfileFailed;
+    if (isCancelling())
+        return 1;
+    COMPtr<IVynSwitcherStills> stills;
+    if (pool->GetStills(stills.out()) != S_OK || !stills)
+        return kProfileFailed;
+    appendChild(new ProfileNodeMediaPoolStills(m_switcher.get(), stills.get(), m_players));
+    if (isCancelling())
+        return 1;
+    appendChild(new ProfileNodeMediaPoolClips(m_switcher.get(), pool.get(), m_players));
+    return kProfileOk;
+}
+
+int32_t ProfileMediaPool::toApi(const QString&)
+{
+    {
+        TransferQueueWaiter waiter(m_switcher.get());
+        TransferQueue::GetInstance()->cancelAllTransfers();
+        waiter.waitForCancelAllTransfers(TransferQueueWaiter::kWaitMs);
+    }
+    COMPtr<IVynSwitcherMediaPool> pool;
+    if (!pool.queryFrom(m_switcher.get(), IID_IVynSwitcherMediaPool))
+        return kProfileFailed;
+    return pool->Clear() >= 0 ? kProfileOk : kProfileFailed;
+}
+
+// ProfileNodeMediaPoolStills
+
+ProfileNodeMediaPoolStills::ProfileNodeMediaPoolStills(IVynSwitcher* switcher, IVynSwitcherStills* stills,
+                                                       ProfileNodeMediaPlayers* players)
+    : ProfileNode(QStringLiteral("Stills"), QString(), QString()), m_switcher(switcher), m_stills(stills),
+      m_players(players)
+{
+    setStage(3);
+    uint32_t count = 0;
+    if (m_stills && m_stills->GetCount(&count) == S_OK)
+        m_count = count;
+}
+
+ProfileNodeMediaPoolStills::~ProfileNodeMediaPoolStills() = default;
+
+int32_t ProfileNodeMediaPoolStills::setUp()
+{
+    appendChildTemplate(new ProfileNodeStill(m_stills.get(), this));
+    return kProfileOk;
+}
+
+bool ProfileNodeMediaPoolStills::getNextIndex(unsigned int& index)
+{
+    while (m_stills && m_next < m_count) {
+        index = m_next++;
+        bool valid = false;
+        if (m_stills->IsValid(index, &valid) == S_OK && valid)
+            return true;
+    }
+    return false;
+}
+
+int32_t ProfileNodeMediaPoolStills::toApi(const QString&)
+{
+    QList<int> stills, clips;
+    if (m_players)
+        m_players->getReferences(stills, clips);
+    for (ProfileNode* child : getChildren()) {
+        auto* still = dynamic_cast<ProfileNodeStill*>(child);
+        unsigned int index = 0;
+        if (still && still->getIndex(index) && stills.contains(int(index)))
+            still->setStageRecursively(4);
+    }
+    return kProfileOk;
+}
+
+// ProfileNodeStill
+
+ProfileNodeStill::ProfileNodeStill(IVynSwitcherStills* stills, ProfileNodeMediaPoolStills* parent)
+    : ProfileNode(QStringLiteral("Still"), QString(), QString()), m_stills(stills), m_parent(parent)
+{
+    setStage(5);
+    setCost(10000.0f);
+}
+
+ProfileNodeStill::~ProfileNodeStill() = default;
+
+ProfileNode* ProfileNodeStill::create() { return new (std::nothrow) ProfileNodeStill(m_stills.get(), m_parent); }
+
+int32_t ProfileNodeStill::setUp()
+{
+    tearDown();
+    m_index = new ProfilePropertyIndex(this, QString());
+    m_name = new NodeText(QStringLiteral("name"));
+    m_path = new NodeText(QStringLiteral("path"));
+    for (ProfileProperty* p : {static_cast<ProfileProperty*>(m_index), static_cast<ProfileProperty*>(m_name),
+                               static_cast<ProfileProperty*>(m_path)}) {
+        p->setStage(5);
+        appendProperty(p);
+    }
+    return kProfileOk;
+}
+
+bool ProfileNodeStill::getIndex(unsigned int& index) const { return m_index && m_index->value(index); }
+
+void ProfileNodeStill::cancel()
+{
+    ProfileNode::cancel();
+    m_wait.finish(1);
+}
+
+void ProfileNodeStill::cacheResult(bool ok) { m_wait.finish(ok ? kProfileOk : kProfileFailed); }
+
+int32_t ProfileNodeStill::fromApi(const QString&)
+{
+    unsigned int index = 0;
+    if (!m_parent->getNextIndex(index))
+        return 1;
+    m_index->setValue(index);
+    AdaptableString name;
+    if (m_stills->GetName(index, name) < 0)
+        return kProfileFailed;
+    m_name->setValue(QString(name));
+    m_path->setValue(mediaPath(QString(name), "%1/%2.png"));
+    return kProfileOk;
+}
+
+int32_t ProfileNodeStill::fromXml(const QString&)
+{
+    m_fromFile = true;
+    return kProfileOk;
+}
+
+int32_t ProfileNodeStill::toXml(const QString& folder)
+{
+    if (m_fromFile)
+        return kProfileOk;
+    unsigned int index = 0;
+    QString path, name;
+    VynSwitcherHash hash{};
+    if (!getIndex(index) || !m_path->value(path) || !m_name->value(name))
+        return kProfileFailed;
+    if (m_stills->GetHash(index, &hash) != S_OK)
+        return kProfileFailed;
+    const QDir dir(folder);
+    if (APIFrame::validateFile(dir.absoluteFilePath(path), hash))
+        return kProfileOk;
+    for (int n = 2; n <= kMaxDuplicate; ++n) {
+        const QString duplicate = AppendFileDuplicateIndex(path, n);
+        if (APIFrame::validateFile(dir.absoluteFilePath(duplicate), hash))
+            return m_path->setValue(duplicate) ? kProfileOk : kProfileFailed;
+    }
+    // A file of other content under the name: the next free duplicate number.
+    if (!ProfileMediaPool::makePathUnique(folder, path) || !m_path->setValue(path))
+        return kProfileFailed;
+
+    const QString file = dir.absoluteFilePath(path);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        m_wait.start();
+        QSharedPointer<TransferCacheTask> task = TransferCache::getInstance()->saveStill(index, file, this);
+        if (task) {
+            ProfileDisconnectWatch watch(m_parent->switcher());
+            const int32_t status = m_wait.wait(this, &watch);
+            TransferCache::getInstance()->cancel(task);
+            if (status == kProfileOk)
+                return kProfileOk;
+        }
+        // Not in the cache (or its copy failed): fetched through the queue, then copied.
+        if (attempt > 0 || isCancelling() || !fetch(StillTransfer::Download(index), this, m_parent->switcher()))
+            break;
+    }
+    m_path->reset();
+    report(QStringLiteral("Still %1 could not be saved").arg(index));
+    return kProfileOk;
+}
+
+int32_t ProfileNodeStill::toApi(const QString& profilePath)
+{
+    unsigned int index = 0;
+    if (!getIndex(index))
+        return kProfileFailed;
+    QString relative, name, file;
+    if (!m_path->value(relative))
+        return kProfileOk;
+    m_name->value(name);
+    if (!profileMediaFile(profilePath, relative, file)) {
+        report(QStringLiteral("The file of still %1 is not inside the profile's media folder").arg(index));
+        return kProfileFailed;
+    }
+    QSharedPointer<StillTransfer> upload = StillTransfer::Upload(index, QUrl::fromLocalFile(file), name);
+    if (!upload)
+        return kProfileFailed;
+    m_wait.start();
+    QObject::connect(upload.data(), &StillTransfer::complete, this,
+                     [this](QSharedPointer<StillTransfer>, TransferResult result, COMPtr<IVynSwitcherFrame>,
+                            VynSwitcherHash) { m_wait.finish(statusOf(result)); },
+                     Qt::DirectConnection);
+    if (!TransferQueue::GetInstance()->queue(upload))
+        return kProfileFailed;
+    ProfileDisconnectWatch watch(m_parent->switcher());
+    const int32_t status = m_wait.wait(this, &watch);
+    if (isCancelling() || status != kProfileOk) {
+        TransferQueue::GetInstance()->cancel(upload);
+        if (isCancelling())
+            return 1;
+    }
+    return status;
+}
+
+// ProfileNodeMediaPoolClips
+
+ProfileNodeMediaPoolClips::ProfileNodeMediaPoolClips(IVynSwitcher* switcher, IVynSwitcherMediaPool* pool,
+                                                     ProfileNodeMediaPlayers* players)
+    : ProfileNode(QStringLiteral("Clips"), QString(), QString()), m_switcher(switcher), m_pool(pool),
+      m_players(players)
+{
+    setStage(3);
+}
+
+ProfileNodeMediaPoolClips::~ProfileNodeMediaPoolClips() = default;
+
+int32_t ProfileNodeMediaPoolClips::setUp()
+{
+    uint32_t count = 0;
+    if (!m_pool || m_pool->GetClipCount(&count) != S_OK)
+        return kProfileFailed;
+    for (uint32_t i = 0; i < count; ++i) {
+        COMPtr<IVynSwitcherClip> clip;
+        if (m_pool->GetClip(i, clip.out()) == S_OK && clip)
+            appendChild(new ProfileNodeClip(clip.get(), i, this));
+    }
+    return kProfileOk;
+}
+
+int32_t ProfileNodeMediaPoolClips::toApi(const QString&)
+{
+    QList<int> stills, clips;
+    if (m_players)
+        m_players->getReferences(stills, clips);
+    for (ProfileNode* child : getChildren()) {
+        auto* clip = dynamic_cast<ProfileNodeClip*>(child);
+        if (clip && clips.contains(int(clip->getIndex())))
+            clip->setStageRecursively(6);
+    }
+    return kProfileOk;
+}
+
+// ProfileNodeClip
+
+ProfileNodeClip::ProfileNodeClip(IVynSwitcherClip* clip, unsigned int index, ProfileNodeMediaPoolClips* parent)
+    : ProfileNode(QStringLiteral("Clip"), QString(), QString()), m_clip(clip), m_index(index), m_parent(parent)
+{
+    setStage(7);
+}
+
+ProfileNodeClip::~ProfileNodeClip()
+{
+    // The upload's end may still come from the queue's thread: it must not reach this node.
+    QSharedPointer<ClipTransfer> upload;
+    {
+        QMutexLocker lock(&m_mutex);
+        upload.swap(m_upload);
+    }
+    if (upload) {
+        QObject::disconnect(upload.data(), nullptr, this, nullptr);
+        TransferQueue::GetInstance()->cancel(upload);
+    }
+}
+
+int32_t ProfileNodeClip::setUp()
+{
+    tearDown();
+    auto* index = new ProfilePropertyIndex(nullptr, QString());
+    index->setValue(m_index);
+    index->setStage(7);
+    appendProperty(index);
+    m_name = new NodeText(QStringLiteral("name"));
+    m_name->setStage(7);
+    appendProperty(m_name);
+    appendChildTemplate(new ProfileNodeClipFrame(m_clip.get(), this));
+    appendChildTemplate(new ProfileNodeClipAudio(m_clip.get(), m_index, m_parent, this));
+    return kProfileOk;
+}
+
+bool ProfileNodeClip::getNextFrameIndex(unsigned int& index)
+{
+    while (m_nextFrame < m_frameCount) {
+        bool valid = false;
+        if (m_clip->IsFrameValid(m_nextFrame, &valid) < 0)
+            return false;
+        index = m_nextFrame++;
+        if (valid)
+            return true;
+    }
+    return false;
+}
+
+bool ProfileNodeClip::getNextAudioIndex(unsigned int& index)
+{
+    if (m_audioTaken)
+        return false;
+    m_audioTaken = true;
+    index = 0;
+    return true;
+}
+
+void ProfileNodeClip::cancel()
+{
+    ProfileNode::cancel();
+    QMutexLocker lock(&m_mutex);
+    m_done = true;
+    m_condition.wakeAll();
+    m_copy.finish(1);
+}
+
+void ProfileNodeClip::cacheResult(bool ok) { m_copy.finish(ok ? kProfileOk : kProfileFailed); }
+
+int32_t ProfileNodeClip::fromApi(const QString&)
+{
+    bool valid = false, audio = false;
+    uint32_t frames = 0;
+    if (m_clip->IsValid(&valid) < 0 || m_clip->IsAudioValid(&audio) < 0 || m_clip->GetFrameCount(&frames) < 0)
+        return kProfileFailed;
+    m_frameCount = frames;
+    if (!(valid && frames) && !audio)
+        return 1;
+    if (valid) {
+        AdaptableString name;
+        if (m_clip->GetName(name) < 0)
+            return kProfileFailed;
+        m_name->setValue(QString(name));
+    }
+    return kProfileOk;
+}
+
+int32_t ProfileNodeClip::fromXml(const QString&)
+{
+    auto* index = dynamic_cast<ProfilePropertyIndex*>(getProperty(QStringLiteral("index")));
+    unsigned int v = 0;
+    m_fromFile = true;
+    if (!index || !index->value(v))
+        return kProfileFailed;
+    m_index = v;
+    return kProfileOk;
+}
+
+int32_t ProfileNodeClip::toXml(const QString& folder)
+{
+    if (m_fromFile)
+        return kProfileOk;
+    bool valid = false;
+    if (m_clip->IsValid(&valid) < 0)
+        return 1;
+    QList<ProfileNodeClipFrame*> frames;
+    for (ProfileNode* child : getChildren())
+        if (auto* f = dynamic_cast<ProfileNodeClipFrame*>(child))
+            frames.append(f);
+    if (!valid || frames.isEmpty()) {
+        bool audio = false;
+        return m_clip->IsAudioValid(&audio) >= 0 && audio ? kProfileOk : kProfileFailed;
+    }
+    const QDir dir(folder);
+    auto fileOf = [&](ProfileNodeClipFrame* f, QString& file, VynSwitcherHash& hash, unsigned int& frame) {
+        QString path;
+        if (!f->indexProperty()->value(frame) || !f->pathProperty()->value(path))
+            return 0;
+        if (m_clip->GetFrameHash(frame, &hash) != S_OK)
+            return -1;
+        file = dir.absoluteFilePath(path);
+        return 1;
+    };
+    // Pass 1: a clip folder of the name that holds other content gives the clip's files the next
+    // free duplicate number (the clip keeps its name on the switcher).
+    bool renamed = false;
+    for (ProfileNodeClipFrame* f : frames) {
+        QString file;
+        VynSwitcherHash hash{};
+        unsigned int frame = 0;
+        const int r = fileOf(f, file, hash, frame);
+        if (r < 0)
+            return kProfileFailed;
+        if (r == 0 || !QFileInfo::exists(file) || APIFrame::validateFile(file, hash))
+            continue;
+        QString name;
+        if (!m_name->value(name))
+            return kProfileFailed;
+        QString unique = profileSafeFileName(name);
+        if (!ProfileMediaPool::makePathUnique(dir.absoluteFilePath(QLatin1String(kMediaDirName)), unique))
+            return kProfileFailed;
+        m_fileName = unique;
+        renamed = true;
+        break;
+    }
+    if (renamed)
+        for (ProfileNodeClipFrame* f : frames)
+            f->generatePath();
+    // Pass 2: the copies, ending before the first frame that cannot be had.
+    for (int i = 0; i < frames.size(); ++i) {
+        QString file;
+        VynSwitcherHash hash{};
+        unsigned int frame = 0;
+        const int r = fileOf(frames[i], file, hash, frame);
+        if (r < 0)
+            return kProfileFailed;
+        if (r == 0 || APIFrame::validateFile(file, hash))
+            continue;
+        bool saved = false;
+        for (int attempt = 0; attempt < 2 && !saved; ++attempt) {
+            m_copy.start();
+            QSharedPointer<TransferCacheTask> task =
+                TransferCache::getInstance()->saveClipFrame(m_index, frame, file, this);
+            if (task) {
+                ProfileDisconnectWatch watch(m_parent->switcher());
+                saved = m_copy.wait(this, &watch) == kProfileOk;
+                TransferCache::getInstance()->cancel(task);
+                if (saved)
+                    break;
+            }
+            if (attempt > 0 || isCancelling() ||
+                !fetch(ClipTransfer::Download(m_index, false), this, m_parent->switcher()))
+                break;
+        }
+        if (!saved) {
+            for (int j = i; j < frames.size(); ++j)
+                frames[j]->pathProperty()->reset();
+            report(QStringLiteral("Clip %1 could not be saved from frame %2 on").arg(m_index).arg(frame + 1));
+            break;
+        }
+    }
+    return kProfileOk;
+}
+
+void ProfileNodeClip::frameTransferEnded()
+{
+    QMutexLocker lock(&m_mutex);
+    if (m_remaining > 0)
+        --m_remaining;
+    m_condition.wakeAll();
+}
+
+void ProfileNodeClip::clipTransferEnded(int result)
+{
+    QMutexLocker lock(&m_mutex);
+    m_done = true;
+    m_status = statusOf(TransferResult(result));
+    m_condition.wakeAll();
+}
+
+int32_t ProfileNodeClip::toApi(const QString& profilePath)
+{
+    QVector<QUrl> files;
+    for (ProfileNode* child : getChildren()) {
+        auto* f = dynamic_cast<ProfileNodeClipFrame*>(child);
+        if (!f)
+            continue;
+        QString relative, file;
+        if (!f->pathProperty()->value(relative))
+            break;
+        if (!profileMediaFile(profilePath, relative, file)) {
+            report(QStringLiteral("A frame file of clip %1 is not inside the profile's media folder").arg(m_index));
+            files.clear();
+            QMutexLocker lock(&m_mutex);
+            m_status = kProfileFailed;
+            m_done = true;
+            m_remaining = 0;
+            return kProfileFailed;
+        }
+        files.append(QUrl::fromLocalFile(file));
+    }
+    if (files.isEmpty()) {
+        QMutexLocker lock(&m_mutex);
+        m_status = kProfileOk;
+        m_done = true;
+        m_remaining = 0;
+        return kProfileOk;
+    }
+    QString name;
+    m_name->value(name);
+    QSharedPointer<ClipTransfer> upload = ClipTransfer::Upload(m_index, files, name, true);
+    if (!upload)
+        return kProfileFailed;
+    QObject::connect(upload.data(), &ClipTransfer::frameComplete, this, [this](auto...) { frameTransferEnded(); },
+                     Qt::DirectConnection);
+    QObject::connect(upload.data(), &ClipTransfer::complete, this,
+                     [this](QSharedPointer<ClipTransfer>, TransferResult r) { clipTransferEnded(int(r)); },
+                     Qt::DirectConnection);
+    {
+        QMutexLocker lock(&m_mutex);
+        m_status = kProfileFailed;
+        m_done = false;
+        m_uploadCancelled = false;
+        m_remaining = unsigned(files.size());
+        m_upload = upload;
+    }
+    if (!TransferQueue::GetInstance()->queue(upload)) {
+        QMutexLocker lock(&m_mutex);
+        m_done = true;
+        return kProfileFailed;
+    }
+    return kProfileOk;
+}
+
+int32_t ProfileNodeClip::waitForClipFrame()
+{
+    ProfileDisconnectWatch watch(m_parent->switcher());
+    QMutexLocker lock(&m_mutex);
+    const unsigned int noted = m_remaining;
+    profileWaitUntil(m_mutex, m_condition, [&] { return m_done || m_remaining != noted; }, this, &watch);
+    if ((isCancelling() || watch.disconnected() || (!m_done && m_remaining == noted)) && !m_uploadCancelled &&
+        m_upload) {
+        m_uploadCancelled = true;
+        QSharedPointer<ClipTransfer> upload = m_upload;
+        lock.unlock();
+        TransferQueue::GetInstance()->cancel(upload);
+        return isCancelling() ? 1 : kProfileFailed;
+    }
+    if (m_remaining < noted)
+        return kProfileOk;
+    if (m_done && (m_status == kProfileOk || m_status == 1))
+        return kProfileOk;
+    return kProfileFailed;
+}
+
+// ProfileNodeClipFrame
+
+ProfileNodeClipFrame::ProfileNodeClipFrame(IVynSwitcherClip* clip, ProfileNodeClip* parent)
+    : ProfileNode(QStringLiteral("Frame"), QString(), QString()), m_clip(clip), m_parent(parent)
+{
+    setStage(7);
+    setCost(10000.0f);
+}
+
+ProfileNode* ProfileNodeClipFrame::create() { return new (std::nothrow) ProfileNodeClipFrame(m_clip.get(), m_parent); }
+
+int32_t ProfileNodeClipFrame::setUp()
+{
+    tearDown();
+    m_indexProperty = new ProfilePropertyIndex(nullptr, QString());
+    m_indexProperty->setStage(7);
+    m_path = new NodeText(QStringLiteral("path"));
+    m_path->setStage(7);
+    appendProperty(m_indexProperty);
+    appendProperty(m_path);
+    return kProfileOk;
+}
+
+bool ProfileNodeClipFrame::generatePath()
+{
+    unsigned int frame = 0;
+    if (!m_indexProperty->value(frame))
+        return false;
+    QString name;
+    m_parent->nameProperty()->value(name);
+    const QString fileName = m_parent->fileName().isEmpty() ? profileSafeFileName(name) : m_parent->fileName();
+    return m_path->setValue(QStringLiteral("%1/%2/%2 %3.png")
+                                .arg(QLatin1String(kMediaDirName), fileName,
+                                     QStringLiteral("%1").arg(qulonglong(frame) + 1, 4, 10, QLatin1Char('0'))));
+}
+
+int32_t ProfileNodeClipFrame::fromApi(const QString&)
+{
+    unsigned int frame = 0;
+    if (!m_parent->getNextFrameIndex(frame))
+        return 1;
+    m_indexProperty->setValue(frame);
+    return generatePath() ? kProfileOk : kProfileFailed;
+}
+
+int32_t ProfileNodeClipFrame::toApi(const QString&) { return m_parent->waitForClipFrame(); }
+
+// ProfileNodeClipAudio
+
+ProfileNodeClipAudio::ProfileNodeClipAudio(IVynSwitcherClip* clip, unsigned int index, ProfileNodeMediaPoolClips* clips,
+                                           ProfileNodeClip* parent)
+    : ProfileNode(QStringLiteral("Audio"), QString(), QString()), m_clip(clip), m_index(index), m_clips(clips),
+      m_parent(parent)
+{
+    setStage(7);
+    setCost(1000.0f);
+}
+
+ProfileNode* ProfileNodeClipAudio::create()
+{
+    return new (std::nothrow) ProfileNodeClipAudio(m_clip.get(), m_index, m_clips, m_parent);
+}
+
+int32_t ProfileNodeClipAudio::setUp()
+{
+    tearDown();
+    m_name = new NodeText(QStringLiteral("name"));
+    m_path = new NodeText(QStringLiteral("path"));
+    m_name->setStage(7);
+    m_path->setStage(7);
+    appendProperty(m_name);
+    appendProperty(m_path);
+    return kProfileOk;
+}
+
+void ProfileNodeClipAudio::cancel()
+{
+    ProfileNode::cancel();
+    m_wait.finish(1);
+}
+
+void ProfileNodeClipAudio::cacheResult(bool ok) { m_wait.finish(ok ? kProfileOk : kProfileFailed); }
+
+int32_t ProfileNodeClipAudio::fromApi(const QString&)
+{
+    unsigned int unused = 0;
+    if (!m_parent->getNextAudioIndex(unused))
+        return 1;
+    bool audio = false;
+    if (m_clip->IsAudioValid(&audio) < 0)
+        return kProfileFailed;
+    if (!audio)
+        return 1;
+    AdaptableString name;
+    if (m_clip->GetAudioName(name) < 0)
+        return kProfileFailed;
+    m_name->setValue(QString(name));
+    m_path->setValue(mediaPath(QString(name), "%1/%2.wav"));
+    return kProfileOk;
+}
+
+int32_t ProfileNodeClipAudio::fromXml(const QString&)
+{
+    m_fromFile = true;
+    if (!m_parent)
+        return kProfileFailed;
+    m_index = m_parent->getIndex();
+    return kProfileOk;
+}
+
+int32_t ProfileNodeClipAudio::toXml(const QString& folder)
+{
+    if (m_fromFile)
+        return kProfileOk;
+    bool audio = false;
+    if (m_clip->IsAudioValid(&audio) < 0)
+        return kProfileFailed;
+    if (!audio)
+        return 1;
+    QString path;
+    VynSwitcherHash hash{};
+    if (!m_path->value(path) || m_clip->GetAudioHash(&hash) != S_OK)
+        return kProfileFailed;
+    const QDir dir(folder);
+    COMPtr<IVynSwitcherMediaPool> pool = m_clips->mediaPool();
+    if (AudioLoadSave::verify(dir.absoluteFilePath(path), pool.get(), SwitcherHash(hash)))
+        return kProfileOk;
+    for (int n = 2; n <= kMaxDuplicate; ++n) {
+        const QString duplicate = AppendFileDuplicateIndex(path, n);
+        if (AudioLoadSave::verify(dir.absoluteFilePath(duplicate), pool.get(), SwitcherHash(hash)))
+            return m_path->setValue(duplicate) ? kProfileOk : kProfileFailed;
+    }
+    if (!ProfileMediaPool::makePathUnique(folder, path)) {
+        // No new name can be made: written without a path, and reported.
+        m_path->reset();
+        report(QStringLiteral("The audio of clip %1 could not be given a file").arg(m_index));
+        return kProfileOk;
+    }
+    m_path->setValue(path);
+    const QString file = dir.absoluteFilePath(path);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        m_wait.start();
+        QSharedPointer<TransferCacheTask> task = TransferCache::getInstance()->saveAudio(m_index, file, this);
+        if (task) {
+            ProfileDisconnectWatch watch(m_clips->switcher());
+            const int32_t status = m_wait.wait(this, &watch);
+            TransferCache::getInstance()->cancel(task);
+            if (status == kProfileOk)
+                return kProfileOk;
+        }
+        if (attempt > 0 || isCancelling() || !fetch(ClipTransfer::DownloadAudio(m_index), this, m_clips->switcher()))
+            break;
+    }
+    m_path->reset();
+    report(QStringLiteral("The audio of clip %1 could not be saved").arg(m_index));
+    return kProfileOk;
+}
+
+int32_t ProfileNodeClipAudio::toApi(const QString& profilePath)
+{
+    QString relative, name, file;
+    if (!m_path->value(relative))
+        return kProfileOk;
+    m_name->value(name);
+    if (!profileMediaFile(profilePath, relative, file)) {
+        report(QStringLiteral("The audio file of clip %1 is not inside the profile's media folder").arg(m_index));
+        return kProfileFailed;
+    }
+    QSharedPointer<ClipTransfer> upload = ClipTransfer::UploadAudio(m_index, QUrl::fromLocalFile(file), name);
+    if (!upload)
+        return kProfileFailed;
+    m_wait.start();
+    QObject::connect(upload.data(), &ClipTransfer::audioComplete, this,
+                     [this](QSharedPointer<ClipTransfer>, COMPtr<IVynSwitcherAudio> audio, VynSwitcherHash) {
+                         m_wait.finish(audio ? kProfileOk : kProfileFailed);
+                     },
+                     Qt::DirectConnection);
+    if (!TransferQueue::GetInstance()->queue(upload))
+        return kProfileFailed;
+    ProfileDisconnectWatch watch(m_clips->switcher());
+    const int32_t status = m_wait.wait(this, &watch);
+    if (isCancelling() || status != kProfileOk) {
+        TransferQueue::GetInstance()->cancel(upload);
+        if (isCancelling())
+            return 1;
+    }
+    return status;
+}

@@ -1,0 +1,562 @@
+#include "StreamingSettings.h"
+
+#include "FerryLinkModel.h"
+#include "PlatformPaths.h"
+#include "VideoModes.h"
+
+#include <QStandardPaths>
+#include <QString>
+
+#include <tinyxml2.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <stdexcept>
+#include <utility>
+
+namespace Streaming {
+
+namespace {
+
+const char* const kVynDirectory = "Corvane Design";
+const char* const kSwitchersDirectory = "Vovuvazar";
+const char* const kStreamingDirectory = "Streaming";
+
+using tinyxml2::XMLElement;
+
+// Text of an element; false when it has none (empty, or its first content is an element).
+bool textOf(const XMLElement* e, std::string& out)
+{
+    const char* t = e->GetText();
+    if (!t)
+        return false;
+    out = t;
+    return true;
+}
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+// Decimal digits only (surrounding blanks allowed), within 32 bits; anything else is unreadable.
+bool parseUnsigned(const char* text, uint32_t& out)
+{
+    if (!text)
+        return false;
+    std::string s(text);
+    size_t b = 0, e = s.size();
+    while (b < e && isBlank(s[b]))
+        ++b;
+    while (e > b && isBlank(s[e - 1]))
+        --e;
+    if (b == e)
+        return false;
+    uint64_t v = 0;
+    for (size_t i = b; i < e; ++i) {
+        if (s[i] < '0' || s[i] > '9')
+            return false;
+        v = v * 10 + uint64_t(s[i] - '0');
+        if (v > 0xFFFFFFFFull)
+            return false;
+    }
+    out = uint32_t(v);
+    return true;
+}
+
+uint32_t childNumber(const XMLElement* parent, const char* tag, uint32_t fallback)
+{
+    const XMLElement* e = parent->FirstChildElement(tag);
+    uint32_t v = 0;
+    if (e && parseUnsigned(e->GetText(), v))
+        return v;
+    return fallback;
+}
+
+// The decimal number a text starts with, 0 when none (saturating).
+uint32_t leadingNumber(const std::string& s)
+{
+    uint64_t v = 0;
+    for (char c : s) {
+        if (c < '0' || c > '9')
+            break;
+        v = std::min<uint64_t>(v * 10 + uint64_t(c - '0'), 0xFFFFFFFFull);
+    }
+    return uint32_t(v);
+}
+
+} // namespace
+
+// ---- Server, Profile -------------------------------------------------------------------------
+
+Settings::Server::Server(const Service& owner, std::string n, std::string u, std::string b)
+    : name(std::move(n)), url(std::move(u)), backupUrl(std::move(b)), m_owner(&owner)
+{
+}
+
+Settings::Profile::Profile(const Service& owner, std::string n, std::vector<Config> c, bool low)
+    : name(std::move(n)), configs(std::move(c)), lowLatency(low), m_owner(&owner)
+{
+}
+
+std::vector<Settings::Profile::Config> Settings::Profile::getConfigs(const XMLElement* profileElement)
+{
+    std::vector<Config> out;
+    try {
+        for (const XMLElement* c = profileElement->FirstChildElement(Config::kEntryTag); c;
+             c = c->NextSiblingElement(Config::kEntryTag)) {
+            Config config;
+            if (const char* r = c->Attribute(Config::kResAttr))
+                config.resolution = r;
+            if (const char* f = c->Attribute(Config::kFpsAttr))
+                config.fps = f;
+            config.bitrate = childNumber(c, Config::kBitrateTag, 0);
+            config.audioBitrate = childNumber(c, Config::kAudioBitrateTag, 128000);
+            config.keyFrameInterval = childNumber(c, Config::kKeyFrameIntervalTag, 0);
+            if (config.bitrate != 0)
+                out.push_back(std::move(config));
+        }
+    } catch (const std::bad_alloc&) {
+        out.clear();
+    }
+    return out;
+}
+
+const Settings::Profile::Config* Settings::Profile::findConfig(uint32_t videoMode) const
+{
+    if (configs.empty())
+        return nullptr;
+    if (configs.size() == 1)
+        return &configs.front();
+    struct Candidate {
+        uint32_t height;
+        uint32_t rate;
+        const Config* config;
+    };
+    std::vector<Candidate> candidates;
+    for (const Config& c : configs) {
+        const uint32_t height = leadingNumber(c.resolution);
+        if (height == 0)
+            continue;
+        uint32_t rate = leadingNumber(c.fps);
+        if (!c.resolution.empty() && c.resolution.back() == 'i')
+            rate /= 2;
+        candidates.push_back({height, rate, &c});
+    }
+    if (candidates.empty())
+        return &configs.front();
+    if (candidates.size() == 1)
+        return candidates.front().config;
+    const VideoModeRow* mode = VideoMode(videoMode);
+    const uint32_t H = mode->height, R = mode->frameRate;
+    std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+        return a.height != b.height ? a.height < b.height : a.rate < b.rate;
+    });
+    for (size_t i = 0; i < candidates.size(); ++i) {
+        const Candidate& c = candidates[i];
+        if (c.height > H || (c.height == H && c.rate >= R)) {
+            if (c.height > H && i > 0)
+                return candidates[i - 1].config;
+            return c.config;
+        }
+    }
+    return candidates.back().config;
+}
+
+// ---- Service ---------------------------------------------------------------------------------
+
+Settings::Service::Service(const XMLElement* element, ImportDestination destination)
+{
+    if (!element || !create(element))
+        throw std::runtime_error("Failed to create streaming service from XMLDocument\n");
+    if (servers.empty() || profiles.empty())
+        throw std::runtime_error("Validation failed for streaming service\n");
+    importDestination = destination;
+}
+
+Settings::Service::Service(const Service& other)
+    : name(other.name), key(other.key), servers(other.servers), profiles(other.profiles),
+      credentials(other.credentials), defaultProfileName(other.defaultProfileName),
+      importDestination(other.importDestination)
+{
+    rebind();
+}
+
+Settings::Service& Settings::Service::operator=(const Service& other)
+{
+    if (this != &other) {
+        name = other.name;
+        key = other.key;
+        servers = other.servers;
+        profiles = other.profiles;
+        credentials = other.credentials;
+        defaultProfileName = other.defaultProfileName;
+        importDestination = other.importDestination;
+        rebind();
+    }
+    return *this;
+}
+
+void Settings::Service::rebind()
+{
+    for (Server& s : servers)
+        s.m_owner = this;
+    for (Profile& p : profiles)
+        p.m_owner = this;
+}
+
+bool Settings::Service::create(const XMLElement* element)
+{
+    const XMLElement* nameElement = element->FirstChildElement(kNameTag);
+    if (!nameElement || !setName(nameElement))
+        return false;
+    if (const XMLElement* k = element->FirstChildElement(kKeyTag))
+        if (!setKey(k))
+            return false;
+    const XMLElement* s = element->FirstChildElement(kServersTag);
+    if (!s || !setServers(s))
+        return false;
+    const XMLElement* p = element->FirstChildElement(kProfilesTag);
+    if (!p || !setProfiles(p))
+        return false;
+    if (const XMLElement* c = element->FirstChildElement(kCredentialsTag))
+        if (!setCredentials(c))
+            return false;
+    return true;
+}
+
+bool Settings::Service::setName(const XMLElement* element) { return textOf(element, name); }
+
+bool Settings::Service::setKey(const XMLElement* element) { return textOf(element, key); }
+
+bool Settings::Service::setServers(const XMLElement* element)
+{
+    for (const XMLElement* s = element->FirstChildElement(Server::kEntryTag); s;
+         s = s->NextSiblingElement(Server::kEntryTag)) {
+        std::string serverName, url, backup;
+        if (const XMLElement* e = s->FirstChildElement(Server::kNameTag))
+            if (!textOf(e, serverName))
+                return false;
+        if (const XMLElement* e = s->FirstChildElement(Server::kUrlTag)) {
+            if (!textOf(e, url))
+                return false;
+            url = getSanitisedUrl(url);
+        }
+        if (const XMLElement* e = s->FirstChildElement(Server::kBackupUrlTag)) {
+            if (!textOf(e, backup))
+                return false;
+            backup = getSanitisedUrl(backup);
+        }
+        if (serverName.empty() || url.empty())
+            return false;
+        servers.emplace_back(*this, std::move(serverName), std::move(url), std::move(backup));
+    }
+    return true;
+}
+
+bool Settings::Service::setProfiles(const XMLElement* element)
+{
+    if (const char* d = element->Attribute(kDefaultProfileAttr))
+        defaultProfileName = d;
+    for (const XMLElement* p = element->FirstChildElement(Profile::kEntryTag); p;
+         p = p->NextSiblingElement(Profile::kEntryTag)) {
+        std::string profileName;
+        if (const XMLElement* e = p->FirstChildElement(Profile::kNameTag))
+            if (!textOf(e, profileName))
+                return false;
+        std::vector<Profile::Config> configs = Profile::getConfigs(p);
+        if (profileName.empty() || configs.empty())
+            continue;
+        profiles.emplace_back(*this, std::move(profileName), std::move(configs),
+                              p->FirstChildElement(Profile::kLowLatencyTag) != nullptr);
+    }
+    return true;
+}
+
+bool Settings::Service::setCredentials(const XMLElement* element)
+{
+    Credentials c;
+    if (const XMLElement* e = element->FirstChildElement(Credentials::kUserNameTag))
+        if (!textOf(e, c.username))
+            return false;
+    if (const XMLElement* e = element->FirstChildElement(Credentials::kPassTag))
+        if (!textOf(e, c.password))
+            return false;
+    if (c.username.empty() || c.password.empty())
+        return false;
+    credentials = std::move(c);
+    return true;
+}
+
+Settings::Service& Settings::Service::operator+=(const Service& other)
+{
+    if (this == &other)
+        return *this;
+    for (const Server& s : other.servers) {
+        auto it = std::find(servers.begin(), servers.end(), s);
+        if (it != servers.end()) {
+            it->name = s.name;
+            it->url = s.url;
+            it->backupUrl = s.backupUrl;
+        } else {
+            servers.emplace_back(*this, s.name, s.url, s.backupUrl);
+        }
+    }
+    for (const Profile& p : other.profiles) {
+        auto it = std::find(profiles.begin(), profiles.end(), p);
+        if (it != profiles.end()) {
+            it->name = p.name;
+            it->configs = p.configs;
+            it->lowLatency = p.lowLatency;
+        } else {
+            profiles.emplace_back(*this, p.name, p.configs, p.lowLatency);
+        }
+    }
+    key = other.key;
+    credentials = other.credentials;
+    defaultProfileName = other.defaultProfileName;
+    importDestination = other.importDestination;
+    return *this;
+}
+
+const Settings::Profile* Settings::Service::defaultProfile() const
+{
+    try {
+        return &findProfileByName(defaultProfileName);
+    } catch (const std::out_of_range&) {
+        return nullptr;
+    }
+}
+
+const Settings::Profile& Settings::Service::findProfileByName(const std::string& profileName) const
+{
+    for (const Profile& p : profiles)
+        if (p.name == profileName)
+            return p;
+    throw std::out_of_range("Could not find profile with name: '" + profileName + "'\n");
+}
+
+const Settings::Server& Settings::Service::findServerByUrl(const std::string& url) const
+{
+    const std::string wanted = getSanitisedUrl(url);
+    for (const Server& s : servers)
+        if (s.url == wanted)
+            return s;
+    throw std::out_of_range("Could not find server with URL: '" + url + "'\n");
+}
+
+// ---- Settings --------------------------------------------------------------------------------
+
+Settings& Settings::getInstance()
+{
+    static Settings instance;
+    return instance;
+}
+
+Settings::Settings(bool discover) : m_ferryLink(std::make_unique<FerryLinkModel>(*this))
+{
+    if (discover)
+        m_ferryLink->startDiscovery();
+}
+
+Settings::~Settings()
+{
+    // The model first: no discovery result may reach a half-destroyed catalogue.
+    m_ferryLink.reset();
+}
+
+void Settings::changed()
+{
+    if (m_changedCallback)
+        m_changedCallback();
+}
+
+bool Settings::importFromFile(const std::string& path, ImportDestination destination,
+                              std::vector<std::string>* addedNames)
+{
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return false;
+    std::string text;
+    bool ok = std::fseek(f, 0, SEEK_END) == 0;
+    const long size = ok ? std::ftell(f) : -1;
+    ok = ok && size >= 0 && uint64_t(size) <= kMaxFileSize && std::fseek(f, 0, SEEK_SET) == 0;
+    if (ok) {
+        text.resize(size_t(size));
+        ok = size == 0 || std::fread(&text[0], 1, text.size(), f) == text.size();
+    }
+    std::fclose(f);
+    return ok && importFromString(text, destination, addedNames);
+}
+
+bool Settings::importFromString(const std::string& text, ImportDestination destination,
+                                std::vector<std::string>* addedNames)
+{
+    tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
+    if (document.Parse(text.data(), text.size()) != tinyxml2::XML_SUCCESS)
+        return false;
+    if (!import(document, destination, addedNames))
+        return false;
+    changed();
+    return true;
+}
+
+bool Settings::import(const tinyxml2::XMLDocument& document, ImportDestination destination,
+                      std::vector<std::string>* addedNames)
+{
+    const XMLElement* root = document.FirstChildElement(kEntryTag);
+    return root && setServices(root, destination, addedNames);
+}
+
+bool Settings::setServices(const XMLElement* root, ImportDestination destination,
+                           std::vector<std::string>* addedNames)
+{
+    if (!root->FirstChildElement(Service::kEntryTag))
+        return false;
+    bool result = false;
+    for (const XMLElement* e = root->FirstChildElement(Service::kEntryTag); e;
+         e = e->NextSiblingElement(Service::kEntryTag)) {
+        try {
+            Service service(e, destination);
+            std::string added;
+            bool ok = false;
+            if (destination == kImportApplicationFile || destination == kImportUserFile)
+                ok = addPermanent(std::move(service), added);
+            else if (destination == kImportFerryLinkDevice)
+                ok = addDynamic(std::move(service), added);
+            if (ok) {
+                result = true;
+                if (addedNames && !added.empty())
+                    addedNames->push_back(added);
+            }
+        } catch (const std::exception&) {
+            // a bad service is skipped; the rest still import
+        }
+    }
+    return result;
+}
+
+bool Settings::addPermanent(Service service, std::string& outName)
+{
+    try {
+        for (Service& s : m_permanent)
+            if (s.name == service.name) {
+                s += service;
+                return true;
+            }
+        if (dynamicServiceExists(service.name))
+            service.updateName(getUniqueName(service.name));
+        std::string name = service.name;
+        m_permanent.push_back(std::move(service));
+        outName = std::move(name);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool Settings::addDynamic(Service service, std::string& outName)
+{
+    try {
+        service.updateName(getUniqueName(service.name));
+        std::string name = service.name;
+        m_dynamic.push_back(std::move(service));
+        outName = std::move(name);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool Settings::dynamicServiceExists(const std::string& name) const
+{
+    return std::any_of(m_dynamic.begin(), m_dynamic.end(), [&](const Service& s) { return s.name == name; });
+}
+
+std::string Settings::getUniqueName(const std::string& name) const
+{
+    auto taken = [this](const std::string& n) {
+        try {
+            findServiceByName(n);
+            return true;
+        } catch (const std::out_of_range&) {
+            return false;
+        }
+    };
+    if (!taken(name))
+        return name;
+    for (int i = 1; i <= 999; ++i) {
+        std::string candidate = name + " " + std::to_string(i);
+        if (!taken(candidate))
+            return candidate;
+    }
+    throw std::runtime_error("Cannot generate a unique name\n");
+}
+
+void Settings::clearServices() { m_permanent.clear(); }
+
+bool Settings::removeDynamicServices(const std::vector<std::string>& names)
+{
+    const size_t before = m_dynamic.size();
+    m_dynamic.erase(std::remove_if(m_dynamic.begin(), m_dynamic.end(),
+                                   [&](const Service& s) {
+                                       return std::find(names.begin(), names.end(), s.name) != names.end();
+                                   }),
+                    m_dynamic.end());
+    if (m_dynamic.size() == before)
+        return false;
+    changed();
+    return true;
+}
+
+const Settings::Service& Settings::findServiceByName(const std::string& name) const
+{
+    for (const Service& s : m_dynamic)
+        if (s.name == name)
+            return s;
+    for (const Service& s : m_permanent)
+        if (s.name == name)
+            return s;
+    throw std::out_of_range("Could not find service with name: '" + name + "'\n");
+}
+
+const Settings::Server& Settings::findServerByUrl(const std::string& url) const
+{
+    for (const std::vector<Service>* list : {&m_permanent, &m_dynamic})
+        for (const Service& s : *list) {
+            try {
+                return s.findServerByUrl(url);
+            } catch (const std::out_of_range&) {
+            }
+        }
+    throw std::out_of_range("Could not find server with url: '" + url + "'\n");
+}
+
+// ---- Folders ---------------------------------------------------------------------------------
+
+std::string getAppStreamingDir()
+{
+    return Vyn::Platform::mapMacPath("/Library/Application Support/Corvane Design/Vovuvazar");
+}
+
+std::string getUserStreamingDir()
+{
+    return QString("%1/%2/%3/%4")
+        .arg(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation), kVynDirectory,
+             kSwitchersDirectory, kStreamingDirectory)
+        .toStdString();
+}
+
+std::string getSettingsFileName() { return "Streaming.xml"; }
+
+std::string getSanitisedUrl(const std::string& url)
+{
+    size_t b = 0, e = url.size();
+    while (b < e && isBlank(url[b]))
+        ++b;
+    while (e > b && isBlank(url[e - 1]))
+        --e;
+    std::string out = url.substr(b, e - b);
+    if (!out.empty() && out.back() == '/')
+        out.pop_back();
+    return out;
+}
+
+} // namespace Streaming

@@ -1,0 +1,170 @@
+// The Quadrel tab: one cell per disk-recorder slot of the switcher, four to a page with a pager.
+// In a cell the operator enters the recorder's address and connects (sent at once as "CXMS"
+// with mask 1), and picks the input, auto roll and its offset, which wait for Save and are sent
+// only where they differ from the switcher's last report, each as its own "CXMS". The cell shows
+// the connection state with a picture, a spinner while connecting and a message, and which disk
+// is active. Reports arrive through APIQuadrelCallback; Cancel replays them.
+//
+// A recorder still connecting when the time limit passes after the last connecting or address
+// report is shown as failed; in-use and duplicate-address errors show at once. Cells beyond the
+// recorders are disabled.
+#pragma once
+
+#include "APIDiskRecorder.h"
+#include "COMPtr.h"
+#include "SwitcherDialog.h"
+#include "StyledWidgets.h"
+#include "SwitcherPixmap.h"
+
+#include <QList>
+#include <QPainterPath>
+#include <QPointer>
+#include <QConicalGradient>
+#include <QSharedPointer>
+#include <QTimer>
+#include <QVariant>
+#include <QVariantAnimation>
+#include <QWidget>
+
+class IPAddressEdit;
+class QLabel;
+class QStackedWidget;
+class StyledCheckBox;
+class StyledIntegerSpinBox;
+class StyledLabel;
+class StyledPushButton;
+class SwitcherExternalInputComboBox;
+class SwitcherPager;
+
+// A ring whose bright part turns once a second. All icons follow one animation, owned by the
+// application object; an icon follows it only while visible.
+class SettingsQuadrelLoadingIcon : public QWidget {
+    Q_OBJECT
+public:
+    explicit SettingsQuadrelLoadingIcon(QWidget* parent);
+    static QVariantAnimation* animation() { return s_animation.data(); }
+    bool isFollowingAnimation() const { return static_cast<bool>(m_follow); }
+
+public slots:
+    void setAngle(const QVariant& value);
+
+protected:
+    void drawingSetup();
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    static QPointer<QVariantAnimation> s_animation;
+    QConicalGradient m_gradient;
+    QPainterPath m_clip;
+    QMetaObject::Connection m_follow;
+};
+
+class SettingsQuadrelCell : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kConnectingTimeLimitMs = 5000;
+
+    SettingsQuadrelCell(int number, QWidget* parent, int connectingTimeLimitMs = kConnectingTimeLimitMs);
+    ~SettingsQuadrelCell() override;
+
+    void setQuadrel(IVynSwitcherQuadrel* quadrel, IVynSwitcher* switcher);
+    void applyChanges();
+    void resetChanges();
+    void updateConnectionStateUI();
+    void flush();
+    bool isBound() const { return static_cast<bool>(m_quadrel); }
+
+    // The controls, for the program's tests.
+    QLabel* title() const { return m_title; }
+    IPAddressEdit* addressField() const { return m_address; }
+    StyledPushButton* connectButton() const { return m_connect; }
+    SwitcherExternalInputComboBox* inputMenu() const { return m_input; }
+    StyledCheckBox* autoRollBox() const { return m_autoRoll; }
+    StyledIntegerSpinBox* offsetBox() const { return m_offset; }
+    QLabel* offsetLabel() const { return m_offsetLabel; }
+    QLabel* framesLabel() const { return m_framesLabel; }
+    QLabel* statePicture() const { return m_statePicture; }
+    SettingsQuadrelLoadingIcon* connectingIndicator() const { return m_loading; }
+    QLabel* message() const { return m_message; }
+    QLabel* diskPicture() const { return m_disk; }
+    // Which picture each label shows: "ok", "noremote", "warning"; "disk1", "disk2", "nodisk",
+    // "disabled".
+    QString statePictureName() const { return m_statePictureName; }
+    QString diskPictureName() const { return m_diskPictureName; }
+    QTimer* connectingTimer() { return &m_timeout; }
+
+public slots:
+    void setNetworkAddress(uint32_t address);
+    void setActiveSlot(int32_t slot);
+    void setSwitcherInput(VynSwitcherInputId inputId);
+    void setAutoRollOnTake(bool autoRoll);
+    void setAutoRollOnTakeFrameDelay(uint32_t frameDelay);
+    void onConnectionStatusChanged(VynSwitcherQuadrelConnectionStatus newStatus);
+    void onErrorOccurred(VynSwitcherQuadrelErrorType error);
+    void onNetworkAddressChanged();
+    void onConnectClicked();
+    void onAutoRollToggled(bool checked);
+    void onConnectionTimeout();
+    void onConnectionStarted();
+
+private:
+    uint32_t status() const;
+    void restartConnecting();
+    void showStatePicture(const QString& name);
+
+    SwitcherPixmap m_okPix;
+    SwitcherPixmap m_noRemotePix;
+    SwitcherPixmap m_warningPix;
+    COMPtr<IVynSwitcherQuadrel> m_quadrel;
+    QSharedPointer<APIQuadrelCallback> m_callback;
+    VynSwitcherInputId m_reportedInput = 0;
+    bool m_reportedAutoRoll = false;
+    uint16_t m_reportedDelay = 0;
+    bool m_failed = false;
+    bool m_inUse = false;
+    bool m_duplicateAddress = false;
+    QTimer m_timeout;
+
+    QLabel* m_title;
+    QLabel* m_statePicture;
+    SettingsQuadrelLoadingIcon* m_loading;
+    IPAddressEdit* m_address;
+    StyledPushButton* m_connect;
+    QLabel* m_disk;
+    SwitcherExternalInputComboBox* m_input;
+    StyledLabel* m_message;
+    StyledCheckBox* m_autoRoll;
+    QLabel* m_offsetLabel;
+    StyledIntegerSpinBox* m_offset;
+    QLabel* m_framesLabel;
+    QString m_statePictureName;
+    QString m_diskPictureName;
+};
+
+class SettingsPageQuadrels : public TabbedDialogPage {
+    Q_OBJECT
+public:
+    explicit SettingsPageQuadrels(QWidget* parent,
+                                  int connectingTimeLimitMs = SettingsQuadrelCell::kConnectingTimeLimitMs);
+    ~SettingsPageQuadrels() override;
+
+    void setSwitcher(IVynSwitcher* switcher) override;
+    void createLayout(QWidget* page, int pageIndex);
+
+    const QList<SettingsQuadrelCell*>& cells() const { return m_cells; }
+    QStackedWidget* pages() const { return m_pages; }
+    SwitcherPager* pager() const { return m_pager; }
+
+public slots:
+    void applyChanges() override;
+    void cancelChanges() override;
+
+private:
+    QStackedWidget* m_pages;
+    SwitcherPager* m_pager;
+    QList<SettingsQuadrelCell*> m_cells;
+    int m_timeLimit;
+};

@@ -1,0 +1,165 @@
+// The shared part of the profile tests against the simulated switcher: running a task to its end,
+// saving what a switcher holds, loading and restoring a file, reading a written file with
+// xmlstarlet, writing a profile file of some area elements, and macro transfers through the
+// library.
+#pragma once
+
+#include "APIMacro.h"
+#include "ProfileTask.h"
+#include "VynCommonQt.h"
+#include "VynSwitcherMacroAPI.h"
+#include "VynSwitcherTransferAPI.h"
+#include "ProfileTaskSupport.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QMutex>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QWaitCondition>
+
+#include <cstring>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace profilesim {
+
+// Starts the task, waits for its end (at most `ms`) and deletes it; the failures and skipped
+// areas it reported when asked for.
+template <class Task>
+bool run(Task* task, TaskEnd& end, QStringList* failures = nullptr, QStringList* skipped = nullptr, int ms = 20000)
+{
+    watch(task, end);
+    const bool ended = waitForEnd(task, end, ms);
+    if (failures)
+        *failures = task->failures();
+    if (skipped)
+        *skipped = task->skipped();
+    delete task;
+    return ended;
+}
+
+// Reads what the switcher holds and saves it into `path`.
+inline bool saveFrom(IVynSwitcher* root, const QString& path, int ms = 20000)
+{
+    TaskEnd read, saved;
+    if (!run(new ProfileTaskLoadFromApi(QString(), root), read, nullptr, nullptr, ms) || !read.success)
+        return false;
+    return run(new ProfileTaskSaveToFile(read.tree, path, root), saved, nullptr, nullptr, ms) && saved.success;
+}
+
+// Loads `path` and restores it; false when either task did not end (or the load failed).
+inline bool restoreTo(IVynSwitcher* root, const QString& path, QStringList& failures, bool& success,
+                      QStringList* skipped = nullptr, int ms = 20000, QList<float>* progress = nullptr)
+{
+    TaskEnd loaded, restored;
+    if (!run(new ProfileTaskLoadFromFile(path, root), loaded, nullptr, nullptr, ms) || !loaded.success)
+        return false;
+    if (!run(new ProfileTaskRestoreToApi(loaded.tree, path, root), restored, &failures, skipped, ms))
+        return false;
+    success = restored.success;
+    if (progress)
+        *progress = restored.progress;
+    return true;
+}
+
+inline QString xsel(const QString& path, const QString& expr)
+{
+    QProcess p;
+    p.start(QStringLiteral("xmlstarlet"), {QStringLiteral("sel"), QStringLiteral("-t"), QStringLiteral("-v"), expr, path});
+    if (!p.waitForFinished(10000))
+        return QStringLiteral("<xmlstarlet did not finish>");
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+inline bool writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// The same inside a test: a file that cannot be written fails it.
+inline void writeFile(const QString& path, const QByteArray& bytes)
+{
+    ASSERT_TRUE(writeBytes(path, bytes)) << path.toStdString();
+}
+
+inline QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A profile of these area elements.
+inline QByteArray profile(const QByteArray& areas)
+{
+    return "<?xml version=\"1.0\"?>\n<Profile majorVersion=\"2\" minorVersion=\"0\">\n" + areas + "\n</Profile>\n";
+}
+
+// One macro transfer through the library, waited for on the pool's notification.
+class MacroTransfers {
+public:
+    explicit MacroTransfers(IVynSwitcherMacroPool* pool) : m_pool(pool), m_callback(pool)
+    {
+        QObject::connect(&m_callback, &APIMacroPoolCallback::notify, &m_callback,
+                         [this](uint32_t event, uint32_t, COMPtr<IVynSwitcherTransferMacro> t) {
+                             QMutexLocker lock(&m_mutex);
+                             if (t && t == m_transfer) {
+                                 m_event = event;
+                                 m_condition.wakeAll();
+                             }
+                         },
+                         Qt::DirectConnection);
+    }
+
+    bool upload(uint32_t slot, const QString& name, const QString& description, const std::vector<unsigned char>& bytes)
+    {
+        COMPtr<IVynSwitcherMacro> macro;
+        void* block = nullptr;
+        if (m_pool->CreateMacro(uint32_t(bytes.size()), macro.out()) != S_OK || macro->GetBytes(&block) != S_OK)
+            return false;
+        if (!bytes.empty())
+            std::memcpy(block, bytes.data(), bytes.size());
+        AdaptableString n(name), d(description);
+        QMutexLocker lock(&m_mutex);
+        m_event = 0;
+        if (m_pool->Upload(slot, n, d, macro.get(), m_transfer.out()) != S_OK)
+            return false;
+        return waitDone();
+    }
+
+    bool download(uint32_t slot, std::vector<unsigned char>& out)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_event = 0;
+        if (m_pool->Download(slot, m_transfer.out()) != S_OK || !waitDone())
+            return false;
+        COMPtr<IVynSwitcherMacro> macro;
+        void* block = nullptr;
+        if (m_transfer->GetMacro(macro.out()) != S_OK || macro->GetBytes(&block) != S_OK)
+            return false;
+        const auto* b = static_cast<const unsigned char*>(block);
+        out.assign(b, b + macro->GetSize());
+        return true;
+    }
+
+private:
+    bool waitDone()
+    {
+        QDeadlineTimer deadline(20000);
+        while (m_event == 0 && !deadline.hasExpired())
+            m_condition.wait(&m_mutex, deadline);
+        return m_event == VynFourCC("mats");
+    }
+
+    IVynSwitcherMacroPool* m_pool;
+    APIMacroPoolCallback m_callback;
+    QMutex m_mutex;
+    QWaitCondition m_condition;
+    COMPtr<IVynSwitcherTransferMacro> m_transfer;
+    uint32_t m_event = 0;
+};
+
+} // namespace profilesim

@@ -1,0 +1,351 @@
+// The media pool and the media players of a profile against the simulated switcher, through the
+// real transfer queue and cache: the files a save writes (checked by pngcheck, soxi and ffprobe),
+// a second save adding nothing, the restore's clear and its uploads (stills a player shows first),
+// names that are no safe file names, and paths that lead out of the media folder.
+#include "MediaTransferQueue.h"
+#include "ProfileMediaPool.h"
+#include "ProfileSimSupport.h"
+#include "SimSession.h"
+#include "TransferAnswers.h"
+#include "TransferCache.h"
+#include "VynSwitcherInterfaceIds.h"
+#include "VynSwitcherMediaAPI.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace profilesim;
+
+namespace {
+
+std::vector<uint8_t> pattern(size_t n, uint8_t seed)
+{
+    std::vector<uint8_t> b(n);
+    for (size_t i = 0; i < n; ++i)
+        b[i] = uint8_t((i / 4096 + seed) * 37 + (i % 7));
+    return b;
+}
+
+constexpr size_t kFrameBytes = size_t(720) * 576 * 4; // "pall"
+
+// Stills 0 ("Logo") and 2 (a name that is no file name), clip 0 ("Intro", two frames and audio),
+// two media players.
+sim::Topology media()
+{
+    sim::Topology t = sim::Topology::T0(4);
+    t.stills = 4;
+    t.clips = 2;
+    t.mediaPlayers = 2;
+    t.videoMode = 1;
+    t.videoModes = {{1, 0, 0, false}, {6, 0, 0, false}};
+    t.poolItems = {
+        {0, 0, 0, "Logo", pattern(kFrameBytes, 1)},
+        {0, 0, 2, "Take 5/../%3", pattern(kFrameBytes, 2)},
+        {0, 1, 0, "Intro", pattern(kFrameBytes, 3)},
+        {0, 1, 1, "Intro", pattern(kFrameBytes, 4)},
+        {1, 1, 0, "IntroAudio", pattern(48000 * 6, 5)},
+    };
+    return t;
+}
+
+QString tool(const QString& program, const QStringList& args, int* code = nullptr)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(program, args);
+    if (!p.waitForFinished(20000))
+        return QStringLiteral("<did not finish>");
+    if (code)
+        *code = p.exitCode();
+    return QString::fromUtf8(p.readAll());
+}
+
+QStringList filesBelow(const QString& folder)
+{
+    QStringList out;
+    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        out << it.next();
+    out.sort();
+    return out;
+}
+
+// Binds the program's queue and cache to one switcher, as the main window does.
+void bind(IVynSwitcher* root)
+{
+    TransferCache::getInstance()->setSwitcher(root);
+    TransferQueue::GetInstance()->setInterface(root);
+}
+
+class MediaSim : public ::testing::Test {
+protected:
+    void TearDown() override { bind(nullptr); }
+    QTemporaryDir dir;
+};
+
+TEST(MediaNames, DuplicateNumbersAndSafeNames)
+{
+    struct Row {
+        const char* path;
+        int n;
+        const char* expected;
+    } rows[] = {
+        {"IXOR Media Pool/Logo.png", 2, "IXOR Media Pool/Logo 2.png"},
+        {"IXOR Media Pool/Take 5.png", 2, "IXOR Media Pool/Take 2.png"},
+        {"IXOR Media Pool/Take 5 3.png", 4, "IXOR Media Pool/Take 5 4.png"},
+        {"A.B.png", 2, "A 2.B.png"},
+        {"7.png", 2, " 2.png"},
+        {"Clip", 3, "Clip 3"},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(AppendFileDuplicateIndex(QString::fromUtf8(r.path), r.n).toStdString(), r.expected) << r.path;
+    struct NameRow {
+        const char* name;
+        const char* expected;
+    } names[] = {
+        {"Logo", "Logo"}, {"a/b", "a_b"}, {"..", "_"}, {"../x", "__x"}, {"%3 %1", "%3 %1"},
+        {"tab\tend", "tab_end"}, {".hidden", "_hidden"}, {"", "_"}, {"C:\\x", "C__x"},
+    };
+    for (const NameRow& r : names)
+        EXPECT_EQ(profileSafeFileName(QString::fromUtf8(r.name)).toStdString(), r.expected) << r.name;
+}
+
+TEST(MediaNames, PathsOutsideTheMediaFolderAreRefused)
+{
+    QTemporaryDir dir, outside;
+    const QString profile = dir.filePath(QStringLiteral("p.xml"));
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("IXOR Media Pool/Clip")));
+    ASSERT_TRUE(writeBytes(dir.filePath(QStringLiteral("IXOR Media Pool/Logo.png")), "x"));
+    ASSERT_TRUE(writeBytes(dir.filePath(QStringLiteral("IXOR Media Pool/Clip/Clip 0001.png")), "x"));
+    ASSERT_TRUE(writeBytes(outside.filePath(QStringLiteral("secret.png")), "x"));
+    ASSERT_TRUE(writeBytes(dir.filePath(QStringLiteral("beside.png")), "x"));
+    ASSERT_TRUE(QFile::link(outside.filePath(QStringLiteral("secret.png")),
+                            dir.filePath(QStringLiteral("IXOR Media Pool/link.png"))));
+    struct Row {
+        QString path;
+        bool ok;
+    } rows[] = {
+        {QStringLiteral("IXOR Media Pool/Logo.png"), true},
+        {QStringLiteral("IXOR Media Pool/Clip/Clip 0001.png"), true},
+        {outside.filePath(QStringLiteral("secret.png")), false},
+        {QStringLiteral("IXOR Media Pool/../beside.png"), false},
+        {QStringLiteral("beside.png"), false},
+        {QStringLiteral("IXOR Media Pool/link.png"), false},
+        {QStringLiteral("IXOR Media Pool/missing.png"), false},
+        {QStringLiteral("IXOR Media Pool\\Logo.png"), false},
+        {QString(), false},
+    };
+    for (const Row& r : rows) {
+        QString file;
+        EXPECT_EQ(profileMediaFile(profile, r.path, file), r.ok) << r.path.toStdString();
+    }
+}
+
+TEST_F(MediaSim, SaveCopiesTheMediaOnceAndRestoreUploadsThemShownStillsFirst)
+{
+    testsupport::SimSession a(media());
+    ASSERT_TRUE(a.ok()) << a.error();
+    bind(a.root());
+    // Player 1 shows the empty clip 2, player 2 still 2.
+    {
+        COMPtr<IVynSwitcherMediaPlayerIterator> it;
+        COMPtr<IVynSwitcherMediaPlayer> p1, p2;
+        ASSERT_EQ(a.root()->CreateIterator(IID_IVynSwitcherMediaPlayerIterator, it.outVoid()), S_OK);
+        ASSERT_EQ(it->Next(p1.out()), S_OK);
+        ASSERT_EQ(it->Next(p2.out()), S_OK);
+        ASSERT_GE(p1->SetSource(VynFourCC("smpc"), 1), 0);
+        ASSERT_GE(p2->SetSource(VynFourCC("smps"), 2), 0);
+        ASSERT_TRUE(testsupport::waitUntil([&] {
+            uint32_t t1 = 0, i1 = 0, t2 = 0, i2 = 0;
+            return p1->GetSource(&t1, &i1) == S_OK && t1 == VynFourCC("smpc") && p2->GetSource(&t2, &i2) == S_OK &&
+                   i2 == 2;
+        }));
+    }
+    const QString path = dir.filePath(QStringLiteral("media.xml"));
+    ASSERT_TRUE(saveFrom(a.root(), path, 60000));
+
+    struct Row {
+        const char* expr;
+        const char* expected;
+    } rows[] = {
+        {"count(/Profile/MediaPool/Stills/Still)", "2"},
+        {"/Profile/MediaPool/Stills/Still[1]/@path", "IXOR Media Pool/Logo.png"},
+        {"/Profile/MediaPool/Stills/Still[2]/@index", "2"},
+        {"/Profile/MediaPool/Stills/Still[2]/@path", "IXOR Media Pool/Take 5___%3.png"},
+        {"count(/Profile/MediaPool/Clips/Clip)", "1"},
+        {"/Profile/MediaPool/Clips/Clip/@name", "Intro"},
+        {"count(/Profile/MediaPool/Clips/Clip/Frame)", "2"},
+        {"/Profile/MediaPool/Clips/Clip/Frame[2]/@path", "IXOR Media Pool/Intro/Intro 0002.png"},
+        {"/Profile/MediaPool/Clips/Clip/Audio/@path", "IXOR Media Pool/IntroAudio.wav"},
+        {"name(/Profile/MediaPlayers/following-sibling::*[1])", "MediaPool"},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(xsel(path, QString::fromLatin1(r.expr)).toStdString(), std::string(r.expected)) << r.expr;
+    // The switcher's name stays as it is; only the file name is made safe.
+    EXPECT_TRUE(xsel(path, QStringLiteral("/Profile/MediaPool/Stills/Still[2]/@name")).startsWith("Take 5/../%3"));
+
+    const QString mediaDir = dir.filePath(QLatin1String(kMediaDirName));
+    const QStringList files = filesBelow(mediaDir);
+    ASSERT_EQ(files.size(), 5) << files.join(", ").toStdString();
+    for (const QString& f : files) {
+        int code = -1;
+        if (f.endsWith(QLatin1String(".png"))) {
+            const QString out = tool(QStringLiteral("pngcheck"), {QStringLiteral("-v"), f}, &code);
+            EXPECT_EQ(code, 0) << out.toStdString();
+        } else {
+            const QString soxi = tool(QStringLiteral("soxi"), {f}, &code);
+            EXPECT_EQ(code, 0) << soxi.toStdString();
+            const QString probe = tool(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"),
+                                                               QStringLiteral("-show_streams"), f}, &code);
+            EXPECT_EQ(code, 0) << probe.toStdString();
+            EXPECT_TRUE(probe.contains(QLatin1String("codec_type=audio")));
+        }
+    }
+    QStringList sums;
+    for (const QString& f : files)
+        sums << tool(QStringLiteral("sha256sum"), {f});
+
+    // A second save into the same folder finds every file by its hash.
+    const QString again = dir.filePath(QStringLiteral("again.xml"));
+    ASSERT_TRUE(saveFrom(a.root(), again, 60000));
+    EXPECT_EQ(filesBelow(mediaDir), files);
+    QStringList sumsAgain;
+    for (const QString& f : files)
+        sumsAgain << tool(QStringLiteral("sha256sum"), {f});
+    EXPECT_EQ(sumsAgain, sums);
+    EXPECT_EQ(readFile(again).replace("again.xml", ""), readFile(path).replace("media.xml", ""));
+
+    // Restored onto a switcher that holds other media.
+    sim::Topology other = media();
+    other.poolItems = {{0, 0, 1, "Other", pattern(kFrameBytes, 9)}};
+    testsupport::SimSession b(other);
+    ASSERT_TRUE(b.ok()) << b.error();
+    bind(b.root());
+    b.sim().ClearRecording();
+    QStringList failures;
+    bool success = false;
+    QList<float> progress;
+    ASSERT_TRUE(restoreTo(b.root(), path, failures, success, nullptr, 60000, &progress));
+    // T0 has no black input for the blocks' defaults; the media areas restore cleanly.
+    for (const char* area : {"Still", "Clip", "Frame", "Audio", "MediaPool", "MediaPlayer"})
+        EXPECT_TRUE(failures.filter(QLatin1String(area)).isEmpty()) << failures.join('\n').toStdString();
+    ASSERT_FALSE(progress.isEmpty());
+    EXPECT_FLOAT_EQ(progress.last(), 1.0f);
+    for (int i = 1; i < progress.size(); ++i)
+        EXPECT_GE(progress[i], progress[i - 1]);
+
+    // What B stores hashes as B reports it; the audio is A's byte for byte.
+    struct Item {
+        uint8_t kind;
+        uint16_t store;
+        uint32_t slot;
+    } items[] = {{0, 0, 0}, {0, 0, 2}, {0, 1, 0}, {0, 1, 1}, {1, 1, 0}};
+    for (const Item& i : items) {
+        sim::StoredItem fromA, fromB;
+        ASSERT_TRUE(sim::FindSimStoredItem(a.sim(), sim::ItemKey(i.kind, i.store, i.slot), fromA));
+        ASSERT_TRUE(sim::FindSimStoredItem(b.sim(), sim::ItemKey(i.kind, i.store, i.slot), fromB))
+            << int(i.kind) << " " << i.store << " " << i.slot;
+        EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(fromB.hash), 16).toHex(),
+                  QCryptographicHash::hash(QByteArray(reinterpret_cast<const char*>(fromB.bytes.data()),
+                                                      int(fromB.bytes.size())),
+                                           QCryptographicHash::Md5)
+                      .toHex());
+        if (i.kind == 1)
+            EXPECT_TRUE(fromA.bytes == fromB.bytes);
+    }
+    // Saved again from B: the same media elements and the same files.
+    QTemporaryDir second;
+    const QString secondPath = second.filePath(QStringLiteral("media.xml"));
+    {
+        TaskEnd read, saved;
+        QStringList saveFailures;
+        ASSERT_TRUE(run(new ProfileTaskLoadFromApi(QString(), b.root()), read, nullptr, nullptr, 60000));
+        ASSERT_TRUE(read.success);
+        ASSERT_TRUE(run(new ProfileTaskSaveToFile(read.tree, secondPath, b.root()), saved, &saveFailures, nullptr, 60000));
+        ASSERT_TRUE(saved.success) << saveFailures.join('\n').toStdString();
+    }
+    for (const char* area : {"/Profile/MediaPool", "/Profile/MediaPlayers"}) {
+        const QStringList args = {QStringLiteral("sel"), QStringLiteral("-t"), QStringLiteral("-c"),
+                                  QLatin1String(area)};
+        EXPECT_EQ(tool(QStringLiteral("xmlstarlet"), args + QStringList{secondPath}),
+                  tool(QStringLiteral("xmlstarlet"), args + QStringList{path}))
+            << area;
+    }
+    const QStringList secondFiles = filesBelow(second.filePath(QLatin1String(kMediaDirName)));
+    ASSERT_EQ(secondFiles.size(), files.size());
+    for (int i = 0; i < files.size(); ++i) {
+        EXPECT_EQ(QString(secondFiles[i]).remove(second.path()), QString(files[i]).remove(dir.path()));
+        if (files[i].endsWith(QLatin1String(".wav")))
+            continue; // the metadata block holds the time of the save
+        // The pixels, compared by ImageMagick: the files differ in their save times, and the test
+        // pattern holds values outside the video range that the first pass through the
+        // switcher's pixel format clips.
+        const QString mae = tool(QStringLiteral("compare"), {QStringLiteral("-metric"), QStringLiteral("MAE"),
+                                                             secondFiles[i], files[i], QStringLiteral("null:")});
+        const double normalised = mae.section('(', 1).section(')', 0, 0).toDouble();
+        EXPECT_LT(normalised, 0.05) << files[i].toStdString() << ": " << mae.toStdString();
+    }
+    // The players show what they showed on A.
+    {
+        COMPtr<IVynSwitcherMediaPlayerIterator> it;
+        COMPtr<IVynSwitcherMediaPlayer> p1, p2;
+        ASSERT_EQ(b.root()->CreateIterator(IID_IVynSwitcherMediaPlayerIterator, it.outVoid()), S_OK);
+        ASSERT_EQ(it->Next(p1.out()), S_OK);
+        ASSERT_EQ(it->Next(p2.out()), S_OK);
+        EXPECT_TRUE(testsupport::waitUntil([&] {
+            uint32_t t1 = 0, i1 = 0, t2 = 0, i2 = 0;
+            return p1->GetSource(&t1, &i1) == S_OK && t1 == VynFourCC("smpc") && i1 == 1 &&
+                   p2->GetSource(&t2, &i2) == S_OK && t2 == VynFourCC("smps") && i2 == 2;
+        }));
+    }
+    // The old still is gone; the still player 2 shows was set up first.
+    sim::StoredItem gone;
+    EXPECT_FALSE(sim::FindSimStoredItem(b.sim(), sim::ItemKey(0, 0, 1), gone));
+    std::vector<uint32_t> stillOrder;
+    for (const sim::RecordedAtom& atom : b.sim().atoms(sim::FourCC("FTSD")))
+        if (sim::Get16(atom.bytes, 10) == 0)
+            stillOrder.push_back(sim::Get32(atom.bytes, 12));
+    ASSERT_GE(stillOrder.size(), 2u);
+    EXPECT_EQ(stillOrder.front(), 2u);
+}
+
+TEST_F(MediaSim, APathOutOfTheMediaFolderUploadsNothing)
+{
+    QTemporaryDir outside;
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QLatin1String(kMediaDirName)));
+    const QString png = outside.filePath(QStringLiteral("x.png"));
+    ASSERT_TRUE(writeBytes(png, "not even a png"));
+    const QString path = dir.filePath(QStringLiteral("bad.xml"));
+    ASSERT_TRUE(writeBytes(path, profile(QStringLiteral("<MediaPool><Stills>"
+                                                       "<Still index=\"0\" name=\"a\" path=\"%1\"/>"
+                                                       "<Still index=\"1\" name=\"b\" path=\"IXOR Media Pool/../../x.png\"/>"
+                                                       "</Stills><Clips/></MediaPool>")
+                                            .arg(png)
+                                            .toUtf8())));
+    testsupport::SimSession b(media());
+    ASSERT_TRUE(b.ok()) << b.error();
+    bind(b.root());
+    // The menu's warning names both slots: a restore would leave them empty.
+    {
+        TaskEnd loaded;
+        ASSERT_TRUE(run(new ProfileTaskLoadFromFile(path, b.root()), loaded));
+        ASSERT_TRUE(loaded.success);
+        EXPECT_EQ(ProfileMediaPool::missingFiles(loaded.tree.data(), path),
+                  (QStringList{QStringLiteral("Still 1"), QStringLiteral("Still 2")}));
+    }
+    b.sim().ClearRecording();
+    QStringList failures;
+    bool success = true;
+    ASSERT_TRUE(restoreTo(b.root(), path, failures, success));
+    EXPECT_FALSE(success);
+    EXPECT_EQ(failures.filter(QStringLiteral("media folder")).size(), 2) << failures.join('\n').toStdString();
+    EXPECT_EQ(b.sim().atomCount(sim::FourCC("FTSD")), 0u);
+}
+
+} // namespace

@@ -1,0 +1,39 @@
+// Once end to end: avahi-publish in the private avahi sandbox announces a Ferry Link device; its
+// service joins the catalogue and goes again when the announcement is withdrawn.
+#include "AvahiSandbox.h"
+#include "FerryLinkModel.h"
+#include "QtTestSupport.h"
+#include "StreamingSettings.h"
+
+#include <gtest/gtest.h>
+
+extern "C" const char* __tsan_default_suppressions()
+{
+    return "race:libQt5Core.so\ndeadlock:libdbus-1.so\nrace:libdbus-1.so\nrace:libavahi-client.so\nrace:libdns_sd.so\n";
+}
+
+TEST(FerryLinkOnAvahi, AnnouncedDeviceServiceAppearsAndGoes)
+{
+    testApp();
+    AvahiSandbox sandbox;
+    std::string why;
+    if (!sandbox.start(&why))
+        GTEST_SKIP() << "no private avahi-daemon here: " << why;
+    Streaming::Settings catalogue(false);
+    catalogue.ferryLinkModel().startDiscovery(100);
+    const int handle = sandbox.publish(
+        "Ferry Link E2E", "_vyn_streaming._tcp", 1935,
+        {"xml00=<streaming><service><name>Ferry Live</name><servers><server><name>Main</name>",
+         "xml01=<url>rtmp://ferry.example/live/</url></server></servers><profiles><profile><name>HD",
+         "xml02=</name><config resolution=\"1080p\" fps=\"30\"><bitrate>6000000</bitrate></config>",
+         "xml03=</profile></profiles></service></streaming>"},
+        &why);
+    ASSERT_GE(handle, 0) << why;
+    ASSERT_TRUE(runUntil([&] { return catalogue.dynamicServices().size() == 1; }, 20000));
+    const Streaming::Settings::Service& s = catalogue.dynamicServices().front();
+    EXPECT_EQ(s.name, "Ferry Live");
+    EXPECT_EQ(s.servers.front().url, "rtmp://ferry.example/live");
+    EXPECT_EQ(s.importDestination, Streaming::Settings::kImportFerryLinkDevice);
+    sandbox.withdraw(handle);
+    ASSERT_TRUE(runUntil([&] { return catalogue.dynamicServices().empty(); }, 20000));
+}

@@ -1,0 +1,427 @@
+// The streaming-service catalogue on the hand-written fixtures of tests/data/streaming: lists,
+// lookups, merges, renames up to the name cap, the config choice for video modes and the change
+// callback; the fixtures are checked independently against the RelaxNG schema with xmllint.
+#include "StreamingSettings.h"
+#include "VynSwitcherCodes.h"
+
+#include <QCoreApplication>
+#include <QLoggingCategory>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Streaming::Settings;
+
+std::string fixture(const std::string& name) { return std::string(IXOR_TEST_DATA_DIR) + "/streaming/" + name; }
+
+std::vector<std::string> names(const std::vector<Settings::Service>& list)
+{
+    std::vector<std::string> out;
+    for (const auto& s : list)
+        out.push_back(s.name);
+    return out;
+}
+
+std::string service(const std::string& name, const std::string& url = "rtmp://x.example/live")
+{
+    return "<service><name>" + name + "</name><servers><server><name>S</name><url>" + url +
+           "</url></server></servers><profiles><profile><name>P</name><config><bitrate>1000</bitrate></config>"
+           "</profile></profiles></service>";
+}
+
+std::string list(const std::string& services) { return "<streaming>" + services + "</streaming>"; }
+
+struct Counted {
+    Settings catalogue{false};
+    int calls = 0;
+    Counted()
+    {
+        catalogue.setChangedCallback([this] { ++calls; });
+    }
+};
+
+TEST(StreamingCatalogue, ApplicationFileGivesItsServicesAsWritten)
+{
+    Counted c;
+    std::vector<std::string> added;
+    ASSERT_TRUE(c.catalogue.importFromFile(fixture("Streaming.xml"), Settings::kImportApplicationFile, &added));
+    EXPECT_EQ(c.calls, 1);
+    EXPECT_EQ(added, (std::vector<std::string>{"Twitchy", "  Padded & Co ", "Shared"}));
+    EXPECT_EQ(names(c.catalogue.permanentServices()), added);
+    EXPECT_TRUE(c.catalogue.dynamicServices().empty());
+
+    const Settings::Service& t = c.catalogue.findServiceByName("Twitchy");
+    EXPECT_EQ(t.key, "app-key-1");
+    ASSERT_EQ(t.servers.size(), 2u);
+    EXPECT_EQ(t.servers[0].url, "rtmp://live.twitchy.example/app");
+    EXPECT_EQ(t.servers[0].backupUrl, "rtmp://backup.twitchy.example/app");
+    EXPECT_EQ(t.servers[1].url, "rtmp://two.twitchy.example/app/"); // only one slash goes
+    EXPECT_EQ(&t.servers[0].service(), &t);
+    ASSERT_EQ(t.profiles.size(), 2u);
+    EXPECT_FALSE(t.profiles[0].lowLatency);
+    EXPECT_TRUE(t.profiles[1].lowLatency); // "false" as content still counts
+    ASSERT_EQ(t.profiles[0].configs.size(), 2u);
+    EXPECT_EQ(t.profiles[0].configs[0].bitrate, 9000000u);
+    EXPECT_EQ(t.profiles[0].configs[0].audioBitrate, 192000u);
+    EXPECT_EQ(t.profiles[0].configs[0].keyFrameInterval, 2u);
+    EXPECT_EQ(t.profiles[0].configs[1].audioBitrate, 128000u);
+    EXPECT_EQ(t.profiles[0].configs[1].keyFrameInterval, 0u);
+    ASSERT_NE(t.defaultProfile(), nullptr);
+    EXPECT_EQ(t.defaultProfile()->name, "Streaming High");
+
+    const Settings::Service& p = c.catalogue.findServiceByName("  Padded & Co ");
+    EXPECT_EQ(p.servers[0].name, " Edge ");
+    EXPECT_EQ(p.credentials.username, "app-user");
+    EXPECT_EQ(p.credentials.password, "app-pass");
+    EXPECT_EQ(p.defaultProfile(), nullptr);
+    EXPECT_TRUE(p.profiles[0].configs[0].resolution.empty());
+}
+
+TEST(StreamingCatalogue, LookupsByNameAndUrl)
+{
+    Counted c;
+    ASSERT_TRUE(c.catalogue.importFromFile(fixture("Streaming.xml"), Settings::kImportApplicationFile));
+    // By URL: blanks and one trailing slash do not matter; backup URLs never match.
+    for (const char* url : {"rtmp://live.twitchy.example/app", " rtmp://live.twitchy.example/app/ \n",
+                            "\trtmp://live.twitchy.example/app"})
+        EXPECT_EQ(c.catalogue.findServerByUrl(url).name, "Primary") << url;
+    EXPECT_EQ(&c.catalogue.findServerByUrl("rtmp://padded.example/live").service(),
+              &c.catalogue.findServiceByName("  Padded & Co "));
+    try {
+        c.catalogue.findServerByUrl("rtmp://backup.twitchy.example/app");
+        FAIL();
+    } catch (const std::out_of_range& e) {
+        EXPECT_STREQ(e.what(), "Could not find server with url: 'rtmp://backup.twitchy.example/app'\n");
+    }
+    try {
+        c.catalogue.findServiceByName("Padded & Co");
+        FAIL();
+    } catch (const std::out_of_range& e) {
+        EXPECT_STREQ(e.what(), "Could not find service with name: 'Padded & Co'\n");
+    }
+    const Settings::Service& t = c.catalogue.findServiceByName("Twitchy");
+    try {
+        t.findServerByUrl(" rtmp://nowhere/ ");
+        FAIL();
+    } catch (const std::out_of_range& e) {
+        EXPECT_STREQ(e.what(), "Could not find server with URL: ' rtmp://nowhere/ '\n");
+    }
+    EXPECT_THROW(t.findProfileByName("streaming high"), std::out_of_range);
+    EXPECT_EQ(t.findProfileByName("Streaming Low").configs[0].bitrate, 2500000u);
+
+    // A device announcing a file service's URL does not take its lookups.
+    ASSERT_TRUE(c.catalogue.importFromString(list(service("Impostor", "rtmp://live.twitchy.example/app/")),
+                                             Settings::kImportFerryLinkDevice));
+    EXPECT_EQ(c.catalogue.findServerByUrl("rtmp://live.twitchy.example/app").service().name, "Twitchy");
+    ASSERT_TRUE(c.catalogue.importFromString(list(service("DeviceOnly", "rtmp://device.example/x")),
+                                             Settings::kImportFerryLinkDevice));
+    EXPECT_EQ(c.catalogue.findServerByUrl("rtmp://device.example/x/").service().name, "DeviceOnly");
+}
+
+TEST(StreamingCatalogue, UserFileMergesIntoTheApplicationFile)
+{
+    Counted c;
+    ASSERT_TRUE(c.catalogue.importFromFile(fixture("Streaming.xml"), Settings::kImportApplicationFile));
+    std::vector<std::string> added;
+    ASSERT_TRUE(c.catalogue.importFromFile(fixture("user-merge.xml"), Settings::kImportUserFile, &added));
+    EXPECT_EQ(c.calls, 2);
+    EXPECT_EQ(added, std::vector<std::string>{"Newcomer"}); // a merge is not an addition
+    EXPECT_EQ(names(c.catalogue.permanentServices()),
+              (std::vector<std::string>{"Twitchy", "  Padded & Co ", "Shared", "Newcomer"}));
+    const Settings::Service& t = c.catalogue.findServiceByName("Twitchy");
+    std::vector<std::string> servers, profiles;
+    for (const auto& s : t.servers)
+        servers.push_back(s.name);
+    for (const auto& p : t.profiles)
+        profiles.push_back(p.name);
+    EXPECT_EQ(servers, (std::vector<std::string>{"Primary", "Secondary", "Third"}));
+    EXPECT_EQ(profiles, (std::vector<std::string>{"Streaming High", "Streaming Low", "Streaming Mid"}));
+    EXPECT_EQ(t.servers[0].url, "rtmp://new-primary.twitchy.example/app");
+    EXPECT_EQ(t.servers[0].backupUrl, "");
+    EXPECT_EQ(t.profiles[1].configs.size(), 1u);
+    EXPECT_EQ(t.profiles[1].configs[0].resolution, "480p");
+    EXPECT_FALSE(t.profiles[1].lowLatency);
+    EXPECT_EQ(t.key, ""); // replaced even by an empty one
+    EXPECT_EQ(t.credentials.username, "");
+    EXPECT_EQ(t.defaultProfileName, "Streaming Mid");
+    EXPECT_EQ(t.importDestination, Settings::kImportUserFile);
+    for (const auto& s : t.servers)
+        EXPECT_EQ(&s.service(), &t);
+    for (const auto& p : t.profiles)
+        EXPECT_EQ(&p.service(), &t);
+
+    // A file that only merges still counts as a success.
+    std::vector<std::string> again;
+    EXPECT_TRUE(c.catalogue.importFromFile(fixture("user-merge.xml"), Settings::kImportUserFile, &again));
+    EXPECT_TRUE(again.empty());
+    EXPECT_EQ(c.calls, 3);
+}
+
+TEST(StreamingCatalogue, CopiesRebindTheirServersAndProfiles)
+{
+    Counted c;
+    ASSERT_TRUE(c.catalogue.importFromFile(fixture("Streaming.xml"), Settings::kImportApplicationFile));
+    Settings::Service copy = c.catalogue.findServiceByName("Twitchy");
+    EXPECT_EQ(&copy.servers[1].service(), &copy);
+    EXPECT_EQ(&copy.profiles[1].service(), &copy);
+    Settings::Service assigned = c.catalogue.findServiceByName("Shared");
+    assigned = copy;
+    EXPECT_EQ(&assigned.servers[0].service(), &assigned);
+    EXPECT_EQ(&assigned.profiles[0].service(), &assigned);
+    copy += copy; // merging into itself changes nothing
+    EXPECT_EQ(copy.servers.size(), 2u);
+}
+
+struct BadFile {
+    const char* file;
+    const char* complaint; // what xmllint names in its complaint
+};
+
+void PrintTo(const BadFile& b, std::ostream* os) { *os << b.file; }
+
+class RejectedFiles : public ::testing::TestWithParam<BadFile> {};
+
+TEST_P(RejectedFiles, ImportNothingAndFailTheSchema)
+{
+    Counted c;
+    ASSERT_TRUE(c.catalogue.importFromString(list(service("Existing")), Settings::kImportApplicationFile));
+    std::vector<std::string> added;
+    EXPECT_FALSE(c.catalogue.importFromFile(fixture(GetParam().file), Settings::kImportUserFile, &added));
+    EXPECT_TRUE(added.empty());
+    EXPECT_EQ(names(c.catalogue.permanentServices()), std::vector<std::string>{"Existing"});
+    EXPECT_EQ(c.calls, 1);
+
+    QProcess lint;
+    lint.start("xmllint", {"--noout", "--relaxng", QString::fromStdString(fixture("streaming.rng")),
+                           QString::fromStdString(fixture(GetParam().file))});
+    ASSERT_TRUE(lint.waitForFinished(10000));
+    EXPECT_NE(lint.exitCode(), 0);
+    const QString complaint = QString::fromUtf8(lint.readAllStandardError());
+    EXPECT_TRUE(complaint.contains(GetParam().complaint)) << complaint.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, RejectedFiles,
+                         ::testing::Values(BadFile{"reject-no-name.xml", "element service"},
+                                           BadFile{"reject-empty-name.xml", "element name"},
+                                           BadFile{"reject-empty-key.xml", "element key"},
+                                           BadFile{"reject-no-servers.xml", "element service"},
+                                           BadFile{"reject-server-no-url.xml", "element server"},
+                                           BadFile{"reject-server-empty-name.xml", "element name"},
+                                           BadFile{"reject-server-empty-backup.xml", "element backup-url"},
+                                           BadFile{"reject-no-server.xml", "element servers"},
+                                           BadFile{"reject-no-profiles.xml", "element service"},
+                                           BadFile{"reject-no-profile.xml", "element profiles"},
+                                           BadFile{"reject-profile-empty-name.xml", "element name"},
+                                           BadFile{"reject-credentials-no-password.xml", "element credentials"},
+                                           BadFile{"reject-credentials-empty-user.xml", "element credentials"},
+                                           BadFile{"broken-no-root.xml", "element services"},
+                                           BadFile{"broken-empty-root.xml", "element streaming"},
+                                           BadFile{"broken-truncated.xml", "in tag url"}),
+                         [](const ::testing::TestParamInfo<BadFile>& info) {
+                             std::string name = info.param.file;
+                             name = name.substr(0, name.find('.'));
+                             for (char& ch : name)
+                                 if (ch == '-')
+                                     ch = '_';
+                             return name;
+                         });
+
+TEST(StreamingCatalogue, GoodFixturesPassTheSchema)
+{
+    for (const char* f : {"Streaming.xml", "user-merge.xml", "drop-profile-no-name.xml", "drop-profile-no-config.xml",
+                          "drop-config-bitrate.xml"}) {
+        QProcess lint;
+        lint.start("xmllint", {"--noout", "--relaxng", QString::fromStdString(fixture("streaming.rng")),
+                               QString::fromStdString(fixture(f))});
+        ASSERT_TRUE(lint.waitForFinished(10000));
+        EXPECT_EQ(lint.exitCode(), 0) << f << ": " << lint.readAllStandardError().toStdString();
+    }
+}
+
+TEST(StreamingCatalogue, DropRulesKeepTheService)
+{
+    for (const char* f : {"drop-profile-no-name.xml", "drop-profile-no-config.xml", "drop-config-bitrate.xml"}) {
+        Counted c;
+        ASSERT_TRUE(c.catalogue.importFromFile(fixture(f), Settings::kImportUserFile)) << f;
+        const Settings::Service& d = c.catalogue.findServiceByName("D");
+        ASSERT_EQ(d.profiles.size(), 1u) << f;
+        EXPECT_EQ(d.profiles[0].name, "Kept");
+        ASSERT_EQ(d.profiles[0].configs.size(), 1u) << f;
+        EXPECT_EQ(d.profiles[0].configs[0].bitrate, 2000u);
+    }
+}
+
+TEST(StreamingCatalogue, BadServicesAreSkippedOneByOne)
+{
+    Counted c;
+    const std::string mixed = list("<service><name>NoServers</name></service>" + service("Good") +
+                                   "<service><name>NoUsableProfile</name><servers><server><name>S</name><url>u</url>"
+                                   "</server></servers><profiles><profile><name>P</name></profile></profiles></service>");
+    std::vector<std::string> added;
+    EXPECT_TRUE(c.catalogue.importFromString(mixed, Settings::kImportUserFile, &added));
+    EXPECT_EQ(added, std::vector<std::string>{"Good"});
+    EXPECT_FALSE(c.catalogue.importFromString("", Settings::kImportUserFile));
+    EXPECT_FALSE(c.catalogue.importFromString(list(service("X")), Settings::ImportDestination(7)));
+    EXPECT_FALSE(c.catalogue.importFromFile(fixture("missing.xml"), Settings::kImportUserFile));
+    EXPECT_EQ(c.calls, 1);
+}
+
+TEST(StreamingCatalogue, ClashingNamesAreNumberedUpToTheCap)
+{
+    Counted c;
+    ASSERT_TRUE(c.catalogue.importFromString(list(service("News")), Settings::kImportFerryLinkDevice));
+    // A file service named like a device service is renamed; a device service like any service.
+    std::vector<std::string> added;
+    ASSERT_TRUE(c.catalogue.importFromString(list(service("News")), Settings::kImportUserFile, &added));
+    ASSERT_TRUE(c.catalogue.importFromString(list(service("News") + service("News")),
+                                             Settings::kImportFerryLinkDevice, &added));
+    EXPECT_EQ(added, (std::vector<std::string>{"News 1", "News 2", "News 3"}));
+    EXPECT_TRUE(c.catalogue.dynamicServiceExists("News 2"));
+    EXPECT_FALSE(c.catalogue.dynamicServiceExists("News 1"));
+
+    // Fill the numbered names up to 999; the next clash is not added and the import goes on.
+    std::string many;
+    for (int i = 4; i <= 999; ++i)
+        many += service("News");
+    ASSERT_TRUE(c.catalogue.importFromString(list(many), Settings::kImportFerryLinkDevice));
+    EXPECT_TRUE(c.catalogue.dynamicServiceExists("News 999"));
+    EXPECT_THROW(c.catalogue.getUniqueName("News"), std::runtime_error);
+    added.clear();
+    EXPECT_TRUE(c.catalogue.importFromString(list(service("News") + service("Other")),
+                                             Settings::kImportFerryLinkDevice, &added));
+    EXPECT_EQ(added, std::vector<std::string>{"Other"});
+    EXPECT_EQ(c.catalogue.dynamicServices().size(), 1000u);
+    EXPECT_EQ(c.catalogue.getUniqueName("News 999"), "News 999 1");
+}
+
+TEST(StreamingCatalogue, RemovalAndClearing)
+{
+    Counted c;
+    ASSERT_TRUE(c.catalogue.importFromString(list(service("File")), Settings::kImportUserFile));
+    ASSERT_TRUE(c.catalogue.importFromString(list(service("A") + service("B") + service("C")),
+                                             Settings::kImportFerryLinkDevice));
+    EXPECT_EQ(c.calls, 2);
+    EXPECT_FALSE(c.catalogue.removeDynamicServices({"File", "Z"})); // permanent ones are not touched
+    EXPECT_EQ(c.calls, 2);
+    EXPECT_TRUE(c.catalogue.removeDynamicServices({"C", "A"}));
+    EXPECT_EQ(c.calls, 3);
+    EXPECT_EQ(names(c.catalogue.dynamicServices()), std::vector<std::string>{"B"});
+    c.catalogue.clearServices();
+    EXPECT_EQ(c.calls, 3);
+    EXPECT_TRUE(c.catalogue.permanentServices().empty());
+    EXPECT_EQ(names(c.catalogue.dynamicServices()), std::vector<std::string>{"B"});
+}
+
+std::vector<std::string>* gLog = nullptr;
+void captureQt(QtMsgType, const QMessageLogContext&, const QString& text)
+{
+    if (gLog)
+        gLog->push_back(text.toStdString());
+}
+
+TEST(StreamingCatalogue, KeysAndPasswordsAreNeverLogged)
+{
+    std::vector<std::string> log;
+    gLog = &log;
+    QLoggingCategory::setFilterRules(QStringLiteral("*=true"));
+    QtMessageHandler previous = qInstallMessageHandler(captureQt);
+    {
+        Counted c;
+        c.catalogue.importFromFile(fixture("Streaming.xml"), Settings::kImportApplicationFile);
+        c.catalogue.importFromFile(fixture("user-merge.xml"), Settings::kImportUserFile);
+        c.catalogue.importFromFile(fixture("reject-credentials-no-password.xml"), Settings::kImportUserFile);
+        std::string text;
+        std::ifstream f(fixture("Streaming.xml"));
+        text.assign(std::istreambuf_iterator<char>(f), {});
+        c.catalogue.importFromString(text, Settings::kImportFerryLinkDevice);
+    }
+    qInstallMessageHandler(previous);
+    QLoggingCategory::setFilterRules(QString());
+    gLog = nullptr;
+    for (const std::string& line : log)
+        for (const char* secret : {"app-key-1", "app-pass", "user-key-2"})
+            EXPECT_EQ(line.find(secret), std::string::npos) << line;
+}
+
+TEST(StreamingCatalogue, SanitisedUrls)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {" \t\nrtmp://a/b/ \r\v\f", "rtmp://a/b"}, {"rtmp://a/b//", "rtmp://a/b/"}, {"/", ""},
+        {"rtmp://a b/", "rtmp://a b"},             {"", ""},                       {"   ", ""},
+    };
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(Streaming::getSanitisedUrl(in), out) << in;
+}
+
+// ---- findConfig ------------------------------------------------------------------------------
+
+Settings::Profile profileOf(Settings::Service& owner, const std::vector<std::pair<const char*, const char*>>& configs)
+{
+    std::vector<Settings::Profile::Config> list;
+    uint32_t bitrate = 1;
+    for (const auto& [res, fps] : configs) {
+        Settings::Profile::Config c;
+        c.resolution = res;
+        c.fps = fps;
+        c.bitrate = bitrate++;
+        list.push_back(c);
+    }
+    return Settings::Profile(owner, "P", list, false);
+}
+
+struct ConfigCase {
+    const char* mode;
+    std::vector<std::pair<const char*, const char*>> configs;
+    uint32_t chosen; // the bitrate (1-based position in the list) of the expected config
+};
+
+TEST(StreamingCatalogue, FindConfigOverTheVideoModeTable)
+{
+    Counted c;
+    ASSERT_TRUE(c.catalogue.importFromString(list(service("Owner")), Settings::kImportUserFile));
+    Settings::Service owner = c.catalogue.findServiceByName("Owner");
+    const ConfigCase cases[] = {
+        {"10p0", {{"720p", "60"}, {"1080p", "30"}, {"2160p", "30"}}, 2},
+        {"10p0", {{"720p", "60"}, {"2160p", "30"}}, 1},
+        {"10p0", {{"2160p", "30"}, {"4320p", "30"}}, 1},
+        {"10p0", {{"2160p", "30"}, {"1080p", "60"}, {"1080p", "50"}}, 3},   // equal height, rate reached
+        {"10p0", {{"1080p", "30"}, {"720p", "30"}}, 1},                     // none above: the largest
+        {"10p5", {{"1080i", "50"}, {"1080p", "30"}}, 1},                    // 1080i at 50 counts as 25
+        {"10p9", {{"1080i", "60"}, {"1080p", "60"}}, 2},
+        {"72p9", {{"", "60"}, {"x", "60"}, {"720p", "30"}}, 3},             // only one candidate
+        {"72p9", {{"", "60"}, {"abc", "60"}}, 1},                           // none: the first
+        {"4H59", {{"1080p", "60"}, {"2160p", "30"}, {"2160p", "60"}}, 3},
+        {"4H59", {{"1080p", "60"}, {"2160p", "30"}}, 2},
+        {"ntsc", {{"480p", "30"}, {"720p", "30"}}, 1},                      // 486 lines, 30 frames
+        {"zzzz", {{"720p", "25"}, {"1080p", "25"}, {"2160p", "25"}}, 2},    // unknown code: 1080 at 25
+        {"10p0", {{"4294967296p", "60"}, {"1080p", "50"}}, 2},              // saturates, still unsigned
+    };
+    for (const ConfigCase& k : cases) {
+        Settings::Profile p = profileOf(owner, k.configs);
+        const char* m = k.mode;
+        const Settings::Profile::Config* got = p.findConfig(VynFourCC(*reinterpret_cast<const char(*)[5]>(m)));
+        ASSERT_NE(got, nullptr) << m;
+        EXPECT_EQ(got->bitrate, k.chosen) << m << " " << k.configs.size();
+    }
+    Settings::Profile one = profileOf(owner, {{"abc", "x"}});
+    EXPECT_EQ(one.findConfig(0)->bitrate, 1u);
+    Settings::Profile none(owner, "Empty", {}, false);
+    EXPECT_EQ(none.findConfig(VynFourCC("10p0")), nullptr);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

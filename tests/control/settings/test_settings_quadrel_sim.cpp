@@ -1,0 +1,316 @@
+// The Quadrel tab against the simulated switcher's six scripted recorders: pages and cells by
+// recorder count, the address field and Connect, the connection state table with its time limit
+// and error flags, Save sending only what differs (one "CXMS" per field, each with its own mask
+// bit), Cancel, the disk pictures and the shared spinner animation.
+#include "CatalogueAtoms.h"
+#include "ColourPalette.h"
+#include "DeviceAnswers.h"
+#include "IPAddressEdit.h"
+#include "SettingsPageQuadrels.h"
+#include "SimSession.h"
+#include "StyledWidgets.h"
+#include "SwitcherInputComboBox.h"
+#include "SwitcherPager.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QStackedWidget>
+#include <QTest>
+
+#include <memory>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using testsupport::settle;
+using testsupport::waitUntil;
+
+const uint32_t kCXMS = VynFourCC("CXMS");
+
+std::vector<sim::DecodedAtom> changes(sim::SimSwitcher& s)
+{
+    std::vector<sim::DecodedAtom> out;
+    for (const auto& a : s.atoms(kCXMS)) {
+        sim::DecodedAtom d;
+        if (sim::DecodeCatalogueAtom(a.bytes, d))
+            out.push_back(d);
+    }
+    return out;
+}
+
+bool shown(QWidget* w) { return !w->isHidden(); }
+
+// Picks the entry with this text as the operator does; false when absent.
+bool settingsChoose(QComboBox* box, const QString& text)
+{
+    const int index = box->findText(text);
+    if (index < 0)
+        return false;
+    box->setCurrentIndex(index);
+    emit box->activated(index);
+    return true;
+}
+
+class QuadrelPage : public ::testing::Test {
+protected:
+    void open(sim::Topology t = sim::Topology::MultiViews())
+    {
+        s = std::make_unique<testsupport::SimSession>(t);
+        ASSERT_TRUE(s->ok()) << s->error();
+        page = std::make_unique<SettingsPageQuadrels>(nullptr);
+        page->setSwitcher(s->root());
+        page->show();
+    }
+    void TearDown() override
+    {
+        if (page)
+            page->setSwitcher(nullptr);
+        page.reset();
+        s.reset();
+    }
+    SettingsQuadrelCell* cell(int k) const { return page->cells()[k]; }
+
+    std::unique_ptr<testsupport::SimSession> s;
+    std::unique_ptr<SettingsPageQuadrels> page;
+};
+
+TEST_F(QuadrelPage, PagesAndCellsFollowTheRecorderCount)
+{
+    struct Case {
+        int recorders, pages;
+        bool pager;
+    };
+    for (const Case& c : {Case{6, 2, true}, Case{4, 1, false}, Case{0, 1, false}}) {
+        sim::Topology t = sim::Topology::MultiViews();
+        t.quadrelRecorders = uint8_t(c.recorders);
+        open(t);
+        EXPECT_EQ(page->pages()->count(), c.pages) << c.recorders;
+        EXPECT_EQ(page->pager()->count(), c.pages) << c.recorders;
+        EXPECT_EQ(shown(page->pager()), c.pager) << c.recorders;
+        ASSERT_EQ(page->cells().size(), 4 * c.pages) << c.recorders;
+        for (int k = 0; k < page->cells().size(); ++k) {
+            SettingsQuadrelCell* q = cell(k);
+            EXPECT_EQ(q->title()->text(), QString("Quadrel %1").arg(k + 1));
+            EXPECT_EQ(q->isEnabled(), k < c.recorders) << k;
+            if (k >= c.recorders) {
+                EXPECT_EQ(q->addressField()->text(), "0.0.0.0") << k;
+                EXPECT_EQ(q->inputMenu()->currentText(), "(none)") << k;
+                EXPECT_FALSE(q->autoRollBox()->isChecked()) << k;
+                EXPECT_EQ(q->diskPictureName(), "disabled") << k;
+                EXPECT_EQ(q->message()->text(), "") << k;
+                EXPECT_FALSE(q->connectButton()->isEnabled()) << k;
+            }
+        }
+        if (c.pages == 2) {
+            page->pager()->setCurrent(1);
+            EXPECT_EQ(page->pages()->currentIndex(), 1);
+        }
+        page->setSwitcher(nullptr);
+        page.reset();
+        s.reset();
+    }
+}
+
+TEST_F(QuadrelPage, ReportedValuesAndConnect)
+{
+    open();
+    SettingsQuadrelCell* q = cell(0);
+    EXPECT_EQ(q->addressField()->text(), "192.168.10.10");
+    EXPECT_EQ(q->inputMenu()->currentText(), "Input 1: Camera 1");
+    EXPECT_TRUE(q->autoRollBox()->isChecked());
+    EXPECT_EQ(q->offsetBox()->value(), 5);
+    EXPECT_TRUE(q->offsetBox()->isEnabled());
+    EXPECT_FALSE(cell(1)->offsetBox()->isEnabled());
+    EXPECT_FALSE(q->connectButton()->isEnabled());
+    EXPECT_EQ(q->connectingTimer()->interval(), 5000);
+
+    struct Typed {
+        const char* text;
+        bool enabled;
+    };
+    for (const Typed& t : {Typed{"192.168.10.10", false}, Typed{"10.1.2", false}, Typed{"", true},
+                           Typed{"10.1.2.3", true}, Typed{"10.1.2.300", false}}) {
+        q->addressField()->setText(t.text);
+        EXPECT_EQ(q->connectButton()->isEnabled(), t.enabled) << t.text;
+    }
+    // Return connects only when Connect is enabled.
+    q->addressField()->setText("10.1.2");
+    QTest::keyClick(q->addressField(), Qt::Key_Return);
+    settle(100);
+    EXPECT_TRUE(changes(s->sim()).empty());
+    q->addressField()->setText("10.1.2.3");
+    QTest::keyClick(q->addressField(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return changes(s->sim()).size() == 1; }));
+    const sim::DecodedAtom c = changes(s->sim()).back();
+    EXPECT_EQ(c.get("mask"), 1u);
+    EXPECT_EQ(c.get("index"), 0u);
+    EXPECT_EQ(c.get("ip"), 0x0A010203u);
+    // The simulated deck at that address does not answer: connecting.
+    ASSERT_TRUE(waitUntil([&] { return shown(q->connectingIndicator()); }));
+    EXPECT_EQ(q->addressField()->text(), "10.1.2.3");
+    EXPECT_FALSE(q->connectButton()->isEnabled());
+    EXPECT_TRUE(q->connectingTimer()->isActive());
+    settle(100);
+    EXPECT_EQ(changes(s->sim()).size(), 1u) << "reports send nothing";
+}
+
+TEST_F(QuadrelPage, ConnectionStateTable)
+{
+    open();
+    struct Row {
+        const char* name;
+        std::function<void(SettingsQuadrelCell*)> script;
+        QString picture;
+        bool indicator;
+        QString message;
+        QColor colour;
+    };
+    sim::SimSwitcher& sw = s->sim();
+    auto setup = [&sw](std::map<std::string, uint64_t> fields) {
+        return [&sw, fields](SettingsQuadrelCell*) { sim::SendRecorderSetup(sw, 0, fields); };
+    };
+    const QColor red = ColourPalette::kAmapolaRed, yellow = ColourPalette::kYellow;
+    const Row rows[] = {
+        {"connected", setup({{"state", 2}, {"remote", 1}}), "ok", false, "", yellow},
+        {"no remote", setup({{"state", 2}, {"remote", 0}}), "noremote", false, "Remote is not active on this Quadrel.",
+         yellow},
+        {"connecting", setup({{"state", 1}}), "", true, "", red},
+        {"timed out", [](SettingsQuadrelCell* q) { q->onConnectionTimeout(); }, "warning", false,
+         "Failed to connect.", red},
+        {"connecting again", setup({{"state", 0}, {"ip", 0x0A000001}}), "", false, "", red},
+        {"in use", [&sw](SettingsQuadrelCell*) {
+             sim::SendRecorderSetup(sw, 0, {{"state", 1}});
+             sim::SendRecorderError(sw, 0, 1);
+         },
+         "warning", false, "Quadrel is already in use.", red},
+        {"incompatible", setup({{"state", 3}}), "warning", false, "Please update your Quadrel's software.", red},
+        {"duplicate", [&sw](SettingsQuadrelCell*) {
+             sim::SendRecorderSetup(sw, 0, {{"state", 0}});
+             sim::SendRecorderError(sw, 0, 2);
+         },
+         "warning", false, "Duplicate IP address.", red},
+        {"unknown error", [&sw](SettingsQuadrelCell*) { sim::SendRecorderError(sw, 0, 9); }, "warning", false,
+         "Duplicate IP address.", red},
+        {"address clears", setup({{"ip", 0x0A000002}}), "", false, "", red},
+        {"unknown status", setup({{"state", 7}}), "", false, "", red},
+    };
+    SettingsQuadrelCell* q = cell(0);
+    for (const Row& r : rows) {
+        r.script(q);
+        const bool ok = waitUntil([&] {
+            return q->message()->text() == r.message && shown(q->connectingIndicator()) == r.indicator &&
+                   (r.picture.isEmpty() ? !shown(q->statePicture())
+                                        : shown(q->statePicture()) && q->statePictureName() == r.picture);
+        });
+        EXPECT_TRUE(ok) << r.name << ": " << q->message()->text().toStdString() << " / "
+                        << q->statePictureName().toStdString();
+        for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+            EXPECT_EQ(q->message()->palette().color(g, QPalette::WindowText), r.colour) << r.name;
+    }
+    EXPECT_TRUE(changes(sw).empty());
+}
+
+TEST_F(QuadrelPage, StuckConnectingFailsAfterTheTimeLimit)
+{
+    s = std::make_unique<testsupport::SimSession>(sim::Topology::MultiViews());
+    ASSERT_TRUE(s->ok()) << s->error();
+    page = std::make_unique<SettingsPageQuadrels>(nullptr, 30);
+    page->setSwitcher(s->root());
+    page->show();
+    // Recorder 4 reports connecting from the start.
+    SettingsQuadrelCell* q = cell(3);
+    ASSERT_TRUE(waitUntil([&] { return q->message()->text() == "Failed to connect."; }));
+    EXPECT_EQ(q->statePictureName(), "warning");
+    EXPECT_FALSE(shown(q->connectingIndicator()));
+    // A connected recorder is not touched by its time limit.
+    EXPECT_EQ(cell(0)->statePictureName(), "ok");
+}
+
+TEST_F(QuadrelPage, SaveSendsOnlyWhatDiffersAndCancelShowsTheReport)
+{
+    open();
+    SettingsQuadrelCell* q = cell(0);
+    // Nothing changed: nothing sent.
+    page->applyChanges();
+    settle(100);
+    EXPECT_TRUE(changes(s->sim()).empty());
+
+    ASSERT_TRUE(settingsChoose(q->inputMenu(), "Input 3: Camera 3"));
+    page->cancelChanges();
+    EXPECT_EQ(q->inputMenu()->currentText(), "Input 1: Camera 1");
+    settle(50);
+    EXPECT_TRUE(changes(s->sim()).empty());
+
+    // Input and an over-long offset: two messages, each with its own bit.
+    ASSERT_TRUE(settingsChoose(q->inputMenu(), "Input 3: Camera 3"));
+    q->offsetBox()->findChild<QLineEdit*>()->setText("99");
+    page->applyChanges();
+    ASSERT_TRUE(waitUntil([&] { return changes(s->sim()).size() == 2; }));
+    auto sent = changes(s->sim());
+    EXPECT_EQ(sent[0].get("mask"), 2u);
+    EXPECT_EQ(sent[0].get("input"), 3u);
+    EXPECT_EQ(sent[1].get("mask"), 8u);
+    EXPECT_EQ(sent[1].get("delay"), 60u);
+    ASSERT_TRUE(waitUntil([&] { return q->offsetBox()->value() == 60; }));
+
+    // Unchecking auto roll disables the offset without sending; Save sends it off.
+    QTest::mouseClick(q->autoRollBox(), Qt::LeftButton, {}, QPoint(5, q->autoRollBox()->height() / 2));
+    EXPECT_FALSE(q->autoRollBox()->isChecked());
+    EXPECT_FALSE(q->offsetBox()->isEnabled());
+    settle(50);
+    EXPECT_EQ(changes(s->sim()).size(), 2u);
+    page->applyChanges();
+    ASSERT_TRUE(waitUntil([&] { return changes(s->sim()).size() == 3; }));
+    EXPECT_EQ(changes(s->sim()).back().get("mask"), 4u);
+    EXPECT_EQ(changes(s->sim()).back().get("auto_roll"), 0u);
+
+    // A reported input the menu does not list shows "(none)" and is not sent back; nor is a
+    // reported offset beyond the box's range.
+    sim::SendRecorderSetup(s->sim(), 0, {{"input", 4242}, {"delay", 99}});
+    ASSERT_TRUE(waitUntil([&] { return q->inputMenu()->currentText() == "(none)" && q->offsetBox()->value() == 60; }));
+    page->applyChanges();
+    settle(100);
+    EXPECT_EQ(changes(s->sim()).size(), 3u);
+    sim::SendRecorderSetup(s->sim(), 0, {{"input", 3}});
+    ASSERT_TRUE(waitUntil([&] { return q->inputMenu()->currentText() == "Input 3: Camera 3"; }));
+
+    // "(none)" counts as input 0.
+    ASSERT_TRUE(waitUntil([&] { return !q->autoRollBox()->isChecked(); }));
+    q->inputMenu()->setInputNone();
+    page->applyChanges();
+    ASSERT_TRUE(waitUntil([&] { return changes(s->sim()).size() == 4; }));
+    EXPECT_EQ(changes(s->sim()).back().get("mask"), 2u);
+    EXPECT_EQ(changes(s->sim()).back().get("input"), 0u);
+}
+
+TEST_F(QuadrelPage, DiskPicturesFollowTheActiveSlot)
+{
+    open();
+    EXPECT_EQ(cell(0)->diskPictureName(), "disk1");
+    EXPECT_EQ(cell(1)->diskPictureName(), "disk2");
+    EXPECT_EQ(cell(2)->diskPictureName(), "nodisk");
+    EXPECT_EQ(cell(5)->diskPictureName(), "disabled");
+    sim::SendRecorderSource(s->sim(), 0, {{"media", 1}});
+    ASSERT_TRUE(waitUntil([&] { return cell(0)->diskPictureName() == "disk2"; }));
+    sim::SendRecorderSetup(s->sim(), 0, {{"state", 0}});
+    sim::SendRecorderSource(s->sim(), 0, {{"media", 0xFFFF}});
+    ASSERT_TRUE(waitUntil([&] { return cell(0)->diskPictureName() == "disabled"; }));
+}
+
+TEST_F(QuadrelPage, SpinnerFollowsTheSharedAnimationOnlyWhileVisible)
+{
+    open();
+    SettingsQuadrelLoadingIcon* icon = cell(3)->connectingIndicator();
+    ASSERT_NE(SettingsQuadrelLoadingIcon::animation(), nullptr);
+    EXPECT_EQ(SettingsQuadrelLoadingIcon::animation()->parent(), qApp);
+    EXPECT_EQ(SettingsQuadrelLoadingIcon::animation()->state(), QAbstractAnimation::Running);
+    ASSERT_TRUE(waitUntil([&] { return icon->isVisible(); }));
+    EXPECT_TRUE(icon->isFollowingAnimation());
+    EXPECT_FALSE(cell(0)->connectingIndicator()->isFollowingAnimation());
+    sim::SendRecorderSetup(s->sim(), 3, {{"state", 2}});
+    ASSERT_TRUE(waitUntil([&] { return !icon->isVisible(); }));
+    EXPECT_FALSE(icon->isFollowingAnimation());
+}
+
+} // namespace
