@@ -10,3 +10,9 @@ if(TARGET medialib_codecs)
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/video_codecs_bench.cpp
     LIBS medialib_codecs medialib_core PkgConfig::CODECBENCH_AV Qt5::Core)
 endif()
+# AAC encoding of stereo and 16-channel PCM beside ffmpeg's aac encoder on the same samples.
+if(TARGET medialib_codecs)
+  ixor_benchmark(bench_aac_codec
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/aac_codec_bench.cpp
+    LIBS medialib_codecs medialib_core Qt5::Core)
+endif()

@@ -14,3 +14,10 @@ if(TARGET medialib_codecs)
     LIBS medialib_codecs
     CORPUS ${CMAKE_CURRENT_LIST_DIR}/video_frame_corpus)
 endif()
+# The AAC decoder's esds reader and ADTS header strip.
+if(TARGET medialib_codecs)
+  ixor_fuzz(aac_decoder_config
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/aac_decoder_config.cpp
+    LIBS medialib_codecs
+    CORPUS ${CMAKE_CURRENT_LIST_DIR}/aac_config_corpus)
+endif()
