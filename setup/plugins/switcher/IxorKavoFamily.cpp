@@ -12,6 +12,7 @@
 #include <QDebug>
 #include <QHostAddress>
 #include <QMetaObject>
+#include <QTimer>
 
 namespace {
 
@@ -248,6 +249,15 @@ void IxorKavoFamily::showControlAppAction(std::set<ConnectionType> const& allowe
                 }
             },
             Qt::DirectConnection);
+    // Socket errors before the block protocol starts are not reported by the connection.
+    QTimer::singleShot(m_launchTimeoutMs, this, [this, raw] {
+        if (!m_launchDialog || m_controlAppConnection.get() != raw ||
+            raw->getConnectionState() == ConnectionState::Connected)
+            return;
+        m_launchDialog->setStatus(LaunchControlAppDialog::ConnectionFailed);
+        m_launchDialog->show();
+        m_launchDialog->raise();
+    });
 }
 
 void IxorKavoFamily::launchControlApp()

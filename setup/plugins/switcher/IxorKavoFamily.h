@@ -31,6 +31,11 @@ public:
                                   std::function<void()> update);
     void showControlAppAction(std::set<ConnectionType> const& allowed, std::shared_ptr<KavoVisibleDevice> const& visible);
 
+    // A connection for the control program that reports nothing within this time ends in the
+    // network-failure state, so the busy dialog never stays without a way out.
+    static constexpr int kLaunchConnectTimeoutMs = 15000;
+    void setLaunchConnectTimeoutForTesting(int ms) { m_launchTimeoutMs = ms; }
+
     LaunchControlAppDialog* launchDialog() const { return m_launchDialog; }
     ConfirmRecordAndStreamFirmwareUpdateDialog* updateDialog() const { return m_updateDialog; }
     std::shared_ptr<IxorKavoConnectedDevice> controlAppConnection() const { return m_controlAppConnection; }
@@ -47,4 +52,5 @@ private:
     std::shared_ptr<IxorKavoConnectedDevice> m_updateCheckConnection;
     QPointer<LaunchControlAppDialog> m_launchDialog;
     QPointer<ConfirmRecordAndStreamFirmwareUpdateDialog> m_updateDialog;
+    int m_launchTimeoutMs = kLaunchConnectTimeoutMs;
 };

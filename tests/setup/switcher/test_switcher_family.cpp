@@ -247,6 +247,22 @@ TEST_F(SwitcherFamily, LostConnectionShowsTheNetworkFailure)
     }
 }
 
+TEST_F(SwitcherFamily, AConnectionThatNeverAnswersEndsInTheNetworkFailure)
+{
+    family->setLaunchConnectTimeoutForTesting(50);
+    const auto visible = add(0x5105, ConnectionType::Ethernet);
+    visible->showControlApp();
+    QPointer<LaunchControlAppDialog> dialog = family->launchDialog();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->status(), LaunchControlAppDialog::Launching);
+    ASSERT_TRUE(waitUntil([&] { return dialog && dialog->status() == LaunchControlAppDialog::ConnectionFailed; }));
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_FALSE(started());
+    QTest::mouseClick(dialog->closeButton(), Qt::LeftButton);
+    EXPECT_FALSE(family->launchDialog());
+    EXPECT_EQ(last()->closes, 1);
+}
+
 TEST_F(SwitcherFamily, RecordingDeviceConfirmsBeforeAnUpdate)
 {
     prepare = [](ScriptedKavoDevice& d) { d.recording = true; };
