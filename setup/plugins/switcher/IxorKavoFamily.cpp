@@ -233,7 +233,7 @@ void IxorKavoFamily::showControlAppAction(std::set<ConnectionType> const& allowe
                         return;
                     }
                     connect(m_launchDialog, &CommonDialog::yesClicked, this,
-                            [this, device] { KavoFamily::updateDevice(device); }, Qt::UniqueConnection);
+                            [this, device] { KavoFamily::updateDevice(device); });
                     connect(m_launchDialog, &CommonDialog::noClicked, this, &IxorKavoFamily::launchControlApp,
                             Qt::UniqueConnection);
                     m_launchDialog->setStatus(raw->getIsRecording() || raw->getIsStreaming()
