@@ -34,6 +34,11 @@ public:
     void setConnectionIconMode(ConnectionIconMode mode);
     std::set<ConnectionType> getIconConnectionTypes() const;
 
+    void setControlAppIcons(QPixmap icon, QPixmap hover)
+    {
+        m_controlAppIcon = std::move(icon);
+        m_controlAppIconHover = std::move(hover);
+    }
     void setControlAppSettings(std::function<bool()> test, std::function<void(std::shared_ptr<KavoVisibleDevice>)> action);
     void showControlApp();
 

@@ -2,6 +2,8 @@
 #include "IxorKavoConnectedDevice.h"
 
 #include "IxorKavoBuildId.h"
+#include "IxorKavoDocumentationTab.h"
+#include "IxorKavoSettingsTab.h"
 #include "KavoProductCard.h"
 #include "KavoSettingsPage.h"
 #include "KavoVisibleDevice.h"
@@ -23,14 +25,6 @@ QString trDevice(const char* text)
 {
     return QCoreApplication::translate("IxorKavoConnectedDevice", text);
 }
-
-// Stand-in for a tab of the settings page until its own class exists.
-class StandInTab : public KavoSettingsTab {
-public:
-    explicit StandInTab(QWidget* parent) : KavoSettingsTab(parent) { endSettingsTab(); }
-    void revertChanges() override {}
-    void applyChanges() override {}
-};
 
 uint32_t hostOrder(const QHostAddress& address)
 {
@@ -69,9 +63,12 @@ void IxorKavoConnectedDevice::onDeviceNameChanged(QString name)
 void IxorKavoConnectedDevice::buildProductPages(KavoProductCard* card)
 {
     const std::shared_ptr<ConnectedDevice> self = shared_from_this(); // throws bad_weak_ptr when not shared
-    auto* page = new KavoSettingsPage(card, self);
-    page->addTab(new StandInTab(page), trDevice("Setup"), KavoSettingsPage::Left);
-    page->addTab(new StandInTab(page), trDevice("Documentation"), KavoSettingsPage::Left);
+    const auto device = std::static_pointer_cast<IxorKavoConnectedDevice>(self);
+    auto* page = new IxorKavoSettingsPage(card, self);
+    auto* setup = new IxorKavoSettingsTab(device, page);
+    page->addTab(setup, trDevice("Setup"), KavoSettingsPage::Left);
+    connect(setup, &IxorKavoSettingsTab::firmwareUpdateRequested, card, &KavoProductCard::firmwareUpdateRequested);
+    page->addTab(new IxorKavoDocumentationTab(device, page), trDevice("Documentation"), KavoSettingsPage::Left);
     card->addPage(page);
     connect(page, &KavoSettingsPage::closePage, card, &QWidget::close);
 }

@@ -4,7 +4,7 @@
 #include "IxorKavoBuildId.h"
 #include "IxorKavoDeviceHelper.h"
 #include "IxorKavoFactories.h"
-#include "KavoFamily.h"
+#include "IxorKavoFamily.h"
 
 IxorKavoPlugin::~IxorKavoPlugin() = default;
 
@@ -15,7 +15,7 @@ bool IxorKavoPlugin::initialise(QDir folder, QMainWindow* window)
         folder.cdUp();
     }
 
-    auto* family = new KavoFamily(QStringLiteral("IxorKavo"), {QStringLiteral("_corvane._tcp")}, window);
+    auto* family = new IxorKavoFamily(QStringLiteral("IxorKavo"), {QStringLiteral("_corvane._tcp")}, window);
     family->setBuildVersionInfo(IxorKavo::BuildInformation());
 
     const ProductMap& products = IxorKavo::GetSupportedProductMap();

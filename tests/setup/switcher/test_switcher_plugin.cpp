@@ -77,7 +77,7 @@ TEST(SwitcherPlugin, LoadsAsTheHostLoadsItAndHandsOverOneFamily)
     ASSERT_EQ(plugin->families().size(), 1);
     // The module has its own copy of the framework: the family is known by its interface.
     Family* family = plugin->families().first();
-    EXPECT_STREQ(family->metaObject()->className(), "KavoFamily");
+    EXPECT_STREQ(family->metaObject()->className(), "IxorKavoFamily");
     EXPECT_EQ(family->parent(), &window);
     EXPECT_EQ(family->getName(), "IxorKavo");
     EXPECT_EQ(family->getBonjourServiceNames(), QSet<QString>{QStringLiteral("_corvane._tcp")});

@@ -1,0 +1,120 @@
+// The switcher's card end to end over the network against the simulated switcher: the card opens
+// with "Setup" and "Documentation", brightness, panel and connection-priority edits are saved as
+// blocks in Save order, the device reports them back, and a card opened again shows them.
+#include "IxorKavoConnectedDevice.h"
+#include "IxorKavoFactories.h"
+#include "IxorKavoSettingsTab.h"
+#include "KavoFamily.h"
+#include "KavoProductCard.h"
+#include "SimSetupDevice.h"
+#include "Waits.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QMainWindow>
+
+#include <unistd.h>
+
+using testsupport::waitUntil;
+
+namespace {
+
+class SwitcherCardE2E : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        sim.setAddress((127u << 24) | (79u << 16) | ((uint32_t(getpid()) % 250u + 1u) << 8) | 7u);
+        sim.enableSwitcher(0x5105, "IXOR Extreme", "Desk <b>A</b>");
+        ASSERT_TRUE(sim.start(IxorKavoBonjourConnectedDevice::kBlockProtocolPort));
+        family = new KavoFamily(QStringLiteral("IxorKavo"), {QStringLiteral("_corvane._tcp")}, &window);
+        manager = std::make_shared<IxorKavoLegacyBonjourConnectionManager>(
+            family, IxorKavo::GetSupportedProductMap(), IxorKavo::BonjourConnectedDeviceFactory,
+            IxorKavo::BonjourFirmwareUpdaterBuilder, IxorKavo::BonjourPotentialDeviceBuilder);
+        window.resize(900, 700);
+        window.show();
+    }
+
+    // A card over a new connection; the Setup tab once the pages are built.
+    IxorKavoSettingsTab* openCard()
+    {
+        BonjourInfo info;
+        info.name = "Desk A";
+        info.hostName = QHostAddress(sim.address()).toString().toStdString();
+        info.port = 9977;
+        info.text = {{"product id", "5105"}, {"unique id", "5153494d000000000000000000000001"}};
+        device = IxorKavo::BonjourConnectedDeviceFactory(nullptr, IxorKavo::BonjourPotentialDeviceBuilder(manager, info));
+        EXPECT_TRUE(device);
+        if (!device)
+            return nullptr;
+        card = new KavoProductCard(device, &window);
+        EXPECT_TRUE(waitUntil([&] { return card->pagesBuilt(); }));
+        page = card->findChild<IxorKavoSettingsPage*>();
+        if (!page)
+            return nullptr;
+        EXPECT_EQ(page->numTabs(), 2);
+        EXPECT_TRUE(page->getTab(QStringLiteral("Documentation")));
+        return qobject_cast<IxorKavoSettingsTab*>(page->getTab(QStringLiteral("Setup")));
+    }
+
+    QMainWindow window;
+    KavoFamily* family = nullptr;
+    std::shared_ptr<IxorKavoLegacyBonjourConnectionManager> manager;
+    SetupSim::SimSetupDevice sim{"1.0"};
+    std::shared_ptr<ConnectedDevice> device;
+    QPointer<KavoProductCard> card;
+    IxorKavoSettingsPage* page = nullptr;
+};
+
+} // namespace
+
+TEST_F(SwitcherCardE2E, SavedSettingsReachTheDeviceInOrderAndShowWhenReopened)
+{
+    IxorKavoSettingsTab* tab = openCard();
+    ASSERT_TRUE(tab);
+    auto* kavo = static_cast<IxorKavoConnectedDevice*>(device.get());
+    ASSERT_TRUE(waitUntil([&] { return kavo->getNetworkInterfacePriority().has_value(); }));
+    EXPECT_EQ(tab->labelEdit()->text(), "Desk <b>A</b>") << "shown as typed";
+    EXPECT_TRUE(tab->labelEdit()->isReadOnly()) << "the label changes over USB only";
+    ASSERT_TRUE(tab->brightnessSlider());
+    ASSERT_TRUE(tab->priorityButtons());
+    const uint32_t level = kavo->getButtonLedBacklightLevel();
+    const int newLevel = level == 73 ? 74 : 73;
+    const int mode = int(kavo->getSwitchingMode()) == 0 ? 1 : 0;
+    const int priority = *kavo->getNetworkInterfacePriority() == 0 ? 1 : 0;
+    sim.clearTranscript();
+
+    tab->switchingModeButtons()->button(mode)->click();
+    tab->priorityButtons()->button(priority)->click();
+    tab->brightnessSlider()->setRealValue(newLevel);
+    // The slider applies at once.
+    ASSERT_TRUE(waitUntil([&] { return kavo->getButtonLedBacklightLevel() == uint32_t(newLevel); }));
+    sim.clearTranscript();
+    page->onSavePressed();
+    ASSERT_TRUE(waitUntil([&] { return !card || page->isClosing(); }));
+    std::vector<std::string> names;
+    ASSERT_TRUE(waitUntil([&] {
+        names.clear();
+        for (const auto& b : sim.received())
+            names.push_back(b.name());
+        return !names.empty() && names.back() == "IXOR MINI PANEL SETTINGS";
+    }));
+    ASSERT_GE(names.size(), 2u);
+    // Priority (the network interface blocks) before the panel block.
+    EXPECT_EQ(names.front().rfind("NETWORK INTERFACE", 0), 0u) << names.front();
+    EXPECT_EQ(names.back().find("NETWORK INTERFACE"), std::string::npos) << names.back();
+    delete card;
+    device.reset();
+
+    // A new card reads the saved values back from the device.
+    tab = openCard();
+    ASSERT_TRUE(tab);
+    kavo = static_cast<IxorKavoConnectedDevice*>(device.get());
+    ASSERT_TRUE(waitUntil([&] { return kavo->getNetworkInterfacePriority().has_value(); }));
+    EXPECT_EQ(*kavo->getNetworkInterfacePriority(), priority);
+    EXPECT_EQ(tab->switchingModeButtons()->checkedId(), mode);
+    EXPECT_EQ(tab->brightnessSlider()->realValue(), newLevel);
+    ASSERT_TRUE(waitUntil([&] { return tab->priorityButtons()->checkedId() == priority; }));
+    delete card;
+}
