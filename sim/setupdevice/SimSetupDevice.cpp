@@ -221,7 +221,7 @@ SimSetupDevice::SimSetupDevice(const std::string& version)
         "PING", BlockDescription::EmptyFunctionNoInfo([](const std::string&) { return std::vector<Block>(); })));
     m_server->addBlockDescription(BlockDescription(
         Block::KeyValue, [this](Block& block, const Captures&, const ClientInfo&) { return onStateBlock(block); },
-        [this](const std::string& name, Captures*) { return stateBlock(name) != nullptr && !isCommonBlockName(name) && !isFerryLinkBlockName(name); }));
+        [this](const std::string& name, Captures*) { return stateBlock(name) != nullptr && !isCommonBlockName(name) && !isFerryLinkBlockName(name) && !isSwitcherBlockName(name); }));
 }
 
 SimSetupDevice::~SimSetupDevice()

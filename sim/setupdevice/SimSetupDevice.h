@@ -121,6 +121,16 @@ public:
     // report is set).
     void setStreamState(const std::string& status, const std::string& videoMode, int videoBitrate, int audioBitrate,
                         bool report = false);
+    // Makes the device a switcher or panel of the switcher plug-in: the common blocks with two
+    // interfaces, and IXOR SWITCHER DEVICE, IXOR MINI PANEL SETTINGS, LANGUAGE and RECORD AND
+    // STREAM. It applies the label, the panel values (switching mode 0-2, drops 0-1, backlight
+    // 1-100) and a language index of its list, reports the changed block back, and refuses
+    // everything else. Call before start().
+    void enableSwitcher(uint16_t productId, const std::string& modelName, const std::string& label = "Sim Switcher");
+    bool switcherEnabled() const { return m_switcher; }
+    uint16_t switcherProductId() const { return m_switcherProductId; }
+    int languageChanges() const { return m_languageChanges; }
+    void setRecordAndStream(bool recording, bool streaming, bool report = false);
     // Counts of the requests the device has taken.
     int streamKeysGenerated() const { return m_keysGenerated; }
     int internetAddressDetections() const { return m_addressDetections; }
@@ -167,6 +177,7 @@ private:
     bool isCommonBlockName(const std::string& name) const;
     // Blocks with descriptions of their own (FerryLinkSim.cpp), kept from the plain state handling.
     bool isFerryLinkBlockName(const std::string& name) const;
+    bool isSwitcherBlockName(const std::string& name) const;
     void resetCommonState();
     void setStateValue(const std::string& block, const std::string& key, const std::string& value);
     void reportLater(const std::string& block);
@@ -174,6 +185,9 @@ private:
 
     bool m_commonBlocks = false;
     bool m_ferryLink = false;
+    bool m_switcher = false;
+    uint16_t m_switcherProductId = 0;
+    int m_languageChanges = 0;
     std::string m_streamXml;
     int m_keysGenerated = 0;
     int m_addressDetections = 0;

@@ -31,8 +31,13 @@ int main(int argc, char** argv)
     QCommandLineOption basicOption("basic", "Only IDENTITY and VERSION, kept as sent (no common blocks).");
     QCommandLineOption interfacesOption("interfaces", "Number of network interfaces (0 to 16).", "count", "2");
     QCommandLineOption ferryLinkOption("ferrylink", "Be a Ferry Link streaming device (one interface).");
+    QCommandLineOption switcherOption("switcher",
+                                      "Be a switcher or panel of the switcher plug-in with this product id (hex, "
+                                      "for example 5105).",
+                                      "product id");
+    QCommandLineOption modelOption("model", "Model name of the switcher (with --switcher).", "name", "IXOR Extreme");
     parser.addOptions(
-        {addressOption, portOption, noDnsOption, typeOption, nameOption, versionOption, crlfOption, nakOption, silentOption, basicOption, interfacesOption, ferryLinkOption});
+        {addressOption, portOption, noDnsOption, typeOption, nameOption, versionOption, crlfOption, nakOption, silentOption, basicOption, interfacesOption, ferryLinkOption, switcherOption, modelOption});
     parser.process(app);
 
     bool ok = false;
@@ -53,7 +58,18 @@ int main(int argc, char** argv)
     device.faults().crlf = parser.isSet(crlfOption);
     device.faults().nakEverything = parser.isSet(nakOption);
     device.faults().dropAnswers = parser.isSet(silentOption);
-    if (parser.isSet(ferryLinkOption)) {
+    uint16_t switcherId = 0;
+    if (parser.isSet(switcherOption)) {
+        const uint id = parser.value(switcherOption).toUInt(&ok, 16);
+        if (!ok || id == 0 || id > 0xffff) {
+            std::fprintf(stderr, "invalid product id: %s\n", qPrintable(parser.value(switcherOption)));
+            return 2;
+        }
+        switcherId = static_cast<uint16_t>(id);
+    }
+    if (switcherId) {
+        device.enableSwitcher(switcherId, parser.value(modelOption).toStdString());
+    } else if (parser.isSet(ferryLinkOption)) {
         device.enableFerryLink();
     } else if (!parser.isSet(basicOption)) {
         const int interfaces = parser.value(interfacesOption).toInt(&ok);
@@ -76,6 +92,16 @@ int main(int argc, char** argv)
         profile.instance = parser.value(nameOption);
         if (parser.isSet(typeOption))
             profile.types = parser.values(typeOption);
+        if (switcherId) {
+            if (!parser.isSet(nameOption))
+                profile.instance = QStringLiteral("Sim Switcher");
+            const QString model = parser.value(modelOption);
+            profile.txt = QStringList{QStringLiteral("txtvers=1"), QStringLiteral("class=IxorSwitcher"),
+                                      QStringLiteral("name=Corvane ") + model,
+                                      QStringLiteral("product id=%1").arg(switcherId, 4, 16, QLatin1Char('0')),
+                                      QStringLiteral("unique id=5153494d000000000000000000000001"),
+                                      QStringLiteral("release version=8.10")};
+        }
         auto* responder = new SetupSim::UnicastResponder(address.toIPv4Address(), profile, &app);
         if (responder->start())
             std::printf("answering unicast DNS-SD on %s:5353\n", qPrintable(where)), std::fflush(stdout);

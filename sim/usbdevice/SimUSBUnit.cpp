@@ -372,10 +372,16 @@ private:
                 if (m.size() < 9 || m.size() != 9u + m[8])
                     return fail(1);
                 const std::string name(m.begin() + 9, m.end());
-                if (name != "SystemProperties" || s.openResult != 0)
+                int handle = name == "SystemProperties" ? s.serviceHandle : -1;
+                if (s.switcherServices && name == "USBDeviceAccess")
+                    handle = s.serviceHandle + 1;
+                if (s.switcherServices && name == "PanelSettings")
+                    handle = s.serviceHandle + 2;
+                if (handle < 0 || s.openResult != 0
+                    || std::count(s.switcherRpc.refusedServices.begin(), s.switcherRpc.refusedServices.end(), name))
                     return fail(s.openResult ? s.openResult : 2);
                 Put32(reply, 0);
-                Put32(reply, uint32_t(s.serviceHandle));
+                Put32(reply, uint32_t(handle));
                 return reply;
             }
             if (type == 3 || type == 4) {
@@ -407,6 +413,40 @@ private:
                     return fail(1);
                 sent.emplace_back(m.begin() + long(at), m.begin() + long(at + n));
                 at += n;
+            }
+            if (s.switcherServices && outLength <= 4096) {
+                const int h = int(handle) - s.serviceHandle;
+                if (h == 0 && request == 1 && sent.size() == 2) {
+                    s.properties[sent[0]] = sent[1];
+                    Put32(reply, 0);
+                    Bytes out(outLength, 0);
+                    if (outLength)
+                        out[0] = 1;
+                    reply.insert(reply.end(), out.begin(), out.end());
+                    return reply;
+                }
+                if (h >= 1 && h <= 2) {
+                    RpcRequestRecord r;
+                    r.service = h == 0 ? "SystemProperties" : h == 1 ? "USBDeviceAccess" : "PanelSettings";
+                    r.code = request;
+                    const size_t inAt = 28 + 4 * count;
+                    r.input.assign(m.begin() + long(inAt), m.begin() + long(inAt + inLength));
+                    r.outputLength = outLength;
+                    for (const std::string& d : sent)
+                        r.sentDescriptors.emplace_back(d.begin(), d.end());
+                    for (uint32_t w : words)
+                        if (w & 0x40000000u)
+                            r.receiveDescriptorLengths.push_back(w & 0x0FFFFFFF);
+                    s.switcherRequests.push_back(r);
+                    const RpcAnswer a = ServeSwitcherRpc(s.switcherRpc, r);
+                    if (a.status)
+                        return fail(a.status);
+                    Put32(reply, 0);
+                    reply.insert(reply.end(), a.payload.begin(), a.payload.end());
+                    if (s.shortPayload)
+                        reply.resize(8 + (reply.size() - 8) / 2);
+                    return reply;
+                }
             }
             if (int(handle) != s.serviceHandle || request != 0 || sent.empty() || outLength > 4096)
                 return fail(5);

@@ -1,7 +1,8 @@
 // A simulated unit of the switcher family on the loopback bus, with the class faces of the setup
 // side besides the tunnel: the DFU class (runtime and bootloader), the product host interface
 // (boot mode, "DeviceName", "BuildId", "ReleaseVersion", capability bits) and the streaming
-// interface that parses RPC messages and serves "SystemProperties".
+// interface that parses RPC messages and serves "SystemProperties" (and, for a switcher,
+// "USBDeviceAccess" and "PanelSettings" from the switcher service table).
 //
 // One state object (SimUnitState) holds the unit; every answer comes from it. A DETACH makes the
 // running device leave the bus and come back, same serial number, as its bootloader (boot mode
@@ -15,6 +16,7 @@
 #pragma once
 
 #include "LoopbackUSB.h"
+#include "SwitcherRpcServices.h"
 
 #include <condition_variable>
 #include <cstdint>
@@ -88,6 +90,11 @@ struct SimUnitState {
     std::vector<std::vector<uint8_t>> rpcRequests;
     std::vector<uint32_t> streamWrites; // sizes of the OUT transfers, zero-length packets too
     std::vector<int> closedHandles;
+    // With switcherServices, "USBDeviceAccess" (handle serviceHandle + 1) and "PanelSettings"
+    // (serviceHandle + 2) are served from switcherRpc, and "SystemProperties" writes too.
+    bool switcherServices = false;
+    SwitcherRpcState switcherRpc;
+    std::vector<RpcRequestRecord> switcherRequests;
 
     std::vector<ControlRecord> dfuRequests;
     std::vector<ControlRecord> hostRequests;

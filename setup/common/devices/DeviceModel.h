@@ -44,6 +44,11 @@ struct ModelInfo {
     {
     }
 
+    // "%08x" of a firmware image's checksum.
+    static QString BuildIdFromChecksum(uint32_t checksum) { return QStringLiteral("%1").arg(checksum, 8, 16, QLatin1Char('0')); }
+    // The firmware image's name in the package: "data-<product id in lower-case hex>.bin".
+    static QString GetBlobName(uint16_t productId) { return QStringLiteral("data-%1.bin").arg(productId, 0, 16); }
+
     QString name;
     QString shortName;
     QString imagePath;

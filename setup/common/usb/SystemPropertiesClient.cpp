@@ -63,6 +63,31 @@ bool SystemProperties::getSystemProperty(const std::string& name, std::string& v
     return found != 0;
 }
 
+bool SystemProperties::setSystemProperty(const std::string& name, const std::string& value)
+{
+    if (!m_device || m_handle == -1)
+        throw std::runtime_error(std::string("Could not open service: ") + kServiceName);
+    uint8_t status = 0;
+    VeskoOSRPC::RpcDevice::MemoryDescriptor descriptors[2];
+    descriptors[0].toDevice = true;
+    descriptors[0].data = const_cast<char*>(name.data());
+    descriptors[0].length = name.size();
+    descriptors[1].toDevice = true;
+    descriptors[1].data = const_cast<char*>(value.data());
+    descriptors[1].length = value.size();
+    const uint32_t result = m_device->sendServiceRequest(m_handle, 1, nullptr, 0, &status, 1, descriptors, 2);
+    if (result != 0)
+        throw std::system_error(int(result), std::system_category());
+    return status != 0;
+}
+
+SystemProperties& SystemProperties::_withTimeout(uint32_t ms)
+{
+    if (m_device)
+        m_device->withTimeout(ms);
+    return *this;
+}
+
 } // namespace RPC
 } // namespace SystemProperties
 } // namespace VeskoOS

@@ -1,7 +1,8 @@
-// Bytes from a device through the block decoder into every common-block handler and the Ferry
-// Link handlers.
+// Bytes from a device through the block decoder into every common-block handler, the Ferry
+// Link handlers and the switcher's handlers.
 #include "CommonBlocks.h"
 #include "FerryLinkBlockHandlers.h"
+#include "IxorSwitcherBlockHandlers.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -68,6 +69,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     });
     internet.setNotification([](ChangeSet<InternetStatusBlockHandler::Change>) {});
 
+    IxorMiniPanelSettingsBlockHandler panel(client);
+    IxorSwitcherDeviceBlockHandler device(client);
+    LanguageBlockHandler language(client);
+    RecordAndStreamBlockHandler recordAndStream(client);
+    // Readers of what changed, as the connected device reads them.
+    size_t seen = 0;
+    panel.setNotification([&](ChangeSet<IxorMiniPanelSettingsBlockHandler::Change> c) {
+        seen += c.size() + panel.getSwitchingMode() + panel.getButtonLedBacklightLevel();
+    });
+    device.setNotification([&](ChangeSet<IxorSwitcherDeviceBlockHandler::Change>) {
+        seen += device.getLabel().size() + UuidUtil::toQUuid(device.getUniqueId()).isNull();
+    });
+    language.setNotification([&](ChangeSet<LanguageBlockHandler::Change>) {
+        const auto& list = language.getSupportedLanguages();
+        if (language.getCurrentLanguageIndex() < list.size())
+            seen += list[language.getCurrentLanguageIndex()].size();
+    });
+    recordAndStream.setNotification([&](ChangeSet<RecordAndStreamBlockHandler::Change>) { seen += recordAndStream.getIsRecording(); });
+
     std::vector<BlockProtocol::BlockDescription> d{prelude.getBlockDescription(), identity.getBlockDescription(),
                                                    version.getBlockDescription(),  network.getBlockDescription(),
                                                    ui.getBlockDescription(),       shutdown.getBlockDescription(),
@@ -78,7 +98,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                                                    reference.getBlockDescription(),
                                                    settings.getBlockDescription(),
                                                    status.getBlockDescription(),
-                                                   xml.getBlockDescription()};
+                                                   xml.getBlockDescription(),
+                                                   panel.getBlockDescription(),
+                                                   device.getBlockDescription(),
+                                                   language.getBlockDescription(),
+                                                   recordAndStream.getBlockDescription()};
     BlockProtocol::BlockDecoder decoder;
     std::vector<BlockProtocol::Block> blocks;
     decoder.decode(BlockProtocol::ByteVector(data, data + size),
@@ -94,5 +118,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     interfaces.apply(0);
     interfaces.reset(1);
-    return 0;
+    return seen == size_t(-1) ? 1 : 0;
 }

@@ -1,0 +1,414 @@
+// The switcher's connected device and its network form.
+#include "IxorKavoConnectedDevice.h"
+
+#include "IxorKavoBuildId.h"
+#include "KavoProductCard.h"
+#include "KavoSettingsPage.h"
+#include "KavoVisibleDevice.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QPointer>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <atomic>
+#include <stdexcept>
+
+namespace {
+
+std::atomic<int> s_resolveRetryMs{IxorKavoBonjourConnectedDevice::kResolveRetryMs};
+
+QString trDevice(const char* text)
+{
+    return QCoreApplication::translate("IxorKavoConnectedDevice", text);
+}
+
+// Stand-in for a tab of the settings page until its own class exists.
+class StandInTab : public KavoSettingsTab {
+public:
+    explicit StandInTab(QWidget* parent) : KavoSettingsTab(parent) { endSettingsTab(); }
+    void revertChanges() override {}
+    void applyChanges() override {}
+};
+
+uint32_t hostOrder(const QHostAddress& address)
+{
+    bool ok = false;
+    const uint32_t v = address.toIPv4Address(&ok);
+    return ok ? v : 0;
+}
+
+} // namespace
+
+// ---- IxorKavoConnectedDevice ---------------------------------------------------------------
+
+IxorKavoConnectedDevice::IxorKavoConnectedDevice(KavoVisibleDevice* visible, std::shared_ptr<PotentialDevice> const& device)
+    : ConnectedDevice(visible, device)
+{
+    static const int kRegistered = [] {
+        registerConnectionStateMetaType();
+        // The signals carry uint32_t by that name.
+        qRegisterMetaType<uint32_t>("uint32_t");
+        return qRegisterMetaType<IxorKavoConnectedDevice::NetworkAddressTriple>(
+            "IxorKavoConnectedDevice::NetworkAddressTriple");
+    }();
+    Q_UNUSED(kRegistered);
+    connect(this, &IxorKavoConnectedDevice::deviceNameChanged, this, &IxorKavoConnectedDevice::onDeviceNameChanged);
+}
+
+IxorKavoConnectedDevice::~IxorKavoConnectedDevice() = default;
+
+void IxorKavoConnectedDevice::onDeviceNameChanged(QString name)
+{
+    KavoVisibleDevice* visible = getVisibleDevice();
+    if (visible && visible->deviceName() != name)
+        visible->setDeviceName(name);
+}
+
+void IxorKavoConnectedDevice::buildProductPages(KavoProductCard* card)
+{
+    const std::shared_ptr<ConnectedDevice> self = shared_from_this(); // throws bad_weak_ptr when not shared
+    auto* page = new KavoSettingsPage(card, self);
+    page->addTab(new StandInTab(page), trDevice("Setup"), KavoSettingsPage::Left);
+    page->addTab(new StandInTab(page), trDevice("Documentation"), KavoSettingsPage::Left);
+    card->addPage(page);
+    connect(page, &KavoSettingsPage::closePage, card, &QWidget::close);
+}
+
+QString IxorKavoConnectedDevice::getCurrentBuildIdentifierString() const
+{
+    return IxorKavo::UserFriendlyBuildId(ConnectedDevice::getCurrentBuildIdentifierString());
+}
+
+QString IxorKavoConnectedDevice::getAvailableBuildIdentifierString() const
+{
+    return IxorKavo::UserFriendlyBuildId(ConnectedDevice::getAvailableBuildIdentifierString());
+}
+
+IxorKavoConnectedDevice::DeviceSwitchingMode IxorKavoConnectedDevice::getDeviceMode(uint32_t wanted,
+                                                                                     DeviceSwitchingMode current)
+{
+    if (wanted != IxorKavoDeviceHelper::CutBus)
+        return 2;
+    return current == 1 ? 1 : 0;
+}
+
+uint32_t IxorKavoConnectedDevice::convertDeviceModeToSwitchingMode(DeviceSwitchingMode mode)
+{
+    return mode > 1 ? IxorKavoDeviceHelper::ProgramPreview : IxorKavoDeviceHelper::CutBus;
+}
+
+// ---- IxorKavoBonjourConnectedDevice --------------------------------------------------------
+
+namespace {
+std::shared_ptr<BonjourPotentialDevice> checked(std::shared_ptr<BonjourPotentialDevice> const& device)
+{
+    if (!device)
+        throw std::runtime_error("Not a Bonjour device");
+    return device;
+}
+} // namespace
+
+IxorKavoBonjourConnectedDevice::IxorKavoBonjourConnectedDevice(KavoVisibleDevice* visible,
+                                                               std::shared_ptr<BonjourPotentialDevice> const& device)
+    : IxorKavoConnectedDevice(visible, checked(device))
+    , m_client(std::make_shared<BlockProtocolClient>())
+    , m_panel(m_client)
+    , m_device(m_client)
+    , m_language(m_client)
+    , m_recordAndStream(m_client)
+    , m_interfaces(2, m_client)
+    , m_retryMs(s_resolveRetryMs.load())
+{
+    connect(m_client.get(), &BlockProtocolClient::blockSent, this, &IxorKavoBonjourConnectedDevice::onBlockSent);
+    m_deviceName = device->getDeviceName();
+
+    m_panel.setNotification([this](ChangeSet<IxorMiniPanelSettingsBlockHandler::Change> changes) {
+        using C = IxorMiniPanelSettingsBlockHandler::Change;
+        if (changes.contains(C::SwitchingMode))
+            emit switchingModeChanged(getSwitchingMode());
+        if (changes.contains(C::DropPictureInPictureKey))
+            emit dropDveChanged(getDropDve());
+        if (changes.contains(C::DropChromaKey))
+            emit dropChromaChanged(getDropChroma());
+        if (changes.contains(C::ButtonLedBacklightLevel))
+            emit buttonLedBacklightLevelChanged(getButtonLedBacklightLevel());
+    });
+    m_device.setNotification([this](ChangeSet<IxorSwitcherDeviceBlockHandler::Change> changes) {
+        if (changes.contains(IxorSwitcherDeviceBlockHandler::Label)) {
+            // The label just reported is the device's name from now on.
+            m_deviceName = QString::fromStdString(m_device.getLabel());
+            emit deviceNameChanged(getDeviceName());
+        }
+    });
+    m_language.setNotification([this](ChangeSet<LanguageBlockHandler::Change> changes) {
+        if (changes.contains(LanguageBlockHandler::CurrentLanguageIndex))
+            emit languageChanged(getCurrentLanguageIndex());
+    });
+    m_recordAndStream.setNotification([this](ChangeSet<RecordAndStreamBlockHandler::Change> changes) {
+        if (!changes.empty())
+            emit recordAndStreamChanged(getIsRecording(), getIsStreaming());
+    });
+    m_interfaces.setNotification([this](int, ChangeSet<NetworkInterfaceBlockHandler::Tags> changes) {
+        if (!changes.contains(NetworkInterfaceBlockHandler::Tags::Priority))
+            return;
+        if (const std::optional<int> priority = getNetworkInterfacePriority())
+            emit networkInterfacePriorityChanged(*priority);
+    });
+
+    connect(m_client.get(), &BlockProtocolClient::started, this, &IxorKavoBonjourConnectedDevice::onClientStarted);
+    connect(m_client.get(), &BlockProtocolClient::receivedPreamble, this,
+            &IxorKavoBonjourConnectedDevice::onClientReceivedPreamble);
+    connect(m_client.get(), &BlockProtocolClient::stopped, this, &IxorKavoBonjourConnectedDevice::onClientStopped);
+    connect(device.get(), &BonjourPotentialDevice::resolved, this, &IxorKavoBonjourConnectedDevice::onBonjourDeviceResolved);
+
+    updateConnectionState(ConnectionState::Connecting);
+    m_productId = device->getProductId();
+
+    // A record whose host is already an address needs no resolution.
+    const QString host = QString::fromStdString(device->host());
+    if (!host.isEmpty() && !QHostAddress(host).isNull())
+        emit device->resolved({{device->host(), device->port()}});
+    else
+        device->resolve();
+}
+
+IxorKavoBonjourConnectedDevice::~IxorKavoBonjourConnectedDevice()
+{
+    m_client->disconnect();
+    QObject::disconnect(m_client.get(), nullptr, this, nullptr);
+}
+
+void IxorKavoBonjourConnectedDevice::setResolveRetryMsForTesting(int ms)
+{
+    s_resolveRetryMs = ms;
+}
+
+std::vector<BlockProtocol::BlockDescription> IxorKavoBonjourConnectedDevice::getBlockDescriptions()
+{
+    std::vector<BlockProtocol::BlockDescription> list;
+    list.push_back(m_panel.getBlockDescription());
+    list.push_back(m_device.getBlockDescription());
+    list.push_back(m_language.getBlockDescription());
+    list.push_back(m_recordAndStream.getBlockDescription());
+    list.push_back(m_interfaces.getBlockDescription(0));
+    list.push_back(m_interfaces.getBlockDescription(1));
+    return list;
+}
+
+void IxorKavoBonjourConnectedDevice::onBonjourDeviceResolved(AddressAndPortPairs addresses)
+{
+    if (m_connectStarted)
+        return;
+    m_connectStarted = true;
+    if (addresses.empty()) {
+        qWarning("Empty bonjour resolution!");
+        const int before = m_resolveBudget--;
+        auto* potential = qobject_cast<BonjourPotentialDevice*>(sender());
+        if (before > 1 && potential) {
+            m_connectStarted = false;
+            QPointer<BonjourPotentialDevice> target(potential);
+            QTimer::singleShot(m_retryMs, this, [target] {
+                if (target)
+                    target->resolve();
+            });
+        } else {
+            updateConnectionState(ConnectionState::Interrupted);
+        }
+        return;
+    }
+    auto socket = std::make_unique<QTcpSocket>();
+    connect(socket.get(), &QTcpSocket::connected, this, &IxorKavoBonjourConnectedDevice::onIODeviceConnected);
+    m_address = QHostAddress(QString::fromUtf8(addresses.front().first.c_str()));
+    // The advertised port is not the block protocol's.
+    socket->connectToHost(m_address, kBlockProtocolPort, QIODevice::ReadWrite);
+    m_socket = std::move(socket);
+}
+
+void IxorKavoBonjourConnectedDevice::onIODeviceConnected()
+{
+    if (QObject* s = sender())
+        QObject::disconnect(s, nullptr, this, nullptr);
+    m_client->start(std::move(m_socket), getBlockDescriptions());
+}
+
+void IxorKavoBonjourConnectedDevice::onClientStarted()
+{
+    updateConnectionState(ConnectionState::Connecting);
+}
+
+void IxorKavoBonjourConnectedDevice::onClientReceivedPreamble()
+{
+    updateConnectionState(ConnectionState::Connected);
+}
+
+void IxorKavoBonjourConnectedDevice::onClientStopped()
+{
+    updateConnectionState(ConnectionState::Interrupted);
+}
+
+void IxorKavoBonjourConnectedDevice::onBlockSent(BlockProtocolClient::SendStatus)
+{
+    if (m_closing)
+        close();
+}
+
+void IxorKavoBonjourConnectedDevice::close()
+{
+    m_closing = true;
+    if (m_client->pendingBlockCount() > 0)
+        return;
+    m_client->stop();
+    emit disconnected();
+}
+
+QString IxorKavoBonjourConnectedDevice::getConnectionInfo() const
+{
+    return QStringLiteral("Block Protocol, %1:%2").arg(m_address.toString()).arg(kBlockProtocolPort);
+}
+
+QString IxorKavoBonjourConnectedDevice::getReportedUniqueId() const
+{
+    const std::string& id = m_device.getUniqueId();
+    return id == UuidUtil::kNullUuidString ? QString() : QString::fromStdString(id);
+}
+
+void IxorKavoBonjourConnectedDevice::sendOneKey(BlockProtocol::Block&& block)
+{
+    m_client->sendBlock(std::move(block));
+}
+
+QString IxorKavoBonjourConnectedDevice::getDeviceName() const
+{
+    return m_deviceName;
+}
+
+void IxorKavoBonjourConnectedDevice::setDeviceName(QString const& name)
+{
+    using namespace Protocols::IxorSwitcherDevice;
+    if (name.toStdString() == m_device.getLabel())
+        return;
+    BlockProtocol::Block b = block();
+    b.addKeyValue(encode(Tags::Label, name.toUtf8().toStdString()));
+    sendOneKey(std::move(b));
+}
+
+uint32_t IxorKavoBonjourConnectedDevice::getSwitchingMode() const
+{
+    return convertDeviceModeToSwitchingMode(m_panel.getSwitchingMode());
+}
+
+void IxorKavoBonjourConnectedDevice::setSwitchingMode(uint32_t mode)
+{
+    using namespace Protocols::IxorMiniPanelSettings;
+    const DeviceSwitchingMode wanted = getDeviceMode(mode, m_panel.getSwitchingMode());
+    if (wanted == m_panel.getSwitchingMode())
+        return;
+    BlockProtocol::Block b = block();
+    b.addKeyValue(encode(Tags::SwitchingMode, wanted));
+    sendOneKey(std::move(b));
+}
+
+bool IxorKavoBonjourConnectedDevice::getDropDve() const
+{
+    return m_panel.getDropPictureInPictureKey() != 0;
+}
+
+void IxorKavoBonjourConnectedDevice::setDropDve(bool drop)
+{
+    using namespace Protocols::IxorMiniPanelSettings;
+    if (drop == getDropDve())
+        return;
+    BlockProtocol::Block b = block();
+    b.addKeyValue(encode(Tags::DropPictureInPictureKey, drop ? 1u : 0u));
+    sendOneKey(std::move(b));
+}
+
+bool IxorKavoBonjourConnectedDevice::getDropChroma() const
+{
+    return m_panel.getDropChromaKey() != 0;
+}
+
+void IxorKavoBonjourConnectedDevice::setDropChroma(bool drop)
+{
+    using namespace Protocols::IxorMiniPanelSettings;
+    if (drop == getDropChroma())
+        return;
+    BlockProtocol::Block b = block();
+    b.addKeyValue(encode(Tags::DropChromaKey, drop ? 1u : 0u));
+    sendOneKey(std::move(b));
+}
+
+uint32_t IxorKavoBonjourConnectedDevice::getButtonLedBacklightLevel() const
+{
+    return m_panel.getButtonLedBacklightLevel();
+}
+
+void IxorKavoBonjourConnectedDevice::setButtonLedBacklightLevel(uint32_t level)
+{
+    using namespace Protocols::IxorMiniPanelSettings;
+    if (level == getButtonLedBacklightLevel())
+        return;
+    BlockProtocol::Block b = block();
+    b.addKeyValue(encode(Tags::ButtonLedBacklightLevel, level));
+    sendOneKey(std::move(b));
+}
+
+uint32_t IxorKavoBonjourConnectedDevice::getCurrentLanguageIndex() const
+{
+    return m_language.getCurrentLanguageIndex();
+}
+
+void IxorKavoBonjourConnectedDevice::setCurrentLanguageIndex(uint32_t index)
+{
+    if (index == getCurrentLanguageIndex())
+        return;
+    BlockProtocol::Block b = Protocols::Language::block();
+    b.addKeyValue(Protocols::Language::encode(Protocols::Language::Tags::CurrentLanguageIndex, index));
+    sendOneKey(std::move(b));
+}
+
+std::vector<std::string> IxorKavoBonjourConnectedDevice::getSupportedLanguages() const
+{
+    return m_language.getSupportedLanguages();
+}
+
+bool IxorKavoBonjourConnectedDevice::getIsRecording() const
+{
+    return m_recordAndStream.getIsRecording() != 0;
+}
+
+bool IxorKavoBonjourConnectedDevice::getIsStreaming() const
+{
+    return m_recordAndStream.getIsStreaming() != 0;
+}
+
+IxorKavoConnectedDevice::NetworkAddressTriple IxorKavoBonjourConnectedDevice::getCurrentIpAddress() const
+{
+    return {hostOrder(m_address), 0, 0};
+}
+
+std::optional<int> IxorKavoBonjourConnectedDevice::getNetworkInterfacePriority() const
+{
+    if (!IxorKavoDeviceHelper::IsModelSupported(m_productId) || !IxorKavoDeviceHelper::HasTethering(m_productId))
+        return std::nullopt;
+    const unsigned p0 = m_interfaces.getPriority(0);
+    const unsigned p1 = m_interfaces.getPriority(1);
+    if (p1 > p0)
+        return 1;
+    if (p0 != 0)
+        return 0;
+    return std::nullopt;
+}
+
+void IxorKavoBonjourConnectedDevice::setNetworkInterfacePriority(int index)
+{
+    for (int i = 0; i < 2; ++i) {
+        const unsigned wanted = index == i ? 1 : 0;
+        if (m_interfaces.getPriority(i) == wanted)
+            continue;
+        m_interfaces.setPriority(i, wanted);
+        m_interfaces.apply(i);
+    }
+}
