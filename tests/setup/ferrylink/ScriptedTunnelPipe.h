@@ -211,8 +211,19 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         map_.erase(id);
     }
+    // Unlisted, its ring kept alive: a read into it may still be outstanding on the bus.
+    void unlist(uint16_t id)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = map_.find(id);
+        if (it == map_.end())
+            return;
+        gone_.push_back(std::move(it->second));
+        map_.erase(it);
+    }
 
 private:
+    std::vector<std::unique_ptr<Vyn::USBTunnel::USBTunnelConnection>> gone_;
     std::mutex mutex_;
     std::map<uint16_t, std::unique_ptr<Vyn::USBTunnel::USBTunnelConnection>> map_;
 };

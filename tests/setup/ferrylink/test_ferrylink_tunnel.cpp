@@ -246,7 +246,7 @@ TEST_F(TunnelV1, PayloadThatCannotBeStoredIsConsumedAndDropped)
     connections.add(5);
     ASSERT_TRUE(script.deliver(transfer(5, 3000)));
     ASSERT_TRUE(script.awaitRead());
-    connections.drop(5);
+    connections.unlist(5);
     ASSERT_TRUE(script.deliver(std::vector<uint8_t>(1000, 2)));
     ASSERT_TRUE(script.awaitRead());
     EXPECT_EQ(script.outstandingLength(), 512u);
