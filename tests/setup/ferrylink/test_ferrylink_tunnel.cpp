@@ -104,8 +104,9 @@ TEST_F(TunnelV1, ADeviceRefusingVersionOneCannotBeUsed)
         EXPECT_STREQ(e.what(), "Didn't get the version we wanted");
     }
     for (const auto& c : script.controls)
-        if (c.request == 3)
+        if (c.request == 3) {
             EXPECT_EQ(c.data, (std::vector<uint8_t>{1, 0})) << "version 2 is never asked for";
+        }
 }
 
 TEST_F(TunnelV1, EveryMessageIsReadInAHeaderSizedTransferOfItsOwn)
@@ -197,8 +198,9 @@ TEST_F(TunnelV1, PayloadGoesStraightIntoTheRingInThePacketSizes)
         size_t at = 0;
         for (size_t i = 0; i < c.sends.size(); ++i) {
             ASSERT_TRUE(script.awaitRead());
-            if (i < c.expectedReads.size())
+            if (i < c.expectedReads.size()) {
                 EXPECT_EQ(script.outstandingLength(), c.expectedReads[i]) << "read " << i;
+            }
             ASSERT_TRUE(script.deliver(std::vector<uint8_t>(payload.begin() + at, payload.begin() + at + c.sends[i])));
             at += c.sends[i];
         }
@@ -297,8 +299,9 @@ TEST_F(TunnelV1, DataWritesCarryNoTokensAndEndWholePacketsWithAZeroLengthPacket)
         const std::vector<uint8_t> header{0, 4, 0, 2, 0, 0, 0, 0, 0, 0, uint8_t(length >> 8), uint8_t(length)};
         EXPECT_EQ(data_writes[0].bytes, header);
         EXPECT_EQ(data_writes[1].bytes.size(), length);
-        if (length % 512 == 0)
+        if (length % 512 == 0) {
             EXPECT_TRUE(data_writes[2].bytes.empty());
+        }
         for (const auto& w : data_writes)
             EXPECT_EQ(w.pipe, 1);
     }
