@@ -283,3 +283,18 @@ void SimSetupDevice::enableFerryLink(const std::string& streamXml)
 }
 
 } // namespace SetupSim
+
+namespace SetupSim {
+
+void SimSetupDevice::setVersion(const std::string& softwareVersion, const std::string& hardwareVersion)
+{
+    Block version("VERSION");
+    version.addKeyValue("Product ID", "5301");
+    if (!hardwareVersion.empty())
+        version.addKeyValue("Hardware Version", hardwareVersion);
+    version.addKeyValue("Software Version", softwareVersion);
+    version.addKeyValue("Software Release", "8.6.5");
+    setStateBlock(version);
+}
+
+} // namespace SetupSim

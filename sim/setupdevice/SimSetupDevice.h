@@ -116,6 +116,9 @@ public:
     // state and an empty STREAM XML with the document. Call before start().
     void enableFerryLink(const std::string& streamXml = defaultStreamXml());
     static std::string defaultStreamXml();
+    // The VERSION a Ferry Link reports: "Software Version" (the firmware build id) and "Hardware
+    // Version" (hex; empty leaves the key out).
+    void setVersion(const std::string& softwareVersion, const std::string& hardwareVersion);
     void setStreamXml(const std::string& document) { m_streamXml = document; }
     // Changes the stream state the device answers with (and reports it to the clients when
     // report is set).

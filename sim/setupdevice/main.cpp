@@ -35,9 +35,15 @@ int main(int argc, char** argv)
                                       "Be a switcher or panel of the switcher plug-in with this product id (hex, "
                                       "for example 5105).",
                                       "product id");
+    QCommandLineOption softwareOption("software-version",
+                                      "VERSION \"Software Version\" of the Ferry Link (with --ferrylink; default the "
+                                      "plug-in's current build 3c4d5e01).",
+                                      "build id", "3c4d5e01");
+    QCommandLineOption hardwareOption("hardware-version", "VERSION \"Hardware Version\" of the Ferry Link (hex).",
+                                      "revision", "0100");
     QCommandLineOption modelOption("model", "Model name of the switcher (with --switcher).", "name", "IXOR Extreme");
     parser.addOptions(
-        {addressOption, portOption, noDnsOption, typeOption, nameOption, versionOption, crlfOption, nakOption, silentOption, basicOption, interfacesOption, ferryLinkOption, switcherOption, modelOption});
+        {addressOption, portOption, noDnsOption, typeOption, nameOption, versionOption, crlfOption, nakOption, silentOption, basicOption, interfacesOption, ferryLinkOption, switcherOption, modelOption, softwareOption, hardwareOption});
     parser.process(app);
 
     bool ok = false;
@@ -71,6 +77,7 @@ int main(int argc, char** argv)
         device.enableSwitcher(switcherId, parser.value(modelOption).toStdString());
     } else if (parser.isSet(ferryLinkOption)) {
         device.enableFerryLink();
+        device.setVersion(parser.value(softwareOption).toStdString(), parser.value(hardwareOption).toStdString());
     } else if (!parser.isSet(basicOption)) {
         const int interfaces = parser.value(interfacesOption).toInt(&ok);
         if (!ok || interfaces < 0 || interfaces > 16) {
@@ -101,6 +108,15 @@ int main(int argc, char** argv)
                                       QStringLiteral("product id=%1").arg(switcherId, 4, 16, QLatin1Char('0')),
                                       QStringLiteral("unique id=5153494d000000000000000000000001"),
                                       QStringLiteral("release version=8.10")};
+        }
+        if (!switcherId && parser.isSet(ferryLinkOption)) {
+            if (!parser.isSet(nameOption))
+                profile.instance = QStringLiteral("Ferry Link Sim");
+            if (!parser.isSet(typeOption))
+                profile.types = QStringList{QStringLiteral("_vyn_blockcfg._tcp")};
+            profile.txt = QStringList{QStringLiteral("txtvers=1"), QStringLiteral("class=FerryLink"),
+                                      QStringLiteral("name=Ferry Link Sim"), QStringLiteral("product id=5301"),
+                                      QStringLiteral("unique id=464c4e4b0001")};
         }
         auto* responder = new SetupSim::UnicastResponder(address.toIPv4Address(), profile, &app);
         if (responder->start())

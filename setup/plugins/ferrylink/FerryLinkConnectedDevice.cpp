@@ -1,0 +1,122 @@
+#include "FerryLinkConnectedDevice.h"
+
+#include "KavoProductCard.h"
+#include "KavoSettingsPage.h"
+#include "KavoVisibleDevice.h"
+
+#include <QCoreApplication>
+
+#include <stdexcept>
+
+namespace {
+
+// Stand-in for a tab whose sections are not built yet: an empty page with nothing to apply.
+class FerryLinkEmptyTab : public KavoSettingsTab {
+public:
+    using KavoSettingsTab::KavoSettingsTab;
+    void revertChanges() override {}
+    void applyChanges() override {}
+};
+
+} // namespace
+
+FerryLinkConnectedDevice::FerryLinkConnectedDevice(KavoVisibleDevice* visible, std::shared_ptr<PotentialDevice> const& device)
+    : BlockProtocolDevice(visible, device)
+    , m_administration(getBlockProtocolClient())
+    , m_identity(getBlockProtocolClient())
+    , m_internetStatus()
+    , m_network(getBlockProtocolClient())
+    , m_networkInterface(1, getBlockProtocolClient())
+    , m_reference(getBlockProtocolClient())
+    , m_shutdown(getBlockProtocolClient())
+    , m_streamSettings(getBlockProtocolClient())
+    , m_streamStatus(getBlockProtocolClient())
+    , m_streamXml(getBlockProtocolClient())
+    , m_uiSettings(getBlockProtocolClient())
+{
+    const auto model = device ? device->getModelInfo() : nullptr;
+    if (!model)
+        throw std::runtime_error("PotentialDevice has no ModelInfo");
+    m_modelBuildIdentifier = model->buildIdentifier;
+    m_modelHardwareVersion = model->hardwareRevision;
+    m_versionSubscription = versionBlockHandler().setNotification(
+        [this](ChangeSet<VersionBlockHandler::Change>) { m_versionReported = true; });
+    m_statsSubscription = m_streamStatus.setNotification(
+        [this](ChangeSet<StreamStatusBlockHandler::Change> changes) { handleStreamingStatsUpdates(std::move(changes)); });
+}
+
+FerryLinkConnectedDevice::~FerryLinkConnectedDevice()
+{
+    m_streamStatus.removeNotification(m_statsSubscription);
+    versionBlockHandler().removeNotification(m_versionSubscription);
+}
+
+std::vector<BlockProtocol::BlockDescription> FerryLinkConnectedDevice::getBlockDescriptions()
+{
+    return {m_administration.getBlockDescription(),
+            m_identity.getBlockDescription(),
+            m_internetStatus.getBlockDescription(),
+            m_network.getBlockDescription(),
+            m_networkInterface.getBlockDescription(0),
+            m_reference.getBlockDescription(),
+            m_shutdown.getBlockDescription(),
+            m_streamSettings.getBlockDescription(),
+            m_streamStatus.getBlockDescription(),
+            m_streamXml.getBlockDescription(),
+            m_uiSettings.getBlockDescription(),
+            versionBlockHandler().getBlockDescription()};
+}
+
+void FerryLinkConnectedDevice::buildProductPages(KavoProductCard* card)
+{
+    const std::shared_ptr<ConnectedDevice> self = shared_from_this();
+    auto* page = new KavoSettingsPage(card, self);
+    m_page = page;
+    m_card = card;
+    card->addPage(page);
+    connect(page, &KavoSettingsPage::closePage, card, &QWidget::close);
+
+    // The two tabs get their sections with the settings tabs; until then they stand empty.
+    page->addTab(new FerryLinkEmptyTab(page), QCoreApplication::translate("QObject", "Setup"), KavoSettingsPage::Left);
+    page->addTab(new FerryLinkEmptyTab(page), QCoreApplication::translate("QObject", "External IXOR Solen"),
+                 KavoSettingsPage::Right);
+}
+
+bool FerryLinkConnectedDevice::isCompatibleHardware() const
+{
+    // A revision the device has not reported counts as 0x0100, as an unreadable one does.
+    const uint16_t revision = hasReportedHardwareRevision() ? getCurrentHardwareRevision() : uint16_t(0x100);
+    return revision >= uint16_t(m_modelHardwareVersion & 0xff00u);
+}
+
+bool FerryLinkConnectedDevice::getFirmwareUpdateAvailable() const
+{
+    if (!versionReported())
+        return false;
+    if (getCurrentBuildIdentifierString().compare(m_modelBuildIdentifier, Qt::CaseInsensitive) == 0)
+        return false;
+    return isCompatibleHardware();
+}
+
+bool FerryLinkConnectedDevice::isStreaming() const
+{
+    using Status = StreamStatusBlockHandler::Status;
+    const Status status = m_streamStatus.getStatus();
+    return status == Status::Streaming || status == Status::Flushing;
+}
+
+void FerryLinkConnectedDevice::refreshStreamingStats()
+{
+    m_streamStatus.refresh();
+}
+
+void FerryLinkConnectedDevice::handleStreamingStatsUpdates(ChangeSet<StreamStatusBlockHandler::Change>)
+{
+    emit streamingStatsChanged(m_streamStatus.getStatus(), m_streamStatus.getVideoMode(),
+                               m_streamStatus.getVideoBitrate(), m_streamStatus.getAudioBitrate());
+}
+
+bool FerryLinkConnectedDevice::hasReportedHardwareRevision() const
+{
+    return const_cast<FerryLinkConnectedDevice*>(this)->versionBlockHandler().hasHardwareRevision();
+}

@@ -1,0 +1,87 @@
+#include "FerryLinkFamily.h"
+
+#include "ConnectedDevice.h"
+#include "FerryLinkConnectedDevice.h"
+#include "FirmwareUpdateController.h"
+#include "KavoProductCard.h"
+#include "KavoVisibleDevice.h"
+
+#include <QMetaType>
+
+FerryLinkFamily::FerryLinkFamily(QMainWindow* mainWindow)
+    : KavoFamily(QStringLiteral("FerryLink"), {QStringLiteral("_vyn_blockcfg._tcp")}, mainWindow)
+{
+}
+
+FerryLinkFamily::~FerryLinkFamily()
+{
+    release();
+}
+
+void FerryLinkFamily::release()
+{
+    QObject::disconnect(m_stateConnection);
+    m_stateConnection = {};
+    m_device.reset();
+}
+
+void FerryLinkFamily::showDevice(VisibleDevice* device, bool checkFirmware)
+{
+    const auto visible = lookupDevice(device);
+    if (!visible)
+        return;
+    qRegisterMetaType<ConnectionState>("ConnectionState");
+    if (m_device && m_device->getVisibleDevice() == visible.get()) {
+        onConnectionChanged(m_device->getConnectionState(), checkFirmware);
+        return;
+    }
+    release();
+    m_device = visible->createConnectedDevice();
+    if (!m_device)
+        return;
+    m_stateConnection = connect(
+        m_device.get(), &ConnectedDevice::connectionStateChanged, this,
+        [this, checkFirmware](ConnectionState state) { onConnectionChanged(state, checkFirmware); }, Qt::QueuedConnection);
+    onConnectionChanged(m_device->getConnectionState(), checkFirmware);
+}
+
+void FerryLinkFamily::onConnectionChanged(ConnectionState state, bool checkFirmware)
+{
+    if (!m_device)
+        return;
+    switch (state) {
+    case ConnectionState::Connecting:
+        return;
+    case ConnectionState::Connected:
+        break;
+    default:
+        // Interrupted, and Idle: the connection could not be made or has ended.
+        release();
+        return;
+    }
+    KavoVisibleDevice* visible = m_device->getVisibleDevice();
+    if (!visible)
+        return;
+    const auto potential = m_device->getPotentialDevice();
+    const bool required = potential && potential->firmwareUpdateRequired();
+    if (checkFirmware && (m_device->getFirmwareUpdateAvailable() || required)) {
+        updateDevice(visible, true, required);
+        return;
+    }
+    auto* card = new KavoProductCard(m_device, mainWindow());
+    connect(card, &KavoProductCard::firmwareUpdateRequested, this,
+            [this, visible](bool) { updateDevice(visible, true, true); });
+    card->show();
+    card->raise();
+}
+
+void FerryLinkFamily::updateDevice(VisibleDevice* device, bool askFirst, bool required)
+{
+    const auto visible = lookupDevice(device);
+    if (!visible || !m_device || m_device->getVisibleDevice() != visible.get())
+        return;
+    if (!dynamic_cast<FerryLinkConnectedDevice*>(m_device.get()))
+        return;
+    // The Ferry Link's own dialog (with the streaming warning) comes with the settings tabs.
+    KavoFamily::updateDevice(device, askFirst, required);
+}

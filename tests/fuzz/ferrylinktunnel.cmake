@@ -1,0 +1,7 @@
+# Device transfers through the Ferry Link's version-1 tunnel receive path.
+if(TARGET ferrylink_usbtunnel)
+  ixor_fuzz(ferrylink_tunnel_v1
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/../setup/ferrylink/fuzz_ferrylink_tunnel.cpp
+    LIBS ferrylink_usbtunnel
+    CORPUS ${CMAKE_CURRENT_LIST_DIR}/../setup/ferrylink/corpus_tunnel_v1)
+endif()

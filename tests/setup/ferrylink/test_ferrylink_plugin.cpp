@@ -1,0 +1,432 @@
+// The Ferry Link plug-in as the host loads it, the family's decisions over a scripted connected
+// device, and the connected device end to end over TCP against the simulated Ferry Link: the
+// card once the prelude has ended, the update offer by the device's own compatibility rule, and
+// a second connection beside the card's that refreshes the stream statistics.
+#include "AdminUtilityPlugin.h"
+#include "FerryLinkConnectedDevice.h"
+#include "FerryLinkFactories.h"
+#include "FerryLinkFamily.h"
+#include "FerryLinkProducts.h"
+#include "FirmwareImage.h"
+#include "FirmwareKeys.h"
+#include "FirmwarePackage.h"
+#include "FirmwareUpdateController.h"
+#include "KavoProductCard.h"
+#include "KavoSettingsPage.h"
+#include "KavoVisibleDevice.h"
+#include "SimSetupDevice.h"
+#include "Waits.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QHostAddress>
+#include <QJsonObject>
+#include <QMainWindow>
+#include <QPixmap>
+#include <QPluginLoader>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+using testsupport::waitUntil;
+using Status = Protocols::StreamStatusBlock::Status;
+using VideoMode = Protocols::StreamStatusBlock::VideoMode;
+
+namespace {
+
+BonjourInfo record(const std::string& host, uint16_t port, const std::string& uniqueId = "464c4e4b0001",
+                   const std::string& productId = "5301")
+{
+    BonjourInfo info;
+    info.name = "Ferry Link Sim";
+    info.type = "_vyn_blockcfg._tcp";
+    info.domain = "local.";
+    info.interfaceIndex = 1;
+    info.hostName = host;
+    info.port = port;
+    info.text = {{"product id", productId}, {"unique id", uniqueId}};
+    return info;
+}
+
+std::vector<KavoProductCard*> cards()
+{
+    std::vector<KavoProductCard*> found;
+    for (QWidget* w : QApplication::allWidgets())
+        if (auto* card = qobject_cast<KavoProductCard*>(w))
+            found.push_back(card);
+    return found;
+}
+
+void closeCards()
+{
+    for (KavoProductCard* card : cards())
+        delete card;
+}
+
+} // namespace
+
+TEST(FerryLinkPlugin, LoadsAsTheHostLoadsItAndHandsOverOneFamily)
+{
+    QPluginLoader loader(QStringLiteral(IXOR_FERRYLINK_PLUGIN));
+    const QJsonObject meta = loader.metaData();
+    EXPECT_EQ(meta.value("IID").toString(), "com.corvanedesign.AdminUtility.FerryLinkPlugin");
+    EXPECT_EQ(meta.value("className").toString(), "FerryLinkPlugin");
+    EXPECT_EQ(meta.value("MetaData").toObject().value("version").toString(), "1.0.0");
+    QObject* root = loader.instance();
+    ASSERT_TRUE(root) << qPrintable(loader.errorString());
+    auto* plugin = qobject_cast<AdminUtilityPlugin*>(root);
+    ASSERT_TRUE(plugin);
+    EXPECT_TRUE(plugin->families().isEmpty());
+    EXPECT_FALSE(QPixmap(QStringLiteral(":/FerryLink/FerryLink")).isNull());
+    EXPECT_FALSE(QPixmap(QStringLiteral(":/FerryLink/FerryLinkThumb")).isNull());
+
+    QTemporaryDir folder;
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("Resources")));
+    QMainWindow window;
+    ASSERT_TRUE(plugin->initialise(QDir(folder.path()), &window));
+    EXPECT_EQ(root->property("firmwareResourceFolder").toString(),
+              QDir(folder.path()).absoluteFilePath(QStringLiteral("Resources")));
+    ASSERT_EQ(plugin->families().size(), 1);
+    Family* family = plugin->families().first();
+    EXPECT_EQ(family->parent(), &window);
+    EXPECT_EQ(family->getName(), "FerryLink");
+    EXPECT_EQ(family->getBonjourServiceNames(), QSet<QString>{QStringLiteral("_vyn_blockcfg._tcp")});
+    const QString build = family->getBuildInfo();
+    for (const char* part : {"202204102358", "8.6.5", "a19"})
+        EXPECT_TRUE(build.contains(QLatin1String(part))) << part << ": " << qPrintable(build);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("[0-9a-f]{40}")).match(build).hasMatch()) << qPrintable(build);
+
+    // A listed Ferry Link is taken, another product is not.
+    EXPECT_TRUE(family->handlesBonjourArrival(record("", 9977)));
+    EXPECT_FALSE(family->handlesBonjourArrival(record("", 9977, "0002", "5105")));
+
+    // Without a "Resources" folder the location stays.
+    QTemporaryDir bare;
+    ASSERT_TRUE(plugin->initialise(QDir(bare.path()), &window));
+    EXPECT_EQ(root->property("firmwareResourceFolder").toString(),
+              QDir(folder.path()).absoluteFilePath(QStringLiteral("Resources")));
+}
+
+TEST(FerryLinkPlugin, ProductRowAndItsStandInPackage)
+{
+    const ProductMap& map = FerryLink::GetSupportedProductMap();
+    ASSERT_EQ(map.size(), 1u);
+    EXPECT_EQ(&map, &FerryLink::GetSupportedProductMap());
+    const ModelInfo& row = map.at(FerryLink::kProductId);
+    EXPECT_EQ(row.name, "IXOR Ferry Link");
+    EXPECT_EQ(row.shortName, "Ferry Link");
+    EXPECT_EQ(row.imagePath, ":/FerryLink/FerryLink");
+    EXPECT_EQ(row.thumbnailPath, ":/FerryLink/FerryLinkThumb");
+    EXPECT_EQ(row.hardwareRevision, 0x0100);
+    EXPECT_EQ(row.releaseVersion, "8.6.5");
+    EXPECT_EQ(row.buildIdentifier, "3c4d5e01");
+    EXPECT_EQ(row.firmwareFile, "data-5301.bin");
+    EXPECT_EQ(row.updateModeLimit.count(), 10);
+    EXPECT_EQ(row.operatingSystemLimit.count(), 10);
+    EXPECT_TRUE(row.names.empty());
+
+    FirmwareKeys::setPackageSharedValue(FirmwareKeys::Value{});
+    VynResourceFinder::ResourceDescription::setResourceLocation(IXOR_FERRYLINK_RESOURCES);
+    std::vector<unsigned char> image;
+    QString error;
+    ASSERT_TRUE(FirmwareImage::load(row, FerryLink::kProductId, image, &error)) << qPrintable(error);
+    ASSERT_GE(image.size(), 4u);
+    const uint32_t tail = uint32_t(image[image.size() - 4]) << 24 | uint32_t(image[image.size() - 3]) << 16
+        | uint32_t(image[image.size() - 2]) << 8 | image[image.size() - 1];
+    EXPECT_EQ(ModelInfo::BuildIdFromChecksum(tail), row.buildIdentifier);
+    FirmwareKeys::clear();
+}
+
+// ---- family decisions over a scripted device ----------------------------------------------------
+
+namespace {
+
+// Starts connecting, as a block-protocol device does once it is made.
+class ScriptedDevice : public ConnectedDevice {
+public:
+    ScriptedDevice(KavoVisibleDevice* visible, std::shared_ptr<PotentialDevice> const& device)
+        : ConnectedDevice(visible, device)
+    {
+        updateConnectionState(ConnectionState::Connecting);
+    }
+    void buildProductPages(KavoProductCard*) override { ++pagesBuilt; }
+    bool getFirmwareUpdateAvailable() const override { return updateAvailable; }
+    void setState(ConnectionState s) { updateConnectionState(s); }
+    bool updateAvailable = false;
+    int pagesBuilt = 0;
+};
+
+class FamilyDecisions : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        family = new FerryLinkFamily(&window);
+        manager = std::make_shared<BonjourConnectionManager>(
+            family, FerryLink::GetSupportedProductMap(),
+            [this](KavoVisibleDevice* v, std::shared_ptr<BonjourPotentialDevice> const& d) {
+                auto device = std::make_shared<ScriptedDevice>(v, d);
+                made.push_back(device);
+                return std::shared_ptr<ConnectedDevice>(device);
+            },
+            FerryLink::EthernetFirmwareUpdateBuilder, FerryLink::PotentialBonjourDeviceBuilder);
+        family->addConnectionManager(manager);
+        for (const char* id : {"464c4e4b0001", "464c4e4b0002"})
+            ASSERT_TRUE(family->handlesBonjourArrival(record("127.0.0.1", 1, id)));
+        ASSERT_EQ(family->devices().size(), 2u);
+        first = family->devices().front().get();
+        second = family->devices().back().get();
+    }
+    void TearDown() override { closeCards(); }
+
+    // Delivers the queued state reports (posted events of this thread).
+    void settle() { QCoreApplication::sendPostedEvents(); }
+    std::shared_ptr<ScriptedDevice> held() const { return std::dynamic_pointer_cast<ScriptedDevice>(family->heldDevice()); }
+
+    QMainWindow window;
+    FerryLinkFamily* family = nullptr;
+    std::shared_ptr<BonjourConnectionManager> manager;
+    std::vector<std::weak_ptr<ScriptedDevice>> made;
+    KavoVisibleDevice* first = nullptr;
+    KavoVisibleDevice* second = nullptr;
+};
+
+} // namespace
+
+TEST_F(FamilyDecisions, EachStateLeadsWhereItShould)
+{
+    struct Case {
+        const char* what;
+        ConnectionState state;
+        bool updateAvailable;
+        bool stillHeld;
+        size_t cards;
+    };
+    const Case cases[] = {
+        {"connecting waits", ConnectionState::Connecting, false, true, 0},
+        {"connected opens the card", ConnectionState::Connected, false, true, 1},
+        {"connected with an update offered on a scripted device does nothing more", ConnectionState::Connected, true,
+         true, 0},
+        {"interrupted releases", ConnectionState::Interrupted, false, false, 0},
+        {"no connection is a failure", ConnectionState::Idle, false, false, 0},
+    };
+    for (const Case& c : cases) {
+        family->showDevice(first, true);
+        auto device = held();
+        ASSERT_TRUE(device) << c.what;
+        device->updateAvailable = c.updateAvailable;
+        device->setState(c.state);
+        settle();
+        EXPECT_EQ(bool(family->heldDevice()), c.stillHeld) << c.what;
+        EXPECT_EQ(cards().size(), c.cards) << c.what;
+        EXPECT_FALSE(family->updateController()) << c.what << ": only a Ferry Link connection is updated";
+        closeCards();
+        device->setState(ConnectionState::Interrupted);
+        settle();
+        EXPECT_FALSE(family->heldDevice()) << c.what;
+    }
+}
+
+TEST_F(FamilyDecisions, TheHeldDeviceIsReusedAndReplacedByAnother)
+{
+    family->showDevice(first, true);
+    ASSERT_EQ(made.size(), 1u);
+    auto device = held();
+    family->showDevice(first, true);
+    EXPECT_EQ(made.size(), 1u) << "no second connection";
+    EXPECT_EQ(held(), device);
+    device->setState(ConnectionState::Connected);
+    settle();
+    ASSERT_EQ(cards().size(), 1u);
+    family->showDevice(first, false);
+    EXPECT_EQ(cards().size(), 2u) << "the decision is taken again with the current state";
+
+    family->showDevice(second, true);
+    ASSERT_EQ(made.size(), 2u);
+    EXPECT_NE(held(), device);
+    EXPECT_EQ(held()->getVisibleDevice(), second);
+    EXPECT_FALSE(made[0].expired()) << "the cards keep their own reference";
+    device.reset();
+    closeCards();
+    EXPECT_TRUE(made[0].expired()) << "the family let go of the first";
+
+    // A report of the released device reaches nobody.
+    family->updateDevice(first, true, true);
+    EXPECT_FALSE(family->updateController());
+}
+
+TEST_F(FamilyDecisions, UnknownDevicesAreIgnored)
+{
+    KavoVisibleDevice stranger(family, nullptr);
+    family->showDevice(&stranger, true);
+    family->updateDevice(&stranger, true, true);
+    EXPECT_FALSE(family->heldDevice());
+    EXPECT_TRUE(made.empty());
+}
+
+// ---- end to end over TCP -------------------------------------------------------------------------
+
+namespace {
+
+class FerryLinkTcp : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        family = new FerryLinkFamily(&window);
+        manager = std::make_shared<BonjourConnectionManager>(
+            family, FerryLink::GetSupportedProductMap(),
+            [](KavoVisibleDevice* v, std::shared_ptr<BonjourPotentialDevice> const& d) {
+                return FerryLink::BlockProtocolDeviceFactory(v, d);
+            },
+            FerryLink::EthernetFirmwareUpdateBuilder, FerryLink::PotentialBonjourDeviceBuilder,
+            FerryLink::EthernetAppletBuilder);
+        family->addConnectionManager(manager);
+        sim.enableFerryLink();
+    }
+    void TearDown() override { closeCards(); }
+
+    void start(const std::string& software, const std::string& hardware)
+    {
+        sim.setVersion(software, hardware);
+        ASSERT_TRUE(sim.start(0));
+        ASSERT_TRUE(family->handlesBonjourArrival(record("127.0.0.1", sim.port())));
+        ASSERT_EQ(family->devices().size(), 1u);
+        visible = family->devices().front().get();
+    }
+
+    QMainWindow window;
+    FerryLinkFamily* family = nullptr;
+    std::shared_ptr<BonjourConnectionManager> manager;
+    SetupSim::SimSetupDevice sim{"1.0"};
+    KavoVisibleDevice* visible = nullptr;
+};
+
+} // namespace
+
+TEST_F(FerryLinkTcp, TheCardOpensOnceThePreludeHasEndedWithCurrentFirmware)
+{
+    start("3C4D5E01", "0100"); // the carried build in other letter case
+    family->showDevice(visible, true);
+    auto device = std::dynamic_pointer_cast<FerryLinkConnectedDevice>(family->heldDevice());
+    ASSERT_TRUE(device);
+    EXPECT_EQ(device->getConnectionState(), ConnectionState::Connecting);
+    EXPECT_FALSE(device->getFirmwareUpdateAvailable()) << "nothing reported yet";
+    EXPECT_TRUE(cards().empty());
+    ASSERT_TRUE(waitUntil([] { return cards().size() == 1 && cards().front()->pagesBuilt(); }));
+    EXPECT_EQ(device->getConnectionState(), ConnectionState::Connected);
+    EXPECT_FALSE(device->getFirmwareUpdateAvailable());
+    EXPECT_FALSE(family->updateController());
+    auto* page = cards().front()->findChild<KavoSettingsPage*>();
+    ASSERT_TRUE(page);
+    ASSERT_EQ(page->numTabs(), 2);
+    EXPECT_TRUE(page->getTab(QStringLiteral("Setup")));
+    EXPECT_TRUE(page->getTab(QStringLiteral("External IXOR Solen")));
+    EXPECT_EQ(device->identity().getFriendlyName(), "Ferry Link Sim") << "the prelude filled the handlers";
+    EXPECT_EQ(device->getBlockDescriptions().size(), 12u);
+}
+
+TEST_F(FerryLinkTcp, UpdateOfferFollowsTheFerryLinksOwnCompatibilityRule)
+{
+    struct Case {
+        const char* software;
+        const char* hardware; // "" leaves the key out
+        bool compatible;
+        bool update;
+    };
+    const Case cases[] = {
+        {"deadbeef", "0100", true, true},   {"deadbeef", "0200", true, true}, {"deadbeef", "00FF", false, false},
+        {"deadbeef", "0000", false, false}, {"deadbeef", "", true, true},     {"deadbeef", "zz", true, true},
+        {"3c4d5e01", "0100", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.software) + " / " + c.hardware);
+        SetupSim::SimSetupDevice device{"1.0"};
+        device.enableFerryLink();
+        device.setVersion(c.software, c.hardware);
+        ASSERT_TRUE(device.start(0));
+        const auto potential = FerryLink::PotentialBonjourDeviceBuilder(manager, record("127.0.0.1", device.port()));
+        const auto connected = std::dynamic_pointer_cast<FerryLinkConnectedDevice>(
+            FerryLink::BlockProtocolDeviceFactory(nullptr, potential));
+        ASSERT_TRUE(connected);
+        ASSERT_TRUE(waitUntil([&] { return connected->getConnectionState() == ConnectionState::Connected; }));
+        EXPECT_EQ(connected->isCompatibleHardware(), c.compatible);
+        EXPECT_EQ(connected->getFirmwareUpdateAvailable(), c.update);
+        connected->close();
+    }
+}
+
+TEST_F(FerryLinkTcp, ADifferentBuildOnCompatibleHardwareIsOfferedAnUpdateNotACard)
+{
+    start("deadbeef", "0100");
+    family->showDevice(visible, true);
+    ASSERT_TRUE(waitUntil([this] { return bool(family->updateController()); }));
+    EXPECT_TRUE(cards().empty());
+    EXPECT_TRUE(family->heldDevice());
+    // Shown again without the check (as after an update), the card opens over the held device.
+    family->updateController()->dialog()->close();
+    family->showDevice(visible, false);
+    EXPECT_EQ(cards().size(), 1u);
+}
+
+TEST_F(FerryLinkTcp, IncompatibleHardwareIsNeverOfferedAnUpdate)
+{
+    start("deadbeef", "00FF");
+    family->showDevice(visible, true);
+    ASSERT_TRUE(waitUntil([] { return cards().size() == 1 && cards().front()->pagesBuilt(); }));
+    EXPECT_FALSE(family->updateController());
+}
+
+TEST_F(FerryLinkTcp, ASecondConnectionBesideTheCardsRefreshesTheStreamStatistics)
+{
+    start("3c4d5e01", "0100");
+    family->showDevice(visible, true);
+    ASSERT_TRUE(waitUntil([] { return cards().size() == 1 && cards().front()->pagesBuilt(); }));
+    ASSERT_TRUE(waitUntil([this] { return sim.connectionCount() == 1; }));
+
+    // What the applet factory will make: a connection of its own for the same device.
+    const auto stats = std::dynamic_pointer_cast<FerryLinkConnectedDevice>(
+        FerryLink::BlockProtocolDeviceFactory(visible, visible->currentPotentialDevice()));
+    ASSERT_TRUE(stats);
+    EXPECT_FALSE(FerryLink::EthernetAppletBuilder(visible, std::dynamic_pointer_cast<BonjourPotentialDevice>(
+                                                               visible->currentPotentialDevice())))
+        << "no applet until the statistics applet exists";
+    struct Report {
+        Status status;
+        VideoMode mode;
+        int video;
+        int audio;
+    };
+    std::vector<Report> reports;
+    QObject::connect(stats.get(), &FerryLinkConnectedDevice::streamingStatsChanged,
+                     [&](Status s, VideoMode m, int v, int a) { reports.push_back({s, m, v, a}); });
+    ASSERT_TRUE(waitUntil([&] { return stats->getConnectionState() == ConnectionState::Connected; }));
+    EXPECT_EQ(sim.connectionCount(), 2u);
+
+    sim.setStreamState("Streaming", "1080p30", 6000000, 128000);
+    const size_t before = reports.size();
+    stats->refreshStreamingStats();
+    ASSERT_TRUE(waitUntil([&] { return reports.size() > before && reports.back().status == Status::Streaming; }));
+    EXPECT_EQ(reports.back().video, 6000000);
+    EXPECT_EQ(reports.back().audio, 128000);
+    EXPECT_TRUE(stats->isStreaming());
+
+    // One value changes: all four are reported again.
+    sim.setStreamState("Streaming", "1080p30", 4500000, 128000);
+    const size_t once = reports.size();
+    stats->refreshStreamingStats();
+    ASSERT_TRUE(waitUntil([&] { return reports.size() == once + 1; }));
+    EXPECT_EQ(reports.back().status, Status::Streaming);
+    EXPECT_EQ(reports.back().mode, reports[once - 1].mode);
+    EXPECT_EQ(reports.back().video, 4500000);
+    EXPECT_EQ(reports.back().audio, 128000);
+
+    for (const char* status : {"Flushing", "Connected", "Idle"}) {
+        sim.setStreamState(status, "1080p30", 0, 0);
+        const size_t n = reports.size();
+        stats->refreshStreamingStats();
+        ASSERT_TRUE(waitUntil([&] { return reports.size() > n; })) << status;
+        EXPECT_EQ(stats->isStreaming(), std::string(status) == "Flushing") << status;
+    }
+    // The card's connection is untouched by all this.
+    EXPECT_EQ(family->heldDevice()->getConnectionState(), ConnectionState::Connected);
+}
