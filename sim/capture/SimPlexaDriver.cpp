@@ -1,5 +1,6 @@
 // The simulated capture-card driver. Every call is logged by "Interface::Method" and can be made
 // to fail through the control table; notifications come on the library's notification thread.
+#include "SimDeckControl.h"
 #include "SimDriverControl.h"
 #include "SimDriverState.h"
 
@@ -720,11 +721,9 @@ protected:
     }
 };
 
-class SimDeck final : public CardPart<IPlexaDeckControl> {
+class SimDeck final : public SimDeckCommands<CardPart<IPlexaDeckControl>> {
 public:
     explicit SimDeck(SimCard* c);
-    HRESULT Open(PlexaTimeScale, PlexaTimeValue, bool, uint32_t* error) override { return cmd("Open", error); }
-    HRESULT Close(bool) override { return result("IPlexaDeckControl::Close"); }
     HRESULT GetCurrentState(uint32_t* mode, uint32_t* vtrState, uint32_t* flags) override
     {
         if (mode)
@@ -733,32 +732,8 @@ public:
             *vtrState = fourCC("play");
         if (flags)
             *flags = 1;
-        return result("IPlexaDeckControl::GetCurrentState");
+        return result("GetCurrentState");
     }
-    HRESULT SetStandby(bool) override { return result("IPlexaDeckControl::SetStandby"); }
-    HRESULT Play(uint32_t* e) override { return cmd("Play", e); }
-    HRESULT Stop(uint32_t* e) override { return cmd("Stop", e); }
-    HRESULT TogglePlayStop(uint32_t* e) override { return cmd("TogglePlayStop", e); }
-    HRESULT Eject(uint32_t* e) override { return cmd("Eject", e); }
-    HRESULT GoToTimecode(uint32_t, uint32_t* e) override { return cmd("GoToTimecode", e); }
-    HRESULT FastForward(bool, uint32_t* e) override { return cmd("FastForward", e); }
-    HRESULT Rewind(bool, uint32_t* e) override { return cmd("Rewind", e); }
-    HRESULT StepForward(uint32_t* e) override { return cmd("StepForward", e); }
-    HRESULT StepBack(uint32_t* e) override { return cmd("StepBack", e); }
-    HRESULT Jog(double, uint32_t* e) override { return cmd("Jog", e); }
-    HRESULT Shuttle(double, uint32_t* e) override { return cmd("Shuttle", e); }
-    HRESULT GetTimecode(IPlexaTimecode** tc, uint32_t* e) override
-    {
-        if (tc)
-            *tc = nullptr;
-        return cmd("GetTimecode", e);
-    }
-    HRESULT SetPreroll(uint32_t) override { return result("IPlexaDeckControl::SetPreroll"); }
-    HRESULT SetExportOffset(int32_t) override { return result("IPlexaDeckControl::SetExportOffset"); }
-    HRESULT SetCaptureOffset(int32_t) override { return result("IPlexaDeckControl::SetCaptureOffset"); }
-    HRESULT StartExport(uint32_t, uint32_t, uint32_t, uint32_t* e) override { return cmd("StartExport", e); }
-    HRESULT StartCapture(bool, uint32_t, uint32_t, uint32_t* e) override { return cmd("StartCapture", e); }
-    HRESULT Abort() override { return result("IPlexaDeckControl::Abort"); }
     HRESULT SetCallback(IPlexaDeckControlStatusCallback* callback) override
     {
         logCall("IPlexaDeckControl::SetCallback");
@@ -771,9 +746,11 @@ public:
 
 protected:
     ~SimDeck() override;
-
-private:
-    HRESULT cmd(const char* name, uint32_t* error);
+    uint32_t commandError() override
+    {
+        std::lock_guard<std::mutex> g(store().lock);
+        return mCard->deckError;
+    }
 };
 
 HRESULT SimEncoderConfiguration::SetInt(PlexaCode id, int64_t value)
@@ -892,7 +869,7 @@ HRESULT SimOutput::EnableVideoOutput(PlexaDisplayMode mode, uint32_t)
     return S_OK;
 }
 
-SimDeck::SimDeck(SimCard* c) : CardPart("IPlexaDeckControl", IID_IPlexaDeckControl, c)
+SimDeck::SimDeck(SimCard* c) : SimDeckCommands("IPlexaDeckControl", IID_IPlexaDeckControl, c)
 {
     std::lock_guard<std::mutex> g(store().lock);
     c->deck = this;
@@ -903,16 +880,6 @@ SimDeck::~SimDeck()
     std::lock_guard<std::mutex> g(store().lock);
     if (mCard->deck == this)
         mCard->deck = nullptr;
-}
-
-HRESULT SimDeck::cmd(const char* name, uint32_t* error)
-{
-    const HRESULT r = result((std::string("IPlexaDeckControl::") + name).c_str());
-    if (error) {
-        std::lock_guard<std::mutex> g(store().lock);
-        *error = mCard->deckError;
-    }
-    return r;
 }
 
 class SimProfile;
