@@ -1,5 +1,6 @@
 #include "DeviceManagerImp.h"
 
+#include "ComQuery.h"
 #include "DevLogger.h"
 #include "MediaLibEntry.h"
 #include "PlexaAPIDispatch.h"
@@ -228,17 +229,7 @@ ULONG DeviceManagerImp::Release()
 
 HRESULT DeviceManagerImp::QueryInterface(REFIID iid, LPVOID* out)
 {
-    if (!out)
-        return E_POINTER;
-    *out = nullptr;
-    if (PlexaIsIUnknown(iid) || PlexaIIDEquals(iid, IID_IVynStreamingDeviceNotificationCallback))
-        *out = static_cast<IVynStreamingDeviceNotificationCallback*>(this);
-    else if (PlexaIIDEquals(iid, IID_IPlexaDeviceNotificationCallback))
-        *out = static_cast<IPlexaDeviceNotificationCallback*>(this);
-    else
-        return E_NOINTERFACE;
-    AddRef();
-    return S_OK;
+    return queryInterfaces<IVynStreamingDeviceNotificationCallback, IPlexaDeviceNotificationCallback>(this, iid, out, IID_IVynStreamingDeviceNotificationCallback, IID_IPlexaDeviceNotificationCallback);
 }
 
 // ---- handlers ----

@@ -1,5 +1,6 @@
 #include "PlexaDeviceOutput.h"
 
+#include "ComQuery.h"
 #include "ConvertFrom8BGRA.h"
 #include "DevLogger.h"
 #include "PlexaDeviceInput.h"
@@ -66,14 +67,7 @@ Errors::Error PlexaClock::getPlaybackTime(int64_t timeScale, int64_t& time, bool
 
 HRESULT DummyPlexaMemoryAllocator::QueryInterface(REFIID iid, LPVOID* out)
 {
-    if (!out)
-        return E_POINTER;
-    *out = nullptr;
-    if (!PlexaIsIUnknown(iid) && !PlexaIIDEquals(iid, IID_IPlexaMemoryAllocator))
-        return E_NOINTERFACE;
-    AddRef();
-    *out = static_cast<IPlexaMemoryAllocator*>(this);
-    return S_OK;
+    return queryInterfaces<IPlexaMemoryAllocator>(this, iid, out, IID_IPlexaMemoryAllocator);
 }
 
 ULONG DummyPlexaMemoryAllocator::Release()
@@ -145,17 +139,7 @@ PlexaVideoFrameGenerator::~PlexaVideoFrameGenerator()
 
 HRESULT PlexaVideoFrameGenerator::QueryInterface(REFIID iid, LPVOID* out)
 {
-    if (!out)
-        return E_POINTER;
-    *out = nullptr;
-    if (PlexaIsIUnknown(iid) || PlexaIIDEquals(iid, IID_IPlexaVideoFrame))
-        *out = static_cast<IPlexaVideoFrame*>(this);
-    else if (PlexaIIDEquals(iid, IID_IPlexaVideoFrame3DExtensions))
-        *out = static_cast<IPlexaVideoFrame3DExtensions*>(this);
-    else
-        return E_NOINTERFACE;
-    AddRef();
-    return S_OK;
+    return queryInterfaces<IPlexaVideoFrame, IPlexaVideoFrame3DExtensions>(this, iid, out, IID_IPlexaVideoFrame, IID_IPlexaVideoFrame3DExtensions);
 }
 
 ULONG PlexaVideoFrameGenerator::Release()
@@ -421,17 +405,7 @@ bool PlexaDeviceOutput::isDuplexInactive()
 
 HRESULT PlexaDeviceOutput::QueryInterface(REFIID iid, LPVOID* out)
 {
-    if (!out)
-        return E_POINTER;
-    *out = nullptr;
-    if (PlexaIsIUnknown(iid) || PlexaIIDEquals(iid, IID_IPlexaVideoOutputCallback))
-        *out = static_cast<IPlexaVideoOutputCallback*>(this);
-    else if (PlexaIIDEquals(iid, IID_IPlexaAudioOutputCallback))
-        *out = static_cast<IPlexaAudioOutputCallback*>(this);
-    else
-        return E_NOINTERFACE;
-    AddRef();
-    return S_OK;
+    return queryInterfaces<IPlexaVideoOutputCallback, IPlexaAudioOutputCallback>(this, iid, out, IID_IPlexaVideoOutputCallback, IID_IPlexaAudioOutputCallback);
 }
 
 ULONG PlexaDeviceOutput::Release()

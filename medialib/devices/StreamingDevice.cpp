@@ -1,5 +1,6 @@
 #include "StreamingDevice.h"
 
+#include "ComQuery.h"
 #include "ComString.h"
 #include "DevLogger.h"
 
@@ -78,14 +79,7 @@ ULONG StreamingDeviceInput::Release()
 
 HRESULT StreamingDeviceInput::QueryInterface(REFIID iid, LPVOID* out)
 {
-    if (!out)
-        return E_POINTER;
-    *out = nullptr;
-    if (!PlexaIsIUnknown(iid) && !PlexaIIDEquals(iid, IID_IVynStreamingH264InputCallback))
-        return E_NOINTERFACE;
-    AddRef();
-    *out = static_cast<IVynStreamingH264InputCallback*>(this);
-    return S_OK;
+    return queryInterfaces<IVynStreamingH264InputCallback>(this, iid, out, IID_IVynStreamingH264InputCallback);
 }
 
 Errors::Error StreamingDeviceInput::setDelegate(DeviceInputDelegate* delegate)
@@ -360,14 +354,7 @@ ULONG StreamingDeviceDeckControl::Release()
 
 HRESULT StreamingDeviceDeckControl::QueryInterface(REFIID iid, LPVOID* out)
 {
-    if (!out)
-        return E_POINTER;
-    *out = nullptr;
-    if (!PlexaIsIUnknown(iid) && !PlexaIIDEquals(iid, IID_IPlexaDeckControlStatusCallback))
-        return E_NOINTERFACE;
-    AddRef();
-    *out = static_cast<IPlexaDeckControlStatusCallback*>(this);
-    return S_OK;
+    return queryInterfaces<IPlexaDeckControlStatusCallback>(this, iid, out, IID_IPlexaDeckControlStatusCallback);
 }
 
 void StreamingDeviceDeckControl::setDriverDeck(IPlexaDeckControl* deck)
