@@ -136,25 +136,11 @@ public:
     explicit SimAttributes(SimCard* c) : CardPart("IPlexaAttributes", IID_IPlexaAttributes, c) {}
     HRESULT GetFlag(PlexaCode id, bool* value) override
     {
-        if (!value || failCall("IPlexaAttributes::GetFlag"))
-            return E_FAIL;
-        std::lock_guard<std::mutex> g(store().lock);
-        auto it = mCard->flagAttributes.find(id);
-        if (it == mCard->flagAttributes.end())
-            return E_INVALIDARG;
-        *value = it->second;
-        return S_OK;
+        return getStored("IPlexaAttributes::GetFlag", store().lock, mCard->flagAttributes, id, value);
     }
     HRESULT GetInt(PlexaCode id, int64_t* value) override
     {
-        if (!value || failCall("IPlexaAttributes::GetInt"))
-            return E_FAIL;
-        std::lock_guard<std::mutex> g(store().lock);
-        auto it = mCard->intAttributes.find(id);
-        if (it == mCard->intAttributes.end())
-            return E_INVALIDARG;
-        *value = it->second;
-        return S_OK;
+        return getStored("IPlexaAttributes::GetInt", store().lock, mCard->intAttributes, id, value);
     }
     HRESULT GetFloat(PlexaCode, double*) override
     {
@@ -180,14 +166,7 @@ public:
     }
     HRESULT GetInt(PlexaCode id, int64_t* value) override
     {
-        if (!value || failCall("IPlexaStatus::GetInt"))
-            return E_FAIL;
-        std::lock_guard<std::mutex> g(store().lock);
-        auto it = mCard->status.find(id);
-        if (it == mCard->status.end())
-            return E_INVALIDARG;
-        *value = it->second;
-        return S_OK;
+        return getStored("IPlexaStatus::GetInt", store().lock, mCard->status, id, value);
     }
 };
 
@@ -204,14 +183,7 @@ public:
     }
     HRESULT GetFlag(PlexaCode id, bool* value) override
     {
-        if (!value || failCall("IPlexaConfiguration::GetFlag"))
-            return E_FAIL;
-        std::lock_guard<std::mutex> g(store().lock);
-        auto it = mCard->configFlags.find(id);
-        if (it == mCard->configFlags.end())
-            return E_INVALIDARG;
-        *value = it->second;
-        return S_OK;
+        return getStored("IPlexaConfiguration::GetFlag", store().lock, mCard->configFlags, id, value);
     }
     HRESULT SetInt(PlexaCode id, int64_t value) override
     {
@@ -223,14 +195,7 @@ public:
     }
     HRESULT GetInt(PlexaCode id, int64_t* value) override
     {
-        if (!value || failCall("IPlexaConfiguration::GetInt"))
-            return E_FAIL;
-        std::lock_guard<std::mutex> g(store().lock);
-        auto it = mCard->configInts.find(id);
-        if (it == mCard->configInts.end())
-            return E_INVALIDARG;
-        *value = it->second;
-        return S_OK;
+        return getStored("IPlexaConfiguration::GetInt", store().lock, mCard->configInts, id, value);
     }
 };
 
@@ -764,14 +729,7 @@ HRESULT SimEncoderConfiguration::SetInt(PlexaCode id, int64_t value)
 
 HRESULT SimEncoderConfiguration::GetInt(PlexaCode id, int64_t* value)
 {
-    if (!value || failCall("IPlexaEncoderConfiguration::GetInt"))
-        return E_FAIL;
-    std::lock_guard<std::mutex> g(store().lock);
-    auto it = mCard->configInts.find(id);
-    if (it == mCard->configInts.end())
-        return E_INVALIDARG;
-    *value = it->second;
-    return S_OK;
+    return getStored("IPlexaEncoderConfiguration::GetInt", store().lock, mCard->configInts, id, value);
 }
 
 // Copies what fits of the set bytes and reports the set size, which may lie.

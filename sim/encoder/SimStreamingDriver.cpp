@@ -218,14 +218,7 @@ public:
     }
     HRESULT GetFlag(PlexaCode id, bool* value) override
     {
-        if (!value || failCall("IPlexaConfiguration::GetFlag"))
-            return E_FAIL;
-        std::lock_guard<std::mutex> g(store().lock);
-        auto it = mDevice->configFlags.find(id);
-        if (it == mDevice->configFlags.end())
-            return E_INVALIDARG;
-        *value = it->second;
-        return S_OK;
+        return getStored("IPlexaConfiguration::GetFlag", store().lock, mDevice->configFlags, id, value);
     }
     HRESULT SetInt(PlexaCode, int64_t) override
     {
