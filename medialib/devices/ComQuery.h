@@ -1,5 +1,5 @@
-// QueryInterface for the driver callback and frame objects: the object answers IUnknown with its
-// first interface and each listed interface by its id, with a reference for the caller.
+// QueryInterface for the driver callback and frame objects (IUnknown answered with the first
+// interface, each listed interface by its id), and the asking side of it.
 #pragma once
 
 #include "PlexaAPI.h"
@@ -31,6 +31,16 @@ HRESULT queryInterfaces(Object* self, REFIID iid, LPVOID* out, const CFUUIDBytes
         return E_NOINTERFACE;
     self->AddRef();
     return S_OK;
+}
+
+// The object's interface of the id with a reference for the caller, or null.
+template <typename T>
+T* query(IUnknown* from, const CFUUIDBytes& iid)
+{
+    void* p = nullptr;
+    if (!from || from->QueryInterface(iid, &p) != S_OK)
+        return nullptr;
+    return static_cast<T*>(p);
 }
 
 } // namespace MediaLib

@@ -19,15 +19,6 @@ constexpr HRESULT kNoHandler = HRESULT(0x80000008);
 constexpr HRESULT kNullProfile = HRESULT(0x8000FFFF);
 constexpr int64_t kOldestDriver = 0x0B050100; // 11.5.1
 
-template <typename T>
-T* query(IUnknown* from, const CFUUIDBytes& iid)
-{
-    void* p = nullptr;
-    if (!from || from->QueryInterface(iid, &p) != S_OK)
-        return nullptr;
-    return static_cast<T*>(p);
-}
-
 PlexaDevice* cardDevice(const std::shared_ptr<DeviceHandler>& h)
 {
     return h ? dynamic_cast<PlexaDevice*>(h->getDevice()) : nullptr;

@@ -22,15 +22,6 @@ std::string fourChars(uint32_t code)
     return s;
 }
 
-template <typename T>
-T* query(IUnknown* from, const CFUUIDBytes& iid)
-{
-    void* p = nullptr;
-    if (!from || from->QueryInterface(iid, &p) != S_OK)
-        return nullptr;
-    return static_cast<T*>(p);
-}
-
 } // namespace
 
 // ---- clock

@@ -14,15 +14,6 @@ constexpr unsigned kStopping = vynStreamingDeviceModeStopping;
 constexpr unsigned kUnknownMode = vynStreamingDisplayModeUnknown;
 constexpr HRESULT kNoDelegate = HRESULT(0xFFFFFFFF);
 
-template <typename T>
-T* query(IUnknown* from, const CFUUIDBytes& iid)
-{
-    void* p = nullptr;
-    if (!from || from->QueryInterface(iid, &p) != S_OK)
-        return nullptr;
-    return static_cast<T*>(p);
-}
-
 std::string fourChars(unsigned code)
 {
     std::string s;
