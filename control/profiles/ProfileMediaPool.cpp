@@ -81,6 +81,40 @@ bool fetch(QSharedPointer<Transfer> transfer, ProfileNode* node, IVynSwitcher* s
     return status == kProfileOk;
 }
 
+// Copies an item from the transfer cache into a file (`save` starts the copy, finishing `wait`);
+// one the cache lacks (or whose copy failed) is fetched through the queue, then copied once more.
+template <class Save, class MakeTransfer>
+bool saveFromCache(ProfileNode* node, ProfileMediaWait& wait, IVynSwitcher* switcher, Save save,
+                   MakeTransfer makeTransfer)
+{
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        wait.start();
+        QSharedPointer<TransferCacheTask> task = save();
+        if (task) {
+            ProfileDisconnectWatch watch(switcher);
+            const int32_t status = wait.wait(node, &watch);
+            TransferCache::getInstance()->cancel(task);
+            if (status == kProfileOk)
+                return true;
+        }
+        if (attempt > 0 || node->isCancelling() || !fetch(makeTransfer(), node, switcher))
+            break;
+    }
+    return false;
+}
+
+// The duplicate-numbered name of `path` (2 and up) whose file already holds the content.
+template <class Holds>
+bool findDuplicate(const QString& path, Holds holds, QString& duplicate)
+{
+    for (int n = 2; n <= kMaxDuplicate; ++n) {
+        duplicate = AppendFileDuplicateIndex(path, n);
+        if (holds(duplicate))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 QString AppendFileDuplicateIndex(const QString& path, int n)
@@ -381,30 +415,20 @@ int32_t ProfileNodeStill::toXml(const QString& folder)
     const QDir dir(folder);
     if (APIFrame::validateFile(dir.absoluteFilePath(path), hash))
         return kProfileOk;
-    for (int n = 2; n <= kMaxDuplicate; ++n) {
-        const QString duplicate = AppendFileDuplicateIndex(path, n);
-        if (APIFrame::validateFile(dir.absoluteFilePath(duplicate), hash))
-            return m_path->setValue(duplicate) ? kProfileOk : kProfileFailed;
-    }
+    QString duplicate;
+    if (findDuplicate(path, [&](const QString& p) { return APIFrame::validateFile(dir.absoluteFilePath(p), hash); },
+                      duplicate))
+        return m_path->setValue(duplicate) ? kProfileOk : kProfileFailed;
     // A file of other content under the name: the next free duplicate number.
     if (!ProfileMediaPool::makePathUnique(folder, path) || !m_path->setValue(path))
         return kProfileFailed;
 
     const QString file = dir.absoluteFilePath(path);
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        m_wait.start();
-        QSharedPointer<TransferCacheTask> task = TransferCache::getInstance()->saveStill(index, file, this);
-        if (task) {
-            ProfileDisconnectWatch watch(m_parent->switcher());
-            const int32_t status = m_wait.wait(this, &watch);
-            TransferCache::getInstance()->cancel(task);
-            if (status == kProfileOk)
-                return kProfileOk;
-        }
-        // Not in the cache (or its copy failed): fetched through the queue, then copied.
-        if (attempt > 0 || isCancelling() || !fetch(StillTransfer::Download(index), this, m_parent->switcher()))
-            break;
-    }
+    if (saveFromCache(
+            this, m_wait, m_parent->switcher(),
+            [&] { return TransferCache::getInstance()->saveStill(index, file, this); },
+            [&] { return StillTransfer::Download(index); }))
+        return kProfileOk;
     m_path->reset();
     report(QStringLiteral("Still %1 could not be saved").arg(index));
     return kProfileOk;
@@ -640,22 +664,10 @@ int32_t ProfileNodeClip::toXml(const QString& folder)
             return kProfileFailed;
         if (r == 0 || APIFrame::validateFile(file, hash))
             continue;
-        bool saved = false;
-        for (int attempt = 0; attempt < 2 && !saved; ++attempt) {
-            m_copy.start();
-            QSharedPointer<TransferCacheTask> task =
-                TransferCache::getInstance()->saveClipFrame(m_index, frame, file, this);
-            if (task) {
-                ProfileDisconnectWatch watch(m_parent->switcher());
-                saved = m_copy.wait(this, &watch) == kProfileOk;
-                TransferCache::getInstance()->cancel(task);
-                if (saved)
-                    break;
-            }
-            if (attempt > 0 || isCancelling() ||
-                !fetch(ClipTransfer::Download(m_index, false), this, m_parent->switcher()))
-                break;
-        }
+        const bool saved = saveFromCache(
+            this, m_copy, m_parent->switcher(),
+            [&] { return TransferCache::getInstance()->saveClipFrame(m_index, frame, file, this); },
+            [&] { return ClipTransfer::Download(m_index, false); });
         if (!saved) {
             for (int j = i; j < frames.size(); ++j)
                 frames[j]->pathProperty()->reset();
@@ -884,11 +896,12 @@ int32_t ProfileNodeClipAudio::toXml(const QString& folder)
     COMPtr<IVynSwitcherMediaPool> pool = m_clips->mediaPool();
     if (AudioLoadSave::verify(dir.absoluteFilePath(path), pool.get(), SwitcherHash(hash)))
         return kProfileOk;
-    for (int n = 2; n <= kMaxDuplicate; ++n) {
-        const QString duplicate = AppendFileDuplicateIndex(path, n);
-        if (AudioLoadSave::verify(dir.absoluteFilePath(duplicate), pool.get(), SwitcherHash(hash)))
-            return m_path->setValue(duplicate) ? kProfileOk : kProfileFailed;
-    }
+    QString duplicate;
+    if (findDuplicate(
+            path,
+            [&](const QString& p) { return AudioLoadSave::verify(dir.absoluteFilePath(p), pool.get(), SwitcherHash(hash)); },
+            duplicate))
+        return m_path->setValue(duplicate) ? kProfileOk : kProfileFailed;
     if (!ProfileMediaPool::makePathUnique(folder, path)) {
         // No new name can be made: written without a path, and reported.
         m_path->reset();
@@ -897,19 +910,11 @@ int32_t ProfileNodeClipAudio::toXml(const QString& folder)
     }
     m_path->setValue(path);
     const QString file = dir.absoluteFilePath(path);
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        m_wait.start();
-        QSharedPointer<TransferCacheTask> task = TransferCache::getInstance()->saveAudio(m_index, file, this);
-        if (task) {
-            ProfileDisconnectWatch watch(m_clips->switcher());
-            const int32_t status = m_wait.wait(this, &watch);
-            TransferCache::getInstance()->cancel(task);
-            if (status == kProfileOk)
-                return kProfileOk;
-        }
-        if (attempt > 0 || isCancelling() || !fetch(ClipTransfer::DownloadAudio(m_index), this, m_clips->switcher()))
-            break;
-    }
+    if (saveFromCache(
+            this, m_wait, m_clips->switcher(),
+            [&] { return TransferCache::getInstance()->saveAudio(m_index, file, this); },
+            [&] { return ClipTransfer::DownloadAudio(m_index); }))
+        return kProfileOk;
     m_path->reset();
     report(QStringLiteral("The audio of clip %1 could not be saved").arg(m_index));
     return kProfileOk;

@@ -1,5 +1,6 @@
 #include "DeviceManagerImp.h"
 
+#include "ComQuery.h"
 #include "DevLogger.h"
 #include "MediaLibEntry.h"
 #include "PlexaAPIDispatch.h"
@@ -17,15 +18,6 @@ namespace {
 constexpr HRESULT kNoHandler = HRESULT(0x80000008);
 constexpr HRESULT kNullProfile = HRESULT(0x8000FFFF);
 constexpr int64_t kOldestDriver = 0x0B050100; // 11.5.1
-
-template <typename T>
-T* query(IUnknown* from, const CFUUIDBytes& iid)
-{
-    void* p = nullptr;
-    if (!from || from->QueryInterface(iid, &p) != S_OK)
-        return nullptr;
-    return static_cast<T*>(p);
-}
 
 PlexaDevice* cardDevice(const std::shared_ptr<DeviceHandler>& h)
 {
@@ -228,17 +220,7 @@ ULONG DeviceManagerImp::Release()
 
 HRESULT DeviceManagerImp::QueryInterface(REFIID iid, LPVOID* out)
 {
-    if (!out)
-        return E_POINTER;
-    *out = nullptr;
-    if (PlexaIsIUnknown(iid) || PlexaIIDEquals(iid, IID_IVynStreamingDeviceNotificationCallback))
-        *out = static_cast<IVynStreamingDeviceNotificationCallback*>(this);
-    else if (PlexaIIDEquals(iid, IID_IPlexaDeviceNotificationCallback))
-        *out = static_cast<IPlexaDeviceNotificationCallback*>(this);
-    else
-        return E_NOINTERFACE;
-    AddRef();
-    return S_OK;
+    return queryInterfaces<IVynStreamingDeviceNotificationCallback, IPlexaDeviceNotificationCallback>(this, iid, out, IID_IVynStreamingDeviceNotificationCallback, IID_IPlexaDeviceNotificationCallback);
 }
 
 // ---- handlers ----

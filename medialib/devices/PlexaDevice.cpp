@@ -1,24 +1,12 @@
 #include "PlexaDevice.h"
 
+#include "ComQuery.h"
 #include "ComString.h"
 #include "PlexaDeviceDeckControl.h"
 #include "PlexaDeviceInput.h"
 #include "PlexaDeviceOutput.h"
 
 namespace MediaLib {
-
-namespace {
-
-template <typename T>
-T* query(IUnknown* from, const CFUUIDBytes& iid)
-{
-    void* p = nullptr;
-    if (!from || from->QueryInterface(iid, &p) != S_OK)
-        return nullptr;
-    return static_cast<T*>(p);
-}
-
-} // namespace
 
 PlexaDevice::PlexaDevice()
 {

@@ -1,5 +1,7 @@
 #include "PlexaDeviceDeckControl.h"
 
+#include "ComQuery.h"
+
 namespace MediaLib {
 
 namespace {
@@ -29,14 +31,7 @@ HRESULT PlexaDeviceDeckControl::Close(bool standbyOn)
 
 HRESULT PlexaDeviceDeckControl::QueryInterface(REFIID iid, LPVOID* out)
 {
-    if (!out)
-        return E_POINTER;
-    *out = nullptr;
-    if (!PlexaIsIUnknown(iid) && !PlexaIIDEquals(iid, IID_IPlexaDeckControlStatusCallback))
-        return E_NOINTERFACE;
-    AddRef();
-    *out = static_cast<IPlexaDeckControlStatusCallback*>(this);
-    return S_OK;
+    return queryInterfaces<IPlexaDeckControlStatusCallback>(this, iid, out, IID_IPlexaDeckControlStatusCallback);
 }
 
 ULONG PlexaDeviceDeckControl::Release()

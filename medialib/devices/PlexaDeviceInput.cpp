@@ -1,5 +1,6 @@
 #include "PlexaDeviceInput.h"
 
+#include "ComQuery.h"
 #include "DevLogger.h"
 #include "MediaPayloads.h"
 #include "PlatformMemory.h"
@@ -136,15 +137,7 @@ PlexaMemoryAllocator::~PlexaMemoryAllocator()
 
 HRESULT PlexaMemoryAllocator::QueryInterface(REFIID iid, LPVOID* out)
 {
-    if (!out)
-        return E_POINTER;
-    *out = nullptr;
-    if (PlexaIsIUnknown(iid) || PlexaIIDEquals(iid, IID_IPlexaMemoryAllocator)) {
-        AddRef();
-        *out = static_cast<IPlexaMemoryAllocator*>(this);
-        return S_OK;
-    }
-    return E_NOINTERFACE;
+    return queryInterfaces<IPlexaMemoryAllocator>(this, iid, out, IID_IPlexaMemoryAllocator);
 }
 
 ULONG PlexaMemoryAllocator::AddRef() { return ++mRefs; }
@@ -235,17 +228,7 @@ PlexaDeviceInput::~PlexaDeviceInput()
 
 HRESULT PlexaDeviceInput::QueryInterface(REFIID iid, LPVOID* out)
 {
-    if (!out)
-        return E_POINTER;
-    *out = nullptr;
-    if (PlexaIsIUnknown(iid) || PlexaIIDEquals(iid, IID_IPlexaInputCallback))
-        *out = static_cast<IPlexaInputCallback*>(this);
-    else if (PlexaIIDEquals(iid, IID_IPlexaEncoderInputCallback))
-        *out = static_cast<IPlexaEncoderInputCallback*>(this);
-    else
-        return E_NOINTERFACE;
-    AddRef();
-    return S_OK;
+    return queryInterfaces<IPlexaInputCallback, IPlexaEncoderInputCallback>(this, iid, out, IID_IPlexaInputCallback, IID_IPlexaEncoderInputCallback);
 }
 
 ULONG PlexaDeviceInput::AddRef() { return ++mRefs; }

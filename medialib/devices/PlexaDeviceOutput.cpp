@@ -1,5 +1,6 @@
 #include "PlexaDeviceOutput.h"
 
+#include "ComQuery.h"
 #include "ConvertFrom8BGRA.h"
 #include "DevLogger.h"
 #include "PlexaDeviceInput.h"
@@ -19,15 +20,6 @@ std::string fourChars(uint32_t code)
     for (int shift = 24; shift >= 0; shift -= 8)
         s += char((code >> shift) & 0xFF);
     return s;
-}
-
-template <typename T>
-T* query(IUnknown* from, const CFUUIDBytes& iid)
-{
-    void* p = nullptr;
-    if (!from || from->QueryInterface(iid, &p) != S_OK)
-        return nullptr;
-    return static_cast<T*>(p);
 }
 
 } // namespace
@@ -66,14 +58,7 @@ Errors::Error PlexaClock::getPlaybackTime(int64_t timeScale, int64_t& time, bool
 
 HRESULT DummyPlexaMemoryAllocator::QueryInterface(REFIID iid, LPVOID* out)
 {
-    if (!out)
-        return E_POINTER;
-    *out = nullptr;
-    if (!PlexaIsIUnknown(iid) && !PlexaIIDEquals(iid, IID_IPlexaMemoryAllocator))
-        return E_NOINTERFACE;
-    AddRef();
-    *out = static_cast<IPlexaMemoryAllocator*>(this);
-    return S_OK;
+    return queryInterfaces<IPlexaMemoryAllocator>(this, iid, out, IID_IPlexaMemoryAllocator);
 }
 
 ULONG DummyPlexaMemoryAllocator::Release()
@@ -145,17 +130,7 @@ PlexaVideoFrameGenerator::~PlexaVideoFrameGenerator()
 
 HRESULT PlexaVideoFrameGenerator::QueryInterface(REFIID iid, LPVOID* out)
 {
-    if (!out)
-        return E_POINTER;
-    *out = nullptr;
-    if (PlexaIsIUnknown(iid) || PlexaIIDEquals(iid, IID_IPlexaVideoFrame))
-        *out = static_cast<IPlexaVideoFrame*>(this);
-    else if (PlexaIIDEquals(iid, IID_IPlexaVideoFrame3DExtensions))
-        *out = static_cast<IPlexaVideoFrame3DExtensions*>(this);
-    else
-        return E_NOINTERFACE;
-    AddRef();
-    return S_OK;
+    return queryInterfaces<IPlexaVideoFrame, IPlexaVideoFrame3DExtensions>(this, iid, out, IID_IPlexaVideoFrame, IID_IPlexaVideoFrame3DExtensions);
 }
 
 ULONG PlexaVideoFrameGenerator::Release()
@@ -421,17 +396,7 @@ bool PlexaDeviceOutput::isDuplexInactive()
 
 HRESULT PlexaDeviceOutput::QueryInterface(REFIID iid, LPVOID* out)
 {
-    if (!out)
-        return E_POINTER;
-    *out = nullptr;
-    if (PlexaIsIUnknown(iid) || PlexaIIDEquals(iid, IID_IPlexaVideoOutputCallback))
-        *out = static_cast<IPlexaVideoOutputCallback*>(this);
-    else if (PlexaIIDEquals(iid, IID_IPlexaAudioOutputCallback))
-        *out = static_cast<IPlexaAudioOutputCallback*>(this);
-    else
-        return E_NOINTERFACE;
-    AddRef();
-    return S_OK;
+    return queryInterfaces<IPlexaVideoOutputCallback, IPlexaAudioOutputCallback>(this, iid, out, IID_IPlexaVideoOutputCallback, IID_IPlexaAudioOutputCallback);
 }
 
 ULONG PlexaDeviceOutput::Release()

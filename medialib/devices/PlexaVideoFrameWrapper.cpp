@@ -1,5 +1,6 @@
 #include "PlexaVideoFrameWrapper.h"
 
+#include "ComQuery.h"
 #include "MediaClip.h"
 #include "MediaStream.h"
 #include "PlexaVideoMode.h"
@@ -52,19 +53,7 @@ MediaTime PlexaVideoFrameWrapper::GetTime()
 
 HRESULT PlexaVideoFrameWrapper::QueryInterface(REFIID iid, LPVOID* out)
 {
-    if (!out)
-        return E_POINTER;
-    *out = nullptr;
-    if (PlexaIsIUnknown(iid) || PlexaIIDEquals(iid, IID_IPlexaVideoFrame))
-        *out = static_cast<IPlexaVideoFrame*>(this);
-    else if (PlexaIIDEquals(iid, IID_IPlexaVideoFrame3DExtensions))
-        *out = static_cast<IPlexaVideoFrame3DExtensions*>(this);
-    else if (PlexaIIDEquals(iid, IID_IPlexaVideoFrameMetadataExtensions))
-        *out = static_cast<IPlexaVideoFrameMetadataExtensions*>(this);
-    else
-        return E_NOINTERFACE;
-    AddRef();
-    return S_OK;
+    return queryInterfaces<IPlexaVideoFrame, IPlexaVideoFrame3DExtensions, IPlexaVideoFrameMetadataExtensions>(this, iid, out, IID_IPlexaVideoFrame, IID_IPlexaVideoFrame3DExtensions, IID_IPlexaVideoFrameMetadataExtensions);
 }
 
 ULONG PlexaVideoFrameWrapper::Release()

@@ -1,5 +1,6 @@
 #include "StreamingDevice.h"
 
+#include "ComQuery.h"
 #include "ComString.h"
 #include "DevLogger.h"
 
@@ -12,15 +13,6 @@ constexpr unsigned kEncoding = vynStreamingDeviceModeEncoding;
 constexpr unsigned kStopping = vynStreamingDeviceModeStopping;
 constexpr unsigned kUnknownMode = vynStreamingDisplayModeUnknown;
 constexpr HRESULT kNoDelegate = HRESULT(0xFFFFFFFF);
-
-template <typename T>
-T* query(IUnknown* from, const CFUUIDBytes& iid)
-{
-    void* p = nullptr;
-    if (!from || from->QueryInterface(iid, &p) != S_OK)
-        return nullptr;
-    return static_cast<T*>(p);
-}
 
 std::string fourChars(unsigned code)
 {
@@ -78,14 +70,7 @@ ULONG StreamingDeviceInput::Release()
 
 HRESULT StreamingDeviceInput::QueryInterface(REFIID iid, LPVOID* out)
 {
-    if (!out)
-        return E_POINTER;
-    *out = nullptr;
-    if (!PlexaIsIUnknown(iid) && !PlexaIIDEquals(iid, IID_IVynStreamingH264InputCallback))
-        return E_NOINTERFACE;
-    AddRef();
-    *out = static_cast<IVynStreamingH264InputCallback*>(this);
-    return S_OK;
+    return queryInterfaces<IVynStreamingH264InputCallback>(this, iid, out, IID_IVynStreamingH264InputCallback);
 }
 
 Errors::Error StreamingDeviceInput::setDelegate(DeviceInputDelegate* delegate)
@@ -360,14 +345,7 @@ ULONG StreamingDeviceDeckControl::Release()
 
 HRESULT StreamingDeviceDeckControl::QueryInterface(REFIID iid, LPVOID* out)
 {
-    if (!out)
-        return E_POINTER;
-    *out = nullptr;
-    if (!PlexaIsIUnknown(iid) && !PlexaIIDEquals(iid, IID_IPlexaDeckControlStatusCallback))
-        return E_NOINTERFACE;
-    AddRef();
-    *out = static_cast<IPlexaDeckControlStatusCallback*>(this);
-    return S_OK;
+    return queryInterfaces<IPlexaDeckControlStatusCallback>(this, iid, out, IID_IPlexaDeckControlStatusCallback);
 }
 
 void StreamingDeviceDeckControl::setDriverDeck(IPlexaDeckControl* deck)

@@ -115,9 +115,10 @@ Atom Atom::At(const uint8_t* p, uint64_t avail)
     return Atom(p, size, header);
 }
 
-Atom Atom::FindAtom(uint32_t type, const uint8_t* buffer, uint64_t length)
+Atom Atom::FindAtom(uint32_t type, const uint8_t* buffer, uint64_t length) { return FindAtom(type, buffer, 0, length); }
+
+Atom Atom::FindAtom(uint32_t type, const uint8_t* buffer, uint64_t pos, uint64_t length)
 {
-    uint64_t pos = 0;
     while (pos < length) {
         Atom a = At(buffer + pos, length - pos);
         if (!a)
@@ -141,15 +142,7 @@ Atom Atom::FindNextChildOfType(uint32_t type, const Atom& after) const
             return Atom();
         pos = uint64_t(after.start() - mStart) + after.size();
     }
-    while (pos < mSize) {
-        Atom a = At(mStart + pos, mSize - pos);
-        if (!a)
-            return Atom();
-        if (a.type() == type)
-            return a;
-        pos += a.size();
-    }
-    return Atom();
+    return FindAtom(type, mStart, pos, mSize);
 }
 
 std::wstring DataAtom::GetValue() const

@@ -53,6 +53,9 @@ public:
     int32_t s32(uint64_t offset) const { return int32_t(be32(offset)); }
 
 private:
+    // FindAtom from offset pos of the buffer on.
+    static Atom FindAtom(uint32_t type, const uint8_t* buffer, uint64_t pos, uint64_t length);
+
     const uint8_t* mStart = nullptr;
     uint64_t mSize = 0;
     unsigned mHeader = 8;

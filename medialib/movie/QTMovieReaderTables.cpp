@@ -21,6 +21,30 @@ uint32_t read32(QTMovieReaderBuffer& b, long long at, const char* text)
 
 constexpr const char* kNotInRange = "Invalid entry, sample not in range";
 
+// Reads want bytes from entry i of a table of entries of stride bytes; fails with text when i is
+// outside the table or the file ends first.
+void readEntry(QTMovieReaderBuffer& b, long long start, int entries, int i, long long stride, uint8_t* v,
+               unsigned long want, const char* text = kNotInRange)
+{
+    if (i < 0 || i >= entries)
+        fail(text);
+    if (b.read(start + stride * i, v, want) != want)
+        fail(text);
+}
+
+// Opens a cursor that counts its run from sample 1 at the table's first entry.
+template <typename Table>
+void initRun(Table& t, QTMovieReaderBuffer* b, long long tableStart, int entryCount)
+{
+    t.buffer = b;
+    t.start = tableStart;
+    t.entries = entryCount;
+    t.index = -1;
+    t.firstSample = 1;
+    if (t.entries > 0)
+        t.readIn(0);
+}
+
 } // namespace
 
 void* CacheAlignedAlloc(size_t size)
@@ -199,11 +223,8 @@ void TimeToSampleTable::init(QTMovieReaderBuffer* b, long long tableStart, int e
 
 void TimeToSampleTable::getEntry(int i, unsigned& c, unsigned& d) const
 {
-    if (i < 0 || i >= entries)
-        fail(kNotInRange);
     uint8_t v[8];
-    if (buffer->read(start + 8ll * i, v, 8) != 8)
-        fail(kNotInRange);
+    readEntry(*buffer, start, entries, i, 8, v, 8);
     c = getBE32(v);
     d = getBE32(v + 4);
 }
@@ -305,23 +326,14 @@ unsigned long long TimeToSampleTable::getTotalTime()
 
 void SampleToChunkTable::init(QTMovieReaderBuffer* b, long long tableStart, int entryCount)
 {
-    buffer = b;
-    start = tableStart;
-    entries = entryCount;
-    index = -1;
-    firstSample = 1;
-    if (entries > 0)
-        readIn(0);
+    initRun(*this, b, tableStart, entryCount);
 }
 
 void SampleToChunkTable::readIn(int i)
 {
-    if (i < 0 || i >= entries)
-        fail(kNotInRange);
-    uint8_t v[24];
+    uint8_t v[24]; // the entry and, where there is one, the next
     const unsigned long want = i + 1 < entries ? 24 : 12;
-    if (buffer->read(start + 12ll * i, v, want) != want)
-        fail(kNotInRange);
+    readEntry(*buffer, start, entries, i, 12, v, want);
     firstChunk = getBE32(v);
     samplesPerChunk = getBE32(v + 4);
     description = getBE32(v + 8);
@@ -367,22 +379,13 @@ unsigned SampleToChunkTable::getChunk(unsigned long long sample, int expected, u
 
 void CompositionOffsetTable::init(QTMovieReaderBuffer* b, long long tableStart, int entryCount)
 {
-    buffer = b;
-    start = tableStart;
-    entries = entryCount;
-    index = -1;
-    firstSample = 1;
-    if (entries > 0)
-        readIn(0);
+    initRun(*this, b, tableStart, entryCount);
 }
 
 void CompositionOffsetTable::readIn(int i)
 {
-    if (i < 0 || i >= entries)
-        fail(kNotInRange);
     uint8_t v[8];
-    if (buffer->read(start + 8ll * i, v, 8) != 8)
-        fail(kNotInRange);
+    readEntry(*buffer, start, entries, i, 8, v, 8);
     count = getBE32(v);
     offset = int(getBE32(v + 4));
     index = i;
@@ -473,11 +476,8 @@ void EditListTable::init(QTMovieReaderBuffer* b, long long tableStart, int entry
 
 void EditListTable::readIn(int i)
 {
-    if (i < 0 || i >= entries)
-        fail("Invalid entry, not in range");
     uint8_t v[12];
-    if (buffer->read(start + 12ll * i, v, 12) != 12)
-        fail("Invalid entry, not in range");
+    readEntry(*buffer, start, entries, i, 12, v, 12, "Invalid entry, not in range");
     duration = getBE32(v);
     mediaTime = int(getBE32(v + 4));
     rate = getBE32(v + 8);

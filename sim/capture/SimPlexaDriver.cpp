@@ -1,5 +1,6 @@
 // The simulated capture-card driver. Every call is logged by "Interface::Method" and can be made
 // to fail through the control table; notifications come on the library's notification thread.
+#include "SimDeckControl.h"
 #include "SimDriverControl.h"
 #include "SimDriverState.h"
 
@@ -135,25 +136,11 @@ public:
     explicit SimAttributes(SimCard* c) : CardPart("IPlexaAttributes", IID_IPlexaAttributes, c) {}
     HRESULT GetFlag(PlexaCode id, bool* value) override
     {
-        if (!value || failCall("IPlexaAttributes::GetFlag"))
-            return E_FAIL;
-        std::lock_guard<std::mutex> g(store().lock);
-        auto it = mCard->flagAttributes.find(id);
-        if (it == mCard->flagAttributes.end())
-            return E_INVALIDARG;
-        *value = it->second;
-        return S_OK;
+        return getStored("IPlexaAttributes::GetFlag", store().lock, mCard->flagAttributes, id, value);
     }
     HRESULT GetInt(PlexaCode id, int64_t* value) override
     {
-        if (!value || failCall("IPlexaAttributes::GetInt"))
-            return E_FAIL;
-        std::lock_guard<std::mutex> g(store().lock);
-        auto it = mCard->intAttributes.find(id);
-        if (it == mCard->intAttributes.end())
-            return E_INVALIDARG;
-        *value = it->second;
-        return S_OK;
+        return getStored("IPlexaAttributes::GetInt", store().lock, mCard->intAttributes, id, value);
     }
     HRESULT GetFloat(PlexaCode, double*) override
     {
@@ -179,14 +166,7 @@ public:
     }
     HRESULT GetInt(PlexaCode id, int64_t* value) override
     {
-        if (!value || failCall("IPlexaStatus::GetInt"))
-            return E_FAIL;
-        std::lock_guard<std::mutex> g(store().lock);
-        auto it = mCard->status.find(id);
-        if (it == mCard->status.end())
-            return E_INVALIDARG;
-        *value = it->second;
-        return S_OK;
+        return getStored("IPlexaStatus::GetInt", store().lock, mCard->status, id, value);
     }
 };
 
@@ -203,14 +183,7 @@ public:
     }
     HRESULT GetFlag(PlexaCode id, bool* value) override
     {
-        if (!value || failCall("IPlexaConfiguration::GetFlag"))
-            return E_FAIL;
-        std::lock_guard<std::mutex> g(store().lock);
-        auto it = mCard->configFlags.find(id);
-        if (it == mCard->configFlags.end())
-            return E_INVALIDARG;
-        *value = it->second;
-        return S_OK;
+        return getStored("IPlexaConfiguration::GetFlag", store().lock, mCard->configFlags, id, value);
     }
     HRESULT SetInt(PlexaCode id, int64_t value) override
     {
@@ -222,14 +195,7 @@ public:
     }
     HRESULT GetInt(PlexaCode id, int64_t* value) override
     {
-        if (!value || failCall("IPlexaConfiguration::GetInt"))
-            return E_FAIL;
-        std::lock_guard<std::mutex> g(store().lock);
-        auto it = mCard->configInts.find(id);
-        if (it == mCard->configInts.end())
-            return E_INVALIDARG;
-        *value = it->second;
-        return S_OK;
+        return getStored("IPlexaConfiguration::GetInt", store().lock, mCard->configInts, id, value);
     }
 };
 
@@ -720,11 +686,9 @@ protected:
     }
 };
 
-class SimDeck final : public CardPart<IPlexaDeckControl> {
+class SimDeck final : public SimDeckCommands<CardPart<IPlexaDeckControl>> {
 public:
     explicit SimDeck(SimCard* c);
-    HRESULT Open(PlexaTimeScale, PlexaTimeValue, bool, uint32_t* error) override { return cmd("Open", error); }
-    HRESULT Close(bool) override { return result("IPlexaDeckControl::Close"); }
     HRESULT GetCurrentState(uint32_t* mode, uint32_t* vtrState, uint32_t* flags) override
     {
         if (mode)
@@ -733,32 +697,8 @@ public:
             *vtrState = fourCC("play");
         if (flags)
             *flags = 1;
-        return result("IPlexaDeckControl::GetCurrentState");
+        return result("GetCurrentState");
     }
-    HRESULT SetStandby(bool) override { return result("IPlexaDeckControl::SetStandby"); }
-    HRESULT Play(uint32_t* e) override { return cmd("Play", e); }
-    HRESULT Stop(uint32_t* e) override { return cmd("Stop", e); }
-    HRESULT TogglePlayStop(uint32_t* e) override { return cmd("TogglePlayStop", e); }
-    HRESULT Eject(uint32_t* e) override { return cmd("Eject", e); }
-    HRESULT GoToTimecode(uint32_t, uint32_t* e) override { return cmd("GoToTimecode", e); }
-    HRESULT FastForward(bool, uint32_t* e) override { return cmd("FastForward", e); }
-    HRESULT Rewind(bool, uint32_t* e) override { return cmd("Rewind", e); }
-    HRESULT StepForward(uint32_t* e) override { return cmd("StepForward", e); }
-    HRESULT StepBack(uint32_t* e) override { return cmd("StepBack", e); }
-    HRESULT Jog(double, uint32_t* e) override { return cmd("Jog", e); }
-    HRESULT Shuttle(double, uint32_t* e) override { return cmd("Shuttle", e); }
-    HRESULT GetTimecode(IPlexaTimecode** tc, uint32_t* e) override
-    {
-        if (tc)
-            *tc = nullptr;
-        return cmd("GetTimecode", e);
-    }
-    HRESULT SetPreroll(uint32_t) override { return result("IPlexaDeckControl::SetPreroll"); }
-    HRESULT SetExportOffset(int32_t) override { return result("IPlexaDeckControl::SetExportOffset"); }
-    HRESULT SetCaptureOffset(int32_t) override { return result("IPlexaDeckControl::SetCaptureOffset"); }
-    HRESULT StartExport(uint32_t, uint32_t, uint32_t, uint32_t* e) override { return cmd("StartExport", e); }
-    HRESULT StartCapture(bool, uint32_t, uint32_t, uint32_t* e) override { return cmd("StartCapture", e); }
-    HRESULT Abort() override { return result("IPlexaDeckControl::Abort"); }
     HRESULT SetCallback(IPlexaDeckControlStatusCallback* callback) override
     {
         logCall("IPlexaDeckControl::SetCallback");
@@ -771,9 +711,11 @@ public:
 
 protected:
     ~SimDeck() override;
-
-private:
-    HRESULT cmd(const char* name, uint32_t* error);
+    uint32_t commandError() override
+    {
+        std::lock_guard<std::mutex> g(store().lock);
+        return mCard->deckError;
+    }
 };
 
 HRESULT SimEncoderConfiguration::SetInt(PlexaCode id, int64_t value)
@@ -787,14 +729,7 @@ HRESULT SimEncoderConfiguration::SetInt(PlexaCode id, int64_t value)
 
 HRESULT SimEncoderConfiguration::GetInt(PlexaCode id, int64_t* value)
 {
-    if (!value || failCall("IPlexaEncoderConfiguration::GetInt"))
-        return E_FAIL;
-    std::lock_guard<std::mutex> g(store().lock);
-    auto it = mCard->configInts.find(id);
-    if (it == mCard->configInts.end())
-        return E_INVALIDARG;
-    *value = it->second;
-    return S_OK;
+    return getStored("IPlexaEncoderConfiguration::GetInt", store().lock, mCard->configInts, id, value);
 }
 
 // Copies what fits of the set bytes and reports the set size, which may lie.
@@ -892,7 +827,7 @@ HRESULT SimOutput::EnableVideoOutput(PlexaDisplayMode mode, uint32_t)
     return S_OK;
 }
 
-SimDeck::SimDeck(SimCard* c) : CardPart("IPlexaDeckControl", IID_IPlexaDeckControl, c)
+SimDeck::SimDeck(SimCard* c) : SimDeckCommands("IPlexaDeckControl", IID_IPlexaDeckControl, c)
 {
     std::lock_guard<std::mutex> g(store().lock);
     c->deck = this;
@@ -903,16 +838,6 @@ SimDeck::~SimDeck()
     std::lock_guard<std::mutex> g(store().lock);
     if (mCard->deck == this)
         mCard->deck = nullptr;
-}
-
-HRESULT SimDeck::cmd(const char* name, uint32_t* error)
-{
-    const HRESULT r = result((std::string("IPlexaDeckControl::") + name).c_str());
-    if (error) {
-        std::lock_guard<std::mutex> g(store().lock);
-        *error = mCard->deckError;
-    }
-    return r;
 }
 
 class SimProfile;

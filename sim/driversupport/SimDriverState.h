@@ -45,6 +45,21 @@ bool waitFrame(int64_t frame, int timeoutMs);
 void setFrameListener(std::function<void(int64_t frame)> listener);
 void resetClock();
 
+// A getter of a value kept in a map under lock: E_FAIL for a null value or an injected failure
+// of call, E_INVALIDARG for an id the map lacks.
+template <typename Map, typename Key, typename Value>
+HRESULT getStored(const char* call, std::mutex& lock, const Map& map, const Key& id, Value* value)
+{
+    if (!value || failCall(call))
+        return E_FAIL;
+    std::lock_guard<std::mutex> g(lock);
+    auto it = map.find(id);
+    if (it == map.end())
+        return E_INVALIDARG;
+    *value = it->second;
+    return S_OK;
+}
+
 // A COM object of one interface: reference count from 1, deletion at 0, QueryInterface answering
 // IUnknown and its own id; further ids through queryOther. Counted as live under its name.
 template <typename Interface>

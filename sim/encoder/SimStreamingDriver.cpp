@@ -6,6 +6,7 @@
 // control table says. The input yields a card configuration ('cfpr'), the device optionally a
 // deck control. Every call is logged and can be made to fail through the control table;
 // notifications come on the library's own thread, never inside the call that caused them.
+#include "SimDeckControl.h"
 #include "SimDriverControl.h"
 #include "SimDriverState.h"
 #include "VynStreamingAPI.h"
@@ -217,14 +218,7 @@ public:
     }
     HRESULT GetFlag(PlexaCode id, bool* value) override
     {
-        if (!value || failCall("IPlexaConfiguration::GetFlag"))
-            return E_FAIL;
-        std::lock_guard<std::mutex> g(store().lock);
-        auto it = mDevice->configFlags.find(id);
-        if (it == mDevice->configFlags.end())
-            return E_INVALIDARG;
-        *value = it->second;
-        return S_OK;
+        return getStored("IPlexaConfiguration::GetFlag", store().lock, mDevice->configFlags, id, value);
     }
     HRESULT SetInt(PlexaCode, int64_t) override
     {
@@ -396,11 +390,9 @@ protected:
 };
 
 // A deck control whose commands succeed; the status callback is kept on the device.
-class SimStreamingDeck final : public DevicePart<IPlexaDeckControl> {
+class SimStreamingDeck final : public SimDeckCommands<DevicePart<IPlexaDeckControl>> {
 public:
-    explicit SimStreamingDeck(SimEncoder* d) : DevicePart("IPlexaDeckControl", IID_IPlexaDeckControl, d) {}
-    HRESULT Open(PlexaTimeScale, PlexaTimeValue, bool, uint32_t* e) override { return ok("Open", e); }
-    HRESULT Close(bool) override { return ok("Close"); }
+    explicit SimStreamingDeck(SimEncoder* d) : SimDeckCommands("IPlexaDeckControl", IID_IPlexaDeckControl, d) {}
     HRESULT GetCurrentState(uint32_t* mode, uint32_t* vtrState, uint32_t* flags) override
     {
         if (mode)
@@ -409,32 +401,8 @@ public:
             *vtrState = 0;
         if (flags)
             *flags = 0;
-        return ok("GetCurrentState");
+        return result("GetCurrentState");
     }
-    HRESULT SetStandby(bool) override { return ok("SetStandby"); }
-    HRESULT Play(uint32_t* e) override { return ok("Play", e); }
-    HRESULT Stop(uint32_t* e) override { return ok("Stop", e); }
-    HRESULT TogglePlayStop(uint32_t* e) override { return ok("TogglePlayStop", e); }
-    HRESULT Eject(uint32_t* e) override { return ok("Eject", e); }
-    HRESULT GoToTimecode(uint32_t, uint32_t* e) override { return ok("GoToTimecode", e); }
-    HRESULT FastForward(bool, uint32_t* e) override { return ok("FastForward", e); }
-    HRESULT Rewind(bool, uint32_t* e) override { return ok("Rewind", e); }
-    HRESULT StepForward(uint32_t* e) override { return ok("StepForward", e); }
-    HRESULT StepBack(uint32_t* e) override { return ok("StepBack", e); }
-    HRESULT Jog(double, uint32_t* e) override { return ok("Jog", e); }
-    HRESULT Shuttle(double, uint32_t* e) override { return ok("Shuttle", e); }
-    HRESULT GetTimecode(IPlexaTimecode** tc, uint32_t* e) override
-    {
-        if (tc)
-            *tc = nullptr;
-        return ok("GetTimecode", e);
-    }
-    HRESULT SetPreroll(uint32_t) override { return ok("SetPreroll"); }
-    HRESULT SetExportOffset(int32_t) override { return ok("SetExportOffset"); }
-    HRESULT SetCaptureOffset(int32_t) override { return ok("SetCaptureOffset"); }
-    HRESULT StartExport(uint32_t, uint32_t, uint32_t, uint32_t* e) override { return ok("StartExport", e); }
-    HRESULT StartCapture(bool, uint32_t, uint32_t, uint32_t* e) override { return ok("StartCapture", e); }
-    HRESULT Abort() override { return ok("Abort"); }
     HRESULT SetCallback(IPlexaDeckControlStatusCallback* callback) override
     {
         logCall("IPlexaDeckControl::SetCallback");
@@ -451,13 +419,8 @@ public:
         return S_OK;
     }
 
-private:
-    HRESULT ok(const char* method, uint32_t* error = nullptr)
-    {
-        if (error)
-            *error = 0x6E6F6572; // 'noer'
-        return failCall((std::string("IPlexaDeckControl::") + method).c_str()) ? E_FAIL : S_OK;
-    }
+protected:
+    uint32_t commandError() override { return 0x6E6F6572; } // 'noer'
 };
 
 HRESULT SimEncoder::queryOther(REFIID iid, LPVOID* out)

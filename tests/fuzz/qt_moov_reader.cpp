@@ -6,6 +6,7 @@
 #include "MediaMetaData.h"
 #include "QTFile.h"
 #include "QTTracks.h"
+#include "QTMoovFile.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -39,21 +40,8 @@ void query(const Vyn::QT::Track& t)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const std::string path = "/tmp/fuzz_qt_moov_reader." + std::to_string(::getpid()) + ".mov";
-    if (size > (1u << 24))
+    if (!fuzzqt::writeMoovFile(path, data, size))
         return 0;
-    std::vector<uint8_t> file(4096, 0);
-    file[2] = 0x10; // a 4096-byte 'mdat'
-    file[4] = 'm', file[5] = 'd', file[6] = 'a', file[7] = 't';
-    const uint32_t moov = uint32_t(size + 8);
-    for (int i = 0; i < 4; ++i)
-        file.push_back(uint8_t(moov >> (24 - 8 * i)));
-    file.insert(file.end(), {'m', 'o', 'o', 'v'});
-    file.insert(file.end(), data, data + size);
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return 0;
-    std::fwrite(file.data(), 1, file.size(), f);
-    std::fclose(f);
 
     std::unique_ptr<Vyn::QT::Movie> movie(Vyn::QT::Movie::Create(path));
     if (movie) {

@@ -6,6 +6,7 @@
 #include "MediaSync.h"
 #include "MediaTestSupport.h"
 #include "MediaTransferQueue.h"
+#include "PoolPattern.h"
 #include "QueueTestSupport.h"
 #include "TransferAnswers.h"
 #include "TransferCache.h"
@@ -19,15 +20,9 @@
 
 using testsupport::waitUntil;
 
-namespace {
+using testsupport::poolPattern;
 
-std::vector<uint8_t> pattern(size_t n, uint8_t seed)
-{
-    std::vector<uint8_t> b(n);
-    for (size_t i = 0; i < n; ++i)
-        b[i] = uint8_t((i / 4096 + seed) * 37 + (i % 7));
-    return b;
-}
+namespace {
 
 constexpr size_t kFrameBytes = size_t(720) * 576 * 4; // "pall"
 
@@ -37,11 +32,11 @@ sim::Topology syncTopology()
     t.videoMode = 1;
     t.videoModes = {{1, 0, 0, false}, {6, 0, 0, false}};
     t.poolItems = {
-        {0, 0, 0, "Logo", pattern(kFrameBytes, 1)},
-        {0, 0, 3, "Bars", pattern(kFrameBytes, 2)},
-        {0, 2, 0, "Intro", pattern(kFrameBytes, 3)},
-        {0, 2, 1, "Intro", pattern(kFrameBytes, 4)},
-        {1, 2, 0, "IntroAudio", pattern(48000 * 6, 5)},
+        {0, 0, 0, "Logo", poolPattern(kFrameBytes, 1)},
+        {0, 0, 3, "Bars", poolPattern(kFrameBytes, 2)},
+        {0, 2, 0, "Intro", poolPattern(kFrameBytes, 3)},
+        {0, 2, 1, "Intro", poolPattern(kFrameBytes, 4)},
+        {1, 2, 0, "IntroAudio", poolPattern(48000 * 6, 5)},
     };
     return t;
 }
@@ -97,7 +92,7 @@ protected:
     void storeStill(uint16_t slot, uint8_t seed)
     {
         sim::StoredItem item;
-        item.bytes = pattern(kFrameBytes, seed);
+        item.bytes = poolPattern(kFrameBytes, seed);
         item.name = "Other";
         sim::SimMd5(item.bytes.data(), item.bytes.size(), item.hash);
         ASSERT_TRUE(sim::StoreSimItem(session->sim(), sim::ItemKey(0, 0, slot), item));

@@ -4,6 +4,7 @@
 // content into the transfer cache, audio cut to the clip's capacity, and a lock that never comes.
 #include "MediaTestSupport.h"
 #include "MediaTransferQueue.h"
+#include "PoolPattern.h"
 #include "QueueTestSupport.h"
 #include "TransferAnswers.h"
 
@@ -21,17 +22,11 @@ inline void PrintTo(const QStringList& l, std::ostream* os)
     *os << "[" << l.join(", ").toStdString() << "]";
 }
 
+using testsupport::poolPattern;
+
 namespace {
 
 constexpr uint32_t kWidth = 720, kHeight = 576; // "pall"
-
-std::vector<uint8_t> pattern(size_t n, uint8_t seed)
-{
-    std::vector<uint8_t> b(n);
-    for (size_t i = 0; i < n; ++i)
-        b[i] = uint8_t((i / 4096 + seed) * 37 + (i % 7));
-    return b;
-}
 
 QByteArray md5(const void* data, size_t n)
 {
@@ -54,10 +49,10 @@ sim::Topology poolTopology()
     sim::Topology t = mediatest::PoolSession::topology(4, 2);
     t.videoMode = 1;
     t.videoModes = {{1, 0, 0, false}, {6, 0, 0, false}};
-    sim::SimPoolItem still{0, 0, 2, "Logo", pattern(size_t(kWidth) * kHeight * 4, 1)};
-    sim::SimPoolItem f0{0, 2, 0, "Intro", pattern(size_t(kWidth) * kHeight * 4, 2)};
-    sim::SimPoolItem f1{0, 2, 1, "Intro", pattern(size_t(kWidth) * kHeight * 4, 3)};
-    sim::SimPoolItem audio{1, 2, 0, "IntroAudio", pattern(48000 * 6, 4)};
+    sim::SimPoolItem still{0, 0, 2, "Logo", poolPattern(size_t(kWidth) * kHeight * 4, 1)};
+    sim::SimPoolItem f0{0, 2, 0, "Intro", poolPattern(size_t(kWidth) * kHeight * 4, 2)};
+    sim::SimPoolItem f1{0, 2, 1, "Intro", poolPattern(size_t(kWidth) * kHeight * 4, 3)};
+    sim::SimPoolItem audio{1, 2, 0, "IntroAudio", poolPattern(48000 * 6, 4)};
     t.poolItems = {still, f0, f1, audio};
     return t;
 }

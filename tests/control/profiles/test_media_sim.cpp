@@ -3,6 +3,7 @@
 // a second save adding nothing, the restore's clear and its uploads (stills a player shows first),
 // names that are no safe file names, and paths that lead out of the media folder.
 #include "MediaTransferQueue.h"
+#include "PoolPattern.h"
 #include "ProfileMediaPool.h"
 #include "ProfileSimSupport.h"
 #include "SimSession.h"
@@ -22,15 +23,9 @@
 
 using namespace profilesim;
 
-namespace {
+using testsupport::poolPattern;
 
-std::vector<uint8_t> pattern(size_t n, uint8_t seed)
-{
-    std::vector<uint8_t> b(n);
-    for (size_t i = 0; i < n; ++i)
-        b[i] = uint8_t((i / 4096 + seed) * 37 + (i % 7));
-    return b;
-}
+namespace {
 
 constexpr size_t kFrameBytes = size_t(720) * 576 * 4; // "pall"
 
@@ -45,11 +40,11 @@ sim::Topology media()
     t.videoMode = 1;
     t.videoModes = {{1, 0, 0, false}, {6, 0, 0, false}};
     t.poolItems = {
-        {0, 0, 0, "Logo", pattern(kFrameBytes, 1)},
-        {0, 0, 2, "Take 5/../%3", pattern(kFrameBytes, 2)},
-        {0, 1, 0, "Intro", pattern(kFrameBytes, 3)},
-        {0, 1, 1, "Intro", pattern(kFrameBytes, 4)},
-        {1, 1, 0, "IntroAudio", pattern(48000 * 6, 5)},
+        {0, 0, 0, "Logo", poolPattern(kFrameBytes, 1)},
+        {0, 0, 2, "Take 5/../%3", poolPattern(kFrameBytes, 2)},
+        {0, 1, 0, "Intro", poolPattern(kFrameBytes, 3)},
+        {0, 1, 1, "Intro", poolPattern(kFrameBytes, 4)},
+        {1, 1, 0, "IntroAudio", poolPattern(48000 * 6, 5)},
     };
     return t;
 }
@@ -223,7 +218,7 @@ TEST_F(MediaSim, SaveCopiesTheMediaOnceAndRestoreUploadsThemShownStillsFirst)
 
     // Restored onto a switcher that holds other media.
     sim::Topology other = media();
-    other.poolItems = {{0, 0, 1, "Other", pattern(kFrameBytes, 9)}};
+    other.poolItems = {{0, 0, 1, "Other", poolPattern(kFrameBytes, 9)}};
     testsupport::SimSession b(other);
     ASSERT_TRUE(b.ok()) << b.error();
     bind(b.root());

@@ -32,6 +32,24 @@ inline const SimDriverControl* openSimDriver(const char* path, const char* entry
     return control();
 }
 
+// A simulated library's test-control table and one of its driver entry points, opened once
+// per process through sim().
+template <typename Entry>
+struct SimLibrary {
+    const SimDriverControl* control = nullptr;
+    Entry entry = nullptr;
+};
+
+template <typename Entry>
+SimLibrary<Entry> openSimLibrary(const char* path, const char* controlEntry, const char* entryName)
+{
+    SimLibrary<Entry> r;
+    r.control = openSimDriver(path, controlEntry);
+    void* handle = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+    r.entry = reinterpret_cast<Entry>(dlsym(handle, entryName));
+    return r;
+}
+
 // The last logged call's name.
 inline std::string lastCall(const SimDriverControl* sim)
 {

@@ -35,20 +35,11 @@ constexpr uint32_t fcc(const char (&c)[5]) { return MediaLib::fourCC(c); }
 
 const uint32_t kHp25 = fcc("Hp25"), kHi50 = fcc("Hi50"), kHp29 = fcc("Hp29"), kNtsc = fcc("ntsc");
 
-struct Sim {
-    const SimDriverControl* control = nullptr;
-    CreatePlexaIteratorFunc iterator = nullptr;
-};
+using Sim = testsupport::SimLibrary<CreatePlexaIteratorFunc>;
 
 Sim& sim()
 {
-    static Sim s = [] {
-        Sim r;
-        r.control = testsupport::openSimDriver(IXOR_SIM_CAPTURE_LIB, kPlexaSimControlEntry);
-        void* h = dlopen(IXOR_SIM_CAPTURE_LIB, RTLD_NOW | RTLD_LOCAL);
-        r.iterator = reinterpret_cast<CreatePlexaIteratorFunc>(dlsym(h, kPlexaIteratorEntry));
-        return r;
-    }();
+    static Sim s = testsupport::openSimLibrary<CreatePlexaIteratorFunc>(IXOR_SIM_CAPTURE_LIB, kPlexaSimControlEntry, kPlexaIteratorEntry);
     return s;
 }
 
@@ -98,7 +89,7 @@ protected:
     }
     IPlexa* card()
     {
-        IPlexaIterator* it = sim().iterator();
+        IPlexaIterator* it = sim().entry();
         IPlexa* c = nullptr;
         EXPECT_EQ(it->Next(&c), S_OK);
         it->Release();
@@ -254,7 +245,7 @@ TEST_F(PlexaDeviceTest, PixelFormatChoiceOverImageTypeRgbAndDetection)
         ctl->setInterfaces(id, simCardDefault | simCardEncoderInput);
         for (uint32_t pf : r.offered)
             ctl->setSupport(id, 0, kHp25, pf, 1);
-        IPlexaIterator* it = sim().iterator();
+        IPlexaIterator* it = sim().entry();
         IPlexa* c = nullptr;
         it->Next(&c);
         it->Release();
@@ -1021,7 +1012,7 @@ TEST_F(PlexaDeviceTest, DeviceStateOverDuplexAndBusy)
             ctl->setIntAttribute(id, plexaAttributeDuplex, r.duplex);
         if (r.busy >= 0)
             ctl->setStatusInt(id, plexaStatusBusy, r.busy);
-        IPlexaIterator* it = sim().iterator();
+        IPlexaIterator* it = sim().entry();
         IPlexa* c = nullptr;
         it->Next(&c);
         it->Release();

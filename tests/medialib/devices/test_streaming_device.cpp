@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <dlfcn.h>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -25,20 +24,11 @@ constexpr uint32_t fcc(const char (&c)[5]) { return MediaLib::fourCC(c); }
 const uint32_t kHp25 = fcc("Hp25"), kHp50 = fcc("hp50");
 const uint32_t kIdle = vynStreamingDeviceModeIdle, kEnco = vynStreamingDeviceModeEncoding;
 
-struct Sim {
-    const SimDriverControl* control = nullptr;
-    CreateVynStreamingDiscoveryFunc discovery = nullptr;
-};
+using Sim = testsupport::SimLibrary<CreateVynStreamingDiscoveryFunc>;
 
 Sim& sim()
 {
-    static Sim s = [] {
-        Sim r;
-        r.control = testsupport::openSimDriver(IXOR_SIM_ENCODER_LIB, kVynStreamingSimControlEntry);
-        void* h = dlopen(IXOR_SIM_ENCODER_LIB, RTLD_NOW | RTLD_LOCAL);
-        r.discovery = reinterpret_cast<CreateVynStreamingDiscoveryFunc>(dlsym(h, kVynStreamingDiscoveryEntry));
-        return r;
-    }();
+    static Sim s = testsupport::openSimLibrary<CreateVynStreamingDiscoveryFunc>(IXOR_SIM_ENCODER_LIB, kVynStreamingSimControlEntry, kVynStreamingDiscoveryEntry);
     return s;
 }
 
@@ -134,7 +124,7 @@ protected:
         ctl = sim().control;
         ASSERT_NE(ctl, nullptr);
         ctl->reset();
-        discovery = sim().discovery();
+        discovery = sim().entry();
         ASSERT_NE(discovery, nullptr);
         ASSERT_EQ(discovery->InstallDeviceNotifications(&forwarder), S_OK);
     }

@@ -5,6 +5,8 @@
 #include "FileParserAiff.h"
 #include "MediaMetaData.h"
 
+#include "ToolTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <QByteArray>
@@ -23,15 +25,7 @@ namespace Errors = MediaLib::Errors;
 
 namespace {
 
-QByteArray run(const QString& program, const QStringList& args)
-{
-    QProcess p;
-    p.start(program, args);
-    EXPECT_TRUE(p.waitForStarted(10000)) << program.toStdString();
-    EXPECT_TRUE(p.waitForFinished(120000)) << program.toStdString();
-    EXPECT_EQ(p.exitCode(), 0) << program.toStdString() << p.readAllStandardError().constData();
-    return p.readAllStandardOutput();
-}
+using filetest::run;
 
 TEST(AiffParser, SoxAndFfmpegFiles)
 {

@@ -5,6 +5,8 @@
 #include "FileParserAvi.h"
 #include "MediaMetaData.h"
 
+#include "ToolTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <QByteArray>
@@ -24,21 +26,10 @@ namespace Errors = MediaLib::Errors;
 
 namespace {
 
-QByteArray run(const QString& program, const QStringList& args)
-{
-    QProcess p;
-    p.start(program, args);
-    EXPECT_TRUE(p.waitForStarted(10000)) << program.toStdString();
-    EXPECT_TRUE(p.waitForFinished(600000)) << program.toStdString();
-    EXPECT_EQ(p.exitCode(), 0) << program.toStdString() << p.readAllStandardError().constData();
-    return p.readAllStandardOutput();
-}
+using filetest::run;
+using filetest::md5At;
 
-QByteArray md5At(QFile& f, long long offset, unsigned size)
-{
-    EXPECT_TRUE(f.seek(offset));
-    return QCryptographicHash::hash(f.read(size), QCryptographicHash::Md5).toHex();
-}
+constexpr int kToolWaitMs = 600000; // the tools read or write over a gigabyte
 
 TEST(AviParserLarge, FfmpegOpenDmlSegments)
 {
@@ -48,7 +39,8 @@ TEST(AviParserLarge, FfmpegOpenDmlSegments)
     const QString path = tmp.filePath("long.avi");
     run("ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "testsrc=size=1920x1080:rate=25", "-f", "lavfi", "-i",
                    "sine=r=48000", "-frames:v", "280", "-c:v", "rawvideo", "-pix_fmt", "uyvy422", "-vtag", "UYVY", "-c:a",
-                   "pcm_s16le", "-shortest", path});
+                   "pcm_s16le", "-shortest", path},
+        kToolWaitMs);
     {
         // Two RIFF segments: the second starts with "RIFF....AVIX" past the first GiB.
         QFile f(path);
@@ -62,7 +54,7 @@ TEST(AviParserLarge, FfmpegOpenDmlSegments)
     }
     std::map<int, QStringList> packets;
     long long audioDuration = 0; // in the audio time base, 1/48000
-    for (const QByteArray& line : run("ffmpeg", {"-v", "error", "-i", path, "-c", "copy", "-f", "framemd5", "-"}).split('\n')) {
+    for (const QByteArray& line : run("ffmpeg", {"-v", "error", "-i", path, "-c", "copy", "-f", "framemd5", "-"}, kToolWaitMs).split('\n')) {
         if (line.isEmpty() || line[0] == '#')
             continue;
         const QList<QByteArray> f = line.split(',');
@@ -72,7 +64,8 @@ TEST(AviParserLarge, FfmpegOpenDmlSegments)
     }
     const QString frames = QString::fromUtf8(run("ffprobe", {"-v", "error", "-select_streams", "v:0", "-count_packets",
                                                              "-show_entries", "stream=nb_read_packets,r_frame_rate", "-of",
-                                                             "csv=p=0", path}))
+                                                             "csv=p=0", path},
+                                                         kToolWaitMs))
                                .trimmed();
     EXPECT_EQ(frames, "25/1,280");
 

@@ -7,6 +7,8 @@
 #include "FileParserAvi.h"
 #include "MediaMetaData.h"
 
+#include "ToolTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <QByteArray>
@@ -28,15 +30,8 @@ namespace Errors = MediaLib::Errors;
 
 namespace {
 
-QByteArray run(const QString& program, const QStringList& args)
-{
-    QProcess p;
-    p.start(program, args);
-    EXPECT_TRUE(p.waitForStarted(10000)) << program.toStdString();
-    EXPECT_TRUE(p.waitForFinished(120000)) << program.toStdString();
-    EXPECT_EQ(p.exitCode(), 0) << program.toStdString() << p.readAllStandardError().constData();
-    return p.readAllStandardOutput();
-}
+using filetest::run;
+using filetest::md5At;
 
 // Packet hashes of each stream, in order.
 std::map<int, QStringList> framemd5(const QString& path)
@@ -56,12 +51,6 @@ QString probe(const QString& path, const char* stream, const char* entries)
     return QString::fromUtf8(run("ffprobe", {"-v", "error", "-select_streams", stream, "-count_packets", "-show_entries",
                                              QString("stream=") + entries, "-of", "csv=p=0", path}))
         .trimmed();
-}
-
-QByteArray md5At(QFile& f, long long offset, unsigned size)
-{
-    EXPECT_TRUE(f.seek(offset));
-    return QCryptographicHash::hash(f.read(size), QCryptographicHash::Md5).toHex();
 }
 
 struct Source {

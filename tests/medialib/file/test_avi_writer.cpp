@@ -10,6 +10,8 @@
 #include "MediaMetaData.h"
 #include "MediaStream.h"
 
+#include "ToolTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <QByteArray>
@@ -39,15 +41,7 @@ namespace Errors = MediaLib::Errors;
 
 namespace {
 
-QByteArray run(const QString& program, const QStringList& args)
-{
-    QProcess p;
-    p.start(program, args);
-    EXPECT_TRUE(p.waitForStarted(10000)) << program.toStdString();
-    EXPECT_TRUE(p.waitForFinished(120000)) << program.toStdString();
-    EXPECT_EQ(p.exitCode(), 0) << program.toStdString() << p.readAllStandardError().constData();
-    return p.readAllStandardOutput();
-}
+using filetest::run;
 
 // A page-aligned buffer, as the capture pool hands out.
 class PageBuffer : public MediaLib::IBuffer {

@@ -6,6 +6,8 @@
 #include "FileParserDpx.h"
 #include "MediaMetaData.h"
 
+#include "ToolTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <QByteArray>
@@ -28,15 +30,7 @@ namespace Errors = MediaLib::Errors;
 
 namespace {
 
-QByteArray run(const QString& program, const QStringList& args)
-{
-    QProcess p;
-    p.start(program, args);
-    EXPECT_TRUE(p.waitForStarted(10000)) << program.toStdString();
-    EXPECT_TRUE(p.waitForFinished(120000)) << program.toStdString();
-    EXPECT_EQ(p.exitCode(), 0) << program.toStdString() << p.readAllStandardError().constData();
-    return p.readAllStandardOutput();
-}
+using filetest::run;
 
 // A DPX header of size bytes in either byte order.
 struct Dpx {

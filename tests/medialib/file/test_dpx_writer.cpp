@@ -6,6 +6,8 @@
 #include "MediaMetaData.h"
 #include "MediaStream.h"
 
+#include "ToolTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <QByteArray>
@@ -26,15 +28,7 @@ namespace Errors = MediaLib::Errors;
 
 namespace {
 
-QByteArray run(const QString& program, const QStringList& args)
-{
-    QProcess p;
-    p.start(program, args);
-    EXPECT_TRUE(p.waitForStarted(10000)) << program.toStdString();
-    EXPECT_TRUE(p.waitForFinished(60000)) << program.toStdString();
-    EXPECT_EQ(p.exitCode(), 0) << program.toStdString() << p.readAllStandardError().constData();
-    return p.readAllStandardOutput();
-}
+using filetest::run;
 
 uint32_t be32(const QByteArray& b, int at)
 {

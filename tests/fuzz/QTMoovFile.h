@@ -1,0 +1,33 @@
+// QuickTime fuzz targets: the input becomes the 'moov' atom of a file whose first 4 KiB are a
+// media data atom.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace fuzzqt {
+
+// False when the input is too large or the file cannot be written.
+inline bool writeMoovFile(const std::string& path, const uint8_t* data, size_t size)
+{
+    if (size > (1u << 24))
+        return false;
+    std::vector<uint8_t> file(4096, 0);
+    file[2] = 0x10; // a 4096-byte 'mdat'
+    file[4] = 'm', file[5] = 'd', file[6] = 'a', file[7] = 't';
+    const uint32_t moov = uint32_t(size + 8);
+    for (int i = 0; i < 4; ++i)
+        file.push_back(uint8_t(moov >> (24 - 8 * i)));
+    file.insert(file.end(), {'m', 'o', 'o', 'v'});
+    file.insert(file.end(), data, data + size);
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    std::fwrite(file.data(), 1, file.size(), f);
+    std::fclose(f);
+    return true;
+}
+
+} // namespace fuzzqt
