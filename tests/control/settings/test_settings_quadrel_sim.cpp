@@ -149,7 +149,8 @@ TEST_F(QuadrelPage, ReportedValuesAndConnect)
     // The simulated deck at that address does not answer: connecting.
     ASSERT_TRUE(waitUntil([&] { return shown(q->connectingIndicator()); }));
     EXPECT_EQ(q->addressField()->text(), "10.1.2.3");
-    EXPECT_FALSE(q->connectButton()->isEnabled());
+    // Connect is off once the recorder reports the new address, which may come after the start.
+    EXPECT_TRUE(waitUntil([&] { return !q->connectButton()->isEnabled(); }));
     EXPECT_TRUE(q->connectingTimer()->isActive());
     settle(100);
     EXPECT_EQ(changes(s->sim()).size(), 1u) << "reports send nothing";
