@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -53,6 +54,7 @@ private:
         int fds[2];
         if (pipe(fds) != 0)
             return -1;
+        const pid_t parent = getpid();
         const pid_t pid = fork();
         if (pid < 0) {
             close(fds[0]);
@@ -60,6 +62,10 @@ private:
             return -1;
         }
         if (pid == 0) {
+            // The server ends with the test, however the test ends (a killed test left it running).
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (getppid() != parent)
+                _exit(127);
             close(fds[0]);
             const int devnull = open("/dev/null", O_WRONLY);
             if (devnull >= 0) {
