@@ -209,6 +209,7 @@ Errors::Error FileWriterISOBaseMedia::open(ClipFormat& format, std::shared_ptr<M
         return Errors::NotRecognised;
     }
     mOrigin = MediaTime(-1, 30000);
+    mVideoLead = mAudioLead = -1;
     mAacSetUp = false;
     mLatched = Errors::NoError;
     const uint32_t codec = QTCodecFCCForClipFormat(format);
@@ -498,8 +499,9 @@ Errors::Error FileWriterISOBaseMedia::writePacket(MediaData& item)
         return Errors::NotRecognised;
     if (p->decode.timescale <= 0 || p->display.timescale <= 0)
         return Errors::NotRecognised;
+    // The movie starts at the first packet's presentation time.
     if (mOrigin.value == -1)
-        mOrigin = p->decode;
+        mOrigin = p->display;
     p->decode.value -= rescale(mOrigin.value, mOrigin.timescale, p->decode.timescale);
     p->display.value -= rescale(mOrigin.value, mOrigin.timescale, p->display.timescale);
     try {
@@ -525,15 +527,33 @@ void checkTime(int64_t v)
     if (v < 0 || v > int64_t(0xFFFFFFFFu))
         throw std::invalid_argument("Sample time outside the movie's time range");
 }
+
+// A track whose first sample decodes before the movie's start (AAC priming, B-frame delay) keeps
+// that media and starts its edit past it; the lead is added to all its sample times.
+int64_t trackLead(VynQTMovie::QTMovieWriter& movie, VynQTMovie::TrackRecord* track, int64_t& lead, int64_t decode)
+{
+    if (lead < 0) {
+        const int64_t skip = decode < 0 ? -decode : 0;
+        if (skip > int64_t(0xFFFFFFFFu))
+            throw std::invalid_argument("Sample time outside the movie's time range");
+        if (skip)
+            movie.skipTrackMediaStart(track, unsigned(skip));
+        lead = skip;
+    }
+    return lead;
+}
 } // namespace
 
 void FileWriterISOBaseMedia::recvVideo(WrappedPacket* p)
 {
     std::unique_ptr<WrappedPacket> hold(p);
     const int64_t scale = int64_t(mVideoTrack->mediaTimeScale);
-    const int64_t decode = rescale(p->decode.value, p->decode.timescale, scale);
-    const int64_t display = rescale(p->display.value, p->display.timescale, scale);
+    int64_t decode = rescale(p->decode.value, p->decode.timescale, scale);
+    int64_t display = rescale(p->display.value, p->display.timescale, scale);
     const int64_t duration = rescale(p->duration.value, p->duration.timescale, scale);
+    const int64_t lead = trackLead(*mMovie, mVideoTrack, mVideoLead, decode);
+    decode += lead;
+    display += lead;
     checkTime(decode);
     checkTime(display);
     if (duration <= 0 || duration > int64_t(0xFFFFFFFFu))
@@ -558,8 +578,9 @@ void FileWriterISOBaseMedia::recvMPEG4Audio(WrappedPacket* p)
         size -= header;
     }
     const int64_t scale = int64_t(mAudioTrack->mediaTimeScale);
-    const int64_t decode = rescale(p->decode.value, p->decode.timescale, scale);
     const int64_t duration = rescale(p->duration.value, p->duration.timescale, scale);
+    const int64_t decode = rescale(p->decode.value, p->decode.timescale, scale)
+                           + trackLead(*mMovie, mAudioTrack, mAudioLead, rescale(p->decode.value, p->decode.timescale, scale));
     checkTime(decode);
     if (duration <= 0 || duration > int64_t(0xFFFFFFFFu))
         throw std::invalid_argument("Sample duration cannot be 0");

@@ -60,6 +60,9 @@ private:
     bool mAacSetUp = false;
     bool mLengthPrefix = false;
     MediaTime mOrigin{-1, 30000};
+    // Per track: how far its media runs ahead of the movie's start (-1 before its first sample).
+    int64_t mVideoLead = -1;
+    int64_t mAudioLead = -1;
     std::string mFilePath;
     VynQTMovie::MediaDescriptorExtension mVideoExtensions[9];
     VynQTMovie::MediaDescriptorExtension mAudioExtensions[1];

@@ -23,6 +23,15 @@ bool isPowerOfTwo(size_t v) { return v && !(v & (v - 1)); }
 
 uint64_t ceilDiv(uint64_t a, uint64_t b) { return b ? (a + b - 1) / b : 0; }
 
+// Media added to a track: the part before its edit's start is kept but not presented.
+void addPresented(TrackRecord* t, uint64_t duration)
+{
+    const uint64_t skipped = std::min(t->mediaSkip, duration);
+    t->mediaSkip -= skipped;
+    t->pendingMediaDuration += duration - skipped;
+    t->trackDuration += duration - skipped;
+}
+
 } // namespace
 
 QTMovieWriter::QTMovieWriter(QTMovieWriterDelegate* delegate, size_t diskAlignment, size_t chunkAlignment)
@@ -715,8 +724,7 @@ void QTMovieWriter::appendTrackMediaSampleV(TrackRecord* t, const iovec* parts, 
         updateAtomField32(t->stsz, t->sampleCount, 8);
         sttsAdd(t, 1, uint32_t(dur));
         t->nextDecodeTime += dur;
-        t->pendingMediaDuration += dur;
-        t->trackDuration += dur;
+        addPresented(t, dur);
         ++mChunkSamples;
 
         if (t->kind == 0 && (t->trackFlags & 1)) {
@@ -801,8 +809,7 @@ void QTMovieWriter::appendTrackMediaSamplesV(TrackRecord* t, const iovec* parts,
         sttsAdd(t, sampleCount, duration);
         uint64_t span = uint64_t(sampleCount) * duration;
         t->nextDecodeTime += span;
-        t->pendingMediaDuration += span;
-        t->trackDuration += span;
+        addPresented(t, span);
         mChunkSamples += sampleCount;
         MediaSampleContext ctx{context, t, true};
         for (unsigned i = 0; i < count; ++i) {
@@ -933,6 +940,17 @@ unsigned QTMovieWriter::appendTrackEmptyEdit(TrackRecord* t, unsigned mediaDurat
     t->editMediaStart += pending;
     t->pendingMediaDuration = 0;
     return unsigned(pending);
+}
+
+void QTMovieWriter::skipTrackMediaStart(TrackRecord* t, unsigned mediaDuration)
+{
+    if (t->sampleCount > 0)
+        throw std::logic_error("The media start is skipped before the first sample");
+    t->editMediaStart += mediaDuration;
+    // Composition offsets move a delayed track's presentation along with its edit: its length
+    // stays. Elsewhere (priming) the media skipped is not presented.
+    if (!(t->kind == 0 && (t->trackFlags & 1)))
+        t->mediaSkip += mediaDuration;
 }
 
 void QTMovieWriter::commitMediaEdit(TrackRecord* t, unsigned largestSegment)

@@ -38,6 +38,7 @@ struct TrackRecord {
     uint32_t editEntryCount = 0;
     uint64_t editMediaStart = 0;
     uint64_t pendingMediaDuration = 0;
+    uint64_t mediaSkip = 0; // media before the edit's start (priming, B-frame delay) still to come
     bool lastEditIsEmpty = false;
     uint64_t trackDuration = 0;
     uint64_t nextDecodeTime = 0;
@@ -124,6 +125,9 @@ public:
     void commitCompositionOffset(TrackRecord* track);
 
     unsigned appendTrackEmptyEdit(TrackRecord* track, unsigned mediaDuration);
+    // Before the first sample: the track's edit starts this far into its media (AAC priming,
+    // the decode delay of B-frames).
+    void skipTrackMediaStart(TrackRecord* track, unsigned mediaDuration);
     void commitMediaEdit(TrackRecord* track, unsigned largestSegment);
     void commitEdit(TrackRecord* track, int64_t mediaTime, uint64_t mediaDuration, uint64_t largestSegment);
 

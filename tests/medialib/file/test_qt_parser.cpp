@@ -103,10 +103,7 @@ TEST_P(QTMovies, DescribesTheClipAsFfprobeDoes)
     EXPECT_DOUBLE_EQ(double(f.frameDurationScale) / double(f.frameDuration), rate[0].toDouble() / rate[1].toDouble());
     MediaTimeBase<long long> length;
     ASSERT_EQ(p.parser->getClipLength(length), Errors::NoError);
-    // Our writer's edit also spans the B-frame delay of its first frames (two frames here).
-    const bool ours = GetParam().name.rfind("ours_", 0) == 0;
-    EXPECT_NEAR(double(length.value) / double(length.timescale), v["duration"].toDouble(),
-                ours ? 2.01 * double(f.frameDuration) / double(f.frameDurationScale) : 1e-3);
+    EXPECT_NEAR(double(length.value) / double(length.timescale), v["duration"].toDouble(), 1e-3);
 
     const QMap<QByteArray, uint32_t> spaces{{"bt709", 1}, {"bt2020nc", 2}, {"smpte170m", 0}, {"bt470bg", 0}};
     const Vyn::QT::VideoTrack& track = *p.parser->movie()->videoTracks().front();
@@ -202,10 +199,6 @@ TEST_P(QTMovies, AudioBlocksHashAsFfmpegsStream)
         // Each packet asked for at its presentation time as ffprobe gives it (in the track's
         // time scale); the packets before the edit's start (priming) have negative times.
         const QList<QByteArray> hashes = qttest::framemd5(path, "0:a");
-        // Our writer gives its first AAC packet a duration of 3840; asked by time in steps of the
-        // dominant 1024, the packets that follow do not line up with their presentation times.
-        if (GetParam().name.rfind("ours_", 0) == 0)
-            return;
         QList<QByteArray> times;
         for (const QByteArray& line : qttest::probe(path, "a:0", "packet=pts", true))
             if (!line.trimmed().isEmpty())

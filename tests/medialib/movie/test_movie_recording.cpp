@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -527,6 +528,97 @@ TEST_F(MovieRecording, PqRecordingsCarryTheirLightLevelsAndMasteringDisplay)
     // BT.2020 primaries and matrix with the PQ transfer in the QuickTime colour atom.
     std::string bytes = readAll(out);
     EXPECT_NE(bytes.find(std::string("colrnclc\0\x09\0\x10\0\x09", 14)), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+// ffprobe's two numbers of every packet of one stream ("packet=pts,duration" and the like).
+std::vector<std::pair<double, double>> packetTimes(const std::string& path, const char* stream, const char* entries)
+{
+    auto r = runTool("ffprobe", {"-v", "error", "-select_streams", stream, "-show_entries", entries, "-of", "csv=p=0",
+                                 QString::fromStdString(path)});
+    std::vector<std::pair<double, double>> out;
+    std::istringstream in(r.out);
+    for (std::string l; std::getline(in, l);) {
+        double a = 0, b = 0;
+        if (std::sscanf(l.c_str(), "%lf,%lf", &a, &b) == 2)
+            out.emplace_back(a, b);
+    }
+    return out;
+}
+
+// An ffmpeg-made H.264 (B-frames) + AAC MP4 rewritten packet by packet: each AAC packet keeps
+// its 1024 samples and the priming and the B-frame delay become edits, as in ffmpeg's file.
+TEST_F(MovieRecording, PrimedAacAndDelayedVideoKeepTheirPacketTimes)
+{
+    const std::string source = folder + "/source.mp4";
+    ASSERT_EQ(runTool("ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=1",
+                                 "-f", "lavfi", "-i", "sine=r=48000:d=1", "-ac", "2", "-c:v", "libx264", "-bf", "2",
+                                 "-pix_fmt", "yuv420p", "-c:a", "aac", QString::fromStdString(source)})
+                  .exitCode,
+              0);
+    ClipFormat f;
+    f.container = ClipFormat::MP4;
+    f.image.type = ImageFormat::H264;
+    f.audio.type = AudioFormat::AAC;
+    f.audio.channels = 2;
+    f.audio.sampleRate = 48000;
+    f.audio.encodingParameters = "1;128";
+    movietest::Demuxed d = movietest::demux(source, f);
+    ASSERT_TRUE(d.ok && !d.video.empty() && !d.audio.empty());
+    f.frameDuration = d.frameDuration;
+    f.frameDurationScale = d.frameScale;
+    f.image.width = uint32_t(d.width);
+    f.image.height = uint32_t(d.height);
+    for (auto& m : d.video)
+        m.format = f;
+    for (auto& m : d.audio)
+        m.format = f;
+    auto stream = std::make_shared<MediaStream>(clipStream(folder)->getMetaData());
+    stream->getMetaData()->setValue<unsigned>(L"MediaLib:videoContainer", ClipFormat::MP4);
+    GenericCodecDescriptor cd;
+    cd.data = MallocBuffer::alloc(d.videoConfig.size());
+    std::memcpy(cd.data->data, d.videoConfig.data(), d.videoConfig.size());
+    stream->setCodecParameters(ImageFormat::H264, cd);
+    auto w = writer(f);
+    ASSERT_EQ(w->open(stream), 0u);
+    ASSERT_EQ(feed(*w, d), 0u);
+    ASSERT_EQ(w->close(), 0u);
+    const std::string out = folder + "/take.mp4";
+
+    // Every packet at ffmpeg's presentation time (the priming before zero) with its duration;
+    // the last one's duration may reach to the movie's end.
+    for (const char* s : {"a:0", "v:0"}) {
+        SCOPED_TRACE(s);
+        const auto theirs = packetTimes(source, s, "packet=pts_time,duration_time");
+        const auto ours = packetTimes(out, s, "packet=pts_time,duration_time");
+        ASSERT_FALSE(theirs.empty());
+        ASSERT_EQ(ours.size(), theirs.size());
+        for (size_t i = 0; i < ours.size(); ++i) {
+            EXPECT_NEAR(ours[i].first, theirs[i].first, 1e-6) << i;
+            if (i + 1 < ours.size()) {
+                EXPECT_NEAR(ours[i].second, theirs[i].second, 1e-6) << i;
+            }
+        }
+    }
+    const auto audio = packetTimes(out, "a:0", "packet=pts,duration");
+    ASSERT_GE(audio.size(), 2u);
+    EXPECT_EQ(audio[0], std::make_pair(-1024.0, 1024.0));
+    EXPECT_EQ(audio[1], std::make_pair(0.0, 1024.0));
+    // The video starts at zero and the movie lasts as long as ffmpeg's: the frames' length, not
+    // the B-frame delay more or less.
+    const auto start = packetTimes(out, "v:0", "stream=start_time,duration");
+    ASSERT_EQ(start.size(), 1u);
+    EXPECT_NEAR(start[0].first, 0.0, 1e-6);
+    auto length = [](const std::string& path) {
+        return std::atof(runTool("ffprobe", {"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0",
+                                             QString::fromStdString(path)})
+                             .out.c_str());
+    };
+    EXPECT_NEAR(length(out), length(source), 1e-3);
+    EXPECT_NEAR(length(out), double(d.video.size()) * double(d.frameDuration) / double(d.frameScale), 1e-3);
 }
 
 } // namespace
