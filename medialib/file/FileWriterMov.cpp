@@ -579,8 +579,8 @@ void FileWriterISOBaseMedia::recvMPEG4Audio(WrappedPacket* p)
     }
     const int64_t scale = int64_t(mAudioTrack->mediaTimeScale);
     const int64_t duration = rescale(p->duration.value, p->duration.timescale, scale);
-    const int64_t decode = rescale(p->decode.value, p->decode.timescale, scale)
-                           + trackLead(*mMovie, mAudioTrack, mAudioLead, rescale(p->decode.value, p->decode.timescale, scale));
+    int64_t decode = rescale(p->decode.value, p->decode.timescale, scale);
+    decode += trackLead(*mMovie, mAudioTrack, mAudioLead, decode);
     checkTime(decode);
     if (duration <= 0 || duration > int64_t(0xFFFFFFFFu))
         throw std::invalid_argument("Sample duration cannot be 0");
