@@ -12,6 +12,7 @@
 #include "VynStreamingAPI.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <map>
 #include <mutex>
@@ -234,6 +235,44 @@ public:
 
 void notifyMode(SimEncoder* device, uint32_t mode);
 
+// Answers waiting on their delay, each on its own thread holding a device reference. Reset
+// drops the ones still waiting and joins them all, so none outlives the devices it reports.
+struct DelayedAnswers {
+    std::mutex lock;
+    std::condition_variable wake;
+    bool cancelled = false;
+    std::vector<std::thread> threads;
+};
+
+DelayedAnswers& delayed()
+{
+    static DelayedAnswers* d = new DelayedAnswers;
+    return *d;
+}
+
+void cancelDelayedAnswers()
+{
+    DelayedAnswers& d = delayed();
+    {
+        std::lock_guard<std::mutex> g(d.lock);
+        d.cancelled = true;
+    }
+    d.wake.notify_all();
+    for (;;) {
+        std::vector<std::thread> threads;
+        {
+            std::lock_guard<std::mutex> g(d.lock);
+            threads.swap(d.threads);
+        }
+        if (threads.empty())
+            break;
+        for (std::thread& t : threads)
+            t.join();
+    }
+    std::lock_guard<std::mutex> g(d.lock);
+    d.cancelled = false;
+}
+
 // Reports modes as the device's answer delay says.
 void answer(SimEncoder* device, std::vector<uint32_t> modes, int delayMs)
 {
@@ -245,12 +284,19 @@ void answer(SimEncoder* device, std::vector<uint32_t> modes, int delayMs)
         return;
     }
     device->AddRef();
-    std::thread([device, modes, delayMs] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
-        for (uint32_t m : modes)
-            notifyMode(device, m);
+    DelayedAnswers& d = delayed();
+    std::lock_guard<std::mutex> g(d.lock);
+    d.threads.emplace_back([&d, device, modes, delayMs] {
+        bool cancelled;
+        {
+            std::unique_lock<std::mutex> l(d.lock);
+            cancelled = d.wake.wait_for(l, std::chrono::milliseconds(delayMs), [&d] { return d.cancelled; });
+        }
+        if (!cancelled)
+            for (uint32_t m : modes)
+                notifyMode(device, m);
         device->Release();
-    }).detach();
+    });
 }
 
 class SimStreamingInput final : public DevicePart<IVynStreamingDeviceInput> {
@@ -489,6 +535,7 @@ void notifyMode(SimEncoder* device, uint32_t mode) { notifyAll(device, SimStream
 
 void ctlReset()
 {
+    cancelDelayedAnswers();
     holdNotifications(false);
     waitIdle(5000);
     std::map<int, SimEncoder*> devices;
