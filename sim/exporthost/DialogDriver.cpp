@@ -169,22 +169,33 @@ void DialogDriver::tick()
                 box, [ok] { if (ok) ok->click(); }, Qt::QueuedConnection);
         }
     }
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
     if (m_finished || m_current >= m_steps.size()) {
+        if (!m_finished || !m_finishedAt)
+            m_finishedAt = now;
         m_finished = true;
+        // A panel still open long after the last step would hold the test in its modal loop for
+        // ever: it is closed as a failure instead.
+        if (QDialog* p = panel(); p && now - m_finishedAt > kLeftOpenMs) {
+            m_failures << QStringLiteral("the panel stayed open after the last step");
+            p->reject();
+        }
         return;
     }
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
     Step& step = m_steps[m_current];
     if (step.done(*this)) {
         ++m_current;
         m_stepStarted = now;
-        if (m_current >= m_steps.size())
+        if (m_current >= m_steps.size()) {
             m_finished = true;
+            m_finishedAt = now;
+        }
         return;
     }
     if (now - m_stepStarted > step.timeoutMs) {
         m_failures << ("timed out: " + step.what);
         m_finished = true;
+        m_finishedAt = now;
         if (auto* b = control<QPushButton>("closeButton"))
             b->click();
     }

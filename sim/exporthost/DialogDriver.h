@@ -69,6 +69,8 @@ private:
     std::vector<Step> m_steps;
     size_t m_current = 0;
     qint64 m_stepStarted = 0;
+    qint64 m_finishedAt = 0;
+    static constexpr qint64 kLeftOpenMs = 90000;
     bool m_finished = false;
     QStringList m_failures;
     std::vector<std::pair<QString, QString>> m_errorBoxes;

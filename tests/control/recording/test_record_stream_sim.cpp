@@ -45,12 +45,12 @@ namespace {
 
 QApplication& app()
 {
-    static QTemporaryDir* data = [] {
-        auto* d = new QTemporaryDir;
-        setenv("XDG_DATA_HOME", d->path().toUtf8().constData(), 1);
-        return d;
+    static QTemporaryDir data;
+    static const bool pointed = [] {
+        setenv("XDG_DATA_HOME", data.path().toUtf8().constData(), 1);
+        return true;
     }();
-    (void)data;
+    (void)pointed;
     return testsupport::sharedApp("ixor-recording-tests");
 }
 
