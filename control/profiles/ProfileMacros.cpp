@@ -2,6 +2,7 @@
 
 #include "APIMacro.h"
 #include "ProfileApiProperty.h"
+#include "ProfileTree.h"
 #include "TavOpInfo.h"
 #include "TavOpWrapper.h"
 #include "VynCommonQt.h"
@@ -63,6 +64,19 @@ int32_t ProfileNodeMacroPool::setUp()
         return kProfileFailed;
     m_count = count;
     appendChildTemplate(new ProfileNodeMacro(this));
+    return kProfileOk;
+}
+
+int32_t ProfileNodeMacroPool::toXml(const QString&)
+{
+    // Macros read from a file are written only whole: a pool none of whose macros would be
+    // written is left out, or an empty element would appear in this save and not in the next.
+    for (ProfileNode* child : getChildren()) {
+        auto* macro = dynamic_cast<ProfileNodeMacro*>(child);
+        if (macro && macro->enabled() && !ProfileTree::isNullRecursive(macro) && macro->writableWhole())
+            return kProfileOk;
+    }
+    setEnabled(false);
     return kProfileOk;
 }
 
@@ -167,23 +181,31 @@ int32_t ProfileNodeMacro::fromXml(const QString&)
     return kProfileOk;
 }
 
+bool ProfileNodeMacro::writableWhole() const
+{
+    if (!m_fromFile)
+        return true;
+    unsigned int slot = 0;
+    if (!m_index->value(slot))
+        return false;
+    for (ProfileNode* child : getChildren()) {
+        auto* op = dynamic_cast<ProfileNodeOp*>(child);
+        const TavOpInfo* info = nullptr;
+        std::vector<std::string> texts;
+        if (!op || !op->parameterTexts(info, texts))
+            return false;
+    }
+    return true;
+}
+
 int32_t ProfileNodeMacro::toXml(const QString&)
 {
     unsigned int slot = 0;
     if (!m_index->value(slot))
         return kProfileFailed;
 
-    if (m_fromFile) {
-        // Written again as read, and only whole.
-        for (ProfileNode* child : getChildren()) {
-            auto* op = dynamic_cast<ProfileNodeOp*>(child);
-            const TavOpInfo* info = nullptr;
-            std::vector<std::string> texts;
-            if (!op || !op->parameterTexts(info, texts))
-                return kProfileFailed;
-        }
-        return kProfileOk;
-    }
+    if (m_fromFile) // written again as read, and only whole
+        return writableWhole() ? kProfileOk : kProfileFailed;
 
     COMPtr<IVynSwitcherMacroPool> pool = m_pool->macroPool();
     if (!pool)

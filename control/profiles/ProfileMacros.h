@@ -43,6 +43,7 @@ public:
     ~ProfileNodeMacroPool() override;
 
     int32_t setUp() override;
+    int32_t toXml(const QString& folder) override;
 
     COMPtr<IVynSwitcherMacroPool> macroPool() const { return m_pool; }
     IVynSwitcher* switcher() const { return m_switcher.get(); }
@@ -72,6 +73,8 @@ public:
     // Takes the wrapper; the last operation of the macro uploads it.
     int32_t appendOp(TavOpWrapper* wrapper);
     int32_t upload();
+    // False for a macro read from a file that cannot be written whole (it is then left out).
+    bool writableWhole() const;
 
 private:
     // Bounded wait for the transfer in progress; the caller holds m_mutex. The event code seen.
