@@ -385,8 +385,14 @@ void GopDecoderBase::Decode(const CodecAllocator& allocator)
         g.unlock();
         if (endOfStream) {
             BeginAnyReqdDecoderDrain();
-            if (mDraining)
+            if (mDraining && mMode != StreamDecoding) {
+                // The whole drain: what it does not bring never comes, and the end of the stream
+                // may not wait behind it.
+                DrainDecoder(allocator);
+                finishStream();
+            } else if (mDraining) {
                 DecoderDecode(allocator);
+            }
         }
         // Queued behind the waiting requests, it leaves in its place.
         appendProcessing(p);
@@ -448,6 +454,30 @@ void GopDecoderBase::Decode(const CodecAllocator& allocator)
     }
 }
 
+void GopDecoderBase::finishStream()
+{
+    if (!mReorderBuffer.empty()) {
+        const DecodingMode mode = mMode;
+        mMode = FlushDecoded;
+        handOut(mReorderBuffer.begin()->second);
+        mMode = mode;
+    }
+    {
+        std::lock_guard<std::mutex> g(mQueueLock);
+        for (auto& r : mProcessing) {
+            if (hasData(r))
+                dataOf(r).setError(kFailed, true);
+            mOutput.push_back(r);
+        }
+        mProcessing.clear();
+    }
+    mReorderBuffer.clear();
+    mMode = Playback;
+    mLastOutputTime.value = -1;
+    mModeArgument = -1;
+    ResetDecoder();
+}
+
 bool GopDecoderBase::answerFromReorderBuffer(const Request& p, MediaData& d)
 {
     const size_t index = d.hasFullGopInfo() ? size_t(std::max(d.GopIndex(), 0)) : 0;
@@ -490,6 +520,7 @@ void GopDecoderBase::skipBefore(const Request& p, MediaData& d, const CodecAlloc
         mLastOutputTime.value = -1;
         appendProcessing(p);
         ScheduleData(source, 0, 0, allocator);
+        feedUntilAnswered(p, source, 1, allocator);
         return;
     }
     const MediaTime target = framePts(source, size_t(g));
@@ -511,19 +542,7 @@ void GopDecoderBase::skipBefore(const Request& p, MediaData& d, const CodecAlloc
             return;
         }
     ScheduleData(source, count, count, allocator);
-    // The decoder holds pictures back for reordering: later samples of the GOP, and at its end a
-    // drain, bring the requested one out.
-    int k = count + 1;
-    while (waiting(p)) {
-        if (k < source.gopInfo.size) {
-            if (!ScheduleData(source, k, k, allocator))
-                break;
-            ++k;
-            continue;
-        }
-        DrainDecoder(allocator);
-        break;
-    }
+    feedUntilAnswered(p, source, count + 1, allocator);
     if (waiting(p) && mReorderBuffer.count(mTargetTime)) {
         if (mMode == SkipBefore) {
             mMode = Playback;
@@ -531,6 +550,24 @@ void GopDecoderBase::skipBefore(const Request& p, MediaData& d, const CodecAlloc
             mModeArgument = -1;
         }
         handOut(source);
+    }
+}
+
+void GopDecoderBase::feedUntilAnswered(const Request& p, MediaData& source, int next, const CodecAllocator& allocator)
+{
+    // The decoder holds pictures back for reordering: later samples of the GOP, and at its end a
+    // drain, bring the requested one out.
+    if (!source.hasFullGopInfo())
+        return;
+    while (waiting(p)) {
+        if (next < source.gopInfo.size) {
+            if (!ScheduleData(source, next, next, allocator))
+                return;
+            ++next;
+            continue;
+        }
+        DrainDecoder(allocator);
+        return;
     }
 }
 

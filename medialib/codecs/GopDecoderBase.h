@@ -133,6 +133,9 @@ private:
     void skipGopOnError(const Request& p, MediaData& d, const CodecAllocator& allocator);
     void streamDecoding(const Request& p, MediaData& d, const CodecAllocator& allocator);
     bool waiting(const Request& p);
+    void feedUntilAnswered(const Request& p, MediaData& source, int next, const CodecAllocator& allocator);
+    // After a full drain: what is left goes out, waiting requests fail, decoding starts afresh.
+    void finishStream();
     void handOut(const MediaData& c);
     void boundWaiting(const MediaData& c);
     unsigned waitLimit() const;

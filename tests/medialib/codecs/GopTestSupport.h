@@ -116,6 +116,19 @@ inline PacketPtr endOfStreamMarker()
     return MediaPacket::create(0, 1, 0, meta);
 }
 
+// The end of a clip's video as the reader sends it: an item without GOP information or sample.
+inline PacketPtr endOfStreamItem(const ClipFormat& f)
+{
+    MediaPacket::MetaData meta;
+    meta.endOfClip = true;
+    auto p = MediaPacket::create(0, 1, MediaData::video, meta);
+    MediaData& d = p->insertDataStream(0, MediaTime());
+    d.streamId = 0;
+    d.format = f;
+    d.setProperty(MediaData::video);
+    return p;
+}
+
 inline std::shared_ptr<IBuffer> heapAlloc(MediaData&, unsigned int size) { return MallocBuffer::alloc(size ? size : 1); }
 
 // What one fed sample turns into: its presentation time, or a failure.
