@@ -125,6 +125,14 @@ inline Stream x265Stream()
                        "keyint=12:min-keyint=12:scenecut=0:bframes=2:b-pyramid=0:open-gop=0:log-level=error"});
 }
 
+// Four slices per picture, so that the decoder's slice threads run.
+inline Stream x264SlicedStream()
+{
+    return makeStream("x264slices", ImageFormat::H264,
+                      {"-c:v", "libx264", "-g", "12", "-bf", "2", "-x264-params",
+                       "keyint=12:min-keyint=12:scenecut=0:b-pyramid=none:open-gop=0:slices=4"});
+}
+
 // The streaming encoder's kind of stream: baseline, no reordering, an IDR every ten frames.
 inline Stream liveStream()
 {

@@ -248,7 +248,7 @@ TEST(InterFrameDecoderLive, OnePacketPerInputFirstPictureAtOnce)
 
 TEST(InterFrameDecoderNode, WorkerDecodesTheFileInOrder)
 {
-    const Stream s = x264Stream();
+    const Stream s = x264SlicedStream();
     ASSERT_TRUE(s.ok);
     auto codec = std::shared_ptr<InterFrameDecoder>(openCodec(s, 0, 4));
     auto node = MediaNode::create<DecoderBase>(codec, nullptr, 0u, 4);
