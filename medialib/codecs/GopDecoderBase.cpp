@@ -127,6 +127,52 @@ bool GopDecoderBase::waiting(const Request& p)
     return std::find(mProcessing.begin(), mProcessing.end(), p) != mProcessing.end();
 }
 
+bool GopDecoderBase::answerable(const Request& p)
+{
+    return hasData(p) && !dataOf(p).isFailed() && !isForeign(dataOf(p));
+}
+
+GopDecoderBase::Request GopDecoderBase::processingFront()
+{
+    std::lock_guard<std::mutex> g(mQueueLock);
+    return mProcessing.empty() ? nullptr : mProcessing.front();
+}
+
+void GopDecoderBase::moveToOutput(const Request& r)
+{
+    std::lock_guard<std::mutex> g(mQueueLock);
+    const auto it = std::find(mProcessing.begin(), mProcessing.end(), r);
+    if (it != mProcessing.end())
+        mProcessing.erase(it);
+    mOutput.push_back(r);
+}
+
+void GopDecoderBase::failToOutput(std::deque<Request> requests)
+{
+    // Item locks are never taken under the queue lock.
+    for (auto& r : requests)
+        if (hasData(r))
+            dataOf(r).setError(kFailed, true);
+    std::lock_guard<std::mutex> g(mQueueLock);
+    for (auto& r : requests)
+        mOutput.push_back(r);
+}
+
+std::deque<GopDecoderBase::Request> GopDecoderBase::takeProcessing()
+{
+    std::lock_guard<std::mutex> g(mQueueLock);
+    std::deque<Request> out;
+    out.swap(mProcessing);
+    return out;
+}
+
+void GopDecoderBase::passUnanswerable()
+{
+    // Requests that get no picture leave in their place once they are the oldest.
+    for (Request front = processingFront(); front && !answerable(front); front = processingFront())
+        moveToOutput(front);
+}
+
 bool GopDecoderBase::continuesDecode(const MediaData& d) const
 {
     const int64_t s = d.gopInfo.start;
@@ -209,14 +255,8 @@ void GopDecoderBase::selectMode(const Request& p)
 
 Errors::Error GopDecoderBase::PollPacket(std::shared_ptr<MediaPacket>& out)
 {
+    passUnanswerable();
     std::lock_guard<std::mutex> g(mQueueLock);
-    while (!mProcessing.empty()) {
-        const Request& front = mProcessing.front();
-        if (hasData(front) && !dataOf(front).isFailed() && !isForeign(dataOf(front)))
-            break;
-        mOutput.push_back(front);
-        mProcessing.pop_front();
-    }
     if (mOutput.empty())
         return kNothingReady;
     out = mOutput.front();
@@ -226,25 +266,28 @@ Errors::Error GopDecoderBase::PollPacket(std::shared_ptr<MediaPacket>& out)
 
 void GopDecoderBase::CancelRequests()
 {
-    std::lock_guard<std::mutex> g(mQueueLock);
-    for (auto& p : mIncoming)
-        mProcessing.push_back(p);
-    mIncoming.clear();
-    for (auto& p : mProcessing) {
-        if (hasData(p))
-            dataOf(p).setError(kFailed, true);
-        mOutput.push_back(p);
+    std::deque<Request> cancelled;
+    {
+        std::lock_guard<std::mutex> g(mQueueLock);
+        cancelled.swap(mProcessing);
+        for (auto& p : mIncoming)
+            cancelled.push_back(p);
+        mIncoming.clear();
     }
-    mProcessing.clear();
+    failToOutput(std::move(cancelled));
 }
 
 void GopDecoderBase::CancelNonIFrameRequests()
 {
-    std::lock_guard<std::mutex> g(mQueueLock);
-    for (auto* queue : {&mIncoming, &mProcessing})
-        for (auto& p : *queue)
-            if (hasData(p) && !dataOf(p).isIFrame())
-                dataOf(p).setError(kFailed, true);
+    std::vector<Request> waitingRequests;
+    {
+        std::lock_guard<std::mutex> g(mQueueLock);
+        waitingRequests.assign(mIncoming.begin(), mIncoming.end());
+        waitingRequests.insert(waitingRequests.end(), mProcessing.begin(), mProcessing.end());
+    }
+    for (auto& p : waitingRequests)
+        if (hasData(p) && !dataOf(p).isIFrame())
+            dataOf(p).setError(kFailed, true);
 }
 
 void GopDecoderBase::ResetDecoder()
@@ -462,15 +505,7 @@ void GopDecoderBase::finishStream()
         handOut(mReorderBuffer.begin()->second);
         mMode = mode;
     }
-    {
-        std::lock_guard<std::mutex> g(mQueueLock);
-        for (auto& r : mProcessing) {
-            if (hasData(r))
-                dataOf(r).setError(kFailed, true);
-            mOutput.push_back(r);
-        }
-        mProcessing.clear();
-    }
+    failToOutput(takeProcessing());
     mReorderBuffer.clear();
     mMode = Playback;
     mLastOutputTime.value = -1;
@@ -669,15 +704,7 @@ void GopDecoderBase::flushDecoded(const Request& p, const CodecAllocator& alloca
             break;
     }
     // Requests still waiting get no picture any more.
-    {
-        std::lock_guard<std::mutex> g(mQueueLock);
-        for (auto& r : mProcessing) {
-            if (hasData(r))
-                dataOf(r).setError(kFailed, true);
-            mOutput.push_back(r);
-        }
-        mProcessing.clear();
-    }
+    failToOutput(takeProcessing());
     if (!used) {
         if (hasData(p))
             dataOf(p).setError(kFailed, true);
@@ -691,31 +718,31 @@ void GopDecoderBase::flushDecoded(const Request& p, const CodecAllocator& alloca
 
 void GopDecoderBase::skipGopOnError(const Request& p, MediaData& d, const CodecAllocator& allocator)
 {
-    std::unique_lock<std::mutex> g(mQueueLock);
-    if (mProcessing.empty()) {
+    if (processingSize() == 0) {
         if (!d.isFailed() && !isForeign(d) && d.gopInfo.start == mModeArgument)
             d.setError(kFailed, true);
-        mOutput.push_back(p);
+        appendOutput(p);
         return;
     }
     // Its sample is never fed in this mode, so no picture would come for it.
     if (!d.isFailed())
         d.setError(kFailed, true);
-    mProcessing.push_back(p);
-    for (auto& r : mProcessing) {
+    appendProcessing(p);
+    std::vector<Request> waitingRequests;
+    {
+        std::lock_guard<std::mutex> g(mQueueLock);
+        waitingRequests.assign(mProcessing.begin(), mProcessing.end());
+    }
+    for (auto& r : waitingRequests) {
         if (!hasData(r))
             continue;
         MediaData& x = dataOf(r);
         if (x.gopInfo.start != -1 && x.gopInfo.start == mModeArgument && x.GopIndex() != 0)
             x.setError(kFailed, true);
     }
-    const Request& front = mProcessing.front();
-    if (hasData(front) && !dataOf(front).isFailed() && !isForeign(dataOf(front))) {
-        g.unlock();
+    const Request front = processingFront();
+    if (front && answerable(front))
         DrainDecoder(allocator);
-        g.lock();
-    }
-    g.unlock();
     ResetDecoder();
 }
 
@@ -887,27 +914,25 @@ void GopDecoderBase::handOut(const MediaData& c)
             first = false;
         }
     }
-    std::lock_guard<std::mutex> g(mQueueLock);
-    for (auto it : range) {
-        while (!mProcessing.empty()) {
-            const Request& front = mProcessing.front();
-            if (hasData(front) && !dataOf(front).isFailed() && !isForeign(dataOf(front)))
-                break;
-            mOutput.push_back(front);
-            mProcessing.pop_front();
-        }
-        if (mProcessing.empty())
+    for (auto it : range)
+        if (!giveTo(it))
             break;
-        Request x = mProcessing.front();
-        MediaData& item = dataOf(x);
-        const MediaTime start = item.time;
-        item = it->second;
-        item.time = start;
-        mProcessing.pop_front();
-        mOutput.push_back(x);
-        mLastOutputTime = it->first;
-        mReorderBuffer.erase(it);
-    }
+}
+
+bool GopDecoderBase::giveTo(std::map<MediaTime, MediaData>::iterator entry)
+{
+    passUnanswerable();
+    const Request x = processingFront();
+    if (!x)
+        return false;
+    MediaData& item = dataOf(x);
+    const MediaTime start = item.time;
+    item = entry->second;
+    item.time = start;
+    moveToOutput(x);
+    mLastOutputTime = entry->first;
+    mReorderBuffer.erase(entry);
+    return true;
 }
 
 unsigned GopDecoderBase::waitLimit() const { return mBacklogLimit ? mBacklogLimit : kDefaultWaitLimit; }
@@ -921,13 +946,11 @@ void GopDecoderBase::boundWaiting(const MediaData& c)
             return;
         if (mReorderBuffer.empty()) {
             // Live packets without pictures behind them: the oldest goes out failed.
-            std::lock_guard<std::mutex> g(mQueueLock);
-            if (mProcessing.empty())
+            const Request r = processingFront();
+            if (!r)
                 return;
-            Request r = mProcessing.front();
-            mProcessing.pop_front();
             dataOf(r).setError(kFailed, true);
-            mOutput.push_back(r);
+            moveToOutput(r);
             continue;
         }
         if (waitingRequests == 0 || mMode == SkipBefore || mMode == FlushRequested) {
@@ -936,26 +959,13 @@ void GopDecoderBase::boundWaiting(const MediaData& c)
         }
         // A picture that never came: its request fails (a live stream has none), the earliest
         // picture goes to the next request and the ones after it flow again.
-        {
-            std::lock_guard<std::mutex> g(mQueueLock);
-            if (mMode != StreamDecoding) {
-                Request r = mProcessing.front();
-                mProcessing.pop_front();
+        if (mMode != StreamDecoding) {
+            if (const Request r = processingFront()) {
                 dataOf(r).setError(kFailed, true);
-                mOutput.push_back(r);
-            }
-            if (!mProcessing.empty()) {
-                Request x = mProcessing.front();
-                MediaData& item = dataOf(x);
-                const MediaTime start = item.time;
-                item = mReorderBuffer.begin()->second;
-                item.time = start;
-                mProcessing.pop_front();
-                mOutput.push_back(x);
-                mLastOutputTime = mReorderBuffer.begin()->first;
-                mReorderBuffer.erase(mReorderBuffer.begin());
+                moveToOutput(r);
             }
         }
+        giveTo(mReorderBuffer.begin());
         handOut(c);
     }
 }

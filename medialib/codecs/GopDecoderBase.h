@@ -124,6 +124,15 @@ private:
     void appendProcessing(const Request& p);
     void appendOutput(const Request& p);
     bool answerFromReorderBuffer(const Request& p, MediaData& d);
+    // Queue helpers; none of them holds the queue lock while it touches a data item.
+    bool answerable(const Request& p);
+    Request processingFront();
+    void moveToOutput(const Request& r);
+    void failToOutput(std::deque<Request> requests);
+    std::deque<Request> takeProcessing();
+    void passUnanswerable();
+    // The picture of the entry to the oldest waiting request; false when none waits.
+    bool giveTo(std::map<MediaTime, MediaData>::iterator entry);
 
     void playback(const Request& p, MediaData& d, const CodecAllocator& allocator);
     void skipBefore(const Request& p, MediaData& d, const CodecAllocator& allocator);
