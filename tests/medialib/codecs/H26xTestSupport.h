@@ -11,6 +11,10 @@
 
 #include <QTemporaryDir>
 
+extern "C" {
+#include <libavutil/md5.h>
+}
+
 #include <map>
 #include <memory>
 #include <sstream>
@@ -30,6 +34,7 @@ struct Stream {
     std::vector<uint8_t> record;
     std::vector<MediaData> samples; // decode order, frame numbers and GOP information set
     std::vector<std::string> md5; // ffmpeg's pictures, presentation order
+    std::vector<std::string> bgraMd5; // the same through swscale to BGRA (bicubic, BT.601)
     std::map<int64_t, char> pictureType; // by presentation time value
     unsigned width = 0, height = 0;
 };
@@ -96,6 +101,15 @@ inline Stream makeStream(const std::string& name, ImageFormat::Formats type, con
             continue;
         s.md5.push_back(line.substr(line.rfind(',') + 2));
     }
+    const auto bgra = movietest::runTool(
+        "ffmpeg", {"-v", "error", "-i", QString::fromStdString(s.path), "-map", "0:v", "-fps_mode", "passthrough",
+                   "-sws_flags", "bicubic", "-pix_fmt", "bgra", "-f", "framemd5", "-"});
+    std::istringstream bgraLines(bgra.out);
+    while (std::getline(bgraLines, line)) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        s.bgraMd5.push_back(line.substr(line.rfind(',') + 2));
+    }
     const auto types = movietest::runTool("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries",
                                                       "frame=pts,pict_type", "-of", "csv=p=0",
                                                       QString::fromStdString(s.path)});
@@ -140,6 +154,19 @@ inline Stream liveStream()
                       {"-c:v", "libx264", "-profile:v", "baseline", "-tune", "zerolatency", "-g", "10",
                        "-x264-params", "keyint=10:min-keyint=10:scenecut=0"},
                       30, "320x240", "30000/1001");
+}
+
+inline std::string md5Of(const uint8_t* data, size_t size)
+{
+    uint8_t digest[16];
+    av_md5_sum(digest, data, int(size));
+    static const char hex[] = "0123456789abcdef";
+    std::string out;
+    for (uint8_t b : digest) {
+        out += hex[b >> 4];
+        out += hex[b & 15];
+    }
+    return out;
 }
 
 inline int64_t frameIndex(const Stream& s, const MediaTime& t)

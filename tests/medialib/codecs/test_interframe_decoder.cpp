@@ -122,6 +122,7 @@ TEST_P(Codecs, DecodesInPresentationOrderAsFfmpegDoes)
         EXPECT_EQ(picture->SourcePixelFormat(), "yuv420p");
         EXPECT_EQ(picture->SourceMd5(), s.md5[i]);
         EXPECT_EQ(d.getData(0)->size, s.width * s.height * 4);
+        EXPECT_EQ(md5Of(d.getData(0)->data, d.getData(0)->size), s.bgraMd5[i]);
         EXPECT_EQ(picture->width, s.width);
     }
 }
