@@ -3,6 +3,7 @@
 // (with and without a decoder delay), jumps and restart requests, end-of-stream flushing, bounded
 // waiting for a picture that never comes, and live streams.
 #include "GopTestSupport.h"
+#include "H264TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -566,4 +567,53 @@ TEST(GopDecoderLive, IFramesOnlyDecodesEachIFrameAtOnce)
     auto decoded = rig.feed(i2);
     ASSERT_EQ(decoded.size(), 1u);
     EXPECT_FALSE(decoded[0]->data(0).isFailed());
+}
+
+namespace {
+
+// A length-prefixed sample whose first unit is a slice header of the given type, or another unit.
+std::shared_ptr<IBuffer> sliceSample(uint8_t header, uint32_t sliceType, uint32_t declaredExtra = 0)
+{
+    h264test::BitWriter w;
+    w.ue(0); // first_mb_in_slice
+    w.ue(sliceType);
+    w.ue(0); // pic_parameter_set_id
+    w.trailing();
+    std::vector<uint8_t> unit = w.unit(header);
+    const uint32_t length = uint32_t(unit.size()) + declaredExtra;
+    std::vector<uint8_t> sample{uint8_t(length >> 24), uint8_t(length >> 16), uint8_t(length >> 8), uint8_t(length)};
+    sample.insert(sample.end(), unit.begin(), unit.end());
+    return bytes(sample);
+}
+
+} // namespace
+
+TEST(GopDecoderSlices, SliceTypeOfTheFirstUnit)
+{
+    using S = Vyn::H264::Slice;
+    struct Case {
+        const char* label;
+        std::shared_ptr<IBuffer> sample;
+        bool known;
+        S::SliceType type;
+    } cases[] = {
+        {"P slice", sliceSample(0x41, 0), true, S::P},
+        {"B slice", sliceSample(0x01, 1), true, S::B},
+        {"B slice coded as 6", sliceSample(0x01, 6), true, S::B},
+        {"IDR slice coded as 7", sliceSample(0x65, 7), true, S::I},
+        {"SP slice coded as 8", sliceSample(0x01, 8), true, S::SP},
+        {"SEI first", sliceSample(0x06, 1), false, S::P},
+        {"sequence parameter set first", sliceSample(0x67, 1), false, S::P},
+        {"length past the end", sliceSample(0x01, 1, 100), false, S::P},
+        {"too short", bytes({0, 0, 0, 1}), false, S::P},
+        {"no sample", nullptr, false, S::P},
+    };
+    H264Decoder query;
+    for (const Case& c : cases) {
+        S::SliceType type = S::SI;
+        EXPECT_EQ(query.H264SliceType(c.sample, &type), c.known) << c.label;
+        if (c.known)
+            EXPECT_EQ(type, c.type) << c.label;
+    }
+    EXPECT_FALSE(query.H264SliceType(sliceSample(0x01, 1), nullptr));
 }
