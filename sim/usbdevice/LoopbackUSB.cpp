@@ -118,6 +118,8 @@ uint32_t LoopbackTunnel::startRead(void* buffer, uint32_t size, ReadDone done)
     if (read_.done)
         return kVynUsbError;
     readSizes_.push_back(size);
+    ++generation_;
+    changed_.notify_all();
     read_.buffer = buffer;
     read_.size = size;
     read_.done = std::move(done);

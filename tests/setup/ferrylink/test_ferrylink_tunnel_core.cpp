@@ -129,6 +129,34 @@ TEST_F(TunnelCoreV1, EchoesMoreThanARingInSplitTransfersWithoutTokensOnData)
     EXPECT_GT(grants, 1) << "freed space goes back in token messages";
 }
 
+TEST_F(TunnelCoreV1, APayloadMeetingTheRingsEndGoesThroughTheBounceBuffer)
+{
+    up();
+    openEcho(1);
+    // The ring read up to 300 bytes before its end, then 1000 bytes: one packet through the bounce
+    // buffer (300 before the wrap, 212 after), the rest straight into the ring.
+    const std::string fill(size_t(kRing - 300), 'f');
+    model().deliver(1, fill);
+    ASSERT_EQ(readAll(1, fill.size()).size(), fill.size());
+    // The next header read is outstanding before anything else is sent.
+    ASSERT_TRUE(model().waitUntil([&] { return model().readSizes().back() == 23u; }, 3s));
+    const size_t before = model().readSizes().size();
+    std::string tail(1000, 0);
+    for (size_t i = 0; i < tail.size(); ++i)
+        tail[i] = char('a' + i % 26);
+    model().deliver(1, tail);
+    const Bytes back = readAll(1, tail.size());
+    EXPECT_EQ(std::string(back.begin(), back.end()), tail);
+    const auto reads = model().readSizes();
+    // The transfer's header read was already outstanding.
+    ASSERT_GE(before, 1u);
+    ASSERT_GE(reads.size(), before + 2);
+    EXPECT_EQ(reads[before - 1], 23u) << "the transfer's header";
+    EXPECT_EQ(reads[before], 512u) << "the bounce read";
+    EXPECT_EQ(reads[before + 1], kRing - 300 - 212) << "the rest: the contiguous space after the wrap";
+    EXPECT_EQ(model().packetViolations(), 0);
+}
+
 TEST_F(TunnelCoreV1, PayloadBeyondTheAllowanceClosesOnlyItsConnection)
 {
     up();
