@@ -3,7 +3,8 @@
 // simulated Ferry Link's block-protocol port. The card opens as over TCP, a second connection
 // beside it refreshes the stream statistics, and the wire keeps the version-1 rules: version 1
 // alone asked for, header reads of 23 bytes, payload reads that never overflow a packet, data
-// without tokens, zero-length packets after whole packets. Runs under umockdev-wrapper.
+// without tokens, zero-length packets after whole packets, the heartbeat. Runs under
+// umockdev-wrapper.
 // umockdev (glib) before Qt: Qt's "signals" keyword would break glib's headers.
 #include "UmockdevUSB.h"
 
@@ -168,6 +169,8 @@ TEST_F(FerryLinkUsb, TheCardAndAStatisticsConnectionRunOverTheVersionOneTunnel)
     }
     EXPECT_GT(data, 0);
     EXPECT_GT(grants, 0) << "receive tokens travel in token messages";
+    // Half a second without a send: a zero-length packet on its own.
+    EXPECT_TRUE(wire.waitUntil([&] { return !wire.heartbeats().empty(); }, std::chrono::seconds(3)));
 }
 
 TEST_F(FerryLinkUsb, ADifferentBuildIsOfferedAnUpdateOverUsbToo)
