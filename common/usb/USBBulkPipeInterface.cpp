@@ -7,7 +7,6 @@
 namespace Vyn {
 namespace USBTunnel {
 
-using AbstractUSB::USBDirection;
 using AbstractUSB::USBResult;
 
 USBBulkPipeInterface::USBBulkPipeInterface(std::unique_ptr<AbstractUSB::AbstractUSBDevice> device,
