@@ -617,3 +617,29 @@ TEST(GopDecoderSlices, SliceTypeOfTheFirstUnit)
     }
     EXPECT_FALSE(query.H264SliceType(sliceSample(0x01, 1), nullptr));
 }
+
+TEST(GopDecoderLive, LostInputIsSkippedPastTheBacklogLimit)
+{
+    // Two frames per second: at most six pictures wait for the one that was lost.
+    Rig rig(0, 1, 2, 1);
+    std::vector<PacketPtr> outputs;
+    for (int i = 0; i < 20; ++i) {
+        if (i == 3)
+            continue;
+        auto p = sampleRequest(rig.f, -1, 0, 0, rig.t(i), bytes({uint8_t(i)}), i == 0, rig.t(i), 2);
+        for (auto& o : rig.feed(p))
+            outputs.push_back(o);
+        EXPECT_LE(rig.dec->reorderSize(), 6u);
+        EXPECT_LE(rig.dec->processingSize(), 7u);
+        if (i > 9)
+            EXPECT_EQ(rig.dec->processingSize(), 0u) << "pictures flow again after the skip";
+    }
+    ASSERT_EQ(outputs.size(), 19u);
+    int64_t last = -1;
+    for (auto& o : outputs) {
+        ASSERT_FALSE(o->data(0).isFailed());
+        const int64_t frame = frameOf(o, rig);
+        EXPECT_GT(frame, last);
+        last = frame;
+    }
+}
