@@ -77,6 +77,9 @@ SimBridgeState CurrentBridgeSwitcher(uint16_t productId, const SimSwitcherFirmwa
     s.vendorId = VynProducts::kUSBVendorId;
     s.productId = productId;
     const bool roleB = productId == Vyn::LegacyProducts::kSwitcherB;
+    const bool big = productId == Vyn::LegacyProducts::kSwitcherC || productId == Vyn::LegacyProducts::kSwitcherD;
+    s.sectorCount = big ? 512 : 256;
+    s.addressSize = big ? 4 : 3;
     s.switcherRegisters = !roleB;
     s.switcherMap = true;
     s.switcherMapBase = roleB ? 128 : 0;
