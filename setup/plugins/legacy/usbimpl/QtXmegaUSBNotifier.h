@@ -141,6 +141,7 @@ public:
             , device(std::move(current))
         {
             timer.setSingleShot(true);
+            timer.setTimerType(Qt::PreciseTimer);
             QObject::connect(&timer, &QTimer::timeout, this, &QtXmegaUSBNotifierProxy::onRebootTimeout);
         }
 
