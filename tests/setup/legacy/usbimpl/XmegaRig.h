@@ -7,6 +7,7 @@
 #include "LegacyUSBTestClock.h"
 #include "QtXmegaUSBNotifier.h"
 #include "SimXmegaDevice.h"
+#include "VynProducts.h"
 
 #include <atomic>
 #include <cstring>
@@ -19,6 +20,20 @@ struct RecordingDelegate : QtXmegaUSBNotifier<XmegaUSBDevice>::Delegate {
     void onDeviceRebooted(const QtXmegaUSBDevice<XmegaUSBDevice>& h) override { rebooted.push_back(h.uuid()); }
     void onDeviceRemoved(const QtXmegaUSBDevice<XmegaUSBDevice>& h) override { removed.push_back(h.uuid()); }
     std::vector<XmegaUSBDevice::UUID> added, rebooted, removed;
+};
+
+// Watches the plain switcher list and any further product given, made as plain devices.
+class WatchedProducts : public XmegaUSBNotifierTemplate<XmegaUSBDevice> {
+public:
+    explicit WatchedProducts(uint16_t extra)
+    {
+        const XmegaDeviceSpec* rows = nullptr;
+        int count = 0;
+        IxorSwitcherXmegaUSBNotifier::GetIxorSwitcherSpecs(rows, count);
+        addSpecs(rows, count);
+        if (extra)
+            addSpec({VynProducts::kUSBVendorId, extra, &XmegaUSBDevice::createInstance});
+    }
 };
 
 struct XmegaRig {
@@ -35,7 +50,7 @@ struct XmegaRig {
         PumpUntil([] { return false; }, 20); // deferred deletions
         Vyn::SetUSBDeviceSource(nullptr);
     }
-    bool start() { return notifier->startWatching(new IxorSwitcherXmegaUSBNotifier); }
+    bool start(uint16_t extraProduct = 0) { return notifier->startWatching(new WatchedProducts(extraProduct)); }
     // Plugs a device in and waits until it is reported.
     sim::SimXmegaDevice* plug(const sim::SimXmegaState& state)
     {
