@@ -264,6 +264,11 @@ public:
         const QSharedPointer<DeviceInfo> info = deviceInfoByUUID(uuid);
         if (!info)
             return false;
+        // On the notification thread the re-arrival could never be delivered.
+        if (info->thread() == QThread::currentThread()) {
+            qWarning("QtXmegaUSBNotifier: a blocking reboot was asked for on the notification thread; refused");
+            return false;
+        }
         if (rebootAsync(uuid, toBootloader, timeoutMs)) {
             // The timer ends the wait; the bound only guards against a notification thread that
             // stopped serving its timers.

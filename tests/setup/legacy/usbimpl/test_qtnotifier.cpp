@@ -110,7 +110,11 @@ TEST(QtXmegaNotifier, BlockingRebootsReturnWhenTheDeviceIsBackOrFailAtTheTimeOut
     ASSERT_TRUE(rig.start());
     auto state = switcherState();
     const auto uuid = XmegaRig::uuidOf(state);
-    rig.plug(state);
+    auto* device = rig.plug(state);
+    // Refused on the notification thread, which has to deliver the re-arrival; nothing is sent.
+    device->clearRecords();
+    EXPECT_FALSE(rig.notifier->rebootBlocking(uuid, true, 5000));
+    EXPECT_EQ(requests(device, 18), 0);
     bool answer = false;
     ASSERT_TRUE(rig.onWorker([&] { answer = rig.notifier->rebootBlocking(uuid, true, 5000); }));
     EXPECT_TRUE(answer);
