@@ -186,6 +186,27 @@ QString FirmwareUpdateUtil::packageFileName(unsigned short productId)
     return QStringLiteral("data-%1.bin").arg(productId, 4, 16, QLatin1Char('0'));
 }
 
+QString FirmwareUpdateUtil::packageProblem(unsigned short productId)
+{
+    auto it = packages().find(productId);
+    if (it == packages().end())
+        return QStringLiteral("No firmware package is known for product %1.").arg(productId, 4, 16, QLatin1Char('0'));
+    const QString name = packageFileName(productId);
+    VynFirmwarePackage::FirmwareUnpacker unpacker;
+    ResourceList list;
+    VynFirmwarePackage::ErrorCode status = VynFirmwarePackage::FileAccessFailed;
+    if (unpacker.init(it->second.getResourceFile()) == 0)
+        status = unpacker.queryHeaders(VynFirmwarePackage::USB, getFullProductId(productId), list);
+    const bool empty = list.empty();
+    FreeResourceList(list);
+    if (status != VynFirmwarePackage::OK)
+        return QStringLiteral("The firmware package %1 cannot be used: %2.")
+            .arg(name, QString::fromLatin1(VynFirmwarePackage::FirmwarePackageErrorString(status)).toLower());
+    if (empty)
+        return QStringLiteral("The firmware package %1 holds nothing for this product.").arg(name);
+    return QString();
+}
+
 bool FirmwareUpdateUtil::getFirmwareList(unsigned short productId, ResourceList& list, bool withData)
 {
     auto it = packages().find(productId);

@@ -61,6 +61,9 @@ public:
     static unsigned getFullProductId(unsigned short productId);
     // The package file name of a product ("" when it has none).
     static QString packageFileName(unsigned short productId);
+    // Why a product's package cannot be used, as a sentence for the update's error report; empty
+    // when it reads and holds resources for the product.
+    static QString packageProblem(unsigned short productId);
 
     static bool isFirmwareUpToDate(unsigned short productId, const SoftwareVersion& version);
     static bool isLanguageBlobUpToDate(unsigned short productId, const SoftwareVersion& version);

@@ -302,8 +302,18 @@ TEST_F(LegacyFirmware, DamagedPackagesAreRefused)
         EXPECT_FALSE(FirmwareUpdateUtil::getFirmwareList(live.productId, list, false));
         EXPECT_TRUE(list.empty());
         EXPECT_FALSE(FirmwareUpdateUtil::isFirmwareUpToDate(live.productId, currentVersion(live)));
+        EXPECT_TRUE(FirmwareUpdateUtil::packageProblem(live.productId).startsWith("The firmware package data-6311.bin cannot be used: "))
+            << FirmwareUpdateUtil::packageProblem(live.productId).toStdString();
     }
+    folder.restore();
+    EXPECT_EQ(FirmwareUpdateUtil::packageProblem(live.productId), QString());
     QFile::remove(folder.file(name));
     ResourceList list;
     EXPECT_FALSE(FirmwareUpdateUtil::getFirmwareList(live.productId, list, false));
+    EXPECT_EQ(FirmwareUpdateUtil::packageProblem(live.productId),
+              QStringLiteral("The firmware package data-6311.bin cannot be used: file access failed."));
+    EXPECT_EQ(FirmwareUpdateUtil::packageProblem(0x1234), QStringLiteral("No firmware package is known for product 1234."));
+    ASSERT_TRUE(folder.overwrite(name, original)); // back for the tests after this one
+    EXPECT_TRUE(FirmwareUpdateUtil::getFirmwareList(live.productId, list, false));
+    VynFirmwarePackage::FreeResourceList(list);
 }
