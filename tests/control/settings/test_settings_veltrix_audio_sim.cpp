@@ -168,7 +168,13 @@ TEST(VeltrixAudioSettings, LabelsFollowTypeConnectorAndCount)
         sim::Topology topology;
         QStringList audio, madi;
     };
+    // A lone TRS and AES input, two microphones, a lone XLR, and a generator, which has no label.
+    sim::Topology connectors = sim::Topology::T0(1);
+    connectors.veltrixAudio = true;
+    connectors.veltrixInputs = {{1501, 2, 2048}, {1502, 2, 512}, {1503, 2, 64},
+                                {1504, 2, 512},  {1505, 2, 32},  {1506, 3, 1}};
     const Case cases[] = {
+        {"connectors", connectors, {"TRS", "MIC 1", "AES", "MIC 2", "XLR", ""}, {}},
         // One media player, two XLR inputs, one RCA, two MADI channels.
         {"audio page switcher",
          sim::Topology::VeltrixAudioPage(),
