@@ -373,10 +373,15 @@ TEST_F(CaptureNode, TimecodeControlledCapture)
         auto stop = observer->all<StopRecordMessage>(MessageType::StopRecord).back();
         EXPECT_EQ(stop->param2, c.stopError);
         node->postMessage(RecordFinishedMessage::create({}, 0));
-        ASSERT_TRUE(observer->waitForPackets(observer->arrivals().size()));
+        // The end marker of the stop's generation follows every frame queued before it.
+        const uint32_t stopGeneration = stop->param1;
+        ASSERT_TRUE(mediatest::waitUntil([&] {
+            for (auto& v : packets(MediaData::video))
+                if (v->dataStore().empty() && v->generation == stopGeneration)
+                    return true;
+            return false;
+        }));
         int64_t first = -1, last = -1;
-        node->flushMessageQueue();
-        ASSERT_TRUE(mediatest::waitUntil([&] { return !packets(MediaData::video).empty(); }));
         for (auto& v : packets(MediaData::video)) {
             if (g == 0 || v->generation != g || v->dataStore().empty())
                 continue;
