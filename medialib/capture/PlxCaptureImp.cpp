@@ -82,7 +82,11 @@ PlxCaptureImp::~PlxCaptureImp()
 {
     stopThreads();
     disconnectHandler();
-    releaseSavedAudio();
+    std::lock_guard<std::recursive_mutex> g(captureMutex);
+    if (savedAudioPacket) {
+        savedAudioPacket->Release();
+        savedAudioPacket = nullptr;
+    }
 }
 
 std::shared_ptr<MediaNode> createPlxCapture() { return MediaNode::create<PlxCaptureImp>(); }
@@ -478,23 +482,19 @@ void PlxCaptureImp::onConnected()
 
 void PlxCaptureImp::onDestroy()
 {
-    {
-        std::lock_guard<std::recursive_mutex> g(captureMutex);
-        changeStatus(Stopped);
-        if (hasCapture())
-            if (DeviceInput* in = input())
-                in->setDelegate(nullptr);
-        clearStreams();
-        if (deviceHandler)
-            deviceHandler->disable();
-        videoEnabled = audioEnabled = false;
-    }
+    // The hub calls this holding its member lock, which every synchronous post takes while the
+    // capture lock may be held: the capture lock is not waited for here. What it guards (the
+    // stream handlers, the held audio) is given back when the node goes.
+    changeStatus(Stopped);
+    if (hasCapture())
+        if (DeviceInput* in = input())
+            in->setDelegate(nullptr);
+    if (deviceHandler)
+        deviceHandler->disable();
+    videoEnabled = audioEnabled = false;
     stopThreads();
-    {
-        std::lock_guard<std::mutex> g(lastFrameMutex);
-        lastCapturedFrame.reset();
-    }
-    releaseSavedAudio();
+    std::lock_guard<std::mutex> g(lastFrameMutex);
+    lastCapturedFrame.reset();
 }
 
 // Packets from the card.
