@@ -212,9 +212,16 @@ void PlxCaptureImp::clearStreams()
 
 void PlxCaptureImp::newGeneration(bool writing)
 {
-    auto m = std::make_shared<NewGenerationMessage>(0u, writing);
-    postMessage(m);
-    generation = m->param1;
+    // The hub's first number is also the node's start value: a new generation must differ from
+    // the one the packets already carry, or packets from before a start would join the take.
+    const unsigned previous = generation;
+    for (int i = 0; i < 2; ++i) {
+        auto m = std::make_shared<NewGenerationMessage>(0u, writing);
+        postMessage(m);
+        generation = m->param1;
+        if (m->param1 != previous)
+            break;
+    }
 }
 
 int PlxCaptureImp::setInputModes()

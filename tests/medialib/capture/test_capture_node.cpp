@@ -144,10 +144,10 @@ TEST_F(CaptureNode, TimelineThenActivationEnablesTheInput)
     EXPECT_EQ(device->input.starts.load(), 1);
     node->postMessage(MessageType::Activate); // already active: nothing
     EXPECT_EQ(device->input.enables.load(), 1);
-    const size_t before = count(MessageType::NewGeneration);
+    const unsigned before = node->getGeneration();
     node->postMessage(MessageType::Disable);
     EXPECT_FALSE(node->isActive());
-    EXPECT_EQ(count(MessageType::NewGeneration), before + 1);
+    EXPECT_NE(node->getGeneration(), before); // also when the hub's first number is the start value
     EXPECT_EQ(device->input.currentDelegate(), nullptr);
 }
 

@@ -179,7 +179,7 @@ TEST_F(CaptureRoad, ATakeThroughTheHandlerReadsBackFrameForFrame)
                                        QString("%1x%2").arg(kWidth).arg(kHeight), "-r", "30000/1001", "-i", raw});
     const QStringList written = frameMd5({"-i", QString::fromStdString(path)});
     ASSERT_EQ(sent.size(), 30);
-    EXPECT_EQ(written, sent);
+    EXPECT_TRUE(written == sent) << written.size() << " frames written, " << sent.size() << " sent";
     EXPECT_TRUE(rectest::decodedBytes(path, {"-map", "0:a", "-f", "s32le"}) == audio)
         << "decoded audio differs from the samples delivered";
 }

@@ -291,7 +291,7 @@ TEST_P(EncoderRoad, ARecordingThroughTheEncoderInputReadsBack)
     const int first = source.indexOf(written.front());
     ASSERT_GE(first, 0);
     EXPECT_EQ(first % 30, 0);
-    EXPECT_EQ(written, source.mid(first, written.size()));
+    EXPECT_TRUE(written == source.mid(first, written.size())) << written.size() << " frames from " << first;
 
     // The audio is a run of whole packets that begins at the recording's first picture.
     const QByteArray audio = rectest::decodedBytes(path, {"-map", "0:a", "-f", "s32le"});

@@ -290,7 +290,7 @@ TEST_F(StreamingRoad, ARecordingThroughTheStreamingEncoderReadsBack)
     const int first = source.indexOf(written.front());
     ASSERT_GE(first, 0);
     EXPECT_EQ(first % 30, 0);
-    EXPECT_EQ(written, source.mid(first, written.size()));
+    EXPECT_TRUE(written == source.mid(first, written.size())) << written.size() << " frames from " << first;
 }
 
 } // namespace
