@@ -3,10 +3,10 @@
 foreach(t IN ITEMS h264_blocks h265_pictures adts_audio)
   ixor_fuzz(fuzz_capture_${t}
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/capture_${t}.cpp
-    LIBS medialib_capture medialib_testsupport
+    LIBS medialib_capture
     CORPUS ${CMAKE_CURRENT_LIST_DIR}/capture_${t}_corpus)
   if(TARGET fuzz_capture_${t})
     target_include_directories(fuzz_capture_${t} PRIVATE ${PROJECT_SOURCE_DIR}/tests/medialib/capture
-                                                         ${CMAKE_CURRENT_LIST_DIR})
+      ${PROJECT_SOURCE_DIR}/tests/medialib/support ${CMAKE_CURRENT_LIST_DIR})
   endif()
 endforeach()
