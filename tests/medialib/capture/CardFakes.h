@@ -236,10 +236,10 @@ public:
 
 class FakeCardDevice final : public Device {
 public:
-    explicit FakeCardDevice(uint32_t features = DeviceInfo::Capture)
+    explicit FakeCardDevice(uint32_t features = DeviceInfo::Capture, uint32_t type = DeviceInfo::PlexaCard)
     {
         mDeviceInfo.id = 42;
-        mDeviceInfo.type = DeviceInfo::PlexaCard;
+        mDeviceInfo.type = type;
         mDeviceInfo.features = features;
         mDeviceInfo.name = "Fake card";
     }

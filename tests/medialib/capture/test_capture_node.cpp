@@ -332,6 +332,34 @@ TEST_F(CaptureNode, ModeChangeOfACardOnlyTellsTheHandler)
     ASSERT_TRUE(observer->waitForMessages(MessageType::InputFormatChanged, 1));
 }
 
+TEST_F(CaptureNode, ModeChangeOfTheStreamingEncoderStopsACaptureWith35)
+{
+    device = std::make_shared<FakeCardDevice>(DeviceInfo::Capture, DeviceInfo::StreamingEncoder);
+    handler = std::make_shared<DeviceHandler>(device);
+    handler->formatChanged.connect([this](long id, unsigned kind) { formatChanges.push_back({id, kind}); });
+    ClipFormat f = cardFormat();
+    f.container = ClipFormat::MP4;
+    f.image.type = ImageFormat::H264;
+    f.audio.type = AudioFormat::AAC;
+    f.audio.channels = 2;
+    f.audio.sampleRate = 48000;
+    bind(f);
+    ASSERT_TRUE(node->isActiveDeviceVynStreaming());
+    handler->startRecord(makeClip(f), false); // armed; writing waits for the stream's parameter sets
+    EXPECT_TRUE(node->isCaptureInProgress());
+    node->postMessage(DeviceModeChangedMessage::create(42, 0));
+    auto stops = observer->all<StopRecordMessage>(MessageType::StopRecord);
+    ASSERT_EQ(stops.size(), 1u);
+    EXPECT_EQ(stops[0]->param2, Errors::InputModeChanged);
+    EXPECT_FALSE(node->isCaptureInProgress());
+    ASSERT_FALSE(formatChanges.empty());
+    EXPECT_EQ(formatChanges.back(), (std::pair<long, unsigned>{42, 0}));
+    // The repeat through the handler's signal comes back asynchronously with kind 0 and is
+    // ignored: the pipeline stays as it is.
+    node->flushMessageQueue();
+    EXPECT_EQ(observer->count(MessageType::StopRecord), 1u);
+}
+
 TEST_F(CaptureNode, TimecodeControlledCapture)
 {
     using Vyn::Util::CTimeCode;
