@@ -115,12 +115,7 @@ protected:
         if (PlexaIsIUnknown(iid) || PlexaIIDEquals(iid, IID_IPlexaVideoFrame)
             || PlexaIIDEquals(iid, IID_IPlexaVideoInputFrame))
             return static_cast<IPlexaVideoInputFrame*>(this);
-        if (mStereo && PlexaIIDEquals(iid, IID_IPlexaVideoFrame3DExtensions)) {
-            // The extension object is made per query; it is returned with its one reference,
-            // which QueryInterface's AddRef would double: hand it out through a holder.
-            return nullptr;
-        }
-        return nullptr;
+        return nullptr; // the stereo extension is made per query in QueryInterface
     }
 
 public:
@@ -210,7 +205,7 @@ public:
         ++flushes;
         return 0;
     }
-    Errors::Error prepareForCapture() override { return 0; }
+    Errors::Error prepareForCapture() override { return prepareResult; }
     bool isStreaming() override { return enabled; }
     void setCaptureConfig(CaptureConfig&) override {}
     Errors::Error plexaGetCurrentMode(ClipFormat& f, bool& differs) override
@@ -230,6 +225,7 @@ public:
     DeviceInputDelegate* delegate = nullptr;
     std::atomic<bool> enabled{false};
     std::atomic<bool> failEnable{false};
+    std::atomic<Errors::Error> prepareResult{0};
     std::atomic<int> enables{0}, disables{0}, starts{0}, flushes{0};
     ClipFormat format;
 };

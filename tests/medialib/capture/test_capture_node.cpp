@@ -360,6 +360,28 @@ TEST_F(CaptureNode, ModeChangeOfTheStreamingEncoderStopsACaptureWith35)
     EXPECT_EQ(observer->count(MessageType::StopRecord), 1u);
 }
 
+TEST_F(CaptureNode, AFailedPreparationOfADeckControlledStreamingCaptureIsReported)
+{
+    device = std::make_shared<FakeCardDevice>(DeviceInfo::Capture, DeviceInfo::StreamingEncoder);
+    handler = std::make_shared<DeviceHandler>(device);
+    std::vector<Errors::Error> aborts;
+    handler->deckAbort.connect([&](Errors::Error e) { aborts.push_back(e); });
+    ClipFormat f = cardFormat();
+    f.container = ClipFormat::MP4;
+    f.image.type = ImageFormat::H264;
+    f.audio.type = AudioFormat::AAC;
+    bind(f);
+    device->input.prepareResult = Errors::DeviceNoAnswer;
+    handler->captureStarting(makeClip(f), CaptureParameters(), false);
+    EXPECT_FALSE(node->isCaptureInProgress()); // not armed
+    EXPECT_EQ(aborts, std::vector<Errors::Error>{Errors::DeviceNoAnswer});
+    device->input.prepareResult = 0;
+    const size_t restarts = observer->count(MessageType::ContinuePlayback);
+    handler->captureStarting(makeClip(f), CaptureParameters(), false);
+    EXPECT_TRUE(node->isCaptureInProgress());
+    EXPECT_EQ(observer->count(MessageType::ContinuePlayback), restarts + 1); // the stream restarted for it
+}
+
 TEST_F(CaptureNode, TimecodeControlledCapture)
 {
     using Vyn::Util::CTimeCode;
