@@ -3,18 +3,22 @@
 // 32-bit audio and RP 188 timecodes on its notification thread. The node's packets carry the
 // generator's frames and samples over the card's memory, every driver frame is given back; a
 // timecode-controlled take starts at the in point's frame and ends with the out point's, a missed
-// in point stops it with 27, and a stream-time gap in a take is reported.
+// in point stops it with 27, and a stream-time gap in a take is reported. A take through the
+// recorder and the movie writer reads back in ffprobe and ffmpeg as the card delivered it.
 #include "DeviceManagerImp.h"
 #include "DriverSimSupport.h"
+#include "MediaMetaData.h"
 #include "MediaThreads.h"
+#include "MediaTimeLine.h"
 #include "NodeTestSupport.h"
 #include "PlexaDeviceInput.h"
 #include "PlxCaptureImp.h"
-#include "MediaMetaData.h"
-#include "MediaTimeLine.h"
+#include "Recorder.h"
+#include "RecordingHarness.h"
 #include "SimMediaGenerator.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QTemporaryDir>
 
 
@@ -48,6 +52,29 @@ ClipFormat roadFormat()
     f.image.height = kH;
     f.image.fieldOrder = 1;
     return f;
+}
+
+QStringList frameMd5(const QStringList& input)
+{
+    QStringList args{"-v", "error"};
+    args << input << QStringList{"-map", "0:v", "-f", "framemd5", "-"};
+    rectest::Tool t = rectest::runTool("ffmpeg", args);
+    QStringList out;
+    for (const QString& line : QString::fromUtf8(t.out).split('\n'))
+        if (!line.startsWith('#') && !line.trimmed().isEmpty())
+            out << line.section(',', -1).trimmed();
+    return out;
+}
+
+QByteArray generatorFrames(int64_t from, int64_t to)
+{
+    QByteArray out;
+    std::vector<uint8_t> f(size_t(kW) * 2 * kH);
+    for (int64_t n = from; n < to; ++n) {
+        simmedia::drawFrame(f.data(), f.size(), k2vuy, kW, kH, kW * 2, uint64_t(n));
+        out.append(reinterpret_cast<const char*>(f.data()), int(f.size()));
+    }
+    return out;
 }
 
 QByteArray generatorAudio(int64_t from, int64_t to)
@@ -233,6 +260,46 @@ TEST_F(CaptureSimRoad, FramesAndAudioComeOverTheCardsMemory)
     node.reset();
     observer.reset();
     EXPECT_EQ(sim->liveFrames(), 0);
+}
+
+TEST_F(CaptureSimRoad, ATakeThroughTheRecorderReadsBackAsTheCardDeliveredIt)
+{
+    if (!rectest::haveTool("ffprobe") || !rectest::haveTool("ffmpeg"))
+        GTEST_SKIP() << "ffprobe/ffmpeg not installed (scripts/install-deps installs them)";
+    FileWriterMov::registerWriters();
+    auto recorder = MediaNode::create<Recorder>();
+    node->setOutputNode(recorder);
+    recorder->setOutputNode(observer);
+    ASSERT_EQ(deliver(0, 6), 6);
+    ASSERT_TRUE(mediatest::waitUntil([&] { return recorder->routedPackets() >= 12; }));
+    handler->startRecord(makeClip(L"take"), false);
+    ASSERT_EQ(deliver(6, 40), 40);
+    // The recorder ends its intake on the first packet of the stop generation it routes, from
+    // either pool: the take's packets are all routed before frames of the next generation come.
+    ASSERT_TRUE(mediatest::waitUntil([&] { return recorder->routedPackets() >= 12 + 80; }));
+    handler->stopRecord(0);
+    ASSERT_EQ(deliver(46, 3), 3);
+    ASSERT_TRUE(observer->waitForMessages(MessageType::RecordFinished, 1));
+    EXPECT_EQ(observer->count(MessageType::FrameDropped), 0u);
+
+    const std::string path = folder + "/take.mov";
+    rectest::Probe p = rectest::probe(path);
+    ASSERT_TRUE(p.ok) << p.error;
+    EXPECT_EQ(p.video.value("codec_tag_string").toString().toStdString(), "2vuy");
+    EXPECT_EQ(p.video.value("nb_read_frames").toString().toInt(), 40);
+    EXPECT_EQ(p.audio.value("channels").toInt(), 16);
+    EXPECT_EQ(p.audio.value("sample_rate").toString().toInt(), 48000);
+    const QString raw = QString::fromStdString(folder + "/generated.raw");
+    QFile f(raw);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(generatorFrames(6, 46));
+    f.close();
+    const QStringList expected =
+        frameMd5({"-f", "rawvideo", "-pix_fmt", "uyvy422", "-s", "320x240", "-r", "30000/1001", "-i", raw});
+    const QStringList written = frameMd5({"-i", QString::fromStdString(path)});
+    EXPECT_TRUE(written == expected) << written.size() << " frames written, " << expected.size() << " expected";
+    const QByteArray audio = rectest::decodedBytes(path, {"-map", "0:a", "-f", "s32le"});
+    EXPECT_TRUE(audio == generatorAudio(6, 46)) << audio.size() << " audio bytes";
 }
 
 TEST_F(CaptureSimRoad, TimecodeControlledTakeFollowsTheCardsTimecodes)
