@@ -3,6 +3,7 @@
 #include "SimDeckControl.h"
 #include "SimDriverControl.h"
 #include "SimDriverState.h"
+#include "SimMediaGenerator.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -350,6 +351,183 @@ private:
     std::map<uint32_t, double> mMetadata;
 };
 
+class SimTimecode final : public Object<IPlexaTimecode> {
+public:
+    explicit SimTimecode(uint32_t bcd) : Object("IPlexaTimecode", IID_IPlexaTimecode), mBcd(bcd) {}
+    uint32_t GetBCD() override { return mBcd; }
+    HRESULT GetComponents(uint8_t* h, uint8_t* m, uint8_t* s, uint8_t* f) override
+    {
+        auto dec = [](uint32_t b) { return uint8_t((b >> 4) * 10 + (b & 15)); };
+        if (h)
+            *h = dec((mBcd >> 24) & 0xFF);
+        if (m)
+            *m = dec((mBcd >> 16) & 0xFF);
+        if (s)
+            *s = dec((mBcd >> 8) & 0xFF);
+        if (f)
+            *f = dec(mBcd & 0xFF);
+        return S_OK;
+    }
+    uint32_t GetFlags() override { return 0; }
+
+private:
+    uint32_t mBcd;
+};
+
+// A captured frame of the media delivery: its bytes in an allocator block (or its own), its
+// stream time, timecode and, in a 3D mode, a right-eye frame (one reference).
+class SimMediaFrame final : public Object<IPlexaVideoInputFrame> {
+public:
+    SimMediaFrame(IPlexaMemoryAllocator* allocator, void* block, std::vector<uint8_t> own, long width, long height,
+                  long rowBytes, PlexaPixelFormat pf, int64_t time, int64_t duration, int64_t scale)
+        : Object("IPlexaVideoInputFrame", IID_IPlexaVideoInputFrame), mAllocator(allocator), mBlock(block),
+          mOwn(std::move(own)), mWidth(width), mHeight(height), mRowBytes(rowBytes), mPixelFormat(pf), mTime(time),
+          mDuration(duration), mScale(scale)
+    {
+        if (mAllocator)
+            mAllocator->AddRef();
+    }
+    void setTimecode(uint32_t source, uint32_t bcd)
+    {
+        mTcSource = source;
+        mTcBcd = bcd;
+    }
+    void setRightEye(SimMediaFrame* right) { mRight = right; }
+    uint8_t* bytes() { return mBlock ? static_cast<uint8_t*>(mBlock) : mOwn.data(); }
+
+    long GetWidth() override { return mWidth; }
+    long GetHeight() override { return mHeight; }
+    long GetRowBytes() override { return mRowBytes; }
+    PlexaPixelFormat GetPixelFormat() override { return mPixelFormat; }
+    uint32_t GetFlags() override { return 0; }
+    HRESULT GetBytes(void** buffer) override
+    {
+        if (!buffer)
+            return E_POINTER;
+        *buffer = bytes();
+        return S_OK;
+    }
+    HRESULT GetTimecode(uint32_t source, IPlexaTimecode** tc) override
+    {
+        if (!tc)
+            return E_POINTER;
+        *tc = nullptr;
+        if (!mTcSource || source != mTcSource)
+            return S_FALSE;
+        *tc = new SimTimecode(mTcBcd);
+        return S_OK;
+    }
+    HRESULT GetAncillaryData(IPlexaVideoFrameAncillary** a) override
+    {
+        if (a)
+            *a = nullptr;
+        return E_NOTIMPL;
+    }
+    HRESULT GetStreamTime(PlexaTimeValue* t, PlexaTimeValue* d, PlexaTimeScale scale) override
+    {
+        if (t)
+            *t = mScale ? mTime * scale / mScale : 0;
+        if (d)
+            *d = mScale ? mDuration * scale / mScale : 0;
+        return S_OK;
+    }
+
+protected:
+    ~SimMediaFrame() override
+    {
+        if (mRight)
+            mRight->Release();
+        if (mAllocator) {
+            if (mBlock)
+                mAllocator->ReleaseBuffer(mBlock);
+            mAllocator->Release();
+        }
+    }
+    HRESULT queryOther(REFIID iid, LPVOID* out) override;
+
+private:
+    IPlexaMemoryAllocator* mAllocator;
+    void* mBlock;
+    std::vector<uint8_t> mOwn;
+    long mWidth, mHeight, mRowBytes;
+    PlexaPixelFormat mPixelFormat;
+    int64_t mTime, mDuration, mScale;
+    uint32_t mTcSource = 0, mTcBcd = 0;
+    SimMediaFrame* mRight = nullptr;
+};
+
+class SimStereo final : public Object<IPlexaVideoFrame3DExtensions> {
+public:
+    explicit SimStereo(SimMediaFrame* right)
+        : Object("IPlexaVideoFrame3DExtensions", IID_IPlexaVideoFrame3DExtensions), mRight(right)
+    {
+        if (mRight)
+            mRight->AddRef();
+    }
+    uint32_t Get3DPackingFormat() override { return plexaVideo3DPackingLeftOnly; }
+    HRESULT GetFrameForRightEye(IPlexaVideoFrame** right) override
+    {
+        if (!right)
+            return E_POINTER;
+        *right = mRight;
+        if (!mRight)
+            return S_FALSE;
+        mRight->AddRef();
+        return S_OK;
+    }
+
+protected:
+    ~SimStereo() override
+    {
+        if (mRight)
+            mRight->Release();
+    }
+
+private:
+    SimMediaFrame* mRight;
+};
+
+HRESULT SimMediaFrame::queryOther(REFIID iid, LPVOID* out)
+{
+    if (!mRight || !PlexaIIDEquals(iid, IID_IPlexaVideoFrame3DExtensions))
+        return E_NOINTERFACE;
+    *out = static_cast<IPlexaVideoFrame3DExtensions*>(new SimStereo(mRight));
+    return S_OK;
+}
+
+class SimAudioPacket final : public Object<IPlexaAudioInputPacket> {
+public:
+    SimAudioPacket(uint64_t start, uint32_t frames, uint32_t channels)
+        : Object("IPlexaAudioInputPacket", IID_IPlexaAudioInputPacket), mStart(start), mFrames(frames),
+          mBytes(size_t(frames) * channels * 4)
+    {
+        for (uint32_t f = 0; f < frames; ++f)
+            for (uint32_t c = 0; c < channels; ++c) {
+                const int32_t v = simCardAudioSample(start + f, c);
+                std::memcpy(&mBytes[(size_t(f) * channels + c) * 4], &v, 4);
+            }
+    }
+    long GetSampleFrameCount() override { return long(mFrames); }
+    HRESULT GetBytes(void** buffer) override
+    {
+        if (!buffer)
+            return E_POINTER;
+        *buffer = mBytes.data();
+        return S_OK;
+    }
+    HRESULT GetPacketTime(PlexaTimeValue* t, PlexaTimeScale scale) override
+    {
+        if (t)
+            *t = PlexaTimeValue(mStart) * scale / 48000;
+        return S_OK;
+    }
+
+private:
+    uint64_t mStart;
+    uint32_t mFrames;
+    std::vector<uint8_t> mBytes;
+};
+
 // A frame the output made: its own zeroed bytes.
 class SimMutableFrame final : public Object<IPlexaMutableVideoFrame> {
 public:
@@ -453,11 +631,27 @@ class SimInputBase : public SimSide<Interface, 0> {
 public:
     using SimSide<Interface, 0>::SimSide;
     HRESULT GetDisplayModeIterator(IPlexaDisplayModeIterator** it) override { return this->modeIterator(it); }
-    HRESULT EnableVideoInput(PlexaDisplayMode, PlexaPixelFormat, uint32_t) override
+    HRESULT EnableVideoInput(PlexaDisplayMode mode, PlexaPixelFormat pixelFormat, uint32_t) override
     {
-        return this->call("EnableVideoInput");
+        const HRESULT r = this->call("EnableVideoInput");
+        if (r == S_OK) {
+            std::lock_guard<std::mutex> g(store().lock);
+            mVideoMode = ModeSpec();
+            for (const ModeSpec& m : this->mCard->modes[0])
+                if (m.code == mode)
+                    mVideoMode = m;
+            mPixelFormat = pixelFormat;
+        }
+        return r;
     }
-    HRESULT DisableVideoInput() override { return this->call("DisableVideoInput"); }
+    HRESULT DisableVideoInput() override
+    {
+        {
+            std::lock_guard<std::mutex> g(store().lock);
+            mVideoMode = ModeSpec();
+        }
+        return this->call("DisableVideoInput");
+    }
     HRESULT DisableAudioInput() override { return this->call("DisableAudioInput"); }
     HRESULT StartStreams() override { return this->call("StartStreams"); }
     HRESULT StopStreams() override { return this->call("StopStreams"); }
@@ -474,6 +668,9 @@ public:
 
     // Guarded by the store's lock; the callback is not referenced.
     Callback* mCallback = nullptr;
+    ModeSpec mVideoMode; // code 0: video not enabled
+    PlexaPixelFormat mPixelFormat = PlexaPixelFormat(0);
+    uint32_t mAudioChannels = 0;
 };
 
 class SimInput final : public SimInputBase<IPlexaInput, IPlexaInputCallback> {
@@ -485,7 +682,15 @@ public:
         return supports(mode, pixelFormat, actualMode, supported);
     }
     HRESULT SetScreenPreviewCallback(IPlexaScreenPreviewCallback*) override { return call("SetScreenPreviewCallback"); }
-    HRESULT EnableAudioInput(uint32_t, uint32_t, uint32_t) override { return call("EnableAudioInput"); }
+    HRESULT EnableAudioInput(uint32_t, uint32_t, uint32_t channels) override
+    {
+        const HRESULT r = call("EnableAudioInput");
+        if (r == S_OK) {
+            std::lock_guard<std::mutex> g(store().lock);
+            mAudioChannels = channels;
+        }
+        return r;
+    }
     HRESULT SetVideoInputFrameMemoryAllocator(IPlexaMemoryAllocator* allocator) override
     {
         const HRESULT r = call("SetVideoInputFrameMemoryAllocator");
@@ -1307,6 +1512,116 @@ int ctlDeliverFrames(int id, int count, uint32_t rowBytes, uint32_t height, int 
     return delivered;
 }
 
+int ctlDeliverCardMedia(int id, int64_t first, int count, uint32_t tcSource, uint32_t tcStartBcd, int64_t gapAt,
+                        int64_t gapFrames, int timeoutMs)
+{
+    SimInput* input = nullptr;
+    IPlexaMemoryAllocator* allocator = nullptr;
+    ModeSpec mode;
+    PlexaPixelFormat pf;
+    uint32_t channels;
+    {
+        std::lock_guard<std::mutex> g(store().lock);
+        auto it = store().devices.find(id);
+        if (it == store().devices.end() || !it->second->input || !it->second->input->mCallback
+            || !it->second->input->mVideoMode.code || it->second->input->mVideoMode.scale <= 0)
+            return 0;
+        input = it->second->input;
+        input->AddRef();
+        allocator = input->mAllocator;
+        if (allocator)
+            allocator->AddRef();
+        mode = input->mVideoMode;
+        pf = input->mPixelFormat;
+        channels = input->mAudioChannels;
+    }
+    const long width = mode.width, height = mode.height;
+    long rowBytes = width * 2;
+    if (pf == plexaPixelFormat10BitYUV)
+        rowBytes = (width + 47) / 48 * 128;
+    else if (pf == plexaPixelFormat8BitBGRA || pf == plexaPixelFormat8BitARGB || pf == plexaPixelFormat10BitRGB)
+        rowBytes = width * 4;
+    const size_t size = size_t(rowBytes) * size_t(height);
+    auto makeFrame = [&](int64_t n, bool rightEye) -> SimMediaFrame* {
+        void* block = nullptr;
+        std::vector<uint8_t> own;
+        if (allocator) {
+            if (allocator->AllocateBuffer(uint32_t(size), &block) != S_OK || !block)
+                return nullptr;
+        } else {
+            own.resize(size);
+        }
+        const int64_t time = (n + (n >= gapAt ? gapFrames : 0)) * mode.duration;
+        auto* f = new SimMediaFrame(allocator, block, std::move(own), width, height, rowBytes, pf, time, mode.duration,
+                                    mode.scale);
+        if (!simmedia::drawFrame(f->bytes(), size, pf, uint32_t(width), uint32_t(height), size_t(rowBytes),
+                                 uint64_t(n) + (rightEye ? 1000000 : 0)))
+            for (size_t k = 0; k < size; ++k)
+                f->bytes()[k] = uint8_t((k * 7 + uint64_t(n) * 13 + (rightEye ? 101 : 0)) >> 2);
+        return f;
+    };
+    struct Item {
+        SimMediaFrame* frame;
+        SimAudioPacket* audio;
+        bool audioFirst;
+    };
+    std::vector<Item> items;
+    int delivered = 0;
+    for (int64_t n = first; n < first + count; ++n) {
+        SimMediaFrame* f = makeFrame(n, false);
+        if (f && (mode.flags & plexaDisplayModeSupports3D)) {
+            if (SimMediaFrame* right = makeFrame(n, true))
+                f->setRightEye(right);
+        }
+        if (f && tcSource) {
+            // Frame n counts from the start label at the mode's whole rate.
+            const int64_t fps = (mode.scale + mode.duration - 1) / mode.duration;
+            auto dec = [](uint32_t b) { return int64_t((b >> 4) * 10 + (b & 15)); };
+            int64_t total = ((dec(tcStartBcd >> 24) * 60 + dec((tcStartBcd >> 16) & 0xFF)) * 60
+                             + dec((tcStartBcd >> 8) & 0xFF)) * fps + dec(tcStartBcd & 0xFF) + n;
+            auto bcd = [](int64_t v) { return uint32_t(((v / 10) << 4) | (v % 10)); };
+            const int64_t ff = total % fps, ss = total / fps % 60, mm = total / fps / 60 % 60, hh = total / fps / 3600 % 24;
+            f->setTimecode(tcSource, (bcd(hh) << 24) | (bcd(mm) << 16) | (bcd(ss) << 8) | bcd(ff));
+        }
+        SimAudioPacket* a = nullptr;
+        if (channels) {
+            uint64_t start = 0;
+            for (int64_t k = 0; k < n; ++k)
+                start += simCardAudioFrames(k, mode.duration, mode.scale);
+            a = new SimAudioPacket(start, simCardAudioFrames(n, mode.duration, mode.scale), channels);
+        }
+        delivered += f != nullptr;
+        items.push_back({f, a, !f || n % 4 == 1});
+    }
+    for (const Item& item : items) {
+        post([input, item] {
+            IPlexaInputCallback* cb;
+            {
+                std::lock_guard<std::mutex> g(store().lock);
+                cb = input->mCallback;
+            }
+            if (cb) {
+                if (item.audioFirst && item.audio) {
+                    cb->VideoInputFrameArrived(nullptr, item.audio);
+                    if (item.frame)
+                        cb->VideoInputFrameArrived(item.frame, nullptr);
+                } else if (item.frame || item.audio) {
+                    cb->VideoInputFrameArrived(item.frame, item.audio);
+                }
+            }
+            if (item.frame)
+                item.frame->Release();
+            if (item.audio)
+                item.audio->Release();
+        });
+    }
+    waitIdle(timeoutMs);
+    if (allocator)
+        allocator->Release();
+    input->Release();
+    return delivered;
+}
+
 long ctlLiveFrames()
 {
     return liveObjects("IPlexaVideoInputFrame") + liveObjects("IPlexaMutableVideoFrame");
@@ -1455,14 +1770,14 @@ int ctlChangeProfile(int group, int streamsWillStop, int activate)
 }
 
 const SimDriverControl kControl = {
-    2, ctlReset, ctlWaitIdle, ctlAddDevice, ctlRemoveDevice, ctlSetInterfaces, ctlSetIntAttribute,
+    3, ctlReset, ctlWaitIdle, ctlAddDevice, ctlRemoveDevice, ctlSetInterfaces, ctlSetIntAttribute,
     ctlSetFlagAttribute, ctlRemoveAttribute, ctlSetStatusInt, ctlSetConfigFlag, ctlAddMode, ctlSetSupport,
     ctlSetApiVersion, ctlSetDetectedMode, failNext, ctlLive, ctlCallCount, ctlCallAt, callsNamed,
     ctlSetClockMode, advanceFrames, currentFrame, ctlWaitFrame, ctlNoDeviceMode,
     ctlNotifyFormat, ctlSetFrameMetadata, ctlDeliverFrames, ctlLiveFrames, ctlSetEsds, ctlConfigInt,
     ctlSetDeckError, ctlDeckNotify, ctlCompleteFrames, ctlOutputRunning,
     ctlHold, ctlNoPreset, ctlNoPresetInt, ctlNoAnswerDelay, ctlNoDeviceModeRead, ctlNoEncodingMode,
-    ctlSetProfileGroup, ctlChangeProfile,
+    ctlSetProfileGroup, ctlChangeProfile, ctlDeliverCardMedia,
 };
 
 } // namespace

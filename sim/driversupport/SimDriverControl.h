@@ -29,7 +29,7 @@ enum SimDeckNotification : int {
 };
 
 struct SimDriverControl {
-    uint32_t version; // 2 (1 had nothing from holdNotifications on)
+    uint32_t version; // 3 (1 had nothing from holdNotifications on, 2 nothing from deliverCardMedia on)
     // Waits for pending notifications, then removes every device (without notifications) and
     // clears attributes, modes, answers, failures and the call log.
     void (*reset)(void);
@@ -123,7 +123,32 @@ struct SimDriverControl {
     // For every card of the group with a profile callback, in card order: ProfileChanging with
     // streamsWillStop; then, with activate, ProfileActivated for each. Answers the cards notified.
     int (*changeProfile)(int group, int streamsWillStop, int activate);
+
+    // Capture card media (version 3; null in the streaming library). Delivers count frames from
+    // frame number first on to the input callback, in the enabled mode and pixel format ('2vuy',
+    // 'BGRA' and 32 drawn by the media generator, other formats a byte pattern of the frame
+    // number), each with simCardAudioFrames sample frames of the enabled audio (16 channels of
+    // 32-bit at 48 kHz: simCardAudioSample), as a driver pairs them: every fourth audio packet
+    // alone ahead of its frame. Stream times follow the mode's rate from frame 0, gapFrames later
+    // from frame gapAt on; a timecode of kind tcSource ('seri', 'rp18', 'vitc'; 0 none) counts
+    // from tcStartBcd; a 3D mode adds a right-eye frame. Frames come from the installed allocator
+    // (a refused block drops that frame and its audio comes alone). Answers the frames delivered,
+    // once all are given back; 0 without callback or enabled video.
+    int (*deliverCardMedia)(int id, int64_t first, int count, uint32_t tcSource, uint32_t tcStartBcd, int64_t gapAt,
+                            int64_t gapFrames, int timeoutMs);
 };
+
+// The audio of the simulated card's frame n at frameDuration / timeScale: the 48 kHz sample
+// frames between its start and the next frame's start.
+static inline uint32_t simCardAudioFrames(int64_t n, int64_t frameDuration, int64_t timeScale)
+{
+    return uint32_t((n + 1) * frameDuration * 48000 / timeScale - n * frameDuration * 48000 / timeScale);
+}
+// Sample s of channel c of the simulated card's audio, as 32-bit little-endian PCM.
+static inline int32_t simCardAudioSample(uint64_t s, uint32_t c)
+{
+    return int32_t(uint32_t(s * 16 + c) * 2654435761u);
+}
 
 typedef const SimDriverControl* (*SimDriverControlFunc)(void);
 }

@@ -695,7 +695,7 @@ void ctlNoProfileGroup(int, int) {}
 int ctlNoProfileChange(int, int, int) { return 0; }
 
 const SimDriverControl kControl = {
-    2, ctlReset, ctlWaitIdle, ctlAddDevice, ctlRemoveDevice, ctlSetInterfaces, ctlNoCode, ctlNoFlag, ctlNoRemove,
+    3, ctlReset, ctlWaitIdle, ctlAddDevice, ctlRemoveDevice, ctlSetInterfaces, ctlNoCode, ctlNoFlag, ctlNoRemove,
     ctlNoCode, ctlSetConfigFlag, ctlNoMode, ctlNoSupport, ctlNoVersion, ctlSetDetectedMode, failNext, ctlLive,
     ctlCallCount, ctlCallAt, callsNamed,
     ctlSetClockMode, advanceFrames, currentFrame, ctlWaitFrame, ctlReportDeviceMode,
@@ -703,6 +703,7 @@ const SimDriverControl kControl = {
     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
     ctlHold, ctlAddPreset, ctlSetPresetInt, ctlSetModeAnswerDelay, ctlDeviceMode, ctlCurrentEncodingMode,
     ctlNoProfileGroup, ctlNoProfileChange,
+    nullptr, // no card media
 };
 
 } // namespace

@@ -1,0 +1,213 @@
+// The card road's throughput: CAPTURE_BENCH_FRAMES (120) frames of 1080p59.94 'v210' with 16
+// channels of 32-bit audio (800 or 801 sample frames each), handed over by a stand-in card's
+// driver thread to the capture node as a card does (no copy), through the audio meter and the
+// recorder into a MOV file, from the start of the take to RecordFinished; beside it `ffmpeg -f
+// rawvideo -vcodec v210 -s 1920x1080 -r 60000/1001 -i frames.raw -c copy out.mov` on the same
+// frames. Counters: frames/s and MB/s of each, and the ratio of frame rates (ours / ffmpeg).
+#include "CardFakes.h"
+#include "FileWriterMov.h"
+#include "MediaMetaData.h"
+#include "MediaTimeLine.h"
+#include "PlexaDeviceInput.h"
+#include "PlxCaptureImp.h"
+#include "Recorder.h"
+#include "VUMeterNode.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <condition_variable>
+#include <fstream>
+#include <thread>
+
+using namespace MediaLib;
+using namespace MediaLib::Messaging;
+using namespace capturetest;
+
+namespace {
+
+constexpr uint32_t kW = 1920, kH = 1080, kRowBytes = (kW + 47) / 48 * 128;
+constexpr uint32_t kV210 = 0x76323130;
+double gFfmpegFramesPerSecond = 0;
+
+unsigned frameCount()
+{
+    const char* e = std::getenv("CAPTURE_BENCH_FRAMES");
+    return e ? unsigned(std::atoi(e)) : 120u;
+}
+
+const std::vector<std::vector<uint8_t>>& frames()
+{
+    static std::vector<std::vector<uint8_t>> f = [] {
+        std::vector<std::vector<uint8_t>> out(frameCount());
+        for (unsigned i = 0; i < out.size(); ++i) {
+            out[i].resize(size_t(kRowBytes) * kH);
+            for (size_t k = 0; k < out[i].size(); ++k)
+                out[i][k] = uint8_t((k * 31 + i * 7) >> 3);
+        }
+        return out;
+    }();
+    return f;
+}
+
+// A 'v210' frame over memory the benchmark owns.
+class V210Frame final : public Fake<IPlexaVideoInputFrame> {
+public:
+    V210Frame(const std::vector<uint8_t>& bytes, int64_t n) : mBytes(bytes), mN(n) {}
+    long GetWidth() override { return kW; }
+    long GetHeight() override { return kH; }
+    long GetRowBytes() override { return kRowBytes; }
+    PlexaPixelFormat GetPixelFormat() override { return PlexaPixelFormat(kV210); }
+    uint32_t GetFlags() override { return 0; }
+    HRESULT GetBytes(void** b) override
+    {
+        *b = const_cast<uint8_t*>(mBytes.data());
+        return S_OK;
+    }
+    HRESULT GetTimecode(uint32_t, IPlexaTimecode**) override { return E_FAIL; }
+    HRESULT GetAncillaryData(IPlexaVideoFrameAncillary**) override { return E_NOTIMPL; }
+    HRESULT GetStreamTime(PlexaTimeValue* t, PlexaTimeValue* d, PlexaTimeScale s) override
+    {
+        *t = mN * 1001 * s / 60000;
+        *d = 1001 * s / 60000;
+        return S_OK;
+    }
+
+private:
+    const std::vector<uint8_t>& mBytes;
+    int64_t mN;
+};
+
+class Sink : public MediaNode {
+public:
+    Sink() : MediaNode(3) {}
+    bool checkStatus(Status) override { return true; }
+    bool processMessage(MessagePtr m) override
+    {
+        if (m && m->type == MessageType::RecordFinished) {
+            std::lock_guard<std::mutex> g(lock);
+            finished = true;
+            signal.notify_all();
+        }
+        return false;
+    }
+    std::mutex lock;
+    std::condition_variable signal;
+    bool finished = false;
+};
+
+ClipFormat format()
+{
+    ClipFormat f;
+    f.container = ClipFormat::MOV;
+    f.frameDuration = 1001;
+    f.frameDurationScale = 60000;
+    f.image.type = ImageFormat::YUV10Bit;
+    f.image.width = kW;
+    f.image.height = kH;
+    f.image.fieldOrder = 1;
+    return f;
+}
+
+double secondsSince(std::chrono::steady_clock::time_point t)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+}
+
+void BM_CaptureRoad(benchmark::State& state)
+{
+    FileWriterMov::registerWriters();
+    setDeviceSleeper([](int) {});
+    const auto& f = frames();
+    uint64_t bytes = 0;
+    double seconds = 0;
+    int take = 0;
+    for (auto _ : state) {
+        QTemporaryDir dir;
+        auto device = std::make_shared<FakeCardDevice>();
+        auto handler = std::make_shared<DeviceHandler>(device);
+        auto node = MediaNode::create<PlxCaptureImp>();
+        auto meter = MediaNode::create<VUMeterNode>([](const std::vector<double>&, int) {}, true, 0);
+        auto recorder = MediaNode::create<Recorder>();
+        auto sink = MediaNode::create<Sink>();
+        node->setOutputNode(meter);
+        meter->setOutputNode(recorder);
+        recorder->setOutputNode(sink);
+        node->postMessage(SetDevicesMessage::create(handler, nullptr));
+        node->postMessage(SetTimeLineMessage::create(TimeLine::create(format())));
+        node->postMessage(MessageType::Activate);
+        auto store = std::make_shared<MetaDataStore>();
+        store->setFormat(node->getActiveFormat());
+        store->setValue<std::wstring>(L"MediaLib:clipPath", pathWide(dir.path().toStdString()));
+        store->setValue<std::wstring>(L"MediaLib:clipName", L"take" + std::to_wstring(take++));
+        store->setValue<unsigned>(L"MediaLib:videoContainer", ClipFormat::MOV);
+        std::shared_ptr<Clip> clip;
+        Clip::create(store, clip);
+        std::vector<Ref<FakeAudioIn>> audio;
+        for (unsigned i = 0; i < f.size(); ++i)
+            audio.emplace_back(new FakeAudioIn(uint64_t(i) * 801, i % 5 == 4 ? 800 : 801));
+        const auto began = std::chrono::steady_clock::now();
+        handler->startRecord(clip, false);
+        std::thread driver([&] {
+            DeviceInputDelegate* d = device->input.currentDelegate();
+            for (unsigned i = 0; i < f.size(); ++i) {
+                Ref<V210Frame> frame(new V210Frame(f[i], i));
+                d->plexaVideoInputFrameArrived(frame.get(), audio[i].get());
+                bytes += f[i].size() + audio[i]->bytes().size();
+            }
+        });
+        driver.join();
+        handler->stopRecord(0);
+        {
+            std::unique_lock<std::mutex> l(sink->lock);
+            if (!sink->signal.wait_for(l, std::chrono::minutes(2), [&] { return sink->finished; })) {
+                state.SkipWithError("the recording did not finish");
+                break;
+            }
+        }
+        seconds += secondsSince(began);
+        audio.clear();
+        node->destroyHub();
+    }
+    const double ours = seconds > 0 ? double(f.size()) * double(state.iterations()) / seconds : 0;
+    if (gFfmpegFramesPerSecond > 0)
+        state.counters["ratio"] = ours / gFfmpegFramesPerSecond;
+    state.counters["frames/s"] = ours;
+    state.counters["MB/s"] = seconds > 0 ? double(bytes) / 1e6 / seconds : 0;
+    setDeviceSleeper(nullptr);
+}
+
+void BM_FfmpegCopy(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const auto& f = frames();
+    const std::string raw = dir.path().toStdString() + "/frames.raw";
+    {
+        std::ofstream out(raw, std::ios::binary);
+        for (const auto& fr : f)
+            out.write(reinterpret_cast<const char*>(fr.data()), std::streamsize(fr.size()));
+    }
+    uint64_t bytes = 0;
+    const auto began = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        QProcess p;
+        p.start("ffmpeg", {"-v", "error", "-y", "-f", "rawvideo", "-vcodec", "v210", "-s", "1920x1080", "-r",
+                           "60000/1001", "-i", QString::fromStdString(raw), "-c", "copy", dir.path() + "/copy.mov"});
+        if (!p.waitForFinished(-1) || p.exitCode() != 0) {
+            state.SkipWithError("ffmpeg failed");
+            break;
+        }
+        bytes += f.size() * f[0].size();
+    }
+    gFfmpegFramesPerSecond = double(f.size()) * double(state.iterations()) / secondsSince(began);
+    state.counters["frames/s"] = gFfmpegFramesPerSecond;
+    state.counters["MB/s"] = double(bytes) / 1e6 / secondsSince(began);
+}
+
+} // namespace
+
+BENCHMARK(BM_FfmpegCopy)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_CaptureRoad)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

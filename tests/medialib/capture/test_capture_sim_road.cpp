@@ -1,0 +1,352 @@
+// The capture node on the simulated card, bound as the program binds it: the device manager finds
+// the card, its handler goes to the capture node, the card delivers frames with 16 channels of
+// 32-bit audio and RP 188 timecodes on its notification thread. The node's packets carry the
+// generator's frames and samples over the card's memory, every driver frame is given back; a
+// timecode-controlled take starts at the in point's frame and ends with the out point's, a missed
+// in point stops it with 27, and a stream-time gap in a take is reported. A take through the
+// recorder and the movie writer reads back in ffprobe and ffmpeg as the card delivered it.
+#include "DeviceManagerImp.h"
+#include "DriverSimSupport.h"
+#include "MediaMetaData.h"
+#include "MediaThreads.h"
+#include "MediaTimeLine.h"
+#include "NodeTestSupport.h"
+#include "PlexaDeviceInput.h"
+#include "PlxCaptureImp.h"
+#include "Recorder.h"
+#include "RecordingHarness.h"
+#include "SimMediaGenerator.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QTemporaryDir>
+
+
+#include <gtest/gtest.h>
+
+using namespace MediaLib;
+using namespace MediaLib::Messaging;
+using mediatest::kDeadline;
+
+namespace {
+
+const bool kLocated = [] {
+    setenv("IXOR_CAPTURE_DRIVER", IXOR_SIM_CAPTURE_LIB, 1);
+    setenv("IXOR_STREAMING_ENCODER_DRIVER", IXOR_SIM_ENCODER_LIB, 1);
+    return true;
+}();
+
+constexpr uint32_t kW = 320, kH = 240;
+constexpr uint32_t kMode = 0x74737431; // 'tst1'
+constexpr uint32_t k2vuy = 0x32767579;
+constexpr uint32_t kRp188 = 0x72703138;
+
+ClipFormat roadFormat()
+{
+    ClipFormat f;
+    f.container = ClipFormat::MOV;
+    f.frameDuration = 1001;
+    f.frameDurationScale = 30000;
+    f.image.type = ImageFormat::YUV8Bit;
+    f.image.width = kW;
+    f.image.height = kH;
+    f.image.fieldOrder = 1;
+    return f;
+}
+
+QStringList frameMd5(const QStringList& input)
+{
+    QStringList args{"-v", "error"};
+    args << input << QStringList{"-map", "0:v", "-f", "framemd5", "-"};
+    rectest::Tool t = rectest::runTool("ffmpeg", args);
+    QStringList out;
+    for (const QString& line : QString::fromUtf8(t.out).split('\n'))
+        if (!line.startsWith('#') && !line.trimmed().isEmpty())
+            out << line.section(',', -1).trimmed();
+    return out;
+}
+
+QByteArray generatorFrames(int64_t from, int64_t to)
+{
+    QByteArray out;
+    std::vector<uint8_t> f(size_t(kW) * 2 * kH);
+    for (int64_t n = from; n < to; ++n) {
+        simmedia::drawFrame(f.data(), f.size(), k2vuy, kW, kH, kW * 2, uint64_t(n));
+        out.append(reinterpret_cast<const char*>(f.data()), int(f.size()));
+    }
+    return out;
+}
+
+QByteArray generatorAudio(int64_t from, int64_t to)
+{
+    uint64_t start = 0;
+    for (int64_t k = 0; k < from; ++k)
+        start += simCardAudioFrames(k, 1001, 30000);
+    QByteArray out;
+    for (int64_t n = from; n < to; ++n) {
+        const uint32_t frames = simCardAudioFrames(n, 1001, 30000);
+        for (uint32_t s = 0; s < frames; ++s)
+            for (uint32_t c = 0; c < 16; ++c) {
+                const int32_t v = simCardAudioSample(start + s, c);
+                out.append(reinterpret_cast<const char*>(&v), 4);
+            }
+        start += frames;
+    }
+    return out;
+}
+
+class CaptureSimRoad : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        threadsBefore = Vyn::Core::liveMediaThreads();
+        sim = testsupport::openSimDriver(IXOR_SIM_CAPTURE_LIB, kPlexaSimControlEntry);
+        ASSERT_TRUE(sim);
+        ASSERT_GE(sim->version, 3u);
+        sim->reset();
+        setDeviceSleeper([](int) {});
+        ASSERT_TRUE(dir.isValid());
+        folder = dir.path().toStdString();
+        sim->holdNotifications(1);
+        card = sim->addDevice("Sim card", "Model");
+        sim->addMode(card, 0, kMode, "320x240p29.97", kW, kH, 1001, 30000, plexaProgressiveFrame, 0);
+        sim->setSupport(card, 0, kMode, k2vuy, 1);
+        sim->holdNotifications(0);
+        DeviceManagerTiming t;
+        t.cardQuiet = std::chrono::milliseconds(150);
+        t.streamingQuiet = std::chrono::milliseconds(50);
+        t.discoveryCap = std::chrono::milliseconds(3000);
+        manager = std::make_shared<DeviceManagerImp>(t);
+        ASSERT_TRUE(sim->waitIdle(5000));
+        std::vector<DeviceInfo> list;
+        manager->getDeviceInfoList(list);
+        ASSERT_EQ(list.size(), 1u);
+        ASSERT_EQ(manager->getDeviceHandler(long(list[0].id), handler), Errors::NoError);
+        ASSERT_TRUE(handler);
+        node = MediaNode::create<PlxCaptureImp>();
+        observer = MediaNode::create<mediatest::SinkNode>();
+        node->setOutputNode(observer);
+        node->postMessage(SetDevicesMessage::create(handler, nullptr));
+        node->postMessage(SetTimeLineMessage::create(TimeLine::create(roadFormat())));
+        node->postMessage(MessageType::Activate);
+        ASSERT_TRUE(node->isActive());
+        ASSERT_TRUE(canRecord()) << "the card input did not take the format";
+    }
+    void TearDown() override
+    {
+        if (node) {
+            node->destroyHub();
+            node.reset();
+            observer.reset();
+        }
+        handler.reset();
+        if (manager)
+            manager->disableDevices();
+        manager.reset();
+        setDeviceSleeper(nullptr);
+        if (sim) {
+            EXPECT_EQ(sim->liveFrames(), 0);
+            sim->reset();
+            EXPECT_EQ(sim->liveObjects(nullptr), 0);
+        }
+        EXPECT_TRUE(Vyn::Core::waitForMediaThreads(threadsBefore, kDeadline));
+    }
+    bool canRecord()
+    {
+        auto m = std::make_shared<CanRecordMessage>(false);
+        node->postMessage(m);
+        return m->param;
+    }
+    std::shared_ptr<Clip> makeClip(const std::wstring& name)
+    {
+        auto store = std::make_shared<MetaDataStore>();
+        store->setFormat(node->getActiveFormat());
+        store->setValue<std::wstring>(L"MediaLib:clipPath", pathWide(folder));
+        store->setValue<std::wstring>(L"MediaLib:clipName", name);
+        store->setValue<unsigned>(L"MediaLib:videoContainer", ClipFormat::MOV);
+        std::shared_ptr<Clip> clip;
+        Clip::create(store, clip);
+        return clip;
+    }
+    int deliver(int64_t first, int count, int64_t gapAt = 1 << 30, int64_t gapFrames = 0)
+    {
+        return sim->deliverCardMedia(card, first, count, kRp188, 0x09595900, gapAt, gapFrames, 10000);
+    }
+    // The video packets of a generation in arrival order (the pool keeps it), end markers left out.
+    std::vector<std::shared_ptr<MediaPacket>> videoOf(uint32_t generation)
+    {
+        std::vector<std::shared_ptr<MediaPacket>> out;
+        for (auto& a : observer->arrivals())
+            if (a.packet->flags == MediaData::video && a.packet->generation == generation
+                && !a.packet->dataStore().empty())
+                out.push_back(a.packet);
+        return out;
+    }
+    uint32_t generationOf(MessageType type, size_t index = 0)
+    {
+        size_t seen = 0;
+        for (const MessagePtr& m : observer->messages()) {
+            if (m->type != type)
+                continue;
+            if (seen++ == index)
+                return type == MessageType::StartRecord ? static_cast<StartRecordMessage*>(m.get())->param1
+                                                        : static_cast<StopRecordMessage*>(m.get())->param1;
+        }
+        return 0;
+    }
+    // Waits for the end marker of a generation: every frame queued before it has arrived.
+    bool waitForMarker(uint32_t generation)
+    {
+        return mediatest::waitUntil([&] {
+            for (auto& a : observer->arrivals())
+                if (a.packet->dataStore().empty() && a.packet->generation == generation)
+                    return true;
+            return false;
+        });
+    }
+    uint64_t frameNumberOf(const std::shared_ptr<MediaPacket>& p)
+    {
+        auto b = p->data(0).front();
+        uint64_t n = ~0ull;
+        if (!b || !simmedia::readFrameNumber(b->data, b->size, k2vuy, kW, n))
+            return ~0ull;
+        return n;
+    }
+
+    int threadsBefore = 0;
+    const SimDriverControl* sim = nullptr;
+    int card = 0;
+    QTemporaryDir dir;
+    std::string folder;
+    std::shared_ptr<DeviceManagerImp> manager;
+    std::shared_ptr<DeviceHandler> handler;
+    std::shared_ptr<PlxCaptureImp> node;
+    std::shared_ptr<mediatest::SinkNode> observer;
+};
+
+TEST_F(CaptureSimRoad, FramesAndAudioComeOverTheCardsMemory)
+{
+    handler->startRecord(makeClip(L"take"), false);
+    const uint32_t g = generationOf(MessageType::StartRecord);
+    ASSERT_EQ(deliver(0, 12), 12);
+    handler->stopRecord(0);
+    ASSERT_TRUE(waitForMarker(generationOf(MessageType::StopRecord)));
+    auto video = videoOf(g);
+    ASSERT_EQ(video.size(), 12u);
+    for (size_t i = 0; i < video.size(); ++i) {
+        MediaData& d = video[i]->data(0);
+        EXPECT_EQ(frameNumberOf(video[i]), i);
+        EXPECT_EQ(d.time.value, int64_t(i) * 1001);
+        EXPECT_EQ(d.format.image.type, ImageFormat::YUV8Bit);
+        EXPECT_EQ(d.front()->size, kW * 2 * kH);
+        EXPECT_EQ(video[i]->metaData.timeCode.ToBCD(), 0x09595900u + uint32_t(((i / 10) << 4) | (i % 10)));
+    }
+    // The audio of the take in time order: the generator's samples, whole.
+    std::vector<std::shared_ptr<MediaPacket>> audio;
+    for (auto& a : observer->arrivals())
+        if (a.packet->flags == MediaData::audio && a.packet->generation == g)
+            audio.push_back(a.packet);
+    std::sort(audio.begin(), audio.end(),
+              [](const auto& a, const auto& b) { return a->data(0).time.value < b->data(0).time.value; });
+    QByteArray bytes;
+    for (auto& p : audio)
+        bytes.append(reinterpret_cast<const char*>(p->data(0).front()->data), int(p->data(0).front()->size));
+    EXPECT_EQ(audio.size(), 12u);
+    EXPECT_TRUE(bytes == generatorAudio(0, 12)) << bytes.size() << " audio bytes";
+    EXPECT_GT(sim->liveFrames(), 0); // the packets still hold the card's frames
+    audio.clear();
+    video.clear();
+    node->destroyHub();
+    node.reset();
+    observer.reset();
+    EXPECT_EQ(sim->liveFrames(), 0);
+}
+
+TEST_F(CaptureSimRoad, ATakeThroughTheRecorderReadsBackAsTheCardDeliveredIt)
+{
+    if (!rectest::haveTool("ffprobe") || !rectest::haveTool("ffmpeg"))
+        GTEST_SKIP() << "ffprobe/ffmpeg not installed (scripts/install-deps installs them)";
+    FileWriterMov::registerWriters();
+    auto recorder = MediaNode::create<Recorder>();
+    node->setOutputNode(recorder);
+    recorder->setOutputNode(observer);
+    ASSERT_EQ(deliver(0, 6), 6);
+    ASSERT_TRUE(mediatest::waitUntil([&] { return recorder->routedPackets() >= 12; }));
+    handler->startRecord(makeClip(L"take"), false);
+    ASSERT_EQ(deliver(6, 40), 40);
+    // The recorder ends its intake on the first packet of the stop generation it routes, from
+    // either pool: the take's packets are all routed before frames of the next generation come.
+    ASSERT_TRUE(mediatest::waitUntil([&] { return recorder->routedPackets() >= 12 + 80; }));
+    handler->stopRecord(0);
+    ASSERT_EQ(deliver(46, 3), 3);
+    ASSERT_TRUE(observer->waitForMessages(MessageType::RecordFinished, 1));
+    EXPECT_EQ(observer->count(MessageType::FrameDropped), 0u);
+
+    const std::string path = folder + "/take.mov";
+    rectest::Probe p = rectest::probe(path);
+    ASSERT_TRUE(p.ok) << p.error;
+    EXPECT_EQ(p.video.value("codec_tag_string").toString().toStdString(), "2vuy");
+    EXPECT_EQ(p.video.value("nb_read_frames").toString().toInt(), 40);
+    EXPECT_EQ(p.audio.value("channels").toInt(), 16);
+    EXPECT_EQ(p.audio.value("sample_rate").toString().toInt(), 48000);
+    const QString raw = QString::fromStdString(folder + "/generated.raw");
+    QFile f(raw);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(generatorFrames(6, 46));
+    f.close();
+    const QStringList expected =
+        frameMd5({"-f", "rawvideo", "-pix_fmt", "uyvy422", "-s", "320x240", "-r", "30000/1001", "-i", raw});
+    const QStringList written = frameMd5({"-i", QString::fromStdString(path)});
+    EXPECT_TRUE(written == expected) << written.size() << " frames written, " << expected.size() << " expected";
+    const QByteArray audio = rectest::decodedBytes(path, {"-map", "0:a", "-f", "s32le"});
+    EXPECT_TRUE(audio == generatorAudio(6, 46)) << audio.size() << " audio bytes";
+}
+
+TEST_F(CaptureSimRoad, TimecodeControlledTakeFollowsTheCardsTimecodes)
+{
+    // The card counts from 09:59:59:00: 10:00:00:00 is frame 30, 10:00:00:20 frame 50.
+    CaptureParameters p;
+    p.inPoint = Vyn::Util::CTimeCode::FromNumbers(Vyn::Util::tcf29_97, 10, 0, 0, 0);
+    p.outPoint = Vyn::Util::CTimeCode::FromNumbers(Vyn::Util::tcf29_97, 10, 0, 0, 20);
+    handler->captureStarting(makeClip(L"deck"), p, false);
+    handler->captureSerialTimecodeValid();
+    ASSERT_EQ(deliver(0, 60), 60);
+    ASSERT_EQ(observer->count(MessageType::StartRecord), 1u);
+    ASSERT_EQ(observer->count(MessageType::StopRecord), 1u);
+    ASSERT_TRUE(waitForMarker(generationOf(MessageType::StopRecord)));
+    auto video = videoOf(generationOf(MessageType::StartRecord));
+    ASSERT_EQ(video.size(), 21u);
+    EXPECT_EQ(frameNumberOf(video.front()), 30u);
+    EXPECT_EQ(frameNumberOf(video.back()), 50u);
+    for (const MessagePtr& m : observer->messages())
+        if (m->type == MessageType::StopRecord)
+            EXPECT_EQ(static_cast<StopRecordMessage*>(m.get())->param2, Errors::NoError);
+}
+
+TEST_F(CaptureSimRoad, AMissedInPointStopsWith27)
+{
+    CaptureParameters p;
+    p.inPoint = Vyn::Util::CTimeCode::FromNumbers(Vyn::Util::tcf29_97, 9, 59, 59, 10);
+    handler->captureStarting(makeClip(L"late"), p, false);
+    handler->captureSerialTimecodeValid();
+    ASSERT_EQ(deliver(11, 3), 3);
+    EXPECT_FALSE(node->isCapturing());
+    Errors::Error stopError = 0;
+    for (const MessagePtr& m : observer->messages())
+        if (m->type == MessageType::StopRecord)
+            stopError = static_cast<StopRecordMessage*>(m.get())->param2;
+    EXPECT_EQ(stopError, Errors::TimecodeControl);
+    EXPECT_EQ(observer->count(MessageType::StartRecord), 0u);
+}
+
+TEST_F(CaptureSimRoad, AStreamTimeGapInATakeIsReported)
+{
+    handler->startRecord(makeClip(L"gap"), false);
+    ASSERT_EQ(deliver(0, 10, 5, 2), 10);
+    handler->stopRecord(0);
+    ASSERT_TRUE(observer->waitForMessages(MessageType::FrameDropped, 1));
+    node->flushMessageQueue();
+    EXPECT_EQ(observer->count(MessageType::FrameDropped), 1u);
+}
+
+} // namespace
