@@ -12,6 +12,7 @@
 #include "RecordStreamMonitors.h"
 #include "Settings.h"
 #include "SidebarButtons.h"
+#include "SidebarModelItems.h"
 #include "SidebarLabels.h"
 #include "SidebarWidgetRecordAV.h"
 #include "SidebarWidgetStillCapture.h"
@@ -536,6 +537,8 @@ TEST_F(Palettes, OnAirAndOffRunTheStreamAndTheStatusFollows)
     EXPECT_TRUE(p.onAirButton()->isChecked());
     EXPECT_TRUE(p.durationDisplay()->isActive());
     EXPECT_EQ(p.statusImage(), 1);
+    // The duration follows the switcher's answers to the display's requests.
+    ASSERT_TRUE(waitUntil([&] { return p.durationDisplay()->seconds() >= 1; }));
     keepPicture(p, "palette-live-stream-on-air");
     p.onAirButton()->click(); // streaming: nothing
     p.offButton()->click();
@@ -779,6 +782,7 @@ TEST_F(Palettes, RecordPaletteListsDisksAndRunsTheRecorder)
     EXPECT_EQ(p.statusImage(), 3);
     ASSERT_TRUE(waitUntil([&] { return p.switchButton()->isEnabled(); }));
     EXPECT_FALSE(p.driveBox(p.activeSlot())->isEnabled());
+    ASSERT_TRUE(waitUntil([&] { return p.durationDisplay()->seconds() >= 1; }));
     p.switchButton()->click();
     ASSERT_TRUE(waitUntil([&] { return r.count("RMSp") == 1; }));
     ASSERT_TRUE(waitUntil([&] { return p.activeSlot() == 1; }));
@@ -911,6 +915,38 @@ TEST_F(Palettes, RecordPaletteWithoutIsoHasNoIsoBox)
     SidebarWidgetRecordAV p(r.root, r.recorder.get());
     EXPECT_EQ(p.isoBox(), nullptr);
     EXPECT_EQ(p.statusImage(), 0);
+}
+
+} // namespace
+
+namespace {
+
+// The column's items build these palettes when first opened.
+TEST_F(Palettes, PaletteItemsBuildTheirContents)
+{
+    Rig r(19, true);
+    ASSERT_TRUE(r.root && r.ready) << r.error;
+    QMainWindow window;
+    StreamMenu menu(&window, &window);
+    COMPtr<IVynSwitcherMediaPool> pool;
+    ASSERT_TRUE(pool.queryFrom(r.root, IID_IVynSwitcherMediaPool));
+    IVynSwitcherStills* stillsOut = nullptr;
+    ASSERT_EQ(pool->GetStills(&stillsOut), S_OK);
+    auto stills = COMPtr<IVynSwitcherStills>::adopt(stillsOut);
+    COMPtr<IVynSwitcherStillCapture> capture;
+    ASSERT_TRUE(capture.queryFrom(stills.get(), IID_IVynSwitcherStillCapture));
+    SidebarModelItemStreamRTMP stream(r.root, r.stream.get(), &menu);
+    SidebarModelItemRecordAV record(r.root, r.recorder.get());
+    SidebarModelItemCaptureStill still(r.root, capture.get());
+    std::unique_ptr<QWidget> a(stream.createContents());
+    std::unique_ptr<QWidget> b(record.createContents());
+    std::unique_ptr<QWidget> c(still.createContents());
+    EXPECT_NE(qobject_cast<SidebarWidgetStreamRTMP*>(a.get()), nullptr);
+    EXPECT_NE(qobject_cast<SidebarWidgetRecordAV*>(b.get()), nullptr);
+    EXPECT_NE(qobject_cast<SidebarWidgetStillCapture*>(c.get()), nullptr);
+    EXPECT_EQ(stream.name(), "Live Stream");
+    EXPECT_EQ(record.name(), "Record Stream");
+    EXPECT_EQ(still.name(), "Capture Still");
 }
 
 } // namespace
