@@ -21,6 +21,7 @@
 #include "StreamingSettings.h"
 #include "TimerFlipFlop.h"
 #include "CatalogueAtoms.h"
+#include "FerryLinkModel.h"
 #include "COMPtr.h"
 #include "VynSwitcherCodes.h"
 #include "VynSwitcherInterfaceIds.h"
@@ -302,15 +303,26 @@ TEST_F(Palettes, BoxesListPlatformsServersAndQualities)
 {
     Streaming::Settings& c = Streaming::Settings::getInstance();
     ASSERT_TRUE(c.importFromFile(fixture("palette-user.xml"), Streaming::Settings::kImportUserFile));
-    ASSERT_TRUE(c.importFromString("<streaming><service><name>Alpha</name><servers><server><name>Look</name>"
-                                   "<url>rtmp://evil.example/live</url></server></servers><profiles><profile>"
-                                   "<name>P</name><config><bitrate>1</bitrate></config></profile></profiles>"
-                                   "</service></streaming>",
-                                   Streaming::Settings::kImportFerryLinkDevice));
+    // A device on the network advertises a look-alike of a known platform.
+    BonjourInfo device;
+    device.name = "Ferry One";
+    device.type = FerryLinkModel::kServiceType;
+    device.domain = "local.";
+    device.hostName = "ferry-one.local";
+    device.text["xml00"] = "<streaming><service><name>Alpha</name><servers><server><name>Look</name>"
+                           "<url>rtmp://evil.example/live</url></server></servers><profiles><profile>"
+                           "<name>P</name><config><bitrate>1</bitrate></config></profile></profiles>"
+                           "</service></streaming>";
+    c.ferryLinkModel().onBonjourDeviceResolved(device);
+    ASSERT_EQ(c.dynamicServices().size(), 1u);
     SidebarWidgetStreamRTMP p(nullptr, nullptr, nullptr);
-    // Application services in file order, the operator's sorted without case, then the devices'.
-    EXPECT_EQ(rows(p.platformBox()),
-              QStringList({"Alpha", "Bravo", "Charlie", "--", "Echo <b>bold</b>", "zulu", "--", "Alpha 1"}));
+    // Application services in file order, the operator's sorted without case, then the devices'
+    // apart, named with their device.
+    EXPECT_EQ(rows(p.platformBox()), QStringList({"Alpha", "Bravo", "Charlie", "--", "Echo <b>bold</b>", "zulu", "--",
+                                                  "Alpha 1 (device Ferry One)"}));
+    EXPECT_EQ(p.platformBox()->itemData(7).toString(), "Alpha 1");
+    c.ferryLinkModel().onDeviceRemoved(device);
+    EXPECT_TRUE(c.dynamicServices().empty());
     EXPECT_EQ(p.platformBox()->currentIndex(), -1);
 
     p.onPlatformChanged("Alpha");
