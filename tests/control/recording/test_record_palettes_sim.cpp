@@ -181,6 +181,26 @@ struct Rig {
         }
     }
     size_t count(const char* code) const { return sim->atomCount(sim::CodeFromText(code)); }
+    // Whether the library already holds what the switcher reported back.
+    bool holds(const char* service, const char* url, uint32_t videoLow = 0xFFFFFFFF)
+    {
+        auto text = [](CFStringRef s) {
+            char buffer[600] = {0};
+            if (s) {
+                CFStringGetCString(s, buffer, sizeof buffer, kCFStringEncodingUTF8);
+                CFRelease(s);
+            }
+            return std::string(buffer);
+        };
+        CFStringRef got = nullptr;
+        if (service && (stream->GetServiceName(&got) != S_OK || text(got) != service))
+            return false;
+        got = nullptr;
+        if (url && (stream->GetUrl(&got) != S_OK || text(got) != url))
+            return false;
+        uint32_t low = 0, high = 0;
+        return videoLow == 0xFFFFFFFF || (stream->GetVideoBitrates(&low, &high) == S_OK && low == videoLow);
+    }
 
     sim::Topology topology;
     std::unique_ptr<sim::SimSwitcher> sim;
@@ -362,7 +382,7 @@ TEST_F(Palettes, PickingAPlatformSendsTheSetupInOrder)
     ASSERT_TRUE(r.root && r.ready) << r.error;
     // The switcher already streams to Alpha, so nothing is chosen for it on construction.
     r.setElsewhere("Alpha", "rtmp://alpha.example/live");
-    ASSERT_TRUE(waitUntil([&] { return r.count("CRSS") == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return r.holds("Alpha", "rtmp://alpha.example/live"); }));
     SidebarWidgetStreamRTMP p(r.root, r.stream.get(), nullptr);
     EXPECT_EQ(current(p.platformBox()), "Alpha");
     EXPECT_EQ(current(p.serverBox()), "Main");
@@ -415,7 +435,7 @@ TEST_F(Palettes, ReportsReselectTheBoxesAndSendNothing)
     Rig r;
     ASSERT_TRUE(r.root && r.ready) << r.error;
     r.setElsewhere("Alpha", "rtmp://alpha.example/live");
-    ASSERT_TRUE(waitUntil([&] { return r.count("CRSS") == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return r.holds("Alpha", "rtmp://alpha.example/live"); }));
     SidebarWidgetStreamRTMP p(r.root, r.stream.get(), nullptr);
     keepPicture(p, "palette-live-stream");
     r.sim->ClearRecording();
@@ -473,7 +493,7 @@ TEST_F(Palettes, FirstPaletteOfARunRestoresTheRememberedQualityOnce)
     ASSERT_TRUE(r.root && r.ready) << r.error;
     r.setElsewhere("Alpha", "rtmp://alpha.example/live");
     r.stream->SetVideoBitrates(1, 2); // no quality of Alpha's
-    ASSERT_TRUE(waitUntil([&] { return r.count("CRSS") == 3; }));
+    ASSERT_TRUE(waitUntil([&] { return r.holds("Alpha", "rtmp://alpha.example/live", 1); }));
     Settings::getInstance()->setStreamQualityProfileName("Quadrel Medium");
     r.sim->ClearRecording();
 
@@ -486,7 +506,7 @@ TEST_F(Palettes, FirstPaletteOfARunRestoresTheRememberedQualityOnce)
 
     // The same run again: no restore, though the switcher has left the quality once more.
     r.stream->SetVideoBitrates(1, 2);
-    ASSERT_TRUE(waitUntil([&] { return r.count("CRSS") == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return r.holds(nullptr, nullptr, 1); }));
     r.sim->ClearRecording();
     SidebarWidgetStreamRTMP second(r.root, r.stream.get(), nullptr);
     r.stream->SetLowLatency(true); // marker: anything the construction sent came before it
@@ -508,7 +528,7 @@ TEST_F(Palettes, AGonePlatformSendsOnlyTheEmptyKey)
     Rig r;
     ASSERT_TRUE(r.root && r.ready) << r.error;
     r.setElsewhere("Alpha", "rtmp://alpha.example/live");
-    ASSERT_TRUE(waitUntil([&] { return r.count("CRSS") == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return r.holds("Alpha", "rtmp://alpha.example/live"); }));
     SidebarWidgetStreamRTMP p(r.root, r.stream.get(), nullptr);
     // Charlie leaves the catalogue without the box hearing of it.
     Streaming::Settings& c = Streaming::Settings::getInstance();
@@ -531,7 +551,7 @@ TEST_F(Palettes, OnAirAndOffRunTheStreamAndTheStatusFollows)
     Rig r;
     ASSERT_TRUE(r.root && r.ready) << r.error;
     r.setElsewhere("Alpha", "rtmp://alpha.example/live");
-    ASSERT_TRUE(waitUntil([&] { return r.count("CRSS") == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return r.holds("Alpha", "rtmp://alpha.example/live"); }));
     StreamRTMPStatusMonitor* monitor = StreamRTMPStatusMonitor::GetInstance();
     monitor->setSwitcher(r.root);
     SidebarWidgetStreamRTMP p(r.root, r.stream.get(), nullptr);
@@ -594,7 +614,7 @@ TEST_F(Palettes, KeyIsMaskedSentOnReturnAndFocusOutAndNeverLogged)
         Rig r;
         ASSERT_TRUE(r.root && r.ready) << r.error;
         r.setElsewhere("Bravo", "rtmp://bravo.example/app");
-        ASSERT_TRUE(waitUntil([&] { return r.count("CRSS") == 2; }));
+        ASSERT_TRUE(waitUntil([&] { return r.holds("Bravo", "rtmp://bravo.example/app"); }));
         SidebarWidgetStreamRTMP p(r.root, r.stream.get(), nullptr);
         QWidget other;
         p.show();
@@ -640,7 +660,7 @@ TEST_F(Palettes, ImportedServiceAndCatalogueChangeReselect)
     Rig r;
     ASSERT_TRUE(r.root && r.ready) << r.error;
     r.setElsewhere("Bravo", "rtmp://bravo.example/app");
-    ASSERT_TRUE(waitUntil([&] { return r.count("CRSS") == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return r.holds("Bravo", "rtmp://bravo.example/app"); }));
     QMainWindow window;
     StreamMenu menu(&window, &window);
     SidebarWidgetStreamRTMP p(r.root, r.stream.get(), &menu);
