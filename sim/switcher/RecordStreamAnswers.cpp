@@ -1,6 +1,7 @@
 #include "RecordStreamAnswers.h"
 
 #include <algorithm>
+#include <chrono>
 #include <mutex>
 
 #include "SimSwitcher.h"
@@ -38,6 +39,15 @@ Bytes Flag(const char (&code)[5], uint8_t on)
     return a;
 }
 
+// "RTMR" or "SRST": the time since `start`, whole seconds (no frames).
+Bytes ElapsedTimecode(const char (&code)[5], std::chrono::steady_clock::time_point start)
+{
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count();
+    Bytes a = MakeAtom(code, 16);
+    ByteWriter(a).u8(8, uint8_t(seconds / 3600 % 24)).u8(9, uint8_t(seconds / 60 % 60)).u8(10, uint8_t(seconds % 60));
+    return a;
+}
+
 void Copy(Bytes& to, size_t toOffset, const Bytes& from, size_t fromOffset, size_t n)
 {
     std::copy(from.begin() + fromOffset, from.begin() + fromOffset + n, to.begin() + toOffset);
@@ -60,6 +70,22 @@ struct SimRecordStreamAnswers::State {
     uint8_t lowLatency = 0;
     uint64_t streamDuration = 0;
     int activeSlot = 0;
+    // When the recorder started recording and the streamer streaming: duration requests are
+    // answered with the time since then too.
+    std::chrono::steady_clock::time_point recordStart;
+    std::chrono::steady_clock::time_point streamStart;
+    void setRecorderFlags(uint16_t flags)
+    {
+        if ((flags & 0x0001) && !(recorderFlags & 0x0001))
+            recordStart = std::chrono::steady_clock::now();
+        recorderFlags = flags;
+    }
+    void setStreamFlags(uint16_t flags)
+    {
+        if ((flags & 0x0004) && !(streamFlags & 0x0004))
+            streamStart = std::chrono::steady_clock::now();
+        streamFlags = flags;
+    }
 };
 
 std::vector<SimRecordDisk> SimDefaultRecordDisks()
@@ -108,8 +134,7 @@ SimRecordStreamAnswers::SimRecordStreamAnswers(SimSwitcher& s, const Topology& t
         {
             std::lock_guard<std::mutex> l(st->mu);
             const bool start = Get8(a.bytes, 8) != 0;
-            st->recorderFlags =
-                start ? uint16_t(st->recorderFlags | 0x0001) : uint16_t(st->recorderFlags & ~0x0001);
+            st->setRecorderFlags(start ? uint16_t(st->recorderFlags | 0x0001) : uint16_t(st->recorderFlags & ~0x0001));
             out.push_back(RecorderStatus(st->recorderFlags, st->totalTime));
             // The disk of the active slot records while the recorder does.
             const uint32_t id = Get32(st->setup, st->activeSlot ? 140 : 136);
@@ -161,13 +186,15 @@ SimRecordStreamAnswers::SimRecordStreamAnswers(SimSwitcher& s, const Topology& t
         sw.SendAtoms(out);
     });
     s.SetHandler(FourCC("RMDR"), [st](SimSwitcher& sw, const RecordedAtom&) {
-        Bytes out = MakeAtom("RMRD", 16);
+        std::vector<Bytes> out{MakeAtom("RMRD", 16)};
         {
             std::lock_guard<std::mutex> l(st->mu);
             st->recordDuration += 25;
-            ByteWriter(out).u64(8, st->recordDuration);
+            ByteWriter(out.front()).u64(8, st->recordDuration);
+            if (st->recorderFlags & 0x0001)
+                out.push_back(ElapsedTimecode("RTMR", st->recordStart));
         }
-        sw.SendAtom(out);
+        sw.SendAtoms(out);
     });
 
     // Streamer.
@@ -177,7 +204,7 @@ SimRecordStreamAnswers::SimRecordStreamAnswers(SimSwitcher& s, const Topology& t
         Bytes out;
         {
             std::lock_guard<std::mutex> l(st->mu);
-            st->streamFlags = Get8(a.bytes, 8) ? 0x0004 : 0x0001;
+            st->setStreamFlags(Get8(a.bytes, 8) ? 0x0004 : 0x0001);
             out = StreamStatus(st->streamFlags);
         }
         sw.SendAtom(out);
@@ -224,13 +251,15 @@ SimRecordStreamAnswers::SimRecordStreamAnswers(SimSwitcher& s, const Topology& t
         sw.SendAtom(Flag("SLow", Get8(a.bytes, 8) ? 1 : 0));
     });
     s.SetHandler(FourCC("SRDR"), [st](SimSwitcher& sw, const RecordedAtom&) {
-        Bytes out = MakeAtom("SRSD", 16);
+        std::vector<Bytes> out{MakeAtom("SRSD", 16)};
         {
             std::lock_guard<std::mutex> l(st->mu);
             st->streamDuration += 50;
-            ByteWriter(out).u64(8, st->streamDuration);
+            ByteWriter(out.front()).u64(8, st->streamDuration);
+            if (st->streamFlags & 0x0004)
+                out.push_back(ElapsedTimecode("SRST", st->streamStart));
         }
-        sw.SendAtom(out);
+        sw.SendAtoms(out);
     });
 }
 
@@ -283,7 +312,7 @@ void SimRecordStreamAnswers::SetRecorderStatus(uint16_t flags, uint32_t totalSec
     std::vector<Bytes> out;
     {
         std::lock_guard<std::mutex> l(mState->mu);
-        mState->recorderFlags = flags;
+        mState->setRecorderFlags(flags);
         mState->totalTime = totalSeconds;
         out.push_back(RecorderStatus(flags, totalSeconds));
         // As for "RcTM": the disk of the active slot records while the recorder does.
@@ -299,7 +328,7 @@ void SimRecordStreamAnswers::SetStreamStatus(uint16_t flags)
 {
     {
         std::lock_guard<std::mutex> l(mState->mu);
-        mState->streamFlags = flags;
+        mState->setStreamFlags(flags);
     }
     mSim.SendAtom(StreamStatus(flags));
 }

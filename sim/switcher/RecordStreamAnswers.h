@@ -1,7 +1,8 @@
 // The switcher's recorder with its disks and its live streamer:
 //   "RcTM" -> "RTMS" and "RTMD" of the active disk, "CRMS" -> "RMSu", "ISOi" echoed, "RMSp" -> "RTMD" of the
 //   other slot's disk (recording) and "RMSu", "RMDR" -> "RMRD", "StrR" -> "StRS", "CRSS" -> "SRSU", "STAB",
-//   "SAth" and "SLow" echoed, "SRDR" -> "SRSD"; disks arrive and leave when a test scripts them ("RTMD").
+//   "SAth" and "SLow" echoed, "SRDR" -> "SRSD"; while recording "RMDR" adds "RTMR" and while streaming
+//   "SRDR" adds "SRST", the time since the start in whole seconds; disks arrive and leave when a test scripts them ("RTMD").
 // Changes are applied through their masks; everything else of the reports keeps its value.
 #pragma once
 

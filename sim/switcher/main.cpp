@@ -11,6 +11,7 @@
 
 #include "AllAnswers.h"
 #include "InitialState.h"
+#include "CatalogueAtoms.h"
 #include "RecordStreamAnswers.h"
 #include "SimSwitcher.h"
 
@@ -34,7 +35,9 @@ void Usage()
                          "  --commands: read recorder and streamer changes from standard input, one a line:\n"
                          "    record on|off|stopping|nodisk|unformatted|dropping [SECONDS]\n"
                          "    stream idle|connecting|streaming|stopping\n"
-                         "    stats BITRATE CACHE_PERCENT\n");
+                         "    stats BITRATE CACHE_PERCENT\n"
+                         "    disk add|idle|unformatted|remove ID [SECONDS]\n"
+                         "    capture on|off\n");
 }
 
 bool ParseNumber(const char* s, long lo, long hi, long& out)
@@ -143,7 +146,7 @@ int main(int argc, char** argv)
     if (commands) {
         recordStream = std::make_unique<sim::SimRecordStreamAnswers>(sw, t);
         sim::SimRecordStreamAnswers* rs = recordStream.get();
-        std::thread([rs] {
+        std::thread([rs, &sw] {
             char line[256];
             uint32_t seconds = 10800;
             while (std::fgets(line, sizeof line, stdin)) {
@@ -171,6 +174,19 @@ int main(int argc, char** argv)
                     rs->SetStreamStatus(flags);
                 } else if (w == "stats" && std::sscanf(line, "%*s %lu %lu", &n1, &n2) == 2) {
                     rs->ReportStatistics(uint32_t(n1), uint16_t(n2));
+                } else if (w == "disk" && std::sscanf(line, "%*s %*s %lu %lu", &n1, &n2) >= 1 && n1 <= 0xFFFF) {
+                    if (v == "remove") {
+                        rs->RemoveDisk(uint32_t(n1));
+                    } else {
+                        sim::SimRecordDisk d;
+                        d.id = uint32_t(n1);
+                        d.volume = v == "unformatted" ? "" : "Disk " + std::to_string(n1);
+                        d.secondsAvailable = uint32_t(n2);
+                        d.status = v == "unformatted" ? 0x0002 : v == "idle" ? 0x0001 : 0x0004;
+                        rs->AddDisk(d);
+                    }
+                } else if (w == "capture") {
+                    sw.SendAtom(sim::BuildCatalogueAtom("CapA", {{"available", v == "on" ? 1u : 0u}}));
                 } else {
                     continue;
                 }

@@ -5,6 +5,9 @@
 #include "SidebarModelTransitions.h"
 #include "SidebarWidgetTransitions.h"
 #include "SidebarUpstreamKeyContents.h"
+#include "SidebarWidgetRecordAV.h"
+#include "SidebarWidgetStillCapture.h"
+#include "SidebarWidgetStreamRTMP.h"
 #include "SidebarView.h"
 #include "SidebarWidgetBase.h"
 #include "SwitcherCapabilities.h"
@@ -362,6 +365,8 @@ SidebarModelItemCaptureStill::SidebarModelItemCaptureStill(IVynSwitcher* switche
     restoreVisibility();
 }
 
+QWidget* SidebarModelItemCaptureStill::createContents() { return new SidebarWidgetStillCapture(m_capture.get()); }
+
 SidebarModelItemQuadrels::SidebarModelItemQuadrels(IVynSwitcher* switcher)
     : SidebarModelItemHeaderOnly(trItem(QT_TRANSLATE_NOOP("SidebarModel", "Quadrels")), switcher)
 {
@@ -385,6 +390,11 @@ SidebarModelItemRecordAV::SidebarModelItemRecordAV(IVynSwitcher* switcher, IVynS
     restoreVisibility();
 }
 
+QWidget* SidebarModelItemRecordAV::createContents()
+{
+    return m_recorder ? new SidebarWidgetRecordAV(m_switcher.get(), m_recorder.get()) : nullptr;
+}
+
 SidebarModelItemStreamRTMP::SidebarModelItemStreamRTMP(IVynSwitcher* switcher, IVynSwitcherStreamRTMP* stream,
                                                        StreamMenu* menu)
     : SidebarModelItemHeaderOnly(trItem(QT_TRANSLATE_NOOP("SidebarModel", "Live Stream")), switcher),
@@ -392,6 +402,11 @@ SidebarModelItemStreamRTMP::SidebarModelItemStreamRTMP(IVynSwitcher* switcher, I
       m_menu(menu)
 {
     restoreVisibility();
+}
+
+QWidget* SidebarModelItemStreamRTMP::createContents()
+{
+    return m_stream ? new SidebarWidgetStreamRTMP(m_switcher.get(), m_stream.get(), m_menu) : nullptr;
 }
 
 SidebarModelItemDisplayClock::SidebarModelItemDisplayClock(IVynSwitcher* switcher, IVynSwitcherDisplayClock* clock)

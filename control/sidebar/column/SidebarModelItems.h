@@ -1,6 +1,5 @@
 // The palette items of the fourteen palette kinds. Each holds its own references to the switcher
-// objects it needs. Only the transitions palette builds contents so far; the others show their
-// header and an empty body until their contents land.
+// objects it needs. Items whose contents have not landed yet show their header and an empty body.
 #pragma once
 
 #include "COMPtr.h"
@@ -111,6 +110,7 @@ class SidebarModelItemCaptureStill : public SidebarModelItemHeaderOnly {
 public:
     SidebarModelItemCaptureStill(IVynSwitcher* switcher, IVynSwitcherStillCapture* stillCapture);
     IVynSwitcherStillCapture* stillCapture() const { return m_capture.get(); }
+    QWidget* createContents() override;
 
 private:
     COMPtr<IVynSwitcherStillCapture> m_capture;
@@ -135,6 +135,7 @@ class SidebarModelItemRecordAV : public SidebarModelItemHeaderOnly {
 public:
     SidebarModelItemRecordAV(IVynSwitcher* switcher, IVynSwitcherRecordAV* recorder);
     IVynSwitcherRecordAV* recorder() const { return m_recorder.get(); }
+    QWidget* createContents() override;
 
 private:
     COMPtr<IVynSwitcherRecordAV> m_recorder;
@@ -146,6 +147,7 @@ public:
     SidebarModelItemStreamRTMP(IVynSwitcher* switcher, IVynSwitcherStreamRTMP* stream, StreamMenu* menu);
     IVynSwitcherStreamRTMP* stream() const { return m_stream.get(); }
     StreamMenu* menu() const { return m_menu; }
+    QWidget* createContents() override;
 
 private:
     COMPtr<IVynSwitcherStreamRTMP> m_stream;

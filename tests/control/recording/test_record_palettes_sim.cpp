@@ -1,0 +1,984 @@
+// The Live Stream, Capture Still and Record palettes against the simulated switcher (the real
+// library loaded at run time) and the catalogue fixtures palette.xml and palette-user.xml: what
+// the operator's choices put on the wire and in which order, how reports from the switcher
+// reselect the boxes without sending anything back, the quality translations, the masked key,
+// the still capture pages and the recorder's disks, buttons and warnings. Offscreen platform; a
+// picture of each palette is kept beside the test.
+#include "ColourPalette.h"
+#include "InitialState.h"
+#include "RecordStreamAnswers.h"
+#include "ScrollContainers.h"
+#include "RecordStreamMenus.h"
+#include "RecordStreamMonitors.h"
+#include "Settings.h"
+#include "SidebarButtons.h"
+#include "SidebarModelItems.h"
+#include "SidebarLabels.h"
+#include "SidebarWidgetRecordAV.h"
+#include "SidebarWidgetStillCapture.h"
+#include "SidebarWidgetStreamRTMP.h"
+#include "SimSession.h"
+#include "StreamingSettings.h"
+#include "TimerFlipFlop.h"
+#include "CatalogueAtoms.h"
+#include "FerryLinkModel.h"
+#include "COMPtr.h"
+#include "VynSwitcherCodes.h"
+#include "VynSwitcherInterfaceIds.h"
+#include "VynSwitcherMediaAPI.h"
+#include "VynSwitcherRecordingAPI.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QLabel>
+#include <QMainWindow>
+#include <QStandardItemModel>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <mutex>
+
+extern "C" const char* __tsan_default_suppressions() { return "race:libQt5Core.so\n"; }
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
+using testsupport::waitUntil;
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QStringList& l, std::ostream* os) { *os << '"' << l.join("\", \"").toStdString() << '"'; }
+QT_END_NAMESPACE
+
+namespace {
+
+QApplication& app()
+{
+    static QTemporaryDir data;
+    static const bool pointed = [] {
+        setenv("XDG_DATA_HOME", data.path().toUtf8().constData(), 1);
+        return true;
+    }();
+    (void)pointed;
+    return testsupport::sharedApp("ixor-recording-palette-tests");
+}
+
+std::string fixture(const char* name) { return std::string(IXOR_TEST_DATA_DIR) + "/streaming/" + name; }
+
+void keepPicture(QWidget& w, const char* name)
+{
+    w.grab().save(QString(IXOR_TEST_OUTPUT_DIR) + "/" + name + ".png");
+}
+
+CFStringRef cf(const char* text) { return CFStringCreateWithCString(nullptr, text, kCFStringEncodingUTF8); }
+
+// The stream setup messages the switcher received, in order, as short texts.
+std::vector<std::string> setupWire(const sim::SimSwitcher& s)
+{
+    std::vector<std::string> out;
+    for (const sim::RecordedAtom& a : s.atoms()) {
+        const std::string code = a.codeText();
+        sim::DecodedAtom d;
+        if (code != "CRSS" && code != "STAB" && code != "SLow" && code != "SAth" && code != "StrR")
+            continue;
+        if (!sim::DecodeCatalogueAtom(a.bytes, d)) {
+            out.push_back("bad " + code);
+            continue;
+        }
+        if (code == "CRSS") {
+            const uint64_t mask = d.get("mask");
+            if (mask & 1)
+                out.push_back("service=" + d.texts["service"]);
+            if (mask & 2)
+                out.push_back("url=" + d.texts["url"]);
+            if (mask & 4)
+                out.push_back("key=" + d.texts["key"]);
+            if (mask & 8)
+                out.push_back("video=" + std::to_string(d.get("low")) + "," + std::to_string(d.get("high")));
+        } else if (code == "STAB") {
+            out.push_back("audio=" + std::to_string(d.get("low")) + "," + std::to_string(d.get("high")));
+        } else if (code == "SLow") {
+            out.push_back("lowlatency=" + std::to_string(d.get("on")));
+        } else if (code == "SAth") {
+            out.push_back("auth=" + d.texts["username"] + "/" + d.texts["password"]);
+        } else {
+            out.push_back("stream=" + std::to_string(d.get("stream")));
+        }
+    }
+    return out;
+}
+
+// A recording model connected through the library, with the recorder and streamer answers and
+// the root's answers (video mode).
+struct Rig {
+    explicit Rig(uint8_t model = 19, bool stillCapture = false, uint8_t videoMode = 10)
+    {
+        topology = sim::Topology::T0(4);
+        topology.model = model;
+        topology.stillCapture = stillCapture;
+        topology.videoMode = videoMode;
+        topology.videoModes = {{videoMode, 0, 0, false}, {4, 0, 0, false}};
+        sim = std::make_unique<sim::SimSwitcher>(topology);
+        sim::InstallRootAnswers(*sim);
+        if (!sim->Start()) {
+            error = sim->error();
+            return;
+        }
+        answers = std::make_unique<sim::SimRecordStreamAnswers>(*sim, topology);
+        root = testsupport::connectToSimulator(*sim, error);
+        if (!root)
+            return;
+        sim->SendAtoms(sim::BuildRecordStreamState(topology));
+        stream.queryFrom(root, IID_IVynSwitcherStreamRTMP);
+        recorder.queryFrom(root, IID_IVynSwitcherRecordAV);
+        // Setup changes are accepted once the idle stream has been reported.
+        ready = stream && waitUntil([&] { return stream->SetLowLatency(false) == S_OK; }) &&
+                waitUntil([&] { return sim->atomCount(sim::FourCC("SLow")) > 0; });
+        if (ready && recorder)
+            ready = waitUntil([&] { return disks() == 2; });
+        sim->ClearRecording();
+    }
+    ~Rig()
+    {
+        StreamRTMPStatusMonitor::GetInstance()->setSwitcher(nullptr);
+        RecordAVStatusMonitor::GetInstance()->setSwitcher(nullptr);
+        stream.reset();
+        recorder.reset();
+        if (root)
+            root->Release();
+        answers.reset();
+        if (sim)
+            sim->Stop();
+    }
+    int disks()
+    {
+        int n = 0;
+        COMPtr<IVynSwitcherRecordDiskIterator> it;
+        if (recorder && recorder->CreateIterator(IID_IVynSwitcherRecordDiskIterator, it.outVoid()) == S_OK) {
+            IVynSwitcherRecordDisk* d = nullptr;
+            while (it->Next(&d) == S_OK && d) {
+                ++n;
+                d->Release();
+            }
+        }
+        return n;
+    }
+    // Changes made elsewhere (another panel, a restored profile): straight through the library.
+    void setElsewhere(const char* service, const char* url)
+    {
+        if (service) {
+            CFStringRef s = cf(service);
+            stream->SetServiceName(s);
+            CFRelease(s);
+        }
+        if (url) {
+            CFStringRef s = cf(url);
+            stream->SetUrl(s);
+            CFRelease(s);
+        }
+    }
+    size_t count(const char* code) const { return sim->atomCount(sim::CodeFromText(code)); }
+    // Whether the library already holds what the switcher reported back.
+    bool holds(const char* service, const char* url, uint32_t videoLow = 0xFFFFFFFF)
+    {
+        auto text = [](CFStringRef s) {
+            char buffer[600] = {0};
+            if (s) {
+                CFStringGetCString(s, buffer, sizeof buffer, kCFStringEncodingUTF8);
+                CFRelease(s);
+            }
+            return std::string(buffer);
+        };
+        CFStringRef got = nullptr;
+        if (service && (stream->GetServiceName(&got) != S_OK || text(got) != service))
+            return false;
+        got = nullptr;
+        if (url && (stream->GetUrl(&got) != S_OK || text(got) != url))
+            return false;
+        uint32_t low = 0, high = 0;
+        return videoLow == 0xFFFFFFFF || (stream->GetVideoBitrates(&low, &high) == S_OK && low == videoLow);
+    }
+
+    sim::Topology topology;
+    std::unique_ptr<sim::SimSwitcher> sim;
+    std::unique_ptr<sim::SimRecordStreamAnswers> answers;
+    IVynSwitcher* root = nullptr;
+    COMPtr<IVynSwitcherStreamRTMP> stream;
+    COMPtr<IVynSwitcherRecordAV> recorder;
+    bool ready = false;
+    std::string error;
+};
+
+class Palettes : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        app();
+        Streaming::Settings& c = Streaming::Settings::getInstance();
+        c.swapChangeCallback(m_saved);
+        c.clearServices();
+        ASSERT_TRUE(c.importFromFile(fixture("palette.xml"), Streaming::Settings::kImportApplicationFile));
+        Settings::getInstance()->setStreamQualityProfileName(QString());
+        Settings::getInstance()->setStreamDisplayStatus(false);
+        Settings::getInstance()->setRecordDisplayStatus(false);
+        // Each test is a program run of its own.
+        SidebarWidgetStreamRTMP::resetFirstTime();
+    }
+    void TearDown() override
+    {
+        Streaming::Settings& c = Streaming::Settings::getInstance();
+        c.clearServices();
+        std::vector<std::string> dynamic;
+        for (const auto& s : c.dynamicServices())
+            dynamic.push_back(s.name);
+        c.removeDynamicServices(dynamic);
+        c.swapChangeCallback(m_saved);
+    }
+    static QStringList rows(QComboBox* box)
+    {
+        QStringList out;
+        for (int i = 0; i < box->count(); ++i)
+            out << (box->itemData(i).isValid() ? box->itemText(i) : QStringLiteral("--"));
+        return out;
+    }
+    static QString current(QComboBox* box) { return box->currentIndex() < 0 ? QString() : box->currentText(); }
+
+    std::function<void()> m_saved;
+};
+
+// ---- translations -------------------------------------------------------------------------------
+
+TEST_F(Palettes, QualityTranslationsFollowOneTable)
+{
+    // Unbound: the translations read only the catalogue and the video mode.
+    SidebarWidgetStreamRTMP p(nullptr, nullptr, nullptr);
+    using B = StreamBitrates;
+    struct Row {
+        uint32_t mode;
+        const char* service;
+        B video, audio;
+        bool lowLatency;
+        const char* expected;
+    };
+    const Row table[] = {
+        // Built-in rows when the platform has nothing of these figures; never low latency.
+        {0, "Alpha", {45000000, 70000000}, {128000, 128000}, false, "Quadrel High"},
+        {0, "Alpha", {45000000, 70000000}, {128000, 128000}, true, ""},
+        {0, "Nobody", {12000000, 20000000}, {128000, 128000}, false, "Quadrel Low"},
+        // Two 1080p configs aggregate to (smaller, larger); the 720p one does not count.
+        {VynFourCC("10p5"), "Alpha", {6000000, 9000000}, {160000, 192000}, false, "Alpha High"},
+        {VynFourCC("10p5"), "Alpha", {3000000, 3000000}, {128000, 128000}, false, "Alpha Low"},
+        {VynFourCC("10p5"), "Alpha", {3000000, 3000000}, {128000, 128000}, true, "Alpha Fast"},
+        // A 720p mode compares the 720p configs.
+        {VynFourCC("72p0"), "Alpha", {2000000, 2000000}, {128000, 128000}, false, "Alpha Low"},
+        {VynFourCC("72p0"), "Alpha", {3000000, 3000000}, {128000, 128000}, false, ""},
+        // A profile of another resolution only matches zeros.
+        {VynFourCC("10p5"), "Alpha", {0, 0}, {0, 0}, false, "Alpha UHD"},
+        // The platform's own "Quadrel High" comes first.
+        {VynFourCC("10p5"), "Bravo", {8000000, 8000000}, {128000, 128000}, false, "Quadrel High"},
+        // Interlaced 1080 and the NTSC rows' line count make their own keys.
+        {VynFourCC("10i0"), "Alpha", {3000000, 3000000}, {128000, 128000}, false, ""},
+    };
+    for (const Row& r : table) {
+        SCOPED_TRACE(std::string(r.service) + " " + std::to_string(r.video.first) + " " + std::to_string(r.mode));
+        p.onVideoModeChanged(r.mode);
+        EXPECT_EQ(p.getProfileForBitratesAndLatency(r.service, r.video, r.audio, r.lowLatency), QString(r.expected));
+    }
+    EXPECT_EQ(SidebarWidgetStreamRTMP::resolutionKey(0), "1080p");
+    EXPECT_EQ(SidebarWidgetStreamRTMP::resolutionKey(VynFourCC("10i0")), "1080i");
+    EXPECT_EQ(SidebarWidgetStreamRTMP::resolutionKey(VynFourCC("ntsc")), "486i");
+    EXPECT_EQ(SidebarWidgetStreamRTMP::resolutionKey(VynFourCC("4H25")), "2160p");
+
+    // The other way always uses the 1080p configs, whatever the mode.
+    struct Back {
+        const char* service;
+        const char* profile;
+        B video, audio;
+        bool lowLatency;
+    };
+    p.onVideoModeChanged(VynFourCC("72p0"));
+    const Back back[] = {
+        {"Alpha", "Alpha High", {6000000, 9000000}, {160000, 192000}, false},
+        {"Alpha", "Alpha Fast", {3000000, 3000000}, {128000, 128000}, true},
+        {"Alpha", "Alpha UHD", {0, 0}, {0, 0}, false},
+        {"Alpha", "Quadrel Medium", {25000000, 45000000}, {128000, 128000}, false},
+        {"Bravo", "Quadrel High", {8000000, 8000000}, {128000, 128000}, false},
+        {"Nobody", "Quadrel High", {45000000, 70000000}, {128000, 128000}, false},
+        {"Alpha", "", {0, 0}, {0, 0}, false},
+        {"Alpha", "alpha high", {0, 0}, {0, 0}, false},
+    };
+    for (const Back& b : back) {
+        SCOPED_TRACE(std::string(b.service) + "/" + b.profile);
+        const auto figures = p.getBitratesForProfile(b.service, b.profile);
+        EXPECT_EQ(figures.first, b.video);
+        EXPECT_EQ(figures.second, b.audio);
+        EXPECT_EQ(p.isLowLatencyProfile(b.service, b.profile), b.lowLatency);
+    }
+}
+
+TEST_F(Palettes, BoxesListPlatformsServersAndQualities)
+{
+    Streaming::Settings& c = Streaming::Settings::getInstance();
+    ASSERT_TRUE(c.importFromFile(fixture("palette-user.xml"), Streaming::Settings::kImportUserFile));
+    // A device on the network advertises a look-alike of a known platform.
+    BonjourInfo device;
+    device.name = "Ferry One";
+    device.type = FerryLinkModel::kServiceType;
+    device.domain = "local.";
+    device.hostName = "ferry-one.local";
+    device.text["xml00"] = "<streaming><service><name>Alpha</name><servers><server><name>Look</name>"
+                           "<url>rtmp://evil.example/live</url></server></servers><profiles><profile>"
+                           "<name>P</name><config><bitrate>1</bitrate></config></profile></profiles>"
+                           "</service></streaming>";
+    c.ferryLinkModel().onBonjourDeviceResolved(device);
+    ASSERT_EQ(c.dynamicServices().size(), 1u);
+    SidebarWidgetStreamRTMP p(nullptr, nullptr, nullptr);
+    // Application services in file order, the operator's sorted without case, then the devices'
+    // apart, named with their device.
+    EXPECT_EQ(rows(p.platformBox()), QStringList({"Alpha", "Bravo", "Charlie", "--", "Echo <b>bold</b>", "zulu", "--",
+                                                  "Alpha 1 (device Ferry One)"}));
+    EXPECT_EQ(p.platformBox()->itemData(7).toString(), "Alpha 1");
+    c.ferryLinkModel().onDeviceRemoved(device);
+    EXPECT_TRUE(c.dynamicServices().empty());
+    EXPECT_EQ(p.platformBox()->currentIndex(), -1);
+
+    p.onPlatformChanged("Alpha");
+    EXPECT_EQ(rows(p.serverBox()), QStringList({"Main", "Main", "Backup"}));
+    EXPECT_EQ(rows(p.qualityBox()), QStringList({"Quadrel High", "Quadrel Medium", "Quadrel Low", "--", "Alpha High",
+                                                 "Alpha Low", "Alpha Fast", "Alpha UHD"}));
+    EXPECT_EQ(p.defaultQualityIndex(), 5); // "Alpha Low", the default profile
+    EXPECT_EQ(p.keyField()->key(), "alpha-key");
+    p.onPlatformChanged("Bravo");
+    EXPECT_EQ(rows(p.qualityBox()), QStringList({"Quadrel Medium", "Quadrel Low", "--", "Quadrel High"}));
+    EXPECT_EQ(p.defaultQualityIndex(), 3);
+    EXPECT_TRUE(p.keyField()->key().isEmpty());
+    p.onPlatformChanged("Charlie");
+    EXPECT_EQ(rows(p.qualityBox()), QStringList({"Quadrel Low", "Quadrel Medium", "Quadrel High"}));
+    EXPECT_EQ(p.defaultQualityIndex(), 0);
+
+    // Names from the catalogue are plain text: the box shows the markup as it stands.
+    p.platformBox()->setCurrentIndex(4);
+    EXPECT_EQ(p.platformBox()->currentText(), "Echo <b>bold</b>");
+    // A server name that occurs twice gives the first one's URL.
+    {
+        const QSignalBlocker b1(p.platformBox());
+        p.platformBox()->setCurrentIndex(0);
+    }
+    p.onPlatformChanged("Alpha");
+    EXPECT_FALSE(p.getCurrentUrl().has_value());
+    p.serverBox()->setCurrentIndex(1);
+    ASSERT_TRUE(p.getCurrentUrl().has_value());
+    EXPECT_EQ(*p.getCurrentUrl(), "rtmp://alpha.example/live");
+}
+
+// ---- live stream on the simulator ------------------------------------------------------------------
+
+TEST_F(Palettes, PickingAPlatformSendsTheSetupInOrder)
+{
+    Rig r;
+    ASSERT_TRUE(r.root && r.ready) << r.error;
+    // The switcher already streams to Alpha, so nothing is chosen for it on construction.
+    r.setElsewhere("Alpha", "rtmp://alpha.example/live");
+    ASSERT_TRUE(waitUntil([&] { return r.holds("Alpha", "rtmp://alpha.example/live"); }));
+    SidebarWidgetStreamRTMP p(r.root, r.stream.get(), nullptr);
+    EXPECT_EQ(current(p.platformBox()), "Alpha");
+    EXPECT_EQ(current(p.serverBox()), "Main");
+    r.sim->ClearRecording();
+
+    p.platformBox()->setCurrentIndex(1); // the operator picks Bravo
+    ASSERT_TRUE(waitUntil([&] { return r.count("SAth") == 1; }));
+    EXPECT_EQ(setupWire(*r.sim), (std::vector<std::string>{"key=", "service=Bravo", "url=rtmp://bravo.example/app",
+                                                           "video=8000000,8000000", "audio=128000,128000",
+                                                           "lowlatency=0", "key=", "auth=/"}));
+    // The reports come back and select the quality without sending anything.
+    ASSERT_TRUE(waitUntil([&] {
+        return current(p.qualityBox()) == "Quadrel High" &&
+               Settings::getInstance()->getStreamQualityProfileName() == "Quadrel High";
+    }));
+
+    // Elsewhere the switcher gets Alpha Low's figures; picking Alpha keeps that row, so the
+    // bitrate steps are left out.
+    r.stream->SetVideoBitrates(3000000, 3000000);
+    ASSERT_TRUE(waitUntil([&] { return p.qualityBox()->currentIndex() == -1; }));
+    r.sim->ClearRecording();
+    p.platformBox()->setCurrentIndex(0);
+    ASSERT_TRUE(waitUntil([&] { return r.count("SAth") == 1; }));
+    EXPECT_EQ(setupWire(*r.sim), (std::vector<std::string>{"key=", "service=Alpha", "url=rtmp://alpha.example/live",
+                                                           "key=alpha-key", "auth=alpha-user/alpha-pass"}));
+    EXPECT_EQ(current(p.qualityBox()), "Alpha Low");
+    // The field was emptied with the empty key; the switcher's report of the catalogue key fills it.
+    ASSERT_TRUE(waitUntil([&] { return p.keyField()->key() == "alpha-key"; }));
+
+    // The operator chooses a server and a quality.
+    r.sim->ClearRecording();
+    p.serverBox()->setCurrentIndex(2);
+    p.qualityBox()->setCurrentIndex(6); // Alpha Fast
+    ASSERT_TRUE(waitUntil([&] { return r.count("SLow") == 1; }));
+    EXPECT_EQ(setupWire(*r.sim), (std::vector<std::string>{"service=Alpha", "url=rtmp://alpha-backup.example/live",
+                                                           "video=3000000,3000000", "audio=128000,128000",
+                                                           "lowlatency=1"}));
+    ASSERT_TRUE(waitUntil([&] { return current(p.qualityBox()) == "Alpha Fast"; }));
+
+    // A video mode report re-sends the chosen quality's figures.
+    r.sim->ClearRecording();
+    r.sim->SendAtom(sim::BuildCoreVideoMode(4));
+    ASSERT_TRUE(waitUntil([&] { return r.count("SLow") == 1; }));
+    EXPECT_EQ(setupWire(*r.sim),
+              (std::vector<std::string>{"video=3000000,3000000", "audio=128000,128000", "lowlatency=1"}));
+}
+
+TEST_F(Palettes, ReportsReselectTheBoxesAndSendNothing)
+{
+    Rig r;
+    ASSERT_TRUE(r.root && r.ready) << r.error;
+    r.setElsewhere("Alpha", "rtmp://alpha.example/live");
+    ASSERT_TRUE(waitUntil([&] { return r.holds("Alpha", "rtmp://alpha.example/live"); }));
+    SidebarWidgetStreamRTMP p(r.root, r.stream.get(), nullptr);
+    keepPicture(p, "palette-live-stream");
+    r.sim->ClearRecording();
+
+    // A restored profile (or another panel) sets Bravo: the URL report moves the boxes.
+    r.setElsewhere("Bravo", "rtmp://bravo.example/app");
+    r.stream->SetVideoBitrates(8000000, 8000000);
+    r.stream->SetAudioBitrates(128000, 128000);
+    ASSERT_TRUE(waitUntil([&] { return current(p.qualityBox()) == "Quadrel High"; }));
+    EXPECT_EQ(current(p.platformBox()), "Bravo");
+    EXPECT_EQ(current(p.serverBox()), "Edge");
+    // Low latency on: no quality has these figures; the remembered name stays.
+    r.stream->SetLowLatency(true);
+    ASSERT_TRUE(waitUntil([&] { return p.qualityBox()->currentIndex() == -1; }));
+    EXPECT_EQ(Settings::getInstance()->getStreamQualityProfileName(), "Quadrel High");
+    r.stream->SetLowLatency(false);
+    ASSERT_TRUE(waitUntil([&] { return current(p.qualityBox()) == "Quadrel High"; }));
+    // A key set elsewhere shows masked and goes nowhere.
+    CFStringRef key = cf("elsewhere-key");
+    r.stream->SetKey(key);
+    CFRelease(key);
+    ASSERT_TRUE(waitUntil([&] { return p.keyField()->key() == "elsewhere-key"; }));
+    EXPECT_EQ(p.keyField()->toPlainText(), QString(13, StreamRTMPKeyTextEdit::kMaskCharacter));
+    // Only what the test itself sent reached the switcher.
+    EXPECT_EQ(setupWire(*r.sim),
+              (std::vector<std::string>{"service=Bravo", "url=rtmp://bravo.example/app", "video=8000000,8000000",
+                                        "audio=128000,128000", "lowlatency=1", "lowlatency=0", "key=elsewhere-key"}));
+
+    // A service name the catalogue does not know keeps the selection.
+    r.setElsewhere("Nobody", nullptr);
+    ASSERT_TRUE(waitUntil([&] { return r.count("CRSS") == 5; }));
+    r.stream->SetLowLatency(true); // a later report as a marker
+    ASSERT_TRUE(waitUntil([&] { return p.qualityBox()->currentIndex() == -1; }));
+    EXPECT_EQ(current(p.platformBox()), "Bravo");
+    // A URL no service knows clears the setup.
+    r.setElsewhere(nullptr, "rtmp://nowhere.example/x");
+    ASSERT_TRUE(waitUntil([&] { return p.serverBox()->count() == 0; }));
+    EXPECT_EQ(p.platformBox()->currentIndex(), -1);
+    EXPECT_EQ(p.qualityBox()->count(), 0);
+    EXPECT_TRUE(p.keyField()->key().isEmpty());
+    EXPECT_EQ(r.count("SAth"), 0u);
+
+    // An empty URL: the first platform is chosen and sent.
+    r.sim->ClearRecording();
+    r.setElsewhere(nullptr, "");
+    ASSERT_TRUE(waitUntil([&] { return r.count("SAth") == 1; }));
+    EXPECT_EQ(current(p.platformBox()), "Alpha");
+    EXPECT_EQ(setupWire(*r.sim).front(), "url=");
+    EXPECT_EQ(setupWire(*r.sim).back(), "auth=alpha-user/alpha-pass");
+}
+
+TEST_F(Palettes, FirstPaletteOfARunRestoresTheRememberedQualityOnce)
+{
+    Rig r;
+    ASSERT_TRUE(r.root && r.ready) << r.error;
+    r.setElsewhere("Alpha", "rtmp://alpha.example/live");
+    r.stream->SetVideoBitrates(1, 2); // no quality of Alpha's
+    ASSERT_TRUE(waitUntil([&] { return r.holds("Alpha", "rtmp://alpha.example/live", 1); }));
+    Settings::getInstance()->setStreamQualityProfileName("Quadrel Medium");
+    r.sim->ClearRecording();
+
+    auto first = std::make_unique<SidebarWidgetStreamRTMP>(r.root, r.stream.get(), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return r.count("SLow") == 1; }));
+    EXPECT_EQ(setupWire(*r.sim),
+              (std::vector<std::string>{"video=25000000,45000000", "audio=128000,128000", "lowlatency=0"}));
+    ASSERT_TRUE(waitUntil([&] { return current(first->qualityBox()) == "Quadrel Medium"; }));
+    first.reset();
+
+    // The same run again: no restore, though the switcher has left the quality once more.
+    r.stream->SetVideoBitrates(1, 2);
+    ASSERT_TRUE(waitUntil([&] { return r.holds(nullptr, nullptr, 1); }));
+    r.sim->ClearRecording();
+    SidebarWidgetStreamRTMP second(r.root, r.stream.get(), nullptr);
+    r.stream->SetLowLatency(true); // marker: anything the construction sent came before it
+    ASSERT_TRUE(waitUntil([&] { return r.count("SLow") == 1; }));
+    EXPECT_EQ(setupWire(*r.sim), (std::vector<std::string>{"lowlatency=1"}));
+
+    // An unresolvable remembered name restores nothing.
+    SidebarWidgetStreamRTMP::resetFirstTime();
+    Settings::getInstance()->setStreamQualityProfileName("No Such Quality");
+    r.sim->ClearRecording();
+    SidebarWidgetStreamRTMP third(r.root, r.stream.get(), nullptr);
+    r.stream->SetLowLatency(false);
+    ASSERT_TRUE(waitUntil([&] { return r.count("SLow") == 1; }));
+    EXPECT_EQ(setupWire(*r.sim), (std::vector<std::string>{"lowlatency=0"}));
+}
+
+TEST_F(Palettes, AGonePlatformSendsOnlyTheEmptyKey)
+{
+    Rig r;
+    ASSERT_TRUE(r.root && r.ready) << r.error;
+    r.setElsewhere("Alpha", "rtmp://alpha.example/live");
+    ASSERT_TRUE(waitUntil([&] { return r.holds("Alpha", "rtmp://alpha.example/live"); }));
+    SidebarWidgetStreamRTMP p(r.root, r.stream.get(), nullptr);
+    // Charlie leaves the catalogue without the box hearing of it.
+    Streaming::Settings& c = Streaming::Settings::getInstance();
+    c.clearServices();
+    ASSERT_TRUE(c.importFromString("<streaming><service><name>Alpha</name><servers><server><name>Main</name>"
+                                   "<url>rtmp://alpha.example/live</url></server></servers><profiles><profile>"
+                                   "<name>P</name><config><bitrate>1</bitrate></config></profile></profiles>"
+                                   "</service></streaming>",
+                                   Streaming::Settings::kImportApplicationFile));
+    r.sim->ClearRecording();
+    p.platformBox()->setCurrentIndex(2);
+    r.stream->SetLowLatency(true); // marker
+    ASSERT_TRUE(waitUntil([&] { return r.count("SLow") == 1; }));
+    EXPECT_EQ(setupWire(*r.sim), (std::vector<std::string>{"key=", "lowlatency=1"}));
+    EXPECT_EQ(p.serverBox()->count(), 0);
+}
+
+TEST_F(Palettes, OnAirAndOffRunTheStreamAndTheStatusFollows)
+{
+    Rig r;
+    ASSERT_TRUE(r.root && r.ready) << r.error;
+    r.setElsewhere("Alpha", "rtmp://alpha.example/live");
+    ASSERT_TRUE(waitUntil([&] { return r.holds("Alpha", "rtmp://alpha.example/live"); }));
+    StreamRTMPStatusMonitor* monitor = StreamRTMPStatusMonitor::GetInstance();
+    monitor->setSwitcher(r.root);
+    SidebarWidgetStreamRTMP p(r.root, r.stream.get(), nullptr);
+    EXPECT_TRUE(p.setupEnabled());
+    EXPECT_EQ(p.statusImage(), 0);
+    EXPECT_FALSE(p.durationDisplay()->isActive());
+    EXPECT_TRUE(p.networkLabel()->isHidden());
+    r.sim->ClearRecording();
+
+    p.offButton()->click(); // idle: nothing
+    p.onAirButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return p.streamState() == VynFourCC("rtss"); }));
+    EXPECT_EQ(r.answers->streamFlags(), 0x0004);
+    EXPECT_FALSE(p.setupEnabled());
+    EXPECT_TRUE(p.onAirButton()->isChecked());
+    EXPECT_TRUE(p.durationDisplay()->isActive());
+    EXPECT_EQ(p.statusImage(), 1);
+    // The duration follows the switcher's answers to the display's requests.
+    ASSERT_TRUE(waitUntil([&] { return p.durationDisplay()->seconds() >= 1; }));
+    keepPicture(p, "palette-live-stream-on-air");
+    p.onAirButton()->click(); // streaming: nothing
+    p.offButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return p.streamState() == VynFourCC("rtsi"); }));
+    EXPECT_EQ(setupWire(*r.sim), (std::vector<std::string>{"stream=1", "stream=0"}));
+    EXPECT_TRUE(p.setupEnabled());
+
+    // Connecting: ON AIR is locked, the image flashes with the monitor, OFF still stops.
+    r.answers->SetStreamStatus(0x0002);
+    ASSERT_TRUE(waitUntil([&] { return p.streamState() == VynFourCC("rtsc"); }));
+    EXPECT_FALSE(p.onAirButton()->isEnabled());
+    for (bool phase : {true, false, true}) {
+        emit monitor->flipFlop()->timeoutFlipFlop(phase);
+        EXPECT_EQ(p.statusImage(), phase ? 2 : 1);
+    }
+    r.answers->SetStreamStatus(0x0001);
+    ASSERT_TRUE(waitUntil([&] { return p.statusImage() == 0; }));
+    r.answers->SetStreamStatus(0x0020);
+    ASSERT_TRUE(waitUntil([&] { return p.streamState() == VynFourCC("rtst"); }));
+    EXPECT_FALSE(p.durationDisplay()->isActive());
+    EXPECT_TRUE(p.onAirButton()->isEnabled());
+    r.answers->SetStreamStatus(0x0001);
+    ASSERT_TRUE(waitUntil([&] { return p.streamState() == VynFourCC("rtsi"); }));
+
+    // "Display status" is the setting the menu and every palette share.
+    p.displayStatusBox()->click();
+    EXPECT_TRUE(Settings::getInstance()->getStreamDisplayStatus());
+    Settings::getInstance()->setStreamDisplayStatus(false);
+    EXPECT_FALSE(p.displayStatusBox()->isChecked());
+}
+
+TEST_F(Palettes, KeyIsMaskedSentOnReturnAndFocusOutAndNeverLogged)
+{
+    static std::mutex mu;
+    static QStringList messages;
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
+        std::lock_guard<std::mutex> l(mu);
+        messages << m;
+    });
+    {
+        Rig r;
+        ASSERT_TRUE(r.root && r.ready) << r.error;
+        r.setElsewhere("Bravo", "rtmp://bravo.example/app");
+        ASSERT_TRUE(waitUntil([&] { return r.holds("Bravo", "rtmp://bravo.example/app"); }));
+        SidebarWidgetStreamRTMP p(r.root, r.stream.get(), nullptr);
+        QWidget other;
+        p.show();
+        r.sim->ClearRecording();
+        StreamRTMPKeyTextEdit* field = p.keyField();
+        field->setFocus();
+        QTest::keyClicks(field, "s3cr3t");
+        EXPECT_EQ(field->key(), "s3cr3t");
+        EXPECT_EQ(field->toPlainText(), QString(6, StreamRTMPKeyTextEdit::kMaskCharacter));
+        QTest::keyClick(field, Qt::Key_Left);
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QTest::keyClick(field, Qt::Key_Enter); // the keypad's Enter edits: no line break in a key
+        QTest::keyClicks(field, "X");
+        EXPECT_EQ(field->key(), "s3crXt");
+        // Copying hands out nothing.
+        QApplication::clipboard()->setText("before");
+        field->selectAll();
+        field->copy();
+        EXPECT_NE(QApplication::clipboard()->text(), "s3crXt");
+        EXPECT_FALSE(QApplication::clipboard()->text().contains(StreamRTMPKeyTextEdit::kMaskCharacter));
+        QTest::keyClick(field, Qt::Key_End);
+        QTest::keyClick(field, Qt::Key_Return);
+        EXPECT_FALSE(field->toPlainText().contains('\n'));
+        ASSERT_TRUE(waitUntil([&] { return r.count("CRSS") == 1; }));
+        // Leaving the field sends it as well.
+        QTest::keyClicks(field, "9");
+        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(field, &out);
+        ASSERT_TRUE(waitUntil([&] { return r.count("CRSS") == 2; }));
+        EXPECT_EQ(setupWire(*r.sim), (std::vector<std::string>{"key=s3crXt", "key=s3crXt9"}));
+        keepPicture(p, "palette-live-stream-key");
+    }
+    qInstallMessageHandler(previous);
+    std::lock_guard<std::mutex> l(mu);
+    for (const QString& m : messages) {
+        EXPECT_FALSE(m.contains("s3cr")) << "a log line holds the key";
+        EXPECT_FALSE(m.contains("alpha-pass"));
+    }
+}
+
+TEST_F(Palettes, ImportedServiceAndCatalogueChangeReselect)
+{
+    Rig r;
+    ASSERT_TRUE(r.root && r.ready) << r.error;
+    r.setElsewhere("Bravo", "rtmp://bravo.example/app");
+    ASSERT_TRUE(waitUntil([&] { return r.holds("Bravo", "rtmp://bravo.example/app"); }));
+    QMainWindow window;
+    StreamMenu menu(&window, &window);
+    SidebarWidgetStreamRTMP p(r.root, r.stream.get(), &menu);
+    r.sim->ClearRecording();
+    // The menu imported a file: its platform configures the switcher.
+    emit menu.streamingServiceImported("Charlie");
+    ASSERT_TRUE(waitUntil([&] { return r.count("SAth") == 1; }));
+    EXPECT_EQ(setupWire(*r.sim)[1], "service=Charlie");
+    // While streaming an import changes nothing.
+    r.answers->SetStreamStatus(0x0004);
+    ASSERT_TRUE(waitUntil([&] { return p.streamState() == VynFourCC("rtss"); }));
+    r.sim->ClearRecording();
+    emit menu.streamingServiceImported("Alpha");
+    EXPECT_EQ(current(p.platformBox()), "Charlie");
+    EXPECT_EQ(r.count("CRSS"), 0u);
+    // A catalogue change rebuilds the box and derives the selection again.
+    Streaming::Settings::getInstance().importFromFile(fixture("palette-user.xml"),
+                                                      Streaming::Settings::kImportUserFile);
+    p.onStreamingSettingsChanged();
+    EXPECT_EQ(p.platformBox()->count(), 6);
+    EXPECT_EQ(current(p.platformBox()), "Charlie");
+    EXPECT_EQ(current(p.serverBox()), "One");
+}
+
+// ---- still capture ----------------------------------------------------------------------------------
+
+TEST_F(Palettes, StillCapturePagesFollowAvailabilityAndTheButtonCaptures)
+{
+    Rig r(19, true);
+    ASSERT_TRUE(r.root && r.ready) << r.error;
+    COMPtr<IVynSwitcherMediaPool> pool;
+    ASSERT_TRUE(pool.queryFrom(r.root, IID_IVynSwitcherMediaPool));
+    IVynSwitcherStills* stillsOut = nullptr;
+    ASSERT_EQ(pool->GetStills(&stillsOut), S_OK);
+    auto stills = COMPtr<IVynSwitcherStills>::adopt(stillsOut);
+    COMPtr<IVynSwitcherStillCapture> capture;
+    ASSERT_TRUE(capture.queryFrom(stills.get(), IID_IVynSwitcherStillCapture));
+    SidebarWidgetStillCapture p(capture.get());
+    EXPECT_EQ(p.height(), 55);
+    EXPECT_EQ(p.pages()->currentIndex(), 0);
+    keepPicture(p, "palette-capture-still");
+    QTest::mouseClick(p.captureButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return r.count("Capt") == 1; }));
+    for (int available : {0, 1, 0}) {
+        r.sim->SendAtom(sim::BuildCatalogueAtom("CapA", {{"available", uint64_t(available)}}));
+        ASSERT_TRUE(waitUntil([&] { return p.pages()->currentIndex() == (available ? 0 : 1); }));
+        EXPECT_EQ(p.height(), available ? 55 : 158);
+    }
+    keepPicture(p, "palette-capture-still-full");
+    // Unavailable: the library sends nothing.
+    p.onCaptureButtonClicked();
+    SidebarWidgetStillCapture unbound(nullptr);
+    unbound.onCaptureButtonClicked();
+    EXPECT_EQ(unbound.pages()->currentIndex(), 0);
+    EXPECT_EQ(r.count("Capt"), 1u);
+}
+
+// ---- record -----------------------------------------------------------------------------------------
+
+sim::SimRecordDisk disk(uint32_t id, const char* name, uint32_t seconds, uint16_t status)
+{
+    sim::SimRecordDisk d;
+    d.id = id;
+    d.volume = name;
+    d.secondsAvailable = seconds;
+    d.status = status;
+    return d;
+}
+
+TEST_F(Palettes, RecordPaletteListsDisksAndRunsTheRecorder)
+{
+    Rig r;
+    ASSERT_TRUE(r.root && r.ready) << r.error;
+    r.answers->AddDisk(disk(1, "Disk 1", 600, 0x0004));
+    r.answers->AddDisk(disk(2, "Disk 2", 1200, 0x0004));
+    RecordAVStatusMonitor* monitor = RecordAVStatusMonitor::GetInstance();
+    monitor->setSwitcher(r.root);
+    ASSERT_TRUE(waitUntil([&] {
+        uint32_t s = 0;
+        COMPtr<IVynSwitcherRecordDiskIterator> it;
+        COMPtr<IVynSwitcherRecordDisk> d;
+        return r.recorder->CreateIterator(IID_IVynSwitcherRecordDiskIterator, it.outVoid()) == S_OK &&
+               it->GetById(2, d.out()) == S_OK && d->GetStatus(&s) == S_OK && s == VynFourCC("rdav");
+    }));
+    SidebarWidgetRecordAV p(r.root, r.recorder.get());
+    EXPECT_EQ(rows(p.driveBox(0)), QStringList({"Disk 1", "Disk 2"}));
+    EXPECT_EQ(current(p.driveBox(0)), "Disk 1");
+    EXPECT_EQ(current(p.driveBox(1)), "Disk 2");
+    EXPECT_EQ(p.filenameField()->text(), "Recording");
+    EXPECT_TRUE(p.recordButton()->isEnabled());
+    EXPECT_FALSE(p.stopButton()->isEnabled());
+    EXPECT_FALSE(p.switchButton()->isEnabled());
+    ASSERT_NE(p.isoBox(), nullptr);
+    EXPECT_EQ(p.timeLabel(0)->text(), "10:00");
+    EXPECT_EQ(p.timeLabel(1)->text(), "20:00");
+    keepPicture(p, "palette-record");
+    r.sim->ClearRecording();
+
+    // File name: refused characters cannot be typed, blank leaves REC off, editing sends.
+    p.show();
+    p.filenameField()->setFocus();
+    p.filenameField()->selectAll();
+    QTest::keyClicks(p.filenameField(), "Take/1?");
+    EXPECT_EQ(p.filenameField()->text(), "Take1");
+    QTest::keyClick(p.filenameField(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return r.count("CRMS") == 1; }));
+    p.filenameField()->setFocus();
+    p.filenameField()->selectAll();
+    QTest::keyClick(p.filenameField(), Qt::Key_Space);
+    EXPECT_FALSE(p.recordButton()->isEnabled());
+    QTest::keyClick(p.filenameField(), Qt::Key_Return);
+    // A name set elsewhere replaces the field; the blank one never went out.
+    CFStringRef name = cf("Take2");
+    r.recorder->SetFilename(name);
+    CFRelease(name);
+    ASSERT_TRUE(waitUntil([&] { return p.filenameField()->text() == "Take2"; }));
+    {
+        std::vector<std::string> names;
+        for (const sim::RecordedAtom& a : r.sim->atoms(sim::FourCC("CRMS"))) {
+            sim::DecodedAtom d;
+            ASSERT_TRUE(sim::DecodeCatalogueAtom(a.bytes, d));
+            names.push_back(d.texts["filename"]);
+        }
+        EXPECT_EQ(names, (std::vector<std::string>{"Take1", "Take2"}));
+    }
+    EXPECT_TRUE(p.recordButton()->isEnabled());
+
+    // Working set: the operator's choice is sent; the box follows the switcher.
+    p.driveBox(0)->setCurrentIndex(1);
+    ASSERT_TRUE(waitUntil([&] { return p.workingSetDisk(0) == 2; }));
+    p.driveBox(1)->setCurrentIndex(p.driveBox(1)->findData(QVariant::fromValue<uint>(1)));
+    ASSERT_TRUE(waitUntil([&] { return p.workingSetDisk(1) == 1; }));
+    EXPECT_EQ(r.count("CRMS"), 4u);
+
+    // Record in all cameras: the box waits for the switcher.
+    p.recordInAllCamerasBox()->click();
+    EXPECT_FALSE(p.recordInAllCamerasBox()->isChecked());
+    ASSERT_TRUE(waitUntil([&] { return p.recordInAllCamerasBox()->isChecked(); }));
+    p.isoBox()->click();
+    EXPECT_FALSE(p.isoBox()->isChecked());
+    ASSERT_TRUE(waitUntil([&] { return p.isoBox()->isChecked(); }));
+    EXPECT_EQ(p.statusImage(), 2);
+
+    // REC, SWITCH, STOP.
+    p.recordButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return p.isRecording(); }));
+    EXPECT_TRUE(p.recordButton()->isChecked());
+    EXPECT_FALSE(p.recordButton()->isEnabled());
+    EXPECT_TRUE(p.stopButton()->isEnabled());
+    EXPECT_FALSE(p.filenameField()->isEnabled());
+    EXPECT_EQ(p.statusImage(), 3);
+    ASSERT_TRUE(waitUntil([&] { return p.switchButton()->isEnabled(); }));
+    EXPECT_FALSE(p.driveBox(p.activeSlot())->isEnabled());
+    ASSERT_TRUE(waitUntil([&] { return p.durationDisplay()->seconds() >= 1; }));
+    p.switchButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return r.count("RMSp") == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return p.activeSlot() == 1; }));
+
+    // Time left: the active disk below 300 s is red and blinks with the monitor.
+    const int active = p.activeSlot();
+    ASSERT_GE(active, 0);
+    const uint32_t activeDisk = p.workingSetDisk(active);
+    r.answers->AddDisk(disk(activeDisk, activeDisk == 1 ? "Disk 1" : "Disk 2", 299, 0x0008));
+    ASSERT_TRUE(waitUntil([&] { return p.timeLabel(active)->text() == "04:59"; }));
+    EXPECT_EQ(p.timeLabel(active)->palette().color(QPalette::WindowText), ColourPalette::kProgramRed);
+    emit monitor->durationFlipFlop()->timeoutFlipFlop(true);
+    EXPECT_EQ(p.timeLabel(active)->palette().color(QPalette::WindowText), ColourPalette::kSmokeGrey);
+    emit monitor->durationFlipFlop()->timeoutFlipFlop(false);
+    EXPECT_EQ(p.timeLabel(active)->palette().color(QPalette::WindowText), ColourPalette::kProgramRed);
+    // The active drive's label: red, white while the drive warning's phase is on.
+    EXPECT_EQ(p.driveLabel(active)->palette().color(QPalette::WindowText), ColourPalette::kProgramRed);
+    emit monitor->driveFlipFlop()->timeoutFlipFlop(true);
+    EXPECT_EQ(p.driveLabel(active)->palette().color(QPalette::WindowText), ColourPalette::kWhite);
+    EXPECT_EQ(p.driveLabel(1 - active)->palette().color(QPalette::WindowText), ColourPalette::kSmokeGrey);
+    r.answers->AddDisk(disk(activeDisk, activeDisk == 1 ? "Disk 1" : "Disk 2", 300, 0x0008));
+    ASSERT_TRUE(waitUntil([&] { return p.timeLabel(active)->text() == "05:00"; }));
+    emit monitor->durationFlipFlop()->timeoutFlipFlop(false);
+    EXPECT_EQ(p.timeLabel(active)->palette().color(QPalette::WindowText), ColourPalette::kSmokeGrey);
+    // Duration display: warning colour with little total time while recording.
+    r.answers->SetRecorderStatus(0x0003, 120);
+    ASSERT_TRUE(waitUntil([&] { return p.durationDisplay()->isLowTime(); }));
+    EXPECT_EQ(p.durationDisplay()->textColour(), ColourPalette::kProgramRed);
+    EXPECT_TRUE(p.durationDisplay()->model().isRunning());
+    keepPicture(p, "palette-record-recording");
+
+    p.stopButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !p.isRecording(); }));
+    EXPECT_EQ(p.durationDisplay()->textColour(), ColourPalette::kBonesGrey);
+    EXPECT_FALSE(p.durationDisplay()->model().isRunning());
+    EXPECT_EQ(r.count("RcTM"), 2u);
+
+    // Disks come and go; an unformatted one is listed greyed by its id.
+    r.answers->AddDisk(disk(7, "", 0, 0x0002));
+    ASSERT_TRUE(waitUntil([&] { return p.diskCount() == 3; }));
+    const int row7 = p.driveBox(0)->findData(QVariant::fromValue<uint>(7));
+    ASSERT_GE(row7, 0);
+    EXPECT_EQ(p.driveBox(0)->itemText(row7), QString("Unformatted Disk: %L1").arg(7));
+    r.answers->AddDisk(disk(7, "", 0, 0x0002)); // again: listed once
+    r.answers->RemoveDisk(1);
+    ASSERT_TRUE(waitUntil([&] { return p.diskCount() == 2; }));
+    EXPECT_EQ(p.driveBox(0)->findData(QVariant::fromValue<uint>(7)), row7 - 1);
+    r.answers->RemoveDisk(2);
+    r.answers->RemoveDisk(7);
+    ASSERT_TRUE(waitUntil([&] { return p.diskCount() == 0; }));
+    for (int slot : {0, 1}) {
+        EXPECT_EQ(rows(p.driveBox(slot)), QStringList({"No Drive Connected"}));
+        EXPECT_FALSE(p.driveBox(slot)->isEnabled());
+    }
+    EXPECT_FALSE(p.recordButton()->isEnabled());
+    keepPicture(p, "palette-record-no-drive");
+    // A disk the recorder does not know cannot arrive.
+    p.onDiskArrived(99);
+    EXPECT_EQ(p.diskCount(), 0);
+}
+
+// The drive boxes by disk count, active slot and recording.
+TEST_F(Palettes, DriveBoxesFollowTheirRules)
+{
+    struct Row {
+        const char* name;
+        std::vector<sim::SimRecordDisk> disks; // listed after the default two leave
+        uint32_t slot0, slot1;
+        bool recording;
+        bool box0, box1;           // enabled
+        QStringList rows0, rows1;  // texts
+        bool switchEnabled;
+    };
+    const Row table[] = {
+        {"one usable disk", {disk(1, "A", 600, 0x0004)}, 1, 0xFFFFFFFF, false, true, false, {"A"},
+         {"No Drive Connected"}, false},
+        {"two usable, idle", {disk(1, "A", 600, 0x0004), disk(2, "B", 600, 0x0004)}, 1, 2, false, true, true,
+         {"A", "B"}, {"A", "B"}, false},
+        // Both disks usable: the slot whose disk reported last is the active one (here slot 1).
+        {"two usable, recording", {disk(1, "A", 600, 0x0004), disk(2, "B", 600, 0x0004)}, 1, 2, true, true, false,
+         {"A", "B"}, {"A", "B"}, true},
+        {"second unformatted, recording", {disk(1, "A", 600, 0x0004), disk(2, "", 0, 0x0002)}, 1, 2, true, false,
+         true, {"A", "Unformatted Disk: 2"}, {"A", "Unformatted Disk: 2"}, false},
+    };
+    for (const Row& row : table) {
+        SCOPED_TRACE(row.name);
+        Rig r;
+        ASSERT_TRUE(r.root && r.ready) << r.error;
+        r.answers->RemoveDisk(1);
+        r.answers->RemoveDisk(2);
+        ASSERT_TRUE(waitUntil([&] { return r.disks() == 0; }));
+        for (const auto& d : row.disks)
+            r.answers->AddDisk(d);
+        // The switcher reports the working set itself (a slot may hold no disk).
+        r.sim->SendAtom(sim::BuildCatalogueAtom("RMSu", {{"disk1", row.slot0}, {"disk2", row.slot1}},
+                                                {{"filename", "Recording"}}));
+        if (row.recording)
+            r.recorder->StartRecording();
+        ASSERT_TRUE(waitUntil([&] {
+            uint32_t a = 0, b = 0;
+            bool rec = false;
+            return r.disks() == int(row.disks.size()) && r.recorder->GetWorkingSetDisk(0, &a) == S_OK &&
+                   a == row.slot0 && r.recorder->GetWorkingSetDisk(1, &b) == S_OK && b == row.slot1 &&
+                   r.recorder->IsRecording(&rec) == S_OK && rec == row.recording;
+        }));
+        SidebarWidgetRecordAV p(r.root, r.recorder.get());
+        EXPECT_EQ(p.driveBox(0)->isEnabled(), row.box0);
+        EXPECT_EQ(p.driveBox(1)->isEnabled(), row.box1);
+        EXPECT_EQ(rows(p.driveBox(0)), row.rows0);
+        EXPECT_EQ(rows(p.driveBox(1)), row.rows1);
+        EXPECT_EQ(p.switchButton()->isEnabled(), row.switchEnabled);
+        if (row.recording) {
+            // The disk being recorded is greyed in the other box.
+            const int active = p.activeSlot();
+            ASSERT_GE(active, 0);
+            EXPECT_FALSE(p.driveBox(active)->isEnabled());
+            const int inOther = p.driveBox(1 - active)->findData(QVariant::fromValue<uint>(p.workingSetDisk(active)));
+            ASSERT_GE(inOther, 0);
+            auto* model = qobject_cast<QStandardItemModel*>(p.driveBox(1 - active)->model());
+            ASSERT_NE(model, nullptr);
+            EXPECT_FALSE(model->item(inOther)->isEnabled());
+        }
+    }
+}
+
+TEST_F(Palettes, RecordPaletteWithoutIsoHasNoIsoBox)
+{
+    Rig r(14);
+    ASSERT_TRUE(r.root && r.ready) << r.error;
+    SidebarWidgetRecordAV p(r.root, r.recorder.get());
+    EXPECT_EQ(p.isoBox(), nullptr);
+    EXPECT_EQ(p.statusImage(), 0);
+}
+
+} // namespace
+
+namespace {
+
+// The column's items build these palettes when first opened.
+TEST_F(Palettes, PaletteItemsBuildTheirContents)
+{
+    Rig r(19, true);
+    ASSERT_TRUE(r.root && r.ready) << r.error;
+    QMainWindow window;
+    StreamMenu menu(&window, &window);
+    COMPtr<IVynSwitcherMediaPool> pool;
+    ASSERT_TRUE(pool.queryFrom(r.root, IID_IVynSwitcherMediaPool));
+    IVynSwitcherStills* stillsOut = nullptr;
+    ASSERT_EQ(pool->GetStills(&stillsOut), S_OK);
+    auto stills = COMPtr<IVynSwitcherStills>::adopt(stillsOut);
+    COMPtr<IVynSwitcherStillCapture> capture;
+    ASSERT_TRUE(capture.queryFrom(stills.get(), IID_IVynSwitcherStillCapture));
+    SidebarModelItemStreamRTMP stream(r.root, r.stream.get(), &menu);
+    SidebarModelItemRecordAV record(r.root, r.recorder.get());
+    SidebarModelItemCaptureStill still(r.root, capture.get());
+    std::unique_ptr<QWidget> a(stream.createContents());
+    std::unique_ptr<QWidget> b(record.createContents());
+    std::unique_ptr<QWidget> c(still.createContents());
+    EXPECT_NE(qobject_cast<SidebarWidgetStreamRTMP*>(a.get()), nullptr);
+    EXPECT_NE(qobject_cast<SidebarWidgetRecordAV*>(b.get()), nullptr);
+    EXPECT_NE(qobject_cast<SidebarWidgetStillCapture*>(c.get()), nullptr);
+    EXPECT_EQ(stream.name(), "Live Stream");
+    EXPECT_EQ(record.name(), "Record Stream");
+    EXPECT_EQ(still.name(), "Capture Still");
+}
+
+} // namespace
