@@ -341,10 +341,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QByteArray second = readAndWrite(first);
     if (first != second)
         std::abort();
-    // The root profile's areas may write an element left empty by what they refuse to write
-    // (a macro, camera or media element read from the file that cannot be written whole), which
-    // the next read no longer has: its saves are compared from the second one on.
-    const QByteArray rootFirst = readAndWriteRoot(readAndWriteRoot(input));
+    const QByteArray rootFirst = readAndWriteRoot(input);
     const QByteArray rootSecond = readAndWriteRoot(rootFirst);
     if (rootFirst != rootSecond) {
         std::fprintf(stderr, "first write:\n%s\nsecond write:\n%s\n", rootFirst.constData(),
