@@ -470,6 +470,38 @@ TEST_F(SettingsSim, InputRenamesWithTheirLabelUploadsAndTheTransferWaitsDoNotBlo
     EXPECT_EQ(b.sim().atomCount(sim::FourCC("CMPS")), 1u);
 }
 
+TEST_F(SettingsSim, UnknownModePortTypeAndFunctionNamesFailOnlyTheirAttribute)
+{
+    testsupport::SimSession b(settingsTopology(true));
+    ASSERT_TRUE(b.ok()) << b.error();
+    const QString path = dir.filePath(QStringLiteral("names.xml"));
+    writeFile(path, profile("<Settings><Inputs><Input id=\"2\" longName=\"Renamed\" externalPortType=\"Thunderbolt\"/>"
+                            "</Inputs><Remotes><Remote index=\"0\" function=\"RS-999\"/></Remotes></Settings>"
+                            "<VideoMode videoMode=\"2160p50\"/>"));
+    b.sim().ClearRecording();
+    QStringList failures;
+    bool success = true;
+    ASSERT_TRUE(restoreTo(b.root(), path, failures, success));
+    EXPECT_FALSE(success);
+    for (const char* key : {"'externalPortType'", "'function'", "'videoMode'"})
+        EXPECT_FALSE(failures.filter(QLatin1String(key)).isEmpty()) << key << ": " << failures.join('\n').toStdString();
+    // The rest of the input's element arrives; nothing goes for the unreadable names.
+    COMPtr<IVynSwitcherInputIterator> it;
+    COMPtr<IVynSwitcherInput> two;
+    ASSERT_EQ(b.root()->CreateIterator(IID_IVynSwitcherInputIterator, it.outVoid()), S_OK);
+    ASSERT_EQ(it->GetById(2, two.out()), S_OK);
+    EXPECT_TRUE(testsupport::waitUntil([&] {
+        AdaptableString name;
+        return two->GetLongName(name) == S_OK && QString(name) == QLatin1String("Renamed");
+    }));
+    testsupport::settle(100);
+    EXPECT_EQ(b.sim().atomCount(sim::FourCC("SCTR")), 0u) << "no mode, no suspension";
+    EXPECT_EQ(b.sim().atomCount(sim::FourCC("SPtM")), 0u);
+    EXPECT_EQ(b.sim().atomCount(sim::FourCC("CVdM")), 0u);
+    for (const sim::RecordedAtom& a : b.sim().atoms(sim::FourCC("CInL")))
+        EXPECT_EQ(sim::Get8(a.bytes, 8) & 4, 0) << "no connector sent";
+}
+
 struct AutoRow {
     const char* what;
     bool autoOn;           // the switcher's automatic mode before the restore
