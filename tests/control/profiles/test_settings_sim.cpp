@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 using namespace profilesim;
@@ -500,6 +501,82 @@ TEST_F(SettingsSim, UnknownModePortTypeAndFunctionNamesFailOnlyTheirAttribute)
     EXPECT_EQ(b.sim().atomCount(sim::FourCC("CVdM")), 0u);
     for (const sim::RecordedAtom& a : b.sim().atoms(sim::FourCC("CInL")))
         EXPECT_EQ(sim::Get8(a.bytes, 8) & 4, 0) << "no connector sent";
+}
+
+TEST_F(SettingsSim, QuadrantMultiviewsCarryTheirLayoutNumberAndMetersAndRestoreByIndex)
+{
+    testsupport::SimSession a(sim::Topology::MultiViews(true));
+    ASSERT_TRUE(a.ok()) << a.error();
+    const QString path = dir.filePath(QStringLiteral("quadrants.xml"));
+    ASSERT_TRUE(saveFrom(a.root(), path));
+    const std::pair<const char*, const char*> rows[] = {
+        {"count(/Profile/Settings/MultiViews/MultiView)", "2"},
+        {"count(/Profile/Settings/MultiViews/MultiView/@layout)", "0"},
+        {"count(/Profile/Settings/MultiViews/MultiView/@LayoutID)", "2"},
+        {"/Profile/Settings/MultiViews/MultiView[2]/@index", "1"},
+        {"/Profile/Settings/MultiViews/MultiView[1]/@vuMeterOpacity", "0.8"},
+        {"count(/Profile/Settings/MultiViews/MultiView[1]/@programPreviewSwapped)", "0"}, // no swap here
+        {"count(/Profile/Settings/MultiViews/MultiView[1]/Windows/Window)", "16"},
+        {"count(/Profile/Settings/MultiViews/MultiView[1]/Windows/Window[1]/@vuMeterEnabled)", "1"},
+        {"count(/Profile/Settings/MultiViews/MultiView[1]/Windows/Window[1]/@safeAreaEnabled)", "1"},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(xsel(path, QString::fromLatin1(row.first)).toStdString(), std::string(row.second)) << row.first;
+
+    // Only multiview 1 is in the profile: its number and meter opacity arrive, multiview 0 stays;
+    // the named layout a quadrant multiview does not carry is reported.
+    writeFile(path, profile("<Settings><MultiViews><MultiView index=\"1\" LayoutID=\"5\" vuMeterOpacity=\"0.5\"/>"
+                            "</MultiViews></Settings>"));
+    a.sim().ClearRecording();
+    QStringList failures;
+    bool success = true;
+    ASSERT_TRUE(restoreTo(a.root(), path, failures, success));
+    EXPECT_FALSE(success);
+    ASSERT_EQ(failures.size(), 1) << failures.join('\n').toStdString();
+    EXPECT_TRUE(failures.at(0).contains(QStringLiteral("'layout'"))) << failures.at(0).toStdString();
+    COMPtr<IVynSwitcherMultiViewIterator> it;
+    COMPtr<IVynSwitcherMultiView> first, second;
+    ASSERT_EQ(a.root()->CreateIterator(IID_IVynSwitcherMultiViewIterator, it.outVoid()), S_OK);
+    ASSERT_EQ(it->Next(first.out()), S_OK);
+    ASSERT_EQ(it->Next(second.out()), S_OK);
+    EXPECT_TRUE(testsupport::waitUntil([&] {
+        uint32_t layout = 0;
+        double opacity = 0;
+        return second->GetLayout(&layout) == S_OK && layout == 5 && second->GetVuMeterOpacity(&opacity) == S_OK &&
+               std::abs(opacity - 0.5) < 0.01;
+    }));
+    double untouched = 0;
+    ASSERT_EQ(first->GetVuMeterOpacity(&untouched), S_OK);
+    EXPECT_NEAR(untouched, 0.8, 0.01);
+    for (const sim::RecordedAtom& m : a.sim().atoms(sim::FourCC("CMvP")))
+        EXPECT_EQ(sim::Get8(m.bytes, 9), 1) << "multiview 1 only";
+}
+
+TEST_F(SettingsSim, TheStreamingSuspensionGrowsWithTheTreesExpectedCost)
+{
+    EXPECT_EQ(ProfilePropertyVideoMode::suspendTimeMs(5000.0f), 30500u);
+    EXPECT_EQ(ProfilePropertyVideoMode::suspendTimeMs(0.0f), 30000u);
+    // Eight inputs cost 1000 each; every other node of the restored tree 1.
+    sim::Topology t = sim::Topology::T0(8);
+    t.videoMode = 7;
+    testsupport::SimSession b(t);
+    ASSERT_TRUE(b.ok()) << b.error();
+    QByteArray inputs;
+    for (int id = 1; id <= 8; ++id)
+        inputs += "<Input id=\"" + QByteArray::number(id) + "\" externalPortType=\"SDI\"/>";
+    const QString path = dir.filePath(QStringLiteral("cost.xml"));
+    writeFile(path, profile("<Settings><Inputs>" + inputs + "</Inputs></Settings><VideoMode videoMode=\"1080i50\"/>"));
+    b.sim().ClearRecording();
+    QStringList failures;
+    bool success = false;
+    ASSERT_TRUE(restoreTo(b.root(), path, failures, success));
+    EXPECT_TRUE(success) << failures.join('\n').toStdString();
+    ASSERT_TRUE(waitForResume(b.sim()));
+    const std::vector<sim::RecordedAtom> atoms = b.sim().atoms(sim::FourCC("SCTR"));
+    ASSERT_FALSE(atoms.empty());
+    const uint32_t ms = sim::Get32(atoms.front().bytes, 12);
+    EXPECT_GE(ms, 30800u);
+    EXPECT_LT(ms, 30810u) << "8000 for the inputs and a few single nodes, divided by ten";
 }
 
 struct AutoRow {
