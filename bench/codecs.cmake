@@ -16,3 +16,10 @@ if(TARGET medialib_codecs)
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/aac_codec_bench.cpp
     LIBS medialib_codecs medialib_core Qt5::Core)
 endif()
+# 1080p H.264 decoding to BGRA through the inter-frame decoder codec beside
+# `ffmpeg -threads <n> -i <file> -pix_fmt bgra -f null -` on the same file.
+if(TARGET medialib_codecs)
+  ixor_benchmark(bench_gop_decoder
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/gop_decoder_bench.cpp
+    LIBS medialib_codecs medialib_core PkgConfig::CODECBENCH_AV Qt5::Core)
+endif()

@@ -7,152 +7,31 @@
 namespace Vyn {
 namespace USBTunnel {
 
-using AbstractUSB::USBDirection;
 using AbstractUSB::USBResult;
-
-bool setupAsyncCall(AbstractUSB::AbstractUSBInterface& interface, uint8_t pipe, WorkThread& work, const void* data,
-                    size_t size, std::function<void(bool)> done)
-{
-    auto completion = onWorkThread(work, std::function<void(USBResult)>([done = std::move(done)](USBResult r) {
-                                       if (done)
-                                           done(r == USBResult::Success);
-                                   }));
-    return interface.writeAsync(pipe, data, size, std::move(completion)) == USBResult::Success;
-}
 
 USBBulkPipeInterface::USBBulkPipeInterface(std::unique_ptr<AbstractUSB::AbstractUSBDevice> device,
                                            USBTunnelConnectionSource& source, TokensReceived tokensReceived,
                                            TransferReceived transferReceived, ConnectionOpened connectionOpened,
                                            ConnectionClosed connectionClosed, ReceiveFinished receiveFinished,
                                            GrantExceeded grantExceeded)
-    : connectionSource_(source)
-    , tokensReceived_(std::move(tokensReceived))
-    , transferReceived_(std::move(transferReceived))
-    , connectionOpened_(std::move(connectionOpened))
-    , connectionClosed_(std::move(connectionClosed))
-    , receiveFinished_(std::move(receiveFinished))
-    , grantExceeded_(std::move(grantExceeded))
-    , device_(std::move(device))
+    : BulkPipe(std::move(device), source, std::move(tokensReceived), std::move(transferReceived),
+               std::move(connectionOpened), std::move(connectionClosed), std::move(receiveFinished),
+               std::move(grantExceeded), Versions::TwoThenOne)
 {
     parser_.prime(bytesRemaining_);
-    workThread_.reset(new WorkThread());
-    heartbeatThread_.reset(new HeartbeatThread(kHeartbeatMs, [this] { sendHeartbeat(); }));
-    bool exclusive = false;
-    try {
-        if (!device_)
-            throw std::runtime_error("Unable to find interface");
-        findInterface();
-        exclusive = true;
-        findPipes();
-    } catch (...) {
-        workThread_->stop();
-        if (exclusive)
-            interface_->releaseExclusive();
-        interface_.reset();
-        device_.reset();
-        throw;
-    }
-    workThread_->queue(WorkThread::Task([this] { scheduleReadImpl(); }));
-    heartbeatThread_->start();
+    readBuffer_.assign(kReadSize, 0);
+    start();
 }
 
 USBBulkPipeInterface::~USBBulkPipeInterface()
 {
-    stop();
-    heartbeatThread_.reset();
-    workThread_.reset();
-    interface_.reset();
-    device_.reset();
+    stop(); // before the read state goes: the work thread uses it until joined
 }
 
-void USBBulkPipeInterface::findInterface()
+void USBBulkPipeInterface::receptionStopped()
 {
-    interface_ = device_->getFirstInterface(kTunnelInterfaceClass, kTunnelInterfaceSubClass);
-    if (!interface_)
-        throw std::runtime_error("Unable to find interface");
-    if (!interface_->takeExclusive())
-        throw std::runtime_error("Failed to take exclusive access of interface");
-}
-
-void USBBulkPipeInterface::findPipes()
-{
-    if (interface_->controlRequest(USBDirection::Out, kResetRequest, nullptr, 0) != USBResult::Success)
-        throw std::runtime_error("Failed to reset");
-    // The version as u16, least significant byte first.
-    uint8_t v2[2] = {2, 0};
-    if (interface_->controlRequest(USBDirection::Out, kVersionRequest, v2, 2) == USBResult::Success) {
-        version2_ = true;
-    } else {
-        uint8_t v1[2] = {1, 0};
-        if (interface_->controlRequest(USBDirection::Out, kVersionRequest, v1, 2) != USBResult::Success)
-            throw std::runtime_error("Didn't get the version we wanted");
-    }
-    for (const AbstractUSB::USBEndpoint& e : interface_->getEndpoints()) {
-        if (!e.isBulk)
-            continue;
-        if (e.direction == USBDirection::In) {
-            inPipe_ = e.pipe;
-        } else {
-            outPipe_ = e.pipe;
-            outMaxPacketSize_ = e.maxPacketSize;
-        }
-    }
-    if (outPipe_ == 0)
-        throw std::runtime_error("Couldn't find output pipe");
-    if (inPipe_ == 0)
-        throw std::runtime_error("Couldn't find input pipe");
-    readBuffer_.assign(kReadSize, 0);
-    interface_->clearPipeStall(outPipe_);
-    interface_->clearPipeStall(inPipe_);
-}
-
-void USBBulkPipeInterface::stop()
-{
-    if (!interface_)
-        return;
-    interface_->clearPipeStall(outPipe_);
-    interface_->clearPipeStall(inPipe_);
-    workThread_->stop();
-    heartbeatThread_->stop();
-    // Transfers in flight are cancelled and given back before anybody hears of the end, so no
-    // caller frees a buffer the USB layer still uses.
-    interface_->releaseExclusive();
-    finishReception();
-    interface_.reset();
     parser_.prime(bytesRemaining_);
     messageLength_ = 0;
-}
-
-void USBBulkPipeInterface::finishReception()
-{
-    ReceiveFinished finished;
-    receptionEnded_ = true;
-    {
-        std::lock_guard<std::mutex> lock(finishMutex_);
-        finished = std::move(receiveFinished_);
-        receiveFinished_ = nullptr;
-    }
-    if (finished)
-        finished();
-}
-
-bool USBBulkPipeInterface::queueOnWorkThread(std::function<void()>&& task)
-{
-    return workThread_->queue(std::move(task));
-}
-
-bool USBBulkPipeInterface::isOnWorkThread() const
-{
-    return workThread_ && std::this_thread::get_id() == workThread_->workThreadId();
-}
-
-void USBBulkPipeInterface::sendHeartbeat()
-{
-    // A finite time-out: a device that takes no OUT data cannot hold the work thread for ever.
-    workThread_->queue(WorkThread::Task([this] {
-        if (interface_)
-            interface_->write(outPipe_, nullptr, 0, kHeartbeatWriteTimeoutMs);
-    }));
 }
 
 void USBBulkPipeInterface::scheduleReadImpl()
@@ -319,59 +198,6 @@ bool USBBulkPipeInterface::handleMessage(const uint8_t* bytes, size_t length)
     }
 }
 
-template <class Message>
-bool USBBulkPipeInterface::sendMessage(const Message& m, Done done)
-{
-    heartbeatThread_->resetHeartbeat();
-    auto wire = std::make_shared<Message>(ToConnectionEndian(m));
-    const void* data = wire.get();
-    return setupAsyncCall(*interface_, outPipe_, *workThread_, data, sizeof(Message),
-                          [wire, done = std::move(done)](bool delivered) {
-                              if (done)
-                                  done(delivered);
-                          });
-}
-
-template <class Message>
-bool USBBulkPipeInterface::sendMessageSync(const Message& m)
-{
-    heartbeatThread_->resetHeartbeat();
-    const Message wire = ToConnectionEndian(m);
-    return interface_ && interface_->write(outPipe_, &wire, sizeof wire) == USBResult::Success;
-}
-
-namespace {
-OpenConnectionTCPMessage TcpOpen(uint16_t connection, uint16_t port)
-{
-    return {{{MessageType::OpenConnection, connection}, ConnectionType::TCP}, port};
-}
-OpenConnectionTestMessage TestOpen(uint16_t connection, uint8_t kind, uint64_t v1, uint64_t v2)
-{
-    return {{{MessageType::OpenConnection, connection}, ConnectionType::Test}, kind, v1, v2};
-}
-} // namespace
-
-bool USBBulkPipeInterface::openTCPConnectionAsync(uint16_t connection, uint16_t port, Done done)
-{
-    return interface_ && sendMessage(TcpOpen(connection, port), std::move(done));
-}
-
-bool USBBulkPipeInterface::openTestConnectionAsync(uint16_t connection, uint8_t testKind, uint64_t testValue1,
-                                                   uint64_t testValue2, Done done)
-{
-    return interface_ && sendMessage(TestOpen(connection, testKind, testValue1, testValue2), std::move(done));
-}
-
-bool USBBulkPipeInterface::closeConnectionAsync(uint16_t connection, Done done)
-{
-    return interface_ && sendMessage(CloseConnectionMessage{{MessageType::CloseConnection, connection}}, std::move(done));
-}
-
-bool USBBulkPipeInterface::grantTokensAsync(uint16_t connection, uint16_t tokens, Done done)
-{
-    return interface_ && sendMessage(TokensMessage{{MessageType::Tokens, connection}, tokens}, std::move(done));
-}
-
 bool USBBulkPipeInterface::writeDataAsync(uint16_t connection, const char* data, uint32_t length,
                                           uint16_t& tokensToGrant, Done done)
 {
@@ -416,27 +242,6 @@ bool USBBulkPipeInterface::writeDataAsync(uint16_t connection, const char* data,
     if (!setupAsyncCall(*interface_, outPipe_, *workThread_, data, length, nullptr))
         return false;
     return setupAsyncCall(*interface_, outPipe_, *workThread_, nullptr, 0, std::move(done));
-}
-
-bool USBBulkPipeInterface::openTCPConnection(uint16_t connection, uint16_t port)
-{
-    return sendMessageSync(TcpOpen(connection, port));
-}
-
-bool USBBulkPipeInterface::openTestConnection(uint16_t connection, uint8_t testKind, uint64_t testValue1,
-                                              uint64_t testValue2)
-{
-    return sendMessageSync(TestOpen(connection, testKind, testValue1, testValue2));
-}
-
-bool USBBulkPipeInterface::closeConnection(uint16_t connection)
-{
-    return sendMessageSync(CloseConnectionMessage{{MessageType::CloseConnection, connection}});
-}
-
-bool USBBulkPipeInterface::grantTokens(uint16_t connection, uint16_t tokens)
-{
-    return sendMessageSync(TokensMessage{{MessageType::Tokens, connection}, tokens});
 }
 
 bool USBBulkPipeInterface::writeData(uint16_t connection, const char* data, uint32_t length, uint16_t& tokensToGrant)

@@ -1,8 +1,11 @@
 #include "USBTunnelImpl.h"
 
+#include "USBBulkPipeInterface.h"
+
 #include "VynProducts.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -25,7 +28,20 @@ void Run(F& field, Args... args)
 
 constexpr uint64_t kMaxGrant = 0xFFFF;         // the host grants a 16-bit count at a time
 constexpr uint64_t kMaxChunk = 0x7FFFFFFF;     // one USB transfer
+
+std::atomic<BulkPipeMaker> gBulkPipeMaker{nullptr};
 } // namespace
+
+void SetBulkPipeMaker(BulkPipeMaker maker)
+{
+    gBulkPipeMaker = maker;
+}
+
+BulkPipeMaker GetBulkPipeMaker()
+{
+    const BulkPipeMaker maker = gBulkPipeMaker;
+    return maker ? maker : &MakeBulkPipe<USBBulkPipeInterface>;
+}
 
 bool hasPipeInterface(AbstractUSB::AbstractUSBDevice& device)
 {
@@ -44,16 +60,18 @@ std::unique_ptr<USBTunnel> getTunnel(std::unique_ptr<AbstractUSB::AbstractUSBDev
 
 USBTunnelImpl::USBTunnelImpl(std::unique_ptr<AbstractUSB::AbstractUSBDevice> device,
                              std::function<void(uint16_t)> connectionClosedHandler,
-                             std::function<void()> tunnelClosedHandler)
+                             std::function<void()> tunnelClosedHandler, BulkPipeMaker makePipe)
     : connectionClosedHandler_(std::move(connectionClosedHandler))
     , tunnelClosedHandler_(std::move(tunnelClosedHandler))
 {
-    bulkPipe_.reset(new USBBulkPipeInterface(
+    if (!makePipe)
+        makePipe = GetBulkPipeMaker();
+    bulkPipe_ = makePipe(
         std::move(device), *this, [this](uint16_t id, uint16_t tokens) { tokenGrantCallback(id, tokens); },
         [this](uint16_t id) { checkForReadCompletion(id); },
         [this](uint16_t id) { connectionOpenedReceivedCallback(id); },
         [this](uint16_t id, ConnectionError e) { connectionClosedReceivedCallback(id, e); },
-        [this] { receiveFinishedCallback(); }, [this](uint16_t id) { grantExceededCallback(id); }));
+        [this] { receiveFinishedCallback(); }, [this](uint16_t id) { grantExceededCallback(id); });
 }
 
 USBTunnelImpl::~USBTunnelImpl()
@@ -73,6 +91,14 @@ USBTunnelConnection* USBTunnelImpl::connection(uint16_t id)
 {
     Connection* c = find(id);
     return c ? &c->tunnelConnection : nullptr;
+}
+
+std::shared_ptr<USBTunnelConnection> USBTunnelImpl::holdConnection(uint16_t id)
+{
+    auto it = connections_.find(id);
+    if (it == connections_.end())
+        return nullptr;
+    return std::shared_ptr<USBTunnelConnection>(it->second, &it->second->tunnelConnection);
 }
 
 USBTunnelImpl::Connection* USBTunnelImpl::find(uint16_t id)
@@ -110,7 +136,7 @@ bool USBTunnelImpl::openTCPConnectionAsync(uint16_t id, uint16_t port, OpenClose
         std::move(completion),
         [this, id, port](OpenCloseCompletion c) {
             openImpl(
-                id, [this, id, port](USBBulkPipeInterface::Done sent) {
+                id, [this, id, port](BulkPipe::Done sent) {
                     return bulkPipe_->openTCPConnectionAsync(id, port, std::move(sent));
                 },
                 std::move(c));
@@ -125,7 +151,7 @@ bool USBTunnelImpl::openTestConnectionAsync(uint16_t id, uint8_t testKind, uint6
         std::move(completion),
         [=](OpenCloseCompletion c) {
             openImpl(
-                id, [=](USBBulkPipeInterface::Done sent) {
+                id, [=](BulkPipe::Done sent) {
                     return bulkPipe_->openTestConnectionAsync(id, testKind, testValue1, testValue2, std::move(sent));
                 },
                 std::move(c));
@@ -189,7 +215,7 @@ bool USBTunnelImpl::callOnWorkThread(std::function<void()> task)
 
 // ---- request bodies (work thread) ----
 
-void USBTunnelImpl::openImpl(uint16_t id, const std::function<bool(USBBulkPipeInterface::Done)>& send,
+void USBTunnelImpl::openImpl(uint16_t id, const std::function<bool(BulkPipe::Done)>& send,
                              OpenCloseCompletion completion)
 {
     if (isStopped_) {
@@ -392,7 +418,7 @@ void USBTunnelImpl::connectionClosedReceivedCallback(uint16_t id, ConnectionErro
     auto it = connections_.find(id);
     if (it == connections_.end())
         return;
-    std::unique_ptr<Connection> c = std::move(it->second);
+    std::shared_ptr<Connection> c = std::move(it->second);
     connections_.erase(it);
     Run(c->writeCompletion, OperationResult::Closed);
     Run(c->readCompletion, OperationResult::Closed, uint64_t(0));
@@ -406,7 +432,7 @@ void USBTunnelImpl::grantExceededCallback(uint16_t id)
     auto it = connections_.find(id);
     if (it == connections_.end())
         return;
-    std::unique_ptr<Connection> c = std::move(it->second);
+    std::shared_ptr<Connection> c = std::move(it->second);
     connections_.erase(it);
     bulkPipe_->closeConnectionAsync(id, nullptr); // the device may stop sending; no answer awaited
     Run(c->writeCompletion, OperationResult::Failed);
@@ -419,7 +445,7 @@ void USBTunnelImpl::grantExceededCallback(uint16_t id)
 void USBTunnelImpl::receiveFinishedCallback()
 {
     isStopped_ = true;
-    std::map<uint16_t, std::unique_ptr<Connection>> table;
+    std::map<uint16_t, std::shared_ptr<Connection>> table;
     table.swap(connections_);
     for (auto& entry : table) {
         Connection& c = *entry.second;

@@ -6,7 +6,7 @@
 // that runs after reception has ended completes with Failed.
 #pragma once
 
-#include "USBBulkPipeInterface.h"
+#include "BulkPipe.h"
 #include "USBTunnel.h"
 #include "USBTunnelConnection.h"
 
@@ -19,8 +19,10 @@ namespace USBTunnel {
 
 class USBTunnelImpl final : public USBTunnel, public USBTunnelConnectionSource {
 public:
+    // Over the bulk-pipe interface `makePipe` builds (null: this module's, see SetBulkPipeMaker).
     USBTunnelImpl(std::unique_ptr<AbstractUSB::AbstractUSBDevice> device,
-                  std::function<void(uint16_t)> connectionClosedHandler, std::function<void()> tunnelClosedHandler);
+                  std::function<void(uint16_t)> connectionClosedHandler, std::function<void()> tunnelClosedHandler,
+                  BulkPipeMaker makePipe = nullptr);
     ~USBTunnelImpl() override;
     USBTunnelImpl(const USBTunnelImpl&) = delete;
     USBTunnelImpl& operator=(const USBTunnelImpl&) = delete;
@@ -44,6 +46,7 @@ public:
     std::pair<OperationResult, uint64_t> read(uint16_t id, char* buffer, uint64_t length) override;
 
     USBTunnelConnection* connection(uint16_t id) override;
+    std::shared_ptr<USBTunnelConnection> holdConnection(uint16_t id) override;
 
     bool version2() const { return bulkPipe_->version2(); }
 
@@ -69,7 +72,7 @@ private:
     template <class C, class... Fail>
     bool entry(C completion, std::function<void(C)> body, Fail... fail);
     Connection* find(uint16_t id);
-    void openImpl(uint16_t id, const std::function<bool(USBBulkPipeInterface::Done)>& send,
+    void openImpl(uint16_t id, const std::function<bool(BulkPipe::Done)>& send,
                   OpenCloseCompletion completion);
     void closeConnectionAsyncImpl(uint16_t id, OpenCloseCompletion completion);
     void writeAsyncImpl(uint16_t id, const char* data, uint64_t length, WriteCompletion completion);
@@ -89,10 +92,16 @@ private:
 
     std::function<void(uint16_t)> connectionClosedHandler_;
     std::function<void()> tunnelClosedHandler_;
-    std::map<uint16_t, std::unique_ptr<Connection>> connections_;
+    std::map<uint16_t, std::shared_ptr<Connection>> connections_; // shared: see holdConnection
     std::atomic<bool> isStopped_{false};
-    std::unique_ptr<USBBulkPipeInterface> bulkPipe_;
+    std::unique_ptr<BulkPipe> bulkPipe_;
 };
+
+// The bulk-pipe interface getTunnel builds its tunnels with in this module: the shared form until
+// a plug-in that speaks another form sets its maker, once, before its first tunnel (null goes back
+// to the shared form).
+void SetBulkPipeMaker(BulkPipeMaker maker);
+BulkPipeMaker GetBulkPipeMaker();
 
 } // namespace USBTunnel
 } // namespace Vyn

@@ -5,6 +5,7 @@
 
 #include <QPointer>
 
+#include <algorithm>
 #include <cstdio>
 
 bool FerryLinkModel::BonjourDeviceLess::operator()(const BonjourDevice& a, const BonjourDevice& b) const
@@ -27,9 +28,41 @@ FerryLinkModel::FerryLinkModel(Streaming::Settings& catalogue)
     connect(m_browser.get(), &BonjourHelper::deviceRemoved, this, &FerryLinkModel::onDeviceRemoved);
 }
 
+namespace {
+template <typename T>
+void keepRunning(std::vector<QWeakPointer<T>>& requests, const QSharedPointer<T>& added)
+{
+    requests.erase(std::remove_if(requests.begin(), requests.end(), [](const QWeakPointer<T>& r) { return r.isNull(); }),
+                   requests.end());
+    if (added)
+        requests.push_back(added);
+}
+
+template <typename T>
+void cancelAll(std::vector<QWeakPointer<T>>& requests)
+{
+    for (const QWeakPointer<T>& weak : requests)
+        if (const QSharedPointer<T> request = weak.toStrongRef())
+            request->cancel();
+    requests.clear();
+}
+} // namespace
+
 FerryLinkModel::~FerryLinkModel()
 {
     m_browser.reset();
+    cancelAll(m_resolvers);
+    cancelAll(m_lookups);
+}
+
+size_t FerryLinkModel::pendingRequests() const
+{
+    size_t n = 0;
+    for (const auto& r : m_resolvers)
+        n += r.isNull() ? 0 : 1;
+    for (const auto& l : m_lookups)
+        n += l.isNull() ? 0 : 1;
+    return n;
 }
 
 void FerryLinkModel::startDiscovery(int pollIntervalMs) { m_browser->start(kServiceType, pollIntervalMs); }
@@ -42,15 +75,18 @@ void FerryLinkModel::resolve(const BonjourInfo& info)
 {
     QPointer<FerryLinkModel> self(this);
     const BonjourInfo kept = info;
-    BonjourHelperResolver::resolve(info, [self, kept](int error, const std::string& host, unsigned short) {
-        if (error != 0 || !self)
-            return;
-        BonjourHelperLookup::lookup(host, [self, kept](int lookupError, const std::string&) {
-            if (lookupError != 0 || !self)
+    const auto resolver =
+        BonjourHelperResolver::start(info, [self, kept](int error, const std::string& host, unsigned short) {
+            if (error != 0 || !self)
                 return;
-            self->onBonjourDeviceResolved(kept);
+            const auto lookup = BonjourHelperLookup::start(host, [self, kept](int lookupError, const std::string&) {
+                if (lookupError != 0 || !self)
+                    return;
+                self->onBonjourDeviceResolved(kept);
+            });
+            keepRunning(self->m_lookups, lookup);
         });
-    });
+    keepRunning(m_resolvers, resolver);
 }
 
 bool FerryLinkModel::joinText(const std::map<std::string, std::string>& txt, std::string& out)

@@ -8,11 +8,15 @@
 #include "BonjourBridge.h"
 
 #include <QObject>
+#include <QWeakPointer>
 
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
+
+class BonjourHelperLookup;
+class BonjourHelperResolver;
 
 namespace Streaming {
 class Settings;
@@ -48,10 +52,17 @@ public slots:
     // Replaces the device's services; the reachability check has passed.
     void onBonjourDeviceResolved(const BonjourInfo& info);
 
+    // Resolves and look-ups still running (for checks in tests).
+    size_t pendingRequests() const;
+
 private:
     void resolve(const BonjourInfo& info);
 
     std::map<BonjourDevice, std::vector<std::string>, BonjourDeviceLess> m_devices;
+    // The requests own themselves until their time-out; the model ends those still running when
+    // it goes, so no request outlives it (a daemon lost meanwhile would still answer them).
+    std::vector<QWeakPointer<BonjourHelperResolver>> m_resolvers;
+    std::vector<QWeakPointer<BonjourHelperLookup>> m_lookups;
     std::unique_ptr<BonjourHelper> m_browser;
     Streaming::Settings& m_catalogue;
 };

@@ -6,6 +6,7 @@
 #include "SettingsPageMultiView.h"
 #include "SettingsPageQuadrels.h"
 #include "SettingsPageRemote.h"
+#include "SettingsPageVeltrixAudio.h"
 #include "SettingsPlaceholderPages.h"
 #include "StyledWidgets.h"
 #include "SwitcherCapabilities.h"

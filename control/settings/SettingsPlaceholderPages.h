@@ -21,12 +21,3 @@ signals:
 private:
     IVynSwitcher* m_switcher = nullptr;
 };
-
-class SettingsPageVeltrixAudio : public SettingsPlaceholderPage {
-    Q_OBJECT
-public:
-    explicit SettingsPageVeltrixAudio(QWidget* parent)
-        : SettingsPlaceholderPage(QStringLiteral("veltrixAudioSettingsPage"), parent)
-    {
-    }
-};

@@ -148,6 +148,83 @@ Topology Topology::VeltrixAudioPage(uint8_t model)
     return t;
 }
 
+Topology Topology::VeltrixAudioSettings(int cameras)
+{
+    Topology t = T0(0);
+    t.model = 7;
+    t.blockState = true;
+    t.mediaPlayers = 2;
+    t.veltrixAudio = true;
+    t.audioHeadphoneOut = true;
+    t.veltrixTalkback = true;
+    for (int i = 1; i <= cameras; ++i) {
+        const uint16_t id = uint16_t(i);
+        AddInput(t, id, "Camera " + std::to_string(i), (i < 10 ? "CAM" : "C") + std::to_string(i), kPortExternal);
+        t.veltrixInputs.push_back({id, 0, 1, 2, id, 7});
+        t.veltrixTalkbackInputs.push_back(id);
+    }
+    AddInput(t, 3010, "Media Player 1", "MP1", kPortMediaPlayerFill);
+    AddInput(t, 3011, "Media Player 1 Key", "MP1K", kPortMediaPlayerKey);
+    AddInput(t, 3020, "Media Player 2", "MP2", kPortMediaPlayerFill);
+    AddInput(t, 3021, "Media Player 2 Key", "MP2K", kPortMediaPlayerKey);
+    // Wire port types: 1 SDI, 32 XLR, 128 RCA, 512 MIC, 1024 MADI, 2048 TRS.
+    const std::vector<VeltrixInput> others = {
+        {3010, 1, 1, 2, 0, 7},
+        {3020, 1, 1, 2, 0, 7},
+        {1301, 4, 1024, 2, 0, 7},
+        {1302, 4, 1024, 4, 0, 7},
+        {1303, 4, 1024, 1, 0, 5},
+        {1101, 2, 32, 2, 0, 7, 6, 4},
+        {1102, 2, 2048, 2, 0, 3, 6, 2},
+        {1103, 2, 128, 2, 0, 7, 6, 4},
+        {1201, 2, 512, 1, 0, 1, 3, 1, 3, 2},
+        {1202, 2, 512, 1, 0, 1, 5, 1, 3, 1},
+    };
+    t.veltrixInputs.insert(t.veltrixInputs.end(), others.begin(), others.end());
+    t.mixMinusOutputs = 3;
+    t.mixMinusInputs = {1, 3, 4};
+    t.mixMinusModes = {3, 3, 1};
+    return t;
+}
+
+Topology Topology::VeltrixAuxMixMinus()
+{
+    Topology t = VeltrixAudioSettings(4);
+    t.auxOutputs = 3;
+    for (uint16_t a = 0; a < t.auxOutputs; ++a)
+        AddInput(t, uint16_t(6001 + a), "Aux " + std::to_string(a + 1), "AUX" + std::to_string(a + 1),
+                 kPortAuxOutput);
+    t.mixMinusOutputs = 2;
+    t.mixMinusInputs = {1, 2};
+    t.mixMinusModes.clear();
+    t.mixMinusOnAux = {1, 1};
+    t.auxSources = {1, 2, 3};
+    return t;
+}
+
+Topology Topology::ClassicAudioSettings(const std::string& without)
+{
+    Topology t = T0(6);
+    t.model = 7;
+    t.blockState = true;
+    t.classicAudio = true;
+    AddInput(t, 1101, "XLR In", "XLR", kPortExternal);
+    t.audioInputs = 7;
+    t.classicAudioInputTypes = {0, 0, 0, 0, 0, 0, 2};
+    t.classicAudioPortTypes = {0, 0, 0, 0, 0, 0, 32};
+    t.classicAudioRcaToXlr = {0, 0, 0, 0, 0, 0, without == "rca" ? uint8_t(0) : uint8_t(1)};
+    t.audioMonitorOut = without != "monitor";
+    t.talkbackInputs = 4;
+    if (without == "production")
+        t.talkbackChannelMask = 2;
+    if (without != "mix-minus") {
+        t.mixMinusOutputs = 3;
+        if (without != "minus-input")
+            t.mixMinusInputs = {1, 3, 4};
+    }
+    return t;
+}
+
 Topology Topology::Large(bool recording)
 {
     Topology t = T0(0);
@@ -617,7 +694,10 @@ std::vector<Bytes> BuildInitialState(const Topology& t)
         if (in.portType == kPortColourGenerator) {
             add("ColV", {{"colour", colours++}, {"hue", 1800}, {"saturation", 500}, {"luma", 500}});
         } else if (in.portType == kPortAuxOutput) {
-            add("AuxS", {{"aux", auxes}, {"input", t.inputs.empty() ? 0 : t.inputs[0].id}});
+            const uint16_t source = auxes < t.auxSources.size() ? t.auxSources[auxes]
+                                    : t.inputs.empty()         ? 0
+                                                               : t.inputs[0].id;
+            add("AuxS", {{"aux", auxes}, {"input", source}});
             if (auxes == 0 && VynProducts::IsDisplayClockModel(t.model))
                 add("DCPV", {{"clock", 0}, {"size", 50}, {"opacity", 100}});
             ++auxes;
@@ -655,8 +735,18 @@ std::vector<Bytes> BuildInitialState(const Topology& t)
             for (uint8_t w = 0; w < t.multiviewWindows; ++w)
                 add("SaMw", {{"multiview", v}, {"window", w}});
     }
-    for (uint8_t m = 0; m < t.mixMinusOutputs; ++m)
-        add("MMOP", {{"index", m}, {"mode", 1}, {"modes", 3}, {"aux", m < t.auxOutputs}});
+    for (uint8_t m = 0; m < t.mixMinusOutputs; ++m) {
+        const bool onAux = m < t.mixMinusOnAux.size() ? t.mixMinusOnAux[m] != 0 : m < t.auxOutputs;
+        std::map<std::string, uint64_t> v{{"index", m},
+                                          {"mode", 1},
+                                          {"modes", m < t.mixMinusModes.size() ? t.mixMinusModes[m] : 3},
+                                          {"aux", onAux}};
+        if (m < t.mixMinusInputs.size()) {
+            v["has_minus"] = 1;
+            v["minus"] = t.mixMinusInputs[m];
+        }
+        add("MMOP", v);
+    }
     for (uint8_t p = 0; p < t.mediaPlayers; ++p) {
         add("MPCE", {{"player", p}, {"type", 1}, {"still", p}});
         if (t.clips)
@@ -682,6 +772,7 @@ std::vector<Bytes> BuildInitialState(const Topology& t)
                          {"type", uint64_t(i < t.classicAudioInputTypes.size() ? t.classicAudioInputTypes[i] : 0)},
                          {"owner", t.inputs[i].id},
                          {"port", uint64_t(i < t.classicAudioPortTypes.size() ? t.classicAudioPortTypes[i] : 0)},
+                         {"xlr_available", uint64_t(i < t.classicAudioRcaToXlr.size() ? t.classicAudioRcaToXlr[i] : 0)},
                          {"gain", 32768}});
         // Tally of every audio input, then both talkback channels with their first inputs.
         std::map<std::string, uint64_t> tally;
@@ -691,6 +782,8 @@ std::vector<Bytes> BuildInitialState(const Topology& t)
         }
         add("AMTl", tally, {}, {audio});
         for (uint8_t channel = 0; channel < 2; ++channel) {
+            if (!(t.talkbackChannelMask & (1u << channel)))
+                continue;
             add("ATMP", {{"channel", channel}, {"mic_live", 1}});
             for (size_t i = 0; i < std::min<size_t>(t.talkbackInputs, audio); ++i)
                 add("TMIP",
@@ -701,8 +794,13 @@ std::vector<Bytes> BuildInitialState(const Topology& t)
         for (Bytes& a : BuildVeltrixState(t))
             out.push_back(std::move(a));
     if (t.veltrixAudio && t.veltrixTalkback && !t.classicAudio)
-        for (uint8_t channel = 0; channel < 2; ++channel)
+        for (uint8_t channel = 0; channel < 2; ++channel) {
+            if (!(t.talkbackChannelMask & (1u << channel)))
+                continue;
             add("ATMP", {{"channel", channel}, {"mic_live", 1}});
+            for (uint16_t input : t.veltrixTalkbackInputs)
+                add("TMIP", {{"channel", channel}, {"input", input}, {"can_mute", 1}, {"device_mute", 1}});
+        }
 
     // Recording, ISO recording and the software version, by model class.
     for (Bytes& a : BuildRecordStreamState(t))

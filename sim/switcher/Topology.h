@@ -88,6 +88,9 @@ struct Topology {
     uint8_t meBlocks = 1;
     uint8_t downstreamKeyers = 0;
     uint8_t auxOutputs = 0;
+    // The input each auxiliary output shows in the dump, by output (missing entries: the first
+    // input).
+    std::vector<uint16_t> auxSources;
     uint8_t mixMinusOutputs = 0;
     uint8_t mediaPlayers = 0;
     uint8_t multiviews = 0;
@@ -156,6 +159,19 @@ struct Topology {
     // Their external port types ("AMIP" port, wire bits: 32 XLR, 64 AES, 128 RCA, 512 mic), by
     // index; missing entries 0 (no port).
     std::vector<uint16_t> classicAudioPortTypes;
+    // Whether each classic audio input offers RCA-to-XLR ("AMIP" xlr_available), by index;
+    // missing entries 0.
+    std::vector<uint8_t> classicAudioRcaToXlr;
+    // The talkback channels of the dump: bit 0 production, bit 1 engineering.
+    uint8_t talkbackChannelMask = 3;
+    // Veltrix audio inputs whose incoming talkback every channel can mute ("TMIP").
+    std::vector<uint16_t> veltrixTalkbackInputs;
+    // By mix-minus output ("MMOP"): the audio input it leaves out (missing entries: none), the
+    // modes it offers (missing entries 3) and whether the auxiliary output of its index carries
+    // it (missing entries: while there is such an auxiliary output).
+    std::vector<uint16_t> mixMinusInputs;
+    std::vector<uint8_t> mixMinusModes;
+    std::vector<uint8_t> mixMinusOnAux;
     bool audioMonitorOut = false;
     bool audioHeadphoneOut = false;
     // What the Veltrix headphone output can do ("_FMH": 1 solo, 2 talkback, 4 sidetone, 8 mute).
@@ -169,12 +185,20 @@ struct Topology {
     // only, 3 generator, 4 MADI), wire port type, configuration (1 mono, 2 stereo, 4 dual mono)
     // and the video input an embedded one belongs to. A mono or dual-mono input gets one or two
     // mono sources, a stereo one a stereo source.
+    // After these: the supported configurations, and on an analog input its input levels
+    // (1 microphone, 2 consumer line, 4 pro line; 0: none reported) and microphone power modes
+    // (1 none, 2 plug-in; 0: no "FIEP").
     struct VeltrixInput {
         uint16_t id = 0;
         uint8_t type = 0;
         uint16_t port = 1;
         uint8_t configuration = 2;
         uint16_t owner = 0;
+        uint8_t configurations = 7;
+        uint8_t levels = 0;
+        uint8_t level = 0;
+        uint8_t powerModes = 0;
+        uint8_t powerMode = 0;
     };
     std::vector<VeltrixInput> veltrixInputs;
     // The Veltrix master output's equaliser bands ("AMBP"); empty: four bands with every shape and
@@ -245,6 +269,22 @@ struct Topology {
     // 1102 on XLR (mono), 1103 on RCA (stereo), with headphones, solo and talkback.
     static Topology ClassicAudioPage(uint8_t model = 7);
     static Topology VeltrixAudioPage(uint8_t model = 7);
+    // The Veltrix audio settings' switcher: `cameras` cameras (each an embedded stereo input that
+    // can be split), two media players (MP1 3010, MP2 3020 with keys), MADI 1301 and 1302 that
+    // can be split and 1303 that cannot be stereo, XLR 1101 and RCA 1103 with line levels, TRS
+    // 1102 with line levels that cannot be split, microphones 1201 (microphone or line, both
+    // power modes, plug-in power) and 1202 (microphone or pro line, both power modes, no power), both
+    // talkback channels muting every camera, and three mix-minus outputs on SDI leaving out
+    // cameras 1, 3 and 4, the third offering the master mix only.
+    static Topology VeltrixAudioSettings(int cameras = 8);
+    // Four cameras and a Veltrix mixer with three auxiliary outputs ("Aux 1".. 6001..), the
+    // first two carrying mix-minus outputs; auxiliary output n shows camera n.
+    static Topology VeltrixAuxMixMinus();
+    // The classic audio settings' switcher: six cameras, an XLR input 1101 with RCA-to-XLR, a
+    // monitor output, talkback muting cameras 1 to 4, and mix-minus outputs leaving out cameras
+    // 1, 3 and 4; `without` leaves out one of them ("monitor", "rca", "production" talkback,
+    // "mix-minus"; "minus-input": the outputs do not say what they leave out).
+    static Topology ClassicAudioSettings(const std::string& without = std::string());
     // The multiview and recorder settings' switchers: eight cameras, black, colour bars, the
     // block's outputs and the three status sources (9101 record, 9102 stream, 9103 audio), two
     // multiviews with meters, safe areas and swap (ten-window, or with quadrant layouts), and

@@ -52,29 +52,34 @@ Bytes SimRleEncode(const Bytes& raw)
     return out;
 }
 
-bool SimRleDecode(const Bytes& coded, Bytes& out, size_t limit)
+bool SimRleDecodeMore(const Bytes& coded, size_t& pos, Bytes& out, size_t limit)
 {
-    out.clear();
-    size_t i = 0;
-    while (i + 8 <= coded.size()) {
-        const uint8_t* u = coded.data() + i;
+    while (pos + 8 <= coded.size()) {
+        const uint8_t* u = coded.data() + pos;
         if (!IsMarker(u)) {
             if (out.size() + 8 > limit)
                 return false;
             out.insert(out.end(), u, u + 8);
-            i += 8;
+            pos += 8;
             continue;
         }
-        if (i + 24 > coded.size())
-            return false;
-        uint64_t n = Get64(coded, i + 8) & 0xFFFFFFFFu;
+        if (pos + 24 > coded.size())
+            return true; // the run's count and word are still to come
+        uint64_t n = Get64(coded, pos + 8) & 0xFFFFFFFFu;
         if (out.size() + n * 8 > limit)
             return false;
         for (uint64_t k = 0; k < n; ++k)
             out.insert(out.end(), u + 16, u + 24);
-        i += 24;
+        pos += 24;
     }
-    return i == coded.size();
+    return true;
+}
+
+bool SimRleDecode(const Bytes& coded, Bytes& out, size_t limit)
+{
+    out.clear();
+    size_t pos = 0;
+    return SimRleDecodeMore(coded, pos, out, limit) && pos == coded.size();
 }
 
 struct Upload {
@@ -84,6 +89,10 @@ struct Upload {
     uint8_t kind = 0;
     bool compressed = false;
     Bytes raw;
+    // Compressed data decoded so far and how much of `raw` that took: the finalise message may
+    // come before the last data, and each later message then decodes only what it added.
+    Bytes decoded;
+    size_t rawDecoded = 0;
     int credits = 0;
     bool finalised = false;
     std::string name, description;
@@ -270,8 +279,10 @@ SimTransferAnswers::SimTransferAnswers(SimSwitcher& s, TransferAnswerOptions opt
             return;
         Bytes decoded;
         if (u.compressed) {
-            if (!SimRleDecode(u.raw, decoded, size_t(u.size) + 8) || decoded.size() < u.size)
+            if (!SimRleDecodeMore(u.raw, u.rawDecoded, u.decoded, size_t(u.size) + 8) ||
+                u.rawDecoded != u.raw.size() || u.decoded.size() < u.size)
                 return;
+            decoded = std::move(u.decoded);
         } else {
             if (u.raw.size() < u.size)
                 return;

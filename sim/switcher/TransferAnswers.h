@@ -64,6 +64,9 @@ void SimMd5(const uint8_t* data, size_t n, uint8_t out[16]);
 // The simulator's 64-bit-unit run-length coder.
 Bytes SimRleEncode(const Bytes& raw);
 bool SimRleDecode(const Bytes& coded, Bytes& out, size_t limit);
+// Goes on decoding `coded` from `pos`, appending to `out`, up to the last whole word or run;
+// false when the output would pass `limit`.
+bool SimRleDecodeMore(const Bytes& coded, size_t& pos, Bytes& out, size_t limit);
 
 class SimTransferAnswers {
 public:

@@ -251,13 +251,18 @@ std::vector<Bytes> BuildVeltrixState(const Topology& t)
         if (t.veltrixHeadphoneFeatures & 1) // the solo control
             out.push_back(Build("FAMS", {}));
     }
-    for (const Topology::VeltrixInput& in : t.veltrixInputs)
+    for (const Topology::VeltrixInput& in : t.veltrixInputs) {
         out.push_back(Build("FAIP", {{"id", in.id},
                                      {"type", in.type},
                                      {"owner", in.owner},
                                      {"port", in.port},
-                                     {"configs", 7},
-                                     {"config", in.configuration}}));
+                                     {"configs", in.configurations},
+                                     {"config", in.configuration},
+                                     {"levels", in.levels},
+                                     {"level", in.level}}));
+        if (in.powerModes)
+            out.push_back(Build("FIEP", {{"id", in.id}, {"power_modes", in.powerModes}, {"power_mode", in.powerMode}}));
+    }
     for (size_t i = 0; i < (t.veltrixInputs.empty() ? embedded : 0); ++i)
         out.push_back(Build("FAIP", {{"id", t.inputs[i].id},
                                      {"type", 0},

@@ -20,11 +20,16 @@ void Usage()
 {
     std::fprintf(stderr, "usage: ixor-sim-switcher [--port N] [--bind ADDRESS] [--inputs N] [--topology "
                          "small|large|recording|uneven-keys|classic-audio|veltrix-audio|\n"
-                         "                         multiview|quadrant-multiview|fixed-multiview]\n"
+                         "                         multiview|quadrant-multiview|fixed-multiview|\n"
+                         "                         veltrix-settings|veltrix-split-pages|veltrix-aux-mix-minus|\n"
+                         "                         classic-settings]\n"
                          "                         [--fly-keys full|fixed]\n"
                          "  uneven-keys: two M/Es, one keyer on M/E 1 and two on M/E 2\n"
                          "  multiview, quadrant-multiview: two multiviews (ten-window or quadrant) and six recorders\n"
                          "  fixed-multiview: a model whose multiview windows are fixed\n"
+                         "  veltrix-settings, veltrix-split-pages: the Veltrix audio settings (8 or 40 cameras)\n"
+                         "  veltrix-aux-mix-minus: Veltrix mix-minus outputs on auxiliary outputs\n"
+                         "  classic-settings: the classic audio settings with RCA-to-XLR, talkback and mix minus\n"
                          "  fixed: fly keys that can neither rotate nor scale up beyond full size\n"
                          "  --commands: read recorder and streamer changes from standard input, one a line:\n"
                          "    record on|off|stopping|nodisk|unformatted|dropping [SECONDS]\n"
@@ -76,7 +81,9 @@ int main(int argc, char** argv)
             topology = v;
             if (topology != "small" && topology != "large" && topology != "recording" &&
                 topology != "uneven-keys" && topology != "classic-audio" && topology != "veltrix-audio" &&
-                topology != "multiview" && topology != "quadrant-multiview" && topology != "fixed-multiview") {
+                topology != "multiview" && topology != "quadrant-multiview" && topology != "fixed-multiview" &&
+                topology != "veltrix-settings" && topology != "veltrix-split-pages" &&
+                topology != "veltrix-aux-mix-minus" && topology != "classic-settings") {
                 std::fprintf(stderr, "ixor-sim-switcher: unknown topology: %s\n", v);
                 return 2;
             }
@@ -116,6 +123,10 @@ int main(int argc, char** argv)
                       : topology == "multiview" ? sim::Topology::MultiViews(false)
                       : topology == "quadrant-multiview" ? sim::Topology::MultiViews(true)
                       : topology == "fixed-multiview" ? sim::Topology::FixedWindows()
+                      : topology == "veltrix-settings" ? sim::Topology::VeltrixAudioSettings()
+                      : topology == "veltrix-split-pages" ? sim::Topology::VeltrixAudioSettings(40)
+                      : topology == "veltrix-aux-mix-minus" ? sim::Topology::VeltrixAuxMixMinus()
+                      : topology == "classic-settings" ? sim::Topology::ClassicAudioSettings()
                                                   : sim::Topology::Large(topology == "recording");
     if (fixedFlyKeys)
         t.flyKeysRotate = t.flyKeysScaleUp = false;

@@ -48,11 +48,53 @@ void LoopbackTunnel::emitLocked(const Bytes& bytes)
 {
     in_.insert(in_.end(), bytes.begin(), bytes.end());
     inProduced_ += bytes.size();
+    if (v1Mode_)
+        transfers_.push_back({bytes.size(), bytes.size() % kMaxPacketSize == 0});
     serveReadLocked();
+}
+
+void LoopbackTunnel::emitMessageLocked(const Bytes& header, const uint8_t* payload, size_t length)
+{
+    if (!v1Mode_) {
+        Bytes m = header;
+        m.insert(m.end(), payload, payload + length);
+        emitLocked(m);
+        return;
+    }
+    emitLocked(header);
+    const size_t piece = splitPayload_ ? size_t(splitPayload_) : length;
+    for (size_t at = 0; at < length; at += piece)
+        emitLocked(Bytes(payload + at, payload + std::min(length, at + piece)));
 }
 
 void LoopbackTunnel::serveReadLocked()
 {
+    if (v1Mode_) {
+        if (!read_.done || transfers_.empty())
+            return;
+        Transfer& t = transfers_.front();
+        uint32_t result = kVynUsbSuccess;
+        uint64_t n = std::min<uint64_t>(read_.size, t.left);
+        if (read_.size < t.left && read_.size % kMaxPacketSize != 0) {
+            // The packet would not fit: the bus reports an overflow, the data is lost.
+            ++packetViolations_;
+            result = kVynUsbError;
+            n = std::min<uint64_t>(t.left, (read_.size / kMaxPacketSize + 1) * kMaxPacketSize);
+        } else {
+            std::copy(in_.begin(), in_.begin() + long(n), static_cast<uint8_t*>(read_.buffer));
+        }
+        in_.erase(in_.begin(), in_.begin() + long(n));
+        inOffset_ += n;
+        t.left -= n;
+        // The short packet, or the zero-length one when the read had room for it, ends the transfer.
+        if (t.left == 0 && (!t.zlp || read_.size > n || n == 0))
+            transfers_.pop_front();
+        ReadDone done = std::move(read_.done);
+        read_ = PendingRead();
+        const uint32_t got = result == kVynUsbSuccess ? uint32_t(n) : 0;
+        device_.post([done, result, got] { done(result, got); });
+        return;
+    }
     if (!read_.done || in_.empty())
         return;
     uint64_t n = std::min<uint64_t>(read_.size, in_.size());
@@ -75,6 +117,9 @@ uint32_t LoopbackTunnel::startRead(void* buffer, uint32_t size, ReadDone done)
         return kVynUsbNoDevice;
     if (read_.done)
         return kVynUsbError;
+    readSizes_.push_back(size);
+    ++generation_;
+    changed_.notify_all();
     read_.buffer = buffer;
     read_.size = size;
     read_.done = std::move(done);
@@ -121,7 +166,7 @@ void LoopbackTunnel::flushLocked(uint16_t id)
         n = std::min<uint64_t>(n, 8192);
         Bytes m;
         uint64_t grant = 0;
-        if (deviceV2_) {
+        if (deviceV2_ && !v1Mode_) {
             grant = autoGrant_ ? c.consumed / 1024 : 0;
             c.consumed %= 1024;
             c.hostMay += grant * 1024;
@@ -132,10 +177,10 @@ void LoopbackTunnel::flushLocked(uint16_t id)
             m = Header(4, id);
             LE(m, n, 8);
         }
-        m.insert(m.end(), c.pending.begin(), c.pending.begin() + long(n));
+        const Bytes payload(c.pending.begin(), c.pending.begin() + long(n));
         c.pending.erase(0, size_t(n));
         c.allowance -= std::min(c.allowance, n);
-        emitLocked(m);
+        emitMessageLocked(m, payload.data(), payload.size());
     }
     if (c.pending.empty() && c.closeAfter) {
         Bytes m = Header(6, id);
@@ -190,6 +235,7 @@ void LoopbackTunnel::clearLocked(std::vector<std::pair<TunnelPeer*, uint16_t>>& 
     outStream_.clear();
     outPayloadLeft_ = 0;
     in_.clear();
+    transfers_.clear();
 }
 
 void LoopbackTunnel::pullCable()
@@ -236,12 +282,11 @@ void LoopbackTunnel::sendTransfer(uint16_t streamId, const Bytes& payload, bool 
     LE(m, payload.size(), 8);
     if (v2)
         LE(m, tokens, 8);
-    m.insert(m.end(), payload.begin(), payload.end());
     std::lock_guard<std::mutex> lock(mutex_);
     auto it = conns_.find(streamId);
     if (it != conns_.end())
         it->second.hostMay += tokens * 1024;
-    emitLocked(m);
+    emitMessageLocked(m, payload.data(), payload.size());
 }
 
 void LoopbackTunnel::setInCuts(std::set<uint64_t> offsets)
@@ -284,6 +329,17 @@ void LoopbackTunnel::setAutoGrant(bool grant)
     std::lock_guard<std::mutex> lock(mutex_);
     autoGrant_ = grant;
 }
+void LoopbackTunnel::setVersion1Mode(bool on)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    v1Mode_ = on;
+    refuseV2_ = on;
+}
+void LoopbackTunnel::setSplitPayload(uint64_t bytes)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    splitPayload_ = bytes;
+}
 void LoopbackTunnel::setDeviceUsesV2(bool v2)
 {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -324,6 +380,21 @@ int LoopbackTunnel::resets() const
 {
     std::lock_guard<std::mutex> lock(mutex_);
     return resets_;
+}
+std::vector<uint16_t> LoopbackTunnel::versionRequests() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return versionRequests_;
+}
+std::vector<uint32_t> LoopbackTunnel::readSizes() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return readSizes_;
+}
+int LoopbackTunnel::packetViolations() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return packetViolations_;
 }
 uint16_t LoopbackTunnel::version() const
 {
@@ -382,6 +453,7 @@ uint32_t LoopbackTunnel::control(uint8_t request, const uint8_t* data, size_t le
             clearLocked(closed);
         } else if (request == 3 && length == 2 && data) {
             const uint16_t v = uint16_t(data[0] | (data[1] << 8));
+            versionRequests_.push_back(v);
             if ((v == 2 && !refuseV2_) || (v == 1 && !refuseV1_))
                 version_ = v;
             else

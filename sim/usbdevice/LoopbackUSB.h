@@ -10,6 +10,12 @@
 // stream, payload sent beyond the host's grants, version 2 refused, a stalled or a blocked OUT
 // pipe, the device disappearing.
 //
+// Version-1 mode (the Ferry Link's side): version 2 is refused, each device message goes in a USB
+// transfer of its own and its payload in the transfers that follow (split into smaller ones on
+// request), each ended by a short packet or a zero-length packet after whole packets. An IN read
+// smaller than what the transfer still holds and not a whole number of packets fails, as the
+// bus's overflow does, and is counted. Raw injected bytes form one transfer.
+//
 // Threads: each device has one thread that processes OUT transfers in order and delivers every
 // asynchronous completion; peers are called on it (and on the caller's thread of pullCable),
 // never with the model's lock held.
@@ -122,6 +128,8 @@ public:
     void setInitialHostTokens(uint64_t tokens);
     void setDeviceUsesV2(bool v2); // grants to the host ride on TransferV2 data
     void setAutoGrant(bool grant);  // grants back host payload it has taken (default on)
+    void setVersion1Mode(bool on);
+    void setSplitPayload(uint64_t bytes); // version-1 mode: payload transfers of at most this size
 
     // ---- records ----
     std::vector<Bytes> outTransfers() const;
@@ -131,6 +139,9 @@ public:
     int grantViolations() const;  // host payload beyond the device's grants
     int badHostMessages() const;
     int resets() const;
+    std::vector<uint16_t> versionRequests() const; // the versions the host asked for, in order
+    std::vector<uint32_t> readSizes() const;       // every IN read the host started
+    int packetViolations() const;                  // version-1 mode: reads that would overflow
     // Synchronous OUT transfers that met a blocked pipe (and ended at their time-out).
     int blockedWrites() const { return blockedWrites_; }
     void noteBlockedWrite()
@@ -176,6 +187,8 @@ private:
     };
 
     void emitLocked(const Bytes& bytes);
+    // A message, and in version-1 mode its payload in transfers of their own.
+    void emitMessageLocked(const Bytes& header, const uint8_t* payload, size_t length);
     void flushLocked(uint16_t id);
     void serveReadLocked();
     void parseLocked(std::vector<Event>& events);
@@ -190,6 +203,16 @@ private:
     bool refuseV2_ = false, refuseV1_ = false, ignoreGrants_ = false, outStalled_ = false, outBlocked_ = false;
     bool deviceV2_ = false;
     bool autoGrant_ = true;
+    bool v1Mode_ = false;
+    uint64_t splitPayload_ = 0;
+    struct Transfer {
+        uint64_t left = 0; // bytes not yet read
+        bool zlp = false;  // whole packets: a zero-length packet ends it
+    };
+    std::deque<Transfer> transfers_; // version-1 mode: the IN stream's transfers
+    std::vector<uint16_t> versionRequests_;
+    std::vector<uint32_t> readSizes_;
+    int packetViolations_ = 0;
     uint64_t initialHostTokens_ = 16;
     bool gone_ = false;
     int resets_ = 0, zlpViolations_ = 0, grantViolations_ = 0, badHostMessages_ = 0;

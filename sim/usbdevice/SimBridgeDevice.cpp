@@ -1,5 +1,8 @@
 #include "SimBridgeDevice.h"
 
+#include "VynLegacyProducts.h"
+#include "VynProducts.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -61,6 +64,29 @@ std::vector<std::pair<uint16_t, Bytes>> SimBridgeDevice::downloads() const
     return downloads_;
 }
 
+void SimBridgeDevice::registerWritten(uint32_t reg)
+{
+    if (s_.switcherMap && reg >= s_.switcherMapBase)
+        SwitcherRegisterWritten(s_.registers + s_.switcherMapBase, sizeof s_.registers - s_.switcherMapBase,
+                                reg - s_.switcherMapBase, s_.switcherMemory);
+}
+
+SimBridgeState CurrentBridgeSwitcher(uint16_t productId, const SimSwitcherFirmware& firmware)
+{
+    SimBridgeState s;
+    s.vendorId = VynProducts::kUSBVendorId;
+    s.productId = productId;
+    const bool roleB = productId == Vyn::LegacyProducts::kSwitcherB;
+    const bool big = productId == Vyn::LegacyProducts::kSwitcherC || productId == Vyn::LegacyProducts::kSwitcherD;
+    s.sectorCount = big ? 512 : 256;
+    s.addressSize = big ? 4 : 3;
+    s.switcherRegisters = !roleB;
+    s.switcherMap = true;
+    s.switcherMapBase = roleB ? 128 : 0;
+    FillSwitcherRegisters(s.registers + s.switcherMapBase, sizeof s.registers - s.switcherMapBase, productId, firmware);
+    return s;
+}
+
 SimBridgeDevice* SimBridgeDevice::successor(const SimBridgeState& state) const { return new SimBridgeDevice(state); }
 
 uint32_t SimBridgeDevice::decodeAddress(const uint8_t* p) const
@@ -101,8 +127,10 @@ VynUsbReturn SimBridgeDevice::control(VynUsb_DevRequest& r)
                 return kVynUsbPipeStalled;
             if (r.wLength == 4)
                 std::memcpy(s_.usbMode, d, 4);
-            else
+            else {
                 s_.registers[r.wIndex] = uint8_t(r.wValue);
+                registerWritten(r.wIndex);
+            }
             return accepted(r);
         case 0xC0:
             b = s_.fpgaRunning ? 0 : 1;
@@ -137,6 +165,7 @@ VynUsbReturn SimBridgeDevice::control(VynUsb_DevRequest& r)
         if (in)
             return kVynUsbPipeStalled;
         s_.registers[r.wIndex >> 8] = uint8_t(r.wIndex);
+        registerWritten(r.wIndex >> 8);
         return accepted(r);
     case 0xD2:
         if (in || r.wLength != 2)

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "SimControlDevice.h"
+#include "SimSwitcherRegisters.h"
 
 namespace sim {
 
@@ -34,7 +35,15 @@ struct SimBridgeState {
     bool switcherRegisters = false;
     uint8_t usbMode[4] = {0x01, 0x02, 0x03, 0x04};
     int stagedBegins = 0, stagedEnds = 0;
+    // The registers from switcherMapBase on hold the switcher register map.
+    bool switcherMap = false;
+    uint8_t switcherMapBase = 0;
+    SimSwitcherMemory switcherMemory;
 };
+
+// A bridge-controller switcher running the firmware the product table expects (the role-B model
+// keeps its map at register 128 behind the base register requests).
+SimBridgeState CurrentBridgeSwitcher(uint16_t productId, const SimSwitcherFirmware& firmware = {});
 
 class SimBridgeDevice : public SimControlDevice {
 public:
@@ -50,6 +59,7 @@ protected:
     Vyn::USB::VynUsbReturn bulkOut(uint8_t interface, uint8_t pipe, const uint8_t* data, uint32_t size) override;
     virtual SimBridgeDevice* successor(const SimBridgeState& state) const;
     uint32_t decodeAddress(const uint8_t* p) const;
+    void registerWritten(uint32_t reg);
     Vyn::USB::VynUsbReturn program(uint64_t address, const uint8_t* data, uint32_t size);
 
     SimBridgeState s_;

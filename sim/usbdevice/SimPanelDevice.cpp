@@ -126,6 +126,8 @@ void SimPanelDevice::writeWord(uint32_t a, uint32_t v)
         commands_.push_back(v);
         if ((v >> 24) != 0xA5)
             return;
+        if ((v & 0xFF) == 1 && p_.writePageFails)
+            p_.flashError = true;
         const uint32_t page = v >> 8 & 0xFFFF;
         const uint64_t at = uint64_t(page) * 512;
         switch (v & 0xFF) {

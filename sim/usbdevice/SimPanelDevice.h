@@ -16,6 +16,7 @@ struct SimPanelState {
     uint32_t idCode = 0xA1EE203F;
     uint8_t flashSizeCode = 2;   // 128 KiB
     bool flashError = false;     // the status shows a programming error
+    bool writePageFails = false; // a write-page command leaves the programming error set
     int flashBusyReads = 0;      // status reads without ready after each command
     Bytes flash;                 // filled to the size code's length
     Bytes userPage = Bytes(512, 0xFF);

@@ -1,5 +1,8 @@
 #include "SimXmegaDevice.h"
 
+#include "VynLegacyProducts.h"
+#include "VynProducts.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -80,6 +83,8 @@ VynUsbReturn SimXmegaDevice::control(VynUsb_DevRequest& r)
     uint8_t b[16] = {};
     switch (r.bRequest) {
     case 0:
+        if (!s_.inBootloader && !s_.zynqFsblMode)
+            return kVynUsbPipeStalled;
         putLE(b, 0x0B01, 2);
         putLE(b + 2, 0x0002, 2);
         return in ? answer(r, b, 4) : kVynUsbPipeStalled;
@@ -129,6 +134,13 @@ VynUsbReturn SimXmegaDevice::control(VynUsb_DevRequest& r)
         next.inBootloader = r.wValue == 1 || s_.rebootLandsInBootloader;
         next.eepromSessionOpen = false;
         SimXmegaDevice* self = this;
+        if (s_.rebootVanishes) {
+            afterRequest([self] {
+                if (self->bus())
+                    self->bus()->detach(self);
+            });
+            return accepted(r);
+        }
         afterRequest([self, next] {
             if (self->bus())
                 self->bus()->replace(self, self->successor(next));
@@ -141,6 +153,9 @@ VynUsbReturn SimXmegaDevice::control(VynUsb_DevRequest& r)
         return accepted(r);
     case 48:
         b[0] = s_.eepromSessionOpen ? 1 : 0;
+        b[1] = writeBusy_ != 0 ? 1 : 0;
+        if (writeBusy_ > 0)
+            --writeBusy_;
         putLE(b + 4, s_.selectedEeprom, 2);
         return answer(r, b, 6);
     case 49:
@@ -173,12 +188,17 @@ VynUsbReturn SimXmegaDevice::control(VynUsb_DevRequest& r)
         if ((first + count) * s_.eepromSectorSize > s_.eeprom.size())
             return kVynUsbPipeStalled;
         std::fill(s_.eeprom.begin() + first * s_.eepromSectorSize, s_.eeprom.begin() + (first + count) * s_.eepromSectorSize, 0xFF);
+        eraseBusy_ = s_.eraseBusyPolls;
         return accepted(r);
     }
     case 56: {
         uint8_t p[15] = {};
         putLE(p + 4, 100, 4);
-        putLE(p + 8, 100, 4);
+        putLE(p + 8, eraseBusy_ > 0 ? 100 - 10 * std::min(eraseBusy_, 10) : 100, 4);
+        putLE(p + 12, eraseBusy_ != 0 ? 1 : 0, 2);
+        p[14] = 1;
+        if (eraseBusy_ > 0)
+            --eraseBusy_;
         return answer(r, p, 15);
     }
     case 57:
@@ -211,6 +231,9 @@ VynUsbReturn SimXmegaDevice::control(VynUsb_DevRequest& r)
         if (in)
             return answer(r, s_.registers.data() + at, r.wLength);
         std::memcpy(s_.registers.data() + at, d, r.wLength);
+        if (s_.switcherMap && page_ == 0)
+            for (uint32_t i = 0; i < r.wLength; ++i)
+                SwitcherRegisterWritten(s_.registers.data(), kRegisterPage, r.wValue + i, s_.switcherMemory);
         return accepted(r);
     }
     default:
@@ -224,6 +247,8 @@ VynUsbReturn SimXmegaDevice::bulkOut(uint8_t, uint8_t pipe, const uint8_t* data,
     if (pipe == 0 || pipe > pipes.size() || pipes[pipe - 1].direction != 0)
         return kVynUsbPipeStalled;
     if (size == 0) {
+        if (writing_)
+            writeBusy_ = s_.writeBusyPolls;
         writing_ = false;
         return kVynUsbSuccess;
     }
@@ -246,6 +271,21 @@ VynUsbReturn SimXmegaDevice::bulkIn(uint8_t, uint8_t pipe, uint8_t* data, uint32
     readAt_ += n;
     *size = uint32_t(n);
     return kVynUsbSuccess;
+}
+
+SimXmegaState CurrentXmegaSwitcher(uint16_t productId, const SimSwitcherFirmware& firmware)
+{
+    using namespace Vyn::LegacyProducts;
+    SimXmegaState s;
+    s.vendorId = VynProducts::kUSBVendorId;
+    s.productId = productId;
+    s.switcherMap = true;
+    FillSwitcherRegisters(s.registers.data(), kRegisterPage, productId, firmware);
+    const uint8_t ready[4] = {0x01, 0x23, 0x45, 0x67};
+    std::memcpy(s.registers.data() + 60, ready, 4);
+    const XmegaChecksum* row = Find(kXmegaChecksums, NewestProductId(productId));
+    s.checksumA = s.checksumB = (row ? row->checksum : 0) ^ firmware.checksumXor;
+    return s;
 }
 
 // ---- streaming ----

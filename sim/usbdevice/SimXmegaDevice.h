@@ -6,6 +6,7 @@
 #pragma once
 
 #include "SimControlDevice.h"
+#include "SimSwitcherRegisters.h"
 
 #include <functional>
 
@@ -34,7 +35,21 @@ struct SimXmegaState {
     uint16_t eepromCount = 1;
     Bytes registers = Bytes(3 * 65536, 0);
     uint32_t checksumA = 0x11223344, checksumB = 0x11223344;
+    // A reboot leaves the bus and nothing comes back.
+    bool rebootVanishes = false;
+    // Request 0 is answered in the boot loader, and outside it only in this mode.
+    bool zynqFsblMode = false;
+    // Erase and write busy states: polls that answer busy after each erase or write (-1: for ever).
+    int eraseBusyPolls = 0;
+    int writeBusyPolls = 0;
+    // Registers of page 0 hold the switcher register map (commands on 44 and 104 are served).
+    bool switcherMap = false;
+    SimSwitcherMemory switcherMemory;
 };
+
+// A switcher with the newer controller running the firmware the product table expects (the
+// register map, the ready pattern at 60-63 and the controller checksums).
+SimXmegaState CurrentXmegaSwitcher(uint16_t productId, const SimSwitcherFirmware& firmware = {});
 
 class SimXmegaDevice : public SimControlDevice {
 public:
@@ -58,6 +73,7 @@ private:
     int page_ = -1;
     uint64_t writeAt_ = 0, readAt_ = 0;
     bool writing_ = false, reading_ = false;
+    int eraseBusy_ = 0, writeBusy_ = 0;
 };
 
 // The streaming controller: requests 32, 96 and 112 to 118 on top of the ordinary ones.

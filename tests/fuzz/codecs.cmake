@@ -21,3 +21,15 @@ if(TARGET medialib_codecs)
     LIBS medialib_codecs
     CORPUS ${CMAKE_CURRENT_LIST_DIR}/aac_config_corpus)
 endif()
+# Arbitrary samples and GOP information through the inter-frame decoder (H.264 and HEVC), behind
+# a valid avcC record or arbitrary records.
+if(TARGET medialib_codecs)
+  find_package(PkgConfig REQUIRED)
+  if(NOT TARGET PkgConfig::GOPFUZZ_AV)
+    pkg_check_modules(GOPFUZZ_AV REQUIRED IMPORTED_TARGET libavutil)
+  endif()
+  ixor_fuzz(gop_decoder
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/gop_decoder.cpp
+    LIBS medialib_codecs PkgConfig::GOPFUZZ_AV
+    CORPUS ${CMAKE_CURRENT_LIST_DIR}/gop_corpus)
+endif()

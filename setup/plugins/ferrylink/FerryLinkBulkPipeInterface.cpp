@@ -1,5 +1,7 @@
 #include "FerryLinkBulkPipeInterface.h"
 
+#include "USBTunnelImpl.h"
+
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
@@ -8,7 +10,6 @@ namespace Vyn {
 namespace USBTunnel {
 namespace V1 {
 
-using AbstractUSB::USBDirection;
 using AbstractUSB::USBResult;
 
 namespace {
@@ -38,107 +39,22 @@ USBBulkPipeInterface::USBBulkPipeInterface(std::unique_ptr<AbstractUSB::Abstract
                                            TransferReceived transferReceived, ConnectionOpened connectionOpened,
                                            ConnectionClosed connectionClosed, ReceiveFinished receiveFinished,
                                            GrantExceeded grantExceeded)
-    : connectionSource_(source)
-    , tokensReceived_(std::move(tokensReceived))
-    , transferReceived_(std::move(transferReceived))
-    , connectionOpened_(std::move(connectionOpened))
-    , connectionClosed_(std::move(connectionClosed))
-    , receiveFinished_(std::move(receiveFinished))
-    , grantExceeded_(std::move(grantExceeded))
-    , device_(std::move(device))
+    : BulkPipe(std::move(device), source, std::move(tokensReceived), std::move(transferReceived),
+               std::move(connectionOpened), std::move(connectionClosed), std::move(receiveFinished),
+               std::move(grantExceeded), Versions::OneOnly)
 {
-    workThread_.reset(new WorkThread());
-    heartbeatThread_.reset(new HeartbeatThread(kHeartbeatMs, [this] { sendHeartbeat(); }));
-    bool exclusive = false;
-    try {
-        if (!device_)
-            throw std::runtime_error("Unable to find interface");
-        findInterface();
-        exclusive = true;
-        findPipes();
-    } catch (...) {
-        workThread_->stop();
-        if (exclusive)
-            interface_->releaseExclusive();
-        interface_.reset();
-        device_.reset();
-        throw;
-    }
-    workThread_->queue(WorkThread::Task([this] { guarded([this] { scheduleReadImpl(); }); }));
-    heartbeatThread_->start();
+    bounceBuffer_.assign(outMaxPacketSize_, 0);
+    start();
 }
 
 USBBulkPipeInterface::~USBBulkPipeInterface()
 {
-    stop();
-    heartbeatThread_.reset();
-    workThread_.reset();
-    interface_.reset();
-    device_.reset();
+    stop(); // before the read state goes: the work thread uses it until joined
 }
 
-void USBBulkPipeInterface::findInterface()
+void USBBulkPipeInterface::scheduleRead()
 {
-    interface_ = device_->getFirstInterface(kTunnelInterfaceClass, kTunnelInterfaceSubClass);
-    if (!interface_)
-        throw std::runtime_error("Unable to find interface");
-    if (!interface_->takeExclusive())
-        throw std::runtime_error("Failed to take exclusive access of interface");
-}
-
-void USBBulkPipeInterface::findPipes()
-{
-    if (interface_->controlRequest(USBDirection::Out, kResetRequest, nullptr, 0) != USBResult::Success)
-        throw std::runtime_error("Failed to reset");
-    uint8_t v1[2] = {1, 0}; // version 1, least significant byte first; no other is asked for
-    if (interface_->controlRequest(USBDirection::Out, kVersionRequest, v1, 2) != USBResult::Success)
-        throw std::runtime_error("Didn't get the version we wanted");
-    for (const AbstractUSB::USBEndpoint& e : interface_->getEndpoints()) {
-        if (!e.isBulk)
-            continue;
-        if (e.direction == USBDirection::In) {
-            readPipe_ = e.pipe;
-        } else {
-            writePipe_ = e.pipe;
-            maxPacketSize_ = e.maxPacketSize;
-        }
-    }
-    if (writePipe_ == 0)
-        throw std::runtime_error("Couldn't find output pipe");
-    if (readPipe_ == 0)
-        throw std::runtime_error("Couldn't find input pipe");
-    if (maxPacketSize_ == 0)
-        throw std::runtime_error("Couldn't find output pipe");
-    bounceBuffer_.assign(maxPacketSize_, 0);
-    interface_->clearPipeStall(writePipe_);
-    interface_->clearPipeStall(readPipe_);
-}
-
-void USBBulkPipeInterface::stop()
-{
-    if (!interface_)
-        return;
-    interface_->clearPipeStall(writePipe_);
-    interface_->clearPipeStall(readPipe_);
-    workThread_->stop();
-    heartbeatThread_->stop();
-    // Transfers in flight are given back before anybody hears of the end.
-    interface_->releaseExclusive();
-    endReception();
-    interface_.reset();
-}
-
-void USBBulkPipeInterface::endReception()
-{
-    ReceiveFinished finished;
-    receptionEnded_ = true;
-    {
-        std::lock_guard<std::mutex> lock(finishMutex_);
-        finished = std::move(receiveFinished_);
-        receiveFinished_ = nullptr;
-    }
-    if (finished)
-        finished();
+    guarded([this] { scheduleReadImpl(); });
 }
 
 void USBBulkPipeInterface::guarded(const std::function<void()>& step)
@@ -149,26 +65,8 @@ void USBBulkPipeInterface::guarded(const std::function<void()>& step)
     } catch (const std::exception& e) {
         USB::VynUsbLog("USBBulkPipeInterface", 1, "%s", e.what());
         readPending_ = false;
-        endReception();
+        finishReception();
     }
-}
-
-bool USBBulkPipeInterface::queueOnWorkThread(std::function<void()>&& task)
-{
-    return workThread_->queue(std::move(task));
-}
-
-bool USBBulkPipeInterface::isOnWorkThread() const
-{
-    return workThread_ && std::this_thread::get_id() == workThread_->workThreadId();
-}
-
-void USBBulkPipeInterface::sendHeartbeat()
-{
-    workThread_->queue(WorkThread::Task([this] {
-        if (interface_)
-            interface_->write(writePipe_, nullptr, 0, kHeartbeatWriteTimeoutMs);
-    }));
 }
 
 void USBBulkPipeInterface::scheduleReadImpl()
@@ -179,9 +77,9 @@ void USBBulkPipeInterface::scheduleReadImpl()
     auto done = onWorkThread(*workThread_, std::function<void(USBResult, size_t)>([this](USBResult r, size_t n) {
                                  guarded([this, r, n] { headerReadComplete(r, n); });
                              }));
-    if (interface_->readAsync(readPipe_, headerBuffer_.data(), kHeaderSize, std::move(done)) != USBResult::Success) {
+    if (interface_->readAsync(inPipe_, headerBuffer_.data(), kHeaderSize, std::move(done)) != USBResult::Success) {
         readPending_ = false;
-        endReception();
+        finishReception();
     }
 }
 
@@ -189,7 +87,7 @@ void USBBulkPipeInterface::headerReadComplete(USBResult result, size_t n)
 {
     readPending_ = false;
     if (result != USBResult::Success) {
-        endReception();
+        finishReception();
         return;
     }
     if (handleMessage(std::min(n, kHeaderSize)))
@@ -259,11 +157,13 @@ void USBBulkPipeInterface::handleTransfer(uint16_t connection, uint64_t length)
 
 void USBBulkPipeInterface::scheduleDataRead()
 {
-    USBTunnelConnection* c = transferDiscard_ ? nullptr : connectionSource_.connection(transferConnection_);
+    std::shared_ptr<USBTunnelConnection> c;
+    if (!transferDiscard_)
+        c = connectionSource_.holdConnection(transferConnection_);
     if (!c)
         transferDiscard_ = true; // dropped meanwhile: the rest is consumed
     readPending_ = true;
-    const uint64_t P = maxPacketSize_;
+    const uint64_t P = outMaxPacketSize_;
     void* target = bounceBuffer_.data();
     size_t size = bounceBuffer_.size();
     bool copy = true;
@@ -271,7 +171,9 @@ void USBBulkPipeInterface::scheduleDataRead()
         const auto point = c->contiguousRecvPoint();
         const uint64_t S = point.second;
         const uint64_t R = transferRemaining_;
-        if (R <= S || S % P == 0) {
+        if (S == 0) {
+            // A full ring (only beyond the grant): one packet through the bounce buffer.
+        } else if (R <= S || S % P == 0) {
             size = size_t(S);
             copy = false;
         } else if (S - S % P > 0) {
@@ -281,21 +183,27 @@ void USBBulkPipeInterface::scheduleDataRead()
         if (!copy)
             target = point.first;
     }
+    readTarget_ = std::move(c); // its ring stays while the read may still fill it
     auto done = onWorkThread(*workThread_, std::function<void(USBResult, size_t)>([this, copy](USBResult r, size_t n) {
                                  guarded([this, r, n, copy] { dataReadComplete(r, n, copy); });
                              }));
-    if (interface_->readAsync(readPipe_, target, size, std::move(done)) != USBResult::Success) {
+    if (interface_->readAsync(inPipe_, target, size, std::move(done)) != USBResult::Success) {
         readPending_ = false;
-        endReception();
+        readTarget_.reset();
+        finishReception();
     }
 }
 
 void USBBulkPipeInterface::dataReadComplete(USBResult result, size_t n, bool copy)
 {
+    // The bytes are stored only while the transfer's connection is still the one read into.
+    std::shared_ptr<USBTunnelConnection> target = std::move(readTarget_);
     USBTunnelConnection* c = transferDiscard_ ? nullptr : connectionSource_.connection(transferConnection_);
+    if (c != target.get())
+        c = nullptr; // dropped, or another connection under the same id
     readPending_ = false;
     if (result != USBResult::Success) {
-        endReception();
+        finishReception();
         return;
     }
     if (n > transferRemaining_)
@@ -318,59 +226,6 @@ void USBBulkPipeInterface::dataReadComplete(USBResult result, size_t n, bool cop
     workThread_->queue(WorkThread::Task([this] { guarded([this] { scheduleReadImpl(); }); }));
 }
 
-template <class Message>
-bool USBBulkPipeInterface::sendMessage(const Message& m, Done done)
-{
-    heartbeatThread_->resetHeartbeat();
-    auto wire = std::make_shared<Message>(ToConnectionEndian(m));
-    const void* data = wire.get();
-    return setupAsyncCall(*interface_, writePipe_, *workThread_, data, sizeof(Message),
-                          [wire, done = std::move(done)](bool delivered) {
-                              if (done)
-                                  done(delivered);
-                          });
-}
-
-template <class Message>
-bool USBBulkPipeInterface::sendMessageSync(const Message& m)
-{
-    heartbeatThread_->resetHeartbeat();
-    const Message wire = ToConnectionEndian(m);
-    return interface_ && interface_->write(writePipe_, &wire, sizeof wire) == USBResult::Success;
-}
-
-namespace {
-OpenConnectionTCPMessage TcpOpen(uint16_t connection, uint16_t port)
-{
-    return {{{MessageType::OpenConnection, connection}, ConnectionType::TCP}, port};
-}
-OpenConnectionTestMessage TestOpen(uint16_t connection, uint8_t kind, uint64_t v1, uint64_t v2)
-{
-    return {{{MessageType::OpenConnection, connection}, ConnectionType::Test}, kind, v1, v2};
-}
-} // namespace
-
-bool USBBulkPipeInterface::openTCPConnectionAsync(uint16_t connection, uint16_t port, Done done)
-{
-    return interface_ && sendMessage(TcpOpen(connection, port), std::move(done));
-}
-
-bool USBBulkPipeInterface::openTestConnectionAsync(uint16_t connection, uint8_t testKind, uint64_t testValue1,
-                                                   uint64_t testValue2, Done done)
-{
-    return interface_ && sendMessage(TestOpen(connection, testKind, testValue1, testValue2), std::move(done));
-}
-
-bool USBBulkPipeInterface::closeConnectionAsync(uint16_t connection, Done done)
-{
-    return interface_ && sendMessage(CloseConnectionMessage{{MessageType::CloseConnection, connection}}, std::move(done));
-}
-
-bool USBBulkPipeInterface::grantTokensAsync(uint16_t connection, uint16_t tokens, Done done)
-{
-    return interface_ && sendMessage(TokensMessage{{MessageType::Tokens, connection}, tokens}, std::move(done));
-}
-
 bool USBBulkPipeInterface::writeDataAsync(uint16_t connection, const char* data, uint32_t length, uint16_t&, Done done)
 {
     return writeDataAsync(connection, data, length, std::move(done));
@@ -383,32 +238,11 @@ bool USBBulkPipeInterface::writeDataAsync(uint16_t connection, const char* data,
     heartbeatThread_->resetHeartbeat();
     if (!sendMessage(TransferMessage{{MessageType::Transfer, connection}, length}, nullptr))
         return false;
-    if (length % maxPacketSize_ != 0)
-        return setupAsyncCall(*interface_, writePipe_, *workThread_, data, length, std::move(done));
-    if (!setupAsyncCall(*interface_, writePipe_, *workThread_, data, length, nullptr))
+    if (length % outMaxPacketSize_ != 0)
+        return setupAsyncCall(*interface_, outPipe_, *workThread_, data, length, std::move(done));
+    if (!setupAsyncCall(*interface_, outPipe_, *workThread_, data, length, nullptr))
         return false;
-    return setupAsyncCall(*interface_, writePipe_, *workThread_, nullptr, 0, std::move(done));
-}
-
-bool USBBulkPipeInterface::openTCPConnection(uint16_t connection, uint16_t port)
-{
-    return sendMessageSync(TcpOpen(connection, port));
-}
-
-bool USBBulkPipeInterface::openTestConnection(uint16_t connection, uint8_t testKind, uint64_t testValue1,
-                                              uint64_t testValue2)
-{
-    return sendMessageSync(TestOpen(connection, testKind, testValue1, testValue2));
-}
-
-bool USBBulkPipeInterface::closeConnection(uint16_t connection)
-{
-    return sendMessageSync(CloseConnectionMessage{{MessageType::CloseConnection, connection}});
-}
-
-bool USBBulkPipeInterface::grantTokens(uint16_t connection, uint16_t tokens)
-{
-    return sendMessageSync(TokensMessage{{MessageType::Tokens, connection}, tokens});
+    return setupAsyncCall(*interface_, outPipe_, *workThread_, nullptr, 0, std::move(done));
 }
 
 bool USBBulkPipeInterface::writeData(uint16_t connection, const char* data, uint32_t length)
@@ -417,10 +251,15 @@ bool USBBulkPipeInterface::writeData(uint16_t connection, const char* data, uint
         return false;
     if (!sendMessageSync(TransferMessage{{MessageType::Transfer, connection}, length}))
         return false;
-    bool ok = interface_->write(writePipe_, data, length) == USBResult::Success;
-    if (ok && length % maxPacketSize_ == 0)
-        ok = interface_->write(writePipe_, nullptr, 0) == USBResult::Success;
+    bool ok = interface_->write(outPipe_, data, length) == USBResult::Success;
+    if (ok && length % outMaxPacketSize_ == 0)
+        ok = interface_->write(outPipe_, nullptr, 0) == USBResult::Success;
     return ok;
+}
+
+void UseInThisModule()
+{
+    SetBulkPipeMaker(&MakeBulkPipe<USBBulkPipeInterface>);
 }
 
 } // namespace V1

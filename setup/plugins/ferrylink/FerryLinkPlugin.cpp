@@ -1,5 +1,6 @@
 #include "FerryLinkPlugin.h"
 
+#include "FerryLinkBulkPipeInterface.h"
 #include "FerryLinkFactories.h"
 #include "FerryLinkFamily.h"
 #include "FerryLinkProducts.h"
@@ -13,6 +14,9 @@ bool FerryLinkPlugin::initialise(QDir folder, QMainWindow* window)
         VynResourceFinder::ResourceDescription::setResourceLocation(folder.absolutePath().toUtf8().toStdString());
         folder.cdUp();
     }
+
+    // The Ferry Link speaks the version-1 tunnel.
+    Vyn::USBTunnel::V1::UseInThisModule();
 
     auto* family = new FerryLinkFamily(window);
     family->setBuildVersionInfo(FerryLink::BuildInformation());

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 extern "C" const char* __tsan_default_suppressions()
 {
     return "race:libQt5Core.so\ndeadlock:libdbus-1.so\nrace:libdbus-1.so\nrace:libavahi-client.so\nrace:libdns_sd.so\n";
@@ -19,7 +21,8 @@ TEST(FerryLinkOnAvahi, AnnouncedDeviceServiceAppearsAndGoes)
     std::string why;
     if (!sandbox.start(&why))
         GTEST_SKIP() << "no private avahi-daemon here: " << why;
-    Streaming::Settings catalogue(false);
+    auto owned = std::make_unique<Streaming::Settings>(false);
+    Streaming::Settings& catalogue = *owned;
     catalogue.ferryLinkModel().startDiscovery(100);
     const int handle = sandbox.publish(
         "Ferry Link E2E", "_vyn_streaming._tcp", 1935,
@@ -36,4 +39,9 @@ TEST(FerryLinkOnAvahi, AnnouncedDeviceServiceAppearsAndGoes)
     EXPECT_EQ(s.importDestination, Streaming::Settings::kImportFerryLinkDevice);
     sandbox.withdraw(handle);
     ASSERT_TRUE(runUntil([&] { return catalogue.dynamicServices().empty(); }, 20000));
+    // The resolve of the announcement is still running (it ends at its time-out): the catalogue
+    // ends it when it goes, before the daemon does (a daemon lost under a running resolve makes
+    // the system's DNS-SD library call a stale callback).
+    EXPECT_GT(catalogue.ferryLinkModel().pendingRequests(), 0u);
+    owned.reset();
 }

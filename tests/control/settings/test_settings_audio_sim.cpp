@@ -205,3 +205,87 @@ TEST(ClassicAudioPage, AMixMinusOutputWithoutItsInputEndsTheList)
 }
 
 } // namespace
+
+namespace {
+
+// Each object the discovery can miss, one switcher each: what stays bound is what was found
+// before the discovery stopped.
+TEST(ClassicAudioPage, EachStopRuleLeavesThePartsFoundBefore)
+{
+    struct Case {
+        const char* without;
+        bool monitor, talkback;
+        QStringList mixMinus;
+        bool level;
+    };
+    const QStringList outputs{"Enable mix minus on SDI output 1", "Enable mix minus on SDI output 3",
+                              "Enable mix minus on SDI output 4"};
+    const Case cases[] = {
+        {"", true, true, outputs, true},
+        {"monitor", false, true, outputs, true},
+        {"rca", true, true, outputs, false},
+        {"mix-minus", true, true, {}, true},
+        // A mix-minus output without its minus input ends the discovery: no RCA-to-XLR.
+        {"minus-input", true, true, {}, false},
+        // No production channel ends it after the monitor output.
+        {"production", true, false, {}, false},
+    };
+    for (const Case& c : cases) {
+        testsupport::SimSession s(sim::Topology::ClassicAudioSettings(c.without));
+        ASSERT_TRUE(s.ok()) << s.error();
+        SettingsPageAudio page(nullptr);
+        page.setSwitcher(s.root());
+        EXPECT_TRUE(page.afvPair()->isEnabled()) << c.without;
+        EXPECT_EQ(page.monitorPair()->isEnabled(), c.monitor) << c.without;
+        EXPECT_EQ(page.monitorGroup()->checkedId(), c.monitor ? 0 : -1) << c.without;
+        EXPECT_EQ(page.talkbackEnableBox()->isEnabled(), c.talkback) << c.without;
+        EXPECT_EQ(page.talkbackEnableBox()->isChecked(), c.talkback) << c.without;
+        EXPECT_EQ(page.talkbackMuteGroup()->buttons().size(), c.talkback ? 4 : 0) << c.without;
+        EXPECT_EQ(boxTexts(page.mixMinusGroup()), c.mixMinus) << c.without;
+        EXPECT_EQ(page.mixMinusTitle()->isVisibleTo(&page), !c.mixMinus.isEmpty()) << c.without;
+        EXPECT_EQ(page.talkbackSeparator()->isVisibleTo(&page), !c.mixMinus.isEmpty()) << c.without;
+        EXPECT_EQ(page.levelPair()->isVisibleTo(&page), c.level) << c.without;
+        EXPECT_EQ(page.levelGroup()->checkedId(), c.level ? 0 : -1) << c.without;
+    }
+}
+
+TEST(ClassicAudioPage, LevelAndMonitorRadiosSendOnceAndFollowReports)
+{
+    testsupport::SimSession s(sim::Topology::ClassicAudioSettings());
+    ASSERT_TRUE(s.ok()) << s.error();
+    SettingsPageAudio page(nullptr);
+    page.setSwitcher(s.root());
+    settle(50);
+
+    // "-10dBV" enables RCA-to-XLR on the XLR input.
+    size_t before = s.sim().atoms().size();
+    page.levelGroup()->button(1)->click();
+    ASSERT_TRUE(waitUntil([&] { return !sentSince(s.sim(), before).isEmpty(); }));
+    settle();
+    EXPECT_EQ(sentSince(s.sim(), before), QStringList({"CAMI"}));
+    const auto cami = s.sim().atoms(code4("CAMI")).back().bytes;
+    EXPECT_EQ(cami[8], 8);                  // the RCA-to-XLR field
+    EXPECT_EQ(cami[10] << 8 | cami[11], 1101);
+    EXPECT_EQ(cami[18], 1);
+    EXPECT_EQ(page.levelGroup()->checkedId(), 1);
+
+    // Reports from the switcher move the radios and send nothing.
+    before = s.sim().atoms().size();
+    s.sim().SendAtom(sim::BuildCatalogueAtom(
+        "AMIP", {{"id", 1101}, {"type", 2}, {"owner", 1101}, {"port", 32}, {"xlr_available", 1}, {"xlr", 0}, {"gain", 32768}}));
+    ASSERT_TRUE(waitUntil([&] { return page.levelGroup()->checkedId() == 0; }));
+    s.sim().SendAtom(sim::BuildCatalogueAtom("AMmO", {{"enabled", 1}}));
+    ASSERT_TRUE(waitUntil([&] { return page.monitorGroup()->checkedId() == 1; }));
+    s.sim().SendAtom(sim::BuildCatalogueAtom("AMPP", {{"afv", 1}}));
+    ASSERT_TRUE(waitUntil([&] { return page.afvGroup()->checkedId() == 1; }));
+    settle();
+    EXPECT_TRUE(sentSince(s.sim(), before).isEmpty()) << sentSince(s.sim(), before).join(',').toStdString();
+
+    // Talkback mute boxes are numbered by the SDI inputs.
+    QStringList expected;
+    for (int i = 1; i <= 4; ++i)
+        expected << QStringLiteral("Mute incoming talkback on SDI input %1").arg(i);
+    EXPECT_EQ(boxTexts(page.talkbackMuteGroup()), expected);
+}
+
+} // namespace

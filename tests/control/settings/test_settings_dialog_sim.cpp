@@ -47,8 +47,8 @@ QStringList* recordActions(SettingsDialog& d)
 QStringList everyPage(const QString& action)
 {
     QStringList out;
-    for (const char* name : {"veltrixAudioSettingsPage"})
-        out << QString::fromLatin1(name) + ':' + action;
+    // No placeholder page is left to report the dialog's actions.
+    Q_UNUSED(action);
     return out;
 }
 

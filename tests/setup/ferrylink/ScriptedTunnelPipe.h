@@ -188,21 +188,23 @@ private:
     PipeScript& s_;
 };
 
-// The test's connections, looked up on the work thread.
+// The test's connections, looked up on the work thread. Held as the tunnel core holds them: a
+// connection dropped under a read keeps its ring while the interface holds it.
 class Connections final : public Vyn::USBTunnel::USBTunnelConnectionSource {
 public:
-    Vyn::USBTunnel::USBTunnelConnection* connection(uint16_t id) override
+    Vyn::USBTunnel::USBTunnelConnection* connection(uint16_t id) override { return holdConnection(id).get(); }
+    std::shared_ptr<Vyn::USBTunnel::USBTunnelConnection> holdConnection(uint16_t id) override
     {
         std::lock_guard<std::mutex> lock(mutex_);
         auto it = map_.find(id);
-        return it == map_.end() ? nullptr : it->second.get();
+        return it == map_.end() ? nullptr : it->second;
     }
     // A connection whose whole receive ring is granted to the device.
     Vyn::USBTunnel::USBTunnelConnection& add(uint16_t id)
     {
         std::lock_guard<std::mutex> lock(mutex_);
         auto& c = map_[id];
-        c = std::make_unique<Vyn::USBTunnel::USBTunnelConnection>();
+        c = std::make_shared<Vyn::USBTunnel::USBTunnelConnection>();
         c->takeRecvTokens();
         return *c;
     }
@@ -211,21 +213,10 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         map_.erase(id);
     }
-    // Unlisted, its ring kept alive: a read into it may still be outstanding on the bus.
-    void unlist(uint16_t id)
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        auto it = map_.find(id);
-        if (it == map_.end())
-            return;
-        gone_.push_back(std::move(it->second));
-        map_.erase(it);
-    }
 
 private:
-    std::vector<std::unique_ptr<Vyn::USBTunnel::USBTunnelConnection>> gone_;
     std::mutex mutex_;
-    std::map<uint16_t, std::unique_ptr<Vyn::USBTunnel::USBTunnelConnection>> map_;
+    std::map<uint16_t, std::shared_ptr<Vyn::USBTunnel::USBTunnelConnection>> map_;
 };
 
 // Device messages as they travel: little-endian fields.

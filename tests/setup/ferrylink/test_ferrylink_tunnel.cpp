@@ -244,11 +244,15 @@ TEST_F(TunnelV1, PayloadThatCannotBeStoredIsConsumedAndDropped)
     ASSERT_TRUE(script.awaitRead());
     EXPECT_EQ(script.outstandingLength(), 23u);
 
-    // Dropped while a read is outstanding: the rest is consumed and discarded.
+    // Dropped while a read into its ring is outstanding, and another connection opened under the
+    // same id: the read still lands in the old ring (kept alive, ASan sees no use after free), the
+    // rest is consumed and discarded, and nothing reaches the new connection.
     connections.add(5);
     ASSERT_TRUE(script.deliver(transfer(5, 3000)));
     ASSERT_TRUE(script.awaitRead());
-    connections.unlist(5);
+    EXPECT_EQ(script.outstandingLength(), kRing) << "straight into the ring";
+    connections.drop(5);
+    USBTunnelConnection& again = connections.add(5);
     ASSERT_TRUE(script.deliver(std::vector<uint8_t>(1000, 2)));
     ASSERT_TRUE(script.awaitRead());
     EXPECT_EQ(script.outstandingLength(), 512u);
@@ -260,6 +264,7 @@ TEST_F(TunnelV1, PayloadThatCannotBeStoredIsConsumedAndDropped)
     EXPECT_EQ(script.outstandingLength(), 23u);
     drain();
     EXPECT_TRUE(dataFor.empty());
+    EXPECT_EQ(again.bufferValidSize(), 0u);
     EXPECT_EQ(finished, 0);
 
     // More than announced in one read: reception ends, nothing stored.

@@ -10,6 +10,7 @@
 #include "AtomBytes.h"
 #include "TransferAnswers.h"
 #include "ScriptedRandom.h"
+#include <algorithm>
 #include "VideoModes.h"
 
 #include <cstring>
@@ -429,6 +430,35 @@ TEST_F(Engine, FailedDataSendFailsOnceAndLeavesTheQueue)
     EXPECT_EQ(ev.Ends().size(), 1u);
     label->RemoveCallback(&ev);
     label->Release();
+}
+
+// The simulator decodes compressed data as it arrives after the finalise message: decoding in
+// pieces split anywhere, even inside a run, gives what one decode of the whole gives.
+TEST(SimRunLength, DecodingInPiecesEqualsDecodingTheWhole)
+{
+    Bytes raw(8 * 300);
+    for (size_t i = 0; i < raw.size(); ++i)
+        raw[i] = (i / 8) % 37 < 20 ? uint8_t(7) : uint8_t(i * 13);
+    const Bytes coded = sim::SimRleEncode(raw);
+    ASSERT_LT(coded.size(), raw.size());
+    Bytes whole;
+    ASSERT_TRUE(sim::SimRleDecode(coded, whole, raw.size()));
+    ASSERT_EQ(whole, raw);
+    for (size_t step : {1u, 5u, 8u, 23u, 24u, 100u}) {
+        Bytes arrived, out;
+        size_t pos = 0;
+        for (size_t at = 0; at < coded.size(); at += step) {
+            arrived.insert(arrived.end(), coded.begin() + long(at), coded.begin() + long(std::min(coded.size(), at + step)));
+            ASSERT_TRUE(sim::SimRleDecodeMore(arrived, pos, out, raw.size())) << step;
+            ASSERT_LE(pos, arrived.size());
+        }
+        EXPECT_EQ(pos, coded.size()) << step;
+        EXPECT_EQ(out, raw) << step;
+    }
+    // Past the limit is refused, in pieces as whole.
+    Bytes out;
+    size_t pos = 0;
+    EXPECT_FALSE(sim::SimRleDecodeMore(coded, pos, out, raw.size() - 8));
 }
 
 } // namespace

@@ -1,0 +1,183 @@
+// The Ferry Link over USB: libusb's real Linux backend in umockdev's emulated usbfs, the plug-in's
+// tunnel in its version-1 form against the simulated USB device's version-1 mode, bridged to the
+// simulated Ferry Link's block-protocol port. The card opens as over TCP, a second connection
+// beside it refreshes the stream statistics, and the wire keeps the version-1 rules: version 1
+// alone asked for, header reads of 23 bytes, payload reads that never overflow a packet, data
+// without tokens, zero-length packets after whole packets, the heartbeat. Runs under
+// umockdev-wrapper.
+// umockdev (glib) before Qt: Qt's "signals" keyword would break glib's headers.
+#include "UmockdevUSB.h"
+
+#include "FerryLinkBulkPipeInterface.h"
+#include "FerryLinkConnectedDevice.h"
+#include "FerryLinkFactories.h"
+#include "FerryLinkFamily.h"
+#include "FerryLinkProducts.h"
+#include "KavoProductCard.h"
+#include "KavoVisibleDevice.h"
+#include "SimSetupDevice.h"
+#include "SimUSBDevice.h"
+#include "USBTunnelImpl.h"
+#include "UsbConnectionManager.h"
+#include "VynProducts.h"
+#include "Waits.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMainWindow>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+using testsupport::waitUntil;
+using Status = Protocols::StreamStatusBlock::Status;
+
+namespace {
+
+std::vector<KavoProductCard*> cards()
+{
+    std::vector<KavoProductCard*> found;
+    for (QWidget* w : QApplication::allWidgets())
+        if (auto* card = qobject_cast<KavoProductCard*>(w))
+            found.push_back(card);
+    return found;
+}
+
+class FerryLinkUsb : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        const char* preload = std::getenv("LD_PRELOAD");
+        if (!preload || !std::strstr(preload, "umockdev-preload"))
+            GTEST_SKIP() << "needs umockdev-wrapper";
+        Vyn::SetUSBDeviceSource(nullptr);
+        Vyn::USBTunnel::V1::UseInThisModule();
+        testbed = umockdev_testbed_new();
+        sim.enableFerryLink();
+    }
+    void TearDown() override
+    {
+        // The device goes first, and its model stays until libusb and the tunnel have let go.
+        if (device) {
+            device->remove();
+            if (family)
+                EXPECT_TRUE(waitUntil([this] { return family->devices().empty(); }, 10000));
+        }
+        for (KavoProductCard* card : cards())
+            delete card;
+        stats.reset();
+        delete family;
+        family = nullptr;
+        manager.reset();
+        testsupport::settle(200);
+        device.reset();
+        forward.reset();
+        Vyn::USBTunnel::SetBulkPipeMaker(nullptr);
+        if (testbed)
+            g_object_unref(testbed);
+    }
+    // The Ferry Link on the bus in version-1 mode, its port 9977 bridged to the simulated device.
+    Vyn::Loopback::LoopbackTunnel& plug(const std::string& software, const std::string& hardware)
+    {
+        sim.setVersion(software, hardware);
+        EXPECT_TRUE(sim.start(0));
+        forward = std::make_unique<sim::TcpForwardPeer>(static_cast<uint16_t>(sim.port()));
+        sim::TcpForwardPeer* peer = forward.get();
+        device = std::make_unique<umock::UsbDevice>(testbed, VynProducts::kUSBVendorId, FerryLink::kProductId, 2,
+                                                    [peer](uint16_t port) -> Vyn::Loopback::TunnelPeer* {
+                                                        return port == 9977 ? peer : nullptr;
+                                                    });
+        EXPECT_TRUE(device->attached());
+        device->tunnel().setVersion1Mode(true);
+        family = new FerryLinkFamily(&window);
+        manager = std::make_shared<UsbConnectionManager>(
+            family, FerryLink::GetSupportedProductMap(),
+            [](KavoVisibleDevice* v, std::shared_ptr<UsbPotentialDevice> const& d) {
+                return FerryLink::BlockProtocolDeviceFactory(v, d);
+            },
+            FerryLink::USBFirmwareUpdaterBuilder, FerryLink::PotentialUsbDeviceBuilder, FerryLink::USBAppletBuilder);
+        family->addConnectionManager(manager);
+        family->init();
+        EXPECT_TRUE(waitUntil([this] { return family->devices().size() == 1; }, 10000));
+        return device->tunnel();
+    }
+
+    UMockdevTestbed* testbed = nullptr;
+    QMainWindow window;
+    SetupSim::SimSetupDevice sim{"1.0"};
+    std::unique_ptr<sim::TcpForwardPeer> forward;
+    std::unique_ptr<umock::UsbDevice> device;
+    FerryLinkFamily* family = nullptr;
+    std::shared_ptr<UsbConnectionManager> manager;
+    std::shared_ptr<FerryLinkConnectedDevice> stats;
+};
+
+} // namespace
+
+TEST_F(FerryLinkUsb, TheCardAndAStatisticsConnectionRunOverTheVersionOneTunnel)
+{
+    Vyn::Loopback::LoopbackTunnel& wire = plug("3C4D5E01", "0100");
+    // Long payloads come in several short transfers of their own.
+    wire.setSplitPayload(700);
+    ASSERT_EQ(family->devices().size(), 1u);
+    KavoVisibleDevice* visible = family->devices().front().get();
+    family->showDevice(visible, true);
+    ASSERT_TRUE(waitUntil([] { return cards().size() == 1 && cards().front()->pagesBuilt(); }, 15000));
+    auto card = std::dynamic_pointer_cast<FerryLinkConnectedDevice>(family->heldDevice());
+    ASSERT_TRUE(card);
+    EXPECT_EQ(card->getConnectionState(), ConnectionState::Connected);
+    EXPECT_FALSE(card->getFirmwareUpdateAvailable());
+    EXPECT_FALSE(family->updateController());
+    EXPECT_EQ(card->identity().getFriendlyName(), "Ferry Link Sim");
+
+    // A connection of its own beside the card's, as the applet will make one.
+    stats = std::dynamic_pointer_cast<FerryLinkConnectedDevice>(
+        FerryLink::BlockProtocolDeviceFactory(visible, visible->currentPotentialDevice()));
+    ASSERT_TRUE(stats);
+    std::vector<std::pair<Status, int>> reports;
+    QObject::connect(stats.get(), &FerryLinkConnectedDevice::streamingStatsChanged,
+                     [&](Status s, Protocols::StreamStatusBlock::VideoMode, int video, int) {
+                         reports.push_back({s, video});
+                     });
+    ASSERT_TRUE(waitUntil([this] { return stats->getConnectionState() == ConnectionState::Connected; }, 15000));
+    ASSERT_TRUE(waitUntil([this] { return sim.connectionCount() == 2; }));
+    sim.setStreamState("Streaming", "1080p30", 6000000, 128000);
+    stats->refreshStreamingStats();
+    ASSERT_TRUE(waitUntil([&] { return !reports.empty() && reports.back().first == Status::Streaming; }));
+    EXPECT_EQ(reports.back().second, 6000000);
+    EXPECT_EQ(card->getConnectionState(), ConnectionState::Connected);
+
+    // The wire, as the device saw it.
+    EXPECT_EQ(wire.version(), 1);
+    EXPECT_EQ(wire.versionRequests(), std::vector<uint16_t>{1}) << "version 1 alone is asked for";
+    const auto reads = wire.readSizes();
+    ASSERT_FALSE(reads.empty());
+    EXPECT_EQ(reads.front(), 23u) << "the first read is a header read";
+    // Opened and tokens for each connection, and at least one transfer each way of the exchange.
+    EXPECT_GE(std::count(reads.begin(), reads.end(), 23u), 6) << "one header read per device message";
+    EXPECT_EQ(wire.packetViolations(), 0) << "no payload read smaller than a packet still to come";
+    EXPECT_EQ(wire.zlpViolations(), 0);
+    EXPECT_EQ(wire.grantViolations(), 0);
+    EXPECT_EQ(wire.badHostMessages(), 0);
+    int data = 0, grants = 0;
+    for (const auto& m : wire.hostMessages()) {
+        EXPECT_NE(m.type, 7) << "data never carries tokens";
+        data += m.type == 4;
+        grants += m.type == 3;
+    }
+    EXPECT_GT(data, 0);
+    EXPECT_GT(grants, 0) << "receive tokens travel in token messages";
+    // Half a second without a send: a zero-length packet on its own.
+    EXPECT_TRUE(wire.waitUntil([&] { return !wire.heartbeats().empty(); }, std::chrono::seconds(3)));
+}
+
+TEST_F(FerryLinkUsb, ADifferentBuildIsOfferedAnUpdateOverUsbToo)
+{
+    plug("deadbeef", "0100");
+    KavoVisibleDevice* visible = family->devices().front().get();
+    family->showDevice(visible, true);
+    ASSERT_TRUE(waitUntil([this] { return bool(family->updateController()); }, 15000));
+    EXPECT_TRUE(cards().empty());
+}
