@@ -1,6 +1,7 @@
 // The property of an area node that reads its value with a getter of a switcher interface and
 // applies it with the setter: the interface comes from the node (`Source`) at each call, so it is
-// the object the node found last. Unset values are not sent.
+// the object the node found last. Unset values are not sent (and succeed, unless the property
+// is told to fail then).
 #pragma once
 
 #include "COMPtr.h"
@@ -42,7 +43,7 @@ public:
     {
         Stored value{};
         if (!Base::isSet() || !Base::value(value))
-            return true;
+            return !m_failWhenUnset;
         COMPtr<I> iface = m_source();
         if (!iface)
             return m_quietWithoutInterface;
@@ -51,9 +52,12 @@ public:
 
     // Without an interface the property reads and sends nothing and succeeds.
     void setQuietWithoutInterface() { m_quietWithoutInterface = true; }
+    // A restore of a profile without the value reports the property as failed.
+    void setFailWhenUnset() { m_failWhenUnset = true; }
 
 private:
     bool m_quietWithoutInterface = false;
+    bool m_failWhenUnset = false;
     Source m_source;
     Getter m_getter;
     Setter m_setter;

@@ -438,6 +438,15 @@ int32_t ProfileNodeCCParameter::fromApi(const QString&)
     return kProfileOk;
 }
 
+bool ProfileNodeCCParameter::leftOutOfFile() const
+{
+    uint32_t device = 0, c = 0, p = 0;
+    if (!this->device(device) || !category(c) || !parameter(p))
+        return true;
+    const ProfileCCParameterRow* row = profileCCRow(profileCCCategory(c), p);
+    return !row || (c == kCategoryVideo && p == kSensorGain && row->type == kTypeInt8);
+}
+
 int32_t ProfileNodeCCParameter::toXml(const QString&)
 {
     uint32_t device = 0, c = 0, p = 0;

@@ -82,6 +82,7 @@ public:
     bool parameter(uint32_t& out) const;
 
     int32_t toXml(const QString& folder) override;
+    bool leftOutOfFile() const override;
     int32_t fromApi(const QString& path) override;
     int32_t toApi(const QString& path) override;
     ProfileNode* create() override;

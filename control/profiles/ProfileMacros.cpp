@@ -67,19 +67,6 @@ int32_t ProfileNodeMacroPool::setUp()
     return kProfileOk;
 }
 
-int32_t ProfileNodeMacroPool::toXml(const QString&)
-{
-    // Macros read from a file are written only whole: a pool none of whose macros would be
-    // written is left out, or an empty element would appear in this save and not in the next.
-    for (ProfileNode* child : getChildren()) {
-        auto* macro = dynamic_cast<ProfileNodeMacro*>(child);
-        if (macro && macro->enabled() && !ProfileTree::isNullRecursive(macro) && macro->writableWhole())
-            return kProfileOk;
-    }
-    setEnabled(false);
-    return kProfileOk;
-}
-
 bool ProfileNodeMacroPool::getNextMacro(unsigned int& slot)
 {
     while (m_pool && m_next < m_count) {

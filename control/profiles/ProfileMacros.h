@@ -43,7 +43,6 @@ public:
     ~ProfileNodeMacroPool() override;
 
     int32_t setUp() override;
-    int32_t toXml(const QString& folder) override;
 
     COMPtr<IVynSwitcherMacroPool> macroPool() const { return m_pool; }
     IVynSwitcher* switcher() const { return m_switcher.get(); }
@@ -75,6 +74,7 @@ public:
     int32_t upload();
     // False for a macro read from a file that cannot be written whole (it is then left out).
     bool writableWhole() const;
+    bool leftOutOfFile() const override { return !writableWhole(); }
 
 private:
     // Bounded wait for the transfer in progress; the caller holds m_mutex. The event code seen.

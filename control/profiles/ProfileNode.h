@@ -27,6 +27,9 @@ public:
     // Hooks of the walks; each returns 0, a negative failure or a positive "stop here".
     virtual int32_t fromXml(const QString& path);
     virtual int32_t toXml(const QString& folder);
+    // True when toXml is known to write nothing of this node (it refuses, or leaves itself
+    // out): a parent holding nothing else is then left out of the file as an empty one.
+    virtual bool leftOutOfFile() const { return false; }
     virtual int32_t fromApi(const QString& path);
     virtual int32_t toApi(const QString& path);
     virtual int32_t setUp();

@@ -315,9 +315,12 @@ int32_t ProfileNodeInput::setUp()
     appendProperty(m_id);
     appendProperty(new InputNameProperty("shortName", this, &IN::GetShortName, &IN::SetShortName));
     appendProperty(new InputNameProperty("longName", this, &IN::GetLongName, &IN::SetLongName));
-    appendProperty(new ProfileApiProperty<ProfilePropertyEnum, IN, uint32_t, unsigned int>(
+    // A connector the profile lacks (or names wrongly) fails the restore of this attribute.
+    auto* port = new ProfileApiProperty<ProfilePropertyEnum, IN, uint32_t, unsigned int>(
         [this] { return input(); }, &IN::GetCurrentExternalPortType, &IN::SetCurrentExternalPortType,
-        QStringLiteral("externalPortType"), kExternalPortTypePairs, 6u));
+        QStringLiteral("externalPortType"), kExternalPortTypePairs, 6u);
+    port->setFailWhenUnset();
+    appendProperty(port);
     return kProfileOk;
 }
 

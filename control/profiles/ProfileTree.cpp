@@ -109,6 +109,19 @@ bool ProfileTree::isNullRecursive(ProfileNode* node)
     return true;
 }
 
+bool ProfileTree::hasFileContent(ProfileNode* node)
+{
+    if (!(node->loaded() && node->enabled()))
+        return false;
+    for (ProfileProperty* p : qAsConst(node->m_properties))
+        if (p->isSet() && p->isWritten())
+            return true;
+    for (ProfileNode* child : qAsConst(node->m_children))
+        if (!child->leftOutOfFile() && hasFileContent(child))
+            return true;
+    return false;
+}
+
 ProfileNode* ProfileTree::getItemRecursive(ProfileNode* node, const QString& itemName)
 {
     for (ProfileNode* child : qAsConst(node->m_children)) {

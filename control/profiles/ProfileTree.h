@@ -57,6 +57,9 @@ public:
     float getCostAccumulated() const { return m_costAccumulated; }
 
     static bool isNullRecursive(ProfileNode* node);
+    // Whether writing the node puts anything into the file: a set property that is written, or
+    // a child with such content that does not leave itself out.
+    static bool hasFileContent(ProfileNode* node);
     static ProfileNode* getItemRecursive(ProfileNode* node, const QString& itemName);
 
     // Writes the root; the caller frames the document. Returns the root's result code.

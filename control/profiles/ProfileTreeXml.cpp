@@ -16,7 +16,9 @@ int32_t ProfileTree::toXml(const QString& folder, QXmlStreamWriter& writer, Prof
 int32_t ProfileTree::writeNode(ProfileNode* node, const QString& folder, QXmlStreamWriter& writer,
                                ProfileCallback* callback)
 {
-    if (!(node->loaded() && node->enabled()) || isNullRecursive(node))
+    // An element whose content would all be left out is not started, so a save read back and
+    // saved again gives the same bytes.
+    if (!hasFileContent(node))
         return kProfileOk;
     m_costAccumulated += node->cost();
     if (node->isCancelling())

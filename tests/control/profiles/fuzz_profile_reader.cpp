@@ -1,7 +1,8 @@
 // Arbitrary bytes through the profile reader, into the sample tree (templates, skip-coded index
 // and input properties) and into the root profile built on a fake switcher. What was read is
 // written, read again and written again: both writes must give the same bytes. The root's
-// switcher also has recorders, media players, a media pool, camera control and macros.
+// switcher also has recorders, media players, a media pool, camera control, macros, multiviews,
+// mix-minus outputs, a serial port, a streamer with a recorder and a Tessara compositor.
 #include "FakeInterfaces.h"
 #include "ProfileTask.h"
 #include "ProfileTestTrees.h"
@@ -153,6 +154,24 @@ public:
     std::vector<IVynSwitcherVeltrixAudioHeadphoneOutput*> headphones;
 };
 
+// A Tessara compositor with a border and two boxes.
+class FuzzTessara : public Fake_IVynSwitcherInputTessara {
+public:
+    FuzzTessara()
+    {
+        stub("SupportsBorder", 0, {true});
+        answerQuery(IID_IVynSwitcherTessaraBorder, &border);
+        boxes = {new Fake_IVynSwitcherTessaraBox, new Fake_IVynSwitcherTessaraBox};
+    }
+    HRESULT STDMETHODCALLTYPE CreateIterator(REFIID, LPVOID* out) override
+    {
+        *out = new OwnedIterator<IVynSwitcherTessaraBoxIterator, IVynSwitcherTessaraBox>(boxes);
+        return S_OK;
+    }
+    Fake_IVynSwitcherTessaraBorder border;
+    std::vector<IVynSwitcherTessaraBox*> boxes;
+};
+
 struct FuzzInputs {
     FuzzInputs()
     {
@@ -162,9 +181,12 @@ struct FuzzInputs {
         auxOutput.answerQuery(IID_IVynSwitcherDisplayClock, &clock);
         color.stub("GetInputId", 0, {qlonglong(2001)});
         color.answerQuery(IID_IVynSwitcherInputColor, &colorGenerator);
-        all = {&camera, &aux, &color};
+        tessara.stub("GetInputId", 0, {qlonglong(6000)});
+        tessara.answerQuery(IID_IVynSwitcherInputTessara, &compositor);
+        all = {&camera, &aux, &color, &tessara};
     }
-    Fake_IVynSwitcherInput camera, aux, color;
+    Fake_IVynSwitcherInput camera, aux, color, tessara;
+    FuzzTessara compositor;
     Fake_IVynSwitcherInputAux auxOutput;
     Fake_IVynSwitcherDisplayClock clock;
     Fake_IVynSwitcherInputColor colorGenerator;
@@ -248,6 +270,12 @@ public:
         answerQuery(IID_IVynSwitcherMacroControl, &macroControl);
         answerQuery(IID_IVynSwitcherMediaPool, &mediaPool);
         answerQuery(IID_IVynSwitcherCameraControl, &cameraControl);
+        answerQuery(IID_IVynSwitcherStreamRTMP, &stream);
+        answerQuery(IID_IVynSwitcherRecordAV, &recorder);
+        recorder.stub("DoesSupportISORecording", 0, {true});
+        multiviews = {new Fake_IVynSwitcherMultiView, new Fake_IVynSwitcherMultiView};
+        mixMinus = {new Fake_IVynSwitcherMixMinusOutput};
+        serialPorts = {new Fake_IVynSwitcherSerialPort};
     }
     HRESULT STDMETHODCALLTYPE CreateIterator(REFIID iid, LPVOID* out) override
     {
@@ -265,6 +293,12 @@ public:
                 new OwnedIdIterator<IVynSwitcherQuadrelIterator, IVynSwitcherQuadrel>(recorders));
         else if (is(IID_IVynSwitcherMediaPlayerIterator))
             *out = new OwnedIterator<IVynSwitcherMediaPlayerIterator, IVynSwitcherMediaPlayer>(players);
+        else if (is(IID_IVynSwitcherMultiViewIterator))
+            *out = new OwnedIterator<IVynSwitcherMultiViewIterator, IVynSwitcherMultiView>(multiviews);
+        else if (is(IID_IVynSwitcherMixMinusOutputIterator))
+            *out = new OwnedIterator<IVynSwitcherMixMinusOutputIterator, IVynSwitcherMixMinusOutput>(mixMinus);
+        else if (is(IID_IVynSwitcherSerialPortIterator))
+            *out = new OwnedIterator<IVynSwitcherSerialPortIterator, IVynSwitcherSerialPort>(serialPorts);
         else
             return Fake_IVynSwitcher::CreateIterator(iid, out);
         return S_OK;
@@ -273,6 +307,11 @@ public:
     std::vector<IVynSwitcherDownstreamKey*> dsks;
     std::vector<IVynSwitcherQuadrel*> recorders;
     std::vector<IVynSwitcherMediaPlayer*> players;
+    std::vector<IVynSwitcherMultiView*> multiviews;
+    std::vector<IVynSwitcherMixMinusOutput*> mixMinus;
+    std::vector<IVynSwitcherSerialPort*> serialPorts;
+    Fake_IVynSwitcherStreamRTMP stream;
+    Fake_IVynSwitcherRecordAV recorder;
     Fake_IVynSwitcherMacroPool macroPool;
     Fake_IVynSwitcherMacroControl macroControl;
     FuzzMediaPool mediaPool;
@@ -341,10 +380,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QByteArray second = readAndWrite(first);
     if (first != second)
         std::abort();
-    // The root profile's areas may write an element left empty by what they refuse to write
-    // (a macro, camera or media element read from the file that cannot be written whole), which
-    // the next read no longer has: its saves are compared from the second one on.
-    const QByteArray rootFirst = readAndWriteRoot(readAndWriteRoot(input));
+    const QByteArray rootFirst = readAndWriteRoot(input);
     const QByteArray rootSecond = readAndWriteRoot(rootFirst);
     if (rootFirst != rootSecond) {
         std::fprintf(stderr, "first write:\n%s\nsecond write:\n%s\n", rootFirst.constData(),

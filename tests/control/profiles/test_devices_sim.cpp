@@ -487,3 +487,33 @@ TEST_F(DevicesSim, AFileWithTheOperationsOwnIdTwiceDoesNotLoad)
 }
 
 } // namespace
+
+namespace {
+
+// A file read and saved again: areas whose elements hold only what cannot be written (a camera
+// gain in its older unit, a macro with an unknown operation) are left out, so the next read and
+// save give the same bytes.
+TEST_F(DevicesSim, AreasHoldingOnlyWhatCannotBeWrittenAreLeftOutOfTheNextSave)
+{
+    const QString path = dir.filePath(QStringLiteral("unwritable.xml"));
+    ASSERT_TRUE(writeBytes(path, profile(
+        "<CameraControl><Parameter device=\"1\" category=\"Video\" parameter=\"SensorGain\" value=\"16\"/></CameraControl>"
+        "<MacroPool><Macro index=\"3\" name=\"unknown\" description=\"\"><Op id=\"NoSuchOperation\" frames=\"1\"/>"
+        "</Macro></MacroPool>")));
+    testsupport::SimSession b(devices());
+    ASSERT_TRUE(b.ok()) << b.error();
+    QByteArray previous;
+    for (int round = 0; round < 2; ++round) {
+        TaskEnd loaded, saved;
+        ASSERT_TRUE(run(new ProfileTaskLoadFromFile(path, b.root()), loaded)) << round;
+        ASSERT_TRUE(run(new ProfileTaskSaveToFile(loaded.tree, path, b.root()), saved)) << round;
+        const QByteArray bytes = readFile(path);
+        EXPECT_EQ(xsel(path, QStringLiteral("count(/Profile/CameraControl)")), QStringLiteral("0")) << bytes.constData();
+        EXPECT_EQ(xsel(path, QStringLiteral("count(/Profile/MacroPool)")), QStringLiteral("0")) << bytes.constData();
+        if (round == 1)
+            EXPECT_EQ(bytes, previous);
+        previous = bytes;
+    }
+}
+
+} // namespace

@@ -1,6 +1,7 @@
 // Profiles against the simulated switcher through the library loaded at run time: the round
 // trip (save from one simulator, restore onto a second that starts in another state, save again:
-// equal files, and equal simulator states for every restored area), mode changes during a save
+// equal files, and equal simulator states for every restored area, on a classic-mixer, a
+// Veltrix and a recording switcher), mode changes during a save
 // and a restore, and a broken profile that restores nothing.
 #include "MacroAnswers.h"
 #include "ProfileAudioSupport.h"
@@ -12,8 +13,12 @@
 #include "SimSession.h"
 #include "VeltrixAnswers.h"
 #include "VideoModes.h"
+#include "VynCommonQt.h"
 #include "VynSwitcherAudioAPI.h"
+#include "VynSwitcherDevicesAPI.h"
+#include "VynSwitcherInterfaceIds.h"
 #include "VynSwitcherMediaAPI.h"
+#include "VynSwitcherRecordingAPI.h"
 #include "VynProducts.h"
 
 #include <QDir>
@@ -22,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -41,6 +47,13 @@ struct AreaRow {
     std::function<bool(IVynSwitcher* second)> prepareSecond = {};
     // The switcher this row needs, when it cannot share one with the others (one mixer kind).
     const char* variant = "";
+    // What only the library reports of both switchers (state the simulator keeps apart); empty
+    // when equal.
+    std::function<std::string(IVynSwitcher* a, IVynSwitcher* b)> apiDifference = {};
+    // A switcher this row cannot share (its model does not offer what the row needs).
+    const char* except = "";
+    // A restore failure this area reports by design (text contained in the report).
+    const char* expectedFailure = "";
 };
 
 // The analog input of the Veltrix dump with its two sources.
@@ -211,6 +224,192 @@ bool changeDevices(IVynSwitcher* root)
     });
 }
 
+// One simulator message of this code with its key fields, compared between both simulators.
+bool sameState(sim::SimSwitcher& a, sim::SimSwitcher& b, const char* code, const std::function<void(sim::Bytes&)>& key)
+{
+    sim::Bytes probe = sim::MakeAtom(sim::CodeFromText(code), 16);
+    key(probe);
+    return a.switcherState().Get(probe) == b.switcherState().Get(probe);
+}
+
+// The multiview's layout and its windows' sources.
+std::string multiviewDifference(sim::SimSwitcher& a, sim::SimSwitcher& b)
+{
+    std::string out = video::stateDifference(a, b, "MvPr", {1});
+    for (uint8_t w = 0; w < a.topology().multiviewWindows; ++w)
+        if (!sameState(a, b, "MvIn", [w](sim::Bytes& p) { p[9] = w; }))
+            out += "MvIn of window " + std::to_string(w) + " differs; ";
+    return out;
+}
+
+COMPtr<IVynSwitcherMultiView> firstMultiview(IVynSwitcher* root)
+{
+    COMPtr<IVynSwitcherMultiViewIterator> it;
+    COMPtr<IVynSwitcherMultiView> mv;
+    if (root->CreateIterator(IID_IVynSwitcherMultiViewIterator, it.outVoid()) == S_OK && it)
+        it->Next(mv.out());
+    return mv;
+}
+
+// Programme on the left, window 3 showing input 2.
+bool changeMultiview(IVynSwitcher* root)
+{
+    COMPtr<IVynSwitcherMultiView> mv = firstMultiview(root);
+    if (!mv || mv->SetLayout(10) < 0 || mv->SetWindowInput(3, 2) < 0)
+        return false;
+    return testsupport::waitUntil([&] {
+        uint32_t layout = 0;
+        int64_t input = 0;
+        return mv->GetLayout(&layout) == S_OK && layout == 10 && mv->GetWindowInput(3, &input) == S_OK && input == 2;
+    });
+}
+
+// The external inputs' names and connectors. (The names-default flag is not: a restore sends
+// every name, which clears it.)
+std::string inputsDifference(sim::SimSwitcher& a, sim::SimSwitcher& b)
+{
+    std::string out;
+    for (uint16_t id = 1; id <= 4; ++id) {
+        sim::Bytes probe = sim::MakeAtom(sim::FourCC("InPr"), 16);
+        sim::ByteWriter(probe).u16(8, id);
+        sim::Bytes first = a.switcherState().Get(probe), second = b.switcherState().Get(probe);
+        if (first.size() > 34 && second.size() > 34)
+            first[34] = second[34] = 0;
+        if (first != second)
+            out += "InPr of input " + std::to_string(id) + " differs; ";
+    }
+    return out;
+}
+
+// Input 2 renamed (which queues its label upload for the multiview), input 3 on HDMI.
+bool changeInputs(IVynSwitcher* root)
+{
+    COMPtr<IVynSwitcherInput> two = video::inputById(root, 2), three = video::inputById(root, 3);
+    AdaptableString longName(QStringLiteral("Stage Left")), shortName(QStringLiteral("STGL"));
+    if (!two || !three || two->SetLongName(longName) < 0 || two->SetShortName(shortName) < 0 ||
+        three->SetCurrentExternalPortType(2) < 0)
+        return false;
+    return testsupport::waitUntil([&] {
+        AdaptableString name;
+        uint32_t port = 0;
+        return two->GetLongName(name) == S_OK && QString(name) == QLatin1String("Stage Left") &&
+               three->GetCurrentExternalPortType(&port) == S_OK && port == 2;
+    });
+}
+
+// Both talkbacks' SDI mute and the production talkback's mutes per audio input.
+std::string talkbackDifference(sim::SimSwitcher& a, sim::SimSwitcher& b)
+{
+    std::string out;
+    for (uint8_t channel = 0; channel < 2; ++channel) {
+        if (!sameState(a, b, "ATMP", [channel](sim::Bytes& p) { p[8] = channel; }))
+            out += "ATMP " + std::to_string(channel) + " differs; ";
+        for (uint16_t input = 1; input <= 4; ++input)
+            if (!sameState(a, b, "TMIP", [channel, input](sim::Bytes& p) { sim::ByteWriter(p).u8(8, channel).u16(10, input); }))
+                out += "TMIP " + std::to_string(channel) + " of input " + std::to_string(input) + " differs; ";
+    }
+    return out;
+}
+
+COMPtr<IVynSwitcherTalkback> talkback(IVynSwitcher* root, uint32_t id)
+{
+    COMPtr<IVynSwitcherTalkbackIterator> it;
+    COMPtr<IVynSwitcherTalkback> t;
+    if (root->CreateIterator(IID_IVynSwitcherTalkbackIterator, it.outVoid()) == S_OK && it)
+        it->GetById(id, t.out());
+    return t;
+}
+
+// The production talkback mutes SDI, and so does the engineering talkback for audio input 2.
+bool changeTalkback(IVynSwitcher* root)
+{
+    COMPtr<IVynSwitcherTalkback> production = talkback(root, VynFourCC("prod")),
+                                  engineering = talkback(root, VynFourCC("engg"));
+    if (!production || !engineering || production->SetMuteSDI(true) < 0 || engineering->SetInputMuteSDI(2, true) < 0)
+        return false;
+    return testsupport::waitUntil([&] {
+        bool muted = false, input = false;
+        return production->GetMuteSDI(&muted) == S_OK && muted && engineering->GetInputMuteSDI(2, &input) == S_OK && input;
+    });
+}
+
+// The serial port's function.
+std::string remotesDifference(sim::SimSwitcher& a, sim::SimSwitcher& b)
+{
+    return sameState(a, b, "SPtM", [](sim::Bytes&) {}) ? std::string() : std::string("SPtM differs; ");
+}
+
+bool changeRemote(IVynSwitcher* root)
+{
+    COMPtr<IVynSwitcherSerialPortIterator> it;
+    COMPtr<IVynSwitcherSerialPort> port;
+    if (root->CreateIterator(IID_IVynSwitcherSerialPortIterator, it.outVoid()) != S_OK || !it ||
+        it->Next(port.out()) != S_OK || port->SetFunction(VynFourCC("spfg")) < 0)
+        return false;
+    return testsupport::waitUntil([&] {
+        uint32_t f = 0;
+        return port->GetFunction(&f) == S_OK && f == VynFourCC("spfg");
+    });
+}
+
+// The live stream's and the recorder's settings as the library reports them.
+std::string outputSettings(IVynSwitcher* root)
+{
+    COMPtr<IVynSwitcherStreamRTMP> s;
+    COMPtr<IVynSwitcherRecordAV> r;
+    if (!s.queryFrom(root, IID_IVynSwitcherStreamRTMP) || !r.queryFrom(root, IID_IVynSwitcherRecordAV))
+        return "no streamer or recorder";
+    AdaptableString service, url, key, user, password, file;
+    uint32_t v1 = 0, v2 = 0, a1 = 0, a2 = 0;
+    bool low = false, all = false, iso = false;
+    s->GetServiceName(service);
+    s->GetUrl(url);
+    s->GetKey(key);
+    s->GetAuthentication(user, password);
+    s->GetVideoBitrates(&v1, &v2);
+    s->GetAudioBitrates(&a1, &a2);
+    s->GetLowLatency(&low);
+    r->GetFilename(file);
+    r->GetRecordInAllCameras(&all);
+    r->GetRecordAllISOInputs(&iso);
+    return QStringLiteral("%1|%2|%3|%4|%5|%6 %7|%8 %9|%10|%11|%12|%13")
+        .arg(QString(service), QString(url), QString(key), QString(user), QString(password))
+        .arg(v1).arg(v2).arg(a1).arg(a2)
+        .arg(low).arg(QString(file)).arg(all).arg(iso)
+        .toStdString();
+}
+
+std::string outputDifference(IVynSwitcher* a, IVynSwitcher* b)
+{
+    const std::string first = outputSettings(a), second = outputSettings(b);
+    return first == second ? std::string() : "output settings differ: " + first + " / " + second + "; ";
+}
+
+// Every stream and recorder setting away from the simulator's start.
+bool changeOutput(IVynSwitcher* root)
+{
+    COMPtr<IVynSwitcherStreamRTMP> s;
+    COMPtr<IVynSwitcherRecordAV> r;
+    if (!s.queryFrom(root, IID_IVynSwitcherStreamRTMP) || !r.queryFrom(root, IID_IVynSwitcherRecordAV))
+        return false;
+    AdaptableString service(QStringLiteral("Vidcast")), url(QStringLiteral("rtmp://live.example/app")),
+        key(QStringLiteral("k3y-0042")), user(QStringLiteral("operator")), password(QStringLiteral("pa55")),
+        file(QStringLiteral("Show Take"));
+    if (s->SetServiceName(service) < 0 || s->SetUrl(url) < 0 || s->SetKey(key) < 0 ||
+        s->SetAuthentication(user, password) < 0 || s->SetVideoBitrates(2000000, 4500000) < 0 ||
+        s->SetAudioBitrates(96000, 128000) < 0 || s->SetLowLatency(true) < 0 || r->SetFilename(file) < 0 ||
+        r->SetRecordInAllCameras(true) < 0 || r->SetRecordAllISOInputs(true) < 0)
+        return false;
+    return testsupport::waitUntil([&] {
+        bool iso = false, low = false;
+        AdaptableString f;
+        uint32_t a1 = 0, a2 = 0;
+        return r->GetRecordAllISOInputs(&iso) == S_OK && iso && s->GetLowLatency(&low) == S_OK && low &&
+               r->GetFilename(f) == S_OK && QString(f) == QLatin1String("Show Take") &&
+               s->GetAudioBitrates(&a1, &a2) == S_OK && a2 == 128000;
+    });
+}
+
 const std::vector<AreaRow>& areaRows()
 {
     static const std::vector<AreaRow> rows = {
@@ -242,7 +441,8 @@ const std::vector<AreaRow>& areaRows()
              COMPtr<IVynSwitcherKeyFlyParameters> fly = video::fly(second, 0);
              return fly && fly->StoreAsKeyFrame(2048 | 4096) == S_OK &&
                     testsupport::waitUntil([&] { return video::keyFrameStored(second, 0, 4096); });
-         }},
+         },
+         "", {}, "recording"},
         // The classic mixer: programme output, inputs and both outputs, changed on the first.
         {"classic audio mixer", [](sim::Topology&) {}, classicmixer::stateDifference,
          [](sim::Topology& t) {
@@ -280,6 +480,37 @@ const std::vector<AreaRow>& areaRows()
              t.macros = 6;
          },
          changeDevices},
+        // A multiview: its layout and a window's source.
+        // A multiview without quadrant layouts saves no LayoutID, whose absence a restore reports.
+        {"multiviews", [](sim::Topology&) {}, multiviewDifference, [](sim::Topology& t) { t.multiviews = 1; },
+         changeMultiview, {}, "", {}, "", "'LayoutID' property"},
+        // The external inputs: a name (with its label upload) and a connector.
+        {"inputs", [](sim::Topology&) {}, inputsDifference,
+         [](sim::Topology& t) {
+             for (sim::SimInput& in : t.inputs)
+                 if (in.portType == sim::kPortExternal)
+                     in.externalPortTypes = 0x3;
+         },
+         changeInputs},
+        // The serial remote port's function.
+        {"remotes", [](sim::Topology&) {}, remotesDifference,
+         [](sim::Topology& t) {
+             t.serialPort = 1;
+             t.serialGvg = true;
+         },
+         changeRemote},
+        // Both talkbacks with the classic mixer: SDI mutes of the whole and per audio input.
+        {"talkback", [](sim::Topology&) {}, talkbackDifference,
+         [](sim::Topology& t) {
+             t.classicAudio = true;
+             t.audioInputs = 4;
+             t.talkbackInputs = 2;
+         },
+         changeTalkback, {}, "classic"},
+        // The live stream and the recorder, on a recording model with ISO inputs.
+        {"output", [](sim::Topology&) {}, [](sim::SimSwitcher&, sim::SimSwitcher&) { return std::string(); },
+         [](sim::Topology& t) { t.model = VynProducts::kISORecordingModels[0]; }, changeOutput, {}, "recording",
+         outputDifference},
     };
     return rows;
 }
@@ -325,7 +556,7 @@ std::vector<AreaRow> rowsOf(const char* variant)
 {
     std::vector<AreaRow> out;
     for (const AreaRow& row : areaRows())
-        if (!*row.variant || std::string(row.variant) == variant)
+        if ((!*row.variant || std::string(row.variant) == variant) && std::string(row.except) != variant)
             out.push_back(row);
     return out;
 }
@@ -335,7 +566,7 @@ protected:
     QTemporaryDir dir;
 };
 
-INSTANTIATE_TEST_SUITE_P(Switchers, RoundTripOf, ::testing::Values("classic", "veltrix"));
+INSTANTIATE_TEST_SUITE_P(Switchers, RoundTripOf, ::testing::Values("classic", "veltrix", "recording"));
 
 TEST_P(RoundTripOf, SaveRestoreOntoAnotherSimulatorAndSaveAgainGiveEqualFiles)
 {
@@ -356,11 +587,21 @@ TEST_P(RoundTripOf, SaveRestoreOntoAnotherSimulatorAndSaveAgainGiveEqualFiles)
     ASSERT_TRUE(a.ok()) << a.error();
     ASSERT_TRUE(b.ok()) << b.error();
     for (const AreaRow& row : rows) {
-        if (row.prepareFirst)
+        if (row.prepareFirst) {
             ASSERT_TRUE(row.prepareFirst(a.root())) << row.area;
-        if (row.prepareSecond)
+        }
+        if (row.prepareSecond) {
             ASSERT_TRUE(row.prepareSecond(b.root())) << row.area;
+        }
     }
+
+    // A row that changes the first switcher starts apart, or its check proves nothing.
+    for (const AreaRow& row : rows)
+        if (row.prepareFirst) {
+            EXPECT_NE(row.difference(a.sim(), b.sim()) + (row.apiDifference ? row.apiDifference(a.root(), b.root()) : ""),
+                      std::string())
+                << row.area << " starts equal";
+        }
 
     TaskEnd readA;
     ASSERT_TRUE(run(new ProfileTaskLoadFromApi(QString(), a.root()), readA));
@@ -376,14 +617,27 @@ TEST_P(RoundTripOf, SaveRestoreOntoAnotherSimulatorAndSaveAgainGiveEqualFiles)
     TaskEnd restored;
     QStringList failures;
     ASSERT_TRUE(run(new ProfileTaskRestoreToApi(loaded.tree, fileA, b.root()), restored, &failures));
-    EXPECT_TRUE(restored.success) << failures.join('\n').toStdString();
+    QStringList unexpected = failures;
+    bool failureExpected = false;
+    for (const AreaRow& row : rows)
+        if (*row.expectedFailure) {
+            failureExpected = true;
+            unexpected.erase(std::remove_if(unexpected.begin(), unexpected.end(),
+                                            [&](const QString& f) { return f.contains(QLatin1String(row.expectedFailure)); }),
+                             unexpected.end());
+        }
+    EXPECT_TRUE(unexpected.isEmpty()) << unexpected.join('\n').toStdString();
+    EXPECT_EQ(restored.success, !failureExpected) << failures.join('\n').toStdString();
 
     // The restore's commands leave the library paced: wait until the simulator applied them all,
     // then save the second switcher until the library reports its state (at most 5 s).
     auto differences = [&] {
         std::string all;
-        for (const AreaRow& row : rows)
+        for (const AreaRow& row : rows) {
             all += row.difference(a.sim(), b.sim());
+            if (row.apiDifference)
+                all += row.apiDifference(a.root(), b.root());
+        }
         return all;
     };
     EXPECT_TRUE(testsupport::waitUntil([&] { return differences().empty(); })) << differences();
@@ -405,11 +659,26 @@ TEST_P(RoundTripOf, SaveRestoreOntoAnotherSimulatorAndSaveAgainGiveEqualFiles)
     EXPECT_TRUE(bytesA.contains(QByteArray("<Profile majorVersion=\"2\" minorVersion=\"0\" product=\"") + product->name + "\""))
         << bytesA.constData();
     EXPECT_EQ(bytesA, readAll(fileB));
-    for (const AreaRow& row : rows)
+    for (const AreaRow& row : rows) {
         EXPECT_EQ(row.difference(a.sim(), b.sim()), std::string()) << row.area;
-    EXPECT_TRUE(bytesA.contains("<Counters>")) << "the video areas took part";
-    EXPECT_TRUE(bytesA.contains(std::string(GetParam()) == "veltrix" ? "faderGain=\"-10.25\"" : "mixOption=\"AudioFollowVideo\""))
-        << "the mixer took part";
+        if (row.apiDifference) {
+            EXPECT_EQ(row.apiDifference(a.root(), b.root()), std::string()) << row.area;
+        }
+    }
+    const std::string variant = GetParam();
+    if (variant == "recording") {
+        EXPECT_TRUE(bytesA.contains("recordAllISOInputs=\"True\"")) << "the output took part";
+    } else {
+        EXPECT_TRUE(bytesA.contains("<Counters>")) << "the video areas took part";
+        EXPECT_TRUE(bytesA.contains(variant == "veltrix" ? "faderGain=\"-10.25\"" : "mixOption=\"AudioFollowVideo\""))
+            << "the mixer took part";
+    }
+    if (variant == "classic") {
+        EXPECT_TRUE(bytesA.contains("<TalkbackInput ")) << "the talkback took part";
+    }
+    EXPECT_TRUE(bytesA.contains("longName=\"Stage Left\"")) << "the inputs took part";
+    EXPECT_TRUE(bytesA.contains("function=\"GVG100\"")) << "the remotes took part";
+    EXPECT_TRUE(bytesA.contains("layout=\"ProgramLeft\"")) << "the multiviews took part";
 }
 
 TEST_F(RoundTrip, AModeChangeFromTheSimulatorCancelsASave)

@@ -1,7 +1,8 @@
 // "Settings" and "VideoMode" against the simulated switcher: what a save writes (one table of
 // xmlstarlet expressions), the order in which a video-mode restore reaches the switcher (suspend,
-// then the automatic mode or the mode change), and the clip memory split, applied only when it
-// changed and never in part.
+// then the automatic mode or the mode change), the clip memory split, applied only when it
+// changed and never in part, mix-minus modes and talkback mutes, and input renames whose label
+// uploads run while the restore waits for the transfer queue.
 #include "MediaTransferQueue.h"
 #include "ProfileSettings.h"
 #include "ProfileSimSupport.h"
@@ -11,14 +12,18 @@
 #include "Settings.h"
 #include "VynProducts.h"
 #include "VynSwitcherPrivate.h"
+#include "VynCommonQt.h"
+#include "VynSwitcherAudioAPI.h"
 #include "VynSwitcherInterfaceIds.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 using namespace profilesim;
@@ -313,6 +318,265 @@ TEST_F(SettingsSim, ARemoteFunctionIsSentByNodeAndPropertyOnlyWhenThePortSupport
         testsupport::settle(100);
         EXPECT_EQ(b.sim().atomCount(sim::FourCC("SPtM")), row.sent) << row.function;
     }
+}
+
+TEST_F(SettingsSim, AMixMinusModeIsSentByNodeAndPropertyAndAnOutputWithoutItSendsNothing)
+{
+    sim::Topology t = settingsTopology(false);
+    t.mixMinusOutputs = 2;
+    testsupport::SimSession b(t);
+    ASSERT_TRUE(b.ok()) << b.error();
+    const QString path = dir.filePath(QStringLiteral("mixminus.xml"));
+    writeFile(path, profile("<Settings><MixMinusOutputs><MixMinusOutput index=\"1\" audioMode=\"MixMinus\"/>"
+                            "<MixMinusOutput index=\"0\"/><MixMinusOutput index=\"4\" audioMode=\"ProgramOut\"/>"
+                            "</MixMinusOutputs></Settings>"));
+    b.sim().ClearRecording();
+    QStringList failures;
+    bool success = true;
+    ASSERT_TRUE(restoreTo(b.root(), path, failures, success));
+    EXPECT_FALSE(success);
+    // The output without its mode fails, the one beyond the switcher's is skipped quietly.
+    ASSERT_FALSE(failures.isEmpty());
+    for (const QString& f : failures)
+        EXPECT_TRUE(f.contains(QStringLiteral("'MixMinusOutput[0]'"))) << f.toStdString();
+    EXPECT_TRUE(failures.at(0).contains(QStringLiteral("'audioMode'"))) << failures.at(0).toStdString();
+    COMPtr<IVynSwitcherMixMinusOutputIterator> it;
+    COMPtr<IVynSwitcherMixMinusOutput> first, second;
+    ASSERT_EQ(b.root()->CreateIterator(IID_IVynSwitcherMixMinusOutputIterator, it.outVoid()), S_OK);
+    ASSERT_EQ(it->Next(first.out()), S_OK);
+    ASSERT_EQ(it->Next(second.out()), S_OK);
+    EXPECT_TRUE(testsupport::waitUntil([&] {
+        uint32_t mode = 0;
+        return second->GetAudioMode(&mode) == S_OK && mode == 2;
+    }));
+    testsupport::settle(50);
+    const std::vector<sim::RecordedAtom> sent = b.sim().atoms(sim::FourCC("CMMP"));
+    ASSERT_EQ(sent.size(), 2u) << "the node's send and the property's";
+    for (const sim::RecordedAtom& a : sent) {
+        EXPECT_EQ(sim::Get8(a.bytes, 9), 1) << "output 1 only";
+        EXPECT_EQ(sim::Get8(a.bytes, 10), 2);
+    }
+}
+
+COMPtr<IVynSwitcherTalkback> talkbackOf(IVynSwitcher* root, uint32_t id)
+{
+    COMPtr<IVynSwitcherTalkbackIterator> it;
+    COMPtr<IVynSwitcherTalkback> t;
+    if (root->CreateIterator(IID_IVynSwitcherTalkbackIterator, it.outVoid()) == S_OK && it)
+        it->GetById(id, t.out());
+    return t;
+}
+
+TEST_F(SettingsSim, TalkbackInputsAreRestoredByIdAndOnlyTheElementsTheSwitcherCannotTakeFail)
+{
+    sim::Topology t = settingsTopology(false);
+    t.classicAudio = true;
+    t.audioInputs = 3;
+    t.talkbackInputs = 2; // audio inputs 1 and 2 can mute their SDI talkback; 3 has no entry
+    testsupport::SimSession b(t);
+    ASSERT_TRUE(b.ok()) << b.error();
+    COMPtr<IVynSwitcherTalkback> production = talkbackOf(b.root(), VynFourCC("prod")),
+                                  engineering = talkbackOf(b.root(), VynFourCC("engg"));
+    ASSERT_TRUE(production && engineering);
+    // The profile turns each setting it holds the other way.
+    bool whole = false, p1 = false, p2 = false, e1 = false;
+    ASSERT_EQ(production->GetMuteSDI(&whole), S_OK);
+    ASSERT_EQ(production->GetInputMuteSDI(1, &p1), S_OK);
+    ASSERT_EQ(production->GetInputMuteSDI(2, &p2), S_OK);
+    ASSERT_EQ(engineering->GetInputMuteSDI(1, &e1), S_OK);
+    auto text = [](bool v) { return QByteArray(v ? "True" : "False"); };
+    const QString path = dir.filePath(QStringLiteral("talkback.xml"));
+    writeFile(path, profile("<Settings><Talkback sdiMuted=\"" + text(!whole) + "\"><TalkbackInputs>"
+                            "<TalkbackInput audioInputId=\"3\" sdiMuted=\"True\"/>"
+                            "<TalkbackInput audioInputId=\"2\" sdiMuted=\"" + text(!p2) + "\"/>"
+                            "<TalkbackInput sdiMuted=\"True\"/>"
+                            "</TalkbackInputs></Talkback><EngineeringTalkback><TalkbackInputs>"
+                            "<TalkbackInput audioInputId=\"1\" sdiMuted=\"" + text(!e1) + "\"/>"
+                            "</TalkbackInputs></EngineeringTalkback></Settings>"));
+    b.sim().ClearRecording();
+    QStringList failures;
+    bool success = true;
+    ASSERT_TRUE(restoreTo(b.root(), path, failures, success));
+    EXPECT_FALSE(success);
+    // The input without an entry (the library refuses the question) and the element without its
+    // id fail; the rest is applied.
+    ASSERT_GE(failures.size(), 2) << failures.join('\n').toStdString();
+    for (const QString& f : failures)
+        EXPECT_TRUE(f.contains(QStringLiteral("'TalkbackInput'"))) << f.toStdString();
+    EXPECT_EQ(failures.filter(QStringLiteral("'audioInputId'")).size(), 1) << failures.join('\n').toStdString();
+    EXPECT_TRUE(testsupport::waitUntil([&] {
+        bool w = whole, two = p2, one = e1;
+        return production->GetMuteSDI(&w) == S_OK && w != whole && production->GetInputMuteSDI(2, &two) == S_OK &&
+               two != p2 && engineering->GetInputMuteSDI(1, &one) == S_OK && one != e1;
+    }));
+    bool untouched = !p1;
+    EXPECT_EQ(production->GetInputMuteSDI(1, &untouched), S_OK);
+    EXPECT_EQ(untouched, p1) << "input 1 of the production talkback was not in the profile";
+    testsupport::settle(50);
+    const std::vector<sim::RecordedAtom> inputs = b.sim().atoms(sim::FourCC("CTIP"));
+    ASSERT_EQ(inputs.size(), 2u) << "nothing sent for audio input 3";
+    for (const sim::RecordedAtom& a : inputs)
+        EXPECT_NE(sim::Get16(a.bytes, 10), 3u);
+    EXPECT_EQ(b.sim().atomCount(sim::FourCC("CATM")), 1u) << "the engineering talkback had no sdiMuted";
+}
+
+TEST_F(SettingsSim, InputRenamesWithTheirLabelUploadsAndTheTransferWaitsDoNotBlockEachOther)
+{
+    // Multiviews make every long name a label upload; the mode change and the clip split each
+    // wait for the transfer queue meanwhile.
+    sim::Topology t = settingsTopology(true);
+    t.videoMode = 7;
+    testsupport::SimSession b(t);
+    ASSERT_TRUE(b.ok()) << b.error();
+    TransferQueue::GetInstance()->setInterface(b.root());
+    COMPtr<IVynSwitcherMediaPool> pool;
+    ASSERT_TRUE(pool.queryFrom(b.root(), IID_IVynSwitcherMediaPool));
+    uint32_t counts[2] = {0, 0};
+    ASSERT_EQ(pool->GetClipMaxFrameCounts(2, counts), S_OK);
+    ASSERT_GT(counts[0], 1u);
+    QByteArray inputs;
+    for (int id = 1; id <= 4; ++id)
+        inputs += "<Input id=\"" + QByteArray::number(id) + "\" longName=\"Stage " + QByteArray::number(id) +
+                  "\" shortName=\"ST" + QByteArray::number(id) + "\" externalPortType=\"SDI\"/>";
+    const QString path = dir.filePath(QStringLiteral("labels.xml"));
+    writeFile(path, profile("<Settings><Inputs>" + inputs + "</Inputs><MediaPool><Clips><Clip index=\"0\" maxFrameCount=\"" +
+                            QByteArray::number(counts[0] - 1) + "\"/><Clip index=\"1\" maxFrameCount=\"" +
+                            QByteArray::number(counts[1] + 1) + "\"/></Clips></MediaPool></Settings>"
+                            "<VideoMode videoMode=\"1080i50\"/>"));
+    b.sim().ClearRecording();
+    QStringList failures;
+    bool success = false;
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(restoreTo(b.root(), path, failures, success));
+    EXPECT_TRUE(success) << failures.join('\n').toStdString();
+    EXPECT_LT(clock.elapsed(), 10000) << "each wait is bounded by a second";
+    // Every name arrived, with its label uploaded whole.
+    EXPECT_TRUE(testsupport::waitUntil([&] {
+        for (int64_t id = 1; id <= 4; ++id) {
+            COMPtr<IVynSwitcherInputIterator> it;
+            COMPtr<IVynSwitcherInput> in;
+            AdaptableString name;
+            if (b.root()->CreateIterator(IID_IVynSwitcherInputIterator, it.outVoid()) != S_OK ||
+                it->GetById(id, in.out()) != S_OK || in->GetLongName(name) != S_OK ||
+                QString(name) != QStringLiteral("Stage %1").arg(id))
+                return false;
+        }
+        return true;
+    }));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return b.sim().atomCount(sim::FourCC("FTFD")) >= 4; }))
+        << b.sim().atomCount(sim::FourCC("FTFD")) << " label uploads finished";
+    uint32_t mode = 0;
+    EXPECT_TRUE(testsupport::waitUntil([&] { return b.root()->GetVideoMode(&mode) == S_OK && modeName(mode) == "1080i50"; }));
+    EXPECT_EQ(b.sim().atomCount(sim::FourCC("CMPS")), 1u);
+}
+
+TEST_F(SettingsSim, UnknownModePortTypeAndFunctionNamesFailOnlyTheirAttribute)
+{
+    testsupport::SimSession b(settingsTopology(true));
+    ASSERT_TRUE(b.ok()) << b.error();
+    const QString path = dir.filePath(QStringLiteral("names.xml"));
+    writeFile(path, profile("<Settings><Inputs><Input id=\"2\" longName=\"Renamed\" externalPortType=\"Thunderbolt\"/>"
+                            "</Inputs><Remotes><Remote index=\"0\" function=\"RS-999\"/></Remotes></Settings>"
+                            "<VideoMode videoMode=\"2160p50\"/>"));
+    b.sim().ClearRecording();
+    QStringList failures;
+    bool success = true;
+    ASSERT_TRUE(restoreTo(b.root(), path, failures, success));
+    EXPECT_FALSE(success);
+    for (const char* key : {"'externalPortType'", "'function'", "'videoMode'"})
+        EXPECT_FALSE(failures.filter(QLatin1String(key)).isEmpty()) << key << ": " << failures.join('\n').toStdString();
+    // The rest of the input's element arrives; nothing goes for the unreadable names.
+    COMPtr<IVynSwitcherInputIterator> it;
+    COMPtr<IVynSwitcherInput> two;
+    ASSERT_EQ(b.root()->CreateIterator(IID_IVynSwitcherInputIterator, it.outVoid()), S_OK);
+    ASSERT_EQ(it->GetById(2, two.out()), S_OK);
+    EXPECT_TRUE(testsupport::waitUntil([&] {
+        AdaptableString name;
+        return two->GetLongName(name) == S_OK && QString(name) == QLatin1String("Renamed");
+    }));
+    testsupport::settle(100);
+    EXPECT_EQ(b.sim().atomCount(sim::FourCC("SCTR")), 0u) << "no mode, no suspension";
+    EXPECT_EQ(b.sim().atomCount(sim::FourCC("SPtM")), 0u);
+    EXPECT_EQ(b.sim().atomCount(sim::FourCC("CVdM")), 0u);
+    for (const sim::RecordedAtom& a : b.sim().atoms(sim::FourCC("CInL")))
+        EXPECT_EQ(sim::Get8(a.bytes, 8) & 4, 0) << "no connector sent";
+}
+
+TEST_F(SettingsSim, QuadrantMultiviewsCarryTheirLayoutNumberAndMetersAndRestoreByIndex)
+{
+    testsupport::SimSession a(sim::Topology::MultiViews(true));
+    ASSERT_TRUE(a.ok()) << a.error();
+    const QString path = dir.filePath(QStringLiteral("quadrants.xml"));
+    ASSERT_TRUE(saveFrom(a.root(), path));
+    const std::pair<const char*, const char*> rows[] = {
+        {"count(/Profile/Settings/MultiViews/MultiView)", "2"},
+        {"count(/Profile/Settings/MultiViews/MultiView/@layout)", "0"},
+        {"count(/Profile/Settings/MultiViews/MultiView/@LayoutID)", "2"},
+        {"/Profile/Settings/MultiViews/MultiView[2]/@index", "1"},
+        {"/Profile/Settings/MultiViews/MultiView[1]/@vuMeterOpacity", "0.8"},
+        {"count(/Profile/Settings/MultiViews/MultiView[1]/@programPreviewSwapped)", "0"}, // no swap here
+        {"count(/Profile/Settings/MultiViews/MultiView[1]/Windows/Window)", "16"},
+        {"count(/Profile/Settings/MultiViews/MultiView[1]/Windows/Window[1]/@vuMeterEnabled)", "1"},
+        {"count(/Profile/Settings/MultiViews/MultiView[1]/Windows/Window[1]/@safeAreaEnabled)", "1"},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(xsel(path, QString::fromLatin1(row.first)).toStdString(), std::string(row.second)) << row.first;
+
+    // Only multiview 1 is in the profile: its number and meter opacity arrive, multiview 0 stays;
+    // the named layout a quadrant multiview does not carry is reported.
+    writeFile(path, profile("<Settings><MultiViews><MultiView index=\"1\" LayoutID=\"5\" vuMeterOpacity=\"0.5\"/>"
+                            "</MultiViews></Settings>"));
+    a.sim().ClearRecording();
+    QStringList failures;
+    bool success = true;
+    ASSERT_TRUE(restoreTo(a.root(), path, failures, success));
+    EXPECT_FALSE(success);
+    ASSERT_EQ(failures.size(), 1) << failures.join('\n').toStdString();
+    EXPECT_TRUE(failures.at(0).contains(QStringLiteral("'layout'"))) << failures.at(0).toStdString();
+    COMPtr<IVynSwitcherMultiViewIterator> it;
+    COMPtr<IVynSwitcherMultiView> first, second;
+    ASSERT_EQ(a.root()->CreateIterator(IID_IVynSwitcherMultiViewIterator, it.outVoid()), S_OK);
+    ASSERT_EQ(it->Next(first.out()), S_OK);
+    ASSERT_EQ(it->Next(second.out()), S_OK);
+    EXPECT_TRUE(testsupport::waitUntil([&] {
+        uint32_t layout = 0;
+        double opacity = 0;
+        return second->GetLayout(&layout) == S_OK && layout == 5 && second->GetVuMeterOpacity(&opacity) == S_OK &&
+               std::abs(opacity - 0.5) < 0.01;
+    }));
+    double untouched = 0;
+    ASSERT_EQ(first->GetVuMeterOpacity(&untouched), S_OK);
+    EXPECT_NEAR(untouched, 0.8, 0.01);
+    for (const sim::RecordedAtom& m : a.sim().atoms(sim::FourCC("CMvP")))
+        EXPECT_EQ(sim::Get8(m.bytes, 9), 1) << "multiview 1 only";
+}
+
+TEST_F(SettingsSim, TheStreamingSuspensionGrowsWithTheTreesExpectedCost)
+{
+    EXPECT_EQ(ProfilePropertyVideoMode::suspendTimeMs(5000.0f), 30500u);
+    EXPECT_EQ(ProfilePropertyVideoMode::suspendTimeMs(0.0f), 30000u);
+    // Eight inputs cost 1000 each; every other node of the restored tree 1.
+    sim::Topology t = sim::Topology::T0(8);
+    t.videoMode = 7;
+    testsupport::SimSession b(t);
+    ASSERT_TRUE(b.ok()) << b.error();
+    QByteArray inputs;
+    for (int id = 1; id <= 8; ++id)
+        inputs += "<Input id=\"" + QByteArray::number(id) + "\" externalPortType=\"SDI\"/>";
+    const QString path = dir.filePath(QStringLiteral("cost.xml"));
+    writeFile(path, profile("<Settings><Inputs>" + inputs + "</Inputs></Settings><VideoMode videoMode=\"1080i50\"/>"));
+    b.sim().ClearRecording();
+    QStringList failures;
+    bool success = false;
+    ASSERT_TRUE(restoreTo(b.root(), path, failures, success));
+    EXPECT_TRUE(success) << failures.join('\n').toStdString();
+    ASSERT_TRUE(waitForResume(b.sim()));
+    const std::vector<sim::RecordedAtom> atoms = b.sim().atoms(sim::FourCC("SCTR"));
+    ASSERT_FALSE(atoms.empty());
+    const uint32_t ms = sim::Get32(atoms.front().bytes, 12);
+    EXPECT_GE(ms, 30800u);
+    EXPECT_LT(ms, 30810u) << "8000 for the inputs and a few single nodes, divided by ten";
 }
 
 struct AutoRow {

@@ -1,0 +1,115 @@
+// The item-selection dialog over the trees the areas build for a simulated switcher: the names
+// under which "Settings", "VideoMode", the Tessara compositors and "Output" are offered, and what
+// leaving one out does to a save.
+#include "ProfileDialogItems.h"
+#include "ProfileNode.h"
+#include "ProfileSimSupport.h"
+#include "ProfileTaskSupport.h"
+#include "ProfileTree.h"
+#include "ProfileVideoSupport.h"
+#include "SimSession.h"
+#include "VynProducts.h"
+
+#include <QAbstractButton>
+#include <QMainWindow>
+#include <QMultiHash>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace profilesim;
+
+namespace {
+
+sim::Topology compositorsAndRecorder()
+{
+    sim::Topology t = sim::Topology::T0(4);
+    t.model = VynProducts::kISORecordingModels[0];
+    t.tessaras = 2;
+    video::addInput(t, 6000, "SS1", sim::kPortTessara);
+    video::addInput(t, 6010, "SS2", sim::kPortTessara);
+    return t;
+}
+
+// The item names of one group in the tree, in tree order.
+QStringList itemsOf(ProfileTree& tree, const QString& group)
+{
+    QMultiHash<QString, ProfileNode*> groups;
+    tree.getGroups(groups);
+    QStringList out;
+    for (ProfileNode* n : groups.values(group))
+        out.prepend(n->itemName());
+    return out;
+}
+
+class DialogSim : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QMainWindow window;
+    ProfileDialogItems dialog{&window};
+    ProfileCheckBox* box(const char* group, const char* item) const
+    {
+        return dialog.checkBox(QString::fromLatin1(group), QString::fromLatin1(item));
+    }
+};
+
+TEST_F(DialogSim, TheAreasAreOfferedUnderTheirNamesAndAnUnchosenOneIsLeftOutOfTheSave)
+{
+    testsupport::SimSession a(compositorsAndRecorder());
+    ASSERT_TRUE(a.ok()) << a.error();
+    TaskEnd read;
+    ASSERT_TRUE(run(new ProfileTaskLoadFromApi(QString(), a.root()), read));
+    ASSERT_TRUE(read.success);
+    ProfileTree& tree = *read.tree;
+
+    // The nodes' own names in the root's order: the settings and the video mode between the
+    // auxiliary outputs and the recorders; the compositors numbered from their index, then the
+    // older single one.
+    EXPECT_EQ(itemsOf(tree, QStringLiteral("Other")).join(',').toStdString(), "Auxiliary,Settings,Video Mode,Quadrels");
+    EXPECT_EQ(itemsOf(tree, QStringLiteral("Tessara")).join(',').toStdString(), "Tessara,Tessara 1,Tessara 2,Tessara");
+    EXPECT_EQ(itemsOf(tree, QStringLiteral("Output")), QStringList{QStringLiteral("Settings")});
+    EXPECT_EQ(itemsOf(tree, QStringLiteral("Settings")), (QStringList{QString(), QString()})) << "live stream and record";
+    EXPECT_EQ(itemsOf(tree, QStringLiteral("UpstreamKeys")), QStringList{QStringLiteral("UpstreamKeys")});
+
+    dialog.prepare(read.tree, true);
+    for (auto [group, item] : {std::pair{"Other", "Settings"}, {"Other", "Video Mode"}, {"Tessara", "Tessara"},
+                               {"Output", "Settings"}}) {
+        ProfileCheckBox* check = box(group, item);
+        ASSERT_NE(check, nullptr) << group << "/" << item;
+        EXPECT_TRUE(check->isEnabled()) << group << "/" << item;
+        EXPECT_TRUE(check->isChecked()) << group << "/" << item;
+        EXPECT_FALSE(check->linkedNodes().isEmpty()) << group << "/" << item;
+    }
+    ASSERT_EQ(box("Output", "Settings")->linkedNodes().size(), 1);
+    EXPECT_EQ(box("Output", "Settings")->linkedNodes().at(0)->name(), QStringLiteral("Output"));
+
+    // Leaving "Output" out keeps the stream key and the recorder out of the file.
+    box("Output", "Settings")->setChecked(false);
+    dialog.buttonGroup()->button(1)->click();
+    const QString path = dir.filePath(QStringLiteral("chosen.xml"));
+    TaskEnd saved;
+    ASSERT_TRUE(run(new ProfileTaskSaveToFile(read.tree, path, a.root()), saved));
+    ASSERT_TRUE(saved.success);
+    EXPECT_EQ(xsel(path, QStringLiteral("count(/Profile/Output)")), QStringLiteral("0"));
+    EXPECT_EQ(xsel(path, QStringLiteral("count(/Profile/Settings)")), QStringLiteral("1"));
+    EXPECT_EQ(xsel(path, QStringLiteral("count(/Profile/Tessaras/Tessara)")), QStringLiteral("2"));
+}
+
+TEST_F(DialogSim, AFileOfTheOlderSingleTessaraOffersItForRestore)
+{
+    sim::Topology t = sim::Topology::T0(4);
+    t.tessaras = 1;
+    video::addInput(t, 6000, "SS1", sim::kPortTessara);
+    testsupport::SimSession b(t);
+    ASSERT_TRUE(b.ok()) << b.error();
+    const QString path = dir.filePath(QStringLiteral("older.xml"));
+    writeFile(path, profile("<Tessara artClip=\"40\"><Boxes><Box index=\"1\" size=\"0.3\"/></Boxes></Tessara>"));
+    TaskEnd loaded;
+    ASSERT_TRUE(run(new ProfileTaskLoadFromFile(path, b.root()), loaded));
+    ASSERT_TRUE(loaded.success);
+    dialog.prepare(loaded.tree, false);
+    EXPECT_TRUE(box("Tessara", "Tessara")->isEnabled());
+    EXPECT_FALSE(box("Output", "Settings")->isEnabled()) << "no Output in the file";
+}
+
+} // namespace
