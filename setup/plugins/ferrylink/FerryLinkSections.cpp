@@ -53,9 +53,10 @@ QString dnsText(const std::vector<in_addr>& list, size_t index)
     return dotted(list[index]);
 }
 
+// Text set from code emits no editingFinished, so nothing is sent back; textChanged still
+// refreshes the field's status icon.
 void setTextQuietly(QLineEdit* edit, const QString& text)
 {
-    const QSignalBlocker blocker(edit);
     edit->setText(text);
 }
 

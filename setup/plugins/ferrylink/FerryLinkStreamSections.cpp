@@ -32,9 +32,10 @@ std::string trimmedUtf8(const QLineEdit* edit)
     return edit->text().trimmed().toStdString();
 }
 
+// Text set from code emits no editingFinished, so nothing is sent back; textChanged still
+// refreshes the field's status icon.
 void setTextQuietly(QLineEdit* edit, const QString& text)
 {
-    const QSignalBlocker blocker(edit);
     edit->setText(text);
 }
 
