@@ -108,6 +108,14 @@ void SimSetupDevice::enableFerryLink(const std::string& streamXml)
     identity.addKeyValue("Unique ID", "464c4e4b0001");
     setStateBlock(identity);
 
+    // A Ferry Link names its locales with their encoding.
+    Block ui = UISettingsBlock::block();
+    ui.addKeyValue("Available Locales", "en_US.UTF-8, de_DE.UTF-8, ja_JP.UTF-8");
+    ui.addKeyValue("Current Locale", "en_US.UTF-8");
+    ui.addKeyValue("Available Audio Meters", "PPM -20dB, PPM -18dB, VU -20dB, VU -18dB");
+    ui.addKeyValue("Current Audio Meter", "VU -18dB");
+    setStateBlock(ui);
+
     Block admin = AdministrationBlock::block();
     admin.addKeyValue(AdministrationBlock::encode(AdministrationBlock::Tags::NetworkAccessEnabled, true));
     setStateBlock(admin);

@@ -188,8 +188,9 @@ void KavoFamily::updateDevice(VisibleDevice* device, bool askFirst, bool require
     const auto visible = lookupDevice(device);
     if (!visible)
         return;
-    m_controller = QSharedPointer<FirmwareUpdateController>(new FirmwareUpdateController(mainWindow(), visible),
-                                                            deleteLaterController);
+    FirmwareUpdateDialog* dialog = createFirmwareUpdateDialog(visible.get());
+    auto* controller = dialog ? new FirmwareUpdateController(dialog, visible) : new FirmwareUpdateController(mainWindow(), visible);
+    m_controller = QSharedPointer<FirmwareUpdateController>(controller, deleteLaterController);
     connect(m_controller.data(), &FirmwareUpdateController::firmwareUpdated, this, &KavoFamily::onFirmwareUpdateFinish);
     m_controller->updateFirmware(askFirst, required);
 }

@@ -12,6 +12,7 @@
 #include <memory>
 
 class FirmwareUpdateController;
+class FirmwareUpdateDialog;
 class KavoVisibleDevice;
 
 class KavoFamily : public Family {
@@ -61,6 +62,10 @@ public:
 
 public slots:
     void onFirmwareUpdateFinish(bool success);
+
+protected:
+    // The dialog updateDevice shows; null gives the framework's own.
+    virtual FirmwareUpdateDialog* createFirmwareUpdateDialog(KavoVisibleDevice*) { return nullptr; }
 
 private:
     template <typename Call>

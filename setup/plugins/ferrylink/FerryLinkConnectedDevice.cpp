@@ -1,5 +1,7 @@
 #include "FerryLinkConnectedDevice.h"
 
+#include "FerryLinkTabs.h"
+
 #include "KavoProductCard.h"
 #include "KavoSettingsPage.h"
 #include "KavoVisibleDevice.h"
@@ -7,18 +9,6 @@
 #include <QCoreApplication>
 
 #include <stdexcept>
-
-namespace {
-
-// Stand-in for a tab whose sections are not built yet: an empty page with nothing to apply.
-class FerryLinkEmptyTab : public KavoSettingsTab {
-public:
-    using KavoSettingsTab::KavoSettingsTab;
-    void revertChanges() override {}
-    void applyChanges() override {}
-};
-
-} // namespace
 
 FerryLinkConnectedDevice::FerryLinkConnectedDevice(KavoVisibleDevice* visible, std::shared_ptr<PotentialDevice> const& device)
     : BlockProtocolDevice(visible, device)
@@ -76,10 +66,17 @@ void FerryLinkConnectedDevice::buildProductPages(KavoProductCard* card)
     card->addPage(page);
     connect(page, &KavoSettingsPage::closePage, card, &QWidget::close);
 
-    // The two tabs get their sections with the settings tabs; until then they stand empty.
-    page->addTab(new FerryLinkEmptyTab(page), QCoreApplication::translate("QObject", "Setup"), KavoSettingsPage::Left);
-    page->addTab(new FerryLinkEmptyTab(page), QCoreApplication::translate("QObject", "External IXOR Solen"),
-                 KavoSettingsPage::Right);
+    auto* setup = new FerryLinkSetupTab(this, card, m_administration, m_identity, m_internetStatus, m_network,
+                                        m_networkInterface, m_reference, m_shutdown, m_streamSettings, m_streamXml,
+                                        m_uiSettings, page);
+    connect(setup, &FerryLinkSetupTab::firmwareUpdateRequested, card, &KavoProductCard::firmwareUpdateRequested);
+    connect(setup, &FerryLinkSetupTab::deviceNameChanged, this, [this](const QString& name) {
+        if (KavoVisibleDevice* visible = getVisibleDevice())
+            visible->setDeviceName(name);
+    });
+    page->addTab(setup, QCoreApplication::translate("QObject", "Setup"), KavoSettingsPage::Left);
+    page->addTab(new ExternalIxorTab(m_streamSettings, m_streamXml, m_identity, page),
+                 QCoreApplication::translate("QObject", "External IXOR Solen"), KavoSettingsPage::Right);
 }
 
 bool FerryLinkConnectedDevice::isCompatibleHardware() const

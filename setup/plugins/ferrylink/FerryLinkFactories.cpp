@@ -4,6 +4,7 @@
 #include "DfuUpgradeTask.h"
 #include "FerryLinkConnectedDevice.h"
 #include "FerryLinkProducts.h"
+#include "StatsApplet.h"
 
 #include <QDebug>
 
@@ -99,10 +100,15 @@ QWidget* FerryLink::EthernetAppletBuilder(KavoVisibleDevice* visible, std::share
     return AppletBuilder(visible, device);
 }
 
-QWidget* FerryLink::AppletBuilder(KavoVisibleDevice*, std::shared_ptr<PotentialDevice> const& device)
+QWidget* FerryLink::AppletBuilder(KavoVisibleDevice* visible, std::shared_ptr<PotentialDevice> const& device)
 {
-    // The statistics applet comes with the settings tabs; until then there is none.
     if (!device || device->getProductId() != kProductId)
         return nullptr;
+    try {
+        // The applet runs a connection of its own beside the card's.
+        return new StatsApplet(std::make_unique<FerryLinkConnectedDevice>(visible, device), nullptr);
+    } catch (const std::exception& e) {
+        debugFailure("Unable to create connected device: ", e);
+    }
     return nullptr;
 }

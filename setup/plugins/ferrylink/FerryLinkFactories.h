@@ -2,8 +2,8 @@
 
 // What the Ferry Link plug-in builds for the device framework: its USB potential device and the
 // seven factories of the two managers. Every factory returns an empty pointer when it builds
-// nothing; failures are debug messages only. The applet factories answer no applet until the
-// statistics applet exists.
+// nothing; failures are debug messages only. The applet factories build one statistics applet per device
+// (none for a unit in boot mode 2 or 10 to 12), each with a connection of its own.
 #include "BonjourConnectionManager.h"
 #include "DeviceFirmwareUpdater.h"
 #include "UsbConnectionManager.h"

@@ -2,6 +2,7 @@
 
 #include "ConnectedDevice.h"
 #include "FerryLinkConnectedDevice.h"
+#include "FerryLinkFirmwareUpdateDialog.h"
 #include "FirmwareUpdateController.h"
 #include "KavoProductCard.h"
 #include "KavoVisibleDevice.h"
@@ -82,6 +83,14 @@ void FerryLinkFamily::updateDevice(VisibleDevice* device, bool askFirst, bool re
         return;
     if (!dynamic_cast<FerryLinkConnectedDevice*>(m_device.get()))
         return;
-    // The Ferry Link's own dialog (with the streaming warning) comes with the settings tabs.
     KavoFamily::updateDevice(device, askFirst, required);
+}
+
+FirmwareUpdateDialog* FerryLinkFamily::createFirmwareUpdateDialog(KavoVisibleDevice* visible)
+{
+    const auto* device = dynamic_cast<FerryLinkConnectedDevice*>(m_device.get());
+    const bool streaming = device && device->getVisibleDevice() == visible && device->isStreaming();
+    auto* dialog = new FerryLinkFirmwareUpdateDialog(mainWindow(), streaming);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    return dialog;
 }

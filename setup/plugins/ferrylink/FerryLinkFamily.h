@@ -25,6 +25,10 @@ public:
 
     std::shared_ptr<ConnectedDevice> heldDevice() const { return m_device; }
 
+protected:
+    // The Ferry Link's dialog, warning when the held device is streaming.
+    FirmwareUpdateDialog* createFirmwareUpdateDialog(KavoVisibleDevice* visible) override;
+
 private:
     void onConnectionChanged(ConnectionState state, bool checkFirmware);
     void release();

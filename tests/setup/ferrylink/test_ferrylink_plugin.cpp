@@ -15,6 +15,7 @@
 #include "KavoSettingsPage.h"
 #include "KavoVisibleDevice.h"
 #include "SimSetupDevice.h"
+#include "StatsApplet.h"
 #include "Waits.h"
 
 #include <gtest/gtest.h>
@@ -387,9 +388,12 @@ TEST_F(FerryLinkTcp, ASecondConnectionBesideTheCardsRefreshesTheStreamStatistics
     const auto stats = std::dynamic_pointer_cast<FerryLinkConnectedDevice>(
         FerryLink::BlockProtocolDeviceFactory(visible, visible->currentPotentialDevice()));
     ASSERT_TRUE(stats);
-    EXPECT_FALSE(FerryLink::EthernetAppletBuilder(visible, std::dynamic_pointer_cast<BonjourPotentialDevice>(
-                                                               visible->currentPotentialDevice())))
-        << "no applet until the statistics applet exists";
+    {
+        // The applet factory's answer runs a connection of its own too, and ends it with the applet.
+        std::unique_ptr<QWidget> applet(FerryLink::EthernetAppletBuilder(
+            visible, std::dynamic_pointer_cast<BonjourPotentialDevice>(visible->currentPotentialDevice())));
+        EXPECT_TRUE(qobject_cast<StatsApplet*>(applet.get()));
+    }
     struct Report {
         Status status;
         VideoMode mode;
@@ -400,7 +404,7 @@ TEST_F(FerryLinkTcp, ASecondConnectionBesideTheCardsRefreshesTheStreamStatistics
     QObject::connect(stats.get(), &FerryLinkConnectedDevice::streamingStatsChanged,
                      [&](Status s, VideoMode m, int v, int a) { reports.push_back({s, m, v, a}); });
     ASSERT_TRUE(waitUntil([&] { return stats->getConnectionState() == ConnectionState::Connected; }));
-    EXPECT_EQ(sim.connectionCount(), 2u);
+    ASSERT_TRUE(waitUntil([this] { return sim.connectionCount() == 2u; }));
 
     sim.setStreamState("Streaming", "1080p30", 6000000, 128000);
     const size_t before = reports.size();

@@ -1,0 +1,540 @@
+#include "FerryLinkSections.h"
+
+#include "CardButtons.h"
+#include "CommonGui.h"
+#include "ConnectedDevice.h"
+#include "KavoProductCard.h"
+#include "KavoVisibleDevice.h"
+#include "SetupColourPalette.h"
+#include "SetupValidators.h"
+
+#include <QButtonGroup>
+#include <QCoreApplication>
+#include <QIcon>
+#include <QLabel>
+#include <QMainWindow>
+#include <QSignalBlocker>
+
+#include <arpa/inet.h>
+
+namespace {
+
+QString fromUtf8(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+std::string toUtf8(const QString& text)
+{
+    return text.toStdString();
+}
+
+QString dotted(in_addr address)
+{
+    char buffer[INET_ADDRSTRLEN] = {};
+    if (!inet_ntop(AF_INET, &address, buffer, sizeof buffer))
+        return QString();
+    return QString::fromLatin1(buffer);
+}
+
+// Text that does not parse reads as 0.0.0.0.
+in_addr parseAddress(const QString& text)
+{
+    in_addr address{};
+    if (inet_pton(AF_INET, text.trimmed().toLatin1().constData(), &address) != 1)
+        address.s_addr = 0;
+    return address;
+}
+
+QString dnsText(const std::vector<in_addr>& list, size_t index)
+{
+    if (index >= list.size() || list[index].s_addr == 0)
+        return QString();
+    return dotted(list[index]);
+}
+
+// Text set from code emits no editingFinished, so nothing is sent back; textChanged still
+// refreshes the field's status icon.
+void setTextQuietly(QLineEdit* edit, const QString& text)
+{
+    edit->setText(text);
+}
+
+} // namespace
+
+// ---- typed rows ------------------------------------------------------------------------------
+
+template <>
+void KavoComboBoxBuilderT<std::string>::add(const QString& text, const std::string& value)
+{
+    m_builder.add(text, QVariant(fromUtf8(value)));
+}
+
+template <>
+void KavoComboBoxBuilderT<UISettingsBlockHandler::AudioMeterType>::add(const QString& text,
+                                                                      const UISettingsBlockHandler::AudioMeterType& value)
+{
+    m_builder.add(text, QVariant(uint(value)));
+}
+
+template <>
+void KavoComboBoxBuilderT<int>::add(const QString& text, const int& value)
+{
+    m_builder.add(text, QVariant(value));
+}
+
+template <>
+bool KavoComboBoxT<std::string>::set(const std::string& value)
+{
+    return KavoComboBoxTBase::set(QVariant(fromUtf8(value)));
+}
+
+template <>
+bool KavoComboBoxT<std::string>::get(std::string& value) const
+{
+    QVariant data;
+    if (!KavoComboBoxTBase::get(data))
+        return false;
+    value = toUtf8(data.toString());
+    return true;
+}
+
+template <>
+bool KavoComboBoxT<UISettingsBlockHandler::AudioMeterType>::set(const UISettingsBlockHandler::AudioMeterType& value)
+{
+    return KavoComboBoxTBase::set(QVariant(uint(value)));
+}
+
+template <>
+bool KavoComboBoxT<UISettingsBlockHandler::AudioMeterType>::get(UISettingsBlockHandler::AudioMeterType& value) const
+{
+    QVariant data;
+    if (!KavoComboBoxTBase::get(data))
+        return false;
+    value = UISettingsBlockHandler::AudioMeterType(data.toUInt());
+    return true;
+}
+
+// ---- SectionBase -----------------------------------------------------------------------------
+
+SectionBase::SectionBase(KavoSettingsTab* tab)
+    : QObject(tab)
+    , m_tab(tab)
+{
+}
+
+SectionBase::~SectionBase() = default;
+
+// ---- IdentitySection -------------------------------------------------------------------------
+
+const std::vector<std::pair<std::string, QString>>& IdentitySection::languageTable()
+{
+    static const std::vector<std::pair<std::string, QString>> table = {
+        {"en_US.UTF-8", QStringLiteral("English")},      {"zh_CN.UTF-8", QStringLiteral("中文")},
+        {"ja_JP.UTF-8", QStringLiteral("日本語")},       {"ko_KR.UTF-8", QStringLiteral("한국어")},
+        {"es_ES.UTF-8", QStringLiteral("Español")},      {"de_DE.UTF-8", QStringLiteral("Deutsch")},
+        {"fr_FR.UTF-8", QStringLiteral("Français")},     {"pl_PL.UTF-8", QStringLiteral("Polski")},
+        {"ru_RU.UTF-8", QStringLiteral("Русский")},      {"it_IT.UTF-8", QStringLiteral("Italiano")},
+        {"pt_BR.UTF-8", QStringLiteral("Português")},    {"tr_TR.UTF-8", QStringLiteral("Türkçe")},
+        {"uk_UA.UTF-8", QStringLiteral("українська")},
+    };
+    return table;
+}
+
+const std::vector<std::pair<IdentitySection::AudioMeterType, QString>>& IdentitySection::audioMeterTable()
+{
+    static const std::vector<std::pair<AudioMeterType, QString>> table = {
+        {AudioMeterType::VuMinus18dB, tr("VU (-18dbFS)")},
+        {AudioMeterType::VuMinus20dB, tr("VU (-20dbFS)")},
+        {AudioMeterType::PpmMinus18dB, tr("PPM (-18dbFS)")},
+        {AudioMeterType::PpmMinus20dB, tr("PPM (-20dbFS)")},
+    };
+    return table;
+}
+
+IdentitySection::IdentitySection(ConnectedDevice* device, IdentityBlockHandler& identity, UISettingsBlockHandler& ui,
+                                 KavoSettingsTab* tab)
+    : SectionBase(tab)
+    , m_identity(identity)
+    , m_ui(ui)
+{
+    tab->addSection(QString());
+
+    m_nameEdit = KavoRows::AddLineEdit(tab, tr("Name:"), KavoRows::NonEmpty);
+    m_nameEdit->setValidator(new MaxUtf8LengthValidator(64, 0, m_nameEdit));
+    m_initialName = identity.getFriendlyName();
+    m_nameEdit->setText(fromUtf8(m_initialName));
+    connect(m_nameEdit, &QLineEdit::editingFinished, this, &IdentitySection::onNameControlChanged);
+
+    const std::vector<std::string> locales = ui.getAvailableLocales();
+    if (locales.size() > 1) {
+        KavoComboBoxBuilderT<std::string> builder;
+        for (const auto& row : languageTable()) {
+            if (std::find(locales.begin(), locales.end(), row.first) != locales.end())
+                builder.add(row.second, row.first);
+        }
+        builder.build(m_language, tab, tr("Language:"), 200);
+        m_initialLocale = ui.getCurrentLocale();
+        m_language.set(m_initialLocale);
+        connect(m_language.combo(), QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+                &IdentitySection::onLanguageControlChange);
+    }
+
+    if (device) {
+        m_firmwareRow = KavoRows::AddFirmwareUpdate(tab, device);
+        connect(m_firmwareRow, &KavoFirmwareUpdateRow::updateFirmware, this, &IdentitySection::onFirmwareUpdateRequested);
+    }
+
+    const std::vector<AudioMeterType> meters = ui.getAvailableAudioMeters();
+    if (meters.size() > 1) {
+        KavoComboBoxBuilderT<AudioMeterType> builder;
+        for (const auto& row : audioMeterTable()) {
+            if (std::find(meters.begin(), meters.end(), row.first) != meters.end())
+                builder.add(row.second, row.first);
+        }
+        builder.build(m_audioMeter, tab, tr("Audio Meters:"), 200);
+        m_initialAudioMeter = ui.getCurrentAudioMeter();
+        m_audioMeter.set(m_initialAudioMeter);
+        connect(m_audioMeter.combo(), QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+                &IdentitySection::onAudioMeterControlChange);
+    }
+
+    m_identityId = identity.setNotification(
+        [this](ChangeSet<IdentityBlockHandler::Change> changes) { onIdentityChange(changes); });
+    m_uiId = ui.setNotification([this](ChangeSet<UISettingsBlockHandler::Change> changes) { onUISettingsChange(changes); });
+}
+
+IdentitySection::~IdentitySection()
+{
+    IdentityBlockHandler::removeNotification(m_identityId);
+    m_ui.removeNotification(m_uiId);
+}
+
+void IdentitySection::onNameControlChanged()
+{
+    const QString name = m_nameEdit->text().trimmed();
+    if (name.isEmpty())
+        return;
+    m_identity.setFriendlyName(toUtf8(name));
+    emit deviceNameChanged(name);
+}
+
+void IdentitySection::onLanguageControlChange(int)
+{
+    std::string code;
+    if (m_language.get(code))
+        m_ui.setCurrentLocale(code);
+}
+
+void IdentitySection::onAudioMeterControlChange(int)
+{
+    AudioMeterType type;
+    if (m_audioMeter.get(type))
+        m_ui.setCurrentAudioMeter(type);
+}
+
+void IdentitySection::onFirmwareUpdateRequested()
+{
+    emit firmwareUpdateRequested(true);
+}
+
+void IdentitySection::onIdentityChange(const ChangeSet<IdentityBlockHandler::Change>& changes)
+{
+    if (!changes.contains(IdentityBlockHandler::FriendlyNameChanged))
+        return;
+    const QString name = fromUtf8(m_identity.getFriendlyName());
+    setTextQuietly(m_nameEdit, name);
+    emit deviceNameChanged(name);
+}
+
+void IdentitySection::onUISettingsChange(const ChangeSet<UISettingsBlockHandler::Change>& changes)
+{
+    if (changes.contains(UISettingsBlockHandler::CurrentLocaleChanged) && m_language.exists())
+        m_language.set(m_ui.getCurrentLocale());
+    if (changes.contains(UISettingsBlockHandler::CurrentAudioMeterChanged) && m_audioMeter.exists())
+        m_audioMeter.set(m_ui.getCurrentAudioMeter());
+}
+
+void IdentitySection::revertChanges()
+{
+    m_identity.setFriendlyName(m_initialName);
+    if (m_language.exists())
+        m_ui.setCurrentLocale(m_initialLocale);
+    if (m_audioMeter.exists())
+        m_ui.setCurrentAudioMeter(m_initialAudioMeter);
+    emit deviceNameChanged(fromUtf8(m_initialName));
+}
+
+// ---- NetworkSection --------------------------------------------------------------------------
+
+NetworkSection::NetworkSection(NetworkBlockHandler& network, NetworkInterfaceBlockHandler& interfaces,
+                               KavoSettingsTab* tab, std::unordered_set<Options> options)
+    : SectionBase(tab)
+    , m_network(network)
+    , m_interfaces(interfaces)
+{
+    tab->addSection(tr("Network"));
+    if (options.count(RefreshButton)) {
+        FlatImageButton* refresh = tab->addSectionButton(QStringLiteral(":/Refresh"));
+        connect(refresh, &QAbstractButton::clicked, this,
+                &NetworkSection::onResetClicked);
+    }
+
+    KavoRadioButtonRowBuilderT<bool> protocol;
+    protocol.add(tr("DHCP"), true);
+    protocol.add(tr("Static IP"), false);
+    protocol.build(m_protocol, tab, tr("Protocol:"));
+    connect(m_protocol.buttons(), QOverload<QAbstractButton*>::of(&QButtonGroup::buttonClicked), this,
+            &NetworkSection::onDhcpControlChanged);
+
+    m_address = KavoRows::AddLineEdit(tab, tr("IP Address:"), KavoRows::IpAddress);
+    m_mask = KavoRows::AddLineEdit(tab, tr("Subnet Mask:"), KavoRows::IpAddress);
+    m_gateway = KavoRows::AddLineEdit(tab, tr("Gateway:"), KavoRows::IpAddress);
+    connect(m_address, &QLineEdit::editingFinished, this, &NetworkSection::onAddressChange);
+    connect(m_mask, &QLineEdit::editingFinished, this, &NetworkSection::onAddressChange);
+    connect(m_gateway, &QLineEdit::editingFinished, this, &NetworkSection::onGatewayChange);
+    if (options.count(DnsServers)) {
+        m_primaryDns = KavoRows::AddLineEdit(tab, tr("Primary DNS:"), KavoRows::IpAddressOrEmpty);
+        m_secondaryDns = KavoRows::AddLineEdit(tab, tr("Secondary DNS:"), KavoRows::IpAddressOrEmpty);
+        connect(m_primaryDns, &QLineEdit::editingFinished, this, &NetworkSection::onPrimaryDnsChange);
+        connect(m_secondaryDns, &QLineEdit::editingFinished, this, &NetworkSection::onSecondaryDnsChange);
+    }
+
+    onNetworkConfigurationChange();
+    m_networkId = network.setNotification(
+        [this](ChangeSet<NetworkBlockHandler::Change>) { onNetworkConfigurationChange(); });
+    m_interfacesId = interfaces.setNotification(
+        [this](int, ChangeSet<Protocols::NetworkInterfaceBlock::Tags>) { onNetworkConfigurationChange(); });
+}
+
+NetworkSection::~NetworkSection()
+{
+    m_network.removeNotification(m_networkId);
+    m_interfaces.removeNotification(m_interfacesId);
+}
+
+int NetworkSection::defaultInterface() const
+{
+    const int index = m_network.getDefaultInterface();
+    return index >= 0 && index < m_network.getInterfaceCount() ? index : -1;
+}
+
+void NetworkSection::applyChanges()
+{
+    const int i = defaultInterface();
+    if (i >= 0)
+        m_interfaces.apply(i);
+}
+
+void NetworkSection::revertChanges()
+{
+    const int i = defaultInterface();
+    if (i >= 0)
+        m_interfaces.reset(i);
+}
+
+void NetworkSection::onResetClicked()
+{
+    revertChanges();
+}
+
+void NetworkSection::onNetworkConfigurationChange()
+{
+    for (QLineEdit* edit : {m_address, m_mask, m_gateway})
+        setTextQuietly(edit, QString());
+    const int i = defaultInterface();
+    if (i < 0)
+        return;
+    const bool dhcp = m_interfaces.getDynamicIP(i);
+    m_protocol.set(dhcp);
+    const auto addresses = dhcp ? m_interfaces.getCurrentAddresses(i) : m_interfaces.getStaticAddresses(i);
+    if (!addresses.empty()) {
+        setTextQuietly(m_address, dotted(addresses.front().address));
+        setTextQuietly(m_mask, dotted(addresses.front().netmask));
+    }
+    setTextQuietly(m_gateway, dotted(dhcp ? m_interfaces.getCurrentGateway(i) : m_interfaces.getStaticGateway(i)));
+    if (m_primaryDns && m_secondaryDns) {
+        std::vector<in_addr> list;
+        bool readOnly = true;
+        if (m_interfaces.hasStaticDnsServers(i) && m_interfaces.hasCurrentDnsServers(i)) {
+            list = dhcp ? m_interfaces.getCurrentDnsServers(i) : m_interfaces.getStaticDnsServers(i);
+            readOnly = dhcp;
+        } else {
+            list = dhcp ? m_network.getCurrentDnsServers() : m_network.getStaticDnsServers();
+        }
+        setTextQuietly(m_primaryDns, dnsText(list, 0));
+        setTextQuietly(m_secondaryDns, dnsText(list, 1));
+        m_primaryDns->setReadOnly(readOnly);
+        m_secondaryDns->setReadOnly(readOnly);
+    }
+    for (QLineEdit* edit : {m_address, m_mask, m_gateway})
+        edit->setReadOnly(dhcp);
+}
+
+void NetworkSection::onDhcpControlChanged()
+{
+    const int i = defaultInterface();
+    bool dhcp = false;
+    if (i < 0 || !m_protocol.get(dhcp))
+        return;
+    m_interfaces.setDynamicIP(i, dhcp);
+    onNetworkConfigurationChange();
+}
+
+void NetworkSection::onAddressChange()
+{
+    const int i = defaultInterface();
+    if (i < 0 || !(m_address->isModified() || m_mask->isModified()))
+        return;
+    NetworkInterfaceBlockHandler::AddressPair pair{};
+    pair.address = parseAddress(m_address->text());
+    pair.netmask = parseAddress(m_mask->text());
+    m_address->setModified(false);
+    m_mask->setModified(false);
+    m_interfaces.setStaticAddresses(i, {pair});
+}
+
+void NetworkSection::onGatewayChange()
+{
+    const int i = defaultInterface();
+    if (i < 0 || !m_gateway->isModified())
+        return;
+    m_gateway->setModified(false);
+    m_interfaces.setStaticGateway(i, parseAddress(m_gateway->text()));
+}
+
+void NetworkSection::onPrimaryDnsChange()
+{
+    if (!m_primaryDns->isModified())
+        return;
+    m_primaryDns->setModified(false);
+    setDNSServerByIndex(0, m_primaryDns->text());
+}
+
+void NetworkSection::onSecondaryDnsChange()
+{
+    if (!m_secondaryDns->isModified())
+        return;
+    m_secondaryDns->setModified(false);
+    setDNSServerByIndex(1, m_secondaryDns->text());
+}
+
+void NetworkSection::setDNSServerByIndex(int index, const QString& text)
+{
+    const int i = defaultInterface();
+    if (i < 0 || index < 0)
+        return;
+    std::vector<in_addr> list = m_interfaces.getStaticDnsServers(i);
+    if (list.size() < size_t(index) + 1)
+        list.resize(size_t(index) + 1, in_addr{});
+    list[size_t(index)] = parseAddress(text);
+    while (!list.empty() && list.back().s_addr == 0)
+        list.pop_back();
+    m_interfaces.setStaticDnsServers(i, std::move(list));
+}
+
+// ---- FerryLinkNetworkSection ------------------------------------------------------------------
+
+FerryLinkNetworkSection::FerryLinkNetworkSection(AdministrationBlockHandler& administration,
+                                                 NetworkBlockHandler& network, NetworkInterfaceBlockHandler& interfaces,
+                                                 KavoSettingsTab* tab)
+    : NetworkSection(network, interfaces, tab, {NetworkSection::DnsServers})
+    , m_administration(administration)
+{
+    m_box = KavoRows::AddCheckBox(tab, QString(), tr("Disable remote configuration via Ethernet"));
+    m_networkAccessAtBuild = administration.getNetworkAccessEnabled();
+    m_box->setChecked(!m_networkAccessAtBuild);
+    connect(m_box, &QCheckBox::toggled, this, &FerryLinkNetworkSection::onEthernetControlToggled);
+    m_administrationId = administration.setNotification([this](ChangeSet<AdministrationBlockHandler::Change> changes) {
+        if (!changes.contains(AdministrationBlockHandler::NetworkAccessEnabledChanged))
+            return;
+        const QSignalBlocker blocker(m_box);
+        m_box->setChecked(!m_administration.getNetworkAccessEnabled());
+    });
+}
+
+FerryLinkNetworkSection::~FerryLinkNetworkSection()
+{
+    m_administration.removeNotification(m_administrationId);
+}
+
+void FerryLinkNetworkSection::onEthernetControlToggled(bool checked)
+{
+    m_administration.setNetworkAccessEnabled(!checked);
+}
+
+void FerryLinkNetworkSection::revertChanges()
+{
+    NetworkSection::revertChanges();
+    m_administration.setNetworkAccessEnabled(m_networkAccessAtBuild);
+    // The box shows the flag at build again, whether or not the device had taken the edit.
+    const QSignalBlocker blocker(m_box);
+    m_box->setChecked(!m_networkAccessAtBuild);
+}
+
+// ---- reset -------------------------------------------------------------------------------------
+
+FactoryResetDialog::FactoryResetDialog(const QString& modelName, QMainWindow* window)
+    : CommonDialog(tr("Factory Reset"), window)
+{
+    //: %1 is the device's model name.
+    showTwoTexts(tr("Reset Settings?"),
+                 tr("Your %1 will be restored to the default factory settings and will reboot.")
+                     .arg(modelName.toHtmlEscaped()));
+    showTwoButtons(tr("Cancel"), tr("Reset"));
+    hide();
+}
+
+ResetSection::ResetSection(ShutdownBlockHandler& shutdown, ConnectedDevice const* device, KavoProductCard* card,
+                           KavoSettingsTab* tab)
+    : SectionBase(tab)
+    , m_shutdown(shutdown)
+    , m_card(card)
+{
+    QString model;
+    if (device) {
+        if (const auto potential = device->getPotentialDevice())
+            if (const auto info = potential->getModelInfo())
+                model = info->name;
+    }
+    // The dialog veils the main window; without one there is nothing to confirm on.
+    QMainWindow* window = card ? card->getMainWindow() : qobject_cast<QMainWindow*>(tab->window());
+    if (window) {
+        m_dialog = new FactoryResetDialog(model, window);
+        connect(m_dialog, &CommonDialog::yesClicked, this, &ResetSection::onFactoryResetConfirmed);
+        connect(m_dialog, &CommonDialog::noClicked, this, &ResetSection::onFactoryResetDeclined);
+    }
+
+    tab->addSection(tr("Reset"));
+    m_button = KavoRows::AddPushButton(tab, QString(), tr("Factory Reset"));
+    connect(m_button, &QPushButton::clicked, this, &ResetSection::onFactoryResetPressed);
+}
+
+ResetSection::~ResetSection()
+{
+    delete m_dialog.data();
+}
+
+void ResetSection::onFactoryResetPressed()
+{
+    if (!m_dialog)
+        return;
+    m_dialog->positionOverMainWindow();
+    m_dialog->show();
+    m_dialog->raise();
+}
+
+void ResetSection::onFactoryResetConfirmed()
+{
+    if (m_dialog)
+        m_dialog->hide();
+    m_shutdown.factoryReset();
+    if (m_card)
+        m_card->close();
+}
+
+void ResetSection::onFactoryResetDeclined()
+{
+    if (m_dialog)
+        m_dialog->hide();
+}

@@ -1,0 +1,413 @@
+#pragma once
+
+// The sections of the Ferry Link card's two tabs. Each section is a QObject child of its tab, adds
+// its rows to the tab when built and keeps a copy of every value it edits as found at build.
+// Edits go to the device at once through the handler that holds the value (which sends only a
+// value that differs from the device's last report); Cancel (revertChanges) re-sends the values
+// at build. The network section is the exception: its edits stay pending in the NETWORK
+// INTERFACE handler until Save (applyChanges). Device reports are shown while the page is open;
+// a control updated from a report does not send its value back. Every section removes its
+// handler subscriptions when it is destroyed. GUI thread only.
+#include "DeviceInfoHandlers.h"
+#include "FerryLinkBlockHandlers.h"
+#include "KavoRows.h"
+#include "NetworkHandlers.h"
+
+#include "CommonDialog.h"
+
+#include <QObject>
+#include <QFileDialog>
+#include <QPointer>
+#include <QString>
+
+#include <string>
+#include <unordered_set>
+
+class ConnectedDevice;
+class KavoProductCard;
+class QLabel;
+class QMainWindow;
+class QTimer;
+
+class SectionBase : public QObject {
+    Q_OBJECT
+public:
+    explicit SectionBase(KavoSettingsTab* tab);
+    ~SectionBase() override;
+
+public slots:
+    virtual void applyChanges() {}
+    virtual void revertChanges() {}
+
+protected:
+    KavoSettingsTab* tab() const { return m_tab; }
+
+private:
+    KavoSettingsTab* m_tab;
+};
+
+// Typed views of the framework's untyped rows: the value travels as item data or button id.
+template <typename T>
+class KavoComboBoxT : public KavoComboBoxTBase {
+public:
+    using KavoComboBoxTBase::KavoComboBoxTBase;
+    // Selects the entry holding the value without emitting change signals.
+    bool set(const T& value);
+    bool get(T& value) const;
+};
+
+template <typename T>
+class KavoComboBoxBuilderT {
+public:
+    void add(const QString& text, const T& value);
+    void build(KavoComboBoxT<T>& combo, KavoSettingsTab* tab, const QString& title, int width)
+    {
+        combo = KavoComboBoxT<T>(m_builder.build(tab, title, width));
+    }
+
+private:
+    KavoComboBoxBuilder m_builder;
+};
+
+template <typename T>
+class KavoButtonRowT : public KavoButtonRowTBase {
+public:
+    using KavoButtonRowTBase::KavoButtonRowTBase;
+    void set(T value) { KavoButtonRowTBase::set(int(value)); }
+    bool get(T& value) const
+    {
+        int id = 0;
+        if (!KavoButtonRowTBase::get(id))
+            return false;
+        value = T(id);
+        return true;
+    }
+};
+
+template <typename T>
+class KavoRadioButtonRowBuilderT {
+public:
+    void add(const QString& label, T value) { m_builder.add(label, unsigned(value)); }
+    void build(KavoButtonRowT<T>& row, KavoSettingsTab* tab, const QString& title)
+    {
+        row = KavoButtonRowT<T>(m_builder.build(tab, title));
+    }
+
+private:
+    KavoRadioButtonRowBuilder m_builder;
+};
+
+class IdentitySection : public SectionBase {
+    Q_OBJECT
+public:
+    using AudioMeterType = UISettingsBlockHandler::AudioMeterType;
+
+    IdentitySection(ConnectedDevice* device, IdentityBlockHandler& identity, UISettingsBlockHandler& ui,
+                    KavoSettingsTab* tab);
+    ~IdentitySection() override;
+    void revertChanges() override;
+
+    // The languages offered, in this order: locale code and native name.
+    static const std::vector<std::pair<std::string, QString>>& languageTable();
+    static const std::vector<std::pair<AudioMeterType, QString>>& audioMeterTable();
+
+    KavoSettingsLineEdit* nameEdit() const { return m_nameEdit; }
+    KavoSettingsComboBox* languageCombo() const { return m_language.combo(); }
+    KavoSettingsComboBox* audioMeterCombo() const { return m_audioMeter.combo(); }
+    KavoFirmwareUpdateRow* firmwareRow() const { return m_firmwareRow; }
+
+signals:
+    void deviceNameChanged(const QString& name);
+    void firmwareUpdateRequested(bool confirm);
+
+public slots:
+    void onNameControlChanged();
+    void onLanguageControlChange(int index);
+    void onAudioMeterControlChange(int index);
+    void onFirmwareUpdateRequested();
+
+private:
+    void onIdentityChange(const ChangeSet<IdentityBlockHandler::Change>& changes);
+    void onUISettingsChange(const ChangeSet<UISettingsBlockHandler::Change>& changes);
+
+    IdentityBlockHandler& m_identity;
+    unsigned long m_identityId = 0;
+    UISettingsBlockHandler& m_ui;
+    unsigned long m_uiId = 0;
+    KavoSettingsLineEdit* m_nameEdit = nullptr;
+    KavoComboBoxT<std::string> m_language;
+    KavoFirmwareUpdateRow* m_firmwareRow = nullptr;
+    KavoComboBoxT<AudioMeterType> m_audioMeter;
+    std::string m_initialName;
+    std::string m_initialLocale;
+    AudioMeterType m_initialAudioMeter = AudioMeterType::PpmMinus20dB;
+};
+
+class NetworkSection : public SectionBase {
+    Q_OBJECT
+public:
+    enum Options { RefreshButton = 0, DnsServers = 1 };
+
+    NetworkSection(NetworkBlockHandler& network, NetworkInterfaceBlockHandler& interfaces, KavoSettingsTab* tab,
+                   std::unordered_set<Options> options);
+    ~NetworkSection() override;
+    void applyChanges() override;
+    void revertChanges() override;
+    void setDNSServerByIndex(int index, const QString& text);
+
+    QButtonGroup* protocolButtons() const { return m_protocol.buttons(); }
+    KavoSettingsLineEdit* addressEdit() const { return m_address; }
+    KavoSettingsLineEdit* maskEdit() const { return m_mask; }
+    KavoSettingsLineEdit* gatewayEdit() const { return m_gateway; }
+    KavoSettingsLineEdit* primaryDnsEdit() const { return m_primaryDns; }
+    KavoSettingsLineEdit* secondaryDnsEdit() const { return m_secondaryDns; }
+
+public slots:
+    void onResetClicked();
+    void onDhcpControlChanged();
+    void onAddressChange();
+    void onGatewayChange();
+    void onPrimaryDnsChange();
+    void onSecondaryDnsChange();
+    void onNetworkConfigurationChange();
+
+private:
+    // The default interface, or -1 when it is outside the reported count.
+    int defaultInterface() const;
+
+    NetworkBlockHandler& m_network;
+    unsigned long m_networkId = 0;
+    NetworkInterfaceBlockHandler& m_interfaces;
+    unsigned long m_interfacesId = 0;
+    KavoButtonRowT<bool> m_protocol;
+    KavoSettingsLineEdit* m_address = nullptr;
+    KavoSettingsLineEdit* m_mask = nullptr;
+    KavoSettingsLineEdit* m_gateway = nullptr;
+    KavoSettingsLineEdit* m_primaryDns = nullptr;
+    KavoSettingsLineEdit* m_secondaryDns = nullptr;
+};
+
+class FerryLinkNetworkSection : public NetworkSection {
+    Q_OBJECT
+public:
+    FerryLinkNetworkSection(AdministrationBlockHandler& administration, NetworkBlockHandler& network,
+                            NetworkInterfaceBlockHandler& interfaces, KavoSettingsTab* tab);
+    ~FerryLinkNetworkSection() override;
+    void revertChanges() override;
+    KavoSettingsCheckBox* remoteConfigurationBox() const { return m_box; }
+
+public slots:
+    void onEthernetControlToggled(bool checked);
+
+private:
+    AdministrationBlockHandler& m_administration;
+    unsigned long m_administrationId = 0;
+    KavoSettingsCheckBox* m_box = nullptr;
+    bool m_networkAccessAtBuild = false;
+};
+
+class FactoryResetDialog : public CommonDialog {
+    Q_OBJECT
+public:
+    FactoryResetDialog(const QString& modelName, QMainWindow* window);
+};
+
+class ResetSection : public SectionBase {
+    Q_OBJECT
+public:
+    ResetSection(ShutdownBlockHandler& shutdown, ConnectedDevice const* device, KavoProductCard* card,
+                 KavoSettingsTab* tab);
+    ~ResetSection() override;
+    FactoryResetDialog* dialog() const { return m_dialog; }
+    KavoSettingsPushButton* resetButton() const { return m_button; }
+
+public slots:
+    void onFactoryResetPressed();
+    void onFactoryResetConfirmed();
+    void onFactoryResetDeclined();
+
+private:
+    ShutdownBlockHandler& m_shutdown;
+    QPointer<KavoProductCard> m_card;
+    QPointer<FactoryResetDialog> m_dialog;
+    KavoSettingsPushButton* m_button = nullptr;
+};
+
+class StreamSettingsSection : public SectionBase {
+    Q_OBJECT
+public:
+    using StreamMode = Protocols::StreamSettingsBlock::StreamMode;
+    using Connectivity = InternetStatusBlockHandler::InternetConnectivityStatus;
+    using PortMapping = InternetStatusBlockHandler::PortMappingStatus;
+
+    StreamSettingsSection(StreamSettingsBlockHandler& settings, InternetStatusBlockHandler& status, KavoSettingsTab* tab);
+    ~StreamSettingsSection() override;
+    void revertChanges() override;
+    void updateRowVisibility(StreamMode mode);
+
+    // The internet status text, and whether it reads as an error.
+    static QString DisplayFormat(Connectivity connectivity, PortMapping portMapping, bool& error);
+
+    QButtonGroup* modeButtons() const { return m_mode.buttons(); }
+    KavoSettingsLineEdit* keyEdit() const { return m_key; }
+    KavoSettingsPushButton* generateKeyButton() const { return m_generate; }
+    KavoSettingsLineEdit* addressEdit() const { return m_address; }
+    KavoSettingsLineEdit* portEdit() const { return m_port; }
+    KavoSettingsPushButton* retryButton() const { return m_retry; }
+    KavoSettingsLabel* statusLabel() const { return m_status; }
+    int statusMode() const { return m_statusMode; }
+
+public slots:
+    void onOptionsControlChange();
+    void onKeyControlChange();
+    void onGenerateKeyPressed();
+    void onAddressControlChange();
+    void onPortControlChange();
+    void onRetryPressed();
+
+private:
+    void onChange(const ChangeSet<StreamSettingsBlockHandler::Change>& changes);
+    void onChange(const ChangeSet<InternetStatusBlockHandler::Change>& changes);
+    void updateStatus();
+
+    StreamSettingsBlockHandler& m_settings;
+    unsigned long m_settingsId = 0;
+    InternetStatusBlockHandler& m_internet;
+    unsigned long m_internetId = 0;
+    KavoButtonRowT<StreamMode> m_mode;
+    KavoSettingsLineEdit* m_key = nullptr;
+    KavoSettingsPushButton* m_generate = nullptr;
+    KavoSettingsLineEdit* m_address = nullptr;
+    KavoSettingsLineEdit* m_port = nullptr;
+    KavoSettingsPushButton* m_retry = nullptr;
+    KavoSettingsLabel* m_status = nullptr;
+    int m_statusMode = 0;
+    StreamMode m_modeAtBuild = StreamMode::LocalWithoutKey;
+    std::string m_keyAtBuild;
+    std::string m_addressAtBuild;
+    uint16_t m_portAtBuild = 0;
+};
+
+class InstructionsSection : public SectionBase {
+    Q_OBJECT
+public:
+    InstructionsSection(StreamSettingsBlockHandler& settings, KavoSettingsTab* tab);
+    ~InstructionsSection() override;
+    void updateInstructions();
+    QLabel* pictureLabel() const { return m_picture; }
+    QLabel* textLabel() const { return m_text; }
+
+private:
+    StreamSettingsBlockHandler& m_settings;
+    unsigned long m_settingsId = 0;
+    QLabel* m_picture = nullptr;
+    QLabel* m_text = nullptr;
+};
+
+class TalkbackSection : public SectionBase {
+    Q_OBJECT
+public:
+    using TalkbackChannels = Protocols::StreamSettingsBlock::TalkbackChannels;
+
+    TalkbackSection(StreamSettingsBlockHandler& settings, KavoSettingsTab* tab);
+    ~TalkbackSection() override;
+    void revertChanges() override;
+    QButtonGroup* talkbackButtons() const { return m_row.buttons(); }
+
+public slots:
+    void onTalkbackChannelsChanged();
+
+private:
+    StreamSettingsBlockHandler& m_settings;
+    unsigned long m_settingsId = 0;
+    KavoButtonRowT<TalkbackChannels> m_row;
+    TalkbackChannels m_atBuild = TalkbackChannels::Off;
+};
+
+class GenlockOffsetSection : public SectionBase {
+    Q_OBJECT
+public:
+    GenlockOffsetSection(ReferenceBlockHandler& reference, KavoSettingsTab* tab);
+    ~GenlockOffsetSection() override;
+    void revertChanges() override;
+    KavoSettingsSliderWithEditableValue* linesSlider() const { return m_lines; }
+    KavoSettingsSliderWithEditableValue* pixelsSlider() const { return m_pixels; }
+
+public slots:
+    void onLinesControlChanged();
+    void onPixelsControlChanged();
+
+private:
+    ReferenceBlockHandler& m_reference;
+    unsigned long m_referenceId = 0;
+    KavoSettingsSliderWithEditableValue* m_lines = nullptr;
+    KavoSettingsSliderWithEditableValue* m_pixels = nullptr;
+    int m_linesAtBuild = 0;
+    int m_pixelsAtBuild = 0;
+};
+
+class LiveStreamSection : public SectionBase {
+    Q_OBJECT
+public:
+    // How long an export waits for the device's STREAM XML.
+    static constexpr int kXmlAnswerTimeoutMs = 10000;
+
+    LiveStreamSection(StreamSettingsBlockHandler& settings, StreamXMLBlockHandler& xml, IdentityBlockHandler& identity,
+                      KavoSettingsTab* tab);
+    ~LiveStreamSection() override;
+    void revertChanges() override;
+
+    // The friendly name reduced to one safe file name, with ".xml".
+    static QString proposedFileName(const std::string& friendlyName);
+    // Writes the text whole or not at all (user-only permissions); false with a reason.
+    static bool writeXml(const QString& path, const std::string& text, QString& error);
+
+    void updateServerDisplay();
+    void updateKeyDisplay();
+    void setXmlAnswerTimeoutForTesting(int ms);
+
+    KavoSettingsLineEdit* platformEdit() const { return m_platform; }
+    KavoSettingsLabel* serverLabel() const { return m_server; }
+    KavoSettingsLabel* keyLabel() const { return m_key; }
+    KavoSettingsComboBox* qualityCombo() const { return m_quality.combo(); }
+    KavoSettingsPushButton* exportButton() const { return m_export; }
+    QFileDialog* fileDialog() const { return m_dialog; }
+    bool busy() const { return m_busy != 0; }
+    // The message the last failed export showed (empty when none).
+    QString lastError() const { return m_lastError; }
+
+signals:
+    // An export ended with a message for the user.
+    void exportFailed(const QString& message);
+
+public slots:
+    void onPlatformControlChange();
+    void onQualityControlChange(const QString& text);
+    void onExportXmlPressed();
+    void startXmlSave();
+    void doXmlSave();
+    void endXmlAction();
+
+private:
+    void onChange(const ChangeSet<StreamSettingsBlockHandler::Change>& changes);
+    void onXmlArrival();
+    void onXmlTimeout();
+    void tellUser(const QString& message);
+
+    StreamSettingsBlockHandler& m_settings;
+    unsigned long m_settingsId = 0;
+    StreamXMLBlockHandler& m_xml;
+    unsigned long m_xmlId = 0;
+    IdentityBlockHandler& m_identity;
+    KavoSettingsLineEdit* m_platform = nullptr;
+    KavoSettingsLabel* m_server = nullptr;
+    KavoSettingsLabel* m_key = nullptr;
+    KavoComboBoxT<int> m_quality;
+    KavoSettingsPushButton* m_export = nullptr;
+    QPointer<QFileDialog> m_dialog;
+    QTimer* m_timeout = nullptr;
+    int32_t m_busy = 0;
+    std::string m_serviceAtBuild;
+    std::string m_qualityAtBuild;
+    QString m_lastError;
+};

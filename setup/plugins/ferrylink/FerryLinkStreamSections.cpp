@@ -1,0 +1,619 @@
+// The stream service, instructions, talkback, reference timing and live stream sections.
+#include "FerryLinkSections.h"
+
+#include "CommonGui.h"
+#include "SetupColourPalette.h"
+
+#include <QButtonGroup>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QIcon>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QSaveFile>
+#include <QSignalBlocker>
+#include <QTimer>
+
+#include <cmath>
+
+namespace {
+
+using StreamMode = Protocols::StreamSettingsBlock::StreamMode;
+
+QString fromUtf8(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+std::string trimmedUtf8(const QLineEdit* edit)
+{
+    return edit->text().trimmed().toStdString();
+}
+
+// Text set from code emits no editingFinished, so nothing is sent back; textChanged still
+// refreshes the field's status icon.
+void setTextQuietly(QLineEdit* edit, const QString& text)
+{
+    edit->setText(text);
+}
+
+} // namespace
+
+// ---- StreamSettingsSection --------------------------------------------------------------------
+
+StreamSettingsSection::StreamSettingsSection(StreamSettingsBlockHandler& settings, InternetStatusBlockHandler& status,
+                                             KavoSettingsTab* tab)
+    : SectionBase(tab)
+    , m_settings(settings)
+    , m_internet(status)
+{
+    tab->addSection(tr("Stream Service"));
+
+    KavoRadioButtonRowBuilderT<StreamMode> modes;
+    modes.add(tr("Local network without key"), StreamMode::LocalWithoutKey);
+    modes.add(tr("Local network with key"), StreamMode::LocalWithKey);
+    modes.add(tr("Internet"), StreamMode::Internet);
+    modes.build(m_mode, tab, tr("Broadcast From:"));
+    m_modeAtBuild = settings.getStreamMode();
+    m_mode.set(m_modeAtBuild);
+    connect(m_mode.buttons(), QOverload<QAbstractButton*>::of(&QButtonGroup::buttonClicked), this,
+            &StreamSettingsSection::onOptionsControlChange);
+
+    m_key = KavoRows::AddLineEdit(tab, tr("Key:"), KavoRows::NonEmpty);
+    m_key->setMaxLength(20);
+    m_keyAtBuild = settings.getStreamKey();
+    m_key->setText(fromUtf8(m_keyAtBuild));
+    connect(m_key, &QLineEdit::editingFinished, this, &StreamSettingsSection::onKeyControlChange);
+
+    m_generate = new KavoSettingsPushButton(QString(), tab->findRowContaining(m_key));
+    m_generate->setFixedWidth(30);
+    m_generate->move(444, 4);
+    const QPixmap key(QStringLiteral(":/FerryLink/PassKey"));
+    m_generate->setIcon(QIcon(key));
+    m_generate->setIconSize(key.size() / key.devicePixelRatio());
+    connect(m_generate, &QPushButton::clicked, this, &StreamSettingsSection::onGenerateKeyPressed);
+
+    m_address = KavoRows::AddLineEdit(tab, tr("Worldwide IP:"), KavoRows::NonEmpty);
+    m_addressAtBuild = settings.getInternetAddress();
+    m_address->setText(fromUtf8(m_addressAtBuild));
+    connect(m_address, &QLineEdit::editingFinished, this, &StreamSettingsSection::onAddressControlChange);
+
+    m_port = KavoRows::AddLineEdit(tab, tr("Worldwide Port:"), KavoRows::IpPort);
+    m_portAtBuild = settings.getInternetPort();
+    m_port->setText(QString::number(m_portAtBuild));
+    connect(m_port, &QLineEdit::editingFinished, this, &StreamSettingsSection::onPortControlChange);
+
+    bool error = false;
+    const QString text = DisplayFormat(status.getInternetConnectivityStatus(), status.getPortMappingStatus(), error);
+    m_status = KavoRows::AddLabel(tab, tr("Internet Status:"), text);
+    m_statusMode = error ? 2 : 0;
+    m_status->setMode(m_statusMode);
+
+    m_retry = KavoRows::AddPushButton(tab, QString(), tr("Retry"));
+    connect(m_retry, &QPushButton::clicked, this, &StreamSettingsSection::onRetryPressed);
+
+    m_settingsId = settings.setNotification(
+        [this](ChangeSet<StreamSettingsBlockHandler::Change> changes) { onChange(changes); });
+    m_internetId = status.setNotification(
+        [this](ChangeSet<InternetStatusBlockHandler::Change> changes) { onChange(changes); });
+    updateRowVisibility(m_modeAtBuild);
+}
+
+StreamSettingsSection::~StreamSettingsSection()
+{
+    m_settings.removeNotification(m_settingsId);
+    m_internet.removeNotification(m_internetId);
+}
+
+QString StreamSettingsSection::DisplayFormat(Connectivity connectivity, PortMapping portMapping, bool& error)
+{
+    error = false;
+    switch (connectivity) {
+    case Connectivity::Accessible:
+        return tr("Visible worldwide");
+    case Connectivity::Inaccessible:
+        switch (portMapping) {
+        case PortMapping::Configuring:
+            return tr("Analysing your connection...");
+        case PortMapping::Failed:
+            error = true;
+            return tr("UPnP error");
+        case PortMapping::Mapped:
+        case PortMapping::NoGateway:
+        case PortMapping::Disabled:
+            error = true;
+            return tr("Port forwarding error");
+        }
+        return QString();
+    case Connectivity::Testing:
+        return tr("Analysing your connection...");
+    case Connectivity::Offline:
+        error = true;
+        return tr("No internet access");
+    }
+    return QString();
+}
+
+void StreamSettingsSection::updateRowVisibility(StreamMode mode)
+{
+    tab()->showRowContaining(m_key, mode != StreamMode::LocalWithoutKey);
+    const bool internet = mode == StreamMode::Internet;
+    for (QWidget* w : std::initializer_list<QWidget*>{m_address, m_port, m_retry, m_status})
+        tab()->showRowContaining(w, internet);
+}
+
+void StreamSettingsSection::onOptionsControlChange()
+{
+    StreamMode mode;
+    if (!m_mode.get(mode))
+        return;
+    m_settings.setStreamMode(mode);
+    updateRowVisibility(mode);
+}
+
+void StreamSettingsSection::onKeyControlChange()
+{
+    const std::string key = trimmedUtf8(m_key);
+    if (!key.empty())
+        m_settings.setStreamKey(key);
+}
+
+void StreamSettingsSection::onGenerateKeyPressed()
+{
+    m_settings.generateStreamKey();
+}
+
+void StreamSettingsSection::onAddressControlChange()
+{
+    const std::string address = trimmedUtf8(m_address);
+    if (!address.empty())
+        m_settings.setInternetAddress(address);
+}
+
+void StreamSettingsSection::onPortControlChange()
+{
+    const QString text = m_port->text().trimmed();
+    if (text.isEmpty())
+        return;
+    bool ok = false;
+    const uint port = text.toUInt(&ok, 10);
+    if (ok && port >= 1 && port <= 65535)
+        m_settings.setInternetPort(static_cast<unsigned short>(port));
+}
+
+void StreamSettingsSection::onRetryPressed()
+{
+    m_settings.detectInternetAddress();
+}
+
+void StreamSettingsSection::onChange(const ChangeSet<StreamSettingsBlockHandler::Change>& changes)
+{
+    using C = StreamSettingsBlockHandler::Change;
+    if (changes.contains(C::StreamKeyChanged))
+        setTextQuietly(m_key, fromUtf8(m_settings.getStreamKey()));
+    if (changes.contains(C::StreamModeChanged)) {
+        m_mode.set(m_settings.getStreamMode());
+        updateRowVisibility(m_settings.getStreamMode());
+    }
+    if (changes.contains(C::InternetAddressChanged))
+        setTextQuietly(m_address, fromUtf8(m_settings.getInternetAddress()));
+    if (changes.contains(C::InternetPortChanged))
+        setTextQuietly(m_port, QString::number(m_settings.getInternetPort()));
+}
+
+void StreamSettingsSection::onChange(const ChangeSet<InternetStatusBlockHandler::Change>& changes)
+{
+    if (changes.contains(InternetStatusBlockHandler::InternetConnectivityStatusChanged) ||
+        changes.contains(InternetStatusBlockHandler::PortMappingStatusChanged))
+        updateStatus();
+}
+
+void StreamSettingsSection::updateStatus()
+{
+    bool error = false;
+    m_status->setText(DisplayFormat(m_internet.getInternetConnectivityStatus(), m_internet.getPortMappingStatus(), error));
+    m_statusMode = error ? 2 : 0;
+    m_status->setMode(m_statusMode);
+}
+
+void StreamSettingsSection::revertChanges()
+{
+    m_settings.setStreamMode(m_modeAtBuild);
+    m_settings.setStreamKey(m_keyAtBuild);
+    m_settings.setInternetAddress(m_addressAtBuild);
+    m_settings.setInternetPort(m_portAtBuild);
+}
+
+// ---- InstructionsSection ----------------------------------------------------------------------
+
+InstructionsSection::InstructionsSection(StreamSettingsBlockHandler& settings, KavoSettingsTab* tab)
+    : SectionBase(tab)
+    , m_settings(settings)
+{
+    tab->addSection(QString());
+    m_picture = CommonGui::label(CommonGui::Regular12, ColourPalette::kWinterSkyGray, nullptr);
+    m_picture->setFixedWidth(620);
+    m_picture->setAlignment(Qt::AlignHCenter);
+    tab->addControlRow(m_picture);
+    auto* gap = new QWidget;
+    gap->setFixedHeight(10);
+    tab->addControlRow(gap);
+    m_text = CommonGui::label(CommonGui::Regular12, ColourPalette::kWinterSkyGray, nullptr);
+    m_text->setWordWrap(true);
+    m_text->setAlignment(Qt::AlignHCenter);
+    m_text->setStyleSheet(QStringLiteral("QWidget { padding: 0px %1px; }").arg(80));
+    m_text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_text->setTextFormat(Qt::RichText);
+    tab->addControlRow(m_text);
+    auto* end = new QWidget;
+    end->setFixedHeight(7);
+    tab->addControlRow(end);
+
+    updateInstructions();
+    m_settingsId = settings.setNotification([this](ChangeSet<StreamSettingsBlockHandler::Change> changes) {
+        using C = StreamSettingsBlockHandler::Change;
+        if (changes.contains(C::StreamModeChanged) || changes.contains(C::StreamKeyChanged) ||
+            changes.contains(C::ServiceNameChanged))
+            updateInstructions();
+    });
+}
+
+InstructionsSection::~InstructionsSection()
+{
+    m_settings.removeNotification(m_settingsId);
+}
+
+void InstructionsSection::updateInstructions()
+{
+    // The device's name and key go into rich text: escaped, so they show as they stand.
+    const QString name = fromUtf8(m_settings.getServiceName()).toHtmlEscaped();
+    const QString key = fromUtf8(m_settings.getStreamKey()).toHtmlEscaped();
+    QString picture;
+    QString text;
+    switch (m_settings.getStreamMode()) {
+    case StreamMode::LocalWithoutKey:
+        picture = QStringLiteral(":/FerryLink/LocalNoKeyMode");
+        text = tr("IXOR Solen can connect to you by selecting the name <font face=\"Vyn Open Sans Semibold\">%1</font> "
+                  "in the platform menu in the streaming settings. You can also create a settings file for IXOR "
+                  "Solen to ensure it connects to the correct IXOR Ferry Link.")
+                   .arg(name);
+        break;
+    case StreamMode::LocalWithKey:
+        picture = QStringLiteral(":/FerryLink/LocalKeyMode");
+        text = tr("IXOR Solen can connect to you by selecting the name <font face=\"Vyn Open Sans Semibold\">%1</font> "
+                  "in the platform menu in the streaming settings. You'll also need to enter the streaming key "
+                  "<font face=\"Vyn Open Sans Semibold\">%2</font>. You can also create a settings file for IXOR "
+                  "Solen to ensure it connects to the correct IXOR Ferry Link.")
+                   .arg(name, key);
+        break;
+    case StreamMode::Internet:
+        picture = QStringLiteral(":/FerryLink/InternetMode");
+        text = tr("Connecting to an IXOR Solen via Internet is as simple as creating a settings file that the switcher "
+                  "user can load from the File menu on the IXOR Solen, no need to enter any complicated settings.");
+        break;
+    default:
+        return;
+    }
+    m_picture->setPixmap(QPixmap(picture));
+    m_text->setText(text);
+}
+
+// ---- TalkbackSection --------------------------------------------------------------------------
+
+TalkbackSection::TalkbackSection(StreamSettingsBlockHandler& settings, KavoSettingsTab* tab)
+    : SectionBase(tab)
+    , m_settings(settings)
+{
+    tab->addSection(tr("Talkback"));
+    KavoRadioButtonRowBuilderT<TalkbackChannels> builder;
+    builder.add(tr("Off"), TalkbackChannels::Off);
+    builder.add(tr("1 and 2 program audio"), TalkbackChannels::Channels1And2);
+    builder.add(tr("13 and 14 engineering audio"), TalkbackChannels(7));
+    builder.add(tr("15 and 16 talkback audio"), TalkbackChannels(8));
+    builder.build(m_row, tab, tr("Return Audio:"));
+    m_atBuild = settings.getTalkbackChannels();
+    m_row.set(m_atBuild);
+    connect(m_row.buttons(), QOverload<QAbstractButton*>::of(&QButtonGroup::buttonClicked), this,
+            &TalkbackSection::onTalkbackChannelsChanged);
+    m_settingsId = settings.setNotification([this](ChangeSet<StreamSettingsBlockHandler::Change> changes) {
+        if (changes.contains(StreamSettingsBlockHandler::TalkbackChannelsChanged))
+            m_row.set(m_settings.getTalkbackChannels());
+    });
+}
+
+TalkbackSection::~TalkbackSection()
+{
+    m_settings.removeNotification(m_settingsId);
+}
+
+void TalkbackSection::onTalkbackChannelsChanged()
+{
+    TalkbackChannels channels;
+    if (m_row.get(channels))
+        m_settings.setTalkbackChannels(channels);
+}
+
+void TalkbackSection::revertChanges()
+{
+    m_settings.setTalkbackChannels(m_atBuild);
+}
+
+// ---- GenlockOffsetSection ---------------------------------------------------------------------
+
+GenlockOffsetSection::GenlockOffsetSection(ReferenceBlockHandler& reference, KavoSettingsTab* tab)
+    : SectionBase(tab)
+    , m_reference(reference)
+{
+    tab->addSection(tr("Reference Timing"));
+    m_lines = KavoRows::AddSliderWithEditableValue(tab, tr("Lines:"), -540, 540, 0, QString(), false, 0);
+    m_linesAtBuild = reference.getLineOffset();
+    m_lines->setRealValue(m_linesAtBuild);
+    m_pixels = KavoRows::AddSliderWithEditableValue(tab, tr("Pixels:"), -960, 960, 0, QString(), false, 0);
+    m_pixelsAtBuild = reference.getPixelOffset();
+    m_pixels->setRealValue(m_pixelsAtBuild);
+    connect(m_lines, QOverload<>::of(&KavoSettingsSliderWithEditableValue::valueChanged), this,
+            &GenlockOffsetSection::onLinesControlChanged);
+    connect(m_pixels, QOverload<>::of(&KavoSettingsSliderWithEditableValue::valueChanged), this,
+            &GenlockOffsetSection::onPixelsControlChanged);
+    m_referenceId = reference.setNotification([this](ChangeSet<ReferenceBlockHandler::Change> changes) {
+        if (changes.contains(ReferenceBlockHandler::LineOffsetChanged)) {
+            const QSignalBlocker blocker(m_lines);
+            m_lines->setRealValue(m_reference.getLineOffset());
+        }
+        if (changes.contains(ReferenceBlockHandler::PixelOffsetChanged)) {
+            const QSignalBlocker blocker(m_pixels);
+            m_pixels->setRealValue(m_reference.getPixelOffset());
+        }
+    });
+}
+
+GenlockOffsetSection::~GenlockOffsetSection()
+{
+    m_reference.removeNotification(m_referenceId);
+}
+
+void GenlockOffsetSection::onLinesControlChanged()
+{
+    m_reference.setLineOffset(int(std::trunc(m_lines->realValue())));
+}
+
+void GenlockOffsetSection::onPixelsControlChanged()
+{
+    m_reference.setPixelOffset(int(std::trunc(m_pixels->realValue())));
+}
+
+void GenlockOffsetSection::revertChanges()
+{
+    m_reference.setLineOffset(m_linesAtBuild);
+    m_reference.setPixelOffset(m_pixelsAtBuild);
+}
+
+// ---- LiveStreamSection ------------------------------------------------------------------------
+
+LiveStreamSection::LiveStreamSection(StreamSettingsBlockHandler& settings, StreamXMLBlockHandler& xml,
+                                     IdentityBlockHandler& identity, KavoSettingsTab* tab)
+    : SectionBase(tab)
+    , m_settings(settings)
+    , m_xml(xml)
+    , m_identity(identity)
+    , m_timeout(new QTimer(this))
+{
+    tab->addSection(tr("IXOR Solen Settings"));
+    m_platform = KavoRows::AddLineEdit(tab, tr("Platform:"), KavoRows::NoValidator);
+    m_serviceAtBuild = settings.getServiceName();
+    m_platform->setText(fromUtf8(m_serviceAtBuild));
+    connect(m_platform, &QLineEdit::editingFinished, this, &LiveStreamSection::onPlatformControlChange);
+
+    m_server = KavoRows::AddLabel(tab, tr("Server:"), QString());
+    m_server->setTextFormat(Qt::PlainText);
+    m_server->setElided(true);
+    m_key = KavoRows::AddLabel(tab, tr("Key:"), QString());
+    m_key->setTextFormat(Qt::PlainText);
+
+    KavoComboBoxBuilderT<int> levels;
+    for (const std::string& level : settings.getAvailableQualityLevels())
+        levels.add(fromUtf8(level), 0);
+    levels.build(m_quality, tab, tr("Quality:"), 200);
+    m_qualityAtBuild = settings.getPreferredQualityLevel();
+    m_quality.setText(fromUtf8(m_qualityAtBuild));
+    connect(m_quality.combo(), &QComboBox::currentTextChanged, this, &LiveStreamSection::onQualityControlChange);
+
+    m_export = KavoRows::AddPushButton(tab, QString(), tr("Save IXOR Settings"));
+    connect(m_export, &QPushButton::clicked, this, &LiveStreamSection::onExportXmlPressed);
+
+    m_timeout->setSingleShot(true);
+    m_timeout->setInterval(kXmlAnswerTimeoutMs);
+    connect(m_timeout, &QTimer::timeout, this, &LiveStreamSection::onXmlTimeout);
+
+    m_settingsId = settings.setNotification(
+        [this](ChangeSet<StreamSettingsBlockHandler::Change> changes) { onChange(changes); });
+    m_xmlId = xml.setNotification([this] { onXmlArrival(); });
+    updateServerDisplay();
+    updateKeyDisplay();
+}
+
+LiveStreamSection::~LiveStreamSection()
+{
+    m_settings.removeNotification(m_settingsId);
+    m_xml.removeNotification(m_xmlId);
+    delete m_dialog.data();
+}
+
+void LiveStreamSection::setXmlAnswerTimeoutForTesting(int ms)
+{
+    m_timeout->setInterval(ms);
+}
+
+void LiveStreamSection::updateServerDisplay()
+{
+    const bool internet = m_settings.getStreamMode() == StreamMode::Internet;
+    m_server->setText(fromUtf8(internet ? m_settings.getInternetAddress() : m_settings.getLocalAddress()));
+}
+
+void LiveStreamSection::updateKeyDisplay()
+{
+    if (m_settings.getStreamMode() == StreamMode::LocalWithoutKey)
+        m_key->clear();
+    else
+        m_key->setText(fromUtf8(m_settings.getStreamKey()));
+}
+
+void LiveStreamSection::onPlatformControlChange()
+{
+    const std::string name = trimmedUtf8(m_platform);
+    if (!name.empty())
+        m_settings.setServiceName(name);
+}
+
+void LiveStreamSection::onQualityControlChange(const QString& text)
+{
+    m_settings.setPreferredQualityLevel(text.toStdString());
+}
+
+void LiveStreamSection::onChange(const ChangeSet<StreamSettingsBlockHandler::Change>& changes)
+{
+    using C = StreamSettingsBlockHandler::Change;
+    if (changes.contains(C::ServiceNameChanged))
+        setTextQuietly(m_platform, fromUtf8(m_settings.getServiceName()));
+    if (changes.contains(C::LocalAddressChanged) || changes.contains(C::InternetAddressChanged) ||
+        changes.contains(C::StreamModeChanged))
+        updateServerDisplay();
+    if (changes.contains(C::StreamKeyChanged) || changes.contains(C::StreamModeChanged))
+        updateKeyDisplay();
+    if (changes.contains(C::PreferredQualityLevelChanged)) {
+        const QString level = fromUtf8(m_settings.getPreferredQualityLevel());
+        // A level the combo does not hold leaves the selection as it is.
+        if (m_quality.combo()->findText(level) >= 0)
+            m_quality.setText(level);
+    }
+}
+
+void LiveStreamSection::onExportXmlPressed()
+{
+    if (m_busy)
+        return;
+    m_export->setEnabled(false);
+    m_busy = 1;
+    m_lastError.clear();
+    m_timeout->start();
+    m_xml.requestXMLStream();
+}
+
+void LiveStreamSection::onXmlArrival()
+{
+    if (m_busy != 1)
+        return;
+    m_timeout->stop();
+    QTimer::singleShot(0, this, &LiveStreamSection::startXmlSave);
+}
+
+void LiveStreamSection::onXmlTimeout()
+{
+    if (m_busy != 1 || m_dialog)
+        return;
+    endXmlAction();
+    tellUser(tr("The IXOR Ferry Link did not send its settings. Please try again."));
+}
+
+QString LiveStreamSection::proposedFileName(const std::string& friendlyName)
+{
+    QString name = fromUtf8(friendlyName);
+    QString safe;
+    for (const QChar c : name) {
+        if (c.category() == QChar::Other_Control || c == QLatin1Char('/') || c == QLatin1Char('\\') ||
+            c == QChar(0))
+            safe += QLatin1Char('_');
+        else
+            safe += c;
+    }
+    safe = safe.trimmed();
+    // "." and ".." name folders; a leading dot hides the file.
+    while (safe.startsWith(QLatin1Char('.')))
+        safe.remove(0, 1);
+    if (safe.toUtf8().size() > 200)
+        safe.truncate(100);
+    return safe + QStringLiteral(".xml");
+}
+
+bool LiveStreamSection::writeXml(const QString& path, const std::string& text, QString& error)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        error = file.errorString();
+        return false;
+    }
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const qint64 size = qint64(text.size());
+    if (file.write(text.data(), size) != size) {
+        error = file.errorString();
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) {
+        error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+void LiveStreamSection::startXmlSave()
+{
+    if (!m_busy)
+        return;
+    delete m_dialog.data();
+    auto* dialog = new QFileDialog(tab(), tr("Save XML"), QString(), QString());
+    m_dialog = dialog;
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setNameFilters({tr("XML Files (*.xml)"), tr("All File Types (*)")});
+    dialog->selectFile(proposedFileName(m_identity.getFriendlyName()));
+    connect(dialog, &QDialog::accepted, this, &LiveStreamSection::doXmlSave);
+    connect(dialog, &QDialog::rejected, this, &LiveStreamSection::endXmlAction);
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->open();
+}
+
+void LiveStreamSection::doXmlSave()
+{
+    QFileDialog* dialog = m_dialog.data();
+    if (!dialog)
+        return;
+    const QStringList files = dialog->selectedFiles();
+    dialog->deleteLater();
+    m_dialog.clear();
+    QString message;
+    if (!files.isEmpty()) {
+        QString error;
+        if (!writeXml(files.first(), m_xml.getXMLStream(), error))
+            message = tr("The settings file could not be written to %1: %2").arg(files.first(), error);
+    }
+    endXmlAction();
+    if (!message.isEmpty())
+        tellUser(message);
+}
+
+void LiveStreamSection::endXmlAction()
+{
+    m_timeout->stop();
+    m_export->setEnabled(true);
+    m_busy = 0;
+}
+
+void LiveStreamSection::tellUser(const QString& message)
+{
+    m_lastError = message;
+    emit exportFailed(message);
+    auto* box = new QMessageBox(QMessageBox::Warning, tr("Save XML"), message, QMessageBox::Ok, tab());
+    box->setTextFormat(Qt::PlainText);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    box->open();
+}
+
+void LiveStreamSection::revertChanges()
+{
+    m_settings.setServiceName(m_serviceAtBuild);
+    m_settings.setPreferredQualityLevel(m_qualityAtBuild);
+}

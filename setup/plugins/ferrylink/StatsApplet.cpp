@@ -1,0 +1,134 @@
+#include "StatsApplet.h"
+
+#include "CommonGui.h"
+
+#include <QCoreApplication>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QTimer>
+
+namespace {
+
+void setColour(QLabel* label, const QColor& colour)
+{
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::All, QPalette::WindowText, colour);
+    label->setPalette(palette);
+}
+
+const QColor kTitleColour(0x47, 0x47, 0x47);
+const QColor kValueColour(0xB0, 0xB0, 0xB0);
+const QColor kOnAirColour(0xFE, 0x01, 0x28);
+
+} // namespace
+
+StatsApplet::StatsApplet(std::unique_ptr<FerryLinkConnectedDevice>&& device, QWidget* parent)
+    : QWidget(parent)
+    , m_device(std::move(device))
+    , m_liveTitle(new QLabel(this))
+    , m_liveValue(new QLabel(this))
+    , m_videoTitle(new QLabel(this))
+    , m_videoValue(new QLabel(this))
+    , m_bitrateTitle(new QLabel(this))
+    , m_bitrateValue(new QLabel(this))
+    , m_timer(new QTimer(this))
+{
+    setupUI();
+    m_timer->setInterval(kPollIntervalMs);
+    if (m_device) {
+        qRegisterMetaType<ConnectionState>("ConnectionState");
+        connect(m_device.get(), &ConnectedDevice::connectionStateChanged, this, &StatsApplet::handleConnectionStateChanged);
+        connect(m_device.get(), &FerryLinkConnectedDevice::streamingStatsChanged, this, &StatsApplet::updateStats);
+        FerryLinkConnectedDevice* polled = m_device.get();
+        connect(m_timer, &QTimer::timeout, polled, [polled] { polled->refreshStreamingStats(); });
+        handleConnectionStateChanged(m_device->getConnectionState());
+    }
+}
+
+StatsApplet::~StatsApplet()
+{
+    m_timer->stop();
+    if (m_device) {
+        disconnect(m_device.get(), nullptr, this, nullptr);
+        m_device->close();
+    }
+    m_device.reset();
+}
+
+void StatsApplet::setupUI()
+{
+    setFixedSize(340, 80);
+    m_liveTitle->setText(tr("LIVE STREAM"));
+    m_videoTitle->setText(tr("VIDEO INPUT"));
+    m_bitrateTitle->setText(tr("BITRATE"));
+
+    const QFont titleFont = CommonGui::font(QFont(QStringLiteral("Vyn Open Sans Bold"), 11));
+    QFont value(QStringLiteral("Vyn Open Sans Semibold"), 16);
+    value.setWeight(63);
+    const QFont valueFont = CommonGui::font(value);
+
+    auto* grid = new QGridLayout(this);
+    grid->setSpacing(0);
+    grid->setContentsMargins(15, 18, 15, 20);
+    const QLabel* titles[] = {m_liveTitle, m_videoTitle, m_bitrateTitle};
+    QLabel* values[] = {m_liveValue, m_videoValue, m_bitrateValue};
+    for (int column = 0; column < 3; ++column) {
+        auto* title = const_cast<QLabel*>(titles[column]);
+        title->setFont(titleFont);
+        setColour(title, kTitleColour);
+        title->setTextFormat(Qt::PlainText);
+        values[column]->setFont(valueFont);
+        setColour(values[column], kValueColour);
+        values[column]->setTextFormat(Qt::PlainText);
+        grid->addWidget(title, 0, column, Qt::AlignCenter);
+        grid->addWidget(values[column], 1, column, Qt::AlignCenter);
+    }
+    updateStats(Protocols::StreamStatusBlock::Status::Idle, Protocols::StreamStatusBlock::VideoMode::Unknown, 0, 0);
+}
+
+void StatsApplet::handleConnectionStateChanged(ConnectionState state)
+{
+    if (state == ConnectionState::Connected)
+        m_timer->start();
+    else
+        m_timer->stop();
+}
+
+void StatsApplet::updateStats(Protocols::StreamStatusBlock::Status status, Protocols::StreamStatusBlock::VideoMode mode,
+                              int videoBitrate, int)
+{
+    using Status = Protocols::StreamStatusBlock::Status;
+    const bool onAir = status == Status::Streaming || status == Status::Flushing;
+    m_liveValue->setText(onAir ? tr("ON AIR") : tr("OFF"));
+    setColour(m_liveValue, onAir ? kOnAirColour : kValueColour);
+    m_videoValue->setText(onAir ? videoModeToString(mode) : QStringLiteral("--"));
+    m_bitrateValue->setText(onAir ? bitrateToString(videoBitrate) : QStringLiteral("--"));
+}
+
+QString StatsApplet::videoModeToString(Protocols::StreamStatusBlock::VideoMode mode)
+{
+    static const char* const kNames[] = {"1080p23.98", "1080p24", "1080p25",    "1080p29.97",
+                                         "1080p30",    "1080p50", "1080p59.94", "1080p60"};
+    const uint32_t index = uint32_t(mode);
+    if (index >= 1 && index <= 8)
+        return tr(kNames[index - 1]);
+    return QStringLiteral("--");
+}
+
+QString StatsApplet::bitrateToString(int bitsPerSecond)
+{
+    if (bitsPerSecond <= 0)
+        return QStringLiteral("--");
+    const double megabits = double(bitsPerSecond) / 1000000.0;
+    return megabits < 10 ? QString::asprintf("%.02lf Mb/s", megabits) : QString::asprintf("%.01lf Mb/s", megabits);
+}
+
+void StatsApplet::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0x19, 0x19, 0x19));
+    painter.drawRoundedRect(rect(), 2, 2);
+}

@@ -1,0 +1,999 @@
+// The Ferry Link card's sections over handlers fed by a recording client (what each edit sends,
+// what a report changes, what Cancel re-sends), the streaming-service export through the file
+// dialog, the statistics applet and the update dialog, and the card end to end against the
+// simulated Ferry Link.
+#include "CardButtons.h"
+#include "FerryLinkConnectedDevice.h"
+#include "FerryLinkFactories.h"
+#include "FerryLinkFamily.h"
+#include "FerryLinkFirmwareUpdateDialog.h"
+#include "FerryLinkProducts.h"
+#include "FerryLinkSections.h"
+#include "FerryLinkTabs.h"
+#include "KavoProductCard.h"
+#include "KavoVisibleDevice.h"
+#include "NetworkBlock.h"
+#include "NetworkInterfaceBlock.h"
+#include "RecordingBlockClient.h"
+#include "SetupValidators.h"
+#include "SimSetupDevice.h"
+#include "StatsApplet.h"
+#include "Waits.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <iostream>
+
+#include <arpa/inet.h>
+
+using namespace BlockProtocol;
+using testsupport::waitUntil;
+using Status = Protocols::StreamStatusBlock::Status;
+using VideoMode = Protocols::StreamStatusBlock::VideoMode;
+using StreamMode = Protocols::StreamSettingsBlock::StreamMode;
+
+namespace {
+
+class TestTab : public KavoSettingsTab {
+public:
+    using KavoSettingsTab::KavoSettingsTab;
+    void revertChanges() override {}
+    void applyChanges() override {}
+};
+
+Block blockOf(const std::string& name, const std::vector<KeyValuePair>& pairs)
+{
+    Block b(name);
+    b.addKeyValues(pairs);
+    return b;
+}
+
+template <typename H>
+void deliver(H& handler, Block block)
+{
+    handler.getBlockDescription().decode(block, Captures(), ClientInfo());
+}
+
+// "NAME: key=value; ..." of a sent block, for readable comparisons.
+std::string describe(const Block& b)
+{
+    std::string text = b.name() + ":";
+    for (const auto& kv : b.keyValues())
+        text += " " + kv.first + "=" + kv.second + ";";
+    return text;
+}
+
+std::vector<std::string> describeAll(const std::vector<Block>& blocks)
+{
+    std::vector<std::string> out;
+    for (const Block& b : blocks)
+        out.push_back(describe(b));
+    return out;
+}
+
+void finishEdit(QLineEdit* edit, const QString& text)
+{
+    edit->setText(text);
+    edit->setModified(true);
+    emit edit->editingFinished();
+}
+
+// The dialogs keep the last two words together with a no-break space.
+QString spaced(QString text)
+{
+    return text.replace(QChar(0xA0), QLatin1Char(' '));
+}
+
+bool rowShown(KavoSettingsTab* tab, QWidget* control)
+{
+    QWidget* row = tab->findRowContaining(control);
+    return row && !row->isHidden();
+}
+
+class Sections : public testing::Test {
+protected:
+    std::shared_ptr<RecordingBlockClient> client = std::make_shared<RecordingBlockClient>();
+    AdministrationBlockHandler administration{client};
+    IdentityBlockHandler identity{client};
+    InternetStatusBlockHandler internet{client};
+    NetworkBlockHandler network{client};
+    NetworkInterfaceBlockHandler interfaces{1, client};
+    ReferenceBlockHandler reference{client};
+    ShutdownBlockHandler shutdown{client};
+    StreamSettingsBlockHandler settings{client};
+    StreamXMLBlockHandler xml{client};
+    UISettingsBlockHandler ui{client};
+    TestTab tab{nullptr};
+
+    void reportSettings(const char* mode = "Internet", const std::string& service = "Svc", const std::string& key = "key-1")
+    {
+        deliver(settings, blockOf("STREAM SETTINGS", {{"Service Name", service},
+                                                      {"Stream Key", key},
+                                                      {"Available Quality Levels", "High, Low"},
+                                                      {"Preferred Quality Level", "High"},
+                                                      {"Stream Mode", mode},
+                                                      {"Local Address", "10.0.0.2"},
+                                                      {"Internet Address", "198.51.100.4"},
+                                                      {"Internet Port", "1935"},
+                                                      {"Talkback Channels", "Off"}}));
+    }
+    void reportNetwork(bool dhcp, bool interfaceDns = true)
+    {
+        deliver(network, blockOf("NETWORK", {{"Interface Count", "1"},
+                                             {"Default Interface", "0"},
+                                             {"Static DNS Servers", "9.9.9.9"},
+                                             {"Current DNS Servers", "1.1.1.1"}}));
+        std::vector<KeyValuePair> pairs = {{"Name", "eth0"},
+                                           {"Dynamic IP", dhcp ? "true" : "false"},
+                                           {"Static Addresses", "192.168.1.50/255.255.255.0"},
+                                           {"Static Gateway", "192.168.1.1"},
+                                           {"Current Addresses", "10.1.2.3/255.255.0.0"},
+                                           {"Current Gateway", "10.1.0.1"}};
+        if (interfaceDns) {
+            pairs.push_back({"Static DNS Servers", "192.168.1.1, 8.8.8.8"});
+            pairs.push_back({"Current DNS Servers", "10.1.0.1"});
+        }
+        Block b = Protocols::NetworkInterfaceBlock::block(0);
+        b.addKeyValues(pairs);
+        interfaces.getBlockDescription(0).decode(b, Captures(), ClientInfo());
+    }
+    std::vector<std::string> sent() const { return describeAll(client->sent); }
+};
+
+} // namespace
+
+// ---- stream service ----------------------------------------------------------------------------
+
+TEST_F(Sections, StreamServiceRowsFollowTheModeAndEditsSendOneBlockEach)
+{
+    reportSettings("Local without Key");
+    StreamSettingsSection section(settings, internet, &tab);
+    EXPECT_TRUE(client->sent.empty()) << "building sends nothing";
+    EXPECT_EQ(section.modeButtons()->checkedId(), 0);
+
+    struct Case {
+        int id;
+        bool key;
+        bool internet;
+    };
+    for (const Case c : {Case{0, false, false}, Case{1, true, false}, Case{2, true, true}}) {
+        SCOPED_TRACE(c.id);
+        section.updateRowVisibility(StreamMode(c.id));
+        EXPECT_EQ(rowShown(&tab, section.keyEdit()), c.key);
+        EXPECT_EQ(rowShown(&tab, section.generateKeyButton()), c.key) << "the button sits in the key row";
+        for (QWidget* w : std::initializer_list<QWidget*>{section.addressEdit(), section.portEdit(),
+                                                         section.retryButton(), section.statusLabel()})
+            EXPECT_EQ(rowShown(&tab, w), c.internet);
+        EXPECT_TRUE(rowShown(&tab, section.modeButtons()->button(0)));
+    }
+    section.updateRowVisibility(StreamMode::LocalWithoutKey);
+
+    // A click sends the mode and shows its rows at once.
+    section.modeButtons()->button(1)->click();
+    EXPECT_EQ(sent(), std::vector<std::string>{"STREAM SETTINGS: Stream Mode=Local with Key;"});
+    EXPECT_TRUE(rowShown(&tab, section.keyEdit()));
+    EXPECT_FALSE(rowShown(&tab, section.addressEdit()));
+    client->sent.clear();
+
+    finishEdit(section.keyEdit(), QStringLiteral("  new-key  "));
+    finishEdit(section.addressEdit(), QStringLiteral("203.0.113.9"));
+    finishEdit(section.portEdit(), QStringLiteral("8080"));
+    finishEdit(section.keyEdit(), QString()); // empty: nothing
+    finishEdit(section.portEdit(), QString());
+    section.generateKeyButton()->click();
+    section.retryButton()->click();
+    EXPECT_EQ(sent(), (std::vector<std::string>{"STREAM SETTINGS: Stream Key=new-key;",
+                                                "STREAM SETTINGS: Internet Address=203.0.113.9;",
+                                                "STREAM SETTINGS: Internet Port=8080;",
+                                                "STREAM SETTINGS: Generate Stream Key=true;",
+                                                "STREAM SETTINGS: Detect Internet Address=true;"}));
+    client->sent.clear();
+    // The device takes the mode and the key (and reports them); address and port it has not taken.
+    deliver(settings, blockOf("STREAM SETTINGS", {{"Stream Mode", "Local with Key"}, {"Stream Key", "new-key"}}));
+    EXPECT_TRUE(client->sent.empty());
+
+    // Cancel re-sends the values at build; what the device still holds is not sent.
+    section.revertChanges();
+    EXPECT_EQ(sent(), (std::vector<std::string>{"STREAM SETTINGS: Stream Mode=Local without Key;",
+                                                "STREAM SETTINGS: Stream Key=key-1;"}));
+}
+
+TEST_F(Sections, StreamServiceReportsUpdateTheControlsAndSendNothing)
+{
+    reportSettings("Local without Key");
+    StreamSettingsSection section(settings, internet, &tab);
+    deliver(settings, blockOf("STREAM SETTINGS", {{"Stream Mode", "Internet"},
+                                                  {"Stream Key", "abcdefghijklmnopqrstuvwxyz"},
+                                                  {"Internet Address", "192.0.2.1"},
+                                                  {"Internet Port", "554"}}));
+    EXPECT_TRUE(client->sent.empty());
+    EXPECT_EQ(section.modeButtons()->checkedId(), 2);
+    EXPECT_TRUE(rowShown(&tab, section.retryButton()));
+    EXPECT_EQ(section.keyEdit()->text(), "abcdefghijklmnopqrst") << "cut to the field's 20 characters";
+    EXPECT_EQ(section.addressEdit()->text(), "192.0.2.1");
+    EXPECT_EQ(section.portEdit()->text(), "554");
+    // A port outside the range never reaches the handler: the validator refuses it.
+    QString text = QStringLiteral("70000");
+    int pos = 0;
+    EXPECT_NE(section.portEdit()->validator()->validate(text, pos), QValidator::Acceptable);
+}
+
+TEST_F(Sections, InternetStatusTextsAndTheirLabelModes)
+{
+    using C = InternetStatusBlockHandler::InternetConnectivityStatus;
+    using P = InternetStatusBlockHandler::PortMappingStatus;
+    struct Case {
+        C c;
+        P p;
+        const char* text;
+        bool error;
+    };
+    const Case cases[] = {
+        {C::Accessible, P::Failed, "Visible worldwide", false},
+        {C::Inaccessible, P::Mapped, "Port forwarding error", true},
+        {C::Inaccessible, P::Configuring, "Analysing your connection...", false},
+        {C::Inaccessible, P::NoGateway, "Port forwarding error", true},
+        {C::Inaccessible, P::Failed, "UPnP error", true},
+        {C::Inaccessible, P::Disabled, "Port forwarding error", true},
+        {C::Inaccessible, P(9), "", false},
+        {C::Testing, P::Failed, "Analysing your connection...", false},
+        {C::Offline, P::Mapped, "No internet access", true},
+        {C(7), P::Mapped, "", false},
+    };
+    for (const Case& c : cases) {
+        bool error = !c.error;
+        EXPECT_EQ(StreamSettingsSection::DisplayFormat(c.c, c.p, error), QString::fromLatin1(c.text));
+        EXPECT_EQ(error, c.error) << c.text;
+    }
+
+    // The label follows the device's reports, in the error mode where the text is an error.
+    StreamSettingsSection section(settings, internet, &tab);
+    EXPECT_EQ(section.statusLabel()->text(), "No internet access");
+    EXPECT_EQ(section.statusMode(), 2);
+    deliver(internet, blockOf("INTERNET STATUS", {{"Internet Connectivity Status", "Inaccessible"},
+                                                  {"Port Mapping Status", "Configuring"}}));
+    EXPECT_EQ(section.statusLabel()->text(), "Analysing your connection...");
+    EXPECT_EQ(section.statusMode(), 0);
+    deliver(internet, blockOf("INTERNET STATUS", {{"Port Mapping Status", "Failed"}}));
+    EXPECT_EQ(section.statusLabel()->text(), "UPnP error");
+    EXPECT_EQ(section.statusMode(), 2);
+    EXPECT_TRUE(client->sent.empty());
+}
+
+// ---- instructions, talkback, reference timing ---------------------------------------------------
+
+TEST_F(Sections, InstructionsShowTheDevicesTextsLiterally)
+{
+    reportSettings("Local with Key", "<b>Svc</b> & co", "<i>k</i>");
+    InstructionsSection section(settings, &tab);
+    const QString text = section.textLabel()->text();
+    EXPECT_TRUE(text.contains(QStringLiteral("&lt;b&gt;Svc&lt;/b&gt; &amp; co"))) << qPrintable(text);
+    EXPECT_TRUE(text.contains(QStringLiteral("&lt;i&gt;k&lt;/i&gt;"))) << qPrintable(text);
+    EXPECT_FALSE(text.contains(QStringLiteral("<b>")));
+    deliver(settings, blockOf("STREAM SETTINGS", {{"Stream Mode", "Internet"}}));
+    EXPECT_TRUE(section.textLabel()->text().startsWith(QStringLiteral("Connecting to an IXOR Solen via Internet")));
+    deliver(settings, blockOf("STREAM SETTINGS", {{"Stream Mode", "Local without Key"}, {"Service Name", "%2 Name"}}));
+    EXPECT_TRUE(section.textLabel()->text().contains(QStringLiteral(">%2 Name<"))) << "a % in the name is no placeholder";
+}
+
+TEST_F(Sections, TalkbackButtonsReportsAndCancel)
+{
+    reportSettings();
+    TalkbackSection section(settings, &tab);
+    const QList<QAbstractButton*> buttons = section.talkbackButtons()->buttons();
+    ASSERT_EQ(buttons.size(), 4);
+    std::vector<std::pair<QString, int>> rows;
+    for (QAbstractButton* b : buttons)
+        rows.emplace_back(b->text(), section.talkbackButtons()->id(b));
+    EXPECT_EQ(rows, (std::vector<std::pair<QString, int>>{{"Off", 0},
+                                                          {"1 and 2 program audio", 1},
+                                                          {"13 and 14 engineering audio", 7},
+                                                          {"15 and 16 talkback audio", 8}}));
+    EXPECT_EQ(section.talkbackButtons()->checkedId(), 0);
+
+    section.talkbackButtons()->button(8)->click();
+    EXPECT_EQ(sent(), std::vector<std::string>{"STREAM SETTINGS: Talkback Channels=15 & 16;"});
+    client->sent.clear();
+    deliver(settings, blockOf("STREAM SETTINGS", {{"Talkback Channels", "13 & 14"}}));
+    EXPECT_EQ(section.talkbackButtons()->checkedId(), 7);
+    deliver(settings, blockOf("STREAM SETTINGS", {{"Talkback Channels", "3 & 4"}}));
+    EXPECT_EQ(section.talkbackButtons()->checkedId(), 7) << "no button for 3 & 4";
+    EXPECT_TRUE(client->sent.empty());
+    section.revertChanges();
+    EXPECT_EQ(sent(), std::vector<std::string>{"STREAM SETTINGS: Talkback Channels=Off;"});
+}
+
+TEST_F(Sections, ReferenceTimingSlidersRangesStepsAndReports)
+{
+    deliver(reference, blockOf("REFERENCE", {{"Line Offset", "-2"}, {"Pixel Offset", "6"}}));
+    GenlockOffsetSection section(reference, &tab);
+    EXPECT_TRUE(client->sent.empty());
+    EXPECT_EQ(section.linesSlider()->minimum(), -540);
+    EXPECT_EQ(section.linesSlider()->maximum(), 540);
+    EXPECT_EQ(section.pixelsSlider()->minimum(), -960);
+    EXPECT_EQ(section.pixelsSlider()->maximum(), 960);
+    EXPECT_EQ(section.linesSlider()->decimalPlaces(), 0);
+    EXPECT_EQ(section.linesSlider()->realValue(), -2);
+    EXPECT_EQ(section.pixelsSlider()->realValue(), 6);
+
+    // Each step goes to the handler; only values that differ from the device's are sent.
+    section.linesSlider()->slider()->setValue(section.linesSlider()->slider()->value() + 1);
+    section.pixelsSlider()->setRealValue(10);
+    section.pixelsSlider()->notifyValueChanged();
+    const auto edits = sent();
+    ASSERT_FALSE(edits.empty());
+    EXPECT_EQ(edits.front(), "REFERENCE: Line Offset=-1;");
+    EXPECT_EQ(edits.back(), "REFERENCE: Pixel Offset=10;");
+    client->sent.clear();
+
+    deliver(reference, blockOf("REFERENCE", {{"Line Offset", "700"}, {"Pixel Offset", "-20"}}));
+    EXPECT_EQ(section.linesSlider()->realValue(), 540) << "clamped to the slider's range";
+    EXPECT_EQ(section.pixelsSlider()->realValue(), -20);
+    EXPECT_TRUE(client->sent.empty()) << "a report is not sent back";
+    section.revertChanges();
+    EXPECT_EQ(sent(), (std::vector<std::string>{"REFERENCE: Line Offset=-2;", "REFERENCE: Pixel Offset=6;"}));
+}
+
+// ---- identity ------------------------------------------------------------------------------------
+
+TEST_F(Sections, IdentityLanguagesInTableOrderOnlyWithAChoiceAndTheNameIsValidated)
+{
+    deliver(identity, blockOf("IDENTITY", {{"Label", "Unit <b>1</b>"}}));
+    deliver(ui, blockOf("UI SETTINGS", {{"Available Locales", "de_DE.UTF-8, xx_XX.UTF-8, en_US.UTF-8"},
+                                        {"Current Locale", "de_DE.UTF-8"},
+                                        {"Available Audio Meters", "VU -18dB"},
+                                        {"Current Audio Meter", "VU -18dB"}}));
+    IdentitySection section(nullptr, identity, ui, &tab);
+    EXPECT_EQ(section.nameEdit()->text(), "Unit <b>1</b>") << "a line edit shows the name as it stands";
+    ASSERT_TRUE(section.languageCombo());
+    ASSERT_EQ(section.languageCombo()->count(), 2);
+    EXPECT_EQ(section.languageCombo()->itemText(0), "English");
+    EXPECT_EQ(section.languageCombo()->itemText(1), "Deutsch");
+    EXPECT_EQ(section.languageCombo()->currentText(), "Deutsch");
+    EXPECT_FALSE(section.audioMeterCombo()) << "one meter type: no row";
+    EXPECT_TRUE(client->sent.empty());
+
+    struct NameCase {
+        QString text;
+        QValidator::State state;
+    };
+    const NameCase names[] = {
+        {QString(63, QLatin1Char('a')), QValidator::Acceptable},
+        {QString(64, QLatin1Char('a')), QValidator::Invalid},
+        {QString(21, QChar(0x20AC)), QValidator::Acceptable}, // 63 bytes
+        {QString(), QValidator::Intermediate},
+        {QStringLiteral(" lead"), QValidator::Intermediate},
+    };
+    for (const NameCase& c : names) {
+        QString text = c.text;
+        int pos = 0;
+        EXPECT_EQ(section.nameEdit()->validator()->validate(text, pos), c.state) << qPrintable(c.text);
+    }
+
+    QStringList announced;
+    QObject::connect(&section, &IdentitySection::deviceNameChanged, [&](const QString& n) { announced << n; });
+    finishEdit(section.nameEdit(), QString());
+    EXPECT_TRUE(client->sent.empty()) << "an empty name sends nothing";
+    finishEdit(section.nameEdit(), QStringLiteral("Studio"));
+    section.languageCombo()->setCurrentIndex(0);
+    EXPECT_EQ(sent(), (std::vector<std::string>{"IDENTITY: Label=Studio;", "UI SETTINGS: Current Locale=en_US.UTF-8;"}));
+    client->sent.clear();
+    deliver(identity, blockOf("IDENTITY", {{"Label", "Studio"}}));
+    deliver(ui, blockOf("UI SETTINGS", {{"Current Locale", "en_US.UTF-8"}}));
+    EXPECT_TRUE(client->sent.empty()) << "reports are not sent back";
+    section.revertChanges();
+    EXPECT_EQ(sent(), (std::vector<std::string>{"IDENTITY: Label=Unit <b>1</b>;",
+                                                "UI SETTINGS: Current Locale=de_DE.UTF-8;"}));
+    EXPECT_EQ(announced, (QStringList{"Studio", "Studio", "Unit <b>1</b>"}));
+
+    // A report moves the selection without sending it back.
+    client->sent.clear();
+    deliver(ui, blockOf("UI SETTINGS", {{"Current Locale", "de_DE.UTF-8"}}));
+    EXPECT_EQ(section.languageCombo()->currentText(), "Deutsch");
+    EXPECT_TRUE(client->sent.empty());
+}
+
+TEST_F(Sections, IdentityAudioMetersInTableOrderAndOneLocaleGivesNoRow)
+{
+    deliver(ui, blockOf("UI SETTINGS", {{"Available Locales", "en_US.UTF-8"},
+                                        {"Current Locale", "en_US.UTF-8"},
+                                        {"Available Audio Meters", "PPM -20dB, VU -18dB, PPM -18dB"},
+                                        {"Current Audio Meter", "PPM -18dB"}}));
+    IdentitySection section(nullptr, identity, ui, &tab);
+    EXPECT_FALSE(section.languageCombo());
+    ASSERT_TRUE(section.audioMeterCombo());
+    QStringList items;
+    for (int i = 0; i < section.audioMeterCombo()->count(); ++i)
+        items << section.audioMeterCombo()->itemText(i);
+    EXPECT_EQ(items, (QStringList{"VU (-18dbFS)", "PPM (-18dbFS)", "PPM (-20dbFS)"}));
+    EXPECT_EQ(section.audioMeterCombo()->currentText(), "PPM (-18dbFS)");
+    section.audioMeterCombo()->setCurrentIndex(0);
+    EXPECT_EQ(sent(), std::vector<std::string>{"UI SETTINGS: Current Audio Meter=VU -18dB;"});
+}
+
+// ---- network ----------------------------------------------------------------------------------------
+
+TEST_F(Sections, NetworkEditsStayPendingUntilSaveAndGoAsOneBlock)
+{
+    reportNetwork(false);
+    deliver(administration, blockOf("ADMINISTRATION", {{"Network Access Enabled", "true"}}));
+    FerryLinkNetworkSection section(administration, network, interfaces, &tab);
+    EXPECT_EQ(section.addressEdit()->text(), "192.168.1.50");
+    EXPECT_EQ(section.maskEdit()->text(), "255.255.255.0");
+    EXPECT_EQ(section.gatewayEdit()->text(), "192.168.1.1");
+    EXPECT_EQ(section.primaryDnsEdit()->text(), "192.168.1.1");
+    EXPECT_EQ(section.secondaryDnsEdit()->text(), "8.8.8.8");
+    EXPECT_FALSE(section.addressEdit()->isReadOnly());
+    EXPECT_FALSE(section.primaryDnsEdit()->isReadOnly());
+    EXPECT_FALSE(section.remoteConfigurationBox()->isChecked());
+
+    // Editing only the mask stores the address field's text with it.
+    finishEdit(section.maskEdit(), QStringLiteral("255.255.0.0"));
+    finishEdit(section.gatewayEdit(), QStringLiteral("192.168.1.254"));
+    finishEdit(section.secondaryDnsEdit(), QString());
+    EXPECT_TRUE(client->sent.empty()) << "pending until Save";
+    EXPECT_EQ(section.secondaryDnsEdit()->text(), "");
+    EXPECT_EQ(section.maskEdit()->text(), "255.255.0.0") << "pending edits show over the reports";
+
+    section.applyChanges();
+    ASSERT_EQ(client->sent.size(), 1u);
+    EXPECT_EQ(client->sent[0].name(), "NETWORK INTERFACE 0");
+    const std::string block = describe(client->sent[0]);
+    EXPECT_NE(block.find("Static Addresses=192.168.1.50/255.255.0.0;"), std::string::npos) << block;
+    EXPECT_NE(block.find("Static Gateway=192.168.1.254;"), std::string::npos) << block;
+    EXPECT_NE(block.find("Static DNS Servers=192.168.1.1;"), std::string::npos) << block;
+
+    // The check box sends at once; Cancel drops pending edits and restores the flag at build.
+    client->sent.clear();
+    finishEdit(section.addressEdit(), QStringLiteral("192.168.1.60"));
+    section.remoteConfigurationBox()->click();
+    EXPECT_EQ(sent(), std::vector<std::string>{"ADMINISTRATION: Network Access Enabled=false;"});
+    client->sent.clear();
+    deliver(administration, blockOf("ADMINISTRATION", {{"Network Access Enabled", "false"}}));
+    EXPECT_TRUE(section.remoteConfigurationBox()->isChecked());
+    section.revertChanges();
+    EXPECT_EQ(sent(), std::vector<std::string>{"ADMINISTRATION: Network Access Enabled=true;"});
+    EXPECT_FALSE(section.remoteConfigurationBox()->isChecked());
+    EXPECT_FALSE(interfaces.hasPendingEdits(0));
+    EXPECT_EQ(section.addressEdit()->text(), "192.168.1.50");
+}
+
+TEST_F(Sections, NetworkDnsListsAreTrimmedAndDhcpShowsTheCurrentValuesReadOnly)
+{
+    struct Case {
+        const char* start; // the interface's static list
+        int index;
+        const char* text;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"1.1.1.1, 2.2.2.2", 1, "", "1.1.1.1"},
+        {"1.1.1.1, 2.2.2.2", 0, "", "0.0.0.0, 2.2.2.2"},
+        {"", 1, "3.3.3.3", "0.0.0.0, 3.3.3.3"},
+        {"1.1.1.1", 0, "4.4.4.4", "4.4.4.4"},
+        {"", 0, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.start) + " [" + std::to_string(c.index) + "] " + c.text);
+        NetworkInterfaceBlockHandler own(1, client);
+        deliver(network, blockOf("NETWORK", {{"Interface Count", "1"}, {"Default Interface", "0"}}));
+        Block b = Protocols::NetworkInterfaceBlock::block(0);
+        b.addKeyValues({{"Dynamic IP", "false"}, {"Static DNS Servers", c.start}, {"Current DNS Servers", ""}});
+        own.getBlockDescription(0).decode(b, Captures(), ClientInfo());
+        TestTab t(nullptr);
+        NetworkSection section(network, own, &t, {NetworkSection::DnsServers});
+        section.setDNSServerByIndex(c.index, QString::fromLatin1(c.text));
+        std::string list;
+        for (in_addr a : own.getStaticDnsServers(0)) {
+            char buffer[16] = {};
+            inet_ntop(AF_INET, &a, buffer, sizeof buffer);
+            list += (list.empty() ? "" : ", ") + std::string(buffer);
+        }
+        EXPECT_EQ(list, c.expected);
+    }
+
+    reportNetwork(false);
+    NetworkSection section(network, interfaces, &tab, {NetworkSection::DnsServers});
+    section.protocolButtons()->button(1)->click();
+    EXPECT_TRUE(client->sent.empty());
+    EXPECT_EQ(section.addressEdit()->text(), "10.1.2.3");
+    EXPECT_EQ(section.gatewayEdit()->text(), "10.1.0.1");
+    EXPECT_EQ(section.primaryDnsEdit()->text(), "10.1.0.1");
+    EXPECT_TRUE(section.addressEdit()->isReadOnly());
+    EXPECT_TRUE(section.primaryDnsEdit()->isReadOnly());
+    section.protocolButtons()->button(0)->click();
+    EXPECT_EQ(section.addressEdit()->text(), "192.168.1.50");
+    EXPECT_FALSE(section.addressEdit()->isReadOnly());
+}
+
+TEST_F(Sections, NetworkWithoutInterfaceDnsShowsTheNetworkBlocksServersReadOnly)
+{
+    reportNetwork(false, false);
+    NetworkSection section(network, interfaces, &tab, {NetworkSection::DnsServers});
+    EXPECT_EQ(section.primaryDnsEdit()->text(), "9.9.9.9");
+    EXPECT_TRUE(section.primaryDnsEdit()->isReadOnly());
+    EXPECT_FALSE(section.addressEdit()->isReadOnly());
+
+    // A default interface beyond the count empties the address rows and ignores edits.
+    deliver(network, blockOf("NETWORK", {{"Default Interface", "3"}}));
+    EXPECT_EQ(section.addressEdit()->text(), "");
+    finishEdit(section.gatewayEdit(), QStringLiteral("1.2.3.4"));
+    section.applyChanges();
+    section.revertChanges();
+    EXPECT_TRUE(client->sent.empty());
+}
+
+// ---- reset ----------------------------------------------------------------------------------------------
+
+TEST_F(Sections, FactoryResetAsksFirstAndSendsOneShutdownBlock)
+{
+    QMainWindow window;
+    TestTab onWindow(&window);
+    window.setCentralWidget(&onWindow);
+    window.show();
+    ResetSection section(shutdown, nullptr, nullptr, &onWindow);
+    ASSERT_TRUE(section.dialog());
+    EXPECT_EQ(section.dialog()->headingLabel()->text(), "Reset Settings?");
+    section.resetButton()->click();
+    EXPECT_TRUE(section.dialog()->isVisible());
+    emit section.dialog()->noClicked();
+    EXPECT_FALSE(section.dialog()->isVisible());
+    EXPECT_TRUE(client->sent.empty());
+    section.resetButton()->click();
+    emit section.dialog()->yesClicked();
+    EXPECT_EQ(sent(), std::vector<std::string>{"SHUTDOWN: Action=Factory Reset;"});
+    EXPECT_FALSE(section.dialog()->isVisible());
+}
+
+TEST(FerryLinkResetDialog, NamesTheModel)
+{
+    QMainWindow window;
+    FactoryResetDialog dialog(QStringLiteral("IXOR Ferry Link"), &window);
+    EXPECT_EQ(spaced(dialog.bodyLabel()->text()),
+              "Your IXOR Ferry Link will be restored to the default factory settings and will reboot.");
+}
+
+// ---- live stream section and the export ---------------------------------------------------------------
+
+TEST_F(Sections, LiveStreamDisplaysAndEdits)
+{
+    reportSettings("Local without Key", "<b>Svc</b>", "<script>k</script>");
+    LiveStreamSection section(settings, xml, identity, &tab);
+    EXPECT_TRUE(client->sent.empty());
+    EXPECT_EQ(section.platformEdit()->text(), "<b>Svc</b>");
+    EXPECT_EQ(section.serverLabel()->text(), "10.0.0.2");
+    EXPECT_EQ(section.keyLabel()->text(), "");
+    EXPECT_EQ(section.keyLabel()->textFormat(), Qt::PlainText);
+    ASSERT_EQ(section.qualityCombo()->count(), 2);
+    EXPECT_EQ(section.qualityCombo()->currentText(), "High");
+
+    deliver(settings, blockOf("STREAM SETTINGS", {{"Stream Mode", "Local with Key"}}));
+    EXPECT_EQ(section.keyLabel()->text(), "<script>k</script>") << "shown literally, as plain text";
+    deliver(settings, blockOf("STREAM SETTINGS", {{"Stream Mode", "Internet"}}));
+    EXPECT_EQ(section.serverLabel()->text(), "198.51.100.4");
+    deliver(settings, blockOf("STREAM SETTINGS", {{"Preferred Quality Level", "Ultra"}}));
+    EXPECT_EQ(section.qualityCombo()->currentText(), "High") << "a level it does not hold changes nothing";
+    deliver(settings, blockOf("STREAM SETTINGS", {{"Preferred Quality Level", "Low"}}));
+    EXPECT_EQ(section.qualityCombo()->currentText(), "Low");
+    EXPECT_TRUE(client->sent.empty());
+
+    finishEdit(section.platformEdit(), QStringLiteral("   "));
+    EXPECT_TRUE(client->sent.empty()) << "clearing the platform sends nothing";
+    finishEdit(section.platformEdit(), QStringLiteral(" Studio A "));
+    section.qualityCombo()->setCurrentIndex(0);
+    EXPECT_EQ(sent(), (std::vector<std::string>{"STREAM SETTINGS: Service Name=Studio A;",
+                                                "STREAM SETTINGS: Preferred Quality Level=High;"}));
+    client->sent.clear();
+    deliver(settings, blockOf("STREAM SETTINGS", {{"Service Name", "Studio A"}}));
+    EXPECT_EQ(section.platformEdit()->text(), "Studio A");
+    section.revertChanges();
+    EXPECT_EQ(sent(), (std::vector<std::string>{"STREAM SETTINGS: Service Name=<b>Svc</b>;",
+                                                "STREAM SETTINGS: Preferred Quality Level=High;"}));
+}
+
+TEST(FerryLinkExport, ProposedFileNamesAreOneSafeComponent)
+{
+    struct Case {
+        std::string name;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"Studio", "Studio.xml"},
+        {"", ".xml"},
+        {"../../etc/passwd", "_.._etc_passwd.xml"},
+        {"a/b\\c\x01" "d\n", "a_b_c_d_.xml"},
+        {"Caf\xc3\xa9 \xe4\xb8\xad", "Café 中.xml"},
+    };
+    for (const Case& c : cases) {
+        const QString name = LiveStreamSection::proposedFileName(c.name);
+        EXPECT_EQ(name, QString::fromUtf8(c.expected)) << c.name;
+        EXPECT_FALSE(name.contains(QLatin1Char('/')));
+    }
+}
+
+TEST(FerryLinkExport, AFileThatCannotBeWrittenLeavesNothingBehind)
+{
+    QTemporaryDir dir;
+    QString error;
+    const QString missing = dir.filePath(QStringLiteral("no/such/folder/x.xml"));
+    EXPECT_FALSE(LiveStreamSection::writeXml(missing, "<a/>\n", error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(QFile::exists(missing));
+
+    // A file where a folder should be fails for every user.
+    const QString plain = dir.filePath(QStringLiteral("plain"));
+    ASSERT_TRUE(LiveStreamSection::writeXml(plain, "x", error));
+    EXPECT_FALSE(LiveStreamSection::writeXml(plain + QStringLiteral("/x.xml"), "<a/>\n", error));
+
+    // A read-only folder: the old file stays whole.
+    const QString folder = dir.filePath(QStringLiteral("ro"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString existing = folder + QStringLiteral("/old.xml");
+    ASSERT_TRUE(LiveStreamSection::writeXml(existing, "<old/>\n", error));
+    EXPECT_EQ(QFile::permissions(existing) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0)
+        << "the file carries the stream key";
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    // (Only where permissions hold: root writes anyway.)
+    if (!QFileInfo(folder).isWritable()) {
+        EXPECT_FALSE(LiveStreamSection::writeXml(existing, "<new/>\n", error));
+        QFile file(existing);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), QByteArray("<old/>\n"));
+    }
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+TEST_F(Sections, ExportWithoutAnswerTimesOutAndTellsTheUser)
+{
+    reportSettings();
+    LiveStreamSection section(settings, xml, identity, &tab);
+    section.setXmlAnswerTimeoutForTesting(50);
+    section.exportButton()->click();
+    section.exportButton()->click();
+    EXPECT_EQ(sent(), std::vector<std::string>{"STREAM XML:"});
+    EXPECT_FALSE(section.exportButton()->isEnabled());
+    ASSERT_TRUE(waitUntil([&] { return section.exportButton()->isEnabled(); }));
+    EXPECT_FALSE(section.busy());
+    EXPECT_FALSE(section.lastError().isEmpty());
+    EXPECT_FALSE(section.fileDialog());
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(w))
+            box->close();
+}
+
+TEST_F(Sections, AnXmlBlockWithoutAPendingExportOpensNoDialog)
+{
+    LiveStreamSection section(settings, xml, identity, &tab);
+    deliver(xml, blockOf("STREAM XML", {{"0", "<a>"}, {"1", "</a>"}}));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(section.fileDialog());
+}
+
+TEST_F(Sections, ANewerXmlBlockReplacesTheOpenSaveDialog)
+{
+    LiveStreamSection section(settings, xml, identity, &tab);
+    section.exportButton()->click();
+    deliver(xml, blockOf("STREAM XML", {{"0", "<a>"}, {"1", "</a>"}}));
+    EXPECT_FALSE(section.fileDialog()) << "opened from the event loop, not inside the callback";
+    ASSERT_TRUE(waitUntil([&] { return section.fileDialog() != nullptr; }));
+    QPointer<QFileDialog> first = section.fileDialog();
+    deliver(xml, blockOf("STREAM XML", {{"0", "<b>"}, {"1", "</b>"}}));
+    ASSERT_TRUE(waitUntil([&] { return first.isNull() && section.fileDialog(); }));
+    EXPECT_TRUE(section.busy());
+    static_cast<QDialog*>(section.fileDialog())->reject();
+    EXPECT_FALSE(section.busy());
+    EXPECT_TRUE(section.exportButton()->isEnabled());
+}
+
+// ---- statistics applet and update dialog ------------------------------------------------------------------
+
+TEST(FerryLinkStatsApplet, FormatsAndStates)
+{
+    struct Rate {
+        int bits;
+        const char* text;
+    };
+    for (const Rate r : {Rate{9999999, "10.00 Mb/s"}, Rate{10000000, "10.0 Mb/s"}, Rate{0, "--"}, Rate{-5, "--"},
+                         Rate{1500000, "1.50 Mb/s"}, Rate{45670000, "45.7 Mb/s"}})
+        EXPECT_EQ(StatsApplet::bitrateToString(r.bits), QString::fromLatin1(r.text)) << r.bits;
+    EXPECT_EQ(StatsApplet::videoModeToString(VideoMode::Unknown), "--");
+    EXPECT_EQ(StatsApplet::videoModeToString(VideoMode(4)), "1080p29.97");
+    EXPECT_EQ(StatsApplet::videoModeToString(VideoMode(8)), "1080p60");
+    EXPECT_EQ(StatsApplet::videoModeToString(VideoMode(9)), "--");
+
+    StatsApplet applet(nullptr, nullptr);
+    EXPECT_EQ(applet.size(), QSize(340, 80));
+    EXPECT_EQ(applet.liveValue()->text(), "OFF");
+    EXPECT_EQ(applet.videoValue()->text(), "--");
+    EXPECT_FALSE(applet.pollTimer()->isActive());
+    applet.updateStats(Status::Connected, VideoMode(5), 5000000, 0);
+    EXPECT_EQ(applet.liveValue()->text(), "OFF");
+    EXPECT_EQ(applet.bitrateValue()->text(), "--");
+    applet.updateStats(Status::Flushing, VideoMode::Unknown, 5000000, 0);
+    EXPECT_EQ(applet.liveValue()->text(), "ON AIR");
+    EXPECT_EQ(applet.liveValue()->palette().color(QPalette::WindowText), QColor(0xFE, 0x01, 0x28));
+    EXPECT_EQ(applet.videoValue()->text(), "--");
+    EXPECT_EQ(applet.bitrateValue()->text(), "5.00 Mb/s");
+    applet.handleConnectionStateChanged(ConnectionState::Connected);
+    EXPECT_TRUE(applet.pollTimer()->isActive());
+    EXPECT_EQ(applet.pollTimer()->interval(), 1000);
+    applet.handleConnectionStateChanged(ConnectionState::Interrupted);
+    EXPECT_FALSE(applet.pollTimer()->isActive());
+    // Drawn: the dark rounded panel.
+    const QImage shot = applet.grab().toImage();
+    EXPECT_EQ(shot.pixelColor(shot.width() / 2, 3), QColor(0x19, 0x19, 0x19));
+}
+
+TEST(FerryLinkUpdateDialog, WarnsOnlyWhileStreaming)
+{
+    QMainWindow window;
+    FerryLinkFirmwareUpdateDialog quiet(&window, false);
+    quiet.setDeviceName(QStringLiteral("Ferry Link"));
+    quiet.setStatus(FirmwareUpdateDialog::Available);
+    EXPECT_EQ(quiet.headingLabel()->text(), "Update Available!");
+
+    FerryLinkFirmwareUpdateDialog live(&window, true);
+    struct Case {
+        FirmwareUpdateDialog::UpdateStatus status;
+        const char* heading;
+        const char* no;
+    };
+    for (const Case c : {Case{FirmwareUpdateDialog::Available, "Your IXOR Ferry Link is streaming", "Continue"},
+                         Case{FirmwareUpdateDialog::Required, "Your IXOR Ferry Link is streaming", "Cancel"},
+                         Case{FirmwareUpdateDialog::Updating, "Updating Software...", nullptr}}) {
+        live.setStatus(c.status);
+        EXPECT_EQ(live.headingLabel()->text(), QString::fromLatin1(c.heading));
+        if (c.no) {
+            EXPECT_EQ(spaced(live.bodyLabel()->text()), "Updating will stop your stream and update the software.");
+            EXPECT_EQ(live.cancelButton()->text(), QString::fromLatin1(c.no));
+            EXPECT_EQ(live.saveButton()->text(), "Update");
+        }
+    }
+}
+
+// ---- against the simulated Ferry Link -------------------------------------------------------------------
+
+namespace {
+
+BonjourInfo record(uint16_t port)
+{
+    BonjourInfo info;
+    info.name = "Ferry Link Sim";
+    info.type = "_vyn_blockcfg._tcp";
+    info.domain = "local.";
+    info.interfaceIndex = 1;
+    info.hostName = "127.0.0.1";
+    info.port = port;
+    info.text = {{"product id", "5301"}, {"unique id", "464c4e4b0001"}};
+    return info;
+}
+
+std::vector<KavoProductCard*> cards()
+{
+    std::vector<KavoProductCard*> found;
+    for (QWidget* w : QApplication::allWidgets())
+        if (auto* card = qobject_cast<KavoProductCard*>(w))
+            found.push_back(card);
+    return found;
+}
+
+class FerryLinkCard : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        family = new FerryLinkFamily(&window);
+        manager = std::make_shared<BonjourConnectionManager>(
+            family, FerryLink::GetSupportedProductMap(),
+            [](KavoVisibleDevice* v, std::shared_ptr<BonjourPotentialDevice> const& d) {
+                return FerryLink::BlockProtocolDeviceFactory(v, d);
+            },
+            FerryLink::EthernetFirmwareUpdateBuilder, FerryLink::PotentialBonjourDeviceBuilder,
+            FerryLink::EthernetAppletBuilder);
+        family->addConnectionManager(manager);
+        sim.enableFerryLink();
+        sim.setVersion("3c4d5e01", "0100");
+        ASSERT_TRUE(sim.start(0));
+        ASSERT_TRUE(family->handlesBonjourArrival(record(sim.port())));
+        visible = family->devices().front().get();
+    }
+    void TearDown() override
+    {
+        for (KavoProductCard* card : cards())
+            delete card;
+    }
+
+    // Opens the card and returns its two tabs.
+    bool openCard()
+    {
+        family->showDevice(visible, true);
+        if (!waitUntil([] { return cards().size() == 1 && cards().front()->pagesBuilt(); }))
+            return false;
+        card = cards().front();
+        page = card->findChild<KavoSettingsPage*>();
+        setup = page ? dynamic_cast<FerryLinkSetupTab*>(page->getTab(QStringLiteral("Setup"))) : nullptr;
+        external = page ? dynamic_cast<ExternalIxorTab*>(page->getTab(QStringLiteral("External IXOR Solen"))) : nullptr;
+        return setup && external;
+    }
+
+    std::vector<Block> receivedNamed(const std::string& name) const
+    {
+        std::vector<Block> out;
+        for (const Block& b : sim.received())
+            if (b.name() == name)
+                out.push_back(b);
+        return out;
+    }
+
+    QMainWindow window;
+    FerryLinkFamily* family = nullptr;
+    std::shared_ptr<BonjourConnectionManager> manager;
+    SetupSim::SimSetupDevice sim{"1.0"};
+    KavoVisibleDevice* visible = nullptr;
+    QPointer<KavoProductCard> card;
+    KavoSettingsPage* page = nullptr;
+    FerryLinkSetupTab* setup = nullptr;
+    ExternalIxorTab* external = nullptr;
+};
+
+} // namespace
+
+TEST_F(FerryLinkCard, TabsHoldTheirSectionsInOrder)
+{
+    ASSERT_TRUE(openCard());
+    std::vector<std::string> kinds;
+    for (SectionBase* s : setup->sections())
+        kinds.push_back(s->metaObject()->className());
+    EXPECT_EQ(kinds, (std::vector<std::string>{"IdentitySection", "FerryLinkNetworkSection", "StreamSettingsSection",
+                                               "GenlockOffsetSection", "TalkbackSection", "ResetSection"}));
+    kinds.clear();
+    for (SectionBase* s : external->sections())
+        kinds.push_back(s->metaObject()->className());
+    EXPECT_EQ(kinds, (std::vector<std::string>{"InstructionsSection", "LiveStreamSection"}));
+    auto* identity = setup->section<IdentitySection>();
+    ASSERT_TRUE(identity && identity->languageCombo());
+    EXPECT_EQ(identity->languageCombo()->count(), 3);
+    EXPECT_TRUE(identity->firmwareRow());
+    EXPECT_EQ(setup->section<GenlockOffsetSection>()->linesSlider()->realValue(), -2);
+}
+
+TEST_F(FerryLinkCard, ChangesOfStreamServiceAndNetworkReachTheDeviceAndAFactoryResetClosesTheCard)
+{
+    ASSERT_TRUE(openCard());
+    sim.clearTranscript();
+    auto* stream = setup->section<StreamSettingsSection>();
+    auto* net = setup->section<FerryLinkNetworkSection>();
+    ASSERT_TRUE(stream && net);
+
+    stream->modeButtons()->button(1)->click();
+    ASSERT_TRUE(waitUntil([&] { return sim.stateValue("STREAM SETTINGS", "Stream Mode") == "Local with Key"; }));
+    EXPECT_EQ(receivedNamed("STREAM SETTINGS").size(), 1u);
+    // The device's report comes back and changes nothing else: no echo.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(receivedNamed("STREAM SETTINGS").size(), 1u);
+
+    // The interface starts on DHCP; a static address stays pending until Save.
+    net->protocolButtons()->button(0)->click();
+    finishEdit(net->addressEdit(), QStringLiteral("192.168.10.99"));
+    EXPECT_TRUE(receivedNamed("NETWORK INTERFACE 0").empty());
+    page->onSavePressed();
+    ASSERT_TRUE(waitUntil([&] { return !receivedNamed("NETWORK INTERFACE 0").empty(); }));
+    const auto blocks = receivedNamed("NETWORK INTERFACE 0");
+    ASSERT_EQ(blocks.size(), 1u);
+    const std::string text = describe(blocks[0]);
+    EXPECT_NE(text.find("Dynamic IP=false;"), std::string::npos) << text;
+    EXPECT_NE(text.find("Static Addresses=192.168.10.99/255.255.255.0;"), std::string::npos) << text;
+    EXPECT_EQ(sim.stateValue("NETWORK INTERFACE 0", "Dynamic IP"), "false");
+    EXPECT_EQ(sim.stateValue("NETWORK INTERFACE 0", "Static Addresses"), "192.168.10.99/255.255.255.0");
+    EXPECT_EQ(sim.stateValue("STREAM SETTINGS", "Stream Mode"), "Local with Key");
+    ASSERT_TRUE(waitUntil([&] { return card.isNull() || !card->isVisible(); })) << "Save closes the card";
+    for (KavoProductCard* c : cards())
+        delete c;
+
+    // Opened again, the factory reset goes out once and closes the card.
+    ASSERT_TRUE(openCard());
+    auto* reset = setup->section<ResetSection>();
+    ASSERT_TRUE(reset);
+    sim.clearTranscript();
+    reset->resetButton()->click();
+    EXPECT_EQ(spaced(reset->dialog()->bodyLabel()->text()),
+              "Your IXOR Ferry Link will be restored to the default factory settings and will reboot.");
+    emit reset->dialog()->yesClicked();
+    ASSERT_TRUE(waitUntil([&] { return sim.lastShutdownAction() == "Factory Reset"; }));
+    EXPECT_EQ(receivedNamed("SHUTDOWN").size(), 1u);
+    EXPECT_TRUE(waitUntil([&] { return card.isNull() || !card->isVisible(); }));
+}
+
+TEST_F(FerryLinkCard, CancelResendsTheValuesFoundAtBuild)
+{
+    ASSERT_TRUE(openCard());
+    auto* talkback = setup->section<TalkbackSection>();
+    auto* live = external->section<LiveStreamSection>();
+    talkback->talkbackButtons()->button(7)->click();
+    finishEdit(live->platformEdit(), QStringLiteral("Renamed"));
+    ASSERT_TRUE(waitUntil([&] { return sim.stateValue("STREAM SETTINGS", "Service Name") == "Renamed"; }));
+    ASSERT_TRUE(waitUntil([&] { return sim.stateValue("STREAM SETTINGS", "Talkback Channels") == "13 & 14"; }));
+    // Cancel re-sends what differs from the device's reports: wait until they are back.
+    auto device = std::dynamic_pointer_cast<FerryLinkConnectedDevice>(family->heldDevice());
+    ASSERT_TRUE(device);
+    ASSERT_TRUE(waitUntil([&] {
+        return device->streamSettings().getServiceName() == "Renamed" &&
+            device->streamSettings().getTalkbackChannels() == Protocols::StreamSettingsBlock::TalkbackChannels(7);
+    }));
+    page->onCancelPressed();
+    ASSERT_TRUE(waitUntil([&] { return sim.stateValue("STREAM SETTINGS", "Service Name") == "Ferry Link Sim"; }));
+    EXPECT_TRUE(waitUntil([&] { return sim.stateValue("STREAM SETTINGS", "Talkback Channels") == "Off"; }));
+}
+
+TEST_F(FerryLinkCard, TheExportWritesTheDevicesTextThroughTheFileDialog)
+{
+    ASSERT_TRUE(openCard());
+    auto* live = external->section<LiveStreamSection>();
+    ASSERT_TRUE(live);
+    sim.clearTranscript();
+    live->exportButton()->click();
+    live->exportButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return live->fileDialog() != nullptr; }));
+    EXPECT_EQ(receivedNamed("STREAM XML").size(), 1u) << "a second press while pending sends nothing";
+    QFileDialog* dialog = live->fileDialog();
+    EXPECT_EQ(dialog->windowTitle(), "Save XML");
+    EXPECT_EQ(dialog->nameFilters(), (QStringList{"XML Files (*.xml)", "All File Types (*)"}));
+    EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
+    EXPECT_TRUE(dialog->selectedFiles().value(0).endsWith(QStringLiteral("/Ferry Link Sim.xml")))
+        << qPrintable(dialog->selectedFiles().value(0));
+
+    QTemporaryDir dir;
+    // The proposed name, in a folder of the test's own.
+    const QString path = dir.filePath(QStringLiteral("Ferry Link Sim.xml"));
+    dialog->setDirectory(dir.path());
+    ASSERT_EQ(dialog->selectedFiles().value(0), path);
+    static_cast<QDialog*>(dialog)->accept();
+    ASSERT_TRUE(waitUntil([&] { return live->exportButton()->isEnabled(); }));
+    EXPECT_FALSE(live->busy());
+    EXPECT_TRUE(live->lastError().isEmpty()) << qPrintable(live->lastError());
+
+    // Byte for byte the device's document, and well-formed XML.
+    QTemporaryDir expectedDir;
+    const QString expected = expectedDir.filePath(QStringLiteral("expected.xml"));
+    QFile out(expected);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(QByteArray::fromStdString(SetupSim::SimSetupDevice::defaultStreamXml()));
+    out.close();
+    EXPECT_EQ(QProcess::execute(QStringLiteral("cmp"), {expected, path}), 0);
+    EXPECT_EQ(QProcess::execute(QStringLiteral("xmllint"), {QStringLiteral("--noout"), path}), 0);
+    EXPECT_EQ(QFile::permissions(path) & (QFileDevice::ReadOther | QFileDevice::ReadGroup), 0);
+
+    // Rejected, the export ends without writing.
+    live->exportButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return live->fileDialog() != nullptr; }));
+    static_cast<QDialog*>(live->fileDialog())->reject();
+    EXPECT_TRUE(live->exportButton()->isEnabled());
+}
+
+TEST_F(FerryLinkCard, TheAppletPollsWhileConnectedAndStopsWhenTheDeviceGoes)
+{
+    std::unique_ptr<QWidget> widget(
+        FerryLink::EthernetAppletBuilder(visible, std::dynamic_pointer_cast<BonjourPotentialDevice>(
+                                                      visible->currentPotentialDevice())));
+    auto* applet = qobject_cast<StatsApplet*>(widget.get());
+    ASSERT_TRUE(applet);
+    sim.setStreamState("Streaming", "1080p50", 8500000, 128000);
+    ASSERT_TRUE(waitUntil([&] { return applet->pollTimer()->isActive(); }));
+    ASSERT_TRUE(waitUntil([&] { return applet->liveValue()->text() == "ON AIR"; }, 5000));
+    EXPECT_EQ(applet->videoValue()->text(), "1080p50");
+    EXPECT_EQ(applet->bitrateValue()->text(), "8.50 Mb/s");
+    sim.stop();
+    EXPECT_TRUE(waitUntil([&] { return !applet->pollTimer()->isActive(); }, 5000));
+}
