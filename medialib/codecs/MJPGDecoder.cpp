@@ -4,11 +4,16 @@
 #include "JpegBGRA.h"
 #include "PixelFormat.h"
 
+#include <algorithm>
+
 namespace MediaLib {
 
 namespace PC = Vyn::PixelConversion;
 
 namespace {
+
+// Fewer rows than the conversion library splits into bands.
+constexpr uint32_t kInPlaceRows = 8;
 
 uint32_t fourCCOf(ImageFormat::Formats output)
 {
@@ -53,8 +58,17 @@ bool MJPGDecoder::decodeMJPEG(const char* data, unsigned size, unsigned char* de
             PC::GetConversionFunction(PC::kPixelFormat_BGRA, outputFourCC, uint32_t(matrix), target);
         // Rows of the target layout, as the item reports them; never longer than the BGRA rows.
         const uint32_t row = ImageFormat::naturalRowSize(outputFormat, format.width);
-        if (convert && row && row <= bgraRow)
+        if (convert && row == bgraRow) {
             convert(result.width, result.height, destination, row, destination, bgraRow);
+        } else if (convert && row && row < bgraRow) {
+            // Shorter rows overwrite rows still to be read when bands run side by side: a few
+            // rows at a time, top to bottom, stay on this thread.
+            for (uint32_t y = 0; y < result.height; y += kInPlaceRows) {
+                const uint32_t n = std::min(kInPlaceRows, result.height - y);
+                convert(result.width, n, destination + uint64_t(y) * row, row, destination + uint64_t(y) * bgraRow,
+                        bgraRow);
+            }
+        }
     }
     return true;
 }
