@@ -62,6 +62,7 @@ struct AssetReader::Impl {
     uint32_t target = 0;
     bool cancelled = false;
     bool flushed = false;
+    int64_t fileSize = 0;
     PixelPacker packer;
 
     ~Impl()
@@ -92,8 +93,15 @@ struct AssetReader::Impl {
             }
             if (err < 0)
                 return err;
-            if (packet->stream_index == stream)
+            if (packet->stream_index == stream) {
+                // A frame cut off by the end of the file comes padded, and libavcodec would
+                // conceal what is missing.
+                if (packet->pos >= 0 && fileSize > 0 && packet->pos + packet->size > fileSize) {
+                    av_packet_unref(packet);
+                    return AVERROR_INVALIDDATA;
+                }
                 err = avcodec_send_packet(codec, packet);
+            }
             av_packet_unref(packet);
             if (err < 0)
                 return err;
@@ -138,6 +146,7 @@ int32_t AssetReader::Open(const std::string& path, int64_t startValue, int64_t t
     d.codec->max_pixels = int64_t(st->codecpar->width) * st->codecpar->height * 2;
     if (avcodec_open2(d.codec, decoder, nullptr) < 0)
         return kDecoderMalfunction;
+    d.fileSize = d.format->pb ? avio_size(d.format->pb) : 0;
     for (unsigned i = 0; i < d.format->nb_streams; ++i)
         if (int(i) != d.stream)
             d.format->streams[i]->discard = AVDISCARD_ALL;
