@@ -121,9 +121,10 @@ TEST_P(DvReader, DecodesTheFileFrameExactInFileOrder)
             EXPECT_EQ(d.format.image.pixelAspectV, m.aspectV);
             EXPECT_EQ(d.format.image.rowSize, 0u);
             ASSERT_EQ(d.front()->size, uint64_t(row) * m.height);
-            if (exact)
+            if (exact) {
                 EXPECT_EQ(codectest::md5Rows(d.front()->data, row, used, m.height), expected[size_t(i)])
                     << m.label << " frame " << i;
+            }
         }
         // Past the last frame every item fails; a restart reopens at its time and goes on from there.
         std::shared_ptr<MediaPacket> out;
@@ -134,8 +135,9 @@ TEST_P(DvReader, DecodesTheFileFrameExactInFileOrder)
         for (int i : {3, 4}) {
             decoder.GetPacket(packet(m.stored, i, i == 3), out, heap);
             ASSERT_FALSE(out->data(0).isFailed()) << i;
-            if (exact)
+            if (exact) {
                 EXPECT_EQ(codectest::md5Rows(out->data(0).front()->data, row, used, m.height), expected[size_t(i)]) << i;
+            }
         }
     }
 }

@@ -212,8 +212,9 @@ TEST_P(ProResEncoding, FramesReadInFfprobeResembleTheSourceAndDecodeAsFfmpegDoes
     EXPECT_EQ(probe["color_transfer"], "bt709");
     auto fields = firstFrameFields(movie);
     EXPECT_EQ(fields["interlaced_frame"], fieldOrder == 1 ? "0" : "1");
-    if (fieldOrder != 1)
+    if (fieldOrder != 1) {
         EXPECT_EQ(fields["top_field_first"], fieldOrder == 2 ? "1" : "0");
+    }
 
     if (p.is422) {
         const char* space = l.type == ImageFormat::R10B ? "gbrp10le" : "yuv422p10le";
