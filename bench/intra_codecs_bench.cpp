@@ -171,7 +171,7 @@ void encodeProRes(benchmark::State& state, ImageFormat::Formats type, const char
             node->newPacket(p);
         const bool ok = sink->waitFor(int(input.size()));
         auto t1 = std::chrono::steady_clock::now();
-        node->destroy();
+        node->destroyHub();
         if (!ok) {
             state.SkipWithError("a frame did not encode");
             return;
@@ -219,7 +219,7 @@ void BM_DecodeMjpeg1080(benchmark::State& state)
             node->newPacket(p);
         const bool ok = sink->waitFor(int(input.size()));
         auto t1 = std::chrono::steady_clock::now();
-        node->destroy();
+        node->destroyHub();
         if (!ok) {
             state.SkipWithError("a frame did not decode");
             return;

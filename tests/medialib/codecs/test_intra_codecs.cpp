@@ -7,6 +7,7 @@
 #include "CodecNodes.h"
 #include "IntraFrameCodecs.h"
 #include "MediaNode.h"
+#include "MediaThreads.h"
 #include "NodeTestSupport.h"
 #include "VideoToolboxCodecs.h"
 
@@ -444,6 +445,7 @@ TEST(DvEncoding, OtherRatesAndRastersGive13)
 TEST(ProResCodecs, EncoderNodeWorkersEachWithTheirOwnContext)
 {
     // Two encoder nodes (one context each) on their own workers, fed from two threads at once.
+    const int threadsBefore = Vyn::Core::liveMediaThreads();
     const unsigned w = 256, h = 144;
     auto a = MediaNode::create<NewEncoderBase>(std::make_shared<VideoToolboxEncoder>(ImageFormat::YUV8Bit, ImageFormat::PRORES422HQ), 0u, 0u);
     auto b = MediaNode::create<NewEncoderBase>(std::make_shared<VideoToolboxEncoder>(ImageFormat::YUV10Bit, ImageFormat::PRORES422), 0u, 0u);
@@ -473,6 +475,8 @@ TEST(ProResCodecs, EncoderNodeWorkersEachWithTheirOwnContext)
             EXPECT_FALSE(d.isFailed());
             EXPECT_TRUE(d.format.image.type == ImageFormat::PRORES422HQ || d.format.image.type == ImageFormat::PRORES422);
         }
-    a->destroy();
-    b->destroy();
+    a->destroyHub();
+    b->destroyHub();
+    // Every node thread has ended (and been joined).
+    EXPECT_TRUE(Vyn::Core::waitForMediaThreads(threadsBefore, mediatest::kDeadline));
 }

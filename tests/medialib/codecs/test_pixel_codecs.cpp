@@ -4,6 +4,7 @@
 #include "ConversionLookup.h"
 #include "IntraFrameCodecs.h"
 #include "MediaNode.h"
+#include "MediaThreads.h"
 #include "NodeTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -283,6 +284,7 @@ TEST(PlaceholderCodec, ZeroPicturesGeneratorsAndTheirReplacement)
 
 TEST(PlaceholderCodec, DecoderNodeHandsMessage45ToTheCodec)
 {
+    const int threadsBefore = Vyn::Core::liveMediaThreads();
     auto codec = std::make_shared<PlaceholderImageCodec>(PlaceholderHEVC);
     auto node = MediaNode::create<DecoderBase>(codec, std::shared_ptr<Clip>(), 1u);
     auto sink = MediaNode::create<mediatest::SinkNode>();
@@ -300,5 +302,7 @@ TEST(PlaceholderCodec, DecoderNodeHandsMessage45ToTheCodec)
     MediaData& d = sink->arrivals()[0].packet->data(0);
     EXPECT_EQ(d.format.image.type, ImageFormat::BGRA8Bit);
     EXPECT_EQ(d.front()->data[0], 0x11);
-    node->destroy();
+    node->destroyHub();
+    // Every node thread has ended (and been joined).
+    EXPECT_TRUE(Vyn::Core::waitForMediaThreads(threadsBefore, mediatest::kDeadline));
 }
