@@ -4,6 +4,7 @@
 #include "VideoPixelPacking.h"
 
 #include <climits>
+#include <cstring>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -40,7 +41,10 @@ size_t rowBytesOf(uint32_t fourCC, unsigned width)
 
 Matrix matrixOf(const AVFrame* f)
 {
-    switch (f->colorspace) {
+    // Decoders copy the bitstream's byte, which may lie outside the enumeration.
+    int space = 0;
+    std::memcpy(&space, &f->colorspace, sizeof space);
+    switch (space) {
     case AVCOL_SPC_BT709: return Matrix::BT709;
     case AVCOL_SPC_BT2020_NCL:
     case AVCOL_SPC_BT2020_CL: return Matrix::BT2020;

@@ -420,7 +420,10 @@ struct DecompressionSession::Impl {
 
     Matrix matrixOf(const AVFrame* f) const
     {
-        switch (f->colorspace) {
+        // Decoders copy the bitstream's byte, which may lie outside the enumeration.
+        int space = 0;
+        std::memcpy(&space, &f->colorspace, sizeof space);
+        switch (space) {
         case AVCOL_SPC_BT709: return Matrix::BT709;
         case AVCOL_SPC_BT2020_NCL:
         case AVCOL_SPC_BT2020_CL: return Matrix::BT2020;
