@@ -36,7 +36,12 @@ void errorExit(j_common_ptr cinfo)
     longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1);
 }
 
-void quiet(j_common_ptr, int) {}
+// Nothing is printed; corrupt-data warnings are counted.
+void quiet(j_common_ptr cinfo, int level)
+{
+    if (level < 0)
+        cinfo->err->num_warnings++;
+}
 
 // Part numbering of the library's failures this decoder reports by number.
 int codeOfLibraryError(int msgCode)
@@ -207,8 +212,10 @@ bool decodeJob(Job* job)
         if (ok) {
             jpeg_start_decompress(&cinfo);
             ok = readField(&cinfo, job, polarity, false);
-            if (ok)
+            if (ok) {
                 jpeg_finish_decompress(&cinfo);
+                job->result->warnings += int(cinfo.err->num_warnings);
+            }
         }
         if (ok && polarity) {
             if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK) {
@@ -221,8 +228,10 @@ bool decodeJob(Job* job)
                 if (ok) {
                     jpeg_start_decompress(&cinfo);
                     ok = readField(&cinfo, job, polarity, true);
-                    if (ok)
+                    if (ok) {
                         jpeg_finish_decompress(&cinfo);
+                        job->result->warnings += int(cinfo.err->num_warnings);
+                    }
                 }
             }
         }

@@ -34,6 +34,7 @@ struct Result {
     unsigned width = 0; // of one field
     unsigned height = 0; // rows written (both fields)
     int polarity = 0; // of the first field: 0 progressive, 1 or 2 from its "AVI1" marker
+    int warnings = 0; // corrupt-data warnings (truncated or damaged data: rows filled in)
 };
 
 // The libjpeg-turbo colour space (J_COLOR_SPACE) of an output space; -1 for none.

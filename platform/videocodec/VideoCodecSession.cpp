@@ -4,6 +4,7 @@
 #include "VideoPixelPacking.h"
 
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <vector>
@@ -220,6 +221,10 @@ int32_t CompressionSession::Create(unsigned width, unsigned height, uint32_t cod
     const AVCodec* c = avcodec_find_encoder_by_name(entry->encoder);
     if (!c)
         return kEncoderNotFound;
+    // DV has one rate per raster.
+    if (entry->rateNum
+        && std::fabs(double(timescale) / double(frameDuration) - double(entry->rateNum) / entry->rateDen) >= 0.01)
+        return kUnsupportedDataFormat;
     std::unique_ptr<CompressionSession> s(new CompressionSession);
     Impl& d = *s->d;
     d.entry = entry;
@@ -274,6 +279,11 @@ int32_t CompressionSession::EncodeFrame(const uint8_t* pixels, uint32_t fourCC, 
         const int err = d->open();
         if (err < 0)
             return statusOf(err, kEncoderMalfunction);
+    }
+    // 486-line NTSC pictures lose 4 lines above and 2 below the 480 that DV codes (field order kept).
+    if (d->entry->height == 480 && height == 486) {
+        pixels += 4 * rowBytes;
+        height = 480;
     }
     av_frame_unref(d->frame);
     d->frame->format = d->ctx->pix_fmt;
@@ -351,6 +361,8 @@ size_t naturalRow(uint32_t fourCC, unsigned width)
         return (size_t(width) + 47) / 48 * 128;
     if (fourCC == FourCC("r210"))
         return (size_t(width) + 63) / 64 * 256;
+    if (fourCC == FourCC("R10k"))
+        return size_t(width) * 4;
     const int format = SwscaleFormatOf(fourCC);
     if (format < 0)
         return 0;
@@ -408,7 +420,10 @@ struct DecompressionSession::Impl {
 
     Matrix matrixOf(const AVFrame* f) const
     {
-        switch (f->colorspace) {
+        // Decoders copy the bitstream's byte, which may lie outside the enumeration.
+        int space = 0;
+        std::memcpy(&space, &f->colorspace, sizeof space);
+        switch (space) {
         case AVCOL_SPC_BT709: return Matrix::BT709;
         case AVCOL_SPC_BT2020_NCL:
         case AVCOL_SPC_BT2020_CL: return Matrix::BT2020;

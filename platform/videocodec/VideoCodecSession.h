@@ -77,7 +77,8 @@ public:
     ~CompressionSession();
 
     // A session for codec (any byte order) at width x height; frameDuration / timescale is the
-    // rate (DV encodes only at its exact rates and rasters: other sizes are scaled to the raster).
+    // rate (DV encodes only at its exact rasters, other sizes scaled to the raster and 486 lines
+    // cropped to 480, and only at the raster's rate: another gives kUnsupportedDataFormat).
     static int32_t Create(unsigned width, unsigned height, uint32_t codec, int64_t frameDuration, int64_t timescale,
                           Allocator* allocator, CompressionOutputCallback callback, void* outputRef,
                           std::unique_ptr<CompressionSession>& session);

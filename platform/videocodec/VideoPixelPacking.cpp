@@ -3,6 +3,7 @@
 #include "VideoCodecTable.h"
 
 #include <cstring>
+#include <vector>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -14,6 +15,11 @@ extern "C" {
 
 namespace Vyn {
 namespace VideoCodec {
+
+namespace {
+struct PackedLayout;
+const PackedLayout* packedLayout(uint32_t f);
+} // namespace
 
 int SwscaleFormatOf(uint32_t f)
 {
@@ -32,9 +38,40 @@ int SwscaleFormatOf(uint32_t f)
     return -1;
 }
 
-bool IsKnownPixelLayout(uint32_t f) { return SwscaleFormatOf(f) >= 0 || f == FourCC("v210") || f == FourCC("r210"); }
+bool IsKnownPixelLayout(uint32_t f) { return SwscaleFormatOf(f) >= 0 || packedLayout(f); }
 
 namespace {
+
+// The layouts libavcodec packs: its codec name, the planar format and the bytes of a packed row.
+struct PackedLayout {
+    uint32_t fourCC;
+    const char* codec;
+    AVPixelFormat planar;
+};
+
+const PackedLayout kPacked[] = {
+    {FourCC("v210"), "v210", AV_PIX_FMT_YUV422P10LE},
+    {FourCC("r210"), "r210", AV_PIX_FMT_GBRP10LE},
+    // Big-endian words R 31..22, G 21..12, B 11..2.
+    {FourCC("R10k"), "r10k", AV_PIX_FMT_GBRP10LE},
+};
+
+const PackedLayout* packedLayout(uint32_t f)
+{
+    for (const PackedLayout& p : kPacked)
+        if (p.fourCC == f)
+            return &p;
+    return nullptr;
+}
+
+size_t packedRowBytes(uint32_t f, unsigned width)
+{
+    if (f == FourCC("v210"))
+        return (size_t(width) + 47) / 48 * 128;
+    if (f == FourCC("r210"))
+        return (size_t(width) + 63) / 64 * 256;
+    return size_t(width) * 4;
+}
 
 int swsMatrix(Matrix m)
 {
@@ -57,7 +94,9 @@ bool fullRange(int format)
 
 struct Packer {
     AVCodecContext* ctx = nullptr;
+    uint32_t fourCC = 0;
     unsigned width = 0, height = 0;
+    size_t rowBytes = 0;
     ~Packer() { avcodec_free_context(&ctx); }
 };
 
@@ -69,6 +108,7 @@ struct PixelPacker::Impl {
     Packer pack; // encoder of the packed target layout
     AVFrame* temp = nullptr;
     AVPacket* packet = nullptr;
+    std::vector<uint8_t> rows; // packed rows gathered to the unpacker's own stride
 
     ~Impl()
     {
@@ -92,10 +132,13 @@ struct PixelPacker::Impl {
 
     int openPacker(Packer& p, bool encoder, uint32_t fourCC, unsigned w, unsigned h, size_t rowBytes)
     {
-        if (p.ctx && p.width == w && p.height == h)
+        const PackedLayout* layout = packedLayout(fourCC);
+        if (!layout)
+            return AVERROR_PATCHWELCOME;
+        if (p.ctx && p.fourCC == fourCC && p.width == w && p.height == h && p.rowBytes == rowBytes)
             return 0;
         avcodec_free_context(&p.ctx);
-        const char* name = fourCC == FourCC("v210") ? "v210" : "r210";
+        const char* name = layout->codec;
         const AVCodec* codec = encoder ? avcodec_find_encoder_by_name(name) : avcodec_find_decoder_by_name(name);
         if (!codec)
             return AVERROR_ENCODER_NOT_FOUND;
@@ -106,7 +149,7 @@ struct PixelPacker::Impl {
         p.ctx->height = int(h);
         p.ctx->time_base = AVRational{1, 25};
         if (encoder)
-            p.ctx->pix_fmt = fourCC == FourCC("v210") ? AV_PIX_FMT_YUV422P10LE : AV_PIX_FMT_GBRP10LE;
+            p.ctx->pix_fmt = layout->planar;
         else if (fourCC == FourCC("v210") && rowBytes)
             av_opt_set_int(p.ctx->priv_data, "custom_stride", int64_t(rowBytes), 0);
         const int err = avcodec_open2(p.ctx, codec, nullptr);
@@ -114,8 +157,10 @@ struct PixelPacker::Impl {
             avcodec_free_context(&p.ctx);
             return err;
         }
+        p.fourCC = fourCC;
         p.width = w;
         p.height = h;
+        p.rowBytes = rowBytes;
         return 0;
     }
 };
@@ -139,17 +184,29 @@ int PixelPacker::read(const uint8_t* pixels, uint32_t fourCC, unsigned width, un
         src->height = int(height);
         src->data[0] = const_cast<uint8_t*>(pixels);
         src->linesize[0] = int(rowBytes);
-    } else if (fourCC == FourCC("v210") || fourCC == FourCC("r210")) {
-        err = d->openPacker(d->unpack, false, fourCC, width, height, rowBytes);
+    } else if (packedLayout(fourCC)) {
+        // v210 takes any stride; r210 and r10k read rows of their own packed size.
+        const size_t packedRow = packedRowBytes(fourCC, width);
+        const bool gather = fourCC != FourCC("v210") && rowBytes != packedRow;
+        if (gather && rowBytes < packedRow)
+            err = AVERROR(EINVAL);
+        if (!err)
+            err = d->openPacker(d->unpack, false, fourCC, width, height, fourCC == FourCC("v210") ? rowBytes : 0);
         if (!err && !d->packet && !(d->packet = av_packet_alloc()))
             err = AVERROR(ENOMEM);
         if (!err) {
-            // The unpacker reads rows of rowBytes; r210 rows are 4 x width rounded to 256 bytes.
-            const uint64_t size = uint64_t(rowBytes) * height;
+            const uint64_t size = uint64_t(gather ? packedRow : rowBytes) * height;
             if (size > uint64_t(INT32_MAX)) {
                 err = AVERROR(EINVAL);
             } else {
-                d->packet->data = const_cast<uint8_t*>(pixels);
+                const uint8_t* data = pixels;
+                if (gather) {
+                    d->rows.resize(size_t(size));
+                    for (unsigned y = 0; y < height; ++y)
+                        std::memcpy(d->rows.data() + size_t(y) * packedRow, pixels + size_t(y) * rowBytes, packedRow);
+                    data = d->rows.data();
+                }
+                d->packet->data = const_cast<uint8_t*>(data);
                 d->packet->size = int(size);
                 err = avcodec_send_packet(d->unpack.ctx, d->packet);
                 av_packet_unref(d->packet);
@@ -196,7 +253,7 @@ int PixelPacker::write(const AVFrame* in, uint32_t fourCC, unsigned width, unsig
         target.linesize[0] = int(rowBytes);
         return d->scale(in, &target, matrix);
     }
-    if (fourCC != FourCC("v210") && fourCC != FourCC("r210"))
+    if (!packedLayout(fourCC))
         return AVERROR_PATCHWELCOME;
     int err = d->openPacker(d->pack, true, fourCC, width, height, 0);
     if (err)
@@ -217,7 +274,7 @@ int PixelPacker::write(const AVFrame* in, uint32_t fourCC, unsigned width, unsig
         return AVERROR(ENOMEM);
     if ((err = avcodec_send_frame(d->pack.ctx, planar)) || (err = avcodec_receive_packet(d->pack.ctx, d->packet)))
         return err;
-    const size_t packedRow = fourCC == FourCC("v210") ? (size_t(width) + 47) / 48 * 128 : (size_t(width) + 63) / 64 * 256;
+    const size_t packedRow = packedRowBytes(fourCC, width);
     const size_t copy = packedRow < rowBytes ? packedRow : rowBytes;
     if (uint64_t(packedRow) * height > uint64_t(d->packet->size)) {
         av_packet_unref(d->packet);

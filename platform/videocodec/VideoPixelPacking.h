@@ -1,6 +1,6 @@
 // Moving pictures between the FourCC pixel layouts of the media pipeline and FFmpeg frames:
-// '2vuy', 'yuvs'/'YUY2', 'BGRA', 'RGBA', 'ARGB' (32) and 'BGRX' go through libswscale; 'v210' and
-// 'r210' through libavcodec's own packers. Scaling happens on the way when the sizes differ.
+// '2vuy', 'yuvs'/'YUY2', 'BGRA', 'RGBA', 'ARGB' (32) and 'BGRX' go through libswscale; 'v210',
+// 'r210' and 'R10k' (big-endian R 31..22, G 21..12, B 11..2) through libavcodec's own packers. Scaling happens on the way when the sizes differ.
 // One object per session, used by one thread at a time; it keeps its converters between frames.
 #pragma once
 
