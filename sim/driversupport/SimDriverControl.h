@@ -29,7 +29,7 @@ enum SimDeckNotification : int {
 };
 
 struct SimDriverControl {
-    uint32_t version; // 2 (1 had nothing from holdNotifications on)
+    uint32_t version; // 3 (2 had no setDriverVersion, 1 nothing from holdNotifications on)
     // Waits for pending notifications, then removes every device (without notifications) and
     // clears attributes, modes, answers, failures and the call log.
     void (*reset)(void);
@@ -123,6 +123,10 @@ struct SimDriverControl {
     // For every card of the group with a profile callback, in card order: ProfileChanging with
     // streamsWillStop; then, with activate, ProfileActivated for each. Answers the cards notified.
     int (*changeProfile)(int group, int streamsWillStop, int activate);
+
+    // Version 3. The driver information of the streaming discovery object: its 'vers' answer
+    // (present 0 makes the read fail). Null in the card library.
+    void (*setDriverVersion)(int64_t version, int present);
 };
 
 typedef const SimDriverControl* (*SimDriverControlFunc)(void);

@@ -486,10 +486,42 @@ HRESULT SimEncoder::queryOther(REFIID iid, LPVOID* out)
     return S_OK;
 }
 
+// The driver's version as its information object reports it.
+std::atomic<int64_t> gDriverVersion{0x08050000};
+std::atomic<bool> gDriverVersionPresent{true};
+
+class SimDriverInfo final : public Object<IPlexaDriverInfo> {
+public:
+    SimDriverInfo() : Object("IPlexaDriverInfo", IID_IPlexaDriverInfo) {}
+    HRESULT GetFlag(PlexaCode id, bool* value) override
+    {
+        logCall("IPlexaDriverInfo::GetFlag");
+        if (!value || id != plexaDriverEngineMode)
+            return E_INVALIDARG;
+        *value = true;
+        return S_OK;
+    }
+    HRESULT GetInt(PlexaCode id, int64_t* value) override
+    {
+        logCall("IPlexaDriverInfo::GetInt");
+        if (!value || id != plexaDriverVersion || !gDriverVersionPresent.load() || failCall("IPlexaDriverInfo::GetInt"))
+            return E_FAIL;
+        *value = gDriverVersion.load();
+        return S_OK;
+    }
+};
+
 class SimStreamingDiscovery final
     : public Discovery<SimStreamingDiscovery, IVynStreamingDiscovery, IVynStreamingDeviceNotificationCallback> {
 public:
     SimStreamingDiscovery() : Discovery("IVynStreamingDiscovery", IID_IVynStreamingDiscovery) {}
+    HRESULT queryOther(REFIID iid, LPVOID* out) override
+    {
+        if (!PlexaIIDEquals(iid, IID_IPlexaDriverInfo))
+            return E_NOINTERFACE;
+        *out = static_cast<IPlexaDriverInfo*>(new SimDriverInfo);
+        return S_OK;
+    }
     static Store& store() { return ::store(); }
     // An arrival is followed by the device's current mode.
     static void arrived(IVynStreamingDeviceNotificationCallback* c, SimEncoder* device)
@@ -694,15 +726,21 @@ int ctlCurrentEncodingMode(int id, int64_t* presetId, int64_t* videoBitrate)
 void ctlNoProfileGroup(int, int) {}
 int ctlNoProfileChange(int, int, int) { return 0; }
 
+void ctlSetDriverVersion(int64_t version, int present)
+{
+    gDriverVersion = version;
+    gDriverVersionPresent = present != 0;
+}
+
 const SimDriverControl kControl = {
-    2, ctlReset, ctlWaitIdle, ctlAddDevice, ctlRemoveDevice, ctlSetInterfaces, ctlNoCode, ctlNoFlag, ctlNoRemove,
+    3, ctlReset, ctlWaitIdle, ctlAddDevice, ctlRemoveDevice, ctlSetInterfaces, ctlNoCode, ctlNoFlag, ctlNoRemove,
     ctlNoCode, ctlSetConfigFlag, ctlNoMode, ctlNoSupport, ctlNoVersion, ctlSetDetectedMode, failNext, ctlLive,
     ctlCallCount, ctlCallAt, callsNamed,
     ctlSetClockMode, advanceFrames, currentFrame, ctlWaitFrame, ctlReportDeviceMode,
     // No card media.
     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
     ctlHold, ctlAddPreset, ctlSetPresetInt, ctlSetModeAnswerDelay, ctlDeviceMode, ctlCurrentEncodingMode,
-    ctlNoProfileGroup, ctlNoProfileChange,
+    ctlNoProfileGroup, ctlNoProfileChange, ctlSetDriverVersion,
 };
 
 } // namespace
