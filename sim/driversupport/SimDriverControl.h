@@ -18,6 +18,9 @@ enum SimCardInterfaces : uint32_t {
     simCardDefault = simCardAttributes | simCardStatus | simCardConfiguration | simCardInput | simCardOutput,
     simCardEncoderInput = 1u << 5, // the input yields a hardware encoder input
     simCardDeckControl = 1u << 6,
+    // The older switcher's face: attribute query ('usbp'), controller registers, firmware port and
+    // device control (card library only).
+    simCardSwitcher = 1u << 7,
 };
 
 // Kinds of deck notification (deckNotify).
@@ -127,6 +130,13 @@ struct SimDriverControl {
     // Version 3. The driver information of the streaming discovery object: its 'vers' answer
     // (present 0 makes the read fail). Null in the card library.
     void (*setDriverVersion)(int64_t version, int present);
+    // Card library, version 3: the switcher face's 256 controller registers (a removed card's
+    // reads fail), the images written through its firmware port, and the programming status:
+    // each status read advances by step percent and reports done at 100 with success.
+    void (*setRegister)(int id, uint16_t reg, uint8_t value);
+    int (*registerValue)(int id, uint16_t reg); // -1 for an unknown card
+    int (*imagesWritten)(int id, uint32_t* lastAddress, uint32_t* lastLength, uint8_t* lastEeprom);
+    void (*setProgramming)(int id, uint32_t step, int success);
 };
 
 typedef const SimDriverControl* (*SimDriverControlFunc)(void);

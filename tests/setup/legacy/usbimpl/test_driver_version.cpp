@@ -109,3 +109,80 @@ TEST(DriverVersion, WithOnlyTheScopeBundleItsIteratorIsUsed)
     EXPECT_TRUE(delegate.added.empty());
     notifier->release();
 }
+
+TEST(DriverVersion, PolledSwitchersComeAndGoThroughTheDriver)
+{
+    const SimDriverControl* sim = control(IXOR_SIM_SCOPE_LIB, kPlexaSimControlEntry);
+    ASSERT_NE(sim, nullptr);
+    ASSERT_GE(sim->version, 3u);
+    sim->reset();
+    LegacyUSBTestClock clock;
+    auto card = [&](uint16_t product, uint8_t macTail, uint32_t interfaces) {
+        const int id = sim->addDevice("Switcher", "Switcher");
+        sim->setInterfaces(id, interfaces);
+        sim->setIntAttribute(id, plexaAttributeUSBProductId, product);
+        const uint8_t mac[6] = {0x02, 0x1C, 0x7A, 0x00, 0x00, macTail};
+        for (int i = 0; i < 6; ++i)
+            sim->setRegister(id, uint16_t(8 + i), mac[i]);
+        return id;
+    };
+    const int a = card(kPlexaPolledProducts[0], 1, simCardSwitcher);
+    const int b = card(kPlexaPolledProducts[1], 2, simCardSwitcher);
+    card(kPlexaStreamingProduct, 3, simCardSwitcher);     // the streaming notifications' model
+    card(kPlexaPolledProducts[0], 1, simCardSwitcher);    // the first unit listed a second time
+    card(0x7777, 4, simCardSwitcher);                     // a product of no list
+    for (int i = 0; i < 4; ++i)
+        sim->setRegister(b, uint16_t(32 + i), uint8_t(10 + i));
+
+    SwitcherPlexaAPINotifier* notifier = getSwitcherPlexaAPINotifier();
+    ASSERT_NE(notifier, nullptr);
+    Delegate delegate;
+    ASSERT_TRUE(notifier->setNotificationsAndBegin(&delegate));
+    notifier->pollForDevices();
+    ASSERT_EQ(delegate.added.size(), 2u);
+    notifier->pollForDevices();
+    EXPECT_EQ(delegate.added.size(), 2u);
+    EXPECT_EQ(notifier->polledCount(), 2u);
+
+    ISwitcher* second = nullptr;
+    for (ISwitcher* s : delegate.added) {
+        uint16_t id = 0;
+        ASSERT_TRUE(s->getProductId(id));
+        if (id == kPlexaPolledProducts[1])
+            second = s;
+    }
+    ASSERT_NE(second, nullptr);
+    std::string text;
+    EXPECT_TRUE(second->getStaticIpAddress(text));
+    EXPECT_EQ(text, "10.11.12.13");
+    EXPECT_TRUE(second->getMACAddress(text));
+    EXPECT_EQ(text, "021c7a000002");
+    const uint8_t image[64] = {};
+    sim->setProgramming(b, 40, 1);
+    EXPECT_TRUE(second->program(Vyn::Vovuvazar::ProgramType(0), 1, 0x200, image, 64, nullptr, nullptr));
+    uint32_t address = 0, length = 0;
+    uint8_t eeprom = 0;
+    EXPECT_EQ(sim->imagesWritten(b, &address, &length, &eeprom), 1);
+    EXPECT_EQ(address, 0x200u);
+    EXPECT_EQ(length, 64u);
+    EXPECT_EQ(eeprom, 2);
+    sim->setProgramming(b, 100, 0);
+    EXPECT_FALSE(second->program(Vyn::Vovuvazar::ProgramType(0), 0, 0, image, 64, nullptr, nullptr));
+
+    // Removal is seen by the next enabled poll, once.
+    notifier->setEnabled(false);
+    ASSERT_TRUE(sim->removeDevice(a));
+    notifier->pollForDevices();
+    EXPECT_TRUE(delegate.removed.empty());
+    notifier->setEnabled(true);
+    notifier->pollForDevices();
+    ASSERT_EQ(delegate.removed.size(), 1u);
+    EXPECT_NE(delegate.removed[0], second);
+    // The second listing of the first unit is now a switcher of its own.
+    EXPECT_EQ(delegate.added.size(), 3u);
+    notifier->pollForDevices();
+    EXPECT_EQ(delegate.removed.size(), 1u);
+    EXPECT_EQ(delegate.added.size(), 3u);
+    notifier->release();
+    sim->reset();
+}
