@@ -130,7 +130,8 @@ struct SimDriverControl {
     // Version 3. The driver information of the streaming discovery object: its 'vers' answer
     // (present 0 makes the read fail). Null in the card library.
     void (*setDriverVersion)(int64_t version, int present);
-    // Card library, version 3: the switcher face's 256 controller registers (a removed card's
+    // Version 3: the switcher face's 256 controller registers (both libraries; the rest of this
+    // block in the card library only) (a removed card's
     // reads fail), the images written through its firmware port, and the programming status:
     // each status read advances by step percent and reports done at 100 with success.
     void (*setRegister)(int id, uint16_t reg, uint8_t value);

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <mutex>
 #include <dlfcn.h>
 
 using namespace Vyn::IxorUSBImpl;
@@ -40,8 +41,8 @@ const SimDriverControl* control(const char* path, const char* entry)
 struct Delegate : ISwitcherNotificationDelegate {
     void switcherAdded(ISwitcher* s) override { added.push_back(s); }
     void switcherRemoved(ISwitcher* s) override { removed.push_back(s); }
-    void switcherRequiresUpdate(ISwitcher*) override {}
-    std::vector<ISwitcher*> added, removed;
+    void switcherRequiresUpdate(ISwitcher* s) override { updates.push_back(s); }
+    std::vector<ISwitcher*> added, removed, updates;
 };
 
 } // namespace
@@ -185,4 +186,64 @@ TEST(DriverVersion, PolledSwitchersComeAndGoThroughTheDriver)
     EXPECT_EQ(delegate.added.size(), 3u);
     notifier->release();
     sim->reset();
+}
+
+TEST(DriverVersion, StreamingNotificationsAnnounceTheStreamingModel)
+{
+    const SimDriverControl* enc = control(IXOR_SIM_ENCODER_LIB, kVynStreamingSimControlEntry);
+    ASSERT_NE(enc, nullptr);
+    enc->reset();
+    const int live = enc->addDevice("Switcher", nullptr);
+    enc->setInterfaces(live, simCardSwitcher | simCardInput);
+    enc->setIntAttribute(live, plexaAttributeUSBProductId, kPlexaStreamingProduct);
+    const int encoder = enc->addDevice("Encoder", nullptr); // an encoder without the switcher face
+    (void)encoder;
+    struct Locked : Delegate {
+        void switcherAdded(ISwitcher* s) override
+        {
+            std::lock_guard<std::mutex> g(m);
+            Delegate::switcherAdded(s);
+        }
+        void switcherRemoved(ISwitcher* s) override
+        {
+            std::lock_guard<std::mutex> g(m);
+            Delegate::switcherRemoved(s);
+        }
+        void switcherRequiresUpdate(ISwitcher* s) override
+        {
+            std::lock_guard<std::mutex> g(m);
+            updates.push_back(s);
+        }
+        std::mutex m;
+    } delegate;
+    SwitcherPlexaAPINotifier* notifier = getSwitcherPlexaAPINotifier();
+    ASSERT_NE(notifier, nullptr);
+    ASSERT_TRUE(notifier->setNotificationsAndBegin(&delegate));
+    ASSERT_TRUE(enc->waitIdle(5000));
+    {
+        std::lock_guard<std::mutex> g(delegate.m);
+        ASSERT_EQ(delegate.added.size(), 1u);
+    }
+    uint16_t id = 0;
+    EXPECT_TRUE(delegate.added[0]->getProductId(id));
+    EXPECT_EQ(id, kPlexaStreamingProduct);
+    EXPECT_TRUE(enc->reportDeviceMode(live, 0x6669726D /* 'firm' */));
+    ASSERT_TRUE(enc->waitIdle(5000));
+    {
+        std::lock_guard<std::mutex> g(delegate.m);
+        ASSERT_EQ(delegate.updates.size(), 1u);
+        EXPECT_EQ(delegate.updates[0], delegate.added[0]);
+    }
+    EXPECT_TRUE(enc->removeDevice(live));
+    ASSERT_TRUE(enc->waitIdle(5000));
+    {
+        std::lock_guard<std::mutex> g(delegate.m);
+        ASSERT_EQ(delegate.removed.size(), 1u);
+        EXPECT_EQ(delegate.removed[0], delegate.added[0]);
+        EXPECT_EQ(delegate.added.size(), 1u);
+    }
+    EXPECT_EQ(notifier->streamingCount(), 0u);
+    notifier->release();
+    enc->reset();
+    EXPECT_EQ(enc->liveObjects("IPlexa"), 0);
 }
