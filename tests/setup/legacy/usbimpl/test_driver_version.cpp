@@ -247,3 +247,36 @@ TEST(DriverVersion, StreamingNotificationsAnnounceTheStreamingModel)
     enc->reset();
     EXPECT_EQ(enc->liveObjects("IPlexa"), 0);
 }
+
+TEST(DriverVersion, FailingDriverCallsEndInNothingFound)
+{
+    const SimDriverControl* sim = control(IXOR_SIM_SCOPE_LIB, kPlexaSimControlEntry);
+    ASSERT_NE(sim, nullptr);
+    sim->reset();
+    const int a = sim->addDevice("Switcher", nullptr);
+    sim->setInterfaces(a, simCardSwitcher);
+    sim->setIntAttribute(a, plexaAttributeUSBProductId, kPlexaPolledProducts[0]);
+    const int bare = sim->addDevice("Card", nullptr); // no switcher face: no product id
+    (void)bare;
+    SwitcherPlexaAPINotifier* notifier = getSwitcherPlexaAPINotifier();
+    Delegate delegate;
+    ASSERT_TRUE(notifier->setNotificationsAndBegin(&delegate));
+    struct Case {
+        const char* call;
+    };
+    for (Case c : {Case{"CreatePlexaIteratorInstance"}, Case{"IPlexaIterator::Next"},
+                   Case{"IPlexaDeviceControl::GetProductId"}}) {
+        sim->failNext(c.call, 1);
+        notifier->pollForDevices();
+        EXPECT_TRUE(delegate.added.empty()) << c.call;
+    }
+    notifier->pollForDevices();
+    ASSERT_EQ(delegate.added.size(), 1u);
+    // A failing register read removes the switcher; the next poll finds it again as a new object.
+    sim->failNext("IPlexaRegisterPort::ReadRegister", 1);
+    notifier->pollForDevices();
+    EXPECT_EQ(delegate.removed.size(), 1u);
+    EXPECT_EQ(delegate.added.size(), 2u);
+    notifier->release();
+    sim->reset();
+}
