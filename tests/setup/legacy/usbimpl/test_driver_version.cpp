@@ -85,9 +85,12 @@ TEST(DriverVersion, TheUSBNotifierLeavesOrKeepsTheModel)
         EXPECT_EQ(notifier->leftRoleBToDriver(), newer);
         PumpUntil([&] { return !delegate.added.empty(); }, newer ? 100 : 5000);
         EXPECT_EQ(delegate.added.size(), newer ? 0u : 1u);
+        if (!newer) {
+            bus.detach(device);
+            EXPECT_TRUE(PumpUntil([&] { return delegate.removed.size() == 1; }));
+        }
         notifier->release();
     }
-    bus.detach(device);
     device->Release();
     PumpUntil([] { return false; }, 10);
     Vyn::SetUSBDeviceSource(nullptr);
@@ -130,7 +133,7 @@ TEST(DriverVersion, PolledSwitchersComeAndGoThroughTheDriver)
     const int a = card(kPlexaPolledProducts[0], 1, simCardSwitcher);
     const int b = card(kPlexaPolledProducts[1], 2, simCardSwitcher);
     card(kPlexaStreamingProduct, 3, simCardSwitcher);     // the streaming notifications' model
-    card(kPlexaPolledProducts[0], 1, simCardSwitcher);    // the first unit listed a second time
+    const int again = card(kPlexaPolledProducts[0], 1, simCardSwitcher); // the first unit listed a second time
     card(0x7777, 4, simCardSwitcher);                     // a product of no list
     for (int i = 0; i < 4; ++i)
         sim->setRegister(b, uint16_t(32 + i), uint8_t(10 + i));
@@ -184,6 +187,12 @@ TEST(DriverVersion, PolledSwitchersComeAndGoThroughTheDriver)
     notifier->pollForDevices();
     EXPECT_EQ(delegate.removed.size(), 1u);
     EXPECT_EQ(delegate.added.size(), 3u);
+    // Units that leave are all reported before the notifier goes.
+    sim->removeDevice(b);
+    sim->removeDevice(again);
+    notifier->pollForDevices();
+    EXPECT_EQ(delegate.removed.size(), 3u);
+    EXPECT_EQ(notifier->polledCount(), 0u);
     notifier->release();
     sim->reset();
 }
@@ -277,6 +286,9 @@ TEST(DriverVersion, FailingDriverCallsEndInNothingFound)
     notifier->pollForDevices();
     EXPECT_EQ(delegate.removed.size(), 1u);
     EXPECT_EQ(delegate.added.size(), 2u);
+    sim->removeDevice(a);
+    notifier->pollForDevices();
+    EXPECT_EQ(delegate.removed.size(), 2u);
     notifier->release();
     sim->reset();
 }
