@@ -47,6 +47,8 @@ const std::vector<Entry>& table()
         {Location::UserData, "IXOR_USER_DATA_DIR", {}, {}, "", "ixor/user-data"},
         {Location::CaptureDriver, "IXOR_CAPTURE_DRIVER", {"libPlexaAPI.so"}, {"sim/capture/libPlexaAPI.so"},
          "lib/ixor/libPlexaAPI.so", "ixor/libPlexaAPI.so"},
+        {Location::ScopeBundle, "IXOR_SCOPE_BUNDLE", {"libLumetraAPI.so"}, {"sim/capture/libLumetraAPI.so"},
+         "lib/ixor/libLumetraAPI.so", "ixor/libLumetraAPI.so"},
         {Location::PanelFramework, "IXOR_PANEL_FRAMEWORK", {"libQuillonPanelAPI.so"},
          {"sim/panel/libQuillonPanelAPI.so"}, "lib/ixor/libQuillonPanelAPI.so", "ixor/libQuillonPanelAPI.so"},
         {Location::StreamingEncoderDriver, "IXOR_STREAMING_ENCODER_DRIVER", {"libStreamingEncoder.so"},
@@ -138,6 +140,7 @@ std::string mapMacPath(const std::string& macPath)
         {"/Library/Frameworks/QuillonPanelAPI.framework", Location::PanelFramework, true},
         {"/Library/Application Support/Corvane Design/Streaming/VynStreamingAPI.bundle",
          Location::StreamingEncoderDriver, true},
+        {"/Library/Application Support/Corvane Design/Corvane Lumetra/LumetraAPI.bundle", Location::ScopeBundle, true},
         {"/Library/Caches/Corvane Design/Vovuvazar/Cache", Location::TransferCache, false},
         {"/Library/Application Support/Corvane Design", Location::ApplicationSupport, false},
     };

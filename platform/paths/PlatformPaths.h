@@ -23,6 +23,7 @@ enum class Location {
     ControlProgram,         // the control program's executable (ixor-control)
     TransferCache,          // the control program's per-user transfer cache folder
     LegacyTransferCache,    // its parent, removed at start; none when the cache folder is overridden
+    ScopeBundle,            // the scope API bundle (LumetraAPI.bundle), beside the capture driver
 };
 
 // The environment variable that overrides a location (for example IXOR_API_BUNDLE).

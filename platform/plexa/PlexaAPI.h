@@ -564,6 +564,61 @@ public:
     PLEXA_INTERFACE_END(IPlexa);
 };
 
+// The older switchers the driver also drives (reached from an IPlexa, or the driver info from a
+// driver object, through QueryInterface). Attribute codes: 'usbp' the switcher's USB product id,
+// 'vers' the driver version (major in bits 24-31, minor in bits 16-23), 'engm' a driver flag.
+enum : uint32_t {
+    plexaAttributeUSBProductId = 0x75736270 /* 'usbp' */,
+    plexaDriverVersion = 0x76657273 /* 'vers' */,
+    plexaDriverEngineMode = 0x656E676D /* 'engm' */,
+};
+
+PLEXA_DEFINE_IID(IPlexaAttributeQuery, 0x5E, 0x0B, 0x71, 0x2C, 0x8A, 0x43, 0x4D, 0x16, 0x9C, 0x21, 0x3A, 0x77, 0x04, 0xB1, 0x6E, 0x01);
+PLEXA_DEFINE_IID(IPlexaRegisterPort, 0x5E, 0x0B, 0x71, 0x2C, 0x8A, 0x43, 0x4D, 0x16, 0x9C, 0x21, 0x3A, 0x77, 0x04, 0xB1, 0x6E, 0x02);
+PLEXA_DEFINE_IID(IPlexaFirmwarePort, 0x5E, 0x0B, 0x71, 0x2C, 0x8A, 0x43, 0x4D, 0x16, 0x9C, 0x21, 0x3A, 0x77, 0x04, 0xB1, 0x6E, 0x03);
+PLEXA_DEFINE_IID(IPlexaDeviceControl, 0x5E, 0x0B, 0x71, 0x2C, 0x8A, 0x43, 0x4D, 0x16, 0x9C, 0x21, 0x3A, 0x77, 0x04, 0xB1, 0x6E, 0x04);
+PLEXA_DEFINE_IID(IPlexaDriverInfo, 0x5E, 0x0B, 0x71, 0x2C, 0x8A, 0x43, 0x4D, 0x16, 0x9C, 0x21, 0x3A, 0x77, 0x04, 0xB1, 0x6E, 0x05);
+
+class IPlexaAttributeQuery : public IUnknown {
+public:
+    virtual HRESULT Reserved0() = 0;
+    virtual HRESULT GetInt(PlexaCode id, int64_t* value) = 0;
+    PLEXA_INTERFACE_END(IPlexaAttributeQuery);
+};
+
+// The switcher controller's 8-bit registers.
+class IPlexaRegisterPort : public IUnknown {
+public:
+    virtual HRESULT ReadRegister(uint16_t reg, uint8_t* value) = 0;
+    virtual HRESULT WriteRegister(uint16_t reg, uint8_t value) = 0;
+    PLEXA_INTERFACE_END(IPlexaRegisterPort);
+};
+
+// Firmware images into the switcher's EEPROMs; the write runs on and is followed by status polls.
+class IPlexaFirmwarePort : public IUnknown {
+public:
+    virtual HRESULT GetProgrammingStatus(uint32_t* percent, uint32_t* done, uint32_t* success) = 0;
+    virtual HRESULT BeginStagedProgramming() = 0;
+    virtual HRESULT WriteImage(const void* data, uint32_t address, uint32_t length, uint8_t eepromId) = 0;
+    virtual HRESULT EndStagedProgramming() = 0;
+    PLEXA_INTERFACE_END(IPlexaFirmwarePort);
+};
+
+class IPlexaDeviceControl : public IUnknown {
+public:
+    virtual HRESULT GetProductId(uint32_t* id) = 0;
+    virtual HRESULT EnterProgrammingState() = 0;
+    virtual HRESULT IsInProgrammingState(bool* ready) = 0;
+    PLEXA_INTERFACE_END(IPlexaDeviceControl);
+};
+
+class IPlexaDriverInfo : public IUnknown {
+public:
+    virtual HRESULT GetFlag(PlexaCode id, bool* value) = 0;
+    virtual HRESULT GetInt(PlexaCode id, int64_t* value) = 0;
+    PLEXA_INTERFACE_END(IPlexaDriverInfo);
+};
+
 // Factories without a caller in the program: only their shapes are fixed.
 class IPlexaGLScreenPreviewHelper : public IUnknown {
 public:

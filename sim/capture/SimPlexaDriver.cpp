@@ -95,6 +95,14 @@ public:
     // Profiles: the peer group (0 none) and the installed callback (one reference).
     int profileGroup = 0;
     IPlexaProfileCallback* profileCallback = nullptr;
+    // The switcher face.
+    bool removed = false;
+    uint8_t registers[256] = {};
+    int images = 0;
+    uint32_t lastAddress = 0, lastLength = 0;
+    uint8_t lastEeprom = 0;
+    uint32_t programStep = 50, programPercent = 0;
+    bool programSuccess = true;
 
 protected:
     ~SimCard() override
@@ -1152,6 +1160,95 @@ public:
     }
 };
 
+// ---- the older switcher's face ----
+
+class SimAttributeQuery final : public CardPart<IPlexaAttributeQuery> {
+public:
+    explicit SimAttributeQuery(SimCard* c) : CardPart("IPlexaAttributeQuery", IID_IPlexaAttributeQuery, c) {}
+    HRESULT Reserved0() override { return E_NOTIMPL; }
+    HRESULT GetInt(PlexaCode id, int64_t* value) override
+    {
+        return getStored("IPlexaAttributeQuery::GetInt", store().lock, mCard->intAttributes, id, value);
+    }
+};
+
+class SimRegisterPort final : public CardPart<IPlexaRegisterPort> {
+public:
+    explicit SimRegisterPort(SimCard* c) : CardPart("IPlexaRegisterPort", IID_IPlexaRegisterPort, c) {}
+    HRESULT ReadRegister(uint16_t reg, uint8_t* value) override
+    {
+        if (!value || failCall("IPlexaRegisterPort::ReadRegister"))
+            return E_FAIL;
+        std::lock_guard<std::mutex> g(store().lock);
+        if (mCard->removed || reg > 255)
+            return PLEXA_E_NOT_PRESENT;
+        *value = mCard->registers[reg];
+        return S_OK;
+    }
+    HRESULT WriteRegister(uint16_t reg, uint8_t value) override
+    {
+        if (failCall("IPlexaRegisterPort::WriteRegister"))
+            return E_FAIL;
+        std::lock_guard<std::mutex> g(store().lock);
+        if (mCard->removed || reg > 255)
+            return PLEXA_E_NOT_PRESENT;
+        mCard->registers[reg] = value;
+        return S_OK;
+    }
+};
+
+class SimFirmwarePort final : public CardPart<IPlexaFirmwarePort> {
+public:
+    explicit SimFirmwarePort(SimCard* c) : CardPart("IPlexaFirmwarePort", IID_IPlexaFirmwarePort, c) {}
+    HRESULT GetProgrammingStatus(uint32_t* percent, uint32_t* done, uint32_t* success) override
+    {
+        if (!percent || !done || !success || failCall("IPlexaFirmwarePort::GetProgrammingStatus"))
+            return E_FAIL;
+        std::lock_guard<std::mutex> g(store().lock);
+        *percent = mCard->programPercent;
+        *done = mCard->programPercent >= 100;
+        *success = *done && mCard->programSuccess;
+        mCard->programPercent = std::min<uint32_t>(100, mCard->programPercent + mCard->programStep);
+        return S_OK;
+    }
+    HRESULT BeginStagedProgramming() override { return failCall("IPlexaFirmwarePort::BeginStagedProgramming") ? E_FAIL : S_OK; }
+    HRESULT WriteImage(const void* data, uint32_t address, uint32_t length, uint8_t eepromId) override
+    {
+        if ((!data && length) || failCall("IPlexaFirmwarePort::WriteImage"))
+            return E_FAIL;
+        std::lock_guard<std::mutex> g(store().lock);
+        ++mCard->images;
+        mCard->lastAddress = address;
+        mCard->lastLength = length;
+        mCard->lastEeprom = eepromId;
+        mCard->programPercent = 0;
+        return S_OK;
+    }
+    HRESULT EndStagedProgramming() override { return failCall("IPlexaFirmwarePort::EndStagedProgramming") ? E_FAIL : S_OK; }
+};
+
+class SimDeviceControl final : public CardPart<IPlexaDeviceControl> {
+public:
+    explicit SimDeviceControl(SimCard* c) : CardPart("IPlexaDeviceControl", IID_IPlexaDeviceControl, c) {}
+    HRESULT GetProductId(uint32_t* id) override
+    {
+        int64_t v = 0;
+        const HRESULT r = getStored("IPlexaDeviceControl::GetProductId", store().lock, mCard->intAttributes,
+                                    uint32_t(plexaAttributeUSBProductId), &v);
+        if (r == S_OK)
+            *id = uint32_t(v);
+        return r;
+    }
+    HRESULT EnterProgrammingState() override { return S_OK; }
+    HRESULT IsInProgrammingState(bool* ready) override
+    {
+        if (!ready)
+            return E_POINTER;
+        *ready = true;
+        return S_OK;
+    }
+};
+
 HRESULT SimCard::queryOther(REFIID iid, LPVOID* out)
 {
     logCall("IPlexa::QueryInterface");
@@ -1176,6 +1273,14 @@ HRESULT SimCard::queryOther(REFIID iid, LPVOID* out)
         *out = static_cast<IPlexaOutput*>(new SimOutput(this));
     else if (PlexaIIDEquals(iid, IID_IPlexaDeckControl) && (mask & simCardDeckControl))
         *out = static_cast<IPlexaDeckControl*>(new SimDeck(this));
+    else if (PlexaIIDEquals(iid, IID_IPlexaAttributeQuery) && (mask & simCardSwitcher))
+        *out = static_cast<IPlexaAttributeQuery*>(new SimAttributeQuery(this));
+    else if (PlexaIIDEquals(iid, IID_IPlexaRegisterPort) && (mask & simCardSwitcher))
+        *out = static_cast<IPlexaRegisterPort*>(new SimRegisterPort(this));
+    else if (PlexaIIDEquals(iid, IID_IPlexaFirmwarePort) && (mask & simCardSwitcher))
+        *out = static_cast<IPlexaFirmwarePort*>(new SimFirmwarePort(this));
+    else if (PlexaIIDEquals(iid, IID_IPlexaDeviceControl) && (mask & simCardSwitcher))
+        *out = static_cast<IPlexaDeviceControl*>(new SimDeviceControl(this));
     else
         return E_NOINTERFACE;
     return S_OK;
@@ -1327,6 +1432,7 @@ int ctlRemoveDevice(int id)
         if (it == store().devices.end())
             return 0;
         card = it->second;
+        card->removed = true;
         store().devices.erase(it);
     }
     notifyAll(card, false);
@@ -1769,8 +1875,43 @@ int ctlChangeProfile(int group, int streamsWillStop, int activate)
     return count;
 }
 
+void ctlSetRegister(int id, uint16_t reg, uint8_t value)
+{
+    withCard(id, [&](SimCard& c) {
+        if (reg < 256)
+            c.registers[reg] = value;
+    });
+}
+int ctlRegisterValue(int id, uint16_t reg)
+{
+    int v = -1;
+    withCard(id, [&](SimCard& c) { v = reg < 256 ? c.registers[reg] : -1; });
+    return v;
+}
+int ctlImagesWritten(int id, uint32_t* address, uint32_t* length, uint8_t* eeprom)
+{
+    int n = 0;
+    withCard(id, [&](SimCard& c) {
+        n = c.images;
+        if (address)
+            *address = c.lastAddress;
+        if (length)
+            *length = c.lastLength;
+        if (eeprom)
+            *eeprom = c.lastEeprom;
+    });
+    return n;
+}
+void ctlSetProgramming(int id, uint32_t step, int success)
+{
+    withCard(id, [&](SimCard& c) {
+        c.programStep = step;
+        c.programSuccess = success != 0;
+    });
+}
+
 const SimDriverControl kControl = {
-    3, ctlReset, ctlWaitIdle, ctlAddDevice, ctlRemoveDevice, ctlSetInterfaces, ctlSetIntAttribute,
+    4, ctlReset, ctlWaitIdle, ctlAddDevice, ctlRemoveDevice, ctlSetInterfaces, ctlSetIntAttribute,
     ctlSetFlagAttribute, ctlRemoveAttribute, ctlSetStatusInt, ctlSetConfigFlag, ctlAddMode, ctlSetSupport,
     ctlSetApiVersion, ctlSetDetectedMode, failNext, ctlLive, ctlCallCount, ctlCallAt, callsNamed,
     ctlSetClockMode, advanceFrames, currentFrame, ctlWaitFrame, ctlNoDeviceMode,
@@ -1778,6 +1919,7 @@ const SimDriverControl kControl = {
     ctlSetDeckError, ctlDeckNotify, ctlCompleteFrames, ctlOutputRunning,
     ctlHold, ctlNoPreset, ctlNoPresetInt, ctlNoAnswerDelay, ctlNoDeviceModeRead, ctlNoEncodingMode,
     ctlSetProfileGroup, ctlChangeProfile, ctlDeliverCardMedia,
+    ctlSetRegister, ctlRegisterValue, ctlImagesWritten, ctlSetProgramming,
 };
 
 } // namespace

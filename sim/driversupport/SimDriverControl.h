@@ -18,6 +18,9 @@ enum SimCardInterfaces : uint32_t {
     simCardDefault = simCardAttributes | simCardStatus | simCardConfiguration | simCardInput | simCardOutput,
     simCardEncoderInput = 1u << 5, // the input yields a hardware encoder input
     simCardDeckControl = 1u << 6,
+    // The older switcher's face: attribute query ('usbp'), controller registers, firmware port and
+    // device control (card library only).
+    simCardSwitcher = 1u << 7,
 };
 
 // Kinds of deck notification (deckNotify).
@@ -29,7 +32,7 @@ enum SimDeckNotification : int {
 };
 
 struct SimDriverControl {
-    uint32_t version; // 3 (1 had nothing from holdNotifications on, 2 nothing from deliverCardMedia on)
+    uint32_t version; // 4 (3 had no setDriverVersion, 2 nothing from deliverCardMedia on, 1 nothing from holdNotifications on)
     // Waits for pending notifications, then removes every device (without notifications) and
     // clears attributes, modes, answers, failures and the call log.
     void (*reset)(void);
@@ -136,6 +139,17 @@ struct SimDriverControl {
     // once all are given back; 0 without callback or enabled video.
     int (*deliverCardMedia)(int id, int64_t first, int count, uint32_t tcSource, uint32_t tcStartBcd, int64_t gapAt,
                             int64_t gapFrames, int timeoutMs);
+    // Version 4. The driver information of the streaming discovery object: its 'vers' answer
+    // (present 0 makes the read fail). Null in the card library.
+    void (*setDriverVersion)(int64_t version, int present);
+    // Version 4: the switcher face's 256 controller registers (both libraries; the rest of this
+    // block in the card library only) (a removed card's
+    // reads fail), the images written through its firmware port, and the programming status:
+    // each status read advances by step percent and reports done at 100 with success.
+    void (*setRegister)(int id, uint16_t reg, uint8_t value);
+    int (*registerValue)(int id, uint16_t reg); // -1 for an unknown card
+    int (*imagesWritten)(int id, uint32_t* lastAddress, uint32_t* lastLength, uint8_t* lastEeprom);
+    void (*setProgramming)(int id, uint32_t step, int success);
 };
 
 // The audio of the simulated card's frame n at frameDuration / timeScale: the 48 kHz sample

@@ -72,6 +72,10 @@ public:
     std::map<uint32_t, bool> configFlags;
     IVynStreamingH264InputCallback* callback = nullptr; // one reference
     IPlexaDeckControlStatusCallback* deckCallback = nullptr; // one reference
+    // The older switcher's face (simCardSwitcher): integer attributes and controller registers.
+    std::map<uint32_t, int64_t> intAttributes;
+    uint8_t registers[256] = {};
+    bool removed = false;
 
 protected:
     ~SimEncoder() override
@@ -469,6 +473,57 @@ protected:
     uint32_t commandError() override { return 0x6E6F6572; } // 'noer'
 };
 
+// The older switcher's face of a streaming device.
+class SimSwitcherAttributes final : public DevicePart<IPlexaAttributeQuery> {
+public:
+    explicit SimSwitcherAttributes(SimEncoder* d) : DevicePart("IPlexaAttributeQuery", IID_IPlexaAttributeQuery, d) {}
+    HRESULT Reserved0() override { return E_NOTIMPL; }
+    HRESULT GetInt(PlexaCode id, int64_t* value) override
+    {
+        return getStored("IPlexaAttributeQuery::GetInt", store().lock, mDevice->intAttributes, id, value);
+    }
+};
+
+class SimSwitcherRegisters final : public DevicePart<IPlexaRegisterPort> {
+public:
+    explicit SimSwitcherRegisters(SimEncoder* d) : DevicePart("IPlexaRegisterPort", IID_IPlexaRegisterPort, d) {}
+    HRESULT ReadRegister(uint16_t reg, uint8_t* value) override
+    {
+        if (!value || failCall("IPlexaRegisterPort::ReadRegister"))
+            return E_FAIL;
+        std::lock_guard<std::mutex> g(store().lock);
+        if (mDevice->removed || reg > 255)
+            return PLEXA_E_NOT_PRESENT;
+        *value = mDevice->registers[reg];
+        return S_OK;
+    }
+    HRESULT WriteRegister(uint16_t reg, uint8_t value) override
+    {
+        std::lock_guard<std::mutex> g(store().lock);
+        if (mDevice->removed || reg > 255)
+            return PLEXA_E_NOT_PRESENT;
+        mDevice->registers[reg] = value;
+        return S_OK;
+    }
+};
+
+class SimSwitcherFirmware final : public DevicePart<IPlexaFirmwarePort> {
+public:
+    explicit SimSwitcherFirmware(SimEncoder* d) : DevicePart("IPlexaFirmwarePort", IID_IPlexaFirmwarePort, d) {}
+    HRESULT GetProgrammingStatus(uint32_t* percent, uint32_t* done, uint32_t* success) override
+    {
+        if (!percent || !done || !success)
+            return E_POINTER;
+        *percent = 100;
+        *done = 1;
+        *success = 1;
+        return S_OK;
+    }
+    HRESULT BeginStagedProgramming() override { return S_OK; }
+    HRESULT WriteImage(const void*, uint32_t, uint32_t, uint8_t) override { return S_OK; }
+    HRESULT EndStagedProgramming() override { return S_OK; }
+};
+
 HRESULT SimEncoder::queryOther(REFIID iid, LPVOID* out)
 {
     logCall("IPlexa::QueryInterface");
@@ -481,15 +536,53 @@ HRESULT SimEncoder::queryOther(REFIID iid, LPVOID* out)
         *out = static_cast<IVynStreamingDeviceInput*>(new SimStreamingInput(this));
     else if (PlexaIIDEquals(iid, IID_IPlexaDeckControl) && (mask & simCardDeckControl))
         *out = static_cast<IPlexaDeckControl*>(new SimStreamingDeck(this));
+    else if (PlexaIIDEquals(iid, IID_IPlexaAttributeQuery) && (mask & simCardSwitcher))
+        *out = static_cast<IPlexaAttributeQuery*>(new SimSwitcherAttributes(this));
+    else if (PlexaIIDEquals(iid, IID_IPlexaRegisterPort) && (mask & simCardSwitcher))
+        *out = static_cast<IPlexaRegisterPort*>(new SimSwitcherRegisters(this));
+    else if (PlexaIIDEquals(iid, IID_IPlexaFirmwarePort) && (mask & simCardSwitcher))
+        *out = static_cast<IPlexaFirmwarePort*>(new SimSwitcherFirmware(this));
     else
         return E_NOINTERFACE;
     return S_OK;
 }
 
+// The driver's version as its information object reports it.
+std::atomic<int64_t> gDriverVersion{0x08050000};
+std::atomic<bool> gDriverVersionPresent{true};
+
+class SimDriverInfo final : public Object<IPlexaDriverInfo> {
+public:
+    SimDriverInfo() : Object("IPlexaDriverInfo", IID_IPlexaDriverInfo) {}
+    HRESULT GetFlag(PlexaCode id, bool* value) override
+    {
+        logCall("IPlexaDriverInfo::GetFlag");
+        if (!value || id != plexaDriverEngineMode)
+            return E_INVALIDARG;
+        *value = true;
+        return S_OK;
+    }
+    HRESULT GetInt(PlexaCode id, int64_t* value) override
+    {
+        logCall("IPlexaDriverInfo::GetInt");
+        if (!value || id != plexaDriverVersion || !gDriverVersionPresent.load() || failCall("IPlexaDriverInfo::GetInt"))
+            return E_FAIL;
+        *value = gDriverVersion.load();
+        return S_OK;
+    }
+};
+
 class SimStreamingDiscovery final
     : public Discovery<SimStreamingDiscovery, IVynStreamingDiscovery, IVynStreamingDeviceNotificationCallback> {
 public:
     SimStreamingDiscovery() : Discovery("IVynStreamingDiscovery", IID_IVynStreamingDiscovery) {}
+    HRESULT queryOther(REFIID iid, LPVOID* out) override
+    {
+        if (!PlexaIIDEquals(iid, IID_IPlexaDriverInfo))
+            return E_NOINTERFACE;
+        *out = static_cast<IPlexaDriverInfo*>(new SimDriverInfo);
+        return S_OK;
+    }
     static Store& store() { return ::store(); }
     // An arrival is followed by the device's current mode.
     static void arrived(IVynStreamingDeviceNotificationCallback* c, SimEncoder* device)
@@ -573,6 +666,7 @@ int ctlRemoveDevice(int id)
         if (it == store().devices.end())
             return 0;
         device = it->second;
+        device->removed = true;
         store().devices.erase(it);
     }
     notifyAll(device, SimStreamingDiscovery::Removed);
@@ -593,6 +687,18 @@ void ctlSetDetectedMode(int id, uint32_t mode)
 void ctlSetConfigFlag(int id, uint32_t code, int value)
 {
     withDevice(id, [&](SimEncoder& d) { d.configFlags[code] = value != 0; });
+}
+// Integer attributes of the switcher face.
+void ctlSetIntAttribute(int id, uint32_t code, int64_t value)
+{
+    withDevice(id, [&](SimEncoder& d) { d.intAttributes[code] = value; });
+}
+void ctlSetSwitcherRegister(int id, uint16_t reg, uint8_t value)
+{
+    withDevice(id, [&](SimEncoder& d) {
+        if (reg < 256)
+            d.registers[reg] = value;
+    });
 }
 // Card items do not apply to the encoder.
 void ctlNoCode(int, uint32_t, int64_t) {}
@@ -694,8 +800,14 @@ int ctlCurrentEncodingMode(int id, int64_t* presetId, int64_t* videoBitrate)
 void ctlNoProfileGroup(int, int) {}
 int ctlNoProfileChange(int, int, int) { return 0; }
 
+void ctlSetDriverVersion(int64_t version, int present)
+{
+    gDriverVersion = version;
+    gDriverVersionPresent = present != 0;
+}
+
 const SimDriverControl kControl = {
-    3, ctlReset, ctlWaitIdle, ctlAddDevice, ctlRemoveDevice, ctlSetInterfaces, ctlNoCode, ctlNoFlag, ctlNoRemove,
+    4, ctlReset, ctlWaitIdle, ctlAddDevice, ctlRemoveDevice, ctlSetInterfaces, ctlSetIntAttribute, ctlNoFlag, ctlNoRemove,
     ctlNoCode, ctlSetConfigFlag, ctlNoMode, ctlNoSupport, ctlNoVersion, ctlSetDetectedMode, failNext, ctlLive,
     ctlCallCount, ctlCallAt, callsNamed,
     ctlSetClockMode, advanceFrames, currentFrame, ctlWaitFrame, ctlReportDeviceMode,
@@ -704,6 +816,7 @@ const SimDriverControl kControl = {
     ctlHold, ctlAddPreset, ctlSetPresetInt, ctlSetModeAnswerDelay, ctlDeviceMode, ctlCurrentEncodingMode,
     ctlNoProfileGroup, ctlNoProfileChange,
     nullptr, // no card media
+    ctlSetDriverVersion, ctlSetSwitcherRegister,
 };
 
 } // namespace

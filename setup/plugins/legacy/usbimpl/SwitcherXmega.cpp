@@ -86,7 +86,7 @@ void SwitcherXmegaUSBNotifier::onDeviceAdded(const XmegaHandle& handle)
         device = nullptr;
     }
     mDevices[handle] = device;
-    if (mDelegate)
+    if (mDelegate && device)
         mDelegate->switcherAdded(device);
 }
 
