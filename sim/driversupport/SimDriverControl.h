@@ -29,7 +29,8 @@ enum SimDeckNotification : int {
 };
 
 struct SimDriverControl {
-    uint32_t version; // 3 (1 had nothing from holdNotifications on, 2 nothing from deliverCardMedia on)
+    uint32_t version; // 4 (1 had nothing from holdNotifications on, 2 nothing from deliverCardMedia on, 3
+                      // nothing from deliverStreamMedia on); the card library answers 3
     // Waits for pending notifications, then removes every device (without notifications) and
     // clears attributes, modes, answers, failures and the call log.
     void (*reset)(void);
@@ -136,6 +137,17 @@ struct SimDriverControl {
     // once all are given back; 0 without callback or enabled video.
     int (*deliverCardMedia)(int id, int64_t first, int count, uint32_t tcSource, uint32_t tcStartBcd, int64_t gapAt,
                             int64_t gapFrames, int timeoutMs);
+
+    // Streaming encoder media (version 4; null in the card library). While the device encodes,
+    // delivers frames [first, first + count) of its current encoding mode to the input callback
+    // in stream order: the NAL units of each picture (H.264 from libx264, one unit per packet,
+    // with the picture's display time; synthetic field pairs in interlaced modes), then the AAC
+    // frames (ADTS, 1024 samples of 48 kHz stereo each) that start before the next picture.
+    // Answers the frames delivered once all are handled; 0 when not encoding or without callback.
+    int (*deliverStreamMedia)(int id, int64_t first, int count, int timeoutMs);
+    // The encoded loop those frames come from (kind 0 the Annex B H.264 stream of frame 0 on,
+    // 1 the ADTS frames): copies what fits into buffer, answers the whole size.
+    size_t (*streamBytes)(int id, int kind, void* buffer, size_t size);
 };
 
 // The audio of the simulated card's frame n at frameDuration / timeScale: the 48 kHz sample
