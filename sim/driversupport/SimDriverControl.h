@@ -30,7 +30,7 @@ enum SimDeckNotification : int {
 
 struct SimDriverControl {
     uint32_t version; // 4 (1 had nothing from holdNotifications on, 2 nothing from deliverCardMedia on, 3
-                      // nothing from deliverStreamMedia on); the card library answers 3
+                      // nothing from deliverStreamMedia on)
     // Waits for pending notifications, then removes every device (without notifications) and
     // clears attributes, modes, answers, failures and the call log.
     void (*reset)(void);
@@ -148,6 +148,16 @@ struct SimDriverControl {
     // The encoded loop those frames come from (kind 0 the Annex B H.264 stream of frame 0 on,
     // 1 the ADTS frames): copies what fits into buffer, answers the whole size.
     size_t (*streamBytes)(int id, int kind, void* buffer, size_t size);
+
+    // Card H.265 encoder input (version 4; null in the streaming library). Delivers frames
+    // [first, first + count) in the enabled encoder mode to the encoder input's callback: the NAL
+    // units of each picture (libx265, one unit per packet, with or without access unit
+    // delimiters) with the picture's time, then its audio as one PCM packet (16 channels of
+    // 32-bit: simCardAudioSample). The first call also makes the card's 'esds' answer the hvcC box
+    // of the stream (unless one was set). Answers the frames delivered once all are handled.
+    int (*deliverEncoderMedia)(int id, int64_t first, int count, int delimiters, int timeoutMs);
+    // The Annex B stream those pictures come from; copies what fits, answers the whole size.
+    size_t (*encoderStreamBytes)(int id, int delimiters, void* buffer, size_t size);
 };
 
 // The audio of the simulated card's frame n at frameDuration / timeScale: the 48 kHz sample

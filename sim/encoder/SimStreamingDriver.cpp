@@ -914,6 +914,7 @@ const SimDriverControl kControl = {
     ctlNoProfileGroup, ctlNoProfileChange,
     nullptr, // no card media
     ctlDeliverStreamMedia, ctlStreamBytes,
+    nullptr, nullptr, // no card encoder input
 };
 
 } // namespace
