@@ -197,7 +197,8 @@ void adtsHeader(uint8_t out[7], size_t payload)
     out[6] = 0xFC;
 }
 
-std::shared_ptr<const EncodedLoop> encodedLoop(int width, int height, int64_t frameDuration, int64_t timeScale)
+std::shared_ptr<const EncodedLoop> encodedLoop(int width, int height, int64_t frameDuration, int64_t timeScale,
+                                               bool video)
 {
     static std::mutex lock;
     static const bool quiet = [] {
@@ -207,14 +208,16 @@ std::shared_ptr<const EncodedLoop> encodedLoop(int width, int height, int64_t fr
     (void)quiet;
     static auto* loops = new std::map<std::tuple<int, int, int64_t, int64_t>, std::shared_ptr<EncodedLoop>>;
     std::lock_guard<std::mutex> g(lock);
+    if (!video)
+        width = height = 0;
     auto key = std::make_tuple(width, height, frameDuration, timeScale);
     auto it = loops->find(key);
     if (it != loops->end())
         return it->second;
     auto loop = std::make_shared<EncodedLoop>();
-    if (width <= 0 || height <= 0 || width % 2 || height % 2 || frameDuration <= 0 || timeScale <= 0)
+    if (frameDuration <= 0 || timeScale <= 0 || (video && (width <= 0 || height <= 0 || width % 2 || height % 2)))
         loop->error = "no picture size or rate";
-    else
+    else if (video)
         loop->error = encodeVideo(*loop, width, height, frameDuration, timeScale);
     if (loop->error.empty())
         loop->error = encodeAudio(*loop, frameDuration, timeScale);

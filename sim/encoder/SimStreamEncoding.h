@@ -26,8 +26,10 @@ struct EncodedLoop {
     std::string error; // empty when both encoders worked
 };
 
-// The loop for a size and frame rate; made on first use (thread-safe).
-std::shared_ptr<const EncodedLoop> encodedLoop(int width, int height, int64_t frameDuration, int64_t timeScale);
+// The loop for a size and frame rate; made on first use (thread-safe). Without video only the
+// audio is made (interlaced modes send synthetic pictures).
+std::shared_ptr<const EncodedLoop> encodedLoop(int width, int height, int64_t frameDuration, int64_t timeScale,
+                                               bool video = true);
 
 // The 7-byte ADTS header of an AAC LC frame of payload bytes (48 kHz, 2 channels).
 void adtsHeader(uint8_t out[7], size_t payload);

@@ -814,7 +814,7 @@ int ctlDeliverStreamMedia(int id, int64_t first, int count, int timeoutMs)
     auto rate = mode.ints.find(vynStreamingEncodingFrameRate);
     std::shared_ptr<const simencoder::EncodedLoop> loop;
     if (rate != mode.ints.end() && rateOf(rate->second, duration, scale, interlaced) && first >= 0 && count > 0)
-        loop = simencoder::encodedLoop(int(mode.width), int(mode.height), duration, scale);
+        loop = simencoder::encodedLoop(int(mode.width), int(mode.height), duration, scale, !interlaced);
     if (!loop || !loop->error.empty() || loop->adtsFrames.empty()) {
         device->Release();
         return 0;
@@ -886,7 +886,7 @@ size_t ctlStreamBytes(int id, int kind, void* buffer, size_t size)
     auto rate = mode.ints.find(vynStreamingEncodingFrameRate);
     if (!found || rate == mode.ints.end() || !rateOf(rate->second, duration, scale, interlaced))
         return 0;
-    auto loop = simencoder::encodedLoop(int(mode.width), int(mode.height), duration, scale);
+    auto loop = simencoder::encodedLoop(int(mode.width), int(mode.height), duration, scale, !interlaced);
     if (!loop->error.empty())
         return 0;
     std::vector<uint8_t> bytes;

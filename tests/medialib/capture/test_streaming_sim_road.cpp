@@ -36,7 +36,7 @@ const bool kLocated = [] {
 
 constexpr uint32_t fcc(const char (&c)[5]) { return MediaLib::fourCC(c); }
 
-ClipFormat streamFormat()
+ClipFormat streamFormat(bool interlaced = false)
 {
     ClipFormat f;
     f.container = ClipFormat::MP4;
@@ -47,6 +47,12 @@ ClipFormat streamFormat()
     f.image.height = 240;
     f.image.fieldOrder = 1;
     f.image.encodingParameters = "1;3;900";
+    if (interlaced) {
+        f.image.width = 1920;
+        f.image.height = 1080;
+        f.image.fieldOrder = 2;
+        f.image.encodingParameters = "1;4;5000";
+    }
     f.audio.type = AudioFormat::AAC;
     f.audio.channels = 2;
     f.audio.sampleRate = 48000;
@@ -75,6 +81,10 @@ std::vector<uint8_t> readFile(const QString& path)
 }
 
 class StreamingSimRoad : public ::testing::Test {
+public:
+    bool interlaced = false;
+
+protected:
 protected:
     static void SetUpTestSuite() { FileWriterMov::registerWriters(); }
     void SetUp() override
@@ -94,6 +104,7 @@ protected:
         sim->setInterfaces(encoder, simCardInput | simCardConfiguration);
         sim->setDetectedMode(encoder, fcc("hp50"));
         sim->addPreset(encoder, fcc("hp50"), 3, "320x240p29.97", 320, 240);
+        sim->addPreset(encoder, fcc("hp50"), 4, "1080i59.94", 1920, 1080);
         for (auto [code, value] : std::vector<std::pair<uint32_t, int64_t>>{
                  {vynStreamingEncodingFrameRate, fcc("e29p")},
                  {vynStreamingEncodingVideoBitRate, 900},
@@ -101,7 +112,10 @@ protected:
                  {vynStreamingEncodingAudioSampleRate, 48000},
                  {vynStreamingEncodingAudioChannelCount, 2},
                  {vynStreamingEncodingAudioBitRate, 128}})
-            sim->setPresetInt(encoder, fcc("hp50"), 3, code, value, 1);
+            for (int64_t preset : {3, 4})
+                sim->setPresetInt(encoder, fcc("hp50"), preset, code, value, 1);
+        sim->setPresetInt(encoder, fcc("hp50"), 4, vynStreamingEncodingFrameRate, fcc("e59i"), 1);
+        sim->setPresetInt(encoder, fcc("hp50"), 4, vynStreamingEncodingVideoBitRate, 5000, 1);
         sim->holdNotifications(0);
         DeviceManagerTiming t;
         t.cardQuiet = std::chrono::milliseconds(150);
@@ -122,7 +136,7 @@ protected:
         observer = MediaNode::create<mediatest::SinkNode>();
         node->setOutputNode(observer);
         node->postMessage(SetDevicesMessage::create(handler, nullptr));
-        node->postMessage(SetTimeLineMessage::create(TimeLine::create(streamFormat())));
+        node->postMessage(SetTimeLineMessage::create(TimeLine::create(streamFormat(interlaced))));
         node->postMessage(MessageType::Activate);
         ASSERT_TRUE(node->isActive());
         ASSERT_TRUE(mediatest::waitUntil([&] { return sim->waitIdle(100) && sim->deviceMode(encoder) == fcc("enco"); }));
@@ -252,6 +266,29 @@ TEST_F(StreamingSimRoad, ARecordingThroughTheSimulatedEncoderReadsBack)
     EXPECT_EQ(first % 30, 0);
     EXPECT_TRUE(written == source.mid(first, written.size())) << written.size() << " frames from " << first;
     EXPECT_GE(first + written.size(), 100) << "the take lost its tail";
+}
+
+class InterlacedStreamingSimRoad : public StreamingSimRoad {
+protected:
+    void SetUp() override
+    {
+        interlaced = true;
+        StreamingSimRoad::SetUp();
+    }
+};
+
+// Field pairs come as two unit runs per frame; the handler groups each frame into one block and
+// builds its record from the pair's parameter sets.
+TEST_F(InterlacedStreamingSimRoad, FieldPairsBecomeOneBlockPerFrame)
+{
+    ASSERT_EQ(node->getActiveFormat().image.fieldOrder, 2u);
+    ASSERT_EQ(sim->deliverStreamMedia(encoder, 0, 45, 20000), 45);
+    ASSERT_TRUE(node->streaming().codecReady);
+    const std::vector<uint8_t> expected = {0x01, 0x4D, 0x40, 0x1E, 0xFF, 0xE1, 0x00, 0x05, 0x67, 0x4D,
+                                           0x40, 0x1E, 0xAB, 0x01, 0x00, 0x03, 0x68, 0xEE, 0x3C};
+    const GenericCodecDescriptor& d = node->streaming().codecDescriptor;
+    ASSERT_TRUE(d.data);
+    EXPECT_TRUE(std::vector<uint8_t>(d.data->data, d.data->data + d.data->size) == expected);
 }
 
 } // namespace
