@@ -4,7 +4,11 @@
 // recorder into a MOV file, from the start of the take to RecordFinished; beside it `ffmpeg -f
 // rawvideo -vcodec v210 -s 1920x1080 -r 60000/1001 -i frames.raw -c copy out.mov` on the same
 // frames. Counters: frames/s and MB/s of each, and the ratio of frame rates (ours / ffmpeg).
+// BM_CaptureRoadOnSimCard runs the same road on the simulated card in step mode, bound through
+// the device manager: the card fills each frame in its allocator block (that fill is timed too).
 #include "CardFakes.h"
+#include "DeviceManagerImp.h"
+#include "SimDriverControl.h"
 #include "FileWriterMov.h"
 #include "MediaMetaData.h"
 #include "MediaTimeLine.h"
@@ -19,6 +23,7 @@
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <dlfcn.h>
 #include <condition_variable>
 #include <fstream>
 #include <thread>
@@ -180,6 +185,92 @@ void BM_CaptureRoad(benchmark::State& state)
     setDeviceSleeper(nullptr);
 }
 
+void BM_CaptureRoadOnSimCard(benchmark::State& state)
+{
+    setenv("IXOR_CAPTURE_DRIVER", IXOR_SIM_CAPTURE_LIB, 1);
+    setenv("IXOR_STREAMING_ENCODER_DRIVER", IXOR_SIM_ENCODER_LIB, 1);
+    void* library = dlopen(IXOR_SIM_CAPTURE_LIB, RTLD_NOW | RTLD_LOCAL);
+    auto entry = library ? reinterpret_cast<SimDriverControlFunc>(dlsym(library, kPlexaSimControlEntry)) : nullptr;
+    const SimDriverControl* sim = entry ? entry() : nullptr;
+    if (!sim || sim->version < 3) {
+        state.SkipWithError("no simulated card");
+        return;
+    }
+    FileWriterMov::registerWriters();
+    setDeviceSleeper([](int) {});
+    constexpr uint32_t kMode = 0x48703539; // 'Hp59'
+    const int n = int(frameCount());
+    uint64_t bytes = 0;
+    double seconds = 0;
+    int take = 0;
+    for (auto _ : state) {
+        sim->reset();
+        sim->setClockMode(0, 1001, 60000);
+        sim->holdNotifications(1);
+        const int card = sim->addDevice("Bench card", "Model");
+        sim->addMode(card, 0, kMode, "1080p59.94", kW, kH, 1001, 60000, plexaProgressiveFrame, 0);
+        sim->setSupport(card, 0, kMode, kV210, 1);
+        sim->holdNotifications(0);
+        DeviceManagerTiming t;
+        t.cardQuiet = std::chrono::milliseconds(150);
+        t.streamingQuiet = std::chrono::milliseconds(50);
+        auto manager = std::make_shared<DeviceManagerImp>(t);
+        sim->waitIdle(5000);
+        std::vector<DeviceInfo> list;
+        manager->getDeviceInfoList(list);
+        std::shared_ptr<DeviceHandler> handler;
+        if (list.size() != 1 || manager->getDeviceHandler(long(list[0].id), handler) != Errors::NoError) {
+            state.SkipWithError("the simulated card was not found");
+            break;
+        }
+        QTemporaryDir dir;
+        auto node = MediaNode::create<PlxCaptureImp>();
+        auto meter = MediaNode::create<VUMeterNode>([](const std::vector<double>&, int) {}, true, 0);
+        auto recorder = MediaNode::create<Recorder>();
+        auto sink = MediaNode::create<Sink>();
+        node->setOutputNode(meter);
+        meter->setOutputNode(recorder);
+        recorder->setOutputNode(sink);
+        node->postMessage(SetDevicesMessage::create(handler, nullptr));
+        node->postMessage(SetTimeLineMessage::create(TimeLine::create(format())));
+        node->postMessage(MessageType::Activate);
+        auto store = std::make_shared<MetaDataStore>();
+        store->setFormat(node->getActiveFormat());
+        store->setValue<std::wstring>(L"MediaLib:clipPath", pathWide(dir.path().toStdString()));
+        store->setValue<std::wstring>(L"MediaLib:clipName", L"sim" + std::to_wstring(take++));
+        store->setValue<unsigned>(L"MediaLib:videoContainer", ClipFormat::MOV);
+        std::shared_ptr<Clip> clip;
+        Clip::create(store, clip);
+        const auto began = std::chrono::steady_clock::now();
+        handler->startRecord(clip, false);
+        const int delivered = sim->deliverCardMedia(card, 0, n, 0, 0, int64_t(1) << 40, 0, 120000);
+        handler->stopRecord(0);
+        {
+            std::unique_lock<std::mutex> l(sink->lock);
+            if (delivered != n || !sink->signal.wait_for(l, std::chrono::minutes(2), [&] { return sink->finished; })) {
+                state.SkipWithError("the recording did not finish");
+                break;
+            }
+        }
+        seconds += secondsSince(began);
+        uint64_t audio = 0;
+        for (int64_t k = 0; k < n; ++k)
+            audio += simCardAudioFrames(k, 1001, 60000) * 16 * 4;
+        bytes += uint64_t(n) * kRowBytes * kH + audio;
+        node->destroyHub();
+        handler.reset();
+        manager->disableDevices();
+        manager.reset();
+        sim->reset();
+    }
+    const double ours = seconds > 0 ? double(n) * double(state.iterations()) / seconds : 0;
+    if (gFfmpegFramesPerSecond > 0)
+        state.counters["ratio"] = ours / gFfmpegFramesPerSecond;
+    state.counters["frames/s"] = ours;
+    state.counters["MB/s"] = seconds > 0 ? double(bytes) / 1e6 / seconds : 0;
+    setDeviceSleeper(nullptr);
+}
+
 void BM_FfmpegCopy(benchmark::State& state)
 {
     QTemporaryDir dir;
@@ -211,3 +302,4 @@ void BM_FfmpegCopy(benchmark::State& state)
 
 BENCHMARK(BM_FfmpegCopy)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_CaptureRoad)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_CaptureRoadOnSimCard)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

@@ -156,6 +156,7 @@ void BM_Recorder(benchmark::State& state)
         uint32_t stop = newGeneration(*source);
         source->postMessage(StopRecordMessage::create(stop, 0));
         source->newPacket(MediaPacket::create(stop, 0, MediaData::video, MediaPacket::MetaData()));
+        source->newPacket(MediaPacket::create(stop, 0, MediaData::audio, MediaPacket::MetaData()));
         {
             std::unique_lock<std::mutex> l(source->lock);
             source->signal.wait_for(l, std::chrono::minutes(2), [&] { return source->finished; });

@@ -812,9 +812,17 @@ void PlxCaptureImp::deviceModeChanged(int64_t deviceId, uint32_t kind)
 
 // Recording.
 
-std::shared_ptr<MediaPacket> PlxCaptureImp::endMarker()
+std::shared_ptr<MediaPacket> PlxCaptureImp::endMarker(uint32_t kind)
 {
-    return MediaPacket::create(generation, ++scheduleCounter, MediaData::video, MediaPacket::MetaData());
+    return MediaPacket::create(generation, ++scheduleCounter, kind, MediaPacket::MetaData());
+}
+
+// The video marker, then an audio one through the audio pool: the recorder ends the take once it
+// has routed both, after every frame and every audio packet of the take.
+void PlxCaptureImp::sendEndMarkers(MediaNode& to)
+{
+    to.newPacket(endMarker(MediaData::video));
+    to.newPacket(endMarker(MediaData::audio));
 }
 
 Errors::Error PlxCaptureImp::startCapture(std::shared_ptr<Clip> startClip)
@@ -873,9 +881,9 @@ void PlxCaptureImp::stopCapture(Errors::Error error)
     serialTimecodeValid = false;
     if (doesActiveDeviceRequiresDecoder()) {
         if (streamingHandler.recorderNode) {
-            streamingHandler.recorderNode->newPacket(endMarker());
+            sendEndMarkers(*streamingHandler.recorderNode);
         } else if (encoderHandler.recorderNode) {
-            encoderHandler.recorderNode->newPacket(endMarker());
+            sendEndMarkers(*encoderHandler.recorderNode);
         } else {
             closeStream();
             if (checkStatus(Running) && hasCapture()) {
@@ -888,7 +896,7 @@ void PlxCaptureImp::stopCapture(Errors::Error error)
             }
         }
     } else {
-        newPacket(endMarker());
+        sendEndMarkers(*this);
     }
     clip.reset();
 }

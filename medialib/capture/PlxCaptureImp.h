@@ -8,8 +8,8 @@
 //
 // Recording: a start arms the capture (the handler's captureStarting), then newGeneration and a
 // synchronous StartRecord (23) without the capture lock; a stop makes a new generation, posts
-// StopRecord (24) under the lock and sends an end marker of that generation behind every queued
-// frame. Timecode-controlled capture starts at the in point's frame and ends after the out
+// StopRecord (24) under the lock and sends end markers of that generation (video, then audio)
+// behind every queued frame and audio packet. Timecode-controlled capture starts at the in point's frame and ends after the out
 // point's frame (27 when the in point was missed or a frame has no timecode). Reports of the
 // recorder (32, 36, 37, 38, 47) become the handler's signals; 48 answers whether a recording can
 // start now.
@@ -142,7 +142,8 @@ private:
     void onBatchCaptureFinished(Errors::Error error);
     void recordFinished(Errors::Error error);
     bool canRecord();
-    std::shared_ptr<MediaPacket> endMarker();
+    std::shared_ptr<MediaPacket> endMarker(uint32_t kind);
+    void sendEndMarkers(MediaNode& to);
     Errors::Error initStreamNodesImp(std::shared_ptr<MediaNode>& decoder, std::shared_ptr<MediaNode>& recorder,
                                      ClipFormat& streamFormat, const std::shared_ptr<Clip>& streamClip);
 

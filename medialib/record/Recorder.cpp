@@ -137,6 +137,7 @@ Errors::Error Recorder::startRecord(uint32_t id, std::shared_ptr<Clip> clip)
     }
     mRecordId = id;
     mStopRecordId = 0;
+    mStopSeenVideo = mStopSeenAudio = false;
     mOpened = false;
     Errors::Error r = createFileWriters(clip);
     activateClip(clip, true);
@@ -155,10 +156,12 @@ Errors::Error Recorder::startRecord(uint32_t id, std::shared_ptr<Clip> clip)
 void Recorder::stopRecord(uint32_t stopId, Errors::Error error)
 {
     std::lock_guard<std::recursive_mutex> s(mStateLock);
-    if (error != Errors::NoError)
+    if (error != Errors::NoError) {
         finishRecording(error);
-    else
+    } else {
         mStopRecordId = stopId;
+        mStopSeenVideo = mStopSeenAudio = false;
+    }
 }
 
 void Recorder::activateClip(const std::shared_ptr<Clip>& clip, bool)
@@ -263,9 +266,19 @@ void Recorder::processPacket(PacketPtr packet)
     if (g == mRecordId && mRecordId != 0) {
         mEncoder->encode(packet, mainWriter());
     } else if (g == mStopRecordId && mStopRecordId != 0) {
-        mEncoder->sendEndOfStream(packet, int(mRecordId));
-        mStopRecordId = 0;
-        mRecordId = 0;
+        // Each pool is in order: its first packet of the stop generation follows every packet of
+        // the take of its kind. The take ends once both pools have passed the take.
+        if (packet->flags & MediaData::video)
+            mStopSeenVideo = true;
+        else if (packet->flags & MediaData::audio)
+            mStopSeenAudio = true;
+        else
+            mStopSeenVideo = mStopSeenAudio = true;
+        if (mStopSeenVideo && mStopSeenAudio) {
+            mEncoder->sendEndOfStream(packet, int(mRecordId));
+            mStopRecordId = 0;
+            mRecordId = 0;
+        }
     }
 }
 

@@ -1,9 +1,10 @@
 // The sink of a capture group that writes a recording: StartRecord (23) takes the clip and the
 // record id (the generation of its packets), makes and opens one file writer per clip stream;
 // packets of that generation go through the encoder node and come back to be written, audio
-// joined into blocks of at least one second. The first routed packet of the stop generation
-// (StopRecord, 24, with error 0) ends the intake; the recording finishes when the encoder has
-// delivered everything (RecordFinished, 32). StopRecord with an error finishes at once,
+// joined into blocks of at least one second. After StopRecord (24) with error 0 the intake ends
+// once both workers have routed a packet of the stop generation (the sender ends a take with an
+// empty video and an empty audio packet of it), so each has passed every packet of the take; the
+// recording finishes when the encoder has delivered everything (RecordFinished, 32). StopRecord with an error finishes at once,
 // TimeLineChanged (22) aborts silently. Reports RecordStarted (47), FrameDropped (36), DiskFull
 // (37) and WriteFailed (38) to the group.
 //
@@ -72,6 +73,9 @@ private:
     std::shared_ptr<Clip> mRecordClip;
     uint32_t mStopRecordId = 0;
     uint32_t mRecordId = 0;
+    // A packet of the stop generation was routed by the video or the audio worker.
+    bool mStopSeenVideo = false;
+    bool mStopSeenAudio = false;
     std::shared_ptr<Encoder> mEncoder;
     std::deque<PacketPtr> mAudioPackets;
     std::mutex mWriteLock;

@@ -1,8 +1,11 @@
 // The simulated capture-card driver. Every call is logged by "Interface::Method" and can be made
 // to fail through the control table; notifications come on the library's notification thread.
+// The card delivers generated frames and audio on its input, and libx265's H.265 with PCM audio
+// on its encoder input (SimHevcEncoding.h).
 #include "SimDeckControl.h"
 #include "SimDriverControl.h"
 #include "SimDriverState.h"
+#include "SimHevcEncoding.h"
 #include "SimMediaGenerator.h"
 
 #include <algorithm>
@@ -90,6 +93,7 @@ public:
     // The side objects last handed out (not referenced; each clears itself when it goes).
     SimInput* input = nullptr;
     SimEncoderInput* encoder = nullptr;
+    std::set<SimEncoderInput*> encoders; // every live encoder input of the card
     SimOutput* output = nullptr;
     SimDeck* deck = nullptr;
     // Profiles: the peer group (0 none) and the installed callback (one reference).
@@ -732,7 +736,15 @@ public:
     {
         return supports(mode, pixelFormat, nullptr, supported);
     }
-    HRESULT EnableAudioInput(uint32_t, uint32_t, uint32_t, uint32_t) override { return call("EnableAudioInput"); }
+    HRESULT EnableAudioInput(uint32_t, uint32_t, uint32_t, uint32_t channels) override
+    {
+        const HRESULT r = call("EnableAudioInput");
+        if (r == S_OK) {
+            std::lock_guard<std::mutex> g(store().lock);
+            mAudioChannels = channels;
+        }
+        return r;
+    }
     HRESULT SetMemoryAllocator(IPlexaMemoryAllocator*) override { return call("SetMemoryAllocator"); }
 
 protected:
@@ -997,6 +1009,7 @@ SimEncoderInput::SimEncoderInput(SimCard* c) : SimInputBase("IPlexaEncoderInput"
 {
     std::lock_guard<std::mutex> g(store().lock);
     c->encoder = this;
+    c->encoders.insert(this);
 }
 
 SimEncoderInput::~SimEncoderInput()
@@ -1004,6 +1017,7 @@ SimEncoderInput::~SimEncoderInput()
     std::lock_guard<std::mutex> g(store().lock);
     if (mCard->encoder == this)
         mCard->encoder = nullptr;
+    mCard->encoders.erase(this);
 }
 
 SimOutput::SimOutput(SimCard* c) : SimSide("IPlexaOutput", IID_IPlexaOutput, c)
@@ -1728,6 +1742,183 @@ int ctlDeliverCardMedia(int id, int64_t first, int count, uint32_t tcSource, uin
     return delivered;
 }
 
+// One H.265 unit of the encoder input with its picture's time.
+class SimH265Packet final : public Object<IPlexaH265NALPacket> {
+public:
+    SimH265Packet(const std::vector<uint8_t>& unit, int64_t time, int64_t duration, int64_t scale)
+        : Object("IPlexaH265NALPacket", IID_IPlexaH265NALPacket), mBytes(unit), mTime(time), mDuration(duration),
+          mScale(scale)
+    {
+    }
+    HRESULT GetBytes(void** b) override { return GetBytesNoPrefix(b); }
+    long GetSize() override { return long(mBytes.size()); }
+    HRESULT GetStreamTime(PlexaTimeValue* t, PlexaTimeValue* d, PlexaTimeScale scale) override
+    {
+        if (t)
+            *t = mTime * scale / mScale;
+        if (d)
+            *d = mDuration * scale / mScale;
+        return S_OK;
+    }
+    PlexaPixelFormat GetPixelFormat() override { return plexaPixelFormatH265; }
+    HRESULT GetTimecode(uint32_t, IPlexaTimecode** tc) override
+    {
+        if (tc)
+            *tc = nullptr;
+        return S_FALSE;
+    }
+    uint32_t GetPacketType() override { return 0; }
+    HRESULT GetUnitType(uint8_t* type) override
+    {
+        if (!type || mBytes.empty())
+            return E_FAIL;
+        *type = uint8_t((mBytes[0] >> 1) & 0x3F);
+        return S_OK;
+    }
+    HRESULT GetBytesNoPrefix(void** b) override
+    {
+        if (!b)
+            return E_POINTER;
+        *b = mBytes.data();
+        return S_OK;
+    }
+    long GetPayloadSize() override { return long(mBytes.size()); }
+    HRESULT GetPacketTime(PlexaTimeValue* t, PlexaTimeScale scale) override
+    {
+        if (t)
+            *t = mTime * scale / mScale;
+        return S_OK;
+    }
+
+protected:
+    HRESULT queryOther(REFIID iid, LPVOID* out) override
+    {
+        if (!PlexaIIDEquals(iid, IID_IPlexaEncoderVideoPacket))
+            return E_NOINTERFACE;
+        AddRef();
+        *out = static_cast<IPlexaEncoderVideoPacket*>(this);
+        return S_OK;
+    }
+
+private:
+    std::vector<uint8_t> mBytes;
+    int64_t mTime, mDuration, mScale;
+};
+
+// The PCM audio of one frame of the encoder input.
+class SimEncoderAudioPacket final : public Object<IPlexaEncoderAudioPacket> {
+public:
+    SimEncoderAudioPacket(uint64_t start, uint32_t frames, uint32_t channels)
+        : Object("IPlexaEncoderAudioPacket", IID_IPlexaEncoderAudioPacket), mStart(start),
+          mBytes(size_t(frames) * channels * 4)
+    {
+        for (uint32_t f = 0; f < frames; ++f)
+            for (uint32_t c = 0; c < channels; ++c) {
+                const int32_t v = simCardAudioSample(start + f, c);
+                std::memcpy(&mBytes[(size_t(f) * channels + c) * 4], &v, 4);
+            }
+    }
+    HRESULT GetBytes(void** b) override
+    {
+        if (!b)
+            return E_POINTER;
+        *b = mBytes.data();
+        return S_OK;
+    }
+    long GetSize() override { return long(mBytes.size()); }
+    HRESULT GetPacketTime(PlexaTimeValue* t, PlexaTimeScale scale) override
+    {
+        if (t)
+            *t = PlexaTimeValue(mStart) * scale / 48000;
+        return S_OK;
+    }
+    uint32_t GetCodec() override { return plexaAudioFormatPCM; }
+
+private:
+    uint64_t mStart;
+    std::vector<uint8_t> mBytes;
+};
+
+int ctlDeliverEncoderMedia(int id, int64_t first, int count, int delimiters, int timeoutMs)
+{
+    SimEncoderInput* enc = nullptr;
+    ModeSpec mode;
+    uint32_t channels;
+    {
+        std::lock_guard<std::mutex> g(store().lock);
+        auto it = store().devices.find(id);
+        if (it == store().devices.end() || first < 0)
+            return 0;
+        // The encoder input that is enabled, whichever object the program holds.
+        for (SimEncoderInput* e : it->second->encoders)
+            if (e->mCallback && e->mVideoMode.code && e->mVideoMode.scale > 0)
+                enc = e;
+        if (!enc)
+            return 0;
+        enc->AddRef();
+        mode = enc->mVideoMode;
+        channels = enc->mAudioChannels;
+    }
+    auto loop = simhevc::hevcLoop(int(mode.width), int(mode.height), mode.duration, mode.scale, delimiters != 0);
+    if (!loop->error.empty()) {
+        enc->Release();
+        return 0;
+    }
+    withCard(id, [&](SimCard& c) {
+        if (c.esds.empty()) {
+            c.esds = loop->hvcCBox;
+            c.esdsReported = uint32_t(loop->hvcCBox.size());
+        }
+    });
+    uint64_t audioStart = 0;
+    for (int64_t k = 0; k < first; ++k)
+        audioStart += simCardAudioFrames(k, mode.duration, mode.scale);
+    for (int64_t n = first; n < first + count; ++n) {
+        const uint32_t frames = simCardAudioFrames(n, mode.duration, mode.scale);
+        post([enc, loop, n, mode, channels, audioStart, frames] {
+            IPlexaEncoderInputCallback* cb;
+            {
+                std::lock_guard<std::mutex> g(store().lock);
+                cb = enc->mCallback;
+            }
+            if (!cb)
+                return;
+            for (const auto& unit : loop->pictures[size_t(n % int64_t(loop->pictures.size()))]) {
+                auto* p = new SimH265Packet(unit, n * mode.duration, mode.duration, mode.scale);
+                cb->VideoPacketArrived(p);
+                p->Release();
+            }
+            if (channels) {
+                auto* a = new SimEncoderAudioPacket(audioStart, frames, channels);
+                cb->AudioPacketArrived(a);
+                a->Release();
+            }
+        });
+        audioStart += frames;
+    }
+    post([enc] { enc->Release(); });
+    waitIdle(timeoutMs);
+    return count;
+}
+
+size_t ctlEncoderStreamBytes(int id, int delimiters, void* buffer, size_t size)
+{
+    ModeSpec mode;
+    withCard(id, [&](SimCard& c) {
+        for (SimEncoderInput* e : c.encoders)
+            if (e->mVideoMode.code)
+                mode = e->mVideoMode;
+    });
+    if (!mode.code || mode.scale <= 0)
+        return 0;
+    auto loop = simhevc::hevcLoop(int(mode.width), int(mode.height), mode.duration, mode.scale, delimiters != 0);
+    if (!loop->error.empty())
+        return 0;
+    if (buffer)
+        std::memcpy(buffer, loop->annexB.data(), std::min(size, loop->annexB.size()));
+    return loop->annexB.size();
+}
+
 long ctlLiveFrames()
 {
     return liveObjects("IPlexaVideoInputFrame") + liveObjects("IPlexaMutableVideoFrame");
@@ -1911,7 +2102,7 @@ void ctlSetProgramming(int id, uint32_t step, int success)
 }
 
 const SimDriverControl kControl = {
-    4, ctlReset, ctlWaitIdle, ctlAddDevice, ctlRemoveDevice, ctlSetInterfaces, ctlSetIntAttribute,
+    5, ctlReset, ctlWaitIdle, ctlAddDevice, ctlRemoveDevice, ctlSetInterfaces, ctlSetIntAttribute,
     ctlSetFlagAttribute, ctlRemoveAttribute, ctlSetStatusInt, ctlSetConfigFlag, ctlAddMode, ctlSetSupport,
     ctlSetApiVersion, ctlSetDetectedMode, failNext, ctlLive, ctlCallCount, ctlCallAt, callsNamed,
     ctlSetClockMode, advanceFrames, currentFrame, ctlWaitFrame, ctlNoDeviceMode,
@@ -1920,6 +2111,8 @@ const SimDriverControl kControl = {
     ctlHold, ctlNoPreset, ctlNoPresetInt, ctlNoAnswerDelay, ctlNoDeviceModeRead, ctlNoEncodingMode,
     ctlSetProfileGroup, ctlChangeProfile, ctlDeliverCardMedia,
     ctlSetRegister, ctlRegisterValue, ctlImagesWritten, ctlSetProgramming,
+    nullptr, nullptr, // no streaming media
+    ctlDeliverEncoderMedia, ctlEncoderStreamBytes,
 };
 
 } // namespace

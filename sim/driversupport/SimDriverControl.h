@@ -32,7 +32,8 @@ enum SimDeckNotification : int {
 };
 
 struct SimDriverControl {
-    uint32_t version; // 4 (3 had no setDriverVersion, 2 nothing from deliverCardMedia on, 1 nothing from holdNotifications on)
+    uint32_t version; // 5 (4 had nothing from deliverStreamMedia on, 3 no setDriverVersion, 2 nothing from
+                      // deliverCardMedia on, 1 nothing from holdNotifications on)
     // Waits for pending notifications, then removes every device (without notifications) and
     // clears attributes, modes, answers, failures and the call log.
     void (*reset)(void);
@@ -150,6 +151,27 @@ struct SimDriverControl {
     int (*registerValue)(int id, uint16_t reg); // -1 for an unknown card
     int (*imagesWritten)(int id, uint32_t* lastAddress, uint32_t* lastLength, uint8_t* lastEeprom);
     void (*setProgramming)(int id, uint32_t step, int success);
+
+    // Streaming encoder media (version 5; null in the card library). While the device encodes,
+    // delivers frames [first, first + count) of its current encoding mode to the input callback
+    // in stream order: the NAL units of each picture (H.264 from libx264, one unit per packet,
+    // with the picture's display time; synthetic field pairs in interlaced modes), then the AAC
+    // frames (ADTS, 1024 samples of 48 kHz stereo each) that start before the next picture.
+    // Answers the frames delivered once all are handled; 0 when not encoding or without callback.
+    int (*deliverStreamMedia)(int id, int64_t first, int count, int timeoutMs);
+    // The encoded loop those frames come from (kind 0 the Annex B H.264 stream of frame 0 on,
+    // 1 the ADTS frames): copies what fits into buffer, answers the whole size.
+    size_t (*streamBytes)(int id, int kind, void* buffer, size_t size);
+
+    // Card H.265 encoder input (version 5; null in the streaming library). Delivers frames
+    // [first, first + count) in the enabled encoder mode to the encoder input's callback: the NAL
+    // units of each picture (libx265, one unit per packet, with or without access unit
+    // delimiters) with the picture's time, then its audio as one PCM packet (16 channels of
+    // 32-bit: simCardAudioSample). The first call also makes the card's 'esds' answer the hvcC box
+    // of the stream (unless one was set). Answers the frames delivered once all are handled.
+    int (*deliverEncoderMedia)(int id, int64_t first, int count, int delimiters, int timeoutMs);
+    // The Annex B stream those pictures come from; copies what fits, answers the whole size.
+    size_t (*encoderStreamBytes)(int id, int delimiters, void* buffer, size_t size);
 };
 
 // The audio of the simulated card's frame n at frameDuration / timeScale: the 48 kHz sample

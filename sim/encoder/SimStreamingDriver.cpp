@@ -6,14 +6,21 @@
 // control table says. The input yields a card configuration ('cfpr'), the device optionally a
 // deck control. Every call is logged and can be made to fail through the control table;
 // notifications come on the library's own thread, never inside the call that caused them.
+// While encoding, deliverStreamMedia sends the encoded media of SimStreamEncoding.h on that
+// thread: one NAL unit per packet with its picture's display time, then the AAC frames that
+// start before the next picture; interlaced modes send synthetic field pairs.
 #include "SimDeckControl.h"
 #include "SimDriverControl.h"
 #include "SimDriverState.h"
+#include "SimStreamEncoding.h"
 #include "VynStreamingAPI.h"
 
 #include <chrono>
 #include <condition_variable>
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <map>
 #include <mutex>
 #include <string>
@@ -612,6 +619,100 @@ public:
     }
 };
 
+// One NAL unit behind its 4-byte big-endian length; the display time in the mode's timescale.
+class SimNALPacket final : public Object<IVynStreamingH264NALPacket> {
+public:
+    SimNALPacket(const std::vector<uint8_t>& unit, uint64_t time, uint64_t scale)
+        : Object("IVynStreamingH264NALPacket", IID_IVynStreamingH264NALPacket), mPrefixed(unit.size() + 4),
+          mTime(time), mScale(scale)
+    {
+        const uint32_t n = uint32_t(unit.size());
+        mPrefixed[0] = uint8_t(n >> 24);
+        mPrefixed[1] = uint8_t(n >> 16);
+        mPrefixed[2] = uint8_t(n >> 8);
+        mPrefixed[3] = uint8_t(n);
+        std::copy(unit.begin(), unit.end(), mPrefixed.begin() + 4);
+    }
+    long GetPayloadSize() override { return long(mPrefixed.size() - 4); }
+    HRESULT GetBytesNoPrefix(void** b) override
+    {
+        if (!b)
+            return E_POINTER;
+        *b = mPrefixed.data() + 4;
+        return S_OK;
+    }
+    HRESULT GetBytesWithSizePrefix(void** b) override
+    {
+        if (!b)
+            return E_POINTER;
+        *b = mPrefixed.data();
+        return S_OK;
+    }
+    HRESULT GetDisplayTime(uint64_t scale, uint64_t* t) override
+    {
+        if (!t || !mScale)
+            return E_FAIL;
+        *t = uint64_t(double(mTime) * double(scale) / double(mScale));
+        return S_OK;
+    }
+
+private:
+    std::vector<uint8_t> mPrefixed;
+    uint64_t mTime, mScale;
+};
+
+// One ADTS frame; plays at sample (of 48 kHz) start.
+class SimStreamAudio final : public Object<IVynStreamingAudioPacket> {
+public:
+    SimStreamAudio(const std::vector<uint8_t>& frame, uint64_t start)
+        : Object("IVynStreamingAudioPacket", IID_IVynStreamingAudioPacket), mBytes(frame), mStart(start)
+    {
+    }
+    long GetPayloadSize() override { return long(mBytes.size()); }
+    HRESULT GetBytes(void** b) override
+    {
+        if (!b)
+            return E_POINTER;
+        *b = mBytes.data();
+        return S_OK;
+    }
+    HRESULT GetPlayTime(uint64_t scale, uint64_t* t) override
+    {
+        if (!t)
+            return E_FAIL;
+        *t = mStart * scale / 48000;
+        return S_OK;
+    }
+
+private:
+    std::vector<uint8_t> mBytes;
+    uint64_t mStart;
+};
+
+// Frame duration and timescale of an encoding mode's 'vfrt', and whether it is interlaced.
+bool rateOf(int64_t code, int64_t& duration, int64_t& scale, bool& interlaced)
+{
+    static const struct {
+        const char* code;
+        int64_t duration, scale;
+        bool interlaced;
+    } rates[] = {{"e23p", 1001, 24000, false}, {"e24p", 1000, 24000, false}, {"e25p", 1000, 25000, false},
+                 {"e29p", 1001, 30000, false}, {"e30p", 1000, 30000, false}, {"e50p", 1000, 50000, false},
+                 {"e59p", 1001, 60000, false}, {"e60p", 1000, 60000, false}, {"e50i", 1000, 25000, true},
+                 {"e59i", 1001, 30000, true},  {"e60i", 1000, 30000, true}};
+    for (const auto& r : rates) {
+        const int64_t c = (int64_t(uint8_t(r.code[0])) << 24) | (int64_t(uint8_t(r.code[1])) << 16)
+                          | (int64_t(uint8_t(r.code[2])) << 8) | int64_t(uint8_t(r.code[3]));
+        if (c == code) {
+            duration = r.duration;
+            scale = r.scale;
+            interlaced = r.interlaced;
+            return true;
+        }
+    }
+    return false;
+}
+
 void notifyAll(SimEncoder* device, SimStreamingDiscovery::Event event, uint32_t mode = 0)
 {
     notifyAll(store(), device, [event, mode](IVynStreamingDeviceNotificationCallback* c, SimEncoder* device) {
@@ -797,6 +898,114 @@ int ctlCurrentEncodingMode(int id, int64_t* presetId, int64_t* videoBitrate)
     return found;
 }
 
+// The pictures and audio of frames [first, first + count) of the running capture, in stream
+// order on the notification thread. Answers the pictures delivered once they are all handled; 0
+// when the device is not encoding, has no callback or no encoding mode, or the encoders failed.
+int ctlDeliverStreamMedia(int id, int64_t first, int count, int timeoutMs)
+{
+    SimEncoder* device = nullptr;
+    PresetSpec mode;
+    {
+        std::lock_guard<std::mutex> g(store().lock);
+        auto it = store().devices.find(id);
+        if (it == store().devices.end() || it->second->mode != kEncoding || !it->second->callback
+            || !it->second->hasCurrent)
+            return 0;
+        device = it->second;
+        device->AddRef();
+        mode = device->current;
+    }
+    int64_t duration = 0, scale = 0;
+    bool interlaced = false;
+    auto rate = mode.ints.find(vynStreamingEncodingFrameRate);
+    std::shared_ptr<const simencoder::EncodedLoop> loop;
+    if (rate != mode.ints.end() && rateOf(rate->second, duration, scale, interlaced) && first >= 0 && count > 0)
+        loop = simencoder::encodedLoop(int(mode.width), int(mode.height), duration, scale, !interlaced);
+    if (!loop || !loop->error.empty() || loop->adtsFrames.empty()) {
+        device->Release();
+        return 0;
+    }
+    const int64_t perFrame = duration * 48000; // sample frames x timescale
+    auto audioBefore = [&](int64_t n) { return (n * perFrame + int64_t(simencoder::kAacFrame) * scale - 1) / (int64_t(simencoder::kAacFrame) * scale); };
+    int64_t audio = audioBefore(first);
+    for (int64_t n = first; n < first + count; ++n) {
+        const int64_t end = audioBefore(n + 1);
+        post([device, loop, n, audio, end, duration, scale, interlaced] {
+            IVynStreamingH264InputCallback* cb;
+            {
+                std::lock_guard<std::mutex> g(store().lock);
+                cb = device->callback;
+                if (cb)
+                    cb->AddRef();
+            }
+            if (!cb)
+                return;
+            const uint64_t time = uint64_t(n * duration);
+            if (interlaced) {
+                // Two fields of one frame: delimiter, SPS, PPS, SEI, IDR or slice; delimiter,
+                // SEI, slice. Their bytes follow the unit types only.
+                const bool key = n % simencoder::kGop == 0;
+                const std::vector<std::vector<uint8_t>> fields = {
+                    {0x09, 0xF0}, {0x67, 0x4D, 0x40, 0x1E, 0xAB}, {0x68, 0xEE, 0x3C}, {0x06, 0x05, 0x01, 0x80},
+                    {uint8_t(key ? 0x65 : 0x41), 0x88, 0x84}, {0x09, 0xF0}, {0x06, 0x05, 0x01, 0x80}, {0x41, 0x9A, 0x02}};
+                for (size_t u = 0; u < fields.size(); ++u) {
+                    if (!key && u >= 1 && u <= 2)
+                        continue;
+                    auto* p = new SimNALPacket(fields[u], time, uint64_t(scale));
+                    cb->H264NALPacketArrived(p);
+                    p->Release();
+                }
+            } else {
+                for (const auto& unit : loop->pictures[size_t(n % int64_t(loop->pictures.size()))]) {
+                    auto* p = new SimNALPacket(unit, time, uint64_t(scale));
+                    cb->H264NALPacketArrived(p);
+                    p->Release();
+                }
+            }
+            for (int64_t k = audio; k < end; ++k) {
+                auto* a = new SimStreamAudio(loop->adtsFrames[size_t(k % int64_t(loop->adtsFrames.size()))],
+                                             uint64_t(k) * simencoder::kAacFrame);
+                cb->H264AudioPacketArrived(a);
+                a->Release();
+            }
+            cb->Release();
+        });
+        audio = end;
+    }
+    post([device] { device->Release(); });
+    waitIdle(timeoutMs);
+    return count;
+}
+
+// The encoded loop of the current encoding mode: kind 0 the H.264 stream, 1 the ADTS frames back
+// to back. Copies what fits and answers the whole size (0 when there is none).
+size_t ctlStreamBytes(int id, int kind, void* buffer, size_t size)
+{
+    PresetSpec mode;
+    bool found = false;
+    withDevice(id, [&](SimEncoder& d) {
+        found = d.hasCurrent;
+        mode = d.current;
+    });
+    int64_t duration = 0, scale = 0;
+    bool interlaced = false;
+    auto rate = mode.ints.find(vynStreamingEncodingFrameRate);
+    if (!found || rate == mode.ints.end() || !rateOf(rate->second, duration, scale, interlaced))
+        return 0;
+    auto loop = simencoder::encodedLoop(int(mode.width), int(mode.height), duration, scale, !interlaced);
+    if (!loop->error.empty())
+        return 0;
+    std::vector<uint8_t> bytes;
+    if (kind == 0)
+        bytes = loop->annexB;
+    else
+        for (const auto& f : loop->adtsFrames)
+            bytes.insert(bytes.end(), f.begin(), f.end());
+    if (buffer)
+        std::memcpy(buffer, bytes.data(), std::min(size, bytes.size()));
+    return bytes.size();
+}
+
 void ctlNoProfileGroup(int, int) {}
 int ctlNoProfileChange(int, int, int) { return 0; }
 
@@ -807,7 +1016,7 @@ void ctlSetDriverVersion(int64_t version, int present)
 }
 
 const SimDriverControl kControl = {
-    4, ctlReset, ctlWaitIdle, ctlAddDevice, ctlRemoveDevice, ctlSetInterfaces, ctlSetIntAttribute, ctlNoFlag, ctlNoRemove,
+    5, ctlReset, ctlWaitIdle, ctlAddDevice, ctlRemoveDevice, ctlSetInterfaces, ctlSetIntAttribute, ctlNoFlag, ctlNoRemove,
     ctlNoCode, ctlSetConfigFlag, ctlNoMode, ctlNoSupport, ctlNoVersion, ctlSetDetectedMode, failNext, ctlLive,
     ctlCallCount, ctlCallAt, callsNamed,
     ctlSetClockMode, advanceFrames, currentFrame, ctlWaitFrame, ctlReportDeviceMode,
@@ -816,7 +1025,9 @@ const SimDriverControl kControl = {
     ctlHold, ctlAddPreset, ctlSetPresetInt, ctlSetModeAnswerDelay, ctlDeviceMode, ctlCurrentEncodingMode,
     ctlNoProfileGroup, ctlNoProfileChange,
     nullptr, // no card media
-    ctlSetDriverVersion, ctlSetSwitcherRegister,
+    ctlSetDriverVersion, ctlSetSwitcherRegister, nullptr, nullptr, nullptr,
+    ctlDeliverStreamMedia, ctlStreamBytes,
+    nullptr, nullptr, // no card encoder input
 };
 
 } // namespace

@@ -150,9 +150,6 @@ TEST_F(CaptureRoad, ATakeThroughTheHandlerReadsBackFrameForFrame)
     EXPECT_TRUE(writingStarted);
     QByteArray video, audio;
     deliver(5, 35, &video, &audio);
-    // The recorder ends its intake on the first packet of the stop generation it routes, from
-    // either pool: the take's packets are all routed before frames of the next generation come.
-    ASSERT_TRUE(routed(10 + 60));
     handler->stopRecord(0);
     deliver(35, 38, nullptr, nullptr); // after the take
     ASSERT_TRUE(observer->waitForMessages(MessageType::RecordFinished, 1));

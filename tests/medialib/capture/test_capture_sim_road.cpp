@@ -274,9 +274,8 @@ TEST_F(CaptureSimRoad, ATakeThroughTheRecorderReadsBackAsTheCardDeliveredIt)
     ASSERT_TRUE(mediatest::waitUntil([&] { return recorder->routedPackets() >= 12; }));
     handler->startRecord(makeClip(L"take"), false);
     ASSERT_EQ(deliver(6, 40), 40);
-    // The recorder ends its intake on the first packet of the stop generation it routes, from
-    // either pool: the take's packets are all routed before frames of the next generation come.
-    ASSERT_TRUE(mediatest::waitUntil([&] { return recorder->routedPackets() >= 12 + 80; }));
+    // Frames of the next generation follow at once: the take still ends after its own last
+    // frame and audio packet.
     handler->stopRecord(0);
     ASSERT_EQ(deliver(46, 3), 3);
     ASSERT_TRUE(observer->waitForMessages(MessageType::RecordFinished, 1));

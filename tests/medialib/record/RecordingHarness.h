@@ -391,6 +391,10 @@ public:
     {
         return MediaPacket::create(generation, 0, MediaData::video, MediaPacket::MetaData());
     }
+    std::shared_ptr<MediaPacket> emptyAudio(uint32_t generation) const
+    {
+        return MediaPacket::create(generation, 0, MediaData::audio, MediaPacket::MetaData());
+    }
 
     // Sends frames [from, to) of the recording generation with their audio, the audio on a
     // second thread, with stale packets of other generations mixed in; adds what should be in

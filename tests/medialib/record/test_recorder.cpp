@@ -182,6 +182,7 @@ protected:
     {
         recorder->postMessage(StopRecordMessage::create(stopId, 0));
         send(MediaPacket::create(stopId, 0, MediaData::video, MediaPacket::MetaData()));
+        send(MediaPacket::create(stopId, 0, MediaData::audio, MediaPacket::MetaData()));
     }
     RecordFinishedMessage* finished()
     {
@@ -226,6 +227,55 @@ TEST_F(RecorderTest, TakesOnlyTheRecordingGeneration)
     recorder->flushMessageQueue();
     EXPECT_EQ(sink->count(MessageType::RecordFinished), 1u);
 }
+
+// The two workers route on their own: a packet of the stop generation on one must not end the
+// take while the other still holds packets of the take.
+struct StopOrderCase {
+    const char* name;
+    const char* order; // routed one by one after StopRecord: v/a take packet, V/A stop packet
+};
+
+class StopOrder : public RecorderTest, public ::testing::WithParamInterface<StopOrderCase> {};
+
+TEST_P(StopOrder, ATakeEndsOnlyWhenBothWorkersHavePassedIt)
+{
+    ClipFormat f = format();
+    ASSERT_EQ(start(5, clip(f)), Errors::NoError);
+    send(video(5, 0, f));
+    send(audio(5, 1601, f, 1));
+    recorder->postMessage(StopRecordMessage::create(7, 0));
+    uint32_t i = 1;
+    for (const char* c = GetParam().order; *c; ++c) {
+        EXPECT_EQ(sink->count(MessageType::RecordFinished), 0u) << "ended before " << *c;
+        switch (*c) {
+        case 'v': send(video(5, i++, f)); break;
+        case 'a': send(audio(5, 1601, f, uint8_t(i++))); break;
+        case 'V': send(video(7, 100, f)); break;
+        case 'A': send(audio(7, 1601, f, 0x77)); break;
+        }
+    }
+    RecordFinishedMessage* m = finished();
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->param2, Errors::NoError);
+    size_t takeVideo = 1, takeAudio = 1;
+    for (const char* c = GetParam().order; *c; ++c) {
+        takeVideo += *c == 'v';
+        takeAudio += *c == 'a';
+    }
+    EXPECT_EQ(log->of('v').size(), takeVideo);
+    uint64_t samples = 0;
+    for (auto& e : log->of('a'))
+        samples += e.samples;
+    EXPECT_EQ(samples, takeAudio * 1601);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Recorder, StopOrder,
+    ::testing::Values(StopOrderCase{"NextAudioBeforeTheLastFrames", "AvvV"},
+                      StopOrderCase{"MarkerBeforeTheLastAudio", "VaaA"},
+                      StopOrderCase{"InterleavedTails", "vAvV"},
+                      StopOrderCase{"MarkersOnly", "VA"}),
+    [](const ::testing::TestParamInfo<StopOrderCase>& i) { return std::string(i.param.name); });
 
 struct JoinCase {
     const char* name;

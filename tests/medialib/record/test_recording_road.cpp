@@ -109,13 +109,14 @@ protected:
         return g;
     }
     // The normal stop: audio drained first, then StopRecord with 0 and the stop generation's
-    // empty packet, then stale packets of the next generation.
+    // empty video and audio packets, then stale packets of the next generation.
     void stopNormally(const std::shared_ptr<Clip>& clip)
     {
         uint32_t stop = source->newGeneration();
         ASSERT_TRUE(drained());
         source->stopRecord(stop, 0);
         source->newPacket(source->emptyVideo(stop));
+        source->newPacket(source->emptyAudio(stop));
         uint32_t after = source->newGeneration();
         source->newPacket(source->videoPacket(after, 700, clip->getMainStreamId()));
         source->newPacket(source->audioPacket(after, 0, 1601, clip->getMainStreamId(), 700));
