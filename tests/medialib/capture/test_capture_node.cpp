@@ -273,7 +273,8 @@ TEST_F(CaptureNode, GenerationsMarkTheRecordingAndTheEndMarkerFollowsTheFrames)
     const uint32_t g2 = stop->param1;
     EXPECT_GT(g2, g1);
     EXPECT_EQ(stop->param2, Errors::NoError);
-    ASSERT_TRUE(observer->waitForPackets(2 * 6 + 1));
+    // Six frames with their audio, then the video and the audio end markers.
+    ASSERT_TRUE(observer->waitForPackets(2 * 6 + 2));
     auto video = packets(MediaData::video);
     ASSERT_EQ(video.size(), 7u);
     for (int i = 1; i <= 5; ++i)
