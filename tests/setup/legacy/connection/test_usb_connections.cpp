@@ -30,7 +30,8 @@ QCoreApplication& app()
     static int argc = 1;
     static char name[] = "test_legacy_usbconnections";
     static char* argv[] = {name, nullptr};
-    static QCoreApplication* instance = new QCoreApplication(argc, argv);
+    static QCoreApplication* instance =
+        QCoreApplication::instance() ? QCoreApplication::instance() : new QCoreApplication(argc, argv);
     return *instance;
 }
 
