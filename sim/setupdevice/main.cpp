@@ -1,5 +1,6 @@
 // Simulated setup device: a block-protocol server on a loopback address (127.0.0.1 and port 9977
 // unless given) that also answers unicast DNS-SD questions on port 5353 of that address.
+#include "LegacySwitcherSim.h"
 #include "SimSetupDevice.h"
 #include "UnicastResponder.h"
 
@@ -42,6 +43,12 @@ int main(int argc, char** argv)
     QCommandLineOption hardwareOption("hardware-version", "VERSION \"Hardware Version\" of the Ferry Link (hex).",
                                       "revision", "0100");
     QCommandLineOption modelOption("model", "Model name of the switcher (with --switcher).", "name", "IXOR Extreme");
+    QCommandLineOption legacyOption("legacy",
+                                    "Be the older switcher that keeps its languages itself (older block protocol; "
+                                    "with --nak and --no-answers).");
+    QCommandLineOption languagesOption("languages", "Language codes of --legacy, joined by \";\".", "codes",
+                                       "en-us;de-de;ja-jp");
+    parser.addOptions({legacyOption, languagesOption});
     parser.addOptions(
         {addressOption, portOption, noDnsOption, typeOption, nameOption, versionOption, crlfOption, nakOption, silentOption, basicOption, interfacesOption, ferryLinkOption, switcherOption, modelOption, softwareOption, hardwareOption});
     parser.process(app);
@@ -57,6 +64,24 @@ int main(int argc, char** argv)
     if (address.protocol() != QAbstractSocket::IPv4Protocol || !address.isLoopback()) {
         std::fprintf(stderr, "not a loopback IPv4 address: %s\n", qPrintable(parser.value(addressOption)));
         return 2;
+    }
+
+    if (parser.isSet(legacyOption)) {
+        auto* legacy = new SetupSim::LegacySwitcherSim;
+        legacy->setParent(&app);
+        legacy->setAddress(address.toIPv4Address());
+        legacy->setProtocolVersion(parser.value(versionOption).toStdString());
+        legacy->setLanguages(parser.value(languagesOption).toStdString(), 0);
+        legacy->nakEverything = parser.isSet(nakOption);
+        legacy->silent = parser.isSet(silentOption);
+        if (!legacy->start(static_cast<uint16_t>(port))) {
+            std::fprintf(stderr, "cannot listen on %s:%u\n", qPrintable(address.toString()), port);
+            return 1;
+        }
+        std::printf("ixor-sim-setupdevice (legacy) listening on %s:%u\n", qPrintable(address.toString()),
+                    static_cast<unsigned>(legacy->port()));
+        std::fflush(stdout);
+        return app.exec();
     }
 
     SetupSim::SimSetupDevice device(parser.value(versionOption).toStdString());

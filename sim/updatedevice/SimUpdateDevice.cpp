@@ -107,14 +107,26 @@ void SimUpdateDevice::handleLine(const QByteArray& line)
         m_challenge.resize(20);
         for (auto& b : m_challenge)
             b = static_cast<char>(QRandomGenerator::global()->bounded(256));
+        if (!m_rawInfo.isEmpty()) {
+            sendLine(m_rawInfo);
+            return;
+        }
         QByteArray reply = "ok: protocolVersion=1 productIdType=\"USB\" productId=" +
                            QByteArray::number(m_productId, 16).rightJustified(8, '0').toUpper() +
-                           " uniqueId=\"SIM 0001\" internalVersions=\"" + m_build.toLatin1() + "\" releaseVersion=\"2.1\"";
+                           " uniqueId=\"SIM 0001\" internalVersions=\"" + m_build.toLatin1() + "\" releaseVersion=\"" +
+                           m_release + "\"";
+        if (!m_maxBlobs.isEmpty())
+            reply += " maxBlobsAllowed=\"" + m_maxBlobs + "\"";
         if (m_fault != Fault::NoChallenge)
             reply += " challenge=" + m_challenge.toHex().toUpper();
         sendLine(reply);
     } else if (lower.startsWith("prepare:")) {
         ++m_prepares;
+        m_prepareLines.append(line);
+        if (m_dropAtPrepare > 0 && m_prepares == m_dropAtPrepare) {
+            m_client->abort();
+            return;
+        }
         if (m_fault == Fault::RejectPrepare) {
             sendLine("error: rejected");
             return;
@@ -141,9 +153,17 @@ void SimUpdateDevice::handleLine(const QByteArray& line)
             sendLine("error: commit failed");
             return;
         }
-        sendLine("status: erase=50");
-        sendLine("status: erase=100");
-        sendLine("status: write=100");
+        const int rounds = m_commitPerImage ? qMax(1, m_imagesSinceCommit) : 1;
+        for (int i = 0; i < rounds; ++i) {
+            sendLine("status: erase=50");
+            sendLine("status: erase=100");
+        }
+        for (int i = 0; i < rounds; ++i) {
+            if (m_commitPerImage)
+                sendLine("status: write=50");
+            sendLine("status: write=100");
+        }
+        m_imagesSinceCommit = 0;
         sendLine("ok");
         if (m_client)
             m_client->flush();
@@ -168,6 +188,8 @@ void SimUpdateDevice::imageComplete()
         return;
     }
     m_image = m_incoming;
+    m_images.append(m_incoming);
+    ++m_imagesSinceCommit;
     m_imageReady = true;
     sendLine("ok");
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -37,6 +38,18 @@ public:
     void setUploadKeyConstant(const std::array<unsigned char, 20>& constant) { m_constant = constant; }
     void setRebootMs(int ms) { m_rebootMs = ms; }
     void setFault(Fault fault) { m_fault = fault; }
+    // The older units' device-info fields: release text and the most images one commit takes
+    // (empty: the key is left out). A raw reply replaces the whole device-info answer.
+    void setReleaseVersion(const QByteArray& text) { m_release = text; }
+    void setMaxBlobsAllowed(const QByteArray& text) { m_maxBlobs = text; }
+    void setDeviceInfoReply(const QByteArray& line) { m_rawInfo = line; }
+    // The commit reports erase and write progress once per uploaded image.
+    void setCommitPerImage(bool on) { m_commitPerImage = on; }
+    // The link drops when the n-th prepare arrives (0: never).
+    void setDropAtPrepare(int n) { m_dropAtPrepare = n; }
+    // Every prepare line as received, and every verified image in order.
+    const QList<QByteArray>& prepareLines() const { return m_prepareLines; }
+    const QList<QByteArray>& images() const { return m_images; }
 
     QString build() const { return m_build; }
     const QByteArray& receivedImage() const { return m_image; }
@@ -66,6 +79,15 @@ private:
     QByteArray m_challenge;
     int m_rebootMs = 500;
     Fault m_fault = Fault::None;
+
+    QByteArray m_release = "2.1";
+    QByteArray m_maxBlobs;
+    QByteArray m_rawInfo;
+    bool m_commitPerImage = false;
+    int m_dropAtPrepare = 0;
+    QList<QByteArray> m_prepareLines;
+    QList<QByteArray> m_images;
+    int m_imagesSinceCommit = 0;
 
     qint64 m_expecting = 0; // image bytes still to read
     QByteArray m_signature;
