@@ -2110,6 +2110,7 @@ const SimDriverControl kControl = {
     ctlSetDeckError, ctlDeckNotify, ctlCompleteFrames, ctlOutputRunning,
     ctlHold, ctlNoPreset, ctlNoPresetInt, ctlNoAnswerDelay, ctlNoDeviceModeRead, ctlNoEncodingMode,
     ctlSetProfileGroup, ctlChangeProfile, ctlDeliverCardMedia,
+    nullptr, // no driver version in the card library
     ctlSetRegister, ctlRegisterValue, ctlImagesWritten, ctlSetProgramming,
     nullptr, nullptr, // no streaming media
     ctlDeliverEncoderMedia, ctlEncoderStreamBytes,
