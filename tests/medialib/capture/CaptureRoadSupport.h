@@ -171,6 +171,26 @@ public:
 template <class Base = ::testing::Test>
 class RoadTest : public Base {
 protected:
+    // The test folder and the handler of a stand-in device, with the device wait cut short.
+    ::testing::AssertionResult openRoad(const std::shared_ptr<Device>& device)
+    {
+        threadsBefore = Vyn::Core::liveMediaThreads();
+        if (!dir.isValid())
+            return ::testing::AssertionFailure() << "no test folder";
+        folder = dir.path().toStdString();
+        setDeviceSleeper([](int) {});
+        handler = std::make_shared<DeviceHandler>(device);
+        return ::testing::AssertionSuccess();
+    }
+    void releaseNode()
+    {
+        if (node) {
+            node->destroyHub();
+            node.reset();
+            observer.reset();
+        }
+        handler.reset();
+    }
     // The node feeding the observer, bound to the handler and activated on a format.
     void bindNode(const ClipFormat& format)
     {
@@ -284,12 +304,7 @@ protected:
     // Lets go of the node, the handler and the manager; the simulator's checks follow.
     void releaseRoad()
     {
-        if (this->node) {
-            this->node->destroyHub();
-            this->node.reset();
-            this->observer.reset();
-        }
-        this->handler.reset();
+        this->releaseNode();
         if (manager)
             manager->disableDevices();
         manager.reset();

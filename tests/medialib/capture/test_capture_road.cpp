@@ -23,12 +23,8 @@ protected:
     {
         if (!haveFfmpeg())
             GTEST_SKIP() << kNoFfmpeg;
-        threadsBefore = Vyn::Core::liveMediaThreads();
-        ASSERT_TRUE(dir.isValid());
-        folder = dir.path().toStdString();
-        setDeviceSleeper([](int) {});
         device = std::make_shared<FakeCardDevice>();
-        handler = std::make_shared<DeviceHandler>(device);
+        ASSERT_TRUE(openRoad(device));
         node = MediaNode::create<PlxCaptureImp>();
         recorder = MediaNode::create<Recorder>();
         observer = MediaNode::create<mediatest::SinkNode>();
@@ -40,11 +36,8 @@ protected:
     {
         if (!node)
             return;
-        node->destroyHub();
-        node.reset();
+        releaseNode();
         recorder.reset();
-        observer.reset();
-        handler.reset();
         device.reset();
         setDeviceSleeper(nullptr);
         EXPECT_EQ(liveFakes().load(), 0) << "driver frames still referenced";

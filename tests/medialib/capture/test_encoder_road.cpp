@@ -39,12 +39,8 @@ protected:
     {
         if (!haveFfmpeg())
             GTEST_SKIP() << kNoFfmpeg;
-        threadsBefore = Vyn::Core::liveMediaThreads();
-        ASSERT_TRUE(dir.isValid());
-        folder = dir.path().toStdString();
-        setDeviceSleeper([](int) {});
         device = std::make_shared<EncoderCardDevice>(88, DeviceInfo::PlexaCard, DeviceInfo::Capture | DeviceInfo::EncoderInput);
-        handler = std::make_shared<DeviceHandler>(device);
+        ASSERT_TRUE(openRoad(device));
         node = MediaNode::create<PlxCaptureImp>();
         observer = MediaNode::create<mediatest::SinkNode>();
         node->setOutputNode(observer);
@@ -53,10 +49,7 @@ protected:
     {
         if (!node)
             return;
-        node->destroyHub();
-        node.reset();
-        observer.reset();
-        handler.reset();
+        releaseNode();
         device.reset();
         setDeviceSleeper(nullptr);
         EXPECT_EQ(liveFakes().load(), 0) << "driver packets still referenced";

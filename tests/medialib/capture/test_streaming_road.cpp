@@ -46,22 +46,15 @@ protected:
     {
         if (!haveFfmpeg())
             GTEST_SKIP() << kNoFfmpeg;
-        threadsBefore = Vyn::Core::liveMediaThreads();
-        ASSERT_TRUE(dir.isValid());
-        folder = dir.path().toStdString();
-        setDeviceSleeper([](int) {});
         device = std::make_shared<FakeStreamingDevice>(77, DeviceInfo::StreamingEncoder, DeviceInfo::Capture);
-        handler = std::make_shared<DeviceHandler>(device);
+        ASSERT_TRUE(openRoad(device));
         bindNode(streamFormat());
     }
     void TearDown() override
     {
         if (!node)
             return;
-        node->destroyHub();
-        node.reset();
-        observer.reset();
-        handler.reset();
+        releaseNode();
         device.reset();
         setDeviceSleeper(nullptr);
         EXPECT_EQ(liveFakes().load(), 0) << "driver packets still referenced";
