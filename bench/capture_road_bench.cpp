@@ -14,6 +14,7 @@
 #include "MediaTimeLine.h"
 #include "PlexaDeviceInput.h"
 #include "PlxCaptureImp.h"
+#include "RecordEndNode.h"
 #include "Recorder.h"
 #include "VUMeterNode.h"
 
@@ -86,23 +87,7 @@ private:
     int64_t mN;
 };
 
-class Sink : public MediaNode {
-public:
-    Sink() : MediaNode(3) {}
-    bool checkStatus(Status) override { return true; }
-    bool processMessage(MessagePtr m) override
-    {
-        if (m && m->type == MessageType::RecordFinished) {
-            std::lock_guard<std::mutex> g(lock);
-            finished = true;
-            signal.notify_all();
-        }
-        return false;
-    }
-    std::mutex lock;
-    std::condition_variable signal;
-    bool finished = false;
-};
+using Sink = RecordEndNode;
 
 ClipFormat format()
 {
@@ -153,12 +138,6 @@ Road buildRoad(const std::shared_ptr<DeviceHandler>& handler, const QTemporaryDi
     return r;
 }
 
-bool waitFinished(Sink& sink)
-{
-    std::unique_lock<std::mutex> l(sink.lock);
-    return sink.signal.wait_for(l, std::chrono::minutes(2), [&] { return sink.finished; });
-}
-
 void reportRate(benchmark::State& state, double frames, double seconds, uint64_t bytes)
 {
     const double ours = seconds > 0 ? frames * double(state.iterations()) / seconds : 0;
@@ -196,7 +175,7 @@ void BM_CaptureRoad(benchmark::State& state)
         });
         driver.join();
         handler->stopRecord(0);
-        if (!waitFinished(*road.sink)) {
+        if (!road.sink->waitFinished()) {
             state.SkipWithError("the recording did not finish");
             break;
         }
@@ -252,7 +231,7 @@ void BM_CaptureRoadOnSimCard(benchmark::State& state)
         handler->startRecord(road.clip, false);
         const int delivered = sim->deliverCardMedia(card, 0, n, 0, 0, int64_t(1) << 40, 0, 120000);
         handler->stopRecord(0);
-        if (delivered != n || !waitFinished(*road.sink)) {
+        if (delivered != n || !road.sink->waitFinished()) {
             state.SkipWithError("the recording did not finish");
             break;
         }

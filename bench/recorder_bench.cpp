@@ -9,6 +9,7 @@
 #include "MediaMetaData.h"
 #include "MediaNode.h"
 #include "MediaTimeLine.h"
+#include "RecordEndNode.h"
 #include "Recorder.h"
 #include "SimMediaGenerator.h"
 
@@ -51,23 +52,10 @@ const std::vector<std::vector<uint8_t>>& frames()
     return f;
 }
 
-class Source : public MediaNode {
+// The hub master that feeds the recorder and sees its take end.
+class Source : public RecordEndNode {
 public:
-    Source() : MediaNode(3) {}
     bool isHubMaster() override { return true; }
-    bool checkStatus(Status) override { return true; }
-    bool processMessage(MessagePtr m) override
-    {
-        if (m && m->type == MessageType::RecordFinished) {
-            std::lock_guard<std::mutex> g(lock);
-            finished = true;
-            signal.notify_all();
-        }
-        return false;
-    }
-    std::mutex lock;
-    std::condition_variable signal;
-    bool finished = false;
 };
 
 ClipFormat format()
@@ -157,10 +145,7 @@ void BM_Recorder(benchmark::State& state)
         source->postMessage(StopRecordMessage::create(stop, 0));
         source->newPacket(MediaPacket::create(stop, 0, MediaData::video, MediaPacket::MetaData()));
         source->newPacket(MediaPacket::create(stop, 0, MediaData::audio, MediaPacket::MetaData()));
-        {
-            std::unique_lock<std::mutex> l(source->lock);
-            source->signal.wait_for(l, std::chrono::minutes(2), [&] { return source->finished; });
-        }
+        source->waitFinished();
         source->destroyHub();
     }
     const double ours = double(f.size()) * double(state.iterations()) / secondsSince(began);
