@@ -14,7 +14,7 @@
 #include "MediaTimeLine.h"
 #include "PlexaDeviceInput.h"
 #include "PlxCaptureImp.h"
-#include "RecordEndNode.h"
+#include "RecordBenchSupport.h"
 #include "Recorder.h"
 #include "VUMeterNode.h"
 
@@ -252,29 +252,13 @@ void BM_CaptureRoadOnSimCard(benchmark::State& state)
 
 void BM_FfmpegCopy(benchmark::State& state)
 {
-    QTemporaryDir dir;
     const auto& f = frames();
-    const std::string raw = dir.path().toStdString() + "/frames.raw";
-    {
-        std::ofstream out(raw, std::ios::binary);
-        for (const auto& fr : f)
-            out.write(reinterpret_cast<const char*>(fr.data()), std::streamsize(fr.size()));
-    }
     uint64_t bytes = 0;
-    const auto began = std::chrono::steady_clock::now();
-    for (auto _ : state) {
-        QProcess p;
-        p.start("ffmpeg", {"-v", "error", "-y", "-f", "rawvideo", "-vcodec", "v210", "-s", "1920x1080", "-r",
-                           "60000/1001", "-i", QString::fromStdString(raw), "-c", "copy", dir.path() + "/copy.mov"});
-        if (!p.waitForFinished(-1) || p.exitCode() != 0) {
-            state.SkipWithError("ffmpeg failed");
-            break;
-        }
-        bytes += f.size() * f[0].size();
-    }
-    gFfmpegFramesPerSecond = double(f.size()) * double(state.iterations()) / secondsSince(began);
+    const double seconds =
+        timeFfmpegCopy(state, f, {"-vcodec", "v210", "-s", "1920x1080", "-r", "60000/1001"}, bytes);
+    gFfmpegFramesPerSecond = double(f.size()) * double(state.iterations()) / seconds;
     state.counters["frames/s"] = gFfmpegFramesPerSecond;
-    state.counters["MB/s"] = double(bytes) / 1e6 / secondsSince(began);
+    state.counters["MB/s"] = double(bytes) / 1e6 / seconds;
 }
 
 } // namespace

@@ -9,7 +9,7 @@
 #include "MediaMetaData.h"
 #include "MediaNode.h"
 #include "MediaTimeLine.h"
-#include "RecordEndNode.h"
+#include "RecordBenchSupport.h"
 #include "Recorder.h"
 #include "SimMediaGenerator.h"
 
@@ -157,30 +157,13 @@ void BM_Recorder(benchmark::State& state)
 
 void BM_FfmpegCopy(benchmark::State& state)
 {
-    QTemporaryDir dir;
     const auto& f = frames();
-    const std::string raw = dir.path().toStdString() + "/frames.raw";
-    {
-        std::ofstream out(raw, std::ios::binary);
-        for (const auto& fr : f)
-            out.write(reinterpret_cast<const char*>(fr.data()), std::streamsize(fr.size()));
-    }
     uint64_t bytes = 0;
-    const auto began = std::chrono::steady_clock::now();
-    for (auto _ : state) {
-        QProcess p;
-        p.start("ffmpeg", {"-v", "error", "-y", "-f", "rawvideo", "-pix_fmt", "uyvy422", "-s", "1920x1080", "-r",
-                           "30000/1001", "-i", QString::fromStdString(raw), "-c", "copy",
-                           dir.path() + "/copy.mov"});
-        if (!p.waitForFinished(-1) || p.exitCode() != 0) {
-            state.SkipWithError("ffmpeg failed");
-            break;
-        }
-        bytes += f.size() * f[0].size();
-    }
+    const double seconds =
+        timeFfmpegCopy(state, f, {"-pix_fmt", "uyvy422", "-s", "1920x1080", "-r", "30000/1001"}, bytes);
     state.counters["frames/s"] = benchmark::Counter(double(f.size()) * state.iterations(), benchmark::Counter::kIsRate);
     state.counters["MB/s"] = benchmark::Counter(double(bytes) / 1e6, benchmark::Counter::kIsRate);
-    gFfmpegFramesPerSecond = double(f.size()) * double(state.iterations()) / secondsSince(began);
+    gFfmpegFramesPerSecond = double(f.size()) * double(state.iterations()) / seconds;
 }
 
 } // namespace
