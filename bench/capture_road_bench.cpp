@@ -14,6 +14,7 @@
 #include "MediaTimeLine.h"
 #include "PlexaDeviceInput.h"
 #include "PlxCaptureImp.h"
+#include "RecordBenchSupport.h"
 #include "Recorder.h"
 #include "VUMeterNode.h"
 
@@ -86,23 +87,7 @@ private:
     int64_t mN;
 };
 
-class Sink : public MediaNode {
-public:
-    Sink() : MediaNode(3) {}
-    bool checkStatus(Status) override { return true; }
-    bool processMessage(MessagePtr m) override
-    {
-        if (m && m->type == MessageType::RecordFinished) {
-            std::lock_guard<std::mutex> g(lock);
-            finished = true;
-            signal.notify_all();
-        }
-        return false;
-    }
-    std::mutex lock;
-    std::condition_variable signal;
-    bool finished = false;
-};
+using Sink = RecordEndNode;
 
 ClipFormat format()
 {
@@ -122,6 +107,46 @@ double secondsSince(std::chrono::steady_clock::time_point t)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
 }
 
+// The capture node through a meter into the recorder, activated on the handler, and a take's clip.
+struct Road {
+    std::shared_ptr<PlxCaptureImp> node;
+    std::shared_ptr<VUMeterNode> meter;
+    std::shared_ptr<Recorder> recorder;
+    std::shared_ptr<Sink> sink;
+    std::shared_ptr<Clip> clip;
+};
+
+Road buildRoad(const std::shared_ptr<DeviceHandler>& handler, const QTemporaryDir& dir, const std::wstring& take)
+{
+    Road r;
+    r.node = MediaNode::create<PlxCaptureImp>();
+    r.meter = MediaNode::create<VUMeterNode>([](const std::vector<double>&, int) {}, true, 0);
+    r.recorder = MediaNode::create<Recorder>();
+    r.sink = MediaNode::create<Sink>();
+    r.node->setOutputNode(r.meter);
+    r.meter->setOutputNode(r.recorder);
+    r.recorder->setOutputNode(r.sink);
+    r.node->postMessage(SetDevicesMessage::create(handler, nullptr));
+    r.node->postMessage(SetTimeLineMessage::create(TimeLine::create(format())));
+    r.node->postMessage(MessageType::Activate);
+    auto store = std::make_shared<MetaDataStore>();
+    store->setFormat(r.node->getActiveFormat());
+    store->setValue<std::wstring>(L"MediaLib:clipPath", pathWide(dir.path().toStdString()));
+    store->setValue<std::wstring>(L"MediaLib:clipName", take);
+    store->setValue<unsigned>(L"MediaLib:videoContainer", ClipFormat::MOV);
+    Clip::create(store, r.clip);
+    return r;
+}
+
+void reportRate(benchmark::State& state, double frames, double seconds, uint64_t bytes)
+{
+    const double ours = seconds > 0 ? frames * double(state.iterations()) / seconds : 0;
+    if (gFfmpegFramesPerSecond > 0)
+        state.counters["ratio"] = ours / gFfmpegFramesPerSecond;
+    state.counters["frames/s"] = ours;
+    state.counters["MB/s"] = seconds > 0 ? double(bytes) / 1e6 / seconds : 0;
+}
+
 void BM_CaptureRoad(benchmark::State& state)
 {
     FileWriterMov::registerWriters();
@@ -134,28 +159,12 @@ void BM_CaptureRoad(benchmark::State& state)
         QTemporaryDir dir;
         auto device = std::make_shared<FakeCardDevice>();
         auto handler = std::make_shared<DeviceHandler>(device);
-        auto node = MediaNode::create<PlxCaptureImp>();
-        auto meter = MediaNode::create<VUMeterNode>([](const std::vector<double>&, int) {}, true, 0);
-        auto recorder = MediaNode::create<Recorder>();
-        auto sink = MediaNode::create<Sink>();
-        node->setOutputNode(meter);
-        meter->setOutputNode(recorder);
-        recorder->setOutputNode(sink);
-        node->postMessage(SetDevicesMessage::create(handler, nullptr));
-        node->postMessage(SetTimeLineMessage::create(TimeLine::create(format())));
-        node->postMessage(MessageType::Activate);
-        auto store = std::make_shared<MetaDataStore>();
-        store->setFormat(node->getActiveFormat());
-        store->setValue<std::wstring>(L"MediaLib:clipPath", pathWide(dir.path().toStdString()));
-        store->setValue<std::wstring>(L"MediaLib:clipName", L"take" + std::to_wstring(take++));
-        store->setValue<unsigned>(L"MediaLib:videoContainer", ClipFormat::MOV);
-        std::shared_ptr<Clip> clip;
-        Clip::create(store, clip);
+        Road road = buildRoad(handler, dir, L"take" + std::to_wstring(take++));
         std::vector<Ref<FakeAudioIn>> audio;
         for (unsigned i = 0; i < f.size(); ++i)
             audio.emplace_back(new FakeAudioIn(uint64_t(i) * 801, i % 5 == 4 ? 800 : 801));
         const auto began = std::chrono::steady_clock::now();
-        handler->startRecord(clip, false);
+        handler->startRecord(road.clip, false);
         std::thread driver([&] {
             DeviceInputDelegate* d = device->input.currentDelegate();
             for (unsigned i = 0; i < f.size(); ++i) {
@@ -166,22 +175,15 @@ void BM_CaptureRoad(benchmark::State& state)
         });
         driver.join();
         handler->stopRecord(0);
-        {
-            std::unique_lock<std::mutex> l(sink->lock);
-            if (!sink->signal.wait_for(l, std::chrono::minutes(2), [&] { return sink->finished; })) {
-                state.SkipWithError("the recording did not finish");
-                break;
-            }
+        if (!road.sink->waitFinished()) {
+            state.SkipWithError("the recording did not finish");
+            break;
         }
         seconds += secondsSince(began);
         audio.clear();
-        node->destroyHub();
+        road.node->destroyHub();
     }
-    const double ours = seconds > 0 ? double(f.size()) * double(state.iterations()) / seconds : 0;
-    if (gFfmpegFramesPerSecond > 0)
-        state.counters["ratio"] = ours / gFfmpegFramesPerSecond;
-    state.counters["frames/s"] = ours;
-    state.counters["MB/s"] = seconds > 0 ? double(bytes) / 1e6 / seconds : 0;
+    reportRate(state, double(f.size()), seconds, bytes);
     setDeviceSleeper(nullptr);
 }
 
@@ -224,78 +226,39 @@ void BM_CaptureRoadOnSimCard(benchmark::State& state)
             break;
         }
         QTemporaryDir dir;
-        auto node = MediaNode::create<PlxCaptureImp>();
-        auto meter = MediaNode::create<VUMeterNode>([](const std::vector<double>&, int) {}, true, 0);
-        auto recorder = MediaNode::create<Recorder>();
-        auto sink = MediaNode::create<Sink>();
-        node->setOutputNode(meter);
-        meter->setOutputNode(recorder);
-        recorder->setOutputNode(sink);
-        node->postMessage(SetDevicesMessage::create(handler, nullptr));
-        node->postMessage(SetTimeLineMessage::create(TimeLine::create(format())));
-        node->postMessage(MessageType::Activate);
-        auto store = std::make_shared<MetaDataStore>();
-        store->setFormat(node->getActiveFormat());
-        store->setValue<std::wstring>(L"MediaLib:clipPath", pathWide(dir.path().toStdString()));
-        store->setValue<std::wstring>(L"MediaLib:clipName", L"sim" + std::to_wstring(take++));
-        store->setValue<unsigned>(L"MediaLib:videoContainer", ClipFormat::MOV);
-        std::shared_ptr<Clip> clip;
-        Clip::create(store, clip);
+        Road road = buildRoad(handler, dir, L"sim" + std::to_wstring(take++));
         const auto began = std::chrono::steady_clock::now();
-        handler->startRecord(clip, false);
+        handler->startRecord(road.clip, false);
         const int delivered = sim->deliverCardMedia(card, 0, n, 0, 0, int64_t(1) << 40, 0, 120000);
         handler->stopRecord(0);
-        {
-            std::unique_lock<std::mutex> l(sink->lock);
-            if (delivered != n || !sink->signal.wait_for(l, std::chrono::minutes(2), [&] { return sink->finished; })) {
-                state.SkipWithError("the recording did not finish");
-                break;
-            }
+        if (delivered != n || !road.sink->waitFinished()) {
+            state.SkipWithError("the recording did not finish");
+            break;
         }
         seconds += secondsSince(began);
         uint64_t audio = 0;
         for (int64_t k = 0; k < n; ++k)
             audio += simCardAudioFrames(k, 1001, 60000) * 16 * 4;
         bytes += uint64_t(n) * kRowBytes * kH + audio;
-        node->destroyHub();
+        road.node->destroyHub();
         handler.reset();
         manager->disableDevices();
         manager.reset();
         sim->reset();
     }
-    const double ours = seconds > 0 ? double(n) * double(state.iterations()) / seconds : 0;
-    if (gFfmpegFramesPerSecond > 0)
-        state.counters["ratio"] = ours / gFfmpegFramesPerSecond;
-    state.counters["frames/s"] = ours;
-    state.counters["MB/s"] = seconds > 0 ? double(bytes) / 1e6 / seconds : 0;
+    reportRate(state, double(n), seconds, bytes);
     setDeviceSleeper(nullptr);
 }
 
 void BM_FfmpegCopy(benchmark::State& state)
 {
-    QTemporaryDir dir;
     const auto& f = frames();
-    const std::string raw = dir.path().toStdString() + "/frames.raw";
-    {
-        std::ofstream out(raw, std::ios::binary);
-        for (const auto& fr : f)
-            out.write(reinterpret_cast<const char*>(fr.data()), std::streamsize(fr.size()));
-    }
     uint64_t bytes = 0;
-    const auto began = std::chrono::steady_clock::now();
-    for (auto _ : state) {
-        QProcess p;
-        p.start("ffmpeg", {"-v", "error", "-y", "-f", "rawvideo", "-vcodec", "v210", "-s", "1920x1080", "-r",
-                           "60000/1001", "-i", QString::fromStdString(raw), "-c", "copy", dir.path() + "/copy.mov"});
-        if (!p.waitForFinished(-1) || p.exitCode() != 0) {
-            state.SkipWithError("ffmpeg failed");
-            break;
-        }
-        bytes += f.size() * f[0].size();
-    }
-    gFfmpegFramesPerSecond = double(f.size()) * double(state.iterations()) / secondsSince(began);
+    const double seconds =
+        timeFfmpegCopy(state, f, {"-vcodec", "v210", "-s", "1920x1080", "-r", "60000/1001"}, bytes);
+    gFfmpegFramesPerSecond = double(f.size()) * double(state.iterations()) / seconds;
     state.counters["frames/s"] = gFfmpegFramesPerSecond;
-    state.counters["MB/s"] = double(bytes) / 1e6 / secondsSince(began);
+    state.counters["MB/s"] = double(bytes) / 1e6 / seconds;
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "MediaMetaData.h"
 #include "MediaNode.h"
 #include "MediaTimeLine.h"
+#include "RecordBenchSupport.h"
 #include "Recorder.h"
 #include "SimMediaGenerator.h"
 
@@ -51,23 +52,10 @@ const std::vector<std::vector<uint8_t>>& frames()
     return f;
 }
 
-class Source : public MediaNode {
+// The hub master that feeds the recorder and sees its take end.
+class Source : public RecordEndNode {
 public:
-    Source() : MediaNode(3) {}
     bool isHubMaster() override { return true; }
-    bool checkStatus(Status) override { return true; }
-    bool processMessage(MessagePtr m) override
-    {
-        if (m && m->type == MessageType::RecordFinished) {
-            std::lock_guard<std::mutex> g(lock);
-            finished = true;
-            signal.notify_all();
-        }
-        return false;
-    }
-    std::mutex lock;
-    std::condition_variable signal;
-    bool finished = false;
 };
 
 ClipFormat format()
@@ -157,10 +145,7 @@ void BM_Recorder(benchmark::State& state)
         source->postMessage(StopRecordMessage::create(stop, 0));
         source->newPacket(MediaPacket::create(stop, 0, MediaData::video, MediaPacket::MetaData()));
         source->newPacket(MediaPacket::create(stop, 0, MediaData::audio, MediaPacket::MetaData()));
-        {
-            std::unique_lock<std::mutex> l(source->lock);
-            source->signal.wait_for(l, std::chrono::minutes(2), [&] { return source->finished; });
-        }
+        source->waitFinished();
         source->destroyHub();
     }
     const double ours = double(f.size()) * double(state.iterations()) / secondsSince(began);
@@ -172,30 +157,13 @@ void BM_Recorder(benchmark::State& state)
 
 void BM_FfmpegCopy(benchmark::State& state)
 {
-    QTemporaryDir dir;
     const auto& f = frames();
-    const std::string raw = dir.path().toStdString() + "/frames.raw";
-    {
-        std::ofstream out(raw, std::ios::binary);
-        for (const auto& fr : f)
-            out.write(reinterpret_cast<const char*>(fr.data()), std::streamsize(fr.size()));
-    }
     uint64_t bytes = 0;
-    const auto began = std::chrono::steady_clock::now();
-    for (auto _ : state) {
-        QProcess p;
-        p.start("ffmpeg", {"-v", "error", "-y", "-f", "rawvideo", "-pix_fmt", "uyvy422", "-s", "1920x1080", "-r",
-                           "30000/1001", "-i", QString::fromStdString(raw), "-c", "copy",
-                           dir.path() + "/copy.mov"});
-        if (!p.waitForFinished(-1) || p.exitCode() != 0) {
-            state.SkipWithError("ffmpeg failed");
-            break;
-        }
-        bytes += f.size() * f[0].size();
-    }
+    const double seconds =
+        timeFfmpegCopy(state, f, {"-pix_fmt", "uyvy422", "-s", "1920x1080", "-r", "30000/1001"}, bytes);
     state.counters["frames/s"] = benchmark::Counter(double(f.size()) * state.iterations(), benchmark::Counter::kIsRate);
     state.counters["MB/s"] = benchmark::Counter(double(bytes) / 1e6, benchmark::Counter::kIsRate);
-    gFfmpegFramesPerSecond = double(f.size()) * double(state.iterations()) / secondsSince(began);
+    gFfmpegFramesPerSecond = double(f.size()) * double(state.iterations()) / seconds;
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "PlexaEncoderHandler.h"
 
 #include "CaptureDeviceHandlerDelegate.h"
+#include "CaptureVideoPackets.h"
 #include "PlxFrameBuffer.h"
 
 #include <cstring>
@@ -242,24 +243,7 @@ void PlexaEncoderHandler::processFrame()
 
 std::shared_ptr<MediaPacket> PlexaEncoderHandler::createStreamingMediaPacketVideo()
 {
-    const ClipFormat& active = delegate->getActiveFormat();
-    auto packet = MediaPacket::create(delegate->getGeneration(), delegate->getScheduleId(), frameFlags,
-                                      MediaPacket::MetaData());
-    if (!packet)
-        return packet;
-    MediaData& d = packet->insertDataStream(delegate->getCurrentStreamId(),
-                                            MediaTime(frameTime, active.frameDurationScale));
-    d.setProperty(frameFlags);
-    d.sampleCount = 1;
-    d.sampleLength = active.frameDuration;
-    d.gopInfo.times.push_back(MediaTime(frameDisplayTime, active.frameDurationScale));
-    d.setData(frameData);
-    d.format.container = active.container;
-    d.format.frameDuration = active.frameDuration;
-    d.format.frameDurationScale = active.frameDurationScale;
-    d.format.image = active.image;
-    d.format.image.type = ImageFormat::HEVC;
-    return packet;
+    return createCompressedVideoPacket(*delegate, frameFlags, frameTime, frameDisplayTime, frameData, ImageFormat::HEVC);
 }
 
 HRESULT PlexaEncoderHandler::plexaAudioPacketArrived(IPlexaEncoderAudioPacket* packet)

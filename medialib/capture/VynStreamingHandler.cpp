@@ -1,6 +1,7 @@
 #include "VynStreamingHandler.h"
 
 #include "CaptureDeviceHandlerDelegate.h"
+#include "CaptureVideoPackets.h"
 #include "DevLogger.h"
 
 #include <cstring>
@@ -342,24 +343,7 @@ HRESULT VynStreamingHandler::h264NALPacketArrived(IVynStreamingH264NALPacket* pa
 
 std::shared_ptr<MediaPacket> VynStreamingHandler::createStreamingMediaPacketVideo()
 {
-    const ClipFormat& active = delegate->getActiveFormat();
-    auto packet = MediaPacket::create(delegate->getGeneration(), delegate->getScheduleId(), blockFlags,
-                                      MediaPacket::MetaData());
-    if (!packet)
-        return packet;
-    MediaData& d = packet->insertDataStream(delegate->getCurrentStreamId(),
-                                            MediaTime(videoTime, active.frameDurationScale));
-    d.setProperty(blockFlags);
-    d.sampleCount = 1;
-    d.sampleLength = active.frameDuration;
-    d.gopInfo.times.push_back(MediaTime(blockDisplayTime, active.frameDurationScale));
-    d.setData(blockData);
-    d.format.container = active.container;
-    d.format.frameDuration = active.frameDuration;
-    d.format.frameDurationScale = active.frameDurationScale;
-    d.format.image = active.image;
-    d.format.image.type = ImageFormat::H264;
-    return packet;
+    return createCompressedVideoPacket(*delegate, blockFlags, videoTime, blockDisplayTime, blockData, ImageFormat::H264);
 }
 
 // Queues.

@@ -1,6 +1,6 @@
 #include "SimHevcEncoding.h"
 
-#include "SimMediaGenerator.h"
+#include "SimVideoEncoding.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -18,102 +18,26 @@ namespace simhevc {
 
 namespace {
 
-constexpr uint32_t k2vuy = 0x32767579;
-
-void splitUnits(const uint8_t* p, size_t n, std::vector<std::vector<uint8_t>>& out)
-{
-    size_t i = 0, start = std::string::npos;
-    while (i + 3 <= n) {
-        if (p[i] == 0 && p[i + 1] == 0 && p[i + 2] == 1) {
-            if (start != std::string::npos) {
-                size_t end = i;
-                while (end > start && p[end - 1] == 0)
-                    --end;
-                out.emplace_back(p + start, p + end);
-            }
-            i += 3;
-            start = i;
-        } else {
-            ++i;
-        }
-    }
-    if (start != std::string::npos && start < n)
-        out.emplace_back(p + start, p + n);
-}
-
-void fillPicture(AVFrame* f, int w, int h, uint64_t n)
-{
-    std::vector<uint8_t> uyvy(size_t(w) * 2 * size_t(h));
-    simmedia::drawFrame(uyvy.data(), uyvy.size(), k2vuy, uint32_t(w), uint32_t(h), size_t(w) * 2, n);
-    for (int y = 0; y < h; ++y) {
-        const uint8_t* row = &uyvy[size_t(y) * size_t(w) * 2];
-        for (int x = 0; x < w; ++x)
-            f->data[0][y * f->linesize[0] + x] = row[x * 2 + 1];
-        if (y % 2 == 0)
-            for (int x = 0; x < w / 2; ++x) {
-                f->data[1][y / 2 * f->linesize[1] + x] = row[x * 4];
-                f->data[2][y / 2 * f->linesize[2] + x] = row[x * 4 + 2];
-            }
-    }
-}
-
 std::string encode(HevcLoop& loop, int w, int h, int64_t duration, int64_t scale, bool delimiters)
 {
-    const AVCodec* codec = avcodec_find_encoder_by_name("libx265");
-    if (!codec)
-        return "libx265 is not available";
-    AVCodecContext* c = avcodec_alloc_context3(codec);
-    c->width = w;
-    c->height = h;
-    c->pix_fmt = AV_PIX_FMT_YUV420P;
-    c->time_base = AVRational{int(duration), int(scale)};
-    c->framerate = AVRational{int(scale), int(duration)};
-    c->gop_size = kHevcGop;
-    c->max_b_frames = 0;
-    AVDictionary* options = nullptr;
-    av_dict_set(&options, "preset", "ultrafast", 0);
-    av_dict_set(&options, "x265-params",
-                delimiters ? "log-level=error:keyint=30:min-keyint=30:scenecut=0:bframes=0:repeat-headers=1:aud=1:frame-threads=1"
-                           : "log-level=error:keyint=30:min-keyint=30:scenecut=0:bframes=0:repeat-headers=1:aud=0:frame-threads=1",
-                0);
-    const int opened = avcodec_open2(c, codec, &options);
-    av_dict_free(&options);
-    if (opened < 0) {
-        avcodec_free_context(&c);
-        return "libx265 did not open";
+    simencoding::VideoEncoder x265;
+    x265.name = "libx265";
+    x265.gop = kHevcGop;
+    x265.options = {{"preset", "ultrafast"},
+                    {"x265-params", std::string("log-level=error:keyint=30:min-keyint=30:scenecut=0:bframes=0:"
+                                                "repeat-headers=1:aud=")
+                                        + (delimiters ? "1" : "0") + ":frame-threads=1"}};
+    std::vector<std::vector<uint8_t>> packets;
+    std::vector<int64_t> pts;
+    const std::string error =
+        simencoding::encodeGeneratorPictures(x265, w, h, duration, scale, kHevcLoopFrames, packets, pts);
+    if (!error.empty())
+        return error;
+    for (const auto& packet : packets) {
+        loop.annexB.insert(loop.annexB.end(), packet.begin(), packet.end());
+        loop.pictures.emplace_back();
+        simencoding::splitUnits(packet.data(), packet.size(), loop.pictures.back());
     }
-    AVFrame* f = av_frame_alloc();
-    f->format = c->pix_fmt;
-    f->width = w;
-    f->height = h;
-    av_frame_get_buffer(f, 0);
-    AVPacket* p = av_packet_alloc();
-    bool ok = true;
-    auto drain = [&] {
-        for (;;) {
-            const int r = avcodec_receive_packet(c, p);
-            if (r == AVERROR(EAGAIN) || r == AVERROR_EOF)
-                return true;
-            if (r < 0)
-                return false;
-            loop.annexB.insert(loop.annexB.end(), p->data, p->data + p->size);
-            loop.pictures.emplace_back();
-            splitUnits(p->data, size_t(p->size), loop.pictures.back());
-            av_packet_unref(p);
-        }
-    };
-    for (int i = 0; i < kHevcLoopFrames && ok; ++i) {
-        av_frame_make_writable(f);
-        fillPicture(f, w, h, uint64_t(i));
-        f->pts = i;
-        ok = avcodec_send_frame(c, f) >= 0 && drain();
-    }
-    ok = ok && avcodec_send_frame(c, nullptr) >= 0 && drain();
-    av_packet_free(&p);
-    av_frame_free(&f);
-    avcodec_free_context(&c);
-    if (!ok || loop.pictures.size() != size_t(kHevcLoopFrames))
-        return "libx265 did not encode the loop";
     return std::string();
 }
 

@@ -1189,25 +1189,12 @@ public:
 class SimRegisterPort final : public CardPart<IPlexaRegisterPort> {
 public:
     explicit SimRegisterPort(SimCard* c) : CardPart("IPlexaRegisterPort", IID_IPlexaRegisterPort, c) {}
-    HRESULT ReadRegister(uint16_t reg, uint8_t* value) override
-    {
-        if (!value || failCall("IPlexaRegisterPort::ReadRegister"))
-            return E_FAIL;
-        std::lock_guard<std::mutex> g(store().lock);
-        if (mCard->removed || reg > 255)
-            return PLEXA_E_NOT_PRESENT;
-        *value = mCard->registers[reg];
-        return S_OK;
-    }
+    HRESULT ReadRegister(uint16_t reg, uint8_t* value) override { return readRegister(store().lock, *mCard, reg, value); }
     HRESULT WriteRegister(uint16_t reg, uint8_t value) override
     {
         if (failCall("IPlexaRegisterPort::WriteRegister"))
             return E_FAIL;
-        std::lock_guard<std::mutex> g(store().lock);
-        if (mCard->removed || reg > 255)
-            return PLEXA_E_NOT_PRESENT;
-        mCard->registers[reg] = value;
-        return S_OK;
+        return writeRegister(store().lock, *mCard, reg, value);
     }
 };
 
@@ -2110,7 +2097,7 @@ const SimDriverControl kControl = {
     ctlSetDeckError, ctlDeckNotify, ctlCompleteFrames, ctlOutputRunning,
     ctlHold, ctlNoPreset, ctlNoPresetInt, ctlNoAnswerDelay, ctlNoDeviceModeRead, ctlNoEncodingMode,
     ctlSetProfileGroup, ctlChangeProfile, ctlDeliverCardMedia,
-    nullptr, // no driver version
+    nullptr, // no driver version in the card library
     ctlSetRegister, ctlRegisterValue, ctlImagesWritten, ctlSetProgramming,
     nullptr, nullptr, // no streaming media
     ctlDeliverEncoderMedia, ctlEncoderStreamBytes,

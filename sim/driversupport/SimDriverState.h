@@ -60,6 +60,30 @@ HRESULT getStored(const char* call, std::mutex& lock, const Map& map, const Key&
     return S_OK;
 }
 
+// The older switcher's controller registers of a device (registers[256], removed) under lock:
+// PLEXA_E_NOT_PRESENT on a removed device or past the last register.
+template <typename Device>
+HRESULT readRegister(std::mutex& lock, const Device& device, uint16_t reg, uint8_t* value)
+{
+    if (!value || failCall("IPlexaRegisterPort::ReadRegister"))
+        return E_FAIL;
+    std::lock_guard<std::mutex> g(lock);
+    if (device.removed || reg > 255)
+        return PLEXA_E_NOT_PRESENT;
+    *value = device.registers[reg];
+    return S_OK;
+}
+
+template <typename Device>
+HRESULT writeRegister(std::mutex& lock, Device& device, uint16_t reg, uint8_t value)
+{
+    std::lock_guard<std::mutex> g(lock);
+    if (device.removed || reg > 255)
+        return PLEXA_E_NOT_PRESENT;
+    device.registers[reg] = value;
+    return S_OK;
+}
+
 // A COM object of one interface: reference count from 1, deletion at 0, QueryInterface answering
 // IUnknown and its own id; further ids through queryOther. Counted as live under its name.
 template <typename Interface>

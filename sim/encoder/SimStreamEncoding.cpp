@@ -1,6 +1,7 @@
 #include "SimStreamEncoding.h"
 
 #include "SimMediaGenerator.h"
+#include "SimVideoEncoding.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -18,114 +19,25 @@ namespace simencoder {
 
 namespace {
 
-constexpr uint32_t k2vuy = 0x32767579;
-
-// Splits an Annex B stream at its start codes.
-void splitUnits(const uint8_t* p, size_t n, std::vector<std::vector<uint8_t>>& out)
-{
-    size_t i = 0, start = std::string::npos;
-    while (i + 3 <= n) {
-        if (p[i] == 0 && p[i + 1] == 0 && p[i + 2] == 1) {
-            if (start != std::string::npos) {
-                size_t end = i;
-                while (end > start && p[end - 1] == 0)
-                    --end;
-                out.emplace_back(p + start, p + end);
-            }
-            i += 3;
-            start = i;
-        } else {
-            ++i;
-        }
-    }
-    if (start != std::string::npos && start < n)
-        out.emplace_back(p + start, p + n);
-}
-
-// The generator's picture as 4:2:0 planes (chroma of the even rows).
-void fillPicture(AVFrame* f, int w, int h, uint64_t n)
-{
-    std::vector<uint8_t> uyvy(size_t(w) * 2 * size_t(h));
-    simmedia::drawFrame(uyvy.data(), uyvy.size(), k2vuy, uint32_t(w), uint32_t(h), size_t(w) * 2, n);
-    for (int y = 0; y < h; ++y) {
-        const uint8_t* row = &uyvy[size_t(y) * size_t(w) * 2];
-        for (int x = 0; x < w; ++x)
-            f->data[0][y * f->linesize[0] + x] = row[x * 2 + 1];
-        if (y % 2 == 0)
-            for (int x = 0; x < w / 2; ++x) {
-                f->data[1][y / 2 * f->linesize[1] + x] = row[x * 4];
-                f->data[2][y / 2 * f->linesize[2] + x] = row[x * 4 + 2];
-            }
-    }
-}
-
-bool drain(AVCodecContext* c, AVPacket* p, std::vector<std::vector<uint8_t>>& packets, std::vector<int64_t>* pts)
-{
-    for (;;) {
-        const int r = avcodec_receive_packet(c, p);
-        if (r == AVERROR(EAGAIN) || r == AVERROR_EOF)
-            return true;
-        if (r < 0)
-            return false;
-        packets.emplace_back(p->data, p->data + p->size);
-        if (pts)
-            pts->push_back(p->pts);
-        av_packet_unref(p);
-    }
-}
-
 std::string encodeVideo(EncodedLoop& loop, int w, int h, int64_t duration, int64_t scale)
 {
-    const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
-    if (!codec)
-        return "libx264 is not available";
-    AVCodecContext* c = avcodec_alloc_context3(codec);
-    c->width = w;
-    c->height = h;
-    c->pix_fmt = AV_PIX_FMT_YUV420P;
-    c->time_base = AVRational{int(duration), int(scale)};
-    c->framerate = AVRational{int(scale), int(duration)};
-    c->gop_size = kGop;
-    c->keyint_min = kGop;
-    c->max_b_frames = 0;
-    c->thread_count = 1;
-    AVDictionary* options = nullptr;
-    av_dict_set(&options, "profile", "main", 0);
-    av_dict_set(&options, "preset", "veryfast", 0);
-    av_dict_set(&options, "x264-params", "aud=1:repeat-headers=1:scenecut=0", 0);
-    const int opened = avcodec_open2(c, codec, &options);
-    av_dict_free(&options);
-    if (opened < 0) {
-        avcodec_free_context(&c);
-        return "libx264 did not open";
-    }
-    AVFrame* f = av_frame_alloc();
-    f->format = c->pix_fmt;
-    f->width = w;
-    f->height = h;
-    av_frame_get_buffer(f, 0);
-    AVPacket* p = av_packet_alloc();
+    simencoding::VideoEncoder x264;
+    x264.name = "libx264";
+    x264.gop = kGop;
+    x264.keyintMin = kGop;
+    x264.threads = 1;
+    x264.options = {{"profile", "main"}, {"preset", "veryfast"}, {"x264-params", "aud=1:repeat-headers=1:scenecut=0"}};
     std::vector<std::vector<uint8_t>> packets;
     std::vector<int64_t> pts;
-    bool ok = true;
-    for (int i = 0; i < kLoopFrames && ok; ++i) {
-        av_frame_make_writable(f);
-        fillPicture(f, w, h, uint64_t(i));
-        f->pts = i;
-        ok = avcodec_send_frame(c, f) >= 0 && drain(c, p, packets, &pts);
-    }
-    ok = ok && avcodec_send_frame(c, nullptr) >= 0 && drain(c, p, packets, &pts);
-    av_packet_free(&p);
-    av_frame_free(&f);
-    avcodec_free_context(&c);
-    if (!ok || packets.size() != size_t(kLoopFrames))
-        return "libx264 did not encode the loop";
+    const std::string error = simencoding::encodeGeneratorPictures(x264, w, h, duration, scale, kLoopFrames, packets, pts);
+    if (!error.empty())
+        return error;
     for (size_t i = 0; i < packets.size(); ++i) {
         if (pts[i] != int64_t(i))
             return "libx264 reordered pictures";
         loop.annexB.insert(loop.annexB.end(), packets[i].begin(), packets[i].end());
         loop.pictures.emplace_back();
-        splitUnits(packets[i].data(), packets[i].size(), loop.pictures.back());
+        simencoding::splitUnits(packets[i].data(), packets[i].size(), loop.pictures.back());
     }
     return std::string();
 }
@@ -163,9 +75,9 @@ std::string encodeAudio(EncodedLoop& loop, int64_t duration, int64_t scale)
                 out[k] = float(0.5 * std::sin(2 * M_PI * simmedia::toneHz(uint32_t(ch)) * double(s + k) / 48000.0));
         }
         f->pts = s;
-        ok = avcodec_send_frame(c, f) >= 0 && drain(c, p, packets, nullptr);
+        ok = avcodec_send_frame(c, f) >= 0 && simencoding::drainPackets(c, p, packets, nullptr);
     }
-    ok = ok && avcodec_send_frame(c, nullptr) >= 0 && drain(c, p, packets, nullptr);
+    ok = ok && avcodec_send_frame(c, nullptr) >= 0 && simencoding::drainPackets(c, p, packets, nullptr);
     av_packet_free(&p);
     av_frame_free(&f);
     avcodec_free_context(&c);

@@ -494,24 +494,8 @@ public:
 class SimSwitcherRegisters final : public DevicePart<IPlexaRegisterPort> {
 public:
     explicit SimSwitcherRegisters(SimEncoder* d) : DevicePart("IPlexaRegisterPort", IID_IPlexaRegisterPort, d) {}
-    HRESULT ReadRegister(uint16_t reg, uint8_t* value) override
-    {
-        if (!value || failCall("IPlexaRegisterPort::ReadRegister"))
-            return E_FAIL;
-        std::lock_guard<std::mutex> g(store().lock);
-        if (mDevice->removed || reg > 255)
-            return PLEXA_E_NOT_PRESENT;
-        *value = mDevice->registers[reg];
-        return S_OK;
-    }
-    HRESULT WriteRegister(uint16_t reg, uint8_t value) override
-    {
-        std::lock_guard<std::mutex> g(store().lock);
-        if (mDevice->removed || reg > 255)
-            return PLEXA_E_NOT_PRESENT;
-        mDevice->registers[reg] = value;
-        return S_OK;
-    }
+    HRESULT ReadRegister(uint16_t reg, uint8_t* value) override { return readRegister(store().lock, *mDevice, reg, value); }
+    HRESULT WriteRegister(uint16_t reg, uint8_t value) override { return writeRegister(store().lock, *mDevice, reg, value); }
 };
 
 class SimSwitcherFirmware final : public DevicePart<IPlexaFirmwarePort> {

@@ -32,4 +32,5 @@ if(TARGET medialib_codecs)
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/gop_decoder.cpp
     LIBS medialib_codecs PkgConfig::GOPFUZZ_AV
     CORPUS ${CMAKE_CURRENT_LIST_DIR}/gop_corpus)
+  target_include_directories(gop_decoder PRIVATE ${PROJECT_SOURCE_DIR}/tests/medialib/codecs)
 endif()

@@ -4,6 +4,7 @@
 // flags (bit 0 end of stream, 1 restart, 2 key frame, 3 whole GOP, 4 failed, 5 other format,
 // 6 rate control, 7 no data), GOP start, GOP size, GOP index, presentation frame, then each
 // sample as a 2-byte length and its bytes.
+#include "GopTestSupport.h"
 #include "InterFrameDecoder.h"
 
 #include <cstddef>
@@ -24,31 +25,6 @@ using namespace MediaLib;
 const uint8_t kAvcC[] = {0x01, 0x64, 0x00, 0x0a, 0xff, 0xe1, 0x00, 0x18, 0x67, 0x64, 0x00, 0x0a, 0xac, 0xe4, 0x10,
                          0x9b, 0x01, 0x10, 0x00, 0x00, 0x03, 0x00, 0x10, 0x00, 0x00, 0x03, 0x03, 0x20, 0xf1, 0x22,
                          0x51, 0x20, 0x01, 0x00, 0x06, 0x68, 0xeb, 0xe3, 0xcb, 0x22, 0xc0, 0xfd, 0xf8, 0xf8, 0x00};
-
-class Parameters : public ICodecParameters {
-public:
-    Parameters(const ClipFormat& f, const uint8_t* record, size_t size, uint32_t kind)
-        : mFormat(f), mRecord(record, record + size), mKind(kind)
-    {
-    }
-    ClipFormat getCodecFormat() override { return mFormat; }
-    bool getCodecParameters(ImageFormat::Formats, GenericCodecDescriptor& out) override
-    {
-        if (mRecord.empty())
-            return false;
-        out.kind = mKind;
-        out.data = MallocBuffer::alloc(mRecord.size());
-        std::memcpy(out.data->data, mRecord.data(), mRecord.size());
-        return true;
-    }
-    bool getCodecParameters(MovDecoderParameters&) override { return false; }
-    bool getCodecParameters(Mp4aDecoderParameters&) override { return false; }
-
-private:
-    ClipFormat mFormat;
-    std::vector<uint8_t> mRecord;
-    uint32_t mKind;
-};
 
 std::shared_ptr<IBuffer> heapAlloc(MediaData&, unsigned int size) { return MallocBuffer::alloc(size ? size : 1); }
 
@@ -86,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         in.p += recordSize;
     }
     InterFrameDecoder codec(type);
-    Parameters parameters(f, record, recordSize, (mode & 4) ? 1 : 0);
+    goptest::Parameters parameters(f, std::vector<uint8_t>(record, record + recordSize), (mode & 4) ? 1 : 0);
     codec.Init(0, &parameters, 1);
     int requests = 0;
     while (in.has(5) && requests++ < 64) {

@@ -3,19 +3,11 @@
 // and stopped through the device handler as the capture controller does; ffprobe and ffmpeg read
 // the file back: codec tag, audio layout, frame count, every frame (framemd5 against the frames
 // the card delivered) and every audio byte.
+#include "CaptureRoadSupport.h"
 #include "CardFakes.h"
-#include "MediaThreads.h"
-#include "PlexaDeviceInput.h"
-#include "PlxCaptureImp.h"
-#include "Recorder.h"
-#include "RecordingHarness.h"
-
-#include <QFile>
-#include <QTemporaryDir>
-
-#include <gtest/gtest.h>
 
 using namespace capturetest;
+using namespace roadtest;
 using namespace MediaLib;
 using namespace MediaLib::Messaging;
 using mediatest::kDeadline;
@@ -24,79 +16,32 @@ namespace {
 
 constexpr uint32_t kWidth = 320, kHeight = 240;
 
-ClipFormat roadFormat()
-{
-    ClipFormat f;
-    f.container = ClipFormat::MOV;
-    f.frameDuration = 1001;
-    f.frameDurationScale = 30000;
-    f.image.type = ImageFormat::YUV8Bit;
-    f.image.width = kWidth;
-    f.image.height = kHeight;
-    f.image.fieldOrder = 1;
-    return f;
-}
-
-// framemd5 lines of a video stream, without the header comments.
-QStringList frameMd5(const QStringList& input)
-{
-    QStringList args{"-v", "error"};
-    args << input << QStringList{"-map", "0:v", "-f", "framemd5", "-"};
-    rectest::Tool t = rectest::runTool("ffmpeg", args);
-    QStringList out;
-    for (const QString& line : QString::fromUtf8(t.out).split('\n'))
-        if (!line.startsWith('#') && !line.trimmed().isEmpty())
-            out << line.section(',', -1).trimmed(); // the hash column
-    return out;
-}
-
-class CaptureRoad : public ::testing::Test {
+class CaptureRoad : public RoadTest<> {
 protected:
     static void SetUpTestSuite() { FileWriterMov::registerWriters(); }
     void SetUp() override
     {
-        if (!rectest::haveTool("ffprobe") || !rectest::haveTool("ffmpeg"))
-            GTEST_SKIP() << "ffprobe/ffmpeg not installed (scripts/install-deps installs them)";
-        threadsBefore = Vyn::Core::liveMediaThreads();
-        ASSERT_TRUE(dir.isValid());
-        folder = dir.path().toStdString();
-        setDeviceSleeper([](int) {});
+        if (!haveFfmpeg())
+            GTEST_SKIP() << kNoFfmpeg;
         device = std::make_shared<FakeCardDevice>();
-        handler = std::make_shared<DeviceHandler>(device);
+        ASSERT_TRUE(openRoad(device));
         node = MediaNode::create<PlxCaptureImp>();
         recorder = MediaNode::create<Recorder>();
         observer = MediaNode::create<mediatest::SinkNode>();
         node->setOutputNode(recorder);
         recorder->setOutputNode(observer);
-        node->postMessage(SetDevicesMessage::create(handler, nullptr));
-        node->postMessage(SetTimeLineMessage::create(TimeLine::create(roadFormat())));
-        node->postMessage(MessageType::Activate);
+        activate(roadFormat(ClipFormat::MOV, ImageFormat::YUV8Bit, kWidth, kHeight));
     }
     void TearDown() override
     {
         if (!node)
             return;
-        node->destroyHub();
-        node.reset();
+        releaseNode();
         recorder.reset();
-        observer.reset();
-        handler.reset();
         device.reset();
         setDeviceSleeper(nullptr);
         EXPECT_EQ(liveFakes().load(), 0) << "driver frames still referenced";
         EXPECT_TRUE(Vyn::Core::waitForMediaThreads(threadsBefore, kDeadline));
-    }
-    std::shared_ptr<Clip> makeClip()
-    {
-        ClipFormat f = node->getActiveFormat();
-        auto store = std::make_shared<MetaDataStore>();
-        store->setFormat(f);
-        store->setValue<std::wstring>(L"MediaLib:clipPath", pathWide(folder));
-        store->setValue<std::wstring>(L"MediaLib:clipName", L"take");
-        store->setValue<unsigned>(L"MediaLib:videoContainer", ClipFormat::MOV);
-        std::shared_ptr<Clip> clip;
-        Clip::create(store, clip);
-        return clip;
     }
     // Frames [from, to) with their audio on a driver thread; what the file should hold is added.
     void deliver(int64_t from, int64_t to, QByteArray* video, QByteArray* audio)
@@ -125,21 +70,15 @@ protected:
         return mediatest::waitUntil([&] { return recorder->routedPackets() >= n; });
     }
 
-    int threadsBefore = 0;
-    QTemporaryDir dir;
-    std::string folder;
     std::shared_ptr<FakeCardDevice> device;
-    std::shared_ptr<DeviceHandler> handler;
-    std::shared_ptr<PlxCaptureImp> node;
     std::shared_ptr<Recorder> recorder;
-    std::shared_ptr<mediatest::SinkNode> observer;
 };
 
 TEST_F(CaptureRoad, ATakeThroughTheHandlerReadsBackFrameForFrame)
 {
     deliver(0, 5, nullptr, nullptr); // before the take
     ASSERT_TRUE(routed(10));
-    auto clip = makeClip();
+    auto clip = makeClip(L"take", ClipFormat::MOV);
     ASSERT_TRUE(clip);
     Errors::Error finishedWith = 99;
     bool writingStarted = false;

@@ -5,145 +5,43 @@
 // timecode-controlled take starts at the in point's frame and ends with the out point's, a missed
 // in point stops it with 27, and a stream-time gap in a take is reported. A take through the
 // recorder and the movie writer reads back in ffprobe and ffmpeg as the card delivered it.
-#include "DeviceManagerImp.h"
-#include "DriverSimSupport.h"
-#include "MediaMetaData.h"
-#include "MediaThreads.h"
-#include "MediaTimeLine.h"
-#include "NodeTestSupport.h"
-#include "PlexaDeviceInput.h"
-#include "PlxCaptureImp.h"
-#include "Recorder.h"
-#include "RecordingHarness.h"
-#include "SimMediaGenerator.h"
+#include "CaptureRoadSupport.h"
 
-#include <QByteArray>
-#include <QFile>
-#include <QTemporaryDir>
-
-
-#include <gtest/gtest.h>
-
+using namespace roadtest;
 using namespace MediaLib;
 using namespace MediaLib::Messaging;
 using mediatest::kDeadline;
 
 namespace {
 
-const bool kLocated = [] {
-    setenv("IXOR_CAPTURE_DRIVER", IXOR_SIM_CAPTURE_LIB, 1);
-    setenv("IXOR_STREAMING_ENCODER_DRIVER", IXOR_SIM_ENCODER_LIB, 1);
-    return true;
-}();
-
 constexpr uint32_t kW = 320, kH = 240;
 constexpr uint32_t kMode = 0x74737431; // 'tst1'
-constexpr uint32_t k2vuy = 0x32767579;
 constexpr uint32_t kRp188 = 0x72703138;
 
-ClipFormat roadFormat()
-{
-    ClipFormat f;
-    f.container = ClipFormat::MOV;
-    f.frameDuration = 1001;
-    f.frameDurationScale = 30000;
-    f.image.type = ImageFormat::YUV8Bit;
-    f.image.width = kW;
-    f.image.height = kH;
-    f.image.fieldOrder = 1;
-    return f;
-}
-
-QStringList frameMd5(const QStringList& input)
-{
-    QStringList args{"-v", "error"};
-    args << input << QStringList{"-map", "0:v", "-f", "framemd5", "-"};
-    rectest::Tool t = rectest::runTool("ffmpeg", args);
-    QStringList out;
-    for (const QString& line : QString::fromUtf8(t.out).split('\n'))
-        if (!line.startsWith('#') && !line.trimmed().isEmpty())
-            out << line.section(',', -1).trimmed();
-    return out;
-}
-
-QByteArray generatorFrames(int64_t from, int64_t to)
-{
-    QByteArray out;
-    std::vector<uint8_t> f(size_t(kW) * 2 * kH);
-    for (int64_t n = from; n < to; ++n) {
-        simmedia::drawFrame(f.data(), f.size(), k2vuy, kW, kH, kW * 2, uint64_t(n));
-        out.append(reinterpret_cast<const char*>(f.data()), int(f.size()));
-    }
-    return out;
-}
-
-QByteArray generatorAudio(int64_t from, int64_t to)
-{
-    uint64_t start = 0;
-    for (int64_t k = 0; k < from; ++k)
-        start += simCardAudioFrames(k, 1001, 30000);
-    QByteArray out;
-    for (int64_t n = from; n < to; ++n) {
-        const uint32_t frames = simCardAudioFrames(n, 1001, 30000);
-        for (uint32_t s = 0; s < frames; ++s)
-            for (uint32_t c = 0; c < 16; ++c) {
-                const int32_t v = simCardAudioSample(start + s, c);
-                out.append(reinterpret_cast<const char*>(&v), 4);
-            }
-        start += frames;
-    }
-    return out;
-}
-
-class CaptureSimRoad : public ::testing::Test {
+class CaptureSimRoad : public SimRoadTest<> {
 protected:
     void SetUp() override
     {
-        threadsBefore = Vyn::Core::liveMediaThreads();
-        sim = testsupport::openSimDriver(IXOR_SIM_CAPTURE_LIB, kPlexaSimControlEntry);
-        ASSERT_TRUE(sim);
-        ASSERT_GE(sim->version, 3u);
-        sim->reset();
-        setDeviceSleeper([](int) {});
-        ASSERT_TRUE(dir.isValid());
-        folder = dir.path().toStdString();
+        ASSERT_TRUE(openSim(IXOR_SIM_CAPTURE_LIB, kPlexaSimControlEntry, 3));
         sim->holdNotifications(1);
         card = sim->addDevice("Sim card", "Model");
         sim->addMode(card, 0, kMode, "320x240p29.97", kW, kH, 1001, 30000, plexaProgressiveFrame, 0);
         sim->setSupport(card, 0, kMode, k2vuy, 1);
         sim->holdNotifications(0);
-        DeviceManagerTiming t;
-        t.cardQuiet = std::chrono::milliseconds(150);
-        t.streamingQuiet = std::chrono::milliseconds(50);
-        t.discoveryCap = std::chrono::milliseconds(3000);
-        manager = std::make_shared<DeviceManagerImp>(t);
+        startManager();
         ASSERT_TRUE(sim->waitIdle(5000));
         std::vector<DeviceInfo> list;
         manager->getDeviceInfoList(list);
         ASSERT_EQ(list.size(), 1u);
         ASSERT_EQ(manager->getDeviceHandler(long(list[0].id), handler), Errors::NoError);
         ASSERT_TRUE(handler);
-        node = MediaNode::create<PlxCaptureImp>();
-        observer = MediaNode::create<mediatest::SinkNode>();
-        node->setOutputNode(observer);
-        node->postMessage(SetDevicesMessage::create(handler, nullptr));
-        node->postMessage(SetTimeLineMessage::create(TimeLine::create(roadFormat())));
-        node->postMessage(MessageType::Activate);
+        bindNode(roadFormat(ClipFormat::MOV, ImageFormat::YUV8Bit, kW, kH));
         ASSERT_TRUE(node->isActive());
         ASSERT_TRUE(canRecord()) << "the card input did not take the format";
     }
     void TearDown() override
     {
-        if (node) {
-            node->destroyHub();
-            node.reset();
-            observer.reset();
-        }
-        handler.reset();
-        if (manager)
-            manager->disableDevices();
-        manager.reset();
-        setDeviceSleeper(nullptr);
+        releaseRoad();
         if (sim) {
             EXPECT_EQ(sim->liveFrames(), 0);
             sim->reset();
@@ -151,23 +49,7 @@ protected:
         }
         EXPECT_TRUE(Vyn::Core::waitForMediaThreads(threadsBefore, kDeadline));
     }
-    bool canRecord()
-    {
-        auto m = std::make_shared<CanRecordMessage>(false);
-        node->postMessage(m);
-        return m->param;
-    }
-    std::shared_ptr<Clip> makeClip(const std::wstring& name)
-    {
-        auto store = std::make_shared<MetaDataStore>();
-        store->setFormat(node->getActiveFormat());
-        store->setValue<std::wstring>(L"MediaLib:clipPath", pathWide(folder));
-        store->setValue<std::wstring>(L"MediaLib:clipName", name);
-        store->setValue<unsigned>(L"MediaLib:videoContainer", ClipFormat::MOV);
-        std::shared_ptr<Clip> clip;
-        Clip::create(store, clip);
-        return clip;
-    }
+    std::shared_ptr<Clip> makeClip(const std::wstring& name) { return RoadTest::makeClip(name, ClipFormat::MOV); }
     int deliver(int64_t first, int count, int64_t gapAt = 1 << 30, int64_t gapFrames = 0)
     {
         return sim->deliverCardMedia(card, first, count, kRp188, 0x09595900, gapAt, gapFrames, 10000);
@@ -213,15 +95,7 @@ protected:
         return n;
     }
 
-    int threadsBefore = 0;
-    const SimDriverControl* sim = nullptr;
     int card = 0;
-    QTemporaryDir dir;
-    std::string folder;
-    std::shared_ptr<DeviceManagerImp> manager;
-    std::shared_ptr<DeviceHandler> handler;
-    std::shared_ptr<PlxCaptureImp> node;
-    std::shared_ptr<mediatest::SinkNode> observer;
 };
 
 TEST_F(CaptureSimRoad, FramesAndAudioComeOverTheCardsMemory)
@@ -264,8 +138,8 @@ TEST_F(CaptureSimRoad, FramesAndAudioComeOverTheCardsMemory)
 
 TEST_F(CaptureSimRoad, ATakeThroughTheRecorderReadsBackAsTheCardDeliveredIt)
 {
-    if (!rectest::haveTool("ffprobe") || !rectest::haveTool("ffmpeg"))
-        GTEST_SKIP() << "ffprobe/ffmpeg not installed (scripts/install-deps installs them)";
+    if (!haveFfmpeg())
+        GTEST_SKIP() << kNoFfmpeg;
     FileWriterMov::registerWriters();
     auto recorder = MediaNode::create<Recorder>();
     node->setOutputNode(recorder);

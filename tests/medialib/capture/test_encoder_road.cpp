@@ -4,154 +4,43 @@
 // The capture node's H.265 handler groups pictures and feeds the recorder it builds; ffprobe and
 // ffmpeg read the MP4 back: hvc1 with that hvcC, a key first picture, PCM audio that starts at the
 // recording's first picture, no decode error, and the source's frames from a key frame on.
+#include "CaptureRoadSupport.h"
 #include "CardFakes.h"
 #include "H264TestSupport.h"
-#include "MediaThreads.h"
-#include "PlexaDeviceInput.h"
-#include "PlxCaptureImp.h"
-#include "Recorder.h"
-#include "RecordingHarness.h"
-
-#include <QFile>
-#include <QTemporaryDir>
-
-#include <gtest/gtest.h>
 
 using namespace capturetest;
+using namespace roadtest;
 using namespace MediaLib;
 using namespace MediaLib::Messaging;
 using mediatest::kDeadline;
 
 namespace {
 
-ClipFormat encoderFormat()
-{
-    ClipFormat f;
-    f.container = ClipFormat::MP4;
-    f.frameDuration = 1001;
-    f.frameDurationScale = 30000;
-    f.image.type = ImageFormat::HEVC;
-    f.image.width = 320;
-    f.image.height = 240;
-    f.image.fieldOrder = 1;
-    return f;
-}
-
-class EncoderCardDevice final : public Device {
+// A card whose hardware encoder input answers its codec description with an hvcC.
+class EncoderInput final : public StubInput {
 public:
-    class Input final : public DeviceInput {
-    public:
-        Errors::Error setDelegate(DeviceInputDelegate* d) override
-        {
-            std::lock_guard<std::mutex> g(lock);
-            delegate = d;
-            return 0;
-        }
-        bool isActive() override { return enabled; }
-        void disable() override { enabled = false; }
-        Errors::Error enable(const ClipFormat& f) override
-        {
-            format = f;
-            enabled = true;
-            return 0;
-        }
-        bool checkMode(const ClipFormat& f) override { return enabled && f == format; }
-        Errors::Error startStreams() override { return 0; }
-        Errors::Error stopStreams() override { return 0; }
-        Errors::Error flushStreams() override { return 0; }
-        Errors::Error prepareForCapture() override { return 0; }
-        bool isStreaming() override { return enabled; }
-        void setCaptureConfig(CaptureConfig&) override {}
-        Errors::Error getCodecDescriptor(GenericCodecDescriptor& d) override
-        {
-            if (hvcC.empty())
-                return Errors::GeneralFailure;
-            d.kind = 0;
-            d.data = MallocBuffer::alloc(hvcC.size());
-            std::memcpy(d.data->data, hvcC.data(), hvcC.size());
-            return 0;
-        }
-        DeviceInputDelegate* currentDelegate()
-        {
-            std::lock_guard<std::mutex> g(lock);
-            return delegate;
-        }
-        std::mutex lock;
-        DeviceInputDelegate* delegate = nullptr;
-        std::atomic<bool> enabled{false};
-        ClipFormat format;
-        std::vector<uint8_t> hvcC;
-    };
-
-    EncoderCardDevice()
+    Errors::Error getCodecDescriptor(GenericCodecDescriptor& d) override
     {
-        mDeviceInfo.id = 88;
-        mDeviceInfo.type = DeviceInfo::PlexaCard;
-        mDeviceInfo.features = DeviceInfo::Capture | DeviceInfo::EncoderInput;
+        if (hvcC.empty())
+            return Errors::GeneralFailure;
+        d.kind = 0;
+        d.data = MallocBuffer::alloc(hvcC.size());
+        std::memcpy(d.data->data, hvcC.data(), hvcC.size());
+        return 0;
     }
-    DeviceInput* getInput() override { return &input; }
-    DeviceOutput* getOutput() override { return nullptr; }
-    DeckControl* getDeckControl() override { return nullptr; }
-    uint32_t getState(DeviceInfo::DeviceFeatures) override { return 0; }
-    bool checkMode(const ClipFormat& f, bool) override { return input.checkMode(f); }
-    Errors::Error enable(const ClipFormat& f, bool) override { return input.enable(f); }
-    bool isActive() override { return input.isActive(); }
-    bool disable() override
-    {
-        input.disable();
-        return true;
-    }
-    bool isSameDevice(void*) override { return false; }
-    Input input;
+    std::vector<uint8_t> hvcC;
 };
+using EncoderCardDevice = StubDevice<EncoderInput>;
 
-std::vector<uint8_t> readFile(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QByteArray b = f.readAll();
-    return std::vector<uint8_t>(b.begin(), b.end());
-}
-
-QStringList frameMd5(const QStringList& input)
-{
-    QStringList args{"-v", "error"};
-    args << input << QStringList{"-map", "0:v", "-f", "framemd5", "-"};
-    rectest::Tool t = rectest::runTool("ffmpeg", args);
-    QStringList out;
-    for (const QString& line : QString::fromUtf8(t.out).split('\n'))
-        if (!line.startsWith('#') && !line.trimmed().isEmpty())
-            out << line.section(',', -1).trimmed();
-    return out;
-}
-
-// The payload of the first box of a type in a file.
-std::vector<uint8_t> boxPayload(const std::vector<uint8_t>& file, const char (&type)[5])
-{
-    for (size_t i = 4; i + 4 <= file.size(); ++i)
-        if (std::memcmp(&file[i], type, 4) == 0) {
-            const size_t size = (size_t(file[i - 4]) << 24) | (size_t(file[i - 3]) << 16) | (size_t(file[i - 2]) << 8)
-                                | file[i - 1];
-            if (size >= 8 && i - 4 + size <= file.size())
-                return std::vector<uint8_t>(file.begin() + std::ptrdiff_t(i + 4), file.begin() + std::ptrdiff_t(i - 4 + size));
-        }
-    return {};
-}
-
-class EncoderRoad : public ::testing::TestWithParam<bool> {
+class EncoderRoad : public RoadTest<::testing::TestWithParam<bool>> {
 protected:
     static void SetUpTestSuite() { FileWriterMov::registerWriters(); }
     void SetUp() override
     {
-        if (!rectest::haveTool("ffprobe") || !rectest::haveTool("ffmpeg"))
-            GTEST_SKIP() << "ffprobe/ffmpeg not installed (scripts/install-deps installs them)";
-        threadsBefore = Vyn::Core::liveMediaThreads();
-        ASSERT_TRUE(dir.isValid());
-        folder = dir.path().toStdString();
-        setDeviceSleeper([](int) {});
-        device = std::make_shared<EncoderCardDevice>();
-        handler = std::make_shared<DeviceHandler>(device);
+        if (!haveFfmpeg())
+            GTEST_SKIP() << kNoFfmpeg;
+        device = std::make_shared<EncoderCardDevice>(88, DeviceInfo::PlexaCard, DeviceInfo::Capture | DeviceInfo::EncoderInput);
+        ASSERT_TRUE(openRoad(device));
         node = MediaNode::create<PlxCaptureImp>();
         observer = MediaNode::create<mediatest::SinkNode>();
         node->setOutputNode(observer);
@@ -160,29 +49,13 @@ protected:
     {
         if (!node)
             return;
-        node->destroyHub();
-        node.reset();
-        observer.reset();
-        handler.reset();
+        releaseNode();
         device.reset();
         setDeviceSleeper(nullptr);
         EXPECT_EQ(liveFakes().load(), 0) << "driver packets still referenced";
         EXPECT_TRUE(Vyn::Core::waitForMediaThreads(threadsBefore, kDeadline));
     }
-    bool canRecord()
-    {
-        auto m = std::make_shared<CanRecordMessage>(false);
-        node->postMessage(m);
-        return m->param;
-    }
-
-    int threadsBefore = 0;
-    QTemporaryDir dir;
-    std::string folder;
     std::shared_ptr<EncoderCardDevice> device;
-    std::shared_ptr<DeviceHandler> handler;
-    std::shared_ptr<PlxCaptureImp> node;
-    std::shared_ptr<mediatest::SinkNode> observer;
 };
 
 TEST_P(EncoderRoad, ARecordingThroughTheEncoderInputReadsBack)
@@ -221,9 +94,7 @@ TEST_P(EncoderRoad, ARecordingThroughTheEncoderInputReadsBack)
     }
     ASSERT_EQ(pictures.size(), 100u);
 
-    node->postMessage(SetDevicesMessage::create(handler, nullptr));
-    node->postMessage(SetTimeLineMessage::create(TimeLine::create(encoderFormat())));
-    node->postMessage(MessageType::Activate);
+    activate(roadFormat(ClipFormat::MP4, ImageFormat::HEVC));
     ASSERT_TRUE(node->isActiveDevicePlexaEncoder());
 
     QByteArray allAudio;
@@ -252,23 +123,15 @@ TEST_P(EncoderRoad, ARecordingThroughTheEncoderInputReadsBack)
     deliver(0, 35);
     ASSERT_TRUE(node->encoder().codecReady);
     ASSERT_TRUE(canRecord());
-    auto store = std::make_shared<MetaDataStore>();
-    store->setFormat(node->getActiveFormat());
-    store->setValue<std::wstring>(L"MediaLib:clipPath", pathWide(folder));
-    store->setValue<std::wstring>(L"MediaLib:clipName", L"hevc");
-    store->setValue<unsigned>(L"MediaLib:videoContainer", ClipFormat::MP4);
-    std::shared_ptr<Clip> clip;
-    Clip::create(store, clip);
-    handler->startRecord(clip, false);
+    handler->startRecord(makeClip(L"hevc", ClipFormat::MP4), false);
     ASSERT_TRUE(node->isCaptureInProgressWriting());
     deliver(35, 95);
     handler->stopRecord(0);
     ASSERT_TRUE(observer->waitForMessages(MessageType::RecordFinished, 1));
 
     const std::string path = folder + "/hevc.mp4";
-    rectest::Tool info = rectest::runTool(
-        "ffprobe", {"-v", "error", "-show_entries", "stream=codec_type,codec_name,codec_tag_string,extradata_size,channels",
-                    "-of", "compact=p=0", QString::fromStdString(path)});
+    rectest::Tool info =
+        probeStreams(QString::fromStdString(path), "codec_type,codec_name,codec_tag_string,extradata_size,channels");
     ASSERT_EQ(info.exitCode, 0) << info.err;
     const std::string text = info.out.toStdString();
     EXPECT_NE(text.find("codec_name=hevc"), std::string::npos) << text;
@@ -276,13 +139,7 @@ TEST_P(EncoderRoad, ARecordingThroughTheEncoderInputReadsBack)
     EXPECT_NE(text.find("extradata_size=" + std::to_string(device->input.hvcC.size())), std::string::npos) << text;
     EXPECT_NE(text.find("codec_name=pcm_s32le"), std::string::npos) << text;
     EXPECT_NE(text.find("channels=16"), std::string::npos) << text;
-    rectest::Tool firstKey = rectest::runTool("ffprobe", {"-v", "error", "-select_streams", "v", "-show_entries",
-                                                          "packet=flags", "-read_intervals", "%+#1", "-of", "csv=p=0",
-                                                          QString::fromStdString(path)});
-    EXPECT_EQ(firstKey.out.trimmed().left(1).toStdString(), "K");
-    rectest::Tool decode = rectest::runTool("ffmpeg", {"-v", "error", "-i", QString::fromStdString(path), "-f", "null", "-"});
-    EXPECT_EQ(decode.exitCode, 0);
-    EXPECT_TRUE(decode.err.empty()) << decode.err;
+    expectKeyFirstAndCleanDecode(QString::fromStdString(path));
 
     const QStringList source = frameMd5({"-i", hevc});
     const QStringList written = frameMd5({"-i", QString::fromStdString(path)});

@@ -5,19 +5,11 @@
 // read the MP4 back: avc1 with that avcC, a key first sample, an aac stream, no decode error,
 // and frames that equal ffmpeg's own decode of the x264 stream from the first recorded key frame.
 #include "CaptureFakes.h"
+#include "CaptureRoadSupport.h"
 #include "H264TestSupport.h"
-#include "MediaThreads.h"
-#include "PlexaDeviceInput.h"
-#include "PlxCaptureImp.h"
-#include "Recorder.h"
-#include "RecordingHarness.h"
-
-#include <QFile>
-#include <QTemporaryDir>
-
-#include <gtest/gtest.h>
 
 using namespace capturetest;
+using namespace roadtest;
 using namespace MediaLib;
 using namespace MediaLib::Messaging;
 using mediatest::kDeadline;
@@ -26,43 +18,16 @@ namespace {
 
 ClipFormat streamFormat()
 {
-    ClipFormat f;
-    f.container = ClipFormat::MP4;
-    f.frameDuration = 1001;
-    f.frameDurationScale = 30000;
-    f.image.type = ImageFormat::H264;
-    f.image.width = 320;
-    f.image.height = 240;
-    f.image.fieldOrder = 1;
+    ClipFormat f = roadFormat(ClipFormat::MP4, ImageFormat::H264);
     f.audio.type = AudioFormat::AAC;
     f.audio.channels = 2;
     f.audio.sampleRate = 48000;
     return f;
 }
 
-class FakeStreamingInput final : public DeviceInput {
+// A streaming encoder's input that reports AAC stereo at 48 kHz.
+class FakeStreamingInput final : public StubInput {
 public:
-    Errors::Error setDelegate(DeviceInputDelegate* d) override
-    {
-        std::lock_guard<std::mutex> g(lock);
-        delegate = d;
-        return 0;
-    }
-    bool isActive() override { return enabled; }
-    void disable() override { enabled = false; }
-    Errors::Error enable(const ClipFormat& f) override
-    {
-        format = f;
-        enabled = true;
-        return 0;
-    }
-    bool checkMode(const ClipFormat& f) override { return enabled && f == format; }
-    Errors::Error startStreams() override { return 0; }
-    Errors::Error stopStreams() override { return 0; }
-    Errors::Error flushStreams() override { return 0; }
-    Errors::Error prepareForCapture() override { return 0; }
-    bool isStreaming() override { return enabled; }
-    void setCaptureConfig(CaptureConfig&) override {}
     Errors::Error streamingGetCurrentMode(ClipFormat& f) override
     {
         f.audio.type = AudioFormat::AAC;
@@ -71,120 +36,31 @@ public:
         f.audio.encodingParameters = "1;128";
         return 0;
     }
-    DeviceInputDelegate* currentDelegate()
-    {
-        std::lock_guard<std::mutex> g(lock);
-        return delegate;
-    }
-    std::mutex lock;
-    DeviceInputDelegate* delegate = nullptr;
-    std::atomic<bool> enabled{false};
-    ClipFormat format;
 };
+using FakeStreamingDevice = StubDevice<FakeStreamingInput>;
 
-class FakeStreamingDevice final : public Device {
-public:
-    FakeStreamingDevice()
-    {
-        mDeviceInfo.id = 77;
-        mDeviceInfo.type = DeviceInfo::StreamingEncoder;
-        mDeviceInfo.features = DeviceInfo::Capture;
-    }
-    DeviceInput* getInput() override { return &input; }
-    DeviceOutput* getOutput() override { return nullptr; }
-    DeckControl* getDeckControl() override { return nullptr; }
-    uint32_t getState(DeviceInfo::DeviceFeatures) override { return 0; }
-    bool checkMode(const ClipFormat& f, bool) override { return input.checkMode(f); }
-    Errors::Error enable(const ClipFormat& f, bool) override { return input.enable(f); }
-    bool isActive() override { return input.isActive(); }
-    bool disable() override
-    {
-        input.disable();
-        return true;
-    }
-    bool isSameDevice(void*) override { return false; }
-    FakeStreamingInput input;
-};
-
-std::vector<uint8_t> readFile(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QByteArray b = f.readAll();
-    return std::vector<uint8_t>(b.begin(), b.end());
-}
-
-QStringList frameMd5(const QStringList& input)
-{
-    QStringList args{"-v", "error"};
-    args << input << QStringList{"-map", "0:v", "-f", "framemd5", "-"};
-    rectest::Tool t = rectest::runTool("ffmpeg", args);
-    QStringList out;
-    for (const QString& line : QString::fromUtf8(t.out).split('\n'))
-        if (!line.startsWith('#') && !line.trimmed().isEmpty())
-            out << line.section(',', -1).trimmed();
-    return out;
-}
-
-class StreamingRoad : public ::testing::Test {
+class StreamingRoad : public RoadTest<> {
 protected:
     static void SetUpTestSuite() { FileWriterMov::registerWriters(); }
     void SetUp() override
     {
-        if (!rectest::haveTool("ffprobe") || !rectest::haveTool("ffmpeg"))
-            GTEST_SKIP() << "ffprobe/ffmpeg not installed (scripts/install-deps installs them)";
-        threadsBefore = Vyn::Core::liveMediaThreads();
-        ASSERT_TRUE(dir.isValid());
-        folder = dir.path().toStdString();
-        setDeviceSleeper([](int) {});
-        device = std::make_shared<FakeStreamingDevice>();
-        handler = std::make_shared<DeviceHandler>(device);
-        node = MediaNode::create<PlxCaptureImp>();
-        observer = MediaNode::create<mediatest::SinkNode>();
-        node->setOutputNode(observer);
-        node->postMessage(SetDevicesMessage::create(handler, nullptr));
-        node->postMessage(SetTimeLineMessage::create(TimeLine::create(streamFormat())));
-        node->postMessage(MessageType::Activate);
+        if (!haveFfmpeg())
+            GTEST_SKIP() << kNoFfmpeg;
+        device = std::make_shared<FakeStreamingDevice>(77, DeviceInfo::StreamingEncoder, DeviceInfo::Capture);
+        ASSERT_TRUE(openRoad(device));
+        bindNode(streamFormat());
     }
     void TearDown() override
     {
         if (!node)
             return;
-        node->destroyHub();
-        node.reset();
-        observer.reset();
-        handler.reset();
+        releaseNode();
         device.reset();
         setDeviceSleeper(nullptr);
         EXPECT_EQ(liveFakes().load(), 0) << "driver packets still referenced";
         EXPECT_TRUE(Vyn::Core::waitForMediaThreads(threadsBefore, kDeadline));
     }
-    bool canRecord()
-    {
-        auto m = std::make_shared<CanRecordMessage>(false);
-        node->postMessage(m);
-        return m->param;
-    }
-    std::shared_ptr<Clip> makeClip()
-    {
-        auto store = std::make_shared<MetaDataStore>();
-        store->setFormat(node->getActiveFormat());
-        store->setValue<std::wstring>(L"MediaLib:clipPath", pathWide(folder));
-        store->setValue<std::wstring>(L"MediaLib:clipName", L"stream");
-        store->setValue<unsigned>(L"MediaLib:videoContainer", ClipFormat::MP4);
-        std::shared_ptr<Clip> clip;
-        Clip::create(store, clip);
-        return clip;
-    }
-
-    int threadsBefore = 0;
-    QTemporaryDir dir;
-    std::string folder;
     std::shared_ptr<FakeStreamingDevice> device;
-    std::shared_ptr<DeviceHandler> handler;
-    std::shared_ptr<PlxCaptureImp> node;
-    std::shared_ptr<mediatest::SinkNode> observer;
 };
 
 TEST_F(StreamingRoad, ARecordingThroughTheStreamingEncoderReadsBack)
@@ -244,7 +120,7 @@ TEST_F(StreamingRoad, ARecordingThroughTheStreamingEncoderReadsBack)
     ASSERT_TRUE(node->streaming().codecReady);
     ASSERT_TRUE(canRecord());
     const GenericCodecDescriptor avcC = node->streaming().codecDescriptor;
-    handler->startRecord(makeClip(), false);
+    handler->startRecord(makeClip(L"stream", ClipFormat::MP4), false);
     ASSERT_TRUE(node->isCaptureInProgressWriting());
     deliver(40, 110);
     handler->stopRecord(0);
@@ -252,22 +128,15 @@ TEST_F(StreamingRoad, ARecordingThroughTheStreamingEncoderReadsBack)
     EXPECT_EQ(finishedWith, Errors::NoError);
 
     const std::string path = folder + "/stream.mp4";
-    rectest::Tool info = rectest::runTool(
-        "ffprobe", {"-v", "error", "-show_entries", "stream=codec_type,codec_name,codec_tag_string,extradata_size,profile",
-                    "-of", "compact=p=0", QString::fromStdString(path)});
+    rectest::Tool info =
+        probeStreams(QString::fromStdString(path), "codec_type,codec_name,codec_tag_string,extradata_size,profile");
     ASSERT_EQ(info.exitCode, 0) << info.err;
     const std::string text = info.out.toStdString();
     EXPECT_NE(text.find("codec_name=h264"), std::string::npos) << text;
     EXPECT_NE(text.find("codec_tag_string=avc1"), std::string::npos) << text;
     EXPECT_NE(text.find("extradata_size=" + std::to_string(avcC.data->size)), std::string::npos) << text;
     EXPECT_NE(text.find("codec_name=aac"), std::string::npos) << text;
-    rectest::Tool firstKey = rectest::runTool("ffprobe", {"-v", "error", "-select_streams", "v", "-show_entries",
-                                                          "packet=flags", "-read_intervals", "%+#1", "-of", "csv=p=0",
-                                                          QString::fromStdString(path)});
-    EXPECT_EQ(firstKey.out.trimmed().left(1).toStdString(), "K");
-    rectest::Tool decode = rectest::runTool("ffmpeg", {"-v", "error", "-i", QString::fromStdString(path), "-f", "null", "-"});
-    EXPECT_EQ(decode.exitCode, 0);
-    EXPECT_TRUE(decode.err.empty()) << decode.err;
+    expectKeyFirstAndCleanDecode(QString::fromStdString(path));
 
     // The record the file carries is the handler's avcC.
     const QString extracted = QString::fromStdString(folder + "/copy.h264");

@@ -4,48 +4,21 @@
 // thread. The H.264 handler paces and groups them, builds the avcC and feeds its recorder; ffprobe
 // and ffmpeg read the MP4 back: avc1 with that avcC, a key first sample, an aac stream, no decode
 // error, and frames equal to ffmpeg's own decode of the simulator's stream from a key frame on.
-#include "DeviceManagerImp.h"
-#include "DriverSimSupport.h"
+#include "CaptureRoadSupport.h"
 #include "H264TestSupport.h"
-#include "MediaMetaData.h"
-#include "MediaThreads.h"
-#include "MediaTimeLine.h"
-#include "NodeTestSupport.h"
-#include "PlexaDeviceInput.h"
-#include "PlxCaptureImp.h"
-#include "Recorder.h"
-#include "RecordingHarness.h"
 
-#include <QFile>
-#include <cstring>
-#include <QTemporaryDir>
-
-#include <gtest/gtest.h>
-
+using namespace roadtest;
 using namespace MediaLib;
 using namespace MediaLib::Messaging;
 using mediatest::kDeadline;
 
 namespace {
 
-const bool kLocated = [] {
-    setenv("IXOR_CAPTURE_DRIVER", IXOR_SIM_CAPTURE_LIB, 1);
-    setenv("IXOR_STREAMING_ENCODER_DRIVER", IXOR_SIM_ENCODER_LIB, 1);
-    return true;
-}();
-
 constexpr uint32_t fcc(const char (&c)[5]) { return MediaLib::fourCC(c); }
 
 ClipFormat streamFormat(bool interlaced = false)
 {
-    ClipFormat f;
-    f.container = ClipFormat::MP4;
-    f.frameDuration = 1001;
-    f.frameDurationScale = 30000;
-    f.image.type = ImageFormat::H264;
-    f.image.width = 320;
-    f.image.height = 240;
-    f.image.fieldOrder = 1;
+    ClipFormat f = roadFormat(ClipFormat::MP4, ImageFormat::H264);
     f.image.encodingParameters = "1;3;900";
     if (interlaced) {
         f.image.width = 1920;
@@ -59,46 +32,17 @@ ClipFormat streamFormat(bool interlaced = false)
     return f;
 }
 
-QStringList frameMd5(const QStringList& input)
-{
-    QStringList args{"-v", "error"};
-    args << input << QStringList{"-map", "0:v", "-f", "framemd5", "-"};
-    rectest::Tool t = rectest::runTool("ffmpeg", args);
-    QStringList out;
-    for (const QString& line : QString::fromUtf8(t.out).split('\n'))
-        if (!line.startsWith('#') && !line.trimmed().isEmpty())
-            out << line.section(',', -1).trimmed();
-    return out;
-}
-
-std::vector<uint8_t> readFile(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QByteArray b = f.readAll();
-    return std::vector<uint8_t>(b.begin(), b.end());
-}
-
-class StreamingSimRoad : public ::testing::Test {
+class StreamingSimRoad : public SimRoadTest<> {
 public:
     bool interlaced = false;
 
 protected:
-protected:
     static void SetUpTestSuite() { FileWriterMov::registerWriters(); }
     void SetUp() override
     {
-        if (!rectest::haveTool("ffprobe") || !rectest::haveTool("ffmpeg"))
-            GTEST_SKIP() << "ffprobe/ffmpeg not installed (scripts/install-deps installs them)";
-        threadsBefore = Vyn::Core::liveMediaThreads();
-        sim = testsupport::openSimDriver(IXOR_SIM_ENCODER_LIB, kVynStreamingSimControlEntry);
-        ASSERT_TRUE(sim);
-        ASSERT_GE(sim->version, 5u);
-        sim->reset();
-        setDeviceSleeper([](int) {});
-        ASSERT_TRUE(dir.isValid());
-        folder = dir.path().toStdString();
+        if (!haveFfmpeg())
+            GTEST_SKIP() << kNoFfmpeg;
+        ASSERT_TRUE(openSim(IXOR_SIM_ENCODER_LIB, kVynStreamingSimControlEntry, 5));
         sim->holdNotifications(1);
         encoder = sim->addDevice("IXOR Stream", nullptr);
         sim->setInterfaces(encoder, simCardInput | simCardConfiguration);
@@ -117,11 +61,7 @@ protected:
         sim->setPresetInt(encoder, fcc("hp50"), 4, vynStreamingEncodingFrameRate, fcc("e59i"), 1);
         sim->setPresetInt(encoder, fcc("hp50"), 4, vynStreamingEncodingVideoBitRate, 5000, 1);
         sim->holdNotifications(0);
-        DeviceManagerTiming t;
-        t.cardQuiet = std::chrono::milliseconds(150);
-        t.streamingQuiet = std::chrono::milliseconds(50);
-        t.discoveryCap = std::chrono::milliseconds(3000);
-        manager = std::make_shared<DeviceManagerImp>(t);
+        startManager();
         ASSERT_TRUE(sim->waitIdle(5000));
         std::vector<DeviceInfo> list;
         manager->getDeviceInfoList(list);
@@ -132,27 +72,13 @@ protected:
         ASSERT_GE(id, 0);
         ASSERT_EQ(manager->getDeviceHandler(id, handler), Errors::NoError);
         ASSERT_TRUE(handler);
-        node = MediaNode::create<PlxCaptureImp>();
-        observer = MediaNode::create<mediatest::SinkNode>();
-        node->setOutputNode(observer);
-        node->postMessage(SetDevicesMessage::create(handler, nullptr));
-        node->postMessage(SetTimeLineMessage::create(TimeLine::create(streamFormat(interlaced))));
-        node->postMessage(MessageType::Activate);
+        bindNode(streamFormat(interlaced));
         ASSERT_TRUE(node->isActive());
         ASSERT_TRUE(mediatest::waitUntil([&] { return sim->waitIdle(100) && sim->deviceMode(encoder) == fcc("enco"); }));
     }
     void TearDown() override
     {
-        if (node) {
-            node->destroyHub();
-            node.reset();
-            observer.reset();
-        }
-        handler.reset();
-        if (manager)
-            manager->disableDevices();
-        manager.reset();
-        setDeviceSleeper(nullptr);
+        releaseRoad();
         if (sim) {
             sim->waitIdle(5000);
             EXPECT_EQ(sim->liveObjects("IVynStreamingH264NALPacket"), 0);
@@ -163,23 +89,6 @@ protected:
         if (threadsBefore >= 0) {
             EXPECT_TRUE(Vyn::Core::waitForMediaThreads(threadsBefore, kDeadline));
         }
-    }
-    bool canRecord()
-    {
-        auto m = std::make_shared<CanRecordMessage>(false);
-        node->postMessage(m);
-        return m->param;
-    }
-    std::shared_ptr<Clip> makeClip()
-    {
-        auto store = std::make_shared<MetaDataStore>();
-        store->setFormat(node->getActiveFormat());
-        store->setValue<std::wstring>(L"MediaLib:clipPath", pathWide(folder));
-        store->setValue<std::wstring>(L"MediaLib:clipName", L"stream");
-        store->setValue<unsigned>(L"MediaLib:videoContainer", ClipFormat::MP4);
-        std::shared_ptr<Clip> clip;
-        Clip::create(store, clip);
-        return clip;
     }
     QString writeStream(int kind, const std::string& name)
     {
@@ -192,15 +101,7 @@ protected:
         return path;
     }
 
-    int threadsBefore = -1;
-    const SimDriverControl* sim = nullptr;
     int encoder = 0;
-    QTemporaryDir dir;
-    std::string folder;
-    std::shared_ptr<DeviceManagerImp> manager;
-    std::shared_ptr<DeviceHandler> handler;
-    std::shared_ptr<PlxCaptureImp> node;
-    std::shared_ptr<mediatest::SinkNode> observer;
 };
 
 TEST_F(StreamingSimRoad, ARecordingThroughTheSimulatedEncoderReadsBack)
@@ -212,7 +113,7 @@ TEST_F(StreamingSimRoad, ARecordingThroughTheSimulatedEncoderReadsBack)
     ASSERT_TRUE(canRecord());
     const GenericCodecDescriptor avcC = node->streaming().codecDescriptor;
     ASSERT_TRUE(avcC.data);
-    handler->startRecord(makeClip(), false);
+    handler->startRecord(makeClip(L"stream", ClipFormat::MP4), false);
     ASSERT_TRUE(node->isCaptureInProgressWriting());
     ASSERT_EQ(sim->deliverStreamMedia(encoder, 40, 70, 20000), 70);
     handler->stopRecord(0);
@@ -220,33 +121,17 @@ TEST_F(StreamingSimRoad, ARecordingThroughTheSimulatedEncoderReadsBack)
     EXPECT_EQ(finishedWith, Errors::NoError);
 
     const std::string path = folder + "/stream.mp4";
-    rectest::Tool info = rectest::runTool(
-        "ffprobe", {"-v", "error", "-show_entries", "stream=codec_type,codec_name,codec_tag_string,extradata_size",
-                    "-of", "compact=p=0", QString::fromStdString(path)});
+    rectest::Tool info = probeStreams(QString::fromStdString(path), "codec_type,codec_name,codec_tag_string,extradata_size");
     ASSERT_EQ(info.exitCode, 0) << info.err;
     const std::string text = info.out.toStdString();
     EXPECT_NE(text.find("codec_name=h264"), std::string::npos) << text;
     EXPECT_NE(text.find("codec_tag_string=avc1"), std::string::npos) << text;
     EXPECT_NE(text.find("extradata_size=" + std::to_string(avcC.data->size)), std::string::npos) << text;
     EXPECT_NE(text.find("codec_name=aac"), std::string::npos) << text;
-    rectest::Tool firstKey = rectest::runTool("ffprobe", {"-v", "error", "-select_streams", "v", "-show_entries",
-                                                          "packet=flags", "-read_intervals", "%+#1", "-of", "csv=p=0",
-                                                          QString::fromStdString(path)});
-    EXPECT_EQ(firstKey.out.trimmed().left(1).toStdString(), "K");
-    rectest::Tool decode = rectest::runTool("ffmpeg", {"-v", "error", "-i", QString::fromStdString(path), "-f", "null", "-"});
-    EXPECT_EQ(decode.exitCode, 0);
-    EXPECT_TRUE(decode.err.empty()) << decode.err;
+    expectKeyFirstAndCleanDecode(QString::fromStdString(path));
 
     // The file's record is the handler's avcC, byte for byte.
-    const std::vector<uint8_t> file = readFile(QString::fromStdString(path));
-    std::vector<uint8_t> record;
-    for (size_t i = 4; i + 4 <= file.size() && record.empty(); ++i)
-        if (std::memcmp(&file[i], "avcC", 4) == 0) {
-            const size_t size = (size_t(file[i - 4]) << 24) | (size_t(file[i - 3]) << 16) | (size_t(file[i - 2]) << 8)
-                                | file[i - 1];
-            if (size >= 8 && i - 4 + size <= file.size())
-                record.assign(file.begin() + std::ptrdiff_t(i + 4), file.begin() + std::ptrdiff_t(i - 4 + size));
-        }
+    const std::vector<uint8_t> record = boxPayload(readFile(QString::fromStdString(path)), "avcC");
     EXPECT_TRUE(record == std::vector<uint8_t>(avcC.data->data, avcC.data->data + avcC.data->size));
 
     // Length-prefixed samples as the record says: the units after the record's SPS are whole.
