@@ -77,13 +77,18 @@ protected:
         return 0;
     }
     // Waits for the end marker of a generation: every frame queued before it has arrived.
+    // Both end markers of the generation have arrived: the video one after the last frame and the
+    // audio one after the last audio (the two come through pools of their own).
     bool waitForMarker(uint32_t generation)
     {
         return mediatest::waitUntil([&] {
+            bool video = false, audio = false;
             for (auto& a : observer->arrivals())
-                if (a.packet->dataStore().empty() && a.packet->generation == generation)
-                    return true;
-            return false;
+                if (a.packet->dataStore().empty() && a.packet->generation == generation) {
+                    video = video || a.packet->flags == MediaData::video;
+                    audio = audio || a.packet->flags == MediaData::audio;
+                }
+            return video && audio;
         });
     }
     uint64_t frameNumberOf(const std::shared_ptr<MediaPacket>& p)
