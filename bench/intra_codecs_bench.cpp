@@ -8,6 +8,7 @@
 //   file> -f null -`.
 // Ours works from memory; ffmpeg's figure includes reading its input. Counters: fps of each and the
 // ratio (ours / ffmpeg). INTRA_BENCH_FRAMES sets the frame count (50).
+#include "CodecBenchSupport.h"
 #include "CodecNodes.h"
 #include "IntraFrameCodecs.h"
 #include "MJPGDecoder.h"
@@ -35,36 +36,13 @@ using namespace MediaLib;
 
 namespace {
 
+using codecbench::finish;
+using codecbench::packets;
+using codecbench::run;
+
 constexpr unsigned kWidth = 1920, kHeight = 1080;
 
-bool run(const QStringList& args)
-{
-    QProcess p;
-    p.start("ffmpeg", args);
-    return p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
-
-int frameCount()
-{
-    const char* n = std::getenv("INTRA_BENCH_FRAMES");
-    return n && std::atoi(n) > 0 ? std::atoi(n) : 50;
-}
-
-std::vector<std::vector<uint8_t>> packets(const std::string& path)
-{
-    std::vector<std::vector<uint8_t>> out;
-    AVFormatContext* ctx = nullptr;
-    if (avformat_open_input(&ctx, path.c_str(), nullptr, nullptr) < 0)
-        return out;
-    AVPacket* pkt = av_packet_alloc();
-    while (av_read_frame(ctx, pkt) >= 0) {
-        out.emplace_back(pkt->data, pkt->data + pkt->size);
-        av_packet_unref(pkt);
-    }
-    av_packet_free(&pkt);
-    avformat_close_input(&ctx);
-    return out;
-}
+int frameCount() { return codecbench::frameCount("INTRA_BENCH_FRAMES", 50); }
 
 struct Material {
     std::string v210Path, mjpegPath;
@@ -133,13 +111,6 @@ std::shared_ptr<MediaPacket> packetOf(const std::vector<uint8_t>& bytes, const C
     std::memcpy(b->data, bytes.data(), bytes.size());
     d.setData(b);
     return p;
-}
-
-void finish(benchmark::State& state, int frames, double ours, double theirs)
-{
-    state.counters["ours_fps"] = frames / ours;
-    state.counters["ffmpeg_fps"] = frames / theirs;
-    state.counters["ratio"] = theirs / ours;
 }
 
 void encodeProRes(benchmark::State& state, ImageFormat::Formats type, const char* profile)
