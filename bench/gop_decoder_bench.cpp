@@ -5,6 +5,7 @@
 // write them (the codec decodes on slice threads only; ffmpeg also uses frame threads). Ours
 // works from demuxed samples in memory; ffmpeg's figure includes reading its file. Counters: fps
 // of each and the ratio (ours / ffmpeg). GOP_BENCH_FRAMES sets the frame count (100).
+#include "CodecBenchSupport.h"
 #include "InterFrameDecoder.h"
 
 #include <benchmark/benchmark.h>
@@ -27,20 +28,12 @@ using namespace MediaLib;
 
 namespace {
 
+using codecbench::finish;
+using codecbench::run;
+
 constexpr unsigned kWidth = 1920, kHeight = 1080;
 
-bool run(const QStringList& args)
-{
-    QProcess p;
-    p.start("ffmpeg", args);
-    return p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
-
-int frameCount()
-{
-    const char* n = std::getenv("GOP_BENCH_FRAMES");
-    return n && std::atoi(n) > 0 ? std::atoi(n) : 100;
-}
+int frameCount() { return codecbench::frameCount("GOP_BENCH_FRAMES", 100); }
 
 struct Material {
     std::string path;
@@ -176,9 +169,7 @@ void decode(benchmark::State& state, int slices)
         theirs += std::chrono::duration<double>(t2 - t1).count();
         frames += pictures;
     }
-    state.counters["ours_fps"] = frames / ours;
-    state.counters["ffmpeg_fps"] = frames / theirs;
-    state.counters["ratio"] = theirs / ours;
+    finish(state, frames, ours, theirs);
 }
 
 void BM_DecodeH264_1080_BGRA(benchmark::State& state) { decode(state, 1); }

@@ -8,6 +8,7 @@
 //   file> -f null -`.
 // Ours works from memory; ffmpeg's figure includes reading its input. Counters: fps of each and the
 // ratio (ours / ffmpeg). INTRA_BENCH_FRAMES sets the frame count (50).
+#include "CodecBenchSupport.h"
 #include "CodecNodes.h"
 #include "IntraFrameCodecs.h"
 #include "MJPGDecoder.h"
@@ -35,36 +36,13 @@ using namespace MediaLib;
 
 namespace {
 
+using codecbench::finish;
+using codecbench::packets;
+using codecbench::run;
+
 constexpr unsigned kWidth = 1920, kHeight = 1080;
 
-bool run(const QStringList& args)
-{
-    QProcess p;
-    p.start("ffmpeg", args);
-    return p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
-
-int frameCount()
-{
-    const char* n = std::getenv("INTRA_BENCH_FRAMES");
-    return n && std::atoi(n) > 0 ? std::atoi(n) : 50;
-}
-
-std::vector<std::vector<uint8_t>> packets(const std::string& path)
-{
-    std::vector<std::vector<uint8_t>> out;
-    AVFormatContext* ctx = nullptr;
-    if (avformat_open_input(&ctx, path.c_str(), nullptr, nullptr) < 0)
-        return out;
-    AVPacket* pkt = av_packet_alloc();
-    while (av_read_frame(ctx, pkt) >= 0) {
-        out.emplace_back(pkt->data, pkt->data + pkt->size);
-        av_packet_unref(pkt);
-    }
-    av_packet_free(&pkt);
-    avformat_close_input(&ctx);
-    return out;
-}
+int frameCount() { return codecbench::frameCount("INTRA_BENCH_FRAMES", 50); }
 
 struct Material {
     std::string v210Path, mjpegPath;
@@ -135,11 +113,38 @@ std::shared_ptr<MediaPacket> packetOf(const std::vector<uint8_t>& bytes, const C
     return p;
 }
 
-void finish(benchmark::State& state, int frames, double ours, double theirs)
+// Times `frames` through the node `makeNode` answers into a counting sink, then `ffmpeg args`,
+// every iteration; `failure` is the error when a frame does not come out.
+template <typename MakeNode>
+void raceNode(benchmark::State& state, const std::vector<std::vector<uint8_t>>& frames, const ClipFormat& f,
+              MakeNode makeNode, const QStringList& args, const char* failure)
 {
-    state.counters["ours_fps"] = frames / ours;
-    state.counters["ffmpeg_fps"] = frames / theirs;
-    state.counters["ratio"] = theirs / ours;
+    double ours = 0, theirs = 0;
+    int count = 0;
+    for (auto _ : state) {
+        std::vector<std::shared_ptr<MediaPacket>> input;
+        for (size_t i = 0; i < frames.size(); ++i)
+            input.push_back(packetOf(frames[i], f, int(i)));
+        auto node = makeNode();
+        auto sink = MediaNode::create<CountingSink>();
+        node->setOutputNode(sink);
+        auto t0 = std::chrono::steady_clock::now();
+        for (auto& p : input)
+            node->newPacket(p);
+        const bool ok = sink->waitFor(int(input.size()));
+        auto t1 = std::chrono::steady_clock::now();
+        node->destroyHub();
+        if (!ok) {
+            state.SkipWithError(failure);
+            return;
+        }
+        run(args);
+        auto t2 = std::chrono::steady_clock::now();
+        ours += std::chrono::duration<double>(t1 - t0).count();
+        theirs += std::chrono::duration<double>(t2 - t1).count();
+        count += int(input.size());
+    }
+    finish(state, count, ours, theirs);
 }
 
 void encodeProRes(benchmark::State& state, ImageFormat::Formats type, const char* profile)
@@ -156,34 +161,15 @@ void encodeProRes(benchmark::State& state, ImageFormat::Formats type, const char
     f.image.width = kWidth;
     f.image.height = kHeight;
     f.image.fieldOrder = 1;
-    double ours = 0, theirs = 0;
-    int frames = 0;
-    for (auto _ : state) {
-        std::vector<std::shared_ptr<MediaPacket>> input;
-        for (size_t i = 0; i < m->v210.size(); ++i)
-            input.push_back(packetOf(m->v210[i], f, int(i)));
-        auto node = MediaNode::create<NewEncoderBase>(std::make_shared<VideoToolboxEncoder>(ImageFormat::YUV10Bit, type),
-                                                      0u, 0u);
-        auto sink = MediaNode::create<CountingSink>();
-        node->setOutputNode(sink);
-        auto t0 = std::chrono::steady_clock::now();
-        for (auto& p : input)
-            node->newPacket(p);
-        const bool ok = sink->waitFor(int(input.size()));
-        auto t1 = std::chrono::steady_clock::now();
-        node->destroyHub();
-        if (!ok) {
-            state.SkipWithError("a frame did not encode");
-            return;
-        }
-        run({"-v", "error", "-i", QString::fromStdString(m->v210Path), "-thread_type", "slice", "-c:v", "prores_ks",
-             "-profile:v", profile, "-f", "null", "-"});
-        auto t2 = std::chrono::steady_clock::now();
-        ours += std::chrono::duration<double>(t1 - t0).count();
-        theirs += std::chrono::duration<double>(t2 - t1).count();
-        frames += int(input.size());
-    }
-    finish(state, frames, ours, theirs);
+    raceNode(
+        state, m->v210, f,
+        [type] {
+            return MediaNode::create<NewEncoderBase>(std::make_shared<VideoToolboxEncoder>(ImageFormat::YUV10Bit, type),
+                                                     0u, 0u);
+        },
+        {"-v", "error", "-i", QString::fromStdString(m->v210Path), "-thread_type", "slice", "-c:v", "prores_ks",
+         "-profile:v", profile, "-f", "null", "-"},
+        "a frame did not encode");
 }
 
 void BM_EncodeProRes422_1080v210(benchmark::State& state) { encodeProRes(state, ImageFormat::PRORES422, "2"); }
@@ -204,33 +190,14 @@ void BM_DecodeMjpeg1080(benchmark::State& state)
     f.image.height = kHeight;
     f.image.matrix = 1;
     f.image.colourspace = ImageFormat::Rec709;
-    double ours = 0, theirs = 0;
-    int frames = 0;
-    for (auto _ : state) {
-        std::vector<std::shared_ptr<MediaPacket>> input;
-        for (size_t i = 0; i < m->mjpeg.size(); ++i)
-            input.push_back(packetOf(m->mjpeg[i], f, int(i)));
-        auto node = MediaNode::create<DecoderBase>(std::make_shared<MJPGDecoder>(ImageFormat::BGRA8Bit),
-                                                   std::shared_ptr<Clip>(), 0u);
-        auto sink = MediaNode::create<CountingSink>();
-        node->setOutputNode(sink);
-        auto t0 = std::chrono::steady_clock::now();
-        for (auto& p : input)
-            node->newPacket(p);
-        const bool ok = sink->waitFor(int(input.size()));
-        auto t1 = std::chrono::steady_clock::now();
-        node->destroyHub();
-        if (!ok) {
-            state.SkipWithError("a frame did not decode");
-            return;
-        }
-        run({"-v", "error", "-c:v", "mjpeg", "-i", QString::fromStdString(m->mjpegPath), "-f", "null", "-"});
-        auto t2 = std::chrono::steady_clock::now();
-        ours += std::chrono::duration<double>(t1 - t0).count();
-        theirs += std::chrono::duration<double>(t2 - t1).count();
-        frames += int(input.size());
-    }
-    finish(state, frames, ours, theirs);
+    raceNode(
+        state, m->mjpeg, f,
+        [] {
+            return MediaNode::create<DecoderBase>(std::make_shared<MJPGDecoder>(ImageFormat::BGRA8Bit),
+                                                  std::shared_ptr<Clip>(), 0u);
+        },
+        {"-v", "error", "-c:v", "mjpeg", "-i", QString::fromStdString(m->mjpegPath), "-f", "null", "-"},
+        "a frame did not decode");
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 // turns the encoded frames into 2vuy (`ffmpeg -i ... -pix_fmt uyvy422 -f null -`). Ours works
 // from memory; ffmpeg's figure includes reading its input file. Counters: fps of each and the
 // ratio (ours / ffmpeg). CODEC_BENCH_FRAMES sets the frame count (50).
+#include "CodecBenchSupport.h"
 #include "VideoToolboxCodecs.h"
 
 #include <benchmark/benchmark.h>
@@ -27,20 +28,13 @@ using namespace MediaLib;
 
 namespace {
 
+using codecbench::finish;
+using codecbench::packets;
+using codecbench::run;
+
 constexpr unsigned kWidth = 1920, kHeight = 1080;
 
-bool run(const QStringList& args)
-{
-    QProcess p;
-    p.start("ffmpeg", args);
-    return p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
-
-int frameCount()
-{
-    const char* n = std::getenv("CODEC_BENCH_FRAMES");
-    return n && std::atoi(n) > 0 ? std::atoi(n) : 50;
-}
+int frameCount() { return codecbench::frameCount("CODEC_BENCH_FRAMES", 50); }
 
 ClipFormat format(ImageFormat::Formats type, uint32_t fourCC)
 {
@@ -62,22 +56,6 @@ struct Material {
     std::string encodedPath[2]; // ProRes movie, H.264 stream
     std::vector<std::vector<uint8_t>> encoded[2];
 };
-
-std::vector<std::vector<uint8_t>> packets(const std::string& path)
-{
-    std::vector<std::vector<uint8_t>> out;
-    AVFormatContext* ctx = nullptr;
-    if (avformat_open_input(&ctx, path.c_str(), nullptr, nullptr) < 0)
-        return out;
-    AVPacket* pkt = av_packet_alloc();
-    while (av_read_frame(ctx, pkt) >= 0) {
-        out.emplace_back(pkt->data, pkt->data + pkt->size);
-        av_packet_unref(pkt);
-    }
-    av_packet_free(&pkt);
-    avformat_close_input(&ctx);
-    return out;
-}
 
 Material* material()
 {
@@ -114,13 +92,6 @@ Material* material()
     made->encoded[1] = packets(made->encodedPath[1]);
     m = std::move(made);
     return m.get();
-}
-
-void finish(benchmark::State& state, int frames, double ours, double theirs)
-{
-    state.counters["ours_fps"] = frames / ours;
-    state.counters["ffmpeg_fps"] = frames / theirs;
-    state.counters["ratio"] = theirs / ours;
 }
 
 void encode(benchmark::State& state, bool prores)

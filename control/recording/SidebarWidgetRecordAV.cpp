@@ -7,6 +7,7 @@
 #include "Settings.h"
 #include "SidebarButtons.h"
 #include "SidebarLabels.h"
+#include "SidebarRecordStreamParts.h"
 #include "SwitcherFont.h"
 #include "Validators.h"
 #include "VynSwitcherCodes.h"
@@ -164,40 +165,10 @@ void SidebarWidgetRecordAV::buildWidgets(bool iso)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto* statusRow = new QHBoxLayout;
-    statusRow->setContentsMargins(13, 12, 12, 0);
-    auto* frame = new QWidget(this);
-    frame->setFixedHeight(89);
-    frame->setAttribute(Qt::WA_StyledBackground);
-    frame->setStyleSheet(QStringLiteral(
-        "QWidget {border-radius: 4px; border: 1px solid rgb(40, 40, 40); background-color: rgb(23, 23, 23); } "));
-    auto* frameColumn = new QVBoxLayout(frame);
-    frameColumn->setContentsMargins(1, 1, 1, 4);
-    frameColumn->setSpacing(0);
-    const QString labelSheet = QStringLiteral("QLabel {border: 0px; background-color: rgb(23, 23, 23); } ");
-    m_statusLabel = new QLabel(frame);
-    m_statusLabel->setStyleSheet(labelSheet);
-    m_statusLabel->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
-    m_statusLabel->setPixmap(m_recOff);
-    frameColumn->addWidget(m_statusLabel, 0, Qt::AlignHCenter);
-    m_duration->setParent(frame);
-    m_duration->setStyleSheet(labelSheet);
-    frameColumn->addWidget(m_duration, 0, Qt::AlignCenter);
-    statusRow->addWidget(frame);
-    column->addLayout(statusRow);
+    m_statusLabel = addSidebarStatusFrame(this, column, m_duration, m_recOff).state;
 
-    auto* grid = new QGridLayout;
-    grid->setContentsMargins(21, 15, 12, 15);
-    grid->setHorizontalSpacing(10);
-    grid->setVerticalSpacing(10);
-    grid->setColumnStretch(1, 10);
-    auto caption = [this](const char* text) {
-        auto* label = new SidebarWidgetLabel(LabelText, this);
-        label->setTextFormat(Qt::PlainText);
-        label->setText(trRecord(text));
-        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        return label;
-    };
+    auto* grid = newSidebarSetupGrid();
+    auto caption = [this](const char* text) { return newSidebarCaption(this, trRecord(text)); };
     auto timeLabel = [this] {
         auto* label = new QLabel(this);
         label->setTextFormat(Qt::PlainText);
@@ -242,24 +213,8 @@ void SidebarWidgetRecordAV::buildWidgets(bool iso)
 
     column->addWidget(new HLineWidget(ColourPalette::kHurricaneGrey, this));
 
-    static const SwitcherPixmap kIdlePix(QStringLiteral(":/Sidebar_StreamRecord_stream_btn_idle.png"));
-    static const SwitcherPixmap kActivePix(QStringLiteral(":/Sidebar_StreamRecord_stream_btn_active.png"));
-    static const SwitcherPixmap kPressedPix(QStringLiteral(":/Sidebar_StreamRecord_stream_btn_push.png"));
-    static const SwitcherPixmap kHoverPix(QStringLiteral(":/Sidebar_StreamRecord_stream_btn_hover.png"));
-    auto button = [&](const char* text, bool checkable) {
-        auto* b = new SidebarWidgetPixmapButtonWithText(trRecord(text), this);
-        b->setNormalPixmap(kIdlePix, kPressedPix);
-        b->setHoverPixmap(kHoverPix);
-        QPalette pal = b->palette();
-        pal.setColor(QPalette::All, QPalette::WindowText, ColourPalette::kBonesGrey);
-        pal.setColor(QPalette::Disabled, QPalette::WindowText, ColourPalette::kWinterSkyGrey);
-        if (checkable) {
-            b->setCheckedPixmap(kActivePix, kPressedPix);
-            pal.setColor(QPalette::All, QPalette::HighlightedText, ColourPalette::kCoralRed);
-            pal.setColor(QPalette::Disabled, QPalette::HighlightedText, ColourPalette::kWinterSkyGrey);
-        }
-        b->setPalette(pal);
-        return b;
+    auto button = [this](const char* text, bool checkable) {
+        return newSidebarStreamRecordButton(this, trRecord(text), checkable);
     };
     m_switch = button(QT_TRANSLATE_NOOP("Record AV", "SWITCH"), false);
     m_stop = button(QT_TRANSLATE_NOOP("Record AV", "STOP"), false);

@@ -8,6 +8,7 @@
 #include "Settings.h"
 #include "SidebarButtons.h"
 #include "SidebarLabels.h"
+#include "SidebarRecordStreamParts.h"
 #include "SidebarWidgetStillCapture.h"
 #include "StreamingSettings.h"
 #include "SwitcherFont.h"
@@ -293,45 +294,18 @@ void SidebarWidgetStreamRTMP::buildWidgets()
     column->setSpacing(0);
 
     // Status: on-air image, duration, and the mobile interface in the corner.
-    auto* statusRow = new QHBoxLayout;
-    statusRow->setContentsMargins(13, 12, 12, 0);
-    auto* frame = new QWidget(this);
-    frame->setFixedHeight(89);
-    frame->setAttribute(Qt::WA_StyledBackground);
-    frame->setStyleSheet(QStringLiteral(
-        "QWidget {border-radius: 4px; border: 1px solid rgb(40, 40, 40); background-color: rgb(23, 23, 23); } "));
-    auto* frameColumn = new QVBoxLayout(frame);
-    frameColumn->setContentsMargins(1, 1, 1, 4);
-    frameColumn->setSpacing(0);
-    const QString labelSheet = QStringLiteral("QLabel {border: 0px; background-color: rgb(23, 23, 23); } ");
-    m_statusLabel = new QLabel(frame);
-    m_statusLabel->setStyleSheet(labelSheet);
-    m_statusLabel->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
-    m_statusLabel->setPixmap(m_onAirOff);
-    frameColumn->addWidget(m_statusLabel, 0, Qt::AlignHCenter);
-    m_duration->setParent(frame);
-    m_duration->setStyleSheet(labelSheet);
-    frameColumn->addWidget(m_duration, 0, Qt::AlignCenter);
-    m_networkLabel = new QLabel(frame);
-    m_networkLabel->setStyleSheet(labelSheet);
+    const SidebarStatusFrame status = addSidebarStatusFrame(this, column, m_duration, m_onAirOff);
+    m_statusLabel = status.state;
+    m_networkLabel = new QLabel(status.frame);
+    m_networkLabel->setStyleSheet(status.labelSheet);
     m_networkLabel->setFixedSize(m_mobileActive.logicalSize());
     m_networkLabel->move(251, 6);
     m_networkLabel->hide();
-    statusRow->addWidget(frame);
-    column->addLayout(statusRow);
 
     // Setup.
-    auto* grid = new QGridLayout;
-    grid->setContentsMargins(21, 15, 12, 15);
-    grid->setHorizontalSpacing(10);
-    grid->setVerticalSpacing(10);
-    grid->setColumnStretch(1, 10);
+    auto* grid = newSidebarSetupGrid();
     auto caption = [this](const char* text) {
-        auto* label = new SidebarWidgetLabel(LabelText, this);
-        label->setTextFormat(Qt::PlainText);
-        label->setText(QCoreApplication::translate("Live Stream", text));
-        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        return label;
+        return newSidebarCaption(this, QCoreApplication::translate("Live Stream", text));
     };
     m_platformCaption = caption(QT_TRANSLATE_NOOP("Live Stream", "Platform:"));
     m_platformBox = new SidebarWidgetComboBox(this);
@@ -364,24 +338,8 @@ void SidebarWidgetStreamRTMP::buildWidgets()
     column->addWidget(new HLineWidget(ColourPalette::kHurricaneGrey, this));
 
     // OFF and ON AIR.
-    static const SwitcherPixmap kIdlePix(QStringLiteral(":/Sidebar_StreamRecord_stream_btn_idle.png"));
-    static const SwitcherPixmap kActivePix(QStringLiteral(":/Sidebar_StreamRecord_stream_btn_active.png"));
-    static const SwitcherPixmap kPressedPix(QStringLiteral(":/Sidebar_StreamRecord_stream_btn_push.png"));
-    static const SwitcherPixmap kHoverPix(QStringLiteral(":/Sidebar_StreamRecord_stream_btn_hover.png"));
-    auto button = [&](const char* text, bool checkable) {
-        auto* b = new SidebarWidgetPixmapButtonWithText(QCoreApplication::translate("Live Stream", text), this);
-        b->setNormalPixmap(kIdlePix, kPressedPix);
-        b->setHoverPixmap(kHoverPix);
-        QPalette pal = b->palette();
-        pal.setColor(QPalette::All, QPalette::WindowText, ColourPalette::kBonesGrey);
-        pal.setColor(QPalette::Disabled, QPalette::WindowText, ColourPalette::kWinterSkyGrey);
-        if (checkable) {
-            b->setCheckedPixmap(kActivePix, kPressedPix);
-            pal.setColor(QPalette::All, QPalette::HighlightedText, ColourPalette::kCoralRed);
-            pal.setColor(QPalette::Disabled, QPalette::HighlightedText, ColourPalette::kWinterSkyGrey);
-        }
-        b->setPalette(pal);
-        return b;
+    auto button = [this](const char* text, bool checkable) {
+        return newSidebarStreamRecordButton(this, QCoreApplication::translate("Live Stream", text), checkable);
     };
     m_offButton = button(QT_TRANSLATE_NOOP("Live Stream", "OFF"), false);
     m_onAirButton = button(QT_TRANSLATE_NOOP("Live Stream", "ON AIR"), true);

@@ -2,6 +2,7 @@
 
 #include "APIAudioVeltrix.h"
 #include "APIInput.h"
+#include "CheckBoxPages.h"
 #include "ColourPalette.h"
 #include "LineWidgets.h"
 #include "SettingsVeltrixMixMinusWidget.h"
@@ -378,39 +379,18 @@ void SettingsPageVeltrixAudio::createSplitWidgets(TabName tab, const QVector<QVe
     for (int p = 0; p < count; ++p) {
         auto* boxes = new QWidget(pages);
         pages->addWidget(boxes);
-        populateSplitAudioLayout(createPageLayout(boxes), inputs, p);
+        populateSplitAudioLayout(newCheckBoxPageGrid(boxes), inputs, p);
     }
     const QSignalBlocker blocker(master);
     master->updateMasterState();
 }
 
-QGridLayout* SettingsPageVeltrixAudio::createPageLayout(QWidget* page)
-{
-    auto* grid = new QGridLayout(page);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setColumnMinimumWidth(0, 1);
-    grid->setColumnStretch(4, 1);
-    grid->setHorizontalSpacing(10);
-    grid->setVerticalSpacing(13);
-    return grid;
-}
-
 void SettingsPageVeltrixAudio::populateSplitAudioLayout(QGridLayout* grid,
                                                         QVector<COMPtr<IVynSwitcherVeltrixAudioInput>>& inputs, int page)
 {
-    const int n = inputs.size();
-    const int rows = std::min((n - kBoxesPerPage * page + 2) / 3, kRowsPerColumn);
-    int row = 0, column = 0, used = 0;
-    for (int i = kBoxesPerPage * page; i < n && column < 3; ++i) {
-        if (!addSplitAudioCheckbox(inputs[i], grid->parentWidget(), grid, row, column))
-            continue;
-        used = std::max(used, row + 1);
-        if (++row >= rows) {
-            row = 0;
-            ++column;
-        }
-    }
-    grid->setRowStretch(used + 1, 1);
+    fillCheckBoxPage(grid, inputs.size(), page, kBoxesPerPage, kRowsPerColumn, [&](int i, int row, int column) {
+        return addSplitAudioCheckbox(inputs[i], grid->parentWidget(), grid, row, column);
+    });
 }
 
 bool SettingsPageVeltrixAudio::addSplitAudioCheckbox(COMPtr<IVynSwitcherVeltrixAudioInput> audioInput,

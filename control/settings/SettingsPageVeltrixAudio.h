@@ -94,7 +94,6 @@ private:
     void selectDefaultTab();
     bool getInputs(const QVector<uint32_t>& types, QVector<COMPtr<IVynSwitcherVeltrixAudioInput>>& inputs);
     QWidget* addNewTab(TabName tab);
-    static QGridLayout* createPageLayout(QWidget* page);
     void populateSplitAudioLayout(QGridLayout* grid, QVector<COMPtr<IVynSwitcherVeltrixAudioInput>>& inputs, int page);
     QString labelText(long long id) const;
     QAbstractButton* splitBox(long long id, QButtonGroup** group) const;

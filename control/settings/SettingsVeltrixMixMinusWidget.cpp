@@ -2,6 +2,7 @@
 
 #include "APIInput.h"
 #include "APIRows.h"
+#include "CheckBoxPages.h"
 #include "ColourPalette.h"
 #include "LineWidgets.h"
 #include "StyledWidgets.h"
@@ -220,30 +221,17 @@ void SettingsVeltrixMixMinusWidget::createMixMinusLayout()
     for (int p = 0; p < pages; ++p) {
         auto* page = new QWidget(m_pages);
         m_pages->addWidget(page);
-        auto* grid = new QGridLayout(page);
-        grid->setContentsMargins(0, 0, 0, 0);
-        grid->setColumnMinimumWidth(0, 1);
-        grid->setColumnStretch(4, 1);
-        grid->setHorizontalSpacing(10);
-        grid->setVerticalSpacing(13);
-        populateMixMinusLayout(grid, p);
+        populateMixMinusLayout(newCheckBoxPageGrid(page), p);
     }
 }
 
 void SettingsVeltrixMixMinusWidget::populateMixMinusLayout(QGridLayout* grid, int page)
 {
-    const int n = m_mixMinusWrappers.size();
-    const int rows = std::min((n - kBoxesPerPage * page + 2) / 3, kRowsPerColumn);
-    int row = 0, column = 0, used = 0;
-    for (int i = kBoxesPerPage * page; i < n && column < 3; ++i) {
-        addMixMinusCheckbox(i, grid->parentWidget(), grid, row, column);
-        used = std::max(used, row + 1);
-        if (++row >= rows) {
-            row = 0;
-            ++column;
-        }
-    }
-    grid->setRowStretch(used + 1, 1);
+    fillCheckBoxPage(grid, m_mixMinusWrappers.size(), page, kBoxesPerPage, kRowsPerColumn,
+                     [&](int i, int row, int column) {
+                         addMixMinusCheckbox(i, grid->parentWidget(), grid, row, column);
+                         return true;
+                     });
 }
 
 void SettingsVeltrixMixMinusWidget::addMixMinusCheckbox(int position, QWidget* parent, QGridLayout* grid, int row,

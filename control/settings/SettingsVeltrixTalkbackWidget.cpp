@@ -1,6 +1,7 @@
 #include "SettingsVeltrixTalkbackWidget.h"
 
 #include "APIInput.h"
+#include "CheckBoxPages.h"
 #include "StyledWidgets.h"
 #include "SwitcherPager.h"
 
@@ -17,17 +18,6 @@ namespace {
 const int kBoxesPerPage = 33;
 const int kRowsPerColumn = 11;
 const uint32_t kPortSDI = 1;
-
-QGridLayout* makeBoxGrid(QWidget* page)
-{
-    auto* grid = new QGridLayout(page);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setColumnMinimumWidth(0, 1);
-    grid->setColumnStretch(4, 1);
-    grid->setHorizontalSpacing(10);
-    grid->setVerticalSpacing(13);
-    return grid;
-}
 
 } // namespace
 
@@ -129,25 +119,15 @@ void SettingsVeltrixTalkbackWidget::createTalbackMuteLayout()
     for (int p = 0; p < pages; ++p) {
         auto* page = new QWidget(m_pages);
         m_pages->addWidget(page);
-        populateTalkbackMuteLayout(makeBoxGrid(page), ids, p);
+        populateTalkbackMuteLayout(newCheckBoxPageGrid(page), ids, p);
     }
 }
 
 void SettingsVeltrixTalkbackWidget::populateTalkbackMuteLayout(QGridLayout* grid, const QList<long long>& ids, int page)
 {
-    const int n = ids.size();
-    const int rows = std::min((n - kBoxesPerPage * page + 2) / 3, kRowsPerColumn);
-    int row = 0, column = 0, used = 0;
-    for (int i = kBoxesPerPage * page; i < n && column < 3; ++i) {
-        if (!addTalkbackMuteCheckbox(ids[i], grid->parentWidget(), grid, row, column))
-            continue;
-        used = std::max(used, row + 1);
-        if (++row >= rows) {
-            row = 0;
-            ++column;
-        }
-    }
-    grid->setRowStretch(used + 1, 1);
+    fillCheckBoxPage(grid, ids.size(), page, kBoxesPerPage, kRowsPerColumn, [&](int i, int row, int column) {
+        return addTalkbackMuteCheckbox(ids[i], grid->parentWidget(), grid, row, column);
+    });
 }
 
 QString SettingsVeltrixTalkbackWidget::labelText(long long id, const QString& name) const

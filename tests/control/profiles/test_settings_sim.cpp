@@ -73,6 +73,18 @@ bool waitForResume(sim::SimSwitcher& s)
 class SettingsSim : public ::testing::Test {
 protected:
     void TearDown() override { TransferQueue::GetInstance()->setInterface(nullptr); }
+
+    // Writes the profile of `areas` as `name` in the test's folder, clears what the switcher
+    // recorded and restores the profile to it; false when the restore did not run.
+    bool restore(testsupport::SimSession& session, const char* name, const QByteArray& areas, QStringList& failures,
+                 bool& success)
+    {
+        const QString path = dir.filePath(QLatin1String(name));
+        writeFile(path, profile(areas));
+        session.sim().ClearRecording();
+        return restoreTo(session.root(), path, failures, success);
+    }
+
     QTemporaryDir dir;
 };
 
@@ -210,12 +222,9 @@ TEST_F(SettingsSim, AModeRestoreSuspendsStreamingThenChangesTheModeAndIsNotCance
     TransferQueue::GetInstance()->setInterface(b.root());
     uint32_t before = 0;
     ASSERT_EQ(b.root()->GetVideoMode(&before), S_OK);
-    const QString path = dir.filePath(QStringLiteral("mode.xml"));
-    writeFile(path, profile("<VideoMode videoMode=\"1080i50\"/>"));
-    b.sim().ClearRecording();
     QStringList failures;
     bool success = false;
-    ASSERT_TRUE(restoreTo(b.root(), path, failures, success));
+    ASSERT_TRUE(restore(b, "mode.xml", "<VideoMode videoMode=\"1080i50\"/>", failures, success));
     EXPECT_TRUE(success) << failures.join('\n').toStdString();
     ASSERT_TRUE(waitForResume(b.sim()));
     const std::vector<sim::RecordedAtom> atoms = b.sim().atoms();
@@ -239,12 +248,9 @@ TEST_F(SettingsSim, RestoringTheCurrentModeSuspendsButSendsNoChange)
 {
     testsupport::SimSession b(settingsTopology(false));
     ASSERT_TRUE(b.ok()) << b.error();
-    const QString path = dir.filePath(QStringLiteral("same.xml"));
-    writeFile(path, profile("<VideoMode videoMode=\"1080i50\"/>"));
-    b.sim().ClearRecording();
     QStringList failures;
     bool success = false;
-    ASSERT_TRUE(restoreTo(b.root(), path, failures, success));
+    ASSERT_TRUE(restore(b, "same.xml", "<VideoMode videoMode=\"1080i50\"/>", failures, success));
     EXPECT_TRUE(success) << failures.join('\n').toStdString();
     EXPECT_TRUE(waitForResume(b.sim()));
     EXPECT_EQ(b.sim().atomCount(sim::FourCC("CVdM")), 0u);
@@ -254,17 +260,16 @@ TEST_F(SettingsSim, APerModePairAlreadySetOrNotSupportedSendsNothing)
 {
     testsupport::SimSession b(settingsTopology(true));
     ASSERT_TRUE(b.ok()) << b.error();
-    const QString path = dir.filePath(QStringLiteral("pairs.xml"));
-    writeFile(path, profile("<Settings><MultiViewVideoModes>"
-                            "<MultiViewVideoMode coreVideoMode=\"1080i50\" multiViewVideoMode=\"1080i50\"/>"
-                            "<MultiViewVideoMode coreVideoMode=\"8KHDp50\" multiViewVideoMode=\"8KHDp50\"/>"
-                            "</MultiViewVideoModes><DownConvertedHDVideoModes>"
-                            "<DownConvertedHDVideoMode coreVideoMode=\"1080i50\" downConvertedHDVideoMode=\"1080i50\"/>"
-                            "</DownConvertedHDVideoModes></Settings>"));
-    b.sim().ClearRecording();
     QStringList failures;
     bool success = false;
-    ASSERT_TRUE(restoreTo(b.root(), path, failures, success));
+    ASSERT_TRUE(restore(b, "pairs.xml",
+                        "<Settings><MultiViewVideoModes>"
+                        "<MultiViewVideoMode coreVideoMode=\"1080i50\" multiViewVideoMode=\"1080i50\"/>"
+                        "<MultiViewVideoMode coreVideoMode=\"8KHDp50\" multiViewVideoMode=\"8KHDp50\"/>"
+                        "</MultiViewVideoModes><DownConvertedHDVideoModes>"
+                        "<DownConvertedHDVideoMode coreVideoMode=\"1080i50\" downConvertedHDVideoMode=\"1080i50\"/>"
+                        "</DownConvertedHDVideoModes></Settings>",
+                        failures, success));
     EXPECT_TRUE(success) << failures.join('\n').toStdString();
     testsupport::settle(100);
     EXPECT_EQ(b.sim().atomCount(sim::FourCC("CMVM")), 0u);
@@ -275,14 +280,13 @@ TEST_F(SettingsSim, MultiviewsAreFoundByTheirSavedIndexAndMissingOnesAreSkipped)
 {
     testsupport::SimSession b(settingsTopology(true));
     ASSERT_TRUE(b.ok()) << b.error();
-    const QString path = dir.filePath(QStringLiteral("mv.xml"));
-    writeFile(path, profile("<Settings><MultiViews><MultiView index=\"1\" layout=\"ProgramRight\"/>"
-                            "<MultiView index=\"0\" layout=\"ProgramLeft\"><Windows><Window index=\"3\" input=\"2\"/>"
-                            "</Windows></MultiView></MultiViews></Settings>"));
-    b.sim().ClearRecording();
     QStringList failures;
     bool success = false;
-    ASSERT_TRUE(restoreTo(b.root(), path, failures, success));
+    ASSERT_TRUE(restore(b, "mv.xml",
+                        "<Settings><MultiViews><MultiView index=\"1\" layout=\"ProgramRight\"/>"
+                        "<MultiView index=\"0\" layout=\"ProgramLeft\"><Windows><Window index=\"3\" input=\"2\"/>"
+                        "</Windows></MultiView></MultiViews></Settings>",
+                        failures, success));
     // The named layout goes; the number the profile lacks is reported, and nothing else.
     ASSERT_EQ(failures.size(), 1) << failures.join('\n').toStdString();
     EXPECT_TRUE(failures.at(0).contains(QStringLiteral("LayoutID"))) << failures.at(0).toStdString();
@@ -307,13 +311,13 @@ TEST_F(SettingsSim, ARemoteFunctionIsSentByNodeAndPropertyOnlyWhenThePortSupport
     for (Row row : {Row{"GVG100", 2}, Row{"PTZ VISCA", 0}}) {
         testsupport::SimSession b(settingsTopology(true));
         ASSERT_TRUE(b.ok()) << b.error();
-        const QString path = dir.filePath(QStringLiteral("remote.xml"));
-        writeFile(path, profile(QByteArray("<Settings><Remotes><Remote index=\"0\" function=\"") + row.function +
-                                "\"/><Remote index=\"4\" function=\"GVG100\"/></Remotes></Settings>"));
-        b.sim().ClearRecording();
         QStringList failures;
         bool success = false;
-        ASSERT_TRUE(restoreTo(b.root(), path, failures, success)) << row.function;
+        ASSERT_TRUE(restore(b, "remote.xml",
+                            QByteArray("<Settings><Remotes><Remote index=\"0\" function=\"") + row.function +
+                                "\"/><Remote index=\"4\" function=\"GVG100\"/></Remotes></Settings>",
+                            failures, success))
+            << row.function;
         EXPECT_TRUE(success) << row.function << failures.join('\n').toStdString();
         testsupport::settle(100);
         EXPECT_EQ(b.sim().atomCount(sim::FourCC("SPtM")), row.sent) << row.function;
@@ -326,14 +330,13 @@ TEST_F(SettingsSim, AMixMinusModeIsSentByNodeAndPropertyAndAnOutputWithoutItSend
     t.mixMinusOutputs = 2;
     testsupport::SimSession b(t);
     ASSERT_TRUE(b.ok()) << b.error();
-    const QString path = dir.filePath(QStringLiteral("mixminus.xml"));
-    writeFile(path, profile("<Settings><MixMinusOutputs><MixMinusOutput index=\"1\" audioMode=\"MixMinus\"/>"
-                            "<MixMinusOutput index=\"0\"/><MixMinusOutput index=\"4\" audioMode=\"ProgramOut\"/>"
-                            "</MixMinusOutputs></Settings>"));
-    b.sim().ClearRecording();
     QStringList failures;
     bool success = true;
-    ASSERT_TRUE(restoreTo(b.root(), path, failures, success));
+    ASSERT_TRUE(restore(b, "mixminus.xml",
+                        "<Settings><MixMinusOutputs><MixMinusOutput index=\"1\" audioMode=\"MixMinus\"/>"
+                        "<MixMinusOutput index=\"0\"/><MixMinusOutput index=\"4\" audioMode=\"ProgramOut\"/>"
+                        "</MixMinusOutputs></Settings>",
+                        failures, success));
     EXPECT_FALSE(success);
     // The output without its mode fails, the one beyond the switcher's is skipped quietly.
     ASSERT_FALSE(failures.isEmpty());
@@ -385,18 +388,22 @@ TEST_F(SettingsSim, TalkbackInputsAreRestoredByIdAndOnlyTheElementsTheSwitcherCa
     ASSERT_EQ(production->GetInputMuteSDI(2, &p2), S_OK);
     ASSERT_EQ(engineering->GetInputMuteSDI(1, &e1), S_OK);
     auto text = [](bool v) { return QByteArray(v ? "True" : "False"); };
-    const QString path = dir.filePath(QStringLiteral("talkback.xml"));
-    writeFile(path, profile("<Settings><Talkback sdiMuted=\"" + text(!whole) + "\"><TalkbackInputs>"
-                            "<TalkbackInput audioInputId=\"3\" sdiMuted=\"True\"/>"
-                            "<TalkbackInput audioInputId=\"2\" sdiMuted=\"" + text(!p2) + "\"/>"
-                            "<TalkbackInput sdiMuted=\"True\"/>"
-                            "</TalkbackInputs></Talkback><EngineeringTalkback><TalkbackInputs>"
-                            "<TalkbackInput audioInputId=\"1\" sdiMuted=\"" + text(!e1) + "\"/>"
-                            "</TalkbackInputs></EngineeringTalkback></Settings>"));
-    b.sim().ClearRecording();
     QStringList failures;
     bool success = true;
-    ASSERT_TRUE(restoreTo(b.root(), path, failures, success));
+    ASSERT_TRUE(restore(b, "talkback.xml",
+                        "<Settings><Talkback sdiMuted=\"" + text(!whole) +
+                            "\"><TalkbackInputs>"
+                            "<TalkbackInput audioInputId=\"3\" sdiMuted=\"True\"/>"
+                            "<TalkbackInput audioInputId=\"2\" sdiMuted=\"" +
+                            text(!p2) +
+                            "\"/>"
+                            "<TalkbackInput sdiMuted=\"True\"/>"
+                            "</TalkbackInputs></Talkback><EngineeringTalkback><TalkbackInputs>"
+                            "<TalkbackInput audioInputId=\"1\" sdiMuted=\"" +
+                            text(!e1) +
+                            "\"/>"
+                            "</TalkbackInputs></EngineeringTalkback></Settings>",
+                        failures, success));
     EXPECT_FALSE(success);
     // The input without an entry (the library refuses the question) and the element without its
     // id fail; the rest is applied.
@@ -475,14 +482,13 @@ TEST_F(SettingsSim, UnknownModePortTypeAndFunctionNamesFailOnlyTheirAttribute)
 {
     testsupport::SimSession b(settingsTopology(true));
     ASSERT_TRUE(b.ok()) << b.error();
-    const QString path = dir.filePath(QStringLiteral("names.xml"));
-    writeFile(path, profile("<Settings><Inputs><Input id=\"2\" longName=\"Renamed\" externalPortType=\"Thunderbolt\"/>"
-                            "</Inputs><Remotes><Remote index=\"0\" function=\"RS-999\"/></Remotes></Settings>"
-                            "<VideoMode videoMode=\"2160p50\"/>"));
-    b.sim().ClearRecording();
     QStringList failures;
     bool success = true;
-    ASSERT_TRUE(restoreTo(b.root(), path, failures, success));
+    ASSERT_TRUE(restore(b, "names.xml",
+                        "<Settings><Inputs><Input id=\"2\" longName=\"Renamed\" externalPortType=\"Thunderbolt\"/>"
+                        "</Inputs><Remotes><Remote index=\"0\" function=\"RS-999\"/></Remotes></Settings>"
+                        "<VideoMode videoMode=\"2160p50\"/>",
+                        failures, success));
     EXPECT_FALSE(success);
     for (const char* key : {"'externalPortType'", "'function'", "'videoMode'"})
         EXPECT_FALSE(failures.filter(QLatin1String(key)).isEmpty()) << key << ": " << failures.join('\n').toStdString();
@@ -564,12 +570,11 @@ TEST_F(SettingsSim, TheStreamingSuspensionGrowsWithTheTreesExpectedCost)
     QByteArray inputs;
     for (int id = 1; id <= 8; ++id)
         inputs += "<Input id=\"" + QByteArray::number(id) + "\" externalPortType=\"SDI\"/>";
-    const QString path = dir.filePath(QStringLiteral("cost.xml"));
-    writeFile(path, profile("<Settings><Inputs>" + inputs + "</Inputs></Settings><VideoMode videoMode=\"1080i50\"/>"));
-    b.sim().ClearRecording();
     QStringList failures;
     bool success = false;
-    ASSERT_TRUE(restoreTo(b.root(), path, failures, success));
+    ASSERT_TRUE(restore(b, "cost.xml",
+                        "<Settings><Inputs>" + inputs + "</Inputs></Settings><VideoMode videoMode=\"1080i50\"/>",
+                        failures, success));
     EXPECT_TRUE(success) << failures.join('\n').toStdString();
     ASSERT_TRUE(waitForResume(b.sim()));
     const std::vector<sim::RecordedAtom> atoms = b.sim().atoms(sim::FourCC("SCTR"));
@@ -608,12 +613,11 @@ TEST_F(SettingsSim, TheAutomaticModeIsSwitchedAsTheProfileAsks)
                 return b.root()->GetAutoVideoMode(&on) == S_OK && on;
             })) << row.what;
         }
-        const QString path = dir.filePath(QStringLiteral("auto.xml"));
-        writeFile(path, profile(QByteArray("<VideoMode videoMode=\"") + row.mode + "\"/>"));
-        b.sim().ClearRecording();
         QStringList failures;
         bool success = false;
-        ASSERT_TRUE(restoreTo(b.root(), path, failures, success)) << row.what;
+        ASSERT_TRUE(
+            restore(b, "auto.xml", QByteArray("<VideoMode videoMode=\"") + row.mode + "\"/>", failures, success))
+            << row.what;
         EXPECT_EQ(success, row.success) << row.what << ": " << failures.join('\n').toStdString();
         EXPECT_TRUE(waitForResume(b.sim())) << row.what;
         const std::vector<sim::RecordedAtom> atoms = b.sim().atoms();
@@ -675,12 +679,12 @@ TEST_F(SettingsSim, TheClipSplitIsSentOnlyWhenItChangedAndNeverInPart)
          "<Clip index=\"1\" maxFrameCount=\"" + grown + "\"/><Clip index=\"0\" maxFrameCount=\"" + moved + "\"/>", true, true},
     };
     for (const ClipRow& row : rows) {
-        const QString path = dir.filePath(QStringLiteral("clips.xml"));
-        writeFile(path, profile("<Settings><MediaPool><Clips>" + row.clips + "</Clips></MediaPool></Settings>"));
-        b.sim().ClearRecording();
         QStringList failures;
         bool success = false;
-        ASSERT_TRUE(restoreTo(b.root(), path, failures, success)) << row.what;
+        ASSERT_TRUE(restore(b, "clips.xml",
+                            "<Settings><MediaPool><Clips>" + row.clips + "</Clips></MediaPool></Settings>", failures,
+                            success))
+            << row.what;
         EXPECT_EQ(success, row.success) << row.what << ": " << failures.join('\n').toStdString();
         testsupport::settle(50);
         const std::vector<sim::RecordedAtom> sent = b.sim().atoms(sim::FourCC("CMPS"));

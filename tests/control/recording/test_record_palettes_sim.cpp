@@ -7,6 +7,7 @@
 #include "ColourPalette.h"
 #include "InitialState.h"
 #include "RecordStreamAnswers.h"
+#include "RecordingTestSupport.h"
 #include "ScrollContainers.h"
 #include "RecordStreamMenus.h"
 #include "RecordStreamMonitors.h"
@@ -48,23 +49,9 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfi
 
 using testsupport::waitUntil;
 
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-inline void PrintTo(const QStringList& l, std::ostream* os) { *os << '"' << l.join("\", \"").toStdString() << '"'; }
-QT_END_NAMESPACE
-
 namespace {
 
-QApplication& app()
-{
-    static QTemporaryDir data;
-    static const bool pointed = [] {
-        setenv("XDG_DATA_HOME", data.path().toUtf8().constData(), 1);
-        return true;
-    }();
-    (void)pointed;
-    return testsupport::sharedApp("ixor-recording-palette-tests");
-}
+QApplication& app() { return recordingApp("ixor-recording-palette-tests"); }
 
 std::string fixture(const char* name) { return std::string(IXOR_TEST_DATA_DIR) + "/streaming/" + name; }
 

@@ -1,7 +1,7 @@
 // Codec test helpers: a 2vuy test picture that moves from frame to frame, a buffer source that
 // remembers what it handed out, a QuickTime movie written with libavformat from compressed frames
-// (so ffprobe and ffmpeg read what the encoder put in the bitstream), ffprobe's key=value answers,
-// and md5 of picture rows.
+// (so ffprobe and ffmpeg read what the encoder put in the bitstream), ffprobe's key=value answers
+// for the stream and its first frame, and md5 of picture rows.
 #pragma once
 
 #include "MediaBuffer.h"
@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -133,6 +134,21 @@ inline std::map<std::string, std::string> probeStream(const std::string& path)
             out[line.substr(0, eq)] = line.substr(eq + 1);
         pos = e + 1;
     }
+    return out;
+}
+
+// "key=value" lines of ffprobe's first decoded frame: interlaced_frame and top_field_first.
+inline std::map<std::string, std::string> probeFirstFrame(const std::string& path)
+{
+    std::map<std::string, std::string> out;
+    const auto r = movietest::runTool("ffprobe", {"-v", "error", "-select_streams", "v:0", "-read_intervals", "%+#1",
+                                                  "-show_entries", "frame=interlaced_frame,top_field_first", "-of",
+                                                  "default=noprint_wrappers=1", QString::fromStdString(path)});
+    std::istringstream in(r.out);
+    std::string line;
+    while (std::getline(in, line))
+        if (line.find('=') != std::string::npos)
+            out[line.substr(0, line.find('='))] = line.substr(line.find('=') + 1);
     return out;
 }
 

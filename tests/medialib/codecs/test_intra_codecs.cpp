@@ -115,20 +115,6 @@ std::vector<std::vector<uint8_t>> rawFrames(const QString& dir, const Layout& l,
     return out;
 }
 
-std::map<std::string, std::string> firstFrameFields(const std::string& path)
-{
-    std::map<std::string, std::string> out;
-    const auto r = movietest::runTool("ffprobe", {"-v", "error", "-select_streams", "v:0", "-read_intervals", "%+#1",
-                                                  "-show_entries", "frame=interlaced_frame,top_field_first", "-of",
-                                                  "default=noprint_wrappers=1", QString::fromStdString(path)});
-    std::istringstream in(r.out);
-    std::string line;
-    while (std::getline(in, line))
-        if (line.find('=') != std::string::npos)
-            out[line.substr(0, line.find('='))] = line.substr(line.find('=') + 1);
-    return out;
-}
-
 // Average PSNR of the movie against the source movie, both as `format`.
 double moviePsnr(const std::string& movie, const QString& source, const char* format)
 {
@@ -211,7 +197,7 @@ TEST_P(ProResEncoding, FramesReadInFfprobeResembleTheSourceAndDecodeAsFfmpegDoes
     EXPECT_EQ(probe["color_primaries"], "bt709");
     EXPECT_EQ(probe["color_space"], "bt709");
     EXPECT_EQ(probe["color_transfer"], "bt709");
-    auto fields = firstFrameFields(movie);
+    auto fields = codectest::probeFirstFrame(movie);
     EXPECT_EQ(fields["interlaced_frame"], fieldOrder == 1 ? "0" : "1");
     if (fieldOrder != 1) {
         EXPECT_EQ(fields["top_field_first"], fieldOrder == 2 ? "1" : "0");

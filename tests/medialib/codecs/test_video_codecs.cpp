@@ -94,20 +94,6 @@ protected:
     QTemporaryDir mDir;
 };
 
-std::map<std::string, std::string> probeFirstFrame(const std::string& path)
-{
-    std::map<std::string, std::string> out;
-    const auto r = movietest::runTool("ffprobe", {"-v", "error", "-select_streams", "v:0", "-read_intervals", "%+#1",
-                                                  "-show_entries", "frame=interlaced_frame,top_field_first", "-of",
-                                                  "default=noprint_wrappers=1", QString::fromStdString(path)});
-    std::istringstream in(r.out);
-    std::string line;
-    while (std::getline(in, line))
-        if (line.find('=') != std::string::npos)
-            out[line.substr(0, line.find('='))] = line.substr(line.find('=') + 1);
-    return out;
-}
-
 } // namespace
 
 TEST_P(VideoCodecs, EncodedFramesDecodeInFfmpegWithTheTagsSet)
@@ -156,7 +142,7 @@ TEST_P(VideoCodecs, EncodedFramesDecodeInFfmpegWithTheTagsSet)
         EXPECT_EQ(probe["color_space"], c.rec601 ? "smpte170m" : "bt709") << c.label;
     }
     if (c.fieldFlags) {
-        auto frame = probeFirstFrame(path);
+        auto frame = codectest::probeFirstFrame(path);
         const bool interlaced = c.fieldOrder == 2 || c.fieldOrder == 3;
         EXPECT_EQ(frame["interlaced_frame"], interlaced ? "1" : "0") << c.label;
         if (interlaced)

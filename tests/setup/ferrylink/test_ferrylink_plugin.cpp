@@ -7,6 +7,7 @@
 #include "FerryLinkFactories.h"
 #include "FerryLinkFamily.h"
 #include "FerryLinkProducts.h"
+#include "FerryLinkTestSupport.h"
 #include "FirmwareImage.h"
 #include "FirmwareKeys.h"
 #include "FirmwarePackage.h"
@@ -33,37 +34,11 @@
 using testsupport::waitUntil;
 using Status = Protocols::StreamStatusBlock::Status;
 using VideoMode = Protocols::StreamStatusBlock::VideoMode;
+using ferrylinktest::cards;
+using ferrylinktest::closeCards;
+using ferrylinktest::record;
 
 namespace {
-
-BonjourInfo record(const std::string& host, uint16_t port, const std::string& uniqueId = "464c4e4b0001",
-                   const std::string& productId = "5301")
-{
-    BonjourInfo info;
-    info.name = "Ferry Link Sim";
-    info.type = "_vyn_blockcfg._tcp";
-    info.domain = "local.";
-    info.interfaceIndex = 1;
-    info.hostName = host;
-    info.port = port;
-    info.text = {{"product id", productId}, {"unique id", uniqueId}};
-    return info;
-}
-
-std::vector<KavoProductCard*> cards()
-{
-    std::vector<KavoProductCard*> found;
-    for (QWidget* w : QApplication::allWidgets())
-        if (auto* card = qobject_cast<KavoProductCard*>(w))
-            found.push_back(card);
-    return found;
-}
-
-void closeCards()
-{
-    for (KavoProductCard* card : cards())
-        delete card;
-}
 
 } // namespace
 
@@ -274,14 +249,7 @@ protected:
     void SetUp() override
     {
         family = new FerryLinkFamily(&window);
-        manager = std::make_shared<BonjourConnectionManager>(
-            family, FerryLink::GetSupportedProductMap(),
-            [](KavoVisibleDevice* v, std::shared_ptr<BonjourPotentialDevice> const& d) {
-                return FerryLink::BlockProtocolDeviceFactory(v, d);
-            },
-            FerryLink::EthernetFirmwareUpdateBuilder, FerryLink::PotentialBonjourDeviceBuilder,
-            FerryLink::EthernetAppletBuilder);
-        family->addConnectionManager(manager);
+        manager = ferrylinktest::addBonjourManager(family);
         sim.enableFerryLink();
     }
     void TearDown() override { closeCards(); }

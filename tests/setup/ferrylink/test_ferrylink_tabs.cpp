@@ -10,6 +10,7 @@
 #include "FerryLinkProducts.h"
 #include "FerryLinkSections.h"
 #include "FerryLinkTabs.h"
+#include "FerryLinkTestSupport.h"
 #include "KavoProductCard.h"
 #include "KavoVisibleDevice.h"
 #include "NetworkBlock.h"
@@ -40,6 +41,8 @@
 #include <arpa/inet.h>
 
 using namespace BlockProtocol;
+using ferrylinktest::cards;
+using ferrylinktest::closeCards;
 using testsupport::waitUntil;
 using Status = Protocols::StreamStatusBlock::Status;
 using VideoMode = Protocols::StreamStatusBlock::VideoMode;
@@ -768,52 +771,19 @@ TEST(FerryLinkUpdateDialog, WarnsOnlyWhileStreaming)
 
 namespace {
 
-BonjourInfo record(uint16_t port)
-{
-    BonjourInfo info;
-    info.name = "Ferry Link Sim";
-    info.type = "_vyn_blockcfg._tcp";
-    info.domain = "local.";
-    info.interfaceIndex = 1;
-    info.hostName = "127.0.0.1";
-    info.port = port;
-    info.text = {{"product id", "5301"}, {"unique id", "464c4e4b0001"}};
-    return info;
-}
-
-std::vector<KavoProductCard*> cards()
-{
-    std::vector<KavoProductCard*> found;
-    for (QWidget* w : QApplication::allWidgets())
-        if (auto* card = qobject_cast<KavoProductCard*>(w))
-            found.push_back(card);
-    return found;
-}
-
 class FerryLinkCard : public testing::Test {
 protected:
     void SetUp() override
     {
         family = new FerryLinkFamily(&window);
-        manager = std::make_shared<BonjourConnectionManager>(
-            family, FerryLink::GetSupportedProductMap(),
-            [](KavoVisibleDevice* v, std::shared_ptr<BonjourPotentialDevice> const& d) {
-                return FerryLink::BlockProtocolDeviceFactory(v, d);
-            },
-            FerryLink::EthernetFirmwareUpdateBuilder, FerryLink::PotentialBonjourDeviceBuilder,
-            FerryLink::EthernetAppletBuilder);
-        family->addConnectionManager(manager);
+        manager = ferrylinktest::addBonjourManager(family);
         sim.enableFerryLink();
         sim.setVersion("3c4d5e01", "0100");
         ASSERT_TRUE(sim.start(0));
-        ASSERT_TRUE(family->handlesBonjourArrival(record(sim.port())));
+        ASSERT_TRUE(family->handlesBonjourArrival(ferrylinktest::record("127.0.0.1", sim.port())));
         visible = family->devices().front().get();
     }
-    void TearDown() override
-    {
-        for (KavoProductCard* card : cards())
-            delete card;
-    }
+    void TearDown() override { closeCards(); }
 
     // Opens the card and returns its two tabs.
     bool openCard()

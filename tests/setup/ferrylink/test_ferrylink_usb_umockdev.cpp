@@ -13,6 +13,7 @@
 #include "FerryLinkFactories.h"
 #include "FerryLinkFamily.h"
 #include "FerryLinkProducts.h"
+#include "FerryLinkTestSupport.h"
 #include "KavoProductCard.h"
 #include "KavoVisibleDevice.h"
 #include "SimSetupDevice.h"
@@ -31,19 +32,12 @@
 #include <cstdlib>
 #include <cstring>
 
+using ferrylinktest::cards;
+using ferrylinktest::closeCards;
 using testsupport::waitUntil;
 using Status = Protocols::StreamStatusBlock::Status;
 
 namespace {
-
-std::vector<KavoProductCard*> cards()
-{
-    std::vector<KavoProductCard*> found;
-    for (QWidget* w : QApplication::allWidgets())
-        if (auto* card = qobject_cast<KavoProductCard*>(w))
-            found.push_back(card);
-    return found;
-}
 
 class FerryLinkUsb : public testing::Test {
 protected:
@@ -65,8 +59,7 @@ protected:
             if (family)
                 EXPECT_TRUE(waitUntil([this] { return family->devices().empty(); }, 10000));
         }
-        for (KavoProductCard* card : cards())
-            delete card;
+        closeCards();
         stats.reset();
         delete family;
         family = nullptr;

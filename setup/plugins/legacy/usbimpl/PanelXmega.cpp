@@ -137,19 +137,13 @@ bool PanelXmega::getFriendlyName(char* buffer)
 PanelXmegaUSBNotifier* getPanelXmegaUSBNotifier() { return NotifierSlot<PanelXmegaUSBNotifier>::createOnce(); }
 
 PanelXmegaUSBNotifier::PanelXmegaUSBNotifier()
-    : mQtNotifier(new (std::nothrow) QtXmegaUSBNotifier<XmegaUSBDevice>)
+    : mWatch(&IPanelNotificationDelegate::panelAdded, &IPanelNotificationDelegate::panelRemoved)
 {
 }
 
 PanelXmegaUSBNotifier::~PanelXmegaUSBNotifier()
 {
     NotifierSlot<PanelXmegaUSBNotifier>::leave(this);
-    if (mQtNotifier && !mQtNotifier->usbNotifier())
-        delete mUsbNotifier;
-    if (mQtNotifier) {
-        mQtNotifier->setDelegate(nullptr);
-        mQtNotifier->release();
-    }
 }
 
 bool PanelXmegaUSBNotifier::release()
@@ -160,46 +154,7 @@ bool PanelXmegaUSBNotifier::release()
 
 bool PanelXmegaUSBNotifier::setNotificationsAndBegin(IPanelNotificationDelegate* delegate)
 {
-    if (mUsbNotifier)
-        return false;
-    if (!mQtNotifier) {
-        qWarning("PanelXmegaUSBNotifier: no Qt notifier, panels with the newer controller are not watched");
-        return false;
-    }
-    mDelegate = delegate;
-    mUsbNotifier = new (std::nothrow) IxorPanelXmegaUSBNotifier;
-    if (!mUsbNotifier)
-        return false;
-    mQtNotifier->setDelegate(this);
-    mQtNotifier->startWatching(mUsbNotifier);
-    return true;
-}
-
-void PanelXmegaUSBNotifier::onDeviceAdded(const XmegaHandle& handle)
-{
-    IPanel* device = nullptr;
-    try {
-        device = new PanelXmega(handle);
-    } catch (...) {
-        device = nullptr;
-    }
-    mDevices[handle] = device;
-    if (mDelegate && device)
-        mDelegate->panelAdded(device);
-}
-
-void PanelXmegaUSBNotifier::onDeviceRebooted(const XmegaHandle&) {}
-
-void PanelXmegaUSBNotifier::onDeviceRemoved(const XmegaHandle& handle)
-{
-    auto it = mDevices.find(handle);
-    if (it == mDevices.end() || !it->second)
-        return;
-    IPanel* device = it->second;
-    if (mDelegate)
-        mDelegate->panelRemoved(device);
-    mDevices.erase(it);
-    delete device;
+    return mWatch.begin(delegate, "PanelXmegaUSBNotifier: no Qt notifier, panels with the newer controller are not watched");
 }
 
 } // namespace IxorUSBImpl

@@ -10,8 +10,7 @@
 
 #include "AtmelDevices.h"
 #include "CommonXmega.h"
-
-#include <map>
+#include "XmegaDeviceWatch.h"
 
 namespace Vyn {
 namespace IxorUSBImpl {
@@ -44,12 +43,12 @@ private:
     bool rpc(Work&& work, unsigned openTimeout = 0);
 };
 
-class PanelXmegaUSBNotifier : public IPanelNotifier, private QtXmegaUSBNotifier<XmegaUSBDevice>::Delegate {
+class PanelXmegaUSBNotifier : public IPanelNotifier {
 public:
     bool release() override;
     bool setNotificationsAndBegin(IPanelNotificationDelegate* delegate) override;
 
-    size_t deviceCount() const { return mDevices.size(); }
+    size_t deviceCount() const { return mWatch.deviceCount(); }
 
 protected:
     PanelXmegaUSBNotifier();
@@ -57,14 +56,7 @@ protected:
     friend class NotifierSlot<PanelXmegaUSBNotifier>;
 
 private:
-    void onDeviceAdded(const XmegaHandle& handle) override;
-    void onDeviceRebooted(const XmegaHandle& handle) override;
-    void onDeviceRemoved(const XmegaHandle& handle) override;
-
-    IPanelNotificationDelegate* mDelegate = nullptr;
-    QtXmegaUSBNotifier<XmegaUSBDevice>* mQtNotifier = nullptr;
-    IxorPanelXmegaUSBNotifier* mUsbNotifier = nullptr; // owned by the Qt notifier once begun
-    std::map<XmegaHandle, IPanel*> mDevices;
+    XmegaDeviceWatch<PanelXmega, IPanel, IxorPanelXmegaUSBNotifier, IPanelNotificationDelegate> mWatch;
 };
 
 PanelXmegaUSBNotifier* getPanelXmegaUSBNotifier();

@@ -186,19 +186,13 @@ SwitcherStreamingXmegaUSBNotifier* SwitcherStreamingXmegaUSBNotifier::getInstanc
 ISwitcherNotifier* getSwitcherStreamingXmegaUSBNotifier() { return SwitcherStreamingXmegaUSBNotifier::getInstance(); }
 
 SwitcherStreamingXmegaUSBNotifier::SwitcherStreamingXmegaUSBNotifier()
-    : mQtNotifier(new (std::nothrow) QtXmegaUSBNotifier<XmegaUSBDevice>)
+    : mWatch(&ISwitcherNotificationDelegate::switcherAdded, &ISwitcherNotificationDelegate::switcherRemoved)
 {
 }
 
 SwitcherStreamingXmegaUSBNotifier::~SwitcherStreamingXmegaUSBNotifier()
 {
     NotifierSlot<SwitcherStreamingXmegaUSBNotifier>::leave(this);
-    if (mQtNotifier && !mQtNotifier->usbNotifier())
-        delete mUsbNotifier;
-    if (mQtNotifier) {
-        mQtNotifier->setDelegate(nullptr);
-        mQtNotifier->release();
-    }
 }
 
 bool SwitcherStreamingXmegaUSBNotifier::release()
@@ -209,46 +203,7 @@ bool SwitcherStreamingXmegaUSBNotifier::release()
 
 bool SwitcherStreamingXmegaUSBNotifier::setNotificationsAndBegin(ISwitcherNotificationDelegate* delegate)
 {
-    if (mUsbNotifier)
-        return false;
-    if (!mQtNotifier) {
-        qWarning("SwitcherStreamingXmegaUSBNotifier: no Qt notifier, streaming switchers are not watched");
-        return false;
-    }
-    mDelegate = delegate;
-    mUsbNotifier = new (std::nothrow) IxorSwitcherStreamingXmegaUSBNotifier;
-    if (!mUsbNotifier)
-        return false;
-    mQtNotifier->setDelegate(this);
-    mQtNotifier->startWatching(mUsbNotifier);
-    return true;
-}
-
-void SwitcherStreamingXmegaUSBNotifier::onDeviceAdded(const XmegaHandle& handle)
-{
-    ISwitcher* device = nullptr;
-    try {
-        device = new SwitcherStreamingXmega(handle);
-    } catch (...) {
-        device = nullptr;
-    }
-    mDevices[handle] = device;
-    if (mDelegate && device)
-        mDelegate->switcherAdded(device);
-}
-
-void SwitcherStreamingXmegaUSBNotifier::onDeviceRebooted(const XmegaHandle&) {}
-
-void SwitcherStreamingXmegaUSBNotifier::onDeviceRemoved(const XmegaHandle& handle)
-{
-    auto it = mDevices.find(handle);
-    if (it == mDevices.end() || !it->second)
-        return;
-    ISwitcher* device = it->second;
-    if (mDelegate)
-        mDelegate->switcherRemoved(device);
-    mDevices.erase(it);
-    delete device;
+    return mWatch.begin(delegate, "SwitcherStreamingXmegaUSBNotifier: no Qt notifier, streaming switchers are not watched");
 }
 
 } // namespace IxorUSBImpl

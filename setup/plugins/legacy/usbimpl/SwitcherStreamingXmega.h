@@ -11,8 +11,7 @@
 
 #include "CommonXmega.h"
 #include "SwitcherCommon.h"
-
-#include <map>
+#include "XmegaDeviceWatch.h"
 
 namespace Vyn {
 namespace IxorUSBImpl {
@@ -57,15 +56,14 @@ private:
     XmegaHandle mOwnHandle;
 };
 
-class SwitcherStreamingXmegaUSBNotifier : public ISwitcherNotifier,
-                                          private QtXmegaUSBNotifier<XmegaUSBDevice>::Delegate {
+class SwitcherStreamingXmegaUSBNotifier : public ISwitcherNotifier {
 public:
     static SwitcherStreamingXmegaUSBNotifier* getInstance();
 
     bool release() override;
     bool setNotificationsAndBegin(ISwitcherNotificationDelegate* delegate) override;
 
-    size_t deviceCount() const { return mDevices.size(); }
+    size_t deviceCount() const { return mWatch.deviceCount(); }
 
 protected:
     SwitcherStreamingXmegaUSBNotifier();
@@ -73,14 +71,7 @@ protected:
     friend class NotifierSlot<SwitcherStreamingXmegaUSBNotifier>;
 
 private:
-    void onDeviceAdded(const XmegaHandle& handle) override;
-    void onDeviceRebooted(const XmegaHandle& handle) override;
-    void onDeviceRemoved(const XmegaHandle& handle) override;
-
-    ISwitcherNotificationDelegate* mDelegate = nullptr;
-    QtXmegaUSBNotifier<XmegaUSBDevice>* mQtNotifier = nullptr;
-    IxorSwitcherStreamingXmegaUSBNotifier* mUsbNotifier = nullptr; // owned by the Qt notifier once begun
-    std::map<XmegaHandle, ISwitcher*> mDevices;
+    XmegaDeviceWatch<SwitcherStreamingXmega, ISwitcher, IxorSwitcherStreamingXmegaUSBNotifier, ISwitcherNotificationDelegate> mWatch;
 };
 
 ISwitcherNotifier* getSwitcherStreamingXmegaUSBNotifier();

@@ -39,19 +39,13 @@ SwitcherXmegaUSBNotifier* SwitcherXmegaUSBNotifier::getInstance()
 ISwitcherNotifier* getSwitcherXmegaUSBNotifier() { return SwitcherXmegaUSBNotifier::getInstance(); }
 
 SwitcherXmegaUSBNotifier::SwitcherXmegaUSBNotifier()
-    : mQtNotifier(new (std::nothrow) QtXmegaUSBNotifier<XmegaUSBDevice>)
+    : mWatch(&ISwitcherNotificationDelegate::switcherAdded, &ISwitcherNotificationDelegate::switcherRemoved)
 {
 }
 
 SwitcherXmegaUSBNotifier::~SwitcherXmegaUSBNotifier()
 {
     NotifierSlot<SwitcherXmegaUSBNotifier>::leave(this);
-    if (mQtNotifier && !mQtNotifier->usbNotifier())
-        delete mUsbNotifier;
-    if (mQtNotifier) {
-        mQtNotifier->setDelegate(nullptr);
-        mQtNotifier->release();
-    }
 }
 
 bool SwitcherXmegaUSBNotifier::release()
@@ -62,46 +56,7 @@ bool SwitcherXmegaUSBNotifier::release()
 
 bool SwitcherXmegaUSBNotifier::setNotificationsAndBegin(ISwitcherNotificationDelegate* delegate)
 {
-    if (mUsbNotifier)
-        return false;
-    if (!mQtNotifier) {
-        qWarning("SwitcherXmegaUSBNotifier: no Qt notifier, switchers with the newer controller are not watched");
-        return false;
-    }
-    mDelegate = delegate;
-    mUsbNotifier = new (std::nothrow) IxorSwitcherXmegaUSBNotifier;
-    if (!mUsbNotifier)
-        return false;
-    mQtNotifier->setDelegate(this);
-    mQtNotifier->startWatching(mUsbNotifier);
-    return true;
-}
-
-void SwitcherXmegaUSBNotifier::onDeviceAdded(const XmegaHandle& handle)
-{
-    ISwitcher* device = nullptr;
-    try {
-        device = new SwitcherXmega(handle);
-    } catch (...) {
-        device = nullptr;
-    }
-    mDevices[handle] = device;
-    if (mDelegate && device)
-        mDelegate->switcherAdded(device);
-}
-
-void SwitcherXmegaUSBNotifier::onDeviceRebooted(const XmegaHandle&) {}
-
-void SwitcherXmegaUSBNotifier::onDeviceRemoved(const XmegaHandle& handle)
-{
-    auto it = mDevices.find(handle);
-    if (it == mDevices.end() || !it->second)
-        return;
-    ISwitcher* device = it->second;
-    if (mDelegate)
-        mDelegate->switcherRemoved(device);
-    mDevices.erase(it);
-    delete device;
+    return mWatch.begin(delegate, "SwitcherXmegaUSBNotifier: no Qt notifier, switchers with the newer controller are not watched");
 }
 
 } // namespace IxorUSBImpl

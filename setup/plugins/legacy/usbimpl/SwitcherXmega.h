@@ -12,8 +12,7 @@
 
 #include "CommonXmega.h"
 #include "SwitcherCommon.h"
-
-#include <map>
+#include "XmegaDeviceWatch.h"
 
 namespace Vyn {
 namespace IxorUSBImpl {
@@ -36,7 +35,7 @@ private:
     XmegaHandle mOwnHandle;
 };
 
-class SwitcherXmegaUSBNotifier : public ISwitcherNotifier, private QtXmegaUSBNotifier<XmegaUSBDevice>::Delegate {
+class SwitcherXmegaUSBNotifier : public ISwitcherNotifier {
 public:
     // The process-wide notifier, made on the first call.
     static SwitcherXmegaUSBNotifier* getInstance();
@@ -44,8 +43,8 @@ public:
     bool release() override;
     bool setNotificationsAndBegin(ISwitcherNotificationDelegate* delegate) override;
 
-    size_t deviceCount() const { return mDevices.size(); }
-    QtXmegaUSBNotifier<XmegaUSBDevice>* qtNotifier() const { return mQtNotifier; }
+    size_t deviceCount() const { return mWatch.deviceCount(); }
+    QtXmegaUSBNotifier<XmegaUSBDevice>* qtNotifier() const { return mWatch.qtNotifier(); }
 
 protected:
     SwitcherXmegaUSBNotifier();
@@ -53,14 +52,7 @@ protected:
     friend class NotifierSlot<SwitcherXmegaUSBNotifier>;
 
 private:
-    void onDeviceAdded(const XmegaHandle& handle) override;
-    void onDeviceRebooted(const XmegaHandle& handle) override;
-    void onDeviceRemoved(const XmegaHandle& handle) override;
-
-    ISwitcherNotificationDelegate* mDelegate = nullptr;
-    QtXmegaUSBNotifier<XmegaUSBDevice>* mQtNotifier = nullptr;
-    IxorSwitcherXmegaUSBNotifier* mUsbNotifier = nullptr; // owned by the Qt notifier once begun
-    std::map<XmegaHandle, ISwitcher*> mDevices;
+    XmegaDeviceWatch<SwitcherXmega, ISwitcher, IxorSwitcherXmegaUSBNotifier, ISwitcherNotificationDelegate> mWatch;
 };
 
 ISwitcherNotifier* getSwitcherXmegaUSBNotifier();

@@ -80,6 +80,31 @@ struct ObjectRig {
     T* object = nullptr;
 };
 
+// The answers the streaming switcher and the newer panel share: readiness, versions, checksum,
+// MAC address and hashes, eight requests.
+template <typename T>
+void expectIdentityMatches(T* d, const sim::SimDeviceAccessState& s)
+{
+    EXPECT_TRUE(d->isDeviceReady());
+    uint16_t fpga = 0;
+    EXPECT_TRUE(d->getFPGAFirmwareVersion(fpga));
+    EXPECT_EQ(fpga, uint16_t(s.fpgaVersion));
+    uint32_t v = 0;
+    EXPECT_TRUE(d->getCPUFirmwareChecksum(v));
+    EXPECT_EQ(v, s.softwareChecksum);
+    std::string text;
+    EXPECT_TRUE(d->getCPUFirmwareVersionStr(text));
+    EXPECT_EQ(text, s.softwareVersion);
+    EXPECT_TRUE(d->getMACAddress(text));
+    EXPECT_EQ(text, s.macAddress);
+    EXPECT_TRUE(d->getFsblHash(v));
+    EXPECT_EQ(v, s.fsblHash);
+    EXPECT_TRUE(d->getUixHash(v));
+    EXPECT_EQ(v, s.uixHash);
+    EXPECT_TRUE(d->getUixLanguageHash(v));
+    EXPECT_EQ(v, s.languageHash);
+}
+
 } // namespace
 
 TEST(StreamingSwitcher, AnswersMatchTheDeviceState)
@@ -87,26 +112,10 @@ TEST(StreamingSwitcher, AnswersMatchTheDeviceState)
     ObjectRig<SwitcherStreamingXmega> rig(Kind::Switcher);
     ISwitcher* sw = rig.object;
     const auto s = rig.state();
-    EXPECT_TRUE(sw->isDeviceReady());
-    uint16_t fpga = 0;
-    EXPECT_TRUE(sw->getFPGAFirmwareVersion(fpga));
-    EXPECT_EQ(fpga, uint16_t(s.fpgaVersion));
-    uint32_t v = 0;
-    EXPECT_TRUE(sw->getCPUFirmwareChecksum(v));
-    EXPECT_EQ(v, s.softwareChecksum);
+    expectIdentityMatches(rig.object, s);
     std::string text;
-    EXPECT_TRUE(sw->getCPUFirmwareVersionStr(text));
-    EXPECT_EQ(text, s.softwareVersion);
     EXPECT_TRUE(sw->getCurrentLanguage(text));
     EXPECT_EQ(text, s.languages[0]);
-    EXPECT_TRUE(sw->getMACAddress(text));
-    EXPECT_EQ(text, s.macAddress);
-    EXPECT_TRUE(rig.object->getFsblHash(v));
-    EXPECT_EQ(v, s.fsblHash);
-    EXPECT_TRUE(rig.object->getUixHash(v));
-    EXPECT_EQ(v, s.uixHash);
-    EXPECT_TRUE(rig.object->getUixLanguageHash(v));
-    EXPECT_EQ(v, s.languageHash);
     uint8_t id = 0;
     EXPECT_TRUE(sw->getCPUFirmwareFileSystemCompatibilityID(id));
     EXPECT_EQ(id, s.fileSystemId);
@@ -238,28 +247,13 @@ TEST(XmegaPanel, AnswersMatchTheDeviceState)
     ObjectRig<PanelXmega> rig(Kind::Panel);
     IPanel* panel = rig.object;
     const auto s = rig.state();
-    EXPECT_TRUE(panel->isDeviceReady());
-    uint16_t fpga = 0;
-    EXPECT_TRUE(panel->getFPGAFirmwareVersion(fpga));
-    EXPECT_EQ(fpga, uint16_t(s.fpgaVersion));
+    expectIdentityMatches(rig.object, s);
     uint32_t v = 0;
-    EXPECT_TRUE(panel->getCPUFirmwareChecksum(v));
-    EXPECT_EQ(v, s.softwareChecksum);
     EXPECT_TRUE(rig.object->getPowerDeliveryFirmwareVersion(v));
     EXPECT_EQ(v, s.powerDeliveryVersion);
     EXPECT_TRUE(rig.object->getUixFontsHash(v));
     EXPECT_EQ(v, s.fontsHash);
-    EXPECT_TRUE(rig.object->getFsblHash(v));
-    EXPECT_EQ(v, s.fsblHash);
-    EXPECT_TRUE(rig.object->getUixHash(v));
-    EXPECT_EQ(v, s.uixHash);
-    EXPECT_TRUE(rig.object->getUixLanguageHash(v));
-    EXPECT_EQ(v, s.languageHash);
     std::string text;
-    EXPECT_TRUE(panel->getCPUFirmwareVersionStr(text));
-    EXPECT_EQ(text, s.softwareVersion);
-    EXPECT_TRUE(panel->getMACAddress(text));
-    EXPECT_EQ(text, s.macAddress);
     uint32_t count = 0;
     EXPECT_TRUE(panel->getUixLanguageCount(count));
     EXPECT_EQ(count, s.languages.size());
