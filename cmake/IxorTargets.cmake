@@ -35,7 +35,13 @@ function(ixor_gtest name)
   if(IXOR_FUZZ)
     return()
   endif()
-  cmake_parse_arguments(A "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  # SERIAL: the cases run alone, with no other test beside them (real-time roads whose timing a
+  # loaded machine upsets).
+  cmake_parse_arguments(A "SERIAL" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  set(serial)
+  if(A_SERIAL)
+    set(serial RUN_SERIAL TRUE)
+  endif()
   if(NOT A_LABELS)
     set(A_LABELS unit)
   endif()
@@ -53,7 +59,7 @@ function(ixor_gtest name)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${A_LABELS}" TIMEOUT ${A_TIMEOUT}
+    PROPERTIES LABELS "${A_LABELS}" TIMEOUT ${A_TIMEOUT} ${serial}
                ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   # Each gtest program is also run whole once (scripts/run-whole-binaries reads this list).
   set_property(GLOBAL APPEND PROPERTY IXOR_GTEST_PROGRAMS "${CMAKE_CURRENT_BINARY_DIR}\t$<TARGET_FILE:${name}>")
