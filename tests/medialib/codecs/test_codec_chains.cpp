@@ -194,7 +194,7 @@ ClipFormat clipFormat(uint32_t image, uint32_t w = 1920, uint32_t h = 1080, Audi
     return f;
 }
 
-using Fixture = mediatest::MediaFixture;
+class CodecChains : public mediatest::MediaFixture {};
 
 } // namespace
 
@@ -311,7 +311,7 @@ TEST(CodecSelection, AudioPairing)
     }
 }
 
-TEST_F(Fixture, DecoderChains)
+TEST_F(CodecChains, DecoderChains)
 {
     ASSERT_TRUE(x264().ok);
     const AudioFormat pcm = audio(AudioFormat::pcm16bit, 2, 48000);
@@ -355,7 +355,7 @@ TEST_F(Fixture, DecoderChains)
     }
 }
 
-TEST_F(Fixture, EncoderChains)
+TEST_F(CodecChains, EncoderChains)
 {
     const AudioFormat pcm = audio(AudioFormat::pcm16bit, 2, 48000);
     struct Case {
@@ -397,7 +397,7 @@ TEST_F(Fixture, EncoderChains)
     }
 }
 
-TEST_F(Fixture, FailedBuildsLeaveNoChainAndNoThread)
+TEST_F(CodecChains, FailedBuildsLeaveNoChainAndNoThread)
 {
     const AudioFormat pcm = audio(AudioFormat::pcm16bit, 2, 48000);
     const int before = Vyn::Core::liveMediaThreads();
@@ -441,7 +441,7 @@ TEST_F(Fixture, FailedBuildsLeaveNoChainAndNoThread)
     EXPECT_TRUE(Vyn::Core::waitForMediaThreads(before, mediatest::kDeadline));
 }
 
-TEST_F(Fixture, PipelineSeamBuildsTheseChains)
+TEST_F(CodecChains, PipelineSeamBuildsTheseChains)
 {
     // The start-up step installs the builders; installing again is harmless.
     Transcoding::installCodecChains();
