@@ -14,6 +14,7 @@
 #include "MediaClip.h"
 #include "MediaStream.h"
 #include "MediaTestSupport.h"
+#include "NodeTestSupport.h"
 #include "Transcoding.h"
 
 #include <gtest/gtest.h>
@@ -449,5 +450,36 @@ TEST_F(CodecChains, PipelineSeamBuildsTheseChains)
     ASSERT_EQ(Transcoding::createEncoder(nullptr, clipFormat(F::YUV10Bit), clipFormat(F::PRORES422), first, last),
               Errors::NoError);
     EXPECT_EQ(chain(first, last), "enc(vtenc 17>103)");
+    first->destroyHub();
+}
+
+TEST_F(CodecChains, ThePreviewChainDeliversFfmpegsPictures)
+{
+    const h26xtest::Stream& s = x264();
+    ASSERT_TRUE(s.ok);
+    ClipFormat f = s.format;
+    f.audio = audio(AudioFormat::pcm16bit);
+    auto clip = std::make_shared<OneStreamClip>(f, s.record);
+    MediaNodePtr first, last;
+    ASSERT_EQ(Transcoding::buildDecoderChain(clip, images({F::BGRA8Bit}), {audio(AudioFormat::pcm16bit)}, first, last),
+              Errors::NoError);
+    ASSERT_EQ(chain(first, last), "dec(inter 109) | merger");
+    auto sink = MediaNode::create<mediatest::SinkNode>();
+    last->setOutputNode(sink);
+    for (size_t i = 0; i < s.samples.size(); ++i)
+        first->newPacket(h26xtest::requestFor(s, i));
+    first->newPacket(goptest::endOfStreamItem(s.format));
+    ASSERT_TRUE(sink->waitForPackets(s.samples.size() + 1));
+    const auto arrivals = sink->arrivals();
+    for (size_t i = 0; i < s.samples.size(); ++i) {
+        SCOPED_TRACE(i);
+        MediaData& d = arrivals[i].packet->data(0);
+        ASSERT_FALSE(d.isFailed());
+        EXPECT_EQ(d.format.image.type, F::BGRA8Bit);
+        auto picture = h26xtest::pictureOf(arrivals[i].packet);
+        ASSERT_TRUE(picture);
+        EXPECT_EQ(picture->SourceMd5(), s.md5[i]) << "the decoded YUV picture is ffmpeg's";
+        EXPECT_EQ(h26xtest::md5Of(d.getData(0)->data, d.getData(0)->size), s.bgraMd5[i]);
+    }
     first->destroyHub();
 }
