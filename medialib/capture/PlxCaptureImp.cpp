@@ -45,7 +45,10 @@ const uint32_t kTimecodeSources[] = {plexaTimecodeSerial, plexaTimecodeRP188, pl
 
 PlxCaptureImp::FrameSaver& frameSaver()
 {
-    static PlxCaptureImp::FrameSaver* s = new PlxCaptureImp::FrameSaver;
+    static PlxCaptureImp::FrameSaver* s = new PlxCaptureImp::FrameSaver(
+        [](std::shared_ptr<MediaPacket> packet, const std::wstring& name, const std::wstring& folder) {
+            MediaPacket::saveImageAsTGA(std::move(packet), name.c_str(), boost::filesystem::path(folder));
+        });
     return *s;
 }
 

@@ -111,7 +111,8 @@ public:
     void disableInput();
     HRESULT restartStream();
 
-    // Saves a grabbed frame (message 12) as a still; empty: grabbed frames are only copied.
+    // Saves a grabbed frame (message 12) as a still: TGA stills by default (MediaPacket::
+    // saveImageAsTGA); empty: grabbed frames are only copied.
     using FrameSaver = std::function<void(std::shared_ptr<MediaPacket>, const std::wstring& name,
                                           const std::wstring& folder)>;
     static FrameSaver setFrameSaver(FrameSaver saver);

@@ -81,6 +81,7 @@ public:
     static bool layoutOf(uint32_t imageCode, uint32_t width, uint32_t* layout, uint32_t* rowBytes);
     // The source row bytes of an image code with no row size given (0 outside 11 to 26).
     static uint32_t sourceRowBytes(uint32_t imageCode, uint32_t width);
+    bool clamps() const { return mClamp; }
 
 private:
     const uint32_t mSource;

@@ -10,6 +10,8 @@
 #include "MediaTime.h"
 #include "VynCTimeCode.h"
 
+#include <boost/filesystem/path.hpp>
+
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -46,6 +48,18 @@ public:
     static std::shared_ptr<MediaPacket> create(const std::shared_ptr<MediaPacket>& packet);
     // The header and a copy of every stream, sharing buffers.
     static std::shared_ptr<MediaPacket> createCopy(const std::shared_ptr<MediaPacket>& packet);
+
+    // Writes every picture stream as a 32-bit TGA still "<name> <n>.tga" ("<name> <n> <id>.tga"
+    // with two or more streams) in folder, n the first free number, converting to BGRA (and
+    // Rec.2020 to Rec.709) into new buffers. 1 for no packet, 13 without a picture to write or a
+    // name holding a separator, 5 when the file cannot be created, 31 when a write fails (the
+    // partial file removed). Defined with the TGA writer in the file layer (FrameGrab.cpp).
+    static Errors::Error saveImageAsTGA(std::shared_ptr<MediaPacket> packet, const wchar_t* name,
+                                        const boost::filesystem::path& folder);
+    // Left and right views (0x20 marks the right) into one line-interleaved picture of twice the
+    // height, given to every stream. 0 also when a stream has failed (nothing changed); 1 when
+    // the packet is not a mergeable pair or a buffer is too small; 8 without a buffer.
+    static Errors::Error mergeStereoImage(std::shared_ptr<MediaPacket> packet);
 
     // -1: the lowest id. A missing id is created (empty, its own stream id -1).
     MediaData& data(int id);

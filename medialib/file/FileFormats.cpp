@@ -14,6 +14,7 @@
 #include "FileWriterDpx.h"
 #include "FileWriterMov.h"
 #include "FileWriterSeq.h"
+#include "Transcoding.h"
 
 namespace MediaLib {
 
@@ -37,6 +38,8 @@ void registerFileFormats()
     registerQTParser();
     EDL::registerEdlWriter();
     EDL::registerEdlParser();
+    Transcoding::setWriterFormatQuery(
+        [](const std::shared_ptr<FileWriter>& writer) { return writer ? writer->getFormat() : ClipFormat(); });
 }
 
 namespace {

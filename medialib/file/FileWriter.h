@@ -49,6 +49,8 @@ public:
     virtual Errors::Error writePacket(MediaData& data) = 0;
     virtual std::vector<ImageFormat> getImageFormats() = 0;
     virtual void getBufferPadding(unsigned& header, unsigned& second);
+    // The format the writer stores (the target of an encoder chain).
+    const ClipFormat& getFormat() const { return mFormat; }
 
     // Closes the stream's own file, closes an open previous file, checks the folder's free
     // space (22 below the minimum, 5 when the volume cannot be queried) and the target (5 when

@@ -6,6 +6,9 @@
 // in point stops it with 27, and a stream-time gap in a take is reported. A take through the
 // recorder and the movie writer reads back in ffprobe and ffmpeg as the card delivered it.
 #include "CaptureRoadSupport.h"
+#include "CodecChains.h"
+#include "FileFormats.h"
+#include "Transcoding.h"
 
 using namespace roadtest;
 using namespace MediaLib;
@@ -228,3 +231,65 @@ TEST_F(CaptureSimRoad, AStreamTimeGapInATakeIsReported)
 }
 
 } // namespace
+
+TEST_F(CaptureSimRoad, ATakeIntoAProResTargetIsEncodedOnTheWay)
+{
+    if (!rectest::haveTool("ffprobe") || !rectest::haveTool("ffmpeg"))
+        GTEST_SKIP() << "ffprobe/ffmpeg not installed (scripts/install-deps installs them)";
+    // What the library's start-up installs: the writers, the writer's format and the chains;
+    // restored afterwards.
+    registerFileFormats();
+    struct Restore {
+        Transcoding::EncoderBuilder encoder = Transcoding::setEncoderBuilder(Transcoding::buildEncoderChain);
+        Transcoding::DecoderBuilder decoder = Transcoding::setDecoderBuilder(Transcoding::buildDecoderChain);
+        ~Restore()
+        {
+            Transcoding::setEncoderBuilder(encoder);
+            Transcoding::setDecoderBuilder(decoder);
+            Transcoding::setWriterFormatQuery(nullptr);
+        }
+    } restore;
+    auto recorder = MediaNode::create<Recorder>();
+    node->setOutputNode(recorder);
+    recorder->setOutputNode(observer);
+    ASSERT_EQ(deliver(0, 6), 6);
+    ASSERT_TRUE(mediatest::waitUntil([&] { return recorder->routedPackets() >= 12; }));
+    ClipFormat target = node->getActiveFormat();
+    target.image.type = ImageFormat::PRORES422;
+    target.image.rowSize = 0;
+    target.image.fourCC = 0;
+    auto store = std::make_shared<MetaDataStore>();
+    store->setFormat(target);
+    store->setValue<std::wstring>(L"MediaLib:clipPath", pathWide(folder));
+    store->setValue<std::wstring>(L"MediaLib:clipName", L"prores");
+    store->setValue<unsigned>(L"MediaLib:videoContainer", ClipFormat::MOV);
+    std::shared_ptr<Clip> clip;
+    Clip::create(store, clip);
+    handler->startRecord(clip, false);
+    ASSERT_EQ(deliver(6, 30), 30);
+    ASSERT_TRUE(mediatest::waitUntil([&] { return recorder->routedPackets() >= 12 + 60; }));
+    handler->stopRecord(0);
+    ASSERT_EQ(deliver(36, 3), 3);
+    ASSERT_TRUE(observer->waitForMessages(MessageType::RecordFinished, 1));
+
+    const std::string path = folder + "/prores.mov";
+    rectest::Probe p = rectest::probe(path);
+    ASSERT_TRUE(p.ok) << p.error;
+    EXPECT_EQ(p.video.value("codec_tag_string").toString().toStdString(), "apcn");
+    EXPECT_EQ(p.video.value("nb_read_frames").toString().toInt(), 30);
+    const QString raw = QString::fromStdString(folder + "/generated.raw");
+    QFile f(raw);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(generatorFrames(6, 36));
+    f.close();
+    const rectest::Tool psnr = rectest::runTool(
+        "ffmpeg", {"-v", "info", "-i", QString::fromStdString(path), "-f", "rawvideo", "-pix_fmt", "uyvy422", "-s",
+                   "320x240", "-r", "30000/1001", "-i", raw, "-lavfi", "[0:v]format=uyvy422[a];[a][1:v]psnr",
+                   "-f", "null", "-"});
+    const std::string err = psnr.err;
+    const size_t at = err.find("average:");
+    ASSERT_NE(at, std::string::npos) << err;
+    const std::string value = err.substr(at + 8, 6);
+    EXPECT_TRUE(value.find("inf") == 0 || std::atof(value.c_str()) > 40.0) << err.substr(at, 60);
+    RecordProperty("psnr", value);
+}
