@@ -1,6 +1,8 @@
 // The visible legacy device from its network half: ids, names, device version from TXT values,
 // matching, connections and the answers without a USB half.
 #include "IxorBonjourConnection.h"
+#include "IxorUSBConnection.h"
+#include "USBIxor.h"
 #include "VisibleIxor.h"
 
 #include <QGuiApplication>
@@ -172,4 +174,101 @@ TEST(IxorBonjourConnectionAddress, OnlyDottedQuadsAreAddresses)
                           {"", false},          {"::1", false},       {"01.2.3.4", false}};
     for (const Case& c : cases)
         EXPECT_EQ(IxorBonjourConnection::isDottedQuad(c.text), c.ok) << c.text;
+}
+
+namespace {
+
+// A USB unit double: the fields a visible device reads, no device behind it.
+class FakeUsbUnit : public USBIxor {
+public:
+    FakeUsbUnit(const QString& mac, uint16_t product, const QString& name) : USBIxor(nullptr)
+    {
+        m_mac = mac;
+        m_productId = product;
+        m_name = name;
+        m_ready = true;
+    }
+    IxorUSBConnection* createConnection() override
+    {
+        ++connections;
+        return nullptr;
+    }
+    Vyn::IxorUSBImpl::IDevice* getUsbDevice() const override { return nullptr; }
+    void updateFriendlyName() override {}
+    void setMac(const QString& mac) { m_mac = mac; }
+    void setBricked(bool b) { m_bricked = b; }
+    int connections = 0;
+};
+
+} // namespace
+
+TEST_F(VisibleIxorTest, HalvesArriveAndLeaveInEitherOrder)
+{
+    for (bool usbFirst : {true, false}) {
+        SCOPED_TRACE(usbFirst ? "USB first" : "network first");
+        FakeUsbUnit unit("0a0b0c0d0e0f", 0x6311, "Desk <i>1</i>");
+        const BonjourInfo net = record("Main", "0a0b0c0d0e0f", "IXOR Live");
+        std::unique_ptr<VisibleIxor> device(usbFirst ? new VisibleIxor(&unit, nullptr) : new VisibleIxor(net, nullptr));
+        QSignalSpy info(device.get(), &VisibleIxor::updateDeviceInfoSignal);
+        EXPECT_TRUE(device->matches(&unit));
+        EXPECT_TRUE(device->matches(net));
+        if (usbFirst)
+            device->addBonjourDevice(net);
+        else
+            device->addUsbDevice(&unit);
+        EXPECT_EQ(info.count(), 1);
+        EXPECT_TRUE(device->hasUsb());
+        EXPECT_TRUE(device->hasNetwork());
+        EXPECT_EQ(device->getUsbDevice(), &unit);
+        EXPECT_EQ(device->deviceName(), "Desk <i>1</i>"); // the USB name wins
+        EXPECT_TRUE(device->hasControlApp());
+        // USB is preferred for the default connection.
+        device->createDefaultConnection(true);
+        EXPECT_EQ(unit.connections, 1);
+        unit.setBricked(true);
+        EXPECT_TRUE(device->isBricked());
+
+        device->removeUsbDevice();
+        EXPECT_EQ(info.count(), 2);
+        EXPECT_EQ(device->getUsbDevice(), nullptr);
+        EXPECT_FALSE(device->isBricked());
+        EXPECT_EQ(device->deviceName(), "Main");
+        std::unique_ptr<IxorConnection> c(device->createDefaultConnection(false));
+        ASSERT_NE(c, nullptr);
+        EXPECT_FALSE(c->isUsbConnection());
+        EXPECT_EQ(unit.connections, 1);
+        device->removeBonjourDevice();
+        EXPECT_FALSE(device->hasNetwork());
+        EXPECT_FALSE(device->hasUsb());
+    }
+}
+
+TEST_F(VisibleIxorTest, UsbIdLearnedLaterAndMergedHalves)
+{
+    FakeUsbUnit unit("", 0x6301, "Panel");
+    VisibleIxor usbDevice(&unit, nullptr);
+    EXPECT_TRUE(usbDevice.getUniqueId().isEmpty());
+    EXPECT_FALSE(usbDevice.matches(&unit)); // an empty id matches nothing
+    QSignalSpy info(&usbDevice, &VisibleIxor::updateDeviceInfoSignal);
+    unit.setMac("aa");
+    unit.updateDeviceInfo(); // no device: nothing happens
+    emit unit.updateDeviceInfoSignal(&unit);
+    EXPECT_EQ(info.count(), 1);
+    EXPECT_EQ(usbDevice.getUniqueId(), "aa");
+    // A signal from another unit is ignored.
+    FakeUsbUnit stranger("bb", 0x6301, "Other");
+    emit stranger.updateDeviceInfoSignal(&stranger);
+    EXPECT_EQ(usbDevice.getUniqueId(), "aa");
+
+    VisibleIxor netDevice(record("Panel net", "aa"), nullptr);
+    netDevice.mergeIxorDevice(&usbDevice);
+    EXPECT_TRUE(netDevice.hasUsb());
+    EXPECT_EQ(netDevice.getUsbDevice(), &unit);
+    EXPECT_EQ(netDevice.deviceName(), "Panel");
+    // A device with both halves gives nothing away.
+    VisibleIxor empty(record("Z", "aa"), nullptr);
+    empty.removeBonjourDevice();
+    empty.mergeIxorDevice(&netDevice);
+    EXPECT_FALSE(empty.hasUsb());
+    EXPECT_FALSE(empty.hasNetwork());
 }
