@@ -9,13 +9,19 @@
 
 #include <QHostAddress>
 
+namespace {
+unsigned g_blockPort = 0;
+}
+
+void IxorBonjourConnection::setBlockProtocolPortForTesting(unsigned port) { g_blockPort = port; }
+
 IxorBonjourConnection::IxorBonjourConnection(unsigned short productId, VisibleIxor* device, bool retry,
                                              VisibleNetworkFirmwareUpdater* updater)
     : IxorConnection(productId, device)
     , m_device(device)
     , m_retry(retry)
     , m_updater(updater)
-    , m_block(new BlockProtocolConnection(kBlockProtocolPort, this))
+    , m_block(new BlockProtocolConnection(g_blockPort ? g_blockPort : kBlockProtocolPort, this))
 {
     if (!m_updater)
         m_updater = new VisibleNetworkFirmwareUpdater(productId, device ? device->deviceVersion() : 256, this);
@@ -25,9 +31,15 @@ IxorBonjourConnection::IxorBonjourConnection(unsigned short productId, VisibleIx
     connect(&m_retryTimer, &QTimer::timeout, this, &IxorBonjourConnection::tryToConnect);
     connect(&m_connectTimer, &QTimer::timeout, this, &IxorBonjourConnection::connectTimeout);
     connect(this, &IxorBonjourConnection::openIpAddress, this, &IxorBonjourConnection::onOpenIpAddress);
-    connect(m_block, &BlockProtocolConnection::languageUpdateStarted, this,
-            &IxorConnection::languageUpdateStarted);
-    connect(m_block, &BlockProtocolConnection::languageUpdated, this, &IxorConnection::languageUpdated);
+    // The client reports language changes to this connection itself.
+    connect(m_block, &BlockProtocolConnection::connectionOpened, this, &IxorBonjourConnection::onBlockProtocolOpened);
+}
+
+void IxorBonjourConnection::onBlockProtocolOpened()
+{
+    // The block link may finish its prelude after the probe: take the list then.
+    if (m_opened && supportsOnDeviceFontRendering())
+        m_languages = m_block->getLanguageList();
 }
 
 IxorBonjourConnection::~IxorBonjourConnection()
@@ -158,6 +170,7 @@ void IxorBonjourConnection::onConnectStatus(bool ok)
         m_languageUpToDate = m_updater->isLanguageUpdated();
         if (supportsOnDeviceFontRendering())
             m_languages = m_block->getLanguageList();
+        m_opened = true;
         emit connectionOpened();
         return;
     }

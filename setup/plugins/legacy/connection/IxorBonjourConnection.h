@@ -54,6 +54,9 @@ public:
     BlockProtocolConnection* blockProtocol() const { return m_block; }
     const QString& address() const { return m_address; }
 
+    // The block-protocol port of connections made from now on (0: the standard one); for tests.
+    static void setBlockProtocolPortForTesting(unsigned port);
+
     // True for strict dotted-quad IPv4 text.
     static bool isDottedQuad(const QString& text);
 
@@ -73,6 +76,7 @@ private:
     void onLookedUp(const QString& address);
     void onDiscoveryError();
     void failOrRetry();
+    void onBlockProtocolOpened();
 
     QString m_address;
     std::unique_ptr<BonjourResolver> m_resolver;
@@ -87,5 +91,6 @@ private:
     VisibleNetworkFirmwareUpdater* m_updater;
     BlockProtocolConnection* m_block;
     bool m_subscribed = false;
+    bool m_opened = false;
     QMetaObject::Connection m_status;
 };

@@ -3,6 +3,7 @@
 #include "FirmwareKeys.h"
 #include "IxorBonjourConnection.h"
 #include "LegacyPackages.h"
+#include "LegacySwitcherSim.h"
 #include "NetworkFirmwareUpdater.h"
 #include "SimUpdateDevice.h"
 #include "VisibleIxor.h"
@@ -66,14 +67,14 @@ QString internalVersions(const LP::Firmware& f, uint32_t languageHash)
     return QString::fromLatin1(text);
 }
 
-BonjourInfo panelRecord(const std::string& host)
+BonjourInfo panelRecord(const std::string& host, const char* name = "IXOR Live Panel")
 {
     BonjourInfo r;
     r.name = "Panel";
     r.type = "_ixor-legacy._tcp";
     r.domain = "local.";
     r.text["unique id"] = "p1";
-    r.text["name"] = "IXOR Live Panel";
+    r.text["name"] = name;
     r.hostName = host;
     return r;
 }
@@ -98,7 +99,7 @@ protected:
     // The connection's updater talks to `port`.
     std::unique_ptr<IxorBonjourConnection> make(VisibleIxor& device, bool retry, quint16 port)
     {
-        auto* updater = new VisibleNetworkFirmwareUpdater(kPanel, device.deviceVersion(), nullptr);
+        auto* updater = new VisibleNetworkFirmwareUpdater(device.productId(), device.deviceVersion(), nullptr);
         updater->updater().controller().connection().setPort(port);
         updater->updater().setConnectAttemptMs(100);
         std::unique_ptr<IxorBonjourConnection> c(
@@ -183,4 +184,35 @@ TEST_F(BonjourConnection, UnreachableUnitOrMissingHalfFails)
         EXPECT_EQ(failed.count(), 1);
         EXPECT_FALSE(connection->isConnected());
     }
+}
+
+TEST_F(BonjourConnection, FontRenderingProductListsAndSwitchesLanguages)
+{
+    constexpr uint16_t kStudio = 0x6313;
+    const LP::Firmware& f = row(kStudio);
+    sim.setProductId(kStudio);
+    sim.setReleaseVersion(currentRelease(f));
+    sim.setBuild(internalVersions(f, f.languages[0].hash));
+    SetupSim::LegacySwitcherSim legacy;
+    legacy.setLanguages("en-us;de-de;ja-jp;", 0);
+    ASSERT_TRUE(legacy.start(0));
+    IxorBonjourConnection::setBlockProtocolPortForTesting(legacy.port());
+
+    VisibleIxor device(panelRecord("127.0.0.1", "IXOR Live Studio"), nullptr);
+    ASSERT_TRUE(device.hasOnDeviceFontRendering());
+    auto connection = make(device, false, sim.port());
+    IxorBonjourConnection::setBlockProtocolPortForTesting(0);
+    QSignalSpy opened(connection.get(), &IxorConnection::connectionOpened);
+    QSignalSpy started(connection.get(), &IxorConnection::languageUpdateStarted);
+    QSignalSpy updated(connection.get(), &IxorConnection::languageUpdated);
+    EXPECT_FALSE(connection->setCurrentLanguage("de-de")); // the block link is not up yet
+    connection->launchConnection();
+    ASSERT_TRUE(waitUntil([&] { return opened.count() == 1; }, 8000));
+    ASSERT_TRUE(waitUntil([&] { return connection->languageList().size() >= 3; }, 8000));
+    EXPECT_EQ(connection->languageList().mid(0, 3), (QStringList{"en-us", "de-de", "ja-jp"}));
+    ASSERT_TRUE(waitUntil([&] { return connection->setCurrentLanguage("ja-jp"); }, 8000));
+    ASSERT_TRUE(waitUntil([&] { return updated.count() == 1; }, 8000));
+    EXPECT_TRUE(updated.at(0).at(0).toBool());
+    EXPECT_EQ(started.count(), 1);
+    EXPECT_EQ(legacy.currentLanguageIndex(), 2u);
 }
