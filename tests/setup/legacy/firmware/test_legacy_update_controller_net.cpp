@@ -1,0 +1,122 @@
+// The legacy update controller's network path against the simulated update-protocol device:
+// probe, upload and commit, then the unit's departure and return by unique id.
+#include "FirmwareKeys.h"
+#include "LegacyFirmwareUpdateController.h"
+#include "LegacyFirmwareUpdateDialog.h"
+#include "LegacyPackages.h"
+#include "SimUpdateDevice.h"
+#include "VisibleIxor.h"
+
+#include "Waits.h"
+
+#include <QMainWindow>
+#include <QSignalSpy>
+#include <QTcpServer>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+
+using Legacy::FirmwareUpdateController;
+using Legacy::FirmwareUpdateDialog;
+using testsupport::waitUntil;
+
+namespace {
+
+constexpr uint16_t kPanel = 0x6301;
+
+FirmwareKeys::Value uploadConstant()
+{
+    FirmwareKeys::Value v{};
+    v.fill(0x37);
+    return v;
+}
+
+BonjourInfo record(const std::string& id)
+{
+    BonjourInfo r;
+    r.name = "Panel";
+    r.type = "_ixor-legacy._tcp";
+    r.domain = "local.";
+    r.text["unique id"] = id;
+    r.text["name"] = "IXOR Live Panel";
+    r.hostName = "127.0.0.1";
+    return r;
+}
+
+class NetworkUpdateController : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(legacypackages::Folder::instance().ok());
+        UpdateProtocolNetworkConnection::setTimeDivisorForTesting(10);
+        FirmwareKeys::setUploadKeyConstant(uploadConstant());
+        sim.setUploadKeyConstant(uploadConstant());
+        sim.setProductId(kPanel);
+        sim.setRebootMs(100);
+        // An older release, so there is something to install.
+        sim.setReleaseVersion("00000400000901");
+        ASSERT_TRUE(sim.start(0));
+        window.resize(1000, 700);
+        window.show();
+    }
+    void TearDown() override { UpdateProtocolNetworkConnection::setTimeDivisorForTesting(1); }
+
+    std::unique_ptr<FirmwareUpdateController> make(VisibleIxor& device, quint16 port)
+    {
+        FirmwareUpdateController::Timings t;
+        t.reboot = 2000;
+        t.removedAfterNetwork = 3000;
+        t.connection = 5000;
+        auto c = std::make_unique<FirmwareUpdateController>(&window, &device, t);
+        c->networkUpdater()->updater().controller().connection().setPort(port);
+        c->networkUpdater()->updater().setConnectAttemptMs(100);
+        results = std::make_unique<QSignalSpy>(c.get(), &FirmwareUpdateController::firmwareUpdated);
+        return c;
+    }
+
+    UpdateSim::SimUpdateDevice sim;
+    QMainWindow window;
+    std::unique_ptr<QSignalSpy> results;
+};
+
+} // namespace
+
+TEST_F(NetworkUpdateController, NetworkUpdateThenTheSameUnitReturns)
+{
+    VisibleIxor device(record("p1"), nullptr);
+    auto c = make(device, sim.port());
+    c->checkIfUpdateNeeded(0);
+    EXPECT_EQ(c->dialog()->status(), int(FirmwareUpdateDialog::Updating));
+    ASSERT_TRUE(waitUntil([&] { return c->result() == FirmwareUpdateController::NetworkDone; }, 20000));
+    EXPECT_EQ(sim.commits(), 1);
+    EXPECT_EQ(results->count(), 0);
+    if (device.mustBeRebootedAfterNetworkUpdate()) {
+        EXPECT_EQ(c->dialog()->status(), int(FirmwareUpdateDialog::PowerCycleRequired));
+    } else {
+        EXPECT_EQ(c->dialog()->status(), int(FirmwareUpdateDialog::Restarting));
+        c->onNetworkDeviceRemoved(&device);
+        VisibleIxor back(record("p1"), nullptr);
+        c->onNetworkDeviceAdded(&back);
+        EXPECT_EQ(c->dialog()->status(), int(FirmwareUpdateDialog::UpdateComplete));
+    }
+    c->onCloseClicked();
+    ASSERT_EQ(results->count(), 1);
+    EXPECT_EQ(results->at(0).at(0).toInt(), int(FirmwareUpdateController::NetworkDone));
+}
+
+TEST_F(NetworkUpdateController, UnreachableUnitWithoutUsbFails)
+{
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    const quint16 dead = closed.serverPort();
+    closed.close();
+    VisibleIxor device(record("p1"), nullptr);
+    auto c = make(device, dead);
+    c->checkIfUpdateNeeded(0);
+    ASSERT_TRUE(waitUntil([&] { return c->dialog()->status() == FirmwareUpdateDialog::UpdateFailed; }, 10000));
+    c->onCloseClicked();
+    ASSERT_EQ(results->count(), 1);
+    EXPECT_EQ(results->at(0).at(0).toInt(), int(FirmwareUpdateController::Failed));
+}
