@@ -270,6 +270,16 @@ Errors::Error buildDecoderChain(const std::shared_ptr<Clip>& clip, const TFormat
     return Errors::NoError;
 }
 
+namespace {
+// Only the writer's interface is used here: the writer library is not linked, and the sanitizer's
+// type check of the call would need the writer's type information.
+__attribute__((noinline, no_sanitize("vptr"))) void writerPadding(FileWriter& writer, unsigned& padding,
+                                                                   unsigned& leading)
+{
+    writer.getBufferPadding(padding, leading);
+}
+} // namespace
+
 Errors::Error buildEncoderChain(const std::shared_ptr<FileWriter>& writer, const ClipFormat& source,
                                 const ClipFormat& target, MediaNodePtr& first, MediaNodePtr& last)
 {
@@ -289,7 +299,7 @@ Errors::Error buildEncoderChain(const std::shared_ptr<FileWriter>& writer, const
     if (si.type != F::NoImage && ti.type != F::NoImage && !imageSame) {
         unsigned padding = 0, leading = 0;
         if (writer)
-            writer->getBufferPadding(padding, leading);
+            writerPadding(*writer, padding, leading);
         MediaNodePtr node;
         if (getImageEncoder(si.type, ti.type, node, padding, leading)) {
             AppendNodes(first, last, node, node);
