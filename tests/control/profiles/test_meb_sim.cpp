@@ -579,17 +579,21 @@ TEST(DveHandOver, FreesTheDveAndWaitsUntilEveryKeyMayTakeIt)
     EXPECT_EQ(result, kProfileOk) << p.tree->reports().join('\n').toStdString();
 
     // Every key can fly here: all go off air, their bits leave the next selection, the next DVE
-    // style becomes mix.
+    // style becomes mix (the simulator records the messages as they arrive).
+    bool sawMix = false, sawSelection = false;
+    const auto seen = [&] {
+        for (const sim::RecordedAtom& a : s.sim().atoms(sim::FourCC("CTTp"))) {
+            if (a.bytes[9] == 0 && (a.bytes[8] & 1) && a.bytes[10] == 0)
+                sawMix = true;
+            if (a.bytes[9] == 0 && (a.bytes[8] & 2) && a.bytes[11] == 1)
+                sawSelection = true;
+        }
+        return s.sim().atomCount(sim::FourCC("CKOn")) >= 8u && sawMix && sawSelection;
+    };
+    testsupport::waitUntil(seen);
     EXPECT_EQ(s.sim().atomCount(sim::FourCC("CKOn")), 8u);
     for (const sim::RecordedAtom& a : s.sim().atoms(sim::FourCC("CKOn")))
         EXPECT_EQ(a.bytes[10], 0) << "key " << int(a.bytes[9]) << " of block " << int(a.bytes[8]);
-    bool sawMix = false, sawSelection = false;
-    for (const sim::RecordedAtom& a : s.sim().atoms(sim::FourCC("CTTp"))) {
-        if (a.bytes[9] == 0 && (a.bytes[8] & 1) && a.bytes[10] == 0)
-            sawMix = true;
-        if (a.bytes[9] == 0 && (a.bytes[8] & 2) && a.bytes[11] == 1)
-            sawSelection = true;
-    }
     EXPECT_TRUE(sawMix);
     EXPECT_TRUE(sawSelection);
 }

@@ -348,16 +348,18 @@ IxorConnection::NetworkInfo GpiTallyUSBConnection::getNetworkInfo()
     if (!m_tally || !m_tally->getNetworkMode(mode))
         return info;
     info.dhcp = mode == kNetworkModeDhcp;
-    QString* fields[] = {&info.currentAddress, &info.currentSubnetMask, &info.currentGateway,
-                         &info.staticAddress,  &info.staticSubnetMask,  &info.staticGateway};
-    bool (IGPITally::*reads[])(std::string&) = {&IGPITally::getCurrentIpAddress, &IGPITally::getCurrentSubnetMask,
-                                                 &IGPITally::getCurrentGateway,   &IGPITally::getStaticIpAddress,
-                                                 &IGPITally::getStaticSubnetMask, &IGPITally::getStaticGateway};
-    for (size_t i = 0; i < 6; ++i) {
-        if (!(m_tally->*reads[i])(text))
-            break;
-        *fields[i] = QString::fromStdString(text);
-    }
+    // Each address in turn, up to the first the device cannot give.
+    const auto take = [&text](QString& field, bool read) {
+        if (read)
+            field = QString::fromStdString(text);
+        return read;
+    };
+    take(info.currentAddress, m_tally->getCurrentIpAddress(text))
+        && take(info.currentSubnetMask, m_tally->getCurrentSubnetMask(text))
+        && take(info.currentGateway, m_tally->getCurrentGateway(text))
+        && take(info.staticAddress, m_tally->getStaticIpAddress(text))
+        && take(info.staticSubnetMask, m_tally->getStaticSubnetMask(text))
+        && take(info.staticGateway, m_tally->getStaticGateway(text));
     return info;
 }
 
