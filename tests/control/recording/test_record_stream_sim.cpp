@@ -207,7 +207,12 @@ TEST_F(OnSimulator, IndicatorsShowStateDiskTimeBitrateAndCache)
 
     // Recording with 250 s left: red and steady.
     r.answers->SetRecorderStatus(0x0003, 250);
-    ASSERT_TRUE(waitUntil([&] { return recordIndicator->timeLabel()->text() == "04:10"; }));
+    // The time, the state and the disks come through reports of their own.
+    ASSERT_TRUE(waitUntil([&] {
+        return recordIndicator->timeLabel()->text() == "04:10"
+               && recordIndicator->stateImageName() == ":/Sidebar_StreamRecord_status_rec_on.png"
+               && recordIndicator->diskImageName() == ":/Sidebar_StreamRecord_status_drives_1on_2off.png";
+    }));
     EXPECT_EQ(recordIndicator->stateImageName(), ":/Sidebar_StreamRecord_status_rec_on.png");
     EXPECT_EQ(recordIndicator->diskImageName(), ":/Sidebar_StreamRecord_status_drives_1on_2off.png");
     EXPECT_EQ(textColour(recordIndicator->timeLabel()), ColourPalette::kProgramRed);
