@@ -59,6 +59,8 @@ BonjourInfo* IxorFamily::BonjourInfoList::findUniqueId(const QString& id)
 IxorFamily::IxorFamily(QMainWindow* window)
     : Family(window), m_usbController(new USBConnectionController(this)), m_mainWindow(window)
 {
+    qRegisterMetaType<VisibleIxor*>("VisibleIxor*");
+    qRegisterMetaType<USBIxor*>("USBIxor*");
 }
 
 IxorFamily::~IxorFamily()

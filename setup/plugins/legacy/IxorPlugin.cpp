@@ -18,3 +18,8 @@ bool IxorPlugin::initialise(QDir dir, QMainWindow* window)
 }
 
 const QVector<Family*>& IxorPlugin::families() const { return m_families; }
+
+QString IxorPlugin::firmwareResourceFolder() const
+{
+    return QString::fromStdString(VynResourceFinder::ResourceDescription::resourceLocation());
+}

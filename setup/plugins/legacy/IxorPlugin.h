@@ -12,6 +12,7 @@ class IxorPlugin : public QObject, public AdminUtilityPlugin {
     Q_OBJECT
     Q_PLUGIN_METADATA(IID "com.corvanedesign.AdminUtility.IxorPlugin" FILE "IxorPlugin.json")
     Q_INTERFACES(AdminUtilityPlugin)
+    Q_PROPERTY(QString firmwareResourceFolder READ firmwareResourceFolder)
 public:
     IxorPlugin();
     ~IxorPlugin() override;
@@ -19,6 +20,8 @@ public:
     bool initialise(QDir dir, QMainWindow* window) override;
     virtual void destroy() {}
     const QVector<Family*>& families() const override;
+    // The module's own resource location (its libraries are its own copies).
+    QString firmwareResourceFolder() const;
 
 private:
     QVector<Family*> m_families;
