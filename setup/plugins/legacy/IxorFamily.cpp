@@ -61,6 +61,9 @@ IxorFamily::IxorFamily(QMainWindow* window)
 {
     qRegisterMetaType<VisibleIxor*>("VisibleIxor*");
     qRegisterMetaType<USBIxor*>("USBIxor*");
+    qRegisterMetaType<QMainWindow*>("QMainWindow*");
+    qRegisterMetaType<Legacy::FirmwareUpdateController::UpdateFlags>("Legacy::FirmwareUpdateController::UpdateFlags");
+    qRegisterMetaType<FirmwareUpdateController::UpdateFlags>("FirmwareUpdateController::UpdateFlags");
 }
 
 IxorFamily::~IxorFamily()

@@ -108,3 +108,5 @@ private:
     bool m_followsFamily = false;
     bool m_released = false;
 };
+
+Q_DECLARE_METATYPE(Legacy::FirmwareUpdateController::UpdateFlags)

@@ -29,7 +29,7 @@ int IxorSettingsPage::getTabIndexFromID(TabID id) const
 
 void IxorSettingsPage::onSavePressed()
 {
-    if (m_saving || !m_configure->validateNetworkChanges() || !m_about->validateDeviceNameChanges())
+    if (m_saving || m_finished || !m_configure->validateNetworkChanges() || !m_about->validateDeviceNameChanges())
         return;
     m_saving = true;
     emit saveSettingsStarted();
@@ -65,6 +65,10 @@ void IxorSettingsPage::onSaveSettingsComplete(int result)
 
 void IxorSettingsPage::finish(int result)
 {
+    // A failed write may be reported by the connection and by the tab both.
+    if (m_finished)
+        return;
+    m_finished = true;
     m_saving = false;
     emit saveSettingsComplete(result);
     deleteLater();

@@ -43,4 +43,5 @@ private:
     IxorAboutTab* m_about;
     int m_tabIndex[2] = {0, 0};
     bool m_saving = false;
+    bool m_finished = false;
 };

@@ -28,6 +28,7 @@ struct DeviceState {
     std::string gateway = "10.0.0.1";
     std::string switcherAddress = "10.0.0.9";
     NetworkMode mode = kNetworkModeStatic;
+    bool failWrites = false;
     int refs = 0;
     int readyChecks = 0;
 };
@@ -126,7 +127,7 @@ public:
         return true;
     }
     bool getStaticIpAddress(std::string& t) override { return t = s.address, true; }
-    bool setStaticIpAddress(std::string t) override { return s.address = t, true; }
+    bool setStaticIpAddress(std::string t) override { return !s.failWrites && (s.address = t, true); }
     bool isFriendlyNameEnabled() override { return true; }
     bool getStaticSubnetMask(std::string& t) override { return t = s.mask, true; }
     bool setStaticSubnetMask(std::string t) override { return s.mask = t, true; }
