@@ -16,7 +16,12 @@
 #include "VisibleIxor.h"
 #include "Waits.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QTimer>
 #include <QMainWindow>
 #include <QPointer>
 #include <QSignalSpy>
@@ -332,4 +337,56 @@ TEST_F(LegacyCard, ANetworkUnitThatFailsToConnectShowsFailedToConnect)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return dialog.isNull();
     }));
+}
+
+TEST_F(LegacyCard, TheHiddenViewForcesAnUpdateOnlyForCompatibleHardware)
+{
+    unsigned short supported = 0;
+    ASSERT_TRUE(GetDeviceVersion(kLive, &supported));
+    for (bool compatible : {true, false}) {
+        SCOPED_TRACE(compatible ? "compatible" : "newer hardware");
+        BonjourInfo r = unit.record("Studio", kId, "IXOR Live");
+        r.text["device version"] = std::to_string(compatible ? supported : supported + 1);
+        ASSERT_TRUE(family->handlesBonjourArrival(r));
+        QPointer<IxorProductCard> card = open(family->findDevice(r));
+        ASSERT_TRUE(connected(card));
+        QSignalSpy firmware(card.data(), &IxorProductCard::firmwareUpdateRequested);
+        bool sawBox = false;
+        bool forceEnabled = false;
+        QString info;
+        // The box runs modally: look at it from a timer and press a button.
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            poll.stop();
+            sawBox = true;
+            EXPECT_EQ(box->text(), "IXOR Switcher Information");
+            for (QAbstractButton* b : box->buttons())
+                if (b->text() == "Force Update!")
+                    forceEnabled = b->isEnabled();
+            if (auto* edit = box->findChild<QPlainTextEdit*>())
+                info = edit->toPlainText();
+            for (QAbstractButton* b : box->buttons())
+                if ((forceEnabled && b->text() == "Force Update!") || (!forceEnabled && box->buttonRole(b) == QMessageBox::RejectRole))
+                    b->click();
+        });
+        poll.start(20);
+        emit card->header()->showEasterEgg();
+        EXPECT_TRUE(sawBox);
+        EXPECT_EQ(forceEnabled, compatible);
+        EXPECT_TRUE(info.contains("\t Product Id:\t\t0x6311\n"));
+        if (compatible) {
+            ASSERT_EQ(firmware.count(), 1);
+            EXPECT_EQ(firmware.at(0).at(2).value<Legacy::FirmwareUpdateController::UpdateFlags>(),
+                      Legacy::FirmwareUpdateController::ForceAll);
+            EXPECT_TRUE(released(card));
+        } else {
+            EXPECT_EQ(firmware.count(), 0);
+            EXPECT_FALSE(card.isNull());
+            delete card.data();
+        }
+        ASSERT_TRUE(family->handlesBonjourRemoval(r));
+    }
 }
