@@ -4,11 +4,13 @@
 #include "FakeLegacyDevices.h"
 #include "HighDpiPixmap.h"
 #include "IxorFamily.h"
+#include "IxorProductCard.h"
 #include "USBIxor.h"
 #include "VisibleIxor.h"
 #include "Waits.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QSignalSpy>
 
@@ -298,4 +300,68 @@ TEST_F(LegacyFamily, BuildInformationListsTheCarriedFirmware)
     EXPECT_TRUE(info.contains("\t\tXMEGA CRC:\t\t0xc5e40011\n"));
     EXPECT_TRUE(info.contains("\n\n\tCorvane IXOR Tally Box:\n\t\tProduct ID:\t\t0x6201\n\t\tAVR32 Version:"));
     EXPECT_EQ(info.count("CCG3 Version:"), 1);
+}
+
+TEST_F(LegacyFamily, AnUpdateResultDecidesWhetherACardOpens)
+{
+    struct Case {
+        int result;
+        bool bricked;
+        bool card;
+    };
+    const Case cases[] = {
+        {FirmwareUpdateController::Failed, false, false},
+        {FirmwareUpdateController::EngineeringPortDone, false, false},
+        {FirmwareUpdateController::Declined, false, true},
+        {FirmwareUpdateController::Declined, true, false},
+        {FirmwareUpdateController::NothingToDo, false, true},
+        {FirmwareUpdateController::UsbDone, false, true},
+        {FirmwareUpdateController::NetworkDone, false, true},
+    };
+    fakes::DeviceState& state = newState();
+    auto& s = newDevice<fakes::FakeSwitcher>(state);
+    plug(s);
+    VisibleIxor* device = family->devices().first();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.result);
+        if (c.bricked)
+            device->getUsbDevice()->declareBricked();
+        ASSERT_TRUE(family->createUpdater(device, &window));
+        QPointer<FirmwareUpdateController> controller = family->updateController();
+        emit controller->firmwareUpdated(c.result);
+        EXPECT_EQ(family->updateController(), nullptr);
+        const auto cards = window.findChildren<IxorProductCard*>();
+        EXPECT_EQ(cards.size(), c.card ? 1 : 0);
+        qDeleteAll(cards);
+        waitUntil([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return controller.isNull();
+        });
+        EXPECT_TRUE(controller.isNull());
+        if (c.bricked) {
+            switchers.delegate->switcherRemoved(&s);
+            plug(s);
+            device = family->devices().first();
+        }
+    }
+    EXPECT_FALSE(family->createUpdater(nullptr, &window));
+}
+
+TEST_F(LegacyFamily, ALanguageUpdateGoesThroughTheUpdateController)
+{
+    ASSERT_TRUE(family->handlesBonjourArrival(service("Main", "u1", "IxorSwitcher", "IXOR Live")));
+    VisibleIxor* device = family->devices().first();
+    ASSERT_FALSE(device->hasOnDeviceFontRendering());
+    family->onLanguageUpdateRequested(device, &window, "de-de");
+    ASSERT_NE(family->updateController(), nullptr);
+    EXPECT_EQ(family->updateController()->language, "de-de");
+    EXPECT_EQ(family->updateController()->device, device);
+
+    // A unit that renders its own fonts changes its language over a connection of its own.
+    ASSERT_TRUE(family->handlesBonjourArrival(service("Studio", "u2", "IxorSwitcher", "IXOR Live Studio")));
+    VisibleIxor* studio = family->findDevicesMatching("u2").first();
+    ASSERT_TRUE(studio->hasOnDeviceFontRendering());
+    FirmwareUpdateController* before = family->updateController();
+    family->onLanguageUpdateRequested(studio, &window, "ja-jp");
+    EXPECT_EQ(family->updateController(), before);
 }
