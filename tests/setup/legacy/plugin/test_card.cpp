@@ -51,10 +51,12 @@ protected:
         family = new IxorFamily(&window);
         UsbNotifierSources sources;
         sources.switcherUsb = [this] { return &switchers; };
+        sources.gpiTally = [this] { return &tallies; };
         family->usbController()->setNotifierSources(sources);
         UsbDeviceTimings fast;
         fast.waitBeforeAnnouncing = 5;
         fast.readyPoll = 20;
+        fast.powerPoll = 20;
         family->usbController()->setTimings(fast);
         family->init();
     }
@@ -112,6 +114,8 @@ protected:
     QMainWindow window;
     legacyunit::Unit unit;
     fakes::FakeSwitcherNotifier switchers;
+    fakes::FakeTallyNotifier tallies;
+    std::vector<std::unique_ptr<fakes::FakeTally>> keptTallies;
     IxorFamily* family = nullptr;
 };
 
@@ -389,4 +393,19 @@ TEST_F(LegacyCard, TheHiddenViewForcesAnUpdateOnlyForCompatibleHardware)
         }
         ASSERT_TRUE(family->handlesBonjourRemoval(r));
     }
+}
+
+TEST_F(LegacyCard, AnUnpoweredTallyBoxEndsItsCard)
+{
+    fakes::DeviceState& state = newState();
+    state.productId = 0x6201;
+    keptTallies.push_back(std::make_unique<fakes::FakeTally>(state));
+    QSignalSpy added(family, &IxorFamily::usbDeviceAdded);
+    tallies.delegate->gpiTallyAdded(keptTallies.back().get());
+    ASSERT_TRUE(waitUntil([&] { return added.count() == 1; }));
+    QPointer<IxorProductCard> card = open(tile());
+    ASSERT_TRUE(connected(card));
+    state.powered = false;
+    EXPECT_TRUE(released(card));
+    tallies.delegate->gpiTallyRemoved(keptTallies.back().get());
 }
