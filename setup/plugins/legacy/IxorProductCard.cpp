@@ -77,7 +77,7 @@ IxorProductCard::~IxorProductCard()
 {
     delete m_connection;
     m_connection = nullptr;
-    delete m_updateDialog;
+    delete m_updateDialog.data();
     delete m_connectionLostDialog.data();
     delete m_saveDialog.data();
 }

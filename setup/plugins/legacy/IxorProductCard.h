@@ -11,6 +11,7 @@
 
 #include "LegacyCardDialogs.h"
 #include "LegacyFirmwareUpdateController.h"
+#include "LegacyFirmwareUpdateDialog.h"
 #include "IxorSettingsPage.h"
 #include "ProductCard.h"
 
@@ -24,10 +25,6 @@ class QMainWindow;
 class USBIxor;
 class VisibleDevice;
 class VisibleIxor;
-
-namespace Legacy {
-class FirmwareUpdateDialog;
-}
 
 class IxorProductCard : public ProductCard {
     Q_OBJECT
@@ -103,7 +100,7 @@ private:
     QTimer m_languageTimer;
     int m_rememberedTab = -1;
     bool m_saved = false;
-    Legacy::FirmwareUpdateDialog* m_updateDialog = nullptr;
+    QPointer<Legacy::FirmwareUpdateDialog> m_updateDialog;
     bool m_languageOnly = false;
     bool m_followsFamily = false;
     bool m_released = false;
