@@ -1,4 +1,5 @@
 #include "ProfileMultiViews.h"
+#include "ProfileIterators.h"
 
 #include "VynSwitcherInterfaceIds.h"
 
@@ -278,16 +279,8 @@ COMPtr<IVynSwitcherMultiView> ProfileNodeMultiViews::getNextMV(unsigned int& ind
 
 COMPtr<IVynSwitcherMultiView> ProfileNodeMultiViews::getMVByIndex(unsigned int index) const
 {
-    COMPtr<IVynSwitcherMultiViewIterator> it;
-    if (!m_switcher || m_switcher->CreateIterator(IID_IVynSwitcherMultiViewIterator, it.outVoid()) != S_OK || !it)
-        return {};
-    for (unsigned long long i = 0;; ++i) {
-        COMPtr<MV> mv;
-        if (it->Next(mv.out()) != S_OK || !mv)
-            return {};
-        if (i == index)
-            return mv;
-    }
+    return stepTo<MV>(
+        newIteratorOf<IVynSwitcherMultiViewIterator>(m_switcher.get(), IID_IVynSwitcherMultiViewIterator).get(), index);
 }
 
 // ProfileNodeMultiView
