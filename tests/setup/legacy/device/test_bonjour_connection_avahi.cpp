@@ -47,13 +47,14 @@ BonjourInfo panelRecord(const std::string& service, const std::string& host)
     return r;
 }
 
-std::unique_ptr<IxorBonjourConnection> connectionFor(VisibleIxor& device)
+std::unique_ptr<IxorBonjourConnection> connectionFor(VisibleIxor& device, bool retry = false)
 {
     auto* updater = new VisibleNetworkFirmwareUpdater(device.productId(), device.deviceVersion(), nullptr);
     updater->updater().setConnectAttemptMs(100);
     std::unique_ptr<IxorBonjourConnection> c(
-        static_cast<IxorBonjourConnection*>(device.createNetworkConnection(false, updater)));
+        static_cast<IxorBonjourConnection*>(device.createNetworkConnection(retry, updater)));
     updater->setParent(c.get());
+    c->setIntervals(50, 2000);
     return c;
 }
 
@@ -101,11 +102,12 @@ TEST(BonjourConnectionOnAvahi, AnUnansweredHostNameFailsWithoutAnAddress)
     if (!sandbox.start(&why))
         GTEST_SKIP() << "no private avahi-daemon here: " << why;
     VisibleIxor device(panelRecord("Nobody", "nobody-" + sandbox.hostName() + ".local."), nullptr);
-    auto connection = connectionFor(device);
+    // Nobody answers: the look-up stays open, and the retrying connection's time limit ends it.
+    auto connection = connectionFor(device, true);
     QSignalSpy address(connection.get(), &IxorBonjourConnection::openIpAddress);
     QSignalSpy failed(connection.get(), &IxorConnection::failedToConnect);
     connection->launchConnection();
-    ASSERT_TRUE(waitUntil([&] { return failed.count() > 0; }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return failed.count() > 0; }, 10000));
     EXPECT_EQ(address.count(), 0);
     EXPECT_TRUE(connection->networkInfo().staticAddress.isEmpty());
 }
