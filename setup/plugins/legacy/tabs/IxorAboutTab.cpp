@@ -1,5 +1,7 @@
 #include "IxorAboutTab.h"
 
+#include "PlatformPaths.h"
+
 #include "AppSettingsStore.h"
 #include "CardButtons.h"
 #include "CardSections.h"
@@ -8,6 +10,7 @@
 #include "IxorConnection.h"
 #include "LegacyAboutDialogs.h"
 #include "NativeLanguageNames.h"
+#include "PlatformPaths.h"
 #include "SetupValidators.h"
 
 #include <QApplication>
@@ -44,7 +47,8 @@ QVector<QString> centredCaptions(const QVector<QString>& captions)
 IxorAboutTab::IxorAboutTab(IxorConnection* connection, QWidget* parent)
     : SettingsTab(parent), m_connection(connection), m_connectionKind(connection->currentConnectionAdjustment()),
       m_besideFolder(QCoreApplication::applicationDirPath() + QStringLiteral("/../../../")),
-      m_installationFolder(QStringLiteral("/Applications/Corvane IXOR Vovuvazar/"))
+      m_installationFolder(QString::fromStdString(
+          Vyn::Platform::mapMacPath("/Applications/Corvane IXOR Vovuvazar/")))
 {
     if (m_connection->languageAdjustmentOptions() != 0 && !m_connection->currentLanguage().isEmpty())
         m_currentLanguageName = Languages::nativeLanguageName(m_connection->currentLanguage());
