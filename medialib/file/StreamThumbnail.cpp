@@ -72,7 +72,10 @@ Errors::Error MediaStream::getThumbnail(int width, int height, void* buffer)
     const long long frames = mMetaData->getClipFrameCount();
     if (n >= frames)
         n = frames / 2;
-    MediaTimeBase<long long> time(n * duration, scale);
+    long long at = 0;
+    if (__builtin_mul_overflow(n, duration, &at))
+        return Errors::CodecFailed;
+    MediaTimeBase<long long> time(at, scale);
 
     const uint32_t type = format.image.type;
     const bool longGop = type == ImageFormat::H264 || type == ImageFormat::HEVC;

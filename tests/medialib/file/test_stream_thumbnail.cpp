@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <mutex>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -521,6 +522,16 @@ TEST_F(Scripted, BadSizesAndAnswersGiveAnErrorAndLeaveTheBufferAlone)
         std::vector<uint8_t> out(bytes, 0x5A);
         EXPECT_EQ(s->getThumbnail(r.w, r.h, out.data()), r.expected) << r.what;
         EXPECT_EQ(out, std::vector<uint8_t>(bytes, 0x5A)) << r.what;
+    }
+    // A frame count whose middle frame's time does not fit 64 bits.
+    {
+        ClipFormat f = bgra(64, 64);
+        f.frameDuration = 4;
+        f.frameDurationScale = 100;
+        auto s = stream(picture(64, 64, 256, flat), f, std::numeric_limits<long long>::min());
+        std::vector<uint8_t> out(64, 0x5A);
+        EXPECT_EQ(s->getThumbnail(4, 4, out.data()), Errors::CodecFailed);
+        EXPECT_TRUE(parser->asked.empty());
     }
     // Not opened: no parser, or a parser without file.
     std::vector<uint8_t> out(64, 0x5A);
