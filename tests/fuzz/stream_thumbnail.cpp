@@ -61,9 +61,9 @@ public:
     unsigned payloadOffset = 0, payloadSize = 0;
 };
 
+// Removed after every input: libFuzzer may end the process without running destructors.
 struct TempFile {
     std::string path = "/tmp/fuzz_stream_thumbnail." + std::to_string(::getpid());
-    ~TempFile() { ::unlink(path.c_str()); }
 };
 
 const ImageFormat::Formats kTypes[] = {ImageFormat::BGRA8Bit,  ImageFormat::YUV8Bit, ImageFormat::YUV10Bit,
@@ -75,7 +75,7 @@ const ImageFormat::Formats kTypes[] = {ImageFormat::BGRA8Bit,  ImageFormat::YUV8
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static TempFile file;
+    static const TempFile file;
     Reader in{data, size};
 
     ClipFormat f;
@@ -130,5 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     stream->attachFile(File::open(file.path, false), parser);
     std::vector<uint8_t> picture(size_t(w > 0 ? w : 1) * size_t(h > 0 ? h : 1) * 4);
     stream->getThumbnail(w, h, picture.data());
+    stream.reset();
+    ::unlink(file.path.c_str());
     return 0;
 }
