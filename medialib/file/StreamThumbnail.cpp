@@ -68,14 +68,16 @@ Errors::Error MediaStream::getThumbnail(int width, int height, void* buffer)
     const long long scale = format.frameDurationScale, duration = format.frameDuration;
     if (duration <= 0 || scale <= 0)
         return Errors::CodecFailed;
-    long long n = 2 * (scale / duration);
+    // Two seconds in, at whole frames per second, or the middle of a shorter clip.
+    long long n = 0, frameTime = 0;
+    if (__builtin_mul_overflow(scale / duration, 2LL, &n))
+        return Errors::CodecFailed;
     const long long frames = mMetaData->getClipFrameCount();
     if (n >= frames)
         n = frames / 2;
-    long long at = 0;
-    if (__builtin_mul_overflow(n, duration, &at))
+    if (__builtin_mul_overflow(n, duration, &frameTime))
         return Errors::CodecFailed;
-    MediaTimeBase<long long> time(at, scale);
+    MediaTimeBase<long long> time(frameTime, scale);
 
     const uint32_t type = format.image.type;
     const bool longGop = type == ImageFormat::H264 || type == ImageFormat::HEVC;
