@@ -136,6 +136,7 @@ class ProfilePropertyLegacyAperture : public ProfilePropertyFloat {
 public:
     ProfilePropertyLegacyAperture() : ProfilePropertyFloat(QStringLiteral("ApertureCoarse"), 11, 1) {}
     bool toXml(QXmlStreamWriter&) override { return true; }
+    bool isWritten() const override { return false; }
 };
 
 QSharedPointer<CameraControlVynModel> cameraAt(uint32_t device)

@@ -95,6 +95,8 @@ private:
     void groupsNode(ProfileNode* node, QMultiHash<QString, ProfileNode*>& groups) const;
     float progress() const;
     int32_t writeNode(ProfileNode* node, const QString& folder, QXmlStreamWriter& writer, ProfileCallback* callback);
+    void startPendingElements(QXmlStreamWriter& writer);
+    int32_t cancelWrite(QXmlStreamWriter& writer);
     // Reports the set values without a text form in a subtree that is left out of the file.
     int32_t reportUnwritable(ProfileNode* node);
     bool readNode(ProfileNode* node, ProfileNode* parent, const QString& path, QXmlStreamReader& reader);
@@ -105,6 +107,9 @@ private:
     ProfileNode* m_root;
     float m_costExpected = 0.0f;
     float m_costAccumulated = 0.0f;
+    // Elements of the write in progress not started yet: each starts with its first content.
+    QStringList m_pendingElements;
+    int m_startedElements = 0;
 
     // Guards every children list of the tree against the cancel walk. Recursive, so a node's
     // cancel() may look at its children; a standard mutex, which the thread sanitizer sees.

@@ -10,7 +10,23 @@
 int32_t ProfileTree::toXml(const QString& folder, QXmlStreamWriter& writer, ProfileCallback* callback)
 {
     m_costAccumulated = 0.0f;
+    m_pendingElements.clear();
+    m_startedElements = 0;
     return writeNode(m_root, folder, writer, callback);
+}
+
+void ProfileTree::startPendingElements(QXmlStreamWriter& writer)
+{
+    for (int i = m_startedElements; i < m_pendingElements.size(); ++i)
+        writer.writeStartElement(m_pendingElements.at(i));
+    m_startedElements = m_pendingElements.size();
+}
+
+int32_t ProfileTree::cancelWrite(QXmlStreamWriter& writer)
+{
+    // A cancelled write stops where it is: the elements opened so far stay in the file.
+    startPendingElements(writer);
+    return 1;
 }
 
 int32_t ProfileTree::writeNode(ProfileNode* node, const QString& folder, QXmlStreamWriter& writer,
@@ -33,22 +49,32 @@ int32_t ProfileTree::writeNode(ProfileNode* node, const QString& folder, QXmlStr
     if (!node->enabled())
         return kProfileOk;
 
-    writer.writeStartElement(node->name());
+    // The element starts with the first value or child element written into it: a child whose
+    // hook refuses it leaves no empty parent behind, which a second save would leave out.
+    m_pendingElements.append(node->name());
+    const int level = m_pendingElements.size();
     int32_t result = kProfileOk;
+    QString text;
     for (ProfileProperty* p : qAsConst(node->m_properties)) {
         if (node->isCancelling())
-            return 1;
+            return cancelWrite(writer);
+        if (p->isSet() && p->isWritten() && p->toSerial(text))
+            startPendingElements(writer);
         if (!p->toXml(writer))
             result = node->toXmlFailed(p);
     }
     for (int i = 0; i < node->m_children.size(); ++i) {
         if (node->isCancelling())
-            return 1;
+            return cancelWrite(writer);
         ProfileNode* child = node->m_children.at(i);
         if (child->enabled())
             writeNode(child, folder, writer, callback);
     }
-    writer.writeEndElement();
+    if (m_startedElements >= level) {
+        writer.writeEndElement();
+        m_startedElements = level - 1;
+    }
+    m_pendingElements.removeLast();
     return result;
 }
 
