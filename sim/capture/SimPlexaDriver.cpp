@@ -693,7 +693,17 @@ public:
     {
         return supports(mode, pixelFormat, actualMode, supported);
     }
-    HRESULT SetScreenPreviewCallback(IPlexaScreenPreviewCallback*) override { return call("SetScreenPreviewCallback"); }
+    // The preview callback is not referenced, like the input callback; it sees every delivered frame.
+    HRESULT SetScreenPreviewCallback(IPlexaScreenPreviewCallback* preview) override
+    {
+        const HRESULT r = call("SetScreenPreviewCallback");
+        if (r == S_OK) {
+            std::lock_guard<std::mutex> g(store().lock);
+            mPreview = preview;
+        }
+        return r;
+    }
+    IPlexaScreenPreviewCallback* mPreview = nullptr; // guarded by the store's lock
     HRESULT EnableAudioInput(uint32_t, uint32_t, uint32_t channels) override
     {
         const HRESULT r = call("EnableAudioInput");
@@ -1703,9 +1713,11 @@ int ctlDeliverCardMedia(int id, int64_t first, int count, uint32_t tcSource, uin
     for (const Item& item : items) {
         post([input, item] {
             IPlexaInputCallback* cb;
+            IPlexaScreenPreviewCallback* preview;
             {
                 std::lock_guard<std::mutex> g(store().lock);
                 cb = input->mCallback;
+                preview = input->mPreview;
             }
             if (cb) {
                 if (item.audioFirst && item.audio) {
@@ -1716,6 +1728,8 @@ int ctlDeliverCardMedia(int id, int64_t first, int count, uint32_t tcSource, uin
                     cb->VideoInputFrameArrived(item.frame, item.audio);
                 }
             }
+            if (preview && item.frame)
+                preview->DrawFrame(item.frame);
             if (item.frame)
                 item.frame->Release();
             if (item.audio)
