@@ -56,6 +56,7 @@ public:
     // Tests replace it; null restores the dialog.
     using PopupHandler = std::function<void(int id)>;
     static PopupHandler setPopupHandler(PopupHandler handler);
+    static void showPopup(int id);
 
     explicit MediaLibController(QObject* parent);
     ~MediaLibController() override;
@@ -158,7 +159,6 @@ private:
     void vuLevelsChangedInternal(const std::vector<double>& levels, int meterId);
     void reportSelection();
     bool selectedHasCaptureInput() const;
-    static void showPopup(int id);
 
     std::shared_ptr<MediaLib::MediaNode> m_captureNode;
     std::shared_ptr<MediaLib::VUMeterNode> m_meterNode;
