@@ -105,8 +105,6 @@ SidebarWidgetCaptureAnimatedMessages::SidebarWidgetCaptureAnimatedMessages(QWidg
     in->setDuration(kFadeMs);
     m_animation->addAnimation(in);
     auto* pause = m_animation->addPause(kShownMs);
-    // The fade-in's last step may fall short of its end: the pause shows the message fully.
-    connect(in, &QAbstractAnimation::finished, this, [this] { setFade(1.0); });
     connect(pause, &QAbstractAnimation::finished, this, &SidebarWidgetCaptureAnimatedMessages::messageShownPauseFinished);
     auto* out = new QPropertyAnimation(this, "fade", m_animation);
     out->setStartValue(1.0);
@@ -185,8 +183,21 @@ void SidebarWidgetCaptureAnimatedMessages::hideAllMessages()
 
 void SidebarWidgetCaptureAnimatedMessages::messageShownPauseFinished()
 {
-    if (m_queue.size() == 1 && !m_remove)
+    if (m_queue.size() == 1 && !m_remove) {
         m_animation->pause();
+        // The group reports the pause's end while it already steps into the fade-out: once that
+        // step is done, hold at the fade-out's start, fully shown.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_animation->state() != QAbstractAnimation::Paused)
+                    return;
+                m_animation->setCurrentTime(m_animation->currentLoop() * m_animation->duration() + kFadeMs
+                                            + kShownMs);
+                setFade(1.0);
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 void SidebarWidgetCaptureAnimatedMessages::fadeOutAnimationFinished()

@@ -82,7 +82,9 @@ TEST(CaptureDisplays, WarningsRotateFadeAndLeave)
     // One message alone fades in and then stays.
     strip.showMessage(0);
     EXPECT_EQ(strip.currentMessageIndex(), 0);
-    ASSERT_TRUE(waitUntil([&] { return strip.animation()->state() == QAbstractAnimation::Paused; }, 6000));
+    ASSERT_TRUE(waitUntil(
+        [&] { return strip.animation()->state() == QAbstractAnimation::Paused && strip.fade() == 1.0; }, 6000));
+    testsupport::settle(100);
     EXPECT_DOUBLE_EQ(strip.fade(), 1.0);
     EXPECT_EQ(strip.currentMessageIndex(), 0);
 
