@@ -56,6 +56,19 @@ inline const SimDriverControl* simCard()
     return control;
 }
 
+inline const SimDriverControl* simEncoder()
+{
+    static const SimDriverControl* control = [] {
+        simCard();
+        void* handle = dlopen(IXOR_SIM_ENCODER_LIB, RTLD_NOW | RTLD_LOCAL);
+        if (!handle)
+            return static_cast<const SimDriverControl*>(nullptr);
+        auto entry = reinterpret_cast<SimDriverControlFunc>(dlsym(handle, kVynStreamingSimControlEntry));
+        return entry ? entry() : nullptr;
+    }();
+    return control;
+}
+
 // Process set-up before the application object: a private home, settings and movie folder.
 inline void isolateProcess(const QString& root)
 {

@@ -10,6 +10,7 @@
 #include "MediaMetaData.h"
 #include "PopupDialog.h"
 #include "SimMediaGenerator.h"
+#include "VynStreamingAPI.h"
 
 #include "OwnProcess.h"
 
@@ -298,6 +299,50 @@ TEST_F(ControllerTest, RecordsNumberedFilesThatReadBackFrameExact)
         sawRunning = sawRunning || args.at(0).toString().startsWith("00:00:01;");
     EXPECT_TRUE(sawRunning);
     EXPECT_EQ(timecodes.last().at(0).toString(), "00:00:00;00");
+}
+
+TEST_F(ControllerTest, TheStreamingEncoderOffersItsPresetsAndAQualityRange)
+{
+    const SimDriverControl* enc = simEncoder();
+    ASSERT_NE(enc, nullptr);
+    enc->reset();
+    const uint32_t hp50 = VynFourCC("hp50");
+    const int encoder = enc->addDevice("IXOR Stream", nullptr);
+    enc->setInterfaces(encoder, simCardInput | simCardConfiguration);
+    enc->setDetectedMode(encoder, hp50);
+    enc->addPreset(encoder, hp50, 3, "720p50 low", 1280, 720);
+    enc->addPreset(encoder, hp50, 4, "720p50 high", 1280, 720);
+    for (int64_t preset : {3, 4}) {
+        enc->setPresetInt(encoder, hp50, preset, vynStreamingEncodingFrameRate, VynFourCC("e50p"), 1);
+        enc->setPresetInt(encoder, hp50, preset, vynStreamingEncodingVideoBitRate, preset == 3 ? 3000 : 6000, 1);
+    }
+    ASSERT_TRUE(enc->waitIdle(5000));
+    makeController();
+    std::vector<DeviceInfo> list;
+    ASSERT_TRUE(MediaLibController::getDeviceList(list));
+    long id = -1;
+    for (const DeviceInfo& d : list)
+        if (d.type == DeviceInfo::StreamingEncoder)
+            id = long(d.id);
+    ASSERT_GE(id, 0);
+    ASSERT_TRUE(controller->setSelectedDevice(id));
+    QStringList formats;
+    controller->getCaptureFormatList(formats);
+    EXPECT_EQ(formats, (QStringList{"720p50 low", "720p50 high"}));
+    EXPECT_EQ(controller->getCaptureFormatIndex(), 0);
+    const int q = controller->getCaptureQuality();
+    EXPECT_GE(q, 0) << "the encoder reports a bit-rate range";
+    controller->setCaptureQuality(0);
+    EXPECT_EQ(controller->getCaptureQuality(), 0);
+    controller->setCaptureQuality(100);
+    EXPECT_EQ(controller->getCaptureQuality(), 100);
+    controller->setCaptureQuality(50);
+    EXPECT_NEAR(controller->getCaptureQuality(), 50, 1);
+    controller->setCaptureFolder(dir.path());
+    controller->setCaptureProjectName("Stream");
+    EXPECT_EQ(controller->getCaptureFileName(), QDir::toNativeSeparators(dir.filePath("Stream.mp4")));
+    controller.reset();
+    enc->reset();
 }
 
 TEST(CaptureNames, FileNamesFollowContainerAndProjectName)
