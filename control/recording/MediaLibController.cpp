@@ -156,10 +156,8 @@ MediaLibController::~MediaLibController()
     setSelectedDevice(-1);
     m_addedConnection.disconnect();
     m_removedConnection.disconnect();
-    if (m_worker) {
-        if (std::shared_ptr<MediaLib::DeviceManager> m = MediaLib::getDeviceManager(true))
-            m->disableDevices();
-    }
+    if (std::shared_ptr<MediaLib::DeviceManager> m = MediaLib::getDeviceManager(true))
+        m->disableDevices();
     if (m_pollTimer)
         killTimer(m_pollTimer);
     m_meterNode.reset();

@@ -291,6 +291,11 @@ TEST_F(ControllerTest, RecordsNumberedFilesThatReadBackFrameExact)
         EXPECT_EQ(e[0], "320");
         EXPECT_EQ(e[1], "240");
         EXPECT_EQ(e[2], "29.97");
+        // The clip metadata in the file's XMP: a drop-frame 29.97 clip of this picture.
+        Tool xmp = runTool("exiftool", {"-s3", "-XMP:TimeFormat", "-XMP:VideoFieldOrder", "-XMP:VideoFrameSizeW",
+                                        "-XMP:StartTimecodeTimeValue", path});
+        EXPECT_EQ(QString::fromUtf8(xmp.out).split('\n', Qt::SkipEmptyParts),
+                  (QStringList{"2997DropTimecode", "Progressive", "320", "00:00:00;00"}));
     }
     // The timecode counts the previewed frames of a recording and starts again at zero.
     ASSERT_FALSE(timecodes.isEmpty());
