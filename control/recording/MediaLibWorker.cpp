@@ -67,6 +67,9 @@ void MediaLibWorker::onMediaLibRecordStarted()
 
 void MediaLibWorker::onMediaLibRecordFinished()
 {
+    // A recording that ends before it started (the writer could not open its file) ends the wait.
+    if (m_state == RecordStarting && !m_recordStarted)
+        m_finishedBeforeStart = true;
     m_recordStarted = false;
     tick();
 }
@@ -148,11 +151,14 @@ bool MediaLibWorker::step()
         return false;
     case RecordStarting:
         if (m_recordStarted) {
+            m_finishedBeforeStart = false;
             setState(Recording);
             return true;
         }
-        if (waitExpired()) {
-            emit waitTimedOut(RecordStarting);
+        if (m_finishedBeforeStart || waitExpired()) {
+            if (!m_finishedBeforeStart)
+                emit waitTimedOut(RecordStarting);
+            m_finishedBeforeStart = false;
             if (m_recordHandler)
                 m_recordHandler->stopRecord(0);
             m_clip.reset();

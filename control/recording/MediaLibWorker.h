@@ -1,7 +1,9 @@
 // Steps the capture graph towards the state the controller asks for, one step per tick: a 100 ms
 // timer, the record-started and record-finished notifications of the pipeline state node. Main
 // thread only. The four waiting states end after a bounded time (waitLimit, 10 s by default):
-// the worker then reports waitTimedOut and falls back to Capturing (record waits) or Idle.
+// the worker then reports waitTimedOut and falls back to Capturing (record waits) or Idle. A
+// record-finished notification while RecordStarting (the recording never started) falls back to
+// Capturing at once.
 #pragma once
 
 #include "MediaLibState.h"
@@ -69,6 +71,7 @@ private:
     std::shared_ptr<MediaLib::MetaDataStore> m_metadata;
     std::shared_ptr<MediaLib::Clip> m_clip;
     bool m_recordStarted = false;
+    bool m_finishedBeforeStart = false; // record-finished came while RecordStarting
     QElapsedTimer m_inState; // since the last state change
     int m_waitLimitMs = 10000;
 };

@@ -20,7 +20,10 @@
 #include <QFile>
 #include <QSignalSpy>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
+#include <sys/mount.h>
 
 using namespace capturetest;
 using testsupport::waitUntil;
@@ -491,6 +494,63 @@ TEST_F(ControllerTest, BadTargetsAndLittleSpaceRefuseTheRecording)
     EXPECT_EQ(popups.ids.back(), int(PopupDialog::CannotWriteCaptureFile));
     testsupport::settle(150);
     EXPECT_EQ(controller->mediaLibState(), Capturing);
+}
+
+TEST_F(ControllerTest, AFullDiskEndsTheRecording)
+{
+    // Small file systems of their own; without the right to mount one the case is skipped. The
+    // writer keeps 90 MB free: on 3 MB the file cannot be opened, on 100 MB it fills while recording.
+    // The monitor's own checks would stop first: it is told there is room.
+    for (const char* size : {"size=3m", "size=100m"}) {
+        SCOPED_TRACE(size);
+        const bool opens = std::strcmp(size, "size=100m") == 0;
+        QTemporaryDir small;
+        ASSERT_TRUE(small.isValid());
+        if (mount("tmpfs", small.path().toLocal8Bit().constData(), "tmpfs", 0, size) != 0)
+            GTEST_SKIP() << "no tmpfs can be mounted here: " << std::strerror(errno);
+        struct Unmount {
+            QString path;
+            ~Unmount() { umount2(path.toLocal8Bit().constData(), MNT_DETACH); }
+        } unmount{small.path()};
+        if (!controller)
+            ASSERT_NO_FATAL_FAILURE(capturing());
+        controller->setCaptureFolder(small.path());
+        controller->diskSpaceMonitor()->setFreeSpaceQuery([](const QString&, unsigned long long& bytes) {
+            bytes = 1ull << 40;
+            return true;
+        });
+        PopupLog popups;
+        QSignalSpy states(controller.get(), &MediaLibController::mediaLibStateChanged);
+        QSignalSpy timedOut(controller->worker(), &MediaLibWorker::waitTimedOut);
+        controller->startRecord();
+        ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == RecordStarting; }));
+        int64_t next = 0;
+        for (; next < 300 && controller->mediaLibState() != Capturing; ++next) {
+            deliver(next, 1);
+            waitUntil([&] { return controller->mediaLibState() == Capturing; }, 20);
+        }
+        ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Capturing; }, 15000))
+            << "state " << int(controller->mediaLibState()) << " after " << next << " frames";
+        EXPECT_LT(next, 300) << "the recording ended by itself";
+        EXPECT_EQ(timedOut.size(), 0) << "the end is reported, not waited out";
+        EXPECT_TRUE(popups.ids.empty());
+        bool recorded = false;
+        for (const QList<QVariant>& s : states)
+            recorded = recorded || s.at(0).value<MediaLibState>() == Recording;
+        EXPECT_EQ(recorded, opens);
+        const QStringList files = QDir(small.path()).entryList(QDir::Files);
+        if (!opens) {
+            EXPECT_TRUE(files.isEmpty()) << "no file is left behind";
+            continue;
+        }
+        ASSERT_EQ(files, QStringList{"Show.mov"});
+        const QJsonObject v = streamOf(probeStreams(small.filePath("Show.mov")), "video");
+        const int frames = v.value("nb_read_frames").toString().toInt();
+        EXPECT_GT(frames, 0);
+        EXPECT_LE(frames, int(next));
+    }
+    controller->setCaptureEnabled(false);
+    ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Idle; }));
 }
 
 TEST_F(ControllerTest, ADriverThatCannotListLeavesCaptureOff)

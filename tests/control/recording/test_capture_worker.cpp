@@ -194,6 +194,23 @@ TEST_F(WorkerTest, AClipThatCannotBeMadeFallsBackToCapturingSilently)
     EXPECT_TRUE(seen.empty());
 }
 
+TEST_F(WorkerTest, ARecordingThatFinishesBeforeItStartedFallsBack)
+{
+    capture();
+    worker->startRecord(handler, metadataFor(format2997()));
+    ASSERT_TRUE(waitUntil([&] { return worker->state() == RecordStarting; }));
+    seen.clear();
+    worker->onMediaLibRecordFinished();
+    EXPECT_EQ(worker->state(), Capturing);
+    EXPECT_EQ(worker->requestedState(), Capturing);
+    EXPECT_EQ(seen, (std::vector<MediaLibState>{Capturing}));
+    // The next recording runs as usual.
+    worker->startRecord(handler, metadataFor(format2997()));
+    ASSERT_TRUE(waitUntil([&] { return worker->state() == RecordStarting; }));
+    worker->onMediaLibRecordStarted();
+    EXPECT_EQ(worker->state(), Recording);
+}
+
 TEST_F(WorkerTest, WaitingStatesEndAfterTheLimit)
 {
     // Starting (the graph never can record) and RecordStarting and RecordStopping (a lost message).
