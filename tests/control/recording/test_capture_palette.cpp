@@ -242,6 +242,7 @@ TEST_F(PaletteTest, UnpluggingDuringARecordingSaysWhy)
     EXPECT_EQ(palette->messages()->currentMessageIndex(), SidebarWidgetCapture::kDeviceLostMessage);
     EXPECT_FALSE(palette->lockButton()->isEnabled());
     EXPECT_EQ(palette->pages()->currentIndex(), 0);
+    EXPECT_TRUE(waitUntil([&] { return palette->messages()->fade() == 1.0; }, 5000)) << "the warning shows";
     keep(palette.get(), "capture_palette_device_lost");
 }
 
