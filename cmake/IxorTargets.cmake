@@ -36,11 +36,15 @@ function(ixor_gtest name)
     return()
   endif()
   # SERIAL: the cases run alone, with no other test beside them (real-time roads whose timing a
-  # loaded machine upsets).
-  cmake_parse_arguments(A "SERIAL" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  # loaded machine upsets). LOCK: the cases never run beside other tests holding the same lock
+  # (programs that allow one instance at a time).
+  cmake_parse_arguments(A "SERIAL" "TIMEOUT;LOCK" "SOURCES;LIBS;LABELS" ${ARGN})
   set(serial)
   if(A_SERIAL)
     set(serial RUN_SERIAL TRUE)
+  endif()
+  if(A_LOCK)
+    list(APPEND serial RESOURCE_LOCK ${A_LOCK})
   endif()
   if(NOT A_LABELS)
     set(A_LABELS unit)

@@ -91,6 +91,7 @@ SwitcherTransfer::~SwitcherTransfer()
             CFRelease(mStillName);
         mStillName = nullptr;
         pthread_mutex_unlock(&mLock);
+        releaseDetached();
         pthread_mutex_destroy(&mLock);
     }
     mFrame.reset();
@@ -170,6 +171,7 @@ int SwitcherTransfer::beginConnect(CFStringRef address)
     pthread_t previous = mConnectThread;
     if (joinPrevious) {
         pthread_mutex_unlock(&mLock);
+        releaseDetached();
         pthread_join_nodeadlock_implementation(previous, nullptr);
         pthread_mutex_lock(&mLock);
         disconnectNoLock();
@@ -179,6 +181,7 @@ int SwitcherTransfer::beginConnect(CFStringRef address)
     if (pthread_create(&mConnectThread, nullptr, connectThreadFunc, this) != 0) {
         mConnecting = false;
         pthread_mutex_unlock(&mLock);
+        releaseDetached();
         Release();
         report([](ExportControl* c) { c->reportError(CFSTR("Error"), CFSTR("An unknown error has occured.")); });
         disconnect();
@@ -187,6 +190,7 @@ int SwitcherTransfer::beginConnect(CFStringRef address)
     }
     mConnectThreadStarted = true;
     pthread_mutex_unlock(&mLock);
+    releaseDetached();
     return 0;
 }
 
@@ -260,6 +264,7 @@ void SwitcherTransfer::connectBody()
     }
     mConnecting = false;
     pthread_mutex_unlock(&mLock);
+    releaseDetached();
 
     const unsigned why = ok ? 0 : reason;
     const int count = int(stillCount);
@@ -281,29 +286,45 @@ void SwitcherTransfer::connectBody()
 
 void SwitcherTransfer::disconnectNoLock()
 {
+    // Only detaches: the last release of the switcher joins its dispatch thread, which may be
+    // waiting for mLock in a report, so the releases happen in releaseDetached() without it.
     if (mSwitcher) {
         mSwitcher->RemoveCallback(static_cast<IVynSwitcherCallback*>(this));
-        mSwitcher->Release();
+        mDetached.push_back(mSwitcher);
         mSwitcher = nullptr;
     }
     if (mMediaPool) {
         mMediaPool->RemoveCallback(static_cast<IVynSwitcherMediaPoolCallback*>(this));
-        mMediaPool->Release();
+        mDetached.push_back(mMediaPool);
         mMediaPool = nullptr;
     }
     if (mStills) {
         mStills->Unlock(static_cast<IVynSwitcherLockCallback*>(this));
         mStills->RemoveCallback(static_cast<IVynSwitcherStillsCallback*>(this));
-        mStills->Release();
+        mDetached.push_back(mStills);
         mStills = nullptr;
     }
     mWaitingForLock = false;
 }
 
+void SwitcherTransfer::releaseDetached()
+{
+    std::vector<IUnknown*> detached;
+    pthread_mutex_lock(&mLock);
+    detached.swap(mDetached);
+    pthread_mutex_unlock(&mLock);
+    // Stills first, the switcher last, the reverse of the order they were taken in.
+    for (auto it = detached.rbegin(); it != detached.rend(); ++it)
+        (*it)->Release();
+}
+
 void SwitcherTransfer::disconnect()
 {
-    Locker l(&mLock);
-    disconnectNoLock();
+    {
+        Locker l(&mLock);
+        disconnectNoLock();
+    }
+    releaseDetached();
 }
 
 bool SwitcherTransfer::connected()

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 class ExportControl;
 struct Globals;
@@ -63,6 +64,7 @@ public:
     int getStillName(uint32_t index, CFStringRef* name);
     bool connectedNoLock() const { return mSwitcher != nullptr; }
     void disconnectNoLock();
+    void releaseDetached();
     void stillChanged(uint32_t slot);
     // The owner goes away: reports are dropped from now on.
     void detachControl();
@@ -103,6 +105,7 @@ private:
     IVynSwitcher* mSwitcher = nullptr;
     IVynSwitcherMediaPool* mMediaPool = nullptr;
     IVynSwitcherStills* mStills = nullptr;
+    std::vector<IUnknown*> mDetached; // mLock: detached, released without the lock
     COMPtr<IVynSwitcherFrame> mFrame;
     CFStringRef mAddress = nullptr;
     bool mConnecting = false;

@@ -563,6 +563,9 @@ void MediaPoolModel::clipXferComplete(QSharedPointer<ClipTransfer> transfer, Tra
     if (cancelledDownload && clip->IsValid(&valid) >= 0 && valid)
         progress = 0;
     emit clipProgressChanged(index, progress);
-    if (result != Complete)
+    if (result != Complete) {
+        // A thumbnail of the clip's old content still being read must not land after this one.
+        dropPreview(m_clipPreviews, m_clipMapper, index);
         emit clipPreviewChanged(index, QImage());
+    }
 }

@@ -1,4 +1,5 @@
 #include "ProfileAudioMixer.h"
+#include "ProfileIterators.h"
 
 #include "ProfileApiProperty.h"
 #include "ProfileTree.h"
@@ -235,11 +236,8 @@ ProfileNodeAudioOutputs<Iterator, Output>::ProfileNodeAudioOutputs(const QString
 template <class Iterator, class Output>
 COMPtr<Iterator> ProfileNodeAudioOutputs<Iterator, Output>::newIterator() const
 {
-    COMPtr<Iterator> it;
     COMPtr<IVynSwitcherAudioMixer> mixer = m_mixer ? m_mixer->audioMixer() : COMPtr<IVynSwitcherAudioMixer>();
-    if (!mixer || mixer->CreateIterator(m_iteratorId, it.outVoid()) != S_OK || !it)
-        it.reset();
-    return it;
+    return newIteratorOf<Iterator>(mixer.get(), m_iteratorId);
 }
 
 template <class Iterator, class Output>
@@ -268,16 +266,7 @@ COMPtr<Output> ProfileNodeAudioOutputs<Iterator, Output>::getNextOutput(unsigned
 template <class Iterator, class Output>
 COMPtr<Output> ProfileNodeAudioOutputs<Iterator, Output>::getOutputByIndex(unsigned int index) const
 {
-    COMPtr<Iterator> it = newIterator();
-    COMPtr<Output> output;
-    if (!it)
-        return output;
-    for (unsigned long long i = 0; i <= index; ++i)
-        if (it->Next(output.out()) != S_OK || !output) {
-            output.reset();
-            return output;
-        }
-    return output;
+    return stepTo<Output>(newIterator().get(), index);
 }
 
 template <class Outputs, class Output>

@@ -1,4 +1,5 @@
 #include "ProfileAuxiliaries.h"
+#include "ProfileIterators.h"
 
 #include "ProfileApiProperty.h"
 #include "VynSwitcherInterfaceIds.h"
@@ -14,10 +15,7 @@ using FloatProp = ProfileApiProperty<ProfilePropertyFloat, I, double, double>;
 
 COMPtr<IVynSwitcherInputIterator> newInputIterator(IVynSwitcher* switcher)
 {
-    COMPtr<IVynSwitcherInputIterator> it;
-    if (!switcher || switcher->CreateIterator(IID_IVynSwitcherInputIterator, it.outVoid()) != S_OK || !it)
-        it.reset();
-    return it;
+    return newIteratorOf<IVynSwitcherInputIterator>(switcher, IID_IVynSwitcherInputIterator);
 }
 
 // The next input of the iterator; empty at the end or on a failure.

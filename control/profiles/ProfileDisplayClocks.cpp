@@ -1,4 +1,5 @@
 #include "ProfileDisplayClocks.h"
+#include "ProfileIterators.h"
 
 #include "ProfileApiProperty.h"
 #include "VynSwitcherCodes.h"
@@ -23,10 +24,7 @@ using U16Prop = ProfileApiProperty<ProfilePropertyU32, I, uint16_t, unsigned int
 
 COMPtr<IVynSwitcherInputIterator> newInputIterator(IVynSwitcher* switcher)
 {
-    COMPtr<IVynSwitcherInputIterator> it;
-    if (!switcher || switcher->CreateIterator(IID_IVynSwitcherInputIterator, it.outVoid()) != S_OK || !it)
-        it.reset();
-    return it;
+    return newIteratorOf<IVynSwitcherInputIterator>(switcher, IID_IVynSwitcherInputIterator);
 }
 
 // The next input of the iterator that carries a clock (its auxiliary output answers the clock

@@ -1,4 +1,5 @@
 #include "ProfileDownstreamKeys.h"
+#include "ProfileIterators.h"
 
 #include "ProfileApiProperty.h"
 #include "SwitcherCapabilities.h"
@@ -16,10 +17,7 @@ using FloatProp = ProfileApiProperty<ProfilePropertyFloat, I, double, double>;
 
 COMPtr<IVynSwitcherDownstreamKeyIterator> newDskIterator(IVynSwitcher* switcher)
 {
-    COMPtr<IVynSwitcherDownstreamKeyIterator> it;
-    if (!switcher || switcher->CreateIterator(IID_IVynSwitcherDownstreamKeyIterator, it.outVoid()) != S_OK || !it)
-        it.reset();
-    return it;
+    return newIteratorOf<IVynSwitcherDownstreamKeyIterator>(switcher, IID_IVynSwitcherDownstreamKeyIterator);
 }
 
 } // namespace
@@ -102,16 +100,7 @@ ProfileNode* ProfileNodeDownstreamKey::create()
 
 COMPtr<IVynSwitcherDownstreamKey> ProfileNodeDownstreamKey::getDskByIndex(unsigned int index) const
 {
-    COMPtr<IVynSwitcherDownstreamKeyIterator> it = newDskIterator(m_switcher.get());
-    COMPtr<IVynSwitcherDownstreamKey> dsk;
-    if (!it)
-        return dsk;
-    for (unsigned long long i = 0; i <= index; ++i)
-        if (it->Next(dsk.out()) != S_OK || !dsk) {
-            dsk.reset();
-            return dsk;
-        }
-    return dsk;
+    return stepTo<IVynSwitcherDownstreamKey>(newDskIterator(m_switcher.get()).get(), index);
 }
 
 int32_t ProfileNodeDownstreamKey::fromApi(const QString&)

@@ -1,4 +1,5 @@
 #include "ProfileMixEffectBlocks.h"
+#include "ProfileIterators.h"
 
 #include "VynSwitcherCodes.h"
 #include "VynSwitcherInterfaceIds.h"
@@ -67,14 +68,8 @@ COMPtr<IVynSwitcherKey> ProfileNodeMebKeys::nextKey(unsigned int& index)
 COMPtr<IVynSwitcherKey> ProfileNodeMebKeys::getKeyByIndex(unsigned int index) const
 {
     COMPtr<IVynSwitcherMixEffectBlock> meb = m_block ? m_block->meb() : COMPtr<IVynSwitcherMixEffectBlock>();
-    COMPtr<IVynSwitcherKeyIterator> it;
-    if (!meb || meb->CreateIterator(IID_IVynSwitcherKeyIterator, it.outVoid()) != S_OK || !it)
-        return {};
-    COMPtr<IVynSwitcherKey> key;
-    for (unsigned long long i = 0; i <= index; ++i)
-        if (it->Next(key.out()) != S_OK || !key)
-            return {};
-    return key;
+    return stepTo<IVynSwitcherKey>(newIteratorOf<IVynSwitcherKeyIterator>(meb.get(), IID_IVynSwitcherKeyIterator).get(),
+                                   index);
 }
 
 bool ProfileNodeMebKeys::requiresDVE(unsigned int selection, bool& required)

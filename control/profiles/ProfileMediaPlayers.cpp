@@ -1,4 +1,5 @@
 #include "ProfileMediaPlayers.h"
+#include "ProfileIterators.h"
 
 #include "VynCommonQt.h"
 #include "VynSwitcherInterfaceIds.h"
@@ -17,10 +18,7 @@ constexpr uint32_t kClipSource = VynFourCC("smpc");
 
 COMPtr<IVynSwitcherMediaPlayerIterator> newPlayerIterator(IVynSwitcher* switcher)
 {
-    COMPtr<IVynSwitcherMediaPlayerIterator> it;
-    if (!switcher || switcher->CreateIterator(IID_IVynSwitcherMediaPlayerIterator, it.outVoid()) != S_OK || !it)
-        it.reset();
-    return it;
+    return newIteratorOf<IVynSwitcherMediaPlayerIterator>(switcher, IID_IVynSwitcherMediaPlayerIterator);
 }
 
 using I = IVynSwitcherMediaPlayer;
@@ -197,14 +195,7 @@ int32_t ProfileNodeMediaPlayer::setUp()
 
 COMPtr<IVynSwitcherMediaPlayer> ProfileNodeMediaPlayer::getMediaPlayerByIndex(unsigned int index) const
 {
-    COMPtr<IVynSwitcherMediaPlayerIterator> it = newPlayerIterator(m_switcher.get());
-    COMPtr<IVynSwitcherMediaPlayer> player;
-    if (!it)
-        return player;
-    for (unsigned int i = 0; i <= index; ++i)
-        if (it->Next(player.out()) != S_OK || !player)
-            return {};
-    return player;
+    return stepTo<IVynSwitcherMediaPlayer>(newPlayerIterator(m_switcher.get()).get(), index);
 }
 
 bool ProfileNodeMediaPlayer::hasClipSource()

@@ -1,4 +1,5 @@
 #include "ProfileMixEffectBlocks.h"
+#include "ProfileIterators.h"
 
 #include "VynSwitcherCodes.h"
 #include "VynSwitcherInterfaceIds.h"
@@ -71,22 +72,6 @@ namespace {
 
 constexpr uint32_t kDve = VynFourCC("dvee");
 constexpr uint32_t kMix = VynFourCC("mixx");
-
-// The object at `index` of a fresh iterator; empty when the list ends first.
-template <class Iterator, class Item>
-COMPtr<Item> stepTo(Iterator* it, unsigned int index)
-{
-    COMPtr<Item> item;
-    if (!it)
-        return item;
-    for (unsigned long long i = 0; i <= index; ++i) {
-        if (it->Next(item.out()) != S_OK || !item) {
-            item.reset();
-            return item;
-        }
-    }
-    return item;
-}
 
 void setGroupRecursively(ProfileNode* node, const QString& group)
 {
@@ -393,10 +378,9 @@ ProfileNode* ProfileNodeMixEffectBlock::create()
 
 COMPtr<IVynSwitcherMixEffectBlock> ProfileNodeMixEffectBlock::getMebByIndex(unsigned int index) const
 {
-    COMPtr<IVynSwitcherMixEffectBlockIterator> it;
-    if (!m_switcher || m_switcher->CreateIterator(IID_IVynSwitcherMixEffectBlockIterator, it.outVoid()) != S_OK)
-        return {};
-    return stepTo<IVynSwitcherMixEffectBlockIterator, IVynSwitcherMixEffectBlock>(it.get(), index);
+    return stepTo<IVynSwitcherMixEffectBlock>(
+        newIteratorOf<IVynSwitcherMixEffectBlockIterator>(m_switcher.get(), IID_IVynSwitcherMixEffectBlockIterator).get(),
+        index);
 }
 
 int32_t ProfileNodeMixEffectBlock::bindByIndex()

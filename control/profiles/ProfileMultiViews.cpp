@@ -1,4 +1,5 @@
 #include "ProfileMultiViews.h"
+#include "ProfileIterators.h"
 
 #include "VynSwitcherInterfaceIds.h"
 
@@ -189,10 +190,15 @@ public:
     }
 };
 
-class ProfilePropertyMultiViewWindowVuMeterEnabled : public ProfilePropertyBool, WindowProperty {
+// A window's on/off setting through the multiview's per-window getter and setter.
+class ProfilePropertyMultiViewWindowFlag : public ProfilePropertyBool, WindowProperty {
 public:
-    explicit ProfilePropertyMultiViewWindowVuMeterEnabled(ProfileNodeMultiViewWindow* window)
-        : ProfilePropertyBool(QStringLiteral("vuMeterEnabled")), WindowProperty(window, &MV::SupportsVuMeters)
+    using Getter = HRESULT (MV::*)(uint32_t, bool*);
+    using Setter = HRESULT (MV::*)(uint32_t, bool);
+    ProfilePropertyMultiViewWindowFlag(const char* key, ProfileNodeMultiViewWindow* window,
+                                       HRESULT (MV::*supports)(bool*), Getter getter, Setter setter, bool unsetFails)
+        : ProfilePropertyBool(QLatin1String(key)), WindowProperty(window, supports), m_getter(getter),
+          m_setter(setter), m_unsetFails(unsetFails)
     {
     }
     bool fromApi(const QString&) override
@@ -203,7 +209,7 @@ public:
         if (r <= 0)
             return r == 0;
         bool on = false;
-        return mv->GetVuMeterEnabled(index, &on) >= 0 && setValue(on ? 1u : 0u);
+        return (mv.get()->*m_getter)(index, &on) >= 0 && setValue(on ? 1u : 0u);
     }
     bool toApi(const QString&) override
     {
@@ -213,36 +219,15 @@ public:
         if (r <= 0)
             return r == 0;
         bool on = false;
-        return value(on) && mv->SetVuMeterEnabled(index, on) >= 0;
+        if (!value(on))
+            return !m_unsetFails;
+        return (mv.get()->*m_setter)(index, on) >= 0;
     }
-};
 
-class ProfilePropertyMultiViewSafeAreaEnabled : public ProfilePropertyBool, WindowProperty {
-public:
-    explicit ProfilePropertyMultiViewSafeAreaEnabled(ProfileNodeMultiViewWindow* window)
-        : ProfilePropertyBool(QStringLiteral("safeAreaEnabled")), WindowProperty(window, &MV::CanToggleSafeAreaEnabled)
-    {
-    }
-    bool fromApi(const QString&) override
-    {
-        COMPtr<MV> mv;
-        unsigned int index = 0;
-        const int r = prepare(mv, index);
-        if (r <= 0)
-            return r == 0;
-        bool on = false;
-        return mv->GetSafeAreaEnabled(index, &on) >= 0 && setValue(on ? 1u : 0u);
-    }
-    bool toApi(const QString&) override
-    {
-        COMPtr<MV> mv;
-        unsigned int index = 0;
-        const int r = prepare(mv, index);
-        if (r <= 0)
-            return r == 0;
-        bool on = false;
-        return !value(on) || mv->SetSafeAreaEnabled(index, on) >= 0;
-    }
+private:
+    Getter m_getter;
+    Setter m_setter;
+    bool m_unsetFails;
 };
 
 } // namespace
@@ -278,16 +263,8 @@ COMPtr<IVynSwitcherMultiView> ProfileNodeMultiViews::getNextMV(unsigned int& ind
 
 COMPtr<IVynSwitcherMultiView> ProfileNodeMultiViews::getMVByIndex(unsigned int index) const
 {
-    COMPtr<IVynSwitcherMultiViewIterator> it;
-    if (!m_switcher || m_switcher->CreateIterator(IID_IVynSwitcherMultiViewIterator, it.outVoid()) != S_OK || !it)
-        return {};
-    for (unsigned long long i = 0;; ++i) {
-        COMPtr<MV> mv;
-        if (it->Next(mv.out()) != S_OK || !mv)
-            return {};
-        if (i == index)
-            return mv;
-    }
+    return stepTo<MV>(
+        newIteratorOf<IVynSwitcherMultiViewIterator>(m_switcher.get(), IID_IVynSwitcherMultiViewIterator).get(), index);
 }
 
 // ProfileNodeMultiView
@@ -379,8 +356,10 @@ int32_t ProfileNodeMultiViewWindow::setUp()
     m_index = new ProfilePropertyIndex(this, QString());
     appendProperty(m_index);
     appendProperty(new ProfilePropertyMultiViewWindowInput(this));
-    appendProperty(new ProfilePropertyMultiViewWindowVuMeterEnabled(this));
-    appendProperty(new ProfilePropertyMultiViewSafeAreaEnabled(this));
+    appendProperty(new ProfilePropertyMultiViewWindowFlag("vuMeterEnabled", this, &MV::SupportsVuMeters,
+                                                          &MV::GetVuMeterEnabled, &MV::SetVuMeterEnabled, true));
+    appendProperty(new ProfilePropertyMultiViewWindowFlag("safeAreaEnabled", this, &MV::CanToggleSafeAreaEnabled,
+                                                          &MV::GetSafeAreaEnabled, &MV::SetSafeAreaEnabled, false));
     return kProfileOk;
 }
 

@@ -1,4 +1,5 @@
 #include "ProfileSettingsOutputs.h"
+#include "ProfileIterators.h"
 
 #include "ProfileApiProperty.h"
 #include "ProfileTree.h"
@@ -115,16 +116,7 @@ COMPtr<Object> ProfileNodeObjectList<Iterator, Object>::getNext(unsigned int& in
 template <class Iterator, class Object>
 COMPtr<Object> ProfileNodeObjectList<Iterator, Object>::getByIndex(unsigned int index) const
 {
-    COMPtr<Iterator> it;
-    if (!m_switcher || m_switcher->CreateIterator(m_iteratorId, it.outVoid()) != S_OK || !it)
-        return {};
-    for (unsigned long long i = 0;; ++i) {
-        COMPtr<Object> o;
-        if (it->Next(o.out()) != S_OK || !o)
-            return {};
-        if (i == index)
-            return o;
-    }
+    return stepTo<Object>(newIteratorOf<Iterator>(m_switcher.get(), m_iteratorId).get(), index);
 }
 
 template class ProfileNodeObjectList<IVynSwitcherMixMinusOutputIterator, IVynSwitcherMixMinusOutput>;

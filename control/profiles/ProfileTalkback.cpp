@@ -1,4 +1,5 @@
 #include "ProfileTalkback.h"
+#include "ProfileIterators.h"
 
 #include "ProfileApiProperty.h"
 #include "VynSwitcherCodes.h"
@@ -70,17 +71,11 @@ COMPtr<IVynSwitcherAudioMonitorOutput> ProfileNodeAudioMonitors::getNextAM(unsig
 COMPtr<IVynSwitcherAudioMonitorOutput> ProfileNodeAudioMonitors::getAMByIndex(unsigned int index) const
 {
     COMPtr<IVynSwitcherAudioMixer> mixer;
-    COMPtr<IVynSwitcherAudioMonitorOutputIterator> it;
-    if (!m_switcher || !mixer.queryFrom(m_switcher.get(), IID_IVynSwitcherAudioMixer) ||
-        mixer->CreateIterator(IID_IVynSwitcherAudioMonitorOutputIterator, it.outVoid()) != S_OK || !it)
+    if (!m_switcher || !mixer.queryFrom(m_switcher.get(), IID_IVynSwitcherAudioMixer))
         return {};
-    for (unsigned long long i = 0;; ++i) {
-        COMPtr<AM> o;
-        if (it->Next(o.out()) != S_OK || !o)
-            return {};
-        if (i == index)
-            return o;
-    }
+    return stepTo<AM>(
+        newIteratorOf<IVynSwitcherAudioMonitorOutputIterator>(mixer.get(), IID_IVynSwitcherAudioMonitorOutputIterator).get(),
+        index);
 }
 
 ProfileNodeAudioMonitor::ProfileNodeAudioMonitor(ProfileNodeAudioMonitors* parent)

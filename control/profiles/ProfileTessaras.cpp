@@ -1,4 +1,5 @@
 #include "ProfileTessaras.h"
+#include "ProfileIterators.h"
 
 #include "ProfileApiProperty.h"
 #include "VynSwitcherCodes.h"
@@ -34,10 +35,7 @@ using FloatProp = ProfileApiProperty<ProfilePropertyFloat, I, double, double>;
 
 COMPtr<IVynSwitcherInputIterator> newInputIterator(IVynSwitcher* switcher)
 {
-    COMPtr<IVynSwitcherInputIterator> it;
-    if (!switcher || switcher->CreateIterator(IID_IVynSwitcherInputIterator, it.outVoid()) != S_OK || !it)
-        it.reset();
-    return it;
+    return newIteratorOf<IVynSwitcherInputIterator>(switcher, IID_IVynSwitcherInputIterator);
 }
 
 // The next input of the iterator that is a compositor; empty at the end.
@@ -57,10 +55,7 @@ COMPtr<T> nextTessara(IVynSwitcherInputIterator* it)
 
 COMPtr<IVynSwitcherTessaraBoxIterator> newBoxIterator(IVynSwitcherInputTessara* tessara)
 {
-    COMPtr<IVynSwitcherTessaraBoxIterator> it;
-    if (!tessara || tessara->CreateIterator(IID_IVynSwitcherTessaraBoxIterator, it.outVoid()) != S_OK || !it)
-        it.reset();
-    return it;
+    return newIteratorOf<IVynSwitcherTessaraBoxIterator>(tessara, IID_IVynSwitcherTessaraBoxIterator);
 }
 
 // Read only with two compositors (the switcher answers only then); applied whenever it is held.
@@ -311,16 +306,7 @@ COMPtr<IVynSwitcherTessaraBox> ProfileNodeTessaraBoxes::getNextBox(unsigned int&
 COMPtr<IVynSwitcherTessaraBox> ProfileNodeTessaraBoxes::getBoxByIndex(unsigned int index) const
 {
     COMPtr<T> t = m_tessara ? m_tessara->tessara() : COMPtr<T>();
-    COMPtr<IVynSwitcherTessaraBoxIterator> it = newBoxIterator(t.get());
-    if (!it)
-        return {};
-    for (unsigned long long i = 0;; ++i) {
-        COMPtr<X> box;
-        if (it->Next(box.out()) != S_OK || !box)
-            return {};
-        if (i == index)
-            return box;
-    }
+    return stepTo<X>(newBoxIterator(t.get()).get(), index);
 }
 
 // ProfileNodeTessaraBox

@@ -113,8 +113,10 @@ bool ProfileTree::hasFileContent(ProfileNode* node)
 {
     if (!(node->loaded() && node->enabled()))
         return false;
+    // A value without a text form (missing from its table) puts nothing into the file.
+    QString text;
     for (ProfileProperty* p : qAsConst(node->m_properties))
-        if (p->isSet() && p->isWritten())
+        if (p->isSet() && p->isWritten() && p->toSerial(text))
             return true;
     for (ProfileNode* child : qAsConst(node->m_children))
         if (!child->leftOutOfFile() && hasFileContent(child))

@@ -57,8 +57,8 @@ public:
     float getCostAccumulated() const { return m_costAccumulated; }
 
     static bool isNullRecursive(ProfileNode* node);
-    // Whether writing the node puts anything into the file: a set property that is written, or
-    // a child with such content that does not leave itself out.
+    // Whether writing the node puts anything into the file: a set property that is written and
+    // has a text form, or a child with such content that does not leave itself out.
     static bool hasFileContent(ProfileNode* node);
     static ProfileNode* getItemRecursive(ProfileNode* node, const QString& itemName);
 
@@ -95,6 +95,8 @@ private:
     void groupsNode(ProfileNode* node, QMultiHash<QString, ProfileNode*>& groups) const;
     float progress() const;
     int32_t writeNode(ProfileNode* node, const QString& folder, QXmlStreamWriter& writer, ProfileCallback* callback);
+    // Reports the set values without a text form in a subtree that is left out of the file.
+    int32_t reportUnwritable(ProfileNode* node);
     bool readNode(ProfileNode* node, ProfileNode* parent, const QString& path, QXmlStreamReader& reader);
     bool finishRead(QXmlStreamReader& reader);
     bool readApiNode(ProfileNode* node, const QString& path);

@@ -19,7 +19,7 @@ int32_t ProfileTree::writeNode(ProfileNode* node, const QString& folder, QXmlStr
     // An element whose content would all be left out is not started, so a save read back and
     // saved again gives the same bytes.
     if (!hasFileContent(node))
-        return kProfileOk;
+        return reportUnwritable(node);
     m_costAccumulated += node->cost();
     if (node->isCancelling())
         return 1;
@@ -49,6 +49,21 @@ int32_t ProfileTree::writeNode(ProfileNode* node, const QString& folder, QXmlStr
             writeNode(child, folder, writer, callback);
     }
     writer.writeEndElement();
+    return result;
+}
+
+int32_t ProfileTree::reportUnwritable(ProfileNode* node)
+{
+    // The values of an element left out for want of a text form still fail their node.
+    if (!(node->loaded() && node->enabled()) || node->leftOutOfFile())
+        return kProfileOk;
+    int32_t result = kProfileOk;
+    QString text;
+    for (ProfileProperty* p : qAsConst(node->m_properties))
+        if (p->isSet() && p->isWritten() && !p->toSerial(text))
+            result = node->toXmlFailed(p);
+    for (ProfileNode* child : qAsConst(node->m_children))
+        reportUnwritable(child);
     return result;
 }
 

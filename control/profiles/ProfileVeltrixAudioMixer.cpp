@@ -1,4 +1,5 @@
 #include "ProfileVeltrixAudioMixer.h"
+#include "ProfileIterators.h"
 
 #include "ProfileApiProperty.h"
 #include "ProfileTree.h"
@@ -689,15 +690,9 @@ COMPtr<IVynSwitcherVeltrixAudioEqualizerBand> ProfileNodeVeltrixAudioEqualiser::
 COMPtr<IVynSwitcherVeltrixAudioEqualizerBand> ProfileNodeVeltrixAudioEqualiser::getEqualiserBandByIndex(unsigned int index) const
 {
     COMPtr<IVynSwitcherVeltrixAudioEqualizerBandIterator> it;
-    COMPtr<IVynSwitcherVeltrixAudioEqualizerBand> band;
-    if (!m_equaliser || m_equaliser->CreateIterator(IID_IVynSwitcherVeltrixAudioEqualizerBandIterator, it.outVoid()) < 0 || !it)
-        return band;
-    for (unsigned long long i = 0; i <= index; ++i)
-        if (it->Next(band.out()) != S_OK || !band) {
-            band.reset();
-            return band;
-        }
-    return band;
+    if (!m_equaliser || m_equaliser->CreateIterator(IID_IVynSwitcherVeltrixAudioEqualizerBandIterator, it.outVoid()) < 0)
+        return {};
+    return stepTo<IVynSwitcherVeltrixAudioEqualizerBand>(it.get(), index);
 }
 
 ProfileNodeVeltrixAudioEqualiserBand::ProfileNodeVeltrixAudioEqualiserBand(ProfileNodeVeltrixAudioEqualiser* equaliser)
@@ -906,11 +901,9 @@ ProfileNodeVeltrixAudioHeadphoneOutputs::~ProfileNodeVeltrixAudioHeadphoneOutput
 
 COMPtr<IVynSwitcherVeltrixAudioHeadphoneOutputIterator> ProfileNodeVeltrixAudioHeadphoneOutputs::newIterator() const
 {
-    COMPtr<IVynSwitcherVeltrixAudioHeadphoneOutputIterator> it;
     COMPtr<IVynSwitcherVeltrixAudioMixer> mixer = m_mixer ? m_mixer->audioMixer() : COMPtr<IVynSwitcherVeltrixAudioMixer>();
-    if (!mixer || mixer->CreateIterator(IID_IVynSwitcherVeltrixAudioHeadphoneOutputIterator, it.outVoid()) != S_OK || !it)
-        it.reset();
-    return it;
+    return newIteratorOf<IVynSwitcherVeltrixAudioHeadphoneOutputIterator>(
+        mixer.get(), IID_IVynSwitcherVeltrixAudioHeadphoneOutputIterator);
 }
 
 int32_t ProfileNodeVeltrixAudioHeadphoneOutputs::setUp()
@@ -938,16 +931,7 @@ ProfileNodeVeltrixAudioHeadphoneOutputs::getNextAudioHeadphoneOutput(unsigned in
 COMPtr<IVynSwitcherVeltrixAudioHeadphoneOutput>
 ProfileNodeVeltrixAudioHeadphoneOutputs::getAudioHeadphoneOutputByIndex(unsigned int index) const
 {
-    COMPtr<IVynSwitcherVeltrixAudioHeadphoneOutputIterator> it = newIterator();
-    COMPtr<IVynSwitcherVeltrixAudioHeadphoneOutput> output;
-    if (!it)
-        return output;
-    for (unsigned long long i = 0; i <= index; ++i)
-        if (it->Next(output.out()) != S_OK || !output) {
-            output.reset();
-            return output;
-        }
-    return output;
+    return stepTo<IVynSwitcherVeltrixAudioHeadphoneOutput>(newIterator().get(), index);
 }
 
 ProfileNodeVeltrixAudioHeadphoneOutput::ProfileNodeVeltrixAudioHeadphoneOutput(ProfileNodeVeltrixAudioHeadphoneOutputs* outputs)

@@ -97,6 +97,13 @@ public:
     // The open file (null when not open), under fileMutex; the file reader reads through it.
     std::shared_ptr<File> getFile();
 
+    // One frame (two seconds in, or the middle of a shorter clip) decoded from the file through
+    // its own handle, scaled into buffer as height rows of width BGRA pixels, top row first.
+    // 1 when not opened; 13 for a bad size or frame duration, an answer without reads, or a
+    // failed conversion or scaling; the buffer is written only from the scaling on. Defined
+    // with the file formats (it needs the codecs and the scaler).
+    Errors::Error getThumbnail(int width, int height, void* buffer);
+
     // The GOP cache.
     bool cacheGet(const GopInfo& gop, std::vector<std::shared_ptr<IBuffer>>& out);
     void cacheAdd(const GopInfo& gop, std::vector<std::shared_ptr<IBuffer>>& buffers);

@@ -25,6 +25,8 @@ using VynQTMovie::FCC;
 namespace {
 
 std::atomic<unsigned long long> gPreallocation{0x2800000};
+// How much sound waits for the movie's first picture.
+constexpr int64_t kMaxHeldAudioMs = 10000;
 
 uint32_t pcmBits(uint32_t type)
 {
@@ -179,6 +181,13 @@ FileWriterISOBaseMedia::~FileWriterISOBaseMedia() { close(); }
 
 Errors::Error FileWriterISOBaseMedia::close()
 {
+    // A take that never got a picture starts with its sound.
+    if (mMovie && !mHeldAudio.empty()) {
+        if (mOrigin.value == -1)
+            mOrigin = mHeldAudio.front()->display;
+        appendHeldAudio();
+    }
+    mHeldAudio.clear();
     Errors::Error e = mLatched;
     mMovie.reset();
     if (mAacSetUp) {
@@ -499,9 +508,31 @@ Errors::Error FileWriterISOBaseMedia::writePacket(MediaData& item)
         return Errors::NotRecognised;
     if (p->decode.timescale <= 0 || p->display.timescale <= 0)
         return Errors::NotRecognised;
-    // The movie starts at the first packet's presentation time.
-    if (mOrigin.value == -1)
+    // The movie starts at the first picture's presentation time; sound before it waits.
+    if (mOrigin.value == -1) {
+        if (!video) {
+            const MediaTime first = mHeldAudio.empty() ? p->decode : mHeldAudio.front()->decode;
+            const int64_t heldMs = rescale(p->decode.value, p->decode.timescale, 1000)
+                                   - rescale(first.value, first.timescale, 1000);
+            mHeldAudio.push_back(std::move(p));
+            if (heldMs <= kMaxHeldAudioMs)
+                return Errors::NoError;
+            // No picture came: the sound starts the movie.
+            mOrigin = mHeldAudio.front()->display;
+            return appendHeldAudio();
+        }
         mOrigin = p->display;
+        const Errors::Error e = appendPacket(std::move(p), true);
+        const Errors::Error held = appendHeldAudio();
+        return e ? e : held;
+    }
+    return appendPacket(std::move(p), video);
+}
+
+Errors::Error FileWriterISOBaseMedia::appendPacket(std::unique_ptr<WrappedPacket> p, bool video)
+{
+    if (mLatched)
+        return mLatched;
     p->decode.value -= rescale(mOrigin.value, mOrigin.timescale, p->decode.timescale);
     p->display.value -= rescale(mOrigin.value, mOrigin.timescale, p->display.timescale);
     try {
@@ -519,6 +550,19 @@ Errors::Error FileWriterISOBaseMedia::writePacket(MediaData& item)
         return appendFailed(e, false, 0);
     }
     return Errors::NoError;
+}
+
+Errors::Error FileWriterISOBaseMedia::appendHeldAudio()
+{
+    std::vector<std::unique_ptr<WrappedPacket>> held;
+    held.swap(mHeldAudio);
+    Errors::Error first = Errors::NoError;
+    for (auto& p : held) {
+        const Errors::Error e = appendPacket(std::move(p), false);
+        if (e && !first)
+            first = e;
+    }
+    return first;
 }
 
 namespace {

@@ -1,7 +1,9 @@
 // The QuickTime (102) and MP4 (103) recorders' writers: both drive one movie writer through
 // FileWriterISOBaseMedia, with a video track, an optional audio track and a one-sample timecode
 // track, the clip's logging metadata as 'mdta' keys, every media item appended without copying
-// and its buffer let go once its bytes are on disk. The first write error is kept and reported:
+// and its buffer let go once its bytes are on disk. The movie starts at its first picture's
+// presentation time: sound that comes before the first picture (the recorder writes the two from
+// separate workers) waits for it, up to 10 s of sound. The first write error is kept and reported:
 // 22 for a full disk, 31 for any other failure, on every later writePacket and at close. After
 // the movie is finished the clip's XMP packet is put into the file.
 #pragma once
@@ -12,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace MediaLib {
 
@@ -52,6 +55,10 @@ private:
     class CustomAllocator;
 
     Errors::Error appendFailed(const std::exception& e, bool io, int code);
+    // Rebases the packet on the movie's start and appends it to its track.
+    Errors::Error appendPacket(std::unique_ptr<WrappedPacket> p, bool video);
+    // Appends the sound held for the first picture; the first error.
+    Errors::Error appendHeldAudio();
     void recvVideo(WrappedPacket* p);
     void recvLPCMAudio(WrappedPacket* p);
     void recvMPEG4Audio(WrappedPacket* p);
@@ -60,6 +67,8 @@ private:
     bool mAacSetUp = false;
     bool mLengthPrefix = false;
     MediaTime mOrigin{-1, 30000};
+    // Sound that came before the first picture, in arrival order.
+    std::vector<std::unique_ptr<WrappedPacket>> mHeldAudio;
     // Per track: how far its media runs ahead of the movie's start (-1 before its first sample).
     int64_t mVideoLead = -1;
     int64_t mAudioLead = -1;

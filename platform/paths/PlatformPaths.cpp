@@ -143,6 +143,7 @@ std::string mapMacPath(const std::string& macPath)
         {"/Library/Application Support/Corvane Design/Corvane Lumetra/LumetraAPI.bundle", Location::ScopeBundle, true},
         {"/Library/Caches/Corvane Design/Vovuvazar/Cache", Location::TransferCache, false},
         {"/Library/Application Support/Corvane Design", Location::ApplicationSupport, false},
+        {"/Applications/Corvane IXOR Vovuvazar", Location::Resources, false},
     };
     for (const auto& p : prefixes) {
         std::string prefix = p.mac;

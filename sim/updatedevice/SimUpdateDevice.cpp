@@ -20,7 +20,7 @@ SimUpdateDevice::~SimUpdateDevice() { stop(); }
 
 bool SimUpdateDevice::start(uint16_t port)
 {
-    if (!m_server->listen(QHostAddress::LocalHost, port))
+    if (!m_server->listen(m_listenAddress ? QHostAddress(m_listenAddress) : QHostAddress(QHostAddress::LocalHost), port))
         return false;
     m_port = m_server->serverPort();
     return true;

@@ -31,6 +31,8 @@ public:
     bool start(uint16_t port = 0);
     void stop();
     uint16_t port() const { return m_port; }
+    // The IPv4 address listened on from the next start (0: 127.0.0.1).
+    void setListenAddress(uint32_t address) { m_listenAddress = address; }
 
     void setBuild(const QString& build) { m_build = build; }
     void setNewBuild(const QString& build) { m_newBuild = build; }
@@ -72,6 +74,7 @@ private:
     QPointer<QTcpSocket> m_client;
     QByteArray m_buffer;
     uint16_t m_port = 0;
+    uint32_t m_listenAddress = 0;
     QString m_build = QStringLiteral("old0001");
     QString m_newBuild = QStringLiteral("new0002");
     uint32_t m_productId = 0;

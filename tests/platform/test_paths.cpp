@@ -38,6 +38,10 @@ TEST(PlatformPaths, MapsFixedMacPaths)
     EXPECT_EQ(Vyn::Platform::mapMacPath("/Library/Frameworks/PlexaAPI.framework"), "/opt/lib/libPlexaAPI.so");
     unsetenv("IXOR_STREAMING_ENCODER_DRIVER");
     unsetenv("IXOR_CAPTURE_DRIVER");
+    // The installed program's folder (its documents) is the resources folder.
+    setenv("IXOR_RESOURCES_DIR", "/opt/res", 1);
+    EXPECT_EQ(Vyn::Platform::mapMacPath("/Applications/Corvane IXOR Vovuvazar/Manual.pdf"), "/opt/res/Manual.pdf");
+    unsetenv("IXOR_RESOURCES_DIR");
     EXPECT_EQ(Vyn::Platform::mapMacPath("/Library/Application Support/Corvane DesignX/a"),
               "/Library/Application Support/Corvane DesignX/a");
     EXPECT_EQ(Vyn::Platform::mapMacPath("~/Library/Application Support/Corvane Design/x.xml"),

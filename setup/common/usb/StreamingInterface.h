@@ -3,12 +3,16 @@
 // below; USBStreaming2HostInterface is the USB implementation.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace VeskoOSRPC {
+
+// The largest reply message a transport takes; a longer one raises Exception("Reply too long").
+constexpr size_t kMaxReplyMessage = 1024 * 1024;
 
 class Exception : public std::runtime_error {
 public:

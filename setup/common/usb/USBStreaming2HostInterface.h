@@ -15,7 +15,7 @@
 class USBStreaming2HostInterface : public VeskoOSRPC::StreamingInterface {
 public:
     static constexpr uint32_t kDefaultReadTimeout = 30000;
-    static constexpr size_t kMaxReply = 1024 * 1024;
+    static constexpr size_t kMaxReply = VeskoOSRPC::kMaxReplyMessage;
 
     explicit USBStreaming2HostInterface(Vyn::USB::IUSBDevice* device);
     ~USBStreaming2HostInterface() override;

@@ -49,6 +49,8 @@ public:
     IxorConnection* createDefaultConnection(bool retry);
     IxorConnection* createUSBConnection();
     IxorConnection* createNetworkConnection(bool retry, VisibleNetworkFirmwareUpdater* updater);
+    // Network connections made from now on probe this update port (0: the standard one).
+    static void setNetworkUpdatePortForTesting(uint16_t port);
 
     bool isReady() const;
     bool isPowered() const;

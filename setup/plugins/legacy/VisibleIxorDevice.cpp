@@ -3,6 +3,7 @@
 #include "HighDpiPixmap.h"
 #include "IxorBonjourConnection.h"
 #include "IxorUSBConnection.h"
+#include "NetworkFirmwareUpdater.h"
 #include "USBIxor.h"
 
 namespace {
@@ -145,7 +146,7 @@ IxorConnection* VisibleIxor::createDefaultConnection(bool retry)
     if (getUsbDevice())
         return m_usb->createConnection();
     if (m_hasNetwork)
-        return new IxorBonjourConnection(m_productId, this, retry, nullptr);
+        return createNetworkConnection(retry, nullptr);
     return nullptr;
 }
 
@@ -154,9 +155,24 @@ IxorConnection* VisibleIxor::createUSBConnection()
     return getUsbDevice() ? m_usb->createConnection() : nullptr;
 }
 
+namespace {
+uint16_t g_updatePort = 0;
+}
+
+void VisibleIxor::setNetworkUpdatePortForTesting(uint16_t port) { g_updatePort = port; }
+
 IxorConnection* VisibleIxor::createNetworkConnection(bool retry, VisibleNetworkFirmwareUpdater* updater)
 {
-    return new IxorBonjourConnection(m_productId, this, retry, updater);
+    VisibleNetworkFirmwareUpdater* own = nullptr;
+    if (!updater && g_updatePort) {
+        own = new VisibleNetworkFirmwareUpdater(m_productId, m_deviceVersion, nullptr);
+        own->updater().controller().connection().setPort(g_updatePort);
+        updater = own;
+    }
+    auto* connection = new IxorBonjourConnection(m_productId, this, retry, updater);
+    if (own)
+        own->setParent(connection);
+    return connection;
 }
 
 bool VisibleIxor::isReady() const { return getUsbDevice() ? m_usb->isDeviceReady() : true; }
@@ -211,8 +227,10 @@ void VisibleIxor::setModel(uint16_t productId)
         m_thumb = QPixmap();
         return;
     }
-    m_image = GetHighDpiPixmapIfRequired(QStringLiteral(":/") + image);
-    m_thumb = GetHighDpiPixmapIfRequired(QStringLiteral(":/") + image + QStringLiteral("Thumb"));
+    // The table names resources in full (":/legacy/...").
+    const QString path = image.startsWith(QLatin1String(":/")) ? image : QStringLiteral(":/") + image;
+    m_image = GetHighDpiPixmapIfRequired(path);
+    m_thumb = GetHighDpiPixmapIfRequired(path + QStringLiteral("Thumb"));
 }
 
 bool VisibleIxor::mustBeRebootedAfterNetworkUpdate() const
@@ -254,10 +272,10 @@ bool VisibleIxor::hasControlApp() const { return m_category == Switcher && m_has
 
 QPixmap VisibleIxor::controlAppIcon() const
 {
-    return m_category == Switcher ? GetHighDpiPixmapIfRequired(QStringLiteral(":/IxorControl")) : QPixmap();
+    return m_category == Switcher ? GetHighDpiPixmapIfRequired(QStringLiteral(":/legacy/IxorControl")) : QPixmap();
 }
 
 QPixmap VisibleIxor::controlAppIconHover() const
 {
-    return m_category == Switcher ? GetHighDpiPixmapIfRequired(QStringLiteral(":/IxorControlHover")) : QPixmap();
+    return m_category == Switcher ? GetHighDpiPixmapIfRequired(QStringLiteral(":/legacy/IxorControlHover")) : QPixmap();
 }

@@ -387,6 +387,52 @@ TEST(ProfileXmlReading, AnElementHoldingOnlyAnOldValueIsNotWrittenBack)
     EXPECT_TRUE(written.contains("majorVersion=\"2\"")) << written.toStdString();
 }
 
+// An element whose one value (as read from the switcher) has no row in its table, alone and
+// inside an otherwise empty parent: left out and reported, and a save read back saves the same.
+TEST(ProfileXmlReading, AnElementWhoseOnlyValueIsMissingFromItsTableIsLeftOut)
+{
+    auto build = [](ProfileTree& tree) {
+        ProfileNode* root = tree.rootNode();
+        root->appendProperty(new ProfilePropertyU32(QStringLiteral("majorVersion")));
+        root->appendChild(new TestNode(QStringLiteral("Settings"), nullptr, [](TestNode& n) {
+            n.appendProperty(new ProfilePropertyEnum(QStringLiteral("mode"), sample::kModes, 2));
+        }));
+        root->appendChild(new TestNode(QStringLiteral("Box"), nullptr, [](TestNode& n) {
+            n.appendChild(new TestNode(QStringLiteral("Keyer"), nullptr, [](TestNode& k) {
+                k.appendProperty(new ProfilePropertyEnum(QStringLiteral("mode"), sample::kModes, 2));
+            }));
+        }));
+        EXPECT_TRUE(tree.setUp());
+    };
+    ProfileTree tree(QStringLiteral("Profile"));
+    build(tree);
+    ProfileNode* root = tree.rootNode();
+    root->loadArtificially();
+    static_cast<ProfilePropertyU32*>(root->getProperty(QStringLiteral("majorVersion")))->setValue(2u);
+    ProfileNode* settings = root->getChildren().at(0);
+    ProfileNode* keyer = root->getChildren().at(1)->getChildren().at(0);
+    for (ProfileNode* n : {settings, root->getChildren().at(1), keyer})
+        n->loadArtificially();
+    static_cast<ProfilePropertyU32*>(settings->getProperty(QStringLiteral("mode")))->setValue(7u);
+    static_cast<ProfilePropertyU32*>(keyer->getProperty(QStringLiteral("mode")))->setValue(8u);
+
+    const QByteArray first = sample::write(tree);
+    EXPECT_FALSE(first.contains("Settings")) << first.toStdString();
+    EXPECT_FALSE(first.contains("Box")) << first.toStdString();
+    EXPECT_TRUE(first.contains("majorVersion=\"2\"")) << first.toStdString();
+    EXPECT_TRUE(tree.reports().contains(QStringLiteral("Error(s) occurred when writing 'Settings' node 'mode' property to XML.")))
+        << tree.reports().join('\n').toStdString();
+    EXPECT_TRUE(tree.reports().contains(QStringLiteral("Error(s) occurred when writing 'Keyer' node 'mode' property to XML.")))
+        << tree.reports().join('\n').toStdString();
+
+    ProfileTree back(QStringLiteral("Profile"));
+    build(back);
+    QXmlStreamReader reader(first);
+    ASSERT_TRUE(back.fromXml(QStringLiteral("left.xml"), reader));
+    EXPECT_FALSE(back.readError().failed);
+    EXPECT_EQ(sample::write(back).toStdString(), first.toStdString());
+}
+
 TEST(ProfileXmlReading, BrokenFilesStopTheReaderAndSayWhere)
 {
     const QByteArray golden = readAll(goldenPath("sample.xml"));

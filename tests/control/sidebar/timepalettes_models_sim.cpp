@@ -180,6 +180,9 @@ void sendCurrentClip(tp::Connection& c, int16_t clip)
 
 TEST_F(QuadrelModelSim, PreviousClipRestartsAfterTwoSecondsAndNextCuesTheLastFrame)
 {
+    // The deck's clip comes from the reports below only: an answer to the model's clip request
+    // arriving late would cue the clip it asked for over the next case's report.
+    c.sim().RemoveHandler(VynFourCC("CXSS"));
     SidebarModelQuadrel model(deck, c.root());
     model.flush();
     ASSERT_TRUE(waitUntil([&] { return model.getClipCount() == 3; }));

@@ -2,6 +2,7 @@
 // stream with the first free number; ImageMagick reads each as 32-bit at the frame's size and
 // matches ffmpeg's BGRA conversion of the card's bytes.
 #include "CardFakes.h"
+#include "GrabTestSupport.h"
 #include "MediaMetaData.h"
 #include "MediaThreads.h"
 #include "MediaTimeLine.h"
@@ -9,40 +10,21 @@
 #include "PlexaDeviceInput.h"
 #include "PlxCaptureImp.h"
 
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <boost/filesystem.hpp>
 
-#include <fstream>
 
 using namespace capturetest;
+using namespace grabtest;
 using namespace MediaLib;
 using namespace MediaLib::Messaging;
 using mediatest::kDeadline;
 namespace fs = boost::filesystem;
 
 namespace {
-
-struct Tool {
-    int code = -1;
-    std::string out, err;
-};
-
-Tool run(const QString& program, const QStringList& args)
-{
-    Tool t;
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForStarted(10000) || !p.waitForFinished(120000))
-        return t;
-    t.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    t.out = p.readAllStandardOutput().toStdString();
-    t.err = p.readAllStandardError().toStdString();
-    return t;
-}
 
 ClipFormat cardFormat()
 {
@@ -55,15 +37,6 @@ ClipFormat cardFormat()
     f.image.height = 16;
     f.image.fieldOrder = 1;
     return f;
-}
-
-std::vector<std::string> listing(const fs::path& folder)
-{
-    std::vector<std::string> names;
-    for (auto& e : fs::directory_iterator(folder))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 class CaptureGrab : public ::testing::Test {
@@ -120,24 +93,16 @@ TEST_F(CaptureGrab, TheLastFrameBecomesNumberedStills)
     EXPECT_EQ(listing(at("")), (std::vector<std::string>{"Grab 1.tga", "Grab 2.tga"}));
     EXPECT_FALSE(fs::exists(at("").parent_path().parent_path() / "Grab 1.tga"));
 
-    Tool id = run("identify", {"-format", "%w %h %z %A", QString::fromStdString(at("Grab 1.tga").string())});
-    ASSERT_EQ(id.code, 0) << id.err;
+    ToolResult id = runTool("identify", {"-format", "%w %h %z %A", QString::fromStdString(at("Grab 1.tga").string())});
+    ASSERT_EQ(id.exitCode, 0) << id.err;
     EXPECT_EQ(id.out.substr(0, 10), "64 16 8 Tr") << id.out; // 8 bits a channel with alpha ("True")
-    {
-        std::ofstream out(at("card.uyvy").string(), std::ios::binary);
-        out.write(reinterpret_cast<const char*>(frame->bytes().data()), std::streamsize(frame->bytes().size()));
-    }
-    Tool f = run("ffmpeg", {"-v", "error", "-y", "-f", "rawvideo", "-pix_fmt", "uyvy422", "-s", "64x16", "-i",
-                            QString::fromStdString(at("card.uyvy").string()), "-vf",
-                            "scale=in_color_matrix=bt709:in_range=tv:out_range=pc:flags=accurate_rnd+full_chroma_int",
-                            "-pix_fmt", "bgra", QString::fromStdString(at("ffmpeg.tga").string())});
-    ASSERT_EQ(f.code, 0) << f.err;
+    ToolResult f = ffmpegStill(frame->bytes(), 64, 16, at("card.uyvy"), at("ffmpeg.tga"));
+    ASSERT_EQ(f.exitCode, 0) << f.err;
     // The generator's sharp colour edges meet two ways of widening 4:2:2 chroma: brightness is
     // compared closely (the smooth-picture colour check is in the frame grab's own tests).
-    Tool c = run("compare", {"-metric", "PSNR", "-colorspace", "Gray", QString::fromStdString(at("Grab 1.tga").string()),
-                             QString::fromStdString(at("ffmpeg.tga").string()), "null:"});
-    const double psnr = c.err.find("inf") == 0 ? 1000 : std::atof(c.err.c_str());
-    EXPECT_GT(psnr, 40.0) << c.err;
+    std::string report;
+    EXPECT_GT(psnr(at("Grab 1.tga").string(), at("ffmpeg.tga").string(), {"-colorspace", "Gray"}, &report), 40.0)
+        << report;
 }
 
 TEST_F(CaptureGrab, EachEyeOfAStereoFrameGetsItsOwnStill)
@@ -150,7 +115,7 @@ TEST_F(CaptureGrab, EachEyeOfAStereoFrameGetsItsOwnStill)
     grab(L"Eyes");
     EXPECT_EQ(listing(at("")), (std::vector<std::string>{"Eyes 1 0.tga", "Eyes 1 1001.tga"}));
     for (const char* n : {"Eyes 1 0.tga", "Eyes 1 1001.tga"}) {
-        Tool id = run("identify", {"-format", "%w %h", QString::fromStdString(at(n).string())});
+        ToolResult id = runTool("identify", {"-format", "%w %h", QString::fromStdString(at(n).string())});
         EXPECT_EQ(id.out, "64 16") << n;
     }
 }

@@ -10,6 +10,8 @@
 #include "FileFormats.h"
 #include "Transcoding.h"
 
+#include <QFileInfo>
+
 using namespace roadtest;
 using namespace MediaLib;
 using namespace MediaLib::Messaging;
@@ -200,8 +202,9 @@ TEST_F(CaptureSimRoad, TimecodeControlledTakeFollowsTheCardsTimecodes)
     EXPECT_EQ(frameNumberOf(video.front()), 30u);
     EXPECT_EQ(frameNumberOf(video.back()), 50u);
     for (const MessagePtr& m : observer->messages())
-        if (m->type == MessageType::StopRecord)
+        if (m->type == MessageType::StopRecord) {
             EXPECT_EQ(static_cast<StopRecordMessage*>(m.get())->param2, Errors::NoError);
+        }
 }
 
 TEST_F(CaptureSimRoad, AMissedInPointStopsWith27)
@@ -232,23 +235,42 @@ TEST_F(CaptureSimRoad, AStreamTimeGapInATakeIsReported)
 
 } // namespace
 
+namespace {
+
+// What the library's start-up installs: the writers, the writer's format and the chains; restored
+// afterwards.
+struct InstalledChains {
+    InstalledChains() { registerFileFormats(); }
+    ~InstalledChains()
+    {
+        Transcoding::setEncoderBuilder(encoder);
+        Transcoding::setDecoderBuilder(decoder);
+        Transcoding::setWriterFormatQuery(nullptr);
+    }
+    Transcoding::EncoderBuilder encoder = Transcoding::setEncoderBuilder(Transcoding::buildEncoderChain);
+    Transcoding::DecoderBuilder decoder = Transcoding::setDecoderBuilder(Transcoding::buildDecoderChain);
+};
+
+std::shared_ptr<Clip> targetClip(const std::string& folder, const std::wstring& name, const ClipFormat& target,
+                                 uint32_t container = ClipFormat::MOV)
+{
+    auto store = std::make_shared<MetaDataStore>();
+    store->setFormat(target);
+    store->setValue<std::wstring>(L"MediaLib:clipPath", pathWide(folder));
+    store->setValue<std::wstring>(L"MediaLib:clipName", name);
+    store->setValue<unsigned>(L"MediaLib:videoContainer", container);
+    std::shared_ptr<Clip> clip;
+    Clip::create(store, clip);
+    return clip;
+}
+
+} // namespace
+
 TEST_F(CaptureSimRoad, ATakeIntoAProResTargetIsEncodedOnTheWay)
 {
     if (!rectest::haveTool("ffprobe") || !rectest::haveTool("ffmpeg"))
         GTEST_SKIP() << "ffprobe/ffmpeg not installed (scripts/install-deps installs them)";
-    // What the library's start-up installs: the writers, the writer's format and the chains;
-    // restored afterwards.
-    registerFileFormats();
-    struct Restore {
-        Transcoding::EncoderBuilder encoder = Transcoding::setEncoderBuilder(Transcoding::buildEncoderChain);
-        Transcoding::DecoderBuilder decoder = Transcoding::setDecoderBuilder(Transcoding::buildDecoderChain);
-        ~Restore()
-        {
-            Transcoding::setEncoderBuilder(encoder);
-            Transcoding::setDecoderBuilder(decoder);
-            Transcoding::setWriterFormatQuery(nullptr);
-        }
-    } restore;
+    InstalledChains chains;
     auto recorder = MediaNode::create<Recorder>();
     node->setOutputNode(recorder);
     recorder->setOutputNode(observer);
@@ -258,14 +280,7 @@ TEST_F(CaptureSimRoad, ATakeIntoAProResTargetIsEncodedOnTheWay)
     target.image.type = ImageFormat::PRORES422;
     target.image.rowSize = 0;
     target.image.fourCC = 0;
-    auto store = std::make_shared<MetaDataStore>();
-    store->setFormat(target);
-    store->setValue<std::wstring>(L"MediaLib:clipPath", pathWide(folder));
-    store->setValue<std::wstring>(L"MediaLib:clipName", L"prores");
-    store->setValue<unsigned>(L"MediaLib:videoContainer", ClipFormat::MOV);
-    std::shared_ptr<Clip> clip;
-    Clip::create(store, clip);
-    handler->startRecord(clip, false);
+    handler->startRecord(targetClip(folder, L"prores", target), false);
     ASSERT_EQ(deliver(6, 30), 30);
     ASSERT_TRUE(mediatest::waitUntil([&] { return recorder->routedPackets() >= 12 + 60; }));
     handler->stopRecord(0);
@@ -292,4 +307,67 @@ TEST_F(CaptureSimRoad, ATakeIntoAProResTargetIsEncodedOnTheWay)
     const std::string value = err.substr(at + 8, 6);
     EXPECT_TRUE(value.find("inf") == 0 || std::atof(value.c_str()) > 40.0) << err.substr(at, 60);
     RecordProperty("psnr", value);
+}
+
+// The card's 16 channels of 32-bit PCM into two channels of AAC beside the card's pictures. The
+// MP4 writer describes stereo AAC at 48 kHz itself; the QuickTime writer has no AAC decoder
+// configuration to give, so such a take ends with 1 and leaves no file.
+TEST_F(CaptureSimRoad, ATakeIntoAStereoAacTargetIsEncodedOnTheWay)
+{
+    if (!rectest::haveTool("ffprobe") || !rectest::haveTool("ffmpeg"))
+        GTEST_SKIP() << "ffprobe/ffmpeg not installed (scripts/install-deps installs them)";
+    InstalledChains chains;
+    auto recorder = MediaNode::create<Recorder>();
+    node->setOutputNode(recorder);
+    recorder->setOutputNode(observer);
+    ASSERT_EQ(deliver(0, 6), 6);
+    ASSERT_TRUE(mediatest::waitUntil([&] { return recorder->routedPackets() >= 12; }));
+    ClipFormat target = node->getActiveFormat();
+    ASSERT_EQ(target.audio.channels, 16u);
+    target.audio.type = AudioFormat::AAC;
+    target.audio.channels = 2;
+    target.audio.bigEndian = false;
+
+    // Into a QuickTime movie: refused at the start.
+    handler->startRecord(targetClip(folder, L"aac", target, ClipFormat::MOV), false);
+    ASSERT_TRUE(observer->waitForMessages(MessageType::RecordFinished, 1));
+    Errors::Error finished = Errors::NoError;
+    for (const MessagePtr& m : observer->messages())
+        if (m->type == MessageType::RecordFinished)
+            finished = static_cast<RecordFinishedMessage*>(m.get())->param2;
+    EXPECT_EQ(finished, Errors::GeneralFailure);
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(folder + "/aac.mov")));
+    handler->stopRecord(0);
+    ASSERT_EQ(deliver(6, 3), 3);
+
+    // Into an MP4 file: 60 frames and their sound, encoded on the way.
+    const size_t routed = recorder->routedPackets();
+    handler->startRecord(targetClip(folder, L"aac", target, ClipFormat::MP4), false);
+    ASSERT_EQ(deliver(9, 60), 60);
+    ASSERT_TRUE(mediatest::waitUntil([&] { return recorder->routedPackets() >= routed + 120; }));
+    handler->stopRecord(0);
+    ASSERT_EQ(deliver(69, 3), 3);
+    ASSERT_TRUE(observer->waitForMessages(MessageType::RecordFinished, 2));
+    for (const MessagePtr& m : observer->messages())
+        if (m->type == MessageType::RecordFinished)
+            finished = static_cast<RecordFinishedMessage*>(m.get())->param2;
+    EXPECT_EQ(finished, Errors::NoError);
+    const std::string path = folder + "/aac.mp4";
+    rectest::Probe p = rectest::probe(path);
+    ASSERT_TRUE(p.ok) << p.error;
+    EXPECT_EQ(p.audio.value("codec_name").toString().toStdString(), "aac");
+    EXPECT_EQ(p.audio.value("channels").toInt(), 2);
+    EXPECT_EQ(p.audio.value("sample_rate").toString().toInt(), 48000);
+    // 60 frames at 29.97: 2.002 s, or 96096 sample frames, give or take the encoder's priming and
+    // its last, whole packet of 1024.
+    const double duration = p.audio.value("duration").toString().toDouble();
+    EXPECT_NEAR(duration, 60 * 1001 / 30000.0, 2 * 1024 / 48000.0) << duration;
+    const QByteArray decoded = rectest::decodedBytes(path, {"-map", "0:a", "-f", "s16le"});
+    EXPECT_NEAR(double(decoded.size() / 4), 96096.0, 2048.0);
+    EXPECT_EQ(p.video.value("nb_read_frames").toString().toInt(), 60);
+    // The sound decodes without error.
+    const rectest::Tool decode =
+        rectest::runTool("ffmpeg", {"-v", "error", "-i", QString::fromStdString(path), "-map", "0:a", "-f", "null", "-"});
+    EXPECT_EQ(decode.exitCode, 0);
+    EXPECT_TRUE(decode.err.empty()) << decode.err;
 }

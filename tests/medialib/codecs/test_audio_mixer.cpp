@@ -4,6 +4,7 @@
 #include "MediaClip.h"
 #include "MediaMessages.h"
 #include "MediaTestSupport.h"
+#include "StandInClip.h"
 
 #include <gtest/gtest.h>
 
@@ -52,21 +53,12 @@ Bytes bytesOf(MediaData& d)
 }
 
 // A clip that only answers its main stream and its audio map.
-class MappedClip : public Clip {
+class MappedClip : public mediatest::StandInClip {
 public:
     int main = 0;
     std::map<unsigned, std::pair<int, int>> map; // output channel -> (stream, channel)
 
-    Errors::Error createCopy(std::shared_ptr<Clip>&) override { return 1; }
-    Errors::Error addStream(const std::wstring&, std::shared_ptr<MetaDataStore>, int&) override { return 1; }
-    Errors::Error addStream(const boost::filesystem::path&, std::shared_ptr<MetaDataStore>, int&,
-                            std::shared_ptr<MediaStream>) override
-    {
-        return 1;
-    }
-    Errors::Error addStream(std::shared_ptr<MetaDataStore>, int&) override { return 1; }
     int getMainStreamId() override { return main; }
-    int getMappedVideoStreamId(unsigned, int*) override { return -1; }
     int getMappedAudioStreamId(unsigned index, int* channel) override
     {
         auto it = map.find(index);
@@ -76,39 +68,6 @@ public:
             *channel = it->second.second;
         return it->second.first;
     }
-    unsigned getStreamCount(unsigned) override { return 0; }
-    std::shared_ptr<MediaStream> getStream(int) override { return nullptr; }
-    std::shared_ptr<MediaStream> getMainStream() override { return nullptr; }
-    bool getNextStreamId(int, int&) override { return false; }
-    void swapStreams() override {}
-    bool isValidStreamId(int) override { return false; }
-    void getStreamRoleInfo(int&, int&, int&) override {}
-    void setIsDropFrame(bool) override {}
-    bool getIsDropFrame() override { return false; }
-    void openFiles() override {}
-    void openFilesAsync() override {}
-    void closeFiles(bool) override {}
-    void deleteFiles() override {}
-    void getVideoOffsets(long long, ClipOffsetMap&, bool) override {}
-    void getAudioOffsets(MediaTimeBase<long long>, ClipOffsetMap&) override {}
-    bool isOnline() override { return true; }
-    bool isSameClip(const std::shared_ptr<Clip>&) override { return false; }
-    MediaTimeBase<long long> getLength() override { return {}; }
-    long long getFrameCount() override { return 0; }
-    void changePath(const std::wstring&) override {}
-    Vyn::Util::CTimeCode getInTimeCodeAsTc() override { return Vyn::Util::CTimeCode(Vyn::Util::TimeCodeFormat(0)); }
-    Vyn::Util::CTimeCode getOutTimeCodeAsTc() override { return Vyn::Util::CTimeCode(Vyn::Util::TimeCodeFormat(0)); }
-    Vyn::Util::CTimeCode getDurationTimeCodeAsTc() override
-    {
-        return Vyn::Util::CTimeCode(Vyn::Util::TimeCodeFormat(0));
-    }
-    unsigned getPlaybackThreshold(bool) override { return 0; }
-    void setInTimeCodeWithTc(const Vyn::Util::CTimeCode&) override {}
-    bool referencesSameFiles(const std::shared_ptr<Clip>&) override { return false; }
-    ClipFormat getFormat() override { return {}; }
-    ClipFormat getStreamFormat(int) override { return {}; }
-    bool isAsyncOpenInProgress() override { return false; }
-    bool isOpened() override { return true; }
 };
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "MediaStream.h"
 #include "MediaTestSupport.h"
 #include "NodeTestSupport.h"
+#include "StandInClip.h"
 #include "Transcoding.h"
 
 #include <gtest/gtest.h>
@@ -110,7 +111,7 @@ std::string chain(const MediaNodePtr& first, const MediaNodePtr& last)
 }
 
 // A clip of one stream; the stream answers H.26x codec parameters when given a record.
-class OneStreamClip : public Clip {
+class OneStreamClip : public mediatest::StandInClip {
 public:
     OneStreamClip(const ClipFormat& f, const std::vector<uint8_t>& record, bool withStream = true) : mFormat(f)
     {
@@ -127,50 +128,12 @@ public:
             mStream->setCodecParameters(f.image.type, d);
         }
     }
-    Errors::Error createCopy(std::shared_ptr<Clip>&) override { return 1; }
-    Errors::Error addStream(const std::wstring&, std::shared_ptr<MetaDataStore>, int&) override { return 1; }
-    Errors::Error addStream(const boost::filesystem::path&, std::shared_ptr<MetaDataStore>, int&,
-                            std::shared_ptr<MediaStream>) override
-    {
-        return 1;
-    }
-    Errors::Error addStream(std::shared_ptr<MetaDataStore>, int&) override { return 1; }
-    int getMainStreamId() override { return 0; }
-    int getMappedVideoStreamId(unsigned, int*) override { return -1; }
-    int getMappedAudioStreamId(unsigned, int*) override { return -1; }
     unsigned getStreamCount(unsigned) override { return mStream ? 1 : 0; }
     std::shared_ptr<MediaStream> getStream(int id) override { return id == 0 ? mStream : nullptr; }
     std::shared_ptr<MediaStream> getMainStream() override { return mStream; }
-    bool getNextStreamId(int, int&) override { return false; }
-    void swapStreams() override {}
     bool isValidStreamId(int id) override { return id == 0 && mStream; }
-    void getStreamRoleInfo(int&, int&, int&) override {}
-    void setIsDropFrame(bool) override {}
-    bool getIsDropFrame() override { return false; }
-    void openFiles() override {}
-    void openFilesAsync() override {}
-    void closeFiles(bool) override {}
-    void deleteFiles() override {}
-    void getVideoOffsets(long long, ClipOffsetMap&, bool) override {}
-    void getAudioOffsets(MediaTimeBase<long long>, ClipOffsetMap&) override {}
-    bool isOnline() override { return true; }
-    bool isSameClip(const std::shared_ptr<Clip>&) override { return false; }
-    MediaTimeBase<long long> getLength() override { return {}; }
-    long long getFrameCount() override { return 0; }
-    void changePath(const std::wstring&) override {}
-    Vyn::Util::CTimeCode getInTimeCodeAsTc() override { return Vyn::Util::CTimeCode(Vyn::Util::TimeCodeFormat(0)); }
-    Vyn::Util::CTimeCode getOutTimeCodeAsTc() override { return Vyn::Util::CTimeCode(Vyn::Util::TimeCodeFormat(0)); }
-    Vyn::Util::CTimeCode getDurationTimeCodeAsTc() override
-    {
-        return Vyn::Util::CTimeCode(Vyn::Util::TimeCodeFormat(0));
-    }
-    unsigned getPlaybackThreshold(bool) override { return 0; }
-    void setInTimeCodeWithTc(const Vyn::Util::CTimeCode&) override {}
-    bool referencesSameFiles(const std::shared_ptr<Clip>&) override { return false; }
     ClipFormat getFormat() override { return mFormat; }
     ClipFormat getStreamFormat(int) override { return mFormat; }
-    bool isAsyncOpenInProgress() override { return false; }
-    bool isOpened() override { return true; }
 
 private:
     ClipFormat mFormat;

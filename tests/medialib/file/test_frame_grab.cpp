@@ -1,10 +1,10 @@
 // The frame grab to TGA stills (numbering, one file per picture stream, conversion to BGRA and
 // from Rec.2020, checked with ImageMagick and against ffmpeg's own conversion) and the stereo
 // merge; bad names, short buffers, failed streams and failed writes give an error and no file.
+#include "GrabTestSupport.h"
 #include "MediaBuffer.h"
 #include "MediaPacket.h"
 
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -17,27 +17,10 @@
 #include <sys/resource.h>
 
 using namespace MediaLib;
+using namespace grabtest;
 namespace fs = boost::filesystem;
 
 namespace {
-
-struct Tool {
-    int code = -1;
-    std::string out, err;
-};
-
-Tool run(const QString& program, const QStringList& args)
-{
-    Tool t;
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForStarted(10000) || !p.waitForFinished(120000))
-        return t;
-    t.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    t.out = p.readAllStandardOutput().toStdString();
-    t.err = p.readAllStandardError().toStdString();
-    return t;
-}
 
 std::vector<uint8_t> pattern(size_t n, unsigned seed)
 {
@@ -93,23 +76,6 @@ std::vector<uint8_t> readFile(const fs::path& p)
     return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-std::vector<std::string> listing(const fs::path& folder)
-{
-    std::vector<std::string> names;
-    for (auto& e : fs::directory_iterator(folder))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-double psnr(const std::string& a, const std::string& b)
-{
-    Tool t = run("compare", {"-metric", "PSNR", QString::fromStdString(a), QString::fromStdString(b), "null:"});
-    if (t.err.find("inf") == 0)
-        return 1000;
-    return std::atof(t.err.c_str());
-}
-
 class FrameGrab : public ::testing::Test {
 protected:
     QTemporaryDir tmp;
@@ -137,14 +103,15 @@ TEST_F(FrameGrab, NumbersStillsWithTheFirstFreeNumber)
     EXPECT_EQ(file[2], 2);
     EXPECT_EQ(file[16], 32);
     EXPECT_EQ(file[17], 0x28);
-    Tool id = run("identify", {"-format", "%w %h %z %[channels]", QString::fromStdString(at("Still 1.tga").string())});
-    ASSERT_EQ(id.code, 0) << id.err;
+    ToolResult id =
+        runTool("identify", {"-format", "%w %h %z %[channels]", QString::fromStdString(at("Still 1.tga").string())});
+    ASSERT_EQ(id.exitCode, 0) << id.err;
     EXPECT_EQ(id.out.substr(0, 12), "1920 1080 8 ");
     EXPECT_NE(id.out.find("a"), std::string::npos) << id.out; // an alpha channel: 32 bits a pixel
     // The picture reads back as the buffer's bytes (ImageMagick's BGRA of the file).
-    Tool raw = run("convert", {QString::fromStdString(at("Still 1.tga").string()), "-depth", "8",
-                               QString::fromStdString("bgra:" + at("back.bgra").string())});
-    ASSERT_EQ(raw.code, 0) << raw.err;
+    ToolResult raw = runTool("convert", {QString::fromStdString(at("Still 1.tga").string()), "-depth", "8",
+                                         QString::fromStdString("bgra:" + at("back.bgra").string())});
+    ASSERT_EQ(raw.exitCode, 0) << raw.err;
     EXPECT_TRUE(readFile(at("back.bgra")) == gradientBGRA(1920, 1080));
 
     EXPECT_EQ(MediaPacket::saveImageAsTGA(nullptr, L"Still", folder()), Errors::GeneralFailure);
@@ -184,15 +151,8 @@ TEST_F(FrameGrab, ConvertsToBGRAAsFfmpegDoes)
     auto before = p->data(0).front();
     ASSERT_EQ(MediaPacket::saveImageAsTGA(MediaPacket::createCopy(p), L"Grab", folder()), Errors::NoError);
     EXPECT_TRUE(std::equal(uyvy.begin(), uyvy.end(), before->data)) << "the caller's buffer is untouched";
-    {
-        std::ofstream out(at("in.uyvy").string(), std::ios::binary);
-        out.write(reinterpret_cast<const char*>(uyvy.data()), std::streamsize(uyvy.size()));
-    }
-    Tool f = run("ffmpeg", {"-v", "error", "-y", "-f", "rawvideo", "-pix_fmt", "uyvy422", "-s", "256x144", "-i",
-                            QString::fromStdString(at("in.uyvy").string()), "-vf",
-                            "scale=in_color_matrix=bt709:in_range=tv:out_range=pc:flags=accurate_rnd+full_chroma_int",
-                            "-pix_fmt", "bgra", QString::fromStdString(at("ffmpeg.tga").string())});
-    ASSERT_EQ(f.code, 0) << f.err;
+    ToolResult f = ffmpegStill(uyvy, w, h, at("in.uyvy"), at("ffmpeg.tga"));
+    ASSERT_EQ(f.exitCode, 0) << f.err;
     EXPECT_GT(psnr(at("Grab 1.tga").string(), at("ffmpeg.tga").string()), 35.0);
 }
 

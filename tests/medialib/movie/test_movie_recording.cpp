@@ -622,3 +622,113 @@ TEST_F(MovieRecording, PrimedAacAndDelayedVideoKeepTheirPacketTimes)
 }
 
 } // namespace
+
+namespace {
+
+// A streaming take as the recorder hands it over: H.264 without B-frames at 29.97 and AAC, both
+// on the capture's clock (the key picture at 30030/30000, the first sound after it at
+// 48128/48000, 50 ticks later). The recorder writes video and sound from two workers, so a
+// second of sound may reach the writer before the key picture; the movie still starts with it.
+TEST_F(MovieRecording, SoundBeforeTheFirstPictureDoesNotMoveTheMovieStart)
+{
+    const std::string video = folder + "/v.mp4";
+    const std::string audio = folder + "/a.aac";
+    ASSERT_EQ(runTool("ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "testsrc2=size=160x120:rate=30000/1001:duration=2",
+                                 "-c:v", "libx264", "-bf", "0", "-g", "30", "-pix_fmt", "yuv420p",
+                                 QString::fromStdString(video)})
+                  .exitCode,
+              0);
+    ASSERT_EQ(runTool("ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "sine=frequency=300:sample_rate=48000:duration=2",
+                                 "-ac", "2", "-c:a", "aac", "-f", "adts", QString::fromStdString(audio)})
+                  .exitCode,
+              0);
+    ClipFormat f;
+    f.container = ClipFormat::MP4;
+    f.frameDuration = 1001;
+    f.frameDurationScale = 30000;
+    f.image.type = ImageFormat::H264;
+    f.audio.type = AudioFormat::AAC;
+    f.audio.channels = 2;
+    f.audio.sampleRate = 48000;
+    movietest::Demuxed v = movietest::demux(video, f);
+    movietest::Demuxed a = movietest::demux(audio, f);
+    ASSERT_TRUE(v.ok && a.ok);
+    ASSERT_GE(v.video.size(), 60u);
+    ASSERT_GE(a.audio.size(), 80u);
+    f.image.width = uint32_t(v.width);
+    f.image.height = uint32_t(v.height);
+    for (size_t i = 0; i < v.video.size(); ++i) {
+        MediaData& m = v.video[i];
+        m.format = f;
+        m.time = MediaTime(30030 + 1001 * int64_t(i), 30000);
+        m.gopInfo.times.assign(1, m.time);
+        m.sampleLength = 1001;
+    }
+    for (size_t k = 0; k < a.audio.size(); ++k) {
+        MediaData& m = a.audio[k];
+        m.format = f;
+        m.time = MediaTime(48128 + 1024 * int64_t(k), 48000);
+        m.sampleLength = 1024;
+        m.sampleCount = 1024;
+    }
+    auto stream = std::make_shared<MediaStream>(clipStream(folder)->getMetaData());
+    stream->getMetaData()->setValue<unsigned>(L"MediaLib:videoContainer", ClipFormat::MP4);
+    GenericCodecDescriptor cd;
+    cd.data = MallocBuffer::alloc(v.videoConfig.size());
+    std::memcpy(cd.data->data, v.videoConfig.data(), v.videoConfig.size());
+    stream->setCodecParameters(ImageFormat::H264, cd);
+    auto w = writer(f);
+    ASSERT_EQ(w->open(stream), 0u);
+    // The sound worker's first second, then both in time order.
+    const size_t early = 47;
+    for (size_t k = 0; k < early; ++k)
+        ASSERT_EQ(w->writePacket(a.audio[k]), 0u) << k;
+    v.audio.assign(a.audio.begin() + std::ptrdiff_t(early), a.audio.end());
+    ASSERT_EQ(feed(*w, v), 0u);
+    ASSERT_EQ(w->close(), 0u);
+    const std::string out = folder + "/take.mp4";
+
+    // Every picture is shown, the key one first, from the movie's start.
+    EXPECT_EQ(frameCount(out), int(v.video.size()));
+    EXPECT_EQ(decodeErrors(out), "");
+    auto decoded = [](const std::string& path) {
+        auto r = runTool("ffmpeg", {"-v", "error", "-i", QString::fromStdString(path), "-map", "0:v", "-f", "framemd5", "-"});
+        std::vector<std::string> hashes;
+        std::istringstream in(r.out);
+        for (std::string l; std::getline(in, l);)
+            if (!l.empty() && l[0] != '#')
+                hashes.push_back(l.substr(l.rfind(',') + 1));
+        return hashes;
+    };
+    const auto ours = decoded(out);
+    const auto theirs = decoded(video);
+    ASSERT_FALSE(ours.empty());
+    ASSERT_EQ(ours.size(), theirs.size());
+    EXPECT_TRUE(ours == theirs);
+    const auto start = packetTimes(out, "v:0", "stream=start_time,duration");
+    ASSERT_EQ(start.size(), 1u);
+    EXPECT_NEAR(start[0].first, 0.0, 1e-6);
+    // The sound keeps all its frames.
+    auto count = runTool("ffprobe", {"-v", "error", "-select_streams", "a", "-show_entries", "stream=nb_frames", "-of",
+                                     "csv=p=0", QString::fromStdString(out)});
+    EXPECT_EQ(std::atoi(count.out.c_str()), int(a.audio.size()));
+
+    // A take whose pictures never come keeps its sound: held past 10 s, or until closing.
+    for (size_t total : {a.audio.size(), size_t(600)}) {
+        SCOPED_TRACE(total);
+        boost::filesystem::remove(out);
+        auto soundOnly = writer(f);
+        ASSERT_EQ(soundOnly->open(stream), 0u);
+        for (size_t k = 0; k < total; ++k) {
+            MediaData m = a.audio[k % a.audio.size()];
+            m.time = MediaTime(48128 + 1024 * int64_t(k), 48000);
+            ASSERT_EQ(soundOnly->writePacket(m), 0u) << k;
+        }
+        ASSERT_EQ(soundOnly->close(), 0u);
+        count = runTool("ffprobe", {"-v", "error", "-select_streams", "a", "-show_entries", "stream=nb_frames", "-of",
+                                    "csv=p=0", QString::fromStdString(out)});
+        EXPECT_EQ(std::atoi(count.out.c_str()), int(total));
+    }
+}
+
+} // namespace

@@ -87,7 +87,7 @@ inline Probe probe(const std::string& path)
 {
     Probe p;
     Tool t = runTool("ffprobe", {"-v", "error", "-count_frames", "-show_entries",
-                                 "stream=codec_type,codec_tag_string,pix_fmt,width,height,r_frame_rate,nb_read_frames,"
+                                 "stream=codec_type,codec_name,codec_tag_string,pix_fmt,width,height,r_frame_rate,nb_read_frames,duration,"
                                  "sample_rate,channels:stream_tags=timecode:format=duration",
                                  "-of", "json", QString::fromStdString(path)});
     if (t.exitCode != 0) {

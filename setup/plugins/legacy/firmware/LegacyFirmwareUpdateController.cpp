@@ -233,7 +233,10 @@ void FirmwareUpdateController::startUsbUpdate()
     bool rebootFirst = false;
     if (device->hasUsb() && device->prepareForUpdate(rebootFirst)) {
         if (rebootFirst) {
+            // The unit reboots before it takes the update; a unit that never leaves or never
+            // returns ends the update as failed when the reboot time is up.
             m_usbUpdateAfterReboot = true;
+            m_rebootTimer.start();
             return;
         }
         startUsb2Update();

@@ -309,7 +309,11 @@ bool StreamingXmegaUSBDevice::readStreamData(std::vector<uint8_t>& message)
         bool good = got >= kPacketHeader;
         if (good && received == 0) {
             total = getLE32(packet.data() + 4);
-            good = sequence == 0 && total <= kMaxMessageSize;
+            good = sequence == 0;
+            if (good && total > VeskoOSRPC::kMaxReplyMessage) {
+                sendReadBufferNack();
+                throw VeskoOSRPC::Exception("Reply too long");
+            }
         } else if (good)
             good = sequence == expected;
         if (!good) {

@@ -5,8 +5,9 @@
 //
 // Stalled requests are a passing condition (retry, or a negative acknowledgement and a fresh
 // read); other USB failures raise VeskoOSRPC::Exception naming the request and the result. A
-// reply may not claim more than kMaxMessageSize bytes nor a packet more than one packet plus its
-// header. Pauses and elapsed time go through the layer's clock. No lock: one thread at a time.
+// reply that claims more than VeskoOSRPC::kMaxReplyMessage bytes raises VeskoOSRPC::Exception
+// ("Reply too long") before anything is allocated; a packet may not be longer than one packet plus
+// its header. Pauses and elapsed time go through the layer's clock. No lock: one thread at a time.
 #pragma once
 
 #include "StreamingInterface.h"
@@ -19,8 +20,6 @@ public:
     static constexpr uint16_t kProtocolVersion = 0x0101;
     static constexpr uint32_t kMaxPacket = 65532;
     static constexpr uint32_t kPacketHeader = 8;
-    // The largest message the RPC layer describes.
-    static constexpr uint32_t kMaxMessageSize = (1u << 28) - 1;
     static constexpr uint32_t kDefaultReadTimeoutMs = 30000;
 
     static std::shared_ptr<StreamingXmegaUSBDevice> createInstance(Vyn::USB::IUSBDevice* device);

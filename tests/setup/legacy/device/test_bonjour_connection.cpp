@@ -1,11 +1,9 @@
 // The network connection of a legacy unit against the simulated update-protocol device on
 // loopback: the card-open report with currency and language, and failures without a unit.
-#include "FirmwareKeys.h"
 #include "IxorBonjourConnection.h"
-#include "LegacyPackages.h"
 #include "LegacySwitcherSim.h"
 #include "NetworkFirmwareUpdater.h"
-#include "SimUpdateDevice.h"
+#include "UpdateDeviceFixture.h"
 #include "VisibleIxor.h"
 
 #include "Waits.h"
@@ -19,8 +17,8 @@
 #include <cstdio>
 #include <memory>
 
+using namespace legacyupdate;
 using testsupport::waitUntil;
-namespace LP = Vyn::LegacyProducts;
 
 namespace {
 
@@ -35,38 +33,6 @@ QGuiApplication& app()
     return *instance;
 }
 
-constexpr uint16_t kPanel = 0x6301;
-
-FirmwareKeys::Value uploadConstant()
-{
-    FirmwareKeys::Value v{};
-    v.fill(0x37);
-    return v;
-}
-
-const LP::Firmware& row(uint16_t product)
-{
-    for (const LP::Firmware& f : LP::kFirmware)
-        if (f.productId == product)
-            return f;
-    return LP::kFirmware[0];
-}
-
-QByteArray currentRelease(const LP::Firmware& f)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%08x%04x%02x", f.releaseId, f.releaseBuild, f.releaseVariant);
-    return text;
-}
-
-QString internalVersions(const LP::Firmware& f, uint32_t languageHash)
-{
-    char text[256];
-    std::snprintf(text, sizeof text, "FSBL:%x;UIX:%x;LANGUAGE:en-US%08x;POWER:0;FONTS:%x;VERSION:%s", f.fsblHash,
-                  f.uixHash, languageHash, f.fontsHash, currentRelease(f).constData());
-    return QString::fromLatin1(text);
-}
-
 BonjourInfo panelRecord(const std::string& host, const char* name = "IXOR Live Panel")
 {
     BonjourInfo r;
@@ -79,22 +45,13 @@ BonjourInfo panelRecord(const std::string& host, const char* name = "IXOR Live P
     return r;
 }
 
-class BonjourConnection : public ::testing::Test {
+class BonjourConnection : public UpdateDeviceFixture {
 protected:
     void SetUp() override
     {
         app();
-        ASSERT_TRUE(legacypackages::Folder::instance().ok());
-        UpdateProtocolNetworkConnection::setTimeDivisorForTesting(10);
-        FirmwareKeys::setUploadKeyConstant(uploadConstant());
-        sim.setUploadKeyConstant(uploadConstant());
-        sim.setProductId(kPanel);
-        const LP::Firmware& f = row(kPanel);
-        sim.setReleaseVersion(currentRelease(f));
-        sim.setBuild(internalVersions(f, f.languages[0].hash));
-        ASSERT_TRUE(sim.start(0));
+        UpdateDeviceFixture::SetUp();
     }
-    void TearDown() override { UpdateProtocolNetworkConnection::setTimeDivisorForTesting(1); }
 
     // The connection's updater talks to `port`.
     std::unique_ptr<IxorBonjourConnection> make(VisibleIxor& device, bool retry, quint16 port)
@@ -108,8 +65,6 @@ protected:
         c->setIntervals(50, 1500);
         return c;
     }
-
-    UpdateSim::SimUpdateDevice sim;
 };
 
 } // namespace

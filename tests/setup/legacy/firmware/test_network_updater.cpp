@@ -1,10 +1,9 @@
 // The network firmware update against the simulated update-protocol device on loopback: the
 // currency decision from the device info, the upload order and the one commit, progress as
 // weighed, and the failures that end an update.
-#include "FirmwareKeys.h"
 #include "LegacyPackages.h"
 #include "NetworkFirmwareUpdater.h"
-#include "SimUpdateDevice.h"
+#include "UpdateDeviceFixture.h"
 
 #include "Waits.h"
 
@@ -18,8 +17,8 @@
 #include <string>
 #include <vector>
 
+using namespace legacyupdate;
 using testsupport::waitUntil;
-namespace LP = Vyn::LegacyProducts;
 
 namespace {
 
@@ -32,55 +31,14 @@ QCoreApplication& app()
     return *instance;
 }
 
-FirmwareKeys::Value uploadConstant()
-{
-    FirmwareKeys::Value v{};
-    v.fill(0x37);
-    return v;
-}
-
-constexpr uint16_t kPanel = 0x6301;
-
-const LP::Firmware& row(uint16_t product)
-{
-    for (const LP::Firmware& f : LP::kFirmware)
-        if (f.productId == product)
-            return f;
-    return LP::kFirmware[0];
-}
-
-QByteArray currentRelease(const LP::Firmware& f)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%08x%04x%02x", f.releaseId, f.releaseBuild, f.releaseVariant);
-    return text;
-}
-
-QString internalVersions(const LP::Firmware& f, uint32_t languageHash)
-{
-    char text[256];
-    std::snprintf(text, sizeof text, "FSBL:%x;UIX:%x;LANGUAGE:en-US%08x;POWER:0;FONTS:%x;VERSION:%s", f.fsblHash,
-                  f.uixHash, languageHash, f.fontsHash, currentRelease(f).constData());
-    return QString::fromLatin1(text);
-}
-
-class NetworkUpdater : public ::testing::Test {
+class NetworkUpdater : public UpdateDeviceFixture {
 protected:
     void SetUp() override
     {
         app();
-        ASSERT_TRUE(legacypackages::Folder::instance().ok());
-        UpdateProtocolNetworkConnection::setTimeDivisorForTesting(10);
-        FirmwareKeys::setUploadKeyConstant(uploadConstant());
-        sim.setUploadKeyConstant(uploadConstant());
-        sim.setProductId(kPanel);
         sim.setRebootMs(100);
-        const LP::Firmware& f = row(kPanel);
-        sim.setReleaseVersion(currentRelease(f));
-        sim.setBuild(internalVersions(f, f.languages[0].hash));
-        ASSERT_TRUE(sim.start(0));
+        UpdateDeviceFixture::SetUp();
     }
-    void TearDown() override { UpdateProtocolNetworkConnection::setTimeDivisorForTesting(1); }
 
     std::unique_ptr<VisibleNetworkFirmwareUpdater> make(uint16_t product = kPanel)
     {
@@ -105,8 +63,6 @@ protected:
     {
         return legacypackages::Folder::instance().image(kPanel, name);
     }
-
-    UpdateSim::SimUpdateDevice sim;
 };
 
 } // namespace

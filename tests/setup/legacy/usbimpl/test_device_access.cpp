@@ -252,6 +252,28 @@ TEST(DeviceAccess, AnOversizedReplyIsReadOnlyAsFarAsTheResultBlock)
     EXPECT_EQ(mac, rig.state().macAddress);
 }
 
+// A malformed reply whose first packet claims 256 MiB: the request fails at once with the
+// transport's error through the RPC layer.
+TEST(DeviceAccess, AReplyClaimingMoreThanAReplyHoldsIsRefused)
+{
+    RpcDeviceRig rig;
+    IxorSwitcher::RPC::DeviceAccess a;
+    a.init(rig.rpc, 0);
+    sim::Bytes claim(8 + 12, 0);
+    const uint32_t total = (1u << 28) - 1;
+    for (int i = 0; i < 4; ++i)
+        claim[4 + size_t(i)] = uint8_t(total >> (8 * i));
+    rig.simDevice->scriptReplyPackets({claim});
+    try {
+        a.getFPGAVersion();
+        ADD_FAILURE() << "no exception";
+    } catch (const VeskoOSRPC::RpcRequestTimedOutException&) {
+        ADD_FAILURE() << "timed out instead";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "Reply too long");
+    }
+}
+
 TEST(DeviceAccess, ARefusedServiceThrowsAndTheDestructorClosesNothing)
 {
     RpcDeviceRig rig;

@@ -224,12 +224,30 @@ TEST(StreamingXmega, LengthsBeyondWhatWasSentAreRefused)
         Bytes got;
         EXPECT_FALSE(rig.dev->readStreamData(got));
     }
-    // A reply that claims more than the RPC layer describes is refused, not allocated.
-    Rig rig;
-    rig.sim->scriptReplyPackets({packet(0, 0xFFFFFFF0u, {1}), packet(0, 1, {9})});
-    Bytes got;
-    ASSERT_TRUE(rig.dev->readStreamData(got));
-    EXPECT_EQ(got, Bytes{9});
+    // A reply that claims more than a reply may hold is refused at its first packet with an
+    // error, before anything is allocated; the next message reads as usual.
+    for (uint32_t claimed : {uint32_t(VeskoOSRPC::kMaxReplyMessage) + 1, (1u << 28) - 1, 0xFFFFFFF0u}) {
+        SCOPED_TRACE(claimed);
+        Rig rig;
+        rig.sim->scriptReplyPackets({packet(0, claimed, {1}), packet(0, 1, {9})});
+        rig.dev->withTimeout(1000);
+        Bytes got;
+        try {
+            rig.dev->readStreamData(got);
+            ADD_FAILURE() << "no exception";
+        } catch (const VeskoOSRPC::RequestTimedOutException&) {
+            ADD_FAILURE() << "timed out instead";
+        } catch (const VeskoOSRPC::Exception& e) {
+            EXPECT_STREQ(e.what(), "Reply too long");
+        }
+        EXPECT_EQ(got.capacity(), 0u);
+        EXPECT_EQ(rig.count(114), 1);
+        EXPECT_EQ(rig.count(117), 0);
+        EXPECT_EQ(rig.count(118), 1);
+        EXPECT_EQ(rig.dev->readTimeout(), 30000u);
+        ASSERT_TRUE(rig.dev->readStreamData(got));
+        EXPECT_EQ(got, Bytes{9});
+    }
 }
 
 TEST(StreamingXmega, OverLongReadTimesOutAndTheTimeoutReturnsTo30s)
