@@ -11,6 +11,7 @@
 #include "SwitcherDialog.h"
 #include "MediaSync.h"
 #include "MediaWidget.h"
+#include "MediaLibController.h"
 #include "MediaTransferQueue.h"
 #include "RecordStreamMenus.h"
 #include "RecordStreamMonitors.h"
@@ -41,18 +42,4 @@ private:
     IVynSwitcher* m_switcher = nullptr;
 };
 
-class MediaLibController;
-
-class MediaLibController : public QObject {
-    Q_OBJECT
-public:
-    explicit MediaLibController(QObject* parent) : QObject(parent) {}
-    static int getInitStatus() { return 0; }
-    bool isRecordActive() const { return false; }
-    void stopRecord() {}
-    void setCaptureEnabled(bool) {}
-
-public slots:
-    void changeCaptureVideoMode(unsigned int) {}
-};
 

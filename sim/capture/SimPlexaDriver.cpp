@@ -1,7 +1,9 @@
 // The simulated capture-card driver. Every call is logged by "Interface::Method" and can be made
 // to fail through the control table; notifications come on the library's notification thread.
 // The card delivers generated frames and audio on its input, and libx265's H.265 with PCM audio
-// on its encoder input (SimHevcEncoding.h).
+// on its encoder input (SimHevcEncoding.h). Outside the tests, IXOR_SIM_CAPTURE_CARDS
+// ("Name:Hi50,Hi59;Other:Hp50") adds cards of 320x240 modes at load, and a feeder delivers their
+// frames in real time while their inputs are enabled, so the program can be run against them.
 #include "SimDeckControl.h"
 #include "SimDriverControl.h"
 #include "SimDriverState.h"
@@ -9,6 +11,9 @@
 #include "SimMediaGenerator.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -16,6 +21,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -693,7 +699,17 @@ public:
     {
         return supports(mode, pixelFormat, actualMode, supported);
     }
-    HRESULT SetScreenPreviewCallback(IPlexaScreenPreviewCallback*) override { return call("SetScreenPreviewCallback"); }
+    // The preview callback is not referenced, like the input callback; it sees every delivered frame.
+    HRESULT SetScreenPreviewCallback(IPlexaScreenPreviewCallback* preview) override
+    {
+        const HRESULT r = call("SetScreenPreviewCallback");
+        if (r == S_OK) {
+            std::lock_guard<std::mutex> g(store().lock);
+            mPreview = preview;
+        }
+        return r;
+    }
+    IPlexaScreenPreviewCallback* mPreview = nullptr; // guarded by the store's lock
     HRESULT EnableAudioInput(uint32_t, uint32_t, uint32_t channels) override
     {
         const HRESULT r = call("EnableAudioInput");
@@ -1703,9 +1719,11 @@ int ctlDeliverCardMedia(int id, int64_t first, int count, uint32_t tcSource, uin
     for (const Item& item : items) {
         post([input, item] {
             IPlexaInputCallback* cb;
+            IPlexaScreenPreviewCallback* preview;
             {
                 std::lock_guard<std::mutex> g(store().lock);
                 cb = input->mCallback;
+                preview = input->mPreview;
             }
             if (cb) {
                 if (item.audioFirst && item.audio) {
@@ -1716,6 +1734,8 @@ int ctlDeliverCardMedia(int id, int64_t first, int count, uint32_t tcSource, uin
                     cb->VideoInputFrameArrived(item.frame, item.audio);
                 }
             }
+            if (preview && item.frame)
+                preview->DrawFrame(item.frame);
             if (item.frame)
                 item.frame->Release();
             if (item.audio)
@@ -2154,3 +2174,91 @@ SIM_EXPORT IPlexaVideoFrameAncillaryPackets* CreateVideoFrameAncillaryPacketsIns
 }
 
 SIM_EXPORT const SimDriverControl* PlexaSimControl_0001(void) { return &kControl; }
+
+namespace {
+
+// Cards named in the environment, with a real-time feeder (see the head of this file).
+class EnvironmentCards {
+public:
+    EnvironmentCards()
+    {
+        const char* spec = std::getenv("IXOR_SIM_CAPTURE_CARDS");
+        if (!spec || !*spec)
+            return;
+        std::string all = spec;
+        size_t at = 0;
+        while (at <= all.size()) {
+            size_t end = all.find(';', at);
+            if (end == std::string::npos)
+                end = all.size();
+            addCard(all.substr(at, end - at));
+            at = end + 1;
+        }
+        if (!mCards.empty())
+            mFeeder = std::thread([this] { feed(); });
+    }
+    ~EnvironmentCards()
+    {
+        mStop = true;
+        if (mFeeder.joinable())
+            mFeeder.join();
+    }
+
+private:
+    struct Card {
+        int id;
+        int64_t next = 0;
+    };
+    void addCard(const std::string& item)
+    {
+        const size_t colon = item.find(':');
+        if (item.empty() || colon == 0)
+            return;
+        const std::string name = item.substr(0, colon);
+        const int id = ctlAddDevice(name.c_str(), "Simulated card");
+        if (colon != std::string::npos) {
+            std::string modes = item.substr(colon + 1);
+            for (size_t p = 0; p + 4 <= modes.size(); p += 5) {
+                const char c[5] = {modes[p], modes[p + 1], modes[p + 2], modes[p + 3], 0};
+                const uint32_t code = fourCC(c);
+                int64_t d = 1001, sc = 30000;
+                uint32_t dominance = fourCC("uppr");
+                if (c[0] == 'H' && c[1] == 'p')
+                    dominance = fourCC("prog");
+                if (!std::strcmp(c + 2, "50"))
+                    d = 1, sc = c[1] == 'i' ? 25 : 50;
+                else if (!std::strcmp(c + 2, "25"))
+                    d = 1, sc = 25;
+                else if (!std::strcmp(c + 2, "60"))
+                    d = 1, sc = c[1] == 'i' ? 30 : 60;
+                else if (!std::strcmp(c + 2, "30"))
+                    d = 1, sc = 30;
+                else if (!std::strcmp(c + 2, "59") && c[1] == 'p')
+                    sc = 60000;
+                ctlAddMode(id, 0, code, c, 320, 240, d, sc, dominance, 0);
+                ctlSetSupport(id, 0, code, fourCC("2vuy"), 1);
+            }
+        }
+        mCards.push_back({id});
+    }
+    void feed()
+    {
+        using namespace std::chrono;
+        while (!mStop) {
+            bool any = false;
+            for (Card& c : mCards)
+                if (ctlDeliverCardMedia(c.id, c.next, 1, 0, 0, int64_t(1) << 40, 0, 1000) == 1) {
+                    ++c.next;
+                    any = true;
+                }
+            std::this_thread::sleep_for(milliseconds(any ? 33 : 100));
+        }
+    }
+    std::vector<Card> mCards;
+    std::atomic<bool> mStop{false};
+    std::thread mFeeder;
+};
+
+const EnvironmentCards kEnvironmentCards;
+
+} // namespace

@@ -37,7 +37,8 @@ void Usage()
                          "    stream idle|connecting|streaming|stopping\n"
                          "    stats BITRATE CACHE_PERCENT\n"
                          "    disk add|idle|unformatted|remove ID [SECONDS]\n"
-                         "    capture on|off\n");
+                         "    capture on|off\n"
+                         "    videomode NUMBER (the \"VidM\" number of a mode of \"_VMC\", 6 and 7 by default)\n");
 }
 
 bool ParseNumber(const char* s, long lo, long hi, long& out)
@@ -185,6 +186,8 @@ int main(int argc, char** argv)
                         d.status = v == "unformatted" ? 0x0002 : v == "idle" ? 0x0001 : 0x0004;
                         rs->AddDisk(d);
                     }
+                } else if (w == "videomode" && std::sscanf(line, "%*s %lu", &n1) == 1 && n1 <= 0xFF) {
+                    sw.SendAtom(sim::BuildCoreVideoMode(uint8_t(n1)));
                 } else if (w == "capture") {
                     sw.SendAtom(sim::BuildCatalogueAtom("CapA", {{"available", v == "on" ? 1u : 0u}}));
                 } else {

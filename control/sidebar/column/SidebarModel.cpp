@@ -6,6 +6,7 @@
 #include "SidebarWidgetTransitions.h"
 #include "SidebarUpstreamKeyContents.h"
 #include "SidebarWidgetRecordAV.h"
+#include "SidebarWidgetCapture.h"
 #include "SidebarWidgetStillCapture.h"
 #include "SidebarWidgetStreamRTMP.h"
 #include "SidebarView.h"
@@ -158,8 +159,7 @@ void SidebarModel::createItem(SidebarModelItemId id, IVynSwitcher* switcher, Med
                               StreamMenu* menu)
 {
     if (id == kSidebarCaptureVideo) {
-        // The capture controller is a QObject with no other base.
-        connectItem(new SidebarModelItemCapture(reinterpret_cast<QObject*>(controller)));
+        connectItem(new SidebarModelItemCapture(controller));
         return;
     }
     if (!switcher)
@@ -352,10 +352,17 @@ SidebarModelItemFadeToBlack::SidebarModelItemFadeToBlack(IVynSwitcher* switcher)
     restoreVisibility();
 }
 
-SidebarModelItemCapture::SidebarModelItemCapture(QObject* controller)
+SidebarModelItemCapture::SidebarModelItemCapture(MediaLibController* controller)
     : SidebarModelItem(trItem(QT_TRANSLATE_NOOP("SidebarModel", "Capture Video"))), m_controller(controller)
 {
     restoreVisibility();
+}
+
+QWidget* SidebarModelItemCapture::createContents()
+{
+    auto* palette = new SidebarWidgetCapture;
+    palette->connectToModel(m_controller.data());
+    return palette;
 }
 
 SidebarModelItemCaptureStill::SidebarModelItemCaptureStill(IVynSwitcher* switcher, IVynSwitcherStillCapture* stillCapture)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "COMPtr.h"
+#include "MediaLibController.h"
 #include "SidebarModel.h"
 #include "SidebarUpstreamKeyContents.h"
 #include "VynSwitcherAPI.h"
@@ -97,12 +98,12 @@ public:
 class SidebarModelItemCapture : public SidebarModelItem {
     Q_OBJECT
 public:
-    explicit SidebarModelItemCapture(QObject* controller);
-    QWidget* createContents() override { return nullptr; }
-    QObject* controller() const { return m_controller.data(); }
+    explicit SidebarModelItemCapture(MediaLibController* controller);
+    QWidget* createContents() override;
+    MediaLibController* controller() const { return m_controller.data(); }
 
 private:
-    QPointer<QObject> m_controller;
+    QPointer<MediaLibController> m_controller;
 };
 
 class SidebarModelItemCaptureStill : public SidebarModelItemHeaderOnly {

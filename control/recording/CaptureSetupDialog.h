@@ -1,0 +1,89 @@
+// The "Capture Setup" dialog: capture device, video capture format, quality and target file of
+// local recording. Every change goes to the controller at once; "Select" stores the settings,
+// "Cancel" puts the controller back as it was when the dialog was filled. A capture running when
+// the dialog opens is stopped while it is open and started again on either button.
+#pragma once
+
+#include "StyledWidgets.h"
+#include "SwitcherDialog.h"
+#include "SwitcherPixmap.h"
+
+#include <QPointer>
+#include <QString>
+
+class MediaLibController;
+class SidebarWidgetComboBox;
+class SidebarWidgetSpinBox;
+class StyledLabel;
+
+// A styled push button without text that draws its pixmap centred.
+class ButtonWithIcon : public StyledPushButton {
+    Q_OBJECT
+public:
+    ButtonWithIcon(const SwitcherPixmap& pixmap, QWidget* parent);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    SwitcherPixmap m_pixmap;
+};
+
+class CaptureSetupDialog : public SwitcherDialog {
+    Q_OBJECT
+public:
+    static constexpr int kSliderWidth = 158;
+    static constexpr int kSliderHeight = 25;
+
+    CaptureSetupDialog(MediaLibController* controller, QWidget* parent);
+
+    void populate();
+
+    SidebarWidgetComboBox* deviceBox() const { return m_deviceBox; }
+    SidebarWidgetComboBox* formatBox() const { return m_formatBox; }
+    StyledSlider* qualitySlider() const { return m_qualitySlider; }
+    SidebarWidgetSpinBox* qualityField() const { return m_qualityField; }
+    StyledLineEdit* fileField() const { return m_fileField; }
+    ButtonWithIcon* browseButton() const { return m_browseButton; }
+    bool resumeCapture() const { return m_resume; }
+
+protected slots:
+    void onDeviceSelected(int index);
+    void onFormatSelected(int index);
+    void qualitySliderChanged();
+    void qualitySpinnerChanged();
+    void fileNameChanged();
+    void doFileBrowse();
+    void onRejected();
+    void onAccepted();
+    void setFileName(QString name);
+    void onButtonClicked(int id);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void readDeviceProperties();
+    void readCaptureFileName();
+    void setCaptureFileName(const QString& name);
+    void setControlsEnabled(bool enabled);
+    void setDeviceControlsEnabled(bool enabled);
+
+    QPointer<MediaLibController> m_controller;
+    StyledLabel* m_deviceLabel;
+    SidebarWidgetComboBox* m_deviceBox;
+    StyledLabel* m_formatLabel;
+    SidebarWidgetComboBox* m_formatBox;
+    StyledLabel* m_qualityLabel;
+    StyledSlider* m_qualitySlider;
+    SidebarWidgetSpinBox* m_qualityField;
+    StyledLabel* m_fileLabel;
+    StyledLineEdit* m_fileField;
+    ButtonWithIcon* m_browseButton;
+    int m_savedDeviceIndex = -1;
+    long m_savedDeviceId = -1;
+    int m_savedFormatIndex = -1;
+    int m_savedQuality = -1;
+    QString m_savedFileName;
+    bool m_resume = false;
+};

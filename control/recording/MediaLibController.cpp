@@ -1,0 +1,803 @@
+#include "MediaLibController.h"
+
+#include "CaptureDiskSpaceMonitor.h"
+#include "LimitedAllocator.h"
+#include "MediaLibWorker.h"
+#include "PipelineStateNode.h"
+#include "PlexaCallback.h"
+#include "StreamingAVSinkNode.h"
+
+#include "CaptureConfig.h"
+#include "DeviceHandler.h"
+#include "DeviceManager.h"
+#include "MediaLibEntry.h"
+#include "MediaMetaData.h"
+#include "MediaNode.h"
+#include "PlxCaptureImp.h"
+#include "Recorder.h"
+#include "VUMeterNode.h"
+
+#include "PopupDialog.h"
+#include "Settings.h"
+#include "SwitcherFrameRate.h"
+#include "VynSwitcherCodes.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QThread>
+#include <QTimerEvent>
+
+#include <cmath>
+
+namespace {
+
+MediaLibController::PopupHandler& popupHandler()
+{
+    static MediaLibController::PopupHandler handler;
+    return handler;
+}
+
+struct ModeRow {
+    uint32_t switcher;
+    uint32_t card;
+};
+
+// Switcher video mode -> the card's display mode.
+const ModeRow kCardModes[] = {
+    {VynFourCC("10i0"), VynFourCC("Hi50")}, {VynFourCC("10i6"), VynFourCC("Hi60")},
+    {VynFourCC("10i9"), VynFourCC("Hi59")}, {VynFourCC("10p0"), VynFourCC("Hp50")},
+    {VynFourCC("10p3"), VynFourCC("23ps")}, {VynFourCC("10p4"), VynFourCC("24ps")},
+    {VynFourCC("10p5"), VynFourCC("Hp25")}, {VynFourCC("10p7"), VynFourCC("Hp29")},
+    {VynFourCC("10p9"), VynFourCC("Hp59")}, {VynFourCC("10ps"), VynFourCC("Hp60")},
+    {VynFourCC("10pt"), VynFourCC("Hp30")}, {VynFourCC("4H23"), VynFourCC("4k23")},
+    {VynFourCC("4H24"), VynFourCC("4k24")}, {VynFourCC("4H25"), VynFourCC("4k25")},
+    {VynFourCC("4H29"), VynFourCC("4k29")}, {VynFourCC("4H50"), VynFourCC("4k50")},
+    {VynFourCC("4H59"), VynFourCC("4k59")}, {VynFourCC("72p0"), VynFourCC("hp50")},
+    {VynFourCC("72p6"), VynFourCC("hp60")}, {VynFourCC("72p9"), VynFourCC("hp59")},
+    {VynFourCC("ntsc"), VynFourCC("ntsc")}, {VynFourCC("ntsA"), VynFourCC("ntsc")},
+    {VynFourCC("pall"), VynFourCC("pal ")}, {VynFourCC("palA"), VynFourCC("pal ")},
+};
+
+const uint32_t kModesSupportDVCPROHD[] = {VynFourCC("23ps"), VynFourCC("Hp25"), VynFourCC("Hp29"), VynFourCC("Hi50"),
+                                          VynFourCC("Hi59"), VynFourCC("hp59"), VynFourCC("hp50")};
+
+std::shared_ptr<MediaLib::DeviceManager> manager() { return MediaLib::getDeviceManager(false); }
+
+std::shared_ptr<MediaLib::DeviceHandler> handlerOf(long id)
+{
+    std::shared_ptr<MediaLib::DeviceManager> m = manager();
+    std::shared_ptr<MediaLib::DeviceHandler> h;
+    if (!m || m->getDeviceHandler(id, h) != 0)
+        return nullptr;
+    return h;
+}
+
+} // namespace
+
+MediaLibController::PopupHandler MediaLibController::setPopupHandler(PopupHandler handler)
+{
+    PopupHandler old = popupHandler();
+    popupHandler() = std::move(handler);
+    return old;
+}
+
+void MediaLibController::showPopup(int id)
+{
+    if (popupHandler()) {
+        popupHandler()(id);
+        return;
+    }
+    if (PopupDialog* p = PopupDialog::createDialog(id, nullptr)) {
+        p->exec();
+        delete p;
+    }
+}
+
+MediaLibController::MediaLibController(QObject* parent) : QObject(parent), m_switcherVideoMode(VynFourCC("10i9"))
+{
+    qRegisterMetaType<MediaLib::MediaTime>("MediaTime");
+    qRegisterMetaType<MediaLibState>("MediaLibState");
+    qRegisterMetaType<DeviceInfo>("DeviceInfo");
+
+    m_diskMonitor = new CaptureDiskSpaceMonitor(this);
+    m_previewHook = new PlexaCallback;
+    connect(m_previewHook, &PlexaCallback::frameFromPlexa, this, &MediaLibController::onFrameFromPlexa,
+            Qt::QueuedConnection);
+
+    MediaLib::initialize(BlockAlloc, BlockFree);
+    setDefaultCaptureFolderAndProjectName();
+    if (getInitStatus() != 0)
+        return;
+
+    m_captureNode = MediaLib::createPlxCapture();
+    m_pipelineStateNode = MediaLib::MediaNode::create<PipelineStateNode>();
+    connect(m_pipelineStateNode.get(), &PipelineStateNode::diskFull, this, &MediaLibController::stopRecord,
+            Qt::QueuedConnection);
+    connect(m_pipelineStateNode.get(), &PipelineStateNode::recordFinished, this,
+            &MediaLibController::onRecordFinished, Qt::QueuedConnection);
+    connect(m_pipelineStateNode.get(), &PipelineStateNode::frameDropped, this, &MediaLibController::frameDropped,
+            Qt::QueuedConnection);
+    m_meterNode = MediaLib::MediaNode::create<MediaLib::VUMeterNode>(
+        [this](const std::vector<double>& levels, int id) { vuLevelsChangedInternal(levels, id); }, true, 0);
+    m_captureNode->setOutputNode(m_pipelineStateNode);
+    m_pipelineStateNode->setOutputNode(m_meterNode);
+
+    m_worker = new MediaLibWorker(m_captureNode, this);
+    connect(m_worker, &MediaLibWorker::stateChanged, this, &MediaLibController::onWorkerStateChanged);
+    connect(m_pipelineStateNode.get(), &PipelineStateNode::recordStarted, m_worker,
+            &MediaLibWorker::onMediaLibRecordStarted, Qt::QueuedConnection);
+    connect(m_pipelineStateNode.get(), &PipelineStateNode::recordFinished, m_worker,
+            &MediaLibWorker::onMediaLibRecordFinished, Qt::QueuedConnection);
+    connect(m_diskMonitor, &CaptureDiskSpaceMonitor::diskSpaceOk, this, &MediaLibController::diskSpaceOk);
+    connect(m_diskMonitor, &CaptureDiskSpaceMonitor::diskSpaceLow, this, &MediaLibController::diskSpaceLow);
+    connect(m_diskMonitor, &CaptureDiskSpaceMonitor::diskSpaceCriticallyLow, this,
+            &MediaLibController::onDiskSpaceCriticallyLow);
+
+    if (std::shared_ptr<MediaLib::DeviceManager> m = manager()) {
+        // The device layer's thread: queue to the main thread before touching anything.
+        m_addedConnection = m->deviceAdded.connect([this](DeviceInfo info) {
+            QMetaObject::invokeMethod(this, "onDeviceAdded", Qt::QueuedConnection, Q_ARG(DeviceInfo, info));
+        });
+        m_removedConnection = m->deviceRemoved.connect([this](DeviceInfo info) {
+            QMetaObject::invokeMethod(this, "onDeviceRemoved", Qt::QueuedConnection, Q_ARG(DeviceInfo, info));
+        });
+    }
+    m_pollTimer = startTimer(200, Qt::CoarseTimer);
+    loadSettings();
+}
+
+MediaLibController::~MediaLibController()
+{
+    if (m_worker)
+        m_worker->stopCapture();
+    setSelectedDevice(-1);
+    m_addedConnection.disconnect();
+    m_removedConnection.disconnect();
+    if (std::shared_ptr<MediaLib::DeviceManager> m = MediaLib::getDeviceManager(true))
+        m->disableDevices();
+    if (m_pollTimer)
+        killTimer(m_pollTimer);
+    m_meterNode.reset();
+    m_outputNode.reset();
+    if (m_captureNode) {
+        m_captureNode->destroyHub();
+        m_captureNode.reset();
+    }
+    m_pipelineStateNode.reset();
+    if (m_previewHook)
+        m_previewHook->Release();
+    freeCaptureFormats();
+    delete m_worker;
+    m_worker = nullptr;
+    MediaLib::release();
+}
+
+int MediaLibController::getInitStatus()
+{
+    std::shared_ptr<MediaLib::DeviceManager> m = manager();
+    if (!m)
+        return 1;
+    switch (m->getStatus()) {
+    case 32:
+        return 1;
+    case 10:
+        return 2;
+    default:
+        return 0;
+    }
+}
+
+bool MediaLibController::isQuickTimeRecordingFeatureAvailable()
+{
+    return MediaLib::checkFeature(MediaLib::FeatureMovieRecording);
+}
+
+bool MediaLibController::getDeviceList(std::vector<DeviceInfo>& list)
+{
+    list.clear();
+    std::shared_ptr<MediaLib::DeviceManager> m = manager();
+    return m && m->getDeviceInfoList(list) && !list.empty();
+}
+
+bool MediaLibController::isDeviceAvailable(long id)
+{
+    std::shared_ptr<MediaLib::DeviceHandler> h = handlerOf(id);
+    return h && h->getState(DeviceInfo::Capture) == DeviceInfo::Available;
+}
+
+bool MediaLibController::getSelectedDevice(long& id) const
+{
+    if (!m_selected)
+        return false;
+    id = long(m_selected->getDeviceInfo().id);
+    return true;
+}
+
+bool MediaLibController::selectedHasCaptureInput() const
+{
+    return m_selected && (m_selected->getDeviceInfo().features & DeviceInfo::Capture) && m_selected->getInput();
+}
+
+bool MediaLibController::getDeviceCanBeUsed(long id)
+{
+    std::shared_ptr<MediaLib::DeviceHandler> h = handlerOf(id);
+    if (!h || (h->getDeviceInfo().features & DeviceInfo::Excluded))
+        return false;
+    if (h->getDeviceInfo().type == DeviceInfo::PlexaCard) {
+        bool found = false;
+        devicePlexaMode(h, found);
+        if (!found)
+            return false;
+    }
+    switch (h->getState(DeviceInfo::Capture)) {
+    case DeviceInfo::Available:
+        return true;
+    case DeviceInfo::InUseHere:
+        return h == m_selected;
+    default:
+        return false;
+    }
+}
+
+bool MediaLibController::getSelectedDeviceCanBeUsed()
+{
+    long id = 0;
+    return getSelectedDevice(id) && getDeviceCanBeUsed(id);
+}
+
+bool MediaLibController::areAnyDevicesConnected()
+{
+    if (!m_worker)
+        return false;
+    std::vector<DeviceInfo> list;
+    getDeviceList(list);
+    for (const DeviceInfo& d : list) {
+        if (!(d.features & DeviceInfo::Capture) || (d.features & DeviceInfo::Excluded))
+            continue;
+        std::shared_ptr<MediaLib::DeviceHandler> h = handlerOf(long(d.id));
+        if (h && h->getState(DeviceInfo::NoFeatures) != DeviceInfo::NotAttached)
+            return true;
+    }
+    return false;
+}
+
+void MediaLibController::reportSelection()
+{
+    long id = -1;
+    emit selectedDeviceCanBeUsedChanged(getSelectedDevice(id) && getDeviceCanBeUsed(id));
+    emit mediaLibStateChanged(mediaLibState());
+    emit vuLevelsChanged(0, 0);
+}
+
+bool MediaLibController::setSelectedDevice(long id)
+{
+    if (!m_worker) {
+        m_selected.reset();
+        reportSelection();
+        return false;
+    }
+    if (m_selected && long(m_selected->getDeviceInfo().id) == id) {
+        if (m_selected->getDeviceInfo().type == DeviceInfo::PlexaCard)
+            m_captureNode->setDevices(m_selected, m_selected);
+        return true;
+    }
+    long previous = -1;
+    bool hadPrevious = false;
+    if (m_selected) {
+        previous = long(m_selected->getDeviceInfo().id);
+        hadPrevious = isDeviceAvailable(previous);
+    }
+    m_worker->stopCapture();
+    m_selected.reset();
+    m_quality = m_qualityMin = m_qualityMax = 0;
+    freeCaptureFormats();
+    if (id < 0) {
+        reportSelection();
+        return true;
+    }
+    std::shared_ptr<MediaLib::DeviceHandler> h = handlerOf(id);
+    if (h) {
+        m_selected = h;
+        if (h->getDeviceInfo().type == DeviceInfo::StreamingEncoder) {
+            auto sink = MediaLib::MediaNode::create<StreamingAVSinkNode>();
+            connect(sink.get(), &StreamingAVSinkNode::frameFromStreaming, this,
+                    &MediaLibController::onFrameFromStreaming);
+            connect(this, &MediaLibController::mediaLibStateChanged, sink.get(), &StreamingAVSinkNode::onStateChanged);
+            m_meterNode->setDirectUpdate(false);
+            m_outputNode = sink;
+        } else {
+            m_meterNode->setDirectUpdate(true);
+            m_outputNode = MediaLib::createRecorder();
+        }
+        m_meterNode->setOutputNode(m_outputNode);
+        m_captureNode->setPreview(static_cast<IPlexaScreenPreviewCallback*>(m_previewHook));
+        m_captureNode->setDevices(h, h);
+        if (setCaptureVideoMode(m_switcherVideoMode)) {
+            reportSelection();
+            return true;
+        }
+    }
+    m_selected.reset();
+    if (hadPrevious)
+        setSelectedDevice(previous);
+    reportSelection();
+    return false;
+}
+
+bool MediaLibController::cardModeFor(uint32_t switcherMode, uint32_t& cardMode)
+{
+    for (const ModeRow& r : kCardModes)
+        if (r.switcher == switcherMode) {
+            cardMode = r.card;
+            return true;
+        }
+    return false;
+}
+
+MediaLib::PlexaVideoMode MediaLibController::devicePlexaMode(const std::shared_ptr<MediaLib::DeviceHandler>& handler,
+                                                             bool& found)
+{
+    found = false;
+    uint32_t code = 0;
+    if (!handler || !cardModeFor(m_switcherVideoMode, code))
+        return m_cardVideoMode;
+    MediaLib::DeviceInput* input = handler->getInput();
+    if (!input)
+        return m_cardVideoMode;
+    MediaLib::PlexaVideoMode::List modes;
+    if (input->plexaGetVideoModes(modes) != 0)
+        return m_cardVideoMode;
+    for (const MediaLib::PlexaVideoMode& m : modes)
+        if (m.displayMode == code) {
+            found = true;
+            return m;
+        }
+    return m_cardVideoMode;
+}
+
+bool MediaLibController::changeCaptureVideoMode(uint32_t ixorMode)
+{
+    if (ixorMode == m_switcherVideoMode)
+        return true;
+    return setCaptureVideoMode(ixorMode);
+}
+
+bool MediaLibController::setCaptureVideoMode(uint32_t mode)
+{
+    if (!m_worker)
+        return false;
+    m_switcherVideoMode = mode;
+    m_worker->stopCapture();
+    freeCaptureFormats();
+    bool result = false;
+    if (selectedHasCaptureInput()) {
+        if (m_selected->getDeviceInfo().type == DeviceInfo::StreamingEncoder) {
+            determineCaptureFormats();
+            result = true;
+        } else if (m_selected->getDeviceInfo().type == DeviceInfo::PlexaCard) {
+            bool found = false;
+            m_cardVideoMode = devicePlexaMode(m_selected, found);
+            if (found) {
+                determineCaptureFormats();
+                result = true;
+            }
+        }
+    }
+    long id = -1;
+    emit selectedDeviceCanBeUsedChanged(getSelectedDevice(id) && getDeviceCanBeUsed(id));
+    return result;
+}
+
+void MediaLibController::addCaptureFormat(const QString& name, uint32_t container,
+                                          MediaLib::ImageFormat::Formats imageFormat, bool preferRgb,
+                                          int streamingModeIndex)
+{
+    m_captureFormats.append(new CaptureFormat{container, imageFormat, name, preferRgb, streamingModeIndex});
+}
+
+void MediaLibController::freeCaptureFormats()
+{
+    qDeleteAll(m_captureFormats);
+    m_captureFormats.clear();
+    m_captureFormatIndex = -1;
+}
+
+void MediaLibController::determineCaptureFormats()
+{
+    using IF = MediaLib::ImageFormat;
+    using CF = MediaLib::ClipFormat;
+    if (!selectedHasCaptureInput())
+        return;
+    const uint32_t type = m_selected->getDeviceInfo().type;
+    if (type == DeviceInfo::PlexaCard) {
+        addCaptureFormat(tr("QuickTime Uncompressed 8-bit YUV"), CF::MOV, IF::YUV8Bit, false, -1);
+        addCaptureFormat(tr("QuickTime Uncompressed 10-bit YUV"), CF::MOV, IF::YUV10Bit, false, -1);
+        addCaptureFormat(tr("QuickTime Uncompressed 10-bit RGB"), CF::MOV, IF::RGB10Bit, false, -1);
+        const MediaLib::ImageFormat& picture = m_cardVideoMode.format.image;
+        bool hd = false;
+        for (uint32_t code : kModesSupportDVCPROHD)
+            hd = hd || code == m_cardVideoMode.displayMode;
+        if (picture.width == 720 && picture.height <= 576)
+            addCaptureFormat(tr("QuickTime DVCPRO 50"), CF::MOV, IF::DVCPRO, false, -1);
+        else if (hd)
+            addCaptureFormat(tr("QuickTime DVCPRO HD"), CF::MOV, IF::DVCPRO, false, -1);
+        addCaptureFormat(tr("QuickTime ProRes 422"), CF::MOV, IF::PRORES422, false, -1);
+        addCaptureFormat(tr("QuickTime ProRes 422 HQ"), CF::MOV, IF::PRORES422HQ, false, -1);
+        addCaptureFormat(tr("QuickTime ProRes 422 LT"), CF::MOV, IF::PRORES422LT, false, -1);
+        addCaptureFormat(tr("QuickTime ProRes 422 Proxy"), CF::MOV, IF::PRORES422PROXY, false, -1);
+        addCaptureFormat(tr("QuickTime ProRes 4444"), CF::MOV, IF::PRORES4444, false, -1);
+        addCaptureFormat(tr("DPX 10-Bit RGB"), CF::DPX, IF::R10B, true, -1);
+        setCaptureFormatIndex(0);
+    } else if (type == DeviceInfo::StreamingEncoder) {
+        std::vector<MediaLib::StreamingVideoMode> modes;
+        if (m_selected->getInput()->streamingGetVideoModes(modes) != 0)
+            return;
+        for (size_t i = 0; i < modes.size(); ++i)
+            addCaptureFormat(QString::fromStdString(modes[i].name), CF::MP4, IF::H264, false, int(i));
+        setCaptureFormatIndex(0);
+    }
+}
+
+void MediaLibController::getCaptureFormatList(QStringList& list) const
+{
+    list.clear();
+    for (const CaptureFormat* f : m_captureFormats)
+        list << f->name;
+}
+
+void MediaLibController::setCaptureFormatIndex(int index)
+{
+    if (index < 0 || index >= m_captureFormats.size())
+        return;
+    m_captureFormatIndex = index;
+    if (m_worker)
+        m_worker->stopCapture();
+    if (!selectedHasCaptureInput())
+        return;
+    const CaptureFormat* f = m_captureFormats.at(index);
+    MediaLib::CaptureConfig config;
+    config.rgb444 = f->preferRgb ? 1 : 0;
+    m_selected->setCaptureConfig(config);
+    if (f->streamingModeIndex >= 0) {
+        std::vector<MediaLib::StreamingVideoMode> modes;
+        if (m_selected->getInput()->streamingGetVideoModes(modes) == 0 && size_t(f->streamingModeIndex) < modes.size()) {
+            m_streamingVideoMode = modes[size_t(f->streamingModeIndex)];
+            const std::string parameters = MediaLib::ImageFormat::createEncodingParameters(
+                m_streamingVideoMode.presetId, m_streamingVideoMode.bitrate);
+            unsigned current = 0, minimum = 0, maximum = 0;
+            if (m_selected->getInput()->streamingGetCurrentBitrateInfoForParameters(parameters, current, minimum,
+                                                                                    maximum)
+                == 0) {
+                m_quality = current;
+                m_qualityMin = minimum;
+                m_qualityMax = maximum;
+            }
+        }
+    }
+}
+
+void MediaLibController::setCaptureQuality(int percentage)
+{
+    const float f = float(percentage) / 100.0f;
+    long long value = (long long)(float(int64_t(m_qualityMax) - int64_t(m_qualityMin)) * f) + m_qualityMin;
+    value = qBound<long long>(m_qualityMin, value, m_qualityMax);
+    if (uint32_t(value) != m_quality) {
+        m_quality = uint32_t(value);
+        if (m_worker)
+            m_worker->stopCapture();
+    }
+}
+
+int MediaLibController::getCaptureQuality() const
+{
+    if (int64_t(m_qualityMax) - int64_t(m_qualityMin) <= 0)
+        return -1;
+    return int((int64_t(m_quality) - m_qualityMin) * 100 / (int64_t(m_qualityMax) - m_qualityMin));
+}
+
+MediaLibState MediaLibController::mediaLibState() const { return m_worker ? m_worker->state() : Idle; }
+
+void MediaLibController::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() != m_pollTimer) {
+        QObject::timerEvent(event);
+        return;
+    }
+    uint32_t state = DeviceInfo::NotAttached;
+    if (m_selected && !(m_selected->getDeviceInfo().features & DeviceInfo::Excluded))
+        state = m_selected->getState(DeviceInfo::Capture);
+    if (state == m_lastDeviceState)
+        return;
+    if (state != DeviceInfo::InUseHere && m_worker && m_worker->state() != Idle) {
+        if (isRecordActive())
+            emit recordingInterrupted(state == DeviceInfo::NotAttached ? tr("The capture device was disconnected.")
+                                                                       : tr("The capture device is not available."));
+        m_worker->stopCapture();
+    }
+    m_lastDeviceState = state;
+    long id = -1;
+    emit selectedDeviceCanBeUsedChanged(getSelectedDevice(id) && getDeviceCanBeUsed(id));
+}
+
+void MediaLibController::onDeviceAdded(const DeviceInfo& info)
+{
+    long id = -1;
+    if (getSelectedDevice(id) && id == long(info.id))
+        setSelectedDevice(id);
+    emit deviceAdded(long(info.id));
+}
+
+void MediaLibController::onDeviceRemoved(const DeviceInfo& info) { emit deviceRemoved(long(info.id)); }
+
+void MediaLibController::setDefaultCaptureFolderAndProjectName()
+{
+    m_captureFolder = QDir::homePath();
+    const QString movies = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
+    if (!movies.isEmpty() && QFileInfo(movies).isDir())
+        m_captureFolder = movies;
+    m_captureProjectName = tr("Switcher Capture");
+}
+
+void MediaLibController::loadSettings()
+{
+    std::vector<DeviceInfo> list;
+    getDeviceList(list);
+    QString name, folder, project;
+    uint32_t mode = 0;
+    int quality = 0, format = 0;
+    bool video = true, timeLine = false;
+    bool applied = false;
+    QString modeName;
+    if (Settings::getInstance()->getCaptureSettings(name, mode, quality, folder, project, format, video, timeLine)
+        && VideoModeNameLookup(mode, modeName)) {
+        m_switcherVideoMode = mode;
+        const DeviceInfo* match = nullptr;
+        for (const DeviceInfo& d : list)
+            if ((d.features & DeviceInfo::Capture) && QString::fromStdString(d.name) == name) {
+                match = &d;
+                break;
+            }
+        if (match && isDeviceAvailable(long(match->id)) && setSelectedDevice(long(match->id))) {
+            setCaptureFormatIndex(format);
+            m_captureFolder = folder;
+            m_captureProjectName = project;
+            setCaptureQuality(quality);
+            m_captureVideo = video;
+            m_captureTimeLine = timeLine;
+            applied = true;
+        }
+    }
+    if (!applied && !list.empty())
+        setSelectedDevice(long(list.front().id));
+}
+
+void MediaLibController::saveSettings()
+{
+    if (!m_selected)
+        return;
+    Settings::getInstance()->setCaptureSettings(QString::fromStdString(m_selected->getDeviceInfo().name),
+                                                m_switcherVideoMode, getCaptureQuality(), m_captureFolder,
+                                                m_captureProjectName, m_captureFormatIndex, m_captureVideo,
+                                                m_captureTimeLine);
+}
+
+void MediaLibController::flushStates() { reportSelection(); }
+
+void MediaLibController::setCaptureFolder(QString folderPath) { m_captureFolder = folderPath; }
+
+void MediaLibController::setCaptureProjectName(QString projectName) { m_captureProjectName = projectName; }
+
+// ---- capture and recording
+
+void MediaLibController::setCaptureEnabled(bool enabled)
+{
+    if (!m_worker)
+        return;
+    if (!enabled) {
+        m_worker->stopCapture();
+        return;
+    }
+    if (initClipFormat(m_clipFormat)) {
+        createMetaData(m_clipFormat, m_metadata);
+        m_worker->startCapture(m_clipFormat);
+    }
+}
+
+bool MediaLibController::initClipFormat(MediaLib::ClipFormat& format)
+{
+    if (!selectedHasCaptureInput())
+        return false;
+    if (m_selected->getDeviceInfo().type == DeviceInfo::StreamingEncoder) {
+        const std::string parameters =
+            MediaLib::ImageFormat::createEncodingParameters(m_streamingVideoMode.presetId, m_quality);
+        MediaLib::ClipFormat f;
+        if (m_selected->getInput()->streamingGetCurrentModeForParameters(parameters, f) != 0)
+            return false;
+        f.container = MediaLib::ClipFormat::MP4;
+        format = f;
+        return true;
+    }
+    if (m_captureFormatIndex < 0 || m_captureFormatIndex >= m_captureFormats.size())
+        return false;
+    const CaptureFormat* entry = m_captureFormats.at(m_captureFormatIndex);
+    format = m_cardVideoMode.format;
+    format.container = entry->container;
+    format.image.type = entry->imageFormat;
+    format.audio.type = MediaLib::AudioFormat::pcm16bit;
+    format.audio.channels = 2;
+    format.audio.sampleRate = 48000;
+    return true;
+}
+
+void MediaLibController::createMetaData(const MediaLib::ClipFormat& format,
+                                        std::shared_ptr<MediaLib::MetaDataStore>& metadata)
+{
+    metadata = std::make_shared<MediaLib::MetaDataStore>();
+    bool drop = false;
+    if (format.frameDuration != 0) {
+        const float r = float(format.frameDurationScale) / float(format.frameDuration);
+        for (float x : {29.97f, 59.94f, 119.88f})
+            drop = drop || (r - 0.01f < x && x < r + 0.01f);
+    }
+    metadata->setValue<bool>(L"MediaLib:isDropFrame", drop);
+    metadata->setFormat(format);
+    metadata->setDummyResourceId();
+}
+
+QString MediaLibController::getCaptureFileName()
+{
+    MediaLib::ClipFormat format;
+    if (!initClipFormat(format))
+        return QString();
+    std::shared_ptr<MediaLib::MetaDataStore> metadata;
+    createMetaData(format, metadata);
+    return getCorrectFileName(m_captureFolder + QLatin1Char('/') + m_captureProjectName, metadata);
+}
+
+QString MediaLibController::getCorrectFileName(const QString& path,
+                                               const std::shared_ptr<MediaLib::MetaDataStore>& metadata)
+{
+    const QString ext = metadata ? QString::fromWCharArray(metadata->getExtension()) : QString();
+    const QFileInfo info(path);
+    QString full = QDir::cleanPath(QStringLiteral("%1/%2").arg(info.path(), info.baseName()));
+    if (!metadata || metadata->getVideoContainer() != MediaLib::ClipFormat::DPX)
+        full += QLatin1Char('.') + ext;
+    return QDir::toNativeSeparators(full);
+}
+
+bool MediaLibController::setupFileInfoInMetaData(std::shared_ptr<MediaLib::MetaDataStore>& metadata)
+{
+    if (!metadata)
+        return false;
+    for (int n = 0; n <= 9999; ++n) {
+        const QString name = n == 0 ? m_captureProjectName
+                                    : QStringLiteral("%1-%2").arg(m_captureProjectName).arg(n, 5, 10, QLatin1Char('0'));
+        const QString path = QStringLiteral("%1/%2").arg(m_captureFolder, name);
+        const QString full = getCorrectFileName(path, metadata);
+        if ((m_captureVideo && QFileInfo::exists(full)) || (m_captureTimeLine && QFileInfo::exists(path)))
+            continue;
+        const QFileInfo info(full);
+        metadata->setValue<std::wstring>(L"MediaLib:clipPath", info.path().toStdWString());
+        metadata->setValue<std::wstring>(L"MediaLib:clipName", info.baseName().toStdWString());
+        return true;
+    }
+    return false;
+}
+
+bool MediaLibController::areCaptureFolderAndProjectNameValid() const
+{
+    if (m_captureProjectName.isEmpty() || m_captureProjectName.contains(QLatin1Char('/')))
+        return false;
+    const QString p = QFileInfo(m_captureFolder + QLatin1Char('/') + m_captureProjectName).filePath();
+    if (QFileInfo::exists(p))
+        return true;
+    QFile f(p);
+    if (!f.open(QIODevice::ReadWrite))
+        return false;
+    f.close();
+    f.remove();
+    return true;
+}
+
+bool MediaLibController::hasSpaceToStartRecord()
+{
+    m_diskMonitor->setCaptureFolder(m_captureFolder);
+    m_diskMonitor->setClipFormat(m_clipFormat);
+    if (m_diskMonitor->hasSpaceToStartRecord())
+        return true;
+    showPopup(PopupDialog::CaptureAborting);
+    return false;
+}
+
+void MediaLibController::startRecord()
+{
+    if (!m_worker || !m_selected || !m_metadata)
+        return;
+    if (!setupFileInfoInMetaData(m_metadata)) {
+        // Every numbered name is taken.
+        showPopup(PopupDialog::CannotWriteCaptureFile);
+        return;
+    }
+    m_diskMonitor->setCaptureFolder(m_captureFolder);
+    m_diskMonitor->setClipFormat(m_clipFormat);
+    m_worker->startRecord(m_selected, m_metadata);
+    m_frameCounter = 0;
+}
+
+void MediaLibController::stopRecord()
+{
+    if (isRecordActive())
+        m_worker->stopRecord();
+}
+
+bool MediaLibController::isRecordActive() const
+{
+    if (!m_worker)
+        return false;
+    const MediaLibState s = m_worker->state();
+    return s == RecordStarting || s == Recording || s == RecordStopping;
+}
+
+void MediaLibController::onWorkerStateChanged(MediaLibState state)
+{
+    m_diskMonitor->setEnabled(state == Recording);
+    emit mediaLibStateChanged(state);
+}
+
+void MediaLibController::onDiskSpaceCriticallyLow()
+{
+    if (isRecordActive())
+        m_worker->stopRecord();
+    showPopup(PopupDialog::CaptureAborting);
+}
+
+void MediaLibController::displayCaptureStoppedPopup() { showPopup(PopupDialog::CaptureAborting); }
+
+QString MediaLibController::timeCodeTextFor(const MediaLib::ClipFormat& format, bool drop, uint32_t frames)
+{
+    const Vyn::Util::TimeCodeFormat tcf =
+        format.frameDuration == 0
+            ? Vyn::Util::tcfNone
+            : Vyn::Util::tcfFromFps(double(format.frameDurationScale) / double(format.frameDuration), drop);
+    return QString::fromStdString(Vyn::Util::CTimeCode::FromFrame(tcf, frames, Vyn::Util::tcfNone).ToString(false));
+}
+
+QString MediaLibController::timeCodeText() const
+{
+    const bool drop = m_metadata && m_metadata->getIsDropFrame();
+    return timeCodeTextFor(m_clipFormat, drop, m_frameCounter);
+}
+
+void MediaLibController::onFrameFromPlexa(QString timecode)
+{
+    if (m_worker && m_worker->state() == Recording)
+        ++m_frameCounter;
+    emit timeCodeChanged(timecode.isEmpty() ? timeCodeText() : timecode);
+}
+
+void MediaLibController::onFrameFromStreaming(MediaLib::MediaTime mediaTime)
+{
+    if (m_meterNode)
+        m_meterNode->drawDelayed(mediaTime);
+    if (m_worker && m_worker->state() == Recording)
+        ++m_frameCounter;
+    emit timeCodeChanged(timeCodeText());
+}
+
+void MediaLibController::onRecordFinished()
+{
+    m_frameCounter = 0;
+    emit timeCodeChanged(timeCodeText());
+}
+
+void MediaLibController::vuLevelsChangedInternal(const std::vector<double>& levels, int)
+{
+    if (levels.empty()) {
+        emit vuLevelsChanged(0, 0);
+        return;
+    }
+    emit vuLevelsChanged(levels[0], levels.size() > 1 ? levels[1] : 0.0);
+}

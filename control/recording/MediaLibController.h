@@ -1,0 +1,190 @@
+// The control program's bridge to the media library for recording the programme output to local
+// movie files through a capture card (kind 1) or the switcher's streaming encoder (kind 2). One
+// exists for the whole run, made by the main window. It owns the capture graph (capture node ->
+// pipeline state node -> level meter -> recorder or streaming sink), the worker, the disk-space
+// monitor and the screen-preview hook; it keeps the device selection, the capture formats of the
+// selected device, quality, folder and project name, and stores them in the settings. Main thread;
+// device arrival and removal come on the device layer's thread and are queued here first.
+#pragma once
+
+#include "MediaLibState.h"
+
+#include "DeviceInfo.h"
+#include "MediaFormats.h"
+#include "MediaTime.h"
+#include "PlexaVideoMode.h"
+#include "StreamingVideoMode.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <boost/signals2/connection.hpp>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace MediaLib {
+class DeviceHandler;
+class MediaNode;
+class MetaDataStore;
+class VUMeterNode;
+} // namespace MediaLib
+
+class CaptureDiskSpaceMonitor;
+class MediaLibWorker;
+class PipelineStateNode;
+class PlexaCallback;
+class QTimerEvent;
+
+Q_DECLARE_METATYPE(DeviceInfo)
+
+class MediaLibController : public QObject {
+    Q_OBJECT
+public:
+    struct CaptureFormat {
+        uint32_t container;
+        MediaLib::ImageFormat::Formats imageFormat;
+        QString name;
+        bool preferRgb;
+        int streamingModeIndex;
+    };
+
+    // Shows a popup of the catalogue (1 cannot write, 5 aborting, 16 movie framework) modally.
+    // Tests replace it; null restores the dialog.
+    using PopupHandler = std::function<void(int id)>;
+    static PopupHandler setPopupHandler(PopupHandler handler);
+    static void showPopup(int id);
+
+    explicit MediaLibController(QObject* parent);
+    ~MediaLibController() override;
+
+    static int getInitStatus();
+    static bool isQuickTimeRecordingFeatureAvailable();
+    static bool getDeviceList(std::vector<DeviceInfo>& list);
+    static bool isDeviceAvailable(long id);
+
+    bool getSelectedDevice(long& id) const;
+    bool areAnyDevicesConnected();
+    bool getSelectedDeviceCanBeUsed();
+    bool getDeviceCanBeUsed(long id);
+    bool setSelectedDevice(long id);
+
+    int getCaptureFormatIndex() const { return m_captureFormatIndex; }
+    void getCaptureFormatList(QStringList& list) const;
+    QString getCaptureFolder() const { return m_captureFolder; }
+    QString getCaptureProjectName() const { return m_captureProjectName; }
+    int getCaptureQuality() const;
+    bool getCaptureVideo() const { return m_captureVideo; }
+    bool getCaptureTimeLine() const { return m_captureTimeLine; }
+    void setCaptureVideo(bool value) { m_captureVideo = value; }
+    void setCaptureTimeLine(bool value) { m_captureTimeLine = value; }
+    MediaLibState mediaLibState() const;
+
+    void flushStates();
+    void saveSettings();
+
+    // Capture and recording.
+    bool isRecordActive() const;
+    bool hasSpaceToStartRecord();
+    bool areCaptureFolderAndProjectNameValid() const;
+    QString getCaptureFileName();
+    void getClipFormat(MediaLib::ClipFormat& format) const { format = m_clipFormat; }
+    void displayCaptureStoppedPopup();
+    QString timeCodeText() const;
+    uint32_t frameCounter() const { return m_frameCounter; }
+    uint32_t switcherVideoMode() const { return m_switcherVideoMode; }
+    const MediaLib::PlexaVideoMode& cardVideoMode() const { return m_cardVideoMode; }
+
+    // The card mode code of a switcher mode; false for modes the table does not hold.
+    static bool cardModeFor(uint32_t switcherMode, uint32_t& cardMode);
+    // The completed path of a target: folder/base name, the extension unless the container is DPX.
+    static QString getCorrectFileName(const QString& path, const std::shared_ptr<MediaLib::MetaDataStore>& metadata);
+    static void createMetaData(const MediaLib::ClipFormat& format, std::shared_ptr<MediaLib::MetaDataStore>& metadata);
+    static QString timeCodeTextFor(const MediaLib::ClipFormat& format, bool drop, uint32_t frames);
+    bool setupFileInfoInMetaData(std::shared_ptr<MediaLib::MetaDataStore>& metadata);
+
+    CaptureDiskSpaceMonitor* diskSpaceMonitor() const { return m_diskMonitor; }
+    MediaLibWorker* worker() const { return m_worker; }
+    std::shared_ptr<MediaLib::MetaDataStore> metadata() const { return m_metadata; }
+
+signals:
+    void deviceAdded(long id);
+    void deviceRemoved(long id);
+    void selectedDeviceCanBeUsedChanged(bool canBeUsed);
+    void mediaLibStateChanged(MediaLibState state);
+    void vuLevelsChanged(double left, double right);
+    void timeCodeChanged(QString timeCode);
+    void frameDropped();
+    void diskSpaceOk();
+    void diskSpaceLow();
+    void diskSpaceCriticallyLow();
+    // A removal or a lost signal stopped a running recording.
+    void recordingInterrupted(QString reason);
+
+public slots:
+    void setCaptureEnabled(bool enabled);
+    void setCaptureFolder(QString folderPath);
+    void setCaptureProjectName(QString projectName);
+    void setCaptureFormatIndex(int index);
+    void setCaptureQuality(int percentage);
+    bool changeCaptureVideoMode(uint32_t ixorMode);
+    void startRecord();
+    void stopRecord();
+
+protected slots:
+    void onFrameFromPlexa(QString timecode);
+    void onFrameFromStreaming(MediaLib::MediaTime mediaTime);
+    void onRecordFinished();
+    void onWorkerStateChanged(MediaLibState state);
+    void onDiskSpaceCriticallyLow();
+    void onDeviceAdded(const DeviceInfo& info);
+    void onDeviceRemoved(const DeviceInfo& info);
+
+protected:
+    void timerEvent(QTimerEvent* event) override;
+
+private:
+    bool setCaptureVideoMode(uint32_t mode);
+    MediaLib::PlexaVideoMode devicePlexaMode(const std::shared_ptr<MediaLib::DeviceHandler>& handler, bool& found);
+    void determineCaptureFormats();
+    void freeCaptureFormats();
+    void loadSettings();
+    void setDefaultCaptureFolderAndProjectName();
+    void addCaptureFormat(const QString& name, uint32_t container, MediaLib::ImageFormat::Formats imageFormat,
+                          bool preferRgb, int streamingModeIndex);
+    bool initClipFormat(MediaLib::ClipFormat& format);
+    void vuLevelsChangedInternal(const std::vector<double>& levels, int meterId);
+    void reportSelection();
+    bool selectedHasCaptureInput() const;
+
+    std::shared_ptr<MediaLib::MediaNode> m_captureNode;
+    std::shared_ptr<MediaLib::VUMeterNode> m_meterNode;
+    std::shared_ptr<PipelineStateNode> m_pipelineStateNode;
+    std::shared_ptr<MediaLib::MediaNode> m_outputNode; // recorder or streaming sink
+    std::shared_ptr<MediaLib::DeviceHandler> m_selected;
+    uint32_t m_lastDeviceState = 3;
+    MediaLib::PlexaVideoMode m_cardVideoMode;
+    MediaLib::StreamingVideoMode m_streamingVideoMode;
+    uint32_t m_switcherVideoMode;
+    uint32_t m_quality = 0;
+    uint32_t m_qualityMin = 0;
+    uint32_t m_qualityMax = 0;
+    MediaLib::ClipFormat m_clipFormat;
+    std::shared_ptr<MediaLib::MetaDataStore> m_metadata;
+    int m_captureFormatIndex = -1;
+    QList<CaptureFormat*> m_captureFormats;
+    QString m_captureFolder;
+    QString m_captureProjectName;
+    uint32_t m_frameCounter = 0;
+    CaptureDiskSpaceMonitor* m_diskMonitor = nullptr;
+    PlexaCallback* m_previewHook = nullptr;
+    MediaLibWorker* m_worker = nullptr;
+    bool m_captureVideo = true;
+    bool m_captureTimeLine = false;
+    int m_pollTimer = 0;
+    boost::signals2::scoped_connection m_addedConnection;
+    boost::signals2::scoped_connection m_removedConnection;
+};

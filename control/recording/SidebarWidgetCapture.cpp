@@ -1,0 +1,314 @@
+#include "SidebarWidgetCapture.h"
+
+#include "CaptureSetupDialog.h"
+#include "MediaLibController.h"
+#include "SidebarCaptureDisplays.h"
+
+#include "ColourPalette.h"
+#include "HyperlinkLabel.h"
+#include "Languages.h"
+#include "PopupDialog.h"
+#include "SidebarControls.h"
+#include "SidebarLabels.h"
+#include "StyledWidgets.h"
+#include "SwitcherFont.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMainWindow>
+#include <QStackedWidget>
+
+const char* const SidebarWidgetCapture::kSupportAddress = "https://www.example.com/%1support";
+
+namespace {
+
+enum Picture {
+    LockNormal,
+    LockPush,
+    LockActive,
+    LockHover,
+    LockDisabled,
+    RecordNormal,
+    RecordPush,
+    RecordActive,
+    RecordActivePush,
+    RecordDisabled,
+    NoDevice,
+    PictureCount
+};
+
+const SwitcherPixmap& picture(Picture which)
+{
+    static const char* const names[PictureCount] = {
+        ":/Sidebar_lock_capture_Default.png",   ":/Sidebar_lock_capture_Push.png",
+        ":/Sidebar_lock_capture_Active.png",    ":/Sidebar_lock_capture_Hover.png",
+        ":/Sidebar_lock_capture_Disabled.png",  ":/Sidebar_Capture_Button_Default.png",
+        ":/Sidebar_Capture_Button_Push.png",    ":/Sidebar_Capture_Button_Active.png",
+        ":/Sidebar_Capture_Button_Active_Push.png", ":/Sidebar_Capture_Button_Disabled.png",
+        ":/Sidebar_icon_no_device_small.png",
+    };
+    static const QVector<SwitcherPixmap> pictures = [] {
+        QVector<SwitcherPixmap> v;
+        for (const char* n : names)
+            v.append(SwitcherPixmap(QString::fromLatin1(n)));
+        return v;
+    }();
+    return pictures[which];
+}
+
+QLabel* channelLabel(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(SwitcherFont(13, 1, false));
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, ColourPalette::kWinterSkyGrey);
+    label->setPalette(palette);
+    label->setAlignment(Qt::AlignCenter);
+    label->setFixedHeight(10);
+    return label;
+}
+
+} // namespace
+
+SidebarWidgetCapture::SidebarWidgetCapture(QWidget* parent)
+    : SidebarWidgetBase(parent), m_border(new SidebarWidgetBorder(this, true)), m_pages(new QStackedWidget(this))
+{
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFixedSize(304, 160);
+    m_pages->setGeometry(rect());
+
+    auto* controls = new QWidget;
+    controls->setFixedSize(size());
+    m_lockButton = new SidebarWidgetPixmapButton(controls, picture(LockNormal), false);
+    m_lockButton->setNormalPixmap(picture(LockNormal), picture(LockPush));
+    m_lockButton->setCheckedPixmap(picture(LockActive), picture(LockPush));
+    m_lockButton->setHoverPixmap(picture(LockHover));
+    m_lockButton->setDisabledPixmap(picture(LockDisabled), picture(LockDisabled));
+    m_lockButton->setCheckable(true);
+    m_lockButton->setUserCheckable(false);
+    m_lockButton->setFixedSize(picture(LockNormal).logicalSize());
+    m_lockButton->move(27, 18);
+    m_lockButton->setEnabled(false);
+    connect(m_lockButton, &QPushButton::pressed, this, &SidebarWidgetCapture::onLockBtnClicked);
+
+    m_recordButton = new SidebarWidgetPixmapButton(controls, picture(RecordNormal), false);
+    m_recordButton->setNormalPixmap(picture(RecordNormal), picture(RecordPush));
+    m_recordButton->setCheckedPixmap(picture(RecordActive), picture(RecordActivePush));
+    m_recordButton->setDisabledPixmap(picture(RecordDisabled), picture(RecordDisabled));
+    m_recordButton->setCheckable(true);
+    m_recordButton->setUserCheckable(true);
+    m_recordButton->setFixedSize(picture(RecordNormal).logicalSize());
+    m_recordButton->move(244, 11);
+    m_recordButton->setEnabled(false);
+    connect(m_recordButton, &QPushButton::clicked, this, &SidebarWidgetCapture::onRecordBtnClicked);
+
+    m_timeCode = new SidebarWidgetCaptureTimeCode(controls);
+    m_timeCode->move(69, 16);
+    m_left = new SidebarWidgetCaptureVULevel(controls);
+    m_left->move(27, 81);
+    QLabel* l = channelLabel(tr("L", "sidebar capture VU metre left channel"), controls);
+    l->move(15, 78);
+    m_right = new SidebarWidgetCaptureVULevel(controls);
+    m_right->move(27, 94);
+    QLabel* r = channelLabel(tr("R", "sidebar capture VU metre right channel"), controls);
+    r->move(15, 91);
+    m_messages = new SidebarWidgetCaptureAnimatedMessages(
+        controls, {QCoreApplication::translate("capture palette", "Dropped frame detected"),
+                   QCoreApplication::translate("capture palette", "Disk almost full!"),
+                   QCoreApplication::translate("capture palette", "Capture device lost")});
+    m_messages->setGeometry(0, 56, width(), 20);
+    m_setupButton = new StyledPushButton(tr("Capture Setup", "capture palette"), controls);
+    const QSize hint(m_setupButton->sizeHint().width(), 30);
+    m_setupButton->setFixedSize(hint);
+    m_setupButton->move((width() - hint.width()) / 2, height() - 15 - 30);
+    m_pages->addWidget(controls);
+
+    auto* noDevice = new QWidget;
+    noDevice->setFixedSize(size());
+    auto* image = new QLabel(noDevice);
+    image->setPixmap(picture(NoDevice));
+    image->setFixedSize(picture(NoDevice).logicalSize());
+    image->move((width() - image->width()) / 2, 26);
+    m_messagePages = new QStackedWidget(noDevice);
+    m_messagePages->setGeometry(0, 86, width(), height() - 86);
+    const QUrl support(QString::fromLatin1(kSupportAddress).arg(Languages::getLocalUrlFragment()));
+    m_messagePages->addWidget(createHyperlinkWidget(
+        QCoreApplication::translate("capture palette", "Please install Corvane Design Nimbara"), support, nullptr));
+    m_messagePages->addWidget(createHyperlinkWidget(
+        QCoreApplication::translate("capture palette", "Please update your Corvane Design\nNimbara software"), support,
+        nullptr));
+    auto* cardLabel = new SidebarWidgetLabel(LabelText, nullptr);
+    cardLabel->setTextFormat(Qt::PlainText);
+    cardLabel->setText(QCoreApplication::translate("capture palette", "Requires Corvane Corlex\nor Plexa card"));
+    cardLabel->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    cardLabel->setMinimumHeight(0);
+    cardLabel->setMaximumHeight(QWIDGETSIZE_MAX);
+    m_messagePages->addWidget(cardLabel);
+    m_pages->addWidget(noDevice);
+    m_pages->setCurrentIndex(1);
+}
+
+SidebarWidgetCapture::~SidebarWidgetCapture() { delete m_dialog; }
+
+QWidget* SidebarWidgetCapture::createHyperlinkWidget(const QString& text, const QUrl& url, QWidget* parent)
+{
+    auto* w = new QWidget(parent);
+    auto* layout = new QHBoxLayout(w);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addStretch();
+    auto* link = new HyperlinkLabel(text, w);
+    link->setUrl(url);
+    link->setAlignment(Qt::AlignCenter);
+    layout->addWidget(link, 0, Qt::AlignHCenter | Qt::AlignTop);
+    layout->addStretch();
+    return w;
+}
+
+void SidebarWidgetCapture::connectToModel(MediaLibController* controller)
+{
+    if (!controller)
+        return;
+    connect(controller, &MediaLibController::selectedDeviceCanBeUsedChanged, this,
+            &SidebarWidgetCapture::onSelectedDeviceCanBeUsedChanged);
+    connect(controller, &MediaLibController::deviceAdded, this, &SidebarWidgetCapture::onDeviceAdded);
+    connect(controller, &MediaLibController::deviceRemoved, this, &SidebarWidgetCapture::onDeviceRemoved);
+    connect(controller, &MediaLibController::mediaLibStateChanged, this, &SidebarWidgetCapture::onMediaLibStateChanged);
+    connect(controller, &MediaLibController::timeCodeChanged, this, &SidebarWidgetCapture::onTimeCodeChanged);
+    connect(controller, &MediaLibController::vuLevelsChanged, this, &SidebarWidgetCapture::onVULevelsChanged);
+    connect(controller, &MediaLibController::diskSpaceLow, this, &SidebarWidgetCapture::onDiskSpaceLow);
+    connect(controller, &MediaLibController::diskSpaceOk, this, &SidebarWidgetCapture::onDiskSpaceOk);
+    connect(controller, &MediaLibController::frameDropped, this, &SidebarWidgetCapture::onFrameDropped);
+    connect(controller, &MediaLibController::recordingInterrupted, this, &SidebarWidgetCapture::onRecordingInterrupted);
+    QWidget* dialogParent = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* window = qobject_cast<QMainWindow*>(w)) {
+            dialogParent = window->centralWidget();
+            break;
+        }
+    delete m_dialog;
+    m_dialog = new CaptureSetupDialog(controller, dialogParent);
+    connect(m_setupButton, &QPushButton::clicked, this, &SidebarWidgetCapture::onSetupBtnClicked, Qt::UniqueConnection);
+    m_controller = controller;
+    controller->flushStates();
+    updateWidgetState();
+}
+
+void SidebarWidgetCapture::updateWidgetState()
+{
+    if (!m_controller)
+        return;
+    if (m_controller->areAnyDevicesConnected()) {
+        m_pages->setCurrentIndex(0);
+    } else {
+        m_pages->setCurrentIndex(1);
+        const int status = MediaLibController::getInitStatus();
+        m_messagePages->setCurrentIndex(status == 1 ? 0 : status == 2 ? 1 : 2);
+    }
+    update();
+}
+
+void SidebarWidgetCapture::onSelectedDeviceCanBeUsedChanged(bool canBeUsed) { m_lockButton->setEnabled(canBeUsed); }
+
+void SidebarWidgetCapture::onDeviceAdded(long) { updateWidgetState(); }
+
+void SidebarWidgetCapture::onDeviceRemoved(long) { updateWidgetState(); }
+
+void SidebarWidgetCapture::onMediaLibStateChanged(MediaLibState state)
+{
+    const bool recordActive = state == RecordStarting || state == Recording || state == RecordStopping;
+    m_recordButton->setEnabled(state > Starting && state != Stopping);
+    m_recordButton->setChecked(recordActive);
+    m_setupButton->setEnabled(!recordActive);
+    if (state == Idle || state == Starting || state == Stopping) {
+        m_left->setLevel(0);
+        m_right->setLevel(0);
+        m_timeCode->setText(QString());
+    }
+    m_lockButton->setChecked(state != Idle);
+    if (state == Stopping) {
+        m_messages->hideAllMessages();
+        m_timeCode->setBorder(false);
+    }
+    if (state == Idle && !m_interruption.isEmpty())
+        m_messages->showMessage(kDeviceLostMessage);
+}
+
+void SidebarWidgetCapture::onVULevelsChanged(double left, double right)
+{
+    m_left->setLevel(left);
+    m_right->setLevel(right);
+}
+
+void SidebarWidgetCapture::onTimeCodeChanged(QString timeCode) { m_timeCode->setText(timeCode); }
+
+void SidebarWidgetCapture::onFrameDropped()
+{
+    m_timeCode->setBorder(true);
+    m_messages->showMessage(0);
+}
+
+void SidebarWidgetCapture::onDiskSpaceOk() { m_messages->hideMessage(1); }
+
+void SidebarWidgetCapture::onDiskSpaceLow() { m_messages->showMessage(1); }
+
+void SidebarWidgetCapture::onRecordingInterrupted(QString reason)
+{
+    // The warning follows once the capture has stopped (stopping hides every warning).
+    m_interruption = reason;
+}
+
+void SidebarWidgetCapture::onLockBtnClicked()
+{
+    if (!m_controller)
+        return;
+    const bool wanted = !m_lockButton->isChecked();
+    m_controller->setCaptureEnabled(wanted);
+    m_lockButton->setChecked(wanted);
+}
+
+void SidebarWidgetCapture::onRecordBtnClicked()
+{
+    if (!m_controller)
+        return;
+    if (m_controller->isRecordActive())
+        m_controller->stopRecord();
+    else
+        record();
+}
+
+void SidebarWidgetCapture::record()
+{
+    if (!m_controller)
+        return;
+    MediaLib::ClipFormat format;
+    m_controller->getClipFormat(format);
+    if ((format.container == MediaLib::ClipFormat::MOV || format.container == MediaLib::ClipFormat::MP4)
+        && !MediaLibController::isQuickTimeRecordingFeatureAvailable()) {
+        MediaLibController::showPopup(PopupDialog::QuicktimeRequired);
+        m_recordButton->setChecked(false);
+        return;
+    }
+    if (!m_controller->areCaptureFolderAndProjectNameValid()) {
+        MediaLibController::showPopup(PopupDialog::CannotWriteCaptureFile);
+        m_recordButton->setChecked(m_controller && m_controller->isRecordActive());
+        return;
+    }
+    m_messages->hideAllMessages();
+    m_timeCode->setBorder(false);
+    m_interruption.clear();
+    if (m_controller->hasSpaceToStartRecord())
+        m_controller->startRecord();
+    if (m_controller)
+        m_recordButton->setChecked(m_controller->isRecordActive());
+}
+
+void SidebarWidgetCapture::onSetupBtnClicked()
+{
+    if (!m_controller || !m_dialog)
+        return;
+    m_dialog->populate();
+    m_dialog->exec();
+}

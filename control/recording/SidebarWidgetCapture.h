@@ -1,0 +1,84 @@
+// The Capture Video palette: the lock button starts and stops the capture, the record button
+// records, with the running timecode, two level bars, the rotating warnings ("Dropped frame
+// detected", "Disk almost full!") and the "Capture Setup" button. Without a usable capture setup it
+// shows why instead: the driver software is missing or too old, or no card is there. It knows the
+// controller only through a guarded pointer. When the device leaves during a recording, the
+// strip says so once the capture has stopped.
+#pragma once
+
+#include "MediaLibState.h"
+#include "SidebarWidgetBase.h"
+
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+
+class CaptureSetupDialog;
+class MediaLibController;
+class QLabel;
+class QStackedWidget;
+class SidebarWidgetBorder;
+class SidebarWidgetCaptureAnimatedMessages;
+class SidebarWidgetCaptureTimeCode;
+class SidebarWidgetCaptureVULevel;
+class SidebarWidgetPixmapButton;
+class StyledPushButton;
+
+class SidebarWidgetCapture : public SidebarWidgetBase {
+    Q_OBJECT
+public:
+    // The maker's support page; %1 takes the language's address fragment.
+    static const char* const kSupportAddress;
+    // The warnings: 0 dropped frame, 1 disk almost full, 2 the device left during a recording.
+    static constexpr int kDeviceLostMessage = 2;
+
+    explicit SidebarWidgetCapture(QWidget* parent = nullptr);
+    ~SidebarWidgetCapture() override;
+
+    void connectToModel(MediaLibController* controller);
+    void updateWidgetState();
+    void record();
+    static QWidget* createHyperlinkWidget(const QString& text, const QUrl& url, QWidget* parent);
+
+    QStackedWidget* pages() const { return m_pages; }
+    QStackedWidget* messagePages() const { return m_messagePages; }
+    StyledPushButton* setupButton() const { return m_setupButton; }
+    SidebarWidgetPixmapButton* lockButton() const { return m_lockButton; }
+    SidebarWidgetPixmapButton* recordButton() const { return m_recordButton; }
+    SidebarWidgetCaptureTimeCode* timeCode() const { return m_timeCode; }
+    SidebarWidgetCaptureVULevel* leftLevel() const { return m_left; }
+    SidebarWidgetCaptureVULevel* rightLevel() const { return m_right; }
+    SidebarWidgetCaptureAnimatedMessages* messages() const { return m_messages; }
+    CaptureSetupDialog* setupDialog() const { return m_dialog; }
+    QString lastInterruption() const { return m_interruption; }
+
+protected slots:
+    void onSelectedDeviceCanBeUsedChanged(bool canBeUsed);
+    void onDeviceAdded(long id);
+    void onDeviceRemoved(long id);
+    void onMediaLibStateChanged(MediaLibState state);
+    void onVULevelsChanged(double left, double right);
+    void onTimeCodeChanged(QString timeCode);
+    void onFrameDropped();
+    void onDiskSpaceOk();
+    void onDiskSpaceLow();
+    void onRecordingInterrupted(QString reason);
+    void onSetupBtnClicked();
+    void onLockBtnClicked();
+    void onRecordBtnClicked();
+
+private:
+    SidebarWidgetBorder* m_border;
+    QStackedWidget* m_pages;
+    StyledPushButton* m_setupButton;
+    SidebarWidgetPixmapButton* m_lockButton;
+    SidebarWidgetPixmapButton* m_recordButton;
+    SidebarWidgetCaptureTimeCode* m_timeCode;
+    SidebarWidgetCaptureVULevel* m_left;
+    SidebarWidgetCaptureVULevel* m_right;
+    SidebarWidgetCaptureAnimatedMessages* m_messages;
+    QStackedWidget* m_messagePages;
+    CaptureSetupDialog* m_dialog = nullptr;
+    QPointer<MediaLibController> m_controller;
+    QString m_interruption;
+};
