@@ -152,6 +152,8 @@ public:
             onPacket(packet);
         SinkNode::newPacket(std::move(packet));
     }
+    void acceptAudio(const TFormatList<AudioFormat>& formats) { mAudioFormatsIn = formats; }
+
     std::function<void(const MessagePtr&)> onMessage;
     std::function<void(const std::shared_ptr<MediaPacket>&)> onPacket;
 };
