@@ -152,6 +152,7 @@ public:
             onPacket(packet);
         SinkNode::newPacket(std::move(packet));
     }
+    void acceptImages(const TFormatList<ImageFormat>& formats) { mImageFormatsIn = formats; }
     void acceptAudio(const TFormatList<AudioFormat>& formats) { mAudioFormatsIn = formats; }
 
     std::function<void(const MessagePtr&)> onMessage;
