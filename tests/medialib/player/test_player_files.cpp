@@ -1,7 +1,8 @@
-// The player on a timeline of three ffmpeg-made clips (H.264 with B-frames, ProRes, a DPX
+// The player on a timeline of three ffmpeg-made clips (H.264 with B-frames, ProRes, a 10-bit DPX
 // sequence with its WAV), read by the real file reader and decoded by each clip's own decoder
-// chain: every frame reaches the fake output once and in order across the clip boundaries, and
-// the H.264 clip's pictures equal ffmpeg's decode (BGRA through bicubic swscale). The output clock is moved by hand, just behind what has arrived.
+// chain into what the fake output takes (BGRA or v210): every frame reaches the output once and
+// in order across the clip boundaries, the H.264 and ProRes pictures equal ffmpeg's (framemd5),
+// and the sound of every clip equals ffmpeg's 16-channel 32-bit conversion. The output clock is moved by hand, just behind what has arrived.
 #include "CodecChains.h"
 #include "FileFormats.h"
 #include "PlayerTestSupport.h"
@@ -12,6 +13,7 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
 
 using namespace playertest;
 
@@ -68,7 +70,7 @@ TEST_F(PlayerFiles, ThreeClipsPlayEveryFrameOnceAsFfmpegDecodesThem)
     run({"-v", "error", "-f", "lavfi", "-i", src, "-f", "lavfi", "-i", tone, "-ac", "2", "-c:v", "prores_ks",
          "-profile:v", "2", "-c:a", "pcm_s16le", d + "/prores.mov"});
     ASSERT_TRUE(QDir().mkpath(d + "/take"));
-    run({"-v", "error", "-f", "lavfi", "-i", src, "-pix_fmt", "rgb24", "-c:v", "dpx", "-start_number", "1",
+    run({"-v", "error", "-f", "lavfi", "-i", src, "-pix_fmt", "gbrp10le", "-c:v", "dpx", "-start_number", "1",
          d + "/take/f%06d.dpx"});
     run({"-v", "error", "-f", "lavfi", "-i", tone, "-ac", "2", "-c:a", "pcm_s16le", d + "/take/take.wav"});
     ASSERT_TRUE(QFile::exists(d + "/take/f000010.dpx"));
@@ -78,16 +80,21 @@ TEST_F(PlayerFiles, ThreeClipsPlayEveryFrameOnceAsFfmpegDecodesThem)
         {d + "/prores.mov", {}, (d + "/prores.mov").toStdWString()},
         {d + "/take/f%06d.dpx", {"-start_number", "1"}, (d + "/take/f000001.dpx").toStdWString()},
     };
-    QStringList expectedFrames;
+    QStringList expectedBgra, expectedV210;
+    const QStringList sounds = {d + "/h264.mov", d + "/prores.mov", d + "/take/take.wav"};
     std::shared_ptr<TimeLine> tl;
     std::vector<std::shared_ptr<Clip>> files;
     for (const Source& s : sources) {
         QStringList args{"-v", "error"};
         args << s.inputArgs << "-i" << s.input << "-map" << "0:v" << "-fps_mode" << "passthrough" << "-sws_flags"
-             << "bicubic" << "-pix_fmt" << "bgra" << "-f" << "framemd5" << "-";
-        const QStringList sums = md5Lines(run(args));
-        ASSERT_EQ(sums.size(), 10);
-        expectedFrames << sums;
+             << "bicubic";
+        const QStringList bgra = md5Lines(run(QStringList(args) << "-pix_fmt" << "bgra" << "-f" << "framemd5" << "-"));
+        const QStringList v210 = md5Lines(
+            run(QStringList(args) << "-pix_fmt" << "yuv422p10le" << "-c:v" << "v210" << "-f" << "framemd5" << "-"));
+        ASSERT_EQ(bgra.size(), 10);
+        ASSERT_EQ(v210.size(), 10);
+        expectedBgra << bgra;
+        expectedV210 << v210;
         auto meta = std::make_shared<MetaDataStore>();
         ClipFormat rate;
         rate.frameDuration = 1;
@@ -113,9 +120,12 @@ TEST_F(PlayerFiles, ThreeClipsPlayEveryFrameOnceAsFfmpegDecodesThem)
         if ((p->flags & MediaData::video) && p->metaData.endOfClip)
             player->postMessageAsync(MessageType::EndOfClip);
     };
-    // The codec layer has no converter to 16-channel 32-bit sound: the output takes the clips'
-    // own sound, which passes the chains unconverted.
+    // The chains' merger makes the 16-channel 32-bit sound; the output names no sound format.
     output->acceptAudio({});
+    ImageFormat bgraIn, v210In;
+    bgraIn.type = ImageFormat::BGRA8Bit;
+    v210In.type = ImageFormat::YUV10Bit;
+    output->acceptImages({bgraIn, v210In});
     send(SetLoopModeMessage::create(PlayTimeLine));
     send(SetTimeLineMessage::create(tl));
     ASSERT_EQ(player->snapshot().decoderIds.size(), 1u) << "the first clip has its chain";
@@ -159,9 +169,49 @@ TEST_F(PlayerFiles, ThreeClipsPlayEveryFrameOnceAsFfmpegDecodesThem)
                                      QCryptographicHash::Md5)
                 .toHex());
     }
-    // The H.264 clip went through its own chain: ffmpeg's pictures, in presentation order.
-    for (int i = 0; i < 10; ++i) {
-        EXPECT_EQ(video[size_t(i)]->data(-1).format.image.type, ImageFormat::BGRA8Bit);
-        EXPECT_EQ(got[i].toStdString(), expectedFrames[i].toStdString()) << "frame " << i;
+    // Each clip went through its own chain: ffmpeg's pictures in the type the chain delivered.
+    // Each clip through its own chain: the H.264 clip as BGRA and the ProRes clip as v210, each
+    // equal to ffmpeg's; the DPX frames as BGRA, read from their own files in order.
+    for (int i = 0; i < 30; ++i) {
+        SCOPED_TRACE(i);
+        MediaData& data = video[size_t(i)]->data(-1);
+        const uint32_t type = data.format.image.type;
+        if (i < 10) {
+            EXPECT_EQ(type, ImageFormat::BGRA8Bit);
+            EXPECT_EQ(got[i], expectedBgra[i]);
+        } else if (i < 20) {
+            EXPECT_EQ(type, ImageFormat::YUV10Bit);
+            EXPECT_EQ(got[i], expectedV210[i]);
+        } else {
+            EXPECT_EQ(type, ImageFormat::BGRA8Bit);
+            EXPECT_EQ(data.frameNumber, i - 20);
+            EXPECT_EQ(data.getData(0)->size, 64u * 48u * 4u);
+        }
+    }
+    // The old chains drained behind their markers and left.
+    EXPECT_TRUE(mediatest::waitUntil([&] { return player->snapshot().decoderIds.size() == 1; }));
+
+    std::vector<QByteArray> sound(3);
+    for (const auto& a : output->arrivals()) {
+        if (!(a.packet->flags & MediaData::audio))
+            continue;
+        size_t k = 0;
+        while (k < 3 && files[k] != a.packet->metaData.clip)
+            ++k;
+        ASSERT_LT(k, 3u);
+        for (auto& kv : a.packet->dataStore()) {
+            MediaData& s = kv.second;
+            EXPECT_FALSE(s.isFailed());
+            for (uint64_t n = 0; n < s.getDataCount(); ++n)
+                if (auto b = s.getData(int(n)))
+                    sound[k] += QByteArray(reinterpret_cast<const char*>(b->data), int(b->size));
+        }
+    }
+    for (size_t k = 0; k < 3; ++k) {
+        const QByteArray want = run({"-v", "error", "-i", sounds[k], "-map", "0:a", "-af", "pan=16c|c0=c0|c1=c1",
+                                     "-c:a", "pcm_s32le", "-f", "s32le", "-"});
+        SCOPED_TRACE(k);
+        EXPECT_EQ(sound[k].size(), want.size());
+        EXPECT_TRUE(sound[k] == want) << "the sound is ffmpeg's 16-channel 32-bit conversion";
     }
 }
