@@ -12,6 +12,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <cstring>
+#include <mutex>
+
 #include <gtest/gtest.h>
 
 
@@ -214,4 +217,73 @@ TEST_F(PlayerFiles, ThreeClipsPlayEveryFrameOnceAsFfmpegDecodesThem)
         EXPECT_EQ(sound[k].size(), want.size());
         EXPECT_TRUE(sound[k] == want) << "the sound is ffmpeg's 16-channel 32-bit conversion";
     }
+}
+
+// A file deleted while it plays: every frame still goes out once and in order, those read after
+// the deletion drawn by the generator with the clip name (and then through the clip's chain).
+TEST_F(PlayerFiles, AFileDeletedWhileItPlaysGetsPlaceholders)
+{
+    const QString path = dir.path() + "/gone.mov";
+    run({"-v", "error", "-f", "lavfi", "-i", "testsrc2=size=64x48:rate=25:duration=8", "-c:v", "prores_ks",
+         "-profile:v", "2", path});
+    auto meta = std::make_shared<MetaDataStore>();
+    std::shared_ptr<Clip> clip;
+    ASSERT_EQ(Clip::create(path.toStdWString(), meta, clip), Errors::NoError);
+    const long long frames = clip->getFrameCount();
+    ASSERT_EQ(frames, 200);
+    auto tl = TimeLine::create(clip->getFormat());
+    ASSERT_EQ(tl->appendClip(clip), Errors::NoError);
+
+    std::mutex textLock;
+    std::vector<std::wstring> texts;
+    send(SetPlaceholderGeneratorMessage::create(
+        [&](PlaceholderImageType, void* pixels, unsigned w, unsigned h, const std::wstring& text) {
+            std::memset(pixels, 0x7f, size_t(w) * h * 4);
+            std::lock_guard<std::mutex> g(textLock);
+            texts.push_back(text);
+            return true;
+        }));
+    ImageFormat bgraIn, v210In;
+    bgraIn.type = ImageFormat::BGRA8Bit;
+    v210In.type = ImageFormat::YUV10Bit;
+    output->acceptImages({bgraIn, v210In});
+    output->acceptAudio({});
+    output->onPacket = [this](const std::shared_ptr<MediaPacket>& p) {
+        if ((p->flags & MediaData::video) && p->metaData.endOfClip)
+            player->postMessageAsync(MessageType::EndOfClip);
+    };
+    send(SetTimeLineMessage::create(tl));
+    send(MessageType::Play);
+    clock->isValid = true;
+    bool deleted = false;
+    ASSERT_TRUE(mediatest::waitUntil(
+        [&] {
+            size_t shown = 0;
+            for (const auto& a : output->arrivals())
+                shown += (a.packet->flags & MediaData::video) != 0;
+            if (!deleted && shown >= 3) {
+                deleted = QFile::remove(path);
+                EXPECT_TRUE(deleted);
+            }
+            clock->ticks = shown > 1 ? (long long)(shown - 1) * 40 : 0;
+            player->postMessageAsync(MessageType::ReadTimer);
+            player->flushMessageQueue();
+            return output->count(MessageType::ClipEnded) > 0;
+        },
+        std::chrono::seconds(60)));
+    std::vector<mediatest::SinkNode::Arrival> arrivals;
+    for (const auto& a : output->arrivals())
+        if (a.packet->flags & MediaData::video)
+            arrivals.push_back(a);
+    ASSERT_EQ(arrivals.size(), size_t(frames)) << "every frame once";
+    for (size_t i = 0; i < arrivals.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(arrivals[i].packet->data(-1).time.value, (long long)i * tl->getFormat().frameDuration);
+        MediaData& d = arrivals[i].packet->data(-1);
+        EXPECT_FALSE(d.isFailed()) << d.getError();
+        EXPECT_TRUE(d.getData(0));
+    }
+    std::lock_guard<std::mutex> g(textLock);
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts.front(), L"gone");
 }
