@@ -107,6 +107,7 @@ void Player::onDestroy()
     {
         std::lock_guard<std::mutex> g(mDecoderLock);
         chains.swap(mDecoders);
+        mMarkersBack.clear();
     }
 }
 
@@ -947,20 +948,45 @@ void Player::newPacket(std::shared_ptr<MediaPacket> packet)
         return;
     std::shared_ptr<ReadRequest> r = std::dynamic_pointer_cast<ReadRequest>(packet);
     if (!r) {
-        // A decoder chain's end marker: its generation is the chain's id.
-        if (!packet->metaData.endOfClip || !eraseDecoder(packet->generation))
+        // A decoder chain's end marker (its generation is the chain's id), one for each of the
+        // chain's two pools: it came out behind every packet of its kind, so a request of that
+        // kind still decoding will not come back. The chain leaves once both have returned.
+        if (!packet->metaData.endOfClip)
             return;
         const uint32_t id = packet->generation;
-        for (auto q : {std::make_pair(&mVideoQueue, &mVideoQueueLock), std::make_pair(&mAudioQueue, &mAudioQueueLock)}) {
-            std::lock_guard<std::mutex> g(*q.second);
-            RequestQueue& queue = *q.first;
+        const uint32_t kind = packet->flags & (MediaData::audio | MediaData::video);
+        bool erased = false;
+        {
+            std::lock_guard<std::mutex> g(mDecoderLock);
+            auto it = std::find_if(mDecoders.begin(), mDecoders.end(),
+                                   [id](const std::pair<uint32_t, MediaNodePtr>& d) { return d.first == id; });
+            if (it == mDecoders.end())
+                return;
+            uint32_t& back = mMarkersBack[id];
+            back |= kind;
+            if (back == (MediaData::audio | MediaData::video)) {
+                mMarkersBack.erase(id);
+                mDecoders.erase(it);
+                erased = true;
+            }
+        }
+        const bool video = kind == MediaData::video;
+        RequestQueue& queue = video ? mVideoQueue : mAudioQueue;
+        std::mutex& lock = video ? mVideoQueueLock : mAudioQueueLock;
+        {
+            std::lock_guard<std::mutex> g(lock);
             queue.erase(std::remove_if(queue.begin(), queue.end(),
                                        [id](const RequestPtr& x) {
                                            return x && x->decoderId == id && x->checkStatus(ReadRequest::Decoding);
                                        }),
                         queue.end());
         }
-        postMessageAsync(MessageType::HousekeepingTimer);
+        if (erased)
+            postMessageAsync(MessageType::HousekeepingTimer);
+        if (video)
+            processReadyRequests(mVideoQueue, mVideoQueueLock, mVideoReady, mVideoReadyLock);
+        else
+            processReadyRequests(mAudioQueue, mAudioQueueLock, mAudioReady, mAudioReadyLock);
         return;
     }
     if (r->generation == mGeneration.load()) {
@@ -1065,8 +1091,10 @@ void Player::cleanUpDecoders(bool all)
             chains.push_back(*it);
         }
     }
-    for (const auto& c : chains)
+    for (const auto& c : chains) {
         c.second->newPacket(MediaPacket::create(c.first, kMarkerScheduleId, MediaData::video, meta));
+        c.second->newPacket(MediaPacket::create(c.first, kMarkerScheduleId, MediaData::audio, meta));
+    }
 }
 
 bool Player::eraseDecoder(uint32_t id)
@@ -1077,6 +1105,7 @@ bool Player::eraseDecoder(uint32_t id)
         if (it->first == id) {
             gone = std::move(it->second);
             mDecoders.erase(it);
+            mMarkersBack.erase(id);
             return true;
         }
     return false;

@@ -16,6 +16,9 @@
 // they are failed with 23 by clean-ups, or go out Discarded in their place. Missing pictures
 // become black (beyond the media) or a placeholder (offline), missing sound becomes silence.
 //
+// An old chain gets an end marker for pictures and one for sound (its two pools); it leaves
+// when both have come back.
+//
 // Locks, in the order they may nest: the scheduling lock (recursive; every message handler runs
 // under it, so synchronous posts from other threads never run handlers side by side) -> the seek
 // lock (recursive) -> the status lock; a queue's lock -> its ready lock. The decoder lock and the
@@ -37,6 +40,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -170,6 +174,7 @@ private:
 
     std::deque<std::pair<uint32_t, MediaNodePtr>> mDecoders; // oldest first
     uint32_t mLastDecoderId = 0;
+    std::map<uint32_t, uint32_t> mMarkersBack; // kinds of end marker returned, by chain id
     std::mutex mDecoderLock;
 
     long long mAudioTimescale = 48000;

@@ -149,10 +149,25 @@ TEST_F(PlayerFiles, ThreeClipsPlayEveryFrameOnceAsFfmpegDecodesThem)
             clock->ticks = shown > 1 ? (long long)(shown - 1) * frameMs : 0;
             player->postMessageAsync(MessageType::ReadTimer);
             player->flushMessageQueue();
-            return output->count(MessageType::ClipEnded) > 0 && shown >= 30;
+            long long samples = 0;
+            for (const auto& a : output->arrivals())
+                if (a.packet->flags & MediaData::audio)
+                    samples += a.packet->data(-1).sampleCount;
+            return output->count(MessageType::ClipEnded) > 0 && shown >= 30 && samples >= 3 * 19200;
         },
         std::chrono::seconds(60)))
-        << videoArrivals().size() << " frames arrived";
+        << videoArrivals().size() << " frames arrived; " << [&] {
+               std::string t;
+               for (const auto& r : player->audioRequests())
+                   t += std::to_string(r->getStatus()) + "/" + std::to_string(r->decoderId) + "/" + std::to_string(r->getRequestTime().value) + " ";
+               t += " chains:";
+               for (auto id : player->snapshot().decoderIds)
+                   t += " " + std::to_string(id);
+               for (const auto& a : output->arrivals())
+                   if (a.packet->flags & MediaData::audio)
+                       t += " a" + std::to_string(a.packet->data(-1).time.value) + ":" + std::to_string(a.packet->data(-1).sampleCount);
+               return t;
+           }();
     player->flushMessageQueue();
 
     const auto video = videoArrivals();
