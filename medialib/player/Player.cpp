@@ -710,7 +710,7 @@ void Player::scheduleRead(bool advance)
         if (!mCurrentClip)
             return;
     }
-    const unsigned ahead = mCurrentClip->getPlaybackThreshold(true);
+    const unsigned ahead = mCurrentClip->getPlaybackThreshold(true); // the clip may have changed
     const long long clipFrames = mCurrentClip->getFrameCount();
     const long long clipSamples = toSamples(clipFrames * d);
     long long videoTarget, audioTarget;
