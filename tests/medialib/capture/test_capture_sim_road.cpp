@@ -28,6 +28,11 @@ protected:
         ASSERT_TRUE(openSim(IXOR_SIM_CAPTURE_LIB, kPlexaSimControlEntry, 3));
         sim->holdNotifications(1);
         card = sim->addDevice("Sim card", "Model");
+        if (withDeck()) {
+            sim->setInterfaces(card, simCardDefault | simCardDeckControl);
+            sim->setFlagAttribute(card, plexaAttributeHasSerialPort, 1);
+            sim->setDeckError(card, fourCC("noer"));
+        }
         sim->addMode(card, 0, kMode, "320x240p29.97", kW, kH, 1001, 30000, plexaProgressiveFrame, 0);
         sim->setSupport(card, 0, kMode, k2vuy, 1);
         sim->holdNotifications(0);
@@ -52,6 +57,7 @@ protected:
         }
         EXPECT_TRUE(Vyn::Core::waitForMediaThreads(threadsBefore, kDeadline));
     }
+    virtual bool withDeck() const { return false; }
     std::shared_ptr<Clip> makeClip(const std::wstring& name) { return RoadTest::makeClip(name, ClipFormat::MOV); }
     int deliver(int64_t first, int count, int64_t gapAt = 1 << 30, int64_t gapFrames = 0)
     {
@@ -202,6 +208,56 @@ TEST_F(CaptureSimRoad, TimecodeControlledTakeFollowsTheCardsTimecodes)
     for (const MessagePtr& m : observer->messages())
         if (m->type == MessageType::StopRecord)
             EXPECT_EQ(static_cast<StopRecordMessage*>(m.get())->param2, Errors::NoError);
+}
+
+// The same card with a tape deck on its serial port.
+class CaptureSimDeckRoad : public CaptureSimRoad {
+protected:
+    bool withDeck() const override { return true; }
+};
+
+TEST_F(CaptureSimDeckRoad, ADeckControlledClipHoldsTheFramesBetweenItsPoints)
+{
+    if (!haveFfmpeg())
+        GTEST_SKIP() << kNoFfmpeg;
+    FileWriterMov::registerWriters();
+    auto recorder = MediaNode::create<Recorder>();
+    node->setOutputNode(recorder);
+    recorder->setOutputNode(observer);
+    ASSERT_TRUE(handler->checkFeatures(DeviceInfo::DeckControl));
+    // The card counts from 09:59:59:00: 10:00:00:00 is frame 30, 10:00:00:20 frame 50.
+    CaptureParameters p;
+    p.inPoint = Vyn::Util::CTimeCode::FromNumbers(Vyn::Util::tcf29_97, 10, 0, 0, 0);
+    p.outPoint = Vyn::Util::CTimeCode::FromNumbers(Vyn::Util::tcf29_97, 10, 0, 0, 20);
+    p.preroll = 3;
+    ASSERT_EQ(handler->startCapture(p, makeClip(L"deck"), false, false), Errors::NoError);
+    EXPECT_EQ(handler->getConnectedTcFormat(), Vyn::Util::tcf29_97);
+    EXPECT_EQ(sim->callsNamed("IPlexaDeckControl::StartCapture"), 1u);
+    // The deck rolls: its serial timecode is valid, the card delivers the tape's frames.
+    ASSERT_EQ(sim->deckNotify(card, simDeckEvent, fourCC("pfce"), fourCC("noer")), 1);
+    ASSERT_TRUE(sim->waitIdle(5000));
+    ASSERT_EQ(deliver(0, 60), 60);
+    ASSERT_EQ(sim->deckNotify(card, simDeckEvent, fourCC("ccev"), fourCC("noer")), 1);
+    ASSERT_TRUE(sim->waitIdle(5000));
+    ASSERT_TRUE(observer->waitForMessages(MessageType::RecordFinished, 1));
+    EXPECT_EQ(observer->count(MessageType::StartRecord), 1u);
+
+    const std::string path = folder + "/deck.mov";
+    rectest::Probe probe = rectest::probe(path);
+    ASSERT_TRUE(probe.ok) << probe.error;
+    EXPECT_EQ(probe.video.value("nb_read_frames").toString().toInt(), 21);
+    const QString raw = QString::fromStdString(folder + "/generated.raw");
+    QFile f(raw);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(generatorFrames(30, 51));
+    f.close();
+    const QStringList expected =
+        frameMd5({"-f", "rawvideo", "-pix_fmt", "uyvy422", "-s", "320x240", "-r", "30000/1001", "-i", raw});
+    const QStringList written = frameMd5({"-i", QString::fromStdString(path)});
+    EXPECT_TRUE(written == expected) << written.size() << " frames written, " << expected.size() << " expected";
+    const QByteArray audio = rectest::decodedBytes(path, {"-map", "0:a", "-f", "s32le"});
+    EXPECT_TRUE(audio == generatorAudio(30, 51)) << audio.size() << " audio bytes";
+    handler->closeConnectionToDeck(false);
 }
 
 TEST_F(CaptureSimRoad, AMissedInPointStopsWith27)
