@@ -73,8 +73,15 @@ PlxPlaybackImp::PlxPlaybackImp() : MediaNode(2), playbackAudioFormat(pcmFormat(A
 
 PlxPlaybackImp::~PlxPlaybackImp()
 {
-    if (deviceHandler)
-        disconnectHandler();
+    if (!deviceHandler)
+        return;
+    disconnectHandler();
+    // The output must not call a node that is gone: it refuses a new delegate while it runs.
+    if (DeviceOutput* out = output())
+        if (out->setDelegate(nullptr) != Errors::NoError) {
+            out->disable();
+            out->setDelegate(nullptr);
+        }
 }
 
 void PlxPlaybackImp::disconnectHandler()

@@ -629,3 +629,92 @@ TEST_F(PlaybackTest, ControlMessagesAndTheirEdgeCases)
         r.check(*this);
     }
 }
+
+// Byte k of sample frame f, channel c of the converted sources.
+static uint8_t sourceByte(uint64_t f, uint32_t c, uint32_t k) { return uint8_t(f * 31 + c * 7 + k * 3 + 1); }
+
+TEST_F(PlaybackTest, AudioOfEveryPcmLayoutBecomes16Channels32BitUnderTheMask)
+{
+    const struct {
+        const char* what;
+        uint32_t type, channels;
+        bool bigEndian;
+        uint16_t mask;
+    } rows[] = {
+        {"16-bit stereo, host order", AudioFormat::pcm16bit, 2, false, 0xFFFF},
+        {"16-bit stereo, swapped", AudioFormat::pcm16bit, 2, true, 0xFFFF},
+        {"24-bit stereo, host order", AudioFormat::pcm24bit, 2, false, 0xFFFF},
+        {"24-bit stereo, swapped", AudioFormat::pcm24bit, 2, true, 0xFFFF},
+        {"8-bit mono", AudioFormat::pcm8bit, 1, false, 0xFFFF},
+        {"32-bit 18 channels: the first 16", AudioFormat::pcm32bit, 18, false, 0xFFFF},
+        {"32-bit 16 channels, swapped", AudioFormat::pcm32bit, 16, true, 0xFFFF},
+        {"32-bit 16 channels, channel 3 masked", AudioFormat::pcm32bit, 16, false, 0xFFF7},
+        {"mask 0 silences everything", AudioFormat::pcm16bit, 2, false, 0},
+    };
+    constexpr int kPackets = 13; // 24960 sample frames: enough for the pre-roll
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        TearDown();
+        SetUp();
+        bind();
+        node->postMessage(SetAudioChannelMaskMessage::create(r.mask));
+        node->postMessage(MessageType::ContinuePlayback);
+        const uint32_t bytesPer = AudioFormat::bytesPerSample(r.type);
+        for (int n = 0; n < kPackets; ++n) {
+            auto p = MediaPacket::create(node->getGeneration(), uint32_t(n), 1, MediaPacket::MetaData());
+            MediaData& d = p->data(-1);
+            d.format.audio.type = r.type;
+            d.format.audio.channels = r.channels;
+            d.format.audio.sampleRate = 48000;
+            d.format.audio.bigEndian = r.bigEndian;
+            d.time = MediaTime(int64_t(n) * kAudioPerFrame, 48000);
+            d.sampleLength = d.sampleCount = kAudioPerFrame;
+            auto buffer = MallocBuffer::alloc(kAudioPerFrame * r.channels * bytesPer);
+            for (uint32_t f = 0; f < kAudioPerFrame; ++f)
+                for (uint32_t c = 0; c < r.channels; ++c)
+                    for (uint32_t k = 0; k < bytesPer; ++k)
+                        buffer->data[(f * r.channels + c) * bytesPer + k] =
+                            sourceByte(uint64_t(n) * kAudioPerFrame + f, c, k);
+            d.setData(buffer);
+            node->newPacket(p);
+        }
+        ASSERT_EQ(ctl->scheduleCount(id, 2), int64_t(kPackets) * kAudioPerFrame);
+        const QString path = tmp.filePath("conv.s32");
+        ctl->dumpSchedule(id, nullptr, path.toUtf8().constData());
+        const QByteArray bytes = fileBytes(path);
+        ASSERT_EQ(size_t(bytes.size()), size_t(kPackets) * kAudioPerFrame * 64);
+        const auto* out = reinterpret_cast<const uint8_t*>(bytes.constData());
+        size_t wrong = 0;
+        for (uint64_t f = 0; f < uint64_t(kPackets) * kAudioPerFrame; ++f)
+            for (uint32_t c = 0; c < 16; ++c) {
+                // The expected little-endian 32-bit sample: the source bytes from the top down.
+                uint8_t e[4] = {0, 0, 0, 0};
+                if (c < r.channels && (r.mask & (1u << c))) {
+                    for (uint32_t k = 0; k < bytesPer; ++k) {
+                        const uint32_t from = r.bigEndian && r.type != AudioFormat::pcm8bit ? bytesPer - 1 - k : k;
+                        e[4 - bytesPer + k] = sourceByte(f, c, from);
+                    }
+                }
+                wrong += std::memcmp(out + (f * 16 + c) * 4, e, 4) != 0;
+            }
+        EXPECT_EQ(wrong, 0u);
+        node->postMessage(MessageType::Disable);
+    }
+}
+
+TEST(PlaybackAudio, TwentyFourBitChunksFillTheTopBytes)
+{
+    const uint8_t src[] = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66};
+    int32_t dst[3] = {-1, -1, -1};
+    PlxPlaybackImp::process_chunk_24(1, src, 2, dst, 3, 0xFFFF);
+    EXPECT_EQ(uint32_t(dst[0]), 0x33221100u);
+    EXPECT_EQ(uint32_t(dst[1]), 0x66554400u);
+    EXPECT_EQ(dst[2], 0);
+    PlxPlaybackImp::process_chunk_24_swap_bytes(1, src, 2, dst, 3, 0x0002);
+    EXPECT_EQ(dst[0], 0);
+    EXPECT_EQ(uint32_t(dst[1]), 0x44556600u);
+    int32_t untouched = 7;
+    PlxPlaybackImp::process_chunk_24(0, src, 2, &untouched, 1, 0xFFFF);
+    PlxPlaybackImp::process_chunk_24(1, src, 2, &untouched, 0, 0xFFFF);
+    EXPECT_EQ(untouched, 7);
+}
