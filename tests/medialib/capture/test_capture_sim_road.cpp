@@ -260,6 +260,85 @@ TEST_F(CaptureSimDeckRoad, ADeckControlledClipHoldsTheFramesBetweenItsPoints)
     handler->closeConnectionToDeck(false);
 }
 
+TEST_F(CaptureSimDeckRoad, ABatchOfTwoClipsOnOneReelWritesEachBetweenItsHandles)
+{
+    if (!haveFfmpeg())
+        GTEST_SKIP() << kNoFfmpeg;
+    FileWriterMov::registerWriters();
+    auto recorder = MediaNode::create<Recorder>();
+    node->setOutputNode(recorder);
+    recorder->setOutputNode(observer);
+    // The card counts from 09:59:59:00 at 30 labels a second. With 2 frames of handles clip A
+    // (10:00:00:00, 10 frames) is captured from frame 28 to 41, clip B (10:00:01:00, 5 frames)
+    // from 58 to 66.
+    auto tapeClip = [&](const wchar_t* name, const wchar_t* start, long long frames) {
+        auto clip = makeClip(name);
+        auto meta = clip->getMainStream()->getMetaData();
+        meta->setValue<std::wstring>(L"xmpDM:tapeName", L"T1");
+        meta->setValue<std::wstring>(L"xmpDM:startTimecode/xmpDM:timeValue", start);
+        meta->setValue<std::wstring>(L"xmpDM:timeFormat", L"2997NonDropTimecode");
+        meta->setValue<long long>(L"MediaLib:clipFrameCount", frames);
+        if (clip->getFrameCount() != frames)
+            meta->setValue<unsigned>(L"MediaLib:imageCodec", k2vuy);
+        EXPECT_EQ(clip->getFrameCount(), frames);
+        return clip;
+    };
+    std::atomic<int> tapes{0};
+    std::atomic<int> finished{-1};
+    std::vector<std::string> points;
+    handler->batch().insertTape.connect([&](std::wstring, bool) {
+        ++tapes;
+        return true;
+    });
+    handler->batch().clipTimecodes.connect([&](Vyn::Util::CTimeCode& in, Vyn::Util::CTimeCode& out, Vyn::Util::CTimeCode&) {
+        points.push_back(in.ToString() + " " + out.ToString());
+    });
+    handler->batch().finished.connect([&](Errors::Error e) { finished = int(e); });
+    ASSERT_EQ(handler->startBatchCapture({tapeClip(L"tapeA", L"10:00:00:00", 10), tapeClip(L"tapeB", L"10:00:01:00", 5)},
+                                         Vyn::Util::tcf29_97, 0, 0, 2, false),
+              Errors::NoError);
+    EXPECT_EQ(handler->startBatchCapture({}, Vyn::Util::tcf29_97, 0, 0, 0, false), Errors::GeneralFailure);
+    // Clip A: the writing ends before the deck reports the clip complete.
+    ASSERT_EQ(sim->deckNotify(card, simDeckEvent, fourCC("pfce"), fourCC("noer")), 1);
+    ASSERT_TRUE(sim->waitIdle(5000));
+    ASSERT_EQ(deliver(0, 50), 50);
+    ASSERT_TRUE(observer->waitForMessages(MessageType::RecordFinished, 1));
+    ASSERT_TRUE(mediatest::waitUntil([&] { return handler->batch().state() == BatchCaptureState::WriteFinished; }));
+    ASSERT_EQ(sim->deckNotify(card, simDeckEvent, fourCC("ccev"), fourCC("noer")), 1);
+    ASSERT_TRUE(sim->waitIdle(5000));
+    EXPECT_EQ(sim->callsNamed("IPlexaDeckControl::StartCapture"), 2u) << "clip B requested";
+    // Clip B.
+    ASSERT_EQ(sim->deckNotify(card, simDeckEvent, fourCC("pfce"), fourCC("noer")), 1);
+    ASSERT_TRUE(sim->waitIdle(5000));
+    ASSERT_EQ(deliver(50, 30), 30);
+    ASSERT_TRUE(observer->waitForMessages(MessageType::RecordFinished, 2));
+    ASSERT_EQ(sim->deckNotify(card, simDeckEvent, fourCC("ccev"), fourCC("noer")), 1);
+    ASSERT_TRUE(sim->waitIdle(5000));
+    ASSERT_TRUE(mediatest::waitUntil([&] { return finished >= 0; }));
+    EXPECT_EQ(finished, 0);
+    EXPECT_EQ(tapes, 1);
+    EXPECT_EQ(points, (std::vector<std::string>{"09:59:59:28 10:00:00:11", "10:00:00:28 10:00:01:06"}));
+
+    const struct {
+        const char* name;
+        int64_t from, to;
+    } takes[] = {{"tapeA", 28, 42}, {"tapeB", 58, 67}};
+    for (const auto& t : takes) {
+        const std::string path = folder + "/" + t.name + ".mov";
+        rectest::Probe probe = rectest::probe(path);
+        ASSERT_TRUE(probe.ok) << t.name << ": " << probe.error;
+        EXPECT_EQ(probe.video.value("nb_read_frames").toString().toInt(), int(t.to - t.from)) << t.name;
+        const QString raw = QString::fromStdString(folder + "/generated.raw");
+        QFile f(raw);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(generatorFrames(t.from, t.to));
+        f.close();
+        const QStringList expected =
+            frameMd5({"-f", "rawvideo", "-pix_fmt", "uyvy422", "-s", "320x240", "-r", "30000/1001", "-i", raw});
+        EXPECT_TRUE(frameMd5({"-i", QString::fromStdString(path)}) == expected) << t.name;
+    }
+}
+
 TEST_F(CaptureSimRoad, AMissedInPointStopsWith27)
 {
     CaptureParameters p;
