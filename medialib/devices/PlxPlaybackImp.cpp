@@ -241,6 +241,8 @@ void PlxPlaybackImp::disableOutput(bool disableDevice)
 
 void PlxPlaybackImp::onDestroy()
 {
+    // A running output is stopped while the node can still take its confirmation.
+    stopPlayback();
     changeStatus(Stopped);
     resetPlayer(true, true);
     {
@@ -859,8 +861,9 @@ HRESULT PlxPlaybackImp::plexaScheduledFrameCompleted(IPlexaVideoFrame* frame, un
     const MediaTime start = p->data(-1).time;
     if (result == 0 || result == 1) {
         std::lock_guard<std::mutex> g(lastImageMutex);
+        // Asynchronously: a member answering synchronously (a frame grab) would need this lock.
         if (!lastDisplayedPacket || lastDisplayedClip != p->metaData.clip.get())
-            postMessage(ClipFrameShownMessage::create(p->metaData.clip));
+            postMessageAsync(ClipFrameShownMessage::create(p->metaData.clip));
         lastDisplayedPacket = MediaPacket::createCopy(p);
         if (p->metaData.timeLine)
             lastDisplayedPosition = p->metaData.timeLine->seekPosFromTime(start);

@@ -10,8 +10,9 @@
 //
 // Locks, in order: mainMutex, then audioMutex, then videoMutex; statusMutex and lastImageMutex
 // innermost. The frame-completed callback takes lastImageMutex alone (message 33 is posted
-// synchronously under it) before mainMutex. Waits for a stop confirmation are capped at 5 s,
-// after which the stop counts as done (logged). Made by MediaLib::createPlxPlayback only.
+// under it, asynchronously) before mainMutex. Waits for a stop confirmation are capped at 5 s,
+// after which the stop counts as done (logged). On teardown the node stops a running output and
+// withdraws itself as the output's delegate. Made by MediaLib::createPlxPlayback only.
 #pragma once
 
 #include "Device.h"

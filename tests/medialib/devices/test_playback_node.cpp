@@ -594,6 +594,20 @@ TEST_F(PlaybackTest, ControlMessagesAndTheirEdgeCases)
              EXPECT_GT(t.node->getGeneration(), t.generationBefore);
              EXPECT_EQ(t.node->queuedVideo(), 1u);
          }},
+        {"shown frames of one clip post 33 once",
+         [](PlaybackTest& t) {
+             t.bind(clipFormat(1, false));
+             t.node->postMessage(MessageType::ContinuePlayback);
+             t.feed(0, 15, false);
+             t.ctl->completeOldest(t.id, 3, 0);
+             t.ctl->completeOldest(t.id, 1, 1);
+             t.ctl->waitIdle(5000);
+             t.node->flushMessageQueue();
+         },
+         [](PlaybackTest& t) {
+             EXPECT_EQ(t.member->count(MessageType::ClipFrameShown), 1u);
+             EXPECT_EQ(t.node->scheduledVideo(), 11u); // the four completed frames left the queue
+         }},
         {"4 reaches the node and changes nothing",
          [](PlaybackTest& t) {
              t.bind(clipFormat(1, false));
