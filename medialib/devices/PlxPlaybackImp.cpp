@@ -76,12 +76,20 @@ PlxPlaybackImp::~PlxPlaybackImp()
     if (!deviceHandler)
         return;
     disconnectHandler();
-    // The output must not call a node that is gone: it refuses a new delegate while it runs.
-    if (DeviceOutput* out = output())
+    // The output must not call a node that is gone: a running output is stopped while the
+    // node can still take the confirmation (no hub lock is held here), then the node withdraws
+    // as its delegate, which the output refuses while enabled.
+    if (DeviceOutput* out = output()) {
+        {
+            std::unique_lock<std::mutex> lock(mainMutex);
+            if (!stopInProgress && isPlaying() && stopNowLocked())
+                waitForStopLocked(lock);
+        }
         if (out->setDelegate(nullptr) != Errors::NoError) {
             out->disable();
             out->setDelegate(nullptr);
         }
+    }
 }
 
 void PlxPlaybackImp::disconnectHandler()
@@ -241,8 +249,6 @@ void PlxPlaybackImp::disableOutput(bool disableDevice)
 
 void PlxPlaybackImp::onDestroy()
 {
-    // A running output is stopped while the node can still take its confirmation.
-    stopPlayback();
     changeStatus(Stopped);
     resetPlayer(true, true);
     {

@@ -11,7 +11,7 @@
 // Locks, in order: mainMutex, then audioMutex, then videoMutex; statusMutex and lastImageMutex
 // innermost. The frame-completed callback takes lastImageMutex alone (message 33 is posted
 // under it, asynchronously) before mainMutex. Waits for a stop confirmation are capped at 5 s,
-// after which the stop counts as done (logged). On teardown the node stops a running output and
+// after which the stop counts as done (logged). When the node goes it stops a running output and
 // withdraws itself as the output's delegate. Made by MediaLib::createPlxPlayback only.
 #pragma once
 
