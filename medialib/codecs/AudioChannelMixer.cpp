@@ -159,7 +159,8 @@ Errors::Error AudioDataMerger::processAudio(PacketPtr packet)
     if (!packet->isValidStreamId(targetId))
         packet->insertDataStream(targetId, first.time).streamId = targetId;
     MediaData& target = packet->data(targetId);
-    MediaData& head = store.begin()->second;
+    // The stream that was first before the target was inserted (the target may now be first).
+    MediaData& head = first;
     if (&target != &head) {
         target.time = head.time;
         target.sampleCount = head.sampleCount;

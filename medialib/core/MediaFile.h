@@ -8,6 +8,7 @@
 
 #include <boost/filesystem/path.hpp>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -33,14 +34,14 @@ public:
 
     const boost::filesystem::path& getPath() const { return mPath; }
     uint64_t getSize() const { return mSize; }
-    Errors::Error getStatus() const { return mStatus; }
+    Errors::Error getStatus() const { return mStatus.load(); }
 
 protected:
     explicit File(const boost::filesystem::path& path) : mPath(path) {}
 
     boost::filesystem::path mPath;
     uint64_t mSize = 0;
-    Errors::Error mStatus = Errors::NoError;
+    std::atomic<Errors::Error> mStatus{Errors::NoError}; // reads of one file run on several workers
 };
 
 class FileImp final : public File {

@@ -73,6 +73,8 @@ public:
     void setType(RequestType type);
     RequestStatus getStatus();
     uint32_t getReadletCount();
+    // The time the request was made for (its data streams start there).
+    const MediaTime& getRequestTime() const { return mStartTime; }
 
     ClipOffsetMap clipOffsets;
     uint32_t decoderId = 0;

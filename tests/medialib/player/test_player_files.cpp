@@ -1,0 +1,304 @@
+// The player on a timeline of three ffmpeg-made clips (H.264 with B-frames, ProRes, a 10-bit DPX
+// sequence with its WAV), read by the real file reader and decoded by each clip's own decoder
+// chain into what the fake output takes (BGRA or v210): every frame reaches the output once and
+// in order across the clip boundaries, the H.264 and ProRes pictures equal ffmpeg's (framemd5),
+// and the sound of every clip equals ffmpeg's 16-channel 32-bit conversion. The output clock is moved by hand, just behind what has arrived.
+#include "CodecChains.h"
+#include "FileFormats.h"
+#include "PlayerTestSupport.h"
+#include "Transcoding.h"
+
+#include <QCryptographicHash>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <cstring>
+#include <mutex>
+
+#include <gtest/gtest.h>
+
+
+using namespace playertest;
+
+namespace {
+
+QByteArray run(const QStringList& args)
+{
+    QProcess p;
+    p.start("ffmpeg", args);
+    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        ADD_FAILURE() << "ffmpeg failed: " << p.readAllStandardError().toStdString();
+        return {};
+    }
+    return p.readAllStandardOutput();
+}
+
+QStringList md5Lines(const QByteArray& out)
+{
+    QStringList sums;
+    for (const QByteArray& line : out.split('\n'))
+        if (!line.isEmpty() && line[0] != '#')
+            sums << QString::fromLatin1(line.split(',').last().trimmed());
+    return sums;
+}
+
+struct Source {
+    QString input; // what ffmpeg decodes for the pictures
+    QStringList inputArgs;
+    std::wstring clipPath;
+};
+
+class PlayerFiles : public PlayerFixture {
+protected:
+    void SetUp() override
+    {
+        keepRequests = false;
+        MediaLib::registerFileFormats();
+        Transcoding::installCodecChains();
+        PlayerFixture::SetUp();
+        ASSERT_TRUE(dir.isValid());
+    }
+    QTemporaryDir dir;
+};
+
+} // namespace
+
+TEST_F(PlayerFiles, ThreeClipsPlayEveryFrameOnceAsFfmpegDecodesThem)
+{
+    const QString d = dir.path();
+    const QString src = "testsrc2=size=64x48:rate=25:duration=0.4";
+    const QString tone = "sine=frequency=440:sample_rate=48000:duration=0.4";
+    run({"-v", "error", "-f", "lavfi", "-i", src, "-f", "lavfi", "-i", tone, "-ac", "2", "-c:v", "libx264", "-bf", "2",
+         "-g", "5", "-pix_fmt", "yuv420p", "-field_order", "progressive", "-c:a", "pcm_s16le", d + "/h264.mov"});
+    run({"-v", "error", "-f", "lavfi", "-i", src, "-f", "lavfi", "-i", tone, "-ac", "2", "-c:v", "prores_ks",
+         "-profile:v", "2", "-c:a", "pcm_s16le", d + "/prores.mov"});
+    ASSERT_TRUE(QDir().mkpath(d + "/take"));
+    run({"-v", "error", "-f", "lavfi", "-i", src, "-pix_fmt", "gbrp10le", "-c:v", "dpx", "-start_number", "1",
+         d + "/take/f%06d.dpx"});
+    run({"-v", "error", "-f", "lavfi", "-i", tone, "-ac", "2", "-c:a", "pcm_s16le", d + "/take/take.wav"});
+    ASSERT_TRUE(QFile::exists(d + "/take/f000010.dpx"));
+
+    const std::vector<Source> sources = {
+        {d + "/h264.mov", {}, (d + "/h264.mov").toStdWString()},
+        {d + "/prores.mov", {}, (d + "/prores.mov").toStdWString()},
+        {d + "/take/f%06d.dpx", {"-start_number", "1"}, (d + "/take/f000001.dpx").toStdWString()},
+    };
+    QStringList expectedBgra, expectedV210;
+    const QStringList sounds = {d + "/h264.mov", d + "/prores.mov", d + "/take/take.wav"};
+    std::shared_ptr<TimeLine> tl;
+    std::vector<std::shared_ptr<Clip>> files;
+    for (const Source& s : sources) {
+        QStringList args{"-v", "error"};
+        args << s.inputArgs << "-i" << s.input << "-map" << "0:v" << "-fps_mode" << "passthrough" << "-sws_flags"
+             << "bicubic";
+        const QStringList bgra = md5Lines(run(QStringList(args) << "-pix_fmt" << "bgra" << "-f" << "framemd5" << "-"));
+        const QStringList v210 = md5Lines(
+            run(QStringList(args) << "-pix_fmt" << "yuv422p10le" << "-c:v" << "v210" << "-f" << "framemd5" << "-"));
+        ASSERT_EQ(bgra.size(), 10);
+        ASSERT_EQ(v210.size(), 10);
+        expectedBgra << bgra;
+        expectedV210 << v210;
+        auto meta = std::make_shared<MetaDataStore>();
+        ClipFormat rate;
+        rate.frameDuration = 1;
+        rate.frameDurationScale = 25;
+        rate.image.fieldOrder = 1; // progressive where the file does not say
+        meta->setFormat(rate);
+        std::shared_ptr<Clip> clip;
+        ASSERT_EQ(Clip::create(s.clipPath, meta, clip), Errors::NoError);
+        ASSERT_EQ(clip->getFrameCount(), 10);
+        if (clip->getFormat().image.fieldOrder == 0) {
+            // The H.264 movie names no field order: played as the progressive pictures it holds.
+            ClipFormat f = clip->getMainStream()->getFormat();
+            f.image.fieldOrder = 1;
+            clip->getMainStream()->setFormat(f);
+        }
+        if (!tl)
+            tl = TimeLine::create(clip->getFormat());
+        ASSERT_EQ(tl->appendClip(clip), Errors::NoError) << clip->getFormat().toString() << " vs " << tl->getFormat().toString();
+        files.push_back(clip);
+    }
+
+    output->onPacket = [this](const std::shared_ptr<MediaPacket>& p) {
+        if ((p->flags & MediaData::video) && p->metaData.endOfClip)
+            player->postMessageAsync(MessageType::EndOfClip);
+    };
+    // The chains' merger makes the 16-channel 32-bit sound; the output names no sound format.
+    output->acceptAudio({});
+    ImageFormat bgraIn, v210In;
+    bgraIn.type = ImageFormat::BGRA8Bit;
+    v210In.type = ImageFormat::YUV10Bit;
+    output->acceptImages({bgraIn, v210In});
+    send(SetLoopModeMessage::create(PlayTimeLine));
+    send(SetTimeLineMessage::create(tl));
+    ASSERT_EQ(player->snapshot().decoderIds.size(), 1u) << "the first clip has its chain";
+    send(MessageType::Play);
+
+    auto videoArrivals = [&] {
+        std::vector<std::shared_ptr<MediaPacket>> v;
+        for (const auto& a : output->arrivals())
+            if (a.packet->flags & MediaData::video)
+                v.push_back(a.packet);
+        return v;
+    };
+    clock->isValid = true;
+    const long long frameMs = 40;
+    ASSERT_TRUE(mediatest::waitUntil(
+        [&] {
+            const size_t shown = videoArrivals().size();
+            clock->ticks = shown > 1 ? (long long)(shown - 1) * frameMs : 0;
+            player->postMessageAsync(MessageType::ReadTimer);
+            player->flushMessageQueue();
+            long long samples = 0;
+            for (const auto& a : output->arrivals())
+                if (a.packet->flags & MediaData::audio)
+                    samples += a.packet->data(-1).sampleCount;
+            return output->count(MessageType::ClipEnded) > 0 && shown >= 30 && samples >= 3 * 19200;
+        },
+        std::chrono::seconds(60)))
+        << videoArrivals().size() << " frames arrived; " << [&] {
+               std::string t;
+               for (const auto& r : player->audioRequests())
+                   t += std::to_string(r->getStatus()) + "/" + std::to_string(r->decoderId) + "/" + std::to_string(r->getRequestTime().value) + " ";
+               t += " chains:";
+               for (auto id : player->snapshot().decoderIds)
+                   t += " " + std::to_string(id);
+               for (const auto& a : output->arrivals())
+                   if (a.packet->flags & MediaData::audio)
+                       t += " a" + std::to_string(a.packet->data(-1).time.value) + ":" + std::to_string(a.packet->data(-1).sampleCount);
+               return t;
+           }();
+    player->flushMessageQueue();
+
+    const auto video = videoArrivals();
+    ASSERT_EQ(video.size(), 30u) << "every frame once";
+    QStringList got;
+    for (size_t i = 0; i < video.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(video[i]->metaData.clip, files[i / 10]) << "in order across the boundaries";
+        EXPECT_EQ(video[i]->metaData.endOfClip, i % 10 == 9);
+        EXPECT_EQ(video[i]->generation, video.front()->generation) << "no restart between the clips";
+        MediaData& data = video[i]->data(-1);
+        ASSERT_FALSE(data.isFailed()) << data.getError();
+        auto b = data.getData(0);
+        ASSERT_TRUE(b);
+        got << QString::fromLatin1(
+            QCryptographicHash::hash(QByteArray(reinterpret_cast<const char*>(b->data), int(b->size)),
+                                     QCryptographicHash::Md5)
+                .toHex());
+    }
+    // Each clip went through its own chain: ffmpeg's pictures in the type the chain delivered.
+    // Each clip through its own chain: the H.264 clip as BGRA and the ProRes clip as v210, each
+    // equal to ffmpeg's; the DPX frames as BGRA, read from their own files in order.
+    for (int i = 0; i < 30; ++i) {
+        SCOPED_TRACE(i);
+        MediaData& data = video[size_t(i)]->data(-1);
+        const uint32_t type = data.format.image.type;
+        if (i < 10) {
+            EXPECT_EQ(type, ImageFormat::BGRA8Bit);
+            EXPECT_EQ(got[i], expectedBgra[i]);
+        } else if (i < 20) {
+            EXPECT_EQ(type, ImageFormat::YUV10Bit);
+            EXPECT_EQ(got[i], expectedV210[i]);
+        } else {
+            EXPECT_EQ(type, ImageFormat::BGRA8Bit);
+            EXPECT_EQ(data.frameNumber, i - 20);
+            EXPECT_EQ(data.getData(0)->size, 64u * 48u * 4u);
+        }
+    }
+    // The old chains drained behind their markers and left.
+    EXPECT_TRUE(mediatest::waitUntil([&] { return player->snapshot().decoderIds.size() == 1; }));
+
+    std::vector<QByteArray> sound(3);
+    for (const auto& a : output->arrivals()) {
+        if (!(a.packet->flags & MediaData::audio))
+            continue;
+        size_t k = 0;
+        while (k < 3 && files[k] != a.packet->metaData.clip)
+            ++k;
+        ASSERT_LT(k, 3u);
+        for (auto& kv : a.packet->dataStore()) {
+            MediaData& s = kv.second;
+            EXPECT_FALSE(s.isFailed());
+            for (uint64_t n = 0; n < s.getDataCount(); ++n)
+                if (auto b = s.getData(int(n)))
+                    sound[k] += QByteArray(reinterpret_cast<const char*>(b->data), int(b->size));
+        }
+    }
+    for (size_t k = 0; k < 3; ++k) {
+        const QByteArray want = run({"-v", "error", "-i", sounds[k], "-map", "0:a", "-af", "pan=16c|c0=c0|c1=c1",
+                                     "-c:a", "pcm_s32le", "-f", "s32le", "-"});
+        SCOPED_TRACE(k);
+        EXPECT_EQ(sound[k].size(), want.size());
+        EXPECT_TRUE(sound[k] == want) << "the sound is ffmpeg's 16-channel 32-bit conversion";
+    }
+}
+
+// A file deleted while it plays: every frame still goes out once and in order, those read after
+// the deletion drawn by the generator with the clip name (and then through the clip's chain).
+TEST_F(PlayerFiles, AFileDeletedWhileItPlaysGetsPlaceholders)
+{
+    const QString path = dir.path() + "/gone.mov";
+    run({"-v", "error", "-f", "lavfi", "-i", "testsrc2=size=64x48:rate=25:duration=8", "-c:v", "prores_ks",
+         "-profile:v", "2", path});
+    auto meta = std::make_shared<MetaDataStore>();
+    std::shared_ptr<Clip> clip;
+    ASSERT_EQ(Clip::create(path.toStdWString(), meta, clip), Errors::NoError);
+    const long long frames = clip->getFrameCount();
+    ASSERT_EQ(frames, 200);
+    auto tl = TimeLine::create(clip->getFormat());
+    ASSERT_EQ(tl->appendClip(clip), Errors::NoError);
+
+    std::mutex textLock;
+    std::vector<std::wstring> texts;
+    send(SetPlaceholderGeneratorMessage::create(
+        [&](PlaceholderImageType, void* pixels, unsigned w, unsigned h, const std::wstring& text) {
+            std::memset(pixels, 0x7f, size_t(w) * h * 4);
+            std::lock_guard<std::mutex> g(textLock);
+            texts.push_back(text);
+            return true;
+        }));
+    ImageFormat bgraIn, v210In;
+    bgraIn.type = ImageFormat::BGRA8Bit;
+    v210In.type = ImageFormat::YUV10Bit;
+    output->acceptImages({bgraIn, v210In});
+    output->acceptAudio({});
+    output->onPacket = [this](const std::shared_ptr<MediaPacket>& p) {
+        if ((p->flags & MediaData::video) && p->metaData.endOfClip)
+            player->postMessageAsync(MessageType::EndOfClip);
+    };
+    send(SetTimeLineMessage::create(tl));
+    send(MessageType::Play);
+    clock->isValid = true;
+    bool deleted = false;
+    ASSERT_TRUE(mediatest::waitUntil(
+        [&] {
+            size_t shown = 0;
+            for (const auto& a : output->arrivals())
+                shown += (a.packet->flags & MediaData::video) != 0;
+            if (!deleted && shown >= 3) {
+                deleted = QFile::remove(path);
+                EXPECT_TRUE(deleted);
+            }
+            clock->ticks = shown > 1 ? (long long)(shown - 1) * 40 : 0;
+            player->postMessageAsync(MessageType::ReadTimer);
+            player->flushMessageQueue();
+            return output->count(MessageType::ClipEnded) > 0;
+        },
+        std::chrono::seconds(60)));
+    std::vector<mediatest::SinkNode::Arrival> arrivals;
+    for (const auto& a : output->arrivals())
+        if (a.packet->flags & MediaData::video)
+            arrivals.push_back(a);
+    ASSERT_EQ(arrivals.size(), size_t(frames)) << "every frame once";
+    for (size_t i = 0; i < arrivals.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(arrivals[i].packet->data(-1).time.value, (long long)i * tl->getFormat().frameDuration);
+        MediaData& d = arrivals[i].packet->data(-1);
+        EXPECT_FALSE(d.isFailed()) << d.getError();
+        EXPECT_TRUE(d.getData(0));
+    }
+    std::lock_guard<std::mutex> g(textLock);
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts.front(), L"gone");
+}
