@@ -272,7 +272,7 @@ uint32_t PlxPlaybackImp::getAudioQueuesSampleCount()
     return uint32_t(std::min<uint64_t>(n, UINT32_MAX));
 }
 
-void PlxPlaybackImp::processAudioPacketQueue()
+void PlxPlaybackImp::processAudioPacketQueue(bool whatIsQueued)
 {
     DeviceOutput* out = output();
     if (!out)
@@ -282,7 +282,7 @@ void PlxPlaybackImp::processAudioPacketQueue()
         return;
     if (!audioScheduledQueue.empty())
         return;
-    if (getAudioQueuesSampleCount() < outputFormat.audio.sampleRate / 2)
+    if (audioQueue.empty() || (!whatIsQueued && getAudioQueuesSampleCount() < outputFormat.audio.sampleRate / 2))
         return;
     out->plexaSetAudioCallbackEnabled(false);
     if (out->plexaBeginAudioPreroll() != S_OK) {
@@ -691,6 +691,12 @@ HRESULT PlxPlaybackImp::doStartPlayout()
     DeviceOutput* out = output();
     if (!out)
         return E_FAIL;
+    // Audio short of the pre-roll amount (a clip under half a second) is pre-rolled now: once the
+    // output runs, only the render callback that the pre-roll enables brings audio to it.
+    if (audioEnabled) {
+        std::lock_guard<std::mutex> g(audioMutex);
+        processAudioPacketQueue(true);
+    }
     const HRESULT r = out->plexaStartScheduledPlayback(start.value, start.timescale, 1.0);
     if (r == S_OK) {
         postMessageAsync(MessageType::PlayoutStarted);

@@ -82,7 +82,8 @@ private:
     DeviceOutput* output() const { return deviceHandler ? deviceHandler->getOutput() : nullptr; }
 
     // Audio (callers of the first four hold audioMutex).
-    void processAudioPacketQueue();
+    // Pre-rolls at half a second of queued audio, or whatever is queued.
+    void processAudioPacketQueue(bool whatIsQueued = false);
     void scheduleAudioPackets();
     uint32_t getAudioQueuesSampleCount();
     int mixAudioData(const AudioFormat& format, void* data, unsigned frames);

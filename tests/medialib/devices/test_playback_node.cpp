@@ -2,15 +2,20 @@
 // exact (the card's schedule dump read back by ffmpeg as raw video and 16-channel s32le audio),
 // the pre-roll threshold, the field swap, stops now and at a time with message 30, late frames
 // under the drop policy, a channel-mask change heard from the re-scheduling point on, the deck's
-// export to tape, and the control messages with their edge cases.
+// export to tape, and the control messages with their edge cases; last the player of the group
+// reading a movie into the node.
+#include "CodecChains.h"
 #include "DriverSimSupport.h"
+#include "FileFormats.h"
 #include "MediaBuffer.h"
 #include "MediaTestSupport.h"
 #include "MediaTimeLine.h"
 #include "MovieTestSupport.h"
+#include "Player.h"
 #include "PlexaDevice.h"
 #include "PlexaDeviceInput.h"
 #include "PlxPlaybackImp.h"
+#include "Transcoding.h"
 
 #include <QDir>
 #include <QFile>
@@ -198,9 +203,10 @@ std::string md5Lines(const QStringList& args)
     const auto r = movietest::runTool("ffmpeg", args);
     EXPECT_EQ(r.exitCode, 0) << r.err;
     std::string out;
+    // The sums alone: time bases differ between a raw input and a movie.
     for (const auto& line : QString::fromStdString(r.out).split('\n'))
         if (!line.startsWith('#') && !line.isEmpty())
-            out += line.toStdString() + "\n";
+            out += line.split(',').last().trimmed().toStdString() + "\n";
     return out;
 }
 
@@ -731,4 +737,70 @@ TEST(PlaybackAudio, TwentyFourBitChunksFillTheTopBytes)
     PlxPlaybackImp::process_chunk_24(0, src, 2, &untouched, 1, 0xFFFF);
     PlxPlaybackImp::process_chunk_24(1, src, 2, &untouched, 0, 0xFFFF);
     EXPECT_EQ(untouched, 7);
+}
+
+// The player of the group reads a movie through the real reader and decoder chain and feeds the
+// node: the card's schedule holds every frame and the whole sound, as ffmpeg decodes the movie.
+TEST_F(PlaybackTest, ThePlayerFeedingTheNodePlaysAMovieOutFrameExact)
+{
+    MediaLib::registerFileFormats();
+    Transcoding::installCodecChains();
+    const QString movie = tmp.filePath("clip.mov");
+    auto made = movietest::runTool("ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "testsrc2=size=64x16:rate=25:duration=0.4",
+                                              "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=0.4",
+                                              "-ac", "2", "-c:v", "rawvideo", "-pix_fmt", "uyvy422", "-tag:v", "2vuy",
+                                              "-c:a", "pcm_s16le", movie});
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    auto meta = std::make_shared<MetaDataStore>();
+    ClipFormat rate;
+    rate.frameDuration = 1;
+    rate.frameDurationScale = 25;
+    rate.image.fieldOrder = 1;
+    meta->setFormat(rate);
+    std::shared_ptr<Clip> clip;
+    ASSERT_EQ(Clip::create(movie.toStdWString(), meta, clip), Errors::NoError);
+    ASSERT_EQ(clip->getFrameCount(), 10);
+    timeline = TimeLine::create(clip->getFormat());
+    ASSERT_EQ(timeline->appendClip(clip), Errors::NoError);
+
+    auto player = createPlayer();
+    player->setOutputNode(node);
+    // The devices first, so that the chain sees the pictures the card's modes take.
+    node->postMessage(SetDevicesMessage::create(nullptr, handler));
+    node->postMessage(TimeLineChangedMessage::create(timeline));
+    node->postMessage(MessageType::Activate);
+    ASSERT_FALSE(node->getImageFormatsIn().empty());
+    player->postMessage(SetTimeLineMessage::create(timeline));
+    player->postMessage(MessageType::Play);
+    ASSERT_TRUE(mediatest::waitUntil(
+        [&] {
+            if (ctl->outputRunning(id) && ctl->currentFrame() + 1 < ctl->scheduleCount(id, 0))
+                ctl->advanceFrames(1);
+            return ctl->scheduleCount(id, 0) >= 10 && member->count(MessageType::EndOfClip) > 0;
+        },
+        std::chrono::seconds(60)))
+        << ctl->scheduleCount(id, 0) << " frames scheduled";
+    ASSERT_TRUE(ctl->outputRunning(id));
+    ASSERT_EQ(ctl->renderAudio(id, 0), 1);
+    ASSERT_TRUE(ctl->waitIdle(5000));
+
+    const QString video = tmp.filePath("played.uyvy"), audio = tmp.filePath("played.s32");
+    ASSERT_EQ(ctl->dumpSchedule(id, video.toUtf8().constData(), audio.toUtf8().constData()), 10);
+    auto decoded = [&](const QStringList& args) {
+        auto r = movietest::runTool("ffmpeg", QStringList{"-v", "error", "-i", movie} << args);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        return QByteArray::fromStdString(r.out);
+    };
+    const QByteArray pictures = decoded({"-map", "0:v", "-f", "rawvideo", "-pix_fmt", "uyvy422", "-"});
+    ASSERT_EQ(pictures.size(), 10 * 64 * 2 * 16);
+    EXPECT_TRUE(fileBytes(video) == pictures) << "the card's frames are the movie's";
+    const QByteArray sound =
+        decoded({"-map", "0:a", "-af", "pan=16c|c0=c0|c1=c1", "-c:a", "pcm_s32le", "-f", "s32le", "-"});
+    ASSERT_EQ(sound.size(), 19200 * 64);
+    EXPECT_TRUE(fileBytes(audio) == sound) << fileBytes(audio).size() << " bytes of sound scheduled";
+    EXPECT_EQ(md5Lines({"-v", "error", "-f", "rawvideo", "-pix_fmt", "uyvy422", "-s", "64x16", "-r", "25", "-i", video,
+                        "-f", "framemd5", "-"}),
+              md5Lines({"-v", "error", "-i", movie, "-map", "0:v", "-pix_fmt", "uyvy422", "-f", "framemd5", "-"}));
+    player->destroyHub();
+    node.reset();
 }
