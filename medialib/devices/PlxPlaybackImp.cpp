@@ -563,8 +563,16 @@ void PlxPlaybackImp::newPacket(std::shared_ptr<MediaPacket> packet)
         } else if (audioEnabled) {
             std::lock_guard<std::mutex> g(audioMutex);
             audioQueue.push_back(packet);
-            if (playing && !stopInProgress)
+            if (playing && !stopInProgress) {
                 processAudioPacketQueue();
+                // Audio that comes only after a clip's end started playout without any: handed
+                // over now, and the render callback (otherwise enabled by the pre-roll) brings the rest.
+                if (audioScheduledQueue.empty() && isPlaying()) {
+                    scheduleAudioPackets();
+                    if (!audioScheduledQueue.empty())
+                        activateAudioCallback(true);
+                }
+            }
         }
     }
     if (playing && !stopInProgress && !isPlaying() && canStartPlayout())

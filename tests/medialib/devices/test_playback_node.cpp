@@ -776,13 +776,15 @@ TEST_F(PlaybackTest, ThePlayerFeedingTheNodePlaysAMovieOutFrameExact)
         [&] {
             if (ctl->outputRunning(id) && ctl->currentFrame() + 1 < ctl->scheduleCount(id, 0))
                 ctl->advanceFrames(1);
-            return ctl->scheduleCount(id, 0) >= 10 && member->count(MessageType::EndOfClip) > 0;
+            // The card asks for sound as it plays.
+            ctl->renderAudio(id, 0);
+            ctl->waitIdle(5000);
+            return ctl->scheduleCount(id, 0) >= 10 && member->count(MessageType::EndOfClip) > 0
+                   && ctl->scheduleCount(id, 2) >= 19200;
         },
         std::chrono::seconds(60)))
-        << ctl->scheduleCount(id, 0) << " frames scheduled";
+        << ctl->scheduleCount(id, 0) << " frames and " << ctl->scheduleCount(id, 2) << " sample frames scheduled";
     ASSERT_TRUE(ctl->outputRunning(id));
-    ASSERT_EQ(ctl->renderAudio(id, 0), 1);
-    ASSERT_TRUE(ctl->waitIdle(5000));
 
     const QString video = tmp.filePath("played.uyvy"), audio = tmp.filePath("played.s32");
     ASSERT_EQ(ctl->dumpSchedule(id, video.toUtf8().constData(), audio.toUtf8().constData()), 10);
