@@ -284,6 +284,9 @@ void PlxPlaybackImp::processAudioPacketQueue(bool whatIsQueued)
         return;
     if (audioQueue.empty() || (!whatIsQueued && getAudioQueuesSampleCount() < outputFormat.audio.sampleRate / 2))
         return;
+    if (whatIsQueued && audioQueue.front()->data(-1).audioPacketOffset != 0)
+        return; // pre-rolled already; the output took part of it
+
     out->plexaSetAudioCallbackEnabled(false);
     if (out->plexaBeginAudioPreroll() != S_OK) {
         audioEnabled = false;

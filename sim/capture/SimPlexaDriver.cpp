@@ -111,6 +111,7 @@ public:
     std::vector<LoggedFrame> frameLog;
     std::vector<LoggedAudio> audioLog;
     uint32_t audioChannels = 16;
+    uint32_t audioTake = 0; // sample frames one ScheduleAudioSamples call takes at most; 0 all
     bool confirmStops = true;
     bool timedStopPending = false;
     int64_t timedStop = 0, timedStopScale = 0;
@@ -851,15 +852,20 @@ public:
         mCard->frameLog.push_back(std::move(logged));
         return S_OK;
     }
-    // Takes every sample frame: 32-bit samples of the enabled channel count.
+    // Takes every sample frame (or at most setAudioTake's count): 32-bit samples of the enabled
+    // channel count.
     HRESULT ScheduleAudioSamples(void* buffer, uint32_t frames, PlexaTimeValue time, PlexaTimeScale scale,
                                  uint32_t* written) override
     {
         const HRESULT r = call("ScheduleAudioSamples");
         if (written)
-            *written = r == S_OK ? frames : 0;
+            *written = 0;
         if (r == S_OK && buffer && frames) {
             std::lock_guard<std::mutex> g(store().lock);
+            if (mCard->audioTake)
+                frames = std::min(frames, mCard->audioTake);
+            if (written)
+                *written = frames;
             const uint32_t channels = mCard->audioChannels;
             const auto* b = static_cast<const uint8_t*>(buffer);
             mCard->audioLog.push_back({time, scale, frames, channels, std::vector<uint8_t>(b, b + size_t(frames) * channels * 4)});
@@ -2291,6 +2297,11 @@ void ctlSetDeckState(int id, uint32_t mode, uint32_t flags)
     });
 }
 
+void ctlSetAudioTake(int id, uint32_t frames)
+{
+    withCard(id, [&](SimCard& c) { c.audioTake = frames; });
+}
+
 void ctlSetDeckTimecode(int id, uint32_t startBcd, int running)
 {
     withCard(id, [&](SimCard& c) {
@@ -2404,7 +2415,7 @@ const SimDriverControl kControl = {
     nullptr, nullptr, // no streaming media
     ctlDeliverEncoderMedia, ctlEncoderStreamBytes,
     ctlSetConfirmStops, ctlFinishScheduledStop, ctlCompleteOldest, ctlRenderAudio, ctlScheduleCount,
-    ctlDumpSchedule, ctlPendingStop, ctlSetDeckState, ctlSetDeckTimecode,
+    ctlDumpSchedule, ctlPendingStop, ctlSetDeckState, ctlSetDeckTimecode, ctlSetAudioTake,
 };
 
 } // namespace

@@ -199,6 +199,8 @@ struct SimDriverControl {
     // advancing with the clock's frames while running, at the rate the deck was opened with.
     void (*setDeckState)(int id, uint32_t mode, uint32_t flags);
     void (*setDeckTimecode)(int id, uint32_t startBcd, int running);
+    // Output (version 6): one audio scheduling call takes at most frames sample frames (0: all).
+    void (*setAudioTake)(int id, uint32_t frames);
 };
 
 // The audio of the simulated card's frame n at frameDuration / timeScale: the 48 kHz sample

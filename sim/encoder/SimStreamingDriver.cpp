@@ -1013,7 +1013,7 @@ const SimDriverControl kControl = {
     ctlDeliverStreamMedia, ctlStreamBytes,
     nullptr, nullptr, // no card encoder input
     // No card output schedule or deck transport.
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
 };
 
 } // namespace

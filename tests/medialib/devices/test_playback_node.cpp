@@ -405,6 +405,33 @@ TEST_F(PlaybackTest, LateFramesWithTheDropPolicyStopSeekAndResynchronise)
     EXPECT_LT(node->scheduledVideo(), before);
 }
 
+TEST_F(PlaybackTest, AudioTheCardTakesPartlyContinuesFromItsOffset)
+{
+    bind();
+    ctl->setAudioTake(id, 1000);
+    node->postMessage(MessageType::ContinuePlayback);
+    feed(0, 13);
+    ASSERT_TRUE(ctl->outputRunning(id));
+    EXPECT_EQ(ctl->scheduleCount(id, 2), 1000) << "the pre-roll stopped at the first partial take";
+    // Each demand of the card continues where the last take ended.
+    for (int i = 0; i < 40 && ctl->scheduleCount(id, 2) < 13 * int64_t(kAudioPerFrame); ++i) {
+        ASSERT_EQ(ctl->renderAudio(id, 0), 1);
+        ASSERT_TRUE(ctl->waitIdle(5000));
+    }
+    ASSERT_EQ(ctl->scheduleCount(id, 2), 13 * int64_t(kAudioPerFrame));
+    EXPECT_EQ(ctl->scheduleCount(id, 1), 26) << "each packet in a take of 1000 and one of the 920 left";
+    const QString audio = tmp.filePath("takes.s32");
+    ctl->dumpSchedule(id, nullptr, audio.toUtf8().constData());
+    const QByteArray bytes = fileBytes(audio);
+    ASSERT_EQ(size_t(bytes.size()), size_t(13) * kAudioPerFrame * 64);
+    const auto* s = reinterpret_cast<const int32_t*>(bytes.constData());
+    size_t wrong = 0;
+    for (uint64_t f = 0; f < 13 * kAudioPerFrame; ++f)
+        for (uint32_t c = 0; c < 16; ++c)
+            wrong += s[f * 16 + c] != sample(f, c);
+    EXPECT_EQ(wrong, 0u);
+}
+
 TEST_F(PlaybackTest, AMaskChangeIsHeardFromTheReschedulingPointOn)
 {
     bind();
