@@ -608,6 +608,21 @@ TEST_F(PlaybackTest, ControlMessagesAndTheirEdgeCases)
              EXPECT_TRUE(t.member->waitForCount(MessageType::Seek, 1));
              EXPECT_EQ(t.node->queuedVideo(), 0u);
          }},
+        {"12 after a shown frame saves it as a TGA still",
+         [](PlaybackTest& t) {
+             t.bind(clipFormat(1, false));
+             auto p = t.videoPacket(4);
+             p->metaData.seekFrame = true;
+             t.node->newPacket(p);
+             t.node->postMessage(GrabFrameMessage::create(L"grab", t.tmp.path().toStdWString()));
+         },
+         [](PlaybackTest& t) {
+             const QStringList files = QDir(t.tmp.path()).entryList({"grab*.tga"}, QDir::Files);
+             ASSERT_EQ(files.size(), 1);
+             const auto r = movietest::runTool("identify", {"-format", "%w %h", t.tmp.filePath(files[0])});
+             EXPECT_EQ(r.exitCode, 0) << r.err;
+             EXPECT_EQ(r.out, "64 16");
+         }},
         {"packets of an older generation change nothing; 28 renumbers",
          [](PlaybackTest& t) {
              t.bind(clipFormat(1, false));
