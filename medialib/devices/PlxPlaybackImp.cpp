@@ -209,15 +209,15 @@ bool PlxPlaybackImp::setOutputModes()
         setUpNodeInFormats();
         return true;
     }
-    ClipFormat cleared;
-    cleared.frameDurationScale = outputFormat.frameDurationScale;
-    cleared.image.eotf = outputFormat.image.eotf;
-    outputFormat.container = cleared.container;
+    // Back to the default format; the timescale and the HDR values stay.
+    outputFormat.container = ClipFormat::NoContainer;
     outputFormat.frameDuration = 0;
     outputFormat.stereoMode = 0;
-    const uint32_t eotf = outputFormat.image.eotf;
-    outputFormat.image = ImageFormat();
-    outputFormat.image.eotf = eotf;
+    outputFormat.image.type = ImageFormat::NoImage;
+    outputFormat.image.width = outputFormat.image.height = 0;
+    outputFormat.image.fieldOrder = 0;
+    outputFormat.image.flags = 0;
+    outputFormat.image.encodingParameters.clear();
     outputFormat.audio = AudioFormat();
     videoEnabled = false;
     audioEnabled = false;

@@ -623,6 +623,21 @@ TEST_F(PlaybackTest, ControlMessagesAndTheirEdgeCases)
              EXPECT_EQ(r.exitCode, 0) << r.err;
              EXPECT_EQ(r.out, "64 16");
          }},
+        {"a format the card has no mode for leaves the node without video and audio",
+         [](PlaybackTest& t) {
+             ClipFormat f = clipFormat();
+             f.image.width = 32;
+             t.bind(f);
+         },
+         [](PlaybackTest& t) {
+             EXPECT_FALSE(t.node->isVideoEnabled());
+             EXPECT_FALSE(t.node->isAudioEnabled());
+             EXPECT_EQ(t.node->getOutputFormat().image.type, 0u);
+             EXPECT_EQ(t.node->getOutputFormat().image.width, 0u);
+             EXPECT_EQ(t.node->getOutputFormat().frameDuration, 0);
+             EXPECT_EQ(t.node->getOutputFormat().frameDurationScale, 25000);
+             EXPECT_EQ(t.node->getOutputFormat().audio.type, 0u);
+         }},
         {"packets of an older generation change nothing; 28 renumbers",
          [](PlaybackTest& t) {
              t.bind(clipFormat(1, false));
