@@ -1,20 +1,32 @@
 #include "DeviceHandler.h"
 
 #include "MediaClip.h"
+#include "PlexaAPI.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
 
 namespace MediaLib {
 
 namespace {
-constexpr unsigned kDeckModeVTRControl = 0x76747263; // 'vtrc'
-constexpr unsigned kDeckModeNotOperating = 0x6E746F70; // 'ntop'
+constexpr unsigned kDeckModeVTRControl = fourCC("vtrc");
+constexpr unsigned kDeckModeNotOperating = fourCC("ntop");
+constexpr unsigned kDeckNoError = fourCC("noer");
+constexpr unsigned kDeckAlreadyOpen = fourCC("dalo");
+constexpr unsigned kEventPrerollFinished = fourCC("pfee");
+constexpr unsigned kEventPrerollCaptureFinished = fourCC("pfce");
+constexpr unsigned kEventExportComplete = fourCC("exce");
+constexpr unsigned kEventCaptureComplete = fourCC("ccev");
+constexpr unsigned kEventAborted = fourCC("abte");
 } // namespace
 
 DeviceHandler::DeviceHandler(std::shared_ptr<Device> device) : mDevice(std::move(device))
 {
     attachDeck();
     mBatch.captureRequest.connect(
-        [this](CaptureParameters p, std::shared_ptr<Clip> clip, bool abortOnDrop, bool fromBatch) {
-            return startCapture(p, std::move(clip), abortOnDrop, fromBatch);
+        [this](CaptureParameters p, std::shared_ptr<Clip> clip, bool fromBatch, bool abortOnDrop) {
+            return startCapture(p, std::move(clip), fromBatch, abortOnDrop);
         });
     mBatch.stopRequest.connect([this](Errors::Error e) { stopRecord(e); });
     clipWritingFinished.connect([this](Errors::Error e) { captureClipWritingFinished(e); });
@@ -44,10 +56,173 @@ void DeviceHandler::setDevice(std::shared_ptr<Device> device)
     attachDeck();
 }
 
-HRESULT DeviceHandler::callbackTimecodeUpdate(unsigned) { return S_OK; }
-HRESULT DeviceHandler::callbackVTRControlStateChanged(unsigned, unsigned) { return S_OK; }
-HRESULT DeviceHandler::callbackDeckControlEventReceived(unsigned, unsigned) { return S_OK; }
-HRESULT DeviceHandler::callbackDeckControlStatusChanged(unsigned, unsigned) { return S_OK; }
+Errors::Error DeviceHandler::mapDeckError(unsigned deckError, Errors::Error userAbort)
+{
+    switch (deckError) {
+    case fourCC("noer"): return Errors::NoError;
+    case fourCC("eter"): return Errors::DeckEter;
+    case fourCC("mier"): return Errors::TimecodeControl;
+    case fourCC("nter"): return Errors::DeckNter;
+    case fourCC("nvfc"): return Errors::DeckNvfc;
+    case fourCC("uaer"): return userAbort;
+    default: return Errors::DeckOther;
+    }
+}
+
+DeckControl* DeviceHandler::deck()
+{
+    if (!mDevice || !(mDevice->getDeviceInfo().features & DeviceInfo::DeckControl))
+        return nullptr;
+    return mDevice->getDeckControl();
+}
+
+HRESULT DeviceHandler::callbackTimecodeUpdate(unsigned timecode)
+{
+    const auto format = Vyn::Util::TimeCodeFormat(mConnectedTimecodeFormat.load());
+    if (format != Vyn::Util::tcfNone)
+        deckTimecode(Vyn::Util::CTimeCode::FromSerialBCD(format, timecode));
+    return S_OK;
+}
+
+HRESULT DeviceHandler::callbackVTRControlStateChanged(unsigned state, unsigned)
+{
+    vtrStateChanged(state);
+    return S_OK;
+}
+
+HRESULT DeviceHandler::callbackDeckControlEventReceived(unsigned event, unsigned error)
+{
+    getDeckMode();
+    switch (event) {
+    case kEventPrerollFinished: inPointReached(); break;
+    case kEventPrerollCaptureFinished: captureSerialTimecodeValid(); break;
+    case kEventExportComplete: operationComplete(); break;
+    case kEventCaptureComplete:
+        if (mBatch.isActive())
+            mBatch.onCaptureCompleted();
+        else
+            operationComplete();
+        break;
+    case kEventAborted: {
+        const Errors::Error e = mapDeckError(error, mLastDeckError);
+        deckAbort(e);
+        if (mBatch.isActive())
+            mBatch.onAbort(e);
+        break;
+    }
+    default: break;
+    }
+    return S_OK;
+}
+
+HRESULT DeviceHandler::callbackDeckControlStatusChanged(unsigned flags, unsigned mask)
+{
+    if (mask & 3u)
+        deckStatusChanged((flags & 1u) != 0, (flags & 2u) != 0);
+    return S_OK;
+}
+
+Errors::Error DeviceHandler::openDeck(Vyn::Util::TimeCodeFormat format)
+{
+    DeckControl* d = deck();
+    if (!d)
+        return Errors::GeneralFailure;
+    d->setDelegate(this);
+    unsigned duration = 0, timeScale = 0;
+    Vyn::Util::tcfToDuration(format, duration, timeScale);
+    unsigned deckError = kDeckNoError;
+    const HRESULT r = d->Open(timeScale, duration, Vyn::Util::tcfIsDrop(format), &deckError);
+    if (r == S_OK) {
+        if (deckError != kDeckNoError)
+            return Errors::DeckOpenFailed;
+        mConnectedTimecodeFormat = format;
+        return Errors::NoError;
+    }
+    return deckError == kDeckAlreadyOpen ? Errors::NoError : Errors::DeckOpenFailed;
+}
+
+bool DeviceHandler::openConnectionToDeck(Vyn::Util::TimeCodeFormat format)
+{
+    return openDeck(format) == Errors::NoError;
+}
+
+bool DeviceHandler::closeConnectionToDeck(bool standbyOn)
+{
+    DeckControl* d = deck();
+    if (!d)
+        return false;
+    d->Close(standbyOn);
+    mConnectedTimecodeFormat = 0;
+    return true;
+}
+
+bool DeviceHandler::sendStandByOffToDeck()
+{
+    DeckControl* d = deck();
+    return d && d->SetStandby(false) == S_OK;
+}
+
+unsigned DeviceHandler::getDeckMode()
+{
+    DeckControl* d = deck();
+    unsigned mode = kDeckModeNotOperating, state = 0, flags = 0;
+    if (d && d->GetCurrentState(&mode, &state, &flags) != S_OK)
+        mode = kDeckModeNotOperating;
+    return d ? mode : kDeckModeNotOperating;
+}
+
+unsigned DeviceHandler::getDeckStatusFlags()
+{
+    DeckControl* d = deck();
+    unsigned mode = 0, state = 0, flags = 0;
+    if (!d || d->GetCurrentState(&mode, &state, &flags) != S_OK)
+        return 0;
+    return flags;
+}
+
+bool DeviceHandler::isDeckControllable()
+{
+    DeckControl* d = deck();
+    unsigned mode = 0, state = 0, flags = 0;
+    return d && d->GetCurrentState(&mode, &state, &flags) == S_OK && (flags & 3u) == 3u;
+}
+
+bool DeviceHandler::isDeckConnected(unsigned timeoutMs)
+{
+    unsigned remaining = timeoutMs;
+    for (;;) {
+        if (getDeckStatusFlags() & 1u)
+            return true;
+        if (remaining == 0)
+            return false;
+        const unsigned step = std::min(remaining, 100u);
+        std::this_thread::sleep_for(std::chrono::milliseconds(step));
+        remaining -= step;
+    }
+}
+
+Errors::Error DeviceHandler::getDeckTimeCode(Vyn::Util::CTimeCode& timecode)
+{
+    DeckControl* d = deck();
+    const auto format = Vyn::Util::TimeCodeFormat(mConnectedTimecodeFormat.load());
+    if (!d || format == Vyn::Util::tcfNone)
+        return Errors::GeneralFailure;
+    IPlexaTimecode* tc = nullptr;
+    unsigned deckError = kDeckNoError;
+    const HRESULT r = d->GetTimecode(&tc, &deckError);
+    bool readable = true;
+    if (r == S_OK && tc) {
+        timecode = Vyn::Util::CTimeCode::FromSerialBCD(format, tc->GetBCD());
+        readable = timecode.format != Vyn::Util::tcfNone;
+    }
+    if (tc)
+        tc->Release();
+    if (!readable)
+        return Errors::TimecodeControl; // BCD digits above 9
+    if (r != S_OK && deckError == kDeckNoError)
+        return Errors::DeckOther; // a failed read that names no deck error
+    return mapDeckError(deckError);
+}
 
 std::shared_ptr<IDeviceClock> DeviceHandler::getClock()
 {
@@ -191,11 +366,67 @@ void DeviceHandler::abortDeckOperation(Errors::Error error, const std::wstring&)
     deck->Abort();
 }
 
-bool DeviceHandler::noBatchOperationInProgress(bool) { return !mBatch.isActive(); }
-
-Errors::Error DeviceHandler::startCapture(CaptureParameters, std::shared_ptr<Clip>, bool, bool)
+bool DeviceHandler::noBatchOperationInProgress(bool fromBatch)
 {
-    return Errors::GeneralFailure;
+    return getDeckMode() == kDeckModeVTRControl && (fromBatch || !mBatch.isActive());
+}
+
+Errors::Error DeviceHandler::startCapture(CaptureParameters parameters, std::shared_ptr<Clip> clip, bool fromBatch,
+                                          bool abortOnDroppedFrame)
+{
+    DeckControl* d = deck();
+    if (!d || !noBatchOperationInProgress(fromBatch))
+        return Errors::GeneralFailure;
+    // A point without format (a timecode that did not read) cannot be given to the deck.
+    if (parameters.inPoint.format == Vyn::Util::tcfNone || parameters.outPoint.format == Vyn::Util::tcfNone)
+        return Errors::TimecodeControl;
+    if (openDeck(parameters.inPoint.format) != Errors::NoError)
+        return Errors::DeckOpenFailed;
+    mAbortOnDroppedFrame = abortOnDroppedFrame;
+    if (mBatch.isActive())
+        mBatch.updateUI(captureProgress);
+    else
+        captureProgress(clip, 0, 0, clip ? clip->getFrameCount() : 0);
+    captureStarting(clip, parameters, false);
+    d->SetPreroll(parameters.preroll);
+    d->SetCaptureOffset(2 * parameters.captureOffset);
+    unsigned deckError = kDeckNoError;
+    d->StartCapture(false, parameters.inPoint.ToSerialBCD(false), parameters.outPoint.ToSerialBCD(false), &deckError);
+    return mapDeckError(deckError);
+}
+
+Errors::Error DeviceHandler::startExportToTape(ExportToTapeParameters parameters, bool abortOnDroppedFrame)
+{
+    DeckControl* d = deck();
+    if (!d || getDeckMode() != kDeckModeVTRControl || mBatch.isActive())
+        return Errors::GeneralFailure;
+    if (openDeck(parameters.inPoint.format) != Errors::NoError)
+        return Errors::DeckOpenFailed;
+    mAbortOnDroppedFrame = abortOnDroppedFrame;
+    d->SetPreroll(unsigned(int(parameters.preroll)));
+    d->SetExportOffset(2 * parameters.exportOffset);
+    unsigned deckError = kDeckNoError;
+    const HRESULT r = d->StartExport(parameters.inPoint.ToSerialBCD(false), parameters.outPoint.ToSerialBCD(false),
+                                     parameters.exportMode, &deckError);
+    if (r == S_OK && deckError == kDeckNoError)
+        prepareExportToTape();
+    return mapDeckError(deckError);
+}
+
+Errors::Error DeviceHandler::startBatchCapture(std::vector<std::shared_ptr<Clip>> clips,
+                                               Vyn::Util::TimeCodeFormat format, int preroll, int captureOffset,
+                                               int handles, bool abortOnDroppedFrame)
+{
+    if (getDeckMode() != kDeckModeVTRControl || mBatch.isActive() || mRecordInProgress)
+        return Errors::GeneralFailure;
+    mBatch.start(std::move(clips), format, preroll, captureOffset, handles, abortOnDroppedFrame);
+    return Errors::NoError;
+}
+
+void DeviceHandler::retryBatchCapture(int reply)
+{
+    if (mBatch.isActive())
+        mBatch.handleUserReply(reply);
 }
 
 } // namespace MediaLib

@@ -5,8 +5,10 @@
 // recording through its signals, which are emitted synchronously on the caller's thread. Nodes
 // hold the recursive signals lock (lockSignals) while they connect and disconnect.
 //
-// The deck side (deck callbacks, deck-controlled capture, the batch) does nothing yet: the deck
-// callbacks answer 0, the batch is never active and startCapture refuses with 1.
+// The deck side: the connection to a tape deck over the card's deck control, its state and
+// timecode, deck-controlled capture of one clip, export of the playback output to tape and the
+// batch capture. Deck callbacks come on the deck driver's thread and emit the deck signals there.
+// Every deck operation answers 1 (or 'ntop', 0, false) without the DeckControl feature.
 #pragma once
 
 #include "BatchCaptureState.h"
@@ -20,6 +22,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace MediaLib {
 
@@ -89,16 +92,42 @@ public:
     // Reactions to the capture path.
     void onFrameDropped();
     void abortDeckOperation(Errors::Error error, const std::wstring& text);
+    // The deck is under VTR control and, unless fromBatch, no batch runs.
     bool noBatchOperationInProgress(bool fromBatch);
-    // Deck-controlled capture of one clip.
-    Errors::Error startCapture(CaptureParameters parameters, std::shared_ptr<Clip> clip, bool abortOnDroppedFrame,
-                               bool fromBatch);
+
+    // Deck connection and state.
+    bool openConnectionToDeck(Vyn::Util::TimeCodeFormat format);
+    bool closeConnectionToDeck(bool standbyOn);
+    bool sendStandByOffToDeck();
+    unsigned getDeckMode();
+    unsigned getDeckStatusFlags();
+    bool isDeckControllable();
+    // Polls the connected flag every 100 ms at most until timeoutMs are used up (0: once).
+    bool isDeckConnected(unsigned timeoutMs);
+    Errors::Error getDeckTimeCode(Vyn::Util::CTimeCode& timecode);
+    Vyn::Util::TimeCodeFormat getConnectedTcFormat() const { return Vyn::Util::TimeCodeFormat(mConnectedTimecodeFormat.load()); }
+
+    // Deck-controlled capture of one clip between the parameters' points.
+    Errors::Error startCapture(CaptureParameters parameters, std::shared_ptr<Clip> clip, bool fromBatch,
+                               bool abortOnDroppedFrame);
+    Errors::Error startExportToTape(ExportToTapeParameters parameters, bool abortOnDroppedFrame);
+    Errors::Error startBatchCapture(std::vector<std::shared_ptr<Clip>> clips, Vyn::Util::TimeCodeFormat format,
+                                    int preroll, int captureOffset, int handles, bool abortOnDroppedFrame);
+    // The user's answer to askUserRequest: 0 abort, 1 retry the clip, anything else skip it.
+    void retryBatchCapture(int reply);
+
+    // The media-library error of a deck error code; 'uaer' gives userAbort.
+    static Errors::Error mapDeckError(unsigned deckError, Errors::Error userAbort = Errors::UserAbort);
 
     bool isRecordInProgress() const { return mRecordInProgress; }
     Errors::Error lastDeckError() const { return mLastDeckError; }
     BatchCaptureState& batch() { return mBatch; }
 
 private:
+    DeckControl* deck();
+    // Step one of every deck operation: 0, or 18 when the connection does not open.
+    Errors::Error openDeck(Vyn::Util::TimeCodeFormat format);
+
     std::shared_ptr<Device> mDevice;
     std::mutex mDeviceLock; // mode changes of the device
     std::atomic<bool> mRecordInProgress{false};

@@ -409,17 +409,20 @@ ULONG PlexaDeviceOutput::Release()
 
 HRESULT PlexaDeviceOutput::ScheduledFrameCompleted(IPlexaVideoFrame* frame, uint32_t result)
 {
-    return mDelegate ? mDelegate->plexaScheduledFrameCompleted(frame, result) : S_OK;
+    DeviceOutputDelegate* d = mDelegate;
+    return d ? d->plexaScheduledFrameCompleted(frame, result) : S_OK;
 }
 
 HRESULT PlexaDeviceOutput::ScheduledPlaybackHasStopped()
 {
-    return mDelegate ? mDelegate->plexaScheduledPlaybackHasStopped() : S_OK;
+    DeviceOutputDelegate* d = mDelegate;
+    return d ? d->plexaScheduledPlaybackHasStopped() : S_OK;
 }
 
 HRESULT PlexaDeviceOutput::RenderAudioSamples(bool preroll)
 {
-    return mDelegate ? mDelegate->plexaRenderAudioSamples(preroll) : S_OK;
+    DeviceOutputDelegate* d = mDelegate;
+    return d ? d->plexaRenderAudioSamples(preroll) : S_OK;
 }
 
 } // namespace MediaLib

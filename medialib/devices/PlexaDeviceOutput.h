@@ -136,7 +136,7 @@ private:
 
     std::atomic<uint32_t> mRefs{1};
     IPlexaOutput* mOutput;
-    DeviceOutputDelegate* mDelegate = nullptr;
+    std::atomic<DeviceOutputDelegate*> mDelegate{nullptr}; // read on the driver's threads
     std::mutex mLock;
     bool mActive = false;
     ClipFormat mEnabledFormat;

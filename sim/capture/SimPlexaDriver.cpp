@@ -96,6 +96,31 @@ public:
     uint32_t esdsReported = 0;
     std::map<uint32_t, int64_t> configInts;
     uint32_t deckError = 0;
+    // Deck transport: GetCurrentState's mode and flags; the timecode runs on the clock from
+    // deckTcFrame on at the rate the deck was opened with.
+    uint32_t deckMode = 0x76747263; // 'vtrc'
+    uint32_t deckFlags = 1;
+    uint32_t deckTcStart = 0;
+    bool deckTcRunning = false;
+    int64_t deckTcFrame = 0;
+    int64_t deckScale = 25, deckDuration = 1;
+    // The output's schedule log and stop handling.
+    struct LoggedFrame {
+        int64_t time, duration, scale;
+        std::vector<uint8_t> bytes;
+    };
+    struct LoggedAudio {
+        int64_t time, scale;
+        uint32_t frames, channels;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<LoggedFrame> frameLog;
+    std::vector<LoggedAudio> audioLog;
+    uint32_t audioChannels = 16;
+    uint32_t audioTake = 0; // sample frames one ScheduleAudioSamples call takes at most; 0 all
+    bool confirmStops = true;
+    bool timedStopPending = false;
+    int64_t timedStop = 0, timedStopScale = 0;
     // The side objects last handed out (not referenced; each clears itself when it goes).
     SimInput* input = nullptr;
     SimEncoderInput* encoder = nullptr;
@@ -787,7 +812,15 @@ public:
     HRESULT SetScreenPreviewCallback(IPlexaScreenPreviewCallback*) override { return call("SetScreenPreviewCallback"); }
     HRESULT EnableVideoOutput(PlexaDisplayMode mode, uint32_t) override;
     HRESULT DisableVideoOutput() override { return call("DisableVideoOutput"); }
-    HRESULT EnableAudioOutput(uint32_t, uint32_t, uint32_t, uint32_t) override { return call("EnableAudioOutput"); }
+    HRESULT EnableAudioOutput(uint32_t, uint32_t, uint32_t channels, uint32_t) override
+    {
+        const HRESULT r = call("EnableAudioOutput");
+        if (r == S_OK) {
+            std::lock_guard<std::mutex> g(store().lock);
+            mCard->audioChannels = channels;
+        }
+        return r;
+    }
     HRESULT DisableAudioOutput() override { return call("DisableAudioOutput"); }
     HRESULT SetVideoOutputFrameMemoryAllocator(IPlexaMemoryAllocator* allocator) override
     {
@@ -818,21 +851,41 @@ public:
         const HRESULT r = call("DisplayVideoFrameSync");
         return frame ? r : E_POINTER;
     }
-    HRESULT ScheduleVideoFrame(IPlexaVideoFrame* frame, PlexaTimeValue, PlexaTimeValue, PlexaTimeScale) override
+    HRESULT ScheduleVideoFrame(IPlexaVideoFrame* frame, PlexaTimeValue time, PlexaTimeValue duration,
+                               PlexaTimeScale scale) override
     {
         const HRESULT r = call("ScheduleVideoFrame");
         if (r != S_OK || !frame)
             return r == S_OK ? E_POINTER : r;
+        void* bytes = nullptr;
+        const long rowBytes = frame->GetRowBytes(), height = frame->GetHeight();
+        SimCard::LoggedFrame logged{time, duration, scale, {}};
+        if (frame->GetBytes(&bytes) == S_OK && bytes && rowBytes > 0 && height > 0)
+            logged.bytes.assign(static_cast<uint8_t*>(bytes), static_cast<uint8_t*>(bytes) + size_t(rowBytes) * size_t(height));
         frame->AddRef();
         std::lock_guard<std::mutex> g(store().lock);
         mScheduled.push_back(frame);
+        mCard->frameLog.push_back(std::move(logged));
         return S_OK;
     }
-    HRESULT ScheduleAudioSamples(void*, uint32_t frames, PlexaTimeValue, PlexaTimeScale, uint32_t* written) override
+    // Takes every sample frame (or at most setAudioTake's count): 32-bit samples of the enabled
+    // channel count.
+    HRESULT ScheduleAudioSamples(void* buffer, uint32_t frames, PlexaTimeValue time, PlexaTimeScale scale,
+                                 uint32_t* written) override
     {
         const HRESULT r = call("ScheduleAudioSamples");
         if (written)
-            *written = r == S_OK ? frames : 0;
+            *written = 0;
+        if (r == S_OK && buffer && frames) {
+            std::lock_guard<std::mutex> g(store().lock);
+            if (mCard->audioTake)
+                frames = std::min(frames, mCard->audioTake);
+            if (written)
+                *written = frames;
+            const uint32_t channels = mCard->audioChannels;
+            const auto* b = static_cast<const uint8_t*>(buffer);
+            mCard->audioLog.push_back({time, scale, frames, channels, std::vector<uint8_t>(b, b + size_t(frames) * channels * 4)});
+        }
         return r;
     }
     HRESULT BeginAudioPreroll() override { return call("BeginAudioPreroll"); }
@@ -846,11 +899,18 @@ public:
         }
         return r;
     }
+    // Every sample frame scheduled so far.
     HRESULT GetBufferedAudioSampleFrameCount(uint32_t* count) override
     {
-        if (count)
-            *count = 0;
-        return call("GetBufferedAudioSampleFrameCount");
+        const HRESULT r = call("GetBufferedAudioSampleFrameCount");
+        if (count) {
+            std::lock_guard<std::mutex> g(store().lock);
+            uint64_t n = 0;
+            for (const auto& a : mCard->audioLog)
+                n += a.frames;
+            *count = uint32_t(n);
+        }
+        return r;
     }
     HRESULT StartScheduledPlayback(PlexaTimeValue, PlexaTimeScale, double) override
     {
@@ -859,13 +919,51 @@ public:
             mRunning = true;
         return r;
     }
-    HRESULT StopScheduledPlayback(PlexaTimeValue, PlexaTimeValue* actual, PlexaTimeScale) override
+    // Now (time 0): stops at the current stream time and confirms on the simulator's thread.
+    // At a time: kept until finishScheduledStop, the output running on meanwhile.
+    HRESULT StopScheduledPlayback(PlexaTimeValue time, PlexaTimeValue* actual, PlexaTimeScale scale) override
     {
         if (actual)
             *actual = 0;
         const HRESULT r = call("StopScheduledPlayback");
-        mRunning = false;
-        return r;
+        if (r != S_OK) {
+            mRunning = false;
+            return r;
+        }
+        bool confirm = false;
+        {
+            std::lock_guard<std::mutex> g(store().lock);
+            if (time != 0 && mRunning) {
+                mCard->timedStopPending = true;
+                mCard->timedStop = time;
+                mCard->timedStopScale = scale;
+                if (actual)
+                    *actual = time;
+                return S_OK;
+            }
+            if (actual && mModeScale > 0)
+                *actual = currentFrame() * mModeDuration * scale / mModeScale;
+            confirm = mRunning && mCard->confirmStops;
+            mCard->timedStopPending = false;
+            mRunning = false;
+        }
+        if (confirm)
+            postStopped();
+        return S_OK;
+    }
+    void postStopped()
+    {
+        AddRef();
+        post([this] {
+            IPlexaVideoOutputCallback* cb;
+            {
+                std::lock_guard<std::mutex> g(store().lock);
+                cb = mCallback;
+            }
+            if (cb)
+                cb->ScheduledPlaybackHasStopped();
+            Release();
+        });
     }
     // Clock frames times the enabled mode's frame duration, in timeScale.
     HRESULT GetScheduledStreamTime(PlexaTimeScale timeScale, PlexaTimeValue* time, double* speed) override
@@ -873,13 +971,14 @@ public:
         const HRESULT r = call("GetScheduledStreamTime");
         if (r != S_OK)
             return r;
-        if (!time || !speed)
+        if (!time)
             return E_POINTER;
         std::lock_guard<std::mutex> g(store().lock);
         if (!store().devices.count(mCard->id))
             return PLEXA_E_NOT_PRESENT; // the card was removed
         *time = mModeScale > 0 ? currentFrame() * mModeDuration * timeScale / mModeScale : 0;
-        *speed = mRunning ? 1.0 : 0.0;
+        if (speed) // optional
+            *speed = mRunning ? 1.0 : 0.0;
         return S_OK;
     }
     HRESULT IsScheduledPlaybackRunning(bool* running) override
@@ -932,13 +1031,46 @@ public:
     explicit SimDeck(SimCard* c);
     HRESULT GetCurrentState(uint32_t* mode, uint32_t* vtrState, uint32_t* flags) override
     {
+        std::lock_guard<std::mutex> g(store().lock);
         if (mode)
-            *mode = fourCC("vtrc");
+            *mode = mCard->deckMode;
         if (vtrState)
             *vtrState = fourCC("play");
         if (flags)
-            *flags = 1;
+            *flags = mCard->deckFlags;
         return result("GetCurrentState");
+    }
+    HRESULT Open(PlexaTimeScale scale, PlexaTimeValue duration, bool drop, uint32_t* e) override
+    {
+        const HRESULT r = SimDeckCommands::Open(scale, duration, drop, e);
+        if (r == S_OK && scale > 0 && duration > 0) {
+            std::lock_guard<std::mutex> g(store().lock);
+            mCard->deckScale = scale;
+            mCard->deckDuration = duration;
+        }
+        return r;
+    }
+    HRESULT GetTimecode(IPlexaTimecode** tc, uint32_t* e) override
+    {
+        const HRESULT r = SimDeckCommands::GetTimecode(tc, e);
+        if (r != S_OK || !tc)
+            return r;
+        std::lock_guard<std::mutex> g(store().lock);
+        *tc = new SimTimecode(deckTimecodeNow(*mCard));
+        return S_OK;
+    }
+    // The transport's timecode: its start plus the clock's frames since it started (non-drop).
+    static uint32_t deckTimecodeNow(const SimCard& c)
+    {
+        const uint32_t b = c.deckTcStart;
+        if (!c.deckTcRunning)
+            return b;
+        auto dec = [](uint32_t v) { return int64_t((v >> 4) & 0xF) * 10 + int64_t(v & 0xF); };
+        const int64_t rate = (c.deckScale + c.deckDuration / 2) / c.deckDuration;
+        int64_t n = ((dec(b >> 24) * 60 + dec(b >> 16)) * 60 + dec(b >> 8)) * rate + dec(b) + (currentFrame() - c.deckTcFrame);
+        n %= 24 * 3600 * rate;
+        auto bcd = [](int64_t v) { return uint32_t(((v / 10) << 4) | (v % 10)); };
+        return (bcd(n / (3600 * rate)) << 24) | (bcd(n / (60 * rate) % 60) << 16) | (bcd(n / rate % 60) << 8) | bcd(n % rate);
     }
     HRESULT SetCallback(IPlexaDeckControlStatusCallback* callback) override
     {
@@ -2018,6 +2150,187 @@ int ctlCompleteFrames(int id, uint32_t result)
     return n;
 }
 
+void ctlSetConfirmStops(int id, int confirm)
+{
+    withCard(id, [&](SimCard& c) { c.confirmStops = confirm != 0; });
+}
+
+int ctlFinishScheduledStop(int id)
+{
+    SimOutput* output = nullptr;
+    bool confirm = false;
+    {
+        std::lock_guard<std::mutex> g(store().lock);
+        auto it = store().devices.find(id);
+        if (it == store().devices.end() || !it->second->output || !it->second->timedStopPending)
+            return 0;
+        SimCard& c = *it->second;
+        c.timedStopPending = false;
+        output = c.output;
+        confirm = output->mRunning && c.confirmStops;
+        output->mRunning = false;
+        output->AddRef();
+    }
+    if (confirm)
+        output->postStopped();
+    output->Release();
+    return 1;
+}
+
+int ctlCompleteOldest(int id, int count, uint32_t result)
+{
+    SimOutput* output = nullptr;
+    std::vector<IPlexaVideoFrame*> frames;
+    {
+        std::lock_guard<std::mutex> g(store().lock);
+        auto it = store().devices.find(id);
+        if (it == store().devices.end() || !it->second->output || !it->second->output->mCallback)
+            return 0;
+        output = it->second->output;
+        output->AddRef();
+        auto& q = output->mScheduled;
+        const size_t n = count < 0 ? q.size() : std::min(q.size(), size_t(count));
+        frames.assign(q.begin(), q.begin() + long(n));
+        q.erase(q.begin(), q.begin() + long(n));
+    }
+    const int n = int(frames.size());
+    post([output, frames, result] {
+        IPlexaVideoOutputCallback* cb;
+        {
+            std::lock_guard<std::mutex> g(store().lock);
+            cb = output->mCallback;
+        }
+        for (auto* f : frames) {
+            if (cb)
+                cb->ScheduledFrameCompleted(f, result);
+            f->Release();
+        }
+        output->Release();
+    });
+    return n;
+}
+
+int ctlRenderAudio(int id, int preroll)
+{
+    SimOutput* output = nullptr;
+    {
+        std::lock_guard<std::mutex> g(store().lock);
+        auto it = store().devices.find(id);
+        if (it == store().devices.end() || !it->second->output || !it->second->output->mAudioCallback)
+            return 0;
+        output = it->second->output;
+        output->AddRef();
+    }
+    post([output, preroll] {
+        IPlexaAudioOutputCallback* cb;
+        {
+            std::lock_guard<std::mutex> g(store().lock);
+            cb = output->mAudioCallback;
+        }
+        if (cb)
+            cb->RenderAudioSamples(preroll != 0);
+        output->Release();
+    });
+    return 1;
+}
+
+int64_t ctlScheduleCount(int id, int kind)
+{
+    int64_t n = 0;
+    withCard(id, [&](SimCard& c) {
+        if (kind == 0)
+            n = int64_t(c.frameLog.size());
+        else if (kind == 1)
+            n = int64_t(c.audioLog.size());
+        else
+            for (const auto& a : c.audioLog)
+                n += a.frames;
+    });
+    return n;
+}
+
+int ctlDumpSchedule(int id, const char* videoPath, const char* audioPath)
+{
+    std::vector<SimCard::LoggedFrame> frames;
+    std::vector<SimCard::LoggedAudio> audio;
+    withCard(id, [&](SimCard& c) {
+        frames = c.frameLog;
+        audio = c.audioLog;
+    });
+    // Video by display time; a time scheduled again keeps its last frame.
+    std::map<long double, size_t> order;
+    for (size_t i = 0; i < frames.size(); ++i)
+        order[frames[i].scale ? (long double)frames[i].time / frames[i].scale : 0] = i;
+    if (videoPath) {
+        FILE* f = std::fopen(videoPath, "wb");
+        if (!f)
+            return -1;
+        for (const auto& e : order)
+            std::fwrite(frames[e.second].bytes.data(), 1, frames[e.second].bytes.size(), f);
+        std::fclose(f);
+    }
+    if (audioPath) {
+        // Sample frames at 48 kHz from the earliest stream time on; later blocks overwrite.
+        const uint32_t channels = 16;
+        int64_t first = INT64_MAX, end = INT64_MIN;
+        auto at48k = [](int64_t t, int64_t scale) { return scale == 48000 ? t : (scale ? t * 48000 / scale : 0); };
+        for (const auto& a : audio) {
+            first = std::min(first, at48k(a.time, a.scale));
+            end = std::max(end, at48k(a.time, a.scale) + int64_t(a.frames));
+        }
+        std::vector<int32_t> pcm;
+        if (!audio.empty() && end - first < (int64_t(1) << 28))
+            pcm.assign(size_t(end - first) * channels, 0);
+        for (const auto& a : audio) {
+            if (pcm.empty() || a.channels != channels)
+                continue;
+            const size_t offset = size_t(at48k(a.time, a.scale) - first) * channels;
+            std::memcpy(pcm.data() + offset, a.bytes.data(), a.bytes.size());
+        }
+        FILE* f = std::fopen(audioPath, "wb");
+        if (!f)
+            return -1;
+        std::fwrite(pcm.data(), 4, pcm.size(), f);
+        std::fclose(f);
+    }
+    return int(order.size());
+}
+
+int ctlPendingStop(int id, int64_t* time, int64_t* scale)
+{
+    int pending = 0;
+    withCard(id, [&](SimCard& c) {
+        pending = c.timedStopPending;
+        if (time)
+            *time = c.timedStop;
+        if (scale)
+            *scale = c.timedStopScale;
+    });
+    return pending;
+}
+
+void ctlSetDeckState(int id, uint32_t mode, uint32_t flags)
+{
+    withCard(id, [&](SimCard& c) {
+        c.deckMode = mode;
+        c.deckFlags = flags;
+    });
+}
+
+void ctlSetAudioTake(int id, uint32_t frames)
+{
+    withCard(id, [&](SimCard& c) { c.audioTake = frames; });
+}
+
+void ctlSetDeckTimecode(int id, uint32_t startBcd, int running)
+{
+    withCard(id, [&](SimCard& c) {
+        c.deckTcStart = startBcd;
+        c.deckTcRunning = running != 0;
+        c.deckTcFrame = currentFrame();
+    });
+}
+
 int ctlOutputRunning(int id)
 {
     int running = 0;
@@ -2109,7 +2422,7 @@ void ctlSetProgramming(int id, uint32_t step, int success)
 }
 
 const SimDriverControl kControl = {
-    5, ctlReset, ctlWaitIdle, ctlAddDevice, ctlRemoveDevice, ctlSetInterfaces, ctlSetIntAttribute,
+    6, ctlReset, ctlWaitIdle, ctlAddDevice, ctlRemoveDevice, ctlSetInterfaces, ctlSetIntAttribute,
     ctlSetFlagAttribute, ctlRemoveAttribute, ctlSetStatusInt, ctlSetConfigFlag, ctlAddMode, ctlSetSupport,
     ctlSetApiVersion, ctlSetDetectedMode, failNext, ctlLive, ctlCallCount, ctlCallAt, callsNamed,
     ctlSetClockMode, advanceFrames, currentFrame, ctlWaitFrame, ctlNoDeviceMode,
@@ -2121,6 +2434,8 @@ const SimDriverControl kControl = {
     ctlSetRegister, ctlRegisterValue, ctlImagesWritten, ctlSetProgramming,
     nullptr, nullptr, // no streaming media
     ctlDeliverEncoderMedia, ctlEncoderStreamBytes,
+    ctlSetConfirmStops, ctlFinishScheduledStop, ctlCompleteOldest, ctlRenderAudio, ctlScheduleCount,
+    ctlDumpSchedule, ctlPendingStop, ctlSetDeckState, ctlSetDeckTimecode, ctlSetAudioTake,
 };
 
 } // namespace

@@ -32,7 +32,7 @@ enum SimDeckNotification : int {
 };
 
 struct SimDriverControl {
-    uint32_t version; // 5 (4 had nothing from deliverStreamMedia on, 3 no setDriverVersion, 2 nothing from
+    uint32_t version; // 6 (5 had nothing from setConfirmStops on, 4 nothing from deliverStreamMedia on, 3 no setDriverVersion, 2 nothing from
                       // deliverCardMedia on, 1 nothing from holdNotifications on)
     // Waits for pending notifications, then removes every device (without notifications) and
     // clears attributes, modes, answers, failures and the call log.
@@ -172,6 +172,35 @@ struct SimDriverControl {
     int (*deliverEncoderMedia)(int id, int64_t first, int count, int delimiters, int timeoutMs);
     // The Annex B stream those pictures come from; copies what fits, answers the whole size.
     size_t (*encoderStreamBytes)(int id, int delimiters, void* buffer, size_t size);
+
+    // Card output schedule (version 6; null in the streaming library). Every scheduled frame (its
+    // bytes as presented, display time, duration, timescale) and audio block (32-bit samples of
+    // the enabled channel count, stream time, timescale) is logged while the card lives. A stop now
+    // ends playback at the clock's stream time; a stop at a time is kept (playback runs on) until
+    // finishScheduledStop. Both are confirmed on the simulator's thread unless confirmStops is 0.
+    void (*setConfirmStops)(int id, int confirm);
+    int (*finishScheduledStop)(int id); // 0 when no stop at a time is pending
+    // Completes the count oldest scheduled frames (every one with -1) with result, in order;
+    // answers how many.
+    int (*completeOldest)(int id, int count, uint32_t result);
+    // Asks the audio callback for samples; 0 without one.
+    int (*renderAudio)(int id, int preroll);
+    // Logged video frames (kind 0), audio blocks (1) or audio sample frames (2).
+    int64_t (*scheduleCount)(int id, int kind);
+    // Writes the log (a null path skips it): the video frames' bytes in display-time order (a time
+    // scheduled again keeps its last frame), and 16-channel s32le audio from the earliest stream
+    // time on, at 48 kHz, later blocks overwriting earlier ones. Answers the frames written, -1
+    // when a file cannot be written.
+    int (*dumpSchedule)(int id, const char* videoPath, const char* audioPath);
+    // The pending stop at a time; false when none.
+    int (*pendingStop)(int id, int64_t* time, int64_t* timeScale);
+    // Deck transport (version 6; null in the streaming library): the mode and status flags the
+    // deck reports ('vtrc' and 1 after adding), and its timecode (serial BCD) from startBcd on,
+    // advancing with the clock's frames while running, at the rate the deck was opened with.
+    void (*setDeckState)(int id, uint32_t mode, uint32_t flags);
+    void (*setDeckTimecode)(int id, uint32_t startBcd, int running);
+    // Output (version 6): one audio scheduling call takes at most frames sample frames (0: all).
+    void (*setAudioTake)(int id, uint32_t frames);
 };
 
 // The audio of the simulated card's frame n at frameDuration / timeScale: the 48 kHz sample

@@ -1000,7 +1000,7 @@ void ctlSetDriverVersion(int64_t version, int present)
 }
 
 const SimDriverControl kControl = {
-    5, ctlReset, ctlWaitIdle, ctlAddDevice, ctlRemoveDevice, ctlSetInterfaces, ctlSetIntAttribute, ctlNoFlag, ctlNoRemove,
+    6, ctlReset, ctlWaitIdle, ctlAddDevice, ctlRemoveDevice, ctlSetInterfaces, ctlSetIntAttribute, ctlNoFlag, ctlNoRemove,
     ctlNoCode, ctlSetConfigFlag, ctlNoMode, ctlNoSupport, ctlNoVersion, ctlSetDetectedMode, failNext, ctlLive,
     ctlCallCount, ctlCallAt, callsNamed,
     ctlSetClockMode, advanceFrames, currentFrame, ctlWaitFrame, ctlReportDeviceMode,
@@ -1012,6 +1012,8 @@ const SimDriverControl kControl = {
     ctlSetDriverVersion, ctlSetSwitcherRegister, nullptr, nullptr, nullptr,
     ctlDeliverStreamMedia, ctlStreamBytes,
     nullptr, nullptr, // no card encoder input
+    // No card output schedule or deck transport.
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
 };
 
 } // namespace

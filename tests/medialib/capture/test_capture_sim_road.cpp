@@ -30,6 +30,11 @@ protected:
         ASSERT_TRUE(openSim(IXOR_SIM_CAPTURE_LIB, kPlexaSimControlEntry, 3));
         sim->holdNotifications(1);
         card = sim->addDevice("Sim card", "Model");
+        if (withDeck()) {
+            sim->setInterfaces(card, simCardDefault | simCardDeckControl);
+            sim->setFlagAttribute(card, plexaAttributeHasSerialPort, 1);
+            sim->setDeckError(card, fourCC("noer"));
+        }
         sim->addMode(card, 0, kMode, "320x240p29.97", kW, kH, 1001, 30000, plexaProgressiveFrame, 0);
         sim->setSupport(card, 0, kMode, k2vuy, 1);
         sim->holdNotifications(0);
@@ -54,6 +59,7 @@ protected:
         }
         EXPECT_TRUE(Vyn::Core::waitForMediaThreads(threadsBefore, kDeadline));
     }
+    virtual bool withDeck() const { return false; }
     std::shared_ptr<Clip> makeClip(const std::wstring& name) { return RoadTest::makeClip(name, ClipFormat::MOV); }
     int deliver(int64_t first, int count, int64_t gapAt = 1 << 30, int64_t gapFrames = 0)
     {
@@ -205,6 +211,135 @@ TEST_F(CaptureSimRoad, TimecodeControlledTakeFollowsTheCardsTimecodes)
         if (m->type == MessageType::StopRecord) {
             EXPECT_EQ(static_cast<StopRecordMessage*>(m.get())->param2, Errors::NoError);
         }
+}
+
+// The same card with a tape deck on its serial port.
+class CaptureSimDeckRoad : public CaptureSimRoad {
+protected:
+    bool withDeck() const override { return true; }
+};
+
+TEST_F(CaptureSimDeckRoad, ADeckControlledClipHoldsTheFramesBetweenItsPoints)
+{
+    if (!haveFfmpeg())
+        GTEST_SKIP() << kNoFfmpeg;
+    FileWriterMov::registerWriters();
+    auto recorder = MediaNode::create<Recorder>();
+    node->setOutputNode(recorder);
+    recorder->setOutputNode(observer);
+    ASSERT_TRUE(handler->checkFeatures(DeviceInfo::DeckControl));
+    // The card counts from 09:59:59:00: 10:00:00:00 is frame 30, 10:00:00:20 frame 50.
+    CaptureParameters p;
+    p.inPoint = Vyn::Util::CTimeCode::FromNumbers(Vyn::Util::tcf29_97, 10, 0, 0, 0);
+    p.outPoint = Vyn::Util::CTimeCode::FromNumbers(Vyn::Util::tcf29_97, 10, 0, 0, 20);
+    p.preroll = 3;
+    ASSERT_EQ(handler->startCapture(p, makeClip(L"deck"), false, false), Errors::NoError);
+    EXPECT_EQ(handler->getConnectedTcFormat(), Vyn::Util::tcf29_97);
+    EXPECT_EQ(sim->callsNamed("IPlexaDeckControl::StartCapture"), 1u);
+    // The deck rolls: its serial timecode is valid, the card delivers the tape's frames.
+    ASSERT_EQ(sim->deckNotify(card, simDeckEvent, fourCC("pfce"), fourCC("noer")), 1);
+    ASSERT_TRUE(sim->waitIdle(5000));
+    ASSERT_EQ(deliver(0, 60), 60);
+    ASSERT_EQ(sim->deckNotify(card, simDeckEvent, fourCC("ccev"), fourCC("noer")), 1);
+    ASSERT_TRUE(sim->waitIdle(5000));
+    ASSERT_TRUE(observer->waitForMessages(MessageType::RecordFinished, 1));
+    EXPECT_EQ(observer->count(MessageType::StartRecord), 1u);
+
+    const std::string path = folder + "/deck.mov";
+    rectest::Probe probe = rectest::probe(path);
+    ASSERT_TRUE(probe.ok) << probe.error;
+    EXPECT_EQ(probe.video.value("nb_read_frames").toString().toInt(), 21);
+    const QString raw = QString::fromStdString(folder + "/generated.raw");
+    QFile f(raw);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(generatorFrames(30, 51));
+    f.close();
+    const QStringList expected =
+        frameMd5({"-f", "rawvideo", "-pix_fmt", "uyvy422", "-s", "320x240", "-r", "30000/1001", "-i", raw});
+    const QStringList written = frameMd5({"-i", QString::fromStdString(path)});
+    EXPECT_TRUE(written == expected) << written.size() << " frames written, " << expected.size() << " expected";
+    const QByteArray audio = rectest::decodedBytes(path, {"-map", "0:a", "-f", "s32le"});
+    EXPECT_TRUE(audio == generatorAudio(30, 51)) << audio.size() << " audio bytes";
+    handler->closeConnectionToDeck(false);
+}
+
+TEST_F(CaptureSimDeckRoad, ABatchOfTwoClipsOnOneReelWritesEachBetweenItsHandles)
+{
+    if (!haveFfmpeg())
+        GTEST_SKIP() << kNoFfmpeg;
+    FileWriterMov::registerWriters();
+    auto recorder = MediaNode::create<Recorder>();
+    node->setOutputNode(recorder);
+    recorder->setOutputNode(observer);
+    // The card counts from 09:59:59:00 at 30 labels a second. With 2 frames of handles clip A
+    // (10:00:00:00, 10 frames) is captured from frame 28 to 41, clip B (10:00:01:00, 5 frames)
+    // from 58 to 66.
+    auto tapeClip = [&](const wchar_t* name, const wchar_t* start, long long frames) {
+        auto clip = makeClip(name);
+        auto meta = clip->getMainStream()->getMetaData();
+        meta->setValue<std::wstring>(L"xmpDM:tapeName", L"T1");
+        meta->setValue<std::wstring>(L"xmpDM:startTimecode/xmpDM:timeValue", start);
+        meta->setValue<std::wstring>(L"xmpDM:timeFormat", L"2997NonDropTimecode");
+        meta->setValue<long long>(L"MediaLib:clipFrameCount", frames);
+        if (clip->getFrameCount() != frames)
+            meta->setValue<unsigned>(L"MediaLib:imageCodec", k2vuy);
+        EXPECT_EQ(clip->getFrameCount(), frames);
+        return clip;
+    };
+    std::atomic<int> tapes{0};
+    std::atomic<int> finished{-1};
+    std::vector<std::string> points;
+    handler->batch().insertTape.connect([&](std::wstring, bool) {
+        ++tapes;
+        return true;
+    });
+    handler->batch().clipTimecodes.connect([&](Vyn::Util::CTimeCode& in, Vyn::Util::CTimeCode& out, Vyn::Util::CTimeCode&) {
+        points.push_back(in.ToString() + " " + out.ToString());
+    });
+    handler->batch().finished.connect([&](Errors::Error e) { finished = int(e); });
+    ASSERT_EQ(handler->startBatchCapture({tapeClip(L"tapeA", L"10:00:00:00", 10), tapeClip(L"tapeB", L"10:00:01:00", 5)},
+                                         Vyn::Util::tcf29_97, 0, 0, 2, false),
+              Errors::NoError);
+    EXPECT_EQ(handler->startBatchCapture({}, Vyn::Util::tcf29_97, 0, 0, 0, false), Errors::GeneralFailure);
+    // Clip A: the writing ends before the deck reports the clip complete.
+    ASSERT_EQ(sim->deckNotify(card, simDeckEvent, fourCC("pfce"), fourCC("noer")), 1);
+    ASSERT_TRUE(sim->waitIdle(5000));
+    ASSERT_EQ(deliver(0, 50), 50);
+    ASSERT_TRUE(observer->waitForMessages(MessageType::RecordFinished, 1));
+    ASSERT_TRUE(mediatest::waitUntil([&] { return handler->batch().state() == BatchCaptureState::WriteFinished; }));
+    ASSERT_EQ(sim->deckNotify(card, simDeckEvent, fourCC("ccev"), fourCC("noer")), 1);
+    ASSERT_TRUE(sim->waitIdle(5000));
+    EXPECT_EQ(sim->callsNamed("IPlexaDeckControl::StartCapture"), 2u) << "clip B requested";
+    // Clip B.
+    ASSERT_EQ(sim->deckNotify(card, simDeckEvent, fourCC("pfce"), fourCC("noer")), 1);
+    ASSERT_TRUE(sim->waitIdle(5000));
+    ASSERT_EQ(deliver(50, 30), 30);
+    ASSERT_TRUE(observer->waitForMessages(MessageType::RecordFinished, 2));
+    ASSERT_EQ(sim->deckNotify(card, simDeckEvent, fourCC("ccev"), fourCC("noer")), 1);
+    ASSERT_TRUE(sim->waitIdle(5000));
+    ASSERT_TRUE(mediatest::waitUntil([&] { return finished >= 0; }));
+    EXPECT_EQ(finished, 0);
+    EXPECT_EQ(tapes, 1);
+    EXPECT_EQ(points, (std::vector<std::string>{"09:59:59:28 10:00:00:11", "10:00:00:28 10:00:01:06"}));
+
+    const struct {
+        const char* name;
+        int64_t from, to;
+    } takes[] = {{"tapeA", 28, 42}, {"tapeB", 58, 67}};
+    for (const auto& t : takes) {
+        const std::string path = folder + "/" + t.name + ".mov";
+        rectest::Probe probe = rectest::probe(path);
+        ASSERT_TRUE(probe.ok) << t.name << ": " << probe.error;
+        EXPECT_EQ(probe.video.value("nb_read_frames").toString().toInt(), int(t.to - t.from)) << t.name;
+        const QString raw = QString::fromStdString(folder + "/generated.raw");
+        QFile f(raw);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(generatorFrames(t.from, t.to));
+        f.close();
+        const QStringList expected =
+            frameMd5({"-f", "rawvideo", "-pix_fmt", "uyvy422", "-s", "320x240", "-r", "30000/1001", "-i", raw});
+        EXPECT_TRUE(frameMd5({"-i", QString::fromStdString(path)}) == expected) << t.name;
+    }
 }
 
 TEST_F(CaptureSimRoad, AMissedInPointStopsWith27)

@@ -124,7 +124,8 @@ TEST_P(EncoderRoad, ARecordingThroughTheEncoderInputReadsBack)
     ASSERT_TRUE(node->encoder().codecReady);
     ASSERT_TRUE(canRecord());
     handler->startRecord(makeClip(L"hevc", ClipFormat::MP4), false);
-    ASSERT_TRUE(node->isCaptureInProgressWriting());
+    // Armed: without a deck under VTR control the stream handler starts the writing at the next block.
+    ASSERT_TRUE(node->isCaptureInProgress());
     deliver(35, 95);
     handler->stopRecord(0);
     ASSERT_TRUE(observer->waitForMessages(MessageType::RecordFinished, 1));

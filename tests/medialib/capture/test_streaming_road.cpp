@@ -121,7 +121,8 @@ TEST_F(StreamingRoad, ARecordingThroughTheStreamingEncoderReadsBack)
     ASSERT_TRUE(canRecord());
     const GenericCodecDescriptor avcC = node->streaming().codecDescriptor;
     handler->startRecord(makeClip(L"stream", ClipFormat::MP4), false);
-    ASSERT_TRUE(node->isCaptureInProgressWriting());
+    // Armed: without a deck under VTR control the stream handler starts the writing at the next block.
+    ASSERT_TRUE(node->isCaptureInProgress());
     deliver(40, 110);
     handler->stopRecord(0);
     ASSERT_TRUE(observer->waitForMessages(MessageType::RecordFinished, 1));

@@ -114,7 +114,8 @@ TEST_F(StreamingSimRoad, ARecordingThroughTheSimulatedEncoderReadsBack)
     const GenericCodecDescriptor avcC = node->streaming().codecDescriptor;
     ASSERT_TRUE(avcC.data);
     handler->startRecord(makeClip(L"stream", ClipFormat::MP4), false);
-    ASSERT_TRUE(node->isCaptureInProgressWriting());
+    // Armed: without a deck under VTR control the stream handler starts the writing at the next block.
+    ASSERT_TRUE(node->isCaptureInProgress());
     ASSERT_EQ(sim->deliverStreamMedia(encoder, 40, 70, 20000), 70);
     handler->stopRecord(0);
     ASSERT_TRUE(observer->waitForMessages(MessageType::RecordFinished, 1));

@@ -177,7 +177,7 @@ TEST(DeviceHandler, DeckOperationsOutsideARecording)
     EXPECT_TRUE(log.lines.empty());
     h.stopRecord(Errors::NoError); // emitted even when nothing records
     EXPECT_EQ(log.lines, (Lines{"operationComplete"}));
-    EXPECT_TRUE(h.noBatchOperationInProgress(false));
+    EXPECT_FALSE(h.noBatchOperationInProgress(false)); // the deck is not under VTR control
     EXPECT_EQ(h.startCapture(CaptureParameters(), nullptr, false, false), Errors::GeneralFailure);
     EXPECT_EQ(h.batch().captureRequest(CaptureParameters(), nullptr, false, true).value_or(0), Errors::GeneralFailure);
     EXPECT_EQ(h.callbackDeckControlEventReceived(0, 0), S_OK);

@@ -2,6 +2,7 @@
 // mode lists, the pixel-format choice, enable and disable sequences from the call log, frame
 // memory, format notifications, black frames (checked with ffmpeg), the clock, the deck and the
 // device's binding and state. Every test leaves no simulator object alive.
+#include "DeviceHandler.h"
 #include "DeviceInfo.h"
 #include "DriverSimSupport.h"
 #include "MediaBuffer.h"
@@ -932,6 +933,51 @@ TEST_F(PlexaDeviceTest, DeckPassesThroughAndCallbackLivesBetweenOpenAndClose)
     EXPECT_FALSE(ctl->deckNotify(id, simDeckStatus, 1, 1)) << "callback removed although Close failed";
     deck->setDelegate(nullptr);
     deck->Release();
+}
+
+// The handler over the simulated deck: its state, its running timecode and a refused capture.
+TEST_F(PlexaDeviceTest, DeckTransportThroughTheHandler)
+{
+    ASSERT_GE(ctl->version, 6u);
+    const int id = addCard(simCardDefault | simCardDeckControl);
+    ctl->setFlagAttribute(id, plexaAttributeHasSerialPort, 1);
+    ctl->setDeckError(id, fcc("noer"));
+    auto device = std::make_shared<PlexaDevice>();
+    ASSERT_EQ(device->setDevice(card()), 0u);
+    {
+        DeviceHandler h(device);
+        EXPECT_EQ(h.getDeckMode(), fcc("vtrc"));
+        EXPECT_TRUE(h.isDeckConnected(0));
+        EXPECT_FALSE(h.isDeckControllable()) << "flags 1: connected, not remote";
+        ctl->setDeckState(id, fcc("vtrc"), 3);
+        EXPECT_TRUE(h.isDeckControllable());
+        ASSERT_TRUE(h.openConnectionToDeck(Vyn::Util::tcf25));
+        ctl->setClockMode(0, 1000, 25000);
+        ctl->setDeckTimecode(id, 0x10000000, 1);
+        ctl->advanceFrames(30);
+        Vyn::Util::CTimeCode t;
+        ASSERT_EQ(h.getDeckTimeCode(t), Errors::NoError);
+        EXPECT_EQ(t.ToString(), "10:00:01:05");
+        ctl->setDeckTimecode(id, 0x1000001A, 0); // a frame nibble above 9
+        EXPECT_EQ(h.getDeckTimeCode(t), Errors::TimecodeControl);
+        // Timecode updates from the deck thread reach the handler's signal.
+        std::atomic<int> updates{0};
+        h.deckTimecode.connect([&](Vyn::Util::CTimeCode tc) { updates += tc.ToString() == "10:00:00:02"; });
+        ASSERT_TRUE(ctl->deckNotify(id, simDeckTimecode, 0x10000002, 0));
+        ASSERT_TRUE(ctl->waitIdle(5000));
+        EXPECT_EQ(updates, 1);
+        // Not under VTR control: nothing reaches the deck.
+        ctl->setDeckState(id, fcc("ntop"), 0);
+        const size_t starts = ctl->callsNamed("IPlexaDeckControl::StartCapture");
+        CaptureParameters p;
+        p.inPoint = Vyn::Util::CTimeCode::FromNumbers(Vyn::Util::tcf25, 10, 0, 0, 0);
+        p.outPoint = Vyn::Util::CTimeCode::FromNumbers(Vyn::Util::tcf25, 10, 0, 1, 0);
+        EXPECT_EQ(h.startCapture(p, nullptr, false, false), Errors::GeneralFailure);
+        EXPECT_EQ(ctl->callsNamed("IPlexaDeckControl::StartCapture"), starts);
+        EXPECT_FALSE(h.isDeckConnected(0));
+        EXPECT_TRUE(h.closeConnectionToDeck(false));
+    }
+    device->release();
 }
 
 // ---- device
