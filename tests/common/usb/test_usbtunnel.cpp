@@ -477,7 +477,10 @@ TEST_F(TunnelTest, EndOfReceptionCompletesInIdOrderAndTellsTheTunnelLast)
     char a[16], b[16];
     ASSERT_TRUE(tunnel->readAsync(7, a, sizeof a, [&](OperationResult r, uint64_t) { log.add("read 7 " + R(r)); }));
     ASSERT_TRUE(tunnel->readAsync(3, b, sizeof b, [&](OperationResult r, uint64_t) { log.add("read 3 " + R(r)); }));
-    ASSERT_TRUE(tunnel->callOnWorkThread([] {}));
+    // Both reads are registered before the cable goes: a read the pipe re-schedules between
+    // them would otherwise meet the missing device first and end reception early.
+    ASSERT_TRUE(tunnel->callOnWorkThread([&] { order.add("registered"); }));
+    ASSERT_TRUE(order.waitFor(1));
     model().pullCable();
     ASSERT_TRUE(log.waitFor(5));
     EXPECT_EQ(log.entries(), (std::vector<std::string>{"read 3 Failed", "closed 3", "read 7 Failed", "closed 7",
