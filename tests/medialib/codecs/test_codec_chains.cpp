@@ -18,8 +18,15 @@
 #include "StandInClip.h"
 #include "Transcoding.h"
 
+#include <QFile>
+#include <QProcess>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QtEndian>
+
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <sstream>
 
 using namespace MediaLib;
@@ -445,4 +452,89 @@ TEST_F(CodecChains, ThePreviewChainDeliversFfmpegsPictures)
         EXPECT_EQ(h26xtest::md5Of(d.getData(0)->data, d.getData(0)->size), s.bgraMd5[i]);
     }
     first->destroyHub();
+}
+
+// 10-bit DPX sequences from ffmpeg, each frame read from its own file into a pooled buffer as the
+// reader does and sent down the clip's chain on its two workers: every picture is ffmpeg's BGRA of
+// the same file. The sources are 8-bit ones that change every frame: ffmpeg dithers other 10-bit
+// values on the way to 8 bits, so its pictures of them are no exact reference.
+TEST_F(CodecChains, DpxSequencesDecodeFrameByFrameAsFfmpeg)
+{
+    struct Case {
+        const char* source;
+        uint32_t width, height;
+    };
+    const Case cases[] = {{"testsrc=size=320x240:rate=25", 320, 240}, {"testsrc=size=64x48:rate=25", 64, 48}};
+    auto ffmpeg = [](const QStringList& args) {
+        QProcess p;
+        p.start("ffmpeg", args);
+        const bool ok = p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+        EXPECT_TRUE(ok) << p.readAllStandardError().toStdString();
+        return ok ? p.readAllStandardOutput() : QByteArray();
+    };
+    const int frames = 10;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString pattern = dir.path() + "/f%03d.dpx";
+        ffmpeg({"-v", "error", "-f", "lavfi", "-i", c.source, "-frames:v", QString::number(frames), "-pix_fmt",
+                "gbrp10le", "-c:v", "dpx", "-start_number", "0", pattern});
+        QStringList want;
+        for (const QByteArray& line : ffmpeg({"-v", "error", "-start_number", "0", "-i", pattern, "-sws_flags",
+                                              "bicubic", "-pix_fmt", "bgra", "-f", "framemd5", "-"})
+                                          .split('\n'))
+            if (!line.isEmpty() && line[0] != '#')
+                want << QString::fromLatin1(line.split(',').last().trimmed());
+        ASSERT_EQ(want.size(), frames);
+        ASSERT_EQ(QSet<QString>(want.begin(), want.end()).size(), frames) << "the source changes every frame";
+
+        ClipFormat f = clipFormat(F::R10L, c.width, c.height); // ffmpeg writes these little-endian
+        f.image.rowSize = c.width * 4;
+        auto clip = std::make_shared<OneStreamClip>(f, std::vector<uint8_t>());
+        MediaNodePtr first, last;
+        ASSERT_EQ(Transcoding::buildDecoderChain(clip, images({F::BGRA8Bit, F::YUV10Bit}), {}, first, last),
+                  Errors::NoError);
+        ASSERT_EQ(chain(first, last), "dec(conv 21>18) | merger");
+        auto sink = MediaNode::create<mediatest::SinkNode>();
+        last->setOutputNode(sink);
+        std::shared_ptr<BufferPool> pool = Buffer::createPool();
+        const uint32_t imageBytes = f.image.rowSize * f.image.height;
+        for (int i = 0; i < frames; ++i) {
+            QFile file(QString::asprintf(pattern.toUtf8().constData(), i));
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            const QByteArray bytes = file.readAll();
+            ASSERT_GE(bytes.size(), 8);
+            ASSERT_EQ(bytes.left(4), QByteArray("XPDS"));
+            const uint32_t offset = qFromLittleEndian<quint32>(bytes.constData() + 4);
+            ASSERT_EQ(uint64_t(offset) + imageBytes, uint64_t(bytes.size()));
+            std::shared_ptr<IBuffer> b = pool->alloc(unsigned(bytes.size()));
+            ASSERT_TRUE(b && b->data);
+            std::memcpy(b->data, bytes.constData(), size_t(bytes.size()));
+            b->data += offset;
+            b->size = imageBytes;
+            auto p = MediaPacket::create(0, 1, MediaData::video, MediaPacket::MetaData());
+            MediaData& d = p->dataStore()[0];
+            d.properties = MediaData::video;
+            d.format = f;
+            d.frameNumber = i;
+            d.time = MediaTime(i * 1001, 30000);
+            d.sampleCount = 1;
+            d.setData(b);
+            first->newPacket(p);
+        }
+        ASSERT_TRUE(sink->waitForPackets(size_t(frames)));
+        const auto arrivals = sink->arrivals();
+        for (int i = 0; i < frames; ++i) {
+            SCOPED_TRACE(i);
+            MediaData& d = arrivals[size_t(i)].packet->data(0);
+            ASSERT_FALSE(d.isFailed()) << d.getError();
+            EXPECT_EQ(d.frameNumber, i);
+            EXPECT_EQ(d.format.image.type, F::BGRA8Bit);
+            auto b = d.getData(0);
+            ASSERT_TRUE(b && b->data);
+            EXPECT_EQ(h26xtest::md5Of(b->data, b->size), want[i].toStdString()) << "ffmpeg's picture of the file";
+        }
+        first->destroyHub();
+    }
 }

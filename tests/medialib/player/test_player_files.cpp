@@ -1,7 +1,7 @@
 // The player on a timeline of three ffmpeg-made clips (H.264 with B-frames, ProRes, a 10-bit DPX
 // sequence with its WAV), read by the real file reader and decoded by each clip's own decoder
 // chain into what the fake output takes (BGRA or v210): every frame reaches the output once and
-// in order across the clip boundaries, the H.264 and ProRes pictures equal ffmpeg's (framemd5),
+// in order across the clip boundaries, the pictures of every clip equal ffmpeg's (framemd5),
 // and the sound of every clip equals ffmpeg's 16-channel 32-bit conversion. The output clock is moved by hand, just behind what has arrived.
 #include "CodecChains.h"
 #include "FileFormats.h"
@@ -10,6 +10,7 @@
 
 #include <QCryptographicHash>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <cstring>
@@ -73,8 +74,10 @@ TEST_F(PlayerFiles, ThreeClipsPlayEveryFrameOnceAsFfmpegDecodesThem)
     run({"-v", "error", "-f", "lavfi", "-i", src, "-f", "lavfi", "-i", tone, "-ac", "2", "-c:v", "prores_ks",
          "-profile:v", "2", "-c:a", "pcm_s16le", d + "/prores.mov"});
     ASSERT_TRUE(QDir().mkpath(d + "/take"));
-    run({"-v", "error", "-f", "lavfi", "-i", src, "-pix_fmt", "gbrp10le", "-c:v", "dpx", "-start_number", "1",
-         d + "/take/f%06d.dpx"});
+    // testsrc2 repeats pictures at this size and ffmpeg dithers its 10-bit values down to 8 bits:
+    // the sequence is made from testsrc, which changes every frame and converts exactly.
+    run({"-v", "error", "-f", "lavfi", "-i", "testsrc=size=64x48:rate=25:duration=0.4", "-pix_fmt", "gbrp10le",
+         "-c:v", "dpx", "-start_number", "1", d + "/take/f%06d.dpx"});
     run({"-v", "error", "-f", "lavfi", "-i", tone, "-ac", "2", "-c:a", "pcm_s16le", d + "/take/take.wav"});
     ASSERT_TRUE(QFile::exists(d + "/take/f000010.dpx"));
 
@@ -118,6 +121,9 @@ TEST_F(PlayerFiles, ThreeClipsPlayEveryFrameOnceAsFfmpegDecodesThem)
         ASSERT_EQ(tl->appendClip(clip), Errors::NoError) << clip->getFormat().toString() << " vs " << tl->getFormat().toString();
         files.push_back(clip);
     }
+
+    const QStringList dpxBgra = expectedBgra.mid(20);
+    ASSERT_EQ(QSet<QString>(dpxBgra.begin(), dpxBgra.end()).size(), 10) << "the DPX source changes every frame";
 
     output->onPacket = [this](const std::shared_ptr<MediaPacket>& p) {
         if ((p->flags & MediaData::video) && p->metaData.endOfClip)
@@ -187,9 +193,8 @@ TEST_F(PlayerFiles, ThreeClipsPlayEveryFrameOnceAsFfmpegDecodesThem)
                                      QCryptographicHash::Md5)
                 .toHex());
     }
-    // Each clip went through its own chain: ffmpeg's pictures in the type the chain delivered.
-    // Each clip through its own chain: the H.264 clip as BGRA and the ProRes clip as v210, each
-    // equal to ffmpeg's; the DPX frames as BGRA, read from their own files in order.
+    // Each clip through its own chain: the H.264 and DPX clips as BGRA and the ProRes clip as v210,
+    // each equal to ffmpeg's, the DPX frames read from their own files in order.
     for (int i = 0; i < 30; ++i) {
         SCOPED_TRACE(i);
         MediaData& data = video[size_t(i)]->data(-1);
@@ -203,7 +208,7 @@ TEST_F(PlayerFiles, ThreeClipsPlayEveryFrameOnceAsFfmpegDecodesThem)
         } else {
             EXPECT_EQ(type, ImageFormat::BGRA8Bit);
             EXPECT_EQ(data.frameNumber, i - 20);
-            EXPECT_EQ(data.getData(0)->size, 64u * 48u * 4u);
+            EXPECT_EQ(got[i], expectedBgra[i]);
         }
     }
     // The old chains drained behind their markers and left.
