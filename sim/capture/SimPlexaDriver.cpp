@@ -2120,36 +2120,6 @@ int ctlDeckNotify(int id, int kind, uint32_t a, uint32_t b)
     return 1;
 }
 
-int ctlCompleteFrames(int id, uint32_t result)
-{
-    SimOutput* output = nullptr;
-    std::vector<IPlexaVideoFrame*> frames;
-    {
-        std::lock_guard<std::mutex> g(store().lock);
-        auto it = store().devices.find(id);
-        if (it == store().devices.end() || !it->second->output || !it->second->output->mCallback)
-            return 0;
-        output = it->second->output;
-        output->AddRef();
-        frames.swap(output->mScheduled);
-    }
-    const int n = int(frames.size());
-    post([output, frames, result] {
-        IPlexaVideoOutputCallback* cb;
-        {
-            std::lock_guard<std::mutex> g(store().lock);
-            cb = output->mCallback;
-        }
-        for (auto* f : frames) {
-            if (cb)
-                cb->ScheduledFrameCompleted(f, result);
-            f->Release();
-        }
-        output->Release();
-    });
-    return n;
-}
-
 void ctlSetConfirmStops(int id, int confirm)
 {
     withCard(id, [&](SimCard& c) { c.confirmStops = confirm != 0; });
@@ -2209,6 +2179,9 @@ int ctlCompleteOldest(int id, int count, uint32_t result)
     });
     return n;
 }
+
+// Every scheduled frame completes with the result.
+int ctlCompleteFrames(int id, uint32_t result) { return ctlCompleteOldest(id, -1, result); }
 
 int ctlRenderAudio(int id, int preroll)
 {

@@ -9,6 +9,7 @@
 #include "HighDpiPixmap.h"
 #include "IxorConnection.h"
 #include "LegacyAboutDialogs.h"
+#include "LegacyTabRows.h"
 #include "NativeLanguageNames.h"
 #include "PlatformPaths.h"
 #include "SetupValidators.h"
@@ -69,21 +70,7 @@ QValidator* IxorAboutTab::nameVerifier()
 
 void IxorAboutTab::addAdjustmentMessageRow(int options, QString halfSentence)
 {
-    QString text;
-    if (options & IxorConnection::AdjustOverUsb)
-        text = tr("Connect using USB ");
-    else if (options & IxorConnection::AdjustOverNetwork)
-        text = tr("Connect over the network ");
-    else if (options & IxorConnection::AdjustOnPanel)
-        text = tr("Use the panel ");
-    QList<QPixmap> icons;
-    if (options & IxorConnection::AdjustOverUsb)
-        icons.append(GetHighDpiPixmapIfRequired(QStringLiteral(":/Warning_USB")));
-    if (options & IxorConnection::AdjustOverNetwork)
-        icons.append(GetHighDpiPixmapIfRequired(QStringLiteral(":/Warning_Network")));
-    if (options & IxorConnection::AdjustOnPanel)
-        icons.append(GetHighDpiPixmapIfRequired(QStringLiteral(":/Warning_Panel")));
-    addMessageRow(text + halfSentence, icons, false);
+    Legacy::addAdjustmentMessageRow(*this, options, halfSentence);
 }
 
 void IxorAboutTab::buildDeviceNameSection()

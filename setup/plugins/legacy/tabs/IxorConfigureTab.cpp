@@ -6,6 +6,7 @@
 #include "IpSettingsValidator.h"
 #include "LegacyIpSettings.h"
 #include "LegacyNetworkSettingsErrorDialog.h"
+#include "LegacyTabRows.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -53,21 +54,7 @@ unsigned char IxorConfigureTab::tallySourceOfButton(int id)
 
 void IxorConfigureTab::addAdjustmentMessageRow(int options, const QString& halfSentence)
 {
-    QString text;
-    if (options & IxorConnection::AdjustOverUsb)
-        text = tr("Connect using USB ");
-    else if (options & IxorConnection::AdjustOverNetwork)
-        text = tr("Connect over the network ");
-    else if (options & IxorConnection::AdjustOnPanel)
-        text = tr("Use the panel ");
-    QList<QPixmap> icons;
-    if (options & IxorConnection::AdjustOverUsb)
-        icons.append(GetHighDpiPixmapIfRequired(QStringLiteral(":/Warning_USB")));
-    if (options & IxorConnection::AdjustOverNetwork)
-        icons.append(GetHighDpiPixmapIfRequired(QStringLiteral(":/Warning_Network")));
-    if (options & IxorConnection::AdjustOnPanel)
-        icons.append(GetHighDpiPixmapIfRequired(QStringLiteral(":/Warning_Panel")));
-    addMessageRow(text + halfSentence, icons, false);
+    Legacy::addAdjustmentMessageRow(*this, options, halfSentence);
 }
 
 void IxorConfigureTab::buildNetworkSection()
