@@ -331,17 +331,21 @@ void PlxPlaybackImp::scheduleAudioPackets()
     }
 }
 
-void PlxPlaybackImp::process_chunk_24(unsigned frames, const uint8_t* source, unsigned sourceChannels,
-                                      int32_t* destination, unsigned destinationChannels, uint16_t mask)
+namespace {
+
+// 24-bit samples (little-endian, or big-endian when swapped) into 32-bit slots, the channels
+// outside the mask silent.
+void processChunk24(unsigned frames, const uint8_t* source, unsigned sourceChannels, int32_t* destination,
+                    unsigned destinationChannels, uint16_t mask, bool swapped)
 {
     if (frames == 0 || destinationChannels == 0)
         return;
+    const int hi = swapped ? 0 : 2, lo = swapped ? 2 : 0;
     for (unsigned f = 0; f < frames; ++f) {
-        const uint16_t m = mask;
         for (unsigned j = 0; j < destinationChannels; ++j) {
-            if (j < sourceChannels && j < 16 && (m & (1u << j))) {
+            if (j < sourceChannels && j < 16 && (mask & (1u << j))) {
                 const uint8_t* b = source + 3 * j;
-                destination[j] = int32_t((uint32_t(b[2]) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[0]) << 8));
+                destination[j] = int32_t((uint32_t(b[hi]) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[lo]) << 8));
             } else {
                 destination[j] = 0;
             }
@@ -351,24 +355,18 @@ void PlxPlaybackImp::process_chunk_24(unsigned frames, const uint8_t* source, un
     }
 }
 
+} // namespace
+
+void PlxPlaybackImp::process_chunk_24(unsigned frames, const uint8_t* source, unsigned sourceChannels,
+                                      int32_t* destination, unsigned destinationChannels, uint16_t mask)
+{
+    processChunk24(frames, source, sourceChannels, destination, destinationChannels, mask, false);
+}
+
 void PlxPlaybackImp::process_chunk_24_swap_bytes(unsigned frames, const uint8_t* source, unsigned sourceChannels,
                                                  int32_t* destination, unsigned destinationChannels, uint16_t mask)
 {
-    if (frames == 0 || destinationChannels == 0)
-        return;
-    for (unsigned f = 0; f < frames; ++f) {
-        const uint16_t m = mask;
-        for (unsigned j = 0; j < destinationChannels; ++j) {
-            if (j < sourceChannels && j < 16 && (m & (1u << j))) {
-                const uint8_t* b = source + 3 * j;
-                destination[j] = int32_t((uint32_t(b[0]) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8));
-            } else {
-                destination[j] = 0;
-            }
-        }
-        source += 3 * sourceChannels;
-        destination += destinationChannels;
-    }
+    processChunk24(frames, source, sourceChannels, destination, destinationChannels, mask, true);
 }
 
 int PlxPlaybackImp::mixAudioData(const AudioFormat& format, void* data, unsigned frames)

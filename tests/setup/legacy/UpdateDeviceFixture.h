@@ -6,6 +6,7 @@
 
 #include "FirmwareKeys.h"
 #include "LegacyPackages.h"
+#include "LegacyProductRows.h"
 #include "SimUpdateDevice.h"
 #include "UpdateProtocolConnection.h"
 #include "VynLegacyProducts.h"
@@ -24,38 +25,10 @@ namespace LP = Vyn::LegacyProducts;
 
 constexpr uint16_t kPanel = 0x6301;
 
-inline FirmwareKeys::Value uploadConstant()
-{
-    FirmwareKeys::Value v{};
-    v.fill(0x37);
-    return v;
-}
-
-// The product table's row for `product` (the first row when it is not there).
-inline const LP::Firmware& row(uint16_t product)
-{
-    for (const LP::Firmware& f : LP::kFirmware)
-        if (f.productId == product)
-            return f;
-    return LP::kFirmware[0];
-}
-
-// The release text a device running the row's firmware reports.
-inline QByteArray currentRelease(const LP::Firmware& f)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%08x%04x%02x", f.releaseId, f.releaseBuild, f.releaseVariant);
-    return text;
-}
-
-// The internal versions text of the row's images, with `languageHash` as the language data.
-inline QString internalVersions(const LP::Firmware& f, uint32_t languageHash)
-{
-    char text[256];
-    std::snprintf(text, sizeof text, "FSBL:%x;UIX:%x;LANGUAGE:en-US%08x;POWER:0;FONTS:%x;VERSION:%s", f.fsblHash,
-                  f.uixHash, languageHash, f.fontsHash, currentRelease(f).constData());
-    return QString::fromLatin1(text);
-}
+using legacyrows::currentRelease;
+using legacyrows::internalVersions;
+using legacyrows::row;
+using legacyrows::uploadConstant;
 
 class UpdateDeviceFixture : public ::testing::Test {
 protected:
