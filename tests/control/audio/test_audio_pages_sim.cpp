@@ -321,7 +321,9 @@ TEST_F(AudioPages, VeltrixPageHoldsOneRegistrationWhileShown)
     holder->setSwitcher(nullptr);
     EXPECT_EQ(service->count(), base);
     EXPECT_FALSE(holder->page());
-    // Detached: a later user does not reach the old switcher's mixer.
+    // Detached: a later user does not reach the old switcher's mixer. The switch-off sent on
+    // hiding is the last message: once it is in, every earlier one is too.
+    ASSERT_TRUE(waitUntil([&] { return sw.lastLevelSwitch("SFLN") == 0; }));
     const size_t sent = sw.count("SFLN");
     service->AddRef();
     service->Release();
