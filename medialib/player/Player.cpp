@@ -923,23 +923,32 @@ void Player::readRequestCompleted(std::shared_ptr<MediaPacket> packet)
         if (r->decoderId == 0) {
             r->setStatus(ReadRequest::Ready);
         } else {
-            MediaNodePtr chain;
+            bool handed = false;
             {
-                std::lock_guard<std::mutex> g(mDecoderLock);
-                for (const auto& d : mDecoders)
-                    if (d.first == r->decoderId) {
-                        chain = d.second;
-                        break;
-                    }
-                r->setStatus(chain ? ReadRequest::Decoding : ReadRequest::Discarded);
+                std::lock_guard<std::mutex> h(mHandOverLock);
+                MediaNodePtr chain;
+                {
+                    std::lock_guard<std::mutex> g(mDecoderLock);
+                    for (const auto& d : mDecoders)
+                        if (d.first == r->decoderId) {
+                            chain = d.second;
+                            break;
+                        }
+                    r->setStatus(chain ? ReadRequest::Decoding : ReadRequest::Discarded);
+                }
+                if (chain) {
+                    chain->newPacket(packet);
+                    handed = true;
+                }
             }
-            if (chain) {
-                chain->newPacket(packet);
+            if (handed) {
+                sendDrainedMarkers();
                 return;
             }
         }
     }
     newPacket(packet);
+    sendDrainedMarkers();
 }
 
 void Player::newPacket(std::shared_ptr<MediaPacket> packet)
@@ -1077,11 +1086,6 @@ void Player::activateClip(const std::shared_ptr<Clip>& clip, uint32_t flags)
 
 void Player::cleanUpDecoders(bool all)
 {
-    MediaPacket::MetaData meta;
-    meta.endOfClip = true;
-    meta.seekFrame = false;
-    meta.timeCode = Vyn::Util::CTimeCode(Vyn::Util::TimeCodeFormat(0));
-    meta.live = false;
     std::vector<std::pair<uint32_t, MediaNodePtr>> chains;
     {
         std::lock_guard<std::mutex> g(mDecoderLock);
@@ -1091,7 +1095,62 @@ void Player::cleanUpDecoders(bool all)
             chains.push_back(*it);
         }
     }
+    {
+        std::lock_guard<std::mutex> h(mHandOverLock);
+        std::lock_guard<std::mutex> g(mDecoderLock);
+        for (const auto& c : chains)
+            mRetiring.insert(c.first);
+    }
+    sendDrainedMarkers();
+}
+
+void Player::sendDrainedMarkers()
+{
+    std::lock_guard<std::mutex> h(mHandOverLock);
+    std::vector<std::pair<uint32_t, MediaNodePtr>> chains;
+    {
+        std::lock_guard<std::mutex> g(mDecoderLock);
+        if (mRetiring.empty())
+            return;
+        for (const auto& d : mDecoders)
+            if (mRetiring.count(d.first))
+                chains.push_back(d);
+        mRetiring.clear();
+    }
+    // A chain with requests still being read (to be handed to it) waits for them.
+    const uint32_t generation = mGeneration.load();
+    auto waiting = [generation](const RequestQueue& queue, uint32_t id) {
+        for (const RequestPtr& r : queue)
+            if (r && r->decoderId == id && r->generation == generation
+                && (r->checkStatus(ReadRequest::Pending) || r->checkStatus(ReadRequest::Reading)
+                    || r->checkStatus(ReadRequest::Read)))
+                return true;
+        return false;
+    };
+    std::vector<std::pair<uint32_t, MediaNodePtr>> drained;
     for (const auto& c : chains) {
+        bool busy;
+        {
+            std::lock_guard<std::mutex> v(mVideoQueueLock);
+            busy = waiting(mVideoQueue, c.first);
+        }
+        if (!busy) {
+            std::lock_guard<std::mutex> a(mAudioQueueLock);
+            busy = waiting(mAudioQueue, c.first);
+        }
+        if (busy) {
+            std::lock_guard<std::mutex> g(mDecoderLock);
+            mRetiring.insert(c.first);
+        } else {
+            drained.push_back(c);
+        }
+    }
+    MediaPacket::MetaData meta;
+    meta.endOfClip = true;
+    meta.seekFrame = false;
+    meta.timeCode = Vyn::Util::CTimeCode(Vyn::Util::TimeCodeFormat(0));
+    meta.live = false;
+    for (const auto& c : drained) {
         c.second->newPacket(MediaPacket::create(c.first, kMarkerScheduleId, MediaData::video, meta));
         c.second->newPacket(MediaPacket::create(c.first, kMarkerScheduleId, MediaData::audio, meta));
     }

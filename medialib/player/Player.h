@@ -37,6 +37,7 @@
 #include "ReadRequest.h"
 
 #include <atomic>
+#include <set>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -158,6 +159,7 @@ private:
     void activateClip(const std::shared_ptr<Clip>& clip, uint32_t flags);
     void cleanUpDecoders(bool all);
     bool eraseDecoder(uint32_t id);
+    void sendDrainedMarkers();
     void postProcessRequest(ReadRequest& request);
     void onErrorImage(ReadRequest& request, MediaData& data);
     void onErrorAudio(ReadRequest& request, MediaData& data);
@@ -176,6 +178,10 @@ private:
     uint32_t mLastDecoderId = 0;
     std::map<uint32_t, uint32_t> mMarkersBack; // kinds of end marker returned, by chain id
     std::mutex mDecoderLock;
+    // Chains that take no new requests; their end markers go in once nothing of theirs is still
+    // being read, so no packet reaches a chain behind its markers.
+    std::set<uint32_t> mRetiring;
+    std::mutex mHandOverLock; // taken before mDecoderLock and the queue locks
 
     long long mAudioTimescale = 48000;
     long long mClipVideoPos = 0;

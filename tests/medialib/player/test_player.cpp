@@ -481,3 +481,50 @@ TEST_F(PlayerTest, OldChainsDrainBehindTheirMarkersAndLeaveOnce)
     player.reset();
     Transcoding::setDecoderBuilder(previous);
 }
+
+// Requests still being read when their clip's chain is retired reach that chain before its
+// markers do: the chain stays until they are handed to it, every one comes out decoded and in
+// schedule order, and then the chain leaves.
+TEST_F(PlayerTest, AChainRetiredWhileItsRequestsAreReadWaitsForThem)
+{
+    auto maker = std::make_shared<ChainMaker>();
+    auto previous = Transcoding::setDecoderBuilder(
+        [maker](const std::shared_ptr<Clip>& c, const TFormatList<ImageFormat>& i, const TFormatList<AudioFormat>& a,
+                MediaNodePtr& f, MediaNodePtr& l) { return (*maker)(c, i, a, f, l); });
+    send(SetLoopModeMessage::create(PlayTimeLine));
+    setTimeline(makeTimeline({10, 10}, 5));
+    send(MessageType::Play);
+    ASSERT_TRUE(mediatest::waitUntil([&] { return player->snapshot().decoderIds.size() == 1; }));
+    const uint32_t old = player->snapshot().decoderIds.back();
+    std::vector<Player::RequestPtr> pending;
+    for (const auto& r : player->audioRequests())
+        pending.push_back(r);
+    for (const auto& r : player->videoRequests())
+        pending.push_back(r);
+    ASSERT_FALSE(pending.empty());
+    for (const auto& r : pending)
+        ASSERT_EQ(r->decoderId, old);
+
+    send(MessageType::EndOfClip); // the next clip and its chain
+    player->flushMessageQueue();
+    ASSERT_EQ(player->snapshot().decoderIds.size(), 2u) << "the old chain waits for what is being read";
+    for (const auto& r : pending)
+        complete(r);
+    ASSERT_TRUE(output->waitForPackets(pending.size()));
+    ASSERT_TRUE(mediatest::waitUntil([&] { return player->snapshot().decoderIds.size() == 1; }))
+        << "it leaves once they have gone through it";
+    EXPECT_NE(player->snapshot().decoderIds.back(), old);
+
+    std::vector<uint32_t> video, audio, wantVideo, wantAudio;
+    for (const auto& r : pending)
+        ((r->flags & MediaData::video) ? wantVideo : wantAudio).push_back(r->scheduleId);
+    for (const auto& a : output->arrivals())
+        ((a.packet->flags & MediaData::video) ? video : audio).push_back(a.packet->scheduleId);
+    for (const auto& r : pending)
+        EXPECT_TRUE(r->checkStatus(ReadRequest::Ready)) << "through its chain, not discarded";
+    EXPECT_EQ(video, wantVideo);
+    EXPECT_EQ(audio, wantAudio);
+    player->destroyHub();
+    player.reset();
+    Transcoding::setDecoderBuilder(previous);
+}
