@@ -65,8 +65,14 @@ function(ixor_gtest name)
     DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS "${A_LABELS}" TIMEOUT ${A_TIMEOUT} ${serial}
                ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
-  # Each gtest program is also run whole once (scripts/run-whole-binaries reads this list).
-  set_property(GLOBAL APPEND PROPERTY IXOR_GTEST_PROGRAMS "${CMAKE_CURRENT_BINARY_DIR}\t$<TARGET_FILE:${name}>")
+  # Each gtest program is also run whole once (scripts/run-whole-binaries reads this list); a
+  # SERIAL program runs there alone too, after the others.
+  set(whole_mode parallel)
+  if(A_SERIAL)
+    set(whole_mode serial)
+  endif()
+  set_property(GLOBAL APPEND PROPERTY IXOR_GTEST_PROGRAMS
+               "${CMAKE_CURRENT_BINARY_DIR}\t$<TARGET_FILE:${name}>\t${whole_mode}")
   # The fixtures folder reaches tests as a compile definition (CTest's list properties cannot
   # carry a second variable through test discovery).
   target_compile_definitions(${name} PRIVATE IXOR_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data")
@@ -74,8 +80,8 @@ function(ixor_gtest name)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
 endfunction()
 
-# Writes gtest-programs.txt in the build tree: one "working folder<TAB>program" line per gtest
-# program. Called once the whole tree is configured.
+# Writes gtest-programs.txt in the build tree: one "working folder<TAB>program<TAB>parallel|serial"
+# line per gtest program. Called once the whole tree is configured.
 function(ixor_write_gtest_programs)
   get_property(programs GLOBAL PROPERTY IXOR_GTEST_PROGRAMS)
   list(JOIN programs "\n" text)
