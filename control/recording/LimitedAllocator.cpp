@@ -1,6 +1,8 @@
 #include "LimitedAllocator.h"
 
 #include <malloc.h>
+#include <stddef.h>
+#include <stdint.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -40,7 +42,8 @@ uint64_t LimitedAllocator::allocatedBytes() const
 
 void* LimitedAllocator::SystemAlloc(uint64_t size)
 {
-    if (size > uint64_t(SIZE_MAX))
+    // Past PTRDIFF_MAX no allocator can give the block (glibc refuses it; a sanitizer aborts).
+    if (size > uint64_t(PTRDIFF_MAX))
         return nullptr;
     static const size_t page = size_t(sysconf(_SC_PAGESIZE) > 0 ? sysconf(_SC_PAGESIZE) : 4096);
     void* block = nullptr;
