@@ -65,6 +65,22 @@ protected:
     {
         return sim->deliverCardMedia(card, first, count, kRp188, 0x09595900, gapAt, gapFrames, 10000);
     }
+    // The generator's frames [from, to) as a raw 2vuy file beside the takes.
+    QString writeGeneratorFrames(int64_t from, int64_t to)
+    {
+        const QString raw = QString::fromStdString(folder + "/generated.raw");
+        QFile f(raw);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(generatorFrames(from, to));
+        f.close();
+        return raw;
+    }
+    // ffmpeg's framemd5 of the generator's frames [from, to).
+    QStringList generatorMd5(int64_t from, int64_t to)
+    {
+        return frameMd5({"-f", "rawvideo", "-pix_fmt", "uyvy422", "-s", "320x240", "-r", "30000/1001", "-i",
+                         writeGeneratorFrames(from, to)});
+    }
     // The video packets of a generation in arrival order (the pool keeps it), end markers left out.
     std::vector<std::shared_ptr<MediaPacket>> videoOf(uint32_t generation)
     {
@@ -178,13 +194,7 @@ TEST_F(CaptureSimRoad, ATakeThroughTheRecorderReadsBackAsTheCardDeliveredIt)
     EXPECT_EQ(p.video.value("nb_read_frames").toString().toInt(), 40);
     EXPECT_EQ(p.audio.value("channels").toInt(), 16);
     EXPECT_EQ(p.audio.value("sample_rate").toString().toInt(), 48000);
-    const QString raw = QString::fromStdString(folder + "/generated.raw");
-    QFile f(raw);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(generatorFrames(6, 46));
-    f.close();
-    const QStringList expected =
-        frameMd5({"-f", "rawvideo", "-pix_fmt", "uyvy422", "-s", "320x240", "-r", "30000/1001", "-i", raw});
+    const QStringList expected = generatorMd5(6, 46);
     const QStringList written = frameMd5({"-i", QString::fromStdString(path)});
     EXPECT_TRUE(written == expected) << written.size() << " frames written, " << expected.size() << " expected";
     const QByteArray audio = rectest::decodedBytes(path, {"-map", "0:a", "-f", "s32le"});
@@ -249,13 +259,7 @@ TEST_F(CaptureSimDeckRoad, ADeckControlledClipHoldsTheFramesBetweenItsPoints)
     rectest::Probe probe = rectest::probe(path);
     ASSERT_TRUE(probe.ok) << probe.error;
     EXPECT_EQ(probe.video.value("nb_read_frames").toString().toInt(), 21);
-    const QString raw = QString::fromStdString(folder + "/generated.raw");
-    QFile f(raw);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(generatorFrames(30, 51));
-    f.close();
-    const QStringList expected =
-        frameMd5({"-f", "rawvideo", "-pix_fmt", "uyvy422", "-s", "320x240", "-r", "30000/1001", "-i", raw});
+    const QStringList expected = generatorMd5(30, 51);
     const QStringList written = frameMd5({"-i", QString::fromStdString(path)});
     EXPECT_TRUE(written == expected) << written.size() << " frames written, " << expected.size() << " expected";
     const QByteArray audio = rectest::decodedBytes(path, {"-map", "0:a", "-f", "s32le"});
@@ -331,13 +335,7 @@ TEST_F(CaptureSimDeckRoad, ABatchOfTwoClipsOnOneReelWritesEachBetweenItsHandles)
         rectest::Probe probe = rectest::probe(path);
         ASSERT_TRUE(probe.ok) << t.name << ": " << probe.error;
         EXPECT_EQ(probe.video.value("nb_read_frames").toString().toInt(), int(t.to - t.from)) << t.name;
-        const QString raw = QString::fromStdString(folder + "/generated.raw");
-        QFile f(raw);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(generatorFrames(t.from, t.to));
-        f.close();
-        const QStringList expected =
-            frameMd5({"-f", "rawvideo", "-pix_fmt", "uyvy422", "-s", "320x240", "-r", "30000/1001", "-i", raw});
+        const QStringList expected = generatorMd5(t.from, t.to);
         EXPECT_TRUE(frameMd5({"-i", QString::fromStdString(path)}) == expected) << t.name;
     }
 }
@@ -427,11 +425,7 @@ TEST_F(CaptureSimRoad, ATakeIntoAProResTargetIsEncodedOnTheWay)
     ASSERT_TRUE(p.ok) << p.error;
     EXPECT_EQ(p.video.value("codec_tag_string").toString().toStdString(), "apcn");
     EXPECT_EQ(p.video.value("nb_read_frames").toString().toInt(), 30);
-    const QString raw = QString::fromStdString(folder + "/generated.raw");
-    QFile f(raw);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(generatorFrames(6, 36));
-    f.close();
+    const QString raw = writeGeneratorFrames(6, 36);
     const rectest::Tool psnr = rectest::runTool(
         "ffmpeg", {"-v", "info", "-i", QString::fromStdString(path), "-f", "rawvideo", "-pix_fmt", "uyvy422", "-s",
                    "320x240", "-r", "30000/1001", "-i", raw, "-lavfi", "[0:v]format=uyvy422[a];[a][1:v]psnr",
