@@ -37,3 +37,20 @@ if(IXOR_FUZZ)
 endif()
 
 set(IXOR_WARNINGS -Wall -Wextra)
+
+# Debug information goes into .dwo files beside the objects (split DWARF): archives and programs
+# carry only skeletons, so the 300 test programs do not each hold a copy of every library's debug
+# information, and links read a fraction of the bytes. Every function and datum gets a section of
+# its own, so the test programs can drop what they never reach (IXOR_TEST_LINK_OPTIONS).
+option(IXOR_SPLIT_DWARF "Debug information in .dwo files beside the objects" ON)
+if(IXOR_SPLIT_DWARF AND CMAKE_BUILD_TYPE MATCHES "^(RelWithDebInfo|Debug)$")
+  add_compile_options(-gsplit-dwarf)
+endif()
+add_compile_options(-ffunction-sections -fdata-sections)
+# Test code and the sanitizer trees keep line tables only (enough for every stack trace); the
+# shipped programs of the plain tree keep full debug information.
+set(IXOR_TEST_DEBUG_OPTIONS -g1)
+if(IXOR_SANITIZE OR IXOR_FUZZ)
+  add_compile_options(-g1)
+endif()
+set(IXOR_TEST_LINK_OPTIONS -Wl,--gc-sections)
