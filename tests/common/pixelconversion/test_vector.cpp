@@ -157,10 +157,16 @@ TEST_F(AccelerationTest, NarrowFramesMatchTheScalarReferenceAtEveryLevel)
     }
 }
 
-TEST_F(AccelerationTest, WideFramesMatchTheScalarReferenceAtEveryLevelAndThreadCount)
+// The converters are split into shards, each a test of its own, so CTest runs them side by side.
+constexpr int kWideShards = 8;
+class WideFrames : public AccelerationTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(WideFrames, MatchTheScalarReferenceAtEveryLevelAndThreadCount)
 {
     const unsigned all = std::max(2u, std::min(8u, std::thread::hardware_concurrency()));
-    for (const ConversionEntry* e : Converters()) {
+    const auto converters = Converters();
+    for (size_t i = size_t(GetParam()); i < converters.size(); i += kWideShards) {
+        const ConversionEntry* e = converters[i];
         for (uint32_t width : {1920u, 3840u}) {
             // Enough rows for bands; an odd count, so bands differ in height.
             const Frame f = MakeFrame(*e, width, 37, width + 5);
@@ -182,6 +188,7 @@ TEST_F(AccelerationTest, WideFramesMatchTheScalarReferenceAtEveryLevelAndThreadC
         }
     }
 }
+INSTANTIATE_TEST_SUITE_P(Shards, WideFrames, ::testing::Range(0, kWideShards));
 
 // The "v210" unpacker takes the row's own pairs as right neighbours at the widths it is
 // specialised for (1280, 2048, 4096) and every pair of the whole groups at others.
