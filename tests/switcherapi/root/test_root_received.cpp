@@ -159,8 +159,8 @@ TEST_F(ReceivedIntoRoot, CutOffDataMessageTouchesNothingPastItsBlock)
         uint16_t filler;
     };
     // The gate's record takes 10 bytes, the cut-off block's 2 + filler + 8.
-    for (const Case& c : {Case{"middle of the ring", AtomDispatch::kQueueCapacity, 40},
-                          Case{"end of the ring", 64, 64 - 1 - 10 - 2 - 8}}) {
+    for (const Case& c : {Case{"end of the ring", 64, 64 - 1 - 10 - 2 - 8},
+                          Case{"middle of the ring", AtomDispatch::kQueueCapacity, 40}}) {
         SCOPED_TRACE(c.name);
         Forwarder forwarder(root);
         {
