@@ -216,3 +216,26 @@ const TyvAtomDesc* TyvFindAtomDesc(uint32_t code)
             return d;
     return nullptr;
 }
+
+namespace {
+thread_local const void* tAtomInHand = nullptr;
+thread_local size_t tAtomInHandLength = 0;
+} // namespace
+
+size_t TyvAtomBytesInHand(const void* atom)
+{
+    return atom && atom == tAtomInHand ? tAtomInHandLength : 0;
+}
+
+TyvAtomInHand::TyvAtomInHand(const void* atom, size_t length)
+    : m_previousAtom(tAtomInHand), m_previousLength(tAtomInHandLength)
+{
+    tAtomInHand = atom;
+    tAtomInHandLength = length;
+}
+
+TyvAtomInHand::~TyvAtomInHand()
+{
+    tAtomInHand = m_previousAtom;
+    tAtomInHandLength = m_previousLength;
+}

@@ -265,6 +265,24 @@ void TyvSwapFields(const TyvFieldDesc* fields, uint8_t* base);
 // Offset of the array whose count field is at countOffset, from the atom's host-order counts.
 uint64_t TyvArrayOffset(const TyvAtomDesc& desc, const uint8_t* atom, uint16_t countOffset);
 
+// The bytes that whoever hands an atom to a delegate on this thread vouches for at that atom:
+// the parser's length, or what the dispatch walk has left of its block. A size field may claim
+// more; nothing past these bytes belongs to the atom. 0 when the atom is not the one in hand.
+size_t TyvAtomBytesInHand(const void* atom);
+
+// Makes `length` bytes at `atom` the atom in hand on this thread for its lifetime.
+class TyvAtomInHand {
+public:
+    TyvAtomInHand(const void* atom, size_t length);
+    ~TyvAtomInHand();
+    TyvAtomInHand(const TyvAtomInHand&) = delete;
+    TyvAtomInHand& operator=(const TyvAtomInHand&) = delete;
+
+private:
+    const void* m_previousAtom;
+    size_t m_previousLength;
+};
+
 // Text fields (fixed width).
 void TyvSetString(uint8_t* field, size_t width, const char* text);
 void TyvGetString(const uint8_t* field, size_t width, char* out, size_t capacity);

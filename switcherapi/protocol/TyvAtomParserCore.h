@@ -45,6 +45,7 @@ void TyvParseAtom(const std::array<TyvParserEntry<D>, N>& table, D* delegate, vo
     if (!delegate)
         return;
     uint8_t* bytes = static_cast<uint8_t*>(atom);
+    const TyvAtomInHand inHand(atom, bytes ? length : 0);
     if (!bytes || length < 2) {
         delegate->HandleCorruptAtom(context, length, atom);
         return;

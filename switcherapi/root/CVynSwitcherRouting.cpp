@@ -663,9 +663,11 @@ void CVynSwitcher::HandleAtomInitialStateComplete(void*, TyvAtomInitialStateComp
 
 void CVynSwitcher::HandleCorruptAtom(void*, uint16_t size, void* atom)
 {
-    // A data message whose length runs past its end belongs to one transfer: it fails that
-    // transfer, not the connection.
-    if (atom && size >= 12 && TyvAtomHeader::NetworkCode(atom) == VynFourCC("FTDa") && mTransferQueue) {
+    // A whole data message whose data length runs past its end belongs to one transfer: it fails
+    // that transfer, not the connection. One cut short by its block is corrupt data like any
+    // other, and nothing past the bytes in hand is read or written.
+    if (atom && size >= 12 && TyvAtomBytesInHand(atom) >= size &&
+        TyvAtomHeader::NetworkCode(atom) == VynFourCC("FTDa") && mTransferQueue) {
         uint8_t* b = static_cast<uint8_t*>(atom);
         TyvSwapInPlace(b, 2);
         TyvSwapInPlace(b + 4, 4);

@@ -10,6 +10,7 @@
 #include "VynObjectHelpers.h"
 #include "VynRandom.h"
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 #include <time.h>
@@ -17,9 +18,12 @@
 namespace {
 
 // Data bytes of a received data message that lie within it; false when its length runs past it.
+// The message is as long as its size field says, but never longer than the bytes in hand.
 bool DataOf(TyvAtomFileTransferData* atom, const uint8_t*& data, uint32_t& length)
 {
-    const uint32_t size = atom->GetSize();
+    uint32_t size = atom->GetSize();
+    if (const size_t inHand = TyvAtomBytesInHand(atom))
+        size = uint32_t(std::min<size_t>(size, inHand));
     length = atom->GetLen_buffer();
     if (size < 12 || uint64_t(length) > uint64_t(size) - 12)
         return false;

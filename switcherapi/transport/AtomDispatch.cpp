@@ -1,5 +1,6 @@
 #include "AtomDispatch.h"
 
+#include "TyvAtomCore.h"
 #include "TyvClientAtomParser.h"
 #include "TyvClientDelegate.h"
 #include "VynCommon.h"
@@ -59,13 +60,16 @@ void* AtomDispatch::ThreadEntry(void* self)
 
 void AtomDispatch::DispatchBlock(TyvClientDelegate* delegate, unsigned char* data, unsigned length)
 {
-    if (length < 3)
-        return;
+    // Fewer bytes than a header at the end of a block (or a block that short) hold no atom and
+    // are dropped, whatever their length.
     unsigned offset = 0;
-    while (length - offset >= 3) {
+    while (length - offset >= TyvAtomHeader::kSize) {
         unsigned char* atom = data + offset;
+        const unsigned left = length - offset;
         const uint16_t size = static_cast<uint16_t>((atom[0] << 8) | atom[1]);
-        if (size < 8 || size > length - offset) {
+        if (size < TyvAtomHeader::kSize || size > left) {
+            // Only `left` bytes of it are there, whatever its size field claims.
+            const TyvAtomInHand inHand(atom, left);
             delegate->HandleCorruptAtom(nullptr, size, atom);
             return;
         }

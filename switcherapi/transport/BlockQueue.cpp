@@ -6,6 +6,7 @@
 BlockQueue::BlockQueue(unsigned capacity)
     : capacity_(std::max(2u, capacity))
     , ring_(new unsigned char[capacity_])
+    , wrap_(capacity_)
 {
 }
 
@@ -16,10 +17,21 @@ unsigned short BlockQueue::recordAt(unsigned offset) const
     return length;
 }
 
-// A zero length, or fewer than 2 bytes before the end, sends the reader back to offset 0.
+// A zero length, or fewer than 2 bytes before the end, sends the reader back to offset 0; so
+// does reaching the writer's last wrap. Only above the write offset: below it the writer has not
+// wrapped, and a zero length there is no marker but a broken record.
 bool BlockQueue::isWrapAt(unsigned offset) const
 {
-    return capacity_ - offset < 2 || recordAt(offset) == 0;
+    return offset > write_ && (capacity_ - offset < 2 || offset >= wrap_ || recordAt(offset) == 0);
+}
+
+// The record at offset holds a block and ends within what was written: at the write offset
+// below it, or at the writer's last wrap above it.
+bool BlockQueue::isRecordAt(unsigned offset) const
+{
+    const unsigned record = recordAt(offset);
+    const unsigned end = offset < write_ ? write_ : wrap_;
+    return record >= 3 && record <= end - offset;
 }
 
 void BlockQueue::store(const unsigned char* data, unsigned short length)
@@ -43,6 +55,7 @@ bool BlockQueue::push(const unsigned char* data, unsigned short length)
         }
         if (record < read_) {
             std::memset(ring_.get() + write_, 0, std::min(left, 2u));
+            wrap_ = write_;
             write_ = 0;
             store(data, length);
             return true;
@@ -70,7 +83,7 @@ bool BlockQueue::peek(unsigned char*& data, unsigned short& length)
 {
     unsigned offset = read_;
     unsigned short record = 0;
-    if (!peekInfo(offset, record) || record < 2)
+    if (!peekInfo(offset, record) || !isRecordAt(offset))
         return false;
     data = ring_.get() + offset + 2;
     length = static_cast<unsigned short>(record - 2);
@@ -85,6 +98,10 @@ bool BlockQueue::pop()
         if (write_ == 0)
             return false;
         read_ = 0;
+    }
+    if (!isRecordAt(read_)) {
+        read_ = write_;
+        return true;
     }
     read_ += recordAt(read_);
     if (read_ != write_ && isWrapAt(read_))

@@ -15,9 +15,11 @@ public:
     // Appends one block of 1 to 65533 bytes; false for an empty or longer block, or when it does
     // not fit.
     bool push(const unsigned char* data, unsigned short length);
-    // The oldest block, in place, without removing it; false when empty.
+    // The oldest block, in place, without removing it; false when empty, or when its stored
+    // length no longer fits the bytes written (something wrote past a block).
     bool peek(unsigned char*& data, unsigned short& length);
-    // Removes the oldest block; false when empty.
+    // Removes the oldest block; false when empty. A block whose stored length does not fit the
+    // bytes written takes everything still queued with it, so the reader never strays.
     bool pop();
     bool empty() const { return read_ == write_; }
     // The stored record length at offset, following a wrap marker there to offset 0 (and
@@ -31,10 +33,12 @@ public:
 private:
     unsigned short recordAt(unsigned offset) const;
     bool isWrapAt(unsigned offset) const;
+    bool isRecordAt(unsigned offset) const;
     void store(const unsigned char* data, unsigned short length);
 
     unsigned capacity_;
     std::unique_ptr<unsigned char[]> ring_;
     unsigned read_ = 0;
     unsigned write_ = 0;
+    unsigned wrap_; // where the writer last went back to offset 0
 };

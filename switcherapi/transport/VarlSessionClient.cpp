@@ -405,7 +405,9 @@ void VarlSessionClient::HandleControl(const uint8_t* p, size_t)
         RawSendToPeer(ack, sizeof ack);
         if (state_ == kStateConnecting)
             ResetSequenceState();
-        assignedId_ = Get16(p + 14) & kSequenceMask;
+        // A repeat while connected is acknowledged again but cannot move the session to another id.
+        if (state_ != kStateConnected)
+            assignedId_ = Get16(p + 14) & kSequenceMask;
         ChangeState(kStateConnected);
         break;
     }

@@ -46,6 +46,9 @@ struct TouchingDelegate : TyvClientDelegate {
     {
         if (length && std::memcmp(atom, original, length) != 0)
             std::abort();
+        // The parser vouches for exactly the bytes it was given, whatever the size field says.
+        if (TyvAtomBytesInHand(atom) != length)
+            std::abort();
     }
 };
 

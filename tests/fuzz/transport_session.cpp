@@ -2,6 +2,7 @@
 // received datagrams, clock steps with timers, and sends. Delivered payloads are walked and
 // parsed as the dispatch thread would.
 #include "AtomDispatch.h"
+#include "TyvAtomCore.h"
 #include "TyvClientDelegate.h"
 #include "VarlSessionClient.h"
 
@@ -16,7 +17,29 @@
 
 namespace {
 
-struct Sink : TyvClientDelegate {};
+volatile uint8_t g_sink;
+
+// Reads every byte the walk vouches for at an atom it could not parse: the copy below is exact,
+// so a count of bytes in hand that ran past the block would be caught.
+struct Sink : TyvClientDelegate {
+    void HandleCorruptAtom(void*, uint16_t, void* atom) override { Touch(atom); }
+    void HandleUnknownAtom(void*, uint16_t length, void* atom) override
+    {
+        if (TyvAtomBytesInHand(atom) != length)
+            std::abort();
+        Touch(atom);
+    }
+    static void Touch(const void* atom)
+    {
+        const size_t n = TyvAtomBytesInHand(atom);
+        if (n < 8)
+            std::abort();
+        uint8_t sum = 0;
+        for (size_t i = 0; i < n; ++i)
+            sum = static_cast<uint8_t>(sum + static_cast<const uint8_t*>(atom)[i]);
+        g_sink = sum;
+    }
+};
 
 struct Delegate : VarlSessionClientDelegate {
     Sink sink;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <deque>
 #include <random>
 #include <string>
@@ -113,6 +114,58 @@ TEST(BlockQueue, MatchesFifoModelUnderRandomTraffic)
                 }
             }
             ASSERT_EQ(q.empty(), model.empty());
+        }
+    }
+}
+
+// A reader of a block that writes past it (into the next record's length) never sends the queue
+// astray: every block handed out lies within the ring, and the queue runs empty in a bounded
+// number of pops, whatever the scribbled length says.
+TEST(BlockQueue, ScribbledRecordLengthNeverLeadsTheReaderAstray)
+{
+    for (unsigned capacity : {32u, 64u, 1000u}) {
+        std::mt19937 rng(capacity);
+        for (int round = 0; round < 2000; ++round) {
+            BlockQueue q(capacity);
+            // Move the offsets somewhere first, so that some rounds wrap.
+            const unsigned skip = rng() % (capacity / 2);
+            if (skip >= 1 && Push(q, std::string(skip, 's'))) {
+                ASSERT_TRUE(q.pop());
+            }
+            std::vector<std::string> pushed;
+            while (pushed.size() < 6) {
+                std::string s(1 + rng() % (capacity / 4), static_cast<char>('a' + pushed.size()));
+                if (!Push(q, s))
+                    break;
+                pushed.push_back(s);
+            }
+            if (pushed.size() < 2)
+                continue;
+            unsigned char* data = nullptr;
+            unsigned short length = 0;
+            ASSERT_TRUE(q.peek(data, length));
+            unsigned first = q.readOffset();
+            unsigned short record = 0;
+            ASSERT_TRUE(q.peekInfo(first, record));
+            const unsigned char* ring = data - 2 - first;
+            if (first + record + 2 > capacity)
+                continue;
+            // The first block's reader writes two bytes past it: the next record's length.
+            const unsigned short scribble = static_cast<unsigned short>(rng());
+            std::memcpy(data + length, &scribble, 2);
+            for (int pops = 0; !q.empty(); ++pops) {
+                ASSERT_LT(pops, 1000) << "the reader went round the ring";
+                if (q.peek(data, length)) {
+                    const unsigned at = static_cast<unsigned>(data - ring);
+                    ASSERT_GE(at, 2u);
+                    ASSERT_LE(at + length, capacity);
+                    ASSERT_GE(length, 1u);
+                }
+                ASSERT_TRUE(q.pop());
+            }
+            // Fit for use again.
+            ASSERT_TRUE(Push(q, "next"));
+            EXPECT_EQ(PeekString(q), "next");
         }
     }
 }

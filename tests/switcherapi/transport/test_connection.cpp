@@ -301,9 +301,10 @@ TEST_F(ConnectionTest, BadInputIsDroppedWithoutHarm)
     Bytes truncated = NumberedAtom(kNumbered, 97, 16);
     truncated.resize(10);
     simulator->SendRawPayload(truncated);
-    Bytes tiny = {0, 4, 0, 0, 1, 2};
+    Bytes tiny = {0, 4, 0, 0, 1, 2, 3, 4};
     simulator->SendRawPayload(tiny);
-    simulator->SendRawPayload({0x00}); // one byte: ignored
+    simulator->SendRawPayload({0x00});             // one byte: ignored
+    simulator->SendRawPayload({0, 4, 0, 0, 1, 2}); // less than a header: ignored alike
     Bytes corruptPrgi = sim::MakeAtom("PrgI", 16); // wrong size for its code
     simulator->SendRawPayload(corruptPrgi);
     simulator->SendAtom(NumberedAtom(kNumbered, 1));

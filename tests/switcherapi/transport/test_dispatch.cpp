@@ -64,9 +64,11 @@ struct BlockCase {
 TEST(AtomDispatch, BadAtomsEndTheBlock)
 {
     const std::vector<BlockCase> cases = {
-        {"size below header", Concat({Atom("Zz01", 12), {0, 5, 0, 0, 0}}),
+        {"size below header", Concat({Atom("Zz01", 12), {0, 5, 0, 0, 0, 0, 0, 0}}),
          {{ReceivedAtom::Unknown, 12}, {ReceivedAtom::Corrupt, 5}}},
         {"runs past the block", Concat({{0, 40}, std::vector<uint8_t>(20, 0)}), {{ReceivedAtom::Corrupt, 40}}},
+        {"data message header cut off", Concat({Atom("Zz01", 12), {0xFF, 0xFF, 0, 0, 'F', 'T', 'D', 'a'}}),
+         {{ReceivedAtom::Unknown, 12}, {ReceivedAtom::Corrupt, 0xFFFF}}},
         {"rest dropped after corrupt", Concat({{0, 3, 0}, Atom("Zz01", 12)}), {{ReceivedAtom::Corrupt, 3}}},
         {"trailing two bytes ignored", Concat({Atom("Zz01", 12), {0, 0}}), {{ReceivedAtom::Unknown, 12}}},
         {"two bytes only", {0, 12}, {}},
@@ -87,6 +89,36 @@ TEST(AtomDispatch, BadAtomsEndTheBlock)
             EXPECT_EQ(got[i].length, c.expected[i].second) << c.name << " #" << i;
         }
         EXPECT_EQ(got.back().length, 8) << c.name;
+    }
+}
+
+// Fewer bytes than a header after the last atom, or as the whole block, hold no atom: every
+// length from 1 to 7 is dropped alike, whatever its first bytes claim, and nothing is corrupt.
+TEST(AtomDispatch, TailsShorterThanAHeaderAreDropped)
+{
+    for (size_t tail = 1; tail < 8; ++tail) {
+        for (uint8_t claim : {uint8_t(0), uint8_t(4), uint8_t(12), uint8_t(0xFF)}) {
+            std::vector<uint8_t> bytes(tail, 0);
+            bytes[0] = claim;
+            if (tail > 1)
+                bytes[1] = claim;
+            for (bool alone : {false, true}) {
+                SCOPED_TRACE(std::to_string(tail) + " bytes claiming " + std::to_string(claim) +
+                             (alone ? ", alone" : ", after an atom"));
+                RecordingClient client;
+                {
+                    AtomDispatch dispatch(&client);
+                    ASSERT_TRUE(Queue(dispatch, alone ? bytes : Concat({Atom("Zz01", 12), bytes})));
+                    ASSERT_TRUE(Queue(dispatch, Atom("Zend", 8)));
+                    ASSERT_TRUE(client.WaitForAtoms(alone ? 1 : 2, 3s));
+                }
+                auto got = client.atoms();
+                ASSERT_EQ(got.size(), alone ? 1u : 2u);
+                for (const ReceivedAtom& a : got)
+                    EXPECT_EQ(a.kind, ReceivedAtom::Unknown);
+                EXPECT_EQ(got.back().length, 8);
+            }
+        }
     }
 }
 

@@ -169,6 +169,35 @@ TEST_F(SessionTest, BadConnectAcceptedIsIgnored)
     }
 }
 
+// A connect accepted that arrives again once connected (a repeat, or a switcher that offers
+// another id) is acknowledged again, but the session keeps its id, its numbering and its state.
+TEST_F(SessionTest, ConnectAcceptedWhileConnectedKeepsTheSession)
+{
+    Handshake();
+    Deliver(FromSwitcher(1, {7}));
+    peer.Drain();
+    const size_t states = recorder.states.size();
+    for (uint16_t offered : {kAssigned, uint16_t(0x0777)}) {
+        Deliver(Control(2, session.GetOwnSessionId(), offered));
+        auto ack = peer.Receive();
+        ASSERT_TRUE(ack);
+        EXPECT_EQ(*ack, Packet(0x8000, session.GetOwnSessionId(), 0));
+        EXPECT_EQ(session.GetAssignedSessionId(), kAssigned);
+        EXPECT_EQ(session.GetState(), VarlSessionClient::kStateConnected);
+    }
+    EXPECT_EQ(recorder.states.size(), states);
+
+    // Packets under the first id still arrive in sequence, and what goes out still carries it.
+    Deliver(FromSwitcher(2, {8}));
+    ASSERT_EQ(recorder.payloads.size(), 2u);
+    EXPECT_EQ(recorder.payloads[1], Bytes{8});
+    ASSERT_TRUE(session.Send(1, "x"));
+    auto p = peer.Receive();
+    ASSERT_TRUE(p);
+    EXPECT_EQ(Get16(*p, 2), 0x8000 | kAssigned);
+    EXPECT_EQ(Get16(*p, 10), 1);
+}
+
 TEST_F(SessionTest, ConnectRejectedCloses)
 {
     StartConnect();
