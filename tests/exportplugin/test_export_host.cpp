@@ -23,7 +23,13 @@
 #include <QFile>
 #include <QLabel>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace exporthost;
 using namespace exporttest;
@@ -538,7 +544,11 @@ HostOutput RunHostProgram(const QStringList& args, const QString& apiLibrary)
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("IXOR_API_BUNDLE", apiLibrary);
+    // Without a library named, the plug-in looks where the build put it.
+    if (apiLibrary.isEmpty())
+        env.remove("IXOR_API_BUNDLE");
+    else
+        env.insert("IXOR_API_BUNDLE", apiLibrary);
     QTemporaryDir config;
     env.insert("XDG_CONFIG_HOME", config.path());
     p.setProcessEnvironment(env);
@@ -575,6 +585,9 @@ TEST(ExportHostProgram, WithoutAHostApplicationThePluginMakesItsOwn)
                                           IXOR_API_MODULE);
     ASSERT_EQ(0, out.exitCode) << out.all;
     EXPECT_EQ("1", out.values.at("app.createdByPlugin")) << out.all;
+    // The address reached the settings of the plug-in's own application before it started.
+    EXPECT_EQ(sw.address(), out.values.at("address.atOpen")) << out.all;
+    EXPECT_EQ("stored", out.values.at("export")) << out.all;
     EXPECT_EQ("0", out.values.at("start.result")) << out.all;
     EXPECT_EQ("null", out.values.at("data")) << out.all;
     EXPECT_EQ("1", out.values.at("driver.finished")) << out.all;
@@ -589,7 +602,7 @@ TEST(ExportHostProgram, MissingApiLibraryShowsCorruptInstallationAndStartFails)
 {
     QTemporaryDir empty;
     const HostOutput out = RunHostProgram({"--address", "127.0.0.254"}, empty.filePath("libVynSwitcherAPI.so"));
-    ASSERT_EQ(0, out.exitCode) << out.all;
+    ASSERT_EQ(1, out.exitCode) << out.all;
     EXPECT_EQ("1", out.values.at("start.result")) << out.all;
     EXPECT_EQ("null", out.values.at("data")) << out.all;
     ASSERT_EQ(1u, out.errorBoxes.size()) << out.all;
@@ -597,6 +610,100 @@ TEST(ExportHostProgram, MissingApiLibraryShowsCorruptInstallationAndStartFails)
               "re-installing the Corvane IXOR Software.",
               out.errorBoxes[0]);
     EXPECT_EQ(0u, out.values.count("continue.result"));
+}
+
+TEST(ExportHostProgram, StoresTheAddressFirstAndFindsTheLibraryInTheBuild)
+{
+    LoopbackSwitcher sw(PalTopology());
+    ASSERT_TRUE(sw.ok());
+    const HostOutput out = RunHostProgram(
+        {"--address", QString::fromStdString(sw.address()), "--export", "--slot", "1", "--size", "720x576"}, QString());
+    ASSERT_EQ(0, out.exitCode) << out.all;
+    EXPECT_EQ(sw.address(), out.values.at("address.atOpen")) << out.all;
+    EXPECT_EQ("stored", out.values.at("export")) << out.all;
+    EXPECT_TRUE(out.errorBoxes.empty()) << out.all;
+    sim::StoredItem item;
+    ASSERT_TRUE(StoredStill(sw, 1, item));
+    EXPECT_EQ("test", item.name);
+    // Nothing stored and no address given: the host refuses rather than let the plug-in try its
+    // built-in address.
+    EXPECT_EQ(2, RunHostProgram({"--export"}, QString()).exitCode);
+}
+
+// Documents the plug-in refuses: the box is dismissed, the dialog closed, the exit code says so.
+TEST(ExportHostProgram, AFailedExportDismissesItsBoxEndsAndExitsNonZero)
+{
+    LoopbackSwitcher sw(PalTopology());
+    ASSERT_TRUE(sw.ok());
+    for (const char* kind : {"grey", "depth32", "badbounds", "twoalpha"}) {
+        const HostOutput out = RunHostProgram(
+            {"--address", QString::fromStdString(sw.address()), "--export", "--document", kind, "--size", "720x576"},
+            QString());
+        EXPECT_EQ(1, out.exitCode) << kind << "\n" << out.all;
+        ASSERT_EQ(1u, out.values.count("export")) << kind << "\n" << out.all;
+        EXPECT_EQ("failed", out.values.at("export")) << kind;
+        EXPECT_EQ(1u, out.errorBoxes.size()) << kind << "\n" << out.all;
+        EXPECT_EQ("1", out.values.at("driver.finished")) << kind;
+        EXPECT_EQ(0u, out.values.count("failure")) << kind << "\n" << out.all;
+    }
+    sim::StoredItem item;
+    EXPECT_FALSE(sim::FindSimStoredItem(sw.sim(), sim::ItemKey(0, 0, 0), item));
+}
+
+// The README's route word for word, inside a private network namespace where the built-in
+// address 192.168.10.240 is a local trap: the still lands and the trap hears nothing.
+TEST(ExportReadmeRoute, ExportsAsWrittenAndNothingGoesToTheBuiltInAddress)
+{
+    if (qgetenv("IXOR_EXPORT_PRIVATE_NET") != "1") {
+        QProcess probe;
+        probe.start("unshare", {"-rn", "true"});
+        if (!probe.waitForFinished(30000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+            GTEST_SKIP() << "no private network namespace here";
+        QProcess inner;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("IXOR_EXPORT_PRIVATE_NET", "1");
+        inner.setProcessEnvironment(env);
+        inner.setProcessChannelMode(QProcess::MergedChannels);
+        inner.start("unshare", {"-rn", QFile::symLinkTarget("/proc/self/exe"),
+                                "--gtest_filter=ExportReadmeRoute.ExportsAsWrittenAndNothingGoesToTheBuiltInAddress"});
+        ASSERT_TRUE(inner.waitForFinished(300000));
+        const QByteArray log = inner.readAll();
+        EXPECT_EQ(0, inner.exitCode()) << log.toStdString();
+        EXPECT_TRUE(log.contains("[  PASSED  ] 1 test")) << log.toStdString();
+        return;
+    }
+    // Inside the namespace: loopback up, the built-in address on it.
+    const QString ip = QStandardPaths::findExecutable("ip", {"/usr/sbin", "/sbin", "/usr/bin", "/bin"});
+    ASSERT_FALSE(ip.isEmpty());
+    ASSERT_EQ(0, QProcess::execute(ip, {"link", "set", "lo", "up"}));
+    ASSERT_EQ(0, QProcess::execute(ip, {"addr", "add", "192.168.10.240/32", "dev", "lo"}));
+    const int trap = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
+    ASSERT_GE(trap, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(9910);
+    at.sin_addr.s_addr = htonl(0xC0A80AF0); // 192.168.10.240
+    ASSERT_EQ(0, bind(trap, reinterpret_cast<sockaddr*>(&at), sizeof at));
+
+    sim::Topology t = ExportTopology();
+    sim::SimSwitcher switcher(t);
+    sim::InstallRootAnswers(switcher);
+    sim::SimAllAnswers answers(switcher, t);
+    ASSERT_TRUE(switcher.Start(9910, "127.0.0.2"));
+    const HostOutput out = RunHostProgram({"--address", "127.0.0.2", "--export"}, QString());
+    EXPECT_EQ(0, out.exitCode) << out.all;
+    EXPECT_EQ(1u, out.values.count("export")) << out.all;
+    EXPECT_EQ("stored", out.values.count("export") ? out.values.at("export") : "") << out.all;
+    sim::StoredItem item;
+    EXPECT_TRUE(testsupport::waitUntil([&] { return sim::FindSimStoredItem(switcher, sim::ItemKey(0, 0, 0), item); }, 5000));
+    EXPECT_EQ("test", item.name);
+    char buf[2048];
+    int heard = 0;
+    while (recv(trap, buf, sizeof buf, 0) > 0)
+        ++heard;
+    EXPECT_EQ(0, heard) << "datagrams sent to the built-in address";
+    close(trap);
+    switcher.Stop();
 }
 
 // ---- Upload failures on the switcher's side -----------------------------------------------------
