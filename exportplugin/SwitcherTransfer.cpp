@@ -114,6 +114,21 @@ CFStringRef SwitcherTransfer::messageForCode(int code)
     }
 }
 
+CFStringRef SwitcherTransfer::lostConnectionMessage()
+{
+    return CFSTR("The connection to the switcher was lost during the export. The still was not stored.");
+}
+
+CFStringRef SwitcherTransfer::transferFailedMessage()
+{
+    return CFSTR("The transfer to the switcher failed. The still was not stored.");
+}
+
+CFStringRef SwitcherTransfer::transferCancelledMessage()
+{
+    return CFSTR("The switcher cancelled the transfer. The still was not stored.");
+}
+
 HRESULT SwitcherTransfer::QueryInterface(REFIID, LPVOID* out)
 {
     if (out)
@@ -417,6 +432,7 @@ int SwitcherTransfer::beginUpload(CFStringRef stillName, uint32_t stillIndex, ui
     }
     if (requested) {
         mWaitingForLock = true;
+        mUploadActive = true;
         {
             std::lock_guard<std::mutex> g(mWatchMutex);
             mWatchStop = false;
@@ -451,6 +467,7 @@ void SwitcherTransfer::watchLock()
         pthread_mutex_lock(&mLock);
         if (mWaitingForLock) {
             mWaitingForLock = false;
+            mUploadActive = false;
             withdrawn = true;
             if (mStills)
                 mStills->Unlock(static_cast<IVynSwitcherLockCallback*>(this));
@@ -491,6 +508,7 @@ HRESULT SwitcherTransfer::Obtained()
             if (mStills)
                 mStills->Unlock(static_cast<IVynSwitcherLockCallback*>(this));
             mFrame.reset();
+            mUploadActive = false;
             failed = true;
         }
     }
@@ -508,8 +526,19 @@ HRESULT SwitcherTransfer::Obtained()
 HRESULT SwitcherTransfer::Notify(uint32_t eventType, uint32_t)
 {
     if (eventType == VynFourCC("sedi")) {
+        // An upload still waiting for its lock or its transfer ends here, without a still.
+        pthread_mutex_lock(&mLock);
+        const bool lost = mUploadActive;
+        mUploadActive = false;
+        if (lost)
+            mFrame.reset();
+        pthread_mutex_unlock(&mLock);
         disconnect();
-        report([](ExportControl* c) { c->reportDisconnected(); });
+        report([lost](ExportControl* c) {
+            if (lost)
+                c->reportError(CFSTR("Error"), lostConnectionMessage());
+            c->reportDisconnected();
+        });
     }
     return S_OK;
 }
@@ -521,14 +550,29 @@ HRESULT SwitcherTransfer::Notify(uint32_t eventType, IVynSwitcherFrame*, int32_t
     case kVynMediaPoolEventTransferCancelled:
     case kVynMediaPoolEventTransferFailed: {
         pthread_mutex_lock(&mLock);
-        if (mStills)
-            mStills->Unlock(static_cast<IVynSwitcherLockCallback*>(this));
+        const bool active = mUploadActive;
+        mUploadActive = false;
+        // The unlock cannot be sent once the connection is gone: the library fails its transfers
+        // then, just before it reports the disconnection.
+        const bool unlocked =
+            mStills && mStills->Unlock(static_cast<IVynSwitcherLockCallback*>(this)) == S_OK;
         const int player = mMediaPlayer;
         pthread_mutex_unlock(&mLock);
         const bool completed = eventType == kVynMediaPoolEventTransferCompleted;
         if (completed && player >= 0 && index >= 0)
             setMediaPlayerStillIndex(player, uint32_t(index));
-        report([&](ExportControl* c) { c->reportUploadEnd(completed); });
+        if (completed) {
+            report([](ExportControl* c) { c->reportUploadEnd(true); });
+        } else if (active && !unlocked) {
+            // The disconnection that follows returns the dialog to its disconnected state.
+            report([](ExportControl* c) { c->reportError(CFSTR("Error"), lostConnectionMessage()); });
+        } else if (active) {
+            const bool cancelled = eventType == kVynMediaPoolEventTransferCancelled;
+            report([cancelled](ExportControl* c) {
+                c->reportError(CFSTR("Error"), cancelled ? transferCancelledMessage() : transferFailedMessage());
+                c->reportUploadEnd(false);
+            });
+        }
         pthread_mutex_lock(&mLock);
         mFrame.reset();
         pthread_mutex_unlock(&mLock);

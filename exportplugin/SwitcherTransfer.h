@@ -7,7 +7,8 @@
 // atomic and the last Release may come on a library thread. The lock (not recursive) guards the
 // references, the frame, the texts, the slot and the flags; library calls made under it rely on
 // the library calling its subscribers outside its own locks. A lock request that is not granted
-// within the transfer inactivity limit is withdrawn and reported as a failed upload.
+// within the transfer inactivity limit is withdrawn and reported as a failed upload. A transfer
+// that fails or is cancelled, and an upload cut off by a lost connection, end with an error report.
 #pragma once
 
 #include "COMPtr.h"
@@ -39,6 +40,10 @@ public:
     static SwitcherTransfer* create(Globals* globals, ExportControl* control);
     // The user's text for a result code.
     static CFStringRef messageForCode(int code);
+    // The texts of an upload that ends on the switcher's side without a still.
+    static CFStringRef lostConnectionMessage();
+    static CFStringRef transferFailedMessage();
+    static CFStringRef transferCancelledMessage();
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, LPVOID* out) override;
     ULONG STDMETHODCALLTYPE AddRef() override;
@@ -119,6 +124,8 @@ private:
 
     // The priority-lock request in flight (mLock) and its watch thread.
     bool mWaitingForLock = false;
+    // An upload from the lock request to its end (mLock): its end is reported once.
+    bool mUploadActive = false;
     std::thread mLockWatch;
     std::mutex mWatchMutex;
     std::condition_variable mWatchCond;

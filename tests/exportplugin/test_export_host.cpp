@@ -4,6 +4,7 @@
 // image and connection failures show their boxes and return the dialog to its states.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <mutex>
 
 #include "AtomBytes.h"
@@ -19,6 +20,7 @@
 #include <QDateTime>
 #include <QTest>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QFile>
 #include <QLabel>
@@ -708,8 +710,20 @@ TEST(ExportReadmeRoute, ExportsAsWrittenAndNothingGoesToTheBuiltInAddress)
 
 // ---- Upload failures on the switcher's side -----------------------------------------------------
 
-TEST(ExportUploadFailures, RefusedTransferReturnsToConnectedWithoutABoxOrPlayer)
+// The switcher ends the transfer without a still: failed (error 5) or cancelled (error 6).
+struct RefusalCase {
+    const char* name;
+    uint8_t error;
+    const char* message;
+};
+
+std::ostream& operator<<(std::ostream& o, const RefusalCase& c) { return o << c.name; }
+
+class ExportRefusedTransfers : public ::testing::TestWithParam<RefusalCase> {};
+
+TEST_P(ExportRefusedTransfers, ShowTheirBoxAndReturnToConnectedWithoutAPlayer)
 {
+    const RefusalCase c = GetParam();
     ASSERT_TRUE(Plugin().ok()) << Plugin().error();
     // The refusal is held back until the dialog shows the upload, so a quick answer cannot hide it.
     std::mutex pendingMutex;
@@ -719,7 +733,7 @@ TEST(ExportUploadFailures, RefusedTransferReturnsToConnectedWithoutABoxOrPlayer)
     SeedSettings(sw.address());
     sw.sim().SetHandler(Code("FTSD"), [&](sim::SimSwitcher&, const sim::RecordedAtom& a) {
         sim::Bytes refusal = sim::MakeAtom("FTDE", 12);
-        sim::ByteWriter(refusal).u16(8, sim::Get16(a.bytes, 8)).u8(10, 5);
+        sim::ByteWriter(refusal).u16(8, sim::Get16(a.bytes, 8)).u8(10, c.error);
         std::lock_guard<std::mutex> lock(pendingMutex);
         pending.push_back(refusal);
     });
@@ -736,12 +750,15 @@ TEST(ExportUploadFailures, RefusedTransferReturnsToConnectedWithoutABoxOrPlayer)
             pending.clear();
             return true;
         });
+        d.waitForErrorBoxes(1, 20000);
         d.add("connected again", [&](DialogDriver& dd) { return connectedAgain = dd.connectedState(); }, 20000);
         d.pressClose();
     });
     EXPECT_TRUE(run.failures.isEmpty()) << run.failures.join(", ").toStdString();
     EXPECT_TRUE(connectedAgain);
-    EXPECT_TRUE(run.errorBoxes.empty());
+    ASSERT_EQ(1u, run.errorBoxes.size());
+    EXPECT_EQ("Error", run.errorBoxes[0].first.toStdString());
+    EXPECT_EQ(c.message, run.errorBoxes[0].second.toStdString());
     EXPECT_TRUE(sw.sim().atoms(Code("MPSS")).empty());
     // The lock was given back.
     EXPECT_TRUE(testsupport::waitUntil([&] {
@@ -751,6 +768,82 @@ TEST(ExportUploadFailures, RefusedTransferReturnsToConnectedWithoutABoxOrPlayer)
         return false;
     }));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Switcher, ExportRefusedTransfers,
+    ::testing::Values(RefusalCase{"failed", 5, "The transfer to the switcher failed. The still was not stored."},
+                      RefusalCase{"cancelled", 6, "The switcher cancelled the transfer. The still was not stored."}),
+    [](const ::testing::TestParamInfo<RefusalCase>& i) { return std::string(i.param.name); });
+
+namespace {
+
+// Records every time a widget becomes enabled.
+class EnableWatch : public QObject {
+public:
+    explicit EnableWatch(QWidget* w) : m_widget(w) { w->installEventFilter(this); }
+    int enabledCount = 0;
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (o == m_widget && e->type() == QEvent::EnabledChange && m_widget->isEnabled())
+            ++enabledCount;
+        return false;
+    }
+
+private:
+    QWidget* m_widget;
+};
+
+} // namespace
+
+// The switcher is killed during an upload, while the lock request or the transfer's go-ahead is
+// outstanding: the failure box says the connection was lost, and the dialog goes to its
+// disconnected state without passing through connected.
+class ExportLostSwitcher : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ExportLostSwitcher, DuringAnUploadShowsTheFailureBoxAndNoCommunication)
+{
+    const std::string held = GetParam();
+    ASSERT_TRUE(Plugin().ok()) << Plugin().error();
+    LoopbackSwitcher sw(ExportTopology());
+    ASSERT_TRUE(sw.ok());
+    SeedSettings(sw.address());
+    std::atomic<bool> reached{false};
+    sw.sim().SetHandler(Code(held == "lock" ? "PLCK" : "FTSD"),
+                        [&](sim::SimSwitcher&, const sim::RecordedAtom&) { reached = true; });
+    std::unique_ptr<EnableWatch> watch;
+    bool disconnectedState = false;
+    const SelectorRun run = RunSelectors(MakeRgbDocument(MakePicture(1920, 1080, false), 8, false, false), [&](DialogDriver& d) {
+        ExportSteps(d, 0, 0, false);
+        d.add("switcher killed during the upload", [&](DialogDriver& dd) {
+            if (!reached)
+                return false;
+            sw.stop();
+            watch = std::make_unique<EnableWatch>(dd.control<QPushButton>("exportButton"));
+            return true;
+        });
+        d.waitForErrorBoxes(1, 30000);
+        d.add("disconnected", [&](DialogDriver& dd) {
+            auto* spinner = dd.control<QProgressBar>("exportProgressIndicator");
+            return disconnectedState = dd.panel()->windowTitle() == QLatin1String("No Communication") &&
+                                       !dd.control<QPushButton>("exportButton")->isEnabled() && spinner->isHidden();
+        }, 20000);
+        d.pressClose();
+    });
+    EXPECT_TRUE(run.failures.isEmpty()) << run.failures.join(", ").toStdString();
+    EXPECT_TRUE(disconnectedState);
+    ASSERT_EQ(1u, run.errorBoxes.size());
+    EXPECT_EQ("Error", run.errorBoxes[0].first.toStdString());
+    EXPECT_EQ("The connection to the switcher was lost during the export. The still was not stored.",
+              run.errorBoxes[0].second.toStdString());
+    ASSERT_TRUE(watch);
+    EXPECT_EQ(0, watch->enabledCount); // Export was never offered again while the switcher was gone
+    EXPECT_EQ(0, run.start);
+}
+
+INSTANTIATE_TEST_SUITE_P(Upload, ExportLostSwitcher, ::testing::Values("lock", "transfer"),
+                         [](const ::testing::TestParamInfo<const char*>& i) { return std::string(i.param); });
 
 TEST(ExportUploadFailures, ALockThatNeverComesIsWithdrawnAfterTheTimeLimit)
 {
