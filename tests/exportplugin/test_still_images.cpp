@@ -240,6 +240,24 @@ TEST(StillConversion, PremultiplyRules)
     EXPECT_EQ(Word(600, 512, 940), stillref::BE32(&frame[12]));
     EXPECT_EQ(5, SwitcherTransfer::premultiplyPixels(frame.data(), 4, 1, 0x32767579));
 
+    // Opaque is the conversion's alpha for 255: an opaque picture, converted with or without its
+    // alpha, keeps every code when premultiplied.
+    for (bool withAlpha : {false, true}) {
+        Picture opaque = MakePicture(64, 8, true);
+        std::fill(opaque.a.begin(), opaque.a.end(), uint8_t(255));
+        uint8_t* converted = Copy(Bgra(opaque, withAlpha));
+        uint32_t yuva = 0;
+        ASSERT_EQ(0, SwitcherTransfer::convertTo(&converted, 64, 8, withAlpha, 1, &yuva));
+        const std::vector<uint8_t> before(converted, converted + 64 * 8 * 4);
+        EXPECT_EQ(937u, stillref::BE32(&before[0]) >> 20);
+        ASSERT_EQ(0, SwitcherTransfer::premultiplyPixels(converted, 64, 8, yuva));
+        const std::vector<uint8_t> after = Take(converted, 64 * 8 * 4);
+        int changed = 0;
+        for (size_t i = 0; i < after.size(); i += 4)
+            changed += stillref::BE32(&after[i]) != stillref::BE32(&before[i]);
+        EXPECT_EQ(0, changed) << (withAlpha ? "with alpha" : "without alpha");
+    }
+
     // A whole random frame against the reference.
     const Picture p = MakePicture(64, 8, true);
     uint8_t* buffer = Copy(Bgra(p, true));
