@@ -115,7 +115,10 @@ private slots:
 private:
     void buildPanel();
     void initUI();
-    void connectToSwitcher();
+    // Starts the wanted attempt; with `replaceRunning` also while one runs (a newly typed address),
+    // whose end is then reported first and ignored.
+    void connectToSwitcher(bool replaceRunning = false);
+    void showConnectionStatus(const QString& text);
     void connected();
     void disconnected();
     void prepareStillList(int count);
@@ -129,9 +132,11 @@ private:
     bool m_connectRetry = true;
     bool m_connectRequest = false;
     bool m_connecting = false;
+    int m_replacedConnects = 0; // attempts replaced by a newer address whose end is still to come
 
     ExportPanel* exportPanel = nullptr;
     QLineEdit* addressTextField = nullptr;
+    QLabel* connectionStatus = nullptr; // why the dialog is not connected, in words
     QLineEdit* stillNameTextField = nullptr;
     QPushButton* exportButton = nullptr;
     QPushButton* closeButton = nullptr;

@@ -37,6 +37,11 @@ private:
 
 } // namespace
 
+struct SwitcherTransfer::ConnectStart {
+    SwitcherTransfer* transfer;
+    uint64_t serial;
+};
+
 SwitcherTransfer* SwitcherTransfer::create(Globals* globals, ExportControl* control)
 {
     SwitcherTransfer* t = new (std::nothrow) SwitcherTransfer(globals, control);
@@ -178,6 +183,16 @@ int SwitcherTransfer::beginConnect(CFStringRef address)
     if (mAddress)
         CFRelease(mAddress);
     mAddress = address ? CFStringCreateCopy(nullptr, address) : CFSTR("");
+    // An attempt still running is replaced: it ends on its own thread (holding its reference) and
+    // its result is dropped; its end is reported now, before the new attempt's.
+    const bool replacing = mConnecting && mConnectThreadStarted;
+    ++mConnectSerial;
+    const uint64_t serial = mConnectSerial;
+    if (replacing) {
+        pthread_detach(mConnectThread);
+        mConnectThreadStarted = false;
+        report([](ExportControl* c) { c->reportConnectEnd(false, 0, 0, 0); });
+    }
     mConnecting = true;
     // The previous attempt has normally ended; join it without the lock all the same, then drop
     // what it may have stored meanwhile.
@@ -193,7 +208,9 @@ int SwitcherTransfer::beginConnect(CFStringRef address)
         mConnecting = true;
     }
     AddRef(); // the connect thread's
-    if (pthread_create(&mConnectThread, nullptr, connectThreadFunc, this) != 0) {
+    auto* start = new (std::nothrow) ConnectStart{this, serial};
+    if (!start || pthread_create(&mConnectThread, nullptr, connectThreadFunc, start) != 0) {
+        delete start;
         mConnecting = false;
         pthread_mutex_unlock(&mLock);
         releaseDetached();
@@ -209,15 +226,16 @@ int SwitcherTransfer::beginConnect(CFStringRef address)
     return 0;
 }
 
-void* SwitcherTransfer::connectThreadFunc(void* self)
+void* SwitcherTransfer::connectThreadFunc(void* arg)
 {
-    SwitcherTransfer* t = static_cast<SwitcherTransfer*>(self);
-    t->connectBody();
-    t->Release();
+    const ConnectStart start = *static_cast<ConnectStart*>(arg);
+    delete static_cast<ConnectStart*>(arg);
+    start.transfer->connectBody(start.serial);
+    start.transfer->Release();
     return nullptr;
 }
 
-void SwitcherTransfer::connectBody()
+void SwitcherTransfer::connectBody(uint64_t serial)
 {
     pthread_mutex_lock(&mLock);
     IVynSwitcherDiscovery* discovery = mDiscovery;
@@ -267,6 +285,18 @@ void SwitcherTransfer::connectBody()
     }
 
     pthread_mutex_lock(&mLock);
+    if (serial != mConnectSerial) {
+        // Replaced by a newer attempt, whose end was reported already: drop what was found.
+        pthread_mutex_unlock(&mLock);
+        if (stills)
+            stills->Release();
+        if (pool)
+            pool->Release();
+        if (switcher)
+            switcher->Release();
+        discovery->Release();
+        return;
+    }
     if (ok) {
         disconnectNoLock();
         mSwitcher = switcher;
@@ -278,18 +308,21 @@ void SwitcherTransfer::connectBody()
         mStills->AddRef(); // kept for the slot reports below
     }
     mConnecting = false;
-    pthread_mutex_unlock(&mLock);
-    releaseDetached();
-
+    // Reported under the lock, so a newer attempt cannot report before this one.
     const unsigned why = ok ? 0 : reason;
     const int count = int(stillCount);
     report([&](ExportControl* c) { c->reportConnectEnd(ok, why, count, playerCount); });
+    pthread_mutex_unlock(&mLock);
+    releaseDetached();
+
     if (ok) {
         for (uint32_t slot = 0; slot < stillCount; ++slot) {
             bool valid = false;
             CFStringRef name = nullptr;
             if (stills->IsValid(slot, &valid) == S_OK && stills->GetName(slot, &name) == S_OK) {
-                report([&](ExportControl* c) { c->reportStillChanged(int(slot), valid, name); });
+                Locker l(&mLock);
+                if (serial == mConnectSerial)
+                    report([&](ExportControl* c) { c->reportStillChanged(int(slot), valid, name); });
             }
             if (name)
                 CFRelease(name);

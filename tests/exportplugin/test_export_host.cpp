@@ -344,6 +344,41 @@ TEST(ExportConnection, UnreachableAddressAlternatesBetweenConnectingAndDisconnec
         EXPECT_EQ(i % 2 ? "hide" : "show", run.spinnerEvents[i].toStdString()) << i;
 }
 
+// The dialog says that nothing answers; an address typed while the next attempt runs replaces
+// that attempt: the spinner runs on until the new switcher is connected, with no failure between.
+TEST(ExportConnection, NothingAnsweringIsSaidAndANewAddressReplacesTheRunningAttempt)
+{
+    ASSERT_TRUE(Plugin().ok()) << Plugin().error();
+    LoopbackSwitcher sw(ExportTopology());
+    ASSERT_TRUE(sw.ok());
+    SeedSettings("127.0.0.254");
+    QString statusWhileRetrying;
+    int spinnerEventsAtTyping = -1;
+    const SelectorRun run = RunSelectors(MakeRgbDocument(MakePicture(16, 16, false), 8, false, false), [&](DialogDriver& d) {
+        d.add("said that nothing answers", [&](DialogDriver& dd) {
+            auto* status = dd.control<QLabel>("connectionStatus");
+            statusWhileRetrying = status && status->isVisible() ? status->text() : QString();
+            return !statusWhileRetrying.isEmpty();
+        }, 20000);
+        d.add("the next attempt runs", [&](DialogDriver& dd) {
+            if (dd.spinnerEvents().isEmpty() || dd.spinnerEvents().last() != QLatin1String("show"))
+                return false;
+            spinnerEventsAtTyping = dd.spinnerEvents().size();
+            dd.control<QLineEdit>("addressTextField")->setText(QString::fromStdString(sw.address()));
+            return true;
+        }, 20000);
+        d.waitForConnected(20000);
+        d.add("status cleared", [](DialogDriver& dd) { return dd.control<QLabel>("connectionStatus")->isHidden(); });
+        d.pressClose();
+    });
+    EXPECT_TRUE(run.failures.isEmpty()) << run.failures.join(", ").toStdString();
+    EXPECT_TRUE(run.errorBoxes.empty());
+    EXPECT_EQ("No switcher answers at 127.0.0.254.", statusWhileRetrying.toStdString());
+    ASSERT_GT(spinnerEventsAtTyping, 0);
+    // After the typing only the stop at connected.
+    EXPECT_EQ(QStringList{"hide"}, run.spinnerEvents.mid(spinnerEventsAtTyping)) << run.spinnerEvents.join(" ").toStdString();
+}
+
 TEST(ExportConnection, LostSwitcherShowsNoCommunicationAndReconnectsWhenItReturns)
 {
     ASSERT_TRUE(Plugin().ok()) << Plugin().error();
