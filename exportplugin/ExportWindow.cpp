@@ -104,6 +104,19 @@ QValidator::State IPAddressFormatter::validate(QString& text, int&) const
     return Acceptable;
 }
 
+QValidator::State StillNameValidator::validate(QString& text, int&) const
+{
+    return text.toUtf8().size() > kStillNameBytes ? Invalid : Acceptable;
+}
+
+QString FitStillName(const QString& name)
+{
+    QString fitted = name;
+    while (fitted.toUtf8().size() > kStillNameBytes)
+        fitted.chop(fitted.size() >= 2 && fitted.at(fitted.size() - 1).isLowSurrogate() ? 2 : 1);
+    return fitted;
+}
+
 bool IsValidSwitcherAddress(const QString& text)
 {
     static const QRegularExpression pattern(QStringLiteral("^(?:[0-9]{1,3}\\.){3}[0-9]{1,3}$"));
@@ -123,7 +136,7 @@ QString StillNameFromFileName(const uint8_t* pascalName)
     QTextCodec* codec = QTextCodec::codecForName("Apple Roman");
     const QString name = codec ? codec->toUnicode(bytes) : QString::fromLatin1(bytes);
     const int dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot < 0 ? name : name.left(dot);
+    return FitStillName(dot < 0 ? name : name.left(dot));
 }
 
 // ---- Bridges ----------------------------------------------------------------------------------
@@ -200,6 +213,7 @@ void ExportWindow::buildPanel()
     connectionStatus->setVisible(false);
     stillNameTextField = new QLineEdit;
     stillNameTextField->setObjectName("stillNameTextField");
+    stillNameTextField->setValidator(new StillNameValidator(stillNameTextField));
     stillList = new QComboBox;
     stillList->setObjectName("stillList");
 
@@ -393,7 +407,7 @@ void ExportWindow::exportImage()
 {
     const int slot = stillList->currentData().isValid() ? stillList->currentData().toInt() : 0;
     const QString address = addressTextField->text();
-    const QString name = stillNameTextField->text();
+    const QString name = FitStillName(stillNameTextField->text());
     const bool premultiply = premultiplyCheckbox->isChecked();
     SetSpinning(exportProgressIndicator, true);
     const int mediaPlayer = modeButtons->checkedId() - 1;

@@ -148,6 +148,35 @@ TEST(ExportEndToEnd, EightBitDocumentLandsInTheChosenSlotUnderTheLockAndLoadsThe
     EXPECT_EQ(3, s.value("VynSwitcherExportStillIndex").toInt());
 }
 
+// A long document name: the field holds what the switcher keeps, refuses more, and the stored
+// still carries exactly the field's name.
+TEST(ExportEndToEnd, TheStillNameFieldHoldsWhatTheSwitcherKeeps)
+{
+    ASSERT_TRUE(Plugin().ok()) << Plugin().error();
+    LoopbackSwitcher sw(PalTopology());
+    ASSERT_TRUE(sw.ok());
+    SeedSettings(sw.address());
+    DocumentSpec doc = MakeRgbDocument(MakePicture(720, 576, false), 8, false, false);
+    doc.fileName = std::string(70, 'n') + ".psd";
+    QString shown;
+    const SelectorRun run = RunSelectors(doc, [&](DialogDriver& d) {
+        d.waitForConnected();
+        d.add("name field", [&](DialogDriver& dd) {
+            auto* field = dd.control<QLineEdit>("stillNameTextField");
+            field->end(false);
+            QTest::keyClicks(field, "xyz");
+            shown = field->text();
+            return true;
+        });
+        d.pressExport();
+    });
+    EXPECT_TRUE(run.failures.isEmpty()) << run.failures.join(", ").toStdString();
+    EXPECT_EQ(std::string(64, 'n'), shown.toStdString());
+    sim::StoredItem item;
+    ASSERT_TRUE(StoredStill(sw, 0, item));
+    EXPECT_EQ(shown.toStdString(), item.name);
+}
+
 // 16-bit documents with and without premultiply, and letterboxing with and without alpha, in a
 // 1080-line mode (Rec.709) and in PAL (Rec.601).
 struct StillCase {
