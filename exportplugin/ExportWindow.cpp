@@ -104,6 +104,19 @@ QValidator::State IPAddressFormatter::validate(QString& text, int&) const
     return Acceptable;
 }
 
+QValidator::State StillNameValidator::validate(QString& text, int&) const
+{
+    return text.toUtf8().size() > kStillNameBytes ? Invalid : Acceptable;
+}
+
+QString FitStillName(const QString& name)
+{
+    QString fitted = name;
+    while (fitted.toUtf8().size() > kStillNameBytes)
+        fitted.chop(fitted.size() >= 2 && fitted.at(fitted.size() - 1).isLowSurrogate() ? 2 : 1);
+    return fitted;
+}
+
 bool IsValidSwitcherAddress(const QString& text)
 {
     static const QRegularExpression pattern(QStringLiteral("^(?:[0-9]{1,3}\\.){3}[0-9]{1,3}$"));
@@ -123,7 +136,7 @@ QString StillNameFromFileName(const uint8_t* pascalName)
     QTextCodec* codec = QTextCodec::codecForName("Apple Roman");
     const QString name = codec ? codec->toUnicode(bytes) : QString::fromLatin1(bytes);
     const int dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot < 0 ? name : name.left(dot);
+    return FitStillName(dot < 0 ? name : name.left(dot));
 }
 
 // ---- Bridges ----------------------------------------------------------------------------------
@@ -193,8 +206,14 @@ void ExportWindow::buildPanel()
     progressIndicator->setObjectName("progressIndicator");
     progressIndicator->setTextVisible(false);
     progressIndicator->setMaximumWidth(60);
+    connectionStatus = new QLabel;
+    connectionStatus->setObjectName("connectionStatus");
+    connectionStatus->setTextFormat(Qt::PlainText);
+    connectionStatus->setWordWrap(true);
+    connectionStatus->setVisible(false);
     stillNameTextField = new QLineEdit;
     stillNameTextField->setObjectName("stillNameTextField");
+    stillNameTextField->setValidator(new StillNameValidator(stillNameTextField));
     stillList = new QComboBox;
     stillList->setObjectName("stillList");
 
@@ -229,6 +248,7 @@ void ExportWindow::buildPanel()
     addressRow->addWidget(addressTextField);
     addressRow->addWidget(progressIndicator);
     form->addRow(QObject::tr("Switcher address:"), addressRow);
+    form->addRow(QString(), connectionStatus);
     form->addRow(QObject::tr("Still name:"), stillNameTextField);
     form->addRow(QObject::tr("Media pool slot:"), stillList);
     auto* buttons = new QHBoxLayout;
@@ -275,10 +295,18 @@ void ExportWindow::initUI()
     connectToSwitcher();
 }
 
-void ExportWindow::connectToSwitcher()
+void ExportWindow::showConnectionStatus(const QString& text)
 {
-    if (!m_connectRequest || m_connecting)
+    connectionStatus->setText(text);
+    connectionStatus->setVisible(!text.isEmpty());
+}
+
+void ExportWindow::connectToSwitcher(bool replaceRunning)
+{
+    if (!m_connectRequest || (m_connecting && !replaceRunning))
         return;
+    if (m_connecting)
+        ++m_replacedConnects;
     m_connectRequest = false;
     addressTextField->setEnabled(true);
     stillNameTextField->setEnabled(false);
@@ -304,6 +332,7 @@ void ExportWindow::connected()
     premultiplyCheckbox->setEnabled(true);
     SetSpinning(progressIndicator, false);
     exportPanel->setWindowTitle(QString::fromLatin1(kPanelTitle));
+    showConnectionStatus(QString());
 }
 
 void ExportWindow::disconnected()
@@ -349,7 +378,16 @@ void ExportWindow::stillChanged(int index, bool valid, const QString& name)
 
 void ExportWindow::connectEnded(unsigned reason, int stillCount, int mediaPlayerCount, bool success)
 {
+    if (m_replacedConnects > 0) {
+        // The end of an attempt that a newer address replaced; the newer one is still running.
+        --m_replacedConnects;
+        return;
+    }
     m_connecting = false;
+    if (!success && !m_settings.m_address.isEmpty())
+        showConnectionStatus(reason == VynFourCC("cfnr")
+                                 ? QObject::tr("No switcher answers at %1.").arg(m_settings.m_address)
+                                 : QObject::tr("The switcher at %1 could not be connected.").arg(m_settings.m_address));
     if (success) {
         connected();
         prepareStillList(stillCount);
@@ -369,7 +407,7 @@ void ExportWindow::exportImage()
 {
     const int slot = stillList->currentData().isValid() ? stillList->currentData().toInt() : 0;
     const QString address = addressTextField->text();
-    const QString name = stillNameTextField->text();
+    const QString name = FitStillName(stillNameTextField->text());
     const bool premultiply = premultiplyCheckbox->isChecked();
     SetSpinning(exportProgressIndicator, true);
     const int mediaPlayer = modeButtons->checkedId() - 1;
@@ -419,13 +457,15 @@ void ExportWindow::textDidChange(const QString& text)
         m_settings.m_address = text;
         m_connectRequest = true;
         m_connectRetry = true;
-        connectToSwitcher();
+        showConnectionStatus(QString());
+        connectToSwitcher(true);
     } else {
         palette.setColor(QPalette::Text, Qt::red);
         addressTextField->setPalette(palette);
         m_settings.m_address = QString();
         m_connectRequest = false;
         m_connectRetry = false;
+        showConnectionStatus(QString());
         disconnected();
     }
 }
@@ -433,6 +473,7 @@ void ExportWindow::textDidChange(const QString& text)
 void ExportWindow::reconnect()
 {
     disconnected();
+    showConnectionStatus(QObject::tr("The connection to the switcher at %1 was lost.").arg(m_settings.m_address));
     if (IsValidSwitcherAddress(m_settings.m_address)) {
         m_connectRetry = true;
         m_connectRequest = true;

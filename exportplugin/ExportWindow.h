@@ -48,10 +48,22 @@ public:
     State validate(QString& text, int& position) const override;
 };
 
+// The switcher keeps 64 bytes of a still's name (UTF-8, as sent): the name field takes no more.
+constexpr int kStillNameBytes = 64;
+class StillNameValidator : public QValidator {
+    Q_OBJECT
+public:
+    using QValidator::QValidator;
+    State validate(QString& text, int& position) const override;
+};
+// The longest start of `name` that fits the switcher's name, cut between characters.
+QString FitStillName(const QString& name);
+
 // The dotted IPv4 rule of the address field: four groups of 1-3 digits that parse as an address
 // other than 255.255.255.255.
 bool IsValidSwitcherAddress(const QString& text);
-// The default still name: the document's file name (length-prefixed MacRoman) up to its last dot.
+// The default still name: the document's file name (length-prefixed MacRoman) up to its last dot,
+// fitted to the switcher's name.
 QString StillNameFromFileName(const uint8_t* pascalName);
 
 class UICommandHandlerMac : public UICommandHandler {
@@ -115,7 +127,10 @@ private slots:
 private:
     void buildPanel();
     void initUI();
-    void connectToSwitcher();
+    // Starts the wanted attempt; with `replaceRunning` also while one runs (a newly typed address),
+    // whose end is then reported first and ignored.
+    void connectToSwitcher(bool replaceRunning = false);
+    void showConnectionStatus(const QString& text);
     void connected();
     void disconnected();
     void prepareStillList(int count);
@@ -129,9 +144,11 @@ private:
     bool m_connectRetry = true;
     bool m_connectRequest = false;
     bool m_connecting = false;
+    int m_replacedConnects = 0; // attempts replaced by a newer address whose end is still to come
 
     ExportPanel* exportPanel = nullptr;
     QLineEdit* addressTextField = nullptr;
+    QLabel* connectionStatus = nullptr; // why the dialog is not connected, in words
     QLineEdit* stillNameTextField = nullptr;
     QPushButton* exportButton = nullptr;
     QPushButton* closeButton = nullptr;

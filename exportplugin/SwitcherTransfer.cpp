@@ -37,6 +37,11 @@ private:
 
 } // namespace
 
+struct SwitcherTransfer::ConnectStart {
+    SwitcherTransfer* transfer;
+    uint64_t serial;
+};
+
 SwitcherTransfer* SwitcherTransfer::create(Globals* globals, ExportControl* control)
 {
     SwitcherTransfer* t = new (std::nothrow) SwitcherTransfer(globals, control);
@@ -114,6 +119,21 @@ CFStringRef SwitcherTransfer::messageForCode(int code)
     }
 }
 
+CFStringRef SwitcherTransfer::lostConnectionMessage()
+{
+    return CFSTR("The connection to the switcher was lost during the export. The still was not stored.");
+}
+
+CFStringRef SwitcherTransfer::transferFailedMessage()
+{
+    return CFSTR("The transfer to the switcher failed. The still was not stored.");
+}
+
+CFStringRef SwitcherTransfer::transferCancelledMessage()
+{
+    return CFSTR("The switcher cancelled the transfer. The still was not stored.");
+}
+
 HRESULT SwitcherTransfer::QueryInterface(REFIID, LPVOID* out)
 {
     if (out)
@@ -163,6 +183,16 @@ int SwitcherTransfer::beginConnect(CFStringRef address)
     if (mAddress)
         CFRelease(mAddress);
     mAddress = address ? CFStringCreateCopy(nullptr, address) : CFSTR("");
+    // An attempt still running is replaced: it ends on its own thread (holding its reference) and
+    // its result is dropped; its end is reported now, before the new attempt's.
+    const bool replacing = mConnecting && mConnectThreadStarted;
+    ++mConnectSerial;
+    const uint64_t serial = mConnectSerial;
+    if (replacing) {
+        pthread_detach(mConnectThread);
+        mConnectThreadStarted = false;
+        report([](ExportControl* c) { c->reportConnectEnd(false, 0, 0, 0); });
+    }
     mConnecting = true;
     // The previous attempt has normally ended; join it without the lock all the same, then drop
     // what it may have stored meanwhile.
@@ -178,7 +208,9 @@ int SwitcherTransfer::beginConnect(CFStringRef address)
         mConnecting = true;
     }
     AddRef(); // the connect thread's
-    if (pthread_create(&mConnectThread, nullptr, connectThreadFunc, this) != 0) {
+    auto* start = new (std::nothrow) ConnectStart{this, serial};
+    if (!start || pthread_create(&mConnectThread, nullptr, connectThreadFunc, start) != 0) {
+        delete start;
         mConnecting = false;
         pthread_mutex_unlock(&mLock);
         releaseDetached();
@@ -194,15 +226,16 @@ int SwitcherTransfer::beginConnect(CFStringRef address)
     return 0;
 }
 
-void* SwitcherTransfer::connectThreadFunc(void* self)
+void* SwitcherTransfer::connectThreadFunc(void* arg)
 {
-    SwitcherTransfer* t = static_cast<SwitcherTransfer*>(self);
-    t->connectBody();
-    t->Release();
+    const ConnectStart start = *static_cast<ConnectStart*>(arg);
+    delete static_cast<ConnectStart*>(arg);
+    start.transfer->connectBody(start.serial);
+    start.transfer->Release();
     return nullptr;
 }
 
-void SwitcherTransfer::connectBody()
+void SwitcherTransfer::connectBody(uint64_t serial)
 {
     pthread_mutex_lock(&mLock);
     IVynSwitcherDiscovery* discovery = mDiscovery;
@@ -252,6 +285,18 @@ void SwitcherTransfer::connectBody()
     }
 
     pthread_mutex_lock(&mLock);
+    if (serial != mConnectSerial) {
+        // Replaced by a newer attempt, whose end was reported already: drop what was found.
+        pthread_mutex_unlock(&mLock);
+        if (stills)
+            stills->Release();
+        if (pool)
+            pool->Release();
+        if (switcher)
+            switcher->Release();
+        discovery->Release();
+        return;
+    }
     if (ok) {
         disconnectNoLock();
         mSwitcher = switcher;
@@ -263,18 +308,21 @@ void SwitcherTransfer::connectBody()
         mStills->AddRef(); // kept for the slot reports below
     }
     mConnecting = false;
-    pthread_mutex_unlock(&mLock);
-    releaseDetached();
-
+    // Reported under the lock, so a newer attempt cannot report before this one.
     const unsigned why = ok ? 0 : reason;
     const int count = int(stillCount);
     report([&](ExportControl* c) { c->reportConnectEnd(ok, why, count, playerCount); });
+    pthread_mutex_unlock(&mLock);
+    releaseDetached();
+
     if (ok) {
         for (uint32_t slot = 0; slot < stillCount; ++slot) {
             bool valid = false;
             CFStringRef name = nullptr;
             if (stills->IsValid(slot, &valid) == S_OK && stills->GetName(slot, &name) == S_OK) {
-                report([&](ExportControl* c) { c->reportStillChanged(int(slot), valid, name); });
+                Locker l(&mLock);
+                if (serial == mConnectSerial)
+                    report([&](ExportControl* c) { c->reportStillChanged(int(slot), valid, name); });
             }
             if (name)
                 CFRelease(name);
@@ -417,6 +465,7 @@ int SwitcherTransfer::beginUpload(CFStringRef stillName, uint32_t stillIndex, ui
     }
     if (requested) {
         mWaitingForLock = true;
+        mUploadActive = true;
         {
             std::lock_guard<std::mutex> g(mWatchMutex);
             mWatchStop = false;
@@ -451,6 +500,7 @@ void SwitcherTransfer::watchLock()
         pthread_mutex_lock(&mLock);
         if (mWaitingForLock) {
             mWaitingForLock = false;
+            mUploadActive = false;
             withdrawn = true;
             if (mStills)
                 mStills->Unlock(static_cast<IVynSwitcherLockCallback*>(this));
@@ -491,6 +541,7 @@ HRESULT SwitcherTransfer::Obtained()
             if (mStills)
                 mStills->Unlock(static_cast<IVynSwitcherLockCallback*>(this));
             mFrame.reset();
+            mUploadActive = false;
             failed = true;
         }
     }
@@ -508,8 +559,19 @@ HRESULT SwitcherTransfer::Obtained()
 HRESULT SwitcherTransfer::Notify(uint32_t eventType, uint32_t)
 {
     if (eventType == VynFourCC("sedi")) {
+        // An upload still waiting for its lock or its transfer ends here, without a still.
+        pthread_mutex_lock(&mLock);
+        const bool lost = mUploadActive;
+        mUploadActive = false;
+        if (lost)
+            mFrame.reset();
+        pthread_mutex_unlock(&mLock);
         disconnect();
-        report([](ExportControl* c) { c->reportDisconnected(); });
+        report([lost](ExportControl* c) {
+            if (lost)
+                c->reportError(CFSTR("Error"), lostConnectionMessage());
+            c->reportDisconnected();
+        });
     }
     return S_OK;
 }
@@ -521,14 +583,29 @@ HRESULT SwitcherTransfer::Notify(uint32_t eventType, IVynSwitcherFrame*, int32_t
     case kVynMediaPoolEventTransferCancelled:
     case kVynMediaPoolEventTransferFailed: {
         pthread_mutex_lock(&mLock);
-        if (mStills)
-            mStills->Unlock(static_cast<IVynSwitcherLockCallback*>(this));
+        const bool active = mUploadActive;
+        mUploadActive = false;
+        // The unlock cannot be sent once the connection is gone: the library fails its transfers
+        // then, just before it reports the disconnection.
+        const bool unlocked =
+            mStills && mStills->Unlock(static_cast<IVynSwitcherLockCallback*>(this)) == S_OK;
         const int player = mMediaPlayer;
         pthread_mutex_unlock(&mLock);
         const bool completed = eventType == kVynMediaPoolEventTransferCompleted;
         if (completed && player >= 0 && index >= 0)
             setMediaPlayerStillIndex(player, uint32_t(index));
-        report([&](ExportControl* c) { c->reportUploadEnd(completed); });
+        if (completed) {
+            report([](ExportControl* c) { c->reportUploadEnd(true); });
+        } else if (active && !unlocked) {
+            // The disconnection that follows returns the dialog to its disconnected state.
+            report([](ExportControl* c) { c->reportError(CFSTR("Error"), lostConnectionMessage()); });
+        } else if (active) {
+            const bool cancelled = eventType == kVynMediaPoolEventTransferCancelled;
+            report([cancelled](ExportControl* c) {
+                c->reportError(CFSTR("Error"), cancelled ? transferCancelledMessage() : transferFailedMessage());
+                c->reportUploadEnd(false);
+            });
+        }
         pthread_mutex_lock(&mLock);
         mFrame.reset();
         pthread_mutex_unlock(&mLock);

@@ -6,8 +6,11 @@
 // One COM-style object behind four callback interfaces: QueryInterface always fails, the count is
 // atomic and the last Release may come on a library thread. The lock (not recursive) guards the
 // references, the frame, the texts, the slot and the flags; library calls made under it rely on
-// the library calling its subscribers outside its own locks. A lock request that is not granted
-// within the transfer inactivity limit is withdrawn and reported as a failed upload.
+// the library calling its subscribers outside its own locks. A connect started while another runs
+// replaces it: the replaced attempt's end is reported at once (failed, reason 0) and whatever it
+// finds later is dropped, so every connect gets exactly one ConnectEnded, in order. A lock request that is not granted
+// within the transfer inactivity limit is withdrawn and reported as a failed upload. A transfer
+// that fails or is cancelled, and an upload cut off by a lost connection, end with an error report.
 #pragma once
 
 #include "COMPtr.h"
@@ -39,6 +42,10 @@ public:
     static SwitcherTransfer* create(Globals* globals, ExportControl* control);
     // The user's text for a result code.
     static CFStringRef messageForCode(int code);
+    // The texts of an upload that ends on the switcher's side without a still.
+    static CFStringRef lostConnectionMessage();
+    static CFStringRef transferFailedMessage();
+    static CFStringRef transferCancelledMessage();
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, LPVOID* out) override;
     ULONG STDMETHODCALLTYPE AddRef() override;
@@ -87,8 +94,9 @@ private:
     SwitcherTransfer(Globals* globals, ExportControl* control);
     ~SwitcherTransfer();
     bool init();
-    static void* connectThreadFunc(void* self);
-    void connectBody();
+    struct ConnectStart;
+    static void* connectThreadFunc(void* start);
+    void connectBody(uint64_t serial);
     void setMediaPlayerStillIndex(int mediaPlayer, uint32_t stillIndex);
     void watchLock();
     void stopLockWatch();
@@ -115,10 +123,14 @@ private:
     bool mLockInit = false;
     pthread_t mConnectThread{};
     bool mConnectThreadStarted = false;
+    // Tells the current connect attempt from ones replaced by a newer address (mLock).
+    uint64_t mConnectSerial = 0;
     bool mClosing = false;
 
     // The priority-lock request in flight (mLock) and its watch thread.
     bool mWaitingForLock = false;
+    // An upload from the lock request to its end (mLock): its end is reported once.
+    bool mUploadActive = false;
     std::thread mLockWatch;
     std::mutex mWatchMutex;
     std::condition_variable mWatchCond;

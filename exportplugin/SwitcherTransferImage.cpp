@@ -207,6 +207,11 @@ int SwitcherTransfer::convertTo(uint8_t** buffer, int width, int height, bool ha
     return kOK;
 }
 
+// Opaque alpha of a still: what the converter writes for alpha 255 (64 + floor(4 x 255 x 56119 /
+// 65536)) and what a document without alpha is given. The premultiply scales alpha from 64 to it,
+// so an opaque pixel keeps its colour; anything above it is opaque too.
+constexpr double kOpaqueAlpha = 937.0;
+
 // Premultiplies n pixels (n even, at most 8) of big-endian "ay10" words. Fixed-size lanes so the
 // compiler vectorises a block of eight; each pair's chroma uses the even pixel's alpha.
 static inline void PremultiplyBlock(uint8_t* p, size_t n)
@@ -217,7 +222,7 @@ static inline void PremultiplyBlock(uint8_t* p, size_t n)
     for (size_t k = 0; k < 8; ++k)
         w[k] = k < n ? LoadBE(p + 4 * k) : 0;
     for (size_t k = 0; k < 8; ++k)
-        a[k] = (double(w[k] >> 20) - 64.0) / 876.0;
+        a[k] = std::min(1.0, (double(w[k] >> 20) - 64.0) / (kOpaqueAlpha - 64.0));
     for (size_t k = 0; k < 8; ++k)
         ca[k] = a[k & ~size_t(1)];
     for (size_t k = 0; k < 8; ++k) {

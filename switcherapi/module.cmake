@@ -24,3 +24,7 @@ if(TARGET switcherapi_root)
     "-Wl,--version-script=${CMAKE_CURRENT_LIST_DIR}/root/VynSwitcherAPI.map" "-Wl,--no-undefined")
   set_property(TARGET VynSwitcherAPI APPEND PROPERTY LINK_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/root/VynSwitcherAPI.map)
 endif()
+if(TARGET VynSwitcherAPI)
+  # Installed where the path rules look for it: <prefix>/lib/ixor, found from <prefix>/bin too.
+  install(TARGETS VynSwitcherAPI LIBRARY DESTINATION lib/ixor COMPONENT switcherapi)
+endif()

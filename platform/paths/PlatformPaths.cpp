@@ -41,7 +41,7 @@ const std::vector<Entry>& table()
 {
     static const std::vector<Entry> t = {
         {Location::ApiBundle, "IXOR_API_BUNDLE", {"libVynSwitcherAPI.so", "../lib/ixor/libVynSwitcherAPI.so"},
-         {"switcherapi/libVynSwitcherAPI.so"}, "lib/ixor/libVynSwitcherAPI.so", "ixor/libVynSwitcherAPI.so"},
+         {"lib/libVynSwitcherAPI.so"}, "lib/ixor/libVynSwitcherAPI.so", "ixor/libVynSwitcherAPI.so"},
         {Location::ApplicationSupport, "IXOR_APP_SUPPORT_DIR", {"../share/ixor/application-support"},
          {"application-support"}, "share/ixor/application-support", "ixor/application-support"},
         {Location::UserData, "IXOR_USER_DATA_DIR", {}, {}, "", "ixor/user-data"},

@@ -136,6 +136,31 @@ void DialogDriver::waitForErrorBoxes(int count, int timeoutMs)
         [count](DialogDriver& d) { return int(d.errorBoxes().size()) >= count; }, timeoutMs);
 }
 
+void DialogDriver::waitForExportEnd(int timeoutMs)
+{
+    add("export ended", [](DialogDriver& d) {
+        if (!d.panel()) {
+            d.m_exportStored = true;
+            return true;
+        }
+        auto* spinner = d.control<QProgressBar>("exportProgressIndicator");
+        return spinner && spinner->isHidden();
+    }, timeoutMs);
+}
+
+void DialogDriver::pressCloseIfOpen()
+{
+    add("close if open", [](DialogDriver& d) {
+        if (!d.panel())
+            return true;
+        auto* b = d.control<QPushButton>("closeButton");
+        if (!b)
+            return false;
+        b->click();
+        return true;
+    });
+}
+
 bool DialogDriver::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_watchedSpinner) {
@@ -154,6 +179,8 @@ void DialogDriver::tick()
             m_watchedSpinner = spinner;
             spinner->installEventFilter(this);
             m_spinnerEvents << (spinner->isHidden() ? "hide" : "show");
+            if (auto* field = control<QLineEdit>("addressTextField"))
+                m_addressAtOpen = field->text();
         }
     }
     // Error boxes: keep their texts, close them.

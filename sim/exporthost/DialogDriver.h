@@ -44,6 +44,10 @@ public:
     void pressExport();
     void pressClose();
     void waitForErrorBoxes(int count, int timeoutMs = 15000);
+    // After pressExport: the plug-in closes its dialog once the still is stored, or the upload
+    // ends without one (its spinner stops, after any error box).
+    void waitForExportEnd(int timeoutMs = 60000);
+    void pressCloseIfOpen();
 
     // The dialog and its controls (null while not shown).
     QDialog* panel() const;
@@ -57,6 +61,10 @@ public:
     // Show and hide events of the connection spinner, in order ("show", "hide").
     const QStringList& spinnerEvents() const { return m_spinnerEvents; }
     bool autoCloseErrors = true;
+    // The export ended with the dialog closed by the plug-in (waitForExportEnd).
+    bool exportStored() const { return m_exportStored; }
+    // The address field's text when the dialog first showed (the address it connects to first).
+    const QString& addressAtOpen() const { return m_addressAtOpen; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -76,6 +84,8 @@ private:
     std::vector<std::pair<QString, QString>> m_errorBoxes;
     QStringList m_spinnerEvents;
     QPointer<QWidget> m_watchedSpinner;
+    bool m_exportStored = false;
+    QString m_addressAtOpen;
 };
 
 template <class T>

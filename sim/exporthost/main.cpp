@@ -3,11 +3,18 @@
 // about alone) while a driver works the dialog, and prints the result cells and counters as
 // key=value lines. With --no-app the host makes no Qt application, so the plug-in makes its own
 // and the driver posts its steps into it once it exists.
+//
+// --address is stored in the plug-in's settings before the plug-in starts, so its first attempt
+// goes there; without it an address must be stored already (the plug-in would otherwise try its
+// built-in default). The exit code is 0 only when the dialog ran without error boxes or driver
+// failures and, with --export, the still was stored; error boxes are dismissed.
 #include "DialogDriver.h"
 #include "ExportHost.h"
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QSettings>
 #include <QWidget>
 
 #include <atomic>
@@ -15,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -46,6 +54,17 @@ DocumentSpec Document(const std::string& kind, int w, int h, const std::string& 
         d.composite[1].bounds.right = w - 1;
     d.fileName = name;
     return d;
+}
+
+constexpr const char* kAddressKey = "VynSwitcherExportAddress";
+
+// The plug-in's settings: those of the host's application, or of the one the plug-in makes
+// (named after the plug-in, no organisation).
+std::unique_ptr<QSettings> PluginSettings(bool pluginMakesApp)
+{
+    if (pluginMakesApp)
+        return std::make_unique<QSettings>(QString(), QStringLiteral("IXOR Switcher Media Pool"));
+    return std::make_unique<QSettings>();
 }
 
 } // namespace
@@ -101,6 +120,17 @@ int main(int argc, char** argv)
     if (!noApp)
         new QApplication(qtArgc, qtArgv);
 
+    if (!about) {
+        std::unique_ptr<QSettings> settings = PluginSettings(noApp);
+        if (!address.empty()) {
+            settings->setValue(kAddressKey, QString::fromStdString(address));
+            settings->sync();
+        } else if (!settings->contains(kAddressKey)) {
+            std::fprintf(stderr, "ixor-sim-exporthost: no switcher address stored yet: give --address\n");
+            return 2;
+        }
+    }
+
     PluginModule module(plugin);
     if (!module.ok()) {
         std::printf("load=failed\nerror=%s\n", module.error().c_str());
@@ -120,8 +150,6 @@ int main(int argc, char** argv)
                 return false;
             });
         } else {
-            if (!address.empty())
-                driver->setAddress(QString::fromStdString(address));
             driver->waitForConnected();
             if (doExport) {
                 driver->chooseSlot(slot);
@@ -129,6 +157,8 @@ int main(int argc, char** argv)
                     driver->chooseMode(mode);
                 driver->setPremultiply(premultiply);
                 driver->pressExport();
+                driver->waitForExportEnd();
+                driver->pressCloseIfOpen();
             } else {
                 driver->pressClose();
             }
@@ -150,6 +180,7 @@ int main(int argc, char** argv)
     }
 
     resetCounters();
+    int16_t start = 0;
     if (about) {
         intptr_t data = 0x1234;
         const int16_t r = module.call(kExportSelectorAbout, AboutRecord(), &data, 0x5555);
@@ -159,7 +190,7 @@ int main(int argc, char** argv)
         intptr_t data = 0;
         std::printf("prepare.result=%d\n", module.call(kExportSelectorPrepare, doc.record(), &data));
         std::printf("prepare.maxData=%d\n", doc.record()->maxData);
-        const int16_t start = module.call(kExportSelectorStart, doc.record(), &data);
+        start = module.call(kExportSelectorStart, doc.record(), &data);
         std::printf("start.result=%d\n", start);
         if (start == 0)
             std::printf("continue.result=%d\n", module.call(kExportSelectorContinue, doc.record(), &data));
@@ -170,7 +201,20 @@ int main(int argc, char** argv)
     stop = true;
     if (waiter.joinable())
         waiter.join();
+    // A still stored closes the dialog before the driver's last steps: they run now.
+    if (driver && start == 0 && QCoreApplication::instance()) {
+        const qint64 deadline = QDateTime::currentMSecsSinceEpoch() + 30000;
+        while (!driver->finished() && QDateTime::currentMSecsSinceEpoch() < deadline)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 100);
+    }
+    bool ok = start == 0;
     if (driver) {
+        if (!about)
+            std::printf("address.atOpen=%s\n", driver->addressAtOpen().toUtf8().constData());
+        if (doExport)
+            std::printf("export=%s\n", driver->exportStored() ? "stored" : "failed");
+        ok = ok && driver->finished() && driver->failures().isEmpty() && driver->errorBoxes().empty() &&
+             (!doExport || driver->exportStored());
         for (const auto& box : driver->errorBoxes())
             std::printf("errorbox=%s|%s\n", box.first.toUtf8().constData(), box.second.toUtf8().constData());
         for (const QString& f : driver->failures())
@@ -183,5 +227,5 @@ int main(int argc, char** argv)
     std::printf("app.createdByPlugin=%d\n", noApp && QCoreApplication::instance() ? 1 : 0);
     std::fflush(stdout);
     // The plug-in keeps its application (and library threads) to the end of the process.
-    std::_Exit(0);
+    std::_Exit(ok ? 0 : 1);
 }

@@ -66,14 +66,16 @@ inline std::vector<uint8_t> ToAy10(const std::vector<uint8_t>& bgra, int w, int 
     return out;
 }
 
-// Colour times alpha in place; both chroma samples of a pair use the even pixel's alpha.
+// Colour times alpha in place; both chroma samples of a pair use the even pixel's alpha. Alpha
+// runs from 64 (transparent) to 937, the conversion's alpha for 255 (opaque; above it as well).
 inline void Premultiply(std::vector<uint8_t>& frame)
 {
+    auto scale = [](uint32_t w) { return std::min(1.0, (double(w >> 20) - 64) / 873); };
     for (size_t i = 0; i + 8 <= frame.size(); i += 8) {
         uint32_t w[2] = {BE32(&frame[i]), BE32(&frame[i + 4])};
-        const double a0 = (double(w[0] >> 20) - 64) / 876;
+        const double a0 = scale(w[0]);
         for (int k = 0; k < 2; ++k) {
-            const double a = (double(w[k] >> 20) - 64) / 876;
+            const double a = scale(w[k]);
             int y = int((double(w[k] & 0x3FF) - 64) / 876 * a * 876 + 64 + 0.5);
             int c = int(((((double((w[k] >> 10) & 0x3FF) - 64) / 896) - 0.5) * a0 + 0.5) * 896 + 64 + 0.5);
             y = std::clamp(y, 64, 940);

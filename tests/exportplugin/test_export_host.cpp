@@ -4,6 +4,7 @@
 // image and connection failures show their boxes and return the dialog to its states.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <mutex>
 
 #include "AtomBytes.h"
@@ -19,11 +20,18 @@
 #include <QDateTime>
 #include <QTest>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QFile>
 #include <QLabel>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace exporthost;
 using namespace exporttest;
@@ -138,6 +146,35 @@ TEST(ExportEndToEnd, EightBitDocumentLandsInTheChosenSlotUnderTheLockAndLoadsThe
     // The address and slot are remembered.
     QSettings s;
     EXPECT_EQ(3, s.value("VynSwitcherExportStillIndex").toInt());
+}
+
+// A long document name: the field holds what the switcher keeps, refuses more, and the stored
+// still carries exactly the field's name.
+TEST(ExportEndToEnd, TheStillNameFieldHoldsWhatTheSwitcherKeeps)
+{
+    ASSERT_TRUE(Plugin().ok()) << Plugin().error();
+    LoopbackSwitcher sw(PalTopology());
+    ASSERT_TRUE(sw.ok());
+    SeedSettings(sw.address());
+    DocumentSpec doc = MakeRgbDocument(MakePicture(720, 576, false), 8, false, false);
+    doc.fileName = std::string(70, 'n') + ".psd";
+    QString shown;
+    const SelectorRun run = RunSelectors(doc, [&](DialogDriver& d) {
+        d.waitForConnected();
+        d.add("name field", [&](DialogDriver& dd) {
+            auto* field = dd.control<QLineEdit>("stillNameTextField");
+            field->end(false);
+            QTest::keyClicks(field, "xyz");
+            shown = field->text();
+            return true;
+        });
+        d.pressExport();
+    });
+    EXPECT_TRUE(run.failures.isEmpty()) << run.failures.join(", ").toStdString();
+    EXPECT_EQ(std::string(64, 'n'), shown.toStdString());
+    sim::StoredItem item;
+    ASSERT_TRUE(StoredStill(sw, 0, item));
+    EXPECT_EQ(shown.toStdString(), item.name);
 }
 
 // 16-bit documents with and without premultiply, and letterboxing with and without alpha, in a
@@ -334,6 +371,41 @@ TEST(ExportConnection, UnreachableAddressAlternatesBetweenConnectingAndDisconnec
     ASSERT_GE(run.spinnerEvents.size(), 5);
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(i % 2 ? "hide" : "show", run.spinnerEvents[i].toStdString()) << i;
+}
+
+// The dialog says that nothing answers; an address typed while the next attempt runs replaces
+// that attempt: the spinner runs on until the new switcher is connected, with no failure between.
+TEST(ExportConnection, NothingAnsweringIsSaidAndANewAddressReplacesTheRunningAttempt)
+{
+    ASSERT_TRUE(Plugin().ok()) << Plugin().error();
+    LoopbackSwitcher sw(ExportTopology());
+    ASSERT_TRUE(sw.ok());
+    SeedSettings("127.0.0.254");
+    QString statusWhileRetrying;
+    int spinnerEventsAtTyping = -1;
+    const SelectorRun run = RunSelectors(MakeRgbDocument(MakePicture(16, 16, false), 8, false, false), [&](DialogDriver& d) {
+        d.add("said that nothing answers", [&](DialogDriver& dd) {
+            auto* status = dd.control<QLabel>("connectionStatus");
+            statusWhileRetrying = status && status->isVisible() ? status->text() : QString();
+            return !statusWhileRetrying.isEmpty();
+        }, 20000);
+        d.add("the next attempt runs", [&](DialogDriver& dd) {
+            if (dd.spinnerEvents().isEmpty() || dd.spinnerEvents().last() != QLatin1String("show"))
+                return false;
+            spinnerEventsAtTyping = dd.spinnerEvents().size();
+            dd.control<QLineEdit>("addressTextField")->setText(QString::fromStdString(sw.address()));
+            return true;
+        }, 20000);
+        d.waitForConnected(20000);
+        d.add("status cleared", [](DialogDriver& dd) { return dd.control<QLabel>("connectionStatus")->isHidden(); });
+        d.pressClose();
+    });
+    EXPECT_TRUE(run.failures.isEmpty()) << run.failures.join(", ").toStdString();
+    EXPECT_TRUE(run.errorBoxes.empty());
+    EXPECT_EQ("No switcher answers at 127.0.0.254.", statusWhileRetrying.toStdString());
+    ASSERT_GT(spinnerEventsAtTyping, 0);
+    // After the typing only the stop at connected.
+    EXPECT_EQ(QStringList{"hide"}, run.spinnerEvents.mid(spinnerEventsAtTyping)) << run.spinnerEvents.join(" ").toStdString();
 }
 
 TEST(ExportConnection, LostSwitcherShowsNoCommunicationAndReconnectsWhenItReturns)
@@ -538,7 +610,11 @@ HostOutput RunHostProgram(const QStringList& args, const QString& apiLibrary)
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("IXOR_API_BUNDLE", apiLibrary);
+    // Without a library named, the plug-in looks where the build put it.
+    if (apiLibrary.isEmpty())
+        env.remove("IXOR_API_BUNDLE");
+    else
+        env.insert("IXOR_API_BUNDLE", apiLibrary);
     QTemporaryDir config;
     env.insert("XDG_CONFIG_HOME", config.path());
     p.setProcessEnvironment(env);
@@ -575,6 +651,9 @@ TEST(ExportHostProgram, WithoutAHostApplicationThePluginMakesItsOwn)
                                           IXOR_API_MODULE);
     ASSERT_EQ(0, out.exitCode) << out.all;
     EXPECT_EQ("1", out.values.at("app.createdByPlugin")) << out.all;
+    // The address reached the settings of the plug-in's own application before it started.
+    EXPECT_EQ(sw.address(), out.values.at("address.atOpen")) << out.all;
+    EXPECT_EQ("stored", out.values.at("export")) << out.all;
     EXPECT_EQ("0", out.values.at("start.result")) << out.all;
     EXPECT_EQ("null", out.values.at("data")) << out.all;
     EXPECT_EQ("1", out.values.at("driver.finished")) << out.all;
@@ -589,7 +668,7 @@ TEST(ExportHostProgram, MissingApiLibraryShowsCorruptInstallationAndStartFails)
 {
     QTemporaryDir empty;
     const HostOutput out = RunHostProgram({"--address", "127.0.0.254"}, empty.filePath("libVynSwitcherAPI.so"));
-    ASSERT_EQ(0, out.exitCode) << out.all;
+    ASSERT_EQ(1, out.exitCode) << out.all;
     EXPECT_EQ("1", out.values.at("start.result")) << out.all;
     EXPECT_EQ("null", out.values.at("data")) << out.all;
     ASSERT_EQ(1u, out.errorBoxes.size()) << out.all;
@@ -599,10 +678,116 @@ TEST(ExportHostProgram, MissingApiLibraryShowsCorruptInstallationAndStartFails)
     EXPECT_EQ(0u, out.values.count("continue.result"));
 }
 
+TEST(ExportHostProgram, StoresTheAddressFirstAndFindsTheLibraryInTheBuild)
+{
+    LoopbackSwitcher sw(PalTopology());
+    ASSERT_TRUE(sw.ok());
+    const HostOutput out = RunHostProgram(
+        {"--address", QString::fromStdString(sw.address()), "--export", "--slot", "1", "--size", "720x576"}, QString());
+    ASSERT_EQ(0, out.exitCode) << out.all;
+    EXPECT_EQ(sw.address(), out.values.at("address.atOpen")) << out.all;
+    EXPECT_EQ("stored", out.values.at("export")) << out.all;
+    EXPECT_TRUE(out.errorBoxes.empty()) << out.all;
+    sim::StoredItem item;
+    ASSERT_TRUE(StoredStill(sw, 1, item));
+    EXPECT_EQ("test", item.name);
+    // Nothing stored and no address given: the host refuses rather than let the plug-in try its
+    // built-in address.
+    EXPECT_EQ(2, RunHostProgram({"--export"}, QString()).exitCode);
+}
+
+// Documents the plug-in refuses: the box is dismissed, the dialog closed, the exit code says so.
+TEST(ExportHostProgram, AFailedExportDismissesItsBoxEndsAndExitsNonZero)
+{
+    LoopbackSwitcher sw(PalTopology());
+    ASSERT_TRUE(sw.ok());
+    for (const char* kind : {"grey", "depth32", "badbounds", "twoalpha"}) {
+        const HostOutput out = RunHostProgram(
+            {"--address", QString::fromStdString(sw.address()), "--export", "--document", kind, "--size", "720x576"},
+            QString());
+        EXPECT_EQ(1, out.exitCode) << kind << "\n" << out.all;
+        ASSERT_EQ(1u, out.values.count("export")) << kind << "\n" << out.all;
+        EXPECT_EQ("failed", out.values.at("export")) << kind;
+        EXPECT_EQ(1u, out.errorBoxes.size()) << kind << "\n" << out.all;
+        EXPECT_EQ("1", out.values.at("driver.finished")) << kind;
+        EXPECT_EQ(0u, out.values.count("failure")) << kind << "\n" << out.all;
+    }
+    sim::StoredItem item;
+    EXPECT_FALSE(sim::FindSimStoredItem(sw.sim(), sim::ItemKey(0, 0, 0), item));
+}
+
+// The README's route word for word, inside a private network namespace where the built-in
+// address 192.168.10.240 is a local trap: the still lands and the trap hears nothing.
+TEST(ExportReadmeRoute, ExportsAsWrittenAndNothingGoesToTheBuiltInAddress)
+{
+    if (qgetenv("IXOR_EXPORT_PRIVATE_NET") != "1") {
+        QProcess probe;
+        probe.start("unshare", {"-rn", "true"});
+        if (!probe.waitForFinished(30000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+            GTEST_SKIP() << "no private network namespace here";
+        QProcess inner;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("IXOR_EXPORT_PRIVATE_NET", "1");
+        inner.setProcessEnvironment(env);
+        inner.setProcessChannelMode(QProcess::MergedChannels);
+        inner.start("unshare", {"-rn", QFile::symLinkTarget("/proc/self/exe"),
+                                "--gtest_filter=ExportReadmeRoute.ExportsAsWrittenAndNothingGoesToTheBuiltInAddress"});
+        ASSERT_TRUE(inner.waitForFinished(300000));
+        const QByteArray log = inner.readAll();
+        EXPECT_EQ(0, inner.exitCode()) << log.toStdString();
+        EXPECT_TRUE(log.contains("[  PASSED  ] 1 test")) << log.toStdString();
+        return;
+    }
+    // Inside the namespace: loopback up, the built-in address on it.
+    const QString ip = QStandardPaths::findExecutable("ip", {"/usr/sbin", "/sbin", "/usr/bin", "/bin"});
+    ASSERT_FALSE(ip.isEmpty());
+    ASSERT_EQ(0, QProcess::execute(ip, {"link", "set", "lo", "up"}));
+    ASSERT_EQ(0, QProcess::execute(ip, {"addr", "add", "192.168.10.240/32", "dev", "lo"}));
+    const int trap = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
+    ASSERT_GE(trap, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(9910);
+    at.sin_addr.s_addr = htonl(0xC0A80AF0); // 192.168.10.240
+    ASSERT_EQ(0, bind(trap, reinterpret_cast<sockaddr*>(&at), sizeof at));
+
+    sim::Topology t = ExportTopology();
+    sim::SimSwitcher switcher(t);
+    sim::InstallRootAnswers(switcher);
+    sim::SimAllAnswers answers(switcher, t);
+    ASSERT_TRUE(switcher.Start(9910, "127.0.0.2"));
+    const HostOutput out = RunHostProgram({"--address", "127.0.0.2", "--export"}, QString());
+    EXPECT_EQ(0, out.exitCode) << out.all;
+    EXPECT_EQ(1u, out.values.count("export")) << out.all;
+    EXPECT_EQ("stored", out.values.count("export") ? out.values.at("export") : "") << out.all;
+    sim::StoredItem item;
+    EXPECT_TRUE(testsupport::waitUntil([&] { return sim::FindSimStoredItem(switcher, sim::ItemKey(0, 0, 0), item); }, 5000));
+    EXPECT_EQ("test", item.name);
+    char buf[2048];
+    int heard = 0;
+    while (recv(trap, buf, sizeof buf, 0) > 0)
+        ++heard;
+    EXPECT_EQ(0, heard) << "datagrams sent to the built-in address";
+    close(trap);
+    switcher.Stop();
+}
+
 // ---- Upload failures on the switcher's side -----------------------------------------------------
 
-TEST(ExportUploadFailures, RefusedTransferReturnsToConnectedWithoutABoxOrPlayer)
+// The switcher ends the transfer without a still: failed (error 5) or cancelled (error 6).
+struct RefusalCase {
+    const char* name;
+    uint8_t error;
+    const char* message;
+};
+
+std::ostream& operator<<(std::ostream& o, const RefusalCase& c) { return o << c.name; }
+
+class ExportRefusedTransfers : public ::testing::TestWithParam<RefusalCase> {};
+
+TEST_P(ExportRefusedTransfers, ShowTheirBoxAndReturnToConnectedWithoutAPlayer)
 {
+    const RefusalCase c = GetParam();
     ASSERT_TRUE(Plugin().ok()) << Plugin().error();
     // The refusal is held back until the dialog shows the upload, so a quick answer cannot hide it.
     std::mutex pendingMutex;
@@ -612,7 +797,7 @@ TEST(ExportUploadFailures, RefusedTransferReturnsToConnectedWithoutABoxOrPlayer)
     SeedSettings(sw.address());
     sw.sim().SetHandler(Code("FTSD"), [&](sim::SimSwitcher&, const sim::RecordedAtom& a) {
         sim::Bytes refusal = sim::MakeAtom("FTDE", 12);
-        sim::ByteWriter(refusal).u16(8, sim::Get16(a.bytes, 8)).u8(10, 5);
+        sim::ByteWriter(refusal).u16(8, sim::Get16(a.bytes, 8)).u8(10, c.error);
         std::lock_guard<std::mutex> lock(pendingMutex);
         pending.push_back(refusal);
     });
@@ -629,12 +814,15 @@ TEST(ExportUploadFailures, RefusedTransferReturnsToConnectedWithoutABoxOrPlayer)
             pending.clear();
             return true;
         });
+        d.waitForErrorBoxes(1, 20000);
         d.add("connected again", [&](DialogDriver& dd) { return connectedAgain = dd.connectedState(); }, 20000);
         d.pressClose();
     });
     EXPECT_TRUE(run.failures.isEmpty()) << run.failures.join(", ").toStdString();
     EXPECT_TRUE(connectedAgain);
-    EXPECT_TRUE(run.errorBoxes.empty());
+    ASSERT_EQ(1u, run.errorBoxes.size());
+    EXPECT_EQ("Error", run.errorBoxes[0].first.toStdString());
+    EXPECT_EQ(c.message, run.errorBoxes[0].second.toStdString());
     EXPECT_TRUE(sw.sim().atoms(Code("MPSS")).empty());
     // The lock was given back.
     EXPECT_TRUE(testsupport::waitUntil([&] {
@@ -644,6 +832,82 @@ TEST(ExportUploadFailures, RefusedTransferReturnsToConnectedWithoutABoxOrPlayer)
         return false;
     }));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Switcher, ExportRefusedTransfers,
+    ::testing::Values(RefusalCase{"failed", 5, "The transfer to the switcher failed. The still was not stored."},
+                      RefusalCase{"cancelled", 6, "The switcher cancelled the transfer. The still was not stored."}),
+    [](const ::testing::TestParamInfo<RefusalCase>& i) { return std::string(i.param.name); });
+
+namespace {
+
+// Records every time a widget becomes enabled.
+class EnableWatch : public QObject {
+public:
+    explicit EnableWatch(QWidget* w) : m_widget(w) { w->installEventFilter(this); }
+    int enabledCount = 0;
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (o == m_widget && e->type() == QEvent::EnabledChange && m_widget->isEnabled())
+            ++enabledCount;
+        return false;
+    }
+
+private:
+    QWidget* m_widget;
+};
+
+} // namespace
+
+// The switcher is killed during an upload, while the lock request or the transfer's go-ahead is
+// outstanding: the failure box says the connection was lost, and the dialog goes to its
+// disconnected state without passing through connected.
+class ExportLostSwitcher : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ExportLostSwitcher, DuringAnUploadShowsTheFailureBoxAndNoCommunication)
+{
+    const std::string held = GetParam();
+    ASSERT_TRUE(Plugin().ok()) << Plugin().error();
+    LoopbackSwitcher sw(ExportTopology());
+    ASSERT_TRUE(sw.ok());
+    SeedSettings(sw.address());
+    std::atomic<bool> reached{false};
+    sw.sim().SetHandler(Code(held == "lock" ? "PLCK" : "FTSD"),
+                        [&](sim::SimSwitcher&, const sim::RecordedAtom&) { reached = true; });
+    std::unique_ptr<EnableWatch> watch;
+    bool disconnectedState = false;
+    const SelectorRun run = RunSelectors(MakeRgbDocument(MakePicture(1920, 1080, false), 8, false, false), [&](DialogDriver& d) {
+        ExportSteps(d, 0, 0, false);
+        d.add("switcher killed during the upload", [&](DialogDriver& dd) {
+            if (!reached)
+                return false;
+            sw.stop();
+            watch = std::make_unique<EnableWatch>(dd.control<QPushButton>("exportButton"));
+            return true;
+        });
+        d.waitForErrorBoxes(1, 30000);
+        d.add("disconnected", [&](DialogDriver& dd) {
+            auto* spinner = dd.control<QProgressBar>("exportProgressIndicator");
+            return disconnectedState = dd.panel()->windowTitle() == QLatin1String("No Communication") &&
+                                       !dd.control<QPushButton>("exportButton")->isEnabled() && spinner->isHidden();
+        }, 20000);
+        d.pressClose();
+    });
+    EXPECT_TRUE(run.failures.isEmpty()) << run.failures.join(", ").toStdString();
+    EXPECT_TRUE(disconnectedState);
+    ASSERT_EQ(1u, run.errorBoxes.size());
+    EXPECT_EQ("Error", run.errorBoxes[0].first.toStdString());
+    EXPECT_EQ("The connection to the switcher was lost during the export. The still was not stored.",
+              run.errorBoxes[0].second.toStdString());
+    ASSERT_TRUE(watch);
+    EXPECT_EQ(0, watch->enabledCount); // Export was never offered again while the switcher was gone
+    EXPECT_EQ(0, run.start);
+}
+
+INSTANTIATE_TEST_SUITE_P(Upload, ExportLostSwitcher, ::testing::Values("lock", "transfer"),
+                         [](const ::testing::TestParamInfo<const char*>& i) { return std::string(i.param); });
 
 TEST(ExportUploadFailures, ALockThatNeverComesIsWithdrawnAfterTheTimeLimit)
 {

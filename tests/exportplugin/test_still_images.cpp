@@ -240,6 +240,24 @@ TEST(StillConversion, PremultiplyRules)
     EXPECT_EQ(Word(600, 512, 940), stillref::BE32(&frame[12]));
     EXPECT_EQ(5, SwitcherTransfer::premultiplyPixels(frame.data(), 4, 1, 0x32767579));
 
+    // Opaque is the conversion's alpha for 255: an opaque picture, converted with or without its
+    // alpha, keeps every code when premultiplied.
+    for (bool withAlpha : {false, true}) {
+        Picture opaque = MakePicture(64, 8, true);
+        std::fill(opaque.a.begin(), opaque.a.end(), uint8_t(255));
+        uint8_t* converted = Copy(Bgra(opaque, withAlpha));
+        uint32_t yuva = 0;
+        ASSERT_EQ(0, SwitcherTransfer::convertTo(&converted, 64, 8, withAlpha, 1, &yuva));
+        const std::vector<uint8_t> before(converted, converted + 64 * 8 * 4);
+        EXPECT_EQ(937u, stillref::BE32(&before[0]) >> 20);
+        ASSERT_EQ(0, SwitcherTransfer::premultiplyPixels(converted, 64, 8, yuva));
+        const std::vector<uint8_t> after = Take(converted, 64 * 8 * 4);
+        int changed = 0;
+        for (size_t i = 0; i < after.size(); i += 4)
+            changed += stillref::BE32(&after[i]) != stillref::BE32(&before[i]);
+        EXPECT_EQ(0, changed) << (withAlpha ? "with alpha" : "without alpha");
+    }
+
     // A whole random frame against the reference.
     const Picture p = MakePicture(64, 8, true);
     uint8_t* buffer = Copy(Bgra(p, true));
@@ -335,18 +353,48 @@ TEST(ExportDialogRules, AddressFormatterAndAddressRule)
     }
 }
 
+std::string Repeat(const std::string& s, int n)
+{
+    std::string out;
+    for (int i = 0; i < n; ++i)
+        out += s;
+    return out;
+}
+
 TEST(ExportDialogRules, StillNameIsTheFileNameUpToItsLastDot)
 {
-    struct { std::string pascal; const char* want; } cases[] = {
+    struct { std::string pascal; std::string want; } cases[] = {
         {"logo.final.psd", "logo.final"},
         {"noext", "noext"},
         {".psd", ""},
         {"", ""},
         {"Gr\x8A" "fik.tif", "Gr\xC3\xA4" "fik"}, // MacRoman a-umlaut
+        // Fitted to the 64 bytes the switcher keeps, counted in UTF-8 and cut between characters.
+        {Repeat("a", 70) + ".psd", Repeat("a", 64)},
+        {Repeat("\x8A", 40) + ".psd", Repeat("\xC3\xA4", 32)},
+        {"a" + Repeat("\x8A", 40), "a" + Repeat("\xC3\xA4", 31)},
     };
     for (const auto& c : cases) {
         uint8_t name[256] = {uint8_t(c.pascal.size())};
         std::memcpy(name + 1, c.pascal.data(), c.pascal.size());
         EXPECT_EQ(c.want, StillNameFromFileName(name).toStdString()) << c.pascal;
     }
+}
+
+TEST(ExportDialogRules, StillNameFieldTakesWhatTheSwitcherKeeps)
+{
+    StillNameValidator v;
+    int pos = 0;
+    QString fits = QString(64, QChar('a'));
+    QString over = QString(65, QChar('a'));
+    QString wide = QString(32, QChar(0xE4)); // 64 bytes in UTF-8
+    QString wider = wide + QChar('a');
+    EXPECT_EQ(QValidator::Acceptable, v.validate(fits, pos));
+    EXPECT_EQ(QValidator::Invalid, v.validate(over, pos));
+    EXPECT_EQ(QValidator::Acceptable, v.validate(wide, pos));
+    EXPECT_EQ(QValidator::Invalid, v.validate(wider, pos));
+    // A character outside the basic plane (4 bytes) is never split.
+    const QString clef = QString::fromUtf8("\xF0\x9D\x84\x9E");
+    EXPECT_EQ(QString(60, QChar('a')) + clef, FitStillName(QString(60, QChar('a')) + clef + clef));
+    EXPECT_EQ(QString(61, QChar('a')), FitStillName(QString(61, QChar('a')) + clef));
 }

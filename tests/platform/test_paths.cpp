@@ -3,6 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <limits.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
 
 using Vyn::Platform::Location;
 
@@ -50,6 +63,101 @@ TEST(PlatformPaths, MapsFixedMacPaths)
     unsetenv("IXOR_APP_SUPPORT_DIR");
     unsetenv("IXOR_API_BUNDLE");
     unsetenv("IXOR_USER_DATA_DIR");
+}
+
+namespace {
+
+// Runs a program with an argument list; its standard output, or "exit N: output" when it failed.
+std::string RunProgram(const std::vector<std::string>& args)
+{
+    int out[2];
+    if (pipe(out) != 0)
+        return "no pipe";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    std::string text;
+    char buf[4096];
+    for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;)
+        text.append(buf, size_t(n));
+    close(out[0]);
+    if (spawned != 0)
+        return "not started";
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return "exit " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) + ": " + text;
+    return text;
+}
+
+std::string RealPath(const std::string& p)
+{
+    char buf[PATH_MAX];
+    return realpath(p.c_str(), buf) ? std::string(buf) : p;
+}
+
+// Unsets a variable for one scope and restores it.
+class Unset {
+public:
+    explicit Unset(const char* name) : m_name(name)
+    {
+        if (const char* v = std::getenv(name)) {
+            m_had = true;
+            m_value = v;
+        }
+        unsetenv(name);
+    }
+    ~Unset()
+    {
+        if (m_had)
+            setenv(m_name, m_value.c_str(), 1);
+    }
+
+private:
+    const char* m_name;
+    bool m_had = false;
+    std::string m_value;
+};
+
+} // namespace
+
+TEST(PlatformPaths, ApiLibraryIsFoundWhereTheBuildPutsIt)
+{
+    Unset bundle("IXOR_API_BUNDLE");
+    EXPECT_EQ(RealPath(IXOR_API_MODULE), RealPath(Vyn::Platform::path(Location::ApiBundle)));
+}
+
+TEST(PlatformPaths, ApiLibraryIsFoundWhereTheInstallPutsIt)
+{
+    Unset bundle("IXOR_API_BUNDLE");
+    char dir[] = "/tmp/ixor-install-XXXXXX";
+    ASSERT_TRUE(mkdtemp(dir));
+    const std::string prefix = dir;
+    const std::string log =
+        RunProgram({IXOR_CMAKE_COMMAND, "--install", IXOR_BUILD_DIR, "--prefix", prefix, "--component", "switcherapi"});
+    ASSERT_NE(0u, log.rfind("exit ", 0)) << log;
+    ASSERT_NE(0u, log.rfind("not started", 0)) << log;
+    const std::string installed = prefix + "/lib/ixor/libVynSwitcherAPI.so";
+    struct stat st;
+    ASSERT_EQ(0, stat(installed.c_str(), &st)) << installed;
+    // A program of the install, in <prefix>/bin, finds the installed library (not the build's).
+    ASSERT_EQ(0, mkdir((prefix + "/bin").c_str(), 0755));
+    const std::string probe = prefix + "/bin/ixor-paths-probe";
+    EXPECT_EQ("", RunProgram({"/bin/cp", IXOR_PATHS_PROBE, probe}));
+    std::string found = RunProgram({probe});
+    if (!found.empty() && found.back() == '\n')
+        found.pop_back();
+    EXPECT_EQ(RealPath(installed), RealPath(found));
+    RunProgram({"/bin/rm", "-rf", prefix});
 }
 
 TEST(PlatformPaths, FallsBackToXdgDataHome)
