@@ -57,9 +57,9 @@ if(IXOR_GOLD AND IXOR_LD_GOLD)
   add_link_options(-fuse-ld=gold)
 endif()
 add_compile_options(-ffunction-sections -fdata-sections)
-# Test code and the sanitizer trees keep line tables only (enough for every stack trace); the
-# shipped programs of the plain tree keep full debug information.
-set(IXOR_TEST_DEBUG_OPTIONS -g1)
+# The sanitizer trees keep line tables only (enough for every stack trace; test code has them in
+# every tree, see tests/CMakeLists.txt); the shipped programs of the plain tree keep full debug
+# information.
 if(IXOR_SANITIZE OR IXOR_FUZZ)
   add_compile_options(-g1)
 endif()
