@@ -1,7 +1,9 @@
 // The main window's menu bar and its keys.
 #include "SwitcherWindow.h"
 
+#include "AuxMenu.h"
 #include "COMPtr.h"
+#include "KeyboardShortcuts.h"
 #include "PreferencesDialog.h"
 #include "ProfileIndicator.h"
 #include "Tabs.h"

@@ -129,14 +129,21 @@ PopupDialog::~PopupDialog() { s_dialogs.removeAll(this); }
 
 void PopupDialog::adjustDescriptionRect(const QString& text)
 {
-    const int height = QFontMetrics(m_descriptionFont).size(0, text).height();
+    // A line wider than the text column breaks at word boundaries, and the popup grows by the
+    // lines that adds beyond the one or two its height allows for: nothing is cut off.
+    const QFontMetrics metrics(m_descriptionFont);
+    const int height =
+        metrics.boundingRect(QRect(0, 0, m_textWidth, 1 << 20), kDescriptionFlags, text).height();
     m_descriptionRect = QRect(m_textLeft, m_titleRect.bottom() + 6, m_textWidth, height);
-    if (text.contains('\n')) {
+    const bool multiLine = text.contains('\n');
+    const int allowed = metrics.size(0, multiLine ? QStringLiteral("A\nA") : QStringLiteral("A")).height();
+    const int extra = qMax(0, height - allowed);
+    if (multiLine) {
         m_buttonLayout->setSpacing(21);
-        setFixedHeight(216);
+        setFixedHeight(216 + extra);
     } else {
         m_buttonLayout->setSpacing(11);
-        setFixedHeight(200);
+        setFixedHeight(200 + extra);
     }
 }
 
@@ -152,6 +159,7 @@ void PopupDialog::setRichText(const QString& text)
     palette.setColor(QPalette::All, QPalette::WindowText, ColourPalette::kWolfGrey);
     m_descriptionLabel->setPalette(palette);
     m_descriptionLabel->setTextFormat(Qt::RichText);
+    m_descriptionLabel->setWordWrap(true);
     m_descriptionLabel->setText(rich);
     m_descriptionLabel->setFont(m_descriptionFont);
     m_descriptionLabel->move(m_descriptionRect.topLeft());
@@ -177,7 +185,7 @@ void PopupDialog::paintEvent(QPaintEvent* event)
     if (!m_description.isEmpty()) {
         p.setPen(ColourPalette::kWolfGrey);
         p->setFont(m_descriptionFont);
-        p->drawText(m_descriptionRect, 0, m_description);
+        p->drawText(m_descriptionRect, kDescriptionFlags, m_description);
     }
 }
 

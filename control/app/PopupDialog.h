@@ -85,6 +85,8 @@ public:
     const QVector<StyledPushButton*>& buttons() const { return m_buttons; }
     QRect titleRect() const { return m_titleRect; }
     QRect descriptionRect() const { return m_descriptionRect; }
+    // How the description is laid out in its rectangle.
+    static constexpr int kDescriptionFlags = Qt::TextWordWrap;
     QLabel* descriptionLabel() const { return m_descriptionLabel; }
     QHBoxLayout* buttonLayout() const { return m_buttonLayout; }
     int textLeft() const { return m_textLeft; }

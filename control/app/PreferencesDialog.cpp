@@ -1,9 +1,9 @@
 #include "PreferencesDialog.h"
 
-#include "PageStubs.h"
 #include "ButtonMappingPreferences.h"
 #include "PreferencesPageGeneral.h"
 #include "StyledWidgets.h"
+#include "SwitcherDialog.h"
 #include "SwitcherWindow.h"
 #include "VynSwitcherAPI.h"
 #include "VynSwitcherInterfaceIds.h"

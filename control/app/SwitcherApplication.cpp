@@ -1,7 +1,6 @@
 #include "SwitcherApplication.h"
 
 #include "ExternalApp.h"
-#include "PageStubs.h"
 #include "SwitcherWindow.h"
 #include "VynNativeKeys.h"
 

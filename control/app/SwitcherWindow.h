@@ -4,18 +4,25 @@
 #pragma once
 
 #include "APISwitcher.h"
+#include "AudioFrameHolder.h"
+#include "CameraControlContainer.h"
 #include "ExternalApp.h"
+#include "Keyboard.h"
 #include "LanguageDialog.h"
 #include "Languages.h"
 #include "LineWidgets.h"
+#include "MediaLibController.h"
+#include "MediaSync.h"
+#include "MediaWidget.h"
 #include "MainHeaderFooter.h"
-#include "PageStubs.h"
 #include "PopupDialog.h"
 #include "ProfileMenu.h"
 #include "SettingsDialog.h"
 #include "ShellDialogs.h"
 #include "RecordStreamIndicators.h"
+#include "RecordStreamMenus.h"
 #include "SwitcherConnectThread.h"
+#include "SwitcherControlView.h"
 
 #include <QList>
 #include <QMainWindow>

@@ -86,14 +86,14 @@ void CameraControlModel::connectToPanel(std::chrono::milliseconds ignoreInput)
     m_panelThread->start(QThread::InheritPriority);
 }
 
-void CameraControlModel::clearSwitcher()
+void CameraControlModel::clearSwitcher(bool announce)
 {
     m_rebuildTimer.stop();
     m_selected = nullptr;
     // The list and the models hold the wrapper: they go before it.
     const bool hadCameras = !m_cameraList.isEmpty();
     m_cameraList.clear();
-    if (hadCameras)
+    if (hadCameras || announce)
         emit cameraListChanged(m_cameraList);
     m_lensModels.clear();
     m_colourModels.clear();
@@ -106,7 +106,8 @@ void CameraControlModel::clearSwitcher()
 
 void CameraControlModel::setSwitcher(IVynSwitcher* switcher)
 {
-    clearSwitcher();
+    // Letting go of the switcher always announces the empty list.
+    clearSwitcher(!switcher);
     if (!switcher)
         return;
     COMPtr<IVynSwitcherCameraControl> camera;

@@ -90,7 +90,7 @@ protected slots:
 private:
     void connectToPanel(std::chrono::milliseconds ignoreInput);
     void selectCamera(int index);
-    void clearSwitcher();
+    void clearSwitcher(bool announce);
     CameraControlColourModel* selectedColour() const;
 
     struct CopyBuffer {

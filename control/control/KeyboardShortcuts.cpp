@@ -5,6 +5,10 @@
 #include "VynSwitcherAPI.h"
 #include "VynSwitcherCodes.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+#include <QKeyEvent>
+
 KeyboardShortcuts* KeyboardShortcuts::getInstance()
 {
     static KeyboardShortcuts shortcuts;
@@ -24,6 +28,10 @@ void KeyboardShortcuts::releaseInputs()
 
 void KeyboardShortcuts::setSwitcher(IVynSwitcher* switcher)
 {
+    if (!m_watching && QCoreApplication::instance()) {
+        QCoreApplication::instance()->installEventFilter(this);
+        m_watching = true;
+    }
     releaseInputs();
     updateControlLock(false);
     m_switcher.setInterface(switcher);
@@ -94,6 +102,18 @@ void KeyboardShortcuts::handleKeyRelease(VynKey key, int)
         return;
     m_controlPending = false;
     updateControlLock(!m_controlLock);
+}
+
+bool KeyboardShortcuts::eventFilter(QObject*, QEvent* event)
+{
+    // A shortcut's key is offered as an override first and, when it matches, never delivered as
+    // a press; keys of dialogs and menus go to their own windows. Both count as another key.
+    if (m_controlPending && (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)) {
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        if (key->key() != Qt::Key_Control)
+            m_controlUsed = true;
+    }
+    return false;
 }
 
 void KeyboardShortcuts::updateControlLock(bool locked)

@@ -3,6 +3,9 @@
 // transition, and a tap of Control alone toggles the control lock. The main window forwards its
 // key presses and releases here with the block to act on (-1 when the switching page is not
 // current). Program-wide singleton, main thread only; failures stop a shortcut silently.
+// While a Control press is pending, every other key that goes down anywhere in the program
+// (a menu shortcut such as Ctrl+R, a key typed into a dialog) marks it used, so the release that
+// follows does not toggle the lock: those keys never reach the main window's key handler.
 #pragma once
 
 #include "APISwitcher.h"
@@ -33,6 +36,9 @@ public:
 signals:
     void controlLockChanged(bool toggle);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     KeyboardShortcuts();
     ~KeyboardShortcuts() override;
@@ -44,4 +50,5 @@ private:
     bool m_controlLock = false;
     bool m_controlPending = false; // Control went down with a block addressed
     bool m_controlUsed = false;    // another key went down meanwhile
+    bool m_watching = false;       // the application's key events are filtered here
 };

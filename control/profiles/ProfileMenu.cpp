@@ -201,8 +201,8 @@ void ProfileMenu::saveProfile(const QString& directory, const QString& file)
 {
     Settings::getInstance()->setProfilePath(directory);
     dropTask(m_loadFromApiTask, this);
-    m_loadFromApiTask = holdTask(new ProfileTaskLoadFromApi(file, m_switcher.get()));
-    m_pendingPath = file;
+    m_loadFromApiTask = holdTask(new ProfileTaskLoadFromApi(withProfileSuffix(file), m_switcher.get()));
+    m_pendingPath = withProfileSuffix(file);
     connect(m_loadFromApiTask.data(), &ProfileTask::ended, this, &ProfileMenu::loadFromApiEnded);
     m_loadFromApiTask->start(QThread::InheritPriority);
 }
@@ -245,12 +245,24 @@ void ProfileMenu::loadFromApiEnded(bool success, QSharedPointer<ProfileTree> tre
         m_loadFromApiTask.reset();
 }
 
+QString ProfileMenu::withProfileSuffix(const QString& chosen)
+{
+    if (chosen.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive))
+        return chosen;
+    return chosen + QStringLiteral(".xml");
+}
+
 QString ProfileMenu::stampedPath(const QString& chosen, const QDateTime& when)
 {
-    const QFileInfo info(chosen);
+    // A name chosen without the profile suffix gets it, or Restore would not list the file; a
+    // stamp (and the number of a repeat) that an earlier save left in the name is replaced.
+    static const QRegularExpression oldStamp(
+        QStringLiteral(" 20[0-9]{2}-[0-9]{2}-[0-9]{2} [0-9]{2}-[0-9]{2}-[0-9]{2}( [0-9]+)?\\z"));
+    const QFileInfo info(withProfileSuffix(chosen));
     const QString name = info.fileName();
     const int firstDot = name.indexOf(QLatin1Char('.'));
-    const QString base = firstDot < 0 ? name : name.left(firstDot);
+    QString base = firstDot < 0 ? name : name.left(firstDot);
+    base.remove(oldStamp);
     const int lastDot = name.lastIndexOf(QLatin1Char('.'));
     const QString suffix = lastDot < 0 ? QString() : name.mid(lastDot + 1);
     const QString stamp = when.toString(QStringLiteral("yyyy-MM-dd hh-mm-ss"));
@@ -415,7 +427,11 @@ bool ProfileMenu::isCompatibleVersion(QSharedPointer<ProfileTree> tree)
     QVariant minorValue, majorValue;
     if (!minor || !minor->value(minorValue) || !major || !major->value(majorValue))
         return false;
-    return minorValue.toInt() <= 0 && majorValue.toInt() == 2;
+    // Both are stored unsigned: read as unsigned, so a huge minor number does not wrap to -1.
+    bool minorOk = false, majorOk = false;
+    const qulonglong minorNumber = minorValue.toULongLong(&minorOk);
+    const qulonglong majorNumber = majorValue.toULongLong(&majorOk);
+    return minorOk && majorOk && minorNumber == 0 && majorNumber == 2;
 }
 
 bool ProfileMenu::warnCompatibility(QSharedPointer<ProfileTree> tree)

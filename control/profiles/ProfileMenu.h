@@ -38,7 +38,10 @@ public:
 
     void setInterface(IVynSwitcher* switcher);
 
-    // The file written for a chosen one at a moment: "<folder>/<base> <stamp>.<suffix>".
+    // The chosen file with ".xml" added when it lacks it.
+    static QString withProfileSuffix(const QString& chosen);
+    // The file written for a chosen one at a moment: "<folder>/<base> <stamp>.xml", an earlier
+    // stamp in the base replaced.
     static QString stampedPath(const QString& chosen, const QDateTime& when);
     // The current file after a restore of `path`: its time stamp removed.
     static QString unstampedPath(const QString& path);

@@ -253,8 +253,8 @@ ProfileNodeInputs::~ProfileNodeInputs() = default;
 
 int32_t ProfileNodeInputs::setUp()
 {
-    // A switcher that cannot list its inputs has none to save: the node is left out, as the other
-    // lists are.
+    // A switcher that cannot list its inputs fails the set-up, which leaves the node out of the
+    // tree (a set-up failure is no read or restore failure), as the other lists are.
     COMPtr<IVynSwitcherInputIterator> probe;
     if (!m_switcher || m_switcher->CreateIterator(IID_IVynSwitcherInputIterator, probe.outVoid()) != S_OK || !probe)
         return kProfileFailed;

@@ -170,10 +170,11 @@ QStringList ProfileTree::skipped() const
 void ProfileTree::addReport(const QString& message)
 {
     QMutexLocker lock(&m_reportLock);
-    if (m_reports.size() >= kMaxReports || m_reportSet.contains(message))
+    const QString text = m_writingItem.isEmpty() ? message : m_writingItem + QStringLiteral(": ") + message;
+    if (m_reports.size() >= kMaxReports || m_reportSet.contains(text))
         return;
-    m_reportSet.insert(message);
-    m_reports.append(message);
+    m_reportSet.insert(text);
+    m_reports.append(text);
 }
 
 void ProfileMetaTypes::registerAll()

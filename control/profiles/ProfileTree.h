@@ -94,6 +94,7 @@ private:
     void cancelNode(ProfileNode* node);
     void groupsNode(ProfileNode* node, QMultiHash<QString, ProfileNode*>& groups) const;
     float progress() const;
+    class WritingItem;
     int32_t writeNode(ProfileNode* node, const QString& folder, QXmlStreamWriter& writer, ProfileCallback* callback);
     void startPendingElements(QXmlStreamWriter& writer);
     int32_t cancelWrite(QXmlStreamWriter& writer);
@@ -110,6 +111,9 @@ private:
     // Elements of the write in progress not started yet: each starts with its first content.
     QStringList m_pendingElements;
     int m_startedElements = 0;
+    // The items-dialog item of the node the file walk is in (its own or its nearest ancestor's):
+    // reports made meanwhile name it, so the operator knows what to leave out. Under m_reportLock.
+    QString m_writingItem;
 
     // Guards every children list of the tree against the cancel walk. Recursive, so a node's
     // cancel() may look at its children; a standard mutex, which the thread sanitizer sees.

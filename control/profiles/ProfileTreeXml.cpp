@@ -7,6 +7,28 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+// Names the item of the node being written for the reports made while it is, and the item
+// before it again afterwards.
+class ProfileTree::WritingItem {
+public:
+    WritingItem(ProfileTree* tree, const QString& item) : m_tree(tree)
+    {
+        QMutexLocker lock(&m_tree->m_reportLock);
+        m_before = m_tree->m_writingItem;
+        if (!item.isEmpty())
+            m_tree->m_writingItem = item;
+    }
+    ~WritingItem()
+    {
+        QMutexLocker lock(&m_tree->m_reportLock);
+        m_tree->m_writingItem = m_before;
+    }
+
+private:
+    ProfileTree* m_tree;
+    QString m_before;
+};
+
 int32_t ProfileTree::toXml(const QString& folder, QXmlStreamWriter& writer, ProfileCallback* callback)
 {
     m_costAccumulated = 0.0f;
@@ -32,6 +54,7 @@ int32_t ProfileTree::cancelWrite(QXmlStreamWriter& writer)
 int32_t ProfileTree::writeNode(ProfileNode* node, const QString& folder, QXmlStreamWriter& writer,
                                ProfileCallback* callback)
 {
+    WritingItem item(this, node->itemName());
     // An element whose content would all be left out is not started, so a save read back and
     // saved again gives the same bytes.
     if (!hasFileContent(node))

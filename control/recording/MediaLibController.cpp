@@ -674,7 +674,8 @@ bool MediaLibController::setupFileInfoInMetaData(std::shared_ptr<MediaLib::MetaD
         return false;
     for (int n = 0; n <= 9999; ++n) {
         const QString name = n == 0 ? m_captureProjectName
-                                    : QStringLiteral("%1-%2").arg(m_captureProjectName).arg(n, 5, 10, QLatin1Char('0'));
+                                    : QStringLiteral("%1-%2").arg(m_captureProjectName,
+                                                                               QStringLiteral("%1").arg(n, 5, 10, QLatin1Char('0')));
         const QString path = QStringLiteral("%1/%2").arg(m_captureFolder, name);
         const QString full = getCorrectFileName(path, metadata);
         if ((m_captureVideo && QFileInfo::exists(full)) || (m_captureTimeLine && QFileInfo::exists(path)))

@@ -224,7 +224,7 @@ bool StreamMenu::importStreamingXML(const QString& directory, const QString& fil
     const QFileInfo source(filePath);
     QString target = userDir.filePath(source.fileName());
     for (int i = 1; i < 1000 && QFileInfo::exists(target); ++i)
-        target = userDir.filePath(QStringLiteral("%1-%2.%3").arg(source.baseName()).arg(i).arg(source.suffix()));
+        target = userDir.filePath(QStringLiteral("%1-%2.%3").arg(source.baseName(), QString::number(i), source.suffix()));
     if (QFileInfo::exists(target) || !QFile::copy(filePath, target))
         return false;
     std::vector<std::string> added;

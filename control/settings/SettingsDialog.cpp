@@ -7,7 +7,6 @@
 #include "SettingsPageQuadrels.h"
 #include "SettingsPageRemote.h"
 #include "SettingsPageVeltrixAudio.h"
-#include "SettingsPlaceholderPages.h"
 #include "StyledWidgets.h"
 #include "SwitcherCapabilities.h"
 #include "Tabs.h"
@@ -54,8 +53,10 @@ void SettingsDialog::onButtonClicked(int id)
         reject();
         break;
     case ResetButton:
-        for (TabbedDialogPage* page : pages())
+        for (TabbedDialogPage* page : pages()) {
+            notePageCall(page, "reset");
             page->resetChanges();
+        }
         break;
     default:
         break;
@@ -110,8 +111,10 @@ void SettingsDialog::setSwitcher(IVynSwitcher* switcher)
         if (current != tabBar()->currentIndex())
             activateTab(current);
     }
-    for (TabbedDialogPage* page : pages())
+    for (TabbedDialogPage* page : pages()) {
+        notePageCall(page, "switcher", switcher);
         page->setSwitcher(switcher);
+    }
     if (!switcher && isVisible())
         reject();
 }

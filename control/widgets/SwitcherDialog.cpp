@@ -237,16 +237,36 @@ void TabbedDialog::doLayout()
     m_stack->setGeometry(QRect(QPoint(33, t + 44), QPoint(w - 34, h - 48)));
 }
 
+namespace {
+TabbedDialog::PageCallObserver& pageCallObserver()
+{
+    static TabbedDialog::PageCallObserver observer;
+    return observer;
+}
+} // namespace
+
+void TabbedDialog::setPageCallObserverForTesting(PageCallObserver observer) { pageCallObserver() = std::move(observer); }
+
+void TabbedDialog::notePageCall(TabbedDialogPage* page, const char* call, IVynSwitcher* switcher)
+{
+    if (pageCallObserver())
+        pageCallObserver()(page, call, switcher);
+}
+
 void TabbedDialog::accept()
 {
     QDialog::accept();
-    for (TabbedDialogPage* page : m_pages)
+    for (TabbedDialogPage* page : m_pages) {
+        notePageCall(page, "apply");
         page->applyChanges();
+    }
 }
 
 void TabbedDialog::reject()
 {
     QDialog::reject();
-    for (TabbedDialogPage* page : m_pages)
+    for (TabbedDialogPage* page : m_pages) {
+        notePageCall(page, "cancel");
         page->cancelChanges();
+    }
 }

@@ -11,6 +11,8 @@
 #include <QStackedWidget>
 #include <QVector>
 
+#include <functional>
+
 class DialogTabBar;
 class IVynSwitcher;
 class StyledLabel;
@@ -121,6 +123,13 @@ public:
     DialogTabBar* tabBar() const { return m_tabBar; }
     QStackedWidget* stack() const { return m_stack; }
     const QVector<TabbedDialogPage*>& pages() const { return m_pages; }
+
+    // Every call a tabbed dialog makes on its pages passes here first: "apply", "cancel",
+    // "reset" and "switcher" (with the switcher handed over). Tests follow the protocol on the
+    // real pages through the observer; null stops observing.
+    using PageCallObserver = std::function<void(TabbedDialogPage* page, const char* call, IVynSwitcher* switcher)>;
+    static void setPageCallObserverForTesting(PageCallObserver observer);
+    static void notePageCall(TabbedDialogPage* page, const char* call, IVynSwitcher* switcher = nullptr);
 
 signals:
     void tabChanged(int index);

@@ -7,6 +7,7 @@
 
 #include "ColourPalette.h"
 #include "StyledWidgets.h"
+#include "SwitcherFont.h"
 
 #include <QApplication>
 #include <QDomDocument>
@@ -160,6 +161,31 @@ TEST(PopupCatalogue, ExactCharactersOfTheQuotedTexts)
     // Entry 0: one blank, so the short layout and nothing visible.
     EXPECT_EQ(d0->description(), QStringLiteral(" "));
     EXPECT_EQ(d0->minimumHeight(), 200);
+}
+
+// A description wider than its column breaks at word boundaries and the popup grows to hold
+// every line above its buttons.
+TEST(PopupDialog, ALongDescriptionIsShownWhole)
+{
+    const QString lines[] = {
+        QStringLiteral("/home/operator/Profiles/show1 2026-05-14 14-03-09.xml was not written completely.\n"
+                       "Macros: Error(s) occurred when writing 'Macro[0]' node to XML."),
+        QStringLiteral("Macros: Error(s) occurred when writing 'Macro[0]' node to XML, and a few words more to be sure."),
+    };
+    for (const QString& text : lines) {
+        PopupDialog d(nullptr, PopupDialog::kWhiteIcon, QStringLiteral("Save failed"), text, QStringLiteral("OK"), QString());
+        d.resize(d.width(), d.minimumHeight());
+        d.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+        const QRect needed = QFontMetrics(SwitcherFont(9, 1, false))
+                                 .boundingRect(QRect(0, 0, d.textWidth(), 10000), Qt::TextWordWrap, text);
+        EXPECT_GT(needed.height(), QFontMetrics(SwitcherFont(9, 1, false)).size(0, text).height()) << "not wider than a line";
+        EXPECT_GE(d.descriptionRect().height(), needed.height());
+        ASSERT_FALSE(d.buttons().isEmpty());
+        const QPoint buttonTop = d.buttons().first()->mapTo(&d, QPoint(0, 0));
+        EXPECT_LT(d.descriptionRect().bottom(), buttonTop.y());
+        EXPECT_EQ(d.height(), d.minimumHeight());
+    }
 }
 
 TEST(PopupDialog, ReturnPressesTheRejectingButtonWhenThereAreTwo)

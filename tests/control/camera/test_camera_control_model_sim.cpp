@@ -448,6 +448,10 @@ TEST(CameraControlModelWithoutCameraControl, LeavesCameraControlEmpty)
     EXPECT_FALSE(model.copyBufferHasContent());
     QMetaObject::invokeMethod(&model, "onPanelSelectNextCameraRight");
     EXPECT_EQ(model.selectedCamera(), nullptr);
+    // Letting go of the switcher announces the empty list even when there was none.
+    model.setSwitcher(nullptr);
+    ASSERT_EQ(lists.count(), 1);
+    EXPECT_TRUE(lists.at(0).at(0).value<CameraList>().isEmpty());
 }
 
 } // namespace

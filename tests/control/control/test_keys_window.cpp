@@ -1,7 +1,7 @@
 // The control program in this process, connected to the simulated switcher. Under an Xvfb server
 // of its own, xdotool presses physical keys: digits put external inputs on preview, with Control
-// or the control lock on programme; space cuts; Return runs an auto; keys typed into a text field
-// reach no shortcut. Offscreen, the window binds the classic mixer to a MIDI surface (fake
+// or the control lock on programme; space cuts; Return runs an auto; the Control of a menu
+// shortcut is no tap of the lock; keys typed into a text field reach no shortcut. Offscreen, the window binds the classic mixer to a MIDI surface (fake
 // back-end) while MIDI is enabled.
 #include "AllAnswers.h"
 #include "ControlMain.h"
@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -114,6 +115,33 @@ void driveKeys(SwitcherWindow& window, sim::SimSwitcher& sim)
     key("Control_L");
     EXPECT_TRUE(waitUntil([] { return !KeyboardShortcuts::getInstance()->controlLock(); }));
 
+    // Control as part of a menu shortcut is no tap: Ctrl+R (Restore) and Ctrl+S (Save) open
+    // their file dialogs, Esc closes them, and the lock stays off.
+    QSignalSpy lockChanges(KeyboardShortcuts::getInstance(), &KeyboardShortcuts::controlLockChanged);
+    for (const char* shortcut : {"ctrl+r", "ctrl+s"}) {
+        bool dismissed = false;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || !modal->isVisible())
+                return;
+            poll.stop();
+            EXPECT_TRUE(xdotool({"windowfocus", "--sync", QString::number(modal->winId())}));
+            EXPECT_TRUE(xdotool({"key", "Escape"}));
+            dismissed = true;
+        });
+        poll.start();
+        key(shortcut);
+        EXPECT_TRUE(waitUntil([&] { return dismissed && !QApplication::activeModalWidget(); })) << shortcut;
+        EXPECT_TRUE(xdotool({"windowfocus", "--sync", id}));
+        EXPECT_TRUE(waitUntil([&] { return QApplication::activeWindow() == &window; }));
+    }
+    EXPECT_EQ(lockChanges.count(), 0);
+    EXPECT_FALSE(KeyboardShortcuts::getInstance()->controlLock());
+    key("6"); // preview, not programme
+    EXPECT_TRUE(sent("CPvI", {2, 5, 4, 6}));
+
     key("space");
     EXPECT_TRUE(waitUntil([&] { return !sim.atoms(VynFourCC("DCut")).empty(); }));
     key("Return");
@@ -134,7 +162,7 @@ void driveKeys(SwitcherWindow& window, sim::SimSwitcher& sim)
     delete field;
     EXPECT_TRUE(waitUntil([&] { return !QApplication::focusWidget() || !qobject_cast<QLineEdit*>(QApplication::focusWidget()); }));
     key("3"); // a barrier: a shortcut again
-    EXPECT_TRUE(sent("CPvI", {2, 5, 4, 3}));
+    EXPECT_TRUE(sent("CPvI", {2, 5, 4, 6, 3}));
     EXPECT_EQ(selections(sim, "CPgI"), (std::vector<int>{3, 1}));
     EXPECT_EQ(sim.atoms(VynFourCC("DCut")).size(), 1u);
 }

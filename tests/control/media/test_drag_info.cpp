@@ -27,7 +27,7 @@ MediaDragInfo readBack(const QByteArray& bytes)
     return info;
 }
 
-// The Part's stream form written field by field, so any combination of flags can be made.
+// The drag data's stream form written field by field, so any combination of flags can be made.
 QByteArray raw(bool valid, bool source, quint32 type, quint32 index, const QList<QUrl>& urls)
 {
     return streamed([&](QDataStream& s) {

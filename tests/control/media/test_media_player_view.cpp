@@ -131,7 +131,7 @@ TEST(MediaPlayerView, ItemsAndWidthFollowTheLayoutRule)
             EXPECT_NEAR(view.calculateWidth(width, v.h), fit.width() + 30, 1e-3) << width;
         }
     }
-    // The Part's example: a title top of -11 gives 56 units of header space and items asked to fit
+    // With a title top of -11 there are 56 units of header space and items are asked to fit
     // 270 x 259 in a 300 x 600 viewport; here the same rule with the font's own top.
     const QSizeF asked(300 - 30, (600 - 26 - (30 - t + 15)) / 2);
     EXPECT_EQ(view.items().first()->calculateSize(asked), expectedItem(300, 600, 2, t, spacing));

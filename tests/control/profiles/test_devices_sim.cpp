@@ -370,6 +370,27 @@ TEST_F(DevicesSim, CameraParametersOfTheTableAreSavedAndTheGainIsKeptInStep)
     EXPECT_EQ(wb[0], 5600);
 }
 
+// A macro the switcher lists but does not hand back fails the save, and the failure names the
+// item the operator can leave out.
+TEST_F(DevicesSim, AMacroThatCannotBeDownloadedNamesItsItemInTheFailure)
+{
+    sim::Topology t = devices();
+    sim::SimMacroSlot recorded;
+    recorded.index = 0;
+    recorded.name = "Recorded";
+    t.macroSlots.push_back(recorded);
+    testsupport::SimSession a(t);
+    ASSERT_TRUE(a.ok()) << a.error();
+    TaskEnd read, saved;
+    ASSERT_TRUE(run(new ProfileTaskLoadFromApi(QString(), a.root()), read));
+    ASSERT_TRUE(read.success);
+    QStringList failures;
+    ASSERT_TRUE(run(new ProfileTaskSaveToFile(read.tree, dir.filePath(QStringLiteral("m.xml")), a.root()), saved,
+                    &failures, nullptr, 60000));
+    EXPECT_FALSE(saved.success);
+    EXPECT_EQ(failures, QStringList({"Macros: Error(s) occurred when writing 'Macro[0]' node to XML."}));
+}
+
 TEST_F(DevicesSim, MacrosOfEveryOperationRoundTripByteForByte)
 {
     size_t operations = 0;

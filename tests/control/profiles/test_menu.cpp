@@ -142,7 +142,13 @@ TEST(MenuNames, StampsAndTheCurrentFile)
         {"/p/Show.xml", "/p/Show 2024-05-01 14-03-09.xml"},
         {"/p/.xml", "/p/2024-05-01 14-03-09.xml"},
         {"/p/Show.v2.xml", "/p/Show 2024-05-01 14-03-09.xml"},
-        {"/p/Show", "/p/Show 2024-05-01 14-03-09"},
+        // Without the suffix Restore would not list the file; an old stamp is replaced.
+        {"/p/Show", "/p/Show 2024-05-01 14-03-09.xml"},
+        {"/p/show1.XML", "/p/show1 2024-05-01 14-03-09.XML"},
+        {"/p/Show 2023-01-02 03-04-05.xml", "/p/Show 2024-05-01 14-03-09.xml"},
+        {"/p/Show 2023-01-02 03-04-05 2.xml", "/p/Show 2024-05-01 14-03-09.xml"},
+        {"/p/Show 2023-01-02 03-04-05", "/p/Show 2024-05-01 14-03-09.xml"},
+        {"/p/Show 1999-01-02 03-04-05.xml", "/p/Show 1999-01-02 03-04-05 2024-05-01 14-03-09.xml"},
     };
     for (const Case& c : stamps)
         EXPECT_EQ(ProfileMenu::stampedPath(c.chosen, t), c.written);
@@ -232,6 +238,28 @@ TEST_F(Menu, SaveAsThenSaveWriteStampedFilesBesideTheChosenOne)
     EXPECT_EQ(menu->currentPath(), path(QStringLiteral("Show.xml")));
 }
 
+TEST_F(Menu, ANameChosenWithoutTheSuffixIsSavedAsAProfileThatRestoreLists)
+{
+    Operator op;
+    op.chooseFile(path(QStringLiteral("show1"))).answerItems(menu->itemsDialog(), 1);
+    menu->saveAsAction()->trigger();
+    ASSERT_TRUE(idleAgain());
+    EXPECT_TRUE(op.done());
+    const QStringList listed = QDir(dir.path()).entryList({QStringLiteral("*.xml")}, QDir::Files);
+    EXPECT_EQ(listed, QStringList({"show1 2026-05-14 14-03-09.xml"}));
+    EXPECT_EQ(files(), listed);
+    EXPECT_EQ(menu->currentPath(), path(QStringLiteral("show1.xml")));
+
+    // Saved as a name that carries a stamp already: one stamp, the new one.
+    statuses.clear();
+    now = kNow.addSecs(60);
+    op.chooseFile(path(QStringLiteral("show1 2025-01-02 03-04-05"))).answerItems(menu->itemsDialog(), 1);
+    menu->saveAsAction()->trigger();
+    ASSERT_TRUE(idleAgain());
+    EXPECT_TRUE(op.done());
+    EXPECT_EQ(files(), QStringList({"show1 2026-05-14 14-03-09.xml", "show1 2026-05-14 14-04-09.xml"}));
+}
+
 TEST_F(Menu, ARestoreAppliesTheChosenTreeAndTheCurrentFileLosesItsStamp)
 {
     const QString stamped = path(QStringLiteral("Show 2024-05-01 14-03-09.xml"));
@@ -275,6 +303,10 @@ TEST_F(Menu, ProductAndVersionChecks)
         {"newer minor", VynFourCC("IXt1"), R"(majorVersion="2" minorVersion="1" product="IXOR Television 1")", {wrongVersion}, true, false},
         {"older major", VynFourCC("IXt1"), R"(majorVersion="1" minorVersion="0" product="IXOR Television 1")", {wrongVersion}, true, false},
         {"no version", VynFourCC("IXt1"), R"(product="IXOR Television 1")", {wrongVersion}, true, false},
+        {"minor beyond 32 bits signed", VynFourCC("IXt1"), R"(majorVersion="2" minorVersion="4294967295" product="IXOR Television 1")",
+         {wrongVersion}, true, false},
+        {"major wrapping to 2", VynFourCC("IXt1"), R"(majorVersion="4294967298" minorVersion="0" product="IXOR Television 1")",
+         {wrongVersion}, true, false},
     };
     for (const Case& c : cases) {
         fake.setProduct(c.switcher);

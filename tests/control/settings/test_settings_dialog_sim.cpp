@@ -2,7 +2,6 @@
 // without switchers of the simulator: a classic and a Veltrix mixer, with and without multiview.
 #include "ColourPalette.h"
 #include "SettingsDialog.h"
-#include "SettingsPlaceholderPages.h"
 #include "SettingsTestSupport.h"
 #include "SimSession.h"
 #include "StyledWidgets.h"
@@ -32,23 +31,30 @@ ButtonState buttons(const SettingsDialog& d)
 
 bool tabShown(const SettingsDialog& d, int index) { return !d.tabBar()->tab(index)->isHidden(); }
 
-// Every placeholder page's actions, in the order they arrive, as "page:action".
-QStringList* recordActions(SettingsDialog& d)
-{
-    auto* log = new QStringList;
-    QObject::connect(&d, &QObject::destroyed, [log] { delete log; });
-    for (TabbedDialogPage* page : d.pages())
-        if (auto* p = qobject_cast<SettingsPlaceholderPage*>(page))
-            QObject::connect(p, &SettingsPlaceholderPage::actionReceived,
-                             [log, p](const QString& a) { log->append(p->objectName() + ':' + a); });
-    return log;
-}
+// Records the calls the dialog makes on its real pages, as "<tab>:<call>" ("<tab>:null" for a
+// switcher taken away), until it goes out of scope.
+class PageCalls {
+public:
+    explicit PageCalls(const TabbedDialog& d)
+    {
+        TabbedDialog::setPageCallObserverForTesting(
+            [this, &d](TabbedDialogPage* page, const char* call, IVynSwitcher* switcher) {
+                QString text = QString::fromLatin1(call);
+                if (text == QLatin1String("switcher") && !switcher)
+                    text = QStringLiteral("null");
+                log << QString::number(d.pages().indexOf(page)) + ':' + text;
+            });
+    }
+    ~PageCalls() { TabbedDialog::setPageCallObserverForTesting({}); }
+    QStringList log;
+};
 
-QStringList everyPage(const QString& action)
+// One call on every page of the dialog, in tab order.
+QStringList everyPage(const TabbedDialog& d, const QString& call)
 {
     QStringList out;
-    // No placeholder page is left to report the dialog's actions.
-    Q_UNUSED(action);
+    for (int i = 0; i < d.pages().size(); ++i)
+        out << QString::number(i) + ':' + call;
     return out;
 }
 
@@ -85,7 +91,7 @@ TEST(SettingsDialog, ButtonsFollowTheTab)
         int tab;
         ButtonState expected;
     };
-    // The labels placeholder holds only default labels, so its Reset starts disabled.
+    // The labels page holds only default labels, so its Reset starts disabled.
     const Case cases[] = {
         {d.labelsTab(), {true, false, "Cancel", true}}, {d.quadrelTab(), {false, true, "Cancel", true}},
         {6, {false, true, "Done", false}},               {d.audioTab(), {false, true, "Done", false}},
@@ -127,7 +133,8 @@ TEST(SettingsDialog, ActionsReachEveryPageInTabOrder)
     };
     for (const Case& c : cases) {
         SettingsDialog d(nullptr);
-        QStringList* log = recordActions(d);
+        ASSERT_GE(d.pages().size(), 7);
+        PageCalls calls(d);
         d.show();
         d.activateTab(d.labelsTab());
         d.onEnableResetButton(true);
@@ -138,7 +145,7 @@ TEST(SettingsDialog, ActionsReachEveryPageInTabOrder)
         c.act(d);
         if (popup)
             EXPECT_EQ(popup->name(), settingstest::popupName(PopupDialog::ResetSourceNames));
-        EXPECT_EQ(*log, c.action ? everyPage(QString::fromLatin1(c.action)) : QStringList()) << c.name;
+        EXPECT_EQ(calls.log, c.action ? everyPage(d, QString::fromLatin1(c.action)) : QStringList()) << c.name;
         EXPECT_EQ(d.isVisible(), c.staysOpen) << c.name;
     }
 }
@@ -152,13 +159,14 @@ TEST(SettingsDialog, AudioAndMultiViewTabsFollowTheSwitcher)
 
     SettingsDialog d(nullptr);
     d.show();
-    d.setSwitcher(classic->root());
+    {
+        PageCalls calls(d);
+        d.setSwitcher(classic->root());
+        EXPECT_EQ(calls.log, everyPage(d, QStringLiteral("switcher")));
+    }
     EXPECT_TRUE(tabShown(d, d.audioTab()));
     EXPECT_FALSE(tabShown(d, d.veltrixAudioTab()));
     EXPECT_FALSE(tabShown(d, d.multiViewTab()));
-    for (TabbedDialogPage* page : d.pages())
-        if (auto* p = qobject_cast<SettingsPlaceholderPage*>(page))
-            EXPECT_EQ(p->switcher(), classic->root()) << p->objectName().toStdString();
 
     // With General current the current tab stays General.
     d.setSwitcher(veltrix->root());
@@ -190,21 +198,16 @@ TEST(SettingsDialog, LosingTheSwitcherHandsNullToEveryPageThenCancels)
     for (bool open : {true, false}) {
         SettingsDialog d(nullptr);
         d.setSwitcher(s->root());
-        QStringList* log = recordActions(d);
-        bool allNullAtCancel = true;
-        for (TabbedDialogPage* page : d.pages())
-            if (auto* p = qobject_cast<SettingsPlaceholderPage*>(page))
-                QObject::connect(p, &SettingsPlaceholderPage::actionReceived, [&d, &allNullAtCancel] {
-                    for (TabbedDialogPage* other : d.pages())
-                        if (auto* o = qobject_cast<SettingsPlaceholderPage*>(other))
-                            allNullAtCancel = allNullAtCancel && !o->switcher();
-                });
+        PageCalls calls(d);
         if (open)
             d.show();
         d.setSwitcher(nullptr);
         EXPECT_FALSE(d.isVisible());
-        EXPECT_EQ(*log, open ? everyPage("cancel") : QStringList()) << open;
-        EXPECT_TRUE(allNullAtCancel);
+        // Every page has let go of the switcher before the first is told to cancel.
+        QStringList expected = everyPage(d, QStringLiteral("null"));
+        if (open)
+            expected << everyPage(d, QStringLiteral("cancel"));
+        EXPECT_EQ(calls.log, expected) << open;
         // Without a switcher the tabs stay as they were.
         EXPECT_FALSE(tabShown(d, d.veltrixAudioTab()));
     }

@@ -1,6 +1,0 @@
-#include "PageStubs.h"
-
-SwitcherBoundWidget::SwitcherBoundWidget(const QString& name, QWidget* parent) : QWidget(parent)
-{
-    setObjectName(name);
-}
