@@ -173,8 +173,10 @@ void ProfileAutosaveTask::getSaves(const DatePath& day, QList<DatePath>& list)
         return;
     QDir folder(day.path);
     for (const QFileInfo& info : folder.entryInfoList(kAllEntries)) {
+        // Regular files only: a FIFO or device would block the read, a link leads elsewhere.
         QDateTime when;
-        if (!isSaveName(info.fileName(), day.dateTime.date(), &when))
+        if (!isSaveName(info.fileName(), day.dateTime.date(), &when) ||
+            kindOf(info.absoluteFilePath()) != Kind::RegularFile)
             continue;
         list.append({when, info.absoluteFilePath()});
     }

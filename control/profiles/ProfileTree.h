@@ -20,6 +20,7 @@
 
 class ProfileCallback;
 class ProfileNode;
+class QFile;
 class QXmlStreamReader;
 class QXmlStreamWriter;
 
@@ -70,6 +71,9 @@ public:
     // Opens and reads a profile file of at most kMaxFileBytes; false when cancelled or when
     // the file cannot be opened or is too large (readError() says why).
     bool fromXmlFile(const QString& path);
+    // Opens a profile for reading without ever blocking: only a regular file is taken (a FIFO,
+    // socket or device is refused unopened). False gives the reason in `error`.
+    static bool openFile(QFile& file, const QString& path, QString& error);
 
     bool fromApi(const QString& path);
     void toApi(const QString& path, ProfileCallback* callback);

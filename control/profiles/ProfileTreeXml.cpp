@@ -7,6 +7,12 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 int32_t ProfileTree::toXml(const QString& folder, QXmlStreamWriter& writer, ProfileCallback* callback)
 {
     m_costAccumulated = 0.0f;
@@ -99,11 +105,37 @@ bool ProfileTree::fromXml(const QString& path, QXmlStreamReader& reader)
     return readNode(m_root, nullptr, path, reader);
 }
 
+bool ProfileTree::openFile(QFile& file, const QString& path, QString& error)
+{
+    // Non-blocking, so that opening a FIFO without a writer returns at once.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        error = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        error = QStringLiteral("It is not a regular file");
+        return false;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags != -1)
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        error = file.errorString();
+        ::close(fd);
+        return false;
+    }
+    return true;
+}
+
 bool ProfileTree::fromXmlFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        m_readError = {true, 0, 0, QStringLiteral("The profile cannot be opened: %1").arg(file.errorString())};
+    QFile file;
+    QString error;
+    if (!openFile(file, path, error)) {
+        m_readError = {true, 0, 0, QStringLiteral("The profile cannot be opened: %1").arg(error)};
         return false;
     }
     if (file.size() > kMaxFileBytes) {

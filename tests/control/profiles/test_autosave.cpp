@@ -16,7 +16,9 @@
 #include <condition_variable>
 #include <mutex>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -196,7 +198,7 @@ TEST_F(Autosave, ThinningFollowsNoLinkAndRemovesNothingOutsideTheBase)
     // The oldest "day" is a link to a folder elsewhere: no day folder, left alone.
     const QString link = day(kNow.date().addDays(-20));
     ASSERT_TRUE(QFile::link(outside.path(), link));
-    // A save in today's folder that links to a file elsewhere, older than the newest 60.
+    // A "save" in today's folder that links to a file elsewhere, older than the newest 60.
     for (int i = 0; i < 62; ++i)
         touch(save(QDateTime(kNow.date(), QTime(8, 0)).addSecs(60 * i)));
     const QString linkedSave = save(QDateTime(kNow.date(), QTime(8, 0, 30)));
@@ -204,7 +206,7 @@ TEST_F(Autosave, ThinningFollowsNoLinkAndRemovesNothingOutsideTheBase)
 
     ProfileAutosaveTask::doMaintenance();
     EXPECT_TRUE(QFileInfo(link).isSymLink());
-    EXPECT_FALSE(QFileInfo(linkedSave).isSymLink());
+    EXPECT_TRUE(QFileInfo(linkedSave).isSymLink()) << "a link is no save";
     EXPECT_TRUE(QFileInfo::exists(outside.filePath(QStringLiteral("keep.xml"))));
     // And a path outside the base is never removed.
     ProfileAutosaveTask::removeRecursively(outside.path());
@@ -244,6 +246,42 @@ TEST_F(Autosave, TheFirstSaveIsWrittenAtOnceAndThenNothingWhileTheStateIsUnchang
 
     autosave.setSwitcher(nullptr);
     EXPECT_FALSE(autosave.timer()->isActive());
+}
+
+TEST_F(Autosave, OnlyRegularFilesAreSaves)
+{
+    // The newest "saves" are a FIFO without a writer and a link to a device; a real one before.
+    const QString real = save(kNow.addSecs(-180));
+    touch(real);
+    const QString fifo = save(kNow.addSecs(-60));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString device = save(kNow.addSecs(-120));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), device));
+    QString last;
+    ASSERT_TRUE(ProfileAutosaveTask::getLastSave(last));
+    EXPECT_EQ(last, real);
+
+    FakeSwitcher fake;
+    ProfileAutosave autosave;
+    autosave.setEnabled(true);
+    autosave.setSwitcher(&fake.root);
+    const bool ended = waitForPass(autosave);
+    if (!ended) // a read blocked on the FIFO: a writer that comes and goes lets it end
+        ::close(::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK));
+    ASSERT_TRUE(ended || waitForPass(autosave));
+    EXPECT_TRUE(ended) << "the pass blocked on the FIFO";
+    EXPECT_TRUE(QFileInfo::exists(save(kNow)));
+    autosave.setSwitcher(nullptr);
+
+    // Thinning neither counts nor removes them.
+    for (int i = 0; i < 62; ++i)
+        touch(save(QDateTime(kNow.date(), QTime(7, 0)).addSecs(60 * i)));
+    const QString oldFifo = save(QDateTime(kNow.date(), QTime(7, 0, 30)));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(oldFifo).constData(), 0600), 0);
+    ProfileAutosaveTask::doMaintenance();
+    EXPECT_TRUE(QFileInfo(oldFifo).exists());
+    EXPECT_TRUE(QFileInfo(device).isSymLink());
+    EXPECT_TRUE(QFileInfo(fifo).exists());
 }
 
 TEST_F(Autosave, ANewestSaveThatCannotBeReadIsNoComparisonBase)
