@@ -16,6 +16,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -416,6 +417,57 @@ TEST(WavParser, BrokenFilesGetAClearStatus)
     EXPECT_EQ(e.wValidBitsPerSample, 24);
     EXPECT_EQ(e.dwChannelMask, 3u);
     EXPECT_EQ(0, std::memcmp(e.SubFormat, kSubtypePcm, 16));
+}
+
+// Zeros after the file or inside its RIFF: the walk ends at the RIFF's end or at the first chunk
+// that cannot be one, so a sparse 4 GiB tail (minutes for a walk over every zero chunk) costs a
+// few header reads.
+TEST(WavParser, PaddingIsNeverWalked)
+{
+    QTemporaryDir dir;
+    const QString made = dir.path() + "/made.wav";
+    int code = -1;
+    run("sox", {"-n", "-r", "48000", "-b", "16", "-c", "2", made, "synth", "2", "sine", "440"}, &code);
+    ASSERT_EQ(code, 0);
+    const QByteArray original = readAll(made);
+    struct Case {
+        const char* name;
+        qint64 tail;     // zeros appended, as a sparse file
+        bool riffCovers; // the RIFF size counts the zeros too
+    } const cases[] = {
+        {"64 MiB after", 64ll << 20, false},
+        {"64 MiB inside", 64ll << 20, true},
+        {"4 GiB after", 4ll << 30, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.path() + "/" + QString(c.name).replace(' ', '_') + ".wav";
+        QByteArray head = original;
+        if (c.riffCovers) {
+            const uint32_t size = uint32_t(std::min<qint64>(head.size() - 8 + c.tail, 0xFFFFFFFFll));
+            std::memcpy(head.data() + 4, &size, 4);
+        }
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(head);
+        ASSERT_TRUE(f.resize(head.size() + c.tail));
+        f.close();
+
+        WAVParser wp(path.toStdWString().c_str());
+        ASSERT_TRUE(wp.parse());
+        EXPECT_LE(wp.headersRead(), 8u);
+        EXPECT_EQ(wp.audioLength(), 96000);
+        Parsed p = parseFile(path);
+        EXPECT_EQ(p.status, 0u);
+        MediaLib::MediaTime len;
+        EXPECT_EQ(p.parser->getClipLength(len), 0u);
+        EXPECT_EQ(len.value, 96000);
+        MediaLib::ClipOffset last;
+        p.parser->getAudioOffset(MediaLib::MediaTime(95999, 48000), last);
+        ASSERT_EQ(last.error, 0u);
+        EXPECT_EQ(last.offsets[0] + last.sizes[0], original.size());
+        QFile::remove(path);
+    }
 }
 
 TEST(WavParser, SecondParseRewritesTheFormatWithoutReading)
