@@ -182,6 +182,9 @@ void FileParserAiff::parseMetaDataImp(std::shared_ptr<MetaDataStore> store)
 
 Errors::Error FileParserAiff::getClipLength(MediaTimeBase<long long>& length)
 {
+    // Without a successful parse there is no length: the parse's error.
+    if (!mDone)
+        return mStatus != Errors::NoError ? mStatus : Errors::GeneralFailure;
     length = MediaTimeBase<long long>(std::max<long long>(mParser->audioLength(), 0), mFormat.audio.sampleRate);
     return Errors::NoError;
 }

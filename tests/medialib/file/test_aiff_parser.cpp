@@ -234,6 +234,38 @@ TEST(AiffParser, PaddingIsNeverWalked)
     }
 }
 
+// An empty, zero-filled or refused file: the parse's error, from the length query too.
+TEST(AiffParser, AFailedParseGivesNoLength)
+{
+    const QByteArray data(4 * 100, 'd');
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        Errors::Error status;
+    } cases[] = {
+        {"empty", QByteArray(), Errors::Unsupported},
+        {"zeros", QByteArray(4096, '\0'), Errors::Unsupported},
+        {"AIFC", form("AIFC", comm(2, 100, 16, 0x400E, 0xBB800000) + ssnd(0, data)), Errors::Unsupported},
+        {"no COMM", form("AIFF", ssnd(0, data)), Errors::Unsupported},
+        {"no channels", form("AIFF", comm(0, 100, 16, 0x400E, 0xBB800000) + ssnd(0, data)), Errors::NotRecognised},
+    };
+    QTemporaryDir tmp;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = tmp.path() + "/t.aif";
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.bytes);
+        f.close();
+        FileParserAiff parser(MediaLib::widePath(path.toStdWString()));
+        MediaTimeBase<long long> length;
+        EXPECT_NE(parser.getClipLength(length), Errors::NoError) << "before a parse";
+        parser.parseMetaData(std::make_shared<MetaDataStore>());
+        EXPECT_EQ(parser.getStatus(), c.status);
+        EXPECT_EQ(parser.getClipLength(length), c.status);
+    }
+}
+
 TEST(AiffParser, OffsetsOfBuiltFile)
 {
     QTemporaryDir tmp;

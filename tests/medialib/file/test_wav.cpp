@@ -470,6 +470,54 @@ TEST(WavParser, PaddingIsNeverWalked)
     }
 }
 
+// An empty, zero-filled or broken file: the parse's error, from the length query too.
+TEST(WavParser, AFailedParseGivesNoLength)
+{
+    QTemporaryDir dir;
+    const QByteArray goodFmt = fmtBody(1, 2, 48000, 192000, 4, 16);
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        Errors::Error status;
+    } const cases[] = {
+        {"empty", QByteArray(), Errors::Unsupported},
+        {"zeros", QByteArray(4096, '\0'), Errors::Unsupported},
+        {"float", riff(chunk("fmt ", fmtBody(3, 2, 48000, 384000, 8, 32)) + chunk("data", QByteArray(80, 2))), Errors::Unsupported},
+        {"no format", riff(chunk("data", QByteArray(80, 2))), Errors::Unsupported},
+        {"zero rate", riff(chunk("fmt ", fmtBody(1, 2, 0, 192000, 4, 16)) + chunk("data", QByteArray(40, 2))), Errors::NotRecognised},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.path() + "/" + c.name + ".wav";
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.bytes);
+        f.close();
+        Parsed p = parseFile(path);
+        EXPECT_EQ(p.status, c.status);
+        MediaLib::MediaTime len;
+        EXPECT_EQ(p.parser->getClipLength(len), c.status);
+    }
+    // Before any parse there is no length either.
+    std::shared_ptr<FileParser> unparsed;
+    MediaLib::registerWavParser();
+    ASSERT_EQ(FileParser::create((dir.path() + "/empty.wav").toStdString(), unparsed), 0u);
+    MediaLib::MediaTime len;
+    EXPECT_NE(unparsed->getClipLength(len), 0u);
+    // A rate other than 48 kHz still has its length.
+    Parsed other = parseFile([&] {
+        const QString path = dir.path() + "/44k.wav";
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(riff(chunk("fmt ", fmtBody(1, 2, 44100, 176400, 4, 16)) + chunk("data", QByteArray(400, 2))));
+        return path;
+    }());
+    EXPECT_EQ(other.status, Errors::SampleRate);
+    EXPECT_EQ(other.parser->getClipLength(len), 0u);
+    EXPECT_EQ(len.value, 100);
+    EXPECT_EQ(len.timescale, 44100);
+}
+
 TEST(WavParser, SecondParseRewritesTheFormatWithoutReading)
 {
     QTemporaryDir dir;
