@@ -297,8 +297,7 @@ void ProfileTaskLoadFromFile::run()
         setTree(tree);
         if (tree) {
             markFailureBase(tree.data());
-            QXmlStreamReader reader(&file);
-            tree->fromXml(m_path, reader);
+            tree->fromXmlDevice(m_path, &file);
             collectFailures(tree.data());
             const ProfileTree::ReadError& error = tree->readError();
             if (error.failed)

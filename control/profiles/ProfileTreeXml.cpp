@@ -13,6 +13,89 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace {
+
+// Passes a profile through, and ends it (as if the file ended there) at the first run between
+// two markup starts that is longer than the limit. A '<' inside a comment, a CDATA section or a
+// processing instruction starts nothing, so those count whole.
+class BoundedXmlDevice : public QIODevice {
+public:
+    BoundedXmlDevice(QIODevice* source, qint64 limit) : m_source(source), m_limit(limit) { open(QIODevice::ReadOnly); }
+    bool isSequential() const override { return true; }
+    bool atEnd() const override { return m_tripped || m_source->atEnd(); }
+    bool tripped() const { return m_tripped; }
+
+protected:
+    qint64 readData(char* data, qint64 max) override
+    {
+        if (m_tripped)
+            return 0;
+        const qint64 n = m_source->read(data, max);
+        for (qint64 i = 0; i < n; ++i) {
+            if (!step(data[i])) {
+                m_tripped = true;
+                return i;
+            }
+        }
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    enum State { Text, AfterOpen, Special };
+
+    bool step(char c)
+    {
+        switch (m_state) {
+        case Text:
+            if (c == '<') {
+                m_run = 0;
+                m_state = AfterOpen;
+                m_prefix.clear();
+                return true;
+            }
+            break;
+        case AfterOpen:
+            m_prefix += c;
+            if (m_prefix == "?") {
+                enterSpecial("?>");
+            } else if (m_prefix == "!--") {
+                enterSpecial("-->");
+            } else if (m_prefix == "![CDATA[") {
+                enterSpecial("]]>");
+            } else if (!QByteArray("!--").startsWith(m_prefix) && !QByteArray("![CDATA[").startsWith(m_prefix)) {
+                m_state = Text;
+                if (c == '<')
+                    return step(c);
+            }
+            break;
+        case Special:
+            m_tail = (m_tail + c).right(3);
+            if (m_tail.endsWith(m_end))
+                m_state = Text;
+            break;
+        }
+        return ++m_run <= m_limit;
+    }
+    void enterSpecial(const char* end)
+    {
+        m_state = Special;
+        m_end = end;
+        m_tail.clear();
+    }
+
+    QIODevice* m_source;
+    const qint64 m_limit;
+    qint64 m_run = 0;
+    State m_state = Text;
+    QByteArray m_prefix;
+    QByteArray m_end;
+    QByteArray m_tail;
+    bool m_tripped = false;
+};
+
+} // namespace
+
 int32_t ProfileTree::toXml(const QString& folder, QXmlStreamWriter& writer, ProfileCallback* callback)
 {
     m_costAccumulated = 0.0f;
@@ -142,8 +225,18 @@ bool ProfileTree::fromXmlFile(const QString& path)
         m_readError = {true, 0, 0, QStringLiteral("The profile is larger than %1 bytes").arg(kMaxFileBytes)};
         return false;
     }
-    QXmlStreamReader reader(&file);
-    return fromXml(path, reader);
+    return fromXmlDevice(path, &file);
+}
+
+bool ProfileTree::fromXmlDevice(const QString& path, QIODevice* device)
+{
+    BoundedXmlDevice bounded(device, kMaxTokenBytes);
+    QXmlStreamReader reader(&bounded);
+    const bool result = fromXml(path, reader);
+    if (bounded.tripped())
+        m_readError = {true, reader.lineNumber(), reader.columnNumber(),
+                       QStringLiteral("The profile holds a tag, text or comment longer than %1 bytes").arg(kMaxTokenBytes)};
+    return result;
 }
 
 bool ProfileTree::finishRead(QXmlStreamReader& reader)
