@@ -547,11 +547,13 @@ TEST(ProfileXmlReading, ALongRunEndsTheReadBeforeItIsHeld)
         sample::makeEmpty(tree);
         EXPECT_TRUE(tree.fromXmlFile(path));
         EXPECT_EQ(tree.readError().failed, c.fails) << tree.readError().message.toStdString();
-        if (c.fails)
+        if (c.fails) {
             EXPECT_TRUE(tree.readError().message.contains(QStringLiteral("longer than"))) << tree.readError().message.toStdString();
+        }
         EXPECT_EQ(sample::inputs(tree)->getChildren().size(), 1 + 20);
-        if (!c.fails)
+        if (!c.fails) {
             EXPECT_TRUE(tree.equals(&source));
+        }
     }
 }
 
