@@ -6,6 +6,7 @@
 #include "VynProducts.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QPointer>
@@ -83,6 +84,7 @@ Settings* Settings::getInstance()
 
 Settings::Settings() : QSettings(QStringLiteral("Corvane Design"), QStringLiteral("IXOR Software Control"))
 {
+    keepDamagedFile();
     Streaming::Settings& catalogue = Streaming::Settings::getInstance();
     catalogue.importFromFile(QStringLiteral("%1/%2")
                                  .arg(QString::fromStdString(Streaming::getAppStreamingDir()),
@@ -108,6 +110,49 @@ Settings::Settings() : QSettings(QStringLiteral("Corvane Design"), QStringLitera
 }
 
 Settings::~Settings() = default;
+
+namespace {
+
+// The store writes its file as text with every control character escaped: one that holds other
+// control bytes (a binary file) is no store file, even where the reader takes it without an error.
+bool holdsControlBytes(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    char buffer[65536];
+    for (;;) {
+        const qint64 n = f.read(buffer, sizeof buffer);
+        if (n <= 0)
+            return false;
+        for (qint64 i = 0; i < n; ++i) {
+            const unsigned char c = static_cast<unsigned char>(buffer[i]);
+            if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7f)
+                return true;
+        }
+    }
+}
+
+} // namespace
+
+void Settings::keepDamagedFile()
+{
+    const QString file = fileName();
+    if (status() != QSettings::FormatError && !holdsControlBytes(file))
+        return;
+    const QString kept = file + QStringLiteral(".damaged");
+    // The newest damaged file replaces an older one; the settings file itself is then free.
+    QFile::remove(kept);
+    if (!QFile::rename(file, kept) && !(QFile::copy(file, kept) && QFile::remove(file))) {
+        qWarning("ixor-control: the settings file %s cannot be read and cannot be kept as %s; it is left as it is",
+                 qPrintable(QDir::toNativeSeparators(file)), qPrintable(QDir::toNativeSeparators(kept)));
+        return;
+    }
+    qWarning("ixor-control: the settings file %s cannot be read; it is kept as %s and the settings start afresh",
+             qPrintable(QDir::toNativeSeparators(file)), qPrintable(QDir::toNativeSeparators(kept)));
+    clear();
+    sync();
+}
 
 QString Settings::getTranslationLanguage() { return read(kKeyTranslationLanguage).toString(); }
 void Settings::setTranslationLanguage(const QString& language) { setValue(kKeyTranslationLanguage, language); }

@@ -37,7 +37,8 @@ public:
     static Settings* getInstance();
 
     // Opens the store of organisation "Corvane Design", application "IXOR Software Control" and
-    // connects the streaming catalogue. The program uses the one instance of getInstance().
+    // connects the streaming catalogue. The program uses the one instance of getInstance(). A
+    // damaged store file is kept beside it with the suffix ".damaged" and the store starts empty.
     Settings();
     ~Settings() override;
 
@@ -127,4 +128,7 @@ signals:
 
 private:
     QVariant read(const QString& key) { return value(key, QVariant()); }
+    // A file the store cannot read is moved aside as "<file>.damaged", said once, and the store
+    // starts with defaults; its values are never written over.
+    void keepDamagedFile();
 };

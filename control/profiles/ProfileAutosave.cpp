@@ -1,6 +1,7 @@
 #include "ProfileAutosave.h"
 
 #include "ProfileClock.h"
+#include "ProfileMediaPool.h"
 #include "ProfileTask.h"
 #include "ProfileTree.h"
 #include "VynSwitcherAPI.h"
@@ -15,6 +16,8 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+
+#include <sys/stat.h>
 
 const QString ProfileAutosaveTask::kBaseName = QStringLiteral("IXOR Autosave");
 const QString ProfileAutosaveTask::kDateFormat = QStringLiteral("yyyy-MM-dd");
@@ -31,6 +34,74 @@ void deleteTaskNow(ProfileTask* task)
 }
 
 const QDir::Filters kAllEntries = QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System;
+
+enum class Kind { Missing, RegularFile, Folder, Other };
+
+// The entry itself, links not followed: a link, FIFO, socket or device is Other.
+Kind kindOf(const QString& path)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return Kind::Missing;
+    if (S_ISREG(st.st_mode))
+        return Kind::RegularFile;
+    if (S_ISDIR(st.st_mode))
+        return Kind::Folder;
+    return Kind::Other;
+}
+
+// A save's name: the date and time of the day folder's day, then ".xml" in any letter case.
+bool isSaveName(const QString& name, const QDate& day, QDateTime* when = nullptr)
+{
+    if (!name.contains(QLatin1Char('.')) ||
+        name.section(QLatin1Char('.'), -1).compare(QLatin1String("xml"), Qt::CaseInsensitive) != 0)
+        return false;
+    const QDateTime t = QDateTime::fromString(name.section(QLatin1Char('.'), 0, 0), ProfileAutosaveTask::kDateTimeFormat);
+    if (!t.isValid() || t.date() != day)
+        return false;
+    if (when)
+        *when = t;
+    return true;
+}
+
+// The media folder a profile write puts beside its file: folders and picture and sound files.
+bool holdsOnlyMedia(const QString& folder)
+{
+    for (const QFileInfo& entry : QDir(folder).entryInfoList(kAllEntries)) {
+        const QString path = entry.absoluteFilePath();
+        switch (kindOf(path)) {
+        case Kind::Folder:
+            if (!holdsOnlyMedia(path))
+                return false;
+            break;
+        case Kind::RegularFile: {
+            const QString suffix = entry.suffix();
+            if (suffix.compare(QLatin1String("png"), Qt::CaseInsensitive) != 0 &&
+                suffix.compare(QLatin1String("wav"), Qt::CaseInsensitive) != 0)
+                return false;
+            break;
+        }
+        default:
+            return false;
+        }
+    }
+    return true;
+}
+
+// A day folder that autosave alone has filled: saves of its day and the media folder.
+bool holdsOnlyAutosaves(const ProfileAutosaveTask::DatePath& day)
+{
+    for (const QFileInfo& entry : QDir(day.path).entryInfoList(kAllEntries)) {
+        const QString name = entry.fileName();
+        const Kind kind = kindOf(entry.absoluteFilePath());
+        if (kind == Kind::RegularFile && isSaveName(name, day.dateTime.date()))
+            continue;
+        if (kind == Kind::Folder && name == QLatin1String(kMediaDirName) && holdsOnlyMedia(entry.absoluteFilePath()))
+            continue;
+        return false;
+    }
+    return true;
+}
 
 } // namespace
 
@@ -82,9 +153,10 @@ void ProfileAutosaveTask::getSavedDays(QList<DatePath>& list)
     const QDateTime now = ProfileClock::now();
     QDir base(basePath());
     for (const QFileInfo& info : base.entryInfoList(kAllEntries)) {
-        const QString head = info.fileName().section(QLatin1Char('.'), 0, 0);
-        const QDate date = QDate::fromString(head, kDateFormat);
-        if (!date.isValid())
+        // Only a real folder whose whole name is a day: user files and links are never days.
+        const QString name = info.fileName();
+        const QDate date = QDate::fromString(name, kDateFormat);
+        if (!date.isValid() || date.toString(kDateFormat) != name || kindOf(info.absoluteFilePath()) != Kind::Folder)
             continue;
         const QDateTime start(date, QTime(0, 0));
         if (!start.isValid() || start > now)
@@ -97,17 +169,14 @@ void ProfileAutosaveTask::getSavedDays(QList<DatePath>& list)
 void ProfileAutosaveTask::getSaves(const DatePath& day, QList<DatePath>& list)
 {
     list.clear();
-    QFileInfo dayInfo(day.path);
-    if (!dayInfo.isDir() || dayInfo.isSymLink())
+    if (kindOf(day.path) != Kind::Folder)
         return;
     QDir folder(day.path);
     for (const QFileInfo& info : folder.entryInfoList(kAllEntries)) {
-        const QString name = info.fileName();
-        if (name.section(QLatin1Char('.'), -1).compare(QLatin1String("xml"), Qt::CaseInsensitive) != 0 ||
-            !name.contains(QLatin1Char('.')))
-            continue;
-        const QDateTime when = QDateTime::fromString(name.section(QLatin1Char('.'), 0, 0), kDateTimeFormat);
-        if (!when.isValid() || when.date() != day.dateTime.date())
+        // Regular files only: a FIFO or device would block the read, a link leads elsewhere.
+        QDateTime when;
+        if (!isSaveName(info.fileName(), day.dateTime.date(), &when) ||
+            kindOf(info.absoluteFilePath()) != Kind::RegularFile)
             continue;
         list.append({when, info.absoluteFilePath()});
     }
@@ -148,8 +217,10 @@ void ProfileAutosaveTask::doMaintenance()
                 hour = h;
         }
     }
+    // A day folder that holds anything autosave did not write stays, whole.
     for (int i = 0; i < days.size() - 8; ++i)
-        removeRecursively(days.at(i).path);
+        if (holdsOnlyAutosaves(days.at(i)))
+            removeRecursively(days.at(i).path);
 }
 
 void ProfileAutosaveTask::removeRecursively(const QString& path)

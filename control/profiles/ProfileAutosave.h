@@ -2,8 +2,9 @@
 // and writes it as a profile into "<documents>/IXOR Autosave/<yyyy-MM-dd>/<yyyy-MM-dd hh-mm-ss>.xml"
 // when it differs from the newest autosave. Each pass then thins today's saves beyond the newest
 // 60 to the first of each hour and keeps the newest 8 day folders. A pass runs on a thread of its
-// own, at most one at a time; nothing is ever shown. Thinning follows no symbolic link and removes
-// nothing outside the base folder.
+// own, at most one at a time; nothing is ever shown. A day folder is a real folder whose whole name
+// is a date; an older one is removed only while it holds nothing but saves of its day and their
+// media folder. Thinning follows no symbolic link and removes nothing outside the base folder.
 #pragma once
 
 #include "COMPtr.h"

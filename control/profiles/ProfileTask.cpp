@@ -284,11 +284,12 @@ void ProfileTaskLoadFromFile::run()
         switcher->AddRef();
     bool success = false;
     QSharedPointer<ProfileTree> tree;
-    QFile file(m_path);
+    QFile file;
+    QString openError;
     if (!switcher) {
         setErrorText(tr("No switcher is connected."));
-    } else if (!file.open(QIODevice::ReadOnly)) {
-        setErrorText(tr("%1 cannot be read: %2").arg(QDir::toNativeSeparators(m_path), file.errorString()));
+    } else if (!ProfileTree::openFile(file, m_path, openError)) {
+        setErrorText(tr("%1 cannot be read: %2").arg(QDir::toNativeSeparators(m_path), openError));
     } else if (file.size() > ProfileTree::kMaxFileBytes) {
         setErrorText(tr("%1 is larger than %2 bytes.").arg(QDir::toNativeSeparators(m_path)).arg(ProfileTree::kMaxFileBytes));
     } else {
@@ -296,8 +297,7 @@ void ProfileTaskLoadFromFile::run()
         setTree(tree);
         if (tree) {
             markFailureBase(tree.data());
-            QXmlStreamReader reader(&file);
-            tree->fromXml(m_path, reader);
+            tree->fromXmlDevice(m_path, &file);
             collectFailures(tree.data());
             const ProfileTree::ReadError& error = tree->readError();
             if (error.failed)

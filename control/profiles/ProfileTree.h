@@ -20,6 +20,8 @@
 
 class ProfileCallback;
 class ProfileNode;
+class QFile;
+class QIODevice;
 class QXmlStreamReader;
 class QXmlStreamWriter;
 
@@ -27,6 +29,10 @@ class ProfileTree {
 public:
     // A profile file larger than this is refused unread.
     static constexpr qint64 kMaxFileBytes = 64ll * 1024 * 1024;
+    // The longest run of a profile between two markup starts: one tag with its attributes, one
+    // text, comment or CDATA section. No real profile comes near it; a longer one stops the
+    // read, so the reader never holds more than this of one token.
+    static constexpr qint64 kMaxTokenBytes = 1024 * 1024;
     // Nodes that templates may create while one file is read.
     static constexpr int kMaxCreatedNodes = 250000;
     static constexpr int kMaxReports = 200;
@@ -67,9 +73,15 @@ public:
     // Reads the root from the reader's position; false only when cancelled. A reader error is
     // kept in readError().
     bool fromXml(const QString& path, QXmlStreamReader& reader);
+    // Reads the root from an open device through a reader that refuses a run longer than
+    // kMaxTokenBytes (readError() says so).
+    bool fromXmlDevice(const QString& path, QIODevice* device);
     // Opens and reads a profile file of at most kMaxFileBytes; false when cancelled or when
     // the file cannot be opened or is too large (readError() says why).
     bool fromXmlFile(const QString& path);
+    // Opens a profile for reading without ever blocking: only a regular file is taken (a FIFO,
+    // socket or device is refused unopened). False gives the reason in `error`.
+    static bool openFile(QFile& file, const QString& path, QString& error);
 
     bool fromApi(const QString& path);
     void toApi(const QString& path, ProfileCallback* callback);

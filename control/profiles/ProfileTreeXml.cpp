@@ -7,6 +7,95 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Passes a profile through, and ends it (as if the file ended there) at the first run between
+// two markup starts that is longer than the limit. A '<' inside a comment, a CDATA section or a
+// processing instruction starts nothing, so those count whole.
+class BoundedXmlDevice : public QIODevice {
+public:
+    BoundedXmlDevice(QIODevice* source, qint64 limit) : m_source(source), m_limit(limit) { open(QIODevice::ReadOnly); }
+    bool isSequential() const override { return true; }
+    bool atEnd() const override { return m_tripped || m_source->atEnd(); }
+    bool tripped() const { return m_tripped; }
+
+protected:
+    qint64 readData(char* data, qint64 max) override
+    {
+        if (m_tripped)
+            return 0;
+        const qint64 n = m_source->read(data, max);
+        for (qint64 i = 0; i < n; ++i) {
+            if (!step(data[i])) {
+                m_tripped = true;
+                return i;
+            }
+        }
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    enum State { Text, AfterOpen, Special };
+
+    bool step(char c)
+    {
+        switch (m_state) {
+        case Text:
+            if (c == '<') {
+                m_run = 0;
+                m_state = AfterOpen;
+                m_prefix.clear();
+                return true;
+            }
+            break;
+        case AfterOpen:
+            m_prefix += c;
+            if (m_prefix == "?") {
+                enterSpecial("?>");
+            } else if (m_prefix == "!--") {
+                enterSpecial("-->");
+            } else if (m_prefix == "![CDATA[") {
+                enterSpecial("]]>");
+            } else if (!QByteArray("!--").startsWith(m_prefix) && !QByteArray("![CDATA[").startsWith(m_prefix)) {
+                m_state = Text;
+                if (c == '<')
+                    return step(c);
+            }
+            break;
+        case Special:
+            m_tail = (m_tail + c).right(3);
+            if (m_tail.endsWith(m_end))
+                m_state = Text;
+            break;
+        }
+        return ++m_run <= m_limit;
+    }
+    void enterSpecial(const char* end)
+    {
+        m_state = Special;
+        m_end = end;
+        m_tail.clear();
+    }
+
+    QIODevice* m_source;
+    const qint64 m_limit;
+    qint64 m_run = 0;
+    State m_state = Text;
+    QByteArray m_prefix;
+    QByteArray m_end;
+    QByteArray m_tail;
+    bool m_tripped = false;
+};
+
+} // namespace
+
 // Names the item of the node being written for the reports made while it is, and the item
 // before it again afterwards.
 class ProfileTree::WritingItem {
@@ -122,19 +211,55 @@ bool ProfileTree::fromXml(const QString& path, QXmlStreamReader& reader)
     return readNode(m_root, nullptr, path, reader);
 }
 
+bool ProfileTree::openFile(QFile& file, const QString& path, QString& error)
+{
+    // Non-blocking, so that opening a FIFO without a writer returns at once.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        error = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        error = QStringLiteral("It is not a regular file");
+        return false;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags != -1)
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        error = file.errorString();
+        ::close(fd);
+        return false;
+    }
+    return true;
+}
+
 bool ProfileTree::fromXmlFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        m_readError = {true, 0, 0, QStringLiteral("The profile cannot be opened: %1").arg(file.errorString())};
+    QFile file;
+    QString error;
+    if (!openFile(file, path, error)) {
+        m_readError = {true, 0, 0, QStringLiteral("The profile cannot be opened: %1").arg(error)};
         return false;
     }
     if (file.size() > kMaxFileBytes) {
         m_readError = {true, 0, 0, QStringLiteral("The profile is larger than %1 bytes").arg(kMaxFileBytes)};
         return false;
     }
-    QXmlStreamReader reader(&file);
-    return fromXml(path, reader);
+    return fromXmlDevice(path, &file);
+}
+
+bool ProfileTree::fromXmlDevice(const QString& path, QIODevice* device)
+{
+    BoundedXmlDevice bounded(device, kMaxTokenBytes);
+    QXmlStreamReader reader(&bounded);
+    const bool result = fromXml(path, reader);
+    if (bounded.tripped())
+        m_readError = {true, reader.lineNumber(), reader.columnNumber(),
+                       QStringLiteral("The profile holds a tag, text or comment longer than %1 bytes").arg(kMaxTokenBytes)};
+    return result;
 }
 
 bool ProfileTree::finishRead(QXmlStreamReader& reader)

@@ -12,6 +12,15 @@ namespace {
 uint32_t be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
 uint16_t be16(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }
 
+// A chunk code is four printable ASCII characters; zero padding or garbage is none.
+bool isChunkCode(const uint8_t* p)
+{
+    for (int i = 0; i < 4; ++i)
+        if (p[i] < 0x20 || p[i] > 0x7E)
+            return false;
+    return true;
+}
+
 } // namespace
 
 AiffParser::AiffParser(const wchar_t* path) : mPath(path ? path : L"") {}
@@ -31,11 +40,19 @@ bool AiffParser::parse()
     bool ok = true, haveData = false;
     unsigned long long dataEnd = 0;
     unsigned long long pos = 12;
-    while (ok && pos + 8 <= fileSize) {
+    // The form ends at its declared size or the file's end, whichever comes first.
+    const unsigned long long formEnd = std::min<unsigned long long>(8ull + be32(h + 4), fileSize);
+    mHeadersRead = 0;
+    while (ok && pos + 8 <= formEnd) {
         if (fseeko(f, off_t(pos), SEEK_SET) != 0 || std::fread(h, 1, 8, f) != 8)
+            break;
+        ++mHeadersRead;
+        if (!isChunkCode(h))
             break;
         const unsigned long long size = be32(h + 4);
         const unsigned long long body = pos + 8;
+        // A chunk past the form's end is the last: its data counts as far as the file holds it.
+        const bool last = body + size > formEnd;
         if (std::memcmp(h, "COMM", 4) == 0) {
             uint8_t c[18];
             if (size < 18 || std::fread(c, 1, 18, f) != 18) {
@@ -62,6 +79,8 @@ bool AiffParser::parse()
             dataEnd = std::min(body + size, fileSize);
             haveData = true;
         }
+        if (last)
+            break;
         pos = body + size + (size & 1);
     }
     std::fclose(f);
@@ -163,6 +182,9 @@ void FileParserAiff::parseMetaDataImp(std::shared_ptr<MetaDataStore> store)
 
 Errors::Error FileParserAiff::getClipLength(MediaTimeBase<long long>& length)
 {
+    // Without a successful parse there is no length: the parse's error.
+    if (!mDone)
+        return mStatus != Errors::NoError ? mStatus : Errors::GeneralFailure;
     length = MediaTimeBase<long long>(std::max<long long>(mParser->audioLength(), 0), mFormat.audio.sampleRate);
     return Errors::NoError;
 }

@@ -21,7 +21,12 @@ public:
     explicit AiffParser(const wchar_t* path);
     virtual ~AiffParser() = default;
 
+    // Walks the chunks inside the FORM's declared size and the file, and stops at the first
+    // impossible chunk (a code that is not four printable characters, or one that runs past the
+    // end): padding after the form is never walked.
     bool parse();
+    // Chunk headers the last parse read.
+    unsigned headersRead() const { return mHeadersRead; }
     Common audio_fmt() const { return mCommon; }
     bool locate_audio_chunk(long long frame, unsigned long long& position, long long& remaining) const;
     long long audioLength() const { return mLength; }
@@ -35,6 +40,7 @@ private:
     long long mLength = -1;
     uint32_t mFrameSize = 0;
     unsigned long long mDataPosition = 0;
+    unsigned mHeadersRead = 0;
 };
 
 namespace MediaLib {

@@ -83,6 +83,10 @@ void FileParserWav::parseMetaDataImp(std::shared_ptr<MetaDataStore> store)
 
 Errors::Error FileParserWav::getClipLength(MediaTimeBase<long long>& length)
 {
+    // Without a parse that found a usable format there is no length: the parse's error. A
+    // sample format or rate the player cannot use still has its length.
+    if (!mDone && mStatus != Errors::SampleFormat && mStatus != Errors::SampleRate)
+        return mStatus != Errors::NoError ? mStatus : Errors::GeneralFailure;
     length = MediaTimeBase<long long>(mParser->audioLength(), mFormat.audio.sampleRate);
     return Errors::NoError;
 }

@@ -2,6 +2,7 @@
 
 #include "VynText.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -25,6 +26,15 @@ constexpr uint32_t code(const char (&c)[5])
 }
 
 bool writeAll(FILE* f, const void* data, size_t size) { return std::fwrite(data, 1, size, f) == size; }
+
+// A chunk code is four printable ASCII characters; zero padding or garbage is none.
+bool isChunkCode(const uint8_t* p)
+{
+    for (int i = 0; i < 4; ++i)
+        if (p[i] < 0x20 || p[i] > 0x7E)
+            return false;
+    return true;
+}
 
 } // namespace
 
@@ -114,15 +124,24 @@ bool WAVParser::parse()
     std::memset(&mFormat, 0, sizeof mFormat);
     uint64_t at = 12;
     uint8_t h[8];
-    // Every step moves forward by at least the 8-byte header, so the walk ends.
-    while (at + 8 <= uint64_t(fileSize) && mChunks.size() < kMaxChunks) {
+    // The RIFF ends at its declared size or the file's end, whichever comes first. Every step
+    // moves forward by at least the 8-byte header, so the walk ends.
+    const uint64_t riffEnd = std::min<uint64_t>(8ull + get32(riff + 4), uint64_t(fileSize));
+    mHeadersRead = 0;
+    while (at + 8 <= riffEnd && mChunks.size() < kMaxChunks) {
         if (::fseeko(f, off_t(at), SEEK_SET) != 0 || std::fread(h, 1, 8, f) != 8)
+            break;
+        ++mHeadersRead;
+        if (!isChunkCode(h))
             break;
         const uint32_t id = get32(h);
         const uint32_t size = get32(h + 4);
         const uint64_t body = at + 8;
         const uint64_t left = uint64_t(fileSize) - body;
         uint64_t next = body + size + (size & 1);
+        // A chunk past the RIFF's end is the last (data counts as far as the file holds it),
+        // unless the walk goes on inside it.
+        bool last = body + size > riffEnd;
         if (id == code("fmt ")) {
             uint8_t raw[48] = {};
             if (size <= 40) {
@@ -153,12 +172,16 @@ bool WAVParser::parse()
                 break;
             mChunks.push_back({code("slnt"), body, uint32_t(bytes)});
             next = body + 4;
+            last = false;
         } else if (id == code("bext")) {
             mBroadcast = true;
         } else if (id == code("wavl")) {
             // A wave list: go on with the chunks inside it.
             next = body;
+            last = false;
         }
+        if (last)
+            break;
         at = next;
     }
     return true;

@@ -73,8 +73,12 @@ public:
     explicit WAVParser(const wchar_t* path);
     virtual ~WAVParser() = default;
 
-    // False when the file does not open or is not RIFF WAVE.
+    // False when the file does not open or is not RIFF WAVE. Walks the chunks inside the RIFF's
+    // declared size and the file, and stops at the first impossible chunk (a code that is not
+    // four printable characters, or one that runs past the end): padding is never walked.
     bool parse();
+    // Chunk headers the last parse read.
+    unsigned headersRead() const { return mHeadersRead; }
     WAVEFORMATEXTENSIBLE audio_fmt() const { return mFormat; }
     // False when no chunk holds the frame (or the format's block alignment is 0).
     bool locate_audio_chunk(long long frame, unsigned long long& position, long long& remaining);
@@ -89,4 +93,5 @@ private:
     WAVEFORMATEXTENSIBLE mFormat{};
     std::vector<Chunk> mChunks;
     long long mLength = -1;
+    unsigned mHeadersRead = 0;
 };

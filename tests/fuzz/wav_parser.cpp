@@ -1,10 +1,12 @@
 // The WAV parser on arbitrary bytes: the chunk walk, the format checks, the length and an
-// audio query at the start, middle and end of whatever was accepted.
+// audio query at the start, middle and end of whatever was accepted; a failed parse gives no
+// length.
 #include "FileParserWav.h"
 #include "MediaMetaData.h"
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <unistd.h>
 
@@ -20,7 +22,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     auto store = std::make_shared<MediaLib::MetaDataStore>();
     parser.parseMetaData(store);
     MediaLib::MediaTime length;
-    parser.getClipLength(length);
+    const MediaLib::Errors::Error lengthResult = parser.getClipLength(length);
+    // A failed parse never answers with a length.
+    if (parser.getStatus() != MediaLib::Errors::NoError && parser.getStatus() != MediaLib::Errors::SampleFormat && parser.getStatus() != MediaLib::Errors::SampleRate && lengthResult == MediaLib::Errors::NoError)
+        std::abort();
     for (long long at : {0LL, length.value / 2, length.value - 1, length.value}) {
         MediaLib::ClipOffset o;
         parser.getAudioOffset(MediaLib::MediaTime(at, 48000), o);

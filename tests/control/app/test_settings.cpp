@@ -402,6 +402,73 @@ TEST_F(SettingsStore, TextValuesInTheIniFile)
     EXPECT_FALSE(timeLine);
 }
 
+// Warnings of the store, gathered while a test runs.
+QStringList* g_warnings = nullptr;
+void gatherWarnings(QtMsgType type, const QMessageLogContext&, const QString& text)
+{
+    if (g_warnings && type == QtWarningMsg)
+        g_warnings->append(text);
+}
+
+TEST_F(SettingsStore, ADamagedFileIsKeptAsideSaidOnceAndTheStoreStartsAfresh)
+{
+    QByteArray binary;
+    for (int i = 0; i < 4096; ++i)
+        binary.append(char((i * 7919 + 13) & 0xff));
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"stray bracket line", "[General]\nipAddress=10.0.0.9\n[[[[\nmidiEnabled=false\n"},
+        {"binary", binary},
+        {"no section end", "[General\nipAddress=10.0.0.9\n"},
+    };
+    const QString file = store().fileName();
+    const QString kept = file + QStringLiteral(".damaged");
+    QDir().mkpath(QFileInfo(file).path());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(kept);
+        {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(c.bytes);
+        }
+        QStringList warnings;
+        g_warnings = &warnings;
+        const QtMessageHandler previous = qInstallMessageHandler(gatherWarnings);
+        auto fresh = std::make_unique<Settings>();
+        qInstallMessageHandler(previous);
+        g_warnings = nullptr;
+
+        ASSERT_EQ(warnings.size(), 1) << warnings.join('\n').toStdString();
+        EXPECT_TRUE(warnings.first().contains(kept)) << warnings.first().toStdString();
+        QFile copy(kept);
+        ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+        EXPECT_EQ(copy.readAll(), c.bytes) << "the damaged file is kept as it was";
+        EXPECT_EQ(fresh->address(), kDefaultAddress);
+        EXPECT_TRUE(fresh->getMidiEnabled());
+
+        // New values go to a sound file; the kept copy stays as it is, and the next start is quiet.
+        fresh->setAddress(QStringLiteral("10.1.1.1"));
+        fresh->sync();
+        fresh.reset();
+        QFile again(kept);
+        ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+        EXPECT_EQ(again.readAll(), c.bytes);
+        warnings.clear();
+        g_warnings = &warnings;
+        qInstallMessageHandler(gatherWarnings);
+        auto next = std::make_unique<Settings>();
+        qInstallMessageHandler(previous);
+        g_warnings = nullptr;
+        EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+        EXPECT_EQ(next->status(), QSettings::NoError);
+        EXPECT_EQ(next->address(), QStringLiteral("10.1.1.1"));
+    }
+    QFile::remove(kept);
+}
+
 TEST_F(SettingsStore, FoldersFallBackWhenTheyAreGone)
 {
     Settings& s = store();

@@ -9,6 +9,7 @@
 #include "VynSwitcherInterfaceIds.h"
 #include "VynSwitcherPrivate.h"
 
+#include <QBuffer>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -355,8 +356,9 @@ QByteArray readAndWrite(const QByteArray& bytes)
     ProfileTree tree(QStringLiteral("Profile"));
     sample::makeEmpty(tree);
     tree.setMaxCreatedNodes(20000);
-    QXmlStreamReader reader(bytes);
-    tree.fromXml(QStringLiteral("fuzz.xml"), reader);
+    QBuffer buffer(const_cast<QByteArray*>(&bytes));
+    buffer.open(QIODevice::ReadOnly);
+    tree.fromXmlDevice(QStringLiteral("fuzz.xml"), &buffer);
     return sample::write(tree);
 }
 
@@ -364,8 +366,9 @@ QByteArray readAndWriteRoot(const QByteArray& bytes)
 {
     QSharedPointer<ProfileTree> tree = ProfileTask::createTree(fakeSwitcher());
     tree->setMaxCreatedNodes(20000);
-    QXmlStreamReader reader(bytes);
-    tree->fromXml(QStringLiteral("fuzz.xml"), reader);
+    QBuffer buffer(const_cast<QByteArray*>(&bytes));
+    buffer.open(QIODevice::ReadOnly);
+    tree->fromXmlDevice(QStringLiteral("fuzz.xml"), &buffer);
     return writeTree(*tree);
 }
 
@@ -375,7 +378,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > size_t(ProfileTree::kMaxFileBytes))
         return 0;
-    const QByteArray input(reinterpret_cast<const char*>(data), int(size));
+    // Read in place, through the reader the program uses.
+    const QByteArray input = QByteArray::fromRawData(reinterpret_cast<const char*>(data), int(size));
     const QByteArray first = readAndWrite(input);
     const QByteArray second = readAndWrite(first);
     if (first != second)

@@ -16,6 +16,10 @@
 #include <condition_variable>
 #include <mutex>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 const QDateTime kNow(QDate(2026, 5, 14), QTime(9, 40, 0));
@@ -121,21 +125,22 @@ TEST_F(Autosave, TodaysSavesBeyondTheNewestSixtyKeepOnePerHour)
 
 TEST_F(Autosave, EightDayFoldersStayAndOtherEntriesAreIgnored)
 {
-    // Seven dated folders, one dated file, the future and another name.
+    // Eight dated folders, one file named with a date, the future and another name.
     for (int i = 1; i <= 8; ++i)
         touch(save(QDateTime(kNow.date().addDays(-i), QTime(12, 0))));
-    touch(base + QStringLiteral("/") + kNow.date().addDays(-9).toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".txt"));
+    const QString datedFile = day(kNow.date().addDays(-9));
+    touch(datedFile);
     touch(save(QDateTime(kNow.date().addDays(2), QTime(12, 0))));
     touch(base + QStringLiteral("/Holiday/2020-01-01 00-00-00.xml"));
 
     QList<ProfileAutosaveTask::DatePath> days;
     ProfileAutosaveTask::getSavedDays(days);
-    EXPECT_EQ(days.size(), 9);
+    EXPECT_EQ(days.size(), 8) << "a file is no day, whatever its name";
     ProfileAutosaveTask::doMaintenance();
     ProfileAutosaveTask::getSavedDays(days);
     ASSERT_EQ(days.size(), 8);
     EXPECT_EQ(days.first().dateTime.date(), kNow.date().addDays(-8));
-    EXPECT_FALSE(QFileInfo::exists(base + QStringLiteral("/") + kNow.date().addDays(-9).toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".txt")));
+    EXPECT_TRUE(QFileInfo(datedFile).isFile());
     EXPECT_TRUE(QFileInfo::exists(day(kNow.date().addDays(2))));
     EXPECT_TRUE(QFileInfo::exists(base + QStringLiteral("/Holiday/2020-01-01 00-00-00.xml")));
 
@@ -145,24 +150,63 @@ TEST_F(Autosave, EightDayFoldersStayAndOtherEntriesAreIgnored)
     EXPECT_EQ(last, save(QDateTime(kNow.date().addDays(-1), QTime(12, 0))));
 }
 
-TEST_F(Autosave, ThinningRemovesLinksAsLinksAndNothingOutsideTheBase)
+TEST_F(Autosave, OnlyDayFoldersHoldingNothingButAutosavesAreRemoved)
+{
+    // Ten autosave days, the oldest with media files beside its saves: two of them go.
+    for (int i = 1; i <= 10; ++i)
+        touch(save(QDateTime(kNow.date().addDays(-i), QTime(12, 0))));
+    const QString mediaDay = day(kNow.date().addDays(-10));
+    touch(mediaDay + QStringLiteral("/IXOR Media Pool/Still 1.png"));
+    touch(mediaDay + QStringLiteral("/IXOR Media Pool/Clip 1/Clip 1 0001.png"));
+    touch(mediaDay + QStringLiteral("/IXOR Media Pool/Clip 1.wav"));
+    // The user's own files: names that begin with a date, and old day folders holding more than
+    // autosave wrote.
+    const QStringList users = {
+        base + QStringLiteral("/2020-01-01.notes.txt"),
+        base + QStringLiteral("/2019-05-05.photos/beach.jpg"),
+        base + QStringLiteral("/2019-05-06/holiday.jpg"),
+        base + QStringLiteral("/2019-05-07/2019-05-07 10-00-00.xml"),
+        base + QStringLiteral("/2019-05-07/notes.txt"),
+        base + QStringLiteral("/2019-05-08/IXOR Media Pool/letter.doc"),
+        base + QStringLiteral("/2019-05-09/2019-05-10 10-00-00.xml"),
+        base + QStringLiteral("/2019-5-11/2019-05-11 10-00-00.xml"),
+        base + QStringLiteral("/2019-05-12 /2019-05-12 10-00-00.xml"),
+    };
+    for (const QString& f : users)
+        touch(f);
+    const QString fifo = base + QStringLiteral("/2019-05-13/2019-05-13 10-00-00.xml");
+    QDir().mkpath(QFileInfo(fifo).path());
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+
+    for (int pass = 0; pass < 2; ++pass)
+        ProfileAutosaveTask::doMaintenance();
+    for (const QString& f : users)
+        EXPECT_TRUE(QFileInfo(f).isFile()) << f.toStdString();
+    EXPECT_TRUE(QFileInfo(fifo).exists());
+    EXPECT_FALSE(QFileInfo::exists(mediaDay));
+    EXPECT_FALSE(QFileInfo::exists(day(kNow.date().addDays(-9))));
+    for (int i = 1; i <= 8; ++i)
+        EXPECT_TRUE(QFileInfo::exists(save(QDateTime(kNow.date().addDays(-i), QTime(12, 0))))) << i;
+}
+
+TEST_F(Autosave, ThinningFollowsNoLinkAndRemovesNothingOutsideTheBase)
 {
     QTemporaryDir outside;
     touch(outside.filePath(QStringLiteral("keep.xml")));
     for (int i = 1; i <= 8; ++i)
         touch(save(QDateTime(kNow.date().addDays(-i), QTime(12, 0))));
-    // The oldest "day" is a link to a folder elsewhere.
+    // The oldest "day" is a link to a folder elsewhere: no day folder, left alone.
     const QString link = day(kNow.date().addDays(-20));
     ASSERT_TRUE(QFile::link(outside.path(), link));
-    // A save in today's folder that links to a file elsewhere, older than the newest 60.
+    // A "save" in today's folder that links to a file elsewhere, older than the newest 60.
     for (int i = 0; i < 62; ++i)
         touch(save(QDateTime(kNow.date(), QTime(8, 0)).addSecs(60 * i)));
     const QString linkedSave = save(QDateTime(kNow.date(), QTime(8, 0, 30)));
     ASSERT_TRUE(QFile::link(outside.filePath(QStringLiteral("keep.xml")), linkedSave));
 
     ProfileAutosaveTask::doMaintenance();
-    EXPECT_FALSE(QFileInfo(link).isSymLink() || QFileInfo::exists(link));
-    EXPECT_FALSE(QFileInfo(linkedSave).isSymLink());
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_TRUE(QFileInfo(linkedSave).isSymLink()) << "a link is no save";
     EXPECT_TRUE(QFileInfo::exists(outside.filePath(QStringLiteral("keep.xml"))));
     // And a path outside the base is never removed.
     ProfileAutosaveTask::removeRecursively(outside.path());
@@ -202,6 +246,42 @@ TEST_F(Autosave, TheFirstSaveIsWrittenAtOnceAndThenNothingWhileTheStateIsUnchang
 
     autosave.setSwitcher(nullptr);
     EXPECT_FALSE(autosave.timer()->isActive());
+}
+
+TEST_F(Autosave, OnlyRegularFilesAreSaves)
+{
+    // The newest "saves" are a FIFO without a writer and a link to a device; a real one before.
+    const QString real = save(kNow.addSecs(-180));
+    touch(real);
+    const QString fifo = save(kNow.addSecs(-60));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString device = save(kNow.addSecs(-120));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), device));
+    QString last;
+    ASSERT_TRUE(ProfileAutosaveTask::getLastSave(last));
+    EXPECT_EQ(last, real);
+
+    FakeSwitcher fake;
+    ProfileAutosave autosave;
+    autosave.setEnabled(true);
+    autosave.setSwitcher(&fake.root);
+    const bool ended = waitForPass(autosave);
+    if (!ended) // a read blocked on the FIFO: a writer that comes and goes lets it end
+        ::close(::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK));
+    ASSERT_TRUE(ended || waitForPass(autosave));
+    EXPECT_TRUE(ended) << "the pass blocked on the FIFO";
+    EXPECT_TRUE(QFileInfo::exists(save(kNow)));
+    autosave.setSwitcher(nullptr);
+
+    // Thinning neither counts nor removes them.
+    for (int i = 0; i < 62; ++i)
+        touch(save(QDateTime(kNow.date(), QTime(7, 0)).addSecs(60 * i)));
+    const QString oldFifo = save(QDateTime(kNow.date(), QTime(7, 0, 30)));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(oldFifo).constData(), 0600), 0);
+    ProfileAutosaveTask::doMaintenance();
+    EXPECT_TRUE(QFileInfo(oldFifo).exists());
+    EXPECT_TRUE(QFileInfo(device).isSymLink());
+    EXPECT_TRUE(QFileInfo(fifo).exists());
 }
 
 TEST_F(Autosave, ANewestSaveThatCannotBeReadIsNoComparisonBase)

@@ -10,8 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -138,12 +140,20 @@ TEST_F(Tasks, LoadsOfBrokenFilesFailAndSayWhere)
         EXPECT_TRUE(load->errorText().contains(c.where)) << load->errorText().toStdString();
         delete load;
     }
-    // Missing and unreadable (a folder in its place): no tree at all.
-    for (const QString& path : {file(QStringLiteral("missing.xml")), dir.path()}) {
+    // Missing and unreadable (a folder, a FIFO without a writer, a device in its place): no tree
+    // at all, and no wait.
+    const QString fifo = file(QStringLiteral("fifo.xml"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const QString& path : {file(QStringLiteral("missing.xml")), dir.path(), fifo, QStringLiteral("/dev/null")}) {
         auto* load = new ProfileTaskLoadFromFile(path, sw());
         TaskEnd end;
         watch(load, end);
-        ASSERT_TRUE(waitForEnd(load, end));
+        if (!waitForEnd(load, end)) {
+            // A read blocked on the FIFO: a writer that comes and goes lets it end.
+            ::close(::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK));
+            waitForEnd(load, end);
+            ADD_FAILURE() << "blocked on " << path.toStdString();
+        }
         EXPECT_FALSE(end.success);
         EXPECT_FALSE(end.tree);
         EXPECT_TRUE(load->errorText().contains(path)) << load->errorText().toStdString();

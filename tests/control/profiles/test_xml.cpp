@@ -510,6 +510,53 @@ TEST(ProfileXmlReading, FileReadingIsBounded)
     EXPECT_TRUE(fromFile.equals(&source));
 }
 
+// One tag, text, comment, CDATA section or instruction longer than the limit ends the read
+// there with an error, whatever '<' it holds; what came before stays. Runs up to the limit read.
+TEST(ProfileXmlReading, ALongRunEndsTheReadBeforeItIsHeld)
+{
+    ProfileTree source(QStringLiteral("Profile"));
+    sample::makeFilled(source, 20);
+    const QByteArray bytes = sample::write(source);
+    const int end = bytes.lastIndexOf("</Profile>");
+    ASSERT_GT(end, 0);
+    const int longRun = int(ProfileTree::kMaxTokenBytes) + 4096;
+    const struct {
+        const char* name;
+        QByteArray insert;
+        bool fails;
+    } cases[] = {
+        {"attribute", "<Unknown a=\"" + QByteArray(longRun, 'a') + "\"/>", true},
+        {"text", "<Unknown>" + QByteArray(longRun, 't') + "</Unknown>", true},
+        {"comment of '<'", "<!--" + QByteArray(longRun, '<') + "-->", true},
+        {"CDATA of '<'", "<Unknown><![CDATA[" + QByteArray(longRun, '<') + "]]></Unknown>", true},
+        {"instruction", "<?pi " + QByteArray(longRun, '<') + "?>", true},
+        {"short runs", QByteArray("<Unknown a=\"x\">text</Unknown>").repeated(longRun / 28), false},
+        {"a comment just inside the limit",
+         "<!--" + QByteArray(int(ProfileTree::kMaxTokenBytes) - 16, '<') + "--><Unknown/>", false},
+    };
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QStringLiteral("long.xml"));
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(bytes.left(end) + c.insert + bytes.mid(end));
+        }
+        ProfileTree tree(QStringLiteral("Profile"));
+        sample::makeEmpty(tree);
+        EXPECT_TRUE(tree.fromXmlFile(path));
+        EXPECT_EQ(tree.readError().failed, c.fails) << tree.readError().message.toStdString();
+        if (c.fails) {
+            EXPECT_TRUE(tree.readError().message.contains(QStringLiteral("longer than"))) << tree.readError().message.toStdString();
+        }
+        EXPECT_EQ(sample::inputs(tree)->getChildren().size(), 1 + 20);
+        if (!c.fails) {
+            EXPECT_TRUE(tree.equals(&source));
+        }
+    }
+}
+
 // Another thread cancels while the read appends clones; the read stops and nothing races.
 TEST(ProfileXmlReading, CancelFromAnotherThreadWhileClonesAreAppended)
 {

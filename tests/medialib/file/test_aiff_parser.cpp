@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <memory>
 
 using MediaLib::ClipOffset;
@@ -191,6 +192,77 @@ TEST(AiffParser, BuiltFilesRatesAndRefusals)
         if (c.status == Errors::NoError)
             EXPECT_EQ(r.rate, c.rate) << c.what;
         EXPECT_EQ(r.length, c.length) << c.what;
+    }
+}
+
+// Zeros after the form or inside it: the walk ends at the form's end or at the first chunk that
+// cannot be one, so a sparse 4 GiB tail costs a few header reads.
+TEST(AiffParser, PaddingIsNeverWalked)
+{
+    QTemporaryDir tmp;
+    const QByteArray data(4 * 1000, 'd');
+    const QByteArray file = form("AIFF", comm(2, 1000, 16, 0x400E, 0xBB800000) + ssnd(0, data));
+    struct Case {
+        const char* name;
+        qint64 tail;
+        bool formCovers;
+    } const cases[] = {
+        {"64 MiB after", 64ll << 20, false},
+        {"64 MiB inside", 64ll << 20, true},
+        {"4 GiB after", 4ll << 30, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray head = file;
+        if (c.formCovers) {
+            const uint32_t size = uint32_t(std::min<qint64>(head.size() - 8 + c.tail, 0xFFFFFFFFll));
+            for (int i = 0; i < 4; ++i)
+                head[4 + i] = char(size >> (8 * (3 - i)));
+        }
+        const QString path = tmp.path() + "/padded.aif";
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(head);
+        ASSERT_TRUE(f.resize(head.size() + c.tail));
+        f.close();
+        FileParserAiff parser(MediaLib::widePath(path.toStdWString()));
+        parser.parseMetaData(std::make_shared<MetaDataStore>());
+        EXPECT_EQ(parser.getStatus(), Errors::NoError);
+        EXPECT_LE(parser.parser().headersRead(), 4u);
+        EXPECT_EQ(parser.parser().audioLength(), 1000);
+        QFile::remove(path);
+    }
+}
+
+// An empty, zero-filled or refused file: the parse's error, from the length query too.
+TEST(AiffParser, AFailedParseGivesNoLength)
+{
+    const QByteArray data(4 * 100, 'd');
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        Errors::Error status;
+    } cases[] = {
+        {"empty", QByteArray(), Errors::Unsupported},
+        {"zeros", QByteArray(4096, '\0'), Errors::Unsupported},
+        {"AIFC", form("AIFC", comm(2, 100, 16, 0x400E, 0xBB800000) + ssnd(0, data)), Errors::Unsupported},
+        {"no COMM", form("AIFF", ssnd(0, data)), Errors::Unsupported},
+        {"no channels", form("AIFF", comm(0, 100, 16, 0x400E, 0xBB800000) + ssnd(0, data)), Errors::NotRecognised},
+    };
+    QTemporaryDir tmp;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = tmp.path() + "/t.aif";
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.bytes);
+        f.close();
+        FileParserAiff parser(MediaLib::widePath(path.toStdWString()));
+        MediaTimeBase<long long> length;
+        EXPECT_NE(parser.getClipLength(length), Errors::NoError) << "before a parse";
+        parser.parseMetaData(std::make_shared<MetaDataStore>());
+        EXPECT_EQ(parser.getStatus(), c.status);
+        EXPECT_EQ(parser.getClipLength(length), c.status);
     }
 }
 

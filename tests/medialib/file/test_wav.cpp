@@ -16,6 +16,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -416,6 +417,105 @@ TEST(WavParser, BrokenFilesGetAClearStatus)
     EXPECT_EQ(e.wValidBitsPerSample, 24);
     EXPECT_EQ(e.dwChannelMask, 3u);
     EXPECT_EQ(0, std::memcmp(e.SubFormat, kSubtypePcm, 16));
+}
+
+// Zeros after the file or inside its RIFF: the walk ends at the RIFF's end or at the first chunk
+// that cannot be one, so a sparse 4 GiB tail (minutes for a walk over every zero chunk) costs a
+// few header reads.
+TEST(WavParser, PaddingIsNeverWalked)
+{
+    QTemporaryDir dir;
+    const QString made = dir.path() + "/made.wav";
+    int code = -1;
+    run("sox", {"-n", "-r", "48000", "-b", "16", "-c", "2", made, "synth", "2", "sine", "440"}, &code);
+    ASSERT_EQ(code, 0);
+    const QByteArray original = readAll(made);
+    struct Case {
+        const char* name;
+        qint64 tail;     // zeros appended, as a sparse file
+        bool riffCovers; // the RIFF size counts the zeros too
+    } const cases[] = {
+        {"64 MiB after", 64ll << 20, false},
+        {"64 MiB inside", 64ll << 20, true},
+        {"4 GiB after", 4ll << 30, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.path() + "/" + QString(c.name).replace(' ', '_') + ".wav";
+        QByteArray head = original;
+        if (c.riffCovers) {
+            const uint32_t size = uint32_t(std::min<qint64>(head.size() - 8 + c.tail, 0xFFFFFFFFll));
+            std::memcpy(head.data() + 4, &size, 4);
+        }
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(head);
+        ASSERT_TRUE(f.resize(head.size() + c.tail));
+        f.close();
+
+        WAVParser wp(path.toStdWString().c_str());
+        ASSERT_TRUE(wp.parse());
+        EXPECT_LE(wp.headersRead(), 8u);
+        EXPECT_EQ(wp.audioLength(), 96000);
+        Parsed p = parseFile(path);
+        EXPECT_EQ(p.status, 0u);
+        MediaLib::MediaTime len;
+        EXPECT_EQ(p.parser->getClipLength(len), 0u);
+        EXPECT_EQ(len.value, 96000);
+        MediaLib::ClipOffset last;
+        p.parser->getAudioOffset(MediaLib::MediaTime(95999, 48000), last);
+        ASSERT_EQ(last.error, 0u);
+        EXPECT_EQ(last.offsets[0] + last.sizes[0], original.size());
+        QFile::remove(path);
+    }
+}
+
+// An empty, zero-filled or broken file: the parse's error, from the length query too.
+TEST(WavParser, AFailedParseGivesNoLength)
+{
+    QTemporaryDir dir;
+    const QByteArray goodFmt = fmtBody(1, 2, 48000, 192000, 4, 16);
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        Errors::Error status;
+    } const cases[] = {
+        {"empty", QByteArray(), Errors::Unsupported},
+        {"zeros", QByteArray(4096, '\0'), Errors::Unsupported},
+        {"float", riff(chunk("fmt ", fmtBody(3, 2, 48000, 384000, 8, 32)) + chunk("data", QByteArray(80, 2))), Errors::Unsupported},
+        {"no format", riff(chunk("data", QByteArray(80, 2))), Errors::Unsupported},
+        {"zero rate", riff(chunk("fmt ", fmtBody(1, 2, 0, 192000, 4, 16)) + chunk("data", QByteArray(40, 2))), Errors::NotRecognised},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.path() + "/" + c.name + ".wav";
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.bytes);
+        f.close();
+        Parsed p = parseFile(path);
+        EXPECT_EQ(p.status, c.status);
+        MediaLib::MediaTime len;
+        EXPECT_EQ(p.parser->getClipLength(len), c.status);
+    }
+    // Before any parse there is no length either.
+    std::shared_ptr<FileParser> unparsed;
+    MediaLib::registerWavParser();
+    ASSERT_EQ(FileParser::create((dir.path() + "/empty.wav").toStdString(), unparsed), 0u);
+    MediaLib::MediaTime len;
+    EXPECT_NE(unparsed->getClipLength(len), 0u);
+    // A rate other than 48 kHz still has its length.
+    Parsed other = parseFile([&] {
+        const QString path = dir.path() + "/44k.wav";
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(riff(chunk("fmt ", fmtBody(1, 2, 44100, 176400, 4, 16)) + chunk("data", QByteArray(400, 2))));
+        return path;
+    }());
+    EXPECT_EQ(other.status, Errors::SampleRate);
+    EXPECT_EQ(other.parser->getClipLength(len), 0u);
+    EXPECT_EQ(len.value, 100);
+    EXPECT_EQ(len.timescale, 44100);
 }
 
 TEST(WavParser, SecondParseRewritesTheFormatWithoutReading)
