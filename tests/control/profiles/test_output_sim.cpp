@@ -140,7 +140,7 @@ TEST_F(OutputSim, PairsGoInOneCallOrNotAtAllAndAMissingLowLatencyTurnsItOff)
         const bool ownFailure = failures.join('\n').contains(QStringLiteral("Credentials")) ||
                                 failures.join('\n').contains(QStringLiteral("bitrate"));
         EXPECT_EQ(!ownFailure, row.success) << row.what << ": " << failures.join('\n').toStdString();
-        testsupport::settle(100);
+        ASSERT_TRUE(b.commandsArrived());
         const std::vector<sim::RecordedAtom> sent = b.sim().atoms(sim::CodeFromText(row.code));
         EXPECT_EQ(sent.size(), row.count) << row.what;
         if (std::string(row.code) == "SLow" && !sent.empty())
@@ -167,7 +167,7 @@ TEST_F(OutputSim, TheIsoAttributeIsNotRestoredWhereTheRecorderLacksItAndNoBranch
         bool success = false;
         ASSERT_TRUE(restoreTo(b.root(), path, failures, success));
         EXPECT_TRUE(success) << iso << failures.join('\n').toStdString();
-        testsupport::settle(100);
+        ASSERT_TRUE(b.commandsArrived());
         EXPECT_EQ(b.sim().atomCount(sim::FourCC("ISOi")), iso ? 1u : 0u);
         EXPECT_GE(b.sim().atomCount(sim::FourCC("CRMS")), 1u);
     }
@@ -179,7 +179,7 @@ TEST_F(OutputSim, TheIsoAttributeIsNotRestoredWhereTheRecorderLacksItAndNoBranch
     bool success = false;
     ASSERT_TRUE(restoreTo(none.root(), path, failures, success));
     EXPECT_TRUE(success) << failures.join('\n').toStdString();
-    testsupport::settle(100);
+    ASSERT_TRUE(none.commandsArrived());
     EXPECT_EQ(none.sim().atomCount(sim::FourCC("CRMS")), 0u);
 }
 
