@@ -44,7 +44,8 @@ const char kKey[] = "k3y-live-0042";
 const char kUser[] = "operator-x";
 const char kPassword[] = "pa55-w0rd";
 
-// Sets the stream's key and credentials and waits until the library reports them.
+// Sets the stream's key, credentials and video bitrates and waits until the library reports them
+// (each comes back in a report of its own).
 bool setSecrets(IVynSwitcher* root)
 {
     COMPtr<IVynSwitcherStreamRTMP> s = streamOf(root);
@@ -56,8 +57,10 @@ bool setSecrets(IVynSwitcher* root)
         return false;
     return testsupport::waitUntil([&] {
         AdaptableString k, u, p;
+        uint32_t low = 0, high = 0;
         return s->GetKey(k) == S_OK && QString(k) == QLatin1String(kKey) && s->GetAuthentication(u, p) == S_OK &&
-               QString(p) == QLatin1String(kPassword);
+               QString(p) == QLatin1String(kPassword) && s->GetVideoBitrates(&low, &high) == S_OK &&
+               low == 2000000 && high == 4000000;
     });
 }
 
