@@ -23,8 +23,6 @@ namespace {
 using Ms = std::chrono::milliseconds;
 
 const Ms kHoldOff(100);
-// The simulator records arrival times: a command may reach it later than it left the client.
-const Ms kArrivalJitter(35);
 
 // The times the simulator sent reports of one address, and a switch that drops them.
 struct Echoes {
@@ -32,6 +30,22 @@ struct Echoes {
     std::vector<sim::Clock::time_point> times;
     std::atomic<bool> drop{false};
     std::vector<sim::Clock::time_point> snapshot()
+    {
+        std::lock_guard<std::mutex> l(mutex);
+        return times;
+    }
+};
+
+// The moments a synchronised variable let a value go (its readyToSend, on the caller's thread).
+struct Sends {
+    mutable std::mutex mutex;
+    std::vector<sim::Clock::time_point> times;
+    void add()
+    {
+        std::lock_guard<std::mutex> l(mutex);
+        times.push_back(sim::Clock::now());
+    }
+    std::vector<sim::Clock::time_point> snapshot() const
     {
         std::lock_guard<std::mutex> l(mutex);
         return times;
@@ -81,10 +95,14 @@ protected:
                 out.push_back(c);
         return out;
     }
-    // The pacing rules on the commands to `address` after a drag that began at `start` and
-    // whose last value is `last` (raw values).
+    // The pacing rules after a drag that began at `start` and whose last value is `last` (raw
+    // values): the commands to `address` on the wire, and the moments the variable let a value go
+    // (`sends`, on the client's clock). A value goes at once, or after an echo that the switcher
+    // sent after the value before it went, or once the hold-off has passed. The moments are the
+    // client's own, so the order of a send, the switcher's echo and the next send is causal and
+    // does not depend on how long the messages take.
     void checkPacing(const std::string& address, sim::Clock::time_point start, const std::vector<int64_t>& last,
-                     Echoes& echoes, Ms holdOff)
+                     Echoes& echoes, const Sends& sends, Ms holdOff)
     {
         ASSERT_TRUE(waitUntil([&] {
             const auto c = commandsTo(address);
@@ -94,21 +112,25 @@ protected:
         const std::vector<Command> cmds = commandsTo(address);
         ASSERT_GE(cmds.size(), 3u);
         EXPECT_EQ(cmds.back().values, last) << "something went out after the last value";
-        EXPECT_LT(cmds.front().time - start, holdOff) << "the first value was not sent at once";
+        const std::vector<sim::Clock::time_point> sent = sends.snapshot();
+        ASSERT_EQ(sent.size(), cmds.size()) << "each value that went reached the switcher once";
+        EXPECT_LT(sent.front() - start, holdOff) << "the first value was not sent at once";
+        // A coarse timer may fire up to 5% early.
+        const auto timerRelease = holdOff - holdOff / 20 - Ms(1);
         const auto echoTimes = echoes.snapshot();
         int released = 0, byEcho = 0;
-        for (size_t i = 0; i + 1 < cmds.size(); ++i) {
-            if (cmds[i + 1].time - cmds[i].time >= holdOff - kArrivalJitter) {
+        for (size_t i = 0; i + 1 < sent.size(); ++i) {
+            if (sent[i + 1] - sent[i] >= timerRelease) {
                 ++released;
                 continue;
             }
             const bool echoBetween = std::any_of(echoTimes.begin(), echoTimes.end(), [&](sim::Clock::time_point t) {
-                return t > cmds[i].time && t < cmds[i + 1].time;
+                return t > sent[i] && t < sent[i + 1];
             });
-            EXPECT_TRUE(echoBetween) << "two commands within one hold-off without an echo, at " << i;
+            EXPECT_TRUE(echoBetween) << "two values within one hold-off without an echo, at " << i;
             ++byEcho;
         }
-        EXPECT_GT(byEcho, 0) << "no command followed an echo";
+        EXPECT_GT(byEcho, 0) << "no value followed an echo";
         (void)released;
     }
 
@@ -126,6 +148,9 @@ TEST_F(CameraModelsSim, AContinuousIrisDragIsPacedByEchoesAndTheHoldOff)
 {
     CameraControlVynModel lens(0, session->root(), api, nullptr, int(kHoldOff.count()));
     auto echoes = watchEchoes(0, 2);
+    Sends sends;
+    QObject::connect(&lens.apertureVariable(), QOverload<double>::of(&BaseSynchronisedVariable::readyToSend),
+                     [&sends](double) { sends.add(); });
     session->sim().ClearRecording();
     const auto start = sim::Clock::now();
     double n = 0;
@@ -134,13 +159,16 @@ TEST_F(CameraModelsSim, AContinuousIrisDragIsPacedByEchoesAndTheHoldOff)
         lens.userChangeAperture(n);
         settle(4);
     }
-    checkPacing("0.2", start, {fstopRaw(n)}, *echoes, kHoldOff);
+    checkPacing("0.2", start, {fstopRaw(n)}, *echoes, sends, kHoldOff);
 }
 
 TEST_F(CameraModelsSim, AContinuousColourWheelDragIsPacedByEchoesAndTheHoldOff)
 {
     CameraControlColourModel colour(0, api, nullptr, int(kHoldOff.count()));
     auto echoes = watchEchoes(8, 0);
+    Sends sends;
+    QObject::connect(&colour.lift(), QOverload<ColourRGBY>::of(&BaseSynchronisedVariable::readyToSend),
+                     [&sends](ColourRGBY) { sends.add(); });
     session->sim().ClearRecording();
     const auto start = sim::Clock::now();
     ColourRGBY last;
@@ -152,7 +180,8 @@ TEST_F(CameraModelsSim, AContinuousColourWheelDragIsPacedByEchoesAndTheHoldOff)
         }
         settle(4);
     }
-    checkPacing("8.0", start, {fixed(last.r), fixed(last.g), fixed(last.b), fixed(last.y)}, *echoes, kHoldOff);
+    checkPacing("8.0", start, {fixed(last.r), fixed(last.g), fixed(last.b), fixed(last.y)}, *echoes, sends,
+                kHoldOff);
 }
 
 TEST_F(CameraModelsSim, AStaleEchoWhileANewerValueWaitsDoesNotMoveTheIrisBack)
@@ -188,6 +217,9 @@ TEST_F(CameraModelsSim, WithEchoesHeldBackTheHoldOffReleasesTheNewestValue)
     CameraControlVynModel lens(0, session->root(), api, nullptr, int(kHoldOff.count()));
     auto echoes = watchEchoes(0, 2);
     echoes->drop = true;
+    Sends sends;
+    QObject::connect(&lens.apertureVariable(), QOverload<double>::of(&BaseSynchronisedVariable::readyToSend),
+                     [&sends](double) { sends.add(); });
     session->sim().ClearRecording();
     lens.userChangeAperture(0.1);
     lens.userChangeAperture(0.2);
@@ -198,7 +230,9 @@ TEST_F(CameraModelsSim, WithEchoesHeldBackTheHoldOffReleasesTheNewestValue)
     ASSERT_EQ(cmds.size(), 2u);
     EXPECT_EQ(cmds[0].values, std::vector<int64_t>{fstopRaw(0.1)});
     EXPECT_EQ(cmds[1].values, std::vector<int64_t>{fstopRaw(0.3)});
-    EXPECT_GE(cmds[1].time - cmds[0].time, kHoldOff - kArrivalJitter);
+    const auto sent = sends.snapshot();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_GE(sent[1] - sent[0], kHoldOff - kHoldOff / 20 - Ms(1)) << "released by the hold-off (a coarse timer)";
 
     // Beyond the range the iris stays at its end.
     lens.userChangedApertureIncremental(5);
