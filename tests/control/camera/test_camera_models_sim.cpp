@@ -24,11 +24,18 @@ using Ms = std::chrono::milliseconds;
 
 const Ms kHoldOff(100);
 
-// The times the simulator sent reports of one address, and a switch that drops them.
+// The times reports of one address of camera 1 reached the client (the wrapper's signal, on the
+// library's thread, before the models hear of them), and a switch that makes the simulator drop
+// them.
 struct Echoes {
     std::mutex mutex;
     std::vector<sim::Clock::time_point> times;
     std::atomic<bool> drop{false};
+    void add()
+    {
+        std::lock_guard<std::mutex> l(mutex);
+        times.push_back(sim::Clock::now());
+    }
     std::vector<sim::Clock::time_point> snapshot()
     {
         std::lock_guard<std::mutex> l(mutex);
@@ -36,19 +43,29 @@ struct Echoes {
     }
 };
 
-// The moments a synchronised variable let a value go (its readyToSend, on the caller's thread).
+// The moments a synchronised variable let a value go, on the caller's thread: taken as it decides
+// (its value announced while not blocked), kept once it lets the value go (readyToSend), so
+// before the command leaves.
 struct Sends {
     mutable std::mutex mutex;
     std::vector<sim::Clock::time_point> times;
-    void add()
-    {
-        std::lock_guard<std::mutex> l(mutex);
-        times.push_back(sim::Clock::now());
-    }
+    sim::Clock::time_point deciding;
     std::vector<sim::Clock::time_point> snapshot() const
     {
         std::lock_guard<std::mutex> l(mutex);
         return times;
+    }
+    template <class T>
+    void watch(SynchronisedVariable<T>& v)
+    {
+        QObject::connect(&v, QOverload<T>::of(&BaseSynchronisedVariable::valueChanged), [this, &v](T) {
+            if (!v.isBlocked())
+                deciding = sim::Clock::now();
+        });
+        QObject::connect(&v, QOverload<T>::of(&BaseSynchronisedVariable::readyToSend), [this](T) {
+            std::lock_guard<std::mutex> l(mutex);
+            times.push_back(deciding);
+        });
     }
 };
 
@@ -79,13 +96,36 @@ protected:
             if (sim::AtomCode(a) != sim::FourCC("CCdP") || sim::Get8(a, 9) != category ||
                 sim::Get8(a, 10) != parameter)
                 return true;
-            if (echoes->drop)
-                return false;
-            std::lock_guard<std::mutex> l(echoes->mutex);
-            echoes->times.push_back(sim::Clock::now());
-            return true;
+            return !echoes->drop;
         });
+        // Direct: the moment of arrival, on the thread that reports it.
+        if (category == 0 && parameter == 2)
+            QObject::connect(api.data(), &APICameraControl::apertureFstopChanged, [echoes](uint32_t d, double) {
+                if (d == 1)
+                    echoes->add();
+            });
+        else if (category == 8 && parameter == 0)
+            QObject::connect(api.data(), &APICameraControl::liftAdjustChanged,
+                             [echoes](uint32_t d, double, double, double, double) {
+                                 if (d == 1)
+                                     echoes->add();
+                             });
+        else
+            ADD_FAILURE() << "no arrival signal for " << category << "." << parameter;
         return echoes;
+    }
+    // Every report the switcher sent before this has reached the models on this thread: a report
+    // of another camera goes out behind them and is awaited here (queued in order behind theirs).
+    void reportsDelivered()
+    {
+        QObject context;
+        bool seen = false;
+        QObject::connect(api.data(), &APICameraControl::focusChanged, &context, [&](uint32_t d, double) {
+            if (d == 4)
+                seen = true;
+        });
+        session->report(4, 0, 0, sim::kCameraFixed, {fixed(0.5)});
+        ASSERT_TRUE(waitUntil([&] { return seen; }));
     }
     std::vector<Command> commandsTo(const std::string& address)
     {
@@ -97,10 +137,9 @@ protected:
     }
     // The pacing rules after a drag that began at `start` and whose last value is `last` (raw
     // values): the commands to `address` on the wire, and the moments the variable let a value go
-    // (`sends`, on the client's clock). A value goes at once, or after an echo that the switcher
-    // sent after the value before it went, or once the hold-off has passed. The moments are the
-    // client's own, so the order of a send, the switcher's echo and the next send is causal and
-    // does not depend on how long the messages take.
+    // (`sends`). A value goes at once, or after an echo reached the client since the value before
+    // it went, or once the hold-off has passed. Both moments are the client's own, so their order
+    // is causal and does not depend on how long the messages take.
     void checkPacing(const std::string& address, sim::Clock::time_point start, const std::vector<int64_t>& last,
                      Echoes& echoes, const Sends& sends, Ms holdOff)
     {
@@ -146,11 +185,11 @@ int64_t fstopRaw(double n) { return fixed(CameraControlVynModel::normalisedToFst
 
 TEST_F(CameraModelsSim, AContinuousIrisDragIsPacedByEchoesAndTheHoldOff)
 {
+    auto echoes = watchEchoes(0, 2); // before the model: its arrival is noted before the model hears of it
     CameraControlVynModel lens(0, session->root(), api, nullptr, int(kHoldOff.count()));
-    auto echoes = watchEchoes(0, 2);
     Sends sends;
-    QObject::connect(&lens.apertureVariable(), QOverload<double>::of(&BaseSynchronisedVariable::readyToSend),
-                     [&sends](double) { sends.add(); });
+    sends.watch(lens.apertureVariable());
+    ASSERT_NO_FATAL_FAILURE(reportsDelivered()); // none left over to release a value
     session->sim().ClearRecording();
     const auto start = sim::Clock::now();
     double n = 0;
@@ -164,11 +203,11 @@ TEST_F(CameraModelsSim, AContinuousIrisDragIsPacedByEchoesAndTheHoldOff)
 
 TEST_F(CameraModelsSim, AContinuousColourWheelDragIsPacedByEchoesAndTheHoldOff)
 {
+    auto echoes = watchEchoes(8, 0); // before the model: its arrival is noted before the model hears of it
     CameraControlColourModel colour(0, api, nullptr, int(kHoldOff.count()));
-    auto echoes = watchEchoes(8, 0);
     Sends sends;
-    QObject::connect(&colour.lift(), QOverload<ColourRGBY>::of(&BaseSynchronisedVariable::readyToSend),
-                     [&sends](ColourRGBY) { sends.add(); });
+    sends.watch(colour.lift());
+    ASSERT_NO_FATAL_FAILURE(reportsDelivered()); // none left over to release a value
     session->sim().ClearRecording();
     const auto start = sim::Clock::now();
     ColourRGBY last;
@@ -187,8 +226,8 @@ TEST_F(CameraModelsSim, AContinuousColourWheelDragIsPacedByEchoesAndTheHoldOff)
 TEST_F(CameraModelsSim, AStaleEchoWhileANewerValueWaitsDoesNotMoveTheIrisBack)
 {
     // A hold-off far longer than the test: only the echo can release the newer value.
-    CameraControlVynModel lens(0, session->root(), api, nullptr, 60000);
     auto echoes = watchEchoes(0, 2);
+    CameraControlVynModel lens(0, session->root(), api, nullptr, 60000);
     echoes->drop = true;
     session->sim().ClearRecording();
     lens.userChangeAperture(0.2);
@@ -214,12 +253,11 @@ TEST_F(CameraModelsSim, AStaleEchoWhileANewerValueWaitsDoesNotMoveTheIrisBack)
 
 TEST_F(CameraModelsSim, WithEchoesHeldBackTheHoldOffReleasesTheNewestValue)
 {
+    auto echoes = watchEchoes(0, 2); // before the model: its arrival is noted before the model hears of it
     CameraControlVynModel lens(0, session->root(), api, nullptr, int(kHoldOff.count()));
-    auto echoes = watchEchoes(0, 2);
     echoes->drop = true;
     Sends sends;
-    QObject::connect(&lens.apertureVariable(), QOverload<double>::of(&BaseSynchronisedVariable::readyToSend),
-                     [&sends](double) { sends.add(); });
+    sends.watch(lens.apertureVariable());
     session->sim().ClearRecording();
     lens.userChangeAperture(0.1);
     lens.userChangeAperture(0.2);
