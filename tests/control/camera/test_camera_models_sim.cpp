@@ -24,10 +24,11 @@ using Ms = std::chrono::milliseconds;
 
 const Ms kHoldOff(100);
 
-// The times reports of one address of camera 1 reached the client (the wrapper's signal, on the
-// library's thread, before the models hear of them), and a switch that makes the simulator drop
-// them.
+// The times reports of one address of camera 1 were handled on this thread (the wrapper's signal,
+// queued here just ahead of the model's own handling of it), and a switch that makes the
+// simulator drop them.
 struct Echoes {
+    QObject context; // the handling thread's
     std::mutex mutex;
     std::vector<sim::Clock::time_point> times;
     std::atomic<bool> drop{false};
@@ -98,17 +99,18 @@ protected:
                 return true;
             return !echoes->drop;
         });
-        // Direct: the moment of arrival, on the thread that reports it.
+        // Connected before the model is made, so handled just before it on this thread.
+        Echoes* e = echoes.get();
         if (category == 0 && parameter == 2)
-            QObject::connect(api.data(), &APICameraControl::apertureFstopChanged, [echoes](uint32_t d, double) {
+            QObject::connect(api.data(), &APICameraControl::apertureFstopChanged, &e->context, [e](uint32_t d, double) {
                 if (d == 1)
-                    echoes->add();
+                    e->add();
             });
         else if (category == 8 && parameter == 0)
-            QObject::connect(api.data(), &APICameraControl::liftAdjustChanged,
-                             [echoes](uint32_t d, double, double, double, double) {
+            QObject::connect(api.data(), &APICameraControl::liftAdjustChanged, &e->context,
+                             [e](uint32_t d, double, double, double, double) {
                                  if (d == 1)
-                                     echoes->add();
+                                     e->add();
                              });
         else
             ADD_FAILURE() << "no arrival signal for " << category << "." << parameter;
@@ -137,8 +139,8 @@ protected:
     }
     // The pacing rules after a drag that began at `start` and whose last value is `last` (raw
     // values): the commands to `address` on the wire, and the moments the variable let a value go
-    // (`sends`). A value goes at once, or after an echo reached the client since the value before
-    // it went, or once the hold-off has passed. Both moments are the client's own, so their order
+    // (`sends`). A value goes at once, or after an echo was handled since the value before it went,
+    // or once the hold-off has passed. Both moments are taken on the model's thread, so their order
     // is causal and does not depend on how long the messages take.
     void checkPacing(const std::string& address, sim::Clock::time_point start, const std::vector<int64_t>& last,
                      Echoes& echoes, const Sends& sends, Ms holdOff)
@@ -185,7 +187,7 @@ int64_t fstopRaw(double n) { return fixed(CameraControlVynModel::normalisedToFst
 
 TEST_F(CameraModelsSim, AContinuousIrisDragIsPacedByEchoesAndTheHoldOff)
 {
-    auto echoes = watchEchoes(0, 2); // before the model: its arrival is noted before the model hears of it
+    auto echoes = watchEchoes(0, 2); // before the model: an echo is noted before the model handles it
     CameraControlVynModel lens(0, session->root(), api, nullptr, int(kHoldOff.count()));
     Sends sends;
     sends.watch(lens.apertureVariable());
@@ -203,7 +205,7 @@ TEST_F(CameraModelsSim, AContinuousIrisDragIsPacedByEchoesAndTheHoldOff)
 
 TEST_F(CameraModelsSim, AContinuousColourWheelDragIsPacedByEchoesAndTheHoldOff)
 {
-    auto echoes = watchEchoes(8, 0); // before the model: its arrival is noted before the model hears of it
+    auto echoes = watchEchoes(8, 0); // before the model: an echo is noted before the model handles it
     CameraControlColourModel colour(0, api, nullptr, int(kHoldOff.count()));
     Sends sends;
     sends.watch(colour.lift());
@@ -253,7 +255,7 @@ TEST_F(CameraModelsSim, AStaleEchoWhileANewerValueWaitsDoesNotMoveTheIrisBack)
 
 TEST_F(CameraModelsSim, WithEchoesHeldBackTheHoldOffReleasesTheNewestValue)
 {
-    auto echoes = watchEchoes(0, 2); // before the model: its arrival is noted before the model hears of it
+    auto echoes = watchEchoes(0, 2); // before the model: an echo is noted before the model handles it
     CameraControlVynModel lens(0, session->root(), api, nullptr, int(kHoldOff.count()));
     echoes->drop = true;
     Sends sends;
