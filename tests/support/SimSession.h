@@ -119,6 +119,16 @@ public:
     const std::string& error() const { return m_error; }
     IVynSwitcher* root() const { return m_root; }
     sim::SimSwitcher& sim() { return m_sim; }
+    // A barrier on the way to the switcher: true once every command the library sent before the
+    // call has been recorded. A time code request goes out behind them and is awaited; the
+    // session delivers in order. (The request is recorded too, and the switcher answers it.)
+    bool commandsArrived(int ms = 5000)
+    {
+        const uint32_t request = sim::FourCC("TiRq");
+        const size_t before = m_sim.atomCount(request);
+        return m_root && m_root->RequestTimeCode() == S_OK &&
+               m_sim.WaitForAtomCount(before + 1, sim::Millis(ms), request);
+    }
 
 protected:
     sim::SimSwitcher m_sim;

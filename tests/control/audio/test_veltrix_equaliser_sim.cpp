@@ -151,7 +151,8 @@ TEST(EqualiserBandSim, ShapeMenuAndDialsFollowTheBand)
         all.column.shapeDropDown()->menu()->selectedItem(all.column.shapeDropDown()->menu()->getActionById(c.shape));
         ASSERT_TRUE(waitUntil([&] { return all.column.shapeDropDown()->currentShape() == unsigned(c.shape); }))
             << c.shape;
-        settle(30);
+        ASSERT_TRUE(waitUntil([&] { return s.sent() >= before + 1; })) << c.shape;
+        settle(30); // and nothing more
         const auto sent = changes(s.sim(), before);
         ASSERT_EQ(sent.size(), 1u) << c.shape;
         EXPECT_EQ(sent[0].bytes.at(8), 2) << "the shape only";
@@ -191,7 +192,8 @@ TEST(EqualiserBandSim, EveryControlSendsOneMessageAndReportsAreNotSentBack)
         const size_t before = s.sent();
         a.act();
         ASSERT_TRUE(waitUntil(a.shown)) << a.name;
-        settle(40);
+        ASSERT_TRUE(waitUntil([&] { return s.sent() >= before + 1; })) << a.name;
+        settle(40); // and nothing more
         const auto sent = changes(s.sim(), before);
         ASSERT_EQ(sent.size(), 1u) << a.name;
         EXPECT_EQ(sent[0].bytes.at(8), a.mask) << a.name;
@@ -335,7 +337,8 @@ TEST(EqualiserDialogSim, FollowsReportsRenamesAndANewBinding)
     const size_t before = s.sim().atoms(VynFourCC("CFMP")).size();
     dialog->toggle()->click();
     ASSERT_TRUE(waitUntil([&] { return !dialog->isEqualiserEnabled(); }));
-    settle(50);
+    ASSERT_TRUE(waitUntil([&] { return s.sim().atoms(VynFourCC("CFMP")).size() >= before + 1; }));
+    settle(50); // and nothing more
     const auto cfmp = s.sim().atoms(VynFourCC("CFMP"));
     ASSERT_EQ(cfmp.size(), before + 1);
     EXPECT_EQ(cfmp.back().bytes.at(8), 1);

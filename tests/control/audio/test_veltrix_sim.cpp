@@ -120,29 +120,41 @@ TEST_F(VeltrixSim, EditorDragSendsAndTheHandleFollowsTheEcho)
     QTest::mouseRelease(&widget, Qt::LeftButton, Qt::NoModifier, to);
     EXPECT_EQ(widget.handlePosition(0), start) << "the handle waits for the report";
 
-    ASSERT_TRUE(waitUntil([&] { return count(sim(), "CMBP") >= before + 2; }, 3000));
-    const auto sent = sim().atoms(VynFourCC("CMBP"));
+    // The gain and the frequency go out in messages of their own (a range change may come between).
     bool gainSent = false, frequencySent = false;
-    for (size_t i = before; i < sent.size(); ++i) {
-        EXPECT_EQ(sent[i].bytes.at(9), 0) << "band index";
-        gainSent |= (sent[i].bytes.at(8) & 16) != 0;
-        frequencySent |= (sent[i].bytes.at(8) & 8) != 0;
-    }
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const auto sent = sim().atoms(VynFourCC("CMBP"));
+            gainSent = frequencySent = false;
+            for (size_t i = before; i < sent.size(); ++i) {
+                gainSent |= (sent[i].bytes.at(8) & 16) != 0;
+                frequencySent |= (sent[i].bytes.at(8) & 8) != 0;
+            }
+            return gainSent && frequencySent;
+        },
+        3000));
     EXPECT_TRUE(gainSent);
     EXPECT_TRUE(frequencySent);
+    const auto sent = sim().atoms(VynFourCC("CMBP"));
+    for (size_t i = before; i < sent.size(); ++i)
+        EXPECT_EQ(sent[i].bytes.at(9), 0) << "band index";
     const double wantGain = double((widget.gridHeight() - (to.y() - g.top())) - widget.gridHeight() / 2) * 40 /
                             widget.gridHeight();
-    ASSERT_TRUE(waitUntil(
+    const unsigned wantFrequency =
+        unsigned(std::trunc(UiMixerItemRenderUtil::HzFromXOff(to.x() - g.left(), widget.axisWidth())));
+    // The gain and the frequency come back in reports of their own: both are awaited.
+    unsigned frequency = 0;
+    EXPECT_TRUE(waitUntil(
         [&] {
             double gain = 0;
             return widget.bandWrapper(0).getGain(gain) && std::fabs(gain - wantGain) < 0.01 &&
+                   widget.bandWrapper(0).getFrequency(frequency) && frequency == wantFrequency &&
                    widget.handlePosition(0) == expectedHandle(0);
         },
         3000));
     EXPECT_NE(widget.handlePosition(0), start);
-    unsigned frequency = 0;
     ASSERT_TRUE(widget.bandWrapper(0).getFrequency(frequency));
-    EXPECT_EQ(frequency, unsigned(std::trunc(UiMixerItemRenderUtil::HzFromXOff(to.x() - g.left(), widget.axisWidth()))));
+    EXPECT_EQ(frequency, wantFrequency);
 
     widget.setInterface(nullptr);
     graph.setInterface(nullptr);

@@ -329,7 +329,9 @@ TEST_F(CameraApiSim, FlushReplaysTheFifteenParametersDeviceByDevice)
     api->setTestPattern(1, false);
     api->setTestPattern(2, true);
     ASSERT_TRUE(waitUntil([&] { bool on; return api->getTestPattern(1, &on) && api->getTestPattern(2, &on); }));
-    testsupport::settle(100);
+    // A report of an unused camera comes last: once it is logged, so is every report before it.
+    session->report(4, 0, 0, sim::kCameraFixed, {fixed(0.5)});
+    ASSERT_TRUE(waitUntil([&] { return !log->lines.empty() && log->lines.back() == "focus 4 0.5"; }));
     log->lines.clear();
 
     api->flush({2, 1});
@@ -351,7 +353,7 @@ TEST_F(CameraApiSim, DefaultsGoOnlyToUnreportedParametersAndTheColourBarsTimeAlw
     // Focus, aperture, ND, gain (dB and ISO), white balance, exposure, detail, colour bars, four
     // colour corrections, contrast, luma, colour adjust, pan/tilt.
     ASSERT_TRUE(session->waitForCommands(17));
-    testsupport::settle(100);
+    ASSERT_TRUE(session->commandsArrived()); // and nothing more
     std::vector<std::string> got;
     for (const Command& c : session->commands())
         got.push_back(c.address() + (c.operation ? "+" : "") + "=" + [&] {
@@ -373,7 +375,7 @@ TEST_F(CameraApiSim, DefaultsGoOnlyToUnreportedParametersAndTheColourBarsTimeAlw
     ASSERT_TRUE(waitUntil([&] { double f; return api->getFocus(3, &f); }));
     ASSERT_TRUE(waitUntil([&] { double p, t; return api->getPanTilt(3, &p, &t); }));
     ASSERT_TRUE(waitUntil([&] { int8_t s; return api->getColourBarsDisplayTime(3, &s); }));
-    testsupport::settle(100);
+    ASSERT_TRUE(session->commandsArrived());
     session->sim().ClearRecording();
     api->setDefaults(3);
     ASSERT_TRUE(session->waitForCommands(1));

@@ -233,7 +233,8 @@ TEST_F(CameraControlModelSim, SelectionRoutesToThePreviewOutputAndItsSourceSelec
     EXPECT_EQ(model->selectedCamera(), model->getVynModelAtIndex(1).data());
 
     // A camera the output cannot show is selected but not routed; a flush does not re-route.
-    settle(50);
+    // (The selection above routed camera 1 again: that command is in before the recording goes.)
+    ASSERT_TRUE(session->commandsArrived());
     session->sim().ClearRecording();
     model->getVynModelAtIndex(3)->setSelected(true);
     model->flush();

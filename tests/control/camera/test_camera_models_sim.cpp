@@ -23,18 +23,50 @@ namespace {
 using Ms = std::chrono::milliseconds;
 
 const Ms kHoldOff(100);
-// The simulator records arrival times: a command may reach it later than it left the client.
-const Ms kArrivalJitter(35);
 
-// The times the simulator sent reports of one address, and a switch that drops them.
+// The times reports of one address of camera 1 were handled on this thread (the wrapper's signal,
+// queued here just ahead of the model's own handling of it), and a switch that makes the
+// simulator drop them.
 struct Echoes {
+    QObject context; // the handling thread's
     std::mutex mutex;
     std::vector<sim::Clock::time_point> times;
     std::atomic<bool> drop{false};
+    void add()
+    {
+        std::lock_guard<std::mutex> l(mutex);
+        times.push_back(sim::Clock::now());
+    }
     std::vector<sim::Clock::time_point> snapshot()
     {
         std::lock_guard<std::mutex> l(mutex);
         return times;
+    }
+};
+
+// The moments a synchronised variable let a value go, on the caller's thread: taken as it decides
+// (its value announced while not blocked), kept once it lets the value go (readyToSend), so
+// before the command leaves.
+struct Sends {
+    mutable std::mutex mutex;
+    std::vector<sim::Clock::time_point> times;
+    sim::Clock::time_point deciding;
+    std::vector<sim::Clock::time_point> snapshot() const
+    {
+        std::lock_guard<std::mutex> l(mutex);
+        return times;
+    }
+    template <class T>
+    void watch(SynchronisedVariable<T>& v)
+    {
+        QObject::connect(&v, QOverload<T>::of(&BaseSynchronisedVariable::valueChanged), [this, &v](T) {
+            if (!v.isBlocked())
+                deciding = sim::Clock::now();
+        });
+        QObject::connect(&v, QOverload<T>::of(&BaseSynchronisedVariable::readyToSend), [this](T) {
+            std::lock_guard<std::mutex> l(mutex);
+            times.push_back(deciding);
+        });
     }
 };
 
@@ -65,13 +97,37 @@ protected:
             if (sim::AtomCode(a) != sim::FourCC("CCdP") || sim::Get8(a, 9) != category ||
                 sim::Get8(a, 10) != parameter)
                 return true;
-            if (echoes->drop)
-                return false;
-            std::lock_guard<std::mutex> l(echoes->mutex);
-            echoes->times.push_back(sim::Clock::now());
-            return true;
+            return !echoes->drop;
         });
+        // Connected before the model is made, so handled just before it on this thread.
+        Echoes* e = echoes.get();
+        if (category == 0 && parameter == 2)
+            QObject::connect(api.data(), &APICameraControl::apertureFstopChanged, &e->context, [e](uint32_t d, double) {
+                if (d == 1)
+                    e->add();
+            });
+        else if (category == 8 && parameter == 0)
+            QObject::connect(api.data(), &APICameraControl::liftAdjustChanged, &e->context,
+                             [e](uint32_t d, double, double, double, double) {
+                                 if (d == 1)
+                                     e->add();
+                             });
+        else
+            ADD_FAILURE() << "no arrival signal for " << category << "." << parameter;
         return echoes;
+    }
+    // Every report the switcher sent before this has reached the models on this thread: a report
+    // of another camera goes out behind them and is awaited here (queued in order behind theirs).
+    void reportsDelivered()
+    {
+        QObject context;
+        bool seen = false;
+        QObject::connect(api.data(), &APICameraControl::focusChanged, &context, [&](uint32_t d, double) {
+            if (d == 4)
+                seen = true;
+        });
+        session->report(4, 0, 0, sim::kCameraFixed, {fixed(0.5)});
+        ASSERT_TRUE(waitUntil([&] { return seen; }));
     }
     std::vector<Command> commandsTo(const std::string& address)
     {
@@ -81,10 +137,13 @@ protected:
                 out.push_back(c);
         return out;
     }
-    // The pacing rules on the commands to `address` after a drag that began at `start` and
-    // whose last value is `last` (raw values).
+    // The pacing rules after a drag that began at `start` and whose last value is `last` (raw
+    // values): the commands to `address` on the wire, and the moments the variable let a value go
+    // (`sends`). A value goes at once, or after an echo was handled since the value before it went,
+    // or once the hold-off has passed. Both moments are taken on the model's thread, so their order
+    // is causal and does not depend on how long the messages take.
     void checkPacing(const std::string& address, sim::Clock::time_point start, const std::vector<int64_t>& last,
-                     Echoes& echoes, Ms holdOff)
+                     Echoes& echoes, const Sends& sends, Ms holdOff)
     {
         ASSERT_TRUE(waitUntil([&] {
             const auto c = commandsTo(address);
@@ -94,21 +153,25 @@ protected:
         const std::vector<Command> cmds = commandsTo(address);
         ASSERT_GE(cmds.size(), 3u);
         EXPECT_EQ(cmds.back().values, last) << "something went out after the last value";
-        EXPECT_LT(cmds.front().time - start, holdOff) << "the first value was not sent at once";
+        const std::vector<sim::Clock::time_point> sent = sends.snapshot();
+        ASSERT_EQ(sent.size(), cmds.size()) << "each value that went reached the switcher once";
+        EXPECT_LT(sent.front() - start, holdOff) << "the first value was not sent at once";
+        // A coarse timer may fire up to 5% early.
+        const auto timerRelease = holdOff - holdOff / 20 - Ms(1);
         const auto echoTimes = echoes.snapshot();
         int released = 0, byEcho = 0;
-        for (size_t i = 0; i + 1 < cmds.size(); ++i) {
-            if (cmds[i + 1].time - cmds[i].time >= holdOff - kArrivalJitter) {
+        for (size_t i = 0; i + 1 < sent.size(); ++i) {
+            if (sent[i + 1] - sent[i] >= timerRelease) {
                 ++released;
                 continue;
             }
             const bool echoBetween = std::any_of(echoTimes.begin(), echoTimes.end(), [&](sim::Clock::time_point t) {
-                return t > cmds[i].time && t < cmds[i + 1].time;
+                return t > sent[i] && t < sent[i + 1];
             });
-            EXPECT_TRUE(echoBetween) << "two commands within one hold-off without an echo, at " << i;
+            EXPECT_TRUE(echoBetween) << "two values within one hold-off without an echo, at " << i;
             ++byEcho;
         }
-        EXPECT_GT(byEcho, 0) << "no command followed an echo";
+        EXPECT_GT(byEcho, 0) << "no value followed an echo";
         (void)released;
     }
 
@@ -124,8 +187,11 @@ int64_t fstopRaw(double n) { return fixed(CameraControlVynModel::normalisedToFst
 
 TEST_F(CameraModelsSim, AContinuousIrisDragIsPacedByEchoesAndTheHoldOff)
 {
+    auto echoes = watchEchoes(0, 2); // before the model: an echo is noted before the model handles it
     CameraControlVynModel lens(0, session->root(), api, nullptr, int(kHoldOff.count()));
-    auto echoes = watchEchoes(0, 2);
+    Sends sends;
+    sends.watch(lens.apertureVariable());
+    ASSERT_NO_FATAL_FAILURE(reportsDelivered()); // none left over to release a value
     session->sim().ClearRecording();
     const auto start = sim::Clock::now();
     double n = 0;
@@ -134,13 +200,16 @@ TEST_F(CameraModelsSim, AContinuousIrisDragIsPacedByEchoesAndTheHoldOff)
         lens.userChangeAperture(n);
         settle(4);
     }
-    checkPacing("0.2", start, {fstopRaw(n)}, *echoes, kHoldOff);
+    checkPacing("0.2", start, {fstopRaw(n)}, *echoes, sends, kHoldOff);
 }
 
 TEST_F(CameraModelsSim, AContinuousColourWheelDragIsPacedByEchoesAndTheHoldOff)
 {
+    auto echoes = watchEchoes(8, 0); // before the model: an echo is noted before the model handles it
     CameraControlColourModel colour(0, api, nullptr, int(kHoldOff.count()));
-    auto echoes = watchEchoes(8, 0);
+    Sends sends;
+    sends.watch(colour.lift());
+    ASSERT_NO_FATAL_FAILURE(reportsDelivered()); // none left over to release a value
     session->sim().ClearRecording();
     const auto start = sim::Clock::now();
     ColourRGBY last;
@@ -152,14 +221,15 @@ TEST_F(CameraModelsSim, AContinuousColourWheelDragIsPacedByEchoesAndTheHoldOff)
         }
         settle(4);
     }
-    checkPacing("8.0", start, {fixed(last.r), fixed(last.g), fixed(last.b), fixed(last.y)}, *echoes, kHoldOff);
+    checkPacing("8.0", start, {fixed(last.r), fixed(last.g), fixed(last.b), fixed(last.y)}, *echoes, sends,
+                kHoldOff);
 }
 
 TEST_F(CameraModelsSim, AStaleEchoWhileANewerValueWaitsDoesNotMoveTheIrisBack)
 {
     // A hold-off far longer than the test: only the echo can release the newer value.
-    CameraControlVynModel lens(0, session->root(), api, nullptr, 60000);
     auto echoes = watchEchoes(0, 2);
+    CameraControlVynModel lens(0, session->root(), api, nullptr, 60000);
     echoes->drop = true;
     session->sim().ClearRecording();
     lens.userChangeAperture(0.2);
@@ -185,9 +255,11 @@ TEST_F(CameraModelsSim, AStaleEchoWhileANewerValueWaitsDoesNotMoveTheIrisBack)
 
 TEST_F(CameraModelsSim, WithEchoesHeldBackTheHoldOffReleasesTheNewestValue)
 {
+    auto echoes = watchEchoes(0, 2); // before the model: an echo is noted before the model handles it
     CameraControlVynModel lens(0, session->root(), api, nullptr, int(kHoldOff.count()));
-    auto echoes = watchEchoes(0, 2);
     echoes->drop = true;
+    Sends sends;
+    sends.watch(lens.apertureVariable());
     session->sim().ClearRecording();
     lens.userChangeAperture(0.1);
     lens.userChangeAperture(0.2);
@@ -198,7 +270,9 @@ TEST_F(CameraModelsSim, WithEchoesHeldBackTheHoldOffReleasesTheNewestValue)
     ASSERT_EQ(cmds.size(), 2u);
     EXPECT_EQ(cmds[0].values, std::vector<int64_t>{fstopRaw(0.1)});
     EXPECT_EQ(cmds[1].values, std::vector<int64_t>{fstopRaw(0.3)});
-    EXPECT_GE(cmds[1].time - cmds[0].time, kHoldOff - kArrivalJitter);
+    const auto sent = sends.snapshot();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_GE(sent[1] - sent[0], kHoldOff - kHoldOff / 20 - Ms(1)) << "released by the hold-off (a coarse timer)";
 
     // Beyond the range the iris stays at its end.
     lens.userChangedApertureIncremental(5);

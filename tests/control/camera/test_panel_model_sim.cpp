@@ -70,8 +70,9 @@ TEST_F(PanelModel, PanelInputReachesTheSelectedCameraAsCommands)
     sim->arrive(kMxqe, kPanelA);
     ASSERT_TRUE(waitUntil([&] { return model->panelController()->isPanelConnected() && sim->controlsCallbacks() == 1; }));
 
-    // No camera selected: nothing. Then two steps right: camera 1.
-    settle(50);
+    // No camera selected: nothing. Then two steps right: camera 1. (The defaults the binding sent
+    // are all in before the recording goes.)
+    ASSERT_TRUE(session->commandsArrived());
     session->sim().ClearRecording();
     sim->move1D(45, 400);
     sim->drain();
@@ -97,6 +98,7 @@ TEST_F(PanelModel, PanelInputReachesTheSelectedCameraAsCommands)
 
     // Disconnecting the switcher: later panel input does nothing.
     model->setSwitcher(nullptr);
+    ASSERT_TRUE(session->commandsArrived());
     session->sim().ClearRecording();
     sim->move1D(45, 400);
     sim->press(40, true);

@@ -554,11 +554,11 @@ TEST(DveHandOver, AProfileWithoutDveTouchesNothingBeforeTheRestore)
     LoadedProfile p = loadProfile(s.root(), dir.filePath(QStringLiteral("p.xml")),
                                   block(0, "Mix", "Wipe", "Background", key(0, "DVE", "False")));
     ASSERT_NE(p.blocks, nullptr);
-    testsupport::settle(50);
+    ASSERT_TRUE(s.commandsArrived());
     const size_t before = s.sim().atomCount();
     EXPECT_EQ(p.blocks->toApi(QString()), kProfileOk);
-    testsupport::settle(100);
-    EXPECT_EQ(s.sim().atomCount(), before);
+    ASSERT_TRUE(s.commandsArrived());
+    EXPECT_EQ(s.sim().atomCount(), before + 1); // the barrier's own request alone
 }
 
 TEST(DveHandOver, FreesTheDveAndWaitsUntilEveryKeyMayTakeIt)

@@ -44,7 +44,8 @@ const char kKey[] = "k3y-live-0042";
 const char kUser[] = "operator-x";
 const char kPassword[] = "pa55-w0rd";
 
-// Sets the stream's key and credentials and waits until the library reports them.
+// Sets the stream's key, credentials and video bitrates and waits until the library reports them
+// (each comes back in a report of its own).
 bool setSecrets(IVynSwitcher* root)
 {
     COMPtr<IVynSwitcherStreamRTMP> s = streamOf(root);
@@ -56,8 +57,10 @@ bool setSecrets(IVynSwitcher* root)
         return false;
     return testsupport::waitUntil([&] {
         AdaptableString k, u, p;
+        uint32_t low = 0, high = 0;
         return s->GetKey(k) == S_OK && QString(k) == QLatin1String(kKey) && s->GetAuthentication(u, p) == S_OK &&
-               QString(p) == QLatin1String(kPassword);
+               QString(p) == QLatin1String(kPassword) && s->GetVideoBitrates(&low, &high) == S_OK &&
+               low == 2000000 && high == 4000000;
     });
 }
 
@@ -140,7 +143,7 @@ TEST_F(OutputSim, PairsGoInOneCallOrNotAtAllAndAMissingLowLatencyTurnsItOff)
         const bool ownFailure = failures.join('\n').contains(QStringLiteral("Credentials")) ||
                                 failures.join('\n').contains(QStringLiteral("bitrate"));
         EXPECT_EQ(!ownFailure, row.success) << row.what << ": " << failures.join('\n').toStdString();
-        testsupport::settle(100);
+        ASSERT_TRUE(b.commandsArrived());
         const std::vector<sim::RecordedAtom> sent = b.sim().atoms(sim::CodeFromText(row.code));
         EXPECT_EQ(sent.size(), row.count) << row.what;
         if (std::string(row.code) == "SLow" && !sent.empty())
@@ -167,7 +170,7 @@ TEST_F(OutputSim, TheIsoAttributeIsNotRestoredWhereTheRecorderLacksItAndNoBranch
         bool success = false;
         ASSERT_TRUE(restoreTo(b.root(), path, failures, success));
         EXPECT_TRUE(success) << iso << failures.join('\n').toStdString();
-        testsupport::settle(100);
+        ASSERT_TRUE(b.commandsArrived());
         EXPECT_EQ(b.sim().atomCount(sim::FourCC("ISOi")), iso ? 1u : 0u);
         EXPECT_GE(b.sim().atomCount(sim::FourCC("CRMS")), 1u);
     }
@@ -179,7 +182,7 @@ TEST_F(OutputSim, TheIsoAttributeIsNotRestoredWhereTheRecorderLacksItAndNoBranch
     bool success = false;
     ASSERT_TRUE(restoreTo(none.root(), path, failures, success));
     EXPECT_TRUE(success) << failures.join('\n').toStdString();
-    testsupport::settle(100);
+    ASSERT_TRUE(none.commandsArrived());
     EXPECT_EQ(none.sim().atomCount(sim::FourCC("CRMS")), 0u);
 }
 

@@ -751,13 +751,13 @@ TEST_F(RoundTrip, ABrokenProfileRestoresNothing)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("<?xml version=\"1.0\"?>\n<Profile majorVersion=\"2\" minorVersion=\"0\" product=\"IXOR Television 1\">\n<Sett");
     f.close();
-    testsupport::settle(100);
+    ASSERT_TRUE(b.commandsArrived());
     const size_t before = b.sim().atomCount();
     TaskEnd loaded;
     ASSERT_TRUE(run(new ProfileTaskLoadFromFile(path, b.root()), loaded));
     EXPECT_FALSE(loaded.success);
-    testsupport::settle(100);
-    EXPECT_EQ(b.sim().atomCount(), before) << "nothing reached the switcher";
+    ASSERT_TRUE(b.commandsArrived());
+    EXPECT_EQ(b.sim().atomCount(), before + 1) << "nothing but the barrier's request reached the switcher";
 }
 
 } // namespace

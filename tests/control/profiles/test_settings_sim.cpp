@@ -271,7 +271,7 @@ TEST_F(SettingsSim, APerModePairAlreadySetOrNotSupportedSendsNothing)
                         "</DownConvertedHDVideoModes></Settings>",
                         failures, success));
     EXPECT_TRUE(success) << failures.join('\n').toStdString();
-    testsupport::settle(100);
+    ASSERT_TRUE(b.commandsArrived());
     EXPECT_EQ(b.sim().atomCount(sim::FourCC("CMVM")), 0u);
     EXPECT_EQ(b.sim().atomCount(sim::FourCC("CDHV")), 0u);
 }
@@ -319,7 +319,7 @@ TEST_F(SettingsSim, ARemoteFunctionIsSentByNodeAndPropertyOnlyWhenThePortSupport
                             failures, success))
             << row.function;
         EXPECT_TRUE(success) << row.function << failures.join('\n').toStdString();
-        testsupport::settle(100);
+        ASSERT_TRUE(b.commandsArrived());
         EXPECT_EQ(b.sim().atomCount(sim::FourCC("SPtM")), row.sent) << row.function;
     }
 }
@@ -352,7 +352,7 @@ TEST_F(SettingsSim, AMixMinusModeIsSentByNodeAndPropertyAndAnOutputWithoutItSend
         uint32_t mode = 0;
         return second->GetAudioMode(&mode) == S_OK && mode == 2;
     }));
-    testsupport::settle(50);
+    ASSERT_TRUE(b.commandsArrived());
     const std::vector<sim::RecordedAtom> sent = b.sim().atoms(sim::FourCC("CMMP"));
     ASSERT_EQ(sent.size(), 2u) << "the node's send and the property's";
     for (const sim::RecordedAtom& a : sent) {
@@ -419,7 +419,7 @@ TEST_F(SettingsSim, TalkbackInputsAreRestoredByIdAndOnlyTheElementsTheSwitcherCa
     bool untouched = !p1;
     EXPECT_EQ(production->GetInputMuteSDI(1, &untouched), S_OK);
     EXPECT_EQ(untouched, p1) << "input 1 of the production talkback was not in the profile";
-    testsupport::settle(50);
+    ASSERT_TRUE(b.commandsArrived());
     const std::vector<sim::RecordedAtom> inputs = b.sim().atoms(sim::FourCC("CTIP"));
     ASSERT_EQ(inputs.size(), 2u) << "nothing sent for audio input 3";
     for (const sim::RecordedAtom& a : inputs)
@@ -501,7 +501,7 @@ TEST_F(SettingsSim, UnknownModePortTypeAndFunctionNamesFailOnlyTheirAttribute)
         AdaptableString name;
         return two->GetLongName(name) == S_OK && QString(name) == QLatin1String("Renamed");
     }));
-    testsupport::settle(100);
+    ASSERT_TRUE(b.commandsArrived());
     EXPECT_EQ(b.sim().atomCount(sim::FourCC("SCTR")), 0u) << "no mode, no suspension";
     EXPECT_EQ(b.sim().atomCount(sim::FourCC("SPtM")), 0u);
     EXPECT_EQ(b.sim().atomCount(sim::FourCC("CVdM")), 0u);
@@ -686,7 +686,7 @@ TEST_F(SettingsSim, TheClipSplitIsSentOnlyWhenItChangedAndNeverInPart)
                             success))
             << row.what;
         EXPECT_EQ(success, row.success) << row.what << ": " << failures.join('\n').toStdString();
-        testsupport::settle(50);
+        ASSERT_TRUE(b.commandsArrived());
         const std::vector<sim::RecordedAtom> sent = b.sim().atoms(sim::FourCC("CMPS"));
         ASSERT_EQ(sent.size(), row.sent ? 1u : 0u) << row.what;
         if (row.sent) {

@@ -374,7 +374,7 @@ TEST(VeltrixRestore, AProfileOfTheOtherMixerKindRestoresNothingOfItAndNamesItSki
         EXPECT_TRUE(skipped.contains(QLatin1String(row.skipped))) << row.skipped << ": " << skipped.join(',').toStdString();
         for (const QString& f : failures)
             EXPECT_FALSE(f.contains(QLatin1String("Audio"))) << f.toStdString();
-        testsupport::settle(100);
+        ASSERT_TRUE(row.target->commandsArrived());
         for (const char* code : row.quietCodes)
             EXPECT_EQ(row.target->sim().atomCount(sim::CodeFromText(code)), 0u) << code;
     }

@@ -361,7 +361,7 @@ TEST(VideoAreasLoad, UnreadableIndexesAndIdsDropTheirElementAndPositionsSkipOthe
         COMPtr<IVynSwitcherInputAux> a = video::aux(s.root(), 8002);
         return a && a->GetInputSource(&source) == S_OK && source == 3;
     }));
-    testsupport::settle(100);
+    ASSERT_TRUE(s.commandsArrived());
     EXPECT_EQ(s.sim().atomCount(sim::FourCC("CDsR")), 0u);
     EXPECT_EQ(s.sim().atomCount(sim::FourCC("CDsG")), 1u);
     for (const sim::RecordedAtom& a : s.sim().atoms(sim::FourCC("CClV")))
@@ -419,7 +419,7 @@ TEST(KeyParamsRestore, TheChromaNodeTheKeyLacksActsNotAndARotationOrSampledColou
     EXPECT_TRUE(all.contains(QStringLiteral("'FlyParameters' node 'rotation' property"))) << all.toStdString();
     EXPECT_FALSE(all.contains(QStringLiteral("'ChromaParameters'"))) << all.toStdString();
     ASSERT_TRUE(s.sim().WaitUntil([&] { return s.sim().atomCount(sim::FourCC("CKLm")) >= 1; }, sim::Millis(3000)));
-    testsupport::settle(150);
+    ASSERT_TRUE(s.commandsArrived());
     // Nothing of the plain chroma keyer; of key 1's advanced one nothing but the refusal, of key
     // 2's the sampled colour and the key edge.
     EXPECT_EQ(s.sim().atomCount(sim::FourCC("CKCk")), 0u);

@@ -95,6 +95,9 @@ struct SimCardSpec {
 
 inline int addCard(const SimDriverControl* sim, const char* name, const std::vector<uint32_t>& codes)
 {
+    // The card arrives with its modes: its arrival waits until they are all set (the device layer
+    // reads them when it hears of the card).
+    sim->holdNotifications(1);
     const int card = sim->addDevice(name, "Sim model");
     for (uint32_t code : codes) {
         long w = 320, h = 240;
@@ -112,6 +115,7 @@ inline int addCard(const SimDriverControl* sim, const char* name, const std::vec
         sim->addMode(card, 0, code, "mode", w, h, d, s, dominance, 0);
         sim->setSupport(card, 0, code, k2vuy, 1);
     }
+    sim->holdNotifications(0);
     return card;
 }
 

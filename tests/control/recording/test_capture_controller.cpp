@@ -483,7 +483,8 @@ TEST_F(ControllerTest, BadTargetsAndLittleSpaceRefuseTheRecording)
         deliver(5 + i, 1);
         waitUntil([&] { return controller->mediaLibState() == Capturing; }, 100);
     }
-    EXPECT_EQ(controller->mediaLibState(), Capturing);
+    // The frames are in; the worker may still be ending the take.
+    EXPECT_TRUE(waitUntil([&] { return controller->mediaLibState() == Capturing; }));
     EXPECT_FALSE(controller->diskSpaceMonitor()->enabled());
 
     // Every numbered name taken.

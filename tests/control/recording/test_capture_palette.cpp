@@ -190,7 +190,8 @@ TEST_F(PaletteTest, LockAndRecordButtonsFollowTheCaptureStates)
         deliver(40 + i, 1);
         waitUntil([&] { return controller->mediaLibState() == Capturing; }, 100);
     }
-    ASSERT_EQ(controller->mediaLibState(), Capturing);
+    // The frames are in; the worker may still be ending the take.
+    ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Capturing; }));
     EXPECT_FALSE(palette->recordButton()->isChecked());
     EXPECT_TRUE(QFileInfo::exists(dir.filePath("Show.mov")));
 

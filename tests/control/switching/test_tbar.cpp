@@ -98,10 +98,14 @@ TEST(TBar, DraggingSendsPositionsAndReportsMoveOnlyTheLightsMeanwhile)
     const QPoint bottom(t.w()->handleRect().center().x(), int(travel.bottom()));
     const QPoint middle(bottom.x(), int(travel.top() + travel.height() / 2));
 
-    // A press outside the handle does nothing.
+    // A press outside the handle does nothing; its release sends the position the handle shows
+    // (the switcher's own, 0). That command is awaited before the drag's are counted.
+    const size_t idle = s.count("CTPs");
     QTest::mousePress(t.w(), Qt::LeftButton, Qt::NoModifier, QPoint(t.w()->handleRect().left() - 3, middle.y()));
     EXPECT_FALSE(t.w()->isDragging());
     QTest::mouseRelease(t.w(), Qt::LeftButton, Qt::NoModifier, QPoint(t.w()->handleRect().left() - 3, middle.y()));
+    ASSERT_TRUE(s.waitForCount("CTPs", idle + 1));
+    EXPECT_EQ(sim::Get16(s.commands("CTPs").back(), 10), 0);
 
     const size_t before = s.count("CTPs");
     QTest::mousePress(t.w(), Qt::LeftButton, Qt::NoModifier, bottom);
