@@ -11,9 +11,12 @@ endif()
 
 # IXOR_SANITIZE: empty, "address" (ASan+UBSan) or "thread" (TSan).
 set(IXOR_SANITIZE "" CACHE STRING "Sanitizer build: address or thread")
+set(IXOR_SANITIZER_COMPILE_OPTIONS)
+set(IXOR_SANITIZER_LINK_OPTIONS)
 if(IXOR_SANITIZE STREQUAL "address")
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
-  add_link_options(-fsanitize=address,undefined)
+  set(IXOR_SANITIZER_COMPILE_OPTIONS -fsanitize=address,undefined -fno-omit-frame-pointer
+      -fno-sanitize-recover=undefined)
+  set(IXOR_SANITIZER_LINK_OPTIONS -fsanitize=address,undefined)
   # Tests run (and are listed) with leak detection on; what Qt and its platform plug-ins keep at
   # exit is suppressed, nothing of ours.
   set(IXOR_LSAN_SUPPRESSIONS ${CMAKE_CURRENT_LIST_DIR}/lsan-qt.supp)
@@ -21,8 +24,8 @@ if(IXOR_SANITIZE STREQUAL "address")
     "LSAN_OPTIONS=suppressions=${IXOR_LSAN_SUPPRESSIONS}:print_suppressions=0"
     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 elseif(IXOR_SANITIZE STREQUAL "thread")
-  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
-  add_link_options(-fsanitize=thread)
+  set(IXOR_SANITIZER_COMPILE_OPTIONS -fsanitize=thread -fno-omit-frame-pointer)
+  set(IXOR_SANITIZER_LINK_OPTIONS -fsanitize=thread)
   # Races inside the uninstrumented Qt are suppressed, nothing of ours.
   set(IXOR_TSAN_SUPPRESSIONS ${CMAKE_CURRENT_LIST_DIR}/tsan-qt.supp)
   set(IXOR_TEST_SANITIZER_ENV "TSAN_OPTIONS=suppressions=${IXOR_TSAN_SUPPRESSIONS}")
@@ -32,9 +35,24 @@ endif()
 
 if(IXOR_FUZZ)
   # Everything a fuzz target links is instrumented for coverage and checked by ASan+UBSan.
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
-  add_link_options(-fsanitize=address,undefined)
+  list(APPEND IXOR_SANITIZER_COMPILE_OPTIONS -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  list(APPEND IXOR_SANITIZER_LINK_OPTIONS -fsanitize=address,undefined)
 endif()
+add_compile_options(${IXOR_SANITIZER_COMPILE_OPTIONS})
+add_link_options(${IXOR_SANITIZER_LINK_OPTIONS})
+
+# A program the build itself runs (a generator of sources or resources) is a plain program in
+# every tree: it links only outside libraries, and no sanitizer judges the uninstrumented Qt it
+# drives (the thread sanitizer stops at Qt's own thread pool).
+function(ixor_build_tool target)
+  foreach(kind COMPILE LINK)
+    get_target_property(options ${target} ${kind}_OPTIONS)
+    if(options AND IXOR_SANITIZER_${kind}_OPTIONS)
+      list(REMOVE_ITEM options ${IXOR_SANITIZER_${kind}_OPTIONS})
+      set_property(TARGET ${target} PROPERTY ${kind}_OPTIONS ${options})
+    endif()
+  endforeach()
+endfunction()
 
 set(IXOR_WARNINGS -Wall -Wextra)
 

@@ -2,7 +2,7 @@
 #
 #   ixor_library(NAME [STATIC|OBJECT|SHARED|MODULE] SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...]
 #                [INCLUDE_DIRS ...])
-#   ixor_gtest(NAME SOURCES ... LIBS ... [LABELS unit|integration|gui ...] [TIMEOUT s])
+#   ixor_gtest(NAME SOURCES ... LIBS ... [LABELS unit|integration|gui|threaded ...] [TIMEOUT s])
 #   ixor_fuzz(NAME SOURCES ... LIBS ... [CORPUS dir])
 
 function(ixor_library name)
@@ -29,6 +29,9 @@ endfunction()
 if(IXOR_BUILD_TESTS AND NOT IXOR_FUZZ)
   find_package(GTest REQUIRED)
   include(GoogleTest)
+  # The test programs labelled "threaded" (the subsystems with threads of their own: transport,
+  # transfers, media library, setup devices), which the thread sanitizer's tree builds and runs.
+  add_custom_target(ixor_threaded_tests)
 endif()
 
 function(ixor_gtest name)
@@ -49,6 +52,9 @@ function(ixor_gtest name)
   if(NOT A_LABELS)
     set(A_LABELS unit)
   endif()
+  # IXOR_TEST_LABELS, set in a tests folder, labels every program below it.
+  list(APPEND A_LABELS ${IXOR_TEST_LABELS})
+  list(REMOVE_DUPLICATES A_LABELS)
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 120)
   endif()
@@ -56,16 +62,30 @@ function(ixor_gtest name)
   target_compile_options(${name} PRIVATE ${IXOR_WARNINGS})
   target_link_options(${name} PRIVATE ${IXOR_TEST_LINK_OPTIONS})
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  if("threaded" IN_LIST A_LABELS)
+    add_dependencies(ixor_threaded_tests ${name})
+  endif()
   if(IXOR_TEST_SANITIZER_ENV)
     # Test discovery runs the program too (--gtest_list_tests): both go through env with the
     # sanitizer options. Every gtest_discover_tests of the target picks this up.
     set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR env ${IXOR_TEST_SANITIZER_ENV})
   endif()
+  # Discovery hands its properties on as a flat list, so a second label would become a property
+  # name (and TIMEOUT and ENVIRONMENT would be lost): the first label goes through it, the whole
+  # list is set by a CTest file read after the discovered tests.
+  list(GET A_LABELS 0 first_label)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${A_LABELS}" TIMEOUT ${A_TIMEOUT} ${serial}
+    PROPERTIES LABELS ${first_label} TIMEOUT ${A_TIMEOUT} ${serial}
                ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  list(LENGTH A_LABELS label_count)
+  if(label_count GREATER 1)
+    set(label_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
+    file(WRITE ${label_file}
+         "if(DEFINED ${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${A_LABELS}\")\nendif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${label_file})
+  endif()
   # Each gtest program is also run whole once (scripts/run-whole-binaries reads this list); a
   # SERIAL program runs there alone too, after the others.
   set(whole_mode parallel)

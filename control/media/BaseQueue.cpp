@@ -6,7 +6,7 @@
 #include "VynSwitcherInterfaceIds.h"
 
 #include <QThread>
-#include <QtConcurrent/QtConcurrentRun>
+#include "PoolRun.h"
 
 #include <atomic>
 
@@ -142,7 +142,7 @@ void BaseQueue::beginLoadFrame(const QUrl& url)
     auto load = std::make_shared<QueueLoad<IVynSwitcherFrame>>();
     m_frameLoad = load;
     const QFuture<void> future =
-        QtConcurrent::run([switcher, url, load] { load->set(BaseQueue::loadFrame(switcher, url)); });
+        ixor::runInPool([switcher, url, load] { load->set(BaseQueue::loadFrame(switcher, url)); });
     const quint64 generation = ++m_frameGeneration;
     watch(m_frameLoader, future, m_frameGeneration, generation);
 }

@@ -6,7 +6,7 @@
 
 #include <QCoreApplication>
 #include <QThread>
-#include <QtConcurrent/QtConcurrentRun>
+#include "PoolRun.h"
 
 #include <vector>
 
@@ -513,7 +513,7 @@ void ClipQueue::beginLoadAudio(const QUrl& url)
     auto load = std::make_shared<QueueLoad<IVynSwitcherAudio>>();
     m_audioLoad = load;
     const unsigned int clip = m_clipIndex;
-    const QFuture<void> future = QtConcurrent::run(
+    const QFuture<void> future = ixor::runInPool(
         [switcher, pool, clip, url, load] { load->set(ClipQueue::loadAudio(switcher, pool, clip, url)); });
     const quint64 generation = ++m_audioGeneration;
     watch(m_audioLoader, future, m_audioGeneration, generation);
