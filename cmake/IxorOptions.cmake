@@ -68,10 +68,12 @@ endif()
 # indexes that split DWARF adds shrink tenfold); gdb, the sanitizers and addr2line read it as is.
 add_compile_options(-gz)
 add_link_options(LINKER:--compress-debug-sections=zlib)
-# gold links these programs in a third of the time ld.bfd takes.
+# gold links these programs in a third of the time ld.bfd takes. The sanitizer trees keep ld.bfd:
+# their check data names classes from code that the test programs drop unused, which ld.bfd
+# forgives along with the dropped code and gold does not.
 option(IXOR_GOLD "Link with gold where it is installed" ON)
 find_program(IXOR_LD_GOLD ld.gold)
-if(IXOR_GOLD AND IXOR_LD_GOLD)
+if(IXOR_GOLD AND IXOR_LD_GOLD AND NOT IXOR_SANITIZE AND NOT IXOR_FUZZ)
   add_link_options(-fuse-ld=gold)
 endif()
 add_compile_options(-ffunction-sections -fdata-sections)
