@@ -188,7 +188,21 @@ Errors::Error FileWriterISOBaseMedia::close()
         appendHeldAudio();
     }
     mHeldAudio.clear();
+    // The final flush is tried even after an error: an older header may still be replaced.
     Errors::Error e = mLatched;
+    if (mMovie) {
+        try {
+            mMovie->finish();
+        } catch (const std::system_error& x) {
+            const Errors::Error f = appendFailed(x, true, x.code().value());
+            if (!e)
+                e = f;
+        } catch (const std::exception& x) {
+            const Errors::Error f = appendFailed(x, true, EIO);
+            if (!e)
+                e = f;
+        }
+    }
     mMovie.reset();
     if (mAacSetUp) {
         VynQTMovie::ReleaseAACAudioTrackDescriptor(&mAudio);

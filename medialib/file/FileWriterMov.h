@@ -44,7 +44,8 @@ protected:
     bool addTimecode(unsigned value, bool dropFrame, const char* reelName);
     bool addMetadata(const char* key, const char* text);
     Errors::Error writePacket(MediaData& item);
-    // Finishes the movie; the latched write error, or 0.
+    // Finishes the movie (the last data, the final header, the cut); the latched write error,
+    // else the final flush's (22 for a full disk, 31 otherwise), or 0.
     Errors::Error close();
     bool hasMovie() const { return mMovie != nullptr; }
     const std::string& filePath() const { return mFilePath; }
