@@ -216,7 +216,8 @@ Errors::Error FileWriterISOBaseMedia::close()
 }
 
 Errors::Error FileWriterISOBaseMedia::open(ClipFormat& format, std::shared_ptr<MediaStream>& stream,
-                                           const unsigned char* aacConfig, unsigned aacConfigSize, bool mp4)
+                                           const unsigned char* aacConfig, unsigned aacConfigSize, bool mp4,
+                                           bool overwrite)
 {
     close();
     if (!stream || !stream->getMetaData())
@@ -230,6 +231,12 @@ Errors::Error FileWriterISOBaseMedia::open(ClipFormat& format, std::shared_ptr<M
     if (!boost::algorithm::iends_with(mFilePath, ".mov") && !boost::algorithm::iends_with(mFilePath, ".mp4")) {
         logLine("FileWriterISOBaseMedia: %s is no movie file name", mFilePath.c_str());
         return Errors::NotRecognised;
+    }
+    // The movie is created after any file of its name is removed: only with overwrite asked.
+    boost::system::error_code ec;
+    if (!overwrite && boost::filesystem::symlink_status(mFilePath, ec).type() != boost::filesystem::file_not_found) {
+        logLine("FileWriterISOBaseMedia: %s exists and is kept", mFilePath.c_str());
+        return Errors::CannotOpen;
     }
     mOrigin = MediaTime(-1, 30000);
     mVideoLead = mAudioLead = -1;
@@ -726,7 +733,7 @@ std::vector<ImageFormat> FileWriterMp4Imp::getImageFormats()
 
 Errors::Error FileWriterMovImp::onOpen()
 {
-    Errors::Error e = FileWriterISOBaseMedia::open(FileWriter::mFormat, mStream, nullptr, 0, false);
+    Errors::Error e = FileWriterISOBaseMedia::open(FileWriter::mFormat, mStream, nullptr, 0, false, getOverwrite());
     if (e)
         return e;
     mOpened = true;
@@ -746,7 +753,7 @@ Errors::Error FileWriterMp4Imp::onOpen()
                 config[1] = uint8_t(((i & 1) << 7) | 0x10);
                 c = config;
             }
-    Errors::Error e = FileWriterISOBaseMedia::open(FileWriter::mFormat, mStream, c, c ? 2 : 0, true);
+    Errors::Error e = FileWriterISOBaseMedia::open(FileWriter::mFormat, mStream, c, c ? 2 : 0, true, getOverwrite());
     if (e)
         return e;
     mOpened = true;

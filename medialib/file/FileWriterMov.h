@@ -36,8 +36,9 @@ public:
 protected:
     FileWriterISOBaseMedia();
 
+    // 5 for an existing file unless overwrite is true (the file is then replaced).
     Errors::Error open(ClipFormat& format, std::shared_ptr<MediaStream>& stream, const unsigned char* aacConfig,
-                       unsigned aacConfigSize, bool mp4);
+                       unsigned aacConfigSize, bool mp4, bool overwrite);
     bool addVideo(uint32_t codec, ImageFormat& image, VideoMode& mode, const unsigned char* config,
                   unsigned configSize, bool lengthPrefixConversion);
     bool addAudio();
