@@ -731,9 +731,29 @@ std::vector<ImageFormat> FileWriterMp4Imp::getImageFormats()
     return formatList(kMp4Formats, sizeof(kMp4Formats) / sizeof(kMp4Formats[0]));
 }
 
+namespace {
+// The AudioSpecificConfig of AAC LC in stereo at one of the MPEG-4 sampling rates, as the AAC
+// encoder makes it for such a target; false for any other format.
+bool stereoAacConfig(const ClipFormat& format, unsigned char config[2])
+{
+    static const unsigned rates[] = {96000, 88200, 64000, 48000, 44100, 32000, 24000, 22050, 16000, 12000, 11025, 8000, 7350};
+    if (format.audio.type != AudioFormat::AAC || format.audio.channels != 2)
+        return false;
+    for (unsigned i = 0; i < 13; ++i)
+        if (rates[i] == format.audio.sampleRate) {
+            config[0] = uint8_t(0x10 | (i >> 1));
+            config[1] = uint8_t(((i & 1) << 7) | 0x10);
+            return true;
+        }
+    return false;
+}
+} // namespace
+
 Errors::Error FileWriterMovImp::onOpen()
 {
-    Errors::Error e = FileWriterISOBaseMedia::open(FileWriter::mFormat, mStream, nullptr, 0, false, getOverwrite());
+    unsigned char config[2];
+    const unsigned char* c = stereoAacConfig(FileWriter::mFormat, config) ? config : nullptr;
+    Errors::Error e = FileWriterISOBaseMedia::open(FileWriter::mFormat, mStream, c, c ? 2 : 0, false, getOverwrite());
     if (e)
         return e;
     mOpened = true;
@@ -744,15 +764,7 @@ Errors::Error FileWriterMovImp::onOpen()
 Errors::Error FileWriterMp4Imp::onOpen()
 {
     unsigned char config[2];
-    const unsigned char* c = nullptr;
-    static const unsigned rates[] = {96000, 88200, 64000, 48000, 44100, 32000, 24000, 22050, 16000, 12000, 11025, 8000, 7350};
-    if (FileWriter::mFormat.audio.type == AudioFormat::AAC && FileWriter::mFormat.audio.channels == 2)
-        for (unsigned i = 0; i < 13; ++i)
-            if (rates[i] == FileWriter::mFormat.audio.sampleRate) {
-                config[0] = uint8_t(0x10 | (i >> 1));
-                config[1] = uint8_t(((i & 1) << 7) | 0x10);
-                c = config;
-            }
+    const unsigned char* c = stereoAacConfig(FileWriter::mFormat, config) ? config : nullptr;
     Errors::Error e = FileWriterISOBaseMedia::open(FileWriter::mFormat, mStream, c, c ? 2 : 0, true, getOverwrite());
     if (e)
         return e;

@@ -442,7 +442,9 @@ TEST_F(MovieRecording, FormatsWithoutTheirSetUpAreRefusedAtOpen)
     cases.push_back({"H.264 without its avcC", f, Errors::GeneralFailure});
     f = s.format;
     f.audio.type = AudioFormat::AAC;
-    cases.push_back({"AAC into MOV has no configuration", f, Errors::GeneralFailure});
+    cases.push_back({"stereo AAC into MOV is described", f, Errors::NoError});
+    f.audio.channels = 6;
+    cases.push_back({"AAC in six channels has no configuration", f, Errors::GeneralFailure});
     for (const Case& c : cases) {
         auto w = writer(c.format);
         w->setOverwrite(true);
