@@ -31,6 +31,8 @@ enum : Error {
     OutOfMemory = 8,
     // Ends a recording, files kept: no driver interface, or the device removed while recording.
     DeviceRemoved = 9,
+    // The capture-card driver is too old, or its version cannot be read.
+    DriverTooOld = 10,
     // A call into a device or driver failed.
     DeviceCallFailed = 11,
     // The device refused or did not answer in time.
@@ -69,6 +71,8 @@ enum : Error {
     DeckNvfc = 30,
     // Writing a file failed (also a sequence writer that ran out of numbers).
     FileWriteFailed = 31,
+    // The capture-card driver is not installed.
+    DriverMissing = 32,
     // Not a failure: the processing node dealt with the packet itself.
     PacketConsumed = 33,
     // Nothing recorded.

@@ -137,6 +137,10 @@ private:
     std::map<std::wstring, std::wstring> mValues;
 };
 
+// Text is stored as it is, without a conversion.
+template <>
+void MetaDataStore::setValue<std::wstring>(const std::wstring& key, const std::wstring& value);
+
 // Start of exempi; later calls do nothing. False when the toolkit failed (xmp_get_error).
 bool init_xmp();
 

@@ -47,7 +47,7 @@ Errors::Error createEncoder(const std::shared_ptr<FileWriter>& writer, const Cli
     last.reset();
     EncoderBuilder build = current(&Builders::encoder);
     if (!build)
-        return Errors::NoError;
+        return Errors::GeneralFailure;
     Errors::Error e = build(writer, source, target, first, last);
     if (e != Errors::NoError) {
         first.reset();
@@ -63,7 +63,7 @@ Errors::Error createDecoder(const std::shared_ptr<Clip>& clip, const TFormatList
     last.reset();
     DecoderBuilder build = current(&Builders::decoder);
     if (!build)
-        return Errors::NoError;
+        return Errors::GeneralFailure;
     Errors::Error e = build(clip, imageFormats, audioFormats, first, last);
     if (e != Errors::NoError) {
         first.reset();

@@ -182,14 +182,14 @@ Errors::Error DeviceManagerImp::addPlexaDevices()
         waitQuiet(lock, mTiming.cardQuiet);
     }
     if (!iterator)
-        return Errors::Error(32);
+        return Errors::DriverMissing;
     Errors::Error result = Errors::NoError;
     auto* info = query<IPlexaAPIInformation>(iterator, IID_IPlexaAPIInformation);
     int64_t version = 0;
     if (!info || info->GetInt(plexaAPIVersion, &version) != S_OK)
-        result = Errors::Error(10);
+        result = Errors::DriverTooOld;
     else if (version > 0 && version < kOldestDriver)
-        result = Errors::Error(10);
+        result = Errors::DriverTooOld;
     if (info)
         info->Release();
     iterator->Release();

@@ -1,5 +1,7 @@
 #include "FileParserAvi.h"
 
+#include "VynLogger.h"
+
 #include "MediaLog.h"
 #include "VynText.h"
 #include "VynTimeCodeFormat.h"
@@ -107,7 +109,9 @@ bool AVIParser::parse()
         anyIndex = anyIndex || !s.index.empty();
     unsigned long long idx1 = 0, length = 0, movi = 0;
     if (!anyIndex && locateOldIndex(f, fileSize, idx1, length, movi)) {
-        MediaLib::logLine("AVIParser: idx1 chunk found.");
+        Vyn::Logger<wchar_t, Vyn::CPthreadMutex>& log = Vyn::WideLogger::instance();
+        log << "AVIParser: idx1 chunk found.";
+        log.endLine();
         std::vector<uint8_t> old;
         if (readAt(f, fileSize, idx1, length, old))
             parseOldIndex(old, movi);

@@ -195,6 +195,27 @@ std::wstring FileWriter::getClipPath()
     }
 }
 
+Errors::Error FileWriter::prepareSequenceFolder(const boost::filesystem::path& folder)
+{
+    boost::system::error_code ec;
+    boost::filesystem::file_status st = boost::filesystem::symlink_status(folder, ec);
+    if (st.type() == boost::filesystem::file_not_found)
+        return Errors::NoError;
+    if (ec || st.type() == boost::filesystem::status_error) {
+        logLine("FileWriter: %s cannot be examined: %s", folder.string().c_str(), ec.message().c_str());
+        return Errors::CannotOpen;
+    }
+    if (!mOverwrite) {
+        logLine("FileWriter: %s exists and is kept", folder.string().c_str());
+        return Errors::CannotOpen;
+    }
+    if (st.type() != boost::filesystem::directory_file) {
+        logLine("FileWriter: %s is not a folder", folder.string().c_str());
+        return Errors::CannotOpen;
+    }
+    return Errors::NoError;
+}
+
 Errors::Error FileWriter::prepareTarget(const boost::filesystem::path& file)
 {
     boost::system::error_code ec;

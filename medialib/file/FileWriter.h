@@ -3,7 +3,8 @@
 // free-space check (at least 90,000,000 bytes available to unprivileged processes on the
 // folder's volume), the image-sequence numbering mode and the gathered write of a list of media
 // buffers. A writer never replaces an existing recording silently: open refuses an existing
-// target file with 5 unless overwrite was asked for, and then the file is truncated first.
+// target file, or an image sequence's existing folder, with 5 unless overwrite was asked for;
+// then the file is truncated first (a sequence's frames are replaced one by one).
 // No lock: the recorder serialises every call on one writer. Held through std::shared_ptr.
 #pragma once
 
@@ -82,6 +83,9 @@ protected:
     // For writers that create their own files: 5 for an existing file while overwrite is off,
     // else an existing file is truncated; 0 when the file may be written.
     Errors::Error prepareTarget(const boost::filesystem::path& file);
+    // For an image sequence's folder (the sequence writers check it when they open): 5 when it
+    // exists and overwrite is off (or it is no folder), else 0; nothing in it is touched.
+    Errors::Error prepareSequenceFolder(const boost::filesystem::path& folder);
 
     std::shared_ptr<MediaStream> mStream;
     ClipFormat mFormat;

@@ -188,7 +188,21 @@ Errors::Error FileWriterISOBaseMedia::close()
         appendHeldAudio();
     }
     mHeldAudio.clear();
+    // The final flush is tried even after an error: an older header may still be replaced.
     Errors::Error e = mLatched;
+    if (mMovie) {
+        try {
+            mMovie->finish();
+        } catch (const std::system_error& x) {
+            const Errors::Error f = appendFailed(x, true, x.code().value());
+            if (!e)
+                e = f;
+        } catch (const std::exception& x) {
+            const Errors::Error f = appendFailed(x, true, EIO);
+            if (!e)
+                e = f;
+        }
+    }
     mMovie.reset();
     if (mAacSetUp) {
         VynQTMovie::ReleaseAACAudioTrackDescriptor(&mAudio);
@@ -202,7 +216,8 @@ Errors::Error FileWriterISOBaseMedia::close()
 }
 
 Errors::Error FileWriterISOBaseMedia::open(ClipFormat& format, std::shared_ptr<MediaStream>& stream,
-                                           const unsigned char* aacConfig, unsigned aacConfigSize, bool mp4)
+                                           const unsigned char* aacConfig, unsigned aacConfigSize, bool mp4,
+                                           bool overwrite)
 {
     close();
     if (!stream || !stream->getMetaData())
@@ -216,6 +231,12 @@ Errors::Error FileWriterISOBaseMedia::open(ClipFormat& format, std::shared_ptr<M
     if (!boost::algorithm::iends_with(mFilePath, ".mov") && !boost::algorithm::iends_with(mFilePath, ".mp4")) {
         logLine("FileWriterISOBaseMedia: %s is no movie file name", mFilePath.c_str());
         return Errors::NotRecognised;
+    }
+    // The movie is created after any file of its name is removed: only with overwrite asked.
+    boost::system::error_code ec;
+    if (!overwrite && boost::filesystem::symlink_status(mFilePath, ec).type() != boost::filesystem::file_not_found) {
+        logLine("FileWriterISOBaseMedia: %s exists and is kept", mFilePath.c_str());
+        return Errors::CannotOpen;
     }
     mOrigin = MediaTime(-1, 30000);
     mVideoLead = mAudioLead = -1;
@@ -710,9 +731,29 @@ std::vector<ImageFormat> FileWriterMp4Imp::getImageFormats()
     return formatList(kMp4Formats, sizeof(kMp4Formats) / sizeof(kMp4Formats[0]));
 }
 
+namespace {
+// The AudioSpecificConfig of AAC LC in stereo at one of the MPEG-4 sampling rates, as the AAC
+// encoder makes it for such a target; false for any other format.
+bool stereoAacConfig(const ClipFormat& format, unsigned char config[2])
+{
+    static const unsigned rates[] = {96000, 88200, 64000, 48000, 44100, 32000, 24000, 22050, 16000, 12000, 11025, 8000, 7350};
+    if (format.audio.type != AudioFormat::AAC || format.audio.channels != 2)
+        return false;
+    for (unsigned i = 0; i < 13; ++i)
+        if (rates[i] == format.audio.sampleRate) {
+            config[0] = uint8_t(0x10 | (i >> 1));
+            config[1] = uint8_t(((i & 1) << 7) | 0x10);
+            return true;
+        }
+    return false;
+}
+} // namespace
+
 Errors::Error FileWriterMovImp::onOpen()
 {
-    Errors::Error e = FileWriterISOBaseMedia::open(FileWriter::mFormat, mStream, nullptr, 0, false);
+    unsigned char config[2];
+    const unsigned char* c = stereoAacConfig(FileWriter::mFormat, config) ? config : nullptr;
+    Errors::Error e = FileWriterISOBaseMedia::open(FileWriter::mFormat, mStream, c, c ? 2 : 0, false, getOverwrite());
     if (e)
         return e;
     mOpened = true;
@@ -723,16 +764,8 @@ Errors::Error FileWriterMovImp::onOpen()
 Errors::Error FileWriterMp4Imp::onOpen()
 {
     unsigned char config[2];
-    const unsigned char* c = nullptr;
-    static const unsigned rates[] = {96000, 88200, 64000, 48000, 44100, 32000, 24000, 22050, 16000, 12000, 11025, 8000, 7350};
-    if (FileWriter::mFormat.audio.type == AudioFormat::AAC && FileWriter::mFormat.audio.channels == 2)
-        for (unsigned i = 0; i < 13; ++i)
-            if (rates[i] == FileWriter::mFormat.audio.sampleRate) {
-                config[0] = uint8_t(0x10 | (i >> 1));
-                config[1] = uint8_t(((i & 1) << 7) | 0x10);
-                c = config;
-            }
-    Errors::Error e = FileWriterISOBaseMedia::open(FileWriter::mFormat, mStream, c, c ? 2 : 0, true);
+    const unsigned char* c = stereoAacConfig(FileWriter::mFormat, config) ? config : nullptr;
+    Errors::Error e = FileWriterISOBaseMedia::open(FileWriter::mFormat, mStream, c, c ? 2 : 0, true, getOverwrite());
     if (e)
         return e;
     mOpened = true;

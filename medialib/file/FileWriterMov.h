@@ -36,15 +36,17 @@ public:
 protected:
     FileWriterISOBaseMedia();
 
+    // 5 for an existing file unless overwrite is true (the file is then replaced).
     Errors::Error open(ClipFormat& format, std::shared_ptr<MediaStream>& stream, const unsigned char* aacConfig,
-                       unsigned aacConfigSize, bool mp4);
+                       unsigned aacConfigSize, bool mp4, bool overwrite);
     bool addVideo(uint32_t codec, ImageFormat& image, VideoMode& mode, const unsigned char* config,
                   unsigned configSize, bool lengthPrefixConversion);
     bool addAudio();
     bool addTimecode(unsigned value, bool dropFrame, const char* reelName);
     bool addMetadata(const char* key, const char* text);
     Errors::Error writePacket(MediaData& item);
-    // Finishes the movie; the latched write error, or 0.
+    // Finishes the movie (the last data, the final header, the cut); the latched write error,
+    // else the final flush's (22 for a full disk, 31 otherwise), or 0.
     Errors::Error close();
     bool hasMovie() const { return mMovie != nullptr; }
     const std::string& filePath() const { return mFilePath; }

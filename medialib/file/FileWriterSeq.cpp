@@ -9,6 +9,7 @@
 
 #include <boost/filesystem/operations.hpp>
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 
@@ -22,6 +23,9 @@ Errors::Error FileWriterSeq::onOpen()
         const boost::filesystem::path folder = getClipPath();
         if (folder.empty())
             return Errors::CannotOpen;
+        // An older take's folder is refused like an existing movie.
+        if (Errors::Error e = prepareSequenceFolder(folder))
+            return e;
         boost::system::error_code ec;
         if (!boost::filesystem::exists(folder, ec)) {
             if (!boost::filesystem::create_directory(folder, ec) || ec) {
@@ -124,11 +128,19 @@ Errors::Error FileWriterSeq::writePacket(MediaData& data)
     std::shared_ptr<IBuffer> first = data.getData(0);
     if (!first)
         return Errors::GeneralFailure;
-    // Truncated first, so a shorter frame leaves no tail of an older one.
-    auto writeFrame = [&path](std::vector<MediaData*>& items) -> Errors::Error {
-        FILE* f = Vyn::Util::Text::ufopen(path.c_str(), L"wb");
-        if (!f)
+    // Each frame file is new: an existing one is refused, or replaced whole when overwriting.
+    const bool overwrite = getOverwrite();
+    auto writeFrame = [&path, overwrite](std::vector<MediaData*>& items) -> Errors::Error {
+        if (overwrite) {
+            boost::system::error_code ec;
+            boost::filesystem::remove(widePath(path), ec);
+        }
+        FILE* f = Vyn::Util::Text::ufopen(path.c_str(), L"wbx");
+        if (!f) {
+            logLine("FileWriterSeq: the frame file %s cannot be created: %s",
+                    Vyn::Util::Text::wide_to_utf8(path).c_str(), std::strerror(errno));
             return Errors::CannotOpen;
+        }
         std::fclose(f);
         return writeDataToFile(path.c_str(), items);
     };

@@ -1,7 +1,7 @@
 // Image-sequence recording: every video frame into a numbered file of its own inside the clip
 // folder, numbers kept in step with media time (dropped frames leave gaps), the layout's header
-// in front of each image, and the clip's audio in a WAV file. Frame files are written with
-// truncation, so no tail of an older frame stays behind.
+// in front of each image, and the clip's audio in a WAV file. Every frame file is created new:
+// one that exists is refused, or removed first when overwrite was asked for.
 #pragma once
 
 #include "FileWriter.h"

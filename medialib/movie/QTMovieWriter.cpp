@@ -1103,6 +1103,14 @@ void QTMovieWriter::flush()
     mFile.setFileLength((long long)(mHeaderPosition + mHeader->getHeaderSize()));
 }
 
+void QTMovieWriter::finish()
+{
+    if (!mFileOpen)
+        return;
+    mFileOpen = false;
+    flush();
+}
+
 unsigned long long QTMovieWriter::getUnusedFilePreallocationSize() const
 {
     unsigned long long end = getDataSize();

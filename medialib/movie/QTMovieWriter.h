@@ -140,6 +140,9 @@ public:
     void preallocateFile(unsigned long long bytes);
     void writeHeader(unsigned long long position);
     void flush();
+    // The last flush of the take: queued data, the final header and the cut. The file is done
+    // with whether it succeeds or throws; the destructor does not try again.
+    void finish();
 
     void addMetadata(const char* key, MetadataDataType type, const void* value, size_t length);
     int findMetadataKeyIndex(const char* key) const;

@@ -179,6 +179,7 @@ protected:
             return ::testing::AssertionFailure() << "no test folder";
         folder = dir.path().toStdString();
         setDeviceSleeper([](int) {});
+        mediatest::installUnconvertedChains();
         handler = std::make_shared<DeviceHandler>(device);
         return ::testing::AssertionSuccess();
     }
@@ -288,6 +289,7 @@ protected:
             return ::testing::AssertionFailure() << "simulator version " << sim->version;
         sim->reset();
         setDeviceSleeper([](int) {});
+        mediatest::installUnconvertedChains();
         if (!this->dir.isValid())
             return ::testing::AssertionFailure() << "no test folder";
         this->folder = this->dir.path().toStdString();

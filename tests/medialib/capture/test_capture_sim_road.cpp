@@ -438,65 +438,65 @@ TEST_F(CaptureSimRoad, ATakeIntoAProResTargetIsEncodedOnTheWay)
     RecordProperty("psnr", value);
 }
 
-// The card's 16 channels of 32-bit PCM into two channels of AAC beside the card's pictures. The
-// MP4 writer describes stereo AAC at 48 kHz itself; the QuickTime writer has no AAC decoder
-// configuration to give, so such a take ends with 1 and leaves no file.
+// The card's 16 channels of 32-bit PCM into two channels of AAC beside the card's pictures, into
+// a QuickTime movie and into an MP4 file: each writer describes stereo AAC at 48 kHz, and the two
+// takes of the same frames decode to the same sound.
 TEST_F(CaptureSimRoad, ATakeIntoAStereoAacTargetIsEncodedOnTheWay)
 {
     if (!rectest::haveTool("ffprobe") || !rectest::haveTool("ffmpeg"))
         GTEST_SKIP() << "ffprobe/ffmpeg not installed (scripts/install-deps installs them)";
     InstalledChains chains;
-    auto recorder = MediaNode::create<Recorder>();
-    node->setOutputNode(recorder);
-    recorder->setOutputNode(observer);
-    ASSERT_EQ(deliver(0, 6), 6);
-    ASSERT_TRUE(mediatest::waitUntil([&] { return recorder->routedPackets() >= 12; }));
     ClipFormat target = node->getActiveFormat();
     ASSERT_EQ(target.audio.channels, 16u);
     target.audio.type = AudioFormat::AAC;
     target.audio.channels = 2;
     target.audio.bigEndian = false;
 
-    // Into a QuickTime movie: refused at the start.
-    handler->startRecord(targetClip(folder, L"aac", target, ClipFormat::MOV), false);
-    ASSERT_TRUE(observer->waitForMessages(MessageType::RecordFinished, 1));
-    Errors::Error finished = Errors::NoError;
-    for (const MessagePtr& m : observer->messages())
-        if (m->type == MessageType::RecordFinished)
-            finished = static_cast<RecordFinishedMessage*>(m.get())->param2;
-    EXPECT_EQ(finished, Errors::GeneralFailure);
-    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(folder + "/aac.mov")));
-    handler->stopRecord(0);
-    ASSERT_EQ(deliver(6, 3), 3);
+    std::vector<QByteArray> sounds;
+    size_t finishedTakes = 0;
+    for (uint32_t container : {uint32_t(ClipFormat::MOV), uint32_t(ClipFormat::MP4)}) {
+        const bool mov = container == ClipFormat::MOV;
+        SCOPED_TRACE(mov ? "mov" : "mp4");
+        // A recorder of its own for each take, fed the same 60 frames and their sound.
+        auto recorder = MediaNode::create<Recorder>();
+        node->setOutputNode(recorder);
+        recorder->setOutputNode(observer);
+        ASSERT_EQ(deliver(0, 6), 6);
+        ASSERT_TRUE(mediatest::waitUntil([&] { return recorder->routedPackets() >= 12; }));
+        handler->startRecord(targetClip(folder, L"aac", target, container), false);
+        ASSERT_EQ(deliver(9, 60), 60);
+        ASSERT_TRUE(mediatest::waitUntil([&] { return recorder->routedPackets() >= 12 + 120; }));
+        handler->stopRecord(0);
+        ASSERT_EQ(deliver(69, 3), 3);
+        ASSERT_TRUE(observer->waitForMessages(MessageType::RecordFinished, ++finishedTakes));
+        Errors::Error finished = Errors::GeneralFailure;
+        for (const MessagePtr& m : observer->messages())
+            if (m->type == MessageType::RecordFinished)
+                finished = static_cast<RecordFinishedMessage*>(m.get())->param2;
+        EXPECT_EQ(finished, Errors::NoError);
+        node->setOutputNode(nullptr);
 
-    // Into an MP4 file: 60 frames and their sound, encoded on the way.
-    const size_t routed = recorder->routedPackets();
-    handler->startRecord(targetClip(folder, L"aac", target, ClipFormat::MP4), false);
-    ASSERT_EQ(deliver(9, 60), 60);
-    ASSERT_TRUE(mediatest::waitUntil([&] { return recorder->routedPackets() >= routed + 120; }));
-    handler->stopRecord(0);
-    ASSERT_EQ(deliver(69, 3), 3);
-    ASSERT_TRUE(observer->waitForMessages(MessageType::RecordFinished, 2));
-    for (const MessagePtr& m : observer->messages())
-        if (m->type == MessageType::RecordFinished)
-            finished = static_cast<RecordFinishedMessage*>(m.get())->param2;
-    EXPECT_EQ(finished, Errors::NoError);
-    const std::string path = folder + "/aac.mp4";
-    rectest::Probe p = rectest::probe(path);
-    ASSERT_TRUE(p.ok) << p.error;
-    EXPECT_EQ(p.audio.value("codec_name").toString().toStdString(), "aac");
-    EXPECT_EQ(p.audio.value("channels").toInt(), 2);
-    EXPECT_EQ(p.audio.value("sample_rate").toString().toInt(), 48000);
-    // 60 frames at 29.97: 2.002 s, or 96096 sample frames, give or take the encoder's priming and
-    // its last, whole packet of 1024.
-    const double duration = p.audio.value("duration").toString().toDouble();
-    EXPECT_NEAR(duration, 60 * 1001 / 30000.0, 2 * 1024 / 48000.0) << duration;
-    const QByteArray decoded = rectest::decodedBytes(path, {"-map", "0:a", "-f", "s16le"});
-    EXPECT_NEAR(double(decoded.size() / 4), 96096.0, 2048.0);
-    EXPECT_EQ(p.video.value("nb_read_frames").toString().toInt(), 60);
-    // The sound decodes without error.
-    const rectest::Tool decode =
-        rectest::runTool("ffmpeg", {"-v", "error", "-i", QString::fromStdString(path), "-map", "0:a", "-f", "null", "-"});
-    EXPECT_EQ(decode.exitCode, 0);
-    EXPECT_TRUE(decode.err.empty()) << decode.err;
+        const std::string path = folder + (mov ? "/aac.mov" : "/aac.mp4");
+        rectest::Probe p = rectest::probe(path);
+        ASSERT_TRUE(p.ok) << p.error;
+        EXPECT_EQ(p.audio.value("codec_name").toString().toStdString(), "aac");
+        EXPECT_EQ(p.audio.value("channels").toInt(), 2);
+        EXPECT_EQ(p.audio.value("sample_rate").toString().toInt(), 48000);
+        // 60 frames at 29.97: 2.002 s, or 96096 sample frames, give or take the encoder's priming
+        // and its last, whole packet of 1024.
+        const double duration = p.audio.value("duration").toString().toDouble();
+        EXPECT_NEAR(duration, 60 * 1001 / 30000.0, 2 * 1024 / 48000.0) << duration;
+        const QByteArray decoded = rectest::decodedBytes(path, {"-map", "0:a", "-f", "s16le"});
+        EXPECT_NEAR(double(decoded.size() / 4), 96096.0, 2048.0);
+        EXPECT_EQ(p.video.value("nb_read_frames").toString().toInt(), 60);
+        // The sound decodes without error.
+        const rectest::Tool decode = rectest::runTool(
+            "ffmpeg", {"-v", "error", "-i", QString::fromStdString(path), "-map", "0:a", "-f", "null", "-"});
+        EXPECT_EQ(decode.exitCode, 0);
+        EXPECT_TRUE(decode.err.empty()) << decode.err;
+        sounds.push_back(decoded);
+    }
+    ASSERT_EQ(sounds.size(), 2u);
+    EXPECT_FALSE(sounds[0].isEmpty());
+    EXPECT_TRUE(sounds[0] == sounds[1]) << "the movie's sound is the MP4 file's";
 }

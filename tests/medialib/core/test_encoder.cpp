@@ -571,7 +571,7 @@ TEST_F(EncoderTest, StressWithChainsRelinkedWhilePacketsPass)
     EXPECT_EQ(out.packetsAtEnd[0], 2 * kEach);
 }
 
-TEST(TranscodingSeam, DefaultsBuildNothingAndFailuresLeaveNoChain)
+TEST(TranscodingSeam, WithoutBuildersNothingIsBuiltAndFailuresLeaveNoChain)
 {
     class Dummy : public MediaNode {
     public:
@@ -580,11 +580,13 @@ TEST(TranscodingSeam, DefaultsBuildNothingAndFailuresLeaveNoChain)
     };
     auto stale = std::make_shared<Dummy>();
     MediaNodePtr first = stale, last = stale;
-    EXPECT_EQ(Transcoding::createEncoder(nullptr, videoFormat(), videoFormat(), first, last), Errors::NoError);
+    // Before the codec layer installs its builders no chain can be built: an error, never a
+    // success that would let packets through unconverted.
+    EXPECT_EQ(Transcoding::createEncoder(nullptr, videoFormat(), videoFormat(), first, last), Errors::GeneralFailure);
     EXPECT_FALSE(first);
     EXPECT_FALSE(last);
     first = last = stale;
-    EXPECT_EQ(Transcoding::createDecoder(nullptr, {}, {}, first, last), Errors::NoError);
+    EXPECT_EQ(Transcoding::createDecoder(nullptr, {}, {}, first, last), Errors::GeneralFailure);
     EXPECT_FALSE(first || last);
     EXPECT_EQ(Transcoding::writerFormat(nullptr).image.type, ImageFormat::NoImage);
 
@@ -605,7 +607,7 @@ TEST(TranscodingSeam, DefaultsBuildNothingAndFailuresLeaveNoChain)
     EXPECT_FALSE(first || last);
     EXPECT_TRUE(Transcoding::setEncoderBuilder(nullptr));
     EXPECT_TRUE(Transcoding::setDecoderBuilder(nullptr));
-    EXPECT_EQ(Transcoding::createEncoder(nullptr, videoFormat(), videoFormat(), first, last), Errors::NoError);
+    EXPECT_EQ(Transcoding::createEncoder(nullptr, videoFormat(), videoFormat(), first, last), Errors::GeneralFailure);
 }
 
 } // namespace

@@ -44,19 +44,22 @@ TEST(MediaTime, DefaultsAndOrderingAcrossTimescales)
 
 TEST(MediaErrors, OneMeaningPerValueAndOnlyListedValues)
 {
-    const Errors::Error listed[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 14, 15, 16, 17,
-                                    18, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 33, 34, 35, 36};
+    const Errors::Error listed[] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17,
+                                    18, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36};
     std::set<std::string> texts;
     for (Errors::Error e : listed) {
         EXPECT_TRUE(Errors::isKnown(e)) << e;
         EXPECT_TRUE(texts.insert(Errors::describe(e)).second) << e;
     }
-    for (Errors::Error e : {10u, 19u, 20u, 32u, 37u, 0xFFFFFFFFu}) {
+    for (Errors::Error e : {19u, 20u, 37u, 0xFFFFFFFFu}) {
         EXPECT_FALSE(Errors::isKnown(e)) << e;
         EXPECT_STREQ(Errors::describe(e), "unknown error");
         EXPECT_TRUE(Errors::isFailure(e));
     }
     EXPECT_STREQ(Errors::describe(Errors::FileWriteFailed), "file write failure");
+    // The device manager's start-up statuses, as the operator sees them.
+    EXPECT_STREQ(Errors::describe(10), "capture driver too old");
+    EXPECT_STREQ(Errors::describe(32), "capture driver not installed");
     EXPECT_FALSE(Errors::isFailure(Errors::NoError));
     EXPECT_FALSE(Errors::isFailure(Errors::PacketConsumed));
 }

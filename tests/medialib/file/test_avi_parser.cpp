@@ -352,7 +352,11 @@ TEST(AviParser, BrokenExtensibleFormatAndLegacyOffsets)
     f.write(file);
     f.close();
     FileParserAvi parser(MediaLib::widePath(path.toStdWString()));
+    // The legacy index is reported on standard error, whatever log sink the library has.
+    ::testing::internal::CaptureStderr();
     parser.parseMetaData(std::make_shared<MetaDataStore>());
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("AVIParser: idx1 chunk found.\n"), std::string::npos) << err;
     ASSERT_EQ(parser.getStatus(), Errors::NoError);
     EXPECT_TRUE(parser.parser().is_broken_audio_fmt());
     const auto* stream = parser.parser().strm_hdr(0);

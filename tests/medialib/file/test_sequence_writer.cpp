@@ -224,3 +224,96 @@ TEST(TgaSequence, HeaderBytesOrientationAndRejectedFormats)
     EXPECT_EQ(w->writePacket(bad), Errors::Unsupported);
     EXPECT_TRUE(frameFiles(dir.path()).isEmpty());
 }
+
+namespace {
+
+struct SequenceKind {
+    const char* name;
+    uint32_t container;
+    MediaLib::ImageFormat::Formats image;
+    const char* extension;
+};
+
+void PrintTo(const SequenceKind& k, std::ostream* os) { *os << k.name; }
+
+// The sha256sum lines of every file of the take's folder, in name order.
+QByteArray digests(const QString& folder)
+{
+    QStringList files;
+    for (const QString& n : QDir(folder).entryList(QDir::Files, QDir::Name))
+        files << folder + "/" + n;
+    return files.isEmpty() ? QByteArray() : run("sha256sum", files);
+}
+
+} // namespace
+
+class SequenceTakes : public ::testing::TestWithParam<SequenceKind> {};
+
+TEST_P(SequenceTakes, AnOlderTakeIsNeverWrittenOver)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ClipFormat f = tgaFormat(1, 25, false);
+    f.container = GetParam().container;
+    f.image.type = GetParam().image;
+    const QString take = dir.path() + "/Reel 1";
+    auto record = [&](const std::shared_ptr<FileWriter>& w, int seed, int frames) {
+        for (int t = 0; t < frames; ++t) {
+            MediaData d = frame(f, t, 25, pixels(f, seed + t));
+            ASSERT_EQ(w->writePacket(d), 0u) << t;
+        }
+    };
+    auto older = makeWriter(f, MediaLib::CaptureConfig::SeqFromZero);
+    ASSERT_EQ(older->open(sequenceStream(dir.path(), f.container)), 0u);
+    ASSERT_NO_FATAL_FAILURE(record(older, 1, 3));
+    ASSERT_EQ(older->close(), 0u);
+    const QByteArray kept = digests(take);
+    ASSERT_EQ(kept.count('\n'), 3) << kept.constData();
+
+    // A second take of the same name is refused as an existing movie is, and touches nothing.
+    auto again = makeWriter(f, MediaLib::CaptureConfig::SeqFromZero);
+    EXPECT_EQ(again->open(sequenceStream(dir.path(), f.container)), Errors::CannotOpen);
+    EXPECT_EQ(digests(take), kept);
+
+    // Asked to overwrite, the frames it writes replace the older ones whole.
+    again->setOverwrite(true);
+    ASSERT_EQ(again->open(sequenceStream(dir.path(), f.container)), 0u);
+    ASSERT_NO_FATAL_FAILURE(record(again, 7, 3));
+    ASSERT_EQ(again->close(), 0u);
+    const QByteArray replaced = digests(take);
+    EXPECT_EQ(replaced.count('\n'), 3);
+    for (const QByteArray& line : kept.split('\n'))
+        if (!line.isEmpty())
+            EXPECT_FALSE(replaced.contains(line.left(64))) << line.constData();
+}
+
+TEST_P(SequenceTakes, AFrameFileThatExistsIsNotOpened)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ClipFormat f = tgaFormat(1, 25, false);
+    f.container = GetParam().container;
+    f.image.type = GetParam().image;
+    auto w = makeWriter(f, MediaLib::CaptureConfig::SeqFromZero);
+    ASSERT_EQ(w->open(sequenceStream(dir.path(), f.container)), 0u);
+    MediaData first = frame(f, 0, 25, pixels(f, 1));
+    ASSERT_EQ(w->writePacket(first), 0u);
+    // Something else puts the next frame's file in place.
+    const QString next = dir.path() + QString("/Reel 1/Reel 1.00000001.%1").arg(GetParam().extension);
+    {
+        QFile other(next);
+        ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+        other.write("someone else's");
+    }
+    const QByteArray before = run("sha256sum", {next});
+    MediaData second = frame(f, 1, 25, pixels(f, 2));
+    EXPECT_EQ(w->writePacket(second), Errors::CannotOpen);
+    EXPECT_EQ(run("sha256sum", {next}), before);
+    w->close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, SequenceTakes,
+                         ::testing::Values(SequenceKind{"Tga", ClipFormat::TGA, MediaLib::ImageFormat::BGRA8Bit, "tga"},
+                                           SequenceKind{"Dpx", ClipFormat::DPX, MediaLib::ImageFormat::R10B, "dpx"},
+                                           SequenceKind{"Cineon", ClipFormat::CINEON, MediaLib::ImageFormat::R10b, "cin"}),
+                         [](const ::testing::TestParamInfo<SequenceKind>& i) { return std::string(i.param.name); });

@@ -16,13 +16,16 @@
 
 #include <boost/filesystem.hpp>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <chrono>
 #include <fstream>
@@ -141,6 +144,7 @@ protected:
     {
         VynQTMovie::File::setWriteSeam(nullptr);
         FileWriterISOBaseMedia::setPreallocationSize(0);
+        FileWriter::setVolumeQuery(nullptr);
     }
     std::shared_ptr<FileWriter> writer(const ClipFormat& f)
     {
@@ -284,6 +288,77 @@ INSTANTIATE_TEST_SUITE_P(Errors, MovieWriteFailure,
                                            FailureRow{"OtherError", EIO, Errors::FileWriteFailed}),
                          [](const ::testing::TestParamInfo<FailureRow>& i) { return std::string(i.param.name); });
 
+// A small volume of its own under the test's folder, unmounted when done; empty without the
+// right to mount one.
+struct SmallVolume {
+    std::string path;
+    explicit SmallVolume(const std::string& folder, const char* size)
+    {
+        const std::string p = folder + "/volume";
+        if (::mkdir(p.c_str(), 0700) == 0 && ::mount("tmpfs", p.c_str(), "tmpfs", 0, size) == 0)
+            path = p;
+    }
+    ~SmallVolume()
+    {
+        if (!path.empty())
+            ::umount2(path.c_str(), MNT_DETACH);
+    }
+    // Writes a filler file until the volume refuses more.
+    bool fill() const
+    {
+        const int fd = ::open((path + "/filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return false;
+        std::vector<char> block(65536, 'f');
+        size_t chunk = block.size();
+        while (chunk) {
+            if (::write(fd, block.data(), chunk) < 0) {
+                if (errno != ENOSPC) {
+                    ::close(fd);
+                    return false;
+                }
+                chunk /= 2;
+            }
+        }
+        ::close(fd);
+        return true;
+    }
+};
+
+TEST_F(MovieRecording, ADiskThatFillsAtStopFailsTheClose)
+{
+    Source s;
+    ASSERT_NO_FATAL_FAILURE(makeSource(folder, s, "2"));
+    SmallVolume volume(folder, "size=16m");
+    if (volume.path.empty())
+        GTEST_SKIP() << "no tmpfs can be mounted here: " << std::strerror(errno);
+    // The writers' free-space check at open is told there is room.
+    FileWriter::setVolumeQuery([](const std::string&, uint64_t& bytes) {
+        bytes = 1ull << 40;
+        return 0;
+    });
+    const std::string out = outPath(volume.path);
+    {
+        SCOPED_TRACE("room to the end");
+        auto w = writer(s.format);
+        ASSERT_EQ(w->open(clipStream(volume.path)), 0u);
+        ASSERT_EQ(feed(*w, s.d), 0u);
+        EXPECT_EQ(w->close(), 0u);
+        EXPECT_EQ(frameCount(out), int(s.d.video.size()));
+        ASSERT_EQ(::unlink(out.c_str()), 0);
+    }
+    {
+        SCOPED_TRACE("full when the take stops");
+        auto w = writer(s.format);
+        ASSERT_EQ(w->open(clipStream(volume.path)), 0u);
+        ASSERT_EQ(feed(*w, s.d), 0u);
+        ASSERT_TRUE(volume.fill());
+        EXPECT_EQ(w->close(), Errors::DiskFull);
+        // What reached the disk stays there.
+        EXPECT_TRUE(boost::filesystem::exists(out));
+    }
+}
+
 TEST_F(MovieRecording, AnExistingTargetIsKeptUnlessOverwriteIsAsked)
 {
     Source s;
@@ -367,7 +442,9 @@ TEST_F(MovieRecording, FormatsWithoutTheirSetUpAreRefusedAtOpen)
     cases.push_back({"H.264 without its avcC", f, Errors::GeneralFailure});
     f = s.format;
     f.audio.type = AudioFormat::AAC;
-    cases.push_back({"AAC into MOV has no configuration", f, Errors::GeneralFailure});
+    cases.push_back({"stereo AAC into MOV is described", f, Errors::NoError});
+    f.audio.channels = 6;
+    cases.push_back({"AAC in six channels has no configuration", f, Errors::GeneralFailure});
     for (const Case& c : cases) {
         auto w = writer(c.format);
         w->setOverwrite(true);

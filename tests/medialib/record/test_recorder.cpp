@@ -95,6 +95,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
+        mediatest::installUnconvertedChains();
         log = std::make_shared<Log>();
         auto l = log;
         FileWriter::registerWriter(ClipFormat::MOV, [l](const ClipFormat& f, std::shared_ptr<BufferPool>,

@@ -63,6 +63,7 @@ protected:
         mThreadsBefore = Vyn::Core::liveMediaThreads();
         ASSERT_TRUE(dir.isValid());
         folder = dir.path().toStdString();
+        mediatest::installUnconvertedChains();
         source = MediaNode::create<SyntheticSource>(setup);
         meter = MediaNode::create<VUMeterNode>(
             [this](const std::vector<double>& l, int id) {

@@ -9,6 +9,7 @@
 #include "MediaHubElement.h"
 #include "MediaThreads.h"
 #include "MediaTimeSource.h"
+#include "Transcoding.h"
 
 #include <gtest/gtest.h>
 
@@ -299,6 +300,19 @@ inline std::vector<std::string> memberNames(const std::shared_ptr<MediaLib::Medi
 }
 
 // Waits for a condition that has no signal of its own (polled with a short real wait).
+// Chain builders that convert nothing, for tests whose media already is in the writer's format
+// (without builders the library builds no chain and refuses).
+inline void installUnconvertedChains()
+{
+    MediaLib::Transcoding::setEncoderBuilder([](const std::shared_ptr<MediaLib::FileWriter>&, const MediaLib::ClipFormat&,
+                                                const MediaLib::ClipFormat&, MediaLib::MediaNodePtr&,
+                                                MediaLib::MediaNodePtr&) { return MediaLib::Errors::Error(0); });
+    MediaLib::Transcoding::setDecoderBuilder(
+        [](const std::shared_ptr<MediaLib::Clip>&, const MediaLib::TFormatList<MediaLib::ImageFormat>&,
+           const MediaLib::TFormatList<MediaLib::AudioFormat>&, MediaLib::MediaNodePtr&,
+           MediaLib::MediaNodePtr&) { return MediaLib::Errors::Error(0); });
+}
+
 inline bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds deadline = kDeadline)
 {
     auto end = std::chrono::steady_clock::now() + deadline;
