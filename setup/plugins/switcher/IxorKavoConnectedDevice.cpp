@@ -69,6 +69,8 @@ void IxorKavoConnectedDevice::buildProductPages(KavoProductCard* card)
     page->addTab(setup, trDevice("Setup"), KavoSettingsPage::Left);
     connect(setup, &IxorKavoSettingsTab::firmwareUpdateRequested, card, &KavoProductCard::firmwareUpdateRequested);
     page->addTab(new IxorKavoDocumentationTab(device, page), trDevice("Documentation"), KavoSettingsPage::Left);
+    if (auto* network = dynamic_cast<IxorKavoBonjourConnectedDevice*>(this))
+        page->watchChanges(network->getBlockProtocolClient().get(), &IxorKavoSettingsTab::changeName);
     card->addPage(page);
     connect(page, &KavoSettingsPage::closePage, card, &QWidget::close);
 }
@@ -173,6 +175,7 @@ IxorKavoBonjourConnectedDevice::IxorKavoBonjourConnectedDevice(KavoVisibleDevice
 
 IxorKavoBonjourConnectedDevice::~IxorKavoBonjourConnectedDevice()
 {
+    m_alive.reset();
     m_client->disconnect();
     QObject::disconnect(m_client.get(), nullptr, this, nullptr);
 }
@@ -254,9 +257,11 @@ void IxorKavoBonjourConnectedDevice::onBlockSent(BlockProtocolClient::SendStatus
 void IxorKavoBonjourConnectedDevice::close()
 {
     m_closing = true;
-    if (m_client->pendingBlockCount() > 0)
+    if (m_disconnectReported || m_client->pendingBlockCount() > 0)
         return;
     m_client->stop();
+    // An answer arriving after this calls close() again; disconnected() goes out once.
+    m_disconnectReported = true;
     emit disconnected();
 }
 
@@ -349,7 +354,12 @@ void IxorKavoBonjourConnectedDevice::setButtonLedBacklightLevel(uint32_t level)
         return;
     BlockProtocol::Block b = block();
     b.addKeyValue(encode(Tags::ButtonLedBacklightLevel, level));
-    sendOneKey(std::move(b));
+    // The slider applies at once: a refused level puts the device's level back on show.
+    std::weak_ptr<int> alive = m_alive;
+    m_client->sendBlockReportingResult(std::move(b), [this, alive](BlockProtocolClient::SendStatus status) {
+        if (status != BlockProtocolClient::Ack && alive.lock())
+            emit buttonLedBacklightLevelChanged(getButtonLedBacklightLevel());
+    });
 }
 
 uint32_t IxorKavoBonjourConnectedDevice::getCurrentLanguageIndex() const

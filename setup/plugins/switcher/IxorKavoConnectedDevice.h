@@ -169,5 +169,8 @@ private:
     NetworkInterfaceBlockHandler m_interfaces;
     QString m_deviceName;
     bool m_closing = false;
+    bool m_disconnectReported = false;
     int m_retryMs;
+    // Reset first on destruction: answers the client reports while it goes find nothing.
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };

@@ -7,10 +7,12 @@
 #include "IpSettingsValidator.h"
 #include "IxorKavoDeviceHelper.h"
 #include "IxorKavoDialogs.h"
+#include "IxorSwitcherBlocks.h"
 #include "NativeLanguageNames.h"
 #include "SettingsPage.h"
 #include "SetupColourPalette.h"
 #include "SetupValidators.h"
+#include "StringUtils.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -574,6 +576,45 @@ void IxorKavoSettingsTab::applyChanges()
         if (index >= 0 && size_t(index) < m_languages.size() && uint32_t(index) != m_device->getCurrentLanguageIndex())
             m_device->setCurrentLanguageIndex(uint32_t(index));
     }
+}
+
+QString IxorKavoSettingsTab::changeName(const BlockProtocol::Block& block)
+{
+    namespace Panel = Protocols::IxorMiniPanelSettings;
+    namespace Device = Protocols::IxorSwitcherDevice;
+    namespace Lang = Protocols::Language;
+    using BlockProtocol::StringUtils::stringCompareCaseInsensitive;
+    const std::string& name = block.name();
+    QStringList names;
+    auto add = [&names](const QString& text) {
+        if (!names.contains(text))
+            names << text;
+    };
+    for (const auto& kv : block.keyValues()) {
+        const std::string& key = kv.first;
+        if (stringCompareCaseInsensitive(name, Panel::blockName())) {
+            if (stringCompareCaseInsensitive(key, Panel::keyText(Panel::Tags::SwitchingMode)))
+                add(tr("Switching Mode"));
+            else if (stringCompareCaseInsensitive(key, Panel::keyText(Panel::Tags::DropPictureInPictureKey)))
+                add(tr("Picture in Picture Keyer"));
+            else if (stringCompareCaseInsensitive(key, Panel::keyText(Panel::Tags::DropChromaKey)))
+                add(tr("Chroma Keyer"));
+            else if (stringCompareCaseInsensitive(key, Panel::keyText(Panel::Tags::ButtonLedBacklightLevel)))
+                add(tr("Button Brightness"));
+            else
+                add(QString::fromStdString(key));
+        } else if (stringCompareCaseInsensitive(name, Device::blockName())) {
+            add(stringCompareCaseInsensitive(key, Device::keyText(Device::Tags::Label)) ? tr("Label")
+                                                                                        : QString::fromStdString(key));
+        } else if (stringCompareCaseInsensitive(name, Lang::blockName())) {
+            add(tr("Language"));
+        } else if (name.rfind("NETWORK INTERFACE", 0) == 0) {
+            add(stringCompareCaseInsensitive(key, "Priority") ? tr("Connection Priority") : tr("Network"));
+        } else {
+            return QString(); // requests and blocks the tab does not change
+        }
+    }
+    return names.join(QStringLiteral(", "));
 }
 
 // ---- page ------------------------------------------------------------------------------------------

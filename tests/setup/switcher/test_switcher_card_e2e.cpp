@@ -118,3 +118,79 @@ TEST_F(SwitcherCardE2E, SavedSettingsReachTheDeviceInOrderAndShowWhenReopened)
     ASSERT_TRUE(waitUntil([&] { return tab->priorityButtons()->checkedId() == priority; }));
     delete card;
 }
+
+// A device that refuses every block: the live brightness change goes back to the device's level
+// and says so, Save keeps the card open naming what was not saved and keeps the edits; once the
+// device takes changes again, the same Save goes through.
+TEST_F(SwitcherCardE2E, RefusedChangesKeepTheCardOpenWithTheEditsAndSayWhat)
+{
+    IxorKavoSettingsTab* tab = openCard();
+    ASSERT_TRUE(tab);
+    auto* kavo = static_cast<IxorKavoConnectedDevice*>(device.get());
+    ASSERT_TRUE(waitUntil([&] { return kavo->getNetworkInterfacePriority().has_value(); }));
+    const uint32_t level = kavo->getButtonLedBacklightLevel();
+    const bool dropDve = kavo->getDropDve();
+    const int dveEdit = dropDve ? 1 : 0; // button 0 is "Drop with transition"
+    sim.faults().nakEverything = true;
+    sim.faults().refuseChanges = true;
+
+    tab->brightnessSlider()->setRealValue(level == 73 ? 74 : 73);
+    ASSERT_TRUE(waitUntil([&] { return !page->errorLabel()->isHidden(); }));
+    EXPECT_TRUE(page->errorLabel()->text().contains("Button Brightness")) << page->errorLabel()->text().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return tab->brightnessSlider()->realValue() == level; }));
+    EXPECT_EQ(kavo->getButtonLedBacklightLevel(), level);
+
+    tab->dropDveButtons()->button(dveEdit)->click();
+    page->onSavePressed();
+    ASSERT_TRUE(waitUntil([&] { return !page->isAwaitingAnswers(); }, 15000));
+    EXPECT_FALSE(page->isClosing());
+    ASSERT_TRUE(card);
+    EXPECT_TRUE(!page->errorLabel()->isHidden());
+    const QString error = page->errorLabel()->text();
+    EXPECT_TRUE(error.contains("not saved") && error.contains("Picture in Picture Keyer")) << error.toStdString();
+    EXPECT_EQ(tab->dropDveButtons()->checkedId(), dveEdit) << "the edit stays";
+    EXPECT_EQ(kavo->getDropDve(), dropDve);
+
+    sim.faults().nakEverything = false;
+    sim.faults().refuseChanges = false;
+    page->onSavePressed();
+    ASSERT_TRUE(waitUntil([&] { return page->isClosing(); }, 15000));
+    EXPECT_EQ(sim.stateValue("IXOR MINI PANEL SETTINGS", "Drop Picture In Picture Key"), dveEdit == 0 ? "1" : "0");
+    delete card;
+}
+
+// Two seconds per answer, inside the answer time-out: Save shows how far it got, waits for every
+// answer and the device ends with every change; the device reports its disconnection once.
+TEST_F(SwitcherCardE2E, SlowAnswersLoseNothingAndTheCardClosesOnce)
+{
+    IxorKavoSettingsTab* tab = openCard();
+    ASSERT_TRUE(tab);
+    auto* kavo = static_cast<IxorKavoConnectedDevice*>(device.get());
+    ASSERT_TRUE(waitUntil([&] { return kavo->getNetworkInterfacePriority().has_value(); }));
+    const int mode = int(kavo->getSwitchingMode()) == 0 ? 1 : 0;
+    const int dve = kavo->getDropDve() ? 1 : 0;
+    const int chroma = kavo->getDropChroma() ? 1 : 0;
+    const int priority = *kavo->getNetworkInterfacePriority() == 0 ? 1 : 0;
+    sim.faults().answerDelayMs = 2000;
+    int disconnections = 0;
+    QObject::connect(device.get(), &ConnectedDevice::disconnected, [&] { ++disconnections; });
+
+    tab->switchingModeButtons()->button(mode)->click();
+    tab->dropDveButtons()->button(dve)->click();
+    tab->dropChromaButtons()->button(chroma)->click();
+    tab->priorityButtons()->button(priority)->click();
+    page->onSavePressed();
+    ASSERT_TRUE(page->isAwaitingAnswers());
+    EXPECT_TRUE(!page->progressLabel()->isHidden());
+    EXPECT_TRUE(page->progressLabel()->text().contains("0 of")) << page->progressLabel()->text().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return !card || page->isClosing(); }, 30000));
+    EXPECT_TRUE(page->errorLabel()->isHidden()) << page->errorLabel()->text().toStdString();
+    EXPECT_EQ(sim.stateValue("IXOR MINI PANEL SETTINGS", "Switching Mode"), mode == 0 ? "0" : "2");
+    EXPECT_EQ(sim.stateValue("IXOR MINI PANEL SETTINGS", "Drop Picture In Picture Key"), dve == 0 ? "1" : "0");
+    EXPECT_EQ(sim.stateValue("IXOR MINI PANEL SETTINGS", "Drop Chroma Key"), chroma == 0 ? "1" : "0");
+    EXPECT_EQ(sim.stateValue(priority == 0 ? "NETWORK INTERFACE 0" : "NETWORK INTERFACE 1", "Priority"), "1");
+    // Pings still answered late arrive after the close.
+    testsupport::settle(2500);
+    EXPECT_EQ(disconnections, 1);
+    delete card;
+}
