@@ -303,8 +303,36 @@ NetworkSection::NetworkSection(NetworkBlockHandler& network, NetworkInterfaceBlo
     onNetworkConfigurationChange();
     m_networkId = network.setNotification(
         [this](ChangeSet<NetworkBlockHandler::Change>) { onNetworkConfigurationChange(); });
-    m_interfacesId = interfaces.setNotification(
-        [this](int, ChangeSet<Protocols::NetworkInterfaceBlock::Tags>) { onNetworkConfigurationChange(); });
+    m_interfacesId = interfaces.setNotification([this](int, ChangeSet<Protocols::NetworkInterfaceBlock::Tags> changes) {
+        // A Save the device refused or did not answer keeps what was typed, for the next Save.
+        if (changes.failed())
+            keepEdits(changes);
+        else
+            onNetworkConfigurationChange();
+    });
+}
+
+void NetworkSection::keepEdits(const ChangeSet<Protocols::NetworkInterfaceBlock::Tags>& failed)
+{
+    using T = Protocols::NetworkInterfaceBlock::Tags;
+    const int i = defaultInterface();
+    bool dhcp = false;
+    if (i < 0 || !m_protocol.get(dhcp))
+        return;
+    if (failed.contains(T::DynamicIP))
+        m_interfaces.setDynamicIP(i, dhcp);
+    if (failed.contains(T::StaticAddresses)) {
+        NetworkInterfaceBlockHandler::AddressPair pair{};
+        pair.address = parseAddress(m_address->text());
+        pair.netmask = parseAddress(m_mask->text());
+        m_interfaces.setStaticAddresses(i, {pair});
+    }
+    if (failed.contains(T::StaticGateway))
+        m_interfaces.setStaticGateway(i, parseAddress(m_gateway->text()));
+    if (failed.contains(T::StaticDnsServers) && m_primaryDns && m_secondaryDns) {
+        setDNSServerByIndex(0, m_primaryDns->text());
+        setDNSServerByIndex(1, m_secondaryDns->text());
+    }
 }
 
 NetworkSection::~NetworkSection()

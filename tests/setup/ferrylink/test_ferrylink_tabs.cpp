@@ -967,3 +967,60 @@ TEST_F(FerryLinkCard, TheAppletPollsWhileConnectedAndStopsWhenTheDeviceGoes)
     sim.stop();
     EXPECT_TRUE(waitUntil([&] { return !applet->pollTimer()->isActive(); }, 5000));
 }
+
+// A device that refuses every change: a live edit says so and shows the device's value again;
+// Save keeps the card open naming the network fields and keeps what was typed, and the next Save
+// sends the same fields once the device takes them.
+TEST_F(FerryLinkCard, RefusedChangesKeepTheCardOpenWithTheEditsAndSayWhat)
+{
+    ASSERT_TRUE(openCard());
+    auto* stream = setup->section<StreamSettingsSection>();
+    auto* net = setup->section<FerryLinkNetworkSection>();
+    ASSERT_TRUE(stream && net);
+    sim.faults().refuseChanges = true;
+
+    stream->modeButtons()->button(1)->click();
+    ASSERT_TRUE(waitUntil([&] { return !page->errorLabel()->isHidden(); }));
+    EXPECT_TRUE(page->errorLabel()->text().contains("Broadcast From")) << page->errorLabel()->text().toStdString();
+
+    net->protocolButtons()->button(0)->click();
+    finishEdit(net->addressEdit(), QStringLiteral("192.168.10.99"));
+    page->onSavePressed();
+    ASSERT_TRUE(waitUntil([&] { return !page->isAwaitingAnswers(); }, 15000));
+    EXPECT_FALSE(page->isClosing());
+    const QString error = page->errorLabel()->text();
+    EXPECT_TRUE(error.contains("not saved") && error.contains("IP Address")) << error.toStdString();
+    EXPECT_EQ(net->addressEdit()->text(), "192.168.10.99") << "the edit stays";
+    EXPECT_EQ(net->protocolButtons()->checkedId(), 0);
+
+    sim.faults().refuseChanges = false;
+    sim.clearTranscript();
+    page->onSavePressed();
+    ASSERT_TRUE(waitUntil([&] { return page->isClosing(); }, 15000));
+    EXPECT_EQ(sim.stateValue("NETWORK INTERFACE 0", "Dynamic IP"), "false");
+    EXPECT_EQ(sim.stateValue("NETWORK INTERFACE 0", "Static Addresses"), "192.168.10.99/255.255.255.0");
+    EXPECT_EQ(receivedNamed("NETWORK INTERFACE 0").size(), 1u);
+}
+
+// Two seconds per answer: live edits still in flight and the network change at Save are all
+// answered before the card closes, and each reaches the device.
+TEST_F(FerryLinkCard, SlowAnswersLoseNothing)
+{
+    ASSERT_TRUE(openCard());
+    auto* talkback = setup->section<TalkbackSection>();
+    auto* live = external->section<LiveStreamSection>();
+    auto* net = setup->section<FerryLinkNetworkSection>();
+    sim.faults().answerDelayMs = 2000;
+    talkback->talkbackButtons()->button(7)->click();
+    finishEdit(live->platformEdit(), QStringLiteral("Renamed"));
+    net->protocolButtons()->button(0)->click();
+    finishEdit(net->addressEdit(), QStringLiteral("192.168.10.98"));
+    page->onSavePressed();
+    ASSERT_TRUE(page->isAwaitingAnswers());
+    EXPECT_FALSE(page->progressLabel()->isHidden());
+    ASSERT_TRUE(waitUntil([&] { return card.isNull() || page->isClosing(); }, 30000));
+    EXPECT_TRUE(page->errorLabel()->isHidden()) << page->errorLabel()->text().toStdString();
+    EXPECT_EQ(sim.stateValue("STREAM SETTINGS", "Talkback Channels"), "13 & 14");
+    EXPECT_EQ(sim.stateValue("STREAM SETTINGS", "Service Name"), "Renamed");
+    EXPECT_EQ(sim.stateValue("NETWORK INTERFACE 0", "Static Addresses"), "192.168.10.98/255.255.255.0");
+}
