@@ -252,6 +252,13 @@ public:
 
     // Changes handed to the device by applyChanges and not yet answered.
     int changesInFlight() const { return m_changesInFlight; }
+    // From applyChanges: a value that cannot be sent (an invalid field); Save stops with the
+    // reason shown and the edits kept.
+    void refuseSave(const QString& reason)
+    {
+        changeSent();
+        changeAnswered(reason);
+    }
 
 public slots:
     void onRaiseBookmarkMenu();

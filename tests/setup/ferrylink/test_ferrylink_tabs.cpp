@@ -1024,3 +1024,41 @@ TEST_F(FerryLinkCard, SlowAnswersLoseNothing)
     EXPECT_EQ(sim.stateValue("STREAM SETTINGS", "Service Name"), "Renamed");
     EXPECT_EQ(sim.stateValue("NETWORK INTERFACE 0", "Static Addresses"), "192.168.10.98/255.255.255.0");
 }
+
+// Static settings the device cannot use are never sent: Save stays on the card and says which
+// field is wrong, whether or not the field finished its edit.
+TEST_F(FerryLinkCard, InvalidStaticSettingsAreNotSentAndSaveSaysWhy)
+{
+    struct Case {
+        const char* address;
+        const char* mask;
+        const char* gateway;
+        const char* named; // a word of the reason
+    };
+    const Case cases[] = {
+        {"192.168.10.99", "255.0.255.0", "192.168.10.1", "subnet mask"},
+        {"224.0.0.1", "255.255.255.0", "224.0.0.2", "224.0.0.1"},
+        {"192.168.10.99", "255.255.255.0", "10.0.0.1", "gateway"},
+        {"192.168.10.", "255.255.255.0", "192.168.10.1", "IP address"},
+    };
+    ASSERT_TRUE(openCard());
+    auto* net = setup->section<FerryLinkNetworkSection>();
+    ASSERT_TRUE(net);
+    net->protocolButtons()->button(0)->click();
+    for (const Case& c : cases) {
+        sim.clearTranscript();
+        finishEdit(net->addressEdit(), QString::fromLatin1(c.address));
+        finishEdit(net->maskEdit(), QString::fromLatin1(c.mask));
+        finishEdit(net->gatewayEdit(), QString::fromLatin1(c.gateway));
+        EXPECT_FALSE(net->addressEdit()->hasAcceptableInput() && net->maskEdit()->hasAcceptableInput() &&
+                     net->gatewayEdit()->hasAcceptableInput())
+            << c.address << " " << c.mask << " " << c.gateway << ": a field shows it is wrong";
+        page->onSavePressed();
+        ASSERT_TRUE(waitUntil([&] { return !page->isAwaitingAnswers(); }));
+        EXPECT_FALSE(page->isClosing()) << c.address;
+        EXPECT_TRUE(page->errorLabel()->text().contains(QString::fromLatin1(c.named), Qt::CaseInsensitive))
+            << c.address << ": " << page->errorLabel()->text().toStdString();
+        testsupport::settle(100);
+        EXPECT_TRUE(receivedNamed("NETWORK INTERFACE 0").empty()) << c.address;
+    }
+}
