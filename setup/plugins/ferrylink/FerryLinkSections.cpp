@@ -366,6 +366,13 @@ void NetworkSection::applyChanges()
     bool dhcp = true;
     if (m_protocol.get(dhcp) && !dhcp) {
         // An address the device cannot use is never sent; the user is told which field is wrong.
+        for (KavoSettingsLineEdit* edit : {m_address, m_mask, m_gateway, m_primaryDns, m_secondaryDns}) {
+            if (edit && edit->inputRefused()) {
+                //: %1 is what the field shows after a refused keystroke
+                tab()->refuseSave(tr("Part of what was typed was refused; check the address %1.").arg(edit->text()));
+                return;
+            }
+        }
         QString reason;
         if (!IpSettingsValidator::validateIpSettings(IpSettingsValidator::AllFields, m_address->text(), m_mask->text(),
                                                      m_gateway->text(), reason)) {

@@ -34,6 +34,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <algorithm>
 #include <iostream>
@@ -1061,4 +1062,45 @@ TEST_F(FerryLinkCard, InvalidStaticSettingsAreNotSentAndSaveSaysWhy)
         testsupport::settle(100);
         EXPECT_TRUE(receivedNamed("NETWORK INTERFACE 0").empty()) << c.address;
     }
+}
+
+// Typing that the address fields refuse in part never passes for another address: the field
+// shows the alert icon and Save names the address to check; deleting and typing it right sends it.
+TEST_F(FerryLinkCard, APartlyRefusedAddressIsMarkedAndNotSent)
+{
+    ASSERT_TRUE(openCard());
+    window.show();
+    QApplication::setActiveWindow(&window);
+    auto* net = setup->section<FerryLinkNetworkSection>();
+    ASSERT_TRUE(net);
+    net->protocolButtons()->button(0)->click();
+    finishEdit(net->maskEdit(), QStringLiteral("255.255.255.0"));
+    finishEdit(net->gatewayEdit(), QStringLiteral("192.168.10.1"));
+    const char* typed[] = {"192.168.10.256", "192.168.10.5.5"};
+    for (const char* text : typed) {
+        KavoSettingsLineEdit* edit = net->addressEdit();
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, QString::fromLatin1(text));
+        EXPECT_NE(edit->text(), QString::fromLatin1(text)) << "a keystroke was refused";
+        EXPECT_TRUE(edit->inputRefused()) << text;
+        EXPECT_FALSE(edit->statusIcon()->isHidden()) << text;
+        sim.clearTranscript();
+        page->onSavePressed();
+        ASSERT_TRUE(waitUntil([&] { return !page->isAwaitingAnswers(); }));
+        EXPECT_FALSE(page->isClosing()) << text;
+        EXPECT_TRUE(page->errorLabel()->text().contains(edit->text())) << page->errorLabel()->text().toStdString();
+        testsupport::settle(100);
+        EXPECT_TRUE(receivedNamed("NETWORK INTERFACE 0").empty()) << text;
+    }
+    // A report from the device replaces the text and the mark.
+    net->addressEdit()->setText(QStringLiteral("192.168.10.20"));
+    EXPECT_FALSE(net->addressEdit()->inputRefused());
+    net->addressEdit()->setFocus();
+    QTest::keyClicks(net->addressEdit(), QStringLiteral("1"));
+    QTest::keyClick(net->addressEdit(), Qt::Key_Backspace);
+    EXPECT_FALSE(net->addressEdit()->inputRefused());
+    page->onSavePressed();
+    ASSERT_TRUE(waitUntil([&] { return page->isClosing(); }));
+    EXPECT_EQ(sim.stateValue("NETWORK INTERFACE 0", "Static Addresses"), "192.168.10.20/255.255.255.0");
 }
