@@ -156,6 +156,14 @@ IxorKavoBonjourConnectedDevice::IxorKavoBonjourConnectedDevice(KavoVisibleDevice
             emit networkInterfacePriorityChanged(*priority);
     });
 
+    // The unit's own VERSION report decides its build from now on, not the DNS-SD record.
+    std::weak_ptr<BonjourPotentialDevice> potential = device;
+    m_versionNotification = m_version.setNotification([this, potential](ChangeSet<VersionBlockHandler::Change> changes) {
+        if (!changes.contains(VersionBlockHandler::SoftwareVersionChanged))
+            return;
+        if (const auto p = potential.lock())
+            p->setReportedBuildIdentifier(QString::fromStdString(m_version.getSoftwareVersion()));
+    });
     connect(m_client.get(), &BlockProtocolClient::started, this, &IxorKavoBonjourConnectedDevice::onClientStarted);
     connect(m_client.get(), &BlockProtocolClient::receivedPreamble, this,
             &IxorKavoBonjourConnectedDevice::onClientReceivedPreamble);
@@ -176,6 +184,7 @@ IxorKavoBonjourConnectedDevice::IxorKavoBonjourConnectedDevice(KavoVisibleDevice
 IxorKavoBonjourConnectedDevice::~IxorKavoBonjourConnectedDevice()
 {
     m_alive.reset();
+    m_version.removeNotification(m_versionNotification);
     m_client->disconnect();
     QObject::disconnect(m_client.get(), nullptr, this, nullptr);
 }
@@ -194,6 +203,7 @@ std::vector<BlockProtocol::BlockDescription> IxorKavoBonjourConnectedDevice::get
     list.push_back(m_recordAndStream.getBlockDescription());
     list.push_back(m_interfaces.getBlockDescription(0));
     list.push_back(m_interfaces.getBlockDescription(1));
+    list.push_back(m_version.getBlockDescription());
     return list;
 }
 

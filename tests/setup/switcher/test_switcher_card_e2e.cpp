@@ -1,6 +1,7 @@
 // The switcher's card end to end over the network against the simulated switcher: the card opens
 // with "Setup" and "Documentation", brightness, panel and connection-priority edits are saved as
 // blocks in Save order, the device reports them back, and a card opened again shows them.
+#include "IxorKavoBuildId.h"
 #include "IxorKavoConnectedDevice.h"
 #include "IxorKavoFactories.h"
 #include "IxorKavoSettingsTab.h"
@@ -43,7 +44,8 @@ protected:
         info.name = "Desk A";
         info.hostName = QHostAddress(sim.address()).toString().toStdString();
         info.port = 9977;
-        info.text = {{"product id", "5105"}, {"unique id", "5153494d000000000000000000000001"}};
+        info.text = {{"product id", "5105"}, {"unique id", "5153494d000000000000000000000001"},
+                     {"internal version", txtBuild}};
         device = IxorKavo::BonjourConnectedDeviceFactory(nullptr, IxorKavo::BonjourPotentialDeviceBuilder(manager, info));
         EXPECT_TRUE(device);
         if (!device)
@@ -58,6 +60,7 @@ protected:
         return qobject_cast<IxorKavoSettingsTab*>(page->getTab(QStringLiteral("Setup")));
     }
 
+    std::string txtBuild = "1a2b3c05";
     QMainWindow window;
     KavoFamily* family = nullptr;
     std::shared_ptr<IxorKavoLegacyBonjourConnectionManager> manager;
@@ -192,5 +195,24 @@ TEST_F(SwitcherCardE2E, SlowAnswersLoseNothingAndTheCardClosesOnce)
     // Pings still answered late arrive after the close.
     testsupport::settle(2500);
     EXPECT_EQ(disconnections, 1);
+    delete card;
+}
+
+// The build the card goes by is the one the unit reports in its VERSION block once connected,
+// whatever its DNS-SD record says.
+TEST_F(SwitcherCardE2E, TheUnitsOwnVersionReportWinsOverItsRecord)
+{
+    txtBuild = "1a2b3c05";
+    BlockProtocol::Block version("VERSION");
+    version.addKeyValue("Product ID", "5105");
+    version.addKeyValue("Hardware Version", "0200");
+    version.addKeyValue("Software Version", "1A2B3B99");
+    version.addKeyValue("Software Release", "8.9");
+    sim.setStateBlock(version);
+    IxorKavoSettingsTab* tab = openCard();
+    ASSERT_TRUE(tab);
+    ASSERT_TRUE(waitUntil([&] { return device->getPotentialDevice()->getBuildIdentifier() == "1a2b3b99"; }));
+    EXPECT_EQ(device->getCurrentBuildIdentifierString(),
+              IxorKavo::UserFriendlyBuildId(QStringLiteral("1a2b3b99")));
     delete card;
 }
