@@ -43,6 +43,17 @@ uint32_t parsed(const QString& text)
     return QHostAddress(text).toIPv4Address();
 }
 
+// A label as the device reports it may hold control characters: each is shown as U+FFFD.
+QString shownLabel(const QString& label)
+{
+    QString shown = label;
+    for (QChar& c : shown) {
+        if (c.category() == QChar::Other_Control)
+            c = QChar::ReplacementCharacter;
+    }
+    return shown;
+}
+
 int selectedId(const QButtonGroup* group)
 {
     return group ? group->checkedId() : -1;
@@ -143,7 +154,7 @@ void IxorKavoSettingsTab::buildDetailsSection()
     m_labelEdit = KavoRows::AddLineEdit(this, tr("Label:"), KavoRows::NoValidator);
     m_labelEdit->setStatusIconEnabled(false);
     m_labelEdit->setValidator(nameVerifier());
-    m_labelEdit->setText(m_device->getDeviceName());
+    m_labelEdit->setText(shownLabel(m_device->getDeviceName()));
     m_labelEdit->setReadOnly(!editable);
 
     const int languageMask = H::LanguageFlags(m_productId);
@@ -275,8 +286,8 @@ void IxorKavoSettingsTab::connectDevice()
 
 void IxorKavoSettingsTab::onDeviceNameChanged(QString name)
 {
-    if (m_labelEdit && m_labelEdit->text() != name)
-        m_labelEdit->setText(name);
+    if (m_labelEdit && m_labelEdit->text() != shownLabel(name))
+        m_labelEdit->setText(shownLabel(name));
 }
 
 void IxorKavoSettingsTab::onDeviceSwitchingModeChanged(uint32_t mode)
@@ -403,7 +414,7 @@ void IxorKavoSettingsTab::onIpAddressProtocolChanged(int id)
 
 void IxorKavoSettingsTab::resetDetailsSection()
 {
-    m_labelEdit->setText(m_device->getDeviceName());
+    m_labelEdit->setText(shownLabel(m_device->getDeviceName()));
     if (m_languageCombo) {
         const uint32_t index = m_device->getCurrentLanguageIndex();
         if (index < m_languages.size())
@@ -558,7 +569,8 @@ void IxorKavoSettingsTab::applyChanges()
 
     if (labelEditable()) {
         const QString text = m_labelEdit->text().trimmed();
-        if (!text.isEmpty() && text != m_device->getDeviceName()) {
+        // The label as shown is not a change of the label.
+        if (!text.isEmpty() && text != shownLabel(m_device->getDeviceName())) {
             m_device->setDeviceName(text);
             emit m_device->deviceNameChanged(text);
         }

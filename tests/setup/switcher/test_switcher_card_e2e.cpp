@@ -5,6 +5,7 @@
 #include "IxorKavoConnectedDevice.h"
 #include "IxorKavoFactories.h"
 #include "IxorKavoSettingsTab.h"
+#include "IxorSwitcherBlocks.h"
 #include "KavoFamily.h"
 #include "KavoProductCard.h"
 #include "SimSetupDevice.h"
@@ -214,5 +215,29 @@ TEST_F(SwitcherCardE2E, TheUnitsOwnVersionReportWinsOverItsRecord)
     ASSERT_TRUE(waitUntil([&] { return device->getPotentialDevice()->getBuildIdentifier() == "1a2b3b99"; }));
     EXPECT_EQ(device->getCurrentBuildIdentifierString(),
               IxorKavo::UserFriendlyBuildId(QStringLiteral("1a2b3b99")));
+    delete card;
+}
+
+// A label with control characters is shown with each replaced, and showing it sends nothing.
+TEST_F(SwitcherCardE2E, ControlCharactersOfTheLabelAreShownReplaced)
+{
+    using namespace Protocols;
+    BlockProtocol::Block named = IxorSwitcherDevice::block();
+    named.addKeyValue(IxorSwitcherDevice::encode(IxorSwitcherDevice::Tags::ModelName, std::string("IXOR Extreme")));
+    named.addKeyValue(IxorSwitcherDevice::encode(IxorSwitcherDevice::Tags::Label, std::string("Desk\tA\x7f")));
+    named.addKeyValue(IxorSwitcherDevice::encode(IxorSwitcherDevice::Tags::HostName, std::string("ixor-sim-switcher")));
+    named.addKeyValue(IxorSwitcherDevice::encode(IxorSwitcherDevice::Tags::UniqueID,
+                                                 std::string("5153494d000000000000000000000001")));
+    sim.setStateBlock(named);
+    IxorKavoSettingsTab* tab = openCard();
+    ASSERT_TRUE(tab);
+    const QString shown = QStringLiteral("Desk") + QChar(QChar::ReplacementCharacter) + QStringLiteral("A") +
+        QChar(QChar::ReplacementCharacter);
+    ASSERT_TRUE(waitUntil([&] { return tab->labelEdit()->text() == shown; })) << tab->labelEdit()->text().toStdString();
+    sim.clearTranscript();
+    page->onSavePressed();
+    ASSERT_TRUE(waitUntil([&] { return !card || page->isClosing(); }));
+    for (const auto& b : sim.received())
+        EXPECT_NE(b.name(), "IXOR SWITCHER DEVICE");
     delete card;
 }
