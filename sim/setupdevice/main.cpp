@@ -31,6 +31,13 @@ int main(int argc, char** argv)
     QCommandLineOption crlfOption("crlf", "Send CR LF line ends.");
     QCommandLineOption nakOption("nak", "Answer every block with NAK.");
     QCommandLineOption silentOption("no-answers", "Never answer a block.");
+    QCommandLineOption delayOption("answer-delay", "Wait this long before each answer (ACK or NAK).", "ms", "0");
+    QCommandLineOption refuseOption("refuse-changes",
+                                    "Refuse (NAK) every change of a setting and apply nothing; requests are answered.");
+    QCommandLineOption closeAfterOption("close-after-blocks",
+                                        "Close each connection once this many blocks arrived from the host (PINGs "
+                                        "included).",
+                                        "count");
     QCommandLineOption basicOption("basic", "Only IDENTITY and VERSION, kept as sent (no common blocks).");
     QCommandLineOption interfacesOption("interfaces", "Number of network interfaces (0 to 16).", "count", "2");
     QCommandLineOption ferryLinkOption("ferrylink", "Be a Ferry Link streaming device (one interface).");
@@ -57,6 +64,7 @@ int main(int argc, char** argv)
         "product id");
     QCommandLineOption uniqueIdOption("unique-id", "TXT \"unique id\" of --legacy-unit.", "id", "021c7a000001");
     QCommandLineOption outdatedOption("outdated", "With --legacy-unit: report an older firmware release.");
+    parser.addOptions({delayOption, refuseOption, closeAfterOption});
     parser.addOptions({legacyOption, languagesOption, legacyUnitOption, uniqueIdOption, outdatedOption});
     parser.addOptions(
         {addressOption, portOption, noDnsOption, typeOption, nameOption, versionOption, crlfOption, nakOption, silentOption, basicOption, interfacesOption, ferryLinkOption, switcherOption, modelOption, softwareOption, hardwareOption});
@@ -144,8 +152,24 @@ int main(int argc, char** argv)
     SetupSim::SimSetupDevice device(parser.value(versionOption).toStdString());
     device.setAddress(address.toIPv4Address());
     device.faults().crlf = parser.isSet(crlfOption);
+    // A device that refuses a block does not apply it either.
     device.faults().nakEverything = parser.isSet(nakOption);
+    device.faults().refuseChanges = parser.isSet(nakOption) || parser.isSet(refuseOption);
     device.faults().dropAnswers = parser.isSet(silentOption);
+    const int delay = parser.value(delayOption).toInt(&ok);
+    if (!ok || delay < 0 || delay > 600000) {
+        std::fprintf(stderr, "invalid answer delay: %s\n", qPrintable(parser.value(delayOption)));
+        return 2;
+    }
+    device.faults().answerDelayMs = delay;
+    if (parser.isSet(closeAfterOption)) {
+        const int count = parser.value(closeAfterOption).toInt(&ok);
+        if (!ok || count < 1) {
+            std::fprintf(stderr, "invalid block count: %s\n", qPrintable(parser.value(closeAfterOption)));
+            return 2;
+        }
+        device.faults().closeAfterBlocks = count;
+    }
     uint16_t switcherId = 0;
     if (parser.isSet(switcherOption)) {
         const uint id = parser.value(switcherOption).toUInt(&ok, 16);

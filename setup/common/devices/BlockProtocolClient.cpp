@@ -130,7 +130,10 @@ bool BlockProtocolClient::sendBlockReportingResult(Block&& block, SendResultFunc
             onResult(Nak);
         return false;
     }
-    m_queue.push_back(Entry{std::move(block), std::move(onResult)});
+    const quint64 serial = block.name() == Protocols::Ping::kBlockName ? 0 : ++m_nextSerial;
+    m_queue.push_back(Entry{std::move(block), std::move(onResult), serial});
+    if (serial)
+        emit blockQueued(serial, m_queue.back().block);
     if (!m_responseTimer->isActive())
         return sendNextBlock();
     return true;
@@ -147,6 +150,8 @@ bool BlockProtocolClient::sendNextBlock()
     if (written < static_cast<qint64>(bytes.size()))
         return false;
     m_inFlightResult = std::move(m_queue.front().onResult);
+    m_inFlightSerial = m_queue.front().serial;
+    m_inFlightBlock = std::move(m_queue.front().block);
     m_queue.pop_front();
     m_inFlight = true;
     m_responseTimer->start();
@@ -253,8 +258,14 @@ void BlockProtocolClient::finishInFlight(SendStatus status)
     m_inFlight = false;
     SendResultFunction result = std::move(m_inFlightResult);
     m_inFlightResult = SendResultFunction();
+    const quint64 serial = m_inFlightSerial;
+    m_inFlightSerial = 0;
+    const Block block = std::move(m_inFlightBlock);
+    m_inFlightBlock = Block();
     if (result)
         result(status);
+    if (serial)
+        emit blockAnswered(serial, block, status);
 }
 
 void BlockProtocolClient::failQueued()
@@ -264,6 +275,8 @@ void BlockProtocolClient::failQueued()
     for (Entry& entry : queue) {
         if (entry.onResult)
             entry.onResult(Timeout);
+        if (entry.serial)
+            emit blockAnswered(entry.serial, entry.block, Timeout);
     }
 }
 

@@ -51,6 +51,10 @@ signals:
     void started();
     void receivedPreamble();
     void blockSent(BlockProtocolClient::SendStatus status);
+    // Every block but PING: queued under a serial, then answered (Ack or Nak), or Timeout when
+    // the answer did not come or the connection closed first. Exactly one answer per serial.
+    void blockQueued(quint64 serial, const BlockProtocol::Block& block);
+    void blockAnswered(quint64 serial, const BlockProtocol::Block& block, BlockProtocolClient::SendStatus status);
 
 private slots:
     void ping();
@@ -62,6 +66,7 @@ private:
     struct Entry {
         BlockProtocol::Block block;
         SendResultFunction onResult;
+        quint64 serial = 0; // 0 for PING
     };
 
     bool sendNextBlock();
@@ -81,6 +86,9 @@ private:
     // The block written and not yet answered: its name and result function.
     bool m_inFlight = false;
     SendResultFunction m_inFlightResult;
+    BlockProtocol::Block m_inFlightBlock;
+    quint64 m_inFlightSerial = 0;
+    quint64 m_nextSerial = 0;
 };
 
 Q_DECLARE_METATYPE(BlockProtocolClient::SendStatus)

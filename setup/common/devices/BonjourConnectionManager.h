@@ -90,7 +90,13 @@ public:
     uint16_t getHardwareVersion() const override { return m_hardwareVersion; }
     QString getSerialNumber() const override { return m_uniqueId; }
     QString getDeviceName() const override { return m_deviceName; }
-    QString getBuildIdentifier() const override { return m_buildIdentifier; }
+    // What the connected device reported in its VERSION block, once it did; the record's
+    // text before.
+    QString getBuildIdentifier() const override
+    {
+        return m_reportedBuildIdentifier.isEmpty() ? m_buildIdentifier : m_reportedBuildIdentifier;
+    }
+    void setReportedBuildIdentifier(const QString& build) { m_reportedBuildIdentifier = build.toLower(); }
     QString getReleaseVersion() const override { return m_releaseVersion; }
     ConnectionType getConnectionType() const override { return ConnectionType::Ethernet; }
     bool updateFirmwareBeforeConnecting() const override { return true; }
@@ -118,6 +124,7 @@ private:
     bool m_hardwareVersionKnown = false;
     QString m_uniqueId;
     QString m_buildIdentifier;
+    QString m_reportedBuildIdentifier;
     QString m_releaseVersion;
     std::string m_host;
     unsigned short m_port = 0;

@@ -51,8 +51,15 @@ BpfuConnectedDevice::~BpfuConnectedDevice()
 
 void BpfuConnectedDevice::start()
 {
-    if (m_device)
-        m_device->resolve();
+    if (!m_device)
+        return;
+    // A device added by its address has no DNS-SD record to resolve: its address is the host.
+    const std::string& host = m_device->host();
+    if (!QHostAddress(QString::fromStdString(host)).isNull()) {
+        onBonjourDeviceResolved({{host, m_device->port()}});
+        return;
+    }
+    m_device->resolve();
 }
 
 std::vector<BlockProtocol::BlockDescription> BpfuConnectedDevice::getBlockDescriptions()

@@ -48,6 +48,12 @@ void EthernetUpgradeTask::updateFirmware()
         fail("no device");
         return;
     }
+    // A device added by its address has no DNS-SD record to resolve: its address is the host.
+    const QHostAddress literal(QString::fromStdString(m_device->host()));
+    if (!literal.isNull()) {
+        deviceIpAddressResolved(literal);
+        return;
+    }
     m_device->resolve();
 }
 

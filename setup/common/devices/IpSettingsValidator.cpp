@@ -155,7 +155,9 @@ bool IpSettingsValidator::validateIpSettings(int field, const QString& ipText, c
     for (const AddrData& entry : entries) {
         if (field != AllFields && field != entry.field)
             continue;
-        if (HostAddress::IsSpecialAddress(entry.address)) {
+        // Multicast and reserved addresses (224.0.0.0 and up) name no host either.
+        const bool multicast = entry.field != SubnetMaskField && (entry.address >> 28) >= 0xEu;
+        if (HostAddress::IsSpecialAddress(entry.address) || multicast) {
             reason = tr("Please check %1: %2 can't be used.", kAddressComment).arg(entry.name).arg(entry.text);
             return false;
         }

@@ -41,7 +41,8 @@ QWidget* lineWidget(QWidget* parent, int x, int y, int width)
 
 KavoSettingsPage::KavoSettingsPage(KavoProductCard* card, std::shared_ptr<ConnectedDevice> device)
     : StatusPage(card), m_device(std::move(device)), m_tabbedPages(new KavoCardTabbedPages(P::kAccentColour, nullptr)),
-      m_footer(new CardFooter(nullptr)), m_errorLabel(new QLabel(nullptr)), m_answerTimer(new QTimer(this)),
+      m_footer(new CardFooter(nullptr)), m_errorLabel(new QLabel(nullptr)), m_progressLabel(new QLabel(nullptr)),
+      m_answerTimer(new QTimer(this)),
       m_disconnectTimer(new QTimer(this))
 {
     auto* layout = new TightVBoxLayout(this);
@@ -53,6 +54,12 @@ KavoSettingsPage::KavoSettingsPage(KavoProductCard* card, std::shared_ptr<Connec
     m_errorLabel->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(P::toHtmlQString(P::kAmapolaRed)));
     m_errorLabel->hide();
     layout->addWidget(m_errorLabel);
+    m_progressLabel->setTextFormat(Qt::PlainText);
+    m_progressLabel->setFont(CommonGui::font(CommonGui::Regular12));
+    m_progressLabel->setContentsMargins(30, 6, 30, 6);
+    m_progressLabel->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(P::toHtmlQString(P::kWinterSkyGray)));
+    m_progressLabel->hide();
+    layout->addWidget(m_progressLabel);
     layout->addWidget(new CardSeparatorDark(nullptr));
     layout->addWidget(m_footer);
 
@@ -86,7 +93,87 @@ int KavoSettingsPage::addTab(KavoSettingsTab* tab, QString title, Side side)
         if (m_awaitingAnswers)
             m_refusals << reason;
     });
+    connect(tab, &KavoSettingsTab::changeAnsweredOne, this, [this] {
+        if (!m_awaitingAnswers)
+            return;
+        ++m_saveAnswered;
+        updateProgress();
+        // Each answer has the protocol's own time-out; the wait starts again with every one.
+        m_answerTimer->start();
+    });
     return index;
+}
+
+void KavoSettingsPage::watchChanges(BlockProtocolClient* client, ChangeNamer namer)
+{
+    if (!client || !namer)
+        return;
+    connect(client, &BlockProtocolClient::blockQueued, this,
+            [this, namer](quint64 serial, const BlockProtocol::Block& block) {
+                const QString name = namer(block);
+                if (name.isEmpty())
+                    return;
+                m_watched.insert(serial, name);
+                if (m_awaitingAnswers && !m_applying) {
+                    ++m_saveTotal;
+                    updateProgress();
+                }
+            });
+    connect(client, &BlockProtocolClient::blockAnswered, this,
+            [this](quint64 serial, const BlockProtocol::Block&, BlockProtocolClient::SendStatus status) {
+                const auto it = m_watched.find(serial);
+                if (it == m_watched.end())
+                    return;
+                const QString name = it.value();
+                m_watched.erase(it);
+                QString refusal;
+                if (status == BlockProtocolClient::Nak)
+                    //: %1 names the setting, as its row does
+                    refusal = tr("The device refused the change of %1.").arg(name);
+                else if (status != BlockProtocolClient::Ack)
+                    refusal = tr("The device did not answer the change of %1.").arg(name);
+                onChangeAnswered(refusal);
+            });
+}
+
+int KavoSettingsPage::changesInFlight() const
+{
+    int count = m_watched.size();
+    for (int i = 0; i < numTabs(); ++i) {
+        if (KavoSettingsTab* tab = getTab(i))
+            count += tab->changesInFlight();
+    }
+    return count;
+}
+
+void KavoSettingsPage::onChangeAnswered(const QString& refusal)
+{
+    if (!m_awaitingAnswers) {
+        // A change made outside Save (a live control): its control shows the device's value again.
+        if (!refusal.isEmpty() && !m_closing) {
+            qWarning("KavoSettingsPage: %s", qPrintable(refusal));
+            showError(tr("%1 The device's value is shown again.").arg(refusal));
+        }
+        return;
+    }
+    if (!refusal.isEmpty())
+        m_refusals << refusal;
+    ++m_saveAnswered;
+    updateProgress();
+    m_answerTimer->start();
+    onTabChangesSettled();
+}
+
+void KavoSettingsPage::updateProgress()
+{
+    if (!m_awaitingAnswers || m_applying) {
+        m_progressLabel->hide();
+        return;
+    }
+    m_progressLabel->setText(tr("Saving: %1 of %2 changes answered by the device...")
+                                 .arg(qMin(m_saveAnswered, m_saveTotal))
+                                 .arg(m_saveTotal));
+    m_progressLabel->show();
 }
 
 int KavoSettingsPage::numTabs() const { return m_tabbedPages->numTabs(); }
@@ -125,15 +212,14 @@ void KavoSettingsPage::onSavePressed()
             tab->applyChanges();
     }
     m_applying = false;
-    bool inFlight = false;
-    for (int i = 0; i < numTabs(); ++i) {
-        if (KavoSettingsTab* tab = getTab(i))
-            inFlight = inFlight || tab->changesInFlight() > 0;
-    }
-    if (!inFlight) {
+    const int inFlight = changesInFlight();
+    if (inFlight == 0) {
         finishAnswers(m_refusals.join(QLatin1Char('\n')));
         return;
     }
+    m_saveAnswered = 0;
+    m_saveTotal = inFlight;
+    updateProgress();
     m_footer->saveButton()->setEnabled(false);
     m_answerTimer->start();
 }
@@ -144,6 +230,7 @@ void KavoSettingsPage::onCancelPressed()
         return;
     m_answerTimer->stop();
     m_awaitingAnswers = false;
+    m_progressLabel->hide();
     for (int i = 0; i < numTabs(); ++i) {
         if (KavoSettingsTab* tab = getTab(i))
             tab->revertChanges();
@@ -155,10 +242,8 @@ void KavoSettingsPage::onTabChangesSettled()
 {
     if (!m_awaitingAnswers || m_applying)
         return;
-    for (int i = 0; i < numTabs(); ++i) {
-        if (KavoSettingsTab* tab = getTab(i); tab && tab->changesInFlight() > 0)
-            return;
-    }
+    if (changesInFlight() > 0)
+        return;
     finishAnswers(m_refusals.join(QLatin1Char('\n')));
 }
 
@@ -170,6 +255,7 @@ void KavoSettingsPage::onAnswersTimedOut()
         if (KavoSettingsTab* tab = getTab(i))
             tab->dropChangesInFlight();
     }
+    m_watched.clear();
     m_refusals << tr("The device did not answer in time.");
     finishAnswers(m_refusals.join(QLatin1Char('\n')));
 }
@@ -178,6 +264,7 @@ void KavoSettingsPage::finishAnswers(const QString& failure)
 {
     m_answerTimer->stop();
     m_awaitingAnswers = false;
+    m_progressLabel->hide();
     m_footer->saveButton()->setEnabled(true);
     if (failure.isEmpty()) {
         closeConnection();
@@ -552,6 +639,8 @@ void KavoSettingsTab::changeAnswered(const QString& refusal)
         emit changeRefused(refusal);
     if (m_changesInFlight == 0)
         return;
-    if (--m_changesInFlight == 0)
+    --m_changesInFlight;
+    emit changeAnsweredOne();
+    if (m_changesInFlight == 0)
         emit changesSettled();
 }

@@ -14,6 +14,7 @@
 
 #include <QAbstractButton>
 #include <QColor>
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QRect>
@@ -21,8 +22,13 @@
 #include <QVector>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
+namespace BlockProtocol {
+class Block;
+}
+class BlockProtocolClient;
 class CardFooter;
 class CardPopupMenu;
 class CardScrollArea;
@@ -81,6 +87,18 @@ public:
     // Test seam: shorter waits for answers and for the disconnection.
     void setWaitTimesForTesting(int answersMs, int disconnectMs);
 
+    // Names the setting a block changes, as the tabs show it; empty for blocks that change no
+    // setting (requests, pings), which are not followed.
+    using ChangeNamer = std::function<QString(const BlockProtocol::Block&)>;
+    // Follows every setting change sent over the client while the page lives, whichever tab or
+    // control sent it: Save waits for their answers, and a change refused or left unanswered
+    // outside Save is shown at once.
+    void watchChanges(BlockProtocolClient* client, ChangeNamer namer);
+    // Watched changes sent and not yet answered.
+    int watchedChangesInFlight() const { return m_watched.size(); }
+    // The grey line that shows how far a Save got; hidden otherwise.
+    QLabel* progressLabel() const { return m_progressLabel; }
+
 public slots:
     virtual void onCancelPressed();
     virtual void onSavePressed();
@@ -110,14 +128,21 @@ private:
     void finishAnswers(const QString& failure);
     void showError(const QString& text);
     void emitClosePageOnce();
+    int changesInFlight() const;
+    void onChangeAnswered(const QString& refusal);
+    void updateProgress();
 
     std::shared_ptr<ConnectedDevice> m_device;
     KavoCardTabbedPages* m_tabbedPages;
     CardFooter* m_footer;
     QLabel* m_errorLabel;
+    QLabel* m_progressLabel;
     QTimer* m_answerTimer;
     QTimer* m_disconnectTimer;
     QStringList m_refusals;
+    QHash<quint64, QString> m_watched;
+    int m_saveTotal = 0;
+    int m_saveAnswered = 0;
     bool m_awaitingAnswers = false;
     bool m_applying = false;
     bool m_closing = false;
@@ -227,6 +252,13 @@ public:
 
     // Changes handed to the device by applyChanges and not yet answered.
     int changesInFlight() const { return m_changesInFlight; }
+    // From applyChanges: a value that cannot be sent (an invalid field); Save stops with the
+    // reason shown and the edits kept.
+    void refuseSave(const QString& reason)
+    {
+        changeSent();
+        changeAnswered(reason);
+    }
 
 public slots:
     void onRaiseBookmarkMenu();
@@ -237,6 +269,8 @@ signals:
     void changesSettled();
     // The device refused a change or did not answer it.
     void changeRefused(const QString& reason);
+    // A change in flight was answered, taken or not.
+    void changeAnsweredOne();
 
 protected:
     // A derived tab counts each change it hands to the device, and reports each answer: an

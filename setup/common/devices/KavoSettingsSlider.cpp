@@ -254,7 +254,11 @@ void KavoSettingsSliderWithEditableValue::onSliderValueChanged(int position)
 
 void KavoSettingsSliderWithEditableValue::onEditableValueChanged()
 {
-    const double value = clamped(QVariant(m_valueEdit->text()).toDouble());
+    // The value kept is the one the slider can hold ("5.5" with no decimals is 6), and the
+    // field shows it, so what is shown is what is sent.
+    const double typed = clamped(QVariant(m_valueEdit->text()).toDouble());
+    const double value = clamped(CommonGui::fromFixedPoint(CommonGui::toFixedPoint(typed, m_decimalPlaces), m_decimalPlaces));
+    updateLabelTextFor(value);
     // The field reports the end of an edit on Return and again when it loses focus.
     if (value == m_realValue && m_slider->value() == CommonGui::toFixedPoint(value, m_decimalPlaces))
         return;
@@ -273,8 +277,13 @@ void KavoSettingsSliderWithEditableValue::onDefaultClicked()
 
 void KavoSettingsSliderWithEditableValue::updateLabelText()
 {
+    updateLabelTextFor(m_realValue);
+}
+
+void KavoSettingsSliderWithEditableValue::updateLabelTextFor(double value)
+{
     const QSignalBlocker blocker(m_valueEdit);
-    m_valueEdit->setText(fixed(m_realValue, m_decimalPlaces));
+    m_valueEdit->setText(fixed(value, m_decimalPlaces));
 }
 
 void KavoSettingsSliderWithEditableValue::updateSliderPos()

@@ -74,6 +74,7 @@ public:
     double defaultValue() const { return m_defaultValue; }
 
     void updateLabelText();
+    void updateLabelTextFor(double value);
     void updateSliderPos();
     bool isSliderDown() const;
     void setSliderEnabled(bool enabled);

@@ -239,6 +239,24 @@ void KavoSettingsLineEdit::build()
     setFixedSize(200, 24);
     connect(this, &QLineEdit::textChanged, this, &KavoSettingsLineEdit::updateStatusIcon, Qt::UniqueConnection);
     connect(this, &QLineEdit::returnPressed, this, &KavoSettingsLineEdit::onReturnPressed, Qt::UniqueConnection);
+    connect(this, &QLineEdit::inputRejected, this, [this] {
+        m_inputRefused = true;
+        refreshStatusIcon();
+    }, Qt::UniqueConnection);
+    connect(this, &QLineEdit::textEdited, this, [this](const QString& text) {
+        // Deleting is the user correcting the field.
+        if (text.size() < m_editedLength || text.isEmpty())
+            m_inputRefused = false;
+        m_editedLength = text.size();
+        refreshStatusIcon();
+    }, Qt::UniqueConnection);
+    connect(this, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (!isModified() || text.isEmpty()) {
+            // Set by the program (a device report): nothing typed is pending.
+            m_inputRefused = false;
+            m_editedLength = text.size();
+        }
+    }, Qt::UniqueConnection);
 }
 
 void KavoSettingsLineEdit::setStandardValidator(int kind)
@@ -262,7 +280,7 @@ void KavoSettingsLineEdit::updateStatusIcon()
 
 void KavoSettingsLineEdit::refreshStatusIcon()
 {
-    if (hasAcceptableInput()) {
+    if (hasValidInput()) {
         if (hasFocus()) {
             setIcon(OkIcon);
         } else {

@@ -53,6 +53,11 @@ public:
     void setIcon(int kind);
     void updateStyle();
     QLabel* statusIcon() const { return m_statusIcon; }
+    // A keystroke was refused since the user last deleted text: what is shown is not what was
+    // typed, so the field counts as wrong (alert icon) until it is corrected.
+    bool inputRefused() const { return m_inputRefused; }
+    // Acceptable to the validator and nothing typed was refused.
+    bool hasValidInput() const { return hasAcceptableInput() && !m_inputRefused; }
 
 protected:
     void focusInEvent(QFocusEvent* event) override;
@@ -67,6 +72,8 @@ private slots:
 private:
     QLabel* m_statusIcon = nullptr;
     bool m_iconEnabled = true;
+    bool m_inputRefused = false;
+    int m_editedLength = 0;
 };
 
 class KavoSettingsPushButton : public QPushButton {

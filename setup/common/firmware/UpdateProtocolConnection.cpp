@@ -318,10 +318,12 @@ void UpdateProtocolNetworkConnection::onNetworkRead()
         const unsigned consumed = m_decoder.acceptText(m_receive, m_fill);
         if (!alive)
             return;
-        if (consumed > m_fill)
+        if (consumed >= m_fill) {
             m_fill = 0;
-        std::memmove(m_receive, m_receive + consumed, m_fill - consumed);
-        m_fill -= consumed;
+        } else {
+            std::memmove(m_receive, m_receive + consumed, m_fill - consumed);
+            m_fill -= consumed;
+        }
         if (!socket || socket != m_socket)
             return;
     }

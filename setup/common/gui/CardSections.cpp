@@ -41,7 +41,7 @@ QAction* CardPopupMenu::addOption(const QString& text, int id, bool checkable)
 
 void CardPopupMenu::selectOption(int id, bool checked)
 {
-    if (QAction* action = m_actions.value(id))
+    if (QAction* action = option(id))
         action->setChecked(checked);
 }
 

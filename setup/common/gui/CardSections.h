@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QList>
 #include <QMap>
+#include <QPointer>
 #include <QMenu>
 #include <QPushButton>
 #include <QWidget>
@@ -23,7 +24,8 @@ public:
     void endExclusiveGroup();
     QAction* addOption(const QString& text, int id, bool checkable);
     void selectOption(int id, bool checked);
-    QAction* option(int id) const { return m_actions.value(id); }
+    // Null once the action is gone (QMenu::clear() deletes the menu's actions).
+    QAction* option(int id) const { return m_actions.value(id).data(); }
     void raiseMenuAbove(QWidget* widget, QPoint point);
     void raiseMenuBelow(QWidget* widget, QPoint point);
 
@@ -31,7 +33,7 @@ signals:
     void menuOptionPressed(int id);
 
 private:
-    QMap<int, QAction*> m_actions;
+    QMap<int, QPointer<QAction>> m_actions;
     QActionGroup* m_group = nullptr;
 };
 

@@ -63,6 +63,7 @@ void FerryLinkConnectedDevice::buildProductPages(KavoProductCard* card)
     auto* page = new KavoSettingsPage(card, self);
     m_page = page;
     m_card = card;
+    page->watchChanges(getBlockProtocolClient().get(), &FerryLinkChangeName);
     card->addPage(page);
     connect(page, &KavoSettingsPage::closePage, card, &QWidget::close);
 

@@ -1,5 +1,7 @@
 #include "FerryLinkSections.h"
 
+#include "IpSettingsValidator.h"
+
 #include "CardButtons.h"
 #include "CommonGui.h"
 #include "ConnectedDevice.h"
@@ -290,6 +292,15 @@ NetworkSection::NetworkSection(NetworkBlockHandler& network, NetworkInterfaceBlo
     m_address = KavoRows::AddLineEdit(tab, tr("IP Address:"), KavoRows::IpAddress);
     m_mask = KavoRows::AddLineEdit(tab, tr("Subnet Mask:"), KavoRows::IpAddress);
     m_gateway = KavoRows::AddLineEdit(tab, tr("Gateway:"), KavoRows::IpAddress);
+    // The three are checked together: mask, address class, subnet and gateway.
+    int field = IpSettingsValidator::IpAddressField;
+    for (KavoSettingsLineEdit* edit : {m_address, m_mask, m_gateway}) {
+        edit->setValidator(new IpSettingsValidator(m_address, m_mask, m_gateway, field++, edit));
+        connect(edit, &QLineEdit::textChanged, this, [this] {
+            for (KavoSettingsLineEdit* e : {m_address, m_mask, m_gateway})
+                e->setStatusIconEnabled(!e->isReadOnly());
+        });
+    }
     connect(m_address, &QLineEdit::editingFinished, this, &NetworkSection::onAddressChange);
     connect(m_mask, &QLineEdit::editingFinished, this, &NetworkSection::onAddressChange);
     connect(m_gateway, &QLineEdit::editingFinished, this, &NetworkSection::onGatewayChange);
@@ -303,8 +314,36 @@ NetworkSection::NetworkSection(NetworkBlockHandler& network, NetworkInterfaceBlo
     onNetworkConfigurationChange();
     m_networkId = network.setNotification(
         [this](ChangeSet<NetworkBlockHandler::Change>) { onNetworkConfigurationChange(); });
-    m_interfacesId = interfaces.setNotification(
-        [this](int, ChangeSet<Protocols::NetworkInterfaceBlock::Tags>) { onNetworkConfigurationChange(); });
+    m_interfacesId = interfaces.setNotification([this](int, ChangeSet<Protocols::NetworkInterfaceBlock::Tags> changes) {
+        // A Save the device refused or did not answer keeps what was typed, for the next Save.
+        if (changes.failed())
+            keepEdits(changes);
+        else
+            onNetworkConfigurationChange();
+    });
+}
+
+void NetworkSection::keepEdits(const ChangeSet<Protocols::NetworkInterfaceBlock::Tags>& failed)
+{
+    using T = Protocols::NetworkInterfaceBlock::Tags;
+    const int i = defaultInterface();
+    bool dhcp = false;
+    if (i < 0 || !m_protocol.get(dhcp))
+        return;
+    if (failed.contains(T::DynamicIP))
+        m_interfaces.setDynamicIP(i, dhcp);
+    if (failed.contains(T::StaticAddresses)) {
+        NetworkInterfaceBlockHandler::AddressPair pair{};
+        pair.address = parseAddress(m_address->text());
+        pair.netmask = parseAddress(m_mask->text());
+        m_interfaces.setStaticAddresses(i, {pair});
+    }
+    if (failed.contains(T::StaticGateway))
+        m_interfaces.setStaticGateway(i, parseAddress(m_gateway->text()));
+    if (failed.contains(T::StaticDnsServers) && m_primaryDns && m_secondaryDns) {
+        setDNSServerByIndex(0, m_primaryDns->text());
+        setDNSServerByIndex(1, m_secondaryDns->text());
+    }
 }
 
 NetworkSection::~NetworkSection()
@@ -322,8 +361,32 @@ int NetworkSection::defaultInterface() const
 void NetworkSection::applyChanges()
 {
     const int i = defaultInterface();
-    if (i >= 0)
-        m_interfaces.apply(i);
+    if (i < 0)
+        return;
+    bool dhcp = true;
+    if (m_protocol.get(dhcp) && !dhcp) {
+        // An address the device cannot use is never sent; the user is told which field is wrong.
+        for (KavoSettingsLineEdit* edit : {m_address, m_mask, m_gateway, m_primaryDns, m_secondaryDns}) {
+            if (edit && edit->inputRefused()) {
+                //: %1 is what the field shows after a refused keystroke
+                tab()->refuseSave(tr("Part of what was typed was refused; check the address %1.").arg(edit->text()));
+                return;
+            }
+        }
+        QString reason;
+        if (!IpSettingsValidator::validateIpSettings(IpSettingsValidator::AllFields, m_address->text(), m_mask->text(),
+                                                     m_gateway->text(), reason)) {
+            tab()->refuseSave(reason);
+            return;
+        }
+        for (KavoSettingsLineEdit* dns : {m_primaryDns, m_secondaryDns}) {
+            if (dns && !dns->isReadOnly() && !dns->hasAcceptableInput()) {
+                tab()->refuseSave(tr("The DNS server %1 is not an IP address.").arg(dns->text()));
+                return;
+            }
+        }
+    }
+    m_interfaces.apply(i);
 }
 
 void NetworkSection::revertChanges()
@@ -367,8 +430,10 @@ void NetworkSection::onNetworkConfigurationChange()
         m_primaryDns->setReadOnly(readOnly);
         m_secondaryDns->setReadOnly(readOnly);
     }
-    for (QLineEdit* edit : {m_address, m_mask, m_gateway})
+    for (KavoSettingsLineEdit* edit : {m_address, m_mask, m_gateway}) {
         edit->setReadOnly(dhcp);
+        edit->setStatusIconEnabled(!dhcp);
+    }
 }
 
 void NetworkSection::onDhcpControlChanged()

@@ -174,6 +174,8 @@ public slots:
 private:
     // The default interface, or -1 when it is outside the reported count.
     int defaultInterface() const;
+    // Hands what the controls show to the handler again as pending edits.
+    void keepEdits(const ChangeSet<Protocols::NetworkInterfaceBlock::Tags>& failed);
 
     NetworkBlockHandler& m_network;
     unsigned long m_networkId = 0;

@@ -12,6 +12,13 @@
 class FerryLinkConnectedDevice;
 class KavoProductCard;
 
+namespace BlockProtocol {
+class Block;
+}
+
+// The row captions of the settings a block to a Ferry Link changes; empty for requests.
+QString FerryLinkChangeName(const BlockProtocol::Block& block);
+
 class FerryLinkSetupTab : public KavoSettingsTab {
     Q_OBJECT
 public:

@@ -1,5 +1,6 @@
 #include "IxorFamily.h"
 
+#include "AtmelDevices.h"
 #include "ExternalApp.h"
 #include "IxorConnection.h"
 #include "IxorProductCard.h"
@@ -435,8 +436,10 @@ QString IxorFamily::getBuildInfo() const
         line("Product ID:", hex(id, 4));
         const uint32_t category = model ? model->category : 0;
         if (category == LP::kCategoryGPITally) {
-            line("AVR32 Version:", hex(f.releaseVariant, 2));
-            line("AVR32 Checksum:", hex(0x9C3A0201u, 8));
+            // The interface's own product data, as the unit is checked against.
+            const bool tally = id == Vyn::IxorUSBImpl::kGPITallyProduct.productId;
+            line("AVR32 Version:", hex(tally ? Vyn::IxorUSBImpl::kGPITallyProduct.avr32Version : f.releaseVariant, 2));
+            line("AVR32 Checksum:", hex(tally ? Vyn::IxorUSBImpl::kGPITallyProduct.avr32Checksum : 0, 8));
         } else if (category == LP::kCategoryPanel && (id == LP::kPanel1 || id == LP::kPanel2)) {
             line("FPGA Version:", hex(fpga, 2));
             line("AVR32 Version:", hex(cpuVersion, 2));
@@ -444,11 +447,12 @@ QString IxorFamily::getBuildInfo() const
         } else if (category == LP::kCategoryPanel && id == 0x6301) {
             line("FPGA Version:", hex(fpga, 2));
             line("CCG3 Version:", hex(f.releaseBuild, 2));
-            line("XMEGA CRC:", hex(xmega ? xmega->checksum : 0xC5E40031u, 8));
+            // No checksum row: nothing is carried to compare with.
+            line("XMEGA CRC:", hex(xmega ? xmega->checksum : 0, 8));
             line("Software Checksum:", hex(f.uixHash, 8));
         } else if (category == LP::kCategoryPanel) {
             line("FPGA Version:", hex(fpga, 2));
-            line("XMEGA CRC:", hex(xmega ? xmega->checksum : 0xC5E40032u, 8));
+            line("XMEGA CRC:", hex(xmega ? xmega->checksum : 0, 8));
             line("Software Checksum:", hex(f.uixHash, 8));
         } else {
             line("FPGA Version:", hex(fpga, 2));

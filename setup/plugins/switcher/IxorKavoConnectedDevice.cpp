@@ -69,6 +69,8 @@ void IxorKavoConnectedDevice::buildProductPages(KavoProductCard* card)
     page->addTab(setup, trDevice("Setup"), KavoSettingsPage::Left);
     connect(setup, &IxorKavoSettingsTab::firmwareUpdateRequested, card, &KavoProductCard::firmwareUpdateRequested);
     page->addTab(new IxorKavoDocumentationTab(device, page), trDevice("Documentation"), KavoSettingsPage::Left);
+    if (auto* network = dynamic_cast<IxorKavoBonjourConnectedDevice*>(this))
+        page->watchChanges(network->getBlockProtocolClient().get(), &IxorKavoSettingsTab::changeName);
     card->addPage(page);
     connect(page, &KavoSettingsPage::closePage, card, &QWidget::close);
 }
@@ -154,6 +156,14 @@ IxorKavoBonjourConnectedDevice::IxorKavoBonjourConnectedDevice(KavoVisibleDevice
             emit networkInterfacePriorityChanged(*priority);
     });
 
+    // The unit's own VERSION report decides its build from now on, not the DNS-SD record.
+    std::weak_ptr<BonjourPotentialDevice> potential = device;
+    m_versionNotification = m_version.setNotification([this, potential](ChangeSet<VersionBlockHandler::Change> changes) {
+        if (!changes.contains(VersionBlockHandler::SoftwareVersionChanged))
+            return;
+        if (const auto p = potential.lock())
+            p->setReportedBuildIdentifier(QString::fromStdString(m_version.getSoftwareVersion()));
+    });
     connect(m_client.get(), &BlockProtocolClient::started, this, &IxorKavoBonjourConnectedDevice::onClientStarted);
     connect(m_client.get(), &BlockProtocolClient::receivedPreamble, this,
             &IxorKavoBonjourConnectedDevice::onClientReceivedPreamble);
@@ -173,6 +183,8 @@ IxorKavoBonjourConnectedDevice::IxorKavoBonjourConnectedDevice(KavoVisibleDevice
 
 IxorKavoBonjourConnectedDevice::~IxorKavoBonjourConnectedDevice()
 {
+    m_alive.reset();
+    m_version.removeNotification(m_versionNotification);
     m_client->disconnect();
     QObject::disconnect(m_client.get(), nullptr, this, nullptr);
 }
@@ -191,6 +203,7 @@ std::vector<BlockProtocol::BlockDescription> IxorKavoBonjourConnectedDevice::get
     list.push_back(m_recordAndStream.getBlockDescription());
     list.push_back(m_interfaces.getBlockDescription(0));
     list.push_back(m_interfaces.getBlockDescription(1));
+    list.push_back(m_version.getBlockDescription());
     return list;
 }
 
@@ -254,9 +267,11 @@ void IxorKavoBonjourConnectedDevice::onBlockSent(BlockProtocolClient::SendStatus
 void IxorKavoBonjourConnectedDevice::close()
 {
     m_closing = true;
-    if (m_client->pendingBlockCount() > 0)
+    if (m_disconnectReported || m_client->pendingBlockCount() > 0)
         return;
     m_client->stop();
+    // An answer arriving after this calls close() again; disconnected() goes out once.
+    m_disconnectReported = true;
     emit disconnected();
 }
 
@@ -349,7 +364,12 @@ void IxorKavoBonjourConnectedDevice::setButtonLedBacklightLevel(uint32_t level)
         return;
     BlockProtocol::Block b = block();
     b.addKeyValue(encode(Tags::ButtonLedBacklightLevel, level));
-    sendOneKey(std::move(b));
+    // The slider applies at once: a refused level puts the device's level back on show.
+    std::weak_ptr<int> alive = m_alive;
+    m_client->sendBlockReportingResult(std::move(b), [this, alive](BlockProtocolClient::SendStatus status) {
+        if (status != BlockProtocolClient::Ack && alive.lock())
+            emit buttonLedBacklightLevelChanged(getButtonLedBacklightLevel());
+    });
 }
 
 uint32_t IxorKavoBonjourConnectedDevice::getCurrentLanguageIndex() const

@@ -8,6 +8,7 @@
 // key; getters read what the handlers last decoded. GUI thread only; owned by std::shared_ptr.
 #include "BonjourConnectionManager.h"
 #include "BlockProtocolClient.h"
+#include "DeviceInfoHandlers.h"
 #include "ConnectedDevice.h"
 #include "IxorKavoDeviceHelper.h"
 #include "IxorSwitcherBlockHandlers.h"
@@ -167,7 +168,12 @@ private:
     LanguageBlockHandler m_language;
     RecordAndStreamBlockHandler m_recordAndStream;
     NetworkInterfaceBlockHandler m_interfaces;
+    VersionBlockHandler m_version;
+    unsigned long m_versionNotification = 0;
     QString m_deviceName;
     bool m_closing = false;
+    bool m_disconnectReported = false;
     int m_retryMs;
+    // Reset first on destruction: answers the client reports while it goes find nothing.
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };

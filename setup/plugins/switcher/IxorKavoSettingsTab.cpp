@@ -7,10 +7,12 @@
 #include "IpSettingsValidator.h"
 #include "IxorKavoDeviceHelper.h"
 #include "IxorKavoDialogs.h"
+#include "IxorSwitcherBlocks.h"
 #include "NativeLanguageNames.h"
 #include "SettingsPage.h"
 #include "SetupColourPalette.h"
 #include "SetupValidators.h"
+#include "StringUtils.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -39,6 +41,17 @@ QString dotted(uint32_t value)
 uint32_t parsed(const QString& text)
 {
     return QHostAddress(text).toIPv4Address();
+}
+
+// A label as the device reports it may hold control characters: each is shown as U+FFFD.
+QString shownLabel(const QString& label)
+{
+    QString shown = label;
+    for (QChar& c : shown) {
+        if (c.category() == QChar::Other_Control)
+            c = QChar::ReplacementCharacter;
+    }
+    return shown;
 }
 
 int selectedId(const QButtonGroup* group)
@@ -141,7 +154,7 @@ void IxorKavoSettingsTab::buildDetailsSection()
     m_labelEdit = KavoRows::AddLineEdit(this, tr("Label:"), KavoRows::NoValidator);
     m_labelEdit->setStatusIconEnabled(false);
     m_labelEdit->setValidator(nameVerifier());
-    m_labelEdit->setText(m_device->getDeviceName());
+    m_labelEdit->setText(shownLabel(m_device->getDeviceName()));
     m_labelEdit->setReadOnly(!editable);
 
     const int languageMask = H::LanguageFlags(m_productId);
@@ -273,8 +286,8 @@ void IxorKavoSettingsTab::connectDevice()
 
 void IxorKavoSettingsTab::onDeviceNameChanged(QString name)
 {
-    if (m_labelEdit && m_labelEdit->text() != name)
-        m_labelEdit->setText(name);
+    if (m_labelEdit && m_labelEdit->text() != shownLabel(name))
+        m_labelEdit->setText(shownLabel(name));
 }
 
 void IxorKavoSettingsTab::onDeviceSwitchingModeChanged(uint32_t mode)
@@ -401,7 +414,7 @@ void IxorKavoSettingsTab::onIpAddressProtocolChanged(int id)
 
 void IxorKavoSettingsTab::resetDetailsSection()
 {
-    m_labelEdit->setText(m_device->getDeviceName());
+    m_labelEdit->setText(shownLabel(m_device->getDeviceName()));
     if (m_languageCombo) {
         const uint32_t index = m_device->getCurrentLanguageIndex();
         if (index < m_languages.size())
@@ -556,7 +569,8 @@ void IxorKavoSettingsTab::applyChanges()
 
     if (labelEditable()) {
         const QString text = m_labelEdit->text().trimmed();
-        if (!text.isEmpty() && text != m_device->getDeviceName()) {
+        // The label as shown is not a change of the label.
+        if (!text.isEmpty() && text != shownLabel(m_device->getDeviceName())) {
             m_device->setDeviceName(text);
             emit m_device->deviceNameChanged(text);
         }
@@ -574,6 +588,45 @@ void IxorKavoSettingsTab::applyChanges()
         if (index >= 0 && size_t(index) < m_languages.size() && uint32_t(index) != m_device->getCurrentLanguageIndex())
             m_device->setCurrentLanguageIndex(uint32_t(index));
     }
+}
+
+QString IxorKavoSettingsTab::changeName(const BlockProtocol::Block& block)
+{
+    namespace Panel = Protocols::IxorMiniPanelSettings;
+    namespace Device = Protocols::IxorSwitcherDevice;
+    namespace Lang = Protocols::Language;
+    using BlockProtocol::StringUtils::stringCompareCaseInsensitive;
+    const std::string& name = block.name();
+    QStringList names;
+    auto add = [&names](const QString& text) {
+        if (!names.contains(text))
+            names << text;
+    };
+    for (const auto& kv : block.keyValues()) {
+        const std::string& key = kv.first;
+        if (stringCompareCaseInsensitive(name, Panel::blockName())) {
+            if (stringCompareCaseInsensitive(key, Panel::keyText(Panel::Tags::SwitchingMode)))
+                add(tr("Switching Mode"));
+            else if (stringCompareCaseInsensitive(key, Panel::keyText(Panel::Tags::DropPictureInPictureKey)))
+                add(tr("Picture in Picture Keyer"));
+            else if (stringCompareCaseInsensitive(key, Panel::keyText(Panel::Tags::DropChromaKey)))
+                add(tr("Chroma Keyer"));
+            else if (stringCompareCaseInsensitive(key, Panel::keyText(Panel::Tags::ButtonLedBacklightLevel)))
+                add(tr("Button Brightness"));
+            else
+                add(QString::fromStdString(key));
+        } else if (stringCompareCaseInsensitive(name, Device::blockName())) {
+            add(stringCompareCaseInsensitive(key, Device::keyText(Device::Tags::Label)) ? tr("Label")
+                                                                                        : QString::fromStdString(key));
+        } else if (stringCompareCaseInsensitive(name, Lang::blockName())) {
+            add(tr("Language"));
+        } else if (name.rfind("NETWORK INTERFACE", 0) == 0) {
+            add(stringCompareCaseInsensitive(key, "Priority") ? tr("Connection Priority") : tr("Network"));
+        } else {
+            return QString(); // requests and blocks the tab does not change
+        }
+    }
+    return names.join(QStringLiteral(", "));
 }
 
 // ---- page ------------------------------------------------------------------------------------------

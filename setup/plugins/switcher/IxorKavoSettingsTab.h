@@ -56,6 +56,9 @@ public:
     const QStringList& adjustmentMessages() const { return m_adjustmentMessages; }
     // The dialog Save or validateLanguage opened last, while it is open.
     CommonDialog* openDialog() const { return m_dialog; }
+    // The row captions of the settings a block sent by the device changes; empty for a block
+    // that changes none.
+    static QString changeName(const BlockProtocol::Block& block);
 
 signals:
     void firmwareUpdateRequested(bool confirm);

@@ -52,8 +52,13 @@ public:
     }
     void resolveBonjourDevice(BonjourInfo const& info) override
     {
+        ++resolutions;
+        if (!answers)
+            return; // a device added by its address: nothing answers a DNS-SD question
         QTimer::singleShot(0, this, [this, info] { onBonjourDeviceResolved(info, true, "sim.local", "127.0.0.1", m_port); });
     }
+    bool answers = true;
+    int resolutions = 0;
 
 private:
     uint16_t m_port;
@@ -91,11 +96,17 @@ protected:
         VynResourceFinder::ResourceDescription::setResourceLocation("");
         FirmwareKeys::clear();
     }
-    void makeTask(const QString& package = QStringLiteral("good_zlib.pkg"))
+    void makeTask(const QString& package = QStringLiteral("good_zlib.pkg"), bool byAddress = false)
     {
         ASSERT_TRUE(sim.start(0));
         manager = std::make_shared<LoopbackManager>(package, sim.port());
-        ASSERT_TRUE(manager->onBonjourDeviceAdded(record()));
+        BonjourInfo info = record();
+        if (byAddress) {
+            manager->answers = false;
+            info.hostName = "127.0.0.1";
+            info.port = sim.port();
+        }
+        ASSERT_TRUE(manager->onBonjourDeviceAdded(info));
         ASSERT_EQ(manager->resolvedDevices().size(), 1u);
         task = std::make_unique<BpfuUpdateTask>(manager, manager->resolvedDevices().front());
         task->setIntervalsForTesting(3000, 300);
@@ -210,4 +221,15 @@ TEST_F(Bpfu, PackageErrorsRefuseConstruction)
         ASSERT_TRUE(manager->onBonjourDeviceAdded(record()));
         EXPECT_THROW(BpfuUpdateTask(manager, manager->resolvedDevices().front()), std::runtime_error) << package;
     }
+}
+
+// A device added by its address is updated at that address, with no DNS-SD question asked.
+TEST_F(Bpfu, ADeviceAddedByAddressIsUpdatedAtThatAddress)
+{
+    makeTask(QStringLiteral("good_zlib.pkg"), true);
+    task->updateFirmware();
+    ASSERT_TRUE(waitUntil([this] { return !updated.empty(); }, 15000));
+    EXPECT_EQ(updated, std::vector<int>{0});
+    EXPECT_EQ(sim.firmwareRequests(), 1);
+    EXPECT_EQ(manager->resolutions, 0);
 }

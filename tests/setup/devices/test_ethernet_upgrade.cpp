@@ -106,11 +106,13 @@ protected:
         VynResourceFinder::ResourceDescription::setResourceLocation("");
         FirmwareKeys::clear();
     }
-    void makeTask(const QString& package = QStringLiteral("good_zlib.pkg"))
+    void makeTask(const QString& package = QStringLiteral("good_zlib.pkg"), const std::string& host = std::string())
     {
         ASSERT_TRUE(sim.start(0));
         manager = std::make_shared<LoopbackManager>(package);
-        potential = std::make_shared<BonjourPotentialDevice>(manager, record());
+        BonjourInfo info = record();
+        info.hostName = host;
+        potential = std::make_shared<BonjourPotentialDevice>(manager, info);
         manager->device = potential.get();
         task = std::make_unique<EthernetUpgradeTask>(potential);
         task->setPortForTesting(sim.port());
@@ -283,4 +285,16 @@ TEST_F(EthernetUpgrade, FailedResolutionFailsOnce)
     task->updateFirmware();
     expectOneFailure();
     EXPECT_EQ(sim.connections(), 0);
+}
+
+// A device added by its address (no DNS-SD record answers for it) is updated at that address.
+TEST_F(EthernetUpgrade, ADeviceAddedByAddressIsUpdatedAtThatAddress)
+{
+    makeTask(QStringLiteral("good_zlib.pkg"), "127.0.0.1");
+    manager->answer = false;
+    task->updateFirmware();
+    ASSERT_TRUE(waitUntil([this] { return !updated.empty(); }, 20000));
+    EXPECT_EQ(updated, std::vector<int>{0});
+    EXPECT_EQ(sim.build(), QStringLiteral("new0002"));
+    EXPECT_EQ(manager->requests, 0);
 }

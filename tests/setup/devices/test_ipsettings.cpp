@@ -78,6 +78,12 @@ TEST(IpSettingsValidation, MessagesForATableOfCombinations)
          "The IP and gateway are the same address, please correct one of them."},
         {3, "192.168.1.10", "255.255.255.0", "192.168.2.1",
          "The IP address 192.168.1.10 and gateway 192.168.2.1 are not in the same subnet."},
+        // Multicast and reserved addresses name no host, as address or as gateway.
+        {3, "224.0.0.1", "255.255.255.0", "224.0.0.2", "Please check IP address: 224.0.0.1 can't be used."},
+        {3, "239.1.2.3", "255.0.0.0", "239.1.2.4", "Please check IP address: 239.1.2.3 can't be used."},
+        {3, "240.0.0.1", "255.255.255.0", "240.0.0.2", "Please check IP address: 240.0.0.1 can't be used."},
+        {2, "192.168.1.10", "255.255.255.0", "224.0.0.1", "Please check gateway address: 224.0.0.1 can't be used."},
+        {3, "223.255.255.1", "255.255.255.0", "223.255.255.2", ""},
         {3, "10.0.0.1", "255.255.255.254", "10.0.0.0",
          "Please check IP address: 10.0.0.1 is a broadcast address (subnet 255.255.255.254), and can't be used."},
         // Each field checks only its own entry.

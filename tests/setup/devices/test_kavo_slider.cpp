@@ -235,3 +235,31 @@ TEST(KavoSlider, PartsGeometryLabelAndWheel)
     EXPECT_FALSE(wheel.isAccepted());
     EXPECT_DOUBLE_EQ(s.realValue(), 30);
 }
+
+// Digits finer than the slider's steps are refused as they are typed, and the field ends showing
+// the value the slider announces ("5." is shown as the 5 sent), on Return and on leaving it.
+TEST(KavoSlider, TheFieldShowsTheValueThatIsSent)
+{
+    struct Case {
+        int decimals;
+        const char* typed;
+        bool pressReturn;
+        double sent;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {0, "5.5", true, 5, "5"},  {0, "5.5", false, 5, "5"}, {0, "5.", true, 5, "5"},
+        {0, "7.2", false, 7, "7"}, {1, "2.25", true, 2.2, "2.2"}, {1, "3.", false, 3, "3.0"},
+    };
+    for (const Case& c : cases) {
+        Composite comp(1, 100, c.decimals);
+        ASSERT_TRUE(comp.show());
+        comp.slider->setRealValue(50);
+        QSignalSpy spy(comp.slider, QOverload<double>::of(&KavoSettingsSliderWithEditableValue::valueChanged));
+        comp.type(QString::fromLatin1(c.typed), c.pressReturn);
+        ASSERT_FALSE(spy.isEmpty()) << c.typed;
+        EXPECT_DOUBLE_EQ(spy.last().at(0).toDouble(), c.sent) << c.typed;
+        EXPECT_DOUBLE_EQ(comp.slider->realValue(), c.sent) << c.typed;
+        EXPECT_EQ(comp.slider->valueEdit()->text(), QString::fromLatin1(c.shown)) << c.typed;
+    }
+}

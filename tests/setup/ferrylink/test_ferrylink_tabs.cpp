@@ -34,6 +34,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <algorithm>
 #include <iostream>
@@ -966,4 +967,140 @@ TEST_F(FerryLinkCard, TheAppletPollsWhileConnectedAndStopsWhenTheDeviceGoes)
     EXPECT_EQ(applet->bitrateValue()->text(), "8.50 Mb/s");
     sim.stop();
     EXPECT_TRUE(waitUntil([&] { return !applet->pollTimer()->isActive(); }, 5000));
+}
+
+// A device that refuses every change: a live edit says so and shows the device's value again;
+// Save keeps the card open naming the network fields and keeps what was typed, and the next Save
+// sends the same fields once the device takes them.
+TEST_F(FerryLinkCard, RefusedChangesKeepTheCardOpenWithTheEditsAndSayWhat)
+{
+    ASSERT_TRUE(openCard());
+    auto* stream = setup->section<StreamSettingsSection>();
+    auto* net = setup->section<FerryLinkNetworkSection>();
+    ASSERT_TRUE(stream && net);
+    sim.faults().refuseChanges = true;
+
+    stream->modeButtons()->button(1)->click();
+    ASSERT_TRUE(waitUntil([&] { return !page->errorLabel()->isHidden(); }));
+    EXPECT_TRUE(page->errorLabel()->text().contains("Broadcast From")) << page->errorLabel()->text().toStdString();
+
+    net->protocolButtons()->button(0)->click();
+    finishEdit(net->addressEdit(), QStringLiteral("192.168.10.99"));
+    page->onSavePressed();
+    ASSERT_TRUE(waitUntil([&] { return !page->isAwaitingAnswers(); }, 15000));
+    EXPECT_FALSE(page->isClosing());
+    const QString error = page->errorLabel()->text();
+    EXPECT_TRUE(error.contains("not saved") && error.contains("IP Address")) << error.toStdString();
+    EXPECT_EQ(net->addressEdit()->text(), "192.168.10.99") << "the edit stays";
+    EXPECT_EQ(net->protocolButtons()->checkedId(), 0);
+
+    sim.faults().refuseChanges = false;
+    sim.clearTranscript();
+    page->onSavePressed();
+    ASSERT_TRUE(waitUntil([&] { return page->isClosing(); }, 15000));
+    EXPECT_EQ(sim.stateValue("NETWORK INTERFACE 0", "Dynamic IP"), "false");
+    EXPECT_EQ(sim.stateValue("NETWORK INTERFACE 0", "Static Addresses"), "192.168.10.99/255.255.255.0");
+    EXPECT_EQ(receivedNamed("NETWORK INTERFACE 0").size(), 1u);
+}
+
+// Two seconds per answer: live edits still in flight and the network change at Save are all
+// answered before the card closes, and each reaches the device.
+TEST_F(FerryLinkCard, SlowAnswersLoseNothing)
+{
+    ASSERT_TRUE(openCard());
+    auto* talkback = setup->section<TalkbackSection>();
+    auto* live = external->section<LiveStreamSection>();
+    auto* net = setup->section<FerryLinkNetworkSection>();
+    sim.faults().answerDelayMs = 2000;
+    talkback->talkbackButtons()->button(7)->click();
+    finishEdit(live->platformEdit(), QStringLiteral("Renamed"));
+    net->protocolButtons()->button(0)->click();
+    finishEdit(net->addressEdit(), QStringLiteral("192.168.10.98"));
+    page->onSavePressed();
+    ASSERT_TRUE(page->isAwaitingAnswers());
+    EXPECT_FALSE(page->progressLabel()->isHidden());
+    ASSERT_TRUE(waitUntil([&] { return card.isNull() || page->isClosing(); }, 30000));
+    EXPECT_TRUE(page->errorLabel()->isHidden()) << page->errorLabel()->text().toStdString();
+    EXPECT_EQ(sim.stateValue("STREAM SETTINGS", "Talkback Channels"), "13 & 14");
+    EXPECT_EQ(sim.stateValue("STREAM SETTINGS", "Service Name"), "Renamed");
+    EXPECT_EQ(sim.stateValue("NETWORK INTERFACE 0", "Static Addresses"), "192.168.10.98/255.255.255.0");
+}
+
+// Static settings the device cannot use are never sent: Save stays on the card and says which
+// field is wrong, whether or not the field finished its edit.
+TEST_F(FerryLinkCard, InvalidStaticSettingsAreNotSentAndSaveSaysWhy)
+{
+    struct Case {
+        const char* address;
+        const char* mask;
+        const char* gateway;
+        const char* named; // a word of the reason
+    };
+    const Case cases[] = {
+        {"192.168.10.99", "255.0.255.0", "192.168.10.1", "subnet mask"},
+        {"224.0.0.1", "255.255.255.0", "224.0.0.2", "224.0.0.1"},
+        {"192.168.10.99", "255.255.255.0", "10.0.0.1", "gateway"},
+        {"192.168.10.", "255.255.255.0", "192.168.10.1", "IP address"},
+    };
+    ASSERT_TRUE(openCard());
+    auto* net = setup->section<FerryLinkNetworkSection>();
+    ASSERT_TRUE(net);
+    net->protocolButtons()->button(0)->click();
+    for (const Case& c : cases) {
+        sim.clearTranscript();
+        finishEdit(net->addressEdit(), QString::fromLatin1(c.address));
+        finishEdit(net->maskEdit(), QString::fromLatin1(c.mask));
+        finishEdit(net->gatewayEdit(), QString::fromLatin1(c.gateway));
+        EXPECT_FALSE(net->addressEdit()->hasAcceptableInput() && net->maskEdit()->hasAcceptableInput() &&
+                     net->gatewayEdit()->hasAcceptableInput())
+            << c.address << " " << c.mask << " " << c.gateway << ": a field shows it is wrong";
+        page->onSavePressed();
+        ASSERT_TRUE(waitUntil([&] { return !page->isAwaitingAnswers(); }));
+        EXPECT_FALSE(page->isClosing()) << c.address;
+        EXPECT_TRUE(page->errorLabel()->text().contains(QString::fromLatin1(c.named), Qt::CaseInsensitive))
+            << c.address << ": " << page->errorLabel()->text().toStdString();
+        testsupport::settle(100);
+        EXPECT_TRUE(receivedNamed("NETWORK INTERFACE 0").empty()) << c.address;
+    }
+}
+
+// Typing that the address fields refuse in part never passes for another address: the field
+// shows the alert icon and Save names the address to check; deleting and typing it right sends it.
+TEST_F(FerryLinkCard, APartlyRefusedAddressIsMarkedAndNotSent)
+{
+    ASSERT_TRUE(openCard());
+    window.show();
+    QApplication::setActiveWindow(&window);
+    auto* net = setup->section<FerryLinkNetworkSection>();
+    ASSERT_TRUE(net);
+    net->protocolButtons()->button(0)->click();
+    finishEdit(net->maskEdit(), QStringLiteral("255.255.255.0"));
+    finishEdit(net->gatewayEdit(), QStringLiteral("192.168.10.1"));
+    const char* typed[] = {"192.168.10.256", "192.168.10.5.5"};
+    for (const char* text : typed) {
+        KavoSettingsLineEdit* edit = net->addressEdit();
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, QString::fromLatin1(text));
+        EXPECT_NE(edit->text(), QString::fromLatin1(text)) << "a keystroke was refused";
+        EXPECT_TRUE(edit->inputRefused()) << text;
+        EXPECT_FALSE(edit->statusIcon()->isHidden()) << text;
+        sim.clearTranscript();
+        page->onSavePressed();
+        ASSERT_TRUE(waitUntil([&] { return !page->isAwaitingAnswers(); }));
+        EXPECT_FALSE(page->isClosing()) << text;
+        EXPECT_TRUE(page->errorLabel()->text().contains(edit->text())) << page->errorLabel()->text().toStdString();
+        testsupport::settle(100);
+        EXPECT_TRUE(receivedNamed("NETWORK INTERFACE 0").empty()) << text;
+    }
+    // A report from the device replaces the text and the mark.
+    net->addressEdit()->setText(QStringLiteral("192.168.10.20"));
+    EXPECT_FALSE(net->addressEdit()->inputRefused());
+    net->addressEdit()->setFocus();
+    QTest::keyClicks(net->addressEdit(), QStringLiteral("1"));
+    QTest::keyClick(net->addressEdit(), Qt::Key_Backspace);
+    EXPECT_FALSE(net->addressEdit()->inputRefused());
+    page->onSavePressed();
+    ASSERT_TRUE(waitUntil([&] { return page->isClosing(); }));
+    EXPECT_EQ(sim.stateValue("NETWORK INTERFACE 0", "Static Addresses"), "192.168.10.20/255.255.255.0");
 }

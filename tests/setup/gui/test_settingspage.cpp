@@ -205,6 +205,15 @@ TEST(SetupSettingsPage, PopupMenusFindOptionsById)
     EXPECT_EQ(loose->actionGroup(), nullptr);
     EXPECT_FALSE(loose->isCheckable());
     menu.selectOption(99, true); // no such option
+    // After clear() the ids name nothing; new options take them again.
+    menu.clear();
+    EXPECT_EQ(menu.option(1), nullptr);
+    EXPECT_EQ(menu.option(2), nullptr);
+    menu.selectOption(1, true);
+    QAction* fresh = menu.addOption(QStringLiteral("Fresh"), 2, true);
+    EXPECT_EQ(menu.option(2), fresh);
+    menu.selectOption(2, true);
+    EXPECT_TRUE(fresh->isChecked());
 
     BookmarkMenu bookmarks(nullptr);
     QSignalSpy picked(&bookmarks, &BookmarkMenu::bookmarkSelected);

@@ -1,9 +1,11 @@
 // The switcher's card end to end over the network against the simulated switcher: the card opens
 // with "Setup" and "Documentation", brightness, panel and connection-priority edits are saved as
 // blocks in Save order, the device reports them back, and a card opened again shows them.
+#include "IxorKavoBuildId.h"
 #include "IxorKavoConnectedDevice.h"
 #include "IxorKavoFactories.h"
 #include "IxorKavoSettingsTab.h"
+#include "IxorSwitcherBlocks.h"
 #include "KavoFamily.h"
 #include "KavoProductCard.h"
 #include "SimSetupDevice.h"
@@ -43,7 +45,8 @@ protected:
         info.name = "Desk A";
         info.hostName = QHostAddress(sim.address()).toString().toStdString();
         info.port = 9977;
-        info.text = {{"product id", "5105"}, {"unique id", "5153494d000000000000000000000001"}};
+        info.text = {{"product id", "5105"}, {"unique id", "5153494d000000000000000000000001"},
+                     {"internal version", txtBuild}};
         device = IxorKavo::BonjourConnectedDeviceFactory(nullptr, IxorKavo::BonjourPotentialDeviceBuilder(manager, info));
         EXPECT_TRUE(device);
         if (!device)
@@ -58,6 +61,7 @@ protected:
         return qobject_cast<IxorKavoSettingsTab*>(page->getTab(QStringLiteral("Setup")));
     }
 
+    std::string txtBuild = "1a2b3c05";
     QMainWindow window;
     KavoFamily* family = nullptr;
     std::shared_ptr<IxorKavoLegacyBonjourConnectionManager> manager;
@@ -116,5 +120,124 @@ TEST_F(SwitcherCardE2E, SavedSettingsReachTheDeviceInOrderAndShowWhenReopened)
     EXPECT_EQ(tab->switchingModeButtons()->checkedId(), mode);
     EXPECT_EQ(tab->brightnessSlider()->realValue(), newLevel);
     ASSERT_TRUE(waitUntil([&] { return tab->priorityButtons()->checkedId() == priority; }));
+    delete card;
+}
+
+// A device that refuses every block: the live brightness change goes back to the device's level
+// and says so, Save keeps the card open naming what was not saved and keeps the edits; once the
+// device takes changes again, the same Save goes through.
+TEST_F(SwitcherCardE2E, RefusedChangesKeepTheCardOpenWithTheEditsAndSayWhat)
+{
+    IxorKavoSettingsTab* tab = openCard();
+    ASSERT_TRUE(tab);
+    auto* kavo = static_cast<IxorKavoConnectedDevice*>(device.get());
+    ASSERT_TRUE(waitUntil([&] { return kavo->getNetworkInterfacePriority().has_value(); }));
+    const uint32_t level = kavo->getButtonLedBacklightLevel();
+    const bool dropDve = kavo->getDropDve();
+    const int dveEdit = dropDve ? 1 : 0; // button 0 is "Drop with transition"
+    sim.faults().nakEverything = true;
+    sim.faults().refuseChanges = true;
+
+    tab->brightnessSlider()->setRealValue(level == 73 ? 74 : 73);
+    ASSERT_TRUE(waitUntil([&] { return !page->errorLabel()->isHidden(); }));
+    EXPECT_TRUE(page->errorLabel()->text().contains("Button Brightness")) << page->errorLabel()->text().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return tab->brightnessSlider()->realValue() == level; }));
+    EXPECT_EQ(kavo->getButtonLedBacklightLevel(), level);
+
+    tab->dropDveButtons()->button(dveEdit)->click();
+    page->onSavePressed();
+    ASSERT_TRUE(waitUntil([&] { return !page->isAwaitingAnswers(); }, 15000));
+    EXPECT_FALSE(page->isClosing());
+    ASSERT_TRUE(card);
+    EXPECT_TRUE(!page->errorLabel()->isHidden());
+    const QString error = page->errorLabel()->text();
+    EXPECT_TRUE(error.contains("not saved") && error.contains("Picture in Picture Keyer")) << error.toStdString();
+    EXPECT_EQ(tab->dropDveButtons()->checkedId(), dveEdit) << "the edit stays";
+    EXPECT_EQ(kavo->getDropDve(), dropDve);
+
+    sim.faults().nakEverything = false;
+    sim.faults().refuseChanges = false;
+    page->onSavePressed();
+    ASSERT_TRUE(waitUntil([&] { return page->isClosing(); }, 15000));
+    EXPECT_EQ(sim.stateValue("IXOR MINI PANEL SETTINGS", "Drop Picture In Picture Key"), dveEdit == 0 ? "1" : "0");
+    delete card;
+}
+
+// Two seconds per answer, inside the answer time-out: Save shows how far it got, waits for every
+// answer and the device ends with every change; the device reports its disconnection once.
+TEST_F(SwitcherCardE2E, SlowAnswersLoseNothingAndTheCardClosesOnce)
+{
+    IxorKavoSettingsTab* tab = openCard();
+    ASSERT_TRUE(tab);
+    auto* kavo = static_cast<IxorKavoConnectedDevice*>(device.get());
+    ASSERT_TRUE(waitUntil([&] { return kavo->getNetworkInterfacePriority().has_value(); }));
+    const int mode = int(kavo->getSwitchingMode()) == 0 ? 1 : 0;
+    const int dve = kavo->getDropDve() ? 1 : 0;
+    const int chroma = kavo->getDropChroma() ? 1 : 0;
+    const int priority = *kavo->getNetworkInterfacePriority() == 0 ? 1 : 0;
+    sim.faults().answerDelayMs = 2000;
+    int disconnections = 0;
+    QObject::connect(device.get(), &ConnectedDevice::disconnected, [&] { ++disconnections; });
+
+    tab->switchingModeButtons()->button(mode)->click();
+    tab->dropDveButtons()->button(dve)->click();
+    tab->dropChromaButtons()->button(chroma)->click();
+    tab->priorityButtons()->button(priority)->click();
+    page->onSavePressed();
+    ASSERT_TRUE(page->isAwaitingAnswers());
+    EXPECT_TRUE(!page->progressLabel()->isHidden());
+    EXPECT_TRUE(page->progressLabel()->text().contains("0 of")) << page->progressLabel()->text().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return !card || page->isClosing(); }, 30000));
+    EXPECT_TRUE(page->errorLabel()->isHidden()) << page->errorLabel()->text().toStdString();
+    EXPECT_EQ(sim.stateValue("IXOR MINI PANEL SETTINGS", "Switching Mode"), mode == 0 ? "0" : "2");
+    EXPECT_EQ(sim.stateValue("IXOR MINI PANEL SETTINGS", "Drop Picture In Picture Key"), dve == 0 ? "1" : "0");
+    EXPECT_EQ(sim.stateValue("IXOR MINI PANEL SETTINGS", "Drop Chroma Key"), chroma == 0 ? "1" : "0");
+    EXPECT_EQ(sim.stateValue(priority == 0 ? "NETWORK INTERFACE 0" : "NETWORK INTERFACE 1", "Priority"), "1");
+    // Pings still answered late arrive after the close.
+    testsupport::settle(2500);
+    EXPECT_EQ(disconnections, 1);
+    delete card;
+}
+
+// The build the card goes by is the one the unit reports in its VERSION block once connected,
+// whatever its DNS-SD record says.
+TEST_F(SwitcherCardE2E, TheUnitsOwnVersionReportWinsOverItsRecord)
+{
+    txtBuild = "1a2b3c05";
+    BlockProtocol::Block version("VERSION");
+    version.addKeyValue("Product ID", "5105");
+    version.addKeyValue("Hardware Version", "0200");
+    version.addKeyValue("Software Version", "1A2B3B99");
+    version.addKeyValue("Software Release", "8.9");
+    sim.setStateBlock(version);
+    IxorKavoSettingsTab* tab = openCard();
+    ASSERT_TRUE(tab);
+    ASSERT_TRUE(waitUntil([&] { return device->getPotentialDevice()->getBuildIdentifier() == "1a2b3b99"; }));
+    EXPECT_EQ(device->getCurrentBuildIdentifierString(),
+              IxorKavo::UserFriendlyBuildId(QStringLiteral("1a2b3b99")));
+    delete card;
+}
+
+// A label with control characters is shown with each replaced, and showing it sends nothing.
+TEST_F(SwitcherCardE2E, ControlCharactersOfTheLabelAreShownReplaced)
+{
+    using namespace Protocols;
+    BlockProtocol::Block named = IxorSwitcherDevice::block();
+    named.addKeyValue(IxorSwitcherDevice::encode(IxorSwitcherDevice::Tags::ModelName, std::string("IXOR Extreme")));
+    named.addKeyValue(IxorSwitcherDevice::encode(IxorSwitcherDevice::Tags::Label, std::string("Desk\tA\x7f")));
+    named.addKeyValue(IxorSwitcherDevice::encode(IxorSwitcherDevice::Tags::HostName, std::string("ixor-sim-switcher")));
+    named.addKeyValue(IxorSwitcherDevice::encode(IxorSwitcherDevice::Tags::UniqueID,
+                                                 std::string("5153494d000000000000000000000001")));
+    sim.setStateBlock(named);
+    IxorKavoSettingsTab* tab = openCard();
+    ASSERT_TRUE(tab);
+    const QString shown = QStringLiteral("Desk") + QChar(QChar::ReplacementCharacter) + QStringLiteral("A") +
+        QChar(QChar::ReplacementCharacter);
+    ASSERT_TRUE(waitUntil([&] { return tab->labelEdit()->text() == shown; })) << tab->labelEdit()->text().toStdString();
+    sim.clearTranscript();
+    page->onSavePressed();
+    ASSERT_TRUE(waitUntil([&] { return !card || page->isClosing(); }));
+    for (const auto& b : sim.received())
+        EXPECT_NE(b.name(), "IXOR SWITCHER DEVICE");
     delete card;
 }

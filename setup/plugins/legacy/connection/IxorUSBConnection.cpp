@@ -159,10 +159,9 @@ bool SwitcherUSBConnection::setDeviceName(const QString& name)
 {
     if (!canUpdateDeviceName() || !m_switcher)
         return false;
-    m_switcher->startNetworkSettingsUpdate();
-    m_switcher->setFriendlyName(name.toUtf8().constData());
-    m_switcher->endNetworkSettingsUpdate();
-    return true;
+    // True only when the switcher took every write.
+    return m_switcher->startNetworkSettingsUpdate() && m_switcher->setFriendlyName(name.toUtf8().constData()) &&
+           m_switcher->endNetworkSettingsUpdate();
 }
 
 bool SwitcherUSBConnection::setNetworkInfo(const NetworkInfo& info)

@@ -393,7 +393,15 @@ QStringList FirmwareUpdateUtil::getLanguageList(unsigned short productId)
 
 bool FirmwareUpdateUtil::getLanguageResource(unsigned short productId, QString language, ResourceList& list, bool withData)
 {
-    const QStringList files = getLanguageFiles(productId, language);
+    // The code comes from the device: it is compared with each package's code as text, never
+    // used as a pattern ("*" or "[" would match other packages).
+    const QString head = QLatin1String(kLanguageFilePrefix) + QStringLiteral("%1-").arg(productId, 0, 16);
+    const int tail = int(qstrlen(kLanguageFileSuffix));
+    QStringList files;
+    for (const QString& name : getLanguageFiles(productId, QStringLiteral("*"))) {
+        if (name.mid(head.size(), name.size() - head.size() - tail).compare(language, Qt::CaseInsensitive) == 0)
+            files << name;
+    }
     if (files.size() != 1)
         return false;
     ResourceDescription description(files.front().toStdString());

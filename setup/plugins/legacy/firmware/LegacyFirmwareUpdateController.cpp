@@ -116,6 +116,12 @@ void FirmwareUpdateController::checkIfUpdateNeeded(int flags)
 
 void FirmwareUpdateController::onAcceptClicked()
 {
+    m_configureAttempts = 0;
+    startAccepted();
+}
+
+void FirmwareUpdateController::startAccepted()
+{
     if (!device) {
         fail();
         return;
@@ -123,7 +129,15 @@ void FirmwareUpdateController::onAcceptClicked()
     m_dialog->setStatus(FirmwareUpdateDialog::Updating);
     m_dialog->show();
     m_dialog->raise();
+    // A unit that keeps reading "not configured" is not asked for ever.
+    if (!device->isConfiguredForSwitchers() && m_configureAttempts >= m_timings.configureAttempts) {
+        qWarning("Legacy update: the unit still reads as not configured for switchers after %d requests",
+                 m_configureAttempts);
+        fail();
+        return;
+    }
     if (!device->isConfiguredForSwitchers() && device->configureForSwitchers()) {
+        ++m_configureAttempts;
         QPointer<FirmwareUpdateController> self(this);
         QTimer::singleShot(m_timings.configureSettle, this, [self] {
             if (!self || !self->device)
@@ -132,7 +146,7 @@ void FirmwareUpdateController::onAcceptClicked()
             if (u && u->isFirmwareUpdated())
                 self->onFirmwareUpdateTermination(0);
             else
-                self->onAcceptClicked();
+                self->startAccepted();
         });
         return;
     }

@@ -27,6 +27,8 @@ struct UpdateTimings {
     int removedAfterNetwork = 15000;
     int removedAfterUsb = 5000;
     int configureSettle = 300;
+    // Times the unit is asked to configure itself for switchers before the update fails.
+    int configureAttempts = 20;
     int connection = -1;
 };
 
@@ -81,6 +83,7 @@ public slots:
     void onDeviceInfoChanged(VisibleDevice* device);
 
 private:
+    void startAccepted();
     void fail();
     void report(int result);
     void dropConnection();
@@ -105,6 +108,7 @@ private:
     bool m_powerCycleRequired = false;
     bool m_engineeringPort = false;
     bool m_reported = false;
+    int m_configureAttempts = 0;
     QString m_rebootingDeviceId;
 };
 

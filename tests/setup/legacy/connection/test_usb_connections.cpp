@@ -531,6 +531,10 @@ TEST_F(USBModels, SwitcherConnectionSavesThroughTheDevice)
     EXPECT_FALSE(c->setNetworkInfo(change));
     ASSERT_EQ(saved.count(), 4);
     EXPECT_EQ(saved.at(3).at(0).toInt(), 2);
+    // A refused name is reported as refused.
+    EXPECT_FALSE(c->setDeviceName("Truck"));
+    sw.refuse = false;
+    EXPECT_TRUE(c->setDeviceName("Truck"));
 }
 
 TEST_F(USBModels, SwitcherWithItsFriendlyNameDisabledShowsItsDeviceName)

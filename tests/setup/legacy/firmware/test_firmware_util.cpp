@@ -264,6 +264,13 @@ TEST_F(LegacyFirmware, LanguageFilesAndTheUpdateLanguage)
     // A code that matches two files is refused.
     EXPECT_FALSE(FirmwareUpdateUtil::getLanguageResource(0x6302, "*e*", list, false));
     EXPECT_TRUE(list.empty());
+    // A code from the device is matched as it stands, never as a pattern over the packages.
+    for (const char* code : {"it*", "i?-it", "[i]t-it", "*-it", "*"}) {
+        EXPECT_FALSE(FirmwareUpdateUtil::getLanguageResource(0x6302, code, list, false)) << code;
+        EXPECT_TRUE(list.empty()) << code;
+    }
+    ASSERT_TRUE(FirmwareUpdateUtil::getLanguageResource(0x6302, "IT-IT", list, true)) << "letter case as before";
+    VynFirmwarePackage::FreeResourceList(list);
 
     LanguageUpdater chosen;
     chosen.language = "fr-fr";

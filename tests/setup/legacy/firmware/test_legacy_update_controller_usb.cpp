@@ -219,3 +219,35 @@ TEST_F(UsbUpdateController, UpdateThroughTheEngineeringPortReportsThree)
     c->dialog()->closeButton()->click();
     EXPECT_EQ(onlyResult(), int(FirmwareUpdateController::EngineeringPortDone));
 }
+
+namespace {
+
+// A unit that takes the request to configure itself for switchers and keeps reading as not
+// configured.
+class NeverConfiguredUnit : public ReadyUsbUnit {
+public:
+    using ReadyUsbUnit::ReadyUsbUnit;
+    bool isConfiguredForSwitchers() const override { return false; }
+    bool configureForSwitchers() override
+    {
+        ++requests;
+        return true;
+    }
+    int requests = 0;
+};
+
+} // namespace
+
+TEST_F(UsbUpdateController, AUnitThatNeverReadsConfiguredFailsAfterBoundedRequests)
+{
+    ReadyUsbDevice usb(LP::kSwitcherC);
+    NeverConfiguredUnit unit(&usb, kMac);
+    VisibleIxor device(&unit, nullptr);
+    auto c = make(device);
+    c->checkIfUpdateNeeded(0);
+    ASSERT_TRUE(waitStatus(*c, FirmwareUpdateDialog::UpdateFailed));
+    EXPECT_EQ(unit.requests, FirmwareUpdateController::Timings().configureAttempts);
+    EXPECT_EQ(usb.preparations, 0);
+    c->dialog()->closeButton()->click();
+    EXPECT_EQ(onlyResult(), int(FirmwareUpdateController::Failed));
+}

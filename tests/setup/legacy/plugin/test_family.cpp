@@ -1,6 +1,7 @@
 // The legacy family as the host drives it: which services it takes (TXT class and name), removal
 // and update by service name and unique id, one device per unit whatever the order of its
 // halves, and the build information.
+#include "VynLegacyProducts.h"
 #include "FakeLegacyDevices.h"
 #include "HighDpiPixmap.h"
 #include "IxorFamily.h"
@@ -300,6 +301,18 @@ TEST_F(LegacyFamily, BuildInformationListsTheCarriedFirmware)
     EXPECT_TRUE(info.contains("\t\tXMEGA CRC:\t\t0xc5e40011\n"));
     EXPECT_TRUE(info.contains("\n\n\tCorvane IXOR Tally Box:\n\t\tProduct ID:\t\t0x6201\n\t\tAVR32 Version:"));
     EXPECT_EQ(info.count("CCG3 Version:"), 1);
+    // Every checksum comes from the product data: none is made up for a model without a row.
+    EXPECT_TRUE(info.contains("\t\tAVR32 Version:\t\t0x20\n\t\tAVR32 Checksum:\t\t0x9c3a0201\n"));
+    EXPECT_FALSE(info.contains("0xc5e40031"));
+    EXPECT_FALSE(info.contains("0xc5e40032"));
+    const QRegularExpression crc("XMEGA CRC:\\t\\t0x([0-9a-f]{8})\\n");
+    for (auto it = crc.globalMatch(info); it.hasNext();) {
+        const uint32_t value = it.next().captured(1).toUInt(nullptr, 16);
+        bool known = value == 0;
+        for (const auto& row : Vyn::LegacyProducts::kXmegaChecksums)
+            known = known || row.checksum == value;
+        EXPECT_TRUE(known) << std::hex << value;
+    }
 }
 
 TEST_F(LegacyFamily, AnUpdateResultDecidesWhetherACardOpens)
