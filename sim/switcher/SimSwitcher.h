@@ -80,6 +80,9 @@ struct SimOptions {
     // Audio levels follow a generated programme-like signal per source, moved by its fader, mute
     // and dynamics; off, every level is a constant.
     bool generatedAudio = false;
+    // A new configuration of a Veltrix input ("CFIP") re-forms its sources as the mixer does (they
+    // retire and those of the configuration appear); off, only the input's report changes.
+    bool configurationsReformSources = false;
 };
 
 // A datagram that reached the simulator's socket.

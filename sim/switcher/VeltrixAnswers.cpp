@@ -611,7 +611,8 @@ SimVeltrixAnswers::SimVeltrixAnswers(SimSwitcher& s, const Topology& t, VeltrixA
                                      },
                                      &kMasterBand, 1));
     // A new configuration re-forms the input's sources, as the switcher's mixer does.
-    s.SetHandler(FourCC("CFIP"), [weak](SimSwitcher& sw, const RecordedAtom& a) {
+    const bool reform = s.options().configurationsReformSources;
+    s.SetHandler(FourCC("CFIP"), [weak, reform](SimSwitcher& sw, const RecordedAtom& a) {
         auto st = weak.lock();
         if (!st || a.bytes.size() < 16)
             return;
@@ -624,7 +625,7 @@ SimVeltrixAnswers::SimVeltrixAnswers(SimSwitcher& s, const Topology& t, VeltrixA
             const uint8_t was = Get8(in->second, 18);
             Apply(in->second, a.bytes, kInput, 1);
             const uint8_t now = Get8(in->second, 18);
-            if (now != was && (now == 1 || now == 2 || now == 4))
+            if (reform && now != was && (now == 1 || now == 2 || now == 4))
                 replies = st->Reconfigure(in->first, now);
             else
                 replies.push_back(in->second);

@@ -130,6 +130,7 @@ int main(int argc, char** argv)
     options.record = false; // runs for hours: keep nothing
     options.frameRatePacing = !fastTick;
     options.generatedAudio = !fastTick;
+    options.configurationsReformSources = true;
     sim::Topology t = topology == "studio"          ? sim::Topology::Studio()
                       : topology == "small"         ? sim::Topology::Small(int(inputs))
                       : topology == "classic-audio" ? sim::Topology::ClassicAudioPage()

@@ -609,6 +609,7 @@ protected:
     {
         options.frameRatePacing = true;
         options.generatedAudio = true;
+        options.configurationsReformSources = true;
     }
     // Every atom of this code the simulator sent, each once (resends left out), in order.
     std::vector<sim::Bytes> Sent(const char (&code)[5]) const
@@ -832,6 +833,55 @@ TEST_P(StudioLikeASwitcher, LevelsFollowTheSignalTheFaderAndTheMute)
               *std::max_element(inputsSeen.begin(), inputsSeen.end()));
     ASSERT_EQ(mixer->SetAllLevelNotificationsEnabled(false), S_OK);
     source->Release();
+    mixer->Release();
+}
+
+TEST_P(StudioLikeASwitcher, SplittingAnInputReformsItsSources)
+{
+    auto* mixer = Query<IVynSwitcherVeltrixAudioMixer>(root, IID_IVynSwitcherVeltrixAudioMixer);
+    ASSERT_NE(mixer, nullptr);
+    IVynSwitcherVeltrixAudioInputIterator* inputs = nullptr;
+    ASSERT_EQ(mixer->CreateIterator(IID_IVynSwitcherVeltrixAudioInputIterator, reinterpret_cast<LPVOID*>(&inputs)), S_OK);
+    IVynSwitcherVeltrixAudioInput* input = nullptr;
+    ASSERT_EQ(inputs->GetById(2, &input), S_OK);
+    inputs->Release();
+    // The sources of the input: (id, stereo) in iteration order.
+    auto sources = [&] {
+        std::vector<std::pair<int64_t, bool>> out;
+        IVynSwitcherVeltrixAudioSourceIterator* it = nullptr;
+        if (input->CreateIterator(IID_IVynSwitcherVeltrixAudioSourceIterator, reinterpret_cast<LPVOID*>(&it)) != S_OK)
+            return out;
+        IVynSwitcherVeltrixAudioSource* src = nullptr;
+        while (it->Next(&src) == S_OK) {
+            int64_t id = 0;
+            uint32_t type = 0;
+            src->GetId(&id);
+            src->GetSourceType(&type);
+            out.emplace_back(id, type == kVynVeltrixAudioSourceTypeStereo);
+            src->Release();
+        }
+        it->Release();
+        return out;
+    };
+    using Sources = std::vector<std::pair<int64_t, bool>>;
+    const int64_t first = sim::SimVeltrixSourceId(2, 1), second = sim::SimVeltrixSourceId(2, 2);
+    ASSERT_EQ(sources(), (Sources{{first, true}}));
+    const struct {
+        uint32_t configuration;
+        Sources want;
+    } steps[] = {
+        {kVynVeltrixAudioInputConfigurationDualMono, {{first, false}, {second, false}}},
+        {kVynVeltrixAudioInputConfigurationMono, {{first, false}}},
+        {kVynVeltrixAudioInputConfigurationStereo, {{first, true}}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.configuration);
+        ASSERT_EQ(input->SetConfiguration(step.configuration), S_OK);
+        EXPECT_TRUE(WaitFor([&] { return sources() == step.want; }));
+        uint32_t now = 0;
+        EXPECT_TRUE(WaitFor([&] { return input->GetConfiguration(&now) == S_OK && now == step.configuration; }));
+    }
+    input->Release();
     mixer->Release();
 }
 
