@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <memory>
@@ -290,6 +291,186 @@ Topology Topology::Large(bool recording)
     AddInput(t, 6000, "Tessara 1", "TS1", kPortTessara);
     AddInput(t, 6010, "Tessara 2", "TS2", kPortTessara);
     AddBlockOutputs(t);
+    return t;
+}
+
+namespace {
+
+// A frame of the pool in 1080 (1920 x 1080, four bytes a pixel): eight vertical bands whose values
+// depend on `seed`, darker towards the bottom.
+std::vector<uint8_t> StudioFrame(uint8_t seed)
+{
+    constexpr size_t w = 1920, h = 1080;
+    std::vector<uint8_t> f(w * h * 4);
+    for (size_t y = 0; y < h; ++y)
+        for (size_t x = 0; x < w; ++x) {
+            const size_t band = x * 8 / w;
+            uint8_t* p = f.data() + 4 * (y * w + x);
+            const uint8_t shade = uint8_t(255 - y * 96 / h);
+            p[0] = 0xFF;
+            p[1] = uint8_t((band & 1 ? shade : 16) ^ (seed * 37));
+            p[2] = uint8_t((band & 2 ? shade : 16) ^ (seed * 11));
+            p[3] = uint8_t((band & 4 ? shade : 16) ^ (seed * 5));
+        }
+    return f;
+}
+
+// Half a second of 48 kHz stereo 16-bit audio: a quiet tone.
+std::vector<uint8_t> StudioAudio(double hz)
+{
+    std::vector<uint8_t> a;
+    for (int i = 0; i < 24000; ++i) {
+        const int16_t v = int16_t(3000 * std::sin(2 * 3.14159265358979 * hz * i / 48000));
+        for (int c = 0; c < 2; ++c) {
+            a.push_back(uint8_t(v));
+            a.push_back(uint8_t(uint16_t(v) >> 8));
+        }
+    }
+    return a;
+}
+
+std::vector<uint8_t> MacroOps(const std::vector<Bytes>& commands)
+{
+    std::vector<uint8_t> ops;
+    for (const Bytes& c : commands) {
+        const Bytes r = SimMacroRecordOf(c);
+        ops.insert(ops.end(), r.begin(), r.end());
+    }
+    return ops;
+}
+
+Bytes Command(const char (&code)[5], uint8_t b8, uint16_t v10 = 0)
+{
+    Bytes a = MakeAtom(code, 12);
+    ByteWriter(a).u8(8, b8).u16(10, v10);
+    return a;
+}
+
+Bytes Pause(uint32_t frames)
+{
+    Bytes a = MakeAtom("MSlp", 12);
+    ByteWriter(a).u32(8, frames);
+    return a;
+}
+
+} // namespace
+
+Topology Topology::Studio()
+{
+    Topology t = T0(0);
+    t.model = VynProducts::kRecordingModels[3]; // records and streams; multiview windows routable
+    t.productName = VynProducts::ProductForModel(t.model)->name;
+    t.meBlocks = 2;
+    const char* const names[20][2] = {
+        {"Camera 1", "CAM1"},  {"Camera 2", "CAM2"},  {"Camera 3", "CAM3"},  {"Camera 4", "CAM4"},
+        {"Camera 5", "CAM5"},  {"Camera 6", "CAM6"},  {"Camera 7", "CAM7"},  {"Camera 8", "CAM8"},
+        {"Presenter", "PRES"}, {"Guest 1", "GST1"},   {"Guest 2", "GST2"},   {"Wide Shot", "WIDE"},
+        {"Jib", "JIB"},        {"Steadicam", "STDY"}, {"Graphics", "GFX"},   {"Playout 1", "PLY1"},
+        {"Playout 2", "PLY2"}, {"Remote 1", "REM1"},  {"Remote 2", "REM2"},  {"Laptop", "LAPT"},
+    };
+    for (uint16_t i = 0; i < 20; ++i)
+        AddInput(t, uint16_t(i + 1), names[i][0], names[i][1], kPortExternal);
+    t.keyersPerBlock = {4, 2};
+    t.downstreamKeyers = 2;
+    t.dve = true;
+    t.dveStyles.clear();
+    for (uint8_t style = 0; style < 35; ++style)
+        t.dveStyles.push_back(style);
+    t.stinger = true;
+    t.advancedChroma = true;
+    t.tessaras = 1;
+    t.multiviews = 2;
+    t.multiviewWindows = 10;
+    t.multiviewVuMeters = true;
+    t.multiviewSafeArea = true;
+    t.multiviewLargeWindowsFollowSwap = true;
+    t.multiviewWindowInputs = {10011, 10010, 1, 2, 3, 4, 9, 10, 9101, 9102};
+    t.quadrelRecorders = 2;
+    t.recordersConnect = true;
+    t.cameraControl = true;
+    t.serialPort = 1;
+    t.serialPtz = true;
+    t.sdMethodSelectable = true;
+    t.hdModeSelectable = true;
+    t.sdi3gSelectable = true;
+    t.outputsConfigurable = true;
+    t.autoVideoMode = true;
+    t.blockState = true;
+    t.videoModes = {{6, 0x40, 0, false},
+                    {7, 0x80, 0, false},
+                    {12, 0x40, 0x40, true},
+                    {13, 0x80, 0x80, true},
+                    {18, 0x40, 0x40, true}};
+
+    // Media: stills and two clips with frames and audio.
+    t.mediaPlayers = 2;
+    t.stills = 20;
+    t.clips = 2;
+    t.stillCapture = true;
+    t.poolItems = {
+        {0, 0, 0, "Logo", StudioFrame(1)},
+        {0, 0, 1, "Lower Third", StudioFrame(2)},
+        {0, 0, 2, "Background", StudioFrame(3)},
+        {0, 1, 0, "Opener", StudioFrame(4)},
+        {0, 1, 1, "Opener", StudioFrame(5)},
+        {0, 1, 2, "Opener", StudioFrame(6)},
+        {1, 1, 0, "Opener Audio", StudioAudio(440)},
+        {0, 2, 0, "Sting", StudioFrame(7)},
+        {0, 2, 1, "Sting", StudioFrame(8)},
+    };
+
+    // Macros.
+    t.macros = 100;
+    t.macroSlots = {
+        {0, false, "Open", "Wide shot to air", MacroOps({Command("CPvI", 0, 12), Command("DAut", 0)})},
+        {1, false, "Interview", "Presenter, then guest",
+         MacroOps({Command("CPgI", 0, 9), Command("CPvI", 0, 10), Pause(50), Command("DCut", 0)})},
+        {2, false, "Close", "Fade to black", MacroOps({Command("FtbA", 0)})},
+    };
+
+    // Veltrix mixer: embedded cameras and playout (stereo, can be split), the media players, MADI,
+    // XLR, RCA and two microphones; talkback mutes the cameras.
+    t.veltrixAudio = true;
+    t.audioHeadphoneOut = true;
+    t.veltrixTalkback = true;
+    for (uint16_t i = 1; i <= 8; ++i) {
+        t.veltrixInputs.push_back({i, 0, 1, 2, i, 7});
+        t.veltrixTalkbackInputs.push_back(i);
+    }
+    for (uint16_t i : {9, 10, 11, 16, 17})
+        t.veltrixInputs.push_back({i, 0, 1, 2, i, 7});
+    const std::vector<VeltrixInput> others = {
+        {3010, 1, 1, 2, 0, 7},
+        {3020, 1, 1, 2, 1, 7},
+        {1301, 4, 1024, 2, 0, 7},
+        {1302, 4, 1024, 1, 0, 7},
+        {1101, 2, 32, 2, 0, 7, 6, 4},
+        {1102, 2, 32, 1, 0, 7, 6, 4},
+        {1103, 2, 128, 2, 0, 7, 6, 2},
+        {1201, 2, 512, 1, 0, 1, 3, 1, 3, 2},
+        {1202, 2, 512, 1, 0, 1, 5, 1, 3, 1},
+    };
+    t.veltrixInputs.insert(t.veltrixInputs.end(), others.begin(), others.end());
+
+    AddGenerators(t, 2);
+    for (uint8_t p = 0; p < t.mediaPlayers; ++p) {
+        const std::string n = std::to_string(p + 1);
+        AddInput(t, uint16_t(3010 + 10 * p), "Media Player " + n, "MP" + n, kPortMediaPlayerFill);
+        AddInput(t, uint16_t(3011 + 10 * p), "Media Player " + n + " Key", "MP" + n + "K", kPortMediaPlayerKey);
+    }
+    t.auxOutputs = 3;
+    for (uint16_t a = 0; a < t.auxOutputs; ++a)
+        AddInput(t, uint16_t(8001 + a), "Aux " + std::to_string(a + 1), "AUX" + std::to_string(a + 1),
+                 kPortAuxOutput);
+    t.auxSources = {10010, 9, 10};
+    t.mixMinusOutputs = 2;
+    t.mixMinusInputs = {10, 11};
+    t.mixMinusOnAux = {1, 1};
+    AddInput(t, 6000, "Tessara 1", "TS1", kPortTessara);
+    AddBlockOutputs(t);
+    AddInput(t, 9101, "Record Status", "REC", kPortMultiViewStatus);
+    AddInput(t, 9102, "Stream Status", "STRM", kPortMultiViewStatus);
+    AddInput(t, 9103, "Audio Status", "AUD", kPortMultiViewStatus);
     return t;
 }
 

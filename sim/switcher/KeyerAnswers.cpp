@@ -322,6 +322,9 @@ struct SimKeyerAnswers::State {
     void Tick()
     {
         std::unique_lock<std::mutex> l(mu);
+        SimFrameClock& clock = sim->frameClock();
+        bool idle = true;
+        uint64_t frame = 0;
         while (!stop) {
             bool active = false;
             for (auto& keys : blocks)
@@ -330,8 +333,18 @@ struct SimKeyerAnswers::State {
             for (Dsk& d : dsks)
                 active = active || d.running;
             if (!active) {
+                idle = true;
                 cv.wait(l);
                 continue;
+            }
+            if (clock.paced()) {
+                if (idle) {
+                    frame = clock.FrameAt(Clock::now());
+                    idle = false;
+                }
+                ++frame;
+                if (cv.wait_until(l, clock.TimeOf(frame), [this] { return stop; }))
+                    break;
             }
             std::vector<Bytes> out;
             for (auto& keys : blocks)
@@ -343,10 +356,11 @@ struct SimKeyerAnswers::State {
                     StepDsk(View(d), out);
             if (!out.empty()) {
                 l.unlock();
-                sim->SendAtoms(out);
+                sim->SendFrameAtoms(out, frame);
                 l.lock();
             }
-            cv.wait_for(l, options.frameTick);
+            if (!clock.paced())
+                cv.wait_for(l, options.frameTick);
         }
     }
 };

@@ -1,13 +1,14 @@
 #include "MacroAnswers.h"
 
+#include <condition_variable>
 #include <map>
 #include <mutex>
-
-#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "InitialState.h"
 #include "SimSwitcher.h"
+#include "TransferAnswers.h"
 
 namespace sim {
 
@@ -27,8 +28,151 @@ Bytes BuildMacroProperties(uint16_t index, bool used, bool hasUnsupportedOps, co
     return a;
 }
 
+namespace {
+
+constexpr uint16_t kMacroStore = 0xFFFF; // the transfer store of macros
+
+void Put16(Bytes& r, size_t at, uint16_t v)
+{
+    r[at] = uint8_t(v);
+    r[at + 1] = uint8_t(v >> 8);
+}
+
+uint16_t Take16(const uint8_t* r)
+{
+    return uint16_t(r[0] | (r[1] << 8));
+}
+
+// An operation record (little-endian): size, id, then `size - 4` bytes of fields.
+Bytes Record(uint16_t id, size_t size = 8)
+{
+    Bytes r(size, 0);
+    Put16(r, 0, uint16_t(size));
+    Put16(r, 2, id);
+    return r;
+}
+
+} // namespace
+
+Bytes SimMacroRecordOf(const Bytes& a)
+{
+    if (a.size() < 12)
+        return {};
+    switch (AtomCode(a)) {
+    case FourCC("CPgI"):
+    case FourCC("CPvI"): {
+        Bytes r = Record(AtomCode(a) == FourCC("CPgI") ? 2 : 3);
+        r[4] = Get8(a, 8);
+        Put16(r, 6, Get16(a, 10));
+        return r;
+    }
+    case FourCC("DCut"):
+    case FourCC("DAut"):
+    case FourCC("FtbA"): {
+        Bytes r = Record(AtomCode(a) == FourCC("DCut") ? 4 : AtomCode(a) == FourCC("DAut") ? 5 : 167);
+        r[4] = Get8(a, 8);
+        return r;
+    }
+    case FourCC("MSlp"): {
+        Bytes r = Record(7);
+        const uint32_t frames = Get32(a, 8);
+        Put16(r, 4, uint16_t(frames));
+        Put16(r, 6, uint16_t(frames >> 16));
+        return r;
+    }
+    case FourCC("MAct"):
+        return Get8(a, 10) == 3 ? Record(6, 4) : Bytes();
+    case FourCC("CAuS"): {
+        if (!(Get8(a, 8) & 1))
+            return {};
+        Bytes r = Record(31);
+        Put16(r, 4, Get8(a, 9));
+        Put16(r, 6, Get16(a, 10));
+        return r;
+    }
+    case FourCC("DDsA"): {
+        const bool directed = Get8(a, 8) & 1;
+        Bytes r = Record(directed ? 442 : 153);
+        r[4] = Get8(a, 9);
+        if (directed)
+            r[5] = Get8(a, 10);
+        return r;
+    }
+    case FourCC("CDsL"): {
+        Bytes r = Record(154);
+        r[4] = Get8(a, 8);
+        r[5] = Get8(a, 9);
+        return r;
+    }
+    default:
+        return {};
+    }
+}
+
+namespace {
+
+// The command an operation record stands for (empty for one the simulator does not run, and for
+// the pauses and waits, which the runner keeps itself).
+Bytes CommandOf(const uint8_t* r, size_t size)
+{
+    if (size < 8)
+        return {};
+    const uint16_t id = Take16(r + 2);
+    auto command = [](const char(&code)[5]) { return MakeAtom(code, 12); };
+    Bytes a;
+    switch (id) {
+    case 2:
+    case 3:
+        a = command(id == 2 ? "CPgI" : "CPvI");
+        ByteWriter(a).u8(8, r[4]).u16(10, Take16(r + 6));
+        break;
+    case 4:
+        a = command("DCut");
+        ByteWriter(a).u8(8, r[4]);
+        break;
+    case 5:
+        a = command("DAut");
+        ByteWriter(a).u8(8, r[4]);
+        break;
+    case 167:
+        a = command("FtbA");
+        ByteWriter(a).u8(8, r[4]);
+        break;
+    case 31:
+        a = command("CAuS");
+        ByteWriter(a).u8(8, 1).u8(9, uint8_t(Take16(r + 4))).u16(10, Take16(r + 6));
+        break;
+    case 153:
+        a = command("DDsA");
+        ByteWriter(a).u8(9, r[4]);
+        break;
+    case 442:
+        a = command("DDsA");
+        ByteWriter(a).u8(8, 1).u8(9, r[4]).u8(10, r[5]);
+        break;
+    case 154:
+        a = command("CDsL");
+        ByteWriter(a).u8(8, r[4]).u8(9, r[5]);
+        break;
+    default:
+        break;
+    }
+    return a;
+}
+
+} // namespace
+
 struct SimMacroAnswers::State {
     mutable std::mutex mu;
+    std::condition_variable cv;
+    bool stop = false;
+    std::thread runner;
+    // The run the runner is to start (a new request bumps the generation; a stop or a new run
+    // ends the one going on).
+    uint64_t runGeneration = 0;
+    bool runPending = false;
+    bool resume = false;
+    Bytes recorded; // the operations of the recording going on
     struct Slot {
         bool used = false;
         SimMacroSlot slot;
@@ -109,6 +253,69 @@ bool FindSimMacroSlot(const SimSwitcher& s, uint16_t index, SimMacroSlot& out, b
     return true;
 }
 
+// The runner: replays the operations of the slot asked for, one after the other, each as its
+// command; pauses last their frames of the frame clock and a wait for the operator reports waiting
+// until continued. At the end (again and again while looping) the run reports idle, unless a stop or
+// a new run came first.
+void SimMacroAnswers::Run(State& st, SimSwitcher& sw)
+{
+    std::unique_lock<std::mutex> l(st.mu);
+    for (;;) {
+        st.cv.wait(l, [&] { return st.stop || st.runPending; });
+        if (st.stop)
+            return;
+        st.runPending = false;
+        const uint64_t generation = st.runGeneration;
+        const uint16_t index = st.macro.runIndex;
+        auto ended = [&] { return st.stop || st.runGeneration != generation; };
+        bool again = true;
+        while (again && !ended()) {
+            l.unlock();
+            StoredItem item;
+            FindSimStoredItem(sw, ItemKey(3, kMacroStore, index), item);
+            l.lock();
+            const Bytes& ops = item.bytes;
+            for (size_t at = 0; at + 4 <= ops.size() && !ended();) {
+                const size_t size = Take16(ops.data() + at);
+                if (size < 4 || size > ops.size() - at)
+                    break;
+                const uint8_t* r = ops.data() + at;
+                at += size;
+                const uint16_t id = Take16(r + 2);
+                if (id == 7 && size >= 8) {
+                    const uint32_t frames = uint32_t(Take16(r + 4)) | uint32_t(Take16(r + 6)) << 16;
+                    SimFrameClock& clock = sw.frameClock();
+                    const uint64_t until = clock.FrameAt(Clock::now()) + frames;
+                    st.cv.wait_until(l, clock.TimeOf(until), ended);
+                } else if (id == 6) {
+                    st.macro.runStatus = 2;
+                    st.resume = false;
+                    const Bytes waiting = st.RunReport();
+                    l.unlock();
+                    sw.SendAtom(waiting);
+                    l.lock();
+                    st.cv.wait(l, [&] { return ended() || st.resume; });
+                } else {
+                    const Bytes command = CommandOf(r, size);
+                    if (command.empty())
+                        continue;
+                    l.unlock();
+                    sw.RunCommand(command);
+                    l.lock();
+                }
+            }
+            again = st.macro.loop && !ops.empty();
+        }
+        if (ended())
+            continue;
+        st.macro.runStatus = 0;
+        const Bytes idle = st.RunReport();
+        l.unlock();
+        sw.SendAtom(idle);
+        l.lock();
+    }
+}
+
 SimMacroAnswers::SimMacroAnswers(SimSwitcher& s, const Topology& t)
     : mSim(s), mState(std::make_shared<State>())
 {
@@ -129,21 +336,30 @@ SimMacroAnswers::SimMacroAnswers(SimSwitcher& s, const Topology& t)
         const uint16_t index = Get16(a.bytes, 8);
         const uint8_t action = Get8(a.bytes, 10);
         std::vector<Bytes> out;
+        StoredItem store;
+        int storeSlot = -1;
+        bool erase = false;
         {
             std::lock_guard<std::mutex> l(st->mu);
             SimMacroState& m = st->macro;
             const bool inRange = index < st->slots.size();
             switch (action) {
-            case 0: // run
+            case 0: // run: the runner replays the slot's operations, then reports idle
                 if (!inRange)
                     return;
                 m.runStatus = 1;
                 m.runIndex = index;
                 out.push_back(st->RunReport());
+                ++st->runGeneration;
+                st->runPending = true;
+                st->cv.notify_all();
                 break;
             case 1: // stop running
                 m.runStatus = 0;
                 out.push_back(st->RunReport());
+                ++st->runGeneration;
+                st->runPending = false;
+                st->cv.notify_all();
                 break;
             case 2: // stop recording: the recorded macro fills its slot
                 if (m.recordStatus == 0)
@@ -157,7 +373,13 @@ SimMacroAnswers::SimMacroAnswers(SimSwitcher& s, const Topology& t)
                     slot.slot.name = st->recordingName;
                     slot.slot.description = st->recordingDescription;
                     out.push_back(st->SlotReport(m.recordIndex));
+                    store.bytes = st->recorded;
+                    store.name = slot.slot.name;
+                    store.description = slot.slot.description;
+                    SimMd5(store.bytes.data(), store.bytes.size(), store.hash);
+                    storeSlot = int(m.recordIndex);
                 }
+                st->recorded.clear();
                 break;
             case 3: // a wait for the operator inside the recording
                 if (m.recordStatus != 0)
@@ -168,6 +390,8 @@ SimMacroAnswers::SimMacroAnswers(SimSwitcher& s, const Topology& t)
                     return;
                 m.runStatus = 1;
                 out.push_back(st->RunReport());
+                st->resume = true;
+                st->cv.notify_all();
                 break;
             case 5: // delete
                 if (!inRange)
@@ -175,13 +399,36 @@ SimMacroAnswers::SimMacroAnswers(SimSwitcher& s, const Topology& t)
                 st->slots[index] = State::Slot();
                 st->slots[index].slot.index = index;
                 out.push_back(st->SlotReport(index));
+                erase = true;
                 break;
             default:
                 return;
             }
         }
+        if (storeSlot >= 0)
+            StoreSimItem(sw, ItemKey(3, kMacroStore, uint32_t(storeSlot)), store);
+        if (erase)
+            EraseSimStoredItems(sw, [index](const ItemKey& k) {
+                return std::get<0>(k) == 3 && std::get<1>(k) == kMacroStore && std::get<2>(k) == index;
+            });
         sw.SendAtoms(out);
     });
+
+    // While recording, every operation the switcher can keep joins the macro.
+    s.SetIncomingObserver([weak](SimSwitcher&, const RecordedAtom& a) {
+        auto st = weak.lock();
+        if (!st)
+            return;
+        std::lock_guard<std::mutex> l(st->mu);
+        if (st->macro.recordStatus == 0)
+            return;
+        const Bytes r = SimMacroRecordOf(a.bytes);
+        st->recorded.insert(st->recorded.end(), r.begin(), r.end());
+    });
+
+    State* raw = mState.get();
+    SimSwitcher* sim = &s;
+    mState->runner = std::thread([raw, sim] { Run(*raw, *sim); });
 
     s.SetHandler(FourCC("MSRc"), [weak](SimSwitcher& sw, const RecordedAtom& a) {
         auto st = weak.lock();
@@ -200,6 +447,7 @@ SimMacroAnswers::SimMacroAnswers(SimSwitcher& s, const Topology& t)
             st->macro.recordIndex = index;
             st->recordingName = name;
             st->recordingDescription = description;
+            st->recorded.clear();
             report = st->RecordReport();
         }
         sw.SendAtom(report);
@@ -285,6 +533,14 @@ SimMacroAnswers::~SimMacroAnswers()
     }
     for (const char* code : {"MAct", "MSRc", "MSlp", "MRCP", "CMPr"})
         mSim.RemoveHandler(CodeFromText(code));
+    mSim.SetIncomingObserver(nullptr);
+    {
+        std::lock_guard<std::mutex> l(mState->mu);
+        mState->stop = true;
+    }
+    mState->cv.notify_all();
+    if (mState->runner.joinable())
+        mState->runner.join();
 }
 
 bool SimMacroAnswers::GetSlot(uint16_t index, SimMacroSlot& out, bool& used) const

@@ -4,6 +4,10 @@
 //   running when waiting; delete (5) -> "MPrp" of the emptied slot;
 //   "MSRc" -> "MRcS" recording; "MSlp" counted; "MRCP" (mask 1) -> "MRPr" with the loop flag;
 //   "CMPr" -> "MPrp" with the new name and/or description.
+// While recording, the commands SimMacroRecordOf knows become the macro's operations; the recorded
+// macro is kept for downloads with the transfer answers (store 0xFFFF). A run replays the slot's
+// operations it understands as their commands, then reports idle (again from the start while
+// looping); a stop ends it at once.
 // Slot indexes at or above the topology's macro count and malformed commands get no answer.
 // The slots start as the topology's macroSlots give them; the dump reports the used ones
 // ("MPrp"), and ReportSlots() reports them again.
@@ -51,9 +55,16 @@ public:
     struct State;
 
 private:
+    static void Run(State& st, SimSwitcher& sw);
+
     SimSwitcher& mSim;
     std::shared_ptr<State> mState;
 };
+
+// The operation record (little-endian, as macros hold them) of a command the switcher keeps in a
+// macro it records: bus selections, cut, auto, fade to black, auxiliary sources, downstream key
+// auto and on air, pauses and waits for the operator; empty for any other.
+Bytes SimMacroRecordOf(const Bytes& command);
 
 // Enters a macro uploaded into `index` into the slot table of the macro answers installed on
 // `s` (used, with its name and description); false when none are installed or out of range.

@@ -57,7 +57,7 @@ const char* StateName(SessionState s)
 
 SimSwitcher::SimSwitcher(Topology topology, SimOptions options)
     : mTopology(std::move(topology)), mOptions(options), mSwitcherState(mTopology),
-      mIdRng(std::random_device{}())
+      mFrameClock(options.frameRatePacing, mTopology.videoMode), mIdRng(std::random_device{}())
 {
     if (mOptions.window == 0)
         mOptions.window = 1;
@@ -196,6 +196,8 @@ void SimSwitcher::Run()
             Flush();
             SendPureAckIfNeeded(false);
             for (auto& a : mPendingHandlers) {
+                if (mObserver)
+                    calls.emplace_back(mObserver, a);
                 auto it = mHandlers.find(a.code);
                 if (it != mHandlers.end() && it->second)
                     calls.emplace_back(it->second, std::move(a));
@@ -850,6 +852,53 @@ void SimSwitcher::RemoveHandler(uint32_t code)
     mHandlers.erase(code);
 }
 
+void SimSwitcher::SetIncomingObserver(Handler h)
+{
+    std::lock_guard<std::mutex> lk(mMutex);
+    mObserver = std::move(h);
+}
+
+bool SimSwitcher::RunCommand(const Bytes& atom)
+{
+    Handler h;
+    RecordedAtom a;
+    {
+        std::lock_guard<std::mutex> lk(mMutex);
+        if (atom.size() < 8)
+            return false;
+        a.code = AtomCode(atom);
+        a.bytes = atom;
+        a.time = Clock::now();
+        auto it = mHandlers.find(a.code);
+        if (it == mHandlers.end() || !it->second)
+            return false;
+        h = it->second;
+    }
+    h(*this, a);
+    return true;
+}
+
+void SimSwitcher::SendFrameAtoms(const std::vector<Bytes>& atoms, uint64_t frame)
+{
+    if (mOptions.record) {
+        std::lock_guard<std::mutex> lk(mMutex);
+        const auto now = Clock::now();
+        for (const Bytes& a : atoms)
+            mFramed.push_back(FramedAtom{a, frame, now});
+    }
+    SendAtoms(atoms);
+}
+
+std::vector<FramedAtom> SimSwitcher::framedAtoms(uint32_t code) const
+{
+    std::lock_guard<std::mutex> lk(mMutex);
+    std::vector<FramedAtom> out;
+    for (const FramedAtom& a : mFramed)
+        if (code == 0 || AtomCode(a.bytes) == code)
+            out.push_back(a);
+    return out;
+}
+
 void SimSwitcher::AddPacketFault(Direction dir, PacketAction action, uint64_t nth, int delayMs)
 {
     std::lock_guard<std::mutex> lk(mMutex);
@@ -942,6 +991,7 @@ void SimSwitcher::ClearRecording()
     mDatagrams.clear();
     mSent.clear();
     mAtoms.clear();
+    mFramed.clear();
     Touch();
 }
 

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "AtomBytes.h"
+#include "FrameClock.h"
 #include "SimState.h"
 #include "Topology.h"
 
@@ -73,6 +74,15 @@ struct SimOptions {
     // SetSequenceStartForTesting(F - 1, F - 1) before Connect.
     uint16_t testOnlyFirstSendSequence = 1;
     uint16_t testOnlyFirstExpectedClientSequence = 1;
+    // Transitions, fades and macro pauses advance one step per frame of the video mode (a mix of
+    // 25 frames in 1080i50 takes a second); off, they run on a fast test tick.
+    bool frameRatePacing = false;
+    // Audio levels follow a generated programme-like signal per source, moved by its fader, mute
+    // and dynamics; off, every level is a constant.
+    bool generatedAudio = false;
+    // A new configuration of a Veltrix input ("CFIP") re-forms its sources as the mixer does (they
+    // retire and those of the configuration appear); off, only the input's report changes.
+    bool configurationsReformSources = false;
 };
 
 // A datagram that reached the simulator's socket.
@@ -96,6 +106,13 @@ struct SentDatagram {
     bool fromSecondSocket = false;
     uint16_t flags() const { return bytes.size() >= 2 ? uint16_t(Get16(bytes, 0) & 0xF800) : 0; }
     uint16_t sequence() const { return Get16(bytes, 10); }
+};
+
+// Atoms sent for a frame of the frame clock (a step of a transition or a fade).
+struct FramedAtom {
+    Bytes bytes;
+    uint64_t frame = 0;    // the frame the step belongs to
+    Clock::time_point sent; // when it was queued (never before the frame's start)
 };
 
 // An atom of a sequenced client packet, applied once, in sequence order.
@@ -149,6 +166,9 @@ public:
     // The switcher's state: every session's dump is generated from it, the answers work on it, and
     // every state message sent becomes its current value.
     SimState& switcherState() { return mSwitcherState; }
+    const SimOptions& options() const { return mOptions; }
+    // The switcher's frame clock (paced with SimOptions::frameRatePacing).
+    SimFrameClock& frameClock() { return mFrameClock; }
     // Sends a disconnect request (type 4, 0x8000|S); the client should answer with type 5.
     void Disconnect();
 
@@ -159,6 +179,8 @@ public:
     void SendAtoms(const std::vector<Bytes>& atoms); // queued together, packed greedily
     // Queues a sequenced packet with exactly this payload (no atom checks; empty = keep-alive).
     void SendRawPayload(const Bytes& payload);
+    // Queues the atoms of one frame's step, recorded with the frame (framedAtoms()).
+    void SendFrameAtoms(const std::vector<Bytes>& atoms, uint64_t frame);
     void SendKeepAlive() { SendRawPayload({}); }
     // Sends bytes as one datagram from the session socket / from a second socket (another port)
     // to the client's address. False when no client is known yet.
@@ -171,6 +193,11 @@ public:
     // Calls `h` for every atom with this code that the client sends (after it is recorded).
     void SetHandler(uint32_t code, Handler h);
     void RemoveHandler(uint32_t code);
+    // Calls `h` for every atom the client sends, before its handler (one observer; null removes it).
+    void SetIncomingObserver(Handler h);
+    // Runs the handler of this command on the caller's thread as if the client had sent it (not
+    // recorded, not observed); false when no handler takes its code.
+    bool RunCommand(const Bytes& atom);
 
     // --- Fault hooks ----------------------------------------------------------------------
     // Drops, duplicates or delays the n-th (1-based) sequenced datagram in one direction, counted
@@ -199,6 +226,8 @@ public:
     std::vector<RecordedAtom> atoms() const;
     std::vector<RecordedAtom> atoms(uint32_t code) const;
     size_t atomCount(uint32_t code = 0) const; // 0 = all codes
+    // The atoms sent for frames (of `code`, or all when 0), in order.
+    std::vector<FramedAtom> framedAtoms(uint32_t code = 0) const;
     void ClearRecording();
     // Waits (condition variable with deadline) until an atom with `code` has been recorded;
     // the first such atom goes to `out`.
@@ -272,6 +301,7 @@ private:
     Topology mTopology;
     SimOptions mOptions;
     SimState mSwitcherState;
+    SimFrameClock mFrameClock;
 
     mutable std::mutex mMutex;
     std::condition_variable mCondition;
@@ -312,12 +342,14 @@ private:
 
     // Handlers
     std::map<uint32_t, Handler> mHandlers;
+    Handler mObserver;
     std::vector<RecordedAtom> mPendingHandlers;
 
     // Recording
     std::vector<RecordedDatagram> mDatagrams;
     std::vector<SentDatagram> mSent;
     std::vector<RecordedAtom> mAtoms;
+    std::vector<FramedAtom> mFramed;
     SimStats mStats;
 };
 

@@ -53,6 +53,8 @@ struct SimMacroSlot {
     bool hasUnsupportedOps = false;
     std::string name;
     std::string description;
+    // Its operation records (as a macro download hands them back); empty: a slot without bytes.
+    std::vector<uint8_t> ops;
 };
 
 // A piece of media the pool holds from the start, so downloads have content: a still (store 0,
@@ -290,6 +292,15 @@ struct Topology {
     // multiviews with meters, safe areas and swap (ten-window, or with quadrant layouts), and
     // six recorders in every connection state, whose addresses connect as decks would.
     static Topology MultiViews(bool quadrants = false);
+    // A mid-size production switcher for running the control program: two M/Es with four and two
+    // keyers (chroma, pattern, DVE, fly keys), two downstream keys, DVE and stinger transitions, 20
+    // named cameras and sources, black, colour bars, two colour generators, two media players with
+    // stills and clips in the pool, three auxiliary outputs with mix-minus on two, a Tessara
+    // compositor, two multiviews with meters, safe areas and the status sources, two disk
+    // recorders, camera control, a serial port, macros in slots 1-3, the recorder and streamer of a
+    // recording model, and a Veltrix mixer with embedded (cameras, playout), media player, MADI,
+    // XLR, RCA and microphone sources, headphones, solo and talkback; in 1080i50.
+    static Topology Studio();
     // A fixed-window model (VynProducts::kFixedWindowModels): one multiview that can neither
     // change its layout nor route its windows, the status sources in windows 7, 8 and 9.
     static Topology FixedWindows();

@@ -614,6 +614,16 @@ std::shared_ptr<void> MakeSimTransferAnswers(SimSwitcher& s, const Topology& t)
         SimMd5(item.bytes.data(), item.bytes.size(), item.hash);
         answers->SetItem(ItemKey(p.kind, p.store, p.slot), item);
     }
+    for (const SimMacroSlot& m : t.macroSlots) {
+        if (m.ops.empty() || m.index >= t.macros)
+            continue;
+        StoredItem item;
+        item.bytes = m.ops;
+        item.name = m.name;
+        item.description = m.description;
+        SimMd5(item.bytes.data(), item.bytes.size(), item.hash);
+        answers->SetItem(ItemKey(3, 0xFFFF, m.index), item);
+    }
     return answers;
 }
 

@@ -1,6 +1,7 @@
 #include "VeltrixAnswers.h"
 
 #include <algorithm>
+#include <cmath>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -292,6 +293,77 @@ std::vector<Bytes> BuildVeltrixState(const Topology& t)
     return out;
 }
 
+namespace {
+
+// A source's signal: a programme-like level in hundredths of a dBFS that wanders with time, each
+// source on its own course, the right channel a little apart from the left.
+double ProgrammeLevel(size_t index, double seconds, bool right)
+{
+    const double k = double(index % 7);
+    double db = -20.0 - 1.5 * k + 6.0 * std::sin(0.9 * seconds + 1.3 * k) + 3.0 * std::sin(5.3 * seconds + 0.7 * k) +
+                1.5 * std::sin(17.0 * seconds + 2.1 * k);
+    if (right)
+        db += 1.2 * std::sin(2.3 * seconds + k);
+    return db * 100.0;
+}
+
+int32_t S32(const Bytes& a, size_t at)
+{
+    return a.size() >= at + 4 ? int32_t(Get32(a, at)) : 0;
+}
+
+// The gain reductions (hundredths, at most 0) of an expander, compressor and limiter for a level.
+struct Dynamics {
+    double expander = 0, compressor = 0, limiter = 0;
+};
+
+double Expand(const Bytes& x, double level)
+{
+    if (x.size() < 36 || !Get8(x, 24))
+        return 0;
+    const double threshold = S32(x, 28), range = Get16(x, 32), ratio = Get16(x, 34) / 100.0;
+    if (level >= threshold || ratio <= 1)
+        return 0;
+    return -std::min(range, (threshold - level) * (ratio - 1));
+}
+
+double Compress(const Bytes& c, double level, size_t enabledAt, size_t thresholdAt, size_t ratioAt)
+{
+    if (c.size() < ratioAt + 2 || !Get8(c, enabledAt))
+        return 0;
+    const double threshold = S32(c, thresholdAt), ratio = Get16(c, ratioAt) / 100.0;
+    if (level <= threshold || ratio <= 1)
+        return 0;
+    return -(level - threshold) * (1 - 1 / ratio);
+}
+
+double Limit(const Bytes& l, double level, size_t enabledAt, size_t thresholdAt)
+{
+    if (l.size() < thresholdAt + 4 || !Get8(l, enabledAt))
+        return 0;
+    const double threshold = S32(l, thresholdAt);
+    return level > threshold ? threshold - level : 0;
+}
+
+int16_t Wire(double level)
+{
+    if (level <= -10000)
+        return -10000;
+    return int16_t(std::lround(std::min(0.0, level)));
+}
+
+struct Peaks {
+    double v[6] = {-10000, -10000, -10000, -10000, -10000, -10000};
+    // Holds a peak and lets it fall by 0.3 dB per report.
+    double Hold(int i, double level)
+    {
+        v[i] = std::max(level, v[i] - 30);
+        return v[i];
+    }
+};
+
+} // namespace
+
 struct SimVeltrixAnswers::State {
     std::mutex mu;
     std::condition_variable cv;
@@ -302,7 +374,142 @@ struct SimVeltrixAnswers::State {
     std::map<uint8_t, Bytes> masterBands;
     std::map<uint16_t, Bytes> inputs, extended;
     std::map<SourceKey, SourceState> sources;
+    std::map<SourceKey, Peaks> peaks;
+    Peaks masterPeaks;
     std::thread ticker;
+
+    // An input's new configuration: its sources retire ("FASD"), those of the configuration
+    // appear with a tally, then the input reports it. Empty without such an input.
+    std::vector<Bytes> Reconfigure(uint16_t input, uint8_t configuration)
+    {
+        std::vector<Bytes> out;
+        auto in = inputs.find(input);
+        if (in == inputs.end())
+            return out;
+        in->second[18] = configuration;
+        for (auto it = sources.begin(); it != sources.end();) {
+            if (it->first.first == input) {
+                out.push_back(Build("FASD", {{"id", input}, {"source", S(it->first.second)}}));
+                peaks.erase(it->first);
+                it = sources.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        const std::vector<SimVeltrixSource> fresh = SimVeltrixInputSources(input, configuration);
+        for (const SimVeltrixSource& source : fresh) {
+            SourceState& st = sources[{source.input, source.id}];
+            st.source = source;
+            for (Bytes& a : BuildVeltrixSourceState(source)) {
+                out.push_back(a);
+                Keep(st, a);
+            }
+        }
+        out.push_back(BuildVeltrixTally(fresh));
+        out.push_back(in->second);
+        return out;
+    }
+
+    static void Keep(SourceState& s, const Bytes& a)
+    {
+        switch (AtomCode(a)) {
+        case FourCC("FASP"):
+            s.properties = a;
+            break;
+        case FourCC("AEBP"):
+            s.bands[Get8(a, 24)] = a;
+            break;
+        case FourCC("AIXP"):
+            s.expander = a;
+            break;
+        case FourCC("AICP"):
+            s.compressor = a;
+            break;
+        case FourCC("AILP"):
+            s.limiter = a;
+            break;
+        default:
+            break;
+        }
+    }
+
+    // Every source's levels and the master's for the signal at `seconds`: the source's input gain,
+    // its dynamics (expander, compressor, limiter, makeup gain), its equaliser gain, fader, pan and
+    // mix option; the master sums the sources that are mixed in and applies its own gains and
+    // dynamics.
+    std::vector<Bytes> GeneratedLevels(double seconds)
+    {
+        std::vector<Bytes> out;
+        double sum[2] = {0, 0};
+        size_t index = 0;
+        for (auto& kv : sources) {
+            const Bytes& p = kv.second.properties;
+            const size_t i = index++;
+            if (p.size() < 60)
+                continue;
+            const bool stereo = Get8(p, 24) == 1;
+            const double inputGain = S32(p, 28), eqGain = Get8(p, 37) ? S32(p, 40) : 0, makeup = S32(p, 44),
+                         fader = S32(p, 52), pan = int16_t(Get16(p, 48)) / 10000.0;
+            const bool mixed = Get8(p, 57) != 1;
+            double in[2], dyn[2], outLevel[2];
+            Dynamics reduction;
+            for (int c = 0; c < 2; ++c)
+                in[c] = ProgrammeLevel(i, seconds, stereo && c == 1) + inputGain;
+            const double loudest = std::max(in[0], in[1]);
+            reduction.expander = Expand(kv.second.expander, loudest);
+            reduction.compressor = Compress(kv.second.compressor, loudest + reduction.expander, 24, 28, 32);
+            reduction.limiter =
+                Limit(kv.second.limiter, loudest + reduction.expander + reduction.compressor + makeup, 24, 28);
+            for (int c = 0; c < 2; ++c) {
+                dyn[c] = in[c] + reduction.expander + reduction.compressor + reduction.limiter + makeup;
+                // Pan -1..1: the far side falls by up to 40 dB.
+                const double side = c == 0 ? std::max(0.0, pan) : std::max(0.0, -pan);
+                outLevel[c] = mixed ? dyn[c] + eqGain + fader - 4000 * side : -10000;
+                if (outLevel[c] > -10000)
+                    sum[c] += std::pow(10.0, outLevel[c] / 2000.0);
+            }
+            Peaks& pk = peaks[kv.first];
+            Bytes a = MakeAtom("FMLv", 48);
+            ByteWriter w(a);
+            w.u64(8, uint64_t(kv.first.second)).u16(16, kv.first.first);
+            const double* rows[3] = {in, dyn, outLevel};
+            const size_t at[3] = {18, 32, 40};
+            for (int r = 0; r < 3; ++r)
+                w.u16(at[r], uint16_t(Wire(rows[r][0])))
+                    .u16(at[r] + 2, uint16_t(Wire(rows[r][1])))
+                    .u16(at[r] + 4, uint16_t(Wire(pk.Hold(2 * r, rows[r][0]))))
+                    .u16(at[r] + 6, uint16_t(Wire(pk.Hold(2 * r + 1, rows[r][1]))));
+            w.u16(26, uint16_t(Wire(reduction.expander)))
+                .u16(28, uint16_t(Wire(reduction.compressor)))
+                .u16(30, uint16_t(Wire(reduction.limiter)));
+            out.push_back(a);
+        }
+        // The master.
+        double in[2], dyn[2], level[2];
+        for (int c = 0; c < 2; ++c)
+            in[c] = sum[c] > 0 ? 2000.0 * std::log10(sum[c]) : -10000;
+        const Bytes& m = masterOut;
+        const double eqGain = m.size() >= 16 && Get8(m, 9) ? S32(m, 12) : 0, makeup = S32(m, 16), fader = S32(m, 20);
+        const double loudest = std::max(in[0], in[1]) + eqGain;
+        const double comp = loudest > -10000 ? Compress(compressor, loudest, 8, 12, 16) : 0;
+        const double lim = loudest > -10000 ? Limit(limiter, loudest + comp + makeup, 8, 12) : 0;
+        for (int c = 0; c < 2; ++c) {
+            dyn[c] = in[c] > -10000 ? in[c] + eqGain + comp + lim + makeup : -10000;
+            level[c] = dyn[c] > -10000 ? dyn[c] + fader : -10000;
+        }
+        Bytes a = MakeAtom("FDLv", 36);
+        ByteWriter w(a);
+        const double* rows[3] = {in, dyn, level};
+        const size_t at[3] = {8, 20, 28};
+        for (int r = 0; r < 3; ++r)
+            w.u16(at[r], uint16_t(Wire(rows[r][0])))
+                .u16(at[r] + 2, uint16_t(Wire(rows[r][1])))
+                .u16(at[r] + 4, uint16_t(Wire(masterPeaks.Hold(2 * r, rows[r][0]))))
+                .u16(at[r] + 6, uint16_t(Wire(masterPeaks.Hold(2 * r + 1, rows[r][1]))));
+        w.u16(16, uint16_t(Wire(comp))).u16(18, uint16_t(Wire(lim)));
+        out.insert(out.begin(), a);
+        return out;
+    }
 };
 
 SimVeltrixAnswers::SimVeltrixAnswers(SimSwitcher& s, const Topology& t, VeltrixAnswerOptions options)
@@ -403,12 +610,28 @@ SimVeltrixAnswers::SimVeltrixAnswers(SimSwitcher& s, const Topology& t, VeltrixA
                                          return it == x.masterBands.end() ? nullptr : &it->second;
                                      },
                                      &kMasterBand, 1));
-    s.SetHandler(FourCC("CFIP"), answer(
-                                     [](State& x, const Bytes& c) -> Bytes* {
-                                         auto it = x.inputs.find(Get16(c, 10));
-                                         return it == x.inputs.end() ? nullptr : &it->second;
-                                     },
-                                     &kInput, 1));
+    // A new configuration re-forms the input's sources, as the switcher's mixer does.
+    const bool reform = s.options().configurationsReformSources;
+    s.SetHandler(FourCC("CFIP"), [weak, reform](SimSwitcher& sw, const RecordedAtom& a) {
+        auto st = weak.lock();
+        if (!st || a.bytes.size() < 16)
+            return;
+        std::vector<Bytes> replies;
+        {
+            std::lock_guard<std::mutex> l(st->mu);
+            auto in = st->inputs.find(Get16(a.bytes, 10));
+            if (in == st->inputs.end() || in->second.empty())
+                return;
+            const uint8_t was = Get8(in->second, 18);
+            Apply(in->second, a.bytes, kInput, 1);
+            const uint8_t now = Get8(in->second, 18);
+            if (reform && now != was && (now == 1 || now == 2 || now == 4))
+                replies = st->Reconfigure(in->first, now);
+            else
+                replies.push_back(in->second);
+        }
+        sw.SendAtoms(replies);
+    });
     // The extended change carries the power mode for "FIEP" and the input level for "FAIP".
     s.SetHandler(FourCC("CFEP"), [weak](SimSwitcher& sw, const RecordedAtom& a) {
         auto st = weak.lock();
@@ -461,21 +684,31 @@ SimVeltrixAnswers::SimVeltrixAnswers(SimSwitcher& s, const Topology& t, VeltrixA
 
     // While levels are on: the master levels and every source's levels once per tick. "SFLN" off is
     // handled on the simulator's thread under the same mutex, so nothing follows its handler.
-    st.ticker = std::thread([this, weak, options] {
+    // With generated audio the levels follow each source's signal and settings, twice a frame
+    // period of 1080i50 apart (every 80 ms); otherwise they are the constants of the options.
+    const bool generated = s.options().generatedAudio;
+    const auto tick = generated ? std::chrono::microseconds(std::chrono::milliseconds(80)) : options.levelTick;
+    const auto start = Clock::now();
+    st.ticker = std::thread([this, weak, options, generated, tick, start] {
         for (;;) {
             auto st = weak.lock();
             if (!st)
                 return;
             std::unique_lock<std::mutex> l(st->mu);
-            st->cv.wait_for(l, options.levelTick, [&] { return st->stop; });
+            st->cv.wait_for(l, tick, [&] { return st->stop; });
             if (st->stop)
                 return;
             if (!st->levelsOn)
                 continue;
-            std::vector<Bytes> levels{BuildVeltrixMasterLevels(options.level, options.reduction)};
-            for (auto& kv : st->sources)
-                levels.push_back(BuildVeltrixSourceLevels(kv.first.first, kv.first.second, options.level,
-                                                          options.reduction));
+            std::vector<Bytes> levels;
+            if (generated) {
+                levels = st->GeneratedLevels(std::chrono::duration<double>(Clock::now() - start).count());
+            } else {
+                levels.push_back(BuildVeltrixMasterLevels(options.level, options.reduction));
+                for (auto& kv : st->sources)
+                    levels.push_back(BuildVeltrixSourceLevels(kv.first.first, kv.first.second, options.level,
+                                                              options.reduction));
+            }
             mSim.SendAtoms(levels);
             ++st->levelsSent;
         }
@@ -547,24 +780,14 @@ bool SimVeltrixAnswers::DeactivateSource(uint16_t input, int64_t source)
 
 bool SimVeltrixAnswers::ChangeConfiguration(uint16_t input, uint8_t configuration)
 {
-    std::vector<std::pair<uint16_t, int64_t>> old;
-    Bytes properties;
+    std::vector<Bytes> out;
     {
         std::lock_guard<std::mutex> l(mState->mu);
-        auto in = mState->inputs.find(input);
-        if (in == mState->inputs.end())
-            return false;
-        in->second[18] = configuration;
-        properties = in->second;
-        for (auto& kv : mState->sources)
-            if (kv.first.first == input)
-                old.push_back(kv.first);
+        out = mState->Reconfigure(input, configuration);
     }
-    for (auto& key : old)
-        DeactivateSource(key.first, key.second);
-    for (const SimVeltrixSource& s : SimVeltrixInputSources(input, configuration))
-        AddSource(s);
-    mSim.SendAtom(properties);
+    if (out.empty())
+        return false;
+    mSim.SendAtoms(out);
     return true;
 }
 

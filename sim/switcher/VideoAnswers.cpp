@@ -233,13 +233,30 @@ struct SimVideoAnswers::State {
     void Tick()
     {
         std::unique_lock<std::mutex> l(mu);
+        SimFrameClock& clock = sim->frameClock();
+        bool idle = true;
+        uint64_t frame = 0;
         while (!stop) {
             bool active = false;
             for (const Run& r : runs)
                 active = active || r.autoRunning || r.ftbRunning;
             if (!active) {
+                idle = true;
                 cv.wait(l);
                 continue;
+            }
+            if (clock.paced()) {
+                // One step at the start of each frame of the current video mode; a late wake-up
+                // catches up frame by frame.
+                if (idle) {
+                    if (const Bytes* mode = store.Find(MakeAtom("VidM", 12)))
+                        clock.SetVideoMode(Get8(*mode, 8));
+                    frame = clock.FrameAt(Clock::now());
+                    idle = false;
+                }
+                ++frame;
+                if (cv.wait_until(l, clock.TimeOf(frame), [this] { return stop; }))
+                    break;
             }
             std::vector<Bytes> out;
             for (uint8_t b = 0; b < runs.size(); ++b) {
@@ -265,10 +282,11 @@ struct SimVideoAnswers::State {
             }
             if (!out.empty()) {
                 l.unlock();
-                sim->SendAtoms(out);
+                sim->SendFrameAtoms(out, frame);
                 l.lock();
             }
-            cv.wait_for(l, options.frameTick);
+            if (!clock.paced())
+                cv.wait_for(l, options.frameTick);
         }
     }
 };

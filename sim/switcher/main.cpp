@@ -20,11 +20,12 @@ namespace {
 void Usage()
 {
     std::fprintf(stderr, "usage: ixor-sim-switcher [--port N] [--bind ADDRESS] [--inputs N] [--topology "
-                         "small|large|recording|uneven-keys|classic-audio|veltrix-audio|\n"
-                         "                         multiview|quadrant-multiview|fixed-multiview|\n"
+                         "studio|small|large|recording|uneven-keys|classic-audio|\n"
+                         "                         veltrix-audio|multiview|quadrant-multiview|fixed-multiview|\n"
                          "                         veltrix-settings|veltrix-split-pages|veltrix-aux-mix-minus|\n"
                          "                         classic-settings]\n"
-                         "                         [--fly-keys full|fixed]\n"
+                         "                         [--fly-keys full|fixed] [--fast-tick]\n"
+                         "  studio: a two-M/E production switcher with every page's content (scripts/run's default)\n"
                          "  uneven-keys: two M/Es, one keyer on M/E 1 and two on M/E 2\n"
                          "  multiview, quadrant-multiview: two multiviews (ten-window or quadrant) and six recorders\n"
                          "  fixed-multiview: a model whose multiview windows are fixed\n"
@@ -32,6 +33,8 @@ void Usage()
                          "  veltrix-aux-mix-minus: Veltrix mix-minus outputs on auxiliary outputs\n"
                          "  classic-settings: the classic audio settings with RCA-to-XLR, talkback and mix minus\n"
                          "  fixed: fly keys that can neither rotate nor scale up beyond full size\n"
+                         "  --fast-tick: transitions on the tests' fast tick and constant audio levels, instead of\n"
+                         "    one step per frame of the video mode and levels that follow a generated signal\n"
                          "  --commands: read recorder and streamer changes from standard input, one a line:\n"
                          "    record on|off|stopping|nodisk|unformatted|dropping [SECONDS]\n"
                          "    stream idle|connecting|streaming|stopping\n"
@@ -61,6 +64,7 @@ int main(int argc, char** argv)
     std::string topology = "small";
     bool fixedFlyKeys = false;
     bool commands = false;
+    bool fastTick = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--help" || a == "-h") {
@@ -69,6 +73,10 @@ int main(int argc, char** argv)
         }
         if (a == "--commands") {
             commands = true;
+            continue;
+        }
+        if (a == "--fast-tick") {
+            fastTick = true;
             continue;
         }
         if (i + 1 >= argc) {
@@ -83,7 +91,7 @@ int main(int argc, char** argv)
             }
         } else if (a == "--topology") {
             topology = v;
-            if (topology != "small" && topology != "large" && topology != "recording" &&
+            if (topology != "studio" && topology != "small" && topology != "large" && topology != "recording" &&
                 topology != "uneven-keys" && topology != "classic-audio" && topology != "veltrix-audio" &&
                 topology != "multiview" && topology != "quadrant-multiview" && topology != "fixed-multiview" &&
                 topology != "veltrix-settings" && topology != "veltrix-split-pages" &&
@@ -120,7 +128,11 @@ int main(int argc, char** argv)
 
     sim::SimOptions options;
     options.record = false; // runs for hours: keep nothing
-    sim::Topology t = topology == "small"           ? sim::Topology::Small(int(inputs))
+    options.frameRatePacing = !fastTick;
+    options.generatedAudio = !fastTick;
+    options.configurationsReformSources = true;
+    sim::Topology t = topology == "studio"          ? sim::Topology::Studio()
+                      : topology == "small"         ? sim::Topology::Small(int(inputs))
                       : topology == "classic-audio" ? sim::Topology::ClassicAudioPage()
                       : topology == "veltrix-audio" ? sim::Topology::VeltrixAudioPage()
                       : topology == "uneven-keys" ? sim::Topology::UnevenKeyers()

@@ -65,6 +65,8 @@ sim::SimMacroSlot slot(uint16_t index, std::string name, std::string notes = {},
     s.name = std::move(name);
     s.description = std::move(notes);
     s.hasUnsupportedOps = unsupported;
+    // One pause of 100000 frames: a run of it goes on until it is stopped.
+    s.ops = {8, 0, 7, 0, 0xA0, 0x86, 0x01, 0x00};
     return s;
 }
 

@@ -295,7 +295,11 @@ TEST_F(MacroSim, StartingCountSlotsAndStatus)
 
 TEST_F(MacroSim, SwitcherAnswersGiveEventsInOrder)
 {
-    // Run, loop and stop: one "marn" each, the state read back as reported.
+    // Run, loop and stop: one "marn" each, the state read back as reported. The macro pauses for
+    // 100000 frames, so it is still running when stopped.
+    sim::StoredItem pausing;
+    pausing.bytes = {8, 0, 7, 0, 0xA0, 0x86, 0x01, 0x00};
+    ASSERT_TRUE(sim::StoreSimItem(*s, sim::ItemKey(3, 0xFFFF, 2), pausing));
     ASSERT_EQ(control->Run(2), S_OK);
     ASSERT_TRUE(WaitFor([&] { return controlEvents.Events().size() == 1; }));
     uint32_t status = 0, index = 0;

@@ -8,12 +8,15 @@
 #include "InitialState.h"
 #include "ModuleTestSupport.h"
 #include "VynSwitcherAudioAPI.h"
+#include "VeltrixAnswers.h"
 #include "VynSwitcherDevicesAPI.h"
+#include "VynSwitcherMacroAPI.h"
 #include "VynSwitcherPrivate.h"
 #include "VynSwitcherVideoFeaturesAPI.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <ctime>
 #include <functional>
 #include <memory>
@@ -36,6 +39,7 @@ const TopologyCase kTopologies[] = {
     {"small", [] { return sim::Topology::Small(4); }},
     {"large", [] { return sim::Topology::Large(false); }},
     {"recording", [] { return sim::Topology::Large(true); }},
+    {"studio", [] { return sim::Topology::Studio(); }},
 };
 
 // All elements of an iterator made by `create`, with a reference each.
@@ -70,7 +74,7 @@ protected:
     void SetUp() override
     {
         topology = GetParam().make();
-        s = std::make_unique<sim::SimSwitcher>(topology);
+        s = std::make_unique<sim::SimSwitcher>(topology, options);
         answers = std::make_unique<sim::SimAllAnswers>(*s, topology);
         ASSERT_TRUE(s->Start()) << s->error();
         Connect();
@@ -263,6 +267,7 @@ protected:
     }
 
     sim::Topology topology;
+    sim::SimOptions options;
     std::unique_ptr<sim::SimSwitcher> s;
     std::unique_ptr<sim::SimAllAnswers> answers;
     IVynSwitcher* root = nullptr;
@@ -468,6 +473,10 @@ TEST_P(SimStateConnect, InputsAreUsableWhereTheirKindIs)
         kinds.insert(kind);
         const bool output = kind == VynFourCC("auxo") || kind == VynFourCC("mebo");
         const bool keySource = kind == VynFourCC("mpct");
+        if (kind == VynFourCC("mlvw")) { // a multiview's status window: shown there only
+            EXPECT_EQ(availability, 8u) << text;
+            continue;
+        }
         for (uint8_t b = 0; b < blocks.size(); ++b)
             if (!output && !keySource) {
                 EXPECT_NE(availability & blockMasks[b], 0u) << text << " on block " << int(b);
@@ -590,6 +599,293 @@ TEST_P(SimRunningParts, APlayingDeckAdvancesItsClipTime)
 }
 
 INSTANTIATE_TEST_SUITE_P(Large, SimRunningParts, ::testing::Values(kTopologies[1]),
+                         [](const ::testing::TestParamInfo<TopologyCase>& i) { return std::string(i.param.name); });
+
+// The studio switcher paced as the stand-alone simulator runs it: transitions one step per frame
+// of the video mode, audio levels from a generated signal, and macros that run.
+class StudioLikeASwitcher : public SimStateConnect {
+protected:
+    StudioLikeASwitcher()
+    {
+        options.frameRatePacing = true;
+        options.generatedAudio = true;
+        options.configurationsReformSources = true;
+    }
+    // Every atom of this code the simulator sent, each once (resends left out), in order.
+    std::vector<sim::Bytes> Sent(const char (&code)[5]) const
+    {
+        std::vector<sim::Bytes> out;
+        for (const sim::SentDatagram& d : s->sentDatagrams()) {
+            if (d.suppressed || d.bytes.size() <= sim::kHeaderSize || (d.flags() & sim::kFlagRetransmission) ||
+                !(d.flags() & sim::kFlagSequenced))
+                continue;
+            std::vector<sim::Bytes> atoms;
+            sim::SplitAtoms(d.bytes.data() + sim::kHeaderSize, d.bytes.size() - sim::kHeaderSize, atoms);
+            for (sim::Bytes& a : atoms)
+                if (sim::AtomCode(a) == sim::FourCC(code))
+                    out.push_back(std::move(a));
+        }
+        return out;
+    }
+};
+
+TEST_P(StudioLikeASwitcher, AnAutoAtOneSecondTakesOneSecondOfFramesReportingEachFrame)
+{
+    auto* mix = Query<IVynSwitcherTransitionMixParameters>(blocks[0], IID_IVynSwitcherTransitionMixParameters);
+    ASSERT_NE(mix, nullptr);
+    ASSERT_EQ(mix->SetRate(25), S_OK); // 1:00 in 1080i50
+    ASSERT_TRUE(WaitFor([&] {
+        uint32_t r = 0;
+        return mix->GetRate(&r) == S_OK && r == 25;
+    }));
+    mix->Release();
+    const VynSwitcherInputId pgm = Program(0), pvw = Preview(0);
+    sim::SimFrameClock& clock = s->frameClock();
+    ASSERT_TRUE(clock.paced());
+    EXPECT_EQ(clock.period(), std::chrono::milliseconds(40));
+    ASSERT_EQ(blocks[0]->PerformAutoTransition(), S_OK);
+    ASSERT_TRUE(WaitFor([&] { return Program(0) == pvw && Preview(0) == pgm; }));
+    sim::RecordedAtom start;
+    ASSERT_TRUE(s->WaitForAtom(sim::FourCC("DAut"), std::chrono::milliseconds(1000), &start));
+    const uint64_t started = clock.FrameAt(start.time);
+
+    // One report per frame, frames following each other, positions k/25 of the way, the last on
+    // the frame a second after the start; the bus swap goes with that last frame.
+    std::vector<sim::FramedAtom> steps;
+    for (const sim::FramedAtom& f : s->framedAtoms(sim::FourCC("TrPs")))
+        if (sim::Get8(f.bytes, 8) == 0)
+            steps.push_back(f);
+    ASSERT_EQ(steps.size(), 26u); // 24 steps, position 1.0, then the report after the swap
+    for (size_t k = 1; k <= 25; ++k) {
+        SCOPED_TRACE("step " + std::to_string(k));
+        const sim::FramedAtom& f = steps[k - 1];
+        EXPECT_EQ(sim::Get8(f.bytes, 9), 1);
+        EXPECT_EQ(sim::Get16(f.bytes, 12), k == 25 ? 10000 : 10000 * k / 25);
+        EXPECT_EQ(sim::Get8(f.bytes, 10), 25 - k);
+        if (k > 1) {
+            EXPECT_EQ(f.frame, steps[k - 2].frame + 1);
+        }
+        EXPECT_GE(f.sent, clock.TimeOf(f.frame)); // never ahead of its frame
+    }
+    EXPECT_EQ(sim::Get8(steps[25].bytes, 9), 0);
+    EXPECT_EQ(steps[25].frame, steps[24].frame);
+    const auto took = std::chrono::duration_cast<std::chrono::nanoseconds>(clock.period() * int64_t(steps[24].frame - started));
+    EXPECT_LE(std::llabs((took - std::chrono::seconds(1)).count()), clock.period().count()) << took.count() << " ns";
+    // Measured on the clock, not by the frame numbers alone: the last step left a second (less
+    // one frame at most) after the command came.
+    EXPECT_GE(steps[24].sent - start.time, std::chrono::seconds(1) - clock.period());
+}
+
+TEST_P(StudioLikeASwitcher, AMacroOfThreeCutsRecordsRunsAndComesBack)
+{
+    auto* control = Query<IVynSwitcherMacroControl>(root, IID_IVynSwitcherMacroControl);
+    auto* pool = Query<IVynSwitcherMacroPool>(root, IID_IVynSwitcherMacroPool);
+    ASSERT_NE(control, nullptr);
+    ASSERT_NE(pool, nullptr);
+    constexpr uint32_t kSlot = 10;
+    CFStringRef name = CFStringCreateWithCString(nullptr, "Three cuts", kCFStringEncodingUTF8);
+    CFStringRef description = CFStringCreateWithCString(nullptr, "", kCFStringEncodingUTF8);
+    ASSERT_EQ(control->Record(kSlot, name, description), S_OK);
+    CFRelease(name);
+    CFRelease(description);
+    ASSERT_TRUE(WaitFor([&] {
+        uint32_t status = 0, index = 0;
+        return control->GetRecordStatus(&status, &index) == S_OK && status != 0;
+    }));
+    const VynSwitcherInputId a = Program(0), b = Preview(0);
+    for (int cut = 0; cut < 3; ++cut) {
+        ASSERT_EQ(blocks[0]->PerformCut(), S_OK);
+        const VynSwitcherInputId want = cut % 2 ? a : b;
+        ASSERT_TRUE(WaitFor([&] { return Program(0) == want; }));
+    }
+    ASSERT_EQ(control->StopRecording(), S_OK);
+    ASSERT_TRUE(WaitFor([&] {
+        bool valid = false;
+        return pool->IsValid(kSlot, &valid) == S_OK && valid;
+    }));
+    ASSERT_EQ(Program(0), b);
+
+    // Running it: "running", the three cuts, then idle.
+    s->ClearRecording();
+    ASSERT_EQ(control->Run(kSlot), S_OK);
+    ASSERT_TRUE(WaitFor([&] { return Sent("MRPr").size() >= 2; }));
+    EXPECT_TRUE(WaitFor([&] {
+        uint32_t status = 9, index = 0;
+        bool loop = true;
+        return control->GetRunStatus(&status, &loop, &index) == S_OK && status == 0 && index == kSlot;
+    }));
+    const std::vector<sim::Bytes> runs = Sent("MRPr");
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(sim::Get8(runs[0], 8), 1);
+    EXPECT_EQ(sim::Get8(runs[1], 8), 0);
+    std::vector<uint16_t> programmes;
+    for (const sim::Bytes& p : Sent("PrgI"))
+        if (sim::Get8(p, 8) == 0)
+            programmes.push_back(sim::Get16(p, 10));
+    EXPECT_EQ(programmes, (std::vector<uint16_t>{uint16_t(a), uint16_t(b), uint16_t(a)}));
+    EXPECT_TRUE(WaitFor([&] { return Program(0) == a; }));
+
+    // A download hands back its three cut operations (8 bytes each: size, id 4, block 0).
+    struct Done : IVynSwitcherMacroPoolCallback {
+        HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, LPVOID*) override { return E_NOINTERFACE; }
+        ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
+        ULONG STDMETHODCALLTYPE Release() override { return 1; }
+        HRESULT STDMETHODCALLTYPE Notify(uint32_t event, uint32_t, IVynSwitcherTransferMacro* t) override
+        {
+            if (event == VynFourCC("mats") && t) {
+                IVynSwitcherMacro* m = nullptr;
+                if (t->GetMacro(&m) == S_OK && m) {
+                    void* bytes = nullptr;
+                    m->GetBytes(&bytes);
+                    std::lock_guard<std::mutex> l(mu);
+                    got.assign(static_cast<uint8_t*>(bytes), static_cast<uint8_t*>(bytes) + m->GetSize());
+                    m->Release();
+                }
+                done = true;
+            } else if (event == VynFourCC("matf") || event == VynFourCC("matc")) {
+                done = true;
+            }
+            return S_OK;
+        }
+        std::mutex mu;
+        std::vector<uint8_t> got;
+        std::atomic<bool> done{false};
+    } done;
+    ASSERT_EQ(pool->AddCallback(&done), S_OK);
+    ASSERT_EQ(pool->Download(kSlot, nullptr), S_OK);
+    EXPECT_TRUE(WaitFor([&] { return done.done.load(); }));
+    pool->RemoveCallback(&done);
+    {
+        std::lock_guard<std::mutex> l(done.mu);
+        const std::vector<uint8_t> cut{8, 0, 4, 0, 0, 0, 0, 0};
+        std::vector<uint8_t> three;
+        for (int i = 0; i < 3; ++i)
+            three.insert(three.end(), cut.begin(), cut.end());
+        EXPECT_EQ(done.got, three);
+    }
+    control->Release();
+    pool->Release();
+}
+
+TEST_P(StudioLikeASwitcher, LevelsFollowTheSignalTheFaderAndTheMute)
+{
+    auto* mixer = Query<IVynSwitcherVeltrixAudioMixer>(root, IID_IVynSwitcherVeltrixAudioMixer);
+    ASSERT_NE(mixer, nullptr);
+    IVynSwitcherVeltrixAudioInputIterator* inputs = nullptr;
+    ASSERT_EQ(mixer->CreateIterator(IID_IVynSwitcherVeltrixAudioInputIterator, reinterpret_cast<LPVOID*>(&inputs)), S_OK);
+    IVynSwitcherVeltrixAudioInput* input = nullptr;
+    ASSERT_EQ(inputs->GetById(1, &input), S_OK);
+    inputs->Release();
+    IVynSwitcherVeltrixAudioSourceIterator* sources = nullptr;
+    ASSERT_EQ(input->CreateIterator(IID_IVynSwitcherVeltrixAudioSourceIterator, reinterpret_cast<LPVOID*>(&sources)), S_OK);
+    const int64_t id = sim::SimVeltrixSourceId(1, 1);
+    IVynSwitcherVeltrixAudioSource* source = nullptr;
+    ASSERT_EQ(sources->GetById(id, &source), S_OK);
+    sources->Release();
+    input->Release();
+
+    // The source's levels: dynamics output and source output (hundredths of a dBFS, left).
+    auto latest = [&](int16_t& dyn, int16_t& out) {
+        for (const sim::Bytes& l : Sent("FMLv"))
+            if (sim::Get16(l, 16) == 1 && int64_t(sim::Get64(l, 8)) == id) {
+                dyn = int16_t(sim::Get16(l, 32));
+                out = int16_t(sim::Get16(l, 40));
+            }
+    };
+    auto after = [&](const char (&code)[5], size_t reports) {
+        return WaitFor([&] { return Sent(code).size() >= reports; });
+    };
+    ASSERT_EQ(mixer->SetAllLevelNotificationsEnabled(true), S_OK);
+    struct Case {
+        const char* name;
+        std::function<HRESULT()> change;
+        double expected; // output less dynamics output, dB; NaN: silent
+    };
+    const Case cases[] = {
+        {"fader at 0 dB", [&] { return source->SetFaderGain(0); }, 0},
+        {"fader down 20 dB", [&] { return source->SetFaderGain(-20); }, -20},
+        {"fader up 3 dB", [&] { return source->SetFaderGain(3); }, 3},
+        {"muted", [&] { return source->SetMixOption(kVynVeltrixAudioMixOptionOff); }, std::nan("")},
+        {"on again", [&] { return source->SetMixOption(kVynVeltrixAudioMixOptionOn); }, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        s->ClearRecording();
+        ASSERT_EQ(c.change(), S_OK);
+        ASSERT_TRUE(after("FASP", 1));
+        const size_t seen = Sent("FMLv").size();
+        ASSERT_TRUE(after("FMLv", seen + 2 * topology.veltrixInputs.size())); // a report after the change
+        int16_t dyn = 0, out = 0;
+        latest(dyn, out);
+        EXPECT_GT(dyn, -6000); // a signal is there
+        if (std::isnan(c.expected))
+            EXPECT_EQ(out, -10000);
+        else
+            EXPECT_NEAR((out - dyn) / 100.0, c.expected, 0.011);
+    }
+    // The signal moves: the dynamics input differs from one report to another.
+    std::vector<int16_t> inputsSeen;
+    for (const sim::Bytes& l : Sent("FMLv"))
+        if (int64_t(sim::Get64(l, 8)) == id)
+            inputsSeen.push_back(int16_t(sim::Get16(l, 18)));
+    ASSERT_GE(inputsSeen.size(), 2u);
+    EXPECT_NE(*std::min_element(inputsSeen.begin(), inputsSeen.end()),
+              *std::max_element(inputsSeen.begin(), inputsSeen.end()));
+    ASSERT_EQ(mixer->SetAllLevelNotificationsEnabled(false), S_OK);
+    source->Release();
+    mixer->Release();
+}
+
+TEST_P(StudioLikeASwitcher, SplittingAnInputReformsItsSources)
+{
+    auto* mixer = Query<IVynSwitcherVeltrixAudioMixer>(root, IID_IVynSwitcherVeltrixAudioMixer);
+    ASSERT_NE(mixer, nullptr);
+    IVynSwitcherVeltrixAudioInputIterator* inputs = nullptr;
+    ASSERT_EQ(mixer->CreateIterator(IID_IVynSwitcherVeltrixAudioInputIterator, reinterpret_cast<LPVOID*>(&inputs)), S_OK);
+    IVynSwitcherVeltrixAudioInput* input = nullptr;
+    ASSERT_EQ(inputs->GetById(2, &input), S_OK);
+    inputs->Release();
+    // The sources of the input: (id, stereo) in iteration order.
+    auto sources = [&] {
+        std::vector<std::pair<int64_t, bool>> out;
+        IVynSwitcherVeltrixAudioSourceIterator* it = nullptr;
+        if (input->CreateIterator(IID_IVynSwitcherVeltrixAudioSourceIterator, reinterpret_cast<LPVOID*>(&it)) != S_OK)
+            return out;
+        IVynSwitcherVeltrixAudioSource* src = nullptr;
+        while (it->Next(&src) == S_OK) {
+            int64_t id = 0;
+            uint32_t type = 0;
+            src->GetId(&id);
+            src->GetSourceType(&type);
+            out.emplace_back(id, type == kVynVeltrixAudioSourceTypeStereo);
+            src->Release();
+        }
+        it->Release();
+        return out;
+    };
+    using Sources = std::vector<std::pair<int64_t, bool>>;
+    const int64_t first = sim::SimVeltrixSourceId(2, 1), second = sim::SimVeltrixSourceId(2, 2);
+    ASSERT_EQ(sources(), (Sources{{first, true}}));
+    const struct {
+        uint32_t configuration;
+        Sources want;
+    } steps[] = {
+        {kVynVeltrixAudioInputConfigurationDualMono, {{first, false}, {second, false}}},
+        {kVynVeltrixAudioInputConfigurationMono, {{first, false}}},
+        {kVynVeltrixAudioInputConfigurationStereo, {{first, true}}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.configuration);
+        ASSERT_EQ(input->SetConfiguration(step.configuration), S_OK);
+        EXPECT_TRUE(WaitFor([&] { return sources() == step.want; }));
+        uint32_t now = 0;
+        EXPECT_TRUE(WaitFor([&] { return input->GetConfiguration(&now) == S_OK && now == step.configuration; }));
+    }
+    input->Release();
+    mixer->Release();
+}
+
+INSTANTIATE_TEST_SUITE_P(Studio, StudioLikeASwitcher, ::testing::Values(kTopologies[3]),
                          [](const ::testing::TestParamInfo<TopologyCase>& i) { return std::string(i.param.name); });
 
 } // namespace
