@@ -10,6 +10,7 @@
 #include "VynSwitcherMacroAPI.h"
 #include "VynSwitcherTransferAPI.h"
 #include "ProfileTaskSupport.h"
+#include "Waits.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -98,7 +99,8 @@ inline QByteArray profile(const QByteArray& areas)
     return "<?xml version=\"1.0\"?>\n<Profile majorVersion=\"2\" minorVersion=\"0\">\n" + areas + "\n</Profile>\n";
 }
 
-// One macro transfer through the library, waited for on the pool's notification.
+// One macro transfer through the library, waited for on the pool's notification; an upload also
+// waits until the pool shows the slot filled with its name and description.
 class MacroTransfers {
 public:
     explicit MacroTransfers(IVynSwitcherMacroPool* pool) : m_pool(pool), m_callback(pool)
@@ -123,11 +125,23 @@ public:
         if (!bytes.empty())
             std::memcpy(block, bytes.data(), bytes.size());
         AdaptableString n(name), d(description);
-        QMutexLocker lock(&m_mutex);
-        m_event = 0;
-        if (m_pool->Upload(slot, n, d, macro.get(), m_transfer.out()) != S_OK)
-            return false;
-        return waitDone();
+        {
+            QMutexLocker lock(&m_mutex);
+            m_event = 0;
+            if (m_pool->Upload(slot, n, d, macro.get(), m_transfer.out()) != S_OK || !waitDone())
+                return false;
+        }
+        // The switcher reports the filled slot after the transfer's end: until the pool shows it,
+        // a read of the pool would still miss the macro.
+        return testsupport::waitUntil(
+            [&] {
+                bool valid = false;
+                AdaptableString shownName, shownDescription;
+                return m_pool->IsValid(slot, &valid) == S_OK && valid && m_pool->GetName(slot, shownName) == S_OK &&
+                       QString(shownName) == name && m_pool->GetDescription(slot, shownDescription) == S_OK &&
+                       QString(shownDescription) == description;
+            },
+            60000);
     }
 
     bool download(uint32_t slot, std::vector<unsigned char>& out)

@@ -12,6 +12,7 @@
 #include "SimSession.h"
 #include "TavOpInfo.h"
 #include "TavOpWrapper.h"
+#include "TransferAnswers.h"
 #include "VynCommonQt.h"
 #include "VynSwitcherDevicesAPI.h"
 #include "VynSwitcherInterfaceIds.h"
@@ -454,6 +455,31 @@ TEST_F(DevicesSim, MacrosOfEveryOperationRoundTripByteForByte)
     bool valid = true;
     ASSERT_EQ(poolB->IsValid(1, &valid), S_OK);
     EXPECT_FALSE(valid);
+}
+
+// A macro the switcher will not hand over fails the save: no file without it.
+TEST_F(DevicesSim, AMacroThatCannotBeDownloadedFailsTheSave)
+{
+    testsupport::SimSession a(devices());
+    ASSERT_TRUE(a.ok()) << a.error();
+    COMPtr<IVynSwitcherMacroPool> pool = query<IVynSwitcherMacroPool>(a.root(), IID_IVynSwitcherMacroPool);
+    ASSERT_TRUE(pool);
+    {
+        MacroTransfers t(pool.get());
+        ASSERT_TRUE(t.upload(5, QStringLiteral("kept"), QString(), {}));
+    }
+    sim::TransferAnswerOptions failing;
+    failing.errorCode = 2;
+    ASSERT_TRUE(sim::SetSimTransferOptions(a.sim(), failing));
+    TaskEnd read, saved;
+    ASSERT_TRUE(run(new ProfileTaskLoadFromApi(QString(), a.root()), read));
+    ASSERT_TRUE(read.success);
+    const QString path = dir.filePath(QStringLiteral("refused.xml"));
+    QStringList failures;
+    ASSERT_TRUE(run(new ProfileTaskSaveToFile(read.tree, path, a.root()), saved, &failures));
+    EXPECT_FALSE(saved.success);
+    EXPECT_FALSE(failures.filter(QStringLiteral("'Macro[5]'")).isEmpty()) << failures.join('\n').toStdString();
+    EXPECT_FALSE(QFile::exists(path));
 }
 
 TEST_F(DevicesSim, AnOperationThatCannotBeRebuiltFailsOnlyItsMacro)
