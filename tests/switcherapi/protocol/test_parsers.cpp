@@ -230,10 +230,15 @@ TEST(ClientParserSeeds, HandMadeAtomsFromTheTablesParse)
         const bool unknown = entry.path().stem() == "unknown";
         // Seeds named corrupt_* carry counts or lengths past their size on purpose.
         const bool corrupt = entry.path().stem().string().rfind("corrupt_", 0) == 0;
+        // Seeds named *cut_off* end in a message that claims more bytes than the packet has left.
+        const bool cutOff = entry.path().stem().string().find("cut_off") != std::string::npos;
         for (size_t at = 0; at + 8 <= data.size();) {
             const uint16_t size = TyvAtomHeader::NetworkSize(data.data() + at);
             ASSERT_GE(size, 8);
-            ASSERT_LE(at + size, data.size());
+            if (at + size > data.size()) {
+                EXPECT_TRUE(cutOff) << "a message runs past the end at " << at;
+                break;
+            }
             std::vector<uint8_t> atom(data.begin() + at, data.begin() + at + size);
             RecordingClientDelegate delegate;
             TyvClientAtomParser(&delegate, nullptr, size, atom.data());
