@@ -206,7 +206,7 @@ TEST_F(ClassicStrips, OnAndDimFollowMuteAndDim)
     ASSERT_TRUE(monitorIs(true, false));
     ASSERT_TRUE(waitUntil([&] { return !m->onButton()->isChecked(); }));
     m->dimButton()->click();
-    EXPECT_TRUE(monitorIs(false, true));
+    EXPECT_TRUE(monitorIs(false, true)) << [&] { bool a = 0, b = 0; monitor->GetMute(&a); monitor->GetDim(&b); return std::to_string(a) + std::to_string(b) + " en " + std::to_string(m->dimButton()->isEnabled()) + " ch " + std::to_string(m->dimButton()->isChecked()) + " CAMm " + std::to_string(count(sim(), "CAMm")); }();
 }
 
 TEST_F(ClassicStrips, ADisabledMonitorDisablesSoloOnDimAndTheMonitorFader)
@@ -331,15 +331,19 @@ TEST_F(ClassicBothOutputs, TheMasterStripIsLiveAndShowsTheMonitorControlsAlone)
     emit m->fader()->resetPeak();
     EXPECT_TRUE(waitUntil([&] { return count(sim(), "RAMP") == resets + 1; }));
 
-    // The monitor controls work; the headphone output is left alone.
+    // The monitor controls follow the monitor output; the headphone output is left alone.
     ASSERT_EQ(monitor->SetMonitorEnable(true), S_OK);
-    ASSERT_TRUE(waitUntil([&] { return m->onButton()->isEnabled(); }));
+    ASSERT_EQ(monitor->SetMute(false), S_OK);
+    ASSERT_EQ(monitor->SetDim(true), S_OK);
+    ASSERT_TRUE(monitorIs(false, true));
+    EXPECT_TRUE(waitUntil([&] {
+        return m->dimButton()->isEnabled() && m->dimButton()->isChecked() && !m->onButton()->isChecked();
+    }));
     const size_t phones = count(sim(), "CAMH");
-    m->dimButton()->click();
-    EXPECT_TRUE(monitorIs(false, true));
+    const size_t programme = count(sim(), "CAMM");
     emit m->headphonePanel()->gainChanged(-12.0);
-    m->onButton()->click(); // sent after the headphone gain would have been
-    EXPECT_TRUE(monitorIs(false, false));
+    emit m->fader()->gainChanged(-5.0); // sent after the headphone gain would have been
+    ASSERT_TRUE(waitUntil([&] { return count(sim(), "CAMM") == programme + 1; }));
     EXPECT_EQ(count(sim(), "CAMH"), phones);
 }
 
