@@ -286,8 +286,11 @@ void MasterAudioMixer::setInterface(IVynSwitcherAudioMixer* mixer, IVynSwitcherA
     m_on->setEnabled(false);
     m_dim->setEnabled(false);
     m_monitorFader->setEnabled(false);
+    // The monitor controls and the headphone panel share the strip's place: a switcher that
+    // reports both gets the monitor output (the input strips' solo works on it) and the headphone
+    // panel stays hidden and unbound. The programme-out fader, meter and AFV are bound either way.
     if (monitor && headphones)
-        return;
+        headphones = nullptr;
 
     m_monitorFader->setVisible(monitor != nullptr);
     m_on->setVisible(monitor != nullptr);

@@ -86,8 +86,8 @@ public:
     explicit MasterAudioMixer(QWidget* parent = nullptr);
     ~MasterAudioMixer() override;
 
-    // A switcher has a monitor output or a headphone output, never both: given both, nothing
-    // beyond the reset is done.
+    // Binds the programme-out fader, meter and AFV to the mixer, and the monitor controls or the
+    // headphone panel to its output; given both outputs, the monitor output is the one shown.
     void setInterface(IVynSwitcherAudioMixer* mixer, IVynSwitcherAudioMonitorOutput* monitor,
                       IVynSwitcherAudioHeadphoneOutput* headphones, IVynSwitcher* switcher);
 

@@ -3,16 +3,42 @@
 #include "MediaTransferQueue.h"
 #include "VynSwitcherInterfaceIds.h"
 
+#include <QThread>
 #include <QTimer>
 
 MediaSync::MediaSync(QObject* parent) : QObject(parent)
 {
     TransferMetaTypes::registerAll();
     TransferQueue* q = TransferQueue::GetInstance();
+    // A transfer may be queued on any thread and may end inside queue(): its end is connected
+    // there and then, before it starts; the state changes follow on this object's thread, ahead
+    // of the end's report.
     connect(q, QOverload<QSharedPointer<StillTransfer>>::of(&TransferQueue::queued), this,
-            &MediaSync::stillXferQueued);
+            [this](QSharedPointer<StillTransfer> transfer) {
+                if (!transfer)
+                    return;
+                connect(transfer.data(), &StillTransfer::complete, this, &MediaSync::stillXferComplete,
+                        Qt::UniqueConnection);
+                if (QThread::currentThread() == thread())
+                    stillXferQueued(transfer);
+                else
+                    QMetaObject::invokeMethod(this, [this, transfer] { stillXferQueued(transfer); },
+                                              Qt::QueuedConnection);
+            },
+            Qt::DirectConnection);
     connect(q, QOverload<QSharedPointer<ClipTransfer>>::of(&TransferQueue::queued), this,
-            &MediaSync::clipXferQueued);
+            [this](QSharedPointer<ClipTransfer> transfer) {
+                if (!transfer)
+                    return;
+                connect(transfer.data(), &ClipTransfer::complete, this, &MediaSync::clipXferComplete,
+                        Qt::UniqueConnection);
+                if (QThread::currentThread() == thread())
+                    clipXferQueued(transfer);
+                else
+                    QMetaObject::invokeMethod(this, [this, transfer] { clipXferQueued(transfer); },
+                                              Qt::QueuedConnection);
+            },
+            Qt::DirectConnection);
     connect(&m_stillsCallback, &APIStillsCallback::hashChanged, this, [this](int index, VynSwitcherHash) {
         if (index >= 0 && index < m_stillStates.size())
             m_stillStates[index].retries = 0;
@@ -130,7 +156,6 @@ void MediaSync::stillXferQueued(QSharedPointer<StillTransfer> transfer)
     if (!transfer || int(transfer->index()) >= m_stillStates.size())
         return;
     m_stillStates[int(transfer->index())].transferring = true;
-    connect(transfer.data(), &StillTransfer::complete, this, &MediaSync::stillXferComplete, Qt::UniqueConnection);
 }
 
 void MediaSync::stillXferComplete(QSharedPointer<StillTransfer> transfer, TransferResult result,
@@ -162,7 +187,6 @@ void MediaSync::clipXferQueued(QSharedPointer<ClipTransfer> transfer)
     if (int(transfer->index()) >= states.size())
         return;
     states[int(transfer->index())].transferring = true;
-    connect(transfer.data(), &ClipTransfer::complete, this, &MediaSync::clipXferComplete, Qt::UniqueConnection);
 }
 
 void MediaSync::clipXferComplete(QSharedPointer<ClipTransfer> transfer, TransferResult result)

@@ -281,7 +281,7 @@ void ProfileAutosaveTask::loadLastSaveEnded(bool success, QSharedPointer<Profile
 void ProfileAutosaveTask::loadFromApiEnded(bool, QSharedPointer<ProfileTree> tree)
 {
     COMPtr<IVynSwitcher> switcher = takeSwitcher();
-    if (switcher && tree && (!m_lastSaveTree || !tree->equals(m_lastSaveTree.data()))) {
+    if (switcher && tree && (!m_lastSaveTree || !tree->sameFileContent(m_lastSaveTree.data()))) {
         const QDateTime now = ProfileClock::now();
         const QString name = QStringLiteral("%1/%2/%3.xml")
                                  .arg(basePath(), now.toString(kDateFormat), now.toString(kDateTimeFormat));

@@ -245,6 +245,7 @@ int32_t ProfileNodeMacro::toXml(const QString&)
         appendChild(op);
         at += recordSize;
     }
+    m_downloaded = true;
     return kProfileOk;
 }
 

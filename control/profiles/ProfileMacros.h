@@ -75,6 +75,7 @@ public:
     // False for a macro read from a file that cannot be written whole (it is then left out).
     bool writableWhole() const;
     bool leftOutOfFile() const override { return !writableWhole(); }
+    bool childrenKnownBeforeWriting() const override { return m_fromFile || m_downloaded; }
 
 private:
     // Bounded wait for the transfer in progress; the caller holds m_mutex. The event code seen.
@@ -92,6 +93,7 @@ private:
     COMPtr<IVynSwitcherTransferMacro> m_transfer;
     uint32_t m_status = 0;
     bool m_fromFile = false;
+    bool m_downloaded = false;
 };
 
 class ProfileNodeOp : public ProfileNode {

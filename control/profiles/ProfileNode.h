@@ -30,6 +30,10 @@ public:
     // True when toXml is known to write nothing of this node (it refuses, or leaves itself
     // out): a parent holding nothing else is then left out of the file as an empty one.
     virtual bool leftOutOfFile() const { return false; }
+    // False while the children this node writes are only fetched by its toXml (a macro read from
+    // the switcher has its operations downloaded as it is written): comparisons of file content
+    // then compare the node's own values only.
+    virtual bool childrenKnownBeforeWriting() const { return true; }
     virtual int32_t fromApi(const QString& path);
     virtual int32_t toApi(const QString& path);
     virtual int32_t setUp();

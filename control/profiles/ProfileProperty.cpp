@@ -9,6 +9,7 @@
 #include <QXmlStreamWriter>
 
 #include <cmath>
+#include <limits>
 #include <cstring>
 
 ProfileProperty::ProfileProperty(const QString& key)
@@ -240,7 +241,8 @@ bool ProfilePropertyFloat::fromSerial(const QString& text)
 {
     bool ok = false;
     const double v = text.toDouble(&ok);
-    if (!ok || !std::isfinite(v))
+    // Minus infinity, the lowest gain, is written "-inf" and reads back; no other non-finite value.
+    if (!ok || std::isnan(v) || v == std::numeric_limits<double>::infinity())
         return false;
     return setValue(v / double(m_multiplier));
 }

@@ -22,6 +22,8 @@ public:
 
     int32_t fromXml(const QString& path) override;
     int32_t toXml(const QString& folder) override;
+    // Read from older files only: the node refuses every write.
+    bool leftOutOfFile() const override { return true; }
     int32_t setUp() override;
 
     COMPtr<IVynSwitcherInputTessara> tessara() const { return m_tessara; }
@@ -50,6 +52,7 @@ public:
 
     int32_t fromXml(const QString& path) override;
     int32_t toXml(const QString& folder) override;
+    bool leftOutOfFile() const override { return false; }
     int32_t fromApi(const QString& path) override;
     int32_t toApi(const QString& path) override;
     int32_t setUp() override;

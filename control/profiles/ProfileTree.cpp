@@ -3,6 +3,7 @@
 #include "ProfileNode.h"
 
 #include <QMetaType>
+#include <QPair>
 #include <QMutexLocker>
 #include <QSharedPointer>
 
@@ -94,6 +95,45 @@ void ProfileTree::groupsNode(ProfileNode* node, QMultiHash<QString, ProfileNode*
 bool ProfileTree::equals(ProfileTree* other) const
 {
     return m_root->equals(other->m_root);
+}
+
+bool ProfileTree::sameFileContent(ProfileTree* other) const { return sameFileContentNode(m_root, other->m_root); }
+
+namespace {
+
+// The attributes a write gives the node, in order.
+QList<QPair<QString, QString>> writtenValues(const QList<ProfileProperty*>& properties)
+{
+    QList<QPair<QString, QString>> values;
+    QString text;
+    for (ProfileProperty* p : properties)
+        if (p->isSet() && p->isWritten() && p->toSerial(text))
+            values.append({p->key(), text});
+    return values;
+}
+
+} // namespace
+
+bool ProfileTree::sameFileContentNode(ProfileNode* a, ProfileNode* b)
+{
+    if (a->name() != b->name() || writtenValues(a->m_properties) != writtenValues(b->m_properties))
+        return false;
+    if (!a->childrenKnownBeforeWriting() || !b->childrenKnownBeforeWriting())
+        return true;
+    const auto written = [](ProfileNode* node) {
+        QList<ProfileNode*> children;
+        for (ProfileNode* child : qAsConst(node->m_children))
+            if (child->enabled() && !child->leftOutOfFile() && hasFileContent(child))
+                children.append(child);
+        return children;
+    };
+    const QList<ProfileNode*> ca = written(a), cb = written(b);
+    if (ca.size() != cb.size())
+        return false;
+    for (int i = 0; i < ca.size(); ++i)
+        if (!sameFileContentNode(ca.at(i), cb.at(i)))
+            return false;
+    return true;
 }
 
 bool ProfileTree::isNullRecursive(ProfileNode* node)

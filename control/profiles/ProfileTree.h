@@ -59,6 +59,10 @@ public:
 
     void getGroups(QMultiHash<QString, ProfileNode*>& groups) const;
     bool equals(ProfileTree* other) const;
+    // Whether writing the two trees gives the same file: only what a write puts into it is
+    // compared (set values that are written and have a text form, elements with such content
+    // that do not leave themselves out), element by element in order.
+    bool sameFileContent(ProfileTree* other) const;
     float getCostExpected() const { return m_costExpected; }
     float getCostAccumulated() const { return m_costAccumulated; }
 
@@ -105,6 +109,7 @@ private:
     void calcCostNode(ProfileNode* node);
     void cancelNode(ProfileNode* node);
     void groupsNode(ProfileNode* node, QMultiHash<QString, ProfileNode*>& groups) const;
+    static bool sameFileContentNode(ProfileNode* a, ProfileNode* b);
     float progress() const;
     class WritingItem;
     int32_t writeNode(ProfileNode* node, const QString& folder, QXmlStreamWriter& writer, ProfileCallback* callback);

@@ -1,5 +1,5 @@
 // The classic mixer's channel strips bound to the simulated switcher (the real library loaded at
-// run time), with a monitor output or a headphone output: buttons by input type, the name dimmed
+// run time), with a monitor output, a headphone output or both: buttons by input type, the name dimmed
 // for Off, ON/DIM mute and dim, the monitor's enable, the headphone panel, solo, and the master's
 // fade-to-black indicator and AFV.
 #include "AudioMixerStrips.h"
@@ -9,6 +9,9 @@
 #include "SimSession.h"
 #include "VynSwitcherInterfaceIds.h"
 
+#include <QLocale>
+
+#include <cmath>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -19,14 +22,16 @@ using testsupport::waitUntil;
 
 size_t count(sim::SimSwitcher& s, const char (&code)[5]) { return s.atoms(VynFourCC(code)).size(); }
 
-sim::Topology classicTopology(bool headphones)
+enum class Outputs { Monitor, Headphones, Both };
+
+sim::Topology classicTopology(Outputs outputs)
 {
     sim::Topology t = sim::Topology::T0(3);
     t.classicAudio = true;
     t.audioInputs = 3;
     t.classicAudioInputTypes = {0, 1, 2}; // embedded, media player, audio-only
-    t.audioMonitorOut = !headphones;
-    t.audioHeadphoneOut = headphones;
+    t.audioMonitorOut = outputs != Outputs::Headphones;
+    t.audioHeadphoneOut = outputs != Outputs::Monitor;
     return t;
 }
 
@@ -45,10 +50,10 @@ std::vector<COMPtr<Element>> all(IVynSwitcherAudioMixer* mixer, REFIID iid)
 
 class ClassicStrips : public ::testing::TestWithParam<bool> {
 protected:
-    void SetUp() override { start(false); }
-    void start(bool headphoneOutput)
+    void SetUp() override { start(Outputs::Monitor); }
+    void start(Outputs outputs)
     {
-        session = std::make_unique<testsupport::SimSession>(classicTopology(headphoneOutput));
+        session = std::make_unique<testsupport::SimSession>(classicTopology(outputs));
         ASSERT_TRUE(session->ok()) << session->error();
         ASSERT_EQ(session->root()->QueryInterface(IID_IVynSwitcherAudioMixer, mixer.outVoid()), S_OK);
         inputs = all<IVynSwitcherAudioInputIterator, IVynSwitcherAudioInput>(mixer.get(),
@@ -201,7 +206,7 @@ TEST_F(ClassicStrips, OnAndDimFollowMuteAndDim)
     ASSERT_TRUE(monitorIs(true, false));
     ASSERT_TRUE(waitUntil([&] { return !m->onButton()->isChecked(); }));
     m->dimButton()->click();
-    EXPECT_TRUE(monitorIs(false, true));
+    EXPECT_TRUE(monitorIs(false, true)) << [&] { bool a = 0, b = 0; monitor->GetMute(&a); monitor->GetDim(&b); return std::to_string(a) + std::to_string(b) + " en " + std::to_string(m->dimButton()->isEnabled()) + " ch " + std::to_string(m->dimButton()->isChecked()) + " CAMm " + std::to_string(count(sim(), "CAMm")); }();
 }
 
 TEST_F(ClassicStrips, ADisabledMonitorDisablesSoloOnDimAndTheMonitorFader)
@@ -264,7 +269,7 @@ TEST_F(ClassicStrips, TheMasterIndicatorFlashesWhileFollowingAndBlack)
 
 class ClassicHeadphones : public ClassicStrips {
 protected:
-    void SetUp() override { start(true); }
+    void SetUp() override { start(Outputs::Headphones); }
 };
 
 TEST_F(ClassicHeadphones, AHeadphoneOutputShowsThePanelInsteadOfTheMonitorControls)
@@ -286,7 +291,60 @@ TEST_F(ClassicHeadphones, AHeadphoneOutputShowsThePanelInsteadOfTheMonitorContro
         return headphones->GetGain(&g) == S_OK && std::fabs(g + 12) < 0.01;
     }));
     EXPECT_EQ(count(sim(), "CAMH"), before + 1);
+}
 
+class ClassicBothOutputs : public ClassicStrips {
+protected:
+    void SetUp() override { start(Outputs::Both); }
+};
+
+// A switcher reporting a monitor and a headphone output (as the large topology does): the strip
+// is live, the monitor controls are the ones shown, and nothing is drawn over them.
+TEST_F(ClassicBothOutputs, TheMasterStripIsLiveAndShowsTheMonitorControlsAlone)
+{
+    ASSERT_TRUE(monitor);
+    ASSERT_TRUE(headphones);
+    MasterAudioMixer* m = makeMaster();
+    EXPECT_TRUE(m->isEnabled());
+    EXPECT_TRUE(m->monitorFader()->isVisibleTo(m));
+    EXPECT_TRUE(m->onButton()->isVisibleTo(m));
+    EXPECT_TRUE(m->dimButton()->isVisibleTo(m));
+    EXPECT_FALSE(m->headphonePanel()->isVisibleTo(m));
+
+    // Programme-out fader: one change reaches the switcher.
+    const size_t before = count(sim(), "CAMM");
+    emit m->fader()->gainChanged(-10.0);
+    ASSERT_TRUE(waitUntil([&] {
+        double g = 0;
+        return mixer->GetProgramOutGain(&g) == S_OK && std::fabs(g + 10) < 0.05;
+    }));
+    EXPECT_EQ(count(sim(), "CAMM"), before + 1);
+
+    // Meter and peak follow the programme-out levels (the simulator reports -6.02 dB).
+    ASSERT_EQ(mixer->SetAllLevelNotificationsEnable(true), S_OK);
+    EXPECT_TRUE(waitUntil([&] { return !m->fader()->peakReadout()->text().isEmpty(); }));
+    EXPECT_EQ(m->fader()->peakReadout()->text(), QLocale().toString(-6.02, 'f', 2));
+    ASSERT_EQ(mixer->SetAllLevelNotificationsEnable(false), S_OK);
+
+    // Clicking the peak resets the programme-out peak on the switcher.
+    const size_t resets = count(sim(), "RAMP");
+    emit m->fader()->resetPeak();
+    EXPECT_TRUE(waitUntil([&] { return count(sim(), "RAMP") == resets + 1; }));
+
+    // The monitor controls follow the monitor output; the headphone output is left alone.
+    ASSERT_EQ(monitor->SetMonitorEnable(true), S_OK);
+    ASSERT_EQ(monitor->SetMute(false), S_OK);
+    ASSERT_EQ(monitor->SetDim(true), S_OK);
+    ASSERT_TRUE(monitorIs(false, true));
+    EXPECT_TRUE(waitUntil([&] {
+        return m->dimButton()->isEnabled() && m->dimButton()->isChecked() && !m->onButton()->isChecked();
+    }));
+    const size_t phones = count(sim(), "CAMH");
+    const size_t programme = count(sim(), "CAMM");
+    emit m->headphonePanel()->gainChanged(-12.0);
+    emit m->fader()->gainChanged(-5.0); // sent after the headphone gain would have been
+    ASSERT_TRUE(waitUntil([&] { return count(sim(), "CAMM") == programme + 1; }));
+    EXPECT_EQ(count(sim(), "CAMH"), phones);
 }
 
 } // namespace

@@ -15,7 +15,9 @@
 
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 #include <QUrl>
 
 using testsupport::waitUntil;
@@ -210,4 +212,31 @@ TEST_F(MediaSyncTest, FailedDownloadsAreRetriedAtMostThreeTimes)
     storeStill(0, 11);
     ASSERT_TRUE(waitUntil([&] { return sync->stillStates()[0].synced && idle(); }, 20000));
     EXPECT_TRUE(TransferCache::getInstance()->getStill(0));
+}
+
+// A transfer queued on another thread that fails inside queue() (the switcher has gone, so the
+// lock is refused at once): its slot is not left "transferring".
+TEST_F(MediaSyncTest, ATransferThatFailsInsideQueueOnAnotherThreadFreesItsSlot)
+{
+    bindAndSettle();
+    ASSERT_FALSE(sync->stillStates()[1].transferring);
+    session->sim().Disconnect();
+    ASSERT_TRUE(waitUntil([&] { return session->root()->SetVideoMode(VynFourCC("pall")) == HRESULT(0x80000008); },
+                          20000));
+    std::atomic<int> result{-1};
+    std::thread other([&] {
+        auto t = StillTransfer::Download(1);
+        QObject::connect(t.data(), &StillTransfer::complete, t.data(),
+                         [&](QSharedPointer<StillTransfer>, TransferResult r) { result = int(r); },
+                         Qt::DirectConnection);
+        q->queue(t);
+    });
+    other.join();
+    ASSERT_EQ(result.load(), int(Failed)) << "ended inside queue()";
+    // Everything the queueing thread posted to this thread comes before this marker.
+    std::atomic<bool> marker{false};
+    QMetaObject::invokeMethod(watcher.get(), [&] { marker = true; }, Qt::QueuedConnection);
+    ASSERT_TRUE(waitUntil([&] { return marker.load(); }));
+    EXPECT_FALSE(sync->stillStates()[1].transferring);
+    EXPECT_FALSE(sync->stillStates()[1].synced);
 }

@@ -83,6 +83,8 @@ std::vector<ReadCase> readCases()
         {"float letters", flt(2, 1), "1", "abc", false, ""},
         {"float empty", flt(2, 1), "1", "", false, ""},
         {"float infinity", flt(2, 1), "1", "inf", false, ""},
+        {"float minus infinity, the lowest gain", flt(2, 1), "1", "-inf", true, "-inf"},
+        {"float minus infinity with a multiplier", flt(2, 100), "1", "-inf", true, "-inf"},
         {"float not a number", flt(2, 1), "1", "nan", false, ""},
         {"float overflow", flt(2, 1), "1", "1e400", false, ""},
         {"string any", str(), "x", "a \"b\" <c>", true, "a \"b\" <c>"},

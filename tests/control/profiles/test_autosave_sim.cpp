@@ -1,0 +1,158 @@
+// Autosave against the simulated switcher with macros and cameras: a switcher left alone is
+// saved once, and the passes after that neither write nor fetch the macros again.
+#include "CameraControlModel.h"
+#include "ProfileAutosave.h"
+#include "ProfileClock.h"
+#include "ProfileSimSupport.h"
+#include "SimSession.h"
+#include "TavOpInfo.h"
+#include "TavOpWrapper.h"
+#include "VynSwitcherInterfaceIds.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace profilesim;
+
+namespace {
+
+const QDateTime kStart(QDate(2026, 5, 14), QTime(9, 40, 0));
+
+// Macro downloads the switcher was asked for ("FTSU" of kind 3).
+size_t macroDownloads(sim::SimSwitcher& s)
+{
+    size_t n = 0;
+    for (const auto& a : s.atoms(VynFourCC("FTSU")))
+        if (a.bytes.size() > 16 && a.bytes[16] == 3)
+            ++n;
+    return n;
+}
+
+// One record of the first operation whose parameters all take "0".
+std::vector<unsigned char> oneRecord()
+{
+    for (const TavOpInfo& info : kOpInfo) {
+        if (!info.name)
+            continue;
+        const std::vector<std::string> texts(info.paramCount, "0");
+        std::vector<uint16_t> lengths;
+        if (!TavOpCreateLengths(info, texts, &lengths))
+            continue;
+        std::unique_ptr<TavOpWrapper> w(TavOpWrapperCreate(info.id, unsigned(lengths.size()), lengths.data()));
+        bool set = w != nullptr;
+        for (uint32_t i = 0; set && i < info.paramCount; ++i)
+            set = w->setParameterValue(i, texts[i]);
+        if (!set)
+            continue;
+        w->prepareForNetwork();
+        return std::vector<unsigned char>(w->raw(), w->raw() + w->rawSize());
+    }
+    return {};
+}
+
+QStringList saves(const QString& day)
+{
+    return QDir(day).entryList({QStringLiteral("*.xml")}, QDir::Files, QDir::Name);
+}
+
+class AutosaveSim : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        base = ProfileAutosaveTask::basePath();
+        ASSERT_TRUE(base.startsWith(qEnvironmentVariable("IXOR_TEST_DOCUMENTS"))) << base.toStdString();
+        QDir(base).removeRecursively();
+        now = kStart;
+        ProfileClock::setSourceForTesting([this] { return now; });
+    }
+    void TearDown() override
+    {
+        CameraControlModel::getInstance()->setSwitcher(nullptr);
+        ProfileClock::setSourceForTesting({});
+        QDir(base).removeRecursively();
+    }
+    static bool passEnded(ProfileAutosave& autosave)
+    {
+        return testsupport::waitUntil([&] { return !autosave.isPassRunning(); }, 60000);
+    }
+
+    QString base;
+    QDateTime now;
+};
+
+TEST_F(AutosaveSim, AnIdleSwitcherWithMacrosAndCamerasIsSavedOnce)
+{
+    testsupport::SimSession s(sim::Topology::Large());
+    ASSERT_TRUE(s.ok()) << s.error();
+    COMPtr<IVynSwitcherMacroPool> pool;
+    ASSERT_TRUE(pool.queryFrom(s.root(), IID_IVynSwitcherMacroPool));
+    {
+        // Two macros: one with a record, one empty.
+        MacroTransfers transfers(pool.get());
+        const std::vector<unsigned char> record = oneRecord();
+        ASSERT_FALSE(record.empty());
+        ASSERT_TRUE(transfers.upload(0, QStringLiteral("Opener"), QStringLiteral("starts the show"), record));
+        ASSERT_TRUE(transfers.upload(3, QStringLiteral("Empty"), QString(), {}));
+    }
+    // The cameras of the camera-control model add their aperture and lock to every save.
+    CameraControlModel* cameras = CameraControlModel::getInstance();
+    cameras->setSwitcher(s.root());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !cameras->getVynModelAtIndex(0).isNull(); }));
+    cameras->getVynModelAtIndex(0)->setApertureCoarse(0.25);
+    // The cameras report their parameters as they come up: wait until two saves agree.
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    QByteArray previous;
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            const QString path = scratch.filePath(QStringLiteral("settle.xml"));
+            if (!saveFrom(s.root(), path, 60000))
+                return false;
+            const QByteArray bytes = readFile(path);
+            const bool same = bytes == previous;
+            previous = bytes;
+            return same;
+        },
+        120000));
+
+    const QString day = base + QStringLiteral("/2026-05-14");
+    const size_t before = macroDownloads(s.sim());
+    ProfileAutosave autosave;
+    autosave.setEnabled(true);
+    autosave.setSwitcher(s.root());
+    ASSERT_TRUE(passEnded(autosave));
+    ASSERT_EQ(saves(day), QStringList({"2026-05-14 09-40-00.xml"}));
+    const QString first = day + QStringLiteral("/2026-05-14 09-40-00.xml");
+    EXPECT_EQ(xsel(first, QStringLiteral("count(/Profile/MacroPool/Macro)")), QStringLiteral("2"));
+    EXPECT_EQ(xsel(first, QStringLiteral("count(/Profile/MacroPool/Macro[@index='0']/Op)")), QStringLiteral("1"));
+    EXPECT_GT(xsel(first, QStringLiteral("count(/Profile/CameraControl/Property[@property='ApertureCoarse'])")).toInt(), 0);
+    EXPECT_EQ(macroDownloads(s.sim()), before + 2);
+
+    for (int pass = 1; pass <= 2; ++pass) {
+        now = kStart.addSecs(60 * pass);
+        autosave.tryBegin();
+        ASSERT_TRUE(passEnded(autosave)) << pass;
+        EXPECT_EQ(saves(day), QStringList({"2026-05-14 09-40-00.xml"})) << pass;
+    }
+    EXPECT_EQ(macroDownloads(s.sim()), before + 2) << "the macros are fetched for the one save only";
+
+    // A changed macro name is a change of state: the next pass saves it.
+    ASSERT_EQ(pool->SetName(3, AdaptableString(QStringLiteral("Renamed"))), S_OK);
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        AdaptableString name;
+        return pool->GetName(3, name) == S_OK && QString(name) == QStringLiteral("Renamed");
+    }));
+    now = kStart.addSecs(180);
+    autosave.tryBegin();
+    ASSERT_TRUE(passEnded(autosave));
+    EXPECT_EQ(saves(day), QStringList({"2026-05-14 09-40-00.xml", "2026-05-14 09-43-00.xml"}));
+    autosave.setSwitcher(nullptr);
+}
+
+} // namespace
