@@ -64,6 +64,10 @@ bool SplitAddress(const std::string& address, std::string& host, uint16_t& port)
 
 VynSwitcherConnection::HostLookup gHostLookup = nullptr;
 
+// The connection whose thread this is, from the start of Run until Disconnected() and every
+// notification it made have returned.
+thread_local const VynSwitcherConnection* tConnectionThreadOf = nullptr;
+
 bool ResolveIPv4(const std::string& host, in_addr& out)
 {
     if (host.empty())
@@ -288,7 +292,9 @@ bool VynSwitcherConnection::IsOwnThread() const
 {
     if (dispatch_ && dispatch_->IsDispatchThread())
         return true;
-    return running_.load() && pthread_equal(thread_, pthread_self());
+    // Not running_: it is cleared before Disconnected(), and a last release made from inside that
+    // call must still leave the connection (and its owner) to a thread that joins this one.
+    return tConnectionThreadOf == this;
 }
 
 int VynSwitcherConnection::GetState() const
@@ -391,7 +397,10 @@ unsigned long VynSwitcherConnection::usbClientHasData(unsigned long length, cons
 
 void* VynSwitcherConnection::ThreadEntry(void* self)
 {
-    static_cast<VynSwitcherConnection*>(self)->Run();
+    auto* connection = static_cast<VynSwitcherConnection*>(self);
+    tConnectionThreadOf = connection;
+    connection->Run();
+    tConnectionThreadOf = nullptr;
     return nullptr;
 }
 

@@ -73,8 +73,9 @@ public:
     void Stop();
     // Asks the connection thread to end after its current turn, without waiting.
     void TriggerStop();
-    // True on one of the connection's own threads (its connection thread or its dispatch
-    // thread), where it must not be destroyed: neither thread can join itself.
+    // True on one of the connection's own threads (its connection thread, up to the return of
+    // Disconnected(), or its dispatch thread), where it must not be destroyed: neither thread can
+    // join itself.
     bool IsOwnThread() const;
     // 0 nothing under way, 1 connecting, 2 connected.
     int GetState() const;

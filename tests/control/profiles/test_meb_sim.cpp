@@ -236,8 +236,7 @@ TEST(MixEffectRestore, AppliesTheBlocksInStageOrderAndLeavesTheProfilesState)
     ASSERT_TRUE(restoreTo(b.root(), path, failures, success));
     EXPECT_TRUE(success) << failures.join('\n').toStdString();
 
-    ASSERT_TRUE(b.sim().WaitUntil([&] { return b.sim().atomCount(sim::FourCC("CTPs")) >= 4; }, sim::Millis(3000)));
-    testsupport::settle(100);
+    ASSERT_TRUE(b.commandsArrived()); // every stage, the last one included, has reached the switcher
     // Stage 0 resets both positions, stage 1 writes the current styles as next ones, stage 2 the
     // positions, stage 3 the next styles: across all blocks.
     std::vector<std::string> order;

@@ -7,6 +7,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <functional>
 #include <cstdio>
 #include <mutex>
 #include <string>
@@ -318,6 +320,61 @@ TEST(RootConnect, LastReleaseInsideTheDisconnectNotification)
     s.Disconnect();
     ASSERT_TRUE(WaitFor([&] { return cb.Count(VynFourCC("sedi")) == 1; }));
     EXPECT_TRUE(WaitFor([&] { return cb.refs == 1; })) << "the root was not destroyed";
+}
+
+// The last reference dropped from inside the disconnect notification while a notification on the
+// dispatch thread waits for that call to return: the release returns at once and leaves the
+// connection, and the root, to the delete-later thread, which waits for both threads to finish.
+TEST(RootConnect, LastReleaseInsideTheDisconnectNotificationWhileTheDispatchThreadIsBusy)
+{
+    sim::SimSwitcher s(sim::Topology::Large());
+    sim::InstallRootAnswers(s);
+    ASSERT_TRUE(s.Start());
+    Connected c = ConnectToSim(s);
+    ASSERT_EQ(c.result, S_OK) << c.err;
+    struct Client : Recorder {
+        std::atomic<IVynSwitcher*> root{nullptr};
+        std::mutex m;
+        std::condition_variable changed;
+        bool holding = false;  // the dispatch thread is inside the cascade notification
+        bool released = false; // the Release inside the disconnect notification has returned
+        bool waitedOut = false;
+        HRESULT STDMETHODCALLTYPE Notify(uint32_t event, uint32_t data) override
+        {
+            Recorder::Notify(event, data);
+            std::unique_lock<std::mutex> lock(m);
+            if (event == VynFourCC("sscc") && !holding) {
+                holding = true;
+                changed.notify_all();
+                // The bound only ends a hang: a release that joined this thread would wait here.
+                waitedOut = !changed.wait_for(lock, std::chrono::seconds(10), [&] { return released; });
+            } else if (event == VynFourCC("sedi")) {
+                lock.unlock();
+                if (IVynSwitcher* r = root.exchange(nullptr))
+                    r->Release();
+                lock.lock();
+                released = true;
+                changed.notify_all();
+            }
+            return S_OK;
+        }
+        bool WaitUntil(const std::function<bool()>& done)
+        {
+            std::unique_lock<std::mutex> lock(m);
+            return changed.wait_for(lock, std::chrono::seconds(30), done);
+        }
+    } cb;
+    ASSERT_EQ(c.root->AddCallback(&cb), S_OK);
+    bool cascade = false;
+    ASSERT_EQ(c.root->GetTessaraCascade(&cascade), S_OK);
+    cb.root = c.root;
+    ASSERT_EQ(c.root->SetTessaraCascade(!cascade), S_OK); // the switcher's answer notifies "sscc"
+    ASSERT_TRUE(cb.WaitUntil([&] { return cb.holding; }));
+    s.Disconnect();
+    ASSERT_TRUE(cb.WaitUntil([&] { return cb.released; }));
+    EXPECT_FALSE(cb.waitedOut) << "the release inside the disconnect notification waited for the dispatch thread";
+    EXPECT_TRUE(WaitFor([&] { return cb.refs == 1; }, 30000)) << "the root was not destroyed";
+    EXPECT_EQ(cb.Count(VynFourCC("sedi")), 1u);
 }
 
 struct FailureCase {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <set>
 #include <string>
@@ -221,6 +222,33 @@ TEST_F(ConnectionTest, SwitcherDisconnectCallsDisconnectedOnce)
     connection.Stop();
     connection.Stop();
     EXPECT_EQ(client.disconnects(), 1);
+}
+
+// An owner that may let go of the connection from inside Disconnected() (the root's last release)
+// asks IsOwnThread() whether it may destroy it there: it must not, the thread is still running.
+TEST_F(ConnectionTest, DisconnectedRunsOnAThreadThatCountsAsTheConnectionsOwn)
+{
+    StartSim();
+    struct Owner : RecordingClient {
+        VynSwitcherConnection* connection = nullptr;
+        std::atomic<int> ownThread{-1};
+        void Disconnected() override
+        {
+            ownThread = connection->IsOwnThread() ? 1 : 0;
+            RecordingClient::Disconnected();
+        }
+    } owner;
+    VynSwitcherConnection c(&owner, &owner, nullptr);
+    owner.connection = &c;
+    ASSERT_TRUE(c.Start(Address().c_str()));
+    ASSERT_TRUE(simulator->WaitForState(sim::SessionState::Connected, 3s));
+    EXPECT_FALSE(c.IsOwnThread());
+    simulator->Disconnect();
+    ASSERT_TRUE(owner.WaitForDisconnect(3s));
+    EXPECT_EQ(owner.ownThread.load(), 1);
+    EXPECT_FALSE(c.IsOwnThread());
+    c.Stop();
+    EXPECT_FALSE(c.IsOwnThread());
 }
 
 TEST_F(ConnectionTest, DispatchGoesOnAfterDisconnected)
