@@ -270,7 +270,8 @@ void SwitcherTransfer::connectBody(uint64_t serial)
             it->Release();
         }
     }
-    if (!ok) {
+    // Lets go of what the attempt found.
+    auto dropFound = [&] {
         if (stills)
             stills->Release();
         if (pool)
@@ -280,6 +281,9 @@ void SwitcherTransfer::connectBody(uint64_t serial)
         stills = nullptr;
         pool = nullptr;
         switcher = nullptr;
+    };
+    if (!ok) {
+        dropFound();
         stillCount = 0;
         playerCount = 0;
     }
@@ -288,12 +292,7 @@ void SwitcherTransfer::connectBody(uint64_t serial)
     if (serial != mConnectSerial) {
         // Replaced by a newer attempt, whose end was reported already: drop what was found.
         pthread_mutex_unlock(&mLock);
-        if (stills)
-            stills->Release();
-        if (pool)
-            pool->Release();
-        if (switcher)
-            switcher->Release();
+        dropFound();
         discovery->Release();
         return;
     }

@@ -740,27 +740,8 @@ bool SimVeltrixAnswers::AddSource(const SimVeltrixSource& source)
             return false;
         SourceState& s = mState->sources[key];
         s.source = source;
-        for (const Bytes& a : atoms) {
-            switch (AtomCode(a)) {
-            case FourCC("FASP"):
-                s.properties = a;
-                break;
-            case FourCC("AEBP"):
-                s.bands[Get8(a, 24)] = a;
-                break;
-            case FourCC("AIXP"):
-                s.expander = a;
-                break;
-            case FourCC("AICP"):
-                s.compressor = a;
-                break;
-            case FourCC("AILP"):
-                s.limiter = a;
-                break;
-            default:
-                break;
-            }
-        }
+        for (const Bytes& a : atoms)
+            State::Keep(s, a);
     }
     atoms.push_back(BuildVeltrixTally({source}));
     mSim.SendAtoms(atoms);
