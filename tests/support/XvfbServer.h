@@ -51,6 +51,11 @@ private:
 
     int tryStart(const char* screen)
     {
+        // A display number of its own from a wide range: the lowest free number, which Xvfb takes
+        // by itself, is the one a server of another test has just left, and that server's
+        // clean-up can remove the new server's socket.
+        const unsigned seed = unsigned(getpid()) * 2654435761u ^ unsigned(Clock::now().time_since_epoch().count());
+        const std::string name = ":" + std::to_string(100 + seed % 30000);
         int fds[2];
         if (pipe(fds) != 0)
             return -1;
@@ -78,8 +83,8 @@ private:
                 close_range(3, unsigned(fds[1]) - 1, 0);
             close_range(unsigned(fds[1]) + 1, ~0u, 0);
             const std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten", "tcp",
-                   static_cast<char*>(nullptr));
+            execlp("Xvfb", "Xvfb", name.c_str(), "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten",
+                   "tcp", static_cast<char*>(nullptr));
             _exit(127);
         }
         close(fds[1]);
