@@ -218,8 +218,10 @@ const TyvAtomDesc* TyvFindAtomDesc(uint32_t code)
 }
 
 namespace {
-thread_local const void* tAtomInHand = nullptr;
-thread_local size_t tAtomInHandLength = 0;
+// Static TLS (initial-exec): the library is loaded at run time, and dynamic TLS blocks of a loaded
+// library are where the leak checker of the sanitizer tree stumbles on this glibc.
+__attribute__((tls_model("initial-exec"))) thread_local const void* tAtomInHand = nullptr;
+__attribute__((tls_model("initial-exec"))) thread_local size_t tAtomInHandLength = 0;
 } // namespace
 
 size_t TyvAtomBytesInHand(const void* atom)

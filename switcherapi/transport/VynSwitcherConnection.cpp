@@ -66,7 +66,8 @@ VynSwitcherConnection::HostLookup gHostLookup = nullptr;
 
 // The connection whose thread this is, from the start of Run until Disconnected() and every
 // notification it made have returned.
-thread_local const VynSwitcherConnection* tConnectionThreadOf = nullptr;
+// Static TLS, as the atom in hand's (TyvAtom.cpp).
+__attribute__((tls_model("initial-exec"))) thread_local const VynSwitcherConnection* tConnectionThreadOf = nullptr;
 
 bool ResolveIPv4(const std::string& host, in_addr& out)
 {
