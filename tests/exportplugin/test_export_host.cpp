@@ -328,7 +328,11 @@ TEST(ExportConnection, VersionRefusedShowsItsBoxAndStopsRetrying)
     QStringList spinnerAfterBox;
     const SelectorRun run = RunSelectors(MakeRgbDocument(MakePicture(16, 16, false), 8, false, false), [&](DialogDriver& d) {
         d.waitForErrorBoxes(1);
+        // The attempt's end stops the spinner after its box: count from there.
         d.add("box seen", [&](DialogDriver& dd) {
+            const QStringList events = dd.spinnerEvents();
+            if (events.isEmpty() || events.last() != QLatin1String("hide"))
+                return false;
             requestsAfterBox = sw.sim().stats().connectRequests;
             spinnerAfterBox = dd.spinnerEvents();
             return true;
