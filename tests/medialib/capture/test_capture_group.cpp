@@ -1,6 +1,9 @@
-// The capture group under a running take: a disk that fills under the video and the audio of a
-// take at once (the video written on the recorder's worker, the audio on a chain's worker) ends
-// the take instead of locking the group. Staged with latches in a group member and the volume query.
+// The capture group's hub under a running capture: a recorder that the H.265 input links on its
+// driver thread joins the capture node's hub while that hub's queue thread is held with reports
+// waiting (nothing lost, no new hub, generations continue through a recording made meanwhile);
+// and a disk that fills under the video and the audio of a take at once (the video written on
+// the recorder's worker, the audio on a chain's worker) ends the take instead of locking the
+// group. Both are staged with latches in a group member, the file writer and the volume query.
 #include "CardFakes.h"
 #include "FileWriter.h"
 #include "MediaHub.h"
@@ -431,6 +434,107 @@ protected:
     std::shared_ptr<MediaNode> recorder;
     std::atomic<int> writingStarted{0}, writingFinished{0};
 };
+
+TEST_F(CaptureGroup, ARecorderLinkedOnTheDriverThreadJoinsTheCaptureHubWhileItsQueueWaits)
+{
+    auto device = std::make_shared<EncoderCardDevice>();
+    registerCountingWriter(ClipFormat::MP4);
+    bind(device, format(ClipFormat::MP4, ImageFormat::HEVC, 320, 240));
+    ASSERT_TRUE(node->isActiveDevicePlexaEncoder());
+    const std::shared_ptr<MediaHub> hub = node->getHub();
+    const uint32_t before = stamp();
+
+    // The queue thread is held in the gate; reports of an earlier take wait behind it.
+    gate->parkOn(MessageType::FrameRedisplay);
+    node->postMessageAsync(MessageType::FrameRedisplay);
+    ASSERT_TRUE(gate->waitParked());
+    node->postMessageAsync(FrameDroppedMessage::create(-1.0));
+    node->postMessageAsync(MessageType::RecordStarted);
+    node->postMessageAsync(RecordFinishedMessage::create(std::vector<ClipPtr>{}, Errors::Error(0)));
+
+    // The first whole key picture makes the codec ready: the node builds its recorder and links
+    // it on the driver thread, under its capture lock.
+    DeviceInputDelegate* d = device->input.currentDelegate();
+    ASSERT_TRUE(d);
+    auto picture = [d](int64_t i, std::vector<unsigned> types) {
+        for (unsigned t : types) {
+            Ref<FakeH265> n(new FakeH265(hevcUnit(t), i * 4004));
+            d->plexaVideoPacketArrived(n.get());
+        }
+    };
+    {
+        DriverThread driver([&] {
+            picture(0, {32, 33, 34, 19});
+            picture(1, {35});
+        });
+        const bool linked = driver.waitDone();
+        if (!linked)
+            gate->release(); // the link waits for the held queue thread: let it end
+        EXPECT_TRUE(linked) << "linking the recorder waited for the capture group's queue thread";
+        ASSERT_TRUE(driver.waitDone());
+    }
+    ASSERT_TRUE(node->encoder().codecReady);
+    recorder = node->encoder().recorderNode;
+    ASSERT_TRUE(recorder);
+
+    // No new hub: the recorder came into the capture node's, after its members.
+    EXPECT_EQ(node->getHub().get(), hub.get());
+    EXPECT_EQ(gate->getHub().get(), hub.get());
+    EXPECT_EQ(recorder->getHub().get(), hub.get());
+    const std::vector<std::shared_ptr<MediaHubElement>> members = hub->members();
+    ASSERT_EQ(members.size(), 3u);
+    EXPECT_EQ(members[0], node);
+    EXPECT_EQ(members[1], gate);
+    EXPECT_EQ(members[2], recorder);
+    EXPECT_EQ(stamp(), before + 1) << "the generation counter started again";
+
+    // A take recorded through it while the queue is still held.
+    ASSERT_TRUE(canRecordNow());
+    // Armed; the writing starts at the next picture, on the driver thread.
+    handler->startRecord(makeClip(L"take", ClipFormat::MP4), false);
+    ASSERT_TRUE(node->isCaptureInProgress());
+    {
+        DriverThread driver([&] {
+            for (int64_t i = 2; i < 32; ++i) {
+                picture(i, {i % 10 == 2 ? 19u : 1u});
+                picture(i, {35});
+                Ref<FakeEncoderAudio> a(new FakeEncoderAudio(std::vector<uint8_t>(1601 * 16 * 4, 3), i * 1601));
+                d->plexaAudioPacketArrived(a.get());
+            }
+        });
+        ASSERT_TRUE(driver.waitDone());
+    }
+    ASSERT_TRUE(node->isCaptureInProgressWriting());
+    EXPECT_EQ(node->getGeneration(), before + 2);
+    handler->stopRecord(0);
+    ASSERT_TRUE(log->waitUntil([](WriterLog& l) { return l.closes == 1; }));
+    EXPECT_GT(log->video, 0);
+
+    // Released: the reports held in the queue and the take's own arrive, in order.
+    gate->release();
+    ASSERT_TRUE(gate->waitFor(MessageType::RecordFinished, 2)); // the take's, posted after its close
+    node->flushMessageQueue();
+    const std::vector<MessageType> reports{MessageType::FrameDropped, MessageType::RecordStarted,
+                                           MessageType::RecordFinished};
+    EXPECT_EQ(gate->after(MessageType::FrameRedisplay, reports),
+              (std::vector<MessageType>{MessageType::FrameDropped, MessageType::RecordStarted,
+                                        MessageType::RecordFinished, MessageType::RecordStarted,
+                                        MessageType::RecordFinished}));
+    EXPECT_EQ(writingStarted.load(), 2);
+    EXPECT_EQ(writingFinished.load(), 2);
+    auto starts = gate->all<StartRecordMessage>(MessageType::StartRecord);
+    auto stops = gate->all<StopRecordMessage>(MessageType::StopRecord);
+    ASSERT_EQ(starts.size(), 1u);
+    ASSERT_EQ(stops.size(), 1u);
+    EXPECT_EQ(starts[0]->param1, before + 2);
+    EXPECT_EQ(starts[0]->param3, Errors::Error(0));
+    EXPECT_EQ(stops[0]->param1, before + 3);
+    auto finished = gate->all<RecordFinishedMessage>(MessageType::RecordFinished);
+    ASSERT_EQ(finished.size(), 2u);
+    EXPECT_EQ(finished[1]->param2, Errors::Error(0));
+    EXPECT_EQ(finished[1]->param1.size(), 1u);
+    EXPECT_EQ(node->getHub().get(), hub.get());
+}
 
 TEST_F(CaptureGroup, ADiskThatFillsUnderTheVideoAndTheAudioAtOnceEndsTheTake)
 {
