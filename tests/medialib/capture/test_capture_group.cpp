@@ -368,8 +368,9 @@ protected:
         setDeviceSleeper(nullptr);
         std::error_code ec;
         std::filesystem::remove_all(folder, ec);
-        EXPECT_EQ(liveFakes().load(), 0) << "driver objects still referenced";
+        // Packets over driver memory may still be let go by media threads that are ending.
         EXPECT_TRUE(Vyn::Core::waitForMediaThreads(threadsBefore, kDeadline));
+        EXPECT_EQ(liveFakes().load(), 0) << "driver objects still referenced";
     }
 
     void registerCountingWriter(uint32_t container)
