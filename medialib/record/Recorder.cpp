@@ -43,6 +43,12 @@ struct Routing {
 };
 thread_local Routing tRouting;
 
+struct RoutingScope {
+    RoutingScope(const Recorder* r, std::vector<MessagePtr>* reports) : outer(tRouting) { tRouting = {r, reports}; }
+    ~RoutingScope() { tRouting = outer; }
+    Routing outer;
+};
+
 std::wstring fileNameOf(const std::shared_ptr<Clip>& clip, int id)
 {
     std::shared_ptr<MediaStream> s = clip ? clip->getStream(id) : nullptr;
@@ -269,10 +275,8 @@ void Recorder::processPacket(PacketPtr packet)
     std::vector<MessagePtr> reports;
     {
         std::lock_guard<std::recursive_mutex> s(mStateLock);
-        const Routing outer = tRouting;
-        tRouting = Routing{this, &reports};
+        RoutingScope scope(this, &reports);
         routePacket(std::move(packet));
-        tRouting = outer;
     }
     for (const MessagePtr& m : reports)
         postMessage(m);
