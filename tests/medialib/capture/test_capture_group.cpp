@@ -3,7 +3,7 @@
 // waiting (nothing lost, no new hub, generations continue through a recording made meanwhile);
 // and a disk that fills under the video and the audio of a take at once (the video written on
 // the recorder's worker, the audio on a chain's worker) ends the take instead of locking the
-// group. Both are staged with latches in a group member, the file writer and the volume query.
+// group. Both are staged with latches in a group member and in the writers' free-space query.
 #include "CardFakes.h"
 #include "FileWriter.h"
 #include "MediaHub.h"
