@@ -734,6 +734,8 @@ Errors::Error PlxCaptureImp::initStreamNodesImp(std::shared_ptr<MediaNode>& deco
         decoder = first;
     }
     if (!recorder) {
+        // Linked on the driver thread under captureMutex: the recorder joins this group's hub and
+        // only its own new hub ends, whose threads never wait for the capture lock.
         auto rec = MediaNode::create<Recorder>();
         rec->processMessage(TimeLineChangedMessage::create(timeline));
         rec->setOutputNode(getOutputNode());

@@ -53,7 +53,9 @@ public:
     PlxCaptureImp();
     ~PlxCaptureImp() override;
 
-    // Hub side.
+    // Hub side. The group's hub is the capture node's: a node linked to the group joins it, so
+    // the hub (its queue, generation counter and pool) never changes under a running capture.
+    bool isHubMaster() override { return true; }
     bool processMessage(std::shared_ptr<Messaging::Message> message) override;
     void onDestroy() override;
     void onConnected() override;

@@ -35,6 +35,20 @@ bool keepsFiles(Errors::Error e)
     }
 }
 
+// The recorder routing a packet on this thread (under its state lock) and the synchronous
+// reports raised meanwhile, posted once the lock is released.
+struct Routing {
+    const Recorder* recorder = nullptr;
+    std::vector<MessagePtr>* reports = nullptr;
+};
+thread_local Routing tRouting;
+
+struct RoutingScope {
+    RoutingScope(const Recorder* r, std::vector<MessagePtr>* reports) : outer(tRouting) { tRouting = {r, reports}; }
+    ~RoutingScope() { tRouting = outer; }
+    Routing outer;
+};
+
 std::wstring fileNameOf(const std::shared_ptr<Clip>& clip, int id)
 {
     std::shared_ptr<MediaStream> s = clip ? clip->getStream(id) : nullptr;
@@ -253,13 +267,24 @@ Errors::Error Recorder::processAudio(PacketPtr packet)
     return Errors::PacketConsumed;
 }
 
+// A kind without a codec chain comes back to onPacketEncoded on this thread, inside the state
+// lock. Its DiskFull or WriteFailed is posted after the lock: the capture node handles it under
+// its capture lock, which another thread may hold while its StopRecord waits for this lock.
 void Recorder::processPacket(PacketPtr packet)
 {
-    std::lock_guard<std::recursive_mutex> s(mStateLock);
-    struct Count {
-        std::atomic<uint64_t>& n;
-        ~Count() { ++n; }
-    } count{mRouted};
+    std::vector<MessagePtr> reports;
+    {
+        std::lock_guard<std::recursive_mutex> s(mStateLock);
+        RoutingScope scope(this, &reports);
+        routePacket(std::move(packet));
+    }
+    for (const MessagePtr& m : reports)
+        postMessage(m);
+    ++mRouted;
+}
+
+void Recorder::routePacket(PacketPtr packet)
+{
     if (!packet || !checkStatus(Running) || (packet->flags & MediaData::config) || !mEncoder)
         return;
     const uint32_t g = packet->generation;
@@ -325,19 +350,26 @@ void Recorder::onPacketEncoded(PacketPtr packet)
                 break;
         }
     }
+    MessagePtr report;
     switch (r) {
     case Errors::NoError:
         break;
     case Errors::FileWriteFailed:
-        postMessage(WriteFailedMessage::create(fileNameOf(clip, failedId)));
+        report = WriteFailedMessage::create(fileNameOf(clip, failedId));
         break;
     case Errors::DiskFull:
-        postMessage(DiskFullMessage::create(fileNameOf(clip, failedId)));
+        report = DiskFullMessage::create(fileNameOf(clip, failedId));
         break;
     default:
         postMessageAsync(FrameDroppedMessage::create(-1.0));
         break;
     }
+    if (!report)
+        return;
+    if (tRouting.recorder == this)
+        tRouting.reports->push_back(std::move(report));
+    else
+        postMessage(report);
 }
 
 Errors::Error Recorder::writeAudioPackets(bool flush)

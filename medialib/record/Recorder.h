@@ -11,7 +11,8 @@
 // A failed writer creation fails the start; a second start while recording is refused with 1.
 // The files of a finished recording stay unless no frame reached them.
 // Lock order: mStateLock (recursive) -> mWriteLock -> the encoder's lock. Synchronous reports are
-// posted after mWriteLock is released: they may come back as a StopRecord on the same thread.
+// posted with neither lock held (a packet written on a worker is reported once the worker has
+// released mStateLock): they may come back as a StopRecord on the same thread.
 #pragma once
 
 #include "Encoder.h"
@@ -63,6 +64,7 @@ private:
     Errors::Error openFileWriters(const std::shared_ptr<Clip>& clip);
     Errors::Error closeFileWriters();
     void processPacket(PacketPtr packet);
+    void routePacket(PacketPtr packet);
     // Under mWriteLock.
     Errors::Error writeAudioPackets(bool flush);
     std::shared_ptr<FileWriter> mainWriter();
