@@ -20,15 +20,16 @@ const ConversionEntry kCopyEntries[] = {
 };
 
 // Built on first use, so a lookup made during another unit's static initialisation still sees
-// every family.
+// every family, and never destroyed, so a conversion still running on another thread while the
+// program exits (a thread pool's worker) never reads a freed table.
 const std::vector<ConversionEntrySpan>& Families()
 {
-    static const std::vector<ConversionEntrySpan> families = {
+    static const std::vector<ConversionEntrySpan>* const families = new std::vector<ConversionEntrySpan>{
 #define VYN_PC_FAMILY_SPAN(NAME) NAME(),
         VYN_PC_CONVERTER_FAMILIES(VYN_PC_FAMILY_SPAN)
 #undef VYN_PC_FAMILY_SPAN
     };
-    return families;
+    return *families;
 }
 
 }  // namespace

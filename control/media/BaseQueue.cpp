@@ -7,6 +7,7 @@
 
 #include <QThread>
 #include "PoolRun.h"
+#include "QueuedCall.h"
 
 #include <atomic>
 
@@ -132,7 +133,7 @@ void BaseQueue::watch(QFutureWatcher<void>& watcher, const QFuture<void>& future
     if (QThread::currentThread() == thread())
         set();
     else
-        QMetaObject::invokeMethod(this, set, Qt::QueuedConnection);
+        ixor::invokeQueued(this, set);
 }
 
 void BaseQueue::beginLoadFrame(const QUrl& url)

@@ -1,6 +1,7 @@
 #include "MediaSync.h"
 
 #include "MediaTransferQueue.h"
+#include "QueuedCall.h"
 #include "VynSwitcherInterfaceIds.h"
 
 #include <QThread>
@@ -22,8 +23,7 @@ MediaSync::MediaSync(QObject* parent) : QObject(parent)
                 if (QThread::currentThread() == thread())
                     stillXferQueued(transfer);
                 else
-                    QMetaObject::invokeMethod(this, [this, transfer] { stillXferQueued(transfer); },
-                                              Qt::QueuedConnection);
+                    ixor::invokeQueued(this, [this, transfer] { stillXferQueued(transfer); });
             },
             Qt::DirectConnection);
     connect(q, QOverload<QSharedPointer<ClipTransfer>>::of(&TransferQueue::queued), this,
@@ -35,8 +35,7 @@ MediaSync::MediaSync(QObject* parent) : QObject(parent)
                 if (QThread::currentThread() == thread())
                     clipXferQueued(transfer);
                 else
-                    QMetaObject::invokeMethod(this, [this, transfer] { clipXferQueued(transfer); },
-                                              Qt::QueuedConnection);
+                    ixor::invokeQueued(this, [this, transfer] { clipXferQueued(transfer); });
             },
             Qt::DirectConnection);
     connect(&m_stillsCallback, &APIStillsCallback::hashChanged, this, [this](int index, VynSwitcherHash) {

@@ -1,5 +1,7 @@
 #include "TransferLock.h"
 
+#include "QueuedCall.h"
+
 #include <QThread>
 
 TransferLock::TransferLock() = default;
@@ -25,7 +27,7 @@ ULONG STDMETHODCALLTYPE TransferLock::Release()
         if (QThread::currentThread() == thread())
             delete this;
         else
-            QMetaObject::invokeMethod(this, [this] { delete this; }, Qt::QueuedConnection);
+            ixor::invokeQueued(this, [this] { delete this; });
     }
     return ULONG(left);
 }

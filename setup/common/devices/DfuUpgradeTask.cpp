@@ -6,32 +6,57 @@
 #include "UsbConnectionManager.h"
 #include "UsbPotentialDevice.h"
 
+#include "QueuedCall.h"
+
 #include <QCoreApplication>
 #include <QDebug>
 #include <QPointer>
 
+#include <condition_variable>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <system_error>
 
-// What one run needs, shared with the worker so that the task may go first.
+// The task's request to stop, which wakes a worker's wait at once.
+class DfuUpgradeTask::Stop {
+public:
+    void request()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_requested = true;
+        }
+        m_wake.notify_all();
+    }
+    // Waits up to `interval`; true once a stop was requested.
+    bool waitFor(std::chrono::milliseconds interval)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_wake.wait_for(lock, interval, [this] { return m_requested; });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_requested = false;
+};
+
+// What one run needs, shared with the worker.
 struct DfuUpgradeTask::Run {
     std::weak_ptr<UsbConnectionManager> manager;
     std::shared_ptr<UsbPotentialDevice> device;
-    std::shared_ptr<std::atomic<bool>> stop;
+    std::shared_ptr<Stop> stop;
     QPointer<DfuUpgradeTask> task;
 
     // Runs f on the GUI thread, only while the task lives.
     void post(std::function<void(DfuUpgradeTask*)> f) const
     {
         QPointer<DfuUpgradeTask> target = task;
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [target, f] {
-                if (target)
-                    f(target.data());
-            },
-            Qt::QueuedConnection);
+        ixor::invokeQueued(QCoreApplication::instance(), [target, f] {
+            if (target)
+                f(target.data());
+        });
     }
     void progress(int percent) const
     {
@@ -41,19 +66,16 @@ struct DfuUpgradeTask::Run {
 
 DfuUpgradeTask::DfuUpgradeTask(const std::shared_ptr<UsbConnectionManager>& manager,
                                const std::shared_ptr<UsbPotentialDevice>& device)
-    : m_manager(manager), m_device(device), m_stop(std::make_shared<std::atomic<bool>>(false))
+    : m_manager(manager), m_device(device), m_stop(std::make_shared<Stop>())
 {
     connect(&m_updater, &TimedProgressUpdater::updateProgress, this, &DfuUpgradeTask::firmwareUpdateProgress);
 }
 
 DfuUpgradeTask::~DfuUpgradeTask()
 {
-    m_stop->store(true);
-    if (m_worker.joinable()) {
-        // A download runs to its end; the join happens away from the GUI thread.
-        std::thread joiner([worker = std::move(m_worker)]() mutable { worker.join(); });
-        joiner.detach();
-    }
+    m_stop->request();
+    if (m_worker.joinable())
+        m_worker.join();
 }
 
 void DfuUpgradeTask::updateFirmware()
@@ -181,8 +203,7 @@ std::shared_ptr<DFUInterface> DfuUpgradeTask::waitForDfuArrival(const std::share
         return nullptr;
     std::optional<uint8_t> lastMode;
     for (;;) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        if (run->stop->load())
+        if (run->stop->waitFor(std::chrono::milliseconds(100)))
             return nullptr;
         if (const auto device = manager->findFirstExistingDevice(serialNumber)) {
             const uint8_t mode = device->getBootMode();

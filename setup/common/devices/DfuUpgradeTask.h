@@ -3,8 +3,9 @@
 // downloads the image and waits for the device to come back running its system (boot mode 1)
 // with the package's build ("BuildId"). The procedure runs on a worker thread; everything it
 // reports reaches the task queued on the GUI thread, and exactly one firmwareUpdated ends a
-// run. A download is never interrupted: destroying the task makes a wait give up within about
-// 100 ms and hands the join to a background thread, so the GUI thread never waits for a transfer.
+// run. Destroying the task wakes a wait at once and joins the worker: a wait gives up, while a
+// download under way is never interrupted and ends first (its transfers' time-outs bound it), so no
+// worker outlives the task.
 #pragma once
 
 #include "DeviceFirmwareUpdater.h"
@@ -35,6 +36,7 @@ public:
 
 private:
     struct Run;
+    class Stop;
     static bool runDfuUpgrade(const std::shared_ptr<Run>& run);
     static std::shared_ptr<DFUInterface> waitForDfuArrival(const std::shared_ptr<Run>& run, const QString& serialNumber,
                                                            std::chrono::milliseconds timeout,
@@ -46,7 +48,7 @@ private:
     TimedProgressUpdater m_updater;
     std::weak_ptr<UsbConnectionManager> m_manager;
     std::shared_ptr<UsbPotentialDevice> m_device;
-    std::shared_ptr<std::atomic<bool>> m_stop;
+    std::shared_ptr<Stop> m_stop;
     std::atomic<bool> m_updated{false};
     bool m_running = false;
     bool m_restartPending = false;

@@ -1,6 +1,7 @@
 #include "USBTunnelTCPSocket.h"
 
 #include "AbstractUSB.h"
+#include "QueuedCall.h"
 #include "USBTunnel.h"
 #include "VynUSB.h"
 
@@ -27,7 +28,7 @@ void releaseOnOwnerThread(std::shared_ptr<USBTunnel>&& object)
     if (!object || !app)
         return;
     auto held = std::move(object);
-    QMetaObject::invokeMethod(app, [held]() mutable { held.reset(); }, Qt::QueuedConnection);
+    ixor::invokeQueued(app, [held]() mutable { held.reset(); });
 }
 
 struct Registration {
@@ -105,13 +106,10 @@ public:
             if (entry.second.object->connectionID() != id)
                 continue;
             std::weak_ptr<USBTunnel> weak = entry.second.weak;
-            QMetaObject::invokeMethod(
-                entry.second.object,
-                [weak] {
-                    if (auto object = weak.lock())
-                        object->onConnectionClosed();
-                },
-                Qt::QueuedConnection);
+            ixor::invokeQueued(entry.second.object, [weak] {
+                if (auto object = weak.lock())
+                    object->onConnectionClosed();
+            });
             return;
         }
     }
@@ -131,13 +129,10 @@ public:
             const auto range = objects.equal_range(dropped.get());
             for (auto it = range.first; it != range.second; ++it) {
                 std::weak_ptr<USBTunnel> weak = it->second.weak;
-                QMetaObject::invokeMethod(
-                    it->second.object,
-                    [weak] {
-                        if (auto object = weak.lock())
-                            object->onTunnelClosed();
-                    },
-                    Qt::QueuedConnection);
+                ixor::invokeQueued(it->second.object, [weak] {
+                    if (auto object = weak.lock())
+                        object->onTunnelClosed();
+                });
             }
             objects.erase(range.first, range.second);
         }
@@ -346,13 +341,10 @@ bool USBTunnel::handleOperationResult(VT::OperationResult result)
 void USBTunnel::post(void (USBTunnel::*what)())
 {
     std::weak_ptr<USBTunnel> weak = weak_from_this();
-    QMetaObject::invokeMethod(
-        this,
-        [weak, what] {
-            if (auto self = weak.lock())
-                (self.get()->*what)();
-        },
-        Qt::QueuedConnection);
+    ixor::invokeQueued(this, [weak, what] {
+        if (auto self = weak.lock())
+            (self.get()->*what)();
+    });
 }
 
 void USBTunnel::endConnection(bool askDevice)

@@ -35,11 +35,17 @@ UsbNotifier::~UsbNotifier()
     if (m_thread.joinable()) {
         m_stopping = true;
         const CFRunLoopRef runLoop = m_runLoop.get();
-        // A stop that reaches the loop before it runs is lost; repeat until the thread ends.
-        while (!m_finished) {
-            CFRunLoopStop(runLoop);
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        {
+            // A stop that reaches the loop before it runs is lost; repeat until the thread has left
+            // it. The thread waits for the release before it ends and its run loop goes.
+            std::unique_lock<std::mutex> lock(m_endMutex);
+            while (!m_finished) {
+                CFRunLoopStop(runLoop);
+                m_endChanged.wait_for(lock, std::chrono::milliseconds(5));
+            }
+            m_released = true;
         }
+        m_endChanged.notify_all();
         m_thread.join();
     }
     if (m_worker.joinable()) {
@@ -67,7 +73,10 @@ bool UsbNotifier::init()
         m_notifier.startNotifications();
         while (!m_stopping)
             CFRunLoopRun();
+        std::unique_lock<std::mutex> lock(m_endMutex);
         m_finished = true;
+        m_endChanged.notify_all();
+        m_endChanged.wait(lock, [this] { return m_released; });
     });
     return true;
 }

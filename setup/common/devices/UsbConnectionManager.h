@@ -61,7 +61,12 @@ private:
     std::promise<CFRunLoopRef> m_runLoopPromise;
     std::shared_future<CFRunLoopRef> m_runLoop;
     std::atomic<bool> m_stopping{false};
-    std::atomic<bool> m_finished{false};
+    // The notification thread's end: it keeps its run loop (which ends with the thread) until the
+    // destructor has sent its last stop.
+    std::mutex m_endMutex;
+    std::condition_variable m_endChanged;
+    bool m_finished = false;
+    bool m_released = false;
 };
 
 class UsbConnectionManager : public ConnectionManager {

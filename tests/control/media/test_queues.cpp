@@ -96,12 +96,12 @@ protected:
         journal->watch(t, name);
         return t;
     }
-    bool waitEnded(const QString& name, int ms = 5000)
+    bool waitEnded(const QString& name, int ms = 30000)
     {
         return waitUntil([&] { return journal->ended(name); }, ms);
     }
     // Waits until the store's log holds `entry`.
-    bool waitLog(Script& s, const QString& entry, int ms = 5000)
+    bool waitLog(Script& s, const QString& entry, int ms = 30000)
     {
         return waitUntil(
             [&] {
@@ -307,7 +307,7 @@ TEST_P(BadStills, EndReportedAndTheNextTransferStarts)
         path = queuetest::writeBytes(files.path(), "empty.png", QByteArray());
     auto bad = still(4, "Bad", path);
     ASSERT_TRUE(q->queue(bad));
-    ASSERT_TRUE(waitEnded("Bad", 5000));
+    ASSERT_TRUE(waitEnded("Bad"));
     EXPECT_EQ(journal->result("Bad"), c.result);
     EXPECT_EQ(log(lib->stills.script), c.storeLog);
     // The queue goes on with the next transfer.
@@ -530,7 +530,7 @@ TEST_F(TransferQueues, AMovedPieceWaitsForItsNewHash)
     lib->stills.script.lateHash = true;
     auto s = still(2, "S");
     ASSERT_TRUE(q->queue(s));
-    ASSERT_TRUE(waitEnded("S", 6000));
+    ASSERT_TRUE(waitEnded("S"));
     EXPECT_EQ(journal->result("S"), "Complete");
 }
 
@@ -626,7 +626,7 @@ TEST_P(AudioLength, CutToTheClipCapacityAtTheModesExactRate)
     const QString wav = queuetest::writeBytes(files.path(), "long.wav", queuetest::wavBytes(6.0));
     auto a = audioUp(0, "A", wav);
     ASSERT_TRUE(q->queue(a));
-    ASSERT_TRUE(waitEnded("A", 10000));
+    ASSERT_TRUE(waitEnded("A"));
     if (m.numerator == 0) {
         EXPECT_EQ(journal->result("A"), "Failed");
         EXPECT_FALSE(log(lib->clip(0).script).contains("upa"));

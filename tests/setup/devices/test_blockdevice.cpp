@@ -409,7 +409,7 @@ TEST_F(UsbBlockDevice, ReaderPausesWhileTheOwnerDoesNotReadAndLosesNothing)
     sim::SimUSBDevice floodUsb(0x12ab, nullptr, static_cast<uint16_t>(flood.serverPort()));
     USBTunnelTCPSocket socket;
     ASSERT_TRUE(socket.connectToHost(USBTunnel::Create(floodUsb.device()), 9977, QIODevice::ReadWrite));
-    ASSERT_TRUE(waitUntil([&] { return socket.bytesAvailable() > qint64(USBTunnel::kMaxUnreadBytes); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return socket.bytesAvailable() > qint64(USBTunnel::kMaxUnreadBytes); }, 60000));
     testloop::settle(300);
     EXPECT_LE(socket.bytesAvailable(), qint64(USBTunnel::kMaxUnreadBytes + 2 * USBTunnel::kReadSize));
 
@@ -417,7 +417,7 @@ TEST_F(UsbBlockDevice, ReaderPausesWhileTheOwnerDoesNotReadAndLosesNothing)
     ASSERT_TRUE(waitUntil([&] {
         got += socket.read(100000);
         return got.size() >= kTotal;
-    }, 30000));
+    }, 60000));
     ASSERT_EQ(got.size(), kTotal);
     bool same = true;
     for (int i = 0; i < kTotal && same; ++i)

@@ -3,7 +3,7 @@
 // firmwareUpdated(0) and the installed image cmp-equal to the generator's; a unit already in its
 // bootloader skips the bootloader wait; a DFU error, a unit that never shows up and one that
 // comes back with another build each end with one failure; destroying the task mid-wait returns
-// at once; the update dialog shows the bar advancing while the unit restarts.
+// at once, with its worker ended (nothing of the run is left holding the device); the update dialog shows the bar advancing while the unit restarts.
 #include "DfuUpgradeTask.h"
 #include "FirmwarePackage.h"
 #include "FirmwareUpdateController.h"
@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMainWindow>
@@ -63,6 +64,8 @@ protected:
     }
     void TearDown() override
     {
+        // Tasks the manager made go with deleteLater: they end (and join their workers) here.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         task.reset();
         manager.reset();
         delete family;
@@ -88,6 +91,7 @@ protected:
             return device != nullptr;
         }, 5000));
         task = std::make_unique<DfuUpgradeTask>(manager, device);
+        taskDevice = device;
         QObject::connect(task.get(), &DeviceFirmwareUpdater::firmwareUpdateProgress, [this](int p) { progress.push_back(p); });
         QObject::connect(task.get(), &DeviceFirmwareUpdater::firmwareUpdated, [this](int s) { updated.push_back(s); });
     }
@@ -110,6 +114,7 @@ protected:
     std::shared_ptr<UsbConnectionManager> manager;
     std::vector<std::unique_ptr<sim::SimUSBUnit>> units;
     std::unique_ptr<DfuUpgradeTask> task;
+    std::weak_ptr<UsbPotentialDevice> taskDevice;
     std::vector<int> progress, updated;
 };
 
@@ -193,12 +198,16 @@ TEST_F(DfuUpgrade, UnitThatLeavesForGoodFailsAtTheLimitAndDestroyingMidWaitRetur
     EXPECT_EQ(updated, std::vector<int>{1});
     EXPECT_GE(clock.elapsed(), 2900);
 
+    // Once the task has gone, no worker is left holding the device.
+    ASSERT_TRUE(testsupport::waitUntil(
+        [this] { return manager->findFirstExistingDevice(QStringLiteral("dfu05")) == nullptr; }, 5000));
     updated.clear();
     task->updateFirmware();
     testsupport::settle(300);
     clock.restart();
     task.reset();
     EXPECT_LT(clock.elapsed(), 500);
+    EXPECT_TRUE(taskDevice.expired());
     testsupport::settle(300);
     EXPECT_TRUE(updated.empty());
 }
