@@ -1,8 +1,11 @@
 # Compiler launcher, warnings and sanitizers shared by every target.
 find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM)
-  set(CMAKE_C_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
-  set(CMAKE_CXX_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
+  # ccache caches compiles that use a precompiled header (the test programs') only when told that
+  # the header's macros and __TIME__ cannot differ unseen.
+  set(IXOR_CCACHE ${CMAKE_COMMAND} -E env CCACHE_SLOPPINESS=pch_defines,time_macros ${CCACHE_PROGRAM})
+  set(CMAKE_C_COMPILER_LAUNCHER ${IXOR_CCACHE})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${IXOR_CCACHE})
 endif()
 
 if(NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
