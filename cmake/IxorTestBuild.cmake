@@ -112,6 +112,8 @@ function(ixor_test_precompiled_headers)
     return()
   endif()
   get_property(targets GLOBAL PROPERTY IXOR_TEST_PCH_TARGETS)
+  # Qt's targets are seen here as well as in the programs' folders.
+  find_package(Qt5 QUIET COMPONENTS ${IXOR_TEST_PCH_MODULES})
   set(source ${CMAKE_CURRENT_BINARY_DIR}/ixor_test_pch.cpp)
   file(CONFIGURE OUTPUT ${source} CONTENT "// The precompiled header's own object.\n")
   foreach(target IN LISTS targets)
