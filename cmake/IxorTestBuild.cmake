@@ -34,6 +34,9 @@ function(ixor_test_sources target)
       endif()
     endif()
   endforeach()
+  # Every test program runs threads: all compile with -pthread, as some libraries' users must
+  # (RtMidi's), so that its _REENTRANT means the same in every program and in the shared headers.
+  target_compile_options(${target} PRIVATE -pthread)
   set_property(GLOBAL APPEND PROPERTY IXOR_TEST_PCH_TARGETS ${target})
 endfunction()
 
@@ -126,7 +129,7 @@ function(ixor_test_precompiled_headers)
     if(NOT TARGET ${host})
       add_library(${host} OBJECT ${source})
       set_target_properties(${host} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
-      target_compile_options(${host} PRIVATE ${CMAKE_CXX_COMPILE_OPTIONS_PIE} ${IXOR_WARNINGS})
+      target_compile_options(${host} PRIVATE ${CMAKE_CXX_COMPILE_OPTIONS_PIE} -pthread ${IXOR_WARNINGS})
       set(headers ${IXOR_TEST_PCH_HEADERS_base})
       set(libs GTest::gtest Threads::Threads)
       if(modules)
