@@ -1,8 +1,11 @@
 # Compiler launcher, warnings and sanitizers shared by every target.
 find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM)
-  set(CMAKE_C_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
-  set(CMAKE_CXX_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
+  # ccache caches compiles that use a precompiled header (the test programs') only when told that
+  # the header's macros and __TIME__ cannot differ unseen.
+  set(IXOR_CCACHE ${CMAKE_COMMAND} -E env CCACHE_SLOPPINESS=pch_defines,time_macros ${CCACHE_PROGRAM})
+  set(CMAKE_C_COMPILER_LAUNCHER ${IXOR_CCACHE})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${IXOR_CCACHE})
 endif()
 
 if(NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
@@ -82,5 +85,10 @@ add_compile_options(-ffunction-sections -fdata-sections)
 # information.
 if(IXOR_SANITIZE OR IXOR_FUZZ)
   add_compile_options(-g1)
+endif()
+# The sanitizer trees optimise with -O1, as the sanitizers advise: their checks keep finding what
+# they find, stack traces stay exact, and the code compiles in two thirds of the time.
+if(IXOR_SANITIZE)
+  add_compile_options(-O1)
 endif()
 set(IXOR_TEST_LINK_OPTIONS -Wl,--gc-sections)

@@ -33,6 +33,7 @@ if(IXOR_BUILD_TESTS AND NOT IXOR_FUZZ)
   # transfers, media library, setup devices), which the thread sanitizer's tree builds and runs.
   add_custom_target(ixor_threaded_tests)
 endif()
+include(IxorTestBuild)
 
 function(ixor_gtest name)
   if(IXOR_FUZZ)
@@ -96,7 +97,7 @@ function(ixor_gtest name)
                "${CMAKE_CURRENT_BINARY_DIR}\t$<TARGET_FILE:${name}>\t${whole_mode}")
   # The fixtures folder reaches tests as a compile definition (CTest's list properties cannot
   # carry a second variable through test discovery).
-  target_compile_definitions(${name} PRIVATE IXOR_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data")
+  ixor_test_sources(${name} ${A_SOURCES})
   # Small header-only helpers shared by tests of every area.
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
 endfunction()
