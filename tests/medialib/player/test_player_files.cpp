@@ -2,7 +2,8 @@
 // sequence with its WAV), read by the real file reader and decoded by each clip's own decoder
 // chain into what the fake output takes (BGRA or v210): every frame reaches the output once and
 // in order across the clip boundaries, the pictures of every clip equal ffmpeg's (framemd5),
-// and the sound of every clip equals ffmpeg's 16-channel 32-bit conversion. The output clock is moved by hand, just behind what has arrived.
+// and the sound of every clip equals ffmpeg's 16-channel 32-bit conversion, nothing of it cancelled.
+// The output clock is moved by hand, just behind what has arrived of both kinds.
 #include "CodecChains.h"
 #include "FileFormats.h"
 #include "PlayerTestSupport.h"
@@ -13,6 +14,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 
@@ -147,18 +149,22 @@ TEST_F(PlayerFiles, ThreeClipsPlayEveryFrameOnceAsFfmpegDecodesThem)
                 v.push_back(a.packet);
         return v;
     };
+    // The output's clock stands where it can play both: on the last picture it holds, but no
+    // further than the sound it holds. A clock moved by pictures alone would overtake sound that
+    // is merely late on a loaded machine, and the player rightly cancels what the clock has passed.
     clock->isValid = true;
     const long long frameMs = 40;
     ASSERT_TRUE(mediatest::waitUntil(
         [&] {
             const size_t shown = videoArrivals().size();
-            clock->ticks = shown > 1 ? (long long)(shown - 1) * frameMs : 0;
-            player->postMessageAsync(MessageType::ReadTimer);
-            player->flushMessageQueue();
             long long samples = 0;
             for (const auto& a : output->arrivals())
                 if (a.packet->flags & MediaData::audio)
                     samples += a.packet->data(-1).sampleCount;
+            const long long pictureMs = shown > 1 ? (long long)(shown - 1) * frameMs : 0;
+            clock->ticks = std::min(pictureMs, samples * 1000 / 48000);
+            player->postMessageAsync(MessageType::ReadTimer);
+            player->flushMessageQueue();
             return output->count(MessageType::ClipEnded) > 0 && shown >= 30 && samples >= 3 * 19200;
         },
         std::chrono::seconds(60)))
@@ -175,6 +181,7 @@ TEST_F(PlayerFiles, ThreeClipsPlayEveryFrameOnceAsFfmpegDecodesThem)
                return t;
            }();
     player->flushMessageQueue();
+    EXPECT_EQ(output->count(MessageType::FrameDropped), 0u) << "the clock never passed what was still to come";
 
     const auto video = videoArrivals();
     ASSERT_EQ(video.size(), 30u) << "every frame once";
