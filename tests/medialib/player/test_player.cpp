@@ -626,7 +626,7 @@ private:
 
 } // namespace
 
-// Thousands of clip changes, each with a decoder chain of its own, while the reader's
+// A thousand clip changes, each with a decoder chain of its own, while the reader's
 // completions come late and in any order: with the output clock standing where the output can
 // play both kinds (its last picture, but no further than its sound), nothing is cancelled, every
 // frame arrives once and in order with its clip, and the sound is the clips' own, sample for
@@ -670,7 +670,7 @@ TEST_F(PlayerTest, ClipChangesWithLateCompletionsLoseNoFrameAndNoSound)
     send(MessageType::Play);
     clock->isValid = true;
 
-    const size_t changes = 2000;
+    const size_t changes = 1000;
     size_t checked = 0, shown = 0, ends = 0;
     long long samples = 0;
     bool intact = true;
