@@ -3,7 +3,9 @@
 // `ffmpeg -threads <n> -i <the same file> -pix_fmt bgra -f null -` in the same run. Two files:
 // x264's default of one slice per picture, and four slices per picture as streaming encoders
 // write them (the codec decodes on slice threads only; ffmpeg also uses frame threads). Ours
-// works from demuxed samples in memory; ffmpeg's figure includes reading its file. Counters: fps
+// works from demuxed samples in memory, in a pipeline buffer pool as the file reader delivers
+// them (pictures are decoded into buffers of that pool); ffmpeg's figure includes reading its
+// file. Counters: fps
 // of each and the ratio (ours / ffmpeg). GOP_BENCH_FRAMES sets the frame count (100).
 #include "CodecBenchSupport.h"
 #include "InterFrameDecoder.h"
@@ -40,6 +42,7 @@ struct Material {
     ClipFormat format;
     std::vector<uint8_t> record;
     std::vector<MediaData> samples;
+    std::shared_ptr<BufferPool> pool = Buffer::createPool(); // the samples', as the file reader reads them
 };
 
 class Parameters : public ICodecParameters {
@@ -89,7 +92,7 @@ bool demux(Material& m)
         d.gopInfo.size = 12;
         d.gopInfo.times.push_back(MediaTime(pkt->pts, st->time_base.den));
         d.time = MediaTime(pkt->dts, st->time_base.den);
-        auto b = MallocBuffer::alloc(unsigned(pkt->size));
+        auto b = m.pool->alloc(unsigned(pkt->size));
         std::memcpy(b->data, pkt->data, size_t(pkt->size));
         d.setData(b);
         m.samples.push_back(d);
@@ -175,7 +178,8 @@ void decode(benchmark::State& state, int slices)
 void BM_DecodeH264_1080_BGRA(benchmark::State& state) { decode(state, 1); }
 void BM_DecodeH264_1080_BGRA_FourSlices(benchmark::State& state) { decode(state, 4); }
 
-BENCHMARK(BM_DecodeH264_1080_BGRA)->Arg(1)->Arg(4)->Iterations(2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DecodeH264_1080_BGRA_FourSlices)->Arg(1)->Arg(4)->Iterations(2)->Unit(benchmark::kMillisecond);
+// Threads: one, four, and 0 (as many as FFmpeg takes, for both).
+BENCHMARK(BM_DecodeH264_1080_BGRA)->Arg(1)->Arg(4)->Arg(0)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeH264_1080_BGRA_FourSlices)->Arg(1)->Arg(4)->Arg(0)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "MediaMessages.h"
 
 #include <cstring>
+#include <vector>
 
 namespace MediaLib {
 
@@ -137,6 +138,37 @@ Errors::Error AudioChannelMixer::processAudio(PacketPtr packet)
         const uint32_t w = AudioFormat::bytesPerSample(f.type);
         convert(item, w, w);
     }
+    return Errors::NoError;
+}
+
+Errors::Error Pcm16To32Codec::Convert(MediaData& data, CodecAllocator allocator)
+{
+    auto lock = data.lockState();
+    AudioFormat& f = data.format.audio;
+    if (data.isFailed() || f.type != AudioFormat::pcm16bit || f.bigEndian)
+        return Errors::NoError;
+    std::vector<std::shared_ptr<IBuffer>> wide;
+    for (uint64_t i = 0, n = data.getDataCount(); i < n; ++i) {
+        std::shared_ptr<IBuffer> in = data.getData(int(i));
+        const uint64_t samples = in && in->data ? in->size / 2 : 0;
+        const uint64_t bytes = samples * 4;
+        std::shared_ptr<IBuffer> out = bytes <= UINT32_MAX && allocator ? allocator(data, unsigned(bytes)) : nullptr;
+        if (!out || (bytes && (!out->data || out->size < bytes))) {
+            data.setError(Errors::OutOfMemory, true);
+            return Errors::NoError;
+        }
+        out->size = uint32_t(bytes);
+        for (uint64_t s = 0; s < samples; ++s) {
+            uint8_t* o = out->data + s * 4;
+            o[0] = 0;
+            o[1] = 0;
+            o[2] = in->data[s * 2];
+            o[3] = in->data[s * 2 + 1];
+        }
+        wide.push_back(std::move(out));
+    }
+    data.setData(wide);
+    f.type = AudioFormat::pcm32bit;
     return Errors::NoError;
 }
 

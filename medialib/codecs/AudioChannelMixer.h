@@ -8,6 +8,7 @@
 // source item is read only for its own frame count and under its lock; missing channels are silent.
 #pragma once
 
+#include "CodecBase.h"
 #include "MediaFormats.h"
 #include "ProcessNode.h"
 
@@ -36,6 +37,23 @@ private:
 
     const AudioFormat mTarget;
     std::atomic<uint16_t> mMask{0xFFFF};
+};
+
+// 16-bit little-endian PCM items become 32-bit little-endian PCM, each sample in the upper two
+// bytes and the lower two zero, channels and rate as they are; other items pass untouched. The
+// decoding chain's converter for a consumer that takes 32-bit sound only.
+class Pcm16To32Codec : public CodecBase {
+public:
+    uint32_t FromAudio() override { return AudioFormat::pcm16bit; }
+    uint32_t ToAudio() override { return AudioFormat::pcm32bit; }
+    Errors::Error Convert(MediaData& data, CodecAllocator allocator) override;
+    bool IsIntraFrameCompressed() override { return true; }
+
+    static bool converts(const AudioFormat& source, const AudioFormat& target)
+    {
+        return source.type == AudioFormat::pcm16bit && target.type == AudioFormat::pcm32bit && !source.bigEndian
+               && !target.bigEndian;
+    }
 };
 
 class AudioDataMerger : public ProcessNode {

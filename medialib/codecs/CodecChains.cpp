@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <initializer_list>
 #include <vector>
 
 namespace MediaLib {
@@ -79,6 +80,16 @@ uint32_t decoderNode(const CodecPtr& codec, const std::shared_ptr<Clip>& clip, u
 }
 
 bool isH26x(uint32_t code) { return code == F::H264 || code == F::HEVC; }
+
+bool isEightBitRgb(uint32_t code) { return code == F::RGB8Bit || code == F::RGBA8Bit; }
+
+uint32_t firstHeldImage(std::initializer_list<uint32_t> codes, const TFormatList<ImageFormat>& list)
+{
+    for (uint32_t c : codes)
+        if (holdsImage(list, c))
+            return c;
+    return 0;
+}
 
 int64_t heightDifference(const ClipFormat& a, const ClipFormat& b)
 {
@@ -188,7 +199,16 @@ Errors::Error buildDecoderChain(const std::shared_ptr<Clip>& clip, const TFormat
     Spare spare;
 
     if (code != F::NoImage && !images.empty() && !holdsImage(images, code)) {
-        if (!isH26x(code)) {
+        if (isEightBitRgb(code)) {
+            // 8-bit RGB pictures (8-bit DPX sequences) have no row in the selection: the chain
+            // converts them itself, into the first of these that the consumer takes.
+            const uint32_t target = firstHeldImage({F::BGRA8Bit, F::YUV10Bit, F::YUV8Bit}, images);
+            if (target == 0)
+                return fail(first, last);
+            MediaNodePtr node;
+            current = decoderNode(std::make_shared<VynPixelConversionCodec>(code, target, false), clip, 2, node);
+            AppendNodes(first, last, node, node);
+        } else if (!isH26x(code)) {
             MediaNodePtr node;
             uint32_t out = getImageDecoder(clip, images, node, code >= 100 && code <= 112 ? 0 : 2);
             if (!node)
@@ -253,9 +273,17 @@ Errors::Error buildDecoderChain(const std::shared_ptr<Clip>& clip, const TFormat
     if (format.audio.type != AudioFormat::NoAudio && !audios.empty()) {
         auto it = std::find_if(audios.begin(), audios.end(),
                                [&](const AudioFormat& a) { return a.type == format.audio.type; });
+        auto wider = std::find_if(audios.begin(), audios.end(),
+                                  [&](const AudioFormat& a) { return Pcm16To32Codec::converts(format.audio, a); });
         if (it != audios.end()) {
             if (it->sampleRate != format.audio.sampleRate)
                 return fail(first, last);
+        } else if (wider != audios.end()) {
+            // 16-bit sound for a consumer of 32-bit sound: widened, channels as they are.
+            if (wider->sampleRate != format.audio.sampleRate)
+                return fail(first, last);
+            MediaNodePtr node = MediaNode::create<DecoderBase>(std::make_shared<Pcm16To32Codec>(), clip, 1);
+            AppendNodes(first, last, node, node);
         } else {
             MediaNodePtr node;
             getAudioDecoder(clip, audios, node);

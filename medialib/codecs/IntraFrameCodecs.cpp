@@ -198,6 +198,7 @@ bool VynPixelConversionCodec::layoutOf(uint32_t code, uint32_t w, uint32_t* layo
     uint64_t row = 0;
     const uint64_t rgb10 = (uint64_t(w) * 4 + 255) / 256 * 256;
     switch (code) {
+    case ImageFormat::RGB8Bit: l = PC::kPixelFormat_RGB3; row = uint64_t(w) * 3; break;
     case ImageFormat::RGBA8Bit: l = PC::kPixelFormat_RGBA; row = uint64_t(w) * 4; break;
     case ImageFormat::ARGB8Bit: l = PC::kPixelFormat_ARGB; row = uint64_t(w) * 4; break;
     case ImageFormat::YUV8Bit: l = PC::kPixelFormat_2vuy; row = uint64_t(w) * 2; break;

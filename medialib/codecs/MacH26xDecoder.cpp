@@ -14,6 +14,7 @@ struct MacH26xDecoderImpl {
 
     std::unique_ptr<H26xDecoderSession> session;
     std::shared_ptr<IBuffer> sample; // staged, kept alive until decoded or cleared
+    std::shared_ptr<IBuffer> kind; // the latest sample: pictures are decoded into buffers of its kind
     int64_t pts = 0, dts = 0, duration = 0;
     int64_t timescale = kDefaultTimescale; // of the staged sample and the pictures
     std::shared_ptr<DecodedPicture> frame; // the picture being reported
@@ -61,6 +62,7 @@ void MacH26xDecoder::DecoderFinish()
 {
     d->session.reset();
     d->sample.reset();
+    d->kind.reset();
     d->frame.reset();
 }
 
@@ -71,6 +73,7 @@ void MacH26xDecoder::DecoderSetInputData(std::shared_ptr<IBuffer> buffer, const 
 {
     if (!buffer || !buffer->data || !buffer->size)
         return;
+    d->kind = buffer;
     d->sample = std::move(buffer);
     d->timescale = pts.timescale > 0 ? pts.timescale : kDefaultTimescale;
     d->pts = pts.value;
@@ -94,6 +97,18 @@ bool MacH26xDecoder::DecoderInit()
                                    mThreadCount, d->session)
         != Vyn::VideoCodec::kOK)
         return false;
+    // Decoded pictures land in buffers of the samples' own kind (the pipeline's pool for what the
+    // reader read): no copy of the picture after decoding.
+    MacH26xDecoderImpl* impl = d.get();
+    d->session->SetPictureMemory([impl](size_t size, uint8_t** data) -> std::shared_ptr<void> {
+        if (!impl->kind || size > UINT32_MAX)
+            return nullptr;
+        std::shared_ptr<IBuffer> b = impl->kind->create(unsigned(size));
+        if (!b || !b->data || b->size < size)
+            return nullptr;
+        *data = b->data;
+        return b;
+    });
     mWaitForIFrame = true;
     return true;
 }

@@ -33,6 +33,32 @@ Matrix matrixOf(const AVFrame* f)
     }
 }
 
+constexpr size_t kPlaneAlign = 64; // at least libavcodec's stride alignment on every machine
+constexpr size_t kPlanePadding = 16 + kPlaneAlign; // what its default buffers leave behind each plane
+
+uint8_t* alignUp(uint8_t* p) { return reinterpret_cast<uint8_t*>((uintptr_t(p) + kPlaneAlign - 1) & ~uintptr_t(kPlaneAlign - 1)); }
+
+void releaseOwner(void* opaque, uint8_t*) { delete static_cast<std::shared_ptr<void>*>(opaque); }
+
+// A reference-counted FFmpeg buffer over a block of picture memory; null when there is none.
+AVBufferRef* bufferFrom(const H26xDecoderSession::PictureMemory& memory, size_t size, uint8_t** data)
+{
+    if (!memory)
+        return nullptr;
+    uint8_t* block = nullptr;
+    std::shared_ptr<void> owner = memory(size, &block);
+    if (!owner || !block)
+        return nullptr;
+    auto* holder = new std::shared_ptr<void>(std::move(owner));
+    AVBufferRef* ref = av_buffer_create(block, size, releaseOwner, holder, 0);
+    if (!ref) {
+        delete holder;
+        return nullptr;
+    }
+    *data = block;
+    return ref;
+}
+
 } // namespace
 
 DecodedPicture::DecodedPicture() = default;
@@ -75,6 +101,7 @@ std::string DecodedPicture::SourcePixelFormat() const
 
 struct H26xDecoderSession::Impl {
     AVCodecContext* ctx = nullptr;
+    PictureMemory memory;
     AVPacket* packet = nullptr;
     AVFrame* frame = nullptr;
     PixelPacker packer;
@@ -117,10 +144,15 @@ struct H26xDecoderSession::Impl {
         if (!picture->source || !picture->bgra)
             return nullptr;
         AVFrame* out = picture->bgra;
-        out->buf[0] = av_buffer_alloc(size_t(total) + 64);
-        if (!out->buf[0])
-            return nullptr;
-        out->data[0] = out->buf[0]->data;
+        uint8_t* block = nullptr;
+        out->buf[0] = bufferFrom(memory, size_t(total) + 64, &block);
+        if (!out->buf[0]) {
+            out->buf[0] = av_buffer_alloc(size_t(total) + 64);
+            if (!out->buf[0])
+                return nullptr;
+            block = out->buf[0]->data;
+        }
+        out->data[0] = block;
         out->linesize[0] = int(rowBytes);
         out->format = AV_PIX_FMT_BGRA;
         out->width = int(w);
@@ -134,6 +166,54 @@ struct H26xDecoderSession::Impl {
         picture->height = h;
         picture->pts = frame->pts != AV_NOPTS_VALUE ? frame->pts : frame->best_effort_timestamp;
         return picture;
+    }
+
+    // The decoder's get_buffer2: every plane of one picture in one block of picture memory, each
+    // plane's start and rows aligned and each followed by the padding libavcodec may touch.
+    static int pictureBuffer(AVCodecContext* ctx, AVFrame* frame, int flags)
+    {
+        Impl& d = *static_cast<Impl*>(ctx->opaque);
+        const AVPixelFormat format = AVPixelFormat(frame->format);
+        const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(format);
+        if (!d.memory || !desc || (desc->flags & (AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_HWACCEL)))
+            return avcodec_default_get_buffer2(ctx, frame, flags);
+        int w = frame->width, h = frame->height;
+        int strideAlign[AV_NUM_DATA_POINTERS];
+        avcodec_align_dimensions2(ctx, &w, &h, strideAlign);
+        int linesize[4] = {};
+        for (;;) {
+            if (av_image_fill_linesizes(linesize, format, w) < 0)
+                return AVERROR(EINVAL);
+            bool unaligned = false;
+            for (int i = 0; i < 4; ++i)
+                unaligned |= strideAlign[i] > 0 && linesize[i] % strideAlign[i] != 0;
+            if (!unaligned)
+                break;
+            w += w & ~(w - 1);
+        }
+        size_t planes[4] = {};
+        const ptrdiff_t strides[4] = {linesize[0], linesize[1], linesize[2], linesize[3]};
+        if (av_image_fill_plane_sizes(planes, format, h, strides) < 0)
+            return AVERROR(EINVAL);
+        size_t offsets[4] = {};
+        size_t total = 0;
+        for (int i = 0; i < 4 && planes[i]; ++i) {
+            total = (total + kPlaneAlign - 1) / kPlaneAlign * kPlaneAlign;
+            offsets[i] = total;
+            total += planes[i] + kPlanePadding;
+        }
+        total += kPlaneAlign; // room to align the block's start
+        uint8_t* block = nullptr;
+        frame->buf[0] = bufferFrom(d.memory, total, &block);
+        if (!frame->buf[0])
+            return avcodec_default_get_buffer2(ctx, frame, flags);
+        uint8_t* base = alignUp(block);
+        for (int i = 0; i < 4; ++i) {
+            frame->data[i] = planes[i] ? base + offsets[i] : nullptr;
+            frame->linesize[i] = planes[i] ? linesize[i] : 0;
+        }
+        frame->extended_data = frame->data;
+        return 0;
     }
 };
 
@@ -173,6 +253,10 @@ int32_t H26xDecoderSession::Create(Codec codec, const uint8_t* config, size_t co
         return kAllocationFailed;
     std::memcpy(d.ctx->extradata, config, configSize);
     d.ctx->extradata_size = int(configSize);
+    if (decoder->capabilities & AV_CODEC_CAP_DR1) {
+        d.ctx->opaque = &d;
+        d.ctx->get_buffer2 = &Impl::pictureBuffer;
+    }
     if (avcodec_open2(d.ctx, decoder, nullptr) < 0)
         return kUnsupportedDataFormat;
     session = std::move(s);
@@ -230,6 +314,8 @@ int32_t H26xDecoderSession::Drain(DecodedPictures& out)
 }
 
 bool H26xDecoderSession::Draining() const { return d->draining; }
+
+void H26xDecoderSession::SetPictureMemory(PictureMemory memory) { d->memory = std::move(memory); }
 
 void H26xDecoderSession::Flush()
 {

@@ -5,11 +5,15 @@
 // each call gives the pictures that came out of it, zero or more, in presentation order. Drain
 // collects the pictures still held back; Flush returns the session to its opened state. Pictures
 // are BGRA (libswscale) in a frame that the picture keeps referenced, together with the decoder's
-// own picture. A session is used by one thread at a time.
+// own picture. With picture memory set, the decoder writes its pictures straight into blocks of
+// that memory (decoders that allow it: the others, and formats with a palette, keep FFmpeg's),
+// aligned and padded as libavcodec asks, and the BGRA pictures go there too. A session is used by
+// one thread at a time.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -67,6 +71,11 @@ public:
     bool Draining() const;
     // Drops everything staged and held; the next sample starts afresh.
     void Flush();
+
+    // A block of at least size bytes (its start in *data) and what keeps it alive; null when
+    // there is none, and FFmpeg's memory is taken instead. Called on the decoding thread.
+    using PictureMemory = std::function<std::shared_ptr<void>(size_t size, uint8_t** data)>;
+    void SetPictureMemory(PictureMemory memory);
 
 private:
     H26xDecoderSession();

@@ -149,6 +149,45 @@ TEST(AudioChannelMixer, PassesWhatItDoesNotConvert)
         EXPECT_EQ(AudioChannelMixer::supportsConversion(c.source, c.target), c.supported);
 }
 
+// 16-bit items become 32-bit with the sample in the upper bytes (as ffmpeg's s16 to s32); items
+// of other types or byte orders, and failed ones, pass untouched.
+TEST(Pcm16To32Codec, WidensLittleEndianSixteenBitItemsOnly)
+{
+    struct Case {
+        const char* name;
+        AudioFormat source;
+        Bytes in;
+        bool failed;
+        Bytes out;
+        uint32_t type;
+    };
+    const std::vector<Case> cases = {
+        {"16 stereo", fmt(11, 2), {0x01, 0x02, 0xFF, 0x7F, 0x00, 0x80, 0x34, 0x12}, false,
+         {0, 0, 0x01, 0x02, 0, 0, 0xFF, 0x7F, 0, 0, 0x00, 0x80, 0, 0, 0x34, 0x12}, 13},
+        {"16 big-endian passes", fmt(11, 2, true), {1, 2, 3, 4}, false, {1, 2, 3, 4}, 11},
+        {"32 passes", fmt(13, 1), {1, 2, 3, 4}, false, {1, 2, 3, 4}, 13},
+        {"failed passes", fmt(11, 1), {1, 2}, true, {}, 11},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto p = audioPacket();
+        const uint32_t frames = uint32_t(c.in.size() / (AudioFormat::bytesPerSample(c.source.type) * c.source.channels));
+        MediaData& d = addItem(p, 0, c.source, c.in, frames);
+        if (c.failed)
+            d.setError(Errors::OutOfMemory, true);
+        Pcm16To32Codec codec;
+        EXPECT_EQ(codec.Convert(d, [](MediaData&, unsigned n) { return MallocBuffer::alloc(n); }), 0u);
+        EXPECT_EQ(bytesOf(d), c.out);
+        EXPECT_EQ(d.isFailed(), c.failed);
+        EXPECT_EQ(d.format.audio.type, c.type);
+        EXPECT_EQ(d.format.audio.channels, c.source.channels);
+        EXPECT_EQ(d.sampleCount, frames);
+    }
+    EXPECT_TRUE(Pcm16To32Codec::converts(fmt(11, 2), fmt(13, 16)));
+    EXPECT_FALSE(Pcm16To32Codec::converts(fmt(11, 2), fmt(13, 16, true)));
+    EXPECT_FALSE(Pcm16To32Codec::converts(fmt(14, 2), fmt(13, 2)));
+}
+
 TEST(AudioDataMerger, WidensEveryTypeIntoSixteenChannels)
 {
     struct Case {

@@ -59,7 +59,8 @@ AudioFormat audio(uint32_t type, uint32_t channels = 2, uint32_t rate = 48000)
 std::string name(const CodecPtr& c);
 
 // A codec as text: "conv 19>22", "clamp 19>17", "vtenc 16>102", "vtdec 103>17", "mjpeg >18",
-// "avf 102>16", "inter 109", "placeholder", "aacenc 14>1001", "aacdec 1001>14", "[a + b]".
+// "avf 102>16", "inter 109", "placeholder", "aacenc 14>1001", "aacdec 1001>14", "widen 11>13",
+// "[a + b]".
 std::string name(const CodecPtr& c)
 {
     std::ostringstream o;
@@ -85,6 +86,8 @@ std::string name(const CodecPtr& c)
         o << "aacenc " << c->FromAudio() << ">" << c->ToAudio();
     else if (dynamic_cast<AudioToolboxDecoder*>(c.get()))
         o << "aacdec " << c->FromAudio() << ">" << c->ToAudio();
+    else if (dynamic_cast<Pcm16To32Codec*>(c.get()))
+        o << "widen " << c->FromAudio() << ">" << c->ToAudio();
     else
         o << "?";
     return o.str();
@@ -312,6 +315,14 @@ TEST_F(CodecChains, DecoderChains)
         {"ProRes to YUV10Bit", F::PRORES422, false, true, {}, images({F::YUV10Bit}), {},
          "dec(vtdec 103>17) | dec(conv 18>17) | merger"},
         {"no accepted images", F::PRORES422, false, true, {}, {}, {}, "merger"},
+        {"8-bit RGB to BGRA", F::RGB8Bit, false, true, {}, images({F::YUV8Bit, F::BGRA8Bit}), {},
+         "dec(conv 11>18) | merger"},
+        {"8-bit RGB to YUV10Bit", F::RGB8Bit, false, true, {}, images({F::YUV10Bit}), {},
+         "dec(conv 11>17) | dec(conv 18>17) | merger"},
+        {"8-bit RGBA to YUV8Bit", F::RGBA8Bit, false, true, {}, images({F::YUV8Bit}), {},
+         "dec(conv 13>16) | dec(conv 18>16) | merger"},
+        {"16-bit sound for a consumer of 32-bit sound", F::YUV10Bit, false, true, pcm, images({F::YUV10Bit}),
+         {audio(AudioFormat::pcm32bit, 16, 48000)}, "dec(conv 18>17) | dec(widen 11>13) | merger"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -400,6 +411,9 @@ TEST_F(CodecChains, FailedBuildsLeaveNoChainAndNoThread)
          {audio(AudioFormat::pcm16bit, 2, 44100)}},
         {"no audio decoder", clipFormat(F::YUV10Bit, 1920, 1080, pcm), images({F::BGRA8Bit}),
          {audio(AudioFormat::pcm24bit)}},
+        {"8-bit RGB, nothing it converts to", clipFormat(F::RGB8Bit), images({F::MJPEG}), {}},
+        {"16-bit sound widened, sample rate differs", clipFormat(F::YUV10Bit, 1920, 1080, pcm), images({F::BGRA8Bit}),
+         {audio(AudioFormat::pcm32bit, 16, 44100)}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

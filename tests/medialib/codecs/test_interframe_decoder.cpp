@@ -10,7 +10,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <mutex>
 #include <random>
+#include <utility>
+#include <vector>
+
+extern "C" {
+#include <libavutil/frame.h>
+}
 
 using namespace h26xtest;
 using goptest::driveCodec;
@@ -209,6 +217,86 @@ TEST_P(Codecs, ConvertDecodesOneItem)
     // An item of the output format is left as it is.
     EXPECT_EQ(codec.Convert(item, &goptest::heapAlloc), Errors::NoError);
     EXPECT_EQ(item.decodedTime, shown);
+}
+
+namespace {
+
+// A pipeline pool that remembers every block it handed out.
+class RecordingPool final : public BufferPool, public std::enable_shared_from_this<RecordingPool> {
+public:
+    std::shared_ptr<IBuffer> alloc(unsigned int size) override { return Buffer::create(size, shared_from_this()); }
+    void runGC() override { mPool->runGC(); }
+    void* block_alloc(unsigned int size) override
+    {
+        void* b = mPool->block_alloc(size);
+        std::lock_guard<std::mutex> g(mLock);
+        if (b)
+            mBlocks.emplace_back(static_cast<const uint8_t*>(b), size);
+        return b;
+    }
+    void block_dealloc(unsigned int size, void* block) override { mPool->block_dealloc(size, block); }
+    // Whether [p, p + n) lies inside one block handed out.
+    bool holds(const void* p, size_t n) const
+    {
+        const auto* at = static_cast<const uint8_t*>(p);
+        std::lock_guard<std::mutex> g(mLock);
+        for (const auto& b : mBlocks)
+            if (at >= b.first && at + n <= b.first + b.second)
+                return true;
+        return false;
+    }
+
+private:
+    std::shared_ptr<BufferPool> mPool = Buffer::createPool();
+    mutable std::mutex mLock;
+    std::vector<std::pair<const uint8_t*, size_t>> mBlocks;
+};
+
+} // namespace
+
+// Samples read into the pipeline's pool are decoded into that pool: the decoder's own planes and
+// the BGRA picture handed on lie inside its blocks (nothing is copied out of FFmpeg's memory),
+// and every picture is still ffmpeg's.
+TEST_P(Codecs, PicturesAreDecodedIntoThePoolTheSamplesCameFrom)
+{
+    const Stream s = stream();
+    ASSERT_TRUE(s.ok) << s.path;
+    auto pool = std::make_shared<RecordingPool>();
+    auto codec = openCodec(s);
+    std::vector<PacketPtr> answers;
+    for (size_t i = 0; i < s.samples.size(); ++i) {
+        PacketPtr p = requestFor(s, i);
+        MediaData& d = p->data(0);
+        auto from = d.getData(0);
+        ASSERT_TRUE(from);
+        auto into = pool->alloc(from->size);
+        ASSERT_TRUE(into && into->data);
+        std::memcpy(into->data, from->data, from->size);
+        d.setData(into);
+        for (auto& a : driveCodec(*codec, p))
+            answers.push_back(a);
+    }
+    for (auto& a : driveCodec(*codec, endOfStreamMarker()))
+        answers.push_back(a);
+    ASSERT_EQ(answers.size(), s.samples.size() + 1);
+    for (size_t i = 0; i < s.samples.size(); ++i) {
+        SCOPED_TRACE(i);
+        auto picture = pictureOf(answers[i]);
+        ASSERT_TRUE(picture);
+        const AVFrame* own = picture->source;
+        ASSERT_TRUE(own);
+        for (int plane = 0; plane < 3; ++plane) {
+            const int rows = plane == 0 ? own->height : (own->height + 1) / 2;
+            EXPECT_TRUE(pool->holds(own->data[plane], size_t(own->linesize[plane]) * size_t(rows)))
+                << "plane " << plane << " of the decoder's picture";
+            EXPECT_EQ(uintptr_t(own->data[plane]) % 32, 0u) << "aligned as libavcodec asks";
+        }
+        EXPECT_EQ(picture->SourceMd5(), s.md5[i]);
+        auto bgra = answers[i]->data(0).getData(0);
+        ASSERT_TRUE(bgra);
+        EXPECT_TRUE(pool->holds(bgra->data, bgra->size)) << "the BGRA picture";
+        EXPECT_EQ(md5Of(bgra->data, bgra->size), s.bgraMd5[i]);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(H26x, Codecs, ::testing::Values(ImageFormat::H264, ImageFormat::HEVC),

@@ -91,7 +91,8 @@ public:
         if (!withAudio)
             return;
         ClipOffset& e = map[streamId];
-        e.error = Errors::BeyondEnd;
+        e.error = audioRun > 0 ? Errors::NoError : Errors::BeyondEnd;
+        e.duration = audioRun;
     }
     bool isOnline() override { return online.load(); }
     bool isSameClip(const std::shared_ptr<Clip>& other) override { return other.get() == this; }
@@ -119,6 +120,7 @@ public:
     Errors::Error videoError = Errors::Offline;
     bool keyFrames = true;
     bool withAudio = true;
+    long long audioRun = 0; // sample frames of sound in one piece; 0: the clip has none to read
     std::atomic<bool> online{true};
     std::atomic<int> opens{0};
     boost::filesystem::path sequenceFolder = "/media/shots";
@@ -146,11 +148,13 @@ public:
             onMessage(message);
         return SinkNode::processMessage(message);
     }
+    // As the playback node does, a packet is taken in before the hook reacts to it (its end of
+    // clip, say): whatever the hook sets off finds the packet among the arrivals.
     void newPacket(std::shared_ptr<MediaPacket> packet) override
     {
+        SinkNode::newPacket(packet);
         if (onPacket)
             onPacket(packet);
-        SinkNode::newPacket(std::move(packet));
     }
     void acceptImages(const TFormatList<ImageFormat>& formats) { mImageFormatsIn = formats; }
     void acceptAudio(const TFormatList<AudioFormat>& formats) { mAudioFormatsIn = formats; }

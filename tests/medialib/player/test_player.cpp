@@ -11,7 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <random>
 #include <thread>
 
 using namespace playertest;
@@ -524,6 +528,200 @@ TEST_F(PlayerTest, AChainRetiredWhileItsRequestsAreReadWaitsForThem)
         EXPECT_TRUE(r->checkStatus(ReadRequest::Ready)) << "through its chain, not discarded";
     EXPECT_EQ(video, wantVideo);
     EXPECT_EQ(audio, wantAudio);
+    player->destroyHub();
+    player.reset();
+    Transcoding::setDecoderBuilder(previous);
+}
+
+namespace {
+
+// Stands in for the file reader: requests are taken up by three workers in random order, some
+// put back to come later still, each started after a random number of yields, and filled as the
+// reader fills them (sound numbered by its timeline sample, so that silence shows).
+class ShuffledReader {
+public:
+    explicit ShuffledReader(std::shared_ptr<Player> player) : mPlayer(std::move(player))
+    {
+        for (unsigned i = 0; i < 3; ++i)
+            mWorkers.emplace_back([this, i] { work(0x5eed0000u + i); });
+    }
+    ~ShuffledReader() { stop(); }
+
+    void issue(const Player::RequestPtr& r)
+    {
+        for (auto& kv : r->clipOffsets)
+            r->insertDataStream(kv.first, r->getRequestTime());
+        std::lock_guard<std::mutex> g(mLock);
+        mPending.push_back(r);
+        mSignal.notify_one();
+    }
+    void stop()
+    {
+        {
+            std::lock_guard<std::mutex> g(mLock);
+            mStop = true;
+        }
+        mSignal.notify_all();
+        for (auto& t : mWorkers)
+            if (t.joinable())
+                t.join();
+    }
+
+private:
+    void work(uint32_t seed)
+    {
+        std::mt19937 random(seed);
+        for (;;) {
+            Player::RequestPtr r;
+            {
+                std::unique_lock<std::mutex> g(mLock);
+                mSignal.wait(g, [&] { return mStop || !mPending.empty(); });
+                if (mStop)
+                    return;
+                const size_t at = random() % mPending.size();
+                r = mPending[at];
+                mPending.erase(mPending.begin() + long(at));
+                if (random() % 8 == 0 && !mPending.empty()) {
+                    mPending.push_back(r); // later still
+                    continue;
+                }
+            }
+            for (unsigned n = random() % 64; n > 0; --n)
+                std::this_thread::yield();
+            if (r->checkStatus(ReadRequest::Pending))
+                r->setStatus(ReadRequest::Reading);
+            for (auto& kv : r->dataStore()) {
+                MediaData& d = kv.second;
+                if (d.isFailed())
+                    continue;
+                if (r->flags & MediaData::audio) {
+                    const uint32_t count = r->clipOffsets.begin()->second.count;
+                    auto b = MallocBuffer::alloc(count * 64u);
+                    auto* words = reinterpret_cast<uint32_t*>(b->data);
+                    for (uint32_t s = 0; s < count; ++s)
+                        for (uint32_t c = 0; c < 16; ++c)
+                            words[s * 16 + c] = uint32_t(r->getRequestTime().value + s + 1);
+                    d.format.audio.type = AudioFormat::pcm32bit;
+                    d.format.audio.channels = 16;
+                    d.format.audio.sampleRate = 48000;
+                    d.sampleCount = count;
+                    d.setData(b);
+                } else {
+                    d.format = smallFormat();
+                    d.setData(MallocBuffer::alloc(16 * 8 * 2));
+                }
+            }
+            r->setStatus(ReadRequest::Read);
+            mPlayer->readRequestCompleted(r);
+        }
+    }
+
+    std::shared_ptr<Player> mPlayer;
+    std::mutex mLock;
+    std::condition_variable mSignal;
+    std::deque<Player::RequestPtr> mPending;
+    bool mStop = false;
+    std::vector<std::thread> mWorkers;
+};
+
+} // namespace
+
+// A thousand clip changes, each with a decoder chain of its own, while the reader's
+// completions come late and in any order: with the output clock standing where the output can
+// play both kinds (its last picture, but no further than its sound), nothing is cancelled, every
+// frame arrives once and in order with its clip, and the sound is the clips' own, sample for
+// sample, across every boundary: no silence stands in for sound that was merely late.
+TEST_F(PlayerTest, ClipChangesWithLateCompletionsLoseNoFrameAndNoSound)
+{
+    auto previous = Transcoding::setDecoderBuilder(
+        [](const std::shared_ptr<Clip>& clip, const TFormatList<ImageFormat>&, const TFormatList<AudioFormat>&,
+           MediaNodePtr& first, MediaNodePtr& last) {
+            first = last =
+                MediaNode::create<DecoderBase>(std::make_shared<PlaceholderImageCodec>(PlaceholderH264), clip, 1);
+            return Errors::NoError;
+        });
+    const long long framesPerClip = 3, samplesPerFrame = 1920; // 1/25 s at 48 kHz
+    send(SetLoopModeMessage::create(LoopTimeLine));
+    makeTimeline({framesPerClip, framesPerClip, framesPerClip}, 2);
+    for (const auto& c : clips)
+        c->audioRun = samplesPerFrame;
+    ShuffledReader reader(player);
+    player->setRequestIssuer([&reader](const Player::RequestPtr& r, bool) { reader.issue(r); });
+    output->acceptAudio({});
+    // The clock moves as the output takes packets in, and each move asks for a read pass.
+    std::atomic<long long> taken{0}, heard{0};
+    output->onPacket = [&, this](const std::shared_ptr<MediaPacket>& p) {
+        if (p->flags & MediaData::video) {
+            ++taken;
+            if (p->metaData.endOfClip)
+                player->postMessageAsync(MessageType::EndOfClip);
+        } else if (auto b = p->data(-1).getData(0)) {
+            heard += b->size / 64;
+        }
+        const long long shownNow = taken.load();
+        const long long pictureMs = shownNow > 1 ? (shownNow - 1) * 40 : 0;
+        const int64_t at = std::min(pictureMs, heard.load() * 1000 / 48000);
+        int64_t was = clock->ticks.load();
+        while (was < at && !clock->ticks.compare_exchange_weak(was, at)) {
+        }
+        player->postMessageAsync(MessageType::ReadTimer);
+    };
+    setTimeline(timeline);
+    send(MessageType::Play);
+    clock->isValid = true;
+
+    const size_t changes = 1000;
+    size_t checked = 0, shown = 0, ends = 0;
+    long long samples = 0;
+    bool intact = true;
+    // Checks what has arrived since the last look: pictures in order, sound numbered on.
+    auto look = [&] {
+        const auto arrivals = output->arrivals();
+        for (; checked < arrivals.size() && intact; ++checked) {
+            const auto& p = arrivals[checked].packet;
+            MediaData& d = p->data(-1);
+            if (p->flags & MediaData::video) {
+                const long long i = (long long)shown;
+                EXPECT_EQ(d.time.value, i * 1000) << "frame " << i;
+                EXPECT_EQ(p->metaData.clip, clips[size_t((i / framesPerClip) % 3)]) << "frame " << i;
+                EXPECT_EQ(p->metaData.endOfClip, i % framesPerClip == framesPerClip - 1) << "frame " << i;
+                intact = d.time.value == i * 1000;
+                ++shown;
+                ends += p->metaData.endOfClip;
+                continue;
+            }
+            EXPECT_FALSE(d.isFailed()) << "sound at " << samples << ": " << d.getError();
+            auto b = d.getData(0);
+            EXPECT_TRUE(b) << "sound at " << samples;
+            if (d.isFailed() || !b) {
+                intact = false;
+                break;
+            }
+            const auto* words = reinterpret_cast<const uint32_t*>(b->data);
+            const uint32_t n = b->size / 64u;
+            for (uint32_t s = 0; s < n && intact; ++s)
+                if (words[s * 16] != uint32_t(samples + s + 1) || words[s * 16 + 15] != uint32_t(samples + s + 1)) {
+                    ADD_FAILURE() << "sample " << samples + s << " is " << words[s * 16]
+                                  << (words[s * 16] == 0 ? " (silence)" : "");
+                    intact = false;
+                }
+            samples += n;
+        }
+    };
+    const bool done = mediatest::waitUntil(
+        [&] {
+            look();
+            player->postMessageAsync(MessageType::ReadTimer);
+            return !intact || ends >= changes;
+        },
+        std::chrono::seconds(240));
+    reader.stop();
+    player->flushMessageQueue();
+    EXPECT_TRUE(done) << ends << " clip ends, " << shown << " frames, " << samples << " samples";
+    EXPECT_TRUE(intact);
+    // Sound that stopped coming would have held the clock and the pictures: done says it came.
+    EXPECT_GT(samples, 0);
+    EXPECT_EQ(countOf(output, MessageType::FrameDropped), 0u) << "nothing was late";
     player->destroyHub();
     player.reset();
     Transcoding::setDecoderBuilder(previous);

@@ -2,7 +2,8 @@
 // sequence with its WAV), read by the real file reader and decoded by each clip's own decoder
 // chain into what the fake output takes (BGRA or v210): every frame reaches the output once and
 // in order across the clip boundaries, the pictures of every clip equal ffmpeg's (framemd5),
-// and the sound of every clip equals ffmpeg's 16-channel 32-bit conversion. The output clock is moved by hand, just behind what has arrived.
+// and the sound of every clip equals ffmpeg's 16-channel 32-bit conversion, nothing of it cancelled.
+// The output clock is moved by hand, just behind what has arrived of both kinds.
 #include "CodecChains.h"
 #include "FileFormats.h"
 #include "PlayerTestSupport.h"
@@ -13,6 +14,8 @@
 #include <QSet>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
@@ -147,18 +150,22 @@ TEST_F(PlayerFiles, ThreeClipsPlayEveryFrameOnceAsFfmpegDecodesThem)
                 v.push_back(a.packet);
         return v;
     };
+    // The output's clock stands where it can play both: on the last picture it holds, but no
+    // further than the sound it holds. A clock moved by pictures alone would overtake sound that
+    // is merely late on a loaded machine, and the player rightly cancels what the clock has passed.
     clock->isValid = true;
     const long long frameMs = 40;
     ASSERT_TRUE(mediatest::waitUntil(
         [&] {
             const size_t shown = videoArrivals().size();
-            clock->ticks = shown > 1 ? (long long)(shown - 1) * frameMs : 0;
-            player->postMessageAsync(MessageType::ReadTimer);
-            player->flushMessageQueue();
             long long samples = 0;
             for (const auto& a : output->arrivals())
                 if (a.packet->flags & MediaData::audio)
                     samples += a.packet->data(-1).sampleCount;
+            const long long pictureMs = shown > 1 ? (long long)(shown - 1) * frameMs : 0;
+            clock->ticks = std::min(pictureMs, samples * 1000 / 48000);
+            player->postMessageAsync(MessageType::ReadTimer);
+            player->flushMessageQueue();
             return output->count(MessageType::ClipEnded) > 0 && shown >= 30 && samples >= 3 * 19200;
         },
         std::chrono::seconds(60)))
@@ -175,6 +182,7 @@ TEST_F(PlayerFiles, ThreeClipsPlayEveryFrameOnceAsFfmpegDecodesThem)
                return t;
            }();
     player->flushMessageQueue();
+    EXPECT_EQ(output->count(MessageType::FrameDropped), 0u) << "the clock never passed what was still to come";
 
     const auto video = videoArrivals();
     ASSERT_EQ(video.size(), 30u) << "every frame once";
@@ -307,3 +315,179 @@ TEST_F(PlayerFiles, AFileDeletedWhileItPlaysGetsPlaceholders)
     ASSERT_FALSE(texts.empty());
     EXPECT_EQ(texts.front(), L"gone");
 }
+
+namespace {
+
+QByteArray runWithInput(const QStringList& args, const QByteArray& input)
+{
+    QProcess p;
+    p.start("ffmpeg", args);
+    p.write(input);
+    p.closeWriteChannel();
+    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        ADD_FAILURE() << "ffmpeg failed: " << p.readAllStandardError().toStdString();
+        return {};
+    }
+    return p.readAllStandardOutput();
+}
+
+struct EightBitCase {
+    const char* pixelFormat; // what ffmpeg writes into the DPX files
+    uint32_t target;         // what the output takes
+};
+
+class EightBitDpx : public PlayerFiles, public ::testing::WithParamInterface<EightBitCase> {};
+
+} // namespace
+
+// An 8-bit DPX sequence with its 16-bit WAV, played to an output that takes one picture format
+// and 16-channel 32-bit sound only: the clip gets a chain of its own, every frame arrives once,
+// BGRA pictures equal ffmpeg's (framemd5), v210 pictures read back by ffmpeg equal its own 4:2:2
+// Rec. 709 conversion within rounding, and the sound equals ffmpeg's 16-channel 32-bit conversion.
+TEST_P(EightBitDpx, ASequencePlaysAsFfmpegDecodesIt)
+{
+    const EightBitCase c = GetParam();
+    const QString d = dir.path();
+    const QString pattern = d + "/take/f%06d.dpx";
+    ASSERT_TRUE(QDir().mkpath(d + "/take"));
+    run({"-v", "error", "-f", "lavfi", "-i", "testsrc=size=64x48:rate=25:duration=0.4", "-pix_fmt", c.pixelFormat,
+         "-c:v", "dpx", "-start_number", "1", pattern});
+    run({"-v", "error", "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=0.4", "-ac", "2", "-c:a",
+         "pcm_s16le", d + "/take/take.wav"});
+    ASSERT_TRUE(QFile::exists(d + "/take/f000010.dpx"));
+    const QStringList in{"-v", "error", "-start_number", "1", "-i", pattern};
+
+    auto meta = std::make_shared<MetaDataStore>();
+    ClipFormat rate;
+    rate.frameDuration = 1;
+    rate.frameDurationScale = 25;
+    rate.image.fieldOrder = 1;
+    meta->setFormat(rate);
+    std::shared_ptr<Clip> clip;
+    ASSERT_EQ(Clip::create((d + "/take/f000001.dpx").toStdWString(), meta, clip), Errors::NoError);
+    ASSERT_EQ(clip->getFrameCount(), 10);
+    ASSERT_TRUE(clip->getFormat().image.type == ImageFormat::RGB8Bit
+                || clip->getFormat().image.type == ImageFormat::RGBA8Bit)
+        << clip->getFormat().toString();
+    ASSERT_EQ(clip->getFormat().audio.type, AudioFormat::pcm16bit);
+    auto tl = TimeLine::create(clip->getFormat());
+    ASSERT_EQ(tl->appendClip(clip), Errors::NoError);
+
+    ImageFormat picture;
+    picture.type = ImageFormat::Formats(c.target);
+    output->acceptImages({picture});
+    AudioFormat sound;
+    sound.type = AudioFormat::pcm32bit;
+    sound.channels = 16;
+    sound.sampleRate = 48000;
+    output->acceptAudio({sound});
+    output->onPacket = [this](const std::shared_ptr<MediaPacket>& p) {
+        if ((p->flags & MediaData::video) && p->metaData.endOfClip)
+            player->postMessageAsync(MessageType::EndOfClip);
+    };
+    send(SetTimeLineMessage::create(tl));
+    ASSERT_EQ(player->snapshot().decoderIds.size(), 1u) << "the clip has a chain of its own";
+    send(MessageType::Play);
+    clock->isValid = true;
+    std::vector<std::shared_ptr<MediaPacket>> video, audio;
+    ASSERT_TRUE(mediatest::waitUntil(
+        [&] {
+            video.clear();
+            audio.clear();
+            long long samples = 0;
+            for (const auto& a : output->arrivals()) {
+                (a.packet->flags & MediaData::video ? video : audio).push_back(a.packet);
+                if (a.packet->flags & MediaData::audio)
+                    samples += a.packet->data(-1).sampleCount;
+            }
+            const long long pictureMs = video.size() > 1 ? (long long)(video.size() - 1) * 40 : 0;
+            clock->ticks = std::min(pictureMs, samples * 1000 / 48000);
+            player->postMessageAsync(MessageType::ReadTimer);
+            player->flushMessageQueue();
+            return output->count(MessageType::ClipEnded) > 0 && video.size() >= 10 && samples >= 19200;
+        },
+        std::chrono::seconds(60)))
+        << video.size() << " frames";
+    ASSERT_EQ(video.size(), 10u) << "every frame once";
+
+    QByteArray pictures;
+    QStringList got;
+    for (size_t i = 0; i < video.size(); ++i) {
+        SCOPED_TRACE(i);
+        MediaData& data = video[i]->data(-1);
+        ASSERT_FALSE(data.isFailed()) << data.getError();
+        EXPECT_EQ(data.format.image.type, c.target);
+        EXPECT_EQ(data.frameNumber, long(i));
+        auto b = data.getData(0);
+        ASSERT_TRUE(b);
+        const QByteArray bytes(reinterpret_cast<const char*>(b->data), int(b->size));
+        pictures += bytes;
+        got << QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
+    }
+    if (c.target == ImageFormat::BGRA8Bit) {
+        const QStringList want = md5Lines(run(QStringList(in) << "-pix_fmt" << "bgra" << "-f" << "framemd5" << "-"));
+        EXPECT_EQ(got, want);
+    } else {
+        // ffmpeg reads our v210 back and compares it with its own conversion of the source to
+        // 10-bit 4:2:2 Rec. 709 studio range: luma within rounding everywhere, chroma wherever
+        // the source is flat around the sample (the two filter chroma differently at edges).
+        ASSERT_EQ(pictures.size(), 10 * 48 * 256) << "v210 rows of 64 pixels take two 128-byte blocks";
+        const QByteArray ours = runWithInput({"-v", "error", "-f", "v210", "-s", "64x48", "-r", "25", "-i", "-",
+                                              "-pix_fmt", "yuv422p10le", "-f", "rawvideo", "-"},
+                                             pictures);
+        const QByteArray want = run(QStringList(in) << "-vf" << "scale=out_color_matrix=bt709:out_range=tv"
+                                                    << "-pix_fmt" << "yuv422p10le" << "-f" << "rawvideo" << "-");
+        const QByteArray rgb = run(QStringList(in) << "-pix_fmt" << "rgb24" << "-f" << "rawvideo" << "-");
+        const int plane = 64 * 48, frame = plane * 2; // Y, then Cb and Cr of half the width
+        ASSERT_EQ(ours.size(), 10 * frame * 2);
+        ASSERT_EQ(want.size(), ours.size());
+        ASSERT_EQ(rgb.size(), 10 * plane * 3);
+        const auto* a = reinterpret_cast<const uint16_t*>(ours.constData());
+        const auto* b = reinterpret_cast<const uint16_t*>(want.constData());
+        int worstLuma = 0, worstChroma = 0, flat = 0;
+        for (int f = 0; f < 10; ++f) {
+            for (int k = 0; k < plane; ++k)
+                worstLuma = std::max(worstLuma, std::abs(int(a[f * frame + k]) - int(b[f * frame + k])));
+            for (int y = 0; y < 48; ++y)
+                for (int cx = 1; cx < 31; ++cx) {
+                    const char* p = rgb.constData() + (f * plane + y * 64 + 2 * cx - 1) * 3;
+                    if (std::memcmp(p, p + 3, 3) != 0 || std::memcmp(p, p + 6, 3) != 0)
+                        continue;
+                    ++flat;
+                    for (int c = 0; c < 2; ++c) {
+                        const int at = f * frame + plane + c * plane / 2 + y * 32 + cx;
+                        worstChroma = std::max(worstChroma, std::abs(int(a[at]) - int(b[at])));
+                    }
+                }
+        }
+        EXPECT_LE(worstLuma, 2) << "luma within rounding";
+        EXPECT_GT(flat, 10 * 48 * 15) << "most of the picture is flat around its chroma samples";
+        EXPECT_LE(worstChroma, 2) << "chroma within rounding where the source is flat";
+    }
+
+    QByteArray heard;
+    for (const auto& p : audio)
+        for (auto& kv : p->dataStore()) {
+            MediaData& s = kv.second;
+            EXPECT_FALSE(s.isFailed());
+            EXPECT_EQ(s.format.audio.type, AudioFormat::pcm32bit);
+            EXPECT_EQ(s.format.audio.channels, 16u);
+            for (uint64_t n = 0; n < s.getDataCount(); ++n)
+                if (auto b = s.getData(int(n)))
+                    heard += QByteArray(reinterpret_cast<const char*>(b->data), int(b->size));
+        }
+    const QByteArray want = run({"-v", "error", "-i", d + "/take/take.wav", "-af", "pan=16c|c0=c0|c1=c1", "-c:a",
+                                 "pcm_s32le", "-f", "s32le", "-"});
+    EXPECT_EQ(heard.size(), want.size());
+    EXPECT_TRUE(heard == want) << "the sound is ffmpeg's 16-channel 32-bit conversion";
+}
+
+INSTANTIATE_TEST_SUITE_P(Into, EightBitDpx,
+                         ::testing::Values(EightBitCase{"rgb24", ImageFormat::BGRA8Bit},
+                                           EightBitCase{"rgb24", ImageFormat::YUV10Bit},
+                                           EightBitCase{"rgba", ImageFormat::BGRA8Bit},
+                                           EightBitCase{"rgba", ImageFormat::YUV10Bit}),
+                         [](const ::testing::TestParamInfo<EightBitCase>& i) {
+                             return std::string(i.param.pixelFormat)
+                                    + (i.param.target == ImageFormat::BGRA8Bit ? "ToBgra" : "ToV210");
+                         });
