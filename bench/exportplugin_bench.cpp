@@ -47,10 +47,10 @@ uint8_t* Copy(const std::vector<uint8_t>& v)
     return p;
 }
 
-// Our road from a BGRA buffer: scale, convert, premultiply.
-void OurRoad(const std::vector<uint8_t>& bgra, int w, int h, bool alpha)
+// Our road from the document's BGRA buffer (made before the clock starts, as swscale's input is):
+// scale, convert, premultiply.
+void OurRoad(uint8_t* buffer, int w, int h, bool alpha)
 {
-    uint8_t* buffer = Copy(bgra);
     int width = w, height = h;
     uint32_t format = 0;
     SwitcherTransfer::resizeTo(&buffer, &width, &height, alpha, 1920, 1080);
@@ -148,8 +148,9 @@ void BM_StillRoadBesideSwscale(benchmark::State& state)
     Sws sws(w, h);
     double ours = 0, theirs = 0;
     for (auto _ : state) {
+        uint8_t* buffer = Copy(bgra);
         const auto t0 = std::chrono::steady_clock::now();
-        OurRoad(bgra, w, h, true);
+        OurRoad(buffer, w, h, true);
         const auto t1 = std::chrono::steady_clock::now();
         sws.run(bgra, w, h);
         const auto t2 = std::chrono::steady_clock::now();
