@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -42,30 +43,40 @@ void BytesToFloats(const uint8_t* HWY_RESTRICT s, float* HWY_RESTRICT d, size_t 
     for (; i < count; ++i) d[i] = float(s[i]);
 }
 
-// Horizontal pass over one row of float pixels: groups of lanes / 4 output pixels, each group
-// reading `taps` pixels from its outputs' window starts, with `taps` weight vectors per group.
-void FilterRow(const float* HWY_RESTRICT src, const int32_t* HWY_RESTRICT starts, const float* HWY_RESTRICT weights,
-               int taps, size_t groups, float* HWY_RESTRICT out)
+// Horizontal pass over one or two rows of float pixels (src1 and out1 null for one): groups of
+// lanes / 4 output pixels, each group reading `taps` pixels from its outputs' window starts,
+// with `taps` weight vectors per group (shared by the two rows).
+void FilterRows(const float* HWY_RESTRICT src0, const float* HWY_RESTRICT src1, const int32_t* HWY_RESTRICT starts,
+                const float* HWY_RESTRICT weights, int taps, size_t groups, float* HWY_RESTRICT out0,
+                float* HWY_RESTRICT out1)
 {
     const hn::ScalableTag<float> df;
     constexpr size_t L = hn::MaxLanes(df);
+    const hn::Half<decltype(df)> dh;
+    auto load = [&](const float* row, size_t g, int k) {
+        if constexpr (L == 8) {
+            return hn::Combine(df, hn::LoadU(dh, row + 4 * (size_t(starts[2 * g + 1]) + size_t(k))),
+                               hn::LoadU(dh, row + 4 * (size_t(starts[2 * g]) + size_t(k))));
+        } else {
+            return hn::LoadU(df, row + 4 * (size_t(starts[g]) + size_t(k)));
+        }
+    };
     for (size_t g = 0; g < groups; ++g) {
         const float* w = weights + g * size_t(taps) * L;
-        auto acc = hn::Zero(df);
-        if constexpr (L == 8) {
-            const hn::Half<decltype(df)> dh;
-            const float* a = src + 4 * size_t(starts[2 * g]);
-            const float* b = src + 4 * size_t(starts[2 * g + 1]);
+        if (src1) {
+            auto a0 = hn::Zero(df), a1 = hn::Zero(df);
             for (int k = 0; k < taps; ++k) {
-                const auto p = hn::Combine(df, hn::LoadU(dh, b + 4 * k), hn::LoadU(dh, a + 4 * k));
-                acc = hn::Add(acc, hn::Mul(hn::LoadU(df, w + size_t(k) * L), p));
+                const auto wk = hn::LoadU(df, w + size_t(k) * L);
+                a0 = hn::Add(a0, hn::Mul(wk, load(src0, g, k)));
+                a1 = hn::Add(a1, hn::Mul(wk, load(src1, g, k)));
             }
+            hn::StoreU(a0, df, out0 + g * L);
+            hn::StoreU(a1, df, out1 + g * L);
         } else {
-            const float* a = src + 4 * size_t(starts[g]);
-            for (int k = 0; k < taps; ++k)
-                acc = hn::Add(acc, hn::Mul(hn::LoadU(df, w + size_t(k) * L), hn::LoadU(df, a + 4 * k)));
+            auto a0 = hn::Zero(df);
+            for (int k = 0; k < taps; ++k) a0 = hn::Add(a0, hn::Mul(hn::LoadU(df, w + size_t(k) * L), load(src0, g, k)));
+            hn::StoreU(a0, df, out0 + g * L);
         }
-        hn::StoreU(acc, df, out + g * L);
     }
 }
 
@@ -81,12 +92,32 @@ void BlendRows(const float* const* rows, const float* weights, int n, bool keepA
     const auto alphaLane = hn::Eq(hn::And(hn::Iota(di, 0), hn::Set(di, 3)), hn::Set(di, 3));
     const auto opaque = hn::Set(di, 255);
     const auto lo = hn::Zero(df), hi = hn::Set(df, 255.0f);
-    for (size_t i = 0; i < outBytes; i += L) {
-        auto acc = hn::Zero(df);
-        for (int k = 0; k < n; ++k) acc = hn::Add(acc, hn::Mul(hn::Set(df, weights[k]), hn::LoadU(df, rows[k] + i)));
+    auto toBytes = [&](decltype(lo) acc) {
         auto v = hn::ConvertTo(di, hn::Min(hn::Max(hn::Round(acc), lo), hi));
         if (!keepAlpha) v = hn::IfThenElse(alphaLane, opaque, v);
-        const auto bytes = hn::DemoteTo(d8, v);
+        return hn::DemoteTo(d8, v);
+    };
+    size_t i = 0;
+    // Four vectors at a time: each weight broadcast once, four independent sums.
+    for (; i + 4 * L <= outBytes; i += 4 * L) {
+        auto a0 = hn::Zero(df), a1 = hn::Zero(df), a2 = hn::Zero(df), a3 = hn::Zero(df);
+        for (int k = 0; k < n; ++k) {
+            const auto wk = hn::Set(df, weights[k]);
+            const float* r = rows[k] + i;
+            a0 = hn::Add(a0, hn::Mul(wk, hn::LoadU(df, r)));
+            a1 = hn::Add(a1, hn::Mul(wk, hn::LoadU(df, r + L)));
+            a2 = hn::Add(a2, hn::Mul(wk, hn::LoadU(df, r + 2 * L)));
+            a3 = hn::Add(a3, hn::Mul(wk, hn::LoadU(df, r + 3 * L)));
+        }
+        hn::StoreU(toBytes(a0), d8, out + i);
+        hn::StoreU(toBytes(a1), d8, out + i + L);
+        hn::StoreU(toBytes(a2), d8, out + i + 2 * L);
+        hn::StoreU(toBytes(a3), d8, out + i + 3 * L);
+    }
+    for (; i < outBytes; i += L) {
+        auto acc = hn::Zero(df);
+        for (int k = 0; k < n; ++k) acc = hn::Add(acc, hn::Mul(hn::Set(df, weights[k]), hn::LoadU(df, rows[k] + i)));
+        const auto bytes = toBytes(acc);
         if (i + L <= outBytes) {
             hn::StoreU(bytes, d8, out + i);
         } else {
@@ -174,7 +205,7 @@ using Vyn::PixelConversion::SimdLevel;
 struct ResizeKernels {
     size_t lanes = 0;
     void (*toFloats)(const uint8_t*, float*, size_t) = nullptr;
-    void (*filter)(const float*, const int32_t*, const float*, int, size_t, float*) = nullptr;
+    void (*filter)(const float*, const float*, const int32_t*, const float*, int, size_t, float*, float*) = nullptr;
     void (*blend)(const float* const*, const float*, int, bool, uint8_t*, size_t) = nullptr;
 };
 
@@ -186,13 +217,13 @@ ResizeKernels KernelsFor(SimdLevel level)
     case SimdLevel::kSSE4:
 #if HWY_TARGETS & HWY_SSE4
         k = {Vyn::PixelConversion::N_SSE4::ResizeLanes(), &Vyn::PixelConversion::N_SSE4::BytesToFloats,
-             &Vyn::PixelConversion::N_SSE4::FilterRow, &Vyn::PixelConversion::N_SSE4::BlendRows};
+             &Vyn::PixelConversion::N_SSE4::FilterRows, &Vyn::PixelConversion::N_SSE4::BlendRows};
 #endif
         break;
     case SimdLevel::kAVX2:
 #if HWY_TARGETS & HWY_AVX2
         k = {Vyn::PixelConversion::N_AVX2::ResizeLanes(), &Vyn::PixelConversion::N_AVX2::BytesToFloats,
-             &Vyn::PixelConversion::N_AVX2::FilterRow, &Vyn::PixelConversion::N_AVX2::BlendRows};
+             &Vyn::PixelConversion::N_AVX2::FilterRows, &Vyn::PixelConversion::N_AVX2::BlendRows};
 #endif
         break;
     }
@@ -236,6 +267,40 @@ RowFilter MakeRowFilter(const Taps& t, int in, int out, size_t lanes)
     return f;
 }
 
+// Both passes' filters for one pair of sizes. The last few pairs are kept: stills of one size
+// into one mode repeat, and the taps cost tens of thousands of sines.
+struct Filters {
+    int sourceWidth, width, sourceHeight, height;
+    size_t lanes;
+    RowFilter tx;
+    Taps ty;
+};
+
+std::shared_ptr<const Filters> FiltersFor(int sourceWidth, int width, int sourceHeight, int height, size_t lanes)
+{
+    static std::mutex mutex;
+    static std::vector<std::shared_ptr<const Filters>> recent;  // newest first
+    constexpr size_t kKept = 4;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        for (size_t i = 0; i < recent.size(); ++i) {
+            const Filters& f = *recent[i];
+            if (f.sourceWidth == sourceWidth && f.width == width && f.sourceHeight == sourceHeight &&
+                f.height == height && f.lanes == lanes) {
+                std::rotate(recent.begin(), recent.begin() + ptrdiff_t(i), recent.begin() + ptrdiff_t(i) + 1);
+                return recent.front();
+            }
+        }
+    }
+    auto made = std::make_shared<const Filters>(Filters{sourceWidth, width, sourceHeight, height, lanes,
+                                                        MakeRowFilter(MakeTaps(sourceWidth, width), sourceWidth, width, lanes),
+                                                        MakeTaps(sourceHeight, height)});
+    std::lock_guard<std::mutex> lock(mutex);
+    recent.insert(recent.begin(), made);
+    if (recent.size() > kKept) recent.pop_back();
+    return made;
+}
+
 struct ResizeJob {
     ResizeKernels k;
     const uint8_t* src;
@@ -262,7 +327,7 @@ void ResizeRows(void* context, uint32_t r0, uint32_t r1)
     std::unique_ptr<const float*[]> rows;
     if (j.scaled) {
         ring.reset(new (std::nothrow) float[size_t(j.ringRows) * j.ringPitch]);
-        row.reset(new (std::nothrow) float[size_t(j.sourceWidth) * 4]);
+        row.reset(new (std::nothrow) float[size_t(j.sourceWidth) * 8]);
         rows.reset(new (std::nothrow) const float*[size_t(j.ringRows)]);
         if (!ring || !row || !rows) {
             j.failed.store(true);
@@ -290,10 +355,17 @@ void ResizeRows(void* context, uint32_t r0, uint32_t r1)
         }
         const int f = j.ty->first[size_t(y)], n = j.ty->count[size_t(y)];
         next = std::max(next, f);
-        for (; next < f + n; ++next) {
-            j.k.toFloats(j.src + size_t(next) * j.srcRow, row.get(), size_t(j.sourceWidth) * 4);
-            j.k.filter(row.get(), j.tx->starts.data(), j.tx->weights.data(), j.tx->taps, j.tx->groups,
-                       ring.get() + size_t(next % j.ringRows) * j.ringPitch);
+        while (next < f + n) {
+            // Two rows at a time where two are due: one pass over the weights.
+            const bool two = next + 1 < f + n;
+            float* const o0 = ring.get() + size_t(next % j.ringRows) * j.ringPitch;
+            float* const o1 = two ? ring.get() + size_t((next + 1) % j.ringRows) * j.ringPitch : nullptr;
+            const size_t values = size_t(j.sourceWidth) * 4;
+            j.k.toFloats(j.src + size_t(next) * j.srcRow, row.get(), values);
+            if (two) j.k.toFloats(j.src + size_t(next + 1) * j.srcRow, row.get() + values, values);
+            j.k.filter(row.get(), two ? row.get() + values : nullptr, j.tx->starts.data(), j.tx->weights.data(),
+                       j.tx->taps, j.tx->groups, o0, o1);
+            next += two ? 2 : 1;
         }
         for (int k = 0; k < n; ++k) rows[k] = ring.get() + size_t((f + k) % j.ringRows) * j.ringPitch;
         j.k.blend(rows.get(), j.ty->weights.data() + j.ty->offset[size_t(y)], n, j.keepAlpha, out, size_t(j.w) * 4);
@@ -416,26 +488,25 @@ bool ImageResizer::resizeImage(const unsigned* source, int sourceWidth, int sour
                             top, w, h);
 
     const bool scaled = w != sourceWidth || h != sourceHeight;
-    Taps ty;
-    RowFilter tx;
+    std::shared_ptr<const Filters> filters;
     int ringRows = 0;
     size_t ringPitch = 0;
     if (scaled) {
         try {
-            tx = MakeRowFilter(MakeTaps(sourceWidth, w), sourceWidth, w, k.lanes);
-            ty = MakeTaps(sourceHeight, h);
+            filters = FiltersFor(sourceWidth, w, sourceHeight, h, k.lanes);
         } catch (const std::bad_alloc&) {
             return false;
         }
-        for (int c : ty.count) ringRows = std::max(ringRows, c);
-        ringPitch = tx.groups * k.lanes;
+        for (int c : filters->ty.count) ringRows = std::max(ringRows, c);
+        ringPitch = filters->tx.groups * k.lanes;
     }
     ResizeJob job{k, src, size_t(sourceWidth) * 4, sourceWidth, dst, size_t(destinationWidth) * 4, left, top, w, h,
-                  keepAlpha, scaled, &ty, &tx, ringRows, ringPitch};
+                  keepAlpha, scaled, scaled ? &filters->ty : nullptr, scaled ? &filters->tx : nullptr, ringRows,
+                  ringPitch};
     // The caller's own band proves the scratch can exist before any byte is written; a band
     // whose scratch could not be had elsewhere is done again here.
     if (scaled) {
-        std::unique_ptr<float[]> probe(new (std::nothrow) float[size_t(ringRows) * ringPitch + size_t(sourceWidth) * 4]);
+        std::unique_ptr<float[]> probe(new (std::nothrow) float[size_t(ringRows) * ringPitch + size_t(sourceWidth) * 8]);
         if (!probe) return false;
     }
     const uint64_t work = uint64_t(destinationWidth) * 4 +
