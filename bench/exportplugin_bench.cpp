@@ -1,13 +1,19 @@
 // The export plug-in's still road for 1920x1080 and 3840x2160 documents into a 1920x1080 mode:
 // each step alone (channel copy at 8 and 16 bits, scaling, conversion, premultiply), the whole
 // road, and swscale scaling and converting the same image to 10-bit 4:2:2 (Lanczos, limited range,
-// Rec.709) in the same run; the "ratio" counter is our time over swscale's.
+// Rec.709) in the same run, both on one thread and both on the same number of threads (our band
+// pool's, swscale's slice threads); the "ratio" counter is our time over swscale's. Run the
+// one-thread rows pinned to one core (taskset) so both share it.
 #include <benchmark/benchmark.h>
 
+#include "Acceleration.h"
 #include "ExportHost.h"
 #include "SwitcherTransfer.h"
 
 extern "C" {
+#include <libavutil/buffer.h>
+#include <libavutil/frame.h>
+#include <libavutil/opt.h>
 #include <libavutil/pixfmt.h>
 #include <libswscale/swscale.h>
 }
@@ -47,10 +53,10 @@ uint8_t* Copy(const std::vector<uint8_t>& v)
     return p;
 }
 
-// Our road from a BGRA buffer: scale, convert, premultiply.
-void OurRoad(const std::vector<uint8_t>& bgra, int w, int h, bool alpha)
+// Our road from the document's BGRA buffer (made before the clock starts, as swscale's input is):
+// scale, convert, premultiply.
+void OurRoad(uint8_t* buffer, int w, int h, bool alpha)
 {
-    uint8_t* buffer = Copy(bgra);
     int width = w, height = h;
     uint32_t format = 0;
     SwitcherTransfer::resizeTo(&buffer, &width, &height, alpha, 1920, 1080);
@@ -62,26 +68,50 @@ void OurRoad(const std::vector<uint8_t>& bgra, int w, int h, bool alpha)
 
 struct Sws {
     SwsContext* context = nullptr;
-    std::vector<uint8_t> y, u, v;
-    Sws(int w, int h)
+    AVFrame* in = av_frame_alloc();
+    AVFrame* out = av_frame_alloc();
+    Sws(const std::vector<uint8_t>& bgra, int w, int h, unsigned threads)
     {
-        context = sws_getContext(w, h, AV_PIX_FMT_BGRA, 1920, 1080, AV_PIX_FMT_YUV422P10LE, SWS_LANCZOS | SWS_ACCURATE_RND,
-                                 nullptr, nullptr, nullptr);
+        context = sws_alloc_context();
+        av_opt_set_int(context, "srcw", w, 0);
+        av_opt_set_int(context, "srch", h, 0);
+        av_opt_set_int(context, "src_format", AV_PIX_FMT_BGRA, 0);
+        av_opt_set_int(context, "dstw", 1920, 0);
+        av_opt_set_int(context, "dsth", 1080, 0);
+        av_opt_set_int(context, "dst_format", AV_PIX_FMT_YUV422P10LE, 0);
+        av_opt_set_int(context, "sws_flags", SWS_LANCZOS | SWS_ACCURATE_RND, 0);
+        av_opt_set_int(context, "threads", threads, 0);
+        if (sws_init_context(context, nullptr, nullptr) < 0) {
+            sws_freeContext(context);
+            context = nullptr;
+            return;
+        }
         const int* coefficients = sws_getCoefficients(SWS_CS_ITU709);
         sws_setColorspaceDetails(context, coefficients, 1, coefficients, 0, 0, 1 << 16, 1 << 16);
-        y.resize(size_t(1920) * 1080 * 2);
-        u.resize(size_t(960) * 1080 * 2);
-        v.resize(size_t(960) * 1080 * 2);
+        // The input is the caller's buffer, referenced and never copied.
+        in->format = AV_PIX_FMT_BGRA;
+        in->width = w;
+        in->height = h;
+        in->buf[0] = av_buffer_create(const_cast<uint8_t*>(bgra.data()), bgra.size(), [](void*, uint8_t*) {}, nullptr,
+                                      AV_BUFFER_FLAG_READONLY);
+        in->data[0] = const_cast<uint8_t*>(bgra.data());
+        in->linesize[0] = w * 4;
+        out->format = AV_PIX_FMT_YUV422P10LE;
+        out->width = 1920;
+        out->height = 1080;
+        av_frame_get_buffer(out, 0);
     }
-    ~Sws() { sws_freeContext(context); }
-    void run(const std::vector<uint8_t>& bgra, int w, int h)
+    ~Sws()
     {
-        const uint8_t* src[1] = {bgra.data()};
-        const int srcStride[1] = {w * 4};
-        uint8_t* dst[3] = {y.data(), u.data(), v.data()};
-        const int dstStride[3] = {1920 * 2, 960 * 2, 960 * 2};
-        sws_scale(context, src, srcStride, 0, h, dst, dstStride);
-        benchmark::DoNotOptimize(y[0]);
+        sws_freeContext(context);
+        av_frame_free(&in);
+        av_frame_free(&out);
+    }
+    bool run()
+    {
+        const bool ok = sws_scale_frame(context, out, in) >= 0;
+        benchmark::DoNotOptimize(out->data[0][0]);
+        return ok;
     }
 };
 
@@ -140,26 +170,46 @@ void BM_Premultiply(benchmark::State& state)
 }
 BENCHMARK(BM_Premultiply)->Unit(benchmark::kMillisecond);
 
-// The whole road and swscale on the same document, timed in turn; ratio = ours / swscale.
+// The whole road and swscale on the same document, timed in turn on the same threads (1, or the
+// band pool's count); ratio = ours / swscale.
 void BM_StillRoadBesideSwscale(benchmark::State& state)
 {
     const int w = int(state.range(0)), h = int(state.range(1));
+    Vyn::PixelConversion::SetConversionThreads(unsigned(state.range(2)));
+    const unsigned threads = Vyn::PixelConversion::ConversionThreads();
     const std::vector<uint8_t> bgra = Bgra(MakePicture(w, h, true));
-    Sws sws(w, h);
+    Sws sws(bgra, w, h, threads);
+    if (!sws.context) {
+        state.SkipWithError("swscale refused the context");
+        return;
+    }
     double ours = 0, theirs = 0;
     for (auto _ : state) {
+        uint8_t* buffer = Copy(bgra);
         const auto t0 = std::chrono::steady_clock::now();
-        OurRoad(bgra, w, h, true);
+        OurRoad(buffer, w, h, true);
         const auto t1 = std::chrono::steady_clock::now();
-        sws.run(bgra, w, h);
+        if (!sws.run()) {
+            state.SkipWithError("swscale failed");
+            break;
+        }
         const auto t2 = std::chrono::steady_clock::now();
         ours += std::chrono::duration<double>(t1 - t0).count();
         theirs += std::chrono::duration<double>(t2 - t1).count();
     }
+    Vyn::PixelConversion::SetConversionThreads(0);
+    state.counters["threads"] = threads;
     state.counters["ours_ms"] = 1000 * ours / double(state.iterations());
     state.counters["swscale_ms"] = 1000 * theirs / double(state.iterations());
     state.counters["ratio"] = theirs > 0 ? ours / theirs : 0;
 }
-BENCHMARK(BM_StillRoadBesideSwscale)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond);
+// Third argument: threads, 0 for all the band pool has.
+BENCHMARK(BM_StillRoadBesideSwscale)
+    ->ArgNames({"w", "h", "threads"})
+    ->Args({1920, 1080, 1})
+    ->Args({3840, 2160, 1})
+    ->Args({1920, 1080, 0})
+    ->Args({3840, 2160, 0})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

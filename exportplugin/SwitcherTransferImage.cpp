@@ -2,9 +2,13 @@
 // the video mode, conversion to "ay10" words and premultiplying, then the library frame.
 #include "SwitcherTransfer.h"
 
+#include "Acceleration.h"
 #include "ConversionLookup.h"
 #include "ImageResizer.h"
+#include "PremultiplyRows.h"
 #include "VideoModes.h"
+
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -14,13 +18,19 @@ namespace {
 
 constexpr uint32_t kFrameFormat = VynFourCC("yuva");
 
-inline uint32_t LoadBE(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
-inline void StoreBE(uint8_t* p, uint32_t w)
+// Frame buffers of a few MiB go on huge pages where the system gives them on request: a
+// 1080-line frame then takes four page faults instead of two thousand. Freed with std::free
+// like any other buffer of the road.
+uint8_t* AllocateFrame(size_t bytes)
 {
-    p[0] = uint8_t(w >> 24);
-    p[1] = uint8_t(w >> 16);
-    p[2] = uint8_t(w >> 8);
-    p[3] = uint8_t(w);
+    constexpr size_t kHugePage = size_t(2) << 20;
+    if (bytes < kHugePage)
+        return static_cast<uint8_t*>(std::malloc(bytes));
+    void* p = nullptr;
+    if (posix_memalign(&p, kHugePage, bytes) != 0)
+        return nullptr;
+    madvise(p, bytes & ~(kHugePage - 1), MADV_HUGEPAGE);
+    return static_cast<uint8_t*>(p);
 }
 
 // Plain loops over the whole frame, written so the compiler vectorises them.
@@ -132,7 +142,7 @@ int SwitcherTransfer::getImageData(ExportRecord* record, uint8_t** pixels, bool*
         return kCallFailed;
     if (width <= 0 || height <= 0)
         return kUnusable;
-    uint8_t* buffer = static_cast<uint8_t*>(std::malloc(size_t(uint64_t(width) * uint64_t(height) * 4u)));
+    uint8_t* buffer = AllocateFrame(size_t(uint64_t(width) * uint64_t(height) * 4u));
     if (!buffer)
         return kCallFailed;
     const HostDocumentInfo* info = record->documentInfo;
@@ -167,7 +177,7 @@ int SwitcherTransfer::resizeTo(uint8_t** buffer, int* width, int* height, bool h
 {
     if (*width == modeWidth && *height == modeHeight)
         return kOK;
-    uint8_t* scaled = static_cast<uint8_t*>(std::malloc(size_t(uint64_t(modeWidth) * uint64_t(modeHeight) * 4u)));
+    uint8_t* scaled = AllocateFrame(size_t(uint64_t(modeWidth) * uint64_t(modeHeight) * 4u));
     if (!scaled)
         return kNoMemory;
     if (!ImageResizer::resizeImage(reinterpret_cast<const unsigned*>(*buffer), *width, *height, hasAlpha,
@@ -191,7 +201,7 @@ int SwitcherTransfer::convertTo(uint8_t** buffer, int width, int height, bool ha
         for (size_t i = 0; i < count; ++i)
             p[4 * i + 3] = 255;
     *pixelFormat = kFrameFormat;
-    uint8_t* converted = static_cast<uint8_t*>(std::malloc(count * 4u));
+    uint8_t* converted = AllocateFrame(count * 4u);
     if (!converted)
         return kNoMemory;
     using namespace Vyn::PixelConversion;
@@ -207,47 +217,30 @@ int SwitcherTransfer::convertTo(uint8_t** buffer, int width, int height, bool ha
     return kOK;
 }
 
-// Opaque alpha of a still: what the converter writes for alpha 255 (64 + floor(4 x 255 x 56119 /
-// 65536)) and what a document without alpha is given. The premultiply scales alpha from 64 to it,
-// so an opaque pixel keeps its colour; anything above it is opaque too.
-constexpr double kOpaqueAlpha = 937.0;
-
-// Premultiplies n pixels (n even, at most 8) of big-endian "ay10" words. Fixed-size lanes so the
-// compiler vectorises a block of eight; each pair's chroma uses the even pixel's alpha.
-static inline void PremultiplyBlock(uint8_t* p, size_t n)
+namespace {
+struct PremultiplyJob {
+    uint8_t* buffer;
+    uint64_t width;
+    uint64_t count;  // pixels premultiplied: the whole pairs
+};
+// Rows [r0, r1) as pixels, each end moved down to a pair's start; the last band ends at count.
+void PremultiplyRows(void* context, uint32_t r0, uint32_t r1)
 {
-    uint32_t w[8];
-    double a[8], ca[8];
-    int y[8], c[8];
-    for (size_t k = 0; k < 8; ++k)
-        w[k] = k < n ? LoadBE(p + 4 * k) : 0;
-    for (size_t k = 0; k < 8; ++k)
-        a[k] = std::min(1.0, (double(w[k] >> 20) - 64.0) / (kOpaqueAlpha - 64.0));
-    for (size_t k = 0; k < 8; ++k)
-        ca[k] = a[k & ~size_t(1)];
-    for (size_t k = 0; k < 8; ++k) {
-        y[k] = int(((double(w[k] & 0x3FF) - 64.0) / 876.0) * a[k] * 876.0 + 64.0 + 0.5);
-        c[k] = int(((((double((w[k] >> 10) & 0x3FF) - 64.0) / 896.0) - 0.5) * ca[k] + 0.5) * 896.0 + 64.0 + 0.5);
-    }
-    for (size_t k = 0; k < 8; ++k) {
-        y[k] = y[k] <= 64 ? 64 : y[k] >= 940 ? 940 : y[k];
-        c[k] = c[k] <= 64 ? 64 : c[k] >= 960 ? 960 : c[k];
-        w[k] = (w[k] & 0xFFF00000u) | uint32_t(c[k]) << 10 | uint32_t(y[k]);
-    }
-    for (size_t k = 0; k < n; ++k)
-        StoreBE(p + 4 * k, w[k]);
+    const PremultiplyJob& j = *static_cast<const PremultiplyJob*>(context);
+    const size_t begin = size_t(std::min(j.count, (r0 * j.width) & ~uint64_t(1)));
+    const size_t end = size_t(std::min(j.count, (r1 * j.width) & ~uint64_t(1)));
+    exportimage::PremultiplyPairs(j.buffer + 4 * begin, end - begin);
 }
+} // namespace
 
 int SwitcherTransfer::premultiplyPixels(uint8_t* buffer, int width, int height, uint32_t pixelFormat)
 {
     if (pixelFormat != kFrameFormat)
         return kWrongFormat;
-    const size_t count = size_t(uint64_t(width) * uint64_t(height)) & ~size_t(1);
-    size_t i = 0;
-    for (; i + 8 <= count; i += 8)
-        PremultiplyBlock(buffer + 4 * i, 8);
-    if (i < count)
-        PremultiplyBlock(buffer + 4 * i, count - i);
+    if (width <= 0 || height <= 0)
+        return kOK;
+    PremultiplyJob job{buffer, uint64_t(width), (uint64_t(width) * uint64_t(height)) & ~uint64_t(1)};
+    Vyn::PixelConversion::RunInBands(uint32_t(height), uint64_t(width) * 4, &PremultiplyRows, &job);
     return kOK;
 }
 

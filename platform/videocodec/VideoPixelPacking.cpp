@@ -152,6 +152,9 @@ struct PixelPacker::Impl {
             p.ctx->pix_fmt = layout->planar;
         else if (fourCC == FourCC("v210") && rowBytes)
             av_opt_set_int(p.ctx->priv_data, "custom_stride", int64_t(rowBytes), 0);
+        // The unpacking of a whole picture is split over rows on every core, as FFmpeg allows.
+        p.ctx->thread_type = FF_THREAD_SLICE;
+        p.ctx->thread_count = 0;
         const int err = avcodec_open2(p.ctx, codec, nullptr);
         if (err < 0) {
             avcodec_free_context(&p.ctx);

@@ -3,6 +3,7 @@
 // the "ay10" conversion against our per-pixel reference and against ffmpeg, and premultiplying.
 #include <gtest/gtest.h>
 
+#include "Acceleration.h"
 #include "ExportHost.h"
 #include "ImageResizer.h"
 #include "StillReference.h"
@@ -15,6 +16,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <thread>
 
 using namespace exporthost;
 
@@ -267,6 +270,58 @@ TEST(StillConversion, PremultiplyRules)
     stillref::Premultiply(want);
     ASSERT_EQ(0, SwitcherTransfer::premultiplyPixels(buffer, 64, 8, format));
     EXPECT_TRUE(want == Take(buffer, 64 * 8 * 4));
+}
+
+// Every alpha field (all twelve bits) with every luma and every chroma code, against the
+// reference's double arithmetic, at every dispatch level, in one band and in bands on every
+// thread; pairs whose odd
+// alpha differs from the even one, and a frame with an odd width, whose pairs straddle rows and
+// whose last pixel is left alone.
+TEST(StillConversion, PremultiplyMatchesTheReferenceForEveryAlphaAndCode)
+{
+    constexpr int kW = 1024, kH = 4096;
+    const Vyn::PixelConversion::SimdLevel best = Vyn::PixelConversion::ActiveSimdLevel();
+    const unsigned all = std::max(2u, std::min(8u, std::thread::hardware_concurrency()));
+    for (bool scrambled : {false, true}) {
+        // Row = alpha, column = luma, chroma a permutation of the codes per row: every (alpha,
+        // code) pair once; scrambled, the odd pixels get other alphas.
+        std::vector<uint8_t> frame(size_t(kW) * kH * 4);
+        for (uint32_t i = 0; i < uint32_t(kW) * kH; ++i) {
+            const uint32_t odd = scrambled && (i & 1) ? (i * 2654435761u) >> 20 : 0;
+            const uint32_t a = ((i / kW) ^ odd) & 0xFFF;
+            const uint32_t y = i % kW, c = (y * 7 + i / kW) % 1024;
+            Put(frame, i, Word(uint16_t(y), uint16_t(c), 0) | a << 20);
+        }
+        std::vector<uint8_t> want = frame;
+        stillref::Premultiply(want);
+        using Vyn::PixelConversion::SimdLevel;
+        for (SimdLevel level : {SimdLevel::kScalar, SimdLevel::kSSE4, SimdLevel::kAVX2})
+        for (unsigned threads : {1u, all}) {
+            if (!Vyn::PixelConversion::SetSimdLevel(level))
+                continue;
+            Vyn::PixelConversion::SetConversionThreads(threads);
+            const std::string at = std::string(Vyn::PixelConversion::SimdLevelName(level)) + " x" + std::to_string(threads);
+            std::vector<uint8_t> got = frame;
+            ASSERT_EQ(0, SwitcherTransfer::premultiplyPixels(got.data(), kW, kH, kYuva));
+            for (size_t i = 0; i < got.size(); i += 4)
+                if (stillref::BE32(&got[i]) != stillref::BE32(&want[i])) {
+                    ADD_FAILURE() << at << ", pixel " << i / 4 << ": " << std::hex
+                                  << stillref::BE32(&frame[i]) << " became " << stillref::BE32(&got[i])
+                                  << ", reference " << stillref::BE32(&want[i]);
+                    break;
+                }
+            // Odd width: 1023 x 37 pixels, the last one unpaired and untouched.
+            const int ow = 1023, oh = 37;
+            std::vector<uint8_t> odd(frame.begin(), frame.begin() + size_t(ow) * oh * 4);
+            std::vector<uint8_t> oddWant(odd.begin(), odd.end() - 4);
+            stillref::Premultiply(oddWant);
+            oddWant.insert(oddWant.end(), odd.end() - 4, odd.end());
+            ASSERT_EQ(0, SwitcherTransfer::premultiplyPixels(odd.data(), ow, oh, kYuva));
+            EXPECT_TRUE(odd == oddWant) << at << ", odd width";
+        }
+    }
+    Vyn::PixelConversion::SetConversionThreads(0);
+    Vyn::PixelConversion::SetSimdLevel(best);
 }
 
 TEST(StillConversion, AgreesWithFfmpegWithinOneCode)
