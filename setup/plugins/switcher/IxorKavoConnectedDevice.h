@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <array>
 #include <optional>
 
 class IxorKavoConnectedDevice : public ConnectedDevice {
@@ -157,6 +158,7 @@ private:
     void onBonjourDeviceResolved(AddressAndPortPairs addresses);
     void onIODeviceConnected();
     void sendOneKey(BlockProtocol::Block&& block);
+    void restorePriorities(std::array<unsigned, 2> before, const std::vector<int>& interfaces);
 
     std::unique_ptr<QIODevice> m_socket;
     std::shared_ptr<BlockProtocolClient> m_client;

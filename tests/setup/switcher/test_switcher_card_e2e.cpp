@@ -241,3 +241,65 @@ TEST_F(SwitcherCardE2E, ControlCharactersOfTheLabelAreShownReplaced)
         EXPECT_NE(b.name(), "IXOR SWITCHER DEVICE");
     delete card;
 }
+
+// The connection priority goes out as one block per interface. Whatever the device does with the
+// pair, it ends with the priorities it had (one preferred interface), and a refusal is named on
+// the card: every change refused, the second block alone refused (the first is put back), and
+// the connection closed after the first block (the next connection to the unit puts it back).
+TEST_F(SwitcherCardE2E, AFailedPriorityChangeLeavesThePreviousPriorities)
+{
+    struct Case {
+        const char* what;
+        bool refuseAll;
+        const char* refuseBlock;
+        const char* closeAfter;
+    };
+    const Case cases[] = {
+        {"every change refused", true, "", ""},
+        {"the second block refused", false, "NETWORK INTERFACE 1", ""},
+        {"closed after the first block", false, "", "NETWORK INTERFACE 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(sim.stateValue("NETWORK INTERFACE 0", "Priority"), "1");
+        ASSERT_EQ(sim.stateValue("NETWORK INTERFACE 1", "Priority"), "0");
+        IxorKavoSettingsTab* tab = openCard();
+        ASSERT_TRUE(tab);
+        auto* kavo = static_cast<IxorKavoConnectedDevice*>(device.get());
+        ASSERT_TRUE(waitUntil([&] { return kavo->getNetworkInterfacePriority() == 0; }));
+        sim.faults().refuseChanges = c.refuseAll;
+        sim.faults().refuseBlock = c.refuseBlock;
+        sim.faults().closeAfterBlock = c.closeAfter;
+        sim.clearTranscript();
+        QPointer<KavoSettingsPage> watched = page;
+
+        tab->priorityButtons()->button(1)->click();
+        page->onSavePressed();
+        if (*c.closeAfter) {
+            ASSERT_TRUE(waitUntil([&] { return device->getConnectionState() == ConnectionState::Interrupted; }, 15000));
+            for (const auto& b : sim.received())
+                EXPECT_NE(b.name(), "NETWORK INTERFACE 1") << "the second block waits for the first's answer";
+            EXPECT_EQ(sim.stateValue("NETWORK INTERFACE 0", "Priority"), "0") << "half changed by the device";
+            sim.faults().closeAfterBlock.clear();
+            delete card;
+            device.reset();
+            // A new connection to the unit reads the half change and puts the previous back.
+            tab = openCard();
+            ASSERT_TRUE(tab);
+            ASSERT_TRUE(waitUntil([&] { return sim.stateValue("NETWORK INTERFACE 0", "Priority") == "1"; }, 15000));
+        } else {
+            ASSERT_TRUE(waitUntil([&] { return !watched || (!page->isAwaitingAnswers() && !page->isClosing()
+                                                            && !page->errorLabel()->isHidden()); }, 15000));
+            ASSERT_TRUE(watched) << "the card stays open";
+            const QString error = page->errorLabel()->text();
+            EXPECT_TRUE(error.contains("not saved") && error.contains("Connection Priority")) << error.toStdString();
+            ASSERT_TRUE(waitUntil([&] { return page->watchedChangesInFlight() == 0; }, 15000));
+        }
+        EXPECT_EQ(sim.stateValue("NETWORK INTERFACE 0", "Priority"), "1");
+        EXPECT_EQ(sim.stateValue("NETWORK INTERFACE 1", "Priority"), "0");
+        sim.faults().refuseChanges = false;
+        sim.faults().refuseBlock.clear();
+        delete card;
+        device.reset();
+    }
+}
