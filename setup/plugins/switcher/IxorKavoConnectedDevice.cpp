@@ -239,6 +239,8 @@ void IxorKavoBonjourConnectedDevice::onBonjourDeviceResolved(AddressAndPortPairs
     }
     auto socket = std::make_unique<QTcpSocket>();
     connect(socket.get(), &QTcpSocket::connected, this, &IxorKavoBonjourConnectedDevice::onIODeviceConnected);
+    // A unit that refuses or cannot be reached ends the attempt instead of leaving it pending.
+    connect(socket.get(), &QTcpSocket::errorOccurred, this, &IxorKavoBonjourConnectedDevice::onIODeviceFailed);
     m_address = QHostAddress(QString::fromUtf8(addresses.front().first.c_str()));
     // The advertised port is not the block protocol's.
     socket->connectToHost(m_address, kBlockProtocolPort, QIODevice::ReadWrite);
@@ -250,6 +252,17 @@ void IxorKavoBonjourConnectedDevice::onIODeviceConnected()
     if (QObject* s = sender())
         QObject::disconnect(s, nullptr, this, nullptr);
     m_client->start(std::move(m_socket), getBlockDescriptions());
+}
+
+void IxorKavoBonjourConnectedDevice::onIODeviceFailed()
+{
+    QObject* socket = sender();
+    if (!m_socket || m_socket.get() != socket)
+        return;
+    qWarning() << "Block protocol connection failed:" << m_socket->errorString();
+    socket->disconnect(this);
+    m_socket.release()->deleteLater();
+    updateConnectionState(ConnectionState::Interrupted);
 }
 
 void IxorKavoBonjourConnectedDevice::onClientStarted()

@@ -157,6 +157,7 @@ private:
     void onClientStopped();
     void onBonjourDeviceResolved(AddressAndPortPairs addresses);
     void onIODeviceConnected();
+    void onIODeviceFailed();
     void sendOneKey(BlockProtocol::Block&& block);
     void restorePriorities(std::array<unsigned, 2> before, const std::vector<int>& interfaces);
 

@@ -303,3 +303,55 @@ TEST_F(SwitcherCardE2E, AFailedPriorityChangeLeavesThePreviousPriorities)
         device.reset();
     }
 }
+
+// A card that cannot connect tries again with growing pauses, says the device is not answering
+// after a bounded time, and shows the pages once the device answers: a device that accepts the
+// connection and stays silent, and one that reboots while its card is open (Close on "Connection
+// Lost" while the port refuses).
+TEST_F(SwitcherCardE2E, ACardThatCannotConnectKeepsTryingAndSaysTheDeviceIsNotAnswering)
+{
+    KavoProductCard::setRetryTimesForTesting(100, 400, 1500);
+    BonjourInfo info;
+    info.name = "Desk A";
+    info.hostName = QHostAddress(sim.address()).toString().toStdString();
+    info.port = 9977;
+    info.text = {{"product id", "5105"}, {"unique id", "5153494d000000000000000000000001"},
+                 {"internal version", txtBuild}};
+    ASSERT_TRUE(manager->onBonjourDeviceAdded(info));
+    ASSERT_EQ(family->devices().size(), 1u);
+    KavoVisibleDevice* visible = family->devices().front().get();
+    auto message = [&] {
+        auto* connecting = card ? card->findChild<ConnectingStatusPage*>() : nullptr;
+        return connecting ? connecting->messageLabel()->text() : QString();
+    };
+
+    // Silent: the connection is taken and nothing comes back.
+    sim.faults().mute = true;
+    card = new KavoProductCard(visible, &window);
+    card->show();
+    ASSERT_TRUE(waitUntil([&] { return card->isNotAnswering(); }, 15000));
+    EXPECT_TRUE(message().contains("not answering")) << message().toStdString();
+    EXPECT_FALSE(card->pagesBuilt());
+    ASSERT_TRUE(waitUntil([&] { return card->connectionAttempts() >= 2; }, 20000)) << "a silent connection is dropped";
+    sim.faults().mute = false;
+    ASSERT_TRUE(waitUntil([&] { return card && card->pagesBuilt(); }, 30000));
+    EXPECT_FALSE(card->isNotAnswering());
+
+    // A reboot: the connection drops, the port refuses for a while, then the device is back.
+    sim.faults().closeAfterBlocks = 0;
+    sim.stop();
+    ASSERT_TRUE(waitUntil([&] { return card->connectionLostDialog().isVisible(); }, 15000));
+    sim.faults().closeAfterBlocks = -1;
+    const int before = card->connectionAttempts();
+    emit card->connectionLostDialog().closeClicked();
+    ASSERT_TRUE(waitUntil([&] { return card && card->connectionAttempts() >= before + 3; }, 15000))
+        << "refused attempts are tried again";
+    ASSERT_TRUE(waitUntil([&] { return card && card->isNotAnswering(); }, 15000));
+    EXPECT_FALSE(card->pagesBuilt());
+    ASSERT_TRUE(sim.start(IxorKavoBonjourConnectedDevice::kBlockProtocolPort));
+    ASSERT_TRUE(waitUntil([&] { return card && card->pagesBuilt(); }, 15000));
+    EXPECT_TRUE(card->findChild<IxorKavoSettingsPage*>());
+    delete card;
+    KavoProductCard::setRetryTimesForTesting(KavoProductCard::kRetryFirstMs, KavoProductCard::kRetryLongestMs,
+                                             KavoProductCard::kNotAnsweringMs);
+}
