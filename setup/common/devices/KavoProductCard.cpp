@@ -1,5 +1,6 @@
 #include "KavoProductCard.h"
 
+#include "KavoSettingsPage.h"
 #include "KavoVisibleDevice.h"
 #include "SetupColourPalette.h"
 
@@ -113,8 +114,36 @@ void KavoProductCard::replaceConnection(std::shared_ptr<ConnectedDevice> const& 
     onConnectionChanged(m_device->getConnectionState());
 }
 
+KavoSettingsPage* KavoProductCard::keptPage() const
+{
+    auto* page = qobject_cast<KavoSettingsPage*>(pages()->currentWidget());
+    return page && page->keepsEditsForRetry() ? page : nullptr;
+}
+
 void KavoProductCard::onConnectionChanged(ConnectionState state)
 {
+    if (m_pagesBuilt && m_device) {
+        if (KavoSettingsPage* page = keptPage()) {
+            if (state == ConnectionState::Connected) {
+                m_retryTimer->stop();
+                m_retryDelayMs = m_retryFirstMs;
+                m_reconnecting = false;
+                page->setConnectionLost(false);
+                return;
+            }
+            if (state == ConnectionState::Interrupted && (m_reconnecting || m_device->reconnect())) {
+                // The first attempt runs at once; a failed one is tried again after a pause.
+                if (m_reconnecting)
+                    scheduleRetry();
+                m_reconnecting = true;
+                page->setConnectionLost(true);
+                return;
+            }
+            if (state == ConnectionState::Connecting && m_reconnecting)
+                return;
+        }
+    }
+    m_reconnecting = false;
     QStackedWidget* stack = pages();
     while (QWidget* page = stack->currentWidget())
         delete page;
@@ -163,6 +192,14 @@ void KavoProductCard::scheduleRetry()
 
 void KavoProductCard::retryConnection()
 {
+    if (m_reconnecting) {
+        if (m_device && m_device->getConnectionState() != ConnectionState::Connected && !m_device->reconnect()) {
+            // Cannot connect in place any more: the pages go, as for any lost connection.
+            m_reconnecting = false;
+            onConnectionChanged(m_device->getConnectionState());
+        }
+        return;
+    }
     if (m_pagesBuilt || (m_device && m_device->getConnectionState() == ConnectionState::Connected))
         return;
     KavoVisibleDevice* visible = visibleOf(m_device);

@@ -3,7 +3,9 @@
 // (once) when an established connection drops; closing that dialog reconnects to the same unit
 // while it is still discoverable, or closes the card. A connection that fails before the pages
 // are built is tried again with growing pauses, and the connecting page says that the device is
-// not answering once connecting has taken too long. The card deletes itself when it closes.
+// not answering once connecting has taken too long. When the connection drops during a Save, the
+// settings page stays with the edits the device did not take while the same connected device
+// connects again (where it can). The card deletes itself when it closes.
 #pragma once
 
 #include "ConnectedDevice.h"
@@ -11,6 +13,7 @@
 
 #include <memory>
 
+class KavoSettingsPage;
 class QMainWindow;
 class QTimer;
 
@@ -54,6 +57,7 @@ private:
     void scheduleRetry();
     void retryConnection();
     void onNotAnswering();
+    KavoSettingsPage* keptPage() const;
 
     std::shared_ptr<ConnectedDevice> m_device;
     ConnectionLostDialog m_dialog;
@@ -64,6 +68,7 @@ private:
     int m_retryDelayMs;
     int m_attempts = 0;
     bool m_notAnswering = false;
+    bool m_reconnecting = false; // the same device connects again under a kept page
     QMainWindow* m_mainWindow;
     bool m_pagesBuilt = false;
     bool m_compatibleHardware = false;

@@ -247,6 +247,21 @@ void IxorKavoBonjourConnectedDevice::onBonjourDeviceResolved(AddressAndPortPairs
     m_socket = std::move(socket);
 }
 
+bool IxorKavoBonjourConnectedDevice::reconnect()
+{
+    if (m_closing || m_address.isNull() || m_client->isRunning())
+        return false;
+    if (m_socket)
+        return true; // an attempt is under way
+    auto socket = std::make_unique<QTcpSocket>();
+    connect(socket.get(), &QTcpSocket::connected, this, &IxorKavoBonjourConnectedDevice::onIODeviceConnected);
+    connect(socket.get(), &QTcpSocket::errorOccurred, this, &IxorKavoBonjourConnectedDevice::onIODeviceFailed);
+    updateConnectionState(ConnectionState::Connecting);
+    socket->connectToHost(m_address, kBlockProtocolPort, QIODevice::ReadWrite);
+    m_socket = std::move(socket);
+    return true;
+}
+
 void IxorKavoBonjourConnectedDevice::onIODeviceConnected()
 {
     if (QObject* s = sender())

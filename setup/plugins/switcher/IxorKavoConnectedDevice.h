@@ -116,6 +116,7 @@ public:
 
     // Closes once every queued block has been sent.
     void close() override;
+    bool reconnect() override;
     QString getConnectionInfo() const override;
     QString getReportedUniqueId() const override;
 

@@ -1104,3 +1104,36 @@ TEST_F(FerryLinkCard, APartlyRefusedAddressIsMarkedAndNotSent)
     ASSERT_TRUE(waitUntil([&] { return page->isClosing(); }));
     EXPECT_EQ(sim.stateValue("NETWORK INTERFACE 0", "Static Addresses"), "192.168.10.20/255.255.255.0");
 }
+
+// The device falls silent during Save: the card keeps the page and what was typed while the same
+// connection is made again, and a Save once the device answers again closes the card.
+TEST_F(FerryLinkCard, AConnectionLostDuringSaveKeepsThePageWhileItConnectsAgain)
+{
+    KavoProductCard::setRetryTimesForTesting(100, 400, 10000);
+    ASSERT_TRUE(openCard());
+    auto* net = setup->section<FerryLinkNetworkSection>();
+    ASSERT_TRUE(net);
+    QPointer<KavoSettingsPage> kept = page;
+    auto device = card->connectedDevice();
+    net->protocolButtons()->button(0)->click();
+    finishEdit(net->addressEdit(), QStringLiteral("192.168.10.97"));
+    sim.faults().mute = true;
+    page->onSavePressed();
+    ASSERT_TRUE(waitUntil([&] { return kept && kept->keepsEditsForRetry() && !kept->isAwaitingAnswers(); }, 20000));
+    EXPECT_TRUE(kept->errorLabel()->text().contains("did not answer")) << kept->errorLabel()->text().toStdString();
+    // Nothing to save to while the device is away (it cannot come back while it is silent).
+    ASSERT_TRUE(waitUntil([&] { return kept && !kept->footer()->saveButton()->isEnabled(); }, 15000));
+    EXPECT_TRUE(kept->errorLabel()->text().contains("connection to the device was lost"))
+        << kept->errorLabel()->text().toStdString();
+    sim.faults().mute = false;
+
+    ASSERT_TRUE(waitUntil([&] { return kept && device->getConnectionState() == ConnectionState::Connected
+                                       && kept->footer()->saveButton()->isEnabled(); }, 30000));
+    EXPECT_EQ(card->connectedDevice(), device) << "the same connection, connected again";
+    EXPECT_EQ(net->addressEdit()->text(), "192.168.10.97");
+    page->onSavePressed();
+    ASSERT_TRUE(waitUntil([&] { return card.isNull() || page->isClosing(); }, 15000));
+    EXPECT_EQ(sim.stateValue("NETWORK INTERFACE 0", "Static Addresses"), "192.168.10.97/255.255.255.0");
+    KavoProductCard::setRetryTimesForTesting(KavoProductCard::kRetryFirstMs, KavoProductCard::kRetryLongestMs,
+                                             KavoProductCard::kNotAnsweringMs);
+}

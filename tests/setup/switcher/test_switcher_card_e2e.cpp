@@ -1,6 +1,7 @@
 // The switcher's card end to end over the network against the simulated switcher: the card opens
 // with "Setup" and "Documentation", brightness, panel and connection-priority edits are saved as
 // blocks in Save order, the device reports them back, and a card opened again shows them.
+#include "CardButtons.h"
 #include "IxorKavoBuildId.h"
 #include "IxorKavoConnectedDevice.h"
 #include "IxorKavoFactories.h"
@@ -351,6 +352,59 @@ TEST_F(SwitcherCardE2E, ACardThatCannotConnectKeepsTryingAndSaysTheDeviceIsNotAn
     ASSERT_TRUE(sim.start(IxorKavoBonjourConnectedDevice::kBlockProtocolPort));
     ASSERT_TRUE(waitUntil([&] { return card && card->pagesBuilt(); }, 15000));
     EXPECT_TRUE(card->findChild<IxorKavoSettingsPage*>());
+    delete card;
+    KavoProductCard::setRetryTimesForTesting(KavoProductCard::kRetryFirstMs, KavoProductCard::kRetryLongestMs,
+                                             KavoProductCard::kNotAnsweringMs);
+}
+
+// The device closes the connection after the first of three changes of a Save: the card keeps
+// the page with the edits, says which change reached the device and which did not, connects
+// again by itself, and the next Save sends what the device does not have yet.
+TEST_F(SwitcherCardE2E, AConnectionLostDuringSaveKeepsTheEditsNotTakenForTheNextSave)
+{
+    KavoProductCard::setRetryTimesForTesting(100, 400, 10000);
+    IxorKavoSettingsTab* tab = openCard();
+    ASSERT_TRUE(tab);
+    auto* kavo = static_cast<IxorKavoConnectedDevice*>(device.get());
+    ASSERT_TRUE(waitUntil([&] { return kavo->getNetworkInterfacePriority().has_value(); }));
+    const int mode = int(kavo->getSwitchingMode()) == 0 ? 1 : 0;
+    const int dve = kavo->getDropDve() ? 1 : 0;
+    const int chroma = kavo->getDropChroma() ? 1 : 0;
+    const std::string dveBefore = sim.stateValue("IXOR MINI PANEL SETTINGS", "Drop Picture In Picture Key");
+    QPointer<KavoSettingsPage> kept = page;
+    sim.faults().closeAfterBlock = "IXOR MINI PANEL SETTINGS";
+
+    tab->switchingModeButtons()->button(mode)->click();
+    tab->dropDveButtons()->button(dve)->click();
+    tab->dropChromaButtons()->button(chroma)->click();
+    page->onSavePressed();
+    ASSERT_TRUE(waitUntil([&] { return kept && kept->keepsEditsForRetry() && !kept->isAwaitingAnswers(); }, 15000));
+    sim.faults().closeAfterBlock.clear();
+    const QString error = page->errorLabel()->text();
+    EXPECT_TRUE(error.contains("reached the device: Switching Mode.")) << error.toStdString();
+    EXPECT_TRUE(error.contains("did not answer the change of Picture in Picture Keyer")) << error.toStdString();
+    EXPECT_EQ(sim.stateValue("IXOR MINI PANEL SETTINGS", "Switching Mode"), mode == 0 ? "0" : "2");
+    EXPECT_EQ(sim.stateValue("IXOR MINI PANEL SETTINGS", "Drop Picture In Picture Key"), dveBefore);
+
+    // Connected again under the same page; the edits are still on show.
+    ASSERT_TRUE(waitUntil([&] { return kept && device->getConnectionState() == ConnectionState::Connected
+                                       && kept->footer()->saveButton()->isEnabled(); }, 15000));
+    EXPECT_TRUE(card->pagesBuilt());
+    EXPECT_TRUE(page->errorLabel()->text().contains("connected again")) << page->errorLabel()->text().toStdString();
+    EXPECT_EQ(tab->dropDveButtons()->checkedId(), dve);
+    EXPECT_EQ(tab->dropChromaButtons()->checkedId(), chroma);
+    EXPECT_EQ(tab->switchingModeButtons()->checkedId(), mode);
+    sim.clearTranscript();
+    page->onSavePressed();
+    ASSERT_TRUE(waitUntil([&] { return !card || page->isClosing(); }, 15000));
+    EXPECT_EQ(sim.stateValue("IXOR MINI PANEL SETTINGS", "Drop Picture In Picture Key"), dve == 0 ? "1" : "0");
+    EXPECT_EQ(sim.stateValue("IXOR MINI PANEL SETTINGS", "Drop Chroma Key"), chroma == 0 ? "1" : "0");
+    int modeBlocks = 0;
+    for (const auto& b : sim.received()) {
+        for (const auto& kv : b.keyValues())
+            modeBlocks += kv.first == "Switching Mode";
+    }
+    EXPECT_EQ(modeBlocks, 0) << "what the device took is not sent again";
     delete card;
     KavoProductCard::setRetryTimesForTesting(KavoProductCard::kRetryFirstMs, KavoProductCard::kRetryLongestMs,
                                              KavoProductCard::kNotAnsweringMs);
