@@ -113,6 +113,9 @@ int main(int argc, char** argv)
         unit->setProductId(uint16_t(id));
         unit->setReleaseVersion(parser.isSet(outdatedOption) ? QByteArray("00000400000901") : QByteArray(release));
         unit->setBuild(QString::fromLatin1(build));
+        // An update leaves the unit running the table's firmware.
+        unit->setNewBuild(QString::fromLatin1(build));
+        unit->setNewReleaseVersion(QByteArray(release));
         unit->setListenAddress(address.toIPv4Address());
         const uint updatePort = parser.isSet(portOption) ? port : 9994;
         if (!unit->start(static_cast<uint16_t>(updatePort))) {
