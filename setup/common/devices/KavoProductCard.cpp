@@ -282,9 +282,9 @@ void KavoProductCard::onShowProductEasterEgg()
     QPushButton* force = box.addButton(tr("Force Update"), QMessageBox::ApplyRole);
     force->setIcon(box.style()->standardIcon(QStyle::SP_MessageBoxCritical));
     const bool confirmed = m_device && m_device->identityConfirmed();
-    if (m_compatibleHardware && !confirmed)
+    if (m_compatibleHardware && !confirmed && !m_forceUpdateAlwaysEnabled)
         qWarning("KavoProductCard: the connected unit has not confirmed its unique id; no forced update");
-    force->setEnabled(m_compatibleHardware && confirmed);
+    force->setEnabled(m_forceUpdateAlwaysEnabled || (m_compatibleHardware && confirmed));
     force->setObjectName(QStringLiteral("forceUpdateButton"));
     box.exec();
     if (box.clickedButton() == force)

@@ -42,6 +42,9 @@ public:
     // is not answering.
     int connectionAttempts() const { return m_attempts; }
     bool isNotAnswering() const { return m_notAnswering; }
+    // The hidden device-information view offers "Force Update" enabled whatever the hardware and
+    // the unit's reported id (a plug-in whose devices are all updated the same way).
+    void setForceUpdateAlwaysEnabled(bool enabled) { m_forceUpdateAlwaysEnabled = enabled; }
 
 signals:
     void firmwareUpdateRequested(bool confirm);
@@ -72,4 +75,5 @@ private:
     QMainWindow* m_mainWindow;
     bool m_pagesBuilt = false;
     bool m_compatibleHardware = false;
+    bool m_forceUpdateAlwaysEnabled = false;
 };

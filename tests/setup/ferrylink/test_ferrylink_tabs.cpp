@@ -32,6 +32,8 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -1136,4 +1138,31 @@ TEST_F(FerryLinkCard, AConnectionLostDuringSaveKeepsThePageWhileItConnectsAgain)
     EXPECT_EQ(sim.stateValue("NETWORK INTERFACE 0", "Static Addresses"), "192.168.10.97/255.255.255.0");
     KavoProductCard::setRetryTimesForTesting(KavoProductCard::kRetryFirstMs, KavoProductCard::kRetryLongestMs,
                                              KavoProductCard::kNotAnsweringMs);
+}
+
+// The card's hidden device-information view offers "Force Update" enabled for a Ferry Link, and
+// pressing it closes the card and starts the family's update.
+TEST_F(FerryLinkCard, TheDeviceInformationViewAlwaysOffersAForcedUpdate)
+{
+    ASSERT_TRUE(openCard());
+    bool enabled = false;
+    // Presses the force button of the modal box once it is up.
+    auto* poll = new QTimer(&window);
+    QObject::connect(poll, &QTimer::timeout, [poll, &enabled] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        poll->stop();
+        auto* force = box->findChild<QPushButton*>(QStringLiteral("forceUpdateButton"));
+        enabled = force && force->isEnabled();
+        if (enabled)
+            force->click();
+        else
+            box->button(QMessageBox::Close)->click();
+    });
+    poll->start(10);
+    QMetaObject::invokeMethod(card, "onShowProductEasterEgg");
+    EXPECT_TRUE(enabled);
+    ASSERT_TRUE(waitUntil([&] { return bool(family->updateController()); }));
+    EXPECT_TRUE(waitUntil([&] { return card.isNull() || !card->isVisible(); }));
 }
