@@ -75,8 +75,10 @@ int main(int argc, char** argv)
         "product id");
     QCommandLineOption uniqueIdOption("unique-id", "TXT \"unique id\" of --legacy-unit.", "id", "021c7a000001");
     QCommandLineOption outdatedOption("outdated", "With --legacy-unit: report an older firmware release.");
+    QCommandLineOption unchangedOption("update-changes-nothing",
+                                       "With --legacy-unit: take an update and come back reporting the same release.");
     parser.addOptions({delayOption, refuseOption, closeAfterOption, closeAfterBlockOption, refuseBlockOption, silentForOption});
-    parser.addOptions({legacyOption, languagesOption, legacyUnitOption, uniqueIdOption, outdatedOption});
+    parser.addOptions({legacyOption, languagesOption, legacyUnitOption, uniqueIdOption, outdatedOption, unchangedOption});
     parser.addOptions(
         {addressOption, portOption, noDnsOption, typeOption, nameOption, versionOption, crlfOption, nakOption, silentOption, basicOption, interfacesOption, ferryLinkOption, switcherOption, modelOption, softwareOption, hardwareOption});
     parser.process(app);
@@ -114,8 +116,12 @@ int main(int argc, char** argv)
         unit->setReleaseVersion(parser.isSet(outdatedOption) ? QByteArray("00000400000901") : QByteArray(release));
         unit->setBuild(QString::fromLatin1(build));
         // An update leaves the unit running the table's firmware.
-        unit->setNewBuild(QString::fromLatin1(build));
-        unit->setNewReleaseVersion(QByteArray(release));
+        if (!parser.isSet(unchangedOption)) {
+            unit->setNewBuild(QString::fromLatin1(build));
+            unit->setNewReleaseVersion(QByteArray(release));
+        } else {
+            unit->setNewBuild(unit->build());
+        }
         unit->setListenAddress(address.toIPv4Address());
         const uint updatePort = parser.isSet(portOption) ? port : 9994;
         if (!unit->start(static_cast<uint16_t>(updatePort))) {

@@ -128,6 +128,8 @@ void KavoSettingsPage::watchChanges(BlockProtocolClient* client, ChangeNamer nam
                 m_watched.erase(it);
                 if (m_awaitingAnswers && status == BlockProtocolClient::Ack && !m_taken.contains(name))
                     m_taken << name;
+                if (m_awaitingAnswers && status != BlockProtocolClient::Ack && !m_missed.contains(name))
+                    m_missed << name;
                 if (m_awaitingAnswers && status == BlockProtocolClient::Timeout)
                     m_lostDuringSave = true;
                 QString refusal;
@@ -212,6 +214,7 @@ void KavoSettingsPage::onSavePressed()
     m_errorLabel->hide();
     m_refusals.clear();
     m_taken.clear();
+    m_missed.clear();
     m_lostDuringSave = false;
     m_awaitingAnswers = true;
     m_applying = true;
@@ -280,6 +283,8 @@ void KavoSettingsPage::finishAnswers(const QString& failure)
     }
     qWarning("KavoSettingsPage: the settings were not saved: %s", qPrintable(failure));
     QString text = tr("The settings were not saved. %1").arg(failure);
+    for (const QString& name : qAsConst(m_missed))
+        m_taken.removeAll(name);
     if (!m_taken.isEmpty())
         //: %1 lists the settings, as their rows name them
         text += QLatin1Char('\n') + tr("These changes reached the device: %1.").arg(m_taken.join(QStringLiteral(", ")));

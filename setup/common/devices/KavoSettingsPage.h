@@ -149,6 +149,7 @@ private:
     QTimer* m_disconnectTimer;
     QStringList m_refusals;
     QStringList m_taken;  // changes of this Save that the device took
+    QStringList m_missed; // changes of this Save refused or unanswered (a setting of several blocks may be both)
     QString m_failure;    // why the last Save did not finish
     bool m_lostDuringSave = false;
     bool m_connectionLost = false;
