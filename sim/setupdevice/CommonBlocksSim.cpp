@@ -338,7 +338,9 @@ void SimSetupDevice::enableCommonBlocks(int interfaceCount)
                         refuse("bad value for " + t.key + ": " + t.value);
                     updates.push_back(std::move(canonical));
                 }
-                if (!tags.empty() && m_faults.refuseChanges)
+                if (!tags.empty()
+                    && (m_faults.refuseChanges
+                        || StringUtils::stringCompareCaseInsensitive(name, m_faults.refuseBlock)))
                     refuse("changes refused");
                 for (const auto& kv : updates)
                     setStateValue(name, kv.first, kv.second);

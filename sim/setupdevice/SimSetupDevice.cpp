@@ -116,16 +116,20 @@ void FaultyConnection::setDataReceivedCallback(const DataReceivedCallback& callb
     }
     m_inner->setDataReceivedCallback([this, callback](ByteVector&& data) {
         int ended = 0;
-        m_inLog.decode(data.data(), data.size(), acceptEverything, [this, &ended](Block* block) {
+        bool named = false;
+        m_inLog.decode(data.data(), data.size(), acceptEverything, [this, &ended, &named](Block* block) {
             ++ended;
-            if (block)
-                m_device.record(TranscriptEntry::Received, m_id, std::move(*block));
+            if (!block)
+                return;
+            const std::string& last = m_device.m_faults.closeAfterBlock;
+            named = named || (!last.empty() && StringUtils::stringCompareCaseInsensitive(block->name(), last));
+            m_device.record(TranscriptEntry::Received, m_id, std::move(*block));
         });
         m_inLog.reset(); // never let the transcript's own caps hide what the peer sent next
         callback(std::move(data));
         m_blocksReceived += ended;
         const int limit = m_device.m_faults.closeAfterBlocks;
-        if (limit >= 0 && m_blocksReceived >= limit)
+        if ((limit >= 0 && m_blocksReceived >= limit) || named)
             m_inner->close();
     });
 }
@@ -137,6 +141,8 @@ bool FaultyConnection::sendData(const char* data, size_t length)
             m_device.record(TranscriptEntry::Sent, m_id, std::move(*block));
     });
     const Faults& f = m_device.m_faults;
+    if (f.mute)
+        return true;
     std::string bytes(data, length);
     int delay = 0;
     if (isAnswer(data, length)) {

@@ -26,6 +26,9 @@ struct Faults {
     bool crlf = false;          // CR LF line ends
     int closeAfterBlocks = -1;  // close the connection once this many blocks arrived (-1: never)
     bool refuseChanges = false; // with the common blocks: refuse (NAK) every change, apply nothing
+    std::string refuseBlock;    // with the common blocks: refuse changes to this block alone (any case)
+    std::string closeAfterBlock; // close the connection once a block of this name arrived (any case)
+    bool mute = false;          // send nothing at all (a connection accepted meanwhile never gets its preamble)
 };
 
 struct TranscriptEntry {

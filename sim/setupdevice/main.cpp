@@ -9,6 +9,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QHostAddress>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -38,6 +39,16 @@ int main(int argc, char** argv)
                                         "Close each connection once this many blocks arrived from the host (PINGs "
                                         "included).",
                                         "count");
+    QCommandLineOption closeAfterBlockOption("close-after-block",
+                                             "Close a connection once a block of this name arrived from the host.",
+                                             "name");
+    QCommandLineOption refuseBlockOption("refuse-block",
+                                         "Refuse (NAK) changes to the block of this name alone and apply nothing.",
+                                         "name");
+    QCommandLineOption silentForOption("silent-for",
+                                       "Send nothing for this long after starting; connections accepted meanwhile "
+                                       "never get their preamble.",
+                                       "ms");
     QCommandLineOption basicOption("basic", "Only IDENTITY and VERSION, kept as sent (no common blocks).");
     QCommandLineOption interfacesOption("interfaces", "Number of network interfaces (0 to 16).", "count", "2");
     QCommandLineOption ferryLinkOption("ferrylink", "Be a Ferry Link streaming device (one interface).");
@@ -64,8 +75,10 @@ int main(int argc, char** argv)
         "product id");
     QCommandLineOption uniqueIdOption("unique-id", "TXT \"unique id\" of --legacy-unit.", "id", "021c7a000001");
     QCommandLineOption outdatedOption("outdated", "With --legacy-unit: report an older firmware release.");
-    parser.addOptions({delayOption, refuseOption, closeAfterOption});
-    parser.addOptions({legacyOption, languagesOption, legacyUnitOption, uniqueIdOption, outdatedOption});
+    QCommandLineOption unchangedOption("update-changes-nothing",
+                                       "With --legacy-unit: take an update and come back reporting the same release.");
+    parser.addOptions({delayOption, refuseOption, closeAfterOption, closeAfterBlockOption, refuseBlockOption, silentForOption});
+    parser.addOptions({legacyOption, languagesOption, legacyUnitOption, uniqueIdOption, outdatedOption, unchangedOption});
     parser.addOptions(
         {addressOption, portOption, noDnsOption, typeOption, nameOption, versionOption, crlfOption, nakOption, silentOption, basicOption, interfacesOption, ferryLinkOption, switcherOption, modelOption, softwareOption, hardwareOption});
     parser.process(app);
@@ -102,6 +115,13 @@ int main(int argc, char** argv)
         unit->setProductId(uint16_t(id));
         unit->setReleaseVersion(parser.isSet(outdatedOption) ? QByteArray("00000400000901") : QByteArray(release));
         unit->setBuild(QString::fromLatin1(build));
+        // An update leaves the unit running the table's firmware.
+        if (!parser.isSet(unchangedOption)) {
+            unit->setNewBuild(QString::fromLatin1(build));
+            unit->setNewReleaseVersion(QByteArray(release));
+        } else {
+            unit->setNewBuild(unit->build());
+        }
         unit->setListenAddress(address.toIPv4Address());
         const uint updatePort = parser.isSet(portOption) ? port : 9994;
         if (!unit->start(static_cast<uint16_t>(updatePort))) {
@@ -169,6 +189,21 @@ int main(int argc, char** argv)
             return 2;
         }
         device.faults().closeAfterBlocks = count;
+    }
+    device.faults().closeAfterBlock = parser.value(closeAfterBlockOption).toStdString();
+    device.faults().refuseBlock = parser.value(refuseBlockOption).toStdString();
+    if (parser.isSet(silentForOption)) {
+        const int silence = parser.value(silentForOption).toInt(&ok);
+        if (!ok || silence < 1 || silence > 3600000) {
+            std::fprintf(stderr, "invalid silence: %s\n", qPrintable(parser.value(silentForOption)));
+            return 2;
+        }
+        device.faults().mute = true;
+        QTimer::singleShot(silence, &app, [&device] {
+            device.faults().mute = false;
+            std::printf("ixor-sim-setupdevice answers again\n");
+            std::fflush(stdout);
+        });
     }
     uint16_t switcherId = 0;
     if (parser.isSet(switcherOption)) {

@@ -202,6 +202,8 @@ void SimUpdateDevice::reboot()
     m_imageReady = false;
     QTimer::singleShot(m_rebootMs, this, [this, port] {
         m_build = m_newBuild;
+        if (!m_newRelease.isEmpty())
+            m_release = m_newRelease;
         start(port);
     });
 }

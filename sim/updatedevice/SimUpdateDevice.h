@@ -43,6 +43,10 @@ public:
     // The older units' device-info fields: release text and the most images one commit takes
     // (empty: the key is left out). A raw reply replaces the whole device-info answer.
     void setReleaseVersion(const QByteArray& text) { m_release = text; }
+    // The release text the unit reports once it comes back from an update (empty: it keeps
+    // reporting the old one, as a unit that did not take the update).
+    void setNewReleaseVersion(const QByteArray& text) { m_newRelease = text; }
+    QByteArray releaseVersion() const { return m_release; }
     void setMaxBlobsAllowed(const QByteArray& text) { m_maxBlobs = text; }
     void setDeviceInfoReply(const QByteArray& line) { m_rawInfo = line; }
     // The commit reports erase and write progress once per uploaded image.
@@ -84,6 +88,7 @@ private:
     Fault m_fault = Fault::None;
 
     QByteArray m_release = "2.1";
+    QByteArray m_newRelease;
     QByteArray m_maxBlobs;
     QByteArray m_rawInfo;
     bool m_commitPerImage = false;

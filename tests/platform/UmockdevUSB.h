@@ -118,6 +118,8 @@ public:
             umockdev_testbed_detach_ioctl(testbed_, node_.c_str(), nullptr);
         g_object_unref(handler_);
         std::lock_guard<std::mutex> lock(mutex_);
+        inQueue_.clear();
+        inActive_ = nullptr;
         for (auto& u : urbs_)
             Drop(u);
         urbs_.clear();
@@ -284,23 +286,9 @@ private:
             u.done = true;
         } else if (urb->endpoint & 0x80) {
             u.reading = true;
-            UMockdevIoctlData* target = u.urb;
-            const uint32_t r = model_->tunnel().startRead(
-                buffer ? buffer->data : nullptr, uint32_t(urb->buffer_length), [this, target](uint32_t result, uint32_t n) {
-                    std::lock_guard<std::mutex> l(mutex_);
-                    for (Urb& x : urbs_) {
-                        if (x.urb != target || x.done)
-                            continue;
-                        auto* p = reinterpret_cast<usbdevfs_urb*>(x.urb->data);
-                        p->actual_length = int(n);
-                        p->status = result == 0 ? 0 : result == 8 ? -ENOENT : -ENODEV;
-                        x.done = true;
-                    }
-                });
-            if (r != 0) {
-                urb->status = -EPIPE;
-                u.done = true;
-            }
+            inQueue_.push_back({u.urb, buffer ? buffer->data : nullptr, uint32_t(urb->buffer_length),
+                                (urb->flags & USBDEVFS_URB_BULK_CONTINUATION) != 0});
+            startNextReadLocked();
         } else {
             std::vector<uint8_t> bytes(buffer ? buffer->data : nullptr,
                                        buffer ? buffer->data + urb->buffer_length : nullptr);
@@ -311,6 +299,51 @@ private:
         }
         umockdev_ioctl_client_complete(client, 0, 0);
         return TRUE;
+    }
+
+    // As usbfs has the host controller do: the IN URBs reach the device one at a time in the order
+    // submitted, and once one ends short or failed, the URBs that continue its transfer (libusb
+    // splits a long read into several) complete empty with -EREMOTEIO instead of taking the
+    // device's next transfer.
+    void startNextReadLocked()
+    {
+        while (!inActive_ && !inQueue_.empty()) {
+            const QueuedRead next = inQueue_.front();
+            inQueue_.pop_front();
+            if (next.continuation && cancelContinuation_) {
+                completeLocked(next.urb, -EREMOTEIO, 0);
+                continue;
+            }
+            cancelContinuation_ = false;
+            inActive_ = next.urb;
+            UMockdevIoctlData* target = next.urb;
+            const uint32_t length = next.length;
+            const uint32_t r = model_->tunnel().startRead(next.data, length, [this, target, length](uint32_t result, uint32_t n) {
+                std::lock_guard<std::mutex> l(mutex_);
+                completeLocked(target, result == 0 ? 0 : result == 8 ? -ENOENT : -ENODEV, n);
+                if (inActive_ == target)
+                    inActive_ = nullptr;
+                cancelContinuation_ = result != 0 || n < length;
+                startNextReadLocked();
+            });
+            if (r != 0) {
+                inActive_ = nullptr;
+                cancelContinuation_ = true;
+                completeLocked(target, -EPIPE, 0);
+            }
+        }
+    }
+
+    void completeLocked(UMockdevIoctlData* target, int status, uint32_t n)
+    {
+        for (Urb& x : urbs_) {
+            if (x.urb != target || x.done)
+                continue;
+            auto* p = reinterpret_cast<usbdevfs_urb*>(x.urb->data);
+            p->actual_length = int(n);
+            p->status = status;
+            x.done = true;
+        }
     }
 
     gboolean Reap(UMockdevIoctlClient* client, UMockdevIoctlData* arg)
@@ -342,17 +375,36 @@ private:
         gulong addr = 0;
         std::memcpy(&addr, arg->data, std::min<size_t>(sizeof addr, size_t(arg->data_len)));
         bool found = false;
+        bool active = false;
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            for (Urb& u : urbs_)
-                if (u.urb->client_addr == addr && !u.done)
-                    found = true;
+            for (Urb& u : urbs_) {
+                if (u.urb->client_addr != addr || u.done)
+                    continue;
+                found = true;
+                if (u.urb == inActive_) {
+                    active = true;
+                    continue;
+                }
+                // Still waiting for its turn: it completes as cancelled at once.
+                for (auto q = inQueue_.begin(); q != inQueue_.end(); ++q) {
+                    if (q->urb == u.urb) {
+                        inQueue_.erase(q);
+                        break;
+                    }
+                }
+                auto* p = reinterpret_cast<usbdevfs_urb*>(u.urb->data);
+                p->actual_length = 0;
+                p->status = -ENOENT;
+                u.done = true;
+            }
         }
         if (!found) {
             umockdev_ioctl_client_complete(client, -1, EINVAL);
             return TRUE;
         }
-        model_->tunnel().abortRead(8); // the read completes as cancelled
+        if (active)
+            model_->tunnel().abortRead(8); // the read completes as cancelled
         umockdev_ioctl_client_complete(client, 0, 0);
         return TRUE;
     }
@@ -367,6 +419,15 @@ private:
     std::atomic<int> claims_{0}, discards_{0}, requests_{0};
     std::mutex mutex_;
     std::deque<Urb> urbs_;
+    struct QueuedRead {
+        UMockdevIoctlData* urb = nullptr;
+        uint8_t* data = nullptr;
+        uint32_t length = 0;
+        bool continuation = false;
+    };
+    std::deque<QueuedRead> inQueue_;       // IN URBs waiting for their turn, in order
+    UMockdevIoctlData* inActive_ = nullptr; // the IN URB the device reads into
+    bool cancelContinuation_ = false;      // the last IN URB ended short or failed
     std::map<uint8_t, std::pair<std::shared_ptr<Vyn::Loopback::InterfaceFace>, uint8_t>> faceEndpoints_;
 };
 

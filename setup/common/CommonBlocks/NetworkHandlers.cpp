@@ -307,7 +307,7 @@ void NetworkInterfaceBlockHandler::setStaticDnsServers(int index, std::vector<in
         setEdit(m_interfaces[index], 4, m_interfaces[index].pendingStaticDnsServers, std::move(servers));
 }
 
-void NetworkInterfaceBlockHandler::apply(int index)
+void NetworkInterfaceBlockHandler::apply(int index, AbstractBlockProtocolClient::SendResultFunction onResult)
 {
     if (!validInterfaceNum(index))
         return;
@@ -328,9 +328,12 @@ void NetworkInterfaceBlockHandler::apply(int index)
     if (sent.empty())
         return;
     std::weak_ptr<NetworkInterfaceBlockHandler*> self = m_self;
-    m_client->sendBlockReportingResult(std::move(b), [self, index, sent](AbstractBlockProtocolClient::SendStatus status) {
+    m_client->sendBlockReportingResult(std::move(b), [self, index, sent, onResult = std::move(onResult)](
+                                                          AbstractBlockProtocolClient::SendStatus status) {
         if (const auto alive = self.lock())
             (*alive)->onApplyResult(index, sent, status);
+        if (onResult)
+            onResult(status);
     });
 }
 

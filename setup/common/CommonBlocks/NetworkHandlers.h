@@ -133,7 +133,9 @@ public:
 
     // Sends the edits not yet sent in one block. They keep showing through the getters until the
     // device reports the keys; a refusal or a missing answer drops them and notifies, failed.
-    void apply(int index);
+    // onResult, when given, hears the device's answer after the handler has taken it (not
+    // called when nothing was sent).
+    void apply(int index, AbstractBlockProtocolClient::SendResultFunction onResult = {});
     // Drops every edit of the interface and notifies the keys that had one.
     void reset(int index);
 

@@ -176,6 +176,22 @@ void BlockProtocolDevice::onClientStopped()
     emit disconnected();
 }
 
+bool BlockProtocolDevice::reconnect()
+{
+    if (getConnectionType() != ConnectionType::Ethernet || m_resolvedAddress.isNull() || !m_client
+        || m_client->isRunning() || m_client->isStopping())
+        return false;
+    if (m_pending)
+        return true; // an attempt is under way
+    auto socket = std::make_unique<QTcpSocket>();
+    connect(socket.get(), &QTcpSocket::connected, this, &BlockProtocolDevice::onIODeviceConnected);
+    connect(socket.get(), &QTcpSocket::errorOccurred, this, &BlockProtocolDevice::onIODeviceFailed);
+    updateConnectionState(ConnectionState::Connecting);
+    socket->connectToHost(m_resolvedAddress, m_port, QIODevice::ReadWrite);
+    m_pending = std::move(socket);
+    return true;
+}
+
 void BlockProtocolDevice::close()
 {
     if (m_client)

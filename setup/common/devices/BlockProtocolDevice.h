@@ -30,6 +30,8 @@ public:
     ~BlockProtocolDevice() override;
 
     void close() override;
+    // Over the network only, to the address the last connection used.
+    bool reconnect() override;
     std::shared_ptr<BlockProtocolClient> getBlockProtocolClient() const { return m_client; }
     QHostAddress getResolvedAddress() const { return m_resolvedAddress; }
     // "Block Protocol, <address or USB>:<port in use>".

@@ -37,6 +37,10 @@ public:
     ~ConnectedDevice() override;
 
     virtual void close();
+    // Connects again after a lost connection, keeping the same object and what its handlers
+    // hold, so that pages built on it stay bound: true when an attempt has started (the state
+    // follows as usual), false where this kind of connection cannot be made again in place.
+    virtual bool reconnect() { return false; }
     virtual QString getConnectionInfo() const { return QString(); }
     // The unique id the unit itself reported after connecting (IDENTITY "Unique ID"); empty
     // until it has.

@@ -1,5 +1,6 @@
 #include "KavoProductCard.h"
 
+#include "KavoSettingsPage.h"
 #include "KavoVisibleDevice.h"
 #include "SetupColourPalette.h"
 
@@ -12,6 +13,10 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QStyle>
+#include <QTimer>
+
+#include <algorithm>
+#include <atomic>
 
 namespace {
 
@@ -25,6 +30,10 @@ QString hex16(unsigned value)
 {
     return QStringLiteral("0x%1").arg(value & 0xffffu, 4, 16, QLatin1Char('0'));
 }
+
+std::atomic<int> s_retryFirstMs{KavoProductCard::kRetryFirstMs};
+std::atomic<int> s_retryLongestMs{KavoProductCard::kRetryLongestMs};
+std::atomic<int> s_notAnsweringMs{KavoProductCard::kNotAnsweringMs};
 
 KavoVisibleDevice* visibleOf(std::shared_ptr<ConnectedDevice> const& device)
 {
@@ -50,9 +59,16 @@ QString shortNameOf(std::shared_ptr<ConnectedDevice> const& device)
 KavoProductCard::KavoProductCard(std::shared_ptr<ConnectedDevice> const& device, QMainWindow* mainWindow)
     : ProductCard(headerDeviceOf(device), mainWindow, ColourPalette::kAccentColour),
       m_dialog(mainWindow, shortNameOf(device)), m_mainWindow(mainWindow),
+      m_retryTimer(new QTimer(this)), m_notAnsweringTimer(new QTimer(this)), m_retryFirstMs(s_retryFirstMs.load()),
+      m_retryLongestMs(s_retryLongestMs.load()), m_retryDelayMs(m_retryFirstMs),
       m_compatibleHardware(device && device->isCompatibleHardware())
 {
     registerConnectionStateMetaType();
+    m_retryTimer->setSingleShot(true);
+    connect(m_retryTimer, &QTimer::timeout, this, &KavoProductCard::retryConnection);
+    m_notAnsweringTimer->setSingleShot(true);
+    m_notAnsweringTimer->setInterval(s_notAnsweringMs.load());
+    connect(m_notAnsweringTimer, &QTimer::timeout, this, &KavoProductCard::onNotAnswering);
     m_dialog.hide();
     connect(this, &KavoProductCard::firmwareUpdateRequested, this, &QWidget::close);
     connect(&m_dialog, &CommonDialog::closeClicked, &m_dialog, &QWidget::close);
@@ -74,6 +90,13 @@ KavoProductCard::~KavoProductCard()
     replaceConnection(nullptr);
 }
 
+void KavoProductCard::setRetryTimesForTesting(int firstMs, int longestMs, int notAnsweringMs)
+{
+    s_retryFirstMs = firstMs;
+    s_retryLongestMs = longestMs;
+    s_notAnsweringMs = notAnsweringMs;
+}
+
 void KavoProductCard::replaceConnection(std::shared_ptr<ConnectedDevice> const& device)
 {
     if (m_device)
@@ -82,34 +105,119 @@ void KavoProductCard::replaceConnection(std::shared_ptr<ConnectedDevice> const& 
     m_pagesBuilt = false;
     if (!m_device)
         return;
+    ++m_attempts;
+    // The clock runs from the first attempt until a connection is made.
+    if (!m_notAnswering && !m_notAnsweringTimer->isActive())
+        m_notAnsweringTimer->start();
     connect(m_device.get(), &ConnectedDevice::connectionStateChanged, this, &KavoProductCard::onConnectionChanged,
             Qt::QueuedConnection);
     onConnectionChanged(m_device->getConnectionState());
 }
 
+KavoSettingsPage* KavoProductCard::keptPage() const
+{
+    auto* page = qobject_cast<KavoSettingsPage*>(pages()->currentWidget());
+    return page && page->keepsEditsForRetry() ? page : nullptr;
+}
+
 void KavoProductCard::onConnectionChanged(ConnectionState state)
 {
+    if (m_pagesBuilt && m_device) {
+        if (KavoSettingsPage* page = keptPage()) {
+            if (state == ConnectionState::Connected) {
+                m_retryTimer->stop();
+                m_retryDelayMs = m_retryFirstMs;
+                m_reconnecting = false;
+                page->setConnectionLost(false);
+                return;
+            }
+            if (state == ConnectionState::Interrupted && (m_reconnecting || m_device->reconnect())) {
+                // The first attempt runs at once; a failed one is tried again after a pause.
+                if (m_reconnecting)
+                    scheduleRetry();
+                m_reconnecting = true;
+                page->setConnectionLost(true);
+                return;
+            }
+            if (state == ConnectionState::Connecting && m_reconnecting)
+                return;
+        }
+    }
+    m_reconnecting = false;
     QStackedWidget* stack = pages();
     while (QWidget* page = stack->currentWidget())
         delete page;
     if (state == ConnectionState::Connected && m_device) {
+        m_retryTimer->stop();
+        m_notAnsweringTimer->stop();
+        m_notAnswering = false;
+        m_retryDelayMs = m_retryFirstMs;
         m_dialog.hide();
         m_device->buildProductPages(this);
         m_pagesBuilt = true;
         return;
     }
     auto* connecting = new ConnectingStatusPage(this);
+    if (m_notAnswering)
+        connecting->setMessage(tr("The device is not answering. Still trying to connect..."));
     connect(connecting, &ConnectingStatusPage::connectionCancelled, this, &QWidget::close);
     addPage(connecting);
     showPage(connecting);
-    if (m_pagesBuilt) {
-        m_pagesBuilt = false;
-        m_dialog.setConnectionType(m_device ? m_device->getConnectionType() : ConnectionType::None);
-        m_dialog.setConnectionState(state);
-        m_dialog.positionOverMainWindow();
-        m_dialog.show();
-        m_dialog.raise();
+    if (!m_pagesBuilt) {
+        // An attempt that failed before the pages were built is tried again.
+        if (state == ConnectionState::Interrupted && m_device && !m_dialog.isVisible())
+            scheduleRetry();
+        return;
     }
+    // The user decides (closing the dialog) when to connect again.
+    m_retryTimer->stop();
+    m_notAnsweringTimer->stop();
+    m_notAnswering = false;
+    m_retryDelayMs = m_retryFirstMs;
+    m_pagesBuilt = false;
+    m_dialog.setConnectionType(m_device ? m_device->getConnectionType() : ConnectionType::None);
+    m_dialog.setConnectionState(state);
+    m_dialog.positionOverMainWindow();
+    m_dialog.show();
+    m_dialog.raise();
+}
+
+void KavoProductCard::scheduleRetry()
+{
+    if (m_retryTimer->isActive())
+        return;
+    m_retryTimer->start(m_retryDelayMs);
+    m_retryDelayMs = std::min(m_retryDelayMs * 2, m_retryLongestMs);
+}
+
+void KavoProductCard::retryConnection()
+{
+    if (m_reconnecting) {
+        if (m_device && m_device->getConnectionState() != ConnectionState::Connected && !m_device->reconnect()) {
+            // Cannot connect in place any more: the pages go, as for any lost connection.
+            m_reconnecting = false;
+            onConnectionChanged(m_device->getConnectionState());
+        }
+        return;
+    }
+    if (m_pagesBuilt || (m_device && m_device->getConnectionState() == ConnectionState::Connected))
+        return;
+    KavoVisibleDevice* visible = visibleOf(m_device);
+    std::shared_ptr<ConnectedDevice> next =
+        visible && visible->currentPotentialDevice() ? visible->createConnectedDevice() : nullptr;
+    if (!next) {
+        scheduleRetry();
+        return;
+    }
+    replaceConnection(next);
+    refreshHeader(visible);
+}
+
+void KavoProductCard::onNotAnswering()
+{
+    m_notAnswering = true;
+    if (auto* connecting = qobject_cast<ConnectingStatusPage*>(pages()->currentWidget()))
+        connecting->setMessage(tr("The device is not answering. Still trying to connect..."));
 }
 
 void KavoProductCard::onConnectionLostDialogClosed()
@@ -174,9 +282,9 @@ void KavoProductCard::onShowProductEasterEgg()
     QPushButton* force = box.addButton(tr("Force Update"), QMessageBox::ApplyRole);
     force->setIcon(box.style()->standardIcon(QStyle::SP_MessageBoxCritical));
     const bool confirmed = m_device && m_device->identityConfirmed();
-    if (m_compatibleHardware && !confirmed)
+    if (m_compatibleHardware && !confirmed && !m_forceUpdateAlwaysEnabled)
         qWarning("KavoProductCard: the connected unit has not confirmed its unique id; no forced update");
-    force->setEnabled(m_compatibleHardware && confirmed);
+    force->setEnabled(m_forceUpdateAlwaysEnabled || (m_compatibleHardware && confirmed));
     force->setObjectName(QStringLiteral("forceUpdateButton"));
     box.exec();
     if (box.clickedButton() == force)

@@ -1,7 +1,11 @@
 // The product card of one device, bound to one live connected device: a connecting page while
 // the device is not connected, the device's own pages once it is, and the connection-lost dialog
 // (once) when an established connection drops; closing that dialog reconnects to the same unit
-// while it is still discoverable, or closes the card. The card deletes itself when it closes.
+// while it is still discoverable, or closes the card. A connection that fails before the pages
+// are built is tried again with growing pauses, and the connecting page says that the device is
+// not answering once connecting has taken too long. When the connection drops during a Save, the
+// settings page stays with the edits the device did not take while the same connected device
+// connects again (where it can). The card deletes itself when it closes.
 #pragma once
 
 #include "ConnectedDevice.h"
@@ -9,7 +13,9 @@
 
 #include <memory>
 
+class KavoSettingsPage;
 class QMainWindow;
+class QTimer;
 
 class KavoProductCard : public ProductCard {
     Q_OBJECT
@@ -18,12 +24,27 @@ public:
     KavoProductCard(KavoVisibleDevice* visible, QMainWindow* mainWindow);
     ~KavoProductCard() override;
 
+    // The first pause before a new connection attempt, doubled after each failure up to the
+    // longest; the time after which the connecting page says the device is not answering.
+    static constexpr int kRetryFirstMs = 1000;
+    static constexpr int kRetryLongestMs = 8000;
+    static constexpr int kNotAnsweringMs = 10000;
+    // Test seam: shorter pauses and a shorter time to "not answering" for cards made afterwards.
+    static void setRetryTimesForTesting(int firstMs, int longestMs, int notAnsweringMs);
+
     void replaceConnection(std::shared_ptr<ConnectedDevice> const& device);
     QMainWindow* getMainWindow() const { return m_mainWindow; }
     QString getDeviceInfo() const;
     std::shared_ptr<ConnectedDevice> connectedDevice() const { return m_device; }
     ConnectionLostDialog& connectionLostDialog() { return m_dialog; }
     bool pagesBuilt() const { return m_pagesBuilt; }
+    // Connections made so far (the first included), and whether the card says that the device
+    // is not answering.
+    int connectionAttempts() const { return m_attempts; }
+    bool isNotAnswering() const { return m_notAnswering; }
+    // The hidden device-information view offers "Force Update" enabled whatever the hardware and
+    // the unit's reported id (a plug-in whose devices are all updated the same way).
+    void setForceUpdateAlwaysEnabled(bool enabled) { m_forceUpdateAlwaysEnabled = enabled; }
 
 signals:
     void firmwareUpdateRequested(bool confirm);
@@ -36,9 +57,23 @@ protected slots:
     void onShowProductEasterEgg() override;
 
 private:
+    void scheduleRetry();
+    void retryConnection();
+    void onNotAnswering();
+    KavoSettingsPage* keptPage() const;
+
     std::shared_ptr<ConnectedDevice> m_device;
     ConnectionLostDialog m_dialog;
+    QTimer* m_retryTimer;
+    QTimer* m_notAnsweringTimer;
+    int m_retryFirstMs;
+    int m_retryLongestMs;
+    int m_retryDelayMs;
+    int m_attempts = 0;
+    bool m_notAnswering = false;
+    bool m_reconnecting = false; // the same device connects again under a kept page
     QMainWindow* m_mainWindow;
     bool m_pagesBuilt = false;
     bool m_compatibleHardware = false;
+    bool m_forceUpdateAlwaysEnabled = false;
 };

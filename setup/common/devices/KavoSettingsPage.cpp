@@ -126,6 +126,12 @@ void KavoSettingsPage::watchChanges(BlockProtocolClient* client, ChangeNamer nam
                     return;
                 const QString name = it.value();
                 m_watched.erase(it);
+                if (m_awaitingAnswers && status == BlockProtocolClient::Ack && !m_taken.contains(name))
+                    m_taken << name;
+                if (m_awaitingAnswers && status != BlockProtocolClient::Ack && !m_missed.contains(name))
+                    m_missed << name;
+                if (m_awaitingAnswers && status == BlockProtocolClient::Timeout)
+                    m_lostDuringSave = true;
                 QString refusal;
                 if (status == BlockProtocolClient::Nak)
                     //: %1 names the setting, as its row does
@@ -203,8 +209,13 @@ void KavoSettingsPage::onSavePressed()
         return;
     // A line edit being typed in loses focus and finishes its edit first.
     m_footer->setFocus(Qt::OtherFocusReason);
+    if (m_connectionLost)
+        return;
     m_errorLabel->hide();
     m_refusals.clear();
+    m_taken.clear();
+    m_missed.clear();
+    m_lostDuringSave = false;
     m_awaitingAnswers = true;
     m_applying = true;
     for (int i = 0; i < numTabs(); ++i) {
@@ -271,8 +282,28 @@ void KavoSettingsPage::finishAnswers(const QString& failure)
         return;
     }
     qWarning("KavoSettingsPage: the settings were not saved: %s", qPrintable(failure));
-    showError(tr("The settings were not saved. %1").arg(failure));
+    QString text = tr("The settings were not saved. %1").arg(failure);
+    for (const QString& name : qAsConst(m_missed))
+        m_taken.removeAll(name);
+    if (!m_taken.isEmpty())
+        //: %1 lists the settings, as their rows name them
+        text += QLatin1Char('\n') + tr("These changes reached the device: %1.").arg(m_taken.join(QStringLiteral(", ")));
+    m_failure = text;
+    showError(text);
     emit saveFailed(failure);
+}
+
+void KavoSettingsPage::setConnectionLost(bool lost)
+{
+    m_connectionLost = lost;
+    m_footer->saveButton()->setEnabled(!lost);
+    if (lost) {
+        showError(m_failure + QLatin1Char('\n')
+                  + tr("The connection to the device was lost. Connecting again: the edits that were not saved are kept."));
+    } else {
+        showError(m_failure + QLatin1Char('\n')
+                  + tr("The device is connected again. Save sends the edits that were not saved."));
+    }
 }
 
 void KavoSettingsPage::showError(const QString& text)

@@ -7,7 +7,10 @@
 // handed changes to the device, the page waits for the answers first: a refusal or a missing
 // answer keeps the page open with the error shown and the edits kept. Otherwise the page closes
 // the connection and emits closePage once the device reports that it is disconnected, or after a
-// bounded wait when it never does. GUI thread only; widgets belong to their Qt parents.
+// bounded wait when it never does. A failed Save names the changes that did reach the device.
+// When the connection was lost during a Save, the page keeps the edits the device did not take
+// for the card to keep on show while it connects again; Save then sends what is still different.
+// GUI thread only; widgets belong to their Qt parents.
 #pragma once
 
 #include "ProductCard.h"
@@ -83,6 +86,11 @@ public:
     bool isAwaitingAnswers() const { return m_awaitingAnswers; }
     // The connection is being closed; closePage follows.
     bool isClosing() const { return m_closing; }
+    // The connection was lost during the last Save: the edits the device did not take are kept
+    // on the page for a Save once the device is back.
+    bool keepsEditsForRetry() const { return m_lostDuringSave && !m_closing; }
+    // From the card while it connects again (lost) and once the device answers again.
+    void setConnectionLost(bool lost);
 
     // Test seam: shorter waits for answers and for the disconnection.
     void setWaitTimesForTesting(int answersMs, int disconnectMs);
@@ -140,6 +148,11 @@ private:
     QTimer* m_answerTimer;
     QTimer* m_disconnectTimer;
     QStringList m_refusals;
+    QStringList m_taken;  // changes of this Save that the device took
+    QStringList m_missed; // changes of this Save refused or unanswered (a setting of several blocks may be both)
+    QString m_failure;    // why the last Save did not finish
+    bool m_lostDuringSave = false;
+    bool m_connectionLost = false;
     QHash<quint64, QString> m_watched;
     int m_saveTotal = 0;
     int m_saveAnswered = 0;

@@ -70,6 +70,7 @@ void FerryLinkFamily::onConnectionChanged(ConnectionState state, bool checkFirmw
         return;
     }
     auto* card = new KavoProductCard(m_device, mainWindow());
+    card->setForceUpdateAlwaysEnabled(true);
     connect(card, &KavoProductCard::firmwareUpdateRequested, this,
             [this, visible](bool) { updateDevice(visible, true, true); });
     card->show();

@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <map>
 #include <stdexcept>
 
 namespace {
@@ -24,6 +25,14 @@ std::atomic<int> s_resolveRetryMs{IxorKavoBonjourConnectedDevice::kResolveRetryM
 QString trDevice(const char* text)
 {
     return QCoreApplication::translate("IxorKavoConnectedDevice", text);
+}
+
+// Interface priorities that a lost connection may have left half changed, by the unit's
+// address: the next connection to that unit puts them back.
+std::map<QString, std::array<unsigned, 2>>& priorityRestores()
+{
+    static std::map<QString, std::array<unsigned, 2>> restores;
+    return restores;
 }
 
 uint32_t hostOrder(const QHostAddress& address)
@@ -230,10 +239,27 @@ void IxorKavoBonjourConnectedDevice::onBonjourDeviceResolved(AddressAndPortPairs
     }
     auto socket = std::make_unique<QTcpSocket>();
     connect(socket.get(), &QTcpSocket::connected, this, &IxorKavoBonjourConnectedDevice::onIODeviceConnected);
+    // A unit that refuses or cannot be reached ends the attempt instead of leaving it pending.
+    connect(socket.get(), &QTcpSocket::errorOccurred, this, &IxorKavoBonjourConnectedDevice::onIODeviceFailed);
     m_address = QHostAddress(QString::fromUtf8(addresses.front().first.c_str()));
     // The advertised port is not the block protocol's.
     socket->connectToHost(m_address, kBlockProtocolPort, QIODevice::ReadWrite);
     m_socket = std::move(socket);
+}
+
+bool IxorKavoBonjourConnectedDevice::reconnect()
+{
+    if (m_closing || m_address.isNull() || m_client->isRunning())
+        return false;
+    if (m_socket)
+        return true; // an attempt is under way
+    auto socket = std::make_unique<QTcpSocket>();
+    connect(socket.get(), &QTcpSocket::connected, this, &IxorKavoBonjourConnectedDevice::onIODeviceConnected);
+    connect(socket.get(), &QTcpSocket::errorOccurred, this, &IxorKavoBonjourConnectedDevice::onIODeviceFailed);
+    updateConnectionState(ConnectionState::Connecting);
+    socket->connectToHost(m_address, kBlockProtocolPort, QIODevice::ReadWrite);
+    m_socket = std::move(socket);
+    return true;
 }
 
 void IxorKavoBonjourConnectedDevice::onIODeviceConnected()
@@ -243,6 +269,17 @@ void IxorKavoBonjourConnectedDevice::onIODeviceConnected()
     m_client->start(std::move(m_socket), getBlockDescriptions());
 }
 
+void IxorKavoBonjourConnectedDevice::onIODeviceFailed()
+{
+    QObject* socket = sender();
+    if (!m_socket || m_socket.get() != socket)
+        return;
+    qWarning() << "Block protocol connection failed:" << m_socket->errorString();
+    socket->disconnect(this);
+    m_socket.release()->deleteLater();
+    updateConnectionState(ConnectionState::Interrupted);
+}
+
 void IxorKavoBonjourConnectedDevice::onClientStarted()
 {
     updateConnectionState(ConnectionState::Connecting);
@@ -250,6 +287,22 @@ void IxorKavoBonjourConnectedDevice::onClientStarted()
 
 void IxorKavoBonjourConnectedDevice::onClientReceivedPreamble()
 {
+    // The state blocks came before the end of the preamble: the priorities read are the unit's.
+    auto& restores = priorityRestores();
+    const auto it = restores.find(m_address.toString());
+    if (it != restores.end()) {
+        const std::array<unsigned, 2> before = it->second;
+        restores.erase(it);
+        std::vector<int> changed;
+        for (int i = 0; i < 2; ++i) {
+            if (m_interfaces.getPriority(i) != before[size_t(i)])
+                changed.push_back(i);
+        }
+        if (!changed.empty()) {
+            qWarning("IxorKavoBonjourConnectedDevice: restoring the interface priorities a lost connection left");
+            restorePriorities(before, changed);
+        }
+    }
     updateConnectionState(ConnectionState::Connected);
 }
 
@@ -419,13 +472,54 @@ std::optional<int> IxorKavoBonjourConnectedDevice::getNetworkInterfacePriority()
     return std::nullopt;
 }
 
+// One block per interface, both queued at once so that they keep their place among the other
+// changes. Once both are answered: what the device took of a pair it refused in part is put
+// back; a missing answer (the connection is gone with it) leaves the previous priorities for the
+// next connection to the unit to restore.
 void IxorKavoBonjourConnectedDevice::setNetworkInterfacePriority(int index)
 {
+    struct Pair {
+        std::array<unsigned, 2> before;
+        std::vector<int> order;
+        std::vector<BlockProtocolClient::SendStatus> answers;
+    };
+    auto pair = std::make_shared<Pair>();
+    pair->before = {m_interfaces.getPriority(0), m_interfaces.getPriority(1)};
     for (int i = 0; i < 2; ++i) {
-        const unsigned wanted = index == i ? 1 : 0;
-        if (m_interfaces.getPriority(i) == wanted)
-            continue;
-        m_interfaces.setPriority(i, wanted);
-        m_interfaces.apply(i);
+        if (pair->before[size_t(i)] != (index == i ? 1u : 0u))
+            pair->order.push_back(i);
+    }
+    std::weak_ptr<int> alive = m_alive;
+    const QString address = m_address.toString();
+    for (int i : pair->order) {
+        m_interfaces.setPriority(i, index == i ? 1 : 0);
+        m_interfaces.apply(i, [this, alive, address, pair](BlockProtocolClient::SendStatus status) {
+            pair->answers.push_back(status);
+            if (pair->answers.size() < pair->order.size())
+                return;
+            std::vector<int> taken;
+            bool lost = !alive.lock();
+            for (size_t k = 0; k < pair->order.size(); ++k) {
+                lost = lost || pair->answers[k] == BlockProtocolClient::Timeout;
+                if (pair->answers[k] == BlockProtocolClient::Ack)
+                    taken.push_back(pair->order[k]);
+            }
+            if (lost || !m_client->isRunning())
+                priorityRestores()[address] = pair->before;
+            else if (taken.size() < pair->order.size())
+                restorePriorities(pair->before, taken);
+        });
+    }
+}
+
+void IxorKavoBonjourConnectedDevice::restorePriorities(std::array<unsigned, 2> before, const std::vector<int>& interfaces)
+{
+    const QString address = m_address.toString();
+    for (int i : interfaces) {
+        m_interfaces.setPriority(i, before[size_t(i)]);
+        m_interfaces.apply(i, [address, before](BlockProtocolClient::SendStatus status) {
+            if (status != BlockProtocolClient::Ack)
+                priorityRestores()[address] = before;
+        });
     }
 }

@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <array>
 #include <optional>
 
 class IxorKavoConnectedDevice : public ConnectedDevice {
@@ -115,6 +116,7 @@ public:
 
     // Closes once every queued block has been sent.
     void close() override;
+    bool reconnect() override;
     QString getConnectionInfo() const override;
     QString getReportedUniqueId() const override;
 
@@ -156,7 +158,9 @@ private:
     void onClientStopped();
     void onBonjourDeviceResolved(AddressAndPortPairs addresses);
     void onIODeviceConnected();
+    void onIODeviceFailed();
     void sendOneKey(BlockProtocol::Block&& block);
+    void restorePriorities(std::array<unsigned, 2> before, const std::vector<int>& interfaces);
 
     std::unique_ptr<QIODevice> m_socket;
     std::shared_ptr<BlockProtocolClient> m_client;

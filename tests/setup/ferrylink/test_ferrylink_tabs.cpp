@@ -32,6 +32,8 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -1103,4 +1105,64 @@ TEST_F(FerryLinkCard, APartlyRefusedAddressIsMarkedAndNotSent)
     page->onSavePressed();
     ASSERT_TRUE(waitUntil([&] { return page->isClosing(); }));
     EXPECT_EQ(sim.stateValue("NETWORK INTERFACE 0", "Static Addresses"), "192.168.10.20/255.255.255.0");
+}
+
+// The device falls silent during Save: the card keeps the page and what was typed while the same
+// connection is made again, and a Save once the device answers again closes the card.
+TEST_F(FerryLinkCard, AConnectionLostDuringSaveKeepsThePageWhileItConnectsAgain)
+{
+    KavoProductCard::setRetryTimesForTesting(100, 400, 10000);
+    ASSERT_TRUE(openCard());
+    auto* net = setup->section<FerryLinkNetworkSection>();
+    ASSERT_TRUE(net);
+    QPointer<KavoSettingsPage> kept = page;
+    auto device = card->connectedDevice();
+    net->protocolButtons()->button(0)->click();
+    finishEdit(net->addressEdit(), QStringLiteral("192.168.10.97"));
+    sim.faults().mute = true;
+    page->onSavePressed();
+    ASSERT_TRUE(waitUntil([&] { return kept && kept->keepsEditsForRetry() && !kept->isAwaitingAnswers(); }, 20000));
+    EXPECT_TRUE(kept->errorLabel()->text().contains("did not answer")) << kept->errorLabel()->text().toStdString();
+    // Nothing to save to while the device is away (it cannot come back while it is silent).
+    ASSERT_TRUE(waitUntil([&] { return kept && !kept->footer()->saveButton()->isEnabled(); }, 15000));
+    EXPECT_TRUE(kept->errorLabel()->text().contains("connection to the device was lost"))
+        << kept->errorLabel()->text().toStdString();
+    sim.faults().mute = false;
+
+    ASSERT_TRUE(waitUntil([&] { return kept && device->getConnectionState() == ConnectionState::Connected
+                                       && kept->footer()->saveButton()->isEnabled(); }, 30000));
+    EXPECT_EQ(card->connectedDevice(), device) << "the same connection, connected again";
+    EXPECT_EQ(net->addressEdit()->text(), "192.168.10.97");
+    page->onSavePressed();
+    ASSERT_TRUE(waitUntil([&] { return card.isNull() || page->isClosing(); }, 15000));
+    EXPECT_EQ(sim.stateValue("NETWORK INTERFACE 0", "Static Addresses"), "192.168.10.97/255.255.255.0");
+    KavoProductCard::setRetryTimesForTesting(KavoProductCard::kRetryFirstMs, KavoProductCard::kRetryLongestMs,
+                                             KavoProductCard::kNotAnsweringMs);
+}
+
+// The card's hidden device-information view offers "Force Update" enabled for a Ferry Link, and
+// pressing it closes the card and starts the family's update.
+TEST_F(FerryLinkCard, TheDeviceInformationViewAlwaysOffersAForcedUpdate)
+{
+    ASSERT_TRUE(openCard());
+    bool enabled = false;
+    // Presses the force button of the modal box once it is up.
+    auto* poll = new QTimer(&window);
+    QObject::connect(poll, &QTimer::timeout, [poll, &enabled] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        poll->stop();
+        auto* force = box->findChild<QPushButton*>(QStringLiteral("forceUpdateButton"));
+        enabled = force && force->isEnabled();
+        if (enabled)
+            force->click();
+        else
+            box->button(QMessageBox::Close)->click();
+    });
+    poll->start(10);
+    QMetaObject::invokeMethod(card, "onShowProductEasterEgg");
+    EXPECT_TRUE(enabled);
+    ASSERT_TRUE(waitUntil([&] { return bool(family->updateController()); }));
+    EXPECT_TRUE(waitUntil([&] { return card.isNull() || !card->isVisible(); }));
 }

@@ -1,6 +1,7 @@
 // The switcher's card end to end over the network against the simulated switcher: the card opens
 // with "Setup" and "Documentation", brightness, panel and connection-priority edits are saved as
 // blocks in Save order, the device reports them back, and a card opened again shows them.
+#include "CardButtons.h"
 #include "IxorKavoBuildId.h"
 #include "IxorKavoConnectedDevice.h"
 #include "IxorKavoFactories.h"
@@ -240,4 +241,172 @@ TEST_F(SwitcherCardE2E, ControlCharactersOfTheLabelAreShownReplaced)
     for (const auto& b : sim.received())
         EXPECT_NE(b.name(), "IXOR SWITCHER DEVICE");
     delete card;
+}
+
+// The connection priority goes out as one block per interface. Whatever the device does with the
+// pair, it ends with the priorities it had (one preferred interface), and a refusal is named on
+// the card: every change refused, the second block alone refused (the first is put back), and
+// the connection closed after the first block (the next connection to the unit puts it back).
+TEST_F(SwitcherCardE2E, AFailedPriorityChangeLeavesThePreviousPriorities)
+{
+    struct Case {
+        const char* what;
+        bool refuseAll;
+        const char* refuseBlock;
+        const char* closeAfter;
+    };
+    const Case cases[] = {
+        {"every change refused", true, "", ""},
+        {"the second block refused", false, "NETWORK INTERFACE 1", ""},
+        {"closed after the first block", false, "", "NETWORK INTERFACE 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(sim.stateValue("NETWORK INTERFACE 0", "Priority"), "1");
+        ASSERT_EQ(sim.stateValue("NETWORK INTERFACE 1", "Priority"), "0");
+        IxorKavoSettingsTab* tab = openCard();
+        ASSERT_TRUE(tab);
+        auto* kavo = static_cast<IxorKavoConnectedDevice*>(device.get());
+        ASSERT_TRUE(waitUntil([&] { return kavo->getNetworkInterfacePriority() == 0; }));
+        sim.faults().refuseChanges = c.refuseAll;
+        sim.faults().refuseBlock = c.refuseBlock;
+        sim.faults().closeAfterBlock = c.closeAfter;
+        sim.clearTranscript();
+        QPointer<KavoSettingsPage> watched = page;
+
+        tab->priorityButtons()->button(1)->click();
+        page->onSavePressed();
+        if (*c.closeAfter) {
+            ASSERT_TRUE(waitUntil([&] { return device->getConnectionState() == ConnectionState::Interrupted; }, 15000));
+            for (const auto& b : sim.received())
+                EXPECT_NE(b.name(), "NETWORK INTERFACE 1") << "the second block waits for the first's answer";
+            EXPECT_EQ(sim.stateValue("NETWORK INTERFACE 0", "Priority"), "0") << "half changed by the device";
+            sim.faults().closeAfterBlock.clear();
+            delete card;
+            device.reset();
+            // A new connection to the unit reads the half change and puts the previous back.
+            tab = openCard();
+            ASSERT_TRUE(tab);
+            ASSERT_TRUE(waitUntil([&] { return sim.stateValue("NETWORK INTERFACE 0", "Priority") == "1"; }, 15000));
+        } else {
+            ASSERT_TRUE(waitUntil([&] { return !watched || (!page->isAwaitingAnswers() && !page->isClosing()
+                                                            && !page->errorLabel()->isHidden()); }, 15000));
+            ASSERT_TRUE(watched) << "the card stays open";
+            const QString error = page->errorLabel()->text();
+            EXPECT_TRUE(error.contains("not saved") && error.contains("Connection Priority")) << error.toStdString();
+            EXPECT_FALSE(error.contains("reached the device")) << "half a pair is not a change taken";
+            ASSERT_TRUE(waitUntil([&] { return page->watchedChangesInFlight() == 0; }, 15000));
+        }
+        EXPECT_EQ(sim.stateValue("NETWORK INTERFACE 0", "Priority"), "1");
+        EXPECT_EQ(sim.stateValue("NETWORK INTERFACE 1", "Priority"), "0");
+        sim.faults().refuseChanges = false;
+        sim.faults().refuseBlock.clear();
+        delete card;
+        device.reset();
+    }
+}
+
+// A card that cannot connect tries again with growing pauses, says the device is not answering
+// after a bounded time, and shows the pages once the device answers: a device that accepts the
+// connection and stays silent, and one that reboots while its card is open (Close on "Connection
+// Lost" while the port refuses).
+TEST_F(SwitcherCardE2E, ACardThatCannotConnectKeepsTryingAndSaysTheDeviceIsNotAnswering)
+{
+    KavoProductCard::setRetryTimesForTesting(100, 400, 1500);
+    BonjourInfo info;
+    info.name = "Desk A";
+    info.hostName = QHostAddress(sim.address()).toString().toStdString();
+    info.port = 9977;
+    info.text = {{"product id", "5105"}, {"unique id", "5153494d000000000000000000000001"},
+                 {"internal version", txtBuild}};
+    ASSERT_TRUE(manager->onBonjourDeviceAdded(info));
+    ASSERT_EQ(family->devices().size(), 1u);
+    KavoVisibleDevice* visible = family->devices().front().get();
+    auto message = [&] {
+        auto* connecting = card ? card->findChild<ConnectingStatusPage*>() : nullptr;
+        return connecting ? connecting->messageLabel()->text() : QString();
+    };
+
+    // Silent: the connection is taken and nothing comes back.
+    sim.faults().mute = true;
+    card = new KavoProductCard(visible, &window);
+    card->show();
+    ASSERT_TRUE(waitUntil([&] { return card->isNotAnswering(); }, 15000));
+    EXPECT_TRUE(message().contains("not answering")) << message().toStdString();
+    EXPECT_FALSE(card->pagesBuilt());
+    ASSERT_TRUE(waitUntil([&] { return card->connectionAttempts() >= 2; }, 20000)) << "a silent connection is dropped";
+    sim.faults().mute = false;
+    ASSERT_TRUE(waitUntil([&] { return card && card->pagesBuilt(); }, 30000));
+    EXPECT_FALSE(card->isNotAnswering());
+
+    // A reboot: the connection drops, the port refuses for a while, then the device is back.
+    sim.faults().closeAfterBlocks = 0;
+    sim.stop();
+    ASSERT_TRUE(waitUntil([&] { return card->connectionLostDialog().isVisible(); }, 15000));
+    sim.faults().closeAfterBlocks = -1;
+    const int before = card->connectionAttempts();
+    emit card->connectionLostDialog().closeClicked();
+    ASSERT_TRUE(waitUntil([&] { return card && card->connectionAttempts() >= before + 3; }, 15000))
+        << "refused attempts are tried again";
+    ASSERT_TRUE(waitUntil([&] { return card && card->isNotAnswering(); }, 15000));
+    EXPECT_FALSE(card->pagesBuilt());
+    ASSERT_TRUE(sim.start(IxorKavoBonjourConnectedDevice::kBlockProtocolPort));
+    ASSERT_TRUE(waitUntil([&] { return card && card->pagesBuilt(); }, 15000));
+    EXPECT_TRUE(card->findChild<IxorKavoSettingsPage*>());
+    delete card;
+    KavoProductCard::setRetryTimesForTesting(KavoProductCard::kRetryFirstMs, KavoProductCard::kRetryLongestMs,
+                                             KavoProductCard::kNotAnsweringMs);
+}
+
+// The device closes the connection after the first of three changes of a Save: the card keeps
+// the page with the edits, says which change reached the device and which did not, connects
+// again by itself, and the next Save sends what the device does not have yet.
+TEST_F(SwitcherCardE2E, AConnectionLostDuringSaveKeepsTheEditsNotTakenForTheNextSave)
+{
+    KavoProductCard::setRetryTimesForTesting(100, 400, 10000);
+    IxorKavoSettingsTab* tab = openCard();
+    ASSERT_TRUE(tab);
+    auto* kavo = static_cast<IxorKavoConnectedDevice*>(device.get());
+    ASSERT_TRUE(waitUntil([&] { return kavo->getNetworkInterfacePriority().has_value(); }));
+    const int mode = int(kavo->getSwitchingMode()) == 0 ? 1 : 0;
+    const int dve = kavo->getDropDve() ? 1 : 0;
+    const int chroma = kavo->getDropChroma() ? 1 : 0;
+    const std::string dveBefore = sim.stateValue("IXOR MINI PANEL SETTINGS", "Drop Picture In Picture Key");
+    QPointer<KavoSettingsPage> kept = page;
+    sim.faults().closeAfterBlock = "IXOR MINI PANEL SETTINGS";
+
+    tab->switchingModeButtons()->button(mode)->click();
+    tab->dropDveButtons()->button(dve)->click();
+    tab->dropChromaButtons()->button(chroma)->click();
+    page->onSavePressed();
+    ASSERT_TRUE(waitUntil([&] { return kept && kept->keepsEditsForRetry() && !kept->isAwaitingAnswers(); }, 15000));
+    sim.faults().closeAfterBlock.clear();
+    const QString error = page->errorLabel()->text();
+    EXPECT_TRUE(error.contains("reached the device: Switching Mode.")) << error.toStdString();
+    EXPECT_TRUE(error.contains("did not answer the change of Picture in Picture Keyer")) << error.toStdString();
+    EXPECT_EQ(sim.stateValue("IXOR MINI PANEL SETTINGS", "Switching Mode"), mode == 0 ? "0" : "2");
+    EXPECT_EQ(sim.stateValue("IXOR MINI PANEL SETTINGS", "Drop Picture In Picture Key"), dveBefore);
+
+    // Connected again under the same page; the edits are still on show.
+    ASSERT_TRUE(waitUntil([&] { return kept && device->getConnectionState() == ConnectionState::Connected
+                                       && kept->footer()->saveButton()->isEnabled(); }, 15000));
+    EXPECT_TRUE(card->pagesBuilt());
+    EXPECT_TRUE(page->errorLabel()->text().contains("connected again")) << page->errorLabel()->text().toStdString();
+    EXPECT_EQ(tab->dropDveButtons()->checkedId(), dve);
+    EXPECT_EQ(tab->dropChromaButtons()->checkedId(), chroma);
+    EXPECT_EQ(tab->switchingModeButtons()->checkedId(), mode);
+    sim.clearTranscript();
+    page->onSavePressed();
+    ASSERT_TRUE(waitUntil([&] { return !card || page->isClosing(); }, 15000));
+    EXPECT_EQ(sim.stateValue("IXOR MINI PANEL SETTINGS", "Drop Picture In Picture Key"), dve == 0 ? "1" : "0");
+    EXPECT_EQ(sim.stateValue("IXOR MINI PANEL SETTINGS", "Drop Chroma Key"), chroma == 0 ? "1" : "0");
+    int modeBlocks = 0;
+    for (const auto& b : sim.received()) {
+        for (const auto& kv : b.keyValues())
+            modeBlocks += kv.first == "Switching Mode";
+    }
+    EXPECT_EQ(modeBlocks, 0) << "what the device took is not sent again";
+    delete card;
+    KavoProductCard::setRetryTimesForTesting(KavoProductCard::kRetryFirstMs, KavoProductCard::kRetryLongestMs,
+                                             KavoProductCard::kNotAnsweringMs);
 }

@@ -347,7 +347,7 @@ void FirmwareUpdateController::deviceReturned(VisibleIxor* d)
         m_usbUpdateAfterReboot = false;
         startUsb2Update();
     } else {
-        m_dialog->setStatus(FirmwareUpdateDialog::UpdateComplete);
+        complete();
     }
 }
 
@@ -371,6 +371,42 @@ void FirmwareUpdateController::onDeviceRemovedTimeout()
 {
     m_waitingForReboot = false;
     rebootExpected = false;
+    complete();
+}
+
+void FirmwareUpdateController::complete()
+{
+    const QString address = m_networkUpdater ? m_networkUpdater->address() : QString();
+    if (m_result != NetworkDone || address.isEmpty()) {
+        m_dialog->setStatus(FirmwareUpdateDialog::UpdateComplete);
+        return;
+    }
+    if (m_confirming)
+        return;
+    // The unit is asked for its versions again; its connection attempts are bounded.
+    m_confirming = true;
+    m_confirmConnection = connect(m_networkUpdater, &VisibleNetworkFirmwareUpdater::connectStatus, this,
+                                  &FirmwareUpdateController::onConfirmStatus);
+    m_networkUpdater->connectToServer(address);
+}
+
+void FirmwareUpdateController::onConfirmStatus(bool ok)
+{
+    disconnect(m_confirmConnection);
+    m_confirming = false;
+    if (!m_networkUpdater) {
+        fail();
+        return;
+    }
+    m_networkUpdater->disconnectFromServer();
+    const bool languageOnly = (m_flags & LanguageUpdate) != 0;
+    const bool taken = ok && (languageOnly ? m_networkUpdater->isLanguageUpdated() : m_networkUpdater->isFirmwareUpdated());
+    if (!taken) {
+        qWarning(ok ? "Legacy update: the unit still reports firmware other than the package's after the update"
+                    : "Legacy update: the unit did not answer after the update");
+        fail();
+        return;
+    }
     m_dialog->setStatus(FirmwareUpdateDialog::UpdateComplete);
 }
 
@@ -405,7 +441,7 @@ void FirmwareUpdateController::deviceRebooted(VisibleIxor* d)
         m_usbUpdateAfterReboot = false;
         startUsb2Update();
     } else {
-        m_dialog->setStatus(FirmwareUpdateDialog::UpdateComplete);
+        complete();
     }
 }
 

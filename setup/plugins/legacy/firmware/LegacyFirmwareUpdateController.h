@@ -1,6 +1,8 @@
 // Runs one firmware or language update of one legacy unit for the user: asks, picks the path
 // (network first with USB as fallback, USB only, or USB after a reboot), drives the updater,
-// follows the unit through its reboot by unique id and reports exactly one result code.
+// follows the unit through its reboot by unique id and reports exactly one result code. After a
+// network update "Update Complete!" waits until the unit answers again reporting the firmware
+// just installed; a unit that still reports the old release ends the update as failed.
 // In its own namespace: the framework has a controller of the same name.
 #pragma once
 
@@ -91,6 +93,9 @@ private:
     void deviceReturned(VisibleIxor* d);
     void wireUpdater(QObject* updater);
     void unwireNetworkUpdater();
+    // Completes the update, after a network update only once the unit reports the new firmware.
+    void complete();
+    void onConfirmStatus(bool ok);
 
     Timings m_timings;
     QPointer<VisibleUSBFirmwareUpdater> m_usbUpdater;
@@ -109,6 +114,8 @@ private:
     bool m_engineeringPort = false;
     bool m_reported = false;
     int m_configureAttempts = 0;
+    bool m_confirming = false;
+    QMetaObject::Connection m_confirmConnection;
     QString m_rebootingDeviceId;
 };
 

@@ -106,6 +106,8 @@ public:
     VisibleNetworkFirmwareUpdater(unsigned int productId, unsigned short deviceVersion, QObject* parent);
 
     void connectToServer(const QString& address);
+    // The address of the last connection (empty before any).
+    QString address() const { return m_address; }
     void disconnectFromServer();
     bool isFirmwareUpdated() override { return m_updater.isFirmwareCurrent(); }
     bool isLanguageUpdated() { return m_updater.isLanguageCurrent(); }

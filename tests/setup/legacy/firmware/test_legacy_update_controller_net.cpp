@@ -6,6 +6,7 @@
 #include "LegacyPackages.h"
 #include "SimUpdateDevice.h"
 #include "VisibleIxor.h"
+#include "VynLegacyProducts.h"
 
 #include "Waits.h"
 
@@ -31,6 +32,24 @@ FirmwareKeys::Value uploadConstant()
     FirmwareKeys::Value v{};
     v.fill(0x37);
     return v;
+}
+
+// The release and build texts of a unit running the product table's firmware.
+void currentTexts(uint16_t productId, QByteArray& release, QString& build)
+{
+    namespace LP = Vyn::LegacyProducts;
+    const LP::Firmware* f = LP::Find(LP::kFirmware, productId);
+    ASSERT_TRUE(f);
+    char text[32];
+    if (f->shortRelease)
+        std::snprintf(text, sizeof text, "%08x%02x", f->releaseId, f->releaseVariant);
+    else
+        std::snprintf(text, sizeof text, "%08x%04x%02x", f->releaseId, f->releaseBuild, f->releaseVariant);
+    char internal[256];
+    std::snprintf(internal, sizeof internal, "FSBL:%x;UIX:%x;LANGUAGE:en-US%08x;POWER:%x;FONTS:%x;VERSION:%s",
+                  f->fsblHash, f->uixHash, f->languages[0].hash, f->needsPower4 ? 4 : 0, f->fontsHash, text);
+    release = text;
+    build = QString::fromLatin1(internal);
 }
 
 BonjourInfo record(const std::string& id)
@@ -85,6 +104,11 @@ protected:
 
 TEST_F(NetworkUpdateController, NetworkUpdateThenTheSameUnitReturns)
 {
+    QByteArray release;
+    QString build;
+    currentTexts(kPanel, release, build);
+    sim.setNewReleaseVersion(release);
+    sim.setNewBuild(build);
     VisibleIxor device(record("p1"), nullptr);
     auto c = make(device, sim.port());
     c->checkIfUpdateNeeded(0);
@@ -99,7 +123,9 @@ TEST_F(NetworkUpdateController, NetworkUpdateThenTheSameUnitReturns)
         c->onNetworkDeviceRemoved(&device);
         VisibleIxor back(record("p1"), nullptr);
         c->onNetworkDeviceAdded(&back);
-        EXPECT_EQ(c->dialog()->status(), int(FirmwareUpdateDialog::UpdateComplete));
+        // Complete once the unit answers with the new release.
+        ASSERT_TRUE(waitUntil([&] { return c->dialog()->status() == FirmwareUpdateDialog::UpdateComplete; }, 20000));
+        EXPECT_EQ(sim.releaseVersion(), release);
     }
     c->onCloseClicked();
     ASSERT_EQ(results->count(), 1);
@@ -116,6 +142,27 @@ TEST_F(NetworkUpdateController, UnreachableUnitWithoutUsbFails)
     auto c = make(device, dead);
     c->checkIfUpdateNeeded(0);
     ASSERT_TRUE(waitUntil([&] { return c->dialog()->status() == FirmwareUpdateDialog::UpdateFailed; }, 10000));
+    c->onCloseClicked();
+    ASSERT_EQ(results->count(), 1);
+    EXPECT_EQ(results->at(0).at(0).toInt(), int(FirmwareUpdateController::Failed));
+}
+
+// An update the unit does not take: it comes back still reporting the old release, so the update
+// ends as failed instead of "Update Complete!", and the result says so.
+TEST_F(NetworkUpdateController, AUnitThatStillReportsTheOldReleaseIsNotReportedUpdated)
+{
+    VisibleIxor device(record("p1"), nullptr);
+    if (device.mustBeRebootedAfterNetworkUpdate())
+        GTEST_SKIP() << "the product is power cycled by hand after a network update";
+    auto c = make(device, sim.port());
+    c->checkIfUpdateNeeded(0);
+    ASSERT_TRUE(waitUntil([&] { return c->result() == FirmwareUpdateController::NetworkDone; }, 20000));
+    EXPECT_EQ(c->dialog()->status(), int(FirmwareUpdateDialog::Restarting));
+    c->onNetworkDeviceRemoved(&device);
+    VisibleIxor back(record("p1"), nullptr);
+    c->onNetworkDeviceAdded(&back);
+    ASSERT_TRUE(waitUntil([&] { return c->dialog()->status() == FirmwareUpdateDialog::UpdateFailed; }, 20000));
+    EXPECT_EQ(sim.releaseVersion(), "00000400000901");
     c->onCloseClicked();
     ASSERT_EQ(results->count(), 1);
     EXPECT_EQ(results->at(0).at(0).toInt(), int(FirmwareUpdateController::Failed));
