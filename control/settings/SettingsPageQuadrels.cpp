@@ -400,8 +400,10 @@ void SettingsQuadrelCell::onNetworkAddressChanged()
 
 void SettingsQuadrelCell::onConnectClicked()
 {
-    if (m_quadrel)
-        m_quadrel->SetNetworkAddress(m_address->getIPv4Address());
+    // A new attempt shows as connecting, also when the address is the one that failed (the
+    // recorder then reports no change).
+    if (m_quadrel && m_quadrel->SetNetworkAddress(m_address->getIPv4Address()) == S_OK)
+        onConnectionStarted();
 }
 
 void SettingsQuadrelCell::onAutoRollToggled(bool checked)

@@ -228,16 +228,16 @@ TEST_F(QuadrelPage, StuckConnectingFailsAfterTheTimeLimit)
     EXPECT_EQ(cell(0)->statePictureName(), "ok");
     EXPECT_FALSE(cell(0)->connectButton()->isEnabled()) << "its own address, connected";
 
-    // The failed recorder's address can be tried again as it stands: Connect sends it; a new
-    // attempt turns Connect off, and this time the deck at that address answers.
+    // The failed recorder's address can be tried again as it stands: Connect sends it and shows
+    // the new attempt at once (connecting, Connect off); this time the deck there answers.
     ASSERT_TRUE(q->connectButton()->isEnabled());
     const QString address = q->addressField()->text();
     s->sim().ClearRecording();
     q->connectButton()->click();
+    EXPECT_TRUE(q->message()->text().isEmpty());
+    EXPECT_FALSE(q->connectButton()->isEnabled());
     ASSERT_TRUE(waitUntil([&] { return changes(s->sim()).size() == 1; }));
     EXPECT_EQ(q->addressField()->text(), address);
-    q->onConnectionStarted();
-    EXPECT_FALSE(q->connectButton()->isEnabled());
     ASSERT_TRUE(waitUntil([&] { return q->statePictureName() == "ok"; }));
     EXPECT_TRUE(q->message()->text().isEmpty());
     EXPECT_FALSE(q->connectButton()->isEnabled());
