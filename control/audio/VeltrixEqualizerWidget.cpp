@@ -52,6 +52,9 @@ VeltrixEqualizerWidget::~VeltrixEqualizerWidget()
 void VeltrixEqualizerWidget::setInterface(APIVeltrixAudioEqualiser* equaliser)
 {
     IVynSwitcherVeltrixAudioEqualizer* eq = equaliser ? equaliser->getInterface() : nullptr;
+    // The bands of an earlier equaliser go, whatever the new one has.
+    for (auto& b : m_bands)
+        b.setInterface(nullptr);
     m_equaliser.setInterface(eq);
     if (!eq)
         return;
@@ -246,6 +249,8 @@ void VeltrixEqualizerWidget::paintEvent(QPaintEvent*)
 
     const SwitcherFont numberFont(13, 2, false);
     for (int i = 0; i < 6; ++i) {
+        if (!m_bands[size_t(i)].isBound())
+            continue; // the equaliser has no such band: no handle
         bool bandEnabled = false;
         m_bands[size_t(i)].getEnabled(bandEnabled);
         const bool active = bandEnabled && enabled;
@@ -267,6 +272,8 @@ void VeltrixEqualizerWidget::mousePressEvent(QMouseEvent* event)
         return;
     const QPoint at = rounded(event->localPos());
     for (int i = 5; i >= 0; --i) {
+        if (!m_bands[size_t(i)].isBound())
+            continue;
         const QPoint h = m_handles[size_t(i)];
         if (QRect(QPoint(h.x() - 8, h.y() - 8), QPoint(h.x() + 7, h.y() + 7)).contains(at)) {
             m_dragged = i;

@@ -1,6 +1,7 @@
 #include "CameraControlModel.h"
 #include "ButtonMappingPreferences.h"
 #include "CameraCapabilities.h"
+#include "ExternalInputs.h"
 #include "QuillonPanelAPIController.h"
 #include "Settings.h"
 #include "VynSwitcherCodes.h"
@@ -11,10 +12,6 @@
 
 #include <stdexcept>
 
-
-namespace {
-constexpr uint32_t kPortExternal = VynFourCC("extn");
-}
 
 const QList<uint32_t> CameraControlModel::kSupportedPanels = {VynFourCC("mxqe")};
 QPointer<CameraControlModel> CameraControlModel::s_instance;
@@ -113,20 +110,7 @@ void CameraControlModel::setSwitcher(IVynSwitcher* switcher)
     COMPtr<IVynSwitcherCameraControl> camera;
     if (!camera.queryFrom(switcher, IID_IVynSwitcherCameraControl))
         return;
-    COMPtr<IVynSwitcherInputIterator> it;
-    if (switcher->CreateIterator(IID_IVynSwitcherInputIterator, it.outVoid()) != S_OK || !it)
-        return;
-    int count = 0;
-    IVynSwitcherInput* raw = nullptr;
-    while (it->Next(&raw) == S_OK && raw) {
-        auto input = COMPtr<IVynSwitcherInput>::adopt(raw);
-        raw = nullptr;
-        uint32_t portType = 0;
-        if (input->GetPortType(&portType) != S_OK)
-            return;
-        if (portType == kPortExternal)
-            ++count;
-    }
+    const int count = ExternalInputs::list(switcher).size();
 
     auto api = QSharedPointer<APICameraControl>::create(camera.get());
     auto monitor = QSharedPointer<CameraControlMonitorModel>::create(switcher, nullptr);

@@ -1,11 +1,11 @@
 #include "CameraControlMonitorModel.h"
+
+#include "ExternalInputs.h"
 #include "Settings.h"
 #include "VynSwitcherCodes.h"
 #include "VynSwitcherPrivate.h"
 
 namespace {
-
-constexpr uint32_t kPortExternal = VynFourCC("extn");
 
 COMPtr<IVynSwitcherInputIterator> inputIterator(IVynSwitcher* switcher)
 {
@@ -95,25 +95,21 @@ void CameraControlMonitorModel::setPreviewOutputAux(int auxIndex)
     if (m_previewOutput && m_previewOutput->GetInputAvailabilityMask(&mask) != S_OK)
         return;
 
-    it = inputIterator(m_switcher.get());
-    if (!it)
-        return;
-    while (COMPtr<IVynSwitcherInput> input = nextInput(it.get())) {
-        uint32_t availability = 0, portType = 0;
+    // Every external input is a camera, so the camera index is the same here as in the camera
+    // model; one the output cannot show (or whose availability cannot be read) is not routable.
+    for (const COMPtr<IVynSwitcherInput>& input : ExternalInputs::list(m_switcher.get())) {
+        uint32_t availability = 0;
+        const bool known = input->GetInputAvailability(&availability) == S_OK;
         VynSwitcherInputId id = 0;
-        if (input->GetInputAvailability(&availability) != S_OK)
-            continue;
-        if (input->GetPortType(&portType) != S_OK || portType != kPortExternal)
-            continue;
         if (input->GetInputId(&id) != S_OK)
-            continue;
+            id = -1; // matches no report
         auto wrapper = QSharedPointer<APIInput>::create(input.get());
         connect(wrapper.data(), &APIInput::programTalliedChanged, this,
                 &CameraControlMonitorModel::onInputProgramTalliedChanged);
         connect(wrapper.data(), &APIInput::shortNameChanged, this, &CameraControlMonitorModel::onInputShortNameChanged);
         m_cameraInputs.append(wrapper);
         m_cameraIds.append(id);
-        m_routable.append(!m_previewOutput || (availability & mask) != 0);
+        m_routable.append(known && (!m_previewOutput || (availability & mask) != 0));
     }
 
     if (m_previewOutput) {

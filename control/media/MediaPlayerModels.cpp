@@ -279,27 +279,32 @@ void MediaPlayerModel::updatePreviewAsync(uint32_t type, int index)
         if (m_clips.at(index)->GetFrameCount(&frames) < 0)
             frames = 0;
         const int frame = frames ? int(frames / 2) : -1;
-        future = QtConcurrent::run(&MediaPlayerModel::updateClipPreviewBlocking, m_switcher, index, frame);
+        TransferCache* cache = TransferCache::getInstance();
+        future = QtConcurrent::run(cache->readerPool(), &MediaPlayerModel::updateClipPreviewBlocking, cache,
+                                   m_switcher, index, frame);
     } else if (type == kVynMediaPlayerSourceTypeStill && index >= 0) {
-        future = QtConcurrent::run(&MediaPlayerModel::updateStillPreviewBlocking, m_switcher, index);
+        TransferCache* cache = TransferCache::getInstance();
+        future = QtConcurrent::run(cache->readerPool(), &MediaPlayerModel::updateStillPreviewBlocking, cache,
+                                   m_switcher, index);
     } else {
         return;
     }
     m_previewWatcher.setFuture(future);
 }
 
-QImage MediaPlayerModel::updateStillPreviewBlocking(COMPtr<IVynSwitcher> switcher, int stillIndex)
+QImage MediaPlayerModel::updateStillPreviewBlocking(TransferCache* cache, COMPtr<IVynSwitcher> switcher,
+                                                    int stillIndex)
 {
-    const COMPtr<IVynSwitcherFrame> frame = TransferCache::getInstance()->getStill(unsigned(stillIndex));
+    const COMPtr<IVynSwitcherFrame> frame = cache->getStill(unsigned(stillIndex));
     return frame ? APIFrame(switcher.get(), frame.get()).toImage() : QImage();
 }
 
-QImage MediaPlayerModel::updateClipPreviewBlocking(COMPtr<IVynSwitcher> switcher, int clipIndex, int frameIndex)
+QImage MediaPlayerModel::updateClipPreviewBlocking(TransferCache* cache, COMPtr<IVynSwitcher> switcher, int clipIndex,
+                                                   int frameIndex)
 {
     if (frameIndex < 0)
         return QImage();
-    const COMPtr<IVynSwitcherFrame> frame =
-        TransferCache::getInstance()->getClipFrame(unsigned(clipIndex), unsigned(frameIndex));
+    const COMPtr<IVynSwitcherFrame> frame = cache->getClipFrame(unsigned(clipIndex), unsigned(frameIndex));
     return frame ? APIFrame(switcher.get(), frame.get()).toImage() : QImage();
 }
 

@@ -16,6 +16,8 @@
 #include "SwitcherPixmap.h"
 #include "Transfer.h"
 
+class TransferCache;
+
 #include <QFont>
 #include <QFutureWatcher>
 #include <QImage>
@@ -79,8 +81,10 @@ public:
     void updateValidName(uint32_t type, int index);
     void updatePreviewAsync(uint32_t type, int index);
 
-    static QImage updateStillPreviewBlocking(COMPtr<IVynSwitcher> switcher, int stillIndex);
-    static QImage updateClipPreviewBlocking(COMPtr<IVynSwitcher> switcher, int clipIndex, int frameIndex);
+    // Run on the cache's reader pool, which the cache drains before it goes.
+    static QImage updateStillPreviewBlocking(TransferCache* cache, COMPtr<IVynSwitcher> switcher, int stillIndex);
+    static QImage updateClipPreviewBlocking(TransferCache* cache, COMPtr<IVynSwitcher> switcher, int clipIndex,
+                                            int frameIndex);
 
 public slots:
     void drop(MediaDragInfo& dropInfo);

@@ -349,8 +349,9 @@ void MediaPoolModel::startPreview(QMap<int, QSharedPointer<QFutureWatcher<Watche
 {
     // The cache may decode a file to give the frame: read inside the task, off the main thread.
     const COMPtr<IVynSwitcher> switcher = m_switcher;
-    QFuture<WatcherResult> future =
-        QtConcurrent::run([switcher, index, read] { return updatePreviewBlocking(switcher, index, read()); });
+    QFuture<WatcherResult> future = QtConcurrent::run(TransferCache::getInstance()->readerPool(), [switcher, index, read] {
+        return updatePreviewBlocking(switcher, index, read());
+    });
     QSharedPointer<QFutureWatcher<WatcherResult>> watcher(new QFutureWatcher<WatcherResult>,
                                                           &QObject::deleteLater);
     dropPreview(map, mapper, index);
@@ -377,7 +378,7 @@ void MediaPoolModel::updateStillPreview(int stillIndex)
     if (stillIndex < 0)
         return;
     startPreview(m_stillPreviews, m_stillMapper, stillIndex,
-                 [stillIndex] { return TransferCache::getInstance()->getStill(unsigned(stillIndex)); });
+                 [cache = TransferCache::getInstance(), stillIndex] { return cache->getStill(unsigned(stillIndex)); });
 }
 
 void MediaPoolModel::updateClipPreview(int clipIndex, int frameIndex)
@@ -390,8 +391,8 @@ void MediaPoolModel::updateClipPreview(int clipIndex, int frameIndex)
             return;
         frameIndex = int(count / 2);
     }
-    startPreview(m_clipPreviews, m_clipMapper, clipIndex, [clipIndex, frameIndex] {
-        return TransferCache::getInstance()->getClipFrame(unsigned(clipIndex), unsigned(frameIndex));
+    startPreview(m_clipPreviews, m_clipMapper, clipIndex, [cache = TransferCache::getInstance(), clipIndex, frameIndex] {
+        return cache->getClipFrame(unsigned(clipIndex), unsigned(frameIndex));
     });
 }
 

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <atomic>
 #include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -58,7 +59,9 @@ bool removeContents(const QString& folder)
     return ok;
 }
 
-TransferCache* s_instance = nullptr;
+// Written on the thread that makes or ends the singleton, read on any.
+std::atomic<TransferCache*> s_instance{nullptr};
+std::mutex s_instanceMutex;
 
 } // namespace
 
@@ -335,15 +338,21 @@ void TransferCacheWorker::run()
 
 TransferCache* TransferCache::getInstance()
 {
-    if (!s_instance) {
-        s_instance = new TransferCache;
+    if (TransferCache* cache = s_instance.load(std::memory_order_acquire))
+        return cache;
+    std::lock_guard<std::mutex> lock(s_instanceMutex);
+    if (!s_instance.load(std::memory_order_relaxed)) {
+        s_instance.store(new TransferCache, std::memory_order_release);
         qAddPostRoutine([] {
-            TransferCache* cache = s_instance;
-            s_instance = nullptr;
+            TransferCache* cache = nullptr;
+            {
+                std::lock_guard<std::mutex> lock(s_instanceMutex);
+                cache = s_instance.exchange(nullptr);
+            }
             delete cache;
         });
     }
-    return s_instance;
+    return s_instance.load(std::memory_order_relaxed);
 }
 
 TransferCache::TransferCache()
@@ -358,6 +367,8 @@ TransferCache::TransferCache()
 
 TransferCache::~TransferCache()
 {
+    // Readers still queued or running use this cache: they end first.
+    m_readers.waitForDone();
     stopWorker();
     QMap<int, QSharedPointer<FrameCache>> stills;
     QMap<QPair<int, int>, QSharedPointer<FrameCache>> frames;
@@ -368,8 +379,8 @@ TransferCache::~TransferCache()
         frames.swap(m_clipFrameItems);
         audio.swap(m_audioItems);
     }
-    if (s_instance == this)
-        s_instance = nullptr;
+    TransferCache* self = this;
+    s_instance.compare_exchange_strong(self, nullptr);
 }
 
 void TransferCache::setSwitcher(IVynSwitcher* switcher)

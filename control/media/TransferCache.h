@@ -14,6 +14,9 @@
 // overrides it); the worker empties it (or removes its legacy parent) before its first task, and
 // every setSwitcher empties it again. Removal never follows symbolic links.
 //
+// Reads that decode a file (the pages' thumbnails) run on the cache's own reader pool, never on
+// Qt's global one: the cache waits for every reader before it goes, so a reader always finds it.
+//
 // Locks: the cache's mutex is taken before the worker's, never the other way round; granted() and
 // cacheResult() run without either (and granted() without the task's), on the thread that
 // triggered them. Tasks and items are released only outside the worker's mutex, because an
@@ -33,6 +36,7 @@
 #include <QSharedPointer>
 #include <QString>
 #include <QThread>
+#include <QThreadPool>
 
 #include <condition_variable>
 #include <mutex>
@@ -212,6 +216,9 @@ public:
     // After it returns the task's result is never told; one that is being told is waited for.
     void cancel(QSharedPointer<TransferCacheTask>& task);
 
+    // Where the reads below run off the main thread; drained before the cache goes.
+    QThreadPool* readerPool() { return &m_readers; }
+
     // Reads may load the file on the calling thread.
     COMPtr<IVynSwitcherFrame> getStill(unsigned int stillIndex);
     COMPtr<IVynSwitcherFrame> getClipFrame(unsigned int clipIndex, unsigned int frameIndex);
@@ -235,4 +242,5 @@ private:
     QMap<QPair<int, int>, QSharedPointer<FrameCache>> m_clipFrameItems;
     QMap<int, QSharedPointer<AudioCache>> m_audioItems;
     QList<TransferCacheRequest*> m_requests;
+    QThreadPool m_readers;
 };

@@ -274,7 +274,7 @@ ProfileDialogItems::ProfileDialogItems(QMainWindow* parent) : SwitcherDialog(par
                 check->setText(QCoreApplication::translate("ProfileCheckBoxNames", desc.items[item]), false);
                 check->setUntranslatedText(name);
                 check->setRestoreByDefault(name != kVideoModeItem);
-                check->setGeometry(x, y - 10, 190, 20);
+                check->setGeometry(x, y, 190, 20);
                 x += 200;
                 if (item % desc.columns == desc.columns - 1) {
                     x = 9;

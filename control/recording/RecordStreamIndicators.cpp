@@ -152,6 +152,7 @@ void RecordAVIndicator::onTotalRecordingTimeAvailableChanged(uint32_t seconds)
     m_lowTime = seconds < 300 && m_recording;
     setRemainingTimeLabelColour();
     m_timeLabel->setText(RecordAVUtils::formatRecordingTimeAvailable(seconds));
+    m_timeLabel->setToolTip(RecordAVUtils::recordingTimeAvailableUnits(seconds));
 }
 
 void RecordAVIndicator::flashDuration(bool on)
@@ -195,6 +196,7 @@ void RecordAVIndicator::updateRemainingTimeLabel()
         m_lowTime = false;
         setRemainingTimeLabelColour();
         m_timeLabel->clear();
+        m_timeLabel->setToolTip(QString());
     }
 }
 
@@ -255,7 +257,13 @@ void StreamRTMPIndicator::setSwitcher(IVynSwitcher* switcher)
 
 void StreamRTMPIndicator::onStreamingStatusChanged(VynSwitcherStreamRTMPState state, VynSwitcherStreamRTMPError)
 {
+    const bool wasStreaming = m_streaming;
     m_streaming = state != VynFourCC("rtsi");
+    if (wasStreaming && !m_streaming) {
+        // The statistics were the stream's; an idle streamer has none.
+        m_bitrateLabel->clear();
+        m_cacheLabel->clear();
+    }
     updateStateLabel();
 }
 

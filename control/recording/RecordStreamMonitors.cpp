@@ -21,6 +21,14 @@ QString formatRecordingTimeAvailable(unsigned int seconds)
     return QStringLiteral("%1:%2").arg(first, 2, 10, QChar('0')).arg(second, 2, 10, QChar('0'));
 }
 
+QString recordingTimeAvailableUnits(unsigned int seconds)
+{
+    if (seconds == 0xFFFFFFFFu || seconds == 0)
+        return QString();
+    return seconds < 3600 ? QCoreApplication::translate("QObject", "Minutes:seconds of recording time left", "Record AV")
+                          : QCoreApplication::translate("QObject", "Hours:minutes of recording time left", "Record AV");
+}
+
 } // namespace RecordAVUtils
 
 // ---- Record monitor ------------------------------------------------------------------------

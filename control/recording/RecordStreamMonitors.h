@@ -18,6 +18,10 @@ class TimerFlipFlop;
 namespace RecordAVUtils {
 // "00:00" for unknown (all bits set), "FULL" for 0, mm:ss below an hour, hh:mm from an hour up.
 QString formatRecordingTimeAvailable(unsigned int seconds);
+// What the two numbers of that text count, for its tool tip: "Hours:minutes of recording time
+// left" from an hour up, "Minutes:seconds of recording time left" below; empty for "FULL" and
+// the unknown time.
+QString recordingTimeAvailableUnits(unsigned int seconds);
 } // namespace RecordAVUtils
 
 class RecordAVStatusMonitor : public QObject {

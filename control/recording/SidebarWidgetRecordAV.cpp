@@ -377,6 +377,12 @@ void SidebarWidgetRecordAV::onDiskRemoved(uint32_t diskId)
         }
         delete it->second;
         m_disks.erase(it);
+        // A slot still naming the gone disk has no time to show.
+        for (int s = 0; s < 2; ++s)
+            if (m_workingSet[s] == diskId) {
+                timeLabel(s)->clear();
+                timeLabel(s)->setToolTip(QString());
+            }
         if (m_disks.empty()) {
             addPlaceholder(m_drive1);
             addPlaceholder(m_drive2);
@@ -460,11 +466,13 @@ void SidebarWidgetRecordAV::updateTimeText(int slot, uint32_t seconds)
     QLabel* label = timeLabel(slot);
     if (m_workingSet[slot] == kNoDisk) {
         label->clear();
+        label->setToolTip(QString());
         return;
     }
     m_lowTime = m_recording && slot == m_activeSlot && seconds < kLowTimeSeconds;
     updateColours();
     label->setText(RecordAVUtils::formatRecordingTimeAvailable(seconds));
+    label->setToolTip(RecordAVUtils::recordingTimeAvailableUnits(seconds));
 }
 
 void SidebarWidgetRecordAV::updateSlotLook(int slot)

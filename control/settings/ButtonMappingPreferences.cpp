@@ -1,5 +1,7 @@
 #include "ButtonMappingPreferences.h"
+
 #include "CameraCapabilities.h"
+#include "ExternalInputs.h"
 #include "Settings.h"
 #include "StyledWidgets.h"
 #include "SwitcherComboBox.h"
@@ -15,7 +17,6 @@
 
 namespace {
 
-constexpr uint32_t kPortExternal = VynFourCC("extn");
 constexpr int kButtonsPerPage = 10;
 
 QString genericName()
@@ -189,53 +190,12 @@ void ButtonMappingPreferences::populateCameraMapCombo(SwitcherComboBox* combo, I
 
 IVynSwitcherInput* ButtonMappingPreferences::getInputByExternalInputIndex(int index)
 {
-    if (index < 0 || !m_switcher)
-        return nullptr;
-    COMPtr<IVynSwitcherInputIterator> it;
-    if (m_switcher->CreateIterator(IID_IVynSwitcherInputIterator, it.outVoid()) != S_OK || !it)
-        return nullptr;
-    IVynSwitcherInput* raw = nullptr;
-    int k = 0;
-    while (it->Next(&raw) == S_OK && raw) {
-        auto input = COMPtr<IVynSwitcherInput>::adopt(raw);
-        raw = nullptr;
-        uint32_t port = 0, availability = 0;
-        if (input->GetPortType(&port) != S_OK || port != kPortExternal)
-            continue;
-        if (input->GetInputAvailability(&availability) != S_OK || !(availability & 1))
-            continue;
-        if (k++ == index)
-            return input.detach();
-    }
-    return nullptr;
+    return ExternalInputs::at(m_switcher.get(), index).detach();
 }
 
 int ButtonMappingPreferences::findExternalInputIndex(IVynSwitcherInput* wanted)
 {
-    if (!m_switcher || !wanted)
-        return -1;
-    COMPtr<IVynSwitcherInputIterator> it;
-    if (m_switcher->CreateIterator(IID_IVynSwitcherInputIterator, it.outVoid()) != S_OK || !it)
-        return -1;
-    VynSwitcherInputId wantedId = 0;
-    if (wanted->GetInputId(&wantedId) != S_OK)
-        return -1;
-    IVynSwitcherInput* raw = nullptr;
-    int k = 0;
-    while (it->Next(&raw) == S_OK && raw) {
-        auto input = COMPtr<IVynSwitcherInput>::adopt(raw);
-        raw = nullptr;
-        uint32_t port = 0;
-        if (input->GetPortType(&port) != S_OK)
-            return -1;
-        if (port != kPortExternal)
-            continue;
-        VynSwitcherInputId id = 0;
-        if (input.get() == wanted || (input->GetInputId(&id) == S_OK && id == wantedId))
-            return k;
-        ++k;
-    }
-    return -1;
+    return m_switcher ? ExternalInputs::positionOf(m_switcher.get(), wanted) : -1;
 }
 
 void ButtonMappingPreferences::refreshContents()
@@ -255,7 +215,10 @@ void ButtonMappingPreferences::refreshContents()
                 VynSwitcherInputId id = 0;
                 if (input->GetInputId(&id) != S_OK)
                     return;
-                combo->setInput(id);
+                if (combo->findInputListIndex(id) >= 0)
+                    combo->setInput(id);
+                else
+                    combo->setInputNone(); // not listable here, yet still this button's camera
             } else {
                 combo->setInputNone();
             }

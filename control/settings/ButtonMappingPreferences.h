@@ -3,9 +3,9 @@
 // edit goes to the settings store at once; recordSettings takes a snapshot when the dialog shows
 // and restoreSettings writes it back on Cancel. "Set Defaults" sits on the dialog's button bar.
 //
-// Two counts of external inputs: the stored index counts every 'extn' input
-// (findExternalInputIndex); the input shown for an index counts only those whose availability has
-// bit 1 (getInputByExternalInputIndex). getNumButtonsToConfigure is the button count the
+// A stored index is a position in the one numbering of external inputs (ExternalInputs), as the
+// camera index and the keyboard's digits are; the combo boxes list only the inputs whose
+// availability has bit 1, so an input without it shows as "(none)". getNumButtonsToConfigure is the button count the
 // camera-control model and the profile nodes use. Main thread only.
 #pragma once
 

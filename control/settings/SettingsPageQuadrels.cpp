@@ -393,13 +393,17 @@ void SettingsQuadrelCell::onNetworkAddressChanged()
     uint32_t current = 0;
     if (!m_quadrel || m_quadrel->GetNetworkAddress(&current) != S_OK)
         current = 0;
-    m_connect->setEnabled(m_address->hasAcceptableInput() && m_address->getIPv4Address() != current);
+    // After a failure the same address may be tried again.
+    const bool failed = m_failed && status() == kConnecting;
+    m_connect->setEnabled(m_address->hasAcceptableInput() && (m_address->getIPv4Address() != current || failed));
 }
 
 void SettingsQuadrelCell::onConnectClicked()
 {
-    if (m_quadrel)
-        m_quadrel->SetNetworkAddress(m_address->getIPv4Address());
+    // A new attempt shows as connecting, also when the address is the one that failed (the
+    // recorder then reports no change).
+    if (m_quadrel && m_quadrel->SetNetworkAddress(m_address->getIPv4Address()) == S_OK)
+        onConnectionStarted();
 }
 
 void SettingsQuadrelCell::onAutoRollToggled(bool checked)
@@ -485,6 +489,7 @@ void SettingsQuadrelCell::updateConnectionStateUI()
     showStatePicture(picture);
     m_loading->setVisible(spinner);
     m_message->setText(text);
+    onNetworkAddressChanged();
     QPalette palette = m_message->palette();
     for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
         palette.setColor(group, QPalette::WindowText, colour);

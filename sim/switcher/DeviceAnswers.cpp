@@ -189,24 +189,24 @@ Bytes BuildCameraParameterAtom(const SimCameraParameter& p, const size_t* counts
     return a;
 }
 
-std::vector<SimCameraParameter> DefaultCameraParameters()
+std::vector<SimCameraParameter> DefaultCameraParameters(uint8_t device)
 {
     std::vector<SimCameraParameter> v;
     // Lens: focus (fixed point), auto focus (void), iris (fixed point), zoom speed (16-bit).
-    v.push_back({1, 0, 0, kCameraFixed, {1024}, false});
-    v.push_back({1, 0, 1, kCameraVoid, {}, false});
-    v.push_back({1, 0, 3, kCameraFixed, {-2048}, false});
-    v.push_back({1, 0, 9, kCameraInt16, {0}, false});
+    v.push_back({device, 0, 0, kCameraFixed, {1024}, false});
+    v.push_back({device, 0, 1, kCameraVoid, {}, false});
+    v.push_back({device, 0, 3, kCameraFixed, {-2048}, false});
+    v.push_back({device, 0, 9, kCameraInt16, {0}, false});
     // Video: mode (8-bit values), gain (8-bit), white balance (16-bit), shutter (32-bit).
-    v.push_back({1, 1, 0, kCameraInt8, {25, 0, 0, 0, 0}, false});
-    v.push_back({1, 1, 1, kCameraInt8, {2}, true});
-    v.push_back({1, 1, 2, kCameraInt16, {5600, 0}, false});
-    v.push_back({1, 1, 5, kCameraInt32, {20000}, false});
+    v.push_back({device, 1, 0, kCameraInt8, {25, 0, 0, 0, 0}, false});
+    v.push_back({device, 1, 1, kCameraInt8, {2}, true});
+    v.push_back({device, 1, 2, kCameraInt16, {5600, 0}, false});
+    v.push_back({device, 1, 5, kCameraInt32, {20000}, false});
     // Display: overlays (flags), timecode source (64-bit), camera name (text).
-    v.push_back({1, 4, 2, kCameraVoid, {1, 0}, false});
-    v.push_back({1, 7, 0, kCameraInt64, {1234567890123LL}, false});
-    SimCameraParameter name{1, 5, 0, kCameraText, {}, false};
-    for (char c : std::string("Camera 1"))
+    v.push_back({device, 4, 2, kCameraVoid, {1, 0}, false});
+    v.push_back({device, 7, 0, kCameraInt64, {1234567890123LL}, false});
+    SimCameraParameter name{device, 5, 0, kCameraText, {}, false};
+    for (char c : "Camera " + std::to_string(device))
         name.values.push_back(uint8_t(c));
     v.push_back(name);
     return v;
@@ -216,8 +216,9 @@ std::vector<Bytes> BuildDeviceState(const Topology& t)
 {
     std::vector<Bytes> out;
     if (t.cameraControl)
-        for (const SimCameraParameter& p : DefaultCameraParameters())
-            out.push_back(BuildCameraParameterAtom(p));
+        for (unsigned device = 1; device <= t.cameraControlDevices; ++device)
+            for (const SimCameraParameter& p : DefaultCameraParameters(uint8_t(device)))
+                out.push_back(BuildCameraParameterAtom(p));
     if (t.serialPort)
         out.push_back(BuildCatalogueAtom("SPtM", {{"function", 0}}));
     for (uint8_t q = 0; q < t.quadrelRecorders; ++q) {

@@ -50,10 +50,11 @@ int CameraArrayOf(uint8_t type);
 // message still holds only the given values.
 Bytes BuildCameraParameterAtom(const SimCameraParameter& p, const size_t* counts = nullptr);
 
-// The dump's device state: a few camera parameters of every data type on device 1 and "SPtM"
+// The dump's device state: a few camera parameters of every data type on each camera device
+// (named "Camera <device>") and "SPtM"
 // with function 0 (when the switcher has them); recorders report connected decks with two media,
 // 25 fps and three clips.
-std::vector<SimCameraParameter> DefaultCameraParameters();
+std::vector<SimCameraParameter> DefaultCameraParameters(uint8_t device = 1);
 std::vector<Bytes> BuildDeviceState(const Topology& t);
 
 struct DeviceAnswerOptions {

@@ -388,6 +388,7 @@ Topology Topology::Studio()
     t.quadrelRecorders = 2;
     t.recordersConnect = true;
     t.cameraControl = true;
+    t.cameraControlDevices = 20; // every external input answers
     t.serialPort = 1;
     t.serialPtz = true;
     t.sdMethodSelectable = true;

@@ -123,6 +123,8 @@ struct Topology {
     bool sdMethodSelectable = false;
     bool hdModeSelectable = false;
     bool cameraControl = false;
+    // With camera control: the camera devices (1..n) whose parameters the switcher reports.
+    uint8_t cameraControlDevices = 1;
     bool serialPtz = false;
     bool serialGvg = false;
     bool sdi3gSelectable = false;

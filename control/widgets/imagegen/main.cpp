@@ -15,6 +15,8 @@
 //   radius       corner radius of the background box
 //   shape        cross check dash arrow-up arrow-down arrow-left arrow-right circle dot plus
 //                star (five points, filled)
+//                switch-on switch-off (a toggle's round knob at the right or left end)
+//                reset (a circular arrow)
 //                knob fader bar underline ring play stop to-start (a bar, then a left arrow)
 //                step-back step-forward (two arrows in a row)
 //                spinner (12 spokes round the centre; spoke `frame` (1-12) brightest, fading
@@ -159,6 +161,22 @@ void drawShape(QPainter& p, const Row& row, const QRectF& box)
         p.setPen(Qt::NoPen);
         p.setBrush(fg);
         p.drawEllipse(r);
+    } else if (shape == "switch-on" || shape == "switch-off") {
+        const double d = r.height();
+        const double x = shape == "switch-on" ? r.right() - d : r.left();
+        p.setPen(Qt::NoPen);
+        p.setBrush(fg);
+        p.drawEllipse(QRectF(x, r.top(), d, d));
+    } else if (shape == "reset") {
+        // Three quarters of a ring, open at the top right, with the arrow head at its open end.
+        p.drawArc(s, 60 * 16, 270 * 16);
+        const QPointF c = s.center();
+        const double rad = s.width() / 2;
+        const double a = 60.0 * M_PI / 180.0;
+        const QPointF tip(c.x() + rad * std::cos(a), c.y() - rad * std::sin(a));
+        const double head = qMax(2.0, rad * 0.7);
+        triangle(tip + QPointF(-head * 0.2, -head * 0.9), tip + QPointF(head * 0.9, head * 0.1),
+                 tip + QPointF(-head * 0.5, head * 0.6));
     } else if (shape == "star") {
         const QPointF c = r.center();
         const double outer = qMin(r.width(), r.height()) / 2;

@@ -8,7 +8,9 @@
 #include "ColourPalette.h"
 #include "FakeInterfaces.h"
 #include "OwnProcess.h"
+#include "SwitcherPixmap.h"
 
+#include <QFile>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -137,6 +139,38 @@ TEST(ClassicFader, PeakReadoutTextsAndColours)
     fader.setVuLevels(std::nan(""), std::nan(""), std::nan(""), std::nan(""));
     EXPECT_TRUE(fader.peakReadout()->text().isEmpty());
     EXPECT_FALSE(fader.meter()->leftClip());
+}
+
+// Under the program's style sheet nothing of the slider is drawn over the peak readout: with the
+// gain at 0 dB and no peak to show, the readout's area is the top housing alone.
+TEST(ClassicFader, NothingOfTheSliderCrossesThePeakReadout)
+{
+    QFile sheet(QStringLiteral(":/StyleSheet"));
+    ASSERT_TRUE(sheet.open(QIODevice::ReadOnly));
+    qApp->setStyleSheet(QString::fromUtf8(sheet.readAll()));
+    {
+        AudioFader fader;
+        fader.resize(fader.width(), 330);
+        fader.setVuLevels(-70, -70, -70, -70);
+        fader.ensurePolished();
+        const QImage shot = fader.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const SwitcherPixmap housing(QStringLiteral(":/AudioMixer_Fader_Housing_Top.png"));
+        ASSERT_FALSE(housing.isNull());
+        const QImage top = housing.toImage().convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(shot.devicePixelRatio(), 1.0);
+        ASSERT_EQ(top.width(), shot.width());
+        int differing = 0;
+        for (int y = 0; y < top.height(); ++y)
+            for (int x = 0; x < top.width(); ++x)
+                // Only where the housing is opaque (its rounded corners show what is behind).
+                if (qAlpha(top.pixel(x, y)) == 255 && shot.pixel(x, y) != top.pixel(x, y) && differing++ < 8)
+                    ADD_FAILURE() << "(" << x << ", " << y << ") " << QColor(shot.pixel(x, y)).name().toStdString()
+                                  << " over " << QColor(top.pixel(x, y)).name().toStdString();
+        EXPECT_EQ(differing, 0);
+        // The slot below it is still drawn (the fader's own black slot).
+        EXPECT_EQ(QColor(shot.pixel(37, 100)), QColor(ColourPalette::kBlack));
+    }
+    qApp->setStyleSheet(QString());
 }
 
 TEST(ClassicFader, TypedGainsAreFixedUpAndSentOnce)

@@ -5,20 +5,24 @@
 // renames and a new binding.
 #include "AudioTestSupport.h"
 #include "CatalogueAtoms.h"
+#include "ColourPalette.h"
 #include "SimSession.h"
 #include "SidebarControls.h"
 #include "StretchPixmapButton.h"
 #include "StyledWidgets.h"
+#include "SwitcherPixmap.h"
 #include "VeltrixAudioEqualiserBand.h"
 #include "VeltrixAudioEqualiserControl.h"
 #include "VeltrixAudioEqualiserDial.h"
 #include "VeltrixAudioEqualiserDialog.h"
 #include "VeltrixAudioMakeUpTrack.h"
+#include "VeltrixEqualizerWidget.h"
 #include "LineWidgets.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
 
+#include <cmath>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -312,6 +316,73 @@ TEST(EqualiserBandSim, BadReportsAreShownSanelyAndSendNothing)
 }
 
 // ---- The dialog on the master output ---------------------------------------------------------
+
+// The graph has a handle for each band the equaliser has, and none for the others: with three
+// bands nothing is drawn or grabbed at the top left, where an unset handle would sit.
+TEST(EqualiserDialogSim, TheGraphHasHandlesOnlyForTheBandsThereAre)
+{
+    EqualiserSim s({band(0x3F, 4, 0x0F, 1, 100), band(0x3F, 4, 0x0F, 2, 500), band(0x3F, 1, 0x0F, 4, 1000)});
+    ASSERT_TRUE(s.ok());
+    VeltrixAudioEqualiserControl control("Master");
+    control.setInterface(s.eq);
+    control.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&control));
+    QTest::mouseClick(&control, Qt::LeftButton);
+    VeltrixAudioEqualiserDialog* dialog = control.dialog();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_EQ(dialog->bandCount(), 3);
+    VeltrixEqualizerWidget* graph = dialog->graphWidget();
+    ASSERT_NE(graph, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return graph->handlePosition(2).x() > graph->handlePosition(1).x(); }));
+    for (int b = 3; b < 6; ++b)
+        EXPECT_EQ(graph->handlePosition(b), QPoint(0, 0)) << b;
+
+    const QImage before = graph->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QTest::mousePress(graph, Qt::LeftButton, Qt::NoModifier, QPoint(1, 1));
+    EXPECT_EQ(graph->draggedBand(), -1) << "no band 4 to 6 to grab";
+    QTest::mouseRelease(graph, Qt::LeftButton, Qt::NoModifier, QPoint(1, 1));
+    QTest::mousePress(graph, Qt::LeftButton, Qt::NoModifier, graph->handlePosition(2));
+    EXPECT_EQ(graph->draggedBand(), 2);
+    QTest::mouseRelease(graph, Qt::LeftButton, Qt::NoModifier, graph->handlePosition(2));
+    // The corner shows the widget's own background only: no ring in the handles' colours.
+    int ringPixels = 0;
+    for (int y = 0; y < 7; ++y)
+        for (int x = 0; x < 7; ++x) {
+            const QColor c(before.pixel(x, y));
+            ringPixels += c == QColor(ColourPalette::kSmokeGrey) || c == QColor(ColourPalette::kAquamarine) ||
+                          c == QColor(ColourPalette::kWhaleGrey);
+        }
+    EXPECT_EQ(ringPixels, 0);
+}
+
+// The on/off toggle reads as a switch: its knob sits at the right end when on and at the left
+// end when off; the reset button's icon is an open ring with an arrow head, not a closed circle.
+TEST(EqualiserDialogImages, TheToggleShowsItsKnobAndTheResetIconItsArrow)
+{
+    const QImage on = SwitcherPixmap(QStringLiteral(":/AudioMixer_Veltrix_Toggle_Eq_On")).toImage();
+    const QImage off = SwitcherPixmap(QStringLiteral(":/AudioMixer_Veltrix_Toggle_Eq_Off")).toImage();
+    ASSERT_FALSE(on.isNull());
+    ASSERT_FALSE(off.isNull());
+    const int w = on.width(), h = on.height();
+    const int left = w / 5, right = w - 1 - w / 5;
+    EXPECT_EQ(QColor(on.pixel(right, h / 2)), QColor(Qt::white));
+    EXPECT_EQ(QColor(on.pixel(left, h / 2)), QColor(0x1e, 0xe0, 0xf5));
+    EXPECT_EQ(QColor(off.pixel(left, h / 2)), QColor(0x5e, 0x5e, 0x5e));
+    EXPECT_EQ(QColor(off.pixel(right, h / 2)), QColor(0x26, 0x26, 0x26));
+
+    const QImage reset = SwitcherPixmap(QStringLiteral(":/Common_Reset_Default")).toImage();
+    ASSERT_FALSE(reset.isNull());
+    // Walk the ring: opaque on the left, open where the arrow starts (just right of the top).
+    const double c = (reset.width() - 1) / 2.0;
+    const double radius = reset.width() / 2.0 - reset.width() * 4.0 / 22 - 1;
+    auto alphaAt = [&](double degrees) {
+        const double a = degrees * M_PI / 180;
+        return qAlpha(reset.pixel(int(std::lround(c + radius * std::cos(a))), int(std::lround(c - radius * std::sin(a)))));
+    };
+    EXPECT_GT(alphaAt(180), 200);
+    EXPECT_GT(alphaAt(270), 200);
+    EXPECT_LT(alphaAt(15), 60) << "the ring is open there";
+}
 
 TEST(EqualiserDialogSim, FollowsReportsRenamesAndANewBinding)
 {

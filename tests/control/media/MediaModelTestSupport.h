@@ -10,7 +10,13 @@
 #include "TransferCache.h"
 
 #include <QApplication>
+#include <QRunnable>
+#include <QThreadPool>
 #include <QTemporaryDir>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 namespace modeltest {
 
@@ -62,6 +68,46 @@ inline sim::Topology topology()
     };
     return t;
 }
+
+// Holds every thread of Qt's global pool until it goes, so work queued there meanwhile waits.
+class GlobalPoolHeld {
+public:
+    GlobalPoolHeld()
+    {
+        QThreadPool* pool = QThreadPool::globalInstance();
+        m_threads = pool->maxThreadCount();
+        for (int i = 0; i < m_threads; ++i)
+            pool->start(QRunnable::create([this] {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                ++m_started;
+                m_cv.notify_all();
+                m_cv.wait(lock, [this] { return m_released; });
+            }));
+        // Bounded only against a hang: work already running ends on its own.
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_held = m_cv.wait_for(lock, std::chrono::seconds(30), [this] { return m_started == m_threads; });
+    }
+    ~GlobalPoolHeld()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_released = true;
+        }
+        m_cv.notify_all();
+        QThreadPool::globalInstance()->waitForDone();
+    }
+    GlobalPoolHeld(const GlobalPoolHeld&) = delete;
+    GlobalPoolHeld& operator=(const GlobalPoolHeld&) = delete;
+    bool held() const { return m_held; }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    int m_threads = 0;
+    int m_started = 0;
+    bool m_released = false;
+    bool m_held = false;
+};
 
 // The session, the cache and the queue bound to it; unbound in reverse order.
 class Bound {

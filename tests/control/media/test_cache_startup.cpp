@@ -1,6 +1,6 @@
 // The cache's place in the program's run: the singleton's worker stops and joins before each
-// application object goes, and the next pass of the restart loop gets a new one; the transfer
-// types join the meta types registered at start.
+// application object goes, its readers end before it does, and the next pass of the restart loop
+// gets a new one; the transfer types join the meta types registered at start.
 #include "ControlMain.h"
 #include "Transfer.h"
 #include "TransferCache.h"
@@ -11,6 +11,10 @@
 #include <QMetaType>
 #include <QPointer>
 #include <QTemporaryDir>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <atomic>
 
 namespace {
 
@@ -37,6 +41,43 @@ TEST(TransferCacheStartup, WorkerStopsAndJoinsBeforeEachApplicationObjectGoes)
         }
         EXPECT_TRUE(destroyed) << "pass " << pass;
         EXPECT_TRUE(appAliveThen) << "pass " << pass;
+    }
+    qunsetenv("IXOR_TRANSFER_CACHE_DIR");
+}
+
+// Thumbnail reads run on the cache's own pool: every one queued before the application object
+// goes runs to its end while the cache is still there, and none is left when it has gone.
+TEST(TransferCacheStartup, ReadersQueuedBeforeTheEndRunWhileTheCacheLives)
+{
+    QTemporaryDir dir;
+    qputenv("IXOR_TRANSFER_CACHE_DIR", dir.filePath("cache").toUtf8());
+    constexpr int kReaders = 64;
+    for (int pass = 1; pass <= 2; ++pass) {
+        std::atomic<int> ended{0};
+        int endedWhenGone = -1;
+        int activeWhenGone = -1;
+        {
+            int argc = 1;
+            char name[] = "test_control_media_startup";
+            char* argv[] = {name, nullptr};
+            QCoreApplication app(argc, argv);
+            TransferCache* cache = TransferCache::getInstance();
+            QThreadPool* pool = cache->readerPool();
+            ASSERT_NE(pool, QThreadPool::globalInstance());
+            QObject::connect(cache, &QObject::destroyed, [&] {
+                endedWhenGone = ended.load();
+                activeWhenGone = pool->activeThreadCount();
+            });
+            for (int i = 0; i < kReaders; ++i)
+                QtConcurrent::run(pool, [cache, i, &ended] {
+                    // No switcher: nothing cached, but the read runs through the live cache.
+                    EXPECT_FALSE(cache->getStill(unsigned(i)));
+                    EXPECT_FALSE(cache->hasClipAudio(unsigned(i)));
+                    ++ended;
+                });
+        }
+        EXPECT_EQ(endedWhenGone, kReaders) << "pass " << pass;
+        EXPECT_EQ(activeWhenGone, 0) << "pass " << pass;
     }
     qunsetenv("IXOR_TRANSFER_CACHE_DIR");
 }

@@ -186,6 +186,22 @@ TEST_F(PlayerModels, TheThumbnailIsTheCachedFrameAndNullWithoutOne)
     EXPECT_TRUE(otherPreview.last()[0].value<QImage>().isNull());
 }
 
+// The thumbnail is read on the cache's own pool: it comes while Qt's global pool is busy.
+TEST_F(PlayerModels, TheThumbnailComesWhileQtsGlobalPoolIsBusy)
+{
+    MediaPlayerModel* m = make(0);
+    QSignalSpy preview(m, &MediaPlayerModel::previewChanged);
+    ASSERT_TRUE(bound->fetchStill(0));
+    const QImage expected = APIFrame(bound->root(), TransferCache::getInstance()->getStill(0).get()).toImage();
+    ASSERT_FALSE(expected.isNull());
+    ASSERT_TRUE(waitUntil([&] { return !preview.isEmpty() && preview.last()[0].value<QImage>() == expected; }, 10000));
+    modeltest::GlobalPoolHeld busy;
+    ASSERT_TRUE(busy.held());
+    preview.clear();
+    m->updatePreviewAsync(kVynMediaPlayerSourceTypeStill, 0);
+    EXPECT_TRUE(waitUntil([&] { return !preview.isEmpty() && preview.last()[0].value<QImage>() == expected; }, 10000));
+}
+
 TEST_F(PlayerModels, AClipShowsItsMiddleFrameAndAnEmptyClipNone)
 {
     MediaPlayerModel* m = make(1);
@@ -201,5 +217,5 @@ TEST_F(PlayerModels, AClipShowsItsMiddleFrameAndAnEmptyClipNone)
     EXPECT_EQ(preview.last()[0].value<QImage>(), middle);
     EXPECT_NE(middle, APIFrame(bound->root(), TransferCache::getInstance()->getClipFrame(1, 0).get()).toImage());
     // An empty clip asks for no frame.
-    EXPECT_TRUE(MediaPlayerModel::updateClipPreviewBlocking(COMPtr<IVynSwitcher>(bound->root()), 0, -1).isNull());
+    EXPECT_TRUE(MediaPlayerModel::updateClipPreviewBlocking(TransferCache::getInstance(), COMPtr<IVynSwitcher>(bound->root()), 0, -1).isNull());
 }

@@ -319,6 +319,27 @@ TEST_F(PoolModel, ThumbnailsAreTheCachedFramesAndOnlyTheNewestIsDelivered)
     EXPECT_FALSE(waitUntil([&] { return !still.isEmpty(); }, 300));
 }
 
+// Thumbnails are read on the cache's own pool, which the cache drains before it goes: they come
+// while Qt's global pool is busy with other work.
+TEST_F(PoolModel, AThumbnailComesWhileQtsGlobalPoolIsBusy)
+{
+    bind();
+    QSignalSpy still(model.get(), &MediaPoolModel::stillPreviewChanged);
+    ASSERT_TRUE(bound->fetchStill(0));
+    const QImage expected = APIFrame(bound->root(), TransferCache::getInstance()->getStill(0).get()).toImage();
+    ASSERT_FALSE(expected.isNull());
+    ASSERT_TRUE(waitUntil([&] {
+        return !still.isEmpty() && still.last()[0].toInt() == 0 && still.last()[1].value<QImage>() == expected;
+    }, 10000));
+    modeltest::GlobalPoolHeld busy;
+    ASSERT_TRUE(busy.held());
+    still.clear();
+    QMetaObject::invokeMethod(model.get(), "updateStillPreview", Q_ARG(int, 0));
+    EXPECT_TRUE(waitUntil([&] {
+        return !still.isEmpty() && still.last()[0].toInt() == 0 && still.last()[1].value<QImage>() == expected;
+    }, 10000));
+}
+
 TEST_F(PoolModel, AFailedClipUploadClearsTheThumbnail)
 {
     bind();

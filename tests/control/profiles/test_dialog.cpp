@@ -100,6 +100,30 @@ protected:
     }
 };
 
+// Each item's check box is 20 high with its top on the row's line: 19 in the tabbed M/E boxes,
+// 33 below the title elsewhere, 30 further down for a second line, 200 apart across.
+TEST_F(Dialog, CheckBoxesSitOnTheirRowsLines)
+{
+    const struct {
+        const char* group;
+        const char* item;
+        QRect geometry;
+    } rows[] = {
+        {"M/E 1", "Program", QRect(9, 19, 190, 20)},      {"M/E 1", "Fade To Black", QRect(809, 19, 190, 20)},
+        {"M/E 1", "Key 1", QRect(9, 49, 190, 20)},        {"M/E 2", "Key 4", QRect(609, 49, 190, 20)},
+        {"Downstream Key", "Downstream Keys", QRect(9, 33, 190, 20)},
+        {"Media", "Media Player 4", QRect(809, 33, 190, 20)}, {"Other", "Quadrels", QRect(609, 33, 190, 20)},
+        {"Output", "Settings", QRect(9, 33, 190, 20)},     {"Output", "Counter 1", QRect(209, 33, 190, 20)},
+    };
+    for (const auto& r : rows) {
+        ProfileCheckBox* check = box(r.group, r.item);
+        ASSERT_NE(check, nullptr) << r.group << " / " << r.item;
+        EXPECT_EQ(check->geometry(), r.geometry) << r.group << " / " << r.item;
+        // Inside its box, below the title.
+        EXPECT_TRUE(check->parentWidget()->rect().contains(check->geometry())) << r.group << " / " << r.item;
+    }
+}
+
 TEST_F(Dialog, BoxesFollowTheTreeInSaveAndRestoreMode)
 {
     const Shape shapes[] = {{1, 0, 0, false, true}, {2, 4, 4, false, true}, {4, 2, 2, false, false}};

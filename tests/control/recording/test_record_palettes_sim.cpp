@@ -743,6 +743,8 @@ TEST_F(Palettes, RecordPaletteListsDisksAndRunsTheRecorder)
     ASSERT_NE(p.isoBox(), nullptr);
     EXPECT_EQ(p.timeLabel(0)->text(), "10:00");
     EXPECT_EQ(p.timeLabel(1)->text(), "20:00");
+    // 600 and 1200 s: the tool tip names the units the numbers count.
+    EXPECT_EQ(p.timeLabel(0)->toolTip(), "Minutes:seconds of recording time left");
     keepPicture(p, "palette-record");
     r.sim->ClearRecording();
 
@@ -846,9 +848,18 @@ TEST_F(Palettes, RecordPaletteListsDisksAndRunsTheRecorder)
     ASSERT_GE(row7, 0);
     EXPECT_EQ(p.driveBox(0)->itemText(row7), QString("Unformatted Disk: %L1").arg(7));
     r.answers->AddDisk(disk(7, "", 0, 0x0002)); // again: listed once
+    // The drive holding disk 1 loses its time with the disk; the other keeps its own.
+    const int held = p.workingSetDisk(0) == 1 ? 0 : 1;
+    ASSERT_EQ(p.workingSetDisk(held), 1u);
+    const QString otherTime = p.timeLabel(1 - held)->text();
+    ASSERT_FALSE(p.timeLabel(held)->text().isEmpty());
+    ASSERT_FALSE(otherTime.isEmpty());
     r.answers->RemoveDisk(1);
     ASSERT_TRUE(waitUntil([&] { return p.diskCount() == 2; }));
     EXPECT_EQ(p.driveBox(0)->findData(QVariant::fromValue<uint>(7)), row7 - 1);
+    EXPECT_TRUE(p.timeLabel(held)->text().isEmpty()) << p.timeLabel(held)->text().toStdString();
+    EXPECT_TRUE(p.timeLabel(held)->toolTip().isEmpty());
+    EXPECT_EQ(p.timeLabel(1 - held)->text(), otherTime);
     r.answers->RemoveDisk(2);
     r.answers->RemoveDisk(7);
     ASSERT_TRUE(waitUntil([&] { return p.diskCount() == 0; }));

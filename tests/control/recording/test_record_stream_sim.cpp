@@ -201,6 +201,7 @@ TEST_F(OnSimulator, IndicatorsShowStateDiskTimeBitrateAndCache)
     EXPECT_EQ(recordIndicator->stateImageName(), ":/Sidebar_StreamRecord_status_rec_off.png");
     EXPECT_EQ(recordIndicator->diskImageName(), ":/Sidebar_StreamRecord_status_drives_1ready_2off.png");
     EXPECT_EQ(recordIndicator->timeLabel()->text(), "03:00"); // 10800 s
+    EXPECT_EQ(recordIndicator->timeLabel()->toolTip(), "Hours:minutes of recording time left");
     EXPECT_EQ(streamIndicator->stateImageName(), ":/Sidebar_StreamRecord_status_on_air_off.png");
     EXPECT_EQ(streamIndicator->bitrateLabel()->text(), "0.0 Mb/s"); // the replay is the first report
     EXPECT_EQ(streamIndicator->cacheLabel()->text(), "OK");
@@ -213,6 +214,7 @@ TEST_F(OnSimulator, IndicatorsShowStateDiskTimeBitrateAndCache)
                && recordIndicator->stateImageName() == ":/Sidebar_StreamRecord_status_rec_on.png"
                && recordIndicator->diskImageName() == ":/Sidebar_StreamRecord_status_drives_1on_2off.png";
     }));
+    EXPECT_EQ(recordIndicator->timeLabel()->toolTip(), "Minutes:seconds of recording time left");
     EXPECT_EQ(recordIndicator->stateImageName(), ":/Sidebar_StreamRecord_status_rec_on.png");
     EXPECT_EQ(recordIndicator->diskImageName(), ":/Sidebar_StreamRecord_status_drives_1on_2off.png");
     EXPECT_EQ(textColour(recordIndicator->timeLabel()), ColourPalette::kProgramRed);
@@ -280,6 +282,16 @@ TEST_F(OnSimulator, IndicatorsShowStateDiskTimeBitrateAndCache)
     ASSERT_TRUE(waitUntil([&] { return recordIndicator->timeLabel()->text() == "01:40"; }));
     const QString shot = QDir(QString(IXOR_TEST_OUTPUT_DIR)).filePath("footer-indicators.png");
     EXPECT_TRUE(footer.grab().save(shot));
+
+    // The statistics go with the stream: idle again, both labels are empty.
+    r.answers->SetStreamStatus(0x0001);
+    ASSERT_TRUE(waitUntil(
+        [&] { return streamIndicator->stateImageName() == ":/Sidebar_StreamRecord_status_on_air_off.png"; }));
+    EXPECT_TRUE(streamIndicator->bitrateLabel()->text().isEmpty()) << streamIndicator->bitrateLabel()->text().toStdString();
+    EXPECT_TRUE(streamIndicator->cacheLabel()->text().isEmpty()) << streamIndicator->cacheLabel()->text().toStdString();
+    r.answers->SetStreamStatus(0x0004);
+    r.answers->ReportStatistics(2000000, 0);
+    ASSERT_TRUE(waitUntil([&] { return streamIndicator->bitrateLabel()->text() == "2.0 Mb/s"; }));
 
     // Unticking Display Status hides them at once; unbinding hides them for good.
     Settings::getInstance()->setStreamDisplayStatus(false);

@@ -175,4 +175,20 @@ TEST(RecordUtils, TimeAvailableText)
         EXPECT_EQ(RecordAVUtils::formatRecordingTimeAvailable(seconds).toStdString(), text) << seconds;
 }
 
+// 3600 s and 60 s both read "01:00": the tool tip says which units the text counts.
+TEST(RecordUtils, TimeAvailableUnits)
+{
+    const std::pair<unsigned, const char*> rows[] = {
+        {4294967295u, ""},
+        {0, ""},
+        {1, "Minutes:seconds of recording time left"},
+        {60, "Minutes:seconds of recording time left"},
+        {3599, "Minutes:seconds of recording time left"},
+        {3600, "Hours:minutes of recording time left"},
+        {360000, "Hours:minutes of recording time left"},
+    };
+    for (const auto& [seconds, text] : rows)
+        EXPECT_EQ(RecordAVUtils::recordingTimeAvailableUnits(seconds).toStdString(), text) << seconds;
+}
+
 } // namespace

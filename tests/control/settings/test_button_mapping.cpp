@@ -26,25 +26,25 @@ QString generic()
     return QString::fromUtf8(CameraControl::kCameraCapabilites.at(CameraControl::kVynCameraTypeGeneric).fullName);
 }
 
-// Camera control and six external inputs; the last one lacks availability bit 1, so the shown
-// inputs (bit 1) and the stored indices (every external input) count differently.
-sim::Topology topology(bool cameraControl, uint8_t model = 1)
+// Camera control and six external inputs; one (the last unless told) lacks availability bit 1,
+// so the combo boxes cannot list it, while the stored indices count every external input.
+sim::Topology topology(bool cameraControl, uint8_t model = 1, size_t withoutBitOne = 5)
 {
     sim::Topology t = sim::Topology::T0(6);
     t.cameraControl = cameraControl;
     t.model = model;
-    t.inputs[5].availability &= uint16_t(~1u);
+    t.inputs[withoutBitOne].availability &= uint16_t(~1u);
     return t;
 }
 
 class ButtonMapping : public ::testing::Test {
 protected:
-    void start(bool cameraControl = true, uint8_t model = 1)
+    void start(bool cameraControl = true, uint8_t model = 1, size_t withoutBitOne = 5)
     {
         testsupport::sharedApp("test_control_button_mapping");
         settings = Settings::getInstance();
         settings->clear();
-        session = std::make_unique<testsupport::SimSession>(topology(cameraControl, model));
+        session = std::make_unique<testsupport::SimSession>(topology(cameraControl, model, withoutBitOne));
         ASSERT_TRUE(session->ok()) << session->error();
         COMPtr<IVynSwitcherPrivate> priv;
         ASSERT_TRUE(priv.queryFrom(session->root(), IID_IVynSwitcherPrivate));
@@ -91,17 +91,23 @@ TEST_F(ButtonMapping, FreshSettingsShowTheDefaults)
     EXPECT_EQ(page->pages()->count(), (n + 9) / 10);
     EXPECT_EQ(page->pager()->isVisibleTo(page), n > 10);
     EXPECT_EQ(page->label(0)->text(), QStringLiteral("Button 1:"));
-    // Buttons 0-4 show inputs 1-5; input 6 lacks bit 1, so button 5 on up show "(none)".
+    // Buttons 0-4 show inputs 1-5. Button 5 names input 6 (camera 5), which lacks bit 1: its
+    // input combo cannot list it and shows "(none)", but its camera is there; button 6 on up
+    // name no input.
     for (int b = 0; b < 5; ++b) {
         EXPECT_EQ(page->inputCombo(b)->currentInput(), b + 1) << b;
         EXPECT_EQ(cameraText(b), QStringLiteral("Generic")) << b;
         EXPECT_TRUE(page->cameraCombo(b)->isEnabled());
     }
     EXPECT_EQ(page->inputCombo(5)->currentIndex(), page->inputCombo(5)->findInputNoneListIndex());
-    EXPECT_EQ(cameraText(5), QStringLiteral("None"));
-    EXPECT_FALSE(page->cameraCombo(5)->isEnabled());
+    EXPECT_EQ(cameraText(5), QStringLiteral("Generic"));
+    EXPECT_TRUE(page->cameraCombo(5)->isEnabled());
+    if (page->rowCount() > 6) {
+        EXPECT_EQ(cameraText(6), QStringLiteral("None"));
+        EXPECT_FALSE(page->cameraCombo(6)->isEnabled());
+    }
     EXPECT_EQ(page->cameraCombo(0)->count(), 17);
-    EXPECT_FALSE(page->setDefaultsButton()->isEnabled()) << "index 5 names the input that cannot be shown";
+    EXPECT_FALSE(page->setDefaultsButton()->isEnabled());
     // "Set Defaults" shows on the dialog's button bar while the Mapping tab is shown.
     EXPECT_FALSE(page->setDefaultsButton()->isVisible());
     dialog->activateTab(dialog->mappingTabIndex());
@@ -111,6 +117,21 @@ TEST_F(ButtonMapping, FreshSettingsShowTheDefaults)
     EXPECT_EQ(page->setDefaultsButton()->x(), 33);
     dialog->activateTab(0);
     EXPECT_FALSE(page->setDefaultsButton()->isVisible());
+}
+
+// An input without bit 1 in the middle moves nobody: button b still names the b-th external
+// input, the camera of the same index, and choosing an input stores that numbering.
+TEST_F(ButtonMapping, AnInputThatCannotBeListedKeepsEveryOtherButtonOnItsCamera)
+{
+    start(true, 1, 2);
+    for (int b : {0, 1, 3, 4, 5})
+        EXPECT_EQ(page->inputCombo(b)->currentInput(), b + 1) << b;
+    EXPECT_EQ(page->inputCombo(2)->currentIndex(), page->inputCombo(2)->findInputNoneListIndex());
+    EXPECT_TRUE(page->cameraCombo(2)->isEnabled()) << "camera 2 is input 3, listed or not";
+    EXPECT_FALSE(page->setDefaultsButton()->isEnabled());
+    choose(page->inputCombo(0), page->inputCombo(0)->findInputListIndex(5));
+    EXPECT_EQ(settings->getButtonExternalInput(productId, 0), 4);
+    EXPECT_EQ(page->inputCombo(0)->currentInput(), 5);
 }
 
 TEST_F(ButtonMapping, EditsGoToTheStoreAtOnceAndCamerasPropagate)

@@ -226,6 +226,21 @@ TEST_F(QuadrelPage, StuckConnectingFailsAfterTheTimeLimit)
     EXPECT_FALSE(shown(q->connectingIndicator()));
     // A connected recorder is not touched by its time limit.
     EXPECT_EQ(cell(0)->statePictureName(), "ok");
+    EXPECT_FALSE(cell(0)->connectButton()->isEnabled()) << "its own address, connected";
+
+    // The failed recorder's address can be tried again as it stands: Connect sends it and shows
+    // the new attempt at once (connecting, Connect off); this time the deck there answers.
+    ASSERT_TRUE(q->connectButton()->isEnabled());
+    const QString address = q->addressField()->text();
+    s->sim().ClearRecording();
+    q->connectButton()->click();
+    EXPECT_TRUE(q->message()->text().isEmpty());
+    EXPECT_FALSE(q->connectButton()->isEnabled());
+    ASSERT_TRUE(waitUntil([&] { return changes(s->sim()).size() == 1; }));
+    EXPECT_EQ(q->addressField()->text(), address);
+    ASSERT_TRUE(waitUntil([&] { return q->statePictureName() == "ok"; }));
+    EXPECT_TRUE(q->message()->text().isEmpty());
+    EXPECT_FALSE(q->connectButton()->isEnabled());
 }
 
 TEST_F(QuadrelPage, SaveSendsOnlyWhatDiffersAndCancelShowsTheReport)

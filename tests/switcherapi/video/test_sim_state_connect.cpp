@@ -9,6 +9,7 @@
 #include "ModuleTestSupport.h"
 #include "VynSwitcherAudioAPI.h"
 #include "VeltrixAnswers.h"
+#include "VynCommon.h"
 #include "VynSwitcherDevicesAPI.h"
 #include "VynSwitcherMacroAPI.h"
 #include "VynSwitcherPrivate.h"
@@ -674,6 +675,40 @@ TEST_P(StudioLikeASwitcher, AnAutoAtOneSecondTakesOneSecondOfFramesReportingEach
     // Measured on the clock, not by the frame numbers alone: the last step left a second (less
     // one frame at most) after the command came.
     EXPECT_GE(steps[24].sent - start.time, std::chrono::seconds(1) - clock.period());
+}
+
+// Camera control answers for every camera, not only the first: each camera device has its
+// parameters after connecting (its name among them), and a change to one camera's parameter is
+// answered for that camera alone.
+TEST_P(StudioLikeASwitcher, EveryCameraHasItsParameters)
+{
+    auto* camera = Query<IVynSwitcherCameraControl>(root, IID_IVynSwitcherCameraControl);
+    ASSERT_NE(camera, nullptr);
+    for (uint32_t device : {1u, 2u, 5u, 8u, 20u}) {
+        SCOPED_TRACE("camera " + std::to_string(device));
+        int16_t balance[2] = {0, 0};
+        uint32_t n = 2;
+        ASSERT_EQ(camera->GetInt16s(device, 1, 2, &n, balance), S_OK);
+        EXPECT_EQ(n, 2u);
+        EXPECT_EQ(balance[0], 5600);
+        CFStringRef name = nullptr;
+        ASSERT_EQ(camera->GetString(device, 5, 0, &name), S_OK);
+        std::string text;
+        VynstringToStdString(name, text);
+        CFRelease(name);
+        EXPECT_EQ(text, "Camera " + std::to_string(device));
+    }
+    const int16_t warmer[2] = {3200, 10};
+    ASSERT_EQ(camera->SetInt16s(5, 1, 2, 2, warmer), S_OK);
+    auto balanceOf = [&](uint32_t device) {
+        int16_t v[2] = {0, 0};
+        uint32_t n = 2;
+        return camera->GetInt16s(device, 1, 2, &n, v) == S_OK ? v[0] : int16_t(-1);
+    };
+    ASSERT_TRUE(WaitFor([&] { return balanceOf(5) == 3200; }));
+    EXPECT_EQ(balanceOf(4), 5600);
+    EXPECT_EQ(balanceOf(6), 5600);
+    camera->Release();
 }
 
 TEST_P(StudioLikeASwitcher, AMacroOfThreeCutsRecordsRunsAndComesBack)
