@@ -83,8 +83,10 @@ private:
                 close_range(3, unsigned(fds[1]) - 1, 0);
             close_range(unsigned(fds[1]) + 1, ~0u, 0);
             const std::string fd = std::to_string(fds[1]);
+            // No reset when the last client leaves: the readiness probe below is such a client, and
+            // a program connecting while the server resets is turned away.
             execlp("Xvfb", "Xvfb", name.c_str(), "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten",
-                   "tcp", static_cast<char*>(nullptr));
+                   "tcp", "-noreset", static_cast<char*>(nullptr));
             _exit(127);
         }
         close(fds[1]);
