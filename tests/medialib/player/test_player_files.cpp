@@ -18,6 +18,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <ostream>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -336,6 +338,15 @@ struct EightBitCase {
     uint32_t target;         // what the output takes
 };
 
+std::string caseName(const EightBitCase& c)
+{
+    return std::string(c.pixelFormat)
+           + (c.target == ImageFormat::BGRA8Bit ? "ToBgra" : c.target == ImageFormat::YUV10Bit ? "ToV210" : "To2vuy");
+}
+
+// Shown by name, so that the listed test names do not carry the case's bytes.
+void PrintTo(const EightBitCase& c, std::ostream* os) { *os << caseName(c); }
+
 class EightBitDpx : public PlayerFiles, public ::testing::WithParamInterface<EightBitCase> {};
 
 } // namespace
@@ -496,8 +507,4 @@ INSTANTIATE_TEST_SUITE_P(Into, EightBitDpx,
                                            EightBitCase{"rgba", ImageFormat::BGRA8Bit},
                                            EightBitCase{"rgba", ImageFormat::YUV10Bit},
                                            EightBitCase{"rgb24", ImageFormat::YUV8Bit}),
-                         [](const ::testing::TestParamInfo<EightBitCase>& i) {
-                             const uint32_t t = i.param.target;
-                             return std::string(i.param.pixelFormat)
-                                    + (t == ImageFormat::BGRA8Bit ? "ToBgra" : t == ImageFormat::YUV10Bit ? "ToV210" : "To2vuy");
-                         });
+                         [](const ::testing::TestParamInfo<EightBitCase>& i) { return caseName(i.param); });
