@@ -18,6 +18,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <ostream>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -336,14 +338,23 @@ struct EightBitCase {
     uint32_t target;         // what the output takes
 };
 
+std::string caseName(const EightBitCase& c)
+{
+    return std::string(c.pixelFormat)
+           + (c.target == ImageFormat::BGRA8Bit ? "ToBgra" : c.target == ImageFormat::YUV10Bit ? "ToV210" : "To2vuy");
+}
+
+// Shown by name, so that the listed test names do not carry the case's bytes.
+void PrintTo(const EightBitCase& c, std::ostream* os) { *os << caseName(c); }
+
 class EightBitDpx : public PlayerFiles, public ::testing::WithParamInterface<EightBitCase> {};
 
 } // namespace
 
 // An 8-bit DPX sequence with its 16-bit WAV, played to an output that takes one picture format
 // and 16-channel 32-bit sound only: the clip gets a chain of its own, every frame arrives once,
-// BGRA pictures equal ffmpeg's (framemd5), v210 pictures read back by ffmpeg equal its own 4:2:2
-// Rec. 709 conversion within rounding, and the sound equals ffmpeg's 16-channel 32-bit conversion.
+// BGRA pictures equal ffmpeg's (framemd5), v210 and 2vuy pictures read back by ffmpeg equal its own
+// 4:2:2 Rec. 709 conversion within rounding, and the sound equals ffmpeg's 16-channel 32-bit conversion.
 TEST_P(EightBitDpx, ASequencePlaysAsFfmpegDecodesIt)
 {
     const EightBitCase c = GetParam();
@@ -428,26 +439,33 @@ TEST_P(EightBitDpx, ASequencePlaysAsFfmpegDecodesIt)
         const QStringList want = md5Lines(run(QStringList(in) << "-pix_fmt" << "bgra" << "-f" << "framemd5" << "-"));
         EXPECT_EQ(got, want);
     } else {
-        // ffmpeg reads our v210 back and compares it with its own conversion of the source to
-        // 10-bit 4:2:2 Rec. 709 studio range: luma within rounding everywhere, chroma wherever
-        // the source is flat around the sample (the two filter chroma differently at edges).
-        ASSERT_EQ(pictures.size(), 10 * 48 * 256) << "v210 rows of 64 pixels take two 128-byte blocks";
-        const QByteArray ours = runWithInput({"-v", "error", "-f", "v210", "-s", "64x48", "-r", "25", "-i", "-",
-                                              "-pix_fmt", "yuv422p10le", "-f", "rawvideo", "-"},
-                                             pictures);
+        // ffmpeg reads our v210 or 2vuy back and compares it with its own conversion of the source
+        // to 4:2:2 Rec. 709 studio range of that depth: luma within rounding everywhere, chroma
+        // wherever the source is flat around the sample (the two filter chroma differently at edges).
+        const bool tenBit = c.target == ImageFormat::YUV10Bit;
+        const char* planar = tenBit ? "yuv422p10le" : "yuv422p";
+        ASSERT_EQ(pictures.size(), tenBit ? 10 * 48 * 256 : 10 * 48 * 128)
+            << "v210 rows of 64 pixels take two 128-byte blocks, 2vuy rows two bytes a pixel";
+        QStringList readBack{"-v", "error"};
+        readBack << (tenBit ? QStringList{"-f", "v210"} : QStringList{"-f", "rawvideo", "-pix_fmt", "uyvy422"})
+                 << "-s" << "64x48" << "-r" << "25" << "-i" << "-" << "-pix_fmt" << planar << "-f" << "rawvideo" << "-";
+        const QByteArray ours = runWithInput(readBack, pictures);
         const QByteArray want = run(QStringList(in) << "-vf" << "scale=out_color_matrix=bt709:out_range=tv"
-                                                    << "-pix_fmt" << "yuv422p10le" << "-f" << "rawvideo" << "-");
+                                                    << "-pix_fmt" << planar << "-f" << "rawvideo" << "-");
         const QByteArray rgb = run(QStringList(in) << "-pix_fmt" << "rgb24" << "-f" << "rawvideo" << "-");
+        const int bytes = tenBit ? 2 : 1;
         const int plane = 64 * 48, frame = plane * 2; // Y, then Cb and Cr of half the width
-        ASSERT_EQ(ours.size(), 10 * frame * 2);
+        ASSERT_EQ(ours.size(), 10 * frame * bytes);
         ASSERT_EQ(want.size(), ours.size());
         ASSERT_EQ(rgb.size(), 10 * plane * 3);
-        const auto* a = reinterpret_cast<const uint16_t*>(ours.constData());
-        const auto* b = reinterpret_cast<const uint16_t*>(want.constData());
+        auto sample = [&](const QByteArray& a, int at) {
+            const auto* u = reinterpret_cast<const uint8_t*>(a.constData());
+            return tenBit ? int(u[2 * at]) | int(u[2 * at + 1]) << 8 : int(u[at]);
+        };
         int worstLuma = 0, worstChroma = 0, flat = 0;
         for (int f = 0; f < 10; ++f) {
             for (int k = 0; k < plane; ++k)
-                worstLuma = std::max(worstLuma, std::abs(int(a[f * frame + k]) - int(b[f * frame + k])));
+                worstLuma = std::max(worstLuma, std::abs(sample(ours, f * frame + k) - sample(want, f * frame + k)));
             for (int y = 0; y < 48; ++y)
                 for (int cx = 1; cx < 31; ++cx) {
                     const char* p = rgb.constData() + (f * plane + y * 64 + 2 * cx - 1) * 3;
@@ -456,13 +474,14 @@ TEST_P(EightBitDpx, ASequencePlaysAsFfmpegDecodesIt)
                     ++flat;
                     for (int c = 0; c < 2; ++c) {
                         const int at = f * frame + plane + c * plane / 2 + y * 32 + cx;
-                        worstChroma = std::max(worstChroma, std::abs(int(a[at]) - int(b[at])));
+                        worstChroma = std::max(worstChroma, std::abs(sample(ours, at) - sample(want, at)));
                     }
                 }
         }
-        EXPECT_LE(worstLuma, 2) << "luma within rounding";
+        const int rounding = tenBit ? 2 : 1;
+        EXPECT_LE(worstLuma, rounding) << "luma within rounding";
         EXPECT_GT(flat, 10 * 48 * 15) << "most of the picture is flat around its chroma samples";
-        EXPECT_LE(worstChroma, 2) << "chroma within rounding where the source is flat";
+        EXPECT_LE(worstChroma, rounding) << "chroma within rounding where the source is flat";
     }
 
     QByteArray heard;
@@ -486,8 +505,6 @@ INSTANTIATE_TEST_SUITE_P(Into, EightBitDpx,
                          ::testing::Values(EightBitCase{"rgb24", ImageFormat::BGRA8Bit},
                                            EightBitCase{"rgb24", ImageFormat::YUV10Bit},
                                            EightBitCase{"rgba", ImageFormat::BGRA8Bit},
-                                           EightBitCase{"rgba", ImageFormat::YUV10Bit}),
-                         [](const ::testing::TestParamInfo<EightBitCase>& i) {
-                             return std::string(i.param.pixelFormat)
-                                    + (i.param.target == ImageFormat::BGRA8Bit ? "ToBgra" : "ToV210");
-                         });
+                                           EightBitCase{"rgba", ImageFormat::YUV10Bit},
+                                           EightBitCase{"rgb24", ImageFormat::YUV8Bit}),
+                         [](const ::testing::TestParamInfo<EightBitCase>& i) { return caseName(i.param); });
