@@ -12,9 +12,11 @@
 #include "VynSwitcherAPI.h"
 
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPushButton>
+#include <QToolTip>
 
 // ---- MainHeader ---------------------------------------------------------------------------------
 
@@ -152,6 +154,23 @@ void MainFooter::paintEvent(QPaintEvent*)
     p.drawLines({QLine(0, 1, width(), 1)});
     p.setPen(ColourPalette::kBlack);
     p.drawLines({QLine(0, 0, width(), 0), QLine(0, height() - 1, width(), height() - 1)});
+}
+
+// The indicator strip lets the mouse through to the footer, so the footer shows the tool tips
+// of the indicators' parts under the pointer.
+bool MainFooter::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip && m_indicatorStrip->isVisible()) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        QWidget* part = m_indicatorStrip->childAt(m_indicatorStrip->mapFrom(this, help->pos()));
+        while (part && part != m_indicatorStrip && part->toolTip().isEmpty())
+            part = part->parentWidget();
+        if (part && part != m_indicatorStrip) {
+            QToolTip::showText(help->globalPos(), part->toolTip(), part);
+            return true;
+        }
+    }
+    return QWidget::event(event);
 }
 
 void MainFooter::resizeEvent(QResizeEvent* event)

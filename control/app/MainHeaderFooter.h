@@ -55,6 +55,7 @@ public slots:
     void onProfileIndicatorIsActiveChanged(bool active);
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 

@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QMainWindow>
+#include <QMap>
 #include <QMultiHash>
 #include <QPainter>
 #include <QPainterPath>
@@ -40,12 +41,18 @@ const char* const kOtherItems[] = {
     QT_TRANSLATE_NOOP("ProfileCheckBoxNames", "Settings"), QT_TRANSLATE_NOOP("ProfileCheckBoxNames", "Video Mode"),
     QT_TRANSLATE_NOOP("ProfileCheckBoxNames", "Auxiliary"), QT_TRANSLATE_NOOP("ProfileCheckBoxNames", "Quadrels"),
 };
-// Every clock of the switcher is an item of its own.
+// Further clocks of the switcher get an item each when the dialog is prepared.
 const char* const kOutputItems[] = {
-    QT_TRANSLATE_NOOP("ProfileCheckBoxNames", "Settings"),  QT_TRANSLATE_NOOP("ProfileCheckBoxNames", "Counter 1"),
-    QT_TRANSLATE_NOOP("ProfileCheckBoxNames", "Counter 2"), QT_TRANSLATE_NOOP("ProfileCheckBoxNames", "Counter 3"),
-    QT_TRANSLATE_NOOP("ProfileCheckBoxNames", "Counter 4"),
+    QT_TRANSLATE_NOOP("ProfileCheckBoxNames", "Settings"),
+    QT_TRANSLATE_NOOP("ProfileCheckBoxNames", "Counter 1"),
 };
+const QString kOutputKey = QStringLiteral("Output");
+const QString kCounterPrefix = QStringLiteral("Counter ");
+// The counters line up across the dialog's width before a new line starts.
+const int kCounterColumns = 5;
+const int kItemWidth = 200;
+const int kLineHeight = 30;
+const QSize kDialogSize(1056, 610);
 
 const QString kVideoModeItem = QStringLiteral("Video Mode");
 const QString kVideoModeKey = QStringLiteral("videoMode");
@@ -94,7 +101,7 @@ const ProfileDialogItems::GroupBoxDesc ProfileDialogItems::kGroupBoxDescs[10] = 
     GROUP("Media", 1, 23, 331, 1010, 60, kMediaItems, 5),
     GROUP("Macro", 1, 23, 416, 200, 60, kMacroItems, 1),
     GROUP("Other", 1, 223, 416, 800, 60, kOtherItems, 4),
-    GROUP("Output", 1, 23, 501, 1010, 60, kOutputItems, 5),
+    GROUP("Output", 1, 23, 501, 400, 60, kOutputItems, 2),
 };
 
 #undef GROUP
@@ -242,7 +249,7 @@ void ProfileGroupBoxController::paintEvent(QPaintEvent*)
 
 ProfileDialogItems::ProfileDialogItems(QMainWindow* parent) : SwitcherDialog(parent)
 {
-    setFixedSize(1056, 610);
+    setFixedSize(kDialogSize);
     setFont(SwitcherFont(9, 2, false));
     QPalette p = palette();
     p.setColor(QPalette::Window, ColourPalette::kOwlGrey);
@@ -266,23 +273,11 @@ ProfileDialogItems::ProfileDialogItems(QMainWindow* parent) : SwitcherDialog(par
             }
             auto* box = new ProfileGroupBox(title, key, !tabbed, tabbed, this);
             box->setGeometry(desc.rect);
-            int x = 9;
-            int y = tabbed ? 19 : 33;
-            for (int item = 0; item < desc.itemCount; ++item) {
-                auto* check = new ProfileCheckBox(box);
-                const QString name = QString::fromLatin1(desc.items[item]);
-                check->setText(QCoreApplication::translate("ProfileCheckBoxNames", desc.items[item]), false);
-                check->setUntranslatedText(name);
-                check->setRestoreByDefault(name != kVideoModeItem);
-                check->setGeometry(x, y, 190, 20);
-                x += 200;
-                if (item % desc.columns == desc.columns - 1) {
-                    x = 9;
-                    y += 30;
-                }
-                m_checkBoxes.append(check);
-                connect(check, &QCheckBox::stateChanged, this, &ProfileDialogItems::onCheckboxStateChange);
-            }
+            for (int item = 0; item < desc.itemCount; ++item)
+                addCheckBox(box, QString::fromLatin1(desc.items[item]), desc.items[item], item, desc.columns,
+                            tabbed ? 19 : 33);
+            if (key == kOutputKey)
+                m_outputBox = box;
             m_groupBoxes.append(box);
             if (tabbed) {
                 m_controller->addTab(box);
@@ -303,6 +298,53 @@ ProfileDialogItems::ProfileDialogItems(QMainWindow* parent) : SwitcherDialog(par
 
     for (int y : {85, 318, 403, 488})
         m_lines.append(QLine(33, y, 1023, y));
+}
+
+ProfileCheckBox* ProfileDialogItems::addCheckBox(ProfileGroupBox* box, const QString& item, const char* translatable,
+                                                 int index, int columns, int top)
+{
+    auto* check = new ProfileCheckBox(box);
+    check->setText(translatable ? QCoreApplication::translate("ProfileCheckBoxNames", translatable) : item, false);
+    check->setUntranslatedText(item);
+    check->setRestoreByDefault(item != kVideoModeItem);
+    check->setGeometry(9 + kItemWidth * (index % columns), top + kLineHeight * (index / columns), 190, 20);
+    check->show();
+    m_checkBoxes.append(check);
+    connect(check, &QCheckBox::stateChanged, this, &ProfileDialogItems::onCheckboxStateChange);
+    return check;
+}
+
+// One item per clock: the table's first counter, then every further "Counter n" of the tree in
+// ascending n, the row and the dialog growing to hold them.
+void ProfileDialogItems::offerCounters(const QList<ProfileNode*>& nodes)
+{
+    if (!m_outputBox)
+        return;
+    for (ProfileCheckBox* check : qAsConst(m_extraCounters)) {
+        m_checkBoxes.removeOne(check);
+        delete check;
+    }
+    m_extraCounters.clear();
+    const GroupBoxDesc& desc = kGroupBoxDescs[9];
+    QMap<int, QString> counters;
+    for (ProfileNode* node : nodes) {
+        const QString item = node->itemName();
+        if (!item.startsWith(kCounterPrefix))
+            continue;
+        bool ok = false;
+        const int number = item.mid(kCounterPrefix.size()).toInt(&ok);
+        if (ok && number > 1 && item == kCounterPrefix + QString::number(number))
+            counters.insert(number, item);
+    }
+    int index = desc.itemCount;
+    for (const QString& item : qAsConst(counters))
+        m_extraCounters.append(addCheckBox(m_outputBox, item, nullptr, index++, kCounterColumns, 33));
+    const int items = index;
+    const int lines = (items + kCounterColumns - 1) / kCounterColumns;
+    const int width = items <= desc.columns ? desc.rect.width() : 10 + kItemWidth * qMin(items, kCounterColumns);
+    const int extra = kLineHeight * (lines - 1);
+    m_outputBox->setGeometry(QRect(desc.rect.topLeft(), QSize(width, desc.rect.height() + extra)));
+    setFixedSize(kDialogSize + QSize(0, extra));
 }
 
 ProfileCheckBox* ProfileDialogItems::checkBox(const QString& group, const QString& item) const
@@ -381,6 +423,7 @@ void ProfileDialogItems::prepare(QSharedPointer<ProfileTree> tree, bool saveMode
     QMultiHash<QString, ProfileNode*> groups;
     if (tree)
         tree->getGroups(groups);
+    offerCounters(groupNodes(groups, kOutputKey));
     for (ProfileGroupBox* box : qAsConst(m_groupBoxes)) {
         const QList<ProfileNode*> nodes = groupNodes(groups, box->key());
         if (nodes.isEmpty()) {

@@ -148,6 +148,9 @@ protected:
 private:
     void reformatVideoModeInTree(const QList<ProfileNode*>& nodes);
     void updateConfirmButton();
+    ProfileCheckBox* addCheckBox(ProfileGroupBox* box, const QString& item, const char* translatable, int index,
+                                 int columns, int top);
+    void offerCounters(const QList<ProfileNode*>& nodes);
 
     QVector<ProfileGroupBox*> m_groupBoxes;
     QVector<ProfileCheckBox*> m_checkBoxes;
@@ -155,4 +158,6 @@ private:
     QSharedPointer<ProfileTree> m_tree;
     bool m_saveMode = false;
     ProfileGroupBoxController* m_controller = nullptr;
+    ProfileGroupBox* m_outputBox = nullptr;
+    QList<ProfileCheckBox*> m_extraCounters;
 };

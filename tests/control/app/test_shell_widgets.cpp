@@ -14,10 +14,12 @@
 #include "ColourPalette.h"
 #include "StyledWidgets.h"
 #include "Tabs.h"
+#include "Waits.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -25,6 +27,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 #include <QUuid>
 
 #include <gtest/gtest.h>
@@ -158,6 +161,40 @@ TEST_F(FooterTest, ActivatedTabsAreRememberedAndTheProfileIndicatorHidesTheOther
     footer->setSwitcher(nullptr);
     EXPECT_EQ(footer->tabs()->count(), 4);
     EXPECT_EQ(footer->tabs()->currentIndex(), 1);
+}
+
+// The strip lets the mouse through, so the footer itself shows the tool tip of the remaining
+// record time under the pointer, wherever the profile indicator lies over it.
+TEST_F(FooterTest, TheRecordTimesToolTipShowsThroughTheIndicatorStrip)
+{
+    footer->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(footer.get()));
+    RecordAVIndicator* record = footer->recordIndicator();
+    record->show();
+    QLabel* time = record->timeLabel();
+    time->setText(QStringLiteral("01:00"));
+    time->setToolTip(QStringLiteral("Hours:minutes of recording time left"));
+    QApplication::processEvents();
+    const QPoint at = time->mapTo(footer.get(), time->rect().center());
+    QWidget* under = footer->childAt(at);
+    QWidget* target = under ? under : footer.get();
+    QHelpEvent help(QEvent::ToolTip, target->mapFrom(footer.get(), at), footer->mapToGlobal(at));
+    QApplication::sendEvent(target, &help);
+    ASSERT_TRUE(testsupport::waitUntil([] { return QToolTip::isVisible(); })) << "no tool tip";
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("Hours:minutes of recording time left"));
+    QToolTip::hideText();
+    ASSERT_TRUE(testsupport::waitUntil([] { return !QToolTip::isVisible(); }));
+
+    // Nothing to name away from it; and none while the profile indicator stands in for the strip.
+    QHelpEvent away(QEvent::ToolTip, QPoint(60, 25), footer->mapToGlobal(QPoint(60, 25)));
+    QApplication::sendEvent(footer.get(), &away);
+    QApplication::processEvents();
+    EXPECT_FALSE(QToolTip::isVisible());
+    footer->onProfileIndicatorIsActiveChanged(true);
+    QHelpEvent hidden(QEvent::ToolTip, target->mapFrom(footer.get(), at), footer->mapToGlobal(at));
+    QApplication::sendEvent(target, &hidden);
+    QApplication::processEvents();
+    EXPECT_FALSE(QToolTip::isVisible());
 }
 
 // ---- splash, about box, disconnected body -------------------------------------------------------

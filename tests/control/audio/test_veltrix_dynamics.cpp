@@ -10,6 +10,7 @@
 #include "VeltrixAudioDynamicsDialog.h"
 #include "VeltrixAudioPan.h"
 #include "VynSwitcherCodes.h"
+#include "Waits.h"
 
 #include <QSignalSpy>
 #include <QWindowStateChangeEvent>
@@ -354,9 +355,18 @@ TEST(VeltrixDynamicsGraphView, RepaintsOnCurveChangesAndCachesItsBackground)
     g.setAttribute(Qt::WA_WState_InPaintEvent, false);
     QSignalSpy changed(&source, &VeltrixDynamicsGraph::graphChanged);
     p.compressor.notify(VynFourCC("thrC"));
-    QTRY_VERIFY_WITH_TIMEOUT(changed.size() >= 1, 2000);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return changed.size() >= 1; }));
     const QImage before = grab.image();
-    QTRY_VERIFY_WITH_TIMEOUT(audiotest::Grab(&g).image() != before, 2000);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return audiotest::Grab(&g).image() != before; }))
+        << "the new curve was not painted";
+    EXPECT_EQ(g.backgroundBuilds(), 1);
+    // So does a new ratio; the unity line and its "1:1" stay the background's.
+    const QImage atFour = audiotest::Grab(&g).image();
+    const int signalled = changed.size();
+    p.compressor.stub("GetRatio", 0, {2.0});
+    p.compressor.notify(VynFourCC("rtoC"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return changed.size() > signalled; })) << "no repaint for the ratio";
+    EXPECT_NE(audiotest::Grab(&g).image(), atFour) << "the curve did not follow the ratio";
     EXPECT_EQ(g.backgroundBuilds(), 1);
     // Only a size change redraws the background.
     g.setFixedSize(330, 350);

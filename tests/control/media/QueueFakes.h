@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -583,8 +584,36 @@ public:
     }
     HRESULT STDMETHODCALLTYPE CreateFrame(uint32_t format, uint32_t w, uint32_t h, IVynSwitcherFrame** out) override
     {
+        {
+            std::unique_lock<std::mutex> l(m_gateMutex);
+            if (m_framesBeforeHold > 0) {
+                --m_framesBeforeHold;
+            } else if (m_framesBeforeHold == 0) {
+                ++m_held;
+                m_gate.notify_all();
+                m_gate.wait(l, [this] { return m_framesBeforeHold < 0; });
+                --m_held;
+            }
+        }
         *out = new TestFrame(format, w, h);
         return S_OK;
+    }
+    // Lets `passing` frames be made, then holds the next maker until `releaseFrames`.
+    void holdFramesAfter(int passing)
+    {
+        std::lock_guard<std::mutex> l(m_gateMutex);
+        m_framesBeforeHold = passing;
+    }
+    bool waitForHeldFrame()
+    {
+        std::unique_lock<std::mutex> l(m_gateMutex);
+        return m_gate.wait_for(l, std::chrono::seconds(30), [this] { return m_held > 0; });
+    }
+    void releaseFrames()
+    {
+        std::lock_guard<std::mutex> l(m_gateMutex);
+        m_framesBeforeHold = -1;
+        m_gate.notify_all();
     }
     HRESULT STDMETHODCALLTYPE CreateAudio(uint32_t size, IVynSwitcherAudio** out) override
     {
@@ -604,6 +633,12 @@ public:
     std::vector<FakeClip*> clips;
     uint32_t clipCount = 4;
     std::atomic<uint32_t> maxFrames{300};
+
+private:
+    std::mutex m_gateMutex;
+    std::condition_variable m_gate;
+    int m_framesBeforeHold = -1;
+    int m_held = 0;
 };
 
 // The whole fake library.

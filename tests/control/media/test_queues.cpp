@@ -46,6 +46,7 @@ protected:
     }
     void TearDown() override
     {
+        lib->pool.releaseFrames();
         q->setInterface(nullptr);
         TransferCache::getInstance()->setSwitcher(nullptr);
         journal.reset();
@@ -506,6 +507,37 @@ TEST_F(TransferQueues, EventsOfAnotherFrameAreIgnored)
     ASSERT_TRUE(waitEnded("T"));
     EXPECT_EQ(journal->result("T"), "Failed");
     EXPECT_FALSE(log(c.script).contains("setValid T 2"));
+}
+
+// The next frame loads while one uploads; events that are not that upload's own do not free the
+// library, so the loaded frame waits for the upload's "cmpt" instead of overlapping it.
+TEST_F(TransferQueues, StrayEventsDoNotHandOverTheNextFrameWhileOneUploads)
+{
+    FakeClip& c = lib->clip(0);
+    c.script.autoComplete = false;
+    lib->pool.holdFramesAfter(1);
+    auto t = clipUp(0, "T", 2);
+    ASSERT_TRUE(q->queue(t));
+    ASSERT_TRUE(waitLog(c.script, "upf 1"));
+    ASSERT_TRUE(lib->pool.waitForHeldFrame()) << "frame 0 loads while frame 1 uploads";
+    TestFrame* other = new TestFrame(fcc("yuva"), 4, 4);
+    c.event("cmpt", other, 0, nullptr);
+    c.event("fail", other, 1, nullptr);
+    c.event("cncl", nullptr, -1, nullptr);
+    other->Release();
+    lib->thread.drain();
+    settle(50);
+    lib->pool.releaseFrames();
+    QThreadPool::globalInstance()->waitForDone();
+    settle(50);
+    EXPECT_FALSE(log(c.script).contains("upf 0")) << log(c.script).join(", ").toStdString();
+    c.finish("cmpt");
+    ASSERT_TRUE(waitLog(c.script, "upf 0"));
+    c.finish("cmpt");
+    ASSERT_TRUE(waitEnded("T"));
+    EXPECT_EQ(journal->result("T"), "Complete");
+    EXPECT_EQ(log(c.script), QStringList({"plock", "setInvalid", "upf 1", "upf 0", "setValid T 2", "unlock"}));
+    expectRulesKept();
 }
 
 TEST_F(TransferQueues, AMovedPieceWaitsForItsNewHash)

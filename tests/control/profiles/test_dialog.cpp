@@ -27,6 +27,7 @@ struct Shape {
     int players;
     bool oldVideoMode; // the video mode on "Settings", as older profiles keep it
     bool newVideoMode;
+    int counters = 0;
 };
 
 // A tree as the areas build it: blocks with their items, media players, settings, video mode.
@@ -53,6 +54,9 @@ public:
         auto* video = add(root, QStringLiteral("VideoMode"), QStringLiteral("Other"), QStringLiteral("Video Mode"));
         auto* newMode = new ProfilePropertyU32(QStringLiteral("videoMode"));
         video->appendProperty(newMode);
+        auto* counters = add(root, QStringLiteral("Counters"));
+        for (int c = 0; c < s.counters; ++c)
+            add(counters, QStringLiteral("Counter"), QStringLiteral("Output"), QStringLiteral("Counter %1").arg(c + 1));
         tree->setUp();
         for (ProfileNode* n : all)
             n->setFlags(kRead);
@@ -121,6 +125,70 @@ TEST_F(Dialog, CheckBoxesSitOnTheirRowsLines)
         EXPECT_EQ(check->geometry(), r.geometry) << r.group << " / " << r.item;
         // Inside its box, below the title.
         EXPECT_TRUE(check->parentWidget()->rect().contains(check->geometry())) << r.group << " / " << r.item;
+    }
+}
+
+QStringList itemsOf(const ProfileDialogItems& dialog, const QString& group)
+{
+    QStringList out;
+    for (ProfileGroupBox* box : dialog.groupBoxes())
+        if (box->key() == group)
+            for (ProfileCheckBox* check : box->checkBoxes())
+                out << check->untranslatedText() + (check->isEnabled() ? "" : " (off)");
+    return out;
+}
+
+// The Output row holds one item per clock of the tree, in order, every one inside its box and
+// clear of the dialog's buttons; a tree with fewer clocks takes the extra items away again.
+TEST_F(Dialog, TheOutputRowOffersOneItemPerCounter)
+{
+    const struct {
+        int counters;
+        QStringList items;
+        QSize box;
+        int dialogHeight;
+    } cases[] = {
+        {0, {"Settings (off)", "Counter 1 (off)"}, QSize(400, 60), 610},
+        {1, {"Settings (off)", "Counter 1"}, QSize(400, 60), 610},
+        {3, {"Settings (off)", "Counter 1", "Counter 2", "Counter 3"}, QSize(810, 60), 610},
+        {6, {"Settings (off)", "Counter 1", "Counter 2", "Counter 3", "Counter 4", "Counter 5", "Counter 6"},
+         QSize(1010, 90), 640},
+        {2, {"Settings (off)", "Counter 1", "Counter 2"}, QSize(610, 60), 610},
+    };
+    for (const auto& c : cases) {
+        ShapedTree t({1, 0, 0, false, true, c.counters});
+        for (bool save : {true, false}) {
+            dialog.prepare(t.tree, save);
+            EXPECT_EQ(itemsOf(dialog, "Output"), c.items) << c.counters;
+            ProfileCheckBox* first = box("Output", "Settings");
+            ASSERT_NE(first, nullptr);
+            QWidget* row = first->parentWidget();
+            EXPECT_EQ(row->size(), c.box) << c.counters;
+            EXPECT_EQ(dialog.height(), c.dialogHeight) << c.counters;
+            // Clear of the button bar at the dialog's foot.
+            EXPECT_LE(row->geometry().bottom(), dialog.height() - 48) << c.counters;
+            QList<QRect> taken;
+            for (ProfileCheckBox* check : static_cast<ProfileGroupBox*>(row)->checkBoxes()) {
+                EXPECT_TRUE(row->rect().contains(check->geometry())) << check->untranslatedText().toStdString();
+                for (const QRect& r : taken)
+                    EXPECT_FALSE(r.intersects(check->geometry())) << check->untranslatedText().toStdString();
+                taken << check->geometry();
+                EXPECT_EQ(check->isChecked(), check->isEnabled());
+            }
+        }
+    }
+    EXPECT_EQ(box("Output", "Counter 3"), nullptr);
+
+    // Leaving one clock out switches off exactly its node.
+    ShapedTree t({1, 0, 0, false, true, 4});
+    dialog.prepare(t.tree, true);
+    dialog.open();
+    box("Output", "Counter 3")->setChecked(false);
+    dialog.onButtonClicked(1);
+    for (int n = 1; n <= 4; ++n) {
+        ProfileNode* node = t.find(QStringLiteral("Output"), QStringLiteral("Counter %1").arg(n));
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(node->enabled(), n != 3) << n;
     }
 }
 
