@@ -219,6 +219,8 @@ int main(int argc, char** argv)
     } else if (parser.isSet(ferryLinkOption)) {
         device.enableFerryLink();
         device.setVersion(parser.value(softwareOption).toStdString(), parser.value(hardwareOption).toStdString());
+        // An update restarts the unit, which comes back running the carried build.
+        device.setFirmwareReboot(2000, softwareOption.defaultValues().value(0).toStdString());
     } else if (!parser.isSet(basicOption)) {
         const int interfaces = parser.value(interfacesOption).toInt(&ok);
         if (!ok || interfaces < 0 || interfaces > 16) {
