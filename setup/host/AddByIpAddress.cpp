@@ -95,6 +95,15 @@ AddByIpAddressDialog::AddByIpAddressDialog(QMainWindow* mainWindow) : AdminUtili
     h->addWidget(failed);
     h->addStretch();
     layout->addWidget(m_failedRow);
+
+    m_unsupportedRow = row(h, content);
+    h->addStretch();
+    QLabel* unsupported = rowLabel(tr("The device at this address is not a supported device."), m_unsupportedRow);
+    unsupported->setAlignment(Qt::AlignCenter);
+    unsupported->setFixedHeight(33);
+    h->addWidget(unsupported);
+    h->addStretch();
+    layout->addWidget(m_unsupportedRow);
     layout->addSpacing(30);
 
     m_buttonsRow = row(h, content);
@@ -132,6 +141,7 @@ void AddByIpAddressDialog::setState(State state)
     m_buttonsRow->setVisible(state == EnterAddress);
     m_checkingRow->setVisible(state == Checking);
     m_failedRow->setVisible(state == NotFound);
+    m_unsupportedRow->setVisible(state == NotSupported);
     m_closeRow->setVisible(state != EnterAddress);
     m_busyButton->setBusy(state == Checking);
 }
@@ -212,7 +222,14 @@ void AddByIpAddressController::onBonjourInfoQueryReceived(bool success, quint64 
     const BonjourInfo record = m_query->getBonjourInfo();
     dropQuery();
     if (success) {
+        const bool taken = !m_arrival || m_arrival(record);
         emit deviceAddedByIP(record);
+        if (!taken) {
+            qWarning("Add by IP address: no plug-in supports the device that answered");
+            if (m_dialog)
+                m_dialog->setState(AddByIpAddressDialog::NotSupported);
+            return;
+        }
         if (m_dialog) {
             m_dialog->setState(AddByIpAddressDialog::EnterAddress);
             m_dialog->hide();

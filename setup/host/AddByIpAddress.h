@@ -1,6 +1,7 @@
 // Adding a device by its IPv4 address: unicast DNS-SD questions sent straight to the address,
 // first for the default service type, then for each type the families browse, until one answers.
-// The answer is handed to the main window as if browsing had found it.
+// The answer is handed to the main window as if browsing had found it; when no family takes it
+// (a product the plug-ins do not support), the dialog says so and stays open.
 #pragma once
 
 #include "AppSettingsStore.h"
@@ -12,6 +13,8 @@
 #include <QString>
 #include <QVector>
 
+#include <functional>
+
 class BonjourInfoQuery;
 class BusyButton;
 class CardPushButton;
@@ -22,7 +25,7 @@ class QMainWindow;
 class AddByIpAddressDialog : public AdminUtilityDialog {
     Q_OBJECT
 public:
-    enum State { EnterAddress = 0, Checking = 1, NotFound = 2 };
+    enum State { EnterAddress = 0, Checking = 1, NotFound = 2, NotSupported = 3 };
 
     explicit AddByIpAddressDialog(QMainWindow* mainWindow);
 
@@ -37,6 +40,7 @@ public:
     QWidget* entryRow() const { return m_entryRow; }
     QWidget* checkingRow() const { return m_checkingRow; }
     QWidget* failedRow() const { return m_failedRow; }
+    QWidget* unsupportedRow() const { return m_unsupportedRow; }
     QWidget* buttonsRow() const { return m_buttonsRow; }
     QWidget* closeRow() const { return m_closeRow; }
 
@@ -53,6 +57,7 @@ private:
     QWidget* m_entryRow;
     QWidget* m_checkingRow;
     QWidget* m_failedRow;
+    QWidget* m_unsupportedRow;
     QWidget* m_buttonsRow;
     QWidget* m_closeRow;
     DialogLineEdit* m_lineEdit;
@@ -78,6 +83,8 @@ public:
     bool queryPending() const { return m_query != nullptr; }
     // Per-query time-out; tests shorten it.
     void setQueryTimeout(int ms) { m_timeoutMs = ms; }
+    // Offers an answer to the families; false when none of them takes it.
+    void setArrivalHandler(std::function<bool(const BonjourInfo&)> handler) { m_arrival = std::move(handler); }
 
 public slots:
     void onAdd();
@@ -98,6 +105,7 @@ private:
     BonjourInfoQuery* m_query = nullptr;
     int m_subscription = -1;
     QSet<QString> m_typesToTry;
+    std::function<bool(const BonjourInfo&)> m_arrival;
     quint64 m_generation = 0;
     int m_timeoutMs = kQueryTimeoutMs;
 };

@@ -80,7 +80,12 @@ AdminUtilityWindow::AdminUtilityWindow() : QMainWindow(nullptr), m_deviceList(th
     setCentralWidget(central);
 
     m_addByIp = new AddByIpAddressController(this, m_families);
-    connect(m_addByIp, &AddByIpAddressController::deviceAddedByIP, this, &AdminUtilityWindow::newDeviceAddedByIP);
+    m_addByIp->setArrivalHandler([this](const BonjourInfo& info) {
+        for (Family* family : m_families)
+            if (family->handlesBonjourArrival(info))
+                return true;
+        return false;
+    });
     connect(m_gallery, &VisibleDevicesWidget::addByIpClicked, this, &AdminUtilityWindow::onAddByIpClicked);
     connect(m_gallery, &VisibleDevicesWidget::requestFirmwareUpdate, this, &AdminUtilityWindow::updateFirmware);
     connect(m_gallery, &VisibleDevicesWidget::requestShowDevice, this, &AdminUtilityWindow::showDevice);

@@ -73,9 +73,9 @@ SimSetupDevice::FirmwareReceiver::~FirmwareReceiver()
     }
 }
 
-bool SimSetupDevice::FirmwareReceiver::listen()
+bool SimSetupDevice::FirmwareReceiver::listen(uint32_t address)
 {
-    return m_server.listen(QHostAddress::LocalHost, 0);
+    return m_server.listen(QHostAddress(address), 0);
 }
 
 void SimSetupDevice::FirmwareReceiver::onConnection()
@@ -219,7 +219,7 @@ std::vector<Block> SimSetupDevice::applyFirmwareRequest(uint32_t size)
                 QTimer::singleShot(100, m_context.get(), [this] { rebootAfterFirmware(); });
         });
     });
-    if (!m_firmware->listen())
+    if (!m_firmware->listen(m_address))
         refuse("no upload port");
     Block reply = FirmwareUpdate::block();
     reply.addKeyValue(FirmwareUpdate::encode(FirmwareUpdate::Tags::Port, static_cast<uint16_t>(m_firmware->port())));

@@ -1,7 +1,7 @@
 #pragma once
 
-// The simulated device's firmware upload port: one connection on 127.0.0.1 that must carry
-// exactly the announced number of bytes.
+// The simulated device's firmware upload port: one connection on the device's own address that
+// must carry exactly the announced number of bytes.
 #include "SimSetupDevice.h"
 
 #include <QTcpServer>
@@ -19,7 +19,8 @@ public:
     FirmwareReceiver(uint32_t size, Finished&& finished);
     ~FirmwareReceiver();
 
-    bool listen();
+    // On the device's address (host order).
+    bool listen(uint32_t address);
     uint16_t port() const { return m_server.serverPort(); }
     const QByteArray& data() const { return m_data; }
 

@@ -141,7 +141,7 @@ int main(int argc, char** argv)
         profile.txt = QStringList{QStringLiteral("txtvers=1"), QStringLiteral("class=") + QLatin1String(cls),
                                   QStringLiteral("name=") + QLatin1String(model->txtNames[0]),
                                   QStringLiteral("unique id=") + parser.value(uniqueIdOption),
-                                  QStringLiteral("release version=") + QLatin1String(release)};
+                                  QStringLiteral("release version=") + QString::fromLatin1(unit->releaseVersion())};
         auto* responder = new SetupSim::UnicastResponder(address.toIPv4Address(), profile, &app);
         if (responder->start())
             std::printf("answering unicast DNS-SD on %s:5353\n", qPrintable(address.toString()));
@@ -219,6 +219,8 @@ int main(int argc, char** argv)
     } else if (parser.isSet(ferryLinkOption)) {
         device.enableFerryLink();
         device.setVersion(parser.value(softwareOption).toStdString(), parser.value(hardwareOption).toStdString());
+        // An update restarts the unit, which comes back running the carried build.
+        device.setFirmwareReboot(2000, softwareOption.defaultValues().value(0).toStdString());
     } else if (!parser.isSet(basicOption)) {
         const int interfaces = parser.value(interfacesOption).toInt(&ok);
         if (!ok || interfaces < 0 || interfaces > 16) {

@@ -90,7 +90,7 @@ int KavoSettingsPage::addTab(KavoSettingsTab* tab, QString title, Side side)
     const int index = m_tabbedPages->addTab(tab, title, side);
     connect(tab, &KavoSettingsTab::changesSettled, this, &KavoSettingsPage::onTabChangesSettled, Qt::UniqueConnection);
     connect(tab, &KavoSettingsTab::changeRefused, this, [this](const QString& reason) {
-        if (m_awaitingAnswers)
+        if (m_awaitingAnswers && !m_refusals.contains(reason))
             m_refusals << reason;
     });
     connect(tab, &KavoSettingsTab::changeAnsweredOne, this, [this] {
@@ -162,7 +162,8 @@ void KavoSettingsPage::onChangeAnswered(const QString& refusal)
         }
         return;
     }
-    if (!refusal.isEmpty())
+    // A setting sent as several blocks is named once.
+    if (!refusal.isEmpty() && !m_refusals.contains(refusal))
         m_refusals << refusal;
     ++m_saveAnswered;
     updateProgress();

@@ -14,6 +14,9 @@
 namespace {
 
 constexpr uint32_t kRpcTimeoutMs = 500;
+// A service request's reply read: long enough for any answering unit, short enough that one that
+// stops answering neither freezes the window nor holds the process-wide RPC mutex for long.
+constexpr uint32_t kRpcRequestTimeoutMs = 2000;
 
 QString readSerial(Vyn::USB::IUSBDevice& device, bool& ok)
 {
@@ -114,7 +117,10 @@ void UsbDeviceInfo::readRpc(Vyn::USB::IUSBDevice* device)
 {
     std::shared_ptr<VeskoOSRPC::RpcDevice> rpc;
     try {
-        rpc = std::make_shared<VeskoOSRPC::StreamingRpcDevice>(std::make_shared<USBStreaming2HostInterface>(device));
+        auto channel =
+            std::make_shared<VeskoOSRPC::StreamingRpcDevice>(std::make_shared<USBStreaming2HostInterface>(device));
+        channel->setRequestTimeout(kRpcRequestTimeoutMs);
+        rpc = channel;
     } catch (const std::exception&) {
         return;
     }
@@ -183,7 +189,9 @@ UsbRpcPotentialDevice::UsbRpcPotentialDevice(std::shared_ptr<ConnectionManager> 
 {
     try {
         auto streaming = std::make_shared<USBStreaming2HostInterface>(device);
-        m_rpc = std::make_shared<VeskoOSRPC::StreamingRpcDevice>(streaming);
+        auto channel = std::make_shared<VeskoOSRPC::StreamingRpcDevice>(streaming);
+        channel->setRequestTimeout(kRpcRequestTimeoutMs);
+        m_rpc = channel;
     } catch (const std::runtime_error&) {
         throw std::runtime_error("Device does not have RPC interface");
     }

@@ -1,7 +1,8 @@
 // The process-wide registry of open RPC handles: users add a (handle, device) pair after opening
-// a service and remove it before closing the handle themselves. The plug-in's shutdown step calls
-// closeAll, which closes every handle still registered once on its device. The instance is never
-// destroyed, so nothing is closed (or released) during static destruction.
+// a service and remove it before closing the handle themselves. At process exit (an atexit
+// handler set up with the instance) every handle still registered is closed once on its device,
+// unless the registry's lock is held then. The instance is never destroyed, so nothing is
+// released during static destruction.
 #pragma once
 
 #include "StreamingRpcDevice.h"
@@ -25,6 +26,7 @@ public:
     size_t size() const;
 
 private:
+    static void closeAtExit();
     RpcHandleCleanup() = default;
     ~RpcHandleCleanup() = default;
 

@@ -138,6 +138,11 @@ StreamingRpcDevice::StreamingRpcDevice(std::shared_ptr<StreamingInterface> trans
 
 uint32_t StreamingRpcDevice::sendRecvStreamingData(const std::vector<uint8_t>& request, std::vector<uint8_t>& reply)
 {
+    // The transport goes back to its default after every read; so does the choice.
+    struct ChoiceReset {
+        std::atomic<bool>& chosen;
+        ~ChoiceReset() { chosen = false; }
+    } choiceReset{m_timeoutChosen};
     std::vector<uint8_t> buffer;
     buffer.reserve(reply.capacity());
     try {
@@ -228,6 +233,9 @@ uint32_t StreamingRpcDevice::sendServiceRequest(int handle, uint32_t request, co
         Messages::ServiceRequest(handle, request, input, inputLength, outputLength, descriptors, descriptorCount);
     std::vector<uint8_t> reply;
     reply.reserve(size_t(std::min<uint64_t>(fromDevice, 1024 * 1024)));
+    const uint32_t limit = m_requestTimeout;
+    if (limit != 0 && !m_timeoutChosen)
+        m_transport->withTimeout(limit);
     const uint32_t result = sendRecvStreamingData(message, reply);
     if (result != 0)
         return result;
@@ -252,6 +260,7 @@ bool StreamingRpcDevice::waitForCPUReady(int ms)
 
 void StreamingRpcDevice::withTimeout(uint32_t ms)
 {
+    m_timeoutChosen = true;
     try {
         m_transport->withTimeout(ms);
     } catch (const IncompatiableProtocolException&) {

@@ -1,7 +1,9 @@
 // Device RPC over a streaming transport: open a service by name, send service requests (code,
 // input, output and memory descriptors), close and register handles. One request message is
 // written and one reply read per exchange; every exchange of the process, on every device, is
-// serialised by one mutex (s_rpcDeviceMutex), held for the whole of each operation.
+// serialised by one mutex (s_rpcDeviceMutex), held for the whole of each operation. A request
+// time-out (setRequestTimeout) bounds the reply read of every service request whose caller chose
+// no time-out of its own, so one unit that stops answering holds that mutex only so long.
 //
 // Host messages are 32-bit little-endian words: total length, type (1 open, 2 request, 3 close,
 // 4 register), then the body. A reply is a word the host ignores, the result code (0 success) and
@@ -11,6 +13,7 @@
 
 #include "StreamingInterface.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -110,6 +113,11 @@ public:
     uint16_t getProductId() override { return m_transport->getProductId(); }
     uint16_t getVendorId() override { return m_transport->getVendorId(); }
 
+    // The reply read time-out of a service request with no withTimeout before it; 0: the
+    // transport's default.
+    void setRequestTimeout(uint32_t ms) { m_requestTimeout = ms; }
+    uint32_t requestTimeout() const { return m_requestTimeout; }
+
     bool waitForCPUReady(int ms);
     // One exchange: the result code; `reply` gets the payload (its capacity is the read hint).
     uint32_t sendRecvStreamingData(const std::vector<uint8_t>& request, std::vector<uint8_t>& reply);
@@ -119,6 +127,9 @@ private:
 
     std::shared_ptr<StreamingInterface> m_transport;
     std::shared_ptr<std::mutex> m_lock;
+    std::atomic<uint32_t> m_requestTimeout{0};
+    // A caller's withTimeout is waiting for the next exchange.
+    std::atomic<bool> m_timeoutChosen{false};
 };
 
 } // namespace VeskoOSRPC

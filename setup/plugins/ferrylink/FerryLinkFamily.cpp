@@ -50,22 +50,29 @@ void FerryLinkFamily::onConnectionChanged(ConnectionState state, bool checkFirmw
 {
     if (!m_device)
         return;
-    switch (state) {
-    case ConnectionState::Connecting:
+    if (state == ConnectionState::Connecting)
         return;
-    case ConnectionState::Connected:
-        break;
-    default:
-        // Interrupted, and Idle: the connection could not be made or has ended.
+    if (state != ConnectionState::Connected && state != ConnectionState::Idle) {
         release();
         return;
     }
     KavoVisibleDevice* visible = m_device->getVisibleDevice();
-    if (!visible)
-        return;
     const auto potential = m_device->getPotentialDevice();
     const bool required = potential && potential->firmwareUpdateRequired();
-    if (checkFirmware && (m_device->getFirmwareUpdateAvailable() || required)) {
+    const bool wanted = checkFirmware && (m_device->getFirmwareUpdateAvailable() || required);
+    if (state == ConnectionState::Idle) {
+        // No tunnel (a unit in its bootloader has none): the device is kept for the update it
+        // needs; otherwise the attempt has failed.
+        if (visible && wanted && dynamic_cast<FerryLinkConnectedDevice*>(m_device.get())) {
+            updateDevice(visible, true, required);
+            return;
+        }
+        release();
+        return;
+    }
+    if (!visible)
+        return;
+    if (wanted) {
         updateDevice(visible, true, required);
         return;
     }

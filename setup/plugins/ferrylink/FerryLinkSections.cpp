@@ -6,6 +6,7 @@
 #include "CommonGui.h"
 #include "ConnectedDevice.h"
 #include "KavoProductCard.h"
+#include "KavoSettingsPage.h"
 #include "KavoVisibleDevice.h"
 #include "SetupColourPalette.h"
 #include "SetupValidators.h"
@@ -20,6 +21,15 @@
 #include <arpa/inet.h>
 
 namespace {
+
+// Whether the settings page that holds `widget` is waiting for the answers of a Save.
+bool savingPage(QObject* widget)
+{
+    for (QObject* o = widget; o; o = o->parent())
+        if (auto* page = qobject_cast<KavoSettingsPage*>(o))
+            return page->isAwaitingAnswers();
+    return false;
+}
 
 QString fromUtf8(const std::string& text)
 {
@@ -217,6 +227,21 @@ void IdentitySection::onNameControlChanged()
     const QString name = m_nameEdit->text().trimmed();
     if (name.isEmpty())
         return;
+    m_keptName.clear();
+    if (name == m_sentName)
+        return;
+    m_sentName = name;
+    m_identity.setFriendlyName(toUtf8(name));
+    emit deviceNameChanged(name);
+}
+
+void IdentitySection::applyChanges()
+{
+    // A name not sent yet (its edit never finished) or refused at the last Save.
+    const QString name = m_nameEdit->text().trimmed();
+    if (name.isEmpty() || name == m_sentName || name == fromUtf8(m_identity.getFriendlyName()))
+        return;
+    m_sentName = name;
     m_identity.setFriendlyName(toUtf8(name));
     emit deviceNameChanged(name);
 }
@@ -245,6 +270,14 @@ void IdentitySection::onIdentityChange(const ChangeSet<IdentityBlockHandler::Cha
     if (!changes.contains(IdentityBlockHandler::FriendlyNameChanged))
         return;
     const QString name = fromUtf8(m_identity.getFriendlyName());
+    m_sentName.clear();
+    if (changes.failure() && savingPage(tab()))
+        m_keptName = m_nameEdit->text().trimmed();
+    if (!m_keptName.isEmpty()) {
+        if (name != m_keptName)
+            return;
+        m_keptName.clear();
+    }
     setTextQuietly(m_nameEdit, name);
     emit deviceNameChanged(name);
 }
@@ -259,6 +292,8 @@ void IdentitySection::onUISettingsChange(const ChangeSet<UISettingsBlockHandler:
 
 void IdentitySection::revertChanges()
 {
+    m_keptName.clear();
+    m_sentName.clear();
     m_identity.setFriendlyName(m_initialName);
     if (m_language.exists())
         m_ui.setCurrentLocale(m_initialLocale);

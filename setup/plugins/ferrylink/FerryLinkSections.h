@@ -105,6 +105,9 @@ public:
     IdentitySection(ConnectedDevice* device, IdentityBlockHandler& identity, UISettingsBlockHandler& ui,
                     KavoSettingsTab* tab);
     ~IdentitySection() override;
+    // Sends the name when the field differs from the device's: an edit not finished yet, or a
+    // name the device did not take at the last Save.
+    void applyChanges() override;
     void revertChanges() override;
 
     // The languages offered, in this order: locale code and native name.
@@ -139,6 +142,11 @@ private:
     KavoFirmwareUpdateRow* m_firmwareRow = nullptr;
     KavoComboBoxT<AudioMeterType> m_audioMeter;
     std::string m_initialName;
+    // A name refused (or unanswered) during a Save: the field keeps it, whatever the device
+    // reports, until it is taken, typed over or cancelled.
+    QString m_keptName;
+    // The name sent and not yet answered or reported.
+    QString m_sentName;
     std::string m_initialLocale;
     AudioMeterType m_initialAudioMeter = AudioMeterType::PpmMinus20dB;
 };

@@ -93,6 +93,9 @@ signals:
                                 IxorKavoConnectedDevice::NetworkAddressTriple staticAddress);
     void networkDnsChanged(uint32_t primaryDns, uint32_t secondaryDns);
     void networkInterfacePriorityChanged(int interfaceId);
+    // A change written straight to the device (not as a block) that the device did not take;
+    // `setting` names it as its row does.
+    void changeNotTaken(QString setting);
 
 public slots:
     void onDeviceNameChanged(QString name);

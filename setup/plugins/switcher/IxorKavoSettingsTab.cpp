@@ -264,6 +264,12 @@ void IxorKavoSettingsTab::connectDevice()
 {
     IxorKavoConnectedDevice* d = m_device.get();
     connect(d, &IxorKavoConnectedDevice::deviceNameChanged, this, &IxorKavoSettingsTab::onDeviceNameChanged);
+    // Written and answered in one call: counted and answered at once.
+    connect(d, &IxorKavoConnectedDevice::changeNotTaken, this, [this](const QString& setting) {
+        changeSent();
+        //: %1 names the setting, as its row does
+        changeAnswered(tr("The device did not take the change of %1.").arg(setting));
+    });
     if (H::PanelSettingsFlags(m_productId) != 0) {
         connect(d, &IxorKavoConnectedDevice::switchingModeChanged, this, &IxorKavoSettingsTab::onDeviceSwitchingModeChanged);
         connect(d, &IxorKavoConnectedDevice::dropDveChanged, this, &IxorKavoSettingsTab::onDeviceDropDveChanged);

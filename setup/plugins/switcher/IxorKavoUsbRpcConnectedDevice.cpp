@@ -85,6 +85,18 @@ bool changed(std::optional<T>& last, const T& value)
 }
 } // namespace
 
+template <typename Client, typename Write>
+void IxorKavoUsbRpcConnectedDevice::write(Client& client, const QString& setting, Write&& body)
+{
+    bool taken = false;
+    try {
+        taken = bind(client) && body();
+    } catch (...) {
+    }
+    if (!taken)
+        emit changeNotTaken(setting);
+}
+
 void IxorKavoUsbRpcConnectedDevice::setPollIntervalsForTesting(UsbPollingImpl::Intervals value)
 {
     std::lock_guard<std::mutex> lock(s_intervalsMutex);
@@ -244,11 +256,8 @@ QString IxorKavoUsbRpcConnectedDevice::getDeviceName() const
 
 void IxorKavoUsbRpcConnectedDevice::setDeviceName(QString const& name)
 {
-    try {
-        if (bind(m_systemProperties))
-            m_systemProperties.setSystemProperty("DeviceName", name.toUtf8().toStdString());
-    } catch (...) {
-    }
+    write(m_systemProperties, tr("Label"),
+          [&] { return m_systemProperties.setSystemProperty("DeviceName", name.toUtf8().toStdString()); });
 }
 
 uint32_t IxorKavoUsbRpcConnectedDevice::getSwitchingMode() const
@@ -263,11 +272,10 @@ uint32_t IxorKavoUsbRpcConnectedDevice::getSwitchingMode() const
 
 void IxorKavoUsbRpcConnectedDevice::setSwitchingMode(uint32_t mode)
 {
-    try {
-        if (bind(m_panelSettings))
-            m_panelSettings.setSwitchingMode(getDeviceMode(mode, m_panelSettings.getSwitchingMode()));
-    } catch (...) {
-    }
+    write(m_panelSettings, tr("Switching Mode"), [&] {
+        m_panelSettings.setSwitchingMode(getDeviceMode(mode, m_panelSettings.getSwitchingMode()));
+        return true;
+    });
 }
 
 bool IxorKavoUsbRpcConnectedDevice::getDropDve() const
@@ -282,11 +290,10 @@ bool IxorKavoUsbRpcConnectedDevice::getDropDve() const
 
 void IxorKavoUsbRpcConnectedDevice::setDropDve(bool drop)
 {
-    try {
-        if (bind(m_panelSettings))
-            m_panelSettings.setDropDveKey(drop);
-    } catch (...) {
-    }
+    write(m_panelSettings, tr("Picture in Picture Keyer"), [&] {
+        m_panelSettings.setDropDveKey(drop);
+        return true;
+    });
 }
 
 bool IxorKavoUsbRpcConnectedDevice::getDropChroma() const
@@ -301,11 +308,10 @@ bool IxorKavoUsbRpcConnectedDevice::getDropChroma() const
 
 void IxorKavoUsbRpcConnectedDevice::setDropChroma(bool drop)
 {
-    try {
-        if (bind(m_panelSettings))
-            m_panelSettings.setDropChromaKey(drop);
-    } catch (...) {
-    }
+    write(m_panelSettings, tr("Chroma Keyer"), [&] {
+        m_panelSettings.setDropChromaKey(drop);
+        return true;
+    });
 }
 
 uint32_t IxorKavoUsbRpcConnectedDevice::getButtonLedBacklightLevel() const
@@ -320,11 +326,10 @@ uint32_t IxorKavoUsbRpcConnectedDevice::getButtonLedBacklightLevel() const
 
 void IxorKavoUsbRpcConnectedDevice::setButtonLedBacklightLevel(uint32_t level)
 {
-    try {
-        if (bind(m_panelSettings))
-            m_panelSettings.setButtonLedBacklightLevel(level);
-    } catch (...) {
-    }
+    write(m_panelSettings, tr("Button Brightness"), [&] {
+        m_panelSettings.setButtonLedBacklightLevel(level);
+        return true;
+    });
 }
 
 uint32_t IxorKavoUsbRpcConnectedDevice::getCurrentLanguageIndex() const
@@ -339,11 +344,10 @@ uint32_t IxorKavoUsbRpcConnectedDevice::getCurrentLanguageIndex() const
 
 void IxorKavoUsbRpcConnectedDevice::setCurrentLanguageIndex(uint32_t index)
 {
-    try {
-        if (bind(m_deviceAccess))
-            m_deviceAccess.setCurrentLanguage(index);
-    } catch (...) {
-    }
+    write(m_deviceAccess, tr("Language"), [&] {
+        m_deviceAccess.setCurrentLanguage(index);
+        return true;
+    });
 }
 
 std::vector<std::string> IxorKavoUsbRpcConnectedDevice::getSupportedLanguages() const
@@ -395,14 +399,12 @@ bool IxorKavoUsbRpcConnectedDevice::getDhcpEnabled() const
 
 void IxorKavoUsbRpcConnectedDevice::setDhcpEnabled(bool dhcp)
 {
-    try {
-        if (bind(m_deviceAccess)) {
-            m_deviceAccess.startNetworkSettingsUpdate();
-            m_deviceAccess.setUseDHCP(dhcp);
-            m_deviceAccess.endNetworkSettingsUpdate();
-        }
-    } catch (...) {
-    }
+    write(m_deviceAccess, tr("Network"), [&] {
+        m_deviceAccess.startNetworkSettingsUpdate();
+        m_deviceAccess.setUseDHCP(dhcp);
+        m_deviceAccess.endNetworkSettingsUpdate();
+        return true;
+    });
 }
 
 IxorKavoConnectedDevice::NetworkAddressTriple IxorKavoUsbRpcConnectedDevice::getCurrentIpAddress() const
@@ -435,16 +437,14 @@ IxorKavoConnectedDevice::NetworkAddressTriple IxorKavoUsbRpcConnectedDevice::get
 
 void IxorKavoUsbRpcConnectedDevice::setStaticIpAddress(NetworkAddressTriple const& t)
 {
-    try {
-        if (bind(m_deviceAccess)) {
-            m_deviceAccess.startNetworkSettingsUpdate();
-            m_deviceAccess.setIpAddress(t.address);
-            m_deviceAccess.setNetmask(t.netmask);
-            m_deviceAccess.setGateway(t.gateway);
-            m_deviceAccess.endNetworkSettingsUpdate();
-        }
-    } catch (...) {
-    }
+    write(m_deviceAccess, tr("Network"), [&] {
+        m_deviceAccess.startNetworkSettingsUpdate();
+        m_deviceAccess.setIpAddress(t.address);
+        m_deviceAccess.setNetmask(t.netmask);
+        m_deviceAccess.setGateway(t.gateway);
+        m_deviceAccess.endNetworkSettingsUpdate();
+        return true;
+    });
 }
 
 uint32_t IxorKavoUsbRpcConnectedDevice::getPrimaryDns() const
@@ -500,14 +500,12 @@ void IxorKavoUsbRpcConnectedDevice::setNetworkInterfacePriority(int index)
 {
     if (!IxorKavoDeviceHelper::IsModelSupported(m_productId) || !IxorKavoDeviceHelper::HasTethering(m_productId))
         return;
-    try {
-        if (!bind(m_deviceAccess))
-            return;
+    write(m_deviceAccess, tr("Connection Priority"), [&] {
         const int n = m_deviceAccess.getInterfaceCount();
         if (n < 2)
-            return;
+            return true;
         for (int i = 0; i < n - 1; ++i)
             m_deviceAccess.setInterfacePriority(i, i == index ? 1 : 0);
-    } catch (...) {
-    }
+        return true;
+    });
 }

@@ -6,7 +6,8 @@
 // the connection state: while the unit is not ready it asks again every 200 ms; once ready it
 // runs one poll function per 15 ms step and rests 1000 ms after each pass; Connected after the
 // first completed function, Interrupted when a connected unit stops being ready. Every request
-// blocks the GUI thread for at most its time-out; failures fall back to 0, false or empty.
+// blocks the GUI thread for at most its time-out; failed reads fall back to 0, false or empty,
+// failed writes are reported with changeNotTaken.
 #include "IxorKavoConnectedDevice.h"
 #include "IxorSwitcherRpc.h"
 #include "SystemPropertiesClient.h"
@@ -109,6 +110,10 @@ private:
     // Binds the client to the RPC device; false when there is none or it cannot be opened.
     template <typename Client>
     bool bind(Client& client) const;
+    // Binds and runs one write; a failure, a false answer or no channel is reported as
+    // changeNotTaken(setting).
+    template <typename Client, typename Write>
+    void write(Client& client, const QString& setting, Write&& body);
     void addPollFunctions();
 
     std::shared_ptr<UsbRpcPotentialDevice> m_rpcDevice;

@@ -13,12 +13,15 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHostAddress>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <memory>
 #include <stdexcept>
 #include <vector>
+
+#include <unistd.h>
 
 using testloop::waitUntil;
 using SetupSim::SimSetupDevice;
@@ -98,12 +101,17 @@ protected:
     }
     void makeTask(const QString& package = QStringLiteral("good_zlib.pkg"), bool byAddress = false)
     {
+        // Added by address, the device listens (its upload port too) on a loopback address of
+        // its own, as a unit on the network has one.
+        const uint32_t own = (127u << 24) | (79u << 16) | ((uint32_t(getpid()) % 250u + 1u) << 8) | 9u;
+        if (byAddress)
+            sim.setAddress(own);
         ASSERT_TRUE(sim.start(0));
         manager = std::make_shared<LoopbackManager>(package, sim.port());
         BonjourInfo info = record();
         if (byAddress) {
             manager->answers = false;
-            info.hostName = "127.0.0.1";
+            info.hostName = QHostAddress(own).toString().toStdString();
             info.port = sim.port();
         }
         ASSERT_TRUE(manager->onBonjourDeviceAdded(info));

@@ -15,6 +15,9 @@
 #include "KavoProductCard.h"
 #include "KavoSettingsPage.h"
 #include "KavoVisibleDevice.h"
+#include "LoopbackUSB.h"
+#include "SimUSBUnit.h"
+#include "UsbConnectionManager.h"
 #include "SimSetupDevice.h"
 #include "StatsApplet.h"
 #include "Waits.h"
@@ -238,6 +241,57 @@ TEST_F(FamilyDecisions, UnknownDevicesAreIgnored)
     family->updateDevice(&stranger, true, true);
     EXPECT_FALSE(family->heldDevice());
     EXPECT_TRUE(made.empty());
+}
+
+// A Ferry Link on USB without its tunnel: in its bootloader (boot mode 10 or 11) it can only be
+// updated, so opening it goes straight to the required update and keeps the device for it; a
+// running unit whose tunnel cannot open has reported nothing and is let go.
+TEST(FerryLinkOnUsb, AUnitInItsBootloaderIsTakenToTheRequiredUpdate)
+{
+    for (uint8_t bootMode : {10, 11, 1}) {
+        SCOPED_TRACE(int(bootMode));
+        const bool bootloader = bootMode != 1;
+        Vyn::Loopback::FakeBus bus;
+        Vyn::SetUSBDeviceSource(&bus);
+        sim::SimUnitState state;
+        state.productId = FerryLink::kProductId;
+        state.serial = "ferryboot";
+        state.bootMode = bootMode;
+        state.streamingFace = false;
+        {
+            sim::SimUSBUnit unit(bus, state);
+            unit.plug();
+            QMainWindow window;
+            auto* family = new FerryLinkFamily(&window);
+            auto manager = std::make_shared<UsbConnectionManager>(
+                family, FerryLink::GetSupportedProductMap(),
+                [](KavoVisibleDevice* v, std::shared_ptr<UsbPotentialDevice> const& d) {
+                    return FerryLink::BlockProtocolDeviceFactory(v, d);
+                },
+                FerryLink::USBFirmwareUpdaterBuilder, FerryLink::PotentialUsbDeviceBuilder, FerryLink::USBAppletBuilder);
+            family->addConnectionManager(manager);
+            family->init();
+            ASSERT_TRUE(waitUntil([family] { return family->devices().size() == 1; }, 10000));
+            KavoVisibleDevice* visible = family->devices().front().get();
+            family->showDevice(visible, true);
+            if (bootloader) {
+                ASSERT_TRUE(waitUntil([family] { return bool(family->updateController()); }, 5000));
+                ASSERT_TRUE(family->heldDevice()) << "kept for the update";
+                EXPECT_EQ(family->heldDevice()->getConnectionState(), ConnectionState::Idle);
+                ASSERT_TRUE(family->updateController()->dialog());
+                EXPECT_EQ(family->updateController()->dialog()->status(), FirmwareUpdateDialog::Required);
+                family->updateController()->dialog()->close();
+            } else {
+                QCoreApplication::sendPostedEvents();
+                EXPECT_FALSE(family->updateController());
+                EXPECT_FALSE(family->heldDevice());
+            }
+            EXPECT_TRUE(cards().empty());
+            delete family;
+            manager.reset();
+        }
+        Vyn::SetUSBDeviceSource(nullptr);
+    }
 }
 
 // ---- end to end over TCP -------------------------------------------------------------------------

@@ -988,18 +988,27 @@ TEST_F(FerryLinkCard, RefusedChangesKeepTheCardOpenWithTheEditsAndSayWhat)
 
     net->protocolButtons()->button(0)->click();
     finishEdit(net->addressEdit(), QStringLiteral("192.168.10.99"));
+    // The name is still being typed when Save is pressed: it goes out as Save takes the focus.
+    auto* identity = setup->section<IdentitySection>();
+    ASSERT_TRUE(identity);
+    identity->nameEdit()->setFocus();
+    identity->nameEdit()->selectAll();
+    QTest::keyClicks(identity->nameEdit(), QStringLiteral("Renamed Link"));
     page->onSavePressed();
     ASSERT_TRUE(waitUntil([&] { return !page->isAwaitingAnswers(); }, 15000));
     EXPECT_FALSE(page->isClosing());
     const QString error = page->errorLabel()->text();
     EXPECT_TRUE(error.contains("not saved") && error.contains("IP Address")) << error.toStdString();
+    EXPECT_TRUE(error.contains("Name")) << error.toStdString();
     EXPECT_EQ(net->addressEdit()->text(), "192.168.10.99") << "the edit stays";
     EXPECT_EQ(net->protocolButtons()->checkedId(), 0);
+    EXPECT_EQ(identity->nameEdit()->text(), "Renamed Link") << "the refused name stays in its field";
 
     sim.faults().refuseChanges = false;
     sim.clearTranscript();
     page->onSavePressed();
     ASSERT_TRUE(waitUntil([&] { return page->isClosing(); }, 15000));
+    EXPECT_EQ(sim.stateValue("IDENTITY", "Label"), "Renamed Link") << "sent again at the next Save";
     EXPECT_EQ(sim.stateValue("NETWORK INTERFACE 0", "Dynamic IP"), "false");
     EXPECT_EQ(sim.stateValue("NETWORK INTERFACE 0", "Static Addresses"), "192.168.10.99/255.255.255.0");
     EXPECT_EQ(receivedNamed("NETWORK INTERFACE 0").size(), 1u);

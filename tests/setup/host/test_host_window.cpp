@@ -694,6 +694,39 @@ TEST_F(HostWindow, AnAddressAnsweringAFamilysTypeIsOfferedAsAnArrivalAndItsDevic
     EXPECT_EQ(window->deviceList().deviceAt(0)->deviceName(), QStringLiteral("Sim by address"));
 }
 
+// A device answers at the address but no family takes it (a product the plug-ins do not know):
+// the dialog stays up and says that the device is not supported; no tile appears.
+TEST_F(HostWindow, AnAnswerNoFamilyTakesIsReportedAsNotSupported)
+{
+    const QString address = ownLoopbackAddress();
+    SetupSim::ServiceProfile profile;
+    profile.instance = QStringLiteral("Unknown by address");
+    profile.types = QStringList{QStringLiteral("_ixor-test._tcp")};
+    profile.port = 9977;
+    SetupSim::UnicastResponder responder(QHostAddress(address).toIPv4Address(), profile);
+    if (!responder.start())
+        GTEST_SKIP() << "cannot bind " << address.toStdString() << ":5353 here";
+
+    ScriptFamily* a = family("A");
+    a->discoverable = true;
+    a->services = {QStringLiteral("_ixor-test._tcp")};
+    a->accepts = false;
+    add(a);
+    start();
+    AddByIpAddressController* controller = window->addByIpController();
+    controller->setQueryTimeout(300);
+    window->onAddByIpClicked();
+    AddByIpAddressDialog* dialog = controller->dialog();
+    dialog->lineEdit()->setText(address);
+    QTest::mouseClick(dialog->addButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return dialog->unsupportedRow()->isVisibleTo(dialog); }, 5000));
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_FALSE(dialog->failedRow()->isVisibleTo(dialog));
+    EXPECT_TRUE(dialog->closeRow()->isVisibleTo(dialog));
+    EXPECT_TRUE(a->arrivals.empty());
+    EXPECT_EQ(window->deviceList().numberOfDevice(), 0);
+}
+
 TEST(UnicastResponder, AnswersOnlyAWellFormedPtrQuestionForItsType)
 {
     SetupSim::ServiceProfile profile;

@@ -25,11 +25,19 @@ public:
     void setState(ConnectionState state) { updateConnectionState(state); }
     void close() override { ++closes; }
 
+    // A write straight to the unit that it does not take, as the USB device reports one.
+    bool refuseSwitchingMode = false;
+
     bool isUSBConnected() const override { return usb; }
     QString getDeviceName() const override { return name; }
     void setDeviceName(QString const& v) override { calls << QStringLiteral("setDeviceName ") + v; }
     uint32_t getSwitchingMode() const override { return mode; }
-    void setSwitchingMode(uint32_t v) override { calls << QStringLiteral("setSwitchingMode %1").arg(v); }
+    void setSwitchingMode(uint32_t v) override
+    {
+        calls << QStringLiteral("setSwitchingMode %1").arg(v);
+        if (refuseSwitchingMode)
+            emit changeNotTaken(QStringLiteral("Switching Mode"));
+    }
     bool getDropDve() const override { return dropDve; }
     void setDropDve(bool v) override { calls << QStringLiteral("setDropDve %1").arg(v); }
     bool getDropChroma() const override { return dropChroma; }

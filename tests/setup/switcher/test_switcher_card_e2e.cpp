@@ -295,6 +295,7 @@ TEST_F(SwitcherCardE2E, AFailedPriorityChangeLeavesThePreviousPriorities)
             const QString error = page->errorLabel()->text();
             EXPECT_TRUE(error.contains("not saved") && error.contains("Connection Priority")) << error.toStdString();
             EXPECT_FALSE(error.contains("reached the device")) << "half a pair is not a change taken";
+            EXPECT_EQ(error.count(QStringLiteral("Connection Priority")), 1) << "named once: " << error.toStdString();
             ASSERT_TRUE(waitUntil([&] { return page->watchedChangesInFlight() == 0; }, 15000));
         }
         EXPECT_EQ(sim.stateValue("NETWORK INTERFACE 0", "Priority"), "1");

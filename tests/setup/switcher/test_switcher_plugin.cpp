@@ -291,6 +291,13 @@ TEST(SwitcherUsbUnit, ConnectsOverTheSimulatedUnitAndFollowsIt)
 
     unit.change([](sim::SimUnitState& s) { s.switcherRpc.faults.push_back({"PanelSettings", 8, 0, true, false}); });
     EXPECT_EQ(device->getButtonLedBacklightLevel(), 0u) << "a short reply gives the default";
+
+    // A unit that stops answering holds a read (and the RPC mutex) for the channel's request
+    // time-out, not the transport's 30 s: the window waits seconds at most.
+    unit.change([](sim::SimUnitState& s) { s.busyForever = true; });
+    const auto begin = std::chrono::steady_clock::now();
+    EXPECT_EQ(device->getButtonLedBacklightLevel(), 0u);
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(15));
     IxorKavoUsbRpcConnectedDevice::setPollIntervalsForTesting({});
 }
 

@@ -329,6 +329,31 @@ TEST_F(SetupTab, SaveSendsInOrderAfterTheChecksAndCloses)
     EXPECT_EQ(device->closes, 1);
 }
 
+// Over USB a setting is written and answered at once: one the unit does not take keeps the page
+// open with its name and the edits, and the next Save sends it again.
+TEST_F(SetupTab, AWriteTheUnitDoesNotTakeKeepsThePageAndItsEdits)
+{
+    openPage(0x5105, ConnectionType::USB);
+    ASSERT_TRUE(setup);
+    device->refuseSwitchingMode = true;
+    setup->switchingModeButtons()->button(0)->click();
+    page->onSavePressed();
+    EXPECT_TRUE(device->calls.contains(QStringLiteral("setSwitchingMode 0")));
+    EXPECT_FALSE(page->isClosing());
+    EXPECT_EQ(device->closes, 0);
+    EXPECT_TRUE(page->errorLabel()->isVisibleTo(page));
+    EXPECT_TRUE(page->errorLabel()->text().contains(QStringLiteral("The settings were not saved.")));
+    EXPECT_TRUE(page->errorLabel()->text().contains(QStringLiteral("The device did not take the change of Switching Mode.")))
+        << page->errorLabel()->text().toStdString();
+    EXPECT_EQ(setup->switchingModeButtons()->checkedId(), 0) << "the edit is kept";
+
+    device->refuseSwitchingMode = false;
+    device->calls.clear();
+    page->onSavePressed();
+    EXPECT_TRUE(device->calls.contains(QStringLiteral("setSwitchingMode 0")));
+    EXPECT_TRUE(page->isClosing());
+}
+
 TEST_F(SetupTab, CancelSendsNothingNew)
 {
     openPage(0x5105, ConnectionType::USB);

@@ -437,6 +437,46 @@ TEST(SwitcherUsbDevice, FailuresGiveDefaults)
     EXPECT_EQ(refused.device->getCurrentIpAddress().address, 0xC0A80A32u) << "the other services still answer";
 }
 
+// Every setter whose write fails (no answer, a refusal status, a refused service, a false answer)
+// says which setting the device did not take; a write that went through says nothing.
+TEST(SwitcherUsbDevice, WritesTheDeviceDidNotTakeAreReportedByName)
+{
+    const struct {
+        const char* what;
+        std::function<void(FakeSwitcherRpc&)> fault;
+        std::function<void(IxorKavoUsbRpcConnectedDevice&)> write;
+        QString setting;
+    } cases[] = {
+        {"brightness, no answer", [](FakeSwitcherRpc& r) { r.timeouts.insert("*"); },
+         [](IxorKavoUsbRpcConnectedDevice& d) { d.setButtonLedBacklightLevel(5); }, QStringLiteral("Button Brightness")},
+        {"switching mode, service refused", [](FakeSwitcherRpc& r) { r.state.refusedServices = {"PanelSettings"}; },
+         [](IxorKavoUsbRpcConnectedDevice& d) { d.setSwitchingMode(IxorKavoDeviceHelper::CutBus); },
+         QStringLiteral("Switching Mode")},
+        {"chroma keyer, status 9", [](FakeSwitcherRpc& r) { r.state.faults.push_back({"PanelSettings", 5, 9, false, false}); },
+         [](IxorKavoUsbRpcConnectedDevice& d) { d.setDropChroma(true); }, QStringLiteral("Chroma Keyer")},
+        {"dhcp, status 9", [](FakeSwitcherRpc& r) { r.state.faults.push_back({"USBDeviceAccess", 24, 9, false, false}); },
+         [](IxorKavoUsbRpcConnectedDevice& d) { d.setDhcpEnabled(true); }, QStringLiteral("Network")},
+        {"language, no answer", [](FakeSwitcherRpc& r) { r.timeouts.insert("*"); },
+         [](IxorKavoUsbRpcConnectedDevice& d) { d.setCurrentLanguageIndex(1); }, QStringLiteral("Language")},
+        {"priority, no answer", [](FakeSwitcherRpc& r) { r.timeouts.insert("*"); },
+         [](IxorKavoUsbRpcConnectedDevice& d) { d.setNetworkInterfacePriority(0); }, QStringLiteral("Connection Priority")},
+        {"label, no answer", [](FakeSwitcherRpc& r) { r.timeouts.insert("*"); },
+         [](IxorKavoUsbRpcConnectedDevice& d) { d.setDeviceName(QStringLiteral("Desk")); }, QStringLiteral("Label")},
+        {"brightness taken", [](FakeSwitcherRpc&) {},
+         [](IxorKavoUsbRpcConnectedDevice& d) { d.setButtonLedBacklightLevel(5); }, QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        UsbHarness h(0x5105);
+        QStringList reported;
+        QObject::connect(h.device.get(), &IxorKavoConnectedDevice::changeNotTaken,
+                         [&](const QString& setting) { reported << setting; });
+        c.fault(*h.rpc);
+        c.write(*h.device);
+        EXPECT_EQ(reported, c.setting.isEmpty() ? QStringList() : QStringList{c.setting});
+    }
+}
+
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);

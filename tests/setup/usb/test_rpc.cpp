@@ -8,6 +8,7 @@
 
 #include "UnitFixture.h"
 
+#include <cstdlib>
 #include <cstring>
 
 using namespace std::chrono_literals;
@@ -18,6 +19,15 @@ namespace {
 uint32_t Word(const std::vector<uint8_t>& m, size_t at)
 {
     return uint32_t(m[at]) | (uint32_t(m[at + 1]) << 8) | (uint32_t(m[at + 2]) << 16) | (uint32_t(m[at + 3]) << 24);
+}
+
+sim::SimUSBUnit* g_unitAtExit = nullptr;
+
+// Runs after the registry's exit step (registered before the registry was first used).
+void reportClosedHandlesAtExit()
+{
+    const auto closed = g_unitAtExit->state().closedHandles;
+    std::_Exit(closed == std::vector<int>{7, 8} ? 3 : 4);
 }
 
 class Rpc : public UnitTest {
@@ -194,6 +204,51 @@ TEST_F(Rpc, BadRepliesFailTheExchange)
         device.reset();
         unit.reset();
     }
+}
+
+// A unit that stops answering: every service request gives up after the channel's request
+// time-out (not the transport's 30 s), one after another, and a caller's own time-out still wins.
+TEST_F(Rpc, TheRequestTimeOutBoundsEveryServiceRequest)
+{
+    sim::SimUnitState s;
+    s.busyForever = true;
+    auto device = rpc(s);
+    device->setRequestTimeout(400);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        uint32_t out = 0;
+        const auto begin = std::chrono::steady_clock::now();
+        EXPECT_THROW(device->sendServiceRequest(7, 1, nullptr, 0, &out, sizeof out, nullptr, 0),
+                     RpcRequestTimedOutException);
+        const auto took = std::chrono::steady_clock::now() - begin;
+        EXPECT_GE(took, 400ms);
+        EXPECT_LT(took, 10s);
+    }
+    device->setRequestTimeout(20000);
+    device->withTimeout(300);
+    uint32_t out = 0;
+    const auto begin = std::chrono::steady_clock::now();
+    EXPECT_THROW(device->sendServiceRequest(7, 1, nullptr, 0, &out, sizeof out, nullptr, 0), RpcRequestTimedOutException);
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, 10s) << "the caller's 300 ms, not the 20 s limit";
+}
+
+// Nobody calls closeAll: the handles still registered when the process ends are closed on their
+// device by the registry itself.
+TEST_F(Rpc, HandlesStillRegisteredAreClosedAtProcessExit)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            auto device = rpc();
+            g_unitAtExit = unit.release(); // stays until the process is gone
+            std::atexit(reportClosedHandlesAtExit);
+            auto& cleanup = VeskoOS::RPC::RpcHandleCleanup::getInstance();
+            cleanup.addHandle(7, device);
+            cleanup.addHandle(8, device);
+            device.reset();
+            std::exit(0);
+        },
+        testing::ExitedWithCode(3), "");
 }
 
 TEST_F(Rpc, ShutdownClosesEveryRegisteredHandleOnce)

@@ -128,6 +128,25 @@ bool SoftwareVersion::parseReleaseVersion(char* text)
     return hexField(t, 12, 2, releaseVariant);
 }
 
+QString SoftwareVersion::releaseForDisplay(unsigned short id, const QString& text)
+{
+    const Firmware* f = row(id);
+    const bool shortLayout = f && f->shortRelease;
+    if (text.size() != (shortLayout ? 10 : 14) || !isHexText(text))
+        return text;
+    SoftwareVersion v;
+    v.productId = id;
+    QByteArray packed = text.toLatin1();
+    if (!v.parseReleaseVersion(packed.data()))
+        return text;
+    const QString release = QStringLiteral("%1.%2.%3")
+                                .arg(QString::number(v.releaseId >> 8), QString::number((v.releaseId >> 4) & 0xF),
+                                     QString::number(v.releaseId & 0xF));
+    if (shortLayout)
+        return release;
+    return QStringLiteral("%1 (build %2)").arg(release, QString::number(v.releaseBuild));
+}
+
 bool SoftwareVersion::parseInternalVersion(char* text)
 {
     const QString t = text ? QString::fromLatin1(text) : QString();

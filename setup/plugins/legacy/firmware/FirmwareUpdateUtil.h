@@ -35,6 +35,10 @@ public:
     // "TOKEN:value" items separated by ";"; false at the first item that fails (earlier items stay).
     bool parseInternalVersion(char* text);
     bool parseVersion(const QString& item);
+    // A release text in the device's packed form ("00000501003001") as the release it names,
+    // "5.0.1 (build 48)": the release id's digits are major (all but the last two), minor and
+    // patch. Any other text (a USB unit's "6.2.1") is returned as it stands.
+    static QString releaseForDisplay(unsigned short productId, const QString& text);
 
     uint16_t productId = 0;
     uint32_t releaseBuild = 0;

@@ -100,7 +100,8 @@ void IxorAboutTab::buildSoftwareSection()
 {
     addSection(tr("Software Information"));
     const QString release = AppDefaults::aboutRelease();
-    const QString version = m_connection->getCPUFirmwareVersionStr();
+    const QString version =
+        SoftwareVersion::releaseForDisplay(m_connection->getModel(), m_connection->getCPUFirmwareVersionStr());
     const bool firmwareCurrent = m_connection->isFirmwareUpToDate();
     const bool languageCurrent = m_connection->isLanguageUpToDate();
     if (firmwareCurrent && languageCurrent) {

@@ -115,6 +115,31 @@ TEST(SoftwareVersionParse, ReleaseAndInternalVersionTexts)
     EXPECT_EQ(parseHex(QStringLiteral("123456789")), 0u);
 }
 
+// The packed release a network unit reports is shown as the release it names; texts in any other
+// form (a USB unit's own version text, a damaged packed text) are shown as they came.
+TEST(SoftwareVersionParse, PackedReleaseIsShownAsARelease)
+{
+    const struct {
+        uint16_t product;
+        const char* text;
+        const char* shown;
+    } cases[] = {
+        {0x6311, "00000501003001", "5.0.1 (build 48)"},
+        {kSwitcherA1, "00000310002a01", "3.1.0 (build 42)"},
+        {kSwitcherA1, "00001a2300ff01", "26.2.3 (build 255)"},
+        {kButtonPanel, "0000010620", "1.0.6"},
+        {kButtonPanel, "00000106002a01", "00000106002a01"},
+        {0x6311, "6.2.1", "6.2.1"},
+        {0x6311, "0000050100300", "0000050100300"},
+        {0x6311, "000005010030011", "000005010030011"},
+        {0x6311, "0000050z003001", "0000050z003001"},
+        {0x6311, "", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SoftwareVersion::releaseForDisplay(c.product, QString::fromLatin1(c.text)), QString::fromLatin1(c.shown))
+            << c.text;
+}
+
 TEST(FirmwareRules, EepromFramingAndOtherRules)
 {
     QByteArray out;

@@ -194,6 +194,12 @@ TEST_F(AboutTabTest, SoftwareRowsFollowCurrencyVersionAndConnection)
         {"language out of date, language unknown", true, false, QStringLiteral("2.1"), QString(), U, -1,
          QStringLiteral("Current version:"), QStringLiteral("2.1"), QStringLiteral("Available update:"), release,
          QStringLiteral("Update Software"), QString()},
+        {"packed release of a network unit, current", true, true, QStringLiteral("0000050100300a"), QString(), N, -1,
+         QStringLiteral("Software version:"), QStringLiteral("5.0.1 (build 48)"), QString(), QString(), QString(),
+         QString()},
+        {"packed release of a network unit, out of date", false, true, QStringLiteral("00000400000901"), QString(), N,
+         -1, QStringLiteral("Current version:"), QStringLiteral("4.0.0 (build 9)"), QStringLiteral("Available update:"),
+         release, QStringLiteral("Update Software"), QString()},
         {"update only over USB", false, true, QStringLiteral("2.0"), QString(), N, U, QStringLiteral("Software:"),
          release, QString(), QString(), QString(), QStringLiteral("Connect using USB to update software")},
     };
