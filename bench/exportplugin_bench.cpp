@@ -18,6 +18,8 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <sys/mman.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -46,11 +48,23 @@ std::vector<uint8_t> Bgra(const Picture& p)
     return v;
 }
 
+// The document's buffer as the plug-in's reader allocates it (frame-sized buffers on huge
+// pages), so that freeing it inside the road costs what it costs there.
 uint8_t* Copy(const std::vector<uint8_t>& v)
 {
-    uint8_t* p = static_cast<uint8_t*>(std::malloc(v.size()));
+    constexpr size_t kHugePage = size_t(2) << 20;
+    void* p = nullptr;
+    if (v.size() < kHugePage) {
+        p = std::malloc(v.size());
+    } else if (posix_memalign(&p, kHugePage, v.size()) == 0) {
+        madvise(p, v.size() & ~(kHugePage - 1), MADV_HUGEPAGE);
+    } else {
+        p = nullptr;
+    }
+    if (!p)
+        std::abort();
     std::memcpy(p, v.data(), v.size());
-    return p;
+    return static_cast<uint8_t*>(p);
 }
 
 // Our road from the document's BGRA buffer (made before the clock starts, as swscale's input is):

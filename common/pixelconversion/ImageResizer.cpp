@@ -318,21 +318,49 @@ struct ResizeJob {
     std::atomic<bool> failed{false};
 };
 
+// Scratch of one thread, kept from band to band and call to call: a band's ring and rows would
+// otherwise be mapped and unmapped each time, and every unmapping stops all the pool's threads.
+struct Scratch {
+    std::unique_ptr<float[]> floats;
+    size_t floatCount = 0;
+    std::unique_ptr<const float*[]> rows;
+    size_t rowCount = 0;
+};
+thread_local Scratch tScratch;
+
+// The ring, the unfiltered row pair and the ring's row pointers; false when there is no memory.
+bool ScratchFor(size_t floats, size_t rows)
+{
+    Scratch& s = tScratch;
+    if (s.floatCount < floats) {
+        s.floats.reset(new (std::nothrow) float[floats]);
+        s.floatCount = s.floats ? floats : 0;
+    }
+    if (s.rowCount < rows) {
+        s.rows.reset(new (std::nothrow) const float*[rows]);
+        s.rowCount = s.rows ? rows : 0;
+    }
+    return s.floatCount >= floats && s.rowCount >= rows;
+}
+
+size_t ScratchFloats(const ResizeJob& j) { return size_t(j.ringRows) * j.ringPitch + size_t(j.sourceWidth) * 8; }
+
 // Destination rows [r0, r1): bars zero, picture rows copied or filtered. A band keeps the
 // horizontally filtered source rows its outputs need in a ring of its own.
 void ResizeRows(void* context, uint32_t r0, uint32_t r1)
 {
     ResizeJob& j = *static_cast<ResizeJob*>(context);
-    std::unique_ptr<float[]> ring, row;
-    std::unique_ptr<const float*[]> rows;
+    float* ring = nullptr;
+    float* row = nullptr;
+    const float** rows = nullptr;
     if (j.scaled) {
-        ring.reset(new (std::nothrow) float[size_t(j.ringRows) * j.ringPitch]);
-        row.reset(new (std::nothrow) float[size_t(j.sourceWidth) * 8]);
-        rows.reset(new (std::nothrow) const float*[size_t(j.ringRows)]);
-        if (!ring || !row || !rows) {
+        if (!ScratchFor(ScratchFloats(j), size_t(j.ringRows))) {
             j.failed.store(true);
             return;
         }
+        ring = tScratch.floats.get();
+        row = ring + size_t(j.ringRows) * j.ringPitch;
+        rows = tScratch.rows.get();
     }
     int next = -1;  // the next source row to filter
     for (uint32_t Y = r0; Y < r1; ++Y) {
@@ -358,17 +386,17 @@ void ResizeRows(void* context, uint32_t r0, uint32_t r1)
         while (next < f + n) {
             // Two rows at a time where two are due: one pass over the weights.
             const bool two = next + 1 < f + n;
-            float* const o0 = ring.get() + size_t(next % j.ringRows) * j.ringPitch;
-            float* const o1 = two ? ring.get() + size_t((next + 1) % j.ringRows) * j.ringPitch : nullptr;
+            float* const o0 = ring + size_t(next % j.ringRows) * j.ringPitch;
+            float* const o1 = two ? ring + size_t((next + 1) % j.ringRows) * j.ringPitch : nullptr;
             const size_t values = size_t(j.sourceWidth) * 4;
-            j.k.toFloats(j.src + size_t(next) * j.srcRow, row.get(), values);
-            if (two) j.k.toFloats(j.src + size_t(next + 1) * j.srcRow, row.get() + values, values);
-            j.k.filter(row.get(), two ? row.get() + values : nullptr, j.tx->starts.data(), j.tx->weights.data(),
+            j.k.toFloats(j.src + size_t(next) * j.srcRow, row, values);
+            if (two) j.k.toFloats(j.src + size_t(next + 1) * j.srcRow, row + values, values);
+            j.k.filter(row, two ? row + values : nullptr, j.tx->starts.data(), j.tx->weights.data(),
                        j.tx->taps, j.tx->groups, o0, o1);
             next += two ? 2 : 1;
         }
-        for (int k = 0; k < n; ++k) rows[k] = ring.get() + size_t((f + k) % j.ringRows) * j.ringPitch;
-        j.k.blend(rows.get(), j.ty->weights.data() + j.ty->offset[size_t(y)], n, j.keepAlpha, out, size_t(j.w) * 4);
+        for (int k = 0; k < n; ++k) rows[k] = ring + size_t((f + k) % j.ringRows) * j.ringPitch;
+        j.k.blend(rows, j.ty->weights.data() + j.ty->offset[size_t(y)], n, j.keepAlpha, out, size_t(j.w) * 4);
     }
 }
 
@@ -503,12 +531,9 @@ bool ImageResizer::resizeImage(const unsigned* source, int sourceWidth, int sour
     ResizeJob job{k, src, size_t(sourceWidth) * 4, sourceWidth, dst, size_t(destinationWidth) * 4, left, top, w, h,
                   keepAlpha, scaled, scaled ? &filters->ty : nullptr, scaled ? &filters->tx : nullptr, ringRows,
                   ringPitch};
-    // The caller's own band proves the scratch can exist before any byte is written; a band
-    // whose scratch could not be had elsewhere is done again here.
-    if (scaled) {
-        std::unique_ptr<float[]> probe(new (std::nothrow) float[size_t(ringRows) * ringPitch + size_t(sourceWidth) * 8]);
-        if (!probe) return false;
-    }
+    // The caller's own scratch proves it can exist before any byte is written; a band whose
+    // scratch could not be had elsewhere is done again here.
+    if (scaled && !ScratchFor(ScratchFloats(job), size_t(ringRows))) return false;
     const uint64_t work = uint64_t(destinationWidth) * 4 +
                           (scaled ? uint64_t(sourceWidth) * 4 * uint64_t(sourceHeight / uint32_t(h) + 1) : 0);
     Vyn::PixelConversion::RunInBands(uint32_t(destinationHeight), work, &ResizeRows, &job);

@@ -3,17 +3,25 @@
 #include "VideoCodecTable.h"
 #include "VideoPixelPacking.h"
 
+#include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <map>
+#include <memory>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavutil/cpu.h>
 #include <libavutil/dict.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
+#include <libavutil/pixdesc.h>
 }
 
 namespace Vyn {
@@ -67,6 +75,59 @@ Matrix matrixOfProperty(int value)
     return Matrix::BT709;
 }
 
+uint32_t readBE32(const uint8_t* p) { return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3]; }
+unsigned readBE16(const uint8_t* p) { return (unsigned(p[0]) << 8) | p[1]; }
+void writeBE32(uint8_t* p, uint32_t v)
+{
+    p[0] = uint8_t(v >> 24);
+    p[1] = uint8_t(v >> 16);
+    p[2] = uint8_t(v >> 8);
+    p[3] = uint8_t(v);
+}
+void writeBE16(uint8_t* p, unsigned v)
+{
+    p[0] = uint8_t(v >> 8);
+    p[1] = uint8_t(v);
+}
+
+// One coded ProRes band of a progressive frame: frame header, one picture of 8-byte header, the
+// slice size table and the slices. Zero when the packet has another shape.
+struct ProResBand {
+    size_t header = 0; // frame atom size, 'icpf' and frame header
+    unsigned slices = 0;
+    const uint8_t* table = nullptr;
+    const uint8_t* data = nullptr;
+    size_t dataBytes = 0;
+};
+
+ProResBand parseProResBand(const uint8_t* p, size_t n, unsigned width, unsigned rows)
+{
+    ProResBand b;
+    if (n < 28 || readBE32(p) != n || std::memcmp(p + 4, "icpf", 4) != 0)
+        return b;
+    const size_t header = 8 + size_t(readBE16(p + 8));
+    if (header < 20 || header + 8 > n || readBE16(p + 16) != width || readBE16(p + 18) != rows)
+        return b;
+    const uint8_t* picture = p + header;
+    if ((picture[0] >> 3) != 8 || readBE32(picture + 1) != n - header)
+        return b;
+    const unsigned slices = readBE16(picture + 5);
+    const size_t table = header + 8;
+    if (!slices || table + 2 * size_t(slices) > n)
+        return b;
+    size_t bytes = 0;
+    for (unsigned i = 0; i < slices; ++i)
+        bytes += readBE16(p + table + 2 * i);
+    if (table + 2 * size_t(slices) + bytes != n)
+        return b;
+    b.header = header;
+    b.slices = slices;
+    b.table = p + table;
+    b.data = p + table + 2 * size_t(slices);
+    b.dataBytes = bytes;
+    return b;
+}
+
 } // namespace
 
 struct CompressionSession::Impl {
@@ -88,11 +149,228 @@ struct CompressionSession::Impl {
     AVPacket* packet = nullptr;
     std::map<int64_t, void*> frameRefs;
 
+    // ProRes codes every macroblock row on its own (slices, quantisers and bit budgets are per
+    // row), so a progressive frame is cut into bands of whole macroblock rows coded at the same
+    // time by one-thread encoders of their own, and their slices are joined into one picture:
+    // the bytes of one encoder coding the whole frame, on every core.
+    struct Band {
+        AVCodecContext* ctx = nullptr;
+        AVFrame* frame = nullptr;
+        AVPacket* packet = nullptr;
+        int y0 = 0, rows = 0, err = 0;
+    };
+    std::vector<Band> bands;
+    int workers = 0;
+    std::vector<uint8_t> joined; // output when the session has no allocator
+
     ~Impl()
     {
+        closeBands();
         avcodec_free_context(&ctx);
         av_frame_free(&frame);
         av_packet_free(&packet);
+    }
+
+    void closeBands()
+    {
+        for (Band& b : bands) {
+            avcodec_free_context(&b.ctx);
+            av_frame_free(&b.frame);
+            av_packet_free(&b.packet);
+        }
+        bands.clear();
+    }
+
+    // Band encoders for a progressive ProRes session of more than one macroblock row: about eight
+    // bands per worker, so that workers that finish early take the rest; as many workers as
+    // FFmpeg gives its own threads (one more than the cores). None (the whole-frame encoder
+    // alone) when that cannot be had.
+    void openBands()
+    {
+        if (std::strcmp(entry->encoder, "prores_ks") != 0 || fieldCount != 1)
+            return;
+        const int mbRows = (ctx->height + 15) / 16;
+        const int cores = av_cpu_count();
+        if (mbRows < 2 || cores < 2)
+            return;
+        const int wanted = std::min(mbRows, 8 * (cores + 1));
+        const int perBand = (mbRows + wanted - 1) / wanted;
+        const int count = (mbRows + perBand - 1) / perBand;
+        if (count < 2)
+            return;
+        workers = std::min(count, cores + 1);
+        // The whole frame's bit budget per macroblock, which the encoder picks by frame size.
+        int64_t bitsPerMb = 0;
+        if (av_opt_get_int(ctx->priv_data, "bits_per_mb", 0, &bitsPerMb) < 0 || bitsPerMb <= 0)
+            return;
+        bands.resize(size_t(count));
+        for (int i = 0; i < count; ++i) {
+            Band& b = bands[size_t(i)];
+            b.y0 = i * perBand * 16;
+            b.rows = std::min(perBand * 16, ctx->height - b.y0);
+            b.ctx = avcodec_alloc_context3(codec);
+            b.frame = av_frame_alloc();
+            b.packet = av_packet_alloc();
+            if (!b.ctx || !b.frame || !b.packet) {
+                closeBands();
+                return;
+            }
+            AVCodecContext* c = b.ctx;
+            c->width = ctx->width;
+            c->height = b.rows;
+            c->pix_fmt = ctx->pix_fmt;
+            c->time_base = ctx->time_base;
+            c->framerate = ctx->framerate;
+            c->codec_tag = ctx->codec_tag;
+            c->max_b_frames = 0;
+            c->thread_count = 1;
+            c->field_order = ctx->field_order;
+            c->flags = ctx->flags;
+            c->color_primaries = ctx->color_primaries;
+            c->color_trc = ctx->color_trc;
+            c->colorspace = ctx->colorspace;
+            c->color_range = ctx->color_range;
+            AVDictionary* options = nullptr;
+            if (entry->profile)
+                av_dict_set(&options, "profile", entry->profile, 0);
+            av_dict_set_int(&options, "bits_per_mb", bitsPerMb, 0);
+            const int err = avcodec_open2(c, codec, &options);
+            av_dict_free(&options);
+            if (err < 0) {
+                closeBands();
+                return;
+            }
+        }
+    }
+
+    static void encodeBand(Band& b, const AVFrame* whole)
+    {
+        av_frame_unref(b.frame);
+        b.frame->format = whole->format;
+        b.frame->width = whole->width;
+        b.frame->height = b.rows;
+        const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(AVPixelFormat(whole->format));
+        for (int p = 0; p < AV_NUM_DATA_POINTERS && whole->data[p]; ++p) {
+            const int shift = (p == 1 || p == 2) && desc ? desc->log2_chroma_h : 0;
+            b.frame->data[p] = whole->data[p] + ptrdiff_t(b.y0 >> shift) * whole->linesize[p];
+            b.frame->linesize[p] = whole->linesize[p];
+        }
+        // The bands reference the unpacked picture; nothing is copied.
+        for (int i = 0; i < AV_NUM_DATA_POINTERS && whole->buf[i]; ++i) {
+            b.frame->buf[i] = av_buffer_ref(whole->buf[i]);
+            if (!b.frame->buf[i]) {
+                b.err = AVERROR(ENOMEM);
+                return;
+            }
+        }
+        b.frame->pts = whole->pts;
+        b.frame->pkt_duration = whole->pkt_duration;
+        b.frame->color_primaries = whole->color_primaries;
+        b.frame->color_trc = whole->color_trc;
+        b.frame->colorspace = whole->colorspace;
+        b.frame->color_range = whole->color_range;
+        av_packet_unref(b.packet);
+        b.err = avcodec_send_frame(b.ctx, b.frame);
+        av_frame_unref(b.frame);
+        if (b.err >= 0)
+            b.err = avcodec_receive_packet(b.ctx, b.packet);
+    }
+
+    // Codes the unpacked frame in bands and hands the joined frame to the callback; false (and
+    // nothing handed on) when a band failed or came out in another shape, for the whole-frame
+    // encoder to take over.
+    bool encodeInBands(const AVFrame* whole, void* frameRef, int32_t* status)
+    {
+        {
+            std::atomic<size_t> next{0};
+            auto work = [&] {
+                for (size_t i; (i = next.fetch_add(1)) < bands.size();)
+                    encodeBand(bands[i], whole);
+            };
+            std::vector<std::thread> helpers;
+            helpers.reserve(size_t(workers));
+            try {
+                for (int i = 1; i < workers; ++i)
+                    helpers.emplace_back(work);
+            } catch (const std::system_error&) {
+                // Fewer helpers; the bands are shared out among those there are.
+            }
+            work();
+            for (std::thread& t : helpers)
+                t.join();
+        }
+        std::vector<ProResBand> parsed(bands.size());
+        size_t slices = 0, dataBytes = 0;
+        for (size_t i = 0; i < bands.size(); ++i) {
+            const Band& b = bands[i];
+            if (b.err < 0)
+                return false;
+            parsed[i] = parseProResBand(b.packet->data, size_t(b.packet->size), unsigned(ctx->width), unsigned(b.rows));
+            if (!parsed[i].slices)
+                return false;
+            slices += parsed[i].slices;
+            dataBytes += parsed[i].dataBytes;
+        }
+        const size_t header = parsed[0].header;
+        const size_t total = header + 8 + 2 * slices + dataBytes;
+        if (slices > 0xFFFF || total > 0x7FFFFFFF)
+            return false;
+        uint8_t* out = nullptr;
+        if (dr1) {
+            out = static_cast<uint8_t*>(allocator->Allocate(total + AV_INPUT_BUFFER_PADDING_SIZE));
+            if (!out) {
+                *status = kAllocationFailed;
+                callback(outputRef, frameRef, kAllocationFailed, nullptr);
+                return true;
+            }
+            std::memset(out + total, 0, AV_INPUT_BUFFER_PADDING_SIZE);
+        } else {
+            try {
+                joined.resize(total);
+            } catch (const std::bad_alloc&) {
+                *status = kAllocationFailed;
+                callback(outputRef, frameRef, kAllocationFailed, nullptr);
+                return true;
+            }
+            out = joined.data();
+        }
+        const uint8_t* first = bands[0].packet->data;
+        std::memcpy(out, first, header + 8);
+        writeBE32(out, uint32_t(total));
+        writeBE16(out + 18, unsigned(ctx->height));
+        writeBE32(out + header + 1, uint32_t(total - header));
+        writeBE16(out + header + 5, unsigned(slices));
+        uint8_t* table = out + header + 8;
+        uint8_t* data = table + 2 * slices;
+        for (const ProResBand& b : parsed) {
+            std::memcpy(table, b.table, 2 * size_t(b.slices));
+            table += 2 * size_t(b.slices);
+            std::memcpy(data, b.data, b.dataBytes);
+            data += b.dataBytes;
+        }
+        const AVPacket* pkt = bands[0].packet;
+        EncodedSample sample;
+        sample.data = out;
+        sample.size = total;
+        sample.pts = perFrameTime ? pkt->pts * frameDuration : pkt->pts;
+        sample.duration = perFrameTime ? pkt->duration * frameDuration : pkt->duration;
+        if (!sample.duration)
+            sample.duration = frameDuration;
+        sample.keyFrame = true;
+        sample.fromAllocator = dr1;
+        if (!dr1) {
+            auto held = std::make_shared<std::vector<uint8_t>>(std::move(joined));
+            joined.clear();
+            sample.data = held->data();
+            sample.block = held;
+        }
+        for (Band& b : bands)
+            av_packet_unref(b.packet);
+        callback(outputRef, frameRef, kOK, &sample);
+        if (dr1)
+            allocator->Deallocate(out);
+        *status = kOK;
+        return true;
     }
 
     int open()
@@ -155,6 +433,7 @@ struct CompressionSession::Impl {
         if (err < 0)
             return err;
         opened = true;
+        openBands();
         return 0;
     }
 
@@ -303,6 +582,14 @@ int32_t CompressionSession::EncodeFrame(const uint8_t* pixels, uint32_t fourCC, 
         d->frame->interlaced_frame = 1;
         d->frame->top_field_first = d->fieldDetail == kFieldFirstLineLate ? 0 : 1;
     }
+    if (!d->bands.empty()) {
+        int32_t status = kOK;
+        const bool done = d->encodeInBands(d->frame, frameRef, &status);
+        if (done) {
+            av_frame_unref(d->frame);
+            return status;
+        }
+    }
     d->frameRefs[codecPts] = frameRef;
     err = avcodec_send_frame(d->ctx, d->frame);
     av_frame_unref(d->frame);
@@ -327,6 +614,7 @@ int32_t CompressionSession::CompleteFrames()
 
 void CompressionSession::Invalidate()
 {
+    d->closeBands();
     avcodec_free_context(&d->ctx);
     d->opened = false;
     d->frameRefs.clear();

@@ -1,8 +1,9 @@
 // The resizer's vector passes and bands against its scalar passes: for the size classes the
 // still roads meet (documents and image files into every video mode's frame: 2:1 and odd
 // downscales, upscales, letterbox and pillarbox bars, unscaled pictures with bars, tiny and
-// extreme shapes), with and without alpha, every dispatch level the CPU has, with one thread
-// and with all, gives the scalar bytes; every destination byte is written, none beyond it.
+// extreme shapes), with and without alpha, every dispatch level the CPU has (scalar, SSE4.1,
+// AVX2), with one thread and with all the band pool has, gives the bytes of the scalar level on
+// one thread; every destination byte is written, none beyond it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -80,11 +81,13 @@ protected:
 TEST_P(ResizerLevels, EveryLevelAndThreadCountGivesTheScalarBytes)
 {
     const Size s = GetParam();
-    std::vector<SimdLevel> levels;
+    // The scalar level too: it must not depend on the thread count either.
+    std::vector<SimdLevel> levels{SimdLevel::kScalar};
     for (SimdLevel l : {SimdLevel::kSSE4, SimdLevel::kAVX2})
         if (SimdLevelSupported(l)) levels.push_back(l);
-    if (levels.empty()) GTEST_SKIP() << "this CPU has no SSE4.1";
-    const unsigned all = std::max(2u, std::min(8u, std::thread::hardware_concurrency()));
+    // All: the band pool's default, every thread it has (two where it has one, so bands still split).
+    SetConversionThreads(0);
+    const unsigned all = std::max(2u, ConversionThreads());
     const std::vector<unsigned> src = Source(s, unsigned(s.sw * 31 + s.sh));
     const size_t bytes = size_t(s.dw) * size_t(s.dh) * 4;
     for (bool alpha : {true, false}) {
@@ -95,6 +98,7 @@ TEST_P(ResizerLevels, EveryLevelAndThreadCountGivesTheScalarBytes)
         for (SimdLevel l : levels) {
             ASSERT_TRUE(SetSimdLevel(l));
             for (unsigned threads : {1u, all}) {
+                if (l == SimdLevel::kScalar && threads == 1) continue;  // the reference itself
                 SetConversionThreads(threads);
                 const std::vector<uint8_t> got = Resize(src, s, alpha);
                 const auto diff = std::mismatch(ref.begin(), ref.end(), got.begin());
