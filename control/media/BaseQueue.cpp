@@ -179,6 +179,8 @@ void BaseQueue::requestCacheAccess()
     TransferCache::getInstance()->requestAccess(this);
 }
 
+void BaseQueue::withdrawCacheRequest() { TransferCache::getInstance()->withdrawAccess(this); }
+
 void BaseQueue::granted(TransferCacheAccess* access) { emit cacheAccessGranted(access); }
 
 void BaseQueue::onCacheAccessGranted(TransferCacheAccess* access)

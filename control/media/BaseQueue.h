@@ -99,6 +99,9 @@ protected:
     void abandonLoadFrame();
 
     void requestCacheAccess();
+    // The head transfer ended: its request, when not granted yet, leaves the cache's list, or its
+    // grant would later go to this queue in place of one that waits.
+    void withdrawCacheRequest();
     TransferCacheAccess* cacheAccess() const { return m_cacheAccess; }
 
     // Watches a future from the queue's thread (a queued call from any other), unless the load

@@ -436,6 +436,7 @@ void ClipQueue::complete(QSharedPointer<ClipTransfer> transfer, TransferResult r
         m_pendingFrames.clear();
         abandonLoadFrame();
         abandonLoadAudio();
+        withdrawCacheRequest();
     }
     emit transfer->complete(transfer, result);
     emit transferEnded(transfer, result);

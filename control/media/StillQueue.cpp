@@ -248,6 +248,7 @@ void StillQueue::complete(QSharedPointer<StillTransfer> transfer, TransferResult
         m_awaitingHash = false;
         m_awaitFrame.reset();
         abandonLoadFrame();
+        withdrawCacheRequest();
     }
     emit transfer->complete(transfer, result, frame, hash);
     emit transferEnded(transfer, result);

@@ -411,9 +411,16 @@ void TransferCache::requestAccess(TransferCacheRequest* request)
         return;
     {
         std::unique_lock<std::mutex> lock(m_cacheMutex);
-        m_requests.append(request);
+        if (!m_requests.contains(request))
+            m_requests.append(request);
     }
     tryGrantAccess();
+}
+
+void TransferCache::withdrawAccess(TransferCacheRequest* request)
+{
+    std::unique_lock<std::mutex> lock(m_cacheMutex);
+    m_requests.removeAll(request);
 }
 
 void TransferCache::tryGrantAccess()

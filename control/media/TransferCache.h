@@ -196,7 +196,11 @@ public:
     ~TransferCache() override;
 
     void setSwitcher(IVynSwitcher* switcher) override;
+    // A request that already waits keeps its place.
     void requestAccess(TransferCacheRequest* request);
+    // Takes a request that waits off the list, so no grant goes to a requester that stopped
+    // waiting while another waits; a grant already on its way is not called back.
+    void withdrawAccess(TransferCacheRequest* request);
 
     void writeStill(unsigned int stillIndex, const COMPtr<IVynSwitcherFrame>& frame,
                     const VynSwitcherHash& hash) override;

@@ -837,6 +837,91 @@ TEST_F(TransferQueues, TheProgressTimerRunsAgainAfterANewBinding)
 
 } // namespace
 
+// ---- Cache access -------------------------------------------------------------------------
+
+namespace {
+
+// The report of a cache task that keeps the cache's worker until it is opened.
+class HeldReport : public TransferCacheResult {
+public:
+    ~HeldReport() override
+    {
+        open();
+        std::unique_lock<std::mutex> l(m_mutex);
+        m_cv.wait(l, [this] { return !m_entered || m_told; });
+    }
+    void cacheResult(bool) override
+    {
+        std::unique_lock<std::mutex> l(m_mutex);
+        m_entered = true;
+        m_cv.notify_all();
+        m_cv.wait(l, [this] { return m_open; });
+        m_told = true;
+        m_cv.notify_all();
+    }
+    bool entered()
+    {
+        std::lock_guard<std::mutex> l(m_mutex);
+        return m_entered;
+    }
+    void open()
+    {
+        std::lock_guard<std::mutex> l(m_mutex);
+        m_open = true;
+        m_cv.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    bool m_entered = false, m_open = false, m_told = false;
+};
+
+QSharedPointer<TransferCacheTask> removalOfAbsentFile(TransferCacheResult* report = nullptr)
+{
+    auto task = QSharedPointer<TransferCacheTask>::create();
+    task->kind = TransferCacheTask::RemoveFile;
+    task->path = QStringLiteral("absent.cache");
+    task->result = report;
+    return task;
+}
+
+} // namespace
+
+// Transfers that end while the cache keeps them waiting for access take their requests with
+// them: the access the worker frees when it catches up goes to a queue that still waits.
+TEST_F(TransferQueues, AccessFreedByTheCacheGoesToTheQueueThatWaits)
+{
+    TransferCache* cache = TransferCache::getInstance();
+    HeldReport held;
+    cache->queueTask(removalOfAbsentFile(&held));
+    ASSERT_TRUE(waitUntil([&] { return held.entered(); }));
+    for (int i = 0; i <= TransferCache::kMaxPendingTasks; ++i)
+        cache->queueTask(removalOfAbsentFile());
+    ASSERT_GT(cache->taskCount(), TransferCache::kMaxPendingTasks);
+
+    // More requests than tasks wait, each from a still upload cancelled before its access.
+    for (unsigned i = 0; i < 5; ++i) {
+        const QString name = QString("S%1").arg(i);
+        auto s = still(i, name);
+        ASSERT_TRUE(q->queue(s));
+        q->cancel(s);
+        EXPECT_EQ(journal->result(name), "Cancelled");
+    }
+    held.open();
+
+    FakeClip& c = lib->clip(1);
+    c.valid = true;
+    c.frameCount = 2;
+    auto d = clipDown(1, "D");
+    ASSERT_TRUE(q->queue(d));
+    ASSERT_TRUE(waitEnded("D"));
+    EXPECT_EQ(journal->result("D"), "Complete");
+    EXPECT_EQ(log(c.script), QStringList({"lock", "downf 1", "downf 0", "unlock"}));
+    EXPECT_FALSE(log(lib->stills.script).join(" ").contains("up ")) << "no cancelled still moved";
+    expectRulesKept();
+}
+
 // ---- Soak ---------------------------------------------------------------------------------
 
 namespace {

@@ -650,6 +650,42 @@ TEST_F(TransferCacheTest, RequestsAreGrantedOnePerEndedTaskWhileFewTasksWait)
     EXPECT_EQ(late.grants.load(), 1);
 }
 
+TEST_F(TransferCacheTest, AWithdrawnRequestIsNeverGrantedAndOneThatWaitsKeepsItsOnePlace)
+{
+    connect();
+    m_cache = std::make_unique<TransferCache>();
+    m_cache->setSwitcher(m_session->root());
+    ASSERT_TRUE(drain());
+
+    std::atomic<int> sequence{0};
+    Gate gates[4];
+    for (auto& g : gates) {
+        g.sequence = &sequence;
+        gateTask(*m_cache, g);
+    }
+    ASSERT_TRUE(waitUntil([&] { return gates[0].entered.load(); }));
+    ASSERT_EQ(m_cache->taskCount(), 3);
+
+    Request a, b, c;
+    m_cache->requestAccess(&a);
+    m_cache->requestAccess(&b);
+    m_cache->requestAccess(&a); // asks again while it waits
+    m_cache->requestAccess(&c);
+    m_cache->withdrawAccess(&b);
+    m_cache->withdrawAccess(&b); // no longer waiting: nothing happens
+    m_cache->withdrawAccess(nullptr);
+    EXPECT_EQ(a.grants.load() + b.grants.load() + c.grants.load(), 0);
+
+    for (auto& g : gates)
+        g.release();
+    ASSERT_TRUE(waitUntil([&] { return c.grants.load() == 1; }));
+    ASSERT_TRUE(drain());
+    ASSERT_TRUE(drain());
+    EXPECT_EQ(a.grants.load(), 1) << "one place, one grant";
+    EXPECT_EQ(b.grants.load(), 0);
+    EXPECT_EQ(c.grants.load(), 1);
+}
+
 TEST(TransferCachePaths, TheFolderComesFromThePathMap)
 {
     qunsetenv("IXOR_TRANSFER_CACHE_DIR");
