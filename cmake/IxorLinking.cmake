@@ -30,12 +30,10 @@ endif()
 # reaches. The deliverables, the plug-ins and the simulated drivers link the static libraries as
 # before, so each module keeps its private copies. Libraries built with hidden symbols get no twin
 # (their users keep a copy each); the libraries of a dependency cycle share one twin.
-if(IXOR_SANITIZE)
-  set(ixor_shared_default ON)
-else()
-  set(ixor_shared_default OFF)
-endif()
-option(IXOR_SHARED_TEST_LIBS "Test programs link the internal libraries as shared libraries" ${ixor_shared_default})
+# Off by default: the linker still takes archive members that a twin defines as well (the address
+# sanitizer reports each such global as an ODR violation, and a static object of both copies is
+# destroyed twice at exit), so the test programs link the static libraries until that is solved.
+option(IXOR_SHARED_TEST_LIBS "Test programs link the internal libraries as shared libraries" OFF)
 set(IXOR_CYCLIC_INTERNALS
   control_switching control_sidebar_column control_sidebar_timepalettes control_recording_palettes)
 
