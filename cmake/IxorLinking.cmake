@@ -33,7 +33,7 @@ endif()
 # Off by default: the linker still takes archive members that a twin defines as well (the address
 # sanitizer reports each such global as an ODR violation, and a static object of both copies is
 # destroyed twice at exit), so the test programs link the static libraries until that is solved.
-option(IXOR_SHARED_TEST_LIBS "Test programs link the internal libraries as shared libraries" OFF)
+option(IXOR_TEST_LIB_TWINS "Test programs link the internal libraries as shared libraries" OFF)
 set(IXOR_CYCLIC_INTERNALS
   control_switching control_sidebar_column control_sidebar_timepalettes control_recording_palettes)
 
@@ -92,7 +92,7 @@ endfunction()
 
 # Called once every library and test program exists.
 function(ixor_finish_shared_test_libs)
-  if(NOT IXOR_SHARED_TEST_LIBS)
+  if(NOT IXOR_TEST_LIB_TWINS)
     return()
   endif()
   get_property(libs GLOBAL PROPERTY IXOR_INTERNAL_STATIC_LIBS)
