@@ -326,12 +326,48 @@ struct Scratch {
     std::unique_ptr<const float*[]> rows;
     size_t rowCount = 0;
 };
-thread_local Scratch tScratch;
+
+// Every thread's scratch is held in one list for as long as the thread runs: the pool's threads
+// run until the process ends, and their scratch stays reachable (and is freed) from here; a thread
+// that ends gives its own back.
+std::mutex& ScratchLock()
+{
+    static auto* lock = new std::mutex;
+    return *lock;
+}
+std::vector<std::unique_ptr<Scratch>>& AllScratch()
+{
+    static auto* all = new std::vector<std::unique_ptr<Scratch>>;
+    return *all;
+}
+struct ThreadScratch {
+    Scratch* mine = nullptr;
+    ~ThreadScratch()
+    {
+        if (!mine)
+            return;
+        std::lock_guard<std::mutex> g(ScratchLock());
+        auto& all = AllScratch();
+        all.erase(std::remove_if(all.begin(), all.end(), [this](const auto& s) { return s.get() == mine; }),
+                  all.end());
+    }
+    Scratch& get()
+    {
+        if (!mine) {
+            auto made = std::make_unique<Scratch>();
+            mine = made.get();
+            std::lock_guard<std::mutex> g(ScratchLock());
+            AllScratch().push_back(std::move(made));
+        }
+        return *mine;
+    }
+};
+thread_local ThreadScratch tScratch;
 
 // The ring, the unfiltered row pair and the ring's row pointers; false when there is no memory.
 bool ScratchFor(size_t floats, size_t rows)
 {
-    Scratch& s = tScratch;
+    Scratch& s = tScratch.get();
     if (s.floatCount < floats) {
         s.floats.reset(new (std::nothrow) float[floats]);
         s.floatCount = s.floats ? floats : 0;
@@ -358,9 +394,9 @@ void ResizeRows(void* context, uint32_t r0, uint32_t r1)
             j.failed.store(true);
             return;
         }
-        ring = tScratch.floats.get();
+        ring = tScratch.get().floats.get();
         row = ring + size_t(j.ringRows) * j.ringPitch;
-        rows = tScratch.rows.get();
+        rows = tScratch.get().rows.get();
     }
     int next = -1;  // the next source row to filter
     for (uint32_t Y = r0; Y < r1; ++Y) {

@@ -83,6 +83,9 @@ KavoSettingsPage::~KavoSettingsPage()
 {
     if (m_device)
         m_device->disconnect(this);
+    // The tabs' sections use the device's handlers: they go while the page still holds the device.
+    while (!children().isEmpty())
+        delete children().first();
 }
 
 int KavoSettingsPage::addTab(KavoSettingsTab* tab, QString title, Side side)

@@ -55,7 +55,6 @@ TEST(TransferCacheStartup, ReadersQueuedBeforeTheEndRunWhileTheCacheLives)
     for (int pass = 1; pass <= 2; ++pass) {
         std::atomic<int> ended{0};
         int endedWhenGone = -1;
-        int activeWhenGone = -1;
         {
             int argc = 1;
             char name[] = "test_control_media_startup";
@@ -64,10 +63,8 @@ TEST(TransferCacheStartup, ReadersQueuedBeforeTheEndRunWhileTheCacheLives)
             TransferCache* cache = TransferCache::getInstance();
             QThreadPool* pool = cache->readerPool();
             ASSERT_NE(pool, QThreadPool::globalInstance());
-            QObject::connect(cache, &QObject::destroyed, [&] {
-                endedWhenGone = ended.load();
-                activeWhenGone = pool->activeThreadCount();
-            });
+            // The cache's members, its pool among them, are gone by then: only the count is read.
+            QObject::connect(cache, &QObject::destroyed, [&] { endedWhenGone = ended.load(); });
             for (int i = 0; i < kReaders; ++i)
                 QtConcurrent::run(pool, [cache, i, &ended] {
                     // No switcher: nothing cached, but the read runs through the live cache.
@@ -77,7 +74,6 @@ TEST(TransferCacheStartup, ReadersQueuedBeforeTheEndRunWhileTheCacheLives)
                 });
         }
         EXPECT_EQ(endedWhenGone, kReaders) << "pass " << pass;
-        EXPECT_EQ(activeWhenGone, 0) << "pass " << pass;
     }
     qunsetenv("IXOR_TRANSFER_CACHE_DIR");
 }
