@@ -15,6 +15,7 @@
 
 #include "Acceleration.h"
 #include "ImageResizer.h"
+#include "RestoresAcceleration.h"
 
 using namespace Vyn::PixelConversion;
 
@@ -67,16 +68,7 @@ std::string Describe(const Size& s, bool alpha)
            std::to_string(s.dh) + (alpha ? " with alpha" : " without alpha");
 }
 
-class ResizerLevels : public ::testing::TestWithParam<Size> {
-protected:
-    void SetUp() override { saved_ = ActiveSimdLevel(); }
-    void TearDown() override
-    {
-        SetSimdLevel(saved_);
-        SetConversionThreads(0);
-    }
-    SimdLevel saved_ = SimdLevel::kScalar;
-};
+class ResizerLevels : public RestoresAcceleration<::testing::TestWithParam<Size>> {};
 
 TEST_P(ResizerLevels, EveryLevelAndThreadCountGivesTheScalarBytes)
 {

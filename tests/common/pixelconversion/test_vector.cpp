@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "GuardedBuffer.h"
+#include "RestoresAcceleration.h"
 #include "Acceleration.h"
 #include "ConversionLookup.h"
 #include "ConvertFrom10Bit.h"
@@ -24,17 +25,7 @@ using namespace Vyn::PixelConversion;
 
 namespace {
 
-// Restores the level and the thread count a test changed.
-class AccelerationTest : public ::testing::Test {
-protected:
-    void SetUp() override { saved_ = ActiveSimdLevel(); }
-    void TearDown() override
-    {
-        SetSimdLevel(saved_);
-        SetConversionThreads(0);
-    }
-    SimdLevel saved_ = SimdLevel::kScalar;
-};
+class AccelerationTest : public RestoresAcceleration<> {};
 
 
 constexpr uint32_t kGuard = 16;
