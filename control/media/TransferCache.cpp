@@ -343,16 +343,19 @@ TransferCache* TransferCache::getInstance()
     std::lock_guard<std::mutex> lock(s_instanceMutex);
     if (!s_instance.load(std::memory_order_relaxed)) {
         s_instance.store(new TransferCache, std::memory_order_release);
-        qAddPostRoutine([] {
-            TransferCache* cache = nullptr;
-            {
-                std::lock_guard<std::mutex> lock(s_instanceMutex);
-                cache = s_instance.exchange(nullptr);
-            }
-            delete cache;
-        });
+        qAddPostRoutine(&TransferCache::endInstance);
     }
     return s_instance.load(std::memory_order_relaxed);
+}
+
+void TransferCache::endInstance()
+{
+    TransferCache* cache = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(s_instanceMutex);
+        cache = s_instance.exchange(nullptr);
+    }
+    delete cache;
 }
 
 TransferCache::TransferCache()

@@ -190,6 +190,9 @@ public:
     // The singleton, made on first use; it stops and goes when the application object goes, so a
     // restart of the application makes a new one.
     static TransferCache* getInstance();
+    // Ends the singleton now if there is one, as the application object's end does: its worker
+    // stops and its readers finish. A later getInstance() makes a new one.
+    static void endInstance();
 
     // A cache on the platform path map's folders (tests make their own).
     TransferCache();

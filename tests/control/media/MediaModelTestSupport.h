@@ -7,6 +7,7 @@
 #include "MediaTestSupport.h"
 #include "MediaTransferQueue.h"
 #include "TransferAnswers.h"
+#include "CacheEndsWithTheTests.h"
 #include "TransferCache.h"
 
 #include <QApplication>

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "MediaTransferQueue.h"
+#include "CacheEndsWithTheTests.h"
 #include "TransferCache.h"
 #include "Waits.h"
 
