@@ -133,20 +133,27 @@ APICameraControl::APICameraControl(IVynSwitcherCameraControl* iface, QObject* pa
         std::lock_guard<std::mutex> lock(m_sink->mutex);
         m_sink->owner = this;
     }
+    m_notifying = true;
     if (m_interface) {
         m_interface->AddRef();
         m_interface->AddCallback(m_sink);
     }
 }
 
-APICameraControl::~APICameraControl()
+void APICameraControl::stopNotifications()
 {
+    if (!m_notifying)
+        return;
+    m_notifying = false;
     if (m_interface)
         m_interface->RemoveCallback(m_sink);
-    {
-        std::lock_guard<std::mutex> lock(m_sink->mutex);
-        m_sink->owner = nullptr;
-    }
+    std::lock_guard<std::mutex> lock(m_sink->mutex);
+    m_sink->owner = nullptr;
+}
+
+APICameraControl::~APICameraControl()
+{
+    stopNotifications();
     m_sink->Release();
     m_sink = nullptr;
     if (m_interface)

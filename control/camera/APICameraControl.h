@@ -104,6 +104,9 @@ public:
     // Takes a reference on `iface` (not null) and registers the sink.
     explicit APICameraControl(IVynSwitcherCameraControl* iface, QObject* parent = nullptr);
     ~APICameraControl() override;
+    // No signal is emitted once this returns (one being emitted on the library's thread has
+    // ended), so the receivers can go before the wrapper.
+    void stopNotifications();
 
     IVynSwitcherCameraControl* getInterface() const { return m_interface; }
 
@@ -212,4 +215,5 @@ public slots:
 private:
     IVynSwitcherCameraControl* m_interface = nullptr;
     APICameraControlPrivate* m_sink = nullptr;
+    bool m_notifying = false;
 };

@@ -87,7 +87,10 @@ void CameraControlModel::clearSwitcher(bool announce)
 {
     m_rebuildTimer.stop();
     m_selected = nullptr;
-    // The list and the models hold the wrapper: they go before it.
+    // The models receive the wrapper's signals, emitted on the library's thread: those end before
+    // any model goes. The list and the models hold the wrapper: they go before it.
+    if (m_api)
+        m_api->stopNotifications();
     const bool hadCameras = !m_cameraList.isEmpty();
     m_cameraList.clear();
     if (hadCameras || announce)
