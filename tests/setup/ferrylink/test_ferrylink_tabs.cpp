@@ -1197,6 +1197,35 @@ TEST_F(FerryLinkCard, AConnectionDroppedAtASaveBlockKeepsTheEditsNotTakenForTheN
                                              KavoProductCard::kNotAnsweringMs);
 }
 
+// After a connection made again under a kept page, an update asked for on the card (as "Force
+// Update" asks) still reaches the family's update.
+TEST_F(FerryLinkCard, AnUpdateAskedForAfterTheConnectionCameBackIsStarted)
+{
+    KavoProductCard::setRetryTimesForTesting(100, 400, 10000);
+    ASSERT_TRUE(openCard());
+    auto* identity = setup->section<IdentitySection>();
+    auto* net = setup->section<FerryLinkNetworkSection>();
+    ASSERT_TRUE(identity && net);
+    QPointer<KavoSettingsPage> kept = page;
+    auto device = card->connectedDevice();
+    net->protocolButtons()->button(0)->click();
+    finishEdit(net->addressEdit(), QStringLiteral("192.168.10.95"));
+    identity->nameEdit()->setFocus();
+    identity->nameEdit()->selectAll();
+    QTest::keyClicks(identity->nameEdit(), QStringLiteral("Updated Link"));
+    sim.faults().closeOnSaveBlock = "IDENTITY";
+    page->onSavePressed();
+    ASSERT_TRUE(waitUntil([&] { return kept && kept->keepsEditsForRetry() && !kept->isAwaitingAnswers(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return kept && device->getConnectionState() == ConnectionState::Connected
+                                       && kept->footer()->saveButton()->isEnabled(); }, 20000));
+    emit card->firmwareUpdateRequested(false);
+    ASSERT_TRUE(waitUntil([&] { return bool(family->updateController()); }));
+    EXPECT_EQ(family->heldDevice(), device);
+    EXPECT_TRUE(waitUntil([&] { return card.isNull() || !card->isVisible(); }));
+    KavoProductCard::setRetryTimesForTesting(KavoProductCard::kRetryFirstMs, KavoProductCard::kRetryLongestMs,
+                                             KavoProductCard::kNotAnsweringMs);
+}
+
 // The card's hidden device-information view offers "Force Update" enabled for a Ferry Link, and
 // pressing it closes the card and starts the family's update.
 TEST_F(FerryLinkCard, TheDeviceInformationViewAlwaysOffersAForcedUpdate)
