@@ -60,6 +60,7 @@ void FerryLinkFamily::showDevice(VisibleDevice* device, bool checkFirmware)
     }
     release();
     m_card = nullptr;
+    m_cardObject = nullptr;
     hold(visible->createConnectedDevice(), checkFirmware);
     if (m_device)
         decide(m_device->getConnectionState(), checkFirmware);
@@ -129,6 +130,7 @@ void FerryLinkFamily::openCard(bool checkFirmware)
     auto* card = new KavoProductCard(m_device, mainWindow());
     card->setForceUpdateAlwaysEnabled(true);
     m_card = card;
+    m_cardObject = card;
     card->setConnectedCheck([this, card, checkFirmware](std::shared_ptr<ConnectedDevice> const& device) {
         return onCardConnected(card, device, checkFirmware);
     });
@@ -138,9 +140,14 @@ void FerryLinkFamily::openCard(bool checkFirmware)
             hold(card->connectedDevice(), checkFirmware);
         updateDevice(visible, true, true);
     });
-    connect(card, &QObject::destroyed, this, [this] {
+    connect(card, &QObject::destroyed, this, [this](QObject* gone) {
+        // Only the QObject is left here: m_card is not read.
+        if (gone != m_cardObject)
+            return;
+        m_cardObject = nullptr;
+        m_card = nullptr;
         // The card closed while it was still connecting: nobody waits for that connection.
-        if (!m_card && m_device && m_device->getConnectionState() == ConnectionState::Connecting)
+        if (m_device && m_device->getConnectionState() == ConnectionState::Connecting)
             release();
     });
     card->show();

@@ -51,4 +51,5 @@ private:
     std::shared_ptr<ConnectedDevice> m_device;
     QMetaObject::Connection m_stateConnection;
     QPointer<KavoProductCard> m_card;
+    QObject* m_cardObject = nullptr; // the same card, compared once it is being destroyed
 };

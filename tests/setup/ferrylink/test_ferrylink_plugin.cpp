@@ -3,6 +3,7 @@
 // card once the prelude has ended, the update offer by the device's own compatibility rule, and
 // a second connection beside the card's that refreshes the stream statistics.
 #include "AdminUtilityPlugin.h"
+#include "CardButtons.h"
 #include "FerryLinkConnectedDevice.h"
 #include "FerryLinkFactories.h"
 #include "FerryLinkFamily.h"
@@ -536,4 +537,27 @@ TEST_F(FerryLinkTcp, ASilentOrClosingFerryLinkShowsConnectingKeepsTryingAndOpens
     }
     KavoProductCard::setRetryTimesForTesting(KavoProductCard::kRetryFirstMs, KavoProductCard::kRetryLongestMs,
                                              KavoProductCard::kNotAnsweringMs);
+}
+
+// Cancel on the connecting card lets the connection go: a device that answers later opens nothing.
+TEST_F(FerryLinkTcp, CancellingTheConnectingCardLetsTheConnectionGo)
+{
+    sim.faults().mute = true;
+    start("3c4d5e01", "0100");
+    family->showDevice(visible, true);
+    ASSERT_EQ(cards().size(), 1u);
+    QPointer<KavoProductCard> card = cards().front();
+    auto* connecting = card->findChild<ConnectingStatusPage*>();
+    ASSERT_TRUE(connecting);
+    ASSERT_TRUE(waitUntil([this] { return sim.connectionCount() == 1u; }));
+    connecting->cancelButton()->click();
+    // Closed outside any event loop, the card goes when deferred deletions are delivered.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(card.isNull());
+    EXPECT_FALSE(family->heldDevice());
+    EXPECT_FALSE(family->card());
+    ASSERT_TRUE(waitUntil([this] { return sim.connectionCount() == 0u; })) << "the socket is closed";
+    sim.faults().mute = false;
+    family->showDevice(visible, true);
+    ASSERT_TRUE(waitUntil([] { return cards().size() == 1 && cards().front()->pagesBuilt(); }));
 }
