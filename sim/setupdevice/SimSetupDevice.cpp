@@ -121,8 +121,14 @@ void FaultyConnection::setDataReceivedCallback(const DataReceivedCallback& callb
             ++ended;
             if (!block)
                 return;
-            const std::string& last = m_device.m_faults.closeAfterBlock;
+            Faults& f = m_device.m_faults;
+            const std::string& last = f.closeAfterBlock;
             named = named || (!last.empty() && StringUtils::stringCompareCaseInsensitive(block->name(), last));
+            if (!f.closeOnSaveBlock.empty() && !block->keyValues().empty()
+                && StringUtils::stringCompareCaseInsensitive(block->name(), f.closeOnSaveBlock)) {
+                f.closeOnSaveBlock.clear();
+                named = true;
+            }
             m_device.record(TranscriptEntry::Received, m_id, std::move(*block));
         });
         m_inLog.reset(); // never let the transcript's own caps hide what the peer sent next
@@ -136,11 +142,22 @@ void FaultyConnection::setDataReceivedCallback(const DataReceivedCallback& callb
 
 bool FaultyConnection::sendData(const char* data, size_t length)
 {
-    m_outLog.decode(data, length, acceptEverything, [this](Block* block) {
+    if (m_closing)
+        return true;
+    std::vector<Block> blocks;
+    m_outLog.decode(data, length, acceptEverything, [&blocks](Block* block) {
         if (block)
-            m_device.record(TranscriptEntry::Sent, m_id, std::move(*block));
+            blocks.push_back(std::move(*block));
     });
-    const Faults& f = m_device.m_faults;
+    Faults& f = m_device.m_faults;
+    if (f.closeInOpening > 0 && !blocks.empty() && blocks.back().name() == EndPreamble::kBlockName) {
+        // What went before the end of the prelude goes out; then the device hangs up.
+        --f.closeInOpening;
+        closeWhenFlushed();
+        return true;
+    }
+    for (Block& block : blocks)
+        m_device.record(TranscriptEntry::Sent, m_id, std::move(block));
     if (f.mute)
         return true;
     std::string bytes(data, length);
@@ -168,6 +185,8 @@ bool FaultyConnection::sendData(const char* data, size_t length)
 
 void FaultyConnection::sendRaw(const std::string& bytes)
 {
+    if (m_closing)
+        return;
     enqueue(bytes, 0);
 }
 
@@ -181,6 +200,13 @@ void FaultyConnection::enqueue(std::string bytes, int delayMs)
         m_outgoing.emplace_back(std::move(bytes), due);
     }
     flush();
+}
+
+void FaultyConnection::closeWhenFlushed()
+{
+    m_closing = true;
+    if (m_outgoing.empty())
+        m_inner->close();
 }
 
 void FaultyConnection::flush()
@@ -199,11 +225,14 @@ void FaultyConnection::flush()
             auto* qt = dynamic_cast<QtTCPConnection*>(m_inner.get());
             if (qt)
                 qt->socket()->flush();
-            if (!m_outgoing.empty())
+            if (!m_outgoing.empty()) {
                 m_timer.start(1);
-            return;
+                return;
+            }
         }
     }
+    if (m_closing)
+        m_inner->close();
 }
 
 // ---- SimSetupDevice ----------------------------------------------------------------------

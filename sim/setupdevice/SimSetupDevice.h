@@ -28,6 +28,10 @@ struct Faults {
     bool refuseChanges = false; // with the common blocks: refuse (NAK) every change, apply nothing
     std::string refuseBlock;    // with the common blocks: refuse changes to this block alone (any case)
     std::string closeAfterBlock; // close the connection once a block of this name arrived (any case)
+    // Close the connection once, at the first change (a block with keys) of this name that
+    // arrives; cleared when it fires, so the next connection takes the same change.
+    std::string closeOnSaveBlock;
+    int closeInOpening = 0; // the next this many connections close before their prelude ends
     bool mute = false;          // send nothing at all (a connection accepted meanwhile never gets its preamble)
 };
 
@@ -64,6 +68,8 @@ public:
 private:
     void enqueue(std::string bytes, int delayMs);
     void flush();
+    // Closes once what is queued has gone out; sends nothing after that.
+    void closeWhenFlushed();
 
     std::unique_ptr<BlockProtocol::TCPConnection> m_inner;
     SimSetupDevice& m_device;
@@ -71,6 +77,7 @@ private:
     BlockProtocol::BlockDecoder m_inLog;
     BlockProtocol::BlockDecoder m_outLog;
     int m_blocksReceived = 0;
+    bool m_closing = false;
     std::deque<std::pair<std::string, qint64>> m_outgoing;
     QElapsedTimer m_clock;
     QTimer m_timer;

@@ -42,6 +42,14 @@ int main(int argc, char** argv)
     QCommandLineOption closeAfterBlockOption("close-after-block",
                                              "Close a connection once a block of this name arrived from the host.",
                                              "name");
+    QCommandLineOption closeOnSaveOption("close-on-save-block",
+                                         "Close the connection once, when the first change (a block with keys) of "
+                                         "this name arrives from the host; the next connection takes it.",
+                                         "name");
+    QCommandLineOption closeInOpeningOption("close-in-opening",
+                                            "Close each of the next this many connections before the end of its "
+                                            "prelude; later connections are served.",
+                                            "count");
     QCommandLineOption refuseBlockOption("refuse-block",
                                          "Refuse (NAK) changes to the block of this name alone and apply nothing.",
                                          "name");
@@ -77,7 +85,8 @@ int main(int argc, char** argv)
     QCommandLineOption outdatedOption("outdated", "With --legacy-unit: report an older firmware release.");
     QCommandLineOption unchangedOption("update-changes-nothing",
                                        "With --legacy-unit: take an update and come back reporting the same release.");
-    parser.addOptions({delayOption, refuseOption, closeAfterOption, closeAfterBlockOption, refuseBlockOption, silentForOption});
+    parser.addOptions({delayOption, refuseOption, closeAfterOption, closeAfterBlockOption, closeOnSaveOption,
+                       closeInOpeningOption, refuseBlockOption, silentForOption});
     parser.addOptions({legacyOption, languagesOption, legacyUnitOption, uniqueIdOption, outdatedOption, unchangedOption});
     parser.addOptions(
         {addressOption, portOption, noDnsOption, typeOption, nameOption, versionOption, crlfOption, nakOption, silentOption, basicOption, interfacesOption, ferryLinkOption, switcherOption, modelOption, softwareOption, hardwareOption});
@@ -191,6 +200,15 @@ int main(int argc, char** argv)
         device.faults().closeAfterBlocks = count;
     }
     device.faults().closeAfterBlock = parser.value(closeAfterBlockOption).toStdString();
+    device.faults().closeOnSaveBlock = parser.value(closeOnSaveOption).toStdString();
+    if (parser.isSet(closeInOpeningOption)) {
+        const int count = parser.value(closeInOpeningOption).toInt(&ok);
+        if (!ok || count < 1) {
+            std::fprintf(stderr, "invalid connection count: %s\n", qPrintable(parser.value(closeInOpeningOption)));
+            return 2;
+        }
+        device.faults().closeInOpening = count;
+    }
     device.faults().refuseBlock = parser.value(refuseBlockOption).toStdString();
     if (parser.isSet(silentForOption)) {
         const int silence = parser.value(silentForOption).toInt(&ok);

@@ -144,6 +144,18 @@ void KavoProductCard::onConnectionChanged(ConnectionState state)
         }
     }
     m_reconnecting = false;
+    if (state == ConnectionState::Connected && m_device && !m_pagesBuilt && m_connectedCheck) {
+        // A copy: the check may close the card and set another.
+        const ConnectedCheck check = m_connectedCheck;
+        const std::shared_ptr<ConnectedDevice> device = m_device;
+        if (!check(device)) {
+            m_retryTimer->stop();
+            m_notAnsweringTimer->stop();
+            return;
+        }
+        if (m_device != device)
+            return;
+    }
     QStackedWidget* stack = pages();
     while (QWidget* page = stack->currentWidget())
         delete page;

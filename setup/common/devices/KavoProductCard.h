@@ -5,12 +5,15 @@
 // are built is tried again with growing pauses, and the connecting page says that the device is
 // not answering once connecting has taken too long. When the connection drops during a Save, the
 // settings page stays with the edits the device did not take while the same connected device
-// connects again (where it can). The card deletes itself when it closes.
+// connects again (where it can). A plug-in may look at each connection that is made before the
+// pages are built and take it elsewhere (to a firmware update). The card deletes itself when it
+// closes.
 #pragma once
 
 #include "ConnectedDevice.h"
 #include "ProductCard.h"
 
+#include <functional>
 #include <memory>
 
 class KavoSettingsPage;
@@ -31,6 +34,12 @@ public:
     static constexpr int kNotAnsweringMs = 10000;
     // Test seam: shorter pauses and a shorter time to "not answering" for cards made afterwards.
     static void setRetryTimesForTesting(int firstMs, int longestMs, int notAnsweringMs);
+
+    // Asked when a connection has been made, before the pages are built on it (not when a kept
+    // page's connection comes back): false leaves the connecting page up, the connection having
+    // been taken elsewhere; the one who said so closes the card.
+    using ConnectedCheck = std::function<bool(std::shared_ptr<ConnectedDevice> const&)>;
+    void setConnectedCheck(ConnectedCheck check) { m_connectedCheck = std::move(check); }
 
     void replaceConnection(std::shared_ptr<ConnectedDevice> const& device);
     QMainWindow* getMainWindow() const { return m_mainWindow; }
@@ -63,6 +72,7 @@ private:
     KavoSettingsPage* keptPage() const;
 
     std::shared_ptr<ConnectedDevice> m_device;
+    ConnectedCheck m_connectedCheck;
     ConnectionLostDialog m_dialog;
     QTimer* m_retryTimer;
     QTimer* m_notAnsweringTimer;

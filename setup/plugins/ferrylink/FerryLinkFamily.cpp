@@ -16,6 +16,8 @@ FerryLinkFamily::FerryLinkFamily(QMainWindow* mainWindow)
 
 FerryLinkFamily::~FerryLinkFamily()
 {
+    if (m_card)
+        m_card->setConnectedCheck({});
     release();
 }
 
@@ -26,32 +28,71 @@ void FerryLinkFamily::release()
     m_device.reset();
 }
 
+void FerryLinkFamily::hold(std::shared_ptr<ConnectedDevice> const& device, bool checkFirmware)
+{
+    if (device == m_device)
+        return;
+    release();
+    m_device = device;
+    if (!m_device)
+        return;
+    m_stateConnection = connect(
+        m_device.get(), &ConnectedDevice::connectionStateChanged, this,
+        [this, checkFirmware](ConnectionState state) { onConnectionChanged(state, checkFirmware); }, Qt::QueuedConnection);
+}
+
 void FerryLinkFamily::showDevice(VisibleDevice* device, bool checkFirmware)
 {
     const auto visible = lookupDevice(device);
     if (!visible)
         return;
     qRegisterMetaType<ConnectionState>("ConnectionState");
+    const auto shown = m_card ? m_card->connectedDevice() : nullptr;
+    const bool connecting = shown && !m_card->pagesBuilt() && shown->getConnectionState() != ConnectionState::Connected;
+    if (connecting && shown->getVisibleDevice() == visible.get()) {
+        // Its card is still trying to connect: it stays the one card of this unit.
+        m_card->raise();
+        return;
+    }
     if (m_device && m_device->getVisibleDevice() == visible.get()) {
-        onConnectionChanged(m_device->getConnectionState(), checkFirmware);
+        decide(m_device->getConnectionState(), checkFirmware);
         return;
     }
     release();
-    m_device = visible->createConnectedDevice();
-    if (!m_device)
-        return;
-    m_stateConnection = connect(
-        m_device.get(), &ConnectedDevice::connectionStateChanged, this,
-        [this, checkFirmware](ConnectionState state) { onConnectionChanged(state, checkFirmware); }, Qt::QueuedConnection);
-    onConnectionChanged(m_device->getConnectionState(), checkFirmware);
+    m_card = nullptr;
+    m_cardObject = nullptr;
+    hold(visible->createConnectedDevice(), checkFirmware);
+    if (m_device)
+        decide(m_device->getConnectionState(), checkFirmware);
 }
 
 void FerryLinkFamily::onConnectionChanged(ConnectionState state, bool checkFirmware)
 {
+    // Once the family's card shows the held device, the card reports the connection it made.
+    if (state == ConnectionState::Connected && m_card && m_device && m_card->connectedDevice() == m_device)
+        return;
+    decide(state, checkFirmware);
+}
+
+bool FerryLinkFamily::updateWanted(bool checkFirmware) const
+{
+    if (!checkFirmware || !m_device)
+        return false;
+    const auto potential = m_device->getPotentialDevice();
+    return m_device->getFirmwareUpdateAvailable() || (potential && potential->firmwareUpdateRequired());
+}
+
+void FerryLinkFamily::decide(ConnectionState state, bool checkFirmware)
+{
     if (!m_device)
         return;
-    if (state == ConnectionState::Connecting)
+    const bool carded = m_card && m_card->connectedDevice() == m_device;
+    if (state == ConnectionState::Connecting) {
+        // "Connecting..." at once; the card tries again when this attempt fails.
+        if (!carded)
+            openCard(checkFirmware);
         return;
+    }
     if (state != ConnectionState::Connected && state != ConnectionState::Idle) {
         release();
         return;
@@ -59,8 +100,10 @@ void FerryLinkFamily::onConnectionChanged(ConnectionState state, bool checkFirmw
     KavoVisibleDevice* visible = m_device->getVisibleDevice();
     const auto potential = m_device->getPotentialDevice();
     const bool required = potential && potential->firmwareUpdateRequired();
-    const bool wanted = checkFirmware && (m_device->getFirmwareUpdateAvailable() || required);
+    const bool wanted = updateWanted(checkFirmware);
     if (state == ConnectionState::Idle) {
+        if (carded)
+            m_card->close();
         // No tunnel (a unit in its bootloader has none): the device is kept for the update it
         // needs; otherwise the attempt has failed.
         if (visible && wanted && dynamic_cast<FerryLinkConnectedDevice*>(m_device.get())) {
@@ -73,15 +116,58 @@ void FerryLinkFamily::onConnectionChanged(ConnectionState state, bool checkFirmw
     if (!visible)
         return;
     if (wanted) {
+        if (carded)
+            m_card->close();
         updateDevice(visible, true, required);
         return;
     }
+    openCard(checkFirmware);
+}
+
+void FerryLinkFamily::openCard(bool checkFirmware)
+{
+    KavoVisibleDevice* visible = m_device->getVisibleDevice();
     auto* card = new KavoProductCard(m_device, mainWindow());
     card->setForceUpdateAlwaysEnabled(true);
-    connect(card, &KavoProductCard::firmwareUpdateRequested, this,
-            [this, visible](bool) { updateDevice(visible, true, true); });
+    m_card = card;
+    m_cardObject = card;
+    card->setConnectedCheck([this, card, checkFirmware](std::shared_ptr<ConnectedDevice> const& device) {
+        return onCardConnected(card, device, checkFirmware);
+    });
+    connect(card, &KavoProductCard::firmwareUpdateRequested, this, [this, card, visible, checkFirmware](bool) {
+        // The card's connection may be a later one than the family last held.
+        if (card == m_card && card->connectedDevice() && card->connectedDevice()->getVisibleDevice() == visible)
+            hold(card->connectedDevice(), checkFirmware);
+        updateDevice(visible, true, true);
+    });
+    connect(card, &QObject::destroyed, this, [this](QObject* gone) {
+        // Only the QObject is left here: m_card is not read.
+        if (gone != m_cardObject)
+            return;
+        m_cardObject = nullptr;
+        m_card = nullptr;
+        // The card closed while it was still connecting: nobody waits for that connection.
+        if (m_device && m_device->getConnectionState() == ConnectionState::Connecting)
+            release();
+    });
     card->show();
     card->raise();
+}
+
+bool FerryLinkFamily::onCardConnected(KavoProductCard* card, std::shared_ptr<ConnectedDevice> const& device,
+                                      bool checkFirmware)
+{
+    if (card != m_card || !device)
+        return true;
+    hold(device, checkFirmware);
+    KavoVisibleDevice* visible = device->getVisibleDevice();
+    if (!visible || !updateWanted(checkFirmware))
+        return true;
+    const auto potential = device->getPotentialDevice();
+    const bool required = potential && potential->firmwareUpdateRequired();
+    card->close();
+    updateDevice(visible, true, required);
+    return false;
 }
 
 void FerryLinkFamily::updateDevice(VisibleDevice* device, bool askFirst, bool required)

@@ -52,6 +52,16 @@ inline std::vector<KavoProductCard*> cards()
     return found;
 }
 
+// The cards not closed (a closed card goes at the next turn of the event loop).
+inline std::vector<KavoProductCard*> shownCards()
+{
+    std::vector<KavoProductCard*> found;
+    for (KavoProductCard* card : cards())
+        if (!card->isHidden())
+            found.push_back(card);
+    return found;
+}
+
 inline void closeCards()
 {
     for (KavoProductCard* card : cards())

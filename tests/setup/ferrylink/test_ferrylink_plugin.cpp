@@ -3,6 +3,7 @@
 // card once the prelude has ended, the update offer by the device's own compatibility rule, and
 // a second connection beside the card's that refreshes the stream statistics.
 #include "AdminUtilityPlugin.h"
+#include "CardButtons.h"
 #include "FerryLinkConnectedDevice.h"
 #include "FerryLinkFactories.h"
 #include "FerryLinkFamily.h"
@@ -40,6 +41,7 @@ using VideoMode = Protocols::StreamStatusBlock::VideoMode;
 using ferrylinktest::cards;
 using ferrylinktest::closeCards;
 using ferrylinktest::record;
+using ferrylinktest::shownCards;
 
 namespace {
 
@@ -179,25 +181,31 @@ TEST_F(FamilyDecisions, EachStateLeadsWhereItShould)
         ConnectionState state;
         bool updateAvailable;
         bool stillHeld;
-        size_t cards;
+        size_t cards; // cards on show
+        bool pages;
     };
     const Case cases[] = {
-        {"connecting waits", ConnectionState::Connecting, false, true, 0},
-        {"connected opens the card", ConnectionState::Connected, false, true, 1},
+        {"connecting shows the card connecting", ConnectionState::Connecting, false, true, 1, false},
+        {"connected builds the card's pages", ConnectionState::Connected, false, true, 1, true},
         {"connected with an update offered on a scripted device does nothing more", ConnectionState::Connected, true,
-         true, 0},
-        {"interrupted releases", ConnectionState::Interrupted, false, false, 0},
-        {"no connection is a failure", ConnectionState::Idle, false, false, 0},
+         true, 0, false},
+        {"interrupted releases while the card tries again", ConnectionState::Interrupted, false, false, 1, false},
+        {"no connection is a failure", ConnectionState::Idle, false, false, 0, false},
     };
     for (const Case& c : cases) {
         family->showDevice(first, true);
         auto device = held();
         ASSERT_TRUE(device) << c.what;
+        ASSERT_EQ(shownCards().size(), 1u) << c.what << ": the card is up at once";
+        EXPECT_FALSE(shownCards().front()->pagesBuilt()) << c.what;
         device->updateAvailable = c.updateAvailable;
         device->setState(c.state);
         settle();
         EXPECT_EQ(bool(family->heldDevice()), c.stillHeld) << c.what;
-        EXPECT_EQ(cards().size(), c.cards) << c.what;
+        EXPECT_EQ(shownCards().size(), c.cards) << c.what;
+        if (!shownCards().empty())
+            EXPECT_EQ(shownCards().front()->pagesBuilt(), c.pages) << c.what;
+        EXPECT_EQ(device->pagesBuilt, c.pages ? 1 : 0) << c.what;
         EXPECT_FALSE(family->updateController()) << c.what << ": only a Ferry Link connection is updated";
         closeCards();
         device->setState(ConnectionState::Interrupted);
@@ -334,7 +342,9 @@ TEST_F(FerryLinkTcp, TheCardOpensOnceThePreludeHasEndedWithCurrentFirmware)
     ASSERT_TRUE(device);
     EXPECT_EQ(device->getConnectionState(), ConnectionState::Connecting);
     EXPECT_FALSE(device->getFirmwareUpdateAvailable()) << "nothing reported yet";
-    EXPECT_TRUE(cards().empty());
+    ASSERT_EQ(cards().size(), 1u) << "the card says it is connecting";
+    EXPECT_FALSE(cards().front()->pagesBuilt());
+    EXPECT_TRUE(cards().front()->findChild<ConnectingStatusPage*>());
     ASSERT_TRUE(waitUntil([] { return cards().size() == 1 && cards().front()->pagesBuilt(); }));
     EXPECT_EQ(device->getConnectionState(), ConnectionState::Connected);
     EXPECT_FALSE(device->getFirmwareUpdateAvailable());
@@ -383,7 +393,7 @@ TEST_F(FerryLinkTcp, ADifferentBuildOnCompatibleHardwareIsOfferedAnUpdateNotACar
     start("deadbeef", "0100");
     family->showDevice(visible, true);
     ASSERT_TRUE(waitUntil([this] { return bool(family->updateController()); }));
-    EXPECT_TRUE(cards().empty());
+    EXPECT_TRUE(waitUntil([] { return cards().empty(); })) << "the connecting card makes way for the update";
     EXPECT_TRUE(family->heldDevice());
     // Shown again without the check (as after an update), the card opens over the held device.
     family->updateController()->dialog()->close();
@@ -455,4 +465,99 @@ TEST_F(FerryLinkTcp, ASecondConnectionBesideTheCardsRefreshesTheStreamStatistics
     }
     // The card's connection is untouched by all this.
     EXPECT_EQ(family->heldDevice()->getConnectionState(), ConnectionState::Connected);
+}
+
+// A Ferry Link that takes the connection and stays silent, or hangs up before its prelude ends:
+// its card is up at once saying "Connecting...", says the device is not answering after a
+// while, tries again with growing pauses and shows its pages once the device answers. A
+// connection made on a later attempt is the family's: it goes to the update when the device
+// reports another build, as the first would have.
+TEST_F(FerryLinkTcp, ASilentOrClosingFerryLinkShowsConnectingKeepsTryingAndOpensOnceItAnswers)
+{
+    struct Case {
+        const char* what;
+        bool silent;
+        int closeInOpening;
+        const char* software;
+        bool update;
+        const char* uniqueId;
+    };
+    const Case cases[] = {
+        {"silent", true, 0, "3c4d5e01", false, "464c4e4b0011"},
+        {"closing before its prelude ends", false, 8, "3c4d5e01", false, "464c4e4b0012"},
+        {"closing, then reporting another build", false, 8, "deadbeef", true, "464c4e4b0013"},
+    };
+    // Eight refusals take at least 2.7 s of pauses (0.1, 0.2, then 0.4 s each): longer than the
+    // 1.5 s after which the card says the device is not answering.
+    KavoProductCard::setRetryTimesForTesting(100, 400, 1500);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetupSim::SimSetupDevice device{"1.0"};
+        device.enableFerryLink();
+        device.setVersion(c.software, "0100");
+        device.faults().mute = c.silent;
+        device.faults().closeInOpening = c.closeInOpening;
+        ASSERT_TRUE(device.start(0));
+        ASSERT_TRUE(family->handlesBonjourArrival(record("127.0.0.1", device.port(), c.uniqueId)));
+        KavoVisibleDevice* unit = family->devices().back().get();
+
+        family->showDevice(unit, true);
+        ASSERT_EQ(cards().size(), 1u) << "the card is up at once";
+        QPointer<KavoProductCard> card = cards().front();
+        auto message = [&] {
+            auto* connecting = card ? card->findChild<ConnectingStatusPage*>() : nullptr;
+            return connecting ? connecting->messageLabel()->text() : QString();
+        };
+        EXPECT_EQ(message(), "Connecting...");
+        ASSERT_TRUE(waitUntil([&] { return card && card->isNotAnswering(); }, 15000));
+        EXPECT_EQ(message(), "The device is not answering. Still trying to connect...");
+        EXPECT_FALSE(card->pagesBuilt());
+        ASSERT_TRUE(waitUntil([&] { return card && card->connectionAttempts() >= 2; }, 20000)) << "tried again";
+        device.faults().mute = false;
+
+        if (c.update) {
+            ASSERT_TRUE(waitUntil([this] { return bool(family->updateController()); }, 30000));
+            EXPECT_TRUE(waitUntil([&] { return card.isNull(); })) << "the card makes way for the update";
+            ASSERT_TRUE(family->heldDevice());
+            EXPECT_EQ(family->heldDevice()->getConnectionState(), ConnectionState::Connected);
+            EXPECT_EQ(family->updateController()->dialog()->status(), FirmwareUpdateDialog::Available);
+            family->updateController()->dialog()->close();
+        } else {
+            ASSERT_TRUE(waitUntil([&] { return card && card->pagesBuilt(); }, 30000));
+            EXPECT_FALSE(card->isNotAnswering());
+            auto* page = card->findChild<KavoSettingsPage*>();
+            ASSERT_TRUE(page);
+            EXPECT_TRUE(page->getTab(QStringLiteral("Setup")));
+            EXPECT_TRUE(page->getTab(QStringLiteral("External IXOR Solen")));
+            EXPECT_EQ(family->heldDevice(), card->connectedDevice()) << "the connection that answered is the family's";
+            EXPECT_FALSE(family->updateController());
+        }
+        EXPECT_EQ(device.faults().closeInOpening, 0);
+        closeCards();
+    }
+    KavoProductCard::setRetryTimesForTesting(KavoProductCard::kRetryFirstMs, KavoProductCard::kRetryLongestMs,
+                                             KavoProductCard::kNotAnsweringMs);
+}
+
+// Cancel on the connecting card lets the connection go: a device that answers later opens nothing.
+TEST_F(FerryLinkTcp, CancellingTheConnectingCardLetsTheConnectionGo)
+{
+    sim.faults().mute = true;
+    start("3c4d5e01", "0100");
+    family->showDevice(visible, true);
+    ASSERT_EQ(cards().size(), 1u);
+    QPointer<KavoProductCard> card = cards().front();
+    auto* connecting = card->findChild<ConnectingStatusPage*>();
+    ASSERT_TRUE(connecting);
+    ASSERT_TRUE(waitUntil([this] { return sim.connectionCount() == 1u; }));
+    connecting->cancelButton()->click();
+    // Closed outside any event loop, the card goes when deferred deletions are delivered.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(card.isNull());
+    EXPECT_FALSE(family->heldDevice());
+    EXPECT_FALSE(family->card());
+    ASSERT_TRUE(waitUntil([this] { return sim.connectionCount() == 0u; })) << "the socket is closed";
+    sim.faults().mute = false;
+    family->showDevice(visible, true);
+    ASSERT_TRUE(waitUntil([] { return cards().size() == 1 && cards().front()->pagesBuilt(); }));
 }

@@ -1149,6 +1149,83 @@ TEST_F(FerryLinkCard, AConnectionLostDuringSaveKeepsThePageWhileItConnectsAgain)
                                              KavoProductCard::kNotAnsweringMs);
 }
 
+// The device hangs up at the first block of a Save (the opening exchange is left alone): the page
+// keeps the edits, names the change that reached the device and the one that did not, the same
+// connection is made again, and the next Save sends only what the device does not have yet.
+TEST_F(FerryLinkCard, AConnectionDroppedAtASaveBlockKeepsTheEditsNotTakenForTheNextSave)
+{
+    KavoProductCard::setRetryTimesForTesting(100, 400, 10000);
+    sim.faults().closeOnSaveBlock = "IDENTITY";
+    ASSERT_TRUE(openCard()) << "nothing of the opening exchange is a change of that block";
+    ASSERT_EQ(sim.faults().closeOnSaveBlock, "IDENTITY");
+    auto* identity = setup->section<IdentitySection>();
+    auto* net = setup->section<FerryLinkNetworkSection>();
+    ASSERT_TRUE(identity && net);
+    QPointer<KavoSettingsPage> kept = page;
+    auto device = card->connectedDevice();
+    const std::string addressBefore = sim.stateValue("NETWORK INTERFACE 0", "Static Addresses");
+    net->protocolButtons()->button(0)->click();
+    finishEdit(net->addressEdit(), QStringLiteral("192.168.10.96"));
+    identity->nameEdit()->setFocus();
+    identity->nameEdit()->selectAll();
+    QTest::keyClicks(identity->nameEdit(), QStringLiteral("Dropped Link"));
+    sim.clearTranscript();
+    page->onSavePressed();
+    ASSERT_TRUE(waitUntil([&] { return kept && kept->keepsEditsForRetry() && !kept->isAwaitingAnswers(); }, 20000));
+    EXPECT_TRUE(sim.faults().closeOnSaveBlock.empty()) << "the drop happened";
+    const QString error = kept->errorLabel()->text();
+    EXPECT_TRUE(error.contains("reached the device: Name.")) << error.toStdString();
+    const QString missed = error.section(QLatin1Char('\n'), 0, 0);
+    EXPECT_TRUE(missed.contains("did not answer the change of") && missed.contains("IP Address")
+                && !missed.contains("Name")) << error.toStdString();
+    EXPECT_EQ(sim.stateValue("IDENTITY", "Label"), "Dropped Link");
+    EXPECT_EQ(sim.stateValue("NETWORK INTERFACE 0", "Static Addresses"), addressBefore);
+
+    ASSERT_TRUE(waitUntil([&] { return kept && device->getConnectionState() == ConnectionState::Connected
+                                       && kept->footer()->saveButton()->isEnabled(); }, 20000));
+    EXPECT_EQ(card->connectedDevice(), device) << "the same connection, connected again";
+    EXPECT_TRUE(kept->errorLabel()->text().contains("connected again")) << kept->errorLabel()->text().toStdString();
+    EXPECT_EQ(net->addressEdit()->text(), "192.168.10.96") << "the edit not taken is still on show";
+    EXPECT_EQ(identity->nameEdit()->text(), "Dropped Link");
+    sim.clearTranscript();
+    page->onSavePressed();
+    ASSERT_TRUE(waitUntil([&] { return card.isNull() || page->isClosing(); }, 15000));
+    EXPECT_TRUE(page->errorLabel()->isHidden()) << page->errorLabel()->text().toStdString();
+    EXPECT_EQ(sim.stateValue("NETWORK INTERFACE 0", "Static Addresses"), "192.168.10.96/255.255.255.0");
+    EXPECT_TRUE(receivedNamed("IDENTITY").empty()) << "what the device took is not sent again";
+    KavoProductCard::setRetryTimesForTesting(KavoProductCard::kRetryFirstMs, KavoProductCard::kRetryLongestMs,
+                                             KavoProductCard::kNotAnsweringMs);
+}
+
+// After a connection made again under a kept page, an update asked for on the card (as "Force
+// Update" asks) still reaches the family's update.
+TEST_F(FerryLinkCard, AnUpdateAskedForAfterTheConnectionCameBackIsStarted)
+{
+    KavoProductCard::setRetryTimesForTesting(100, 400, 10000);
+    ASSERT_TRUE(openCard());
+    auto* identity = setup->section<IdentitySection>();
+    auto* net = setup->section<FerryLinkNetworkSection>();
+    ASSERT_TRUE(identity && net);
+    QPointer<KavoSettingsPage> kept = page;
+    auto device = card->connectedDevice();
+    net->protocolButtons()->button(0)->click();
+    finishEdit(net->addressEdit(), QStringLiteral("192.168.10.95"));
+    identity->nameEdit()->setFocus();
+    identity->nameEdit()->selectAll();
+    QTest::keyClicks(identity->nameEdit(), QStringLiteral("Updated Link"));
+    sim.faults().closeOnSaveBlock = "IDENTITY";
+    page->onSavePressed();
+    ASSERT_TRUE(waitUntil([&] { return kept && kept->keepsEditsForRetry() && !kept->isAwaitingAnswers(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return kept && device->getConnectionState() == ConnectionState::Connected
+                                       && kept->footer()->saveButton()->isEnabled(); }, 20000));
+    emit card->firmwareUpdateRequested(false);
+    ASSERT_TRUE(waitUntil([&] { return bool(family->updateController()); }));
+    EXPECT_EQ(family->heldDevice(), device);
+    EXPECT_TRUE(waitUntil([&] { return card.isNull() || !card->isVisible(); }));
+    KavoProductCard::setRetryTimesForTesting(KavoProductCard::kRetryFirstMs, KavoProductCard::kRetryLongestMs,
+                                             KavoProductCard::kNotAnsweringMs);
+}
+
 // The card's hidden device-information view offers "Force Update" enabled for a Ferry Link, and
 // pressing it closes the card and starts the family's update.
 TEST_F(FerryLinkCard, TheDeviceInformationViewAlwaysOffersAForcedUpdate)

@@ -172,5 +172,5 @@ TEST_F(FerryLinkUsb, ADifferentBuildIsOfferedAnUpdateOverUsbToo)
     KavoVisibleDevice* visible = family->devices().front().get();
     family->showDevice(visible, true);
     ASSERT_TRUE(waitUntil([this] { return bool(family->updateController()); }, 15000));
-    EXPECT_TRUE(cards().empty());
+    EXPECT_TRUE(waitUntil([] { return cards().empty(); })) << "the connecting card makes way for the update";
 }
