@@ -5,6 +5,8 @@
 #   ixor_gtest(NAME SOURCES ... LIBS ... [LABELS unit|integration|gui|threaded ...] [TIMEOUT s])
 #   ixor_fuzz(NAME SOURCES ... LIBS ... [CORPUS dir])
 
+include(IxorUnity)
+
 function(ixor_library name)
   cmake_parse_arguments(A "STATIC;OBJECT;SHARED;MODULE" "" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS;INCLUDE_DIRS" ${ARGN})
   set(kind STATIC)
@@ -14,6 +16,9 @@ function(ixor_library name)
     endif()
   endforeach()
   add_library(${name} ${kind} ${A_SOURCES})
+  if(IXOR_UNITY AND kind MATCHES "^(STATIC|OBJECT)$")
+    ixor_unity_target(${name})
+  endif()
   if(kind STREQUAL "STATIC")
     set_property(GLOBAL APPEND PROPERTY IXOR_INTERNAL_STATIC_LIBS ${name})
   endif()
