@@ -6,6 +6,7 @@
 #   ixor_fuzz(NAME SOURCES ... LIBS ... [CORPUS dir])
 
 include(IxorUnity)
+include(IxorLibraryPch)
 
 function(ixor_library name)
   cmake_parse_arguments(A "STATIC;OBJECT;SHARED;MODULE" "" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS;INCLUDE_DIRS" ${ARGN})
@@ -16,8 +17,9 @@ function(ixor_library name)
     endif()
   endforeach()
   add_library(${name} ${kind} ${A_SOURCES})
-  if(IXOR_UNITY AND kind MATCHES "^(STATIC|OBJECT)$")
+  if(IXOR_QUICK_BUILD AND kind MATCHES "^(STATIC|OBJECT)$")
     ixor_unity_target(${name})
+    ixor_library_pch_target(${name})
   endif()
   if(kind STREQUAL "STATIC")
     set_property(GLOBAL APPEND PROPERTY IXOR_INTERNAL_STATIC_LIBS ${name})

@@ -1,11 +1,11 @@
-# Unity builds of the internal libraries: a folder that sets IXOR_UNITY ON (it reaches the folders
-# below it) builds each of its ixor_library targets in batches of sources compiled as one, which
+# Unity builds of the internal libraries: a folder that sets IXOR_QUICK_BUILD ON (it reaches the
+# folders below it) builds each of its ixor_library targets in batches of sources compiled as one, which
 # parses the shared headers and emits their inline code once per batch instead of once per source.
 # A source that cannot share a batch (one of two that define the same internal name, a macro
 # left defined, a using-directive at file scope) is found at configure time and compiled alone;
 # the unity_sources test checks the batches as they were configured.
 #
-#   ixor_unity_target(TARGET)    called by ixor_library where IXOR_UNITY is set
+#   ixor_unity_target(TARGET)    called by ixor_library where IXOR_QUICK_BUILD is set
 #   ixor_finish_unity_builds()   called once every library is defined
 
 option(IXOR_UNITY_BUILD "Build the internal libraries of folders that allow it in unity batches" ON)
