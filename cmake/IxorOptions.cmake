@@ -8,6 +8,11 @@ if(CCACHE_PROGRAM)
   set(CMAKE_CXX_COMPILER_LAUNCHER ${IXOR_CCACHE})
 endif()
 
+# A target's moc step waits only for its own inputs, not for every library the target links: the
+# moc'ed headers include no generated header, so the control program's libraries compile side by
+# side instead of one level of the link tree after another.
+set(CMAKE_AUTOGEN_ORIGIN_DEPENDS OFF)
+
 if(NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
   set(CMAKE_BUILD_TYPE RelWithDebInfo CACHE STRING "Build type" FORCE)
 endif()
