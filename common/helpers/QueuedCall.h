@@ -16,6 +16,7 @@
 
 #include <QMetaObject>
 #include <QObject>
+#include <QThread>
 
 #include <atomic>
 #include <type_traits>
@@ -60,6 +61,19 @@ bool invokeQueued(QObject* context, Functor functor)
 {
     return QMetaObject::invokeMethod(context, HandedOverFunctor<std::decay_t<Functor>>(std::move(functor)),
                                      Qt::QueuedConnection);
+}
+
+// Runs functor on context's thread: at once when called there, else queued as invokeQueued does.
+// A signal emitted this way on the thread of the objects it reaches crosses threads in the
+// functor's captures instead of in arguments Qt copies into its own queue. False when Qt refused.
+template <typename Functor>
+bool runOnThreadOf(QObject* context, Functor functor)
+{
+    if (QThread::currentThread() == context->thread()) {
+        functor();
+        return true;
+    }
+    return invokeQueued(context, std::move(functor));
 }
 
 } // namespace ixor

@@ -1,5 +1,6 @@
 #include "MediaTransferQueue.h"
 
+#include "QueuedCall.h"
 #include "VynSwitcherInterfaceIds.h"
 
 namespace {
@@ -26,19 +27,33 @@ TransferQueue::TransferQueue() : m_stillQueue(m_mutex)
     connect(&m_mediaPool, &APIMediaPoolCallback::clipFrameMaxCountsChanged, this,
             &TransferQueue::cancelAllClipTransfers);
     connect(&m_stillQueue, &StillQueue::lockStatus, this, &TransferQueue::stillsLockStatus);
+    // Transfers queued and ended on other threads reach this object's thread in a queued call's
+    // captures (the hand-off the thread sanitizer sees), not in Qt's copies of signal arguments.
     connect(&m_stillQueue, &StillQueue::transferEnded, this,
-            QOverload<QSharedPointer<StillTransfer>>::of(&TransferQueue::onQueuedOrEnded));
+            [this](QSharedPointer<StillTransfer> transfer, TransferResult) {
+                ixor::runOnThreadOf(this, [this, transfer] { onQueuedOrEnded(transfer); });
+            },
+            Qt::DirectConnection);
     for (ClipQueue* q : m_clipQueues) {
         connect(q, &ClipQueue::uploadingStateChanged, this, &TransferQueue::throttleStillDownloads,
                 Qt::QueuedConnection);
         connect(q, &ClipQueue::lockStatus, this, &TransferQueue::clipLockStatus, Qt::QueuedConnection);
         connect(q, &ClipQueue::transferEnded, this,
-                QOverload<QSharedPointer<ClipTransfer>>::of(&TransferQueue::onQueuedOrEnded), Qt::QueuedConnection);
+                [this](QSharedPointer<ClipTransfer> transfer, TransferResult) {
+                    ixor::invokeQueued(this, [this, transfer] { onQueuedOrEnded(transfer); });
+                },
+                Qt::DirectConnection);
     }
     connect(this, QOverload<QSharedPointer<ClipTransfer>>::of(&TransferQueue::queued), this,
-            QOverload<QSharedPointer<ClipTransfer>>::of(&TransferQueue::onQueuedOrEnded));
+            [this](QSharedPointer<ClipTransfer> transfer) {
+                ixor::runOnThreadOf(this, [this, transfer] { onQueuedOrEnded(transfer); });
+            },
+            Qt::DirectConnection);
     connect(this, QOverload<QSharedPointer<StillTransfer>>::of(&TransferQueue::queued), this,
-            QOverload<QSharedPointer<StillTransfer>>::of(&TransferQueue::onQueuedOrEnded));
+            [this](QSharedPointer<StillTransfer> transfer) {
+                ixor::runOnThreadOf(this, [this, transfer] { onQueuedOrEnded(transfer); });
+            },
+            Qt::DirectConnection);
 }
 
 TransferQueue::~TransferQueue()

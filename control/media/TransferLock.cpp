@@ -34,6 +34,8 @@ ULONG STDMETHODCALLTYPE TransferLock::Release()
 
 HRESULT STDMETHODCALLTYPE TransferLock::Obtained()
 {
-    emit obtained(COMPtr<TransferLock>(this));
+    // Emitted on the lock's own thread, where its receivers live: Qt then neither copies the
+    // argument across threads nor frees a dropped receiver's connection on the library's thread.
+    ixor::runOnThreadOf(this, [lock = COMPtr<TransferLock>(this)] { emit lock->obtained(lock); });
     return 0;
 }

@@ -3,7 +3,8 @@
 // A QObject that is also the library's IVynSwitcherLockCallback: an atomic reference count that
 // starts at 1 (the creating queue's), freed after the last Release; QueryInterface always fails.
 // The library calls Obtained() on its own thread; the lock then emits obtained() with a counted
-// reference to itself, which crosses to the waiting queue's thread as "COMPtr<TransferLock>". A
+// reference to itself on the lock's own thread (the waiting queue's), from its event loop, or at
+// once when Obtained() is called there. The reference is registered as "COMPtr<TransferLock>". A
 // queue that dropped its lock meanwhile recognises a late grant by comparing the pointer.
 //
 // The last Release on a thread other than the object's own hands the deletion to that thread's

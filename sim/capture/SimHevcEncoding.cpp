@@ -23,10 +23,12 @@ std::string encode(HevcLoop& loop, int w, int h, int64_t duration, int64_t scale
     simencoding::VideoEncoder x265;
     x265.name = "libx265";
     x265.gop = kHevcGop;
+    // One frame encoder and no worker pool: the pool's threads take their work through atomics that
+    // the thread sanitizer cannot see in the uninstrumented library.
     x265.options = {{"preset", "ultrafast"},
                     {"x265-params", std::string("log-level=error:keyint=30:min-keyint=30:scenecut=0:bframes=0:"
                                                 "repeat-headers=1:aud=")
-                                        + (delimiters ? "1" : "0") + ":frame-threads=1"}};
+                                        + (delimiters ? "1" : "0") + ":frame-threads=1:pools=none"}};
     std::vector<std::vector<uint8_t>> packets;
     std::vector<int64_t> pts;
     const std::string error =

@@ -1,6 +1,7 @@
 // Calls queued from other threads with ixor::invokeQueued: each runs once, on the receiver's
 // thread, with the captures the sender built; a call whose receiver goes first never runs and
-// lets go of its captures. The thread sanitizer's build checks the hand-offs themselves: many
+// lets go of its captures. ixor::runOnThreadOf runs at once on the context's own thread and
+// queued from any other, in order with the calls queued before it. The thread sanitizer's build checks the hand-offs themselves: many
 // calls, so that the sender as well as the receiver is the one that frees a call.
 #include "QueuedCall.h"
 
@@ -71,6 +72,34 @@ TEST(QueuedCall, ACallWhoseReceiverWentFirstNeverRunsAndLetsGoOfItsCaptures)
     EXPECT_TRUE(watch.expired());
     QCoreApplication::processEvents();
     EXPECT_FALSE(ran);
+}
+
+TEST(QueuedCall, RunOnThreadOfRunsAtOnceOnTheContextsThreadAndQueuedFromAnother)
+{
+    app();
+    QObject receiver;
+    bool ranAtOnce = false;
+    EXPECT_TRUE(ixor::runOnThreadOf(&receiver, [&] { ranAtOnce = true; }));
+    EXPECT_TRUE(ranAtOnce) << "no event loop turn needed on the context's own thread";
+
+    // From another thread: after whatever that thread queued before, on the receiver's thread,
+    // with a counted object built there reaching the receiver intact.
+    std::vector<int> order;
+    std::vector<QThread*> threads;
+    std::thread sender([&] {
+        EXPECT_TRUE(ixor::invokeQueued(&receiver, [&] { order.push_back(1); }));
+        auto payload = std::make_shared<std::vector<int>>(64, 2);
+        EXPECT_TRUE(ixor::runOnThreadOf(&receiver, [&, payload] {
+            order.push_back(payload->back());
+            threads.push_back(QThread::currentThread());
+        }));
+        EXPECT_TRUE(order.empty()) << "a call from another thread waits for the receiver's event loop";
+    });
+    sender.join();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return order.size() == 2; }, 60000));
+    EXPECT_EQ(order, (std::vector<int>{1, 2}));
+    ASSERT_EQ(threads.size(), 1u);
+    EXPECT_EQ(threads[0], receiver.thread());
 }
 
 } // namespace

@@ -249,6 +249,36 @@ TEST(TransferLockCounting, LastReleaseOnALibraryThreadFreesItOnItsOwnThread)
     EXPECT_TRUE(waitUntil([&] { return alive.isNull(); }));
 }
 
+TEST(TransferLockCounting, AGrantReachesDirectReceiversOnTheLocksOwnThread)
+{
+    app();
+    auto* lock = new TransferLock;
+    QObject receiver;
+    std::vector<COMPtr<TransferLock>> grants;
+    std::vector<QThread*> threads;
+    QObject::connect(lock, &TransferLock::obtained, &receiver, [&](COMPtr<TransferLock> l) {
+        grants.push_back(l);
+        threads.push_back(QThread::currentThread());
+    }, Qt::DirectConnection);
+
+    EXPECT_EQ(lock->Obtained(), 0);
+    EXPECT_EQ(grants.size(), 1u) << "a grant on the lock's own thread arrives at once";
+
+    lock->AddRef(); // the library's reference
+    std::thread library([lock] {
+        EXPECT_EQ(lock->Obtained(), 0);
+        lock->Release(); // the library's Unlock
+    });
+    library.join();
+    ASSERT_TRUE(waitUntil([&] { return grants.size() == 2; }));
+    for (QThread* t : threads)
+        EXPECT_EQ(t, lock->thread());
+    EXPECT_EQ(grants[1].get(), lock);
+    grants.clear();
+    EXPECT_EQ(lock->refCount(), 1);
+    lock->Release();
+}
+
 TEST(TransferLockCounting, LateGrantDeliversALockTheQueueNoLongerKnows)
 {
     app();

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <thread>
 
 using namespace capturetest;
@@ -64,6 +65,26 @@ std::shared_ptr<Clip> makeClip(const ClipFormat& f)
     return clip;
 }
 
+// The handler's format changes, from whichever thread emits them: the node repeats a mode change
+// asynchronously, and the handler's signal then comes on the group's queue thread.
+class FormatChanges {
+public:
+    void add(long id, unsigned kind)
+    {
+        std::lock_guard<std::mutex> g(m_lock);
+        m_changes.push_back({id, kind});
+    }
+    std::vector<std::pair<long, unsigned>> all() const
+    {
+        std::lock_guard<std::mutex> g(m_lock);
+        return m_changes;
+    }
+
+private:
+    mutable std::mutex m_lock;
+    std::vector<std::pair<long, unsigned>> m_changes;
+};
+
 class CaptureNode : public ::testing::Test {
 protected:
     void SetUp() override
@@ -74,7 +95,7 @@ protected:
         node = MediaNode::create<PlxCaptureImp>();
         observer = MediaNode::create<Observer>();
         node->setOutputNode(observer);
-        handler->formatChanged.connect([this](long id, unsigned kind) { formatChanges.push_back({id, kind}); });
+        handler->formatChanged.connect([this](long id, unsigned kind) { formatChanges.add(id, kind); });
         setDeviceSleeper([](int) {});
     }
     void TearDown() override
@@ -124,7 +145,7 @@ protected:
     std::shared_ptr<DeviceHandler> handler;
     std::shared_ptr<PlxCaptureImp> node;
     std::shared_ptr<Observer> observer;
-    std::vector<std::pair<long, unsigned>> formatChanges;
+    FormatChanges formatChanges;
 };
 
 TEST_F(CaptureNode, TimelineThenActivationEnablesTheInput)
@@ -325,11 +346,11 @@ TEST_F(CaptureNode, ModeChangeOfACardOnlyTellsTheHandler)
     bind();
     handler->startRecord(makeClip(cardFormat()), false);
     device->input.currentDelegate()->plexaVideoInputFormatChanged(cardFormat(), false, false, true);
-    ASSERT_EQ(formatChanges.size(), 1u);
-    EXPECT_EQ(formatChanges[0], (std::pair<long, unsigned>{42, 2}));
+    ASSERT_EQ(formatChanges.all().size(), 1u);
+    EXPECT_EQ(formatChanges.all()[0], (std::pair<long, unsigned>{42, 2}));
     EXPECT_TRUE(node->isCaptureInProgress());
     node->postMessage(DeviceModeChangedMessage::create(7, 2)); // another device
-    EXPECT_EQ(formatChanges.size(), 1u);
+    EXPECT_EQ(formatChanges.all().size(), 1u);
     ASSERT_TRUE(observer->waitForMessages(MessageType::InputFormatChanged, 1));
 }
 
@@ -337,7 +358,7 @@ TEST_F(CaptureNode, ModeChangeOfTheStreamingEncoderStopsACaptureWith35)
 {
     device = std::make_shared<FakeCardDevice>(DeviceInfo::Capture, DeviceInfo::StreamingEncoder);
     handler = std::make_shared<DeviceHandler>(device);
-    handler->formatChanged.connect([this](long id, unsigned kind) { formatChanges.push_back({id, kind}); });
+    handler->formatChanged.connect([this](long id, unsigned kind) { formatChanges.add(id, kind); });
     ClipFormat f = cardFormat();
     f.container = ClipFormat::MP4;
     f.image.type = ImageFormat::H264;
@@ -353,8 +374,8 @@ TEST_F(CaptureNode, ModeChangeOfTheStreamingEncoderStopsACaptureWith35)
     ASSERT_EQ(stops.size(), 1u);
     EXPECT_EQ(stops[0]->param2, Errors::InputModeChanged);
     EXPECT_FALSE(node->isCaptureInProgress());
-    ASSERT_FALSE(formatChanges.empty());
-    EXPECT_EQ(formatChanges.back(), (std::pair<long, unsigned>{42, 0}));
+    ASSERT_FALSE(formatChanges.all().empty());
+    EXPECT_EQ(formatChanges.all().back(), (std::pair<long, unsigned>{42, 0}));
     // The repeat through the handler's signal comes back asynchronously with kind 0 and is
     // ignored: the pipeline stays as it is.
     node->flushMessageQueue();

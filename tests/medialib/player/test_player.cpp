@@ -676,9 +676,9 @@ TEST_F(PlayerTest, ClipChangesWithLateCompletionsLoseNoFrameAndNoSound)
     bool intact = true;
     // Checks what has arrived since the last look: pictures in order, sound numbered on.
     auto look = [&] {
-        const auto arrivals = output->arrivals();
-        for (; checked < arrivals.size() && intact; ++checked) {
-            const auto& p = arrivals[checked].packet;
+        const auto arrivals = output->arrivalsFrom(checked);
+        for (size_t k = 0; k < arrivals.size() && intact; ++k, ++checked) {
+            const auto& p = arrivals[k].packet;
             MediaData& d = p->data(-1);
             if (p->flags & MediaData::video) {
                 const long long i = (long long)shown;

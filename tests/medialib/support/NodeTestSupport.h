@@ -129,6 +129,15 @@ public:
         std::lock_guard<std::mutex> g(mLock);
         return mArrivals;
     }
+    // The arrivals from index `first` on: for a test that looks again and again while thousands
+    // arrive, without copying (and holding the sink's lock over) all of them each time.
+    std::vector<Arrival> arrivalsFrom(size_t first) const
+    {
+        std::lock_guard<std::mutex> g(mLock);
+        if (first >= mArrivals.size())
+            return {};
+        return std::vector<Arrival>(mArrivals.begin() + std::ptrdiff_t(first), mArrivals.end());
+    }
     // Schedule ids in arrival order.
     std::vector<uint32_t> ids() const
     {
