@@ -457,9 +457,17 @@ TEST(SharedIpAddress, EachAddressIsTakenOnceAndFitsFifteenCharacters)
 // names a stale single-instance segment): both programs pass it over to the same next slot.
 TEST(SharedIpAddress, ASegmentOfAnotherSizeUnderTheKeyIsPassedOverByBothSides)
 {
-    const QString key = QStringLiteral("ixor-test-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-    QSharedMemory foreign(key);
-    ASSERT_TRUE(foreign.create(1)) << foreign.errorString().toStdString();
+    // A new key can name a segment another process holds (the inode of its key file reused): a
+    // key whose segment cannot be made is passed over, as in the case above.
+    QString key;
+    std::unique_ptr<QSharedMemory> made;
+    for (int attempt = 0; attempt < 10 && !(made && made->isAttached()); ++attempt) {
+        key = QStringLiteral("ixor-test-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        made = std::make_unique<QSharedMemory>(key);
+        made->create(1);
+    }
+    QSharedMemory& foreign = *made;
+    ASSERT_TRUE(foreign.isAttached()) << foreign.errorString().toStdString();
     SharedIpAddress writer(key);
     ASSERT_TRUE(writer.isAttached()) << writer.errorString().toStdString();
     EXPECT_EQ(writer.size(), SharedIpAddress::kSize);
