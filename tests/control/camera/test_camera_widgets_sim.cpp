@@ -108,16 +108,18 @@ TEST_F(ColourPanelSim, DraggingTheWheelSendsPacedLiftCommands)
     ASSERT_GT(wheel->innerRadius(), 5);
     const QPointF c = wheel->centre();
     mouse(QEvent::MouseButtonPress, c, Qt::ShiftModifier);
+    // Bursts of moves with no event handled inside a burst, so the camera's echo cannot come
+    // between them however fast or slow the moves run: a paced wheel sends a burst's first value
+    // and, once the echo or the hold-off has come, its newest; one command per move would be ten.
     int moves = 0;
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 600) {
-        const double a = clock.elapsed() / 100.0;
-        mouse(QEvent::MouseMove, c + QPointF(std::cos(a) * 40, std::sin(a) * 40));
-        ++moves;
-        settle(4);
+    for (int burst = 0; burst < 12; ++burst) {
+        for (int i = 0; i < 10; ++i, ++moves) {
+            const double a = moves / 10.0;
+            mouse(QEvent::MouseMove, c + QPointF(std::cos(a) * 40, std::sin(a) * 40));
+        }
+        settle(50);
     }
-    mouse(QEvent::MouseButtonRelease, c + QPointF(std::cos(clock.elapsed() / 100.0) * 40, 0));
+    mouse(QEvent::MouseButtonRelease, c + QPointF(std::cos(moves / 10.0) * 40, 0));
 
     ColourRGBY last;
     ASSERT_TRUE(waitUntil([&] {
