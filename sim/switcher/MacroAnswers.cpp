@@ -339,6 +339,7 @@ SimMacroAnswers::SimMacroAnswers(SimSwitcher& s, const Topology& t)
         StoredItem store;
         int storeSlot = -1;
         bool erase = false;
+        uint64_t startRun = 0;
         {
             std::lock_guard<std::mutex> l(st->mu);
             SimMacroState& m = st->macro;
@@ -351,8 +352,8 @@ SimMacroAnswers::SimMacroAnswers(SimSwitcher& s, const Topology& t)
                 m.runIndex = index;
                 out.push_back(st->RunReport());
                 ++st->runGeneration;
-                st->runPending = true;
-                st->cv.notify_all();
+                // The runner starts once "running" has gone out, so its idle report follows it.
+                startRun = st->runGeneration;
                 break;
             case 1: // stop running
                 m.runStatus = 0;
@@ -412,6 +413,13 @@ SimMacroAnswers::SimMacroAnswers(SimSwitcher& s, const Topology& t)
                 return std::get<0>(k) == 3 && std::get<1>(k) == kMacroStore && std::get<2>(k) == index;
             });
         sw.SendAtoms(out);
+        if (startRun) {
+            std::lock_guard<std::mutex> l(st->mu);
+            if (st->runGeneration == startRun) {
+                st->runPending = true;
+                st->cv.notify_all();
+            }
+        }
     });
 
     // While recording, every operation the switcher can keep joins the macro.
