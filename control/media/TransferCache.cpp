@@ -358,6 +358,15 @@ void TransferCache::endInstance()
     delete cache;
 }
 
+void TransferCache::stopInstance()
+{
+    std::lock_guard<std::mutex> lock(s_instanceMutex);
+    if (TransferCache* cache = s_instance.load(std::memory_order_relaxed)) {
+        cache->m_readers.waitForDone();
+        cache->stopWorker();
+    }
+}
+
 TransferCache::TransferCache()
     : TransferCacheWorker(
           QString::fromStdString(Vyn::Platform::path(Vyn::Platform::Location::TransferCache)),

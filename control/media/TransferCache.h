@@ -193,6 +193,10 @@ public:
     // Ends the singleton now if there is one, as the application object's end does: its worker
     // stops and its readers finish. A later getInstance() makes a new one.
     static void endInstance();
+    // Stops the singleton's worker and readers if there is one and keeps it: for a process that
+    // ends without its application object's end, so nothing of the cache runs while exit destroys
+    // the globals. It takes no more work.
+    static void stopInstance();
 
     // A cache on the platform path map's folders (tests make their own).
     TransferCache();

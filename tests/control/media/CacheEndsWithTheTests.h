@@ -1,7 +1,7 @@
 // The tests' application objects are never destroyed, so the transfer cache would outlive the
 // last test: its worker could still be clearing the cache folder (each fixture unbinds the cache
-// as it ends) while exit destroys Qt's globals. Any program that includes this ends the cache, as
-// the application's end would, once its tests have run and before it exits.
+// as it ends) while exit destroys Qt's globals. Any program that includes this stops the cache's
+// worker and readers once its tests have run and before it exits (the cache object stays).
 #pragma once
 
 #include "TransferCache.h"
@@ -11,7 +11,7 @@
 namespace mediatest {
 
 class CacheEndsWithTheTests : public ::testing::EmptyTestEventListener {
-    void OnTestProgramEnd(const ::testing::UnitTest&) override { TransferCache::endInstance(); }
+    void OnTestProgramEnd(const ::testing::UnitTest&) override { TransferCache::stopInstance(); }
 };
 
 inline const bool kCacheEndsWithTheTests = [] {
