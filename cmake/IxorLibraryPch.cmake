@@ -21,7 +21,7 @@ set(IXOR_LIBRARY_PCH_HEADERS_Widgets
   <QWidget>)
 
 function(ixor_library_pch_target target)
-  if(IXOR_LIBRARY_PCH AND NOT IXOR_FUZZ)
+  if(IXOR_LIBRARY_PCH)
     set_property(GLOBAL APPEND PROPERTY IXOR_LIBRARY_PCH_TARGETS ${target})
   endif()
 endfunction()
@@ -68,6 +68,11 @@ function(ixor_library_precompiled_headers)
         list(APPEND cxx_headers "$<$<COMPILE_LANGUAGE:CXX>:${header}>")
       endforeach()
       target_precompile_headers(${host} PRIVATE ${cxx_headers})
+      # clang stamps a header's build time into it, so each build's header differs and ccache
+      # misses every source that uses it.
+      if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        target_compile_options(${host} PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
+      endif()
     endif()
     target_precompile_headers(${target} REUSE_FROM ${host})
   endforeach()

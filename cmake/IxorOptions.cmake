@@ -91,9 +91,9 @@ add_compile_options(-ffunction-sections -fdata-sections)
 if(IXOR_SANITIZE OR IXOR_FUZZ)
   add_compile_options(-g1)
 endif()
-# The sanitizer trees optimise with -O1, as the sanitizers advise: their checks keep finding what
-# they find, stack traces stay exact, and the code compiles in two thirds of the time.
-if(IXOR_SANITIZE)
+# The sanitizer and fuzz trees optimise with -O1, as the sanitizers advise: their checks keep
+# finding what they find, stack traces stay exact, and the code compiles in two thirds of the time.
+if(IXOR_SANITIZE OR IXOR_FUZZ)
   add_compile_options(-O1)
 endif()
 set(IXOR_TEST_LINK_OPTIONS -Wl,--gc-sections)

@@ -13,7 +13,7 @@ find_program(IXOR_PYTHON3 python3)
 set(IXOR_UNITY_CHECK ${CMAKE_CURRENT_LIST_DIR}/check_unity_sources.py)
 
 function(ixor_unity_target target)
-  if(IXOR_UNITY_BUILD AND IXOR_PYTHON3 AND NOT IXOR_FUZZ)
+  if(IXOR_UNITY_BUILD AND IXOR_PYTHON3)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
     # A batch includes its sources, so GCC takes a class of one source with a member of an unnamed
     # namespace's type for a class of a header.

@@ -7,7 +7,8 @@ a unity batch. Within one target it reports
     more than one source defines: together they clash, or one overload silently takes the calls
     meant for the other;
   - a macro that a source defines and does not undefine again;
-  - a using-directive at file scope (it would reach the sources after it).
+  - a using-directive at namespace scope, in a named namespace too (it would reach the sources
+    after it that open the same namespace).
 Exits 1 when it finds any, naming each source and the name. With --exclusions LIST OUT it writes
 instead the sources (same format) to keep out of the batches so that the rest pass the check.
 """
@@ -140,7 +141,7 @@ def declared_name(tokens):
 
 
 def internal_names(text):
-    """Names with internal linkage, and file-scope using-directives, of one stripped source."""
+    """Names with internal linkage, and namespace-scope using-directives, of one stripped source."""
     tokens = TOKEN.findall(text)
     names = set()
     directives = []
@@ -191,7 +192,7 @@ def internal_names(text):
             continue
         if t == ';':
             if statement:
-                if statement[:2] == ['using', 'namespace'] and not stack:
+                if statement[:2] == ['using', 'namespace']:
                     directives.append(''.join(statement[2:]))
                 elif 'anon' in stack or 'static' in statement:
                     if statement[0] not in ('using', 'friend') or (len(statement) > 2 and statement[2] == '='):
@@ -241,7 +242,7 @@ def facts(path):
     macros, code = preprocessor_facts(text)
     names, directives = internal_names(code)
     alone = [f'leaves macro {m} defined' for m in macros]
-    alone += [f'has "using namespace {d};" at file scope' for d in directives]
+    alone += [f'has "using namespace {d};" at namespace scope' for d in directives]
     return alone, names
 
 

@@ -57,18 +57,25 @@ class Batches(unittest.TestCase):
             e = self.write(folder, 'E.cpp', 'using namespace std;\nint e() { return 0; }\n')
             f = self.write(folder, 'F.cpp', 'namespace { int clamp01(int v) { return v; } }\n')
             other = self.write(folder, 'G.cpp', 'namespace { int clamp01(int v) { return v; } }\n')
-            sources = {'lib': [a, b, c, d, e, f], 'other': [other]}
+            # Inside a named namespace the directive reaches a later source that reopens it.
+            h = self.write(folder, 'H.cpp', 'namespace Vyn {\nusing namespace Registers;\nint h() { return 0; }\n}\n')
+            # Inside a function it reaches nothing else.
+            i = self.write(folder, 'I.cpp', 'int i() { using namespace std; return 0; }\n')
+            sources = {'lib': [a, b, c, d, e, f, h, i], 'other': [other]}
             problems = check.check(sources)
             self.assertTrue(any('clamp01' in p and a in p and b in p and f in p for p in problems), problems)
             self.assertTrue(any(c in p and 'macro ROW' in p for p in problems), problems)
             self.assertFalse(any(d in p for p in problems), problems)
             self.assertTrue(any(e in p and 'using namespace std' in p for p in problems), problems)
+            self.assertTrue(any(h in p and 'using namespace Registers' in p for p in problems), problems)
+            self.assertFalse(any(i in p for p in problems), problems)
             # Another target's sources never share a batch with these.
             self.assertFalse(any(other in p for p in problems), problems)
 
             alone = check.exclusions(sources)
             self.assertIn(('lib', c), alone)
             self.assertIn(('lib', e), alone)
+            self.assertIn(('lib', h), alone)
             kept = {'lib': [p for p in sources['lib'] if ('lib', p) not in alone], 'other': [other]}
             # Of the three that define clamp01 one stays in the batch.
             self.assertEqual(len([p for p in (a, b, f) if p in kept['lib']]), 1)
