@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QThread>
 #include <QTimer>
 
 #include <functional>
@@ -23,6 +24,21 @@ inline bool waitUntil(const std::function<bool()>& done, int ms = 5000)
         if (clock.elapsed() > ms)
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+// Waits until `done` holds without running the event loop (for state that other threads change),
+// so what they queue for this thread meanwhile stays queued and is handled in one pass of the loop
+// at the next wait.
+inline bool waitOffTheLoop(const std::function<bool()>& done, int ms = 5000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > ms)
+            return false;
+        QThread::msleep(1);
     }
     return true;
 }

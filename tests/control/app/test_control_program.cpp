@@ -2,6 +2,7 @@
 // simulated switcher on loopback, offscreen, with its settings in a temporary config folder.
 #include "AllAnswers.h"
 #include "InitialState.h"
+#include "IpcLeftovers.h"
 #include "SimSwitcher.h"
 #include "TransferAnswers.h"
 #include "XvfbServer.h"
@@ -216,7 +217,12 @@ protected:
         store.setValue(QStringLiteral("ipAddress"), address());
         store.setValue(QStringLiteral("translationLanguage"), QStringLiteral("en"));
     }
-    void TearDown() override { sim.Stop(); }
+    void TearDown() override
+    {
+        sim.Stop();
+        // What the programs killed here left (their single-instance and hand-over segments).
+        testsupport::removeIpcLeftovers(root + QStringLiteral("/tmp"));
+    }
 
     QString address() const { return QStringLiteral("127.0.0.1:%1").arg(sim.port()); }
     QStringList args() const { return {QStringLiteral("--address"), address()}; }
@@ -587,6 +593,7 @@ protected:
     {
         sim.Stop();
         answers.reset();
+        testsupport::removeIpcLeftovers(root + QStringLiteral("/tmp"));
     }
     QString address() const { return QStringLiteral("127.0.0.1:%1").arg(sim.port()); }
 

@@ -28,6 +28,7 @@ inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdS
 namespace vp {
 
 using testsupport::settle;
+using testsupport::waitOffTheLoop;
 using testsupport::waitUntil;
 
 struct Layout {

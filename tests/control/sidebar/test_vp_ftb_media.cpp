@@ -257,6 +257,8 @@ TEST_F(MediaFixture, ListsClipsThenStillsAndSelectingSendsTheMatchingSource)
 
 TEST_F(MediaFixture, ABurstOfNameReportsRebuildsTheListOnceAfterTheTimer)
 {
+    // Let the rebuild that the flush's own name reports started run first.
+    ASSERT_TRUE(waitUntil([&] { return !models[0]->listTimer()->isActive(); }));
     QSignalSpy lists(models[0], &SidebarModelMediaPlayer::mediaListChanged);
     QSignalSpy selection(models[0], &SidebarModelMediaPlayer::mediaChanged);
     std::vector<sim::Bytes> burst;
@@ -265,6 +267,14 @@ TEST_F(MediaFixture, ABurstOfNameReportsRebuildsTheListOnceAfterTheTimer)
         burst.push_back(stillEntry(i, "S" + std::to_string(i), true));
     burst.push_back(clipStatus(1, "<b>C</b>", true));
     conn->sim().SendAtoms(burst);
+    // The burst's reports reach the model in one pass of the event loop, as from a switcher that
+    // sends them together: the library has handled the burst, and queued its reports, once it
+    // has handled what the switcher sends after it (the other player's new source).
+    ASSERT_EQ(players[1]->SetSource(kVynMediaPlayerSourceTypeStill, 7), S_OK);
+    ASSERT_TRUE(waitOffTheLoop([&] {
+        uint32_t t = 0, i = 0;
+        return players[1]->GetSource(&t, &i) == S_OK && t == kVynMediaPlayerSourceTypeStill && i == 7;
+    }));
     ASSERT_TRUE(waitUntil([&] { return models[0]->listTimer()->isActive() || lists.count() > 0; }));
     ASSERT_TRUE(waitUntil([&] { return lists.count() > 0; }));
     settle(100);

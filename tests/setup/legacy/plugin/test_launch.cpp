@@ -6,6 +6,7 @@
 #include "ExternalApp.h"
 #include "FakeLegacyDevices.h"
 #include "IxorConnection.h"
+#include "IpcLeftovers.h"
 #include "IxorFamily.h"
 #include "LegacyCardDialogs.h"
 #include "LegacyUnitSim.h"
@@ -260,40 +261,36 @@ TEST_F(LegacyLaunch, OnlyANetworkHalfLaunchesAndANewerUnitGetsTheNotice)
 
 namespace {
 
-std::set<std::string> segmentsCreatedBy(qint64 pid)
+// The segments that process `pid` made since `since`: a segment a process of the same number made
+// before (the numbers wrap) and left behind is not the child's.
+std::set<long> segmentsCreatedBy(qint64 pid, std::time_t since)
 {
-    QProcess ipcs;
-    ipcs.start(QStringLiteral("ipcs"), {QStringLiteral("-m"), QStringLiteral("-p")});
-    std::set<std::string> ids;
-    if (!ipcs.waitForFinished(10000))
-        return ids;
-    for (const QByteArray& line : ipcs.readAllStandardOutput().split('\n')) {
-        const QList<QByteArray> f = line.simplified().split(' ');
-        // shmid owner cpid lpid
-        if (f.size() >= 4 && f[2].toLongLong() == pid)
-            ids.insert(f[0].toStdString());
-    }
+    std::set<long> ids;
+    for (const testsupport::SharedMemorySegment& s : testsupport::sharedMemorySegments())
+        if (s.creatorPid == pid && s.created >= since)
+            ids.insert(s.id);
     return ids;
 }
 
 } // namespace
 
 // Runs a launch in a child process under its own key, then checks that no segment of the child
-// is left: neither under the key nor any that the child created (ipcs).
+// is left: neither under the key nor any that the child created.
 TEST(LegacyHandOver, NoSegmentIsLeftBehind)
 {
     if (qEnvironmentVariableIsSet("IXOR_TEST_HANDOVER_UID"))
         GTEST_SKIP() << "inside the child run";
-    QProcess probeTool;
-    probeTool.start(QStringLiteral("ipcs"), {QStringLiteral("-m")});
-    if (!probeTool.waitForFinished(10000) || probeTool.exitCode() != 0)
-        GTEST_SKIP() << "no ipcs";
+    bool readable = false;
+    testsupport::sharedMemorySegments(&readable);
+    if (!readable)
+        GTEST_SKIP() << "no /proc/sysvipc/shm";
     const long uid = 3600000L + long(getpid());
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("IXOR_TEST_HANDOVER_UID"), QString::number(uid));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     child.setProcessEnvironment(env);
+    const std::time_t started = std::time(nullptr);
     child.start(QCoreApplication::applicationFilePath(),
                 {QStringLiteral("--gtest_filter=LegacyLaunch.CurrentSwitcherHandsOverItsAddressAndStartsTheProgram")});
     ASSERT_TRUE(child.waitForStarted(10000));
@@ -301,7 +298,7 @@ TEST(LegacyHandOver, NoSegmentIsLeftBehind)
     ASSERT_TRUE(child.waitForFinished(60000));
     EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardOutput().toStdString();
     EXPECT_TRUE(child.readAllStandardOutput().contains("[  PASSED  ] 1 test"));
-    EXPECT_TRUE(segmentsCreatedBy(pid).empty());
+    EXPECT_TRUE(segmentsCreatedBy(pid, started).empty());
     setKeyUserIdOverride(uid);
     QSharedMemory probe(SharedIpAddress::handOverKey());
     EXPECT_FALSE(probe.attach());
