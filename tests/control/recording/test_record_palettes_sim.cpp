@@ -656,6 +656,9 @@ TEST_F(Palettes, ImportedServiceAndCatalogueChangeReselect)
     emit menu.streamingServiceImported("Charlie");
     ASSERT_TRUE(waitUntil([&] { return r.count("SAth") == 1; }));
     EXPECT_EQ(setupWire(*r.sim)[1], "service=Charlie");
+    // The switcher's answer is in before the status below: it is sent from another thread, and
+    // could otherwise overtake it.
+    ASSERT_TRUE(waitUntil([&] { return r.holds("Charlie", nullptr); }));
     // While streaming an import changes nothing.
     r.answers->SetStreamStatus(0x0004);
     ASSERT_TRUE(waitUntil([&] { return p.streamState() == VynFourCC("rtss"); }));
