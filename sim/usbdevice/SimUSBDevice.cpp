@@ -118,6 +118,9 @@ SimUSBDevice::SimUSBDevice(uint16_t productId, Vyn::Loopback::TunnelPeer* switch
 SimUSBDevice::~SimUSBDevice()
 {
     device_->pullCable();
+    // The setup port's readers end their streams on the device's tunnel: they are joined while
+    // the device is still there.
+    setup_.reset();
     device_->Release();
 }
 
