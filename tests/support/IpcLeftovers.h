@@ -24,7 +24,6 @@ namespace testsupport {
 struct SharedMemorySegment {
     long id = 0;
     long creatorPid = 0;
-    long attachments = 0;
     std::time_t created = 0;
 };
 
@@ -41,10 +40,10 @@ inline std::vector<SharedMemorySegment> sharedMemorySegments(bool* ok = nullptr)
     // key shmid perms size cpid lpid nattch uid gid cuid cgid atime dtime ctime ...
     if (std::fgets(line, sizeof line, f)) {
         while (std::fgets(line, sizeof line, f)) {
-            long key, id, perms, size, cpid, lpid, nattch, uid, gid, cuid, cgid, atime, dtime, ctime;
-            if (std::sscanf(line, "%ld %ld %ld %ld %ld %ld %ld %ld %ld %ld %ld %ld %ld %ld", &key, &id, &perms,
-                            &size, &cpid, &lpid, &nattch, &uid, &gid, &cuid, &cgid, &atime, &dtime, &ctime) == 14)
-                out.push_back({id, cpid, nattch, std::time_t(ctime)});
+            long id, cpid, ctime;
+            if (std::sscanf(line, "%*ld %ld %*ld %*ld %ld %*ld %*ld %*ld %*ld %*ld %*ld %*ld %*ld %ld", &id, &cpid,
+                            &ctime) == 3)
+                out.push_back({id, cpid, std::time_t(ctime)});
         }
     }
     std::fclose(f);
