@@ -3,6 +3,7 @@
 // clips, still 0, still 2 and clip 1 (three frames and audio) stored at the start.
 #pragma once
 
+#include "APIFrame.h"
 #include "InitialState.h"
 #include "MediaTestSupport.h"
 #include "MediaTransferQueue.h"
@@ -17,6 +18,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 
 namespace modeltest {
@@ -110,6 +112,28 @@ private:
     bool m_held = false;
 };
 
+// A cached frame's thumbnail shows the frame as it came until the cache has written it to its
+// file, and the file's picture after: the switcher's 4:2:2 frames change a little on their way
+// through RGB, and a thumbnail may be read on either side of the write.
+struct ThumbnailPictures {
+    QImage downloaded, fromFile;
+
+    static ThumbnailPictures of(IVynSwitcher* root, const COMPtr<IVynSwitcherFrame>& frame)
+    {
+        ThumbnailPictures p;
+        const APIFrame source(root, frame.get());
+        p.downloaded = source.toImage();
+        QTemporaryDir folder;
+        const QString path = folder.filePath("frame.png");
+        APIFrame back(root);
+        if (folder.isValid() && source.toFile(path) && back.fromFile(path))
+            p.fromFile = back.toImage();
+        return p;
+    }
+    bool valid() const { return !downloaded.isNull() && !fromFile.isNull(); }
+    bool shownBy(const QImage& image) const { return !image.isNull() && (image == downloaded || image == fromFile); }
+};
+
 // The session, the cache and the queue bound to it; unbound in reverse order.
 class Bound {
 public:
@@ -157,6 +181,19 @@ public:
         sim::StoredItem item;
         if (sim::FindSimStoredItem(session.sim(), sim::ItemKey(0, 0, slot), item))
             session.sim().SendAtom(sim::BuildFrameEntry(0, slot, true, item.hash, name));
+    }
+    // The pictures a thumbnail of a stored frame may show (clip N's frames are in store N + 1).
+    ThumbnailPictures storedPictures(uint16_t store, uint32_t slot)
+    {
+        sim::StoredItem item;
+        COMPtr<IVynSwitcherFrame> frame;
+        void* bytes = nullptr;
+        if (!sim::FindSimStoredItem(session.sim(), sim::ItemKey(0, store, slot), item) ||
+            session.pool()->CreateFrame(VynFourCC("yuva"), 720, 576, frame.out()) != 0 || !frame ||
+            frame->GetBytes(&bytes) < 0 || !bytes || item.bytes.size() != size_t(frame->GetRowBytes()) * 576)
+            return {};
+        std::memcpy(bytes, item.bytes.data(), item.bytes.size());
+        return ThumbnailPictures::of(root(), frame);
     }
     // Downloads a still or a clip's frames into the cache and waits for the end.
     bool fetchStill(unsigned index)

@@ -171,11 +171,11 @@ TEST_F(PlayerModels, TheThumbnailIsTheCachedFrameAndNullWithoutOne)
 {
     MediaPlayerModel* m = make(0);
     QSignalSpy preview(m, &MediaPlayerModel::previewChanged);
+    const modeltest::ThumbnailPictures logo = bound->storedPictures(0, 0);
+    ASSERT_TRUE(logo.valid());
     ASSERT_TRUE(bound->fetchStill(0));
-    const QImage expected = APIFrame(bound->root(), TransferCache::getInstance()->getStill(0).get()).toImage();
-    ASSERT_FALSE(expected.isNull());
     ASSERT_TRUE(waitUntil([&] { return !preview.isEmpty() && !preview.last()[0].value<QImage>().isNull(); }, 10000));
-    EXPECT_EQ(preview.last()[0].value<QImage>(), expected);
+    EXPECT_TRUE(logo.shownBy(preview.last()[0].value<QImage>()));
 
     // An empty still gives no thumbnail.
     MediaPlayerModel* other = make(1);
@@ -191,15 +191,15 @@ TEST_F(PlayerModels, TheThumbnailComesWhileQtsGlobalPoolIsBusy)
 {
     MediaPlayerModel* m = make(0);
     QSignalSpy preview(m, &MediaPlayerModel::previewChanged);
+    const modeltest::ThumbnailPictures logo = bound->storedPictures(0, 0);
+    ASSERT_TRUE(logo.valid());
     ASSERT_TRUE(bound->fetchStill(0));
-    const QImage expected = APIFrame(bound->root(), TransferCache::getInstance()->getStill(0).get()).toImage();
-    ASSERT_FALSE(expected.isNull());
-    ASSERT_TRUE(waitUntil([&] { return !preview.isEmpty() && preview.last()[0].value<QImage>() == expected; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return !preview.isEmpty() && logo.shownBy(preview.last()[0].value<QImage>()); }, 10000));
     modeltest::GlobalPoolHeld busy;
     ASSERT_TRUE(busy.held());
     preview.clear();
     m->updatePreviewAsync(kVynMediaPlayerSourceTypeStill, 0);
-    EXPECT_TRUE(waitUntil([&] { return !preview.isEmpty() && preview.last()[0].value<QImage>() == expected; }, 10000));
+    EXPECT_TRUE(waitUntil([&] { return !preview.isEmpty() && logo.shownBy(preview.last()[0].value<QImage>()); }, 10000));
 }
 
 TEST_F(PlayerModels, AClipShowsItsMiddleFrameAndAnEmptyClipNone)
@@ -212,10 +212,10 @@ TEST_F(PlayerModels, AClipShowsItsMiddleFrameAndAnEmptyClipNone)
     auto download = ClipTransfer::Download(1, true);
     ASSERT_TRUE(TransferQueue::GetInstance()->queue(download));
     ASSERT_TRUE(waitUntil([&] { return !preview.isEmpty() && !preview.last()[0].value<QImage>().isNull(); }, 20000));
-    const QImage middle = APIFrame(bound->root(), TransferCache::getInstance()->getClipFrame(1, 1).get()).toImage();
-    ASSERT_FALSE(middle.isNull());
-    EXPECT_EQ(preview.last()[0].value<QImage>(), middle);
-    EXPECT_NE(middle, APIFrame(bound->root(), TransferCache::getInstance()->getClipFrame(1, 0).get()).toImage());
+    const modeltest::ThumbnailPictures middle = bound->storedPictures(2, 1);
+    ASSERT_TRUE(middle.valid());
+    EXPECT_TRUE(middle.shownBy(preview.last()[0].value<QImage>()));
+    EXPECT_FALSE(bound->storedPictures(2, 0).shownBy(preview.last()[0].value<QImage>()));
     // An empty clip asks for no frame.
     EXPECT_TRUE(MediaPlayerModel::updateClipPreviewBlocking(TransferCache::getInstance(), COMPtr<IVynSwitcher>(bound->root()), 0, -1).isNull());
 }

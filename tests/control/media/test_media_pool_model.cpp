@@ -115,6 +115,24 @@ protected:
     std::unique_ptr<Journal> journal;
 };
 
+// The newest (index, picture) a preview spy carried for one index; false when none came.
+bool newestFor(const QSignalSpy& spy, int index, QImage* picture)
+{
+    for (int i = spy.size() - 1; i >= 0; --i)
+        if (spy[i][0].toInt() == index) {
+            *picture = spy[i][1].value<QImage>();
+            return true;
+        }
+    return false;
+}
+
+// Whether the newest picture the spy carried for the index is one the thumbnail may show.
+bool shows(const QSignalSpy& spy, int index, const modeltest::ThumbnailPictures& pictures)
+{
+    QImage picture;
+    return newestFor(spy, index, &picture) && pictures.shownBy(picture);
+}
+
 } // namespace
 
 TEST_F(PoolModel, BindingEmitsSetupFirstThenReplaysInOrder)
@@ -274,12 +292,10 @@ TEST_F(PoolModel, ThumbnailsAreTheCachedFramesAndOnlyTheNewestIsDelivered)
     bind();
     QSignalSpy still(model.get(), &MediaPoolModel::stillPreviewChanged);
     QSignalSpy clip(model.get(), &MediaPoolModel::clipPreviewChanged);
+    const modeltest::ThumbnailPictures logo = bound->storedPictures(0, 0);
+    ASSERT_TRUE(logo.valid());
     ASSERT_TRUE(bound->fetchStill(0));
-    const QImage expected = APIFrame(bound->root(), TransferCache::getInstance()->getStill(0).get()).toImage();
-    ASSERT_FALSE(expected.isNull());
-    ASSERT_TRUE(waitUntil([&] {
-        return !still.isEmpty() && still.last()[0].toInt() == 0 && still.last()[1].value<QImage>() == expected;
-    }, 10000)) << [&] {
+    ASSERT_TRUE(waitUntil([&] { return shows(still, 0, logo); }, 10000)) << [&] {
         std::string out;
         for (const auto& s : still)
             out += std::to_string(s[0].toInt()) + (s[1].value<QImage>().isNull() ? " null; " : " image; ");
@@ -306,11 +322,9 @@ TEST_F(PoolModel, ThumbnailsAreTheCachedFramesAndOnlyTheNewestIsDelivered)
     // A clip's thumbnail comes with its middle frame.
     auto download = ClipTransfer::Download(1, true);
     ASSERT_TRUE(TransferQueue::GetInstance()->queue(download));
-    ASSERT_TRUE(waitUntil([&] {
-        return !clip.isEmpty() && clip.last()[0].toInt() == 1 && !clip.last()[1].value<QImage>().isNull();
-    }, 20000));
-    const QImage middle = APIFrame(bound->root(), TransferCache::getInstance()->getClipFrame(1, 1).get()).toImage();
-    EXPECT_EQ(clip.last()[1].value<QImage>(), middle);
+    const modeltest::ThumbnailPictures middle = bound->storedPictures(2, 1);
+    ASSERT_TRUE(middle.valid());
+    EXPECT_TRUE(waitUntil([&] { return shows(clip, 1, middle); }, 20000));
 
     // A rebinding drops the requests still running.
     still.clear();
@@ -325,33 +339,32 @@ TEST_F(PoolModel, AThumbnailComesWhileQtsGlobalPoolIsBusy)
 {
     bind();
     QSignalSpy still(model.get(), &MediaPoolModel::stillPreviewChanged);
+    const modeltest::ThumbnailPictures logo = bound->storedPictures(0, 0);
+    ASSERT_TRUE(logo.valid());
     ASSERT_TRUE(bound->fetchStill(0));
-    const QImage expected = APIFrame(bound->root(), TransferCache::getInstance()->getStill(0).get()).toImage();
-    ASSERT_FALSE(expected.isNull());
-    ASSERT_TRUE(waitUntil([&] {
-        return !still.isEmpty() && still.last()[0].toInt() == 0 && still.last()[1].value<QImage>() == expected;
-    }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return shows(still, 0, logo); }, 10000));
     modeltest::GlobalPoolHeld busy;
     ASSERT_TRUE(busy.held());
     still.clear();
     QMetaObject::invokeMethod(model.get(), "updateStillPreview", Q_ARG(int, 0));
-    EXPECT_TRUE(waitUntil([&] {
-        return !still.isEmpty() && still.last()[0].toInt() == 0 && still.last()[1].value<QImage>() == expected;
-    }, 10000));
+    EXPECT_TRUE(waitUntil([&] { return shows(still, 0, logo); }, 10000));
 }
 
 TEST_F(PoolModel, AFailedClipUploadClearsTheThumbnail)
 {
-    bind();
     QSignalSpy clip(model.get(), &MediaPoolModel::clipPreviewChanged);
     QSignalSpy progress(model.get(), &MediaPoolModel::clipProgressChanged);
+    bind();
+    // The binding's own thumbnails of both clips come first.
+    QImage picture;
+    ASSERT_TRUE(waitUntil([&] { return newestFor(clip, 0, &picture) && newestFor(clip, 1, &picture); }));
+    clip.clear();
     const QString broken = queuetest::writeBytes(files.path(), "broken.png", "not a picture");
     model->clipUrlsDropped(1, {QUrl::fromLocalFile(broken)});
     ASSERT_EQ(clips.size(), 1);
     ASSERT_TRUE(waitUntil([&] { return !progress.isEmpty() && progress.last()[1].toDouble() == -1.0; }, 20000));
-    ASSERT_FALSE(clip.isEmpty());
-    EXPECT_EQ(clip.last()[0].toInt(), 1);
-    EXPECT_TRUE(clip.last()[1].value<QImage>().isNull());
+    ASSERT_TRUE(newestFor(clip, 1, &picture));
+    EXPECT_TRUE(picture.isNull());
 }
 
 TEST_F(PoolModel, TransferEndsSetProgressAndTheAudioThumbnail)
