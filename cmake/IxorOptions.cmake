@@ -72,6 +72,15 @@ option(IXOR_SPLIT_DWARF "Debug information in .dwo files beside the objects" ON)
 if(IXOR_SPLIT_DWARF AND CMAKE_BUILD_TYPE MATCHES "^(RelWithDebInfo|Debug)$")
   add_compile_options(-gsplit-dwarf)
 endif()
+# The debug information names the clone's files relative to the build folder, the same in every
+# clone: ccache serves a fresh clone objects compiled in another (CCACHE_NOHASHDIR), whose paths
+# would name that other clone. gdb run in the build folder finds the sources and .dwo files.
+file(RELATIVE_PATH IXOR_SOURCE_FROM_BUILD ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR})
+if(IXOR_SOURCE_FROM_BUILD STREQUAL "")
+  set(IXOR_SOURCE_FROM_BUILD .)
+endif()
+add_compile_options(-fdebug-prefix-map=${CMAKE_SOURCE_DIR}=${IXOR_SOURCE_FROM_BUILD}
+                    -fdebug-prefix-map=${CMAKE_BINARY_DIR}=.)
 # What debug information stays in objects, .dwo files and linked files is compressed (the name
 # indexes that split DWARF adds shrink tenfold); gdb, the sanitizers and addr2line read it as is.
 add_compile_options(-gz)
