@@ -7,6 +7,8 @@
 # once a header differs) does not hold.
 #
 #   ixor_clone_path_definitions()   called once every target is defined
+#
+# The clone_paths test checks the compile commands as they were generated.
 
 # Whether the definition's value names a place in the clone, into <out>.
 function(ixor_names_clone_path value out)
@@ -68,4 +70,9 @@ function(ixor_clone_path_definitions)
       target_compile_options(${target} PRIVATE "SHELL:-include ${header}")
     endforeach()
   endforeach()
+  if(IXOR_BUILD_TESTS AND IXOR_PYTHON3 AND CMAKE_EXPORT_COMPILE_COMMANDS)
+    add_test(NAME clone_paths COMMAND ${IXOR_PYTHON3} ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/check_clone_paths.py
+             ${CMAKE_BINARY_DIR}/compile_commands.json ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR})
+    set_tests_properties(clone_paths PROPERTIES LABELS unit)
+  endif()
 endfunction()
