@@ -7,17 +7,15 @@
 
 option(IXOR_TEST_PCH "Test programs share precompiled headers" ON)
 
-if(IXOR_BUILD_TESTS AND NOT IXOR_FUZZ)
-  # Qt's test module defines the build folder for every program that links it (QFINDTESTDATA,
-  # which no test uses): the folder would be part of every test's compile command. Found here
-  # first, the one Qt5::Test target serves every folder below.
-  find_package(Qt5 QUIET COMPONENTS Test)
-  if(TARGET Qt5::Test)
-    get_target_property(definitions Qt5::Test INTERFACE_COMPILE_DEFINITIONS)
-    if(definitions)
-      list(FILTER definitions EXCLUDE REGEX "^QT_TESTCASE_BUILDDIR=")
-      set_property(TARGET Qt5::Test PROPERTY INTERFACE_COMPILE_DEFINITIONS ${definitions})
-    endif()
+# Qt's test module defines the build folder for every program that links it (QFINDTESTDATA,
+# which no test uses): the folder would be part of every such compile command, in every tree (the
+# simulators link it too). Found here first, the one Qt5::Test target serves every folder below.
+find_package(Qt5 QUIET COMPONENTS Test)
+if(TARGET Qt5::Test)
+  get_target_property(definitions Qt5::Test INTERFACE_COMPILE_DEFINITIONS)
+  if(definitions)
+    list(FILTER definitions EXCLUDE REGEX "^QT_TESTCASE_BUILDDIR=")
+    set_property(TARGET Qt5::Test PROPERTY INTERFACE_COMPILE_DEFINITIONS ${definitions})
   endif()
 endif()
 
