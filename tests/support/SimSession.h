@@ -1,5 +1,5 @@
 // A session with the simulated switcher for tests on the Qt event loop: the real library loaded at
-// run time (IXOR_API_MODULE unless the environment names another), the simulator with its full
+// run time (the build tree's unless the environment names another), the simulator with its full
 // answer set, the library's root connected to it, and the waits of Waits.h. Header-only.
 #pragma once
 
@@ -45,8 +45,10 @@ inline QApplication& sharedApp(const char* name)
 // point cannot be loaded; `where` receives the place tried.
 inline IVynSwitcherDiscovery* loadDiscovery(std::string* where = nullptr)
 {
-    setenv(Vyn::Platform::environmentVariable(Vyn::Platform::Location::ApiBundle), IXOR_API_MODULE, 0);
+    // Found by the platform layer, which knows the build tree: no source that includes this header
+    // names the clone, so ccache serves it to another clone. Processes the test starts get it too.
     const std::string path = Vyn::Platform::path(Vyn::Platform::Location::ApiBundle);
+    setenv(Vyn::Platform::environmentVariable(Vyn::Platform::Location::ApiBundle), path.c_str(), 0);
     if (where)
         *where = path;
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
