@@ -1,17 +1,27 @@
 // The tests' application objects are never destroyed, so the transfer cache would outlive the
 // last test: its worker could still be clearing the cache folder (each fixture unbinds the cache
-// as it ends) while exit destroys Qt's globals. Any program that includes this stops the cache's
-// worker and readers once its tests have run and before it exits (the cache object stays).
+// as it ends) while exit destroys Qt's globals, and so could a queue's file load on Qt's global
+// pool (the application's destructor would wait for that pool). Any program that includes this
+// waits for the pool and stops the cache's worker and readers once its tests have run and before
+// it exits (the cache object stays).
 #pragma once
 
 #include "TransferCache.h"
+
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
 namespace mediatest {
 
 class CacheEndsWithTheTests : public ::testing::EmptyTestEventListener {
-    void OnTestProgramEnd(const ::testing::UnitTest&) override { TransferCache::stopInstance(); }
+    void OnTestProgramEnd(const ::testing::UnitTest&) override
+    {
+        // None once an application object has ended (its destructor waited for the pool).
+        if (QThreadPool* pool = QThreadPool::globalInstance())
+            pool->waitForDone();
+        TransferCache::stopInstance();
+    }
 };
 
 inline const bool kCacheEndsWithTheTests = [] {
