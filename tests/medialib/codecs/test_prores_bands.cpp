@@ -18,6 +18,7 @@ extern "C" {
 #include <cstring>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace Vyn::VideoCodec;
@@ -116,53 +117,58 @@ struct Shape {
     unsigned w, h;
 };
 
-class ProResBands : public ::testing::TestWithParam<Shape> {};
+// A picture shape, the cores the bands are cut for and whether the session has an allocator: each
+// combination a case of its own, so that no case runs long (a large frame's encodes take seconds).
+using Case = std::tuple<Shape, int, bool>;
+
+class ProResBands : public ::testing::TestWithParam<Case> {};
 
 TEST_P(ProResBands, JoinedFramesEqualOneEncoderOfTheWholeFrame)
 {
-    const Shape s = GetParam();
-    // Bands of several rows and of few, whatever cores the machine has.
-    for (int cores : {8, 3}) {
-        av_cpu_force_count(cores);
-        for (bool withAllocator : {true, false}) {
-            SCOPED_TRACE(std::to_string(s.w) + "x" + std::to_string(s.h) + ", " + std::to_string(cores) + " cores" +
-                         (withAllocator ? ", allocator" : ", no allocator"));
-            HeapAllocator allocator;
-            Collected got;
-            std::unique_ptr<CompressionSession> session;
-            ASSERT_EQ(0, CompressionSession::Create(s.w, s.h, FourCC("apcn"), 1001, 30000,
-                                                    withAllocator ? &allocator : nullptr, collect, &got, session));
-            ASSERT_EQ(0, session->SetProperty(Property::FieldCount, 1));
-            ASSERT_EQ(0, session->SetProperty(Property::ColorPrimaries, kPrimariesITU_R_709_2));
-            ASSERT_EQ(0, session->SetProperty(Property::TransferFunction, kTransferITU_R_709_2));
-            ASSERT_EQ(0, session->SetProperty(Property::YCbCrMatrix, kMatrixITU_R_709_2));
-            for (int64_t i = 0; i < 2; ++i) {
-                const std::vector<uint8_t> frame = v210Frame(s.w, s.h, uint32_t(i + s.h));
-                bool async = true;
-                ASSERT_EQ(0, session->EncodeFrame(frame.data(), FourCC("v210"), s.w, s.h, v210Row(s.w), i * 1001, 1001,
-                                                  nullptr, &async));
-                EXPECT_FALSE(async);
-                ASSERT_EQ(1u, got.frames.count(i * 1001)) << "frame " << i << " not delivered";
-                const std::vector<uint8_t> expected = wholeFrameEncode(frame, s.w, s.h, i * 1001);
-                ASSERT_FALSE(expected.empty());
-                const std::vector<uint8_t>& joined = got.frames[i * 1001];
-                ASSERT_EQ(expected.size(), joined.size()) << "frame " << i;
-                EXPECT_TRUE(expected == joined) << "frame " << i << " differs from the whole-frame encoder's";
-            }
-            EXPECT_EQ(0, session->CompleteFrames());
-            EXPECT_EQ(0, got.status);
-        }
+    const Shape s = std::get<0>(GetParam());
+    const int cores = std::get<1>(GetParam());
+    const bool withAllocator = std::get<2>(GetParam());
+    av_cpu_force_count(cores);
+    HeapAllocator allocator;
+    Collected got;
+    std::unique_ptr<CompressionSession> session;
+    ASSERT_EQ(0, CompressionSession::Create(s.w, s.h, FourCC("apcn"), 1001, 30000, withAllocator ? &allocator : nullptr,
+                                            collect, &got, session));
+    ASSERT_EQ(0, session->SetProperty(Property::FieldCount, 1));
+    ASSERT_EQ(0, session->SetProperty(Property::ColorPrimaries, kPrimariesITU_R_709_2));
+    ASSERT_EQ(0, session->SetProperty(Property::TransferFunction, kTransferITU_R_709_2));
+    ASSERT_EQ(0, session->SetProperty(Property::YCbCrMatrix, kMatrixITU_R_709_2));
+    for (int64_t i = 0; i < 2; ++i) {
+        const std::vector<uint8_t> frame = v210Frame(s.w, s.h, uint32_t(i + s.h));
+        bool async = true;
+        ASSERT_EQ(0, session->EncodeFrame(frame.data(), FourCC("v210"), s.w, s.h, v210Row(s.w), i * 1001, 1001, nullptr,
+                                          &async));
+        EXPECT_FALSE(async);
+        ASSERT_EQ(1u, got.frames.count(i * 1001)) << "frame " << i << " not delivered";
+        const std::vector<uint8_t> expected = wholeFrameEncode(frame, s.w, s.h, i * 1001);
+        ASSERT_FALSE(expected.empty());
+        const std::vector<uint8_t>& joined = got.frames[i * 1001];
+        ASSERT_EQ(expected.size(), joined.size()) << "frame " << i;
+        EXPECT_TRUE(expected == joined) << "frame " << i << " differs from the whole-frame encoder's";
     }
+    EXPECT_EQ(0, session->CompleteFrames());
+    EXPECT_EQ(0, got.status);
     av_cpu_force_count(0);
 }
 
 // 1080 rows leave half a macroblock row at the bottom; 720 and 1088 split into whole rows;
 // 486 rows of SD, 32 (two rows), 16 (one row: no bands) and an odd width.
+// Bands of several rows and of few (8 and 3 cores), whatever cores the machine has.
 INSTANTIATE_TEST_SUITE_P(Heights, ProResBands,
-                         ::testing::Values(Shape{1920, 1080}, Shape{1280, 720}, Shape{1920, 1088}, Shape{720, 486},
-                                           Shape{320, 32}, Shape{320, 16}, Shape{366, 250}),
-                         [](const ::testing::TestParamInfo<Shape>& i) {
-                             return std::to_string(i.param.w) + "x" + std::to_string(i.param.h);
+                         ::testing::Combine(::testing::Values(Shape{1920, 1080}, Shape{1280, 720}, Shape{1920, 1088},
+                                                              Shape{720, 486}, Shape{320, 32}, Shape{320, 16},
+                                                              Shape{366, 250}),
+                                            ::testing::Values(8, 3), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<Case>& i) {
+                             const Shape& s = std::get<0>(i.param);
+                             return std::to_string(s.w) + "x" + std::to_string(s.h) + "_" +
+                                    std::to_string(std::get<1>(i.param)) + "cores" +
+                                    (std::get<2>(i.param) ? "_allocator" : "_noallocator");
                          });
 
 } // namespace
