@@ -41,6 +41,7 @@
 #include <QTimer>
 #include <QtTest/qtestspontaneevent.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -658,6 +659,12 @@ TEST_F(CameraPageSim, AWheelDragOnTheFullPanelSendsLiftCommandsAndTheCompactPane
     QObject::connect(panel(), &CameraControlColourAdjustFull::liftYCbCrChanged, &ctx, [&] { order.push_back("chroma"); });
     QObject::connect(panel(), &CameraControlColourAdjustFull::colourCategoryChanged, &ctx,
                      [&] { order.push_back("category"); });
+    // The page's first sweep over the cameras ends with the last camera's 11.0: once it is in, no
+    // lift command of the sweep can arrive after the recording is cleared.
+    ASSERT_TRUE(waitUntil([&] {
+        const std::vector<Command> last = commandsAt("11.0");
+        return std::any_of(last.begin(), last.end(), [](const Command& x) { return x.device == kCameras; });
+    })) << "the page's sweep over the cameras did not end";
     session->sim().ClearRecording();
     const QPointF c = wheel->centre();
     mouse(QEvent::MouseButtonPress, wheel, c, Qt::ShiftModifier);
