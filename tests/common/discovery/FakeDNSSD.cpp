@@ -13,6 +13,7 @@ struct FakeDNSSD::Ref {
     void* context = nullptr;
     int fds[2] = {-1, -1};
     std::deque<std::function<void(Ref*)>> pending;
+    uint64_t epoch = 0; // the reset it was started after
 };
 
 namespace {
@@ -101,7 +102,10 @@ FakeDNSSD& FakeDNSSD::install()
 
 void FakeDNSSD::reset()
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
+    // A reply still running belongs to the requests before the reset: let it end first.
+    m_changed.wait(lock, [this] { return m_processing == 0; });
+    ++m_epoch;
     m_startErrors.clear();
     m_sockFDFails = false;
     m_fullNameFails = false;
@@ -242,6 +246,7 @@ DNSServiceErrorType FakeDNSSD::start(Kind kind, DNSServiceRef* out, uint32_t int
         return kDNSServiceErr_Unknown;
     ::fcntl(ref->fds[0], F_SETFL, O_NONBLOCK);
     ref->info.serial = m_nextSerial++;
+    ref->epoch = m_epoch;
     ref->info.kind = kind;
     ref->info.interfaceIndex = interfaceIndex;
     if (kind == Kind::QueryRecord) {
@@ -275,6 +280,7 @@ int FakeDNSSD::sockFD(DNSServiceRef handle)
 DNSServiceErrorType FakeDNSSD::process(DNSServiceRef handle)
 {
     std::function<void(Ref*)> reply;
+    uint64_t epoch = 0;
     Ref* ref = fromHandle(handle);
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -287,11 +293,16 @@ DNSServiceErrorType FakeDNSSD::process(DNSServiceRef handle)
             return kDNSServiceErr_Unknown;
         reply = std::move(ref->pending.front());
         ref->pending.pop_front();
+        epoch = ref->epoch;
+        ++m_processing;
     }
     reply(ref);
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        ++m_delivered;
+        // Replies to requests of before the last reset are not counted: the counts are the case's own.
+        if (epoch == m_epoch)
+            ++m_delivered;
+        --m_processing;
         notifyLocked();
     }
     return kDNSServiceErr_NoError;

@@ -51,7 +51,8 @@ public:
     // Installs the fake as the library's DNS-SD service (once per process) and returns it.
     static FakeDNSSD& install();
 
-    // Clears failures, the simulated network and the request history (live requests stay).
+    // Clears failures, the simulated network and the counters (live requests stay), once no reply
+    // is running. Replies to requests started before it are not counted by deliveredCount().
     void reset();
 
     // Failures injected into the next start calls (0 clears).
@@ -64,7 +65,7 @@ public:
     size_t startedCount(Kind kind);
     // Calls of DNSServiceProcessResult on a deallocated handle, or deallocations of unknown ones.
     size_t misuseCount();
-    // Replies run so far.
+    // Replies run since the last reset to requests started since then.
     size_t deliveredCount();
 
     // Waits until `cond` holds (checked on every change of the fake) or the deadline passes.
@@ -121,6 +122,8 @@ private:
     bool m_fullNameFails = false;
     size_t m_misuse = 0;
     size_t m_delivered = 0;
+    size_t m_processing = 0; // replies running now
+    uint64_t m_epoch = 0;    // resets so far
     std::vector<Service> m_services;
     std::map<std::string, std::vector<std::array<uint8_t, 4>>> m_hosts;
 };

@@ -53,9 +53,9 @@ class Requests : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        fake.reset();
         // The fake is one per program: an earlier case's requests may still be ending.
         ASSERT_TRUE(fake.waitFor([&] { return fake.liveCount() == 0; })) << "requests left live by an earlier case";
+        fake.reset();
         baseLive = fake.liveCount();
     }
     void TearDown() override { EXPECT_EQ(fake.misuseCount(), 0u); }

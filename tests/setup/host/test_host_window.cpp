@@ -656,6 +656,14 @@ QString ownLoopbackAddress()
     return QStringLiteral("127.%1.%2.%3").arg(2 + ((pid >> 16) & 0x3F)).arg((pid >> 8) & 0xFF).arg(pid & 0xFF);
 }
 
+// An address of this process's that no test's responder uses: above the range of ownLoopbackAddress()
+// (the next address there is another test process's, which may be answering).
+QString unansweredLoopbackAddress()
+{
+    const unsigned pid = static_cast<unsigned>(getpid());
+    return QStringLiteral("127.%1.%2.%3").arg(66 + ((pid >> 16) & 0x3F)).arg((pid >> 8) & 0xFF).arg(pid & 0xFF);
+}
+
 TEST_F(HostWindow, AnAddressAnsweringAFamilysTypeIsOfferedAsAnArrivalAndItsDeviceAppears)
 {
     const QString address = ownLoopbackAddress();
@@ -787,9 +795,8 @@ TEST(HelperInfoQuery, CompletesOnceOnTheGuiThreadWithTheAnswerOrFalseAfterItsTim
     EXPECT_EQ(results[0].info.name, "Queried");
     EXPECT_EQ(results[0].info.port, 9977);
 
-    // Nobody answers on the address next to it.
-    QHostAddress dead(QHostAddress(address).toIPv4Address() + 1);
-    BonjourHelperInfoQuery::query(dead.toString().toStdString(), recorder, 200);
+    // Nobody answers on an address of this process's with no responder.
+    BonjourHelperInfoQuery::query(unansweredLoopbackAddress().toStdString(), recorder, 200);
     ASSERT_TRUE(waitFor([&] { return results.size() == 2; }, 3000));
     EXPECT_FALSE(results[1].complete);
     EXPECT_TRUE(results[1].onGuiThread);
