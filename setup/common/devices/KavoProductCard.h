@@ -13,6 +13,8 @@
 #include "ConnectedDevice.h"
 #include "ProductCard.h"
 
+#include <QStringList>
+
 #include <functional>
 #include <memory>
 
@@ -82,6 +84,7 @@ private:
     int m_attempts = 0;
     bool m_notAnswering = false;
     bool m_reconnecting = false; // the same device connects again under a kept page
+    QStringList m_droppedEdits;  // edits of pages that went with a lost connection
     QMainWindow* m_mainWindow;
     bool m_pagesBuilt = false;
     bool m_compatibleHardware = false;
