@@ -91,11 +91,10 @@ void ConnectionLostDialog::updateDialog()
     QString heading;
     QString body;
     if (m_slow && m_state == ConnectionState::Interrupted) {
-        //: %1 is the device's short model name.
-        heading = tr("The %1 Answers Too Slowly").arg(m_deviceWord);
-        //: %1 is the number of seconds.
-        body = tr("It did not answer within %1 seconds, so the connection was closed. Close this message to connect "
-                  "again.").arg(BlockProtocolClient::kResponseTimeoutMs / 1000);
+        heading = tr("The Device Answers Too Slowly");
+        //: %1 is the device's short model name, %2 a number of seconds.
+        body = tr("Your %1 did not answer within %2 seconds, so the connection was closed. Close this message to "
+                  "connect again.").arg(m_deviceWord, QString::number(BlockProtocolClient::kResponseTimeoutMs / 1000));
     } else if (m_type == ConnectionType::Ethernet && m_state == ConnectionState::Interrupted) {
         heading = tr("Network Disconnected!");
         //: %1 is the device's short model name.

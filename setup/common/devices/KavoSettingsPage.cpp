@@ -431,9 +431,10 @@ void KavoSettingsPage::reportAfterReconnect()
         return;
     m_reportPending = false;
     const QString separator = QStringLiteral(", ");
-    QString text;
+    const QChar newline = QLatin1Char('\n');
+    QString shown;
     if (!tabsListEdits()) {
-        text = m_failure + QLatin1Char('\n') + tr("The device is connected again. Save sends the edits that were not saved.");
+        shown = m_failure + newline + tr("The device is connected again. Save sends the edits that were not saved.");
     } else {
         const QStringList edits = unsavedEdits();
         QStringList held;
@@ -441,10 +442,11 @@ void KavoSettingsPage::reportAfterReconnect()
             if (!edits.contains(name) && !held.contains(name) && !m_refused.contains(name))
                 held << name;
         }
-        text = tr("The connection was lost during Save; the device is connected again.");
+        // What the device holds and what is left: kept for a later loss of the connection.
+        QStringList state;
         if (!held.isEmpty())
             //: %1 lists the settings, as their rows name them
-            text += QLatin1Char('\n') + tr("The device has these changes: %1.").arg(held.join(separator));
+            state << tr("The device has these changes: %1.").arg(held.join(separator));
         if (m_cancelledSave) {
             // Cancelled: what the device does not hold goes back to its values.
             for (int i = 0; i < numTabs(); ++i) {
@@ -453,24 +455,23 @@ void KavoSettingsPage::reportAfterReconnect()
             }
             if (!edits.isEmpty())
                 //: %1 lists the settings, as their rows name them
-                text += QLatin1Char('\n') + tr("Save was cancelled: these show the device's values again: %1.")
-                                                 .arg(edits.join(separator));
+                state << tr("Save was cancelled: these show the device's values again: %1.").arg(edits.join(separator));
         } else if (!edits.isEmpty()) {
             //: %1 lists the settings, as their rows name them
-            text += QLatin1Char('\n') + tr("Save sends the edits the device does not have: %1.").arg(edits.join(separator));
+            state << tr("Save sends the edits the device does not have: %1.").arg(edits.join(separator));
         } else {
-            text += QLatin1Char('\n') + tr("Every change of the Save is on the device.");
+            state << tr("Every change of the Save is on the device.");
         }
+        state << m_notices;
+        m_failure = state.join(newline);
+        shown = tr("The connection was lost during Save; the device is connected again.") + newline + m_failure;
     }
     if (m_device && m_device->lastEndWasTimeout())
         //: %1 is a number of seconds
-        text += QLatin1Char('\n')
+        shown += newline
             + tr("The device answers slowly: an answer that takes more than %1 seconds closes the connection again.")
                   .arg(BlockProtocolClient::kResponseTimeoutMs / 1000);
-    for (const QString& notice : qAsConst(m_notices))
-        text += QLatin1Char('\n') + notice;
-    m_failure = text;
-    showError(text);
+    showError(shown);
 }
 
 void KavoSettingsPage::showNotice(const QString& text)
