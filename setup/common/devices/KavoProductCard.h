@@ -5,7 +5,9 @@
 // are built is tried again with growing pauses, and the connecting page says that the device is
 // not answering once connecting has taken too long. When the connection drops during a Save, the
 // settings page stays with the edits the device did not take while the same connected device
-// connects again (where it can). A plug-in may look at each connection that is made before the
+// connects again (where it can); a device that answered too slowly is tried again with the
+// growing pauses, and the connection-lost dialog says that it answers too slowly. A page built
+// after a lost connection names the edits that went with the page before. A plug-in may look at each connection that is made before the
 // pages are built and take it elsewhere (to a firmware update). The card deletes itself when it
 // closes.
 #pragma once
