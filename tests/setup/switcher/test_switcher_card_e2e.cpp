@@ -618,6 +618,8 @@ TEST_F(SwitcherCardE2E, ADeviceSlowerThanTheAnswerLimitIsShownAsSuch)
         << kept->errorLabel()->text().toStdString();
     EXPECT_TRUE(page->errorLabel()->text().contains("Not known yet whether the device took: Switching Mode"))
         << page->errorLabel()->text().toStdString();
+    // Answers in time from now on: the page connected again stays so.
+    sim.faults().answerDelayMs = 0;
     ASSERT_TRUE(waitUntil([&] { return kept && kept->errorLabel()->text().contains("connected again"); }, 15000));
     const QString report = page->errorLabel()->text();
     EXPECT_TRUE(report.contains("The device has these changes: Switching Mode.")) << report.toStdString();
@@ -627,6 +629,7 @@ TEST_F(SwitcherCardE2E, ADeviceSlowerThanTheAnswerLimitIsShownAsSuch)
     device.reset();
 
     // No Save: the first ping's late answer ends the connection; the dialog tells why.
+    sim.faults().answerDelayMs = 700;
     tab = openCard();
     ASSERT_TRUE(tab);
     static_cast<IxorKavoBonjourConnectedDevice*>(device.get())->getBlockProtocolClient()->setIntervalsForTesting(300, 200);
