@@ -99,6 +99,11 @@ FaultyConnection::FaultyConnection(std::unique_ptr<TCPConnection>&& inner, SimSe
     m_timer.setSingleShot(true);
     QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] { flush(); });
     m_device.m_live.push_back(this);
+    Faults& f = m_device.m_faults;
+    if (f.withholdPrelude > 0) {
+        --f.withholdPrelude;
+        m_withholding = true;
+    }
 }
 
 FaultyConnection::~FaultyConnection()
@@ -132,6 +137,8 @@ void FaultyConnection::setDataReceivedCallback(const DataReceivedCallback& callb
             m_device.record(TranscriptEntry::Received, m_id, std::move(*block));
         });
         m_inLog.reset(); // never let the transcript's own caps hide what the peer sent next
+        if (named && m_device.m_faults.loseAnswerAtClose)
+            m_silenced = true;
         callback(std::move(data));
         m_blocksReceived += ended;
         const int limit = m_device.m_faults.closeAfterBlocks;
@@ -142,7 +149,7 @@ void FaultyConnection::setDataReceivedCallback(const DataReceivedCallback& callb
 
 bool FaultyConnection::sendData(const char* data, size_t length)
 {
-    if (m_closing)
+    if (m_closing || m_silenced)
         return true;
     std::vector<Block> blocks;
     m_outLog.decode(data, length, acceptEverything, [&blocks](Block* block) {
@@ -154,6 +161,14 @@ bool FaultyConnection::sendData(const char* data, size_t length)
         // What went before the end of the prelude goes out; then the device hangs up.
         --f.closeInOpening;
         closeWhenFlushed();
+        return true;
+    }
+    if (m_withholding && !isAnswer(data, length)) {
+        // The prelude and the state blocks before its end are dropped, unrecorded.
+        for (const Block& block : blocks) {
+            if (block.name() == EndPreamble::kBlockName)
+                m_withholding = false;
+        }
         return true;
     }
     for (Block& block : blocks)

@@ -32,6 +32,11 @@ struct Faults {
     // arrives; cleared when it fires, so the next connection takes the same change.
     std::string closeOnSaveBlock;
     int closeInOpening = 0; // the next this many connections close before their prelude ends
+    // The next this many connections never get their prelude; blocks are answered as usual.
+    int withholdPrelude = 0;
+    // A close for a named block (closeAfterBlock, closeOnSaveBlock) comes before the block's
+    // answer: the device has applied it, the host never hears so.
+    bool loseAnswerAtClose = false;
     bool mute = false;          // send nothing at all (a connection accepted meanwhile never gets its preamble)
 };
 
@@ -78,6 +83,8 @@ private:
     BlockProtocol::BlockDecoder m_outLog;
     int m_blocksReceived = 0;
     bool m_closing = false;
+    bool m_withholding = false; // the prelude of this connection is not sent
+    bool m_silenced = false;    // a close is due: nothing more goes out
     std::deque<std::pair<std::string, qint64>> m_outgoing;
     QElapsedTimer m_clock;
     QTimer m_timer;

@@ -50,6 +50,13 @@ int main(int argc, char** argv)
                                             "Close each of the next this many connections before the end of its "
                                             "prelude; later connections are served.",
                                             "count");
+    QCommandLineOption withholdPreludeOption("withhold-prelude",
+                                             "The next this many connections never get their prelude; their blocks "
+                                             "are answered as usual.",
+                                             "count");
+    QCommandLineOption loseAnswerOption("lose-answer-at-close",
+                                        "With --close-after-block or --close-on-save-block: apply the named block "
+                                        "and close before its answer goes out.");
     QCommandLineOption refuseBlockOption("refuse-block",
                                          "Refuse (NAK) changes to the block of this name alone and apply nothing.",
                                          "name");
@@ -86,7 +93,8 @@ int main(int argc, char** argv)
     QCommandLineOption unchangedOption("update-changes-nothing",
                                        "With --legacy-unit: take an update and come back reporting the same release.");
     parser.addOptions({delayOption, refuseOption, closeAfterOption, closeAfterBlockOption, closeOnSaveOption,
-                       closeInOpeningOption, refuseBlockOption, silentForOption});
+                       closeInOpeningOption, refuseBlockOption, silentForOption, withholdPreludeOption,
+                       loseAnswerOption});
     parser.addOptions({legacyOption, languagesOption, legacyUnitOption, uniqueIdOption, outdatedOption, unchangedOption});
     parser.addOptions(
         {addressOption, portOption, noDnsOption, typeOption, nameOption, versionOption, crlfOption, nakOption, silentOption, basicOption, interfacesOption, ferryLinkOption, switcherOption, modelOption, softwareOption, hardwareOption});
@@ -209,6 +217,15 @@ int main(int argc, char** argv)
         }
         device.faults().closeInOpening = count;
     }
+    if (parser.isSet(withholdPreludeOption)) {
+        const int count = parser.value(withholdPreludeOption).toInt(&ok);
+        if (!ok || count < 1) {
+            std::fprintf(stderr, "invalid connection count: %s\n", qPrintable(parser.value(withholdPreludeOption)));
+            return 2;
+        }
+        device.faults().withholdPrelude = count;
+    }
+    device.faults().loseAnswerAtClose = parser.isSet(loseAnswerOption);
     device.faults().refuseBlock = parser.value(refuseBlockOption).toStdString();
     if (parser.isSet(silentForOption)) {
         const int silence = parser.value(silentForOption).toInt(&ok);

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QtGlobal>
 
+#include <atomic>
 #include <set>
 
 using BlockProtocol::Block;
@@ -24,25 +25,31 @@ const std::set<Block>& kProtocolBlocks()
     return blocks;
 }
 
+std::atomic<int> s_preludeTimeoutMs{BlockProtocolClient::kPreludeTimeoutMs};
+
 const char* const kStartSignature =
     "void BlockProtocolClient::start(std::unique_ptr<QIODevice> &&, std::vector<BlockDescription> &&)";
 
 } // namespace
 
 BlockProtocolClient::BlockProtocolClient(QObject* parent)
-    : QObject(parent), m_responseTimer(new QTimer(this)), m_pingTimer(new QTimer(this))
+    : QObject(parent), m_responseTimer(new QTimer(this)), m_pingTimer(new QTimer(this)), m_preludeTimer(new QTimer(this))
 {
     qRegisterMetaType<BlockProtocolClient::SendStatus>("BlockProtocolClient::SendStatus");
     m_responseTimer->setInterval(kResponseTimeoutMs);
     m_pingTimer->setInterval(kPingIntervalMs);
     connect(m_responseTimer, &QTimer::timeout, this, &BlockProtocolClient::onResponseTimeout);
     connect(m_pingTimer, &QTimer::timeout, this, &BlockProtocolClient::ping);
+    m_preludeTimer->setSingleShot(true);
+    m_preludeTimer->setInterval(s_preludeTimeoutMs.load());
+    connect(m_preludeTimer, &QTimer::timeout, this, &BlockProtocolClient::onPreludeTimeout);
 }
 
 BlockProtocolClient::~BlockProtocolClient()
 {
     m_responseTimer->stop();
     m_pingTimer->stop();
+    m_preludeTimer->stop();
     if (m_device) {
         // The device goes with us as our child; nobody hears stopped().
         disconnect(m_device, nullptr, this, nullptr);
@@ -58,6 +65,11 @@ void BlockProtocolClient::setIntervalsForTesting(int responseTimeoutMs, int ping
 {
     m_responseTimer->setInterval(responseTimeoutMs);
     m_pingTimer->setInterval(pingIntervalMs);
+}
+
+void BlockProtocolClient::setPreludeTimeoutMsForTesting(int ms)
+{
+    s_preludeTimeoutMs = ms;
 }
 
 void BlockProtocolClient::start(std::unique_ptr<QIODevice>&& device, std::vector<BlockDescription>&& descriptions)
@@ -81,6 +93,7 @@ void BlockProtocolClient::start(std::unique_ptr<QIODevice>&& device, std::vector
     else if (m_device->metaObject()->indexOfSignal("disconnected()") >= 0)
         connect(m_device, SIGNAL(disconnected()), this, SLOT(reset()), Qt::QueuedConnection);
     m_pingTimer->start();
+    m_preludeTimer->start();
     emit started();
     if (m_device && m_device->bytesAvailable() > 0)
         dataArrived();
@@ -155,6 +168,8 @@ bool BlockProtocolClient::sendNextBlock()
     m_queue.pop_front();
     m_inFlight = true;
     m_responseTimer->start();
+    if (m_inFlightSerial)
+        emit blockWritten(m_inFlightSerial);
     return true;
 }
 
@@ -173,7 +188,18 @@ void BlockProtocolClient::onResponseTimeout()
 {
     emit blockSent(Timeout);
     m_responseTimer->stop();
+    m_timingOut = true;
     finishInFlight(Timeout);
+    reset();
+}
+
+void BlockProtocolClient::onPreludeTimeout()
+{
+    if (!m_device)
+        return;
+    qWarning("BlockProtocolClient: the device did not end its prelude within %d ms, closing",
+             m_preludeTimer->interval());
+    m_timingOut = true;
     reset();
 }
 
@@ -218,8 +244,10 @@ void BlockProtocolClient::decodeData(BlockProtocol::ByteVector&& bytes)
             qWarning("Unregistered block %s received\n", name.c_str());
             continue;
         }
-        if (prelude)
+        if (prelude) {
+            m_preludeTimer->stop();
             emit receivedPreamble();
+        }
         if (description && m_device == device)
             description->decode(block, captures, BlockProtocol::ClientInfo());
     }
@@ -288,12 +316,15 @@ void BlockProtocolClient::reset()
         qWarning("BlockProtocolClient reset with pending blocks");
     m_responseTimer->stop();
     m_pingTimer->stop();
+    m_preludeTimer->stop();
     QIODevice* device = m_device;
     disconnect(device, nullptr, this, nullptr);
     if (auto* socket = qobject_cast<QTcpSocket*>(device))
         socket->flush();
     m_device = nullptr;
     m_stopPending = false;
+    m_endedOnTimeout = m_timingOut;
+    m_timingOut = false;
     device->close();
     device->deleteLater();
     m_decoder.reset();

@@ -1,7 +1,8 @@
 // One conversation of the text block protocol over an open byte stream (a TCP socket or a USB
 // tunnel socket). Blocks go out one at a time, each answered by "ACK" or "NAK" within the answer
 // time-out; a "PING" goes out every ping interval; every received block goes to the first
-// description that accepts its name. Lives on one Qt thread; no locking.
+// description that accepts its name. A device that has not ended its prelude within the prelude
+// time-out is closed as one that does not answer. Lives on one Qt thread; no locking.
 #pragma once
 
 #include "AbstractBlockProtocolClient.h"
@@ -23,6 +24,7 @@ public:
 
     static constexpr int kResponseTimeoutMs = 3000;
     static constexpr int kPingIntervalMs = 2500;
+    static constexpr int kPreludeTimeoutMs = 10000;
 
     explicit BlockProtocolClient(QObject* parent = nullptr);
     ~BlockProtocolClient() override;
@@ -45,6 +47,10 @@ public:
 
     // Test seam: shorter answer time-out and ping interval.
     void setIntervalsForTesting(int responseTimeoutMs, int pingIntervalMs);
+    // Test seam: the prelude time-out of clients made afterwards.
+    static void setPreludeTimeoutMsForTesting(int ms);
+    // The last conversation ended because an answer or the prelude did not come in time.
+    bool endedOnTimeout() const { return m_endedOnTimeout; }
 
 signals:
     void stopped();
@@ -54,11 +60,14 @@ signals:
     // Every block but PING: queued under a serial, then answered (Ack or Nak), or Timeout when
     // the answer did not come or the connection closed first. Exactly one answer per serial.
     void blockQueued(quint64 serial, const BlockProtocol::Block& block);
+    // The block of that serial was written to the device: its answer is awaited.
+    void blockWritten(quint64 serial);
     void blockAnswered(quint64 serial, const BlockProtocol::Block& block, BlockProtocolClient::SendStatus status);
 
 private slots:
     void ping();
     void onResponseTimeout();
+    void onPreludeTimeout();
     void dataArrived();
     void reset();
 
@@ -82,7 +91,10 @@ private:
     QIODevice* m_device = nullptr;
     QTimer* m_responseTimer;
     QTimer* m_pingTimer;
+    QTimer* m_preludeTimer;
     bool m_stopPending = false;
+    bool m_endedOnTimeout = false;
+    bool m_timingOut = false; // the reset under way is for a time-out
     // The block written and not yet answered: its name and result function.
     bool m_inFlight = false;
     SendResultFunction m_inFlightResult;

@@ -36,6 +36,7 @@ public:
     QHostAddress getResolvedAddress() const { return m_resolvedAddress; }
     // "Block Protocol, <address or USB>:<port in use>".
     QString getConnectionInfo() const override;
+    bool lastEndWasTimeout() const override { return m_client && m_client->endedOnTimeout(); }
 
     QString getCurrentBuildIdentifierString() const override;
     QString getCurrentReleaseVersionString() const override;

@@ -1,5 +1,6 @@
 #include "ConnectedDevice.h"
 
+#include "BlockProtocolClient.h"
 #include "KavoProductCard.h"
 #include "KavoVisibleDevice.h"
 
@@ -79,11 +80,22 @@ void ConnectionLostDialog::setConnectionType(ConnectionType type)
     updateDialog();
 }
 
+void ConnectionLostDialog::setAnswersSlowly(bool slow)
+{
+    m_slow = slow;
+    updateDialog();
+}
+
 void ConnectionLostDialog::updateDialog()
 {
     QString heading;
     QString body;
-    if (m_type == ConnectionType::Ethernet && m_state == ConnectionState::Interrupted) {
+    if (m_slow && m_state == ConnectionState::Interrupted) {
+        heading = tr("The Device Answers Too Slowly");
+        //: %1 is the device's short model name, %2 a number of seconds.
+        body = tr("Your %1 did not answer within %2 seconds, so the connection was closed. Close this message to "
+                  "connect again.").arg(m_deviceWord, QString::number(BlockProtocolClient::kResponseTimeoutMs / 1000));
+    } else if (m_type == ConnectionType::Ethernet && m_state == ConnectionState::Interrupted) {
         heading = tr("Network Disconnected!");
         //: %1 is the device's short model name.
         body = tr("Please check that your %1 and computer are connected to the network and powered on.").arg(m_deviceWord);

@@ -42,6 +42,9 @@ public:
     // follows as usual), false where this kind of connection cannot be made again in place.
     virtual bool reconnect() { return false; }
     virtual QString getConnectionInfo() const { return QString(); }
+    // The last connection ended because the unit did not answer in time (an answer or the end
+    // of its prelude): it answers slowly rather than being gone.
+    virtual bool lastEndWasTimeout() const { return false; }
     // The unique id the unit itself reported after connecting (IDENTITY "Unique ID"); empty
     // until it has.
     virtual QString getReportedUniqueId() const { return QString(); }
@@ -81,6 +84,8 @@ public:
 
     void setConnectionState(ConnectionState state);
     void setConnectionType(ConnectionType type);
+    // The connection ended because the device answered too slowly: the dialog says so.
+    void setAnswersSlowly(bool slow);
     ConnectionState connectionState() const { return m_state; }
     ConnectionType connectionType() const { return m_type; }
 
@@ -90,6 +95,7 @@ private:
     QString m_deviceWord;
     ConnectionState m_state = ConnectionState::Idle;
     ConnectionType m_type = ConnectionType::None;
+    bool m_slow = false;
 };
 
 class KavoLegacySettingsTab : public SettingsTab {

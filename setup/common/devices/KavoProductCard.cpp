@@ -126,9 +126,17 @@ void KavoProductCard::onConnectionChanged(ConnectionState state)
         if (KavoSettingsPage* page = keptPage()) {
             if (state == ConnectionState::Connected) {
                 m_retryTimer->stop();
-                m_retryDelayMs = m_retryFirstMs;
+                // A device that answers too slowly is tried again at a growing pace.
+                if (!m_device->lastEndWasTimeout())
+                    m_retryDelayMs = m_retryFirstMs;
                 m_reconnecting = false;
                 page->setConnectionLost(false);
+                return;
+            }
+            if (state == ConnectionState::Interrupted && !m_reconnecting && m_device->lastEndWasTimeout()) {
+                m_reconnecting = true;
+                scheduleRetry();
+                page->setConnectionLost(true);
                 return;
             }
             if (state == ConnectionState::Interrupted && (m_reconnecting || m_device->reconnect())) {
@@ -157,8 +165,16 @@ void KavoProductCard::onConnectionChanged(ConnectionState state)
             return;
     }
     QStackedWidget* stack = pages();
-    while (QWidget* page = stack->currentWidget())
+    while (QWidget* page = stack->currentWidget()) {
+        // Edits on a page that goes are lost: the next page says so.
+        if (auto* settings = qobject_cast<KavoSettingsPage*>(page)) {
+            for (const QString& name : settings->unsavedEdits()) {
+                if (!m_droppedEdits.contains(name))
+                    m_droppedEdits << name;
+            }
+        }
         delete page;
+    }
     if (state == ConnectionState::Connected && m_device) {
         m_retryTimer->stop();
         m_notAnsweringTimer->stop();
@@ -167,6 +183,13 @@ void KavoProductCard::onConnectionChanged(ConnectionState state)
         m_dialog.hide();
         m_device->buildProductPages(this);
         m_pagesBuilt = true;
+        if (!m_droppedEdits.isEmpty()) {
+            if (auto* settings = qobject_cast<KavoSettingsPage*>(stack->currentWidget()))
+                //: %1 lists the settings, as their rows name them
+                settings->showNotice(tr("The connection was lost before these edits were saved, and they were "
+                                        "dropped: %1.").arg(m_droppedEdits.join(QStringLiteral(", "))));
+            m_droppedEdits.clear();
+        }
         return;
     }
     auto* connecting = new ConnectingStatusPage(this);
@@ -188,6 +211,7 @@ void KavoProductCard::onConnectionChanged(ConnectionState state)
     m_retryDelayMs = m_retryFirstMs;
     m_pagesBuilt = false;
     m_dialog.setConnectionType(m_device ? m_device->getConnectionType() : ConnectionType::None);
+    m_dialog.setAnswersSlowly(m_device && m_device->lastEndWasTimeout());
     m_dialog.setConnectionState(state);
     m_dialog.positionOverMainWindow();
     m_dialog.show();

@@ -5,13 +5,17 @@
 // are built is tried again with growing pauses, and the connecting page says that the device is
 // not answering once connecting has taken too long. When the connection drops during a Save, the
 // settings page stays with the edits the device did not take while the same connected device
-// connects again (where it can). A plug-in may look at each connection that is made before the
+// connects again (where it can); a device that answered too slowly is tried again with the
+// growing pauses, and the connection-lost dialog says that it answers too slowly. A page built
+// after a lost connection names the edits that went with the page before. A plug-in may look at each connection that is made before the
 // pages are built and take it elsewhere (to a firmware update). The card deletes itself when it
 // closes.
 #pragma once
 
 #include "ConnectedDevice.h"
 #include "ProductCard.h"
+
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -82,6 +86,7 @@ private:
     int m_attempts = 0;
     bool m_notAnswering = false;
     bool m_reconnecting = false; // the same device connects again under a kept page
+    QStringList m_droppedEdits;  // edits of pages that went with a lost connection
     QMainWindow* m_mainWindow;
     bool m_pagesBuilt = false;
     bool m_compatibleHardware = false;

@@ -117,11 +117,18 @@ void KavoSettingsPage::watchChanges(BlockProtocolClient* client, ChangeNamer nam
                 if (name.isEmpty())
                     return;
                 m_watched.insert(serial, name);
-                if (m_awaitingAnswers && !m_applying) {
+                if (!m_awaitingAnswers)
+                    return;
+                // A setting sent as several blocks is one change of the Save.
+                if (m_saveOutstanding.value(name) == 0 && !m_applying)
                     ++m_saveTotal;
-                    updateProgress();
-                }
+                ++m_saveOutstanding[name];
+                updateProgress();
             });
+    connect(client, &BlockProtocolClient::blockWritten, this, [this](quint64 serial) {
+        if (m_watched.contains(serial))
+            m_written.insert(serial);
+    });
     connect(client, &BlockProtocolClient::blockAnswered, this,
             [this](quint64 serial, const BlockProtocol::Block&, BlockProtocolClient::SendStatus status) {
                 const auto it = m_watched.find(serial);
@@ -129,19 +136,44 @@ void KavoSettingsPage::watchChanges(BlockProtocolClient* client, ChangeNamer nam
                     return;
                 const QString name = it.value();
                 m_watched.erase(it);
-                if (m_awaitingAnswers && status == BlockProtocolClient::Ack && !m_taken.contains(name))
-                    m_taken << name;
-                if (m_awaitingAnswers && status != BlockProtocolClient::Ack && !m_missed.contains(name))
-                    m_missed << name;
-                if (m_awaitingAnswers && status == BlockProtocolClient::Timeout)
-                    m_lostDuringSave = true;
+                const bool written = m_written.remove(serial);
                 QString refusal;
                 if (status == BlockProtocolClient::Nak)
                     //: %1 names the setting, as its row does
                     refusal = tr("The device refused the change of %1.").arg(name);
-                else if (status != BlockProtocolClient::Ack)
+                else if (status != BlockProtocolClient::Ack && written)
                     refusal = tr("The device did not answer the change of %1.").arg(name);
+                else if (status != BlockProtocolClient::Ack)
+                    refusal = tr("The change of %1 was not sent: the connection ended first.").arg(name);
+                if (m_awaitingAnswers) {
+                    auto add = [&name](QStringList& list) {
+                        if (!list.contains(name))
+                            list << name;
+                    };
+                    if (status == BlockProtocolClient::Ack)
+                        add(m_taken);
+                    else
+                        add(m_missed);
+                    if (status == BlockProtocolClient::Nak)
+                        add(m_refused);
+                    if (status == BlockProtocolClient::Timeout) {
+                        m_lostDuringSave = true;
+                        if (written)
+                            add(m_unknown);
+                    }
+                    // One line per setting: the first block's failure tells it.
+                    if (!refusal.isEmpty()) {
+                        if (m_named.contains(name))
+                            refusal.clear();
+                        else
+                            m_named << name;
+                    }
+                    const auto outstanding = m_saveOutstanding.find(name);
+                    if (outstanding != m_saveOutstanding.end() && --outstanding.value() == 0)
+                        ++m_saveAnswered;
+                }
                 onChangeAnswered(refusal);
+                reportAfterReconnect();
             });
 }
 
@@ -165,10 +197,8 @@ void KavoSettingsPage::onChangeAnswered(const QString& refusal)
         }
         return;
     }
-    // A setting sent as several blocks is named once.
     if (!refusal.isEmpty() && !m_refusals.contains(refusal))
         m_refusals << refusal;
-    ++m_saveAnswered;
     updateProgress();
     m_answerTimer->start();
     onTabChangesSettled();
@@ -180,9 +210,12 @@ void KavoSettingsPage::updateProgress()
         m_progressLabel->hide();
         return;
     }
-    m_progressLabel->setText(tr("Saving: %1 of %2 changes answered by the device...")
-                                 .arg(qMin(m_saveAnswered, m_saveTotal))
-                                 .arg(m_saveTotal));
+    const int answered = qMin(m_saveAnswered, m_saveTotal);
+    if (m_cancelRequested)
+        m_progressLabel->setText(tr("Cancelling: waiting for the device to answer the changes already handed to it "
+                                    "(%1 of %2 answered)...").arg(answered).arg(m_saveTotal));
+    else
+        m_progressLabel->setText(tr("Saving: %1 of %2 changes answered by the device...").arg(answered).arg(m_saveTotal));
     m_progressLabel->show();
 }
 
@@ -219,12 +252,23 @@ void KavoSettingsPage::onSavePressed()
     m_refusals.clear();
     m_taken.clear();
     m_missed.clear();
+    m_unknown.clear();
+    m_refused.clear();
+    m_named.clear();
+    m_notices.clear();
+    m_saveOutstanding.clear();
     m_lostDuringSave = false;
+    m_reportPending = false;
+    m_cancelledSave = false;
     m_awaitingAnswers = true;
     m_applying = true;
+    int tabCounted = 0;
     for (int i = 0; i < numTabs(); ++i) {
-        if (KavoSettingsTab* tab = getTab(i))
+        if (KavoSettingsTab* tab = getTab(i)) {
+            const int before = tab->changesInFlight();
             tab->applyChanges();
+            tabCounted += qMax(0, tab->changesInFlight() - before);
+        }
     }
     m_applying = false;
     const int inFlight = changesInFlight();
@@ -233,7 +277,10 @@ void KavoSettingsPage::onSavePressed()
         return;
     }
     m_saveAnswered = 0;
-    m_saveTotal = inFlight;
+    // Each setting counts once, however many blocks carry it.
+    m_saveTotal = tabCounted + m_saveOutstanding.size();
+    for (auto it = m_saveOutstanding.cbegin(); it != m_saveOutstanding.cend(); ++it)
+        m_saveAnswered += it.value() == 0 ? 1 : 0;
     updateProgress();
     m_footer->saveButton()->setEnabled(false);
     m_answerTimer->start();
@@ -243,6 +290,16 @@ void KavoSettingsPage::onCancelPressed()
 {
     if (m_closing)
         return;
+    if (m_awaitingAnswers) {
+        // The changes already handed to the device go on: the page says what it took once it
+        // has answered them, rather than showing old values the device may no longer hold.
+        if (!m_cancelRequested) {
+            m_cancelRequested = true;
+            updateProgress();
+        }
+        return;
+    }
+    m_reportPending = false;
     m_answerTimer->stop();
     m_awaitingAnswers = false;
     m_progressLabel->hide();
@@ -271,6 +328,7 @@ void KavoSettingsPage::onAnswersTimedOut()
             tab->dropChangesInFlight();
     }
     m_watched.clear();
+    m_written.clear();
     m_refusals << tr("The device did not answer in time.");
     finishAnswers(m_refusals.join(QLatin1Char('\n')));
 }
@@ -281,20 +339,40 @@ void KavoSettingsPage::finishAnswers(const QString& failure)
     m_awaitingAnswers = false;
     m_progressLabel->hide();
     m_footer->saveButton()->setEnabled(true);
-    if (failure.isEmpty()) {
+    const bool cancelled = m_cancelRequested;
+    m_cancelRequested = false;
+    for (const QString& name : qAsConst(m_missed))
+        m_taken.removeAll(name);
+    if (failure.isEmpty() && !cancelled) {
         closeConnection();
         return;
     }
-    qWarning("KavoSettingsPage: the settings were not saved: %s", qPrintable(failure));
-    QString text = tr("The settings were not saved. %1").arg(failure);
-    for (const QString& name : qAsConst(m_missed))
-        m_taken.removeAll(name);
-    if (!m_taken.isEmpty())
+    if (!failure.isEmpty())
+        qWarning("KavoSettingsPage: the settings were not saved: %s", qPrintable(failure));
+    const QString separator = QStringLiteral(", ");
+    QString text;
+    if (cancelled) {
+        m_cancelledSave = m_lostDuringSave;
         //: %1 lists the settings, as their rows name them
-        text += QLatin1Char('\n') + tr("These changes reached the device: %1.").arg(m_taken.join(QStringLiteral(", ")));
+        text = failure.isEmpty()
+            ? tr("Cancel came after Save had handed every change to the device, and the device took them all: %1. "
+                 "Cancel again closes the card.").arg(m_taken.join(separator))
+            : tr("Cancel came after Save had handed the changes to the device. %1").arg(failure);
+    } else {
+        text = tr("The settings were not saved. %1").arg(failure);
+    }
+    if (!m_taken.isEmpty() && !(cancelled && failure.isEmpty()))
+        //: %1 lists the settings, as their rows name them
+        text += QLatin1Char('\n') + tr("These changes reached the device: %1.").arg(m_taken.join(separator));
+    if (!m_unknown.isEmpty())
+        //: %1 lists the settings, as their rows name them
+        text += QLatin1Char('\n')
+            + tr("Not known yet whether the device took: %1. What it reports once it answers again tells.")
+                  .arg(m_unknown.join(separator));
     m_failure = text;
     showError(text);
-    emit saveFailed(failure);
+    if (!failure.isEmpty())
+        emit saveFailed(failure);
 }
 
 void KavoSettingsPage::setConnectionLost(bool lost)
@@ -302,12 +380,109 @@ void KavoSettingsPage::setConnectionLost(bool lost)
     m_connectionLost = lost;
     m_footer->saveButton()->setEnabled(!lost);
     if (lost) {
-        showError(m_failure + QLatin1Char('\n')
-                  + tr("The connection to the device was lost. Connecting again: the edits that were not saved are kept."));
-    } else {
-        showError(m_failure + QLatin1Char('\n')
-                  + tr("The device is connected again. Save sends the edits that were not saved."));
+        m_reportPending = false;
+        showError(lostText());
+        return;
     }
+    m_reportPending = true;
+    reportAfterReconnect();
+}
+
+QString KavoSettingsPage::lostText() const
+{
+    QString text = m_failure + QLatin1Char('\n');
+    if (m_device && m_device->lastEndWasTimeout())
+        //: %1 is a number of seconds
+        text += tr("The device answers slowly: it did not answer within %1 seconds, and the connection was closed. ")
+                    .arg(BlockProtocolClient::kResponseTimeoutMs / 1000);
+    text += tr("The connection to the device was lost. Connecting again: the edits that were not saved are kept.");
+    return text;
+}
+
+bool KavoSettingsPage::tabsListEdits() const
+{
+    for (int i = 0; i < numTabs(); ++i) {
+        if (KavoSettingsTab* tab = getTab(i); tab && !tab->listsEdits())
+            return false;
+    }
+    return numTabs() > 0;
+}
+
+QStringList KavoSettingsPage::unsavedEdits() const
+{
+    QStringList edits;
+    for (int i = 0; i < numTabs(); ++i) {
+        KavoSettingsTab* tab = getTab(i);
+        if (!tab || !tab->listsEdits())
+            continue;
+        for (const QString& name : tab->editedSettings()) {
+            if (!edits.contains(name))
+                edits << name;
+        }
+    }
+    return edits;
+}
+
+// Connected again after a lost Save: what the device reported on the new connection (and the
+// answers to what was sent since) decides what it holds.
+void KavoSettingsPage::reportAfterReconnect()
+{
+    if (!m_reportPending || m_connectionLost || m_closing || m_awaitingAnswers || !m_watched.isEmpty())
+        return;
+    m_reportPending = false;
+    const QString separator = QStringLiteral(", ");
+    const QChar newline = QLatin1Char('\n');
+    QString shown;
+    if (!tabsListEdits()) {
+        shown = m_failure + newline + tr("The device is connected again. Save sends the edits that were not saved.");
+    } else {
+        const QStringList edits = unsavedEdits();
+        QStringList held;
+        for (const QString& name : qAsConst(m_taken) + m_unknown + m_missed) {
+            if (!edits.contains(name) && !held.contains(name) && !m_refused.contains(name))
+                held << name;
+        }
+        // What the device holds and what is left: kept for a later loss of the connection.
+        QStringList state;
+        if (!held.isEmpty())
+            //: %1 lists the settings, as their rows name them
+            state << tr("The device has these changes: %1.").arg(held.join(separator));
+        if (m_cancelledSave) {
+            // Cancelled: what the device does not hold goes back to its values.
+            for (int i = 0; i < numTabs(); ++i) {
+                if (KavoSettingsTab* tab = getTab(i))
+                    tab->revertChanges();
+            }
+            if (!edits.isEmpty())
+                //: %1 lists the settings, as their rows name them
+                state << tr("Save was cancelled: these show the device's values again: %1.").arg(edits.join(separator));
+        } else if (!edits.isEmpty()) {
+            //: %1 lists the settings, as their rows name them
+            state << tr("Save sends the edits the device does not have: %1.").arg(edits.join(separator));
+        } else {
+            state << tr("Every change of the Save is on the device.");
+        }
+        state << m_notices;
+        m_failure = state.join(newline);
+        shown = tr("The connection was lost during Save; the device is connected again.") + newline + m_failure;
+    }
+    if (m_device && m_device->lastEndWasTimeout())
+        //: %1 is a number of seconds
+        shown += newline
+            + tr("The device answers slowly: an answer that takes more than %1 seconds closes the connection again.")
+                  .arg(BlockProtocolClient::kResponseTimeoutMs / 1000);
+    showError(shown);
+}
+
+void KavoSettingsPage::showNotice(const QString& text)
+{
+    if (text.isEmpty() || m_notices.contains(text))
+        return;
+    m_notices << text;
+    if (m_reportPending)
+        return; // the report tells it
+    const QString shown = m_errorLabel->isHidden() ? QString() : m_errorLabel->text();
+    showError(shown.isEmpty() ? text : shown + QLatin1Char('\n') + text);
 }
 
 void KavoSettingsPage::showError(const QString& text)

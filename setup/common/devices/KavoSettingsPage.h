@@ -9,7 +9,10 @@
 // the connection and emits closePage once the device reports that it is disconnected, or after a
 // bounded wait when it never does. A failed Save names the changes that did reach the device.
 // When the connection was lost during a Save, the page keeps the edits the device did not take
-// for the card to keep on show while it connects again; Save then sends what is still different.
+// for the card to keep on show while it connects again; once the device is back, what it reports
+// decides: a change it holds is named as taken, one it does not hold stays an edit that Save
+// sends. Cancel during a Save waits for the changes already handed over and says what the device
+// took; the page stays open with that said. Save counts a setting sent as several blocks once.
 // GUI thread only; widgets belong to their Qt parents.
 #pragma once
 
@@ -21,6 +24,7 @@
 #include <QList>
 #include <QPointer>
 #include <QRect>
+#include <QSet>
 #include <QStringList>
 #include <QVector>
 #include <QWidget>
@@ -91,6 +95,14 @@ public:
     bool keepsEditsForRetry() const { return m_lostDuringSave && !m_closing; }
     // From the card while it connects again (lost) and once the device answers again.
     void setConnectionLost(bool lost);
+    // The settings whose shown values differ from the device's, as the tabs name them; empty
+    // when no tab can tell.
+    QStringList unsavedEdits() const;
+    // A line of news about the device's settings (a change mended after a lost connection, edits
+    // dropped with a rebuilt page), shown with the page's other messages.
+    void showNotice(const QString& text);
+    // Cancel came during a Save: the page waits for the answers and then says what was taken.
+    bool isCancellingSave() const { return m_cancelRequested; }
 
     // Test seam: shorter waits for answers and for the disconnection.
     void setWaitTimesForTesting(int answersMs, int disconnectMs);
@@ -139,6 +151,9 @@ private:
     int changesInFlight() const;
     void onChangeAnswered(const QString& refusal);
     void updateProgress();
+    void reportAfterReconnect();
+    bool tabsListEdits() const;
+    QString lostText() const;
 
     std::shared_ptr<ConnectedDevice> m_device;
     KavoCardTabbedPages* m_tabbedPages;
@@ -150,6 +165,15 @@ private:
     QStringList m_refusals;
     QStringList m_taken;  // changes of this Save that the device took
     QStringList m_missed; // changes of this Save refused or unanswered (a setting of several blocks may be both)
+    QStringList m_unknown; // changes of this Save written and never answered: the device may hold them
+    QStringList m_refused; // changes of this Save the device refused
+    QStringList m_named;   // changes of this Save that have a line of their own among the refusals
+    QStringList m_notices;
+    QHash<QString, int> m_saveOutstanding; // blocks of this Save not yet answered, by setting
+    QSet<quint64> m_written;               // watched blocks written and not yet answered
+    bool m_reportPending = false;   // connected again: the report waits for the watched changes
+    bool m_cancelRequested = false; // Cancel during Save: waiting for the answers
+    bool m_cancelledSave = false;   // the lost Save had been cancelled
     QString m_failure;    // why the last Save did not finish
     bool m_lostDuringSave = false;
     bool m_connectionLost = false;
@@ -237,6 +261,10 @@ public:
 
     virtual void revertChanges() = 0;
     virtual void applyChanges() = 0;
+    // Whether editedSettings can tell the tab's edits, and the settings whose shown values differ
+    // from the device's, named as the blocks' change names are.
+    virtual bool listsEdits() const { return false; }
+    virtual QStringList editedSettings() const { return {}; }
 
     void addHeader(QString const& title, QString const& iconPath, bool withBookmarks);
     void addBookmark(QString const& title);

@@ -324,7 +324,8 @@ void KavoSettingsLineEdit::focusInEvent(QFocusEvent* event)
 void KavoSettingsLineEdit::focusOutEvent(QFocusEvent* event)
 {
     QLineEdit::focusOutEvent(event);
-    if (hasAcceptableInput()) {
+    // A refused keystroke keeps the mark: the text shown is not what was typed.
+    if (hasValidInput()) {
         m_statusIcon->hide();
         updateStyle();
     }

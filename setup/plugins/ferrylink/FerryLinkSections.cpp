@@ -65,6 +65,29 @@ QString dnsText(const std::vector<in_addr>& list, size_t index)
     return dotted(list[index]);
 }
 
+// Control characters (tab, bell, delete, ...) and line breaks, which a name cannot hold.
+bool holdsControlCharacters(const QString& text)
+{
+    for (const QChar c : text) {
+        if (c.category() == QChar::Other_Control || c.category() == QChar::Separator_Line
+            || c.category() == QChar::Separator_Paragraph)
+            return true;
+    }
+    return false;
+}
+
+// The name's length rule; a control character or a line break keeps the field wrong (as typed
+// or pasted) rather than dropping the keystroke.
+class FriendlyNameValidator : public MaxUtf8LengthValidator {
+public:
+    using MaxUtf8LengthValidator::MaxUtf8LengthValidator;
+    State validate(QString& text, int& position) const override
+    {
+        const State state = MaxUtf8LengthValidator::validate(text, position);
+        return state == Acceptable && holdsControlCharacters(text) ? Intermediate : state;
+    }
+};
+
 // Text set from code emits no editingFinished, so nothing is sent back; textChanged still
 // refreshes the field's status icon.
 void setTextQuietly(QLineEdit* edit, const QString& text)
@@ -173,7 +196,10 @@ IdentitySection::IdentitySection(ConnectedDevice* device, IdentityBlockHandler& 
     tab->addSection(QString());
 
     m_nameEdit = KavoRows::AddLineEdit(tab, tr("Name:"), KavoRows::NonEmpty);
-    m_nameEdit->setValidator(new MaxUtf8LengthValidator(64, 0, m_nameEdit));
+    m_nameEdit->setValidator(new FriendlyNameValidator(64, 0, m_nameEdit));
+    connect(m_nameEdit, &QLineEdit::textChanged, this, [this](const QString& text) {
+        m_nameEdit->setToolTip(holdsControlCharacters(text) ? nameRefusal() : QString());
+    });
     m_initialName = identity.getFriendlyName();
     m_nameEdit->setText(fromUtf8(m_initialName));
     connect(m_nameEdit, &QLineEdit::editingFinished, this, &IdentitySection::onNameControlChanged);
@@ -222,10 +248,16 @@ IdentitySection::~IdentitySection()
     m_ui.removeNotification(m_uiId);
 }
 
+QString IdentitySection::nameRefusal()
+{
+    return tr("The Name holds a control character or a line break, which a name cannot hold; remove it to save the "
+              "name.");
+}
+
 void IdentitySection::onNameControlChanged()
 {
     const QString name = m_nameEdit->text().trimmed();
-    if (name.isEmpty())
+    if (name.isEmpty() || holdsControlCharacters(m_nameEdit->text()))
         return;
     m_keptName.clear();
     if (name == m_sentName)
@@ -239,6 +271,10 @@ void IdentitySection::applyChanges()
 {
     // A name not sent yet (its edit never finished) or refused at the last Save.
     const QString name = m_nameEdit->text().trimmed();
+    if (holdsControlCharacters(m_nameEdit->text())) {
+        tab()->refuseSave(nameRefusal());
+        return;
+    }
     if (name.isEmpty() || name == m_sentName || name == fromUtf8(m_identity.getFriendlyName()))
         return;
     m_sentName = name;

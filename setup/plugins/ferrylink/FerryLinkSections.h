@@ -115,6 +115,8 @@ public:
     static const std::vector<std::pair<AudioMeterType, QString>>& audioMeterTable();
 
     KavoSettingsLineEdit* nameEdit() const { return m_nameEdit; }
+    // Why a name with a control character or a line break is not sent; it names the field.
+    static QString nameRefusal();
     KavoSettingsComboBox* languageCombo() const { return m_language.combo(); }
     KavoSettingsComboBox* audioMeterCombo() const { return m_audioMeter.combo(); }
     KavoFirmwareUpdateRow* firmwareRow() const { return m_firmwareRow; }

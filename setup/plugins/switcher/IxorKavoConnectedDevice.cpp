@@ -27,12 +27,12 @@ QString trDevice(const char* text)
     return QCoreApplication::translate("IxorKavoConnectedDevice", text);
 }
 
-// Interface priorities that a lost connection may have left half changed, by the unit's
-// address: the next connection to that unit puts them back.
-std::map<QString, std::array<unsigned, 2>>& priorityRestores()
+// Priority changes whose answers a lost connection took with it, by the unit's address, for a
+// later connection to the unit made by another object: what the unit then reports decides.
+std::map<QString, IxorKavoBonjourConnectedDevice::PriorityChange>& lostPriorityChanges()
 {
-    static std::map<QString, std::array<unsigned, 2>> restores;
-    return restores;
+    static std::map<QString, IxorKavoBonjourConnectedDevice::PriorityChange> changes;
+    return changes;
 }
 
 uint32_t hostOrder(const QHostAddress& address)
@@ -78,8 +78,11 @@ void IxorKavoConnectedDevice::buildProductPages(KavoProductCard* card)
     page->addTab(setup, trDevice("Setup"), KavoSettingsPage::Left);
     connect(setup, &IxorKavoSettingsTab::firmwareUpdateRequested, card, &KavoProductCard::firmwareUpdateRequested);
     page->addTab(new IxorKavoDocumentationTab(device, page), trDevice("Documentation"), KavoSettingsPage::Left);
-    if (auto* network = dynamic_cast<IxorKavoBonjourConnectedDevice*>(this))
+    if (auto* network = dynamic_cast<IxorKavoBonjourConnectedDevice*>(this)) {
         page->watchChanges(network->getBlockProtocolClient().get(), &IxorKavoSettingsTab::changeName);
+        connect(network, &IxorKavoBonjourConnectedDevice::settingsNotice, page, &KavoSettingsPage::showNotice);
+        page->showNotice(network->takeNotice());
+    }
     card->addPage(page);
     connect(page, &KavoSettingsPage::closePage, card, &QWidget::close);
 }
@@ -159,7 +162,9 @@ IxorKavoBonjourConnectedDevice::IxorKavoBonjourConnectedDevice(KavoVisibleDevice
             emit recordAndStreamChanged(getIsRecording(), getIsStreaming());
     });
     m_interfaces.setNotification([this](int, ChangeSet<NetworkInterfaceBlockHandler::Tags> changes) {
-        if (!changes.contains(NetworkInterfaceBlockHandler::Tags::Priority))
+        // A change refused or left unanswered keeps the edit on show; what the device holds
+        // comes with its own reports.
+        if (!changes.contains(NetworkInterfaceBlockHandler::Tags::Priority) || changes.failure())
             return;
         if (const std::optional<int> priority = getNetworkInterfacePriority())
             emit networkInterfacePriorityChanged(*priority);
@@ -287,23 +292,82 @@ void IxorKavoBonjourConnectedDevice::onClientStarted()
 
 void IxorKavoBonjourConnectedDevice::onClientReceivedPreamble()
 {
-    // The state blocks came before the end of the preamble: the priorities read are the unit's.
-    auto& restores = priorityRestores();
-    const auto it = restores.find(m_address.toString());
-    if (it != restores.end()) {
-        const std::array<unsigned, 2> before = it->second;
-        restores.erase(it);
-        std::vector<int> changed;
-        for (int i = 0; i < 2; ++i) {
-            if (m_interfaces.getPriority(i) != before[size_t(i)])
-                changed.push_back(i);
-        }
-        if (!changed.empty()) {
-            qWarning("IxorKavoBonjourConnectedDevice: restoring the interface priorities a lost connection left");
-            restorePriorities(before, changed);
+    // The state blocks came before the end of the prelude: the priorities read are the unit's.
+    std::optional<PriorityChange> change = m_lostPriority;
+    const bool own = change.has_value();
+    m_lostPriority.reset();
+    auto& lost = lostPriorityChanges();
+    const auto it = lost.find(m_address.toString());
+    if (it != lost.end()) {
+        if (!change)
+            change = it->second;
+        lost.erase(it);
+    }
+    if (change)
+        settleLostPriorityChange(*change, own);
+    updateConnectionState(ConnectionState::Connected);
+}
+
+// Both halves on the unit, or neither: the unit's priorities stand as reported. One half alone
+// (the other interface as before): this object, whose page still shows the edit, completes the
+// change; a later object, whose card never asked, puts the half back. Anything else was changed
+// elsewhere and is left alone.
+void IxorKavoBonjourConnectedDevice::settleLostPriorityChange(const PriorityChange& change, bool complete)
+{
+    std::vector<int> taken;
+    std::vector<int> left;
+    for (int i = 0; i < 2; ++i) {
+        const unsigned now = m_interfaces.getPriority(i);
+        const size_t k = size_t(i);
+        if (change.before[k] == change.wanted[k]) {
+            if (now != change.before[k])
+                return;
+        } else if (now == change.wanted[k]) {
+            taken.push_back(i);
+        } else if (now == change.before[k]) {
+            left.push_back(i);
+        } else {
+            return;
         }
     }
-    updateConnectionState(ConnectionState::Connected);
+    if (taken.empty() || left.empty())
+        return;
+    const QString name = trDevice("Connection Priority");
+    std::weak_ptr<int> alive = m_alive;
+    const QString address = m_address.toString();
+    if (complete) {
+        qWarning("IxorKavoBonjourConnectedDevice: completing the interface priority change a lost connection cut in half");
+        for (int i : left) {
+            m_interfaces.setPriority(i, change.wanted[size_t(i)]);
+            m_interfaces.apply(i, [this, alive, address, change](BlockProtocolClient::SendStatus status) {
+                if (status != BlockProtocolClient::Timeout)
+                    return;
+                lostPriorityChanges()[address] = change;
+                if (alive.lock())
+                    m_lostPriority = change;
+            });
+        }
+        //: %1 names the setting, as its row does
+        m_notice = trDevice("The device had taken half of the change of %1 when the connection was lost; the other "
+                            "half was sent to complete it.").arg(name);
+    } else {
+        qWarning("IxorKavoBonjourConnectedDevice: putting back half an interface priority change a lost connection left");
+        for (int i : taken) {
+            m_interfaces.setPriority(i, change.before[size_t(i)]);
+            m_interfaces.apply(i);
+        }
+        //: %1 names the setting, as its row does
+        m_notice = trDevice("The device had taken half of a change of %1 when a connection to it was lost; that half "
+                            "was put back.").arg(name);
+    }
+    emit settingsNotice(m_notice);
+}
+
+QString IxorKavoBonjourConnectedDevice::takeNotice()
+{
+    QString notice;
+    notice.swap(m_notice);
+    return notice;
 }
 
 void IxorKavoBonjourConnectedDevice::onClientStopped()
@@ -474,25 +538,26 @@ std::optional<int> IxorKavoBonjourConnectedDevice::getNetworkInterfacePriority()
 
 // One block per interface, both queued at once so that they keep their place among the other
 // changes. Once both are answered: what the device took of a pair it refused in part is put
-// back; a missing answer (the connection is gone with it) leaves the previous priorities for the
-// next connection to the unit to restore.
+// back; a missing answer (the connection is gone with it) leaves the change for the next
+// connection to the unit to settle from what the unit then reports.
 void IxorKavoBonjourConnectedDevice::setNetworkInterfacePriority(int index)
 {
     struct Pair {
-        std::array<unsigned, 2> before;
+        PriorityChange change;
         std::vector<int> order;
         std::vector<BlockProtocolClient::SendStatus> answers;
     };
     auto pair = std::make_shared<Pair>();
-    pair->before = {m_interfaces.getPriority(0), m_interfaces.getPriority(1)};
+    pair->change.before = {m_interfaces.getPriority(0), m_interfaces.getPriority(1)};
     for (int i = 0; i < 2; ++i) {
-        if (pair->before[size_t(i)] != (index == i ? 1u : 0u))
+        pair->change.wanted[size_t(i)] = index == i ? 1u : 0u;
+        if (pair->change.before[size_t(i)] != pair->change.wanted[size_t(i)])
             pair->order.push_back(i);
     }
     std::weak_ptr<int> alive = m_alive;
     const QString address = m_address.toString();
     for (int i : pair->order) {
-        m_interfaces.setPriority(i, index == i ? 1 : 0);
+        m_interfaces.setPriority(i, pair->change.wanted[size_t(i)]);
         m_interfaces.apply(i, [this, alive, address, pair](BlockProtocolClient::SendStatus status) {
             pair->answers.push_back(status);
             if (pair->answers.size() < pair->order.size())
@@ -504,22 +569,21 @@ void IxorKavoBonjourConnectedDevice::setNetworkInterfacePriority(int index)
                 if (pair->answers[k] == BlockProtocolClient::Ack)
                     taken.push_back(pair->order[k]);
             }
-            if (lost || !m_client->isRunning())
-                priorityRestores()[address] = pair->before;
-            else if (taken.size() < pair->order.size())
-                restorePriorities(pair->before, taken);
+            if (lost || !m_client->isRunning()) {
+                lostPriorityChanges()[address] = pair->change;
+                if (alive.lock())
+                    m_lostPriority = pair->change;
+            } else if (taken.size() < pair->order.size()) {
+                restorePriorities(pair->change.before, taken);
+            }
         });
     }
 }
 
 void IxorKavoBonjourConnectedDevice::restorePriorities(std::array<unsigned, 2> before, const std::vector<int>& interfaces)
 {
-    const QString address = m_address.toString();
     for (int i : interfaces) {
         m_interfaces.setPriority(i, before[size_t(i)]);
-        m_interfaces.apply(i, [address, before](BlockProtocolClient::SendStatus status) {
-            if (status != BlockProtocolClient::Ack)
-                priorityRestores()[address] = before;
-        });
+        m_interfaces.apply(i);
     }
 }

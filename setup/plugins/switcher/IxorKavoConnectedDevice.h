@@ -122,6 +122,7 @@ public:
     bool reconnect() override;
     QString getConnectionInfo() const override;
     QString getReportedUniqueId() const override;
+    bool lastEndWasTimeout() const override { return m_client->endedOnTimeout(); }
 
     QString getDeviceName() const override;
     void setDeviceName(QString const& name) override;
@@ -154,6 +155,19 @@ public:
     // Test seam: the wait between resolutions for devices made afterwards.
     static void setResolveRetryMsForTesting(int ms);
 
+    // The interface priorities before and as wanted by a change whose answers did not all come.
+    struct PriorityChange {
+        std::array<unsigned, 2> before{};
+        std::array<unsigned, 2> wanted{};
+    };
+    // What the last connection did about a change a lost connection had left half made (empty
+    // when nothing), taken once: for a page built afterwards.
+    QString takeNotice();
+
+signals:
+    // The same text, for a page already on show.
+    void settingsNotice(const QString& text);
+
 private:
     void onBlockSent(BlockProtocolClient::SendStatus status);
     void onClientStarted();
@@ -164,6 +178,7 @@ private:
     void onIODeviceFailed();
     void sendOneKey(BlockProtocol::Block&& block);
     void restorePriorities(std::array<unsigned, 2> before, const std::vector<int>& interfaces);
+    void settleLostPriorityChange(const PriorityChange& change, bool complete);
 
     std::unique_ptr<QIODevice> m_socket;
     std::shared_ptr<BlockProtocolClient> m_client;
@@ -181,6 +196,8 @@ private:
     bool m_closing = false;
     bool m_disconnectReported = false;
     int m_retryMs;
+    std::optional<PriorityChange> m_lostPriority; // this object's own, for its next connection
+    QString m_notice;
     // Reset first on destruction: answers the client reports while it goes find nothing.
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };

@@ -22,6 +22,7 @@ public:
 
     void revertChanges() override {}
     void applyChanges() override {}
+    bool listsEdits() const override { return true; } // it has none
     void buildDocumentationSection();
 
     // "Manuals/<manual>", "Documents/License.rtf", "Documents/ReadMe.rtf"; "" for another id.

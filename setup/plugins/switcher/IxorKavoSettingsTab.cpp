@@ -596,6 +596,45 @@ void IxorKavoSettingsTab::applyChanges()
     }
 }
 
+// The same tests as applyChanges: a setting is an edit exactly when Save would send it.
+QStringList IxorKavoSettingsTab::editedSettings() const
+{
+    QStringList edits;
+    Triple triple;
+    if (staticAddressToSend(triple))
+        edits << tr("Network");
+    if (m_priority && H::HasTethering(m_productId)) {
+        const int id = selectedId(m_priority);
+        const std::optional<int> current = m_device->getNetworkInterfacePriority();
+        if (id >= 0 && current && *current != id)
+            edits << tr("Connection Priority");
+    }
+    if (labelEditable()) {
+        const QString text = m_labelEdit->text().trimmed();
+        if (!text.isEmpty() && text != shownLabel(m_device->getDeviceName()))
+            edits << tr("Label");
+    }
+    if (m_switchingMode) {
+        const int mode = selectedId(m_switchingMode);
+        if (mode >= 0 && uint32_t(mode) != m_device->getSwitchingMode())
+            edits << tr("Switching Mode");
+        const int dve = selectedId(m_dropDve);
+        if (dve >= 0 && (dve == 0) != m_device->getDropDve())
+            edits << tr("Picture in Picture Keyer");
+        const int chroma = selectedId(m_dropChroma);
+        if (chroma >= 0 && (chroma == 0) != m_device->getDropChroma())
+            edits << tr("Chroma Keyer");
+    }
+    if (m_brightness && uint32_t(qRound(m_brightness->realValue())) != m_device->getButtonLedBacklightLevel())
+        edits << tr("Button Brightness");
+    if (m_languageCombo) {
+        const int index = m_languageCombo->currentIndex();
+        if (index >= 0 && size_t(index) < m_languages.size() && uint32_t(index) != m_device->getCurrentLanguageIndex())
+            edits << tr("Language");
+    }
+    return edits;
+}
+
 QString IxorKavoSettingsTab::changeName(const BlockProtocol::Block& block)
 {
     namespace Panel = Protocols::IxorMiniPanelSettings;

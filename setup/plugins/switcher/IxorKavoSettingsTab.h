@@ -30,6 +30,8 @@ public:
 
     void revertChanges() override;
     void applyChanges() override;
+    bool listsEdits() const override { return true; }
+    QStringList editedSettings() const override;
     // Asks about a restarting language change when needed, then emits languageValidated().
     void validateLanguage();
     // The address and label checks of Save; with showDialog the refusal's dialog opens.

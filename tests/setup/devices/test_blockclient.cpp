@@ -171,6 +171,51 @@ TEST_F(ClientAgainstDevice, AMissingAnswerTimesOutOnceStopsAndFailsWhatWasQueued
     EXPECT_EQ(receivedByDevice("IDENTITY"), 0);
 }
 
+// A device that answers pings but never ends its prelude is closed after the prelude time-out,
+// and the client tells that its conversation ended on a time-out; a conversation stopped by the
+// client after a prelude tells otherwise. Each written block is reported under its serial.
+TEST(ClientPrelude, ADeviceThatNeverEndsItsPreludeIsClosedAsNotAnswering)
+{
+    testloop::app();
+    BlockProtocolClient::setPreludeTimeoutMsForTesting(1000);
+    SetupSim::SimSetupDevice device{"1.0"};
+    ASSERT_TRUE(device.start(0));
+    device.faults().withholdPrelude = 1;
+    BlockProtocolClient client;
+    BlockProtocolClient::setPreludeTimeoutMsForTesting(BlockProtocolClient::kPreludeTimeoutMs);
+    int stopped = 0;
+    int preludes = 0;
+    std::vector<quint64> queued;
+    std::vector<quint64> written;
+    QObject::connect(&client, &BlockProtocolClient::stopped, [&] { ++stopped; });
+    QObject::connect(&client, &BlockProtocolClient::receivedPreamble, [&] { ++preludes; });
+    QObject::connect(&client, &BlockProtocolClient::blockQueued,
+                     [&](quint64 serial, const Block&) { queued.push_back(serial); });
+    QObject::connect(&client, &BlockProtocolClient::blockWritten, [&](quint64 serial) { written.push_back(serial); });
+
+    client.start(testloop::connectToDevice(device.port()), {});
+    ASSERT_TRUE(client.isRunning());
+    std::vector<Status> results;
+    client.sendBlockReportingResult(Block("PING"), [&results](Status s) { results.push_back(s); });
+    Block change("IDENTITY");
+    change.addKeyValue("Label", "Answered");
+    client.sendBlockReportingResult(std::move(change), [&results](Status s) { results.push_back(s); });
+    ASSERT_TRUE(waitUntil([&] { return results.size() == 2; }));
+    EXPECT_EQ(results, (std::vector<Status>{Status::Ack, Status::Ack})) << "the device answers, the prelude aside";
+    EXPECT_EQ(queued.size(), 1u) << "pings have no serial";
+    EXPECT_EQ(written, queued);
+    ASSERT_TRUE(waitUntil([&] { return stopped == 1; }));
+    EXPECT_EQ(preludes, 0);
+    EXPECT_TRUE(client.endedOnTimeout());
+
+    client.start(testloop::connectToDevice(device.port()), {});
+    ASSERT_TRUE(waitUntil([&] { return preludes == 1; }));
+    EXPECT_TRUE(client.endedOnTimeout()) << "said of the last conversation until the next one ends";
+    client.stop();
+    EXPECT_EQ(stopped, 2);
+    EXPECT_FALSE(client.endedOnTimeout());
+}
+
 TEST_F(ClientAgainstDevice, PingsGoOutAtTheIntervalAndNeverPileUp)
 {
     startClient();

@@ -1,5 +1,6 @@
 // The settings row widgets: style sheets compared as exact strings, sizes, the line edit's
 // validity icon and padding, the combo box's separator items and popup width, label elision.
+#include "IpSettingsValidator.h"
 #include "KavoSettingsWidgets.h"
 #include "SetupColourPalette.h"
 #include "SetupValidators.h"
@@ -130,6 +131,45 @@ TEST(KavoWidgets, LineEditIconFollowsValidityAndFocus)
     QString port = QStringLiteral("0099");
     int pos = 0;
     EXPECT_EQ(edit->validator()->validate(port, pos), QValidator::Invalid);
+}
+
+// A keystroke the address validator refuses ("256" as "25") leaves text that would pass: the
+// field stays marked wrong after it loses the focus, until the user corrects it.
+TEST(KavoWidgets, ARefusedKeystrokeKeepsTheAddressMarkedWhenTheFocusLeaves)
+{
+    Window w;
+    auto* ip = new KavoSettingsLineEdit(&w.widget);
+    auto* mask = new KavoSettingsLineEdit(&w.widget);
+    auto* gateway = new KavoSettingsLineEdit(&w.widget);
+    for (KavoSettingsLineEdit* edit : {ip, mask, gateway})
+        w.widget.layout()->addWidget(edit);
+    ASSERT_TRUE(w.show());
+    mask->setText(QStringLiteral("255.0.0.0"));
+    gateway->setText(QStringLiteral("25.0.0.1"));
+    ip->setValidator(new IpSettingsValidator(ip, mask, gateway, IpSettingsValidator::IpAddressField, ip));
+
+    ip->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ip->hasFocus(); }));
+    QTest::keyClicks(ip, QStringLiteral("256.1.1.1"));
+    EXPECT_EQ(ip->text(), QStringLiteral("25.1.1.1"));
+    EXPECT_TRUE(ip->inputRefused());
+    EXPECT_FALSE(ip->statusIcon()->isHidden());
+    const QImage alert = ip->statusIcon()->pixmap()->toImage();
+    mask->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return mask->hasFocus(); }));
+    EXPECT_FALSE(ip->statusIcon()->isHidden()) << "what is shown is not what was typed";
+    EXPECT_EQ(ip->statusIcon()->pixmap()->toImage(), alert);
+    EXPECT_FALSE(ip->hasValidInput());
+
+    // Corrected: the mark goes with the focus as for any valid address.
+    ip->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ip->hasFocus(); }));
+    QTest::keyClick(ip, Qt::Key_Backspace);
+    QTest::keyClicks(ip, QStringLiteral("2"));
+    EXPECT_TRUE(ip->hasValidInput());
+    mask->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return mask->hasFocus(); }));
+    EXPECT_TRUE(ip->statusIcon()->isHidden());
 }
 
 TEST(KavoWidgets, LineEditStyleSheetIsExact)

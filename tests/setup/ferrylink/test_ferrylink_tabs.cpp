@@ -382,6 +382,12 @@ TEST_F(Sections, IdentityLanguagesInTableOrderOnlyWithAChoiceAndTheNameIsValidat
         {QString(21, QChar(0x20AC)), QValidator::Acceptable}, // 63 bytes
         {QString(), QValidator::Intermediate},
         {QStringLiteral(" lead"), QValidator::Intermediate},
+        // Control characters and line breaks keep the field wrong, as typed.
+        {QStringLiteral("Ferry\tLink"), QValidator::Intermediate},
+        {QStringLiteral("Ferry\aLink"), QValidator::Intermediate},
+        {QStringLiteral("Ferry\x7fLink"), QValidator::Intermediate},
+        {QStringLiteral("Ferry\nLink"), QValidator::Intermediate},
+        {QStringLiteral("Ferry") + QChar(QChar::LineSeparator) + QStringLiteral("Link"), QValidator::Intermediate},
     };
     for (const NameCase& c : names) {
         QString text = c.text;
@@ -393,6 +399,8 @@ TEST_F(Sections, IdentityLanguagesInTableOrderOnlyWithAChoiceAndTheNameIsValidat
     QObject::connect(&section, &IdentitySection::deviceNameChanged, [&](const QString& n) { announced << n; });
     finishEdit(section.nameEdit(), QString());
     EXPECT_TRUE(client->sent.empty()) << "an empty name sends nothing";
+    finishEdit(section.nameEdit(), QStringLiteral("Ferry\tLink"));
+    EXPECT_TRUE(client->sent.empty()) << "a name with a control character sends nothing";
     finishEdit(section.nameEdit(), QStringLiteral("Studio"));
     section.languageCombo()->setCurrentIndex(0);
     EXPECT_EQ(sent(), (std::vector<std::string>{"IDENTITY: Label=Studio;", "UI SETTINGS: Current Locale=en_US.UTF-8;"}));
@@ -1251,4 +1259,33 @@ TEST_F(FerryLinkCard, TheDeviceInformationViewAlwaysOffersAForcedUpdate)
     EXPECT_TRUE(enabled);
     ASSERT_TRUE(waitUntil([&] { return bool(family->updateController()); }));
     EXPECT_TRUE(waitUntil([&] { return card.isNull() || !card->isVisible(); }));
+}
+
+// A name with a control character or a line break, pasted into the field: Save sends none of it
+// and says why, naming the field, not the device; the text stays in the field.
+TEST_F(FerryLinkCard, ANameWithControlCharactersIsRefusedInTheField)
+{
+    ASSERT_TRUE(openCard());
+    auto* identity = setup->section<IdentitySection>();
+    ASSERT_TRUE(identity);
+    const std::string before = sim.stateValue("IDENTITY", "Label");
+    for (const QString& name : {QStringLiteral("Ferry\tLink"), QStringLiteral("Ferry\aLink"),
+                                QStringLiteral("Ferry\x7fLink"), QStringLiteral("Ferry\nLink")}) {
+        SCOPED_TRACE(name.toStdString());
+        sim.clearTranscript();
+        identity->nameEdit()->setFocus();
+        identity->nameEdit()->selectAll();
+        identity->nameEdit()->insert(name); // as a paste
+        EXPECT_EQ(identity->nameEdit()->text(), name);
+        EXPECT_FALSE(identity->nameEdit()->hasAcceptableInput());
+        page->onSavePressed();
+        ASSERT_TRUE(waitUntil([&] { return !page->isAwaitingAnswers(); }, 15000));
+        EXPECT_FALSE(page->isClosing());
+        const QString error = page->errorLabel()->text();
+        EXPECT_TRUE(error.contains(IdentitySection::nameRefusal())) << error.toStdString();
+        EXPECT_FALSE(error.contains("device refused")) << error.toStdString();
+        EXPECT_TRUE(receivedNamed("IDENTITY").empty());
+        EXPECT_EQ(sim.stateValue("IDENTITY", "Label"), before);
+        EXPECT_EQ(identity->nameEdit()->text(), name) << "the text stays to be corrected";
+    }
 }

@@ -1,6 +1,7 @@
 // The switcher's card end to end over the network against the simulated switcher: the card opens
 // with "Setup" and "Documentation", brightness, panel and connection-priority edits are saved as
 // blocks in Save order, the device reports them back, and a card opened again shows them.
+#include "BlockProtocolClient.h"
 #include "CardButtons.h"
 #include "IxorKavoBuildId.h"
 #include "IxorKavoConnectedDevice.h"
@@ -60,6 +61,36 @@ protected:
         EXPECT_EQ(page->numTabs(), 2);
         EXPECT_TRUE(page->getTab(QStringLiteral("Documentation")));
         return qobject_cast<IxorKavoSettingsTab*>(page->getTab(QStringLiteral("Setup")));
+    }
+
+    // The unit as the family's visible device, for cards that connect again by themselves.
+    KavoVisibleDevice* addVisible()
+    {
+        BonjourInfo info;
+        info.name = "Desk A";
+        info.hostName = QHostAddress(sim.address()).toString().toStdString();
+        info.port = 9977;
+        info.text = {{"product id", "5105"}, {"unique id", "5153494d000000000000000000000001"},
+                     {"internal version", txtBuild}};
+        EXPECT_TRUE(manager->onBonjourDeviceAdded(info));
+        return family->devices().empty() ? nullptr : family->devices().front().get();
+    }
+
+    // Blocks with keys the device received on connections after the one that first sent a block
+    // of that name.
+    std::vector<std::string> changesAfterConnectionOf(const std::string& first) const
+    {
+        int connection = 0;
+        std::vector<std::string> names;
+        for (const auto& e : sim.transcript()) {
+            if (e.direction != SetupSim::TranscriptEntry::Received || e.block.keyValues().empty())
+                continue;
+            if (!connection && e.block.name() == first)
+                connection = e.connection;
+            else if (connection && e.connection > connection)
+                names.push_back(e.block.name());
+        }
+        return names;
     }
 
     std::string txtBuild = "1a2b3c05";
@@ -410,4 +441,231 @@ TEST_F(SwitcherCardE2E, AConnectionLostDuringSaveKeepsTheEditsNotTakenForTheNext
     delete card;
     KavoProductCard::setRetryTimesForTesting(KavoProductCard::kRetryFirstMs, KavoProductCard::kRetryLongestMs,
                                              KavoProductCard::kNotAnsweringMs);
+}
+
+// A Save cut short just after a block the device applied, its answer lost on the cut line: the
+// next connection's report is the truth. Both halves of the priority pair on the device: the
+// change counts as taken and nothing is sent back. One half alone: the card completes it and says
+// so. Either way the panel edit the device never got stays for the next Save, which sends it
+// alone.
+TEST_F(SwitcherCardE2E, ASaveCutShortIsSettledByWhatTheDeviceReportsOnTheNextConnection)
+{
+    struct Case {
+        const char* cutAfter;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"NETWORK INTERFACE 1", "The device has these changes: Connection Priority."},
+        {"NETWORK INTERFACE 0", "the other half was sent to complete it"},
+    };
+    KavoProductCard::setRetryTimesForTesting(100, 400, 10000);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cutAfter);
+        ASSERT_EQ(sim.stateValue("NETWORK INTERFACE 0", "Priority"), "1");
+        ASSERT_EQ(sim.stateValue("NETWORK INTERFACE 1", "Priority"), "0");
+        IxorKavoSettingsTab* tab = openCard();
+        ASSERT_TRUE(tab);
+        auto* kavo = static_cast<IxorKavoConnectedDevice*>(device.get());
+        ASSERT_TRUE(waitUntil([&] { return kavo->getNetworkInterfacePriority() == 0; }));
+        const int mode = int(kavo->getSwitchingMode()) == 0 ? 1 : 0;
+        const std::string modeBefore = sim.stateValue("IXOR MINI PANEL SETTINGS", "Switching Mode");
+        QPointer<KavoSettingsPage> kept = page;
+        sim.faults().closeOnSaveBlock = c.cutAfter;
+        sim.faults().loseAnswerAtClose = true;
+        sim.clearTranscript();
+
+        tab->priorityButtons()->button(1)->click();
+        tab->switchingModeButtons()->button(mode)->click();
+        page->onSavePressed();
+        ASSERT_TRUE(waitUntil([&] { return kept && kept->keepsEditsForRetry() && !kept->isAwaitingAnswers(); }, 15000));
+        EXPECT_TRUE(sim.faults().closeOnSaveBlock.empty()) << "the cut happened";
+        EXPECT_TRUE(page->errorLabel()->text().contains("Not known yet whether the device took: Connection Priority"))
+            << page->errorLabel()->text().toStdString();
+        ASSERT_TRUE(waitUntil([&] { return kept && device->getConnectionState() == ConnectionState::Connected
+                                           && kept->footer()->saveButton()->isEnabled()
+                                           && kept->watchedChangesInFlight() == 0
+                                           && kept->errorLabel()->text().contains("connected again"); }, 15000));
+        const QString report = page->errorLabel()->text();
+        EXPECT_TRUE(report.contains(c.says)) << report.toStdString();
+        EXPECT_TRUE(report.contains("Save sends the edits the device does not have: Switching Mode."))
+            << report.toStdString();
+        EXPECT_EQ(sim.stateValue("NETWORK INTERFACE 0", "Priority"), "0") << "nothing the device took is undone";
+        EXPECT_EQ(sim.stateValue("NETWORK INTERFACE 1", "Priority"), "1");
+        EXPECT_EQ(sim.stateValue("IXOR MINI PANEL SETTINGS", "Switching Mode"), modeBefore);
+        EXPECT_EQ(tab->priorityButtons()->checkedId(), 1);
+        EXPECT_EQ(tab->switchingModeButtons()->checkedId(), mode) << "the edit not taken stays";
+        for (const std::string& name : changesAfterConnectionOf("NETWORK INTERFACE 0"))
+            EXPECT_NE(name, "NETWORK INTERFACE 0") << "the half the device took is not sent again";
+
+        sim.clearTranscript();
+        page->onSavePressed();
+        ASSERT_TRUE(waitUntil([&] { return !card || page->isClosing(); }, 15000));
+        std::vector<std::string> sent;
+        for (const auto& b : sim.received()) {
+            if (!b.keyValues().empty())
+                sent.push_back(b.name());
+        }
+        EXPECT_EQ(sent, std::vector<std::string>{"IXOR MINI PANEL SETTINGS"});
+        EXPECT_EQ(sim.stateValue("IXOR MINI PANEL SETTINGS", "Switching Mode"), mode == 0 ? "0" : "2");
+        delete card;
+        device.reset();
+
+        // Back to Ethernet for the next case.
+        sim.faults().loseAnswerAtClose = false;
+        tab = openCard();
+        ASSERT_TRUE(tab);
+        kavo = static_cast<IxorKavoConnectedDevice*>(device.get());
+        ASSERT_TRUE(waitUntil([&] { return kavo->getNetworkInterfacePriority() == 1; }));
+        tab->priorityButtons()->button(0)->click();
+        page->onSavePressed();
+        ASSERT_TRUE(waitUntil([&] { return sim.stateValue("NETWORK INTERFACE 1", "Priority") == "0"
+                                           && sim.stateValue("NETWORK INTERFACE 0", "Priority") == "1"; }, 15000));
+        delete card;
+        device.reset();
+    }
+    KavoProductCard::setRetryTimesForTesting(KavoProductCard::kRetryFirstMs, KavoProductCard::kRetryLongestMs,
+                                             KavoProductCard::kNotAnsweringMs);
+}
+
+// Cancel while Save waits for a slow device: the changes already handed over are applied, the
+// card stays open saying that the device took them all, and shows the device's new values; the
+// progress counts the four edits made, the priority's two blocks as one. Cancel again closes.
+TEST_F(SwitcherCardE2E, CancelDuringSaveSaysWhatTheDeviceTookAndShowsItsValues)
+{
+    IxorKavoSettingsTab* tab = openCard();
+    ASSERT_TRUE(tab);
+    auto* kavo = static_cast<IxorKavoConnectedDevice*>(device.get());
+    ASSERT_TRUE(waitUntil([&] { return kavo->getNetworkInterfacePriority().has_value(); }));
+    const int mode = int(kavo->getSwitchingMode()) == 0 ? 1 : 0;
+    const int dve = kavo->getDropDve() ? 1 : 0;
+    const int chroma = kavo->getDropChroma() ? 1 : 0;
+    const int priority = *kavo->getNetworkInterfacePriority() == 0 ? 1 : 0;
+    sim.faults().answerDelayMs = 300;
+
+    tab->switchingModeButtons()->button(mode)->click();
+    tab->dropDveButtons()->button(dve)->click();
+    tab->dropChromaButtons()->button(chroma)->click();
+    tab->priorityButtons()->button(priority)->click();
+    page->onSavePressed();
+    ASSERT_TRUE(page->isAwaitingAnswers());
+    EXPECT_TRUE(page->progressLabel()->text().contains("0 of 4 changes")) << page->progressLabel()->text().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return page->progressLabel()->text().contains("Saving: 1 of"); }, 15000))
+        << page->progressLabel()->text().toStdString();
+    page->onCancelPressed();
+    EXPECT_FALSE(page->isClosing());
+    EXPECT_TRUE(page->progressLabel()->text().contains("Cancelling")) << page->progressLabel()->text().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return !page->isAwaitingAnswers(); }, 15000));
+    ASSERT_TRUE(card);
+    EXPECT_FALSE(page->isClosing()) << "the card says what happened";
+    const QString text = page->errorLabel()->text();
+    EXPECT_TRUE(!page->errorLabel()->isHidden() && text.contains("took them all")) << text.toStdString();
+    for (const char* name : {"Switching Mode", "Picture in Picture Keyer", "Chroma Keyer", "Connection Priority"})
+        EXPECT_TRUE(text.contains(name)) << name << ": " << text.toStdString();
+    EXPECT_EQ(sim.stateValue("IXOR MINI PANEL SETTINGS", "Switching Mode"), mode == 0 ? "0" : "2");
+    EXPECT_EQ(sim.stateValue("IXOR MINI PANEL SETTINGS", "Drop Chroma Key"), chroma == 0 ? "1" : "0");
+    EXPECT_EQ(sim.stateValue(priority == 0 ? "NETWORK INTERFACE 0" : "NETWORK INTERFACE 1", "Priority"), "1");
+    ASSERT_TRUE(waitUntil([&] { return kavo->getNetworkInterfacePriority() == priority; }, 15000));
+    EXPECT_EQ(tab->switchingModeButtons()->checkedId(), mode) << "the device's value, not the old one";
+    EXPECT_EQ(tab->dropChromaButtons()->checkedId(), chroma);
+    EXPECT_EQ(tab->priorityButtons()->checkedId(), priority);
+    page->onCancelPressed();
+    ASSERT_TRUE(waitUntil([&] { return !card || page->isClosing(); }, 15000));
+    delete card;
+}
+
+// The first connection gets no prelude though the device answers its pings: it is closed after
+// the prelude bound and tried again, and the card opens on the next connection.
+TEST_F(SwitcherCardE2E, AConnectionWithoutPreludeIsClosedAndTriedAgain)
+{
+    KavoProductCard::setRetryTimesForTesting(100, 400, 1500);
+    BlockProtocolClient::setPreludeTimeoutMsForTesting(1500);
+    KavoVisibleDevice* visible = addVisible();
+    ASSERT_TRUE(visible);
+    sim.faults().withholdPrelude = 1;
+    card = new KavoProductCard(visible, &window);
+    card->show();
+    ASSERT_TRUE(waitUntil([&] { return card && card->pagesBuilt(); }, 20000));
+    EXPECT_EQ(sim.faults().withholdPrelude, 0);
+    EXPECT_GE(card->connectionAttempts(), 2);
+    EXPECT_TRUE(card->findChild<IxorKavoSettingsPage*>());
+    delete card;
+    BlockProtocolClient::setPreludeTimeoutMsForTesting(BlockProtocolClient::kPreludeTimeoutMs);
+    KavoProductCard::setRetryTimesForTesting(KavoProductCard::kRetryFirstMs, KavoProductCard::kRetryLongestMs,
+                                             KavoProductCard::kNotAnsweringMs);
+}
+
+// A device slower than the answer limit (here the client's limit is made short): without a Save
+// the connection-lost dialog says that the device answers too slowly; after a Save cut by the
+// limit the kept page says what is unknown and that the device answers slowly, and once
+// connected again names what the device took.
+TEST_F(SwitcherCardE2E, ADeviceSlowerThanTheAnswerLimitIsShownAsSuch)
+{
+    KavoProductCard::setRetryTimesForTesting(100, 400, 10000);
+    IxorKavoSettingsTab* tab = openCard();
+    ASSERT_TRUE(tab);
+    auto* kavo = static_cast<IxorKavoBonjourConnectedDevice*>(device.get());
+    ASSERT_TRUE(waitUntil([&] { return kavo->getNetworkInterfacePriority().has_value(); }));
+    kavo->getBlockProtocolClient()->setIntervalsForTesting(300, 200);
+    const int mode = int(kavo->getSwitchingMode()) == 0 ? 1 : 0;
+    QPointer<KavoSettingsPage> kept = page;
+
+    // Save: the answer to the first change comes too late.
+    sim.faults().answerDelayMs = 700;
+    tab->switchingModeButtons()->button(mode)->click();
+    page->onSavePressed();
+    ASSERT_TRUE(waitUntil([&] { return kept && kept->keepsEditsForRetry() && !kept->isAwaitingAnswers(); }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return kept && kept->errorLabel()->text().contains("answers slowly"); }, 15000))
+        << kept->errorLabel()->text().toStdString();
+    EXPECT_TRUE(page->errorLabel()->text().contains("Not known yet whether the device took: Switching Mode"))
+        << page->errorLabel()->text().toStdString();
+    // Answers in time from now on: the page connected again stays so.
+    sim.faults().answerDelayMs = 0;
+    ASSERT_TRUE(waitUntil([&] { return kept && kept->errorLabel()->text().contains("connected again"); }, 15000));
+    const QString report = page->errorLabel()->text();
+    EXPECT_TRUE(report.contains("The device has these changes: Switching Mode.")) << report.toStdString();
+    EXPECT_TRUE(report.contains("answers slowly")) << report.toStdString();
+    EXPECT_EQ(tab->switchingModeButtons()->checkedId(), mode);
+    delete card;
+    device.reset();
+
+    // No Save: the first ping's late answer ends the connection; the dialog tells why.
+    sim.faults().answerDelayMs = 700;
+    tab = openCard();
+    ASSERT_TRUE(tab);
+    static_cast<IxorKavoBonjourConnectedDevice*>(device.get())->getBlockProtocolClient()->setIntervalsForTesting(300, 200);
+    ASSERT_TRUE(waitUntil([&] { return card->connectionLostDialog().isVisible(); }, 15000));
+    EXPECT_TRUE(card->connectionLostDialog().headingLabel()->text().contains("Answers Too Slowly"))
+        << card->connectionLostDialog().headingLabel()->text().toStdString();
+    sim.faults().answerDelayMs = 0;
+    delete card;
+    KavoProductCard::setRetryTimesForTesting(KavoProductCard::kRetryFirstMs, KavoProductCard::kRetryLongestMs,
+                                             KavoProductCard::kNotAnsweringMs);
+}
+
+// Edits made before the connection was lost go with the page; the page built on the next
+// connection says which.
+TEST_F(SwitcherCardE2E, EditsDroppedWithALostConnectionAreNamedOnTheNewPage)
+{
+    KavoVisibleDevice* visible = addVisible();
+    ASSERT_TRUE(visible);
+    card = new KavoProductCard(visible, &window);
+    card->show();
+    ASSERT_TRUE(waitUntil([&] { return card->pagesBuilt(); }));
+    page = card->findChild<IxorKavoSettingsPage*>();
+    ASSERT_TRUE(page);
+    auto* tab = qobject_cast<IxorKavoSettingsTab*>(page->getTab(QStringLiteral("Setup")));
+    ASSERT_TRUE(tab);
+    auto* kavo = static_cast<IxorKavoConnectedDevice*>(card->connectedDevice().get());
+    const int mode = int(kavo->getSwitchingMode()) == 0 ? 1 : 0;
+    tab->switchingModeButtons()->button(mode)->click();
+    sim.faults().closeAfterBlocks = 0; // the next ping ends the connection
+    ASSERT_TRUE(waitUntil([&] { return card->connectionLostDialog().isVisible(); }, 15000));
+    sim.faults().closeAfterBlocks = -1;
+    emit card->connectionLostDialog().closeClicked();
+    ASSERT_TRUE(waitUntil([&] { return card && card->pagesBuilt(); }, 15000));
+    page = card->findChild<IxorKavoSettingsPage*>();
+    ASSERT_TRUE(page);
+    EXPECT_TRUE(!page->errorLabel()->isHidden() && page->errorLabel()->text().contains("dropped: Switching Mode."))
+        << page->errorLabel()->text().toStdString();
+    delete card;
 }
