@@ -120,13 +120,13 @@ void StatsApplet::handleConnectionStateChanged(ConnectionState state)
         m_reconnectTimer->stop();
         m_reconnectDelayMs = m_reconnectFirstMs;
         m_reconnectAttempts = 0;
-        m_wasConnected = true;
+        m_retrying = false;
         return;
     }
     m_timer->stop();
     // A connection that ended, or an attempt to make it again that failed, is tried again.
-    if (state == ConnectionState::Interrupted || (state == ConnectionState::Idle && m_wasConnected)) {
-        m_wasConnected = true;
+    if (state == ConnectionState::Interrupted || (state == ConnectionState::Idle && m_retrying)) {
+        m_retrying = true;
         scheduleReconnect();
     }
 }

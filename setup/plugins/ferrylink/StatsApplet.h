@@ -67,5 +67,5 @@ private:
     int m_reconnectLongestMs;
     int m_reconnectDelayMs;
     int m_reconnectAttempts = 0;
-    bool m_wasConnected = false; // a connection was up: its end is followed by new attempts
+    bool m_retrying = false; // a connection ended or failed: even a new one that cannot be made is retried
 };

@@ -1013,10 +1013,12 @@ TEST_F(FerryLinkCard, TheAppletConnectsAgainAfterAHangUpAndShowsTheValuesOnceThe
             sim.faults().closeAfterBlock.clear();
             sim.setStreamState("Streaming", c.mode, c.bitrate, 128000);
         }
-        ASSERT_TRUE(waitUntil([&] { return applet->videoValue()->text() == QString::fromLatin1(c.mode); }, 10000));
+        // The values may come with the opening of the connection, before it is up: polling again.
+        ASSERT_TRUE(waitUntil(
+            [&] { return applet->videoValue()->text() == QString::fromLatin1(c.mode) && applet->pollTimer()->isActive(); },
+            10000));
         EXPECT_EQ(applet->liveValue()->text(), "ON AIR");
         EXPECT_EQ(applet->bitrateValue()->text(), QString::fromLatin1(c.bitrateText));
-        EXPECT_TRUE(applet->pollTimer()->isActive());
         EXPECT_EQ(applet->nextReconnectMs(), 20);
         EXPECT_EQ(applet->reconnectAttempts(), 0);
         EXPECT_EQ(sim.connectionCount(), 1u) << "one connection, the applet's";
