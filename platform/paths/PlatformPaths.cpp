@@ -1,6 +1,9 @@
 #include "PlatformPaths.h"
 
+#include <climits>
 #include <cstdlib>
+#include <dlfcn.h>
+#include <link.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -64,6 +67,63 @@ const std::vector<Entry>& table()
     return t;
 }
 
+std::string realPath(const std::string& p)
+{
+    char buf[PATH_MAX];
+    return !p.empty() && ::realpath(p.c_str(), buf) ? std::string(buf) : p;
+}
+
+std::string parentOf(const std::string& p)
+{
+    const auto slash = p.rfind('/');
+    return slash == std::string::npos ? std::string() : p.substr(0, slash);
+}
+
+// The folder of the program or shared module this code is linked into (a plug-in's own folder
+// when it is loaded into another program).
+const std::string& moduleDir()
+{
+    static const std::string dir = [] {
+        Dl_info info;
+        link_map* map = nullptr;
+        if (::dladdr1(reinterpret_cast<void*>(&parentOf), &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) &&
+            map && map->l_name && *map->l_name)
+            return parentOf(realPath(map->l_name));
+        return executableDir(); // the program itself
+    }();
+    return dir;
+}
+
+bool isUnder(const std::string& dir, const std::string& top)
+{
+    return !top.empty() && dir.compare(0, top.size(), top) == 0 && (dir.size() == top.size() || dir[top.size()] == '/');
+}
+
+// The build tree is looked into only by code that runs from it: an installed program or module
+// never picks up what a build on the same machine left.
+bool runsFromBuildTree()
+{
+    static const bool inside = isUnder(moduleDir(), realPath(IXOR_BUILD_TREE));
+    return inside;
+}
+
+// The prefix an installed module lies under (<prefix>/bin, or below <prefix>/lib/ixor), so that
+// an install moved to another prefix finds its own files; empty elsewhere.
+const std::string& runtimePrefix()
+{
+    static const std::string prefix = [] {
+        const std::string dir = moduleDir();
+        if (dir.size() > 4 && dir.compare(dir.size() - 4, 4, "/bin") == 0)
+            return dir.substr(0, dir.size() - 4);
+        const std::string lib = "/lib/ixor";
+        const auto at = dir.rfind(lib);
+        if (at != std::string::npos && isUnder(dir, dir.substr(0, at + lib.size())))
+            return dir.substr(0, at);
+        return std::string();
+    }();
+    return prefix;
+}
+
 const Entry* find(Location location)
 {
     for (const auto& e : table())
@@ -119,11 +179,14 @@ std::string path(Location location)
         for (const auto& rel : e->besideExe)
             if (exists(exe + "/" + rel))
                 return exe + "/" + rel;
-    for (const auto& rel : e->buildTree)
-        if (exists(std::string(IXOR_BUILD_TREE) + "/" + rel))
-            return std::string(IXOR_BUILD_TREE) + "/" + rel;
-    if (!e->installRelative.empty() && exists(std::string(IXOR_INSTALL_PREFIX) + "/" + e->installRelative))
-        return std::string(IXOR_INSTALL_PREFIX) + "/" + e->installRelative;
+    if (runsFromBuildTree())
+        for (const auto& rel : e->buildTree)
+            if (exists(std::string(IXOR_BUILD_TREE) + "/" + rel))
+                return std::string(IXOR_BUILD_TREE) + "/" + rel;
+    if (!e->installRelative.empty())
+        for (const std::string& prefix : {runtimePrefix(), std::string(IXOR_INSTALL_PREFIX)})
+            if (!prefix.empty() && exists(prefix + "/" + e->installRelative))
+                return prefix + "/" + e->installRelative;
     return xdgDataHome() + "/" + e->xdgRelative;
 }
 

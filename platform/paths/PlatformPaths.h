@@ -1,7 +1,9 @@
 // The one place where the fixed macOS locations of the suite map to Linux places.
 //
 // Each location is looked up in this order: its environment variable, beside the running
-// executable, the build tree, the install prefix, then the XDG folders.
+// executable, the build tree (only for code that runs from it), the install prefix (first the one
+// the program or module lies under, <prefix>/bin or below <prefix>/lib/ixor, then the configured
+// one), then the XDG folders.
 #pragma once
 
 #include <string>

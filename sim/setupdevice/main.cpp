@@ -77,6 +77,10 @@ int main(int argc, char** argv)
                                       "build id", "3c4d5e01");
     QCommandLineOption hardwareOption("hardware-version", "VERSION \"Hardware Version\" of the Ferry Link (hex).",
                                       "revision", "0100");
+    QCommandLineOption streamOption("stream-state",
+                                    "STREAM STATE of the Ferry Link (with --ferrylink): status, video mode and video "
+                                    "bitrate joined by \",\", for example Streaming,1080p50,8500000.",
+                                    "state");
     QCommandLineOption modelOption("model", "Model name of the switcher (with --switcher).", "name", "IXOR Extreme");
     QCommandLineOption legacyOption("legacy",
                                     "Be the older switcher that keeps its languages itself (older block protocol; "
@@ -97,7 +101,7 @@ int main(int argc, char** argv)
                        loseAnswerOption});
     parser.addOptions({legacyOption, languagesOption, legacyUnitOption, uniqueIdOption, outdatedOption, unchangedOption});
     parser.addOptions(
-        {addressOption, portOption, noDnsOption, typeOption, nameOption, versionOption, crlfOption, nakOption, silentOption, basicOption, interfacesOption, ferryLinkOption, switcherOption, modelOption, softwareOption, hardwareOption});
+        {addressOption, portOption, noDnsOption, typeOption, nameOption, versionOption, crlfOption, nakOption, silentOption, basicOption, interfacesOption, ferryLinkOption, switcherOption, modelOption, softwareOption, hardwareOption, streamOption});
     parser.process(app);
 
     bool ok = false;
@@ -256,6 +260,15 @@ int main(int argc, char** argv)
         device.setVersion(parser.value(softwareOption).toStdString(), parser.value(hardwareOption).toStdString());
         // An update restarts the unit, which comes back running the carried build.
         device.setFirmwareReboot(2000, softwareOption.defaultValues().value(0).toStdString());
+        if (parser.isSet(streamOption)) {
+            const QStringList parts = parser.value(streamOption).split(QLatin1Char(','));
+            const int bitrate = parts.value(2).toInt(&ok);
+            if (parts.size() != 3 || !ok || bitrate < 0) {
+                std::fprintf(stderr, "invalid stream state: %s\n", qPrintable(parser.value(streamOption)));
+                return 2;
+            }
+            device.setStreamState(parts[0].toStdString(), parts[1].toStdString(), bitrate, 128000);
+        }
     } else if (!parser.isSet(basicOption)) {
         const int interfaces = parser.value(interfacesOption).toInt(&ok);
         if (!ok || interfaces < 0 || interfaces > 16) {

@@ -1,5 +1,7 @@
 // ixor-sim-switcher: a simulated switcher on a loopback UDP port, until SIGINT or SIGTERM.
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -35,6 +37,8 @@ void Usage()
                          "  fixed: fly keys that can neither rotate nor scale up beyond full size\n"
                          "  --fast-tick: transitions on the tests' fast tick and constant audio levels, instead of\n"
                          "    one step per frame of the video mode and levels that follow a generated signal\n"
+                         "  --report-sessions: print \"ixor-sim-switcher: session connected\" each time a client's\n"
+                         "    session is established\n"
                          "  --commands: read recorder and streamer changes from standard input, one a line:\n"
                          "    record on|off|stopping|nodisk|unformatted|dropping [SECONDS]\n"
                          "    stream idle|connecting|streaming|stopping\n"
@@ -65,6 +69,7 @@ int main(int argc, char** argv)
     bool fixedFlyKeys = false;
     bool commands = false;
     bool fastTick = false;
+    bool reportSessions = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--help" || a == "-h") {
@@ -77,6 +82,10 @@ int main(int argc, char** argv)
         }
         if (a == "--fast-tick") {
             fastTick = true;
+            continue;
+        }
+        if (a == "--report-sessions") {
+            reportSessions = true;
             continue;
         }
         if (i + 1 >= argc) {
@@ -210,8 +219,28 @@ int main(int argc, char** argv)
             }
         }).detach();
     }
+    std::atomic<bool> stopping{false};
+    std::thread sessions;
+    if (reportSessions) {
+        sessions = std::thread([&sw, &stopping] {
+            bool connected = false;
+            while (!stopping) {
+                const auto changed = [&] { return stopping || (sw.state() == sim::SessionState::Connected) != connected; };
+                if (!sw.WaitUntil(changed, std::chrono::milliseconds(200)) || stopping)
+                    continue;
+                connected = !connected;
+                if (connected) {
+                    std::printf("ixor-sim-switcher: session connected\n");
+                    std::fflush(stdout);
+                }
+            }
+        });
+    }
     int sig = 0;
     sigwait(&set, &sig);
+    stopping = true;
+    if (sessions.joinable())
+        sessions.join();
     if (recordStream) // the reader thread keeps its pointer: leave the object to the exit
         recordStream.release();
     answers.reset();

@@ -169,5 +169,11 @@ QString GetApplicationDir()
 QString GetSettingsDir()
 {
     const QString sep = QDir::separator();
-    return GetApplicationDir() + sep + QStringLiteral("..") + sep + QStringLiteral("Resources");
+    const QString app = GetApplicationDir();
+    const QString bundle = app + sep + QStringLiteral("..") + sep + QStringLiteral("Resources");
+    // An install keeps the record under <prefix>/share/ixor/setup, beside <prefix>/bin.
+    const QString installed = app + sep + QStringLiteral("../share/ixor/setup");
+    if (!app.isEmpty() && !QFileInfo(bundle).isDir() && QFileInfo(installed).isDir())
+        return installed;
+    return bundle;
 }

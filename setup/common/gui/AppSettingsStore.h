@@ -78,5 +78,6 @@ public:
 // The folder of the running program's executable; empty (with a debug message) when unknown.
 // IXOR_APPLICATION_DIR overrides it (set but empty: unknown).
 QString GetApplicationDir();
-// GetApplicationDir() + "/../Resources".
+// GetApplicationDir() + "/../Resources"; in an install, where that folder is missing,
+// GetApplicationDir() + "/../share/ixor/setup".
 QString GetSettingsDir();

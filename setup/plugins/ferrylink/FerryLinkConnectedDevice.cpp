@@ -89,7 +89,7 @@ bool FerryLinkConnectedDevice::isCompatibleHardware() const
 
 bool FerryLinkConnectedDevice::getFirmwareUpdateAvailable() const
 {
-    if (!versionReported())
+    if (!versionReported() && getConnectionType() != ConnectionType::USB)
         return false;
     if (getCurrentBuildIdentifierString().compare(m_modelBuildIdentifier, Qt::CaseInsensitive) == 0)
         return false;

@@ -5,8 +5,10 @@
 // statistics applet read and set, hands the client their twelve descriptions (VERSION last),
 // builds the card's "Setup" and "External IXOR Solen" tabs, and reports every STREAM STATE as
 // streamingStatsChanged with all four values. Its own compatibility rule: a device revision with
-// the low byte cleared at or above the model's (unreadable counts as 0x0100) is compatible. An
-// update counts as available only once VERSION has arrived. GUI thread; owned by shared_ptr.
+// the low byte cleared at or above the model's (unreadable counts as 0x0100) is compatible. Over
+// USB a device that has not reported its VERSION (its tunnel could not be made) counts as having
+// an update available when its hardware counts as compatible; over the network an update counts
+// as available only once VERSION has arrived. GUI thread; owned by shared_ptr.
 #include "BlockProtocolDevice.h"
 #include "DeviceInfoHandlers.h"
 #include "FerryLinkBlockHandlers.h"
@@ -47,7 +49,8 @@ public:
     StreamStatusBlockHandler& streamStatus() { return m_streamStatus; }
     StreamXMLBlockHandler& streamXml() { return m_streamXml; }
     UISettingsBlockHandler& uiSettings() { return m_uiSettings; }
-    // VERSION has arrived (a device that has reported nothing is not offered an update).
+    // VERSION has arrived (on the network, a device that has reported nothing is not offered an
+    // update).
     bool versionReported() const { return m_versionReported; }
     KavoSettingsPage* settingsPage() const { return m_page; }
 

@@ -104,8 +104,8 @@ void FerryLinkFamily::decide(ConnectionState state, bool checkFirmware)
     if (state == ConnectionState::Idle) {
         if (carded)
             m_card->close();
-        // No tunnel (a unit in its bootloader has none): the device is kept for the update it
-        // needs; otherwise the attempt has failed.
+        // No tunnel: a unit that has reported nothing is kept for its update (required in its
+        // bootloader), the one way to recover it; otherwise the attempt has failed.
         if (visible && wanted && dynamic_cast<FerryLinkConnectedDevice*>(m_device.get())) {
             updateDevice(visible, true, required);
             return;

@@ -5,9 +5,10 @@
 // firmware update and opening the settings card. While the device connects its card is open at
 // once with "Connecting...": the card tries again after a failed attempt, and each connection
 // it makes is held here and goes to the update or to the pages as the first would have. State 0
-// (no connection could be made) counts as a failure and drops the device, unless it needs its
-// required update; an update is offered only once the device has reported its VERSION. Opening
-// another device replaces the held one. Belongs to the main window.
+// (a USB tunnel that could not be made) goes to the firmware update when the check is asked for,
+// the device having reported nothing (required in the bootloader's boot modes), and drops the
+// device otherwise; over the network an update is offered only once the device has reported its
+// VERSION. Opening another device replaces the held one. Belongs to the main window.
 #include "KavoFamily.h"
 #include "KavoProductCard.h"
 

@@ -1,12 +1,17 @@
 #include "StatsApplet.h"
 
 #include "CommonGui.h"
+#include "KavoVisibleDevice.h"
 
 #include <QCoreApplication>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QTimer>
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
 
 namespace {
 
@@ -21,6 +26,9 @@ const QColor kTitleColour(0x47, 0x47, 0x47);
 const QColor kValueColour(0xB0, 0xB0, 0xB0);
 const QColor kOnAirColour(0xFE, 0x01, 0x28);
 
+std::atomic<int> s_reconnectFirstMs{StatsApplet::kReconnectFirstMs};
+std::atomic<int> s_reconnectLongestMs{StatsApplet::kReconnectLongestMs};
+
 } // namespace
 
 StatsApplet::StatsApplet(std::unique_ptr<FerryLinkConnectedDevice>&& device, QWidget* parent)
@@ -33,27 +41,45 @@ StatsApplet::StatsApplet(std::unique_ptr<FerryLinkConnectedDevice>&& device, QWi
     , m_bitrateTitle(new QLabel(this))
     , m_bitrateValue(new QLabel(this))
     , m_timer(new QTimer(this))
+    , m_reconnectTimer(new QTimer(this))
+    , m_reconnectFirstMs(s_reconnectFirstMs.load())
+    , m_reconnectLongestMs(s_reconnectLongestMs.load())
+    , m_reconnectDelayMs(m_reconnectFirstMs)
 {
     setupUI();
     m_timer->setInterval(kPollIntervalMs);
-    if (m_device) {
-        qRegisterMetaType<ConnectionState>("ConnectionState");
-        connect(m_device.get(), &ConnectedDevice::connectionStateChanged, this, &StatsApplet::handleConnectionStateChanged);
-        connect(m_device.get(), &FerryLinkConnectedDevice::streamingStatsChanged, this, &StatsApplet::updateStats);
-        FerryLinkConnectedDevice* polled = m_device.get();
-        connect(m_timer, &QTimer::timeout, polled, [polled] { polled->refreshStreamingStats(); });
-        handleConnectionStateChanged(m_device->getConnectionState());
-    }
+    m_reconnectTimer->setSingleShot(true);
+    connect(m_reconnectTimer, &QTimer::timeout, this, &StatsApplet::reconnect);
+    qRegisterMetaType<ConnectionState>("ConnectionState");
+    bindDevice();
 }
 
 StatsApplet::~StatsApplet()
 {
     m_timer->stop();
+    m_reconnectTimer->stop();
     if (m_device) {
         disconnect(m_device.get(), nullptr, this, nullptr);
         m_device->close();
     }
     m_device.reset();
+}
+
+void StatsApplet::setReconnectTimesForTesting(int firstMs, int longestMs)
+{
+    s_reconnectFirstMs = firstMs;
+    s_reconnectLongestMs = longestMs;
+}
+
+void StatsApplet::bindDevice()
+{
+    if (!m_device)
+        return;
+    connect(m_device.get(), &ConnectedDevice::connectionStateChanged, this, &StatsApplet::handleConnectionStateChanged);
+    connect(m_device.get(), &FerryLinkConnectedDevice::streamingStatsChanged, this, &StatsApplet::updateStats);
+    FerryLinkConnectedDevice* polled = m_device.get();
+    connect(m_timer, &QTimer::timeout, polled, [polled] { polled->refreshStreamingStats(); });
+    handleConnectionStateChanged(m_device->getConnectionState());
 }
 
 void StatsApplet::setupUI()
@@ -89,10 +115,57 @@ void StatsApplet::setupUI()
 
 void StatsApplet::handleConnectionStateChanged(ConnectionState state)
 {
-    if (state == ConnectionState::Connected)
+    if (state == ConnectionState::Connected) {
         m_timer->start();
-    else
-        m_timer->stop();
+        m_reconnectTimer->stop();
+        m_reconnectDelayMs = m_reconnectFirstMs;
+        m_reconnectAttempts = 0;
+        m_retrying = false;
+        return;
+    }
+    m_timer->stop();
+    // A connection that ended, or an attempt to make it again that failed, is tried again.
+    if (state == ConnectionState::Interrupted || (state == ConnectionState::Idle && m_retrying)) {
+        m_retrying = true;
+        scheduleReconnect();
+    }
+}
+
+void StatsApplet::scheduleReconnect()
+{
+    if (m_reconnectTimer->isActive())
+        return;
+    m_reconnectTimer->start(m_reconnectDelayMs);
+}
+
+void StatsApplet::reconnect()
+{
+    if (!m_device || m_device->getConnectionState() == ConnectionState::Connected)
+        return;
+    ++m_reconnectAttempts;
+    m_reconnectDelayMs = std::min(m_reconnectDelayMs * 2, m_reconnectLongestMs);
+    if (m_device->reconnect())
+        return; // the state follows; a failure comes back as Interrupted
+    // No connection in place (USB): a new one to the unit, while it is still listed.
+    KavoVisibleDevice* visible = m_device->getVisibleDevice();
+    const std::shared_ptr<PotentialDevice> potential = visible ? visible->currentPotentialDevice() : nullptr;
+    if (!potential) {
+        scheduleReconnect();
+        return;
+    }
+    std::unique_ptr<FerryLinkConnectedDevice> next;
+    try {
+        next = std::make_unique<FerryLinkConnectedDevice>(visible, potential);
+    } catch (const std::exception& e) {
+        qDebug("Unable to create connected device: %s", e.what());
+        scheduleReconnect();
+        return;
+    }
+    m_timer->disconnect(m_device.get());
+    disconnect(m_device.get(), nullptr, this, nullptr);
+    m_device->close();
+    m_device = std::move(next);
+    bindDevice();
 }
 
 void StatsApplet::updateStats(Protocols::StreamStatusBlock::Status status, Protocols::StreamStatusBlock::VideoMode mode,

@@ -2,7 +2,10 @@
 
 // The Ferry Link's panel in the device list: whether it is live, its video input mode and its
 // video bitrate. It owns a connected device of its own, asks it for the stream state once a
-// second while that connection is up, and stops (for good) when destroyed. GUI thread only.
+// second while that connection is up, and stops (for good) when destroyed. When the connection
+// ends it connects again after a pause that doubles with each failed attempt (1 s up to 8 s),
+// in place where it can (network) or over a new connection to the same unit, and polls again
+// once the device answers. GUI thread only.
 #include "FerryLinkConnectedDevice.h"
 
 #include <QWidget>
@@ -16,6 +19,10 @@ class StatsApplet : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kPollIntervalMs = 1000;
+    static constexpr int kReconnectFirstMs = 1000;
+    static constexpr int kReconnectLongestMs = 8000;
+    // Test seam: the pauses of applets made afterwards.
+    static void setReconnectTimesForTesting(int firstMs, int longestMs);
 
     StatsApplet(std::unique_ptr<FerryLinkConnectedDevice>&& device, QWidget* parent);
     ~StatsApplet() override;
@@ -28,6 +35,10 @@ public:
     QLabel* videoValue() const { return m_videoValue; }
     QLabel* bitrateValue() const { return m_bitrateValue; }
     QTimer* pollTimer() const { return m_timer; }
+    QTimer* reconnectTimer() const { return m_reconnectTimer; }
+    // Attempts made since the connection ended, and the pause before the next one.
+    int reconnectAttempts() const { return m_reconnectAttempts; }
+    int nextReconnectMs() const { return m_reconnectDelayMs; }
 
 public slots:
     void handleConnectionStateChanged(ConnectionState state);
@@ -39,6 +50,9 @@ protected:
 
 private:
     void setupUI();
+    void bindDevice();
+    void scheduleReconnect();
+    void reconnect();
 
     std::unique_ptr<FerryLinkConnectedDevice> m_device;
     QLabel* m_liveTitle;
@@ -48,4 +62,10 @@ private:
     QLabel* m_bitrateTitle;
     QLabel* m_bitrateValue;
     QTimer* m_timer;
+    QTimer* m_reconnectTimer;
+    int m_reconnectFirstMs;
+    int m_reconnectLongestMs;
+    int m_reconnectDelayMs;
+    int m_reconnectAttempts = 0;
+    bool m_retrying = false; // a connection ended or failed: even a new one that cannot be made is retried
 };

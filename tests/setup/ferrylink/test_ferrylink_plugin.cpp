@@ -251,23 +251,36 @@ TEST_F(FamilyDecisions, UnknownDevicesAreIgnored)
     EXPECT_TRUE(made.empty());
 }
 
-// A Ferry Link on USB without its tunnel: in its bootloader (boot mode 10 or 11) it can only be
-// updated, so opening it goes straight to the required update and keeps the device for it; a
-// running unit whose tunnel cannot open has reported nothing and is let go.
-TEST(FerryLinkOnUsb, AUnitInItsBootloaderIsTakenToTheRequiredUpdate)
+// A Ferry Link on USB whose tunnel cannot be made has reported nothing: opening it goes straight
+// to the firmware update and keeps the device for it, the update required in its bootloader (boot
+// mode 10 or 11) and offered in a running unit (boot mode 1), whose application may be what
+// makes no tunnel. Without the check (as after an update) the device is let go.
+TEST(FerryLinkOnUsb, AUnitWithoutATunnelIsTakenToTheUpdate)
 {
-    for (uint8_t bootMode : {10, 11, 1}) {
-        SCOPED_TRACE(int(bootMode));
-        const bool bootloader = bootMode != 1;
+    struct Case {
+        uint8_t bootMode;
+        bool check;
+        bool update;
+        FirmwareUpdateDialog::UpdateStatus status;
+    };
+    const Case cases[] = {
+        {10, true, true, FirmwareUpdateDialog::Required},
+        {11, true, true, FirmwareUpdateDialog::Required},
+        {1, true, true, FirmwareUpdateDialog::Available},
+        {1, false, false, FirmwareUpdateDialog::Available},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "boot mode " << int(c.bootMode) << (c.check ? ", checked" : ", unchecked"));
         Vyn::Loopback::FakeBus bus;
         Vyn::SetUSBDeviceSource(&bus);
         sim::SimUnitState state;
         state.productId = FerryLink::kProductId;
         state.serial = "ferryboot";
-        state.bootMode = bootMode;
+        state.bootMode = c.bootMode;
         state.streamingFace = false;
+        state.buildAfterUpdate = FerryLink::GetSupportedProductMap().at(FerryLink::kProductId).buildIdentifier.toStdString();
         {
-            sim::SimUSBUnit unit(bus, state);
+            sim::SimUSBUnit unit(bus, state); // no setup port: the running unit has no tunnel
             unit.plug();
             QMainWindow window;
             auto* family = new FerryLinkFamily(&window);
@@ -281,14 +294,37 @@ TEST(FerryLinkOnUsb, AUnitInItsBootloaderIsTakenToTheRequiredUpdate)
             family->init();
             ASSERT_TRUE(waitUntil([family] { return family->devices().size() == 1; }, 10000));
             KavoVisibleDevice* visible = family->devices().front().get();
-            family->showDevice(visible, true);
-            if (bootloader) {
+            family->showDevice(visible, c.check);
+            if (c.update) {
                 ASSERT_TRUE(waitUntil([family] { return bool(family->updateController()); }, 5000));
                 ASSERT_TRUE(family->heldDevice()) << "kept for the update";
                 EXPECT_EQ(family->heldDevice()->getConnectionState(), ConnectionState::Idle);
+                EXPECT_TRUE(family->heldDevice()->getFirmwareUpdateAvailable()) << "nothing reported";
                 ASSERT_TRUE(family->updateController()->dialog());
-                EXPECT_EQ(family->updateController()->dialog()->status(), FirmwareUpdateDialog::Required);
-                family->updateController()->dialog()->close();
+                EXPECT_EQ(family->updateController()->dialog()->status(), c.status);
+                EXPECT_FALSE(family->updateController()->dialog()->isHidden());
+                if (c.bootMode == 1) {
+                    // Accepted, the update takes the unit through its bootloader and back running the
+                    // carried image.
+                    FirmwareKeys::setPackageSharedValue(FirmwareKeys::Value{});
+                    VynResourceFinder::ResourceDescription::setResourceLocation(IXOR_FERRYLINK_RESOURCES);
+                    QPointer<FirmwareUpdateDialog> dialog = family->updateController()->dialog();
+                    emit dialog->yesClicked();
+                    ASSERT_TRUE(waitUntil([&] {
+                        return !dialog || dialog->status() == FirmwareUpdateDialog::Complete ||
+                            dialog->status() == FirmwareUpdateDialog::Failed;
+                    }, 30000));
+                    ASSERT_TRUE(dialog);
+                    EXPECT_EQ(dialog->status(), FirmwareUpdateDialog::Complete);
+                    EXPECT_GE(unit.state().manifestations, 1);
+                    EXPECT_EQ(unit.state().bootMode, 1);
+                    EXPECT_FALSE(unit.state().firmware.empty());
+                    FirmwareKeys::clear();
+                    if (dialog)
+                        dialog->close();
+                } else {
+                    family->updateController()->dialog()->close();
+                }
             } else {
                 QCoreApplication::sendPostedEvents();
                 EXPECT_FALSE(family->updateController());

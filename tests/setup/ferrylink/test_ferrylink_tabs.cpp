@@ -979,6 +979,62 @@ TEST_F(FerryLinkCard, TheAppletPollsWhileConnectedAndStopsWhenTheDeviceGoes)
     EXPECT_TRUE(waitUntil([&] { return !applet->pollTimer()->isActive(); }, 5000));
 }
 
+// The applet's connection ends, hung up by the device or with the device gone for a while: the
+// applet connects again with pauses that double up to the longest and shows the device's values
+// again once it answers, the pauses back at the first.
+TEST_F(FerryLinkCard, TheAppletConnectsAgainAfterAHangUpAndShowsTheValuesOnceTheDeviceAnswers)
+{
+    StatsApplet::setReconnectTimesForTesting(20, 160);
+    struct Case {
+        const char* what;
+        bool deviceGone;
+        const char* mode;
+        int bitrate;
+        const char* bitrateText;
+    };
+    const Case cases[] = {
+        {"hung up by the device", false, "1080p25", 4200000, "4.20 Mb/s"},
+        {"the device gone and back", true, "1080p60", 12000000, "12.0 Mb/s"},
+    };
+    std::unique_ptr<QWidget> widget(
+        FerryLink::EthernetAppletBuilder(visible, std::dynamic_pointer_cast<BonjourPotentialDevice>(
+                                                      visible->currentPotentialDevice())));
+    auto* applet = qobject_cast<StatsApplet*>(widget.get());
+    ASSERT_TRUE(applet);
+    const SetupSim::Port port = sim.port();
+    sim.setStreamState("Streaming", "1080p50", 8500000, 128000);
+    ASSERT_TRUE(waitUntil([&] { return applet->liveValue()->text() == "ON AIR"; }, 5000));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.deviceGone) {
+            sim.stop();
+            // Refused attempts: each pause doubles until the longest.
+            ASSERT_TRUE(waitUntil([&] { return applet->reconnectAttempts() >= 4; }, 10000));
+            EXPECT_EQ(applet->nextReconnectMs(), 160);
+            EXPECT_FALSE(applet->pollTimer()->isActive());
+            sim.setStreamState("Streaming", c.mode, c.bitrate, 128000);
+            ASSERT_TRUE(sim.start(port));
+        } else {
+            // The next poll's STREAM STATE makes the device hang up.
+            sim.faults().closeAfterBlock = "STREAM STATE";
+            ASSERT_TRUE(waitUntil([&] { return !applet->pollTimer()->isActive(); }, 5000));
+            sim.faults().closeAfterBlock.clear();
+            sim.setStreamState("Streaming", c.mode, c.bitrate, 128000);
+        }
+        // The values may come with the opening of the connection, before it is up: polling again.
+        ASSERT_TRUE(waitUntil(
+            [&] { return applet->videoValue()->text() == QString::fromLatin1(c.mode) && applet->pollTimer()->isActive(); },
+            10000));
+        EXPECT_EQ(applet->liveValue()->text(), "ON AIR");
+        EXPECT_EQ(applet->bitrateValue()->text(), QString::fromLatin1(c.bitrateText));
+        EXPECT_EQ(applet->nextReconnectMs(), 20);
+        EXPECT_EQ(applet->reconnectAttempts(), 0);
+        EXPECT_EQ(sim.connectionCount(), 1u) << "one connection, the applet's";
+    }
+    widget.reset();
+    StatsApplet::setReconnectTimesForTesting(StatsApplet::kReconnectFirstMs, StatsApplet::kReconnectLongestMs);
+}
+
 // A device that refuses every change: a live edit says so and shows the device's value again;
 // Save keeps the card open naming the network fields and keeps what was typed, and the next Save
 // sends the same fields once the device takes them.

@@ -18,6 +18,7 @@
 #include "KavoVisibleDevice.h"
 #include "SimSetupDevice.h"
 #include "SimUSBDevice.h"
+#include "StatsApplet.h"
 #include "USBTunnelImpl.h"
 #include "UsbConnectionManager.h"
 #include "VynProducts.h"
@@ -173,4 +174,35 @@ TEST_F(FerryLinkUsb, ADifferentBuildIsOfferedAnUpdateOverUsbToo)
     family->showDevice(visible, true);
     ASSERT_TRUE(waitUntil([this] { return bool(family->updateController()); }, 15000));
     EXPECT_TRUE(waitUntil([] { return cards().empty(); })) << "the connecting card makes way for the update";
+}
+
+// The device list's statistics applet over USB: when the device hangs up its connection, the
+// applet cannot connect again in place and makes a new connection through the tunnel, then shows
+// the device's values again.
+TEST_F(FerryLinkUsb, TheStatisticsAppletConnectsAgainThroughTheTunnelAfterAHangUp)
+{
+    plug("3C4D5E01", "0100");
+    KavoVisibleDevice* visible = family->devices().front().get();
+    StatsApplet::setReconnectTimesForTesting(20, 160);
+    sim.setStreamState("Streaming", "1080p50", 8500000, 128000);
+    std::unique_ptr<QWidget> widget(FerryLink::USBAppletBuilder(
+        visible, std::dynamic_pointer_cast<UsbPotentialDevice>(visible->currentPotentialDevice())));
+    auto* applet = qobject_cast<StatsApplet*>(widget.get());
+    ASSERT_TRUE(applet);
+    ASSERT_TRUE(waitUntil([&] { return applet->liveValue()->text() == "ON AIR"; }, 15000));
+    EXPECT_EQ(applet->videoValue()->text(), "1080p50");
+
+    // The next poll's STREAM STATE makes the device hang up.
+    sim.faults().closeAfterBlock = "STREAM STATE";
+    ASSERT_TRUE(waitUntil([&] { return !applet->pollTimer()->isActive(); }, 10000));
+    sim.faults().closeAfterBlock.clear();
+    sim.setStreamState("Streaming", "1080p25", 4200000, 128000);
+    // The values come with the new connection's opening, which then ends: polling again.
+    ASSERT_TRUE(waitUntil(
+        [&] { return applet->videoValue()->text() == "1080p25" && applet->pollTimer()->isActive(); }, 15000));
+    EXPECT_EQ(applet->bitrateValue()->text(), "4.20 Mb/s");
+    EXPECT_EQ(applet->reconnectAttempts(), 0);
+    EXPECT_EQ(sim.connectionCount(), 1u) << "the new connection alone";
+    widget.reset();
+    StatsApplet::setReconnectTimesForTesting(StatsApplet::kReconnectFirstMs, StatsApplet::kReconnectLongestMs);
 }

@@ -1,0 +1,41 @@
+# Where `cmake --install` puts the deliverables and what they read at run time, under the prefix
+# as the path rules (platform/paths) look for them from the installed programs and modules:
+#   bin/ixor-control, bin/ixor-setup
+#   lib/ixor/libVynSwitcherAPI.so                     (switcherapi/module.cmake)
+#   lib/ixor/libIxorSetupSettings.so                  (shared by the setup utility and its plug-ins)
+#   lib/ixor/setup-plugins/<plug-in>/lib<plug-in>.so and its Resources/ (firmware, documents)
+#   lib/ixor/export-plugin/IXOR Switcher Media Pool.so (the folder to give the image editor)
+#   share/ixor/resources/                              (fonts.bin and its licence)
+#   share/ixor/translations/                           (switchers_<code>.qm)
+#   share/ixor/setup/settings.ini                      (the setup utility's settings record)
+#   lib/udev/rules.d/70-ixor-usb.rules                 (platform/usb)
+# Only what is built is installed; nothing is built by the install.
+function(ixor_install_rules)
+  if(TARGET ixor-control)
+    install(TARGETS ixor-control RUNTIME DESTINATION bin COMPONENT control)
+    install(DIRECTORY ${CMAKE_BINARY_DIR}/resources/ DESTINATION share/ixor/resources COMPONENT control)
+    # The translations folder exists even while no translation is built.
+    install(DIRECTORY DESTINATION share/ixor/translations COMPONENT control)
+    install(DIRECTORY ${CMAKE_BINARY_DIR}/translations/ DESTINATION share/ixor/translations COMPONENT control
+            OPTIONAL FILES_MATCHING PATTERN "*.qm")
+  endif()
+  if(TARGET setup_appsettings)
+    install(TARGETS setup_appsettings LIBRARY DESTINATION lib/ixor COMPONENT setup)
+  endif()
+  if(TARGET ixor-setup)
+    set_target_properties(ixor-setup PROPERTIES INSTALL_RPATH "$ORIGIN/../lib/ixor")
+    install(TARGETS ixor-setup RUNTIME DESTINATION bin COMPONENT setup)
+    install(FILES ${CMAKE_BINARY_DIR}/setup/Resources/settings.ini DESTINATION share/ixor/setup COMPONENT setup)
+  endif()
+  foreach(plugin FerryLinkSetup IxorSetupKavoPlugin IxorSetupLegacyPlugin)
+    if(TARGET ${plugin})
+      set_target_properties(${plugin} PROPERTIES INSTALL_RPATH "$ORIGIN/../..")
+      install(TARGETS ${plugin} LIBRARY DESTINATION lib/ixor/setup-plugins/${plugin} COMPONENT setup)
+      install(DIRECTORY ${CMAKE_BINARY_DIR}/setup/plugins/${plugin}/Resources
+              DESTINATION lib/ixor/setup-plugins/${plugin} COMPONENT setup)
+    endif()
+  endforeach()
+  if(TARGET SwitchersExport)
+    install(TARGETS SwitchersExport LIBRARY DESTINATION lib/ixor/export-plugin COMPONENT exportplugin)
+  endif()
+endfunction()
