@@ -4,6 +4,7 @@
 // save after a restore finds its media in the folder under the names they have; and autosave after
 // a restore writes once for a change and then nothing while the switcher stays idle, without
 // probing for free names.
+#include "CameraControlModel.h"
 #include "MediaTransferQueue.h"
 #include "ProfileAutosave.h"
 #include "ProfileClock.h"
@@ -236,15 +237,20 @@ protected:
     }
     void TearDown() override
     {
+        CameraControlModel::getInstance()->setSwitcher(nullptr);
         qInstallMessageHandler(g_previous);
         ProfileClock::setSourceForTesting({});
         QDir(base).removeRecursively();
         MediaCycles::TearDown();
     }
+    static bool passEnded(ProfileAutosave& autosave)
+    {
+        return testsupport::waitUntil([&] { return !autosave.isWaitingForState() && !autosave.isPassRunning(); }, 60000);
+    }
     static bool pass(ProfileAutosave& autosave)
     {
         autosave.tryBegin();
-        return testsupport::waitUntil([&] { return !autosave.isPassRunning(); }, 60000);
+        return passEnded(autosave);
     }
     QString base;
     QDateTime now = QDateTime(QDate(2026, 5, 14), QTime(9, 40, 0));
@@ -255,12 +261,14 @@ TEST_F(AutosaveAfterRestore, AnIdleSwitcherIsSavedOnceAfterARestoreAndItsMediaAr
     testsupport::SimSession s(sim::Topology::Studio());
     ASSERT_TRUE(s.ok()) << s.error();
     bind(s.root());
+    // The cameras take the switcher as the main window hands it on.
+    CameraControlModel::getInstance()->setSwitcher(s.root());
     const QString day = base + QStringLiteral("/2026-05-14");
     auto saves = [&] { return QDir(day).entryList({QStringLiteral("*.xml")}, QDir::Files, QDir::Name); };
     ProfileAutosave autosave;
     autosave.setEnabled(true);
     autosave.setSwitcher(s.root());
-    ASSERT_TRUE(testsupport::waitUntil([&] { return !autosave.isPassRunning(); }, 60000));
+    ASSERT_TRUE(passEnded(autosave));
     ASSERT_EQ(saves().size(), 1);
     const QStringList media = filesBelow(day + QLatin1Char('/') + QLatin1String(kMediaDirName));
     ASSERT_FALSE(media.filter(QStringLiteral("/Opener/")).isEmpty());
