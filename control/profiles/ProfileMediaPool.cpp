@@ -454,8 +454,8 @@ int ProfileNodeStill::compareMedia(const ProfileNode* other) const
     unsigned int index = 0, savedIndex = 0;
     QString name, savedName, relative, file;
     VynSwitcherHash hash{};
-    if (!getIndex(index) || !saved->getIndex(savedIndex) || index != savedIndex || m_name->value(name) != saved->m_name->value(savedName) ||
-        name != savedName)
+    if (!getIndex(index) || !saved->getIndex(savedIndex) || index != savedIndex ||
+        m_name->value(name) != saved->m_name->value(savedName) || name != savedName)
         return 0;
     if (!saved->m_path->value(relative) || !profileMediaFile(saved->m_profilePath, relative, file) ||
         m_stills->GetHash(index, &hash) != S_OK)
