@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 
 using namespace profilesim;
@@ -21,6 +22,8 @@ struct SwitcherRow {
     const char* name;
     std::function<sim::Topology()> topology;
 };
+
+void PrintTo(const SwitcherRow& row, std::ostream* out) { *out << row.name; }
 
 const SwitcherRow kSwitchers[] = {
     {"studio", [] { return sim::Topology::Studio(); }},
