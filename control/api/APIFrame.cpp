@@ -324,6 +324,47 @@ bool APIFrame::saveARGBFrameToFile(COMPtr<IVynSwitcherFrame> frame, const QStrin
     return true;
 }
 
+bool APIFrame::saveSourceToFile(IVynSwitcher* switcher, const QString& source, const COMPtr<IVynSwitcherFrame>& frame,
+                                const QString& path, SwitcherHash hash)
+{
+    const VideoModeRow* mode = nullptr;
+    if (!switcher || !frame || frame->GetPixelFormat() != kFrameYUVA || !VideoMode(switcher, mode))
+        return false;
+    const uint32_t width = frame->GetWidth();
+    const uint32_t height = frame->GetHeight();
+    void* words = nullptr;
+    if (width != mode->width || height != mode->height || frame->GetBytes(&words) < 0 || !words)
+        return false;
+    Image image;
+    if (!image.load(source) || !image.resize(width, height) ||
+        (image.format() != Image::kFormatARGB && image.format() != Image::kFormatXRGB))
+        return false;
+    COMPtr<IVynSwitcherMediaPool> pool = mediaPoolOf(switcher);
+    COMPtr<IVynSwitcherFrame> argb;
+    void* pixels = nullptr;
+    if (!pool || pool->CreateFrame(kFrameARGB, width, height, argb.out()) != 0 || !argb ||
+        argb->GetBytes(&pixels) < 0 || !pixels || argb->GetRowBytes() != uint64_t(width) * 4 ||
+        image.width() != width || image.height() != height)
+        return false;
+    if (image.format() == Image::kFormatXRGB) {
+        copyOpaque(width, height, static_cast<uint8_t*>(pixels), image.data(), image.stride());
+    } else {
+        for (uint32_t y = 0; y < height; ++y)
+            std::memcpy(static_cast<uint8_t*>(pixels) + uint64_t(y) * width * 4,
+                        image.data() + uint64_t(y) * image.stride(), size_t(width) * 4);
+    }
+    if (!saveARGBFrameToFile(argb, path, hash))
+        return false;
+    // The written file, loaded as an upload would load it, must give the frame's words.
+    APIFrame check(switcher);
+    if (!check.fromFile(path) || !check.frame())
+        return false;
+    void* checked = nullptr;
+    const uint64_t size = uint64_t(frame->GetRowBytes()) * height;
+    return check.frame()->GetRowBytes() == frame->GetRowBytes() && check.frame()->GetHeight() == height &&
+           check.frame()->GetBytes(&checked) >= 0 && checked && std::memcmp(checked, words, size_t(size)) == 0;
+}
+
 bool APIFrame::validateFile(const QString& path, VynSwitcherHash hash)
 {
     QFile file(path);

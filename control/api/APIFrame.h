@@ -55,6 +55,11 @@ public:
     static bool frameToARGB(COMPtr<IVynSwitcher> switcher, COMPtr<IVynSwitcherFrame> source,
                             COMPtr<IVynSwitcherFrame>& out);
     static bool saveARGBFrameToFile(COMPtr<IVynSwitcherFrame> frame, const QString& path, SwitcherHash hash);
+    // Writes the still image file of a "yuva" frame made from the picture file `source` with that
+    // file's own pixels (as an upload loads and scales them), when the written file gives exactly
+    // the frame's pixels again; false otherwise, the file at `path` then being undefined.
+    static bool saveSourceToFile(IVynSwitcher* switcher, const QString& source, const COMPtr<IVynSwitcherFrame>& frame,
+                                 const QString& path, SwitcherHash hash);
 
     // The clock of the save time in milliseconds since the epoch; null restores the system clock.
     // For tests.

@@ -301,21 +301,37 @@ void APICameraControl::setDefaults(uint32_t device)
     if (!m_interface)
         return;
     double v[4];
+    QList<Id>& sent = m_defaultsSent[device];
+    // A relative nudge sets nothing the camera need report back.
     auto fill = [&](Id id, bool relative = false) {
-        if (!readRow(id, device, v))
-            sendRow(id, device, row(id).defaults, relative);
+        if (!readRow(id, device, v) && sendRow(id, device, row(id).defaults, relative) && !relative)
+            sent.append(id);
     };
     fill(Focus, true);
     fill(ApertureFstop);
     fill(SensorNDFilter);
-    if (!readRow(SensorGainDecibels, device, v) && !readRow(SensorGainHundredISO, device, v))
-        setSensorGain(device, 0);
+    if (!readRow(SensorGainDecibels, device, v) && !readRow(SensorGainHundredISO, device, v) &&
+        setSensorGain(device, 0))
+        sent.append(SensorGainDecibels);
     fill(ManualWhiteBalance);
     fill(Exposure);
     fill(DetailLevel);
-    sendRow(ColourBarsDisplayTime, device, row(ColourBarsDisplayTime).defaults);
+    if (sendRow(ColourBarsDisplayTime, device, row(ColourBarsDisplayTime).defaults))
+        sent.append(ColourBarsDisplayTime);
     for (Id id : {LiftAdjust, GammaAdjust, GainAdjust, OffsetAdjust, ContrastAdjust, LumaContrib, ColourAdjust, PanTilt})
         fill(id);
+}
+
+bool APICameraControl::reportsDefaults(uint32_t device) const
+{
+    const auto it = m_defaultsSent.find(device);
+    if (it == m_defaultsSent.end())
+        return true;
+    double v[4];
+    for (Id id : it->second)
+        if (!readRow(id, device, v))
+            return false;
+    return true;
 }
 
 void APICameraControl::setPeriodicFlush(uint32_t device, bool enabled)

@@ -117,6 +117,8 @@ public:
     // Generic row access: reads `row.count` values (converted to double, clamped); false when the
     // relay does not hold the parameter as the row's type and count. Sends clamp; NaN refuses.
     bool readRow(CameraParams::Id id, uint32_t device, double* values) const;
+    // Whether the relay reports every row setDefaults sent the camera (true when it sent none).
+    bool reportsDefaults(uint32_t device) const;
     bool sendRow(CameraParams::Id id, uint32_t device, const double* values, bool relative = false);
     bool setPeriodicFlushRow(CameraParams::Id id, uint32_t device, bool enabled);
 
@@ -216,4 +218,5 @@ private:
     IVynSwitcherCameraControl* m_interface = nullptr;
     APICameraControlPrivate* m_sink = nullptr;
     bool m_notifying = false;
+    std::map<uint32_t, QList<CameraParams::Id>> m_defaultsSent; // by device
 };

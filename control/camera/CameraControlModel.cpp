@@ -23,6 +23,18 @@ CameraControlModel* CameraControlModel::getInstance()
     return s_instance;
 }
 
+CameraControlModel* CameraControlModel::existingInstance() { return s_instance.data(); }
+
+bool CameraControlModel::camerasReported(IVynSwitcher* switcher) const
+{
+    if (!switcher || m_switcher.get() != switcher || !m_api || m_rebuildTimer.isActive())
+        return false;
+    for (const QSharedPointer<CameraControlVynModel>& lens : m_lensModels)
+        if (m_cameraList.contains(lens) && !m_api->reportsDefaults(uint32_t(lens->deviceIndex())))
+            return false;
+    return true;
+}
+
 CameraControlModel::CameraControlModel(QObject* parent, bool connectPanel, std::chrono::milliseconds panelIgnoreInput)
     : QObject(parent)
 {

@@ -30,6 +30,8 @@ class CameraControlModel : public QObject {
     Q_OBJECT
 public:
     static CameraControlModel* getInstance();
+    // The instance getInstance() made, or null when none has been made.
+    static CameraControlModel* existingInstance();
 
     // `parent` null: no owner. Tests create their own (without the panel, or with a shorter time
     // during which a new panel's input is ignored); the program uses getInstance().
@@ -38,6 +40,9 @@ public:
     ~CameraControlModel() override;
 
     void setSwitcher(IVynSwitcher* switcher);
+    // Whether the model holds this switcher, its camera list is built and every listed camera
+    // reports the settings the model sent it.
+    bool camerasReported(IVynSwitcher* switcher) const;
 
     QSharedPointer<CameraControlVynModel> getVynModelAtIndex(int index) const;
     QSharedPointer<CameraControlColourModel> getColourModelAtIndex(int index) const;

@@ -263,6 +263,18 @@ bool AudioLoadSave::verify(const QString& path, IVynSwitcherMediaPool* pool, con
     return verifyMeta(audio, hash, meta);
 }
 
+bool AudioLoadSave::sameAudio(const QString& path, IVynSwitcherMediaPool* pool, IVynSwitcherAudio* audio)
+{
+    const uint8_t* bytes = nullptr;
+    uint64_t size = 0;
+    COMPtr<IVynSwitcherAudio> loaded;
+    const uint8_t* loadedBytes = nullptr;
+    uint64_t loadedSize = 0;
+    return pool && bytesOf(audio, bytes, size) && load(path, pool, 0, loaded) &&
+           bytesOf(loaded.get(), loadedBytes, loadedSize) && loadedSize == size &&
+           (size == 0 || std::memcmp(bytes, loadedBytes, size_t(size)) == 0);
+}
+
 QByteArray AudioLoadSave::makeMeta(IVynSwitcherAudio* audio, const SwitcherHash& hash)
 {
     const uint8_t* bytes = nullptr;

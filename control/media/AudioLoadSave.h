@@ -46,6 +46,8 @@ public:
     // maxSeconds 0: no length limit (so a file only the platform decoder reads never verifies).
     static bool verify(const QString& path, IVynSwitcherMediaPool* pool, const SwitcherHash& hash);
     static bool save(const QString& path, IVynSwitcherAudio* audio, const SwitcherHash& hash);
+    // Whether loading the file gives exactly the audio object's bytes.
+    static bool sameAudio(const QString& path, IVynSwitcherMediaPool* pool, IVynSwitcherAudio* audio);
 
     // Steps. Samples are interleaved stereo 32-bit values, the 24-bit sample in the upper bytes.
     static bool loadAudio(const QString& path, double& maxSeconds, uint64_t& frames, double& rate,

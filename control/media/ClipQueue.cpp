@@ -395,7 +395,8 @@ void ClipQueue::pieceMoved(QSharedPointer<ClipTransfer> t, COMPtr<IVynSwitcherFr
         VynSwitcherHash hash{};
         if (m_clip.getAudioHash(hash)) {
             if (cacheAccess())
-                cacheAccess()->writeAudio(m_clipIndex, audio, hash);
+                cacheAccess()->writeAudio(m_clipIndex, audio, hash,
+                                          t->isDownload() ? QString() : t->fileUrls().value(0).toLocalFile());
             emit t->audioComplete(t, audio, hash);
         }
         complete(t, Complete);
@@ -404,7 +405,8 @@ void ClipQueue::pieceMoved(QSharedPointer<ClipTransfer> t, COMPtr<IVynSwitcherFr
     VynSwitcherHash hash{};
     if (m_clip.getFrameHash(uint32_t(frameIndex), hash)) {
         if (cacheAccess())
-            cacheAccess()->writeClipFrame(m_clipIndex, uint32_t(frameIndex), frame, hash);
+            cacheAccess()->writeClipFrame(m_clipIndex, uint32_t(frameIndex), frame, hash,
+                                          t->isDownload() ? QString() : t->fileUrls().value(frameIndex).toLocalFile());
         emit t->frameComplete(t, frame, frameIndex, hash);
         ++m_framesDone;
         if (m_framesDone < m_frameCount) {

@@ -241,7 +241,8 @@ void StillQueue::complete(QSharedPointer<StillTransfer> transfer, TransferResult
     if (result == Cancelled && wasFirst) {
         m_stills.cancelTransfer();
     } else if (result == Complete && wasFirst && cacheAccess()) {
-        cacheAccess()->writeStill(transfer->index(), frame, hash);
+        cacheAccess()->writeStill(transfer->index(), frame, hash,
+                                  transfer->isDownload() ? QString() : transfer->fileUrl().toLocalFile());
     }
     if (wasFirst) {
         m_started = false;

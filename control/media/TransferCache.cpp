@@ -2,17 +2,21 @@
 
 #include "APIFrame.h"
 #include "AudioLoadSave.h"
+#include "Image.h"
 #include "PlatformPaths.h"
 #include "VynSwitcherInterfaceIds.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <atomic>
+#include <chrono>
 #include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -67,9 +71,54 @@ std::mutex s_instanceMutex;
 
 // ---- Items ----------------------------------------------------------------------------------
 
-ItemCache::ItemCache(TransferCacheWorker* worker, const QString& path, const SwitcherHash& hash)
-    : m_worker(worker), m_path(path), m_hash(hash)
+namespace {
+
+QString canonicalFile(const QString& file)
 {
+    return file.isEmpty() ? QString() : QFileInfo(file).canonicalFilePath();
+}
+
+} // namespace
+
+ItemCache::ItemCache(TransferCacheWorker* worker, const QString& path, const SwitcherHash& hash, const QString& source)
+    : m_worker(worker), m_path(path), m_hash(hash), m_source(canonicalFile(source))
+{
+    if (!m_source.isEmpty()) {
+        const QFileInfo info(m_source);
+        m_sourceSize = info.size();
+        m_sourceModified = info.lastModified().toMSecsSinceEpoch();
+    }
+}
+
+bool ItemCache::write()
+{
+    bool fromSource = false;
+    const bool written = writeFile(fromSource);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_written = true;
+    m_sourceHolds = written && fromSource;
+    m_writtenChanged.notify_all();
+    return written;
+}
+
+bool ItemCache::heldBy(const QString& file) const
+{
+    if (m_source.isEmpty())
+        return false;
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_writtenChanged.wait_for(lock, std::chrono::milliseconds(kWriteWaitMs), [this] { return m_written; });
+        if (!m_sourceHolds)
+            return false;
+    }
+    const QString canonical = canonicalFile(file);
+    if (canonical.isEmpty())
+        return false;
+    const QFileInfo info(canonical);
+    if (canonical == m_source && info.size() == m_sourceSize &&
+        info.lastModified().toMSecsSinceEpoch() == m_sourceModified)
+        return true;
+    return sameContent(canonical);
 }
 
 ItemCache::~ItemCache()
@@ -82,12 +131,12 @@ ItemCache::~ItemCache()
 QString ItemCache::fullPath() const { return QStringLiteral("%1/%2").arg(m_worker->cacheFolder(), m_path); }
 
 FrameCache::FrameCache(TransferCacheWorker* worker, const QString& path, const SwitcherHash& hash,
-                       const COMPtr<IVynSwitcherFrame>& frame)
-    : ItemCache(worker, path, hash), m_frame(frame)
+                       const COMPtr<IVynSwitcherFrame>& frame, const QString& source)
+    : ItemCache(worker, path, hash, source), m_frame(frame)
 {
 }
 
-bool FrameCache::write()
+bool FrameCache::writeFile(bool& fromSource)
 {
     COMPtr<IVynSwitcherFrame> frame;
     {
@@ -96,14 +145,28 @@ bool FrameCache::write()
     }
     if (!frame || path().isEmpty())
         return false;
-    const APIFrame file(m_worker->switcher().get(), frame.get(), hash().hash());
-    if (!file.toFile(fullPath()))
+    // A still made from a file is kept as that file's pixels, which give the same still again;
+    // one converted back from the switcher's format would not.
+    const COMPtr<IVynSwitcher> switcher = m_worker->switcher();
+    fromSource = !source().isEmpty() &&
+                 APIFrame::saveSourceToFile(switcher.get(), source(), frame, fullPath(), hash());
+    const APIFrame file(switcher.get(), frame.get(), hash().hash());
+    if (!fromSource && !file.toFile(fullPath()))
         return false;
     COMPtr<IVynSwitcherFrame> written;
     std::unique_lock<std::mutex> lock(m_mutex);
     std::swap(written, m_frame);
     lock.unlock();
     return true;
+}
+
+bool FrameCache::sameContent(const QString& file) const
+{
+    Image cached, other;
+    return cached.load(fullPath()) && other.load(file) && cached.format() == other.format() &&
+           cached.width() == other.width() && cached.height() == other.height() &&
+           cached.stride() == other.stride() &&
+           std::memcmp(cached.data(), other.data(), size_t(uint64_t(cached.stride()) * cached.height())) == 0;
 }
 
 COMPtr<IVynSwitcherFrame> FrameCache::read() const
@@ -120,12 +183,12 @@ COMPtr<IVynSwitcherFrame> FrameCache::read() const
 }
 
 AudioCache::AudioCache(TransferCacheWorker* worker, const QString& path, const SwitcherHash& hash,
-                       const COMPtr<IVynSwitcherAudio>& audio)
-    : ItemCache(worker, path, hash), m_audio(audio)
+                       const COMPtr<IVynSwitcherAudio>& audio, const QString& source)
+    : ItemCache(worker, path, hash, source), m_audio(audio)
 {
 }
 
-bool AudioCache::write()
+bool AudioCache::writeFile(bool& fromSource)
 {
     COMPtr<IVynSwitcherAudio> audio;
     {
@@ -134,11 +197,20 @@ bool AudioCache::write()
     }
     if (!audio || path().isEmpty() || !AudioLoadSave::save(fullPath(), audio.get(), hash()))
         return false;
+    fromSource = !source().isEmpty() && AudioLoadSave::sameAudio(source(), m_worker->mediaPool().get(), audio.get());
     COMPtr<IVynSwitcherAudio> written;
     std::unique_lock<std::mutex> lock(m_mutex);
     std::swap(written, m_audio);
     lock.unlock();
     return true;
+}
+
+bool AudioCache::sameContent(const QString& file) const
+{
+    const COMPtr<IVynSwitcherMediaPool> pool = m_worker->mediaPool();
+    COMPtr<IVynSwitcherAudio> cached;
+    return pool && AudioLoadSave::load(fullPath(), pool.get(), 0, cached) &&
+           AudioLoadSave::sameAudio(file, pool.get(), cached.get());
 }
 
 bool AudioCache::isHeld() const
@@ -458,9 +530,9 @@ QString TransferCache::getUniquePath()
 }
 
 void TransferCache::writeStill(unsigned int stillIndex, const COMPtr<IVynSwitcherFrame>& frame,
-                               const VynSwitcherHash& hash)
+                               const VynSwitcherHash& hash, const QString& source)
 {
-    auto item = QSharedPointer<FrameCache>::create(this, getUniquePath(), SwitcherHash(hash), frame);
+    auto item = QSharedPointer<FrameCache>::create(this, getUniquePath(), SwitcherHash(hash), frame, source);
     QSharedPointer<FrameCache> old;
     {
         std::unique_lock<std::mutex> lock(m_cacheMutex);
@@ -478,9 +550,10 @@ void TransferCache::writeStill(unsigned int stillIndex, const COMPtr<IVynSwitche
 }
 
 void TransferCache::writeClipFrame(unsigned int clipIndex, unsigned int frameIndex,
-                                   const COMPtr<IVynSwitcherFrame>& frame, const VynSwitcherHash& hash)
+                                   const COMPtr<IVynSwitcherFrame>& frame, const VynSwitcherHash& hash,
+                                   const QString& source)
 {
-    auto item = QSharedPointer<FrameCache>::create(this, getUniquePath(), SwitcherHash(hash), frame);
+    auto item = QSharedPointer<FrameCache>::create(this, getUniquePath(), SwitcherHash(hash), frame, source);
     QSharedPointer<FrameCache> old;
     {
         std::unique_lock<std::mutex> lock(m_cacheMutex);
@@ -500,9 +573,9 @@ void TransferCache::writeClipFrame(unsigned int clipIndex, unsigned int frameInd
 }
 
 void TransferCache::writeAudio(unsigned int clipIndex, const COMPtr<IVynSwitcherAudio>& audio,
-                               const VynSwitcherHash& hash)
+                               const VynSwitcherHash& hash, const QString& source)
 {
-    auto item = QSharedPointer<AudioCache>::create(this, getUniquePath(), SwitcherHash(hash), audio);
+    auto item = QSharedPointer<AudioCache>::create(this, getUniquePath(), SwitcherHash(hash), audio, source);
     QSharedPointer<AudioCache> old;
     {
         std::unique_lock<std::mutex> lock(m_cacheMutex);
@@ -592,6 +665,58 @@ QSharedPointer<TransferCacheTask> TransferCache::saveAudio(unsigned int clipInde
     task->result = result;
     queueTask(task);
     return task;
+}
+
+bool TransferCache::stillHeldBy(unsigned int stillIndex, const QString& file)
+{
+    QSharedPointer<FrameCache> item;
+    {
+        std::unique_lock<std::mutex> lock(m_cacheMutex);
+        bool valid = false;
+        VynSwitcherHash hash;
+        if (!m_stills || m_stills->IsValid(stillIndex, &valid) != S_OK || !valid ||
+            m_stills->GetHash(stillIndex, &hash) != S_OK)
+            return false;
+        item = m_stillItems.value(int(stillIndex));
+        if (!item || item->hash() != hash)
+            return false;
+    }
+    return item->heldBy(file);
+}
+
+bool TransferCache::clipFrameHeldBy(unsigned int clipIndex, unsigned int frameIndex, const QString& file)
+{
+    QSharedPointer<FrameCache> item;
+    {
+        std::unique_lock<std::mutex> lock(m_cacheMutex);
+        const COMPtr<IVynSwitcherClip> clip = clipLocked(clipIndex);
+        bool valid = false;
+        VynSwitcherHash hash;
+        if (!clip || clip->IsFrameValid(frameIndex, &valid) != S_OK || !valid ||
+            clip->GetFrameHash(frameIndex, &hash) != S_OK)
+            return false;
+        item = m_clipFrameItems.value(qMakePair(int(clipIndex), int(frameIndex)));
+        if (!item || item->hash() != hash)
+            return false;
+    }
+    return item->heldBy(file);
+}
+
+bool TransferCache::audioHeldBy(unsigned int clipIndex, const QString& file)
+{
+    QSharedPointer<AudioCache> item;
+    {
+        std::unique_lock<std::mutex> lock(m_cacheMutex);
+        const COMPtr<IVynSwitcherClip> clip = clipLocked(clipIndex);
+        bool valid = false;
+        VynSwitcherHash hash;
+        if (!clip || clip->IsAudioValid(&valid) != S_OK || !valid || clip->GetAudioHash(&hash) != S_OK)
+            return false;
+        item = m_audioItems.value(int(clipIndex));
+        if (!item || item->hash() != hash)
+            return false;
+    }
+    return item->heldBy(file);
 }
 
 void TransferCache::cancel(QSharedPointer<TransferCacheTask>& task)

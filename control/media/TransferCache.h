@@ -53,12 +53,13 @@ public:
 class TransferCacheAccess {
 public:
     virtual ~TransferCacheAccess() = default;
+    // `source`: the file an upload made the item from (empty for a download).
     virtual void writeStill(unsigned int stillIndex, const COMPtr<IVynSwitcherFrame>& frame,
-                            const VynSwitcherHash& hash) = 0;
+                            const VynSwitcherHash& hash, const QString& source = QString()) = 0;
     virtual void writeClipFrame(unsigned int clipIndex, unsigned int frameIndex, const COMPtr<IVynSwitcherFrame>& frame,
-                                const VynSwitcherHash& hash) = 0;
+                                const VynSwitcherHash& hash, const QString& source = QString()) = 0;
     virtual void writeAudio(unsigned int clipIndex, const COMPtr<IVynSwitcherAudio>& audio,
-                            const VynSwitcherHash& hash) = 0;
+                            const VynSwitcherHash& hash, const QString& source = QString()) = 0;
 };
 
 class TransferCacheResult {
@@ -68,9 +69,15 @@ public:
 };
 
 // One cached item; its destructor queues the removal of its file.
+//
+// An item uploaded from a file remembers that file as it was (size and time of change). When its
+// write finds that the file gives exactly the item's content, the cached copy is made from the
+// file's own pixels or samples, and a file holds the item when it is that file unchanged or has
+// the same pixels or samples as the cached copy: uploading it gives the item again.
 class ItemCache {
 public:
-    ItemCache(TransferCacheWorker* worker, const QString& path, const SwitcherHash& hash);
+    ItemCache(TransferCacheWorker* worker, const QString& path, const SwitcherHash& hash,
+              const QString& source = QString());
     virtual ~ItemCache();
     ItemCache(const ItemCache&) = delete;
     ItemCache& operator=(const ItemCache&) = delete;
@@ -78,25 +85,47 @@ public:
     const QString& path() const { return m_path; }
     const SwitcherHash& hash() const { return m_hash; }
     QString fullPath() const;
-    virtual bool write() = 0;
+    // Writes the cached file, then marks the item written.
+    bool write();
+    // Whether `file` holds the item as said above; waits (at most kWriteWaitMs) for the item's
+    // write, which decides whether its upload's file gives it exactly.
+    bool heldBy(const QString& file) const;
+
+    static constexpr int kWriteWaitMs = 10000;
 
 protected:
+    // Writes the cached file; `fromSource` tells whether it was made from the upload's file and
+    // that file gives exactly the held content.
+    virtual bool writeFile(bool& fromSource) = 0;
+    // Whether the file has the same pixels or samples as the cached one.
+    virtual bool sameContent(const QString& file) const = 0;
+    const QString& source() const { return m_source; }
+
     TransferCacheWorker* const m_worker;
-    mutable std::mutex m_mutex; // guards the held frame or audio
+    mutable std::mutex m_mutex; // guards the held frame or audio and the write's outcome
 
 private:
     const QString m_path;
     const SwitcherHash m_hash;
+    const QString m_source; // canonical; empty for a download
+    qint64 m_sourceSize = -1;
+    qint64 m_sourceModified = -1; // ms since the epoch
+    mutable std::condition_variable m_writtenChanged;
+    bool m_written = false;
+    bool m_sourceHolds = false;
 };
 
 // A still or clip frame, held in memory until written.
 class FrameCache : public ItemCache {
 public:
     FrameCache(TransferCacheWorker* worker, const QString& path, const SwitcherHash& hash,
-               const COMPtr<IVynSwitcherFrame>& frame);
-    bool write() override;
+               const COMPtr<IVynSwitcherFrame>& frame, const QString& source = QString());
     // The held frame, else one made from the file (null when it cannot be read).
     COMPtr<IVynSwitcherFrame> read() const;
+
+protected:
+    bool writeFile(bool& fromSource) override;
+    bool sameContent(const QString& file) const override;
 
 private:
     COMPtr<IVynSwitcherFrame> m_frame;
@@ -106,9 +135,12 @@ private:
 class AudioCache : public ItemCache {
 public:
     AudioCache(TransferCacheWorker* worker, const QString& path, const SwitcherHash& hash,
-               const COMPtr<IVynSwitcherAudio>& audio);
-    bool write() override;
+               const COMPtr<IVynSwitcherAudio>& audio, const QString& source = QString());
     bool isHeld() const;
+
+protected:
+    bool writeFile(bool& fromSource) override;
+    bool sameContent(const QString& file) const override;
 
 private:
     COMPtr<IVynSwitcherAudio> m_audio;
@@ -209,12 +241,19 @@ public:
     // waiting while another waits; a grant already on its way is not called back.
     void withdrawAccess(TransferCacheRequest* request);
 
-    void writeStill(unsigned int stillIndex, const COMPtr<IVynSwitcherFrame>& frame,
-                    const VynSwitcherHash& hash) override;
+    void writeStill(unsigned int stillIndex, const COMPtr<IVynSwitcherFrame>& frame, const VynSwitcherHash& hash,
+                    const QString& source = QString()) override;
     void writeClipFrame(unsigned int clipIndex, unsigned int frameIndex, const COMPtr<IVynSwitcherFrame>& frame,
-                        const VynSwitcherHash& hash) override;
-    void writeAudio(unsigned int clipIndex, const COMPtr<IVynSwitcherAudio>& audio,
-                    const VynSwitcherHash& hash) override;
+                        const VynSwitcherHash& hash, const QString& source = QString()) override;
+    void writeAudio(unsigned int clipIndex, const COMPtr<IVynSwitcherAudio>& audio, const VynSwitcherHash& hash,
+                    const QString& source = QString()) override;
+
+    // Whether `file` holds what the slot, frame or audio holds now, as a file uploaded during this
+    // connection or one of the same content (ItemCache::heldBy). Runs on the calling thread and
+    // may wait for the item's write.
+    bool stillHeldBy(unsigned int stillIndex, const QString& file);
+    bool clipFrameHeldBy(unsigned int clipIndex, unsigned int frameIndex, const QString& file);
+    bool audioHeldBy(unsigned int clipIndex, const QString& file);
 
     // Null, and nothing reported, without a switcher, for an invalid slot or clip, an unreadable
     // hash or nothing cached.

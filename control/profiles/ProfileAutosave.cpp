@@ -1,10 +1,13 @@
 #include "ProfileAutosave.h"
+#include "CameraControlModel.h"
 
 #include "ProfileClock.h"
 #include "ProfileMediaPool.h"
 #include "ProfileTask.h"
 #include "ProfileTree.h"
 #include "VynSwitcherAPI.h"
+#include "VynSwitcherDevicesAPI.h"
+#include "VynSwitcherInterfaceIds.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -306,6 +309,18 @@ void ProfileAutosaveTask::finish()
 ProfileAutosave::ProfileAutosave()
 {
     connect(&m_timer, &QTimer::timeout, this, &ProfileAutosave::tryBegin);
+    m_settleCheck.setSingleShot(true);
+    m_settleCheck.setInterval(kSettleCheckMs);
+    connect(&m_settleCheck, &QTimer::timeout, this, &ProfileAutosave::tryBegin);
+}
+
+bool ProfileAutosave::switcherStateReadWhole(IVynSwitcher* switcher)
+{
+    COMPtr<IVynSwitcherCameraControl> cameras;
+    CameraControlModel* model = CameraControlModel::existingInstance();
+    if (!model || !switcher || !cameras.queryFrom(switcher, IID_IVynSwitcherCameraControl))
+        return true;
+    return model->camerasReported(switcher);
 }
 
 ProfileAutosave::~ProfileAutosave()
@@ -324,6 +339,11 @@ void ProfileAutosave::setSwitcher(IVynSwitcher* switcher)
     if (switcher == m_switcher.get())
         return;
     m_switcher = COMPtr<IVynSwitcher>(switcher);
+    m_settleCheck.stop();
+    if (switcher)
+        m_settling.start();
+    else
+        m_settling.invalidate();
     tryBegin();
 }
 
@@ -341,7 +361,17 @@ void ProfileAutosave::tryBegin()
         if (m_pass)
             m_pass->cancel();
         m_timer.stop();
+        m_settleCheck.stop();
         return;
+    }
+    if (m_settling.isValid()) {
+        if (!switcherStateReadWhole(m_switcher.get()) && m_settling.elapsed() < kSettleMs) {
+            m_timer.stop();
+            m_settleCheck.start();
+            return;
+        }
+        m_settling.invalidate();
+        m_settleCheck.stop();
     }
     m_timer.start(m_periodMs);
     if (m_pass && m_passAge.isValid() && m_passAge.elapsed() > m_passLimitMs) {

@@ -4,7 +4,9 @@
 // 60 to the first of each hour and keeps the newest 8 day folders. A pass runs on a thread of its
 // own, at most one at a time; nothing is ever shown. A day folder is a real folder whose whole name
 // is a date; an older one is removed only while it holds nothing but saves of its day and their
-// media folder. Thinning follows no symbolic link and removes nothing outside the base folder.
+// media folder. Thinning follows no symbolic link and removes nothing outside the base folder. The
+// first pass after a switcher arrives waits (bounded) until the cameras have reported the settings
+// the camera-control model sends them, so it does not save a state that is still coming in.
 #pragma once
 
 #include "COMPtr.h"
@@ -91,6 +93,14 @@ public:
     void setPeriodForTesting(int ms) { m_periodMs = ms; }
     void setPassLimitForTesting(int ms) { m_passLimitMs = ms; }
 
+    // The first pass after a switcher arrives waits, at most this long, until the switcher's state
+    // is read whole: the camera-control model holds it and its cameras report their settings.
+    static constexpr int kSettleMs = 10000;
+    static constexpr int kSettleCheckMs = 100;
+    // Whether that first pass still waits.
+    bool isWaitingForState() const { return m_settleCheck.isActive(); }
+    static bool switcherStateReadWhole(IVynSwitcher* switcher);
+
 public slots:
     void setSwitcher(IVynSwitcher* switcher);
     void setEnabled(bool enabled);
@@ -104,6 +114,8 @@ private:
     ProfileAutosaveTask* m_pass = nullptr;
     QThread* m_passThread = nullptr;
     QElapsedTimer m_passAge;
+    QTimer m_settleCheck; // single shot while the first pass waits for the state
+    QElapsedTimer m_settling; // since the switcher arrived; invalid once the first pass began
     int m_livePasses = 0;
     int m_periodMs = kPeriodMs;
     int m_passLimitMs = kPassLimitMs;

@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 #include <QUrl>
 #include <QVector>
 
@@ -103,16 +104,57 @@ bool saveFromCache(ProfileNode* node, ProfileMediaWait& wait, IVynSwitcher* swit
     return false;
 }
 
-// The duplicate-numbered name of `path` (2 and up) whose file already holds the content.
-template <class Holds>
-bool findDuplicate(const QString& path, Holds holds, QString& duplicate)
+// The names in the folder that holds `path` below `folder`, read once.
+QSet<QString> namesBeside(const QString& folder, const QString& path)
 {
-    for (int n = 2; n <= kMaxDuplicate; ++n) {
-        duplicate = AppendFileDuplicateIndex(path, n);
-        if (holds(duplicate))
-            return true;
+    const QFileInfo info(QDir(folder).absoluteFilePath(path));
+    const QStringList names =
+        info.dir().entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    return QSet<QString>(names.begin(), names.end());
+}
+
+// The duplicate-numbered names of `path` (2 and up, in order) that stand in its folder.
+QStringList existingDuplicates(const QString& folder, const QString& path)
+{
+    const QSet<QString> names = namesBeside(folder, path);
+    QStringList out;
+    for (int n = 2; n <= kMaxDuplicate && out.size() < names.size(); ++n) {
+        const QString candidate = AppendFileDuplicateIndex(path, n);
+        if (names.contains(QFileInfo(candidate).fileName()))
+            out << candidate;
     }
+    return out;
+}
+
+// The duplicate-numbered name of `path` whose file already holds the content; only names that
+// stand in the folder are looked at.
+template <class Holds>
+bool findDuplicate(const QString& folder, const QString& path, Holds holds, QString& duplicate)
+{
+    for (const QString& candidate : existingDuplicates(folder, path))
+        if (holds(QDir(folder).absoluteFilePath(candidate))) {
+            duplicate = candidate;
+            return true;
+        }
     return false;
+}
+
+// Whether a file holds a still, clip frame or clip audio the switcher reports with this hash: it
+// was written for the hash, or uploading it gives that content again.
+bool fileHoldsStill(const QString& file, unsigned int index, VynSwitcherHash hash)
+{
+    return APIFrame::validateFile(file, hash) || TransferCache::getInstance()->stillHeldBy(index, file);
+}
+
+bool fileHoldsFrame(const QString& file, unsigned int clip, unsigned int frame, VynSwitcherHash hash)
+{
+    return APIFrame::validateFile(file, hash) || TransferCache::getInstance()->clipFrameHeldBy(clip, frame, file);
+}
+
+bool fileHoldsAudio(const QString& file, IVynSwitcherMediaPool* pool, unsigned int clip, VynSwitcherHash hash)
+{
+    return (QFileInfo(file).isFile() && AudioLoadSave::verify(file, pool, SwitcherHash(hash))) ||
+           TransferCache::getInstance()->audioHeldBy(clip, file);
 }
 
 } // namespace
@@ -219,9 +261,11 @@ bool ProfileMediaPool::makePathUnique(const QString& folder, QString& path)
     const QDir dir(folder);
     if (!QFileInfo::exists(dir.absoluteFilePath(path)))
         return true;
+    // One look at the folder, not one per number.
+    const QSet<QString> names = namesBeside(folder, path);
     for (int n = 2; n <= 998; ++n) {
         const QString candidate = AppendFileDuplicateIndex(path, n);
-        if (!QFileInfo::exists(dir.absoluteFilePath(candidate))) {
+        if (!names.contains(QFileInfo(candidate).fileName())) {
             path = candidate;
             return true;
         }
@@ -395,10 +439,28 @@ int32_t ProfileNodeStill::fromApi(const QString&)
     return kProfileOk;
 }
 
-int32_t ProfileNodeStill::fromXml(const QString&)
+int32_t ProfileNodeStill::fromXml(const QString& path)
 {
     m_fromFile = true;
+    m_profilePath = path;
     return kProfileOk;
+}
+
+int ProfileNodeStill::compareMedia(const ProfileNode* other) const
+{
+    const auto* saved = dynamic_cast<const ProfileNodeStill*>(other);
+    if (m_fromFile || !saved || !saved->m_fromFile)
+        return -1;
+    unsigned int index = 0, savedIndex = 0;
+    QString name, savedName, relative, file;
+    VynSwitcherHash hash{};
+    if (!getIndex(index) || !saved->getIndex(savedIndex) || index != savedIndex ||
+        m_name->value(name) != saved->m_name->value(savedName) || name != savedName)
+        return 0;
+    if (!saved->m_path->value(relative) || !profileMediaFile(saved->m_profilePath, relative, file) ||
+        m_stills->GetHash(index, &hash) != S_OK)
+        return 0;
+    return fileHoldsStill(file, index, hash) ? 1 : 0;
 }
 
 int32_t ProfileNodeStill::toXml(const QString& folder)
@@ -413,11 +475,10 @@ int32_t ProfileNodeStill::toXml(const QString& folder)
     if (m_stills->GetHash(index, &hash) != S_OK)
         return kProfileFailed;
     const QDir dir(folder);
-    if (APIFrame::validateFile(dir.absoluteFilePath(path), hash))
+    if (fileHoldsStill(dir.absoluteFilePath(path), index, hash))
         return kProfileOk;
     QString duplicate;
-    if (findDuplicate(path, [&](const QString& p) { return APIFrame::validateFile(dir.absoluteFilePath(p), hash); },
-                      duplicate))
+    if (findDuplicate(folder, path, [&](const QString& file) { return fileHoldsStill(file, index, hash); }, duplicate))
         return m_path->setValue(duplicate) ? kProfileOk : kProfileFailed;
     // A file of other content under the name: the next free duplicate number.
     if (!ProfileMediaPool::makePathUnique(folder, path) || !m_path->setValue(path))
@@ -620,6 +681,9 @@ int32_t ProfileNodeClip::toXml(const QString& folder)
         return m_clip->IsAudioValid(&audio) >= 0 && audio ? kProfileOk : kProfileFailed;
     }
     const QDir dir(folder);
+    auto holds = [&](const QString& file, unsigned int frame, VynSwitcherHash hash) {
+        return fileHoldsFrame(file, m_index, frame, hash);
+    };
     auto fileOf = [&](ProfileNodeClipFrame* f, QString& file, VynSwitcherHash& hash, unsigned int& frame) {
         QString path;
         if (!f->indexProperty()->value(frame) || !f->pathProperty()->value(path))
@@ -629,31 +693,61 @@ int32_t ProfileNodeClip::toXml(const QString& folder)
         file = dir.absoluteFilePath(path);
         return 1;
     };
-    // Pass 1: a clip folder of the name that holds other content gives the clip's files the next
-    // free duplicate number (the clip keeps its name on the switcher).
-    bool renamed = false;
-    for (ProfileNodeClipFrame* f : frames) {
-        QString file;
-        VynSwitcherHash hash{};
-        unsigned int frame = 0;
-        const int r = fileOf(f, file, hash, frame);
-        if (r < 0)
-            return kProfileFailed;
-        if (r == 0 || !QFileInfo::exists(file) || APIFrame::validateFile(file, hash))
-            continue;
+    // Whether the clip's files below its current folder name all hold their frames (-1: a hash
+    // cannot be read), and whether one of them stands there with other content.
+    auto check = [&](bool& clash) {
+        clash = false;
+        bool all = true;
+        for (ProfileNodeClipFrame* f : frames) {
+            QString file;
+            VynSwitcherHash hash{};
+            unsigned int frame = 0;
+            const int r = fileOf(f, file, hash, frame);
+            if (r < 0)
+                return -1;
+            if (r == 0 || holds(file, frame, hash))
+                continue;
+            all = false;
+            if (QFileInfo::exists(file))
+                clash = true;
+        }
+        return all ? 1 : 0;
+    };
+    // Pass 1: a clip folder of the name that holds other content gives the clip's files a
+    // duplicate number: that of a folder that already holds them all, else the next free one (the
+    // clip keeps its name on the switcher).
+    bool clash = false;
+    if (check(clash) < 0)
+        return kProfileFailed;
+    if (clash) {
         QString name;
         if (!m_name->value(name))
             return kProfileFailed;
-        QString unique = profileSafeFileName(name);
-        if (!ProfileMediaPool::makePathUnique(dir.absoluteFilePath(QLatin1String(kMediaDirName)), unique))
-            return kProfileFailed;
-        m_fileName = unique;
-        renamed = true;
-        break;
+        const QString mediaFolder = dir.absoluteFilePath(QLatin1String(kMediaDirName));
+        const QString plain = profileSafeFileName(name);
+        bool found = false;
+        for (const QString& candidate : existingDuplicates(mediaFolder, plain)) {
+            m_fileName = candidate;
+            for (ProfileNodeClipFrame* f : frames)
+                f->generatePath();
+            bool unused = false;
+            const int r = check(unused);
+            if (r < 0)
+                return kProfileFailed;
+            if (r > 0) {
+                found = true;
+                break;
+            }
+        }
+        if (!found) {
+            QString unique = plain;
+            if (!ProfileMediaPool::makePathUnique(mediaFolder, unique))
+                return kProfileFailed;
+            m_fileName = unique;
+            for (ProfileNodeClipFrame* f : frames)
+                f->generatePath();
+        }
     }
-    if (renamed)
-        for (ProfileNodeClipFrame* f : frames)
-            f->generatePath();
     // Pass 2: the copies, ending before the first frame that cannot be had.
     for (int i = 0; i < frames.size(); ++i) {
         QString file;
@@ -662,7 +756,7 @@ int32_t ProfileNodeClip::toXml(const QString& folder)
         const int r = fileOf(frames[i], file, hash, frame);
         if (r < 0)
             return kProfileFailed;
-        if (r == 0 || APIFrame::validateFile(file, hash))
+        if (r == 0 || holds(file, frame, hash))
             continue;
         const bool saved = saveFromCache(
             this, m_copy, m_parent->switcher(),
@@ -816,6 +910,28 @@ int32_t ProfileNodeClipFrame::fromApi(const QString&)
 
 int32_t ProfileNodeClipFrame::toApi(const QString&) { return m_parent->waitForClipFrame(); }
 
+int32_t ProfileNodeClipFrame::fromXml(const QString& path)
+{
+    m_profilePath = path;
+    return kProfileOk;
+}
+
+int ProfileNodeClipFrame::compareMedia(const ProfileNode* other) const
+{
+    const auto* saved = dynamic_cast<const ProfileNodeClipFrame*>(other);
+    if (!m_profilePath.isNull() || !saved || saved->m_profilePath.isNull() || !m_path->isSet())
+        return -1;
+    unsigned int frame = 0, savedFrame = 0;
+    QString relative, file;
+    VynSwitcherHash hash{};
+    if (!m_indexProperty->value(frame) || !saved->m_indexProperty->value(savedFrame) || frame != savedFrame)
+        return 0;
+    if (!saved->m_path->value(relative) || !profileMediaFile(saved->m_profilePath, relative, file) ||
+        m_clip->GetFrameHash(frame, &hash) != S_OK)
+        return 0;
+    return fileHoldsFrame(file, m_parent->getIndex(), frame, hash) ? 1 : 0;
+}
+
 // ProfileNodeClipAudio
 
 ProfileNodeClipAudio::ProfileNodeClipAudio(IVynSwitcherClip* clip, unsigned int index, ProfileNodeMediaPoolClips* clips,
@@ -870,9 +986,26 @@ int32_t ProfileNodeClipAudio::fromApi(const QString&)
     return kProfileOk;
 }
 
-int32_t ProfileNodeClipAudio::fromXml(const QString&)
+int ProfileNodeClipAudio::compareMedia(const ProfileNode* other) const
+{
+    const auto* saved = dynamic_cast<const ProfileNodeClipAudio*>(other);
+    if (m_fromFile || !saved || !saved->m_fromFile)
+        return -1;
+    QString name, savedName, relative, file;
+    VynSwitcherHash hash{};
+    if (m_name->value(name) != saved->m_name->value(savedName) || name != savedName)
+        return 0;
+    if (!saved->m_path->value(relative) || !profileMediaFile(saved->m_profilePath, relative, file) ||
+        m_clip->GetAudioHash(&hash) != S_OK)
+        return 0;
+    const COMPtr<IVynSwitcherMediaPool> pool = m_clips->mediaPool();
+    return fileHoldsAudio(file, pool.get(), m_index, hash) ? 1 : 0;
+}
+
+int32_t ProfileNodeClipAudio::fromXml(const QString& path)
 {
     m_fromFile = true;
+    m_profilePath = path;
     if (!m_parent)
         return kProfileFailed;
     m_index = m_parent->getIndex();
@@ -894,13 +1027,11 @@ int32_t ProfileNodeClipAudio::toXml(const QString& folder)
         return kProfileFailed;
     const QDir dir(folder);
     COMPtr<IVynSwitcherMediaPool> pool = m_clips->mediaPool();
-    if (AudioLoadSave::verify(dir.absoluteFilePath(path), pool.get(), SwitcherHash(hash)))
+    auto holds = [&](const QString& file) { return fileHoldsAudio(file, pool.get(), m_index, hash); };
+    if (holds(dir.absoluteFilePath(path)))
         return kProfileOk;
     QString duplicate;
-    if (findDuplicate(
-            path,
-            [&](const QString& p) { return AudioLoadSave::verify(dir.absoluteFilePath(p), pool.get(), SwitcherHash(hash)); },
-            duplicate))
+    if (findDuplicate(folder, path, holds, duplicate))
         return m_path->setValue(duplicate) ? kProfileOk : kProfileFailed;
     if (!ProfileMediaPool::makePathUnique(folder, path)) {
         // No new name can be made: written without a path, and reported.

@@ -4,7 +4,11 @@
 // relative to the profile's folder.
 //
 // Saving copies each item out of the transfer cache, fetching through the transfer queue what the
-// cache lacks, and skips a file that already holds the item (by the switcher's hash). File names
+// cache lacks, and skips a file that already holds the item: one written for the switcher's hash,
+// or one whose upload gives the item again (TransferCache::stillHeldBy and the like), found under
+// the item's name or a duplicate-numbered one that stands in the folder. Comparing a tree read
+// from the switcher with one read from a file compares these media by that test, not by path
+// (compareMedia). File names
 // come from the switcher's names reduced to one safe path component, with a duplicate number when
 // a file of other content has the name; the save never renames anything on the switcher, so
 // "name" keeps the switcher's name. What cannot be had is written without "path" and reported.
@@ -111,6 +115,7 @@ public:
     ProfileNode* create() override;
     void cancel() override;
     void cacheResult(bool ok) override;
+    int compareMedia(const ProfileNode* other) const override;
 
     bool getIndex(unsigned int& index) const;
 
@@ -122,6 +127,7 @@ private:
     ProfilePropertyQString* m_path = nullptr;
     ProfileMediaWait m_wait;
     bool m_fromFile = false; // written again as read, without the switcher
+    QString m_profilePath;   // the file it was read from
 };
 
 class ProfileNodeClip;
@@ -193,10 +199,12 @@ class ProfileNodeClipFrame : public ProfileNode {
 public:
     ProfileNodeClipFrame(IVynSwitcherClip* clip, ProfileNodeClip* parent);
 
+    int32_t fromXml(const QString& path) override;
     int32_t fromApi(const QString& path) override;
     int32_t toApi(const QString& path) override;
     int32_t setUp() override;
     ProfileNode* create() override;
+    int compareMedia(const ProfileNode* other) const override;
 
     ProfilePropertyIndex* indexProperty() const { return m_indexProperty; }
     ProfilePropertyQString* pathProperty() const { return m_path; }
@@ -208,6 +216,7 @@ private:
     ProfileNodeClip* m_parent;
     ProfilePropertyIndex* m_indexProperty = nullptr;
     ProfilePropertyQString* m_path = nullptr;
+    QString m_profilePath; // the file it was read from (null when read from the switcher)
 };
 
 class ProfileNodeClipAudio : public ProfileNode, public TransferCacheResult {
@@ -223,6 +232,7 @@ public:
     ProfileNode* create() override;
     void cancel() override;
     void cacheResult(bool ok) override;
+    int compareMedia(const ProfileNode* other) const override;
 
 private:
     COMPtr<IVynSwitcherClip> m_clip;
@@ -233,4 +243,5 @@ private:
     ProfilePropertyQString* m_path = nullptr;
     ProfileMediaWait m_wait;
     bool m_fromFile = false;
+    QString m_profilePath;
 };

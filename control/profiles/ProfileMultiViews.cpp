@@ -25,6 +25,26 @@ bool ask(const COMPtr<MV>& mv, HRESULT (MV::*supports)(bool*), bool& yes)
     return mv && (mv.get()->*supports)(&yes) >= 0;
 }
 
+// Applies one of the two layout attributes (the number when `quadrant`). A multiview carries one
+// of them by design: the other's absence, or the value of a layout the multiview cannot change,
+// is nothing to apply. A missing value fails only where it is the attribute the multiview has
+// and `other` brought no layout either.
+bool applyLayout(const COMPtr<MV>& mv, ProfilePropertyU32* own, const ProfileProperty* other, bool quadrant)
+{
+    bool canChange = false;
+    if (!ask(mv, &MV::CanChangeLayout, canChange))
+        return false;
+    if (!canChange)
+        return true;
+    unsigned int layout = 0;
+    if (own->value(layout))
+        return mv->SetLayout(layout) >= 0;
+    if (other && other->isSet())
+        return true;
+    bool quadrants = false;
+    return ask(mv, &MV::SupportsQuadrantLayout, quadrants) && quadrants != quadrant;
+}
+
 // The named layout, read only from multiviews without quadrant layouts.
 class ProfilePropertyMultiViewLayout : public ProfilePropertyEnum {
 public:
@@ -43,15 +63,12 @@ public:
         uint32_t layout = 0;
         return mv->GetLayout(&layout) >= 0 && setValue(static_cast<unsigned int>(layout));
     }
-    bool toApi(const QString&) override
-    {
-        unsigned int layout = 0;
-        COMPtr<MV> mv = m_source();
-        return value(layout) && mv && mv->SetLayout(layout) >= 0;
-    }
+    bool toApi(const QString&) override { return applyLayout(m_source(), this, m_other, false); }
+    void setOther(ProfileProperty* other) { m_other = other; }
 
 private:
     Source m_source;
+    ProfileProperty* m_other = nullptr;
 };
 
 // The layout as a number, read from multiviews with quadrant layouts (or that cannot say).
@@ -72,15 +89,12 @@ public:
         uint32_t layout = 0;
         return mv->GetLayout(&layout) >= 0 && setValue(static_cast<unsigned int>(layout));
     }
-    bool toApi(const QString&) override
-    {
-        unsigned int layout = 0;
-        COMPtr<MV> mv = m_source();
-        return value(layout) && mv && mv->SetLayout(layout) >= 0;
-    }
+    bool toApi(const QString&) override { return applyLayout(m_source(), this, m_other, true); }
+    void setOther(ProfileProperty* other) { m_other = other; }
 
 private:
     Source m_source;
+    ProfileProperty* m_other = nullptr;
 };
 
 class ProfilePropertyMultiViewWindowVuMeterOpacity : public ProfilePropertyFloat {
@@ -281,8 +295,12 @@ int32_t ProfileNodeMultiView::setUp()
     auto source = [this] { return getMV(); };
     m_index = new ProfilePropertyIndex(this, QString());
     appendProperty(m_index);
-    appendProperty(new ProfilePropertyMultiViewLayout(source));
-    appendProperty(new ProfilePropertyMultiViewQuadrantLayout(source));
+    auto* layout = new ProfilePropertyMultiViewLayout(source);
+    auto* layoutID = new ProfilePropertyMultiViewQuadrantLayout(source);
+    layout->setOther(layoutID);
+    layoutID->setOther(layout);
+    appendProperty(layout);
+    appendProperty(layoutID);
     appendProperty(new ProfilePropertyMultiViewWindowVuMeterOpacity(source));
     appendProperty(new ProfilePropertyMultiViewProgramPreviewSwapped(source));
     appendChild(new ProfileNodeMultiViewWindows(this));

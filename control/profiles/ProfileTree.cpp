@@ -116,7 +116,12 @@ QList<QPair<QString, QString>> writtenValues(const QList<ProfileProperty*>& prop
 
 bool ProfileTree::sameFileContentNode(ProfileNode* a, ProfileNode* b)
 {
-    if (a->name() != b->name() || writtenValues(a->m_properties) != writtenValues(b->m_properties))
+    if (a->name() != b->name())
+        return false;
+    int media = a->compareMedia(b);
+    if (media < 0)
+        media = b->compareMedia(a);
+    if (media == 0 || (media < 0 && writtenValues(a->m_properties) != writtenValues(b->m_properties)))
         return false;
     if (!a->childrenKnownBeforeWriting() || !b->childrenKnownBeforeWriting())
         return true;

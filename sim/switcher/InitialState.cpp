@@ -945,8 +945,10 @@ std::vector<Bytes> BuildInitialState(const Topology& t)
     if (t.classicAudio) {
         add("AMPP");
         add("AMMO", {{"gain", 32768}});
+        // The monitor solos an input the mixer has, as the wipe's border shows one the switcher has.
         if (t.audioMonitorOut)
-            add("AMmO");
+            add("AMmO", audio ? std::map<std::string, uint64_t>{{"solo_input", t.inputs[0].id}}
+                              : std::map<std::string, uint64_t>{});
         if (t.audioHeadphoneOut)
             add("AMHP");
         for (size_t i = 0; i < audio; ++i)
@@ -1003,7 +1005,7 @@ std::vector<Bytes> BuildInitialState(const Topology& t)
                 {{"block", b}, {"style", 0}, {"selection", 1}, {"next_style", 0}, {"next_selection", 1}});
             add("TMxP", {{"block", b}, {"rate", 25}});
             add("TDpP", {{"block", b}, {"rate", 25}, {"input", t.inputs[0].id}});
-            add("TWpP", {{"block", b}, {"rate", 25}, {"symmetry", 5000}});
+            add("TWpP", {{"block", b}, {"rate", 25}, {"symmetry", 5000}, {"fill", t.inputs[0].id}});
             if (t.dve)
                 add("TDvP", {{"block", b}, {"rate", 25}, {"logo_rate", 25}});
             if (t.stinger)

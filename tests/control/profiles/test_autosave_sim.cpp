@@ -77,9 +77,10 @@ protected:
         ProfileClock::setSourceForTesting({});
         QDir(base).removeRecursively();
     }
+    // The pass ended (one that waits for the cameras first is not over either).
     static bool passEnded(ProfileAutosave& autosave)
     {
-        return testsupport::waitUntil([&] { return !autosave.isPassRunning(); }, 60000);
+        return testsupport::waitUntil([&] { return !autosave.isWaitingForState() && !autosave.isPassRunning(); }, 60000);
     }
 
     QString base;
@@ -152,6 +153,53 @@ TEST_F(AutosaveSim, AnIdleSwitcherWithMacrosAndCamerasIsSavedOnce)
     autosave.tryBegin();
     ASSERT_TRUE(passEnded(autosave));
     EXPECT_EQ(saves(day), QStringList({"2026-05-14 09-40-00.xml", "2026-05-14 09-43-00.xml"}));
+    autosave.setSwitcher(nullptr);
+}
+
+TEST_F(AutosaveSim, TheFirstPassAfterConnectingWaitsUntilTheCamerasReportTheirSettings)
+{
+    testsupport::SimSession s(sim::Topology::Large());
+    ASSERT_TRUE(s.ok()) << s.error();
+    CameraControlModel* cameras = CameraControlModel::getInstance();
+    const QString day = base + QStringLiteral("/2026-05-14");
+    ProfileAutosave autosave;
+    autosave.setEnabled(true);
+    autosave.setSwitcher(s.root());
+    // The camera model takes the switcher after the profile menu, as the main window hands it on.
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return autosave.isWaitingForState() || (!autosave.isPassRunning() && !saves(day).isEmpty()); }, 60000));
+    cameras->setSwitcher(s.root());
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return !autosave.isWaitingForState() && !autosave.isPassRunning() && !saves(day).isEmpty(); }, 60000));
+    ASSERT_EQ(saves(day), QStringList({"2026-05-14 09-40-00.xml"}));
+
+    // What the switcher holds once its cameras have reported: two saves in a row agree.
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    const QString settled = scratch.filePath(QStringLiteral("settled.xml"));
+    QByteArray previous;
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            if (!saveFrom(s.root(), settled, 60000))
+                return false;
+            const QByteArray bytes = readFile(settled);
+            const bool same = bytes == previous;
+            previous = bytes;
+            return same;
+        },
+        120000));
+    const QString first = day + QStringLiteral("/2026-05-14 09-40-00.xml");
+    for (const char* expr : {"count(/Profile/CameraControl/Parameter)", "count(/Profile/CameraControl/Property)",
+                             "count(/Profile/CameraControl//@*)"}) {
+        EXPECT_EQ(xsel(first, QLatin1String(expr)), xsel(settled, QLatin1String(expr))) << expr;
+    }
+    EXPECT_NE(xsel(first, QStringLiteral("count(/Profile/CameraControl/Parameter)")), QStringLiteral("0"));
+    for (int pass = 1; pass <= 2; ++pass) {
+        now = kStart.addSecs(60 * pass);
+        autosave.tryBegin();
+        ASSERT_TRUE(passEnded(autosave)) << pass;
+        EXPECT_EQ(saves(day), QStringList({"2026-05-14 09-40-00.xml"})) << pass;
+    }
     autosave.setSwitcher(nullptr);
 }
 

@@ -98,6 +98,8 @@ protected:
     void TearDown() override
     {
         delete menu;
+        // Tasks the menu let go of are deleted later: before the fake switcher they hold goes.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         ProfileClock::setSourceForTesting({});
     }
     QList<ProfileMenu::TaskStatus> statusList() const

@@ -481,9 +481,8 @@ const std::vector<AreaRow>& areaRows()
          },
          changeDevices},
         // A multiview: its layout and a window's source.
-        // A multiview without quadrant layouts saves no LayoutID, whose absence a restore reports.
         {"multiviews", [](sim::Topology&) {}, multiviewDifference, [](sim::Topology& t) { t.multiviews = 1; },
-         changeMultiview, {}, "", {}, "", "'LayoutID' property"},
+         changeMultiview},
         // The external inputs: a name (with its label upload) and a connector.
         {"inputs", [](sim::Topology&) {}, inputsDifference,
          [](sim::Topology& t) {

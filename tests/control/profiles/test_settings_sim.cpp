@@ -287,9 +287,9 @@ TEST_F(SettingsSim, MultiviewsAreFoundByTheirSavedIndexAndMissingOnesAreSkipped)
                         "<MultiView index=\"0\" layout=\"ProgramLeft\"><Windows><Window index=\"3\" input=\"2\"/>"
                         "</Windows></MultiView></MultiViews></Settings>",
                         failures, success));
-    // The named layout goes; the number the profile lacks is reported, and nothing else.
-    ASSERT_EQ(failures.size(), 1) << failures.join('\n').toStdString();
-    EXPECT_TRUE(failures.at(0).contains(QStringLiteral("LayoutID"))) << failures.at(0).toStdString();
+    // The named layout goes; the number this multiview does not carry is no failure.
+    EXPECT_TRUE(failures.isEmpty()) << failures.join('\n').toStdString();
+    EXPECT_TRUE(success);
     COMPtr<IVynSwitcherMultiViewIterator> it;
     COMPtr<IVynSwitcherMultiView> mv;
     ASSERT_EQ(b.root()->CreateIterator(IID_IVynSwitcherMultiViewIterator, it.outVoid()), S_OK);
@@ -530,16 +530,15 @@ TEST_F(SettingsSim, QuadrantMultiviewsCarryTheirLayoutNumberAndMetersAndRestoreB
         EXPECT_EQ(xsel(path, QString::fromLatin1(row.first)).toStdString(), std::string(row.second)) << row.first;
 
     // Only multiview 1 is in the profile: its number and meter opacity arrive, multiview 0 stays;
-    // the named layout a quadrant multiview does not carry is reported.
+    // the named layout a quadrant multiview does not carry is no failure.
     writeFile(path, profile("<Settings><MultiViews><MultiView index=\"1\" LayoutID=\"5\" vuMeterOpacity=\"0.5\"/>"
                             "</MultiViews></Settings>"));
     a.sim().ClearRecording();
     QStringList failures;
     bool success = true;
     ASSERT_TRUE(restoreTo(a.root(), path, failures, success));
-    EXPECT_FALSE(success);
-    ASSERT_EQ(failures.size(), 1) << failures.join('\n').toStdString();
-    EXPECT_TRUE(failures.at(0).contains(QStringLiteral("'layout'"))) << failures.at(0).toStdString();
+    EXPECT_TRUE(success);
+    EXPECT_TRUE(failures.isEmpty()) << failures.join('\n').toStdString();
     COMPtr<IVynSwitcherMultiViewIterator> it;
     COMPtr<IVynSwitcherMultiView> first, second;
     ASSERT_EQ(a.root()->CreateIterator(IID_IVynSwitcherMultiViewIterator, it.outVoid()), S_OK);
@@ -556,6 +555,15 @@ TEST_F(SettingsSim, QuadrantMultiviewsCarryTheirLayoutNumberAndMetersAndRestoreB
     EXPECT_NEAR(untouched, 0.8, 0.01);
     for (const sim::RecordedAtom& m : a.sim().atoms(sim::FourCC("CMvP")))
         EXPECT_EQ(sim::Get8(m.bytes, 9), 1) << "multiview 1 only";
+
+    // A multiview element without either layout attribute lacks the number this one carries.
+    writeFile(path, profile("<Settings><MultiViews><MultiView index=\"1\" vuMeterOpacity=\"0.5\"/>"
+                            "</MultiViews></Settings>"));
+    ASSERT_TRUE(restoreTo(a.root(), path, failures, success));
+    EXPECT_FALSE(success);
+    ASSERT_EQ(failures.size(), 1) << failures.join('\n').toStdString();
+    EXPECT_TRUE(failures.at(0).contains(QStringLiteral("'MultiView[1]' node 'LayoutID' property")))
+        << failures.at(0).toStdString();
 }
 
 TEST_F(SettingsSim, TheStreamingSuspensionGrowsWithTheTreesExpectedCost)

@@ -1,0 +1,320 @@
+// Saves and restores of the simulated studio switcher's media pool, one after another, through the
+// real transfer queue and cache: a still uploaded from a picture and the switcher's own stills keep
+// their pixels and pool words after the first cycle (sha256sum and ImageMagick read the files); a
+// save after a restore finds its media in the folder under the names they have; and autosave after
+// a restore writes once for a change and then nothing while the switcher stays idle, without
+// probing for free names.
+#include "CameraControlModel.h"
+#include "MediaTransferQueue.h"
+#include "ProfileAutosave.h"
+#include "ProfileClock.h"
+#include "ProfileMediaPool.h"
+#include "ProfileSimSupport.h"
+#include "SimSession.h"
+#include "Transfer.h"
+#include "TransferAnswers.h"
+#include "TransferCache.h"
+#include "VynSwitcherInterfaceIds.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <iostream>
+#include <string>
+
+using namespace profilesim;
+
+namespace {
+
+constexpr unsigned kSlot = 4;
+constexpr int kWidth = 1920, kHeight = 1080;
+
+// The pixels the table follows: a red and a white field, and an alpha ramp below them.
+struct Sample {
+    const char* what;
+    int x, y;
+};
+const Sample kSamples[] = {
+    {"red", 320, 270}, {"white", 960, 270}, {"ramp 0", 0, 810}, {"ramp 1/4", 480, 810},
+    {"ramp 1/2", 960, 810}, {"ramp 3/4", 1440, 810}, {"ramp end", 1919, 810},
+};
+
+QImage tablePicture()
+{
+    QImage image(kWidth, kHeight, QImage::Format_ARGB32);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            QRgb c;
+            if (y < kHeight / 2)
+                c = x < kWidth / 3 ? qRgba(200, 30, 60, 255) : qRgba(255, 255, 255, 255);
+            else
+                c = qRgba(40, 120, 220, x * 255 / (kWidth - 1));
+            image.setPixel(x, y, c);
+        }
+    return image;
+}
+
+QString tool(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(60000))
+        return QStringLiteral("<did not finish>");
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// The simulator's Logo, where its first save reads 127,244,112,255.
+const Sample kLogoSamples[] = {{"Logo", 100, 100}};
+
+// The sampled pixels of a file as ImageMagick reads them: "r,g,b,a" each.
+template <size_t N>
+QStringList pixelsOf(const QString& file, const Sample (&samples)[N])
+{
+    QString format;
+    for (const Sample& p : samples)
+        format += QStringLiteral("%[fx:int(255*u.p{%1,%2}.r+0.5)],%[fx:int(255*u.p{%1,%2}.g+0.5)],"
+                                 "%[fx:int(255*u.p{%1,%2}.b+0.5)],%[fx:int(255*u.p{%1,%2}.a+0.5)] ")
+                      .arg(p.x)
+                      .arg(p.y);
+    return tool(QStringLiteral("convert"), {file, QStringLiteral("-format"), format, QStringLiteral("info:")})
+        .split(' ', Qt::SkipEmptyParts);
+}
+
+QStringList filesBelow(const QString& folder)
+{
+    QStringList out;
+    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        out << it.next();
+    out.sort();
+    return out;
+}
+
+// "sha256  path" of every file, by sha256sum.
+QString sums(const QStringList& files) { return tool(QStringLiteral("sha256sum"), files); }
+
+// The MD5 digest of the words the switcher keeps in a still slot.
+std::string poolWords(sim::SimSwitcher& s, uint32_t slot)
+{
+    sim::StoredItem item;
+    if (!sim::FindSimStoredItem(s, sim::ItemKey(0, 0, slot), item))
+        return {};
+    return QCryptographicHash::hash(QByteArray(reinterpret_cast<const char*>(item.bytes.data()), int(item.bytes.size())),
+                                    QCryptographicHash::Md5)
+        .toHex()
+        .toStdString();
+}
+
+void bind(IVynSwitcher* root)
+{
+    TransferCache::getInstance()->setSwitcher(root);
+    TransferQueue::GetInstance()->setInterface(root);
+}
+
+bool upload(unsigned slot, const QString& file, const QString& name)
+{
+    QSharedPointer<StillTransfer> t = StillTransfer::Upload(slot, QUrl::fromLocalFile(file), name);
+    if (!t)
+        return false;
+    std::atomic<int> result{-1};
+    QObject::connect(t.data(), &StillTransfer::complete, t.data(),
+                     [&](auto, TransferResult r, auto...) { result = int(r); }, Qt::DirectConnection);
+    TransferQueue::GetInstance()->queue(t);
+    return testsupport::waitUntil([&] { return result.load() >= 0; }, 60000) && result.load() == int(Complete);
+}
+
+// Counts the warnings of the audio reader that a file cannot be decoded.
+std::atomic<int> g_undecodable{0};
+QtMessageHandler g_previous = nullptr;
+void countUndecodable(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (message.contains(QLatin1String("cannot be decoded")))
+        ++g_undecodable;
+    if (g_previous)
+        g_previous(type, context, message);
+}
+
+// The studio's pool of stills on a small switcher in 1080i50, its clips left out.
+sim::Topology studioStills()
+{
+    const sim::Topology studio = sim::Topology::Studio();
+    sim::Topology t = sim::Topology::Small();
+    t.videoMode = studio.videoMode;
+    t.videoModes = studio.videoModes;
+    t.stills = studio.stills;
+    t.mediaPlayers = studio.mediaPlayers;
+    for (const sim::SimPoolItem& item : studio.poolItems)
+        if (item.kind == 0 && item.store == 0)
+            t.poolItems.push_back(item);
+    return t;
+}
+
+class MediaCycles : public ::testing::Test {
+protected:
+    void TearDown() override { bind(nullptr); }
+    QTemporaryDir dir;
+};
+
+TEST_F(MediaCycles, StillsKeepTheirPixelsAndPoolWordsOverTenSaveRestoreCycles)
+{
+    testsupport::SimSession s(studioStills());
+    ASSERT_TRUE(s.ok()) << s.error();
+    bind(s.root());
+    const QString picture = dir.filePath(QStringLiteral("table.png"));
+    ASSERT_TRUE(tablePicture().save(picture));
+    ASSERT_TRUE(upload(kSlot, picture, QStringLiteral("Table")));
+    const std::string uploaded = poolWords(s.sim(), kSlot);
+    ASSERT_FALSE(uploaded.empty());
+
+    QTemporaryDir show;
+    const QString path = show.filePath(QStringLiteral("Show.xml"));
+    const QString media = show.filePath(QLatin1String(kMediaDirName));
+    const QString tableFile = media + QStringLiteral("/Table.png");
+    const QString logoFile = media + QStringLiteral("/Logo.png");
+    QStringList firstFiles;
+    QString firstSums;
+    std::string firstWords, firstLogoWords;
+    const QStringList original = pixelsOf(picture, kSamples);
+    ASSERT_EQ(original.size(), int(std::size(kSamples)));
+    std::cout << "cycle | Table.png (";
+    for (const Sample& p : kSamples)
+        std::cout << p.what << "; ";
+    std::cout << ") | Logo.png (" << kLogoSamples[0].x << "," << kLogoSamples[0].y << ") | pool words of slot "
+              << kSlot << " and Logo\n0 | " << original.join(' ').toStdString() << "\n";
+    for (int cycle = 1; cycle <= 10; ++cycle) {
+        ASSERT_TRUE(saveFrom(s.root(), path, 60000)) << cycle;
+        const QStringList files = filesBelow(media);
+        const QString fileSums = sums(files);
+        const QStringList saved = pixelsOf(tableFile, kSamples);
+        std::cout << cycle << " | " << saved.join(' ').toStdString() << " | "
+                  << pixelsOf(logoFile, kLogoSamples).value(0).toStdString() << " | " << poolWords(s.sim(), kSlot)
+                  << ' ' << poolWords(s.sim(), 0) << "\n";
+        if (cycle == 1) {
+            firstFiles = files;
+            firstSums = fileSums;
+            // Saved as the picture it came from, every pixel (ImageMagick counts those that differ).
+            EXPECT_EQ(saved, original);
+            QProcess p;
+            p.start(QStringLiteral("compare"), {QStringLiteral("-metric"), QStringLiteral("AE"), picture, tableFile,
+                                                QStringLiteral("null:")});
+            ASSERT_TRUE(p.waitForFinished(60000));
+            EXPECT_EQ(QString::fromUtf8(p.readAllStandardError()).trimmed(), QStringLiteral("0"));
+        } else {
+            EXPECT_EQ(files, firstFiles) << cycle;
+            EXPECT_EQ(fileSums, firstSums) << cycle;
+        }
+        QStringList failures;
+        bool success = false;
+        ASSERT_TRUE(restoreTo(s.root(), path, failures, success, nullptr, 60000)) << cycle;
+        EXPECT_TRUE(success) << failures.join('\n').toStdString();
+        EXPECT_EQ(poolWords(s.sim(), kSlot), uploaded) << cycle;
+        if (cycle == 1) {
+            firstWords = poolWords(s.sim(), 2);
+            firstLogoWords = poolWords(s.sim(), 0);
+        } else {
+            EXPECT_EQ(poolWords(s.sim(), 2), firstWords) << cycle;
+            EXPECT_EQ(poolWords(s.sim(), 0), firstLogoWords) << cycle;
+        }
+    }
+}
+
+class AutosaveAfterRestore : public MediaCycles {
+protected:
+    void SetUp() override
+    {
+        base = ProfileAutosaveTask::basePath();
+        ASSERT_TRUE(base.startsWith(qEnvironmentVariable("IXOR_TEST_DOCUMENTS"))) << base.toStdString();
+        QDir(base).removeRecursively();
+        ProfileClock::setSourceForTesting([this] { return now; });
+        g_undecodable = 0;
+        g_previous = qInstallMessageHandler(countUndecodable);
+    }
+    void TearDown() override
+    {
+        CameraControlModel::getInstance()->setSwitcher(nullptr);
+        qInstallMessageHandler(g_previous);
+        ProfileClock::setSourceForTesting({});
+        QDir(base).removeRecursively();
+        MediaCycles::TearDown();
+    }
+    static bool passEnded(ProfileAutosave& autosave)
+    {
+        return testsupport::waitUntil([&] { return !autosave.isWaitingForState() && !autosave.isPassRunning(); }, 60000);
+    }
+    static bool pass(ProfileAutosave& autosave)
+    {
+        autosave.tryBegin();
+        return passEnded(autosave);
+    }
+    QString base;
+    QDateTime now = QDateTime(QDate(2026, 5, 14), QTime(9, 40, 0));
+};
+
+TEST_F(AutosaveAfterRestore, AnIdleSwitcherIsSavedOnceAfterARestoreAndItsMediaAreNotCopiedAgain)
+{
+    testsupport::SimSession s(sim::Topology::Studio());
+    ASSERT_TRUE(s.ok()) << s.error();
+    bind(s.root());
+    // The cameras take the switcher as the main window hands it on.
+    CameraControlModel::getInstance()->setSwitcher(s.root());
+    const QString day = base + QStringLiteral("/2026-05-14");
+    auto saves = [&] { return QDir(day).entryList({QStringLiteral("*.xml")}, QDir::Files, QDir::Name); };
+    ProfileAutosave autosave;
+    autosave.setEnabled(true);
+    autosave.setSwitcher(s.root());
+    ASSERT_TRUE(passEnded(autosave));
+    ASSERT_EQ(saves().size(), 1);
+    const QStringList media = filesBelow(day + QLatin1Char('/') + QLatin1String(kMediaDirName));
+    ASSERT_FALSE(media.filter(QStringLiteral("/Opener/")).isEmpty());
+
+    // Save As elsewhere, change the programme input, let autosave see it, then restore.
+    QTemporaryDir show;
+    const QString path = show.filePath(QStringLiteral("Show.xml"));
+    ASSERT_TRUE(saveFrom(s.root(), path, 60000));
+    COMPtr<IVynSwitcherMixEffectBlockIterator> it;
+    COMPtr<IVynSwitcherMixEffectBlock> meb;
+    ASSERT_EQ(s.root()->CreateIterator(IID_IVynSwitcherMixEffectBlockIterator, it.outVoid()), S_OK);
+    ASSERT_EQ(it->Next(meb.out()), S_OK);
+    int64_t program = 0;
+    ASSERT_EQ(meb->GetProgramInput(&program), S_OK);
+    const int64_t other = program == 2 ? 3 : 2;
+    ASSERT_GE(meb->SetProgramInput(other), 0);
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        int64_t now = 0;
+        return meb->GetProgramInput(&now) == S_OK && now == other;
+    }));
+    now = now.addSecs(60);
+    ASSERT_TRUE(pass(autosave));
+    ASSERT_EQ(saves().size(), 2);
+    QStringList failures;
+    bool success = false;
+    ASSERT_TRUE(restoreTo(s.root(), path, failures, success, nullptr, 60000));
+    EXPECT_TRUE(success) << failures.join('\n').toStdString();
+
+    // The restore is a change: one save, whose media stand in the folder already.
+    now = now.addSecs(60);
+    ASSERT_TRUE(pass(autosave));
+    ASSERT_EQ(saves().size(), 3);
+    EXPECT_EQ(filesBelow(day + QLatin1Char('/') + QLatin1String(kMediaDirName)), media);
+    // Idle minutes write nothing.
+    for (int minute = 0; minute < 3; ++minute) {
+        now = now.addSecs(60);
+        ASSERT_TRUE(pass(autosave)) << minute;
+        EXPECT_EQ(saves().size(), 3) << minute;
+    }
+    EXPECT_EQ(filesBelow(day + QLatin1Char('/') + QLatin1String(kMediaDirName)), media);
+    // A save by hand beside the restored profile finds its media there.
+    const QStringList shown = filesBelow(show.filePath(QLatin1String(kMediaDirName)));
+    ASSERT_TRUE(saveFrom(s.root(), show.filePath(QStringLiteral("Show again.xml")), 60000));
+    EXPECT_EQ(filesBelow(show.filePath(QLatin1String(kMediaDirName))), shown);
+    EXPECT_EQ(g_undecodable.load(), 0) << "no file names were probed";
+    autosave.setSwitcher(nullptr);
+}
+
+} // namespace
