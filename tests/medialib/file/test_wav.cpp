@@ -8,6 +8,7 @@
 #include "MediaStream.h"
 #include "WAVFile.h"
 
+#include "FifoRelease.h"
 #include "ToolTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <sys/stat.h>
 #include <vector>
 
 using MediaLib::ClipFormat;
@@ -521,6 +523,26 @@ TEST(WavParser, ZerosAndUnknownCodesBeforeTheDataArePassedOver)
         ASSERT_TRUE(wp.parse());
         EXPECT_LE(wp.headersRead(), 8u);
         QFile::remove(path);
+    }
+}
+
+// A FIFO or a device named like a WAV file is refused at once (the parse used to wait in open()
+// for a writer for good).
+TEST(WavParser, OnlyARegularFileIsParsed)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.path() + "/fifo.wav";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link("/dev/zero", dir.path() + "/zero.wav"));
+    for (const QString& path : {fifo, dir.path() + "/zero.wav"}) {
+        SCOPED_TRACE(path.toStdString());
+        testsupport::FifoRelease guard(QFile::encodeName(fifo).toStdString());
+        QElapsedTimer clock;
+        clock.start();
+        Parsed p = parseFile(path);
+        EXPECT_FALSE(guard.release()) << "the parser waited for a writer";
+        EXPECT_LT(clock.elapsed(), 5000);
+        EXPECT_EQ(p.status, Errors::Unsupported);
     }
 }
 
