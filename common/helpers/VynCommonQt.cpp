@@ -1,8 +1,39 @@
 #include "VynCommonQt.h"
 
+#include "PlatformFiles.h"
 #include "VynCommon.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <vector>
+
+bool openRegularFile(QFile& file, const QString& path, QString& error, QIODevice::OpenMode mode)
+{
+    int flags = O_RDONLY;
+    if (mode & QIODevice::WriteOnly) {
+        flags = (mode & QIODevice::ReadOnly) ? O_RDWR : O_WRONLY;
+        flags |= O_CREAT;
+        // As QFile: write-only truncates unless it appends.
+        if ((mode & QIODevice::Truncate) || !(mode & (QIODevice::ReadOnly | QIODevice::Append)))
+            flags |= O_TRUNC;
+        if (mode & QIODevice::Append)
+            flags |= O_APPEND;
+    }
+    std::string why;
+    const int fd = Platform::openRegularFile(QFile::encodeName(path).constData(), flags, &why);
+    if (fd < 0) {
+        error = QString::fromLocal8Bit(why.c_str());
+        return false;
+    }
+    file.setFileName(path);
+    if (!file.open(fd, mode & ~(QIODevice::Truncate | QIODevice::Append), QFileDevice::AutoCloseHandle)) {
+        error = file.errorString();
+        ::close(fd);
+        return false;
+    }
+    return true;
+}
 
 void VynstringAllocateFromQString(CFStringRef* out, const QString& text)
 {

@@ -1,9 +1,10 @@
-// Qt side of the shared helpers: CoreFoundation strings to and from QString, wide strings, and a
-// holder that adapts one string across one API call.
+// Qt side of the shared helpers: CoreFoundation strings to and from QString, wide strings, a
+// holder that adapts one string across one API call, and opening a regular file by name.
 #pragma once
 
 #include <CoreFoundation/CoreFoundation.h>
 
+#include <QFile>
 #include <QString>
 
 #include <string>
@@ -15,6 +16,11 @@ void VynstringToQString(CFStringRef s, QString& out);
 
 std::wstring QStringToStdWString(const QString& text);
 QString StdWStringToQString(const std::wstring& text);
+
+// Opens path into `file` (read-only, or as `mode` says) only when it is a regular file: a FIFO,
+// socket or device is refused at once, never waited on. False with `error` set otherwise.
+bool openRegularFile(QFile& file, const QString& path, QString& error,
+                     QIODevice::OpenMode mode = QIODevice::ReadOnly);
 
 // Owns one CoreFoundation string (possibly null) and releases it when it goes.
 class AdaptableString {

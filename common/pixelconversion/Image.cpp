@@ -5,13 +5,18 @@
 #include <QImage>
 #include <QImageReader>
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 
 #include "ImageResizer.h"
 #include "IxorConversion.h"
 #include "TgaImage.h"
+#include "VynCommonQt.h"
 
 using Vyn::PixelConversion::Colorspace;
 using Vyn::PixelConversion::PixelFormat;
@@ -29,13 +34,88 @@ bool SizeOk(uint64_t width, uint64_t height)
     return width > 0 && height > 0 && width <= Image::kMaxDimension && height <= Image::kMaxDimension;
 }
 
+// The process's load budget: bytes taken by loads and loaded images.
+class LoadBudget {
+public:
+    static LoadBudget& instance()
+    {
+        static LoadBudget budget;
+        return budget;
+    }
+    // False when `bytes` does not come free within the wait.
+    bool take(uint64_t bytes)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (!changed_.wait_for(lock, std::chrono::milliseconds(Image::kLoadWaitMs),
+                               [&] { return held_ + bytes <= Image::kLoadBudgetBytes; }))
+            return false;
+        held_ += bytes;
+        return true;
+    }
+    void give(uint64_t bytes)
+    {
+        if (!bytes) return;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            held_ -= std::min(bytes, held_);
+        }
+        changed_.notify_all();
+    }
+    uint64_t held()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return held_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    uint64_t held_ = 0;
+};
+
+// A share of the load budget for one load; what is not handed to the image goes back at the end.
+class LoadShare {
+public:
+    LoadShare() = default;
+    ~LoadShare() { LoadBudget::instance().give(bytes_); }
+    LoadShare(const LoadShare&) = delete;
+    LoadShare& operator=(const LoadShare&) = delete;
+    bool take(uint64_t bytes)
+    {
+        if (bytes > Image::kLoadBudgetBytes || !LoadBudget::instance().take(bytes)) return false;
+        bytes_ = bytes;
+        return true;
+    }
+    // Hands `bytes` of the share over to a holder that gives them back itself.
+    uint64_t handOver(uint64_t bytes)
+    {
+        bytes = std::min(bytes, bytes_);
+        bytes_ -= bytes;
+        return bytes;
+    }
+
+private:
+    uint64_t bytes_ = 0;
+};
+
+constexpr uint64_t kToolkitBytesPerPixel = 12; // decoded, converted, kept
+constexpr uint64_t kTgaBytesPerPixel = 8;      // decoded, kept (the file besides)
+
 }  // namespace
 
-Image::~Image() { delete[] data_; }
+Image::~Image()
+{
+    delete[] data_;
+    LoadBudget::instance().give(reserved_);
+}
+
+uint64_t Image::loadBudgetHeld() { return LoadBudget::instance().held(); }
 
 void Image::adopt(unsigned char* bytes, unsigned format, unsigned width, unsigned height, unsigned stride)
 {
     delete[] data_;
+    LoadBudget::instance().give(reserved_);
+    reserved_ = 0;
     data_ = bytes;
     valid_ = true;
     format_ = format;
@@ -87,14 +167,22 @@ bool Image::load(const QString& path)
     if (info.suffix().toLower() == QLatin1String("tga")) return loadTga(path);
     QString file = path;
     if (info.isSymLink()) file = info.symLinkTarget();
-    if (QFileInfo(file).size() > kMaxFileBytes) return false;
+    QFile device;
+    QString error;
+    if (!openRegularFile(device, file, error) || device.size() > kMaxFileBytes) return false;
 
-    QImageReader reader(file);
+    QImageReader reader(&device);
+    // Only a picture whose size is known up front is decoded: its peak is reserved first.
     const QSize announced = reader.size();
-    if (announced.isValid() && !SizeOk(uint64_t(announced.width()), uint64_t(announced.height()))) return false;
+    if (!announced.isValid() || !SizeOk(uint64_t(announced.width()), uint64_t(announced.height()))) return false;
+    const uint64_t pixels = uint64_t(announced.width()) * uint64_t(announced.height());
+    LoadShare share;
+    if (!share.take(pixels * kToolkitBytesPerPixel)) return false;
     QImage picture;
     if (!reader.read(&picture) || picture.isNull()) return false;
-    if (!SizeOk(uint64_t(picture.width()), uint64_t(picture.height()))) return false;
+    if (!SizeOk(uint64_t(picture.width()), uint64_t(picture.height())) ||
+        uint64_t(picture.width()) * uint64_t(picture.height()) > pixels)
+        return false;
 
     unsigned format;
     if (picture.format() == QImage::Format_RGB32) {
@@ -116,15 +204,24 @@ bool Image::load(const QString& path)
     for (unsigned y = 0; y < height; ++y)
         std::memcpy(bytes + uint64_t(y) * stride, picture.constScanLine(int(y)), stride);
     adopt(bytes, format, width, height, stride);
+    reserved_ = share.handOver(uint64_t(stride) * height);
     return true;
 }
 
 bool Image::loadTga(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return false;
+    QFile file;
+    QString error;
+    if (!openRegularFile(file, path, error)) return false;
     const qint64 size = file.size();
     if (size <= 0 || size > kMaxFileBytes) return false;
+    // The header's size decides the share before the file is read.
+    unsigned char head[64];
+    const qint64 headSize = file.read(reinterpret_cast<char*>(head), sizeof head);
+    TgaImage header;
+    if (headSize <= 0 || !header.setImageDataHeaderOnly(head, unsigned(headSize)) || !file.seek(0)) return false;
+    LoadShare share;
+    if (!share.take(uint64_t(size) + uint64_t(header.width()) * header.height() * kTgaBytesPerPixel)) return false;
     std::unique_ptr<unsigned char[]> contents(new (std::nothrow) unsigned char[size_t(size)]);
     if (!contents) return false;
     if (file.read(reinterpret_cast<char*>(contents.get()), size) != size) return false;
@@ -137,6 +234,7 @@ bool Image::loadTga(const QString& path)
     if (!bytes) return false;
     std::memcpy(bytes, tga.pixelDataARGB(), size_t(total));
     adopt(bytes, tga.hasAlpha() ? kFormatARGB : kFormatXRGB, tga.width(), tga.height(), 4 * tga.width());
+    reserved_ = share.handOver(total);
     return true;
 }
 

@@ -18,6 +18,15 @@ public:
     // Limits on what is loaded: pixels per side and bytes of a file.
     static constexpr unsigned kMaxDimension = 16384;
     static constexpr qint64 kMaxFileBytes = qint64(512) << 20;
+    // Memory that picture files being loaded may take at once, in this process: a load reserves
+    // its peak (the decoded picture, its conversion and the copy kept, 12 bytes a pixel; for TGA
+    // the file and 8 bytes a pixel) from the header's size before it decodes, and waits while
+    // other loads hold the rest. A picture whose peak alone is over it (more than about 22
+    // million pixels) is refused unread. The copy a loaded image keeps stays reserved until it
+    // is replaced (resize, convert) or the image goes.
+    static constexpr uint64_t kLoadBudgetBytes = uint64_t(256) << 20;
+    // The longest a load waits for its share before it is refused.
+    static constexpr int kLoadWaitMs = 60000;
 
     Image() = default;
     ~Image();
@@ -35,8 +44,11 @@ public:
     // smaller than a row of the format and a null buffer.
     bool load(unsigned format, unsigned width, unsigned height, unsigned stride, const unsigned char* bytes);
     // Reads a picture file: "tga" files (any case of the suffix) by the TGA decoder, every other
-    // file by the toolkit's reader. Opaque pictures load as "xrgb", others as "argb".
+    // file by the toolkit's reader. Opaque pictures load as "xrgb", others as "argb". Only a
+    // regular file is opened, and only a picture within the load budget is decoded.
     bool load(const QString& path);
+    // Bytes of the load budget held now by loads and loaded images (tests).
+    static uint64_t loadBudgetHeld();
     // Writes an "argb" or "xrgb" image; the file format follows the path's suffix.
     bool save(const QString& path) const;
     // Converts to another switcher format in the given colour space.
@@ -60,4 +72,5 @@ private:
     unsigned height_ = 0;
     unsigned stride_ = 0;
     unsigned char* data_ = nullptr;
+    uint64_t reserved_ = 0; // of the load budget, held for data_
 };

@@ -3,6 +3,7 @@
 #include "Image.h"
 #include "IxorConversion.h"
 #include "VideoModes.h"
+#include "VynCommonQt.h"
 #include "VynSwitcherInterfaceIds.h"
 
 #include <QDateTime>
@@ -269,8 +270,9 @@ bool APIFrame::saveARGBFrameToFile(COMPtr<IVynSwitcherFrame> frame, const QStrin
         rows[i] = static_cast<png_bytep>(bytes) + uint64_t(i) * rowBytes;
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return false;
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    QFile file;
+    QString error;
+    if (!openRegularFile(file, path, error, QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
 
     const int64_t saveTime = nowMs() / 1000;
@@ -367,9 +369,10 @@ bool APIFrame::saveSourceToFile(IVynSwitcher* switcher, const QString& source, c
 
 bool APIFrame::validateFile(const QString& path, VynSwitcherHash hash)
 {
-    QFile file(path);
+    QFile file;
+    QString error;
     APIFrameChunkRecord record;
-    if (!file.open(QIODevice::ReadOnly))
+    if (!openRegularFile(file, path, error))
         return false;
 
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);

@@ -6,11 +6,14 @@
 #include "VynProducts.h"
 
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QPointer>
 #include <QStandardPaths>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <functional>
@@ -82,8 +85,61 @@ Settings* Settings::getInstance()
     return &instance;
 }
 
-Settings::Settings() : QSettings(QStringLiteral("Corvane Design"), QStringLiteral("IXOR Software Control"))
+namespace {
+
+const QString kOrganisation = QStringLiteral("Corvane Design");
+const QString kApplication = QStringLiteral("IXOR Software Control");
+// The store writes a few kilobytes; a file far larger is no store file.
+constexpr qint64 kMaxStoreBytes = qint64(16) << 20;
+
+QString keptName(const QString& file) { return file + QStringLiteral(".damaged"); }
+
+// Moves the file aside as "<file>.damaged" (the newest replaces an older one); false when it
+// cannot be moved.
+bool moveAside(const QString& file)
 {
+    const QString kept = keptName(file);
+    QFile::remove(kept);
+    return QFile::rename(file, kept);
+}
+
+// The store reads its files when it is made: a FIFO there would block it for good, a device or a
+// huge file would never end. Such an entry in place of one of the user's store files (the
+// program's own and the organisation's) is moved aside first. The store's own file, when it had
+// to be moved, is named in s_keptAtStart.
+QString s_keptAtStart;
+const QString& organisationAfterCheckingFiles()
+{
+    QString& kept = s_keptAtStart;
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    const QString own = QStringLiteral("%1/%2/%3.conf").arg(base, kOrganisation, kApplication);
+    const QString shared = QStringLiteral("%1/%2.conf").arg(base, kOrganisation);
+    for (const QString& file : {own, shared}) {
+        struct stat st {};
+        const QByteArray name = QFile::encodeName(file);
+        if (::stat(name.constData(), &st) != 0)
+            continue; // nothing there (or a link to nothing, which the store reads as no file)
+        if (S_ISREG(st.st_mode) && st.st_size <= kMaxStoreBytes)
+            continue;
+        if (!moveAside(file)) {
+            qWarning("ixor-control: the settings file %s is not a regular file and cannot be kept as %s; the "
+                     "settings start afresh without it",
+                     qPrintable(QDir::toNativeSeparators(file)), qPrintable(QDir::toNativeSeparators(keptName(file))));
+            continue;
+        }
+        qWarning("ixor-control: the settings file %s cannot be read; it is kept as %s and the settings start afresh",
+                 qPrintable(QDir::toNativeSeparators(file)), qPrintable(QDir::toNativeSeparators(keptName(file))));
+        if (file == own)
+            kept = keptName(file);
+    }
+    return kOrganisation;
+}
+
+} // namespace
+
+Settings::Settings() : QSettings(organisationAfterCheckingFiles(), kApplication)
+{
+    m_keptFile.swap(s_keptAtStart);
     keepDamagedFile();
     Streaming::Settings& catalogue = Streaming::Settings::getInstance();
     catalogue.importFromFile(QStringLiteral("%1/%2")
@@ -140,18 +196,50 @@ void Settings::keepDamagedFile()
     const QString file = fileName();
     if (status() != QSettings::FormatError && !holdsControlBytes(file))
         return;
-    const QString kept = file + QStringLiteral(".damaged");
+    const QString kept = keptName(file);
     // The newest damaged file replaces an older one; the settings file itself is then free.
-    QFile::remove(kept);
-    if (!QFile::rename(file, kept) && !(QFile::copy(file, kept) && QFile::remove(file))) {
+    if (!moveAside(file) && !(QFile::copy(file, kept) && QFile::remove(file))) {
         qWarning("ixor-control: the settings file %s cannot be read and cannot be kept as %s; it is left as it is",
                  qPrintable(QDir::toNativeSeparators(file)), qPrintable(QDir::toNativeSeparators(kept)));
         return;
     }
     qWarning("ixor-control: the settings file %s cannot be read; it is kept as %s and the settings start afresh",
              qPrintable(QDir::toNativeSeparators(file)), qPrintable(QDir::toNativeSeparators(kept)));
+    m_keptFile = kept;
     clear();
     sync();
+}
+
+QString Settings::takeKeptFile()
+{
+    QString kept;
+    kept.swap(m_keptFile);
+    return kept;
+}
+
+void Settings::sync()
+{
+    QSettings::sync();
+    checkWritten();
+}
+
+bool Settings::event(QEvent* event)
+{
+    // The store writes its changes on an update request of its own.
+    const bool update = event->type() == QEvent::UpdateRequest;
+    const bool handled = QSettings::event(event);
+    if (update)
+        checkWritten();
+    return handled;
+}
+
+void Settings::checkWritten()
+{
+    if (status() != QSettings::AccessError || m_cannotSaveSaid)
+        return;
+    m_cannotSaveSaid = true;
+    qWarning("ixor-control: the settings cannot be saved to %s", qPrintable(QDir::toNativeSeparators(fileName())));
+    emit cannotSave(QDir::toNativeSeparators(fileName()));
 }
 
 QString Settings::getTranslationLanguage() { return read(kKeyTranslationLanguage).toString(); }

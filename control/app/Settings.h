@@ -38,9 +38,18 @@ public:
 
     // Opens the store of organisation "Corvane Design", application "IXOR Software Control" and
     // connects the streaming catalogue. The program uses the one instance of getInstance(). A
-    // damaged store file is kept beside it with the suffix ".damaged" and the store starts empty.
+    // damaged store file, or an entry that is no regular file (a FIFO, a device, a folder) or is
+    // over 16 MiB, is kept beside it with the suffix ".damaged" and the store starts empty: a
+    // store file never blocks the start.
     Settings();
     ~Settings() override;
+
+    // The name the store's damaged file was kept under at construction, once; empty otherwise.
+    QString takeKeptFile();
+    // Writes the changes; the first write that fails in a run is said (cannotSave).
+    void sync();
+    // A write has failed in this run (said already).
+    bool saveFailed() const { return m_cannotSaveSaid; }
 
     QString getTranslationLanguage();
     void setTranslationLanguage(const QString& language);
@@ -125,10 +134,20 @@ signals:
     void streamDisplayStatusChanged(bool visible);
     void recordDisplayStatusChanged(bool visible);
     void streamingSettingsChanged();
+    // The store's file (named) cannot be written: changes of this run are not kept. Once a run.
+    void cannotSave(const QString& file);
+
+protected:
+    bool event(QEvent* event) override;
 
 private:
+    void checkWritten();
+
     QVariant read(const QString& key) { return value(key, QVariant()); }
     // A file the store cannot read is moved aside as "<file>.damaged", said once, and the store
     // starts with defaults; its values are never written over.
     void keepDamagedFile();
+
+    QString m_keptFile;
+    bool m_cannotSaveSaid = false;
 };

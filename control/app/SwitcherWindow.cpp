@@ -27,11 +27,13 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QDesktopWidget>
+#include <QDir>
 #include <QEvent>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QScreen>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -141,6 +143,42 @@ SwitcherWindow::SwitcherWindow()
 
     Keyboard::instance()->addCallback(this);
     connect(qApp, &QCoreApplication::aboutToQuit, this, &SwitcherWindow::saveWindowGeometry);
+    watchStores();
+}
+
+void SwitcherWindow::watchStores()
+{
+    Settings* store = Settings::getInstance();
+    auto cannotSave = [this](const QString& file) {
+        showStoreProblem(tr("The settings cannot be saved", "error dialog text"),
+                         tr("%1 cannot be written: changes to the settings are not kept after IXOR Software "
+                            "Control quits.", "error dialog text")
+                             .arg(file));
+    };
+    connect(store, &Settings::cannotSave, this, cannotSave);
+    connect(&m_profileMenu->autosave(), &ProfileAutosave::saveFailed, this, [this](const QString& error) {
+        showStoreProblem(tr("Autosave cannot write", "error dialog text"), error);
+    });
+    // Problems found before the window was there are shown once it runs.
+    const QString kept = store->takeKeptFile();
+    if (!kept.isEmpty()) {
+        QTimer::singleShot(0, this, [this, kept] {
+            showStoreProblem(tr("The settings could not be read", "error dialog text"),
+                             tr("They are kept as %1, and IXOR Software Control starts with its default settings.",
+                                "error dialog text")
+                                 .arg(QDir::toNativeSeparators(kept)));
+        });
+    }
+    if (store->saveFailed())
+        QTimer::singleShot(0, this, [cannotSave, store] { cannotSave(QDir::toNativeSeparators(store->fileName())); });
+}
+
+void SwitcherWindow::showStoreProblem(const QString& title, const QString& text)
+{
+    auto* popup = new PopupDialog(this, PopupDialog::kRedIcon, title, text, tr("OK", "dialog button"), QString());
+    popup->setObjectName(QStringLiteral("storeProblemPopup"));
+    popup->setAttribute(Qt::WA_DeleteOnClose);
+    popup->open();
 }
 
 SwitcherWindow::~SwitcherWindow()

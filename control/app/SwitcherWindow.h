@@ -115,6 +115,9 @@ protected:
 private:
     int currentBlockForKeys() const;
     void applySwitcher(IVynSwitcher* switcher);
+    // The settings and autosave failures are shown in the window, each once a run.
+    void watchStores();
+    void showStoreProblem(const QString& title, const QString& text);
 
     QStackedWidget* m_pageStack = nullptr;
     DisconnectedBody* m_disconnectedBody = nullptr;

@@ -1,6 +1,7 @@
 #include "AudioLoadSave.h"
 
 #include "AudioLoadNative.h"
+#include "VynCommonQt.h"
 
 #include <QDir>
 #include <QFile>
@@ -86,11 +87,15 @@ uint64_t AudioLoadSave::resampledObjectSize(uint64_t frames, double rate)
     return f * kFrameBytes + ((f & 1) ? kFrameBytes : 0);
 }
 
-SNDFILE* AudioLoadSave::OpenSndFile(const QString& path, int mode, SF_INFO* info, QFile& file)
+SNDFILE* AudioLoadSave::OpenSndFile(const QString& path, int mode, SF_INFO* info, QFile& file, QString* error)
 {
-    file.setFileName(path);
-    if (!file.open(mode == SFM_WRITE ? QIODevice::WriteOnly | QIODevice::Truncate : QIODevice::ReadOnly))
+    QString why;
+    if (!openRegularFile(file, path, why,
+                         mode == SFM_WRITE ? QIODevice::WriteOnly | QIODevice::Truncate : QIODevice::ReadOnly)) {
+        if (error)
+            *error = why;
         return nullptr;
+    }
     return sf_open_fd(file.handle(), mode, info, SF_FALSE);
 }
 
@@ -103,7 +108,8 @@ bool AudioLoadSave::loadAudio(const QString& path, double& maxSeconds, uint64_t&
     SF_INFO info;
     std::memset(&info, 0, sizeof info);
     QFile file;
-    SNDFILE* sf = OpenSndFile(path, SFM_READ, &info, file);
+    QString openError;
+    SNDFILE* sf = OpenSndFile(path, SFM_READ, &info, file, &openError);
     if (sf) {
         if (info.channels < 1 || info.channels > 2 || !acceptedFormat(info.format) || info.samplerate <= 0) {
             qWarning("audio file %s: %d channels, format 0x%x, %d Hz: not a mono or stereo file of an accepted format",
@@ -157,6 +163,11 @@ bool AudioLoadSave::loadAudio(const QString& path, double& maxSeconds, uint64_t&
             return false;
         }
         return true;
+    }
+    // A file that does not open (or is no regular file) goes to no other reader.
+    if (!file.isOpen()) {
+        qWarning("audio file %s: cannot be decoded (%s)", qUtf8Printable(path), qUtf8Printable(openError));
+        return false;
     }
     file.close();
 

@@ -63,7 +63,9 @@ public:
     // The size of the audio object that `frames` frames at `rate` become at 48 kHz.
     static uint64_t resampledObjectSize(uint64_t frames, double rate);
 
-    // Opens `file` (write-only for SFM_WRITE, read-only otherwise) and hands its descriptor to
-    // libsndfile, which does not close it; null when either fails. Keep `file` open until sf_close.
-    static SNDFILE* OpenSndFile(const QString& path, int mode, SF_INFO* info, QFile& file);
+    // Opens `file` (write-only for SFM_WRITE, read-only otherwise; only a regular file, so a FIFO
+    // or device never blocks) and hands its descriptor to libsndfile, which does not close it;
+    // null when either fails, with `file` closed when the open failed (`error` then tells why).
+    // Keep `file` open until sf_close.
+    static SNDFILE* OpenSndFile(const QString& path, int mode, SF_INFO* info, QFile& file, QString* error = nullptr);
 };

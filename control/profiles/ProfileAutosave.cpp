@@ -289,7 +289,12 @@ void ProfileAutosaveTask::loadFromApiEnded(bool, QSharedPointer<ProfileTree> tre
         const QString name = QStringLiteral("%1/%2/%3.xml")
                                  .arg(basePath(), now.toString(kDateFormat), now.toString(kDateTimeFormat));
         auto* task = new ProfileTaskSaveToFile(tree, name, switcher.get());
-        connect(task, &ProfileTask::ended, this, &ProfileAutosaveTask::end);
+        connect(task, &ProfileTask::ended, this, [this, task](bool success) {
+            // A save given up by a cancel is no failure to report.
+            if (!success && takeSwitcher())
+                emit saveFailed(task->errorText());
+            end();
+        });
         replaceTask(task);
         task->start(QThread::InheritPriority);
         return;
@@ -391,6 +396,13 @@ void ProfileAutosave::tryBegin()
     ++m_livePasses;
     connect(thread, &QThread::started, pass, &ProfileAutosaveTask::begin);
     connect(pass, &ProfileAutosaveTask::ended, thread, &QThread::quit, Qt::DirectConnection);
+    connect(pass, &ProfileAutosaveTask::saveFailed, this, [this](const QString& error) {
+        qWarning("Autosave: %s", qUtf8Printable(error));
+        if (!m_failureSaid) {
+            m_failureSaid = true;
+            emit saveFailed(error);
+        }
+    });
     // The pass is deleted here, on the main thread, once its own thread has stopped.
     connect(thread, &QThread::finished, this, [this, thread, pass] {
         if (m_pass == pass) {

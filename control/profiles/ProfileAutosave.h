@@ -2,9 +2,10 @@
 // and writes it as a profile into "<documents>/IXOR Autosave/<yyyy-MM-dd>/<yyyy-MM-dd hh-mm-ss>.xml"
 // when it differs from the newest autosave. Each pass then thins today's saves beyond the newest
 // 60 to the first of each hour and keeps the newest 8 day folders. A pass runs on a thread of its
-// own, at most one at a time; nothing is ever shown. A day folder is a real folder whose whole name
-// is a date; an older one is removed only while it holds nothing but saves of its day and their
-// media folder. Thinning follows no symbolic link and removes nothing outside the base folder. The
+// own, at most one at a time; a save that cannot be written is logged and said once a run
+// (saveFailed), for the window to show. A day folder is a real folder whose whole name is a date;
+// an older one is removed only while it holds nothing but saves of its day and their media folder.
+// Thinning follows no symbolic link and removes nothing outside the base folder. The
 // first pass after a switcher arrives waits (bounded) until the cameras have reported the settings
 // the camera-control model sends them, so it does not save a state that is still coming in.
 #pragma once
@@ -54,6 +55,8 @@ public:
 
 signals:
     void ended();
+    // The save of this pass could not be written; `error` names the file and why.
+    void saveFailed(const QString& error);
 
 public slots:
     void begin();
@@ -101,6 +104,10 @@ public:
     bool isWaitingForState() const { return m_settleCheck.isActive(); }
     static bool switcherStateReadWhole(IVynSwitcher* switcher);
 
+signals:
+    // The first save of this run that could not be written; later failures are only logged.
+    void saveFailed(const QString& error);
+
 public slots:
     void setSwitcher(IVynSwitcher* switcher);
     void setEnabled(bool enabled);
@@ -108,6 +115,7 @@ public slots:
 
 private:
     bool m_enabled = false;
+    bool m_failureSaid = false;
     COMPtr<IVynSwitcher> m_switcher;
     QTimer m_timer;
     // Both live until the pass's thread has finished; the main thread then deletes them.

@@ -2,16 +2,11 @@
 #include "ProfileCallback.h"
 #include "ProfileNode.h"
 #include "ProfileTree.h"
+#include "VynCommonQt.h"
 
 #include <QFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
-
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -213,27 +208,7 @@ bool ProfileTree::fromXml(const QString& path, QXmlStreamReader& reader)
 
 bool ProfileTree::openFile(QFile& file, const QString& path, QString& error)
 {
-    // Non-blocking, so that opening a FIFO without a writer returns at once.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        error = QString::fromLocal8Bit(std::strerror(errno));
-        return false;
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        error = QStringLiteral("It is not a regular file");
-        return false;
-    }
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags != -1)
-        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        error = file.errorString();
-        ::close(fd);
-        return false;
-    }
-    return true;
+    return openRegularFile(file, path, error);
 }
 
 bool ProfileTree::fromXmlFile(const QString& path)

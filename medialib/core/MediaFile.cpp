@@ -1,5 +1,6 @@
 #include "MediaFile.h"
 
+#include "PlatformFiles.h"
 #include "VynText.h"
 
 #include <fcntl.h>
@@ -42,7 +43,7 @@ Errors::Error FileImp::doOpen()
 {
     close();
     const std::string name = utf8Path(mPath);
-    int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = Platform::openRegularFile(name.c_str(), O_RDONLY);
     if (fd < 0)
         return mStatus = Errors::Offline;
     struct stat st;

@@ -1,5 +1,7 @@
 #include "VynText.h"
 
+#include "PlatformFiles.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <cwchar>
@@ -171,7 +173,8 @@ FILE* ufopen(const wchar_t* path, const wchar_t* mode)
     std::string m = wide_to_utf8(mode, std::wcslen(mode));
     if (p.empty() || m.empty())
         return nullptr;
-    return std::fopen(p.c_str(), m.c_str());
+    // Only regular files: a FIFO or device named like a media file must not block or stream.
+    return Platform::fopenRegular(p.c_str(), m.c_str());
 }
 
 } // namespace Text

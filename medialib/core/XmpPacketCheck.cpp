@@ -1,5 +1,7 @@
 #include "XmpPacketCheck.h"
 
+#include "PlatformFiles.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,7 +23,7 @@ const uint8_t kXmpUuid[16] = {0xBE, 0x7A, 0xCF, 0xCB, 0x97, 0xA9, 0x42, 0xE8,
 
 class Reader {
 public:
-    explicit Reader(const std::string& path) : mFd(::open(path.c_str(), O_RDONLY | O_CLOEXEC))
+    explicit Reader(const std::string& path) : mFd(Platform::openRegularFile(path.c_str(), O_RDONLY))
     {
         struct stat st {};
         if (mFd >= 0 && ::fstat(mFd, &st) == 0 && S_ISREG(st.st_mode))

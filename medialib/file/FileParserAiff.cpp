@@ -1,5 +1,6 @@
 #include "FileParserAiff.h"
 
+#include "ChunkWalk.h"
 #include "VynText.h"
 
 #include <algorithm>
@@ -11,15 +12,6 @@ namespace {
 
 uint32_t be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
 uint16_t be16(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }
-
-// A chunk code is four printable ASCII characters; zero padding or garbage is none.
-bool isChunkCode(const uint8_t* p)
-{
-    for (int i = 0; i < 4; ++i)
-        if (p[i] < 0x20 || p[i] > 0x7E)
-            return false;
-    return true;
-}
 
 } // namespace
 
@@ -47,8 +39,11 @@ bool AiffParser::parse()
         if (fseeko(f, off_t(pos), SEEK_SET) != 0 || std::fread(h, 1, 8, f) != 8)
             break;
         ++mHeadersRead;
-        if (!isChunkCode(h))
-            break;
+        if (be32(h) == 0 && be32(h + 4) == 0) {
+            // Zero padding: empty chunks of code 0, passed over together.
+            pos = passZeroHeaders(f, pos, formEnd);
+            continue;
+        }
         const unsigned long long size = be32(h + 4);
         const unsigned long long body = pos + 8;
         // A chunk past the form's end is the last: its data counts as far as the file holds it.
@@ -84,7 +79,8 @@ bool AiffParser::parse()
         pos = body + size + (size & 1);
     }
     std::fclose(f);
-    if (!ok)
+    // Without both the common chunk and sound data there is no audio, however the form opened.
+    if (!ok || mLength < 0 || !haveData)
         return false;
     // Frames past the sound data present are not counted: reads stay inside the file.
     if (mLength >= 0) {

@@ -21,11 +21,12 @@ public:
     explicit AiffParser(const wchar_t* path);
     virtual ~AiffParser() = default;
 
-    // Walks the chunks inside the FORM's declared size and the file, and stops at the first
-    // impossible chunk (a code that is not four printable characters, or one that runs past the
-    // end): padding after the form is never walked.
+    // False when the file does not open, is not FORM AIFF or lacks a "COMM" or "SSND" chunk.
+    // Walks the chunks inside the FORM's declared size and the file, passing over unknown or
+    // invalid codes by their sizes (a run of zero padding in one step), and ends at a chunk that
+    // runs past the end.
     bool parse();
-    // Chunk headers the last parse read.
+    // Chunk headers the last parse read (a run of zero padding counts once).
     unsigned headersRead() const { return mHeadersRead; }
     Common audio_fmt() const { return mCommon; }
     bool locate_audio_chunk(long long frame, unsigned long long& position, long long& remaining) const;

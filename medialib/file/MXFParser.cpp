@@ -1,5 +1,6 @@
 #include "MXFParser.h"
 
+#include "PlatformFiles.h"
 #include "VynText.h"
 
 #include <fcntl.h>
@@ -132,7 +133,7 @@ bool isEssenceKey(const uint8_t* k)
 // One open file read with pread; every read is checked against the file's size.
 class Reader {
 public:
-    explicit Reader(const std::string& path) : mFd(::open(path.c_str(), O_RDONLY | O_CLOEXEC))
+    explicit Reader(const std::string& path) : mFd(Platform::openRegularFile(path.c_str(), O_RDONLY))
     {
         struct stat st;
         if (mFd >= 0 && fstat(mFd, &st) == 0 && S_ISREG(st.st_mode))

@@ -1,5 +1,6 @@
 #include "QTFile.h"
 
+#include "PlatformFiles.h"
 #include "QTTracks.h"
 #include "VynPrinter.h"
 
@@ -220,7 +221,7 @@ int Track::OpenFile()
 {
     if (mDescriptor >= 0)
         return 0;
-    const int fd = ::open(mDataPath.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = Platform::openRegularFile(mDataPath.c_str(), O_RDONLY);
     if (fd < 0) {
         mDescriptor = -2;
         return EINVAL;
@@ -734,7 +735,7 @@ Movie* Movie::Create(const std::string& path, int* error)
 
 int Movie::Init(const std::string& path)
 {
-    FdGuard file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+    FdGuard file{Platform::openRegularFile(path.c_str(), O_RDONLY)};
     if (file.fd < 0)
         return errno;
     const off_t end = ::lseek(file.fd, 0, SEEK_END);

@@ -1,5 +1,6 @@
 #include "WAVFile.h"
 
+#include "ChunkWalk.h"
 #include "VynText.h"
 
 #include <algorithm>
@@ -26,15 +27,6 @@ constexpr uint32_t code(const char (&c)[5])
 }
 
 bool writeAll(FILE* f, const void* data, size_t size) { return std::fwrite(data, 1, size, f) == size; }
-
-// A chunk code is four printable ASCII characters; zero padding or garbage is none.
-bool isChunkCode(const uint8_t* p)
-{
-    for (int i = 0; i < 4; ++i)
-        if (p[i] < 0x20 || p[i] > 0x7E)
-            return false;
-    return true;
-}
 
 } // namespace
 
@@ -132,9 +124,12 @@ bool WAVParser::parse()
         if (::fseeko(f, off_t(at), SEEK_SET) != 0 || std::fread(h, 1, 8, f) != 8)
             break;
         ++mHeadersRead;
-        if (!isChunkCode(h))
-            break;
         const uint32_t id = get32(h);
+        if (id == 0 && get32(h + 4) == 0) {
+            // Zero padding: empty chunks of code 0, passed over together.
+            at = passZeroHeaders(f, at, riffEnd);
+            continue;
+        }
         const uint32_t size = get32(h + 4);
         const uint64_t body = at + 8;
         const uint64_t left = uint64_t(fileSize) - body;
@@ -168,9 +163,9 @@ bool WAVParser::parse()
             if (std::fread(c, 1, 4, f) != 4)
                 break;
             const uint64_t bytes = uint64_t(get32(c)) * mFormat.Format.nBlockAlign;
-            if (bytes > std::numeric_limits<uint32_t>::max())
-                break;
-            mChunks.push_back({code("slnt"), body, uint32_t(bytes)});
+            // Silence longer than a record holds is passed over, as any chunk that cannot be used.
+            if (bytes <= std::numeric_limits<uint32_t>::max())
+                mChunks.push_back({code("slnt"), body, uint32_t(bytes)});
             next = body + 4;
             last = false;
         } else if (id == code("bext")) {
@@ -184,7 +179,8 @@ bool WAVParser::parse()
             break;
         at = next;
     }
-    return true;
+    // No sample data anywhere: not an audio file, however it opened.
+    return std::any_of(mChunks.begin(), mChunks.end(), [](const Chunk& c) { return c.code == code("data"); });
 }
 
 long long WAVParser::audioLength()

@@ -73,11 +73,11 @@ public:
     explicit WAVParser(const wchar_t* path);
     virtual ~WAVParser() = default;
 
-    // False when the file does not open or is not RIFF WAVE. Walks the chunks inside the RIFF's
-    // declared size and the file, and stops at the first impossible chunk (a code that is not
-    // four printable characters, or one that runs past the end): padding is never walked.
+    // False when the file does not open, is not RIFF WAVE or holds no "data" chunk. Walks the
+    // chunks inside the RIFF's declared size and the file, passing over unknown or invalid codes
+    // by their sizes (a run of zero padding in one step), and ends at a chunk that runs past the end.
     bool parse();
-    // Chunk headers the last parse read.
+    // Chunk headers the last parse read (a run of zero padding counts once).
     unsigned headersRead() const { return mHeadersRead; }
     WAVEFORMATEXTENSIBLE audio_fmt() const { return mFormat; }
     // False when no chunk holds the frame (or the format's block alignment is 0).

@@ -1,5 +1,7 @@
 #include "QTMovieHeader.h"
 
+#include "PlatformFiles.h"
+
 #include <sys/statvfs.h>
 
 #include <fcntl.h>
@@ -79,7 +81,7 @@ void File::sync()
 void File::createReadOnly(const char* path)
 {
     close();
-    const int f = ::open(path, O_RDONLY | O_CLOEXEC);
+    const int f = Platform::openRegularFile(path, O_RDONLY);
     if (f < 0)
         throw std::system_error(errno, std::generic_category(), path);
     fd = f;

@@ -8,15 +8,71 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
+#include "PlatformFiles.h"
+
+#include <cerrno>
+#include <chrono>
 #include <cmath>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace Vyn {
 namespace Platform {
 
 namespace {
 
+constexpr int kReadBlock = 64 * 1024;
+
+// The file as FFmpeg reads it: a regular file's descriptor, and the bound on a file that yields
+// no audio (kNoAudioBytes read or kNoAudioSeconds gone before the first decoded frame).
+struct Source {
+    int fd = -1;
+    uint64_t bytesRead = 0;
+    bool haveAudio = false;
+    bool stopped = false;
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+
+    bool overBound()
+    {
+        if (!haveAudio && (bytesRead >= AudioLoadNative::kNoAudioBytes ||
+                           std::chrono::steady_clock::now() - start >= std::chrono::seconds(AudioLoadNative::kNoAudioSeconds)))
+            stopped = true;
+        return stopped;
+    }
+
+    static int read(void* opaque, uint8_t* buffer, int size)
+    {
+        auto* s = static_cast<Source*>(opaque);
+        if (s->overBound())
+            return AVERROR_EXIT;
+        const ssize_t n = ::read(s->fd, buffer, size_t(size));
+        if (n < 0)
+            return AVERROR(errno);
+        if (n == 0)
+            return AVERROR_EOF;
+        s->bytesRead += uint64_t(n);
+        return int(n);
+    }
+
+    static int64_t seek(void* opaque, int64_t offset, int whence)
+    {
+        auto* s = static_cast<Source*>(opaque);
+        if (whence == AVSEEK_SIZE) {
+            struct stat st {};
+            return ::fstat(s->fd, &st) == 0 ? int64_t(st.st_size) : AVERROR(errno);
+        }
+        const off_t at = ::lseek(s->fd, off_t(offset), whence & ~AVSEEK_FORCE);
+        return at < 0 ? AVERROR(errno) : int64_t(at);
+    }
+
+    static int interrupted(void* opaque) { return static_cast<Source*>(opaque)->overBound() ? 1 : 0; }
+};
+
 // Every context of one decoding, freed on every path.
 struct Decoding {
+    Source source;
+    AVIOContext* io = nullptr;
     AVFormatContext* format = nullptr;
     AVCodecContext* codec = nullptr;
     SwrContext* swr = nullptr;
@@ -30,6 +86,12 @@ struct Decoding {
         swr_free(&swr);
         avcodec_free_context(&codec);
         avformat_close_input(&format);
+        if (io) {
+            av_freep(&io->buffer);
+            avio_context_free(&io);
+        }
+        if (source.fd >= 0)
+            ::close(source.fd);
     }
 };
 
@@ -58,12 +120,31 @@ bool AudioLoadNative::load(const std::string& path, double maxSeconds, double ce
     frames = 0;
     samples.clear();
     Decoding d;
+    // Only a regular file, read through its descriptor: a FIFO or device is refused at once.
+    d.source.fd = ::Platform::openRegularFile(path.c_str(), O_RDONLY, &error);
+    if (d.source.fd < 0)
+        return error = "cannot open: " + error, false;
+    auto* buffer = static_cast<unsigned char*>(av_malloc(kReadBlock));
+    if (!buffer)
+        return error = "out of memory", false;
+    d.io = avio_alloc_context(buffer, kReadBlock, 0, &d.source, &Source::read, nullptr, &Source::seek);
+    d.format = avformat_alloc_context();
+    if (!d.io || !d.format) {
+        if (!d.io)
+            av_free(buffer);
+        return error = "out of memory", false;
+    }
+    d.format->pb = d.io;
+    d.format->flags |= AVFMT_FLAG_CUSTOM_IO;
+    d.format->interrupt_callback = {&Source::interrupted, &d.source};
+    const std::string noAudio = "no audio in the first " + std::to_string(kNoAudioBytes >> 20) + " MiB or " +
+                                std::to_string(kNoAudioSeconds) + " s";
     int rc = avformat_open_input(&d.format, path.c_str(), nullptr, nullptr);
     if (rc < 0)
-        return error = averror("cannot open", rc), false;
+        return error = d.source.stopped ? noAudio : averror("cannot open", rc), false;
     rc = avformat_find_stream_info(d.format, nullptr);
     if (rc < 0)
-        return error = averror("no stream information", rc), false;
+        return error = d.source.stopped ? noAudio : averror("no stream information", rc), false;
     const AVCodec* decoder = nullptr;
     const int stream = av_find_best_stream(d.format, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
     if (stream < 0 || !decoder)
@@ -138,6 +219,8 @@ bool AudioLoadNative::load(const std::string& path, double maxSeconds, double ce
         }
         samples.insert(samples.end(), chunk.begin(), chunk.begin() + std::ptrdiff_t(take * 2));
         frames += take;
+        if (frames > 0)
+            d.source.haveAudio = true;
         return true;
     };
     // Takes every frame the decoder has ready; false ends the decoding.
@@ -177,7 +260,7 @@ bool AudioLoadNative::load(const std::string& path, double maxSeconds, double ce
     }
     if (frames == 0) {
         samples.clear();
-        return error = "no audio frames decoded", false;
+        return error = d.source.stopped ? noAudio : "no audio frames decoded", false;
     }
     samples.resize(size_t(frames) * 2);
     rate = sourceRate;

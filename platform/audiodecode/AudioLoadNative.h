@@ -3,7 +3,9 @@
 //
 // Decodes the first audio stream of a file into interleaved 32-bit signed stereo at the file's own
 // sample rate (mono arrives as two equal channels; more channels are down-mixed by swresample).
-// Stateless: one instance serves every thread.
+// Only a regular file is opened (a FIFO or device is refused at once), and a file that yields no
+// audio frame within its first kNoAudioBytes or kNoAudioSeconds is given up with that error, so a
+// file of padding cannot keep the decoder walking it. Stateless: one instance serves every thread.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +17,9 @@ namespace Platform {
 
 class AudioLoadNative {
 public:
+    static constexpr uint64_t kNoAudioBytes = 16ull << 20;
+    static constexpr int kNoAudioSeconds = 5;
+
     static AudioLoadNative& instance();
 
     // Decodes at most maxSeconds x rate frames (maxSeconds of 0 or less gives none, and so fails)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
@@ -18,6 +19,15 @@
 #include "Image.h"
 #include "ImageResizer.h"
 #include "TgaImage.h"
+#include "FifoRelease.h"
+
+#include <zlib.h>
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <fstream>
+#include <thread>
 
 using namespace Vyn::PixelConversion;
 
@@ -82,6 +92,82 @@ double Psnr(const std::vector<double>& err)
     mse /= double(err.size());
     return mse == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
 }
+
+// A w x h RGBA PNG of zero pixels, deflated row by row: about a megabyte for 16384 x 16384.
+QByteArray ZeroPng(unsigned w, unsigned h)
+{
+    auto be32 = [](QByteArray& b, uint32_t v) {
+        for (int i = 3; i >= 0; --i) b.append(char(v >> (8 * i)));
+    };
+    auto chunk = [&](QByteArray& out, const char* type, const QByteArray& body) {
+        be32(out, uint32_t(body.size()));
+        const QByteArray typed = QByteArray(type, 4) + body;
+        out += typed;
+        be32(out, uint32_t(crc32(0, reinterpret_cast<const Bytef*>(typed.constData()), uInt(typed.size()))));
+    };
+    QByteArray png("\x89PNG\r\n\x1a\n", 8);
+    QByteArray ihdr;
+    be32(ihdr, w);
+    be32(ihdr, h);
+    ihdr.append("\x08\x06\x00\x00\x00", 5);  // 8 bits, RGBA
+    chunk(png, "IHDR", ihdr);
+    z_stream z{};
+    deflateInit(&z, 9);
+    const std::vector<Bytef> row(size_t(w) * 4 + 1, 0);  // filter 0, zero pixels
+    std::vector<Bytef> out(1 << 20);
+    QByteArray idat;
+    for (unsigned y = 0; y <= h; ++y) {
+        z.next_in = const_cast<Bytef*>(row.data());
+        z.avail_in = y < h ? uInt(row.size()) : 0;
+        const int flush = y < h ? Z_NO_FLUSH : Z_FINISH;
+        do {
+            z.next_out = out.data();
+            z.avail_out = uInt(out.size());
+            deflate(&z, flush);
+            idat.append(reinterpret_cast<const char*>(out.data()), int(out.size() - z.avail_out));
+        } while (z.avail_out == 0);
+    }
+    deflateEnd(&z);
+    chunk(png, "IDAT", idat);
+    chunk(png, "IEND", QByteArray());
+    return png;
+}
+
+// The process's peak resident size since the last reset, and the reset.
+qint64 PeakRssKiB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::stoll(line.substr(6));
+    return -1;
+}
+qint64 RssKiB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::stoll(line.substr(6));
+    return -1;
+}
+bool ResetPeakRss()
+{
+    std::ofstream refs("/proc/self/clear_refs");
+    refs << "5";
+    return bool(refs);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kMeasuresMemory = false;  // the sanitizer's allocator keeps freed memory resident
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kMeasuresMemory = false;
+#else
+constexpr bool kMeasuresMemory = true;
+#endif
+#else
+constexpr bool kMeasuresMemory = true;
+#endif
 
 }  // namespace
 
@@ -373,6 +459,97 @@ TEST(Image, LoadPathsAndFailuresKeepThePixels)
     EXPECT_FALSE(img.load(Image::kFormatARGB, 20000, 1, 80000, before.data()));
     EXPECT_FALSE(img.load(Image::kFormatARGB, 3, 2, 8, before.data()));  // stride below a row
     EXPECT_EQ(3u, img.width());
+}
+
+// A FIFO, a device or a folder named like a picture is refused at once, by either reader.
+TEST(Image, OnlyRegularFilesAreRead)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("fifo.png"), fifoTga = dir.filePath("fifo.tga");
+    ASSERT_EQ(0, ::mkfifo(QFile::encodeName(fifo).constData(), 0600));
+    ASSERT_EQ(0, ::mkfifo(QFile::encodeName(fifoTga).constData(), 0600));
+    ASSERT_TRUE(QFile::link("/dev/zero", dir.filePath("zero.tga")));
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder.png"));
+    for (const QString& path : {fifo, fifoTga, dir.filePath("zero.tga"), dir.filePath("folder.png")}) {
+        SCOPED_TRACE(path.toStdString());
+        testsupport::FifoRelease guard(QFile::encodeName(path.endsWith("tga") ? fifoTga : fifo).toStdString());
+        QElapsedTimer clock;
+        clock.start();
+        Image img;
+        EXPECT_FALSE(img.load(path));
+        EXPECT_FALSE(guard.release()) << "the reader waited for a writer";
+        EXPECT_LT(clock.elapsed(), 5000);
+    }
+}
+
+// A picture whose decoded size passes the load budget (a 16384 x 16384 PNG of zeros: a megabyte
+// of file, a gigabyte of pixels) is refused from its header; pictures within it load, and loads
+// running at once share the budget, so four of 4096 x 4096 (128 MiB each at their peak) run one
+// after the other.
+TEST(Image, PicturesAreDecodedOnlyWithinTheLoadBudget)
+{
+    QTemporaryDir dir;
+    const QString bomb = dir.filePath("bomb.png");
+    {
+        QFile f(bomb);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(ZeroPng(16384, 16384));
+    }
+    EXPECT_LT(QFileInfo(bomb).size(), 2 << 20);
+    const qint64 before = RssKiB();
+    ASSERT_TRUE(ResetPeakRss());
+    {
+        Image img;
+        EXPECT_FALSE(img.load(bomb));
+        EXPECT_FALSE(img.valid());
+    }
+    if (kMeasuresMemory) {
+        EXPECT_LT(PeakRssKiB() - before, 64 * 1024) << "KiB more at the peak";
+    }
+    EXPECT_EQ(Image::loadBudgetHeld(), 0u);
+
+    // A TGA header claiming more than the budget is refused before the file is read.
+    std::vector<unsigned char> tga = Tga(2, 1, 1, 32, 0x20);
+    tga.resize(18);
+    tga[12] = tga[14] = 0;
+    tga[13] = tga[15] = 0x20;  // 8192 x 8192
+    {
+        QFile f(dir.filePath("big.tga"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(reinterpret_cast<const char*>(tga.data()), qint64(tga.size()));
+        ASSERT_TRUE(f.resize(18 + 8192ll * 8192 * 4));  // a hole
+    }
+    Image bigTga;
+    EXPECT_FALSE(bigTga.load(dir.filePath("big.tga")));
+
+    const QString one = dir.filePath("one.png");
+    {
+        QFile f(one);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(ZeroPng(4096, 4096));
+    }
+    const qint64 base = RssKiB();
+    ASSERT_TRUE(ResetPeakRss());
+    std::atomic<int> loaded{0};
+    auto load = [&] {
+        Image img;
+        if (img.load(one) && img.width() == 4096 && img.height() == 4096) ++loaded;
+    };
+    std::vector<std::thread> loads;
+    for (int i = 0; i < 4; ++i) loads.emplace_back(load);
+    for (std::thread& t : loads) t.join();
+    EXPECT_EQ(loaded.load(), 4);
+    if (kMeasuresMemory) {
+        EXPECT_LT(PeakRssKiB() - base, 200 * 1024) << "KiB more at the peak";
+    }
+    EXPECT_EQ(Image::loadBudgetHeld(), 0u);
+
+    // A loaded image holds the share of its pixels until it is replaced.
+    Image kept;
+    ASSERT_TRUE(kept.load(one));
+    EXPECT_EQ(Image::loadBudgetHeld(), 4096ull * 4096 * 4);
+    ASSERT_TRUE(kept.resize(64, 64));
+    EXPECT_EQ(Image::loadBudgetHeld(), 0u);
 }
 
 TEST(Image, ConvertResizeAndSave)

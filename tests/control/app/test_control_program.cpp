@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <functional>
 #include <map>
@@ -330,6 +331,59 @@ TEST_F(ControlProgram, ProfileEntriesAndAutosaveAgainstTheSimulator)
     ASSERT_TRUE(p.act(QStringLiteral("trigger Exit"))) << p.lastReply.toStdString();
     ASSERT_TRUE(p.finished(10000));
     EXPECT_EQ(p.exitCode(), 0);
+}
+
+// The settings and autosave failures are shown in the window, not only on stderr: a FIFO in place
+// of the settings file (which kept the window from ever appearing) is kept aside and said; a
+// settings folder that cannot be made (its place held by a file, which stops root too) and an
+// autosave folder held by a file are said once they fail. Nothing of the user's goes.
+TEST_F(ControlProgram, StoreProblemsAreShownInTheWindow)
+{
+    const QString conf = configFile(root);
+    const QString folder = QFileInfo(conf).path();
+    const QString autosave = root + QStringLiteral("/docs/IXOR Autosave");
+    auto writeFile = [](const QString& path, const QByteArray& bytes) {
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+    };
+    QByteArray settings;
+    {
+        QFile f(conf);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        settings = f.readAll();
+    }
+    const struct {
+        const char* name;
+        std::function<bool()> make;
+        std::function<bool()> kept; // the user's entry is still there, as it was
+        std::function<void()> undo;
+    } cases[] = {
+        {"settings file is a FIFO", [&] { return QFile::remove(conf) && ::mkfifo(QFile::encodeName(conf).constData(), 0600) == 0; },
+         [&] {
+             struct stat st {};
+             return ::lstat(QFile::encodeName(conf + QStringLiteral(".damaged")).constData(), &st) == 0 && S_ISFIFO(st.st_mode);
+         },
+         [&] { QFile::remove(conf + QStringLiteral(".damaged")); writeFile(conf, settings); }},
+        {"settings folder is a file", [&] { return QDir(folder).removeRecursively() && writeFile(folder, "mine\n"); },
+         [&] { return QFileInfo(folder).isFile(); },
+         [&] { QFile::remove(folder); QDir().mkpath(folder); writeFile(conf, settings); }},
+        {"autosave folder is a file", [&] { return writeFile(autosave, "mine too\n"); },
+         [&] { return QFileInfo(autosave).isFile(); }, [&] { QFile::remove(autosave); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.make());
+        {
+            Program p(root, args());
+            // A state report comes only from the window: it is up.
+            ASSERT_TRUE(p.waitFor(QStringLiteral("modal"), QStringLiteral("storeProblemPopup"), 30000))
+                << "modal " << p.state[QStringLiteral("modal")].toStdString();
+            ASSERT_TRUE(p.act(QStringLiteral("click OK")));
+            ASSERT_TRUE(p.waitState([](const State& s) { return s.at(QStringLiteral("modal")) != QLatin1String("storeProblemPopup"); }));
+            EXPECT_TRUE(c.kept());
+        }
+        c.undo();
+    }
 }
 
 TEST_F(ControlProgram, OneInstancePerUserAndStaleSegmentsDoNotBlock)

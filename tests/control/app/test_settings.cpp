@@ -4,10 +4,12 @@
 #include "Settings.h"
 #include "StreamingSettings.h"
 #include "VynProducts.h"
+#include "FifoRelease.h"
 
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMainWindow>
@@ -19,6 +21,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
+#include <sys/stat.h>
 #include <memory>
 
 // Fontconfig, loaded by the window tests, keeps its caches until exit.
@@ -467,6 +471,117 @@ TEST_F(SettingsStore, ADamagedFileIsKeptAsideSaidOnceAndTheStoreStartsAfresh)
         EXPECT_EQ(next->address(), QStringLiteral("10.1.1.1"));
     }
     QFile::remove(kept);
+}
+
+// An entry in place of the store's file that is no regular file (a FIFO, which blocked the start
+// for good; a folder; a link to a device; a file far too large to be one) is kept aside, said
+// once on stderr and once to the window (takeKeptFile), and the store starts afresh at once.
+TEST_F(SettingsStore, AnEntryThatIsNoRegularFileIsKeptAsideAndNeverBlocks)
+{
+    const QString file = store().fileName();
+    const QString kept = file + QStringLiteral(".damaged");
+    QDir().mkpath(QFileInfo(file).path());
+    const QByteArray name = QFile::encodeName(file);
+    const struct {
+        const char* name;
+        std::function<bool()> make;
+        std::function<bool(const QFileInfo&)> isKept;
+    } cases[] = {
+        {"fifo", [&] { return ::mkfifo(name.constData(), 0600) == 0; },
+         [](const QFileInfo& i) {
+             struct stat st {};
+             return ::lstat(QFile::encodeName(i.filePath()).constData(), &st) == 0 && S_ISFIFO(st.st_mode);
+         }},
+        {"folder", [&] { return QDir().mkdir(file); }, [](const QFileInfo& i) { return i.isDir(); }},
+        {"device link", [&] { return QFile::link(QStringLiteral("/dev/zero"), file); },
+         [](const QFileInfo& i) { return i.isSymLink() && i.symLinkTarget() == QLatin1String("/dev/zero"); }},
+        {"huge", [&] {
+             QFile f(file);
+             return f.open(QIODevice::WriteOnly) && f.write("[General]\nipAddress=10.0.0.9\n") > 0 &&
+                    f.resize(qint64(64) << 20);
+         },
+         [](const QFileInfo& i) { return i.isFile() && i.size() == (qint64(64) << 20); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(file);
+        ASSERT_TRUE(c.make());
+        testsupport::FifoRelease guard(name.toStdString());
+        QStringList warnings;
+        g_warnings = &warnings;
+        const QtMessageHandler previous = qInstallMessageHandler(gatherWarnings);
+        QElapsedTimer clock;
+        clock.start();
+        auto fresh = std::make_unique<Settings>();
+        const qint64 took = clock.elapsed();
+        qInstallMessageHandler(previous);
+        g_warnings = nullptr;
+        EXPECT_FALSE(guard.release()) << "the store waited for a writer";
+        EXPECT_LT(took, 5000);
+
+        ASSERT_EQ(warnings.size(), 1) << warnings.join('\n').toStdString();
+        EXPECT_TRUE(warnings.first().contains(kept)) << warnings.first().toStdString();
+        EXPECT_TRUE(c.isKept(QFileInfo(kept))) << "the entry is kept as it was";
+        EXPECT_EQ(fresh->takeKeptFile(), kept);
+        EXPECT_TRUE(fresh->takeKeptFile().isEmpty()) << "said once";
+        EXPECT_EQ(fresh->address(), kDefaultAddress);
+        fresh->setAddress(QStringLiteral("10.1.1.2"));
+        fresh->sync();
+        EXPECT_EQ(fresh->status(), QSettings::NoError);
+        EXPECT_TRUE(QFileInfo(file).isFile());
+        fresh.reset();
+        if (QFileInfo(kept).isDir())
+            QDir().rmdir(kept);
+        else
+            QFile::remove(kept);
+    }
+}
+
+// A store whose file cannot be written (its folder's parent is a file, which stops root too) says
+// so once a run, on the first write that fails, whether the program or the store's own update
+// writes; what was set stays readable in this run.
+TEST_F(SettingsStore, AStoreThatCannotBeWrittenSaysSoOnce)
+{
+    QTemporaryDir dir;
+    const QString blocker = dir.filePath(QStringLiteral("blocker"));
+    {
+        QFile f(blocker);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("a file, not a folder\n");
+    }
+    const QString config = blocker + QStringLiteral("/cfg");
+    const QByteArray before = qgetenv("XDG_CONFIG_HOME");
+    setenv("XDG_CONFIG_HOME", config.toUtf8().constData(), 1);
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config);
+    struct Restore {
+        QByteArray env;
+        ~Restore()
+        {
+            setenv("XDG_CONFIG_HOME", env.constData(), 1);
+            QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromUtf8(env));
+        }
+    } restore{before};
+
+    for (const bool explicitSync : {true, false}) {
+        SCOPED_TRACE(explicitSync ? "sync" : "update request");
+        Settings unwritable;
+        ASSERT_TRUE(unwritable.fileName().startsWith(config)) << unwritable.fileName().toStdString();
+        QSignalSpy said(&unwritable, &Settings::cannotSave);
+        unwritable.setAddress(QStringLiteral("10.3.3.3"));
+        if (explicitSync)
+            unwritable.sync();
+        else
+            ASSERT_TRUE(said.wait(10000)) << "the store's own write";
+        ASSERT_EQ(said.count(), 1);
+        EXPECT_EQ(said.first().first().toString(), QDir::toNativeSeparators(unwritable.fileName()));
+        EXPECT_TRUE(unwritable.saveFailed());
+        EXPECT_EQ(unwritable.address(), QStringLiteral("10.3.3.3"));
+        unwritable.setMidiEnabled(false);
+        unwritable.sync();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(said.count(), 1) << "said once";
+    }
+    EXPECT_TRUE(QFileInfo(blocker).isFile());
 }
 
 TEST_F(SettingsStore, FoldersFallBackWhenTheyAreGone)

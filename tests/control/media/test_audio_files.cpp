@@ -2,15 +2,19 @@
 // inputs made by sox and ffmpeg, loaded into audio objects; saved files checked with soxi,
 // ffprobe, sndfile-info, base64 and md5sum; verification, and files that must fail.
 #include "AudioLoadSave.h"
+#include "FifoRelease.h"
 #include "MediaTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QtEndian>
 
 #include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 using mediatest::run;
@@ -229,6 +233,54 @@ TEST_F(AudioFiles, FilesThatMustFailAreLoggedAndLeaveNoAudio)
     COMPtr<IVynSwitcherAudio> audio;
     if (AudioLoadSave::load(path("huge.wav"), pool(), 0, audio)) {
         EXPECT_LE(audio->GetSize(), 12u);
+    }
+}
+
+// A FIFO named like an audio file is refused at once by both readers (the loader used to wait in
+// open() for a writer for good); a RIFF that libsndfile refuses, with a gigabyte of zeros before
+// its data, is given up by the fallback within its bound (it used to walk the zeros for minutes).
+TEST_F(AudioFiles, AFileThatYieldsNoAudioFailsWithinTheBound)
+{
+    const QString fifo = path("fifo.wav");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QByteArray head("RIFF", 4);
+    char size[4];
+    const qint64 zeros = 1ll << 30;
+    const QByteArray data(4 * 48000, '\x11');
+    qToLittleEndian<uint32_t>(uint32_t(4 + 24 + zeros + 8 + data.size()), size);
+    head.append(size, 4).append("WAVEfmt ", 8);
+    const char fmt[] = {16, 0, 0, 0, 1, 0, 2, 0, char(0x80), char(0xBB), 0, 0, 0, char(0xEE), 2, 0, 4, 0, 16, 0};
+    head.append(fmt, sizeof fmt);
+    QByteArray tail("data", 4);
+    qToLittleEndian<uint32_t>(uint32_t(data.size()), size);
+    tail.append(size, 4).append(data);
+    {
+        QFile f(path("padded.wav"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(head);
+        ASSERT_TRUE(f.seek(head.size() + zeros)); // the zeros as a hole
+        f.write(tail);
+    }
+    struct Case {
+        const char* name;
+        const char* logged;
+        qint64 boundMs;
+    } const cases[] = {
+        {"fifo.wav", "not a regular file", 5000},
+        {"padded.wav", "no audio in the first", 25000}, // the bound is 16 MiB or 5 s
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_warnings.clear();
+        testsupport::FifoRelease guard(QFile::encodeName(fifo).toStdString());
+        QElapsedTimer clock;
+        clock.start();
+        COMPtr<IVynSwitcherAudio> audio;
+        const bool ok = AudioLoadSave::load(path(c.name), pool(), 10, audio);
+        EXPECT_FALSE(guard.release()) << "the reader waited for a writer";
+        EXPECT_LT(clock.elapsed(), c.boundMs);
+        EXPECT_FALSE(ok);
+        EXPECT_TRUE(warned(c.logged)) << g_warnings.join('\n').toStdString();
     }
 }
 

@@ -10,6 +10,7 @@
 #include "VynSwitcherInterfaceIds.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -201,6 +202,37 @@ TEST_F(AutosaveSim, TheFirstPassAfterConnectingWaitsUntilTheCamerasReportTheirSe
         EXPECT_EQ(saves(day), QStringList({"2026-05-14 09-40-00.xml"})) << pass;
     }
     autosave.setSwitcher(nullptr);
+}
+
+// An autosave folder that cannot be made (its place is held by a file, which stops root too) is
+// said once a run, with the file named, however many passes fail; the file is left as it was.
+TEST_F(AutosaveSim, ASaveThatCannotBeWrittenIsSaidOnce)
+{
+    testsupport::SimSession s(sim::Topology::T0(2));
+    ASSERT_TRUE(s.ok()) << s.error();
+    QDir().mkpath(QFileInfo(base).path());
+    {
+        QFile blocker(base);
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+        blocker.write("not a folder\n");
+    }
+    ProfileAutosave autosave;
+    QStringList said;
+    QObject::connect(&autosave, &ProfileAutosave::saveFailed, [&](const QString& error) { said << error; });
+    autosave.setEnabled(true);
+    autosave.setSwitcher(s.root());
+    ASSERT_TRUE(passEnded(autosave));
+    ASSERT_EQ(said.size(), 1);
+    EXPECT_TRUE(said.first().contains(QDir::toNativeSeparators(base))) << said.first().toStdString();
+    for (int pass = 1; pass <= 2; ++pass) {
+        now = kStart.addSecs(60 * pass);
+        autosave.tryBegin();
+        ASSERT_TRUE(passEnded(autosave)) << pass;
+    }
+    EXPECT_EQ(said.size(), 1) << "said once a run";
+    EXPECT_EQ(readFile(base), QByteArray("not a folder\n"));
+    autosave.setSwitcher(nullptr);
+    QFile::remove(base);
 }
 
 } // namespace

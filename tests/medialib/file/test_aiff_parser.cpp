@@ -12,6 +12,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QProcess>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -195,8 +196,8 @@ TEST(AiffParser, BuiltFilesRatesAndRefusals)
     }
 }
 
-// Zeros after the form or inside it: the walk ends at the form's end or at the first chunk that
-// cannot be one, so a sparse 4 GiB tail costs a few header reads.
+// Zeros after the form or inside it: the walk ends at the form's end and passes over a zero run
+// in one step, so a sparse 4 GiB tail costs a few header reads.
 TEST(AiffParser, PaddingIsNeverWalked)
 {
     QTemporaryDir tmp;
@@ -230,6 +231,56 @@ TEST(AiffParser, PaddingIsNeverWalked)
         EXPECT_EQ(parser.getStatus(), Errors::NoError);
         EXPECT_LE(parser.parser().headersRead(), 4u);
         EXPECT_EQ(parser.parser().audioLength(), 1000);
+        QFile::remove(path);
+    }
+}
+
+// A zero region or a chunk of an unknown or invalid code between the common chunk and the sound
+// data is passed over by its sizes and the audio after it is found; a form without sound data
+// fails. A gigabyte of zeros (16 MiB written, the rest a hole) costs well under a second.
+TEST(AiffParser, ZerosAndUnknownCodesBeforeTheDataArePassedOver)
+{
+    QTemporaryDir tmp;
+    const QByteArray common = comm(2, 48000, 16, 0x400E, 0xBB800000);
+    const QByteArray data = ssnd(0, QByteArray(4 * 48000, 's'));
+    struct Case {
+        const char* name;
+        QByteArray before;
+        qint64 written, hole;
+        QByteArray after;
+        Errors::Error status;
+    } const cases[] = {
+        {"1 GiB of zeros", {}, 16ll << 20, 1ll << 30, data, Errors::NoError},
+        {"zeros after a padded chunk", chunk("NAME", "abc"), 4096, 0, data, Errors::NoError},
+        {"invalid code", QByteArray("\x01\x02\xff\0\0\0\0\x10", 8) + QByteArray(16, 'x'), 0, 0, data, Errors::NoError},
+        {"zero code", QByteArray("\0\0\0\0\0\0\0\x18", 8) + QByteArray(24, 'z'), 0, 0, data, Errors::NoError},
+        {"zeros to the end", {}, 16ll << 20, 1ll << 30, {}, Errors::Unsupported},
+        {"no sound data", chunk("NAME", "abcd"), 0, 0, {}, Errors::Unsupported},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = tmp.path() + "/zeros.aif";
+        const qint64 body = 4 + common.size() + c.before.size() + c.written + c.hole + c.after.size();
+        QByteArray head = form("AIFF", common + c.before);
+        for (int i = 0; i < 4; ++i)
+            head[4 + i] = char(uint32_t(body) >> (8 * (3 - i)));
+        filetest::writeWithZeros(path, head, c.written, c.hole, c.after);
+        QElapsedTimer clock;
+        clock.start();
+        FileParserAiff parser(MediaLib::widePath(path.toStdWString()));
+        parser.parseMetaData(std::make_shared<MetaDataStore>());
+        EXPECT_LT(clock.elapsed(), 10000);
+        EXPECT_EQ(parser.getStatus(), c.status);
+        MediaTimeBase<long long> length;
+        EXPECT_EQ(parser.getClipLength(length), c.status);
+        if (c.status == Errors::NoError) {
+            EXPECT_EQ(length.value, 48000);
+            ClipOffset first;
+            parser.getAudioOffset(MediaTimeBase<long long>(0, 48000), first);
+            ASSERT_EQ(first.error, Errors::NoError);
+            EXPECT_EQ(first.offsets[0], head.size() + c.written + c.hole + 16);
+            EXPECT_LE(parser.parser().headersRead(), 6u);
+        }
         QFile::remove(path);
     }
 }

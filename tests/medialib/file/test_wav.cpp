@@ -8,16 +8,21 @@
 #include "MediaStream.h"
 #include "WAVFile.h"
 
+#include "FifoRelease.h"
+#include "ToolTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <QByteArray>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QProcess>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstring>
+#include <sys/stat.h>
 #include <vector>
 
 using MediaLib::ClipFormat;
@@ -391,7 +396,7 @@ TEST(WavParser, BrokenFilesGetAClearStatus)
         {"zero rate", riff(chunk("fmt ", fmtBody(1, 2, 0, 192000, 4, 16)) + chunk("data", QByteArray(40, 2))), Errors::NotRecognised, 0},
         {"zero avg", riff(chunk("fmt ", fmtBody(1, 2, 48000, 0, 4, 16)) + chunk("data", QByteArray(40, 2))), Errors::NotRecognised, 0},
         {"48-byte ext", riff(chunk("fmt ", ext48) + chunk("data", QByteArray(60, 3))), 0, 10},
-        {"huge slnt", riff(chunk("fmt ", goodFmt) + QByteArray("slnt\x04\0\0\0\xff\xff\xff\xff", 12) + chunk("data", QByteArray(40, 2))), 0, 0},
+        {"huge slnt", riff(chunk("fmt ", goodFmt) + QByteArray("slnt\x04\0\0\0\xff\xff\xff\xff", 12) + chunk("data", QByteArray(40, 2))), 0, 10},
         {"many chunks", riff(chunk("fmt ", goodFmt) + [] { QByteArray b; for (int i = 0; i < 70000; ++i) b += chunk("data", QByteArray()); return b; }()), 0, 0},
     };
     for (const Case& c : cases) {
@@ -419,9 +424,9 @@ TEST(WavParser, BrokenFilesGetAClearStatus)
     EXPECT_EQ(0, std::memcmp(e.SubFormat, kSubtypePcm, 16));
 }
 
-// Zeros after the file or inside its RIFF: the walk ends at the RIFF's end or at the first chunk
-// that cannot be one, so a sparse 4 GiB tail (minutes for a walk over every zero chunk) costs a
-// few header reads.
+// Zeros after the file or inside its RIFF: the walk ends at the RIFF's end and passes over a zero
+// run in one step, so a sparse 4 GiB tail (minutes for a walk over every zero chunk) costs a few
+// header reads.
 TEST(WavParser, PaddingIsNeverWalked)
 {
     QTemporaryDir dir;
@@ -467,6 +472,77 @@ TEST(WavParser, PaddingIsNeverWalked)
         ASSERT_EQ(last.error, 0u);
         EXPECT_EQ(last.offsets[0] + last.sizes[0], original.size());
         QFile::remove(path);
+    }
+}
+
+// A zero region or a chunk of an unknown or invalid code between the format and the data is
+// passed over by its sizes and the audio after it is found; a file whose walk finds no data
+// fails. A gigabyte of zeros (16 MiB written, the rest a hole) costs well under a second.
+TEST(WavParser, ZerosAndUnknownCodesBeforeTheDataArePassedOver)
+{
+    QTemporaryDir dir;
+    const QByteArray fmt = chunk("fmt ", fmtBody(1, 2, 48000, 192000, 4, 16));
+    const QByteArray data = chunk("data", samples(192000, 7)); // 1 s
+    struct Case {
+        const char* name;
+        QByteArray before;    // chunks after the format
+        qint64 written, hole; // zeros after them
+        QByteArray after;
+        Errors::Error status;
+    } const cases[] = {
+        {"1 GiB of zeros", {}, 16ll << 20, 1ll << 30, data, Errors::NoError},
+        {"zeros after a padded chunk", chunk("LIST", QByteArray(3, 'x')), 4096, 0, data, Errors::NoError},
+        {"invalid code", QByteArray("\x01\x02\xff\0\x10\0\0\0", 8) + QByteArray(16, 'x'), 0, 0, data, Errors::NoError},
+        {"unknown code", chunk("junk", QByteArray(1001, 'j')) + chunk("\0\0\0\0", QByteArray(24, 'z')), 0, 0, data,
+         Errors::NoError},
+        {"zeros to the end", {}, 16ll << 20, 1ll << 30, {}, Errors::Unsupported},
+        {"no data chunk", chunk("junk", QByteArray(64, 'j')), 0, 0, {}, Errors::Unsupported},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.path() + "/" + QString(c.name).replace(' ', '_') + ".wav";
+        const qint64 body = 4 + fmt.size() + c.before.size() + c.written + c.hole + c.after.size();
+        const QByteArray head = riff(fmt + c.before, uint32_t(body));
+        filetest::writeWithZeros(path, head, c.written, c.hole, c.after);
+        QElapsedTimer clock;
+        clock.start();
+        Parsed p = parseFile(path);
+        EXPECT_LT(clock.elapsed(), 10000);
+        EXPECT_EQ(p.status, c.status);
+        MediaLib::MediaTime len;
+        EXPECT_EQ(p.parser->getClipLength(len), c.status);
+        if (c.status != Errors::NoError)
+            continue;
+        EXPECT_EQ(len.value, 48000);
+        MediaLib::ClipOffset first;
+        p.parser->getAudioOffset(MediaLib::MediaTime(0, 48000), first);
+        ASSERT_EQ(first.error, 0u);
+        EXPECT_EQ(first.offsets[0], head.size() + c.written + c.hole + 8);
+        EXPECT_EQ(first.sizes[0], 192000u);
+        WAVParser wp(path.toStdWString().c_str());
+        ASSERT_TRUE(wp.parse());
+        EXPECT_LE(wp.headersRead(), 8u);
+        QFile::remove(path);
+    }
+}
+
+// A FIFO or a device named like a WAV file is refused at once (the parse used to wait in open()
+// for a writer for good).
+TEST(WavParser, OnlyARegularFileIsParsed)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.path() + "/fifo.wav";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link("/dev/zero", dir.path() + "/zero.wav"));
+    for (const QString& path : {fifo, dir.path() + "/zero.wav"}) {
+        SCOPED_TRACE(path.toStdString());
+        testsupport::FifoRelease guard(QFile::encodeName(fifo).toStdString());
+        QElapsedTimer clock;
+        clock.start();
+        Parsed p = parseFile(path);
+        EXPECT_FALSE(guard.release()) << "the parser waited for a writer";
+        EXPECT_LT(clock.elapsed(), 5000);
+        EXPECT_EQ(p.status, Errors::Unsupported);
     }
 }
 

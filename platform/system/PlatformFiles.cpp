@@ -1,0 +1,76 @@
+#include "PlatformFiles.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Platform {
+
+int openRegularFile(const char* path, int flags, std::string* error, int mode)
+{
+    if (!path || !*path) {
+        if (error)
+            *error = std::strerror(ENOENT);
+        errno = ENOENT;
+        return -1;
+    }
+    // O_TRUNC waits until the entry is known to be a regular file.
+    const int fd = ::open(path, (flags & ~O_TRUNC) | O_NONBLOCK | O_CLOEXEC, mode);
+    if (fd < 0) {
+        const int e = errno;
+        if (error)
+            *error = e == ENXIO ? "It is not a regular file" : std::strerror(e);
+        errno = e == ENXIO ? EINVAL : e;
+        return -1;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        if (error)
+            *error = "It is not a regular file";
+        errno = EINVAL;
+        return -1;
+    }
+    const int now = ::fcntl(fd, F_GETFL);
+    if (((flags & O_TRUNC) && ::ftruncate(fd, 0) != 0) || now == -1 || ::fcntl(fd, F_SETFL, now & ~O_NONBLOCK) != 0) {
+        const int e = errno;
+        ::close(fd);
+        if (error)
+            *error = std::strerror(e);
+        errno = e;
+        return -1;
+    }
+    return fd;
+}
+
+FILE* fopenRegular(const char* path, const char* mode)
+{
+    if (!mode || !*mode) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    const bool plus = std::strchr(mode, '+') != nullptr;
+    int flags = 0;
+    switch (mode[0]) {
+    case 'r': flags = plus ? O_RDWR : O_RDONLY; break;
+    case 'w': flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC; break;
+    case 'a': flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND; break;
+    default: errno = EINVAL; return nullptr;
+    }
+    if (std::strchr(mode, 'x'))
+        flags |= O_EXCL;
+    const int fd = openRegularFile(path, flags);
+    if (fd < 0)
+        return nullptr;
+    FILE* f = ::fdopen(fd, mode);
+    if (!f) {
+        const int e = errno;
+        ::close(fd);
+        errno = e;
+    }
+    return f;
+}
+
+} // namespace Platform

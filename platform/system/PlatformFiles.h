@@ -1,0 +1,19 @@
+// Opening a file by name only when it is a regular file: a FIFO, socket or device is refused at
+// once instead of blocking the caller (a FIFO without a writer) or streaming without end.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+namespace Platform {
+
+// Opens path with flags (O_RDONLY, O_WRONLY | O_CREAT | O_TRUNC, ...) and the close-on-exec flag;
+// the open itself does not block. The descriptor, blocking again, or -1 with `error` set
+// ("It is not a regular file" for a FIFO, socket, device or folder; the system's text otherwise).
+int openRegularFile(const char* path, int flags, std::string* error = nullptr, int mode = 0666);
+
+// fopen's modes ("rb", "wb", "ab", "r+b" ...) over openRegularFile; null with errno set on a
+// failure (EINVAL for an entry that is not a regular file).
+FILE* fopenRegular(const char* path, const char* mode);
+
+} // namespace Platform
