@@ -410,6 +410,12 @@ SimVideoAnswers::SimVideoAnswers(SimSwitcher& s, const Topology& t, VideoAnswerO
             sel[11] = Get8(a, 10);
         if (Get8(a, 8) & 2)
             sel[12] = Get8(a, 11) & 0x1F;
+        // Between transitions the next transition is the current one at once; a running one
+        // keeps its own.
+        if (!st.InTransition(b)) {
+            sel[9] = sel[11];
+            sel[10] = sel[12];
+        }
         out.push_back(sel);
         position(st, b, out);
     });
