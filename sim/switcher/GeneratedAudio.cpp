@@ -22,13 +22,11 @@ double SimProgrammeLevel(size_t index, double seconds, bool right)
 std::vector<uint16_t> SimInputsOnAir(SimState& state)
 {
     std::vector<uint16_t> out;
-    Bytes running = MakeAtom("TrPs", 16);
     std::lock_guard<std::mutex> l(state.mutex());
     if (const Bytes* pgm = state.Find(BuildProgramInput(0, 0)))
         out.push_back(Get16(*pgm, 10));
-    const Bytes* position = state.Find(running);
     const Bytes* pvw = state.Find(BuildPreviewInput(0, 0, false));
-    if (position && pvw && Get8(*position, 9))
+    if (pvw && pvw->size() >= 16 && Get8(*pvw, 12))
         out.push_back(Get16(*pvw, 10));
     return out;
 }

@@ -19,7 +19,7 @@ constexpr double kSimSilence = -10000;
 double SimProgrammeLevel(size_t index, double seconds, bool right);
 
 // The inputs the first block puts on air, whose audio follows video: its programme, and its
-// preview while a transition runs. Takes the state's lock.
+// preview while it is live (a transition runs). Takes the state's lock.
 std::vector<uint16_t> SimInputsOnAir(SimState& state);
 
 // The level of a mix of sources.

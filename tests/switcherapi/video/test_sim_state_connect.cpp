@@ -956,7 +956,7 @@ TEST_P(StudioLikeASwitcher, TheMasterMixesTheSourcesThatAreHeard)
     mixer->Release();
 }
 
-// During an auto both of its sources are on air: the incoming one is tallied live until the
+// During an auto both of its sources are on air: the incoming one is live and tallied so until the
 // transition ends; then programme and preview have swapped their tallies.
 TEST_P(StudioLikeASwitcher, BothSourcesOfARunningTransitionAreOnAir)
 {
@@ -978,14 +978,18 @@ TEST_P(StudioLikeASwitcher, BothSourcesOfARunningTransitionAreOnAir)
     s->ClearRecording();
     ASSERT_EQ(blocks[0]->PerformAutoTransition(), S_OK); // a second's mix
     EXPECT_TRUE(WaitFor([&] {
-        bool in = false;
-        return blocks[0]->GetInTransition(&in) == S_OK && in && tally(incoming) == 3 && tally(outgoing) == 1;
+        bool in = false, live = false;
+        return blocks[0]->GetInTransition(&in) == S_OK && in && blocks[0]->GetPreviewLive(&live) == S_OK && live &&
+               tally(incoming) == 3 && tally(outgoing) == 1;
     }));
     ASSERT_TRUE(WaitFor([&] {
         bool in = true;
         return blocks[0]->GetInTransition(&in) == S_OK && !in && Program(0) == b;
     }));
-    EXPECT_TRUE(WaitFor([&] { return tally(incoming) == 1 && tally(outgoing) == 2; }));
+    EXPECT_TRUE(WaitFor([&] {
+        bool live = true;
+        return tally(incoming) == 1 && tally(outgoing) == 2 && blocks[0]->GetPreviewLive(&live) == S_OK && !live;
+    }));
     // On the wire: the incoming source live with its preview tally while the mix ran, and the
     // last report after the swap.
     auto bits = [](const sim::Bytes& t, VynSwitcherInputId id) {
