@@ -127,10 +127,12 @@ struct SimAudioAnswers::State {
                 }
             }
             const Bytes* out = store.Find(Probe("AMMO"));
-            for (int c = 0; c < 2; ++c)
-                program.v[c] = out && out->size() >= 16
-                                   ? Balanced(mix[c].Level() + Gain(Get16(*out, 8)), int16_t(Get16(*out, 10)), c)
-                                   : mix[c].Level();
+            for (int c = 0; c < 2; ++c) {
+                const double level = mix[c].Level();
+                program.v[c] = out && out->size() >= 16 && level > kSimSilence
+                                   ? Balanced(level + Gain(Get16(*out, 8)), int16_t(Get16(*out, 10)), c)
+                                   : level;
+            }
             // The monitor: off or muted is silent; it hears the solo input or the programme.
             const Bytes* m = store.Find(Probe("AMmO"));
             if (m && m->size() >= 20 && Get8(*m, 8) && !Get8(*m, 12)) {
