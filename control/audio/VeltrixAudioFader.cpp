@@ -6,6 +6,7 @@
 
 #include <QFontMetrics>
 #include <QLocale>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QSignalBlocker>
 
@@ -155,14 +156,30 @@ void VeltrixAudioFader::layoutWidgets()
             m_tickRects[i] = QRect(QPoint(-13, top), QPoint(6, top + h9 - 1));
         }
     }
+    m_background = QPixmap();
     m_slider->resize(25, H - 47);
     m_meter->setGeometry(QRect(QPoint(kMeterLeft, kMeterTop), QPoint(kMeterLeft + m_meter->width() - 1, H - 35)));
     m_entry->move(6, H - 28);
 }
 
-void VeltrixAudioFader::paintEvent(QPaintEvent*)
+void VeltrixAudioFader::paintEvent(QPaintEvent* event)
 {
-    SwitcherPainter sp(this);
+    const qreal ratio = devicePixelRatioF();
+    if (m_background.isNull() || m_background.size() != size() * ratio || m_background.devicePixelRatio() != ratio) {
+        m_background = QPixmap(size() * ratio);
+        m_background.setDevicePixelRatio(ratio);
+        m_background.fill(Qt::transparent);
+        QPainter bp(&m_background);
+        paintBackground(&bp);
+    }
+    QPainter p(this);
+    p.setClipRegion(event->region());
+    p.drawPixmap(0, 0, m_background);
+}
+
+void VeltrixAudioFader::paintBackground(QPainter* painter)
+{
+    SwitcherPainter sp(painter);
     QPainter* p = sp.painter();
     const int H = height();
     p->setRenderHint(QPainter::Antialiasing);

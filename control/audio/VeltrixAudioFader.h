@@ -12,6 +12,7 @@
 #include "VeltrixVUFader.h"
 #include "VeltrixVUMeter.h"
 
+#include <QPixmap>
 #include <QRect>
 #include <QRegExpValidator>
 #include <QVector>
@@ -61,6 +62,8 @@ protected:
 
 private:
     void layoutWidgets();
+    // Draws the frame, the fader track and the marks, which change only with the size.
+    void paintBackground(QPainter* p);
 
     VeltrixVUFaderConversion m_scale;
     StyledLabel* m_peak;
@@ -71,4 +74,6 @@ private:
     SwitcherFont m_markFont;
     SwitcherFont m_tickFont;
     QVector<QRect> m_tickRects;
+    // The background as painted for the current size: meter updates repaint below them often.
+    QPixmap m_background;
 };

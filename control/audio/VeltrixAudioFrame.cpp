@@ -446,6 +446,10 @@ void VeltrixAudioFrame::paintEvent(QPaintEvent* event)
     painter.setPen(colour);
     const QFontMetrics metrics(font);
     const int right = m_scrollArea->x() - 5;
-    for (const Caption& c : captions())
+    for (const Caption& c : captions()) {
+        // Only where the repaint reaches: the strips' meters repaint below them often.
+        if (!event->rect().intersects(QRect(0, c.baseline - metrics.ascent(), right, metrics.height())))
+            continue;
         painter.drawText(right - metrics.horizontalAdvance(c.text), c.baseline, c.text);
+    }
 }

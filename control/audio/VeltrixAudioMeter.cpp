@@ -140,17 +140,22 @@ void VeltrixAudioMeter::paintEvent(QPaintEvent* event)
     p->fillRect(cover, ColourPalette::kBlack3);
     p->restore();
 
+    // Texts only where the repaint reaches them: level changes repaint the bar column alone.
+    const QRect dirty = event->rect();
     p->setFont(m_font);
     p->setPen(ColourPalette::kRaincloudGrey);
-    const QFontMetrics fm(m_font);
-    const int w = fm.horizontalAdvance(m_caption);
-    const int x = int(std::trunc(left + m_barWidth / 2.0 - w / 2.0));
-    p->drawText(QRect(QPoint(x, H + 2 - fh), QPoint(x + w - 1, H + 1)), Qt::AlignHCenter, m_caption);
+    if (dirty.intersects(QRect(0, H + 2 - fh, W, fh))) {
+        const int w = QFontMetrics(m_font).horizontalAdvance(m_caption);
+        const int x = int(std::trunc(left + m_barWidth / 2.0 - w / 2.0));
+        p->drawText(QRect(QPoint(x, H + 2 - fh), QPoint(x + w - 1, H + 1)), Qt::AlignHCenter, m_caption);
+    }
 
     QColor tickColour = ColourPalette::kWhite;
     tickColour.setAlphaF(0.4);
     p->setPen(tickColour);
     for (const DisplayLevels& d : m_layout) {
+        if (!dirty.intersects(d.rect))
+            continue;
         if (m_tickInfo == TickMarks)
             p->drawText(d.rect, Qt::AlignRight | Qt::AlignHCenter, QStringLiteral("-"));
         else if (m_tickInfo == TickLabels)

@@ -1,7 +1,13 @@
 // The switcher's side of the classic audio commands: every change message ("CAMP", "CAMI",
 // "CAMM", "CAMm", "CAMH", "CATM", "CTIP", "CMMP") is applied to the switcher's state object
 // (SimState.h) and answered with the state message; "SALN" turns a stream of "AMLv" on and off;
-// "RAMP" is taken and recorded only.
+// "RAMP" resets the peaks it names.
+//
+// With generated audio (SimOptions::generatedAudio) the levels follow each input's signal
+// (GeneratedAudio.h), moved by its gain, balance and mix option (an input that follows video is
+// heard while its input is on air); the programme output mixes the inputs that are heard, under its
+// own gain and balance; the monitor output follows the programme or the solo input. One "AMLv" goes
+// out per frame of the video mode. Otherwise every level is a constant, on the options' tick.
 #pragma once
 
 #include <chrono>
@@ -27,8 +33,8 @@ public:
     SimAudioAnswers(const SimAudioAnswers&) = delete;
     SimAudioAnswers& operator=(const SimAudioAnswers&) = delete;
 
-    // The level message sent while levels are on: programme out, monitor out and one entry per
-    // audio input (every level the same value).
+    // The level message of constant levels: programme out, monitor out and one entry per audio
+    // input (every level the same value).
     Bytes BuildLevels(uint32_t level) const;
     // Levels sent so far.
     uint64_t levelsSent() const;

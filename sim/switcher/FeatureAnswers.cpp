@@ -57,6 +57,7 @@ struct SimFeatureAnswers::State {
     FeatureAnswerOptions options;
     std::vector<uint16_t> inputs;
     uint16_t program = 0, preview = 0;
+    bool previewLive = false; // block 0's preview is on air too (a transition runs)
     // A display clock's run: frames counted before the last start, and since when it runs.
     struct ClockRun {
         uint32_t frames = 0;
@@ -113,7 +114,8 @@ struct SimFeatureAnswers::State {
     {
         std::vector<std::pair<uint16_t, uint8_t>> records;
         for (uint16_t id : inputs)
-            records.emplace_back(id, uint8_t((id == program ? 1 : 0) | (id == preview ? 2 : 0)));
+            records.emplace_back(
+                id, uint8_t((id == program || (previewLive && id == preview) ? 1 : 0) | (id == preview ? 2 : 0)));
         if (options.strayTallyId)
             records.emplace_back(options.strayTallyId, 3);
         Bytes a = MakeAtom("TlSr", (10 + 3 * records.size() + 3) & ~size_t(3));
@@ -136,8 +138,10 @@ SimFeatureAnswers::SimFeatureAnswers(SimSwitcher& s, const Topology& t, FeatureA
         std::lock_guard<std::mutex> l(st.store.mutex());
         if (Bytes* pgm = st.Find("PrgI", 0))
             st.program = Get16(*pgm, 10);
-        if (Bytes* pvw = st.Find("PrvI", 0))
+        if (Bytes* pvw = st.Find("PrvI", 0)) {
             st.preview = Get16(*pvw, 10);
+            st.previewLive = pvw->size() >= 16 && Get8(*pvw, 12) != 0;
+        }
         // Players without a clip pool keep their play status unreported.
         for (uint8_t p = 0; p < t.mediaPlayers; ++p) {
             Bytes play = MakeAtom("RCPS", 16);
@@ -329,13 +333,15 @@ SimFeatureAnswers::SimFeatureAnswers(SimSwitcher& s, const Topology& t, FeatureA
         return {r};
     });
 
-    // Tally: the buses are watched on their way out; the report follows from another thread so
-    // that it is queued after them.
+    // Tally: the buses (the preview's live flag among them) are watched on their way out; the
+    // report follows from another thread so that it is queued after them.
     s.SetOutgoingAtomHook([state](Bytes& a) {
         const uint32_t code = AtomCode(a);
         if ((code == FourCC("PrgI") || code == FourCC("PrvI")) && a.size() >= 12 && Get8(a, 8) == 0) {
             std::lock_guard<std::mutex> l(state->mu);
             (code == FourCC("PrgI") ? state->program : state->preview) = Get16(a, 10);
+            if (code == FourCC("PrvI"))
+                state->previewLive = a.size() >= 16 && Get8(a, 12) != 0;
             state->tallyDue = true;
             state->cv.notify_all();
         }

@@ -5,7 +5,8 @@
 //   frames a second: down to zero, up, or the time of day, by its mode),
 //   "CSSc"/"CSBd"/"CSBP" -> "SSrc"/"SSBd"/"SSBP",
 //   "MPSS" -> "MPCE", "SCPS" -> "RCPS", "MfgT" -> "MfgR" (result = low byte of the argument),
-//   and "TlSr" (block 0's programme and preview) after every "PrgI" or "PrvI" the switcher sends.
+//   and "TlSr" (block 0's programme and preview) after every "PrgI" or "PrvI" the switcher sends;
+//   a live preview (a transition runs) is on air too.
 // The messages are the simulator's state object (SimState.h). Index values out of range get no
 // answer.
 #pragma once

@@ -284,20 +284,48 @@ void SimRecordStreamAnswers::AddDisk(const SimRecordDisk& d)
     mSim.SendAtom(Disk(d, d.status));
 }
 
-void SimRecordStreamAnswers::RemoveDisk(uint32_t id)
+SimRecordStreamAnswers::Removal SimRecordStreamAnswers::RemoveDisk(uint32_t id)
 {
     SimRecordDisk gone;
     gone.id = id;
+    Removal removal;
+    std::vector<Bytes> out;
     {
-        std::lock_guard<std::mutex> l(mState->mu);
-        auto it = std::find_if(mState->disks.begin(), mState->disks.end(),
-                               [&](const SimRecordDisk& e) { return e.id == id; });
-        if (it != mState->disks.end()) {
+        State& st = *mState;
+        std::lock_guard<std::mutex> l(st.mu);
+        auto it = std::find_if(st.disks.begin(), st.disks.end(), [&](const SimRecordDisk& e) { return e.id == id; });
+        if (it != st.disks.end()) {
             gone = *it;
-            mState->disks.erase(it);
+            st.disks.erase(it);
+            removal.wasRecorded = (st.recorderFlags & 0x0001) && id == Get32(st.setup, st.activeSlot ? 140 : 136);
+        }
+        out.push_back(Disk(gone, 0x0020));
+        if (removal.wasRecorded) {
+            // The recording goes on on the other slot's disk when it is formatted and free.
+            const int other = 1 - st.activeSlot;
+            const uint32_t next = Get32(st.setup, other ? 140 : 136);
+            for (const SimRecordDisk& d : st.disks)
+                if (d.id == next && (d.status & 0x0005) && !(d.status & 0x0002)) {
+                    st.activeSlot = other;
+                    removal.movedTo = d.id;
+                    out.push_back(Disk(d, 0x0008));
+                }
+            uint32_t left = 0;
+            for (const SimRecordDisk& d : st.disks)
+                if (!(d.status & 0x0002))
+                    left += d.secondsAvailable;
+            uint16_t flags = st.recorderFlags;
+            if (!removal.movedTo)
+                flags &= uint16_t(~0x0081);
+            if (st.disks.empty())
+                flags &= uint16_t(~0x0002);
+            st.setRecorderFlags(flags);
+            st.totalTime = left;
+            out.push_back(RecorderStatus(flags, left));
         }
     }
-    mSim.SendAtom(Disk(gone, 0x0020));
+    mSim.SendAtoms(out);
+    return removal;
 }
 
 void SimRecordStreamAnswers::ReportStatistics(uint32_t encodingBitrate, uint16_t cacheHundredths)

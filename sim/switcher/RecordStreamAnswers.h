@@ -3,6 +3,8 @@
 //   other slot's disk (recording) and "RMSu", "RMDR" -> "RMRD", "StrR" -> "StRS", "CRSS" -> "SRSU", "STAB",
 //   "SAth" and "SLow" echoed, "SRDR" -> "SRSD"; while recording "RMDR" adds "RTMR" and while streaming
 //   "SRDR" adds "SRST", the time since the start in whole seconds; disks arrive and leave when a test scripts them ("RTMD").
+// A disk removed while it is recorded hands the recording to the other working-set slot's disk when
+// that one is ready, or the recording stops ("RTMD" of the next disk, "RTMS" with the time left).
 // Changes are applied through their masks; everything else of the reports keeps its value.
 #pragma once
 
@@ -38,9 +40,14 @@ public:
     SimRecordStreamAnswers(const SimRecordStreamAnswers&) = delete;
     SimRecordStreamAnswers& operator=(const SimRecordStreamAnswers&) = delete;
 
+    // What a removal did to the recording.
+    struct Removal {
+        bool wasRecorded = false; // the disk was being recorded to
+        uint32_t movedTo = 0;     // the disk recorded to now; 0 when the recording stopped
+    };
     // Scripted disk arrival (or a changed report for a listed disk) and removal.
     void AddDisk(const SimRecordDisk& d);
-    void RemoveDisk(uint32_t id);
+    Removal RemoveDisk(uint32_t id);
     // Sends a streaming statistics report.
     void ReportStatistics(uint32_t encodingBitrate, uint16_t cacheHundredths);
     // The switcher changes on its own: the recorder's status flags and total time left ("RTMS";

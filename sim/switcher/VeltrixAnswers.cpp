@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "CatalogueAtoms.h"
+#include "GeneratedAudio.h"
 #include "SimSwitcher.h"
 
 namespace sim {
@@ -295,18 +296,6 @@ std::vector<Bytes> BuildVeltrixState(const Topology& t)
 
 namespace {
 
-// A source's signal: a programme-like level in hundredths of a dBFS that wanders with time, each
-// source on its own course, the right channel a little apart from the left.
-double ProgrammeLevel(size_t index, double seconds, bool right)
-{
-    const double k = double(index % 7);
-    double db = -20.0 - 1.5 * k + 6.0 * std::sin(0.9 * seconds + 1.3 * k) + 3.0 * std::sin(5.3 * seconds + 0.7 * k) +
-                1.5 * std::sin(17.0 * seconds + 2.1 * k);
-    if (right)
-        db += 1.2 * std::sin(2.3 * seconds + k);
-    return db * 100.0;
-}
-
 int32_t S32(const Bytes& a, size_t at)
 {
     return a.size() >= at + 4 ? int32_t(Get32(a, at)) : 0;
@@ -352,14 +341,10 @@ int16_t Wire(double level)
     return int16_t(std::lround(std::min(0.0, level)));
 }
 
+// The peaks of a meter's three rows, left and right.
 struct Peaks {
-    double v[6] = {-10000, -10000, -10000, -10000, -10000, -10000};
-    // Holds a peak and lets it fall by 0.3 dB per report.
-    double Hold(int i, double level)
-    {
-        v[i] = std::max(level, v[i] - 30);
-        return v[i];
-    }
+    SimPeakHold v[6];
+    double Hold(int i, double level) { return v[i].Hold(level); }
 };
 
 } // namespace
@@ -435,12 +420,12 @@ struct SimVeltrixAnswers::State {
 
     // Every source's levels and the master's for the signal at `seconds`: the source's input gain,
     // its dynamics (expander, compressor, limiter, makeup gain), its equaliser gain, fader, pan and
-    // mix option; the master sums the sources that are mixed in and applies its own gains and
-    // dynamics.
-    std::vector<Bytes> GeneratedLevels(double seconds)
+    // mix option (a source that follows video is heard while its input is on air); the master
+    // mixes the sources that are heard and applies its own gains and dynamics.
+    std::vector<Bytes> GeneratedLevels(double seconds, const std::vector<uint16_t>& onAir)
     {
         std::vector<Bytes> out;
-        double sum[2] = {0, 0};
+        SimMixLevel sum[2];
         size_t index = 0;
         for (auto& kv : sources) {
             const Bytes& p = kv.second.properties;
@@ -450,11 +435,12 @@ struct SimVeltrixAnswers::State {
             const bool stereo = Get8(p, 24) == 1;
             const double inputGain = S32(p, 28), eqGain = Get8(p, 37) ? S32(p, 40) : 0, makeup = S32(p, 44),
                          fader = S32(p, 52), pan = int16_t(Get16(p, 48)) / 10000.0;
-            const bool mixed = Get8(p, 57) != 1;
+            const uint8_t option = Get8(p, 57);
+            const bool mixed = option != 1 && (option != 4 || std::count(onAir.begin(), onAir.end(), kv.first.first));
             double in[2], dyn[2], outLevel[2];
             Dynamics reduction;
             for (int c = 0; c < 2; ++c)
-                in[c] = ProgrammeLevel(i, seconds, stereo && c == 1) + inputGain;
+                in[c] = SimProgrammeLevel(i, seconds, stereo && c == 1) + inputGain;
             const double loudest = std::max(in[0], in[1]);
             reduction.expander = Expand(kv.second.expander, loudest);
             reduction.compressor = Compress(kv.second.compressor, loudest + reduction.expander, 24, 28, 32);
@@ -464,9 +450,8 @@ struct SimVeltrixAnswers::State {
                 dyn[c] = in[c] + reduction.expander + reduction.compressor + reduction.limiter + makeup;
                 // Pan -1..1: the far side falls by up to 40 dB.
                 const double side = c == 0 ? std::max(0.0, pan) : std::max(0.0, -pan);
-                outLevel[c] = mixed ? dyn[c] + eqGain + fader - 4000 * side : -10000;
-                if (outLevel[c] > -10000)
-                    sum[c] += std::pow(10.0, outLevel[c] / 2000.0);
+                outLevel[c] = mixed ? dyn[c] + eqGain + fader - 4000 * side : kSimSilence;
+                sum[c].Add(outLevel[c]);
             }
             Peaks& pk = peaks[kv.first];
             Bytes a = MakeAtom("FMLv", 48);
@@ -487,7 +472,7 @@ struct SimVeltrixAnswers::State {
         // The master.
         double in[2], dyn[2], level[2];
         for (int c = 0; c < 2; ++c)
-            in[c] = sum[c] > 0 ? 2000.0 * std::log10(sum[c]) : -10000;
+            in[c] = sum[c].Level();
         const Bytes& m = masterOut;
         const double eqGain = m.size() >= 16 && Get8(m, 9) ? S32(m, 12) : 0, makeup = S32(m, 16), fader = S32(m, 20);
         const double loudest = std::max(in[0], in[1]) + eqGain;
@@ -702,7 +687,8 @@ SimVeltrixAnswers::SimVeltrixAnswers(SimSwitcher& s, const Topology& t, VeltrixA
                 continue;
             std::vector<Bytes> levels;
             if (generated) {
-                levels = st->GeneratedLevels(std::chrono::duration<double>(Clock::now() - start).count());
+                levels = st->GeneratedLevels(std::chrono::duration<double>(Clock::now() - start).count(),
+                                             SimInputsOnAir(mSim.switcherState()));
             } else {
                 levels.push_back(BuildVeltrixMasterLevels(options.level, options.reduction));
                 for (auto& kv : st->sources)

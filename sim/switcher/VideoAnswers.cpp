@@ -188,6 +188,21 @@ struct SimVideoAnswers::State {
             out.push_back(sel);
         }
     }
+    // A report of a running transition; one of the background puts the preview source on air
+    // ("PrvI" live, after the report) until it ends.
+    void ReportRunning(uint8_t b, uint8_t framesRemaining, uint16_t position, std::vector<Bytes>& out)
+    {
+        out.push_back(ReportPosition(b, true, framesRemaining, position));
+        SetPreviewLive(b, (Get8(Selection(b), 10) & 1) && !Get8(PreviewTransition(b), 9), out);
+    }
+    void SetPreviewLive(uint8_t b, bool live, std::vector<Bytes>& out)
+    {
+        Bytes& pvw = Preview(b);
+        if (Get8(pvw, 12) != (live ? 1 : 0)) {
+            pvw[12] = live ? 1 : 0;
+            out.push_back(pvw);
+        }
+    }
 
     // The end of a transition: position 1.0, the swap of what the selection names (unless preview
     // transition is on), then position 0 with the next rate remaining.
@@ -202,7 +217,7 @@ struct SimVideoAnswers::State {
                 Bytes& pvw = Preview(b);
                 const uint16_t was = Get16(pgm, 10);
                 ByteWriter(pgm).u16(10, Get16(pvw, 10));
-                ByteWriter(pvw).u16(10, was);
+                ByteWriter(pvw).u16(10, was).u8(12, 0);
                 out.push_back(pgm);
                 out.push_back(pvw);
             }
@@ -226,6 +241,7 @@ struct SimVideoAnswers::State {
                         out.push_back(dsk);
                     }
         }
+        SetPreviewLive(b, false, out);
         runs[b].autoRunning = false;
         out.push_back(ReportPosition(b, false, 0, 0));
     }
@@ -266,8 +282,8 @@ struct SimVideoAnswers::State {
                     if (r.autoFrame >= r.autoRate)
                         Complete(b, out);
                     else
-                        out.push_back(ReportPosition(b, true, uint8_t(r.autoRate - r.autoFrame),
-                                                     uint16_t(10000 * r.autoFrame / r.autoRate)));
+                        ReportRunning(b, uint8_t(r.autoRate - r.autoFrame), uint16_t(10000 * r.autoFrame / r.autoRate),
+                                      out);
                 }
                 if (r.ftbRunning) {
                     ++r.ftbFrame;
@@ -385,12 +401,13 @@ SimVideoAnswers::SimVideoAnswers(SimSwitcher& s, const Topology& t, VideoAnswerO
         if (p >= 10000) {
             st.Complete(b, out);
         } else if (p == 0) {
+            st.SetPreviewLive(b, false, out);
             out.push_back(st.ReportPosition(b, false, 0, 0));
         } else {
             if (!st.InTransition(b))
                 st.Begin(b, out);
             const int rate = st.RateOfNextStyle(b);
-            out.push_back(st.ReportPosition(b, true, uint8_t(rate * (10000 - p) / 10000), p));
+            st.ReportRunning(b, uint8_t(rate * (10000 - p) / 10000), p, out);
         }
     });
     onBlock("CTPr", 12, 8, [](State& st, uint8_t b, const Bytes& a, std::vector<Bytes>& out) {
@@ -410,6 +427,12 @@ SimVideoAnswers::SimVideoAnswers(SimSwitcher& s, const Topology& t, VideoAnswerO
             sel[11] = Get8(a, 10);
         if (Get8(a, 8) & 2)
             sel[12] = Get8(a, 11) & 0x1F;
+        // Between transitions the next transition is the current one at once; a running one
+        // keeps its own.
+        if (!st.InTransition(b)) {
+            sel[9] = sel[11];
+            sel[10] = sel[12];
+        }
         out.push_back(sel);
         position(st, b, out);
     });

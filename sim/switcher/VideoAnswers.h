@@ -3,7 +3,9 @@
 // Each command gets the switcher's state message back (a change of the next transition or of a
 // rate also the transition report); auto transitions and fades run as a stream of position
 // reports on a fast tick. A transition makes the next style and selection the current ones and
-// swaps what the selection names: the buses, the keys on air and the tied downstream keys.
+// swaps what the selection names: the buses, the keys on air and the tied downstream keys; while a
+// transition of the background runs its preview source is live. Between transitions a new next
+// style or selection is the current one at once.
 #pragma once
 
 #include <chrono>

@@ -198,7 +198,11 @@ int main(int argc, char** argv)
                     rs->ReportStatistics(uint32_t(n1), uint16_t(n2));
                 } else if (w == "disk" && std::sscanf(line, "%*s %*s %lu %lu", &n1, &n2) >= 1 && n1 <= 0xFFFF) {
                     if (v == "remove") {
-                        rs->RemoveDisk(uint32_t(n1));
+                        const sim::SimRecordStreamAnswers::Removal r = rs->RemoveDisk(uint32_t(n1));
+                        if (r.wasRecorded && r.movedTo)
+                            std::printf("ixor-sim-switcher: recording goes on on disk %u\n", unsigned(r.movedTo));
+                        else if (r.wasRecorded)
+                            std::printf("ixor-sim-switcher: recording stopped: no ready disk\n");
                     } else {
                         sim::SimRecordDisk d;
                         d.id = uint32_t(n1);

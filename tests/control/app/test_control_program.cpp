@@ -697,17 +697,20 @@ TEST_P(ControlProgramTopology, SwitchingFollowsTheSwitcherAndAReconnectShowsItsC
     ASSERT_TRUE(p.act(QStringLiteral("bus 0 prev CAM4"))) << p.lastReply.toStdString();
     ASSERT_TRUE(p.waitPage(0, [&](const State& s) { return s.at(key("pvw")) == key("CAM4"); })) << p.page[key("pvw")].toStdString();
 
-    // WIPE as the next style (and KEY 1 with the background where there are keys): the current
-    // style and selection flash until the transition, which makes them current and steady.
+    // WIPE as the next style (and KEY 1 with the background where there are keys): between
+    // transitions the switcher makes them the current ones at once, so nothing flashes.
     const bool keys = p.page.at(key("lit")).contains(key("BKGD")) &&
                       std::any_of(topology.keyersPerBlock.begin(), topology.keyersPerBlock.begin() + std::min<size_t>(1, topology.keyersPerBlock.size()),
                                   [](uint8_t k) { return k > 0; });
     ASSERT_TRUE(p.act(QStringLiteral("press 0 WIPE"))) << p.lastReply.toStdString();
-    ASSERT_TRUE(p.waitPage(0, [&](const State& s) { return has(s.at(key("flashing")), key("MIX")) && has(s.at(key("lit")), key("WIPE*Y")); }))
-        << p.page[key("lit")].toStdString();
+    ASSERT_TRUE(p.waitPage(0, [&](const State& s) {
+        return has(s.at(key("lit")), key("WIPE*Y")) && !has(s.at(key("lit")), key("MIX*Y")) && s.at(key("flashing")).isEmpty();
+    })) << p.page[key("lit")].toStdString() << " flashing " << p.page[key("flashing")].toStdString();
     if (keys) {
         ASSERT_TRUE(p.act(QStringLiteral("press 0 KEY1"))) << p.lastReply.toStdString();
-        ASSERT_TRUE(p.waitPage(0, [&](const State& s) { return has(s.at(key("flashing")), key("KEY1")) && has(s.at(key("flashing")), key("BKGD")); })) << p.page[key("lit")].toStdString();
+        ASSERT_TRUE(p.waitPage(0, [&](const State& s) {
+            return has(s.at(key("lit")), key("KEY1*Y")) && has(s.at(key("lit")), key("BKGD*Y")) && s.at(key("flashing")).isEmpty();
+        })) << p.page[key("lit")].toStdString() << " flashing " << p.page[key("flashing")].toStdString();
     }
     // The rate typed now goes to the next style's settings and stays shown.
     ASSERT_TRUE(p.act(QStringLiteral("rate 0 2:00")));

@@ -255,7 +255,7 @@ TEST(MixEffectRestore, AppliesTheBlocksInStageOrderAndLeavesTheProfilesState)
     const std::vector<std::string> expected = {
         "pos0=0", "pgm0", "pos1=0", "pgm1",                                         // stage 0
         "style0=2", "onair0.0", "onair0.1", "onair0.2", "onair0.3",                 // stage 1, block 1 (mid-wipe)
-        "style1=0", "onair1.0", "onair1.1", "onair1.2", "onair1.3",                 // stage 1, block 2
+        "style1=1", "onair1.0", "onair1.1", "onair1.2", "onair1.3",                 // stage 1, block 2 (idle: the dip)
         "pos0=4000", "pos1=0",                                                      // stage 2
         "style0=2", "style1=1",                                                     // stage 3
     };

@@ -280,6 +280,9 @@ TEST(TransitionControl, PendingStyleFlashesUntilCurrentAndTheUserModelFollowsThe
     EXPECT_EQ(UserModel::getInstance()->activeTransitionStyle(0), VynFourCC("mixx"));
     EXPECT_EQ(p.view.pendingStyle(), -1);
 
+    // While a transition runs the switcher keeps its current style.
+    s.sim().SendAtom(tx::transitionPosition(0, 4000, true, 10));
+    ASSERT_TRUE(waitUntil([&] { return tx::looks(p.view.autoButton(), SwitcherControlButton::Red, false); }));
     QTest::mouseClick(wipe, Qt::LeftButton);
     EXPECT_EQ(p.view.pendingStyle(), int(VynFourCC("wipe")));
     EXPECT_TRUE(waitUntil([&] { return tx::looks(wipe, SwitcherControlButton::Yellow, false); }));
@@ -288,7 +291,7 @@ TEST(TransitionControl, PendingStyleFlashesUntilCurrentAndTheUserModelFollowsThe
     EXPECT_EQ(UserModel::getInstance()->activeTransitionStyle(0), VynFourCC("mixx"));
 
     model.clear();
-    s.sim().SendAtom(tx::transitionSelection(0, 2, 1, 2, 1));
+    s.sim().SendAtoms({tx::transitionPosition(0, 0, false, 0), tx::transitionSelection(0, 2, 1, 2, 1)});
     EXPECT_TRUE(waitUntil([&] { return tx::looks(mix, SwitcherControlButton::Clear, false); }));
     EXPECT_TRUE(tx::looks(wipe, SwitcherControlButton::Yellow, false));
     EXPECT_EQ(UserModel::getInstance()->activeTransitionStyle(0), VynFourCC("wipe"));
@@ -305,7 +308,8 @@ TEST(TransitionControl, BkgdDoubleClickSelectsTheKeysOnAirOrBackgroundAlone)
     ASSERT_TRUE(waitUntil([&] { return tx::looks(p.view.bkgdButton(), SwitcherControlButton::Yellow, false); }));
     auto lastSelection = [&] { return int(sim::Get8(s.commands("CTTp").back(), 11)); };
     QTest::mouseClick(p.view.keyButton(1), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return tx::looks(p.view.keyButton(1), SwitcherControlButton::Yellow, true); }));
+    // Between transitions the switcher makes the next selection the current one: steady.
+    ASSERT_TRUE(waitUntil([&] { return tx::looks(p.view.keyButton(1), SwitcherControlButton::Yellow, false); }));
 
     // With selection 5 next, a double click sets the background alone.
     QTest::mouseDClick(p.view.bkgdButton(), Qt::LeftButton);

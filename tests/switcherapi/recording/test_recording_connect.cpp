@@ -194,6 +194,67 @@ TEST_F(RecordingConnect, SimulatedRecorderAnswersAndDisksComeAndGo)
     EXPECT_GT(duration, 0u);
 }
 
+// A disk pulled while it is recorded: the recording goes on on the other working-set disk, with
+// the time that disk has left; when no ready disk is left it stops.
+TEST_F(RecordingConnect, ADiskPulledWhileRecordedHandsTheRecordingOnOrStopsIt)
+{
+    answers.reset(new sim::SimRecordStreamAnswers(*s, topology));
+    ASSERT_EQ(recorder->AddCallback(&events), S_OK);
+    subscribed = true;
+    ASSERT_EQ(recorder->StartRecording(), S_OK);
+    ASSERT_TRUE(events.WaitFor("rmac"));
+    uint32_t active = 9;
+    ASSERT_EQ(recorder->GetActiveDiskIndex(&active), S_OK);
+    ASSERT_EQ(active, 0u); // disk 1
+    events.Take();
+    auto diskStatus = [&](uint32_t id) {
+        IVynSwitcherRecordDiskIterator* it = nullptr;
+        uint32_t status = 0;
+        if (recorder->CreateIterator(IID_IVynSwitcherRecordDiskIterator, reinterpret_cast<LPVOID*>(&it)) != S_OK)
+            return status;
+        IVynSwitcherRecordDisk* d = nullptr;
+        if (it->GetById(id, &d) == S_OK) {
+            d->GetStatus(&status);
+            d->Release();
+        }
+        it->Release();
+        return status;
+    };
+
+    const sim::SimRecordStreamAnswers::Removal moved = answers->RemoveDisk(1);
+    EXPECT_TRUE(moved.wasRecorded);
+    EXPECT_EQ(moved.movedTo, 2u);
+    ASSERT_TRUE(events.WaitFor("rmtc"));
+    EXPECT_EQ(events.Take(), (std::vector<std::string>{"rdar:1", "rmac", "rmtc"}));
+    ASSERT_EQ(recorder->GetActiveDiskIndex(&active), S_OK);
+    EXPECT_EQ(active, 1u);
+    EXPECT_EQ(diskStatus(2), VynFourCC("rdrc"));
+    uint32_t left = 0;
+    ASSERT_EQ(recorder->GetTotalRecordingTimeAvailable(&left), S_OK);
+    EXPECT_EQ(left, 7200u); // disk 2's
+    bool recording = false;
+    ASSERT_EQ(recorder->IsRecording(&recording), S_OK);
+    EXPECT_TRUE(recording);
+
+    const sim::SimRecordStreamAnswers::Removal stopped = answers->RemoveDisk(2);
+    EXPECT_TRUE(stopped.wasRecorded);
+    EXPECT_EQ(stopped.movedTo, 0u);
+    ASSERT_TRUE(events.WaitFor("rmtc"));
+    EXPECT_EQ(events.Take(), (std::vector<std::string>{"rdar:2", "status:rasi/renm", "rmtc"}));
+    ASSERT_EQ(recorder->IsRecording(&recording), S_OK);
+    EXPECT_FALSE(recording);
+    EXPECT_EQ(DiskCount(), 0u);
+
+    // A disk pulled while nothing records leaves the recorder as it is.
+    answers->AddDisk({7, "Card", 500, 0x0001});
+    ASSERT_TRUE(events.WaitFor("rdaa:7"));
+    events.Take();
+    const sim::SimRecordStreamAnswers::Removal idle = answers->RemoveDisk(7);
+    EXPECT_FALSE(idle.wasRecorded);
+    ASSERT_TRUE(events.WaitFor("rdar:7"));
+    EXPECT_EQ(events.Take(), (std::vector<std::string>{"rdar:7"}));
+}
+
 TEST_F(RecordingConnect, SimulatedStreamerTakesItsSettingsWhileIdle)
 {
     answers.reset(new sim::SimRecordStreamAnswers(*s, topology));

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 #include <functional>
@@ -612,8 +613,8 @@ protected:
         options.generatedAudio = true;
         options.configurationsReformSources = true;
     }
-    // Every atom of this code the simulator sent, each once (resends left out), in order.
-    std::vector<sim::Bytes> Sent(const char (&code)[5]) const
+    // Every atom the simulator sent, each once (resends left out), in order.
+    std::vector<sim::Bytes> SentAll() const
     {
         std::vector<sim::Bytes> out;
         for (const sim::SentDatagram& d : s->sentDatagrams()) {
@@ -623,9 +624,17 @@ protected:
             std::vector<sim::Bytes> atoms;
             sim::SplitAtoms(d.bytes.data() + sim::kHeaderSize, d.bytes.size() - sim::kHeaderSize, atoms);
             for (sim::Bytes& a : atoms)
-                if (sim::AtomCode(a) == sim::FourCC(code))
-                    out.push_back(std::move(a));
+                out.push_back(std::move(a));
         }
+        return out;
+    }
+    // Those of this code.
+    std::vector<sim::Bytes> Sent(const char (&code)[5]) const
+    {
+        std::vector<sim::Bytes> out;
+        for (sim::Bytes& a : SentAll())
+            if (sim::AtomCode(a) == sim::FourCC(code))
+                out.push_back(std::move(a));
         return out;
     }
 };
@@ -871,6 +880,173 @@ TEST_P(StudioLikeASwitcher, LevelsFollowTheSignalTheFaderAndTheMute)
     mixer->Release();
 }
 
+// The master mixes the sources that are heard: the powers of their outputs add up (they are not
+// one signal), so the studio's sources at normal levels stay below full scale; a source that
+// follows video is heard only while its input is on air.
+TEST_P(StudioLikeASwitcher, TheMasterMixesTheSourcesThatAreHeard)
+{
+    auto* mixer = Query<IVynSwitcherVeltrixAudioMixer>(root, IID_IVynSwitcherVeltrixAudioMixer);
+    ASSERT_NE(mixer, nullptr);
+    IVynSwitcherVeltrixAudioInputIterator* inputs = nullptr;
+    ASSERT_EQ(mixer->CreateIterator(IID_IVynSwitcherVeltrixAudioInputIterator, reinterpret_cast<LPVOID*>(&inputs)), S_OK);
+    ASSERT_EQ(Program(0), 1);
+    ASSERT_NE(Preview(0), 1);
+    const uint16_t offAir = uint16_t(Preview(0));
+    // The first source of the programme's input and of the preview's, both following video.
+    for (uint16_t id : {uint16_t(1), offAir}) {
+        IVynSwitcherVeltrixAudioInput* input = nullptr;
+        ASSERT_EQ(inputs->GetById(id, &input), S_OK);
+        IVynSwitcherVeltrixAudioSourceIterator* sources = nullptr;
+        ASSERT_EQ(input->CreateIterator(IID_IVynSwitcherVeltrixAudioSourceIterator, reinterpret_cast<LPVOID*>(&sources)),
+                  S_OK);
+        IVynSwitcherVeltrixAudioSource* source = nullptr;
+        ASSERT_EQ(sources->GetById(sim::SimVeltrixSourceId(id, 1), &source), S_OK);
+        ASSERT_EQ(source->SetMixOption(kVynVeltrixAudioMixOptionAudioFollowVideo), S_OK);
+        EXPECT_TRUE(WaitFor([&] {
+            uint32_t option = 0;
+            return source->GetMixOption(&option) == S_OK && option == kVynVeltrixAudioMixOptionAudioFollowVideo;
+        }));
+        source->Release();
+        sources->Release();
+        input->Release();
+    }
+    inputs->Release();
+
+    s->ClearRecording();
+    ASSERT_EQ(mixer->SetAllLevelNotificationsEnabled(true), S_OK);
+    const size_t sources = sim::SimVeltrixSources(topology).size();
+    // Reports in groups: the master's, then every source's.
+    struct Report {
+        sim::Bytes master;
+        std::vector<sim::Bytes> sources;
+    };
+    auto reports = [&] {
+        std::vector<Report> out;
+        for (sim::Bytes& a : SentAll()) {
+            if (sim::AtomCode(a) == sim::FourCC("FDLv"))
+                out.push_back({a, {}});
+            else if (sim::AtomCode(a) == sim::FourCC("FMLv") && !out.empty())
+                out.back().sources.push_back(a);
+        }
+        if (!out.empty() && out.back().sources.size() < sources)
+            out.pop_back();
+        return out;
+    };
+    ASSERT_TRUE(WaitFor([&] { return reports().size() >= 6; }));
+    ASSERT_EQ(mixer->SetAllLevelNotificationsEnabled(false), S_OK);
+    auto dB = [](const sim::Bytes& a, size_t at) { return int16_t(sim::Get16(a, at)) / 100.0; };
+    for (const Report& r : reports()) {
+        ASSERT_EQ(r.sources.size(), sources);
+        double power = 0;
+        for (const sim::Bytes& f : r.sources) {
+            const uint16_t input = sim::Get16(f, 16);
+            const double out = dB(f, 40);
+            if (input == 1 && int64_t(sim::Get64(f, 8)) == sim::SimVeltrixSourceId(1, 1))
+                EXPECT_GT(out, -60) << "on air, heard";
+            if (input == offAir && int64_t(sim::Get64(f, 8)) == sim::SimVeltrixSourceId(offAir, 1))
+                EXPECT_EQ(out, -100) << "off air, silent";
+            if (out > -100)
+                power += std::pow(10.0, out / 10);
+        }
+        const double mix = 10 * std::log10(power);
+        EXPECT_NEAR(dB(r.master, 8), mix, 0.05);  // master in, left
+        EXPECT_LT(dB(r.master, 28), -1.0);        // master out, left: below full scale
+        EXPECT_GT(dB(r.master, 28), -30.0);
+    }
+    mixer->Release();
+}
+
+// During an auto both of its sources are on air: the incoming one is live and tallied so until the
+// transition ends; then programme and preview have swapped their tallies.
+TEST_P(StudioLikeASwitcher, BothSourcesOfARunningTransitionAreOnAir)
+{
+    IVynSwitcherInputIterator* it = nullptr;
+    ASSERT_EQ(root->CreateIterator(IID_IVynSwitcherInputIterator, reinterpret_cast<LPVOID*>(&it)), S_OK);
+    const VynSwitcherInputId a = Program(0), b = Preview(0);
+    IVynSwitcherInput* outgoing = nullptr;
+    IVynSwitcherInput* incoming = nullptr;
+    ASSERT_EQ(it->GetById(a, &outgoing), S_OK);
+    ASSERT_EQ(it->GetById(b, &incoming), S_OK);
+    it->Release();
+    auto tally = [](IVynSwitcherInput* in) {
+        bool program = false, preview = false;
+        in->IsProgramTallied(&program);
+        in->IsPreviewTallied(&preview);
+        return (program ? 1 : 0) | (preview ? 2 : 0);
+    };
+    ASSERT_TRUE(WaitFor([&] { return tally(outgoing) == 1 && tally(incoming) == 2; }));
+    s->ClearRecording();
+    ASSERT_EQ(blocks[0]->PerformAutoTransition(), S_OK); // a second's mix
+    EXPECT_TRUE(WaitFor([&] {
+        bool in = false, live = false;
+        return blocks[0]->GetInTransition(&in) == S_OK && in && blocks[0]->GetPreviewLive(&live) == S_OK && live &&
+               tally(incoming) == 3 && tally(outgoing) == 1;
+    }));
+    ASSERT_TRUE(WaitFor([&] {
+        bool in = true;
+        return blocks[0]->GetInTransition(&in) == S_OK && !in && Program(0) == b;
+    }));
+    EXPECT_TRUE(WaitFor([&] {
+        bool live = true;
+        return tally(incoming) == 1 && tally(outgoing) == 2 && blocks[0]->GetPreviewLive(&live) == S_OK && !live;
+    }));
+    // On the wire: the incoming source live with its preview tally while the mix ran, and the
+    // last report after the swap.
+    auto bits = [](const sim::Bytes& t, VynSwitcherInputId id) {
+        for (size_t i = 0; i < sim::Get16(t, 8); ++i)
+            if (sim::Get16(t, 10 + 3 * i) == id)
+                return int(sim::Get8(t, 12 + 3 * i));
+        return -1;
+    };
+    const std::vector<sim::Bytes> reports = Sent("TlSr");
+    ASSERT_FALSE(reports.empty());
+    EXPECT_TRUE(std::any_of(reports.begin(), reports.end(),
+                            [&](const sim::Bytes& t) { return bits(t, b) == 3 && bits(t, a) == 1; }));
+    EXPECT_EQ(bits(reports.back(), b), 1);
+    EXPECT_EQ(bits(reports.back(), a), 2);
+    outgoing->Release();
+    incoming->Release();
+}
+
+// A style or selection chosen between transitions is the current one at once (nothing is left
+// to flash); one chosen while a transition runs waits for the next transition.
+TEST_P(StudioLikeASwitcher, ANextTransitionChosenBetweenTransitionsIsTheCurrentOne)
+{
+    auto* tp = Query<IVynSwitcherTransitionParameters>(blocks[0], IID_IVynSwitcherTransitionParameters);
+    ASSERT_NE(tp, nullptr);
+    auto current = [&](uint32_t& style, uint32_t& next, uint32_t& selection, uint32_t& nextSelection) {
+        return tp->GetTransitionStyle(&style) == S_OK && tp->GetNextTransitionStyle(&next) == S_OK &&
+               tp->GetTransitionSelection(&selection) == S_OK &&
+               tp->GetNextTransitionSelection(&nextSelection) == S_OK;
+    };
+    uint32_t style = 0, next = 0, selection = 0, nextSelection = 0;
+    ASSERT_TRUE(current(style, next, selection, nextSelection));
+    ASSERT_EQ(style, VynFourCC("mixx"));
+    ASSERT_EQ(tp->SetNextTransitionStyle(VynFourCC("wipe")), S_OK);
+    ASSERT_EQ(tp->SetNextTransitionSelection(3), S_OK);
+    EXPECT_TRUE(WaitFor([&] {
+        return current(style, next, selection, nextSelection) && next == VynFourCC("wipe") && nextSelection == 3 &&
+               style == next && selection == nextSelection;
+    })) << sim::CodeText(style) << " " << selection;
+
+    // Half-way on the T-bar the running wipe stays the current transition.
+    ASSERT_EQ(blocks[0]->SetTransitionPosition(0.5), S_OK);
+    ASSERT_TRUE(WaitFor([&] {
+        bool in = false;
+        return blocks[0]->GetInTransition(&in) == S_OK && in;
+    }));
+    ASSERT_EQ(tp->SetNextTransitionStyle(VynFourCC("dipp")), S_OK);
+    ASSERT_TRUE(WaitFor([&] { return current(style, next, selection, nextSelection) && next == VynFourCC("dipp"); }));
+    EXPECT_EQ(style, VynFourCC("wipe"));
+    ASSERT_EQ(blocks[0]->SetTransitionPosition(1.0), S_OK);
+    EXPECT_TRUE(WaitFor([&] {
+        bool in = true;
+        return blocks[0]->GetInTransition(&in) == S_OK && !in && current(style, next, selection, nextSelection) &&
+               style == VynFourCC("dipp");
+    }));
+    tp->Release();
+}
+
 TEST_P(StudioLikeASwitcher, SplittingAnInputReformsItsSources)
 {
     auto* mixer = Query<IVynSwitcherVeltrixAudioMixer>(root, IID_IVynSwitcherVeltrixAudioMixer);
@@ -921,6 +1097,123 @@ TEST_P(StudioLikeASwitcher, SplittingAnInputReformsItsSources)
 }
 
 INSTANTIATE_TEST_SUITE_P(Studio, StudioLikeASwitcher, ::testing::Values(kTopologies[3]),
+                         [](const ::testing::TestParamInfo<TopologyCase>& i) { return std::string(i.param.name); });
+
+// The large switcher's classic mixer, paced as the stand-alone simulator runs it.
+class ClassicLikeASwitcher : public StudioLikeASwitcher {};
+
+// Each input's levels follow its signal, moved by its gain, balance and mix option (on, off,
+// following video while on air); the programme mixes the inputs that are heard; a report goes out
+// once a frame. Cameras 1 and 8 carry the same signal, so camera 8, on at 0 dB, is the reference.
+TEST_P(ClassicLikeASwitcher, LevelsFollowTheSignalTheGainTheBalanceAndTheMixOption)
+{
+    auto* mixer = Query<IVynSwitcherAudioMixer>(root, IID_IVynSwitcherAudioMixer);
+    ASSERT_NE(mixer, nullptr);
+    IVynSwitcherAudioInputIterator* it = nullptr;
+    ASSERT_EQ(mixer->CreateIterator(IID_IVynSwitcherAudioInputIterator, reinterpret_cast<LPVOID*>(&it)), S_OK);
+    IVynSwitcherAudioInput* input = nullptr;
+    IVynSwitcherAudioInput* reference = nullptr;
+    ASSERT_EQ(it->GetById(1, &input), S_OK);
+    ASSERT_EQ(it->GetById(8, &reference), S_OK);
+    it->Release();
+    ASSERT_EQ(Program(0), 1);
+    ASSERT_EQ(reference->SetMixOption(kVynAudioMixOptionOn), S_OK);
+    ASSERT_TRUE(WaitFor([&] {
+        uint32_t option = 0;
+        return reference->GetMixOption(&option) == S_OK && option == kVynAudioMixOptionOn;
+    }));
+    ASSERT_EQ(mixer->SetAllLevelNotificationsEnable(true), S_OK);
+
+    // The last report's left and right levels in dBFS (NaN: silent) of input 1, the reference
+    // and the programme.
+    struct Levels {
+        double input[2], reference[2], program[2];
+    };
+    auto dBFS = [](uint32_t v) { return v ? 20 * std::log10(v / 8388607.0) : std::nan(""); };
+    auto latest = [&](Levels& l) {
+        const std::vector<sim::Bytes> reports = Sent("AMLv");
+        if (reports.empty())
+            return false;
+        const sim::Bytes& a = reports.back();
+        const size_t n = sim::Get16(a, 8), records = 44 + 2 * n + (n % 2 ? 2 : 0);
+        for (int c = 0; c < 2; ++c)
+            l.program[c] = dBFS(sim::Get32(a, 12 + 4 * c));
+        for (size_t i = 0; i < n; ++i)
+            for (int c = 0; c < 2; ++c) {
+                const double v = dBFS(sim::Get32(a, records + 16 * i + 4 * c));
+                if (sim::Get16(a, 44 + 2 * i) == 1)
+                    l.input[c] = v;
+                else if (sim::Get16(a, 44 + 2 * i) == 8)
+                    l.reference[c] = v;
+            }
+        return true;
+    };
+    const double silent = std::nan("");
+    struct Case {
+        const char* name;
+        std::function<HRESULT()> change;
+        uint32_t answer;    // the switcher's report of the change
+        double left, right; // input less reference, dB; NaN: silent
+    };
+    const Case cases[] = {
+        {"on at 0 dB", [&] { return input->SetMixOption(kVynAudioMixOptionOn); }, sim::FourCC("AMIP"), 0, 0},
+        {"gain down 20 dB", [&] { return input->SetGain(-20); }, sim::FourCC("AMIP"), -20, -20},
+        {"gain up 3 dB", [&] { return input->SetGain(3); }, sim::FourCC("AMIP"), 3, 3},
+        {"balance right", [&] { return input->SetBalance(1); }, sim::FourCC("AMIP"), 3 - 40, 3},
+        {"balance centre", [&] { return input->SetBalance(0); }, sim::FourCC("AMIP"), 3, 3},
+        {"off", [&] { return input->SetMixOption(kVynAudioMixOptionOff); }, sim::FourCC("AMIP"), silent, silent},
+        {"following video on air", [&] { return input->SetMixOption(kVynAudioMixOptionAudioFollowVideo); },
+         sim::FourCC("AMIP"), 3, 3},
+        {"following video, cut away", [&] { return blocks[0]->PerformCut(); }, sim::FourCC("PrgI"), silent, silent},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        s->ClearRecording();
+        ASSERT_EQ(c.change(), S_OK);
+        // Two reports after the answer: the second was made after it.
+        ASSERT_TRUE(WaitFor([&] {
+            const std::vector<sim::Bytes> all = SentAll();
+            auto answer =
+                std::find_if(all.begin(), all.end(), [&](const sim::Bytes& a) { return sim::AtomCode(a) == c.answer; });
+            return answer != all.end() && std::count_if(answer, all.end(),
+                                 [](const sim::Bytes& a) { return sim::AtomCode(a) == sim::FourCC("AMLv"); }) >= 2;
+        }));
+        Levels l{};
+        ASSERT_TRUE(latest(l));
+        for (int ch = 0; ch < 2; ++ch) {
+            SCOPED_TRACE(ch == 0 ? "left" : "right");
+            const double want = ch == 0 ? c.left : c.right;
+            ASSERT_FALSE(std::isnan(l.reference[ch]));
+            EXPECT_GT(l.reference[ch], -40); // a signal is there
+            double power = std::pow(10.0, l.reference[ch] / 10);
+            if (std::isnan(want)) {
+                EXPECT_TRUE(std::isnan(l.input[ch])) << l.input[ch];
+            } else {
+                EXPECT_NEAR(l.input[ch] - l.reference[ch], want, 0.02);
+                power += std::pow(10.0, l.input[ch] / 10);
+            }
+            EXPECT_NEAR(l.program[ch], 10 * std::log10(power), 0.02); // the mix of what is heard
+        }
+    }
+    // Once a frame of 1080i50, not faster.
+    std::vector<sim::Clock::time_point> times;
+    for (const sim::SentDatagram& d : s->sentDatagrams()) {
+        std::vector<sim::Bytes> atoms;
+        if (d.bytes.size() > sim::kHeaderSize && !(d.flags() & sim::kFlagRetransmission))
+            sim::SplitAtoms(d.bytes.data() + sim::kHeaderSize, d.bytes.size() - sim::kHeaderSize, atoms);
+        for (const sim::Bytes& a : atoms)
+            if (sim::AtomCode(a) == sim::FourCC("AMLv"))
+                times.push_back(d.time);
+    }
+    ASSERT_GE(times.size(), 2u);
+    EXPECT_GE(times.back() - times.front(), std::chrono::milliseconds(30) * int(times.size() - 1));
+    ASSERT_EQ(mixer->SetAllLevelNotificationsEnable(false), S_OK);
+    input->Release();
+    reference->Release();
+    mixer->Release();
+}
+
+INSTANTIATE_TEST_SUITE_P(Large, ClassicLikeASwitcher, ::testing::Values(kTopologies[1]),
                          [](const ::testing::TestParamInfo<TopologyCase>& i) { return std::string(i.param.name); });
 
 } // namespace
