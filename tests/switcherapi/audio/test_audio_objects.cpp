@@ -38,7 +38,9 @@ std::vector<EventCase> EventCases()
          {"pgnC", "balC", "ffbC"}},
         {"MasterOutRepeatNotifiesNothing", Target::Mixer, {}, Atom("AMMO", {{"gain", 32768}}), {}},
         {"CrossfadeFromMixerProperties", Target::Mixer, {}, Atom("AMPP", {{"afv", 1}}), {"aftC"}},
-        {"MonitorGainBeforeDim", Target::Monitor, {}, Atom("AMmO", {{"gain", 1000}, {"dim", 1}}), {"mgnC", "dimC"}},
+        // The solo input as the initial state has it: only gain and dim change.
+        {"MonitorGainBeforeDim", Target::Monitor, {},
+         Atom("AMmO", {{"gain", 1000}, {"dim", 1}, {"solo_input", AudioTopology().inputs[0].id}}), {"mgnC", "dimC"}},
         {"MonitorEveryField", Target::Monitor, {},
          Atom("AMmO", {{"enabled", 1}, {"gain", 9}, {"mute", 1}, {"solo", 1}, {"solo_input", 2}, {"dim", 1},
                        {"dim_level", 2500}}),
