@@ -667,21 +667,48 @@ QSharedPointer<TransferCacheTask> TransferCache::saveAudio(unsigned int clipInde
     return task;
 }
 
+QSharedPointer<FrameCache> TransferCache::currentStillLocked(unsigned int stillIndex) const
+{
+    bool valid = false;
+    VynSwitcherHash hash;
+    if (!m_stills || m_stills->IsValid(stillIndex, &valid) != S_OK || !valid ||
+        m_stills->GetHash(stillIndex, &hash) != S_OK)
+        return {};
+    QSharedPointer<FrameCache> item = m_stillItems.value(int(stillIndex));
+    return item && item->hash() == hash ? item : QSharedPointer<FrameCache>();
+}
+
+QSharedPointer<FrameCache> TransferCache::currentClipFrameLocked(unsigned int clipIndex, unsigned int frameIndex) const
+{
+    const COMPtr<IVynSwitcherClip> clip = clipLocked(clipIndex);
+    bool valid = false;
+    VynSwitcherHash hash;
+    if (!clip || clip->IsFrameValid(frameIndex, &valid) != S_OK || !valid ||
+        clip->GetFrameHash(frameIndex, &hash) != S_OK)
+        return {};
+    QSharedPointer<FrameCache> item = m_clipFrameItems.value(qMakePair(int(clipIndex), int(frameIndex)));
+    return item && item->hash() == hash ? item : QSharedPointer<FrameCache>();
+}
+
+QSharedPointer<AudioCache> TransferCache::currentAudioLocked(unsigned int clipIndex) const
+{
+    const COMPtr<IVynSwitcherClip> clip = clipLocked(clipIndex);
+    bool valid = false;
+    VynSwitcherHash hash;
+    if (!clip || clip->IsAudioValid(&valid) != S_OK || !valid || clip->GetAudioHash(&hash) != S_OK)
+        return {};
+    QSharedPointer<AudioCache> item = m_audioItems.value(int(clipIndex));
+    return item && item->hash() == hash ? item : QSharedPointer<AudioCache>();
+}
+
 bool TransferCache::stillHeldBy(unsigned int stillIndex, const QString& file)
 {
     QSharedPointer<FrameCache> item;
     {
         std::unique_lock<std::mutex> lock(m_cacheMutex);
-        bool valid = false;
-        VynSwitcherHash hash;
-        if (!m_stills || m_stills->IsValid(stillIndex, &valid) != S_OK || !valid ||
-            m_stills->GetHash(stillIndex, &hash) != S_OK)
-            return false;
-        item = m_stillItems.value(int(stillIndex));
-        if (!item || item->hash() != hash)
-            return false;
+        item = currentStillLocked(stillIndex);
     }
-    return item->heldBy(file);
+    return item && item->heldBy(file);
 }
 
 bool TransferCache::clipFrameHeldBy(unsigned int clipIndex, unsigned int frameIndex, const QString& file)
@@ -689,17 +716,9 @@ bool TransferCache::clipFrameHeldBy(unsigned int clipIndex, unsigned int frameIn
     QSharedPointer<FrameCache> item;
     {
         std::unique_lock<std::mutex> lock(m_cacheMutex);
-        const COMPtr<IVynSwitcherClip> clip = clipLocked(clipIndex);
-        bool valid = false;
-        VynSwitcherHash hash;
-        if (!clip || clip->IsFrameValid(frameIndex, &valid) != S_OK || !valid ||
-            clip->GetFrameHash(frameIndex, &hash) != S_OK)
-            return false;
-        item = m_clipFrameItems.value(qMakePair(int(clipIndex), int(frameIndex)));
-        if (!item || item->hash() != hash)
-            return false;
+        item = currentClipFrameLocked(clipIndex, frameIndex);
     }
-    return item->heldBy(file);
+    return item && item->heldBy(file);
 }
 
 bool TransferCache::audioHeldBy(unsigned int clipIndex, const QString& file)
@@ -707,16 +726,9 @@ bool TransferCache::audioHeldBy(unsigned int clipIndex, const QString& file)
     QSharedPointer<AudioCache> item;
     {
         std::unique_lock<std::mutex> lock(m_cacheMutex);
-        const COMPtr<IVynSwitcherClip> clip = clipLocked(clipIndex);
-        bool valid = false;
-        VynSwitcherHash hash;
-        if (!clip || clip->IsAudioValid(&valid) != S_OK || !valid || clip->GetAudioHash(&hash) != S_OK)
-            return false;
-        item = m_audioItems.value(int(clipIndex));
-        if (!item || item->hash() != hash)
-            return false;
+        item = currentAudioLocked(clipIndex);
     }
-    return item->heldBy(file);
+    return item && item->heldBy(file);
 }
 
 void TransferCache::cancel(QSharedPointer<TransferCacheTask>& task)
@@ -736,16 +748,9 @@ COMPtr<IVynSwitcherFrame> TransferCache::getStill(unsigned int stillIndex)
     QSharedPointer<FrameCache> item;
     {
         std::unique_lock<std::mutex> lock(m_cacheMutex);
-        bool valid = false;
-        VynSwitcherHash hash;
-        if (!m_stills || m_stills->IsValid(stillIndex, &valid) != S_OK || !valid ||
-            m_stills->GetHash(stillIndex, &hash) != S_OK)
-            return {};
-        item = m_stillItems.value(int(stillIndex));
-        if (!item || item->hash() != hash)
-            return {};
+        item = currentStillLocked(stillIndex);
     }
-    return item->read();
+    return item ? item->read() : COMPtr<IVynSwitcherFrame>();
 }
 
 COMPtr<IVynSwitcherFrame> TransferCache::getClipFrame(unsigned int clipIndex, unsigned int frameIndex)
@@ -753,30 +758,15 @@ COMPtr<IVynSwitcherFrame> TransferCache::getClipFrame(unsigned int clipIndex, un
     QSharedPointer<FrameCache> item;
     {
         std::unique_lock<std::mutex> lock(m_cacheMutex);
-        const COMPtr<IVynSwitcherClip> clip = clipLocked(clipIndex);
-        bool valid = false;
-        VynSwitcherHash hash;
-        if (!clip || clip->IsFrameValid(frameIndex, &valid) != S_OK || !valid ||
-            clip->GetFrameHash(frameIndex, &hash) != S_OK)
-            return {};
-        item = m_clipFrameItems.value(qMakePair(int(clipIndex), int(frameIndex)));
-        if (!item || item->hash() != hash)
-            return {};
+        item = currentClipFrameLocked(clipIndex, frameIndex);
     }
-    return item->read();
+    return item ? item->read() : COMPtr<IVynSwitcherFrame>();
 }
 
 bool TransferCache::hasClipAudio(unsigned int clipIndex)
 {
-    QSharedPointer<AudioCache> item;
     std::unique_lock<std::mutex> lock(m_cacheMutex);
-    const COMPtr<IVynSwitcherClip> clip = clipLocked(clipIndex);
-    bool valid = false;
-    VynSwitcherHash hash;
-    if (!clip || clip->IsAudioValid(&valid) != S_OK || !valid || clip->GetAudioHash(&hash) != S_OK)
-        return false;
-    item = m_audioItems.value(int(clipIndex));
-    return item && item->hash() == hash;
+    return !currentAudioLocked(clipIndex).isNull();
 }
 
 void TransferCache::taskComplete(const QSharedPointer<TransferCacheTask>& task, bool result)

@@ -282,6 +282,11 @@ private:
     void tryGrantAccess();
     QString getUniquePath();
     COMPtr<IVynSwitcherClip> clipLocked(unsigned int clipIndex) const;
+    // The cached item of a still, clip frame or clip audio while it holds what the switcher holds
+    // (same hash), else null. Callers hold m_cacheMutex.
+    QSharedPointer<FrameCache> currentStillLocked(unsigned int stillIndex) const;
+    QSharedPointer<FrameCache> currentClipFrameLocked(unsigned int clipIndex, unsigned int frameIndex) const;
+    QSharedPointer<AudioCache> currentAudioLocked(unsigned int clipIndex) const;
 
     std::mutex m_cacheMutex;
     COMPtr<IVynSwitcher> m_cacheSwitcher;
