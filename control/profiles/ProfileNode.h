@@ -37,7 +37,7 @@ public:
     // For a node whose values name a media file: whether this node, read from the switcher, holds
     // the same media as `other`, read from a file (1) or not (0), the file's content compared
     // rather than its path; -1 leaves the comparison to the values.
-    virtual int compareMedia(const ProfileNode* other) const { return -1; }
+    virtual int compareMedia(const ProfileNode* /*other*/) const { return -1; }
     virtual int32_t fromApi(const QString& path);
     virtual int32_t toApi(const QString& path);
     virtual int32_t setUp();

@@ -78,6 +78,7 @@ private:
     std::shared_ptr<ConnectedDevice> m_device;
     ConnectedCheck m_connectedCheck;
     ConnectionLostDialog m_dialog;
+    QMainWindow* m_mainWindow;
     QTimer* m_retryTimer;
     QTimer* m_notAnsweringTimer;
     int m_retryFirstMs;
@@ -87,7 +88,6 @@ private:
     bool m_notAnswering = false;
     bool m_reconnecting = false; // the same device connects again under a kept page
     QStringList m_droppedEdits;  // edits of pages that went with a lost connection
-    QMainWindow* m_mainWindow;
     bool m_pagesBuilt = false;
     bool m_compatibleHardware = false;
     bool m_forceUpdateAlwaysEnabled = false;
