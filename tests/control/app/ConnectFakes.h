@@ -88,11 +88,13 @@ public:
         return S_OK;
     }
 
-    // Reports the loss of the connection on a thread of its own, as the library does.
+    // Reports the loss of the connection on a thread of its own, as the library does. The thread
+    // holds a reference until it ends: dropEnded() waits for it.
     void dropConnection()
     {
+        dropEnded();
         AddRef();
-        std::thread([this] {
+        dropper = std::thread([this] {
             IVynSwitcherCallback* cb;
             {
                 std::lock_guard<std::mutex> l(mutex);
@@ -105,7 +107,12 @@ public:
                 cb->Release();
             }
             Release();
-        }).detach();
+        });
+    }
+    void dropEnded()
+    {
+        if (dropper.joinable() && dropper.get_id() != std::this_thread::get_id())
+            dropper.join();
     }
     bool hasCallback()
     {
@@ -116,9 +123,15 @@ public:
     std::atomic<ULONG> refs{1};
 
 private:
-    ~FakeSwitcher() = default;
+    // The last reference may go on the drop thread itself: it is let go there.
+    ~FakeSwitcher()
+    {
+        if (dropper.joinable())
+            dropper.get_id() == std::this_thread::get_id() ? dropper.detach() : dropper.join();
+    }
     std::mutex mutex;
     IVynSwitcherCallback* callback = nullptr;
+    std::thread dropper;
 };
 
 struct Answer {

@@ -51,8 +51,10 @@ protected:
         if (discovery) {
             EXPECT_FALSE(discovery->overlapping) << "two attempts ran at once";
             EXPECT_EQ(discovery->refs.load(), 1u) << "the thread kept its discovery reference";
-            for (FakeSwitcher* s : discovery->made())
+            for (FakeSwitcher* s : discovery->made()) {
+                s->dropEnded();
                 EXPECT_EQ(s->refs.load(), 1u) << "a switcher reference was not released";
+            }
             discovery->Release();
         }
     }
@@ -316,6 +318,7 @@ TEST_F(ConnectThread, LostConnectionIsReportedAndReconnectedWithoutDialog)
 
     first->dropConnection();
     ASSERT_TRUE(runUntil([&] { return connectedSpy->count() == 2; }));
+    first->dropEnded();
     EXPECT_EQ(disconnectedSpy->count(), 1);
     EXPECT_EQ(dialogs(), 0);
     EXPECT_FALSE(thread->connectionDialogFlag());
