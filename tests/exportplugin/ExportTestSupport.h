@@ -46,14 +46,20 @@ inline sim::Topology PalTopology()
     return t;
 }
 
-// A simulated switcher on 127.0.0.N, port 9910: the dialog takes an address without a port.
+// A simulated switcher on 127.A.B.N, port 9910: the dialog takes an address without a port. A.B
+// come from the process id, so test programs running beside each other (CTest runs each case in
+// a process of its own) never take over each other's addresses, where a connection of one still
+// going could reach another's switcher; N moves on with each switcher of the process.
 class LoopbackSwitcher {
 public:
     explicit LoopbackSwitcher(const sim::Topology& t) : m_topology(t)
     {
-        static int next = int(getpid() % 200);
+        const unsigned pid = unsigned(getpid());
+        const std::string prefix =
+            "127." + std::to_string(1 + (pid >> 8) % 254) + "." + std::to_string(pid & 0xFF) + ".";
+        static int next = 0;
         for (int attempt = 0; attempt < 60 && m_address.empty(); ++attempt) {
-            const std::string address = "127.0.0." + std::to_string(2 + (next++ % 250));
+            const std::string address = prefix + std::to_string(2 + (next++ % 250));
             if (start(address))
                 m_address = address;
         }

@@ -14,12 +14,14 @@
 #include "KavoProductCard.h"
 #include "KavoSettingsPage.h"
 #include "LoopbackUSB.h"
+#include "OwnProcess.h"
 #include "SimSetupDevice.h"
 #include "SimUSBUnit.h"
 #include "Waits.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QJsonObject>
 #include <QMainWindow>
@@ -27,6 +29,8 @@
 #include <QPluginLoader>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+
+#include <functional>
 
 #include <unistd.h>
 
@@ -47,83 +51,103 @@ struct CaptureDebug {
     QtMessageHandler previous;
 };
 
+// The plug-in object, the families it keeps (each initialise adds one, gone with its window) and
+// the resource location it sets live once per process: a case that loads it runs in a process of
+// its own, with an application of its own, so no case sees another's plug-in.
+void inAPluginProcess(const std::function<void()>& part)
+{
+    testsupport::inItsOwnProcess([&] {
+        int argc = 1;
+        char name[] = "test_switcher_plugin";
+        char* argv[] = {name, nullptr};
+        QApplication app(argc, argv);
+        part();
+    });
+}
+
 } // namespace
 
 TEST(SwitcherPlugin, LoadsAsTheHostLoadsItAndHandsOverOneFamily)
 {
-    QPluginLoader loader(QStringLiteral(IXOR_KAVO_PLUGIN));
-    const QJsonObject meta = loader.metaData();
-    EXPECT_EQ(meta.value("IID").toString(), "com.corvanedesign.AdminUtility.IxorKavoPlugin");
-    EXPECT_EQ(meta.value("className").toString(), "IxorKavoPlugin");
-    EXPECT_EQ(meta.value("MetaData").toObject().value("version").toString(), "1.0.0");
-    QObject* root = loader.instance();
-    ASSERT_TRUE(root) << qPrintable(loader.errorString());
-    EXPECT_EQ(loader.instance(), root) << "one plug-in object per process";
-    auto* plugin = qobject_cast<AdminUtilityPlugin*>(root);
-    ASSERT_TRUE(plugin);
-    EXPECT_TRUE(plugin->families().isEmpty());
+    inAPluginProcess([] {
+        QPluginLoader loader(QStringLiteral(IXOR_KAVO_PLUGIN));
+        const QJsonObject meta = loader.metaData();
+        EXPECT_EQ(meta.value("IID").toString(), "com.corvanedesign.AdminUtility.IxorKavoPlugin");
+        EXPECT_EQ(meta.value("className").toString(), "IxorKavoPlugin");
+        EXPECT_EQ(meta.value("MetaData").toObject().value("version").toString(), "1.0.0");
+        QObject* root = loader.instance();
+        ASSERT_TRUE(root) << qPrintable(loader.errorString());
+        EXPECT_EQ(loader.instance(), root) << "one plug-in object per process";
+        auto* plugin = qobject_cast<AdminUtilityPlugin*>(root);
+        ASSERT_TRUE(plugin);
+        EXPECT_TRUE(plugin->families().isEmpty());
 
-    for (const char* image : {":/PDFIcon_2", ":/ReadmeIcon_2", ":/LicenseIcon_2", ":/message_usb", ":/message_ethernet",
-                              ":/message_panel", ":/IxorControl", ":/IxorControlHover", ":/IXe1", ":/IXPm", ":/IXs1"})
-        EXPECT_FALSE(QPixmap(QString::fromLatin1(image)).isNull()) << image;
-    EXPECT_TRUE(QPixmap(QStringLiteral(":/IXe1Thumb")).isNull()) << "no thumbnails";
+        for (const char* image :
+             {":/PDFIcon_2", ":/ReadmeIcon_2", ":/LicenseIcon_2", ":/message_usb", ":/message_ethernet",
+              ":/message_panel", ":/IxorControl", ":/IxorControlHover", ":/IXe1", ":/IXPm", ":/IXs1"})
+            EXPECT_FALSE(QPixmap(QString::fromLatin1(image)).isNull()) << image;
+        EXPECT_TRUE(QPixmap(QStringLiteral(":/IXe1Thumb")).isNull()) << "no thumbnails";
 
-    QTemporaryDir folder;
-    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("Resources")));
-    QMainWindow window;
-    ASSERT_TRUE(plugin->initialise(QDir(folder.path()), &window));
-    EXPECT_EQ(root->property("firmwareResourceFolder").toString(),
-              QDir(folder.path()).absoluteFilePath(QStringLiteral("Resources")));
-    ASSERT_EQ(plugin->families().size(), 1);
-    // The module has its own copy of the framework: the family is known by its interface.
-    Family* family = plugin->families().first();
-    EXPECT_STREQ(family->metaObject()->className(), "IxorKavoFamily");
-    EXPECT_EQ(family->parent(), &window);
-    EXPECT_EQ(family->getName(), "IxorKavo");
-    EXPECT_EQ(family->getBonjourServiceNames(), QSet<QString>{QStringLiteral("_corvane._tcp")});
-    const QString build = family->getBuildInfo();
-    EXPECT_TRUE(build.contains(QStringLiteral("202210200417"))) << qPrintable(build);
-    EXPECT_TRUE(build.contains(QStringLiteral("8.10a4"))) << qPrintable(build);
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("[0-9a-f]{40}")).match(build).hasMatch()) << qPrintable(build);
+        QTemporaryDir folder;
+        ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("Resources")));
+        QMainWindow window;
+        ASSERT_TRUE(plugin->initialise(QDir(folder.path()), &window));
+        EXPECT_EQ(root->property("firmwareResourceFolder").toString(),
+                  QDir(folder.path()).absoluteFilePath(QStringLiteral("Resources")));
+        ASSERT_EQ(plugin->families().size(), 1);
+        // The module has its own copy of the framework: the family is known by its interface.
+        Family* family = plugin->families().first();
+        EXPECT_STREQ(family->metaObject()->className(), "IxorKavoFamily");
+        EXPECT_EQ(family->parent(), &window);
+        EXPECT_EQ(family->getName(), "IxorKavo");
+        EXPECT_EQ(family->getBonjourServiceNames(), QSet<QString>{QStringLiteral("_corvane._tcp")});
+        const QString build = family->getBuildInfo();
+        EXPECT_TRUE(build.contains(QStringLiteral("202210200417"))) << qPrintable(build);
+        EXPECT_TRUE(build.contains(QStringLiteral("8.10a4"))) << qPrintable(build);
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("[0-9a-f]{40}")).match(build).hasMatch()) << qPrintable(build);
 
-    // Any advertised port: the record is resolved for 9977.
-    std::vector<int> ports;
-    QObject::connect(family, &Family::bonjourResolveRequestedWithPort, [&](BonjourInfo const&, int port) { ports.push_back(port); });
-    BonjourInfo info;
-    info.name = "Desk";
-    info.type = "_corvane._tcp";
-    info.domain = "local.";
-    info.interfaceIndex = 1;
-    info.hostName = ""; // not yet resolved
-    info.port = 1234;
-    info.text = {{"product id", "5107"}, {"unique id", "0011"}};
-    EXPECT_TRUE(family->handlesBonjourArrival(info));
-    ASSERT_FALSE(ports.empty());
-    EXPECT_EQ(ports.front(), 9977);
-    info.text = {{"product id", "1234"}, {"unique id", "0012"}};
-    EXPECT_FALSE(family->handlesBonjourArrival(info)) << "an unlisted product";
+        // Any advertised port: the record is resolved for 9977.
+        std::vector<int> ports;
+        QObject::connect(family, &Family::bonjourResolveRequestedWithPort,
+                         [&](BonjourInfo const&, int port) { ports.push_back(port); });
+        BonjourInfo info;
+        info.name = "Desk";
+        info.type = "_corvane._tcp";
+        info.domain = "local.";
+        info.interfaceIndex = 1;
+        info.hostName = ""; // not yet resolved
+        info.port = 1234;
+        info.text = {{"product id", "5107"}, {"unique id", "0011"}};
+        EXPECT_TRUE(family->handlesBonjourArrival(info));
+        ASSERT_FALSE(ports.empty());
+        EXPECT_EQ(ports.front(), 9977);
+        info.text = {{"product id", "1234"}, {"unique id", "0012"}};
+        EXPECT_FALSE(family->handlesBonjourArrival(info)) << "an unlisted product";
+    });
 }
 
 TEST(SwitcherPlugin, AFolderWithoutResourcesLeavesTheLocation)
 {
-    QTemporaryDir folder;
-    QDir sub(folder.path());
-    ASSERT_TRUE(sub.mkpath(QStringLiteral("a/b/c")));
-    QPluginLoader loader(QStringLiteral(IXOR_KAVO_PLUGIN));
-    QObject* root = loader.instance();
-    auto* plugin = qobject_cast<AdminUtilityPlugin*>(root);
-    ASSERT_TRUE(plugin);
-    QMainWindow window;
-    ASSERT_TRUE(plugin->initialise(QDir(folder.path()), &window)); // no Resources here
-    const QString before = root->property("firmwareResourceFolder").toString();
-    // Three levels up from a/b/c is the folder itself: still no Resources.
-    EXPECT_TRUE(plugin->initialise(QDir(folder.filePath(QStringLiteral("a/b/c"))), &window));
-    EXPECT_EQ(root->property("firmwareResourceFolder").toString(), before);
-    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("Resources")));
-    EXPECT_TRUE(plugin->initialise(QDir(folder.filePath(QStringLiteral("a/b/c"))), &window));
-    EXPECT_EQ(root->property("firmwareResourceFolder").toString(),
-              QDir(folder.path()).absoluteFilePath(QStringLiteral("Resources")))
-        << "found three levels up";
+    inAPluginProcess([] {
+        QTemporaryDir folder;
+        QDir sub(folder.path());
+        ASSERT_TRUE(sub.mkpath(QStringLiteral("a/b/c")));
+        QPluginLoader loader(QStringLiteral(IXOR_KAVO_PLUGIN));
+        QObject* root = loader.instance();
+        auto* plugin = qobject_cast<AdminUtilityPlugin*>(root);
+        ASSERT_TRUE(plugin);
+        QMainWindow window;
+        ASSERT_TRUE(plugin->initialise(QDir(folder.path()), &window)); // no Resources here
+        const QString before = root->property("firmwareResourceFolder").toString();
+        // Three levels up from a/b/c is the folder itself: still no Resources.
+        EXPECT_TRUE(plugin->initialise(QDir(folder.filePath(QStringLiteral("a/b/c"))), &window));
+        EXPECT_EQ(root->property("firmwareResourceFolder").toString(), before);
+        ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("Resources")));
+        EXPECT_TRUE(plugin->initialise(QDir(folder.filePath(QStringLiteral("a/b/c"))), &window));
+        EXPECT_EQ(root->property("firmwareResourceFolder").toString(),
+                  QDir(folder.path()).absoluteFilePath(QStringLiteral("Resources")))
+            << "found three levels up";
+    });
 }
 
 // ---- factories -------------------------------------------------------------------------------------

@@ -103,15 +103,20 @@ protected:
             s->Stop();
     }
     // Everything the switcher sent before this has been handled once the barrier's two "marc"
-    // (a record status flipped and put back) arrive; they are taken off the list again.
+    // (a record status flipped and put back) arrive; they are taken off the list again. They are
+    // counted by their code: an event of what was sent before may still arrive ahead of them.
     void Barrier()
     {
         uint32_t status = 0, index = 0;
         ASSERT_EQ(control->GetRecordStatus(&status, &index), S_OK);
-        const size_t before = controlEvents.Events().size();
+        auto recordChanges = [&] {
+            const std::vector<std::string> events = controlEvents.Events();
+            return size_t(std::count(events.begin(), events.end(), std::string("marc")));
+        };
+        const size_t before = recordChanges();
         s->SendAtoms({sim::BuildMacroRecordStatus(status ? 0 : 1, 0),
                       sim::BuildMacroRecordStatus(uint8_t(status), uint16_t(index))});
-        ASSERT_TRUE(WaitFor([&] { return controlEvents.Events().size() >= before + 2; }));
+        ASSERT_TRUE(WaitFor([&] { return recordChanges() >= before + 2; }));
         controlEvents.DropLast();
         controlEvents.DropLast();
     }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
 #include <string>
 
@@ -52,19 +53,21 @@ TEST(RootIncomplete, ARegisteredPartIsUsedAndCountsAsPresent)
         IUnknown* GetUnknown() override { return nullptr; }
         void HandleRoutedAtom(uint32_t, void*) override {}
     };
-    int calls = 0;
-    VynChainFeatureFactory({VynFeatureKind::Talkback}, [&calls](VynFeatureKind kind, const VynFeatureArgs& args)
-                                                           -> VynPartFeature {
-        ++calls;
-        if (kind != VynFeatureKind::Talkback)
-            return std::nullopt;
-        return std::unique_ptr<VynFeature>(new Made(args));
-    });
+    // The chain keeps the part for the rest of the program (the cases after this one ask it too):
+    // it holds its own count, never this case's stack.
+    auto calls = std::make_shared<int>(0);
+    VynChainFeatureFactory({VynFeatureKind::Talkback},
+                           [calls](VynFeatureKind kind, const VynFeatureArgs& args) -> VynPartFeature {
+                               ++*calls;
+                               if (kind != VynFeatureKind::Talkback)
+                                   return std::nullopt;
+                               return std::unique_ptr<VynFeature>(new Made(args));
+                           });
     VynFeatureArgs args;
     EXPECT_NE(VynMakeFeature(VynFeatureKind::Talkback, args), nullptr);
     VynMakeFeature(VynFeatureKind::SaveRecall, args); // asks the part, then the root's own
     EXPECT_EQ(VynMakeFeature(VynFeatureKind::Input, args), nullptr);
-    EXPECT_EQ(calls, 3);
+    EXPECT_EQ(*calls, 3);
     for (VynFeatureKind kind : VynMissingFeatureKinds())
         EXPECT_NE(kind, VynFeatureKind::Talkback);
     EXPECT_FALSE(VynFeaturePartsComplete());

@@ -4,6 +4,7 @@
 #include "AtomDispatch.h"
 #include "CVynSwitcher.h"
 #include "InitialState.h"
+#include "SwitcherTestSupport.h"
 #include "TransferQueue.h"
 #include "TyvAtom.h"
 #include "TyvClientAtomParser.h"
@@ -117,6 +118,8 @@ protected:
     {
         if (root)
             root->Release();
+        // The root goes on its delete-later thread: gone before the next case counts roots.
+        EXPECT_TRUE(switchertest::WaitFor([] { return CVynSwitcher::LiveRootsForTesting() == 0; }));
     }
     // Queues a block, trying again while the ring is full (the thread frees it).
     static bool Queue(AtomDispatch& d, const Bytes& block)

@@ -35,6 +35,18 @@ QCoreApplication& app()
     return *instance;
 }
 
+// The program's sandbox, started by the first case that needs it: the process's D-Bus system bus
+// is taken once, at its first DNS-SD request, so a second sandbox would never be reached (a case
+// after the first would have failed for want of a bus). Null, with the reason, when none can run.
+AvahiSandbox* sharedSandbox(std::string* why)
+{
+    static std::string whyNot;
+    static AvahiSandbox sandbox;
+    static const bool started = sandbox.start(&whyNot);
+    *why = whyNot;
+    return started ? &sandbox : nullptr;
+}
+
 BonjourInfo panelRecord(const std::string& service, const std::string& host)
 {
     BonjourInfo r;
@@ -63,12 +75,19 @@ std::unique_ptr<IxorBonjourConnection> connectionFor(VisibleIxor& device, bool r
 TEST(BonjourConnectionOnAvahi, HostNamesAndServicesBecomeTheirDottedQuad)
 {
     app();
-    AvahiSandbox sandbox;
     std::string why;
-    if (!sandbox.start(&why))
+    AvahiSandbox* s = sharedSandbox(&why);
+    if (!s)
         GTEST_SKIP() << "no private avahi-daemon here: " << why;
-    ASSERT_GE(sandbox.publish("Legacy Panel E2E", "_ixor-legacy._tcp", 9977, {"name=IXOR Live Panel"}, &why), 0)
-        << why;
+    AvahiSandbox& sandbox = *s;
+    const int published =
+        sandbox.publish("Legacy Panel E2E", "_ixor-legacy._tcp", 9977, {"name=IXOR Live Panel"}, &why);
+    ASSERT_GE(published, 0) << why;
+    struct Withdraw {
+        AvahiSandbox& sandbox;
+        int handle;
+        ~Withdraw() { sandbox.withdraw(handle); }
+    } withdraw{sandbox, published};
 
     struct Case {
         const char* what;
@@ -97,11 +116,11 @@ TEST(BonjourConnectionOnAvahi, HostNamesAndServicesBecomeTheirDottedQuad)
 TEST(BonjourConnectionOnAvahi, AnUnansweredHostNameFailsWithoutAnAddress)
 {
     app();
-    AvahiSandbox sandbox;
     std::string why;
-    if (!sandbox.start(&why))
+    AvahiSandbox* sandbox = sharedSandbox(&why);
+    if (!sandbox)
         GTEST_SKIP() << "no private avahi-daemon here: " << why;
-    VisibleIxor device(panelRecord("Nobody", "nobody-" + sandbox.hostName() + ".local."), nullptr);
+    VisibleIxor device(panelRecord("Nobody", "nobody-" + sandbox->hostName() + ".local."), nullptr);
     // Nobody answers: the look-up stays open, and the retrying connection's time limit ends it.
     auto connection = connectionFor(device, true);
     QSignalSpy address(connection.get(), &IxorBonjourConnection::openIpAddress);

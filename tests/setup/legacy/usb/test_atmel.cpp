@@ -1,4 +1,5 @@
 #include "AtmelInstance.h"
+#include "LegacyDumpCompare.h"
 
 #include "LegacyUSBTestClock.h"
 #include "SimPanelDevice.h"
@@ -207,14 +208,9 @@ TEST(AtmelFlash, ImageProgrammedPageByPageEqualsTheSource)
     EXPECT_EQ(back, image);
 
     Bytes dump = rig.sim->panel().flash;
-    const std::string dir = ::testing::TempDir();
     Bytes want(dump.size(), 0xFF);
     std::copy(image.begin(), image.end(), want.begin() + 1000);
-    ASSERT_TRUE(sim::WriteDump(dir + "/atmel_want.bin", want));
-    ASSERT_TRUE(sim::WriteDump(dir + "/atmel_got.bin", dump));
-    EXPECT_EQ(std::system(("cmp -s '" + dir + "/atmel_want.bin' '" + dir + "/atmel_got.bin'").c_str()), 0);
-    std::remove((dir + "/atmel_want.bin").c_str());
-    std::remove((dir + "/atmel_got.bin").c_str());
+    EXPECT_TRUE(legacytest::SameDumps(want, dump));
 
     // Pages 1 to 7 were unlocked, erased and written, in that order of commands.
     std::vector<uint32_t> writes;

@@ -1,6 +1,7 @@
 #include "AbstractUSBDevice.h"
 
 #include "BridgeImages.h"
+#include "LegacyDumpCompare.h"
 #include "LegacyRunLoop.h"
 #include "LegacyUSBTestClock.h"
 #include "SimBridgeDevice.h"
@@ -100,17 +101,6 @@ Bytes pattern(size_t n, uint32_t seed)
         b[i] = uint8_t(seed >> 24);
     }
     return b;
-}
-
-bool SameFile(const Bytes& a, const Bytes& b, const std::string& name)
-{
-    const std::string dir = ::testing::TempDir();
-    const std::string pa = dir + "/" + name + "_want.bin", pb = dir + "/" + name + "_got.bin";
-    const bool written = sim::WriteDump(pa, a) && sim::WriteDump(pb, b);
-    const bool same = written && std::system(("cmp -s '" + pa + "' '" + pb + "'").c_str()) == 0;
-    std::remove(pa.c_str());
-    std::remove(pb.c_str());
-    return same;
 }
 
 } // namespace
@@ -244,7 +234,7 @@ TEST(BridgeDevice, ConfigurationImageEqualsTheSourceInEveryWriteType)
         ASSERT_TRUE(rig.dev->EndFPGAFirmwareUpdate(false));
         Bytes flash = rig.sim->state().flash;
         flash.resize(image.size());
-        EXPECT_TRUE(SameFile(image, flash, "fpga" + std::to_string(type))) << type;
+        EXPECT_TRUE(legacytest::SameDumps(image, flash)) << type;
         const size_t limit = type == 0 ? 256u : type == 1 ? 3u + 256u : 16384u;
         for (auto& t : rig.sim->bulkTransfers()) {
             EXPECT_LE(t.data.size(), limit) << type;
@@ -276,7 +266,7 @@ TEST(BridgeDevice, BootEepromWithFirmwareIsVerifiedByteForByte)
     want.insert(want.end(), {0x80, 0x01, 0xE6, 0x00, 0x00});
     Bytes eeprom = rig.sim->state().fx2Eeprom;
     eeprom.resize(want.size());
-    EXPECT_TRUE(SameFile(want, eeprom, "fx2"));
+    EXPECT_TRUE(legacytest::SameDumps(want, eeprom));
 
     // A byte that already holds its value costs one read.
     rig.sim->clearRecords();

@@ -52,6 +52,9 @@ TEST(DriverVersion, NewerThanEightFourTakesTheRoleBModel)
     const SimDriverControl* sim = control(IXOR_SIM_ENCODER_LIB, kVynStreamingSimControlEntry);
     ASSERT_NE(sim, nullptr);
     ASSERT_GE(sim->version, 4u);
+    // A notifier of an earlier case let go of the driver's discovery, whose notification thread may
+    // still hold its objects: the objects are counted once that thread is idle.
+    ASSERT_TRUE(sim->waitIdle(5000));
     struct Case {
         int64_t version;
         bool present;

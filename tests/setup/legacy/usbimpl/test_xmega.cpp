@@ -1,5 +1,6 @@
 #include "XmegaUSBDevice.h"
 
+#include "LegacyDumpCompare.h"
 #include "LegacyRunLoop.h"
 #include "LegacyUSBTestClock.h"
 #include "SimXmegaDevice.h"
@@ -300,15 +301,9 @@ TEST(XmegaDevice, EepromImageWrittenAndReadBackEqualsTheSource)
     EXPECT_EQ(r[r.size() - 2].request, 59) << "the read ends with its closing request";
 
     // The device's own memory, dumped, against the source image with cmp.
-    const std::string dir = ::testing::TempDir();
-    const std::string want = dir + "/xmega_want.bin", got = dir + "/xmega_got.bin";
-    ASSERT_TRUE(sim::WriteDump(want, image));
     Bytes dump = rig.sim->state().eeprom;
     dump.resize(image.size());
-    ASSERT_TRUE(sim::WriteDump(got, dump));
-    EXPECT_EQ(std::system(("cmp -s '" + want + "' '" + got + "'").c_str()), 0);
-    std::remove(want.c_str());
-    std::remove(got.c_str());
+    EXPECT_TRUE(legacytest::SameDumps(image, dump));
 }
 
 TEST(XmegaDevice, EepromReadRefusesShortChunksAndBadGeometry)
