@@ -2,6 +2,7 @@
 #include "MediaClip.h"
 
 #include "MediaLog.h"
+#include "MediaThreads.h"
 #include "VynText.h"
 
 #include <boost/lexical_cast.hpp>
@@ -84,7 +85,7 @@ ClipImp::~ClipImp()
     // last reference went on that thread, it cannot wait for itself.
     if (mOpenThread.joinable()) {
         if (mOpenThread.get_id() == std::this_thread::get_id())
-            mOpenThread.detach();
+            Vyn::Core::retireMediaThread(std::move(mOpenThread));
         else
             mOpenThread.join();
     }

@@ -2,6 +2,7 @@
 #include "MediaClip.h"
 
 #include "MediaLog.h"
+#include "MediaThreads.h"
 #include "VynText.h"
 #include "VynTimeCodeFormat.h"
 
@@ -173,9 +174,9 @@ void ClipImp::openFilesAsync()
         std::lock_guard<std::mutex> d(mOpenDoneLock);
         ++mOpensRunning;
     }
-    if (mOpenThread.joinable())
-        mOpenThread.detach();
-    mOpenThread = std::thread([self]() mutable {
+    // An earlier open has ended its work; its thread may still be finishing.
+    Vyn::Core::retireMediaThread(std::move(mOpenThread));
+    mOpenThread = Vyn::Core::startMediaThread("Clip Open", [self]() mutable {
         self->openFilesImp();
         self->openEnded();
         self.reset();

@@ -39,8 +39,10 @@ protected:
     }
     void TearDown() override
     {
-        // Let timed-out requests be released before the next case.
-        runUntil([&] { return fake.liveCount() == baseLive; }, 3000);
+        // The case's requests end (their last replies delivered) before the next case resets the
+        // fake's counters: a reply delivered after the reset would be counted as the next case's.
+        EXPECT_TRUE(runUntil([&] { return fake.liveCount() == baseLive; }, 30000))
+            << fake.liveCount() - baseLive << " requests of the case still live";
         EXPECT_EQ(fake.misuseCount(), 0u);
     }
 

@@ -1,7 +1,9 @@
 // Runs the local library's tests in one QApplication (offscreen unless the environment names
 // another platform) with the application fonts, its settings and transfer cache in temporary
-// folders, and the model tester's warnings collected for the tests to check.
+// folders, and the model tester's warnings collected for the tests to check. Folder reads and
+// previews on Qt's global pool end before exit.
 #include "BrowserTestSupport.h"
+#include "CacheEndsWithTheTests.h"
 #include "SimSession.h"
 #include "SwitcherFont.h"
 

@@ -1,7 +1,8 @@
 // Runs the media page's graphics tests in one QApplication on the offscreen platform (unless the
 // environment names another). IXOR_TEST_DPR=2 runs them on a double-density screen. Fonts are the
 // application's own at a fixed logical 96 dpi; the transfer cache and the settings live in
-// temporary folders.
+// temporary folders. Previews prepared on Qt's global pool and the cache's worker end before exit.
+#include "CacheEndsWithTheTests.h"
 #include "SimSession.h"
 #include "SwitcherFont.h"
 

@@ -195,7 +195,8 @@ TEST(MediaPreview, KeepSourceDrawsTheSourceUntilTheResizeSettles)
     s.preview->resize(320, 180.5);
     s.preview->resize(320, 180);
     ASSERT_TRUE(testsupport::waitUntil([&] { return !s.preview->shownImage().isNull(); }, 10000));
-    EXPECT_GE(clock.elapsed(), 195);
+    // The wait is a coarse timer, which Qt lets fire up to 5% early.
+    EXPECT_GE(clock.elapsed(), 190);
     EXPECT_EQ(s.preview->shownImage().logicalSize(), QSize(320, 180));
 }
 

@@ -16,6 +16,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+
 namespace {
 
 constexpr unsigned kRead = ProfileNode::kEnabled | ProfileNode::kLoaded | ProfileNode::kSupported;
@@ -352,7 +357,13 @@ TEST(DialogScreenshot, IsKeptInTheBuildTree)
     const int display = xvfb.start();
     if (display < 0)
         GTEST_SKIP() << "no Xvfb";
-    const QString file = QStringLiteral(IXOR_SCREENSHOT_DIR "/profile_dialog_items.png");
+    // Written under a name of this run's own and renamed once checked: runs of the program side
+    // by side share the build tree. The name reaches the case's own process (a fresh start of
+    // the program) through the environment.
+    const QString kept = QStringLiteral(IXOR_SCREENSHOT_DIR "/profile_dialog_items.png");
+    if (qEnvironmentVariableIsEmpty("IXOR_DIALOG_SHOT"))
+        qputenv("IXOR_DIALOG_SHOT", kept.toLocal8Bit() + "." + QByteArray::number(::getpid()) + ".png");
+    const QString file = qEnvironmentVariable("IXOR_DIALOG_SHOT");
     QFile::remove(file);
     qputenv("DISPLAY", QByteArray(":") + QByteArray::number(display));
     qputenv("QT_QPA_PLATFORM", "xcb");
@@ -370,6 +381,9 @@ TEST(DialogScreenshot, IsKeptInTheBuildTree)
     identify.start(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%w %h"), file});
     ASSERT_TRUE(identify.waitForFinished(10000));
     EXPECT_EQ(QString::fromLatin1(identify.readAllStandardOutput()).trimmed(), QStringLiteral("1056 610"));
+    EXPECT_EQ(std::rename(QFile::encodeName(file).constData(), QFile::encodeName(kept).constData()), 0)
+        << std::strerror(errno);
+    qunsetenv("IXOR_DIALOG_SHOT");
 }
 
 } // namespace

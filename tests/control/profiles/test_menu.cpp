@@ -93,13 +93,24 @@ protected:
         window.resize(800, 600);
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        rootRefs = fake.root.refs();
         menu->setInterface(&fake.root);
     }
     void TearDown() override
     {
+        // The items dialog (the window's) keeps its last tree, and an ended task is deleted later,
+        // holding the switcher until then: the fake lives in the case, so the case ends once
+        // every holder has let go of it.
+        ProfileDialogItems* items = menu->itemsDialog();
         delete menu;
-        // Tasks the menu let go of are deleted later: before the fake switcher they hold goes.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        delete items;
+        EXPECT_TRUE(testsupport::waitUntil(
+            [this] {
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                return fake.root.refs() == rootRefs;
+            },
+            30000))
+            << fake.root.refs() - rootRefs << " references to the switcher still held";
         ProfileClock::setSourceForTesting({});
     }
     QList<ProfileMenu::TaskStatus> statusList() const
@@ -132,6 +143,7 @@ protected:
     QMainWindow window;
     QMenu* fileMenu = nullptr;
     ProfileMenu* menu = nullptr;
+    int rootRefs = 0;
     std::vector<Status> statuses;
 };
 

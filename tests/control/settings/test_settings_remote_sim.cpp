@@ -20,6 +20,25 @@ const uint32_t kGvg = VynFourCC("spfg");
 
 size_t sent(sim::SimSwitcher& s) { return s.atoms(VynFourCC("SPtM")).size(); }
 
+// The function the library holds for the switcher's port (from the switcher's reports only).
+uint32_t heldFunction(IVynSwitcher* root)
+{
+    IVynSwitcherSerialPortIterator* iterator = nullptr;
+    IVynSwitcherSerialPort* port = nullptr;
+    if (root->CreateIterator(IID_IVynSwitcherSerialPortIterator, reinterpret_cast<LPVOID*>(&iterator)) != S_OK ||
+        !iterator)
+        return 0;
+    if (iterator->Next(&port) != S_OK)
+        port = nullptr;
+    iterator->Release();
+    uint32_t function = 0;
+    if (port && port->GetFunction(&function) != S_OK)
+        function = 0;
+    if (port)
+        port->Release();
+    return function;
+}
+
 std::unique_ptr<testsupport::SimSession> session(uint8_t ports, bool ptz, bool gvg)
 {
     sim::Topology t = sim::Topology::T0(4);
@@ -77,7 +96,9 @@ TEST(SettingsPageRemote, ClickSendsAtOnceAndReportsSendNothing)
     ASSERT_TRUE(waitUntil([&] { return sent(s->sim()) == before + 1; }));
     const auto atoms = s->sim().atoms(VynFourCC("SPtM"));
     ASSERT_EQ(atoms.back().bytes.size(), 12u);
-    // The switcher echoes the function, which leaves the clicked button checked.
+    // The switcher echoes the function, which leaves the clicked button checked. The click checks
+    // it at once: the echo is awaited in the library, so the report below cannot overtake it.
+    ASSERT_TRUE(waitUntil([&] { return heldFunction(s->root()) == kGvg; }));
     ASSERT_TRUE(waitUntil([&] { return page.functionButton(kGvg)->isChecked(); }));
     const uint8_t gvgByte = atoms.back().bytes[8];
 

@@ -6,6 +6,7 @@
 #include "ClipTestSupport.h"
 #include "MediaClip.h"
 #include "MediaLog.h"
+#include "MediaThreads.h"
 
 #include <gtest/gtest.h>
 
@@ -165,6 +166,10 @@ TEST(ClipFormatCheck, SequenceWithoutRateStoresTheClipRate)
 // Streams over fake parsers: audio files in ".wav", pictures in ".mxf".
 class ClipStreams : public ::testing::Test {
 protected:
+    // A background open is a media thread of the case's: it has ended before the next case.
+    void TearDown() override { EXPECT_TRUE(Vyn::Core::waitForMediaThreads(threadsBefore, mediatest::kDeadline)); }
+
+    const int threadsBefore = Vyn::Core::liveMediaThreads();
     TempDir dir;
     FakeParsers sound{L".wav"};
     FakeParsers picture{L".mxf"};
@@ -347,6 +352,7 @@ TEST_F(ClipStreams, BackgroundOpenRunsOnceAndOpenFilesJoinsIt)
     cat.hold();
     clip->openFilesAsync();
     ASSERT_TRUE(cat.waitHeld(1));
+    EXPECT_EQ(Vyn::Core::liveMediaThreads(), threadsBefore + 1);
     EXPECT_TRUE(clip->isAsyncOpenInProgress());
     EXPECT_FALSE(clip->isOpened());
     clip->openFilesAsync(); // no second thread
@@ -380,6 +386,7 @@ TEST_F(ClipStreams, ClipDroppedDuringItsBackgroundOpenLivesUntilTheOpenEnds)
     picture.catalogue->hold();
     clip->openFilesAsync();
     ASSERT_TRUE(picture.catalogue->waitHeld(1));
+    EXPECT_EQ(Vyn::Core::liveMediaThreads(), threadsBefore + 1);
     clip.reset();
     EXPECT_FALSE(seen.expired());
     picture.catalogue->release();
