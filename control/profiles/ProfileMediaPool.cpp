@@ -847,8 +847,11 @@ int32_t ProfileNodeClip::waitForClipFrame()
     ProfileDisconnectWatch watch(m_parent->switcher());
     QMutexLocker lock(&m_mutex);
     const unsigned int noted = m_remaining;
-    profileWaitUntil(m_mutex, m_condition, [&] { return m_done || m_remaining != noted; }, this, &watch);
-    if ((isCancelling() || watch.disconnected() || (!m_done && m_remaining == noted)) && !m_uploadCancelled &&
+    // A frame before the last is done once it is sent; the last one once the whole clip transfer
+    // has ended, which names the clip and marks it valid: the restore must not end before that.
+    auto frameDone = [&] { return m_remaining != noted && m_remaining > 0; };
+    profileWaitUntil(m_mutex, m_condition, [&] { return m_done || frameDone(); }, this, &watch);
+    if ((isCancelling() || watch.disconnected() || (!m_done && !frameDone())) && !m_uploadCancelled &&
         m_upload) {
         m_uploadCancelled = true;
         QSharedPointer<ClipTransfer> upload = m_upload;
@@ -856,7 +859,7 @@ int32_t ProfileNodeClip::waitForClipFrame()
         TransferQueue::GetInstance()->cancel(upload);
         return isCancelling() ? 1 : kProfileFailed;
     }
-    if (m_remaining < noted)
+    if (frameDone())
         return kProfileOk;
     if (m_done && (m_status == kProfileOk || m_status == 1))
         return kProfileOk;

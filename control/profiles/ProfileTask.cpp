@@ -454,6 +454,11 @@ void ProfileTaskRestoreToApi::run()
         if (!clean)
             setErrorText(tr("The profile was not restored completely."));
         success = !isCancelling() && clean;
+        // A restore stopped by a cancel says so: it may have left the switcher half restored.
+        if (!success && clean)
+            setErrorText(tr("The restore was cancelled before the profile was restored completely."));
+    } else {
+        setErrorText(tr("Nothing to restore."));
     }
     if (auto* gui = dynamic_cast<ProfileTreeGUI*>(tree.data()))
         resume = gui->getDidSuspendStreaming();

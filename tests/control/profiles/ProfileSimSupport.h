@@ -5,6 +5,7 @@
 #pragma once
 
 #include "APIMacro.h"
+#include "ProfileAutosave.h"
 #include "ProfileTask.h"
 #include "VynCommonQt.h"
 #include "VynSwitcherMacroAPI.h"
@@ -21,6 +22,7 @@
 #include <QWaitCondition>
 
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -34,6 +36,7 @@ bool run(Task* task, TaskEnd& end, QStringList* failures = nullptr, QStringList*
 {
     watch(task, end);
     const bool ended = waitForEnd(task, end, ms);
+    end.error = task->errorText();
     if (failures)
         *failures = task->failures();
     if (skipped)
@@ -51,9 +54,11 @@ inline bool saveFrom(IVynSwitcher* root, const QString& path, int ms = 20000)
     return run(new ProfileTaskSaveToFile(read.tree, path, root), saved, nullptr, nullptr, ms) && saved.success;
 }
 
-// Loads `path` and restores it; false when either task did not end (or the load failed).
+// Loads `path` and restores it; false when either task did not end (or the load failed). `error`
+// takes the restore's error text.
 inline bool restoreTo(IVynSwitcher* root, const QString& path, QStringList& failures, bool& success,
-                      QStringList* skipped = nullptr, int ms = 20000, QList<float>* progress = nullptr)
+                      QStringList* skipped = nullptr, int ms = 20000, QList<float>* progress = nullptr,
+                      QString* error = nullptr)
 {
     TaskEnd loaded, restored;
     if (!run(new ProfileTaskLoadFromFile(path, root), loaded, nullptr, nullptr, ms) || !loaded.success)
@@ -61,10 +66,24 @@ inline bool restoreTo(IVynSwitcher* root, const QString& path, QStringList& fail
     if (!run(new ProfileTaskRestoreToApi(loaded.tree, path, root), restored, &failures, skipped, ms))
         return false;
     success = restored.success;
+    if (error)
+        *error = restored.error;
     if (progress)
         *progress = restored.progress;
     return true;
 }
+
+// An autosave whose passes run only when the test begins them, never on its period's timer, and
+// whose pass threads have all ended when it is destroyed, so none runs into the next case.
+class TestAutosave : public ProfileAutosave {
+public:
+    TestAutosave() { setPeriodForTesting(std::numeric_limits<int>::max()); }
+    ~TestAutosave() override
+    {
+        setSwitcher(nullptr);
+        testsupport::waitUntil([this] { return livePasses() == 0; }, 120000);
+    }
+};
 
 inline QString xsel(const QString& path, const QString& expr)
 {

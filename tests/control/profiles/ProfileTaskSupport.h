@@ -117,6 +117,7 @@ struct TaskEnd {
     QSharedPointer<ProfileTree> tree;
     bool fromTaskThread = false;
     QList<float> progress;
+    QString error; // the task's error text, once it ended
 };
 
 // Connects to the task's end (and progress, when it has one) and starts it.

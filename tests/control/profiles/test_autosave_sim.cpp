@@ -125,7 +125,7 @@ TEST_F(AutosaveSim, AnIdleSwitcherWithMacrosAndCamerasIsSavedOnce)
 
     const QString day = base + QStringLiteral("/2026-05-14");
     const size_t before = macroDownloads(s.sim());
-    ProfileAutosave autosave;
+    TestAutosave autosave;
     autosave.setEnabled(true);
     autosave.setSwitcher(s.root());
     ASSERT_TRUE(passEnded(autosave));
@@ -163,7 +163,7 @@ TEST_F(AutosaveSim, TheFirstPassAfterConnectingWaitsUntilTheCamerasReportTheirSe
     ASSERT_TRUE(s.ok()) << s.error();
     CameraControlModel* cameras = CameraControlModel::getInstance();
     const QString day = base + QStringLiteral("/2026-05-14");
-    ProfileAutosave autosave;
+    TestAutosave autosave;
     autosave.setEnabled(true);
     autosave.setSwitcher(s.root());
     // The camera model takes the switcher after the profile menu, as the main window hands it on.
@@ -216,7 +216,7 @@ TEST_F(AutosaveSim, ASaveThatCannotBeWrittenIsSaidOnce)
         ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
         blocker.write("not a folder\n");
     }
-    ProfileAutosave autosave;
+    TestAutosave autosave;
     QStringList said;
     QObject::connect(&autosave, &ProfileAutosave::saveFailed, [&](const QString& error) { said << error; });
     autosave.setEnabled(true);

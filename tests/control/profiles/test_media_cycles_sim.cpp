@@ -211,8 +211,9 @@ TEST_F(MediaCycles, StillsKeepTheirPixelsAndPoolWordsOverTenSaveRestoreCycles)
         }
         QStringList failures;
         bool success = false;
-        ASSERT_TRUE(restoreTo(s.root(), path, failures, success, nullptr, 60000)) << cycle;
-        EXPECT_TRUE(success) << failures.join('\n').toStdString();
+        QString error;
+        ASSERT_TRUE(restoreTo(s.root(), path, failures, success, nullptr, 60000, nullptr, &error)) << cycle;
+        EXPECT_TRUE(success) << error.toStdString() << '\n' << failures.join('\n').toStdString();
         EXPECT_EQ(poolWords(s.sim(), kSlot), uploaded) << cycle;
         if (cycle == 1) {
             firstWords = poolWords(s.sim(), 2);
@@ -265,7 +266,7 @@ TEST_F(AutosaveAfterRestore, AnIdleSwitcherIsSavedOnceAfterARestoreAndItsMediaAr
     CameraControlModel::getInstance()->setSwitcher(s.root());
     const QString day = base + QStringLiteral("/2026-05-14");
     auto saves = [&] { return QDir(day).entryList({QStringLiteral("*.xml")}, QDir::Files, QDir::Name); };
-    ProfileAutosave autosave;
+    TestAutosave autosave;
     autosave.setEnabled(true);
     autosave.setSwitcher(s.root());
     ASSERT_TRUE(passEnded(autosave));
@@ -294,8 +295,9 @@ TEST_F(AutosaveAfterRestore, AnIdleSwitcherIsSavedOnceAfterARestoreAndItsMediaAr
     ASSERT_EQ(saves().size(), 2);
     QStringList failures;
     bool success = false;
-    ASSERT_TRUE(restoreTo(s.root(), path, failures, success, nullptr, 60000));
-    EXPECT_TRUE(success) << failures.join('\n').toStdString();
+    QString error;
+    ASSERT_TRUE(restoreTo(s.root(), path, failures, success, nullptr, 60000, nullptr, &error));
+    EXPECT_TRUE(success) << error.toStdString() << '\n' << failures.join('\n').toStdString();
 
     // The restore is a change: one save, whose media stand in the folder already.
     now = now.addSecs(60);

@@ -709,6 +709,37 @@ TEST_F(RoundTrip, AModeChangeFromTheSimulatorCancelsASave)
     EXPECT_FALSE(QFile::exists(path));
 }
 
+// A restore that a mode change from elsewhere stops fails and says why, though no area failed.
+TEST_F(RoundTrip, AModeChangeFromTheSimulatorCancelsARestoreAndTheRestoreSaysSo)
+{
+    testsupport::SimSession b(sim::Topology::T0());
+    ASSERT_TRUE(b.ok()) << b.error();
+    const uint32_t target = otherMode(b.root());
+    ASSERT_NE(target, 0u);
+    std::atomic<bool> entered{false}, released{false};
+    auto* slow = new HookNode(QStringLiteral("Slow"));
+    slow->appendProperty(new ProfilePropertyU32(QStringLiteral("v"), 1));
+    slow->onToApi = [&](HookNode* n) {
+        holdWalk(n, entered, released);
+        return 0;
+    };
+    QSharedPointer<ProfileTree> tree = hookTree(b.root(), {slow});
+    tree->fromApi(QString());
+    markRead(tree->rootNode());
+    auto* restore = new ProfileTaskRestoreToApi(tree, QString(), b.root());
+    TaskEnd end;
+    watch(restore, end);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return entered.load(); }));
+    ASSERT_EQ(b.root()->SetVideoMode(target), S_OK);
+    ASSERT_TRUE(waitForEnd(restore, end, 10000));
+    released = true;
+    EXPECT_FALSE(end.success);
+    EXPECT_TRUE(restore->isCancelling());
+    EXPECT_TRUE(restore->failures().isEmpty());
+    EXPECT_FALSE(restore->errorText().isEmpty()) << "a failed restore names why";
+    delete restore;
+}
+
 TEST_F(RoundTrip, TheRestoresOwnModeChangeDoesNotCancelIt)
 {
     testsupport::SimSession b(sim::Topology::T0());
