@@ -70,7 +70,7 @@ QString plain(QString text) { return text.remove('&'); }
 class Driver : public QObject {
 public:
     Driver(SwitcherApplication& app, SwitcherWindow& window, int pass)
-        : QObject(&app), m_window(&window), m_pass(pass), m_stdin(0, QSocketNotifier::Read, this)
+        : QObject(&app), m_widget(&window), m_pass(pass), m_stdin(0, QSocketNotifier::Read, this)
     {
         connect(&m_stdin, &QSocketNotifier::activated, this, [this] { readInput(); });
         connect(&app, &SingleApplication::secondInstanceDetected, this, [this] { ++m_raised; });
@@ -134,7 +134,7 @@ private:
     // The switching page's blocks in block order.
     QList<SwitcherControlBlock*> blocks() const
     {
-        QList<SwitcherControlBlock*> out = m_window->findChildren<SwitcherControlBlock*>();
+        QList<SwitcherControlBlock*> out = window()->findChildren<SwitcherControlBlock*>();
         std::sort(out.begin(), out.end(),
                   [](SwitcherControlBlock* a, SwitcherControlBlock* b) { return a->meIndex() < b->meIndex(); });
         return out;
@@ -233,7 +233,7 @@ private:
     // Each aux output menu of the menu bar: its title, its source entries and the checked one.
     void reportAux()
     {
-        QList<AuxMenu*> menus = m_window->findChildren<AuxMenu*>();
+        QList<AuxMenu*> menus = window()->findChildren<AuxMenu*>();
         for (AuxMenu* menu : menus) {
             QStringList sources;
             QString checked;
@@ -253,7 +253,7 @@ private:
 
     void run(const QString& line)
     {
-        if (!m_window)
+        if (!window())
             return;
         const QString cmd = line.section(' ', 0, 0);
         const QString arg = line.section(' ', 1);
@@ -262,7 +262,7 @@ private:
             report(true);
         } else if (cmd == QLatin1String("trigger")) {
             QAction* found = nullptr;
-            for (QAction* a : m_window->menuBar()->actions())
+            for (QAction* a : window()->menuBar()->actions())
                 if (a->menu() && (found = findAction(a->menu(), arg)))
                     break;
             reply(found ? QStringLiteral("ok") : QStringLiteral("missing %1").arg(arg));
@@ -291,7 +291,7 @@ private:
             reply(found ? QStringLiteral("ok") : QStringLiteral("missing %1").arg(arg));
         } else if (cmd == QLatin1String("preflang")) {
             // Chooses a language on the preferences' General page, as the operator does.
-            auto* page = m_window->preferencesDialog()->findChild<PreferencesPageGeneral*>();
+            auto* page = window()->preferencesDialog()->findChild<PreferencesPageGeneral*>();
             const int index = page ? page->languageCombo()->findData(arg) : -1;
             reply(index >= 0 ? QStringLiteral("ok") : QStringLiteral("missing %1").arg(arg));
             if (index >= 0)
@@ -331,7 +331,7 @@ private:
             reportAux();
         } else if (cmd == QLatin1String("show")) {
             // show <block>: brings the block onto the page, as its selector button does.
-            auto* view = m_window->findChild<SwitcherControlView*>();
+            auto* view = window()->findChild<SwitcherControlView*>();
             SwitcherControlBlock* b = block(arg);
             reply(view && b ? QStringLiteral("ok") : QStringLiteral("missing %1").arg(arg));
             if (view && b)
@@ -368,7 +368,7 @@ private:
                 return;
             }
             QLineEdit* edit = b->transitionControl()->rateEdit()->lineEdit();
-            QApplication::setActiveWindow(m_window);
+            QApplication::setActiveWindow(window());
             edit->setFocus(Qt::MouseFocusReason);
             edit->selectAll();
             auto key = [edit](int code, const QString& text) {
@@ -404,11 +404,11 @@ private:
             reply(QStringLiteral("synced"));
         } else if (cmd == QLatin1String("close")) {
             reply(QStringLiteral("ok"));
-            m_window->close();
+            window()->close();
         } else if (cmd == QLatin1String("tab")) {
             // tab <text>: clicks the footer's page tab with that text.
             TabButton* tab = nullptr;
-            for (TabButton* b : m_window->findChildren<TabButton*>())
+            for (TabButton* b : window()->findChildren<TabButton*>())
                 if (b->text() == arg && b->isVisible())
                     tab = b;
             reply(tab ? QStringLiteral("ok") : QStringLiteral("missing %1").arg(arg));
@@ -432,13 +432,13 @@ private:
             // mediadrop <file> <slot>: drags that row of the file list onto a still slot (zero-based).
             mediaDrop(arg.section(' ', 0, -2), arg.section(' ', -1).toInt());
         } else if (cmd == QLatin1String("shot")) {
-            reply(m_window->grab().save(arg) ? QStringLiteral("ok") : QStringLiteral("failed"));
+            reply(window()->grab().save(arg) ? QStringLiteral("ok") : QStringLiteral("failed"));
         } else {
             reply(QStringLiteral("unknown %1").arg(line));
         }
     }
 
-    MediaWidget* mediaPage() const { return m_window->findChild<MediaWidget*>(); }
+    MediaWidget* mediaPage() const { return window()->findChild<MediaWidget*>(); }
     static QModelIndex childNamed(const QAbstractItemModel* m, const QString& name, const QModelIndex& parent)
     {
         for (int r = 0; r < m->rowCount(parent); ++r)
@@ -542,7 +542,7 @@ private:
     QList<SidebarModelItem*> paletteItems() const
     {
         QList<SidebarModelItem*> out;
-        if (auto* column = m_window ? m_window->findChild<SidebarContainer*>() : nullptr)
+        if (auto* column = window() ? window()->findChild<SidebarContainer*>() : nullptr)
             for (SidebarModel* model : column->models())
                 out << model->items();
         return out;
@@ -550,9 +550,9 @@ private:
 
     void report(bool always)
     {
-        if (!m_window)
+        if (!window())
             return;
-        SwitcherWindow& w = *m_window;
+        SwitcherWindow& w = *window();
         QStringList menus;
         for (QAction* a : w.menuBar()->actions())
             if (a->isVisible() && a->menu())
@@ -610,7 +610,10 @@ private:
         return qobject_cast<ProfileIndicator*>(w.footer()->profileIndicator());
     }
 
-    QPointer<SwitcherWindow> m_window;
+    // A widget pointer: while the window is being destroyed it is no SwitcherWindow any more, and
+    // window() gives null then (a tick can fire inside its destruction).
+    QPointer<QWidget> m_widget;
+    SwitcherWindow* window() const { return qobject_cast<SwitcherWindow*>(m_widget.data()); }
     int m_pass;
     QSocketNotifier m_stdin;
     QTimer m_tick;
