@@ -26,6 +26,7 @@ const std::set<Block>& kProtocolBlocks()
 }
 
 std::atomic<int> s_preludeTimeoutMs{BlockProtocolClient::kPreludeTimeoutMs};
+std::atomic<int> s_responseTimeoutMs{BlockProtocolClient::kResponseTimeoutMs};
 
 const char* const kStartSignature =
     "void BlockProtocolClient::start(std::unique_ptr<QIODevice> &&, std::vector<BlockDescription> &&)";
@@ -36,7 +37,7 @@ BlockProtocolClient::BlockProtocolClient(QObject* parent)
     : QObject(parent), m_responseTimer(new QTimer(this)), m_pingTimer(new QTimer(this)), m_preludeTimer(new QTimer(this))
 {
     qRegisterMetaType<BlockProtocolClient::SendStatus>("BlockProtocolClient::SendStatus");
-    m_responseTimer->setInterval(kResponseTimeoutMs);
+    m_responseTimer->setInterval(s_responseTimeoutMs.load());
     m_pingTimer->setInterval(kPingIntervalMs);
     connect(m_responseTimer, &QTimer::timeout, this, &BlockProtocolClient::onResponseTimeout);
     connect(m_pingTimer, &QTimer::timeout, this, &BlockProtocolClient::ping);
@@ -70,6 +71,11 @@ void BlockProtocolClient::setIntervalsForTesting(int responseTimeoutMs, int ping
 void BlockProtocolClient::setPreludeTimeoutMsForTesting(int ms)
 {
     s_preludeTimeoutMs = ms;
+}
+
+void BlockProtocolClient::setResponseTimeoutMsForTesting(int ms)
+{
+    s_responseTimeoutMs = ms;
 }
 
 void BlockProtocolClient::start(std::unique_ptr<QIODevice>&& device, std::vector<BlockDescription>&& descriptions)

@@ -49,6 +49,8 @@ public:
     void setIntervalsForTesting(int responseTimeoutMs, int pingIntervalMs);
     // Test seam: the prelude time-out of clients made afterwards.
     static void setPreludeTimeoutMsForTesting(int ms);
+    // Test seam: the answer time-out of clients made afterwards.
+    static void setResponseTimeoutMsForTesting(int ms);
     // The last conversation ended because an answer or the prelude did not come in time.
     bool endedOnTimeout() const { return m_endedOnTimeout; }
 

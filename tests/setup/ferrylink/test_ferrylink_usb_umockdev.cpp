@@ -8,6 +8,7 @@
 // umockdev (glib) before Qt: Qt's "signals" keyword would break glib's headers.
 #include "UmockdevUSB.h"
 
+#include "BlockProtocolClient.h"
 #include "FerryLinkBulkPipeInterface.h"
 #include "FerryLinkConnectedDevice.h"
 #include "FerryLinkFactories.h"
@@ -40,6 +41,10 @@ using Status = Protocols::StreamStatusBlock::Status;
 
 namespace {
 
+constexpr int kEmulatedBusAnswerMs = 30000;
+// Bounds a hang only: the emulated bus is slow on a loaded machine.
+constexpr int kHangMs = 60000;
+
 class FerryLinkUsb : public testing::Test {
 protected:
     void SetUp() override
@@ -49,16 +54,21 @@ protected:
             GTEST_SKIP() << "needs umockdev-wrapper";
         Vyn::SetUSBDeviceSource(nullptr);
         Vyn::USBTunnel::V1::UseInThisModule();
+        // umockdev's bus runs in this process and its transfers are reaped at libusb's event
+        // time-out (a round trip takes 150 ms here alone); on a starved machine an answer takes
+        // seconds. These cases test the tunnel's wire, the answer limit has cases of its own.
+        BlockProtocolClient::setResponseTimeoutMsForTesting(kEmulatedBusAnswerMs);
         testbed = umockdev_testbed_new();
         sim.enableFerryLink();
     }
     void TearDown() override
     {
+        BlockProtocolClient::setResponseTimeoutMsForTesting(BlockProtocolClient::kResponseTimeoutMs);
         // The device goes first, and its model stays until libusb and the tunnel have let go.
         if (device) {
             device->remove();
             if (family)
-                EXPECT_TRUE(waitUntil([this] { return family->devices().empty(); }, 10000));
+                EXPECT_TRUE(waitUntil([this] { return family->devices().empty(); }, kHangMs));
         }
         closeCards();
         stats.reset();
@@ -94,7 +104,7 @@ protected:
             FerryLink::USBFirmwareUpdaterBuilder, FerryLink::PotentialUsbDeviceBuilder, FerryLink::USBAppletBuilder);
         family->addConnectionManager(manager);
         family->init();
-        EXPECT_TRUE(waitUntil([this] { return family->devices().size() == 1; }, 10000));
+        EXPECT_TRUE(waitUntil([this] { return family->devices().size() == 1; }, kHangMs));
         return device->tunnel();
     }
 
@@ -118,7 +128,7 @@ TEST_F(FerryLinkUsb, TheCardAndAStatisticsConnectionRunOverTheVersionOneTunnel)
     ASSERT_EQ(family->devices().size(), 1u);
     KavoVisibleDevice* visible = family->devices().front().get();
     family->showDevice(visible, true);
-    ASSERT_TRUE(waitUntil([] { return cards().size() == 1 && cards().front()->pagesBuilt(); }, 15000));
+    ASSERT_TRUE(waitUntil([] { return cards().size() == 1 && cards().front()->pagesBuilt(); }, kHangMs));
     auto card = std::dynamic_pointer_cast<FerryLinkConnectedDevice>(family->heldDevice());
     ASSERT_TRUE(card);
     EXPECT_EQ(card->getConnectionState(), ConnectionState::Connected);
@@ -131,15 +141,18 @@ TEST_F(FerryLinkUsb, TheCardAndAStatisticsConnectionRunOverTheVersionOneTunnel)
         FerryLink::BlockProtocolDeviceFactory(visible, visible->currentPotentialDevice()));
     ASSERT_TRUE(stats);
     std::vector<std::pair<Status, int>> reports;
-    QObject::connect(stats.get(), &FerryLinkConnectedDevice::streamingStatsChanged,
+    // Disconnected when the case's body ends, also by a failed assertion: the connection goes
+    // only in TearDown.
+    QObject scope;
+    QObject::connect(stats.get(), &FerryLinkConnectedDevice::streamingStatsChanged, &scope,
                      [&](Status s, Protocols::StreamStatusBlock::VideoMode, int video, int) {
                          reports.push_back({s, video});
                      });
-    ASSERT_TRUE(waitUntil([this] { return stats->getConnectionState() == ConnectionState::Connected; }, 15000));
-    ASSERT_TRUE(waitUntil([this] { return sim.connectionCount() == 2; }));
+    ASSERT_TRUE(waitUntil([this] { return stats->getConnectionState() == ConnectionState::Connected; }, kHangMs));
+    ASSERT_TRUE(waitUntil([this] { return sim.connectionCount() == 2; }, kHangMs));
     sim.setStreamState("Streaming", "1080p30", 6000000, 128000);
     stats->refreshStreamingStats();
-    ASSERT_TRUE(waitUntil([&] { return !reports.empty() && reports.back().first == Status::Streaming; }));
+    ASSERT_TRUE(waitUntil([&] { return !reports.empty() && reports.back().first == Status::Streaming; }, kHangMs));
     EXPECT_EQ(reports.back().second, 6000000);
     EXPECT_EQ(card->getConnectionState(), ConnectionState::Connected);
 
@@ -164,7 +177,7 @@ TEST_F(FerryLinkUsb, TheCardAndAStatisticsConnectionRunOverTheVersionOneTunnel)
     EXPECT_GT(data, 0);
     EXPECT_GT(grants, 0) << "receive tokens travel in token messages";
     // Half a second without a send: a zero-length packet on its own.
-    EXPECT_TRUE(wire.waitUntil([&] { return !wire.heartbeats().empty(); }, std::chrono::seconds(3)));
+    EXPECT_TRUE(wire.waitUntil([&] { return !wire.heartbeats().empty(); }, std::chrono::milliseconds(kHangMs)));
 }
 
 TEST_F(FerryLinkUsb, ADifferentBuildIsOfferedAnUpdateOverUsbToo)
@@ -172,8 +185,8 @@ TEST_F(FerryLinkUsb, ADifferentBuildIsOfferedAnUpdateOverUsbToo)
     plug("deadbeef", "0100");
     KavoVisibleDevice* visible = family->devices().front().get();
     family->showDevice(visible, true);
-    ASSERT_TRUE(waitUntil([this] { return bool(family->updateController()); }, 15000));
-    EXPECT_TRUE(waitUntil([] { return cards().empty(); })) << "the connecting card makes way for the update";
+    ASSERT_TRUE(waitUntil([this] { return bool(family->updateController()); }, kHangMs));
+    EXPECT_TRUE(waitUntil([] { return cards().empty(); }, kHangMs)) << "the connecting card makes way for the update";
 }
 
 // The device list's statistics applet over USB: when the device hangs up its connection, the
@@ -189,17 +202,17 @@ TEST_F(FerryLinkUsb, TheStatisticsAppletConnectsAgainThroughTheTunnelAfterAHangU
         visible, std::dynamic_pointer_cast<UsbPotentialDevice>(visible->currentPotentialDevice())));
     auto* applet = qobject_cast<StatsApplet*>(widget.get());
     ASSERT_TRUE(applet);
-    ASSERT_TRUE(waitUntil([&] { return applet->liveValue()->text() == "ON AIR"; }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return applet->liveValue()->text() == "ON AIR"; }, kHangMs));
     EXPECT_EQ(applet->videoValue()->text(), "1080p50");
 
     // The next poll's STREAM STATE makes the device hang up.
     sim.faults().closeAfterBlock = "STREAM STATE";
-    ASSERT_TRUE(waitUntil([&] { return !applet->pollTimer()->isActive(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return !applet->pollTimer()->isActive(); }, kHangMs));
     sim.faults().closeAfterBlock.clear();
     sim.setStreamState("Streaming", "1080p25", 4200000, 128000);
     // The values come with the new connection's opening, which then ends: polling again.
     ASSERT_TRUE(waitUntil(
-        [&] { return applet->videoValue()->text() == "1080p25" && applet->pollTimer()->isActive(); }, 15000));
+        [&] { return applet->videoValue()->text() == "1080p25" && applet->pollTimer()->isActive(); }, kHangMs));
     EXPECT_EQ(applet->bitrateValue()->text(), "4.20 Mb/s");
     EXPECT_EQ(applet->reconnectAttempts(), 0);
     EXPECT_EQ(sim.connectionCount(), 1u) << "the new connection alone";
