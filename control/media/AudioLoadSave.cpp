@@ -1,7 +1,9 @@
 #include "AudioLoadSave.h"
 
 #include "AudioLoadNative.h"
+#include "FileParserAiff.h"
 #include "VynCommonQt.h"
+#include "WAVFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,6 +14,10 @@
 #include <sndfile.h>
 #include <soxr.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -74,6 +80,172 @@ uint64_t maxSourceFrames(double rate)
     return in >= double(kMaxSourceFrames) ? kMaxSourceFrames : uint64_t(in);
 }
 
+// Cuts the declared frame count to maxSeconds and refuses a file without frames or one longer
+// than the largest clip audio (logged).
+bool limitFrames(const QString& path, double rate, double maxSeconds, uint64_t& declared)
+{
+    if (maxSeconds > 0) {
+        const double limit = std::floor(maxSeconds * rate);
+        if (limit < double(declared))
+            declared = uint64_t(limit);
+    }
+    if (declared == 0) {
+        qWarning("audio file %s: no frames", qUtf8Printable(path));
+        return false;
+    }
+    if (declared > maxSourceFrames(rate)) {
+        qWarning("audio file %s: %llu frames at %g Hz is longer than the largest clip audio", qUtf8Printable(path),
+                 static_cast<unsigned long long>(declared), rate);
+        return false;
+    }
+    return true;
+}
+
+// Appends one frame of `channels` samples as a stereo frame (a mono sample to both channels).
+void appendFrame(std::vector<int32_t>& samples, const int32_t* frame, int channels)
+{
+    samples.push_back(frame[0]);
+    samples.push_back(frame[channels == 1 ? 0 : 1]);
+}
+
+// The samples of a WAV or AIFF file as its chunk walk finds them: stretches of frames in play
+// order (a silent stretch has no bytes in the file) and how each sample is coded.
+struct WalkedAudio {
+    enum Coding { Unsigned, Signed, Float };
+    struct Stretch {
+        uint64_t position;
+        uint64_t frames;
+        bool silent;
+    };
+    Coding coding = Signed;
+    unsigned sampleBytes = 0;
+    bool bigEndian = false;
+    int channels = 0;
+    double rate = 0;
+    std::vector<Stretch> stretches;
+
+    uint64_t frames() const
+    {
+        uint64_t n = 0;
+        for (const Stretch& s : stretches)
+            n += s.frames;
+        return n;
+    }
+
+    // One sample as a full-range 32-bit value.
+    int32_t sample(const uint8_t* p) const
+    {
+        uint64_t v = 0;
+        for (unsigned k = 0; k < sampleBytes; ++k)
+            v = v << 8 | (bigEndian ? p[k] : p[sampleBytes - 1 - k]);
+        if (coding == Float) {
+            double x = 0;
+            if (sampleBytes == 4) {
+                const uint32_t bits = uint32_t(v);
+                float f;
+                std::memcpy(&f, &bits, 4);
+                x = f;
+            } else {
+                std::memcpy(&x, &v, 8);
+            }
+            if (!(x == x))
+                return 0;
+            return int32_t(std::lrint(std::max(-1.0, std::min(1.0, x)) * 2147483647.0));
+        }
+        uint32_t top = uint32_t(v << (32 - 8 * sampleBytes));
+        if (coding == Unsigned)
+            top ^= 0x80000000u;
+        return int32_t(top);
+    }
+};
+
+// Reads the chunks of a WAV or AIFF file with the media parser's walk, which passes over runs of
+// zero padding and unknown chunks; false when it finds no integer or float samples of one or two
+// channels there.
+bool walkChunks(const QString& path, WalkedAudio& out)
+{
+    const std::wstring wide = path.toStdWString();
+    WAVParser wav(wide.c_str());
+    if (wav.parse()) {
+        const WAVEFORMATEXTENSIBLE f = wav.audio_fmt();
+        uint16_t tag = f.Format.wFormatTag;
+        // An extensible format names PCM or float by a GUID that carries the plain tag.
+        if (tag == kWaveFormatExtensible) {
+            if (f.Format.cbSize < 22 || std::memcmp(f.SubFormat + 2, kSubtypePcm + 2, 14) != 0)
+                return false;
+            tag = uint16_t(f.SubFormat[0] | f.SubFormat[1] << 8);
+        }
+        constexpr uint16_t kPcm = 1, kFloat = 3;
+        const unsigned bits = f.Format.wBitsPerSample;
+        out.sampleBytes = bits / 8;
+        out.channels = f.Format.nChannels;
+        out.rate = f.Format.nSamplesPerSec;
+        if (tag == kPcm && bits % 8 == 0 && out.sampleBytes >= 1 && out.sampleBytes <= 4)
+            out.coding = out.sampleBytes == 1 ? WalkedAudio::Unsigned : WalkedAudio::Signed;
+        else if (tag == kFloat && (bits == 32 || bits == 64))
+            out.coding = WalkedAudio::Float;
+        else
+            return false;
+        const uint32_t block = f.Format.nBlockAlign;
+        if (out.channels < 1 || out.channels > 2 || out.rate <= 0 || block != out.sampleBytes * unsigned(out.channels))
+            return false;
+        for (const WAVParser::Chunk& c : wav.chunks())
+            out.stretches.push_back({c.position, c.length / block, std::memcmp(&c.code, "data", 4) != 0});
+        return true;
+    }
+    AiffParser aiff(wide.c_str());
+    if (!aiff.parse())
+        return false;
+    const AiffParser::Common c = aiff.audio_fmt();
+    uint32_t rate = 0;
+    out.coding = WalkedAudio::Signed;
+    out.bigEndian = true;
+    out.sampleBytes = c.bits > 0 ? unsigned(c.bits) / 8 : 0;
+    out.channels = c.channels;
+    if (out.sampleBytes < 1 || out.sampleBytes > 4 || out.channels < 1 || out.channels > 2 ||
+        !AiffParser::sampleRate(c.rate, rate) || rate == 0)
+        return false;
+    out.rate = rate;
+    unsigned long long position = 0;
+    long long remaining = 0;
+    if (aiff.locate_audio_chunk(0, position, remaining) && remaining > 0)
+        out.stretches.push_back({position, uint64_t(remaining), false});
+    return true;
+}
+
+// Reads up to `declared` frames of the walked stretches from `file`, seeking to each; stops at
+// a short read.
+void readWalked(QFile& file, const WalkedAudio& a, uint64_t declared, uint64_t& frames, std::vector<int32_t>& samples)
+{
+    const unsigned block = a.sampleBytes * unsigned(a.channels);
+    std::vector<uint8_t> bytes(size_t(kChunkFrames) * block);
+    const int32_t silence[2] = {0, 0};
+    for (const WalkedAudio::Stretch& s : a.stretches) {
+        uint64_t done = 0;
+        while (done < s.frames && frames < declared) {
+            const uint64_t want = std::min<uint64_t>({uint64_t(kChunkFrames), s.frames - done, declared - frames});
+            uint64_t got = want;
+            if (!s.silent) {
+                if (!file.seek(qint64(s.position + done * block)))
+                    return;
+                const qint64 read = file.read(reinterpret_cast<char*>(bytes.data()), qint64(want * block));
+                got = read > 0 ? uint64_t(read) / block : 0;
+            }
+            for (uint64_t i = 0; i < got; ++i) {
+                int32_t frame[2] = {0, 0};
+                if (!s.silent)
+                    for (int ch = 0; ch < a.channels; ++ch)
+                        frame[ch] = a.sample(bytes.data() + i * block + unsigned(ch) * a.sampleBytes);
+                appendFrame(samples, s.silent ? silence : frame, a.channels);
+            }
+            frames += got;
+            done += got;
+            if (got < want)
+                return;
+        }
+    }
+}
+
 } // namespace
 
 uint64_t AudioLoadSave::resampledObjectSize(uint64_t frames, double rate)
@@ -96,7 +268,13 @@ SNDFILE* AudioLoadSave::OpenSndFile(const QString& path, int mode, SF_INFO* info
             *error = why;
         return nullptr;
     }
-    return sf_open_fd(file.handle(), mode, info, SF_FALSE);
+    // libsndfile closes the descriptor it is given when it refuses the file, whatever it is told:
+    // it gets a duplicate to close, and `file` keeps its own.
+    const int fd = ::fcntl(file.handle(), F_DUPFD_CLOEXEC, 0);
+    SNDFILE* sf = fd >= 0 ? sf_open_fd(fd, mode, info, SF_TRUE) : nullptr;
+    if (!sf && fd < 0 && error)
+        *error = QStringLiteral("cannot duplicate its descriptor");
+    return sf;
 }
 
 bool AudioLoadSave::loadAudio(const QString& path, double& maxSeconds, uint64_t& frames, double& rate,
@@ -119,19 +297,7 @@ bool AudioLoadSave::loadAudio(const QString& path, double& maxSeconds, uint64_t&
         }
         rate = info.samplerate;
         uint64_t declared = info.frames > 0 ? uint64_t(info.frames) : 0;
-        if (maxSeconds > 0) {
-            const double limit = std::floor(maxSeconds * rate);
-            if (limit < double(declared))
-                declared = uint64_t(limit);
-        }
-        if (declared == 0) {
-            qWarning("audio file %s: no frames", qUtf8Printable(path));
-            sf_close(sf);
-            return false;
-        }
-        if (declared > maxSourceFrames(rate)) {
-            qWarning("audio file %s: %llu frames at %g Hz is longer than the largest clip audio", qUtf8Printable(path),
-                     static_cast<unsigned long long>(declared), rate);
+        if (!limitFrames(path, rate, maxSeconds, declared)) {
             sf_close(sf);
             return false;
         }
@@ -145,15 +311,8 @@ bool AudioLoadSave::loadAudio(const QString& path, double& maxSeconds, uint64_t&
             const sf_count_t got = sf_readf_int(sf, chunk, want);
             if (got <= 0)
                 break;
-            for (sf_count_t i = 0; i < got; ++i) {
-                if (info.channels == 1) {
-                    samples.push_back(chunk[i]);
-                    samples.push_back(chunk[i]);
-                } else {
-                    samples.push_back(chunk[2 * i]);
-                    samples.push_back(chunk[2 * i + 1]);
-                }
-            }
+            for (sf_count_t i = 0; i < got; ++i)
+                appendFrame(samples, chunk + i * info.channels, info.channels);
             frames += uint64_t(got);
         }
         sf_close(sf);
@@ -168,6 +327,23 @@ bool AudioLoadSave::loadAudio(const QString& path, double& maxSeconds, uint64_t&
     if (!file.isOpen()) {
         qWarning("audio file %s: cannot be decoded (%s)", qUtf8Printable(path), qUtf8Printable(openError));
         return false;
+    }
+    // A WAV or AIFF whose data lies past what libsndfile reads (zero padding, unknown chunks):
+    // the chunk walk finds it and only its samples are read.
+    WalkedAudio walked;
+    if (walkChunks(path, walked)) {
+        rate = walked.rate;
+        uint64_t declared = walked.frames();
+        if (!limitFrames(path, rate, maxSeconds, declared))
+            return false;
+        samples.reserve(size_t(std::min<uint64_t>(declared, 1u << 20)) * 2);
+        readWalked(file, walked, declared, frames, samples);
+        if (frames == 0) {
+            qWarning("audio file %s: no frames could be read", qUtf8Printable(path));
+            samples.clear();
+            return false;
+        }
+        return true;
     }
     file.close();
 

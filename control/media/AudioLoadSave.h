@@ -1,9 +1,11 @@
 // Audio clip files: audio files into the switcher's clip audio, clip audio into files.
 //
 // Loading reads WAV, AIFF, AU, WAV-extensible, SD2, CAF, FLAC, Ogg and MPEG files (one or two
-// channels) through libsndfile; a file libsndfile cannot open goes to the platform decoder. The
-// audio is resampled to 48 kHz with libsoxr and packed into an audio object of the media pool:
-// 24-bit big-endian stereo, 6 bytes a frame, one silent frame added to an odd frame count.
+// channels) through libsndfile; a WAV or AIFF that libsndfile cannot open but the media library's
+// chunk walk reads (its data after a run of zero padding or unknown chunks) is read from the data
+// the walk found; any other file goes to the platform decoder. The audio is resampled to 48 kHz
+// with libsoxr and packed into an audio object of the media pool: 24-bit big-endian stereo,
+// 6 bytes a frame, one silent frame added to an odd frame count.
 //
 // Saving writes an audio object as a 24-bit 48 kHz stereo WAV whose comment string carries, in
 // Base64, the 52-byte metadata block: "VynIXORAudioMeta", version 1 (little-endian), the switcher's
@@ -64,8 +66,8 @@ public:
     static uint64_t resampledObjectSize(uint64_t frames, double rate);
 
     // Opens `file` (write-only for SFM_WRITE, read-only otherwise; only a regular file, so a FIFO
-    // or device never blocks) and hands its descriptor to libsndfile, which does not close it;
-    // null when either fails, with `file` closed when the open failed (`error` then tells why).
-    // Keep `file` open until sf_close.
+    // or device never blocks) and hands a duplicate of its descriptor to libsndfile, which closes
+    // that one, so `file` stays open when libsndfile refuses the file; null when either fails,
+    // with `file` closed when the open failed (`error` then tells why).
     static SNDFILE* OpenSndFile(const QString& path, int mode, SF_INFO* info, QFile& file, QString* error = nullptr);
 };

@@ -35,7 +35,7 @@ bool AiffParser::parse()
     // The form ends at its declared size or the file's end, whichever comes first.
     const unsigned long long formEnd = std::min<unsigned long long>(8ull + be32(h + 4), fileSize);
     mHeadersRead = 0;
-    while (ok && pos + 8 <= formEnd) {
+    while (ok && pos + 8 <= formEnd && mHeadersRead < kMaxHeaders) {
         if (fseeko(f, off_t(pos), SEEK_SET) != 0 || std::fread(h, 1, 8, f) != 8)
             break;
         ++mHeadersRead;

@@ -18,13 +18,16 @@ public:
         std::array<uint8_t, 10> rate{}; // 80-bit extended, big-endian as in the file
     };
 
+    // Chunk headers a walk reads at most (a run of zero padding counts once).
+    static constexpr unsigned kMaxHeaders = 262144;
+
     explicit AiffParser(const wchar_t* path);
     virtual ~AiffParser() = default;
 
     // False when the file does not open, is not FORM AIFF or lacks a "COMM" or "SSND" chunk.
     // Walks the chunks inside the FORM's declared size and the file, passing over unknown or
     // invalid codes by their sizes (a run of zero padding in one step), and ends at a chunk that
-    // runs past the end.
+    // runs past the end or after kMaxHeaders headers.
     bool parse();
     // Chunk headers the last parse read (a run of zero padding counts once).
     unsigned headersRead() const { return mHeadersRead; }

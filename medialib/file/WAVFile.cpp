@@ -120,7 +120,7 @@ bool WAVParser::parse()
     // moves forward by at least the 8-byte header, so the walk ends.
     const uint64_t riffEnd = std::min<uint64_t>(8ull + get32(riff + 4), uint64_t(fileSize));
     mHeadersRead = 0;
-    while (at + 8 <= riffEnd && mChunks.size() < kMaxChunks) {
+    while (at + 8 <= riffEnd && mChunks.size() < kMaxChunks && mHeadersRead < kMaxHeaders) {
         if (::fseeko(f, off_t(at), SEEK_SET) != 0 || std::fread(h, 1, 8, f) != 8)
             break;
         ++mHeadersRead;

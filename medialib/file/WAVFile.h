@@ -69,13 +69,17 @@ public:
         uint32_t length;
     };
     static constexpr uint32_t kMaxChunks = 65536;
+    // Chunk headers a walk reads at most (a run of zero padding counts once), so a file of tiny
+    // chunks ends the walk in a fraction of a second.
+    static constexpr unsigned kMaxHeaders = 4 * kMaxChunks;
 
     explicit WAVParser(const wchar_t* path);
     virtual ~WAVParser() = default;
 
     // False when the file does not open, is not RIFF WAVE or holds no "data" chunk. Walks the
     // chunks inside the RIFF's declared size and the file, passing over unknown or invalid codes
-    // by their sizes (a run of zero padding in one step), and ends at a chunk that runs past the end.
+    // by their sizes (a run of zero padding in one step), and ends at a chunk that runs past the end
+    // or after kMaxHeaders headers.
     bool parse();
     // Chunk headers the last parse read (a run of zero padding counts once).
     unsigned headersRead() const { return mHeadersRead; }

@@ -4,6 +4,7 @@
 #include "DeviceAnswers.h"
 #include "KeyerAnswers.h"
 #include "MacroAnswers.h"
+#include "MediaAnswers.h"
 #include "RecordStreamAnswers.h"
 #include "SimSwitcher.h"
 #include "TransferAnswers.h"
@@ -1048,7 +1049,13 @@ void InstallRootAnswers(SimSwitcher& s)
             sw.SendAtom(answer);
         });
     };
-    relay("CVdM", "VidM");
+    s.SetHandler(FourCC("CVdM"), [](SimSwitcher& sw, const RecordedAtom& a) {
+        if (a.bytes.size() != 12)
+            return;
+        Bytes mode = MakeAtom("VidM", 12);
+        std::copy(a.bytes.begin() + 8, a.bytes.end(), mode.begin() + 8);
+        ChangeSimVideoMode(sw, mode);
+    });
     relay("CDcO", "DcOt");
     relay("CDHV", "DHVm");
     relay("CMVM", "MvVM");

@@ -41,7 +41,8 @@ Bytes BuildPreviewInput(uint8_t block, uint16_t input, bool live); // "PrvI" (16
 // "VidM", "Powr", the inputs, then "InCm".
 std::vector<Bytes> BuildInitialState(const Topology& t);
 
-// The switcher's side of the root's change messages: "CVdM" -> "VidM", "CDcO" -> "DcOt",
+// The switcher's side of the root's change messages: "CVdM" -> "VidM" (with what the change does
+// to the media pool, ChangeSimVideoMode in MediaAnswers.h), "CDcO" -> "DcOt",
 // "CDHV" -> "DHVm", "CMVM" -> "MvVM", "C3sl" -> "V3sl", "CTCC" -> "TCCc", "Time" and "TiRq" ->
 // "Time"; "AiVM" and "SSCs" are echoed; "SToD" sets the time of day. The time code is in free run
 // the value "Time" set, in time-of-day mode ("TCCc" 1) the local time of day that "SToD" gave (the

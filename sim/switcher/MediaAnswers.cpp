@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -36,10 +38,17 @@ struct SimMediaAnswers::State {
     std::vector<Clip> clips;
     uint16_t setup[5] = {};
     int captures = 0;
-    size_t frameBytes = 0; // a still of the topology's video mode
 };
 
 namespace {
+
+// The installed media answers of each simulator, for video mode changes.
+std::mutex gMediaRegistryMutex;
+std::map<const SimSwitcher*, std::weak_ptr<SimMediaAnswers::State>>& MediaRegistry()
+{
+    static std::map<const SimSwitcher*, std::weak_ptr<SimMediaAnswers::State>> registry;
+    return registry;
+}
 
 // "MPfe" of a still: valid and hash from the stored item, when an upload left one.
 Bytes StillEntry(const SimSwitcher& sw, uint16_t slot, const std::string& name)
@@ -74,24 +83,53 @@ Bytes AudioEntry(const SimSwitcher& sw, uint8_t index, const Clip& c)
     return a;
 }
 
-// Bytes of one frame (4 bytes a pixel) in the video mode of "VidM" index `mode`.
-size_t FrameBytes(uint8_t mode)
-{
-    size_t w = 1920, h = 1080;
-    if (mode <= 3) {
-        w = 720;
-        h = mode % 2 == 0 ? 486 : 576;
-    } else if (mode == 4 || mode == 5 || mode == 28) {
-        w = 1280;
-        h = 720;
-    } else if (mode >= 14 && mode <= 19) {
-        w = 3840;
-        h = 2160;
-    } else if (mode >= 20 && mode <= 25) {
-        w = 7680;
-        h = 4320;
+// The frame of a video mode ("VidM" number): size, picture aspect and scanning.
+struct FrameShape {
+    size_t width = 1920, height = 1080;
+    unsigned aspectWidth = 16, aspectHeight = 9;
+    bool interlaced = false;
+
+    bool operator!=(const FrameShape& o) const
+    {
+        return width != o.width || height != o.height || aspectWidth != o.aspectWidth ||
+               aspectHeight != o.aspectHeight || interlaced != o.interlaced;
     }
-    return w * h * 4;
+};
+
+FrameShape ShapeOf(uint8_t mode)
+{
+    FrameShape f;
+    if (mode <= 3) {
+        f.width = 720;
+        f.height = mode % 2 == 0 ? 486 : 576;
+        if (mode <= 1)
+            f.aspectWidth = 4, f.aspectHeight = 3;
+    } else if (mode == 4 || mode == 5 || mode == 28) {
+        f.width = 1280;
+        f.height = 720;
+    } else if (mode >= 14 && mode <= 19) {
+        f.width = 3840;
+        f.height = 2160;
+    } else if (mode >= 20 && mode <= 25) {
+        f.width = 7680;
+        f.height = 4320;
+    }
+    f.interlaced = mode <= 3 || mode == 6 || mode == 7 || mode == 29;
+    return f;
+}
+
+// The current video mode, as the state reports it.
+uint8_t CurrentMode(SimSwitcher& sw)
+{
+    const Bytes current = sw.switcherState().Get(MakeAtom("VidM", 12));
+    return current.size() >= 12 ? Get8(current, 8) : sw.topology().videoMode;
+}
+
+// Bytes of one frame (4 bytes a pixel) in the current video mode.
+size_t FrameBytes(SimSwitcher& sw)
+{
+    const FrameShape f = ShapeOf(CurrentMode(sw));
+    return f.width * f.height * 4;
 }
 
 // What a capture of the programme output holds: bands that differ from one capture to the next.
@@ -112,13 +150,48 @@ Bytes Setup(const uint16_t (&setup)[5])
     return a;
 }
 
+// Forgets every still and clip frame (and, with `audio`, every clip's audio) and reports each
+// still and clip, and each clip frame that held something, as now empty (state lock held).
+std::vector<Bytes> ClearPool(SimMediaAnswers::State& st, SimSwitcher& sw, bool audio)
+{
+    std::vector<ItemKey> frames;
+    EraseSimStoredItems(sw, [&frames, audio](const ItemKey& k) {
+        if (std::get<0>(k) == 0 && std::get<1>(k) > 0)
+            frames.push_back(k);
+        return std::get<0>(k) == 0 || (audio && std::get<0>(k) == 1);
+    });
+    std::vector<Bytes> out;
+    for (const ItemKey& k : frames) {
+        Bytes a = MakeAtom("MPfe", 32);
+        ByteWriter(a).u8(8, uint8_t(std::get<1>(k))).u16(10, uint16_t(std::get<2>(k))).u8(12, 0).u16(30, 0);
+        out.push_back(a);
+    }
+    for (size_t i = 0; i < st.stills.size(); ++i) {
+        st.stills[i] = Still();
+        out.push_back(StillEntry(sw, uint16_t(i), ""));
+    }
+    for (size_t i = 0; i < st.clips.size(); ++i) {
+        const std::string audioName = st.clips[i].audioName;
+        st.clips[i] = Clip();
+        out.push_back(ClipStatus(uint8_t(i), st.clips[i]));
+        if (audio)
+            out.push_back(AudioEntry(sw, uint8_t(i), st.clips[i]));
+        else
+            st.clips[i].audioName = audioName;
+    }
+    return out;
+}
+
 } // namespace
 
 SimMediaAnswers::SimMediaAnswers(SimSwitcher& s, const Topology& t)
     : mSim(s), mState(std::make_shared<State>())
 {
+    {
+        std::lock_guard<std::mutex> l(gMediaRegistryMutex);
+        MediaRegistry()[&s] = mState;
+    }
     State& st = *mState;
-    st.frameBytes = FrameBytes(t.videoMode);
     st.stills.resize(t.stills);
     st.clips.resize(t.clips);
     for (uint8_t c = 0; c < t.clips && c < 4; ++c)
@@ -175,31 +248,7 @@ SimMediaAnswers::SimMediaAnswers(SimSwitcher& s, const Topology& t)
         return {Setup(st.setup)};
     });
 
-    on("CLMP", 8, [](State& st, SimSwitcher& sw, const Bytes&) -> std::vector<Bytes> {
-        std::vector<ItemKey> frames;
-        EraseSimStoredItems(sw, [&frames](const ItemKey& k) {
-            if (std::get<0>(k) == 0 && std::get<1>(k) > 0)
-                frames.push_back(k);
-            return std::get<0>(k) == 0 || std::get<0>(k) == 1;
-        });
-        std::vector<Bytes> out;
-        // Each clip frame that held something is reported empty.
-        for (const ItemKey& k : frames) {
-            Bytes a = MakeAtom("MPfe", 32);
-            ByteWriter(a).u8(8, uint8_t(std::get<1>(k))).u16(10, uint16_t(std::get<2>(k))).u8(12, 0).u16(30, 0);
-            out.push_back(a);
-        }
-        for (size_t i = 0; i < st.stills.size(); ++i) {
-            st.stills[i] = Still();
-            out.push_back(StillEntry(sw, uint16_t(i), ""));
-        }
-        for (size_t i = 0; i < st.clips.size(); ++i) {
-            st.clips[i] = Clip();
-            out.push_back(ClipStatus(uint8_t(i), st.clips[i]));
-            out.push_back(AudioEntry(sw, uint8_t(i), st.clips[i]));
-        }
-        return out;
-    });
+    on("CLMP", 8, [](State& st, SimSwitcher& sw, const Bytes&) { return ClearPool(st, sw, true); });
 
     on("SMPS", 76, [](State& st, SimSwitcher& sw, const Bytes& c) -> std::vector<Bytes> {
         const uint8_t i = Get8(c, 8);
@@ -285,7 +334,7 @@ SimMediaAnswers::SimMediaAnswers(SimSwitcher& s, const Topology& t)
             if (FindSimStoredItem(sw, ItemKey(0, 0, uint32_t(i)), existing))
                 continue;
             StoredItem item;
-            item.bytes = CapturedFrame(st.frameBytes, st.captures);
+            item.bytes = CapturedFrame(FrameBytes(sw), st.captures);
             item.name = "Capture " + std::to_string(st.captures);
             SimMd5(item.bytes.data(), item.bytes.size(), item.hash);
             if (!StoreSimItem(sw, ItemKey(0, 0, uint32_t(i)), item))
@@ -299,8 +348,38 @@ SimMediaAnswers::SimMediaAnswers(SimSwitcher& s, const Topology& t)
 
 SimMediaAnswers::~SimMediaAnswers()
 {
+    {
+        std::lock_guard<std::mutex> l(gMediaRegistryMutex);
+        auto it = MediaRegistry().find(&mSim);
+        if (it != MediaRegistry().end() && it->second.lock() == mState)
+            MediaRegistry().erase(it);
+    }
     for (const char* c : kCodes)
         mSim.RemoveHandler(CodeFromText(c));
+}
+
+void ChangeSimVideoMode(SimSwitcher& s, const Bytes& mode)
+{
+    if (mode.size() != 12)
+        return;
+    const uint8_t from = CurrentMode(s), to = Get8(mode, 8);
+    std::vector<Bytes> out{mode};
+    std::shared_ptr<SimMediaAnswers::State> st;
+    {
+        std::lock_guard<std::mutex> l(gMediaRegistryMutex);
+        auto it = MediaRegistry().find(&s);
+        if (it != MediaRegistry().end())
+            st = it->second.lock();
+    }
+    if (st && from != to) {
+        std::lock_guard<std::mutex> l(st->mu);
+        // A pool with clips is always cleared; stills only when the frame changes shape.
+        if (!st->clips.empty() || ShapeOf(from) != ShapeOf(to)) {
+            const std::vector<Bytes> cleared = ClearPool(*st, s, false);
+            out.insert(out.end(), cleared.begin(), cleared.end());
+        }
+    }
+    s.SendAtoms(out);
 }
 
 int SimMediaAnswers::captures() const

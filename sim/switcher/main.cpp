@@ -13,6 +13,7 @@
 
 #include "AllAnswers.h"
 #include "InitialState.h"
+#include "MediaAnswers.h"
 #include "CatalogueAtoms.h"
 #include "RecordStreamAnswers.h"
 #include "SimSwitcher.h"
@@ -212,7 +213,7 @@ int main(int argc, char** argv)
                         rs->AddDisk(d);
                     }
                 } else if (w == "videomode" && std::sscanf(line, "%*s %lu", &n1) == 1 && n1 <= 0xFF) {
-                    sw.SendAtom(sim::BuildCoreVideoMode(uint8_t(n1)));
+                    sim::ChangeSimVideoMode(sw, sim::BuildCoreVideoMode(uint8_t(n1)));
                 } else if (w == "capture") {
                     sw.SendAtom(sim::BuildCatalogueAtom("CapA", {{"available", v == "on" ? 1u : 0u}}));
                 } else {

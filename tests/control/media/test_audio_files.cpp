@@ -237,8 +237,9 @@ TEST_F(AudioFiles, FilesThatMustFailAreLoggedAndLeaveNoAudio)
 }
 
 // A FIFO named like an audio file is refused at once by both readers (the loader used to wait in
-// open() for a writer for good); a RIFF that libsndfile refuses, with a gigabyte of zeros before
-// its data, is given up by the fallback within its bound (it used to walk the zeros for minutes).
+// open() for a writer for good); a RIFF that libsndfile refuses, with a gigabyte of zeros and no
+// data after them, and an AIFF of millions of empty chunks are given up by the fallback within its
+// bound (it used to walk the zeros for minutes).
 TEST_F(AudioFiles, AFileThatYieldsNoAudioFailsWithinTheBound)
 {
     const QString fifo = path("fifo.wav");
@@ -246,28 +247,28 @@ TEST_F(AudioFiles, AFileThatYieldsNoAudioFailsWithinTheBound)
     QByteArray head("RIFF", 4);
     char size[4];
     const qint64 zeros = 1ll << 30;
-    const QByteArray data(4 * 48000, '\x11');
-    qToLittleEndian<uint32_t>(uint32_t(4 + 24 + zeros + 8 + data.size()), size);
+    qToLittleEndian<uint32_t>(uint32_t(4 + 24 + zeros + 8), size);
     head.append(size, 4).append("WAVEfmt ", 8);
     const char fmt[] = {16, 0, 0, 0, 1, 0, 2, 0, char(0x80), char(0xBB), 0, 0, 0, char(0xEE), 2, 0, 4, 0, 16, 0};
     head.append(fmt, sizeof fmt);
-    QByteArray tail("data", 4);
-    qToLittleEndian<uint32_t>(uint32_t(data.size()), size);
-    tail.append(size, 4).append(data);
     {
-        QFile f(path("padded.wav"));
+        QFile f(path("nodata.wav"));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(head);
-        ASSERT_TRUE(f.seek(head.size() + zeros)); // the zeros as a hole
-        f.write(tail);
+        ASSERT_TRUE(f.resize(head.size() + zeros)); // the zeros as a hole, then the end
     }
+    // An AIFF form of 4 Mi empty chunks and no sound data: the chunk walk stops at its bound.
+    QByteArray junk("FORM\x02\x00\x00\x04AIFF", 12);
+    junk.append(QByteArray("junk\0\0\0\0", 8).repeated(4 << 20));
+    ASSERT_TRUE(mediatest::writeAll(path("junk.aif"), junk));
     struct Case {
         const char* name;
         const char* logged;
         qint64 boundMs;
     } const cases[] = {
         {"fifo.wav", "not a regular file", 5000},
-        {"padded.wav", "no audio in the first", 25000}, // the bound is 16 MiB or 5 s
+        {"nodata.wav", "no audio in the first", 25000}, // the bound is 16 MiB or 5 s
+        {"junk.aif", "cannot be decoded", 25000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -281,6 +282,83 @@ TEST_F(AudioFiles, AFileThatYieldsNoAudioFailsWithinTheBound)
         EXPECT_LT(clock.elapsed(), c.boundMs);
         EXPECT_FALSE(ok);
         EXPECT_TRUE(warned(c.logged)) << g_warnings.join('\n').toStdString();
+    }
+}
+
+// Copies a WAV or AIFF file made by sox with `zeros` bytes of zero padding (a hole) before its
+// sample chunk; the outer size counts them.
+bool padBeforeSamples(const QString& from, const QString& to, qint64 zeros)
+{
+    const QByteArray in = mediatest::readAll(from);
+    if (in.size() < 12)
+        return false;
+    const bool riff = in.startsWith("RIFF");
+    const char* samples = riff ? "data" : "SSND";
+    auto sizeAt = [&](int at) {
+        return riff ? qFromLittleEndian<uint32_t>(in.constData() + at) : qFromBigEndian<uint32_t>(in.constData() + at);
+    };
+    int at = 12;
+    while (at + 8 <= in.size() && in.mid(at, 4) != samples)
+        at += 8 + int(sizeAt(at + 4) + (sizeAt(at + 4) & 1));
+    if (at + 8 > in.size())
+        return false;
+    QByteArray head = in.left(at);
+    const uint32_t outer = uint32_t(in.size() - 8 + zeros);
+    char size[4];
+    if (riff)
+        qToLittleEndian<uint32_t>(outer, size);
+    else
+        qToBigEndian<uint32_t>(outer, size);
+    head.replace(4, 4, size, 4);
+    QFile f(to);
+    if (!f.open(QIODevice::WriteOnly) || f.write(head) != head.size() || !f.seek(head.size() + zeros))
+        return false;
+    const QByteArray tail = in.mid(at);
+    return f.write(tail) == tail.size();
+}
+
+// A WAV and an AIFF whose samples follow a gigabyte of zeros load at once from the data the chunk
+// walk finds (libsndfile stops at the zeros; the fallback gave up after reading 16 MiB of them),
+// with sox's samples: the file's own as 24-bit big-endian stereo.
+TEST_F(AudioFiles, SamplesAfterAGigabyteOfZerosLoadFromTheChunkTheWalkFinds)
+{
+    struct Case {
+        const char* name;
+        int channels;
+        QStringList extra;
+    } const cases[] = {
+        {"stereo16.wav", 2, {"-b", "16"}},
+        {"mono8.wav", 1, {"-b", "8"}},
+        {"stereo24.aiff", 2, {"-b", "24"}},
+        {"mono16.aiff", 1, {"-b", "16"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_warnings.clear();
+        const QString source = tone(c.name, 48000, c.channels, "48000s", c.extra);
+        const QString padded = path(QStringLiteral("padded-") + c.name);
+        ASSERT_TRUE(padBeforeSamples(source, padded, 1ll << 30));
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(padded).constData(), &st), 0);
+        ASSERT_GT(st.st_size, 1ll << 30);
+        ASSERT_LT(st.st_blocks * 512, 16ll << 20) << "the zeros are a hole";
+        QByteArray expected;
+        ASSERT_TRUE(run("sox", {source, "-t", "raw", "-e", "signed-integer", "-b", "24", "-B", "-c", "2", "-"},
+                        &expected));
+        ASSERT_EQ(expected.size(), 48000 * 6);
+
+        QElapsedTimer clock;
+        clock.start();
+        COMPtr<IVynSwitcherAudio> audio;
+        ASSERT_TRUE(AudioLoadSave::load(padded, pool(), 10, audio)) << g_warnings.join('\n').toStdString();
+        EXPECT_LT(clock.elapsed(), 1000);
+        const std::vector<uint8_t> bytes = bytesOf(audio.get());
+        ASSERT_EQ(bytes.size(), size_t(expected.size()));
+        EXPECT_EQ(std::memcmp(bytes.data(), expected.constData(), bytes.size()), 0);
+
+        // Cut to a quarter second as any file is.
+        ASSERT_TRUE(AudioLoadSave::load(padded, pool(), 0.25, audio));
+        EXPECT_EQ(audio->GetSize(), 12000u * 6);
     }
 }
 

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 using namespace profilesim;
@@ -308,6 +309,70 @@ TEST_F(MediaSim, SaveCopiesTheMediaOnceAndRestoreUploadsThemShownStillsFirst)
             stillOrder.push_back(sim::Get32(atom.bytes, 12));
     ASSERT_GE(stillOrder.size(), 2u);
     EXPECT_EQ(stillOrder.front(), 2u);
+}
+
+// A switcher with clips clears its stills and clip frames when its video mode changes, as a
+// switcher does, so a save in a 2160p or a 4320p mode fetches every still it lists: the still
+// captured in that mode, at the mode's size (the switcher used to keep its PAL stills, which no
+// download in the new mode hands out, and every save there failed).
+TEST_F(MediaSim, ASaveAfterAModeChangeFetchesEveryStillTheSwitcherLists)
+{
+    sim::Topology t = media();
+    t.stillCapture = true;
+    t.videoModes = {{1, 0, 0, false}, {16, 0, 0, false}, {22, 0, 0, false}};
+    testsupport::SimSession s(t);
+    ASSERT_TRUE(s.ok()) << s.error();
+    bind(s.root());
+    COMPtr<IVynSwitcherMediaPool> pool;
+    ASSERT_TRUE(pool.queryFrom(s.root(), IID_IVynSwitcherMediaPool));
+    COMPtr<IVynSwitcherStills> stills;
+    ASSERT_EQ(pool->GetStills(stills.out()), S_OK);
+    COMPtr<IVynSwitcherStillCapture> capture;
+    ASSERT_TRUE(capture.queryFrom(stills.get(), IID_IVynSwitcherStillCapture));
+    struct Case {
+        const char* mode;
+        uint32_t code;
+        const char* size;
+    } const cases[] = {{"4H25", VynFourCC("4H25"), "3840x2160"}, {"8H25", VynFourCC("8H25"), "7680x4320"}};
+    int captures = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        const uint32_t code = c.code;
+        ASSERT_EQ(s.root()->SetVideoMode(code), S_OK);
+        ASSERT_TRUE(testsupport::waitUntil([&] {
+            uint32_t mode = 0;
+            return s.root()->GetVideoMode(&mode) == S_OK && mode == code;
+        }));
+        ASSERT_EQ(capture->CaptureStill(), S_OK);
+        // The capture is listed.
+        const std::string name = "Capture " + std::to_string(++captures);
+        ASSERT_TRUE(testsupport::waitUntil([&] {
+            for (uint32_t slot = 0; slot < t.stills; ++slot) {
+                sim::StoredItem item;
+                bool valid = false;
+                VynSwitcherHash hash{};
+                if (sim::FindSimStoredItem(s.sim(), sim::ItemKey(0, 0, slot), item) && item.name == name)
+                    return stills->IsValid(slot, &valid) == S_OK && valid &&
+                           stills->GetHash(slot, &hash) == S_OK && std::memcmp(hash.data, item.hash, 16) == 0;
+            }
+            return false;
+        }));
+
+        const QString path = dir.filePath(QString::fromLatin1(c.mode) + QStringLiteral(".xml"));
+        TaskEnd read, saved;
+        QStringList failures;
+        ASSERT_TRUE(run(new ProfileTaskLoadFromApi(QString(), s.root()), read, nullptr, nullptr, 120000));
+        ASSERT_TRUE(read.success);
+        ASSERT_TRUE(run(new ProfileTaskSaveToFile(read.tree, path, s.root()), saved, &failures, nullptr, 120000));
+        EXPECT_TRUE(saved.success) << failures.join('\n').toStdString();
+        EXPECT_TRUE(failures.isEmpty()) << failures.join('\n').toStdString();
+        EXPECT_EQ(xsel(path, QStringLiteral("count(/Profile/MediaPool/Stills/Still)")), QStringLiteral("1"));
+        EXPECT_EQ(xsel(path, QStringLiteral("/Profile/MediaPool/Stills/Still/@name")).toStdString(), name);
+        EXPECT_EQ(xsel(path, QStringLiteral("count(/Profile/MediaPool/Clips/Clip/Frame)")), QStringLiteral("0"));
+        const QString png = dir.filePath(xsel(path, QStringLiteral("/Profile/MediaPool/Stills/Still/@path")));
+        EXPECT_EQ(tool(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%wx%h"), png}),
+                  QLatin1String(c.size));
+    }
 }
 
 TEST_F(MediaSim, APathOutOfTheMediaFolderUploadsNothing)

@@ -237,7 +237,8 @@ TEST(AiffParser, PaddingIsNeverWalked)
 
 // A zero region or a chunk of an unknown or invalid code between the common chunk and the sound
 // data is passed over by its sizes and the audio after it is found; a form without sound data
-// fails. A gigabyte of zeros (16 MiB written, the rest a hole) costs well under a second.
+// fails. A gigabyte of zeros (16 MiB written, the rest a hole) costs well under a second, and so
+// does a run of millions of empty chunks (the walk reads a bounded number of headers).
 TEST(AiffParser, ZerosAndUnknownCodesBeforeTheDataArePassedOver)
 {
     QTemporaryDir tmp;
@@ -256,6 +257,8 @@ TEST(AiffParser, ZerosAndUnknownCodesBeforeTheDataArePassedOver)
         {"zero code", QByteArray("\0\0\0\0\0\0\0\x18", 8) + QByteArray(24, 'z'), 0, 0, data, Errors::NoError},
         {"zeros to the end", {}, 16ll << 20, 1ll << 30, {}, Errors::Unsupported},
         {"no sound data", chunk("NAME", "abcd"), 0, 0, {}, Errors::Unsupported},
+        // 4 Mi empty chunks: the walk ends at its bound, before the sound data.
+        {"a run of tiny chunks", chunk("junk", {}).repeated(4 << 20), 0, 0, data, Errors::Unsupported},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -273,6 +276,7 @@ TEST(AiffParser, ZerosAndUnknownCodesBeforeTheDataArePassedOver)
         EXPECT_EQ(parser.getStatus(), c.status);
         MediaTimeBase<long long> length;
         EXPECT_EQ(parser.getClipLength(length), c.status);
+        EXPECT_LE(parser.parser().headersRead(), AiffParser::kMaxHeaders);
         if (c.status == Errors::NoError) {
             EXPECT_EQ(length.value, 48000);
             ClipOffset first;

@@ -477,7 +477,8 @@ TEST(WavParser, PaddingIsNeverWalked)
 
 // A zero region or a chunk of an unknown or invalid code between the format and the data is
 // passed over by its sizes and the audio after it is found; a file whose walk finds no data
-// fails. A gigabyte of zeros (16 MiB written, the rest a hole) costs well under a second.
+// fails. A gigabyte of zeros (16 MiB written, the rest a hole) costs well under a second, and so
+// does a run of millions of empty chunks (the walk reads a bounded number of headers).
 TEST(WavParser, ZerosAndUnknownCodesBeforeTheDataArePassedOver)
 {
     QTemporaryDir dir;
@@ -497,6 +498,8 @@ TEST(WavParser, ZerosAndUnknownCodesBeforeTheDataArePassedOver)
          Errors::NoError},
         {"zeros to the end", {}, 16ll << 20, 1ll << 30, {}, Errors::Unsupported},
         {"no data chunk", chunk("junk", QByteArray(64, 'j')), 0, 0, {}, Errors::Unsupported},
+        // 4 Mi empty chunks: the walk ends at its bound, before the data.
+        {"a run of tiny chunks", chunk("junk", {}).repeated(4 << 20), 0, 0, data, Errors::Unsupported},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -511,6 +514,9 @@ TEST(WavParser, ZerosAndUnknownCodesBeforeTheDataArePassedOver)
         EXPECT_EQ(p.status, c.status);
         MediaLib::MediaTime len;
         EXPECT_EQ(p.parser->getClipLength(len), c.status);
+        WAVParser walk(path.toStdWString().c_str());
+        walk.parse();
+        EXPECT_LE(walk.headersRead(), WAVParser::kMaxHeaders);
         if (c.status != Errors::NoError)
             continue;
         EXPECT_EQ(len.value, 48000);
