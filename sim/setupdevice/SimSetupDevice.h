@@ -145,7 +145,8 @@ public:
     // interfaces, and IXOR SWITCHER DEVICE, IXOR MINI PANEL SETTINGS, LANGUAGE and RECORD AND
     // STREAM. It applies the label, the panel values (switching mode 0-2, drops 0-1, backlight
     // 1-100) and a language index of its list, reports the changed block back, and refuses
-    // everything else. Call before start().
+    // everything else (and every change of the block the refuseBlock fault names). Call before
+    // start().
     void enableSwitcher(uint16_t productId, const std::string& modelName, const std::string& label = "Sim Switcher");
     bool switcherEnabled() const { return m_switcher; }
     uint16_t switcherProductId() const { return m_switcherProductId; }
@@ -198,6 +199,8 @@ private:
     // Blocks with descriptions of their own (FerryLinkSim.cpp), kept from the plain state handling.
     bool isFerryLinkBlockName(const std::string& name) const;
     bool isSwitcherBlockName(const std::string& name) const;
+    // A change of this block is refused on purpose (refuseChanges, refuseBlock).
+    bool refusesChange(const std::string& name) const;
     void resetCommonState();
     void setStateValue(const std::string& block, const std::string& key, const std::string& value);
     void reportLater(const std::string& block);

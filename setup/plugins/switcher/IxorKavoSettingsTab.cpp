@@ -234,7 +234,7 @@ void IxorKavoSettingsTab::buildPanelSection()
         return;
     m_panelSection = addSection(tr("Panel"));
     FlatImageButton* refresh = addSectionButton(QStringLiteral(":/Refresh"));
-    connect(refresh, &QAbstractButton::clicked, this, [this] { resetPanelSection(); });
+    connect(refresh, &QAbstractButton::clicked, this, [this] { resetPanelSection(true); });
 
     KavoRadioButtonRowBuilder modes;
     for (const auto& mode : H::GetAvailableSwitchingMode(m_productId))
@@ -440,16 +440,20 @@ void IxorKavoSettingsTab::resetNetworkSection()
     }
 }
 
-void IxorKavoSettingsTab::resetPanelSection()
+void IxorKavoSettingsTab::resetPanelSection(bool undoBrightness)
 {
     if (!m_panelSection)
         return;
     selectId(m_switchingMode, int(m_device->getSwitchingMode()));
     selectId(m_dropDve, m_device->getDropDve() ? 0 : 1);
     selectId(m_dropChroma, m_device->getDropChroma() ? 0 : 1);
+    if (!m_brightness)
+        return;
     // Undoes brightness moves made while the tab was open; the slider sends the level back.
-    if (m_brightness && m_device->getButtonLedBacklightLevel() != m_brightnessAtBuild)
+    if (undoBrightness && m_device->getButtonLedBacklightLevel() != m_brightnessAtBuild)
         m_brightness->setRealValue(m_brightnessAtBuild);
+    else if (!undoBrightness)
+        m_brightness->setRealValue(m_device->getButtonLedBacklightLevel()); // equal to the device's: nothing sent
 }
 
 void IxorKavoSettingsTab::revertChanges()
@@ -457,7 +461,15 @@ void IxorKavoSettingsTab::revertChanges()
     resetDetailsSection();
     if (H::NetworkInfoFlags(m_productId) != 0)
         resetNetworkSection();
-    resetPanelSection();
+    resetPanelSection(true);
+}
+
+void IxorKavoSettingsTab::showDeviceValues()
+{
+    resetDetailsSection();
+    if (H::NetworkInfoFlags(m_productId) != 0)
+        resetNetworkSection();
+    resetPanelSection(false);
 }
 
 // ---- save ----------------------------------------------------------------------------------------
