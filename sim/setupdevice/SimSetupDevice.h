@@ -37,6 +37,9 @@ struct Faults {
     // A close for a named block (closeAfterBlock, closeOnSaveBlock) comes before the block's
     // answer: the device has applied it, the host never hears so.
     bool loseAnswerAtClose = false;
+    // The close for a named block comes at this arrival of it on a connection (1: the first),
+    // counting changes only for closeOnSaveBlock: a cut after a block sent again, as an undo.
+    int closeAtArrival = 1;
     bool mute = false;          // send nothing at all (a connection accepted meanwhile never gets its preamble)
 };
 
@@ -82,6 +85,7 @@ private:
     BlockProtocol::BlockDecoder m_inLog;
     BlockProtocol::BlockDecoder m_outLog;
     int m_blocksReceived = 0;
+    int m_namedArrivals = 0; // blocks of the name a close waits for, on this connection
     bool m_closing = false;
     bool m_withholding = false; // the prelude of this connection is not sent
     bool m_silenced = false;    // a close is due: nothing more goes out

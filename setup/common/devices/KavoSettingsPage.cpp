@@ -272,6 +272,16 @@ void KavoSettingsPage::onSavePressed()
     m_lostDuringSave = false;
     m_reportPending = false;
     m_cancelledSave = false;
+    // What is asked for, as shown now: once the device is reached again after a lost Save, what
+    // it reports is compared with this.
+    m_asked.clear();
+    for (int i = 0; i < numTabs(); ++i) {
+        KavoSettingsTab* tab = getTab(i);
+        if (!tab || !tab->listsEdits())
+            continue;
+        for (const QString& name : tab->editedSettings())
+            m_asked.append(Asked{name, tab, tab->settingValue(name, false)});
+    }
     m_awaitingAnswers = true;
     m_applying = true;
     int tabCounted = 0;
@@ -509,16 +519,38 @@ void KavoSettingsPage::reportAfterReconnect()
         shown = m_failure + newline + tr("The device is connected again. Save sends the edits that were not saved.");
     } else {
         const QStringList edits = unsavedEdits();
+        // Each change asked for against what the device reported on this connection.
         QStringList held;
-        for (const QString& name : qAsConst(m_taken) + m_unknown + m_missed) {
-            if (!edits.contains(name) && !held.contains(name) && !m_refused.contains(name))
-                held << name;
+        QStringList missing;
+        for (const Asked& asked : qAsConst(m_asked)) {
+            const QString& name = asked.setting;
+            if (held.contains(name) || missing.contains(name))
+                continue;
+            const QVariant now = asked.tab ? asked.tab->settingValue(name, true) : QVariant();
+            const bool holds = now.isValid() && asked.value.isValid() ? now == asked.value
+                                                                      : !edits.contains(name) && m_taken.contains(name);
+            (holds ? held : missing) << name;
+        }
+        QStringList refused;
+        QStringList shownAsDevice;
+        for (const QString& name : qAsConst(missing)) {
+            if (m_refused.contains(name))
+                refused << name;
+            if (!edits.contains(name))
+                shownAsDevice << name;
         }
         // What the device holds and what is left: kept for a later loss of the connection.
         QStringList state;
         if (!held.isEmpty())
             //: %1 lists the settings, as their rows name them
             state << tr("The device has these changes: %1.").arg(held.join(separator));
+        if (!refused.isEmpty())
+            //: %1 lists the settings, as their rows name them
+            state << tr("The device refused these changes: %1.").arg(refused.join(separator));
+        if (!shownAsDevice.isEmpty() && !m_cancelledSave)
+            //: %1 lists the settings, as their rows name them
+            state << tr("The device does not have these changes; their controls show its values: %1.")
+                         .arg(shownAsDevice.join(separator));
         if (m_cancelledSave) {
             // Cancelled: what the device does not hold goes back to its values.
             for (int i = 0; i < numTabs(); ++i) {
@@ -531,7 +563,7 @@ void KavoSettingsPage::reportAfterReconnect()
         } else if (!edits.isEmpty()) {
             //: %1 lists the settings, as their rows name them
             state << tr("Save sends the edits the device does not have: %1.").arg(edits.join(separator));
-        } else {
+        } else if (missing.isEmpty()) {
             state << tr("Every change of the Save is on the device.");
         }
         state << m_notices;

@@ -10,8 +10,9 @@
 // bounded wait when it never does. A failed Save names the changes that did reach the device.
 // When the connection was lost during a Save, the page keeps the edits the device did not take
 // for the card to keep on show while it connects again; once the device is back, what it reports
-// decides: a change it holds is named as taken, one it does not hold stays an edit that Save
-// sends. Cancel during a Save withdraws every change not yet handed to the device (a
+// decides: each change asked for is compared with the value the device reports on the new
+// connection, so a change it does not hold is never named as taken; an edit still on show is one
+// that Save sends. Cancel during a Save withdraws every change not yet handed to the device (a
 // setting of several blocks partly handed over is completed), waits for the answers to those
 // handed over, and says what the device took, refused and was not sent, with the controls
 // showing the device's values; the page stays open with that said. Save counts a setting sent as
@@ -28,6 +29,7 @@
 #include <QRect>
 #include <QSet>
 #include <QStringList>
+#include <QVariant>
 #include <QVector>
 #include <QWidget>
 
@@ -178,6 +180,13 @@ private:
     QSet<quint64> m_saveBlocks;            // watched blocks queued during this Save and not yet answered
     QStringList m_handed;     // changes of this Save with a block written to the device
     QStringList m_completing; // changes partly handed over when Cancel came: the rest went on
+    // What this Save asked for: the setting, the tab that shows it and the value it showed.
+    struct Asked {
+        QString setting;
+        QPointer<KavoSettingsTab> tab;
+        QVariant value;
+    };
+    QList<Asked> m_asked;
     QPointer<BlockProtocolClient> m_client;
     bool m_reportPending = false;   // connected again: the report waits for the watched changes
     bool m_cancelRequested = false; // Cancel during Save: waiting for the answers
@@ -273,6 +282,14 @@ public:
     // from the device's, named as the blocks' change names are.
     virtual bool listsEdits() const { return false; }
     virtual QStringList editedSettings() const { return {}; }
+    // For a tab that lists its edits: the value of a setting as shown, or as the device holds it;
+    // invalid when the tab cannot tell.
+    virtual QVariant settingValue(const QString& setting, bool onDevice) const
+    {
+        Q_UNUSED(setting);
+        Q_UNUSED(onDevice);
+        return {};
+    }
     // Puts every control on the device's value without sending anything (after a cancelled Save).
     virtual void showDeviceValues() {}
 

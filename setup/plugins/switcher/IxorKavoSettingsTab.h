@@ -32,6 +32,7 @@ public:
     void applyChanges() override;
     bool listsEdits() const override { return true; }
     QStringList editedSettings() const override;
+    QVariant settingValue(const QString& setting, bool onDevice) const override;
     void showDeviceValues() override;
     // Asks about a restarting language change when needed, then emits languageValidated().
     void validateLanguage();

@@ -527,6 +527,84 @@ TEST_F(SwitcherCardE2E, ASaveCutShortIsSettledByWhatTheDeviceReportsOnTheNextCon
                                              KavoProductCard::kNotAnsweringMs);
 }
 
+// The device refuses NETWORK INTERFACE 1, the card sends NETWORK INTERFACE 0 back to undo the
+// first half, and the connection is cut right after that block, its answer lost: the device holds
+// its old priorities. Once connected again the card goes by what the device reports: the priority
+// is never named as on the device, the refusal is said and the row shows the device's value. A
+// panel edit of the same Save (sent between the refusal and the undo) is named as taken.
+TEST_F(SwitcherCardE2E, ARefusedChangeOfASaveCutShortIsNeverReportedAsOnTheDevice)
+{
+    struct Case {
+        const char* what;
+        bool alsoMode;
+    };
+    const Case cases[] = {{"the priority alone", false}, {"the priority and the switching mode", true}};
+    KavoProductCard::setRetryTimesForTesting(100, 400, 10000);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(sim.stateValue("NETWORK INTERFACE 0", "Priority"), "1");
+        ASSERT_EQ(sim.stateValue("NETWORK INTERFACE 1", "Priority"), "0");
+        const BlockProtocol::Block panel = *sim.stateBlock("IXOR MINI PANEL SETTINGS");
+        IxorKavoSettingsTab* tab = openCard();
+        ASSERT_TRUE(tab);
+        auto* kavo = static_cast<IxorKavoConnectedDevice*>(device.get());
+        ASSERT_TRUE(waitUntil([&] { return kavo->getNetworkInterfacePriority() == 0; }));
+        const int mode = int(kavo->getSwitchingMode()) == 0 ? 1 : 0;
+        const std::string modeWanted = mode == 0 ? "0" : "2";
+        QPointer<KavoSettingsPage> kept = page;
+        sim.faults().refuseBlock = "NETWORK INTERFACE 1";
+        sim.faults().closeOnSaveBlock = "NETWORK INTERFACE 0";
+        sim.faults().closeAtArrival = 2; // the undo
+        sim.faults().loseAnswerAtClose = true;
+        sim.clearTranscript();
+
+        tab->priorityButtons()->button(1)->click();
+        if (c.alsoMode)
+            tab->switchingModeButtons()->button(mode)->click();
+        page->onSavePressed();
+        ASSERT_TRUE(waitUntil([&] { return kept && kept->keepsEditsForRetry() && !kept->isAwaitingAnswers(); }, 15000));
+        EXPECT_TRUE(sim.faults().closeOnSaveBlock.empty()) << "the cut happened";
+        std::vector<std::string> changes;
+        for (const auto& b : sim.received()) {
+            if (!b.keyValues().empty())
+                changes.push_back(b.name() + " " + b.keyValues().front().second);
+        }
+        std::vector<std::string> expected{"NETWORK INTERFACE 0 0", "NETWORK INTERFACE 1 1"};
+        if (c.alsoMode)
+            expected.push_back("IXOR MINI PANEL SETTINGS " + modeWanted);
+        expected.push_back("NETWORK INTERFACE 0 1");
+        EXPECT_EQ(changes, expected) << "the first half, the refused half, (the panel,) the undo";
+        sim.faults().refuseBlock.clear();
+        ASSERT_TRUE(waitUntil([&] { return kept && device->getConnectionState() == ConnectionState::Connected
+                                           && kept->footer()->saveButton()->isEnabled()
+                                           && kept->watchedChangesInFlight() == 0
+                                           && kept->errorLabel()->text().contains("connected again"); }, 15000));
+        EXPECT_EQ(sim.stateValue("NETWORK INTERFACE 0", "Priority"), "1");
+        EXPECT_EQ(sim.stateValue("NETWORK INTERFACE 1", "Priority"), "0");
+        const QString report = page->errorLabel()->text();
+        EXPECT_FALSE(report.contains("Every change of the Save is on the device")) << report.toStdString();
+        EXPECT_TRUE(report.contains("The device refused these changes: Connection Priority.")) << report.toStdString();
+        EXPECT_TRUE(report.contains("The device does not have these changes; their controls show its values: "
+                                    "Connection Priority."))
+            << report.toStdString();
+        if (c.alsoMode) {
+            EXPECT_TRUE(report.contains("The device has these changes: Switching Mode.")) << report.toStdString();
+        } else {
+            EXPECT_FALSE(report.contains("has these changes")) << report.toStdString();
+        }
+        EXPECT_EQ(tab->priorityButtons()->checkedId(), 0) << "the device's priority";
+        EXPECT_EQ(tab->switchingModeButtons()->checkedId(), c.alsoMode ? mode : 1 - mode);
+        EXPECT_TRUE(page->unsavedEdits().isEmpty()) << page->unsavedEdits().join(", ").toStdString();
+        sim.faults().closeAtArrival = 1;
+        sim.faults().loseAnswerAtClose = false;
+        delete card;
+        device.reset();
+        sim.setStateBlock(panel);
+    }
+    KavoProductCard::setRetryTimesForTesting(KavoProductCard::kRetryFirstMs, KavoProductCard::kRetryLongestMs,
+                                             KavoProductCard::kNotAnsweringMs);
+}
+
 // Cancel while Save waits for a slow device, three edits (priority, switching mode, a key drop)
 // sent as NETWORK INTERFACE 0 and 1 and two panel blocks, with Cancel at each point of the Save:
 // what was not handed to the device never leaves the host, what was is answered and named (taken
