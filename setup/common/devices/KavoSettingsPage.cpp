@@ -477,7 +477,10 @@ QString KavoSettingsPage::lostText() const
         //: %1 is a number of seconds
         text += tr("The device answers slowly: it did not answer within %1 seconds, and the connection was closed. ")
                     .arg(BlockProtocolClient::kResponseTimeoutMs / 1000);
-    text += tr("The connection to the device was lost. Connecting again: the edits that were not saved are kept.");
+    // A cancelled Save left no edits to keep.
+    text += m_cancelledSave
+        ? tr("The connection to the device was lost. Connecting again.")
+        : tr("The connection to the device was lost. Connecting again: the edits that were not saved are kept.");
     return text;
 }
 
@@ -555,11 +558,16 @@ void KavoSettingsPage::reportAfterReconnect()
             // Cancelled: what the device does not hold goes back to its values.
             for (int i = 0; i < numTabs(); ++i) {
                 if (KavoSettingsTab* tab = getTab(i))
-                    tab->revertChanges();
+                    tab->showDeviceValues();
             }
-            if (!edits.isEmpty())
+            QStringList back = missing;
+            for (const QString& name : edits) {
+                if (!back.contains(name))
+                    back << name;
+            }
+            if (!back.isEmpty())
                 //: %1 lists the settings, as their rows name them
-                state << tr("Save was cancelled: these show the device's values again: %1.").arg(edits.join(separator));
+                state << tr("Save was cancelled: these show the device's values again: %1.").arg(back.join(separator));
         } else if (!edits.isEmpty()) {
             //: %1 lists the settings, as their rows name them
             state << tr("Save sends the edits the device does not have: %1.").arg(edits.join(separator));

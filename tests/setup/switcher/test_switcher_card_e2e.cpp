@@ -727,6 +727,75 @@ TEST_F(SwitcherCardE2E, CancelDuringSaveStopsWhatWasNotSentAndSaysWhatTheDeviceT
     sim.faults().refuseBlock.clear();
 }
 
+// Cancel while the first half of the priority pair is in flight, then the device applies the
+// second half and hangs up before answering it: the card says the switching mode was not sent and
+// that it does not know about the priority; once connected again the device's report decides:
+// the priority is on it, the switching mode shows the device's value.
+TEST_F(SwitcherCardE2E, ACancelledSaveThatLosesItsConnectionIsSettledByTheDevicesReport)
+{
+    KavoProductCard::setRetryTimesForTesting(100, 400, 10000);
+    IxorKavoSettingsTab* tab = openCard();
+    ASSERT_TRUE(tab);
+    auto* kavo = static_cast<IxorKavoConnectedDevice*>(device.get());
+    ASSERT_TRUE(waitUntil([&] { return kavo->getNetworkInterfacePriority() == 0; }));
+    const int mode = int(kavo->getSwitchingMode()) == 0 ? 1 : 0;
+    const std::string modeBefore = sim.stateValue("IXOR MINI PANEL SETTINGS", "Switching Mode");
+    QPointer<KavoSettingsPage> kept = page;
+    tab->priorityButtons()->button(1)->click();
+    tab->switchingModeButtons()->button(mode)->click();
+    sim.faults().answerDelayMs = 1000;
+    sim.faults().closeOnSaveBlock = "NETWORK INTERFACE 1";
+    sim.faults().loseAnswerAtClose = true;
+    sim.clearTranscript();
+    page->onSavePressed();
+    ASSERT_TRUE(waitUntil([&] {
+        for (const auto& b : sim.received())
+            if (b.name() == "NETWORK INTERFACE 0")
+                return true;
+        return false;
+    }, 15000));
+    page->onCancelPressed();
+    // The device stays away after the cut until the card has said what it knows.
+    ASSERT_TRUE(waitUntil([&] { return sim.faults().closeOnSaveBlock.empty(); }, 15000));
+    sim.stop();
+    ASSERT_TRUE(waitUntil([&] { return kept && kept->keepsEditsForRetry() && !kept->isAwaitingAnswers()
+                                       && kept->errorLabel()->text().contains("Connecting again"); }, 15000));
+    const QString text = page->errorLabel()->text();
+    for (const char* line : {"Save was cancelled.", "These changes were not sent: Switching Mode.",
+                             "Not known yet whether the device took: Connection Priority."})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(line))) << line << "\n" << text.toStdString();
+    EXPECT_FALSE(text.contains("The device took these changes: Connection Priority")) << text.toStdString();
+    EXPECT_FALSE(text.contains("edits that were not saved are kept")) << "Cancel left none: " << text.toStdString();
+    sim.faults().answerDelayMs = 0;
+    sim.faults().loseAnswerAtClose = false;
+    ASSERT_TRUE(sim.start(IxorKavoBonjourConnectedDevice::kBlockProtocolPort));
+    ASSERT_TRUE(waitUntil([&] { return kept && device->getConnectionState() == ConnectionState::Connected
+                                       && kept->watchedChangesInFlight() == 0
+                                       && kept->errorLabel()->text().contains("connected again"); }, 15000));
+    const QString report = page->errorLabel()->text();
+    EXPECT_TRUE(report.contains("The device has these changes: Connection Priority.")) << report.toStdString();
+    EXPECT_TRUE(report.contains("Save was cancelled: these show the device's values again: Switching Mode."))
+        << report.toStdString();
+    EXPECT_EQ(sim.stateValue("NETWORK INTERFACE 1", "Priority"), "1");
+    EXPECT_EQ(sim.stateValue("IXOR MINI PANEL SETTINGS", "Switching Mode"), modeBefore);
+    EXPECT_EQ(tab->priorityButtons()->checkedId(), 1);
+    EXPECT_EQ(tab->switchingModeButtons()->checkedId(), 1 - mode);
+    EXPECT_TRUE(page->unsavedEdits().isEmpty()) << page->unsavedEdits().join(", ").toStdString();
+    delete card;
+    device.reset();
+    // Back to Ethernet.
+    tab = openCard();
+    ASSERT_TRUE(tab);
+    ASSERT_TRUE(waitUntil([&] { return tab->priorityButtons()->checkedId() == 1; }));
+    tab->priorityButtons()->button(0)->click();
+    page->onSavePressed();
+    ASSERT_TRUE(waitUntil([&] { return sim.stateValue("NETWORK INTERFACE 0", "Priority") == "1"
+                                       && sim.stateValue("NETWORK INTERFACE 1", "Priority") == "0"; }, 15000));
+    delete card;
+    KavoProductCard::setRetryTimesForTesting(KavoProductCard::kRetryFirstMs, KavoProductCard::kRetryLongestMs,
+                                             KavoProductCard::kNotAnsweringMs);
+}
+
 // The first connection gets no prelude though the device answers its pings: it is closed after
 // the prelude bound and tried again, and the card opens on the next connection.
 TEST_F(SwitcherCardE2E, AConnectionWithoutPreludeIsClosedAndTriedAgain)
