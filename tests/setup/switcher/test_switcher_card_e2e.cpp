@@ -677,12 +677,19 @@ TEST_F(SwitcherCardE2E, CancelDuringSaveStopsWhatWasNotSentAndSaysWhatTheDeviceT
         }
         page->onSavePressed();
         ASSERT_TRUE(page->isAwaitingAnswers());
+        // The priority's two blocks count as one change.
+        EXPECT_TRUE(page->progressLabel()->text().contains("0 of 3 changes"))
+            << page->progressLabel()->text().toStdString();
         if (!beforeSave) {
             ASSERT_TRUE(waitUntil([&] { return arrived(c.cancelAt) >= c.arrivals; }, 15000));
         }
         const size_t atCancel = sim.transcript().size();
         page->onCancelPressed();
         EXPECT_FALSE(page->isClosing());
+        if (page->isAwaitingAnswers()) {
+            EXPECT_TRUE(page->progressLabel()->text().contains("Cancelling"))
+                << page->progressLabel()->text().toStdString();
+        }
         ASSERT_TRUE(waitUntil([&] { return !page->isAwaitingAnswers(); }, 15000));
         ASSERT_TRUE(card);
         EXPECT_FALSE(page->isClosing()) << "the card says what happened";
