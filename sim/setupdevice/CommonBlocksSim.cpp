@@ -162,6 +162,11 @@ void SimSetupDevice::setStateValue(const std::string& blockName, const std::stri
     }
 }
 
+bool SimSetupDevice::refusesChange(const std::string& name) const
+{
+    return m_faults.refuseChanges || StringUtils::stringCompareCaseInsensitive(name, m_faults.refuseBlock);
+}
+
 void SimSetupDevice::reportLater(const std::string& blockName)
 {
     // After the answer to the block that changed it, as a device reports its new state.
@@ -259,7 +264,7 @@ void SimSetupDevice::enableCommonBlocks(int interfaceCount)
             if (!IdentityBlock::decode(t, label))
                 refuse("empty label");
         }
-        if (!tags.empty() && m_faults.refuseChanges)
+        if (!tags.empty() && refusesChange(name))
             refuse("changes refused");
         if (!label.empty())
             setStateValue(name, "Label", label);
@@ -338,9 +343,7 @@ void SimSetupDevice::enableCommonBlocks(int interfaceCount)
                         refuse("bad value for " + t.key + ": " + t.value);
                     updates.push_back(std::move(canonical));
                 }
-                if (!tags.empty()
-                    && (m_faults.refuseChanges
-                        || StringUtils::stringCompareCaseInsensitive(name, m_faults.refuseBlock)))
+                if (!tags.empty() && refusesChange(name))
                     refuse("changes refused");
                 for (const auto& kv : updates)
                     setStateValue(name, kv.first, kv.second);
@@ -388,7 +391,7 @@ void SimSetupDevice::enableCommonBlocks(int interfaceCount)
                 refuse(t.key + " is read only");
             }
         }
-        if (!tags.empty() && m_faults.refuseChanges)
+        if (!tags.empty() && refusesChange(name))
             refuse("changes refused");
         for (const auto& kv : updates)
             setStateValue(name, kv.first, kv.second);

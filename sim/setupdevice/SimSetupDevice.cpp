@@ -128,9 +128,12 @@ void FaultyConnection::setDataReceivedCallback(const DataReceivedCallback& callb
                 return;
             Faults& f = m_device.m_faults;
             const std::string& last = f.closeAfterBlock;
-            named = named || (!last.empty() && StringUtils::stringCompareCaseInsensitive(block->name(), last));
+            if (!last.empty() && StringUtils::stringCompareCaseInsensitive(block->name(), last)
+                && ++m_namedArrivals >= f.closeAtArrival)
+                named = true;
             if (!f.closeOnSaveBlock.empty() && !block->keyValues().empty()
-                && StringUtils::stringCompareCaseInsensitive(block->name(), f.closeOnSaveBlock)) {
+                && StringUtils::stringCompareCaseInsensitive(block->name(), f.closeOnSaveBlock)
+                && ++m_namedArrivals >= f.closeAtArrival) {
                 f.closeOnSaveBlock.clear();
                 named = true;
             }

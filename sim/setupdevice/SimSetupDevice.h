@@ -37,6 +37,9 @@ struct Faults {
     // A close for a named block (closeAfterBlock, closeOnSaveBlock) comes before the block's
     // answer: the device has applied it, the host never hears so.
     bool loseAnswerAtClose = false;
+    // The close for a named block comes at this arrival of it on a connection (1: the first),
+    // counting changes only for closeOnSaveBlock: a cut after a block sent again, as an undo.
+    int closeAtArrival = 1;
     bool mute = false;          // send nothing at all (a connection accepted meanwhile never gets its preamble)
 };
 
@@ -82,6 +85,7 @@ private:
     BlockProtocol::BlockDecoder m_inLog;
     BlockProtocol::BlockDecoder m_outLog;
     int m_blocksReceived = 0;
+    int m_namedArrivals = 0; // blocks of the name a close waits for, on this connection
     bool m_closing = false;
     bool m_withholding = false; // the prelude of this connection is not sent
     bool m_silenced = false;    // a close is due: nothing more goes out
@@ -145,7 +149,8 @@ public:
     // interfaces, and IXOR SWITCHER DEVICE, IXOR MINI PANEL SETTINGS, LANGUAGE and RECORD AND
     // STREAM. It applies the label, the panel values (switching mode 0-2, drops 0-1, backlight
     // 1-100) and a language index of its list, reports the changed block back, and refuses
-    // everything else. Call before start().
+    // everything else (and every change of the block the refuseBlock fault names). Call before
+    // start().
     void enableSwitcher(uint16_t productId, const std::string& modelName, const std::string& label = "Sim Switcher");
     bool switcherEnabled() const { return m_switcher; }
     uint16_t switcherProductId() const { return m_switcherProductId; }
@@ -198,6 +203,8 @@ private:
     // Blocks with descriptions of their own (FerryLinkSim.cpp), kept from the plain state handling.
     bool isFerryLinkBlockName(const std::string& name) const;
     bool isSwitcherBlockName(const std::string& name) const;
+    // A change of this block is refused on purpose (refuseChanges, refuseBlock).
+    bool refusesChange(const std::string& name) const;
     void resetCommonState();
     void setStateValue(const std::string& block, const std::string& key, const std::string& value);
     void reportLater(const std::string& block);

@@ -88,7 +88,7 @@ void SimSetupDevice::enableSwitcher(uint16_t productId, const std::string& model
                                                                                           : 1;
                 updates.push_back(IxorMiniPanelSettings::encode(t.tag, number(t.key, t.value, low, high)));
             }
-            if (!tags.empty() && m_faults.refuseChanges)
+            if (!tags.empty() && refusesChange(name))
                 refuse("changes refused");
             for (const auto& kv : updates)
                 setStateValue(name, kv.first, kv.second);
@@ -106,7 +106,7 @@ void SimSetupDevice::enableSwitcher(uint16_t productId, const std::string& model
                 IxorSwitcherDevice::decode(t, label);
                 haveLabel = true;
             }
-            if (!tags.empty() && m_faults.refuseChanges)
+            if (!tags.empty() && refusesChange(name))
                 refuse("changes refused");
             if (haveLabel)
                 setStateValue(name, IxorSwitcherDevice::keyText(IxorSwitcherDevice::Tags::Label), label);
@@ -133,7 +133,7 @@ void SimSetupDevice::enableSwitcher(uint16_t productId, const std::string& model
             if (languages.empty())
                 refuse("no languages");
         }
-        if (!tags.empty() && m_faults.refuseChanges)
+        if (!tags.empty() && refusesChange(name))
             refuse("changes refused");
         if (!index.empty()) {
             setStateValue(name, Language::keyText(Language::Tags::CurrentLanguageIndex), index);

@@ -57,6 +57,11 @@ int main(int argc, char** argv)
     QCommandLineOption loseAnswerOption("lose-answer-at-close",
                                         "With --close-after-block or --close-on-save-block: apply the named block "
                                         "and close before its answer goes out.");
+    QCommandLineOption closeAtArrivalOption("close-at-arrival",
+                                            "With --close-after-block or --close-on-save-block: close at the Nth "
+                                            "such block of a connection instead of the first (a block sent again, "
+                                            "as an undo).",
+                                            "n", "1");
     QCommandLineOption refuseBlockOption("refuse-block",
                                          "Refuse (NAK) changes to the block of this name alone and apply nothing.",
                                          "name");
@@ -98,7 +103,7 @@ int main(int argc, char** argv)
                                        "With --legacy-unit: take an update and come back reporting the same release.");
     parser.addOptions({delayOption, refuseOption, closeAfterOption, closeAfterBlockOption, closeOnSaveOption,
                        closeInOpeningOption, refuseBlockOption, silentForOption, withholdPreludeOption,
-                       loseAnswerOption});
+                       loseAnswerOption, closeAtArrivalOption});
     parser.addOptions({legacyOption, languagesOption, legacyUnitOption, uniqueIdOption, outdatedOption, unchangedOption});
     parser.addOptions(
         {addressOption, portOption, noDnsOption, typeOption, nameOption, versionOption, crlfOption, nakOption, silentOption, basicOption, interfacesOption, ferryLinkOption, switcherOption, modelOption, softwareOption, hardwareOption, streamOption});
@@ -230,6 +235,12 @@ int main(int argc, char** argv)
         device.faults().withholdPrelude = count;
     }
     device.faults().loseAnswerAtClose = parser.isSet(loseAnswerOption);
+    const int arrival = parser.value(closeAtArrivalOption).toInt(&ok);
+    if (!ok || arrival < 1) {
+        std::fprintf(stderr, "invalid arrival: %s\n", qPrintable(parser.value(closeAtArrivalOption)));
+        return 2;
+    }
+    device.faults().closeAtArrival = arrival;
     device.faults().refuseBlock = parser.value(refuseBlockOption).toStdString();
     if (parser.isSet(silentForOption)) {
         const int silence = parser.value(silentForOption).toInt(&ok);

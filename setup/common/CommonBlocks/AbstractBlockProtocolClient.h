@@ -1,7 +1,8 @@
 #pragma once
 
 // What block handlers send through: the device connection's block client (BlockProtocolClient). Blocks go out one at
-// a time in the order handed over; each is answered by "ACK" or "NAK", or times out.
+// a time in the order handed over; each is answered by "ACK" or "NAK", or times out. A block still queued can be
+// withdrawn (Cancel during a Save): it is reported NotSent and never reaches the device.
 #include "Block.h"
 
 #include <cstdint>
@@ -10,7 +11,7 @@
 
 class AbstractBlockProtocolClient {
 public:
-    enum SendStatus : int32_t { Ack = 0, Nak = 1, Timeout = 2 };
+    enum SendStatus : int32_t { Ack = 0, Nak = 1, Timeout = 2, NotSent = 3 };
     // Called once, on the client's thread, when the device answered the block (or did not).
     using SendResultFunction = std::function<void(SendStatus)>;
 

@@ -158,6 +158,26 @@ bool BlockProtocolClient::sendBlockReportingResult(Block&& block, SendResultFunc
     return true;
 }
 
+int BlockProtocolClient::withdrawQueued(const std::function<bool(quint64, const Block&)>& which)
+{
+    std::deque<Entry> withdrawn;
+    for (auto it = m_queue.begin(); it != m_queue.end();) {
+        if (it->serial && which(it->serial, it->block)) {
+            withdrawn.push_back(std::move(*it));
+            it = m_queue.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    // Out of the queue first: a result function may queue or withdraw blocks of its own.
+    for (Entry& entry : withdrawn) {
+        if (entry.onResult)
+            entry.onResult(NotSent);
+        emit blockAnswered(entry.serial, entry.block, NotSent);
+    }
+    return int(withdrawn.size());
+}
+
 bool BlockProtocolClient::sendNextBlock()
 {
     m_responseTimer->stop();

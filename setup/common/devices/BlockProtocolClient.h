@@ -11,6 +11,7 @@
 #include <QObject>
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -44,6 +45,9 @@ public:
     bool sendBlock(BlockProtocol::Block&& block) override;
     bool sendBlocks(std::vector<BlockProtocol::Block>&& blocks) override;
     bool sendBlockReportingResult(BlockProtocol::Block&& block, SendResultFunction&& onResult) override;
+    // Takes the queued blocks (never PING, never the one in flight) that `which` picks out of the
+    // queue unsent; each is answered NotSent, in queue order, once all are out. Returns how many.
+    int withdrawQueued(const std::function<bool(quint64 serial, const BlockProtocol::Block& block)>& which);
 
     // Test seam: shorter answer time-out and ping interval.
     void setIntervalsForTesting(int responseTimeoutMs, int pingIntervalMs);
@@ -59,8 +63,9 @@ signals:
     void started();
     void receivedPreamble();
     void blockSent(BlockProtocolClient::SendStatus status);
-    // Every block but PING: queued under a serial, then answered (Ack or Nak), or Timeout when
-    // the answer did not come or the connection closed first. Exactly one answer per serial.
+    // Every block but PING: queued under a serial, then answered (Ack or Nak), Timeout when the
+    // answer did not come or the connection closed first, or NotSent when it was withdrawn.
+    // Exactly one answer per serial.
     void blockQueued(quint64 serial, const BlockProtocol::Block& block);
     // The block of that serial was written to the device: its answer is awaited.
     void blockWritten(quint64 serial);

@@ -55,6 +55,7 @@ KavoSettingsPage::KavoSettingsPage(KavoProductCard* card, std::shared_ptr<Connec
     m_errorLabel->hide();
     layout->addWidget(m_errorLabel);
     m_progressLabel->setTextFormat(Qt::PlainText);
+    m_progressLabel->setWordWrap(true);
     m_progressLabel->setFont(CommonGui::font(CommonGui::Regular12));
     m_progressLabel->setContentsMargins(30, 6, 30, 6);
     m_progressLabel->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(P::toHtmlQString(P::kWinterSkyGray)));
@@ -111,6 +112,7 @@ void KavoSettingsPage::watchChanges(BlockProtocolClient* client, ChangeNamer nam
 {
     if (!client || !namer)
         return;
+    m_client = client;
     connect(client, &BlockProtocolClient::blockQueued, this,
             [this, namer](quint64 serial, const BlockProtocol::Block& block) {
                 const QString name = namer(block);
@@ -119,6 +121,7 @@ void KavoSettingsPage::watchChanges(BlockProtocolClient* client, ChangeNamer nam
                 m_watched.insert(serial, name);
                 if (!m_awaitingAnswers)
                     return;
+                m_saveBlocks.insert(serial);
                 // A setting sent as several blocks is one change of the Save.
                 if (m_saveOutstanding.value(name) == 0 && !m_applying)
                     ++m_saveTotal;
@@ -126,8 +129,12 @@ void KavoSettingsPage::watchChanges(BlockProtocolClient* client, ChangeNamer nam
                 updateProgress();
             });
     connect(client, &BlockProtocolClient::blockWritten, this, [this](quint64 serial) {
-        if (m_watched.contains(serial))
-            m_written.insert(serial);
+        const auto it = m_watched.constFind(serial);
+        if (it == m_watched.constEnd())
+            return;
+        m_written.insert(serial);
+        if (m_awaitingAnswers && !m_handed.contains(it.value()))
+            m_handed << it.value();
     });
     connect(client, &BlockProtocolClient::blockAnswered, this,
             [this](quint64 serial, const BlockProtocol::Block&, BlockProtocolClient::SendStatus status) {
@@ -136,14 +143,16 @@ void KavoSettingsPage::watchChanges(BlockProtocolClient* client, ChangeNamer nam
                     return;
                 const QString name = it.value();
                 m_watched.erase(it);
+                m_saveBlocks.remove(serial);
                 const bool written = m_written.remove(serial);
+                // A change withdrawn by Cancel (NotSent) is no refusal: the Cancel's report names it.
                 QString refusal;
                 if (status == BlockProtocolClient::Nak)
                     //: %1 names the setting, as its row does
                     refusal = tr("The device refused the change of %1.").arg(name);
-                else if (status != BlockProtocolClient::Ack && written)
+                else if (status == BlockProtocolClient::Timeout && written)
                     refusal = tr("The device did not answer the change of %1.").arg(name);
-                else if (status != BlockProtocolClient::Ack)
+                else if (status == BlockProtocolClient::Timeout)
                     refusal = tr("The change of %1 was not sent: the connection ended first.").arg(name);
                 if (m_awaitingAnswers) {
                     auto add = [&name](QStringList& list) {
@@ -212,8 +221,8 @@ void KavoSettingsPage::updateProgress()
     }
     const int answered = qMin(m_saveAnswered, m_saveTotal);
     if (m_cancelRequested)
-        m_progressLabel->setText(tr("Cancelling: waiting for the device to answer the changes already handed to it "
-                                    "(%1 of %2 answered)...").arg(answered).arg(m_saveTotal));
+        m_progressLabel->setText(tr("Cancelling: the changes not yet sent are stopped; waiting for the device to "
+                                    "answer those already handed to it..."));
     else
         m_progressLabel->setText(tr("Saving: %1 of %2 changes answered by the device...").arg(answered).arg(m_saveTotal));
     m_progressLabel->show();
@@ -257,9 +266,22 @@ void KavoSettingsPage::onSavePressed()
     m_named.clear();
     m_notices.clear();
     m_saveOutstanding.clear();
+    m_saveBlocks.clear();
+    m_handed.clear();
+    m_completing.clear();
     m_lostDuringSave = false;
     m_reportPending = false;
     m_cancelledSave = false;
+    // What is asked for, as shown now: once the device is reached again after a lost Save, what
+    // it reports is compared with this.
+    m_asked.clear();
+    for (int i = 0; i < numTabs(); ++i) {
+        KavoSettingsTab* tab = getTab(i);
+        if (!tab || !tab->listsEdits())
+            continue;
+        for (const QString& name : tab->editedSettings())
+            m_asked.append(Asked{name, tab, tab->settingValue(name, false)});
+    }
     m_awaitingAnswers = true;
     m_applying = true;
     int tabCounted = 0;
@@ -291,11 +313,12 @@ void KavoSettingsPage::onCancelPressed()
     if (m_closing)
         return;
     if (m_awaitingAnswers) {
-        // The changes already handed to the device go on: the page says what it took once it
-        // has answered them, rather than showing old values the device may no longer hold.
+        // What is not handed to the device yet stays unsent; the changes already handed go on:
+        // the page says what the device took once it has answered them.
         if (!m_cancelRequested) {
             m_cancelRequested = true;
             updateProgress();
+            withdrawUnsent();
         }
         return;
     }
@@ -308,6 +331,25 @@ void KavoSettingsPage::onCancelPressed()
             tab->revertChanges();
     }
     closeConnection();
+}
+
+void KavoSettingsPage::withdrawUnsent()
+{
+    if (!m_client)
+        return;
+    // A setting of several blocks that is partly on its way keeps the rest: half a setting on
+    // the device would be neither the old value nor the new.
+    const QStringList handed = m_handed;
+    m_client->withdrawQueued([this, &handed](quint64 serial, const BlockProtocol::Block&) {
+        return m_saveBlocks.contains(serial) && !handed.contains(m_watched.value(serial));
+    });
+    if (!m_awaitingAnswers)
+        return; // every answer is in
+    for (const quint64 serial : qAsConst(m_saveBlocks)) {
+        const QString name = m_watched.value(serial);
+        if (!m_written.contains(serial) && !name.isEmpty() && !m_completing.contains(name))
+            m_completing << name;
+    }
 }
 
 void KavoSettingsPage::onTabChangesSettled()
@@ -353,26 +395,66 @@ void KavoSettingsPage::finishAnswers(const QString& failure)
     QString text;
     if (cancelled) {
         m_cancelledSave = m_lostDuringSave;
-        //: %1 lists the settings, as their rows name them
-        text = failure.isEmpty()
-            ? tr("Cancel came after Save had handed every change to the device, and the device took them all: %1. "
-                 "Cancel again closes the card.").arg(m_taken.join(separator))
-            : tr("Cancel came after Save had handed the changes to the device. %1").arg(failure);
+        text = cancelReport(failure);
+        for (int i = 0; i < numTabs(); ++i) {
+            if (KavoSettingsTab* tab = getTab(i))
+                tab->showDeviceValues();
+        }
     } else {
         text = tr("The settings were not saved. %1").arg(failure);
+        if (!m_taken.isEmpty())
+            //: %1 lists the settings, as their rows name them
+            text += QLatin1Char('\n') + tr("These changes reached the device: %1.").arg(m_taken.join(separator));
     }
-    if (!m_taken.isEmpty() && !(cancelled && failure.isEmpty()))
-        //: %1 lists the settings, as their rows name them
-        text += QLatin1Char('\n') + tr("These changes reached the device: %1.").arg(m_taken.join(separator));
     if (!m_unknown.isEmpty())
         //: %1 lists the settings, as their rows name them
         text += QLatin1Char('\n')
             + tr("Not known yet whether the device took: %1. What it reports once it answers again tells.")
                   .arg(m_unknown.join(separator));
+    if (cancelled)
+        text += QLatin1Char('\n') + tr("The controls show the device's values; Cancel again closes the card.");
     m_failure = text;
     showError(text);
     if (!failure.isEmpty())
         emit saveFailed(failure);
+}
+
+// What a cancelled Save did, change by change: taken, refused, unknown, not sent.
+QString KavoSettingsPage::cancelReport(const QString& failure) const
+{
+    const QString separator = QStringLiteral(", ");
+    QStringList notSent;
+    for (const QString& name : qAsConst(m_missed)) {
+        if (!m_handed.contains(name) && !m_refused.contains(name) && !m_unknown.contains(name))
+            notSent << name;
+    }
+    QStringList lines;
+    if (m_handed.isEmpty() && m_taken.isEmpty() && m_refused.isEmpty() && m_unknown.isEmpty() && !notSent.isEmpty())
+        lines << tr("Cancel came before Save had handed any change to the device: it has none of them.");
+    else
+        lines << tr("Save was cancelled.");
+    for (const QString& name : m_completing)
+        //: %1 names the setting, as its row does
+        lines << tr("%1 had been partly handed to the device when Cancel came; the rest was sent to complete it.")
+                     .arg(name);
+    if (!m_taken.isEmpty())
+        //: %1 lists the settings, as their rows name them
+        lines << tr("The device took these changes: %1.").arg(m_taken.join(separator));
+    if (!m_refused.isEmpty())
+        //: %1 lists the settings, as their rows name them
+        lines << tr("The device refused these changes: %1.").arg(m_refused.join(separator));
+    // Anything else that went wrong (an answer that never came, a field that could not be sent).
+    QStringList refusedLines;
+    for (const QString& name : m_refused)
+        refusedLines << tr("The device refused the change of %1.").arg(name);
+    for (const QString& line : failure.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        if (!refusedLines.contains(line))
+            lines << line;
+    }
+    if (!notSent.isEmpty())
+        //: %1 lists the settings, as their rows name them
+        lines << tr("These changes were not sent: %1.").arg(notSent.join(separator));
+    return lines.join(QLatin1Char('\n'));
 }
 
 void KavoSettingsPage::setConnectionLost(bool lost)
@@ -395,7 +477,10 @@ QString KavoSettingsPage::lostText() const
         //: %1 is a number of seconds
         text += tr("The device answers slowly: it did not answer within %1 seconds, and the connection was closed. ")
                     .arg(BlockProtocolClient::kResponseTimeoutMs / 1000);
-    text += tr("The connection to the device was lost. Connecting again: the edits that were not saved are kept.");
+    // A cancelled Save left no edits to keep.
+    text += m_cancelledSave
+        ? tr("The connection to the device was lost. Connecting again.")
+        : tr("The connection to the device was lost. Connecting again: the edits that were not saved are kept.");
     return text;
 }
 
@@ -437,29 +522,56 @@ void KavoSettingsPage::reportAfterReconnect()
         shown = m_failure + newline + tr("The device is connected again. Save sends the edits that were not saved.");
     } else {
         const QStringList edits = unsavedEdits();
+        // Each change asked for against what the device reported on this connection.
         QStringList held;
-        for (const QString& name : qAsConst(m_taken) + m_unknown + m_missed) {
-            if (!edits.contains(name) && !held.contains(name) && !m_refused.contains(name))
-                held << name;
+        QStringList missing;
+        for (const Asked& asked : qAsConst(m_asked)) {
+            const QString& name = asked.setting;
+            if (held.contains(name) || missing.contains(name))
+                continue;
+            const QVariant now = asked.tab ? asked.tab->settingValue(name, true) : QVariant();
+            const bool holds = now.isValid() && asked.value.isValid() ? now == asked.value
+                                                                      : !edits.contains(name) && m_taken.contains(name);
+            (holds ? held : missing) << name;
+        }
+        QStringList refused;
+        QStringList shownAsDevice;
+        for (const QString& name : qAsConst(missing)) {
+            if (m_refused.contains(name))
+                refused << name;
+            if (!edits.contains(name))
+                shownAsDevice << name;
         }
         // What the device holds and what is left: kept for a later loss of the connection.
         QStringList state;
         if (!held.isEmpty())
             //: %1 lists the settings, as their rows name them
             state << tr("The device has these changes: %1.").arg(held.join(separator));
+        if (!refused.isEmpty())
+            //: %1 lists the settings, as their rows name them
+            state << tr("The device refused these changes: %1.").arg(refused.join(separator));
+        if (!shownAsDevice.isEmpty() && !m_cancelledSave)
+            //: %1 lists the settings, as their rows name them
+            state << tr("The device does not have these changes; their controls show its values: %1.")
+                         .arg(shownAsDevice.join(separator));
         if (m_cancelledSave) {
             // Cancelled: what the device does not hold goes back to its values.
             for (int i = 0; i < numTabs(); ++i) {
                 if (KavoSettingsTab* tab = getTab(i))
-                    tab->revertChanges();
+                    tab->showDeviceValues();
             }
-            if (!edits.isEmpty())
+            QStringList back = missing;
+            for (const QString& name : edits) {
+                if (!back.contains(name))
+                    back << name;
+            }
+            if (!back.isEmpty())
                 //: %1 lists the settings, as their rows name them
-                state << tr("Save was cancelled: these show the device's values again: %1.").arg(edits.join(separator));
+                state << tr("Save was cancelled: these show the device's values again: %1.").arg(back.join(separator));
         } else if (!edits.isEmpty()) {
             //: %1 lists the settings, as their rows name them
             state << tr("Save sends the edits the device does not have: %1.").arg(edits.join(separator));
-        } else {
+        } else if (missing.isEmpty()) {
             state << tr("Every change of the Save is on the device.");
         }
         state << m_notices;

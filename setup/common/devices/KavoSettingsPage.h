@@ -10,10 +10,13 @@
 // bounded wait when it never does. A failed Save names the changes that did reach the device.
 // When the connection was lost during a Save, the page keeps the edits the device did not take
 // for the card to keep on show while it connects again; once the device is back, what it reports
-// decides: a change it holds is named as taken, one it does not hold stays an edit that Save
-// sends. Cancel during a Save waits for the changes already handed over and says what the device
-// took; the page stays open with that said. Save counts a setting sent as several blocks once.
-// GUI thread only; widgets belong to their Qt parents.
+// decides: each change asked for is compared with the value the device reports on the new
+// connection, so a change it does not hold is never named as taken; an edit still on show is one
+// that Save sends. Cancel during a Save withdraws every change not yet handed to the device (a
+// setting of several blocks partly handed over is completed), waits for the answers to those
+// handed over, and says what the device took, refused and was not sent, with the controls
+// showing the device's values; the page stays open with that said. Save counts a setting sent as
+// several blocks once. GUI thread only; widgets belong to their Qt parents.
 #pragma once
 
 #include "ProductCard.h"
@@ -26,6 +29,7 @@
 #include <QRect>
 #include <QSet>
 #include <QStringList>
+#include <QVariant>
 #include <QVector>
 #include <QWidget>
 
@@ -154,6 +158,8 @@ private:
     void reportAfterReconnect();
     bool tabsListEdits() const;
     QString lostText() const;
+    void withdrawUnsent();
+    QString cancelReport(const QString& failure) const;
 
     std::shared_ptr<ConnectedDevice> m_device;
     KavoCardTabbedPages* m_tabbedPages;
@@ -171,6 +177,17 @@ private:
     QStringList m_notices;
     QHash<QString, int> m_saveOutstanding; // blocks of this Save not yet answered, by setting
     QSet<quint64> m_written;               // watched blocks written and not yet answered
+    QSet<quint64> m_saveBlocks;            // watched blocks queued during this Save and not yet answered
+    QStringList m_handed;     // changes of this Save with a block written to the device
+    QStringList m_completing; // changes partly handed over when Cancel came: the rest went on
+    // What this Save asked for: the setting, the tab that shows it and the value it showed.
+    struct Asked {
+        QString setting;
+        QPointer<KavoSettingsTab> tab;
+        QVariant value;
+    };
+    QList<Asked> m_asked;
+    QPointer<BlockProtocolClient> m_client;
     bool m_reportPending = false;   // connected again: the report waits for the watched changes
     bool m_cancelRequested = false; // Cancel during Save: waiting for the answers
     bool m_cancelledSave = false;   // the lost Save had been cancelled
@@ -265,6 +282,16 @@ public:
     // from the device's, named as the blocks' change names are.
     virtual bool listsEdits() const { return false; }
     virtual QStringList editedSettings() const { return {}; }
+    // For a tab that lists its edits: the value of a setting as shown, or as the device holds it;
+    // invalid when the tab cannot tell.
+    virtual QVariant settingValue(const QString& setting, bool onDevice) const
+    {
+        Q_UNUSED(setting);
+        Q_UNUSED(onDevice);
+        return {};
+    }
+    // Puts every control on the device's value without sending anything (after a cancelled Save).
+    virtual void showDeviceValues() {}
 
     void addHeader(QString const& title, QString const& iconPath, bool withBookmarks);
     void addBookmark(QString const& title);

@@ -234,7 +234,7 @@ void IxorKavoSettingsTab::buildPanelSection()
         return;
     m_panelSection = addSection(tr("Panel"));
     FlatImageButton* refresh = addSectionButton(QStringLiteral(":/Refresh"));
-    connect(refresh, &QAbstractButton::clicked, this, [this] { resetPanelSection(); });
+    connect(refresh, &QAbstractButton::clicked, this, [this] { resetPanelSection(true); });
 
     KavoRadioButtonRowBuilder modes;
     for (const auto& mode : H::GetAvailableSwitchingMode(m_productId))
@@ -440,16 +440,20 @@ void IxorKavoSettingsTab::resetNetworkSection()
     }
 }
 
-void IxorKavoSettingsTab::resetPanelSection()
+void IxorKavoSettingsTab::resetPanelSection(bool undoBrightness)
 {
     if (!m_panelSection)
         return;
     selectId(m_switchingMode, int(m_device->getSwitchingMode()));
     selectId(m_dropDve, m_device->getDropDve() ? 0 : 1);
     selectId(m_dropChroma, m_device->getDropChroma() ? 0 : 1);
+    if (!m_brightness)
+        return;
     // Undoes brightness moves made while the tab was open; the slider sends the level back.
-    if (m_brightness && m_device->getButtonLedBacklightLevel() != m_brightnessAtBuild)
+    if (undoBrightness && m_device->getButtonLedBacklightLevel() != m_brightnessAtBuild)
         m_brightness->setRealValue(m_brightnessAtBuild);
+    else if (!undoBrightness)
+        m_brightness->setRealValue(m_device->getButtonLedBacklightLevel()); // equal to the device's: nothing sent
 }
 
 void IxorKavoSettingsTab::revertChanges()
@@ -457,7 +461,15 @@ void IxorKavoSettingsTab::revertChanges()
     resetDetailsSection();
     if (H::NetworkInfoFlags(m_productId) != 0)
         resetNetworkSection();
-    resetPanelSection();
+    resetPanelSection(true);
+}
+
+void IxorKavoSettingsTab::showDeviceValues()
+{
+    resetDetailsSection();
+    if (H::NetworkInfoFlags(m_productId) != 0)
+        resetNetworkSection();
+    resetPanelSection(false);
 }
 
 // ---- save ----------------------------------------------------------------------------------------
@@ -600,39 +612,69 @@ void IxorKavoSettingsTab::applyChanges()
 QStringList IxorKavoSettingsTab::editedSettings() const
 {
     QStringList edits;
-    Triple triple;
-    if (staticAddressToSend(triple))
-        edits << tr("Network");
-    if (m_priority && H::HasTethering(m_productId)) {
-        const int id = selectedId(m_priority);
-        const std::optional<int> current = m_device->getNetworkInterfacePriority();
-        if (id >= 0 && current && *current != id)
-            edits << tr("Connection Priority");
-    }
-    if (labelEditable()) {
-        const QString text = m_labelEdit->text().trimmed();
-        if (!text.isEmpty() && text != shownLabel(m_device->getDeviceName()))
-            edits << tr("Label");
-    }
-    if (m_switchingMode) {
-        const int mode = selectedId(m_switchingMode);
-        if (mode >= 0 && uint32_t(mode) != m_device->getSwitchingMode())
-            edits << tr("Switching Mode");
-        const int dve = selectedId(m_dropDve);
-        if (dve >= 0 && (dve == 0) != m_device->getDropDve())
-            edits << tr("Picture in Picture Keyer");
-        const int chroma = selectedId(m_dropChroma);
-        if (chroma >= 0 && (chroma == 0) != m_device->getDropChroma())
-            edits << tr("Chroma Keyer");
-    }
-    if (m_brightness && uint32_t(qRound(m_brightness->realValue())) != m_device->getButtonLedBacklightLevel())
-        edits << tr("Button Brightness");
-    if (m_languageCombo) {
-        const int index = m_languageCombo->currentIndex();
-        if (index >= 0 && size_t(index) < m_languages.size() && uint32_t(index) != m_device->getCurrentLanguageIndex())
-            edits << tr("Language");
+    for (const QString& name : {tr("Network"), tr("Connection Priority"), tr("Label"), tr("Switching Mode"),
+                                tr("Picture in Picture Keyer"), tr("Chroma Keyer"), tr("Button Brightness"),
+                                tr("Language")}) {
+        const QVariant shown = settingValue(name, false);
+        const QVariant held = settingValue(name, true);
+        if (shown.isValid() && held.isValid() && shown != held)
+            edits << name;
     }
     return edits;
+}
+
+// Invalid where the row is absent, the value cannot be sent (a static address while DHCP is on,
+// an empty label, no selection) or the device has not reported it.
+QVariant IxorKavoSettingsTab::settingValue(const QString& setting, bool onDevice) const
+{
+    auto either = [onDevice](const QVariant& shown, const QVariant& held) { return onDevice ? held : shown; };
+    if (setting == tr("Network")) {
+        Triple triple;
+        if (!m_ipEdit || !m_maskEdit || !m_gatewayEdit)
+            return {};
+        const Triple device = m_device->getStaticIpAddress();
+        const bool staticInUse = !m_protocol || !m_device->getDhcpEnabled();
+        if (!staticInUse)
+            return {};
+        triple.address = parsed(m_ipEdit->text());
+        triple.netmask = parsed(m_maskEdit->text());
+        triple.gateway = parsed(m_gatewayEdit->text());
+        const Triple& value = onDevice ? device : triple;
+        return QStringList{dotted(value.address), dotted(value.netmask), dotted(value.gateway)};
+    }
+    if (setting == tr("Connection Priority")) {
+        if (!m_priority || !H::HasTethering(m_productId))
+            return {};
+        const int id = selectedId(m_priority);
+        const std::optional<int> current = m_device->getNetworkInterfacePriority();
+        return either(id >= 0 ? QVariant(id) : QVariant(), current ? QVariant(*current) : QVariant());
+    }
+    if (setting == tr("Label")) {
+        if (!labelEditable())
+            return {};
+        const QString text = m_labelEdit->text().trimmed();
+        return either(text.isEmpty() ? QVariant() : QVariant(text), shownLabel(m_device->getDeviceName()));
+    }
+    if (setting == tr("Switching Mode") && m_switchingMode) {
+        const int mode = selectedId(m_switchingMode);
+        return either(mode >= 0 ? QVariant(uint32_t(mode)) : QVariant(), m_device->getSwitchingMode());
+    }
+    if (setting == tr("Picture in Picture Keyer") && m_dropDve) {
+        const int dve = selectedId(m_dropDve);
+        return either(dve >= 0 ? QVariant(dve == 0) : QVariant(), m_device->getDropDve());
+    }
+    if (setting == tr("Chroma Keyer") && m_dropChroma) {
+        const int chroma = selectedId(m_dropChroma);
+        return either(chroma >= 0 ? QVariant(chroma == 0) : QVariant(), m_device->getDropChroma());
+    }
+    if (setting == tr("Button Brightness") && m_brightness)
+        return either(uint32_t(qRound(m_brightness->realValue())), m_device->getButtonLedBacklightLevel());
+    if (setting == tr("Language") && m_languageCombo) {
+        const int index = m_languageCombo->currentIndex();
+        return either(index >= 0 && size_t(index) < m_languages.size() ? QVariant(uint32_t(index)) : QVariant(),
+                      m_device->getCurrentLanguageIndex());
+    }
+    return {};
 }
 
 QString IxorKavoSettingsTab::changeName(const BlockProtocol::Block& block)

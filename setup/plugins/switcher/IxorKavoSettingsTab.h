@@ -32,6 +32,8 @@ public:
     void applyChanges() override;
     bool listsEdits() const override { return true; }
     QStringList editedSettings() const override;
+    QVariant settingValue(const QString& setting, bool onDevice) const override;
+    void showDeviceValues() override;
     // Asks about a restarting language change when needed, then emits languageValidated().
     void validateLanguage();
     // The address and label checks of Save; with showDialog the refusal's dialog opens.
@@ -94,7 +96,8 @@ private:
     void connectDevice();
     void resetDetailsSection();
     void resetNetworkSection();
-    void resetPanelSection();
+    // With undoBrightness the slider goes back to its level at build, which sends it.
+    void resetPanelSection(bool undoBrightness);
     void addAdjustmentMessageRow(int mask, const QString& text);
     bool labelEditable() const;
     bool networkEditable() const;

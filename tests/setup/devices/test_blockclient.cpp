@@ -260,6 +260,58 @@ TEST_F(ClientAgainstDevice, StopWaitsForTheAnswersOfWhatWasQueued)
     EXPECT_FALSE(client.isStopping());
 }
 
+// Blocks withdrawn from the queue never reach the device and are answered NotSent at once, in
+// queue order; the block in flight, the others and the queued PING go on. A stop waiting on the
+// queue ends when what is left is withdrawn.
+TEST_F(ClientAgainstDevice, WithdrawnBlocksNeverLeaveAndAreAnsweredNotSent)
+{
+    startClient();
+    device.faults().answerDelayMs = 100;
+    std::vector<std::pair<quint64, std::string>> queued;
+    std::vector<std::pair<std::string, Status>> answered;
+    QObject::connect(&client, &BlockProtocolClient::blockQueued, [&](quint64 serial, const Block& b) {
+        queued.emplace_back(serial, b.keyValues().front().second);
+    });
+    QObject::connect(&client, &BlockProtocolClient::blockAnswered, [&](quint64, const Block& b, Status status) {
+        answered.emplace_back(b.keyValues().front().second, status);
+    });
+    std::vector<std::pair<std::string, Status>> results;
+    for (const char* label : {"A", "B", "C", "D"}) {
+        const std::string l = label;
+        client.sendBlockReportingResult(identityChange(l), [&results, l](Status st) { results.emplace_back(l, st); });
+    }
+    client.sendBlock(Block("PING"));
+    ASSERT_EQ(queued.size(), 4u) << "PING has no serial";
+    const quint64 b = queued[1].first;
+    const quint64 d = queued[3].first;
+    const quint64 a = queued[0].first;
+    EXPECT_EQ(client.withdrawQueued([&](quint64 serial, const Block&) { return serial == b || serial == d || serial == a; }),
+              2)
+        << "the block in flight stays";
+    using R = std::vector<std::pair<std::string, Status>>;
+    EXPECT_EQ(results, (R{{"B", Status::NotSent}, {"D", Status::NotSent}}));
+    EXPECT_EQ(answered, results);
+    ASSERT_TRUE(waitUntil([&] { return results.size() == 4u; }));
+    EXPECT_EQ(results, (R{{"B", Status::NotSent}, {"D", Status::NotSent}, {"A", Status::Ack}, {"C", Status::Ack}}));
+    ASSERT_TRUE(waitUntil([&] { return receivedByDevice("PING") >= 1 && client.pendingBlockCount() == 0; }));
+    std::vector<std::string> labels;
+    for (const auto& entry : device.transcript())
+        if (entry.direction == SetupSim::TranscriptEntry::Received && entry.block.name() == "IDENTITY")
+            labels.push_back(entry.block.keyValues().front().second);
+    EXPECT_EQ(labels, (std::vector<std::string>{"A", "C"}));
+
+    // Stopping behind a queue that is then withdrawn.
+    client.sendBlock(identityChange("E"));
+    client.sendBlock(identityChange("F"));
+    client.stop();
+    ASSERT_TRUE(client.isStopping());
+    const quint64 f = queued.back().first;
+    EXPECT_EQ(client.withdrawQueued([&](quint64 serial, const Block&) { return serial == f; }), 1);
+    EXPECT_EQ(count("stopped"), 0) << "E is still in flight";
+    ASSERT_TRUE(waitUntil([this] { return count("stopped") == 1; }));
+    EXPECT_EQ(answered.back(), (std::pair<std::string, Status>{"E", Status::Ack}));
+}
+
 TEST_F(ClientAgainstDevice, StopWithNothingOutstandingStopsAtOnce)
 {
     startClient();

@@ -527,50 +527,280 @@ TEST_F(SwitcherCardE2E, ASaveCutShortIsSettledByWhatTheDeviceReportsOnTheNextCon
                                              KavoProductCard::kNotAnsweringMs);
 }
 
-// Cancel while Save waits for a slow device: the changes already handed over are applied, the
-// card stays open saying that the device took them all, and shows the device's new values; the
-// progress counts the four edits made, the priority's two blocks as one. Cancel again closes.
-TEST_F(SwitcherCardE2E, CancelDuringSaveSaysWhatTheDeviceTookAndShowsItsValues)
+// The device refuses NETWORK INTERFACE 1, the card sends NETWORK INTERFACE 0 back to undo the
+// first half, and the connection is cut right after that block, its answer lost: the device holds
+// its old priorities. Once connected again the card goes by what the device reports: the priority
+// is never named as on the device, the refusal is said and the row shows the device's value. A
+// panel edit of the same Save (sent between the refusal and the undo) is named as taken.
+TEST_F(SwitcherCardE2E, ARefusedChangeOfASaveCutShortIsNeverReportedAsOnTheDevice)
 {
+    struct Case {
+        const char* what;
+        bool alsoMode;
+    };
+    const Case cases[] = {{"the priority alone", false}, {"the priority and the switching mode", true}};
+    KavoProductCard::setRetryTimesForTesting(100, 400, 10000);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(sim.stateValue("NETWORK INTERFACE 0", "Priority"), "1");
+        ASSERT_EQ(sim.stateValue("NETWORK INTERFACE 1", "Priority"), "0");
+        const BlockProtocol::Block panel = *sim.stateBlock("IXOR MINI PANEL SETTINGS");
+        IxorKavoSettingsTab* tab = openCard();
+        ASSERT_TRUE(tab);
+        auto* kavo = static_cast<IxorKavoConnectedDevice*>(device.get());
+        ASSERT_TRUE(waitUntil([&] { return kavo->getNetworkInterfacePriority() == 0; }));
+        const int mode = int(kavo->getSwitchingMode()) == 0 ? 1 : 0;
+        const std::string modeWanted = mode == 0 ? "0" : "2";
+        QPointer<KavoSettingsPage> kept = page;
+        sim.faults().refuseBlock = "NETWORK INTERFACE 1";
+        sim.faults().closeOnSaveBlock = "NETWORK INTERFACE 0";
+        sim.faults().closeAtArrival = 2; // the undo
+        sim.faults().loseAnswerAtClose = true;
+        sim.clearTranscript();
+
+        tab->priorityButtons()->button(1)->click();
+        if (c.alsoMode)
+            tab->switchingModeButtons()->button(mode)->click();
+        page->onSavePressed();
+        ASSERT_TRUE(waitUntil([&] { return kept && kept->keepsEditsForRetry() && !kept->isAwaitingAnswers(); }, 15000));
+        EXPECT_TRUE(sim.faults().closeOnSaveBlock.empty()) << "the cut happened";
+        std::vector<std::string> changes;
+        for (const auto& b : sim.received()) {
+            if (!b.keyValues().empty())
+                changes.push_back(b.name() + " " + b.keyValues().front().second);
+        }
+        std::vector<std::string> expected{"NETWORK INTERFACE 0 0", "NETWORK INTERFACE 1 1"};
+        if (c.alsoMode)
+            expected.push_back("IXOR MINI PANEL SETTINGS " + modeWanted);
+        expected.push_back("NETWORK INTERFACE 0 1");
+        EXPECT_EQ(changes, expected) << "the first half, the refused half, (the panel,) the undo";
+        sim.faults().refuseBlock.clear();
+        ASSERT_TRUE(waitUntil([&] { return kept && device->getConnectionState() == ConnectionState::Connected
+                                           && kept->footer()->saveButton()->isEnabled()
+                                           && kept->watchedChangesInFlight() == 0
+                                           && kept->errorLabel()->text().contains("connected again"); }, 15000));
+        EXPECT_EQ(sim.stateValue("NETWORK INTERFACE 0", "Priority"), "1");
+        EXPECT_EQ(sim.stateValue("NETWORK INTERFACE 1", "Priority"), "0");
+        const QString report = page->errorLabel()->text();
+        EXPECT_FALSE(report.contains("Every change of the Save is on the device")) << report.toStdString();
+        EXPECT_TRUE(report.contains("The device refused these changes: Connection Priority.")) << report.toStdString();
+        EXPECT_TRUE(report.contains("The device does not have these changes; their controls show its values: "
+                                    "Connection Priority."))
+            << report.toStdString();
+        if (c.alsoMode) {
+            EXPECT_TRUE(report.contains("The device has these changes: Switching Mode.")) << report.toStdString();
+        } else {
+            EXPECT_FALSE(report.contains("has these changes")) << report.toStdString();
+        }
+        EXPECT_EQ(tab->priorityButtons()->checkedId(), 0) << "the device's priority";
+        EXPECT_EQ(tab->switchingModeButtons()->checkedId(), c.alsoMode ? mode : 1 - mode);
+        EXPECT_TRUE(page->unsavedEdits().isEmpty()) << page->unsavedEdits().join(", ").toStdString();
+        sim.faults().closeAtArrival = 1;
+        sim.faults().loseAnswerAtClose = false;
+        delete card;
+        device.reset();
+        sim.setStateBlock(panel);
+    }
+    KavoProductCard::setRetryTimesForTesting(KavoProductCard::kRetryFirstMs, KavoProductCard::kRetryLongestMs,
+                                             KavoProductCard::kNotAnsweringMs);
+}
+
+// Cancel while Save waits for a slow device, three edits (priority, switching mode, a key drop)
+// sent as NETWORK INTERFACE 0 and 1 and two panel blocks, with Cancel at each point of the Save:
+// what was not handed to the device never leaves the host, what was is answered and named (taken
+// or refused), the priority pair half handed over is completed and said so, and the controls show
+// the device's values. The card stays open with that said; Cancel again closes it.
+TEST_F(SwitcherCardE2E, CancelDuringSaveStopsWhatWasNotSentAndSaysWhatTheDeviceTook)
+{
+    struct Case {
+        const char* what;
+        const char* cancelAt; // Cancel once a block of this name arrived ("PING": before the Save's first)
+        int arrivals;         // ... this many of them
+        const char* refuseBlock;
+        std::vector<std::string> sentAfterCancel; // changes that leave the host after the Cancel
+        bool priorityTaken, modeTaken, dveTaken;
+        std::vector<const char*> says;
+    };
+    const Case cases[] = {
+        {"nothing of the Save handed over (a ping in flight)", "PING", 1, "", {}, false, false, false,
+         {"Cancel came before Save had handed any change to the device: it has none of them.",
+          "These changes were not sent: Connection Priority, Switching Mode, Picture in Picture Keyer."}},
+        {"half of the priority pair handed over", "NETWORK INTERFACE 0", 1, "", {"NETWORK INTERFACE 1"}, true, false,
+         false,
+         {"Connection Priority had been partly handed to the device when Cancel came; the rest was sent to complete it.",
+          "The device took these changes: Connection Priority.",
+          "These changes were not sent: Switching Mode, Picture in Picture Keyer."}},
+        {"the switching mode handed over and refused", "IXOR MINI PANEL SETTINGS", 1, "IXOR MINI PANEL SETTINGS", {},
+         true, false, false,
+         {"Save was cancelled.", "The device took these changes: Connection Priority.",
+          "The device refused these changes: Switching Mode.",
+          "These changes were not sent: Picture in Picture Keyer."}},
+        {"every change handed over", "IXOR MINI PANEL SETTINGS", 2, "", {}, true, true, true,
+         {"Save was cancelled.",
+          "The device took these changes: Connection Priority, Switching Mode, Picture in Picture Keyer."}},
+    };
+    const BlockProtocol::Block panel = *sim.stateBlock("IXOR MINI PANEL SETTINGS");
+    const BlockProtocol::Block interface0 = *sim.stateBlock("NETWORK INTERFACE 0");
+    const BlockProtocol::Block interface1 = *sim.stateBlock("NETWORK INTERFACE 1");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sim.setStateBlock(panel);
+        sim.setStateBlock(interface0);
+        sim.setStateBlock(interface1);
+        sim.faults().answerDelayMs = 0;
+        sim.faults().refuseBlock = c.refuseBlock;
+        IxorKavoSettingsTab* tab = openCard();
+        ASSERT_TRUE(tab);
+        auto* kavo = static_cast<IxorKavoBonjourConnectedDevice*>(device.get());
+        ASSERT_TRUE(waitUntil([&] { return kavo->getNetworkInterfacePriority() == 0; }));
+        // Pings more often: the case waits for one after the last answer.
+        kavo->getBlockProtocolClient()->setIntervalsForTesting(BlockProtocolClient::kResponseTimeoutMs, 1000);
+        const int mode = int(kavo->getSwitchingMode()) == 0 ? 1 : 0;
+        const int dve = kavo->getDropDve() ? 1 : 0;
+        const std::string modeBefore = sim.stateValue("IXOR MINI PANEL SETTINGS", "Switching Mode");
+        const std::string dveBefore = sim.stateValue("IXOR MINI PANEL SETTINGS", "Drop Picture In Picture Key");
+        tab->priorityButtons()->button(1)->click();
+        tab->switchingModeButtons()->button(mode)->click();
+        tab->dropDveButtons()->button(dve)->click();
+        // Answers slower than the Cancel, inside the answer time-out.
+        sim.faults().answerDelayMs = 1500;
+        sim.clearTranscript();
+        auto arrived = [&](const std::string& name) {
+            int count = 0;
+            for (const auto& b : sim.received())
+                count += b.name() == name;
+            return count;
+        };
+        const bool beforeSave = std::string(c.cancelAt) == "PING";
+        if (beforeSave) {
+            ASSERT_TRUE(waitUntil([&] { return arrived("PING") >= 1; }, 15000));
+        }
+        page->onSavePressed();
+        ASSERT_TRUE(page->isAwaitingAnswers());
+        // The priority's two blocks count as one change.
+        EXPECT_TRUE(page->progressLabel()->text().contains("0 of 3 changes"))
+            << page->progressLabel()->text().toStdString();
+        if (!beforeSave) {
+            ASSERT_TRUE(waitUntil([&] { return arrived(c.cancelAt) >= c.arrivals; }, 15000));
+        }
+        const size_t atCancel = sim.transcript().size();
+        page->onCancelPressed();
+        EXPECT_FALSE(page->isClosing());
+        if (page->isAwaitingAnswers()) {
+            EXPECT_TRUE(page->progressLabel()->text().contains("Cancelling"))
+                << page->progressLabel()->text().toStdString();
+        }
+        ASSERT_TRUE(waitUntil([&] { return !page->isAwaitingAnswers(); }, 15000));
+        ASSERT_TRUE(card);
+        EXPECT_FALSE(page->isClosing()) << "the card says what happened";
+        const QString text = page->errorLabel()->text();
+        EXPECT_FALSE(page->errorLabel()->isHidden());
+        for (const char* line : c.says)
+            EXPECT_TRUE(text.contains(QString::fromUtf8(line))) << line << "\n" << text.toStdString();
+        EXPECT_FALSE(text.contains("took them all")) << text.toStdString();
+
+        // What left the host after the Cancel, once the device has answered everything (the next
+        // ping goes out only when nothing is in flight).
+        const size_t pings = size_t(arrived("PING"));
+        ASSERT_TRUE(waitUntil([&] { return size_t(arrived("PING")) > pings; }, 15000));
+        std::vector<std::string> after;
+        for (size_t i = atCancel; i < sim.transcript().size(); ++i) {
+            const auto& e = sim.transcript()[i];
+            if (e.direction == SetupSim::TranscriptEntry::Received && !e.block.keyValues().empty())
+                after.push_back(e.block.name());
+        }
+        EXPECT_EQ(after, c.sentAfterCancel);
+        EXPECT_EQ(sim.stateValue("NETWORK INTERFACE 0", "Priority"), c.priorityTaken ? "0" : "1");
+        EXPECT_EQ(sim.stateValue("NETWORK INTERFACE 1", "Priority"), c.priorityTaken ? "1" : "0");
+        EXPECT_EQ(sim.stateValue("IXOR MINI PANEL SETTINGS", "Switching Mode") == modeBefore, !c.modeTaken);
+        EXPECT_EQ(sim.stateValue("IXOR MINI PANEL SETTINGS", "Drop Picture In Picture Key") == dveBefore, !c.dveTaken);
+        // The controls show what the device holds.
+        const int modeShown = c.modeTaken ? mode : 1 - mode;
+        const int dveShown = c.dveTaken ? dve : 1 - dve;
+        const int priorityShown = c.priorityTaken ? 1 : 0;
+        EXPECT_TRUE(waitUntil([&] { return tab->switchingModeButtons()->checkedId() == modeShown
+                                           && tab->dropDveButtons()->checkedId() == dveShown
+                                           && tab->priorityButtons()->checkedId() == priorityShown; }, 15000))
+            << tab->switchingModeButtons()->checkedId() << tab->dropDveButtons()->checkedId()
+            << tab->priorityButtons()->checkedId();
+        EXPECT_TRUE(page->unsavedEdits().isEmpty()) << page->unsavedEdits().join(", ").toStdString();
+
+        page->onCancelPressed();
+        ASSERT_TRUE(waitUntil([&] { return !card || page->isClosing(); }, 15000));
+        delete card;
+        device.reset();
+    }
+    sim.faults().answerDelayMs = 0;
+    sim.faults().refuseBlock.clear();
+}
+
+// Cancel while the first half of the priority pair is in flight, then the device applies the
+// second half and hangs up before answering it: the card says the switching mode was not sent and
+// that it does not know about the priority; once connected again the device's report decides:
+// the priority is on it, the switching mode shows the device's value.
+TEST_F(SwitcherCardE2E, ACancelledSaveThatLosesItsConnectionIsSettledByTheDevicesReport)
+{
+    KavoProductCard::setRetryTimesForTesting(100, 400, 10000);
     IxorKavoSettingsTab* tab = openCard();
     ASSERT_TRUE(tab);
     auto* kavo = static_cast<IxorKavoConnectedDevice*>(device.get());
-    ASSERT_TRUE(waitUntil([&] { return kavo->getNetworkInterfacePriority().has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return kavo->getNetworkInterfacePriority() == 0; }));
     const int mode = int(kavo->getSwitchingMode()) == 0 ? 1 : 0;
-    const int dve = kavo->getDropDve() ? 1 : 0;
-    const int chroma = kavo->getDropChroma() ? 1 : 0;
-    const int priority = *kavo->getNetworkInterfacePriority() == 0 ? 1 : 0;
-    sim.faults().answerDelayMs = 300;
-
+    const std::string modeBefore = sim.stateValue("IXOR MINI PANEL SETTINGS", "Switching Mode");
+    QPointer<KavoSettingsPage> kept = page;
+    tab->priorityButtons()->button(1)->click();
     tab->switchingModeButtons()->button(mode)->click();
-    tab->dropDveButtons()->button(dve)->click();
-    tab->dropChromaButtons()->button(chroma)->click();
-    tab->priorityButtons()->button(priority)->click();
+    sim.faults().answerDelayMs = 1000;
+    sim.faults().closeOnSaveBlock = "NETWORK INTERFACE 1";
+    sim.faults().loseAnswerAtClose = true;
+    sim.clearTranscript();
     page->onSavePressed();
-    ASSERT_TRUE(page->isAwaitingAnswers());
-    EXPECT_TRUE(page->progressLabel()->text().contains("0 of 4 changes")) << page->progressLabel()->text().toStdString();
-    ASSERT_TRUE(waitUntil([&] { return page->progressLabel()->text().contains("Saving: 1 of"); }, 15000))
-        << page->progressLabel()->text().toStdString();
+    ASSERT_TRUE(waitUntil([&] {
+        for (const auto& b : sim.received())
+            if (b.name() == "NETWORK INTERFACE 0")
+                return true;
+        return false;
+    }, 15000));
     page->onCancelPressed();
-    EXPECT_FALSE(page->isClosing());
-    EXPECT_TRUE(page->progressLabel()->text().contains("Cancelling")) << page->progressLabel()->text().toStdString();
-    ASSERT_TRUE(waitUntil([&] { return !page->isAwaitingAnswers(); }, 15000));
-    ASSERT_TRUE(card);
-    EXPECT_FALSE(page->isClosing()) << "the card says what happened";
+    // The device stays away after the cut until the card has said what it knows.
+    ASSERT_TRUE(waitUntil([&] { return sim.faults().closeOnSaveBlock.empty(); }, 15000));
+    sim.stop();
+    ASSERT_TRUE(waitUntil([&] { return kept && kept->keepsEditsForRetry() && !kept->isAwaitingAnswers()
+                                       && kept->errorLabel()->text().contains("Connecting again"); }, 15000));
     const QString text = page->errorLabel()->text();
-    EXPECT_TRUE(!page->errorLabel()->isHidden() && text.contains("took them all")) << text.toStdString();
-    for (const char* name : {"Switching Mode", "Picture in Picture Keyer", "Chroma Keyer", "Connection Priority"})
-        EXPECT_TRUE(text.contains(name)) << name << ": " << text.toStdString();
-    EXPECT_EQ(sim.stateValue("IXOR MINI PANEL SETTINGS", "Switching Mode"), mode == 0 ? "0" : "2");
-    EXPECT_EQ(sim.stateValue("IXOR MINI PANEL SETTINGS", "Drop Chroma Key"), chroma == 0 ? "1" : "0");
-    EXPECT_EQ(sim.stateValue(priority == 0 ? "NETWORK INTERFACE 0" : "NETWORK INTERFACE 1", "Priority"), "1");
-    ASSERT_TRUE(waitUntil([&] { return kavo->getNetworkInterfacePriority() == priority; }, 15000));
-    EXPECT_EQ(tab->switchingModeButtons()->checkedId(), mode) << "the device's value, not the old one";
-    EXPECT_EQ(tab->dropChromaButtons()->checkedId(), chroma);
-    EXPECT_EQ(tab->priorityButtons()->checkedId(), priority);
-    page->onCancelPressed();
-    ASSERT_TRUE(waitUntil([&] { return !card || page->isClosing(); }, 15000));
+    for (const char* line : {"Save was cancelled.", "These changes were not sent: Switching Mode.",
+                             "Not known yet whether the device took: Connection Priority."})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(line))) << line << "\n" << text.toStdString();
+    EXPECT_FALSE(text.contains("The device took these changes: Connection Priority")) << text.toStdString();
+    EXPECT_FALSE(text.contains("edits that were not saved are kept")) << "Cancel left none: " << text.toStdString();
+    sim.faults().answerDelayMs = 0;
+    sim.faults().loseAnswerAtClose = false;
+    ASSERT_TRUE(sim.start(IxorKavoBonjourConnectedDevice::kBlockProtocolPort));
+    ASSERT_TRUE(waitUntil([&] { return kept && device->getConnectionState() == ConnectionState::Connected
+                                       && kept->watchedChangesInFlight() == 0
+                                       && kept->errorLabel()->text().contains("connected again"); }, 15000));
+    const QString report = page->errorLabel()->text();
+    EXPECT_TRUE(report.contains("The device has these changes: Connection Priority.")) << report.toStdString();
+    EXPECT_TRUE(report.contains("Save was cancelled: these show the device's values again: Switching Mode."))
+        << report.toStdString();
+    EXPECT_EQ(sim.stateValue("NETWORK INTERFACE 1", "Priority"), "1");
+    EXPECT_EQ(sim.stateValue("IXOR MINI PANEL SETTINGS", "Switching Mode"), modeBefore);
+    EXPECT_EQ(tab->priorityButtons()->checkedId(), 1);
+    EXPECT_EQ(tab->switchingModeButtons()->checkedId(), 1 - mode);
+    EXPECT_TRUE(page->unsavedEdits().isEmpty()) << page->unsavedEdits().join(", ").toStdString();
     delete card;
+    device.reset();
+    // Back to Ethernet.
+    tab = openCard();
+    ASSERT_TRUE(tab);
+    ASSERT_TRUE(waitUntil([&] { return tab->priorityButtons()->checkedId() == 1; }));
+    tab->priorityButtons()->button(0)->click();
+    page->onSavePressed();
+    ASSERT_TRUE(waitUntil([&] { return sim.stateValue("NETWORK INTERFACE 0", "Priority") == "1"
+                                       && sim.stateValue("NETWORK INTERFACE 1", "Priority") == "0"; }, 15000));
+    delete card;
+    KavoProductCard::setRetryTimesForTesting(KavoProductCard::kRetryFirstMs, KavoProductCard::kRetryLongestMs,
+                                             KavoProductCard::kNotAnsweringMs);
 }
 
 // The first connection gets no prelude though the device answers its pings: it is closed after
