@@ -378,7 +378,7 @@ TEST_F(Sections, IdentityLanguagesInTableOrderOnlyWithAChoiceAndTheNameIsValidat
     };
     const NameCase names[] = {
         {QString(63, QLatin1Char('a')), QValidator::Acceptable},
-        {QString(64, QLatin1Char('a')), QValidator::Invalid},
+        {QString(64, QLatin1Char('a')), QValidator::Intermediate}, // kept as typed, marked
         {QString(21, QChar(0x20AC)), QValidator::Acceptable}, // 63 bytes
         {QString(), QValidator::Intermediate},
         {QStringLiteral(" lead"), QValidator::Intermediate},
@@ -1344,4 +1344,63 @@ TEST_F(FerryLinkCard, ANameWithControlCharactersIsRefusedInTheField)
         EXPECT_EQ(sim.stateValue("IDENTITY", "Label"), before);
         EXPECT_EQ(identity->nameEdit()->text(), name) << "the text stays to be corrected";
     }
+}
+
+// A name longer than the 63 bytes the device takes, pasted or typed: it stays in the field as
+// typed, marked, with the reason in its tooltip; leaving the field sends nothing, and Save sends
+// none of it and says the same reason. Shortened to 63 bytes it is saved.
+TEST_F(FerryLinkCard, ANameLongerThanTheDeviceTakesIsKeptAsTypedAndRefusedWithItsReason)
+{
+    ASSERT_TRUE(openCard());
+    window.show();
+    QApplication::setActiveWindow(&window);
+    auto* identity = setup->section<IdentitySection>();
+    ASSERT_TRUE(identity);
+    auto* net = setup->section<FerryLinkNetworkSection>();
+    ASSERT_TRUE(net);
+    const std::string before = sim.stateValue("IDENTITY", "Label");
+    struct Case {
+        QString name;
+        int bytes;
+    };
+    const Case cases[] = {
+        {QString(31, QChar(0x00E9)) + QStringLiteral("ab"), 64}, // 33 characters
+        {QString(80, QLatin1Char('n')), 80},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        sim.clearTranscript();
+        identity->nameEdit()->setFocus();
+        ASSERT_TRUE(waitUntil([&] { return identity->nameEdit()->hasFocus(); }));
+        identity->nameEdit()->selectAll();
+        identity->nameEdit()->insert(c.name); // as a paste
+        EXPECT_EQ(identity->nameEdit()->text(), c.name) << "kept as pasted";
+        EXPECT_FALSE(identity->nameEdit()->hasValidInput());
+        EXPECT_FALSE(identity->nameEdit()->statusIcon()->isHidden()) << "marked";
+        EXPECT_EQ(identity->nameEdit()->toolTip(), IdentitySection::nameLengthRefusal(c.bytes));
+
+        // Leaving the field keeps it as it is, marked, and sends nothing.
+        net->addressEdit()->setFocus();
+        ASSERT_TRUE(waitUntil([&] { return net->addressEdit()->hasFocus(); }));
+        EXPECT_EQ(identity->nameEdit()->text(), c.name);
+        EXPECT_FALSE(identity->nameEdit()->statusIcon()->isHidden());
+        page->onSavePressed();
+        ASSERT_TRUE(waitUntil([&] { return !page->isAwaitingAnswers(); }, 15000));
+        EXPECT_FALSE(page->isClosing());
+        const QString error = page->errorLabel()->text();
+        EXPECT_TRUE(error.contains(IdentitySection::nameLengthRefusal(c.bytes))) << error.toStdString();
+        EXPECT_TRUE(receivedNamed("IDENTITY").empty()) << "a marked field is never sent";
+        EXPECT_EQ(sim.stateValue("IDENTITY", "Label"), before);
+        EXPECT_EQ(identity->nameEdit()->text(), c.name) << "the text stays to be corrected";
+    }
+
+    // 63 bytes: taken.
+    const QString longest = QString(31, QChar(0x00E9)) + QStringLiteral("a");
+    identity->nameEdit()->setFocus();
+    identity->nameEdit()->selectAll();
+    identity->nameEdit()->insert(longest);
+    EXPECT_TRUE(identity->nameEdit()->hasValidInput());
+    EXPECT_TRUE(identity->nameEdit()->toolTip().isEmpty());
+    page->onSavePressed();
+    ASSERT_TRUE(waitUntil([&] { return sim.stateValue("IDENTITY", "Label") == longest.toStdString(); }, 15000));
 }
