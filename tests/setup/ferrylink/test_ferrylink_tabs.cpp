@@ -2,6 +2,7 @@
 // what a report changes, what Cancel re-sends), the streaming-service export through the file
 // dialog, the statistics applet and the update dialog, and the card end to end against the
 // simulated Ferry Link.
+#include "BlockProtocolClient.h"
 #include "CardButtons.h"
 #include "FerryLinkConnectedDevice.h"
 #include "FerryLinkFactories.h"
@@ -39,6 +40,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cstdlib>
 #include <iostream>
 
 #include <arpa/inet.h>
@@ -977,6 +979,63 @@ TEST_F(FerryLinkCard, TheAppletPollsWhileConnectedAndStopsWhenTheDeviceGoes)
     EXPECT_EQ(applet->bitrateValue()->text(), "8.50 Mb/s");
     sim.stop();
     EXPECT_TRUE(waitUntil([&] { return !applet->pollTimer()->isActive(); }, 5000));
+}
+
+// A device that goes away (stopped, or hung so that its answers stop) is shown as offline, with no
+// values and the time of its last answer, for as long as it does not answer, never with its last
+// values as live; once it answers again, with the same values as before, they are shown as today.
+TEST_F(FerryLinkCard, TheAppletShowsADeviceThatWentAwayAsOfflineUntilItAnswersAgain)
+{
+    StatsApplet::setReconnectTimesForTesting(20, 160);
+    BlockProtocolClient::setPreludeTimeoutMsForTesting(1500);
+    struct Case {
+        const char* what;
+        bool hung;
+    };
+    const Case cases[] = {{"stopped", false}, {"hung", true}};
+    std::unique_ptr<QWidget> widget(
+        FerryLink::EthernetAppletBuilder(visible, std::dynamic_pointer_cast<BonjourPotentialDevice>(
+                                                      visible->currentPotentialDevice())));
+    auto* applet = qobject_cast<StatsApplet*>(widget.get());
+    ASSERT_TRUE(applet);
+    const SetupSim::Port port = sim.port();
+    sim.setStreamState("Streaming", "1080p50", 8500000, 128000);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(waitUntil([&] { return applet->liveValue()->text() == "ON AIR"; }, 10000));
+        EXPECT_FALSE(applet->isAway());
+        EXPECT_TRUE(applet->toolTip().isEmpty());
+        const QTime seen = QTime::currentTime();
+        if (c.hung)
+            sim.faults().mute = true;
+        else
+            sim.stop();
+        ASSERT_TRUE(waitUntil([&] { return applet->isAway(); }, 10000));
+        EXPECT_EQ(applet->liveValue()->text(), "OFFLINE");
+        EXPECT_NE(applet->liveValue()->palette().color(QPalette::WindowText), QColor(0xFE, 0x01, 0x28));
+        EXPECT_EQ(applet->videoValue()->text(), "--");
+        EXPECT_EQ(applet->bitrateValue()->text(), "--");
+        EXPECT_TRUE(applet->toolTip().startsWith("The Ferry Link has not answered since ")) << applet->toolTip().toStdString();
+        const QTime told = QTime::fromString(applet->toolTip().section(' ', -1).chopped(1), QStringLiteral("HH:mm:ss"));
+        ASSERT_TRUE(told.isValid()) << applet->toolTip().toStdString();
+        EXPECT_LE(std::abs(told.secsTo(seen)), 5) << "the time of the last answer";
+        // Attempts to connect again that fail keep it offline.
+        const int attempts = applet->reconnectAttempts();
+        ASSERT_TRUE(waitUntil([&] { return applet->reconnectAttempts() >= attempts + 2; }, 15000));
+        EXPECT_TRUE(applet->isAway());
+        EXPECT_EQ(applet->liveValue()->text(), "OFFLINE");
+        if (c.hung)
+            sim.faults().mute = false;
+        else
+            ASSERT_TRUE(sim.start(port));
+    }
+    ASSERT_TRUE(waitUntil([&] { return applet->liveValue()->text() == "ON AIR"; }, 15000));
+    EXPECT_EQ(applet->videoValue()->text(), "1080p50");
+    EXPECT_EQ(applet->bitrateValue()->text(), "8.50 Mb/s");
+    EXPECT_TRUE(applet->toolTip().isEmpty());
+    widget.reset();
+    BlockProtocolClient::setPreludeTimeoutMsForTesting(BlockProtocolClient::kPreludeTimeoutMs);
+    StatsApplet::setReconnectTimesForTesting(StatsApplet::kReconnectFirstMs, StatsApplet::kReconnectLongestMs);
 }
 
 // The applet's connection ends, hung up by the device or with the device gone for a while: the
