@@ -202,7 +202,7 @@ QString AddByIpAddressDialog::addressProblem(const QString& text)
 QString AddByIpAddressDialog::addressRefusal() const
 {
     if (m_refusedInput->refused())
-        return tr("Only digits and dots make an IPv4 address: what was typed last was not taken.");
+        return tr("Only digits and dots make an IPv4 address; a character that was typed was not taken.");
     for (const QChar c : m_lineEdit->text()) {
         if (!isAddressCharacter(c))
             return tr("Only digits and dots make an IPv4 address.");

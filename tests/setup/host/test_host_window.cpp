@@ -724,8 +724,12 @@ TEST_F(HostWindow, TheAddressDialogKeepsWhatWasTypedAndSaysWhyItCannotBeSearched
     EXPECT_TRUE(dialog->reasonLabel()->text().contains(QLatin1String("Only digits and dots")));
     controller->onAdd();
     EXPECT_FALSE(controller->queryPending());
+    QTest::keyClicks(dialog->lineEdit(), QStringLiteral("1"));
+    EXPECT_EQ(dialog->address(), QStringLiteral("127.0.0.51"));
+    EXPECT_TRUE(dialog->addressMarked()) << "typing on is no correction";
     QTest::keyClick(dialog->lineEdit(), Qt::Key_Backspace);
     QTest::keyClicks(dialog->lineEdit(), QStringLiteral("5"));
+    EXPECT_EQ(dialog->address(), QStringLiteral("127.0.0.55"));
     EXPECT_FALSE(dialog->addressMarked());
     EXPECT_TRUE(dialog->addButton()->isEnabled());
 
