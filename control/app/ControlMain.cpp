@@ -35,29 +35,100 @@ std::function<void(SwitcherApplication&, SwitcherWindow&, int)>& passHook()
     return hook;
 }
 
-// Returns -1 to go on, else the exit code. "--address" is only read here: a first instance stores
-// it, a second one hands it to the running instance.
-int parseArguments(int argc, char** argv, QString& address)
+const char kUsage[] = "usage: ixor-control [--address A.B.C.D[:PORT]] [--help]\n"
+                      "  --address A.B.C.D[:PORT], --address=A.B.C.D[:PORT]\n"
+                      "                 connect to the switcher at this address (stored in the settings)\n"
+                      "  -h, --help     print this text and exit\n"
+                      "Qt's own options (-platform, -style, -stylesheet, -reverse, -display, ...) are passed on.\n";
+
+// The options QApplication takes out of the arguments itself (with one dash or two); those that
+// take a value take the next argument, or "=value" where Qt reads that form. The X11 ones are
+// read on the xcb platform only.
+struct QtOption {
+    const char* name;
+    bool takesValue;
+    bool joinedValue;
+};
+constexpr QtOption kQtOptions[] = {
+    {"platform", true, false},         {"platformpluginpath", true, false}, {"platformtheme", true, false},
+    {"plugin", true, false},           {"session", true, false},            {"style", true, true},
+    {"stylesheet", true, true},        {"qmljsdebugger", true, true},       {"qwindowgeometry", true, false},
+    {"qwindowtitle", true, false},     {"qwindowicon", true, false},        {"reverse", false, false},
+    {"widgetcount", false, false},     {"testability", false, false},       {"qdevel", false, false},
+    {"qdebug", false, false},          {"display", true, false},            {"geometry", true, false},
+    {"title", true, false},            {"icon", true, false},               {"name", true, false},
+    {"visual", true, false},           {"nograb", false, false},            {"dograb", false, false},
+};
+
+// How many arguments a Qt option at argv[i] spans (1 or 2); 0 when it is not one of Qt's.
+int qtOptionSpan(int argc, char** argv, int i)
+{
+    const char* arg = argv[i];
+    if (arg[0] != '-')
+        return 0;
+    arg += arg[1] == '-' ? 2 : 1;
+    const char* equals = std::strchr(arg, '=');
+    const size_t length = equals ? size_t(equals - arg) : std::strlen(arg);
+    for (const QtOption& option : kQtOptions) {
+        if (std::strlen(option.name) != length || std::strncmp(option.name, arg, length) != 0)
+            continue;
+        if (equals)
+            return option.joinedValue ? 1 : 0;
+        return option.takesValue && i + 1 < argc ? 2 : 1;
+    }
+    return 0;
+}
+
+int refuse(const char* what, const char* argument)
+{
+    std::fprintf(stderr, "ixor-control: %s: %s\n%s", what, argument, kUsage);
+    return 2;
+}
+
+} // namespace
+
+// "--address" is only read here: a first instance stores it, a second one hands it to the running
+// instance. Anything neither ours nor Qt's is refused before a window or an instance check.
+int parseControlArguments(int argc, char** argv, QString& address)
 {
     for (int i = 1; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--help")) {
-            std::printf("usage: ixor-control [--address A.B.C.D[:PORT]]\n");
+        const char* arg = argv[i];
+        if (!std::strcmp(arg, "--help") || !std::strcmp(arg, "-h")) {
+            std::fputs(kUsage, stdout);
             return 0;
         }
-        if (std::strcmp(argv[i], "--address") != 0)
+        const char* value = nullptr;
+        if (!std::strcmp(arg, "--address")) {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "ixor-control: --address needs a value\n%s", kUsage);
+                return 2;
+            }
+            value = argv[++i];
+        } else if (!std::strncmp(arg, "--address=", 10)) {
+            value = arg + 10;
+            if (!*value) {
+                std::fprintf(stderr, "ixor-control: --address needs a value\n%s", kUsage);
+                return 2;
+            }
+        }
+        if (value) {
+            address = QString::fromLocal8Bit(value);
+            if (!parseSwitcherAddress(address)) {
+                std::fprintf(stderr, "ixor-control: not an IPv4 address with an optional port: %s\n", value);
+                return 2;
+            }
             continue;
-        if (i + 1 >= argc) {
-            std::fprintf(stderr, "ixor-control: --address needs a value\n");
-            return 2;
         }
-        address = QString::fromLocal8Bit(argv[++i]);
-        if (!parseSwitcherAddress(address)) {
-            std::fprintf(stderr, "ixor-control: not an IPv4 address with an optional port: %s\n", argv[i]);
-            return 2;
+        if (const int span = qtOptionSpan(argc, argv, i)) {
+            i += span - 1;
+            continue;
         }
+        return refuse(arg[0] == '-' ? "unknown option" : "unexpected argument", arg);
     }
     return -1;
 }
+
+namespace {
 
 // The plain form of an address from the command line, as the hand-over slot carries it; empty
 // when it does not fit the slot.
@@ -100,7 +171,7 @@ extern "C" int main_internal(int argc, char** argv)
     ProfileMetaTypes::registerAll();
 
     QString address;
-    const int early = parseArguments(argc, argv, address);
+    const int early = parseControlArguments(argc, argv, address);
     if (early >= 0)
         return early;
     // Attached for the whole run, so that what a later start writes outlives that process. A

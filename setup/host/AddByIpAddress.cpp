@@ -4,6 +4,7 @@
 #include "CardButtons.h"
 #include "CommonGui.h"
 #include "HostWidgets.h"
+#include "RefusedInputWatch.h"
 #include "SetupColourPalette.h"
 #include "SetupValidators.h"
 #include "TightLayouts.h"
@@ -34,6 +35,24 @@ QLabel* rowLabel(const QString& text, QWidget* parent)
     label->setText(text);
     return label;
 }
+
+bool isAddressCharacter(QChar c) { return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('.'); }
+
+// The address as typed: digits and dots are never refused, so a number too big or a missing part
+// stays in the field as typed; only a whole address in strict dotted decimal (no leading zeros,
+// as the query reads it) is acceptable. Any other character is refused.
+class TypedAddressValidator : public IpAddressValidator {
+public:
+    using IpAddressValidator::IpAddressValidator;
+    State validate(QString& text, int&) const override
+    {
+        for (const QChar c : text) {
+            if (!isAddressCharacter(c))
+                return Invalid;
+        }
+        return AddByIpAddressDialog::addressProblem(text).isEmpty() ? Acceptable : Intermediate;
+    }
+};
 } // namespace
 
 // --- AddByIpAddressDialog --------------------------------------------------------------------
@@ -68,8 +87,10 @@ AddByIpAddressDialog::AddByIpAddressDialog(QMainWindow* mainWindow) : AdminUtili
     h->addWidget(addressLabel);
     h->addSpacing(20);
     m_lineEdit = new DialogLineEdit(m_entryRow);
-    m_lineEdit->setValidator(new IpAddressValidator(m_lineEdit));
+    m_lineEdit->setValidator(new TypedAddressValidator(m_lineEdit));
     m_lineEdit->setText(QStringLiteral("0.0.0.0"));
+    m_plainStyle = m_lineEdit->styleSheet();
+    m_refusedInput = new RefusedInputWatch(m_lineEdit);
     h->addWidget(m_lineEdit);
     h->addSpacing(30);
     layout->addWidget(m_entryRow);
@@ -104,7 +125,15 @@ AddByIpAddressDialog::AddByIpAddressDialog(QMainWindow* mainWindow) : AdminUtili
     h->addWidget(unsupported);
     h->addStretch();
     layout->addWidget(m_unsupportedRow);
-    layout->addSpacing(30);
+
+    // Why the address cannot be searched, in the space above the buttons (empty in other states).
+    m_reasonLabel = CommonGui::label(CommonGui::Regular11, P::kAmapolaRed, content);
+    m_reasonLabel->setTextFormat(Qt::PlainText);
+    m_reasonLabel->setWordWrap(true);
+    m_reasonLabel->setAlignment(Qt::AlignCenter);
+    m_reasonLabel->setFixedSize(kRowWidth, 30);
+    m_reasonLabel->setContentsMargins(20, 0, 20, 0);
+    layout->addWidget(m_reasonLabel);
 
     m_buttonsRow = row(h, content);
     h->addStretch();
@@ -129,6 +158,7 @@ AddByIpAddressDialog::AddByIpAddressDialog(QMainWindow* mainWindow) : AdminUtili
 
     // Connected after the initial text: Add starts enabled.
     connect(m_lineEdit, &QLineEdit::textChanged, this, &AddByIpAddressDialog::checkAddressValid);
+    connect(m_refusedInput, &RefusedInputWatch::changed, this, &AddByIpAddressDialog::checkAddressValid);
 
     setState(EnterAddress);
     content->setFixedHeight(content->sizeHint().height());
@@ -138,6 +168,7 @@ AddByIpAddressDialog::AddByIpAddressDialog(QMainWindow* mainWindow) : AdminUtili
 void AddByIpAddressDialog::setState(State state)
 {
     m_entryRow->setVisible(state == EnterAddress);
+    m_reasonLabel->setText(state == EnterAddress ? addressRefusal() : QString());
     m_buttonsRow->setVisible(state == EnterAddress);
     m_checkingRow->setVisible(state == Checking);
     m_failedRow->setVisible(state == NotFound);
@@ -148,7 +179,54 @@ void AddByIpAddressDialog::setState(State state)
 
 QString AddByIpAddressDialog::address() const { return m_lineEdit->text(); }
 
-void AddByIpAddressDialog::checkAddressValid() { m_addButton->setEnabled(m_lineEdit->hasAcceptableInput()); }
+QString AddByIpAddressDialog::addressProblem(const QString& text)
+{
+    if (text.isEmpty())
+        return tr("Type the device's IPv4 address: four numbers from 0 to 255, separated by dots.");
+    const QStringList parts = text.split(QLatin1Char('.'));
+    if (parts.size() > 4)
+        return tr("%1 is not an IPv4 address: it has more than four numbers.").arg(text);
+    for (const QString& part : parts) {
+        if (part.isEmpty())
+            continue;
+        if (part.size() > 3 || part.toInt() > 255)
+            return tr("%1 is not an IPv4 address: %2 is more than 255.").arg(text, part);
+        if (part.size() > 1 && part.front() == QLatin1Char('0'))
+            return tr("%1 is not an IPv4 address: %2 starts with a zero.").arg(text, part);
+    }
+    if (parts.size() < 4 || parts.contains(QString()))
+        return tr("%1 is not a whole IPv4 address: it needs four numbers from 0 to 255, separated by dots.").arg(text);
+    return QString();
+}
+
+QString AddByIpAddressDialog::addressRefusal() const
+{
+    if (m_refusedInput->refused())
+        return tr("Only digits and dots make an IPv4 address; a character that was typed was not taken.");
+    for (const QChar c : m_lineEdit->text()) {
+        if (!isAddressCharacter(c))
+            return tr("Only digits and dots make an IPv4 address.");
+    }
+    return addressProblem(m_lineEdit->text());
+}
+
+void AddByIpAddressDialog::checkAddressValid()
+{
+    const QString reason = addressRefusal();
+    m_addButton->setEnabled(reason.isEmpty());
+    m_addButton->setToolTip(reason);
+    m_lineEdit->setToolTip(reason);
+    if (!m_entryRow->isHidden())
+        m_reasonLabel->setText(reason);
+    const bool marked = !reason.isEmpty();
+    if (marked != m_marked) {
+        m_marked = marked;
+        m_lineEdit->setStyleSheet(
+            marked ? m_plainStyle
+                    + QStringLiteral("QLineEdit, QLineEdit:focus { border: 1px solid %1; }").arg(P::toHtmlQString(P::kAmapolaRed))
+                   : m_plainStyle);
+    }
+}
 
 void AddByIpAddressDialog::onCloseClicked()
 {
@@ -189,8 +267,13 @@ void AddByIpAddressController::raiseDialog()
 
 void AddByIpAddressController::onAdd()
 {
-    if (!m_dialog || !m_dialog->lineEdit()->hasAcceptableInput())
+    if (!m_dialog)
         return;
+    // A marked address is never searched: the dialog says why.
+    if (!m_dialog->addressRefusal().isEmpty()) {
+        m_dialog->checkAddressValid();
+        return;
+    }
     m_dialog->setState(AddByIpAddressDialog::Checking);
     m_typesToTry.clear();
     for (Family* family : m_families)

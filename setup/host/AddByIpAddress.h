@@ -20,7 +20,9 @@ class BusyButton;
 class CardPushButton;
 class DialogLineEdit;
 class Family;
+class QLabel;
 class QMainWindow;
+class RefusedInputWatch;
 
 class AddByIpAddressDialog : public AdminUtilityDialog {
     Q_OBJECT
@@ -31,6 +33,13 @@ public:
 
     void setState(State state);
     QString address() const;
+    // Why the text is not a whole IPv4 address in strict dotted decimal; empty when it is one.
+    static QString addressProblem(const QString& text);
+    // Why the field's address cannot be searched (a refused keystroke, or the text's problem);
+    // empty when Add may search it. Shown under the field and as its tooltip while it is marked.
+    QString addressRefusal() const;
+    QLabel* reasonLabel() const { return m_reasonLabel; }
+    bool addressMarked() const { return m_marked; }
 
     DialogLineEdit* lineEdit() const { return m_lineEdit; }
     CardPushButton* addButton() const { return m_addButton; }
@@ -65,6 +74,10 @@ private:
     CardPushButton* m_cancelButton;
     CardPushButton* m_closeButton;
     BusyButton* m_busyButton;
+    QLabel* m_reasonLabel;
+    RefusedInputWatch* m_refusedInput;
+    QString m_plainStyle;
+    bool m_marked = false;
 };
 
 class AddByIpAddressController : public QObject {

@@ -80,6 +80,7 @@ void BlockProtocolDevice::handleUSBDevice(UsbPotentialDevice* device)
         m_pending = std::move(socket);
     } catch (const std::exception& e) {
         qDebug() << "Failed to create tunnel:" << e.what();
+        m_connectFailure = QString::fromUtf8(e.what());
         updateConnectionState(ConnectionState::Idle);
     }
 }

@@ -37,6 +37,8 @@ public:
     // "Block Protocol, <address or USB>:<port in use>".
     QString getConnectionInfo() const override;
     bool lastEndWasTimeout() const override { return m_client && m_client->endedOnTimeout(); }
+    // Why the USB tunnel could not be made (the state went to Idle); empty otherwise.
+    QString connectFailure() const { return m_connectFailure; }
 
     QString getCurrentBuildIdentifierString() const override;
     QString getCurrentReleaseVersionString() const override;
@@ -74,6 +76,7 @@ private:
     std::shared_ptr<BlockProtocolClient> m_client;
     std::shared_ptr<ConnectionManager> m_manager;
     QHostAddress m_resolvedAddress;
+    QString m_connectFailure;
     uint16_t m_port = kDevicePort;
     int m_resolveAttempts = kResolveAttempts;
     bool m_connectStarted = false;

@@ -2,6 +2,7 @@
 
 #include "CommonGui.h"
 #include "HighDpiPixmap.h"
+#include "RefusedInputWatch.h"
 #include "SetupColourPalette.h"
 #include "SetupValidators.h"
 
@@ -237,27 +238,15 @@ void KavoSettingsLineEdit::build()
     }
     updateStyle();
     setFixedSize(200, 24);
+    if (!m_refusedInput) {
+        m_refusedInput = new RefusedInputWatch(this);
+        connect(m_refusedInput, &RefusedInputWatch::changed, this, &KavoSettingsLineEdit::updateStatusIcon);
+    }
     connect(this, &QLineEdit::textChanged, this, &KavoSettingsLineEdit::updateStatusIcon, Qt::UniqueConnection);
     connect(this, &QLineEdit::returnPressed, this, &KavoSettingsLineEdit::onReturnPressed, Qt::UniqueConnection);
-    connect(this, &QLineEdit::inputRejected, this, [this] {
-        m_inputRefused = true;
-        refreshStatusIcon();
-    }, Qt::UniqueConnection);
-    connect(this, &QLineEdit::textEdited, this, [this](const QString& text) {
-        // Deleting is the user correcting the field.
-        if (text.size() < m_editedLength || text.isEmpty())
-            m_inputRefused = false;
-        m_editedLength = text.size();
-        refreshStatusIcon();
-    }, Qt::UniqueConnection);
-    connect(this, &QLineEdit::textChanged, this, [this](const QString& text) {
-        if (!isModified() || text.isEmpty()) {
-            // Set by the program (a device report): nothing typed is pending.
-            m_inputRefused = false;
-            m_editedLength = text.size();
-        }
-    }, Qt::UniqueConnection);
 }
+
+bool KavoSettingsLineEdit::inputRefused() const { return m_refusedInput && m_refusedInput->refused(); }
 
 void KavoSettingsLineEdit::setStandardValidator(int kind)
 {

@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+class RefusedInputWatch;
+
 class KavoSettingsLabel : public QLabel {
     Q_OBJECT
 public:
@@ -55,9 +57,9 @@ public:
     QLabel* statusIcon() const { return m_statusIcon; }
     // A keystroke was refused since the user last deleted text: what is shown is not what was
     // typed, so the field counts as wrong (alert icon) until it is corrected.
-    bool inputRefused() const { return m_inputRefused; }
+    bool inputRefused() const;
     // Acceptable to the validator and nothing typed was refused.
-    bool hasValidInput() const { return hasAcceptableInput() && !m_inputRefused; }
+    bool hasValidInput() const { return hasAcceptableInput() && !inputRefused(); }
 
 protected:
     void focusInEvent(QFocusEvent* event) override;
@@ -72,8 +74,7 @@ private slots:
 private:
     QLabel* m_statusIcon = nullptr;
     bool m_iconEnabled = true;
-    bool m_inputRefused = false;
-    int m_editedLength = 0;
+    RefusedInputWatch* m_refusedInput = nullptr;
 };
 
 class KavoSettingsPushButton : public QPushButton {

@@ -51,7 +51,9 @@ std::vector<BlockProtocol::BlockDescription> FerryLinkConnectedDevice::getBlockD
             m_reference.getBlockDescription(),
             m_shutdown.getBlockDescription(),
             m_streamSettings.getBlockDescription(),
-            m_streamStatus.getBlockDescription(),
+            Protocols::StreamStatusBlock::getDescription(
+                [this](std::vector<BlockProtocol::Tag<Protocols::StreamStatusBlock::Tags>>&& tags,
+                       const std::string& name) { return handleStreamState(std::move(tags), name); }),
             m_streamXml.getBlockDescription(),
             m_uiSettings.getBlockDescription(),
             versionBlockHandler().getBlockDescription()};
@@ -110,8 +112,20 @@ void FerryLinkConnectedDevice::refreshStreamingStats()
 
 void FerryLinkConnectedDevice::handleStreamingStatsUpdates(ChangeSet<StreamStatusBlockHandler::Change>)
 {
+    m_statsReported = true;
     emit streamingStatsChanged(m_streamStatus.getStatus(), m_streamStatus.getVideoMode(),
                                m_streamStatus.getVideoBitrate(), m_streamStatus.getAudioBitrate());
+}
+
+std::vector<BlockProtocol::Block> FerryLinkConnectedDevice::handleStreamState(
+    std::vector<BlockProtocol::Tag<Protocols::StreamStatusBlock::Tags>>&& tags, const std::string& name)
+{
+    // The handler tells of changes only; a report that changes nothing is an answer too.
+    m_statsReported = false;
+    std::vector<BlockProtocol::Block> answer = m_streamStatus.handleBlock(std::move(tags), name);
+    if (!m_statsReported)
+        handleStreamingStatsUpdates({});
+    return answer;
 }
 
 bool FerryLinkConnectedDevice::hasReportedHardwareRevision() const

@@ -37,6 +37,11 @@ public:
     // Asks the device for its stream state; the answer arrives as streamingStatsChanged.
     void refreshStreamingStats();
     void handleStreamingStatsUpdates(ChangeSet<StreamStatusBlockHandler::Change> changes);
+    // Every STREAM STATE the device sends goes through the handler and is reported once, as
+    // streamingStatsChanged, whether or not it changed a value.
+    std::vector<BlockProtocol::Block>
+    handleStreamState(std::vector<BlockProtocol::Tag<Protocols::StreamStatusBlock::Tags>>&& tags,
+                      const std::string& name);
 
     AdministrationBlockHandler& administration() { return m_administration; }
     IdentityBlockHandler& identity() { return m_identity; }
@@ -80,4 +85,5 @@ private:
     unsigned long m_statsSubscription = 0;
     unsigned long m_versionSubscription = 0;
     bool m_versionReported = false;
+    bool m_statsReported = false; // the STREAM STATE being handled was reported already
 };

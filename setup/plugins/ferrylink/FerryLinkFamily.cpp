@@ -1,5 +1,7 @@
 #include "FerryLinkFamily.h"
 
+#include "BlockProtocolDevice.h"
+#include "CommonDialog.h"
 #include "ConnectedDevice.h"
 #include "FerryLinkConnectedDevice.h"
 #include "FerryLinkFirmwareUpdateDialog.h"
@@ -7,6 +9,7 @@
 #include "KavoProductCard.h"
 #include "KavoVisibleDevice.h"
 
+#include <QCoreApplication>
 #include <QMetaType>
 
 FerryLinkFamily::FerryLinkFamily(QMainWindow* mainWindow)
@@ -110,6 +113,8 @@ void FerryLinkFamily::decide(ConnectionState state, bool checkFirmware)
             updateDevice(visible, true, required);
             return;
         }
+        // Nothing can be opened (after Continue in the update dialog, for one): the user is told.
+        showUnreachable();
         release();
         return;
     }
@@ -178,6 +183,36 @@ void FerryLinkFamily::updateDevice(VisibleDevice* device, bool askFirst, bool re
     if (!dynamic_cast<FerryLinkConnectedDevice*>(m_device.get()))
         return;
     KavoFamily::updateDevice(device, askFirst, required);
+}
+
+void FerryLinkFamily::showUnreachable()
+{
+    const auto* device = dynamic_cast<BlockProtocolDevice*>(m_device.get());
+    KavoVisibleDevice* visible = m_device->getVisibleDevice();
+    const QString model = visible ? visible->shortModelName() : QStringLiteral("Ferry Link");
+    QString reason = device ? device->connectFailure() : QString();
+    while (reason.endsWith(QLatin1Char('.')))
+        reason.chop(1);
+    if (reason.isEmpty())
+        reason = QCoreApplication::translate("FerryLinkFamily", "no connection could be opened");
+    const bool usb = m_device->getConnectionType() == ConnectionType::USB;
+    //: %1 is the device's short model name, %2 why it cannot be reached
+    const QString text = usb ? QCoreApplication::translate("FerryLinkFamily", "The %1 cannot be reached over USB: %2.")
+                                   .arg(model, reason)
+                             : QCoreApplication::translate("FerryLinkFamily", "The %1 cannot be reached: %2.")
+                                   .arg(model, reason);
+    if (!m_unreachable) {
+        m_unreachable = new CommonDialog(QCoreApplication::translate("FerryLinkFamily", "Connection Failed"), mainWindow());
+        m_unreachable->setAttribute(Qt::WA_DeleteOnClose);
+        connect(m_unreachable.data(), &CommonDialog::closeClicked, m_unreachable.data(), &QWidget::close);
+    }
+    //: %1 is the device's short model name
+    m_unreachable->showTwoTexts(QCoreApplication::translate("FerryLinkFamily", "%1 Not Reachable!").arg(model.toHtmlEscaped()),
+                                text.toHtmlEscaped());
+    m_unreachable->showOneButton(QCoreApplication::translate("FerryLinkFamily", "Close"));
+    m_unreachable->positionOverMainWindow();
+    m_unreachable->show();
+    m_unreachable->raise();
 }
 
 FirmwareUpdateDialog* FerryLinkFamily::createFirmwareUpdateDialog(KavoVisibleDevice* visible)

@@ -76,13 +76,18 @@ bool holdsControlCharacters(const QString& text)
     return false;
 }
 
-// The name's length rule; a control character or a line break keeps the field wrong (as typed
-// or pasted) rather than dropping the keystroke.
+// The longest name the device takes, in bytes of UTF-8.
+constexpr int kNameBytes = 63;
+
+// The name's rules; a name too long, or with a control character or a line break, keeps the
+// field wrong (as typed or pasted) rather than dropping the keystroke or the paste.
 class FriendlyNameValidator : public MaxUtf8LengthValidator {
 public:
-    using MaxUtf8LengthValidator::MaxUtf8LengthValidator;
+    FriendlyNameValidator(QObject* parent) : MaxUtf8LengthValidator(kNameBytes + 1, 0, parent) {}
     State validate(QString& text, int& position) const override
     {
+        if (text.toUtf8().size() > kNameBytes)
+            return Intermediate;
         const State state = MaxUtf8LengthValidator::validate(text, position);
         return state == Acceptable && holdsControlCharacters(text) ? Intermediate : state;
     }
@@ -196,10 +201,9 @@ IdentitySection::IdentitySection(ConnectedDevice* device, IdentityBlockHandler& 
     tab->addSection(QString());
 
     m_nameEdit = KavoRows::AddLineEdit(tab, tr("Name:"), KavoRows::NonEmpty);
-    m_nameEdit->setValidator(new FriendlyNameValidator(64, 0, m_nameEdit));
-    connect(m_nameEdit, &QLineEdit::textChanged, this, [this](const QString& text) {
-        m_nameEdit->setToolTip(holdsControlCharacters(text) ? nameRefusal() : QString());
-    });
+    m_nameEdit->setValidator(new FriendlyNameValidator(m_nameEdit));
+    connect(m_nameEdit, &QLineEdit::textChanged, this,
+            [this](const QString& text) { m_nameEdit->setToolTip(nameProblem(text)); });
     m_initialName = identity.getFriendlyName();
     m_nameEdit->setText(fromUtf8(m_initialName));
     connect(m_nameEdit, &QLineEdit::editingFinished, this, &IdentitySection::onNameControlChanged);
@@ -254,10 +258,27 @@ QString IdentitySection::nameRefusal()
               "name.");
 }
 
+QString IdentitySection::nameLengthRefusal(int bytes)
+{
+    //: %1 is the name's length in bytes, %2 the most the device takes
+    return tr("The Name is %1 bytes long in UTF-8, and the device takes at most %2; shorten it to save the name.")
+        .arg(bytes)
+        .arg(kNameBytes);
+}
+
+QString IdentitySection::nameProblem(const QString& text)
+{
+    if (holdsControlCharacters(text))
+        return nameRefusal();
+    const int bytes = text.trimmed().toUtf8().size();
+    return bytes > kNameBytes ? nameLengthRefusal(bytes) : QString();
+}
+
 void IdentitySection::onNameControlChanged()
 {
+    // A marked field is never sent: its text is not a name the device takes, or not what was typed.
     const QString name = m_nameEdit->text().trimmed();
-    if (name.isEmpty() || holdsControlCharacters(m_nameEdit->text()))
+    if (name.isEmpty() || !nameProblem(m_nameEdit->text()).isEmpty() || m_nameEdit->inputRefused())
         return;
     m_keptName.clear();
     if (name == m_sentName)
@@ -269,13 +290,23 @@ void IdentitySection::onNameControlChanged()
 
 void IdentitySection::applyChanges()
 {
-    // A name not sent yet (its edit never finished) or refused at the last Save.
-    const QString name = m_nameEdit->text().trimmed();
-    if (holdsControlCharacters(m_nameEdit->text())) {
-        tab()->refuseSave(nameRefusal());
+    // A name not sent yet (its edit never finished) or refused at the last Save. A marked field
+    // stops the Save with its reason, unless it still shows the device's own name.
+    const QString text = m_nameEdit->text();
+    const QString name = text.trimmed();
+    if (m_nameEdit->inputRefused()) {
+        //: %1 is what the field shows after a refused keystroke
+        tab()->refuseSave(tr("Part of what was typed into the Name was refused; check the name %1.").arg(name));
         return;
     }
-    if (name.isEmpty() || name == m_sentName || name == fromUtf8(m_identity.getFriendlyName()))
+    if (text == fromUtf8(m_identity.getFriendlyName()))
+        return;
+    const QString problem = name.isEmpty() ? tr("The Name is empty; type a name to save it.") : nameProblem(text);
+    if (!problem.isEmpty()) {
+        tab()->refuseSave(problem);
+        return;
+    }
+    if (name == m_sentName || name == fromUtf8(m_identity.getFriendlyName()))
         return;
     m_sentName = name;
     m_identity.setFriendlyName(toUtf8(name));

@@ -117,6 +117,10 @@ public:
     KavoSettingsLineEdit* nameEdit() const { return m_nameEdit; }
     // Why a name with a control character or a line break is not sent; it names the field.
     static QString nameRefusal();
+    // Why a name of that many bytes (more than the device takes) is not sent; it names the field.
+    static QString nameLengthRefusal(int bytes);
+    // Why the text cannot be sent as the name (shown as the field's tooltip); empty when it can.
+    static QString nameProblem(const QString& text);
     KavoSettingsComboBox* languageCombo() const { return m_language.combo(); }
     KavoSettingsComboBox* audioMeterCombo() const { return m_audioMeter.combo(); }
     KavoFirmwareUpdateRow* firmwareRow() const { return m_firmwareRow; }

@@ -111,10 +111,14 @@ void StatsApplet::setupUI()
         grid->addWidget(values[column], 1, column, Qt::AlignCenter);
     }
     updateStats(Protocols::StreamStatusBlock::Status::Idle, Protocols::StreamStatusBlock::VideoMode::Unknown, 0, 0);
+    m_lastAnswer = QTime();
 }
 
 void StatsApplet::handleConnectionStateChanged(ConnectionState state)
 {
+    // Gone or not reachable: no values shown as live until the device answers again.
+    if (state == ConnectionState::Interrupted || state == ConnectionState::Idle)
+        showAway();
     if (state == ConnectionState::Connected) {
         m_timer->start();
         m_reconnectTimer->stop();
@@ -168,10 +172,28 @@ void StatsApplet::reconnect()
     bindDevice();
 }
 
+void StatsApplet::showAway()
+{
+    m_away = true;
+    m_liveValue->setText(tr("OFFLINE"));
+    setColour(m_liveValue, kValueColour);
+    m_videoValue->setText(QStringLiteral("--"));
+    m_bitrateValue->setText(QStringLiteral("--"));
+    //: %1 is the time of the device's last answer
+    setToolTip(m_lastAnswer.isValid()
+                   ? tr("The Ferry Link has not answered since %1.").arg(m_lastAnswer.toString(QStringLiteral("HH:mm:ss")))
+                   : tr("The Ferry Link has not answered."));
+}
+
 void StatsApplet::updateStats(Protocols::StreamStatusBlock::Status status, Protocols::StreamStatusBlock::VideoMode mode,
                               int videoBitrate, int)
 {
     using Status = Protocols::StreamStatusBlock::Status;
+    if (m_away) {
+        m_away = false;
+        setToolTip(QString());
+    }
+    m_lastAnswer = QTime::currentTime();
     const bool onAir = status == Status::Streaming || status == Status::Flushing;
     m_liveValue->setText(onAir ? tr("ON AIR") : tr("OFF"));
     setColour(m_liveValue, onAir ? kOnAirColour : kValueColour);

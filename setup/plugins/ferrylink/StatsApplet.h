@@ -5,9 +5,12 @@
 // second while that connection is up, and stops (for good) when destroyed. When the connection
 // ends it connects again after a pause that doubles with each failed attempt (1 s up to 8 s),
 // in place where it can (network) or over a new connection to the same unit, and polls again
-// once the device answers. GUI thread only.
+// once the device answers. From the moment the connection ends or cannot be made until the device
+// answers again, the panel shows the device as offline, with no values and the time of its last
+// answer in the tooltip, never the last values as live. GUI thread only.
 #include "FerryLinkConnectedDevice.h"
 
+#include <QTime>
 #include <QWidget>
 
 #include <memory>
@@ -39,6 +42,8 @@ public:
     // Attempts made since the connection ended, and the pause before the next one.
     int reconnectAttempts() const { return m_reconnectAttempts; }
     int nextReconnectMs() const { return m_reconnectDelayMs; }
+    // Shown as offline: the connection ended or failed and the device has not answered since.
+    bool isAway() const { return m_away; }
 
 public slots:
     void handleConnectionStateChanged(ConnectionState state);
@@ -53,6 +58,7 @@ private:
     void bindDevice();
     void scheduleReconnect();
     void reconnect();
+    void showAway();
 
     std::unique_ptr<FerryLinkConnectedDevice> m_device;
     QLabel* m_liveTitle;
@@ -68,4 +74,6 @@ private:
     int m_reconnectDelayMs;
     int m_reconnectAttempts = 0;
     bool m_retrying = false; // a connection ended or failed: even a new one that cannot be made is retried
+    bool m_away = false;
+    QTime m_lastAnswer; // of the device's last STREAM STATE; null before the first
 };

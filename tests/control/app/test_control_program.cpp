@@ -36,7 +36,8 @@ QString configFile(const QString& root) { return root + QStringLiteral("/cfg/Cor
 
 class Program {
 public:
-    Program(const QString& root, const QStringList& args, const QStringList& extraEnv = {})
+    Program(const QString& root, const QStringList& args, const QStringList& extraEnv = {},
+            QProcess::ProcessChannelMode channels = QProcess::ForwardedErrorChannel)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -51,7 +52,7 @@ public:
         for (const QString& e : extraEnv)
             env.insert(e.section('=', 0, 0), e.section('=', 1));
         m_process.setProcessEnvironment(env);
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.setProcessChannelMode(channels);
         m_process.start(QStringLiteral(IXOR_CONTROL_TESTBED), args);
     }
     ~Program()
@@ -450,6 +451,78 @@ TEST_F(ControlProgram, ASecondStartHandsItsAddressOverAndStoresNothing)
     EXPECT_TRUE(first.waitFor(QStringLiteral("connected"), QStringLiteral("1")));
     EXPECT_EQ(stored(first, QStringLiteral("ipAddress")).toString(), otherAddress);
     other.Stop();
+}
+
+// The command line: "--address=A" is read as "--address A"; an option that is neither the
+// program's nor one of Qt's own, or a stray argument, ends the start at once with the usage on
+// stderr and exit code 2, before any window or settings; "-h" is "--help". Qt's own options still
+// reach Qt.
+TEST_F(ControlProgram, TheCommandLineRefusesWhatItDoesNotKnow)
+{
+    struct Refused {
+        QStringList args;
+        QString named; // what the error names
+    };
+    const Refused refused[] = {
+        {{QStringLiteral("--bogus")}, QStringLiteral("--bogus")},
+        {{QStringLiteral("-x")}, QStringLiteral("-x")},
+        {{QStringLiteral("--address"), address(), QStringLiteral("--verbose")}, QStringLiteral("--verbose")},
+        {{QStringLiteral("stray")}, QStringLiteral("stray")},
+        {{QStringLiteral("-platform=offscreen")}, QStringLiteral("-platform=offscreen")}, // Qt reads no such form
+        {{QStringLiteral("--address=")}, QStringLiteral("--address needs a value")},
+        {{QStringLiteral("--address=127.0.0.256")}, QStringLiteral("127.0.0.256")},
+        {{QStringLiteral("--addresses=127.0.0.69")}, QStringLiteral("--addresses=127.0.0.69")},
+    };
+    for (const Refused& r : refused) {
+        SCOPED_TRACE(r.args.join(' ').toStdString());
+        Program p(root, r.args, {}, QProcess::SeparateChannels);
+        ASSERT_TRUE(p.finished(10000));
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), 2);
+        const QString err = QString::fromLocal8Bit(p.process().readAllStandardError());
+        EXPECT_TRUE(err.contains(r.named)) << err.toStdString();
+        if (!r.named.contains(QLatin1String("127.0.0.256"))) {
+            EXPECT_TRUE(err.contains(QLatin1String("usage: ixor-control"))) << err.toStdString();
+        }
+        EXPECT_TRUE(p.process().readAllStandardOutput().isEmpty());
+        EXPECT_EQ(stored(QStringLiteral("ipAddress")).toString(), address()) << "nothing is stored";
+    }
+
+    for (const QString& help : {QStringLiteral("-h"), QStringLiteral("--help")}) {
+        Program p(root, {help, QStringLiteral("--bogus")}, {}, QProcess::SeparateChannels);
+        ASSERT_TRUE(p.finished(10000));
+        EXPECT_EQ(p.exitCode(), 0) << help.toStdString();
+        EXPECT_TRUE(p.process().readAllStandardOutput().startsWith("usage: ixor-control")) << help.toStdString();
+    }
+
+    // "--address=A" connects to A and stores it, as "--address A" does.
+    QSettings(configFile(root), QSettings::IniFormat).setValue(QStringLiteral("ipAddress"), QStringLiteral("127.0.0.1:1"));
+    {
+        Program p(root, {QStringLiteral("--address=") + address()});
+        ASSERT_TRUE(p.waitFor(QStringLiteral("connected"), QStringLiteral("1")));
+        EXPECT_EQ(stored(p, QStringLiteral("ipAddress")).toString(), address());
+        ::kill(pid_t(p.pid()), SIGTERM);
+        ASSERT_TRUE(p.finished());
+    }
+
+    // Qt's own options, in the forms Qt reads, start the program as before.
+    QFile sheet(root + QStringLiteral("/plain.qss"));
+    ASSERT_TRUE(sheet.open(QIODevice::WriteOnly));
+    sheet.close();
+    const QStringList qtOptions[] = {
+        {QStringLiteral("-platform"), QStringLiteral("offscreen")},
+        {QStringLiteral("--platform"), QStringLiteral("offscreen"), QStringLiteral("-reverse")},
+        {QStringLiteral("-style"), QStringLiteral("fusion")},
+        {QStringLiteral("-style=fusion"), QStringLiteral("--widgetcount")},
+        {QStringLiteral("-stylesheet=") + sheet.fileName()},
+    };
+    for (const QStringList& options : qtOptions) {
+        SCOPED_TRACE(options.join(' ').toStdString());
+        Program p(root, QStringList(args()) << options);
+        ASSERT_TRUE(p.waitFor(QStringLiteral("connected"), QStringLiteral("1")));
+        ::kill(pid_t(p.pid()), SIGTERM);
+        ASSERT_TRUE(p.finished());
+    }
 }
 
 TEST_F(ControlProgram, TerminationSignalEndsAfterTeardownWithItsNumber)

@@ -4,6 +4,7 @@
 // a second connection beside the card's that refreshes the stream statistics.
 #include "AdminUtilityPlugin.h"
 #include "CardButtons.h"
+#include "CommonDialog.h"
 #include "FerryLinkConnectedDevice.h"
 #include "FerryLinkFactories.h"
 #include "FerryLinkFamily.h"
@@ -34,6 +35,7 @@
 #include <QPluginLoader>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
 
 using testsupport::waitUntil;
 using Status = Protocols::StreamStatusBlock::Status;
@@ -331,6 +333,67 @@ TEST(FerryLinkOnUsb, AUnitWithoutATunnelIsTakenToTheUpdate)
                 EXPECT_FALSE(family->heldDevice());
             }
             EXPECT_TRUE(cards().empty());
+            delete family;
+            manager.reset();
+        }
+        Vyn::SetUSBDeviceSource(nullptr);
+    }
+}
+
+// A running Ferry Link on USB without a tunnel, offered its update: Continue (or an opening
+// without the check, as after an update) opens nothing that could work, so a message over the
+// main window says that it cannot be reached over USB and why; it is never left with nothing.
+TEST(FerryLinkOnUsb, ContinueOnAUnitWithoutATunnelSaysWhyItCannotBeReached)
+{
+    for (const bool offered : {true, false}) {
+        SCOPED_TRACE(offered ? "Continue on the offer" : "opened without the check");
+        Vyn::Loopback::FakeBus bus;
+        Vyn::SetUSBDeviceSource(&bus);
+        sim::SimUnitState state;
+        state.productId = FerryLink::kProductId;
+        state.serial = "ferrycontinue";
+        state.bootMode = 1;
+        state.streamingFace = false;
+        {
+            sim::SimUSBUnit unit(bus, state); // no setup port: no tunnel
+            unit.plug();
+            QMainWindow window;
+            window.show();
+            auto* family = new FerryLinkFamily(&window);
+            auto manager = std::make_shared<UsbConnectionManager>(
+                family, FerryLink::GetSupportedProductMap(),
+                [](KavoVisibleDevice* v, std::shared_ptr<UsbPotentialDevice> const& d) {
+                    return FerryLink::BlockProtocolDeviceFactory(v, d);
+                },
+                FerryLink::USBFirmwareUpdaterBuilder, FerryLink::PotentialUsbDeviceBuilder, FerryLink::USBAppletBuilder);
+            family->addConnectionManager(manager);
+            family->init();
+            ASSERT_TRUE(waitUntil([family] { return family->devices().size() == 1; }, 10000));
+            KavoVisibleDevice* visible = family->devices().front().get();
+            family->showDevice(visible, offered);
+            if (offered) {
+                ASSERT_TRUE(waitUntil([family] { return bool(family->updateController()); }, 5000));
+                QPointer<FirmwareUpdateDialog> dialog = family->updateController()->dialog();
+                ASSERT_TRUE(dialog);
+                EXPECT_EQ(dialog->status(), FirmwareUpdateDialog::Available);
+                EXPECT_FALSE(family->unreachableMessage()) << "not before the user decides";
+                emit dialog->noClicked(); // "Continue"
+                EXPECT_TRUE(waitUntil([&] { return !dialog || dialog->isHidden(); }));
+            }
+            ASSERT_TRUE(waitUntil([family] { return family->unreachableMessage() != nullptr; }, 5000));
+            QPointer<CommonDialog> message = family->unreachableMessage();
+            EXPECT_FALSE(message->isHidden());
+            const QString body = message->bodyLabel()->text();
+            EXPECT_TRUE(body.startsWith(QStringLiteral("The Ferry Link cannot be reached over USB: "))) << body.toStdString();
+            EXPECT_GT(body.size(), QStringLiteral("The Ferry Link cannot be reached over USB: .").size())
+                << "with the reason";
+            EXPECT_FALSE(body.endsWith(QLatin1String(".."))) << body.toStdString();
+            EXPECT_FALSE(message->closeButton()->isHidden());
+            EXPECT_TRUE(cards().empty());
+            EXPECT_FALSE(family->updateController());
+            EXPECT_FALSE(family->heldDevice());
+            QTest::mouseClick(message->closeButton(), Qt::LeftButton);
+            EXPECT_TRUE(waitUntil([&] { return !message || message->isHidden(); }));
             delete family;
             manager.reset();
         }

@@ -2,6 +2,7 @@
 // what a report changes, what Cancel re-sends), the streaming-service export through the file
 // dialog, the statistics applet and the update dialog, and the card end to end against the
 // simulated Ferry Link.
+#include "BlockProtocolClient.h"
 #include "CardButtons.h"
 #include "FerryLinkConnectedDevice.h"
 #include "FerryLinkFactories.h"
@@ -39,6 +40,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cstdlib>
 #include <iostream>
 
 #include <arpa/inet.h>
@@ -378,7 +380,7 @@ TEST_F(Sections, IdentityLanguagesInTableOrderOnlyWithAChoiceAndTheNameIsValidat
     };
     const NameCase names[] = {
         {QString(63, QLatin1Char('a')), QValidator::Acceptable},
-        {QString(64, QLatin1Char('a')), QValidator::Invalid},
+        {QString(64, QLatin1Char('a')), QValidator::Intermediate}, // kept as typed, marked
         {QString(21, QChar(0x20AC)), QValidator::Acceptable}, // 63 bytes
         {QString(), QValidator::Intermediate},
         {QStringLiteral(" lead"), QValidator::Intermediate},
@@ -979,6 +981,63 @@ TEST_F(FerryLinkCard, TheAppletPollsWhileConnectedAndStopsWhenTheDeviceGoes)
     EXPECT_TRUE(waitUntil([&] { return !applet->pollTimer()->isActive(); }, 5000));
 }
 
+// A device that goes away (stopped, or hung so that its answers stop) is shown as offline, with no
+// values and the time of its last answer, for as long as it does not answer, never with its last
+// values as live; once it answers again, with the same values as before, they are shown as today.
+TEST_F(FerryLinkCard, TheAppletShowsADeviceThatWentAwayAsOfflineUntilItAnswersAgain)
+{
+    StatsApplet::setReconnectTimesForTesting(20, 160);
+    BlockProtocolClient::setPreludeTimeoutMsForTesting(1500);
+    struct Case {
+        const char* what;
+        bool hung;
+    };
+    const Case cases[] = {{"stopped", false}, {"hung", true}};
+    std::unique_ptr<QWidget> widget(
+        FerryLink::EthernetAppletBuilder(visible, std::dynamic_pointer_cast<BonjourPotentialDevice>(
+                                                      visible->currentPotentialDevice())));
+    auto* applet = qobject_cast<StatsApplet*>(widget.get());
+    ASSERT_TRUE(applet);
+    const SetupSim::Port port = sim.port();
+    sim.setStreamState("Streaming", "1080p50", 8500000, 128000);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(waitUntil([&] { return applet->liveValue()->text() == "ON AIR"; }, 10000));
+        EXPECT_FALSE(applet->isAway());
+        EXPECT_TRUE(applet->toolTip().isEmpty());
+        const QTime seen = QTime::currentTime();
+        if (c.hung)
+            sim.faults().mute = true;
+        else
+            sim.stop();
+        ASSERT_TRUE(waitUntil([&] { return applet->isAway(); }, 10000));
+        EXPECT_EQ(applet->liveValue()->text(), "OFFLINE");
+        EXPECT_NE(applet->liveValue()->palette().color(QPalette::WindowText), QColor(0xFE, 0x01, 0x28));
+        EXPECT_EQ(applet->videoValue()->text(), "--");
+        EXPECT_EQ(applet->bitrateValue()->text(), "--");
+        EXPECT_TRUE(applet->toolTip().startsWith("The Ferry Link has not answered since ")) << applet->toolTip().toStdString();
+        const QTime told = QTime::fromString(applet->toolTip().section(' ', -1).chopped(1), QStringLiteral("HH:mm:ss"));
+        ASSERT_TRUE(told.isValid()) << applet->toolTip().toStdString();
+        EXPECT_LE(std::abs(told.secsTo(seen)), 5) << "the time of the last answer";
+        // Attempts to connect again that fail keep it offline.
+        const int attempts = applet->reconnectAttempts();
+        ASSERT_TRUE(waitUntil([&] { return applet->reconnectAttempts() >= attempts + 2; }, 15000));
+        EXPECT_TRUE(applet->isAway());
+        EXPECT_EQ(applet->liveValue()->text(), "OFFLINE");
+        if (c.hung)
+            sim.faults().mute = false;
+        else
+            ASSERT_TRUE(sim.start(port));
+    }
+    ASSERT_TRUE(waitUntil([&] { return applet->liveValue()->text() == "ON AIR"; }, 15000));
+    EXPECT_EQ(applet->videoValue()->text(), "1080p50");
+    EXPECT_EQ(applet->bitrateValue()->text(), "8.50 Mb/s");
+    EXPECT_TRUE(applet->toolTip().isEmpty());
+    widget.reset();
+    BlockProtocolClient::setPreludeTimeoutMsForTesting(BlockProtocolClient::kPreludeTimeoutMs);
+    StatsApplet::setReconnectTimesForTesting(StatsApplet::kReconnectFirstMs, StatsApplet::kReconnectLongestMs);
+}
+
 // The applet's connection ends, hung up by the device or with the device gone for a while: the
 // applet connects again with pauses that double up to the longest and shows the device's values
 // again once it answers, the pauses back at the first.
@@ -1344,4 +1403,63 @@ TEST_F(FerryLinkCard, ANameWithControlCharactersIsRefusedInTheField)
         EXPECT_EQ(sim.stateValue("IDENTITY", "Label"), before);
         EXPECT_EQ(identity->nameEdit()->text(), name) << "the text stays to be corrected";
     }
+}
+
+// A name longer than the 63 bytes the device takes, pasted or typed: it stays in the field as
+// typed, marked, with the reason in its tooltip; leaving the field sends nothing, and Save sends
+// none of it and says the same reason. Shortened to 63 bytes it is saved.
+TEST_F(FerryLinkCard, ANameLongerThanTheDeviceTakesIsKeptAsTypedAndRefusedWithItsReason)
+{
+    ASSERT_TRUE(openCard());
+    window.show();
+    QApplication::setActiveWindow(&window);
+    auto* identity = setup->section<IdentitySection>();
+    ASSERT_TRUE(identity);
+    auto* net = setup->section<FerryLinkNetworkSection>();
+    ASSERT_TRUE(net);
+    const std::string before = sim.stateValue("IDENTITY", "Label");
+    struct Case {
+        QString name;
+        int bytes;
+    };
+    const Case cases[] = {
+        {QString(31, QChar(0x00E9)) + QStringLiteral("ab"), 64}, // 33 characters
+        {QString(80, QLatin1Char('n')), 80},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        sim.clearTranscript();
+        identity->nameEdit()->setFocus();
+        ASSERT_TRUE(waitUntil([&] { return identity->nameEdit()->hasFocus(); }));
+        identity->nameEdit()->selectAll();
+        identity->nameEdit()->insert(c.name); // as a paste
+        EXPECT_EQ(identity->nameEdit()->text(), c.name) << "kept as pasted";
+        EXPECT_FALSE(identity->nameEdit()->hasValidInput());
+        EXPECT_FALSE(identity->nameEdit()->statusIcon()->isHidden()) << "marked";
+        EXPECT_EQ(identity->nameEdit()->toolTip(), IdentitySection::nameLengthRefusal(c.bytes));
+
+        // Leaving the field keeps it as it is, marked, and sends nothing.
+        net->addressEdit()->setFocus();
+        ASSERT_TRUE(waitUntil([&] { return net->addressEdit()->hasFocus(); }));
+        EXPECT_EQ(identity->nameEdit()->text(), c.name);
+        EXPECT_FALSE(identity->nameEdit()->statusIcon()->isHidden());
+        page->onSavePressed();
+        ASSERT_TRUE(waitUntil([&] { return !page->isAwaitingAnswers(); }, 15000));
+        EXPECT_FALSE(page->isClosing());
+        const QString error = page->errorLabel()->text();
+        EXPECT_TRUE(error.contains(IdentitySection::nameLengthRefusal(c.bytes))) << error.toStdString();
+        EXPECT_TRUE(receivedNamed("IDENTITY").empty()) << "a marked field is never sent";
+        EXPECT_EQ(sim.stateValue("IDENTITY", "Label"), before);
+        EXPECT_EQ(identity->nameEdit()->text(), c.name) << "the text stays to be corrected";
+    }
+
+    // 63 bytes: taken.
+    const QString longest = QString(31, QChar(0x00E9)) + QStringLiteral("a");
+    identity->nameEdit()->setFocus();
+    identity->nameEdit()->selectAll();
+    identity->nameEdit()->insert(longest);
+    EXPECT_TRUE(identity->nameEdit()->hasValidInput());
+    EXPECT_TRUE(identity->nameEdit()->toolTip().isEmpty());
+    page->onSavePressed();
+    ASSERT_TRUE(waitUntil([&] { return sim.stateValue("IDENTITY", "Label") == longest.toStdString(); }, 15000));
 }

@@ -649,6 +649,99 @@ TEST_F(HostWindow, TheAddressDialogAcceptsOnlyAnIpv4AddressAndADeadAddressEndsNo
     EXPECT_TRUE(a->arrivals.empty());
 }
 
+// What is typed stays as typed: a number over 255, a fifth number, a leading zero or a missing
+// part keeps the field marked with the reason under it (and as its tooltip), Add refused with the
+// same reason and nothing searched, until the address is whole. A refused keystroke (a letter)
+// marks the field as well until the user deletes text.
+TEST_F(HostWindow, TheAddressDialogKeepsWhatWasTypedAndSaysWhyItCannotBeSearched)
+{
+    ScriptFamily* a = family("A");
+    a->discoverable = true;
+    a->services = {QStringLiteral("_other._tcp")};
+    add(a);
+    start();
+    AddByIpAddressController* controller = window->addByIpController();
+    window->onAddByIpClicked();
+    AddByIpAddressDialog* dialog = controller->dialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_FALSE(dialog->addressMarked());
+    EXPECT_TRUE(dialog->reasonLabel()->text().isEmpty());
+    const QString plainStyle = dialog->lineEdit()->styleSheet();
+
+    struct Case {
+        const char* typed;
+        const char* reason; // a part of the reason shown
+    };
+    const Case cases[] = {
+        {"127.0.0.256", "256 is more than 255"},
+        {"300.1.1.1", "300 is more than 255"},
+        {"127.0.0.2566", "2566 is more than 255"},
+        {"1.2.3.4.5", "more than four numbers"},
+        {"127.0.0.010", "010 starts with a zero"},
+        {"10.1.2", "not a whole IPv4 address"},
+        {"10..1.2", "not a whole IPv4 address"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        dialog->lineEdit()->selectAll();
+        QTest::keyClick(dialog->lineEdit(), Qt::Key_Backspace);
+        QTest::keyClicks(dialog->lineEdit(), QString::fromLatin1(c.typed));
+        EXPECT_EQ(dialog->address(), QString::fromLatin1(c.typed)) << "kept as typed";
+        EXPECT_TRUE(dialog->addressMarked());
+        EXPECT_NE(dialog->lineEdit()->styleSheet(), plainStyle);
+        const QString reason = dialog->reasonLabel()->text();
+        EXPECT_TRUE(reason.contains(QLatin1String(c.reason))) << reason.toStdString();
+        EXPECT_EQ(dialog->lineEdit()->toolTip(), reason);
+        EXPECT_EQ(dialog->addButton()->toolTip(), reason);
+        EXPECT_FALSE(dialog->addButton()->isEnabled());
+        controller->onAdd(); // as a click that got through
+        EXPECT_FALSE(controller->queryPending()) << "a marked address is never searched";
+        EXPECT_TRUE(dialog->entryRow()->isVisibleTo(dialog));
+        EXPECT_EQ(dialog->reasonLabel()->text(), reason);
+    }
+
+    // Corrected, the mark goes and Add may search.
+    dialog->lineEdit()->selectAll();
+    QTest::keyClick(dialog->lineEdit(), Qt::Key_Backspace);
+    QTest::keyClicks(dialog->lineEdit(), QStringLiteral("127.0.0.256"));
+    QTest::keyClick(dialog->lineEdit(), Qt::Key_Backspace);
+    QTest::keyClick(dialog->lineEdit(), Qt::Key_Backspace);
+    EXPECT_TRUE(dialog->addButton()->isEnabled()) << "127.0.0.2 is whole";
+    QTest::keyClick(dialog->lineEdit(), Qt::Key_Backspace);
+    QTest::keyClicks(dialog->lineEdit(), QStringLiteral("5"));
+    EXPECT_EQ(dialog->address(), QStringLiteral("127.0.0.5"));
+    EXPECT_FALSE(dialog->addressMarked());
+    EXPECT_TRUE(dialog->addButton()->isEnabled());
+    EXPECT_TRUE(dialog->reasonLabel()->text().isEmpty());
+    EXPECT_TRUE(dialog->lineEdit()->toolTip().isEmpty());
+    EXPECT_EQ(dialog->lineEdit()->styleSheet(), plainStyle);
+
+    // A letter is not taken, and the field says so until text is deleted.
+    QTest::keyClicks(dialog->lineEdit(), QStringLiteral("x"));
+    EXPECT_EQ(dialog->address(), QStringLiteral("127.0.0.5"));
+    EXPECT_TRUE(dialog->addressMarked());
+    EXPECT_FALSE(dialog->addButton()->isEnabled());
+    EXPECT_TRUE(dialog->reasonLabel()->text().contains(QLatin1String("Only digits and dots")));
+    controller->onAdd();
+    EXPECT_FALSE(controller->queryPending());
+    QTest::keyClicks(dialog->lineEdit(), QStringLiteral("1"));
+    EXPECT_EQ(dialog->address(), QStringLiteral("127.0.0.51"));
+    EXPECT_TRUE(dialog->addressMarked()) << "typing on is no correction";
+    QTest::keyClick(dialog->lineEdit(), Qt::Key_Backspace);
+    QTest::keyClicks(dialog->lineEdit(), QStringLiteral("5"));
+    EXPECT_EQ(dialog->address(), QStringLiteral("127.0.0.55"));
+    EXPECT_FALSE(dialog->addressMarked());
+    EXPECT_TRUE(dialog->addButton()->isEnabled());
+
+    // The checking rows show no reason; back at the entry the reason of the field is shown again.
+    dialog->lineEdit()->setText(QStringLiteral("127.0.0."));
+    EXPECT_TRUE(dialog->addressMarked());
+    dialog->setState(AddByIpAddressDialog::Checking);
+    EXPECT_TRUE(dialog->reasonLabel()->text().isEmpty());
+    dialog->setState(AddByIpAddressDialog::EnterAddress);
+    EXPECT_TRUE(dialog->reasonLabel()->text().contains(QLatin1String("not a whole IPv4 address")));
+}
+
 // A loopback address of this test process's own, so parallel tests never share port 5353.
 QString ownLoopbackAddress()
 {
