@@ -19,6 +19,7 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <memory>
 
 #include <sys/stat.h>
 
@@ -360,12 +361,46 @@ void ProfileAutosave::setEnabled(bool enabled)
     tryBegin();
 }
 
+void ProfileAutosave::holdDuring(QThread* task)
+{
+    if (!task || task->isFinished())
+        return;
+    ++m_holds;
+    auto held = std::make_shared<bool>(true);
+    auto release = [this, held] {
+        if (!*held)
+            return;
+        *held = false;
+        if (--m_holds == 0 && m_passDue) {
+            m_passDue = false;
+            tryBegin();
+        }
+    };
+    connect(task, &QThread::finished, this, release);
+    connect(task, &QObject::destroyed, this, release);
+}
+
+bool ProfileAutosave::cancelPass()
+{
+    if (!m_pass)
+        return false;
+    m_pass->cancel();
+    return true;
+}
+
 void ProfileAutosave::tryBegin()
 {
     if (!m_enabled || !m_switcher) {
         if (m_pass)
             m_pass->cancel();
         m_timer.stop();
+        m_settleCheck.stop();
+        m_passDue = false;
+        return;
+    }
+    if (m_holds > 0) {
+        // The pass waits for the end of the restore or save.
+        m_passDue = true;
         m_settleCheck.stop();
         return;
     }
@@ -413,6 +448,7 @@ void ProfileAutosave::tryBegin()
         delete pass;
         --m_livePasses;
         thread->deleteLater();
+        emit passEnded();
     });
     pass->moveToThread(thread);
     thread->start(QThread::InheritPriority);
