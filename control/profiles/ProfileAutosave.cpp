@@ -292,8 +292,12 @@ void ProfileAutosaveTask::loadFromApiEnded(bool, QSharedPointer<ProfileTree> tre
         auto* task = new ProfileTaskSaveToFile(tree, name, switcher.get());
         connect(task, &ProfileTask::ended, this, [this, task](bool success) {
             // A save given up by a cancel is no failure to report.
-            if (!success && takeSwitcher())
-                emit saveFailed(task->errorText());
+            if (takeSwitcher()) {
+                if (!success)
+                    emit saveFailed((QStringList{task->errorText()} << task->failureLines()).join(QLatin1Char('\n')));
+                else if (!task->omitted().isEmpty())
+                    emit saveIncomplete((QStringList{task->errorText()} << task->omitted()).join(QLatin1Char('\n')));
+            }
             end();
         });
         replaceTask(task);
@@ -436,6 +440,13 @@ void ProfileAutosave::tryBegin()
         if (!m_failureSaid) {
             m_failureSaid = true;
             emit saveFailed(error);
+        }
+    });
+    connect(pass, &ProfileAutosaveTask::saveIncomplete, this, [this](const QString& text) {
+        qWarning("Autosave: %s", qUtf8Printable(text));
+        if (!m_omissionSaid) {
+            m_omissionSaid = true;
+            emit saveIncomplete(text);
         }
     });
     // The pass is deleted here, on the main thread, once its own thread has stopped.

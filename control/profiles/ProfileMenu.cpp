@@ -25,8 +25,6 @@
 
 namespace {
 
-constexpr int kShownFailures = ProfileTask::kMaxListed;
-
 // While the task runs, autosave begins no pass.
 template <class T> QSharedPointer<T> holdTask(T* task, ProfileAutosave& autosave)
 {
@@ -384,6 +382,9 @@ void ProfileMenu::saveToFileEnded(bool success)
     ProfileTask* report = task ? task.data() : ended;
     if (!success && report && !report->isCancelling())
         showProblem(tr("Save failed"), report->errorText(), report);
+    else if (success && report && !report->omitted().isEmpty())
+        showProblem(tr("Not everything could be saved"),
+                    (QStringList{report->errorText()} << report->omitted()).join(QLatin1Char('\n')), nullptr);
 }
 
 void ProfileMenu::restoreToApiEnded(bool success)
@@ -406,12 +407,7 @@ void ProfileMenu::showProblem(const QString& title, const QString& text, Profile
     if (!text.isEmpty())
         lines << text;
     if (task) {
-        const QStringList failures = task->failures();
-        const int count = task->failureCount();
-        for (int i = 0; i < failures.size() && i < kShownFailures; ++i)
-            lines << failures.at(i);
-        if (count > failures.size())
-            lines << tr("and %n more", nullptr, count - failures.size());
+        lines << task->failureLines();
         const QStringList skipped = task->skipped();
         if (!skipped.isEmpty())
             lines << tr("Skipped, the switcher lacks them: %1").arg(skipped.join(QStringLiteral(", ")));

@@ -1,7 +1,10 @@
 // The File menu and autosave together against the simulated switcher's media pool, the passes
 // begun by the program's own period timer: a pass running when a Restore begins is cancelled
 // without a word and has ended before the Restore touches the switcher, and a pass that falls due
-// while the Restore runs waits for its end and then saves the restored state once.
+// while the Restore runs waits for its end and then saves the restored state once. A switcher
+// holding a clip it cannot hand over (valid, its frames gone) is still saved, by hand and by
+// autosave: the file holds everything else, the box names the clip once, and a Restore of that
+// file restores the rest.
 #include "MediaTransferQueue.h"
 #include "MenuOperator.h"
 #include "PopupAnswers.h"
@@ -199,6 +202,102 @@ TEST_F(MenuMediaSim, APassDueDuringARestoreWaitsForItsEndAndThenSavesOnce)
     EXPECT_TRUE(popups.titles.isEmpty()) << popups.titles.join('\n').toStdString();
     menu->autosaveAction()->setChecked(false);
     sw.SetIncomingObserver({});
+}
+
+// Sting left valid with its two frames gone, as the switcher reports it after its frames were
+// cleared and the clip was then marked valid again.
+void breakSting(sim::SimSwitcher& sw)
+{
+    sim::Bytes clear = sim::MakeAtom("CMPC", 12);
+    sim::ByteWriter(clear).u8(8, 1);
+    ASSERT_TRUE(sw.RunCommand(clear));
+    sim::Bytes valid = sim::MakeAtom("SMPC", 76);
+    sim::ByteWriter(valid).u8(8, 3).u8(9, 1).text(10, 64, "Sting").u16(74, 2);
+    ASSERT_TRUE(sw.RunCommand(valid));
+}
+
+TEST_F(MenuMediaSim, AClipThatCannotBeReadIsNamedOnceAndEverythingElseIsSavedAndRestored)
+{
+    testsupport::SimSession s(studioPool());
+    ASSERT_TRUE(s.ok()) << s.error();
+    bind(s.root());
+    breakSting(s.sim());
+    COMPtr<IVynSwitcherMediaPool> pool;
+    ASSERT_TRUE(pool.queryFrom(s.root(), IID_IVynSwitcherMediaPool));
+    COMPtr<IVynSwitcherClip> sting;
+    ASSERT_EQ(pool->GetClip(1, sting.out()), S_OK);
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        bool valid = false, frame = true;
+        uint32_t count = 0;
+        return sting->IsValid(&valid) == S_OK && valid && sting->GetFrameCount(&count) == S_OK && count == 2 &&
+               sting->IsFrameValid(0, &frame) == S_OK && !frame;
+    }));
+    menu->setInterface(s.root());
+
+    // By hand: Save As writes the profile and says what it left out, once.
+    PopupAnswers popups;
+    Operator op;
+    op.chooseFile(dir.filePath(QStringLiteral("Show.xml"))).answerItems(menu->itemsDialog(), 1);
+    menu->saveAsAction()->trigger();
+    ASSERT_TRUE(flowEnded());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !popups.titles.isEmpty(); }));
+    EXPECT_EQ(popups.titles, QStringList({"Not everything could be saved"}));
+    const QString written = dir.filePath(QStringLiteral("Show 2026-05-14 15-41-55.xml"));
+    ASSERT_TRUE(QFile::exists(written));
+    const QString box = popups.descriptions.value(0);
+    EXPECT_TRUE(box.contains(QDir::toNativeSeparators(written))) << box.toStdString();
+    EXPECT_EQ(box.count(QStringLiteral("Clip 2 \"Sting\"")), 1) << box.toStdString();
+    EXPECT_EQ(box.count(QStringLiteral("could not")), 1) << box.toStdString();
+    EXPECT_EQ(xsel(written, QStringLiteral("count(/Profile/MediaPool/Stills/Still[@path])")), QStringLiteral("3"));
+    EXPECT_EQ(xsel(written, QStringLiteral("count(/Profile/MediaPool/Clips/Clip[@index='0']/Frame[@path])")),
+              QStringLiteral("3"));
+    EXPECT_EQ(xsel(written, QStringLiteral("count(/Profile/MediaPool/Clips/Clip[@index='0']/Audio[@path])")),
+              QStringLiteral("1"));
+    EXPECT_EQ(xsel(written, QStringLiteral("count(/Profile/MediaPool/Clips/Clip[@index='1']/Frame)")),
+              QStringLiteral("0"));
+    EXPECT_EQ(xsel(written, QStringLiteral("count(/Profile/MixEffectBlocks)")), QStringLiteral("1"));
+
+    // By autosave: the same, said once.
+    QStringList incomplete, failed;
+    {
+        TestAutosave autosave;
+        QObject::connect(&autosave, &ProfileAutosave::saveIncomplete, [&](const QString& t) { incomplete << t; });
+        QObject::connect(&autosave, &ProfileAutosave::saveFailed, [&](const QString& t) { failed << t; });
+        autosave.setEnabled(true);
+        autosave.setSwitcher(s.root());
+        ASSERT_TRUE(
+            testsupport::waitUntil([&] { return !autosave.isWaitingForState() && !autosave.isPassRunning(); }, 60000));
+        autosave.setSwitcher(nullptr);
+    }
+    EXPECT_TRUE(failed.isEmpty()) << failed.join('\n').toStdString();
+    ASSERT_EQ(incomplete.size(), 1);
+    EXPECT_EQ(incomplete.first().count(QStringLiteral("Clip 2 \"Sting\"")), 1) << incomplete.first().toStdString();
+    ASSERT_EQ(saves().size(), 1);
+    EXPECT_EQ(xsel(base + QStringLiteral("/2026-05-14/") + saves().first(),
+                   QStringLiteral("count(/Profile/MediaPool/Stills/Still[@path])")),
+              QStringLiteral("3"));
+
+    // A Restore of the file restores the rest: the stills and Opener whole, Sting left empty.
+    QStringList failures;
+    bool success = false;
+    QString error;
+    ASSERT_TRUE(restoreTo(s.root(), written, failures, success, nullptr, 120000, nullptr, &error));
+    EXPECT_TRUE(success) << error.toStdString() << '\n' << failures.join('\n').toStdString();
+    COMPtr<IVynSwitcherClip> opener;
+    ASSERT_EQ(pool->GetClip(0, opener.out()), S_OK);
+    bool valid = false, stingValid = true;
+    uint32_t frames = 0;
+    EXPECT_TRUE(opener->IsValid(&valid) == S_OK && valid);
+    EXPECT_TRUE(opener->GetFrameCount(&frames) == S_OK && frames == 3) << frames;
+    for (uint32_t f = 0; f < 3; ++f) {
+        sim::StoredItem item;
+        EXPECT_TRUE(sim::FindSimStoredItem(s.sim(), sim::ItemKey(0, 1, f), item)) << f;
+    }
+    EXPECT_TRUE(sting->IsValid(&stingValid) == S_OK && !stingValid);
+    for (uint32_t still = 0; still < 3; ++still) {
+        sim::StoredItem item;
+        EXPECT_TRUE(sim::FindSimStoredItem(s.sim(), sim::ItemKey(0, 0, still), item)) << still;
+    }
 }
 
 } // namespace
