@@ -159,6 +159,9 @@ void SwitcherWindow::watchStores()
     connect(&m_profileMenu->autosave(), &ProfileAutosave::saveFailed, this, [this](const QString& error) {
         showStoreProblem(tr("Autosave cannot write", "error dialog text"), error);
     });
+    connect(&m_profileMenu->autosave(), &ProfileAutosave::saveIncomplete, this, [this](const QString& text) {
+        showStoreProblem(tr("Autosave could not save everything", "error dialog text"), text);
+    });
     // Problems found before the window was there are shown once it runs.
     const QString kept = store->takeKeptFile();
     if (!kept.isEmpty()) {

@@ -414,6 +414,11 @@ void ClipQueue::pieceMoved(QSharedPointer<ClipTransfer> t, COMPtr<IVynSwitcherFr
             tryBeginTransfer();
             return;
         }
+    } else if (!t->isDownload()) {
+        // The frame's slot is gone (the clip's frame limit changed under the upload): the clip is
+        // not marked valid with frames the switcher may not hold.
+        complete(t, Failed);
+        return;
     }
     complete(t, Complete);
 }

@@ -19,6 +19,7 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <memory>
 
 #include <sys/stat.h>
 
@@ -291,8 +292,12 @@ void ProfileAutosaveTask::loadFromApiEnded(bool, QSharedPointer<ProfileTree> tre
         auto* task = new ProfileTaskSaveToFile(tree, name, switcher.get());
         connect(task, &ProfileTask::ended, this, [this, task](bool success) {
             // A save given up by a cancel is no failure to report.
-            if (!success && takeSwitcher())
-                emit saveFailed(task->errorText());
+            if (takeSwitcher()) {
+                if (!success)
+                    emit saveFailed((QStringList{task->errorText()} << task->failureLines()).join(QLatin1Char('\n')));
+                else if (!task->omitted().isEmpty())
+                    emit saveIncomplete((QStringList{task->errorText()} << task->omitted()).join(QLatin1Char('\n')));
+            }
             end();
         });
         replaceTask(task);
@@ -360,12 +365,46 @@ void ProfileAutosave::setEnabled(bool enabled)
     tryBegin();
 }
 
+void ProfileAutosave::holdDuring(QThread* task)
+{
+    if (!task || task->isFinished())
+        return;
+    ++m_holds;
+    auto held = std::make_shared<bool>(true);
+    auto release = [this, held] {
+        if (!*held)
+            return;
+        *held = false;
+        if (--m_holds == 0 && m_passDue) {
+            m_passDue = false;
+            tryBegin();
+        }
+    };
+    connect(task, &QThread::finished, this, release);
+    connect(task, &QObject::destroyed, this, release);
+}
+
+bool ProfileAutosave::cancelPass()
+{
+    if (!m_pass)
+        return false;
+    m_pass->cancel();
+    return true;
+}
+
 void ProfileAutosave::tryBegin()
 {
     if (!m_enabled || !m_switcher) {
         if (m_pass)
             m_pass->cancel();
         m_timer.stop();
+        m_settleCheck.stop();
+        m_passDue = false;
+        return;
+    }
+    if (m_holds > 0) {
+        // The pass waits for the end of the restore or save.
+        m_passDue = true;
         m_settleCheck.stop();
         return;
     }
@@ -403,6 +442,13 @@ void ProfileAutosave::tryBegin()
             emit saveFailed(error);
         }
     });
+    connect(pass, &ProfileAutosaveTask::saveIncomplete, this, [this](const QString& text) {
+        qWarning("Autosave: %s", qUtf8Printable(text));
+        if (!m_omissionSaid) {
+            m_omissionSaid = true;
+            emit saveIncomplete(text);
+        }
+    });
     // The pass is deleted here, on the main thread, once its own thread has stopped.
     connect(thread, &QThread::finished, this, [this, thread, pass] {
         if (m_pass == pass) {
@@ -413,6 +459,7 @@ void ProfileAutosave::tryBegin()
         delete pass;
         --m_livePasses;
         thread->deleteLater();
+        emit passEnded();
     });
     pass->moveToThread(thread);
     thread->start(QThread::InheritPriority);

@@ -2,12 +2,14 @@
 // and writes it as a profile into "<documents>/IXOR Autosave/<yyyy-MM-dd>/<yyyy-MM-dd hh-mm-ss>.xml"
 // when it differs from the newest autosave. Each pass then thins today's saves beyond the newest
 // 60 to the first of each hour and keeps the newest 8 day folders. A pass runs on a thread of its
-// own, at most one at a time; a save that cannot be written is logged and said once a run
-// (saveFailed), for the window to show. A day folder is a real folder whose whole name is a date;
-// an older one is removed only while it holds nothing but saves of its day and their media folder.
-// Thinning follows no symbolic link and removes nothing outside the base folder. The
-// first pass after a switcher arrives waits (bounded) until the cameras have reported the settings
-// the camera-control model sends them, so it does not save a state that is still coming in.
+// own, at most one at a time; a save that cannot be written (saveFailed), or is written without
+// something (saveIncomplete), is logged and said once a run, for the window to show. A day folder is a real folder
+// whose whole name is a date; an older one is removed only while it holds nothing but saves of its day and their media
+// folder. Thinning follows no symbolic link and removes nothing outside the base folder. The first pass after a
+// switcher arrives waits (bounded) until the cameras have reported the settings the camera-control model sends them, so
+// it does not save a state that is still coming in. While a task of the profile menu runs (holdDuring), no pass begins;
+// a pass that falls due then runs once the last such task has ended. cancelPass stops a running pass without a report,
+// for a restore that must not meet one.
 #pragma once
 
 #include "COMPtr.h"
@@ -57,6 +59,8 @@ signals:
     void ended();
     // The save of this pass could not be written; `error` names the file and why.
     void saveFailed(const QString& error);
+    // The save was written without what `text` names (media the switcher could not hand over).
+    void saveIncomplete(const QString& text);
 
 public slots:
     void begin();
@@ -104,9 +108,20 @@ public:
     bool isWaitingForState() const { return m_settleCheck.isActive(); }
     static bool switcherStateReadWhole(IVynSwitcher* switcher);
 
+    // No pass begins until `task` has finished (or is deleted without having run).
+    void holdDuring(QThread* task);
+    bool isHeld() const { return m_holds > 0; }
+    // Cancels the running pass, which writes nothing and reports nothing; passEnded follows once
+    // its thread has stopped. False when no pass runs.
+    bool cancelPass();
+
 signals:
     // The first save of this run that could not be written; later failures are only logged.
     void saveFailed(const QString& error);
+    // The first save of this run that was written without something, which `text` names.
+    void saveIncomplete(const QString& text);
+    // A pass's thread has stopped.
+    void passEnded();
 
 public slots:
     void setSwitcher(IVynSwitcher* switcher);
@@ -116,6 +131,9 @@ public slots:
 private:
     bool m_enabled = false;
     bool m_failureSaid = false;
+    bool m_omissionSaid = false;
+    int m_holds = 0;
+    bool m_passDue = false; // a pass fell due while held
     COMPtr<IVynSwitcher> m_switcher;
     QTimer m_timer;
     // Both live until the pass's thread has finished; the main thread then deletes them.

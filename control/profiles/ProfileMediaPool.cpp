@@ -54,6 +54,15 @@ QString mediaPath(const QString& name, const char* format)
     return QString::fromLatin1(format).arg(QLatin1String(kMediaDirName), profileSafeFileName(name));
 }
 
+// A pool item as the operator knows it: its number and its name.
+QString itemLabel(const char* kind, unsigned int index, const QString& name)
+{
+    const QString number = QString::number(qulonglong(index) + 1);
+    if (name.isEmpty())
+        return QStringLiteral("%1 %2").arg(QLatin1String(kind), number);
+    return QStringLiteral("%1 %2 \"%3\"").arg(QLatin1String(kind), number, name);
+}
+
 // A text property a node sets itself: its own walks do nothing.
 class NodeText : public ProfilePropertyQString {
 public:
@@ -472,8 +481,14 @@ int32_t ProfileNodeStill::toXml(const QString& folder)
     VynSwitcherHash hash{};
     if (!getIndex(index) || !m_path->value(path) || !m_name->value(name))
         return kProfileFailed;
+    // A still that cannot be had is written without "path", and named once.
+    auto leftOut = [&] {
+        m_path->reset();
+        reportOmission(QStringLiteral("%1 could not be saved").arg(itemLabel("Still", index, name)));
+        return kProfileOk;
+    };
     if (m_stills->GetHash(index, &hash) != S_OK)
-        return kProfileFailed;
+        return leftOut();
     const QDir dir(folder);
     if (fileHoldsStill(dir.absoluteFilePath(path), index, hash))
         return kProfileOk;
@@ -482,7 +497,7 @@ int32_t ProfileNodeStill::toXml(const QString& folder)
         return m_path->setValue(duplicate) ? kProfileOk : kProfileFailed;
     // A file of other content under the name: the next free duplicate number.
     if (!ProfileMediaPool::makePathUnique(folder, path) || !m_path->setValue(path))
-        return kProfileFailed;
+        return leftOut();
 
     const QString file = dir.absoluteFilePath(path);
     if (saveFromCache(
@@ -490,9 +505,7 @@ int32_t ProfileNodeStill::toXml(const QString& folder)
             [&] { return TransferCache::getInstance()->saveStill(index, file, this); },
             [&] { return StillTransfer::Download(index); }))
         return kProfileOk;
-    m_path->reset();
-    report(QStringLiteral("Still %1 could not be saved").arg(index));
-    return kProfileOk;
+    return leftOut();
 }
 
 int32_t ProfileNodeStill::toApi(const QString& profilePath)
@@ -676,10 +689,29 @@ int32_t ProfileNodeClip::toXml(const QString& folder)
     for (ProfileNode* child : getChildren())
         if (auto* f = dynamic_cast<ProfileNodeClipFrame*>(child))
             frames.append(f);
-    if (!valid || frames.isEmpty()) {
-        bool audio = false;
-        return m_clip->IsAudioValid(&audio) >= 0 && audio ? kProfileOk : kProfileFailed;
-    }
+    QString name;
+    m_name->value(name);
+    // Frames that cannot be had are written without "path" from the first of them on, and the
+    // clip is named once; its name, its audio and the rest of the profile are written.
+    auto leftOut = [&](int from) {
+        for (int j = from; j < frames.size(); ++j)
+            frames[j]->pathProperty()->reset();
+        unsigned int frame = 0;
+        if (from > 0 && from < frames.size() && frames[from]->indexProperty()->value(frame))
+            reportOmission(QStringLiteral("%1 could not be saved from frame %2 on")
+                       .arg(itemLabel("Clip", m_index, name), QString::number(qulonglong(frame) + 1)));
+        else
+            reportOmission(QStringLiteral("%1 could not be saved").arg(itemLabel("Clip", m_index, name)));
+        return kProfileOk;
+    };
+    bool audio = false;
+    const bool audioKnown = m_clip->IsAudioValid(&audio) >= 0;
+    if (!valid)
+        // Emptied since it was read: only its audio is left to write.
+        return audioKnown && audio ? kProfileOk : 1;
+    if (frames.isEmpty())
+        // A clip the switcher calls valid without one frame it can hand over.
+        return m_frameCount > 0 ? leftOut(0) : kProfileOk;
     const QDir dir(folder);
     auto holds = [&](const QString& file, unsigned int frame, VynSwitcherHash hash) {
         return fileHoldsFrame(file, m_index, frame, hash);
@@ -718,11 +750,10 @@ int32_t ProfileNodeClip::toXml(const QString& folder)
     // clip keeps its name on the switcher).
     bool clash = false;
     if (check(clash) < 0)
-        return kProfileFailed;
+        return leftOut(0);
     if (clash) {
-        QString name;
-        if (!m_name->value(name))
-            return kProfileFailed;
+        if (name.isEmpty())
+            return leftOut(0);
         const QString mediaFolder = dir.absoluteFilePath(QLatin1String(kMediaDirName));
         const QString plain = profileSafeFileName(name);
         bool found = false;
@@ -733,7 +764,7 @@ int32_t ProfileNodeClip::toXml(const QString& folder)
             bool unused = false;
             const int r = check(unused);
             if (r < 0)
-                return kProfileFailed;
+                return leftOut(0);
             if (r > 0) {
                 found = true;
                 break;
@@ -742,7 +773,7 @@ int32_t ProfileNodeClip::toXml(const QString& folder)
         if (!found) {
             QString unique = plain;
             if (!ProfileMediaPool::makePathUnique(mediaFolder, unique))
-                return kProfileFailed;
+                return leftOut(0);
             m_fileName = unique;
             for (ProfileNodeClipFrame* f : frames)
                 f->generatePath();
@@ -755,19 +786,15 @@ int32_t ProfileNodeClip::toXml(const QString& folder)
         unsigned int frame = 0;
         const int r = fileOf(frames[i], file, hash, frame);
         if (r < 0)
-            return kProfileFailed;
+            return leftOut(i);
         if (r == 0 || holds(file, frame, hash))
             continue;
         const bool saved = saveFromCache(
             this, m_copy, m_parent->switcher(),
             [&] { return TransferCache::getInstance()->saveClipFrame(m_index, frame, file, this); },
             [&] { return ClipTransfer::Download(m_index, false); });
-        if (!saved) {
-            for (int j = i; j < frames.size(); ++j)
-                frames[j]->pathProperty()->reset();
-            report(QStringLiteral("Clip %1 could not be saved from frame %2 on").arg(m_index).arg(frame + 1));
-            break;
-        }
+        if (!saved)
+            return leftOut(i);
     }
     return kProfileOk;
 }
@@ -1019,15 +1046,24 @@ int32_t ProfileNodeClipAudio::toXml(const QString& folder)
 {
     if (m_fromFile)
         return kProfileOk;
+    QString clipName;
+    if (m_parent)
+        m_parent->nameProperty()->value(clipName);
+    // Audio that cannot be had is written without "path", and named once.
+    auto leftOut = [&] {
+        m_path->reset();
+        reportOmission(QStringLiteral("The audio of %1 could not be saved").arg(itemLabel("Clip", m_index, clipName)));
+        return kProfileOk;
+    };
     bool audio = false;
     if (m_clip->IsAudioValid(&audio) < 0)
-        return kProfileFailed;
+        return leftOut();
     if (!audio)
         return 1;
     QString path;
     VynSwitcherHash hash{};
     if (!m_path->value(path) || m_clip->GetAudioHash(&hash) != S_OK)
-        return kProfileFailed;
+        return leftOut();
     const QDir dir(folder);
     COMPtr<IVynSwitcherMediaPool> pool = m_clips->mediaPool();
     auto holds = [&](const QString& file) { return fileHoldsAudio(file, pool.get(), m_index, hash); };
@@ -1036,12 +1072,9 @@ int32_t ProfileNodeClipAudio::toXml(const QString& folder)
     QString duplicate;
     if (findDuplicate(folder, path, holds, duplicate))
         return m_path->setValue(duplicate) ? kProfileOk : kProfileFailed;
-    if (!ProfileMediaPool::makePathUnique(folder, path)) {
-        // No new name can be made: written without a path, and reported.
-        m_path->reset();
-        report(QStringLiteral("The audio of clip %1 could not be given a file").arg(m_index));
-        return kProfileOk;
-    }
+    // No new name can be made: written without a path, and reported.
+    if (!ProfileMediaPool::makePathUnique(folder, path))
+        return leftOut();
     m_path->setValue(path);
     const QString file = dir.absoluteFilePath(path);
     if (saveFromCache(
@@ -1049,9 +1082,7 @@ int32_t ProfileNodeClipAudio::toXml(const QString& folder)
             [&] { return TransferCache::getInstance()->saveAudio(m_index, file, this); },
             [&] { return ClipTransfer::DownloadAudio(m_index); }))
         return kProfileOk;
-    m_path->reset();
-    report(QStringLiteral("The audio of clip %1 could not be saved").arg(m_index));
-    return kProfileOk;
+    return leftOut();
 }
 
 int32_t ProfileNodeClipAudio::toApi(const QString& profilePath)

@@ -19,12 +19,21 @@
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QRegularExpression>
+#include <QTimer>
+
+#include <memory>
 
 namespace {
 
-constexpr int kShownFailures = ProfileTask::kMaxListed;
+// While the task runs, autosave begins no pass.
+template <class T> QSharedPointer<T> holdTask(T* task, ProfileAutosave& autosave)
+{
+    autosave.holdDuring(task);
+    return QSharedPointer<T>(task, ProfileTask::releaseTask);
+}
 
-template <class T> QSharedPointer<T> holdTask(T* task) { return QSharedPointer<T>(task, ProfileTask::releaseTask); }
+// How long a restore waits for the autosave pass it cancelled.
+constexpr int kPassEndWaitMs = 10000;
 
 // Cuts a replaced task off this menu and lets it go.
 template <class T> void dropTask(QSharedPointer<T>& held, QObject* receiver)
@@ -133,7 +142,7 @@ void ProfileMenu::actionTriggered(QAction* action)
         m_mode = ModeSave;
         m_pendingPath = m_currentPath;
         dropTask(m_loadFromApiTask, this);
-        m_loadFromApiTask = holdTask(new ProfileTaskLoadFromApi(m_currentPath, m_switcher.get()));
+        m_loadFromApiTask = holdTask(new ProfileTaskLoadFromApi(m_currentPath, m_switcher.get()), m_autosave);
         connect(m_loadFromApiTask.data(), &ProfileTask::ended, this, &ProfileMenu::loadFromApiEnded);
         m_loadFromApiTask->start(QThread::InheritPriority);
     } else if (action == m_saveAsAction) {
@@ -190,7 +199,7 @@ void ProfileMenu::loadProfile(const QString& directory, const QString& file)
 {
     Settings::getInstance()->setProfilePath(directory);
     dropTask(m_loadFromFileTask, this);
-    m_loadFromFileTask = holdTask(new ProfileTaskLoadFromFile(file, m_switcher.get()));
+    m_loadFromFileTask = holdTask(new ProfileTaskLoadFromFile(file, m_switcher.get()), m_autosave);
     m_mode = ModeRestore;
     m_pendingPath = file;
     connect(m_loadFromFileTask.data(), &ProfileTask::ended, this, &ProfileMenu::loadFromFileEnded);
@@ -201,7 +210,7 @@ void ProfileMenu::saveProfile(const QString& directory, const QString& file)
 {
     Settings::getInstance()->setProfilePath(directory);
     dropTask(m_loadFromApiTask, this);
-    m_loadFromApiTask = holdTask(new ProfileTaskLoadFromApi(withProfileSuffix(file), m_switcher.get()));
+    m_loadFromApiTask = holdTask(new ProfileTaskLoadFromApi(withProfileSuffix(file), m_switcher.get()), m_autosave);
     m_pendingPath = withProfileSuffix(file);
     connect(m_loadFromApiTask.data(), &ProfileTask::ended, this, &ProfileMenu::loadFromApiEnded);
     m_loadFromApiTask->start(QThread::InheritPriority);
@@ -299,11 +308,12 @@ void ProfileMenu::onItemsDialogFinished(int result)
             return;
         }
         if (m_mode == ModeRestore) {
-            m_restoreToApiTask = holdTask(new ProfileTaskRestoreToApi(m_pendingTree, m_pendingPath, m_switcher.get()));
+            m_restoreToApiTask =
+                holdTask(new ProfileTaskRestoreToApi(m_pendingTree, m_pendingPath, m_switcher.get()), m_autosave);
             connect(m_restoreToApiTask.data(), &ProfileTaskRestoreToApi::progress, this, &ProfileMenu::restoreTaskProgress);
             connect(m_restoreToApiTask.data(), &ProfileTask::ended, this,
                     [this](bool success, QSharedPointer<ProfileTree>) { restoreToApiEnded(success); });
-            m_restoreToApiTask->start(QThread::InheritPriority);
+            startRestoreTask();
         } else {
             // Two saves within one second must not meet: a repeated name gets a number.
             QString name = stampedPath(m_pendingPath, ProfileClock::now());
@@ -314,7 +324,7 @@ void ProfileMenu::onItemsDialogFinished(int result)
                 name = hasSuffix ? first.left(dot) + QStringLiteral(" %1").arg(n) + first.mid(dot)
                                  : first + QStringLiteral(" %1").arg(n);
             }
-            m_saveToFileTask = holdTask(new ProfileTaskSaveToFile(m_pendingTree, name, m_switcher.get()));
+            m_saveToFileTask = holdTask(new ProfileTaskSaveToFile(m_pendingTree, name, m_switcher.get()), m_autosave);
             connect(m_saveToFileTask.data(), &ProfileTaskSaveToFile::progress, this, &ProfileMenu::saveTaskProgress);
             connect(m_saveToFileTask.data(), &ProfileTask::ended, this,
                     [this](bool success, QSharedPointer<ProfileTree>) { saveToFileEnded(success); });
@@ -322,6 +332,31 @@ void ProfileMenu::onItemsDialogFinished(int result)
         }
     }
     m_pendingTree.reset();
+}
+
+void ProfileMenu::startRestoreTask()
+{
+    ProfileTaskRestoreToApi* task = m_restoreToApiTask.data();
+    // The restore's media step drops every queued transfer, a pass's downloads among them: a
+    // running pass is cancelled and the restore begins once it has ended.
+    if (!m_autosave.cancelPass()) {
+        task->start(QThread::InheritPriority);
+        return;
+    }
+    auto begun = std::make_shared<bool>(false);
+    auto begin = [this, task, begun] {
+        if (*begun || m_restoreToApiTask.data() != task)
+            return;
+        if (m_autosave.isPassRunning())
+            qWarning("Profile: the cancelled autosave pass did not end within %d ms", kPassEndWaitMs);
+        *begun = true;
+        task->start(QThread::InheritPriority);
+    };
+    connect(&m_autosave, &ProfileAutosave::passEnded, task, [this, begin] {
+        if (!m_autosave.isPassRunning())
+            begin();
+    });
+    QTimer::singleShot(kPassEndWaitMs, task, begin);
 }
 
 void ProfileMenu::saveTaskProgress(float progress) { emit taskStatusChanged(TaskSaving, progress); }
@@ -347,6 +382,9 @@ void ProfileMenu::saveToFileEnded(bool success)
     ProfileTask* report = task ? task.data() : ended;
     if (!success && report && !report->isCancelling())
         showProblem(tr("Save failed"), report->errorText(), report);
+    else if (success && report && !report->omitted().isEmpty())
+        showProblem(tr("Not everything could be saved"),
+                    (QStringList{report->errorText()} << report->omitted()).join(QLatin1Char('\n')), nullptr);
 }
 
 void ProfileMenu::restoreToApiEnded(bool success)
@@ -369,12 +407,7 @@ void ProfileMenu::showProblem(const QString& title, const QString& text, Profile
     if (!text.isEmpty())
         lines << text;
     if (task) {
-        const QStringList failures = task->failures();
-        const int count = task->failureCount();
-        for (int i = 0; i < failures.size() && i < kShownFailures; ++i)
-            lines << failures.at(i);
-        if (count > failures.size())
-            lines << tr("and %n more", nullptr, count - failures.size());
+        lines << task->failureLines();
         const QStringList skipped = task->skipped();
         if (!skipped.isEmpty())
             lines << tr("Skipped, the switcher lacks them: %1").arg(skipped.join(QStringLiteral(", ")));

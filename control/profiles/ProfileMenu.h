@@ -89,6 +89,8 @@ private:
     bool switcherProductId(unsigned int& id);
     // One warning: a title, the text and the task's failures (plain text).
     void showProblem(const QString& title, const QString& text, ProfileTask* task);
+    // Starts the held restore, after a running autosave pass has been cancelled and has ended.
+    void startRestoreTask();
     void endTask(bool success);
 
     COMPtr<IVynSwitcher> m_switcher;

@@ -221,3 +221,9 @@ void ProfileNode::report(const QString& message)
     if (m_tree)
         m_tree->addReport(message);
 }
+
+void ProfileNode::reportOmission(const QString& message)
+{
+    if (m_tree)
+        m_tree->addOmission(message);
+}

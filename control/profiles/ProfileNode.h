@@ -91,6 +91,8 @@ public:
     void setUpFailed();
     // Collected by the tree (deduplicated, capped); never shown, never carries a value.
     void report(const QString& message);
+    // What a save leaves out of the file and names to the operator (no failure of the walk).
+    void reportOmission(const QString& message);
 
     QString failureText(const QString& verb, const QString& direction,
                         std::initializer_list<ProfileProperty*> properties) const;

@@ -186,6 +186,21 @@ int ProfileTask::failureCount() const
     return m_failureCount;
 }
 
+QStringList ProfileTask::failureLines() const
+{
+    QMutexLocker lock(&m_mutex);
+    QStringList lines = m_failures;
+    if (m_failureCount > m_failures.size())
+        lines << tr("and %n more", nullptr, m_failureCount - m_failures.size());
+    return lines;
+}
+
+QStringList ProfileTask::omitted() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_omitted;
+}
+
 QStringList ProfileTask::skipped() const
 {
     QMutexLocker lock(&m_mutex);
@@ -221,8 +236,10 @@ void ProfileTask::setErrorText(const QString& text)
 void ProfileTask::markFailureBase(ProfileTree* tree)
 {
     const int base = tree ? tree->reports().size() : 0;
+    const int omissionBase = tree ? tree->omissions().size() : 0;
     QMutexLocker lock(&m_mutex);
     m_failureBase = base;
+    m_omissionBase = omissionBase;
 }
 
 bool ProfileTask::collectFailures(ProfileTree* tree)
@@ -231,8 +248,10 @@ bool ProfileTask::collectFailures(ProfileTree* tree)
         return true;
     const QStringList reports = tree->reports();
     const QStringList skipped = tree->skipped();
+    const QStringList omissions = tree->omissions();
     QMutexLocker lock(&m_mutex);
     m_skipped = skipped;
+    m_omitted = omissions.mid(m_omissionBase);
     m_failures.clear();
     m_failureCount = 0;
     for (int i = m_failureBase; i < reports.size(); ++i) {
@@ -409,10 +428,14 @@ void ProfileTaskSaveToFile::run()
         }
         if (!isCancelling() && !stopped && !writer.hasError() && clean) {
             success = file.commit();
-            if (success)
+            if (success) {
                 QFile::setPermissions(m_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-            else
+                // Media the switcher could not hand over are left out of a file written whole.
+                if (!omitted().isEmpty())
+                    setErrorText(tr("%1 was written without these:").arg(shown));
+            } else {
                 setErrorText(tr("%1 cannot be written: %2").arg(shown, file.errorString()));
+            }
         } else {
             file.cancelWriting();
         }

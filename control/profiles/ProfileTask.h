@@ -4,8 +4,9 @@
 //
 // A task fails when it was cancelled, when its file cannot be read or written, or when its walk
 // collected failures (failures(), at most kMaxListed of them, with failureCount() in all). Areas the
-// switcher lacks are no failures; skipped() names them. A video mode change that the tree did not
-// expect cancels the task; onVideoModeChanged runs on the library's thread.
+// switcher lacks are no failures; skipped() names them. A save that had to leave out media the
+// switcher could not hand over still writes the rest and succeeds; omitted() names what is missing. A video mode change that the tree did
+// not expect cancels the task; onVideoModeChanged runs on the library's thread.
 //
 // Release a task with releaseTask (the deleter of the holders' shared pointers): it cancels the
 // walk and deletes the task once its thread has finished, without blocking the caller.
@@ -51,7 +52,11 @@ public:
     QString errorText() const;
     QStringList failures() const;
     int failureCount() const;
+    // The failures listed, then how many more there were.
+    QStringList failureLines() const;
     QStringList skipped() const;
+    // What a save left out of the file it wrote (each named once).
+    QStringList omitted() const;
 
 signals:
     void ended(bool success, QSharedPointer<ProfileTree> tree);
@@ -78,6 +83,8 @@ private:
     QStringList m_failures;
     int m_failureCount = 0;
     int m_failureBase = 0;
+    int m_omissionBase = 0;
+    QStringList m_omitted;
     QStringList m_skipped;
     bool m_released = false;
     bool m_done = false;

@@ -212,14 +212,36 @@ QStringList ProfileTree::skipped() const
     return m_skipped;
 }
 
+namespace {
+
+// Adds a text once, named after the item being written, while the list has room.
+void addOnce(QStringList& list, QSet<QString>& seen, const QString& item, const QString& message)
+{
+    const QString text = item.isEmpty() ? message : item + QStringLiteral(": ") + message;
+    if (list.size() >= ProfileTree::kMaxReports || seen.contains(text))
+        return;
+    seen.insert(text);
+    list.append(text);
+}
+
+} // namespace
+
 void ProfileTree::addReport(const QString& message)
 {
     QMutexLocker lock(&m_reportLock);
-    const QString text = m_writingItem.isEmpty() ? message : m_writingItem + QStringLiteral(": ") + message;
-    if (m_reports.size() >= kMaxReports || m_reportSet.contains(text))
-        return;
-    m_reportSet.insert(text);
-    m_reports.append(text);
+    addOnce(m_reports, m_reportSet, m_writingItem, message);
+}
+
+QStringList ProfileTree::omissions() const
+{
+    QMutexLocker lock(&m_reportLock);
+    return m_omissions;
+}
+
+void ProfileTree::addOmission(const QString& message)
+{
+    QMutexLocker lock(&m_reportLock);
+    addOnce(m_omissions, m_omissionSet, m_writingItem, message);
 }
 
 void ProfileMetaTypes::registerAll()

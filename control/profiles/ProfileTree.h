@@ -4,7 +4,8 @@
 //
 // A tree is walked by one task thread at a time; cancel() may come from any thread. It keeps
 // what went wrong: the reader's first error (line, column, message) and the walks' failure texts
-// (deduplicated, at most kMaxReports), so a caller can fail a broken load or a partial restore.
+// (deduplicated, at most kMaxReports), so a caller can fail a broken load or a partial restore,
+// and apart from them what a save had to leave out (media the switcher cannot hand over).
 #pragma once
 
 #include <QList>
@@ -97,6 +98,9 @@ public:
     const ReadError& readError() const { return m_readError; }
     QStringList reports() const;
     void addReport(const QString& message);
+    // What a save left out, deduplicated, at most kMaxReports: no failure of the walk.
+    QStringList omissions() const;
+    void addOmission(const QString& message);
     // Names of the nodes whose set-up failed (areas or items the switcher lacks), deduplicated.
     QStringList skipped() const;
     // Names an area that a profile holds and the switcher lacks.
@@ -144,6 +148,8 @@ private:
     mutable QMutex m_reportLock;
     QStringList m_reports;
     QSet<QString> m_reportSet;
+    QStringList m_omissions;
+    QSet<QString> m_omissionSet;
     QStringList m_skipped;
 };
 

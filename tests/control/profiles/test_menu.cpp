@@ -2,6 +2,7 @@
 // file, the compatibility popups, the item dialog, broken and unwritable files, disconnects and
 // cancels, with the file and item dialogs answered as an operator would.
 #include "FileDialog.h"
+#include "MenuOperator.h"
 #include "PopupAnswers.h"
 #include "ProfileClock.h"
 #include "ProfileDialogItems.h"
@@ -28,51 +29,6 @@
 namespace {
 
 const QDateTime kNow(QDate(2026, 5, 14), QTime(14, 3, 9));
-
-// Plays the operator: each step waits for its moment and then acts, in order.
-class Operator {
-public:
-    struct Step {
-        std::function<bool()> ready;
-        std::function<void()> act;
-    };
-    Operator()
-    {
-        m_timer.setInterval(5);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            if (!m_steps.empty() && m_steps.front().ready()) {
-                Step s = m_steps.front();
-                m_steps.pop_front();
-                s.act();
-            }
-        });
-        m_timer.start();
-    }
-    Operator& chooseFile(const QString& path)
-    {
-        m_steps.push_back({[] { return !FileDialog::running().isEmpty() && FileDialog::running().last()->runningDialog(); },
-                           [path] {
-                               QFileDialog* d = FileDialog::running().last()->runningDialog();
-                               d->selectFile(path);
-                               QMetaObject::invokeMethod(d, "accept");
-                           }});
-        return *this;
-    }
-    Operator& answerItems(ProfileDialogItems* dialog, int id, std::function<void()> before = {})
-    {
-        m_steps.push_back({[dialog] { return dialog->isVisible(); }, [dialog, id, before] {
-                               if (before)
-                                   before();
-                               dialog->onButtonClicked(id);
-                           }});
-        return *this;
-    }
-    bool done() const { return m_steps.empty(); }
-
-private:
-    std::deque<Step> m_steps;
-    QTimer m_timer;
-};
 
 struct Status {
     ProfileMenu::TaskStatus status;
