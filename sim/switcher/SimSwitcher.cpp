@@ -635,7 +635,7 @@ void SimSwitcher::EnqueueForAll(OutItem item)
         mFirstQueue.push_back(std::move(item));
         return;
     }
-    // An ended session gets nothing; one being disconnected keeps it unsent, as it did before.
+    // An ended session gets nothing; one being disconnected keeps it, unsent.
     for (auto& s : mSessions)
         if (s->live())
             s->queue.push_back(item);

@@ -183,7 +183,7 @@ public:
     SessionState state() const;
     uint16_t clientSessionId() const;   // C of the latest session
     uint16_t assignedSessionId() const; // S of the latest session (15 bits)
-    // Every session kept (those still served, and the latest even when it has ended).
+    // The sessions kept: those still served and those that ended since the latest began.
     std::vector<SessionInfo> sessions() const;
     size_t connectedSessions() const; // sessions in state Connected
     SimStats stats() const;
