@@ -181,6 +181,7 @@ void SimSwitcher::Run()
         pollfd fds[3] = {{mFd, POLLIN, 0}, {mFd2, POLLIN, 0}, {mWakeFd, POLLIN, 0}};
         ::poll(fds, 3, timeout);
         std::vector<std::pair<Handler, RecordedAtom>> calls;
+        std::vector<std::pair<SessionHandler, uint32_t>> ends;
         {
             std::lock_guard<std::mutex> lk(mMutex);
             if (mStop)
@@ -193,8 +194,10 @@ void SimSwitcher::Run()
             ReceiveAll(mFd, false);
             ReceiveAll(mFd2, true);
             Timers();
-            Flush();
-            SendPureAckIfNeeded(false);
+            for (auto& s : mSessions) {
+                Flush(*s);
+                SendPureAckIfNeeded(*s, false);
+            }
             for (auto& a : mPendingHandlers) {
                 if (mObserver)
                     calls.emplace_back(mObserver, a);
@@ -203,16 +206,35 @@ void SimSwitcher::Run()
                     calls.emplace_back(it->second, std::move(a));
             }
             mPendingHandlers.clear();
+            for (uint32_t serial : mEndedSessions)
+                for (const auto& h : mSessionEndHandlers)
+                    ends.emplace_back(h.second, serial);
+            mEndedSessions.clear();
             Touch();
         }
         for (auto& c : calls)
             c.first(*this, c.second);
+        for (auto& e : ends)
+            e.first(*this, e.second);
     }
 }
 
-bool SimSwitcher::SameAsClient(const sockaddr_in& a) const
+SimSwitcher::Session* SimSwitcher::FindSession(const sockaddr_in& a)
 {
-    return mHaveClient && a.sin_addr.s_addr == mClient.sin_addr.s_addr && a.sin_port == mClient.sin_port;
+    Session* ended = nullptr;
+    for (auto& s : mSessions) {
+        if (s->client.sin_addr.s_addr != a.sin_addr.s_addr || s->client.sin_port != a.sin_port)
+            continue;
+        if (s->live())
+            return s.get();
+        ended = s.get();
+    }
+    return ended;
+}
+
+size_t SimSwitcher::LiveSessions() const
+{
+    return size_t(std::count_if(mSessions.begin(), mSessions.end(), [](const auto& s) { return s->live(); }));
 }
 
 void SimSwitcher::ReceiveAll(int fd, bool second)
@@ -238,11 +260,12 @@ void SimSwitcher::Inbound(Bytes bytes, const sockaddr_in& from, bool afterDelay)
     const bool control = b0 & 0x10;
     const bool sequenced = (b0 & 0x08) && !control;
     int copies = 1;
+    const bool otherAddress = !mSessions.empty() && !FindSession(from);
     auto record = [&](bool dropped) {
         RecordedDatagram r;
         r.bytes = bytes;
         r.time = Clock::now();
-        r.fromOtherAddress = mHaveClient && !SameAsClient(from);
+        r.fromOtherAddress = otherAddress;
         r.droppedByFault = dropped;
         mDatagrams.push_back(std::move(r));
         if (dropped && !mOptions.record)
@@ -306,159 +329,193 @@ void SimSwitcher::Handle(const Bytes& d, const sockaddr_in& from, size_t idx)
         HandleControl(d, from);
         return;
     }
-    if (!SameAsClient(from)) {
+    Session* found = FindSession(from);
+    if (!found) {
         mDatagrams[idx].fromOtherAddress = true;
         ++mStats.foreignDatagrams;
         return;
     }
-    const uint16_t mine = uint16_t(0x8000 | mAssignedId);
-    if (mState == SessionState::Accepted) {
-        if (sid == mClientId) {
+    Session& s = *found;
+    if (s.state == SessionState::Accepted) {
+        if (sid == s.clientId) {
             // The client's acknowledgement of connect accepted (ACK, number 0, its own id).
+            s.lastHeard = Clock::now();
             if ((flags & kFlagAck) && Get16(d, 4) == 0)
-                BecomeConnected();
+                BecomeConnected(s);
             return;
         }
-        if (sid != mine) {
+        if (sid != s.mine()) {
             ++mStats.foreignDatagrams;
             return;
         }
-        BecomeConnected(); // the acknowledgement was lost, but the client is evidently connected
-    } else if (mState == SessionState::Connected) {
-        if (sid == mClientId)
+        BecomeConnected(s); // the acknowledgement was lost, but the client is evidently connected
+    } else if (s.state == SessionState::Connected) {
+        if (sid == s.clientId) {
+            s.lastHeard = Clock::now();
             return; // acknowledgement of a repeated connect accepted
-        if (sid != mine) {
+        }
+        if (sid != s.mine()) {
             ++mStats.foreignDatagrams;
             return;
         }
     } else {
         return;
     }
+    s.lastHeard = Clock::now();
     if (flags & kFlagAck)
-        HandleAck(Get16(d, 4));
-    if (mState != SessionState::Connected)
+        HandleAck(s, Get16(d, 4));
+    if (s.state != SessionState::Connected)
         return;
     if ((flags & kFlagNack) && d[8] > 0)
-        HandleNack(Get16(d, 6), d[8]);
-    if (mState != SessionState::Connected)
+        HandleNack(s, Get16(d, 6), d[8]);
+    if (s.state != SessionState::Connected)
         return;
     if (flags & kFlagSequenced)
-        HandleSequenced(d, idx);
+        HandleSequenced(s, d, idx);
 }
 
 void SimSwitcher::HandleControl(const Bytes& d, const sockaddr_in& from)
 {
     const uint8_t type = d[12];
     const uint16_t sid = Get16(d, 2);
-    const uint16_t mine = uint16_t(0x8000 | mAssignedId);
+    Session* s = FindSession(from);
+    auto reject = [&] {
+        ++mStats.rejectsSent;
+        Bytes r = Header(kFlagControl, 20, sid, 0);
+        ByteWriter(r).u8(12, kCtlRejected);
+        Transmit(r, from);
+    };
     switch (type) {
     case kCtlConnect: {
         ++mStats.connectRequests;
         if (sid & 0x8000)
             return;
-        if (mRejectConnect) {
-            mClient = from;
-            mHaveClient = true;
-            mClientId = sid;
-            ++mStats.rejectsSent;
-            SendControl(kCtlRejected, sid, 0, false);
-            return;
+        if (mRejectConnect)
+            return reject();
+        const bool same = s && sid == s->clientId &&
+                          (s->state == SessionState::Accepted || s->state == SessionState::Connected);
+        if (!same) {
+            // A new session from this address ends the one it had.
+            if (s && s->live())
+                EndSession(*s);
+            if (LiveSessions() >= mOptions.maxSessions)
+                return reject();
+            s = &NewSession(sid, from);
         }
-        const bool same = SameAsClient(from) && sid == mClientId &&
-                          (mState == SessionState::Accepted || mState == SessionState::Connected);
-        if (!same)
-            NewSession(sid, from);
+        s->lastHeard = Clock::now();
         ++mStats.acceptsSent;
-        SendControl(kCtlAccepted, mClientId, mAssignedId, false);
+        SendControl(*s, kCtlAccepted, s->clientId, s->assignedId, false);
         return;
     }
     case kCtlDisconnect:
-        if (!SameAsClient(from) || sid != mine || mState == SessionState::Idle) {
+        if (!s || sid != s->mine()) {
             ++mStats.foreignDatagrams;
             return;
         }
+        // Answered again when the client repeats it (our answer was lost).
         ++mStats.clientDisconnects;
-        SendControl(kCtlDisconnectAck, mine, 0, false);
-        mState = SessionState::Closed;
-        mInFlight.clear();
-        mQueue.clear();
+        SendControl(*s, kCtlDisconnectAck, s->mine(), 0, false);
+        EndSession(*s);
         return;
     case kCtlDisconnectAck:
-        if (!SameAsClient(from) || sid != mine) {
+        if (!s || sid != s->mine()) {
             ++mStats.foreignDatagrams;
             return;
         }
         ++mStats.disconnectAcksReceived;
-        if (mState == SessionState::DisconnectingBySim) {
-            mState = SessionState::Closed;
-            mInFlight.clear();
-            mQueue.clear();
-        }
+        if (s->state == SessionState::DisconnectingBySim)
+            EndSession(*s);
         return;
     default:
         return;
     }
 }
 
-void SimSwitcher::NewSession(uint16_t clientId, const sockaddr_in& from)
+SimSwitcher::Session& SimSwitcher::NewSession(uint16_t clientId, const sockaddr_in& from)
 {
-    const bool hadSession = mState != SessionState::Idle;
-    mClient = from;
-    mHaveClient = true;
-    mClientId = clientId;
-    mAssignedId = mOptions.assignedSessionId ? uint16_t(mOptions.assignedSessionId & kSeqMask)
+    const bool first = mLastSerial == 0;
+    // Ended sessions are kept only as the latest.
+    mSessions.erase(std::remove_if(mSessions.begin(), mSessions.end(), [](const auto& s) { return !s->live(); }),
+                    mSessions.end());
+    auto taken = [&](uint16_t id) {
+        return std::any_of(mSessions.begin(), mSessions.end(), [&](const auto& s) { return s->assignedId == id; });
+    };
+    uint16_t id = mOptions.assignedSessionId ? uint16_t(mOptions.assignedSessionId & kSeqMask)
                                              : uint16_t(mIdRng() & kSeqMask);
-    mState = SessionState::Accepted;
-    mLastInOrder = uint16_t((mOptions.testOnlyFirstExpectedClientSequence - 1) & kSeqMask);
-    mAckPending = false;
-    mOutOfOrder.clear();
-    mLastNackFirst = mLastNackCount = 0;
-    mLastNackTime = {};
-    mNextSeq = uint16_t(mOptions.testOnlyFirstSendSequence & kSeqMask);
-    mInFlight.clear();
-    if (hadSession)
-        mQueue.clear(); // leftovers of an earlier session; a first session keeps them
+    while (taken(id))
+        id = uint16_t(mIdRng() & kSeqMask);
+    auto s = std::make_unique<Session>();
+    s->serial = ++mLastSerial;
+    s->client = from;
+    s->clientId = clientId;
+    s->assignedId = id;
+    s->lastInOrder = uint16_t((mOptions.testOnlyFirstExpectedClientSequence - 1) & kSeqMask);
+    s->nextSeq = uint16_t(mOptions.testOnlyFirstSendSequence & kSeqMask);
+    s->lastHeard = Clock::now();
+    if (first)
+        s->queue = std::move(mFirstQueue); // what was sent before any client came
+    mFirstQueue.clear();
+    mLatest = s.get();
+    mSessions.push_back(std::move(s));
+    return *mLatest;
 }
 
-void SimSwitcher::BecomeConnected()
+void SimSwitcher::BecomeConnected(Session& s)
 {
-    mState = SessionState::Connected;
+    s.state = SessionState::Connected;
+    ++mStats.sessionsConnected;
     if (!mOptions.sendInitialState)
         return;
     std::vector<Bytes> dump = mSwitcherState.Dump();
-    auto pos = mQueue.begin();
-    for (auto& a : dump)
-        EnqueueAtom(std::move(a), true, &pos);
+    auto pos = s.queue.begin();
+    for (auto& a : dump) {
+        if (!ApplyAtomFaults(a))
+            continue;
+        pos = s.queue.insert(pos, OutItem{std::move(a), false});
+        ++pos;
+    }
 }
 
-void SimSwitcher::HandleSequenced(const Bytes& d, size_t idx)
+void SimSwitcher::EndSession(Session& s)
 {
-    const uint16_t s = Get16(d, 10) & kSeqMask;
-    const uint16_t e = uint16_t((mLastInOrder + 1) & kSeqMask);
-    mAckPending = true;
-    if (s == e) {
-        mLastInOrder = s;
-        Deliver(d);
+    if (!s.live())
+        return;
+    s.state = SessionState::Closed;
+    s.inFlight.clear();
+    s.queue.clear();
+    s.outOfOrder.clear();
+    ++mStats.sessionsEnded;
+    mEndedSessions.push_back(s.serial);
+}
+
+void SimSwitcher::HandleSequenced(Session& s, const Bytes& d, size_t idx)
+{
+    const uint16_t seq = Get16(d, 10) & kSeqMask;
+    const uint16_t e = uint16_t((s.lastInOrder + 1) & kSeqMask);
+    s.ackPending = true;
+    if (seq == e) {
+        s.lastInOrder = seq;
+        Deliver(s, d);
         for (;;) {
-            auto it = mOutOfOrder.find(uint16_t((mLastInOrder + 1) & kSeqMask));
-            if (it == mOutOfOrder.end())
+            auto it = s.outOfOrder.find(uint16_t((s.lastInOrder + 1) & kSeqMask));
+            if (it == s.outOfOrder.end())
                 break;
-            mLastInOrder = it->first;
+            s.lastInOrder = it->first;
             Bytes held = std::move(it->second);
-            mOutOfOrder.erase(it);
-            Deliver(held);
+            s.outOfOrder.erase(it);
+            Deliver(s, held);
         }
-    } else if (((s - e) & kSeqMask) > 16382 || mOutOfOrder.count(s)) {
+    } else if (((seq - e) & kSeqMask) > 16382 || s.outOfOrder.count(seq)) {
         mDatagrams[idx].duplicate = true;
         ++mStats.duplicatesReceived;
     } else {
         mDatagrams[idx].outOfOrder = true;
-        if (mOutOfOrder.size() < kOutOfOrderLimit)
-            mOutOfOrder.emplace(s, d);
+        if (s.outOfOrder.size() < kOutOfOrderLimit)
+            s.outOfOrder.emplace(seq, d);
     }
 }
 
-void SimSwitcher::Deliver(const Bytes& d)
+void SimSwitcher::Deliver(Session& s, const Bytes& d)
 {
     const uint16_t seq = Get16(d, 10) & kSeqMask;
     if (d.size() == kHeaderSize) {
@@ -475,87 +532,88 @@ void SimSwitcher::Deliver(const Bytes& d)
         a.bytes = std::move(p);
         a.sequence = seq;
         a.time = now;
+        a.session = s.serial;
         if (mOptions.record)
             mAtoms.push_back(a);
         mPendingHandlers.push_back(std::move(a));
     }
 }
 
-void SimSwitcher::HandleAck(uint16_t ack)
+void SimSwitcher::HandleAck(Session& s, uint16_t ack)
 {
-    if (mInFlight.empty())
+    if (s.inFlight.empty())
         return;
-    size_t dist = size_t((ack - mInFlight.front().seq) & kSeqMask);
-    if (dist >= mInFlight.size())
+    size_t dist = size_t((ack - s.inFlight.front().seq) & kSeqMask);
+    if (dist >= s.inFlight.size())
         return; // old or not yet sent
-    mInFlight.erase(mInFlight.begin(), mInFlight.begin() + long(dist + 1));
+    s.inFlight.erase(s.inFlight.begin(), s.inFlight.begin() + long(dist + 1));
 }
 
-void SimSwitcher::HandleNack(uint16_t first, uint8_t count)
+void SimSwitcher::HandleNack(Session& s, uint16_t first, uint8_t count)
 {
     ++mStats.nacksReceived;
-    for (int i = 0; i < count && !mInFlight.empty(); ++i) {
-        uint16_t s = uint16_t((first + i) & kSeqMask);
-        size_t idx = size_t((s - mInFlight.front().seq) & kSeqMask);
-        if (idx >= mInFlight.size())
+    for (int i = 0; i < count && !s.inFlight.empty(); ++i) {
+        uint16_t seq = uint16_t((first + i) & kSeqMask);
+        size_t idx = size_t((seq - s.inFlight.front().seq) & kSeqMask);
+        if (idx >= s.inFlight.size())
             continue;
-        Resend(mInFlight[idx]);
-        if (mState != SessionState::Connected)
+        Resend(s, s.inFlight[idx]);
+        if (s.state != SessionState::Connected)
             return;
     }
 }
 
 // --- Outbound ------------------------------------------------------------------------------
 
-void SimSwitcher::SendControl(uint8_t type, uint16_t sessionField, uint16_t value, bool retransmission)
+void SimSwitcher::SendControl(Session& s, uint8_t type, uint16_t sessionField, uint16_t value, bool retransmission)
 {
     Bytes d =
         Header(uint16_t(kFlagControl | (retransmission ? kFlagRetransmission : 0)), 20, sessionField, 0);
     ByteWriter(d).u8(12, type).u16(14, value);
-    Transmit(d);
+    Transmit(d, s.client);
 }
 
-void SimSwitcher::FillAckFields(Bytes& d)
+void SimSwitcher::FillAckFields(Session& s, Bytes& d)
 {
     uint16_t w0 = Get16(d, 0) & uint16_t(~(kFlagAck | kFlagNack));
     ByteWriter(d).u16(4, 0).u16(6, 0).u8(8, 0);
-    if (mAcknowledging && mState == SessionState::Connected) {
+    if (mAcknowledging && s.state == SessionState::Connected) {
         w0 |= kFlagAck;
-        ByteWriter(d).u16(4, mLastInOrder);
-        mAckPending = false;
-        if (!mOutOfOrder.empty()) {
-            uint16_t first = uint16_t((mLastInOrder + 1) & kSeqMask);
+        ByteWriter(d).u16(4, s.lastInOrder);
+        s.ackPending = false;
+        if (!s.outOfOrder.empty()) {
+            uint16_t first = uint16_t((s.lastInOrder + 1) & kSeqMask);
             uint16_t count = 255;
-            for (const auto& kv : mOutOfOrder)
+            for (const auto& kv : s.outOfOrder)
                 count = std::min<uint16_t>(count, uint16_t((kv.first - first) & kSeqMask));
             auto now = Clock::now();
-            if (count > 0 &&
-                !(first == mLastNackFirst && count == mLastNackCount && now - mLastNackTime < kNackRepeat)) {
+            if (count > 0 && !(first == s.lastNackFirst && count == s.lastNackCount &&
+                               now - s.lastNackTime < kNackRepeat)) {
                 w0 |= kFlagNack;
                 ByteWriter(d).u16(6, first).u8(8, uint8_t(count));
-                mLastNackFirst = first;
-                mLastNackCount = count;
-                mLastNackTime = now;
+                s.lastNackFirst = first;
+                s.lastNackCount = count;
+                s.lastNackTime = now;
             }
         }
     }
     ByteWriter(d).u16(0, w0);
 }
 
-void SimSwitcher::SendPureAckIfNeeded(bool force)
+void SimSwitcher::SendPureAckIfNeeded(Session& s, bool force)
 {
-    if (mState != SessionState::Connected || !mAcknowledging)
+    if (s.state != SessionState::Connected || !mAcknowledging)
         return;
-    if (!force && !mAckPending && mOutOfOrder.empty())
+    if (!force && !s.ackPending && s.outOfOrder.empty())
         return;
-    const bool wantedAck = mAckPending || force;
-    Bytes d = Header(0, kHeaderSize, uint16_t(0x8000 | mAssignedId), 0);
-    FillAckFields(d);
+    const bool wantedAck = s.ackPending || force;
+    Bytes d = Header(0, kHeaderSize, s.mine(), 0);
+    FillAckFields(s, d);
     const uint16_t flags = Get16(d, 0);
     // Without a pending ACK, only a (non-repeated) NACK is worth a packet.
     if (!wantedAck && !(flags & kFlagNack))
         return;
-    Transmit(d);
+    Transmit(d, s.client);
 }
 
 bool SimSwitcher::ApplyAtomFaults(Bytes& atom)
@@ -571,57 +629,54 @@ bool SimSwitcher::ApplyAtomFaults(Bytes& atom)
     return true;
 }
 
-void SimSwitcher::EnqueueAtom(Bytes atom, bool front, std::deque<OutItem>::iterator* pos)
+void SimSwitcher::EnqueueForAll(OutItem item)
 {
-    if (!ApplyAtomFaults(atom))
+    if (mLastSerial == 0) {
+        mFirstQueue.push_back(std::move(item));
         return;
-    if (front && pos) {
-        *pos = mQueue.insert(*pos, OutItem{std::move(atom), false});
-        ++*pos;
-    } else {
-        mQueue.push_back(OutItem{std::move(atom), false});
     }
+    // An ended session gets nothing; one being disconnected keeps it, unsent.
+    for (auto& s : mSessions)
+        if (s->live())
+            s->queue.push_back(item);
 }
 
-void SimSwitcher::Flush()
+void SimSwitcher::Flush(Session& s)
 {
-    if (mState != SessionState::Connected)
+    if (s.state != SessionState::Connected)
         return;
-    while (!mQueue.empty() && mInFlight.size() < mOptions.window) {
+    while (!s.queue.empty() && s.inFlight.size() < mOptions.window) {
         Bytes payload;
-        if (mQueue.front().raw) {
-            payload = std::move(mQueue.front().data);
-            mQueue.pop_front();
+        if (s.queue.front().raw) {
+            payload = std::move(s.queue.front().data);
+            s.queue.pop_front();
         } else {
-            while (!mQueue.empty() && !mQueue.front().raw &&
-                   payload.size() + mQueue.front().data.size() <= kMaxPayload) {
-                payload.insert(payload.end(), mQueue.front().data.begin(), mQueue.front().data.end());
-                mQueue.pop_front();
+            while (!s.queue.empty() && !s.queue.front().raw &&
+                   payload.size() + s.queue.front().data.size() <= kMaxPayload) {
+                payload.insert(payload.end(), s.queue.front().data.begin(), s.queue.front().data.end());
+                s.queue.pop_front();
             }
             if (payload.empty()) {
                 std::fprintf(stderr, "sim switcher: atom of %zu bytes does not fit a datagram, dropped\n",
-                             mQueue.front().data.size());
-                mQueue.pop_front();
+                             s.queue.front().data.size());
+                s.queue.pop_front();
                 continue;
             }
         }
-        Bytes d =
-            Header(kFlagSequenced, kHeaderSize + payload.size(), uint16_t(0x8000 | mAssignedId), mNextSeq);
+        Bytes d = Header(kFlagSequenced, kHeaderSize + payload.size(), s.mine(), s.nextSeq);
         std::copy(payload.begin(), payload.end(), d.begin() + kHeaderSize);
-        FillAckFields(d);
-        mInFlight.push_back(TxPacket{mNextSeq, d, Clock::now(), 0});
-        mNextSeq = uint16_t((mNextSeq + 1) & kSeqMask);
-        Transmit(d);
+        FillAckFields(s, d);
+        s.inFlight.push_back(TxPacket{s.nextSeq, d, Clock::now(), 0});
+        s.nextSeq = uint16_t((s.nextSeq + 1) & kSeqMask);
+        Transmit(d, s.client);
     }
 }
 
-void SimSwitcher::Resend(TxPacket& p)
+void SimSwitcher::Resend(Session& s, TxPacket& p)
 {
     if (p.resends >= mOptions.maxResends) {
         // The client stopped acknowledging: give the session up.
-        mState = SessionState::Closed;
-        mInFlight.clear();
-        mQueue.clear();
+        EndSession(s);
         return;
     }
     ++p.resends;
@@ -629,8 +684,8 @@ void SimSwitcher::Resend(TxPacket& p)
     p.lastSent = Clock::now();
     Bytes d = p.datagram;
     ByteWriter(d).u16(0, uint16_t(Get16(d, 0) | kFlagRetransmission));
-    FillAckFields(d);
-    Transmit(d);
+    FillAckFields(s, d);
+    Transmit(d, s.client);
 }
 
 void SimSwitcher::Timers()
@@ -651,29 +706,34 @@ void SimSwitcher::Timers()
                 TransmitNow(d.bytes, d.addr, d.second);
         }
     }
-    if (mState == SessionState::Connected) {
-        for (size_t i = 0; i < mInFlight.size(); ++i) {
-            if (now - mInFlight[i].lastSent >= Millis(mOptions.resendAfterMs)) {
-                Resend(mInFlight[i]);
-                if (mState != SessionState::Connected)
-                    break;
+    for (auto& owned : mSessions) {
+        Session& s = *owned;
+        if (s.live() && now - s.lastHeard >= Millis(mOptions.clientSilenceMs)) {
+            EndSession(s); // the client went away without a word
+            continue;
+        }
+        if (s.state == SessionState::Connected) {
+            for (size_t i = 0; i < s.inFlight.size(); ++i) {
+                if (now - s.inFlight[i].lastSent >= Millis(mOptions.resendAfterMs)) {
+                    Resend(s, s.inFlight[i]);
+                    if (s.state != SessionState::Connected)
+                        break;
+                }
             }
         }
-    }
-    if (mState == SessionState::DisconnectingBySim && now - mDisconnectSent >= kDisconnectRepeat) {
-        if (mDisconnectRepeats < kDisconnectRepeats) {
-            ++mDisconnectRepeats;
-            mDisconnectSent = now;
-            SendControl(kCtlDisconnect, uint16_t(0x8000 | mAssignedId), 0, true);
-        } else {
-            mState = SessionState::Closed;
-            mInFlight.clear();
-            mQueue.clear();
+        if (s.state == SessionState::DisconnectingBySim && now - s.disconnectSent >= kDisconnectRepeat) {
+            if (s.disconnectRepeats < kDisconnectRepeats) {
+                ++s.disconnectRepeats;
+                s.disconnectSent = now;
+                SendControl(s, kCtlDisconnect, s.mine(), 0, true);
+            } else {
+                EndSession(s);
+            }
         }
     }
 }
 
-void SimSwitcher::Transmit(const Bytes& d, bool second)
+void SimSwitcher::Transmit(const Bytes& d, const sockaddr_in& to, bool second)
 {
     auto suppressed = [&] {
         SentDatagram s;
@@ -684,7 +744,7 @@ void SimSwitcher::Transmit(const Bytes& d, bool second)
         if (mOptions.record)
             mSent.push_back(std::move(s));
     };
-    if (mSilent || !mHaveClient)
+    if (mSilent)
         return suppressed();
     const uint8_t b0 = d.empty() ? 0 : d[0];
     const bool control = b0 & 0x10;
@@ -701,7 +761,7 @@ void SimSwitcher::Transmit(const Bytes& d, bool second)
             if (f.action == PacketAction::Duplicate)
                 copies = 2;
             if (f.action == PacketAction::Delay) {
-                mDelayed.push_back({Clock::now() + Millis(f.delayMs), d, false, mClient, second});
+                mDelayed.push_back({Clock::now() + Millis(f.delayMs), d, false, to, second});
                 return;
             }
         }
@@ -713,14 +773,14 @@ void SimSwitcher::Transmit(const Bytes& d, bool second)
             return suppressed();
         if (u(rf.rng) < rf.reorder) {
             int ms = std::uniform_int_distribution<int>(1, 20)(rf.rng);
-            mDelayed.push_back({Clock::now() + Millis(ms), d, false, mClient, second});
+            mDelayed.push_back({Clock::now() + Millis(ms), d, false, to, second});
             return;
         }
         if (u(rf.rng) < rf.duplicate)
             copies = 2;
     }
     for (int i = 0; i < copies; ++i)
-        TransmitNow(d, mClient, second);
+        TransmitNow(d, to, second);
 }
 
 void SimSwitcher::TransmitNow(const Bytes& d, const sockaddr_in& to, bool second)
@@ -741,17 +801,31 @@ void SimSwitcher::TransmitNow(const Bytes& d, const sockaddr_in& to, bool second
 SessionState SimSwitcher::state() const
 {
     std::lock_guard<std::mutex> lk(mMutex);
-    return mState;
+    return mLatest ? mLatest->state : SessionState::Idle;
 }
 uint16_t SimSwitcher::clientSessionId() const
 {
     std::lock_guard<std::mutex> lk(mMutex);
-    return mClientId;
+    return mLatest ? mLatest->clientId : 0;
 }
 uint16_t SimSwitcher::assignedSessionId() const
 {
     std::lock_guard<std::mutex> lk(mMutex);
-    return mAssignedId;
+    return mLatest ? mLatest->assignedId : 0;
+}
+std::vector<SessionInfo> SimSwitcher::sessions() const
+{
+    std::lock_guard<std::mutex> lk(mMutex);
+    std::vector<SessionInfo> out;
+    for (const auto& s : mSessions)
+        out.push_back(SessionInfo{s->serial, s->clientId, s->assignedId, ntohs(s->client.sin_port), s->state});
+    return out;
+}
+size_t SimSwitcher::connectedSessions() const
+{
+    std::lock_guard<std::mutex> lk(mMutex);
+    return size_t(std::count_if(mSessions.begin(), mSessions.end(),
+                                [](const auto& s) { return s->state == SessionState::Connected; }));
 }
 SimStats SimSwitcher::stats() const
 {
@@ -773,12 +847,14 @@ Topology SimSwitcher::topology() const
 void SimSwitcher::Disconnect()
 {
     std::lock_guard<std::mutex> lk(mMutex);
-    if (mState != SessionState::Accepted && mState != SessionState::Connected)
-        return;
-    SendControl(kCtlDisconnect, uint16_t(0x8000 | mAssignedId), 0, false);
-    mState = SessionState::DisconnectingBySim;
-    mDisconnectSent = Clock::now();
-    mDisconnectRepeats = 0;
+    for (auto& s : mSessions) {
+        if (s->state != SessionState::Accepted && s->state != SessionState::Connected)
+            continue;
+        SendControl(*s, kCtlDisconnect, s->mine(), 0, false);
+        s->state = SessionState::DisconnectingBySim;
+        s->disconnectSent = Clock::now();
+        s->disconnectRepeats = 0;
+    }
     Touch();
 }
 
@@ -789,12 +865,33 @@ void SimSwitcher::SendAtom(const Bytes& atom)
 
 void SimSwitcher::SendAtoms(const std::vector<Bytes>& atoms)
 {
-    for (const auto& a : atoms)
-        mSwitcherState.Record(a);
     {
+        // Under the lock, so that every session is sent the values in the order the state took
+        // them and a session beginning now finds each either in its dump or in its queue.
         std::lock_guard<std::mutex> lk(mMutex);
         for (const auto& a : atoms)
-            EnqueueAtom(a, false, nullptr);
+            mSwitcherState.Record(a);
+        for (Bytes a : atoms)
+            if (ApplyAtomFaults(a))
+                EnqueueForAll(OutItem{std::move(a), false});
+        Touch();
+    }
+    Wake();
+}
+
+void SimSwitcher::SendAtomsTo(uint32_t session, const std::vector<Bytes>& atoms)
+{
+    if (session == 0)
+        return SendAtoms(atoms);
+    {
+        std::lock_guard<std::mutex> lk(mMutex);
+        auto it = std::find_if(mSessions.begin(), mSessions.end(),
+                               [&](const auto& s) { return s->serial == session && s->live(); });
+        if (it == mSessions.end())
+            return;
+        for (Bytes a : atoms)
+            if (ApplyAtomFaults(a))
+                (*it)->queue.push_back(OutItem{std::move(a), false});
         Touch();
     }
     Wake();
@@ -809,7 +906,7 @@ void SimSwitcher::SendRawPayload(const Bytes& payload)
                          payload.size());
             return;
         }
-        mQueue.push_back(OutItem{payload, true});
+        EnqueueForAll(OutItem{payload, true});
         Touch();
     }
     Wake();
@@ -818,9 +915,9 @@ void SimSwitcher::SendRawPayload(const Bytes& payload)
 bool SimSwitcher::SendRawDatagram(const Bytes& datagram)
 {
     std::lock_guard<std::mutex> lk(mMutex);
-    if (!mHaveClient)
+    if (!mLatest)
         return false;
-    TransmitNow(datagram, mClient, false);
+    TransmitNow(datagram, mLatest->client, false);
     Touch();
     return true;
 }
@@ -828,17 +925,24 @@ bool SimSwitcher::SendRawDatagram(const Bytes& datagram)
 bool SimSwitcher::SendRawDatagramFromOtherPort(const Bytes& datagram)
 {
     std::lock_guard<std::mutex> lk(mMutex);
-    if (!mHaveClient)
+    if (!mLatest)
         return false;
-    TransmitNow(datagram, mClient, true);
+    TransmitNow(datagram, mLatest->client, true);
     Touch();
     return true;
+}
+
+bool SimSwitcher::AllSentLocked() const
+{
+    return mFirstQueue.empty() && std::all_of(mSessions.begin(), mSessions.end(), [](const auto& s) {
+               return s->queue.empty() && s->inFlight.empty();
+           });
 }
 
 bool SimSwitcher::AllAcknowledged() const
 {
     std::lock_guard<std::mutex> lk(mMutex);
-    return mQueue.empty() && mInFlight.empty();
+    return AllSentLocked();
 }
 
 void SimSwitcher::SetHandler(uint32_t code, Handler h)
@@ -876,6 +980,19 @@ bool SimSwitcher::RunCommand(const Bytes& atom)
     }
     h(*this, a);
     return true;
+}
+
+int SimSwitcher::AddSessionEndHandler(SessionHandler h)
+{
+    std::lock_guard<std::mutex> lk(mMutex);
+    mSessionEndHandlers[++mLastSessionHandlerToken] = std::move(h);
+    return mLastSessionHandlerToken;
+}
+
+void SimSwitcher::RemoveSessionEndHandler(int token)
+{
+    std::lock_guard<std::mutex> lk(mMutex);
+    mSessionEndHandlers.erase(token);
 }
 
 void SimSwitcher::SendFrameAtoms(const std::vector<Bytes>& atoms, uint64_t frame)
@@ -1028,13 +1145,13 @@ bool SimSwitcher::WaitForAtomCount(size_t n, Millis timeout, uint32_t code)
 bool SimSwitcher::WaitForState(SessionState s, Millis timeout)
 {
     std::unique_lock<std::mutex> lk(mMutex);
-    return mCondition.wait_for(lk, timeout, [&] { return mState == s; });
+    return mCondition.wait_for(lk, timeout, [&] { return (mLatest ? mLatest->state : SessionState::Idle) == s; });
 }
 
 bool SimSwitcher::WaitForAllAcknowledged(Millis timeout)
 {
     std::unique_lock<std::mutex> lk(mMutex);
-    return mCondition.wait_for(lk, timeout, [&] { return mQueue.empty() && mInFlight.empty(); });
+    return mCondition.wait_for(lk, timeout, [&] { return AllSentLocked(); });
 }
 
 bool SimSwitcher::WaitForDatagramCount(size_t n, Millis timeout)

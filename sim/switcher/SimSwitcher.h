@@ -1,8 +1,14 @@
 // Simulated switcher: the switcher's end of the reliable datagram session on a loopback UDP
 // socket, its state (SimState.h), from which each session's initial dump is generated, recording
-// of everything the client sends, and fault hooks.
+// of everything the clients send, and fault hooks.
 //
-// One thread owns the socket and runs the session. Every public operation is thread-safe;
+// It serves several clients at once, one session per client address and port: each has its own
+// assigned id, sequence numbers, window, acknowledgements and resends, and its own initial dump.
+// Atoms sent with SendAtom(s) go to every session; a session that closes, stops acknowledging or
+// goes silent ends alone. The accessors of a single session (state(), the ids, SendRawDatagram)
+// speak of the latest one to begin.
+//
+// One thread owns the socket and runs the sessions. Every public operation is thread-safe;
 // handlers installed with SetHandler run on the simulator thread without any lock held.
 #pragma once
 
@@ -14,6 +20,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <string>
@@ -55,7 +62,7 @@ enum class SessionState {
     Accepted,           // connect accepted sent, waiting for the client's acknowledgement
     Connected,          // sequenced traffic flows
     DisconnectingBySim, // we sent a disconnect request and wait for type 5
-    Closed,             // ended (by either side, or the client stopped acknowledging)
+    Closed,             // ended (by either side, or the client stopped acknowledging or went silent)
 };
 const char* StateName(SessionState s);
 
@@ -68,6 +75,9 @@ struct SimOptions {
     size_t window = 64;             // unacknowledged packets in flight
     int resendAfterMs = 100;        // resend unacknowledged packets this long after sending
     int maxResends = 60;            // then the session counts as lost (state Closed)
+    size_t maxSessions = 8;         // clients served at once; a further connect request is rejected
+    int clientSilenceMs = 8000;     // a session whose client sends nothing this long ends (its
+                                    // client's keep-alives come every 500 ms)
     bool record = true;             // keep datagrams and atoms (off for long-running use)
     // Test only: sequence numbers for quick tests of the 15-bit wrap. The client must be set up
     // to match (a standard client sends and expects 1 first): with both set to F, the client's
@@ -89,7 +99,7 @@ struct SimOptions {
 struct RecordedDatagram {
     Bytes bytes;
     Clock::time_point time;
-    bool fromOtherAddress = false; // not the session's client address/port
+    bool fromOtherAddress = false; // from no session's client address/port
     bool malformed = false;        // short, or length field differs from its size
     bool droppedByFault = false;   // a fault hook discarded it before handling
     bool duplicate = false;        // sequenced packet already received (acknowledged, not re-applied)
@@ -121,7 +131,17 @@ struct RecordedAtom {
     Bytes bytes; // whole atom, wire order
     uint16_t sequence = 0;
     Clock::time_point time;
+    uint32_t session = 0; // the session that sent it (SessionInfo::serial); 0 for RunCommand
     std::string codeText() const { return CodeText(code); }
+};
+
+// A client's session as the simulator keeps it.
+struct SessionInfo {
+    uint32_t serial = 0; // 1, 2, ... in the order the sessions began
+    uint16_t clientId = 0;
+    uint16_t assignedId = 0; // S (15 bits)
+    uint16_t clientPort = 0;
+    SessionState state = SessionState::Idle;
 };
 
 struct SimStats {
@@ -137,11 +157,14 @@ struct SimStats {
     int duplicatesReceived = 0;
     int foreignDatagrams = 0; // wrong address or session id
     int keepAlivesReceived = 0;
+    int sessionsConnected = 0; // sessions that reached Connected
+    int sessionsEnded = 0;     // sessions closed for any reason
 };
 
 class SimSwitcher {
 public:
     using Handler = std::function<void(SimSwitcher&, const RecordedAtom&)>;
+    using SessionHandler = std::function<void(SimSwitcher&, uint32_t session)>;
 
     explicit SimSwitcher(Topology topology = Topology::T0(), SimOptions options = SimOptions());
     ~SimSwitcher();
@@ -155,10 +178,14 @@ public:
     uint16_t port() const { return mPort; }
     std::string error() const;
 
-    // --- Session -------------------------------------------------------------------------
+    // --- Sessions ------------------------------------------------------------------------
+    // The latest session (Idle before the first connect request).
     SessionState state() const;
-    uint16_t clientSessionId() const;   // C of the current session
-    uint16_t assignedSessionId() const; // S of the current session (15 bits)
+    uint16_t clientSessionId() const;   // C of the latest session
+    uint16_t assignedSessionId() const; // S of the latest session (15 bits)
+    // The sessions kept: those still served and those that ended since the latest began.
+    std::vector<SessionInfo> sessions() const;
+    size_t connectedSessions() const; // sessions in state Connected
     SimStats stats() const;
     // Replaces the topology; the switcher's state starts again from its initial state.
     void SetTopology(const Topology& t);
@@ -169,24 +196,31 @@ public:
     const SimOptions& options() const { return mOptions; }
     // The switcher's frame clock (paced with SimOptions::frameRatePacing).
     SimFrameClock& frameClock() { return mFrameClock; }
-    // Sends a disconnect request (type 4, 0x8000|S); the client should answer with type 5.
+    // Sends a disconnect request (type 4, 0x8000|S) to every session; each client should answer
+    // with type 5.
     void Disconnect();
 
-    // --- Sending to the client ------------------------------------------------------------
-    // Queues atoms (wire order, size field correct); they leave packed whole into sequenced
-    // datagrams of at most 1410 payload bytes once the session is connected.
+    // --- Sending to the clients -----------------------------------------------------------
+    // Queues atoms (wire order, size field correct) for every session; they become the switcher's
+    // state and leave packed whole into sequenced datagrams of at most 1410 payload bytes once a
+    // session is connected. Atoms sent before the first connect request wait for that session.
     void SendAtom(const Bytes& atom);
     void SendAtoms(const std::vector<Bytes>& atoms); // queued together, packed greedily
-    // Queues a sequenced packet with exactly this payload (no atom checks; empty = keep-alive).
+    // Queues atoms for one session only (RecordedAtom::session): answers that belong to the client
+    // that asked, such as transfer grants and data or a lock granted. They are no state. Nothing
+    // is sent when that session has ended; session 0 means every session, as SendAtoms.
+    void SendAtomsTo(uint32_t session, const std::vector<Bytes>& atoms);
+    // Queues a sequenced packet with exactly this payload for every session (no atom checks;
+    // empty = keep-alive).
     void SendRawPayload(const Bytes& payload);
     // Queues the atoms of one frame's step, recorded with the frame (framedAtoms()).
     void SendFrameAtoms(const std::vector<Bytes>& atoms, uint64_t frame);
     void SendKeepAlive() { SendRawPayload({}); }
     // Sends bytes as one datagram from the session socket / from a second socket (another port)
-    // to the client's address. False when no client is known yet.
+    // to the latest session's client address. False when no client is known yet.
     bool SendRawDatagram(const Bytes& datagram);
     bool SendRawDatagramFromOtherPort(const Bytes& datagram);
-    // True when every queued atom has been sent and acknowledged.
+    // True when every queued atom has been sent and acknowledged by every session.
     bool AllAcknowledged() const;
 
     // --- Answers to commands --------------------------------------------------------------
@@ -195,9 +229,14 @@ public:
     void RemoveHandler(uint32_t code);
     // Calls `h` for every atom the client sends, before its handler (one observer; null removes it).
     void SetIncomingObserver(Handler h);
-    // Runs the handler of this command on the caller's thread as if the client had sent it (not
-    // recorded, not observed); false when no handler takes its code.
+    // Runs the handler of this command on the caller's thread as if a client had sent it (not
+    // recorded, not observed, session 0); false when no handler takes its code.
     bool RunCommand(const Bytes& atom);
+    // Calls `h` on the simulator thread, without any lock held, each time a session ends (the
+    // client closed it, stopped acknowledging or went silent, or began another from its address),
+    // after the handlers of its last atoms. Returns a token for RemoveSessionEndHandler.
+    int AddSessionEndHandler(SessionHandler h);
+    void RemoveSessionEndHandler(int token);
 
     // --- Fault hooks ----------------------------------------------------------------------
     // Drops, duplicates or delays the n-th (1-based) sequenced datagram in one direction, counted
@@ -209,6 +248,7 @@ public:
     void SetRandomFaults(Direction dir, double drop, double duplicate, double reorder, uint32_t seed);
     // Sequenced datagrams counted so far in that direction (for picking `nth`).
     uint64_t sequencedCount(Direction dir) const;
+    // These apply to every session.
     void SetAcknowledging(bool on); // off: no ACK fields at all, pure or piggybacked
     void SetSilent(bool on);        // on: nothing at all is sent
     void SetRejectConnect(bool on); // on: connect requests get type 3
@@ -253,6 +293,27 @@ private:
         Clock::time_point lastSent;
         int resends = 0;
     };
+    // One client's session.
+    struct Session {
+        uint32_t serial = 0;
+        SessionState state = SessionState::Accepted;
+        sockaddr_in client{};
+        uint16_t clientId = 0;
+        uint16_t assignedId = 0;
+        uint16_t lastInOrder = 0;
+        bool ackPending = false;
+        std::map<uint16_t, Bytes> outOfOrder;
+        uint16_t lastNackFirst = 0, lastNackCount = 0;
+        Clock::time_point lastNackTime{};
+        uint16_t nextSeq = 1;
+        std::deque<TxPacket> inFlight;
+        std::deque<OutItem> queue;
+        Clock::time_point disconnectSent{};
+        int disconnectRepeats = 0;
+        Clock::time_point lastHeard{}; // the last datagram of its client
+        bool live() const { return state != SessionState::Closed; }
+        uint16_t mine() const { return uint16_t(0x8000 | assignedId); }
+    };
     struct Delayed {
         Clock::time_point due;
         Bytes bytes;
@@ -273,28 +334,33 @@ private:
     void Run();
     void Touch(); // bump the generation and wake waiters (lock held)
     void Wake();
-    // All below run on the simulator thread with mMutex held.
+    // All below run with mMutex held (most on the simulator thread).
     void ReceiveAll(int fd, bool second);
     void Inbound(Bytes bytes, const sockaddr_in& from, bool afterDelay);
     void Handle(const Bytes& d, const sockaddr_in& from, size_t recordIndex);
     void HandleControl(const Bytes& d, const sockaddr_in& from);
-    void HandleSequenced(const Bytes& d, size_t recordIndex);
-    void Deliver(const Bytes& d);
-    void HandleAck(uint16_t ack);
-    void HandleNack(uint16_t first, uint8_t count);
-    void NewSession(uint16_t clientId, const sockaddr_in& from);
-    void BecomeConnected();
-    void SendControl(uint8_t type, uint16_t sessionField, uint16_t value, bool retransmission);
-    void SendPureAckIfNeeded(bool force);
-    void FillAckFields(Bytes& d);
-    void Flush();
-    void Resend(TxPacket& p);
+    void HandleSequenced(Session& s, const Bytes& d, size_t recordIndex);
+    void Deliver(Session& s, const Bytes& d);
+    void HandleAck(Session& s, uint16_t ack);
+    void HandleNack(Session& s, uint16_t first, uint8_t count);
+    Session& NewSession(uint16_t clientId, const sockaddr_in& from);
+    void BecomeConnected(Session& s);
+    void EndSession(Session& s);
+    // The session of a client address: the one still served, else the last that ended, else null.
+    Session* FindSession(const sockaddr_in& from);
+    size_t LiveSessions() const;
+    void SendControl(Session& s, uint8_t type, uint16_t sessionField, uint16_t value, bool retransmission);
+    void SendPureAckIfNeeded(Session& s, bool force);
+    void FillAckFields(Session& s, Bytes& d);
+    void Flush(Session& s);
+    void Resend(Session& s, TxPacket& p);
     void Timers();
-    void Transmit(const Bytes& d, bool second = false);
+    void Transmit(const Bytes& d, const sockaddr_in& to, bool second = false);
     void TransmitNow(const Bytes& d, const sockaddr_in& to, bool second);
-    bool SameAsClient(const sockaddr_in& a) const;
     bool ApplyAtomFaults(Bytes& atom);
-    void EnqueueAtom(Bytes atom, bool front, std::deque<OutItem>::iterator* pos);
+    // Queues an item for every served session (before the first session, for the first).
+    void EnqueueForAll(OutItem item);
+    bool AllSentLocked() const; // every queue sent and acknowledged
     int NextTimeoutMs() const;
 
     // Configuration
@@ -312,24 +378,13 @@ private:
     uint16_t mPort = 0;
     std::string mError;
 
-    // Session
-    SessionState mState = SessionState::Idle;
-    sockaddr_in mClient{};
-    bool mHaveClient = false;
-    uint16_t mClientId = 0;
-    uint16_t mAssignedId = 0;
-    uint16_t mNextSessionId = 0;
+    // Sessions
+    std::vector<std::unique_ptr<Session>> mSessions;
+    Session* mLatest = nullptr;
+    uint32_t mLastSerial = 0;
+    std::deque<OutItem> mFirstQueue; // sent before the first session began
     std::mt19937 mIdRng;
-    uint16_t mLastInOrder = 0;
-    bool mAckPending = false;
-    std::map<uint16_t, Bytes> mOutOfOrder;
-    uint16_t mLastNackFirst = 0, mLastNackCount = 0;
-    Clock::time_point mLastNackTime{};
-    uint16_t mNextSeq = 1;
-    std::deque<TxPacket> mInFlight;
-    std::deque<OutItem> mQueue;
-    Clock::time_point mDisconnectSent{};
-    int mDisconnectRepeats = 0;
+    std::vector<uint32_t> mEndedSessions; // for the session end handlers
 
     // Faults
     bool mAcknowledging = true, mSilent = false, mRejectConnect = false;
@@ -344,6 +399,8 @@ private:
     std::map<uint32_t, Handler> mHandlers;
     Handler mObserver;
     std::vector<RecordedAtom> mPendingHandlers;
+    std::map<int, SessionHandler> mSessionEndHandlers;
+    int mLastSessionHandlerToken = 0;
 
     // Recording
     std::vector<RecordedDatagram> mDatagrams;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <vector>
 
 #include "SimSwitcher.h"
@@ -105,15 +106,34 @@ struct Download {
     bool oversize = false;
 };
 
+// A store's lock: held by one session at a time; the others that asked wait in order, those that
+// asked with priority ahead of the rest.
+struct StoreLock {
+    bool held = false;
+    uint32_t holder = 0; // RecordedAtom::session
+    struct Waiter {
+        uint32_t session;
+        bool priority;
+    };
+    std::deque<Waiter> waiting;
+};
+
+// Transfers are the asking session's: each client numbers its own.
+using TransferKey = std::pair<uint32_t, uint16_t>; // session, transfer id
+
+// Answers in order, each for one session or (0) for every session.
+using Outbox = std::vector<std::pair<uint32_t, Bytes>>;
+
 struct SimTransferAnswers::State {
     mutable std::mutex mu;
     TransferAnswerOptions options;
-    std::map<uint16_t, Upload> uploads;
-    std::map<uint16_t, Download> downloads;
+    std::map<TransferKey, Upload> uploads;
+    std::map<TransferKey, Download> downloads;
     std::map<ItemKey, StoredItem> items;
-    std::map<uint16_t, bool> locks;
+    std::map<uint16_t, StoreLock> locks;
     TransferStats stats;
     int busyLeft = 0;
+    int sessionEndToken = 0;
 };
 
 namespace {
@@ -182,6 +202,51 @@ Bytes Report(uint8_t kind, uint16_t store, uint32_t slot, const StoredItem& item
     return {};
 }
 
+Bytes LockObtained(uint16_t store)
+{
+    Bytes a = MakeAtom("LKOB", 12);
+    ByteWriter(a).u16(8, store);
+    return a;
+}
+
+Bytes LockStatus(uint16_t store, bool locked)
+{
+    Bytes a = MakeAtom("LKST", 12);
+    ByteWriter(a).u16(8, store).u8(10, locked ? 1 : 0);
+    return a;
+}
+
+// Sends the answers in order, a run of answers for one target at a time.
+void SendOutbox(SimSwitcher& sw, const Outbox& out)
+{
+    for (size_t i = 0; i < out.size();) {
+        std::vector<Bytes> run;
+        const uint32_t to = out[i].first;
+        for (; i < out.size() && out[i].first == to; ++i)
+            run.push_back(out[i].second);
+        if (to == 0)
+            sw.SendAtoms(run);
+        else
+            sw.SendAtomsTo(to, run);
+    }
+}
+
+// The holder gives the store's lock up: the first waiting session gets it, else it is free
+// (mutex held).
+void PassLockOn(StoreLock& l, uint16_t store, Outbox& out)
+{
+    if (l.waiting.empty()) {
+        l.held = false;
+        l.holder = 0;
+        out.emplace_back(0, LockStatus(store, false));
+        return;
+    }
+    l.holder = l.waiting.front().session;
+    l.waiting.pop_front();
+    out.emplace_back(l.holder, LockObtained(store));
+    out.emplace_back(0, LockStatus(store, true));
+}
+
 } // namespace
 
 namespace {
@@ -205,32 +270,74 @@ SimTransferAnswers::SimTransferAnswers(SimSwitcher& s, TransferAnswerOptions opt
     mState->busyLeft = options.busyReplies;
     std::weak_ptr<State> weak = mState;
 
-    auto lockAnswer = [weak](SimSwitcher& sw, uint16_t store, bool take) {
+    // One session holds a store's lock at a time. A request while another holds it waits (told
+    // the store is locked) until the holder gives the lock up or its session ends; a priority
+    // request waits ahead of plain ones. A release by a session that only waits withdraws it.
+    auto lockAnswer = [weak](SimSwitcher& sw, uint32_t session, uint16_t store, bool take, bool priority) {
         auto st = weak.lock();
         if (!st)
             return;
-        std::vector<Bytes> out;
+        Outbox out;
         {
             std::lock_guard<std::mutex> l(st->mu);
             if (!st->options.grantLocks)
                 return;
-            st->locks[store] = take;
+            StoreLock& lock = st->locks[store];
+            auto waiter = std::find_if(lock.waiting.begin(), lock.waiting.end(),
+                                       [&](const StoreLock::Waiter& w) { return w.session == session; });
+            if (take && (!lock.held || lock.holder == session)) {
+                lock.held = true;
+                lock.holder = session;
+                out.emplace_back(session, LockObtained(store));
+                out.emplace_back(0, LockStatus(store, true));
+            } else if (take) {
+                if (waiter == lock.waiting.end()) {
+                    auto at = lock.waiting.end();
+                    if (priority)
+                        at = std::find_if(lock.waiting.begin(), lock.waiting.end(),
+                                          [](const StoreLock::Waiter& w) { return !w.priority; });
+                    lock.waiting.insert(at, StoreLock::Waiter{session, priority});
+                }
+                out.emplace_back(session, LockStatus(store, true));
+            } else if (lock.held && lock.holder == session) {
+                PassLockOn(lock, store, out);
+            } else {
+                if (waiter != lock.waiting.end())
+                    lock.waiting.erase(waiter);
+                out.emplace_back(session, LockStatus(store, lock.held));
+            }
         }
-        if (take) {
-            Bytes ob = MakeAtom("LKOB", 12);
-            ByteWriter(ob).u16(8, store);
-            out.push_back(ob);
-        }
-        Bytes ls = MakeAtom("LKST", 12);
-        ByteWriter(ls).u16(8, store).u8(10, take ? 1 : 0);
-        out.push_back(ls);
-        sw.SendAtoms(out);
+        SendOutbox(sw, out);
     };
     s.SetHandler(FourCC("LOCK"), [lockAnswer](SimSwitcher& sw, const RecordedAtom& a) {
-        lockAnswer(sw, Get16(a.bytes, 8), Get8(a.bytes, 10) != 0);
+        lockAnswer(sw, a.session, Get16(a.bytes, 8), Get8(a.bytes, 10) != 0, false);
     });
     s.SetHandler(FourCC("PLCK"), [lockAnswer](SimSwitcher& sw, const RecordedAtom& a) {
-        lockAnswer(sw, Get16(a.bytes, 8), Get8(a.bytes, 13) != 0);
+        lockAnswer(sw, a.session, Get16(a.bytes, 8), Get8(a.bytes, 13) != 0, true);
+    });
+    // A session that ends gives up its locks and its requests, and its transfers end with it.
+    mState->sessionEndToken = s.AddSessionEndHandler([weak](SimSwitcher& sw, uint32_t session) {
+        auto st = weak.lock();
+        if (!st)
+            return;
+        Outbox out;
+        {
+            std::lock_guard<std::mutex> l(st->mu);
+            for (auto& [store, lock] : st->locks) {
+                lock.waiting.erase(std::remove_if(lock.waiting.begin(), lock.waiting.end(),
+                                                  [&](const StoreLock::Waiter& w) { return w.session == session; }),
+                                   lock.waiting.end());
+                if (lock.held && lock.holder == session)
+                    PassLockOn(lock, store, out);
+            }
+            auto ofSession = [&](auto& transfers) {
+                for (auto it = transfers.begin(); it != transfers.end();)
+                    it = it->first.first == session ? transfers.erase(it) : std::next(it);
+            };
+            ofSession(st->uploads);
+            ofSession(st->downloads);
+        }
+        SendOutbox(sw, out);
     });
 
     s.SetHandler(FourCC("FTSD"), [weak](SimSwitcher& sw, const RecordedAtom& a) {
@@ -257,21 +364,24 @@ SimTransferAnswers::SimTransferAnswers(SimSwitcher& s, TransferAnswerOptions opt
                 reply = Error(id, 1);
             } else if (o.errorCode) {
                 reply = Error(id, o.errorCode);
-            } else if (needsLock && !st->locks[u.store]) {
+            } else if (needsLock && !(st->locks[u.store].held && st->locks[u.store].holder == a.session)) {
                 reply = Error(id, 2);
             } else {
                 u.credits = o.singleCredits ? 1 : o.credit;
-                st->uploads[id] = u;
+                st->uploads[TransferKey(a.session, id)] = u;
                 st->stats.grants++;
                 reply = Grant(id, o.wrongChunkSize ? o.chunkSize - 4 : o.chunkSize, uint16_t(u.credits));
             }
         }
-        sw.SendAtom(reply);
+        sw.SendAtomsTo(a.session, {reply});
     });
 
-    // Completes an upload once all its data and its finalise message are in (mutex held).
-    auto tryComplete = [](SimSwitcher& sw, State& st, uint16_t id, std::vector<Bytes>& out) {
-        auto it = st.uploads.find(id);
+    // Completes an upload once all its data and its finalise message are in (mutex held). The
+    // uploader is told it is complete; every session sees the stored item's report.
+    auto tryComplete = [](SimSwitcher& sw, State& st, const TransferKey& key, Outbox& out) {
+        const uint32_t session = key.first;
+        const uint16_t id = key.second;
+        auto it = st.uploads.find(key);
         if (it == st.uploads.end())
             return;
         Upload& u = it->second;
@@ -298,7 +408,7 @@ SimTransferAnswers::SimTransferAnswers(SimSwitcher& s, TransferAnswerOptions opt
             static const uint8_t zero[16] = {};
             if (std::memcmp(u.hash, zero, 16) == 0 || std::memcmp(u.hash, item.hash, 16) != 0) {
                 st.stats.hashMismatches++;
-                out.push_back(Error(id, 3));
+                out.emplace_back(session, Error(id, 3));
                 st.uploads.erase(it);
                 return;
             }
@@ -312,22 +422,22 @@ SimTransferAnswers::SimTransferAnswers(SimSwitcher& s, TransferAnswerOptions opt
         st.uploads.erase(it);
         if (st.options.noCompletion)
             return;
-        out.push_back(Small("FTDC", id));
+        out.emplace_back(session, Small("FTDC", id));
         st.stats.completed++;
         Bytes report = Report(kind, store, slot, item);
         if (!report.empty())
-            out.push_back(report);
+            out.emplace_back(0, report);
     };
 
     s.SetHandler(FourCC("FTDa"), [weak, tryComplete](SimSwitcher& sw, const RecordedAtom& a) {
         auto st = weak.lock();
         if (!st)
             return;
-        const uint16_t id = Get16(a.bytes, 8);
-        std::vector<Bytes> out;
+        const TransferKey key(a.session, Get16(a.bytes, 8));
+        Outbox out;
         {
             std::lock_guard<std::mutex> l(st->mu);
-            auto it = st->uploads.find(id);
+            auto it = st->uploads.find(key);
             if (it == st->uploads.end()) {
                 st->stats.unknownIds++;
                 return;
@@ -344,24 +454,23 @@ SimTransferAnswers::SimTransferAnswers(SimSwitcher& s, TransferAnswerOptions opt
                 const uint16_t more = st->options.singleCredits ? 1 : st->options.credit;
                 u.credits += more;
                 st->stats.grants++;
-                out.push_back(Grant(id, st->options.chunkSize, more));
+                out.emplace_back(a.session, Grant(key.second, st->options.chunkSize, more));
             }
-            tryComplete(sw, *st, id, out);
+            tryComplete(sw, *st, key, out);
         }
-        if (!out.empty())
-            sw.SendAtoms(out);
+        SendOutbox(sw, out);
     });
 
     s.SetHandler(FourCC("FTFD"), [weak, tryComplete](SimSwitcher& sw, const RecordedAtom& a) {
         auto st = weak.lock();
         if (!st)
             return;
-        const uint16_t id = Get16(a.bytes, 8);
-        std::vector<Bytes> out;
+        const TransferKey key(a.session, Get16(a.bytes, 8));
+        Outbox out;
         {
             std::lock_guard<std::mutex> l(st->mu);
             st->stats.finalises++;
-            auto it = st->uploads.find(id);
+            auto it = st->uploads.find(key);
             if (it == st->uploads.end()) {
                 st->stats.unknownIds++;
                 return;
@@ -371,10 +480,9 @@ SimTransferAnswers::SimTransferAnswers(SimSwitcher& s, TransferAnswerOptions opt
             it->second.description = GetText(a.bytes, 74, 128);
             for (int i = 0; i < 16; ++i)
                 it->second.hash[i] = Get8(a.bytes, 202 + i);
-            tryComplete(sw, *st, id, out);
+            tryComplete(sw, *st, key, out);
         }
-        if (!out.empty())
-            sw.SendAtoms(out);
+        SendOutbox(sw, out);
     });
 
     s.SetHandler(FourCC("FTAD"), [weak](SimSwitcher&, const RecordedAtom& a) {
@@ -383,13 +491,15 @@ SimTransferAnswers::SimTransferAnswers(SimSwitcher& s, TransferAnswerOptions opt
             return;
         std::lock_guard<std::mutex> l(st->mu);
         st->stats.cancels++;
-        st->uploads.erase(Get16(a.bytes, 8));
-        st->downloads.erase(Get16(a.bytes, 8));
+        const TransferKey key(a.session, Get16(a.bytes, 8));
+        st->uploads.erase(key);
+        st->downloads.erase(key);
     });
 
     // Sends the next data message of a download, or "FTDC" after the last (mutex held).
-    auto sendNext = [](State& st, uint16_t id, std::vector<Bytes>& out) {
-        auto it = st.downloads.find(id);
+    auto sendNext = [](State& st, const TransferKey& key, std::vector<Bytes>& out) {
+        const uint16_t id = key.second;
+        auto it = st.downloads.find(key);
         if (it == st.downloads.end())
             return;
         Download& d = it->second;
@@ -453,12 +563,12 @@ SimTransferAnswers::SimTransferAnswers(SimSwitcher& s, TransferAnswerOptions opt
                     d.messages.emplace_back(payload.begin() + pos, payload.begin() + pos + n);
                     pos += n;
                 }
-                st->downloads[id] = d;
+                st->downloads[TransferKey(a.session, id)] = d;
             }
-            sendNext(*st, id, out);
+            sendNext(*st, TransferKey(a.session, id), out);
         }
         if (!out.empty())
-            sw.SendAtoms(out);
+            sw.SendAtomsTo(a.session, out);
     });
 
     s.SetHandler(FourCC("FTUA"), [weak, sendNext](SimSwitcher& sw, const RecordedAtom& a) {
@@ -469,10 +579,10 @@ SimTransferAnswers::SimTransferAnswers(SimSwitcher& s, TransferAnswerOptions opt
         {
             std::lock_guard<std::mutex> l(st->mu);
             st->stats.acks++;
-            sendNext(*st, Get16(a.bytes, 8), out);
+            sendNext(*st, TransferKey(a.session, Get16(a.bytes, 8)), out);
         }
         if (!out.empty())
-            sw.SendAtoms(out);
+            sw.SendAtomsTo(a.session, out);
     });
 }
 
@@ -486,6 +596,7 @@ SimTransferAnswers::~SimTransferAnswers()
     }
     for (const char* c : {"LOCK", "PLCK", "FTSD", "FTDa", "FTFD", "FTAD", "FTSU", "FTUA"})
         mSim.RemoveHandler(CodeFromText(c));
+    mSim.RemoveSessionEndHandler(mState->sessionEndToken);
 }
 
 void SimTransferAnswers::SetOptions(const TransferAnswerOptions& o)
@@ -527,7 +638,7 @@ bool SimTransferAnswers::IsLocked(uint16_t store) const
 {
     std::lock_guard<std::mutex> l(mState->mu);
     auto it = mState->locks.find(store);
-    return it != mState->locks.end() && it->second;
+    return it != mState->locks.end() && it->second.held;
 }
 
 TransferStats SimTransferAnswers::stats() const

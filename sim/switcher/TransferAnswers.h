@@ -1,8 +1,11 @@
-// The switcher's side of file transfers and media-pool locks, keyed by transfer id: "LOCK" and
-// "PLCK" answered with "LKOB" and "LKST"; uploads ("FTSD", credits by "FTCD", "FTDa", "FTFD",
-// completion "FTDC" once the decoded bytes reach the announced size and the finalise message has
-// come, then "MPfe", "MPAS" or "MPrp"); downloads ("FTSU", one "FTDa" per "FTUA", "FTDC").
-// Written from the message tables with explicit offsets, with its own run-length coder and MD5.
+// The switcher's side of file transfers and media-pool locks, for every session: "LOCK" and
+// "PLCK" answered with "LKOB" and "LKST" (one session holds a store's lock at a time, the others
+// wait in turn, and a session that ends gives its locks up); uploads ("FTSD", credits by "FTCD",
+// "FTDa", "FTFD", completion "FTDC" once the decoded bytes reach the announced size and the
+// finalise message has come, then "MPfe", "MPAS" or "MPrp"); downloads ("FTSU", one "FTDa" per
+// "FTUA", "FTDC"). Transfers are keyed by session and transfer id; grants, data and completions
+// go to the session of the transfer, the stored item's report to every session. Written from the
+// message tables with explicit offsets, with its own run-length coder and MD5.
 #pragma once
 
 #include <cstdint>

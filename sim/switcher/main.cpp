@@ -228,16 +228,14 @@ int main(int argc, char** argv)
     std::thread sessions;
     if (reportSessions) {
         sessions = std::thread([&sw, &stopping] {
-            bool connected = false;
+            int reported = 0;
             while (!stopping) {
-                const auto changed = [&] { return stopping || (sw.state() == sim::SessionState::Connected) != connected; };
-                if (!sw.WaitUntil(changed, std::chrono::milliseconds(200)) || stopping)
+                const auto more = [&] { return stopping || sw.stats().sessionsConnected > reported; };
+                if (!sw.WaitUntil(more, std::chrono::milliseconds(200)) || stopping)
                     continue;
-                connected = !connected;
-                if (connected) {
+                for (const int connected = sw.stats().sessionsConnected; reported < connected; ++reported)
                     std::printf("ixor-sim-switcher: session connected\n");
-                    std::fflush(stdout);
-                }
+                std::fflush(stdout);
             }
         });
     }

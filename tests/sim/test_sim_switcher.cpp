@@ -1,4 +1,4 @@
-// Behaviour of the simulated switcher, driven by a raw UDP client written here.
+// Behaviour of the simulated switcher, driven by raw UDP clients written here.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -6,11 +6,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <deque>
+#include <memory>
 #include <optional>
 #include <set>
 
 #include "InitialState.h"
 #include "SimSwitcher.h"
+#include "TransferAnswers.h"
 
 using namespace sim;
 using namespace std::chrono_literals;
@@ -486,6 +489,306 @@ TEST_F(SimSession, DumpFollowsHandshakeEndsWithInCmInWholeAtoms) {
   EXPECT_EQ(codes.size(), 14u + 40u);
   EXPECT_EQ(codes.front(), "_ver");
   EXPECT_TRUE(sim_->WaitForAllAcknowledged(1s));
+}
+
+
+// --- Several clients -----------------------------------------------------------------------
+
+// A client of its own session: it connects, acknowledges every sequenced packet and hands out the
+// atoms in order, once each.
+class SessionClient {
+ public:
+  SessionClient(uint16_t serverPort, uint16_t clientId) : raw_(serverPort), clientId_(clientId) {}
+
+  // Connect request, accepted (its S), pure ACK 0. False when rejected or unanswered.
+  bool Connect() {
+    raw_.Send(Control(kCtlConnect, clientId_));
+    auto reply = raw_.RecvUntil([](const Bytes& d) { return IsControlType(d, kCtlAccepted) || IsControlType(d, kCtlRejected); }, 2s);
+    if (!reply || !IsControlType(*reply, kCtlAccepted)) return false;
+    assigned_ = Get16(*reply, 14);
+    raw_.Send(Packet(kFlagAck, clientId_, 0));
+    return true;
+  }
+  // The reply to a connect request: the control type (0 without one).
+  uint8_t ConnectReply() {
+    raw_.Send(Control(kCtlConnect, clientId_));
+    auto reply = raw_.RecvUntil([](const Bytes& d) { return d.size() == 20 && (Flags(d) & kFlagControl); }, 2s);
+    return reply ? (*reply)[12] : 0;
+  }
+  // Begins a new session from the same address, as a client that started over.
+  bool Restart(uint16_t clientId) {
+    clientId_ = clientId;
+    received_ = sent_ = 0;
+    pending_.clear();
+    return Connect();
+  }
+  uint16_t assigned() const { return assigned_; }
+  uint16_t Mine() const { return uint16_t(0x8000 | assigned_); }
+
+  // The next atom the simulator sent this session, or nothing within the timeout. Every datagram
+  // must carry this session's id.
+  std::optional<Bytes> NextAtom(Millis timeout = 2s) {
+    auto deadline = Clock::now() + timeout;
+    while (pending_.empty()) {
+      auto left = std::chrono::duration_cast<Millis>(deadline - Clock::now());
+      if (left <= 0ms) return std::nullopt;
+      auto d = raw_.Recv(left);
+      if (!d) return std::nullopt;
+      if (!IsSequenced(*d)) {
+        if (d->size() >= kHeaderSize && !(Flags(*d) & kFlagControl)) {
+          EXPECT_EQ(Get16(*d, 2), Mine());
+        }
+        continue;
+      }
+      EXPECT_EQ(Get16(*d, 2), Mine()) << "a datagram of another session";
+      const uint16_t seq = Get16(*d, 10);
+      if (seq == uint16_t((received_ + 1) & 0x7FFF)) {
+        received_ = seq;
+        std::vector<Bytes> parts;
+        EXPECT_TRUE(SplitAtoms(d->data() + kHeaderSize, d->size() - kHeaderSize, parts));
+        for (auto& p : parts) pending_.push_back(std::move(p));
+      }
+      raw_.Send(Packet(kFlagAck, Mine(), 0, {}, received_));
+    }
+    Bytes a = std::move(pending_.front());
+    pending_.pop_front();
+    return a;
+  }
+  // The atoms up to the dump's end.
+  std::vector<std::string> Dump() {
+    std::vector<std::string> codes;
+    while (codes.empty() || codes.back() != "InCm") {
+      auto a = NextAtom();
+      if (!a) break;
+      codes.push_back(CodeText(AtomCode(*a)));
+    }
+    return codes;
+  }
+  // A sequenced packet of this session; true once the simulator acknowledged it.
+  bool Send(const std::vector<Bytes>& atoms) {
+    Bytes payload;
+    for (const auto& a : atoms) payload.insert(payload.end(), a.begin(), a.end());
+    sent_ = uint16_t((sent_ + 1) & 0x7FFF);
+    const uint16_t seq = sent_;
+    raw_.Send(Packet(kFlagSequenced | kFlagAck, Mine(), seq, payload, received_));
+    auto deadline = Clock::now() + 2s;
+    for (;;) {
+      auto left = std::chrono::duration_cast<Millis>(deadline - Clock::now());
+      if (left <= 0ms) return false;
+      auto d = raw_.Recv(left);
+      if (!d) return false;
+      if (IsSequenced(*d)) {  // keep it for NextAtom
+        const uint16_t s = Get16(*d, 10);
+        if (s == uint16_t((received_ + 1) & 0x7FFF)) {
+          received_ = s;
+          std::vector<Bytes> parts;
+          SplitAtoms(d->data() + kHeaderSize, d->size() - kHeaderSize, parts);
+          for (auto& p : parts) pending_.push_back(std::move(p));
+        }
+        raw_.Send(Packet(kFlagAck, Mine(), 0, {}, received_));
+      }
+      if ((Flags(*d) & kFlagAck) && !(Flags(*d) & kFlagControl) && Get16(*d, 4) == seq) return true;
+    }
+  }
+  bool Disconnect() {
+    raw_.Send(Control(kCtlDisconnect, Mine()));
+    return bool(raw_.RecvUntil([](const Bytes& d) { return IsControlType(d, kCtlDisconnectAck); }, 2s));
+  }
+
+ private:
+  RawClient raw_;
+  uint16_t clientId_;
+  uint16_t assigned_ = 0;
+  uint16_t received_ = 0;
+  uint16_t sent_ = 0;
+  std::deque<Bytes> pending_;
+};
+
+SimOptions Served() {
+  SimOptions o;
+  o.sendInitialState = true;
+  return o;
+}
+
+size_t Live(const SimSwitcher& s) {
+  size_t n = 0;
+  for (const SessionInfo& i : s.sessions()) n += i.state != SessionState::Closed;
+  return n;
+}
+
+TEST(SimSessions, EightClientsAreServedAtOnceEachInASessionOfItsOwn) {
+  SimSwitcher sim(Topology::T0(4), Served());
+  ASSERT_TRUE(sim.Start()) << sim.error();
+  std::vector<std::unique_ptr<SessionClient>> clients;
+  std::set<uint16_t> ids;
+  for (uint16_t i = 0; i < 8; ++i) {
+    clients.push_back(std::make_unique<SessionClient>(sim.port(), uint16_t(0x0100 + i)));
+    ASSERT_TRUE(clients.back()->Connect()) << "client " << i;
+    ids.insert(clients.back()->assigned());
+    // Each gets the whole dump from its own first sequence number.
+    const auto dump = clients.back()->Dump();
+    ASSERT_EQ(dump.size(), 14u + 4u) << "client " << i;
+    EXPECT_EQ(dump.front(), "_ver");
+  }
+  EXPECT_EQ(ids.size(), 8u) << "two sessions share an id";
+  ASSERT_TRUE(sim.WaitUntil([&] { return sim.connectedSessions() == 8; }, 2s));
+
+  // A ninth is turned away while eight are served.
+  SessionClient ninth(sim.port(), 0x0200);
+  EXPECT_EQ(ninth.ConnectReply(), kCtlRejected);
+
+  // A packet of each client is acknowledged in its own session, by its own number.
+  for (auto& c : clients) ASSERT_TRUE(c->Send({MakeAtom("TiRq", 8)}));
+  ASSERT_TRUE(sim.WaitForAtomCount(8, 2s, FourCC("TiRq")));
+  std::set<uint32_t> senders;
+  for (const RecordedAtom& a : sim.atoms(FourCC("TiRq"))) senders.insert(a.session);
+  EXPECT_EQ(senders.size(), 8u);
+
+  // A change reaches every session.
+  sim.SendAtom(BuildPowerStatus(2));
+  for (auto& c : clients) {
+    auto a = c->NextAtom();
+    ASSERT_TRUE(a);
+    EXPECT_EQ(*a, BuildPowerStatus(2));
+  }
+
+  // One closes; the others go on, and its place is free for the ninth.
+  ASSERT_TRUE(clients[3]->Disconnect());
+  ASSERT_TRUE(sim.WaitUntil([&] { return Live(sim) == 7; }, 2s));
+  sim.SendAtom(BuildPowerStatus(3));
+  for (size_t i = 0; i < clients.size(); ++i) {
+    if (i == 3) continue;
+    auto a = clients[i]->NextAtom();
+    ASSERT_TRUE(a) << "client " << i;
+    EXPECT_EQ(*a, BuildPowerStatus(3));
+  }
+  ASSERT_TRUE(ninth.Connect());
+  const auto dump = ninth.Dump();
+  ASSERT_FALSE(dump.empty());
+  EXPECT_EQ(dump.back(), "InCm");
+  EXPECT_TRUE(sim.WaitForAllAcknowledged(2s));
+  EXPECT_EQ(sim.stats().sessionsEnded, 1);
+}
+
+TEST(SimSessions, AClientThatGoesSilentEndsAloneAndANewSessionFromItsAddressReplacesItsOld) {
+  SimOptions o = Served();
+  o.clientSilenceMs = 300;
+  SimSwitcher sim(Topology::T0(2), o);
+  ASSERT_TRUE(sim.Start()) << sim.error();
+  SessionClient talking(sim.port(), 0x0101), silent(sim.port(), 0x0102);
+  ASSERT_TRUE(talking.Connect());
+  ASSERT_FALSE(talking.Dump().empty());
+  ASSERT_TRUE(silent.Connect());
+  ASSERT_FALSE(silent.Dump().empty());
+  ASSERT_TRUE(sim.WaitUntil([&] { return sim.connectedSessions() == 2; }, 2s));
+
+  // The one keeps its session alive with keep-alives, at most 100 ms apart as a client's are;
+  // the other says nothing more.
+  const auto deadline = Clock::now() + 10s;
+  const auto oneLeft = [&] { return sim.connectedSessions() == 1; };
+  while (!sim.WaitUntil(oneLeft, 100ms) && Clock::now() < deadline) ASSERT_TRUE(talking.Send({}));
+  ASSERT_TRUE(oneLeft());
+  ASSERT_EQ(sim.stats().sessionsEnded, 1);
+  const std::vector<SessionInfo> left = sim.sessions();
+  ASSERT_EQ(left.size(), 2u);
+  EXPECT_EQ(left[0].assignedId, talking.assigned());
+  EXPECT_EQ(left[0].state, SessionState::Connected);
+  EXPECT_EQ(left[1].state, SessionState::Closed);
+  sim.SendAtom(BuildPowerStatus(4));
+  auto a = talking.NextAtom();
+  ASSERT_TRUE(a);
+  EXPECT_EQ(*a, BuildPowerStatus(4));
+
+  // A connect request with a new client id from the talking client's address is a client that
+  // started over: its old session ends and the new one gets a dump of its own.
+  ASSERT_TRUE(talking.Restart(0x0103));
+  const auto dump = talking.Dump();
+  ASSERT_FALSE(dump.empty());
+  EXPECT_EQ(dump.back(), "InCm");
+  EXPECT_EQ(sim.stats().sessionsEnded, 2);
+  ASSERT_TRUE(sim.WaitUntil([&] { return sim.connectedSessions() == 1; }, 2s));
+  EXPECT_EQ(sim.clientSessionId(), 0x0103);
+}
+
+// The lock of a store across sessions, with the simulator's transfer answers.
+Bytes Lock(const char (&code)[5], uint16_t store, bool take) {
+  Bytes a = MakeAtom(code, std::string(code) == "PLCK" ? 16 : 12);
+  ByteWriter(a).u16(8, store);
+  if (std::string(code) == "PLCK")
+    ByteWriter(a).u8(13, take ? 1 : 0);
+  else
+    ByteWriter(a).u8(10, take ? 1 : 0);
+  return a;
+}
+
+Bytes StillUpload(uint16_t id) {
+  Bytes a = MakeAtom("FTSD", 24);
+  ByteWriter(a).u16(8, id).u16(10, 0).u32(12, 0).u32(16, 64).u8(20, 0);
+  return a;
+}
+
+bool IsStatus(const std::optional<Bytes>& a, bool locked) {
+  return a && AtomCode(*a) == FourCC("LKST") && Get16(*a, 8) == 0 && (Get8(*a, 10) != 0) == locked;
+}
+
+TEST(SimSessions, AStoreLockIsOneSessionsAtATimeAndPassesOnInTurn) {
+  SimOptions o = Served();
+  o.sendInitialState = false;
+  SimSwitcher sim(Topology::T0(2), o);
+  SimTransferAnswers transfers(sim);
+  ASSERT_TRUE(sim.Start()) << sim.error();
+  SessionClient first(sim.port(), 0x0101), second(sim.port(), 0x0102), third(sim.port(), 0x0103);
+  for (SessionClient* c : {&first, &second, &third}) ASSERT_TRUE(c->Connect());
+  ASSERT_TRUE(sim.WaitUntil([&] { return sim.connectedSessions() == 3; }, 2s));
+
+  // The first takes the lock: it is granted, and every session hears that the store is locked.
+  ASSERT_TRUE(first.Send({Lock("LOCK", 0, true)}));
+  auto granted = first.NextAtom();
+  ASSERT_TRUE(granted);
+  EXPECT_EQ(CodeText(AtomCode(*granted)), "LKOB");
+  EXPECT_TRUE(IsStatus(first.NextAtom(), true));
+  EXPECT_TRUE(IsStatus(second.NextAtom(), true));
+  EXPECT_TRUE(IsStatus(third.NextAtom(), true));
+
+  // The second asks and waits, told the store is locked; its upload is refused, the first's is
+  // granted, each answer to its own session (transfer id 1 in both).
+  ASSERT_TRUE(second.Send({Lock("LOCK", 0, true)}));
+  EXPECT_TRUE(IsStatus(second.NextAtom(), true)) << "a grant or another answer to a lock the first holds";
+  ASSERT_TRUE(second.Send({StillUpload(1)}));
+  auto refused = second.NextAtom();
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(CodeText(AtomCode(*refused)), "FTDE");
+  EXPECT_EQ(Get8(*refused, 10), 2);
+  ASSERT_TRUE(first.Send({StillUpload(1)}));
+  auto grant = first.NextAtom();
+  ASSERT_TRUE(grant);
+  EXPECT_EQ(CodeText(AtomCode(*grant)), "FTCD");
+
+  // The third asks with priority: it goes ahead of the second.
+  ASSERT_TRUE(third.Send({Lock("PLCK", 0, true)}));
+  EXPECT_TRUE(IsStatus(third.NextAtom(), true));
+  ASSERT_TRUE(first.Send({Lock("LOCK", 0, false)}));
+  auto passed = third.NextAtom();
+  ASSERT_TRUE(passed);
+  EXPECT_EQ(CodeText(AtomCode(*passed)), "LKOB");
+  EXPECT_TRUE(IsStatus(first.NextAtom(), true));
+  EXPECT_TRUE(IsStatus(second.NextAtom(), true));  // still locked, and not the second's
+  EXPECT_TRUE(IsStatus(third.NextAtom(), true));
+  EXPECT_TRUE(transfers.IsLocked(0));
+
+  // The third's session ends without a release: the lock passes to the second.
+  ASSERT_TRUE(third.Disconnect());
+  auto handedOver = second.NextAtom();
+  ASSERT_TRUE(handedOver);
+  EXPECT_EQ(CodeText(AtomCode(*handedOver)), "LKOB");
+  EXPECT_TRUE(IsStatus(second.NextAtom(), true));
+  EXPECT_TRUE(IsStatus(first.NextAtom(), true));
+
+  // The second gives it up with nobody waiting: the store is free for every session.
+  ASSERT_TRUE(second.Send({Lock("LOCK", 0, false)}));
+  EXPECT_TRUE(IsStatus(second.NextAtom(), false));
+  EXPECT_TRUE(IsStatus(first.NextAtom(), false));
+  EXPECT_FALSE(transfers.IsLocked(0));
 }
 
 }  // namespace
