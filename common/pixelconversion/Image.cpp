@@ -1,5 +1,6 @@
 #include "Image.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -100,6 +101,40 @@ private:
 
 constexpr uint64_t kToolkitBytesPerPixel = 12; // decoded, converted, kept
 constexpr uint64_t kTgaBytesPerPixel = 8;      // decoded, kept (the file besides)
+static_assert(7680ull * 4320 * 4 + 7680ull * 4320 * kToolkitBytesPerPixel <= Image::kLoadBudgetBytes,
+              "an 8K still loads beside a kept one");
+
+QString Tr(const char* text) { return QCoreApplication::translate("Image", text); }
+
+QString TooLarge(uint64_t width, uint64_t height)
+{
+    if (width > Image::kMaxDimension || height > Image::kMaxDimension)
+        return Tr("%1x%2 is larger than %3 pixels a side").arg(width).arg(height).arg(Image::kMaxDimension);
+    return Tr("%1x%2 is larger than the %3 million pixels a picture may have")
+        .arg(width)
+        .arg(height)
+        .arg(double(Image::kMaxDecodedPixels) / 1e6, 0, 'f', 1);
+}
+
+uint64_t CeilDiv(uint64_t a, uint64_t b) { return (a + b - 1) / b; }
+
+// The JPEG reduction (1, 2, 4 or 8) for a w x h picture: the largest whose picture still covers
+// the picture's fit into the box, or the smallest whose decode the budget holds, if larger.
+unsigned JpegReduction(uint64_t w, uint64_t h, uint64_t boxWidth, uint64_t boxHeight)
+{
+    unsigned d = 1;
+    if (boxWidth && boxHeight) {
+        const uint64_t coverWidth = std::min(boxWidth, CeilDiv(w * boxHeight, h));
+        const uint64_t coverHeight = std::min(boxHeight, CeilDiv(h * boxWidth, w));
+        for (unsigned c : {8u, 4u, 2u})
+            if (w / c >= coverWidth && h / c >= coverHeight) {
+                d = c;
+                break;
+            }
+    }
+    while (d < 8 && CeilDiv(w, d) * CeilDiv(h, d) > Image::kMaxDecodedPixels) d *= 2;
+    return d;
+}
 
 }  // namespace
 
@@ -161,28 +196,49 @@ bool Image::load(unsigned format, unsigned width, unsigned height, unsigned stri
     return true;
 }
 
-bool Image::load(const QString& path)
+bool Image::fail(const QString& why)
 {
+    error_ = why;
+    return false;
+}
+
+bool Image::load(const QString& path, unsigned fitWidth, unsigned fitHeight)
+{
+    error_.clear();
     QFileInfo info(path);
     if (info.suffix().toLower() == QLatin1String("tga")) return loadTga(path);
     QString file = path;
     if (info.isSymLink()) file = info.symLinkTarget();
     QFile device;
     QString error;
-    if (!openRegularFile(device, file, error) || device.size() > kMaxFileBytes) return false;
+    if (!openRegularFile(device, file, error)) return fail(error);
+    if (device.size() > kMaxFileBytes) return fail(Tr("the file is larger than %1 MiB").arg(kMaxFileBytes >> 20));
 
     QImageReader reader(&device);
     // Only a picture whose size is known up front is decoded: its peak is reserved first.
     const QSize announced = reader.size();
-    if (!announced.isValid() || !SizeOk(uint64_t(announced.width()), uint64_t(announced.height()))) return false;
-    const uint64_t pixels = uint64_t(announced.width()) * uint64_t(announced.height());
+    if (!announced.isValid()) return fail(Tr("the file holds no picture"));
+    const uint64_t w = uint64_t(announced.width()), h = uint64_t(announced.height());
+    if (!SizeOk(w, h)) return fail(TooLarge(w, h));
+    uint64_t pixels = w * h;
+    if (reader.format() == "jpeg") {
+        // The decoder scales by whole DCT fractions; the toolkit then scales to the size asked.
+        const unsigned d = JpegReduction(w, h, fitWidth, fitHeight);
+        if (d > 1) {
+            reader.setScaledSize(QSize(int(w / d), int(h / d)));
+            pixels = CeilDiv(w, d) * CeilDiv(h, d);
+        }
+    }
+    if (pixels > kMaxDecodedPixels) return fail(TooLarge(w, h));
     LoadShare share;
-    if (!share.take(pixels * kToolkitBytesPerPixel)) return false;
+    if (!share.take(pixels * kToolkitBytesPerPixel))
+        return fail(Tr("other pictures being loaded held the memory it needs for too long"));
     QImage picture;
-    if (!reader.read(&picture) || picture.isNull()) return false;
+    if (!reader.read(&picture) || picture.isNull())
+        return fail(Tr("the picture could not be read (%1)").arg(reader.errorString()));
     if (!SizeOk(uint64_t(picture.width()), uint64_t(picture.height())) ||
         uint64_t(picture.width()) * uint64_t(picture.height()) > pixels)
-        return false;
+        return fail(Tr("the picture is larger than its header says"));
 
     unsigned format;
     if (picture.format() == QImage::Format_RGB32) {
@@ -196,11 +252,11 @@ bool Image::load(const QString& path)
         picture = picture.convertToFormat(QImage::Format_RGB32);
         format = kFormatXRGB;
     }
-    if (picture.isNull()) return false;
+    if (picture.isNull()) return fail(Tr("there is no memory for the picture"));
     const unsigned width = unsigned(picture.width()), height = unsigned(picture.height());
     const unsigned stride = unsigned(picture.bytesPerLine());
     unsigned char* bytes = Allocate(uint64_t(stride) * height);
-    if (!bytes) return false;
+    if (!bytes) return fail(Tr("there is no memory for the picture"));
     for (unsigned y = 0; y < height; ++y)
         std::memcpy(bytes + uint64_t(y) * stride, picture.constScanLine(int(y)), stride);
     adopt(bytes, format, width, height, stride);
@@ -212,26 +268,34 @@ bool Image::loadTga(const QString& path)
 {
     QFile file;
     QString error;
-    if (!openRegularFile(file, path, error)) return false;
+    if (!openRegularFile(file, path, error)) return fail(error);
     const qint64 size = file.size();
-    if (size <= 0 || size > kMaxFileBytes) return false;
+    if (size <= 0) return fail(Tr("the file holds no picture"));
+    if (size > kMaxFileBytes) return fail(Tr("the file is larger than %1 MiB").arg(kMaxFileBytes >> 20));
     // The header's size decides the share before the file is read.
     unsigned char head[64];
     const qint64 headSize = file.read(reinterpret_cast<char*>(head), sizeof head);
     TgaImage header;
-    if (headSize <= 0 || !header.setImageDataHeaderOnly(head, unsigned(headSize)) || !file.seek(0)) return false;
+    if (headSize <= 0 || !header.setImageDataHeaderOnly(head, unsigned(headSize)) || !file.seek(0))
+        return fail(Tr("the file holds no picture"));
+    if (!header.width() || !header.height()) return fail(Tr("the file holds no picture"));
+    if (!SizeOk(header.width(), header.height())) return fail(TooLarge(header.width(), header.height()));
+    const uint64_t peak = uint64_t(size) + uint64_t(header.width()) * header.height() * kTgaBytesPerPixel;
+    if (peak > kLoadBudgetBytes) return fail(TooLarge(header.width(), header.height()));
     LoadShare share;
-    if (!share.take(uint64_t(size) + uint64_t(header.width()) * header.height() * kTgaBytesPerPixel)) return false;
+    if (!share.take(peak)) return fail(Tr("other pictures being loaded held the memory it needs for too long"));
     std::unique_ptr<unsigned char[]> contents(new (std::nothrow) unsigned char[size_t(size)]);
-    if (!contents) return false;
-    if (file.read(reinterpret_cast<char*>(contents.get()), size) != size) return false;
+    if (!contents) return fail(Tr("there is no memory for the picture"));
+    if (file.read(reinterpret_cast<char*>(contents.get()), size) != size)
+        return fail(Tr("the file could not be read (%1)").arg(file.errorString()));
 
     TgaImage tga;
-    if (!tga.setImageData(contents.get(), unsigned(size))) return false;
-    if (!SizeOk(tga.width(), tga.height()) || !tga.pixelDataARGB()) return false;
+    if (!tga.setImageData(contents.get(), unsigned(size)) || !SizeOk(tga.width(), tga.height()) ||
+        !tga.pixelDataARGB())
+        return fail(Tr("the file holds no uncompressed TGA picture"));
     const uint64_t total = 4 * uint64_t(tga.width()) * tga.height();
     unsigned char* bytes = Allocate(total);
-    if (!bytes) return false;
+    if (!bytes) return fail(Tr("there is no memory for the picture"));
     std::memcpy(bytes, tga.pixelDataARGB(), size_t(total));
     adopt(bytes, tga.hasAlpha() ? kFormatARGB : kFormatXRGB, tga.width(), tga.height(), 4 * tga.width());
     reserved_ = share.handOver(total);

@@ -21,10 +21,14 @@ public:
     // Memory that picture files being loaded may take at once, in this process: a load reserves
     // its peak (the decoded picture, its conversion and the copy kept, 12 bytes a pixel; for TGA
     // the file and 8 bytes a pixel) from the header's size before it decodes, and waits while
-    // other loads hold the rest. A picture whose peak alone is over it (more than about 22
-    // million pixels) is refused unread. The copy a loaded image keeps stays reserved until it
-    // is replaced (resize, convert) or the image goes.
-    static constexpr uint64_t kLoadBudgetBytes = uint64_t(256) << 20;
+    // other loads hold the rest. It holds a 7680 x 4320 picture with a kept copy of another
+    // beside it; a picture whose peak alone is over it (more than about 55.9 million pixels)
+    // is refused unread, except a JPEG, which is decoded at a reduced size (1/2, 1/4, 1/8) when
+    // its full size is more than the fit box asks for or than the budget holds. The copy a
+    // loaded image keeps stays reserved until it is replaced (resize, convert) or the image goes.
+    static constexpr uint64_t kLoadBudgetBytes = uint64_t(640) << 20;
+    // Pixels at most in a picture decoded at its full size (all formats but JPEG).
+    static constexpr uint64_t kMaxDecodedPixels = kLoadBudgetBytes / 12;
     // The longest a load waits for its share before it is refused.
     static constexpr int kLoadWaitMs = 60000;
 
@@ -45,8 +49,13 @@ public:
     bool load(unsigned format, unsigned width, unsigned height, unsigned stride, const unsigned char* bytes);
     // Reads a picture file: "tga" files (any case of the suffix) by the TGA decoder, every other
     // file by the toolkit's reader. Opaque pictures load as "xrgb", others as "argb". Only a
-    // regular file is opened, and only a picture within the load budget is decoded.
-    bool load(const QString& path);
+    // regular file is opened, and only a picture within the load budget is decoded. With a fit
+    // box, a JPEG larger than the box is decoded at the smallest reduced size that still covers
+    // the picture's fit into the box (the caller scales the rest). On failure error() says why.
+    bool load(const QString& path, unsigned fitWidth = 0, unsigned fitHeight = 0);
+    // Why the last load failed, in the user's words ("the file holds no picture"); empty after
+    // a load that succeeded.
+    QString error() const { return error_; }
     // Bytes of the load budget held now by loads and loaded images (tests).
     static uint64_t loadBudgetHeld();
     // Writes an "argb" or "xrgb" image; the file format follows the path's suffix.
@@ -65,6 +74,7 @@ public:
 private:
     void adopt(unsigned char* bytes, unsigned format, unsigned width, unsigned height, unsigned stride);
     bool loadTga(const QString& path);
+    bool fail(const QString& why);
 
     bool valid_ = false;
     unsigned format_ = 0;
@@ -73,4 +83,5 @@ private:
     unsigned stride_ = 0;
     unsigned char* data_ = nullptr;
     uint64_t reserved_ = 0; // of the load budget, held for data_
+    QString error_;
 };

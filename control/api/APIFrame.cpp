@@ -6,6 +6,7 @@
 #include "VynCommonQt.h"
 #include "VynSwitcherInterfaceIds.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -153,20 +154,29 @@ APIFrame::APIFrame(IVynSwitcher* switcher, IVynSwitcherFrame* frame, VynSwitcher
 
 void APIFrame::setSaveClock(int64_t (*clock)()) { g_saveClock = clock; }
 
-bool APIFrame::fromFile(const QString& path)
+bool APIFrame::fromFile(const QString& path, QString* error)
 {
+    auto fail = [error](const QString& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
     const VideoModeRow* mode = nullptr;
     if (!m_switcher || !VideoMode(m_switcher.get(), mode))
-        return false;
+        return fail(QCoreApplication::translate("APIFrame", "the switcher's video mode is not known"));
     Image image;
-    if (!image.load(path))
-        return false;
+    if (!image.load(path, mode->width, mode->height))
+        return fail(image.error());
     if (!image.resize(mode->width, mode->height))
-        return false;
+        return fail(QCoreApplication::translate("APIFrame", "the picture could not be scaled to %1x%2")
+                        .arg(mode->width)
+                        .arg(mode->height));
     m_frame = imageToYUVFrame(&image, m_switcher.get());
     // The hash named the old pixels.
     m_hash.zero();
-    return bool(m_frame);
+    if (!m_frame)
+        return fail(QCoreApplication::translate("APIFrame", "the picture could not be converted for the switcher"));
+    return true;
 }
 
 COMPtr<IVynSwitcherFrame> APIFrame::imageToYUVFrame(Image* image, IVynSwitcher* switcher)
@@ -337,23 +347,26 @@ bool APIFrame::saveSourceToFile(IVynSwitcher* switcher, const QString& source, c
     void* words = nullptr;
     if (width != mode->width || height != mode->height || frame->GetBytes(&words) < 0 || !words)
         return false;
-    Image image;
-    if (!image.load(source) || !image.resize(width, height) ||
-        (image.format() != Image::kFormatARGB && image.format() != Image::kFormatXRGB))
-        return false;
     COMPtr<IVynSwitcherMediaPool> pool = mediaPoolOf(switcher);
     COMPtr<IVynSwitcherFrame> argb;
-    void* pixels = nullptr;
-    if (!pool || pool->CreateFrame(kFrameARGB, width, height, argb.out()) != 0 || !argb ||
-        argb->GetBytes(&pixels) < 0 || !pixels || argb->GetRowBytes() != uint64_t(width) * 4 ||
-        image.width() != width || image.height() != height)
-        return false;
-    if (image.format() == Image::kFormatXRGB) {
-        copyOpaque(width, height, static_cast<uint8_t*>(pixels), image.data(), image.stride());
-    } else {
-        for (uint32_t y = 0; y < height; ++y)
-            std::memcpy(static_cast<uint8_t*>(pixels) + uint64_t(y) * width * 4,
-                        image.data() + uint64_t(y) * image.stride(), size_t(width) * 4);
+    {
+        // Loaded as an upload loads it, and let go before the check loads again.
+        Image image;
+        if (!image.load(source, width, height) || !image.resize(width, height) ||
+            (image.format() != Image::kFormatARGB && image.format() != Image::kFormatXRGB))
+            return false;
+        void* pixels = nullptr;
+        if (!pool || pool->CreateFrame(kFrameARGB, width, height, argb.out()) != 0 || !argb ||
+            argb->GetBytes(&pixels) < 0 || !pixels || argb->GetRowBytes() != uint64_t(width) * 4 ||
+            image.width() != width || image.height() != height)
+            return false;
+        if (image.format() == Image::kFormatXRGB) {
+            copyOpaque(width, height, static_cast<uint8_t*>(pixels), image.data(), image.stride());
+        } else {
+            for (uint32_t y = 0; y < height; ++y)
+                std::memcpy(static_cast<uint8_t*>(pixels) + uint64_t(y) * width * 4,
+                            image.data() + uint64_t(y) * image.stride(), size_t(width) * 4);
+        }
     }
     if (!saveARGBFrameToFile(argb, path, hash))
         return false;

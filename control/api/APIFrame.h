@@ -42,8 +42,9 @@ public:
     const SwitcherHash& hash() const { return m_hash; }
 
     // Replaces the frame with one made from an image file at the current video mode's size. The
-    // new pixels have no known content hash, so the hash becomes zero.
-    bool fromFile(const QString& path);
+    // new pixels have no known content hash, so the hash becomes zero. On failure `error`, when
+    // given, says why in the user's words.
+    bool fromFile(const QString& path, QString* error = nullptr);
     // Writes the still image file, creating missing folders.
     bool toFile(const QString& path) const;
     // The frame as 32-bit pixels; a null image on every failure.

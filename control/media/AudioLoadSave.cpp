@@ -82,23 +82,20 @@ uint64_t maxSourceFrames(double rate)
 
 // Cuts the declared frame count to maxSeconds and refuses a file without frames or one longer
 // than the largest clip audio (logged).
-bool limitFrames(const QString& path, double rate, double maxSeconds, uint64_t& declared)
+QString limitFrames(double rate, double maxSeconds, uint64_t& declared)
 {
     if (maxSeconds > 0) {
         const double limit = std::floor(maxSeconds * rate);
         if (limit < double(declared))
             declared = uint64_t(limit);
     }
-    if (declared == 0) {
-        qWarning("audio file %s: no frames", qUtf8Printable(path));
-        return false;
-    }
-    if (declared > maxSourceFrames(rate)) {
-        qWarning("audio file %s: %llu frames at %g Hz is longer than the largest clip audio", qUtf8Printable(path),
-                 static_cast<unsigned long long>(declared), rate);
-        return false;
-    }
-    return true;
+    if (declared == 0)
+        return AudioLoadSave::tr("the file holds no frames of audio");
+    if (declared > maxSourceFrames(rate))
+        return AudioLoadSave::tr("%L1 frames at %2 Hz is longer than the largest clip audio")
+            .arg(static_cast<qulonglong>(declared))
+            .arg(rate);
+    return QString();
 }
 
 // Appends one frame of `channels` samples as a stereo frame (a mono sample to both channels).
@@ -278,8 +275,15 @@ SNDFILE* AudioLoadSave::OpenSndFile(const QString& path, int mode, SF_INFO* info
 }
 
 bool AudioLoadSave::loadAudio(const QString& path, double& maxSeconds, uint64_t& frames, double& rate,
-                              std::vector<int32_t>& samples, QByteArray& meta)
+                              std::vector<int32_t>& samples, QByteArray& meta, QString* error)
 {
+    // Logged with the path, handed back without it.
+    auto fail = [&path, error](const QString& why) {
+        qWarning("audio file %s: %s", qUtf8Printable(path), qUtf8Printable(why));
+        if (error)
+            *error = why;
+        return false;
+    };
     frames = 0;
     samples.clear();
     meta.clear();
@@ -290,16 +294,18 @@ bool AudioLoadSave::loadAudio(const QString& path, double& maxSeconds, uint64_t&
     SNDFILE* sf = OpenSndFile(path, SFM_READ, &info, file, &openError);
     if (sf) {
         if (info.channels < 1 || info.channels > 2 || !acceptedFormat(info.format) || info.samplerate <= 0) {
-            qWarning("audio file %s: %d channels, format 0x%x, %d Hz: not a mono or stereo file of an accepted format",
-                     qUtf8Printable(path), info.channels, unsigned(info.format), info.samplerate);
             sf_close(sf);
-            return false;
+            return fail(tr("%1 channels, format 0x%2, %3 Hz: not a mono or stereo file of an accepted format")
+                            .arg(info.channels)
+                            .arg(unsigned(info.format), 0, 16)
+                            .arg(info.samplerate));
         }
         rate = info.samplerate;
         uint64_t declared = info.frames > 0 ? uint64_t(info.frames) : 0;
-        if (!limitFrames(path, rate, maxSeconds, declared)) {
+        const QString tooLong = limitFrames(rate, maxSeconds, declared);
+        if (!tooLong.isEmpty()) {
             sf_close(sf);
-            return false;
+            return fail(tooLong);
         }
         if (const char* comment = sf_get_string(sf, SF_STR_COMMENT))
             meta = QByteArray::fromBase64(QByteArray(comment));
@@ -317,16 +323,14 @@ bool AudioLoadSave::loadAudio(const QString& path, double& maxSeconds, uint64_t&
         }
         sf_close(sf);
         if (frames == 0) {
-            qWarning("audio file %s: no frames could be read", qUtf8Printable(path));
             samples.clear();
-            return false;
+            return fail(tr("no audio could be read from the file"));
         }
         return true;
     }
     // A file that does not open (or is no regular file) goes to no other reader.
     if (!file.isOpen()) {
-        qWarning("audio file %s: cannot be decoded (%s)", qUtf8Printable(path), qUtf8Printable(openError));
-        return false;
+        return fail(tr("the file cannot be decoded (%1)").arg(openError));
     }
     // A WAV or AIFF whose data lies past what libsndfile reads (zero padding, unknown chunks):
     // the chunk walk finds it and only its samples are read.
@@ -334,31 +338,28 @@ bool AudioLoadSave::loadAudio(const QString& path, double& maxSeconds, uint64_t&
     if (walkChunks(path, walked)) {
         rate = walked.rate;
         uint64_t declared = walked.frames();
-        if (!limitFrames(path, rate, maxSeconds, declared))
-            return false;
+        const QString tooLong = limitFrames(rate, maxSeconds, declared);
+        if (!tooLong.isEmpty())
+            return fail(tooLong);
         samples.reserve(size_t(std::min<uint64_t>(declared, 1u << 20)) * 2);
         readWalked(file, walked, declared, frames, samples);
         if (frames == 0) {
-            qWarning("audio file %s: no frames could be read", qUtf8Printable(path));
             samples.clear();
-            return false;
+            return fail(tr("no audio could be read from the file"));
         }
         return true;
     }
     file.close();
 
-    std::string error;
+    std::string nativeError;
     double nativeRate = 0;
     if (!Vyn::Platform::AudioLoadNative::instance().load(path.toStdString(), maxSeconds, kCeilingSeconds,
-                                                         frames, nativeRate, samples, error)) {
-        qWarning("audio file %s: cannot be decoded (%s)", qUtf8Printable(path), error.c_str());
-        return false;
-    }
+                                                         frames, nativeRate, samples, nativeError))
+        return fail(tr("the file cannot be decoded (%1)").arg(QString::fromStdString(nativeError)));
     if (resampledObjectSize(frames, nativeRate) > kMaxAudioBytes) {
-        qWarning("audio file %s: longer than the largest clip audio", qUtf8Printable(path));
         samples.clear();
         frames = 0;
-        return false;
+        return fail(tr("the file is longer than the largest clip audio"));
     }
     rate = nativeRate;
     return true;
@@ -417,28 +418,33 @@ bool AudioLoadSave::createAudio(IVynSwitcherMediaPool* pool, uint64_t frames, co
 }
 
 bool AudioLoadSave::loadWithMeta(const QString& path, IVynSwitcherMediaPool* pool, double maxSeconds,
-                                 COMPtr<IVynSwitcherAudio>& audio, QByteArray& meta)
+                                 COMPtr<IVynSwitcherAudio>& audio, QByteArray& meta, QString* error)
 {
     audio.reset();
     uint64_t frames = 0;
     double rate = 0;
     std::vector<int32_t> samples;
-    if (!loadAudio(path, maxSeconds, frames, rate, samples, meta))
+    if (!loadAudio(path, maxSeconds, frames, rate, samples, meta, error))
         return false;
-    if (!resampleAudio(rate, kRate, frames, samples))
+    if (!resampleAudio(rate, kRate, frames, samples)) {
+        if (error)
+            *error = tr("the audio could not be resampled from %1 Hz").arg(rate);
         return false;
+    }
     if (!createAudio(pool, frames, samples.data(), audio)) {
         qWarning("audio file %s: the media pool made no audio object", qUtf8Printable(path));
+        if (error)
+            *error = tr("the media pool made no audio object");
         return false;
     }
     return true;
 }
 
 bool AudioLoadSave::load(const QString& path, IVynSwitcherMediaPool* pool, double maxSeconds,
-                         COMPtr<IVynSwitcherAudio>& audio)
+                         COMPtr<IVynSwitcherAudio>& audio, QString* error)
 {
     QByteArray meta;
-    return loadWithMeta(path, pool, maxSeconds, audio, meta);
+    return loadWithMeta(path, pool, maxSeconds, audio, meta, error);
 }
 
 bool AudioLoadSave::verify(const QString& path, IVynSwitcherMediaPool* pool, const SwitcherHash& hash)

@@ -24,6 +24,7 @@
 #include "VynSwitcherMediaAPI.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QString>
 
 #include <cstdint>
@@ -34,6 +35,8 @@ struct SF_INFO;
 typedef struct sf_private_tag SNDFILE;
 
 class AudioLoadSave {
+    Q_DECLARE_TR_FUNCTIONS(AudioLoadSave)
+
 public:
     static constexpr char kMetaId[] = "VynIXORAudioMeta"; // 16 characters, stored without terminator
     static constexpr int kMetaSize = 52;
@@ -41,10 +44,11 @@ public:
     static constexpr double kRate = 48000.0;
     static constexpr uint64_t kMaxAudioBytes = 64ull * 1024 * 1024;
 
+    // On failure `error`, when given, says why in the user's words (it is logged besides).
     static bool load(const QString& path, IVynSwitcherMediaPool* pool, double maxSeconds,
-                     COMPtr<IVynSwitcherAudio>& audio);
+                     COMPtr<IVynSwitcherAudio>& audio, QString* error = nullptr);
     static bool loadWithMeta(const QString& path, IVynSwitcherMediaPool* pool, double maxSeconds,
-                             COMPtr<IVynSwitcherAudio>& audio, QByteArray& meta);
+                             COMPtr<IVynSwitcherAudio>& audio, QByteArray& meta, QString* error = nullptr);
     // maxSeconds 0: no length limit (so a file only the platform decoder reads never verifies).
     static bool verify(const QString& path, IVynSwitcherMediaPool* pool, const SwitcherHash& hash);
     static bool save(const QString& path, IVynSwitcherAudio* audio, const SwitcherHash& hash);
@@ -53,7 +57,7 @@ public:
 
     // Steps. Samples are interleaved stereo 32-bit values, the 24-bit sample in the upper bytes.
     static bool loadAudio(const QString& path, double& maxSeconds, uint64_t& frames, double& rate,
-                          std::vector<int32_t>& samples, QByteArray& meta);
+                          std::vector<int32_t>& samples, QByteArray& meta, QString* error = nullptr);
     static bool resampleAudio(double fromRate, double toRate, uint64_t& frames, std::vector<int32_t>& samples);
     static bool createAudio(IVynSwitcherMediaPool* pool, uint64_t frames, const int32_t* samples,
                             COMPtr<IVynSwitcherAudio>& audio);

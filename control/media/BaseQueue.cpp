@@ -1,6 +1,7 @@
 #include "BaseQueue.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 
 #include "APIFrame.h"
 #include "VynSwitcherInterfaceIds.h"
@@ -112,13 +113,20 @@ void BaseQueue::setInterface(IVynSwitcher* switcher)
     stopLockWait();
 }
 
-COMPtr<IVynSwitcherFrame> BaseQueue::loadFrame(COMPtr<IVynSwitcher> switcher, const QUrl& url)
+COMPtr<IVynSwitcherFrame> BaseQueue::loadFrame(COMPtr<IVynSwitcher> switcher, const QUrl& url, QString* error)
 {
-    if (!switcher || !url.isLocalFile())
+    if (!switcher || !url.isLocalFile()) {
+        if (error)
+            *error = !switcher ? tr("no switcher is connected") : tr("%1 is no local file").arg(url.toString());
         return {};
+    }
     APIFrame frame(switcher.get());
-    if (!frame.fromFile(url.toLocalFile()))
+    QString why;
+    if (!frame.fromFile(url.toLocalFile(), &why)) {
+        if (error)
+            *error = QStringLiteral("%1: %2").arg(QFileInfo(url.toLocalFile()).fileName(), why);
         return {};
+    }
     return frame.frame();
 }
 
@@ -143,7 +151,11 @@ void BaseQueue::beginLoadFrame(const QUrl& url)
     auto load = std::make_shared<QueueLoad<IVynSwitcherFrame>>();
     m_frameLoad = load;
     const QFuture<void> future =
-        ixor::runInPool([switcher, url, load] { load->set(BaseQueue::loadFrame(switcher, url)); });
+        ixor::runInPool([switcher, url, load] {
+            QString error;
+            const COMPtr<IVynSwitcherFrame> frame = BaseQueue::loadFrame(switcher, url, &error);
+            load->set(frame, error);
+        });
     const quint64 generation = ++m_frameGeneration;
     watch(m_frameLoader, future, m_frameGeneration, generation);
 }
@@ -158,6 +170,12 @@ COMPtr<IVynSwitcherFrame> BaseQueue::loadedFrame() const
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     return m_frameLoad ? m_frameLoad->take() : COMPtr<IVynSwitcherFrame>();
+}
+
+QString BaseQueue::loadFrameError() const
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return m_frameLoad ? m_frameLoad->why() : QString();
 }
 
 void BaseQueue::abandonLoadFrame()

@@ -40,12 +40,19 @@ struct QueueLoad {
     std::mutex mutex;
     bool done = false;
     COMPtr<T> result;
+    QString error; // why there is no result
 
-    void set(const COMPtr<T>& r)
+    void set(const COMPtr<T>& r, const QString& why = QString())
     {
         std::lock_guard<std::mutex> lock(mutex);
         result = r;
+        error = why;
         done = true;
+    }
+    QString why()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return error;
     }
     bool finished()
     {
@@ -71,8 +78,9 @@ public:
     virtual void setInterface(IVynSwitcher* switcher);
 
     // Runs on a pool thread: the image file as a frame of the switcher's current video mode, or
-    // null on any failure.
-    static COMPtr<IVynSwitcherFrame> loadFrame(COMPtr<IVynSwitcher> switcher, const QUrl& url);
+    // null on any failure (`error` then says why).
+    static COMPtr<IVynSwitcherFrame> loadFrame(COMPtr<IVynSwitcher> switcher, const QUrl& url,
+                                               QString* error = nullptr);
 
     // How long a lock request may wait for the switcher's grant (ms); for every queue.
     static int lockTimeout();
@@ -95,6 +103,8 @@ protected:
     void beginLoadFrame(const QUrl& url);
     bool loadFrameEnded() const;
     COMPtr<IVynSwitcherFrame> loadedFrame() const;
+    // Why the ended load gave no frame, with the file's name.
+    QString loadFrameError() const;
     // Forgets the current load, so no finished load is taken for the next transfer.
     void abandonLoadFrame();
 

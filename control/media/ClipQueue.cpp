@@ -5,6 +5,7 @@
 #include "VynSwitcherCodes.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QThread>
 #include "PoolRun.h"
 
@@ -56,6 +57,9 @@ ClipQueue::~ClipQueue()
 void ClipQueue::setInterface(IVynSwitcher* switcher)
 {
     Guard guard(m_mutex);
+    for (const auto& t : m_transfers)
+        if (!t->isDownload())
+            t->setError(tr("the switcher was disconnected before the upload ended"));
     cancelAll();
     BaseQueue::setInterface(switcher);
     abandonLoadAudio();
@@ -111,6 +115,7 @@ void ClipQueue::startNext()
     abandonLoadFrame();
     abandonLoadAudio();
     if (!lock(!t->isDownload(), t->isAudio())) {
+        t->setError(tr("the switcher's clip could not be locked"));
         complete(t, Failed);
         return;
     }
@@ -245,6 +250,7 @@ void ClipQueue::tryBeginTransfer()
     if (!t->isDownload()) {
         const bool failed = t->isAudio() ? (loadAudioEnded() && !loadedAudio()) : (loadFrameEnded() && !loadedFrame());
         if (failed) {
+            t->setError(t->isAudio() ? loadAudioError() : loadFrameError());
             complete(t, Failed);
             return;
         }
@@ -258,10 +264,12 @@ void ClipQueue::tryBeginTransfer()
         t->setAudio(audio);
         m_clip.setAudioInvalid();
         m_hashBefore = pieceHash(true, -1);
-        if (m_clip.uploadAudio(t->name(), audio.get()))
+        if (m_clip.uploadAudio(t->name(), audio.get())) {
             m_inFlight = true;
-        else
+        } else {
+            t->setError(tr("the switcher did not take the upload"));
             complete(t, Failed);
+        }
         return;
     }
     if (t->isAudio()) {
@@ -292,6 +300,7 @@ void ClipQueue::tryBeginTransfer()
         abandonLoadFrame();
         m_hashBefore = pieceHash(false, int(k));
         if (!m_clip.uploadFrame(k, frame)) {
+            t->setError(tr("the switcher did not take the upload"));
             complete(t, Failed);
             return;
         }
@@ -364,6 +373,8 @@ void ClipQueue::notify(VynSwitcherMediaPoolEventType eventType, COMPtr<IVynSwitc
     }
     if (!cmpt) {
         m_inFlight = false;
+        if (result == Failed && !t->isDownload())
+            t->setError(tr("the upload failed on the switcher or its connection"));
         complete(t, result);
         return;
     }
@@ -445,6 +456,9 @@ void ClipQueue::complete(QSharedPointer<ClipTransfer> transfer, TransferResult r
         abandonLoadAudio();
         withdrawCacheRequest();
     }
+    if (result != Complete && !transfer->error().isEmpty())
+        qWarning("upload to clip %u%s: %s", transfer->index() + 1, transfer->isAudio() ? " audio" : "",
+                 qUtf8Printable(transfer->error()));
     emit transfer->complete(transfer, result);
     emit transferEnded(transfer, result);
     if (wasFirst) {
@@ -462,8 +476,10 @@ void ClipQueue::onUpdateProgress()
         return;
     QSharedPointer<ClipTransfer> t = m_transfers.first();
     if (!m_lockHeld) {
-        if (lockWaitExpired())
+        if (lockWaitExpired()) {
+            t->setError(tr("another client kept the switcher's clip locked"));
             complete(t, Failed);
+        }
         return;
     }
     if (m_awaitingHash && m_hashWait.elapsed() > kHashWait) {
@@ -494,22 +510,30 @@ bool ClipQueue::audioSecondsFor(uint32_t videoMode, uint32_t maxFrames, double& 
 }
 
 COMPtr<IVynSwitcherAudio> ClipQueue::loadAudio(COMPtr<IVynSwitcher> switcher, COMPtr<IVynSwitcherMediaPool> pool,
-                                               unsigned int clipIndex, const QUrl& url)
+                                               unsigned int clipIndex, const QUrl& url, QString* error)
 {
-    if (!switcher || !pool || !url.isLocalFile())
-        return {};
+    auto fail = [error](const QString& why) {
+        if (error)
+            *error = why;
+        return COMPtr<IVynSwitcherAudio>();
+    };
+    if (!switcher || !pool)
+        return fail(tr("no switcher is connected"));
+    if (!url.isLocalFile())
+        return fail(tr("%1 is no local file").arg(url.toString()));
     uint32_t mode = 0, count = 0;
     if (switcher->GetVideoMode(&mode) < 0 || pool->GetClipCount(&count) < 0 || clipIndex >= count)
-        return {};
+        return fail(tr("the switcher's clip is not known"));
     std::vector<uint32_t> maxCounts(count, 0);
     if (pool->GetClipMaxFrameCounts(count, maxCounts.data()) < 0)
-        return {};
+        return fail(tr("the switcher's clip is not known"));
     double seconds = 0.0;
     if (!audioSecondsFor(mode, maxCounts[clipIndex], seconds))
-        return {};
+        return fail(tr("the switcher's video mode is not known"));
     COMPtr<IVynSwitcherAudio> audio;
-    if (!AudioLoadSave::load(url.toLocalFile(), pool.get(), seconds, audio))
-        return {};
+    QString why;
+    if (!AudioLoadSave::load(url.toLocalFile(), pool.get(), seconds, audio, &why))
+        return fail(QStringLiteral("%1: %2").arg(QFileInfo(url.toLocalFile()).fileName(), why));
     return audio;
 }
 
@@ -522,7 +546,11 @@ void ClipQueue::beginLoadAudio(const QUrl& url)
     m_audioLoad = load;
     const unsigned int clip = m_clipIndex;
     const QFuture<void> future = ixor::runInPool(
-        [switcher, pool, clip, url, load] { load->set(ClipQueue::loadAudio(switcher, pool, clip, url)); });
+        [switcher, pool, clip, url, load] {
+            QString error;
+            const COMPtr<IVynSwitcherAudio> audio = ClipQueue::loadAudio(switcher, pool, clip, url, &error);
+            load->set(audio, error);
+        });
     const quint64 generation = ++m_audioGeneration;
     watch(m_audioLoader, future, m_audioGeneration, generation);
 }
@@ -537,6 +565,12 @@ COMPtr<IVynSwitcherAudio> ClipQueue::loadedAudio() const
 {
     Guard guard(m_mutex);
     return m_audioLoad ? m_audioLoad->take() : COMPtr<IVynSwitcherAudio>();
+}
+
+QString ClipQueue::loadAudioError() const
+{
+    Guard guard(m_mutex);
+    return m_audioLoad ? m_audioLoad->why() : QString();
 }
 
 void ClipQueue::abandonLoadAudio()

@@ -43,9 +43,9 @@ public:
     // The seconds of audio a clip of maxFrames frames holds in a video mode; false for a mode
     // code outside the frame-rate table.
     static bool audioSecondsFor(uint32_t videoMode, uint32_t maxFrames, double& seconds);
-    // Pool thread: the audio file cut to the clip's capacity, or null.
+    // Pool thread: the audio file cut to the clip's capacity, or null (`error` then says why).
     static COMPtr<IVynSwitcherAudio> loadAudio(COMPtr<IVynSwitcher> switcher, COMPtr<IVynSwitcherMediaPool> pool,
-                                               unsigned int clipIndex, const QUrl& url);
+                                               unsigned int clipIndex, const QUrl& url, QString* error = nullptr);
 
 signals:
     void lockStatus(int clipIndex, bool locked);
@@ -74,6 +74,7 @@ private:
     void beginLoadAudio(const QUrl& url);
     bool loadAudioEnded() const;
     COMPtr<IVynSwitcherAudio> loadedAudio() const;
+    QString loadAudioError() const;
     void abandonLoadAudio();
     static bool isFramesUpload(const QSharedPointer<ClipTransfer>& t) { return !t->isDownload() && !t->isAudio(); }
 

@@ -3,6 +3,7 @@
 #include "APIFrame.h"
 #include "ColourPalette.h"
 #include "MediaDragInfo.h"
+#include "MediaPoolModel.h"
 #include "MediaPreview.h"
 
 #include <QGraphicsScene>
@@ -26,14 +27,14 @@ MediaBrowserPreview::MediaBrowserPreview(QWidget* parent)
     m_item->setAcceptDrops(false);
     m_scene->addItem(m_item);
     setScene(m_scene);
-    connect(&m_watcher, &QFutureWatcher<QImage>::finished, this, &MediaBrowserPreview::previewReady);
+    connect(&m_watcher, &QFutureWatcher<Loaded>::finished, this, &MediaBrowserPreview::previewReady);
 }
 
 MediaBrowserPreview::~MediaBrowserPreview()
 {
     // Running loads finish on their own, holding their own reference to the switcher.
     m_watcher.disconnect(this);
-    m_watcher.setFuture(QFuture<QImage>());
+    m_watcher.setFuture(QFuture<Loaded>());
 }
 
 void MediaBrowserPreview::setSwitcher(IVynSwitcher* switcher)
@@ -48,26 +49,36 @@ void MediaBrowserPreview::setPreview(const QString& path)
     m_path = path;
     m_item->beginSetPreview();
     m_item->setDragInfo(MediaDragInfo(QList<QUrl>{QUrl::fromLocalFile(path)}));
-    m_watcher.setFuture(QtConcurrent::run(QThreadPool::globalInstance(), &MediaBrowserPreview::loadPreview,
-                                          m_switcher, path));
+    m_watcher.setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [switcher = m_switcher, path] {
+        Loaded loaded;
+        loaded.image = loadPreview(switcher, path, &loaded.error);
+        return loaded;
+    }));
 }
 
-QImage MediaBrowserPreview::loadPreview(COMPtr<IVynSwitcher> switcher, QString path)
+QImage MediaBrowserPreview::loadPreview(COMPtr<IVynSwitcher> switcher, QString path, QString* error)
 {
     QImage image;
     if (path.isEmpty() || !switcher)
         return image;
     APIFrame frame(switcher.get());
-    if (frame.fromFile(path))
+    QString why;
+    if (frame.fromFile(path, &why))
         image = frame.toImage();
+    // Audio files are listed beside pictures: only a picture file's refusal is news.
+    else if (error && MediaPoolModel::isImageFile(path))
+        *error = why;
     return image;
 }
 
 void MediaBrowserPreview::previewReady()
 {
-    const QImage image = m_watcher.future().resultCount() > 0 ? m_watcher.result() : QImage();
-    m_item->setPreview(image);
-    emit previewShown(!image.isNull());
+    const Loaded loaded = m_watcher.future().resultCount() > 0 ? m_watcher.result() : Loaded();
+    if (!loaded.error.isEmpty())
+        qWarning("preview of %s: %s", qUtf8Printable(m_path), qUtf8Printable(loaded.error));
+    m_item->setMessage(loaded.error);
+    m_item->setPreview(loaded.image);
+    emit previewShown(!loaded.image.isNull());
 }
 
 void MediaBrowserPreview::showEvent(QShowEvent* event)

@@ -1,8 +1,9 @@
 // The picture at the foot of the local library: the one selected file as the connected switcher
 // would show it as a still, loaded and converted for the switcher's current video mode (and back
 // into a picture) on Qt's global thread pool. Only the newest request is shown; audio files, files
-// that do not decode and a missing switcher show no picture. The item is 16:9 of the view's width
-// and is dragged like the file itself. Main thread only, except loadPreview.
+// that do not decode and a missing switcher show no picture, and a picture file that does not load
+// says why over it (and on stderr). The item is 16:9 of the view's width and is dragged like the
+// file itself. Main thread only, except loadPreview.
 #pragma once
 
 #include "COMPtr.h"
@@ -27,7 +28,8 @@ public:
     void setPreview(const QString& path);
     QString path() const { return m_path; }
 
-    static QImage loadPreview(COMPtr<IVynSwitcher> switcher, QString path);
+    // The picture, or a null one (`error` then says why, empty for no switcher or no path).
+    static QImage loadPreview(COMPtr<IVynSwitcher> switcher, QString path, QString* error = nullptr);
 
     MediaPreview* item() const { return m_item; }
     // True while the newest load has not been handed to the item.
@@ -50,6 +52,10 @@ private:
     COMPtr<IVynSwitcher> m_switcher;
     QGraphicsScene* m_scene;
     MediaPreview* m_item;
-    QFutureWatcher<QImage> m_watcher;
+    struct Loaded {
+        QImage image;
+        QString error;
+    };
+    QFutureWatcher<Loaded> m_watcher;
     QString m_path;
 };

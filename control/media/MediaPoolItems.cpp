@@ -162,8 +162,10 @@ void MediaPoolItem::onDeletePressed() { emit deletePressed(m_index); }
 
 void MediaPoolItem::onDrop(MediaDragInfo& info)
 {
-    if (info.isValid() && !info.hasSource() && !info.urls().isEmpty())
+    if (info.isValid() && !info.hasSource() && !info.urls().isEmpty()) {
+        m_preview->setMessage(QString());
         emit urlsDropped(m_index, info.urls());
+    }
 }
 
 void MediaPoolItem::hoverEnterEvent(QGraphicsSceneHoverEvent* event)

@@ -291,16 +291,27 @@ void MediaPoolModel::deleteClipAudioPressed(uint index)
         m_clipModels.at(int(index))->getInterface()->SetAudioInvalid();
 }
 
+template <class T>
+void MediaPoolModel::queueDropped(const QSharedPointer<T>& transfer)
+{
+    if (!transfer)
+        return;
+    // Marked first: an upload can end inside queue() (a missing file).
+    m_dropped.insert(transfer.data());
+    if (!TransferQueue::GetInstance()->queue(transfer))
+        m_dropped.remove(transfer.data());
+}
+
 void MediaPoolModel::stillUrlsDropped(uint index, QList<QUrl> url)
 {
     if (!url.isEmpty())
-        TransferQueue::GetInstance()->queue(StillTransfer::Upload(index, url.first(), QString()));
+        queueDropped(StillTransfer::Upload(index, url.first(), QString()));
 }
 
 void MediaPoolModel::audioUrlsDropped(uint index, QList<QUrl> url)
 {
     if (!url.isEmpty())
-        TransferQueue::GetInstance()->queue(ClipTransfer::UploadAudio(index, url.first(), QString()));
+        queueDropped(ClipTransfer::UploadAudio(index, url.first(), QString()));
 }
 
 void MediaPoolModel::clipUrlsDropped(uint index, QList<QUrl> url)
@@ -333,7 +344,7 @@ void MediaPoolModel::clipUrlsDropped(uint index, QList<QUrl> url)
         return;
     }
     if (!frames.isEmpty())
-        TransferQueue::GetInstance()->queue(ClipTransfer::Upload(index, frames, QString(), true));
+        queueDropped(ClipTransfer::Upload(index, frames, QString(), true));
 }
 
 // ---- Thumbnails -----------------------------------------------------------------------------
@@ -489,6 +500,7 @@ void MediaPoolModel::stillXferQueued(QSharedPointer<StillTransfer> transfer)
         return;
     connect(transfer.data(), &StillTransfer::complete, this, &MediaPoolModel::stillXferComplete, Qt::UniqueConnection);
     connect(transfer.data(), &Transfer::progress, this, &MediaPoolModel::stillXferProgress, Qt::UniqueConnection);
+    emit stillMessageChanged(int(transfer->index()), QString());
 }
 
 void MediaPoolModel::stillXferProgress(double progress)
@@ -503,6 +515,8 @@ void MediaPoolModel::stillXferComplete(QSharedPointer<StillTransfer> transfer, T
     if (!transfer)
         return;
     const int index = int(transfer->index());
+    if (takeDropped(transfer.data()) && result != Complete && !transfer->error().isEmpty())
+        emit stillMessageChanged(index, transfer->error());
     updateStillPreview(index);
     double progress = -1;
     if (result == Cancelled && transfer->isDownload() && m_stillsModel && m_stillsModel->getInterface()) {
@@ -521,6 +535,10 @@ void MediaPoolModel::clipXferQueued(QSharedPointer<ClipTransfer> transfer)
             Qt::UniqueConnection);
     connect(transfer.data(), &ClipTransfer::complete, this, &MediaPoolModel::clipXferComplete, Qt::UniqueConnection);
     connect(transfer.data(), &Transfer::progress, this, &MediaPoolModel::clipXferProgress, Qt::UniqueConnection);
+    if (transfer->isAudio())
+        emit audioMessageChanged(int(transfer->index()), QString());
+    else
+        emit clipMessageChanged(int(transfer->index()), QString());
 }
 
 void MediaPoolModel::clipXferProgress(double progress)
@@ -543,9 +561,16 @@ void MediaPoolModel::clipFrameXferComplete(QSharedPointer<ClipTransfer> transfer
 
 void MediaPoolModel::clipXferComplete(QSharedPointer<ClipTransfer> transfer, TransferResult result)
 {
+    const bool dropped = transfer && takeDropped(transfer.data());
     if (!transfer || int(transfer->index()) >= m_clipModels.size())
         return;
     const int index = int(transfer->index());
+    if (dropped && result != Complete && !transfer->error().isEmpty()) {
+        if (transfer->isAudio())
+            emit audioMessageChanged(index, transfer->error());
+        else
+            emit clipMessageChanged(index, transfer->error());
+    }
     IVynSwitcherClip* clip = m_clipModels.at(index)->getInterface();
     const bool cancelledDownload = result == Cancelled && transfer->isDownload() && clip;
     double progress = -1;

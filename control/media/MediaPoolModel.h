@@ -24,6 +24,7 @@
 #include <QMap>
 #include <QObject>
 #include <QPair>
+#include <QSet>
 #include <QSharedPointer>
 #include <QUrl>
 
@@ -107,6 +108,10 @@ signals:
     void audioPreviewChanged(int index, QImage preview);
     void audioProgressChanged(int index, double progress);
     void audioDeleteChanged(int index, bool enabled);
+    // Why the last upload dropped on the slot failed; empty once another transfer starts there.
+    void stillMessageChanged(int index, QString message);
+    void clipMessageChanged(int index, QString message);
+    void audioMessageChanged(int index, QString message);
     void sourceChanged(int mediaPlayerIndex, VynSwitcherMediaPlayerSourceType sourceType, int sourceIndex);
     void tallyChanged(int mediaPlayerIndex, bool programTallied, bool previewTallied);
 
@@ -150,8 +155,14 @@ private:
     void dropPreview(QMap<int, QSharedPointer<QFutureWatcher<WatcherResult>>>& map, QSignalMapper* mapper,
                      int index);
     void teardown();
+    // Queues an upload the user dropped; its refusal is then said on the slot.
+    template <class T>
+    void queueDropped(const QSharedPointer<T>& transfer);
+    // True once for a dropped transfer (the end of it).
+    bool takeDropped(const Transfer* transfer) { return m_dropped.remove(transfer); }
 
     COMPtr<IVynSwitcher> m_switcher;
+    QSet<const Transfer*> m_dropped; // queued from drops, not ended yet
     QMap<int, QSharedPointer<QFutureWatcher<WatcherResult>>> m_stillPreviews;
     QSignalMapper* m_stillMapper;
     QMap<int, QSharedPointer<QFutureWatcher<WatcherResult>>> m_clipPreviews;

@@ -17,6 +17,17 @@
 
 const QPointF MediaPoolItemsView::kOffset(7, 18);
 
+namespace {
+
+template <class Item, class F>
+void onItem(const QList<Item*>& list, int index, F f)
+{
+    if (index >= 0 && index < list.size())
+        f(list.at(index));
+}
+
+} // namespace
+
 MediaPoolItemsView::MediaPoolItemsView(QWidget* parent) : CustomGraphicsView(parent), m_model(nullptr)
 {
     setAttribute(Qt::WA_NoSystemBackground);
@@ -53,6 +64,15 @@ MediaPoolItemsView::MediaPoolItemsView(QWidget* parent) : CustomGraphicsView(par
     connect(&m_model, &MediaPoolModel::audioPreviewChanged, this, &MediaPoolItemsView::setAudioPreview);
     connect(&m_model, &MediaPoolModel::audioProgressChanged, this, &MediaPoolItemsView::setAudioProgress);
     connect(&m_model, &MediaPoolModel::audioDeleteChanged, this, &MediaPoolItemsView::setAudioDeleteEnabled);
+    connect(&m_model, &MediaPoolModel::stillMessageChanged, this, [this](int index, const QString& message) {
+        onItem(m_stills, index, [&](MediaPoolItem* i) { i->preview()->setMessage(message); });
+    });
+    connect(&m_model, &MediaPoolModel::clipMessageChanged, this, [this](int index, const QString& message) {
+        onItem(m_clips, index, [&](MediaPoolItem* i) { i->preview()->setMessage(message); });
+    });
+    connect(&m_model, &MediaPoolModel::audioMessageChanged, this, [this](int index, const QString& message) {
+        onItem(m_audios, index, [&](MediaPoolItem* i) { i->preview()->setMessage(message); });
+    });
     connect(&m_model, &MediaPoolModel::sourceChanged, this, &MediaPoolItemsView::setStatusIndicatorSource);
     connect(&m_model, &MediaPoolModel::tallyChanged, this, &MediaPoolItemsView::setStatusIndicatorTally);
 
@@ -225,17 +245,6 @@ void MediaPoolItemsView::resizeEvent(QResizeEvent* event)
     CustomGraphicsView::resizeEvent(event);
     doLayout();
 }
-
-namespace {
-
-template <class Item, class F>
-void onItem(const QList<Item*>& list, int index, F f)
-{
-    if (index >= 0 && index < list.size())
-        f(list.at(index));
-}
-
-} // namespace
 
 void MediaPoolItemsView::setStillName(int index, const QString& name)
 {

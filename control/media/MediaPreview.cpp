@@ -73,6 +73,15 @@ void MediaPreview::setPreview(const QImage& image)
     startPreparation(image);
 }
 
+void MediaPreview::setMessage(const QString& message)
+{
+    if (message == m_message)
+        return;
+    m_message = message;
+    setToolTip(message);
+    update();
+}
+
 void MediaPreview::startPreparation(const QImage& image)
 {
     const quint64 serial = ++m_serial;
@@ -243,6 +252,19 @@ void MediaPreview::paint(QPainter* painter, const QStyleOptionGraphicsItem* opti
             drawPreview(painter, m_source, QSize(W, H), m_options, false);
         else
             m_shown.draw(*painter, QPointF(0, 0));
+    }
+    if (!m_message.isEmpty()) {
+        painter->setOpacity(1.0);
+        QFont font = painter->font();
+        font.setPixelSize(qBound(9, H / 9, 13));
+        painter->setFont(font);
+        const QRect area(W / 20, H / 20, W - W / 10, H - H / 10);
+        const QRect text = painter->fontMetrics().boundingRect(area, Qt::AlignCenter | Qt::TextWordWrap, m_message);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(QColor(0, 0, 0, 200));
+        painter->drawRoundedRect(text.adjusted(-4, -3, 4, 3) & QRect(0, 0, W, H), 3, 3);
+        painter->setPen(QColor(255, 110, 90));
+        painter->drawText(area, Qt::AlignCenter | Qt::TextWordWrap, m_message);
     }
     painter->restore();
 }

@@ -51,6 +51,10 @@ public:
 
     void beginSetPreview();
     void setPreview(const QImage& image);
+    // A line over the picture (word-wrapped, also the tooltip), such as why a file was refused;
+    // empty removes it. It stays while pictures change.
+    void setMessage(const QString& message);
+    QString message() const { return m_message; }
     void changeState(State state);
 
     State state() const { return m_state; }
@@ -107,6 +111,7 @@ private:
     QVariantAnimation m_fade;
     bool m_fadeStarted = false;
     MediaDragInfo m_dragInfo;
+    QString m_message;
     unsigned int m_options = 0;
     QTimer m_resizeTimer;
     State m_state = StateEmpty;

@@ -25,6 +25,9 @@ StillQueue::~StillQueue()
 void StillQueue::setInterface(IVynSwitcher* switcher)
 {
     Guard guard(m_mutex);
+    for (const auto& t : m_transfers)
+        if (!t->isDownload())
+            t->setError(tr("the switcher was disconnected before the upload ended"));
     cancelAll();
     BaseQueue::setInterface(switcher);
     COMPtr<IVynSwitcherStills> stills;
@@ -124,6 +127,7 @@ void StillQueue::startNext()
     m_started = false;
     abandonLoadFrame();
     if (!lock(t)) {
+        t->setError(tr("the switcher's stills could not be locked"));
         complete(t, Failed, {}, {}, true);
         return;
     }
@@ -162,6 +166,7 @@ void StillQueue::tryBeginTransfer()
         const bool loaded = loadFrameEnded();
         COMPtr<IVynSwitcherFrame> frame = loaded ? loadedFrame() : COMPtr<IVynSwitcherFrame>();
         if (loaded && !frame) {
+            t->setError(loadFrameError());
             complete(t, Failed, {}, {}, true);
             return;
         }
@@ -171,8 +176,10 @@ void StillQueue::tryBeginTransfer()
         m_started = true;
         if (!m_stills.getHash(t->index(), m_hashBefore))
             m_hashBefore = VynSwitcherHash{};
-        if (!m_stills.upload(t->index(), t->name(), frame))
+        if (!m_stills.upload(t->index(), t->name(), frame)) {
+            t->setError(tr("the switcher did not take the upload"));
             complete(t, Failed, {}, {}, true);
+        }
         return;
     }
     if (!m_lockHeld || !cacheAccess())
@@ -220,6 +227,8 @@ void StillQueue::notify(VynSwitcherMediaPoolEventType eventType, COMPtr<IVynSwit
     const bool readable = m_stills.getHash(t->index(), hash);
     if (!readable)
         hash = VynSwitcherHash{};
+    if (result == Failed && !t->isDownload())
+        t->setError(tr("the upload failed on the switcher or its connection"));
     if (readable && result == Complete && !t->isDownload() && hash == m_hashBefore) {
         // Still the hash from before the upload: the switcher's report follows.
         m_awaitingHash = true;
@@ -251,6 +260,8 @@ void StillQueue::complete(QSharedPointer<StillTransfer> transfer, TransferResult
         abandonLoadFrame();
         withdrawCacheRequest();
     }
+    if (result != Complete && !transfer->error().isEmpty())
+        qWarning("upload to still %u: %s", transfer->index() + 1, qUtf8Printable(transfer->error()));
     emit transfer->complete(transfer, result, frame, hash);
     emit transferEnded(transfer, result);
     if (wasFirst) {
@@ -266,6 +277,7 @@ void StillQueue::onUpdateProgress()
     if (!m_lock || m_transfers.isEmpty())
         return;
     if (!m_lockHeld && lockWaitExpired()) {
+        m_transfers.first()->setError(tr("another client kept the switcher's stills locked"));
         complete(m_transfers.first(), Failed, {}, {}, true);
         return;
     }

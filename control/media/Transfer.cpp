@@ -50,6 +50,18 @@ QSharedPointer<StillTransfer> StillTransfer::Download(unsigned index)
     return QSharedPointer<StillTransfer>(new StillTransfer(index, true, QUrl(), QString()));
 }
 
+QString Transfer::error() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_error;
+}
+
+void Transfer::setError(const QString& error)
+{
+    QMutexLocker lock(&m_mutex);
+    m_error = error;
+}
+
 COMPtr<IVynSwitcherFrame> StillTransfer::frame() const
 {
     QMutexLocker lock(&m_mutex);

@@ -5,7 +5,8 @@
 // weak references to the QObject work) between the asker, the transfer queue and the queue that
 // runs it. A transfer does no work itself: the queues set its frame or audio and emit its
 // signals. Frame and audio are guarded by the transfer's own mutex; everything else is fixed at
-// construction, except a frames download's frame count, written once when it starts.
+// construction, except a frames download's frame count, written once when it starts, and the
+// reason a transfer did not complete, set by its queue before the end is signalled.
 #pragma once
 
 #include "COMPtr.h"
@@ -35,6 +36,11 @@ public:
     bool isDownload() const { return m_download; }
     virtual QString name() const = 0;
 
+    // Why the transfer failed or was cancelled, in the user's words ("the file holds no
+    // picture"); empty when it completed or was cancelled by a person or a newer transfer.
+    QString error() const;
+    void setError(const QString& error);
+
     // The name an upload takes when none is given: the local file name without its folder and
     // without everything from the first dot on (Intro.final.png gives Intro).
     static QString baseName(const QUrl& url);
@@ -45,9 +51,10 @@ signals:
 protected:
     Transfer(unsigned index, bool download);
 
-    mutable QMutex m_mutex; // guards the frame and audio of the subclasses
+    mutable QMutex m_mutex; // guards the error and the frame and audio of the subclasses
 
 private:
+    QString m_error;
     const unsigned m_index;
     const bool m_download;
 };

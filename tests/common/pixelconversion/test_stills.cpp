@@ -8,10 +8,12 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QRgb>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -483,9 +485,9 @@ TEST(Image, OnlyRegularFilesAreRead)
 }
 
 // A picture whose decoded size passes the load budget (a 16384 x 16384 PNG of zeros: a megabyte
-// of file, a gigabyte of pixels) is refused from its header; pictures within it load, and loads
-// running at once share the budget, so four of 4096 x 4096 (128 MiB each at their peak) run one
-// after the other.
+// of file, a gigabyte of pixels) is refused from its header, with the reason; pictures within it
+// load, and loads running at once share the budget, so four of 5600 x 5600 (359 MiB each at their
+// reserved peak, more than half the budget) run one after the other.
 TEST(Image, PicturesAreDecodedOnlyWithinTheLoadBudget)
 {
     QTemporaryDir dir;
@@ -502,6 +504,8 @@ TEST(Image, PicturesAreDecodedOnlyWithinTheLoadBudget)
         Image img;
         EXPECT_FALSE(img.load(bomb));
         EXPECT_FALSE(img.valid());
+        EXPECT_EQ(img.error().toStdString(), "16384x16384 is larger than the 55.9 million pixels a picture may have");
+        EXPECT_FALSE(img.load(bomb, 7680, 4320));
     }
     if (kMeasuresMemory) {
         EXPECT_LT(PeakRssKiB() - before, 64 * 1024) << "KiB more at the peak";
@@ -521,6 +525,7 @@ TEST(Image, PicturesAreDecodedOnlyWithinTheLoadBudget)
     }
     Image bigTga;
     EXPECT_FALSE(bigTga.load(dir.filePath("big.tga")));
+    EXPECT_EQ(bigTga.error().toStdString(), "8192x8192 is larger than the 55.9 million pixels a picture may have");
 
     const QString one = dir.filePath("one.png");
     {
@@ -528,19 +533,27 @@ TEST(Image, PicturesAreDecodedOnlyWithinTheLoadBudget)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(ZeroPng(4096, 4096));
     }
+    const QString large = dir.filePath("large.png");
+    {
+        QFile f(large);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(ZeroPng(5600, 5600));
+    }
+    static_assert(5600ull * 5600 * 12 * 2 > Image::kLoadBudgetBytes, "two loads do not fit at once");
     const qint64 base = RssKiB();
     ASSERT_TRUE(ResetPeakRss());
     std::atomic<int> loaded{0};
     auto load = [&] {
         Image img;
-        if (img.load(one) && img.width() == 4096 && img.height() == 4096) ++loaded;
+        if (img.load(large) && img.width() == 5600 && img.height() == 5600) ++loaded;
     };
     std::vector<std::thread> loads;
     for (int i = 0; i < 4; ++i) loads.emplace_back(load);
     for (std::thread& t : loads) t.join();
     EXPECT_EQ(loaded.load(), 4);
     if (kMeasuresMemory) {
-        EXPECT_LT(PeakRssKiB() - base, 200 * 1024) << "KiB more at the peak";
+        // One load takes about 240 MiB (the decoded picture and the copy kept); two, 480.
+        EXPECT_LT(PeakRssKiB() - base, 360 * 1024) << "KiB more at the peak";
     }
     EXPECT_EQ(Image::loadBudgetHeld(), 0u);
 
@@ -550,6 +563,136 @@ TEST(Image, PicturesAreDecodedOnlyWithinTheLoadBudget)
     EXPECT_EQ(Image::loadBudgetHeld(), 4096ull * 4096 * 4);
     ASSERT_TRUE(kept.resize(64, 64));
     EXPECT_EQ(Image::loadBudgetHeld(), 0u);
+}
+
+namespace {
+// A w x h opaque picture of gradients, filled row by row (quick at 100 million pixels).
+QImage BigPicture(int w, int h)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(img.scanLine(y));
+        for (int x = 0; x < w; ++x) row[x] = qRgb(x * 255 / w, y * 255 / h, ((x ^ y) >> 6) & 1 ? 200 : 40);
+    }
+    return img;
+}
+}  // namespace
+
+// Pictures of the largest video mode's size load whole in every format read, with or without a
+// fit box of that size, and give the file's pixels.
+TEST(Image, PicturesOfTheLargestModeLoadInEveryFormat)
+{
+    QTemporaryDir dir;
+    const int w = 7680, h = 4320;
+    std::vector<QString> files;
+    {
+        const QImage picture = BigPicture(w, h);
+        for (const char* suffix : {"png", "bmp", "jpg"}) {
+            files.push_back(dir.filePath(QStringLiteral("uhd8k.") + suffix));
+            ASSERT_TRUE(picture.save(files.back(), nullptr, 95)) << suffix;
+        }
+        std::vector<unsigned char> tga = Tga(2, 1, 1, 32, 0x28);
+        tga.resize(18);
+        tga[12] = uint8_t(w), tga[13] = uint8_t(w >> 8), tga[14] = uint8_t(h), tga[15] = uint8_t(h >> 8);
+        for (int y = 0; y < h; ++y) {
+            const uchar* row = picture.constScanLine(y);
+            tga.insert(tga.end(), row, row + 4 * w);
+        }
+        for (size_t i = 18 + 3; i < tga.size(); i += 4) tga[i] = 0xFF;
+        files.push_back(dir.filePath("uhd8k.tga"));
+        QFile f(files.back());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(reinterpret_cast<const char*>(tga.data()), qint64(tga.size()));
+    }
+    const QImage reference(files.front());
+    for (const QString& file : files) {
+        SCOPED_TRACE(file.toStdString());
+        for (unsigned box : {0u, 1u}) {
+            Image img;
+            ASSERT_TRUE(box ? img.load(file, w, h) : img.load(file)) << img.error().toStdString();
+            EXPECT_TRUE(img.error().isEmpty());
+            ASSERT_EQ(img.width(), unsigned(w));
+            ASSERT_EQ(img.height(), unsigned(h));
+            if (file.endsWith("png") || file.endsWith("bmp") || file.endsWith("tga")) {
+                for (int y = 0; y < h; y += 997) {
+                    const auto* row = reinterpret_cast<const QRgb*>(img.data() + size_t(y) * img.stride());
+                    const auto* expected = reinterpret_cast<const QRgb*>(reference.constScanLine(y));
+                    for (int x = 0; x < w; x += 13) ASSERT_EQ(row[x] & 0xFFFFFF, expected[x] & 0xFFFFFF) << x << "," << y;
+                }
+            }
+        }
+        EXPECT_EQ(Image::loadBudgetHeld(), 0u);
+    }
+}
+
+// Camera photos larger than the fit box are decoded at a reduced size that still covers the
+// box (the decoder's DCT scaling), so their load takes a small part of a full decode; one that
+// the budget would refuse at full size loads reduced as far as the budget needs.
+TEST(Image, LargeJpegsAreDecodedReduced)
+{
+    QTemporaryDir dir;
+    struct Case {
+        int w, h;
+        unsigned boxW, boxH;
+        unsigned wantW, wantH;  // the size loaded
+        qint64 peakMiB;        // at most, above the RSS before the load
+    };
+    const Case cases[] = {
+        {6000, 4000, 1920, 1080, 3000, 2000, 60},    // 24 Mpx: half
+        {8256, 5504, 1920, 1080, 2064, 1376, 40},    // 45 Mpx: a quarter
+        {12288, 8192, 1920, 1080, 3072, 2048, 80},   // 100 Mpx: a quarter (an eighth is short of 1620x1080)
+        {12288, 8192, 3840, 2160, 6144, 4096, 300},  // a half
+        {12288, 8192, 7680, 4320, 6144, 4096, 300},  // a half, though short of the box: whole is over the budget
+        {6000, 4000, 7680, 4320, 6000, 4000, 300},   // smaller than the box: whole
+    };
+    auto photo = [&](int w, int h) { return dir.filePath(QStringLiteral("photo%1x%2.jpg").arg(w).arg(h)); };
+    for (const Case& c : cases) {
+        if (!QFileInfo::exists(photo(c.w, c.h))) {
+            ASSERT_TRUE(BigPicture(c.w, c.h).save(photo(c.w, c.h), nullptr, 90));
+        }
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " in " + std::to_string(c.boxW) + "x" +
+                     std::to_string(c.boxH));
+        const QString file = photo(c.w, c.h);
+        const qint64 base = RssKiB();
+        ASSERT_TRUE(ResetPeakRss());
+        QElapsedTimer clock;
+        clock.start();
+        {
+            Image img;
+            ASSERT_TRUE(img.load(file, c.boxW, c.boxH)) << img.error().toStdString();
+            EXPECT_EQ(img.width(), c.wantW);
+            EXPECT_EQ(img.height(), c.wantH);
+            EXPECT_TRUE(img.resize(c.boxW, c.boxH));
+        }
+        const qint64 peak = PeakRssKiB() - base;
+        std::printf("%dx%d JPEG in a %ux%u box: %lld ms, %lld KiB more at the peak\n", c.w, c.h, c.boxW, c.boxH,
+                    static_cast<long long>(clock.elapsed()), static_cast<long long>(peak));
+        if (kMeasuresMemory) {
+            EXPECT_LT(peak, c.peakMiB * 1024) << "KiB more at the peak";
+        }
+        EXPECT_EQ(Image::loadBudgetHeld(), 0u);
+    }
+    // Without a box only what the budget holds is decoded whole.
+    Image img;
+    ASSERT_TRUE(img.load(dir.filePath("photo8256x5504.jpg")));
+    EXPECT_EQ(img.width(), 8256u);
+    ASSERT_TRUE(img.load(dir.filePath("photo12288x8192.jpg")));
+    EXPECT_EQ(img.width(), 6144u);
+
+    // Refusals say why.
+    const QString notPicture = dir.filePath("text.png");
+    {
+        QFile f(notPicture);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("no picture here");
+    }
+    EXPECT_FALSE(img.load(notPicture));
+    EXPECT_EQ(img.error().toStdString(), "the file holds no picture");
+    EXPECT_EQ(img.width(), 6144u) << "the loaded picture stays";
+    EXPECT_FALSE(img.load(dir.filePath("missing.png")));
+    EXPECT_FALSE(img.error().isEmpty());
 }
 
 TEST(Image, ConvertResizeAndSave)

@@ -1,7 +1,8 @@
 // The local library's preview and the media page, bound to the simulated switcher through the
 // real library: the converted picture, superseded and empty requests, the 16:9 shape; the page's
-// geometry over a table of sizes with the player width stubbed, binding and unbinding, and a file
-// dragged from the list onto an empty still slot, which the simulator then stores.
+// geometry over a table of sizes with the player width stubbed, binding and unbinding, a file
+// dragged from the list onto an empty still slot, which the simulator then stores, and drops that
+// cannot be used, which say why on the slot and in the log.
 #include "APIFrame.h"
 #include "ColourPalette.h"
 #include "MediaBrowser.h"
@@ -98,7 +99,9 @@ TEST(MediaBrowserPreview, ShowsAPictureAsConvertedForTheVideoModeAndNothingElse)
     EXPECT_EQ(preview.item()->sourceImage().convertToFormat(QImage::Format_ARGB32),
               converted(bound.root(), files.path("blue.png")).convertToFormat(QImage::Format_ARGB32));
 
-    // Audio, a file that does not decode, and no switcher: no picture.
+    EXPECT_EQ(preview.item()->message(), QString());
+
+    // Audio, a file that does not decode, and no switcher: no picture; the picture file says why.
     for (const char* name : {"tone.wav", "fake.png"}) {
         SCOPED_TRACE(name);
         shown.clear();
@@ -106,10 +109,16 @@ TEST(MediaBrowserPreview, ShowsAPictureAsConvertedForTheVideoModeAndNothingElse)
         ASSERT_TRUE(waitShown(shown));
         EXPECT_FALSE(shown.last().at(0).toBool());
         EXPECT_TRUE(preview.item()->sourceImage().isNull());
+        EXPECT_EQ(preview.item()->message(), QString(name) == "fake.png" ? "the file holds no picture" : "");
+        EXPECT_EQ(preview.item()->toolTip(), preview.item()->message());
         EXPECT_EQ(preview.item()->dragInfo().urls(), QList<QUrl>({QUrl::fromLocalFile(files.path(name))}));
         // With no picture there is nothing to drag, once the old one has faded out.
         EXPECT_TRUE(waitUntil([&] { return !preview.item()->canDrag(); }));
     }
+    shown.clear();
+    preview.setPreview(files.path("red.png"));
+    ASSERT_TRUE(waitShown(shown));
+    EXPECT_EQ(preview.item()->message(), QString()) << "a picture that loads takes the message away";
     preview.setSwitcher(nullptr);
     shown.clear();
     preview.setPreview(files.path("red.png"));
@@ -277,5 +286,95 @@ TEST(MediaWidget, AFileDraggedFromTheListOntoAnEmptyStillSlotIsUploaded)
     ASSERT_TRUE(waitUntil([&] { return sim::FindSimStoredItem(bound.session.sim(), sim::ItemKey(0, 0, 1), item); }, 20000));
     EXPECT_EQ(item.bytes.size(), modeltest::kFrameBytes);
     EXPECT_TRUE(waitUntil([&] { return slot->name() == QStringLiteral("red"); }, 10000)) << slot->name().toStdString();
+    page.setSwitcher(nullptr);
+}
+
+namespace {
+
+// Drags `urls` onto an item's thumbnail through the view's viewport, as a file manager would.
+void dropOn(QGraphicsView* view, MediaPoolItem* item, const QList<QUrl>& urls)
+{
+    QMimeData mime;
+    mime.setUrls(urls);
+    const QPointF scenePos = item->preview()->mapToScene(item->preview()->boundingRect().center());
+    view->centerOn(scenePos);
+    const QPoint at = view->mapFromScene(scenePos);
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &move);
+    QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &drop);
+}
+
+QStringList gWarnings;
+void collectWarnings(QtMsgType type, const QMessageLogContext&, const QString& text)
+{
+    if (type == QtWarningMsg)
+        gWarnings << text;
+}
+
+// Pixels of the message's colour in the item's thumbnail as the view shows it.
+int messagePixels(QGraphicsView* view, MediaPoolItem* item)
+{
+    const QRect area = view->mapFromScene(item->preview()->sceneBoundingRect()).boundingRect();
+    const QImage shot = view->viewport()->grab(area).toImage();
+    int n = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            if (viewtest::near(shot.pixelColor(x, y), QColor(255, 110, 90), 40))
+                ++n;
+    return n;
+}
+
+} // namespace
+
+// A file that holds no picture dropped on a still slot or among a clip's frames, or one that holds
+// no audio dropped on a clip's audio, is refused: the slot says why (once, in its thumbnail and
+// tooltip) and the log says it once; the next drop takes the message away.
+TEST(MediaWidget, ARefusedDropSaysWhyOnTheSlot)
+{
+    modeltest::Bound bound;
+    ASSERT_TRUE(bound.session.ok()) << bound.session.error();
+    Files files;
+    MediaWidget page(nullptr);
+    page.resize(1200, 700);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    page.setSwitcher(bound.root());
+    MediaPoolItemsView* pool = page.poolView()->itemsView();
+    ASSERT_TRUE(waitUntil([&] { return pool->stills().size() == 4 && pool->stills().at(0)->name() == "Logo"; }, 10000));
+    gWarnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(collectWarnings);
+
+    MediaPoolItem* still = pool->stills().at(1);
+    EXPECT_EQ(messagePixels(pool, still), 0);
+    dropOn(pool, still, {QUrl::fromLocalFile(files.path("fake.png"))});
+    const QString why = QStringLiteral("fake.png: the file holds no picture");
+    EXPECT_TRUE(waitUntil([&] { return still->preview()->message() == why; }, 10000))
+        << still->preview()->message().toStdString();
+    EXPECT_EQ(still->preview()->toolTip(), why);
+    EXPECT_TRUE(waitUntil([&] { return messagePixels(pool, still) > 20; }, 5000)) << "drawn over the thumbnail";
+    EXPECT_TRUE(pool->stills().at(2)->preview()->message().isEmpty());
+
+    MediaPoolItem* clip = pool->clips().at(1);
+    dropOn(pool, clip, {QUrl::fromLocalFile(files.path("red.png")), QUrl::fromLocalFile(files.path("fake.png"))});
+    EXPECT_TRUE(waitUntil([&] { return clip->preview()->message() == why; }, 20000))
+        << clip->preview()->message().toStdString();
+
+    MediaPoolItem* audio = pool->audios().at(1);
+    dropOn(pool, audio, {QUrl::fromLocalFile(files.path("fake.png"))});
+    EXPECT_TRUE(waitUntil([&] { return audio->preview()->message().startsWith("fake.png: the file cannot be decoded"); },
+                          20000))
+        << audio->preview()->message().toStdString();
+
+    // The next drop clears it at once, and a picture that loads leaves it clear.
+    dropOn(pool, still, {QUrl::fromLocalFile(files.path("red.png"))});
+    EXPECT_TRUE(still->preview()->message().isEmpty());
+    EXPECT_TRUE(waitUntil([&] { return still->name() == QStringLiteral("red"); }, 20000));
+    EXPECT_TRUE(still->preview()->message().isEmpty());
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(gWarnings.filter(QStringLiteral("upload to still 2: ") + why).size(), 1) << gWarnings.join('\n').toStdString();
+    EXPECT_EQ(gWarnings.filter(QStringLiteral("upload to clip 2: ") + why).size(), 1) << gWarnings.join('\n').toStdString();
     page.setSwitcher(nullptr);
 }

@@ -1,7 +1,9 @@
 // The media pool and the media players of a profile against the simulated switcher, through the
 // real transfer queue and cache: the files a save writes (checked by pngcheck, soxi and ffprobe),
 // a second save adding nothing, the restore's clear and its uploads (stills a player shows first),
-// names that are no safe file names, and paths that lead out of the media folder.
+// names that are no safe file names, paths that lead out of the media folder, and a still of the
+// 4320p mode's own size imported, saved and restored.
+#include "APIFrame.h"
 #include "MediaTransferQueue.h"
 #include "PoolPattern.h"
 #include "ProfileMediaPool.h"
@@ -15,10 +17,14 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
+#include <QFileInfo>
+#include <QImage>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
 
@@ -409,3 +415,87 @@ TEST_F(MediaSim, APathOutOfTheMediaFolderUploadsNothing)
 }
 
 } // namespace
+
+namespace {
+
+// One still slot and one player in the 7680 x 4320 mode.
+sim::Topology eightK()
+{
+    sim::Topology t = sim::Topology::T0(4);
+    t.stills = 2;
+    t.mediaPlayers = 1;
+    t.videoMode = 22;
+    t.videoModes = {{22, 0, 0, false}};
+    return t;
+}
+
+QByteArray storedMd5(sim::SimSwitcher& sw, uint32_t slot)
+{
+    sim::StoredItem item;
+    if (!sim::FindSimStoredItem(sw, sim::ItemKey(0, 0, slot), item))
+        return {};
+    return QCryptographicHash::hash(
+        QByteArray::fromRawData(reinterpret_cast<const char*>(item.bytes.data()), int(item.bytes.size())),
+        QCryptographicHash::Md5);
+}
+
+} // namespace
+
+// A picture of the 4320p mode's own size imports into a still, is saved by a profile as a
+// 7680 x 4320 file and restores onto another switcher in that mode with the same pool words.
+TEST_F(MediaSim, AnEightKStillImportsSavesAndRestoresInA4320pMode)
+{
+    const QString picture = dir.filePath(QStringLiteral("Poster.png"));
+    {
+        QImage img(7680, 4320, QImage::Format_RGB32);
+        for (int y = 0; y < img.height(); ++y) {
+            auto* row = reinterpret_cast<QRgb*>(img.scanLine(y));
+            for (int x = 0; x < img.width(); ++x)
+                row[x] = qRgb(x * 255 / img.width(), y * 255 / img.height(), (x / 64 + y / 64) % 2 ? 200 : 40);
+        }
+        ASSERT_TRUE(img.save(picture, "PNG", 90));
+    }
+    testsupport::SimSession a(eightK());
+    ASSERT_TRUE(a.ok()) << a.error();
+    bind(a.root());
+    QByteArray expected;
+    {
+        APIFrame frame(a.root());
+        QString why;
+        ASSERT_TRUE(frame.fromFile(picture, &why)) << why.toStdString();
+        ASSERT_EQ(frame.frame()->GetWidth(), 7680u);
+        void* bytes = nullptr;
+        ASSERT_GE(frame.frame()->GetBytes(&bytes), 0);
+        expected = QCryptographicHash::hash(
+            QByteArray::fromRawData(static_cast<const char*>(bytes),
+                                    int(size_t(frame.frame()->GetRowBytes()) * frame.frame()->GetHeight())),
+            QCryptographicHash::Md5);
+    }
+    auto upload = StillTransfer::Upload(0, QUrl::fromLocalFile(picture), QString());
+    std::atomic<int> result{-1};
+    QObject::connect(upload.data(), &StillTransfer::complete, upload.data(),
+                     [&](QSharedPointer<StillTransfer>, TransferResult r, COMPtr<IVynSwitcherFrame>, VynSwitcherHash) {
+                         result = int(r);
+                     },
+                     Qt::DirectConnection);
+    ASSERT_TRUE(TransferQueue::GetInstance()->queue(upload));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return result >= 0; }, 60000));
+    ASSERT_EQ(result, int(Complete)) << upload->error().toStdString();
+    EXPECT_EQ(storedMd5(a.sim(), 0), expected);
+
+    const QString path = dir.filePath(QStringLiteral("eight.xml"));
+    ASSERT_TRUE(saveFrom(a.root(), path, 120000));
+    const QString file = QFileInfo(path).dir().filePath(xsel(path, QStringLiteral("/Profile/MediaPool/Stills/Still/@path")));
+    ASSERT_TRUE(QFileInfo(file).isFile()) << file.toStdString();
+    EXPECT_EQ(tool(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%wx%h"), file}).trimmed(),
+              QStringLiteral("7680x4320"));
+
+    testsupport::SimSession b(eightK());
+    ASSERT_TRUE(b.ok()) << b.error();
+    bind(b.root());
+    QStringList failures;
+    bool success = false;
+    ASSERT_TRUE(restoreTo(b.root(), path, failures, success, nullptr, 120000));
+    EXPECT_TRUE(failures.filter(QLatin1String("Still")).isEmpty()) << failures.join('\n').toStdString();
+    EXPECT_EQ(storedMd5(b.sim(), 0), expected);
+}
