@@ -111,7 +111,7 @@ void ClipQueue::startNext()
     abandonLoadFrame();
     abandonLoadAudio();
     if (!lock(!t->isDownload(), t->isAudio())) {
-        complete(t, Failed);
+        fail(t, QStringLiteral("the switcher refused the clip's lock"));
         return;
     }
     m_framesDone = 0;
@@ -134,7 +134,7 @@ void ClipQueue::startNext()
         if (t->isAudio()) {
             beginLoadAudio(t->fileUrls().value(0));
         } else if (m_pendingFrames.isEmpty() || !beginLoadFrameIndex(t, m_pendingFrames.first())) {
-            complete(t, Failed);
+            fail(t, QStringLiteral("the upload names no file for a frame"));
             return;
         }
     }
@@ -245,7 +245,8 @@ void ClipQueue::tryBeginTransfer()
     if (!t->isDownload()) {
         const bool failed = t->isAudio() ? (loadAudioEnded() && !loadedAudio()) : (loadFrameEnded() && !loadedFrame());
         if (failed) {
-            complete(t, Failed);
+            fail(t, t->isAudio() ? QStringLiteral("the file holds no audio the switcher can take")
+                                 : QStringLiteral("a frame file holds no picture the switcher can take"));
             return;
         }
     }
@@ -261,19 +262,19 @@ void ClipQueue::tryBeginTransfer()
         if (m_clip.uploadAudio(t->name(), audio.get()))
             m_inFlight = true;
         else
-            complete(t, Failed);
+            fail(t, QStringLiteral("the switcher did not take the upload"));
         return;
     }
     if (t->isAudio()) {
         bool valid = false;
         if (!m_clip.isAudioValid(valid)) {
-            complete(t, Failed);
+            fail(t, QStringLiteral("the clip's audio cannot be read"));
         } else if (!valid) {
             complete(t, Cancelled);
         } else if (m_clip.downloadAudio()) {
             m_inFlight = true;
         } else {
-            complete(t, Failed);
+            fail(t, QStringLiteral("the switcher did not start the download"));
         }
         return;
     }
@@ -285,20 +286,20 @@ void ClipQueue::tryBeginTransfer()
             m_clip.setInvalid();
         t->setFrame(frame);
         if (m_pendingFrames.isEmpty()) {
-            complete(t, Failed);
+            fail(t, QStringLiteral("the upload has no frame left to send"));
             return;
         }
         const unsigned k = m_pendingFrames.takeFirst();
         abandonLoadFrame();
         m_hashBefore = pieceHash(false, int(k));
         if (!m_clip.uploadFrame(k, frame)) {
-            complete(t, Failed);
+            fail(t, QStringLiteral("the switcher did not take frame %1").arg(k + 1));
             return;
         }
         m_inFlight = true;
         // The next frame loads while this one uploads.
         if (!m_pendingFrames.isEmpty() && !beginLoadFrameIndex(t, m_pendingFrames.first()))
-            complete(t, Failed);
+            fail(t, QStringLiteral("the upload names no file for a frame"));
         return;
     }
     bool valid = false;
@@ -307,14 +308,14 @@ void ClipQueue::tryBeginTransfer()
         return;
     }
     if (m_pendingFrames.isEmpty()) {
-        complete(t, Failed);
+        fail(t, QStringLiteral("the download has no frame left to fetch"));
         return;
     }
     const unsigned k = m_pendingFrames.takeFirst();
     if (m_clip.downloadFrame(k))
         m_inFlight = true;
     else
-        complete(t, Failed);
+        fail(t, QStringLiteral("the switcher did not start the download"));
 }
 
 VynSwitcherHash ClipQueue::pieceHash(bool audio, int frameIndex, bool* readable)
@@ -364,7 +365,11 @@ void ClipQueue::notify(VynSwitcherMediaPoolEventType eventType, COMPtr<IVynSwitc
     }
     if (!cmpt) {
         m_inFlight = false;
-        complete(t, result);
+        if (result == Failed)
+            fail(t, t->isDownload() ? QStringLiteral("the switcher refused the download or did not finish it")
+                                    : QStringLiteral("the switcher refused the upload or did not finish it"));
+        else
+            complete(t, result);
         return;
     }
     if (!t->isDownload()) {
@@ -391,31 +396,43 @@ void ClipQueue::pieceMoved(QSharedPointer<ClipTransfer> t, COMPtr<IVynSwitcherFr
     Guard guard(m_mutex);
     m_awaitFrame.reset();
     m_awaitAudio.reset();
+    // The piece's hash as the pool reports it now (zero while its report is still on the way);
+    // a hash that cannot be read at all means the clip is gone.
+    VynSwitcherHash hash{};
     if (t->isAudio()) {
-        VynSwitcherHash hash{};
-        if (m_clip.getAudioHash(hash)) {
-            if (cacheAccess())
-                cacheAccess()->writeAudio(m_clipIndex, audio, hash,
-                                          t->isDownload() ? QString() : t->fileUrls().value(0).toLocalFile());
-            emit t->audioComplete(t, audio, hash);
+        if (!m_clip.getAudioHash(hash)) {
+            fail(t, QStringLiteral("the switcher's report of the clip's audio cannot be read"));
+            return;
         }
+        if (cacheAccess())
+            cacheAccess()->writeAudio(m_clipIndex, audio, hash,
+                                      t->isDownload() ? QString() : t->fileUrls().value(0).toLocalFile());
+        emit t->audioComplete(t, audio, hash);
         complete(t, Complete);
         return;
     }
-    VynSwitcherHash hash{};
-    if (m_clip.getFrameHash(uint32_t(frameIndex), hash)) {
-        if (cacheAccess())
-            cacheAccess()->writeClipFrame(m_clipIndex, uint32_t(frameIndex), frame, hash,
-                                          t->isDownload() ? QString() : t->fileUrls().value(frameIndex).toLocalFile());
-        emit t->frameComplete(t, frame, frameIndex, hash);
-        ++m_framesDone;
-        if (m_framesDone < m_frameCount) {
-            requestCacheAccess();
-            tryBeginTransfer();
-            return;
-        }
+    if (!m_clip.getFrameHash(uint32_t(frameIndex), hash)) {
+        fail(t, QStringLiteral("the switcher's report of frame %1 cannot be read").arg(frameIndex + 1));
+        return;
+    }
+    if (cacheAccess())
+        cacheAccess()->writeClipFrame(m_clipIndex, uint32_t(frameIndex), frame, hash,
+                                      t->isDownload() ? QString() : t->fileUrls().value(frameIndex).toLocalFile());
+    emit t->frameComplete(t, frame, frameIndex, hash);
+    ++m_framesDone;
+    if (m_framesDone < m_frameCount) {
+        requestCacheAccess();
+        tryBeginTransfer();
+        return;
     }
     complete(t, Complete);
+}
+
+void ClipQueue::fail(QSharedPointer<ClipTransfer> transfer, const QString& reason)
+{
+    if (transfer)
+        transfer->setFailureReason(reason);
+    complete(transfer, Failed);
 }
 
 void ClipQueue::complete(QSharedPointer<ClipTransfer> transfer, TransferResult result)
@@ -429,8 +446,10 @@ void ClipQueue::complete(QSharedPointer<ClipTransfer> transfer, TransferResult r
         // A piece still moving is stopped before the lock goes, whatever the end.
         if (result == Cancelled || m_inFlight)
             m_clip.cancelTransfer();
-        if (result == Complete && isFramesUpload(transfer) && !m_clip.setValid(transfer->name(), m_frameCount))
+        if (result == Complete && isFramesUpload(transfer) && !m_clip.setValid(transfer->name(), m_frameCount)) {
+            transfer->setFailureReason(QStringLiteral("the switcher did not take the clip's name and frame count"));
             result = Failed;
+        }
         m_inFlight = false;
         m_awaitingHash = false;
         m_awaitFrame.reset();
@@ -440,6 +459,8 @@ void ClipQueue::complete(QSharedPointer<ClipTransfer> transfer, TransferResult r
         abandonLoadAudio();
         withdrawCacheRequest();
     }
+    if (result == Failed && transfer->failureReason().isEmpty())
+        transfer->setFailureReason(QStringLiteral("the transfer failed"));
     emit transfer->complete(transfer, result);
     emit transferEnded(transfer, result);
     if (wasFirst) {
@@ -458,7 +479,7 @@ void ClipQueue::onUpdateProgress()
     QSharedPointer<ClipTransfer> t = m_transfers.first();
     if (!m_lockHeld) {
         if (lockWaitExpired())
-            complete(t, Failed);
+            fail(t, QStringLiteral("the switcher did not grant the clip's lock"));
         return;
     }
     if (m_awaitingHash && m_hashWait.elapsed() > kHashWait) {

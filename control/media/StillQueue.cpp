@@ -124,7 +124,7 @@ void StillQueue::startNext()
     m_started = false;
     abandonLoadFrame();
     if (!lock(t)) {
-        complete(t, Failed, {}, {}, true);
+        fail(t, QStringLiteral("the switcher refused the lock of the stills"));
         return;
     }
     if (!t->isDownload())
@@ -162,7 +162,7 @@ void StillQueue::tryBeginTransfer()
         const bool loaded = loadFrameEnded();
         COMPtr<IVynSwitcherFrame> frame = loaded ? loadedFrame() : COMPtr<IVynSwitcherFrame>();
         if (loaded && !frame) {
-            complete(t, Failed, {}, {}, true);
+            fail(t, QStringLiteral("the file holds no picture the switcher can take"));
             return;
         }
         if (!m_lockHeld || !cacheAccess() || !loaded)
@@ -172,7 +172,7 @@ void StillQueue::tryBeginTransfer()
         if (!m_stills.getHash(t->index(), m_hashBefore))
             m_hashBefore = VynSwitcherHash{};
         if (!m_stills.upload(t->index(), t->name(), frame))
-            complete(t, Failed, {}, {}, true);
+            fail(t, QStringLiteral("the switcher did not take the upload"));
         return;
     }
     if (!m_lockHeld || !cacheAccess())
@@ -184,7 +184,7 @@ void StillQueue::tryBeginTransfer()
     }
     m_started = true;
     if (!m_stills.download(t->index()))
-        complete(t, Failed, {}, {}, true);
+        fail(t, QStringLiteral("the switcher did not start the download"));
 }
 
 void StillQueue::notify(VynSwitcherMediaPoolEventType eventType, COMPtr<IVynSwitcherFrame> frame, int32_t index)
@@ -227,7 +227,17 @@ void StillQueue::notify(VynSwitcherMediaPoolEventType eventType, COMPtr<IVynSwit
         m_hashWait.start();
         return;
     }
+    if (result == Failed)
+        t->setFailureReason(t->isDownload() ? QStringLiteral("the switcher refused the download or did not finish it")
+                                            : QStringLiteral("the switcher refused the upload or did not finish it"));
     complete(t, result, frame, hash, true);
+}
+
+void StillQueue::fail(QSharedPointer<StillTransfer> transfer, const QString& reason)
+{
+    if (transfer)
+        transfer->setFailureReason(reason);
+    complete(transfer, Failed, {}, {}, true);
 }
 
 void StillQueue::complete(QSharedPointer<StillTransfer> transfer, TransferResult result,
@@ -251,6 +261,8 @@ void StillQueue::complete(QSharedPointer<StillTransfer> transfer, TransferResult
         abandonLoadFrame();
         withdrawCacheRequest();
     }
+    if (result == Failed && transfer->failureReason().isEmpty())
+        transfer->setFailureReason(QStringLiteral("the transfer failed"));
     emit transfer->complete(transfer, result, frame, hash);
     emit transferEnded(transfer, result);
     if (wasFirst) {
@@ -266,7 +278,7 @@ void StillQueue::onUpdateProgress()
     if (!m_lock || m_transfers.isEmpty())
         return;
     if (!m_lockHeld && lockWaitExpired()) {
-        complete(m_transfers.first(), Failed, {}, {}, true);
+        fail(m_transfers.first(), QStringLiteral("the switcher did not grant the lock of the stills"));
         return;
     }
     if (m_awaitingHash && m_hashWait.elapsed() > kHashWait) {

@@ -33,6 +33,18 @@ QString Transfer::baseName(const QUrl& url)
     return dot < 0 ? file : file.left(dot);
 }
 
+QString Transfer::failureReason() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_failureReason;
+}
+
+void Transfer::setFailureReason(const QString& reason)
+{
+    QMutexLocker lock(&m_mutex);
+    m_failureReason = reason;
+}
+
 // ---- StillTransfer --------------------------------------------------------------------------
 
 StillTransfer::StillTransfer(unsigned index, bool download, const QUrl& url, const QString& name)

@@ -6,6 +6,10 @@
 // runs it. A transfer does no work itself: the queues set its frame or audio and emit its
 // signals. Frame and audio are guarded by the transfer's own mutex; everything else is fixed at
 // construction, except a frames download's frame count, written once when it starts.
+//
+// `complete` is the one signal every transfer emits exactly once, whichever way it ends (done,
+// failed, cancelled, the switcher gone); the piece signals (`frameComplete`, `audioComplete`)
+// only report progress. Whoever waits for a transfer waits for `complete`.
 #pragma once
 
 #include "COMPtr.h"
@@ -39,17 +43,24 @@ public:
     // without everything from the first dot on (Intro.final.png gives Intro).
     static QString baseName(const QUrl& url);
 
+    // Why the transfer failed, in words an operator reads after "was not uploaded: " (for
+    // example "the file holds no audio the switcher can take"); empty unless it failed. Set by
+    // the queue before `complete`.
+    QString failureReason() const;
+    void setFailureReason(const QString& reason);
+
 signals:
     void progress(double fraction);
 
 protected:
     Transfer(unsigned index, bool download);
 
-    mutable QMutex m_mutex; // guards the frame and audio of the subclasses
+    mutable QMutex m_mutex; // guards the frame and audio of the subclasses and the reason
 
 private:
     const unsigned m_index;
     const bool m_download;
+    QString m_failureReason;
 };
 
 class StillTransfer : public Transfer {
