@@ -115,8 +115,7 @@ void ClipQueue::startNext()
     abandonLoadFrame();
     abandonLoadAudio();
     if (!lock(!t->isDownload(), t->isAudio())) {
-        t->setError(tr("the switcher's clip could not be locked"));
-        complete(t, Failed);
+        fail(t, tr("the switcher's clip could not be locked"));
         return;
     }
     m_framesDone = 0;
@@ -139,7 +138,7 @@ void ClipQueue::startNext()
         if (t->isAudio()) {
             beginLoadAudio(t->fileUrls().value(0));
         } else if (m_pendingFrames.isEmpty() || !beginLoadFrameIndex(t, m_pendingFrames.first())) {
-            complete(t, Failed);
+            fail(t, QStringLiteral("the upload names no file for a frame"));
             return;
         }
     }
@@ -250,8 +249,10 @@ void ClipQueue::tryBeginTransfer()
     if (!t->isDownload()) {
         const bool failed = t->isAudio() ? (loadAudioEnded() && !loadedAudio()) : (loadFrameEnded() && !loadedFrame());
         if (failed) {
-            t->setError(t->isAudio() ? loadAudioError() : loadFrameError());
-            complete(t, Failed);
+            const QString why = t->isAudio() ? loadAudioError() : loadFrameError();
+            fail(t, !why.isEmpty()                ? why
+                    : t->isAudio()                ? tr("the file holds no audio the switcher can take")
+                                                  : tr("a frame file holds no picture the switcher can take"));
             return;
         }
     }
@@ -267,21 +268,20 @@ void ClipQueue::tryBeginTransfer()
         if (m_clip.uploadAudio(t->name(), audio.get())) {
             m_inFlight = true;
         } else {
-            t->setError(tr("the switcher did not take the upload"));
-            complete(t, Failed);
+            fail(t, tr("the switcher did not take the upload"));
         }
         return;
     }
     if (t->isAudio()) {
         bool valid = false;
         if (!m_clip.isAudioValid(valid)) {
-            complete(t, Failed);
+            fail(t, QStringLiteral("the clip's audio cannot be read"));
         } else if (!valid) {
             complete(t, Cancelled);
         } else if (m_clip.downloadAudio()) {
             m_inFlight = true;
         } else {
-            complete(t, Failed);
+            fail(t, QStringLiteral("the switcher did not start the download"));
         }
         return;
     }
@@ -293,21 +293,20 @@ void ClipQueue::tryBeginTransfer()
             m_clip.setInvalid();
         t->setFrame(frame);
         if (m_pendingFrames.isEmpty()) {
-            complete(t, Failed);
+            fail(t, QStringLiteral("the upload has no frame left to send"));
             return;
         }
         const unsigned k = m_pendingFrames.takeFirst();
         abandonLoadFrame();
         m_hashBefore = pieceHash(false, int(k));
         if (!m_clip.uploadFrame(k, frame)) {
-            t->setError(tr("the switcher did not take the upload"));
-            complete(t, Failed);
+            fail(t, tr("the switcher did not take frame %1").arg(k + 1));
             return;
         }
         m_inFlight = true;
         // The next frame loads while this one uploads.
         if (!m_pendingFrames.isEmpty() && !beginLoadFrameIndex(t, m_pendingFrames.first()))
-            complete(t, Failed);
+            fail(t, QStringLiteral("the upload names no file for a frame"));
         return;
     }
     bool valid = false;
@@ -316,14 +315,14 @@ void ClipQueue::tryBeginTransfer()
         return;
     }
     if (m_pendingFrames.isEmpty()) {
-        complete(t, Failed);
+        fail(t, QStringLiteral("the download has no frame left to fetch"));
         return;
     }
     const unsigned k = m_pendingFrames.takeFirst();
     if (m_clip.downloadFrame(k))
         m_inFlight = true;
     else
-        complete(t, Failed);
+        fail(t, QStringLiteral("the switcher did not start the download"));
 }
 
 VynSwitcherHash ClipQueue::pieceHash(bool audio, int frameIndex, bool* readable)
@@ -373,9 +372,11 @@ void ClipQueue::notify(VynSwitcherMediaPoolEventType eventType, COMPtr<IVynSwitc
     }
     if (!cmpt) {
         m_inFlight = false;
-        if (result == Failed && !t->isDownload())
-            t->setError(tr("the upload failed on the switcher or its connection"));
-        complete(t, result);
+        if (result == Failed)
+            fail(t, t->isDownload() ? tr("the switcher refused the download or did not finish it")
+                                    : tr("the switcher refused the upload or did not finish it"));
+        else
+            complete(t, result);
         return;
     }
     if (!t->isDownload()) {
@@ -402,36 +403,43 @@ void ClipQueue::pieceMoved(QSharedPointer<ClipTransfer> t, COMPtr<IVynSwitcherFr
     Guard guard(m_mutex);
     m_awaitFrame.reset();
     m_awaitAudio.reset();
+    // The piece's hash as the pool reports it now (zero while its report is still on the way);
+    // a hash that cannot be read at all means the clip is gone.
+    VynSwitcherHash hash{};
     if (t->isAudio()) {
-        VynSwitcherHash hash{};
-        if (m_clip.getAudioHash(hash)) {
-            if (cacheAccess())
-                cacheAccess()->writeAudio(m_clipIndex, audio, hash,
-                                          t->isDownload() ? QString() : t->fileUrls().value(0).toLocalFile());
-            emit t->audioComplete(t, audio, hash);
+        if (!m_clip.getAudioHash(hash)) {
+            fail(t, QStringLiteral("the switcher's report of the clip's audio cannot be read"));
+            return;
         }
+        if (cacheAccess())
+            cacheAccess()->writeAudio(m_clipIndex, audio, hash,
+                                      t->isDownload() ? QString() : t->fileUrls().value(0).toLocalFile());
+        emit t->audioComplete(t, audio, hash);
         complete(t, Complete);
         return;
     }
-    VynSwitcherHash hash{};
-    if (m_clip.getFrameHash(uint32_t(frameIndex), hash)) {
-        if (cacheAccess())
-            cacheAccess()->writeClipFrame(m_clipIndex, uint32_t(frameIndex), frame, hash,
-                                          t->isDownload() ? QString() : t->fileUrls().value(frameIndex).toLocalFile());
-        emit t->frameComplete(t, frame, frameIndex, hash);
-        ++m_framesDone;
-        if (m_framesDone < m_frameCount) {
-            requestCacheAccess();
-            tryBeginTransfer();
-            return;
-        }
-    } else if (!t->isDownload()) {
-        // The frame's slot is gone (the clip's frame limit changed under the upload): the clip is
-        // not marked valid with frames the switcher may not hold.
-        complete(t, Failed);
+    if (!m_clip.getFrameHash(uint32_t(frameIndex), hash)) {
+        fail(t, QStringLiteral("the switcher's report of frame %1 cannot be read").arg(frameIndex + 1));
+        return;
+    }
+    if (cacheAccess())
+        cacheAccess()->writeClipFrame(m_clipIndex, uint32_t(frameIndex), frame, hash,
+                                      t->isDownload() ? QString() : t->fileUrls().value(frameIndex).toLocalFile());
+    emit t->frameComplete(t, frame, frameIndex, hash);
+    ++m_framesDone;
+    if (m_framesDone < m_frameCount) {
+        requestCacheAccess();
+        tryBeginTransfer();
         return;
     }
     complete(t, Complete);
+}
+
+void ClipQueue::fail(QSharedPointer<ClipTransfer> transfer, const QString& reason)
+{
+    if (transfer)
+        transfer->setError(reason);
+    complete(transfer, Failed);
 }
 
 void ClipQueue::complete(QSharedPointer<ClipTransfer> transfer, TransferResult result)
@@ -445,8 +453,10 @@ void ClipQueue::complete(QSharedPointer<ClipTransfer> transfer, TransferResult r
         // A piece still moving is stopped before the lock goes, whatever the end.
         if (result == Cancelled || m_inFlight)
             m_clip.cancelTransfer();
-        if (result == Complete && isFramesUpload(transfer) && !m_clip.setValid(transfer->name(), m_frameCount))
+        if (result == Complete && isFramesUpload(transfer) && !m_clip.setValid(transfer->name(), m_frameCount)) {
+            transfer->setError(QStringLiteral("the switcher did not take the clip's name and frame count"));
             result = Failed;
+        }
         m_inFlight = false;
         m_awaitingHash = false;
         m_awaitFrame.reset();
@@ -456,9 +466,11 @@ void ClipQueue::complete(QSharedPointer<ClipTransfer> transfer, TransferResult r
         abandonLoadAudio();
         withdrawCacheRequest();
     }
+    if (result == Failed && transfer->error().isEmpty())
+        transfer->setError(tr("the transfer failed"));
     if (result != Complete && !transfer->error().isEmpty())
-        qWarning("upload to clip %u%s: %s", transfer->index() + 1, transfer->isAudio() ? " audio" : "",
-                 qUtf8Printable(transfer->error()));
+        qWarning("%s clip %u%s: %s", transfer->isDownload() ? "download from" : "upload to", transfer->index() + 1,
+                 transfer->isAudio() ? " audio" : "", qUtf8Printable(transfer->error()));
     emit transfer->complete(transfer, result);
     emit transferEnded(transfer, result);
     if (wasFirst) {
@@ -476,10 +488,8 @@ void ClipQueue::onUpdateProgress()
         return;
     QSharedPointer<ClipTransfer> t = m_transfers.first();
     if (!m_lockHeld) {
-        if (lockWaitExpired()) {
-            t->setError(tr("another client kept the switcher's clip locked"));
-            complete(t, Failed);
-        }
+        if (lockWaitExpired())
+            fail(t, tr("the switcher did not grant the clip's lock in time"));
         return;
     }
     if (m_awaitingHash && m_hashWait.elapsed() > kHashWait) {

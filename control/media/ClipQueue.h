@@ -63,6 +63,8 @@ protected:
 
 private:
     void complete(QSharedPointer<ClipTransfer> transfer, TransferResult result);
+    // Ends the transfer Failed with the reason it carries for whoever waits on it.
+    void fail(QSharedPointer<ClipTransfer> transfer, const QString& reason);
     // A moved piece whose hash has been reported: cache, signal, next piece or the end.
     void pieceMoved(QSharedPointer<ClipTransfer> t, COMPtr<IVynSwitcherFrame> frame, int frameIndex,
                     COMPtr<IVynSwitcherAudio> audio);

@@ -127,8 +127,7 @@ void StillQueue::startNext()
     m_started = false;
     abandonLoadFrame();
     if (!lock(t)) {
-        t->setError(tr("the switcher's stills could not be locked"));
-        complete(t, Failed, {}, {}, true);
+        fail(t, tr("the switcher's stills could not be locked"));
         return;
     }
     if (!t->isDownload())
@@ -166,8 +165,8 @@ void StillQueue::tryBeginTransfer()
         const bool loaded = loadFrameEnded();
         COMPtr<IVynSwitcherFrame> frame = loaded ? loadedFrame() : COMPtr<IVynSwitcherFrame>();
         if (loaded && !frame) {
-            t->setError(loadFrameError());
-            complete(t, Failed, {}, {}, true);
+            const QString why = loadFrameError();
+            fail(t, !why.isEmpty() ? why : tr("the file holds no picture the switcher can take"));
             return;
         }
         if (!m_lockHeld || !cacheAccess() || !loaded)
@@ -176,10 +175,8 @@ void StillQueue::tryBeginTransfer()
         m_started = true;
         if (!m_stills.getHash(t->index(), m_hashBefore))
             m_hashBefore = VynSwitcherHash{};
-        if (!m_stills.upload(t->index(), t->name(), frame)) {
-            t->setError(tr("the switcher did not take the upload"));
-            complete(t, Failed, {}, {}, true);
-        }
+        if (!m_stills.upload(t->index(), t->name(), frame))
+            fail(t, tr("the switcher did not take the upload"));
         return;
     }
     if (!m_lockHeld || !cacheAccess())
@@ -191,7 +188,7 @@ void StillQueue::tryBeginTransfer()
     }
     m_started = true;
     if (!m_stills.download(t->index()))
-        complete(t, Failed, {}, {}, true);
+        fail(t, QStringLiteral("the switcher did not start the download"));
 }
 
 void StillQueue::notify(VynSwitcherMediaPoolEventType eventType, COMPtr<IVynSwitcherFrame> frame, int32_t index)
@@ -236,7 +233,17 @@ void StillQueue::notify(VynSwitcherMediaPoolEventType eventType, COMPtr<IVynSwit
         m_hashWait.start();
         return;
     }
+    if (result == Failed)
+        t->setError(t->isDownload() ? QStringLiteral("the switcher refused the download or did not finish it")
+                                            : QStringLiteral("the switcher refused the upload or did not finish it"));
     complete(t, result, frame, hash, true);
+}
+
+void StillQueue::fail(QSharedPointer<StillTransfer> transfer, const QString& reason)
+{
+    if (transfer)
+        transfer->setError(reason);
+    complete(transfer, Failed, {}, {}, true);
 }
 
 void StillQueue::complete(QSharedPointer<StillTransfer> transfer, TransferResult result,
@@ -260,8 +267,11 @@ void StillQueue::complete(QSharedPointer<StillTransfer> transfer, TransferResult
         abandonLoadFrame();
         withdrawCacheRequest();
     }
+    if (result == Failed && transfer->error().isEmpty())
+        transfer->setError(tr("the transfer failed"));
     if (result != Complete && !transfer->error().isEmpty())
-        qWarning("upload to still %u: %s", transfer->index() + 1, qUtf8Printable(transfer->error()));
+        qWarning("%s still %u: %s", transfer->isDownload() ? "download from" : "upload to", transfer->index() + 1,
+                 qUtf8Printable(transfer->error()));
     emit transfer->complete(transfer, result, frame, hash);
     emit transferEnded(transfer, result);
     if (wasFirst) {
@@ -277,8 +287,7 @@ void StillQueue::onUpdateProgress()
     if (!m_lock || m_transfers.isEmpty())
         return;
     if (!m_lockHeld && lockWaitExpired()) {
-        m_transfers.first()->setError(tr("another client kept the switcher's stills locked"));
-        complete(m_transfers.first(), Failed, {}, {}, true);
+        fail(m_transfers.first(), tr("the switcher did not grant the lock of the stills in time"));
         return;
     }
     if (m_awaitingHash && m_hashWait.elapsed() > kHashWait) {

@@ -49,6 +49,8 @@ protected:
     void lockGranted() override;
 
 private:
+    // Ends the transfer Failed with the reason it carries for whoever waits on it.
+    void fail(QSharedPointer<StillTransfer> transfer, const QString& reason);
     void complete(QSharedPointer<StillTransfer> transfer, TransferResult result, COMPtr<IVynSwitcherFrame> frame,
                   VynSwitcherHash hash, bool startNext);
     bool lock(const QSharedPointer<StillTransfer>& transfer);

@@ -7,6 +7,10 @@
 // signals. Frame and audio are guarded by the transfer's own mutex; everything else is fixed at
 // construction, except a frames download's frame count, written once when it starts, and the
 // reason a transfer did not complete, set by its queue before the end is signalled.
+//
+// `complete` is the one signal every transfer emits exactly once, whichever way it ends (done,
+// failed, cancelled, the switcher gone); the piece signals (`frameComplete`, `audioComplete`)
+// only report progress. Whoever waits for a transfer waits for `complete`.
 #pragma once
 
 #include "COMPtr.h"
@@ -36,8 +40,9 @@ public:
     bool isDownload() const { return m_download; }
     virtual QString name() const = 0;
 
-    // Why the transfer failed or was cancelled, in the user's words ("the file holds no
-    // picture"); empty when it completed or was cancelled by a person or a newer transfer.
+    // Why the transfer failed or was cancelled, in words an operator reads after "was not
+    // uploaded: " ("the file holds no picture"); empty when it completed or was cancelled by a
+    // person or a newer transfer. Set by the queue before `complete`.
     QString error() const;
     void setError(const QString& error);
 

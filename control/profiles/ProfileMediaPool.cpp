@@ -91,6 +91,33 @@ bool fetch(QSharedPointer<Transfer> transfer, ProfileNode* node, IVynSwitcher* s
     return status == kProfileOk;
 }
 
+// Queues an upload and waits for its end, whichever way it ends. A cancel of the node cancels the
+// upload and gives 1; any other end but success (a cancel by someone else too) is reported with
+// `what` and the reason, and fails the node.
+template <class T>
+int32_t uploadAndWait(ProfileNode* node, ProfileMediaWait& wait, const QSharedPointer<T>& upload,
+                      IVynSwitcher* switcher, const QString& what)
+{
+    wait.start();
+    wait.finishOn(upload, node);
+    int32_t status = kProfileFailed;
+    if (TransferQueue::GetInstance()->queue(upload)) {
+        ProfileDisconnectWatch watch(switcher);
+        status = wait.wait(node, &watch);
+    } else {
+        wait.finish(kProfileFailed, QStringLiteral("the switcher is not connected"));
+    }
+    if (status != kProfileOk)
+        TransferQueue::GetInstance()->cancel(upload);
+    if (node->isCancelling())
+        return 1;
+    if (status == kProfileOk)
+        return kProfileOk;
+    // One multi-argument arg: a "%1" in a file name stays as it is.
+    node->report(QStringLiteral("%1 was not uploaded: %2.").arg(what, wait.reason()));
+    return kProfileFailed;
+}
+
 // Copies an item from the transfer cache into a file (`save` starts the copy, finishing `wait`);
 // one the cache lacks (or whose copy failed) is fetched through the queue, then copied once more.
 template <class Save, class MakeTransfer>
@@ -236,22 +263,36 @@ void ProfileMediaWait::start()
     QMutexLocker lock(&m_mutex);
     m_status = kProfileFailed;
     m_done = false;
+    m_reason.clear();
 }
 
-void ProfileMediaWait::finish(int32_t status)
+void ProfileMediaWait::finish(int32_t status, const QString& reason)
 {
     QMutexLocker lock(&m_mutex);
     m_status = status;
     m_done = true;
+    m_reason = reason;
     m_condition.wakeAll();
 }
 
 int32_t ProfileMediaWait::wait(ProfileNode* node, const ProfileDisconnectWatch* watch)
 {
     QMutexLocker lock(&m_mutex);
-    if (!profileWaitUntil(m_mutex, m_condition, [this] { return m_done; }, node, watch))
-        return node && node->isCancelling() ? 1 : kProfileFailed;
+    if (!profileWaitUntil(
+            m_mutex, m_condition, [this] { return m_done; }, node, watch)) {
+        const bool cancelling = node && node->isCancelling();
+        m_reason = cancelling                       ? QStringLiteral("the restore was cancelled")
+                   : watch && watch->disconnected() ? QStringLiteral("the switcher went away")
+                                                    : QStringLiteral("the switcher did not finish it in time");
+        return cancelling ? 1 : kProfileFailed;
+    }
     return m_status;
+}
+
+QString ProfileMediaWait::reason()
+{
+    QMutexLocker lock(&m_mutex);
+    return m_reason;
 }
 
 // ProfileMediaPool
@@ -524,21 +565,8 @@ int32_t ProfileNodeStill::toApi(const QString& profilePath)
     QSharedPointer<StillTransfer> upload = StillTransfer::Upload(index, QUrl::fromLocalFile(file), name);
     if (!upload)
         return kProfileFailed;
-    m_wait.start();
-    QObject::connect(upload.data(), &StillTransfer::complete, this,
-                     [this](QSharedPointer<StillTransfer>, TransferResult result, COMPtr<IVynSwitcherFrame>,
-                            VynSwitcherHash) { m_wait.finish(statusOf(result)); },
-                     Qt::DirectConnection);
-    if (!TransferQueue::GetInstance()->queue(upload))
-        return kProfileFailed;
-    ProfileDisconnectWatch watch(m_parent->switcher());
-    const int32_t status = m_wait.wait(this, &watch);
-    if (isCancelling() || status != kProfileOk) {
-        TransferQueue::GetInstance()->cancel(upload);
-        if (isCancelling())
-            return 1;
-    }
-    return status;
+    const QString what = QStringLiteral("Still %1 (%2)").arg(QString::number(index + 1), QFileInfo(file).fileName());
+    return uploadAndWait(this, m_wait, upload, m_parent->switcher(), what);
 }
 
 // ProfileNodeMediaPoolClips
@@ -807,11 +835,12 @@ void ProfileNodeClip::frameTransferEnded()
     m_condition.wakeAll();
 }
 
-void ProfileNodeClip::clipTransferEnded(int result)
+void ProfileNodeClip::clipTransferEnded(int result, const QString& reason)
 {
     QMutexLocker lock(&m_mutex);
     m_done = true;
     m_status = statusOf(TransferResult(result));
+    m_reason = result == Cancelled ? QStringLiteral("the transfer was cancelled") : reason;
     m_condition.wakeAll();
 }
 
@@ -850,9 +879,10 @@ int32_t ProfileNodeClip::toApi(const QString& profilePath)
         return kProfileFailed;
     QObject::connect(upload.data(), &ClipTransfer::frameComplete, this, [this](auto...) { frameTransferEnded(); },
                      Qt::DirectConnection);
-    QObject::connect(upload.data(), &ClipTransfer::complete, this,
-                     [this](QSharedPointer<ClipTransfer>, TransferResult r) { clipTransferEnded(int(r)); },
-                     Qt::DirectConnection);
+    QObject::connect(
+        upload.data(), &ClipTransfer::complete, this,
+        [this](QSharedPointer<ClipTransfer> t, TransferResult r) { clipTransferEnded(int(r), t->error()); },
+        Qt::DirectConnection);
     {
         QMutexLocker lock(&m_mutex);
         m_status = kProfileFailed;
@@ -860,10 +890,12 @@ int32_t ProfileNodeClip::toApi(const QString& profilePath)
         m_uploadCancelled = false;
         m_remaining = unsigned(files.size());
         m_upload = upload;
+        m_reason.clear();
     }
     if (!TransferQueue::GetInstance()->queue(upload)) {
         QMutexLocker lock(&m_mutex);
         m_done = true;
+        m_reason = QStringLiteral("the switcher is not connected");
         return kProfileFailed;
     }
     return kProfileOk;
@@ -878,18 +910,31 @@ int32_t ProfileNodeClip::waitForClipFrame()
     // has ended, which names the clip and marks it valid: the restore must not end before that.
     auto frameDone = [&] { return m_remaining != noted && m_remaining > 0; };
     profileWaitUntil(m_mutex, m_condition, [&] { return m_done || frameDone(); }, this, &watch);
-    if ((isCancelling() || watch.disconnected() || (!m_done && !frameDone())) && !m_uploadCancelled &&
-        m_upload) {
+    // The first wait that gives up (a cancel, the switcher gone, the limit) stops the upload.
+    auto stopUpload = [&] {
+        if (m_uploadCancelled || !m_upload)
+            return;
         m_uploadCancelled = true;
         QSharedPointer<ClipTransfer> upload = m_upload;
         lock.unlock();
         TransferQueue::GetInstance()->cancel(upload);
-        return isCancelling() ? 1 : kProfileFailed;
+        lock.relock();
+    };
+    if (isCancelling()) {
+        stopUpload();
+        return 1;
     }
-    if (frameDone())
+    if (frameDone() || (m_done && m_status == kProfileOk))
         return kProfileOk;
-    if (m_done && (m_status == kProfileOk || m_status == 1))
-        return kProfileOk;
+    QString reason = m_reason.isEmpty() ? QStringLiteral("the transfer failed") : m_reason;
+    if (!m_done) {
+        reason = watch.disconnected() ? QStringLiteral("the switcher went away")
+                                      : QStringLiteral("the switcher did not finish it in time");
+        stopUpload();
+    }
+    lock.unlock();
+    // Once per clip: the tree keeps one of equal texts.
+    report(QStringLiteral("Clip %1 was not uploaded: %2.").arg(QString::number(m_index + 1), reason));
     return kProfileFailed;
 }
 
@@ -1098,20 +1143,7 @@ int32_t ProfileNodeClipAudio::toApi(const QString& profilePath)
     QSharedPointer<ClipTransfer> upload = ClipTransfer::UploadAudio(m_index, QUrl::fromLocalFile(file), name);
     if (!upload)
         return kProfileFailed;
-    m_wait.start();
-    QObject::connect(upload.data(), &ClipTransfer::audioComplete, this,
-                     [this](QSharedPointer<ClipTransfer>, COMPtr<IVynSwitcherAudio> audio, VynSwitcherHash) {
-                         m_wait.finish(audio ? kProfileOk : kProfileFailed);
-                     },
-                     Qt::DirectConnection);
-    if (!TransferQueue::GetInstance()->queue(upload))
-        return kProfileFailed;
-    ProfileDisconnectWatch watch(m_clips->switcher());
-    const int32_t status = m_wait.wait(this, &watch);
-    if (isCancelling() || status != kProfileOk) {
-        TransferQueue::GetInstance()->cancel(upload);
-        if (isCancelling())
-            return 1;
-    }
-    return status;
+    const QString what =
+        QStringLiteral("The audio of clip %1 (%2)").arg(QString::number(m_index + 1), QFileInfo(file).fileName());
+    return uploadAndWait(this, m_wait, upload, m_clips->switcher(), what);
 }

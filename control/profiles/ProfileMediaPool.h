@@ -25,6 +25,7 @@
 #include "COMPtr.h"
 #include "ProfileNode.h"
 #include "ProfileProperty.h"
+#include "Transfer.h"
 #include "TransferCache.h"
 #include "VynSwitcherAPI.h"
 #include "VynSwitcherMediaAPI.h"
@@ -55,16 +56,36 @@ bool profileMediaFile(const QString& profilePath, const QString& relative, QStri
 class ProfileMediaWait {
 public:
     void start();
-    void finish(int32_t status);
+    void finish(int32_t status, const QString& reason = QString());
+    // Ends the wait when the transfer ends, whichever way (its `complete`), with the transfer's
+    // failure reason.
+    template <class T> void finishOn(const QSharedPointer<T>& transfer, const QObject* context);
     // Waits (bounded); the status, or kProfileFailed when the wait gave up.
     int32_t wait(ProfileNode* node, const ProfileDisconnectWatch* watch);
+    // Why the last wait did not end in success: the transfer's reason, a cancel, the switcher
+    // gone or the limit passed.
+    QString reason();
 
 private:
     QMutex m_mutex;
     QWaitCondition m_condition;
     int32_t m_status = kProfileFailed;
     bool m_done = false;
+    QString m_reason;
 };
+
+template <class T> void ProfileMediaWait::finishOn(const QSharedPointer<T>& transfer, const QObject* context)
+{
+    QObject::connect(
+        transfer.data(), &T::complete, context,
+        [this](QSharedPointer<T> t, TransferResult result, auto...) {
+            finish(result == Complete    ? kProfileOk
+                   : result == Cancelled ? 1
+                                         : kProfileFailed,
+                   result == Cancelled ? QStringLiteral("the transfer was cancelled") : t->error());
+        },
+        Qt::DirectConnection);
+}
 
 class ProfileMediaPool : public ProfileNode {
 public:
@@ -174,7 +195,7 @@ public:
 
 private:
     void frameTransferEnded();
-    void clipTransferEnded(int result);
+    void clipTransferEnded(int result, const QString& reason);
 
     COMPtr<IVynSwitcherClip> m_clip;
     unsigned int m_index;
@@ -190,6 +211,7 @@ private:
     bool m_done = false;
     bool m_uploadCancelled = false;
     unsigned int m_remaining = 0;
+    QString m_reason; // why the upload failed
     ProfileMediaWait m_copy;
     QString m_fileName;
     bool m_fromFile = false;

@@ -5,6 +5,7 @@
 #include <ctime>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -192,7 +193,12 @@ SimFeatureAnswers::SimFeatureAnswers(SimSwitcher& s, const Topology& t, FeatureA
         return out;
     });
     // A routed window carries a meter and a safe-area marker as its new source can.
-    auto carries = [t](uint16_t input) { return SimInputCarriesMeter(t, input); };
+    // Its inputs alone, shared: the handler is copied for every command, and a copy of the whole
+    // topology (its pool media too) held the switcher's thread for seconds on a restore's
+    // multiview commands, long enough for the client to give the session up.
+    auto inputs = std::make_shared<Topology>();
+    inputs->inputs = t.inputs;
+    auto carries = [inputs](uint16_t input) { return SimInputCarriesMeter(*inputs, input); };
     on("CMvI", 12, [vu, safeArea, carries](State& st, const Bytes& c) -> std::vector<Bytes> {
         Bytes* m = st.Find("MvIn", Get8(c, 8), Get8(c, 9));
         if (!m)

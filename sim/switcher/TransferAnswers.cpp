@@ -350,19 +350,19 @@ SimTransferAnswers::SimTransferAnswers(SimSwitcher& s, TransferAnswerOptions opt
             std::lock_guard<std::mutex> l(st->mu);
             st->stats.setups++;
             const TransferAnswerOptions& o = st->options;
-            if (o.silent)
-                return;
             Upload u;
             u.store = Get16(a.bytes, 10);
             u.slot = Get32(a.bytes, 12);
             u.size = Get32(a.bytes, 16);
             u.kind = Get8(a.bytes, 20);
             u.compressed = Get8(a.bytes, 21) != 0;
+            if (o.silent && o.faulty(u.kind))
+                return;
             const bool needsLock = o.requireLock && (u.kind == 0 || u.kind == 1);
             if (st->busyLeft > 0) {
                 st->busyLeft--;
                 reply = Error(id, 1);
-            } else if (o.errorCode) {
+            } else if (o.errorCode && o.faulty(u.kind)) {
                 reply = Error(id, o.errorCode);
             } else if (needsLock && !(st->locks[u.store].held && st->locks[u.store].holder == a.session)) {
                 reply = Error(id, 2);
@@ -420,7 +420,7 @@ SimTransferAnswers::SimTransferAnswers(SimSwitcher& s, TransferAnswerOptions opt
         const uint16_t store = u.store;
         const uint32_t slot = u.slot;
         st.uploads.erase(it);
-        if (st.options.noCompletion)
+        if (st.options.noCompletion && st.options.faulty(kind))
             return;
         out.emplace_back(session, Small("FTDC", id));
         st.stats.completed++;
@@ -513,7 +513,7 @@ SimTransferAnswers::SimTransferAnswers(SimSwitcher& s, TransferAnswerOptions opt
             st.stats.downloadsSent++;
             return;
         }
-        if (!st.options.noCompletion) {
+        if (!(st.options.noCompletion && st.options.faultyDownloads())) {
             out.push_back(Small("FTDC", id));
             st.stats.completed++;
         }
@@ -530,7 +530,7 @@ SimTransferAnswers::SimTransferAnswers(SimSwitcher& s, TransferAnswerOptions opt
             std::lock_guard<std::mutex> l(st->mu);
             st->stats.setups++;
             const TransferAnswerOptions& o = st->options;
-            if (o.silent)
+            if (o.silent && o.faultyDownloads())
                 return;
             const uint16_t store = Get16(a.bytes, 10);
             const uint32_t slot = Get32(a.bytes, 12);
@@ -539,7 +539,7 @@ SimTransferAnswers::SimTransferAnswers(SimSwitcher& s, TransferAnswerOptions opt
             if (st->busyLeft > 0) {
                 st->busyLeft--;
                 out.push_back(Error(id, 1));
-            } else if (o.errorCode) {
+            } else if (o.errorCode && o.faultyDownloads()) {
                 out.push_back(Error(id, o.errorCode));
             } else if (item == st->items.end()) {
                 out.push_back(Error(id, 2));

@@ -37,6 +37,11 @@ struct TransferAnswerOptions {
     bool oversizeData = false;   // the first download "FTDa" claims more data than it carries
     bool requireLock = true;     // still and clip transfers need the store's lock
     bool grantLocks = true;      // false: "LOCK" and "PLCK" are recorded and never answered
+    // Item kind (0 frame, 1 audio, 2 label, 3 macro) whose uploads alone meet errorCode,
+    // noCompletion and silent; -1: every upload and download does.
+    int faultKind = -1;
+    bool faulty(uint8_t kind) const { return faultKind < 0 || faultKind == kind; }
+    bool faultyDownloads() const { return faultKind < 0; }
 };
 
 // Stored items: kind (0 frame, 1 audio, 2 label, 3 macro), store, slot.

@@ -1,8 +1,9 @@
 // The media pool and the media players of a profile against the simulated switcher, through the
 // real transfer queue and cache: the files a save writes (checked by pngcheck, soxi and ffprobe),
 // a second save adding nothing, the restore's clear and its uploads (stills a player shows first),
-// names that are no safe file names, paths that lead out of the media folder, and a still of the
-// 4320p mode's own size imported, saved and restored.
+// names that are no safe file names, paths that lead out of the media folder, uploads that fail
+// during a restore (a damaged file, a switcher that refuses or never finishes them), and a still
+// of the 4320p mode's own size imported, saved and restored.
 #include "APIFrame.h"
 #include "MediaTransferQueue.h"
 #include "PoolPattern.h"
@@ -17,15 +18,19 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QUrl>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <iostream>
 #include <string>
 
 using namespace profilesim;
@@ -412,6 +417,89 @@ TEST_F(MediaSim, APathOutOfTheMediaFolderUploadsNothing)
     EXPECT_FALSE(success);
     EXPECT_EQ(failures.filter(QStringLiteral("media folder")).size(), 2) << failures.join('\n').toStdString();
     EXPECT_EQ(b.sim().atomCount(sim::FourCC("FTSD")), 0u);
+}
+
+// An upload that fails during a restore ends its node at once (not after the long wait for
+// transfers), names the item and the reason, and the rest of the media still arrive.
+TEST_F(MediaSim, AFailedUploadEndsTheRestoreAtOnceNamingTheItemAndTheReason)
+{
+    testsupport::SimSession a(media());
+    ASSERT_TRUE(a.ok()) << a.error();
+    bind(a.root());
+    const QString path = dir.filePath(QStringLiteral("media.xml"));
+    ASSERT_TRUE(saveFrom(a.root(), path, 60000));
+    const QString wav = dir.filePath(QLatin1String(kMediaDirName) + QStringLiteral("/IntroAudio.wav"));
+    const QByteArray goodWav = readFile(wav);
+    ASSERT_FALSE(goodWav.isEmpty());
+    QByteArray noise(96 * 1024, '\0');
+    QRandomGenerator(146).fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
+
+    const QString audio = QStringLiteral("The audio of clip 1 (IntroAudio.wav) was not uploaded: ");
+    const QString refused = QStringLiteral("the switcher refused the upload or did not finish it.");
+    struct Row {
+        const char* what;
+        bool damaged;      // the profile's audio file replaced by random bytes
+        int faultKind;     // uploads of this kind meet the fault (-1: none)
+        uint8_t errorCode; // refused at setup
+        bool noCompletion; // never finished
+        QStringList named; // the failures that must be reported
+        bool audioStored;
+    } rows[] = {
+        {"damaged audio file",
+         true,
+         -1,
+         0,
+         false,
+         {audio + QStringLiteral("IntroAudio.wav: the file cannot be decoded (")},
+         false},
+        {"audio refused", false, 1, 4, false, {audio + refused}, false},
+        // The switcher keeps the audio but never reports the end.
+        {"audio never finished", false, 1, 0, true, {audio + refused}, true},
+        {"frames refused",
+         false,
+         0,
+         4,
+         false,
+         {QStringLiteral("Still 1 (Logo.png) was not uploaded: ") + refused,
+          QStringLiteral("Clip 1 was not uploaded: ") + refused},
+         true},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        writeFile(wav, r.damaged ? noise : goodWav);
+        testsupport::SimSession b(media());
+        ASSERT_TRUE(b.ok()) << b.error();
+        bind(b.root());
+        if (r.faultKind >= 0) {
+            sim::TransferAnswerOptions options;
+            options.faultKind = r.faultKind;
+            options.errorCode = r.errorCode;
+            options.noCompletion = r.noCompletion;
+            ASSERT_TRUE(sim::SetSimTransferOptions(b.sim(), options));
+        }
+        QStringList failures;
+        bool success = true;
+        QString error;
+        QElapsedTimer took;
+        took.start();
+        // The bound only catches the old wait for the transfer's end (ten minutes).
+        ASSERT_TRUE(restoreTo(b.root(), path, failures, success, nullptr, 90000, nullptr, &error));
+        std::cout << r.what << ": restore ended after " << took.elapsed() << " ms\n";
+        EXPECT_FALSE(success);
+        EXPECT_EQ(error, QStringLiteral("The profile was not restored completely."));
+        // Each named failure, whole or (ending in "(") up to the decoder's own words.
+        for (const QString& text : r.named)
+            EXPECT_TRUE(std::any_of(failures.begin(), failures.end(),
+                                    [&](const QString& f) { return text.endsWith('(') ? f.startsWith(text) : f == text; }))
+                << text.toStdString() << "\nin\n" << failures.join('\n').toStdString();
+        sim::StoredItem item;
+        EXPECT_EQ(sim::FindSimStoredItem(b.sim(), sim::ItemKey(1, 1, 0), item), r.audioStored);
+        // Whatever did not fail arrived.
+        if (r.faultKind != 0) {
+            EXPECT_TRUE(sim::FindSimStoredItem(b.sim(), sim::ItemKey(0, 1, 1), item));
+        }
+        bind(nullptr);
+    }
 }
 
 } // namespace

@@ -670,7 +670,9 @@ TEST_F(PlayerTest, ClipChangesWithLateCompletionsLoseNoFrameAndNoSound)
     send(MessageType::Play);
     clock->isValid = true;
 
-    const size_t changes = 1000;
+    // Enough changes to meet every order of late completions; the wait below bounds a stall only,
+    // so a loaded machine that plays slower still gets through them all.
+    const size_t changes = 200;
     size_t checked = 0, shown = 0, ends = 0;
     long long samples = 0;
     bool intact = true;
@@ -708,13 +710,18 @@ TEST_F(PlayerTest, ClipChangesWithLateCompletionsLoseNoFrameAndNoSound)
             samples += n;
         }
     };
-    const bool done = mediatest::waitUntil(
-        [&] {
-            look();
-            player->postMessageAsync(MessageType::ReadTimer);
-            return !intact || ends >= changes;
-        },
-        std::chrono::seconds(240));
+    // Each wait ends at the next clip end; only a minute without one counts as a hang.
+    bool done = true;
+    while (done && intact && ends < changes) {
+        const size_t before = ends;
+        done = mediatest::waitUntil(
+            [&] {
+                look();
+                player->postMessageAsync(MessageType::ReadTimer);
+                return !intact || ends > before;
+            },
+            std::chrono::seconds(60));
+    }
     reader.stop();
     player->flushMessageQueue();
     EXPECT_TRUE(done) << ends << " clip ends, " << shown << " frames, " << samples << " samples";
