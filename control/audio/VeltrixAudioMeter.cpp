@@ -105,8 +105,10 @@ void VeltrixAudioMeter::setBackgroundColour(const QColor& colour)
 
 void VeltrixAudioMeter::placeBarLayer()
 {
-    if (m_barLayer)
-        m_barLayer->setGeometry(barLeft() - 1, 0, m_barWidth + 2, height());
+    if (!m_barLayer)
+        return;
+    m_barLayer->setGeometry(barLeft() - 1, 0, m_barWidth + 2, height());
+    m_staticLayer = QPixmap();
 }
 
 void VeltrixAudioMeter::updateArea(const QRect& area)
@@ -231,24 +233,29 @@ void VeltrixAudioMeter::paintMarks(QPainter*) {}
 
 void VeltrixAudioMeter::updateStaticLayer()
 {
+    const QRect area = m_barLayer->geometry();
     const qreal ratio = devicePixelRatioF();
-    if (!m_staticLayer.isNull() && m_staticLayer.size() == size() * ratio && m_staticLayer.devicePixelRatio() == ratio)
+    if (!m_staticLayer.isNull() && m_staticLayer.size() == area.size() * ratio &&
+        m_staticLayer.devicePixelRatio() == ratio)
         return;
-    m_staticLayer = QPixmap(size() * ratio);
+    m_staticLayer = QPixmap(area.size() * ratio);
     m_staticLayer.setDevicePixelRatio(ratio);
     m_staticLayer.fill(m_background);
     QPainter p(&m_staticLayer);
+    p.translate(-area.topLeft());
     paintFrame(&p);
-    paintTexts(&p, rect());
+    paintTexts(&p, area);
 }
 
 void VeltrixAudioMeter::paintBarLayer(QPainter* p, const QRegion& region)
 {
     updateMeterBG();
     updateStaticLayer();
-    const QRect part = region.boundingRect() & rect();
+    const QRect area = m_barLayer->geometry();
+    const QRect part = region.boundingRect() & area;
     const qreal ratio = m_staticLayer.devicePixelRatio();
-    p->drawPixmap(QRectF(part), m_staticLayer, QRectF(QPointF(part.topLeft()) * ratio, QSizeF(part.size()) * ratio));
+    p->drawPixmap(QRectF(part), m_staticLayer,
+                  QRectF(QPointF(part.topLeft() - area.topLeft()) * ratio, QSizeF(part.size()) * ratio));
     paintBar(p, region);
     paintMarks(p);
 }

@@ -119,5 +119,5 @@ private:
     QVector<DisplayLevels> m_layout;
     QColor m_background;
     QWidget* m_barLayer = nullptr;
-    QPixmap m_staticLayer; // background, frame and texts, for the bar layer
+    QPixmap m_staticLayer; // background, frame and texts under the bar layer
 };
