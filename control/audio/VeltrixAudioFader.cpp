@@ -82,6 +82,8 @@ VeltrixAudioFader::VeltrixAudioFader(QWidget* parent)
     setUpControls(m_slider, m_entry, m_validator, m_peak, ColourPalette::kFoggyGrey);
     setEntryColour(halfWhite);
     setFaderValueText(QStringLiteral("0"));
+    // The meter lies on the plain inside of the fader's panel: it paints that colour itself.
+    m_meter->setBackgroundColour(ColourPalette::kThunderstormGrey);
     connect(m_meter, &VeltrixStereoVUMeter::clipClicked, this, &VeltrixAudioFader::onResetPeak);
     layoutWidgets();
 }

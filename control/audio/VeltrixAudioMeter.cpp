@@ -31,6 +31,7 @@ VeltrixAudioMeter::VeltrixAudioMeter(QWidget* parent, bool fromTop, int barWidth
 {
     setAttribute(Qt::WA_TranslucentBackground);
     const QFontMetrics fm(m_font);
+    m_fontHeight = fm.height();
     switch (m_tickInfo) {
     case TickLabels:
         m_labelWidth = fm.horizontalAdvance(kLevelMarkInfo().last().text);
@@ -66,6 +67,58 @@ void VeltrixAudioMeter::setDisplayAllTicks(bool all)
     update();
 }
 
+// The opaque layer over an opaque meter's bar column; its meter paints it.
+class VeltrixAudioMeterBarLayer : public QWidget {
+public:
+    explicit VeltrixAudioMeterBarLayer(VeltrixAudioMeter* meter) : QWidget(meter), m_meter(meter)
+    {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QPainter p(this);
+        p.translate(-pos());
+        m_meter->paintBarLayer(&p, event->region().translated(pos()));
+    }
+
+private:
+    VeltrixAudioMeter* m_meter;
+};
+
+void VeltrixAudioMeter::setBackgroundColour(const QColor& colour)
+{
+    m_background = colour.isValid() && colour.alpha() == 255 ? colour : QColor();
+    m_staticLayer = QPixmap();
+    if (m_background.isValid() && !m_barLayer) {
+        m_barLayer = new VeltrixAudioMeterBarLayer(this);
+        placeBarLayer();
+        m_barLayer->show();
+    } else if (!m_background.isValid() && m_barLayer) {
+        delete m_barLayer;
+        m_barLayer = nullptr;
+    }
+    update();
+}
+
+void VeltrixAudioMeter::placeBarLayer()
+{
+    if (!m_barLayer)
+        return;
+    m_barLayer->setGeometry(barLeft() - 1, 0, m_barWidth + 2, height());
+    m_staticLayer = QPixmap();
+}
+
+void VeltrixAudioMeter::updateArea(const QRect& area)
+{
+    if (m_barLayer && m_barLayer->geometry().contains(area))
+        m_barLayer->update(area.translated(-m_barLayer->pos()));
+    else
+        update(area);
+}
+
 double VeltrixAudioMeter::valueToBarHeight(double level, int height) const
 {
     double y = m_conversion.toY(level); // NaN and levels below the scale give its bottom
@@ -88,15 +141,16 @@ void VeltrixAudioMeter::setLevel(double level)
 }
 
 int VeltrixAudioMeter::barLeft() const { return width() - 1 - m_barWidth; }
-int VeltrixAudioMeter::barTop() const { return int(std::trunc(0.5 * QFontMetrics(m_font).height())); }
-int VeltrixAudioMeter::barHeight() const { return int(std::trunc(height() - 1.5 * QFontMetrics(m_font).height())); }
+int VeltrixAudioMeter::barTop() const { return int(std::trunc(0.5 * m_fontHeight)); }
+int VeltrixAudioMeter::barHeight() const { return int(std::trunc(height() - 1.5 * m_fontHeight)); }
 
 void VeltrixAudioMeter::setBarsLayout()
 {
     m_layout.clear();
+    m_staticLayer = QPixmap();
     if (m_tickInfo == NoTicks)
         return;
-    const int fh = QFontMetrics(m_font).height();
+    const int fh = m_fontHeight;
     const int S = int(std::trunc(height() - 1.5 * fh));
     const QVector<LevelMarkInfo>& marks = kLevelMarkInfo();
     for (int i = 0; i < marks.size(); ++i) {
@@ -111,37 +165,26 @@ void VeltrixAudioMeter::setBarsLayout()
 void VeltrixAudioMeter::resizeEvent(QResizeEvent* event)
 {
     setBarsLayout();
+    placeBarLayer();
     QWidget::resizeEvent(event);
 }
 
-void VeltrixAudioMeter::paintEvent(QPaintEvent* event)
+void VeltrixAudioMeter::paintFrame(QPainter* p)
 {
-    updateMeterBG();
-    SwitcherPainter sp(this);
-    QPainter* p = sp.painter();
-    const int fh = QFontMetrics(m_font).height();
+    SwitcherPainter sp(p);
+    sp.setPen(ColourPalette::kBlack);
+    p->setBrush(Qt::NoBrush);
+    sp.drawRect(QRect(barLeft() - 1, barTop() - 1, m_barWidth, barHeight()));
+}
+
+void VeltrixAudioMeter::paintTexts(QPainter* p, const QRect& dirty)
+{
+    const int fh = m_fontHeight;
     const int W = width();
     const int H = height();
     const int left = W - 1 - m_barWidth;
-    const int M = int(std::trunc(H - 1.5 * fh));
-    const int T = int(std::trunc(0.5 * fh));
-
-    sp.setPen(ColourPalette::kBlack);
-    p->setBrush(Qt::NoBrush);
-    sp.drawRect(QRect(left - 1, T - 1, m_barWidth, M));
-
-    p->setPen(Qt::NoPen);
-    p->drawPixmap(left, T, m_on ? m_onPixmap : m_offPixmap);
-    const int L = int(std::trunc(valueToBarHeight(m_level, M) + 0.01));
-    const QRect cover = m_fromTop ? QRect(QPoint(left, T + M - L), QPoint(left - 1 + m_barWidth, T - 1 + M))
-                                  : QRect(QPoint(left, T), QPoint(left - 1 + m_barWidth, T - 1 + M - L));
-    p->save();
-    p->setClipRegion(event->region());
-    p->fillRect(cover, ColourPalette::kBlack3);
-    p->restore();
 
     // Texts only where the repaint reaches them: level changes repaint the bar column alone.
-    const QRect dirty = event->rect();
     p->setFont(m_font);
     p->setPen(ColourPalette::kRaincloudGrey);
     if (dirty.intersects(QRect(0, H + 2 - fh, W, fh))) {
@@ -161,4 +204,68 @@ void VeltrixAudioMeter::paintEvent(QPaintEvent* event)
         else if (m_tickInfo == TickLabels)
             p->drawText(d.rect, Qt::AlignRight, kLevelMarkInfo()[d.index].text);
     }
+}
+
+void VeltrixAudioMeter::paintBar(QPainter* p, const QRegion& region)
+{
+    const int left = barLeft();
+    const int M = barHeight();
+    const int T = barTop();
+    p->setPen(Qt::NoPen);
+    // Only the part of the image that the repaint reaches: a level change repaints a strip.
+    const SwitcherPixmap& bar = m_on ? m_onPixmap : m_offPixmap;
+    const QRect part = region.boundingRect() & QRect(left, T, bar.logicalWidth(), bar.logicalHeight());
+    if (!part.isEmpty()) {
+        const qreal ratio = bar.devicePixelRatio();
+        const QRectF source(QPointF(part.topLeft() - QPoint(left, T)) * ratio, QSizeF(part.size()) * ratio);
+        p->drawPixmap(QRectF(part), bar, source);
+    }
+    const int L = int(std::trunc(valueToBarHeight(m_level, M) + 0.01));
+    const QRect cover = m_fromTop ? QRect(QPoint(left, T + M - L), QPoint(left - 1 + m_barWidth, T - 1 + M))
+                                  : QRect(QPoint(left, T), QPoint(left - 1 + m_barWidth, T - 1 + M - L));
+    p->save();
+    p->setClipRegion(region);
+    p->fillRect(cover, ColourPalette::kBlack3);
+    p->restore();
+}
+
+void VeltrixAudioMeter::paintMarks(QPainter*) {}
+
+void VeltrixAudioMeter::updateStaticLayer()
+{
+    const QRect area = m_barLayer->geometry();
+    const qreal ratio = devicePixelRatioF();
+    if (!m_staticLayer.isNull() && m_staticLayer.size() == area.size() * ratio &&
+        m_staticLayer.devicePixelRatio() == ratio)
+        return;
+    m_staticLayer = QPixmap(area.size() * ratio);
+    m_staticLayer.setDevicePixelRatio(ratio);
+    m_staticLayer.fill(m_background);
+    QPainter p(&m_staticLayer);
+    p.translate(-area.topLeft());
+    paintFrame(&p);
+    paintTexts(&p, area);
+}
+
+void VeltrixAudioMeter::paintBarLayer(QPainter* p, const QRegion& region)
+{
+    updateMeterBG();
+    updateStaticLayer();
+    const QRect area = m_barLayer->geometry();
+    const QRect part = region.boundingRect() & area;
+    const qreal ratio = m_staticLayer.devicePixelRatio();
+    p->drawPixmap(QRectF(part), m_staticLayer,
+                  QRectF(QPointF(part.topLeft() - area.topLeft()) * ratio, QSizeF(part.size()) * ratio));
+    paintBar(p, region);
+    paintMarks(p);
+}
+
+void VeltrixAudioMeter::paintEvent(QPaintEvent* event)
+{
+    updateMeterBG();
+    QPainter p(this);
+    paintFrame(&p);
+    paintBar(&p, event->region());
+    paintTexts(&p, event->rect());
+    paintMarks(&p);
 }

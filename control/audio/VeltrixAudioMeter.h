@@ -4,6 +4,11 @@
 // "off" images of the bar in updateMeterBG(); the base covers the unlit part. A new level
 // schedules a repaint only when it changes the bar's height. Main thread only.
 //
+// A meter given the plain colour its parent paints behind it (setBackgroundColour) paints its
+// bar column (full height, outline included) on an opaque layer of its own with that colour
+// below: level changes repaint that layer alone and no widget under the meter. The layer's frame
+// and texts come from an image made once per size.
+//
 // The tick tables (kLevelMarkInfo, kDisplayLevelMarksMap) live here for every Veltrix meter.
 #pragma once
 
@@ -12,10 +17,14 @@
 #include "SwitcherPixmap.h"
 
 #include <QColor>
+#include <QPixmap>
 #include <QRect>
 #include <QString>
 #include <QVector>
 #include <QWidget>
+
+class QPainter;
+class QRegion;
 
 class VeltrixAudioMeter : public QWidget {
     Q_OBJECT
@@ -48,6 +57,11 @@ public:
     bool isBarHeightDifferent(double level1, double level2, int height) const;
     double valueToBarHeight(double level, int height) const;
     void setBarsLayout();
+    // An invalid colour makes the meter see-through again.
+    void setBackgroundColour(const QColor& colour);
+    QColor backgroundColour() const { return m_background; }
+    // The opaque layer over the bar column (null while the meter is see-through).
+    QWidget* barLayer() const { return m_barLayer; }
 
     double level() const { return m_level; }
     bool isFromTop() const { return m_fromTop; }
@@ -69,6 +83,10 @@ protected:
     void storeLevel(double level) { m_level = level; }
     virtual QColor valueToBarColour(double level) = 0;
     virtual void updateMeterBG() = 0;
+    // What a derived meter draws over the bar (widget coordinates), after the base's painting.
+    virtual void paintMarks(QPainter* p);
+    // Schedules a repaint of an area (widget coordinates), on the bar layer when it holds it.
+    void updateArea(const QRect& area);
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
@@ -76,6 +94,15 @@ protected:
     SwitcherPixmap m_offPixmap;
 
 private:
+    friend class VeltrixAudioMeterBarLayer;
+
+    void paintFrame(QPainter* p);                      // the bar's outline
+    void paintBar(QPainter* p, const QRegion& region); // the bar's image, the unlit part covered
+    void paintTexts(QPainter* p, const QRect& dirty);  // the caption and the tick texts in dirty
+    void paintBarLayer(QPainter* p, const QRegion& region);
+    void updateStaticLayer();
+    void placeBarLayer();
+
     bool m_on = false;
     bool m_displayAllTicks = true;
     bool m_fromTop;
@@ -88,5 +115,9 @@ private:
     double m_yMax = 1;
     PeakProgrammeMeterConversion m_conversion;
     SwitcherFont m_font;
+    int m_fontHeight = 0; // line height of the meter font, taken once
     QVector<DisplayLevels> m_layout;
+    QColor m_background;
+    QWidget* m_barLayer = nullptr;
+    QPixmap m_staticLayer; // background, frame and texts under the bar layer
 };

@@ -73,7 +73,7 @@ QRect VeltrixVUMeterChannel::clipLampRect() const
 void VeltrixVUMeterChannel::repaintChange(double oldBar, double newBar, double oldPeak, double newPeak)
 {
     if (pixelHeight(oldBar) != pixelHeight(newBar) || pixelHeight(oldPeak) != pixelHeight(newPeak))
-        update(stripBetween(oldBar, newBar, oldPeak, newPeak));
+        updateArea(stripBetween(oldBar, newBar, oldPeak, newPeak));
 }
 
 void VeltrixVUMeterChannel::setLevel(double x)
@@ -136,7 +136,7 @@ void VeltrixVUMeterChannel::setClipLevel(double x)
     const bool on = x >= 0; // NaN never clips
     if (on != m_clipOn) {
         m_clipOn = on;
-        update(clipLampRect());
+        updateArea(clipLampRect());
     }
 }
 
@@ -187,23 +187,20 @@ void VeltrixVUMeterChannel::updateMeterBG()
     m_offPixmap = SwitcherPixmap(off);
 }
 
-void VeltrixVUMeterChannel::paintEvent(QPaintEvent* event)
+void VeltrixVUMeterChannel::paintMarks(QPainter* p)
 {
-    VeltrixAudioMeter::paintEvent(event);
-    QPainter p(this);
-    p.setClipRegion(event->region());
     const int left = barLeft();
     const int bottom = barTop() + barHeight();
     if (m_hasClipLamp) {
         const QRect frame = clipLampRect();
-        p.fillRect(frame, ColourPalette::kBlack);
+        p->fillRect(frame, ColourPalette::kBlack);
         const QColor lamp = m_clipOn ? (isOn() ? m_high : ColourPalette::kGrey3) : ColourPalette::kBlack3;
-        p.fillRect(frame.adjusted(1, 1, -1, -1), lamp);
+        p->fillRect(frame.adjusted(1, 1, -1, -1), lamp);
     }
     if (m_peakLevel > kMinLevel && m_peakLevel > level()) {
         const int h = pixelHeight(m_peakLevel);
         const int top = std::max(barTop(), bottom - h);
-        p.fillRect(QRect(left, top, barWidth(), 2), valueToBarColour(m_peakLevel));
+        p->fillRect(QRect(left, top, barWidth(), 2), valueToBarColour(m_peakLevel));
     }
 }
 
@@ -245,6 +242,12 @@ void VeltrixStereoVUMeter::setOn(bool on)
 {
     m_left->setOn(on);
     m_right->setOn(on);
+}
+
+void VeltrixStereoVUMeter::setBackgroundColour(const QColor& colour)
+{
+    m_left->setBackgroundColour(colour);
+    m_right->setBackgroundColour(colour);
 }
 
 void VeltrixStereoVUMeter::increaseMeterSize(bool large)

@@ -12,7 +12,7 @@
 // clamped. Main thread only.
 //
 // VeltrixStereoVUMeter: a left bar with dB labels and a right bar, with a clickable area over
-// both clip lamps (clipClicked()).
+// both clip lamps (clipClicked()). Given the plain colour behind it, both bars are opaque.
 #pragma once
 
 #include "StyledWidgets.h"
@@ -81,7 +81,7 @@ public slots:
 protected:
     QColor valueToBarColour(double level) override;
     void updateMeterBG() override;
-    void paintEvent(QPaintEvent* event) override;
+    void paintMarks(QPainter* p) override;
 
 private:
     int pixelHeight(double level) const;
@@ -108,6 +108,7 @@ public:
 
     void setOn(bool on);
     void increaseMeterSize(bool large);
+    void setBackgroundColour(const QColor& colour);
 
     VeltrixVUMeterChannel* left() const { return m_left; }
     VeltrixVUMeterChannel* right() const { return m_right; }

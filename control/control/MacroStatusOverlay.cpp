@@ -71,6 +71,15 @@ MacroStatusOverlay::MacroStatusOverlay(QWidget* parent)
     connect(m_header, &MacroStatusOverlayHeader::pauseButtonClicked, m_pauseDialog, &QDialog::exec);
     connect(m_pauseDialog, &MacroPauseDialog::pauseConfirmed, this, &MacroStatusOverlay::addPause);
     connect(m_pauseDialog, &MacroPauseDialog::userWaitConfirmed, this, &MacroStatusOverlay::addUserWait);
+    // Shown only while it draws a frame: a visible overlay over the pages made every repaint in
+    // them go through every widget from the window down, and brought it a paint event of its own.
+    hide();
+}
+
+void MacroStatusOverlay::showFrame()
+{
+    setVisible(m_running || m_recording);
+    update();
 }
 
 MacroStatusOverlay::~MacroStatusOverlay()
@@ -94,7 +103,7 @@ void MacroStatusOverlay::setSwitcher(IVynSwitcher* switcher)
         m_pauseDialog->reject();
     m_wrapper.reset();
     m_control.reset();
-    update();
+    showFrame();
     if (!switcher || !m_control.queryFrom(switcher, IID_IVynSwitcherMacroControl))
         return;
     m_wrapper.reset(new APIMacroControlCallback(m_control.get()));
@@ -107,7 +116,7 @@ void MacroStatusOverlay::setSwitcher(IVynSwitcher* switcher)
 void MacroStatusOverlay::runStatusChanged(VynSwitcherMacroRunStatus status, bool, uint32_t)
 {
     m_running = status != 0;
-    update();
+    showFrame();
 }
 
 void MacroStatusOverlay::recordStatusChanged(VynSwitcherMacroRecordStatus status, uint32_t)
@@ -120,7 +129,7 @@ void MacroStatusOverlay::recordStatusChanged(VynSwitcherMacroRecordStatus status
     } else if (m_pauseDialog->isVisible()) {
         m_pauseDialog->reject();
     }
-    update();
+    showFrame();
 }
 
 void MacroStatusOverlay::addPause(int frames)

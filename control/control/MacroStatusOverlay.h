@@ -76,6 +76,7 @@ protected:
 
 private:
     void placeHeader();
+    void showFrame(); // visible while recording or running
 
     bool m_running = false;
     bool m_recording = false;

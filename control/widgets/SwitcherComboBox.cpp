@@ -265,9 +265,11 @@ SwitcherComboBox::SwitcherComboBox(QWidget* parent) : QComboBox(parent)
     setStyle(sharedComboStyle());
     setFixedHeight(25);
     setWindowFlags(windowFlags() | Qt::BypassGraphicsProxyWidget);
-    QCoreApplication::instance()->installEventFilter(this);
     setFont(sharedComboFont());
     m_view = view();
+    // The application's events are watched only while the list is open: every filter of the
+    // application sees every event of the program.
+    m_view->installEventFilter(this);
     if (QWidget* container = view()->parentWidget())
         container->setAttribute(Qt::WA_TranslucentBackground);
     if (auto* list = qobject_cast<QListView*>(view()))
@@ -310,8 +312,10 @@ bool SwitcherComboBox::eventFilter(QObject* watched, QEvent* event)
     if (watched == m_view) {
         if (event->type() == QEvent::Hide) {
             m_popupShown = false;
-        } else if (event->type() == QEvent::Show) {
+            QCoreApplication::instance()->removeEventFilter(this);
+        } else if (event->type() == QEvent::Show && !m_popupShown) {
             m_popupShown = true;
+            QCoreApplication::instance()->installEventFilter(this);
             positionPopup();
         }
         return false;

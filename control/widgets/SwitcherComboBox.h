@@ -69,6 +69,6 @@ protected:
 private:
     void positionPopup();
 
-    QObject* m_view; // the list view, compared against every event's receiver
+    QObject* m_view; // the list view, compared against the receiver of each event filtered
     bool m_popupShown = false;
 };

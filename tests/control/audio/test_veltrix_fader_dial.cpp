@@ -8,6 +8,8 @@
 #include "VeltrixAudioDynamicsDial.h"
 #include "VeltrixAudioFader.h"
 
+#include <QPaintEvent>
+#include <QPointer>
 #include <QSignalSpy>
 
 #include <clocale>
@@ -189,6 +191,98 @@ TEST(VeltrixAudioFader, ReadoutAndClipLampsAskForAPeakReset)
     EXPECT_EQ(resets.size(), 1);
     emit w.fader.meter()->clipClicked();
     EXPECT_EQ(resets.size(), 2);
+}
+
+// Every widget's paint events (receiver and region) and the layout requests while it lives.
+class PaintRecorder : public QObject {
+public:
+    PaintRecorder() { QCoreApplication::instance()->installEventFilter(this); }
+    ~PaintRecorder() override { QCoreApplication::instance()->removeEventFilter(this); }
+    void clear()
+    {
+        paints.clear();
+        layoutRequests = 0;
+    }
+
+    QVector<QPair<QPointer<QWidget>, QRegion>> paints;
+    int layoutRequests = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && watched->isWidgetType())
+            paints.push_back({static_cast<QWidget*>(watched), static_cast<QPaintEvent*>(event)->region()});
+        else if (event->type() == QEvent::LayoutRequest)
+            ++layoutRequests;
+        return false;
+    }
+};
+
+// The bar column of a meter channel (outline included, full height) on the screen.
+QRect barColumn(const VeltrixVUMeterChannel* c)
+{
+    return QRect(c->mapToGlobal(QPoint(c->barLeft() - 1, 0)), QSize(c->barWidth() + 2, c->height()));
+}
+
+TEST(VeltrixAudioFader, LevelChangesRepaintOnlyTheBarsAndLayNothingOut)
+{
+    QWidget window;
+    window.setAutoFillBackground(true);
+    window.resize(140, 520);
+    auto* fader = new VeltrixAudioFader(&window);
+    fader->setGeometry(30, 20, fader->width(), 480);
+    fader->setActive(true);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QCoreApplication::processEvents();
+    const VeltrixStereoVUMeter* meter = fader->meter();
+    const QList<const QWidget*> holders = {&window, fader, meter, meter->left(), meter->right()};
+
+    PaintRecorder recorder;
+    // Rising levels (no fall to animate); peaks below the readout's range leave it empty.
+    const struct {
+        double left, right;
+    } rows[] = {{-40, -35}, {-20, -15}, {-5, -3}, {-4.5, -1}};
+    for (const auto& r : rows) {
+        recorder.clear();
+        fader->setVuLevels({r.left, r.right}, {-70, -70});
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(recorder.paints.isEmpty()) << r.left;
+        for (const auto& paint : recorder.paints) {
+            ASSERT_TRUE(paint.first) << r.left;
+            const QWidget* w = paint.first.data();
+            EXPECT_FALSE(holders.contains(w)) << r.left << ": " << w->metaObject()->className() << " painted";
+            const QRect painted(w->mapToGlobal(paint.second.boundingRect().topLeft()),
+                                paint.second.boundingRect().size());
+            EXPECT_TRUE(barColumn(meter->left()).contains(painted) || barColumn(meter->right()).contains(painted))
+                << r.left << ": " << w->metaObject()->className() << " painted outside the bars";
+        }
+        EXPECT_EQ(recorder.layoutRequests, 0) << r.left;
+    }
+}
+
+TEST(VeltrixAudioFader, OpaqueBarsShowWhatTheSeeThroughMeterShows)
+{
+    const struct {
+        bool on, tall;
+    } rows[] = {{true, false}, {true, true}, {false, false}};
+    for (const auto& r : rows) {
+        FaderWindow w;
+        VeltrixStereoVUMeter* meter = w.fader.meter();
+        w.fader.setActive(r.on);
+        w.fader.increaseFaderSize(r.tall);
+        // Peak markers above falling bars, one clip lamp lit.
+        w.fader.setVuLevels({-3, -12}, {1, -10});
+        w.fader.setVuLevels({-40, -45}, {1, -10});
+        meter->left()->barAnimation().setCurrentTime(1500);
+        meter->right()->barAnimation().setCurrentTime(900);
+        ASSERT_NE(meter->left()->barLayer(), nullptr);
+        const QImage opaque = w.fader.grab().toImage();
+        meter->setBackgroundColour(QColor());
+        ASSERT_EQ(meter->left()->barLayer(), nullptr);
+        const QImage seeThrough = w.fader.grab().toImage();
+        EXPECT_EQ(opaque, seeThrough) << r.on << r.tall;
+    }
 }
 
 // ---- the dynamics dial ---------------------------------------------------------------------------

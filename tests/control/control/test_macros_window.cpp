@@ -460,6 +460,7 @@ TEST_F(MacroWindow, OverlayShowsRedWhileRecordingOrangeWhileRunningAndAddsPauses
     acceptEditDialog();
     dialog->recordButton()->click();
     ASSERT_TRUE(waitFor([&] { return overlay->isRecording(); }));
+    EXPECT_TRUE(overlay->isVisible());
     EXPECT_TRUE(overlay->header()->isVisible());
     EXPECT_EQ(overlay->header()->x(), 100 + (400 - overlay->header()->width()) / 2);
     EXPECT_EQ(frameColour().red(), ColourPalette::kAmapolaRed.red());
@@ -479,9 +480,12 @@ TEST_F(MacroWindow, OverlayShowsRedWhileRecordingOrangeWhileRunningAndAddsPauses
     ASSERT_TRUE(waitFor([&] { return !overlay->isRecording(); }));
     EXPECT_FALSE(overlay->pauseDialog()->isVisible());
     EXPECT_FALSE(overlay->header()->isVisible());
+    // With nothing to frame the overlay is hidden, so that repaints under it never pass it.
+    EXPECT_FALSE(overlay->isVisible());
 
     session->sim().SendAtom(sim::BuildMacroRunProperties(1, false, 0));
     ASSERT_TRUE(waitFor([&] { return overlay->isRunning(); }));
+    EXPECT_TRUE(overlay->isVisible());
     const QColor running = frameColour();
     EXPECT_EQ(running.red(), ColourPalette::kDawnOrange.red());
     EXPECT_EQ(running.green(), ColourPalette::kDawnOrange.green());

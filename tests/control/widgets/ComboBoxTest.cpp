@@ -226,6 +226,52 @@ TEST(ComboBox, SetItemEnabledIgnoresIndexesOutsideTheModel)
     EXPECT_TRUE(box.windowFlags() & Qt::BypassGraphicsProxyWidget);
 }
 
+// Counts the events it is shown of objects other than its own list.
+class CountingCombo : public SwitcherComboBox {
+public:
+    using SwitcherComboBox::SwitcherComboBox;
+    int foreign = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != view())
+            ++foreign;
+        return SwitcherComboBox::eventFilter(watched, event);
+    }
+};
+
+TEST(ComboBox, OnlyAnOpenListWatchesTheWholeApplication)
+{
+    QWidget window;
+    window.resize(240, 120);
+    auto* combo = new CountingCombo(&window);
+    combo->setGeometry(10, 10, 160, 25);
+    combo->addItem("a");
+    combo->addItem("b");
+    auto* other = new QWidget(&window);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const auto poke = [&] {
+        combo->foreign = 0;
+        QEvent e(QEvent::User);
+        QCoreApplication::sendEvent(other, &e);
+        return combo->foreign;
+    };
+    EXPECT_EQ(poke(), 0) << "a closed box sees no other object's events";
+    combo->showPopup();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return combo->isPopupShown(); }, 2000));
+    EXPECT_GT(poke(), 0);
+    combo->hidePopup();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !combo->isPopupShown(); }, 2000));
+    EXPECT_EQ(poke(), 0);
+    // Opened again, it watches again.
+    combo->showPopup();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return combo->isPopupShown(); }, 2000));
+    EXPECT_GT(poke(), 0);
+    combo->hidePopup();
+}
+
 TEST(ComboBox, MainWindowLookupFollowsTheRestartLoop)
 {
     EXPECT_EQ(GetMainWindow(), nullptr);
