@@ -6,6 +6,7 @@
 #include "FerryLinkFamily.h"
 #include "FerryLinkProducts.h"
 #include "KavoProductCard.h"
+#include "UsbConnectionManager.h"
 
 #include <QApplication>
 
@@ -39,6 +40,19 @@ inline std::shared_ptr<BonjourConnectionManager> addBonjourManager(FerryLinkFami
         },
         FerryLink::EthernetFirmwareUpdateBuilder, FerryLink::PotentialBonjourDeviceBuilder,
         FerryLink::EthernetAppletBuilder);
+    family->addConnectionManager(manager);
+    return manager;
+}
+
+// The USB manager the plug-in gives the family, added to it.
+inline std::shared_ptr<UsbConnectionManager> addUsbManager(FerryLinkFamily* family)
+{
+    auto manager = std::make_shared<UsbConnectionManager>(
+        family, FerryLink::GetSupportedProductMap(),
+        [](KavoVisibleDevice* v, std::shared_ptr<UsbPotentialDevice> const& d) {
+            return FerryLink::BlockProtocolDeviceFactory(v, d);
+        },
+        FerryLink::USBFirmwareUpdaterBuilder, FerryLink::PotentialUsbDeviceBuilder, FerryLink::USBAppletBuilder);
     family->addConnectionManager(manager);
     return manager;
 }

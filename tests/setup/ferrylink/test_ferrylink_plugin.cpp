@@ -286,13 +286,7 @@ TEST(FerryLinkOnUsb, AUnitWithoutATunnelIsTakenToTheUpdate)
             unit.plug();
             QMainWindow window;
             auto* family = new FerryLinkFamily(&window);
-            auto manager = std::make_shared<UsbConnectionManager>(
-                family, FerryLink::GetSupportedProductMap(),
-                [](KavoVisibleDevice* v, std::shared_ptr<UsbPotentialDevice> const& d) {
-                    return FerryLink::BlockProtocolDeviceFactory(v, d);
-                },
-                FerryLink::USBFirmwareUpdaterBuilder, FerryLink::PotentialUsbDeviceBuilder, FerryLink::USBAppletBuilder);
-            family->addConnectionManager(manager);
+            auto manager = ferrylinktest::addUsbManager(family);
             family->init();
             ASSERT_TRUE(waitUntil([family] { return family->devices().size() == 1; }, 10000));
             KavoVisibleDevice* visible = family->devices().front().get();
@@ -360,13 +354,7 @@ TEST(FerryLinkOnUsb, ContinueOnAUnitWithoutATunnelSaysWhyItCannotBeReached)
             QMainWindow window;
             window.show();
             auto* family = new FerryLinkFamily(&window);
-            auto manager = std::make_shared<UsbConnectionManager>(
-                family, FerryLink::GetSupportedProductMap(),
-                [](KavoVisibleDevice* v, std::shared_ptr<UsbPotentialDevice> const& d) {
-                    return FerryLink::BlockProtocolDeviceFactory(v, d);
-                },
-                FerryLink::USBFirmwareUpdaterBuilder, FerryLink::PotentialUsbDeviceBuilder, FerryLink::USBAppletBuilder);
-            family->addConnectionManager(manager);
+            auto manager = ferrylinktest::addUsbManager(family);
             family->init();
             ASSERT_TRUE(waitUntil([family] { return family->devices().size() == 1; }, 10000));
             KavoVisibleDevice* visible = family->devices().front().get();

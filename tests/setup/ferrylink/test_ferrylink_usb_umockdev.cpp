@@ -96,13 +96,7 @@ protected:
         EXPECT_TRUE(device->attached());
         device->tunnel().setVersion1Mode(true);
         family = new FerryLinkFamily(&window);
-        manager = std::make_shared<UsbConnectionManager>(
-            family, FerryLink::GetSupportedProductMap(),
-            [](KavoVisibleDevice* v, std::shared_ptr<UsbPotentialDevice> const& d) {
-                return FerryLink::BlockProtocolDeviceFactory(v, d);
-            },
-            FerryLink::USBFirmwareUpdaterBuilder, FerryLink::PotentialUsbDeviceBuilder, FerryLink::USBAppletBuilder);
-        family->addConnectionManager(manager);
+        manager = ferrylinktest::addUsbManager(family);
         family->init();
         EXPECT_TRUE(waitUntil([this] { return family->devices().size() == 1; }, kHangMs));
         return device->tunnel();
