@@ -298,6 +298,17 @@ TEST_F(AutosaveAfterRestore, AnIdleSwitcherIsSavedOnceAfterARestoreAndItsMediaAr
     QString error;
     ASSERT_TRUE(restoreTo(s.root(), path, failures, success, nullptr, 60000, nullptr, &error));
     EXPECT_TRUE(success) << error.toStdString() << '\n' << failures.join('\n').toStdString();
+    // Its end comes once the switcher shows what it sent: the clip it uploaded is named and valid.
+    COMPtr<IVynSwitcherMediaPool> pool;
+    ASSERT_TRUE(pool.queryFrom(s.root(), IID_IVynSwitcherMediaPool));
+    COMPtr<IVynSwitcherClip> sting;
+    ASSERT_EQ(pool->GetClip(1, sting.out()), S_OK);
+    bool valid = false;
+    uint32_t frames = 0;
+    AdaptableString name;
+    EXPECT_TRUE(sting->IsValid(&valid) == S_OK && valid);
+    EXPECT_TRUE(sting->GetFrameCount(&frames) == S_OK && frames == 2) << frames;
+    EXPECT_TRUE(sting->GetName(name) == S_OK && QString(name) == QStringLiteral("Sting")) << QString(name).toStdString();
 
     // The restore is a change: one save, whose media stand in the folder already.
     now = now.addSecs(60);
