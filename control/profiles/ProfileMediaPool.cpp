@@ -959,10 +959,10 @@ int32_t ProfileNodeClip::waitForClipFrame()
             m_shown = true;
             return kProfileOk;
         }
-        report(QStringLiteral("Clip %1 was not uploaded: %2.")
-                   .arg(QString::number(m_index + 1), watch.disconnected()
-                                                          ? QStringLiteral("the switcher went away")
-                                                          : QStringLiteral("the switcher did not mark it valid in time")));
+        report(QStringLiteral("Clip %1 was sent, but the switcher %2.")
+                   .arg(QString::number(m_index + 1),
+                        watch.disconnected() ? QStringLiteral("went away before it showed the clip valid")
+                                             : QStringLiteral("did not show the clip valid in time")));
         return kProfileFailed;
     }
     QString reason = m_reason.isEmpty() ? QStringLiteral("the transfer failed") : m_reason;
