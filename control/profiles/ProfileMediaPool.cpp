@@ -889,6 +889,9 @@ int32_t ProfileNodeClip::toApi(const QString& profilePath)
         m_done = false;
         m_uploadCancelled = false;
         m_remaining = unsigned(files.size());
+        m_sentFrames = m_remaining;
+        m_sentName = upload->name();
+        m_shown = false;
         m_upload = upload;
         m_reason.clear();
     }
@@ -899,6 +902,19 @@ int32_t ProfileNodeClip::toApi(const QString& profilePath)
         return kProfileFailed;
     }
     return kProfileOk;
+}
+
+bool ProfileNodeClip::showsUpload() const
+{
+    bool valid = false;
+    uint32_t frames = 0;
+    AdaptableString name;
+    if (m_clip->IsValid(&valid) < 0 || !valid || m_clip->GetFrameCount(&frames) < 0 || frames != m_sentFrames ||
+        m_clip->GetName(name) < 0)
+        return false;
+    // The switcher keeps a name cut to its field's width.
+    const QString shown(name);
+    return shown.isEmpty() == m_sentName.isEmpty() && m_sentName.startsWith(shown);
 }
 
 int32_t ProfileNodeClip::waitForClipFrame()
@@ -924,8 +940,31 @@ int32_t ProfileNodeClip::waitForClipFrame()
         stopUpload();
         return 1;
     }
-    if (frameDone() || (m_done && m_status == kProfileOk))
+    if (frameDone() || (m_done && m_status == kProfileOk && m_shown))
         return kProfileOk;
+    if (m_done && m_status == kProfileOk) {
+        // The transfer's end sends the clip's name and frame count; the switcher applies them
+        // afterwards, and the restore must not end before a read of the clip shows them. The
+        // clip is read without this node's lock, which the queue's thread takes.
+        lock.unlock();
+        QMutex mutex;
+        QWaitCondition nothing;
+        QMutexLocker waitLock(&mutex);
+        const bool shown = profileWaitUntil(mutex, nothing, [this] { return showsUpload(); }, this, &watch);
+        waitLock.unlock();
+        if (isCancelling())
+            return 1;
+        if (shown) {
+            lock.relock();
+            m_shown = true;
+            return kProfileOk;
+        }
+        report(QStringLiteral("Clip %1 was sent, but the switcher %2.")
+                   .arg(QString::number(m_index + 1),
+                        watch.disconnected() ? QStringLiteral("went away before it showed the clip valid")
+                                             : QStringLiteral("did not show the clip valid in time")));
+        return kProfileFailed;
+    }
     QString reason = m_reason.isEmpty() ? QStringLiteral("the transfer failed") : m_reason;
     if (!m_done) {
         reason = watch.disconnected() ? QStringLiteral("the switcher went away")

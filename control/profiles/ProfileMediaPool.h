@@ -196,6 +196,8 @@ public:
 private:
     void frameTransferEnded();
     void clipTransferEnded(int result, const QString& reason);
+    // Whether the switcher reports the clip valid with the uploaded frames under the name sent.
+    bool showsUpload() const;
 
     COMPtr<IVynSwitcherClip> m_clip;
     unsigned int m_index;
@@ -211,6 +213,9 @@ private:
     bool m_done = false;
     bool m_uploadCancelled = false;
     unsigned int m_remaining = 0;
+    unsigned int m_sentFrames = 0;
+    QString m_sentName;
+    bool m_shown = false; // the switcher has applied the upload's name and frame count
     QString m_reason; // why the upload failed
     ProfileMediaWait m_copy;
     QString m_fileName;

@@ -10,6 +10,7 @@
 #include "ProfileClock.h"
 #include "ProfileMediaPool.h"
 #include "ProfileSimSupport.h"
+#include "ProfileTaskSupport.h"
 #include "SimSession.h"
 #include "Transfer.h"
 #include "TransferAnswers.h"
@@ -298,6 +299,17 @@ TEST_F(AutosaveAfterRestore, AnIdleSwitcherIsSavedOnceAfterARestoreAndItsMediaAr
     QString error;
     ASSERT_TRUE(restoreTo(s.root(), path, failures, success, nullptr, 60000, nullptr, &error));
     EXPECT_TRUE(success) << error.toStdString() << '\n' << failures.join('\n').toStdString();
+    // Its end comes once the switcher shows what it sent: the clip it uploaded is named and valid.
+    COMPtr<IVynSwitcherMediaPool> pool;
+    ASSERT_TRUE(pool.queryFrom(s.root(), IID_IVynSwitcherMediaPool));
+    COMPtr<IVynSwitcherClip> sting;
+    ASSERT_EQ(pool->GetClip(1, sting.out()), S_OK);
+    bool valid = false;
+    uint32_t frames = 0;
+    AdaptableString name;
+    EXPECT_TRUE(sting->IsValid(&valid) == S_OK && valid);
+    EXPECT_TRUE(sting->GetFrameCount(&frames) == S_OK && frames == 2) << frames;
+    EXPECT_TRUE(sting->GetName(name) == S_OK && QString(name) == QStringLiteral("Sting")) << QString(name).toStdString();
 
     // The restore is a change: one save, whose media stand in the folder already.
     now = now.addSecs(60);
@@ -317,6 +329,35 @@ TEST_F(AutosaveAfterRestore, AnIdleSwitcherIsSavedOnceAfterARestoreAndItsMediaAr
     EXPECT_EQ(filesBelow(show.filePath(QLatin1String(kMediaDirName))), shown);
     EXPECT_EQ(g_undecodable.load(), 0) << "no file names were probed";
     autosave.setSwitcher(nullptr);
+}
+
+// The switcher takes the first uploaded clip's name and frame count and never shows them, then goes away
+// while the restore waits for them: the restore ends at once, naming the clip (it ended as the
+// upload did, with the clip not yet valid, and said nothing).
+TEST_F(AutosaveAfterRestore, ARestoreWaitsUntilTheSwitcherShowsTheUploadedClipValid)
+{
+    testsupport::SimSession s(sim::Topology::Studio());
+    ASSERT_TRUE(s.ok()) << s.error();
+    bind(s.root());
+    CameraControlModel::getInstance()->setSwitcher(s.root());
+    const QString path = dir.filePath(QStringLiteral("Show.xml"));
+    ASSERT_TRUE(saveFrom(s.root(), path, 60000));
+    TaskEnd loaded;
+    ASSERT_TRUE(run(new ProfileTaskLoadFromFile(path, s.root()), loaded, nullptr, nullptr, 60000));
+    ASSERT_TRUE(loaded.success);
+    s.sim().SetHandler(sim::FourCC("SMPC"), [](sim::SimSwitcher&, const sim::RecordedAtom&) {});
+    const size_t before = s.sim().atomCount(sim::FourCC("SMPC"));
+    auto* restore = new ProfileTaskRestoreToApi(loaded.tree, path, s.root());
+    TaskEnd restored;
+    watch(restore, restored);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return s.sim().atomCount(sim::FourCC("SMPC")) > before; }, 60000));
+    s.sim().Disconnect();
+    ASSERT_TRUE(waitForEnd(restore, restored, 60000));
+    EXPECT_FALSE(restored.success);
+    EXPECT_TRUE(restore->failures().join('\n').contains(
+        QStringLiteral("Clip 1 was sent, but the switcher went away before it showed the clip valid.")))
+        << restore->failures().join('\n').toStdString();
+    delete restore;
 }
 
 } // namespace
