@@ -14,16 +14,44 @@
 #include <sndfile.h>
 #include <soxr.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 constexpr char AudioLoadSave::kMetaId[];
 
 namespace {
+
+// libsndfile reads and writes through the QFile itself: a descriptor handed to it is closed when
+// it refuses the file, whatever it is told, and then the file could not go on to another reader.
+sf_count_t qfileLength(void* user)
+{
+    return static_cast<QFile*>(user)->size();
+}
+sf_count_t qfileSeek(sf_count_t offset, int whence, void* user)
+{
+    QFile* file = static_cast<QFile*>(user);
+    const qint64 base = whence == SEEK_CUR ? file->pos() : whence == SEEK_END ? file->size() : 0;
+    if (base + offset < 0 || !file->seek(base + offset))
+        return -1;
+    return file->pos();
+}
+sf_count_t qfileRead(void* to, sf_count_t count, void* user)
+{
+    const qint64 read = static_cast<QFile*>(user)->read(static_cast<char*>(to), count);
+    return read > 0 ? read : 0;
+}
+sf_count_t qfileWrite(const void* from, sf_count_t count, void* user)
+{
+    const qint64 written = static_cast<QFile*>(user)->write(static_cast<const char*>(from), count);
+    return written > 0 ? written : 0;
+}
+sf_count_t qfileTell(void* user)
+{
+    return static_cast<QFile*>(user)->pos();
+}
+SF_VIRTUAL_IO qfileIo = {qfileLength, qfileSeek, qfileRead, qfileWrite, qfileTell};
 
 constexpr int kChunkFrames = 1024;
 constexpr int kFrameBytes = 6;
@@ -265,13 +293,7 @@ SNDFILE* AudioLoadSave::OpenSndFile(const QString& path, int mode, SF_INFO* info
             *error = why;
         return nullptr;
     }
-    // libsndfile closes the descriptor it is given when it refuses the file, whatever it is told:
-    // it gets a duplicate to close, and `file` keeps its own.
-    const int fd = ::fcntl(file.handle(), F_DUPFD_CLOEXEC, 0);
-    SNDFILE* sf = fd >= 0 ? sf_open_fd(fd, mode, info, SF_TRUE) : nullptr;
-    if (!sf && fd < 0 && error)
-        *error = QStringLiteral("cannot duplicate its descriptor");
-    return sf;
+    return sf_open_virtual(&qfileIo, mode, info, &file);
 }
 
 bool AudioLoadSave::loadAudio(const QString& path, double& maxSeconds, uint64_t& frames, double& rate,
@@ -544,7 +566,7 @@ bool AudioLoadSave::save(const QString& path, IVynSwitcherAudio* audio, const Sw
     bool metaSet = false;
     if (!meta.isEmpty())
         metaSet = sf_set_string(sf, SF_STR_COMMENT, meta.toBase64().constData()) == 0;
-    const bool closed = sf_close(sf) == 0;
+    const bool closed = sf_close(sf) == 0 && file.flush();
     file.close();
     if (!wroteAll || !metaSet || !closed) {
         qWarning("audio clip file %s: writing failed", qUtf8Printable(path));

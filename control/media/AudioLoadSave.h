@@ -70,8 +70,8 @@ public:
     static uint64_t resampledObjectSize(uint64_t frames, double rate);
 
     // Opens `file` (write-only for SFM_WRITE, read-only otherwise; only a regular file, so a FIFO
-    // or device never blocks) and hands a duplicate of its descriptor to libsndfile, which closes
-    // that one, so `file` stays open when libsndfile refuses the file; null when either fails,
-    // with `file` closed when the open failed (`error` then tells why).
+    // or device never blocks) and lets libsndfile read or write through it, so `file` stays open
+    // when libsndfile refuses the file; null when either fails, with `file` closed when the open
+    // failed (`error` then tells why).
     static SNDFILE* OpenSndFile(const QString& path, int mode, SF_INFO* info, QFile& file, QString* error = nullptr);
 };
