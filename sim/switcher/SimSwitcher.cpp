@@ -118,6 +118,11 @@ bool SimSwitcher::Start(uint16_t port, const std::string& bindAddress)
     if (mWakeFd < 0)
         return fail("eventfd");
     mStop = false;
+    {
+        std::lock_guard<std::mutex> tasks(mTaskMutex);
+        mTaskStop = false;
+    }
+    mHandlerThread = std::thread(&SimSwitcher::RunHandlers, this);
     mThread = std::thread(&SimSwitcher::Run, this);
     return true;
 }
@@ -133,6 +138,15 @@ void SimSwitcher::Stop()
     }
     Wake();
     mThread.join();
+    {
+        // Handlers not yet begun are dropped, as the socket thread's own loop drops what it has
+        // not delivered.
+        std::lock_guard<std::mutex> tasks(mTaskMutex);
+        mTaskStop = true;
+        mTasks.clear();
+    }
+    mTaskCondition.notify_all();
+    mHandlerThread.join();
     std::lock_guard<std::mutex> lk(mMutex);
     for (int* f : {&mFd, &mFd2, &mWakeFd})
         if (*f >= 0) {
@@ -212,10 +226,42 @@ void SimSwitcher::Run()
             mEndedSessions.clear();
             Touch();
         }
-        for (auto& c : calls)
-            c.first(*this, c.second);
-        for (auto& e : ends)
-            e.first(*this, e.second);
+        if (calls.empty() && ends.empty())
+            continue;
+        {
+            std::lock_guard<std::mutex> tasks(mTaskMutex);
+            for (auto& c : calls)
+                mTasks.emplace_back([this, h = std::move(c.first), a = std::move(c.second)] { h(*this, a); });
+            for (auto& e : ends)
+                mTasks.emplace_back([this, h = std::move(e.first), serial = e.second] { h(*this, serial); });
+        }
+        mTaskCondition.notify_one();
+    }
+}
+
+void SimSwitcher::RunHandlers()
+{
+    std::unique_lock<std::mutex> tasks(mTaskMutex);
+    for (;;) {
+        mTaskCondition.wait(tasks, [this] { return mTaskStop || !mTasks.empty(); });
+        if (mTaskStop)
+            return;
+        std::deque<std::function<void()>> batch;
+        batch.swap(mTasks);
+        tasks.unlock();
+        for (auto& task : batch) {
+            task();
+            // A stop while a handler works drops the rest of the batch too.
+            std::lock_guard<std::mutex> stopCheck(mTaskMutex);
+            if (mTaskStop)
+                break;
+        }
+        {
+            // What the handlers changed is seen by WaitUntil's conditions.
+            std::lock_guard<std::mutex> lk(mMutex);
+            Touch();
+        }
+        tasks.lock();
     }
 }
 

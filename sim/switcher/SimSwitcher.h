@@ -8,8 +8,9 @@
 // goes silent ends alone. The accessors of a single session (state(), the ids, SendRawDatagram)
 // speak of the latest one to begin.
 //
-// One thread owns the socket and runs the sessions. Every public operation is thread-safe;
-// handlers installed with SetHandler run on the simulator thread without any lock held.
+// One thread owns the socket and runs the sessions; a second runs the handlers installed with
+// SetHandler, in the order their atoms came, without any lock held. Every public operation is
+// thread-safe.
 #pragma once
 
 #include <netinet/in.h>
@@ -171,9 +172,10 @@ public:
     SimSwitcher(const SimSwitcher&) = delete;
     SimSwitcher& operator=(const SimSwitcher&) = delete;
 
-    // Binds a UDP socket (port 0 = ephemeral) and starts the thread. False with error() on failure.
+    // Binds a UDP socket (port 0 = ephemeral) and starts the threads. False with error() on failure.
     bool Start(uint16_t port = 0, const std::string& bindAddress = "127.0.0.1");
-    // Stops the thread and closes the sockets (no packets are sent).
+    // Stops the threads (a handler at work ends first; those not begun are dropped) and closes the
+    // sockets (no packets are sent).
     void Stop();
     uint16_t port() const { return mPort; }
     std::string error() const;
@@ -232,7 +234,7 @@ public:
     // Runs the handler of this command on the caller's thread as if a client had sent it (not
     // recorded, not observed, session 0); false when no handler takes its code.
     bool RunCommand(const Bytes& atom);
-    // Calls `h` on the simulator thread, without any lock held, each time a session ends (the
+    // Calls `h` on the handler thread, without any lock held, each time a session ends (the
     // client closed it, stopped acknowledging or went silent, or began another from its address),
     // after the handlers of its last atoms. Returns a token for RemoveSessionEndHandler.
     int AddSessionEndHandler(SessionHandler h);
@@ -332,6 +334,10 @@ private:
     };
 
     void Run();
+    // Runs the atom and session-end handlers in order, on a thread of their own: a handler that
+    // works for seconds (an 8K still stored, hashed or encoded) leaves the socket thread free to
+    // acknowledge within its 20 ms, as a switcher does while it stores media.
+    void RunHandlers();
     void Touch(); // bump the generation and wake waiters (lock held)
     void Wake();
     // All below run with mMutex held (most on the simulator thread).
@@ -398,6 +404,11 @@ private:
     // Handlers
     std::map<uint32_t, Handler> mHandlers;
     Handler mObserver;
+    std::thread mHandlerThread;
+    std::mutex mTaskMutex;
+    std::condition_variable mTaskCondition;
+    std::deque<std::function<void()>> mTasks;
+    bool mTaskStop = false;
     std::vector<RecordedAtom> mPendingHandlers;
     std::map<int, SessionHandler> mSessionEndHandlers;
     int mLastSessionHandlerToken = 0;

@@ -30,26 +30,46 @@ bool IsMarker(const uint8_t* p)
 }
 } // namespace
 
+namespace {
+uint64_t UnitAt(const uint8_t* p)
+{
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+} // namespace
+
+size_t SimRleEncodeSome(const Bytes& raw, size_t unit, Bytes& out, size_t want)
+{
+    const size_t units = raw.size() / 8;
+    for (size_t i = unit; i < units && out.size() < want;) {
+        const uint8_t* v = raw.data() + i * 8;
+        const uint64_t word = UnitAt(v);
+        size_t n = 1;
+        while (i + n < units && UnitAt(raw.data() + (i + n) * 8) == word)
+            ++n;
+        const size_t at = out.size();
+        if (n < 4 && !IsMarker(v)) {
+            out.resize(at + n * 8);
+            for (size_t k = 0; k < n; ++k)
+                std::memcpy(out.data() + at + k * 8, v, 8);
+        } else {
+            out.resize(at + 24);
+            std::memcpy(out.data() + at, kMarker, 8);
+            for (int b = 7; b >= 0; --b)
+                out[at + 8 + size_t(7 - b)] = uint8_t(uint64_t(n) >> (8 * b));
+            std::memcpy(out.data() + at + 16, v, 8);
+        }
+        i += n;
+        unit = i;
+    }
+    return unit;
+}
+
 Bytes SimRleEncode(const Bytes& raw)
 {
     Bytes out;
-    size_t units = raw.size() / 8;
-    for (size_t i = 0; i < units;) {
-        const uint8_t* v = raw.data() + i * 8;
-        size_t n = 1;
-        while (i + n < units && std::memcmp(raw.data() + (i + n) * 8, v, 8) == 0)
-            ++n;
-        if (n < 4 && !IsMarker(v)) {
-            for (size_t k = 0; k < n; ++k)
-                out.insert(out.end(), v, v + 8);
-        } else {
-            out.insert(out.end(), kMarker, kMarker + 8);
-            for (int b = 7; b >= 0; --b)
-                out.push_back(uint8_t(uint64_t(n) >> (8 * b)));
-            out.insert(out.end(), v, v + 8);
-        }
-        i += n;
-    }
+    SimRleEncodeSome(raw, 0, out, SIZE_MAX);
     return out;
 }
 
@@ -60,7 +80,9 @@ bool SimRleDecodeMore(const Bytes& coded, size_t& pos, Bytes& out, size_t limit)
         if (!IsMarker(u)) {
             if (out.size() + 8 > limit)
                 return false;
-            out.insert(out.end(), u, u + 8);
+            const size_t at = out.size();
+            out.resize(at + 8);
+            std::memcpy(out.data() + at, u, 8);
             pos += 8;
             continue;
         }
@@ -69,8 +91,10 @@ bool SimRleDecodeMore(const Bytes& coded, size_t& pos, Bytes& out, size_t limit)
         uint64_t n = Get64(coded, pos + 8) & 0xFFFFFFFFu;
         if (out.size() + n * 8 > limit)
             return false;
+        const size_t at = out.size();
+        out.resize(at + size_t(n) * 8);
         for (uint64_t k = 0; k < n; ++k)
-            out.insert(out.end(), u + 16, u + 24);
+            std::memcpy(out.data() + at + size_t(k) * 8, u + 16, 8);
         pos += 24;
     }
     return true;
@@ -90,10 +114,14 @@ struct Upload {
     uint8_t kind = 0;
     bool compressed = false;
     Bytes raw;
-    // Compressed data decoded so far and how much of `raw` that took: the finalise message may
-    // come before the last data, and each later message then decodes only what it added.
+    // Compressed data decoded so far and how much of `raw` that took, and how much of the plain
+    // data is hashed: each data message decodes and hashes only what it added, so the last one
+    // (or the finalise message) has little left to do.
     Bytes decoded;
     size_t rawDecoded = 0;
+    bool undecodable = false;
+    MD5_CTX md5;
+    size_t hashed = 0;
     int credits = 0;
     bool finalised = false;
     std::string name, description;
@@ -104,7 +132,27 @@ struct Download {
     std::vector<Bytes> messages; // data of each "FTDa"
     size_t next = 0;
     bool oversize = false;
+    // A still is encoded a message at a time as the client asks for more, from `source`.
+    bool piecewise = false;
+    Bytes source;
+    size_t unit = 0;
+    Bytes pending;
+    size_t chunk = 0;
 };
+
+// Decodes and hashes what the upload's last data added (mutex held).
+void Absorb(Upload& u)
+{
+    if (u.compressed && !u.undecodable &&
+        !SimRleDecodeMore(u.raw, u.rawDecoded, u.decoded, size_t(u.size) + 8))
+        u.undecodable = true;
+    const Bytes& plain = u.compressed ? u.decoded : u.raw;
+    const size_t have = std::min(plain.size(), size_t(u.size));
+    if (have > u.hashed) {
+        MD5Update(&u.md5, plain.data() + u.hashed, have - u.hashed);
+        u.hashed = have;
+    }
+}
 
 // A store's lock: held by one session at a time; the others that asked wait in order, those that
 // asked with priority ahead of the rest.
@@ -368,7 +416,11 @@ SimTransferAnswers::SimTransferAnswers(SimSwitcher& s, TransferAnswerOptions opt
                 reply = Error(id, 2);
             } else {
                 u.credits = o.singleCredits ? 1 : o.credit;
-                st->uploads[TransferKey(a.session, id)] = u;
+                MD5Init(&u.md5);
+                // Room for what the client says it sends (bounded), so no data message copies
+                // everything before it.
+                (u.compressed ? u.decoded : u.raw).reserve(std::min<size_t>(size_t(u.size) + 8, size_t(256) << 20));
+                st->uploads[TransferKey(a.session, id)] = std::move(u);
                 st->stats.grants++;
                 reply = Grant(id, o.wrongChunkSize ? o.chunkSize - 4 : o.chunkSize, uint16_t(u.credits));
             }
@@ -389,21 +441,20 @@ SimTransferAnswers::SimTransferAnswers(SimSwitcher& s, TransferAnswerOptions opt
             return;
         Bytes decoded;
         if (u.compressed) {
-            if (!SimRleDecodeMore(u.raw, u.rawDecoded, u.decoded, size_t(u.size) + 8) ||
-                u.rawDecoded != u.raw.size() || u.decoded.size() < u.size)
+            if (u.undecodable || u.rawDecoded != u.raw.size() || u.decoded.size() < u.size)
                 return;
             decoded = std::move(u.decoded);
         } else {
             if (u.raw.size() < u.size)
                 return;
-            decoded = u.raw;
+            decoded = std::move(u.raw);
         }
         decoded.resize(u.size);
         StoredItem item;
-        item.bytes = decoded;
+        item.bytes = std::move(decoded);
         item.name = u.name;
         item.description = u.description;
-        SimMd5(decoded.data(), decoded.size(), item.hash);
+        MD5Final(item.hash, &u.md5);
         if (u.kind == 0 || u.kind == 1) {
             static const uint8_t zero[16] = {};
             if (std::memcmp(u.hash, zero, 16) == 0 || std::memcmp(u.hash, item.hash, 16) != 0) {
@@ -413,18 +464,18 @@ SimTransferAnswers::SimTransferAnswers(SimSwitcher& s, TransferAnswerOptions opt
                 return;
             }
         }
-        st.items[ItemKey(u.kind, u.store, u.slot)] = item;
         if (u.kind == 3)
             EnterSimUploadedMacro(sw, uint16_t(u.slot), item.name, item.description);
         const uint8_t kind = u.kind;
         const uint16_t store = u.store;
         const uint32_t slot = u.slot;
+        Bytes report = Report(kind, store, slot, item);
+        st.items[ItemKey(kind, store, slot)] = std::move(item);
         st.uploads.erase(it);
         if (st.options.noCompletion && st.options.faulty(kind))
             return;
         out.emplace_back(session, Small("FTDC", id));
         st.stats.completed++;
-        Bytes report = Report(kind, store, slot, item);
         if (!report.empty())
             out.emplace_back(0, report);
     };
@@ -450,6 +501,7 @@ SimTransferAnswers::SimTransferAnswers(SimSwitcher& s, TransferAnswerOptions opt
             const uint16_t n = Get16(a.bytes, 10);
             if (12u + n <= a.bytes.size())
                 u.raw.insert(u.raw.end(), a.bytes.begin() + 12, a.bytes.begin() + 12 + n);
+            Absorb(u);
             if (u.credits <= 0) {
                 const uint16_t more = st->options.singleCredits ? 1 : st->options.credit;
                 u.credits += more;
@@ -503,7 +555,22 @@ SimTransferAnswers::SimTransferAnswers(SimSwitcher& s, TransferAnswerOptions opt
         if (it == st.downloads.end())
             return;
         Download& d = it->second;
-        if (d.next < d.messages.size()) {
+        if (d.piecewise) {
+            if (d.pending.size() < d.chunk)
+                d.unit = SimRleEncodeSome(d.source, d.unit, d.pending, d.chunk);
+            if (!d.pending.empty()) {
+                const size_t n = std::min(d.chunk, d.pending.size());
+                const Bytes data(d.pending.begin(), d.pending.begin() + long(n));
+                d.pending.erase(d.pending.begin(), d.pending.begin() + long(n));
+                uint16_t claimed = uint16_t(data.size());
+                if (d.oversize && d.next == 0)
+                    claimed = uint16_t(data.size() + 64);
+                out.push_back(Data(id, data, claimed));
+                d.next++;
+                st.stats.downloadsSent++;
+                return;
+            }
+        } else if (d.next < d.messages.size()) {
             const Bytes& data = d.messages[d.next];
             uint16_t claimed = uint16_t(data.size());
             if (d.oversize && d.next == 0)
@@ -543,6 +610,14 @@ SimTransferAnswers::SimTransferAnswers(SimSwitcher& s, TransferAnswerOptions opt
                 out.push_back(Error(id, o.errorCode));
             } else if (item == st->items.end()) {
                 out.push_back(Error(id, 2));
+            } else if (kind == 0 && !o.splitRun) {
+                // A still (an 8K one is 132 MB) is encoded a message at a time, as it is sent.
+                Download d;
+                d.oversize = o.oversizeData;
+                d.piecewise = true;
+                d.source = item->second.bytes;
+                d.chunk = std::max<size_t>(8, o.chunkSize & ~size_t(7));
+                st->downloads[TransferKey(a.session, id)] = std::move(d);
             } else {
                 Bytes payload = kind == 0 ? SimRleEncode(item->second.bytes) : item->second.bytes;
                 Download d;

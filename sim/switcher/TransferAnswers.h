@@ -71,6 +71,10 @@ struct TransferStats {
 void SimMd5(const uint8_t* data, size_t n, uint8_t out[16]);
 // The simulator's 64-bit-unit run-length coder.
 Bytes SimRleEncode(const Bytes& raw);
+// Encodes the 8-byte units of `raw` from `unit` on, appending to `out` until it holds `want`
+// bytes or the units end; returns the unit the next call begins at. Pieces joined give
+// SimRleEncode's bytes.
+size_t SimRleEncodeSome(const Bytes& raw, size_t unit, Bytes& out, size_t want);
 bool SimRleDecode(const Bytes& coded, Bytes& out, size_t limit);
 // Goes on decoding `coded` from `pos`, appending to `out`, up to the last whole word or run;
 // false when the output would pass `limit`.

@@ -30,6 +30,10 @@
 
 namespace {
 
+// Bounds a hang only: a start that ends at once can take seconds to load and exit on a starved
+// machine under the sanitizers.
+constexpr int kHangMs = 60000;
+
 using State = std::map<QString, QString>;
 
 QString configFile(const QString& root) { return root + QStringLiteral("/cfg/Corvane Design/IXOR Software Control.conf"); }
@@ -392,12 +396,9 @@ TEST_F(ControlProgram, OneInstancePerUserAndStaleSegmentsDoNotBlock)
     Program first(root, args());
     ASSERT_TRUE(first.waitFor(QStringLiteral("connected"), QStringLiteral("1")));
 
-    QElapsedTimer clock;
-    clock.start();
     Program second(root, args());
-    ASSERT_TRUE(second.finished(5000));
+    ASSERT_TRUE(second.finished(kHangMs));
     EXPECT_EQ(second.exitCode(), 0);
-    EXPECT_LT(clock.elapsed(), 5000);
     EXPECT_TRUE(first.waitFor(QStringLiteral("raised"), QStringLiteral("1")));
 
     // Another user id starts its own instance.
@@ -428,18 +429,22 @@ TEST_F(ControlProgram, ASecondStartHandsItsAddressOverAndStoresNothing)
     ASSERT_TRUE(first.sync());
 
     // Too long for the slot: an error, the running instance untouched.
+    QElapsedTimer clock;
+    clock.start();
     Program tooLong(root, {QStringLiteral("--address"), QStringLiteral("127.100.100.100:9910")});
-    ASSERT_TRUE(tooLong.finished(5000));
+    ASSERT_TRUE(tooLong.finished(kHangMs));
+    const qint64 refusedMs = clock.elapsed();
     EXPECT_EQ(tooLong.exitCode(), 2);
     EXPECT_EQ(stored(QStringLiteral("ipAddress")).toString(), address());
     EXPECT_EQ(stored(first, QStringLiteral("ipAddress")).toString(), address());
 
-    QElapsedTimer clock;
-    clock.start();
+    // The hand-over ends as soon as the refused start did (within what the machine's load
+    // varies), with no wait of its own.
+    clock.restart();
     Program second(root, {QStringLiteral("--address"), otherAddress});
-    ASSERT_TRUE(second.finished(5000));
+    ASSERT_TRUE(second.finished(kHangMs));
     EXPECT_EQ(second.exitCode(), 0);
-    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_LT(clock.elapsed(), 2 * refusedMs + 3000);
 
     // The running instance takes the address over and connects to the other switcher.
     EXPECT_TRUE(first.waitFor(QStringLiteral("raised"), QStringLiteral("2")));

@@ -40,6 +40,8 @@ using testsupport::poolPattern;
 namespace {
 
 constexpr size_t kFrameBytes = size_t(720) * 576 * 4; // "pall"
+// Bounds a hang only: what is awaited comes in seconds even on a starved machine.
+constexpr int kHangMs = 60000;
 
 // Stills 0 ("Logo") and 2 (a name that is no file name), clip 0 ("Intro", two frames and audio),
 // two media players.
@@ -353,9 +355,9 @@ TEST_F(MediaSim, ASaveAfterAModeChangeFetchesEveryStillTheSwitcherLists)
         ASSERT_TRUE(testsupport::waitUntil([&] {
             uint32_t mode = 0;
             return s.root()->GetVideoMode(&mode) == S_OK && mode == code;
-        }));
+        }, kHangMs));
         ASSERT_EQ(capture->CaptureStill(), S_OK);
-        // The capture is listed.
+        // The capture is listed (an 8K capture and its hash take seconds on a starved machine).
         const std::string name = "Capture " + std::to_string(++captures);
         ASSERT_TRUE(testsupport::waitUntil([&] {
             for (uint32_t slot = 0; slot < t.stills; ++slot) {
@@ -367,7 +369,7 @@ TEST_F(MediaSim, ASaveAfterAModeChangeFetchesEveryStillTheSwitcherLists)
                            stills->GetHash(slot, &hash) == S_OK && std::memcmp(hash.data, item.hash, 16) == 0;
             }
             return false;
-        }));
+        }, kHangMs));
 
         const QString path = dir.filePath(QString::fromLatin1(c.mode) + QStringLiteral(".xml"));
         TaskEnd read, saved;
