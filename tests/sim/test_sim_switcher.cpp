@@ -6,8 +6,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 
@@ -231,6 +234,58 @@ TEST_F(SimSession, HandlerAnswersAndAtomsArePackedWhole) {
   }
   EXPECT_EQ(atoms, many.size());
   EXPECT_TRUE(sim_->WaitForAllAcknowledged(1s));
+}
+
+// A handler that works for long (an 8K still stored) holds back neither the acknowledgement of
+// what the client sends meanwhile nor the order of the handlers: the client, which gives up after
+// 3 s without one, stays connected.
+TEST_F(SimSession, AHandlerAtWorkHoldsBackNoAcknowledgement) {
+  StartSim();
+  std::mutex m;
+  std::condition_variable cv;
+  bool released = false;
+  std::atomic<bool> working{false};
+  std::vector<uint16_t> order;
+  sim_->SetHandler(FourCC("CPgI"), [&](SimSwitcher& s, const RecordedAtom& a) {
+    std::unique_lock<std::mutex> l(m);
+    if (order.empty()) {
+      working = true;
+      cv.wait_for(l, 60s, [&] { return released; });
+    }
+    order.push_back(Get16(a.bytes, 10));
+    l.unlock();
+    s.SendAtom(BuildProgramInput(0, Get16(a.bytes, 10)));
+  });
+  Handshake();
+  auto command = [](uint16_t input) {
+    Bytes a = MakeAtom("CPgI", 12);
+    ByteWriter(a).u16(10, input);
+    return a;
+  };
+  client_->Send(Packet(kFlagSequenced, Mine(), 1, command(1)));
+  ASSERT_TRUE(sim_->WaitUntil([&] { return working.load(); }, 30s));
+  client_->Send(Packet(kFlagSequenced, Mine(), 2, command(2)));
+  client_->Send(Packet(kFlagSequenced, Mine(), 3));
+  const bool acked = client_->RecvUntil([](const Bytes& d) { return (Flags(d) & kFlagAck) && Get16(d, 4) == 3; }, 30s)
+                         .has_value();
+  {
+    std::lock_guard<std::mutex> l(m);
+    EXPECT_TRUE(order.empty()) << "the first handler was still at work";
+    released = true;
+  }
+  cv.notify_all();
+  EXPECT_TRUE(acked) << "the packets sent while a handler worked were not acknowledged";
+  ASSERT_TRUE(sim_->WaitUntil([&] {
+    std::lock_guard<std::mutex> l(m);
+    return order.size() == 2;
+  }, 30s));
+  std::vector<uint16_t> seen;
+  {
+    std::lock_guard<std::mutex> l(m);
+    seen = order;
+  }
+  sim_->Stop();  // before the handler's captures go
+  EXPECT_EQ(seen, (std::vector<uint16_t>{1, 2}));
 }
 
 TEST_F(SimSession, UnacknowledgedPacketIsResentAndNackResendsAtOnce) {
