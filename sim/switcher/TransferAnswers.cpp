@@ -555,27 +555,25 @@ SimTransferAnswers::SimTransferAnswers(SimSwitcher& s, TransferAnswerOptions opt
         if (it == st.downloads.end())
             return;
         Download& d = it->second;
+        Bytes piece;
+        const Bytes* data = nullptr;
         if (d.piecewise) {
             if (d.pending.size() < d.chunk)
                 d.unit = SimRleEncodeSome(d.source, d.unit, d.pending, d.chunk);
             if (!d.pending.empty()) {
                 const size_t n = std::min(d.chunk, d.pending.size());
-                const Bytes data(d.pending.begin(), d.pending.begin() + long(n));
+                piece.assign(d.pending.begin(), d.pending.begin() + long(n));
                 d.pending.erase(d.pending.begin(), d.pending.begin() + long(n));
-                uint16_t claimed = uint16_t(data.size());
-                if (d.oversize && d.next == 0)
-                    claimed = uint16_t(data.size() + 64);
-                out.push_back(Data(id, data, claimed));
-                d.next++;
-                st.stats.downloadsSent++;
-                return;
+                data = &piece;
             }
         } else if (d.next < d.messages.size()) {
-            const Bytes& data = d.messages[d.next];
-            uint16_t claimed = uint16_t(data.size());
+            data = &d.messages[d.next];
+        }
+        if (data) {
+            uint16_t claimed = uint16_t(data->size());
             if (d.oversize && d.next == 0)
-                claimed = uint16_t(data.size() + 64);
-            out.push_back(Data(id, data, claimed));
+                claimed = uint16_t(data->size() + 64);
+            out.push_back(Data(id, *data, claimed));
             d.next++;
             st.stats.downloadsSent++;
             return;

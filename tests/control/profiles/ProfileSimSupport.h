@@ -1,16 +1,19 @@
 // The shared part of the profile tests against the simulated switcher: running a task to its end,
 // saving what a switcher holds, loading and restoring a file, reading a written file with
-// xmlstarlet, writing a profile file of some area elements, and macro transfers through the
-// library.
+// xmlstarlet, writing a profile file of some area elements, macro transfers through the library,
+// and the studio's media pool on a small switcher.
 #pragma once
 
 #include "APIMacro.h"
+#include "MediaTransferQueue.h"
 #include "ProfileAutosave.h"
 #include "ProfileTask.h"
 #include "VynCommonQt.h"
 #include "VynSwitcherMacroAPI.h"
 #include "VynSwitcherTransferAPI.h"
 #include "ProfileTaskSupport.h"
+#include "Topology.h"
+#include "TransferCache.h"
 #include "Waits.h"
 
 #include <QDeadlineTimer>
@@ -28,6 +31,34 @@
 #include <gtest/gtest.h>
 
 namespace profilesim {
+
+// Points the transfer cache and queue at a switcher.
+inline void bindTransfers(IVynSwitcher* root)
+{
+    TransferCache::getInstance()->setSwitcher(root);
+    TransferQueue::GetInstance()->setInterface(root);
+}
+
+// The studio's video mode, stills and media players on a small switcher: with the studio's clips
+// and whole pool, or (`clips` false) with the still pool's items alone.
+inline sim::Topology studioPoolOnSmall(bool clips)
+{
+    const sim::Topology studio = sim::Topology::Studio();
+    sim::Topology t = sim::Topology::Small();
+    t.videoMode = studio.videoMode;
+    t.videoModes = studio.videoModes;
+    t.stills = studio.stills;
+    t.mediaPlayers = studio.mediaPlayers;
+    if (clips) {
+        t.clips = studio.clips;
+        t.poolItems = studio.poolItems;
+        return t;
+    }
+    for (const sim::SimPoolItem& item : studio.poolItems)
+        if (item.kind == 0 && item.store == 0)
+            t.poolItems.push_back(item);
+    return t;
+}
 
 // Starts the task, waits for its end (at most `ms`) and deletes it; the failures and skipped
 // areas it reported when asked for.

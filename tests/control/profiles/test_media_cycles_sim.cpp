@@ -112,11 +112,6 @@ std::string poolWords(sim::SimSwitcher& s, uint32_t slot)
         .toStdString();
 }
 
-void bind(IVynSwitcher* root)
-{
-    TransferCache::getInstance()->setSwitcher(root);
-    TransferQueue::GetInstance()->setInterface(root);
-}
 
 bool upload(unsigned slot, const QString& file, const QString& name)
 {
@@ -144,21 +139,12 @@ void countUndecodable(QtMsgType type, const QMessageLogContext& context, const Q
 // The studio's pool of stills on a small switcher in 1080i50, its clips left out.
 sim::Topology studioStills()
 {
-    const sim::Topology studio = sim::Topology::Studio();
-    sim::Topology t = sim::Topology::Small();
-    t.videoMode = studio.videoMode;
-    t.videoModes = studio.videoModes;
-    t.stills = studio.stills;
-    t.mediaPlayers = studio.mediaPlayers;
-    for (const sim::SimPoolItem& item : studio.poolItems)
-        if (item.kind == 0 && item.store == 0)
-            t.poolItems.push_back(item);
-    return t;
+    return studioPoolOnSmall(false);
 }
 
 class MediaCycles : public ::testing::Test {
 protected:
-    void TearDown() override { bind(nullptr); }
+    void TearDown() override { bindTransfers(nullptr); }
     QTemporaryDir dir;
 };
 
@@ -166,7 +152,7 @@ TEST_F(MediaCycles, StillsKeepTheirPixelsAndPoolWordsOverTenSaveRestoreCycles)
 {
     testsupport::SimSession s(studioStills());
     ASSERT_TRUE(s.ok()) << s.error();
-    bind(s.root());
+    bindTransfers(s.root());
     const QString picture = dir.filePath(QStringLiteral("table.png"));
     ASSERT_TRUE(tablePicture().save(picture));
     ASSERT_TRUE(upload(kSlot, picture, QStringLiteral("Table")));
@@ -262,7 +248,7 @@ TEST_F(AutosaveAfterRestore, AnIdleSwitcherIsSavedOnceAfterARestoreAndItsMediaAr
 {
     testsupport::SimSession s(sim::Topology::Studio());
     ASSERT_TRUE(s.ok()) << s.error();
-    bind(s.root());
+    bindTransfers(s.root());
     // The cameras take the switcher as the main window hands it on.
     CameraControlModel::getInstance()->setSwitcher(s.root());
     const QString day = base + QStringLiteral("/2026-05-14");
@@ -338,7 +324,7 @@ TEST_F(AutosaveAfterRestore, ARestoreWaitsUntilTheSwitcherShowsTheUploadedClipVa
 {
     testsupport::SimSession s(sim::Topology::Studio());
     ASSERT_TRUE(s.ok()) << s.error();
-    bind(s.root());
+    bindTransfers(s.root());
     CameraControlModel::getInstance()->setSwitcher(s.root());
     const QString path = dir.filePath(QStringLiteral("Show.xml"));
     ASSERT_TRUE(saveFrom(s.root(), path, 60000));

@@ -86,15 +86,10 @@ QStringList filesBelow(const QString& folder)
 }
 
 // Binds the program's queue and cache to one switcher, as the main window does.
-void bind(IVynSwitcher* root)
-{
-    TransferCache::getInstance()->setSwitcher(root);
-    TransferQueue::GetInstance()->setInterface(root);
-}
 
 class MediaSim : public ::testing::Test {
 protected:
-    void TearDown() override { bind(nullptr); }
+    void TearDown() override { bindTransfers(nullptr); }
     QTemporaryDir dir;
 };
 
@@ -160,7 +155,7 @@ TEST_F(MediaSim, SaveCopiesTheMediaOnceAndRestoreUploadsThemShownStillsFirst)
 {
     testsupport::SimSession a(media());
     ASSERT_TRUE(a.ok()) << a.error();
-    bind(a.root());
+    bindTransfers(a.root());
     // Player 1 shows the empty clip 2, player 2 still 2.
     {
         COMPtr<IVynSwitcherMediaPlayerIterator> it;
@@ -235,7 +230,7 @@ TEST_F(MediaSim, SaveCopiesTheMediaOnceAndRestoreUploadsThemShownStillsFirst)
     other.poolItems = {{0, 0, 1, "Other", poolPattern(kFrameBytes, 9)}};
     testsupport::SimSession b(other);
     ASSERT_TRUE(b.ok()) << b.error();
-    bind(b.root());
+    bindTransfers(b.root());
     b.sim().ClearRecording();
     QStringList failures;
     bool success = false;
@@ -335,7 +330,7 @@ TEST_F(MediaSim, ASaveAfterAModeChangeFetchesEveryStillTheSwitcherLists)
     t.videoModes = {{1, 0, 0, false}, {16, 0, 0, false}, {22, 0, 0, false}};
     testsupport::SimSession s(t);
     ASSERT_TRUE(s.ok()) << s.error();
-    bind(s.root());
+    bindTransfers(s.root());
     COMPtr<IVynSwitcherMediaPool> pool;
     ASSERT_TRUE(pool.queryFrom(s.root(), IID_IVynSwitcherMediaPool));
     COMPtr<IVynSwitcherStills> stills;
@@ -403,7 +398,7 @@ TEST_F(MediaSim, APathOutOfTheMediaFolderUploadsNothing)
                                             .toUtf8())));
     testsupport::SimSession b(media());
     ASSERT_TRUE(b.ok()) << b.error();
-    bind(b.root());
+    bindTransfers(b.root());
     // The menu's warning names both slots: a restore would leave them empty.
     {
         TaskEnd loaded;
@@ -427,7 +422,7 @@ TEST_F(MediaSim, AFailedUploadEndsTheRestoreAtOnceNamingTheItemAndTheReason)
 {
     testsupport::SimSession a(media());
     ASSERT_TRUE(a.ok()) << a.error();
-    bind(a.root());
+    bindTransfers(a.root());
     const QString path = dir.filePath(QStringLiteral("media.xml"));
     ASSERT_TRUE(saveFrom(a.root(), path, 60000));
     const QString wav = dir.filePath(QLatin1String(kMediaDirName) + QStringLiteral("/IntroAudio.wav"));
@@ -471,7 +466,7 @@ TEST_F(MediaSim, AFailedUploadEndsTheRestoreAtOnceNamingTheItemAndTheReason)
         writeFile(wav, r.damaged ? noise : goodWav);
         testsupport::SimSession b(media());
         ASSERT_TRUE(b.ok()) << b.error();
-        bind(b.root());
+        bindTransfers(b.root());
         if (r.faultKind >= 0) {
             sim::TransferAnswerOptions options;
             options.faultKind = r.faultKind;
@@ -500,7 +495,7 @@ TEST_F(MediaSim, AFailedUploadEndsTheRestoreAtOnceNamingTheItemAndTheReason)
         if (r.faultKind != 0) {
             EXPECT_TRUE(sim::FindSimStoredItem(b.sim(), sim::ItemKey(0, 1, 1), item));
         }
-        bind(nullptr);
+        bindTransfers(nullptr);
     }
 }
 
@@ -547,7 +542,7 @@ TEST_F(MediaSim, AnEightKStillImportsSavesAndRestoresInA4320pMode)
     }
     testsupport::SimSession a(eightK());
     ASSERT_TRUE(a.ok()) << a.error();
-    bind(a.root());
+    bindTransfers(a.root());
     QByteArray expected;
     {
         APIFrame frame(a.root());
@@ -582,7 +577,7 @@ TEST_F(MediaSim, AnEightKStillImportsSavesAndRestoresInA4320pMode)
 
     testsupport::SimSession b(eightK());
     ASSERT_TRUE(b.ok()) << b.error();
-    bind(b.root());
+    bindTransfers(b.root());
     QStringList failures;
     bool success = false;
     ASSERT_TRUE(restoreTo(b.root(), path, failures, success, nullptr, 120000));

@@ -39,22 +39,9 @@ const QDateTime kStart(QDate(2026, 5, 14), QTime(15, 41, 55));
 // switcher in the studio's video mode.
 sim::Topology studioPool()
 {
-    const sim::Topology studio = sim::Topology::Studio();
-    sim::Topology t = sim::Topology::Small();
-    t.videoMode = studio.videoMode;
-    t.videoModes = studio.videoModes;
-    t.stills = studio.stills;
-    t.clips = studio.clips;
-    t.mediaPlayers = studio.mediaPlayers;
-    t.poolItems = studio.poolItems;
-    return t;
+    return studioPoolOnSmall(true);
 }
 
-void bind(IVynSwitcher* root)
-{
-    TransferCache::getInstance()->setSwitcher(root);
-    TransferQueue::GetInstance()->setInterface(root);
-}
 
 // Puts another input on the programme bus.
 bool changeProgram(IVynSwitcher* root)
@@ -93,7 +80,7 @@ protected:
         menu->setInterface(nullptr);
         delete menu;
         delete items;
-        bind(nullptr);
+        bindTransfers(nullptr);
         Settings::getInstance()->setProfileAutosave(false);
         ProfileClock::setSourceForTesting({});
         QDir(base).removeRecursively();
@@ -125,7 +112,7 @@ TEST_F(MenuMediaSim, APassDueDuringARestoreWaitsForItsEndAndThenSavesOnce)
 {
     testsupport::SimSession s(studioPool());
     ASSERT_TRUE(s.ok()) << s.error();
-    bind(s.root());
+    bindTransfers(s.root());
     const QString show = dir.filePath(QStringLiteral("Show.xml"));
     ASSERT_TRUE(saveFrom(s.root(), show, 60000));
     const QString shownInput =
@@ -136,8 +123,8 @@ TEST_F(MenuMediaSim, APassDueDuringARestoreWaitsForItsEndAndThenSavesOnce)
     // A fresh cache, so the first pass has to fetch the media; the switcher holds back every
     // transfer until the first upload or the pool's clear, so that pass is still fetching when the
     // Restore begins.
-    bind(nullptr);
-    bind(s.root());
+    bindTransfers(nullptr);
+    bindTransfers(s.root());
     sim::TransferAnswerOptions held;
     held.silent = true;
     ASSERT_TRUE(sim::SetSimTransferOptions(s.sim(), held));
@@ -220,7 +207,7 @@ TEST_F(MenuMediaSim, AClipThatCannotBeReadIsNamedOnceAndEverythingElseIsSavedAnd
 {
     testsupport::SimSession s(studioPool());
     ASSERT_TRUE(s.ok()) << s.error();
-    bind(s.root());
+    bindTransfers(s.root());
     breakSting(s.sim());
     COMPtr<IVynSwitcherMediaPool> pool;
     ASSERT_TRUE(pool.queryFrom(s.root(), IID_IVynSwitcherMediaPool));

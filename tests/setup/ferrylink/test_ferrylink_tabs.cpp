@@ -820,6 +820,13 @@ protected:
         return out;
     }
 
+    // The Ethernet statistics applet of the shown device, as the setup utility builds it.
+    std::unique_ptr<QWidget> ethernetApplet()
+    {
+        return std::unique_ptr<QWidget>(FerryLink::EthernetAppletBuilder(
+            visible, std::dynamic_pointer_cast<BonjourPotentialDevice>(visible->currentPotentialDevice())));
+    }
+
     QMainWindow window;
     FerryLinkFamily* family = nullptr;
     std::shared_ptr<BonjourConnectionManager> manager;
@@ -967,9 +974,7 @@ TEST_F(FerryLinkCard, TheExportWritesTheDevicesTextThroughTheFileDialog)
 
 TEST_F(FerryLinkCard, TheAppletPollsWhileConnectedAndStopsWhenTheDeviceGoes)
 {
-    std::unique_ptr<QWidget> widget(
-        FerryLink::EthernetAppletBuilder(visible, std::dynamic_pointer_cast<BonjourPotentialDevice>(
-                                                      visible->currentPotentialDevice())));
+    std::unique_ptr<QWidget> widget = ethernetApplet();
     auto* applet = qobject_cast<StatsApplet*>(widget.get());
     ASSERT_TRUE(applet);
     sim.setStreamState("Streaming", "1080p50", 8500000, 128000);
@@ -993,9 +998,7 @@ TEST_F(FerryLinkCard, TheAppletShowsADeviceThatWentAwayAsOfflineUntilItAnswersAg
         bool hung;
     };
     const Case cases[] = {{"stopped", false}, {"hung", true}};
-    std::unique_ptr<QWidget> widget(
-        FerryLink::EthernetAppletBuilder(visible, std::dynamic_pointer_cast<BonjourPotentialDevice>(
-                                                      visible->currentPotentialDevice())));
+    std::unique_ptr<QWidget> widget = ethernetApplet();
     auto* applet = qobject_cast<StatsApplet*>(widget.get());
     ASSERT_TRUE(applet);
     const SetupSim::Port port = sim.port();
@@ -1055,9 +1058,7 @@ TEST_F(FerryLinkCard, TheAppletConnectsAgainAfterAHangUpAndShowsTheValuesOnceThe
         {"hung up by the device", false, "1080p25", 4200000, "4.20 Mb/s"},
         {"the device gone and back", true, "1080p60", 12000000, "12.0 Mb/s"},
     };
-    std::unique_ptr<QWidget> widget(
-        FerryLink::EthernetAppletBuilder(visible, std::dynamic_pointer_cast<BonjourPotentialDevice>(
-                                                      visible->currentPotentialDevice())));
+    std::unique_ptr<QWidget> widget = ethernetApplet();
     auto* applet = qobject_cast<StatsApplet*>(widget.get());
     ASSERT_TRUE(applet);
     const SetupSim::Port port = sim.port();

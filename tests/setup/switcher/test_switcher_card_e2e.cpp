@@ -10,6 +10,7 @@
 #include "IxorSwitcherBlocks.h"
 #include "KavoFamily.h"
 #include "KavoProductCard.h"
+#include "OwnLoopback.h"
 #include "SimSetupDevice.h"
 #include "Waits.h"
 
@@ -29,9 +30,8 @@ class SwitcherCardE2E : public testing::Test {
 protected:
     void SetUp() override
     {
-        sim.setAddress((127u << 24) | (79u << 16) | ((uint32_t(getpid()) % 250u + 1u) << 8) | 7u);
         sim.enableSwitcher(0x5105, "IXOR Extreme", "Desk <b>A</b>");
-        ASSERT_TRUE(sim.start(IxorKavoBonjourConnectedDevice::kBlockProtocolPort));
+        ASSERT_TRUE(testsupport::startOnOwnLoopback(sim, 79, 7, IxorKavoBonjourConnectedDevice::kBlockProtocolPort));
         family = new KavoFamily(QStringLiteral("IxorKavo"), {QStringLiteral("_corvane._tcp")}, &window);
         manager = std::make_shared<IxorKavoLegacyBonjourConnectionManager>(
             family, IxorKavo::GetSupportedProductMap(), IxorKavo::BonjourConnectedDeviceFactory,

@@ -15,6 +15,7 @@
 #include "KavoSettingsPage.h"
 #include "LoopbackUSB.h"
 #include "OwnProcess.h"
+#include "OwnLoopback.h"
 #include "SimSetupDevice.h"
 #include "SimUSBUnit.h"
 #include "Waits.h"
@@ -256,9 +257,8 @@ TEST(SwitcherFactories, UpdatersAndConnectionsByConnectionAndProduct)
 TEST(SwitcherCard, ConnectedDeviceBuildsTheSetupAndDocumentationTabs)
 {
     SetupSim::SimSetupDevice sim("1.0");
-    sim.setAddress((127u << 24) | (78u << 16) | ((uint32_t(getpid()) % 250u + 1u) << 8) | 9u);
     sim.enableSwitcher(0x5105, "IXOR Extreme", "Card Desk");
-    ASSERT_TRUE(sim.start(9977));
+    ASSERT_TRUE(testsupport::startOnOwnLoopback(sim, 78, 9, 9977));
     QMainWindow window;
     auto* family = new KavoFamily(QStringLiteral("IxorKavo"), {QStringLiteral("_corvane._tcp")}, &window);
     auto manager = std::make_shared<IxorKavoLegacyBonjourConnectionManager>(
