@@ -511,15 +511,19 @@ void MediaLibController::timerEvent(QTimerEvent* event)
         state = m_selected->getState(DeviceInfo::Capture);
     if (state == m_lastDeviceState)
         return;
-    if (state != DeviceInfo::InUseHere && m_worker && m_worker->state() != Idle) {
-        if (isRecordActive())
-            emit recordingInterrupted(state == DeviceInfo::NotAttached ? tr("The capture device was disconnected.")
-                                                                       : tr("The capture device is not available."));
-        m_worker->stopCapture();
-    }
+    if (state != DeviceInfo::InUseHere && m_worker && m_worker->state() != Idle)
+        stopForLostDevice(state);
     m_lastDeviceState = state;
     long id = -1;
     emit selectedDeviceCanBeUsedChanged(getSelectedDevice(id) && getDeviceCanBeUsed(id));
+}
+
+void MediaLibController::stopForLostDevice(uint32_t state)
+{
+    if (isRecordActive() || m_worker->requestedState() == Recording)
+        emit recordingInterrupted(state == DeviceInfo::NotAttached ? tr("The capture device was disconnected.")
+                                                                   : tr("The capture device is not available."));
+    m_worker->stopCapture();
 }
 
 void MediaLibController::onDeviceAdded(const DeviceInfo& info)
@@ -530,7 +534,22 @@ void MediaLibController::onDeviceAdded(const DeviceInfo& info)
     emit deviceAdded(long(info.id));
 }
 
-void MediaLibController::onDeviceRemoved(const DeviceInfo& info) { emit deviceRemoved(long(info.id)); }
+void MediaLibController::onDeviceRemoved(const DeviceInfo& info)
+{
+    // The poll only sees changes between two looks: a card taken and unplugged in between would
+    // look unchanged. The removal stops a capture on it, unless the poll already did.
+    long id = -1;
+    if (m_worker && getSelectedDevice(id) && id == long(info.id)) {
+        const bool running = m_worker->state() != Idle || m_worker->requestedState() != Idle;
+        const bool stoppedByPoll =
+            m_lastDeviceState == DeviceInfo::NotAttached && m_worker->requestedState() == Idle;
+        if (running && !stoppedByPoll)
+            stopForLostDevice(DeviceInfo::NotAttached);
+        m_lastDeviceState = DeviceInfo::NotAttached;
+        emit selectedDeviceCanBeUsedChanged(getDeviceCanBeUsed(id));
+    }
+    emit deviceRemoved(long(info.id));
+}
 
 void MediaLibController::setDefaultCaptureFolderAndProjectName()
 {

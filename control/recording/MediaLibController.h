@@ -159,6 +159,8 @@ private:
     void vuLevelsChangedInternal(const std::vector<double>& levels, int meterId);
     void reportSelection();
     bool selectedHasCaptureInput() const;
+    // The selected device went away or out of reach: the capture stops; a recording says why.
+    void stopForLostDevice(uint32_t state);
 
     std::shared_ptr<MediaLib::MediaNode> m_captureNode;
     std::shared_ptr<MediaLib::VUMeterNode> m_meterNode;

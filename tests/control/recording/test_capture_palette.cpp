@@ -1,8 +1,8 @@
 // The capture palette, its displays and the Capture Setup dialog, offscreen against the simulated
 // capture card: pages by driver and device state, the lock and record buttons through the
 // capture states, warnings, the dialog's device, format, quality and file controls with Cancel
-// and Select, and the popups of refused recordings. A picture of the palette and the dialog is
-// kept beside the test.
+// and Select, the popups of refused recordings, and an unplug at each point of a recording. A
+// picture of the palette and the dialog is kept beside the test.
 #include "CaptureSimSupport.h"
 
 #include "CaptureDiskSpaceMonitor.h"
@@ -143,6 +143,26 @@ protected:
         palette->connectToModel(controller.get());
         palette->show();
     }
+    // After an unplug during a recording: back to Idle, the lock button off, the controls kept
+    // (the second card), and the warning up.
+    void expectTheDeviceLost()
+    {
+        ASSERT_NO_FATAL_FAILURE(expectTheCaptureStopped());
+        ASSERT_NO_FATAL_FAILURE(expectTheWarning());
+    }
+    void expectTheCaptureStopped()
+    {
+        ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Idle; }, 30000))
+            << "state " << int(controller->mediaLibState());
+        EXPECT_FALSE(palette->lockButton()->isEnabled());
+        EXPECT_EQ(palette->pages()->currentIndex(), 0);
+    }
+    void expectTheWarning()
+    {
+        EXPECT_FALSE(palette->lastInterruption().isEmpty());
+        EXPECT_EQ(palette->messages()->currentMessageIndex(), SidebarWidgetCapture::kDeviceLostMessage);
+        EXPECT_TRUE(waitUntil([&] { return palette->messages()->fade() == 1.0; }, 5000)) << "the warning shows";
+    }
     int deliver(int64_t first, int count) { return sim->deliverCardMedia(card, first, count, 0, 0, 1 << 30, 0, 10000); }
     void keep(QWidget* w, const char* name)
     {
@@ -238,14 +258,66 @@ TEST_F(PaletteTest, UnpluggingDuringARecordingSaysWhy)
     long selected = 0;
     ASSERT_TRUE(controller->getSelectedDevice(selected));
     ASSERT_TRUE(sim->removeDevice(card));
-    ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Idle; }, 30000));
-    EXPECT_FALSE(palette->lastInterruption().isEmpty());
-    EXPECT_EQ(palette->messages()->currentMessageIndex(), SidebarWidgetCapture::kDeviceLostMessage);
-    EXPECT_FALSE(palette->lockButton()->isEnabled());
-    EXPECT_EQ(palette->pages()->currentIndex(), 0);
-    EXPECT_TRUE(waitUntil([&] { return palette->messages()->fade() == 1.0; }, 5000)) << "the warning shows";
+    ASSERT_NO_FATAL_FAILURE(expectTheDeviceLost());
     keep(palette.get(), "capture_palette_device_lost");
 }
+
+// The controller looks at the card's state every 200 ms: in these the card is taken, records and
+// is unplugged between two looks, at each point of a recording. No timer runs until it is gone;
+// the worker is stepped by hand and only queued signals are delivered.
+struct UnplugPoint {
+    const char* name;
+    MediaLibState state;   // the worker's state at the unplug
+    bool recordAsked;      // the recording was asked for and not yet started
+    bool saysWhy;          // the device-lost warning follows
+};
+
+void PrintTo(const UnplugPoint& p, std::ostream* os) { *os << p.name; }
+
+class UnplugBeforeTheFirstLook : public PaletteTest, public ::testing::WithParamInterface<UnplugPoint> {};
+
+TEST_P(UnplugBeforeTheFirstLook, TheCaptureStopsAndSaysWhy)
+{
+    const UnplugPoint& at = GetParam();
+    addCard(sim, "Sim Card B", {kHp29});
+    ASSERT_NO_FATAL_FAILURE(open());
+    MediaLibWorker* worker = controller->worker();
+    auto stepTo = [&](MediaLibState wanted) {
+        return testsupport::waitOffTheLoop([&] {
+            QCoreApplication::sendPostedEvents();
+            QMetaObject::invokeMethod(worker, "tick");
+            return worker->state() == wanted;
+        });
+    };
+    controller->setCaptureEnabled(true);
+    ASSERT_TRUE(stepTo(Capturing));
+    palette->record();
+    ASSERT_EQ(worker->requestedState(), Recording);
+    if (!at.recordAsked)
+        ASSERT_TRUE(stepTo(RecordStarting));
+    if (at.state >= Recording) {
+        ASSERT_EQ(deliver(0, 5), 5);
+        ASSERT_TRUE(stepTo(Recording));
+    }
+    if (at.state == RecordStopping) {
+        controller->stopRecord();
+        ASSERT_TRUE(stepTo(RecordStopping));
+    }
+    ASSERT_EQ(worker->state(), at.state);
+    ASSERT_TRUE(sim->removeDevice(card));
+    ASSERT_TRUE(sim->waitIdle(5000));
+    ASSERT_NO_FATAL_FAILURE(expectTheCaptureStopped());
+    if (at.saysWhy)
+        ASSERT_NO_FATAL_FAILURE(expectTheWarning());
+}
+
+INSTANTIATE_TEST_SUITE_P(PaletteTest, UnplugBeforeTheFirstLook,
+                         ::testing::Values(UnplugPoint{"RecordAsked", Capturing, true, true},
+                                           UnplugPoint{"RecordStarting", RecordStarting, false, true},
+                                           UnplugPoint{"Recording", Recording, false, true},
+                                           // The operator ended the take: no warning is promised.
+                                           UnplugPoint{"RecordStopping", RecordStopping, false, false}),
+                         [](const ::testing::TestParamInfo<UnplugPoint>& p) { return std::string(p.param.name); });
 
 TEST_F(PaletteTest, TheSetupDialogOperatesTheControllerAndCancelPutsItBack)
 {
