@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -586,8 +587,11 @@ private:
                     continue;
                 }
             }
-            for (unsigned n = random() % 64; n > 0; --n)
-                std::this_thread::yield();
+            // A moment of work between taking a request and completing it, so the workers
+            // interleave; a spin, not a yield, which on a loaded machine gives the core away for
+            // a whole time slice each time and made the case hundreds of times slower.
+            for (unsigned n = random() % 4096; n > 0; --n)
+                mSpin.fetch_add(1, std::memory_order_relaxed);
             if (r->checkStatus(ReadRequest::Pending))
                 r->setStatus(ReadRequest::Reading);
             for (auto& kv : r->dataStore()) {
@@ -619,6 +623,7 @@ private:
     std::shared_ptr<Player> mPlayer;
     std::mutex mLock;
     std::condition_variable mSignal;
+    std::atomic<unsigned> mSpin{0};
     std::deque<Player::RequestPtr> mPending;
     bool mStop = false;
     std::vector<std::thread> mWorkers;
