@@ -196,6 +196,8 @@ void SimSwitcher::Run()
         ::poll(fds, 3, timeout);
         std::vector<std::pair<Handler, RecordedAtom>> calls;
         std::vector<std::pair<SessionHandler, uint32_t>> ends;
+        bool delivered = false; // atoms came: a marker after their handlers tells WaitForHandlers
+        uint64_t through = 0;
         {
             std::lock_guard<std::mutex> lk(mMutex);
             if (mStop)
@@ -212,6 +214,8 @@ void SimSwitcher::Run()
                 Flush(*s);
                 SendPureAckIfNeeded(*s, false);
             }
+            delivered = !mPendingHandlers.empty();
+            through = mAtomsDelivered;
             for (auto& a : mPendingHandlers) {
                 if (mObserver)
                     calls.emplace_back(mObserver, a);
@@ -226,7 +230,7 @@ void SimSwitcher::Run()
             mEndedSessions.clear();
             Touch();
         }
-        if (calls.empty() && ends.empty())
+        if (calls.empty() && ends.empty() && !delivered)
             continue;
         {
             std::lock_guard<std::mutex> tasks(mTaskMutex);
@@ -234,6 +238,12 @@ void SimSwitcher::Run()
                 mTasks.emplace_back([this, h = std::move(c.first), a = std::move(c.second)] { h(*this, a); });
             for (auto& e : ends)
                 mTasks.emplace_back([this, h = std::move(e.first), serial = e.second] { h(*this, serial); });
+            if (delivered)
+                mTasks.emplace_back([this, through] {
+                    std::lock_guard<std::mutex> lk(mMutex);
+                    mAtomsHandled = std::max(mAtomsHandled, through);
+                    Touch();
+                });
         }
         mTaskCondition.notify_one();
     }
@@ -582,6 +592,7 @@ void SimSwitcher::Deliver(Session& s, const Bytes& d)
         if (mOptions.record)
             mAtoms.push_back(a);
         mPendingHandlers.push_back(std::move(a));
+        ++mAtomsDelivered;
     }
 }
 
@@ -1173,6 +1184,13 @@ bool SimSwitcher::WaitForAtom(uint32_t code, Millis timeout, RecordedAtom* out)
     if (ok && out)
         *out = *found;
     return ok;
+}
+
+bool SimSwitcher::WaitForHandlers(Millis timeout)
+{
+    std::unique_lock<std::mutex> lk(mMutex);
+    const uint64_t target = mAtomsDelivered;
+    return mCondition.wait_for(lk, timeout, [&] { return mAtomsHandled >= target || mStop; }) && !mStop;
 }
 
 bool SimSwitcher::WaitForAtomCount(size_t n, Millis timeout, uint32_t code)

@@ -280,6 +280,9 @@ public:
     bool WaitForAllAcknowledged(Millis timeout);
     // Until at least `n` datagrams have been received.
     bool WaitForDatagramCount(size_t n, Millis timeout);
+    // Until the handlers of every atom recorded so far have run (what they answer is queued to
+    // send, ahead of anything sent after this returns).
+    bool WaitForHandlers(Millis timeout);
     // Until `pred` (evaluated on the caller's thread, without the lock; it may call the
     // accessors above) is true. Re-evaluated whenever the simulator records or changes anything.
     bool WaitUntil(const std::function<bool()>& pred, Millis timeout);
@@ -410,6 +413,8 @@ private:
     std::deque<std::function<void()>> mTasks;
     bool mTaskStop = false;
     std::vector<RecordedAtom> mPendingHandlers;
+    uint64_t mAtomsDelivered = 0; // atoms given to the handler queue, under mMutex
+    uint64_t mAtomsHandled = 0;   // of those, the ones whose handlers have run, under mMutex
     std::map<int, SessionHandler> mSessionEndHandlers;
     int mLastSessionHandlerToken = 0;
 

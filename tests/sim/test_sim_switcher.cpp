@@ -268,6 +268,8 @@ TEST_F(SimSession, AHandlerAtWorkHoldsBackNoAcknowledgement) {
   client_->Send(Packet(kFlagSequenced, Mine(), 3));
   const bool acked = client_->RecvUntil([](const Bytes& d) { return (Flags(d) & kFlagAck) && Get16(d, 4) == 3; }, 30s)
                          .has_value();
+  // Both atoms are recorded; their handlers have not run while the first is held.
+  EXPECT_FALSE(sim_->WaitForHandlers(50ms)) << "the handlers were reported run while one was at work";
   {
     std::lock_guard<std::mutex> l(m);
     EXPECT_TRUE(order.empty()) << "the first handler was still at work";
@@ -275,10 +277,11 @@ TEST_F(SimSession, AHandlerAtWorkHoldsBackNoAcknowledgement) {
   }
   cv.notify_all();
   EXPECT_TRUE(acked) << "the packets sent while a handler worked were not acknowledged";
-  ASSERT_TRUE(sim_->WaitUntil([&] {
+  ASSERT_TRUE(sim_->WaitForHandlers(30s));
+  {
     std::lock_guard<std::mutex> l(m);
-    return order.size() == 2;
-  }, 30s));
+    EXPECT_EQ(order.size(), 2u) << "the wait for the handlers ended before both had run";
+  }
   std::vector<uint16_t> seen;
   {
     std::lock_guard<std::mutex> l(m);

@@ -514,6 +514,8 @@ TEST(DurationModelSim, RecordingAndStreamingDurationsRequestWhileRunning)
             k.model->setRunning(true);
             scope.clock.advance(500);
             EXPECT_TRUE(waitUntil([&] { return requests() == idle + 1; })) << k.request;
+            // The recorder's own answer to the request goes out before the reports below.
+            ASSERT_TRUE(c.sim().WaitForHandlers(std::chrono::seconds(60))) << k.request;
             auto report = [&](uint8_t h, uint8_t m, uint8_t s, uint8_t f) {
                 c.sim().SendAtom(sim::BuildCatalogueAtom(k.report, {{"hours", h}, {"minutes", m}, {"seconds", s},
                                                                     {"frames", f}}));
