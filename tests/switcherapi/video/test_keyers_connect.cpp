@@ -409,6 +409,12 @@ TEST_F(KeyerConnect, DownstreamAutoTransitionEndsOnAir)
     EXPECT_EQ(sent.get("mask"), 0u);
     EXPECT_EQ(sent.get("dsk"), 1u);
     ASSERT_TRUE(events.WaitCount(VynFourCC("itsC"), 2));
+    // The last state report notifies the frames and the on-air change after the transition's end.
+    ASSERT_TRUE(events.WaitCount(VynFourCC("onaC"), 1));
+    ASSERT_TRUE(WaitFor([&] {
+        std::lock_guard<std::mutex> l(mu);
+        return !frames.empty() && frames.back() == 6u;
+    })) << "the frames remaining were not back at the whole rate";
     Detach(dsk, events);
     auto e = events.Take();
     auto at = [&](uint32_t code) { return std::find(e.begin(), e.end(), code) - e.begin(); };
