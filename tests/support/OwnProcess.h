@@ -1,25 +1,45 @@
 // Runs a part of a test in a process of its own: a fresh start of the test program that runs only
 // the current case (gtest's "threadsafe" death-test child), for code whose state lives once per
-// process (a program's main, start-up choices read once). The part's failures fail the case.
-// Header-only.
+// process (a program's main, start-up choices read once). The part's failures fail the case; the
+// child prints them on its standard error, which the case's failure shows. Header-only.
 #pragma once
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 
 namespace testsupport {
 
+// The part, in the child: a death-test child reports nothing of its own failures, so they are
+// taken and printed on its standard error. Its exit status: 1 when anything failed.
+inline int runPrintingFailures(const std::function<void()>& part)
+{
+    ::testing::TestPartResultArray results;
+    {
+        ::testing::ScopedFakeTestPartResultReporter reporter(
+            ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ALL_THREADS, &results);
+        part();
+    }
+    bool failed = ::testing::Test::HasFailure();
+    for (int i = 0; i < results.size(); ++i) {
+        const ::testing::TestPartResult& r = results.GetTestPartResult(i);
+        if (!r.failed())
+            continue;
+        failed = true;
+        std::fprintf(stderr, "%s:%d: Failure\n%s\n", r.file_name() ? r.file_name() : "?", r.line_number(),
+                     r.message());
+    }
+    std::fflush(stderr);
+    return failed ? 1 : 0;
+}
+
 inline void inItsOwnProcess(const std::function<void()>& part)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            part();
-            std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
-        },
-        ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(std::_Exit(runPrintingFailures(part)), ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace testsupport
