@@ -14,7 +14,8 @@
 namespace testsupport {
 
 // The part, in the child: a death-test child reports nothing of its own failures, so they are
-// taken and printed on its standard error. Its exit status: 1 when anything failed.
+// taken and printed on its standard error. Its exit status: 1 when anything failed. Inside the
+// part, HasFailure() and ASSERT_NO_FATAL_FAILURE do not see the part's own failures.
 inline int runPrintingFailures(const std::function<void()>& part)
 {
     ::testing::TestPartResultArray results;
