@@ -10,6 +10,7 @@
 #include <QString>
 #include <QThread>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <string>
@@ -93,10 +94,23 @@ private:
     {
         if (m_jackd.state() == QProcess::NotRunning)
             return;
+        // jackd stopped while a client is still leaving waits seconds for it; stopped with SIGKILL
+        // it keeps its entry in JACK's registry of eight servers for good, and after a few such
+        // runs no test server can start. So the clients' ports are let go first (a bound on a hang).
+        if (m_running) {
+            QElapsedTimer clock;
+            clock.start();
+            while (clock.elapsed() < 30000) {
+                const QStringList left = ports();
+                if (std::all_of(left.begin(), left.end(), [](const QString& p) { return p.startsWith("system:"); }))
+                    break;
+                QThread::msleep(20);
+            }
+        }
         const qint64 pid = m_jackd.processId();
         if (pid > 0)
             ::kill(pid_t(pid), SIGTERM);
-        if (!m_jackd.waitForFinished(5000) && pid > 0) {
+        if (!m_jackd.waitForFinished(60000) && pid > 0) {
             ::kill(pid_t(pid), SIGKILL);
             m_jackd.waitForFinished(5000);
         }
