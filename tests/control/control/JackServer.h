@@ -3,6 +3,8 @@
 // process and stopped by its process id. When jackd cannot start, why is in skipReason().
 #pragma once
 
+#include "Waits.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -97,16 +99,11 @@ private:
         // jackd stopped while a client is still leaving waits seconds for it; stopped with SIGKILL
         // it keeps its entry in JACK's registry of eight servers for good, and after a few such
         // runs no test server can start. So the clients' ports are let go first (a bound on a hang).
-        if (m_running) {
-            QElapsedTimer clock;
-            clock.start();
-            while (clock.elapsed() < 30000) {
+        if (m_running)
+            testsupport::waitOffTheLoop([this] {
                 const QStringList left = ports();
-                if (std::all_of(left.begin(), left.end(), [](const QString& p) { return p.startsWith("system:"); }))
-                    break;
-                QThread::msleep(20);
-            }
-        }
+                return std::all_of(left.begin(), left.end(), [](const QString& p) { return p.startsWith("system:"); });
+            }, 30000);
         const qint64 pid = m_jackd.processId();
         if (pid > 0)
             ::kill(pid_t(pid), SIGTERM);
