@@ -4,6 +4,7 @@
 #include "SidebarFragments.h"
 #include "SidebarLabels.h"
 #include "SidebarModelTransitions.h"
+#include "SidebarPatternTable.h"
 #include "SidebarValueControls.h"
 #include "SidebarView.h"
 #include "SidebarWidgetDVETransition.h"
@@ -117,6 +118,7 @@ SidebarWidgetWipeTransition::SidebarWidgetWipeTransition(QWidget* parent)
         button->setNormalPixmap(patternImage(row.image, "Default"), patternImage(row.image, "Push"));
         button->setCheckedPixmap(patternImage(row.image, "Active"), patternImage(row.image, "Push"));
         button->setHoverPixmap(patternImage(row.image, "Hover"));
+        button->setToolTip(SidebarPatternName(VynFourCC(row.code)));
         connect(button, &QAbstractButton::clicked, this, &SidebarWidgetWipeTransition::onStyleButtonClicked);
         m_buttons.append(StyleButton{VynFourCC(row.code), button, row.flags});
     }

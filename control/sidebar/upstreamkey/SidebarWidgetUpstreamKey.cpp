@@ -190,6 +190,8 @@ SidebarWidgetPatternButtons::SidebarWidgetPatternButtons(QWidget* parent) : Side
         buttons << b;
     }
     setup(buttons);
+    for (int i = 0; i < kInfButtonInfoCount; ++i)
+        button(i)->setToolTip(SidebarPatternName(kInfButtonInfo[i][0]));
     if (layout())
         layout()->setSpacing(5);
     connect(this, &SidebarWidgetButtonGrid::buttonClicked, this, &SidebarWidgetPatternButtons::onButtonClicked);

@@ -23,11 +23,20 @@
 //                behind it)
 //                ridges-h ridges-v (texture lines across / along, every `step` units)
 //                shade-h shade-v (dark edges, light middle: overlays drawn in multiply mode)
+//                wipe (the screen in `screen`, with the part the wipe `pattern` has uncovered
+//                halfway through in fg)
+//                layout (the boxes of Tessara layout preset `preset` in fg on a 16:9 screen
+//                in `screen`)
 //   fg, pw       shape colour and stroke width
 //   inset        margin around the shape (logical pixels)
 //   twin         "no" for the few images that have no double-density twin
 //   slice        left, middle or right: the background box is one slice of a wider rounded box
 //   step         spacing of the ridges (logical pixels, default 4)
+//   pattern      four-character wipe pattern code ("ltrb" ... "trdg")
+//   preset       layout preset index 0..3
+//   screen       colour of the screen behind a wipe or a layout (default transparent)
+#include "PaletteDiagrams.h"
+
 #include <QColor>
 #include <QCoreApplication>
 #include <QFile>
@@ -246,6 +255,17 @@ void drawShape(QPainter& p, const Row& row, const QRectF& box)
             const QPointF dir(std::sin(a), -std::cos(a));
             p.drawLine(c + dir * inner, c + dir * outer);
         }
+    } else if (shape == "wipe") {
+        QPainterPath area;
+        if (!wipePatternArea(row.keys.value("pattern"), r, &area))
+            fail(row.where + ": unknown wipe pattern " + row.keys.value("pattern"));
+        p.fillRect(r, colourKey(row, "screen", Qt::transparent));
+        p.fillPath(area, fg);
+    } else if (shape == "layout") {
+        bool ok = false;
+        const int preset = row.keys.value("preset").toInt(&ok);
+        if (!ok || !drawLayoutPreset(p, preset, r, colourKey(row, "screen", Qt::transparent), fg))
+            fail(row.where + ": unknown layout preset " + row.keys.value("preset"));
     } else if (shape == "underline") {
         p.fillRect(QRectF(r.left(), r.bottom() - pw, r.width(), pw), fg);
     } else {
