@@ -106,3 +106,17 @@ void TessaraLayoutPresets::calcPreset(int presetIndex, const AspectRatio& aspect
     }
     }
 }
+
+TessaraLayoutPresets::Area TessaraLayoutPresets::shownArea(const BoxPreset& box, const AspectRatio& aspect)
+{
+    const double x = toDouble(box.x), y = toDouble(box.y), s = toDouble(box.size);
+    const double w = aspect.numerator * s, h = aspect.denominator * s;
+    Area a{x - w, y + h, x + w, y - h};
+    if (box.cropped) {
+        a.left += toDouble(box.cropLeft) * s;
+        a.right -= toDouble(box.cropRight) * s;
+        a.top -= toDouble(box.cropTop) * s;
+        a.bottom += toDouble(box.cropBottom) * s;
+    }
+    return a;
+}

@@ -36,6 +36,13 @@ public:
     // Fills all four boxes of the preset; any index other than 0..3 switches every box off.
     static void calcPreset(int presetIndex, const AspectRatio& aspect, Preset& preset);
 
+    // The part of the picture a box shows, in the compositor's units (x -W..W to the right, y
+    // -H..H upwards): its scaled extent, less its crops (in the box's unscaled units) when cropped.
+    struct Area {
+        double left, top, right, bottom;
+    };
+    static Area shownArea(const BoxPreset& box, const AspectRatio& aspect);
+
     static double toDouble(Fixed v) { return double(v) / double(kOne); }
     static Fixed fromInt(int v) { return Fixed(v) * kOne; }
     // Rounded to the nearest 2^-24.

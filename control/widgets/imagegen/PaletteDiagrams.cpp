@@ -117,22 +117,11 @@ bool drawLayoutPreset(QPainter& p, int preset, const QRectF& frame, const QColor
         const TessaraLayoutPresets::BoxPreset& b = boxes.boxes[i];
         if (!b.enabled)
             continue;
-        const double x = TessaraLayoutPresets::toDouble(b.x);
-        const double y = TessaraLayoutPresets::toDouble(b.y);
-        const double s = TessaraLayoutPresets::toDouble(b.size);
-        // In the compositor's units: x -W..W to the right, y -H..H upwards; crops are in the
-        // box's own unscaled units.
-        double left = x - W * s, right = x + W * s, top = y + H * s, bottom = y - H * s;
-        if (b.cropped) {
-            left += TessaraLayoutPresets::toDouble(b.cropLeft) * s;
-            right -= TessaraLayoutPresets::toDouble(b.cropRight) * s;
-            top -= TessaraLayoutPresets::toDouble(b.cropTop) * s;
-            bottom += TessaraLayoutPresets::toDouble(b.cropBottom) * s;
-        }
-        if (right <= left || top <= bottom)
+        const TessaraLayoutPresets::Area a = TessaraLayoutPresets::shownArea(b, aspect);
+        if (a.right <= a.left || a.top <= a.bottom)
             continue;
-        const QRectF r(QPointF(picture.center().x() + left * scale, picture.center().y() - top * scale),
-                       QPointF(picture.center().x() + right * scale, picture.center().y() - bottom * scale));
+        const QRectF r(QPointF(picture.center().x() + a.left * scale, picture.center().y() - a.top * scale),
+                       QPointF(picture.center().x() + a.right * scale, picture.center().y() - a.bottom * scale));
         p.drawRect(r.adjusted(-0.5, -0.5, 0.5, 0.5));
     }
     p.restore();

@@ -215,8 +215,9 @@ TEST(PatternButtonPictures, BothPalettesShowEachPatternTheSameWayAndAsItWipes)
             // and round shapes may fall either side of the threshold).
             Picture p = w[s];
             p.screen = screen;
-            if (s != kNormal)
+            if (s != kNormal) {
                 EXPECT_FALSE(p.image == w[kNormal].image);
+            }
             EXPECT_LE(difference(p.mask(screen), w[kNormal].mask(screen)), screen.width() * screen.height() / 20);
             std::string wrong;
             for (const Sample& in : look.in)
@@ -265,17 +266,9 @@ TEST(LayoutButtonPictures, EachButtonDrawsTheBoxesOfThePresetItApplies)
         for (const TessaraLayoutPresets::BoxPreset& b : boxes.boxes) {
             if (!b.enabled)
                 continue;
-            const double x = TessaraLayoutPresets::toDouble(b.x), y = TessaraLayoutPresets::toDouble(b.y);
-            const double s = TessaraLayoutPresets::toDouble(b.size);
-            double l = x - W * s, r = x + W * s, t = y + H * s, btm = y - H * s;
-            if (b.cropped) {
-                l += TessaraLayoutPresets::toDouble(b.cropLeft) * s;
-                r -= TessaraLayoutPresets::toDouble(b.cropRight) * s;
-                t -= TessaraLayoutPresets::toDouble(b.cropTop) * s;
-                btm += TessaraLayoutPresets::toDouble(b.cropBottom) * s;
-            }
-            shown.push_back(QRectF(QPointF((l + W) / (2 * W), (H - t) / (2 * H)),
-                                   QPointF((r + W) / (2 * W), (H - btm) / (2 * H))));
+            const TessaraLayoutPresets::Area a = TessaraLayoutPresets::shownArea(b, aspect);
+            shown.push_back(QRectF(QPointF((a.left + W) / (2 * W), (H - a.top) / (2 * H)),
+                                   QPointF((a.right + W) / (2 * W), (H - a.bottom) / (2 * H))));
         }
         ASSERT_FALSE(shown.empty());
 
@@ -289,8 +282,9 @@ TEST(LayoutButtonPictures, EachButtonDrawsTheBoxesOfThePresetItApplies)
             SCOPED_TRACE(kStateNames[s]);
             Picture p = render(button, s);
             p.screen = normal.screen;
-            if (s != kNormal)
+            if (s != kNormal) {
                 EXPECT_FALSE(p.image == normal.image);
+            }
             // Lit inside every box, dark away from every box.
             std::string wrong;
             for (const QRectF& box : shown)

@@ -84,6 +84,24 @@ TEST(TessaraLayoutPresets, LargeBoxOfPresetTwoIsCroppedBothSides)
     }
 }
 
+TEST(TessaraLayoutPresets, ShownAreasAreTheScaledBoxesLessTheirCrops)
+{
+    // Preset 2's large box shows the left third of the 16:9 picture's width, at its full height;
+    // the boxes on the right are whole.
+    P::Preset preset;
+    P::calcPreset(2, {16, 9}, preset);
+    const P::Area large = P::shownArea(preset.boxes[0], {16, 9});
+    EXPECT_NEAR(large.left, -32.0 / 3, 1e-5);
+    EXPECT_NEAR(large.right, 0, 1e-5);
+    EXPECT_NEAR(large.top, 9 * 0.685926, 1e-5);
+    EXPECT_NEAR(large.bottom, -9 * 0.685926, 1e-5);
+    const P::Area upper = P::shownArea(preset.boxes[1], {16, 9});
+    EXPECT_NEAR(upper.left, 8.0 - 16 * 0.395, 1e-5);
+    EXPECT_NEAR(upper.right, 8.0 + 16 * 0.395, 1e-5);
+    EXPECT_NEAR(upper.top, 4.25 + 9 * 0.395, 1e-5);
+    EXPECT_NEAR(upper.bottom, 4.25 - 9 * 0.395, 1e-5);
+}
+
 TEST(TessaraLayoutPresets, OtherIndicesSwitchEveryBoxOffCentredAtFullSize)
 {
     for (int index : {4, 5, -1, 1000}) {
