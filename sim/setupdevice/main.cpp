@@ -87,6 +87,9 @@ int main(int argc, char** argv)
                                     "bitrate joined by \",\", for example Streaming,1080p50,8500000.",
                                     "state");
     QCommandLineOption modelOption("model", "Model name of the switcher (with --switcher).", "name", "IXOR Extreme");
+    QCommandLineOption recordReleaseOption("record-without-release",
+                                           "With --switcher: the DNS-SD record names no release; the switcher "
+                                           "reports it in its VERSION block only.");
     QCommandLineOption legacyOption("legacy",
                                     "Be the older switcher that keeps its languages itself (older block protocol; "
                                     "with --nak and --no-answers).");
@@ -106,7 +109,7 @@ int main(int argc, char** argv)
                        loseAnswerOption, closeAtArrivalOption});
     parser.addOptions({legacyOption, languagesOption, legacyUnitOption, uniqueIdOption, outdatedOption, unchangedOption});
     parser.addOptions(
-        {addressOption, portOption, noDnsOption, typeOption, nameOption, versionOption, crlfOption, nakOption, silentOption, basicOption, interfacesOption, ferryLinkOption, switcherOption, modelOption, softwareOption, hardwareOption, streamOption});
+        {addressOption, portOption, noDnsOption, typeOption, nameOption, versionOption, crlfOption, nakOption, silentOption, basicOption, interfacesOption, ferryLinkOption, switcherOption, modelOption, recordReleaseOption, softwareOption, hardwareOption, streamOption});
     parser.process(app);
 
     bool ok = false;
@@ -308,8 +311,9 @@ int main(int argc, char** argv)
             profile.txt = QStringList{QStringLiteral("txtvers=1"), QStringLiteral("class=IxorSwitcher"),
                                       QStringLiteral("name=Corvane ") + model,
                                       QStringLiteral("product id=%1").arg(switcherId, 4, 16, QLatin1Char('0')),
-                                      QStringLiteral("unique id=5153494d000000000000000000000001"),
-                                      QStringLiteral("release version=8.10")};
+                                      QStringLiteral("unique id=5153494d000000000000000000000001")};
+            if (!parser.isSet(recordReleaseOption))
+                profile.txt << QStringLiteral("release version=8.10");
         }
         if (!switcherId && parser.isSet(ferryLinkOption)) {
             if (!parser.isSet(nameOption))

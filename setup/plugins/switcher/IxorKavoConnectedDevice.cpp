@@ -170,13 +170,17 @@ IxorKavoBonjourConnectedDevice::IxorKavoBonjourConnectedDevice(KavoVisibleDevice
             emit networkInterfacePriorityChanged(*priority);
     });
 
-    // The unit's own VERSION report decides its build from now on, not the DNS-SD record.
+    // The unit's own VERSION report decides its build and release from now on, not the DNS-SD
+    // record.
     std::weak_ptr<BonjourPotentialDevice> potential = device;
     m_versionNotification = m_version.setNotification([this, potential](ChangeSet<VersionBlockHandler::Change> changes) {
-        if (!changes.contains(VersionBlockHandler::SoftwareVersionChanged))
+        const auto p = potential.lock();
+        if (!p)
             return;
-        if (const auto p = potential.lock())
+        if (changes.contains(VersionBlockHandler::SoftwareVersionChanged))
             p->setReportedBuildIdentifier(QString::fromStdString(m_version.getSoftwareVersion()));
+        if (changes.contains(VersionBlockHandler::ReleaseVersionChanged))
+            p->setReportedReleaseVersion(QString::fromStdString(m_version.getReleaseVersion()));
     });
     connect(m_client.get(), &BlockProtocolClient::started, this, &IxorKavoBonjourConnectedDevice::onClientStarted);
     connect(m_client.get(), &BlockProtocolClient::receivedPreamble, this,

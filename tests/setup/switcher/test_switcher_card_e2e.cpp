@@ -231,8 +231,8 @@ TEST_F(SwitcherCardE2E, SlowAnswersLoseNothingAndTheCardClosesOnce)
     delete card;
 }
 
-// The build the card goes by is the one the unit reports in its VERSION block once connected,
-// whatever its DNS-SD record says.
+// The build and release the card goes by are the ones the unit reports in its VERSION block once
+// connected, whatever its DNS-SD record says (here it names no release).
 TEST_F(SwitcherCardE2E, TheUnitsOwnVersionReportWinsOverItsRecord)
 {
     txtBuild = "1a2b3c05";
@@ -247,6 +247,9 @@ TEST_F(SwitcherCardE2E, TheUnitsOwnVersionReportWinsOverItsRecord)
     ASSERT_TRUE(waitUntil([&] { return device->getPotentialDevice()->getBuildIdentifier() == "1a2b3b99"; }));
     EXPECT_EQ(device->getCurrentBuildIdentifierString(),
               IxorKavo::UserFriendlyBuildId(QStringLiteral("1a2b3b99")));
+    EXPECT_EQ(device->getCurrentReleaseVersionString(), "8.9");
+    ASSERT_TRUE(tab->firmwareRow());
+    EXPECT_EQ(tab->firmwareRow()->currentVersionLabel()->text(), "Version 8.9");
     delete card;
 }
 
