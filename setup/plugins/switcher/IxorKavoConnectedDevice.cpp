@@ -35,6 +35,19 @@ std::map<QString, IxorKavoBonjourConnectedDevice::PriorityChange>& lostPriorityC
     return changes;
 }
 
+// Of the answers to the blocks of one setting: a missing answer over a refusal over an ACK.
+BlockProtocolClient::SendStatus worstOf(const std::vector<BlockProtocolClient::SendStatus>& answers)
+{
+    BlockProtocolClient::SendStatus worst = BlockProtocolClient::Ack;
+    for (const BlockProtocolClient::SendStatus status : answers) {
+        if (status == BlockProtocolClient::Timeout || status == BlockProtocolClient::NotSent)
+            return BlockProtocolClient::Timeout;
+        if (status == BlockProtocolClient::Nak)
+            worst = BlockProtocolClient::Nak;
+    }
+    return worst;
+}
+
 uint32_t hostOrder(const QHostAddress& address)
 {
     bool ok = false;
@@ -313,9 +326,11 @@ void IxorKavoBonjourConnectedDevice::onClientReceivedPreamble()
 }
 
 // Both halves on the unit, or neither: the unit's priorities stand as reported. One half alone
-// (the other interface as before): this object, whose page still shows the edit, completes the
-// change; a later object, whose card never asked, puts the half back. Anything else was changed
-// elsewhere and is left alone.
+// (the other interface as before): this object, whose page still shows the edit, sends the other
+// half to complete the change and, when the unit refuses it, puts the half back as it does for a
+// pair refused without a loss; a later object, whose card never asked, puts the half back.
+// Anything else was changed elsewhere and is left alone. What the card is told waits for the
+// unit's answers.
 void IxorKavoBonjourConnectedDevice::settleLostPriorityChange(const PriorityChange& change, bool complete)
 {
     std::vector<int> taken;
@@ -336,34 +351,68 @@ void IxorKavoBonjourConnectedDevice::settleLostPriorityChange(const PriorityChan
     }
     if (taken.empty() || left.empty())
         return;
+    //: %1 names the setting, as its row does
     const QString name = trDevice("Connection Priority");
+    if (!complete) {
+        qWarning("IxorKavoBonjourConnectedDevice: putting back half an interface priority change a lost connection left");
+        restorePriorities(change, taken, [this, name](BlockProtocolClient::SendStatus status) {
+            if (status == BlockProtocolClient::Ack)
+                //: %1 names the setting, as its row does
+                tellNotice(trDevice("The device had taken half of a change of %1 when a connection to it was lost; "
+                                    "that half was put back.").arg(name));
+            else if (status == BlockProtocolClient::Nak)
+                //: %1 names the setting, as its row does
+                tellNotice(trDevice("The device had taken half of a change of %1 when a connection to it was lost, "
+                                    "and refused to have that half put back: it holds neither the old %1 nor the "
+                                    "new.").arg(name));
+        });
+        return;
+    }
+    qWarning("IxorKavoBonjourConnectedDevice: completing the interface priority change a lost connection cut in half");
     std::weak_ptr<int> alive = m_alive;
     const QString address = m_address.toString();
-    if (complete) {
-        qWarning("IxorKavoBonjourConnectedDevice: completing the interface priority change a lost connection cut in half");
-        for (int i : left) {
-            m_interfaces.setPriority(i, change.wanted[size_t(i)]);
-            m_interfaces.apply(i, [this, alive, address, change](BlockProtocolClient::SendStatus status) {
-                if (status != BlockProtocolClient::Timeout)
-                    return;
+    auto answers = std::make_shared<std::vector<BlockProtocolClient::SendStatus>>();
+    for (int i : left) {
+        m_interfaces.setPriority(i, change.wanted[size_t(i)]);
+        m_interfaces.apply(i, [this, alive, address, change, taken, answers, count = left.size(),
+                               name](BlockProtocolClient::SendStatus status) {
+            answers->push_back(status);
+            if (answers->size() < count)
+                return;
+            const BlockProtocolClient::SendStatus worst = worstOf(*answers);
+            if (worst == BlockProtocolClient::Timeout) {
                 lostPriorityChanges()[address] = change;
                 if (alive.lock())
                     m_lostPriority = change;
+                return;
+            }
+            if (!alive.lock())
+                return;
+            if (worst == BlockProtocolClient::Ack) {
+                //: %1 names the setting, as its row does
+                tellNotice(trDevice("The device had taken half of the change of %1 when the connection was lost; the "
+                                    "other half was sent to complete it.").arg(name));
+                return;
+            }
+            // Refused as it was before the loss: the half taken goes back, as without a loss.
+            restorePriorities(change, taken, [this, name](BlockProtocolClient::SendStatus back) {
+                if (back == BlockProtocolClient::Ack)
+                    //: %1 names the setting, as its row does
+                    tellNotice(trDevice("The device had taken half of the change of %1 when the connection was lost "
+                                        "and refused the other half; the half it had taken was put back.").arg(name));
+                else if (back == BlockProtocolClient::Nak)
+                    //: %1 names the setting, as its row does
+                    tellNotice(trDevice("The device had taken half of the change of %1 when the connection was lost, "
+                                        "refused the other half and refused to have the half it had taken put back: "
+                                        "it holds neither the old %1 nor the new.").arg(name));
             });
-        }
-        //: %1 names the setting, as its row does
-        m_notice = trDevice("The device had taken half of the change of %1 when the connection was lost; the other "
-                            "half was sent to complete it.").arg(name);
-    } else {
-        qWarning("IxorKavoBonjourConnectedDevice: putting back half an interface priority change a lost connection left");
-        for (int i : taken) {
-            m_interfaces.setPriority(i, change.before[size_t(i)]);
-            m_interfaces.apply(i);
-        }
-        //: %1 names the setting, as its row does
-        m_notice = trDevice("The device had taken half of a change of %1 when a connection to it was lost; that half "
-                            "was put back.").arg(name);
+        });
     }
+}
+
+void IxorKavoBonjourConnectedDevice::tellNotice(const QString& text)
+{
+    m_notice = text;
     emit settingsNotice(m_notice);
 }
 
@@ -578,16 +627,40 @@ void IxorKavoBonjourConnectedDevice::setNetworkInterfacePriority(int index)
                 if (alive.lock())
                     m_lostPriority = pair->change;
             } else if (taken.size() < pair->order.size()) {
-                restorePriorities(pair->change.before, taken);
+                restorePriorities(pair->change, taken, {});
             }
         });
     }
 }
 
-void IxorKavoBonjourConnectedDevice::restorePriorities(std::array<unsigned, 2> before, const std::vector<int>& interfaces)
+// The halves of a pair the unit took go back to what they were. Once the unit has taken them
+// back, the row shows its priority at once (the unit's report of them may come after what the
+// card says of it). A lost answer leaves the pair to the next connection to the unit, which puts
+// the half back from what the unit then reports.
+void IxorKavoBonjourConnectedDevice::restorePriorities(const PriorityChange& change, const std::vector<int>& interfaces,
+                                                       std::function<void(BlockProtocolClient::SendStatus)> done)
 {
+    std::weak_ptr<int> alive = m_alive;
+    const QString address = m_address.toString();
+    auto answers = std::make_shared<std::vector<BlockProtocolClient::SendStatus>>();
     for (int i : interfaces) {
-        m_interfaces.setPriority(i, before[size_t(i)]);
-        m_interfaces.apply(i);
+        m_interfaces.setPriority(i, change.before[size_t(i)]);
+        m_interfaces.apply(i, [this, alive, address, change, answers, count = interfaces.size(),
+                               done](BlockProtocolClient::SendStatus status) {
+            answers->push_back(status);
+            if (answers->size() < count)
+                return;
+            const BlockProtocolClient::SendStatus worst = worstOf(*answers);
+            if (worst == BlockProtocolClient::Timeout)
+                lostPriorityChanges()[address] = change;
+            if (!alive.lock())
+                return;
+            if (worst == BlockProtocolClient::Ack) {
+                if (const std::optional<int> priority = getNetworkInterfacePriority())
+                    emit networkInterfacePriorityChanged(*priority);
+            }
+            if (done)
+                done(worst);
+        });
     }
 }
