@@ -66,7 +66,7 @@ private:
 class SimSetupDevice::Server : public ServerBase {
 public:
     Server(SimSetupDevice& device, const std::string& version)
-        : ServerBase(version, [&device](const ClientInfo&) { return device.m_state; })
+        : ServerBase(version, [&device](const ClientInfo&) { return device.openingBlocks(); })
         , m_device(device)
     {
     }
@@ -362,6 +362,16 @@ std::vector<Block> SimSetupDevice::onStateBlock(Block& received)
         break;
     }
     return {};
+}
+
+std::vector<Block> SimSetupDevice::openingBlocks() const
+{
+    std::vector<Block> blocks;
+    for (const Block& b : m_state) {
+        if (!(m_faults.refuseStreamState && StringUtils::stringCompareCaseInsensitive(b.name(), "STREAM STATE")))
+            blocks.push_back(b);
+    }
+    return blocks;
 }
 
 void SimSetupDevice::record(TranscriptEntry::Direction direction, int connection, Block&& block)

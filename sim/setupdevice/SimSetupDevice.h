@@ -41,6 +41,9 @@ struct Faults {
     // counting changes only for closeOnSaveBlock: a cut after a block sent again, as an undo.
     int closeAtArrival = 1;
     bool mute = false;          // send nothing at all (a connection accepted meanwhile never gets its preamble)
+    // A Ferry Link that refuses (NAK) every request for its STREAM STATE and leaves the block out
+    // of the opening of a connection: it never tells its stream state.
+    bool refuseStreamState = false;
 };
 
 struct TranscriptEntry {
@@ -195,6 +198,8 @@ private:
     class Socket;
 
     std::vector<Block> onStateBlock(Block& block);
+    // The state blocks a connection opens with.
+    std::vector<Block> openingBlocks() const;
     void record(TranscriptEntry::Direction direction, int connection, Block&& block);
 
     // Common blocks (CommonBlocksSim.cpp).

@@ -86,6 +86,9 @@ int main(int argc, char** argv)
                                     "STREAM STATE of the Ferry Link (with --ferrylink): status, video mode and video "
                                     "bitrate joined by \",\", for example Streaming,1080p50,8500000.",
                                     "state");
+    QCommandLineOption refuseStreamStateOption("refuse-stream-state",
+                                               "With --ferrylink: refuse (NAK) every request for the STREAM STATE "
+                                               "and leave it out of the opening of a connection.");
     QCommandLineOption modelOption("model", "Model name of the switcher (with --switcher).", "name", "IXOR Extreme");
     QCommandLineOption recordReleaseOption("record-without-release",
                                            "With --switcher: the DNS-SD record names no release; the switcher "
@@ -109,7 +112,7 @@ int main(int argc, char** argv)
                        loseAnswerOption, closeAtArrivalOption});
     parser.addOptions({legacyOption, languagesOption, legacyUnitOption, uniqueIdOption, outdatedOption, unchangedOption});
     parser.addOptions(
-        {addressOption, portOption, noDnsOption, typeOption, nameOption, versionOption, crlfOption, nakOption, silentOption, basicOption, interfacesOption, ferryLinkOption, switcherOption, modelOption, recordReleaseOption, softwareOption, hardwareOption, streamOption});
+        {addressOption, portOption, noDnsOption, typeOption, nameOption, versionOption, crlfOption, nakOption, silentOption, basicOption, interfacesOption, ferryLinkOption, switcherOption, modelOption, recordReleaseOption, softwareOption, hardwareOption, streamOption, refuseStreamStateOption});
     parser.process(app);
 
     bool ok = false;
@@ -274,6 +277,7 @@ int main(int argc, char** argv)
         device.setVersion(parser.value(softwareOption).toStdString(), parser.value(hardwareOption).toStdString());
         // An update restarts the unit, which comes back running the carried build.
         device.setFirmwareReboot(2000, softwareOption.defaultValues().value(0).toStdString());
+        device.faults().refuseStreamState = parser.isSet(refuseStreamStateOption);
         if (parser.isSet(streamOption)) {
             const QStringList parts = parser.value(streamOption).split(QLatin1Char(','));
             const int bitrate = parts.value(2).toInt(&ok);
