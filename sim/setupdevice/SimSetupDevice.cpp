@@ -49,6 +49,10 @@ public:
         m_inner.setConnectionOpenedCallback([this](std::unique_ptr<TCPConnection>&& connection) {
             if (!m_connectionOpened)
                 return;
+            if (m_device.isAway()) {
+                connection->close();
+                return;
+            }
             const int id = m_device.m_nextConnectionId++;
             m_connectionOpened(std::make_unique<FaultyConnection>(std::move(connection), m_device, id));
         });
@@ -145,6 +149,8 @@ void FaultyConnection::setDataReceivedCallback(const DataReceivedCallback& callb
         callback(std::move(data));
         m_blocksReceived += ended;
         const int limit = m_device.m_faults.closeAfterBlocks;
+        if (named)
+            m_device.goAway();
         if ((limit >= 0 && m_blocksReceived >= limit) || named)
             m_inner->close();
     });
@@ -362,6 +368,12 @@ std::vector<Block> SimSetupDevice::onStateBlock(Block& received)
         break;
     }
     return {};
+}
+
+void SimSetupDevice::goAway()
+{
+    if (m_faults.awayAfterCloseMs > 0)
+        m_away.start();
 }
 
 std::vector<Block> SimSetupDevice::openingBlocks() const

@@ -62,6 +62,10 @@ int main(int argc, char** argv)
                                             "such block of a connection instead of the first (a block sent again, "
                                             "as an undo).",
                                             "n", "1");
+    QCommandLineOption awayOption("away-after-close",
+                                  "With --close-after-block or --close-on-save-block: after that close, hang up "
+                                  "every new connection at once for this long, as a device that reboots.",
+                                  "ms");
     QCommandLineOption refuseBlockOption("refuse-block",
                                          "Refuse (NAK) changes to the block of this name alone and apply nothing.",
                                          "name");
@@ -109,7 +113,7 @@ int main(int argc, char** argv)
                                        "With --legacy-unit: take an update and come back reporting the same release.");
     parser.addOptions({delayOption, refuseOption, closeAfterOption, closeAfterBlockOption, closeOnSaveOption,
                        closeInOpeningOption, refuseBlockOption, silentForOption, withholdPreludeOption,
-                       loseAnswerOption, closeAtArrivalOption});
+                       loseAnswerOption, closeAtArrivalOption, awayOption});
     parser.addOptions({legacyOption, languagesOption, legacyUnitOption, uniqueIdOption, outdatedOption, unchangedOption});
     parser.addOptions(
         {addressOption, portOption, noDnsOption, typeOption, nameOption, versionOption, crlfOption, nakOption, silentOption, basicOption, interfacesOption, ferryLinkOption, switcherOption, modelOption, recordReleaseOption, softwareOption, hardwareOption, streamOption, refuseStreamStateOption});
@@ -248,6 +252,14 @@ int main(int argc, char** argv)
     }
     device.faults().closeAtArrival = arrival;
     device.faults().refuseBlock = parser.value(refuseBlockOption).toStdString();
+    if (parser.isSet(awayOption)) {
+        const int away = parser.value(awayOption).toInt(&ok);
+        if (!ok || away < 1 || away > 3600000) {
+            std::fprintf(stderr, "invalid time away: %s\n", qPrintable(parser.value(awayOption)));
+            return 2;
+        }
+        device.faults().awayAfterCloseMs = away;
+    }
     if (parser.isSet(silentForOption)) {
         const int silence = parser.value(silentForOption).toInt(&ok);
         if (!ok || silence < 1 || silence > 3600000) {
