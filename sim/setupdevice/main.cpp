@@ -11,6 +11,7 @@
 #include <QHostAddress>
 #include <QTimer>
 
+#include <climits>
 #include <cstdio>
 
 int main(int argc, char** argv)
@@ -207,66 +208,40 @@ int main(int argc, char** argv)
 
     SetupSim::SimSetupDevice device(parser.value(versionOption).toStdString());
     device.setAddress(address.toIPv4Address());
-    device.faults().crlf = parser.isSet(crlfOption);
+    SetupSim::Faults& faults = device.faults();
+    faults.crlf = parser.isSet(crlfOption);
     // A device that refuses a block does not apply it either.
-    device.faults().nakEverything = parser.isSet(nakOption);
-    device.faults().refuseChanges = parser.isSet(nakOption) || parser.isSet(refuseOption);
-    device.faults().dropAnswers = parser.isSet(silentOption);
-    const int delay = parser.value(delayOption).toInt(&ok);
-    if (!ok || delay < 0 || delay > 600000) {
-        std::fprintf(stderr, "invalid answer delay: %s\n", qPrintable(parser.value(delayOption)));
+    faults.nakEverything = parser.isSet(nakOption);
+    faults.refuseChanges = parser.isSet(nakOption) || parser.isSet(refuseOption);
+    faults.dropAnswers = parser.isSet(silentOption);
+    // A whole number within bounds, or a message and false; an option not given keeps `out`.
+    auto ranged = [&parser](const QCommandLineOption& option, int low, int high, const char* what, int& out) {
+        if (!parser.isSet(option) && option.defaultValues().isEmpty())
+            return true;
+        bool valid = false;
+        const int value = parser.value(option).toInt(&valid);
+        if (!valid || value < low || value > high) {
+            std::fprintf(stderr, "invalid %s: %s\n", what, qPrintable(parser.value(option)));
+            return false;
+        }
+        out = value;
+        return true;
+    };
+    int silence = 0;
+    if (!ranged(delayOption, 0, 600000, "answer delay", faults.answerDelayMs)
+        || !ranged(closeAfterOption, 1, INT_MAX, "block count", faults.closeAfterBlocks)
+        || !ranged(closeInOpeningOption, 1, INT_MAX, "connection count", faults.closeInOpening)
+        || !ranged(withholdPreludeOption, 1, INT_MAX, "connection count", faults.withholdPrelude)
+        || !ranged(closeAtArrivalOption, 1, INT_MAX, "arrival", faults.closeAtArrival)
+        || !ranged(awayOption, 1, 3600000, "time away", faults.awayAfterCloseMs)
+        || !ranged(silentForOption, 1, 3600000, "silence", silence))
         return 2;
-    }
-    device.faults().answerDelayMs = delay;
-    if (parser.isSet(closeAfterOption)) {
-        const int count = parser.value(closeAfterOption).toInt(&ok);
-        if (!ok || count < 1) {
-            std::fprintf(stderr, "invalid block count: %s\n", qPrintable(parser.value(closeAfterOption)));
-            return 2;
-        }
-        device.faults().closeAfterBlocks = count;
-    }
-    device.faults().closeAfterBlock = parser.value(closeAfterBlockOption).toStdString();
-    device.faults().closeOnSaveBlock = parser.value(closeOnSaveOption).toStdString();
-    if (parser.isSet(closeInOpeningOption)) {
-        const int count = parser.value(closeInOpeningOption).toInt(&ok);
-        if (!ok || count < 1) {
-            std::fprintf(stderr, "invalid connection count: %s\n", qPrintable(parser.value(closeInOpeningOption)));
-            return 2;
-        }
-        device.faults().closeInOpening = count;
-    }
-    if (parser.isSet(withholdPreludeOption)) {
-        const int count = parser.value(withholdPreludeOption).toInt(&ok);
-        if (!ok || count < 1) {
-            std::fprintf(stderr, "invalid connection count: %s\n", qPrintable(parser.value(withholdPreludeOption)));
-            return 2;
-        }
-        device.faults().withholdPrelude = count;
-    }
-    device.faults().loseAnswerAtClose = parser.isSet(loseAnswerOption);
-    const int arrival = parser.value(closeAtArrivalOption).toInt(&ok);
-    if (!ok || arrival < 1) {
-        std::fprintf(stderr, "invalid arrival: %s\n", qPrintable(parser.value(closeAtArrivalOption)));
-        return 2;
-    }
-    device.faults().closeAtArrival = arrival;
-    device.faults().refuseBlock = parser.value(refuseBlockOption).toStdString();
-    if (parser.isSet(awayOption)) {
-        const int away = parser.value(awayOption).toInt(&ok);
-        if (!ok || away < 1 || away > 3600000) {
-            std::fprintf(stderr, "invalid time away: %s\n", qPrintable(parser.value(awayOption)));
-            return 2;
-        }
-        device.faults().awayAfterCloseMs = away;
-    }
-    if (parser.isSet(silentForOption)) {
-        const int silence = parser.value(silentForOption).toInt(&ok);
-        if (!ok || silence < 1 || silence > 3600000) {
-            std::fprintf(stderr, "invalid silence: %s\n", qPrintable(parser.value(silentForOption)));
-            return 2;
-        }
-        device.faults().mute = true;
+    faults.closeAfterBlock = parser.value(closeAfterBlockOption).toStdString();
+    faults.closeOnSaveBlock = parser.value(closeOnSaveOption).toStdString();
+    faults.loseAnswerAtClose = parser.isSet(loseAnswerOption);
+    faults.refuseBlock = parser.value(refuseBlockOption).toStdString();
+    if (silence > 0) {
+        faults.mute = true;
         QTimer::singleShot(silence, &app, [&device] {
             device.faults().mute = false;
             std::printf("ixor-sim-setupdevice answers again\n");

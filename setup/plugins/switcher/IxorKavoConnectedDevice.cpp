@@ -351,63 +351,47 @@ void IxorKavoBonjourConnectedDevice::settleLostPriorityChange(const PriorityChan
     }
     if (taken.empty() || left.empty())
         return;
-    //: %1 names the setting, as its row does
     const QString name = trDevice("Connection Priority");
+    // Once the unit has answered putting the half back: what the card is told.
+    auto putBackNotice = [this](QString putBack, QString refused) {
+        return [this, putBack, refused](BlockProtocolClient::SendStatus status) {
+            if (status == BlockProtocolClient::Ack)
+                tellNotice(putBack);
+            else if (status == BlockProtocolClient::Nak)
+                tellNotice(refused);
+        };
+    };
     if (!complete) {
         qWarning("IxorKavoBonjourConnectedDevice: putting back half an interface priority change a lost connection left");
-        restorePriorities(change, taken, [this, name](BlockProtocolClient::SendStatus status) {
-            if (status == BlockProtocolClient::Ack)
-                //: %1 names the setting, as its row does
-                tellNotice(trDevice("The device had taken half of a change of %1 when a connection to it was lost; "
-                                    "that half was put back.").arg(name));
-            else if (status == BlockProtocolClient::Nak)
-                //: %1 names the setting, as its row does
-                tellNotice(trDevice("The device had taken half of a change of %1 when a connection to it was lost, "
+        sendPriorities(change, false, taken,
+                       putBackNotice(
+                           //: %1 names the setting, as its row does
+                           trDevice("The device had taken half of a change of %1 when a connection to it was lost; "
+                                    "that half was put back.").arg(name),
+                           //: %1 names the setting, as its row does
+                           trDevice("The device had taken half of a change of %1 when a connection to it was lost, "
                                     "and refused to have that half put back: it holds neither the old %1 nor the "
-                                    "new.").arg(name));
-        });
+                                    "new.").arg(name)));
         return;
     }
     qWarning("IxorKavoBonjourConnectedDevice: completing the interface priority change a lost connection cut in half");
-    std::weak_ptr<int> alive = m_alive;
-    const QString address = m_address.toString();
-    auto answers = std::make_shared<std::vector<BlockProtocolClient::SendStatus>>();
-    for (int i : left) {
-        m_interfaces.setPriority(i, change.wanted[size_t(i)]);
-        m_interfaces.apply(i, [this, alive, address, change, taken, answers, count = left.size(),
-                               name](BlockProtocolClient::SendStatus status) {
-            answers->push_back(status);
-            if (answers->size() < count)
-                return;
-            const BlockProtocolClient::SendStatus worst = worstOf(*answers);
-            if (worst == BlockProtocolClient::Timeout) {
-                lostPriorityChanges()[address] = change;
-                if (alive.lock())
-                    m_lostPriority = change;
-                return;
-            }
-            if (!alive.lock())
-                return;
-            if (worst == BlockProtocolClient::Ack) {
-                //: %1 names the setting, as its row does
-                tellNotice(trDevice("The device had taken half of the change of %1 when the connection was lost; the "
-                                    "other half was sent to complete it.").arg(name));
-                return;
-            }
-            // Refused as it was before the loss: the half taken goes back, as without a loss.
-            restorePriorities(change, taken, [this, name](BlockProtocolClient::SendStatus back) {
-                if (back == BlockProtocolClient::Ack)
-                    //: %1 names the setting, as its row does
-                    tellNotice(trDevice("The device had taken half of the change of %1 when the connection was lost "
-                                        "and refused the other half; the half it had taken was put back.").arg(name));
-                else if (back == BlockProtocolClient::Nak)
-                    //: %1 names the setting, as its row does
-                    tellNotice(trDevice("The device had taken half of the change of %1 when the connection was lost, "
-                                        "refused the other half and refused to have the half it had taken put back: "
-                                        "it holds neither the old %1 nor the new.").arg(name));
-            });
-        });
-    }
+    auto putBack = putBackNotice(
+        //: %1 names the setting, as its row does
+        trDevice("The device had taken half of the change of %1 when the connection was lost and refused the other "
+                 "half; the half it had taken was put back.").arg(name),
+        //: %1 names the setting, as its row does
+        trDevice("The device had taken half of the change of %1 when the connection was lost, refused the other half "
+                 "and refused to have the half it had taken put back: it holds neither the old %1 nor the new.")
+            .arg(name));
+    sendPriorities(change, true, left, [this, change, taken, name, putBack](BlockProtocolClient::SendStatus status) {
+        if (status == BlockProtocolClient::Ack)
+            //: %1 names the setting, as its row does
+            tellNotice(trDevice("The device had taken half of the change of %1 when the connection was lost; the "
+                                "other half was sent to complete it.").arg(name));
+        else if (status == BlockProtocolClient::Nak)
+            // Refused as before the loss: the half taken goes back, as without a loss.
+            sendPriorities(change, false, taken, putBack);
+    });
 }
 
 void IxorKavoBonjourConnectedDevice::tellNotice(const QString& text)
@@ -627,35 +611,41 @@ void IxorKavoBonjourConnectedDevice::setNetworkInterfacePriority(int index)
                 if (alive.lock())
                     m_lostPriority = pair->change;
             } else if (taken.size() < pair->order.size()) {
-                restorePriorities(pair->change, taken, {});
+                sendPriorities(pair->change, false, taken, {});
             }
         });
     }
 }
 
-// The halves of a pair the unit took go back to what they were. Once the unit has taken them
-// back, the row shows its priority at once (the unit's report of them may come after what the
-// card says of it). A lost answer leaves the pair to the next connection to the unit, which puts
-// the half back from what the unit then reports.
-void IxorKavoBonjourConnectedDevice::restorePriorities(const PriorityChange& change, const std::vector<int>& interfaces,
-                                                       std::function<void(BlockProtocolClient::SendStatus)> done)
+// Sends the given interfaces' halves of a pair, as wanted or as they were before, one block each;
+// `done` hears the worst answer once all have come, while this object lives. A lost answer leaves
+// the pair to the next connection to the unit, which settles it from what the unit then reports:
+// this object completes the change it still shows; any connection puts a half back that was being
+// put back. Once the unit has taken a pair back, the row shows its priority at once (the unit's
+// report of it may come after what the card says of it).
+void IxorKavoBonjourConnectedDevice::sendPriorities(const PriorityChange& change, bool wanted,
+                                                    const std::vector<int>& interfaces,
+                                                    std::function<void(BlockProtocolClient::SendStatus)> done)
 {
     std::weak_ptr<int> alive = m_alive;
     const QString address = m_address.toString();
     auto answers = std::make_shared<std::vector<BlockProtocolClient::SendStatus>>();
     for (int i : interfaces) {
-        m_interfaces.setPriority(i, change.before[size_t(i)]);
-        m_interfaces.apply(i, [this, alive, address, change, answers, count = interfaces.size(),
+        m_interfaces.setPriority(i, (wanted ? change.wanted : change.before)[size_t(i)]);
+        m_interfaces.apply(i, [this, alive, address, change, wanted, answers, count = interfaces.size(),
                                done](BlockProtocolClient::SendStatus status) {
             answers->push_back(status);
             if (answers->size() < count)
                 return;
             const BlockProtocolClient::SendStatus worst = worstOf(*answers);
-            if (worst == BlockProtocolClient::Timeout)
+            if (worst == BlockProtocolClient::Timeout) {
                 lostPriorityChanges()[address] = change;
+                if (wanted && alive.lock())
+                    m_lostPriority = change;
+            }
             if (!alive.lock())
                 return;
-            if (worst == BlockProtocolClient::Ack) {
+            if (!wanted && worst == BlockProtocolClient::Ack) {
                 if (const std::optional<int> priority = getNetworkInterfacePriority())
                     emit networkInterfacePriorityChanged(*priority);
             }

@@ -179,8 +179,8 @@ private:
     void onIODeviceFailed();
     void sendOneKey(BlockProtocol::Block&& block);
     // `done` hears the worst answer of the unit (Timeout, Nak, Ack) once all have come.
-    void restorePriorities(const PriorityChange& change, const std::vector<int>& interfaces,
-                           std::function<void(BlockProtocolClient::SendStatus)> done);
+    void sendPriorities(const PriorityChange& change, bool wanted, const std::vector<int>& interfaces,
+                        std::function<void(BlockProtocolClient::SendStatus)> done);
     void settleLostPriorityChange(const PriorityChange& change, bool complete);
     void tellNotice(const QString& text);
 
