@@ -276,6 +276,8 @@ void SimSetupDevice::enableFerryLink(const std::string& streamXml)
         [this](std::vector<Tag<StreamStatusBlock::Tags>>&& tags, const std::string& name) {
             if (!tags.empty())
                 refuse(name + " is read only");
+            if (m_faults.refuseStreamState)
+                refuse("stream state requests refused");
             const Block* b = stateBlock(name);
             return b ? std::vector<Block>{*b} : std::vector<Block>();
         }));

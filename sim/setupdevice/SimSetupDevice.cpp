@@ -49,6 +49,10 @@ public:
         m_inner.setConnectionOpenedCallback([this](std::unique_ptr<TCPConnection>&& connection) {
             if (!m_connectionOpened)
                 return;
+            if (m_device.isAway()) {
+                connection->close();
+                return;
+            }
             const int id = m_device.m_nextConnectionId++;
             m_connectionOpened(std::make_unique<FaultyConnection>(std::move(connection), m_device, id));
         });
@@ -66,7 +70,7 @@ private:
 class SimSetupDevice::Server : public ServerBase {
 public:
     Server(SimSetupDevice& device, const std::string& version)
-        : ServerBase(version, [&device](const ClientInfo&) { return device.m_state; })
+        : ServerBase(version, [&device](const ClientInfo&) { return device.openingBlocks(); })
         , m_device(device)
     {
     }
@@ -145,6 +149,8 @@ void FaultyConnection::setDataReceivedCallback(const DataReceivedCallback& callb
         callback(std::move(data));
         m_blocksReceived += ended;
         const int limit = m_device.m_faults.closeAfterBlocks;
+        if (named)
+            m_device.goAway();
         if ((limit >= 0 && m_blocksReceived >= limit) || named)
             m_inner->close();
     });
@@ -362,6 +368,22 @@ std::vector<Block> SimSetupDevice::onStateBlock(Block& received)
         break;
     }
     return {};
+}
+
+void SimSetupDevice::goAway()
+{
+    if (m_faults.awayAfterCloseMs > 0)
+        m_away.start();
+}
+
+std::vector<Block> SimSetupDevice::openingBlocks() const
+{
+    std::vector<Block> blocks;
+    for (const Block& b : m_state) {
+        if (!(m_faults.refuseStreamState && StringUtils::stringCompareCaseInsensitive(b.name(), "STREAM STATE")))
+            blocks.push_back(b);
+    }
+    return blocks;
 }
 
 void SimSetupDevice::record(TranscriptEntry::Direction direction, int connection, Block&& block)

@@ -40,7 +40,13 @@ struct Faults {
     // The close for a named block comes at this arrival of it on a connection (1: the first),
     // counting changes only for closeOnSaveBlock: a cut after a block sent again, as an undo.
     int closeAtArrival = 1;
+    // After a close for a named block, every new connection is hung up at once for this long, as
+    // by a device that reboots (0: served at once).
+    int awayAfterCloseMs = 0;
     bool mute = false;          // send nothing at all (a connection accepted meanwhile never gets its preamble)
+    // A Ferry Link that refuses (NAK) every request for its STREAM STATE and leaves the block out
+    // of the opening of a connection: it never tells its stream state.
+    bool refuseStreamState = false;
 };
 
 struct TranscriptEntry {
@@ -195,6 +201,11 @@ private:
     class Socket;
 
     std::vector<Block> onStateBlock(Block& block);
+    // Away after a close (awayAfterCloseMs): new connections are hung up.
+    void goAway();
+    bool isAway() const { return m_away.isValid() && m_away.elapsed() < m_faults.awayAfterCloseMs; }
+    // The state blocks a connection opens with.
+    std::vector<Block> openingBlocks() const;
     void record(TranscriptEntry::Direction direction, int connection, Block&& block);
 
     // Common blocks (CommonBlocksSim.cpp).
@@ -236,6 +247,7 @@ private:
     std::vector<TranscriptEntry> m_transcript;
     std::vector<FaultyConnection*> m_live;
     int m_nextConnectionId = 1;
+    QElapsedTimer m_away;
     uint32_t m_address = 0x7F000001;
     std::unique_ptr<Server> m_server;
 };

@@ -75,6 +75,8 @@ void SimSetupDevice::enableSwitcher(uint16_t productId, const std::string& model
     panel.addKeyValue(IxorMiniPanelSettings::encode(IxorMiniPanelSettings::Tags::ButtonLedBacklightLevel, 60));
     setStateBlock(panel);
 
+    // The release its DNS-SD record names, as a switcher reports it in VERSION.
+    setStateValue("VERSION", "Software Release", "8.10");
     setStateBlock(Language::createPreamble("en-us;de-de,fr-fr,ja-jp", 0));
     setRecordAndStream(false, false);
 

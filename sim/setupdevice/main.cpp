@@ -11,6 +11,7 @@
 #include <QHostAddress>
 #include <QTimer>
 
+#include <climits>
 #include <cstdio>
 
 int main(int argc, char** argv)
@@ -62,6 +63,10 @@ int main(int argc, char** argv)
                                             "such block of a connection instead of the first (a block sent again, "
                                             "as an undo).",
                                             "n", "1");
+    QCommandLineOption awayOption("away-after-close",
+                                  "With --close-after-block or --close-on-save-block: after that close, hang up "
+                                  "every new connection at once for this long, as a device that reboots.",
+                                  "ms");
     QCommandLineOption refuseBlockOption("refuse-block",
                                          "Refuse (NAK) changes to the block of this name alone and apply nothing.",
                                          "name");
@@ -86,7 +91,13 @@ int main(int argc, char** argv)
                                     "STREAM STATE of the Ferry Link (with --ferrylink): status, video mode and video "
                                     "bitrate joined by \",\", for example Streaming,1080p50,8500000.",
                                     "state");
+    QCommandLineOption refuseStreamStateOption("refuse-stream-state",
+                                               "With --ferrylink: refuse (NAK) every request for the STREAM STATE "
+                                               "and leave it out of the opening of a connection.");
     QCommandLineOption modelOption("model", "Model name of the switcher (with --switcher).", "name", "IXOR Extreme");
+    QCommandLineOption recordReleaseOption("record-without-release",
+                                           "With --switcher: the DNS-SD record names no release; the switcher "
+                                           "reports it in its VERSION block only.");
     QCommandLineOption legacyOption("legacy",
                                     "Be the older switcher that keeps its languages itself (older block protocol; "
                                     "with --nak and --no-answers).");
@@ -103,10 +114,10 @@ int main(int argc, char** argv)
                                        "With --legacy-unit: take an update and come back reporting the same release.");
     parser.addOptions({delayOption, refuseOption, closeAfterOption, closeAfterBlockOption, closeOnSaveOption,
                        closeInOpeningOption, refuseBlockOption, silentForOption, withholdPreludeOption,
-                       loseAnswerOption, closeAtArrivalOption});
+                       loseAnswerOption, closeAtArrivalOption, awayOption});
     parser.addOptions({legacyOption, languagesOption, legacyUnitOption, uniqueIdOption, outdatedOption, unchangedOption});
     parser.addOptions(
-        {addressOption, portOption, noDnsOption, typeOption, nameOption, versionOption, crlfOption, nakOption, silentOption, basicOption, interfacesOption, ferryLinkOption, switcherOption, modelOption, softwareOption, hardwareOption, streamOption});
+        {addressOption, portOption, noDnsOption, typeOption, nameOption, versionOption, crlfOption, nakOption, silentOption, basicOption, interfacesOption, ferryLinkOption, switcherOption, modelOption, recordReleaseOption, softwareOption, hardwareOption, streamOption, refuseStreamStateOption});
     parser.process(app);
 
     bool ok = false;
@@ -197,58 +208,40 @@ int main(int argc, char** argv)
 
     SetupSim::SimSetupDevice device(parser.value(versionOption).toStdString());
     device.setAddress(address.toIPv4Address());
-    device.faults().crlf = parser.isSet(crlfOption);
+    SetupSim::Faults& faults = device.faults();
+    faults.crlf = parser.isSet(crlfOption);
     // A device that refuses a block does not apply it either.
-    device.faults().nakEverything = parser.isSet(nakOption);
-    device.faults().refuseChanges = parser.isSet(nakOption) || parser.isSet(refuseOption);
-    device.faults().dropAnswers = parser.isSet(silentOption);
-    const int delay = parser.value(delayOption).toInt(&ok);
-    if (!ok || delay < 0 || delay > 600000) {
-        std::fprintf(stderr, "invalid answer delay: %s\n", qPrintable(parser.value(delayOption)));
+    faults.nakEverything = parser.isSet(nakOption);
+    faults.refuseChanges = parser.isSet(nakOption) || parser.isSet(refuseOption);
+    faults.dropAnswers = parser.isSet(silentOption);
+    // A whole number within bounds, or a message and false; an option not given keeps `out`.
+    auto ranged = [&parser](const QCommandLineOption& option, int low, int high, const char* what, int& out) {
+        if (!parser.isSet(option) && option.defaultValues().isEmpty())
+            return true;
+        bool valid = false;
+        const int value = parser.value(option).toInt(&valid);
+        if (!valid || value < low || value > high) {
+            std::fprintf(stderr, "invalid %s: %s\n", what, qPrintable(parser.value(option)));
+            return false;
+        }
+        out = value;
+        return true;
+    };
+    int silence = 0;
+    if (!ranged(delayOption, 0, 600000, "answer delay", faults.answerDelayMs)
+        || !ranged(closeAfterOption, 1, INT_MAX, "block count", faults.closeAfterBlocks)
+        || !ranged(closeInOpeningOption, 1, INT_MAX, "connection count", faults.closeInOpening)
+        || !ranged(withholdPreludeOption, 1, INT_MAX, "connection count", faults.withholdPrelude)
+        || !ranged(closeAtArrivalOption, 1, INT_MAX, "arrival", faults.closeAtArrival)
+        || !ranged(awayOption, 1, 3600000, "time away", faults.awayAfterCloseMs)
+        || !ranged(silentForOption, 1, 3600000, "silence", silence))
         return 2;
-    }
-    device.faults().answerDelayMs = delay;
-    if (parser.isSet(closeAfterOption)) {
-        const int count = parser.value(closeAfterOption).toInt(&ok);
-        if (!ok || count < 1) {
-            std::fprintf(stderr, "invalid block count: %s\n", qPrintable(parser.value(closeAfterOption)));
-            return 2;
-        }
-        device.faults().closeAfterBlocks = count;
-    }
-    device.faults().closeAfterBlock = parser.value(closeAfterBlockOption).toStdString();
-    device.faults().closeOnSaveBlock = parser.value(closeOnSaveOption).toStdString();
-    if (parser.isSet(closeInOpeningOption)) {
-        const int count = parser.value(closeInOpeningOption).toInt(&ok);
-        if (!ok || count < 1) {
-            std::fprintf(stderr, "invalid connection count: %s\n", qPrintable(parser.value(closeInOpeningOption)));
-            return 2;
-        }
-        device.faults().closeInOpening = count;
-    }
-    if (parser.isSet(withholdPreludeOption)) {
-        const int count = parser.value(withholdPreludeOption).toInt(&ok);
-        if (!ok || count < 1) {
-            std::fprintf(stderr, "invalid connection count: %s\n", qPrintable(parser.value(withholdPreludeOption)));
-            return 2;
-        }
-        device.faults().withholdPrelude = count;
-    }
-    device.faults().loseAnswerAtClose = parser.isSet(loseAnswerOption);
-    const int arrival = parser.value(closeAtArrivalOption).toInt(&ok);
-    if (!ok || arrival < 1) {
-        std::fprintf(stderr, "invalid arrival: %s\n", qPrintable(parser.value(closeAtArrivalOption)));
-        return 2;
-    }
-    device.faults().closeAtArrival = arrival;
-    device.faults().refuseBlock = parser.value(refuseBlockOption).toStdString();
-    if (parser.isSet(silentForOption)) {
-        const int silence = parser.value(silentForOption).toInt(&ok);
-        if (!ok || silence < 1 || silence > 3600000) {
-            std::fprintf(stderr, "invalid silence: %s\n", qPrintable(parser.value(silentForOption)));
-            return 2;
-        }
-        device.faults().mute = true;
+    faults.closeAfterBlock = parser.value(closeAfterBlockOption).toStdString();
+    faults.closeOnSaveBlock = parser.value(closeOnSaveOption).toStdString();
+    faults.loseAnswerAtClose = parser.isSet(loseAnswerOption);
+    faults.refuseBlock = parser.value(refuseBlockOption).toStdString();
+    if (silence > 0) {
+        faults.mute = true;
         QTimer::singleShot(silence, &app, [&device] {
             device.faults().mute = false;
             std::printf("ixor-sim-setupdevice answers again\n");
@@ -271,6 +264,7 @@ int main(int argc, char** argv)
         device.setVersion(parser.value(softwareOption).toStdString(), parser.value(hardwareOption).toStdString());
         // An update restarts the unit, which comes back running the carried build.
         device.setFirmwareReboot(2000, softwareOption.defaultValues().value(0).toStdString());
+        device.faults().refuseStreamState = parser.isSet(refuseStreamStateOption);
         if (parser.isSet(streamOption)) {
             const QStringList parts = parser.value(streamOption).split(QLatin1Char(','));
             const int bitrate = parts.value(2).toInt(&ok);
@@ -308,8 +302,9 @@ int main(int argc, char** argv)
             profile.txt = QStringList{QStringLiteral("txtvers=1"), QStringLiteral("class=IxorSwitcher"),
                                       QStringLiteral("name=Corvane ") + model,
                                       QStringLiteral("product id=%1").arg(switcherId, 4, 16, QLatin1Char('0')),
-                                      QStringLiteral("unique id=5153494d000000000000000000000001"),
-                                      QStringLiteral("release version=8.10")};
+                                      QStringLiteral("unique id=5153494d000000000000000000000001")};
+            if (!parser.isSet(recordReleaseOption))
+                profile.txt << QStringLiteral("release version=8.10");
         }
         if (!switcherId && parser.isSet(ferryLinkOption)) {
             if (!parser.isSet(nameOption))

@@ -97,7 +97,12 @@ public:
         return m_reportedBuildIdentifier.isEmpty() ? m_buildIdentifier : m_reportedBuildIdentifier;
     }
     void setReportedBuildIdentifier(const QString& build) { m_reportedBuildIdentifier = build.toLower(); }
-    QString getReleaseVersion() const override { return m_releaseVersion; }
+    // Likewise the release: the VERSION block's once the connected device reported it.
+    QString getReleaseVersion() const override
+    {
+        return m_reportedReleaseVersion.isEmpty() ? m_releaseVersion : m_reportedReleaseVersion;
+    }
+    void setReportedReleaseVersion(const QString& release) { m_reportedReleaseVersion = release; }
     ConnectionType getConnectionType() const override { return ConnectionType::Ethernet; }
     bool updateFirmwareBeforeConnecting() const override { return true; }
     bool firmwareUpdateRequired() const override { return false; }
@@ -126,6 +131,7 @@ private:
     QString m_buildIdentifier;
     QString m_reportedBuildIdentifier;
     QString m_releaseVersion;
+    QString m_reportedReleaseVersion;
     std::string m_host;
     unsigned short m_port = 0;
     std::map<unsigned int, BonjourInfo> m_records;

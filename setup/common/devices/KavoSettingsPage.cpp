@@ -180,6 +180,10 @@ void KavoSettingsPage::watchChanges(BlockProtocolClient* client, ChangeNamer nam
                     const auto outstanding = m_saveOutstanding.find(name);
                     if (outstanding != m_saveOutstanding.end() && --outstanding.value() == 0)
                         ++m_saveAnswered;
+                } else if (m_reportPending && status == BlockProtocolClient::Nak && !m_refused.contains(name)) {
+                    // Connected again after a lost Save: a change of it sent again (the rest of a
+                    // setting of several blocks) that the device refuses; the report says so.
+                    m_refused << name;
                 }
                 onChangeAnswered(refusal);
                 reportAfterReconnect();
@@ -200,9 +204,11 @@ void KavoSettingsPage::onChangeAnswered(const QString& refusal)
 {
     if (!m_awaitingAnswers) {
         // A change made outside Save (a live control): its control shows the device's value again.
+        // Connected again after a lost Save, the report to come says what the device holds.
         if (!refusal.isEmpty() && !m_closing) {
             qWarning("KavoSettingsPage: %s", qPrintable(refusal));
-            showError(tr("%1 The device's value is shown again.").arg(refusal));
+            if (!m_reportPending)
+                showError(tr("%1 The device's value is shown again.").arg(refusal));
         }
         return;
     }
@@ -411,8 +417,17 @@ void KavoSettingsPage::finishAnswers(const QString& failure)
         text += QLatin1Char('\n')
             + tr("Not known yet whether the device took: %1. What it reports once it answers again tells.")
                   .arg(m_unknown.join(separator));
-    if (cancelled)
-        text += QLatin1Char('\n') + tr("The controls show the device's values; Cancel again closes the card.");
+    if (cancelled) {
+        const QStringList unconfirmed = unconfirmedShown();
+        if (unconfirmed.isEmpty())
+            text += QLatin1Char('\n') + tr("The controls show the device's values; Cancel again closes the card.");
+        else
+            //: %1 lists the settings, as their rows name them
+            text += QLatin1Char('\n')
+                + tr("The controls show the device's values except these, which show changes the device has not "
+                     "confirmed: %1. Cancel again closes the card.")
+                      .arg(unconfirmed.join(separator));
+    }
     m_failure = text;
     showError(text);
     if (!failure.isEmpty())
@@ -508,6 +523,21 @@ QStringList KavoSettingsPage::unsavedEdits() const
     return edits;
 }
 
+// Settings this Save asked for whose control shows a value the device has not reported: a tab
+// puts a control on the device's value only where the device reports one.
+QStringList KavoSettingsPage::unconfirmedShown() const
+{
+    QStringList names;
+    for (const Asked& asked : qAsConst(m_asked)) {
+        if (!asked.tab || names.contains(asked.setting))
+            continue;
+        const QVariant shown = asked.tab->settingValue(asked.setting, false);
+        if (shown.isValid() && shown != asked.tab->settingValue(asked.setting, true))
+            names << asked.setting;
+    }
+    return names;
+}
+
 // Connected again after a lost Save: what the device reported on the new connection (and the
 // answers to what was sent since) decides what it holds.
 void KavoSettingsPage::reportAfterReconnect()
@@ -536,11 +566,15 @@ void KavoSettingsPage::reportAfterReconnect()
         }
         QStringList refused;
         QStringList shownAsDevice;
+        // Controls left on a value the device does not report (it reports none for the setting).
+        QStringList unconfirmed;
+        const QStringList notReported = unconfirmedShown();
         for (const QString& name : qAsConst(missing)) {
             if (m_refused.contains(name))
                 refused << name;
-            if (!edits.contains(name))
-                shownAsDevice << name;
+            if (edits.contains(name))
+                continue;
+            (notReported.contains(name) ? unconfirmed : shownAsDevice) << name;
         }
         // What the device holds and what is left: kept for a later loss of the connection.
         QStringList state;
@@ -560,20 +594,28 @@ void KavoSettingsPage::reportAfterReconnect()
                 if (KavoSettingsTab* tab = getTab(i))
                     tab->showDeviceValues();
             }
-            QStringList back = missing;
-            for (const QString& name : edits) {
-                if (!back.contains(name))
-                    back << name;
+            const QStringList stillShown = unconfirmedShown();
+            QStringList back;
+            unconfirmed.clear();
+            for (const QStringList* names : std::initializer_list<const QStringList*>{&missing, &edits}) {
+                for (const QString& name : *names) {
+                    QStringList& list = stillShown.contains(name) ? unconfirmed : back;
+                    if (!list.contains(name))
+                        list << name;
+                }
             }
             if (!back.isEmpty())
                 //: %1 lists the settings, as their rows name them
                 state << tr("Save was cancelled: these show the device's values again: %1.").arg(back.join(separator));
-        } else if (!edits.isEmpty()) {
+        }
+        if (!unconfirmed.isEmpty())
+            //: %1 lists the settings, as their rows name them
+            state << tr("These controls show changes the device has not confirmed: %1.").arg(unconfirmed.join(separator));
+        if (!m_cancelledSave && !edits.isEmpty())
             //: %1 lists the settings, as their rows name them
             state << tr("Save sends the edits the device does not have: %1.").arg(edits.join(separator));
-        } else if (missing.isEmpty()) {
+        else if (!m_cancelledSave && missing.isEmpty())
             state << tr("Every change of the Save is on the device.");
-        }
         state << m_notices;
         m_failure = state.join(newline);
         shown = tr("The connection was lost during Save; the device is connected again.") + newline + m_failure;

@@ -160,6 +160,7 @@ private:
     QString lostText() const;
     void withdrawUnsent();
     QString cancelReport(const QString& failure) const;
+    QStringList unconfirmedShown() const;
 
     std::shared_ptr<ConnectedDevice> m_device;
     KavoCardTabbedPages* m_tabbedPages;

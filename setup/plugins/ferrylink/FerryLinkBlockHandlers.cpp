@@ -347,9 +347,20 @@ BlockProtocol::BlockDescription StreamStatusBlockHandler::getBlockDescription()
         });
 }
 
-void StreamStatusBlockHandler::refresh()
+void StreamStatusBlockHandler::refresh(AbstractBlockProtocolClient::SendResultFunction onResult)
 {
-    handOver(m_client, StreamStatusBlock::block());
+    if (m_client)
+        m_client->sendBlockReportingResult(StreamStatusBlock::block(), std::move(onResult));
+    else if (onResult)
+        onResult(AbstractBlockProtocolClient::Timeout);
+}
+
+void StreamStatusBlockHandler::forget()
+{
+    m_status = Status::Idle;
+    m_videoMode = VideoMode::Unknown;
+    m_videoBitrate = 0;
+    m_audioBitrate = 0;
 }
 
 std::vector<Block> StreamStatusBlockHandler::handleBlock(std::vector<Tag<StreamStatusBlock::Tags>>&& tags,
@@ -366,21 +377,23 @@ std::vector<Block> StreamStatusBlockHandler::handleBlock(std::vector<Tag<StreamS
                 take(m_status, v, StatusChanged, changes);
             break;
         }
+        // A value that cannot be read is not known: never the one reported before.
         case T::VideoMode: {
-            VideoMode v{};
-            if ((ok = StreamStatusBlock::decode(tag, v)))
-                take(m_videoMode, v, VideoModeChanged, changes);
+            VideoMode v = VideoMode::Unknown;
+            ok = StreamStatusBlock::decode(tag, v);
+            take(m_videoMode, ok ? v : VideoMode::Unknown, VideoModeChanged, changes);
             break;
         }
         case T::VideoBitrate:
         case T::AudioBitrate: {
             int v = 0;
-            if ((ok = StreamStatusBlock::decode(tag, v))) {
-                if (tag.tag == T::VideoBitrate)
-                    take(m_videoBitrate, v, VideoBitrateChanged, changes);
-                else
-                    take(m_audioBitrate, v, AudioBitrateChanged, changes);
-            }
+            ok = StreamStatusBlock::decode(tag, v);
+            if (!ok)
+                v = 0;
+            if (tag.tag == T::VideoBitrate)
+                take(m_videoBitrate, v, VideoBitrateChanged, changes);
+            else
+                take(m_audioBitrate, v, AudioBitrateChanged, changes);
             break;
         }
         }

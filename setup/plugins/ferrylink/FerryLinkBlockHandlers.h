@@ -236,8 +236,12 @@ public:
     unsigned long setNotification(Notification callback) { return m_subscribers.add(std::move(callback)); }
     void removeNotification(unsigned long id) { m_subscribers.remove(id); }
 
-    // Asks the device for its current stream state (an empty STREAM STATE block).
-    void refresh();
+    // Asks the device for its current stream state (an empty STREAM STATE block); onResult hears
+    // the device's answer to the request (a refusal is no report).
+    void refresh(AbstractBlockProtocolClient::SendResultFunction onResult = {});
+    // Back to nothing reported (Idle, Unknown, 0, 0), telling no one: for a new connection,
+    // whose reports alone count.
+    void forget();
     Status getStatus() const { return m_status; }
     VideoMode getVideoMode() const { return m_videoMode; }
     int getVideoBitrate() const { return m_videoBitrate; }

@@ -33,6 +33,8 @@ FerryLinkConnectedDevice::FerryLinkConnectedDevice(KavoVisibleDevice* visible, s
         [this](ChangeSet<VersionBlockHandler::Change>) { m_versionReported = true; });
     m_statsSubscription = m_streamStatus.setNotification(
         [this](ChangeSet<StreamStatusBlockHandler::Change> changes) { handleStreamingStatsUpdates(std::move(changes)); });
+    // What an earlier connection reported is not what this one reports.
+    connect(getBlockProtocolClient().get(), &BlockProtocolClient::started, this, [this] { m_streamStatus.forget(); });
 }
 
 FerryLinkConnectedDevice::~FerryLinkConnectedDevice()
@@ -107,7 +109,11 @@ bool FerryLinkConnectedDevice::isStreaming() const
 
 void FerryLinkConnectedDevice::refreshStreamingStats()
 {
-    m_streamStatus.refresh();
+    QPointer<FerryLinkConnectedDevice> self(this);
+    m_streamStatus.refresh([self](AbstractBlockProtocolClient::SendStatus status) {
+        if (status == AbstractBlockProtocolClient::Nak && self)
+            emit self->streamingStatsRefused();
+    });
 }
 
 void FerryLinkConnectedDevice::handleStreamingStatsUpdates(ChangeSet<StreamStatusBlockHandler::Change>)

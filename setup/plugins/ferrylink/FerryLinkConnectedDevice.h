@@ -4,7 +4,8 @@
 // BlockProtocolDevice opens it): owns the eleven block handlers that the card's tabs and the
 // statistics applet read and set, hands the client their twelve descriptions (VERSION last),
 // builds the card's "Setup" and "External IXOR Solen" tabs, and reports every STREAM STATE as
-// streamingStatsChanged with all four values. Its own compatibility rule: a device revision with
+// streamingStatsChanged with all four values (only what this connection reported: a new
+// connection starts from nothing reported). Its own compatibility rule: a device revision with
 // the low byte cleared at or above the model's (unreadable counts as 0x0100) is compatible. Over
 // USB a device that has not reported its VERSION (its tunnel could not be made) counts as having
 // an update available when its hardware counts as compatible; over the network an update counts
@@ -34,7 +35,8 @@ public:
 
     // STREAM STATE status Streaming or Flushing.
     bool isStreaming() const;
-    // Asks the device for its stream state; the answer arrives as streamingStatsChanged.
+    // Asks the device for its stream state; the answer arrives as streamingStatsChanged, a
+    // refusal of the request as streamingStatsRefused.
     void refreshStreamingStats();
     void handleStreamingStatsUpdates(ChangeSet<StreamStatusBlockHandler::Change> changes);
     // Every STREAM STATE the device sends goes through the handler and is reported once, as
@@ -65,6 +67,8 @@ private:
 signals:
     void streamingStatsChanged(Protocols::StreamStatusBlock::Status status,
                                Protocols::StreamStatusBlock::VideoMode videoMode, int videoBitrate, int audioBitrate);
+    // The device refused a request for its stream state: it reported nothing.
+    void streamingStatsRefused();
 
 private:
     AdministrationBlockHandler m_administration;

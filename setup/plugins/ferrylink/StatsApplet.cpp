@@ -77,6 +77,11 @@ void StatsApplet::bindDevice()
         return;
     connect(m_device.get(), &ConnectedDevice::connectionStateChanged, this, &StatsApplet::handleConnectionStateChanged);
     connect(m_device.get(), &FerryLinkConnectedDevice::streamingStatsChanged, this, &StatsApplet::updateStats);
+    connect(m_device.get(), &FerryLinkConnectedDevice::streamingStatsRefused, this, [this] {
+        m_lastAnswer = QTime::currentTime(); // a refusal is an answer too
+        //: the device answers each request for its stream state with a refusal
+        showNotKnown(tr("The Ferry Link does not report its stream state."));
+    });
     FerryLinkConnectedDevice* polled = m_device.get();
     connect(m_timer, &QTimer::timeout, polled, [polled] { polled->refreshStreamingStats(); });
     handleConnectionStateChanged(m_device->getConnectionState());
@@ -110,8 +115,8 @@ void StatsApplet::setupUI()
         grid->addWidget(title, 0, column, Qt::AlignCenter);
         grid->addWidget(values[column], 1, column, Qt::AlignCenter);
     }
-    updateStats(Protocols::StreamStatusBlock::Status::Idle, Protocols::StreamStatusBlock::VideoMode::Unknown, 0, 0);
-    m_lastAnswer = QTime();
+    // Nothing is known until the device reports its stream state.
+    showNotKnown(QString());
 }
 
 void StatsApplet::handleConnectionStateChanged(ConnectionState state)
@@ -185,14 +190,22 @@ void StatsApplet::showAway()
                    : tr("The Ferry Link has not answered."));
 }
 
+void StatsApplet::showNotKnown(const QString& why)
+{
+    m_away = false;
+    m_liveValue->setText(QStringLiteral("--"));
+    setColour(m_liveValue, kValueColour);
+    m_videoValue->setText(QStringLiteral("--"));
+    m_bitrateValue->setText(QStringLiteral("--"));
+    setToolTip(why);
+}
+
 void StatsApplet::updateStats(Protocols::StreamStatusBlock::Status status, Protocols::StreamStatusBlock::VideoMode mode,
                               int videoBitrate, int)
 {
     using Status = Protocols::StreamStatusBlock::Status;
-    if (m_away) {
-        m_away = false;
-        setToolTip(QString());
-    }
+    m_away = false;
+    setToolTip(QString());
     m_lastAnswer = QTime::currentTime();
     const bool onAir = status == Status::Streaming || status == Status::Flushing;
     m_liveValue->setText(onAir ? tr("ON AIR") : tr("OFF"));

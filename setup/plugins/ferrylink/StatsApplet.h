@@ -7,7 +7,9 @@
 // in place where it can (network) or over a new connection to the same unit, and polls again
 // once the device answers. From the moment the connection ends or cannot be made until the device
 // answers again, the panel shows the device as offline, with no values and the time of its last
-// answer in the tooltip, never the last values as live. GUI thread only.
+// answer in the tooltip, never the last values as live. Until the device reports its stream
+// state, and while it refuses to, nothing is shown as known ("--" throughout, the refusal in the
+// tooltip). GUI thread only.
 #include "FerryLinkConnectedDevice.h"
 
 #include <QTime>
@@ -59,6 +61,8 @@ private:
     void scheduleReconnect();
     void reconnect();
     void showAway();
+    // No state reported (before the first report, or every request refused): all values "--".
+    void showNotKnown(const QString& why);
 
     std::unique_ptr<FerryLinkConnectedDevice> m_device;
     QLabel* m_liveTitle;

@@ -35,6 +35,19 @@ std::map<QString, IxorKavoBonjourConnectedDevice::PriorityChange>& lostPriorityC
     return changes;
 }
 
+// Of the answers to the blocks of one setting: a missing answer over a refusal over an ACK.
+BlockProtocolClient::SendStatus worstOf(const std::vector<BlockProtocolClient::SendStatus>& answers)
+{
+    BlockProtocolClient::SendStatus worst = BlockProtocolClient::Ack;
+    for (const BlockProtocolClient::SendStatus status : answers) {
+        if (status == BlockProtocolClient::Timeout || status == BlockProtocolClient::NotSent)
+            return BlockProtocolClient::Timeout;
+        if (status == BlockProtocolClient::Nak)
+            worst = BlockProtocolClient::Nak;
+    }
+    return worst;
+}
+
 uint32_t hostOrder(const QHostAddress& address)
 {
     bool ok = false;
@@ -170,13 +183,17 @@ IxorKavoBonjourConnectedDevice::IxorKavoBonjourConnectedDevice(KavoVisibleDevice
             emit networkInterfacePriorityChanged(*priority);
     });
 
-    // The unit's own VERSION report decides its build from now on, not the DNS-SD record.
+    // The unit's own VERSION report decides its build and release from now on, not the DNS-SD
+    // record.
     std::weak_ptr<BonjourPotentialDevice> potential = device;
     m_versionNotification = m_version.setNotification([this, potential](ChangeSet<VersionBlockHandler::Change> changes) {
-        if (!changes.contains(VersionBlockHandler::SoftwareVersionChanged))
+        const auto p = potential.lock();
+        if (!p)
             return;
-        if (const auto p = potential.lock())
+        if (changes.contains(VersionBlockHandler::SoftwareVersionChanged))
             p->setReportedBuildIdentifier(QString::fromStdString(m_version.getSoftwareVersion()));
+        if (changes.contains(VersionBlockHandler::ReleaseVersionChanged))
+            p->setReportedReleaseVersion(QString::fromStdString(m_version.getReleaseVersion()));
     });
     connect(m_client.get(), &BlockProtocolClient::started, this, &IxorKavoBonjourConnectedDevice::onClientStarted);
     connect(m_client.get(), &BlockProtocolClient::receivedPreamble, this,
@@ -309,9 +326,11 @@ void IxorKavoBonjourConnectedDevice::onClientReceivedPreamble()
 }
 
 // Both halves on the unit, or neither: the unit's priorities stand as reported. One half alone
-// (the other interface as before): this object, whose page still shows the edit, completes the
-// change; a later object, whose card never asked, puts the half back. Anything else was changed
-// elsewhere and is left alone.
+// (the other interface as before): this object, whose page still shows the edit, sends the other
+// half to complete the change and, when the unit refuses it, puts the half back as it does for a
+// pair refused without a loss; a later object, whose card never asked, puts the half back.
+// Anything else was changed elsewhere and is left alone. What the card is told waits for the
+// unit's answers.
 void IxorKavoBonjourConnectedDevice::settleLostPriorityChange(const PriorityChange& change, bool complete)
 {
     std::vector<int> taken;
@@ -333,33 +352,51 @@ void IxorKavoBonjourConnectedDevice::settleLostPriorityChange(const PriorityChan
     if (taken.empty() || left.empty())
         return;
     const QString name = trDevice("Connection Priority");
-    std::weak_ptr<int> alive = m_alive;
-    const QString address = m_address.toString();
-    if (complete) {
-        qWarning("IxorKavoBonjourConnectedDevice: completing the interface priority change a lost connection cut in half");
-        for (int i : left) {
-            m_interfaces.setPriority(i, change.wanted[size_t(i)]);
-            m_interfaces.apply(i, [this, alive, address, change](BlockProtocolClient::SendStatus status) {
-                if (status != BlockProtocolClient::Timeout)
-                    return;
-                lostPriorityChanges()[address] = change;
-                if (alive.lock())
-                    m_lostPriority = change;
-            });
-        }
-        //: %1 names the setting, as its row does
-        m_notice = trDevice("The device had taken half of the change of %1 when the connection was lost; the other "
-                            "half was sent to complete it.").arg(name);
-    } else {
+    // Once the unit has answered putting the half back: what the card is told.
+    auto putBackNotice = [this](QString putBack, QString refused) {
+        return [this, putBack, refused](BlockProtocolClient::SendStatus status) {
+            if (status == BlockProtocolClient::Ack)
+                tellNotice(putBack);
+            else if (status == BlockProtocolClient::Nak)
+                tellNotice(refused);
+        };
+    };
+    if (!complete) {
         qWarning("IxorKavoBonjourConnectedDevice: putting back half an interface priority change a lost connection left");
-        for (int i : taken) {
-            m_interfaces.setPriority(i, change.before[size_t(i)]);
-            m_interfaces.apply(i);
-        }
-        //: %1 names the setting, as its row does
-        m_notice = trDevice("The device had taken half of a change of %1 when a connection to it was lost; that half "
-                            "was put back.").arg(name);
+        sendPriorities(change, false, taken,
+                       putBackNotice(
+                           //: %1 names the setting, as its row does
+                           trDevice("The device had taken half of a change of %1 when a connection to it was lost; "
+                                    "that half was put back.").arg(name),
+                           //: %1 names the setting, as its row does
+                           trDevice("The device had taken half of a change of %1 when a connection to it was lost, "
+                                    "and refused to have that half put back: it holds neither the old %1 nor the "
+                                    "new.").arg(name)));
+        return;
     }
+    qWarning("IxorKavoBonjourConnectedDevice: completing the interface priority change a lost connection cut in half");
+    auto putBack = putBackNotice(
+        //: %1 names the setting, as its row does
+        trDevice("The device had taken half of the change of %1 when the connection was lost and refused the other "
+                 "half; the half it had taken was put back.").arg(name),
+        //: %1 names the setting, as its row does
+        trDevice("The device had taken half of the change of %1 when the connection was lost, refused the other half "
+                 "and refused to have the half it had taken put back: it holds neither the old %1 nor the new.")
+            .arg(name));
+    sendPriorities(change, true, left, [this, change, taken, name, putBack](BlockProtocolClient::SendStatus status) {
+        if (status == BlockProtocolClient::Ack)
+            //: %1 names the setting, as its row does
+            tellNotice(trDevice("The device had taken half of the change of %1 when the connection was lost; the "
+                                "other half was sent to complete it.").arg(name));
+        else if (status == BlockProtocolClient::Nak)
+            // Refused as before the loss: the half taken goes back, as without a loss.
+            sendPriorities(change, false, taken, putBack);
+    });
+}
+
+void IxorKavoBonjourConnectedDevice::tellNotice(const QString& text)
+{
+    m_notice = text;
     emit settingsNotice(m_notice);
 }
 
@@ -574,16 +611,46 @@ void IxorKavoBonjourConnectedDevice::setNetworkInterfacePriority(int index)
                 if (alive.lock())
                     m_lostPriority = pair->change;
             } else if (taken.size() < pair->order.size()) {
-                restorePriorities(pair->change.before, taken);
+                sendPriorities(pair->change, false, taken, {});
             }
         });
     }
 }
 
-void IxorKavoBonjourConnectedDevice::restorePriorities(std::array<unsigned, 2> before, const std::vector<int>& interfaces)
+// Sends the given interfaces' halves of a pair, as wanted or as they were before, one block each;
+// `done` hears the worst answer once all have come, while this object lives. A lost answer leaves
+// the pair to the next connection to the unit, which settles it from what the unit then reports:
+// this object completes the change it still shows; any connection puts a half back that was being
+// put back. Once the unit has taken a pair back, the row shows its priority at once (the unit's
+// report of it may come after what the card says of it).
+void IxorKavoBonjourConnectedDevice::sendPriorities(const PriorityChange& change, bool wanted,
+                                                    const std::vector<int>& interfaces,
+                                                    std::function<void(BlockProtocolClient::SendStatus)> done)
 {
+    std::weak_ptr<int> alive = m_alive;
+    const QString address = m_address.toString();
+    auto answers = std::make_shared<std::vector<BlockProtocolClient::SendStatus>>();
     for (int i : interfaces) {
-        m_interfaces.setPriority(i, before[size_t(i)]);
-        m_interfaces.apply(i);
+        m_interfaces.setPriority(i, (wanted ? change.wanted : change.before)[size_t(i)]);
+        m_interfaces.apply(i, [this, alive, address, change, wanted, answers, count = interfaces.size(),
+                               done](BlockProtocolClient::SendStatus status) {
+            answers->push_back(status);
+            if (answers->size() < count)
+                return;
+            const BlockProtocolClient::SendStatus worst = worstOf(*answers);
+            if (worst == BlockProtocolClient::Timeout) {
+                lostPriorityChanges()[address] = change;
+                if (wanted && alive.lock())
+                    m_lostPriority = change;
+            }
+            if (!alive.lock())
+                return;
+            if (!wanted && worst == BlockProtocolClient::Ack) {
+                if (const std::optional<int> priority = getNetworkInterfacePriority())
+                    emit networkInterfacePriorityChanged(*priority);
+            }
+            if (done)
+                done(worst);
+        });
     }
 }

@@ -19,6 +19,7 @@
 #include <QMetaType>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <array>
 #include <optional>
@@ -177,8 +178,11 @@ private:
     void onIODeviceConnected();
     void onIODeviceFailed();
     void sendOneKey(BlockProtocol::Block&& block);
-    void restorePriorities(std::array<unsigned, 2> before, const std::vector<int>& interfaces);
+    // `done` hears the worst answer of the unit (Timeout, Nak, Ack) once all have come.
+    void sendPriorities(const PriorityChange& change, bool wanted, const std::vector<int>& interfaces,
+                        std::function<void(BlockProtocolClient::SendStatus)> done);
     void settleLostPriorityChange(const PriorityChange& change, bool complete);
+    void tellNotice(const QString& text);
 
     std::unique_ptr<QIODevice> m_socket;
     std::shared_ptr<BlockProtocolClient> m_client;

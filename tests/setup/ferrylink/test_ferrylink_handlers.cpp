@@ -288,6 +288,34 @@ TEST_F(FerryLinkHandlers, UnreadableValuesChangeNothingAndLeaveOneLogLine)
     EXPECT_EQ(reference.getLineOffset(), 0);
 }
 
+// The stream state is what the device reports now: a video mode word or a bitrate that does not
+// read is not known (Unknown, 0), never the value reported before; a new connection starts from
+// nothing reported.
+TEST_F(FerryLinkHandlers, AStreamStateValueThatDoesNotReadIsNotKnownNeverTheOneBefore)
+{
+    std::vector<std::vector<StreamStatusBlockHandler::Change>> notes;
+    status.setNotification([&](ChangeSet<StreamStatusBlockHandler::Change> c) { notes.push_back(c.changes()); });
+    using C = StreamStatusBlockHandler;
+    deliver(status, blockOf("STREAM STATE", {{"Status", "Streaming"}, {"Video Mode", "1080p25"},
+                                             {"Video Bitrate", "8500000"}, {"Audio Bitrate", "128000"}}));
+    notes.clear();
+    WarningCounter warnings;
+    deliver(status, blockOf("STREAM STATE", {{"Status", "Streaming"}, {"Video Mode", "720p30"},
+                                             {"Video Bitrate", "fast"}, {"Audio Bitrate", "96000"}}));
+    EXPECT_EQ(warnings.count(), 2);
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0], (std::vector<C::Change>{C::VideoModeChanged, C::VideoBitrateChanged, C::AudioBitrateChanged}));
+    EXPECT_EQ(status.getVideoMode(), StreamStatusBlock::VideoMode::Unknown);
+    EXPECT_EQ(status.getVideoBitrate(), 0);
+    EXPECT_EQ(status.getAudioBitrate(), 96000);
+
+    notes.clear();
+    status.forget();
+    EXPECT_TRUE(notes.empty());
+    EXPECT_EQ(status.getStatus(), StreamStatusBlock::Status::Idle);
+    EXPECT_EQ(status.getAudioBitrate(), 0);
+}
+
 TEST_F(FerryLinkHandlers, TheStreamDocumentNotifiesOnEveryNonEmptyBlock)
 {
     int calls = 0;

@@ -732,7 +732,7 @@ TEST(FerryLinkStatsApplet, FormatsAndStates)
 
     StatsApplet applet(nullptr, nullptr);
     EXPECT_EQ(applet.size(), QSize(340, 80));
-    EXPECT_EQ(applet.liveValue()->text(), "OFF");
+    EXPECT_EQ(applet.liveValue()->text(), "--") << "nothing reported: not known, never OFF";
     EXPECT_EQ(applet.videoValue()->text(), "--");
     EXPECT_FALSE(applet.pollTimer()->isActive());
     applet.updateStats(Status::Connected, VideoMode(5), 5000000, 0);
@@ -1042,8 +1042,9 @@ TEST_F(FerryLinkCard, TheAppletShowsADeviceThatWentAwayAsOfflineUntilItAnswersAg
 }
 
 // The applet's connection ends, hung up by the device or with the device gone for a while: the
-// applet connects again with pauses that double up to the longest and shows the device's values
-// again once it answers, the pauses back at the first.
+// applet connects again with pauses that double up to the longest and shows the values the device
+// reports on the new connection once it answers, the pauses back at the first; a video mode it
+// has no text for is shown as not known, never as the mode reported before.
 TEST_F(FerryLinkCard, TheAppletConnectsAgainAfterAHangUpAndShowsTheValuesOnceTheDeviceAnswers)
 {
     StatsApplet::setReconnectTimesForTesting(20, 160);
@@ -1051,12 +1052,15 @@ TEST_F(FerryLinkCard, TheAppletConnectsAgainAfterAHangUpAndShowsTheValuesOnceThe
         const char* what;
         bool deviceGone;
         const char* mode;
+        const char* modeText;
         int bitrate;
         const char* bitrateText;
     };
     const Case cases[] = {
-        {"hung up by the device", false, "1080p25", 4200000, "4.20 Mb/s"},
-        {"the device gone and back", true, "1080p60", 12000000, "12.0 Mb/s"},
+        {"hung up by the device", false, "1080p25", "1080p25", 4200000, "4.20 Mb/s"},
+        {"the device gone and back", true, "1080p60", "1080p60", 12000000, "12.0 Mb/s"},
+        {"back with a mode the applet has no text for", true, "720p30", "--", 3000000, "3.00 Mb/s"},
+        {"hung up, then a mode the applet has no text for", false, "576i50", "--", 2500000, "2.50 Mb/s"},
     };
     std::unique_ptr<QWidget> widget = ethernetApplet();
     auto* applet = qobject_cast<StatsApplet*>(widget.get());
@@ -1083,9 +1087,13 @@ TEST_F(FerryLinkCard, TheAppletConnectsAgainAfterAHangUpAndShowsTheValuesOnceThe
         }
         // The values may come with the opening of the connection, before it is up: polling again.
         ASSERT_TRUE(waitUntil(
-            [&] { return applet->videoValue()->text() == QString::fromLatin1(c.mode) && applet->pollTimer()->isActive(); },
+            [&] {
+                return applet->liveValue()->text() == "ON AIR"
+                    && applet->bitrateValue()->text() == QString::fromLatin1(c.bitrateText)
+                    && applet->pollTimer()->isActive();
+            },
             10000));
-        EXPECT_EQ(applet->liveValue()->text(), "ON AIR");
+        EXPECT_EQ(applet->videoValue()->text(), QString::fromLatin1(c.modeText));
         EXPECT_EQ(applet->bitrateValue()->text(), QString::fromLatin1(c.bitrateText));
         EXPECT_EQ(applet->nextReconnectMs(), 20);
         EXPECT_EQ(applet->reconnectAttempts(), 0);
@@ -1093,6 +1101,30 @@ TEST_F(FerryLinkCard, TheAppletConnectsAgainAfterAHangUpAndShowsTheValuesOnceThe
     }
     widget.reset();
     StatsApplet::setReconnectTimesForTesting(StatsApplet::kReconnectFirstMs, StatsApplet::kReconnectLongestMs);
+}
+
+// A Ferry Link that refuses every request for its stream state (and leaves it out of the opening of
+// a connection) is shown with its state not known, the refusal in the tooltip, never as OFF; once
+// it reports its state, that is shown.
+TEST_F(FerryLinkCard, TheAppletShowsAStreamStateTheDeviceNeverReportsAsNotKnown)
+{
+    sim.faults().refuseStreamState = true;
+    sim.setStreamState("Streaming", "1080p50", 8500000, 128000);
+    std::unique_ptr<QWidget> widget = ethernetApplet();
+    auto* applet = qobject_cast<StatsApplet*>(widget.get());
+    ASSERT_TRUE(applet);
+    ASSERT_TRUE(waitUntil([&] { return applet->pollTimer()->isActive(); }));
+    ASSERT_TRUE(waitUntil([&] { return receivedNamed("STREAM STATE").size() >= 2; }, 10000));
+    EXPECT_EQ(applet->liveValue()->text(), "--");
+    EXPECT_EQ(applet->videoValue()->text(), "--");
+    EXPECT_EQ(applet->bitrateValue()->text(), "--");
+    EXPECT_FALSE(applet->isAway());
+    EXPECT_EQ(applet->toolTip(), "The Ferry Link does not report its stream state.");
+
+    sim.faults().refuseStreamState = false;
+    ASSERT_TRUE(waitUntil([&] { return applet->liveValue()->text() == "ON AIR"; }, 10000));
+    EXPECT_EQ(applet->videoValue()->text(), "1080p50");
+    EXPECT_TRUE(applet->toolTip().isEmpty());
 }
 
 // A device that refuses every change: a live edit says so and shows the device's value again;

@@ -231,8 +231,8 @@ TEST_F(SwitcherCardE2E, SlowAnswersLoseNothingAndTheCardClosesOnce)
     delete card;
 }
 
-// The build the card goes by is the one the unit reports in its VERSION block once connected,
-// whatever its DNS-SD record says.
+// The build and release the card goes by are the ones the unit reports in its VERSION block once
+// connected, whatever its DNS-SD record says (here it names no release).
 TEST_F(SwitcherCardE2E, TheUnitsOwnVersionReportWinsOverItsRecord)
 {
     txtBuild = "1a2b3c05";
@@ -247,6 +247,9 @@ TEST_F(SwitcherCardE2E, TheUnitsOwnVersionReportWinsOverItsRecord)
     ASSERT_TRUE(waitUntil([&] { return device->getPotentialDevice()->getBuildIdentifier() == "1a2b3b99"; }));
     EXPECT_EQ(device->getCurrentBuildIdentifierString(),
               IxorKavo::UserFriendlyBuildId(QStringLiteral("1a2b3b99")));
+    EXPECT_EQ(device->getCurrentReleaseVersionString(), "8.9");
+    ASSERT_TRUE(tab->firmwareRow());
+    EXPECT_EQ(tab->firmwareRow()->currentVersionLabel()->text(), "Version 8.9");
     delete card;
 }
 
@@ -527,18 +530,29 @@ TEST_F(SwitcherCardE2E, ASaveCutShortIsSettledByWhatTheDeviceReportsOnTheNextCon
                                              KavoProductCard::kNotAnsweringMs);
 }
 
-// The device refuses NETWORK INTERFACE 1, the card sends NETWORK INTERFACE 0 back to undo the
-// first half, and the connection is cut right after that block, its answer lost: the device holds
-// its old priorities. Once connected again the card goes by what the device reports: the priority
-// is never named as on the device, the refusal is said and the row shows the device's value. A
-// panel edit of the same Save (sent between the refusal and the undo) is named as taken.
-TEST_F(SwitcherCardE2E, ARefusedChangeOfASaveCutShortIsNeverReportedAsOnTheDevice)
+// The device refuses NETWORK INTERFACE 1 and the connection is cut short, the answer of the block
+// it arrived on lost: cut at the card's undo of the first half (the device holds its old
+// priorities), or at the refused half itself (the device holds half the pair; once connected again
+// the card sends the other half again, the device refuses it again, and the card undoes the first
+// half as it does without a cut). Either way the device ends with its old priorities and the card
+// goes by what it reports: the priority is never named as on the device, the refusal is said and
+// the row shows the device's value, also on a card opened afterwards. A panel edit of the same
+// Save is named as taken when it went out before the cut, and kept for the next Save when not.
+TEST_F(SwitcherCardE2E, ARefusedHalfOfAPriorityPairInASaveCutShortIsUndoneAndNeverReportedAsOnTheDevice)
 {
     struct Case {
         const char* what;
+        const char* cutAt;
+        int arrival;
         bool alsoMode;
+        bool modeSentBeforeCut;
     };
-    const Case cases[] = {{"the priority alone", false}, {"the priority and the switching mode", true}};
+    const Case cases[] = {
+        {"cut at the undo, the priority alone", "NETWORK INTERFACE 0", 2, false, false},
+        {"cut at the undo, with the switching mode", "NETWORK INTERFACE 0", 2, true, true},
+        {"cut at the refused half, the priority alone", "NETWORK INTERFACE 1", 1, false, false},
+        {"cut at the refused half, with the switching mode", "NETWORK INTERFACE 1", 1, true, false},
+    };
     KavoProductCard::setRetryTimesForTesting(100, 400, 10000);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -551,10 +565,11 @@ TEST_F(SwitcherCardE2E, ARefusedChangeOfASaveCutShortIsNeverReportedAsOnTheDevic
         ASSERT_TRUE(waitUntil([&] { return kavo->getNetworkInterfacePriority() == 0; }));
         const int mode = int(kavo->getSwitchingMode()) == 0 ? 1 : 0;
         const std::string modeWanted = mode == 0 ? "0" : "2";
+        const std::string modeBefore = sim.stateValue("IXOR MINI PANEL SETTINGS", "Switching Mode");
         QPointer<KavoSettingsPage> kept = page;
         sim.faults().refuseBlock = "NETWORK INTERFACE 1";
-        sim.faults().closeOnSaveBlock = "NETWORK INTERFACE 0";
-        sim.faults().closeAtArrival = 2; // the undo
+        sim.faults().closeOnSaveBlock = c.cutAt;
+        sim.faults().closeAtArrival = c.arrival;
         sim.faults().loseAnswerAtClose = true;
         sim.clearTranscript();
 
@@ -564,39 +579,63 @@ TEST_F(SwitcherCardE2E, ARefusedChangeOfASaveCutShortIsNeverReportedAsOnTheDevic
         page->onSavePressed();
         ASSERT_TRUE(waitUntil([&] { return kept && kept->keepsEditsForRetry() && !kept->isAwaitingAnswers(); }, 15000));
         EXPECT_TRUE(sim.faults().closeOnSaveBlock.empty()) << "the cut happened";
-        std::vector<std::string> changes;
-        for (const auto& b : sim.received()) {
-            if (!b.keyValues().empty())
-                changes.push_back(b.name() + " " + b.keyValues().front().second);
-        }
-        std::vector<std::string> expected{"NETWORK INTERFACE 0 0", "NETWORK INTERFACE 1 1"};
-        if (c.alsoMode)
-            expected.push_back("IXOR MINI PANEL SETTINGS " + modeWanted);
-        expected.push_back("NETWORK INTERFACE 0 1");
-        EXPECT_EQ(changes, expected) << "the first half, the refused half, (the panel,) the undo";
-        sim.faults().refuseBlock.clear();
         ASSERT_TRUE(waitUntil([&] { return kept && device->getConnectionState() == ConnectionState::Connected
                                            && kept->footer()->saveButton()->isEnabled()
                                            && kept->watchedChangesInFlight() == 0
                                            && kept->errorLabel()->text().contains("connected again"); }, 15000));
         EXPECT_EQ(sim.stateValue("NETWORK INTERFACE 0", "Priority"), "1");
         EXPECT_EQ(sim.stateValue("NETWORK INTERFACE 1", "Priority"), "0");
+        std::vector<std::string> changes;
+        for (const auto& b : sim.received()) {
+            if (!b.keyValues().empty())
+                changes.push_back(b.name() + " " + b.keyValues().front().second);
+        }
+        std::vector<std::string> expected{"NETWORK INTERFACE 0 0", "NETWORK INTERFACE 1 1"};
+        if (c.modeSentBeforeCut)
+            expected.push_back("IXOR MINI PANEL SETTINGS " + modeWanted);
+        if (c.arrival == 1)
+            expected.push_back("NETWORK INTERFACE 1 1"); // the other half again, on the new connection
+        expected.push_back("NETWORK INTERFACE 0 1");
+        EXPECT_EQ(changes, expected);
         const QString report = page->errorLabel()->text();
         EXPECT_FALSE(report.contains("Every change of the Save is on the device")) << report.toStdString();
         EXPECT_TRUE(report.contains("The device refused these changes: Connection Priority.")) << report.toStdString();
         EXPECT_TRUE(report.contains("The device does not have these changes; their controls show its values: "
                                     "Connection Priority."))
             << report.toStdString();
-        if (c.alsoMode) {
+        EXPECT_FALSE(report.contains("The device has these changes: Connection Priority")) << report.toStdString();
+        if (c.arrival == 1) {
+            EXPECT_TRUE(report.contains("refused the other half; the half it had taken was put back."))
+                << report.toStdString();
+            EXPECT_FALSE(report.contains("sent to complete it")) << report.toStdString();
+        }
+        if (c.modeSentBeforeCut) {
             EXPECT_TRUE(report.contains("The device has these changes: Switching Mode.")) << report.toStdString();
         } else {
             EXPECT_FALSE(report.contains("has these changes")) << report.toStdString();
         }
+        if (c.alsoMode && !c.modeSentBeforeCut) {
+            EXPECT_TRUE(report.contains("Save sends the edits the device does not have: Switching Mode."))
+                << report.toStdString();
+            EXPECT_EQ(sim.stateValue("IXOR MINI PANEL SETTINGS", "Switching Mode"), modeBefore);
+        }
+        EXPECT_TRUE(tab->priorityButtons()->button(0)->isEnabled());
         EXPECT_EQ(tab->priorityButtons()->checkedId(), 0) << "the device's priority";
         EXPECT_EQ(tab->switchingModeButtons()->checkedId(), c.alsoMode ? mode : 1 - mode);
-        EXPECT_TRUE(page->unsavedEdits().isEmpty()) << page->unsavedEdits().join(", ").toStdString();
+        const QStringList edits = page->unsavedEdits();
+        EXPECT_EQ(edits, c.alsoMode && !c.modeSentBeforeCut ? QStringList{QStringLiteral("Switching Mode")} : QStringList())
+            << edits.join(", ").toStdString();
+        sim.faults().refuseBlock.clear();
         sim.faults().closeAtArrival = 1;
         sim.faults().loseAnswerAtClose = false;
+        delete card;
+        device.reset();
+
+        // Opened again: the row shows the device's priority.
+        tab = openCard();
+        ASSERT_TRUE(tab);
+        ASSERT_TRUE(waitUntil([&] { return tab->priorityButtons()->checkedId() == 0; }));
+        EXPECT_TRUE(tab->priorityButtons()->button(0)->isEnabled());
         delete card;
         device.reset();
         sim.setStateBlock(panel);
@@ -773,6 +812,14 @@ TEST_F(SwitcherCardE2E, ACancelledSaveThatLosesItsConnectionIsSettledByTheDevice
         EXPECT_TRUE(text.contains(QString::fromUtf8(line))) << line << "\n" << text.toStdString();
     EXPECT_FALSE(text.contains("The device took these changes: Connection Priority")) << text.toStdString();
     EXPECT_FALSE(text.contains("edits that were not saved are kept")) << "Cancel left none: " << text.toStdString();
+    // The priority's row still shows the change sent, which the device has not confirmed: the
+    // text never says that every control shows the device's values.
+    EXPECT_EQ(tab->priorityButtons()->checkedId(), 1);
+    EXPECT_EQ(tab->switchingModeButtons()->checkedId(), 1 - mode);
+    EXPECT_FALSE(text.contains("The controls show the device's values;")) << text.toStdString();
+    EXPECT_TRUE(text.contains("The controls show the device's values except these, which show changes the device "
+                              "has not confirmed: Connection Priority."))
+        << text.toStdString();
     sim.faults().answerDelayMs = 0;
     sim.faults().loseAnswerAtClose = false;
     ASSERT_TRUE(sim.start(IxorKavoBonjourConnectedDevice::kBlockProtocolPort));
