@@ -333,6 +333,13 @@ std::vector<Step> MakeSteps()
     AddMasked(t, "CMPP", 12, 1, {}, {},
               {{1, 392 /*VeltrixAudioMixerAfvFollowTransition*/, 8, {I(9, 1, 4, 1)}}});
 
+    // Peak levels: of a source, of the master output, of everything.
+    Add(t, "RFIP", 28, 393 /*VeltrixAudioMixerInputSourceResetLevelPeaks*/, 20,
+        {I(8, 2, 4, 2), I(16, 8, 8, 8), I(24, 2, 16, 2)});
+    AddMasked(t, "RFLP", 12, 1, {}, {},
+              {{1, 395 /*VeltrixAudioMixerResetAllLevelPeaks*/, 4, {}, {Eq(9, 1)}},
+               {2, 394 /*VeltrixAudioMixerMasterOutResetLevelPeaks*/, 8, {I(10, 1, 4, 2)}}});
+
     // Still capture.
     Add(t, "Capt", 8, 440 /*CaptureStill*/, 4, {});
 

@@ -3,11 +3,11 @@
 // that starts where the first one did, it leads to the state recorded. A step no operation stands
 // for is named and left out.
 #include "MacroAnswers.h"
+#include "MacroSamples.h"
 #include "ProfileSimSupport.h"
 #include "ProfileVideoSupport.h"
 #include "SimSession.h"
 #include "TavOpInfo.h"
-#include "TavOpWrapper.h"
 #include "TransferAnswers.h"
 #include "VeltrixAnswers.h"
 #include "VynCommonQt.h"
@@ -212,23 +212,6 @@ std::vector<std::string> operationNames(const Bytes& macro)
     return names;
 }
 
-// A text for each parameter from the codec's own tables: values every command field can carry.
-std::string sampleText(const TavOpParamInfo& p)
-{
-    switch (p.encoding) {
-    case TavOpEncoding::Fixed16:
-        return "0.5";
-    case TavOpEncoding::Boolean:
-        return "True";
-    case TavOpEncoding::ValueName:
-        return p.table && p.table->count ? p.table->rows[p.table->count - 1].name : "";
-    case TavOpEncoding::FlagList:
-        return p.table && p.table->count ? p.table->rows[0].name : "";
-    default:
-        return "1";
-    }
-}
-
 // Every operation the switcher records, made by the codec, runs as commands that the switcher
 // records as that very operation again: the table agrees with the codec's layouts.
 TEST(MacroSteps, EveryRecordedOperationRunsAsCommandsThatRecordItAgain)
@@ -238,17 +221,8 @@ TEST(MacroSteps, EveryRecordedOperationRunsAsCommandsThatRecordItAgain)
     for (uint16_t id : ops) {
         const TavOpInfo* info = TavOpGetInfo(id);
         ASSERT_NE(info, nullptr) << id;
-        std::vector<std::string> texts;
-        for (uint32_t i = 0; i < info->paramCount; ++i)
-            texts.push_back(sampleText(info->params[i]));
-        std::vector<uint16_t> lengths;
-        ASSERT_TRUE(TavOpCreateLengths(*info, texts, &lengths)) << info->name;
-        std::unique_ptr<TavOpWrapper> w(TavOpWrapperCreate(id, unsigned(lengths.size()), lengths.data()));
-        ASSERT_TRUE(w) << info->name;
-        for (uint32_t i = 0; i < info->paramCount; ++i)
-            ASSERT_TRUE(w->setParameterValue(i, texts[i])) << info->name << " " << i;
-        w->prepareForNetwork();
-        const Bytes record(w->raw(), w->raw() + w->rawSize());
+        const Bytes record = sampleRecord(*info);
+        ASSERT_FALSE(record.empty()) << info->name;
         if (id == 6 || id == 7) { // the runner's own: waits and pauses
             EXPECT_TRUE(sim::SimMacroCommandsOf(record.data(), record.size()).empty()) << info->name;
             continue;
