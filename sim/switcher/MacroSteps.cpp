@@ -250,6 +250,52 @@ std::vector<Step> MakeSteps()
                {1u << 23, 56 /*DVEKeyMaskLeft*/, 12, {FS(64, 2, 8, 1000)}},
                {1u << 24, 57 /*DVEKeyMaskRight*/, 12, {FS(66, 2, 8, 1000)}},
                {1u << 25, 70 /*DVEAndFlyKeyRate*/, 8, {I(68, 1, 6, 2)}}});
+    // Advanced chroma key: levels, colour adjustments, the sampling cursor and resets.
+    AddMasked(t, "CACK", 36, 2, {}, {Block(10), Key(10)},
+              {{1u << 0, 300 /*AdvancedChromaKeyForegroundLevel*/, 12, {F(12, 2, 8, 1000)}},
+               {1u << 1, 301 /*AdvancedChromaKeyBackgroundLevel*/, 12, {F(14, 2, 8, 1000)}},
+               {1u << 2, 302 /*AdvancedChromaKeyKeyEdge*/, 12, {F(16, 2, 8, 1000)}},
+               {1u << 3, 303 /*AdvancedChromaKeySpillSuppress*/, 12, {F(18, 2, 8, 1000)}},
+               {1u << 4, 304 /*AdvancedChromaKeyFlareSuppress*/, 12, {F(20, 2, 8, 1000)}},
+               {1u << 5, 305 /*AdvancedChromaKeyForegroundBrightness*/, 12, {FS(22, 2, 8, 1000)}},
+               {1u << 6, 306 /*AdvancedChromaKeyForegroundContrast*/, 12, {FS(24, 2, 8, 1000)}},
+               {1u << 7, 307 /*AdvancedChromaKeyForegroundColour*/, 12, {FS(26, 2, 8, 1000)}},
+               {1u << 8, 308 /*AdvancedChromaKeyForegroundRed*/, 12, {FS(28, 2, 8, 1000)}},
+               {1u << 9, 309 /*AdvancedChromaKeyForegroundGreen*/, 12, {FS(30, 2, 8, 1000)}},
+               {1u << 10, 310 /*AdvancedChromaKeyForegroundBlue*/, 12, {FS(32, 2, 8, 1000)}}});
+    AddMasked(t, "CACC", 28, 1, {}, {Block(9), Key(9)},
+              {{1, 311 /*AdvancedChromaKeySamplingModeEnabled*/, 8, {I(11, 1, 6, 1)}},
+               {2, 312 /*AdvancedChromaKeyPreviewEnabled*/, 8, {I(12, 1, 6, 1)}},
+               {4, 313 /*AdvancedChromaKeyCursorXPosition*/, 12, {FS(14, 2, 8, 1000)}},
+               {8, 314 /*AdvancedChromaKeyCursorYPosition*/, 12, {FS(16, 2, 8, 1000)}},
+               {16, 315 /*AdvancedChromaKeyCursorSize*/, 12, {F(18, 2, 8, 1000)}},
+               {32, 319 /*AdvancedChromaKeySampledColourY*/, 12, {F(20, 2, 8, 1000)}},
+               {64, 320 /*AdvancedChromaKeySampledColourCb*/, 12, {FS(22, 2, 8, 1000)}},
+               {128, 321 /*AdvancedChromaKeySampledColourCr*/, 12, {FS(24, 2, 8, 1000)}}});
+    Add(t, "RACK", 12, 322 /*AdvancedChromaKeyReset*/, 8, {Block(8), Key(8), I(10, 2, 6, 2)});
+    // Fly-key frame values (the frame, 1 A or 2 B, at byte 6).
+    AddMasked(t, "CKFP", 64, 4, {}, {Block(12), Key(12), I(14, 1, 6, 1)},
+              {{1u << 0, 102 /*FlyKeyFrameXSize*/, 12, {F(16, 4, 8, 1000)}},
+               {1u << 1, 103 /*FlyKeyFrameYSize*/, 12, {F(20, 4, 8, 1000)}},
+               {1u << 2, 104 /*FlyKeyFrameXPosition*/, 12, {FS(24, 4, 8, 1000)}},
+               {1u << 3, 105 /*FlyKeyFrameYPosition*/, 12, {FS(28, 4, 8, 1000)}},
+               {1u << 4, 106 /*FlyKeyFrameRotation*/, 12, {FS(32, 4, 8, 10)}},
+               {1u << 5, 113 /*FlyKeyFrameBorderOuterWidth*/, 12, {F(36, 2, 8, 100)}},
+               {1u << 6, 114 /*FlyKeyFrameBorderInnerWidth*/, 12, {F(38, 2, 8, 100)}},
+               {1u << 7, 115 /*FlyKeyFrameBorderOuterSoftness*/, 8, {I(40, 1, 7, 1)}},
+               {1u << 8, 116 /*FlyKeyFrameBorderInnerSoftness*/, 8, {I(41, 1, 7, 1)}},
+               {1u << 9, 119 /*FlyKeyFrameBorderBevelSoftness*/, 8, {I(42, 1, 7, 1)}},
+               {1u << 10, 118 /*FlyKeyFrameBorderBevelPosition*/, 8, {I(43, 1, 7, 1)}},
+               {1u << 11, 117 /*FlyKeyFrameBorderOpacity*/, 8, {I(44, 1, 7, 1)}},
+               {1u << 12, 110 /*FlyKeyFrameBorderHue*/, 12, {F(46, 2, 8, 10)}},
+               {1u << 13, 111 /*FlyKeyFrameBorderSaturation*/, 12, {F(48, 2, 8, 1000)}},
+               {1u << 14, 112 /*FlyKeyFrameBorderLuminescence*/, 12, {F(50, 2, 8, 1000)}},
+               {1u << 15, 108 /*FlyKeyFrameShadowDirection*/, 12, {F(52, 2, 8, 10)}},
+               {1u << 16, 109 /*FlyKeyFrameShadowAltitude*/, 8, {I(54, 1, 7, 1)}},
+               {1u << 17, 120 /*FlyKeyFrameMaskTop*/, 12, {FS(56, 2, 8, 1000)}},
+               {1u << 18, 121 /*FlyKeyFrameMaskBottom*/, 12, {FS(58, 2, 8, 1000)}},
+               {1u << 19, 122 /*FlyKeyFrameMaskLeft*/, 12, {FS(60, 2, 8, 1000)}},
+               {1u << 20, 123 /*FlyKeyFrameMaskRight*/, 12, {FS(62, 2, 8, 1000)}}});
     // Fly-key key frames and runs (1 A, 2 B, 3 full, 4 infinity at a position).
     Add(t, "SFKF", 12, 80 /*FlyKeySetKeyFrame*/, 8, {Block(8), Key(8), I(10, 1, 6, 2)});
     Add(t, "RFKF", 12, 81 /*FlyKeyResetKeyFrame*/, 8, {Block(8), Key(8), I(10, 1, 6, 2)});
@@ -300,6 +346,20 @@ std::vector<Step> MakeSteps()
                {16, 172 /*TessaraArtClip*/, 8, {F(16, 2, 4, 1000)}},
                {32, 173 /*TessaraArtGain*/, 8, {F(18, 2, 4, 1000)}},
                {64, 174 /*TessaraArtInvert*/, 8, {I(20, 1, 4, 1)}}});
+    AddMasked(t, "CSBd", 32, 2, {Eq(10, 0)}, {},
+              {{1, 175 /*TessaraBorderEnable*/, 8, {I(11, 1, 4, 1)}},
+               {2, 179 /*TessaraBorderBevel*/, 8, {I(12, 1, 4, 1)}},
+               {4, 180 /*TessaraBorderOuterWidth*/, 8, {F(14, 2, 4, 100)}},
+               {8, 181 /*TessaraBorderInnerWidth*/, 8, {F(16, 2, 4, 100)}},
+               {16, 182 /*TessaraBorderOuterSoftness*/, 8, {I(18, 1, 4, 1)}},
+               {32, 183 /*TessaraBorderInnerSoftness*/, 8, {I(19, 1, 4, 1)}},
+               {64, 185 /*TessaraBorderBevelSoftness*/, 8, {I(20, 1, 4, 1)}},
+               {128, 184 /*TessaraBorderBevelPosition*/, 8, {I(21, 1, 4, 1)}},
+               {256, 176 /*TessaraBorderHue*/, 8, {F(22, 2, 4, 10)}},
+               {512, 177 /*TessaraBorderSaturation*/, 8, {F(24, 2, 4, 1000)}},
+               {1024, 178 /*TessaraBorderLuminescence*/, 8, {F(26, 2, 4, 1000)}},
+               {2048, 186 /*TessaraShadowDirection*/, 8, {F(28, 2, 4, 10)}},
+               {4096, 187 /*TessaraShadowAltitude*/, 8, {I(30, 1, 4, 1)}}});
     AddMasked(t, "CSBP", 32, 2, {Eq(10, 0)}, {I(11, 1, 4, 1)},
               {{1, 188 /*TessaraBoxEnable*/, 8, {I(12, 1, 5, 1)}},
                {2, 189 /*TessaraBoxInput*/, 8, {I(14, 2, 6, 2)}},
