@@ -155,6 +155,7 @@ std::vector<Step> MakeSteps()
                {32, 127 /*TransitionWipeBorderSoftness*/, 12, {F(20, 2, 8, 10000)}},
                {64, 21 /*TransitionWipeXPosition*/, 12, {F(22, 2, 8, 10000)}},
                {128, 22 /*TransitionWipeYPosition*/, 12, {F(24, 2, 8, 10000)}},
+               // One reverse and one flip-flop stand for wipe and DVE alike: a run sets both.
                {256, 129 /*TransitionWipeAndDVEReverse*/, 8, {I(26, 1, 5, 1)}},
                {512, 130 /*TransitionWipeAndDVEFlipFlop*/, 8, {I(27, 1, 5, 1)}}});
     // DVE.
@@ -384,6 +385,76 @@ std::vector<Step> MakeSteps()
                {64, 329 /*VeltrixAudioMixerInputSourcePan*/, 20, {FS(44, 2, 16, 100)}},
                {128, 331 /*VeltrixAudioMixerInputSourceFaderGain*/, 20, {FS(48, 4, 16, 100)}},
                {256, 330 /*VeltrixAudioMixerInputSourceMixType*/, 20, {I(52, 1, 16, 2)}}});
+    // A source's equaliser bands and dynamics (thresholds, ranges, ratios and times in hundredths).
+    const std::vector<Move> source = {I(10, 2, 4, 2), I(16, 8, 8, 8)};
+    std::vector<Move> band = source;
+    band.push_back(I(24, 1, 16, 1));
+    AddMasked(t, "CEBP", 40, 1, {}, band,
+              {{1, 334 /*VeltrixAudioMixerInputSourceEqualiserBandEnabled*/, 20, {I(25, 1, 17, 1)}},
+               {2, 335 /*VeltrixAudioMixerInputSourceEqualiserBandShape*/, 20, {I(26, 1, 18, 2)}},
+               {4, 336 /*VeltrixAudioMixerInputSourceEqualiserBandRange*/, 20, {I(27, 1, 18, 2)}},
+               {8, 337 /*VeltrixAudioMixerInputSourceEqualiserBandFrequency*/, 24, {I(28, 4, 20, 4)}},
+               {16, 338 /*VeltrixAudioMixerInputSourceEqualiserBandGain*/, 24, {FS(32, 4, 20, 100)}},
+               {32, 339 /*VeltrixAudioMixerInputSourceEqualiserBandQFactor*/, 24, {F(36, 2, 20, 100)}}});
+    AddMasked(t, "RICE", 28, 1, {}, source,
+              {{1, 341 /*VeltrixAudioMixerResetInputSourceEqualiser*/, 16, {}, {Eq(24, 1)}},
+               {2, 340 /*VeltrixAudioMixerResetInputSourceEqualiserBand*/, 20, {I(25, 1, 16, 1)}}});
+    AddMasked(t, "CIXP", 48, 1, {}, source,
+              {{1, 343 /*VeltrixAudioMixerInputSourceExpanderEnabled*/, 20, {I(24, 1, 16, 1)}},
+               {2, 344 /*VeltrixAudioMixerInputSourceExpanderGateModeEnabled*/, 20, {I(25, 1, 16, 1)}},
+               {4, 345 /*VeltrixAudioMixerInputSourceExpanderThreshold*/, 20, {FS(28, 4, 16, 100)}},
+               {8, 346 /*VeltrixAudioMixerInputSourceExpanderRange*/, 20, {F(32, 2, 16, 100)}},
+               {16, 347 /*VeltrixAudioMixerInputSourceExpanderRatio*/, 20, {F(34, 2, 16, 100)}},
+               {32, 348 /*VeltrixAudioMixerInputSourceExpanderAttack*/, 20, {F(36, 4, 16, 100)}},
+               {64, 349 /*VeltrixAudioMixerInputSourceExpanderHold*/, 20, {F(40, 4, 16, 100)}},
+               {128, 350 /*VeltrixAudioMixerInputSourceExpanderRelease*/, 20, {F(44, 4, 16, 100)}}});
+    AddMasked(t, "CICP", 48, 1, {}, source,
+              {{1, 351 /*VeltrixAudioMixerInputSourceCompressorEnabled*/, 20, {I(24, 1, 16, 1)}},
+               {2, 352 /*VeltrixAudioMixerInputSourceCompressorThreshold*/, 20, {FS(28, 4, 16, 100)}},
+               {4, 353 /*VeltrixAudioMixerInputSourceCompressorRatio*/, 20, {F(32, 2, 16, 100)}},
+               {8, 354 /*VeltrixAudioMixerInputSourceCompressorAttack*/, 20, {F(36, 4, 16, 100)}},
+               {16, 355 /*VeltrixAudioMixerInputSourceCompressorHold*/, 20, {F(40, 4, 16, 100)}},
+               {32, 356 /*VeltrixAudioMixerInputSourceCompressorRelease*/, 20, {F(44, 4, 16, 100)}}});
+    AddMasked(t, "CILP", 44, 1, {}, source,
+              {{1, 357 /*VeltrixAudioMixerInputSourceLimiterEnabled*/, 20, {I(24, 1, 16, 1)}},
+               {2, 358 /*VeltrixAudioMixerInputSourceLimiterThreshold*/, 20, {FS(28, 4, 16, 100)}},
+               {4, 359 /*VeltrixAudioMixerInputSourceLimiterAttack*/, 20, {F(32, 4, 16, 100)}},
+               {8, 360 /*VeltrixAudioMixerInputSourceLimiterHold*/, 20, {F(36, 4, 16, 100)}},
+               {16, 361 /*VeltrixAudioMixerInputSourceLimiterRelease*/, 20, {F(40, 4, 16, 100)}}});
+    Add(t, "RICD", 28, 362 /*VeltrixAudioMixerResetInputSourceDynamics*/, 20,
+        {I(8, 2, 4, 2), I(16, 8, 8, 8), I(24, 2, 16, 2)});
+    AddMasked(t, "CFIP", 16, 1, {}, {I(10, 2, 4, 2)},
+              {{1, 325 /*VeltrixAudioMixerInputConfiguration*/, 8, {I(12, 1, 6, 2)}}});
+    // The master output's bands and dynamics, and the headphones.
+    AddMasked(t, "CMBP", 28, 1, {}, {I(9, 1, 4, 1)},
+              {{1, 366 /*VeltrixAudioMixerMasterOutEqualiserBandEnabled*/, 8, {I(10, 1, 5, 1)}},
+               {2, 367 /*VeltrixAudioMixerMasterOutEqualiserBandShape*/, 8, {I(11, 1, 6, 2)}},
+               {4, 368 /*VeltrixAudioMixerMasterOutEqualiserBandRange*/, 8, {I(12, 1, 6, 2)}},
+               {8, 369 /*VeltrixAudioMixerMasterOutEqualiserBandFrequency*/, 12, {I(16, 4, 8, 4)}},
+               {16, 370 /*VeltrixAudioMixerMasterOutEqualiserBandGain*/, 12, {FS(20, 4, 8, 100)}},
+               {32, 371 /*VeltrixAudioMixerMasterOutEqualiserBandQFactor*/, 12, {F(24, 2, 8, 100)}}});
+    AddMasked(t, "RMOE", 12, 1, {}, {},
+              {{1, 373 /*VeltrixAudioMixerResetMasterOutEqualiser*/, 4, {}, {Eq(9, 1)}},
+               {2, 372 /*VeltrixAudioMixerResetMasterOutEqualiserBand*/, 8, {I(10, 1, 4, 1)}}});
+    AddMasked(t, "CMCP", 32, 1, {}, {},
+              {{1, 375 /*VeltrixAudioMixerMasterOutCompressorEnabled*/, 8, {I(9, 1, 4, 1)}},
+               {2, 376 /*VeltrixAudioMixerMasterOutCompressorThreshold*/, 8, {FS(12, 4, 4, 100)}},
+               {4, 377 /*VeltrixAudioMixerMasterOutCompressorRatio*/, 8, {F(16, 2, 4, 100)}},
+               {8, 378 /*VeltrixAudioMixerMasterOutCompressorAttack*/, 8, {F(20, 4, 4, 100)}},
+               {16, 379 /*VeltrixAudioMixerMasterOutCompressorHold*/, 8, {F(24, 4, 4, 100)}},
+               {32, 380 /*VeltrixAudioMixerMasterOutCompressorRelease*/, 8, {F(28, 4, 4, 100)}}});
+    AddMasked(t, "CMLP", 28, 1, {}, {},
+              {{1, 381 /*VeltrixAudioMixerMasterOutLimiterEnabled*/, 8, {I(9, 1, 4, 1)}},
+               {2, 382 /*VeltrixAudioMixerMasterOutLimiterThreshold*/, 8, {FS(12, 4, 4, 100)}},
+               {4, 383 /*VeltrixAudioMixerMasterOutLimiterAttack*/, 8, {F(16, 4, 4, 100)}},
+               {8, 384 /*VeltrixAudioMixerMasterOutLimiterHold*/, 8, {F(20, 4, 4, 100)}},
+               {16, 385 /*VeltrixAudioMixerMasterOutLimiterRelease*/, 8, {F(24, 4, 4, 100)}}});
+    Add(t, "RMOD", 12, 386 /*VeltrixAudioMixerResetMasterOutDynamics*/, 8, {I(8, 2, 4, 2)});
+    AddMasked(t, "CFMH", 44, 1, {}, {},
+              {{1, 388 /*VeltrixAudioMixerHeadphoneOutGain*/, 8, {FS(12, 4, 4, 100)}},
+               {2, 389 /*VeltrixAudioMixerHeadphoneOutMasterGain*/, 8, {FS(16, 4, 4, 100)}},
+               {8, 390 /*VeltrixAudioMixerHeadphoneOutTalkbackGain*/, 8, {FS(24, 4, 4, 100)}},
+               {128, 391 /*VeltrixAudioMixerHeadphoneOutSidetoneGain*/, 8, {FS(40, 4, 4, 100)}}});
     AddMasked(t, "CFMP", 28, 1, {}, {},
               {{1, 364 /*VeltrixAudioMixerMasterOutEqualiserEnabled*/, 8, {I(9, 1, 4, 1)}},
                {2, 365 /*VeltrixAudioMixerMasterOutEqualiserGain*/, 8, {FS(12, 4, 4, 100)}},
