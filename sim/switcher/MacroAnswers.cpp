@@ -1,6 +1,7 @@
 #include "MacroAnswers.h"
 
 #include <condition_variable>
+#include <cstdio>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -32,132 +33,9 @@ namespace {
 
 constexpr uint16_t kMacroStore = 0xFFFF; // the transfer store of macros
 
-void Put16(Bytes& r, size_t at, uint16_t v)
-{
-    r[at] = uint8_t(v);
-    r[at + 1] = uint8_t(v >> 8);
-}
-
 uint16_t Take16(const uint8_t* r)
 {
     return uint16_t(r[0] | (r[1] << 8));
-}
-
-// An operation record (little-endian): size, id, then `size - 4` bytes of fields.
-Bytes Record(uint16_t id, size_t size = 8)
-{
-    Bytes r(size, 0);
-    Put16(r, 0, uint16_t(size));
-    Put16(r, 2, id);
-    return r;
-}
-
-} // namespace
-
-Bytes SimMacroRecordOf(const Bytes& a)
-{
-    if (a.size() < 12)
-        return {};
-    switch (AtomCode(a)) {
-    case FourCC("CPgI"):
-    case FourCC("CPvI"): {
-        Bytes r = Record(AtomCode(a) == FourCC("CPgI") ? 2 : 3);
-        r[4] = Get8(a, 8);
-        Put16(r, 6, Get16(a, 10));
-        return r;
-    }
-    case FourCC("DCut"):
-    case FourCC("DAut"):
-    case FourCC("FtbA"): {
-        Bytes r = Record(AtomCode(a) == FourCC("DCut") ? 4 : AtomCode(a) == FourCC("DAut") ? 5 : 167);
-        r[4] = Get8(a, 8);
-        return r;
-    }
-    case FourCC("MSlp"): {
-        Bytes r = Record(7);
-        const uint32_t frames = Get32(a, 8);
-        Put16(r, 4, uint16_t(frames));
-        Put16(r, 6, uint16_t(frames >> 16));
-        return r;
-    }
-    case FourCC("MAct"):
-        return Get8(a, 10) == 3 ? Record(6, 4) : Bytes();
-    case FourCC("CAuS"): {
-        if (!(Get8(a, 8) & 1))
-            return {};
-        Bytes r = Record(31);
-        Put16(r, 4, Get8(a, 9));
-        Put16(r, 6, Get16(a, 10));
-        return r;
-    }
-    case FourCC("DDsA"): {
-        const bool directed = Get8(a, 8) & 1;
-        Bytes r = Record(directed ? 442 : 153);
-        r[4] = Get8(a, 9);
-        if (directed)
-            r[5] = Get8(a, 10);
-        return r;
-    }
-    case FourCC("CDsL"): {
-        Bytes r = Record(154);
-        r[4] = Get8(a, 8);
-        r[5] = Get8(a, 9);
-        return r;
-    }
-    default:
-        return {};
-    }
-}
-
-namespace {
-
-// The command an operation record stands for (empty for one the simulator does not run, and for
-// the pauses and waits, which the runner keeps itself).
-Bytes CommandOf(const uint8_t* r, size_t size)
-{
-    if (size < 8)
-        return {};
-    const uint16_t id = Take16(r + 2);
-    auto command = [](const char(&code)[5]) { return MakeAtom(code, 12); };
-    Bytes a;
-    switch (id) {
-    case 2:
-    case 3:
-        a = command(id == 2 ? "CPgI" : "CPvI");
-        ByteWriter(a).u8(8, r[4]).u16(10, Take16(r + 6));
-        break;
-    case 4:
-        a = command("DCut");
-        ByteWriter(a).u8(8, r[4]);
-        break;
-    case 5:
-        a = command("DAut");
-        ByteWriter(a).u8(8, r[4]);
-        break;
-    case 167:
-        a = command("FtbA");
-        ByteWriter(a).u8(8, r[4]);
-        break;
-    case 31:
-        a = command("CAuS");
-        ByteWriter(a).u8(8, 1).u8(9, uint8_t(Take16(r + 4))).u16(10, Take16(r + 6));
-        break;
-    case 153:
-        a = command("DDsA");
-        ByteWriter(a).u8(9, r[4]);
-        break;
-    case 442:
-        a = command("DDsA");
-        ByteWriter(a).u8(8, 1).u8(9, r[4]).u8(10, r[5]);
-        break;
-    case 154:
-        a = command("CDsL");
-        ByteWriter(a).u8(8, r[4]).u8(9, r[5]);
-        break;
-    default:
-        break;
-    }
-    return a;
 }
 
 } // namespace
@@ -253,6 +131,16 @@ bool FindSimMacroSlot(const SimSwitcher& s, uint16_t index, SimMacroSlot& out, b
     return true;
 }
 
+bool FindSimMacroState(const SimSwitcher& s, SimMacroState& out)
+{
+    std::shared_ptr<SimMacroAnswers::State> st = InstalledMacroState(s);
+    if (!st)
+        return false;
+    std::lock_guard<std::mutex> l(st->mu);
+    out = st->macro;
+    return true;
+}
+
 // The runner: replays the operations of the slot asked for, one after the other, each as its
 // command; pauses last their frames of the frame clock and a wait for the operator reports waiting
 // until continued. At the end (again and again while looping) the run reports idle, unless a stop or
@@ -296,11 +184,12 @@ void SimMacroAnswers::Run(State& st, SimSwitcher& sw)
                     l.lock();
                     st.cv.wait(l, [&] { return ended() || st.resume; });
                 } else {
-                    const Bytes command = CommandOf(r, size);
-                    if (command.empty())
+                    const std::vector<Bytes> commands = SimMacroCommandsOf(r, size);
+                    if (commands.empty())
                         continue;
                     l.unlock();
-                    sw.RunCommand(command);
+                    for (const Bytes& command : commands)
+                        sw.RunCommand(command);
                     l.lock();
                 }
             }
@@ -427,11 +316,24 @@ SimMacroAnswers::SimMacroAnswers(SimSwitcher& s, const Topology& t)
         auto st = weak.lock();
         if (!st)
             return;
-        std::lock_guard<std::mutex> l(st->mu);
-        if (st->macro.recordStatus == 0)
-            return;
-        const Bytes r = SimMacroRecordOf(a.bytes);
-        st->recorded.insert(st->recorded.end(), r.begin(), r.end());
+        std::string leftOut;
+        uint16_t slot = 0;
+        {
+            std::lock_guard<std::mutex> l(st->mu);
+            if (st->macro.recordStatus == 0)
+                return;
+            const Bytes r = SimMacroRecordOf(a.bytes);
+            st->recorded.insert(st->recorded.end(), r.begin(), r.end());
+            if (r.empty() && SimMacroIsStep(a.bytes)) {
+                leftOut = CodeText(AtomCode(a.bytes));
+                slot = st->macro.recordIndex;
+                st->macro.leftOut.push_back(leftOut);
+            }
+        }
+        // A step no operation stands for is named, so the operator knows the macro lacks it.
+        if (!leftOut.empty())
+            std::fprintf(stderr, "sim switcher: macro %u: \"%s\" has no macro operation; the step is not recorded\n",
+                         unsigned(slot) + 1, leftOut.c_str());
     });
 
     State* raw = mState.get();
@@ -456,6 +358,7 @@ SimMacroAnswers::SimMacroAnswers(SimSwitcher& s, const Topology& t)
             st->recordingName = name;
             st->recordingDescription = description;
             st->recorded.clear();
+            st->macro.leftOut.clear();
             report = st->RecordReport();
         }
         sw.SendAtom(report);

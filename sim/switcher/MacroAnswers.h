@@ -4,10 +4,11 @@
 //   running when waiting; delete (5) -> "MPrp" of the emptied slot;
 //   "MSRc" -> "MRcS" recording; "MSlp" counted; "MRCP" (mask 1) -> "MRPr" with the loop flag;
 //   "CMPr" -> "MPrp" with the new name and/or description.
-// While recording, the commands SimMacroRecordOf knows become the macro's operations; the recorded
-// macro is kept for downloads with the transfer answers (store 0xFFFF). A run replays the slot's
-// operations it understands as their commands, then reports idle (again from the start while
-// looping); a stop ends it at once.
+// While recording, every step of the operator's that a macro operation stands for becomes the
+// macro's operations, in order (MacroSteps.h); a step none stands for is named on standard error
+// and left out. The recorded macro is kept for downloads with the transfer answers (store
+// 0xFFFF). A run replays the slot's operations it understands as their commands, then reports
+// idle (again from the start while looping); a stop ends it at once.
 // Slot indexes at or above the topology's macro count and malformed commands get no answer.
 // The slots start as the topology's macroSlots give them; the dump reports the used ones
 // ("MPrp"), and ReportSlots() reports them again.
@@ -16,8 +17,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "AtomBytes.h"
+#include "MacroSteps.h"
 #include "Topology.h"
 
 namespace sim {
@@ -37,6 +40,9 @@ struct SimMacroState {
     int userWaits = 0; // "MAct" 3 received while recording
     int pauses = 0;    // "MSlp" received while recording
     uint32_t pausedFrames = 0;
+    // The steps of the recording going on (or of the last one) that no operation stands for, by
+    // code, in order; each is also named on standard error.
+    std::vector<std::string> leftOut;
 };
 
 class SimMacroAnswers {
@@ -61,17 +67,15 @@ private:
     std::shared_ptr<State> mState;
 };
 
-// The operation record (little-endian, as macros hold them) of a command the switcher keeps in a
-// macro it records: bus selections, cut, auto, fade to black, auxiliary sources, downstream key
-// auto and on air, pauses and waits for the operator; empty for any other.
-Bytes SimMacroRecordOf(const Bytes& command);
-
 // Enters a macro uploaded into `index` into the slot table of the macro answers installed on
 // `s` (used, with its name and description); false when none are installed or out of range.
 bool EnterSimUploadedMacro(const SimSwitcher& s, uint16_t index, const std::string& name,
                            const std::string& description);
 // The slot of the macro answers installed on `s`; false when none are installed.
 bool FindSimMacroSlot(const SimSwitcher& s, uint16_t index, SimMacroSlot& out, bool& used);
+
+// The run and record state of the macro answers installed on `s`; false when none are installed.
+bool FindSimMacroState(const SimSwitcher& s, SimMacroState& out);
 
 // Part of the simulator's full set of answers (AllAnswers.h).
 std::shared_ptr<void> MakeSimMacroAnswers(SimSwitcher& s, const Topology& t);
