@@ -33,7 +33,7 @@ protected:
         topology = sim::Topology::T0(4);
         topology.veltrixAudio = true;
         topology.audioInputs = 4;
-        session = std::make_unique<testsupport::SimSession>(topology);
+        session = std::make_unique<testsupport::SimSession>(topology, options);
         ASSERT_TRUE(session->ok()) << session->error();
         ASSERT_EQ(session->root()->QueryInterface(IID_IVynSwitcherVeltrixAudioMixer, reinterpret_cast<LPVOID*>(&mixer)),
                   S_OK);
@@ -82,6 +82,7 @@ protected:
     }
 
     sim::Topology topology;
+    sim::SimOptions options;
     std::unique_ptr<testsupport::SimSession> session;
     IVynSwitcherVeltrixAudioMixer* mixer = nullptr;
     IVynSwitcherVeltrixAudioDynamicsProcessor* master = nullptr;
@@ -202,6 +203,63 @@ TEST_F(DynamicsSim, MasterOutputHasNoExpanderAndItsStagesWork)
     const size_t resets = count(sim(), "RMOD");
     emit d->reset();
     ASSERT_TRUE(waitUntil([&] { return count(sim(), "RMOD") >= resets + 1; }, 3000));
+}
+
+// The pixels of a gain-reduction meter lit in its colour, as the operator sees it.
+int litPixels(VeltrixAudioDynamicsGainReductionMeter* meter)
+{
+    const QImage image = meter->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            n += image.pixel(x, y) == meter->colour().rgb();
+    return n;
+}
+
+// With the switcher's generated signal the compressor at -50 dB and 20:1 lowers it by tens of
+// dB: the compressor's meter shows the reduction the switcher reports, lit from the top, while
+// the expander's and the limiter's, which reduce nothing, stay unlit.
+class DynamicsSimSignal : public DynamicsSim {
+protected:
+    void SetUp() override
+    {
+        options.generatedAudio = true;
+        DynamicsSim::SetUp();
+    }
+};
+
+TEST_F(DynamicsSimSignal, GainReductionMetersShowTheCompression)
+{
+    for (const bool isMaster : {false, true}) {
+        SCOPED_TRACE(isMaster ? "master output" : "input source");
+        VeltrixAudioDynamicsControl control(QStringLiteral("CAM1"));
+        control.setInterface(isMaster ? master : inputDynamics);
+        control.show();
+        QTest::mouseClick(&control, Qt::LeftButton);
+        VeltrixAudioDynamicsDialog* d = control.dialog();
+        ASSERT_NE(d, nullptr);
+        VeltrixAudioDynamicsCompressor* compressor = d->compressorPanel();
+        typeInto(compressor->controls()->thresholdDial(), "-50");
+        typeInto(compressor->controls()->ratioDial(), "20:1");
+        ASSERT_TRUE(waitUntil([&] { return compressor->controls()->ratioDial()->getValue() > 19.9; }, 3000));
+        if (!compressor->enableButton()->isChecked())
+            QTest::mouseClick(compressor->enableButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return compressor->enableButton()->isChecked(); }, 3000));
+        // The switcher lowers the output well below the input, and the meter shows it.
+        ASSERT_TRUE(waitUntil([&] { return d->compressorMeter()->level() < -10; }, 5000))
+            << "compressor meter at " << d->compressorMeter()->level();
+        EXPECT_GT(d->compressorMeter()->level(), -60);
+        EXPECT_LT(d->outputMeter()->left()->level(), d->inputMeter()->left()->level() - 10);
+        EXPECT_TRUE(d->compressorMeter()->isOn());
+        EXPECT_GT(litPixels(d->compressorMeter()), 0);
+        for (VeltrixAudioDynamicsGainReductionMeter* idle : {d->expanderMeter(), d->limiterMeter()}) {
+            EXPECT_EQ(idle->level(), 0);
+            EXPECT_EQ(litPixels(idle), 0);
+        }
+        QTest::mouseClick(compressor->enableButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return d->compressorMeter()->level() == 0; }, 5000)) << "reduction ends";
+        EXPECT_EQ(litPixels(d->compressorMeter()), 0);
+    }
 }
 
 // Run under an X server of its own (see the CMake file): the dialog bound to the simulator is
