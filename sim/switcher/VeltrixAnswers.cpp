@@ -368,6 +368,7 @@ struct SimVeltrixAnswers::State {
     std::map<SourceKey, SourceState> sources;
     std::map<SourceKey, Peaks> peaks;
     Peaks masterPeaks;
+    std::map<SourceKey, bool> heard; // each source's mixed-in flag as the generated levels last told it
     std::thread ticker;
 
     // An input's new configuration: its sources retire ("FASD"), those of the configuration
@@ -428,12 +429,14 @@ struct SimVeltrixAnswers::State {
     // Every source's levels and the master's for the signal at `seconds`: the source's input gain,
     // its dynamics (expander, compressor, limiter, makeup gain), its equaliser gain, fader, pan and
     // mix option (a source that follows video is heard while its input is on air); the master
-    // mixes the sources that are heard and applies its own gains and dynamics.
+    // mixes the sources that are heard and applies its own gains and dynamics. A tally ("FMTl")
+    // follows when the sources that are heard change.
     std::vector<Bytes> GeneratedLevels(double seconds, const std::vector<uint16_t>& onAir)
     {
         std::vector<Bytes> out;
         SimMixLevel sum[2];
         size_t index = 0;
+        std::map<SourceKey, bool> nowHeard;
         for (auto& kv : sources) {
             const Bytes& p = kv.second.properties;
             const size_t i = index++;
@@ -444,6 +447,7 @@ struct SimVeltrixAnswers::State {
                          fader = S32(p, 52), pan = int16_t(Get16(p, 48)) / 10000.0;
             const uint8_t option = Get8(p, 57);
             const bool mixed = option != 1 && (option != 4 || std::count(onAir.begin(), onAir.end(), kv.first.first));
+            nowHeard[kv.first] = mixed;
             double in[2], dyn[2], outLevel[2];
             Dynamics reduction;
             for (int c = 0; c < 2; ++c)
@@ -500,6 +504,19 @@ struct SimVeltrixAnswers::State {
                 .u16(at[r] + 6, uint16_t(Wire(masterPeaks.Hold(2 * r + 1, rows[r][1]))));
         w.u16(16, uint16_t(WireReduction(comp))).u16(18, uint16_t(WireReduction(lim)));
         out.insert(out.begin(), a);
+        // The tally tells which sources the programme mix holds whenever that changes.
+        if (nowHeard != heard) {
+            heard = nowHeard;
+            Values v;
+            size_t i = 0;
+            for (const auto& h : heard) {
+                const std::string e = "audio_source_tally[" + std::to_string(i++) + "].";
+                v[e + "source"] = S(h.first.second);
+                v[e + "id"] = h.first.first;
+                v[e + "mixed_in"] = h.second;
+            }
+            out.push_back(Build("FMTl", v, {heard.size()}));
+        }
         return out;
     }
 };

@@ -40,20 +40,8 @@ protected:
         ASSERT_EQ(mixer->GetMasterOutEffect(IID_IVynSwitcherVeltrixAudioDynamicsProcessor,
                                             reinterpret_cast<LPVOID*>(&master)),
                   S_OK);
-        IVynSwitcherVeltrixAudioInputIterator* inputs = nullptr;
-        ASSERT_EQ(mixer->CreateIterator(IID_IVynSwitcherVeltrixAudioInputIterator, reinterpret_cast<LPVOID*>(&inputs)),
-                  S_OK);
-        const sim::SimVeltrixSource first = sim::SimVeltrixSources(topology).front();
-        IVynSwitcherVeltrixAudioInput* input = nullptr;
-        ASSERT_EQ(inputs->GetById(first.input, &input), S_OK);
-        inputs->Release();
-        IVynSwitcherVeltrixAudioSourceIterator* sources = nullptr;
-        ASSERT_EQ(input->CreateIterator(IID_IVynSwitcherVeltrixAudioSourceIterator, reinterpret_cast<LPVOID*>(&sources)),
-                  S_OK);
-        input->Release();
-        IVynSwitcherVeltrixAudioSource* source = nullptr;
-        ASSERT_EQ(sources->GetById(first.id, &source), S_OK);
-        sources->Release();
+        IVynSwitcherVeltrixAudioSource* source = sourceOf(sim::SimVeltrixSources(topology).front());
+        ASSERT_NE(source, nullptr);
         ASSERT_EQ(source->GetEffect(IID_IVynSwitcherVeltrixAudioDynamicsProcessor, reinterpret_cast<LPVOID*>(&inputDynamics)),
                   S_OK);
         source->Release();
@@ -74,6 +62,26 @@ protected:
         session.reset();
     }
     sim::SimSwitcher& sim() { return session->sim(); }
+    // The library's source (a reference for the caller), or null.
+    IVynSwitcherVeltrixAudioSource* sourceOf(const sim::SimVeltrixSource& s)
+    {
+        IVynSwitcherVeltrixAudioInputIterator* inputs = nullptr;
+        IVynSwitcherVeltrixAudioInput* input = nullptr;
+        IVynSwitcherVeltrixAudioSourceIterator* sources = nullptr;
+        IVynSwitcherVeltrixAudioSource* source = nullptr;
+        if (mixer->CreateIterator(IID_IVynSwitcherVeltrixAudioInputIterator, reinterpret_cast<LPVOID*>(&inputs)) != S_OK)
+            return nullptr;
+        if (inputs->GetById(s.input, &input) == S_OK &&
+            input->CreateIterator(IID_IVynSwitcherVeltrixAudioSourceIterator, reinterpret_cast<LPVOID*>(&sources)) == S_OK) {
+            if (sources->GetById(s.id, &source) != S_OK)
+                source = nullptr;
+            sources->Release();
+        }
+        if (input)
+            input->Release();
+        inputs->Release();
+        return source;
+    }
 
     void typeInto(VeltrixAudioDynamicsDial* dial, const char* text)
     {
@@ -260,6 +268,30 @@ TEST_F(DynamicsSimSignal, GainReductionMetersShowTheCompression)
         ASSERT_TRUE(waitUntil([&] { return d->compressorMeter()->level() == 0; }, 5000)) << "reduction ends";
         EXPECT_EQ(litPixels(d->compressorMeter()), 0);
     }
+}
+
+// The tally follows what the programme mix holds: every source that is on is mixed in (so its
+// dynamics meters are lit), one turned off is not.
+TEST_F(DynamicsSimSignal, TheTallyFollowsTheSourcesThatAreHeard)
+{
+    ASSERT_EQ(mixer->SetAllLevelNotificationsEnabled(true), S_OK);
+    const std::vector<sim::SimVeltrixSource> all = sim::SimVeltrixSources(topology);
+    ASSERT_GE(all.size(), 2u);
+    IVynSwitcherVeltrixAudioSource* second = sourceOf(all[1]);
+    ASSERT_NE(second, nullptr);
+    auto mixedIn = [&](bool expected) {
+        return waitUntil([&] {
+            bool in = !expected;
+            return second->IsMixedIn(&in) == S_OK && in == expected;
+        }, 5000);
+    };
+    EXPECT_TRUE(mixedIn(true)) << "a source that is on";
+    ASSERT_EQ(second->SetMixOption(kVynVeltrixAudioMixOptionOff), S_OK);
+    EXPECT_TRUE(mixedIn(false)) << "turned off";
+    ASSERT_EQ(second->SetMixOption(kVynVeltrixAudioMixOptionOn), S_OK);
+    EXPECT_TRUE(mixedIn(true)) << "on again";
+    second->Release();
+    ASSERT_EQ(mixer->SetAllLevelNotificationsEnabled(false), S_OK);
 }
 
 // Run under an X server of its own (see the CMake file): the dialog bound to the simulator is
