@@ -229,7 +229,7 @@ SimFeatureAnswers::SimFeatureAnswers(SimSwitcher& s, const Topology& t, FeatureA
         st.players = t.mediaPlayers;
         for (uint8_t p = 0; p < t.mediaPlayers; ++p) {
             Bytes play = MakeAtom("RCPS", 16);
-            ByteWriter(play).u8(8, p);
+            ByteWriter(play).u8(8, p).u8(11, 1);
             st.store.Ensure(play);
         }
     }
