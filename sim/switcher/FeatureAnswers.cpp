@@ -68,6 +68,88 @@ struct SimFeatureAnswers::State {
     std::map<uint8_t, ClockRun> clockRuns;
     std::thread reporter;
 
+    // Media-player playback. playMu is held from a player's change until its report is queued,
+    // so that the reports go out in the order the changes were made.
+    std::mutex playMu;
+    std::condition_variable playCv;
+    bool playStop = false;
+    uint8_t players = 0;
+    std::thread player;
+
+    // With the store's lock held: the frames of the clip player `p` shows, 0 for a still, an
+    // empty clip or an unknown one.
+    uint16_t ClipFrames(uint8_t p)
+    {
+        const Bytes* source = Find("MPCE", p);
+        if (!source || Get8(*source, 9) != 2)
+            return 0;
+        const Bytes* clip = Find("MPCS", Get8(*source, 11));
+        return clip && clip->size() >= 76 && Get8(*clip, 9) ? Get16(*clip, 74) : 0;
+    }
+    // With the store's lock held: the players that play a clip go on by one frame; one at the last
+    // frame starts again when it loops and otherwise stops there. Their reports are added to `out`.
+    bool Step(std::vector<Bytes>* out)
+    {
+        bool playing = false;
+        for (uint8_t p = 0; p < players; ++p) {
+            Bytes* m = Find("RCPS", p);
+            const uint16_t frames = ClipFrames(p);
+            if (!m || !Get8(*m, 9) || frames == 0)
+                continue;
+            playing = true;
+            if (!out)
+                continue;
+            const uint16_t frame = Get16(*m, 12);
+            if (frame + 1 < frames)
+                ByteWriter(*m).u16(12, uint16_t(frame + 1));
+            else if (Get8(*m, 10))
+                ByteWriter(*m).u16(12, 0);
+            else
+                ByteWriter(*m).u8(9, 0).u16(12, uint16_t(frames - 1));
+            (*m)[11] = Get16(*m, 12) == 0 ? 1 : 0;
+            out->push_back(*m);
+        }
+        return playing;
+    }
+    // One step per frame of the switcher's frame clock (the video mode's rate, or the tests' fast
+    // tick) while a player plays a clip; a late wake-up catches up frame by frame.
+    void Play(SimSwitcher* sw)
+    {
+        SimFrameClock& clock = sw->frameClock();
+        std::unique_lock<std::mutex> l(playMu);
+        bool idle = true;
+        uint64_t frame = 0;
+        while (!playStop) {
+            bool active;
+            {
+                std::lock_guard<std::mutex> s(store.mutex());
+                active = Step(nullptr);
+                if (active && idle && clock.paced())
+                    if (const Bytes* mode = store.Find(MakeAtom("VidM", 12)))
+                        clock.SetVideoMode(Get8(*mode, 8));
+            }
+            if (!active) {
+                idle = true;
+                playCv.wait(l);
+                continue;
+            }
+            if (idle) {
+                frame = clock.FrameAt(Clock::now());
+                idle = false;
+            }
+            ++frame;
+            if (playCv.wait_until(l, clock.TimeOf(frame), [this] { return playStop; }))
+                break;
+            std::vector<Bytes> out;
+            {
+                std::lock_guard<std::mutex> s(store.mutex());
+                Step(&out);
+            }
+            if (!out.empty())
+                sw->SendFrameAtoms(out, frame);
+        }
+    }
+
     // With the store's lock held: the kept message with this code and first one or two key bytes.
     Bytes* Find(const char (&code)[5], uint8_t i, int j = -1)
     {
@@ -144,9 +226,10 @@ SimFeatureAnswers::SimFeatureAnswers(SimSwitcher& s, const Topology& t, FeatureA
             st.previewLive = pvw->size() >= 16 && Get8(*pvw, 12) != 0;
         }
         // Players without a clip pool keep their play status unreported.
+        st.players = t.mediaPlayers;
         for (uint8_t p = 0; p < t.mediaPlayers; ++p) {
             Bytes play = MakeAtom("RCPS", 16);
-            ByteWriter(play).u8(8, p);
+            ByteWriter(play).u8(8, p).u8(11, 1);
             st.store.Ensure(play);
         }
     }
@@ -300,8 +383,23 @@ SimFeatureAnswers::SimFeatureAnswers(SimSwitcher& s, const Topology& t, FeatureA
         return {*m};
     });
 
-    // Media players.
-    on("MPSS", 16, [](State& st, const Bytes& c) -> std::vector<Bytes> {
+    // Media players: their changes and the playback's reports are queued in order (playMu).
+    auto onPlayer = [&s, state](const char(&code)[5], std::function<std::vector<Bytes>(State&, const Bytes&)> answer) {
+        s.SetHandler(FourCC(code), [state, answer](SimSwitcher& sw, const RecordedAtom& a) {
+            if (a.bytes.size() != 16)
+                return;
+            std::lock_guard<std::mutex> play(state->playMu);
+            std::vector<Bytes> out;
+            {
+                std::lock_guard<std::mutex> l(state->store.mutex());
+                out = answer(*state, a.bytes);
+            }
+            if (!out.empty())
+                sw.SendAtoms(out);
+            state->playCv.notify_all();
+        });
+    };
+    onPlayer("MPSS", [](State& st, const Bytes& c) -> std::vector<Bytes> {
         Bytes* m = st.Find("MPCE", Get8(c, 9));
         if (!m)
             return {};
@@ -314,21 +412,30 @@ SimFeatureAnswers::SimFeatureAnswers(SimSwitcher& s, const Topology& t, FeatureA
             (*m)[11] = c[12];
         return {*m};
     });
-    on("SCPS", 16, [](State& st, const Bytes& c) -> std::vector<Bytes> {
-        Bytes* m = st.Find("RCPS", Get8(c, 9));
+    // The position is the frame shown: within the clip, at the beginning on its first frame. Play
+    // at the end of a clip that does not loop starts it again from the beginning.
+    onPlayer("SCPS", [](State& st, const Bytes& c) -> std::vector<Bytes> {
+        const uint8_t p = Get8(c, 9);
+        Bytes* m = st.Find("RCPS", p);
         if (!m)
             return {};
         const uint8_t mask = Get8(c, 8);
+        const uint16_t frames = st.ClipFrames(p);
+        const bool wasPlaying = Get8(*m, 9) != 0;
         if (mask & 1)
             (*m)[9] = c[10];
         if (mask & 2)
             (*m)[10] = c[11];
-        if (mask & 4)
-            (*m)[11] = c[12];
-        if (mask & 8) {
-            (*m)[12] = c[14];
-            (*m)[13] = c[15];
-        }
+        uint16_t frame = Get16(*m, 12);
+        if ((mask & 4) && c[12])
+            frame = 0;
+        if (mask & 8)
+            frame = Get16(c, 14);
+        if (frames && frame >= frames)
+            frame = uint16_t(frames - 1);
+        if (frames && !wasPlaying && (*m)[9] && !(*m)[10] && frame + 1 >= frames)
+            frame = 0;
+        ByteWriter(*m).u16(12, frame).u8(11, frame == 0 ? 1 : 0);
         return {*m};
     });
 
@@ -354,6 +461,7 @@ SimFeatureAnswers::SimFeatureAnswers(SimSwitcher& s, const Topology& t, FeatureA
         return true;
     });
     SimSwitcher* sw = &s;
+    st.player = std::thread([state, sw] { state->Play(sw); });
     st.reporter = std::thread([state, sw] {
         std::unique_lock<std::mutex> l(state->mu);
         for (;;) {
@@ -379,6 +487,13 @@ SimFeatureAnswers::~SimFeatureAnswers()
     }
     if (mState->reporter.joinable())
         mState->reporter.join();
+    {
+        std::lock_guard<std::mutex> l(mState->playMu);
+        mState->playStop = true;
+        mState->playCv.notify_all();
+    }
+    if (mState->player.joinable())
+        mState->player.join();
     for (const char* code : {"CMvP", "CMvI", "VuMS", "VuMo", "SaMw", "DCPC", "DCSC", "DSTR", "CSSc", "CSBd",
                              "CSBP", "MPSS", "SCPS", "MfgT"}) {
         uint32_t c = (uint32_t(uint8_t(code[0])) << 24) | (uint32_t(uint8_t(code[1])) << 16) |

@@ -4,7 +4,9 @@
 //   "DCPC" -> "DCPV", "DCSC" -> "DCPV" and "DSTV", "DSTR" -> "DSTV" (a started clock runs at 25
 //   frames a second: down to zero, up, or the time of day, by its mode),
 //   "CSSc"/"CSBd"/"CSBP" -> "SSrc"/"SSBd"/"SSBP",
-//   "MPSS" -> "MPCE", "SCPS" -> "RCPS", "MfgT" -> "MfgR" (result = low byte of the argument),
+//   "MPSS" -> "MPCE", "SCPS" -> "RCPS" (a player that plays a clip goes on by one frame per frame of
+//   the frame clock, reported in "RCPS", and at the clip's last frame starts again when it loops
+//   and otherwise stops there), "MfgT" -> "MfgR" (result = low byte of the argument),
 //   and "TlSr" (block 0's programme and preview) after every "PrgI" or "PrvI" the switcher sends;
 //   a live preview (a transition runs) is on air too.
 // The messages are the simulator's state object (SimState.h). Index values out of range get no
@@ -26,7 +28,7 @@ struct FeatureAnswerOptions {
 };
 
 // Installs the handlers (and the outgoing-atom hook that watches the buses) on `s`. Destroy it
-// before the simulator: its reporting thread is stopped first.
+// before the simulator: its reporting and playback threads are stopped first.
 class SimFeatureAnswers {
 public:
     SimFeatureAnswers(SimSwitcher& s, const Topology& t,

@@ -933,7 +933,7 @@ std::vector<Bytes> BuildInitialState(const Topology& t)
     for (uint8_t p = 0; p < t.mediaPlayers; ++p) {
         add("MPCE", {{"player", p}, {"type", 1}, {"still", p}});
         if (t.clips)
-            add("RCPS", {{"player", p}});
+            add("RCPS", {{"player", p}, {"beginning", 1}}); // stopped on the first frame
     }
     if (t.cameraControl)
         add("CCst", {{"interval", 0}});

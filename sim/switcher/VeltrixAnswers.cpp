@@ -301,7 +301,8 @@ int32_t S32(const Bytes& a, size_t at)
     return a.size() >= at + 4 ? int32_t(Get32(a, at)) : 0;
 }
 
-// The gain reductions (hundredths, at most 0) of an expander, compressor and limiter for a level.
+// The gain reductions of an expander, compressor and limiter for a level: hundredths of a dB by
+// which each lowers the signal, at least 0, as the switcher reports them.
 struct Dynamics {
     double expander = 0, compressor = 0, limiter = 0;
 };
@@ -313,7 +314,7 @@ double Expand(const Bytes& x, double level)
     const double threshold = S32(x, 28), range = Get16(x, 32), ratio = Get16(x, 34) / 100.0;
     if (level >= threshold || ratio <= 1)
         return 0;
-    return -std::min(range, (threshold - level) * (ratio - 1));
+    return std::min(range, (threshold - level) * (ratio - 1));
 }
 
 double Compress(const Bytes& c, double level, size_t enabledAt, size_t thresholdAt, size_t ratioAt)
@@ -323,7 +324,7 @@ double Compress(const Bytes& c, double level, size_t enabledAt, size_t threshold
     const double threshold = S32(c, thresholdAt), ratio = Get16(c, ratioAt) / 100.0;
     if (level <= threshold || ratio <= 1)
         return 0;
-    return -(level - threshold) * (1 - 1 / ratio);
+    return (level - threshold) * (1 - 1 / ratio);
 }
 
 double Limit(const Bytes& l, double level, size_t enabledAt, size_t thresholdAt)
@@ -331,7 +332,7 @@ double Limit(const Bytes& l, double level, size_t enabledAt, size_t thresholdAt)
     if (l.size() < thresholdAt + 4 || !Get8(l, enabledAt))
         return 0;
     const double threshold = S32(l, thresholdAt);
-    return level > threshold ? threshold - level : 0;
+    return level > threshold ? level - threshold : 0;
 }
 
 int16_t Wire(double level)
@@ -339,6 +340,12 @@ int16_t Wire(double level)
     if (level <= -10000)
         return -10000;
     return int16_t(std::lround(std::min(0.0, level)));
+}
+
+// A gain reduction on the wire: hundredths, 0 up to the field's largest value.
+int16_t WireReduction(double reduction)
+{
+    return int16_t(std::lround(std::clamp(reduction, 0.0, 32767.0)));
 }
 
 // The peaks of a meter's three rows, left and right.
@@ -361,6 +368,7 @@ struct SimVeltrixAnswers::State {
     std::map<SourceKey, SourceState> sources;
     std::map<SourceKey, Peaks> peaks;
     Peaks masterPeaks;
+    std::map<SourceKey, bool> heard; // each source's mixed-in flag as the generated levels last told it
     std::thread ticker;
 
     // An input's new configuration: its sources retire ("FASD"), those of the configuration
@@ -421,12 +429,14 @@ struct SimVeltrixAnswers::State {
     // Every source's levels and the master's for the signal at `seconds`: the source's input gain,
     // its dynamics (expander, compressor, limiter, makeup gain), its equaliser gain, fader, pan and
     // mix option (a source that follows video is heard while its input is on air); the master
-    // mixes the sources that are heard and applies its own gains and dynamics.
+    // mixes the sources that are heard and applies its own gains and dynamics. A tally ("FMTl")
+    // follows when the sources that are heard change.
     std::vector<Bytes> GeneratedLevels(double seconds, const std::vector<uint16_t>& onAir)
     {
         std::vector<Bytes> out;
         SimMixLevel sum[2];
         size_t index = 0;
+        std::map<SourceKey, bool> nowHeard;
         for (auto& kv : sources) {
             const Bytes& p = kv.second.properties;
             const size_t i = index++;
@@ -437,17 +447,18 @@ struct SimVeltrixAnswers::State {
                          fader = S32(p, 52), pan = int16_t(Get16(p, 48)) / 10000.0;
             const uint8_t option = Get8(p, 57);
             const bool mixed = option != 1 && (option != 4 || std::count(onAir.begin(), onAir.end(), kv.first.first));
+            nowHeard[kv.first] = mixed;
             double in[2], dyn[2], outLevel[2];
             Dynamics reduction;
             for (int c = 0; c < 2; ++c)
                 in[c] = SimProgrammeLevel(i, seconds, stereo && c == 1) + inputGain;
             const double loudest = std::max(in[0], in[1]);
             reduction.expander = Expand(kv.second.expander, loudest);
-            reduction.compressor = Compress(kv.second.compressor, loudest + reduction.expander, 24, 28, 32);
+            reduction.compressor = Compress(kv.second.compressor, loudest - reduction.expander, 24, 28, 32);
             reduction.limiter =
-                Limit(kv.second.limiter, loudest + reduction.expander + reduction.compressor + makeup, 24, 28);
+                Limit(kv.second.limiter, loudest - reduction.expander - reduction.compressor + makeup, 24, 28);
             for (int c = 0; c < 2; ++c) {
-                dyn[c] = in[c] + reduction.expander + reduction.compressor + reduction.limiter + makeup;
+                dyn[c] = in[c] - reduction.expander - reduction.compressor - reduction.limiter + makeup;
                 // Pan -1..1: the far side falls by up to 40 dB.
                 const double side = c == 0 ? std::max(0.0, pan) : std::max(0.0, -pan);
                 outLevel[c] = mixed ? dyn[c] + eqGain + fader - 4000 * side : kSimSilence;
@@ -464,9 +475,9 @@ struct SimVeltrixAnswers::State {
                     .u16(at[r] + 2, uint16_t(Wire(rows[r][1])))
                     .u16(at[r] + 4, uint16_t(Wire(pk.Hold(2 * r, rows[r][0]))))
                     .u16(at[r] + 6, uint16_t(Wire(pk.Hold(2 * r + 1, rows[r][1]))));
-            w.u16(26, uint16_t(Wire(reduction.expander)))
-                .u16(28, uint16_t(Wire(reduction.compressor)))
-                .u16(30, uint16_t(Wire(reduction.limiter)));
+            w.u16(26, uint16_t(WireReduction(reduction.expander)))
+                .u16(28, uint16_t(WireReduction(reduction.compressor)))
+                .u16(30, uint16_t(WireReduction(reduction.limiter)));
             out.push_back(a);
         }
         // The master.
@@ -477,9 +488,9 @@ struct SimVeltrixAnswers::State {
         const double eqGain = m.size() >= 16 && Get8(m, 9) ? S32(m, 12) : 0, makeup = S32(m, 16), fader = S32(m, 20);
         const double loudest = std::max(in[0], in[1]) + eqGain;
         const double comp = loudest > -10000 ? Compress(compressor, loudest, 8, 12, 16) : 0;
-        const double lim = loudest > -10000 ? Limit(limiter, loudest + comp + makeup, 8, 12) : 0;
+        const double lim = loudest > -10000 ? Limit(limiter, loudest - comp + makeup, 8, 12) : 0;
         for (int c = 0; c < 2; ++c) {
-            dyn[c] = in[c] > -10000 ? in[c] + eqGain + comp + lim + makeup : -10000;
+            dyn[c] = in[c] > -10000 ? in[c] + eqGain - comp - lim + makeup : -10000;
             level[c] = dyn[c] > -10000 ? dyn[c] + fader : -10000;
         }
         Bytes a = MakeAtom("FDLv", 36);
@@ -491,8 +502,21 @@ struct SimVeltrixAnswers::State {
                 .u16(at[r] + 2, uint16_t(Wire(rows[r][1])))
                 .u16(at[r] + 4, uint16_t(Wire(masterPeaks.Hold(2 * r, rows[r][0]))))
                 .u16(at[r] + 6, uint16_t(Wire(masterPeaks.Hold(2 * r + 1, rows[r][1]))));
-        w.u16(16, uint16_t(Wire(comp))).u16(18, uint16_t(Wire(lim)));
+        w.u16(16, uint16_t(WireReduction(comp))).u16(18, uint16_t(WireReduction(lim)));
         out.insert(out.begin(), a);
+        // The tally tells which sources the programme mix holds whenever that changes.
+        if (nowHeard != heard) {
+            heard = nowHeard;
+            Values v;
+            size_t i = 0;
+            for (const auto& h : heard) {
+                const std::string e = "audio_source_tally[" + std::to_string(i++) + "].";
+                v[e + "source"] = S(h.first.second);
+                v[e + "id"] = h.first.first;
+                v[e + "mixed_in"] = h.second;
+            }
+            out.push_back(Build("FMTl", v, {heard.size()}));
+        }
         return out;
     }
 };

@@ -53,7 +53,7 @@ Bytes BuildVeltrixMasterLevels(int16_t level, int16_t reduction);
 struct VeltrixAnswerOptions {
     std::chrono::microseconds levelTick{std::chrono::milliseconds(5)};
     int16_t level = -600;     // hundredths of a dB
-    int16_t reduction = -650; // hundredths of a dB
+    int16_t reduction = 650;  // hundredths of a dB by which the signal is lowered
 };
 
 // Installs the handlers on `s` from the state BuildVeltrixState reports. Destroy it before the

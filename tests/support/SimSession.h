@@ -97,7 +97,8 @@ inline IVynSwitcher* connectToSimulator(const sim::SimSwitcher& s, std::string& 
 // their own connection from it; members stay reachable to them.
 class SimSession {
 public:
-    explicit SimSession(const sim::Topology& t) : m_sim(t)
+    explicit SimSession(const sim::Topology& t, const sim::SimOptions& options = sim::SimOptions())
+        : m_sim(t, options)
     {
         sim::InstallRootAnswers(m_sim);
         m_answers = std::make_unique<sim::SimAllAnswers>(m_sim, t);

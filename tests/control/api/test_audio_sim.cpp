@@ -203,7 +203,7 @@ TEST(AudioOnSimulator, VeltrixSourceFaderEchoAndMetersAsVectors)
         EXPECT_EQ(r.sourceLevels.back().first, (QVector<double>{-6.0, -6.0})); // a stereo source, the simulator's -6 dB
         EXPECT_EQ(r.sourceLevels.back().second.size(), 2);
         EXPECT_EQ(r.masterLevels.back().size(), 2);
-        EXPECT_EQ(r.reductions.back(), (QVector<double>{-6.5}));
+        EXPECT_EQ(r.reductions.back(), (QVector<double>{6.5}));
         ASSERT_TRUE(wm.setAllLevelNotificationsEnabled(false));
         ws.setInterface(nullptr);
     }

@@ -33,27 +33,15 @@ protected:
         topology = sim::Topology::T0(4);
         topology.veltrixAudio = true;
         topology.audioInputs = 4;
-        session = std::make_unique<testsupport::SimSession>(topology);
+        session = std::make_unique<testsupport::SimSession>(topology, options);
         ASSERT_TRUE(session->ok()) << session->error();
         ASSERT_EQ(session->root()->QueryInterface(IID_IVynSwitcherVeltrixAudioMixer, reinterpret_cast<LPVOID*>(&mixer)),
                   S_OK);
         ASSERT_EQ(mixer->GetMasterOutEffect(IID_IVynSwitcherVeltrixAudioDynamicsProcessor,
                                             reinterpret_cast<LPVOID*>(&master)),
                   S_OK);
-        IVynSwitcherVeltrixAudioInputIterator* inputs = nullptr;
-        ASSERT_EQ(mixer->CreateIterator(IID_IVynSwitcherVeltrixAudioInputIterator, reinterpret_cast<LPVOID*>(&inputs)),
-                  S_OK);
-        const sim::SimVeltrixSource first = sim::SimVeltrixSources(topology).front();
-        IVynSwitcherVeltrixAudioInput* input = nullptr;
-        ASSERT_EQ(inputs->GetById(first.input, &input), S_OK);
-        inputs->Release();
-        IVynSwitcherVeltrixAudioSourceIterator* sources = nullptr;
-        ASSERT_EQ(input->CreateIterator(IID_IVynSwitcherVeltrixAudioSourceIterator, reinterpret_cast<LPVOID*>(&sources)),
-                  S_OK);
-        input->Release();
-        IVynSwitcherVeltrixAudioSource* source = nullptr;
-        ASSERT_EQ(sources->GetById(first.id, &source), S_OK);
-        sources->Release();
+        IVynSwitcherVeltrixAudioSource* source = sourceOf(sim::SimVeltrixSources(topology).front());
+        ASSERT_NE(source, nullptr);
         ASSERT_EQ(source->GetEffect(IID_IVynSwitcherVeltrixAudioDynamicsProcessor, reinterpret_cast<LPVOID*>(&inputDynamics)),
                   S_OK);
         source->Release();
@@ -74,6 +62,26 @@ protected:
         session.reset();
     }
     sim::SimSwitcher& sim() { return session->sim(); }
+    // The library's source (a reference for the caller), or null.
+    IVynSwitcherVeltrixAudioSource* sourceOf(const sim::SimVeltrixSource& s)
+    {
+        IVynSwitcherVeltrixAudioInputIterator* inputs = nullptr;
+        IVynSwitcherVeltrixAudioInput* input = nullptr;
+        IVynSwitcherVeltrixAudioSourceIterator* sources = nullptr;
+        IVynSwitcherVeltrixAudioSource* source = nullptr;
+        if (mixer->CreateIterator(IID_IVynSwitcherVeltrixAudioInputIterator, reinterpret_cast<LPVOID*>(&inputs)) != S_OK)
+            return nullptr;
+        if (inputs->GetById(s.input, &input) == S_OK &&
+            input->CreateIterator(IID_IVynSwitcherVeltrixAudioSourceIterator, reinterpret_cast<LPVOID*>(&sources)) == S_OK) {
+            if (sources->GetById(s.id, &source) != S_OK)
+                source = nullptr;
+            sources->Release();
+        }
+        if (input)
+            input->Release();
+        inputs->Release();
+        return source;
+    }
 
     void typeInto(VeltrixAudioDynamicsDial* dial, const char* text)
     {
@@ -82,6 +90,7 @@ protected:
     }
 
     sim::Topology topology;
+    sim::SimOptions options;
     std::unique_ptr<testsupport::SimSession> session;
     IVynSwitcherVeltrixAudioMixer* mixer = nullptr;
     IVynSwitcherVeltrixAudioDynamicsProcessor* master = nullptr;
@@ -202,6 +211,87 @@ TEST_F(DynamicsSim, MasterOutputHasNoExpanderAndItsStagesWork)
     const size_t resets = count(sim(), "RMOD");
     emit d->reset();
     ASSERT_TRUE(waitUntil([&] { return count(sim(), "RMOD") >= resets + 1; }, 3000));
+}
+
+// The pixels of a gain-reduction meter lit in its colour, as the operator sees it.
+int litPixels(VeltrixAudioDynamicsGainReductionMeter* meter)
+{
+    const QImage image = meter->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            n += image.pixel(x, y) == meter->colour().rgb();
+    return n;
+}
+
+// With the switcher's generated signal the compressor at -50 dB and 20:1 lowers it by tens of
+// dB: the compressor's meter shows the reduction the switcher reports, lit from the top, while
+// the expander's and the limiter's, which reduce nothing, stay unlit.
+class DynamicsSimSignal : public DynamicsSim {
+protected:
+    void SetUp() override
+    {
+        options.generatedAudio = true;
+        DynamicsSim::SetUp();
+    }
+};
+
+TEST_F(DynamicsSimSignal, GainReductionMetersShowTheCompression)
+{
+    for (const bool isMaster : {false, true}) {
+        SCOPED_TRACE(isMaster ? "master output" : "input source");
+        VeltrixAudioDynamicsControl control(QStringLiteral("CAM1"));
+        control.setInterface(isMaster ? master : inputDynamics);
+        control.show();
+        QTest::mouseClick(&control, Qt::LeftButton);
+        VeltrixAudioDynamicsDialog* d = control.dialog();
+        ASSERT_NE(d, nullptr);
+        VeltrixAudioDynamicsCompressor* compressor = d->compressorPanel();
+        typeInto(compressor->controls()->thresholdDial(), "-50");
+        typeInto(compressor->controls()->ratioDial(), "20:1");
+        ASSERT_TRUE(waitUntil([&] { return compressor->controls()->ratioDial()->getValue() > 19.9; }, 3000));
+        if (!compressor->enableButton()->isChecked())
+            QTest::mouseClick(compressor->enableButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return compressor->enableButton()->isChecked(); }, 3000));
+        // The switcher lowers the output well below the input, and the meter shows it.
+        ASSERT_TRUE(waitUntil([&] { return d->compressorMeter()->level() < -10; }, 5000))
+            << "compressor meter at " << d->compressorMeter()->level();
+        EXPECT_GT(d->compressorMeter()->level(), -60);
+        EXPECT_LT(d->outputMeter()->left()->level(), d->inputMeter()->left()->level() - 10);
+        EXPECT_TRUE(d->compressorMeter()->isOn());
+        EXPECT_GT(litPixels(d->compressorMeter()), 0);
+        for (VeltrixAudioDynamicsGainReductionMeter* idle : {d->expanderMeter(), d->limiterMeter()}) {
+            EXPECT_EQ(idle->level(), 0);
+            EXPECT_EQ(litPixels(idle), 0);
+        }
+        QTest::mouseClick(compressor->enableButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return d->compressorMeter()->level() == 0; }, 5000)) << "reduction ends";
+        EXPECT_EQ(litPixels(d->compressorMeter()), 0);
+    }
+}
+
+// The tally follows what the programme mix holds: every source that is on is mixed in (so its
+// dynamics meters are lit), one turned off is not.
+TEST_F(DynamicsSimSignal, TheTallyFollowsTheSourcesThatAreHeard)
+{
+    ASSERT_EQ(mixer->SetAllLevelNotificationsEnabled(true), S_OK);
+    const std::vector<sim::SimVeltrixSource> all = sim::SimVeltrixSources(topology);
+    ASSERT_GE(all.size(), 2u);
+    IVynSwitcherVeltrixAudioSource* second = sourceOf(all[1]);
+    ASSERT_NE(second, nullptr);
+    auto mixedIn = [&](bool expected) {
+        return waitUntil([&] {
+            bool in = !expected;
+            return second->IsMixedIn(&in) == S_OK && in == expected;
+        }, 5000);
+    };
+    EXPECT_TRUE(mixedIn(true)) << "a source that is on";
+    ASSERT_EQ(second->SetMixOption(kVynVeltrixAudioMixOptionOff), S_OK);
+    EXPECT_TRUE(mixedIn(false)) << "turned off";
+    ASSERT_EQ(second->SetMixOption(kVynVeltrixAudioMixOptionOn), S_OK);
+    EXPECT_TRUE(mixedIn(true)) << "on again";
+    second->Release();
+    ASSERT_EQ(mixer->SetAllLevelNotificationsEnabled(false), S_OK);
 }
 
 // Run under an X server of its own (see the CMake file): the dialog bound to the simulator is

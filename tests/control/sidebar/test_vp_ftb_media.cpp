@@ -348,6 +348,24 @@ TEST_F(MediaFixture, TransportButtonsSendTheirCommandsForAValidClip)
     EXPECT_TRUE(waitUntil([&] { return block(0)->atStartButton()->isChecked(); }));
 }
 
+// Play lights while the switcher plays the clip and goes out on its last frame when it does not
+// loop; the frame steps come back.
+TEST_F(MediaFixture, PlayGoesOutAtTheEndOfAClipThatDoesNotLoop)
+{
+    selectValidClip(0);
+    ASSERT_FALSE(block(0)->loopButton()->isChecked());
+    QSignalSpy playing(models[0], &SidebarModelMediaPlayer::playingChanged);
+    block(0)->playButton()->pressed();
+    ASSERT_TRUE(waitUntil([&] { return playing.count() >= 2; }));
+    EXPECT_TRUE(playing.first().at(0).toBool());
+    EXPECT_FALSE(playing.last().at(0).toBool());
+    EXPECT_FALSE(block(0)->playButton()->isChecked());
+    EXPECT_TRUE(block(0)->nextButton()->isEnabled());
+    uint32_t frame = 0;
+    EXPECT_EQ(players[0]->GetClipFrame(&frame), S_OK);
+    EXPECT_EQ(frame, 9u);
+}
+
 // The five transport buttons look different from each other in every state, so "to the start"
 // cannot be taken for "previous frame".
 TEST_F(MediaFixture, TransportButtonsLookDifferentInEveryState)

@@ -725,10 +725,10 @@ TEST_F(MediaRoot, PlayerReportsNotifyEachChangedValueInOrder)
     EXPECT_EQ(index, 1u);
 
     Bytes play = MakeAtom("RCPS", 16);
-    ByteWriter(play).u8(8, 0).u8(10, 1).u16(12, 77);
+    ByteWriter(play).u8(8, 0).u8(10, 1).u8(11, 1).u16(12, 77); // at the beginning as the dump reported
     Feed(play);
     EXPECT_EQ(rec.Take(), (std::vector<std::string>{"LoopChanged", "ClipFrameChanged"}));
-    ByteWriter(play).u8(9, 1).u8(11, 1);
+    ByteWriter(play).u8(9, 1).u8(11, 0);
     Feed(play);
     EXPECT_EQ(rec.Take(), (std::vector<std::string>{"PlayingChanged", "AtBeginningChanged"}));
     bool on = false;

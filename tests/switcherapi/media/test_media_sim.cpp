@@ -3,6 +3,7 @@
 // store's lock and the switcher reports each with the MD5 of the bytes it keeps; names, players
 // and still capture are answered with the new state.
 #include "CVynSwitcherTransfer.h"
+#include "CatalogueAtoms.h"
 #include "DigestTestSupport.h"
 #include "FeatureAnswers.h"
 #include "MediaAnswers.h"
@@ -12,6 +13,7 @@
 #include "TransferFrames.h"
 #include "TransferQueue.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <random>
 #include <unistd.h>
@@ -28,7 +30,7 @@ protected:
     {
         VynInstallMediaFeatures();
         TransferQueue::SetInactivityLimitMs(10000);
-        s = std::make_unique<sim::SimSwitcher>(MediaTopology());
+        s = std::make_unique<sim::SimSwitcher>(MediaTopology(), Options());
         ASSERT_TRUE(s->Start());
         transfers = std::make_unique<sim::SimTransferAnswers>(*s);
         media = std::make_unique<sim::SimMediaAnswers>(*s, MediaTopology());
@@ -53,6 +55,7 @@ protected:
         if (s)
             s->Stop();
     }
+    virtual sim::SimOptions Options() const { return sim::SimOptions(); }
     IVynSwitcherFrame* Frame(uint32_t seed)
     {
         IVynSwitcherFrame* f = nullptr;
@@ -252,6 +255,139 @@ TEST_F(MediaSim, PlayersReportAndChangeSourceAndPlayStatus)
     EXPECT_EQ(player->RemoveCallback(&rec), S_OK);
     player->Release();
 }
+
+// A player's position as the library reports it: one text per report that changes it.
+class PlayPositions : public switchertest::TestCallback<IVynSwitcherMediaPlayerCallback> {
+public:
+    explicit PlayPositions(IVynSwitcherMediaPlayer* p) : player(p) {}
+    HRESULT STDMETHODCALLTYPE SourceChanged() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE PlayingChanged() override { return Seen(); }
+    HRESULT STDMETHODCALLTYPE LoopChanged() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE AtBeginningChanged() override { return Seen(); }
+    HRESULT STDMETHODCALLTYPE ClipFrameChanged() override { return Seen(); }
+    ~PlayPositions() override { WaitFor([&] { return refs <= 1; }); }
+
+    std::vector<std::string> Take()
+    {
+        std::lock_guard<std::mutex> l(mu);
+        std::vector<std::string> e;
+        e.swap(events);
+        return e;
+    }
+    size_t Count()
+    {
+        std::lock_guard<std::mutex> l(mu);
+        return events.size();
+    }
+    bool Has(const std::string& e)
+    {
+        std::lock_guard<std::mutex> l(mu);
+        return std::find(events.begin(), events.end(), e) != events.end();
+    }
+
+private:
+    HRESULT Seen()
+    {
+        bool playing = false, beginning = false;
+        uint32_t frame = 0;
+        player->GetPlaying(&playing);
+        player->GetAtBeginning(&beginning);
+        player->GetClipFrame(&frame);
+        const std::string e = (playing ? "play " : "stop ") + std::to_string(frame) + (beginning ? " begin" : "");
+        std::lock_guard<std::mutex> l(mu);
+        if (events.empty() || events.back() != e)
+            events.push_back(e);
+        return S_OK;
+    }
+    IVynSwitcherMediaPlayer* player;
+    std::mutex mu;
+    std::vector<std::string> events;
+};
+
+// The switcher plays a three-frame clip one frame per frame of its clock, on the tests' fast tick
+// and at the video mode's rate (1080i50: 25 frames a second).
+class MediaPlayback : public MediaSim, public ::testing::WithParamInterface<bool> {
+protected:
+    sim::SimOptions Options() const override
+    {
+        sim::SimOptions o;
+        o.frameRatePacing = GetParam();
+        return o;
+    }
+};
+
+TEST_P(MediaPlayback, AClipStopsAtItsEndUnlessItLoops)
+{
+    s->SendAtom(sim::BuildCatalogueAtom("MPCS", {{"clip", 0}, {"valid", 1}, {"frames", 3}}, {{"name", "Three"}}));
+    IVynSwitcherMediaPlayerIterator* it = nullptr;
+    ASSERT_EQ(root->CreateIterator(IID_IVynSwitcherMediaPlayerIterator, reinterpret_cast<LPVOID*>(&it)), S_OK);
+    IVynSwitcherMediaPlayer* player = nullptr;
+    ASSERT_EQ(it->Next(&player), S_OK);
+    it->Release();
+    PlayPositions seen(player);
+    ASSERT_EQ(player->AddCallback(&seen), S_OK);
+    // Given back on every way out, before the callback goes.
+    struct Held {
+        IVynSwitcherMediaPlayer* player;
+        PlayPositions* seen;
+        ~Held()
+        {
+            player->RemoveCallback(seen);
+            player->Release();
+        }
+    } held{player, &seen};
+    ASSERT_EQ(player->SetSource(kVynMediaPlayerSourceTypeClip, 0), S_OK);
+    ASSERT_TRUE(WaitFor([&] {
+        uint32_t type = 0, index = 9;
+        return player->GetSource(&type, &index) == S_OK && type == kVynMediaPlayerSourceTypeClip && index == 0;
+    }));
+    const std::vector<std::string> once{"play 0 begin", "play 1", "play 2", "stop 2"};
+
+    // Played without loop: each frame once, then stopped on the last one.
+    ASSERT_EQ(player->SetPlaying(true), S_OK);
+    ASSERT_TRUE(WaitFor([&] { return seen.Has("stop 2"); }));
+    EXPECT_EQ(seen.Take(), once);
+    // Each step belongs to the next frame of the clock and is not sent before that frame starts.
+    const std::vector<sim::FramedAtom> steps = s->framedAtoms(sim::FourCC("RCPS"));
+    ASSERT_EQ(steps.size(), 3u);
+    for (size_t i = 0; i < steps.size(); ++i) {
+        if (i > 0)
+            EXPECT_EQ(steps[i].frame, steps[i - 1].frame + 1);
+        EXPECT_GE(steps[i].sent, s->frameClock().TimeOf(steps[i].frame));
+    }
+    if (GetParam())
+        EXPECT_EQ(s->frameClock().period(), std::chrono::milliseconds(40));
+
+    // Play at the end starts the clip again from its beginning.
+    ASSERT_EQ(player->SetPlaying(true), S_OK);
+    ASSERT_TRUE(WaitFor([&] { return seen.Has("stop 2"); }));
+    EXPECT_EQ(seen.Take(), once);
+
+    // Looping: past the last frame it goes on from the first, until stopped.
+    ASSERT_EQ(player->SetLoop(true), S_OK);
+    ASSERT_TRUE(WaitFor([&] {
+        bool loop = false;
+        return player->GetLoop(&loop) == S_OK && loop;
+    }));
+    ASSERT_EQ(player->SetPlaying(true), S_OK);
+    ASSERT_TRUE(WaitFor([&] { return seen.Count() >= 7; }));
+    ASSERT_EQ(player->SetPlaying(false), S_OK);
+    ASSERT_TRUE(WaitFor([&] {
+        bool playing = true;
+        return player->GetPlaying(&playing) == S_OK && !playing;
+    }));
+    std::vector<std::string> looped = seen.Take();
+    ASSERT_GE(looped.size(), 8u);
+    EXPECT_EQ(looped[0], "play 2");
+    for (size_t i = 1; i + 1 < looped.size(); ++i) {
+        const int frame = int((i + 2) % 3);
+        EXPECT_EQ(looped[i], "play " + std::to_string(frame) + (frame == 0 ? " begin" : "")) << i;
+    }
+    EXPECT_EQ(looped.back().substr(0, 5), "stop ");
+}
+
+INSTANTIATE_TEST_SUITE_P(Clocks, MediaPlayback, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "Paced" : "FastTick"; });
 
 TEST_F(MediaSim, StillCaptureIsSentWhileAvailable)
 {
