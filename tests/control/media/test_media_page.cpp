@@ -1,8 +1,9 @@
 // The local library's preview and the media page, bound to the simulated switcher through the
-// real library: the converted picture, superseded and empty requests, the 16:9 shape; the page's
-// geometry over a table of sizes with the player width stubbed, binding and unbinding, a file
-// dragged from the list onto an empty still slot, which the simulator then stores, and drops that
-// cannot be used, which say why on the slot and in the log, also over media the slot holds.
+// real library: the converted picture (a TIFF as its PNG), superseded and empty requests, the
+// 16:9 shape; the page's geometry over a table of sizes with the player width stubbed, binding
+// and unbinding, a file dragged from the list onto an empty still slot, which the simulator then
+// stores, and drops that cannot be used, which say why on the slot and in the log, also over
+// media the slot holds.
 #include "APIFrame.h"
 #include "ColourPalette.h"
 #include "MediaBrowser.h"
@@ -26,7 +27,9 @@
 #include <QDropEvent>
 #include <QGraphicsView>
 #include <QMimeData>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -102,6 +105,20 @@ TEST(MediaBrowserPreview, ShowsAPictureAsConvertedForTheVideoModeAndNothingElse)
               converted(bound.root(), files.path("blue.png")).convertToFormat(QImage::Format_ARGB32));
 
     EXPECT_EQ(preview.item()->message(), QString());
+
+    // A TIFF of the same picture shows as its PNG does.
+    if (!QStandardPaths::findExecutable("convert").isEmpty()) {
+        QProcess convert;
+        convert.start("convert", {files.path("red.png"), "-compress", "LZW", files.path("red.tif")});
+        ASSERT_TRUE(convert.waitForFinished(30000) && convert.exitCode() == 0);
+        shown.clear();
+        preview.setPreview(files.path("red.tif"));
+        ASSERT_TRUE(waitShown(shown));
+        EXPECT_TRUE(shown.last().at(0).toBool()) << preview.item()->message().toStdString();
+        EXPECT_EQ(preview.item()->sourceImage().convertToFormat(QImage::Format_ARGB32),
+                  expected.convertToFormat(QImage::Format_ARGB32));
+        EXPECT_EQ(preview.item()->message(), QString());
+    }
 
     // Audio, a file that does not decode, and no switcher: no picture; the picture file says why.
     for (const char* name : {"tone.wav", "fake.png"}) {
