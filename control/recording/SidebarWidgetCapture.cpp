@@ -121,7 +121,7 @@ SidebarWidgetCapture::SidebarWidgetCapture(QWidget* parent)
         controls, {QCoreApplication::translate("capture palette", "Dropped frame detected"),
                    QCoreApplication::translate("capture palette", "Disk almost full!"),
                    QCoreApplication::translate("capture palette", "Capture device lost"),
-                   QCoreApplication::translate("capture palette", "Video mode changed: capture stopped")});
+                   QCoreApplication::translate("capture palette", "Mode change stopped the capture")});
     m_messages->setGeometry(0, 56, width(), 20);
     m_setupButton = new StyledPushButton(tr("Capture Setup", "capture palette"), controls);
     const QSize hint(m_setupButton->sizeHint().width(), 30);
@@ -248,9 +248,9 @@ void SidebarWidgetCapture::showInterruption()
 {
     if (m_interruptionMessage == kModeChangeMessage) {
         // The recording's name when its file is there (a take stopped while starting may have none).
-        QString text = QCoreApplication::translate("capture palette", "Video mode changed: capture stopped");
+        QString text = QCoreApplication::translate("capture palette", "Mode change stopped the capture");
         if (!m_stoppedFile.isEmpty() && QFileInfo(m_stoppedFile).isFile()) {
-            const QString pattern = QCoreApplication::translate("capture palette", "Video mode changed: %1 stopped");
+            const QString pattern = QCoreApplication::translate("capture palette", "Mode change stopped %1");
             const QFontMetrics metrics(SidebarWidgetCaptureAnimatedMessages::messageFont());
             const int room = m_messages->width() - 8 - metrics.horizontalAdvance(pattern.arg(QString()));
             text = pattern.arg(metrics.elidedText(QFileInfo(m_stoppedFile).fileName(), Qt::ElideMiddle, room));

@@ -300,7 +300,7 @@ TEST_F(PaletteTest, AVideoModeChangeSaysWhyTheCaptureStoppedAndNamesTheRecording
     controller->changeCaptureVideoMode(VynFourCC("10p0"));
     // The take ends with the card's next frames, as the card goes on sending them.
     ASSERT_NO_FATAL_FAILURE(untilIdle(5));
-    EXPECT_TRUE(shown("Video mode changed: Show.mov stopped")) << strip->messageText(mode).toStdString();
+    EXPECT_TRUE(shown("Mode change stopped Show.mov")) << strip->messageText(mode).toStdString();
     EXPECT_EQ(palette->lastInterruption(),
               QStringLiteral("The switcher's video mode changed, which stopped the recording to %1.").arg(path));
     EXPECT_EQ(strip->toolTip(), palette->lastInterruption());
@@ -317,7 +317,7 @@ TEST_F(PaletteTest, AVideoModeChangeSaysWhyTheCaptureStoppedAndNamesTheRecording
     EXPECT_TRUE(waitUntil([&] { return strip->currentMessageIndex() == -1; }, 5000));
     controller->changeCaptureVideoMode(VynFourCC("10p7"));
     ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Idle; }, 30000));
-    EXPECT_TRUE(shown("Video mode changed: capture stopped")) << strip->messageText(mode).toStdString();
+    EXPECT_TRUE(shown("Mode change stopped the capture")) << strip->messageText(mode).toStdString();
     EXPECT_EQ(palette->lastInterruption(), "The switcher's video mode changed, which stopped the capture.");
 
     // A take the operator ended, its end still being written when the mode changes: no file named.
@@ -330,7 +330,7 @@ TEST_F(PaletteTest, AVideoModeChangeSaysWhyTheCaptureStoppedAndNamesTheRecording
     ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == RecordStopping; }));
     controller->changeCaptureVideoMode(VynFourCC("10p0"));
     ASSERT_NO_FATAL_FAILURE(untilIdle(15));
-    EXPECT_TRUE(shown("Video mode changed: capture stopped")) << strip->messageText(mode).toStdString();
+    EXPECT_TRUE(shown("Mode change stopped the capture")) << strip->messageText(mode).toStdString();
 
     // Stopped by the operator: no warning comes back.
     lock();
