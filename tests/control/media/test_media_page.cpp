@@ -57,6 +57,15 @@ struct Files {
     QTemporaryDir dir;
 };
 
+// The page on screen, bound to the simulator.
+void showBound(MediaWidget& page, const modeltest::Bound& bound)
+{
+    page.resize(1200, 700);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    page.setSwitcher(bound.root());
+}
+
 QImage converted(IVynSwitcher* root, const QString& path)
 {
     APIFrame f(root);
@@ -257,10 +266,7 @@ TEST(MediaWidget, AFileDraggedFromTheListOntoAnEmptyStillSlotIsUploaded)
     Files files;
     Settings::getInstance()->setFavourites({files.dir.path()});
     MediaWidget page(nullptr);
-    page.resize(1200, 700);
-    page.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
-    page.setSwitcher(bound.root());
+    ASSERT_NO_FATAL_FAILURE(showBound(page, bound));
     MediaBrowser* browser = page.browser();
 
     // Favourites > the folder, selected; then "red.png" in the list.
@@ -357,10 +363,7 @@ TEST(MediaWidget, ARefusedDropSaysWhyOnTheSlot)
     ASSERT_TRUE(bound.session.ok()) << bound.session.error();
     Files files;
     MediaWidget page(nullptr);
-    page.resize(1200, 700);
-    page.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
-    page.setSwitcher(bound.root());
+    ASSERT_NO_FATAL_FAILURE(showBound(page, bound));
     MediaPoolItemsView* pool = page.poolView()->itemsView();
     ASSERT_TRUE(waitUntil([&] { return pool->stills().size() == 4 && pool->stills().at(0)->name() == "Logo"; }, 10000));
     gWarnings.clear();
@@ -407,10 +410,7 @@ TEST(MediaWidget, ARefusalOverHeldMediaStaysUntilTheNextDrop)
     ASSERT_TRUE(bound.session.ok()) << bound.session.error();
     Files files;
     MediaWidget page(nullptr);
-    page.resize(1200, 700);
-    page.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
-    page.setSwitcher(bound.root());
+    ASSERT_NO_FATAL_FAILURE(showBound(page, bound));
     QStringList downloads;
     int queued = 0, ended = 0;
     QObject watcher;
