@@ -118,6 +118,23 @@ QString TooLarge(uint64_t width, uint64_t height)
 
 uint64_t CeilDiv(uint64_t a, uint64_t b) { return (a + b - 1) / b; }
 
+// Why no reader took a file: the reader of the type its suffix names is not installed here (Qt
+// reads TIFF only through its image-format plug-ins), or the file's content is no picture any
+// installed reader knows.
+QString NoReader(const QString& suffix)
+{
+    static const struct {
+        const char* suffix;
+        const char* type;
+    } kTypes[] = {{"png", "PNG"}, {"bmp", "BMP"}, {"jpg", "JPEG"}, {"jpeg", "JPEG"},
+                  {"gif", "GIF"}, {"tif", "TIFF"}, {"tiff", "TIFF"}};
+    const QByteArray key = suffix.toLower().toLatin1();
+    if (key.isEmpty() || QImageReader::supportedImageFormats().contains(key)) return Tr("the file holds no picture");
+    for (const auto& t : kTypes)
+        if (key == t.suffix) return Tr("%1 pictures cannot be read here").arg(QLatin1String(t.type));
+    return Tr("%1 files cannot be read as pictures here").arg(suffix.toUpper());
+}
+
 // The JPEG reduction (1, 2, 4 or 8) for a w x h picture: the largest whose picture still covers
 // the picture's fit into the box, or the smallest whose decode the budget holds, if larger.
 unsigned JpegReduction(uint64_t w, uint64_t h, uint64_t boxWidth, uint64_t boxHeight)
@@ -217,7 +234,10 @@ bool Image::load(const QString& path, unsigned fitWidth, unsigned fitHeight)
     QImageReader reader(&device);
     // Only a picture whose size is known up front is decoded: its peak is reserved first.
     const QSize announced = reader.size();
-    if (!announced.isValid()) return fail(Tr("the file holds no picture"));
+    if (!announced.isValid()) {
+        if (reader.error() == QImageReader::UnsupportedFormatError) return fail(NoReader(info.suffix()));
+        return fail(Tr("the picture could not be read (%1)").arg(reader.errorString()));
+    }
     const uint64_t w = uint64_t(announced.width()), h = uint64_t(announced.height());
     if (!SizeOk(w, h)) return fail(TooLarge(w, h));
     uint64_t pixels = w * h;

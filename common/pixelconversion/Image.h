@@ -53,8 +53,9 @@ public:
     // box, a JPEG larger than the box is decoded at the smallest reduced size that still covers
     // the picture's fit into the box (the caller scales the rest). On failure error() says why.
     bool load(const QString& path, unsigned fitWidth = 0, unsigned fitHeight = 0);
-    // Why the last load failed, in the user's words ("the file holds no picture"); empty after
-    // a load that succeeded.
+    // Why the last load failed, in the user's words ("the file holds no picture", "TIFF pictures
+    // cannot be read here" where the toolkit has no reader of the file's type); empty after a load
+    // that succeeded.
     QString error() const { return error_; }
     // Bytes of the load budget held now by loads and loaded images (tests).
     static uint64_t loadBudgetHeld();

@@ -171,9 +171,14 @@ void MediaSync::stillXferComplete(QSharedPointer<StillTransfer> transfer, Transf
         updateStill(index);
         return;
     }
+    if (!transfer->isDownload()) {
+        // An upload that did not complete leaves the cache's copy as it was: the switcher's
+        // reports (a new hash, the still gone) tell whether its still changed meanwhile.
+        updateStill(index);
+        return;
+    }
     info.synced = false;
-    if (result == Failed || transfer->isDownload())
-        m_retryPending = true;
+    m_retryPending = true;
     if (result == Failed)
         scheduleRetry(Item::Still, index, info.retries);
 }
@@ -199,6 +204,11 @@ void MediaSync::clipXferComplete(QSharedPointer<ClipTransfer> transfer, Transfer
         return;
     ClipInfo& info = states[int(transfer->index())];
     info.transferring = false;
+    // An upload that did not complete keeps the synced state: one refused before it reached the
+    // switcher left the clip alone, and one that reached it cleared the clip first, which the
+    // switcher reports as invalid.
+    if (!transfer->isDownload() && result != Complete)
+        return;
     info.synced = result == Complete;
     if (result == Failed) {
         // Not at once: a clip that always fails (a valid clip of no frames) would loop.

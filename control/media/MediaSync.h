@@ -5,7 +5,9 @@
 // Follows every transfer (anyone's, uploads too) through the queue's queued signals. A download
 // that ends without success is retried at the next media-pool event; a failed one also on a timer,
 // at most kMaxRetries times per item at growing delays (retryBaseInterval, doubled each time), the
-// count reset by the next media-pool report for the item. Main thread only; the main window binds
+// count reset by the next media-pool report for the item. An upload that does not complete leaves
+// the item's state alone (a refused file never reached the switcher): the switcher's own reports
+// of the item decide whether it is fetched again. Main thread only; the main window binds
 // it last, after the cache, the queue and the pages.
 #pragma once
 

@@ -362,13 +362,42 @@ bool MediaLibController::changeCaptureVideoMode(uint32_t ixorMode)
 {
     if (ixorMode == m_switcherVideoMode)
         return true;
-    return setCaptureVideoMode(ixorMode);
+    // A capture running now is stopped by the change: the palette says why, naming the file of
+    // a recording that was going (not one the operator had already ended).
+    bool stops = false;
+    QString file;
+    if (m_worker && m_worker->state() != Idle && m_worker->requestedState() != Idle) {
+        stops = true;
+        const MediaLibState s = m_worker->state();
+        if (s == RecordStarting || s == Recording || (s == Capturing && m_worker->requestedState() == Recording))
+            file = recordFileName();
+    }
+    const bool result = setCaptureVideoMode(ixorMode);
+    if (stops)
+        emit captureStoppedByModeChange(file);
+    return result;
+}
+
+QString MediaLibController::recordFileName() const
+{
+    if (!m_metadata)
+        return QString();
+    const std::wstring folder = m_metadata->getClipPath();
+    const std::wstring name = m_metadata->getClipName();
+    if (name.empty())
+        return QString();
+    return getCorrectFileName(QString::fromStdWString(folder) + QLatin1Char('/') + QString::fromStdWString(name),
+                              m_metadata);
 }
 
 bool MediaLibController::setCaptureVideoMode(uint32_t mode)
 {
     if (!m_worker)
         return false;
+    // The operator's format stays chosen where the new mode offers it.
+    const QString chosen = m_captureFormatIndex >= 0 && m_captureFormatIndex < m_captureFormats.size()
+                               ? m_captureFormats.at(m_captureFormatIndex)->name
+                               : QString();
     m_switcherVideoMode = mode;
     m_worker->stopCapture();
     freeCaptureFormats();
@@ -386,6 +415,12 @@ bool MediaLibController::setCaptureVideoMode(uint32_t mode)
             }
         }
     }
+    for (int i = 0; result && !chosen.isEmpty() && i < m_captureFormats.size(); ++i)
+        if (m_captureFormats.at(i)->name == chosen) {
+            if (i != m_captureFormatIndex)
+                setCaptureFormatIndex(i);
+            break;
+        }
     long id = -1;
     emit selectedDeviceCanBeUsedChanged(getSelectedDevice(id) && getDeviceCanBeUsed(id));
     return result;

@@ -123,6 +123,9 @@ signals:
     void diskSpaceCriticallyLow();
     // A removal or a lost signal stopped a running recording.
     void recordingInterrupted(QString reason);
+    // A change of the switcher's video mode stopped the running capture; `file` is the recording
+    // it stopped, empty when none was going.
+    void captureStoppedByModeChange(QString file);
 
 public slots:
     void setCaptureEnabled(bool enabled);
@@ -148,6 +151,8 @@ protected:
 
 private:
     bool setCaptureVideoMode(uint32_t mode);
+    // The file of the recording the metadata names; empty before a recording was named.
+    QString recordFileName() const;
     MediaLib::PlexaVideoMode devicePlexaMode(const std::shared_ptr<MediaLib::DeviceHandler>& handler, bool& found);
     void determineCaptureFormats();
     void freeCaptureFormats();

@@ -114,19 +114,39 @@ SidebarWidgetCaptureAnimatedMessages::SidebarWidgetCaptureAnimatedMessages(QWidg
     connect(out, &QAbstractAnimation::finished, this, &SidebarWidgetCaptureAnimatedMessages::fadeOutAnimationFinished);
 }
 
-void SidebarWidgetCaptureAnimatedMessages::setupMessages(const QStringList& messages)
+QFont SidebarWidgetCaptureAnimatedMessages::messageFont()
 {
     static const SwitcherFont font(9, 1, false);
-    const QFontMetrics metrics(font);
-    for (const QString& text : messages) {
-        QPixmap picture(metrics.size(Qt::TextSingleLine, text).expandedTo(QSize(1, 1)));
-        picture.fill(ColourPalette::kMistGrey);
-        QPainter p(&picture);
-        p.setFont(font);
-        p.setPen(QColor(Qt::red));
-        p.drawText(picture.rect(), Qt::AlignCenter, text);
-        m_pictures.append(picture);
-    }
+    return font;
+}
+
+QPixmap SidebarWidgetCaptureAnimatedMessages::picture(const QString& text)
+{
+    const QFont font = messageFont();
+    QPixmap picture(QFontMetrics(font).size(Qt::TextSingleLine, text).expandedTo(QSize(1, 1)));
+    picture.fill(ColourPalette::kMistGrey);
+    QPainter p(&picture);
+    p.setFont(font);
+    p.setPen(QColor(Qt::red));
+    p.drawText(picture.rect(), Qt::AlignCenter, text);
+    return picture;
+}
+
+void SidebarWidgetCaptureAnimatedMessages::setupMessages(const QStringList& messages)
+{
+    m_texts = messages;
+    for (const QString& text : messages)
+        m_pictures.append(picture(text));
+}
+
+void SidebarWidgetCaptureAnimatedMessages::setMessageText(int messageIndex, const QString& text)
+{
+    if (messageIndex < 0 || messageIndex >= m_pictures.size() || m_texts.at(messageIndex) == text)
+        return;
+    m_texts[messageIndex] = text;
+    m_pictures[messageIndex] = picture(text);
+    if (messageIndex == m_current)
+        update();
 }
 
 void SidebarWidgetCaptureAnimatedMessages::setCurrentMessageIndex(int index)

@@ -5,6 +5,7 @@
 
 #include "SwitcherPixmap.h"
 
+#include <QFont>
 #include <QList>
 #include <QSequentialAnimationGroup>
 #include <QString>
@@ -55,6 +56,13 @@ public:
 
     SidebarWidgetCaptureAnimatedMessages(QWidget* parent, const QStringList& messages);
 
+    // The font the messages are drawn in.
+    static QFont messageFont();
+    // Gives message `messageIndex` another text (a warning that names a file); shown at once
+    // when it is on screen.
+    void setMessageText(int messageIndex, const QString& text);
+    QString messageText(int messageIndex) const { return m_texts.value(messageIndex); }
+
     double fade() const { return m_fade; }
     int currentMessageIndex() const { return m_current; }
     QList<int> activeMessages() const { return m_queue; }
@@ -77,7 +85,9 @@ protected:
 private:
     void setupMessages(const QStringList& messages);
     void setCurrentMessageIndex(int index);
+    static QPixmap picture(const QString& text);
 
+    QStringList m_texts;
     QVector<QPixmap> m_pictures;
     QList<int> m_queue;
     bool m_remove = false;

@@ -14,6 +14,9 @@
 #include "SwitcherFont.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMainWindow>
@@ -117,7 +120,8 @@ SidebarWidgetCapture::SidebarWidgetCapture(QWidget* parent)
     m_messages = new SidebarWidgetCaptureAnimatedMessages(
         controls, {QCoreApplication::translate("capture palette", "Dropped frame detected"),
                    QCoreApplication::translate("capture palette", "Disk almost full!"),
-                   QCoreApplication::translate("capture palette", "Capture device lost")});
+                   QCoreApplication::translate("capture palette", "Capture device lost"),
+                   QCoreApplication::translate("capture palette", "Mode change stopped the capture")});
     m_messages->setGeometry(0, 56, width(), 20);
     m_setupButton = new StyledPushButton(tr("Capture Setup", "capture palette"), controls);
     const QSize hint(m_setupButton->sizeHint().width(), 30);
@@ -182,6 +186,8 @@ void SidebarWidgetCapture::connectToModel(MediaLibController* controller)
     connect(controller, &MediaLibController::diskSpaceOk, this, &SidebarWidgetCapture::onDiskSpaceOk);
     connect(controller, &MediaLibController::frameDropped, this, &SidebarWidgetCapture::onFrameDropped);
     connect(controller, &MediaLibController::recordingInterrupted, this, &SidebarWidgetCapture::onRecordingInterrupted);
+    connect(controller, &MediaLibController::captureStoppedByModeChange, this,
+            &SidebarWidgetCapture::onCaptureStoppedByModeChange);
     QWidget* dialogParent = nullptr;
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* window = qobject_cast<QMainWindow*>(w)) {
@@ -228,12 +234,42 @@ void SidebarWidgetCapture::onMediaLibStateChanged(MediaLibState state)
         m_timeCode->setText(QString());
     }
     m_lockButton->setChecked(state != Idle);
+    if (state == Starting)
+        clearInterruption();
     if (state == Stopping) {
         m_messages->hideAllMessages();
         m_timeCode->setBorder(false);
     }
     if (state == Idle && !m_interruption.isEmpty())
-        m_messages->showMessage(kDeviceLostMessage);
+        showInterruption();
+}
+
+void SidebarWidgetCapture::showInterruption()
+{
+    if (m_interruptionMessage == kModeChangeMessage) {
+        // The recording's name when its file is there (a take stopped while starting may have none).
+        QString text = QCoreApplication::translate("capture palette", "Mode change stopped the capture");
+        if (!m_stoppedFile.isEmpty() && QFileInfo(m_stoppedFile).isFile()) {
+            const QString pattern = QCoreApplication::translate("capture palette", "Mode change stopped %1");
+            const QFontMetrics metrics(SidebarWidgetCaptureAnimatedMessages::messageFont());
+            const int room = m_messages->width() - 8 - metrics.horizontalAdvance(pattern.arg(QString()));
+            text = pattern.arg(metrics.elidedText(QFileInfo(m_stoppedFile).fileName(), Qt::ElideMiddle, room));
+        }
+        m_messages->setMessageText(kModeChangeMessage, text);
+    }
+    m_messages->setToolTip(m_interruption);
+    m_messages->showMessage(m_interruptionMessage);
+}
+
+void SidebarWidgetCapture::clearInterruption()
+{
+    if (m_interruption.isEmpty())
+        return;
+    m_interruption.clear();
+    m_stoppedFile.clear();
+    m_messages->hideMessage(kDeviceLostMessage);
+    m_messages->hideMessage(kModeChangeMessage);
+    m_messages->setToolTip(QString());
 }
 
 void SidebarWidgetCapture::onVULevelsChanged(double left, double right)
@@ -258,6 +294,20 @@ void SidebarWidgetCapture::onRecordingInterrupted(QString reason)
 {
     // The warning follows once the capture has stopped (stopping hides every warning).
     m_interruption = reason;
+    m_interruptionMessage = kDeviceLostMessage;
+    m_stoppedFile.clear();
+}
+
+void SidebarWidgetCapture::onCaptureStoppedByModeChange(QString file)
+{
+    m_stoppedFile = file;
+    m_interruptionMessage = kModeChangeMessage;
+    m_interruption =
+        file.isEmpty()
+            ? QCoreApplication::translate("capture palette", "The switcher's video mode changed, which stopped the capture.")
+            : QCoreApplication::translate("capture palette",
+                                          "The switcher's video mode changed, which stopped the recording to %1.")
+                  .arg(QDir::toNativeSeparators(file));
 }
 
 void SidebarWidgetCapture::onLockBtnClicked()
@@ -298,7 +348,7 @@ void SidebarWidgetCapture::record()
     }
     m_messages->hideAllMessages();
     m_timeCode->setBorder(false);
-    m_interruption.clear();
+    clearInterruption();
     if (m_controller->hasSpaceToStartRecord())
         m_controller->startRecord();
     if (m_controller)

@@ -2,8 +2,9 @@
 // records, with the running timecode, two level bars, the rotating warnings ("Dropped frame
 // detected", "Disk almost full!") and the "Capture Setup" button. Without a usable capture setup it
 // shows why instead: the driver software is missing or too old, or no card is there. It knows the
-// controller only through a guarded pointer. When the device leaves during a recording, the
-// strip says so once the capture has stopped.
+// controller only through a guarded pointer. When the device leaves during a recording, or a
+// change of the switcher's video mode stops the capture, the strip says so once the capture has
+// stopped (naming the recording's file, whose path is in its tooltip), until the next capture.
 #pragma once
 
 #include "MediaLibState.h"
@@ -29,8 +30,10 @@ class SidebarWidgetCapture : public SidebarWidgetBase {
 public:
     // The maker's support page; %1 takes the language's address fragment.
     static const char* const kSupportAddress;
-    // The warnings: 0 dropped frame, 1 disk almost full, 2 the device left during a recording.
+    // The warnings: 0 dropped frame, 1 disk almost full, 2 the device left during a recording, 3
+    // a video mode change stopped the capture.
     static constexpr int kDeviceLostMessage = 2;
+    static constexpr int kModeChangeMessage = 3;
 
     explicit SidebarWidgetCapture(QWidget* parent = nullptr);
     ~SidebarWidgetCapture() override;
@@ -50,6 +53,7 @@ public:
     SidebarWidgetCaptureVULevel* rightLevel() const { return m_right; }
     SidebarWidgetCaptureAnimatedMessages* messages() const { return m_messages; }
     CaptureSetupDialog* setupDialog() const { return m_dialog; }
+    // Why the last capture stopped on its own, until the next one starts.
     QString lastInterruption() const { return m_interruption; }
 
 protected slots:
@@ -63,6 +67,7 @@ protected slots:
     void onDiskSpaceOk();
     void onDiskSpaceLow();
     void onRecordingInterrupted(QString reason);
+    void onCaptureStoppedByModeChange(QString file);
     void onSetupBtnClicked();
     void onLockBtnClicked();
     void onRecordBtnClicked();
@@ -80,5 +85,11 @@ private:
     QStackedWidget* m_messagePages;
     CaptureSetupDialog* m_dialog = nullptr;
     QPointer<MediaLibController> m_controller;
+    // Shows the warning of the interruption, once the capture has stopped.
+    void showInterruption();
+    void clearInterruption();
+
     QString m_interruption;
+    int m_interruptionMessage = kDeviceLostMessage;
+    QString m_stoppedFile; // the recording a mode change stopped
 };

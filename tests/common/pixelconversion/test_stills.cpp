@@ -3,6 +3,7 @@
 // resize, convert and save with their failures.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -22,6 +23,7 @@
 #include "ImageResizer.h"
 #include "TgaImage.h"
 #include "FifoRelease.h"
+#include "OwnProcess.h"
 
 #include <zlib.h>
 
@@ -413,6 +415,118 @@ TEST(Image, PngAndJpegLetterboxLikeImageMagick)
     ASSERT_TRUE(TestPicture(1200, 1000, false).save(jpg, "JPEG", 95));
     CompareWithImageMagick(png, true, 30.0);
     CompareWithImageMagick(jpg, false, 30.0);
+}
+
+namespace {
+
+// The pixels ImageMagick decodes from the first picture of `file`, as 32-bit ARGB.
+QImage ImageMagickPixels(const QString& file)
+{
+    QTemporaryDir dir;
+    const QString decoded = dir.filePath("decoded.png");
+    if (!RunTool("convert", {file + "[0]", "-depth", "8", "PNG32:" + decoded})) return QImage();
+    return QImage(decoded).convertToFormat(QImage::Format_ARGB32);
+}
+
+}  // namespace
+
+// TIFF files as ImageMagick writes them load like any other picture: every pixel as ImageMagick
+// reads it (and as the source had it where the file keeps it exactly), alpha only where the
+// file has it, and the first picture of a file of several.
+TEST(Image, TiffFilesWrittenByImageMagickLoadAsImageMagickReadsThem)
+{
+    if (!HaveTool("convert")) GTEST_SKIP() << "ImageMagick missing";
+    QTemporaryDir dir;
+    const QString d = dir.path() + "/";
+    const QImage picture = TestPicture(101, 67, true);
+    const QString png = d + "src.png", other = d + "other.png";
+    ASSERT_TRUE(picture.save(png));
+    ASSERT_TRUE(TestPicture(50, 30, false).save(other));
+    struct Made {
+        const char* name;
+        QStringList args;
+        bool alpha;
+        bool exact;    // the file holds the source's pixels exactly
+        int tolerance; // against ImageMagick's reading
+    };
+    const Made files[] = {
+        {"plain.tif", {"-alpha", "off", "-compress", "None"}, false, true, 0},
+        {"lzw.tiff", {"-alpha", "off", "-compress", "LZW"}, false, true, 0},
+        {"zip.TIF", {"-alpha", "off", "-compress", "Zip"}, false, true, 0},
+        {"deep.tif", {"-alpha", "off", "-depth", "16", "-compress", "LZW"}, false, true, 1},
+        {"grey.tif", {"-alpha", "off", "-colorspace", "Gray", "-compress", "LZW"}, false, false, 0},
+        {"alpha.tif", {"-compress", "LZW"}, true, false, 2},
+        {"jpeg.tif", {"-alpha", "off", "-compress", "JPEG", "-quality", "90"}, false, false, 3},
+        {"pages.tif", {other, "-alpha", "off", "-compress", "LZW"}, false, true, 0},
+    };
+    for (const Made& m : files) {
+        SCOPED_TRACE(m.name);
+        ASSERT_TRUE(RunTool("convert", QStringList{png} + m.args + QStringList{d + m.name}));
+        const QImage reference = ImageMagickPixels(d + m.name);
+        ASSERT_EQ(reference.size(), picture.size());
+        Image img;
+        ASSERT_TRUE(img.load(d + m.name)) << img.error().toStdString();
+        EXPECT_TRUE(img.error().isEmpty());
+        ASSERT_EQ(img.width(), 101u);
+        ASSERT_EQ(img.height(), 67u);
+        EXPECT_EQ(img.format(), m.alpha ? Image::kFormatARGB : Image::kFormatXRGB);
+        int worst = 0;
+        for (int y = 0; y < 67; ++y) {
+            const uint32_t* row = reinterpret_cast<const uint32_t*>(img.data() + size_t(y) * img.stride());
+            for (int x = 0; x < 101; ++x) {
+                const uint32_t got = m.alpha ? row[x] : (row[x] | 0xFF000000u);
+                const uint32_t want = uint32_t(reference.pixel(x, y));
+                if (m.alpha) ASSERT_EQ(qAlpha(want), qAlpha(got)) << x << "," << y;
+                for (int shift : {0, 8, 16})
+                    worst = std::max(worst, std::abs(int((got >> shift) & 0xFF) - int((want >> shift) & 0xFF)));
+                if (m.exact) ASSERT_EQ(uint32_t(picture.pixel(x, y)) | 0xFF000000u, got) << x << "," << y;
+            }
+        }
+        EXPECT_LE(worst, m.tolerance);
+    }
+    // Letterboxed into a mode like the other types.
+    ASSERT_TRUE(TestPicture(1000, 800, false).save(d + "wide.png"));
+    ASSERT_TRUE(RunTool("convert", {d + "wide.png", "-compress", "LZW", d + "wide.tif"}));
+    CompareWithImageMagick(d + "wide.tif", false, 30.0);
+}
+
+// Without the toolkit's readers of TIFF and JPEG (as on a machine without Qt's image-format
+// plug-ins), such a file is refused by the name of its type; a file whose type has a reader but
+// which holds no picture, and one of a type that is no picture, say so.
+TEST(Image, APictureTypeWithoutAReaderIsNamed)
+{
+    if (!HaveTool("convert")) GTEST_SKIP() << "ImageMagick missing";
+    QTemporaryDir dir;
+    const QString d = dir.path() + "/";
+    // Made without the toolkit, which would load its readers before they are taken away.
+    ASSERT_TRUE(RunTool("convert", {"-size", "32x16", "gradient:red-blue", d + "picture.png"}));
+    for (const char* name : {"picture.tif", "picture.TIFF", "photo.jpg"})
+        ASSERT_TRUE(RunTool("convert", {d + "picture.png", d + name}));
+    for (const char* name : {"text.png", "notes.txt"}) {
+        QFile f(d + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("no picture here");
+    }
+    testsupport::inItsOwnProcess([&] {
+        QCoreApplication::setLibraryPaths({d}); // a folder without image-format plug-ins
+        Image img;
+        ASSERT_TRUE(img.load(d + "picture.png")) << img.error().toStdString();
+        const struct {
+            const char* name;
+            const char* error;
+        } refused[] = {
+            {"picture.tif", "TIFF pictures cannot be read here"},
+            {"picture.TIFF", "TIFF pictures cannot be read here"},
+            {"photo.jpg", "JPEG pictures cannot be read here"},
+            {"text.png", "the file holds no picture"},
+            {"notes.txt", "TXT files cannot be read as pictures here"},
+        };
+        for (const auto& r : refused) {
+            EXPECT_FALSE(img.load(d + r.name)) << r.name;
+            EXPECT_EQ(img.error().toStdString(), r.error) << r.name;
+            EXPECT_EQ(img.width(), 32u) << "the loaded picture stays";
+        }
+    });
 }
 
 TEST(Image, LoadPathsAndFailuresKeepThePixels)

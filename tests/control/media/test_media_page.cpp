@@ -1,8 +1,9 @@
 // The local library's preview and the media page, bound to the simulated switcher through the
-// real library: the converted picture, superseded and empty requests, the 16:9 shape; the page's
-// geometry over a table of sizes with the player width stubbed, binding and unbinding, a file
-// dragged from the list onto an empty still slot, which the simulator then stores, and drops that
-// cannot be used, which say why on the slot and in the log.
+// real library: the converted picture (a TIFF as its PNG), superseded and empty requests, the
+// 16:9 shape; the page's geometry over a table of sizes with the player width stubbed, binding
+// and unbinding, a file dragged from the list onto an empty still slot, which the simulator then
+// stores, and drops that cannot be used, which say why on the slot and in the log, also over
+// media the slot holds.
 #include "APIFrame.h"
 #include "ColourPalette.h"
 #include "MediaBrowser.h"
@@ -15,6 +16,7 @@
 #include "MediaPoolItems.h"
 #include "MediaPoolView.h"
 #include "MediaPreview.h"
+#include "MediaSync.h"
 #include "MediaViewsTestSupport.h"
 #include "MediaWidget.h"
 #include "LineWidgets.h"
@@ -25,9 +27,12 @@
 #include <QDropEvent>
 #include <QGraphicsView>
 #include <QMimeData>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -51,6 +56,15 @@ struct Files {
     QString path(const char* name) const { return dir.path() + QLatin1Char('/') + QLatin1String(name); }
     QTemporaryDir dir;
 };
+
+// The page on screen, bound to the simulator.
+void showBound(MediaWidget& page, const modeltest::Bound& bound)
+{
+    page.resize(1200, 700);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    page.setSwitcher(bound.root());
+}
 
 QImage converted(IVynSwitcher* root, const QString& path)
 {
@@ -100,6 +114,20 @@ TEST(MediaBrowserPreview, ShowsAPictureAsConvertedForTheVideoModeAndNothingElse)
               converted(bound.root(), files.path("blue.png")).convertToFormat(QImage::Format_ARGB32));
 
     EXPECT_EQ(preview.item()->message(), QString());
+
+    // A TIFF of the same picture shows as its PNG does.
+    if (!QStandardPaths::findExecutable("convert").isEmpty()) {
+        QProcess convert;
+        convert.start("convert", {files.path("red.png"), "-compress", "LZW", files.path("red.tif")});
+        ASSERT_TRUE(convert.waitForFinished(30000) && convert.exitCode() == 0);
+        shown.clear();
+        preview.setPreview(files.path("red.tif"));
+        ASSERT_TRUE(waitShown(shown));
+        EXPECT_TRUE(shown.last().at(0).toBool()) << preview.item()->message().toStdString();
+        EXPECT_EQ(preview.item()->sourceImage().convertToFormat(QImage::Format_ARGB32),
+                  expected.convertToFormat(QImage::Format_ARGB32));
+        EXPECT_EQ(preview.item()->message(), QString());
+    }
 
     // Audio, a file that does not decode, and no switcher: no picture; the picture file says why.
     for (const char* name : {"tone.wav", "fake.png"}) {
@@ -238,10 +266,7 @@ TEST(MediaWidget, AFileDraggedFromTheListOntoAnEmptyStillSlotIsUploaded)
     Files files;
     Settings::getInstance()->setFavourites({files.dir.path()});
     MediaWidget page(nullptr);
-    page.resize(1200, 700);
-    page.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
-    page.setSwitcher(bound.root());
+    ASSERT_NO_FATAL_FAILURE(showBound(page, bound));
     MediaBrowser* browser = page.browser();
 
     // Favourites > the folder, selected; then "red.png" in the list.
@@ -338,10 +363,7 @@ TEST(MediaWidget, ARefusedDropSaysWhyOnTheSlot)
     ASSERT_TRUE(bound.session.ok()) << bound.session.error();
     Files files;
     MediaWidget page(nullptr);
-    page.resize(1200, 700);
-    page.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
-    page.setSwitcher(bound.root());
+    ASSERT_NO_FATAL_FAILURE(showBound(page, bound));
     MediaPoolItemsView* pool = page.poolView()->itemsView();
     ASSERT_TRUE(waitUntil([&] { return pool->stills().size() == 4 && pool->stills().at(0)->name() == "Logo"; }, 10000));
     gWarnings.clear();
@@ -376,5 +398,88 @@ TEST(MediaWidget, ARefusedDropSaysWhyOnTheSlot)
     qInstallMessageHandler(previous);
     EXPECT_EQ(gWarnings.filter(QStringLiteral("upload to still 2: ") + why).size(), 1) << gWarnings.join('\n').toStdString();
     EXPECT_EQ(gWarnings.filter(QStringLiteral("upload to clip 2: ") + why).size(), 1) << gWarnings.join('\n').toStdString();
+    page.setSwitcher(nullptr);
+}
+
+// Over a still and a clip's audio that the slots hold, with the media sync running as in the
+// program: the refusal stays on the slot through the sync's retry time and the next media-pool
+// event, the held media are not fetched again, and the next drop takes the message away.
+TEST(MediaWidget, ARefusalOverHeldMediaStaysUntilTheNextDrop)
+{
+    modeltest::Bound bound;
+    ASSERT_TRUE(bound.session.ok()) << bound.session.error();
+    Files files;
+    MediaWidget page(nullptr);
+    ASSERT_NO_FATAL_FAILURE(showBound(page, bound));
+    QStringList downloads;
+    int queued = 0, ended = 0;
+    QObject watcher;
+    TransferQueue* q = TransferQueue::GetInstance();
+    QObject::connect(q, QOverload<QSharedPointer<StillTransfer>>::of(&TransferQueue::queued), &watcher,
+                     [&](QSharedPointer<StillTransfer> t) {
+                         ++queued;
+                         if (t->isDownload())
+                             downloads << QStringLiteral("S%1").arg(t->index());
+                         QObject::connect(t.data(), &StillTransfer::complete, &watcher, [&] { ++ended; });
+                     });
+    QObject::connect(q, QOverload<QSharedPointer<ClipTransfer>>::of(&TransferQueue::queued), &watcher,
+                     [&](QSharedPointer<ClipTransfer> t) {
+                         ++queued;
+                         if (t->isDownload())
+                             downloads << QStringLiteral("%1%2").arg(t->isAudio() ? "A" : "C").arg(t->index());
+                         QObject::connect(t.data(), &ClipTransfer::complete, &watcher, [&] { ++ended; });
+                     });
+    MediaSync sync;
+    sync.setRetryBaseInterval(1);
+    sync.setSwitcher(bound.root());
+    ASSERT_TRUE(waitUntil([&] { return downloads.size() == 4 && ended == queued; }, 30000))
+        << downloads.join(", ").toStdString();
+    MediaPoolItemsView* pool = page.poolView()->itemsView();
+    MediaPoolItem* still = pool->stills().at(0);
+    MediaPoolItem* audio = pool->audios().at(1);
+    auto showsAPicture = [](MediaPoolItem* i) {
+        return i->preview()->state() == MediaPreview::StateReady && !i->preview()->shownImage().isNull() &&
+               !i->preview()->isPreparing();
+    };
+    ASSERT_TRUE(waitUntil([&] { return still->name() == "Logo" && showsAPicture(still); }, 10000));
+
+    dropOn(pool, still, {QUrl::fromLocalFile(files.path("fake.png"))});
+    const QString why = QStringLiteral("fake.png: the file holds no picture");
+    ASSERT_TRUE(waitUntil([&] { return still->preview()->message() == why; }, 10000))
+        << still->preview()->message().toStdString();
+    dropOn(pool, audio, {QUrl::fromLocalFile(files.path("fake.png"))});
+    ASSERT_TRUE(waitUntil([&] { return audio->preview()->message().startsWith("fake.png: the file cannot be decoded"); },
+                          20000))
+        << audio->preview()->message().toStdString();
+    const QString audioWhy = audio->preview()->message();
+    ASSERT_TRUE(waitUntil([&] { return ended == queued; }, 20000));
+
+    // Past every retry's delay, then a report of new content in another slot.
+    bool timed = false;
+    QTimer::singleShot(50, &watcher, [&] { timed = true; });
+    ASSERT_TRUE(waitUntil([&] { return timed; }));
+    sim::StoredItem item;
+    item.bytes = modeltest::pattern(modeltest::kFrameBytes, 9);
+    item.name = "Other";
+    sim::SimMd5(item.bytes.data(), item.bytes.size(), item.hash);
+    ASSERT_TRUE(sim::StoreSimItem(bound.session.sim(), sim::ItemKey(0, 0, 3), item));
+    bound.session.sim().SendAtom(sim::BuildFrameEntry(0, 3, true, item.hash, item.name));
+    ASSERT_TRUE(waitUntil([&] { return downloads.contains("S3") && ended == queued; }, 20000))
+        << downloads.join(", ").toStdString();
+    EXPECT_EQ(downloads.mid(4), QStringList{"S3"});
+    EXPECT_EQ(downloads.count("S0"), 1) << "the old still is not fetched again";
+    EXPECT_EQ(downloads.count("A1"), 1) << "the old audio is not fetched again";
+    EXPECT_EQ(still->preview()->message(), why);
+    EXPECT_EQ(still->preview()->toolTip(), why);
+    EXPECT_EQ(audio->preview()->message(), audioWhy);
+    EXPECT_EQ(still->name(), "Logo");
+    EXPECT_TRUE(showsAPicture(still)) << "the old still stays shown";
+    EXPECT_GT(messagePixels(pool, still), 20);
+
+    dropOn(pool, still, {QUrl::fromLocalFile(files.path("red.png"))});
+    EXPECT_TRUE(still->preview()->message().isEmpty());
+    EXPECT_TRUE(waitUntil([&] { return still->name() == QStringLiteral("red") && ended == queued; }, 20000));
+    EXPECT_TRUE(still->preview()->message().isEmpty());
+    sync.setSwitcher(nullptr);
     page.setSwitcher(nullptr);
 }

@@ -1,7 +1,8 @@
 // The media sync against the real library and the simulated switcher whose pool starts with
 // stored stills and a clip with frames and audio: one download per item that holds media, the
-// cache filled, changed hashes fetched once, uploads not fetched back, cleared and refilled slots
-// fetched again, failed downloads retried a bounded number of times.
+// cache filled, changed hashes fetched once, uploads not fetched back, refused uploads leaving the
+// held media alone, cleared and refilled slots fetched again, failed downloads retried a bounded
+// number of times.
 #include "InitialState.h"
 #include "MediaSync.h"
 #include "MediaTestSupport.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <atomic>
 #include <cstring>
@@ -177,6 +179,46 @@ TEST_F(MediaSyncTest, ACompletedUploadIsNotFetchedBack)
     ASSERT_TRUE(waitUntil([&] { return count("Sd 2") == 1 && idle(); }, 20000));
     EXPECT_EQ(count("Sd 1"), 0);
     EXPECT_EQ(queued.filter("Sd 1").size(), 0);
+}
+
+// A file refused before anything reached the switcher leaves the still and the clip's audio as
+// the cache holds them: neither the retry timer nor the next media-pool event fetches them again.
+TEST_F(MediaSyncTest, ARefusedUploadOverHeldMediaFetchesNothing)
+{
+    bindAndSettle();
+    sync->setRetryBaseInterval(1);
+    const QString fake = queuetest::writeBytes(files.path(), "fake.png", "this is no picture");
+    const QUrl url = QUrl::fromLocalFile(fake);
+    auto still = StillTransfer::Upload(0, url, QString());
+    auto audio = ClipTransfer::UploadAudio(1, url, QString());
+    QList<TransferResult> results;
+    QObject::connect(still.data(), &StillTransfer::complete, watcher.get(),
+                     [&](QSharedPointer<StillTransfer>, TransferResult r) { results << r; });
+    QObject::connect(audio.data(), &ClipTransfer::complete, watcher.get(),
+                     [&](QSharedPointer<ClipTransfer>, TransferResult r) { results << r; });
+    ASSERT_TRUE(q->queue(still));
+    ASSERT_TRUE(q->queue(audio));
+    ASSERT_TRUE(waitUntil([&] { return results.size() == 2 && idle(); }, 20000)) << queued.join(", ").toStdString();
+    EXPECT_EQ(results, (QList<TransferResult>{Failed, Failed}));
+    EXPECT_TRUE(sync->stillStates()[0].synced);
+    EXPECT_TRUE(sync->audioStates()[1].synced);
+    EXPECT_FALSE(sync->isRetryPending());
+
+    // A timer of a longer delay than any retry's, then a report of another slot.
+    bool timed = false;
+    QTimer::singleShot(50, watcher.get(), [&] { timed = true; });
+    ASSERT_TRUE(waitUntil([&] { return timed; }));
+    storeStill(2, 6);
+    ASSERT_TRUE(waitUntil([&] { return count("Sd 2") == 1 && idle(); }, 20000)) << queued.join(", ").toStdString();
+    EXPECT_EQ(count("Sd 0"), 1) << queued.join(", ").toStdString();
+    EXPECT_EQ(count("Ad 1"), 1) << queued.join(", ").toStdString();
+    EXPECT_TRUE(TransferCache::getInstance()->getStill(0));
+    EXPECT_TRUE(TransferCache::getInstance()->hasClipAudio(1));
+
+    // The switcher's own report of new content in the slot still fetches it.
+    storeStill(0, 8);
+    ASSERT_TRUE(waitUntil([&] { return count("Sd 0") == 2 && idle(); }, 20000)) << queued.join(", ").toStdString();
+    EXPECT_TRUE(sync->stillStates()[0].synced);
 }
 
 TEST_F(MediaSyncTest, ClearedAndRefilledSlotsAreFetchedAgain)

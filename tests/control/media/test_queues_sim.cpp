@@ -1,7 +1,8 @@
 // The transfer queue with the real library against the simulated switcher: still and clip
-// uploads from PNG files through the priority lock, the clip emptied first and marked valid last,
-// the switcher's stored bytes hashing to the uploaded frames, downloads of the pool's stored
-// content into the transfer cache, audio cut to the clip's capacity, and a lock that never comes.
+// uploads from PNG and TIFF files through the priority lock, the clip emptied first and marked
+// valid last, the switcher's stored bytes hashing to the uploaded frames, downloads of the pool's
+// stored content into the transfer cache, audio cut to the clip's capacity, and a lock that never
+// comes.
 #include "MediaTestSupport.h"
 #include "MediaTransferQueue.h"
 #include "PoolPattern.h"
@@ -11,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <QCryptographicHash>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -138,6 +141,34 @@ TEST_F(QueueWire, StillUploadFromPngTakesThePriorityLockAndStoresTheFrame)
     EXPECT_EQ(hashBytes(item.hash), frameMd5);
     EXPECT_EQ(hashBytes(item.hash), reported);
     EXPECT_TRUE(TransferCache::getInstance()->getStill(1));
+}
+
+// A TIFF that ImageMagick writes from a PNG takes the PNG's road: the switcher stores the very
+// frame the PNG gives.
+TEST_F(QueueWire, AStillFromTiffStoresTheFrameOfThePngOfItsPixels)
+{
+    if (QStandardPaths::findExecutable("convert").isEmpty())
+        GTEST_SKIP() << "ImageMagick missing";
+    const QString png = queuetest::writePng(files.path(), "Card.png", 320, 180, 5);
+    const QString tiff = files.filePath("Card.tiff");
+    QProcess convert;
+    convert.start("convert", {png, "-compress", "LZW", tiff}); // keeps the alpha: the bars stay clear
+    ASSERT_TRUE(convert.waitForFinished(30000) && convert.exitCode() == 0) << convert.readAllStandardError().toStdString();
+    for (const auto& [slot, file] : {std::pair<unsigned, QString>{0, png}, {3, tiff}}) {
+        auto t = StillTransfer::Upload(slot, QUrl::fromLocalFile(file), QString());
+        const QString tag = QStringLiteral("S%1").arg(slot);
+        journal->watch(t, tag);
+        ASSERT_TRUE(q->queue(t));
+        ASSERT_TRUE(waitUntil([&] { return journal->ended(tag); }, 20000));
+        EXPECT_EQ(journal->result(tag), "Complete") << t->error().toStdString();
+    }
+    sim::StoredItem fromPng, fromTiff;
+    ASSERT_TRUE(stored(0, 0, 0, fromPng));
+    ASSERT_TRUE(stored(0, 0, 3, fromTiff));
+    EXPECT_EQ(fromTiff.name, "Card");
+    EXPECT_EQ(fromTiff.bytes.size(), size_t(kWidth) * kHeight * 4);
+    EXPECT_TRUE(fromTiff.bytes == fromPng.bytes);
+    EXPECT_TRUE(TransferCache::getInstance()->getStill(3));
 }
 
 TEST_F(QueueWire, ClipUploadEmptiesTheClipMovesEveryFrameAndMarksItValid)

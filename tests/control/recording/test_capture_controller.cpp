@@ -1,7 +1,8 @@
 // The capture controller against the simulated capture card: devices and their selection, card
 // modes following the switcher's video mode, the format list, quality and stored settings,
 // recordings into numbered files read back by ffprobe, mediainfo and exiftool, file names and
-// timecode texts per container and rate, unplugging during a recording, and bad input.
+// timecode texts per container and rate, unplugging or a video mode change during a recording
+// (the chosen format kept), and bad input.
 #include "CaptureSimSupport.h"
 
 #include "CaptureDiskSpaceMonitor.h"
@@ -307,6 +308,113 @@ TEST_F(ControllerTest, RecordsNumberedFilesThatReadBackFrameExact)
         sawRunning = sawRunning || args.at(0).toString().startsWith("00:00:01;");
     EXPECT_TRUE(sawRunning);
     EXPECT_EQ(timecodes.last().at(0).toString(), "00:00:00;00");
+}
+
+// The operator's format stays chosen over a change of the switcher's video mode when the new
+// mode offers it (at its place in the new list); otherwise the first format is.
+TEST_F(ControllerTest, AModeChangeKeepsTheChosenFormatWhereTheNewModeOffersIt)
+{
+    addCard(sim, "Sim Card A", {kHp29, VynFourCC("Hp50")});
+    makeController();
+    std::vector<DeviceInfo> list;
+    ASSERT_TRUE(MediaLibController::getDeviceList(list));
+    controller->changeCaptureVideoMode(VynFourCC("10p0")); // nothing selected yet: the card lacks 1080i59.94
+    ASSERT_TRUE(controller->setSelectedDevice(long(list[0].id)));
+    const struct {
+        const char* chosen; // in 1080p29.97, which offers DVCPRO HD
+        const char* after;  // in 1080p50, which does not
+    } rows[] = {
+        {"QuickTime ProRes 422 HQ", "QuickTime ProRes 422 HQ"},
+        {"DPX 10-Bit RGB", "DPX 10-Bit RGB"},
+        {"QuickTime Uncompressed 10-bit RGB", "QuickTime Uncompressed 10-bit RGB"},
+        {"QuickTime DVCPRO HD", "QuickTime Uncompressed 8-bit YUV"},
+    };
+    auto chosenName = [&] {
+        QStringList formats;
+        controller->getCaptureFormatList(formats);
+        return formats.value(controller->getCaptureFormatIndex()).toStdString();
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.chosen);
+        ASSERT_TRUE(controller->changeCaptureVideoMode(VynFourCC("10p7")));
+        QStringList formats;
+        controller->getCaptureFormatList(formats);
+        ASSERT_TRUE(formats.contains(r.chosen));
+        controller->setCaptureFormatIndex(int(formats.indexOf(r.chosen)));
+        ASSERT_TRUE(controller->changeCaptureVideoMode(VynFourCC("10p0")));
+        EXPECT_EQ(chosenName(), r.after);
+        // And back: still the same where both modes offer it.
+        ASSERT_TRUE(controller->changeCaptureVideoMode(VynFourCC("10p7")));
+        EXPECT_EQ(chosenName(), r.after);
+    }
+    // A mode the card lacks offers nothing; the next one starts again from the first.
+    EXPECT_FALSE(controller->changeCaptureVideoMode(VynFourCC("10p5")));
+    EXPECT_EQ(controller->getCaptureFormatIndex(), -1);
+    ASSERT_TRUE(controller->changeCaptureVideoMode(VynFourCC("10p0")));
+    EXPECT_EQ(chosenName(), "QuickTime Uncompressed 8-bit YUV");
+}
+
+// A mode change during a recording stops the capture and names the file it stopped, which holds
+// what was recorded; the next recording is written in the format the operator chose. A change
+// while only capturing names no file, and one while idle says nothing.
+TEST_F(ControllerTest, AModeChangeDuringARecordingSaysSoAndTheNextTakeKeepsTheFormat)
+{
+    if (!haveTools())
+        GTEST_SKIP() << "ffprobe, mediainfo or exiftool missing (scripts/install-deps installs them)";
+    card = addCard(sim, "Sim Card A", {kHp29, VynFourCC("Hp50")});
+    makeController();
+    std::vector<DeviceInfo> list;
+    ASSERT_TRUE(MediaLibController::getDeviceList(list));
+    controller->changeCaptureVideoMode(VynFourCC("10p7")); // nothing selected yet: the card lacks 1080i59.94
+    ASSERT_TRUE(controller->setSelectedDevice(long(list[0].id)));
+    controller->setCaptureFolder(dir.path());
+    controller->setCaptureProjectName("Show");
+    QStringList formats;
+    controller->getCaptureFormatList(formats);
+    controller->setCaptureFormatIndex(int(formats.indexOf("QuickTime ProRes 422")));
+    QSignalSpy stopped(controller.get(), &MediaLibController::captureStoppedByModeChange);
+
+    controller->setCaptureEnabled(true);
+    ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Capturing; }));
+    controller->startRecord();
+    ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == RecordStarting; }));
+    ASSERT_EQ(deliver(0, 20), 20);
+    ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Recording; }));
+    ASSERT_EQ(deliver(20, 10), 10);
+    ASSERT_TRUE(controller->changeCaptureVideoMode(VynFourCC("10p0")));
+    ASSERT_EQ(stopped.size(), 1);
+    const QString file = stopped.at(0).at(0).toString();
+    EXPECT_EQ(file, QDir::toNativeSeparators(dir.filePath("Show.mov")));
+    for (int i = 0; i < 20 && controller->mediaLibState() != Idle; ++i) {
+        deliver(30 + i, 1);
+        waitUntil([&] { return controller->mediaLibState() == Idle; }, 100);
+    }
+    ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Idle; }, 30000))
+        << "state " << int(controller->mediaLibState());
+    EXPECT_EQ(controller->cardVideoMode().displayMode, VynFourCC("Hp50"));
+    const QJsonObject first = streamOf(probeStreams(file), "video");
+    EXPECT_EQ(first.value("codec_name").toString(), "prores");
+    EXPECT_GE(first.value("nb_read_frames").toString().toInt(), 30) << "every frame before the change is in it";
+
+    // The next take, in the new mode, is ProRes too.
+    controller->getCaptureFormatList(formats);
+    EXPECT_EQ(formats.value(controller->getCaptureFormatIndex()), "QuickTime ProRes 422");
+    controller->setCaptureEnabled(true);
+    ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Capturing; }));
+    ASSERT_NO_FATAL_FAILURE(record(100, 12));
+    const QJsonObject second = streamOf(probeStreams(dir.filePath("Show-00001.mov")), "video");
+    EXPECT_EQ(second.value("codec_name").toString(), "prores");
+    EXPECT_EQ(second.value("r_frame_rate").toString(), "50/1");
+    EXPECT_EQ(second.value("nb_read_frames").toString().toInt(), 12);
+
+    // Capturing without a recording: stopped, no file named.
+    ASSERT_TRUE(controller->changeCaptureVideoMode(VynFourCC("10p7")));
+    ASSERT_EQ(stopped.size(), 2);
+    EXPECT_TRUE(stopped.at(1).at(0).toString().isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Idle; }, 30000));
+    // Idle: nothing to say.
+    ASSERT_TRUE(controller->changeCaptureVideoMode(VynFourCC("10p0")));
+    EXPECT_EQ(stopped.size(), 2);
 }
 
 TEST_F(ControllerTest, TheStreamingEncoderOffersItsPresetsAndAQualityRange)

@@ -1,8 +1,8 @@
 // The capture palette, its displays and the Capture Setup dialog, offscreen against the simulated
 // capture card: pages by driver and device state, the lock and record buttons through the
 // capture states, warnings, the dialog's device, format, quality and file controls with Cancel
-// and Select, the popups of refused recordings, and an unplug at each point of a recording. A
-// picture of the palette and the dialog is kept beside the test.
+// and Select, the popups of refused recordings, an unplug at each point of a recording, and a
+// video mode change during one. A picture of the palette and the dialog is kept beside the test.
 #include "CaptureSimSupport.h"
 
 #include "CaptureDiskSpaceMonitor.h"
@@ -164,6 +164,16 @@ protected:
         EXPECT_TRUE(waitUntil([&] { return palette->messages()->fade() == 1.0; }, 5000)) << "the warning shows";
     }
     int deliver(int64_t first, int count) { return sim->deliverCardMedia(card, first, count, 0, 0, 1 << 30, 0, 10000); }
+    // Frames from `first` on, one at a time, until the capture has stopped.
+    void untilIdle(int64_t first)
+    {
+        for (int i = 0; i < 20 && controller->mediaLibState() != Idle; ++i) {
+            deliver(first + i, 1);
+            waitUntil([&] { return controller->mediaLibState() == Idle; }, 100);
+        }
+        ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Idle; }, 30000))
+            << "state " << int(controller->mediaLibState());
+    }
     void keep(QWidget* w, const char* name)
     {
         w->grab().save(QStringLiteral(IXOR_TEST_OUTPUT_DIR "/%1.png").arg(name));
@@ -260,6 +270,75 @@ TEST_F(PaletteTest, UnpluggingDuringARecordingSaysWhy)
     ASSERT_TRUE(sim->removeDevice(card));
     ASSERT_NO_FATAL_FAILURE(expectTheDeviceLost());
     keep(palette.get(), "capture_palette_device_lost");
+}
+
+// A change of the switcher's video mode during a recording stops the capture: once stopped, the
+// strip says why and names the recording, whose path the tooltip gives; the next capture takes
+// the warning away, and a change while only capturing names no file. The take the operator had
+// already ended is not named either.
+TEST_F(PaletteTest, AVideoModeChangeSaysWhyTheCaptureStoppedAndNamesTheRecording)
+{
+    ASSERT_NO_FATAL_FAILURE(open({kHp29, VynFourCC("Hi59"), VynFourCC("Hp50")}));
+    SidebarWidgetCaptureAnimatedMessages* strip = palette->messages();
+    const int mode = SidebarWidgetCapture::kModeChangeMessage;
+    auto shown = [&](const QString& text) {
+        return waitUntil([&] { return strip->currentMessageIndex() == mode && strip->fade() == 1.0; }, 5000) &&
+               strip->messageText(mode) == text;
+    };
+    auto lock = [&] {
+        EXPECT_TRUE(waitUntil([&] { return palette->lockButton()->isEnabled(); }));
+        QTest::mousePress(palette->lockButton(), Qt::LeftButton);
+        QTest::mouseRelease(palette->lockButton(), Qt::LeftButton);
+    };
+    const QString path = QDir::toNativeSeparators(dir.filePath("Show.mov"));
+
+    lock();
+    ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Capturing; }));
+    palette->record();
+    ASSERT_EQ(deliver(0, 5), 5);
+    ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Recording; }));
+    controller->changeCaptureVideoMode(VynFourCC("10p0"));
+    // The take ends with the card's next frames, as the card goes on sending them.
+    ASSERT_NO_FATAL_FAILURE(untilIdle(5));
+    EXPECT_TRUE(shown("Mode change stopped Show.mov")) << strip->messageText(mode).toStdString();
+    EXPECT_EQ(palette->lastInterruption(),
+              QStringLiteral("The switcher's video mode changed, which stopped the recording to %1.").arg(path));
+    EXPECT_EQ(strip->toolTip(), palette->lastInterruption());
+    EXPECT_TRUE(QFileInfo(path).isFile());
+    EXPECT_FALSE(palette->lockButton()->isChecked());
+    EXPECT_TRUE(waitUntil([&] { return palette->lockButton()->isEnabled(); })) << "the new mode can be captured";
+    keep(palette.get(), "capture_palette_mode_change");
+
+    // The next capture takes the warning away; a change while it only captures names no file.
+    lock();
+    ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Capturing; }));
+    EXPECT_TRUE(palette->lastInterruption().isEmpty());
+    EXPECT_TRUE(strip->toolTip().isEmpty());
+    EXPECT_TRUE(waitUntil([&] { return strip->currentMessageIndex() == -1; }, 5000));
+    controller->changeCaptureVideoMode(VynFourCC("10p7"));
+    ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Idle; }, 30000));
+    EXPECT_TRUE(shown("Mode change stopped the capture")) << strip->messageText(mode).toStdString();
+    EXPECT_EQ(palette->lastInterruption(), "The switcher's video mode changed, which stopped the capture.");
+
+    // A take the operator ended, its end still being written when the mode changes: no file named.
+    lock();
+    ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Capturing; }));
+    palette->record();
+    ASSERT_EQ(deliver(10, 5), 5);
+    ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Recording; }));
+    controller->stopRecord();
+    ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == RecordStopping; }));
+    controller->changeCaptureVideoMode(VynFourCC("10p0"));
+    ASSERT_NO_FATAL_FAILURE(untilIdle(15));
+    EXPECT_TRUE(shown("Mode change stopped the capture")) << strip->messageText(mode).toStdString();
+
+    // Stopped by the operator: no warning comes back.
+    lock();
+    ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Capturing; }));
+    lock();
+    ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Idle; }));
+    EXPECT_TRUE(waitUntil([&] { return strip->currentMessageIndex() == -1; }, 5000));
+    EXPECT_TRUE(palette->lastInterruption().isEmpty());
 }
 
 // The controller looks at the card's state every 200 ms: in these the card is taken, records and
