@@ -9,6 +9,7 @@
 #include "RecordStreamAnswers.h"
 #include "RecordingTestSupport.h"
 #include "ScrollContainers.h"
+#include "RecordStreamIndicators.h"
 #include "RecordStreamMenus.h"
 #include "RecordStreamMonitors.h"
 #include "Settings.h"
@@ -35,6 +36,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QStandardItemModel>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -537,7 +539,8 @@ TEST_F(Palettes, OnAirAndOffRunTheStreamAndTheStatusFollows)
 {
     Rig r;
     ASSERT_TRUE(r.root && r.ready) << r.error;
-    r.setElsewhere("Alpha", "rtmp://alpha.example/live");
+    r.setElsewhere("Alpha", nullptr);
+    ASSERT_TRUE(setStreamTarget(r.stream.get(), "rtmp://alpha.example/live", "alpha-key"));
     ASSERT_TRUE(waitUntil([&] { return r.holds("Alpha", "rtmp://alpha.example/live"); }));
     StreamRTMPStatusMonitor* monitor = StreamRTMPStatusMonitor::GetInstance();
     monitor->setSwitcher(r.root);
@@ -587,6 +590,78 @@ TEST_F(Palettes, OnAirAndOffRunTheStreamAndTheStatusFollows)
     EXPECT_TRUE(Settings::getInstance()->getStreamDisplayStatus());
     Settings::getInstance()->setStreamDisplayStatus(false);
     EXPECT_FALSE(p.displayStatusBox()->isChecked());
+}
+
+TEST_F(Palettes, AStartWithNowhereToGoIsRefusedAndEveryViewStaysOffAir)
+{
+    // A new user's program: no service in the catalogue, so the palette sets nothing up.
+    Streaming::Settings::getInstance().clearServices();
+    Rig r;
+    ASSERT_TRUE(r.root && r.ready) << r.error;
+    Settings::getInstance()->setStreamDisplayStatus(true);
+    StreamRTMPStatusMonitor* monitor = StreamRTMPStatusMonitor::GetInstance();
+    monitor->setSwitcher(r.root);
+    QMainWindow window;
+    StreamMenu menu(&window, &window);
+    menu.setSwitcher(r.root);
+    StreamRTMPIndicator footer(&window);
+    footer.setSwitcher(r.root);
+    SidebarWidgetStreamRTMP p(r.root, r.stream.get(), &menu);
+    APIStreamRTMP reports(r.stream.get());
+    QSignalSpy states(&reports, &APIStreamRTMP::streamingStatusChanged);
+    const QString offAir = ":/Sidebar_StreamRecord_status_on_air_off.png";
+
+    // No server and no key; then a key without a server; then a server without a key. Each start
+    // is refused in the same way, also the one right after a refusal.
+    const struct {
+        const char* url;
+        const char* key;
+    } rows[] = {{"", ""}, {"", "alpha-key"}, {"", "alpha-key"}, {"rtmp://alpha.example/live", ""}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.url) + "|" + row.key);
+        ASSERT_TRUE(setStreamTarget(r.stream.get(), row.url, row.key));
+        const size_t starts = r.count("StrR");
+        states.clear();
+        p.onAirButton()->click();
+        // The switcher tries and reports connecting, then idle with its streaming error.
+        ASSERT_TRUE(waitUntil([&] { return states.size() == 2; })) << states.size();
+        EXPECT_EQ(states.at(0).at(0).value<uint32_t>(), VynFourCC("rtsc"));
+        EXPECT_EQ(states.at(1).at(0).value<uint32_t>(), VynFourCC("rtsi"));
+        EXPECT_EQ(states.at(1).at(1).value<uint32_t>(), VynFourCC("rtei"));
+        // Every view hears both through a wrapper of its own (the click checked ON AIR; only the
+        // palette's report handling unchecks it).
+        ASSERT_TRUE(waitUntil([&] {
+            return p.streamState() == VynFourCC("rtsi") && !p.onAirButton()->isChecked() &&
+                   footer.stateImageName() == offAir && menu.startAction()->isEnabled() &&
+                   !monitor->flipFlop()->isActive();
+        }));
+        EXPECT_EQ(r.count("StrR"), starts + 1);
+        EXPECT_EQ(p.streamState(), VynFourCC("rtsi"));
+        EXPECT_FALSE(p.onAirButton()->isChecked());
+        EXPECT_TRUE(p.onAirButton()->isEnabled());
+        EXPECT_EQ(p.statusImage(), 0);
+        EXPECT_TRUE(p.setupEnabled());
+        EXPECT_FALSE(p.durationDisplay()->isActive());
+        EXPECT_EQ(footer.stateImageName(), offAir);
+        EXPECT_TRUE(footer.bitrateLabel()->text().isEmpty()) << footer.bitrateLabel()->text().toStdString();
+        EXPECT_TRUE(menu.startAction()->isEnabled());
+        EXPECT_FALSE(menu.stopAction()->isEnabled());
+        EXPECT_FALSE(monitor->flipFlop()->isActive()) << "no connecting flash after the refusal";
+    }
+    keepPicture(p, "palette-live-stream-refused");
+
+    // With both the stream goes on air, and the error is gone.
+    ASSERT_TRUE(setStreamTarget(r.stream.get(), "rtmp://alpha.example/live", "alpha-key"));
+    states.clear();
+    p.onAirButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return p.streamState() == VynFourCC("rtss"); }));
+    ASSERT_FALSE(states.isEmpty());
+    EXPECT_EQ(states.last().at(1).value<uint32_t>(), VynFourCC("rten"));
+    EXPECT_TRUE(p.onAirButton()->isChecked());
+    EXPECT_NE(footer.stateImageName(), offAir);
+    EXPECT_TRUE(menu.stopAction()->isEnabled());
+    p.offButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return p.streamState() == VynFourCC("rtsi"); }));
 }
 
 TEST_F(Palettes, KeyIsMaskedSentOnReturnAndFocusOutAndNeverLogged)
