@@ -34,6 +34,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QLabel>
+#include <QProcess>
 #include <QMainWindow>
 #include <QStandardItemModel>
 #include <QSignalSpy>
@@ -953,6 +954,90 @@ TEST_F(Palettes, RecordPaletteListsDisksAndRunsTheRecorder)
 }
 
 // The drive boxes by disk count, active slot and recording.
+// The stand-alone simulator as a user runs it, with its console: "record dropping" while the
+// palette records makes the switcher report dropped frames, and the footer's disk image and the
+// palette's drive label flash with the monitor's drive warning until the frames come through.
+TEST_F(Palettes, DroppedFramesTypedIntoTheSimulatorFlashTheDrive)
+{
+    QProcess simulator;
+    simulator.setProcessChannelMode(QProcess::SeparateChannels);
+    simulator.start(IXOR_SIM_SWITCHER, {"--port", "0", "--topology", "studio", "--commands"});
+    ASSERT_TRUE(simulator.waitForStarted(10000));
+    QByteArray printed;
+    int port = 0;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            printed += simulator.readAllStandardOutput();
+            const int at = printed.indexOf("listening on 127.0.0.1:");
+            if (at >= 0 && printed.indexOf('\n', at) > at)
+                port = printed.mid(at + 23, printed.indexOf('\n', at) - at - 23).toInt();
+            return port > 0;
+        },
+        10000))
+        << printed.constData();
+    IVynSwitcher* root = nullptr;
+    const std::string failed = testsupport::connectToSimulator(uint16_t(port), &root);
+    ASSERT_TRUE(failed.empty()) << failed;
+    {
+        COMPtr<IVynSwitcherRecordAV> recorder;
+        ASSERT_TRUE(recorder.queryFrom(root, IID_IVynSwitcherRecordAV));
+        Settings::getInstance()->setRecordDisplayStatus(true);
+        RecordAVStatusMonitor* monitor = RecordAVStatusMonitor::GetInstance();
+        monitor->setSwitcher(root);
+        RecordAVIndicator footer;
+        footer.setSwitcher(root);
+        SidebarWidgetRecordAV p(root, recorder.get());
+        ASSERT_TRUE(waitUntil([&] { return p.recordButton()->isEnabled(); }));
+        p.recordButton()->click();
+        ASSERT_TRUE(waitUntil(
+            [&] { return p.isRecording() && p.activeSlot() == 0 && footer.diskImageName().contains("1on_2off"); }));
+        const QString recordingImage = footer.diskImageName();
+        EXPECT_FALSE(monitor->driveFlipFlop()->isActive());
+
+        simulator.write("record dropping\n");
+        ASSERT_TRUE(waitUntil([&] { return monitor->driveFlipFlop()->isActive(); }, 10000))
+            << "the switcher reports no dropped frames";
+        uint32_t state = 0, error = 0;
+        ASSERT_EQ(recorder->GetStatus(&state, &error), S_OK);
+        EXPECT_EQ(state, VynFourCC("rasr"));
+        EXPECT_EQ(error, VynFourCC("redf"));
+        EXPECT_EQ(monitor->driveFlipFlop()->interval(), 250);
+        // The test steps the warning from here: both views take each phase.
+        monitor->driveFlipFlop()->stop();
+        QStringList images, labels;
+        for (int i = 0; i < 2; ++i) {
+            monitor->driveFlipFlop()->onTimeout();
+            images << footer.diskImageName();
+            labels << p.driveLabel(0)->palette().color(QPalette::WindowText).name();
+        }
+        images.sort();
+        labels.sort();
+        EXPECT_EQ(images, (QStringList{":/Sidebar_StreamRecord_status_drives_1on_2off.png",
+                                       ":/Sidebar_StreamRecord_status_drives_1on_2off_dropframe.png"}));
+        EXPECT_EQ(labels,
+                  (QStringList{QColor(ColourPalette::kProgramRed).name(), QColor(ColourPalette::kWhite).name()}));
+        EXPECT_TRUE(p.isRecording()) << "the recording goes on";
+
+        // Frames come through again: the warning ends with its "off" phase.
+        simulator.write("record on\n");
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                uint32_t st = 0, er = 0;
+                return recorder->GetStatus(&st, &er) == S_OK && er == VynFourCC("renn");
+            },
+            10000));
+        ASSERT_TRUE(waitUntil([&] { return footer.diskImageName() == recordingImage; }));
+        EXPECT_FALSE(monitor->driveFlipFlop()->isActive());
+        EXPECT_EQ(p.driveLabel(0)->palette().color(QPalette::WindowText), ColourPalette::kProgramRed);
+        p.stopButton()->click();
+        ASSERT_TRUE(waitUntil([&] { return !p.isRecording(); }));
+        monitor->setSwitcher(nullptr);
+    }
+    root->Release();
+    simulator.terminate();
+    EXPECT_TRUE(simulator.waitForFinished(10000));
+}
+
 TEST_F(Palettes, DriveBoxesFollowTheirRules)
 {
     struct Row {
