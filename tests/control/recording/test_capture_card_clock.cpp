@@ -3,7 +3,6 @@
 // capture ran by the wall clock, at 25, 29.97 and 59.94 frames a second.
 #include "CaptureSimSupport.h"
 
-#include <QApplication>
 #include <QDir>
 
 #include <chrono>
@@ -98,11 +97,5 @@ int main(int argc, char** argv)
 {
     // The card and its feeder come with the driver's loading, as in a user's run.
     setenv("IXOR_SIM_CAPTURE_CARDS", "Sim Clock Card:Hi50,Hi59,Hp59", 1);
-    QTemporaryDir root;
-    capturetest::isolateProcess(root.path());
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return capturetest::runCaptureTests(argc, argv);
 }
