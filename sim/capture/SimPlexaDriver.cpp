@@ -3,7 +3,8 @@
 // The card delivers generated frames and audio on its input, and libx265's H.265 with PCM audio
 // on its encoder input (SimHevcEncoding.h). Outside the tests, IXOR_SIM_CAPTURE_CARDS
 // ("Name:Hi50,Hi59;Other:Hp50") adds cards of 320x240 modes at load, and a feeder delivers their
-// frames in real time while their inputs are enabled, so the program can be run against them.
+// frames on a clock at the enabled mode's rate while their inputs are enabled, so the program can be
+// run against them.
 #include "SimDeckControl.h"
 #include "SimDriverControl.h"
 #include "SimDriverState.h"
@@ -2493,9 +2494,16 @@ public:
     }
 
 private:
+    // A card's frames run on its own clock from the moment its input is enabled in a mode: frame
+    // base + k is due k frame durations after start, so a capture lasts as long as it ran.
     struct Card {
         int id;
         int64_t next = 0;
+        bool running = false;
+        int64_t duration = 0;
+        int64_t scale = 0;
+        std::chrono::steady_clock::time_point start;
+        int64_t base = 0;
     };
     void addCard(const std::string& item)
     {
@@ -2529,17 +2537,53 @@ private:
         }
         mCards.push_back({id});
     }
+    // The enabled input mode's frame duration and time scale; false while the input delivers nothing.
+    static bool enabledRate(int id, int64_t& duration, int64_t& scale)
+    {
+        std::lock_guard<std::mutex> g(store().lock);
+        auto it = store().devices.find(id);
+        if (it == store().devices.end() || !it->second->input || !it->second->input->mCallback)
+            return false;
+        const ModeSpec& mode = it->second->input->mVideoMode;
+        if (!mode.code || mode.duration <= 0 || mode.scale <= 0)
+            return false;
+        duration = mode.duration;
+        scale = mode.scale;
+        return true;
+    }
     void feed()
     {
         using namespace std::chrono;
         while (!mStop) {
-            bool any = false;
-            for (Card& c : mCards)
-                if (ctlDeliverCardMedia(c.id, c.next, 1, 0, 0, int64_t(1) << 40, 0, 1000) == 1) {
-                    ++c.next;
-                    any = true;
+            const auto now = steady_clock::now();
+            auto wake = now + milliseconds(100); // how soon an enabled input is noticed
+            for (Card& c : mCards) {
+                int64_t duration = 0, scale = 0;
+                if (!enabledRate(c.id, duration, scale)) {
+                    c.running = false;
+                    continue;
                 }
-            std::this_thread::sleep_for(milliseconds(any ? 33 : 100));
+                if (!c.running || duration != c.duration || scale != c.scale) {
+                    c.running = true;
+                    c.duration = duration;
+                    c.scale = scale;
+                    c.start = now;
+                    c.base = c.next;
+                }
+                // Frames due by now: the first at the start, then one per frame duration.
+                const double perSecond = double(scale) / double(duration);
+                const int64_t due =
+                    c.base + 1 + int64_t(duration_cast<nanoseconds>(now - c.start).count() * perSecond / 1e9);
+                // A host stalled for more than a second loses those frames, as a card's buffers overflow.
+                if (due - c.next > int64_t(perSecond) + 1)
+                    c.next = due - 1;
+                if (due > c.next) {
+                    ctlDeliverCardMedia(c.id, c.next, int(due - c.next), 0, 0, int64_t(1) << 40, 0, 1000);
+                    c.next = due;
+                }
+                wake = std::min(wake, c.start + nanoseconds(int64_t(double(c.next - c.base) * 1e9 / perSecond)));
+            }
+            std::this_thread::sleep_until(wake);
         }
     }
     std::vector<Card> mCards;

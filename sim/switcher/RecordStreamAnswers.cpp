@@ -48,6 +48,12 @@ Bytes ElapsedTimecode(const char (&code)[5], std::chrono::steady_clock::time_poi
     return a;
 }
 
+// A text field holds more than blanks.
+bool HasText(const Bytes& b, size_t offset, size_t width)
+{
+    return GetText(b, offset, width).find_first_not_of(" \t") != std::string::npos;
+}
+
 void Copy(Bytes& to, size_t toOffset, const Bytes& from, size_t fromOffset, size_t n)
 {
     std::copy(from.begin() + fromOffset, from.begin() + fromOffset + n, to.begin() + toOffset);
@@ -201,13 +207,21 @@ SimRecordStreamAnswers::SimRecordStreamAnswers(SimSwitcher& s, const Topology& t
     s.SetHandler(FourCC("StrR"), [st, sized](SimSwitcher& sw, const RecordedAtom& a) {
         if (!sized(a, 12))
             return;
-        Bytes out;
+        std::vector<Bytes> out;
         {
             std::lock_guard<std::mutex> l(st->mu);
-            st->setStreamFlags(Get8(a.bytes, 8) ? 0x0004 : 0x0001);
-            out = StreamStatus(st->streamFlags);
+            const bool start = Get8(a.bytes, 8) != 0;
+            if (start && (!HasText(st->streamSetup, 72, 512) || !HasText(st->streamSetup, 584, 512))) {
+                // No server or no key: the switcher tries to connect, fails and is idle again with
+                // its streaming error, which the next start clears.
+                out.push_back(StreamStatus(0x0002));
+                st->setStreamFlags(0x0011);
+            } else {
+                st->setStreamFlags(start ? 0x0004 : 0x0001);
+            }
+            out.push_back(StreamStatus(st->streamFlags));
         }
-        sw.SendAtom(out);
+        sw.SendAtoms(out);
     });
     s.SetHandler(FourCC("CRSS"), [st, sized](SimSwitcher& sw, const RecordedAtom& a) {
         if (!sized(a, 1108))

@@ -184,6 +184,7 @@ TEST(RecordingOnSimulator, RecorderDisksAndStreamerThroughTheWrappers)
 
         // The streamer's secrets reach the switcher and come back in the signals.
         ASSERT_FALSE(ws.isStreaming());
+        ASSERT_TRUE(ws.setUrl("rtmp://live.example/app"));
         ASSERT_TRUE(ws.setKey(QString::fromStdString(key)));
         ASSERT_TRUE(ws.setAuthentication("operator", QString::fromStdString(password)));
         ASSERT_TRUE(waitUntil([&] { return !r.keys.empty() && !r.accounts.empty(); }));

@@ -1,7 +1,8 @@
-// What the capture controller and capture palette tests share: the simulated card driver (found
+// What the tests on the simulated capture card share: the simulated card driver (found
 // through the platform path override, opened for its test-control table), a device manager with
 // short discovery pauses, a private settings and home folder, the popups recorded instead of
-// shown, and ffprobe, mediainfo and exiftool run with argument lists. Header-only.
+// shown, ffprobe, mediainfo and exiftool run with argument lists, and the programs' main.
+// Header-only.
 #pragma once
 
 #include "MediaLibController.h"
@@ -15,6 +16,7 @@
 
 #include "Waits.h"
 
+#include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -167,6 +169,19 @@ inline QJsonObject streamOf(const QJsonArray& streams, const char* type)
         if (v.toObject().value("codec_type").toString() == type)
             return v.toObject();
     return {};
+}
+
+// The test program's main: a private home, the offscreen platform unless one is chosen, then
+// the cases.
+inline int runCaptureTests(int argc, char** argv)
+{
+    QTemporaryDir root;
+    isolateProcess(root.path());
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
 }
 
 } // namespace capturetest

@@ -494,13 +494,4 @@ TEST_F(PaletteTest, WithoutTheDriverThePaletteAsksToInstallIt)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    QTemporaryDir root;
-    capturetest::isolateProcess(root.path());
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+int main(int argc, char** argv) { return capturetest::runCaptureTests(argc, argv); }

@@ -9,6 +9,7 @@
 #include "RecordStreamAnswers.h"
 #include "RecordingTestSupport.h"
 #include "ScrollContainers.h"
+#include "RecordStreamIndicators.h"
 #include "RecordStreamMenus.h"
 #include "RecordStreamMonitors.h"
 #include "Settings.h"
@@ -33,8 +34,10 @@
 #include <QClipboard>
 #include <QDir>
 #include <QLabel>
+#include <QProcess>
 #include <QMainWindow>
 #include <QStandardItemModel>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -537,7 +540,8 @@ TEST_F(Palettes, OnAirAndOffRunTheStreamAndTheStatusFollows)
 {
     Rig r;
     ASSERT_TRUE(r.root && r.ready) << r.error;
-    r.setElsewhere("Alpha", "rtmp://alpha.example/live");
+    r.setElsewhere("Alpha", nullptr);
+    ASSERT_TRUE(setStreamTarget(r.stream.get(), "rtmp://alpha.example/live", "alpha-key"));
     ASSERT_TRUE(waitUntil([&] { return r.holds("Alpha", "rtmp://alpha.example/live"); }));
     StreamRTMPStatusMonitor* monitor = StreamRTMPStatusMonitor::GetInstance();
     monitor->setSwitcher(r.root);
@@ -587,6 +591,78 @@ TEST_F(Palettes, OnAirAndOffRunTheStreamAndTheStatusFollows)
     EXPECT_TRUE(Settings::getInstance()->getStreamDisplayStatus());
     Settings::getInstance()->setStreamDisplayStatus(false);
     EXPECT_FALSE(p.displayStatusBox()->isChecked());
+}
+
+TEST_F(Palettes, AStartWithNowhereToGoIsRefusedAndEveryViewStaysOffAir)
+{
+    // A new user's program: no service in the catalogue, so the palette sets nothing up.
+    Streaming::Settings::getInstance().clearServices();
+    Rig r;
+    ASSERT_TRUE(r.root && r.ready) << r.error;
+    Settings::getInstance()->setStreamDisplayStatus(true);
+    StreamRTMPStatusMonitor* monitor = StreamRTMPStatusMonitor::GetInstance();
+    monitor->setSwitcher(r.root);
+    QMainWindow window;
+    StreamMenu menu(&window, &window);
+    menu.setSwitcher(r.root);
+    StreamRTMPIndicator footer(&window);
+    footer.setSwitcher(r.root);
+    SidebarWidgetStreamRTMP p(r.root, r.stream.get(), &menu);
+    APIStreamRTMP reports(r.stream.get());
+    QSignalSpy states(&reports, &APIStreamRTMP::streamingStatusChanged);
+    const QString offAir = ":/Sidebar_StreamRecord_status_on_air_off.png";
+
+    // No server and no key; then a key without a server; then a server without a key. Each start
+    // is refused in the same way, also the one right after a refusal.
+    const struct {
+        const char* url;
+        const char* key;
+    } rows[] = {{"", ""}, {"", "alpha-key"}, {"", "alpha-key"}, {"rtmp://alpha.example/live", ""}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.url) + "|" + row.key);
+        ASSERT_TRUE(setStreamTarget(r.stream.get(), row.url, row.key));
+        const size_t starts = r.count("StrR");
+        states.clear();
+        p.onAirButton()->click();
+        // The switcher tries and reports connecting, then idle with its streaming error.
+        ASSERT_TRUE(waitUntil([&] { return states.size() == 2; })) << states.size();
+        EXPECT_EQ(states.at(0).at(0).value<uint32_t>(), VynFourCC("rtsc"));
+        EXPECT_EQ(states.at(1).at(0).value<uint32_t>(), VynFourCC("rtsi"));
+        EXPECT_EQ(states.at(1).at(1).value<uint32_t>(), VynFourCC("rtei"));
+        // Every view hears both through a wrapper of its own (the click checked ON AIR; only the
+        // palette's report handling unchecks it).
+        ASSERT_TRUE(waitUntil([&] {
+            return p.streamState() == VynFourCC("rtsi") && !p.onAirButton()->isChecked() &&
+                   footer.stateImageName() == offAir && menu.startAction()->isEnabled() &&
+                   !monitor->flipFlop()->isActive();
+        }));
+        EXPECT_EQ(r.count("StrR"), starts + 1);
+        EXPECT_EQ(p.streamState(), VynFourCC("rtsi"));
+        EXPECT_FALSE(p.onAirButton()->isChecked());
+        EXPECT_TRUE(p.onAirButton()->isEnabled());
+        EXPECT_EQ(p.statusImage(), 0);
+        EXPECT_TRUE(p.setupEnabled());
+        EXPECT_FALSE(p.durationDisplay()->isActive());
+        EXPECT_EQ(footer.stateImageName(), offAir);
+        EXPECT_TRUE(footer.bitrateLabel()->text().isEmpty()) << footer.bitrateLabel()->text().toStdString();
+        EXPECT_TRUE(menu.startAction()->isEnabled());
+        EXPECT_FALSE(menu.stopAction()->isEnabled());
+        EXPECT_FALSE(monitor->flipFlop()->isActive()) << "no connecting flash after the refusal";
+    }
+    keepPicture(p, "palette-live-stream-refused");
+
+    // With both the stream goes on air, and the error is gone.
+    ASSERT_TRUE(setStreamTarget(r.stream.get(), "rtmp://alpha.example/live", "alpha-key"));
+    states.clear();
+    p.onAirButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return p.streamState() == VynFourCC("rtss"); }));
+    ASSERT_FALSE(states.isEmpty());
+    EXPECT_EQ(states.last().at(1).value<uint32_t>(), VynFourCC("rten"));
+    EXPECT_TRUE(p.onAirButton()->isChecked());
+    EXPECT_NE(footer.stateImageName(), offAir);
+    EXPECT_TRUE(menu.stopAction()->isEnabled());
+    p.offButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return p.streamState() == VynFourCC("rtsi"); }));
 }
 
 TEST_F(Palettes, KeyIsMaskedSentOnReturnAndFocusOutAndNeverLogged)
@@ -878,6 +954,90 @@ TEST_F(Palettes, RecordPaletteListsDisksAndRunsTheRecorder)
 }
 
 // The drive boxes by disk count, active slot and recording.
+// The stand-alone simulator as a user runs it, with its console: "record dropping" while the
+// palette records makes the switcher report dropped frames, and the footer's disk image and the
+// palette's drive label flash with the monitor's drive warning until the frames come through.
+TEST_F(Palettes, DroppedFramesTypedIntoTheSimulatorFlashTheDrive)
+{
+    QProcess simulator;
+    simulator.setProcessChannelMode(QProcess::SeparateChannels);
+    simulator.start(IXOR_SIM_SWITCHER, {"--port", "0", "--topology", "studio", "--commands"});
+    ASSERT_TRUE(simulator.waitForStarted(10000));
+    QByteArray printed;
+    int port = 0;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            printed += simulator.readAllStandardOutput();
+            const int at = printed.indexOf("listening on 127.0.0.1:");
+            if (at >= 0 && printed.indexOf('\n', at) > at)
+                port = printed.mid(at + 23, printed.indexOf('\n', at) - at - 23).toInt();
+            return port > 0;
+        },
+        10000))
+        << printed.constData();
+    IVynSwitcher* root = nullptr;
+    const std::string failed = testsupport::connectToSimulator(uint16_t(port), &root);
+    ASSERT_TRUE(failed.empty()) << failed;
+    {
+        COMPtr<IVynSwitcherRecordAV> recorder;
+        ASSERT_TRUE(recorder.queryFrom(root, IID_IVynSwitcherRecordAV));
+        Settings::getInstance()->setRecordDisplayStatus(true);
+        RecordAVStatusMonitor* monitor = RecordAVStatusMonitor::GetInstance();
+        monitor->setSwitcher(root);
+        RecordAVIndicator footer;
+        footer.setSwitcher(root);
+        SidebarWidgetRecordAV p(root, recorder.get());
+        ASSERT_TRUE(waitUntil([&] { return p.recordButton()->isEnabled(); }));
+        p.recordButton()->click();
+        ASSERT_TRUE(waitUntil(
+            [&] { return p.isRecording() && p.activeSlot() == 0 && footer.diskImageName().contains("1on_2off"); }));
+        const QString recordingImage = footer.diskImageName();
+        EXPECT_FALSE(monitor->driveFlipFlop()->isActive());
+
+        simulator.write("record dropping\n");
+        ASSERT_TRUE(waitUntil([&] { return monitor->driveFlipFlop()->isActive(); }, 10000))
+            << "the switcher reports no dropped frames";
+        uint32_t state = 0, error = 0;
+        ASSERT_EQ(recorder->GetStatus(&state, &error), S_OK);
+        EXPECT_EQ(state, VynFourCC("rasr"));
+        EXPECT_EQ(error, VynFourCC("redf"));
+        EXPECT_EQ(monitor->driveFlipFlop()->interval(), 250);
+        // The test steps the warning from here: both views take each phase.
+        monitor->driveFlipFlop()->stop();
+        QStringList images, labels;
+        for (int i = 0; i < 2; ++i) {
+            monitor->driveFlipFlop()->onTimeout();
+            images << footer.diskImageName();
+            labels << p.driveLabel(0)->palette().color(QPalette::WindowText).name();
+        }
+        images.sort();
+        labels.sort();
+        EXPECT_EQ(images, (QStringList{":/Sidebar_StreamRecord_status_drives_1on_2off.png",
+                                       ":/Sidebar_StreamRecord_status_drives_1on_2off_dropframe.png"}));
+        EXPECT_EQ(labels,
+                  (QStringList{QColor(ColourPalette::kProgramRed).name(), QColor(ColourPalette::kWhite).name()}));
+        EXPECT_TRUE(p.isRecording()) << "the recording goes on";
+
+        // Frames come through again: the warning ends with its "off" phase.
+        simulator.write("record on\n");
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                uint32_t st = 0, er = 0;
+                return recorder->GetStatus(&st, &er) == S_OK && er == VynFourCC("renn");
+            },
+            10000));
+        ASSERT_TRUE(waitUntil([&] { return footer.diskImageName() == recordingImage; }));
+        EXPECT_FALSE(monitor->driveFlipFlop()->isActive());
+        EXPECT_EQ(p.driveLabel(0)->palette().color(QPalette::WindowText), ColourPalette::kProgramRed);
+        p.stopButton()->click();
+        ASSERT_TRUE(waitUntil([&] { return !p.isRecording(); }));
+        monitor->setSwitcher(nullptr);
+    }
+    root->Release();
+    simulator.terminate();
+    EXPECT_TRUE(simulator.waitForFinished(10000));
+}
+
 TEST_F(Palettes, DriveBoxesFollowTheirRules)
 {
     struct Row {

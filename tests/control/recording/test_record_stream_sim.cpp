@@ -115,6 +115,11 @@ TEST_F(OnSimulator, MenuItemsFollowTheRecorderAndTheStreamer)
     EXPECT_TRUE(r.answers->recorderFlags() & 0x0001);
     record.stopAction()->trigger();
     ASSERT_TRUE(waitUntil([&] { return record.startAction()->isEnabled(); }));
+    IVynSwitcherStreamRTMP* streamer = nullptr;
+    ASSERT_EQ(r.root->QueryInterface(IID_IVynSwitcherStreamRTMP, reinterpret_cast<LPVOID*>(&streamer)), S_OK);
+    const bool target = setStreamTarget(streamer);
+    streamer->Release();
+    ASSERT_TRUE(target);
     stream.startAction()->trigger();
     ASSERT_TRUE(waitUntil([&] { return stream.stopAction()->isEnabled(); }));
     EXPECT_FALSE(stream.startAction()->isEnabled());

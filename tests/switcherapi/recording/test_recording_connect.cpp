@@ -275,12 +275,39 @@ TEST_F(RecordingConnect, SimulatedStreamerTakesItsSettingsWhileIdle)
     CFRelease(back);
     EXPECT_EQ(text, "abcd-efgh-ijkl");
 
+    // A key but no server: the switcher tries, fails and is idle with its streaming error, which
+    // leaves the settings open; with a server the stream goes.
+    ASSERT_EQ(streamer->StartStreaming(), S_OK);
+    ASSERT_TRUE(WaitFor([&] { return answers->streamFlags() == 0x0011; }));
+    uint32_t state = 0, error = 0;
+    ASSERT_TRUE(WaitFor([&] {
+        return streamer->GetStatus(&state, &error) == S_OK && error == VynFourCC("rtei");
+    }));
+    EXPECT_EQ(state, VynFourCC("rtsi"));
+    bool streaming = true;
+    EXPECT_EQ(streamer->IsStreaming(&streaming), S_OK);
+    EXPECT_FALSE(streaming);
+    CFStringRef url = Str("rtmp://live.example/app");
+    ASSERT_EQ(streamer->SetUrl(url), S_OK);
+    CFRelease(url);
+    ASSERT_TRUE(WaitFor([&] {
+        CFStringRef got = nullptr;
+        if (streamer->GetUrl(&got) != S_OK || !got)
+            return false;
+        std::string t;
+        VynstringToStdString(got, t);
+        CFRelease(got);
+        return t == "rtmp://live.example/app";
+    }));
+
     ASSERT_EQ(streamer->StartStreaming(), S_OK);
     ASSERT_TRUE(WaitFor([&] {
         bool on = false;
         streamer->IsStreaming(&on);
         return on;
     }));
+    ASSERT_EQ(streamer->GetStatus(&state, &error), S_OK);
+    EXPECT_EQ(error, VynFourCC("rten")) << "a start that succeeds clears the error";
     EXPECT_EQ(streamer->SetLowLatency(true), E_FAIL);
     answers->ReportStatistics(5500, 120);
     ASSERT_TRUE(WaitFor([&] {
