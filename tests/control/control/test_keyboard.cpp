@@ -67,6 +67,32 @@ struct Tracker : ::testing::Test, WithApp {
     Listener listener;
 };
 
+// The tracker's keys forwarded to the shortcuts, bound to a simulated switcher, on block 0.
+struct TrackerWithShortcuts : Tracker {
+    struct Forward : KeyboardCB {
+        void keyPressed(VynKey key) override { KeyboardShortcuts::getInstance()->handleKeyPress(key, 0); }
+        void keyReleased(VynKey key) override { KeyboardShortcuts::getInstance()->handleKeyRelease(key, 0); }
+    };
+    void SetUp() override
+    {
+        Tracker::SetUp();
+        ASSERT_TRUE(session.ok()) << session.error();
+        Keyboard::instance()->addCallback(&forward);
+        shortcuts->setSwitcher(session.root());
+    }
+    void TearDown() override
+    {
+        shortcuts->updateControlLock(false);
+        Keyboard::instance()->removeCallback(&forward);
+        shortcuts->setSwitcher(nullptr);
+        Tracker::TearDown();
+    }
+    sim::Topology topology = sim::Topology::T0(3); // outlives the session
+    testsupport::SimSession session{topology};
+    Forward forward;
+    KeyboardShortcuts* shortcuts = KeyboardShortcuts::getInstance();
+};
+
 // One row per physical key: its XKB scan code with the Qt key and modifiers the layout gives,
 // and the key it must be. The scan code decides; without one the Qt key does.
 struct KeyCase {
@@ -247,20 +273,10 @@ TEST_F(Tracker, KeyEventsOfTheWindowAreItsKeysAndModifiersFollowEveryEvent)
 
 // Keys typed into a text field reach no shortcut: Control+A there selects the text and leaves
 // the control lock alone, digits stay text; a Control tap outside still toggles the lock.
-TEST_F(Tracker, KeysTypedIntoATextFieldReachNoShortcut)
+TEST_F(TrackerWithShortcuts, KeysTypedIntoATextFieldReachNoShortcut)
 {
-    sim::Topology t = sim::Topology::T0(3);
-    testsupport::SimSession session(t);
-    ASSERT_TRUE(session.ok()) << session.error();
-    struct Forward : KeyboardCB {
-        void keyPressed(VynKey key) override { KeyboardShortcuts::getInstance()->handleKeyPress(key, 0); }
-        void keyReleased(VynKey key) override { KeyboardShortcuts::getInstance()->handleKeyRelease(key, 0); }
-    } forward;
     Keyboard* k = Keyboard::instance();
-    k->addCallback(&forward);
-    KeyboardShortcuts* s = KeyboardShortcuts::getInstance();
-    s->setSwitcher(session.root());
-    QSignalSpy lock(s, &KeyboardShortcuts::controlLockChanged);
+    QSignalSpy lock(shortcuts, &KeyboardShortcuts::controlLockChanged);
 
     auto* field = new QLineEdit(&window);
     field->setText("abc");
@@ -294,28 +310,16 @@ TEST_F(Tracker, KeysTypedIntoATextFieldReachNoShortcut)
     QTest::keyPress(child, Qt::Key_Control);
     QTest::keyRelease(child, Qt::Key_Control, Qt::ControlModifier);
     EXPECT_EQ(lock.count(), 1);
-    k->removeCallback(&forward);
-    s->setSwitcher(nullptr);
 }
 
 // Control pressed with the focus in a field inside a graphics scene (as the palettes' fields
 // are), in a widget that draws a field of its own, or held through a click or the wheel: the
 // lock stays as it is and a digit typed there reaches no shortcut. Keys go to the window as the
 // platform delivers them, to the focused widget and on to its parents.
-TEST_F(Tracker, AControlPressThatAnotherInputUsedIsNoTap)
+TEST_F(TrackerWithShortcuts, AControlPressThatAnotherInputUsedIsNoTap)
 {
-    sim::Topology t = sim::Topology::T0(3);
-    testsupport::SimSession session(t);
-    ASSERT_TRUE(session.ok()) << session.error();
-    struct Forward : KeyboardCB {
-        void keyPressed(VynKey key) override { KeyboardShortcuts::getInstance()->handleKeyPress(key, 0); }
-        void keyReleased(VynKey key) override { KeyboardShortcuts::getInstance()->handleKeyRelease(key, 0); }
-    } forward;
     Keyboard* k = Keyboard::instance();
-    k->addCallback(&forward);
-    KeyboardShortcuts* s = KeyboardShortcuts::getInstance();
-    s->setSwitcher(session.root());
-    QSignalSpy lock(s, &KeyboardShortcuts::controlLockChanged);
+    QSignalSpy lock(shortcuts, &KeyboardShortcuts::controlLockChanged);
     k->addCallback(&listener);
 
     window.resize(400, 200);
@@ -413,9 +417,6 @@ TEST_F(Tracker, AControlPressThatAnotherInputUsedIsNoTap)
     EXPECT_TRUE(vynWidgetTakesText(view));
     scene->setFocusItem(nullptr);
     EXPECT_FALSE(vynWidgetTakesText(view));
-    s->updateControlLock(false);
-    k->removeCallback(&forward);
-    s->setSwitcher(nullptr);
 }
 
 } // namespace

@@ -92,18 +92,27 @@ bool xdotool(const QStringList& args)
     return p.waitForFinished(10000) && p.exitCode() == 0;
 }
 
-// Keys pressed by xdotool on the program's window.
-void driveKeys(SwitcherWindow& window, sim::SimSwitcher& sim)
+// The switching page once the window is connected and has the keyboard; null (and a failure)
+// when it does not come.
+SwitcherControlView* connectedPage(SwitcherWindow& window)
 {
     auto* page = window.findChild<SwitcherControlView*>();
     if (!page || !waitUntil([&] { return window.isConnected() && !page->blocks().isEmpty(); })) {
         ADD_FAILURE() << "not connected";
-        return;
+        return nullptr;
     }
     window.activateWindow();
-    const QString id = QString::number(window.winId());
-    EXPECT_TRUE(xdotool({"windowfocus", "--sync", id}));
+    EXPECT_TRUE(xdotool({"windowfocus", "--sync", QString::number(window.winId())}));
     EXPECT_TRUE(waitUntil([&] { return QApplication::activeWindow() == &window; }));
+    return page;
+}
+
+// Keys pressed by xdotool on the program's window.
+void driveKeys(SwitcherWindow& window, sim::SimSwitcher& sim)
+{
+    if (!connectedPage(window))
+        return;
+    const QString id = QString::number(window.winId());
     auto key = [&](const QString& k) { EXPECT_TRUE(xdotool({"key", "--clearmodifiers", k})) << k.toStdString(); };
     auto sent = [&](const char(&code)[5], std::vector<int> want) {
         if (waitUntil([&] { return selections(sim, code) == want; }))
@@ -237,16 +246,11 @@ QPoint emptySpot(SwitcherControlView* page)
 // held through a click or the wheel is no tap either; a Control tapped alone still is.
 void driveWidgetKinds(SwitcherWindow& window, sim::SimSwitcher& sim)
 {
-    auto* page = window.findChild<SwitcherControlView*>();
+    SwitcherControlView* page = connectedPage(window);
     auto* column = window.findChild<SidebarContainer*>();
-    if (!page || !column || !waitUntil([&] { return window.isConnected() && !page->blocks().isEmpty(); })) {
-        ADD_FAILURE() << "not connected";
+    if (!page || !column)
         return;
-    }
-    window.activateWindow();
     const QString id = QString::number(window.winId());
-    EXPECT_TRUE(xdotool({"windowfocus", "--sync", id}));
-    EXPECT_TRUE(waitUntil([&] { return QApplication::activeWindow() == &window; }));
     KeyboardShortcuts* shortcuts = KeyboardShortcuts::getInstance();
     QSignalSpy lockChanges(shortcuts, &KeyboardShortcuts::controlLockChanged);
 
@@ -467,11 +471,10 @@ void runProgram(const sim::Topology& t, bool midi, const Driver& drive)
     sim.Stop();
 }
 
-TEST(ShortcutKeys, PhysicalKeysUnderXvfbDriveTheSimulatedSwitcher)
+// The program on an Xvfb server of its own, in a process of its own, driven by xdotool.
+void runUnderXvfb(const sim::Topology& t, const Driver& drive)
 {
-    if (QStandardPaths::findExecutable("Xvfb").isEmpty() || QStandardPaths::findExecutable("xdotool").isEmpty())
-        GTEST_SKIP() << "Xvfb or xdotool is not installed";
-    testsupport::inItsOwnProcess([] {
+    testsupport::inItsOwnProcess([&] {
         testsupport::XvfbServer xvfb;
         const int display = xvfb.start();
         if (display < 0) {
@@ -480,25 +483,24 @@ TEST(ShortcutKeys, PhysicalKeysUnderXvfbDriveTheSimulatedSwitcher)
         }
         setenv("DISPLAY", (":" + std::to_string(display)).c_str(), 1);
         setenv("QT_QPA_PLATFORM", "xcb", 1);
-        runProgram(switcher(), false, driveKeys);
+        runProgram(t, false, drive);
     });
+}
+
+bool canDriveX() { return !QStandardPaths::findExecutable("Xvfb").isEmpty() && !QStandardPaths::findExecutable("xdotool").isEmpty(); }
+
+TEST(ShortcutKeys, PhysicalKeysUnderXvfbDriveTheSimulatedSwitcher)
+{
+    if (!canDriveX())
+        GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    runUnderXvfb(switcher(), driveKeys);
 }
 
 TEST(ShortcutKeys, KeysTypedIntoAnyWidgetNeverSwitchTheProgramme)
 {
-    if (QStandardPaths::findExecutable("Xvfb").isEmpty() || QStandardPaths::findExecutable("xdotool").isEmpty())
+    if (!canDriveX())
         GTEST_SKIP() << "Xvfb or xdotool is not installed";
-    testsupport::inItsOwnProcess([] {
-        testsupport::XvfbServer xvfb;
-        const int display = xvfb.start();
-        if (display < 0) {
-            ADD_FAILURE() << "Xvfb did not start";
-            return;
-        }
-        setenv("DISPLAY", (":" + std::to_string(display)).c_str(), 1);
-        setenv("QT_QPA_PLATFORM", "xcb", 1);
-        runProgram(sim::Topology::Large(true), false, driveWidgetKinds);
-    });
+    runUnderXvfb(sim::Topology::Large(true), driveWidgetKinds);
 }
 
 // The window binds the classic mixer of the switcher it connects to a MIDI surface (the fake
