@@ -28,10 +28,9 @@ void KeyboardShortcuts::releaseInputs()
 
 void KeyboardShortcuts::setSwitcher(IVynSwitcher* switcher)
 {
-    if (!m_watching && QCoreApplication::instance()) {
+    // Installed again, the filter runs first once more.
+    if (QCoreApplication::instance())
         QCoreApplication::instance()->installEventFilter(this);
-        m_watching = true;
-    }
     releaseInputs();
     updateControlLock(false);
     m_switcher.setInterface(switcher);
@@ -106,12 +105,25 @@ void KeyboardShortcuts::handleKeyRelease(VynKey key, int)
 
 bool KeyboardShortcuts::eventFilter(QObject*, QEvent* event)
 {
-    // A shortcut's key is offered as an override first and, when it matches, never delivered as
-    // a press; keys of dialogs and menus go to their own windows. Both count as another key.
-    if (m_controlPending && (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)) {
-        const auto* key = static_cast<const QKeyEvent*>(event);
-        if (key->key() != Qt::Key_Control)
-            m_controlUsed = true;
+    if (!m_controlPending || m_controlUsed)
+        return false;
+    switch (event->type()) {
+    case QEvent::ShortcutOverride:
+    case QEvent::KeyPress:
+        // A shortcut's key is offered as an override first and, when it matches, never delivered
+        // as a press; keys of dialogs and menus go to their own windows. Both count as another key.
+        m_controlUsed = static_cast<const QKeyEvent*>(event)->key() != Qt::Key_Control;
+        break;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::ApplicationDeactivate:
+        // Control-click selects more than one row, Control-wheel zooms; Control still held when
+        // another application takes the keyboard is released unseen.
+        m_controlUsed = true;
+        break;
+    default:
+        break;
     }
     return false;
 }

@@ -4,8 +4,12 @@
 // key presses and releases here with the block to act on (-1 when the switching page is not
 // current). Program-wide singleton, main thread only; failures stop a shortcut silently.
 // While a Control press is pending, every other key that goes down anywhere in the program
-// (a menu shortcut such as Ctrl+R, a key typed into a dialog) marks it used, so the release that
-// follows does not toggle the lock: those keys never reach the main window's key handler.
+// (a menu shortcut such as Ctrl+R, a key typed into a dialog, a field or an open menu), a mouse
+// button, the wheel or the application losing the keyboard marks it used, so the release that
+// follows does not toggle the lock: those keys never reach the main window's key handler. The
+// application event filter is installed again at each binding, so it runs ahead of the native
+// event source's (made with the application) and marks Control used before a deactivation
+// releases it.
 #pragma once
 
 #include "APISwitcher.h"
@@ -49,6 +53,5 @@ private:
     int m_inputOffset = 0;                        // added to a digit's button number
     bool m_controlLock = false;
     bool m_controlPending = false; // Control went down with a block addressed
-    bool m_controlUsed = false;    // another key went down meanwhile
-    bool m_watching = false;       // the application's key events are filtered here
+    bool m_controlUsed = false;    // another key, a click or the wheel came meanwhile
 };

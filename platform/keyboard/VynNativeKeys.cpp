@@ -4,6 +4,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -135,12 +138,35 @@ uint32_t vynNativeFlagsAfter(const QKeyEvent& event)
 
 uint32_t vynCurrentModifierFlags() { return vynNativeModifierFlags(QGuiApplication::queryKeyboardModifiers()); }
 
-bool vynWidgetTakesText(const QWidget* w)
+namespace {
+
+// The widget a graphics view's keys go to: its scene's focused proxy's embedded widget (its
+// focused child), followed through nested scenes; any other widget is its own.
+const QWidget* keyReceiver(const QWidget* w)
 {
+    for (int depth = 0; depth < 8; ++depth) {
+        const auto* view = qobject_cast<const QGraphicsView*>(w);
+        const QGraphicsItem* item = view && view->scene() ? view->scene()->focusItem() : nullptr;
+        const QGraphicsObject* object = item ? item->toGraphicsObject() : nullptr;
+        const auto* proxy = qobject_cast<const QGraphicsProxyWidget*>(object);
+        if (!proxy || !proxy->widget())
+            return w;
+        const QWidget* focus = proxy->widget()->focusWidget();
+        w = focus ? focus : proxy->widget();
+    }
+    return w;
+}
+
+} // namespace
+
+bool vynWidgetTakesText(const QWidget* widget)
+{
+    const QWidget* w = widget ? keyReceiver(widget) : nullptr;
     if (!w)
         return false;
     if (qobject_cast<const QLineEdit*>(w) || qobject_cast<const QTextEdit*>(w) ||
-        qobject_cast<const QPlainTextEdit*>(w) || qobject_cast<const QAbstractSpinBox*>(w))
+        qobject_cast<const QPlainTextEdit*>(w) || qobject_cast<const QAbstractSpinBox*>(w) ||
+        w->property(kVynTakesTextProperty).toBool())
         return true;
     const auto* combo = qobject_cast<const QComboBox*>(w);
     return combo && combo->isEditable();
@@ -171,6 +197,14 @@ void VynNativeEventSource::send(uint32_t type, uint32_t subtype, uint32_t flags)
     emit macEvent(&e);
 }
 
+uint32_t VynNativeEventSource::reported(uint32_t flags, bool text)
+{
+    m_textHeld &= flags; // let go
+    if (text)
+        m_textHeld |= flags;
+    return flags & ~m_textHeld;
+}
+
 bool VynNativeEventSource::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
@@ -181,7 +215,7 @@ bool VynNativeEventSource::eventFilter(QObject* watched, QEvent* event)
         const bool text = vynWidgetTakesText(widget) || vynWidgetTakesText(QApplication::focusWidget());
         // A key event travels up the parent chain and passes here once per receiver; repeated
         // flags change nothing.
-        send(kVynNativeFlagsChanged, 0, text ? 0u : vynNativeFlagsAfter(*key));
+        send(kVynNativeFlagsChanged, 0, reported(vynNativeFlagsAfter(*key), text));
         if (m_window && watched == m_window && !key->isAutoRepeat()) {
             // A key a text field passed on (Control with a digit) is still typed there: only
             // its release gets through.
@@ -200,7 +234,7 @@ bool VynNativeEventSource::eventFilter(QObject* watched, QEvent* event)
         auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::LeftButton && qobject_cast<QWidget*>(watched))
             send(event->type() == QEvent::MouseButtonPress ? kVynNativeLeftMouseDown : kVynNativeLeftMouseUp, 0,
-                 vynNativeModifierFlags(mouse->modifiers()));
+                 reported(vynNativeModifierFlags(mouse->modifiers()), false));
         break;
     }
     case QEvent::ApplicationActivate:

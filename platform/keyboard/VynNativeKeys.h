@@ -63,15 +63,21 @@ uint32_t vynNativeFlagsAfter(const QKeyEvent& event);
 // The flags the platform reports now (used when the application becomes active).
 uint32_t vynCurrentModifierFlags();
 
+// The property that marks a widget drawing a text field of its own (not a Qt text widget) as
+// taking text: set it to true.
+constexpr const char* kVynTakesTextProperty = "vynTakesText";
+
 // Whether typed keys in this widget are text (line and text edits, spin boxes, editable combo
-// boxes): they are no shortcuts.
+// boxes, widgets with kVynTakesTextProperty): they are no shortcuts. A graphics view stands for
+// the widget its scene's focused proxy embeds, so a field inside a scene is text too.
 bool vynWidgetTakesText(const QWidget* widget);
 
 // Watches the application's events and emits the native events of modifier changes (key events
 // and left mouse buttons) and of activation and deactivation. With a window set, key events
 // that reach that window also come out as nativeKeyDown/nativeKeyUp (auto-repeats left out;
 // presses while a text field has the focus too).
-// While a text field has the focus, key events report no modifier held.
+// A modifier held while a text field has the focus is reported released until it is let go,
+// wherever the focus goes meanwhile (its press belongs to the field's keys).
 class VynNativeEventSource : public QObject {
     Q_OBJECT
 public:
@@ -90,6 +96,9 @@ protected:
 
 private:
     void send(uint32_t type, uint32_t subtype, uint32_t flags);
+    // The flags an event reports: `flags` without the modifiers held while a field had the focus.
+    uint32_t reported(uint32_t flags, bool text);
 
     QPointer<QWidget> m_window;
+    uint32_t m_textHeld = 0; // modifiers held while a text field had the focus, not let go since
 };

@@ -2,6 +2,7 @@
 
 #include "ColourPalette.h"
 #include "SwitcherPainter.h"
+#include "VynNativeKeys.h"
 
 #include <QFocusEvent>
 #include <QFontMetrics>
@@ -137,6 +138,7 @@ SidebarWidgetTimecodeEdit::SidebarWidgetTimecodeEdit(QWidget* parent, bool showF
 {
     setFixedSize(91, 25);
     setFocusPolicy(Qt::ClickFocus);
+    setProperty(kVynTakesTextProperty, true); // digits typed here are no shortcuts
     SidebarWidgets::getMonoBoundingRectForTimecodeCharacters(m_font, m_charWidth, m_charHeight, m_colonWidth);
     const int n = showFrames ? 8 : 6;
     const int s = showFrames ? 3 : 2;

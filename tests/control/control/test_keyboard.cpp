@@ -1,14 +1,20 @@
 // The key tracker: physical keys from real key events through the one translation table, the
 // native modifier and activation events, listeners before signals, the replay to a new listener,
-// and keys typed into a text field, which reach no shortcut.
+// and keys typed into a text field, which reach no shortcut: a field inside a graphics scene and
+// a widget drawing a field of its own among them. A Control held through a click or the wheel is
+// no tap of the control lock.
 #include "Keyboard.h"
 #include "KeyboardShortcuts.h"
 #include "SimSession.h"
 #include "VynNativeKeys.h"
 
 #include <QApplication>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QWheelEvent>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWidget>
@@ -59,6 +65,32 @@ struct Tracker : ::testing::Test, WithApp {
     QWidget* child = nullptr;
     std::unique_ptr<VynNativeEventSource> source;
     Listener listener;
+};
+
+// The tracker's keys forwarded to the shortcuts, bound to a simulated switcher, on block 0.
+struct TrackerWithShortcuts : Tracker {
+    struct Forward : KeyboardCB {
+        void keyPressed(VynKey key) override { KeyboardShortcuts::getInstance()->handleKeyPress(key, 0); }
+        void keyReleased(VynKey key) override { KeyboardShortcuts::getInstance()->handleKeyRelease(key, 0); }
+    };
+    void SetUp() override
+    {
+        Tracker::SetUp();
+        ASSERT_TRUE(session.ok()) << session.error();
+        Keyboard::instance()->addCallback(&forward);
+        shortcuts->setSwitcher(session.root());
+    }
+    void TearDown() override
+    {
+        shortcuts->updateControlLock(false);
+        Keyboard::instance()->removeCallback(&forward);
+        shortcuts->setSwitcher(nullptr);
+        Tracker::TearDown();
+    }
+    sim::Topology topology = sim::Topology::T0(3); // outlives the session
+    testsupport::SimSession session{topology};
+    Forward forward;
+    KeyboardShortcuts* shortcuts = KeyboardShortcuts::getInstance();
 };
 
 // One row per physical key: its XKB scan code with the Qt key and modifiers the layout gives,
@@ -241,20 +273,10 @@ TEST_F(Tracker, KeyEventsOfTheWindowAreItsKeysAndModifiersFollowEveryEvent)
 
 // Keys typed into a text field reach no shortcut: Control+A there selects the text and leaves
 // the control lock alone, digits stay text; a Control tap outside still toggles the lock.
-TEST_F(Tracker, KeysTypedIntoATextFieldReachNoShortcut)
+TEST_F(TrackerWithShortcuts, KeysTypedIntoATextFieldReachNoShortcut)
 {
-    sim::Topology t = sim::Topology::T0(3);
-    testsupport::SimSession session(t);
-    ASSERT_TRUE(session.ok()) << session.error();
-    struct Forward : KeyboardCB {
-        void keyPressed(VynKey key) override { KeyboardShortcuts::getInstance()->handleKeyPress(key, 0); }
-        void keyReleased(VynKey key) override { KeyboardShortcuts::getInstance()->handleKeyRelease(key, 0); }
-    } forward;
     Keyboard* k = Keyboard::instance();
-    k->addCallback(&forward);
-    KeyboardShortcuts* s = KeyboardShortcuts::getInstance();
-    s->setSwitcher(session.root());
-    QSignalSpy lock(s, &KeyboardShortcuts::controlLockChanged);
+    QSignalSpy lock(shortcuts, &KeyboardShortcuts::controlLockChanged);
 
     auto* field = new QLineEdit(&window);
     field->setText("abc");
@@ -288,8 +310,113 @@ TEST_F(Tracker, KeysTypedIntoATextFieldReachNoShortcut)
     QTest::keyPress(child, Qt::Key_Control);
     QTest::keyRelease(child, Qt::Key_Control, Qt::ControlModifier);
     EXPECT_EQ(lock.count(), 1);
-    k->removeCallback(&forward);
-    s->setSwitcher(nullptr);
+}
+
+// Control pressed with the focus in a field inside a graphics scene (as the palettes' fields
+// are), in a widget that draws a field of its own, or held through a click or the wheel: the
+// lock stays as it is and a digit typed there reaches no shortcut. Keys go to the window as the
+// platform delivers them, to the focused widget and on to its parents.
+TEST_F(TrackerWithShortcuts, AControlPressThatAnotherInputUsedIsNoTap)
+{
+    Keyboard* k = Keyboard::instance();
+    QSignalSpy lock(shortcuts, &KeyboardShortcuts::controlLockChanged);
+    k->addCallback(&listener);
+
+    window.resize(400, 200);
+    auto* view = new QGraphicsView(&window);
+    view->setGeometry(0, 0, 200, 100);
+    auto* scene = new QGraphicsScene(view);
+    view->setScene(scene);
+    auto* inScene = new QLineEdit;
+    inScene->setText("abc");
+    scene->addWidget(inScene)->setPos(10, 10);
+    auto* ownField = new QWidget(&window); // draws its text itself
+    ownField->setGeometry(210, 10, 40, 20);
+    ownField->setFocusPolicy(Qt::StrongFocus);
+    ownField->setProperty(kVynTakesTextProperty, true);
+    auto* list = new QWidget(&window);
+    list->setGeometry(210, 40, 40, 40);
+    list->setFocusPolicy(Qt::StrongFocus);
+    view->show();
+    ownField->show();
+    list->show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QWindow* w = window.windowHandle();
+
+    auto focusInScene = [&] {
+        view->setFocus();
+        inScene->setFocus();
+        return inScene->hasFocus() && QApplication::focusWidget() == view;
+    };
+    auto controlDown = [&] { QTest::keyPress(w, Qt::Key_Control); };
+    auto controlUp = [&] { QTest::keyRelease(w, Qt::Key_Control, Qt::ControlModifier); };
+    auto wheel = [&] {
+        QWheelEvent e(QPointF(20, 20), QPointF(list->mapToGlobal(QPoint(20, 20))), QPoint(), QPoint(0, 120),
+                      Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(list, &e);
+    };
+    struct Row {
+        const char* name;
+        std::function<bool()> focus;
+        std::function<void()> gesture;
+        int toggles; // of the lock
+    };
+    const std::vector<Row> rows = {
+        {"Control tapped alone", [&] { return list->setFocus(), list->hasFocus(); }, [&] { controlDown(), controlUp(); }, 1},
+        {"Control held through a click", [&] { return list->setFocus(), list->hasFocus(); },
+         [&] {
+             controlDown();
+             QTest::mouseClick(list, Qt::LeftButton, Qt::ControlModifier);
+             controlUp();
+         },
+         0},
+        {"Control held through the wheel", [&] { return list->setFocus(), list->hasFocus(); },
+         [&] { controlDown(), wheel(), controlUp(); }, 0},
+        {"Control tapped in a field inside a scene", focusInScene, [&] { controlDown(), controlUp(); }, 0},
+        {"Control+A and Control+3 in a field inside a scene", focusInScene,
+         [&] {
+             controlDown();
+             QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
+             EXPECT_EQ(inScene->selectedText(), "abc");
+             QTest::keyPress(w, Qt::Key_3, Qt::ControlModifier);
+             EXPECT_FALSE(k->isKeyDown(VynKey3));
+             QTest::keyRelease(w, Qt::Key_3, Qt::ControlModifier);
+             controlUp();
+         },
+         0},
+        {"Control pressed in a field inside a scene, held through a click outside", focusInScene,
+         [&] {
+             controlDown();
+             QTest::mouseClick(list, Qt::LeftButton, Qt::ControlModifier);
+             EXPECT_FALSE(k->isKeyDown(VynKeyControl));
+             controlUp();
+         },
+         0},
+        {"Control tapped in a widget drawing its own field", [&] { return ownField->setFocus(), ownField->hasFocus(); },
+         [&] {
+             controlDown();
+             QTest::keyClick(w, Qt::Key_3, Qt::ControlModifier);
+             controlUp();
+         },
+         0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(row.focus());
+        listener.seen.clear();
+        const int before = lock.count();
+        row.gesture();
+        EXPECT_EQ(lock.count() - before, row.toggles);
+        for (const std::string& seen : listener.seen)
+            EXPECT_NE(seen, "+8") << "digit 3 reached the shortcuts";
+        EXPECT_FALSE(k->isKeyDown(VynKeyControl));
+    }
+    // The scene's field counts as text while it has the focus there.
+    ASSERT_TRUE(focusInScene());
+    EXPECT_TRUE(vynWidgetTakesText(view));
+    scene->setFocusItem(nullptr);
+    EXPECT_FALSE(vynWidgetTakesText(view));
 }
 
 } // namespace

@@ -1,23 +1,40 @@
 // The control program in this process, connected to the simulated switcher. Under an Xvfb server
 // of its own, xdotool presses physical keys: digits put external inputs on preview, with Control
 // or the control lock on programme; space cuts; Return runs an auto; the Control of a menu
-// shortcut is no tap of the lock; keys typed into a text field reach no shortcut. Offscreen, the window binds the classic mixer to a MIDI surface (fake
-// back-end) while MIDI is enabled.
+// shortcut is no tap of the lock; keys typed into a text field reach no shortcut, whatever kind
+// of widget holds the focus (the palettes' own fields among them), and a Control held through a
+// click or the wheel is no tap. Offscreen, the window binds the classic mixer to a MIDI surface
+// (fake back-end) while MIDI is enabled.
 #include "AllAnswers.h"
 #include "ControlMain.h"
 #include "FakeDNSSD.h"
 #include "InitialState.h"
 #include "KeyboardShortcuts.h"
 #include "Settings.h"
+#include "SidebarContainer.h"
+#include "SidebarLabels.h"
+#include "SidebarModel.h"
+#include "SidebarTimecodeWidgets.h"
+#include "SidebarValueControls.h"
+#include "SidebarView.h"
+#include "StretchPixmapButton.h"
 #include "SimSwitcher.h"
+#include "SwitcherControlRateEdit.h"
 #include "SwitcherControlView.h"
 #include "SwitcherWindow.h"
 #include "VynMidiFake.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsView>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
 #include <QProcess>
 #include <QSettings>
 #include <QSignalSpy>
@@ -33,6 +50,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <type_traits>
 
 namespace {
 
@@ -74,18 +92,27 @@ bool xdotool(const QStringList& args)
     return p.waitForFinished(10000) && p.exitCode() == 0;
 }
 
-// Keys pressed by xdotool on the program's window.
-void driveKeys(SwitcherWindow& window, sim::SimSwitcher& sim)
+// The switching page once the window is connected and has the keyboard; null (and a failure)
+// when it does not come.
+SwitcherControlView* connectedPage(SwitcherWindow& window)
 {
     auto* page = window.findChild<SwitcherControlView*>();
     if (!page || !waitUntil([&] { return window.isConnected() && !page->blocks().isEmpty(); })) {
         ADD_FAILURE() << "not connected";
-        return;
+        return nullptr;
     }
     window.activateWindow();
-    const QString id = QString::number(window.winId());
-    EXPECT_TRUE(xdotool({"windowfocus", "--sync", id}));
+    EXPECT_TRUE(xdotool({"windowfocus", "--sync", QString::number(window.winId())}));
     EXPECT_TRUE(waitUntil([&] { return QApplication::activeWindow() == &window; }));
+    return page;
+}
+
+// Keys pressed by xdotool on the program's window.
+void driveKeys(SwitcherWindow& window, sim::SimSwitcher& sim)
+{
+    if (!connectedPage(window))
+        return;
+    const QString id = QString::number(window.winId());
     auto key = [&](const QString& k) { EXPECT_TRUE(xdotool({"key", "--clearmodifiers", k})) << k.toStdString(); };
     auto sent = [&](const char(&code)[5], std::vector<int> want) {
         if (waitUntil([&] { return selections(sim, code) == want; }))
@@ -167,6 +194,231 @@ void driveKeys(SwitcherWindow& window, sim::SimSwitcher& sim)
     EXPECT_EQ(sim.atoms(VynFourCC("DCut")).size(), 1u);
 }
 
+// The screen point at the middle of a widget, inside a palette's scene too.
+QPoint globalCentre(QWidget* w)
+{
+    QWidget* top = w->window();
+    const QPoint inTop = w->mapTo(top, w->rect().center());
+    QGraphicsProxyWidget* proxy = top->graphicsProxyWidget();
+    if (!proxy || !proxy->scene() || proxy->scene()->views().isEmpty())
+        return top->mapToGlobal(inTop);
+    QGraphicsView* view = proxy->scene()->views().first();
+    return view->viewport()->mapToGlobal(view->mapFromScene(proxy->mapToScene(QPointF(inTop))));
+}
+
+bool clickAt(const QPoint& p, const QString& button = "1")
+{
+    return xdotool({"mousemove", QString::number(p.x()), QString::number(p.y()), "click", button});
+}
+
+// A widget that takes every key for itself.
+class KeyEater : public QWidget {
+public:
+    explicit KeyEater(QWidget* parent) : QWidget(parent) { setFocusPolicy(Qt::StrongFocus); }
+    int eaten = 0;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        ++eaten;
+        event->accept();
+    }
+};
+
+// A spot of the switching page where a click only takes the focus to the window.
+QPoint emptySpot(SwitcherControlView* page)
+{
+    for (int y = 10; y < page->height(); y += 7)
+        for (int x = 10; x < page->width(); x += 7) {
+            const QPoint p = page->mapToGlobal(QPoint(x, y));
+            QWidget* w = QApplication::widgetAt(p);
+            if (w && page->isAncestorOf(w) && w->focusPolicy() == Qt::NoFocus && !qobject_cast<QAbstractButton*>(w) &&
+                !qobject_cast<QGraphicsView*>(w) && !qobject_cast<QGraphicsView*>(w->parentWidget()) &&
+                w->metaObject()->className() == QByteArray("QWidget"))
+                return p;
+        }
+    return page->mapToGlobal(QPoint(4, 4));
+}
+
+// Control with letters, with the editing keys and with a digit, typed into each kind of widget
+// that can hold the focus: the lock never toggles and nothing reaches the switcher; then a click
+// on an empty spot of the switching page and a digit there put that input on preview. A Control
+// held through a click or the wheel is no tap either; a Control tapped alone still is.
+void driveWidgetKinds(SwitcherWindow& window, sim::SimSwitcher& sim)
+{
+    SwitcherControlView* page = connectedPage(window);
+    auto* column = window.findChild<SidebarContainer*>();
+    if (!page || !column)
+        return;
+    const QString id = QString::number(window.winId());
+    KeyboardShortcuts* shortcuts = KeyboardShortcuts::getInstance();
+    QSignalSpy lockChanges(shortcuts, &KeyboardShortcuts::controlLockChanged);
+
+    // A palette of the column, open and done fading in, by its title.
+    auto still = [&](int tab) {
+        for (SidebarModelItem* item : column->models().value(tab)->items())
+            if (column->view(tab)->isFading(item->header()) || column->view(tab)->isFading(item->palette()))
+                return false;
+        return true;
+    };
+    auto openPalette = [&](int tab, const QString& title) -> QWidget* {
+        column->tabButton(tab)->click();
+        for (SidebarModelItem* item : column->models().value(tab)->items())
+            if (item->name() == title) {
+                if (!item->contents() || !item->contents()->isVisible())
+                    item->onHeaderPressed();
+                return waitUntil([&] { return item->contents() && item->contents()->isVisible() && still(tab); })
+                           ? item->contents()
+                           : nullptr;
+            }
+        return nullptr;
+    };
+    auto closePalette = [&](int tab, const QString& title) {
+        for (SidebarModelItem* item : column->models().value(tab)->items())
+            if (item->name() == title && item->contents() && item->contents()->isVisible())
+                item->onHeaderPressed();
+        return waitUntil([&] { return still(tab); });
+    };
+
+    auto* field = new QLineEdit(window.centralWidget());
+    field->setGeometry(10, 10, 100, 22);
+    auto* list = new QListWidget(window.centralWidget());
+    list->setGeometry(120, 10, 120, 60);
+    for (const char* name : {"one", "two", "three"}) {
+        auto* item = new QListWidgetItem(name, list);
+        item->setFlags(item->flags() | Qt::ItemIsEditable);
+    }
+    list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    auto* eater = new KeyEater(window.centralWidget());
+    eater->setGeometry(250, 10, 40, 22);
+    for (QWidget* w : std::initializer_list<QWidget*>{field, list, eater})
+        w->show();
+    QDialog dialog(&window);
+    auto* dialogField = new QLineEdit(&dialog);
+    dialog.resize(200, 60);
+
+    // The first of a palette's widgets of one kind that shows and takes input.
+    auto shown = [&](QWidget* parent, auto* kind) -> QWidget* {
+        using Kind = std::remove_pointer_t<decltype(kind)>;
+        if (parent)
+            for (Kind* w : parent->findChildren<Kind*>())
+                if (w->isVisible() && w->isEnabled())
+                    return w;
+        return nullptr;
+    };
+    // Clicks into the widget the row types into: the widget holding the focus, or null.
+    auto focusByClick = [&](QWidget* target) -> QWidget* {
+        if (!target || !waitUntil([&] { return target->isVisible() && target->isEnabled(); }))
+            return nullptr;
+        return clickAt(globalCentre(target)) && waitUntil([&] { return target->hasFocus(); }) ? target : nullptr;
+    };
+    struct Row {
+        const char* kind;
+        bool text;                       // a Control tapped alone there is the field's too
+        std::function<QWidget*()> focus; // gives the row's widget the focus and returns it
+        std::function<bool()> leave;     // takes the focus away again, before the click on the page
+    };
+    auto none = [] { return true; };
+    const std::vector<Row> rows = {
+        {"a line edit of the window", true, [&] { return focusByClick(field); }, none},
+        {"the Record Stream palette's Filename field", true,
+         [&] { return focusByClick(shown(openPalette(2, "Record Stream"), (SidebarWidgetLineEdit*)nullptr)); },
+         [&] { return closePalette(2, "Record Stream"); }},
+        {"a palette's spin box", true,
+         [&] { return focusByClick(shown(openPalette(0, "Color Generators"), (SidebarWidgetSpinBox*)nullptr)); },
+         [&] { return closePalette(0, "Color Generators"); }},
+        {"the time code palette's own entry", true,
+         [&] {
+             return focusByClick(shown(openPalette(2, "Timecode Generator"), (SidebarWidgetTimecodeEdit*)nullptr));
+         },
+         [&] { return closePalette(2, "Timecode Generator"); }},
+        {"the M/E block's rate field", true,
+         [&] { return focusByClick(shown(page, (SwitcherControlRateEditLineEdit*)nullptr)); }, none},
+        {"an editable list's editor", true,
+         [&]() -> QWidget* {
+             list->setFocus();
+             list->editItem(list->item(1));
+             return waitUntil([&] { return qobject_cast<QLineEdit*>(QApplication::focusWidget()) != nullptr; })
+                        ? QApplication::focusWidget()
+                        : nullptr;
+         },
+         none},
+        {"a dialog's field", true,
+         [&]() -> QWidget* {
+             dialog.show();
+             if (!waitUntil([&] { return dialog.isVisible(); }) ||
+                 !xdotool({"windowfocus", "--sync", QString::number(dialog.winId())}) ||
+                 !waitUntil([&] { return QApplication::activeWindow() == &dialog; }))
+                 return nullptr;
+             return focusByClick(dialogField);
+         },
+         [&] {
+             return xdotool({"key", "Escape"}) && waitUntil([&] { return !dialog.isVisible(); }) &&
+                    xdotool({"windowfocus", "--sync", id}) &&
+                    waitUntil([&] { return QApplication::activeWindow() == &window; });
+         }},
+        {"an open menu", false,
+         [&]() -> QWidget* {
+             window.fileMenu()->popup(window.mapToGlobal(QPoint(40, 40)));
+             return waitUntil([&] { return QApplication::activePopupWidget() == window.fileMenu(); })
+                        ? window.fileMenu()
+                        : nullptr;
+         },
+         [&] { return xdotool({"key", "Escape"}) && waitUntil([&] { return !QApplication::activePopupWidget(); }); }},
+        {"a widget that takes every key", false, [&] { return focusByClick(eater); }, none},
+    };
+
+    const QPoint spot = emptySpot(page);
+    std::vector<int> previews, programmes = selections(sim, "CPgI");
+    int digit = 1;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.kind);
+        QWidget* held = row.focus();
+        if (!held) {
+            ADD_FAILURE() << "no focus in " << row.kind;
+            continue;
+        }
+        QStringList keys = {"ctrl+e", "ctrl+c", "ctrl+v", "ctrl+x", "ctrl+a", "ctrl+z", "ctrl+4"};
+        if (row.text)
+            keys << "Control_L";
+        for (const QString& k : keys)
+            EXPECT_TRUE(xdotool({"key", k})) << k.toStdString();
+        EXPECT_TRUE(row.leave());
+        EXPECT_TRUE(clickAt(spot));
+        EXPECT_TRUE(waitUntil([&] { return !held->hasFocus(); }));
+        EXPECT_TRUE(xdotool({"key", QString::number(digit)}));
+        previews.push_back(digit);
+        EXPECT_TRUE(waitUntil([&] { return selections(sim, "CPvI") == previews; }))
+            << "digit " << digit << " went to preview " << selections(sim, "CPvI").size() << " times of "
+            << previews.size();
+        EXPECT_EQ(selections(sim, "CPgI"), programmes);
+        EXPECT_EQ(lockChanges.count(), 0);
+        EXPECT_FALSE(shortcuts->controlLock());
+        digit = digit % 6 + 1;
+    }
+    EXPECT_GT(eater->eaten, 0);
+
+    // Control held through a click (a second row selected) or the wheel, over the list.
+    list->setFocus();
+    const QPoint row3 = list->viewport()->mapToGlobal(list->visualItemRect(list->item(2)).center());
+    for (const QString& button : {QString("1"), QString("4"), QString("5")}) {
+        EXPECT_TRUE(xdotool({"mousemove", QString::number(row3.x()), QString::number(row3.y()), "keydown",
+                             "Control_L", "click", button, "keyup", "Control_L"}));
+    }
+    EXPECT_TRUE(clickAt(spot));
+    EXPECT_TRUE(xdotool({"key", "5"}));
+    previews.push_back(5);
+    EXPECT_TRUE(waitUntil([&] { return selections(sim, "CPvI") == previews; }));
+    EXPECT_EQ(lockChanges.count(), 0);
+
+    // A Control tapped alone on the page still toggles the lock, on and off.
+    EXPECT_TRUE(xdotool({"key", "Control_L"}));
+    EXPECT_TRUE(waitUntil([&] { return shortcuts->controlLock(); }));
+    EXPECT_TRUE(xdotool({"key", "Control_L"}));
+    EXPECT_TRUE(waitUntil([&] { return !shortcuts->controlLock(); }));
+    EXPECT_EQ(selections(sim, "CPgI"), programmes);
+}
+
 using Driver = std::function<void(SwitcherWindow&, sim::SimSwitcher&)>;
 
 void runProgram(const sim::Topology& t, bool midi, const Driver& drive)
@@ -219,11 +471,10 @@ void runProgram(const sim::Topology& t, bool midi, const Driver& drive)
     sim.Stop();
 }
 
-TEST(ShortcutKeys, PhysicalKeysUnderXvfbDriveTheSimulatedSwitcher)
+// The program on an Xvfb server of its own, in a process of its own, driven by xdotool.
+void runUnderXvfb(const sim::Topology& t, const Driver& drive)
 {
-    if (QStandardPaths::findExecutable("Xvfb").isEmpty() || QStandardPaths::findExecutable("xdotool").isEmpty())
-        GTEST_SKIP() << "Xvfb or xdotool is not installed";
-    testsupport::inItsOwnProcess([] {
+    testsupport::inItsOwnProcess([&] {
         testsupport::XvfbServer xvfb;
         const int display = xvfb.start();
         if (display < 0) {
@@ -232,8 +483,24 @@ TEST(ShortcutKeys, PhysicalKeysUnderXvfbDriveTheSimulatedSwitcher)
         }
         setenv("DISPLAY", (":" + std::to_string(display)).c_str(), 1);
         setenv("QT_QPA_PLATFORM", "xcb", 1);
-        runProgram(switcher(), false, driveKeys);
+        runProgram(t, false, drive);
     });
+}
+
+bool canDriveX() { return !QStandardPaths::findExecutable("Xvfb").isEmpty() && !QStandardPaths::findExecutable("xdotool").isEmpty(); }
+
+TEST(ShortcutKeys, PhysicalKeysUnderXvfbDriveTheSimulatedSwitcher)
+{
+    if (!canDriveX())
+        GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    runUnderXvfb(switcher(), driveKeys);
+}
+
+TEST(ShortcutKeys, KeysTypedIntoAnyWidgetNeverSwitchTheProgramme)
+{
+    if (!canDriveX())
+        GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    runUnderXvfb(sim::Topology::Large(true), driveWidgetKinds);
 }
 
 // The window binds the classic mixer of the switcher it connects to a MIDI surface (the fake
