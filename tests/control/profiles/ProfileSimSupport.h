@@ -1,13 +1,14 @@
 // The shared part of the profile tests against the simulated switcher: running a task to its end,
 // saving what a switcher holds, loading and restoring a file, reading a written file with
 // xmlstarlet, writing a profile file of some area elements, macro transfers through the library,
-// the studio's media pool on a small switcher, a programme change and a clip the switcher cannot
-// hand over.
+// the studio's media pool on a small switcher, a programme change, a clip the switcher cannot
+// hand over, and the autosave folder and clock of a case.
 #pragma once
 
 #include "APIMacro.h"
 #include "MediaTransferQueue.h"
 #include "ProfileAutosave.h"
+#include "ProfileClock.h"
 #include "ProfileTask.h"
 #include "VynCommonQt.h"
 #include "VynSwitcherMacroAPI.h"
@@ -21,7 +22,9 @@
 #include "VynSwitcherVideoAPI.h"
 #include "Waits.h"
 
+#include <QDateTime>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QMutex>
 #include <QProcess>
@@ -143,6 +146,31 @@ inline bool restoreTo(IVynSwitcher* root, const QString& path, QStringList& fail
     if (progress)
         *progress = restored.progress;
     return true;
+}
+
+// The autosave folder, emptied, with the profile clock reading `*now` until endAutosaveFolder;
+// an empty text, with nothing removed, unless the folder lies in the test's own documents.
+inline QString beginAutosaveFolder(const QDateTime* now)
+{
+    const QString base = ProfileAutosaveTask::basePath();
+    if (!base.startsWith(qEnvironmentVariable("IXOR_TEST_DOCUMENTS")))
+        return QString();
+    QDir(base).removeRecursively();
+    ProfileClock::setSourceForTesting([now] { return *now; });
+    return base;
+}
+
+inline void endAutosaveFolder(const QString& base)
+{
+    ProfileClock::setSourceForTesting({});
+    if (!base.isEmpty())
+        QDir(base).removeRecursively();
+}
+
+// The autosave's pass has ended (one that waits for the cameras first is not over either).
+inline bool autosavePassEnded(ProfileAutosave& autosave, int ms = 60000)
+{
+    return testsupport::waitUntil([&] { return !autosave.isWaitingForState() && !autosave.isPassRunning(); }, ms);
 }
 
 // An autosave whose passes run only when the test begins them, never on its period's timer, and

@@ -217,10 +217,8 @@ class AutosaveAfterRestore : public MediaCycles {
 protected:
     void SetUp() override
     {
-        base = ProfileAutosaveTask::basePath();
-        ASSERT_TRUE(base.startsWith(qEnvironmentVariable("IXOR_TEST_DOCUMENTS"))) << base.toStdString();
-        QDir(base).removeRecursively();
-        ProfileClock::setSourceForTesting([this] { return now; });
+        base = beginAutosaveFolder(&now);
+        ASSERT_FALSE(base.isEmpty()) << ProfileAutosaveTask::basePath().toStdString();
         g_undecodable = 0;
         g_previous = qInstallMessageHandler(countUndecodable);
     }
@@ -228,18 +226,13 @@ protected:
     {
         CameraControlModel::getInstance()->setSwitcher(nullptr);
         qInstallMessageHandler(g_previous);
-        ProfileClock::setSourceForTesting({});
-        QDir(base).removeRecursively();
+        endAutosaveFolder(base);
         MediaCycles::TearDown();
-    }
-    static bool passEnded(ProfileAutosave& autosave)
-    {
-        return testsupport::waitUntil([&] { return !autosave.isWaitingForState() && !autosave.isPassRunning(); }, 60000);
     }
     static bool pass(ProfileAutosave& autosave)
     {
         autosave.tryBegin();
-        return passEnded(autosave);
+        return autosavePassEnded(autosave);
     }
     QString base;
     QDateTime now = QDateTime(QDate(2026, 5, 14), QTime(9, 40, 0));
@@ -257,7 +250,7 @@ TEST_F(AutosaveAfterRestore, AnIdleSwitcherIsSavedOnceAfterARestoreAndItsMediaAr
     TestAutosave autosave;
     autosave.setEnabled(true);
     autosave.setSwitcher(s.root());
-    ASSERT_TRUE(passEnded(autosave));
+    ASSERT_TRUE(autosavePassEnded(autosave));
     ASSERT_EQ(saves().size(), 1);
     const QStringList media = filesBelow(day + QLatin1Char('/') + QLatin1String(kMediaDirName));
     ASSERT_FALSE(media.filter(QStringLiteral("/Opener/")).isEmpty());
@@ -363,7 +356,7 @@ TEST_F(AutosaveAfterRestore, AnIdleSwitcherWhoseSaveLeavesAnItemOutIsWrittenOnce
         QObject::connect(&autosave, &ProfileAutosave::saveIncomplete, [&](const QString& t) { incomplete << t; });
         autosave.setEnabled(true);
         autosave.setSwitcher(s.root());
-        ASSERT_TRUE(passEnded(autosave));
+        ASSERT_TRUE(autosavePassEnded(autosave));
         ASSERT_EQ(saves().size(), 1);
         const QString first = day + QLatin1Char('/') + saves().first();
         EXPECT_EQ(xsel(first, QStringLiteral("count(/Profile/MediaPool/Stills/Still[@path])")),

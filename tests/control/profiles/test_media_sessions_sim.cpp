@@ -6,6 +6,7 @@
 // saved once, not once a minute.
 #include "CameraControlModel.h"
 #include "IUnknownImpl.h"
+#include "LockObtained.h"
 #include "LoopbackSwitcher.h"
 #include "MediaSync.h"
 #include "MediaTransferQueue.h"
@@ -164,7 +165,7 @@ public:
         if (!pool.queryFrom(root.get(), IID_IVynSwitcherMediaPool) || pool->GetClip(index, clip.out()) != S_OK)
             return false;
         auto* events = new Events;
-        auto* lock = new Lock;
+        auto* lock = new testsupport::LockObtained;
         bool ok = clip->AddCallback(events) == S_OK && clip->Lock(lock) == S_OK &&
                   testsupport::waitOffTheLoop([&] { return lock->obtained.load(); }, 20000) &&
                   clip->SetInvalid() == S_OK;
@@ -213,15 +214,6 @@ public:
     std::string error;
 
 private:
-    class Lock : public IUnknownImpl<IVynSwitcherLockCallback> {
-    public:
-        HRESULT STDMETHODCALLTYPE Obtained() override
-        {
-            obtained = true;
-            return S_OK;
-        }
-        std::atomic<bool> obtained{false};
-    };
     class Events : public IUnknownImpl<IVynSwitcherClipCallback> {
     public:
         HRESULT STDMETHODCALLTYPE Notify(uint32_t event, IVynSwitcherFrame*, int, IVynSwitcherAudio*, int) override
@@ -241,16 +233,13 @@ class FreshStart : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        base = ProfileAutosaveTask::basePath();
-        ASSERT_TRUE(base.startsWith(qEnvironmentVariable("IXOR_TEST_DOCUMENTS"))) << base.toStdString();
-        QDir(base).removeRecursively();
-        ProfileClock::setSourceForTesting([this] { return now; });
+        base = beginAutosaveFolder(&now);
+        ASSERT_FALSE(base.isEmpty()) << ProfileAutosaveTask::basePath().toStdString();
         ASSERT_TRUE(sw.ok());
     }
     void TearDown() override
     {
-        ProfileClock::setSourceForTesting({});
-        QDir(base).removeRecursively();
+        endAutosaveFolder(base);
     }
 
     // The new program's media reach its cache as the switcher keeps them.
@@ -273,8 +262,7 @@ protected:
             QObject::connect(&autosave, &ProfileAutosave::saveFailed, [&](const QString& t) { failed << t; });
             autosave.setEnabled(true);
             autosave.setSwitcher(program.root.get());
-            ASSERT_TRUE(testsupport::waitUntil(
-                [&] { return !autosave.isWaitingForState() && !autosave.isPassRunning(); }, 120000));
+            ASSERT_TRUE(autosavePassEnded(autosave, 120000));
         }
         EXPECT_TRUE(incomplete.isEmpty()) << incomplete.join('\n').toStdString();
         EXPECT_TRUE(failed.isEmpty()) << failed.join('\n').toStdString();

@@ -47,10 +47,8 @@ class MenuMediaSim : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        base = ProfileAutosaveTask::basePath();
-        ASSERT_TRUE(base.startsWith(qEnvironmentVariable("IXOR_TEST_DOCUMENTS"))) << base.toStdString();
-        QDir(base).removeRecursively();
-        ProfileClock::setSourceForTesting([this] { return now; });
+        base = beginAutosaveFolder(&now);
+        ASSERT_FALSE(base.isEmpty()) << ProfileAutosaveTask::basePath().toStdString();
         Settings::getInstance()->setProfileAutosave(false);
         Settings::getInstance()->setProfilePath(dir.path());
         fileMenu = window.menuBar()->addMenu(QStringLiteral("&File"));
@@ -68,8 +66,7 @@ protected:
         delete items;
         bindTransfers(nullptr);
         Settings::getInstance()->setProfileAutosave(false);
-        ProfileClock::setSourceForTesting({});
-        QDir(base).removeRecursively();
+        endAutosaveFolder(base);
     }
     // The end of the flow the menu runs: its last status idle and no task of it left.
     bool flowEnded(int ms = 120000)
@@ -220,8 +217,7 @@ TEST_F(MenuMediaSim, AClipThatCannotBeReadIsNamedOnceAndEverythingElseIsSavedAnd
         QObject::connect(&autosave, &ProfileAutosave::saveFailed, [&](const QString& t) { failed << t; });
         autosave.setEnabled(true);
         autosave.setSwitcher(s.root());
-        ASSERT_TRUE(
-            testsupport::waitUntil([&] { return !autosave.isWaitingForState() && !autosave.isPassRunning(); }, 60000));
+        ASSERT_TRUE(autosavePassEnded(autosave));
         autosave.setSwitcher(nullptr);
     }
     EXPECT_TRUE(failed.isEmpty()) << failed.join('\n').toStdString();
