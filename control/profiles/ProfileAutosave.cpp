@@ -258,6 +258,7 @@ void ProfileAutosaveTask::begin()
     }
     QString path;
     if (getLastSave(path)) {
+        m_lastSavePath = path;
         auto* task = new ProfileTaskLoadFromFile(path, switcher.get());
         connect(task, &ProfileTask::ended, this, &ProfileAutosaveTask::loadLastSaveEnded);
         replaceTask(task);
@@ -276,6 +277,14 @@ void ProfileAutosaveTask::loadLastSaveEnded(bool success, QSharedPointer<Profile
     }
     // A newest save that cannot be read is no comparison base.
     m_lastSaveTree = success ? tree : QSharedPointer<ProfileTree>();
+    // Read before the state, so that a change while it is read shows at the next pass.
+    m_poolBefore = ProfileMediaPool::poolContent(switcher.get());
+    if (m_lastSaveTree && !m_leftOut.path.isEmpty() && m_leftOut.path == m_lastSavePath &&
+        m_leftOut.pool == m_poolBefore) {
+        const QFileInfo file(m_lastSavePath);
+        m_lastSaveTree->setLeftOutMediaUnchanged(file.size() == m_leftOut.size &&
+                                                 file.lastModified() == m_leftOut.modified);
+    }
     auto* task = new ProfileTaskLoadFromApi(QString(), switcher.get());
     connect(task, &ProfileTask::ended, this, &ProfileAutosaveTask::loadFromApiEnded);
     replaceTask(task);
@@ -290,13 +299,21 @@ void ProfileAutosaveTask::loadFromApiEnded(bool, QSharedPointer<ProfileTree> tre
         const QString name = QStringLiteral("%1/%2/%3.xml")
                                  .arg(basePath(), now.toString(kDateFormat), now.toString(kDateTimeFormat));
         auto* task = new ProfileTaskSaveToFile(tree, name, switcher.get());
-        connect(task, &ProfileTask::ended, this, [this, task](bool success) {
+        connect(task, &ProfileTask::ended, this, [this, task, name](bool success) {
             // A save given up by a cancel is no failure to report.
             if (takeSwitcher()) {
                 if (!success)
                     emit saveFailed((QStringList{task->errorText()} << task->failureLines()).join(QLatin1Char('\n')));
                 else if (!task->omitted().isEmpty())
                     emit saveIncomplete((QStringList{task->errorText()} << task->omitted()).join(QLatin1Char('\n')));
+                if (success) {
+                    m_leftOut = ProfileAutosaveLeftOut();
+                    if (!task->omitted().isEmpty()) {
+                        const QFileInfo file(name);
+                        m_leftOut = {name, file.size(), file.lastModified(), m_poolBefore};
+                    }
+                    m_leftOutChanged = true;
+                }
             }
             end();
         });
@@ -429,6 +446,7 @@ void ProfileAutosave::tryBegin()
 
     auto* thread = new QThread;
     auto* pass = new ProfileAutosaveTask(m_switcher.get());
+    pass->setLeftOut(m_leftOut);
     m_pass = pass;
     m_passThread = thread;
     m_passAge.start();
@@ -456,6 +474,8 @@ void ProfileAutosave::tryBegin()
             m_passThread = nullptr;
         }
         thread->wait();
+        if (pass->leftOutChanged())
+            m_leftOut = pass->leftOut();
         delete pass;
         --m_livePasses;
         thread->deleteLater();

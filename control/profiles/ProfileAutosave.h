@@ -14,6 +14,7 @@
 
 #include "COMPtr.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QList>
@@ -27,6 +28,17 @@
 class IVynSwitcher;
 class ProfileTask;
 class ProfileTree;
+
+// The newest autosave of this run when it was written without media the switcher could not hand
+// over: the file as it was written, and the media pool as it was before the read it was written
+// from. While that file is the newest save, unchanged, and the pool is the same, the items it
+// lacks are no change: an idle switcher is not saved again each minute for the same omission.
+struct ProfileAutosaveLeftOut {
+    QString path;
+    qint64 size = -1;
+    QDateTime modified;
+    QByteArray pool;
+};
 
 class ProfileAutosaveTask : public QObject {
     Q_OBJECT
@@ -46,6 +58,11 @@ public:
 
     // From any thread: the pass writes nothing more and ends at its next step.
     void cancel();
+    // Before the pass begins: the newest save of the run that left media out, if any. Once the
+    // pass has ended: whether its save changed that (leftOutChanged) and what it is now.
+    void setLeftOut(const ProfileAutosaveLeftOut& leftOut) { m_leftOut = leftOut; }
+    bool leftOutChanged() const { return m_leftOutChanged; }
+    const ProfileAutosaveLeftOut& leftOut() const { return m_leftOut; }
 
     static QString basePath();
     static void getSavedDays(QList<DatePath>& list);
@@ -79,6 +96,11 @@ private:
     COMPtr<IVynSwitcher> m_switcher;
     QSharedPointer<ProfileTree> m_lastSaveTree;
     QSharedPointer<ProfileTask> m_currentTask;
+    // The pass's own thread only.
+    QString m_lastSavePath;
+    QByteArray m_poolBefore; // the pool before the switcher's state was read
+    ProfileAutosaveLeftOut m_leftOut;
+    bool m_leftOutChanged = false;
 };
 
 class ProfileAutosave : public QObject {
@@ -134,6 +156,7 @@ private:
     bool m_omissionSaid = false;
     int m_holds = 0;
     bool m_passDue = false; // a pass fell due while held
+    ProfileAutosaveLeftOut m_leftOut;
     COMPtr<IVynSwitcher> m_switcher;
     QTimer m_timer;
     // Both live until the pass's thread has finished; the main thread then deletes them.

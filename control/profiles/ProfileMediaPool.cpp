@@ -175,6 +175,13 @@ bool findDuplicate(const QString& folder, const QString& path, Holds holds, QStr
     return false;
 }
 
+// Whether a saved item was left out of its file (written without "path") while the switcher
+// still holds the media as they were when that file was written.
+bool leftOutUnchanged(const ProfileNode* saved, const ProfileProperty* path)
+{
+    return !path->isSet() && saved->tree() && saved->tree()->leftOutMediaUnchanged();
+}
+
 // Whether a file holds a still, clip frame or clip audio the switcher reports with this hash: it
 // was written for the hash, or uploading it gives that content again.
 bool fileHoldsStill(const QString& file, unsigned int index, VynSwitcherHash hash)
@@ -361,6 +368,55 @@ QStringList ProfileMediaPool::missingFiles(ProfileTree* tree, const QString& pro
     return missing;
 }
 
+QByteArray ProfileMediaPool::poolContent(IVynSwitcher* switcher)
+{
+    QByteArray out;
+    // A value that cannot be read counts as one of its own.
+    auto add = [&out](bool read, bool valid, const VynSwitcherHash* hash, const QString& name) {
+        out.append(!read ? 'x' : valid ? 'v' : '-');
+        if (hash)
+            out.append(reinterpret_cast<const char*>(hash->data), sizeof(hash->data));
+        out.append(name.toUtf8()).append('\0');
+    };
+    COMPtr<IVynSwitcherMediaPool> pool;
+    COMPtr<IVynSwitcherStills> stills;
+    uint32_t stillCount = 0, clipCount = 0;
+    if (!pool.queryFrom(switcher, IID_IVynSwitcherMediaPool) || pool->GetStills(stills.out()) != S_OK ||
+        stills->GetCount(&stillCount) != S_OK || pool->GetClipCount(&clipCount) != S_OK)
+        return out;
+    for (uint32_t i = 0; i < stillCount; ++i) {
+        bool valid = false;
+        VynSwitcherHash hash{};
+        AdaptableString name;
+        const bool read =
+            stills->IsValid(i, &valid) == S_OK && stills->GetHash(i, &hash) == S_OK && stills->GetName(i, name) == S_OK;
+        add(read, valid, &hash, QString(name));
+    }
+    for (uint32_t c = 0; c < clipCount; ++c) {
+        COMPtr<IVynSwitcherClip> clip;
+        bool valid = false, audio = false;
+        uint32_t frames = 0;
+        AdaptableString name, audioName;
+        VynSwitcherHash audioHash{};
+        if (pool->GetClip(c, clip.out()) != S_OK) {
+            add(false, false, nullptr, QString());
+            continue;
+        }
+        bool read = clip->IsValid(&valid) == S_OK && clip->GetName(name) == S_OK && clip->GetFrameCount(&frames) == S_OK;
+        add(read, valid, nullptr, QStringLiteral("%1/%2").arg(QString(name)).arg(frames));
+        for (uint32_t f = 0; f < frames; ++f) {
+            bool frameValid = false;
+            VynSwitcherHash hash{};
+            read = clip->IsFrameValid(f, &frameValid) == S_OK && clip->GetFrameHash(f, &hash) == S_OK;
+            add(read, frameValid, &hash, QString());
+        }
+        read = clip->IsAudioValid(&audio) == S_OK && clip->GetAudioHash(&audioHash) == S_OK &&
+               clip->GetAudioName(audioName) == S_OK;
+        add(read, audio, &audioHash, QString(audioName));
+    }
+    return out;
+}
+
 int32_t ProfileMediaPool::setUp()
 {
     tearDown();
@@ -507,6 +563,8 @@ int ProfileNodeStill::compareMedia(const ProfileNode* other) const
     if (!getIndex(index) || !saved->getIndex(savedIndex) || index != savedIndex ||
         m_name->value(name) != saved->m_name->value(savedName) || name != savedName)
         return 0;
+    if (leftOutUnchanged(saved, saved->m_path))
+        return 1;
     if (!saved->m_path->value(relative) || !profileMediaFile(saved->m_profilePath, relative, file) ||
         m_stills->GetHash(index, &hash) != S_OK)
         return 0;
@@ -1040,6 +1098,8 @@ int ProfileNodeClipFrame::compareMedia(const ProfileNode* other) const
     VynSwitcherHash hash{};
     if (!m_indexProperty->value(frame) || !saved->m_indexProperty->value(savedFrame) || frame != savedFrame)
         return 0;
+    if (leftOutUnchanged(saved, saved->m_path))
+        return 1;
     if (!saved->m_path->value(relative) || !profileMediaFile(saved->m_profilePath, relative, file) ||
         m_clip->GetFrameHash(frame, &hash) != S_OK)
         return 0;
@@ -1109,6 +1169,8 @@ int ProfileNodeClipAudio::compareMedia(const ProfileNode* other) const
     VynSwitcherHash hash{};
     if (m_name->value(name) != saved->m_name->value(savedName) || name != savedName)
         return 0;
+    if (leftOutUnchanged(saved, saved->m_path))
+        return 1;
     if (!saved->m_path->value(relative) || !profileMediaFile(saved->m_profilePath, relative, file) ||
         m_clip->GetAudioHash(&hash) != S_OK)
         return 0;

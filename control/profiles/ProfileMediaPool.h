@@ -99,6 +99,9 @@ public:
     // The chosen stills and clips of a tree read from `profilePath` that have no file to upload
     // (a restore clears their slots), as "Still n" and "Clip n".
     static QStringList missingFiles(ProfileTree* tree, const QString& profilePath);
+    // What the switcher's pool holds as it reports it: each still's, clip's, clip frame's and clip
+    // audio's validity, name and hash, in order. Equal texts mean the same media.
+    static QByteArray poolContent(IVynSwitcher* switcher);
 
 private:
     COMPtr<IVynSwitcher> m_switcher;

@@ -64,6 +64,11 @@ public:
     // compared (set values that are written and have a text form, elements with such content
     // that do not leave themselves out), element by element in order.
     bool sameFileContent(ProfileTree* other) const;
+    // A tree read from a file that a save wrote without media it could not have: set when those
+    // media are known to be on the switcher as they were then, so that a comparison counts an
+    // item left out of the file as the item the switcher holds.
+    void setLeftOutMediaUnchanged(bool unchanged) { m_leftOutMediaUnchanged = unchanged; }
+    bool leftOutMediaUnchanged() const { return m_leftOutMediaUnchanged; }
     float getCostExpected() const { return m_costExpected; }
     float getCostAccumulated() const { return m_costAccumulated; }
 
@@ -142,6 +147,7 @@ private:
     std::atomic<bool> m_cancelRequested{false};
 
     ReadError m_readError;
+    bool m_leftOutMediaUnchanged = false;
     int m_createdNodes = 0;
     int m_maxCreatedNodes = kMaxCreatedNodes;
 

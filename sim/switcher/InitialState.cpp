@@ -802,19 +802,13 @@ std::vector<Bytes> BuildInitialState(const Topology& t)
             Bytes status = MakeAtom("MPCS", 76);
             ByteWriter(status).u8(8, c).u8(9, frames ? 1 : 0).text(10, 64, first ? first->name : "").u16(74, frames);
             out.push_back(status);
-            // The frames' hashes in multi-entries of at most 64, so each fits a datagram.
-            for (uint16_t first = 0; first < frames; first = uint16_t(first + 64)) {
-                const uint16_t n = uint16_t(std::min<int>(64, frames - first));
-                Bytes multi = MakeAtom("MPfM", (14 + 16 * size_t(n) + 3) & ~size_t(3));
-                ByteWriter w(multi);
-                w.u8(8, uint8_t(store)).u8(9, 1).u16(10, first).u16(12, uint16_t(16 * n));
-                for (uint16_t f = 0; f < n; ++f) {
-                    const SimPoolItem* item = FindPoolItem(t, 0, store, uint16_t(first + f));
-                    uint8_t hash[16];
-                    SimMd5(item->bytes.data(), item->bytes.size(), hash);
-                    w.bytes(14 + 16 * size_t(f), hash, 16);
-                }
-                out.push_back(multi);
+            // An entry for each frame, as the state keeps them (after the clip's status, so after
+            // the setup that gives the clip its frame slots).
+            for (uint16_t f = 0; f < frames; ++f) {
+                const SimPoolItem* item = FindPoolItem(t, 0, store, f);
+                uint8_t hash[16];
+                SimMd5(item->bytes.data(), item->bytes.size(), hash);
+                out.push_back(BuildFrameEntry(uint8_t(store), f, true, hash, ""));
             }
             const SimPoolItem* audio = FindPoolItem(t, 1, store, 0);
             Bytes entry = MakeAtom("MPAS", 92);

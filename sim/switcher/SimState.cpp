@@ -174,7 +174,17 @@ SimState::List::iterator SimState::InsertFor(const std::string& key, const Bytes
     // After the last message of its code, else before "InCm".
     List::iterator at = mEntries.end();
     auto last = mLastOfCode.find(code);
-    if (last != mLastOfCode.end()) {
+    if (code == FourCC("MPfe") && Get8(message, 8) > 0) {
+        // A clip frame after its clip's last frame, else after the clip's status: behind the
+        // pool's setup, which gives the clip its frame slots (a client drops an entry before it).
+        const uint8_t store = Get8(message, 8);
+        for (auto e = mEntries.begin(); e != mEntries.end(); ++e) {
+            const uint32_t c = AtomCode(e->message);
+            if ((c == code && Get8(e->message, 8) == store) ||
+                (c == FourCC("MPCS") && Get8(e->message, 8) == store - 1))
+                at = std::next(e);
+        }
+    } else if (last != mLastOfCode.end()) {
         at = std::next(last->second);
     } else if (!mEntries.empty() && AtomCode(mEntries.back().message) == FourCC("InCm")) {
         at = std::prev(mEntries.end());
@@ -192,8 +202,25 @@ void SimState::Record(const Bytes& m)
     const uint32_t code = AtomCode(m);
     if (FixedByTopology(code))
         return;
-    const std::string key = KeyOf(m);
     std::lock_guard<std::mutex> l(mMutex);
+    if (code == FourCC("MPfM")) {
+        // A run of clip frames is kept as the entry of each frame, so that a later entry of one
+        // frame and a later run over it both leave the frame's current value.
+        if (m.size() < 14 || 14u + Get16(m, 12) > m.size())
+            return;
+        const uint8_t store = Get8(m, 8), valid = Get8(m, 9);
+        const uint32_t first = Get16(m, 10), frames = Get16(m, 12) / 16u;
+        for (uint32_t i = 0; i < frames && first + i <= 0xFFFF; ++i)
+            RecordLocked(BuildFrameEntry(store, uint16_t(first + i), valid != 0, m.data() + 14 + 16 * i, ""));
+        return;
+    }
+    RecordLocked(m);
+}
+
+void SimState::RecordLocked(const Bytes& m)
+{
+    const uint32_t code = AtomCode(m);
+    const std::string key = KeyOf(m);
     auto it = mByKey.find(key);
     if (it != mByKey.end()) {
         Entry& e = *it->second;
@@ -203,6 +230,9 @@ void SimState::Record(const Bytes& m)
         e.reported = true;
         return;
     }
+    // A clip's frame slots start empty: an empty frame that was never filled adds nothing.
+    if (code == FourCC("MPfe") && Get8(m, 8) > 0 && Get8(m, 12) == 0)
+        return;
     if (mLastOfCode.count(code))
         InsertFor(key, m, true);
 }

@@ -38,6 +38,8 @@ public:
     // A sent message becomes the current value of the message it names. Messages of codes the
     // dump does not hold, and messages of another size than the kept one (fixed layouts), are not
     // state and leave it as it is. A new key of a code the dump holds (a disk, a slot) joins it.
+    // Clip frames are kept one "MPfe" a frame, after their clip's status: a frame multi-entry
+    // ("MPfM") sets the entry of each frame it names.
     void Record(const Bytes& message);
 
     // The identity of a message: its code and key fields.
@@ -61,6 +63,7 @@ private:
     };
     using List = std::list<Entry>;
     List::iterator InsertFor(const std::string& key, const Bytes& message, bool reported);
+    void RecordLocked(const Bytes& message);
 
     mutable std::mutex mMutex;
     List mEntries; // dump order; std::list keeps references stable

@@ -2,6 +2,8 @@
 // message sent as the current value, and keeps what is no state out; and the topologies' inputs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <set>
 
 #include "CatalogueAtoms.h"
@@ -35,6 +37,7 @@ Topology WithFault(InitialStateFault f) {
 TEST(SimState, StartsAsEveryTopologysDump) {
   const Topology topologies[] = {Topology::T0(4),
                                  Topology::T0(20),
+                                 Topology::Studio(),
                                  Topology::Small(4),
                                  Topology::Large(false),
                                  Topology::Large(true),
@@ -115,6 +118,74 @@ TEST(SimState, NewKeysJoinAfterTheirCodeAndHeldBackMessagesWaitForTheirFirstRepo
   ASSERT_GE(codes.size(), 2u);
   EXPECT_EQ(codes[codes.size() - 2], "TMxP");  // before "InCm"
   EXPECT_EQ(codes.back(), "InCm");
+}
+
+namespace {
+
+// The clip frames a client reads from a dump: each clip's frame slots exist from the pool's setup
+// on (entries before it are dropped), and each frame entry or run sets its frames. "valid:hash"
+// by store and frame, for the frames that end valid.
+std::map<std::pair<int, int>, std::string> ClipFramesRead(const std::vector<Bytes>& dump) {
+  std::map<std::pair<int, int>, std::string> frames;
+  bool setUp = false;
+  auto set = [&](int store, int frame, bool valid, const uint8_t* hash) {
+    if (!setUp || store == 0) return;
+    if (valid)
+      frames[{store, frame}] = std::string(reinterpret_cast<const char*>(hash), 16);
+    else
+      frames.erase({store, frame});
+  };
+  for (const Bytes& a : dump) {
+    const std::string code = CodeText(AtomCode(a));
+    if (code == "MPSp") setUp = true;
+    if (code == "MPfe") set(Get8(a, 8), Get16(a, 10), Get8(a, 12) != 0, a.data() + 13);
+    if (code == "MPfM")
+      for (int i = 0; i < Get16(a, 12) / 16; ++i) set(Get8(a, 8), Get16(a, 10) + i, Get8(a, 9) != 0, a.data() + 14 + 16 * i);
+  }
+  return frames;
+}
+
+Bytes FrameRun(uint8_t store, bool valid, uint16_t first, uint16_t count) {
+  Bytes a = MakeAtom("MPfM", (14 + 16 * size_t(count) + 3) & ~size_t(3));
+  ByteWriter(a).u8(8, store).u8(9, valid).u16(10, first).u16(12, uint16_t(16 * count));
+  return a;
+}
+
+}  // namespace
+
+// A session that begins later reads each clip frame as it is now: a clip emptied (a run of empty
+// frames) and filled again frame by frame, a clip filled where it held nothing, and a clip emptied
+// after it was filled.
+TEST(SimState, ALaterDumpHoldsEachClipFrameAsItIsNow) {
+  const Topology t = Topology::Studio();
+  SimState st(t);
+  std::map<std::pair<int, int>, std::string> expected = ClipFramesRead(st.Dump());
+  ASSERT_EQ(expected.size(), 5u);  // Opener's three frames and Sting's two
+
+  uint8_t hash[16];
+  auto frame = [&](uint8_t store, uint16_t index, uint8_t seed) {
+    std::fill(std::begin(hash), std::end(hash), seed);
+    expected[{store, index}] = std::string(reinterpret_cast<const char*>(hash), 16);
+    return BuildFrameEntry(store, index, true, hash, "");
+  };
+  for (uint8_t store : {1, 2}) {
+    for (uint16_t first = 0; first < 240; first = uint16_t(first + 64))
+      st.Record(FrameRun(store, false, first, uint16_t(std::min(64, 240 - first))));
+    for (int i = 0; i < 240; ++i) expected.erase({store, i});
+  }
+  EXPECT_TRUE(ClipFramesRead(st.Dump()).empty());
+  for (uint16_t f = 0; f < 3; ++f) st.Record(frame(1, f, uint8_t(0x10 + f)));
+  for (uint16_t f = 0; f < 2; ++f) st.Record(frame(2, f, uint8_t(0x20 + f)));
+  st.Record(frame(2, 7, 0x27));
+  EXPECT_EQ(ClipFramesRead(st.Dump()), expected);
+
+  st.Record(FrameRun(1, false, 0, 64));
+  for (int i = 0; i < 64; ++i) expected.erase({1, i});
+  EXPECT_EQ(ClipFramesRead(st.Dump()), expected);
+  // An empty frame that never held anything adds no entry.
+  const size_t entries = st.Dump().size();
+  st.Record(BuildFrameEntry(2, 100, false, nullptr, ""));
+  EXPECT_EQ(st.Dump().size(), entries);
 }
 
 TEST(SimTopologies, InputsHaveUniqueShortNamesAndTheAvailabilityOfTheirKind) {

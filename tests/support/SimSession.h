@@ -58,16 +58,15 @@ inline IVynSwitcherDiscovery* loadDiscovery(std::string* where = nullptr)
     return entry ? entry() : nullptr;
 }
 
-// Connects the library to the simulator on 127.0.0.1:`port`. Returns an empty text and the root in
-// `root` (a reference for the caller), or what failed with `root` null.
-inline std::string connectToSimulator(uint16_t port, IVynSwitcher** root)
+// Connects the library to the simulator at `address` ("host:port"). Returns an empty text and the
+// root in `root` (a reference for the caller), or what failed with `root` null.
+inline std::string connectToAddress(const std::string& address, IVynSwitcher** root)
 {
     *root = nullptr;
     std::string where;
     IVynSwitcherDiscovery* discovery = loadDiscovery(&where);
     if (!discovery)
         return "cannot load " + where;
-    const std::string address = "127.0.0.1:" + std::to_string(port);
     CFStringRef text = CFStringCreateWithCString(nullptr, address.c_str(), kCFStringEncodingUTF8);
     uint32_t reason = 0;
     std::string error;
@@ -82,6 +81,12 @@ inline std::string connectToSimulator(uint16_t port, IVynSwitcher** root)
     CFRelease(text);
     discovery->Release();
     return error;
+}
+
+// The same for the simulator on 127.0.0.1:`port`.
+inline std::string connectToSimulator(uint16_t port, IVynSwitcher** root)
+{
+    return connectToAddress("127.0.0.1:" + std::to_string(port), root);
 }
 
 // The same for a simulator of the caller's: the root (a reference for the caller), or null with

@@ -4,6 +4,7 @@
 #include "APIFrame.h"
 #include "AudioLoadSave.h"
 #include "IUnknownImpl.h"
+#include "LockObtained.h"
 #include "MediaTestSupport.h"
 #include "TransferCache.h"
 #include "VynCommonQt.h"
@@ -25,15 +26,7 @@ using testsupport::waitUntil;
 
 namespace {
 
-class LockWaiter : public IUnknownImpl<IVynSwitcherLockCallback> {
-public:
-    HRESULT STDMETHODCALLTYPE Obtained() override
-    {
-        obtained = true;
-        return S_OK;
-    }
-    std::atomic<bool> obtained{false};
-};
+using LockWaiter = testsupport::LockObtained;
 
 // The last transfer outcome of a stills or clip callback.
 struct Outcome {

@@ -1,22 +1,30 @@
 // The shared part of the profile tests against the simulated switcher: running a task to its end,
 // saving what a switcher holds, loading and restoring a file, reading a written file with
 // xmlstarlet, writing a profile file of some area elements, macro transfers through the library,
-// and the studio's media pool on a small switcher.
+// the studio's media pool on a small switcher, a programme change, a clip the switcher cannot
+// hand over, and the autosave folder and clock of a case.
 #pragma once
 
 #include "APIMacro.h"
 #include "MediaTransferQueue.h"
 #include "ProfileAutosave.h"
+#include "ProfileClock.h"
 #include "ProfileTask.h"
 #include "VynCommonQt.h"
 #include "VynSwitcherMacroAPI.h"
 #include "VynSwitcherTransferAPI.h"
 #include "ProfileTaskSupport.h"
 #include "Topology.h"
+#include "SimSwitcher.h"
 #include "TransferCache.h"
+#include "VynSwitcherInterfaceIds.h"
+#include "VynSwitcherMediaAPI.h"
+#include "VynSwitcherVideoAPI.h"
 #include "Waits.h"
 
+#include <QDateTime>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QMutex>
 #include <QProcess>
@@ -58,6 +66,42 @@ inline sim::Topology studioPoolOnSmall(bool clips)
         if (item.kind == 0 && item.store == 0)
             t.poolItems.push_back(item);
     return t;
+}
+
+// Puts another input on the programme bus of the first block.
+inline bool changeProgram(IVynSwitcher* root)
+{
+    COMPtr<IVynSwitcherMixEffectBlockIterator> it;
+    COMPtr<IVynSwitcherMixEffectBlock> meb;
+    int64_t now = 0;
+    if (root->CreateIterator(IID_IVynSwitcherMixEffectBlockIterator, it.outVoid()) != S_OK ||
+        it->Next(meb.out()) != S_OK || meb->GetProgramInput(&now) != S_OK)
+        return false;
+    const int64_t input = now == 2 ? 3 : 2;
+    return meb->SetProgramInput(input) >= 0 &&
+           testsupport::waitUntil([&] { return meb->GetProgramInput(&now) == S_OK && now == input; });
+}
+
+// The studio's Sting (clip 2) left valid with its two frames gone, as the switcher reports it
+// after its frames were cleared and the clip was then marked valid again; true once the session
+// of `root` shows it so.
+inline bool breakSting(sim::SimSwitcher& sw, IVynSwitcher* root)
+{
+    sim::Bytes clear = sim::MakeAtom("CMPC", 12);
+    sim::ByteWriter(clear).u8(8, 1);
+    sim::Bytes valid = sim::MakeAtom("SMPC", 76);
+    sim::ByteWriter(valid).u8(8, 3).u8(9, 1).text(10, 64, "Sting").u16(74, 2);
+    COMPtr<IVynSwitcherMediaPool> pool;
+    COMPtr<IVynSwitcherClip> sting;
+    if (!sw.RunCommand(clear) || !sw.RunCommand(valid) || !pool.queryFrom(root, IID_IVynSwitcherMediaPool) ||
+        pool->GetClip(1, sting.out()) != S_OK)
+        return false;
+    return testsupport::waitUntil([&] {
+        bool clip = false, frame = true;
+        uint32_t count = 0;
+        return sting->IsValid(&clip) == S_OK && clip && sting->GetFrameCount(&count) == S_OK && count == 2 &&
+               sting->IsFrameValid(0, &frame) == S_OK && !frame;
+    });
 }
 
 // Starts the task, waits for its end (at most `ms`) and deletes it; the failures and skipped
@@ -102,6 +146,31 @@ inline bool restoreTo(IVynSwitcher* root, const QString& path, QStringList& fail
     if (progress)
         *progress = restored.progress;
     return true;
+}
+
+// The autosave folder, emptied, with the profile clock reading `*now` until endAutosaveFolder;
+// an empty text, with nothing removed, unless the folder lies in the test's own documents.
+inline QString beginAutosaveFolder(const QDateTime* now)
+{
+    const QString base = ProfileAutosaveTask::basePath();
+    if (!base.startsWith(qEnvironmentVariable("IXOR_TEST_DOCUMENTS")))
+        return QString();
+    QDir(base).removeRecursively();
+    ProfileClock::setSourceForTesting([now] { return *now; });
+    return base;
+}
+
+inline void endAutosaveFolder(const QString& base)
+{
+    ProfileClock::setSourceForTesting({});
+    if (!base.isEmpty())
+        QDir(base).removeRecursively();
+}
+
+// The autosave's pass has ended (one that waits for the cameras first is not over either).
+inline bool autosavePassEnded(ProfileAutosave& autosave, int ms = 60000)
+{
+    return testsupport::waitUntil([&] { return !autosave.isWaitingForState() && !autosave.isPassRunning(); }, ms);
 }
 
 // An autosave whose passes run only when the test begins them, never on its period's timer, and

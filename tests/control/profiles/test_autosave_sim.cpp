@@ -66,22 +66,14 @@ class AutosaveSim : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        base = ProfileAutosaveTask::basePath();
-        ASSERT_TRUE(base.startsWith(qEnvironmentVariable("IXOR_TEST_DOCUMENTS"))) << base.toStdString();
-        QDir(base).removeRecursively();
         now = kStart;
-        ProfileClock::setSourceForTesting([this] { return now; });
+        base = beginAutosaveFolder(&now);
+        ASSERT_FALSE(base.isEmpty()) << ProfileAutosaveTask::basePath().toStdString();
     }
     void TearDown() override
     {
         CameraControlModel::getInstance()->setSwitcher(nullptr);
-        ProfileClock::setSourceForTesting({});
-        QDir(base).removeRecursively();
-    }
-    // The pass ended (one that waits for the cameras first is not over either).
-    static bool passEnded(ProfileAutosave& autosave)
-    {
-        return testsupport::waitUntil([&] { return !autosave.isWaitingForState() && !autosave.isPassRunning(); }, 60000);
+        endAutosaveFolder(base);
     }
 
     QString base;
@@ -128,7 +120,7 @@ TEST_F(AutosaveSim, AnIdleSwitcherWithMacrosAndCamerasIsSavedOnce)
     TestAutosave autosave;
     autosave.setEnabled(true);
     autosave.setSwitcher(s.root());
-    ASSERT_TRUE(passEnded(autosave));
+    ASSERT_TRUE(autosavePassEnded(autosave));
     ASSERT_EQ(saves(day), QStringList({"2026-05-14 09-40-00.xml"}));
     const QString first = day + QStringLiteral("/2026-05-14 09-40-00.xml");
     EXPECT_EQ(xsel(first, QStringLiteral("count(/Profile/MacroPool/Macro)")), QStringLiteral("2"));
@@ -139,7 +131,7 @@ TEST_F(AutosaveSim, AnIdleSwitcherWithMacrosAndCamerasIsSavedOnce)
     for (int pass = 1; pass <= 2; ++pass) {
         now = kStart.addSecs(60 * pass);
         autosave.tryBegin();
-        ASSERT_TRUE(passEnded(autosave)) << pass;
+        ASSERT_TRUE(autosavePassEnded(autosave)) << pass;
         EXPECT_EQ(saves(day), QStringList({"2026-05-14 09-40-00.xml"})) << pass;
     }
     EXPECT_EQ(macroDownloads(s.sim()), before + 2) << "the macros are fetched for the one save only";
@@ -152,7 +144,7 @@ TEST_F(AutosaveSim, AnIdleSwitcherWithMacrosAndCamerasIsSavedOnce)
     }));
     now = kStart.addSecs(180);
     autosave.tryBegin();
-    ASSERT_TRUE(passEnded(autosave));
+    ASSERT_TRUE(autosavePassEnded(autosave));
     EXPECT_EQ(saves(day), QStringList({"2026-05-14 09-40-00.xml", "2026-05-14 09-43-00.xml"}));
     autosave.setSwitcher(nullptr);
 }
@@ -198,7 +190,7 @@ TEST_F(AutosaveSim, TheFirstPassAfterConnectingWaitsUntilTheCamerasReportTheirSe
     for (int pass = 1; pass <= 2; ++pass) {
         now = kStart.addSecs(60 * pass);
         autosave.tryBegin();
-        ASSERT_TRUE(passEnded(autosave)) << pass;
+        ASSERT_TRUE(autosavePassEnded(autosave)) << pass;
         EXPECT_EQ(saves(day), QStringList({"2026-05-14 09-40-00.xml"})) << pass;
     }
     autosave.setSwitcher(nullptr);
@@ -221,13 +213,13 @@ TEST_F(AutosaveSim, ASaveThatCannotBeWrittenIsSaidOnce)
     QObject::connect(&autosave, &ProfileAutosave::saveFailed, [&](const QString& error) { said << error; });
     autosave.setEnabled(true);
     autosave.setSwitcher(s.root());
-    ASSERT_TRUE(passEnded(autosave));
+    ASSERT_TRUE(autosavePassEnded(autosave));
     ASSERT_EQ(said.size(), 1);
     EXPECT_TRUE(said.first().contains(QDir::toNativeSeparators(base))) << said.first().toStdString();
     for (int pass = 1; pass <= 2; ++pass) {
         now = kStart.addSecs(60 * pass);
         autosave.tryBegin();
-        ASSERT_TRUE(passEnded(autosave)) << pass;
+        ASSERT_TRUE(autosavePassEnded(autosave)) << pass;
     }
     EXPECT_EQ(said.size(), 1) << "said once a run";
     EXPECT_EQ(readFile(base), QByteArray("not a folder\n"));

@@ -3,7 +3,7 @@
 // their pixels and pool words after the first cycle (sha256sum and ImageMagick read the files); a
 // save after a restore finds its media in the folder under the names they have; and autosave after
 // a restore writes once for a change and then nothing while the switcher stays idle, without
-// probing for free names.
+// probing for free names, also when each save has to leave out a clip the switcher cannot hand over.
 #include "CameraControlModel.h"
 #include "MediaTransferQueue.h"
 #include "ProfileAutosave.h"
@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <iostream>
 #include <string>
 
@@ -216,10 +217,8 @@ class AutosaveAfterRestore : public MediaCycles {
 protected:
     void SetUp() override
     {
-        base = ProfileAutosaveTask::basePath();
-        ASSERT_TRUE(base.startsWith(qEnvironmentVariable("IXOR_TEST_DOCUMENTS"))) << base.toStdString();
-        QDir(base).removeRecursively();
-        ProfileClock::setSourceForTesting([this] { return now; });
+        base = beginAutosaveFolder(&now);
+        ASSERT_FALSE(base.isEmpty()) << ProfileAutosaveTask::basePath().toStdString();
         g_undecodable = 0;
         g_previous = qInstallMessageHandler(countUndecodable);
     }
@@ -227,18 +226,13 @@ protected:
     {
         CameraControlModel::getInstance()->setSwitcher(nullptr);
         qInstallMessageHandler(g_previous);
-        ProfileClock::setSourceForTesting({});
-        QDir(base).removeRecursively();
+        endAutosaveFolder(base);
         MediaCycles::TearDown();
-    }
-    static bool passEnded(ProfileAutosave& autosave)
-    {
-        return testsupport::waitUntil([&] { return !autosave.isWaitingForState() && !autosave.isPassRunning(); }, 60000);
     }
     static bool pass(ProfileAutosave& autosave)
     {
         autosave.tryBegin();
-        return passEnded(autosave);
+        return autosavePassEnded(autosave);
     }
     QString base;
     QDateTime now = QDateTime(QDate(2026, 5, 14), QTime(9, 40, 0));
@@ -256,7 +250,7 @@ TEST_F(AutosaveAfterRestore, AnIdleSwitcherIsSavedOnceAfterARestoreAndItsMediaAr
     TestAutosave autosave;
     autosave.setEnabled(true);
     autosave.setSwitcher(s.root());
-    ASSERT_TRUE(passEnded(autosave));
+    ASSERT_TRUE(autosavePassEnded(autosave));
     ASSERT_EQ(saves().size(), 1);
     const QStringList media = filesBelow(day + QLatin1Char('/') + QLatin1String(kMediaDirName));
     ASSERT_FALSE(media.filter(QStringLiteral("/Opener/")).isEmpty());
@@ -315,6 +309,81 @@ TEST_F(AutosaveAfterRestore, AnIdleSwitcherIsSavedOnceAfterARestoreAndItsMediaAr
     EXPECT_EQ(filesBelow(show.filePath(QLatin1String(kMediaDirName))), shown);
     EXPECT_EQ(g_undecodable.load(), 0) << "no file names were probed";
     autosave.setSwitcher(nullptr);
+}
+
+// An item the switcher cannot hand over is left out of every save of the switcher: that same
+// omission on the same state is no change, so idle minutes write nothing; a change is saved once,
+// again without the item; the omission is said once.
+TEST_F(AutosaveAfterRestore, AnIdleSwitcherWhoseSaveLeavesAnItemOutIsWrittenOnce)
+{
+    struct Row {
+        const char* what;
+        std::function<bool(testsupport::SimSession&)> breakIt;
+        const char* omitted;
+        const char* leftOut; // the file's elements of the item that name a file
+    };
+    // The switcher reports the item and refuses its download.
+    auto contentGone = [](uint16_t store) {
+        return [store](testsupport::SimSession& s) {
+            sim::EraseSimStoredItems(s.sim(), [store](const sim::ItemKey& k) {
+                return std::get<0>(k) == 0 && std::get<1>(k) == store && (store > 0 || std::get<2>(k) == 1);
+            });
+            return true;
+        };
+    };
+    const Row rows[] = {
+        {"a still whose download fails", contentGone(0), "Still 2 \"Lower Third\" could not be saved",
+         "/Profile/MediaPool/Stills/Still[@index='1'][@path]"},
+        {"a clip whose frames' downloads fail", contentGone(2), "Clip 2 \"Sting\" could not be saved",
+         "/Profile/MediaPool/Clips/Clip[@index='1']/Frame[@path]"},
+        {"a clip valid with its frames gone",
+         [](testsupport::SimSession& s) { return breakSting(s.sim(), s.root()); },
+         "Clip 2 \"Sting\" could not be saved", "/Profile/MediaPool/Clips/Clip[@index='1']/Frame[@path]"},
+    };
+    int round = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        QDir(base).removeRecursively();
+        now = QDateTime(QDate(2026, 5, 14), QTime(9, 40, 0));
+        const QString day = base + QStringLiteral("/2026-05-14");
+        auto saves = [&] { return QDir(day).entryList({QStringLiteral("*.xml")}, QDir::Files, QDir::Name); };
+        testsupport::SimSession s(studioPoolOnSmall(true));
+        ASSERT_TRUE(s.ok()) << s.error();
+        bindTransfers(s.root());
+        ASSERT_TRUE(row.breakIt(s));
+        QStringList incomplete;
+        TestAutosave autosave;
+        QObject::connect(&autosave, &ProfileAutosave::saveIncomplete, [&](const QString& t) { incomplete << t; });
+        autosave.setEnabled(true);
+        autosave.setSwitcher(s.root());
+        ASSERT_TRUE(autosavePassEnded(autosave));
+        ASSERT_EQ(saves().size(), 1);
+        const QString first = day + QLatin1Char('/') + saves().first();
+        EXPECT_EQ(xsel(first, QStringLiteral("count(/Profile/MediaPool/Stills/Still[@path])")),
+                  QString::number(round == 0 ? 2 : 3));
+        EXPECT_EQ(xsel(first, QStringLiteral("count(%1)").arg(QLatin1String(row.leftOut))), QStringLiteral("0"));
+        for (int minute = 1; minute <= 3; ++minute) {
+            now = now.addSecs(60);
+            ASSERT_TRUE(pass(autosave)) << minute;
+            EXPECT_EQ(saves().size(), 1) << "minute " << minute << ": " << saves().join(' ').toStdString();
+        }
+        // A change is saved, once, again without the item.
+        ASSERT_TRUE(changeProgram(s.root()));
+        now = now.addSecs(60);
+        ASSERT_TRUE(pass(autosave));
+        ASSERT_EQ(saves().size(), 2);
+        EXPECT_EQ(xsel(day + QLatin1Char('/') + saves().last(), QStringLiteral("count(%1)").arg(QLatin1String(row.leftOut))),
+                  QStringLiteral("0"));
+        for (int minute = 1; minute <= 2; ++minute) {
+            now = now.addSecs(60);
+            ASSERT_TRUE(pass(autosave)) << minute;
+            EXPECT_EQ(saves().size(), 2) << "minute " << minute << " after the change";
+        }
+        ASSERT_EQ(incomplete.size(), 1) << incomplete.join('\n').toStdString();
+        EXPECT_TRUE(incomplete.first().contains(QLatin1String(row.omitted))) << incomplete.first().toStdString();
+        autosave.setSwitcher(nullptr);
+        ++round;
+    }
 }
 
 // The switcher takes the first uploaded clip's name and frame count and never shows them, then goes away

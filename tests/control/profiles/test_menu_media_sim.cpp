@@ -43,28 +43,12 @@ sim::Topology studioPool()
 }
 
 
-// Puts another input on the programme bus.
-bool changeProgram(IVynSwitcher* root)
-{
-    COMPtr<IVynSwitcherMixEffectBlockIterator> it;
-    COMPtr<IVynSwitcherMixEffectBlock> meb;
-    int64_t now = 0;
-    if (root->CreateIterator(IID_IVynSwitcherMixEffectBlockIterator, it.outVoid()) != S_OK ||
-        it->Next(meb.out()) != S_OK || meb->GetProgramInput(&now) != S_OK)
-        return false;
-    const int64_t input = now == 2 ? 3 : 2;
-    return meb->SetProgramInput(input) >= 0 &&
-           testsupport::waitUntil([&] { return meb->GetProgramInput(&now) == S_OK && now == input; });
-}
-
 class MenuMediaSim : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        base = ProfileAutosaveTask::basePath();
-        ASSERT_TRUE(base.startsWith(qEnvironmentVariable("IXOR_TEST_DOCUMENTS"))) << base.toStdString();
-        QDir(base).removeRecursively();
-        ProfileClock::setSourceForTesting([this] { return now; });
+        base = beginAutosaveFolder(&now);
+        ASSERT_FALSE(base.isEmpty()) << ProfileAutosaveTask::basePath().toStdString();
         Settings::getInstance()->setProfileAutosave(false);
         Settings::getInstance()->setProfilePath(dir.path());
         fileMenu = window.menuBar()->addMenu(QStringLiteral("&File"));
@@ -82,8 +66,7 @@ protected:
         delete items;
         bindTransfers(nullptr);
         Settings::getInstance()->setProfileAutosave(false);
-        ProfileClock::setSourceForTesting({});
-        QDir(base).removeRecursively();
+        endAutosaveFolder(base);
     }
     // The end of the flow the menu runs: its last status idle and no task of it left.
     bool flowEnded(int ms = 120000)
@@ -191,34 +174,16 @@ TEST_F(MenuMediaSim, APassDueDuringARestoreWaitsForItsEndAndThenSavesOnce)
     sw.SetIncomingObserver({});
 }
 
-// Sting left valid with its two frames gone, as the switcher reports it after its frames were
-// cleared and the clip was then marked valid again.
-void breakSting(sim::SimSwitcher& sw)
-{
-    sim::Bytes clear = sim::MakeAtom("CMPC", 12);
-    sim::ByteWriter(clear).u8(8, 1);
-    ASSERT_TRUE(sw.RunCommand(clear));
-    sim::Bytes valid = sim::MakeAtom("SMPC", 76);
-    sim::ByteWriter(valid).u8(8, 3).u8(9, 1).text(10, 64, "Sting").u16(74, 2);
-    ASSERT_TRUE(sw.RunCommand(valid));
-}
-
 TEST_F(MenuMediaSim, AClipThatCannotBeReadIsNamedOnceAndEverythingElseIsSavedAndRestored)
 {
     testsupport::SimSession s(studioPool());
     ASSERT_TRUE(s.ok()) << s.error();
     bindTransfers(s.root());
-    breakSting(s.sim());
+    ASSERT_TRUE(breakSting(s.sim(), s.root()));
     COMPtr<IVynSwitcherMediaPool> pool;
     ASSERT_TRUE(pool.queryFrom(s.root(), IID_IVynSwitcherMediaPool));
     COMPtr<IVynSwitcherClip> sting;
     ASSERT_EQ(pool->GetClip(1, sting.out()), S_OK);
-    ASSERT_TRUE(testsupport::waitUntil([&] {
-        bool valid = false, frame = true;
-        uint32_t count = 0;
-        return sting->IsValid(&valid) == S_OK && valid && sting->GetFrameCount(&count) == S_OK && count == 2 &&
-               sting->IsFrameValid(0, &frame) == S_OK && !frame;
-    }));
     menu->setInterface(s.root());
 
     // By hand: Save As writes the profile and says what it left out, once.
@@ -252,8 +217,7 @@ TEST_F(MenuMediaSim, AClipThatCannotBeReadIsNamedOnceAndEverythingElseIsSavedAnd
         QObject::connect(&autosave, &ProfileAutosave::saveFailed, [&](const QString& t) { failed << t; });
         autosave.setEnabled(true);
         autosave.setSwitcher(s.root());
-        ASSERT_TRUE(
-            testsupport::waitUntil([&] { return !autosave.isWaitingForState() && !autosave.isPassRunning(); }, 60000));
+        ASSERT_TRUE(autosavePassEnded(autosave));
         autosave.setSwitcher(nullptr);
     }
     EXPECT_TRUE(failed.isEmpty()) << failed.join('\n').toStdString();
