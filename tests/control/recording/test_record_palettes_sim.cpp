@@ -630,12 +630,13 @@ TEST_F(Palettes, AStartWithNowhereToGoIsRefusedAndEveryViewStaysOffAir)
         EXPECT_EQ(states.at(1).at(0).value<uint32_t>(), VynFourCC("rtsi"));
         EXPECT_EQ(states.at(1).at(1).value<uint32_t>(), VynFourCC("rtei"));
         // Every view hears both through a wrapper of its own (the click checked ON AIR; only the
-        // palette's report handling unchecks it).
+        // palette's report handling unchecks it). The footer shows the idle streamer's statistics
+        // from its binding until it has seen the stream go and come back idle, which clears them.
         ASSERT_TRUE(waitUntil([&] {
             return p.streamState() == VynFourCC("rtsi") && !p.onAirButton()->isChecked() &&
-                   footer.stateImageName() == offAir && menu.startAction()->isEnabled() &&
-                   !monitor->flipFlop()->isActive();
-        }));
+                   footer.stateImageName() == offAir && footer.bitrateLabel()->text().isEmpty() &&
+                   menu.startAction()->isEnabled() && !monitor->flipFlop()->isActive();
+        })) << footer.bitrateLabel()->text().toStdString();
         EXPECT_EQ(r.count("StrR"), starts + 1);
         EXPECT_EQ(p.streamState(), VynFourCC("rtsi"));
         EXPECT_FALSE(p.onAirButton()->isChecked());
@@ -659,8 +660,8 @@ TEST_F(Palettes, AStartWithNowhereToGoIsRefusedAndEveryViewStaysOffAir)
     ASSERT_FALSE(states.isEmpty());
     EXPECT_EQ(states.last().at(1).value<uint32_t>(), VynFourCC("rten"));
     EXPECT_TRUE(p.onAirButton()->isChecked());
-    EXPECT_NE(footer.stateImageName(), offAir);
-    EXPECT_TRUE(menu.stopAction()->isEnabled());
+    // The footer and the menu hear it through wrappers of their own.
+    EXPECT_TRUE(waitUntil([&] { return footer.stateImageName() != offAir && menu.stopAction()->isEnabled(); }));
     p.offButton()->click();
     ASSERT_TRUE(waitUntil([&] { return p.streamState() == VynFourCC("rtsi"); }));
 }
