@@ -257,7 +257,10 @@ TEST_F(DynamicsSimSignal, GainReductionMetersShowTheCompression)
         ASSERT_TRUE(waitUntil([&] { return d->compressorMeter()->level() < -10; }, 5000))
             << "compressor meter at " << d->compressorMeter()->level();
         EXPECT_GT(d->compressorMeter()->level(), -60);
-        EXPECT_LT(d->outputMeter()->left()->level(), d->inputMeter()->left()->level() - 10);
+        // The output meter falls to the compressed level at its own decay rate.
+        EXPECT_TRUE(waitUntil(
+            [&] { return d->outputMeter()->left()->level() < d->inputMeter()->left()->level() - 10; }, 10000))
+            << "output " << d->outputMeter()->left()->level() << ", input " << d->inputMeter()->left()->level();
         EXPECT_TRUE(d->compressorMeter()->isOn());
         EXPECT_GT(litPixels(d->compressorMeter()), 0);
         for (VeltrixAudioDynamicsGainReductionMeter* idle : {d->expanderMeter(), d->limiterMeter()}) {
