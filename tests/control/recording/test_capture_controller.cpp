@@ -82,6 +82,23 @@ protected:
         controller->setCaptureEnabled(true);
         ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Capturing; }));
     }
+    // A card with the 1080p29.97 and 1080p50 codes selected in 1080p29.97, recording to "Show"
+    // in the given format; capture not yet enabled.
+    void selectedInFormat(const char* format)
+    {
+        card = addCard(sim, "Sim Card A", {kHp29, VynFourCC("Hp50")});
+        makeController();
+        std::vector<DeviceInfo> list;
+        ASSERT_TRUE(MediaLibController::getDeviceList(list));
+        controller->changeCaptureVideoMode(VynFourCC("10p7")); // nothing selected yet: the card lacks 1080i59.94
+        ASSERT_TRUE(controller->setSelectedDevice(long(list[0].id)));
+        controller->setCaptureFolder(dir.path());
+        controller->setCaptureProjectName("Show");
+        QStringList formats;
+        controller->getCaptureFormatList(formats);
+        ASSERT_TRUE(formats.contains(format));
+        controller->setCaptureFormatIndex(int(formats.indexOf(format)));
+    }
     int deliver(int64_t first, int count)
     {
         return sim->deliverCardMedia(card, first, count, 0, 0, 1 << 30, 0, 10000);
@@ -362,17 +379,7 @@ TEST_F(ControllerTest, AModeChangeDuringARecordingSaysSoAndTheNextTakeKeepsTheFo
 {
     if (!haveTools())
         GTEST_SKIP() << "ffprobe, mediainfo or exiftool missing (scripts/install-deps installs them)";
-    card = addCard(sim, "Sim Card A", {kHp29, VynFourCC("Hp50")});
-    makeController();
-    std::vector<DeviceInfo> list;
-    ASSERT_TRUE(MediaLibController::getDeviceList(list));
-    controller->changeCaptureVideoMode(VynFourCC("10p7")); // nothing selected yet: the card lacks 1080i59.94
-    ASSERT_TRUE(controller->setSelectedDevice(long(list[0].id)));
-    controller->setCaptureFolder(dir.path());
-    controller->setCaptureProjectName("Show");
-    QStringList formats;
-    controller->getCaptureFormatList(formats);
-    controller->setCaptureFormatIndex(int(formats.indexOf("QuickTime ProRes 422")));
+    ASSERT_NO_FATAL_FAILURE(selectedInFormat("QuickTime ProRes 422"));
     QSignalSpy stopped(controller.get(), &MediaLibController::captureStoppedByModeChange);
 
     controller->setCaptureEnabled(true);
@@ -398,6 +405,7 @@ TEST_F(ControllerTest, AModeChangeDuringARecordingSaysSoAndTheNextTakeKeepsTheFo
     EXPECT_GE(first.value("nb_read_frames").toString().toInt(), 30) << "every frame before the change is in it";
 
     // The next take, in the new mode, is ProRes too.
+    QStringList formats;
     controller->getCaptureFormatList(formats);
     EXPECT_EQ(formats.value(controller->getCaptureFormatIndex()), "QuickTime ProRes 422");
     controller->setCaptureEnabled(true);
@@ -716,18 +724,7 @@ TEST_P(TakeStoppedWithoutFurtherFrames, IsWrittenWholeByIdle)
     if (!haveTools())
         GTEST_SKIP() << "ffprobe, mediainfo or exiftool missing (scripts/install-deps installs them)";
     const QuietStop& stop = GetParam();
-    card = addCard(sim, "Sim Card A", {kHp29, VynFourCC("Hp50")});
-    makeController();
-    std::vector<DeviceInfo> list;
-    ASSERT_TRUE(MediaLibController::getDeviceList(list));
-    controller->changeCaptureVideoMode(VynFourCC("10p7")); // nothing selected yet: the card lacks 1080i59.94
-    ASSERT_TRUE(controller->setSelectedDevice(long(list[0].id)));
-    controller->setCaptureFolder(dir.path());
-    controller->setCaptureProjectName("Show");
-    QStringList formats;
-    controller->getCaptureFormatList(formats);
-    ASSERT_TRUE(formats.contains(stop.format));
-    controller->setCaptureFormatIndex(int(formats.indexOf(stop.format)));
+    ASSERT_NO_FATAL_FAILURE(selectedInFormat(stop.format));
     controller->setCaptureEnabled(true);
     ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Capturing; }));
     controller->startRecord();
