@@ -18,6 +18,10 @@ using namespace Messaging;
 
 namespace {
 
+// A device that stopped under the take (unplugged, disabled for a profile change) leaves its
+// writing sound: what it delivered before is still on its way and belongs to the take.
+bool drainsTake(Errors::Error e) { return e == Errors::DeviceRemoved || e == Errors::ProfileChange; }
+
 // Errors after which the written files stay on disk.
 bool keepsFiles(Errors::Error e)
 {
@@ -68,7 +72,7 @@ Recorder::Recorder()
     mEncoder->endOfStream.connect([this](Errors::Error e) {
         std::lock_guard<std::recursive_mutex> s(mStateLock);
         if (checkStatus(Running))
-            finishRecording(e);
+            finishRecording(mStopError != Errors::NoError ? mStopError : e);
     });
     mEncoder->frameDropped.connect([this](PacketPtr) { postMessageAsync(FrameDroppedMessage::create(-1.0)); });
     initThreads();
@@ -151,6 +155,7 @@ Errors::Error Recorder::startRecord(uint32_t id, std::shared_ptr<Clip> clip)
     }
     mRecordId = id;
     mStopRecordId = 0;
+    mStopError = Errors::NoError;
     mStopSeenVideo = mStopSeenAudio = false;
     mOpened = false;
     Errors::Error r = createFileWriters(clip);
@@ -170,12 +175,15 @@ Errors::Error Recorder::startRecord(uint32_t id, std::shared_ptr<Clip> clip)
 void Recorder::stopRecord(uint32_t stopId, Errors::Error error)
 {
     std::lock_guard<std::recursive_mutex> s(mStateLock);
-    if (error != Errors::NoError) {
+    if (error != Errors::NoError && !drainsTake(error)) {
         finishRecording(error);
-    } else {
-        mStopRecordId = stopId;
-        mStopSeenVideo = mStopSeenAudio = false;
+        return;
     }
+    if (mStopError != Errors::NoError)
+        return; // the take already ends at the device's stop packets, ahead of any later ones
+    mStopRecordId = stopId;
+    mStopError = error;
+    mStopSeenVideo = mStopSeenAudio = false;
 }
 
 void Recorder::activateClip(const std::shared_ptr<Clip>& clip, bool)

@@ -4,7 +4,10 @@
 // joined into blocks of at least one second. After StopRecord (24) with error 0 the intake ends
 // once both workers have routed a packet of the stop generation (the sender ends a take with an
 // empty video and an empty audio packet of it), so each has passed every packet of the take; the
-// recording finishes when the encoder has delivered everything (RecordFinished, 32). StopRecord with an error finishes at once,
+// recording finishes when the encoder has delivered everything (RecordFinished, 32). StopRecord
+// with an error finishes at once, except for a device removed (9) or stopped for a profile change
+// (36): that take ends the same way at the stop packets, so that what the device delivered before
+// is written, and its finish carries the error (a later stop without one changes neither).
 // TimeLineChanged (22) aborts silently. Reports RecordStarted (47), FrameDropped (36), DiskFull
 // (37) and WriteFailed (38) to the group.
 //
@@ -75,6 +78,7 @@ private:
     std::shared_ptr<Clip> mRecordClip;
     uint32_t mStopRecordId = 0;
     uint32_t mRecordId = 0;
+    Errors::Error mStopError = Errors::NoError; // the error of a stop that drains the take
     // A packet of the stop generation was routed by the video or the audio worker.
     bool mStopSeenVideo = false;
     bool mStopSeenAudio = false;

@@ -2,7 +2,8 @@
 // modes following the switcher's video mode, the format list, quality and stored settings,
 // recordings into numbered files read back by ffprobe, mediainfo and exiftool, file names and
 // timecode texts per container and rate, unplugging or a video mode change during a recording
-// (the chosen format kept), and bad input.
+// (the chosen format kept), a take stopped with no frame after the stop written whole, and bad
+// input.
 #include "CaptureSimSupport.h"
 
 #include "CaptureDiskSpaceMonitor.h"
@@ -80,6 +81,23 @@ protected:
         controller->setCaptureProjectName("Show");
         controller->setCaptureEnabled(true);
         ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Capturing; }));
+    }
+    // A card with the 1080p29.97 and 1080p50 codes selected in 1080p29.97, recording to "Show"
+    // in the given format; capture not yet enabled.
+    void selectedInFormat(const char* format)
+    {
+        card = addCard(sim, "Sim Card A", {kHp29, VynFourCC("Hp50")});
+        makeController();
+        std::vector<DeviceInfo> list;
+        ASSERT_TRUE(MediaLibController::getDeviceList(list));
+        controller->changeCaptureVideoMode(VynFourCC("10p7")); // nothing selected yet: the card lacks 1080i59.94
+        ASSERT_TRUE(controller->setSelectedDevice(long(list[0].id)));
+        controller->setCaptureFolder(dir.path());
+        controller->setCaptureProjectName("Show");
+        QStringList formats;
+        controller->getCaptureFormatList(formats);
+        ASSERT_TRUE(formats.contains(format));
+        controller->setCaptureFormatIndex(int(formats.indexOf(format)));
     }
     int deliver(int64_t first, int count)
     {
@@ -361,17 +379,7 @@ TEST_F(ControllerTest, AModeChangeDuringARecordingSaysSoAndTheNextTakeKeepsTheFo
 {
     if (!haveTools())
         GTEST_SKIP() << "ffprobe, mediainfo or exiftool missing (scripts/install-deps installs them)";
-    card = addCard(sim, "Sim Card A", {kHp29, VynFourCC("Hp50")});
-    makeController();
-    std::vector<DeviceInfo> list;
-    ASSERT_TRUE(MediaLibController::getDeviceList(list));
-    controller->changeCaptureVideoMode(VynFourCC("10p7")); // nothing selected yet: the card lacks 1080i59.94
-    ASSERT_TRUE(controller->setSelectedDevice(long(list[0].id)));
-    controller->setCaptureFolder(dir.path());
-    controller->setCaptureProjectName("Show");
-    QStringList formats;
-    controller->getCaptureFormatList(formats);
-    controller->setCaptureFormatIndex(int(formats.indexOf("QuickTime ProRes 422")));
+    ASSERT_NO_FATAL_FAILURE(selectedInFormat("QuickTime ProRes 422"));
     QSignalSpy stopped(controller.get(), &MediaLibController::captureStoppedByModeChange);
 
     controller->setCaptureEnabled(true);
@@ -397,6 +405,7 @@ TEST_F(ControllerTest, AModeChangeDuringARecordingSaysSoAndTheNextTakeKeepsTheFo
     EXPECT_GE(first.value("nb_read_frames").toString().toInt(), 30) << "every frame before the change is in it";
 
     // The next take, in the new mode, is ProRes too.
+    QStringList formats;
     controller->getCaptureFormatList(formats);
     EXPECT_EQ(formats.value(controller->getCaptureFormatIndex()), "QuickTime ProRes 422");
     controller->setCaptureEnabled(true);
@@ -695,6 +704,70 @@ TEST_F(ControllerTest, WithoutADriverTheControllerStaysInert)
         EXPECT_FALSE(c->isRecordActive());
     });
 }
+
+// A take whose card sends nothing after the stop is finished and on disk, with every frame and
+// all the sound the card delivered, by the time the capture is back in Idle: stopped by the
+// operator, by a change of the switcher's video mode, or by the card being unplugged, in an
+// uncompressed and in an encoded format (whose frames may still be in the encoder then).
+struct QuietStop {
+    const char* name;
+    const char* format;
+    enum { Operator, ModeChange, Unplug } by;
+};
+
+void PrintTo(const QuietStop& s, std::ostream* os) { *os << s.name; }
+
+class TakeStoppedWithoutFurtherFrames : public ControllerTest, public ::testing::WithParamInterface<QuietStop> {};
+
+TEST_P(TakeStoppedWithoutFurtherFrames, IsWrittenWholeByIdle)
+{
+    if (!haveTools())
+        GTEST_SKIP() << "ffprobe, mediainfo or exiftool missing (scripts/install-deps installs them)";
+    const QuietStop& stop = GetParam();
+    ASSERT_NO_FATAL_FAILURE(selectedInFormat(stop.format));
+    controller->setCaptureEnabled(true);
+    ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Capturing; }));
+    controller->startRecord();
+    ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == RecordStarting; }));
+    const int frames = 10;
+    ASSERT_EQ(deliver(0, frames), frames);
+    ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Recording; }));
+
+    switch (stop.by) {
+    case QuietStop::Operator:
+        controller->setCaptureEnabled(false);
+        break;
+    case QuietStop::ModeChange:
+        ASSERT_TRUE(controller->changeCaptureVideoMode(VynFourCC("10p0")));
+        break;
+    case QuietStop::Unplug:
+        ASSERT_TRUE(sim->removeDevice(card));
+        break;
+    }
+    ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Idle; }, 30000))
+        << "state " << int(controller->mediaLibState());
+
+    const QString path = dir.filePath("Show.mov");
+    ASSERT_TRUE(QFileInfo(path).isFile()) << "the take is on disk once the capture is idle";
+    const QJsonArray streams = probeStreams(path);
+    EXPECT_EQ(streamOf(streams, "video").value("nb_read_frames").toString().toInt(), frames);
+    int64_t samples = 0;
+    for (int64_t n = 0; n < frames; ++n)
+        samples += simCardAudioFrames(n, 1001, 30000);
+    const QJsonObject audio = streamOf(streams, "audio");
+    EXPECT_EQ(audio.value("sample_rate").toString(), "48000");
+    EXPECT_EQ(audio.value("duration_ts").toVariant().toLongLong(), samples) << "all the sound is in the take";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ControllerTest, TakeStoppedWithoutFurtherFrames,
+    ::testing::Values(QuietStop{"OperatorUncompressed", "QuickTime Uncompressed 8-bit YUV", QuietStop::Operator},
+                      QuietStop{"OperatorProRes", "QuickTime ProRes 422", QuietStop::Operator},
+                      QuietStop{"ModeChangeUncompressed", "QuickTime Uncompressed 8-bit YUV", QuietStop::ModeChange},
+                      QuietStop{"ModeChangeProRes", "QuickTime ProRes 422", QuietStop::ModeChange},
+                      QuietStop{"UnplugUncompressed", "QuickTime Uncompressed 8-bit YUV", QuietStop::Unplug},
+                      QuietStop{"UnplugProRes", "QuickTime ProRes 422", QuietStop::Unplug}),
+    [](const ::testing::TestParamInfo<QuietStop>& p) { return std::string(p.param.name); });
 
 } // namespace
 

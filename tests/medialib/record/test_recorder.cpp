@@ -1,7 +1,8 @@
 // The recorder against a writer that only records what it is given: which packets of which
 // generation are taken, audio joined into blocks of at least one second (and flushed at the
 // end), AAC written packet by packet, a stereo clip's two writers, the in timecode from the first
-// timecoded frame, and the reports on failed streams and writer errors.
+// timecoded frame, the end of a take stopped with an error, and the reports on failed streams and
+// writer errors.
 #include "FileWriter.h"
 #include "MediaClip.h"
 #include "MediaMetaData.h"
@@ -434,6 +435,59 @@ TEST_F(RecorderTest, AStopWithAnErrorWhileTheChainsDrainEndsTheTakeOnce)
     EXPECT_EQ(sink->count(MessageType::RecordFinished), 1u);
     Transcoding::setEncoderBuilder(nullptr);
 }
+
+// A stop with an error: a device that stopped under the take (removed, disabled for a profile
+// change) still has the take's packets on their way, which are written up to the stop packets;
+// the finish carries its error, which a later stop without one keeps. An error of the writing
+// finishes at once.
+struct ErrorStopCase {
+    const char* name;
+    Errors::Error error;
+    bool drains;
+};
+
+void PrintTo(const ErrorStopCase& c, std::ostream* os) { *os << c.name; }
+
+class ErrorStop : public RecorderTest, public ::testing::WithParamInterface<ErrorStopCase> {};
+
+TEST_P(ErrorStop, WritesTheTakeUpToTheStopOnlyWhenTheDeviceStopped)
+{
+    const ErrorStopCase& c = GetParam();
+    ClipFormat f = format();
+    ASSERT_EQ(start(5, clip(f)), Errors::NoError);
+    send(video(5, 0, f));
+    recorder->postMessage(StopRecordMessage::create(7, c.error));
+    recorder->flushMessageQueue();
+    EXPECT_EQ(sink->count(MessageType::RecordFinished), c.drains ? 0u : 1u);
+    // Still on their way at the stop: a frame and the sound of two.
+    send(video(5, 1, f));
+    send(audio(5, 1601, f, 1));
+    send(audio(5, 1602, f, 2));
+    recorder->postMessage(StopRecordMessage::create(8, 0)); // the controller's own stop follows
+    send(MediaPacket::create(7, 0, MediaData::video, MediaPacket::MetaData()));
+    send(MediaPacket::create(7, 0, MediaData::audio, MediaPacket::MetaData()));
+    RecordFinishedMessage* m = finished();
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->param2, c.error);
+    EXPECT_EQ(log->of('v').size(), c.drains ? 2u : 1u);
+    uint64_t samples = 0;
+    for (auto& e : log->of('a'))
+        samples += e.samples;
+    EXPECT_EQ(samples, c.drains ? 3203u : 0u);
+    EXPECT_EQ(log->of('c').size(), 1u);
+    send(MediaPacket::create(8, 0, MediaData::video, MediaPacket::MetaData()));
+    send(MediaPacket::create(8, 0, MediaData::audio, MediaPacket::MetaData()));
+    recorder->flushMessageQueue();
+    EXPECT_EQ(sink->count(MessageType::RecordFinished), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Recorder, ErrorStop,
+    ::testing::Values(ErrorStopCase{"DeviceRemoved", Errors::DeviceRemoved, true},
+                      ErrorStopCase{"ProfileChange", Errors::ProfileChange, true},
+                      ErrorStopCase{"DiskFull", Errors::DiskFull, false},
+                      ErrorStopCase{"InputModeChanged", Errors::InputModeChanged, false}),
+    [](const ::testing::TestParamInfo<ErrorStopCase>& i) { return std::string(i.param.name); });
 
 TEST_F(RecorderTest, AudioWithoutFormatIsDiscarded)
 {
