@@ -204,6 +204,11 @@ struct MediaFixture : ::testing::Test {
         ASSERT_TRUE(waitUntil([&] { return items(player).value(0) == QStringLiteral("Clip 1: C1"); }));
         block(player)->mediaList()->activated(0);
         ASSERT_TRUE(waitUntil([&] { return block(player)->playButton()->isEnabled(); }));
+        // Reports sent from here on follow the switcher's report of the clip.
+        ASSERT_TRUE(waitUntil([&] {
+            uint32_t t = 0, i = 0;
+            return players[player]->GetSource(&t, &i) == S_OK && t == kVynMediaPlayerSourceTypeClip && i == 0;
+        }));
     }
 
     std::unique_ptr<Connection> conn;
@@ -385,6 +390,10 @@ TEST_F(MediaFixture, TransportButtonsLookDifferentInEveryState)
 TEST_F(MediaFixture, PlayingDisablesStepsAndAStillDisablesTheTransport)
 {
     selectValidClip(0);
+    // The simulator plays what it reports: a clip long enough to play on through the test (at the
+    // test tick a clip of 10 frames ends, and Play goes out, within 20 ms).
+    conn->sim().SendAtom(
+        sim::BuildCatalogueAtom("MPCS", {{"clip", 0}, {"valid", true}, {"frames", 60000u}}, {{"name", "C1"}}));
     conn->mark();
     conn->sim().SendAtom(sim::BuildCatalogueAtom("RCPS", {{"player", 0}, {"playing", 1}}));
     ASSERT_TRUE(waitUntil([&] { return block(0)->playButton()->isChecked(); }));
@@ -399,7 +408,12 @@ TEST_F(MediaFixture, PlayingDisablesStepsAndAStillDisablesTheTransport)
     for (SidebarWidgetPixmapButton* b : {block(0)->atStartButton(), block(0)->prevButton(), block(0)->nextButton(),
                                          block(0)->loopButton()})
         EXPECT_FALSE(b->isEnabled());
-    // Play reports are ignored while a still is shown.
+    // Play reports are ignored while a still is shown: the next one follows the switcher's report
+    // of the still.
+    ASSERT_TRUE(waitUntil([&] {
+        uint32_t t = 0, i = 0;
+        return players[0]->GetSource(&t, &i) == S_OK && t == kVynMediaPlayerSourceTypeStill;
+    }));
     conn->sim().SendAtom(sim::BuildCatalogueAtom("RCPS", {{"player", 0}, {"playing", 0}, {"loop", 1}}));
     settle();
     EXPECT_TRUE(block(0)->playButton()->isChecked());
