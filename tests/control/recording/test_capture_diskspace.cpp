@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using MediaLib::ClipFormat;
 using MediaLib::ImageFormat;
 
@@ -158,7 +160,7 @@ TEST(DiskSpaceMonitor, StatvfsAgreesWithDf)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    unsigned long long bytes = 0;
+    unsigned long long bytes = 0, after = 0;
     ASSERT_TRUE(CaptureDiskSpaceMonitor::statvfsFreeSpace(dir.path(), bytes));
     QProcess df;
     df.start("df", {"-B1", "--output=avail", dir.path()});
@@ -167,8 +169,12 @@ TEST(DiskSpaceMonitor, StatvfsAgreesWithDf)
     const QStringList lines = QString::fromUtf8(df.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
     ASSERT_GE(lines.size(), 2);
     const unsigned long long dfBytes = lines.at(1).trimmed().toULongLong();
-    // Other writers share the disk: allow 64 MiB of drift between the two reads.
-    EXPECT_LT(bytes > dfBytes ? bytes - dfBytes : dfBytes - bytes, 64ull << 20);
+    ASSERT_TRUE(CaptureDiskSpaceMonitor::statvfsFreeSpace(dir.path(), after));
+    // Other writers share the disk (a build beside writes hundreds of MiB a second): df's reading
+    // lies between the two reads around it, give or take 64 MiB.
+    const unsigned long long low = std::min(bytes, after), high = std::max(bytes, after);
+    EXPECT_GE(dfBytes + (64ull << 20), low) << bytes << " .. " << after;
+    EXPECT_LE(dfBytes, high + (64ull << 20)) << bytes << " .. " << after;
     EXPECT_FALSE(CaptureDiskSpaceMonitor::statvfsFreeSpace(dir.path() + "/missing/folder", bytes));
 }
 
