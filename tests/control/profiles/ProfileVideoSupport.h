@@ -97,12 +97,27 @@ inline COMPtr<IVynSwitcherDownstreamKey> dsk(IVynSwitcher* root, unsigned int in
     return d;
 }
 
+// The first object of the switcher's iterator `iid` (empty when there is none).
+template <class Iterator, class Element>
+COMPtr<Element> firstOf(IVynSwitcher* root, REFIID iid)
+{
+    COMPtr<Iterator> it;
+    COMPtr<Element> first;
+    if (root->CreateIterator(iid, it.outVoid()) != S_OK || !it || it->Next(first.out()) != S_OK)
+        return {};
+    return first;
+}
+
+inline COMPtr<IVynSwitcherMixEffectBlock> firstBlock(IVynSwitcher* root)
+{
+    return firstOf<IVynSwitcherMixEffectBlockIterator, IVynSwitcherMixEffectBlock>(
+        root, IID_IVynSwitcherMixEffectBlockIterator);
+}
+
 inline COMPtr<IVynSwitcherKey> key(IVynSwitcher* root, unsigned int index)
 {
-    COMPtr<IVynSwitcherMixEffectBlockIterator> blocks;
-    COMPtr<IVynSwitcherMixEffectBlock> meb;
-    if (root->CreateIterator(IID_IVynSwitcherMixEffectBlockIterator, blocks.outVoid()) != S_OK ||
-        blocks->Next(meb.out()) != S_OK)
+    COMPtr<IVynSwitcherMixEffectBlock> meb = firstBlock(root);
+    if (!meb)
         return {};
     COMPtr<IVynSwitcherKeyIterator> keys;
     COMPtr<IVynSwitcherKey> k;

@@ -36,22 +36,10 @@ namespace {
 using Bytes = std::vector<unsigned char>;
 constexpr uint32_t kSlot = 7;
 
-COMPtr<IVynSwitcherMixEffectBlock> firstBlock(IVynSwitcher* root)
-{
-    COMPtr<IVynSwitcherMixEffectBlockIterator> blocks;
-    COMPtr<IVynSwitcherMixEffectBlock> meb;
-    if (root->CreateIterator(IID_IVynSwitcherMixEffectBlockIterator, blocks.outVoid()) == S_OK && blocks)
-        blocks->Next(meb.out());
-    return meb;
-}
-
 COMPtr<IVynSwitcherMediaPlayer> firstPlayer(IVynSwitcher* root)
 {
-    COMPtr<IVynSwitcherMediaPlayerIterator> it;
-    COMPtr<IVynSwitcherMediaPlayer> p;
-    if (root->CreateIterator(IID_IVynSwitcherMediaPlayerIterator, it.outVoid()) == S_OK && it)
-        it->Next(p.out());
-    return p;
+    return video::firstOf<IVynSwitcherMediaPlayerIterator, IVynSwitcherMediaPlayer>(
+        root, IID_IVynSwitcherMediaPlayerIterator);
 }
 
 // The first source of the Veltrix mixer's input 1 (camera 1).
@@ -81,9 +69,10 @@ struct Step {
 
 std::vector<Step> studioSteps(IVynSwitcherMacroControl* control)
 {
-    auto block = [](IVynSwitcher* r) { return firstBlock(r); };
+    auto block = [](IVynSwitcher* r) { return video::firstBlock(r); };
     auto transition = [](IVynSwitcher* r) {
-        return video::query<IVynSwitcherTransitionParameters>(firstBlock(r).get(), IID_IVynSwitcherTransitionParameters);
+        return video::query<IVynSwitcherTransitionParameters>(video::firstBlock(r).get(),
+                                                              IID_IVynSwitcherTransitionParameters);
     };
     return {
         {"preview camera 3", [=](IVynSwitcher* r) { return block(r)->SetPreviewInput(3); }, {"PreviewInput"},
