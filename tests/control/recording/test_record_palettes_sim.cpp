@@ -657,7 +657,9 @@ TEST_F(Palettes, AStartWithNowhereToGoIsRefusedAndEveryViewStaysOffAir)
     states.clear();
     p.onAirButton()->click();
     ASSERT_TRUE(waitUntil([&] { return p.streamState() == VynFourCC("rtss"); }));
-    ASSERT_FALSE(states.isEmpty());
+    // The reports reach this test's own wrapper apart from the palette's.
+    ASSERT_TRUE(waitUntil(
+        [&] { return !states.isEmpty() && states.last().at(0).value<uint32_t>() == VynFourCC("rtss"); }));
     EXPECT_EQ(states.last().at(1).value<uint32_t>(), VynFourCC("rten"));
     EXPECT_TRUE(p.onAirButton()->isChecked());
     // The footer and the menu hear it through wrappers of their own.
