@@ -338,15 +338,13 @@ void InputBusModel::userPressedTab()
 
 void InputBusModel::setProgram(bool isProgram, bool updateButtons)
 {
+    // A row that changes bus recolours at once: no report of the switcher's is due for it (a
+    // flip on connecting, on switching the mode on, after a transition without the background),
+    // and a report that comes later recolours it again.
+    const bool changed = isProgram != m_isProgram;
     m_isProgram = isProgram;
     emit programChanged(isProgram);
-    if (!m_block)
-        return;
-    COMPtr<IVynSwitcherTransitionParameters> parameters;
-    uint32_t selection = 0;
-    const bool read = parameters.queryFrom(m_block.get(), IID_IVynSwitcherTransitionParameters) &&
-                      parameters->GetTransitionSelection(&selection) == S_OK;
-    if (updateButtons || (read && !(selection & 1)))
+    if (m_block && (changed || updateButtons))
         updateButtonsFromAPI(true, true, true);
 }
 

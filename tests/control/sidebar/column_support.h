@@ -34,21 +34,7 @@ inline SidebarModelItem* item(const SidebarContainer& c, int tab, const QString&
     return nullptr;
 }
 
-// The n-th mix-effect block of the switcher (a new reference), or null.
-inline COMPtr<IVynSwitcherMixEffectBlock> block(IVynSwitcher* s, int n)
-{
-    COMPtr<IVynSwitcherMixEffectBlockIterator> it;
-    if (s->CreateIterator(IID_IVynSwitcherMixEffectBlockIterator, it.outVoid()) != S_OK)
-        return {};
-    IVynSwitcherMixEffectBlock* b = nullptr;
-    for (int i = 0; it->Next(&b) == S_OK && b; ++i) {
-        auto held = COMPtr<IVynSwitcherMixEffectBlock>::adopt(b);
-        b = nullptr;
-        if (i == n)
-            return held;
-    }
-    return {};
-}
+using sw::block;
 
 template <class I> COMPtr<I> params(IVynSwitcher* s, int n, REFIID iid)
 {

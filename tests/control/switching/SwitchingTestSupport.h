@@ -1,8 +1,10 @@
 // Helpers of the switching page tests: waits with deadlines, the simulated switcher reached
-// through the real library loaded at run time, switcher layouts by name, and bus rows as text.
+// through the real library loaded at run time, switcher layouts by name, a switcher's blocks, and
+// bus rows as text.
 #pragma once
 
 #include "BusSelectionView.h"
+#include "COMPtr.h"
 #include "SimSession.h"
 #include "SwitcherControlButton.h"
 #include "TimerFlipFlop.h"
@@ -83,6 +85,22 @@ inline sim::Topology topology(const Layout& l)
             add(uint16_t(10011 + 10 * b), "M" + std::to_string(b + 1) + "PV", kBlockOut);
         }
     return t;
+}
+
+// The n-th mix-effect block of the switcher (a new reference), or null.
+inline COMPtr<IVynSwitcherMixEffectBlock> block(IVynSwitcher* s, int n)
+{
+    COMPtr<IVynSwitcherMixEffectBlockIterator> it;
+    if (!s || s->CreateIterator(IID_IVynSwitcherMixEffectBlockIterator, it.outVoid()) != S_OK || !it)
+        return {};
+    IVynSwitcherMixEffectBlock* b = nullptr;
+    for (int i = 0; it->Next(&b) == S_OK && b; ++i) {
+        auto held = COMPtr<IVynSwitcherMixEffectBlock>::adopt(b);
+        b = nullptr;
+        if (i == n)
+            return held;
+    }
+    return {};
 }
 
 // The simulated switcher with its full answer set, connected through the library.
