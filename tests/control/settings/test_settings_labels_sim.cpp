@@ -115,6 +115,13 @@ std::vector<sim::DecodedAtom> labelCommands(sim::SimSwitcher& s)
     return out;
 }
 
+// The dialog's Labels page, the dialog bound to the switcher.
+SettingsPageInputLabels* labelsOf(SettingsDialog& d, IVynSwitcher* switcher)
+{
+    d.setSwitcher(switcher);
+    return qobject_cast<SettingsPageInputLabels*>(d.stack()->widget(d.labelsTab()));
+}
+
 TEST(LabelsPage, SourcesAreSortedIntoTheirSubTabs)
 {
     testsupport::SimSession s(mixed());
@@ -403,8 +410,7 @@ TEST(LabelsPage, TheDialogsActionsReachTheLabelsFromEveryTab)
     testsupport::SimSession s(mixed());
     ASSERT_TRUE(s.ok()) << s.error();
     SettingsDialog d(nullptr);
-    d.setSwitcher(s.root());
-    auto* page = qobject_cast<SettingsPageInputLabels*>(d.stack()->widget(d.labelsTab()));
+    SettingsPageInputLabels* page = labelsOf(d, s.root());
     ASSERT_TRUE(page);
     SettingsInputWidget* row = page->rows(SettingsPageInputLabels::InputTab)[0];
 
@@ -461,8 +467,7 @@ TEST(LabelsPage, NamesTheSwitcherCannotHoldAreRefusedWithTheirReason)
     testsupport::SimSession s(t);
     ASSERT_TRUE(s.ok()) << s.error();
     SettingsDialog d(nullptr);
-    d.setSwitcher(s.root());
-    auto* page = qobject_cast<SettingsPageInputLabels*>(d.stack()->widget(d.labelsTab()));
+    SettingsPageInputLabels* page = labelsOf(d, s.root());
     ASSERT_TRUE(page);
     SettingsInputWidget* cam2 = page->rows(SettingsPageInputLabels::InputTab)[1];
     SettingsInputWidget* cam3 = page->rows(SettingsPageInputLabels::InputTab)[2];

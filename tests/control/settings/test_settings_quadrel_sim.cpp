@@ -55,11 +55,12 @@ bool settingsChoose(QComboBox* box, const QString& text)
 
 class QuadrelPage : public ::testing::Test {
 protected:
-    void open(sim::Topology t = sim::Topology::MultiViews())
+    void open(sim::Topology t = sim::Topology::MultiViews(),
+              int timeLimitMs = SettingsQuadrelCell::kConnectingTimeLimitMs)
     {
         s = std::make_unique<testsupport::SimSession>(t);
         ASSERT_TRUE(s->ok()) << s->error();
-        page = std::make_unique<SettingsPageQuadrels>(nullptr);
+        page = std::make_unique<SettingsPageQuadrels>(nullptr, timeLimitMs);
         page->setSwitcher(s->root());
         page->show();
     }
@@ -215,11 +216,7 @@ TEST_F(QuadrelPage, ConnectionStateTable)
 
 TEST_F(QuadrelPage, StuckConnectingFailsAfterTheTimeLimit)
 {
-    s = std::make_unique<testsupport::SimSession>(sim::Topology::MultiViews());
-    ASSERT_TRUE(s->ok()) << s->error();
-    page = std::make_unique<SettingsPageQuadrels>(nullptr, 30);
-    page->setSwitcher(s->root());
-    page->show();
+    open(sim::Topology::MultiViews(), 30);
     // Recorder 4 reports connecting from the start.
     SettingsQuadrelCell* q = cell(3);
     ASSERT_TRUE(waitUntil([&] { return q->message()->text() == "Failed to connect."; }));
@@ -309,11 +306,7 @@ TEST_F(QuadrelPage, SaveSendsOnlyWhatDiffersAndCancelShowsTheReport)
 // what the switcher holds from then on, and names what the switcher did not take.
 TEST_F(QuadrelPage, SaveSendsATypedAddressAndTheCellShowsWhatTheSwitcherHolds)
 {
-    s = std::make_unique<testsupport::SimSession>(sim::Topology::MultiViews());
-    ASSERT_TRUE(s->ok()) << s->error();
-    page = std::make_unique<SettingsPageQuadrels>(nullptr, 300);
-    page->setSwitcher(s->root());
-    page->show();
+    open(sim::Topology::MultiViews(), 300);
     SettingsQuadrelCell* q = cell(0);
     COMPtr<IVynSwitcherQuadrel> recorder;
     {
