@@ -452,14 +452,16 @@ void SettingsQuadrelCell::send(Field field, qint64 value)
     default:
         return;
     }
-    m_sent[field].pending = false;
+    m_sent[field] = Sent();
+    m_sent[field].value = value;
     if (result != S_OK) {
+        m_sent[field].noted = true;
         m_notTaken[field] = notTakenText(field, value);
+        updateConnectionStateUI();
         return;
     }
     m_notTaken.remove(field);
     m_sent[field].pending = true;
-    m_sent[field].value = value;
     m_takenTimeout.start();
 }
 
@@ -502,14 +504,23 @@ qint64 SettingsQuadrelCell::reportedValue(Field field) const
 void SettingsQuadrelCell::checkTaken(bool timedOut)
 {
     bool waiting = false;
+    bool changed = timedOut;
     for (int f = 0; f < FieldCount; ++f) {
         Sent& sent = m_sent[f];
+        const bool taken = reportedValue(Field(f)) == sent.value;
+        if (sent.noted && taken) {
+            // A report after the time limit: the switcher took it after all.
+            sent.noted = false;
+            changed = m_notTaken.remove(f) > 0 || changed;
+        }
         if (!sent.pending)
             continue;
-        if (reportedValue(Field(f)) == sent.value) {
+        if (taken) {
             sent.pending = false;
+            changed = true;
         } else if (timedOut) {
             sent.pending = false;
+            sent.noted = true;
             m_notTaken[f] = notTakenText(Field(f), sent.value);
         } else {
             waiting = true;
@@ -517,7 +528,7 @@ void SettingsQuadrelCell::checkTaken(bool timedOut)
     }
     if (!waiting)
         m_takenTimeout.stop();
-    if (timedOut || !waiting)
+    if (changed)
         updateConnectionStateUI();
 }
 
@@ -542,6 +553,8 @@ void SettingsQuadrelCell::applyChanges()
     if (!m_quadrel)
         return;
     m_notTaken.clear();
+    for (Sent& sent : m_sent)
+        sent.noted = false;
     // An address typed and not connected is sent as Connect would; one left incomplete is not.
     const uint32_t typed = m_address->getIPv4Address();
     if (!m_address->hasAcceptableInput()) {

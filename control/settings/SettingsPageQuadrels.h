@@ -122,7 +122,8 @@ private:
     // The values Save and Connect send, each watched until the switcher reports it back.
     enum Field { AddressField = 0, InputField, AutoRollField, DelayField, FieldCount };
     struct Sent {
-        bool pending = false;
+        bool pending = false; // waiting for the switcher's report
+        bool noted = false;   // named as not taken, until a report shows it taken after all
         qint64 value = 0;
     };
 

@@ -354,6 +354,11 @@ TEST_F(QuadrelPage, SaveSendsATypedAddressAndTheCellShowsWhatTheSwitcherHolds)
     EXPECT_EQ(q->message()->palette().color(QPalette::Active, QPalette::WindowText), QColor(ColourPalette::kAmapolaRed));
     EXPECT_EQ(held(), 0x63010101u);
     EXPECT_EQ(q->addressField()->text(), "99.1.1.1");
+    // Should the switcher report it after all, the cell shows it and the note goes.
+    sim::SendRecorderSetup(s->sim(), 0, {{"ip", 0x0A090807}});
+    ASSERT_TRUE(waitUntil([&] {
+        return q->addressField()->text() == "10.9.8.7" && !q->message()->text().contains("did not take");
+    })) << q->message()->text().toStdString();
 
     // The same for a value Save sends on its own: the offset.
     q->offsetBox()->findChild<QLineEdit*>()->setText("12");
@@ -369,7 +374,7 @@ TEST_F(QuadrelPage, SaveSendsATypedAddressAndTheCellShowsWhatTheSwitcherHolds)
     page->applyChanges();
     EXPECT_TRUE(q->message()->text().startsWith("The IP address 10.1.2 is not complete and was not sent."))
         << q->message()->text().toStdString();
-    EXPECT_EQ(q->addressField()->text(), "99.1.1.1");
+    EXPECT_EQ(q->addressField()->text(), "10.9.8.7");
     settle(100);
     EXPECT_EQ(changes(s->sim()).size(), before);
 }
