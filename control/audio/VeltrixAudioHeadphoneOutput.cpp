@@ -335,7 +335,17 @@ void VeltrixAudioHeadphoneOutput::onDialMoved(int value) { emit gainChanged(leve
 
 void VeltrixAudioHeadphoneOutput::onDialReleased()
 {
-    emit gainChanged(levelForPosition(m_gainKnob->knob()->sliderPosition()));
+    // The control let go sends its own position once: the gain slider has already sent it on its
+    // release (onSliderRelease), the knob sends it here. Both then show it, as the switcher's
+    // reports were not followed while the control was held.
+    int position = 0;
+    if (sender() == m_gainSlider) {
+        position = m_gainSlider->sliderPosition();
+    } else {
+        position = m_gainKnob->knob()->sliderPosition();
+        emit gainChanged(levelForPosition(position));
+    }
+    showGainPosition(position);
 }
 
 void VeltrixAudioHeadphoneOutput::onSpeakerSliderMoved(int value) { emit speakerGainChanged(levelForPosition(value)); }
@@ -353,12 +363,18 @@ void VeltrixAudioHeadphoneOutput::setGain(double gain)
     // A held gain slider is left alone as well as a held knob.
     if (m_gainKnob->knob()->isSliderDown() || m_gainSlider->isSliderDown())
         return;
-    const int position = positionForLevel(gain);
-    if (position == m_gainKnob->knob()->sliderPosition())
-        return;
-    m_gainKnob->setPositionSilently(position);
-    const QSignalBlocker blocker(m_gainSlider);
-    m_gainSlider->setValue(position);
+    showGainPosition(positionForLevel(gain));
+}
+
+void VeltrixAudioHeadphoneOutput::showGainPosition(int position)
+{
+    // The knob and the gain slider always show the same level, whichever of them is on screen.
+    if (position != m_gainKnob->knob()->sliderPosition())
+        m_gainKnob->setPositionSilently(position);
+    if (position != m_gainSlider->sliderPosition()) {
+        const QSignalBlocker blocker(m_gainSlider);
+        m_gainSlider->setValue(position);
+    }
 }
 
 void VeltrixAudioHeadphoneOutput::setSliderLevel(VeltrixHeadphoneGainSlider* slider, double level)

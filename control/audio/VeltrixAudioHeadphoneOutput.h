@@ -5,7 +5,8 @@
 // The headphone button also sets the microphone of the production talkback where the model can
 // mute it. Sliders and buttons are enabled by the output's abilities. Every level control runs
 // 0..400 (four per VUFaderConversion position); levels sent are rounded to 0.2 dB. Reports never
-// move a held control; each change of the operator goes out as one setter call. Main thread only.
+// move a held control; each change of the operator goes out as one setter call, and a release sends
+// the released control's position once. Main thread only.
 #pragma once
 
 #include "APIAudioMixMinusTalkback.h"
@@ -121,6 +122,7 @@ protected:
 
 private:
     void setSliderLevel(VeltrixHeadphoneGainSlider* slider, double level);
+    void showGainPosition(int position); // on the knob and the gain slider, sending nothing
     void showButtons(bool visible);
     static bool isProductionTalkback(IVynSwitcherTalkback* talkback);
 

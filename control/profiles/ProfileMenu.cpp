@@ -264,20 +264,17 @@ QString ProfileMenu::withProfileSuffix(const QString& chosen)
 QString ProfileMenu::stampedPath(const QString& chosen, const QDateTime& when)
 {
     // A name chosen without the profile suffix gets it, or Restore would not list the file; a
-    // stamp (and the number of a repeat) that an earlier save left in the name is replaced.
+    // stamp (and the number of a repeat) that an earlier save left in the name is replaced. The
+    // rest of the name is kept whole, dots and all: only the suffix follows the stamp.
     static const QRegularExpression oldStamp(
         QStringLiteral(" 20[0-9]{2}-[0-9]{2}-[0-9]{2} [0-9]{2}-[0-9]{2}-[0-9]{2}( [0-9]+)?\\z"));
     const QFileInfo info(withProfileSuffix(chosen));
     const QString name = info.fileName();
-    const int firstDot = name.indexOf(QLatin1Char('.'));
-    QString base = firstDot < 0 ? name : name.left(firstDot);
-    base.remove(oldStamp);
     const int lastDot = name.lastIndexOf(QLatin1Char('.'));
-    const QString suffix = lastDot < 0 ? QString() : name.mid(lastDot + 1);
+    QString base = name.left(lastDot);
+    base.remove(oldStamp);
     const QString stamp = when.toString(QStringLiteral("yyyy-MM-dd hh-mm-ss"));
-    QString file = base.isEmpty() ? stamp : base + QLatin1Char(' ') + stamp;
-    if (lastDot >= 0)
-        file += QLatin1Char('.') + suffix;
+    const QString file = (base.isEmpty() ? stamp : base + QLatin1Char(' ') + stamp) + name.mid(lastDot);
     return info.path() + QLatin1Char('/') + file;
 }
 

@@ -47,6 +47,15 @@ void SettingsDialog::onButtonClicked(int id)
 {
     switch (id) {
     case SaveButton:
+        // Rows the switcher cannot hold keep the dialog open on their reasons; the rest is sent.
+        if (m_labelsPage && !m_labelsPage->refusals().isEmpty()) {
+            for (TabbedDialogPage* page : pages()) {
+                notePageCall(page, "apply");
+                page->applyChanges();
+            }
+            activateTab(m_labelsTab);
+            break;
+        }
         accept();
         break;
     case DoneButton:

@@ -1,4 +1,5 @@
-// The tabbed dialog of the connected switcher's own settings.
+// The tabbed dialog of the connected switcher's own settings. Save applies every page and closes,
+// unless the Labels tab refuses rows: then it applies the rest and stays open on that tab.
 #pragma once
 
 #include "SwitcherDialog.h"

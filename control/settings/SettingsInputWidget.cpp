@@ -10,13 +10,17 @@
 #include <QHBoxLayout>
 #include <QLocale>
 #include <QSignalBlocker>
+#include <QTimer>
+
+#include <functional>
 
 namespace {
 
-// The long name: no control characters and no unpaired surrogates, then the byte limit.
+// The long name: no control characters and no unpaired surrogates, then the byte limit; `cut`
+// runs when the limit shortened the text.
 class LongNameValidator : public MaxByteUnicodeValidator {
 public:
-    explicit LongNameValidator(QObject* parent)
+    LongNameValidator(QObject* parent, std::function<void()> cut) : m_cut(std::move(cut))
     {
         setParent(parent);
         setMaxByteSize(20);
@@ -35,9 +39,22 @@ public:
                 return Invalid;
             }
         }
-        return MaxByteUnicodeValidator::validate(text, position);
+        const int before = text.size();
+        const State state = MaxByteUnicodeValidator::validate(text, position);
+        if (text.size() != before && m_cut)
+            m_cut();
+        return state;
     }
+
+private:
+    std::function<void()> m_cut;
 };
+
+QString longNameTooLong()
+{
+    return SettingsInputWidget::tr("a name holds at most 20 bytes of text: what did not fit was left out",
+                                   "Settings dialog, Input Labels");
+}
 
 struct PortTypeRow {
     uint32_t bit;
@@ -92,7 +109,7 @@ QValidator::State AsciiValidator::validate(QString& text, int&) const
 SettingsInputWidget::SettingsInputWidget(AsciiValidator* shortNameValidator, QWidget* parent)
     : QWidget(parent), m_number(new StyledLabel(this)), m_typeCombo(new SwitcherComboBox(this)),
       m_longName(new StyledLineEdit(this)), m_shortName(new StyledLineEdit(this)),
-      m_longNameValidator(new LongNameValidator(this))
+      m_longNameValidator(new LongNameValidator(this, [this] { noteLater(&m_longNameNotice, longNameTooLong()); }))
 {
     setFixedHeight(25);
     m_number->setFixedSize(15, 25);
@@ -119,6 +136,32 @@ SettingsInputWidget::SettingsInputWidget(AsciiValidator* shortNameValidator, QWi
     connect(m_typeCombo, QOverload<int>::of(&QComboBox::activated), this, &SettingsInputWidget::widgetContentsChanged);
     connect(m_longName, &QLineEdit::textChanged, this, &SettingsInputWidget::widgetContentsChanged);
     connect(m_shortName, &QLineEdit::textChanged, this, &SettingsInputWidget::widgetContentsChanged);
+    // A field's note lasts until its next edit; an edit may change the refusals.
+    connect(m_longName, &QLineEdit::textEdited, this, [this] {
+        m_longNameNotice.clear();
+        emit problemsChanged();
+    });
+    connect(m_shortName, &QLineEdit::textEdited, this, [this] {
+        m_shortNameNotice.clear();
+        emit problemsChanged();
+    });
+    connect(m_longName, &QLineEdit::inputRejected, this, [this] {
+        noteLater(&m_longNameNotice, tr("a name cannot hold control characters", "Settings dialog, Input Labels"));
+    });
+    connect(m_shortName, &QLineEdit::inputRejected, this, [this] {
+        noteLater(&m_shortNameNotice, tr("a label holds up to 4 letters, digits, spaces or ASCII punctuation marks",
+                                         "Settings dialog, Input Labels"));
+    });
+}
+
+void SettingsInputWidget::noteLater(QString* notice, const QString& text)
+{
+    // The field calls inside its edit, while it still holds the text it refuses or cuts: the
+    // note follows once the edit is done.
+    QTimer::singleShot(0, this, [this, notice, text] {
+        *notice = text;
+        emit problemsChanged();
+    });
 }
 
 SettingsInputWidget::~SettingsInputWidget() { release(); }
@@ -157,7 +200,40 @@ void SettingsInputWidget::setInterface(IVynSwitcherInput* input)
         m_longName->setEnabled(portType != VynFourCC("edir"));
 }
 
-void SettingsInputWidget::setIndex(int index) { m_number->setText(QLocale().toString(index + 1)); }
+void SettingsInputWidget::setIndex(int index)
+{
+    m_index = index;
+    m_number->setText(QLocale().toString(index + 1));
+}
+
+QStringList SettingsInputWidget::refusals() const
+{
+    // Only edits count: a name the switcher already holds is the switcher's own.
+    QStringList reasons;
+    if (!m_input)
+        return reasons;
+    if (m_longName->text().trimmed().isEmpty() && m_longName->text() != getInputLongName())
+        reasons << tr("the name cannot be empty", "Settings dialog, Input Labels");
+    if (m_shortName->text().trimmed().isEmpty() && m_shortName->text() != getInputShortName())
+        reasons << tr("the label cannot be empty", "Settings dialog, Input Labels");
+    return reasons;
+}
+
+QStringList SettingsInputWidget::problems() const
+{
+    QStringList all = refusals();
+    for (const QString& notice : {m_longNameNotice, m_shortNameNotice})
+        if (!notice.isEmpty())
+            all << notice;
+    return all;
+}
+
+void SettingsInputWidget::clearNotices()
+{
+    m_longNameNotice.clear();
+    m_shortNameNotice.clear();
+    emit problemsChanged();
+}
 
 void SettingsInputWidget::setInputTypeVisible(bool visible) { m_typeCombo->setVisible(visible); }
 
@@ -246,6 +322,7 @@ void SettingsInputWidget::updateLongNameFromSwitcher(const QString& name)
     }
     m_localChanges = m_input && computeLocalChanges();
     emit valuesChanged();
+    emit problemsChanged();
 }
 
 void SettingsInputWidget::updateShortNameFromSwitcher(const QString& name)
@@ -256,10 +333,12 @@ void SettingsInputWidget::updateShortNameFromSwitcher(const QString& name)
     }
     m_localChanges = m_input && computeLocalChanges();
     emit valuesChanged();
+    emit problemsChanged();
 }
 
 void SettingsInputWidget::updateFromSwitcher()
 {
+    clearNotices();
     updateLongNameFromSwitcher(getInputLongName());
     updateShortNameFromSwitcher(getInputShortName());
     bool isDefault = false;
@@ -287,6 +366,11 @@ void SettingsInputWidget::applyLocalChanges()
 {
     if (!m_input)
         return;
+    // A row the switcher cannot hold sends nothing and keeps its edits, with the reason shown.
+    if (!refusals().isEmpty()) {
+        emit problemsChanged();
+        return;
+    }
     if (m_localChanges) {
         bool typeTaken = true;
         if (m_typeCombo->count() > 1)
@@ -295,6 +379,7 @@ void SettingsInputWidget::applyLocalChanges()
             if (m_longName->text() != getInputLongName())
                 setInputLongName(m_longName->text());
             setInputShortName(m_shortName->text());
+            clearNotices();
             m_localChanges = false;
             emit valuesChanged();
         }

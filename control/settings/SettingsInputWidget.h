@@ -4,7 +4,9 @@
 // in another field is still sent by Save.
 //
 // Names are plain text. The long name holds at most 20 UTF-8 bytes and no control characters; the
-// short name at most 4 printable ASCII characters (AsciiValidator).
+// short name at most 4 printable ASCII characters (AsciiValidator). Typing the field refuses, or
+// a name cut to fit, is noted with the reason; an edit the switcher cannot hold (an empty name or
+// label) refuses the row: Save sends nothing for it and the edits stay.
 #pragma once
 
 #include "APIInput.h"
@@ -44,6 +46,11 @@ public:
     void applyLocalChanges();
     void resetNames();
     void setIndex(int index); // shows index + 1
+    int index() const { return m_index; }
+    // Why Save sends nothing for the row (the edits the switcher cannot hold); empty when it may.
+    QStringList refusals() const;
+    // The refusals and what the fields refused or cut since the row's last edit of that field.
+    QStringList problems() const;
     SwitcherComboBox* getInputTypeCombo() const { return m_typeCombo; }
     void setInputTypeVisible(bool visible);
 
@@ -60,6 +67,7 @@ public:
 signals:
     void valuesChanged();
     void hasDefaultNamesChanged();
+    void problemsChanged();
 
 public slots:
     void availableInputTypesChanged(VynSwitcherExternalPortType availableTypes);
@@ -74,6 +82,12 @@ public slots:
 private:
     void release();
     bool computeLocalChanges() const;
+    void clearNotices();
+    void noteLater(QString* notice, const QString& text);
+
+    int m_index = 0;
+    QString m_longNameNotice;  // what the long-name field last refused or cut
+    QString m_shortNameNotice; // what the short-name field last refused
 
     IVynSwitcherInput* m_input = nullptr;
     std::shared_ptr<APIInputCallback> m_callback;

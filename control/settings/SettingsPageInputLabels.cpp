@@ -12,6 +12,7 @@
 
 #include <QButtonGroup>
 #include <QGridLayout>
+#include <QLocale>
 #include <QPointer>
 #include <QStackedWidget>
 #include <QTimer>
@@ -80,6 +81,15 @@ SettingsPageInputLabels::SettingsPageInputLabels(QWidget* parent)
         connect(m_inner[tab], &QStackedWidget::currentChanged, this, &SettingsPageInputLabels::scheduleLayout);
         m_outer->addWidget(page);
     }
+    m_message = new StyledLabel(this);
+    m_message->setTextFormat(Qt::PlainText);
+    m_message->setWordWrap(true);
+    QPalette palette = m_message->palette();
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        palette.setColor(group, QPalette::WindowText, ColourPalette::kAmapolaRed);
+    m_message->setPalette(palette);
+    m_message->hide();
+    layout->addWidget(m_message);
     connect(m_tabButtons, &StretchPixmapButtonGroup::buttonClicked, m_outer, &QStackedWidget::setCurrentIndex);
     connect(m_outer, &QStackedWidget::currentChanged, this, &SettingsPageInputLabels::onTabChanged);
     m_tabButtons->buttonGroup()->button(InputTab)->setChecked(true);
@@ -182,6 +192,7 @@ void SettingsPageInputLabels::setSwitcher(IVynSwitcher* switcher)
     }
     hasDefaultLabels();
     scheduleLayout();
+    updateMessage();
 }
 
 QGridLayout* SettingsPageInputLabels::createLayout(QWidget* page, int tab)
@@ -230,6 +241,7 @@ void SettingsPageInputLabels::populateLayout(QGridLayout* grid, QList<IVynSwitch
         row->setInputTypeVisible(tab == InputTab);
         row->setInterface(input);
         connect(row, &SettingsInputWidget::hasDefaultNamesChanged, this, &SettingsPageInputLabels::hasDefaultLabels);
+        connect(row, &SettingsInputWidget::problemsChanged, this, &SettingsPageInputLabels::updateMessage);
         const int column = position < rowsPerColumn ? 0 : 2;
         const int gridRow = 1 + (position < rowsPerColumn ? position : position - rowsPerColumn);
         grid->addWidget(row, gridRow, column);
@@ -354,3 +366,32 @@ void SettingsPageInputLabels::onTabChanged(int)
 }
 
 void SettingsPageInputLabels::hasDefaultLabels() { emit enableResetButton(!hasDefaultLabelsOnCurrentTab()); }
+
+QString SettingsPageInputLabels::rowText(int tab, const SettingsInputWidget* row, const QString& reason) const
+{
+    return tr("%1 %L2: %3.", "Settings dialog, Input Labels. %1 is the sub-tab, %L2 the row's number, %3 why")
+        .arg(tabName(tab), QLocale().toString(row->index() + 1), reason);
+}
+
+QStringList SettingsPageInputLabels::refusals() const
+{
+    QStringList lines;
+    for (int tab = 0; tab < TabCount; ++tab)
+        for (const SettingsInputWidget* row : m_rows[tab])
+            for (const QString& reason : row->refusals())
+                lines << rowText(tab, row, reason);
+    return lines;
+}
+
+void SettingsPageInputLabels::updateMessage()
+{
+    QStringList lines;
+    for (int tab = 0; tab < TabCount; ++tab)
+        for (const SettingsInputWidget* row : m_rows[tab])
+            for (const QString& reason : row->problems())
+                lines << rowText(tab, row, reason);
+    if (!lines.isEmpty() && !refusals().isEmpty())
+        lines << tr("Save sends nothing for a row whose name or label is empty.", "Settings dialog, Input Labels");
+    m_message->setText(lines.join(QLatin1Char('\n')));
+    m_message->setVisible(!lines.isEmpty());
+}

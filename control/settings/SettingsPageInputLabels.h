@@ -1,7 +1,9 @@
 // The Labels tab of the settings dialog: one row per source of the switcher, sorted into the
 // Input, Output and Media sub-tabs, 24 rows to a page with a pager past that. Edits are held in the
 // rows until the dialog's Save (applyChanges) and thrown away by Cancel; Reset brings the current
-// sub-tab's names back to the factory defaults once its popup is accepted.
+// sub-tab's names back to the factory defaults once its popup is accepted. Below the rows the
+// page says, row by row, what the fields refused and which edits the switcher cannot hold; Save
+// sends nothing for those rows.
 #pragma once
 
 #include "SwitcherDialog.h"
@@ -15,6 +17,7 @@ class QLabel;
 class QStackedWidget;
 class SettingsInputWidget;
 class StretchPixmapButtonGroup;
+class StyledLabel;
 class SwitcherPager;
 
 class SettingsPageInputLabels : public TabbedDialogPage {
@@ -35,6 +38,9 @@ public:
     bool hasDefaultLabelsOnCurrentTab() const;
     // The sub-tab of a source by its port type, -1 for none.
     static int getTabIndex(IVynSwitcherInput* input);
+
+    // The rows Save sends nothing for, with their reasons, as the page shows them.
+    QStringList refusals() const;
 
     int currentTab() const;
     void setCurrentTab(int tab);
@@ -57,6 +63,8 @@ private:
     void populateLayout(QGridLayout* grid, QList<IVynSwitcherInput*>& sources, int tab, int pageIndex);
     void doLayout();
     void scheduleLayout(); // doLayout once the page shown has its geometry
+    void updateMessage();
+    QString rowText(int tab, const SettingsInputWidget* row, const QString& reason) const;
 
     AsciiValidator* m_shortNameValidator; // shared by every row
     unsigned m_generation = 0;            // counts switcher hand-overs
@@ -67,4 +75,5 @@ private:
     SwitcherPager* m_pagers[TabCount];
     QList<QGridLayout*> m_grids;
     QList<QLabel*> m_nameHeaders; // of the Input sub-tab, placed by doLayout
+    StyledLabel* m_message;
 };

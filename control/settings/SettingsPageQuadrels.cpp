@@ -75,6 +75,15 @@ StyledLabel* fieldLabel(const QString& text, QWidget* parent)
 
 QString quadrelText(const char* text) { return QCoreApplication::translate("SettingsQuadrelCell", text); }
 
+QString addressText(uint32_t address)
+{
+    return QStringLiteral("%1.%2.%3.%4")
+        .arg((address >> 24) & 0xFF)
+        .arg((address >> 16) & 0xFF)
+        .arg((address >> 8) & 0xFF)
+        .arg(address & 0xFF);
+}
+
 } // namespace
 
 // --- SettingsQuadrelLoadingIcon ------------------------------------------------------------------
@@ -158,6 +167,9 @@ SettingsQuadrelCell::SettingsQuadrelCell(int number, QWidget* parent, int connec
     m_timeout.setSingleShot(true);
     m_timeout.setInterval(connectingTimeLimitMs);
     connect(&m_timeout, &QTimer::timeout, this, &SettingsQuadrelCell::onConnectionTimeout);
+    m_takenTimeout.setSingleShot(true);
+    m_takenTimeout.setInterval(connectingTimeLimitMs);
+    connect(&m_takenTimeout, &QTimer::timeout, this, [this] { checkTaken(true); });
 
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(0, 0, 0, 0);
@@ -212,6 +224,7 @@ SettingsQuadrelCell::SettingsQuadrelCell(int number, QWidget* parent, int connec
     m_message->setFont(SwitcherFont(11, 1, false));
     m_message->setContentsMargins(0, 5, 0, 0);
     m_message->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
+    m_message->setWordWrap(true);
     grid->addWidget(m_message, 4, 0, 2, 1);
     grid->addWidget(fieldLabel(tr("Auto Roll:", "Settings dialog, Quadrel tab"), this), 4, 1, Qt::AlignRight);
     auto* rollBox = new QHBoxLayout;
@@ -250,6 +263,10 @@ void SettingsQuadrelCell::setQuadrel(IVynSwitcherQuadrel* quadrel, IVynSwitcher*
 {
     m_callback.reset();
     m_quadrel = COMPtr<IVynSwitcherQuadrel>(quadrel);
+    for (Sent& sent : m_sent)
+        sent = Sent();
+    m_notTaken.clear();
+    m_takenTimeout.stop();
     setEnabled(quadrel != nullptr);
     if (switcher)
         m_input->populate(switcher);
@@ -311,13 +328,10 @@ void SettingsQuadrelCell::restartConnecting()
 
 void SettingsQuadrelCell::setNetworkAddress(uint32_t address)
 {
-    m_address->setText(QStringLiteral("%1.%2.%3.%4")
-                           .arg((address >> 24) & 0xFF)
-                           .arg((address >> 16) & 0xFF)
-                           .arg((address >> 8) & 0xFF)
-                           .arg(address & 0xFF));
+    m_address->setText(addressText(address));
     onNetworkAddressChanged();
     restartConnecting();
+    checkTaken(false);
 }
 
 void SettingsQuadrelCell::setActiveSlot(int32_t slot)
@@ -341,6 +355,7 @@ void SettingsQuadrelCell::setSwitcherInput(VynSwitcherInputId inputId)
         m_input->setInputNone();
     else
         m_input->setInput(inputId);
+    checkTaken(false);
 }
 
 void SettingsQuadrelCell::setAutoRollOnTake(bool autoRoll)
@@ -348,12 +363,14 @@ void SettingsQuadrelCell::setAutoRollOnTake(bool autoRoll)
     m_reportedAutoRoll = autoRoll;
     m_autoRoll->setChecked(autoRoll);
     onAutoRollToggled(autoRoll);
+    checkTaken(false);
 }
 
 void SettingsQuadrelCell::setAutoRollOnTakeFrameDelay(uint32_t frameDelay)
 {
     m_reportedDelay = uint16_t(std::min<uint32_t>(frameDelay, 0xFFFF));
     m_offset->setValue(int(std::min<uint32_t>(frameDelay, kOffsetMaximum)));
+    checkTaken(false);
 }
 
 void SettingsQuadrelCell::onConnectionStatusChanged(VynSwitcherQuadrelConnectionStatus newStatus)
@@ -400,10 +417,9 @@ void SettingsQuadrelCell::onNetworkAddressChanged()
 
 void SettingsQuadrelCell::onConnectClicked()
 {
-    // A new attempt shows as connecting, also when the address is the one that failed (the
-    // recorder then reports no change).
-    if (m_quadrel && m_quadrel->SetNetworkAddress(m_address->getIPv4Address()) == S_OK)
-        onConnectionStarted();
+    if (m_quadrel)
+        send(AddressField, m_address->getIPv4Address());
+    checkTaken(false);
 }
 
 void SettingsQuadrelCell::onAutoRollToggled(bool checked)
@@ -413,23 +429,158 @@ void SettingsQuadrelCell::onAutoRollToggled(bool checked)
         w->setEnabled(checked);
 }
 
+void SettingsQuadrelCell::send(Field field, qint64 value)
+{
+    HRESULT result = E_FAIL;
+    switch (field) {
+    case AddressField:
+        result = m_quadrel->SetNetworkAddress(uint32_t(value));
+        // A new attempt shows as connecting, also when the address is the one that failed (the
+        // recorder then reports no change).
+        if (result == S_OK)
+            onConnectionStarted();
+        break;
+    case InputField:
+        result = m_quadrel->SetSwitcherInput(value);
+        break;
+    case AutoRollField:
+        result = m_quadrel->SetAutoRollOnTake(value != 0);
+        break;
+    case DelayField:
+        result = m_quadrel->SetAutoRollOnTakeFrameDelay(uint16_t(value));
+        break;
+    default:
+        return;
+    }
+    m_sent[field] = Sent();
+    m_sent[field].value = value;
+    if (result != S_OK) {
+        m_sent[field].noted = true;
+        m_notTaken[field] = notTakenText(field, value);
+        updateConnectionStateUI();
+        return;
+    }
+    m_notTaken.remove(field);
+    m_sent[field].pending = true;
+    m_takenTimeout.start();
+}
+
+QString SettingsQuadrelCell::notTakenText(Field field, qint64 value)
+{
+    switch (field) {
+    case AddressField:
+        return quadrelText(QT_TRANSLATE_NOOP("SettingsQuadrelCell", "The switcher did not take the IP address %1."))
+            .arg(addressText(uint32_t(value)));
+    case InputField:
+        return quadrelText(QT_TRANSLATE_NOOP("SettingsQuadrelCell", "The switcher did not take the input."));
+    case AutoRollField:
+        return quadrelText(QT_TRANSLATE_NOOP("SettingsQuadrelCell", "The switcher did not take the auto roll."));
+    default:
+        return quadrelText(QT_TRANSLATE_NOOP("SettingsQuadrelCell", "The switcher did not take the offset of %L1 frames."))
+            .arg(value);
+    }
+}
+
+qint64 SettingsQuadrelCell::reportedValue(Field field) const
+{
+    switch (field) {
+    case AddressField: {
+        uint32_t address = 0;
+        if (!m_quadrel || m_quadrel->GetNetworkAddress(&address) != S_OK)
+            return -1;
+        return address;
+    }
+    case InputField:
+        return m_reportedInput;
+    case AutoRollField:
+        return m_reportedAutoRoll ? 1 : 0;
+    case DelayField:
+        return m_reportedDelay;
+    default:
+        return -1;
+    }
+}
+
+void SettingsQuadrelCell::checkTaken(bool timedOut)
+{
+    bool waiting = false;
+    bool changed = timedOut;
+    for (int f = 0; f < FieldCount; ++f) {
+        Sent& sent = m_sent[f];
+        const bool taken = reportedValue(Field(f)) == sent.value;
+        if (sent.noted && taken) {
+            // A report after the time limit: the switcher took it after all.
+            sent.noted = false;
+            changed = m_notTaken.remove(f) > 0 || changed;
+        }
+        if (!sent.pending)
+            continue;
+        if (taken) {
+            sent.pending = false;
+            changed = true;
+        } else if (timedOut) {
+            sent.pending = false;
+            sent.noted = true;
+            m_notTaken[f] = notTakenText(Field(f), sent.value);
+        } else {
+            waiting = true;
+        }
+    }
+    if (!waiting)
+        m_takenTimeout.stop();
+    if (changed)
+        updateConnectionStateUI();
+}
+
+void SettingsQuadrelCell::showReportedValues()
+{
+    uint32_t address = 0;
+    if (!m_quadrel || m_quadrel->GetNetworkAddress(&address) != S_OK)
+        address = 0;
+    m_address->setText(addressText(address));
+    onNetworkAddressChanged();
+    if (m_reportedInput == 0 || m_input->findInputListIndex(m_reportedInput) < 0)
+        m_input->setInputNone();
+    else
+        m_input->setInput(m_reportedInput);
+    m_autoRoll->setChecked(m_reportedAutoRoll);
+    onAutoRollToggled(m_reportedAutoRoll);
+    m_offset->setValue(int(std::min<uint>(m_reportedDelay, kOffsetMaximum)));
+}
+
 void SettingsQuadrelCell::applyChanges()
 {
     if (!m_quadrel)
         return;
+    m_notTaken.clear();
+    for (Sent& sent : m_sent)
+        sent.noted = false;
+    // An address typed and not connected is sent as Connect would; one left incomplete is not.
+    const uint32_t typed = m_address->getIPv4Address();
+    if (!m_address->hasAcceptableInput()) {
+        m_notTaken[AddressField] =
+            quadrelText(QT_TRANSLATE_NOOP("SettingsQuadrelCell", "The IP address %1 is not complete and was not sent."))
+                .arg(m_address->text());
+    } else if (qint64(typed) != reportedValue(AddressField)) {
+        send(AddressField, typed);
+    }
     VynSwitcherInputId input = m_input->currentInput();
     if (input < 0)
         input = 0;
     // A reported input the menu does not list shows as "(none)" without being a change.
     const bool unlisted = input == 0 && m_input->findInputListIndex(m_reportedInput) < 0;
     if (input != m_reportedInput && !unlisted)
-        m_quadrel->SetSwitcherInput(input);
+        send(InputField, input);
     if (m_autoRoll->isChecked() != m_reportedAutoRoll)
-        m_quadrel->SetAutoRollOnTake(m_autoRoll->isChecked());
+        send(AutoRollField, m_autoRoll->isChecked() ? 1 : 0);
     // The typed text may be above the box's range until the box limits it: send it limited.
     const uint delay = std::min<uint>(m_offset->cleanText().toUInt(), kOffsetMaximum);
     if (delay != std::min<uint>(m_reportedDelay, kOffsetMaximum))
-        m_quadrel->SetAutoRollOnTakeFrameDelay(uint16_t(delay));
+        send(DelayField, delay);
+    // Until the reports arrive the cell shows what the switcher holds, never the values typed.
+    showReportedValues();
+    checkTaken(false);
+    updateConnectionStateUI();
 }
 
 void SettingsQuadrelCell::resetChanges() { flush(); }
@@ -485,6 +636,14 @@ void SettingsQuadrelCell::updateConnectionStateUI()
     } else if (m_duplicateAddress) {
         picture = QStringLiteral("warning");
         text = quadrelText(QT_TRANSLATE_NOOP("SettingsQuadrelCell", "Duplicate IP address."));
+    }
+    // What the switcher did not take comes first, in red.
+    if (!m_notTaken.isEmpty()) {
+        QStringList lines = m_notTaken.values();
+        if (!text.isEmpty())
+            lines << text;
+        text = lines.join(QLatin1Char('\n'));
+        colour = ColourPalette::kAmapolaRed;
     }
     showStatePicture(picture);
     m_loading->setVisible(spinner);

@@ -1,9 +1,12 @@
 // The Quadrel tab: one cell per disk-recorder slot of the switcher, four to a page with a pager.
 // In a cell the operator enters the recorder's address and connects (sent at once as "CXMS"
 // with mask 1), and picks the input, auto roll and its offset, which wait for Save and are sent
-// only where they differ from the switcher's last report, each as its own "CXMS". The cell shows
-// the connection state with a picture, a spinner while connecting and a message, and which disk
-// is active. Reports arrive through APIQuadrelCallback; Cancel replays them.
+// only where they differ from the switcher's last report, each as its own "CXMS"; Save also sends
+// an address typed but not connected. After a Save the cell shows the switcher's values and
+// follows its reports; a value sent that the switcher has not reported back within the time
+// limit is named in the message. The cell shows the connection state with a picture, a spinner
+// while connecting and a message, and which disk is active. Reports arrive through
+// APIQuadrelCallback; Cancel replays them.
 //
 // A recorder still connecting when the time limit passes after the last connecting or address
 // report is shown as failed; in-use and duplicate-address errors show at once. Cells beyond the
@@ -17,6 +20,7 @@
 #include "SwitcherPixmap.h"
 
 #include <QList>
+#include <QMap>
 #include <QPainterPath>
 #include <QPointer>
 #include <QConicalGradient>
@@ -115,9 +119,27 @@ public slots:
     void onConnectionStarted();
 
 private:
+    // The values Save and Connect send, each watched until the switcher reports it back.
+    enum Field { AddressField = 0, InputField, AutoRollField, DelayField, FieldCount };
+    struct Sent {
+        bool pending = false; // waiting for the switcher's report
+        bool noted = false;   // named as not taken, until a report shows it taken after all
+        qint64 value = 0;
+    };
+
     uint32_t status() const;
     void restartConnecting();
     void showStatePicture(const QString& name);
+    void send(Field field, qint64 value);
+    qint64 reportedValue(Field field) const;
+    static QString notTakenText(Field field, qint64 value);
+    // Ends the watch of every value the switcher now holds; with `timedOut`, names the others.
+    void checkTaken(bool timedOut);
+    void showReportedValues();
+
+    Sent m_sent[FieldCount];
+    QMap<int, QString> m_notTaken; // by field: what the message says the switcher did not take
+    QTimer m_takenTimeout;
 
     SwitcherPixmap m_okPix;
     SwitcherPixmap m_noRemotePix;

@@ -338,6 +338,57 @@ TEST_F(VeltrixHeadphones, EveryAbilityEnablesItsControlsAndEachChangeIsOneMessag
     EXPECT_EQ(count(s, "CFMH"), before);
 }
 
+// Dragging the compact layout's gain slider from MAX to near MIN and letting go: the release
+// sends the released position once, the switcher holds it, and slider and knob both show it and
+// follow the switcher's reports from then on. The knob's release does the same.
+TEST_F(VeltrixHeadphones, ReleasedGainControlSendsItsPositionOnceAndBothFollowTheSwitcher)
+{
+    bind(0xF, true);
+    VeltrixAudioHeadphoneOutput& p = *panel;
+    p.setGainWidget(VeltrixAudioHeadphoneOutput::Slider);
+    sim::SimSwitcher& s = sim();
+    APIVeltrixAudioHeadphoneOutput other(static_cast<QObject*>(nullptr));
+    other.setInterface(output);
+    double held = 0;
+    auto holds = [&](double level) {
+        return waitUntil([&] { return other.getGain(held) && std::fabs(held - level) < 0.05; });
+    };
+    VeltrixHeadphoneGainSlider* slider = p.gainSlider();
+    SwitcherDial* knob = p.gainKnob()->knob();
+    ASSERT_TRUE(other.setGain(6));
+    ASSERT_TRUE(waitUntil([&] { return slider->value() == 400 && knob->value() == 400; }));
+
+    size_t before = count(s, "CFMH");
+    slider->setSliderDown(true);
+    for (int position : {300, 150, 20})
+        slider->setSliderPosition(position);
+    ASSERT_TRUE(exactlyMore(s, "CFMH", before, 3));
+    slider->setSliderDown(false);
+    ASSERT_TRUE(exactlyMore(s, "CFMH", before, 4)) << "the release sends the slider's position once";
+    const double released = p.levelForPosition(20);
+    EXPECT_NEAR(s32(s.atoms(VynFourCC("CFMH")).back(), 12), released * 100, 1);
+    ASSERT_TRUE(holds(released)) << held;
+    testsupport::settle(100);
+    EXPECT_EQ(slider->value(), 20);
+    EXPECT_EQ(knob->value(), 20) << "the knob shows the same level";
+
+    // A report from elsewhere moves both, also back to the level the knob last showed.
+    ASSERT_TRUE(other.setGain(6));
+    ASSERT_TRUE(waitUntil([&] { return slider->value() == 400 && knob->value() == 400; }))
+        << slider->value() << " " << knob->value();
+
+    // The knob of the large layout: its release sends its own position once, and the slider follows.
+    p.setGainWidget(VeltrixAudioHeadphoneOutput::Dial);
+    before = count(s, "CFMH");
+    audiotest::dragDial(knob, -100);
+    ASSERT_TRUE(exactlyMore(s, "CFMH", before, 2));
+    const int knobAt = knob->value();
+    EXPECT_LT(knobAt, 400);
+    ASSERT_TRUE(holds(p.levelForPosition(knobAt))) << held;
+    EXPECT_EQ(slider->value(), knobAt);
+    other.setInterface(nullptr);
+}
+
 TEST_F(VeltrixHeadphones, MuteOnlyOutputShowsTheMutePage)
 {
     bind(0x8);

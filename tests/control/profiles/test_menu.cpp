@@ -111,7 +111,11 @@ TEST(MenuNames, StampsAndTheCurrentFile)
     } stamps[] = {
         {"/p/Show.xml", "/p/Show 2024-05-01 14-03-09.xml"},
         {"/p/.xml", "/p/2024-05-01 14-03-09.xml"},
-        {"/p/Show.v2.xml", "/p/Show 2024-05-01 14-03-09.xml"},
+        // Every character of the name is kept; only the suffix follows the stamp.
+        {"/p/Show.v2.xml", "/p/Show.v2 2024-05-01 14-03-09.xml"},
+        {"/p/show v1.2", "/p/show v1.2 2024-05-01 14-03-09.xml"},
+        {"/p/show v1.2.XML", "/p/show v1.2 2024-05-01 14-03-09.XML"},
+        {"/p/a.b.c 2023-01-02 03-04-05.xml", "/p/a.b.c 2024-05-01 14-03-09.xml"},
         // Without the suffix Restore would not list the file; an old stamp is replaced.
         {"/p/Show", "/p/Show 2024-05-01 14-03-09.xml"},
         {"/p/show1.XML", "/p/show1 2024-05-01 14-03-09.XML"},

@@ -174,6 +174,28 @@ TEST_F(MenuMediaSim, APassDueDuringARestoreWaitsForItsEndAndThenSavesOnce)
     sw.SetIncomingObserver({});
 }
 
+// Save As keeps every character of the typed name: "show v1.2" is written as "show v1.2 <stamp>.xml",
+// and the file holds what the switcher holds.
+TEST_F(MenuMediaSim, SaveAsKeepsEveryCharacterOfTheTypedName)
+{
+    testsupport::SimSession s(studioPool());
+    ASSERT_TRUE(s.ok()) << s.error();
+    bindTransfers(s.root());
+    menu->setInterface(s.root());
+    Operator op;
+    op.chooseFile(dir.filePath(QStringLiteral("show v1.2"))).answerItems(menu->itemsDialog(), 1);
+    menu->saveAsAction()->trigger();
+    ASSERT_TRUE(flowEnded());
+    EXPECT_TRUE(op.done());
+    const QStringList written = QDir(dir.path()).entryList({QStringLiteral("*.xml")}, QDir::Files);
+    EXPECT_EQ(written, QStringList({"show v1.2 2026-05-14 15-41-55.xml"}));
+    EXPECT_EQ(menu->currentPath(), dir.filePath(QStringLiteral("show v1.2.xml")));
+    ASSERT_EQ(written.size(), 1);
+    EXPECT_FALSE(xsel(dir.filePath(written.first()),
+                      QStringLiteral("string(/Profile/MixEffectBlocks/MixEffectBlock[1]/Program/@input)"))
+                     .isEmpty());
+}
+
 TEST_F(MenuMediaSim, AClipThatCannotBeReadIsNamedOnceAndEverythingElseIsSavedAndRestored)
 {
     testsupport::SimSession s(studioPool());

@@ -9,9 +9,12 @@
 #include "StyledWidgets.h"
 #include "SwitcherComboBox.h"
 #include "SwitcherPager.h"
+#include "Tabs.h"
 #include "VynSwitcherVideoAPI.h"
 
+#include <QApplication>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
@@ -110,6 +113,13 @@ std::vector<sim::DecodedAtom> labelCommands(sim::SimSwitcher& s)
             out.push_back(d);
     }
     return out;
+}
+
+// The dialog's Labels page, the dialog bound to the switcher.
+SettingsPageInputLabels* labelsOf(SettingsDialog& d, IVynSwitcher* switcher)
+{
+    d.setSwitcher(switcher);
+    return qobject_cast<SettingsPageInputLabels*>(d.stack()->widget(d.labelsTab()));
 }
 
 TEST(LabelsPage, SourcesAreSortedIntoTheirSubTabs)
@@ -269,6 +279,13 @@ TEST(LabelsPage, NameLimits)
         c.edit->insert(c.typed); // as a paste or typing at the end
         EXPECT_EQ(c.edit->text(), c.expected) << c.name;
     }
+    // A name cut to fit says so.
+    longName->setText(QString());
+    longName->insert(QString(25, 'a'));
+    EXPECT_EQ(longName->text(), QString(20, 'a'));
+    EXPECT_TRUE(waitUntil([&] {
+        return row->problems().contains("a name holds at most 20 bytes of text: what did not fit was left out");
+    })) << row->problems().join('|').toStdString();
     // Markup in a name stays literal text.
     EXPECT_EQ(row->numberLabel()->textFormat(), Qt::PlainText);
     longName->setText(QStringLiteral("<b>x</b>"));
@@ -393,8 +410,7 @@ TEST(LabelsPage, TheDialogsActionsReachTheLabelsFromEveryTab)
     testsupport::SimSession s(mixed());
     ASSERT_TRUE(s.ok()) << s.error();
     SettingsDialog d(nullptr);
-    d.setSwitcher(s.root());
-    auto* page = qobject_cast<SettingsPageInputLabels*>(d.stack()->widget(d.labelsTab()));
+    SettingsPageInputLabels* page = labelsOf(d, s.root());
     ASSERT_TRUE(page);
     SettingsInputWidget* row = page->rows(SettingsPageInputLabels::InputTab)[0];
 
@@ -418,6 +434,106 @@ TEST(LabelsPage, TheDialogsActionsReachTheLabelsFromEveryTab)
     ASSERT_TRUE(waitUntil([&] { return labelCommands(s.sim()).size() >= 2; }));
     EXPECT_EQ(labelCommands(s.sim())[0].get("mask"), 4u);
     EXPECT_EQ(labelCommands(s.sim())[1].texts.at("label"), "Stage");
+}
+
+// Types text key by key as a keyboard would, also characters outside ASCII.
+void typeText(QWidget* w, const QString& text)
+{
+    for (QChar ch : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(w, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(w, &release);
+    }
+}
+
+// What the page says: the text of its shown labels, one line each.
+QStringList pageSays(QWidget* page)
+{
+    QStringList lines;
+    for (QLabel* l : page->findChildren<QLabel*>())
+        if (l->isVisible() && !l->text().isEmpty())
+            lines << l->text().split('\n');
+    return lines;
+}
+
+// The operator clears CAM2's label or its name, or types a label the switcher cannot store: the
+// dialog stays open on the Labels tab with the reason for that row and sends nothing for it; the
+// edit of another row goes out, and the switcher keeps CAM2's names.
+TEST(LabelsPage, NamesTheSwitcherCannotHoldAreRefusedWithTheirReason)
+{
+    sim::Topology t = withInputs(3);
+    t.inputs[1].shortName = "CAM2";
+    testsupport::SimSession s(t);
+    ASSERT_TRUE(s.ok()) << s.error();
+    SettingsDialog d(nullptr);
+    SettingsPageInputLabels* page = labelsOf(d, s.root());
+    ASSERT_TRUE(page);
+    SettingsInputWidget* cam2 = page->rows(SettingsPageInputLabels::InputTab)[1];
+    SettingsInputWidget* cam3 = page->rows(SettingsPageInputLabels::InputTab)[2];
+    auto clear = [](QLineEdit* e) {
+        e->setFocus();
+        e->selectAll();
+        QTest::keyClick(e, Qt::Key_Backspace);
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> edit;
+        QStringList reasons;
+    };
+    const QString emptyLabel = "Input 2: the label cannot be empty.";
+    const QString emptyName = "Input 2: the name cannot be empty.";
+    const Case cases[] = {
+        {"an empty label", [&] { clear(cam2->shortNameEdit()); }, {emptyLabel}},
+        {"an empty name", [&] { clear(cam2->longNameEdit()); }, {emptyName}},
+        {"a name of spaces", [&] {
+             clear(cam2->longNameEdit());
+             QTest::keyClicks(cam2->longNameEdit(), "   ");
+         },
+         {emptyName}},
+        {"a label the switcher cannot store", [&] {
+             clear(cam2->shortNameEdit());
+             typeText(cam2->shortNameEdit(), QString::fromUtf8("\xc3\x84\xc3\x96\xc3\x9c\xc3\xa9"));
+         },
+         {emptyLabel, "Input 2: a label holds up to 4 letters, digits, spaces or ASCII punctuation marks."}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        d.show();
+        d.activateTab(d.labelsTab());
+        s.sim().ClearRecording();
+        c.edit();
+        // Said while editing, and again after Save, which leaves the dialog open.
+        for (const QString& reason : c.reasons)
+            EXPECT_TRUE(waitUntil([&] { return pageSays(page).contains(reason); }))
+                << c.name << ": " << pageSays(page).join('|').toStdString();
+        const QString other = QStringLiteral("Stage %1").arg(++n);
+        cam3->longNameEdit()->setText(other);
+        d.button(SettingsDialog::SaveButton)->click();
+        EXPECT_TRUE(d.isVisible()) << c.name;
+        EXPECT_EQ(d.tabBar()->currentIndex(), d.labelsTab()) << c.name;
+        for (const QString& reason : c.reasons)
+            EXPECT_TRUE(pageSays(page).contains(reason)) << c.name << ": " << pageSays(page).join('|').toStdString();
+        ASSERT_TRUE(waitUntil([&] {
+            const auto sent = labelCommands(s.sim());
+            return !sent.empty() && sent.back().get("id") == 3u && sent.back().get("mask") == 2u;
+        })) << c.name;
+        settle(100);
+        for (const sim::DecodedAtom& a : labelCommands(s.sim()))
+            EXPECT_NE(a.get("id"), 2u) << c.name << ": the refused row was sent";
+        ASSERT_TRUE(waitUntil([&] { return cam3->longNameEdit()->text() == other; })) << c.name;
+        EXPECT_EQ(cam2->getInputShortName(), "CAM2") << c.name;
+        EXPECT_EQ(cam2->getInputLongName(), "Camera 2") << c.name;
+        // Cancel shows the switcher's names again, and the reasons go.
+        d.button(SettingsDialog::DoneButton)->click();
+        EXPECT_FALSE(d.isVisible());
+        EXPECT_EQ(cam2->shortNameEdit()->text(), "CAM2") << c.name;
+        EXPECT_EQ(cam2->longNameEdit()->text(), "Camera 2") << c.name;
+        d.show();
+        d.activateTab(d.labelsTab());
+        for (const QString& reason : c.reasons)
+            EXPECT_FALSE(pageSays(page).contains(reason)) << c.name;
+    }
 }
 
 } // namespace

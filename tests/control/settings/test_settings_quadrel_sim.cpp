@@ -2,6 +2,7 @@
 // recorder count, the address field and Connect, the connection state table with its time limit
 // and error flags, Save sending only what differs (one "CXMS" per field, each with its own mask
 // bit), Cancel, the disk pictures and the shared spinner animation.
+#include "COMPtr.h"
 #include "CatalogueAtoms.h"
 #include "ColourPalette.h"
 #include "DeviceAnswers.h"
@@ -54,11 +55,12 @@ bool settingsChoose(QComboBox* box, const QString& text)
 
 class QuadrelPage : public ::testing::Test {
 protected:
-    void open(sim::Topology t = sim::Topology::MultiViews())
+    void open(sim::Topology t = sim::Topology::MultiViews(),
+              int timeLimitMs = SettingsQuadrelCell::kConnectingTimeLimitMs)
     {
         s = std::make_unique<testsupport::SimSession>(t);
         ASSERT_TRUE(s->ok()) << s->error();
-        page = std::make_unique<SettingsPageQuadrels>(nullptr);
+        page = std::make_unique<SettingsPageQuadrels>(nullptr, timeLimitMs);
         page->setSwitcher(s->root());
         page->show();
     }
@@ -214,11 +216,7 @@ TEST_F(QuadrelPage, ConnectionStateTable)
 
 TEST_F(QuadrelPage, StuckConnectingFailsAfterTheTimeLimit)
 {
-    s = std::make_unique<testsupport::SimSession>(sim::Topology::MultiViews());
-    ASSERT_TRUE(s->ok()) << s->error();
-    page = std::make_unique<SettingsPageQuadrels>(nullptr, 30);
-    page->setSwitcher(s->root());
-    page->show();
+    open(sim::Topology::MultiViews(), 30);
     // Recorder 4 reports connecting from the start.
     SettingsQuadrelCell* q = cell(3);
     ASSERT_TRUE(waitUntil([&] { return q->message()->text() == "Failed to connect."; }));
@@ -302,6 +300,83 @@ TEST_F(QuadrelPage, SaveSendsOnlyWhatDiffersAndCancelShowsTheReport)
     ASSERT_TRUE(waitUntil([&] { return changes(s->sim()).size() == 4; }));
     EXPECT_EQ(changes(s->sim()).back().get("mask"), 2u);
     EXPECT_EQ(changes(s->sim()).back().get("input"), 0u);
+}
+
+// The operator types an address and presses Save without Connect: Save sends it, the cell shows
+// what the switcher holds from then on, and names what the switcher did not take.
+TEST_F(QuadrelPage, SaveSendsATypedAddressAndTheCellShowsWhatTheSwitcherHolds)
+{
+    open(sim::Topology::MultiViews(), 300);
+    SettingsQuadrelCell* q = cell(0);
+    COMPtr<IVynSwitcherQuadrel> recorder;
+    {
+        COMPtr<IVynSwitcherQuadrelIterator> it;
+        ASSERT_EQ(s->root()->CreateIterator(IID_IVynSwitcherQuadrelIterator, it.outVoid()), S_OK);
+        ASSERT_EQ(it->Next(recorder.out()), S_OK);
+    }
+    auto held = [&] {
+        uint32_t address = 0;
+        return recorder->GetNetworkAddress(&address) == S_OK ? address : 0u;
+    };
+    ASSERT_EQ(held(), 0xC0A80A0Au);
+    ASSERT_TRUE(waitUntil([&] { return q->statePictureName() == "ok"; }));
+
+    // 999.1.1.1 as typed: the field takes 99.1.1.1; Save sends it once and the switcher holds it.
+    auto type = [&](const char* text) {
+        q->addressField()->setFocus();
+        q->addressField()->selectAll();
+        QTest::keyClicks(q->addressField(), text);
+    };
+    type("999.1.1.1");
+    EXPECT_EQ(q->addressField()->text(), "99.1.1.1");
+    page->applyChanges();
+    ASSERT_TRUE(waitUntil([&] { return changes(s->sim()).size() == 1; }));
+    EXPECT_EQ(changes(s->sim()).back().get("mask"), 1u);
+    EXPECT_EQ(changes(s->sim()).back().get("ip"), 0x63010101u);
+    ASSERT_TRUE(waitUntil([&] { return held() == 0x63010101u && q->addressField()->text() == "99.1.1.1"; }))
+        << std::hex << held() << " " << q->addressField()->text().toStdString();
+    // No deck answers there: no green light, and in the end the failure.
+    EXPECT_NE(q->statePictureName(), "ok");
+    ASSERT_TRUE(waitUntil([&] { return q->message()->text() == "Failed to connect."; }))
+        << q->message()->text().toStdString();
+
+    // A switcher that does not take an address: after Save the field shows the one it holds, and
+    // once the time limit has passed the cell says which was not taken.
+    s->sim().SetHandler(kCXMS, [](sim::SimSwitcher&, const sim::RecordedAtom&) {});
+    type("10.9.8.7");
+    page->applyChanges();
+    EXPECT_EQ(q->addressField()->text(), "99.1.1.1");
+    ASSERT_TRUE(waitUntil([&] { return changes(s->sim()).size() == 2; }));
+    EXPECT_EQ(changes(s->sim()).back().get("ip"), 0x0A090807u);
+    ASSERT_TRUE(waitUntil([&] {
+        return q->message()->text().startsWith("The switcher did not take the IP address 10.9.8.7.");
+    })) << q->message()->text().toStdString();
+    EXPECT_EQ(q->message()->palette().color(QPalette::Active, QPalette::WindowText), QColor(ColourPalette::kAmapolaRed));
+    EXPECT_EQ(held(), 0x63010101u);
+    EXPECT_EQ(q->addressField()->text(), "99.1.1.1");
+    // Should the switcher report it after all, the cell shows it and the note goes.
+    sim::SendRecorderSetup(s->sim(), 0, {{"ip", 0x0A090807}});
+    ASSERT_TRUE(waitUntil([&] {
+        return q->addressField()->text() == "10.9.8.7" && !q->message()->text().contains("did not take");
+    })) << q->message()->text().toStdString();
+
+    // The same for a value Save sends on its own: the offset.
+    q->offsetBox()->findChild<QLineEdit*>()->setText("12");
+    page->applyChanges();
+    EXPECT_EQ(q->offsetBox()->value(), 5);
+    ASSERT_TRUE(waitUntil([&] {
+        return q->message()->text().startsWith("The switcher did not take the offset of 12 frames.");
+    })) << q->message()->text().toStdString();
+
+    // An address left incomplete is not sent, and the cell says so.
+    const size_t before = changes(s->sim()).size();
+    type("10.1.2");
+    page->applyChanges();
+    EXPECT_TRUE(q->message()->text().startsWith("The IP address 10.1.2 is not complete and was not sent."))
+        << q->message()->text().toStdString();
+    EXPECT_EQ(q->addressField()->text(), "10.9.8.7");
+    settle(100);
+    EXPECT_EQ(changes(s->sim()).size(), before);
 }
 
 TEST_F(QuadrelPage, DiskPicturesFollowTheActiveSlot)
