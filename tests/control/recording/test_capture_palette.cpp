@@ -582,7 +582,7 @@ TEST_F(PaletteTest, ACardRemovedMidTakeNamesTheSavedTake)
     ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Idle; }, 30000));
     EXPECT_EQ(palette->pages()->currentIndex(), 1);
     EXPECT_EQ(palette->messagePages()->currentIndex(), 2);
-    EXPECT_EQ(palette->lostTakeLabel()->text(), "Device lost, saved Show.mov") << palette->lastInterruption().toStdString() << " " << QDir(dir.path()).entryList().join(",").toStdString();
+    EXPECT_EQ(palette->lostTakeLabel()->text(), "Device lost, saved Show.mov");
     EXPECT_TRUE(palette->lostTakeLabel()->isVisibleTo(palette.get()));
     EXPECT_EQ(palette->lastInterruption(),
               QStringLiteral("The capture device was disconnected. The recording was saved to %1.").arg(path));
