@@ -100,13 +100,15 @@ CaptureSetupDialog::CaptureSetupDialog(MediaLibController* controller, QWidget* 
     fileLayout->addWidget(m_browseButton);
     grid->addWidget(m_fileLabel, 7, 0, Qt::AlignRight);
     grid->addWidget(fileRow, 7, 2);
-    grid->setRowMinimumHeight(8, 65);
+    // Shown only while the card has no mode for the switcher's; hidden, its row takes no room.
     m_modeNote = TabbedDialogPage::createTitleLabel(QString(), this);
     m_modeNote->setTextFormat(Qt::PlainText);
     m_modeNote->setWordWrap(true);
     m_modeNote->setAlignment(Qt::AlignCenter);
+    m_modeNote->setContentsMargins(0, 10, 0, 0);
     m_modeNote->hide();
     grid->addWidget(m_modeNote, 8, 0, 1, 3);
+    grid->setRowMinimumHeight(9, 65);
 
     addButton(tr("Cancel", "capture setup"), 1);
     StyledPushButton* select = addButton(tr("Select", "capture setup"), 0);
@@ -124,6 +126,23 @@ CaptureSetupDialog::CaptureSetupDialog(MediaLibController* controller, QWidget* 
     connect(this, &SwitcherDialog::buttonClicked, this, &CaptureSetupDialog::onButtonClicked);
     connect(this, &QDialog::rejected, this, &CaptureSetupDialog::onRejected);
     connect(this, &QDialog::accepted, this, &CaptureSetupDialog::onAccepted);
+    if (controller)
+        connect(controller, &MediaLibController::selectedDeviceCanBeUsedChanged, this,
+                &CaptureSetupDialog::onSelectedDeviceCanBeUsedChanged);
+}
+
+void CaptureSetupDialog::onSelectedDeviceCanBeUsedChanged()
+{
+    if (!isVisible() || !m_controller)
+        return;
+    const bool typed = m_fileField->isEnabled() && m_fileField->isModified();
+    const QString text = m_fileField->text();
+    readDeviceProperties();
+    if (typed && m_fileField->isEnabled()) {
+        const QSignalBlocker b(m_fileField);
+        m_fileField->setText(text);
+        m_fileField->setModified(true);
+    }
 }
 
 void CaptureSetupDialog::setDeviceControlsEnabled(bool enabled)

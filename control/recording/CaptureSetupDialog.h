@@ -63,6 +63,9 @@ protected slots:
     void onAccepted();
     void setFileName(QString name);
     void onButtonClicked(int id);
+    // The selected device became usable or unusable (a video mode change) while the dialog is
+    // open: the controls follow, a name being typed stays.
+    void onSelectedDeviceCanBeUsedChanged();
 
 protected:
     void showEvent(QShowEvent* event) override;

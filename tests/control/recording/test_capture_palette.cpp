@@ -536,6 +536,33 @@ TEST_P(ModeTheCardLacks, TheSetupKeepsCardFormatAndFile)
 INSTANTIATE_TEST_SUITE_P(PaletteTest, ModeTheCardLacks, ::testing::Values(1, 0),
                          [](const ::testing::TestParamInfo<int>& p) { return p.param == 1 ? "Cancel" : "Select"; });
 
+// A mode change while the dialog is open: the dialog follows it both ways, and Cancel then keeps
+// the file.
+TEST_F(PaletteTest, TheOpenDialogFollowsAModeChange)
+{
+    ASSERT_NO_FATAL_FAILURE(open());
+    PopupLog popups;
+    CaptureSetupDialog* dialog = palette->setupDialog();
+    const QString path = QDir::toNativeSeparators(dir.filePath("Show.mov"));
+    dialog->populate();
+    dialog->show();
+    EXPECT_FALSE(dialog->modeNote()->isVisibleTo(dialog));
+    controller->changeCaptureVideoMode(VynFourCC("10p0"));
+    EXPECT_TRUE(dialog->modeNote()->isVisibleTo(dialog));
+    EXPECT_EQ(dialog->modeNote()->text(), "Sim Card A has no 1080p50 mode.");
+    EXPECT_FALSE(dialog->fileField()->isEnabled());
+    EXPECT_EQ(dialog->fileField()->text(), path);
+    EXPECT_EQ(dialog->formatBox()->currentText(), "QuickTime Uncompressed 8-bit YUV");
+    controller->changeCaptureVideoMode(VynFourCC("10p7"));
+    EXPECT_FALSE(dialog->modeNote()->isVisibleTo(dialog));
+    EXPECT_TRUE(dialog->fileField()->isEnabled());
+    EXPECT_EQ(dialog->formatBox()->count(), 10);
+    EXPECT_EQ(dialog->fileField()->text(), path);
+    QMetaObject::invokeMethod(dialog, "onButtonClicked", Q_ARG(int, 1));
+    EXPECT_EQ(controller->getCaptureFileName(), path);
+    EXPECT_TRUE(popups.ids.empty());
+}
+
 // While the card has no mode for the switcher's, the strip says so; a change that stopped only
 // the input says that, and the warning of the mode leaves with a mode the card has.
 TEST_F(PaletteTest, AModeTheCardLacksIsSaidWhileItLasts)
