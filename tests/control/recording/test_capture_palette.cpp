@@ -163,6 +163,15 @@ protected:
         EXPECT_EQ(palette->messages()->currentMessageIndex(), SidebarWidgetCapture::kDeviceLostMessage);
         EXPECT_TRUE(waitUntil([&] { return palette->messages()->fade() == 1.0; }, 5000)) << "the warning shows";
     }
+    // Fills the setup dialog and shows it, as its button does (not modally).
+    CaptureSetupDialog* showDialog()
+    {
+        CaptureSetupDialog* d = palette->setupDialog();
+        d->populate();
+        d->show();
+        return d;
+    }
+    QString showFile() const { return QDir::toNativeSeparators(dir.filePath("Show.mov")); }
     int deliver(int64_t first, int count) { return sim->deliverCardMedia(card, first, count, 0, 0, 1 << 30, 0, 10000); }
     // Frames from `first` on, one at a time, until the capture has stopped.
     void untilIdle(int64_t first)
@@ -468,10 +477,8 @@ TEST_P(ModeTheCardLacks, TheSetupKeepsCardFormatAndFile)
 {
     ASSERT_NO_FATAL_FAILURE(open());
     PopupLog popups;
-    CaptureSetupDialog* dialog = palette->setupDialog();
-    const QString path = QDir::toNativeSeparators(dir.filePath("Show.mov"));
-    dialog->populate();
-    dialog->show();
+    const QString path = showFile();
+    CaptureSetupDialog* dialog = showDialog();
     QMetaObject::invokeMethod(dialog, "onFormatSelected", Q_ARG(int, 4));
     const QString format = dialog->formatBox()->currentText();
     ASSERT_EQ(format, "QuickTime ProRes 422");
@@ -491,8 +498,7 @@ TEST_P(ModeTheCardLacks, TheSetupKeepsCardFormatAndFile)
     controller->changeCaptureVideoMode(VynFourCC("10p0")); // 1080p50: not on the card
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
-        dialog->populate();
-        dialog->show();
+        showDialog();
         EXPECT_EQ(dialog->deviceBox()->currentText(), "Sim Card A");
         EXPECT_EQ(dialog->formatBox()->currentText(), format);
         EXPECT_EQ(dialog->fileField()->text(), path);
@@ -509,8 +515,7 @@ TEST_P(ModeTheCardLacks, TheSetupKeepsCardFormatAndFile)
 
     controller->changeCaptureVideoMode(VynFourCC("10p7"));
     expectKept();
-    dialog->populate();
-    dialog->show();
+    showDialog();
     EXPECT_EQ(dialog->deviceBox()->currentText(), "Sim Card A");
     EXPECT_EQ(dialog->formatBox()->currentText(), format);
     EXPECT_EQ(dialog->fileField()->text(), path);
@@ -542,10 +547,8 @@ TEST_F(PaletteTest, TheOpenDialogFollowsAModeChange)
 {
     ASSERT_NO_FATAL_FAILURE(open());
     PopupLog popups;
-    CaptureSetupDialog* dialog = palette->setupDialog();
-    const QString path = QDir::toNativeSeparators(dir.filePath("Show.mov"));
-    dialog->populate();
-    dialog->show();
+    const QString path = showFile();
+    CaptureSetupDialog* dialog = showDialog();
     EXPECT_FALSE(dialog->modeNote()->isVisibleTo(dialog));
     controller->changeCaptureVideoMode(VynFourCC("10p0"));
     EXPECT_TRUE(dialog->modeNote()->isVisibleTo(dialog));
