@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPainter>
 #include <QSignalBlocker>
 
@@ -99,7 +100,15 @@ CaptureSetupDialog::CaptureSetupDialog(MediaLibController* controller, QWidget* 
     fileLayout->addWidget(m_browseButton);
     grid->addWidget(m_fileLabel, 7, 0, Qt::AlignRight);
     grid->addWidget(fileRow, 7, 2);
-    grid->setRowMinimumHeight(8, 65);
+    // Shown only while the card has no mode for the switcher's; hidden, its row takes no room.
+    m_modeNote = TabbedDialogPage::createTitleLabel(QString(), this);
+    m_modeNote->setTextFormat(Qt::PlainText);
+    m_modeNote->setWordWrap(true);
+    m_modeNote->setAlignment(Qt::AlignCenter);
+    m_modeNote->setContentsMargins(0, 10, 0, 0);
+    m_modeNote->hide();
+    grid->addWidget(m_modeNote, 8, 0, 1, 3);
+    grid->setRowMinimumHeight(9, 65);
 
     addButton(tr("Cancel", "capture setup"), 1);
     StyledPushButton* select = addButton(tr("Select", "capture setup"), 0);
@@ -117,6 +126,23 @@ CaptureSetupDialog::CaptureSetupDialog(MediaLibController* controller, QWidget* 
     connect(this, &SwitcherDialog::buttonClicked, this, &CaptureSetupDialog::onButtonClicked);
     connect(this, &QDialog::rejected, this, &CaptureSetupDialog::onRejected);
     connect(this, &QDialog::accepted, this, &CaptureSetupDialog::onAccepted);
+    if (controller)
+        connect(controller, &MediaLibController::selectedDeviceCanBeUsedChanged, this,
+                &CaptureSetupDialog::onSelectedDeviceCanBeUsedChanged);
+}
+
+void CaptureSetupDialog::onSelectedDeviceCanBeUsedChanged()
+{
+    if (!isVisible() || !m_controller)
+        return;
+    const bool typed = m_fileField->isEnabled() && m_fileField->isModified();
+    const QString text = m_fileField->text();
+    readDeviceProperties();
+    if (typed && m_fileField->isEnabled()) {
+        const QSignalBlocker b(m_fileField);
+        m_fileField->setText(text);
+        m_fileField->setModified(true);
+    }
 }
 
 void CaptureSetupDialog::setDeviceControlsEnabled(bool enabled)
@@ -176,7 +202,8 @@ void CaptureSetupDialog::populate()
     m_controller->getSelectedDevice(m_savedDeviceId);
     m_savedFormatIndex = m_controller->getCaptureFormatIndex();
     m_savedQuality = m_controller->getCaptureQuality();
-    m_savedFileName = m_controller->getCaptureFileName();
+    m_savedFolder = m_controller->getCaptureFolder();
+    m_savedProjectName = m_controller->getCaptureProjectName();
 }
 
 void CaptureSetupDialog::readDeviceProperties()
@@ -192,6 +219,18 @@ void CaptureSetupDialog::readDeviceProperties()
         m_fileField->clear();
     }
     setDeviceControlsEnabled(usable);
+    QString card, mode;
+    const bool modeMissing = !usable && m_controller->getMissingCardMode(card, mode);
+    m_modeNote->setText(modeMissing ? tr("%1 has no %2 mode.", "capture setup").arg(card, mode) : QString());
+    m_modeNote->setVisible(modeMissing);
+    if (modeMissing) {
+        // The card stays chosen, its format and file as they are, until a mode it has.
+        const QString format = m_controller->getCaptureFormatName();
+        if (!format.isEmpty())
+            m_formatBox->addItem(format);
+        readCaptureFileName();
+        return;
+    }
     if (!usable) {
         m_deviceBox->setCurrentIndex(-1);
         return;
@@ -312,6 +351,11 @@ void CaptureSetupDialog::onButtonClicked(int id)
     }
     if (id != 0 || !m_controller)
         return;
+    // A disabled file field (no usable device) holds nothing to commit.
+    if (!m_fileField->isEnabled()) {
+        accept();
+        return;
+    }
     fileNameChanged();
     if (m_controller->areCaptureFolderAndProjectNameValid())
         accept();
@@ -335,7 +379,8 @@ void CaptureSetupDialog::onRejected()
     m_controller->setSelectedDevice(m_savedDeviceId);
     m_controller->setCaptureFormatIndex(m_savedFormatIndex);
     m_controller->setCaptureQuality(m_savedQuality);
-    setCaptureFileName(m_savedFileName);
+    m_controller->setCaptureFolder(m_savedFolder);
+    m_controller->setCaptureProjectName(m_savedProjectName);
     if (m_resume)
         m_controller->setCaptureEnabled(true);
 }

@@ -1,7 +1,9 @@
 // The "Capture Setup" dialog: capture device, video capture format, quality and target file of
 // local recording. Every change goes to the controller at once; "Select" stores the settings,
 // "Cancel" puts the controller back as it was when the dialog was filled. A capture running when
-// the dialog opens is stopped while it is open and started again on either button.
+// the dialog opens is stopped while it is open and started again on either button. While the
+// selected card has no mode for the switcher's video mode, the dialog shows the card, format and
+// file as they are, disabled, with a note naming the mode; "Select" then changes nothing.
 #pragma once
 
 #include "StyledWidgets.h"
@@ -12,6 +14,7 @@
 #include <QString>
 
 class MediaLibController;
+class QLabel;
 class SidebarWidgetComboBox;
 class SidebarWidgetSpinBox;
 class StyledLabel;
@@ -45,6 +48,8 @@ public:
     SidebarWidgetSpinBox* qualityField() const { return m_qualityField; }
     StyledLineEdit* fileField() const { return m_fileField; }
     ButtonWithIcon* browseButton() const { return m_browseButton; }
+    // The note shown while the card has no mode for the switcher's.
+    QLabel* modeNote() const { return m_modeNote; }
     bool resumeCapture() const { return m_resume; }
 
 protected slots:
@@ -58,6 +63,9 @@ protected slots:
     void onAccepted();
     void setFileName(QString name);
     void onButtonClicked(int id);
+    // The selected device became usable or unusable (a video mode change) while the dialog is
+    // open: the controls follow, a name being typed stays.
+    void onSelectedDeviceCanBeUsedChanged();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -80,10 +88,13 @@ private:
     StyledLabel* m_fileLabel;
     StyledLineEdit* m_fileField;
     ButtonWithIcon* m_browseButton;
+    QLabel* m_modeNote;
     int m_savedDeviceIndex = -1;
     long m_savedDeviceId = -1;
     int m_savedFormatIndex = -1;
     int m_savedQuality = -1;
-    QString m_savedFileName;
+    // Cancel restores these as they were, also when no file name could be made of them.
+    QString m_savedFolder;
+    QString m_savedProjectName;
     bool m_resume = false;
 };

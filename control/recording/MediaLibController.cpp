@@ -365,16 +365,18 @@ bool MediaLibController::changeCaptureVideoMode(uint32_t ixorMode)
     // A capture running now is stopped by the change: the palette says why, naming the file of
     // a recording that was going (not one the operator had already ended).
     bool stops = false;
+    bool recording = false;
     QString file;
     if (m_worker && m_worker->state() != Idle && m_worker->requestedState() != Idle) {
         stops = true;
         const MediaLibState s = m_worker->state();
+        recording = isRecordActive() || m_worker->requestedState() == Recording;
         if (s == RecordStarting || s == Recording || (s == Capturing && m_worker->requestedState() == Recording))
             file = recordFileName();
     }
     const bool result = setCaptureVideoMode(ixorMode);
     if (stops)
-        emit captureStoppedByModeChange(file);
+        emit captureStoppedByModeChange(file, recording);
     return result;
 }
 
@@ -395,9 +397,7 @@ bool MediaLibController::setCaptureVideoMode(uint32_t mode)
     if (!m_worker)
         return false;
     // The operator's format stays chosen where the new mode offers it.
-    const QString chosen = m_captureFormatIndex >= 0 && m_captureFormatIndex < m_captureFormats.size()
-                               ? m_captureFormats.at(m_captureFormatIndex)->name
-                               : QString();
+    const QString chosen = m_lastFormat.name;
     m_switcherVideoMode = mode;
     m_worker->stopCapture();
     freeCaptureFormats();
@@ -488,6 +488,7 @@ void MediaLibController::setCaptureFormatIndex(int index)
     if (index < 0 || index >= m_captureFormats.size())
         return;
     m_captureFormatIndex = index;
+    m_lastFormat = *m_captureFormats.at(index);
     if (m_worker)
         m_worker->stopCapture();
     if (!selectedHasCaptureInput())
@@ -557,7 +558,8 @@ void MediaLibController::stopForLostDevice(uint32_t state)
 {
     if (isRecordActive() || m_worker->requestedState() == Recording)
         emit recordingInterrupted(state == DeviceInfo::NotAttached ? tr("The capture device was disconnected.")
-                                                                   : tr("The capture device is not available."));
+                                                                   : tr("The capture device is not available."),
+                                  isRecordActive() ? recordFileName() : QString());
     m_worker->stopCapture();
 }
 
@@ -630,7 +632,8 @@ void MediaLibController::loadSettings()
 
 void MediaLibController::saveSettings()
 {
-    if (!m_selected)
+    // Without a format (the card has no mode for the switcher's) the stored ones stay.
+    if (!m_selected || m_captureFormatIndex < 0)
         return;
     Settings::getInstance()->setCaptureSettings(QString::fromStdString(m_selected->getDeviceInfo().name),
                                                 m_switcherVideoMode, getCaptureQuality(), m_captureFolder,
@@ -701,10 +704,34 @@ void MediaLibController::createMetaData(const MediaLib::ClipFormat& format,
     metadata->setDummyResourceId();
 }
 
+bool MediaLibController::lastClipFormat(MediaLib::ClipFormat& format) const
+{
+    if (m_lastFormat.name.isEmpty() || m_lastFormat.streamingModeIndex >= 0)
+        return false;
+    format = m_cardVideoMode.format;
+    format.container = m_lastFormat.container;
+    format.image.type = m_lastFormat.imageFormat;
+    return true;
+}
+
+bool MediaLibController::getMissingCardMode(QString& card, QString& mode)
+{
+    if (!m_selected || m_selected->getDeviceInfo().type != DeviceInfo::PlexaCard
+        || (m_selected->getDeviceInfo().features & DeviceInfo::Excluded) || !m_selected->getInput())
+        return false;
+    bool found = false;
+    devicePlexaMode(m_selected, found);
+    if (found)
+        return false;
+    card = QString::fromStdString(m_selected->getDeviceInfo().name);
+    mode = VideoModeNameLookup(m_switcherVideoMode);
+    return true;
+}
+
 QString MediaLibController::getCaptureFileName()
 {
     MediaLib::ClipFormat format;
-    if (!initClipFormat(format))
+    if (!initClipFormat(format) && !lastClipFormat(format))
         return QString();
     std::shared_ptr<MediaLib::MetaDataStore> metadata;
     createMetaData(format, metadata);

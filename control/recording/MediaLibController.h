@@ -74,6 +74,12 @@ public:
 
     int getCaptureFormatIndex() const { return m_captureFormatIndex; }
     void getCaptureFormatList(QStringList& list) const;
+    // The operator's format by name: the one chosen now, or the last one chosen while the
+    // selected device offers none (its card has no mode for the switcher's).
+    QString getCaptureFormatName() const { return m_lastFormat.name; }
+    // True, with the selected card's name and the switcher's mode name, when the card has no
+    // mode for the switcher's video mode.
+    bool getMissingCardMode(QString& card, QString& mode);
     QString getCaptureFolder() const { return m_captureFolder; }
     QString getCaptureProjectName() const { return m_captureProjectName; }
     int getCaptureQuality() const;
@@ -121,11 +127,12 @@ signals:
     void diskSpaceOk();
     void diskSpaceLow();
     void diskSpaceCriticallyLow();
-    // A removal or a lost signal stopped a running recording.
-    void recordingInterrupted(QString reason);
-    // A change of the switcher's video mode stopped the running capture; `file` is the recording
-    // it stopped, empty when none was going.
-    void captureStoppedByModeChange(QString file);
+    // A removal or a lost signal stopped a running recording; `file` is the recording's file,
+    // empty when it had none yet.
+    void recordingInterrupted(QString reason, QString file);
+    // A change of the switcher's video mode stopped the running capture; `recording` when a take
+    // was going, `file` the take's file (empty when it had none yet).
+    void captureStoppedByModeChange(QString file, bool recording);
 
 public slots:
     void setCaptureEnabled(bool enabled);
@@ -161,6 +168,9 @@ private:
     void addCaptureFormat(const QString& name, uint32_t container, MediaLib::ImageFormat::Formats imageFormat,
                           bool preferRgb, int streamingModeIndex);
     bool initClipFormat(MediaLib::ClipFormat& format);
+    // The clip format of the operator's last format on the last card mode found, for the file
+    // name while the card has no mode for the switcher's.
+    bool lastClipFormat(MediaLib::ClipFormat& format) const;
     void vuLevelsChangedInternal(const std::vector<double>& levels, int meterId);
     void reportSelection();
     bool selectedHasCaptureInput() const;
@@ -183,6 +193,8 @@ private:
     std::shared_ptr<MediaLib::MetaDataStore> m_metadata;
     int m_captureFormatIndex = -1;
     QList<CaptureFormat*> m_captureFormats;
+    // The last format set; kept while the formats are gone (its name empty before any).
+    CaptureFormat m_lastFormat{0, MediaLib::ImageFormat::Formats(0), QString(), false, -1};
     QString m_captureFolder;
     QString m_captureProjectName;
     uint32_t m_frameCounter = 0;

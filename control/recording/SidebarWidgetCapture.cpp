@@ -121,7 +121,8 @@ SidebarWidgetCapture::SidebarWidgetCapture(QWidget* parent)
         controls, {QCoreApplication::translate("capture palette", "Dropped frame detected"),
                    QCoreApplication::translate("capture palette", "Disk almost full!"),
                    QCoreApplication::translate("capture palette", "Capture device lost"),
-                   QCoreApplication::translate("capture palette", "Mode change stopped the capture")});
+                   QCoreApplication::translate("capture palette", "Mode change stopped the capture"),
+                   QString()});
     m_messages->setGeometry(0, 56, width(), 20);
     m_setupButton = new StyledPushButton(tr("Capture Setup", "capture palette"), controls);
     const QSize hint(m_setupButton->sizeHint().width(), 30);
@@ -150,6 +151,14 @@ SidebarWidgetCapture::SidebarWidgetCapture(QWidget* parent)
     cardLabel->setMinimumHeight(0);
     cardLabel->setMaximumHeight(QWIDGETSIZE_MAX);
     m_messagePages->addWidget(cardLabel);
+    m_lostTake = new QLabel(noDevice);
+    m_lostTake->setTextFormat(Qt::PlainText);
+    m_lostTake->setFont(SidebarWidgetCaptureAnimatedMessages::messageFont());
+    QPalette lostPalette = m_lostTake->palette();
+    lostPalette.setColor(QPalette::WindowText, Qt::red);
+    m_lostTake->setPalette(lostPalette);
+    m_lostTake->setAlignment(Qt::AlignCenter);
+    m_lostTake->setGeometry(0, 132, width(), 20);
     m_pages->addWidget(noDevice);
     m_pages->setCurrentIndex(1);
 }
@@ -216,7 +225,23 @@ void SidebarWidgetCapture::updateWidgetState()
     update();
 }
 
-void SidebarWidgetCapture::onSelectedDeviceCanBeUsedChanged(bool canBeUsed) { m_lockButton->setEnabled(canBeUsed); }
+void SidebarWidgetCapture::onSelectedDeviceCanBeUsedChanged(bool canBeUsed)
+{
+    m_lockButton->setEnabled(canBeUsed);
+    showMissingMode();
+}
+
+void SidebarWidgetCapture::showMissingMode()
+{
+    QString card, mode;
+    if (!m_controller || !m_controller->getMissingCardMode(card, mode)) {
+        m_messages->hideMessage(kMissingModeMessage);
+        return;
+    }
+    m_messages->setMessageText(kMissingModeMessage,
+                               QCoreApplication::translate("capture palette", "%1 has no %2 mode").arg(card, mode));
+    m_messages->showMessage(kMissingModeMessage);
+}
 
 void SidebarWidgetCapture::onDeviceAdded(long) { updateWidgetState(); }
 
@@ -239,23 +264,37 @@ void SidebarWidgetCapture::onMediaLibStateChanged(MediaLibState state)
     if (state == Stopping) {
         m_messages->hideAllMessages();
         m_timeCode->setBorder(false);
+        showMissingMode();
     }
     if (state == Idle && !m_interruption.isEmpty())
         showInterruption();
 }
 
+QString SidebarWidgetCapture::withFileName(const QString& pattern, const QString& plain) const
+{
+    // The recording's name when its file is there (a take stopped while starting may have none).
+    if (m_stoppedFile.isEmpty() || !QFileInfo(m_stoppedFile).isFile())
+        return plain;
+    const QFontMetrics metrics(SidebarWidgetCaptureAnimatedMessages::messageFont());
+    const int room = m_messages->width() - 8 - metrics.horizontalAdvance(pattern.arg(QString()));
+    return pattern.arg(metrics.elidedText(QFileInfo(m_stoppedFile).fileName(), Qt::ElideMiddle, room));
+}
+
 void SidebarWidgetCapture::showInterruption()
 {
     if (m_interruptionMessage == kModeChangeMessage) {
-        // The recording's name when its file is there (a take stopped while starting may have none).
-        QString text = QCoreApplication::translate("capture palette", "Mode change stopped the capture");
-        if (!m_stoppedFile.isEmpty() && QFileInfo(m_stoppedFile).isFile()) {
-            const QString pattern = QCoreApplication::translate("capture palette", "Mode change stopped %1");
-            const QFontMetrics metrics(SidebarWidgetCaptureAnimatedMessages::messageFont());
-            const int room = m_messages->width() - 8 - metrics.horizontalAdvance(pattern.arg(QString()));
-            text = pattern.arg(metrics.elidedText(QFileInfo(m_stoppedFile).fileName(), Qt::ElideMiddle, room));
-        }
-        m_messages->setMessageText(kModeChangeMessage, text);
+        m_messages->setMessageText(
+            kModeChangeMessage,
+            m_stoppedTake
+                ? withFileName(QCoreApplication::translate("capture palette", "Mode change stopped %1"),
+                               QCoreApplication::translate("capture palette", "Mode change stopped the capture"))
+                : QCoreApplication::translate("capture palette", "Mode change stopped the input"));
+    } else {
+        const QString text = withFileName(QCoreApplication::translate("capture palette", "Device lost, saved %1"),
+                                          QCoreApplication::translate("capture palette", "Capture device lost"));
+        m_messages->setMessageText(kDeviceLostMessage, text);
+        m_lostTake->setText(text);
+        m_lostTake->setToolTip(m_interruption);
     }
     m_messages->setToolTip(m_interruption);
     m_messages->showMessage(m_interruptionMessage);
@@ -267,6 +306,8 @@ void SidebarWidgetCapture::clearInterruption()
         return;
     m_interruption.clear();
     m_stoppedFile.clear();
+    m_lostTake->clear();
+    m_lostTake->setToolTip(QString());
     m_messages->hideMessage(kDeviceLostMessage);
     m_messages->hideMessage(kModeChangeMessage);
     m_messages->setToolTip(QString());
@@ -290,20 +331,26 @@ void SidebarWidgetCapture::onDiskSpaceOk() { m_messages->hideMessage(1); }
 
 void SidebarWidgetCapture::onDiskSpaceLow() { m_messages->showMessage(1); }
 
-void SidebarWidgetCapture::onRecordingInterrupted(QString reason)
+void SidebarWidgetCapture::onRecordingInterrupted(QString reason, QString file)
 {
     // The warning follows once the capture has stopped (stopping hides every warning).
-    m_interruption = reason;
+    m_stoppedFile = file;
     m_interruptionMessage = kDeviceLostMessage;
-    m_stoppedFile.clear();
+    m_interruption =
+        file.isEmpty() ? reason
+                       : QCoreApplication::translate("capture palette", "%1 The recording was saved to %2.")
+                             .arg(reason, QDir::toNativeSeparators(file));
 }
 
-void SidebarWidgetCapture::onCaptureStoppedByModeChange(QString file)
+void SidebarWidgetCapture::onCaptureStoppedByModeChange(QString file, bool recording)
 {
     m_stoppedFile = file;
+    m_stoppedTake = recording;
     m_interruptionMessage = kModeChangeMessage;
     m_interruption =
-        file.isEmpty()
+        !recording ? QCoreApplication::translate("capture palette",
+                                                 "The switcher's video mode changed, which stopped the input.")
+        : file.isEmpty()
             ? QCoreApplication::translate("capture palette", "The switcher's video mode changed, which stopped the capture.")
             : QCoreApplication::translate("capture palette",
                                           "The switcher's video mode changed, which stopped the recording to %1.")
@@ -349,6 +396,7 @@ void SidebarWidgetCapture::record()
     m_messages->hideAllMessages();
     m_timeCode->setBorder(false);
     clearInterruption();
+    showMissingMode();
     if (m_controller->hasSpaceToStartRecord())
         m_controller->startRecord();
     if (m_controller)

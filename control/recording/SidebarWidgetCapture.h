@@ -4,7 +4,9 @@
 // shows why instead: the driver software is missing or too old, or no card is there. It knows the
 // controller only through a guarded pointer. When the device leaves during a recording, or a
 // change of the switcher's video mode stops the capture, the strip says so once the capture has
-// stopped (naming the recording's file, whose path is in its tooltip), until the next capture.
+// stopped (naming the recording's file, whose path is in its tooltip), until the next capture; a
+// lost device's saved take is named on the no-device page too. While the selected card has no
+// mode for the switcher's video mode, the strip says so.
 #pragma once
 
 #include "MediaLibState.h"
@@ -31,9 +33,10 @@ public:
     // The maker's support page; %1 takes the language's address fragment.
     static const char* const kSupportAddress;
     // The warnings: 0 dropped frame, 1 disk almost full, 2 the device left during a recording, 3
-    // a video mode change stopped the capture.
+    // a video mode change stopped the capture, 4 the card has no mode for the switcher's.
     static constexpr int kDeviceLostMessage = 2;
     static constexpr int kModeChangeMessage = 3;
+    static constexpr int kMissingModeMessage = 4;
 
     explicit SidebarWidgetCapture(QWidget* parent = nullptr);
     ~SidebarWidgetCapture() override;
@@ -45,6 +48,8 @@ public:
 
     QStackedWidget* pages() const { return m_pages; }
     QStackedWidget* messagePages() const { return m_messagePages; }
+    // The no-device page's line about a take a lost device left.
+    QLabel* lostTakeLabel() const { return m_lostTake; }
     StyledPushButton* setupButton() const { return m_setupButton; }
     SidebarWidgetPixmapButton* lockButton() const { return m_lockButton; }
     SidebarWidgetPixmapButton* recordButton() const { return m_recordButton; }
@@ -66,8 +71,8 @@ protected slots:
     void onFrameDropped();
     void onDiskSpaceOk();
     void onDiskSpaceLow();
-    void onRecordingInterrupted(QString reason);
-    void onCaptureStoppedByModeChange(QString file);
+    void onRecordingInterrupted(QString reason, QString file);
+    void onCaptureStoppedByModeChange(QString file, bool recording);
     void onSetupBtnClicked();
     void onLockBtnClicked();
     void onRecordBtnClicked();
@@ -85,11 +90,17 @@ private:
     QStackedWidget* m_messagePages;
     CaptureSetupDialog* m_dialog = nullptr;
     QPointer<MediaLibController> m_controller;
+    QLabel* m_lostTake;
     // Shows the warning of the interruption, once the capture has stopped.
     void showInterruption();
     void clearInterruption();
+    // Shows or hides the warning of a card without the switcher's mode, as the controller says.
+    void showMissingMode();
+    // The message with the stopped take's file name fitted in, or `plain` without a file.
+    QString withFileName(const QString& pattern, const QString& plain) const;
 
     QString m_interruption;
     int m_interruptionMessage = kDeviceLostMessage;
-    QString m_stoppedFile; // the recording a mode change stopped
+    QString m_stoppedFile; // the recording a mode change or a lost device stopped
+    bool m_stoppedTake = false; // a mode change stopped a take, not only the input
 };

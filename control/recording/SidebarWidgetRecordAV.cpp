@@ -407,10 +407,22 @@ void SidebarWidgetRecordAV::setWorkingSetDisk(uint32_t slot, uint32_t diskId)
         it->second->getRecordingTimeAvailable(seconds);
     }
     if (usable(status))
-        m_activeSlot = s;
+        takeActiveSlot(s, status);
     updateSlotLook(s);
     updateTimeText(s, seconds);
     updateStatus();
+}
+
+void SidebarWidgetRecordAV::takeActiveSlot(int slot, uint32_t status)
+{
+    const int other = 1 - slot;
+    uint32_t otherStatus = 0;
+    const bool otherRecords = m_workingSet[other] != m_workingSet[slot] && diskStatus(m_workingSet[other], otherStatus)
+                              && otherStatus == VynFourCC("rdrc");
+    if (usable(status) && !(otherRecords && status != VynFourCC("rdrc")))
+        m_activeSlot = slot;
+    else if (!usable(status) && m_activeSlot == slot)
+        m_activeSlot = otherRecords ? other : -1;
 }
 
 void SidebarWidgetRecordAV::onDiskStatusChanged(uint32_t diskId, uint32_t status)
@@ -422,10 +434,7 @@ void SidebarWidgetRecordAV::onDiskStatusChanged(uint32_t diskId, uint32_t status
     const int s = slotOfDisk(diskId);
     if (s < 0)
         return;
-    if (usable(status))
-        m_activeSlot = s;
-    else if (m_activeSlot == s)
-        m_activeSlot = -1;
+    takeActiveSlot(s, status);
     updateSlotLook(s);
     uint32_t seconds = 0;
     auto it = m_disks.find(diskId);

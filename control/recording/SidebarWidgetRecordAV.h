@@ -117,6 +117,9 @@ private:
     bool diskStatus(uint32_t diskId, uint32_t& status) const;
     QString volumeName(uint32_t diskId) const;
     int slotOfDisk(uint32_t diskId) const;
+    // The active slot after a report: a slot whose disk records keeps the marker over one whose
+    // disk is only available.
+    void takeActiveSlot(int slot, uint32_t status);
 
     APIRecordAV m_recorder;
     std::map<uint32_t, APIRecordDisk*> m_disks; // owned

@@ -54,6 +54,9 @@ bool HasText(const Bytes& b, size_t offset, size_t width)
     return GetText(b, offset, width).find_first_not_of(" \t") != std::string::npos;
 }
 
+// A disk that can take a recording: formatted and idle or available.
+bool Ready(const SimRecordDisk& d) { return (d.status & 0x0005) && !(d.status & 0x0002); }
+
 void Copy(Bytes& to, size_t toOffset, const Bytes& from, size_t fromOffset, size_t n)
 {
     std::copy(from.begin() + fromOffset, from.begin() + fromOffset + n, to.begin() + toOffset);
@@ -85,6 +88,14 @@ struct SimRecordStreamAnswers::State {
         if ((flags & 0x0001) && !(recorderFlags & 0x0001))
             recordStart = std::chrono::steady_clock::now();
         recorderFlags = flags;
+    }
+    uint32_t slotDisk(int slot) const { return Get32(setup, slot ? 140 : 136); }
+    const SimRecordDisk* readyDisk(int slot) const
+    {
+        for (const SimRecordDisk& d : disks)
+            if (d.id == slotDisk(slot) && Ready(d))
+                return &d;
+        return nullptr;
     }
     void setStreamFlags(uint16_t flags)
     {
@@ -140,6 +151,16 @@ SimRecordStreamAnswers::SimRecordStreamAnswers(SimSwitcher& s, const Topology& t
         {
             std::lock_guard<std::mutex> l(st->mu);
             const bool start = Get8(a.bytes, 8) != 0;
+            if (start && !(st->recorderFlags & 0x0001) && !st->readyDisk(st->activeSlot)) {
+                // The active slot's drive holds no ready disk: the recording starts on the other
+                // slot's, or is refused with the no-disk status.
+                if (!st->readyDisk(1 - st->activeSlot)) {
+                    out.push_back(RecorderStatus(uint16_t(st->recorderFlags & ~0x0003), st->totalTime));
+                    sw.SendAtoms(out);
+                    return;
+                }
+                st->activeSlot = 1 - st->activeSlot;
+            }
             st->setRecorderFlags(start ? uint16_t(st->recorderFlags | 0x0001) : uint16_t(st->recorderFlags & ~0x0001));
             out.push_back(RecorderStatus(st->recorderFlags, st->totalTime));
             // The disk of the active slot records while the recorder does.
@@ -286,16 +307,21 @@ SimRecordStreamAnswers::~SimRecordStreamAnswers()
 
 void SimRecordStreamAnswers::AddDisk(const SimRecordDisk& d)
 {
+    uint16_t reported = d.status;
     {
-        std::lock_guard<std::mutex> l(mState->mu);
-        auto it = std::find_if(mState->disks.begin(), mState->disks.end(),
-                               [&](const SimRecordDisk& e) { return e.id == d.id; });
-        if (it != mState->disks.end())
+        State& st = *mState;
+        std::lock_guard<std::mutex> l(st.mu);
+        auto it = std::find_if(st.disks.begin(), st.disks.end(), [&](const SimRecordDisk& e) { return e.id == d.id; });
+        if (it != st.disks.end())
             *it = d;
         else
-            mState->disks.push_back(d);
+            st.disks.push_back(d);
+        // While another disk records, a ready disk arriving is idle: only the recorded disk is
+        // the active one.
+        if ((st.recorderFlags & 0x0001) && d.id != st.slotDisk(st.activeSlot) && (d.status & 0x0004))
+            reported = 0x0001;
     }
-    mSim.SendAtom(Disk(d, d.status));
+    mSim.SendAtom(Disk(d, reported));
 }
 
 SimRecordStreamAnswers::Removal SimRecordStreamAnswers::RemoveDisk(uint32_t id)

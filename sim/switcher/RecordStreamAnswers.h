@@ -6,6 +6,9 @@
 //   "SRDR" adds "SRST", the time since the start in whole seconds; disks arrive and leave when a test scripts them ("RTMD").
 // A disk removed while it is recorded hands the recording to the other working-set slot's disk when
 // that one is ready, or the recording stops ("RTMD" of the next disk, "RTMS" with the time left).
+// A start while the active slot's drive holds no ready disk records on the other slot's disk when
+// that one is ready, or is refused ("RTMS" without media present); a disk that arrives while
+// another records is reported idle, so the recording stays where it is.
 // Changes are applied through their masks; everything else of the reports keeps its value.
 #pragma once
 

@@ -163,6 +163,15 @@ protected:
         EXPECT_EQ(palette->messages()->currentMessageIndex(), SidebarWidgetCapture::kDeviceLostMessage);
         EXPECT_TRUE(waitUntil([&] { return palette->messages()->fade() == 1.0; }, 5000)) << "the warning shows";
     }
+    // Fills the setup dialog and shows it, as its button does (not modally).
+    CaptureSetupDialog* showDialog()
+    {
+        CaptureSetupDialog* d = palette->setupDialog();
+        d->populate();
+        d->show();
+        return d;
+    }
+    QString showFile() const { return QDir::toNativeSeparators(dir.filePath("Show.mov")); }
     int deliver(int64_t first, int count) { return sim->deliverCardMedia(card, first, count, 0, 0, 1 << 30, 0, 10000); }
     // Frames from `first` on, one at a time, until the capture has stopped.
     void untilIdle(int64_t first)
@@ -274,8 +283,8 @@ TEST_F(PaletteTest, UnpluggingDuringARecordingSaysWhy)
 
 // A change of the switcher's video mode during a recording stops the capture: once stopped, the
 // strip says why and names the recording, whose path the tooltip gives; the next capture takes
-// the warning away, and a change while only capturing names no file. The take the operator had
-// already ended is not named either.
+// the warning away, and a change while only capturing says the input stopped. The take the
+// operator had already ended is not named.
 TEST_F(PaletteTest, AVideoModeChangeSaysWhyTheCaptureStoppedAndNamesTheRecording)
 {
     ASSERT_NO_FATAL_FAILURE(open({kHp29, VynFourCC("Hi59"), VynFourCC("Hp50")}));
@@ -309,7 +318,7 @@ TEST_F(PaletteTest, AVideoModeChangeSaysWhyTheCaptureStoppedAndNamesTheRecording
     EXPECT_TRUE(waitUntil([&] { return palette->lockButton()->isEnabled(); })) << "the new mode can be captured";
     keep(palette.get(), "capture_palette_mode_change");
 
-    // The next capture takes the warning away; a change while it only captures names no file.
+    // The next capture takes the warning away; a change while it only captures stopped the input.
     lock();
     ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Capturing; }));
     EXPECT_TRUE(palette->lastInterruption().isEmpty());
@@ -317,8 +326,8 @@ TEST_F(PaletteTest, AVideoModeChangeSaysWhyTheCaptureStoppedAndNamesTheRecording
     EXPECT_TRUE(waitUntil([&] { return strip->currentMessageIndex() == -1; }, 5000));
     controller->changeCaptureVideoMode(VynFourCC("10p7"));
     ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Idle; }, 30000));
-    EXPECT_TRUE(shown("Mode change stopped the capture")) << strip->messageText(mode).toStdString();
-    EXPECT_EQ(palette->lastInterruption(), "The switcher's video mode changed, which stopped the capture.");
+    EXPECT_TRUE(shown("Mode change stopped the input")) << strip->messageText(mode).toStdString();
+    EXPECT_EQ(palette->lastInterruption(), "The switcher's video mode changed, which stopped the input.");
 
     // A take the operator ended, its end still being written when the mode changes: no file named.
     lock();
@@ -457,6 +466,160 @@ TEST_F(PaletteTest, TheSetupDialogOperatesTheControllerAndCancelPutsItBack)
     ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Capturing; })) << "Select resumes the capture";
     controller->setCaptureEnabled(false);
     ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Idle; }));
+}
+
+// A video mode the card lacks, the dialog closed there by each button twice, then back to a mode
+// it has: the card, the format (by name) and the file stay, the settings too, and the next take is
+// written where they say.
+class ModeTheCardLacks : public PaletteTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ModeTheCardLacks, TheSetupKeepsCardFormatAndFile)
+{
+    ASSERT_NO_FATAL_FAILURE(open());
+    PopupLog popups;
+    const QString path = showFile();
+    CaptureSetupDialog* dialog = showDialog();
+    QMetaObject::invokeMethod(dialog, "onFormatSelected", Q_ARG(int, 4));
+    const QString format = dialog->formatBox()->currentText();
+    ASSERT_EQ(format, "QuickTime ProRes 422");
+    QMetaObject::invokeMethod(dialog, "onButtonClicked", Q_ARG(int, 0));
+    ASSERT_FALSE(dialog->isVisible());
+    ASSERT_EQ(Settings::getInstance()->value("captureFormatIndex").toInt(), 4);
+    auto expectKept = [&] {
+        EXPECT_EQ(controller->getCaptureFolder(), dir.path());
+        EXPECT_EQ(controller->getCaptureProjectName(), "Show");
+        EXPECT_EQ(controller->getCaptureFileName(), path);
+        EXPECT_EQ(controller->getCaptureFormatName(), format);
+        EXPECT_EQ(Settings::getInstance()->value("captureFormatIndex").toInt(), 4);
+        EXPECT_EQ(Settings::getInstance()->value("captureProjectName").toString(), "Show");
+        EXPECT_TRUE(popups.ids.empty());
+    };
+
+    controller->changeCaptureVideoMode(VynFourCC("10p0")); // 1080p50: not on the card
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        showDialog();
+        EXPECT_EQ(dialog->deviceBox()->currentText(), "Sim Card A");
+        EXPECT_EQ(dialog->formatBox()->currentText(), format);
+        EXPECT_EQ(dialog->fileField()->text(), path);
+        EXPECT_FALSE(dialog->formatBox()->isEnabled());
+        EXPECT_FALSE(dialog->fileField()->isEnabled());
+        EXPECT_TRUE(dialog->modeNote()->isVisibleTo(dialog));
+        EXPECT_EQ(dialog->modeNote()->text(), "Sim Card A has no 1080p50 mode.");
+        if (round == 0)
+            keep(dialog, "capture_setup_dialog_missing_mode");
+        QMetaObject::invokeMethod(dialog, "onButtonClicked", Q_ARG(int, GetParam()));
+        EXPECT_FALSE(dialog->isVisible());
+        expectKept();
+    }
+
+    controller->changeCaptureVideoMode(VynFourCC("10p7"));
+    expectKept();
+    showDialog();
+    EXPECT_EQ(dialog->deviceBox()->currentText(), "Sim Card A");
+    EXPECT_EQ(dialog->formatBox()->currentText(), format);
+    EXPECT_EQ(dialog->fileField()->text(), path);
+    EXPECT_TRUE(dialog->fileField()->isEnabled());
+    EXPECT_FALSE(dialog->modeNote()->isVisibleTo(dialog));
+    QMetaObject::invokeMethod(dialog, "onButtonClicked", Q_ARG(int, 1));
+
+    // The next take: ProRes in the kept file.
+    ASSERT_TRUE(waitUntil([&] { return palette->lockButton()->isEnabled(); }));
+    controller->setCaptureEnabled(true);
+    ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Capturing; }));
+    palette->record();
+    ASSERT_EQ(deliver(0, 5), 5);
+    ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Recording; }));
+    controller->setCaptureEnabled(false);
+    ASSERT_NO_FATAL_FAILURE(untilIdle(5));
+    EXPECT_TRUE(popups.ids.empty());
+    const QJsonObject video = streamOf(probeStreams(path), "video");
+    EXPECT_EQ(video.value("codec_name").toString(), "prores");
+    EXPECT_GT(video.value("nb_read_frames").toString().toInt(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(PaletteTest, ModeTheCardLacks, ::testing::Values(1, 0),
+                         [](const ::testing::TestParamInfo<int>& p) { return p.param == 1 ? "Cancel" : "Select"; });
+
+// A mode change while the dialog is open: the dialog follows it both ways, and Cancel then keeps
+// the file.
+TEST_F(PaletteTest, TheOpenDialogFollowsAModeChange)
+{
+    ASSERT_NO_FATAL_FAILURE(open());
+    PopupLog popups;
+    const QString path = showFile();
+    CaptureSetupDialog* dialog = showDialog();
+    EXPECT_FALSE(dialog->modeNote()->isVisibleTo(dialog));
+    controller->changeCaptureVideoMode(VynFourCC("10p0"));
+    EXPECT_TRUE(dialog->modeNote()->isVisibleTo(dialog));
+    EXPECT_EQ(dialog->modeNote()->text(), "Sim Card A has no 1080p50 mode.");
+    EXPECT_FALSE(dialog->fileField()->isEnabled());
+    EXPECT_EQ(dialog->fileField()->text(), path);
+    EXPECT_EQ(dialog->formatBox()->currentText(), "QuickTime Uncompressed 8-bit YUV");
+    controller->changeCaptureVideoMode(VynFourCC("10p7"));
+    EXPECT_FALSE(dialog->modeNote()->isVisibleTo(dialog));
+    EXPECT_TRUE(dialog->fileField()->isEnabled());
+    EXPECT_EQ(dialog->formatBox()->count(), 10);
+    EXPECT_EQ(dialog->fileField()->text(), path);
+    QMetaObject::invokeMethod(dialog, "onButtonClicked", Q_ARG(int, 1));
+    EXPECT_EQ(controller->getCaptureFileName(), path);
+    EXPECT_TRUE(popups.ids.empty());
+}
+
+// While the card has no mode for the switcher's, the strip says so; a change that stopped only
+// the input says that, and the warning of the mode leaves with a mode the card has.
+TEST_F(PaletteTest, AModeTheCardLacksIsSaidWhileItLasts)
+{
+    ASSERT_NO_FATAL_FAILURE(open());
+    SidebarWidgetCaptureAnimatedMessages* strip = palette->messages();
+    const int missing = SidebarWidgetCapture::kMissingModeMessage;
+    const int mode = SidebarWidgetCapture::kModeChangeMessage;
+    controller->setCaptureEnabled(true);
+    ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Capturing; }));
+    EXPECT_FALSE(strip->activeMessages().contains(missing));
+    controller->changeCaptureVideoMode(VynFourCC("10p0"));
+    ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Idle; }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return strip->activeMessages().contains(mode); }));
+    EXPECT_TRUE(strip->activeMessages().contains(missing));
+    EXPECT_EQ(strip->messageText(missing), "Sim Card A has no 1080p50 mode");
+    EXPECT_EQ(strip->messageText(mode), "Mode change stopped the input");
+    EXPECT_FALSE(palette->lockButton()->isEnabled());
+    keep(palette.get(), "capture_palette_missing_mode");
+
+    // Nothing capturing: a change to another mode the card lacks is said too.
+    controller->changeCaptureVideoMode(VynFourCC("10i0")); // 1080i50
+    EXPECT_EQ(strip->messageText(missing), "Sim Card A has no 1080i50 mode");
+    EXPECT_TRUE(strip->activeMessages().contains(missing));
+    controller->changeCaptureVideoMode(VynFourCC("10p7"));
+    EXPECT_TRUE(waitUntil([&] { return !strip->activeMessages().contains(missing); }, 5000));
+    EXPECT_TRUE(palette->lockButton()->isEnabled());
+}
+
+// A card removed mid-take, the only one: the no-device page says the device was lost and names
+// the take, which is saved and readable.
+TEST_F(PaletteTest, ACardRemovedMidTakeNamesTheSavedTake)
+{
+    ASSERT_NO_FATAL_FAILURE(open());
+    const QString path = QDir::toNativeSeparators(dir.filePath("Show.mov"));
+    controller->setCaptureEnabled(true);
+    ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Capturing; }));
+    palette->record();
+    ASSERT_EQ(deliver(0, 5), 5);
+    ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Recording; }));
+    ASSERT_EQ(deliver(5, 10), 10);
+    ASSERT_TRUE(waitUntil([&] { return controller->frameCounter() >= 10; })) << controller->frameCounter();
+    ASSERT_TRUE(sim->removeDevice(card));
+    ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Idle; }, 30000));
+    EXPECT_EQ(palette->pages()->currentIndex(), 1);
+    EXPECT_EQ(palette->messagePages()->currentIndex(), 2);
+    EXPECT_EQ(palette->lostTakeLabel()->text(), "Device lost, saved Show.mov");
+    EXPECT_TRUE(palette->lostTakeLabel()->isVisibleTo(palette.get()));
+    EXPECT_EQ(palette->lastInterruption(),
+              QStringLiteral("The capture device was disconnected. The recording was saved to %1.").arg(path));
+    EXPECT_EQ(palette->lostTakeLabel()->toolTip(), palette->lastInterruption());
+    keep(palette.get(), "capture_palette_device_lost_take");
+    const QJsonObject video = streamOf(probeStreams(path), "video");
+    EXPECT_GT(video.value("nb_read_frames").toString().toInt(), 0);
 }
 
 TEST_F(PaletteTest, NoCardAtAllInTheDialog)

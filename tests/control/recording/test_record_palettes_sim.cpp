@@ -1057,8 +1057,9 @@ TEST_F(Palettes, DriveBoxesFollowTheirRules)
          {"No Drive Connected"}, false},
         {"two usable, idle", {disk(1, "A", 600, 0x0004), disk(2, "B", 600, 0x0004)}, 1, 2, false, true, true,
          {"A", "B"}, {"A", "B"}, false},
-        // Both disks usable: the slot whose disk reported last is the active one (here slot 1).
-        {"two usable, recording", {disk(1, "A", 600, 0x0004), disk(2, "B", 600, 0x0004)}, 1, 2, true, true, false,
+        // Both disks usable: the slot whose disk records is the active one (slot 0, the recorder's),
+        // though slot 1's disk reported last.
+        {"two usable, recording", {disk(1, "A", 600, 0x0004), disk(2, "B", 600, 0x0004)}, 1, 2, true, false, true,
          {"A", "B"}, {"A", "B"}, true},
         {"second unformatted, recording", {disk(1, "A", 600, 0x0004), disk(2, "", 0, 0x0002)}, 1, 2, true, false,
          true, {"A", "Unformatted Disk: 2"}, {"A", "Unformatted Disk: 2"}, false},
@@ -1102,6 +1103,34 @@ TEST_F(Palettes, DriveBoxesFollowTheirRules)
             EXPECT_FALSE(model->item(inOther)->isEnabled());
         }
     }
+}
+
+// REC while the active slot's drive holds no disk: the recorder records on the other drive's disk
+// and the palette marks that drive; a disk arriving in the empty drive later moves nothing.
+TEST_F(Palettes, RecOnAnEmptyActiveDriveMarksTheDriveThatRecords)
+{
+    Rig r;
+    ASSERT_TRUE(r.root && r.ready) << r.error;
+    SidebarWidgetRecordAV p(r.root, r.recorder.get());
+    r.answers->RemoveDisk(1);
+    ASSERT_TRUE(waitUntil([&] { return p.diskCount() == 1; }));
+    p.recordButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return p.isRecording() && p.activeSlot() == 1; })) << "active " << p.activeSlot();
+    uint32_t index = 9;
+    ASSERT_EQ(r.recorder->GetActiveDiskIndex(&index), S_OK);
+    EXPECT_EQ(index, 1u);
+    EXPECT_EQ(p.driveLabel(1)->palette().color(QPalette::WindowText), ColourPalette::kProgramRed);
+    EXPECT_EQ(p.driveLabel(0)->palette().color(QPalette::WindowText), ColourPalette::kSmokeGrey);
+
+    r.answers->AddDisk(disk(1, "Disk 1", 3600, 0x0004));
+    ASSERT_TRUE(waitUntil([&] { return p.diskCount() == 2 && p.driveBox(0)->currentData().toUInt() == 1u; }));
+    EXPECT_EQ(p.activeSlot(), 1);
+    ASSERT_EQ(r.recorder->GetActiveDiskIndex(&index), S_OK);
+    EXPECT_EQ(index, 1u);
+    EXPECT_EQ(p.driveLabel(1)->palette().color(QPalette::WindowText), ColourPalette::kProgramRed);
+    EXPECT_EQ(p.driveLabel(0)->palette().color(QPalette::WindowText), ColourPalette::kSmokeGrey);
+    p.stopButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !p.isRecording(); }));
 }
 
 TEST_F(Palettes, RecordPaletteWithoutIsoHasNoIsoBox)

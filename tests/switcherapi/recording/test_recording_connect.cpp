@@ -255,6 +255,48 @@ TEST_F(RecordingConnect, ADiskPulledWhileRecordedHandsTheRecordingOnOrStopsIt)
     EXPECT_EQ(events.Take(), (std::vector<std::string>{"rdar:7"}));
 }
 
+// A start while the active slot's drive holds no disk records on the other slot's disk, and a
+// disk arriving there later is idle: the recording stays where it is. With no ready disk at all
+// the start is refused with the no-disk status.
+TEST_F(RecordingConnect, AStartOnAnEmptyActiveDriveRecordsWhereADiskIs)
+{
+    answers.reset(new sim::SimRecordStreamAnswers(*s, topology));
+    ASSERT_EQ(recorder->AddCallback(&events), S_OK);
+    subscribed = true;
+    answers->RemoveDisk(1);
+    ASSERT_TRUE(events.WaitFor("rdar:1"));
+    events.Take();
+    ASSERT_EQ(recorder->StartRecording(), S_OK);
+    ASSERT_TRUE(events.WaitFor("rmac"));
+    uint32_t active = 9;
+    ASSERT_EQ(recorder->GetActiveDiskIndex(&active), S_OK);
+    EXPECT_EQ(active, 1u); // disk 2
+    bool recording = false;
+    ASSERT_EQ(recorder->IsRecording(&recording), S_OK);
+    EXPECT_TRUE(recording);
+    events.Take();
+
+    answers->AddDisk({1, "Disk 1", 3600, 0x0004});
+    ASSERT_TRUE(events.WaitFor("rdaa:1"));
+    // The library takes a report in the order it came: a later round trip shows nothing moved.
+    ASSERT_EQ(recorder->StopRecording(), S_OK);
+    ASSERT_TRUE(events.WaitFor("status:rasi/renn"));
+    for (const std::string& e : events.Take())
+        EXPECT_NE(e, "rmac");
+    ASSERT_EQ(recorder->GetActiveDiskIndex(&active), S_OK);
+    EXPECT_EQ(active, 1u);
+
+    answers->RemoveDisk(1);
+    answers->RemoveDisk(2);
+    ASSERT_TRUE(events.WaitFor("rdar:2"));
+    events.Take();
+    ASSERT_EQ(recorder->StartRecording(), S_OK);
+    ASSERT_TRUE(events.WaitFor("status:rasi/renm"));
+    ASSERT_EQ(recorder->IsRecording(&recording), S_OK);
+    EXPECT_FALSE(recording);
+    EXPECT_EQ(answers->recorderFlags() & 0x0001, 0);
+}
+
 TEST_F(RecordingConnect, SimulatedStreamerTakesItsSettingsWhileIdle)
 {
     answers.reset(new sim::SimRecordStreamAnswers(*s, topology));
