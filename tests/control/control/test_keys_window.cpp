@@ -252,27 +252,46 @@ QPoint emptySpot(SwitcherControlView* page)
     return page->mapToGlobal(QPoint(4, 4));
 }
 
+// What a driver of the switching page and its palette column starts from, once connected.
+struct OnThePage {
+    explicit OnThePage(SwitcherWindow& window)
+        : page(connectedPage(window)), column(window.findChild<SidebarContainer*>()), id(QString::number(window.winId()))
+    {
+    }
+    bool ok() const { return page && column; }
+    SwitcherControlView* page;
+    SidebarContainer* column;
+    const QString id;
+    KeyboardShortcuts* shortcuts = KeyboardShortcuts::getInstance();
+    QSignalSpy lockChanges{shortcuts, &KeyboardShortcuts::controlLockChanged};
+};
+
+// Whether no header or palette of a column's tab is fading in or out.
+bool nothingFades(SidebarContainer* column, int tab)
+{
+    for (SidebarModelItem* item : column->models().value(tab)->items())
+        if (column->view(tab)->isFading(item->header()) || column->view(tab)->isFading(item->palette()))
+            return false;
+    return true;
+}
+
 // Control with letters, with the editing keys and with a digit, typed into each kind of widget
 // that can hold the focus: the lock never toggles and nothing reaches the switcher; then a click
 // on an empty spot of the switching page and a digit there put that input on preview. A Control
 // held through a click or the wheel is no tap either; a Control tapped alone still is.
 void driveWidgetKinds(SwitcherWindow& window, sim::SimSwitcher& sim)
 {
-    SwitcherControlView* page = connectedPage(window);
-    auto* column = window.findChild<SidebarContainer*>();
-    if (!page || !column)
+    OnThePage on(window);
+    if (!on.ok())
         return;
-    const QString id = QString::number(window.winId());
-    KeyboardShortcuts* shortcuts = KeyboardShortcuts::getInstance();
-    QSignalSpy lockChanges(shortcuts, &KeyboardShortcuts::controlLockChanged);
+    SwitcherControlView* page = on.page;
+    SidebarContainer* column = on.column;
+    const QString& id = on.id;
+    KeyboardShortcuts* shortcuts = on.shortcuts;
+    QSignalSpy& lockChanges = on.lockChanges;
 
+    auto still = [&](int tab) { return nothingFades(column, tab); };
     // A palette of the column, open and done fading in, by its title.
-    auto still = [&](int tab) {
-        for (SidebarModelItem* item : column->models().value(tab)->items())
-            if (column->view(tab)->isFading(item->header()) || column->view(tab)->isFading(item->palette()))
-                return false;
-        return true;
-    };
     auto openPalette = [&](int tab, const QString& title) -> QWidget* {
         column->tabButton(tab)->click();
         for (SidebarModelItem* item : column->models().value(tab)->items())
@@ -481,13 +500,9 @@ protected:
 // nothing goes to programme. A Control tapped alone on the page still toggles the lock, on and off.
 void driveGesturesAway(SwitcherWindow& window, sim::SimSwitcher& sim)
 {
-    SwitcherControlView* page = connectedPage(window);
-    auto* column = window.findChild<SidebarContainer*>();
-    if (!page || !column)
+    OnThePage on(window);
+    if (!on.ok())
         return;
-    const QString id = QString::number(window.winId());
-    KeyboardShortcuts* shortcuts = KeyboardShortcuts::getInstance();
-    QSignalSpy lockChanges(shortcuts, &KeyboardShortcuts::controlLockChanged);
     ControlReleases releases;
     auto key = [](const QString& k) { return xdotool({"key", k}); };
     // A Control tap, done once the program has heard its release.
@@ -496,7 +511,7 @@ void driveGesturesAway(SwitcherWindow& window, sim::SimSwitcher& sim)
         return key("Control_L") && waitUntil([&] { return releases.count > before; });
     };
     auto backToWindow = [&] {
-        return xdotool({"windowfocus", "--sync", id}) &&
+        return xdotool({"windowfocus", "--sync", on.id}) &&
                waitUntil([&] { return QApplication::activeWindow() == &window; });
     };
     // A popup, or a window of the program other than the main window: the active one, or a
@@ -546,14 +561,9 @@ void driveGesturesAway(SwitcherWindow& window, sim::SimSwitcher& sim)
                 return a;
         return nullptr;
     };
-    auto still = [&](int tab) {
-        for (SidebarModelItem* item : column->models().value(tab)->items())
-            if (column->view(tab)->isFading(item->header()) || column->view(tab)->isFading(item->palette()))
-                return false;
-        return true;
-    };
+    auto still = [&](int tab) { return nothingFades(on.column, tab); };
     auto palette = [&](int tab, const QString& title) -> SidebarModelItem* {
-        for (SidebarModelItem* item : column->models().value(tab)->items())
+        for (SidebarModelItem* item : on.column->models().value(tab)->items())
             if (item->name() == title)
                 return item;
         return nullptr;
@@ -563,14 +573,21 @@ void driveGesturesAway(SwitcherWindow& window, sim::SimSwitcher& sim)
         SidebarModelItem* item = palette(tab, title);
         if (!item)
             return false;
-        column->tabButton(tab)->click();
-        QGraphicsView* view = column->view(tab);
+        on.column->tabButton(tab)->click();
+        QGraphicsView* view = on.column->view(tab);
         const QRectF header = item->header()->sceneBoundingRect();
         const QPoint at = view->viewport()->mapToGlobal(view->mapFromScene(header.left() + 20, header.center().y()));
         return waitUntil([&] { return still(tab); }) && clickAt(at) &&
                waitUntil([&] { return item->contents() && item->contents()->isVisible() == open && still(tab); });
     };
-    const QPoint spot = emptySpot(page);
+    // The Record Stream palette's contents, opened when closed.
+    auto recordStream = [&]() -> QWidget* {
+        SidebarModelItem* item = palette(2, "Record Stream");
+        if (!item || ((!item->contents() || !item->contents()->isVisible()) && !toggle(2, "Record Stream", true)))
+            return nullptr;
+        return item->contents();
+    };
+    const QPoint spot = emptySpot(on.page);
     QPointer<QLineEdit> filename;
 
     struct Row {
@@ -615,12 +632,9 @@ void driveGesturesAway(SwitcherWindow& window, sim::SimSwitcher& sim)
          }},
         {"a combo list of a palette",
          [&] {
-             if (!palette(2, "Record Stream") ||
-                 (!palette(2, "Record Stream")->contents() || !palette(2, "Record Stream")->contents()->isVisible()) &&
-                     !toggle(2, "Record Stream", true))
-                 return false;
+             QWidget* contents = recordStream();
              QComboBox* combo = nullptr;
-             for (QComboBox* c : palette(2, "Record Stream")->contents()->findChildren<QComboBox*>())
+             for (QComboBox* c : contents ? contents->findChildren<QComboBox*>() : QList<QComboBox*>())
                  if (c->isVisible() && c->isEnabled())
                      combo = c;
              // The combo box keeps the keyboard (its keys choose a drive): a click gives it back.
@@ -638,10 +652,9 @@ void driveGesturesAway(SwitcherWindow& window, sim::SimSwitcher& sim)
          }},
         {"the Record Stream palette expanded again after its Filename field had the keyboard",
          [&] {
-             SidebarModelItem* item = palette(2, "Record Stream");
-             if (!item || ((!item->contents() || !item->contents()->isVisible()) && !toggle(2, "Record Stream", true)))
-                 return false;
-             for (SidebarWidgetLineEdit* field : item->contents()->findChildren<SidebarWidgetLineEdit*>())
+             QWidget* contents = recordStream();
+             for (SidebarWidgetLineEdit* field :
+                  contents ? contents->findChildren<SidebarWidgetLineEdit*>() : QList<SidebarWidgetLineEdit*>())
                  if (field->isVisible())
                      filename = field;
              return filename && clickAt(globalCentre(filename)) && waitUntil([&] { return filename->hasFocus(); }) &&
@@ -653,8 +666,8 @@ void driveGesturesAway(SwitcherWindow& window, sim::SimSwitcher& sim)
     int digit = 1;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.gesture);
-        shortcuts->updateControlLock(false);
-        const int changes = lockChanges.count();
+        on.shortcuts->updateControlLock(false);
+        const int changes = on.lockChanges.count();
         std::vector<int> previews = selections(sim, "CPvI");
         const std::vector<int> programmes = selections(sim, "CPgI");
         EXPECT_TRUE(row.run());
@@ -666,20 +679,21 @@ void driveGesturesAway(SwitcherWindow& window, sim::SimSwitcher& sim)
             << "digit " << digit << " went to preview " << selections(sim, "CPvI").size() << " times of "
             << previews.size();
         EXPECT_EQ(selections(sim, "CPgI"), programmes);
-        EXPECT_EQ(lockChanges.count(), changes);
-        EXPECT_FALSE(shortcuts->controlLock());
-        if (filename)
+        EXPECT_EQ(on.lockChanges.count(), changes);
+        EXPECT_FALSE(on.shortcuts->controlLock());
+        if (filename) {
             EXPECT_EQ(filename->text().toStdString(), name.toStdString()) << "the digit went into the Filename field";
+        }
         digit = digit % 6 + 1;
     }
 
-    // A Control tapped alone on the page still toggles the lock, on and off.
-    shortcuts->updateControlLock(false);
+    // A Control tapped alone on the on.page still toggles the lock, on and off.
+    on.shortcuts->updateControlLock(false);
     EXPECT_TRUE(clickAt(spot));
     EXPECT_TRUE(tapControl());
-    EXPECT_TRUE(waitUntil([&] { return shortcuts->controlLock(); }));
+    EXPECT_TRUE(waitUntil([&] { return on.shortcuts->controlLock(); }));
     EXPECT_TRUE(tapControl());
-    EXPECT_TRUE(waitUntil([&] { return !shortcuts->controlLock(); }));
+    EXPECT_TRUE(waitUntil([&] { return !on.shortcuts->controlLock(); }));
 }
 
 using Driver = std::function<void(SwitcherWindow&, sim::SimSwitcher&)>;
