@@ -142,6 +142,7 @@ SwitcherWindow::SwitcherWindow()
     restoreWindowState();
 
     Keyboard::instance()->addCallback(this);
+    KeyboardShortcuts::getInstance()->setWindow(this);
     connect(qApp, &QCoreApplication::aboutToQuit, this, &SwitcherWindow::saveWindowGeometry);
     watchStores();
 }

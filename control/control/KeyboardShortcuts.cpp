@@ -4,10 +4,14 @@
 #include "Settings.h"
 #include "VynSwitcherAPI.h"
 #include "VynSwitcherCodes.h"
+#include "VynNativeKeys.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QMenuBar>
+#include <QWidget>
+#include <QWindow>
 
 KeyboardShortcuts* KeyboardShortcuts::getInstance()
 {
@@ -58,13 +62,14 @@ void KeyboardShortcuts::handleKeyPress(VynKey key, int meIndex)
 {
     if (key != VynKeyControl && m_controlPending)
         m_controlUsed = true;
-    if (key == VynKeyShift || meIndex < 0 || !m_switcher.isBound())
-        return;
     if (key == VynKeyControl) {
-        m_controlPending = true;
+        m_controlPending = m_tapEvent && meIndex >= 0 && m_switcher.isBound();
         m_controlUsed = false;
+        m_tapEvent = false;
         return;
     }
+    if (key == VynKeyShift || meIndex < 0 || !m_switcher.isBound())
+        return;
     COMPtr<IVynSwitcherMixEffectBlock> block;
     if (!m_switcher.getMixEffectBlockByIndex(unsigned(meIndex), block.out()) || !block)
         return;
@@ -95,16 +100,45 @@ void KeyboardShortcuts::handleKeyPress(VynKey key, int meIndex)
         block->SetProgramInput(id);
 }
 
-void KeyboardShortcuts::handleKeyRelease(VynKey key, int)
+void KeyboardShortcuts::handleKeyRelease(VynKey key, int meIndex)
 {
-    if (key != VynKeyControl || !m_controlPending || m_controlUsed)
+    if (key != VynKeyControl)
         return;
+    const bool tap = m_controlPending && !m_controlUsed && m_tapEvent && meIndex >= 0;
     m_controlPending = false;
-    updateControlLock(!m_controlLock);
+    m_tapEvent = false;
+    if (tap)
+        updateControlLock(!m_controlLock);
 }
 
-bool KeyboardShortcuts::eventFilter(QObject*, QEvent* event)
+bool KeyboardShortcuts::tapMayPass(QObject* receiver) const
 {
+    QWidget* focus = QApplication::focusWidget();
+    if (!m_window || QApplication::activeWindow() != m_window || QApplication::activePopupWidget() ||
+        QApplication::activeModalWidget() || vynWidgetTakesText(focus) || qobject_cast<QMenuBar*>(focus))
+        return false;
+    if (auto* widget = qobject_cast<QWidget*>(receiver))
+        return widget->window() == m_window;
+    return receiver == m_window->windowHandle();
+}
+
+bool KeyboardShortcuts::eventFilter(QObject* watched, QEvent* event)
+{
+    // A tap is judged by the Control key event that carries it, at its first receiver (the
+    // native window, or the widget it was sent to), and says so once: to the press or release
+    // step the tracker runs for it. A key event passes here again for each later receiver, the
+    // same event; any other event ends its say.
+    const bool key = event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease;
+    const auto* keyEvent = key ? static_cast<const QKeyEvent*>(event) : nullptr;
+    if (!keyEvent || keyEvent->key() != Qt::Key_Control || keyEvent->isAutoRepeat()) {
+        m_judged = nullptr;
+        m_tapEvent = false;
+    } else if ((event != m_judged || event->type() != m_judgedType) &&
+               (watched->isWidgetType() || watched->isWindowType())) {
+        m_judged = event;
+        m_judgedType = event->type();
+        m_tapEvent = tapMayPass(watched);
+    }
     if (!m_controlPending || m_controlUsed)
         return false;
     switch (event->type()) {

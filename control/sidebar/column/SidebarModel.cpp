@@ -57,6 +57,10 @@ void SidebarModelItem::onHeaderPressed() { emit visibilityToggled(m_body); }
 void SidebarModelItem::onPaletteVisibilityChanged()
 {
     const bool visible = m_body->isVisible();
+    // A field of a closed palette lets the keyboard go for good: shown again, the palette would
+    // hand it back to the field the operator last clicked.
+    if (QWidget* field = !visible && m_body->widget() ? m_body->widget()->focusWidget() : nullptr)
+        field->clearFocus();
     if (visible && !m_body->widget()) {
         if (QWidget* w = createContents()) {
             w->setFocusPolicy(Qt::ClickFocus);

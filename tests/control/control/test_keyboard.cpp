@@ -79,9 +79,11 @@ struct TrackerWithShortcuts : Tracker {
         ASSERT_TRUE(session.ok()) << session.error();
         Keyboard::instance()->addCallback(&forward);
         shortcuts->setSwitcher(session.root());
+        shortcuts->setWindow(&window);
     }
     void TearDown() override
     {
+        shortcuts->setWindow(nullptr);
         shortcuts->updateControlLock(false);
         Keyboard::instance()->removeCallback(&forward);
         shortcuts->setSwitcher(nullptr);

@@ -3,14 +3,18 @@
 // or the control lock on programme; space cuts; Return runs an auto; the Control of a menu
 // shortcut is no tap of the lock; keys typed into a text field reach no shortcut, whatever kind
 // of widget holds the focus (the palettes' own fields among them), and a Control held through a
-// click or the wheel is no tap. Offscreen, the window binds the classic mixer to a MIDI surface
-// (fake back-end) while MIDI is enabled.
+// click or the wheel is no tap; nor is a Control tapped in an open menu, a dialog, another window
+// of the program, a combo list, or pressed in another X client and let go in the program, and a
+// palette opened again never hands the keyboard back to its field. Offscreen, the window binds
+// the classic mixer to a MIDI surface (fake back-end) while MIDI is enabled.
 #include "AllAnswers.h"
 #include "ControlMain.h"
 #include "FakeDNSSD.h"
 #include "InitialState.h"
+#include "Keyboard.h"
 #include "KeyboardShortcuts.h"
 #include "Settings.h"
+#include "MainHeaderFooter.h"
 #include "SidebarContainer.h"
 #include "SidebarLabels.h"
 #include "SidebarModel.h"
@@ -25,7 +29,10 @@
 #include "VynMidiFake.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -35,6 +42,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QPushButton>
 #include <QProcess>
 #include <QSettings>
 #include <QSignalSpy>
@@ -47,6 +57,8 @@
 #include "OwnProcess.h"
 #include "Waits.h"
 #include "XvfbServer.h"
+
+#include <xcb/xcb.h>
 
 #include <cstdlib>
 #include <functional>
@@ -240,27 +252,46 @@ QPoint emptySpot(SwitcherControlView* page)
     return page->mapToGlobal(QPoint(4, 4));
 }
 
+// What a driver of the switching page and its palette column starts from, once connected.
+struct OnThePage {
+    explicit OnThePage(SwitcherWindow& window)
+        : page(connectedPage(window)), column(window.findChild<SidebarContainer*>()), id(QString::number(window.winId()))
+    {
+    }
+    bool ok() const { return page && column; }
+    SwitcherControlView* page;
+    SidebarContainer* column;
+    const QString id;
+    KeyboardShortcuts* shortcuts = KeyboardShortcuts::getInstance();
+    QSignalSpy lockChanges{shortcuts, &KeyboardShortcuts::controlLockChanged};
+};
+
+// Whether no header or palette of a column's tab is fading in or out.
+bool nothingFades(SidebarContainer* column, int tab)
+{
+    for (SidebarModelItem* item : column->models().value(tab)->items())
+        if (column->view(tab)->isFading(item->header()) || column->view(tab)->isFading(item->palette()))
+            return false;
+    return true;
+}
+
 // Control with letters, with the editing keys and with a digit, typed into each kind of widget
 // that can hold the focus: the lock never toggles and nothing reaches the switcher; then a click
 // on an empty spot of the switching page and a digit there put that input on preview. A Control
 // held through a click or the wheel is no tap either; a Control tapped alone still is.
 void driveWidgetKinds(SwitcherWindow& window, sim::SimSwitcher& sim)
 {
-    SwitcherControlView* page = connectedPage(window);
-    auto* column = window.findChild<SidebarContainer*>();
-    if (!page || !column)
+    OnThePage on(window);
+    if (!on.ok())
         return;
-    const QString id = QString::number(window.winId());
-    KeyboardShortcuts* shortcuts = KeyboardShortcuts::getInstance();
-    QSignalSpy lockChanges(shortcuts, &KeyboardShortcuts::controlLockChanged);
+    SwitcherControlView* page = on.page;
+    SidebarContainer* column = on.column;
+    const QString& id = on.id;
+    KeyboardShortcuts* shortcuts = on.shortcuts;
+    QSignalSpy& lockChanges = on.lockChanges;
 
+    auto still = [&](int tab) { return nothingFades(column, tab); };
     // A palette of the column, open and done fading in, by its title.
-    auto still = [&](int tab) {
-        for (SidebarModelItem* item : column->models().value(tab)->items())
-            if (column->view(tab)->isFading(item->header()) || column->view(tab)->isFading(item->palette()))
-                return false;
-        return true;
-    };
     auto openPalette = [&](int tab, const QString& title) -> QWidget* {
         column->tabButton(tab)->click();
         for (SidebarModelItem* item : column->models().value(tab)->items())
@@ -419,6 +450,252 @@ void driveWidgetKinds(SwitcherWindow& window, sim::SimSwitcher& sim)
     EXPECT_EQ(selections(sim, "CPgI"), programmes);
 }
 
+// A window of another X client (a connection of its own), for the keyboard focus to go to.
+class OtherClientWindow {
+public:
+    OtherClientWindow()
+    {
+        m_connection = xcb_connect(nullptr, nullptr);
+        if (xcb_connection_has_error(m_connection))
+            return;
+        xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
+        m_id = xcb_generate_id(m_connection);
+        const uint32_t events = XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE | XCB_EVENT_MASK_FOCUS_CHANGE;
+        xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_id, screen->root, 0, 0, 200, 100, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_EVENT_MASK, &events);
+        xcb_map_window(m_connection, m_id);
+        // A round trip: the window is on screen before anybody gives it the focus.
+        free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+    }
+    ~OtherClientWindow() { xcb_disconnect(m_connection); }
+    QString id() const { return QString::number(m_id); }
+    bool ok() const { return m_id != 0; }
+
+private:
+    xcb_connection_t* m_connection = nullptr;
+    xcb_window_t m_id = 0;
+};
+
+// Counts the releases of Control that reach the program, in any window.
+class ControlReleases : public QObject {
+public:
+    ControlReleases() { qApp->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // Once per key event: at the native window it reaches first.
+        if (event->type() == QEvent::KeyRelease && watched->isWindowType() &&
+            static_cast<QKeyEvent*>(event)->key() == Qt::Key_Control)
+            ++count;
+        return false;
+    }
+};
+
+// Gestures that never touch the switching page itself, each with a Control tap: in an open menu,
+// in each kind of dialog and window of the program, in a combo list, Control pressed in another X
+// client and let go in the program, and a palette expanded again after its field had the
+// keyboard. After each, a digit on the switching page goes to preview, the lock never toggles and
+// nothing goes to programme. A Control tapped alone on the page still toggles the lock, on and off.
+void driveGesturesAway(SwitcherWindow& window, sim::SimSwitcher& sim)
+{
+    OnThePage on(window);
+    if (!on.ok())
+        return;
+    ControlReleases releases;
+    auto key = [](const QString& k) { return xdotool({"key", k}); };
+    // A Control tap, done once the program has heard its release.
+    auto tapControl = [&] {
+        const int before = releases.count;
+        return key("Control_L") && waitUntil([&] { return releases.count > before; });
+    };
+    auto backToWindow = [&] {
+        return xdotool({"windowfocus", "--sync", on.id}) &&
+               waitUntil([&] { return QApplication::activeWindow() == &window; });
+    };
+    // A popup, or a window of the program other than the main window: the active one, or a
+    // dialog on screen.
+    auto other = [&]() -> QWidget* {
+        if (QWidget* popup = QApplication::activePopupWidget())
+            return popup;
+        QWidget* active = QApplication::activeWindow();
+        if (active && active != &window)
+            return active;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<QDialog*>(w) && w->isVisible())
+                return w;
+        return nullptr;
+    };
+    // Opens a window, taps Control in it once it has the keyboard (from its own event loop, a
+    // modal dialog's among them) and closes it with Escape: true once it has gone.
+    auto tapIn = [&](const std::function<bool()>& open, const std::function<bool(QWidget*)>& before = {}) {
+        bool done = false, ok = false;
+        QPointer<QWidget> target;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            QWidget* w = other();
+            if (!w || !w->isVisible() || done)
+                return;
+            poll.stop();
+            target = w;
+            ok = (QApplication::activePopupWidget() ||
+                  xdotool({"windowfocus", "--sync", QString::number(w->winId())})) &&
+                 (!before || before(w)) && tapControl() && key("Escape");
+            done = true;
+        });
+        poll.start();
+        ok = open() && waitUntil([&] { return done && (!target || !target->isVisible()); }) && ok;
+        return ok && backToWindow();
+    };
+    auto trigger = [](QAction* action) {
+        if (!action)
+            return false;
+        QTimer::singleShot(0, action, &QAction::trigger);
+        return true;
+    };
+    auto action = [&](QAction::MenuRole role) -> QAction* {
+        for (QAction* a : window.findChildren<QAction*>())
+            if (a->menuRole() == role)
+                return a;
+        return nullptr;
+    };
+    auto still = [&](int tab) { return nothingFades(on.column, tab); };
+    auto palette = [&](int tab, const QString& title) -> SidebarModelItem* {
+        for (SidebarModelItem* item : on.column->models().value(tab)->items())
+            if (item->name() == title)
+                return item;
+        return nullptr;
+    };
+    // Clicks a palette's title to open or close it.
+    auto toggle = [&](int tab, const QString& title, bool open) {
+        SidebarModelItem* item = palette(tab, title);
+        if (!item)
+            return false;
+        on.column->tabButton(tab)->click();
+        QGraphicsView* view = on.column->view(tab);
+        const QRectF header = item->header()->sceneBoundingRect();
+        const QPoint at = view->viewport()->mapToGlobal(view->mapFromScene(header.left() + 20, header.center().y()));
+        return waitUntil([&] { return still(tab); }) && clickAt(at) &&
+               waitUntil([&] { return item->contents() && item->contents()->isVisible() == open && still(tab); });
+    };
+    // The Record Stream palette's contents, opened when closed.
+    auto recordStream = [&]() -> QWidget* {
+        SidebarModelItem* item = palette(2, "Record Stream");
+        if (!item || ((!item->contents() || !item->contents()->isVisible()) && !toggle(2, "Record Stream", true)))
+            return nullptr;
+        return item->contents();
+    };
+    const QPoint spot = emptySpot(on.page);
+    QPointer<QLineEdit> filename;
+
+    struct Row {
+        const char* gesture;
+        std::function<bool()> run;
+    };
+    const std::vector<Row> rows = {
+        {"the File menu opened with Alt+F, and the menu bar holding the keyboard after Escape",
+         [&] {
+             if (!tapIn([&] { return key("alt+f"); }))
+                 return false;
+             // Escape leaves the menu bar with the keyboard; a second one gives it back.
+             return (!qobject_cast<QMenuBar*>(QApplication::focusWidget()) || tapControl()) && key("Escape");
+         }},
+        {"a menu opened by a click on its title",
+         [&] {
+             QMenuBar* bar = window.menuBar();
+             const QRect title = bar->actionGeometry(window.fileMenu()->menuAction());
+             return tapIn([&] { return clickAt(bar->mapToGlobal(title.center())); });
+         }},
+        {"the Preferences dialog", [&] { return tapIn([&] { return trigger(action(QAction::PreferencesRole)); }); }},
+        {"the settings dialog from the footer's button",
+         [&] {
+             return tapIn([&] {
+                 QPushButton* button = window.footer()->settingsButton();
+                 return button && clickAt(button->mapToGlobal(button->rect().center()));
+             });
+         }},
+        {"the About box", [&] { return tapIn([&] { return trigger(action(QAction::AboutRole)); }); }},
+        {"the Macros window", [&] { return tapIn([&] { return key("ctrl+shift+m"); }); }},
+        {"the Save As dialog's file list",
+         [&] {
+             return tapIn([&] { return key("ctrl+shift+s"); },
+                          [&](QWidget* dialog) {
+                              for (QAbstractItemView* list : dialog->findChildren<QAbstractItemView*>())
+                                  if (list->isVisible() && list->viewport()->width() > 50)
+                                      return clickAt(list->viewport()->mapToGlobal(
+                                                 QPoint(20, list->viewport()->height() - 5))) &&
+                                             waitUntil([&] { return list->hasFocus(); });
+                              return false;
+                          });
+         }},
+        {"a combo list of a palette",
+         [&] {
+             QWidget* contents = recordStream();
+             QComboBox* combo = nullptr;
+             for (QComboBox* c : contents ? contents->findChildren<QComboBox*>() : QList<QComboBox*>())
+                 if (c->isVisible() && c->isEnabled())
+                     combo = c;
+             // The combo box keeps the keyboard (its keys choose a drive): a click gives it back.
+             return combo && tapIn([&] { return clickAt(globalCentre(combo)); }) && clickAt(spot);
+         }},
+        {"Control pressed in another X client's window and let go in the program's",
+         [&] {
+             OtherClientWindow elsewhere;
+             if (!elsewhere.ok() || !xdotool({"windowfocus", "--sync", elsewhere.id()}) ||
+                 !waitUntil([&] { return QApplication::activeWindow() == nullptr; }))
+                 return false;
+             const int before = releases.count;
+             return xdotool({"keydown", "Control_L"}) && backToWindow() && xdotool({"keyup", "Control_L"}) &&
+                    waitUntil([&] { return releases.count > before; });
+         }},
+        {"the Record Stream palette expanded again after its Filename field had the keyboard",
+         [&] {
+             QWidget* contents = recordStream();
+             for (SidebarWidgetLineEdit* field :
+                  contents ? contents->findChildren<SidebarWidgetLineEdit*>() : QList<SidebarWidgetLineEdit*>())
+                 if (field->isVisible())
+                     filename = field;
+             return filename && clickAt(globalCentre(filename)) && waitUntil([&] { return filename->hasFocus(); }) &&
+                    toggle(2, "Record Stream", false) && clickAt(spot) && toggle(2, "Record Stream", true);
+         }},
+    };
+
+    // Each row on its own: the lock off before it, what went to the buses since.
+    int digit = 1;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.gesture);
+        on.shortcuts->updateControlLock(false);
+        const int changes = on.lockChanges.count();
+        std::vector<int> previews = selections(sim, "CPvI");
+        const std::vector<int> programmes = selections(sim, "CPgI");
+        EXPECT_TRUE(row.run());
+        const QString name = filename ? filename->text() : QString();
+        EXPECT_TRUE(backToWindow());
+        EXPECT_TRUE(key(QString::number(digit)));
+        previews.push_back(digit);
+        EXPECT_TRUE(waitUntil([&] { return selections(sim, "CPvI") == previews; }))
+            << "digit " << digit << " went to preview " << selections(sim, "CPvI").size() << " times of "
+            << previews.size();
+        EXPECT_EQ(selections(sim, "CPgI"), programmes);
+        EXPECT_EQ(on.lockChanges.count(), changes);
+        EXPECT_FALSE(on.shortcuts->controlLock());
+        if (filename) {
+            EXPECT_EQ(filename->text().toStdString(), name.toStdString()) << "the digit went into the Filename field";
+        }
+        digit = digit % 6 + 1;
+    }
+
+    // A Control tapped alone on the on.page still toggles the lock, on and off.
+    on.shortcuts->updateControlLock(false);
+    EXPECT_TRUE(clickAt(spot));
+    EXPECT_TRUE(tapControl());
+    EXPECT_TRUE(waitUntil([&] { return on.shortcuts->controlLock(); }));
+    EXPECT_TRUE(tapControl());
+    EXPECT_TRUE(waitUntil([&] { return !on.shortcuts->controlLock(); }));
+}
+
 using Driver = std::function<void(SwitcherWindow&, sim::SimSwitcher&)>;
 
 void runProgram(const sim::Topology& t, bool midi, const Driver& drive)
@@ -501,6 +778,13 @@ TEST(ShortcutKeys, KeysTypedIntoAnyWidgetNeverSwitchTheProgramme)
     if (!canDriveX())
         GTEST_SKIP() << "Xvfb or xdotool is not installed";
     runUnderXvfb(sim::Topology::Large(true), driveWidgetKinds);
+}
+
+TEST(ShortcutKeys, AControlTapAwayFromTheSwitchingPageNeverArmsTheLock)
+{
+    if (!canDriveX())
+        GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    runUnderXvfb(sim::Topology::Large(true), driveGesturesAway);
 }
 
 // The window binds the classic mixer of the switcher it connects to a MIDI surface (the fake

@@ -1,14 +1,19 @@
 // The shortcut keys against the simulated switcher through the real library: one table of digit,
 // space and Return cases (input offset, stored button mapping, a mapping beyond the inputs, no
 // block addressed, the control lock and Control held), each checked on the wire; the lock's
-// toggling and its reset when a switcher is bound.
+// toggling by Control taps of the window, never by Control seen held without its key events or
+// pressed in another window, and its reset when a switcher is bound.
 #include "APISwitcher.h"
 #include "Keyboard.h"
 #include "KeyboardShortcuts.h"
 #include "Settings.h"
 #include "SimSession.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QSignalSpy>
+#include <QTest>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -164,18 +169,55 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"shift", VynKeyShift, 0, 0, -1, 0, false, false, ""}),
     [](const ::testing::TestParamInfo<KeyCase>& i) { return std::string(i.param.name); });
 
+// The main window's part: the Control key events of a window forwarded with the block.
+struct ControlForward : QObject {
+    int block = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) &&
+            static_cast<QKeyEvent*>(event)->key() == Qt::Key_Control) {
+            KeyboardShortcuts* s = KeyboardShortcuts::getInstance();
+            if (event->type() == QEvent::KeyPress)
+                s->handleKeyPress(VynKeyControl, block);
+            else
+                s->handleKeyRelease(VynKeyControl, block);
+        }
+        return false;
+    }
+};
+
 TEST_F(Shortcuts, AControlTapTogglesTheLockAndBindingResetsIt)
 {
     KeyboardShortcuts* s = KeyboardShortcuts::getInstance();
     QSignalSpy lock(s, &KeyboardShortcuts::controlLockChanged);
-    auto tap = [&](int block, bool withOther) {
-        s->handleKeyPress(VynKeyControl, block);
+    QWidget window, other;
+    ControlForward forward;
+    for (QWidget* w : {&window, &other}) {
+        w->installEventFilter(&forward);
+        w->show();
+    }
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    s->setWindow(&window);
+    auto tap = [&](int block, bool withOther, QWidget* in = nullptr) {
+        forward.block = block;
+        QTest::keyPress(in ? in : &window, Qt::Key_Control);
         if (withOther)
             s->handleKeyPress(VynKeyLeft, block);
-        s->handleKeyRelease(VynKeyControl, block);
+        QTest::keyRelease(in ? in : &window, Qt::Key_Control, Qt::ControlModifier);
     };
     tap(-1, false); // no block addressed: nothing pending
     tap(0, true);   // Control used with another key
+    // Control known held without a key event of the window (as when re-read on activation).
+    s->handleKeyPress(VynKeyControl, 0);
+    s->handleKeyRelease(VynKeyControl, 0);
+    // The press in the window, the release in another (or the other way round).
+    forward.block = 0;
+    QTest::keyPress(&window, Qt::Key_Control);
+    QTest::keyRelease(&other, Qt::Key_Control, Qt::ControlModifier);
+    QTest::keyPress(&other, Qt::Key_Control);
+    QTest::keyRelease(&window, Qt::Key_Control, Qt::ControlModifier);
+    tap(0, false, &other); // a tap in another window
     EXPECT_EQ(lock.count(), 0);
     tap(0, false);
     tap(0, false);
@@ -195,6 +237,7 @@ TEST_F(Shortcuts, AControlTapTogglesTheLockAndBindingResetsIt)
     tap(0, false); // unbound: nothing pending
     EXPECT_EQ(lock.count(), 4);
     EXPECT_EQ(sent(), "");
+    s->setWindow(nullptr);
 }
 
 } // namespace
