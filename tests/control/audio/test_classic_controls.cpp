@@ -10,8 +10,12 @@
 #include "OwnProcess.h"
 #include "SwitcherPixmap.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QSignalSpy>
+#include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTest>
 
 #include <cmath>
@@ -263,6 +267,54 @@ TEST(ClassicFader, ScaleMarksFollowTheHeight)
         }
         EXPECT_EQ(fader.slider()->slider()->geometry(), QRect(25, 14, 25, H - 34));
         EXPECT_EQ(fader.gainEntry()->y() + fader.gainEntry()->height(), H);
+    }
+}
+
+// The cap's middle sits on its level's tick (the middle of the mark's line) at every gain; at
+// -inf it rests on the lowest tick, at +6 dB on the highest, below the peak readout.
+TEST(ClassicFader, CapSitsOnItsLevelOnTheScale)
+{
+    // The program's style sheet draws the cap.
+    QFile sheet(QStringLiteral(":/StyleSheet"));
+    ASSERT_TRUE(sheet.open(QIODevice::ReadOnly));
+    QByteArray text = sheet.readAll();
+    if (text.indexOf('\0') >= 0)
+        text.truncate(text.indexOf('\0'));
+    const QString before = qApp->styleSheet();
+    qApp->setStyleSheet(QString::fromUtf8(text));
+    struct Restore {
+        QString sheet;
+        ~Restore() { qApp->setStyleSheet(sheet); }
+    } restore{before};
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        double gain;
+        int mark; // index into levelMarks()
+    } cases[] = {{-inf, 5}, {-60, 5}, {-20, 4}, {-9, 3}, {-6, 2}, {0, 1}, {6, 0}};
+    for (int H : {300, 401, 520}) {
+        AudioFader fader;
+        fader.resize(fader.width(), H);
+        fader.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&fader));
+        QSlider* slider = fader.slider()->slider();
+        for (const auto& c : cases) {
+            fader.setGain(c.gain);
+            QStyleOptionSlider opt;
+            opt.initFrom(slider);
+            opt.orientation = Qt::Vertical;
+            opt.minimum = slider->minimum();
+            opt.maximum = slider->maximum();
+            opt.sliderPosition = slider->sliderPosition();
+            opt.sliderValue = slider->value();
+            opt.upsideDown = !slider->invertedAppearance();
+            opt.subControls = QStyle::SC_SliderHandle | QStyle::SC_SliderGroove;
+            const QRect cap = slider->style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, slider);
+            const double capMiddle = slider->y() + cap.top() + cap.height() / 2.0;
+            const double tick = fader.markRects()[c.mark].top() + fader.markRects()[c.mark].height() / 2.0;
+            // Within the marks' own rounding (their tops are truncated, the 0 dB mark is centred).
+            EXPECT_NEAR(capMiddle, tick, 2.0) << "H " << H << " gain " << c.gain;
+            EXPECT_GE(slider->y() + cap.top(), fader.peakReadout()->geometry().bottom()) << "H " << H << " gain " << c.gain;
+        }
     }
 }
 
