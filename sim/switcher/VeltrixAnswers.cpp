@@ -9,6 +9,7 @@
 
 #include "CatalogueAtoms.h"
 #include "GeneratedAudio.h"
+#include "SimState.h"
 #include "SimSwitcher.h"
 
 namespace sim {
@@ -385,9 +386,10 @@ struct SimVeltrixAnswers::State {
     Peaks masterPeaks;
     std::map<SourceKey, bool> heard; // each source's mixed-in flag as the generated levels last told it
     std::thread ticker;
-    // The master's initial values, which the resets go back to.
-    std::map<uint8_t, Bytes> initialMasterBands;
-    Bytes initialMasterOut, initialCompressor, initialLimiter;
+    // The master's messages of the initial state by their identity (SimState::KeyOf), which the
+    // resets go back to.
+    std::map<std::string, Bytes> initialMaster;
+    const Bytes& InitialOf(const Bytes& now) { return initialMaster[SimState::KeyOf(now)]; }
 
     // Copies a field of `from` into `to` (both the same code).
     static void Restore(Bytes& to, const Bytes& from, size_t at, size_t width)
@@ -405,9 +407,11 @@ struct SimVeltrixAnswers::State {
         const bool whole = (mask & 1) && Get8(c, master ? 9 : 24) == 1;
         const int band = (mask & 2) ? Get8(c, master ? 10 : 25) : -1;
         std::map<uint8_t, Bytes>* bands = &masterBands;
-        std::map<uint8_t, Bytes> initialBands = initialMasterBands;
+        std::map<uint8_t, Bytes> initialBands;
+        for (const auto& b : masterBands)
+            initialBands[b.first] = InitialOf(b.second);
         Bytes* properties = &masterOut;
-        Bytes initialProperties = initialMasterOut;
+        Bytes initialProperties = InitialOf(masterOut);
         size_t gainAt = 12;
         if (!master) {
             auto it = sources.find({Get16(c, 10), int64_t(Get64(c, 16))});
@@ -425,7 +429,7 @@ struct SimVeltrixAnswers::State {
             gainAt = 40;
         }
         for (auto& b : *bands)
-            if ((whole || b.first == band) && initialBands.count(b.first)) {
+            if ((whole || b.first == band) && initialBands[b.first].size() == b.second.size()) {
                 b.second = initialBands[b.first];
                 out.push_back(b.second);
             }
@@ -450,10 +454,10 @@ struct SimVeltrixAnswers::State {
             }
         };
         if (master) {
-            reset(compressor, initialCompressor, 4);
-            reset(limiter, initialLimiter, 8);
+            reset(compressor, InitialOf(compressor), 4);
+            reset(limiter, InitialOf(limiter), 8);
             if (whole && !masterOut.empty()) {
-                Restore(masterOut, initialMasterOut, 16, 4);
+                Restore(masterOut, InitialOf(masterOut), 16, 4);
                 out.push_back(masterOut);
             }
             return out;
@@ -682,24 +686,8 @@ SimVeltrixAnswers::SimVeltrixAnswers(SimSwitcher& s, const Topology& t, VeltrixA
             break;
         }
     }
-    for (const Bytes& a : BuildVeltrixState(t)) {
-        switch (AtomCode(a)) {
-        case FourCC("FAMP"):
-            st.initialMasterOut = a;
-            break;
-        case FourCC("AMBP"):
-            st.initialMasterBands[Get8(a, 8)] = a;
-            break;
-        case FourCC("MOCP"):
-            st.initialCompressor = a;
-            break;
-        case FourCC("AMLP"):
-            st.initialLimiter = a;
-            break;
-        default:
-            break;
-        }
-    }
+    for (const Bytes& a : BuildVeltrixState(t))
+        st.initialMaster[SimState::KeyOf(a)] = a;
     std::weak_ptr<State> weak = mState;
     // Applies a change to the state message it addresses and sends that message back.
     using Select = std::function<Bytes*(State&, const Bytes&)>;
