@@ -14,8 +14,6 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QSlider>
-#include <QStyle>
-#include <QStyleOptionSlider>
 #include <QTest>
 
 #include <cmath>
@@ -270,8 +268,9 @@ TEST(ClassicFader, ScaleMarksFollowTheHeight)
     }
 }
 
-// The cap's middle sits on its level's tick (the middle of the mark's line) at every gain; at
-// -inf it rests on the lowest tick, at +6 dB on the highest, below the peak readout.
+// The cap's middle (its orange line, as drawn) sits on its level's tick (the middle of the mark's
+// line) at every gain; at -inf it rests on the lowest tick, at +6 dB on the highest, its 18 pixels
+// below the peak readout.
 TEST(ClassicFader, CapSitsOnItsLevelOnTheScale)
 {
     // The program's style sheet draws the cap.
@@ -299,21 +298,30 @@ TEST(ClassicFader, CapSitsOnItsLevelOnTheScale)
         QSlider* slider = fader.slider()->slider();
         for (const auto& c : cases) {
             fader.setGain(c.gain);
-            QStyleOptionSlider opt;
-            opt.initFrom(slider);
-            opt.orientation = Qt::Vertical;
-            opt.minimum = slider->minimum();
-            opt.maximum = slider->maximum();
-            opt.sliderPosition = slider->sliderPosition();
-            opt.sliderValue = slider->value();
-            opt.upsideDown = !slider->invertedAppearance();
-            opt.subControls = QStyle::SC_SliderHandle | QStyle::SC_SliderGroove;
-            const QRect cap = slider->style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, slider);
-            const double capMiddle = slider->y() + cap.top() + cap.height() / 2.0;
+            // The cap as drawn: the first run of rows of the slider where its orange middle line shows.
+            const QImage image = fader.grab().toImage();
+            const double ratio = image.devicePixelRatio();
+            double sum = 0;
+            int rows = 0;
+            for (int y = int(slider->y() * ratio); y < int((slider->y() + slider->height()) * ratio); ++y) {
+                bool orange = false;
+                for (int x = int(slider->x() * ratio); x < int((slider->x() + slider->width()) * ratio) && !orange; ++x) {
+                    const QColor p = image.pixelColor(x, y);
+                    orange = p.red() - p.blue() > 60 && p.red() - p.green() > 30; // the grey body is not
+                }
+                if (orange) {
+                    sum += (y + 0.5) / ratio;
+                    ++rows;
+                } else if (rows) {
+                    break; // the line's rows end here
+                }
+            }
+            ASSERT_GT(rows, 0) << "H " << H << " gain " << c.gain;
+            const double capMiddle = sum / rows;
             const double tick = fader.markRects()[c.mark].top() + fader.markRects()[c.mark].height() / 2.0;
             // Within the marks' own rounding (their tops are truncated, the 0 dB mark is centred).
             EXPECT_NEAR(capMiddle, tick, 2.0) << "H " << H << " gain " << c.gain;
-            EXPECT_GE(slider->y() + cap.top(), fader.peakReadout()->geometry().bottom()) << "H " << H << " gain " << c.gain;
+            EXPECT_GE(capMiddle - 9, fader.peakReadout()->geometry().bottom()) << "H " << H << " gain " << c.gain;
         }
     }
 }
