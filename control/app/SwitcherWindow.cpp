@@ -111,6 +111,7 @@ SwitcherWindow::SwitcherWindow()
     m_macrosDialog = new MacrosDialog(this);
     m_macroStatusOverlay = new MacroStatusOverlay(central);
     m_macroStatusOverlay->setFrameRateSource([this] { return m_frameRate->getFrameRate(); });
+    m_macrosDialog->keepClearOf(m_macroStatusOverlay->header());
     m_pageStack->installEventFilter(this);
 
     createMenuBar();

@@ -9,6 +9,9 @@
 #include <QLocale>
 #include <QPainter>
 #include <QSignalBlocker>
+#include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
 
 #include <cmath>
 #include <limits>
@@ -58,7 +61,28 @@ AudioFader::AudioFader(QWidget* parent)
     setEntryColour(ColourPalette::kSmokeGrey);
     setFaderValueText(QLocale().toString(m_slider->value(), 'g', 6));
     connect(m_meter, &StereoVUMeter::clipClicked, this, &AudioFader::onResetPeak);
+    keepCapOnTheScale();
     layoutWidgets();
+}
+
+void AudioFader::keepCapOnTheScale()
+{
+    // The slider spans more than the scale (from y 14, H - 34 high) while the marks run from the
+    // +6 dB tick at 31 + h9 / 2 over H - h9 - 74: the groove's margins hold the cap's travel to
+    // exactly that span, whatever the height.
+    QSlider* slider = m_slider->slider();
+    slider->ensurePolished();
+    QStyleOptionSlider opt;
+    opt.initFrom(slider);
+    opt.orientation = Qt::Vertical;
+    opt.minimum = slider->minimum();
+    opt.maximum = slider->maximum();
+    opt.sliderPosition = slider->sliderPosition();
+    const int cap = slider->style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, slider).height();
+    const int h9 = QFontMetrics(m_markFont).height();
+    const int top = qRound(17 + (h9 - cap) / 2.0);
+    const int bottom = 40 + h9 - cap - top;
+    slider->setStyleSheet(QStringLiteral("QSlider::groove:vertical { margin: %1px 0px %2px 0px; }").arg(top).arg(bottom));
 }
 
 void AudioFader::setActive(bool active) { m_meter->setOn(active); }

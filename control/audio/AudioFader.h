@@ -57,6 +57,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void keepCapOnTheScale();
     void layoutWidgets();
 
     VUFaderConversion m_scale;

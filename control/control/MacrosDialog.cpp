@@ -14,11 +14,14 @@
 #include "VynCommonQt.h"
 
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QParallelAnimationGroup>
 #include <QPropertyAnimation>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <cmath>
 
@@ -275,6 +278,33 @@ void MacrosDialog::setVisible(bool visible)
     if (visible)
         activateWindow();
     QWidget::setVisible(visible);
+    if (visible && m_recordingIndex >= 0)
+        moveClearOfRecordingControls();
+}
+
+void MacrosDialog::keepClearOf(QWidget* recordingControls) { m_recordingControls = recordingControls; }
+
+void MacrosDialog::moveClearOfRecordingControls()
+{
+    if (!isVisible() || !m_recordingControls)
+        return;
+    constexpr int kGap = 10;
+    const QRect controls(m_recordingControls->mapToGlobal(QPoint(0, 0)), m_recordingControls->size());
+    QRect mine = frameGeometry();
+    if (!mine.intersects(controls))
+        return;
+    // Beside the controls, on the side with room on the screen (the main window's screen), else below.
+    const QScreen* screen = m_recordingControls->window()->windowHandle()
+                                ? m_recordingControls->window()->windowHandle()->screen()
+                                : QGuiApplication::primaryScreen();
+    const QRect room = screen ? screen->availableGeometry() : QRect();
+    if (room.isNull() || controls.right() + kGap + mine.width() < room.right())
+        mine.moveLeft(controls.right() + 1 + kGap);
+    else if (controls.left() - kGap - mine.width() >= room.left())
+        mine.moveLeft(controls.left() - kGap - mine.width());
+    else
+        mine.moveTop(controls.bottom() + 1 + kGap);
+    move(mine.topLeft());
 }
 
 void MacrosDialog::setSwitcher(IVynSwitcher* switcher)
@@ -551,7 +581,10 @@ void MacrosDialog::recordStatusChanged(VynSwitcherMacroRecordStatus status, uint
 {
     m_record->setChecked(status != 0);
     if (status != 0) {
+        const bool started = m_recordingIndex < 0;
         m_recordingIndex = int(index);
+        if (started)
+            moveClearOfRecordingControls();
         m_edit->setEnabled(false);
         m_delete->setEnabled(false);
         m_minimise->show();

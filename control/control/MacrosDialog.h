@@ -10,6 +10,7 @@
 #include "SwitcherDialog.h"
 
 #include <QButtonGroup>
+#include <QPointer>
 #include <QSharedPointer>
 
 class IVynSwitcher;
@@ -43,6 +44,10 @@ public:
     int execEditDialog(uint32_t index, bool recording);
     void runMacro(uint32_t index);
     void setMacroNameAndDescription(uint32_t index, const QString& name, const QString& notes);
+    // The recording controls of the main window (the overlay's tab with "ADD PAUSE"): when a
+    // recording starts, or the window is shown during one, the window moves aside when it covers
+    // them, so that they stay reachable while it is open.
+    void keepClearOf(QWidget* recordingControls);
 
     // For tests and the window's own checks.
     static QString messageText(int index);
@@ -92,6 +97,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void moveClearOfRecordingControls();
     bool slotHoldsMacro(int index) const;
     QString slotName(uint32_t index) const;
     QString slotNotes(uint32_t index) const;
@@ -125,5 +131,6 @@ private:
     int m_runningIndex = -1;
     bool m_waiting = false;
     int m_recordingIndex = -1;
+    QPointer<QWidget> m_recordingControls;
     std::function<int(int id)> m_popupRunner;
 };

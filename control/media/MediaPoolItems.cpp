@@ -15,6 +15,7 @@ namespace {
 
 constexpr double kHeadingBand = 28;
 constexpr double kBands = 54; // heading band above the background, name band below it
+constexpr double kNameBand = 26;
 
 QStaticText plainText(const QString& text, const QFont& font)
 {
@@ -97,6 +98,7 @@ void MediaPoolItem::setUpPreview(const QRectF& geometry, unsigned int options, c
 
 void MediaPoolItem::setNameBand(int width, int offset)
 {
+    prepareGeometryChange();
     m_nameWidth = width;
     m_nameOffset = offset;
 }
@@ -186,6 +188,12 @@ QPointF MediaPoolItem::namePosition() const
 {
     const QSizeF s = m_name.size();
     return QPointF(qRound((m_nameWidth - s.width()) / 2 + m_nameOffset), int(preferredHeight() - s.height()));
+}
+
+QRectF MediaPoolItem::boundingRect() const
+{
+    const double h = preferredHeight();
+    return QGraphicsWidget::boundingRect().united(QRectF(m_nameOffset, h - kNameBand, m_nameWidth, kNameBand));
 }
 
 void MediaPoolItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget)

@@ -59,6 +59,9 @@ public:
     QPropertyAnimation* deleteAnimation() const { return m_deleteAnimation; }
     bool isHovered() const { return m_hovered; }
 
+    // The item's rectangle and the name band, which may reach past it: a repaint of the item
+    // covers every name it drew.
+    QRectF boundingRect() const override;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget = nullptr) override;
 
 signals:

@@ -89,6 +89,41 @@ struct StereoPeaks {
 
 } // namespace
 
+std::vector<uint16_t> SimClassicAudioInputs(const SimState& state)
+{
+    std::vector<uint16_t> ids;
+    for (const Bytes& a : state.Dump())
+        if (AtomCode(a) == FourCC("AMIP"))
+            ids.push_back(Get16(a, 8));
+    return ids;
+}
+
+Bytes BuildClassicAudioTally(SimState& state, const std::vector<uint16_t>& inputs)
+{
+    if (inputs.empty())
+        return {};
+    const std::vector<uint16_t> onAir = SimInputsOnAir(state);
+    Bytes t = MakeAtom("AMTl", (10 + 3 * inputs.size() + 3) & ~size_t(3));
+    ByteWriter w(t);
+    w.u16(8, uint16_t(inputs.size()));
+    std::lock_guard<std::mutex> l(state.mutex());
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        const Bytes* in = state.Find(Probe("AMIP", -1, inputs[i]));
+        const uint8_t option = in && in->size() >= 24 ? Get8(*in, 16) : 0;
+        const bool mixed = option == 1 || (option == 2 && std::count(onAir.begin(), onAir.end(), inputs[i]) > 0);
+        w.u16(10 + 3 * i, inputs[i]).u8(12 + 3 * i, mixed ? 1 : 0);
+    }
+    return t;
+}
+
+Bytes SimClassicAudioTallyChange(SimState& state, const std::vector<uint16_t>& inputs)
+{
+    Bytes now = BuildClassicAudioTally(state, inputs);
+    if (now.empty() || state.Get(MakeAtom("AMTl", 12)) == now)
+        return {};
+    return now;
+}
+
 struct SimAudioAnswers::State {
     std::mutex mu; // the levels and peaks below
     std::condition_variable cv;
@@ -177,9 +212,7 @@ SimAudioAnswers::SimAudioAnswers(SimSwitcher& s, const Topology& t, AudioAnswerO
 {
     State& st = *mState;
     (void)t; // the mixer's messages are the switcher's state object (SimState.h)
-    for (const Bytes& a : s.switcherState().Dump())
-        if (AtomCode(a) == FourCC("AMIP"))
-            st.inputOrder.push_back(Get16(a, 8));
+    st.inputOrder = SimClassicAudioInputs(s.switcherState());
     std::weak_ptr<State> weak = mState;
     SimState* store = &s.switcherState();
     // Applies a change to the state message it addresses and sends that message back.
@@ -201,8 +234,14 @@ SimAudioAnswers::SimAudioAnswers(SimSwitcher& s, const Topology& t, AudioAnswerO
     s.SetHandler(FourCC("CAMM"), answer([](const Bytes&) { return Probe("AMMO"); }, &kMasterOut));
     s.SetHandler(FourCC("CAMm"), answer([](const Bytes&) { return Probe("AMmO"); }, &kMonitor));
     s.SetHandler(FourCC("CAMH"), answer([](const Bytes&) { return Probe("AMHP"); }, &kHeadphone));
-    s.SetHandler(FourCC("CAMI"),
-                 answer([](const Bytes& c) { return Probe("AMIP", -1, Get16(c, 10)); }, &kInput));
+    s.SetHandler(FourCC("CAMI"), [store, ids = st.inputOrder,
+                                  input = answer([](const Bytes& c) { return Probe("AMIP", -1, Get16(c, 10)); },
+                                                 &kInput)](SimSwitcher& sw, const RecordedAtom& a) {
+        input(sw, a);
+        const Bytes tally = SimClassicAudioTallyChange(*store, ids);
+        if (!tally.empty())
+            sw.SendAtom(tally);
+    });
     s.SetHandler(FourCC("CATM"),
                  answer([](const Bytes& c) { return Probe("ATMP", Get8(c, 9)); }, &kTalkback));
     s.SetHandler(

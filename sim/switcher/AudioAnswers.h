@@ -8,11 +8,16 @@
 // heard while its input is on air); the programme output mixes the inputs that are heard, under its
 // own gain and balance; the monitor output follows the programme or the solo input. One "AMLv" goes
 // out per frame of the video mode. Otherwise every level is a constant, on the options' tick.
+//
+// The tally ("AMTl") tells which inputs the programme mix holds (mix option On, or AFV while the
+// input is on air); it is reported whenever that changes: after a mix option change here, and after
+// every programme or preview change (SimClassicAudioTallyChange, called by the bus answers).
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "AtomBytes.h"
 #include "Topology.h"
@@ -20,6 +25,14 @@
 namespace sim {
 
 class SimSwitcher;
+class SimState;
+
+// The ids of the classic mixer's inputs, in the order of the state ("AMIP").
+std::vector<uint16_t> SimClassicAudioInputs(const SimState& state);
+// "AMTl" for those inputs of the state's classic mixer (empty without any).
+Bytes BuildClassicAudioTally(SimState& state, const std::vector<uint16_t>& inputs);
+// The tally when it differs from the one the switcher last reported, else empty.
+Bytes SimClassicAudioTallyChange(SimState& state, const std::vector<uint16_t>& inputs);
 
 struct AudioAnswerOptions {
     // Time between two level messages while levels are on.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "AtomBytes.h"
+#include "AudioAnswers.h"
 #include "InitialState.h"
 #include "SimSwitcher.h"
 
@@ -55,6 +56,7 @@ struct SimFeatureAnswers::State {
     std::condition_variable cv;
     bool stop = false;
     bool tallyDue = false;
+    std::vector<uint16_t> classicAudioInputs; // the classic mixer's tally follows the buses too
     FeatureAnswerOptions options;
     std::vector<uint16_t> inputs;
     uint16_t program = 0, preview = 0;
@@ -215,6 +217,8 @@ SimFeatureAnswers::SimFeatureAnswers(SimSwitcher& s, const Topology& t, FeatureA
 {
     State& st = *mState;
     st.options = options;
+    if (t.classicAudio)
+        st.classicAudioInputs = SimClassicAudioInputs(s.switcherState());
     for (const SimInput& in : t.inputs)
         st.inputs.push_back(in.id);
     {
@@ -472,6 +476,11 @@ SimFeatureAnswers::SimFeatureAnswers(SimSwitcher& s, const Topology& t, FeatureA
             Bytes tally = state->Tally();
             l.unlock();
             sw->SendAtom(tally);
+            if (!state->classicAudioInputs.empty()) {
+                const Bytes audio = SimClassicAudioTallyChange(state->store, state->classicAudioInputs);
+                if (!audio.empty())
+                    sw->SendAtom(audio);
+            }
             l.lock();
         }
     });

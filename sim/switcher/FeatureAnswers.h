@@ -7,7 +7,8 @@
 //   "MPSS" -> "MPCE", "SCPS" -> "RCPS" (a player that plays a clip goes on by one frame per frame of
 //   the frame clock, reported in "RCPS", and at the clip's last frame starts again when it loops
 //   and otherwise stops there), "MfgT" -> "MfgR" (result = low byte of the argument),
-//   and "TlSr" (block 0's programme and preview) after every "PrgI" or "PrvI" the switcher sends;
+//   and "TlSr" (block 0's programme and preview) after every "PrgI" or "PrvI" the switcher sends,
+//   with the classic mixer's "AMTl" when the inputs it mixes in change by it;
 //   a live preview (a transition runs) is on air too.
 // The messages are the simulator's state object (SimState.h). Index values out of range get no
 // answer.

@@ -131,6 +131,7 @@ Topology Topology::ClassicAudioPage(uint8_t model)
     AddInput(t, 1103, "Other In", "OTH", kPortExternal);
     t.inputs.push_back(video[2]);
     t.inputs.push_back(video[3]);
+    AddGenerators(t, 2);
     t.classicAudio = true;
     t.audioInputs = 7;
     t.classicAudioInputTypes = {0, 1, 0, 1, 2, 2, 2};
@@ -142,6 +143,7 @@ Topology Topology::ClassicAudioPage(uint8_t model)
 Topology Topology::VeltrixAudioPage(uint8_t model)
 {
     Topology t = AudioPageBase(model);
+    AddGenerators(t, 2);
     t.veltrixAudio = true;
     t.audioHeadphoneOut = true;
     t.veltrixTalkback = true;
@@ -953,12 +955,11 @@ std::vector<Bytes> BuildInitialState(const Topology& t)
                          {"port", uint64_t(i < t.classicAudioPortTypes.size() ? t.classicAudioPortTypes[i] : 0)},
                          {"xlr_available", uint64_t(i < t.classicAudioRcaToXlr.size() ? t.classicAudioRcaToXlr[i] : 0)},
                          {"gain", 32768}});
-        // Tally of every audio input, then both talkback channels with their first inputs.
+        // Tally of every audio input (every input starts with its mix option Off, so none is mixed
+        // in), then both talkback channels with their first inputs.
         std::map<std::string, uint64_t> tally;
-        for (size_t i = 0; i < audio; ++i) {
+        for (size_t i = 0; i < audio; ++i)
             tally["audio_tally[" + std::to_string(i) + "].id"] = t.inputs[i].id;
-            tally["audio_tally[" + std::to_string(i) + "].mixed_in"] = i == 0;
-        }
         add("AMTl", tally, {}, {audio});
         for (uint8_t channel = 0; channel < 2; ++channel) {
             if (!(t.talkbackChannelMask & (1u << channel)))

@@ -266,11 +266,12 @@ struct Topology {
     // outputs, and the blocks' state in the dump.
     static Topology UnevenKeyers();
     // The audio pages' switchers: four cameras and one media player (fill "MP1" 3010, key
-    // "MP1K" 3011), on model `model`. Classic: audio inputs CAM1, MP1, CAM2, MP1K (a second
+    // "MP1K" 3011), black, colour bars and two colour generators, on model `model`. Classic: audio inputs CAM1, MP1, CAM2, MP1K (a second
     // media player without a fill of its own), and external inputs 1101 on XLR, 1102 on AES and
     // 1103 on a port without a name, with a monitor output. Veltrix: MP1 (stereo), CAM1 (stereo),
     // MADI 1301 (mono), CAM2 (dual mono), MADI 1302 (mono), external 1101 on XLR (dual mono),
-    // 1102 on XLR (mono), 1103 on RCA (stereo), with headphones, solo and talkback.
+    // 1102 on XLR (mono), 1103 on RCA (stereo), with headphones, solo and talkback; the media
+    // player's source follows video, as its strip can show.
     static Topology ClassicAudioPage(uint8_t model = 7);
     static Topology VeltrixAudioPage(uint8_t model = 7);
     // The Veltrix audio settings' switcher: `cameras` cameras (each an embedded stereo input that

@@ -9,6 +9,7 @@
 
 #include "CatalogueAtoms.h"
 #include "GeneratedAudio.h"
+#include "SimState.h"
 #include "SimSwitcher.h"
 
 namespace sim {
@@ -90,13 +91,13 @@ int64_t SimVeltrixSourceId(uint16_t input, uint8_t k)
     return int64_t(0x0100000000000000LL) | (int64_t(input) << 8) | k;
 }
 
-std::vector<SimVeltrixSource> SimVeltrixInputSources(uint16_t input, uint8_t configuration)
+std::vector<SimVeltrixSource> SimVeltrixInputSources(uint16_t input, uint8_t configuration, uint8_t type)
 {
-    if (configuration == 2)
-        return {{input, SimVeltrixSourceId(input, 1), true}};
-    std::vector<SimVeltrixSource> out{{input, SimVeltrixSourceId(input, 1), false}};
+    std::vector<SimVeltrixSource> out{{input, SimVeltrixSourceId(input, 1), configuration == 2}};
     if (configuration == 4)
         out.push_back({input, SimVeltrixSourceId(input, 2), false});
+    for (SimVeltrixSource& s : out)
+        s.mix = type == kSimVeltrixMediaPlayerType ? 4 : 2;
     return out;
 }
 
@@ -105,7 +106,7 @@ std::vector<SimVeltrixSource> SimVeltrixSources(const Topology& t)
     std::vector<SimVeltrixSource> out;
     if (!t.veltrixInputs.empty()) {
         for (const Topology::VeltrixInput& in : t.veltrixInputs)
-            for (const SimVeltrixSource& s : SimVeltrixInputSources(in.id, in.configuration))
+            for (const SimVeltrixSource& s : SimVeltrixInputSources(in.id, in.configuration, in.type))
                 out.push_back(s);
         return out;
     }
@@ -116,7 +117,7 @@ std::vector<SimVeltrixSource> SimVeltrixSources(const Topology& t)
     out.push_back({kSimVeltrixAnalogInput, SimVeltrixSourceId(kSimVeltrixAnalogInput, 2), false, true, 50});
     if (t.veltrixMoreInputs) {
         out.push_back({kSimVeltrixMadiInput, SimVeltrixSourceId(kSimVeltrixMadiInput, 1), false});
-        out.push_back({kSimVeltrixMediaPlayerInput, SimVeltrixSourceId(kSimVeltrixMediaPlayerInput, 1), true});
+        out.push_back({kSimVeltrixMediaPlayerInput, SimVeltrixSourceId(kSimVeltrixMediaPlayerInput, 1), true, false, 0, 4});
     }
     return out;
 }
@@ -134,7 +135,7 @@ std::vector<Bytes> BuildVeltrixSourceState(const SimVeltrixSource& s)
                                  {"bands", kSimVeltrixSourceBands},
                                  {"eq_enabled", 1},
                                  {"mix_options", 7},
-                                 {"mix", 2}}));
+                                 {"mix", s.mix}}));
     for (uint8_t b = 0; b < kSimVeltrixSourceBands; ++b)
         out.push_back(Build("AEBP", {{"id", id},
                                      {"source", source},
@@ -180,6 +181,17 @@ Bytes BuildVeltrixTally(const std::vector<SimVeltrixSource>& sources)
         v[e + "mixed_in"] = i == 0;
     }
     return Build("FMTl", v, {sources.size()});
+}
+
+Bytes BuildVeltrixTally(const std::vector<SimVeltrixSource>& sources, const std::vector<uint16_t>& onAir)
+{
+    Bytes a = BuildVeltrixTally(sources);
+    for (size_t i = 0; i < sources.size(); ++i) {
+        const bool heard = sources[i].mix == 2 ||
+                           (sources[i].mix == 4 && std::count(onAir.begin(), onAir.end(), sources[i].input) > 0);
+        a[26 + 11 * i] = heard ? 1 : 0;
+    }
+    return a;
 }
 
 Bytes BuildVeltrixSourceLevels(uint16_t input, int64_t source, int16_t level, int16_t reduction)
@@ -290,7 +302,11 @@ std::vector<Bytes> BuildVeltrixState(const Topology& t)
     for (const SimVeltrixSource& s : sources)
         for (Bytes& a : BuildVeltrixSourceState(s))
             out.push_back(std::move(a));
-    out.push_back(BuildVeltrixTally(sources));
+    // On air: the programme input of the dump (the first input, with the blocks' state).
+    std::vector<uint16_t> onAir;
+    if (t.blockState && !t.inputs.empty())
+        onAir.push_back(t.inputs[0].id);
+    out.push_back(BuildVeltrixTally(sources, onAir));
     return out;
 }
 
@@ -370,6 +386,98 @@ struct SimVeltrixAnswers::State {
     Peaks masterPeaks;
     std::map<SourceKey, bool> heard; // each source's mixed-in flag as the generated levels last told it
     std::thread ticker;
+    // The master's messages of the initial state by their identity (SimState::KeyOf), which the
+    // resets go back to.
+    std::map<std::string, Bytes> initialMaster;
+    const Bytes& InitialOf(const Bytes& now) { return initialMaster[SimState::KeyOf(now)]; }
+
+    // Copies a field of `from` into `to` (both the same code).
+    static void Restore(Bytes& to, const Bytes& from, size_t at, size_t width)
+    {
+        if (to.size() >= at + width && from.size() >= at + width)
+            std::copy(from.begin() + at, from.begin() + at + width, to.begin() + at);
+    }
+
+    // An equaliser reset ("RMOE" for the master, "RICE" for a source): the whole equaliser (its
+    // bands and gain) or one band goes back to its initial values; the messages to report.
+    std::vector<Bytes> ResetEqualiser(const Bytes& c, bool master)
+    {
+        std::vector<Bytes> out;
+        const uint8_t mask = Get8(c, 8);
+        const bool whole = (mask & 1) && Get8(c, master ? 9 : 24) == 1;
+        const int band = (mask & 2) ? Get8(c, master ? 10 : 25) : -1;
+        std::map<uint8_t, Bytes>* bands = &masterBands;
+        std::map<uint8_t, Bytes> initialBands;
+        for (const auto& b : masterBands)
+            initialBands[b.first] = InitialOf(b.second);
+        Bytes* properties = &masterOut;
+        Bytes initialProperties = InitialOf(masterOut);
+        size_t gainAt = 12;
+        if (!master) {
+            auto it = sources.find({Get16(c, 10), int64_t(Get64(c, 16))});
+            if (it == sources.end())
+                return out;
+            bands = &it->second.bands;
+            properties = &it->second.properties;
+            initialBands.clear();
+            for (const Bytes& a : BuildVeltrixSourceState(it->second.source)) {
+                if (AtomCode(a) == FourCC("AEBP"))
+                    initialBands[Get8(a, 24)] = a;
+                else if (AtomCode(a) == FourCC("FASP"))
+                    initialProperties = a;
+            }
+            gainAt = 40;
+        }
+        for (auto& b : *bands)
+            if ((whole || b.first == band) && initialBands[b.first].size() == b.second.size()) {
+                b.second = initialBands[b.first];
+                out.push_back(b.second);
+            }
+        if (whole && !properties->empty()) {
+            Restore(*properties, initialProperties, gainAt, 4);
+            out.push_back(*properties);
+        }
+        return out;
+    }
+
+    // A dynamics reset ("RMOD" for the master, "RICD" for a source): flags 1 the whole processor
+    // (with its make-up gain), 2 the expander, 4 the compressor, 8 the limiter.
+    std::vector<Bytes> ResetDynamics(const Bytes& c, bool master)
+    {
+        std::vector<Bytes> out;
+        const uint16_t flags = Get16(c, master ? 8 : 24);
+        const bool whole = flags & 1;
+        auto reset = [&](Bytes& now, const Bytes& initial, uint16_t flag) {
+            if ((whole || (flags & flag)) && !now.empty() && now.size() == initial.size()) {
+                now = initial;
+                out.push_back(now);
+            }
+        };
+        if (master) {
+            reset(compressor, InitialOf(compressor), 4);
+            reset(limiter, InitialOf(limiter), 8);
+            if (whole && !masterOut.empty()) {
+                Restore(masterOut, InitialOf(masterOut), 16, 4);
+                out.push_back(masterOut);
+            }
+            return out;
+        }
+        auto it = sources.find({Get16(c, 8), int64_t(Get64(c, 16))});
+        if (it == sources.end())
+            return out;
+        SourceState& src = it->second;
+        SourceState initial;
+        for (const Bytes& a : BuildVeltrixSourceState(src.source))
+            Keep(initial, a);
+        reset(src.expander, initial.expander, 2);
+        reset(src.compressor, initial.compressor, 4);
+        reset(src.limiter, initial.limiter, 8);
+        if (whole && !src.properties.empty()) {
+            Restore(src.properties, initial.properties, 44, 4);
+            out.push_back(src.properties);
+        }
+        return out;
+    }
 
     // An input's new configuration: its sources retire ("FASD"), those of the configuration
     // appear with a tally, then the input reports it. Empty without such an input.
@@ -389,7 +497,7 @@ struct SimVeltrixAnswers::State {
                 ++it;
             }
         }
-        const std::vector<SimVeltrixSource> fresh = SimVeltrixInputSources(input, configuration);
+        const std::vector<SimVeltrixSource> fresh = SimVeltrixInputSources(input, configuration, Get8(in->second, 10));
         for (const SimVeltrixSource& source : fresh) {
             SourceState& st = sources[{source.input, source.id}];
             st.source = source;
@@ -578,6 +686,8 @@ SimVeltrixAnswers::SimVeltrixAnswers(SimSwitcher& s, const Topology& t, VeltrixA
             break;
         }
     }
+    for (const Bytes& a : BuildVeltrixState(t))
+        st.initialMaster[SimState::KeyOf(a)] = a;
     std::weak_ptr<State> weak = mState;
     // Applies a change to the state message it addresses and sends that message back.
     using Select = std::function<Bytes*(State&, const Bytes&)>;
@@ -678,7 +788,25 @@ SimVeltrixAnswers::SimVeltrixAnswers(SimSwitcher& s, const Topology& t, VeltrixA
                                          return b == it->second.bands.end() ? nullptr : &b->second;
                                      },
                                      &kSourceBand, 1));
-    for (const char* code : {"RMOE", "RMOD", "RICE", "RICD", "RFIP", "RFLP"})
+    auto reset = [weak](std::vector<Bytes> (State::*what)(const Bytes&, bool), bool master, size_t size) {
+        return [weak, what, master, size](SimSwitcher& sw, const RecordedAtom& a) {
+            auto st = weak.lock();
+            if (!st || a.bytes.size() != size)
+                return;
+            std::vector<Bytes> replies;
+            {
+                std::lock_guard<std::mutex> l(st->mu);
+                replies = ((*st).*what)(a.bytes, master);
+            }
+            if (!replies.empty())
+                sw.SendAtoms(replies);
+        };
+    };
+    s.SetHandler(FourCC("RMOE"), reset(&State::ResetEqualiser, true, 12));
+    s.SetHandler(FourCC("RICE"), reset(&State::ResetEqualiser, false, 28));
+    s.SetHandler(FourCC("RMOD"), reset(&State::ResetDynamics, true, 12));
+    s.SetHandler(FourCC("RICD"), reset(&State::ResetDynamics, false, 28));
+    for (const char* code : {"RFIP", "RFLP"})
         s.SetHandler(CodeFromText(code), [](SimSwitcher&, const RecordedAtom&) {});
     s.SetHandler(FourCC("SFLN"), [weak](SimSwitcher&, const RecordedAtom& a) {
         auto st = weak.lock();

@@ -1,7 +1,9 @@
 // The switcher's side of the Veltrix mixer: its initial state (capabilities, frequency ranges,
 // mixer, master out with bands and dynamics, headphone output and solo, inputs, sources with
 // their bands and dynamics, tally), answers to every change message, levels while they are on,
-// and scripted sources that appear and retire while connected.
+// and scripted sources that appear and retire while connected. The resets ("RMOE", "RICE",
+// "RMOD", "RICD") put the equaliser's bands and gain, or the dynamics processors and make-up
+// gain, back to the values of the initial state and report them.
 #pragma once
 
 #include <chrono>
@@ -23,7 +25,10 @@ struct SimVeltrixSource {
     bool stereo = true;
     bool stereoSimulation = false;
     uint16_t intensity = 0; // hundredths
+    uint8_t mix = 2;        // mix option: Off 1, On 2, AFV 4
 };
+
+constexpr uint8_t kSimVeltrixMediaPlayerType = 1; // "FAIP" type of a media player's input
 
 constexpr uint16_t kSimVeltrixAnalogInput = 1101; // the external analog input of the dump
 constexpr uint16_t kSimVeltrixMadiInput = 1301;   // with veltrixMoreInputs
@@ -33,10 +38,12 @@ constexpr uint8_t kSimVeltrixSourceBands = 3;
 
 // The sources of the dump: one stereo source per embedded input, two mono sources on the
 // analog input (the second with stereo simulation at 0.5); with veltrixMoreInputs a mono MADI
-// source and a stereo media-player source.
+// source and a stereo media-player source. Every source is On, except a media player's, which
+// follows video (the only option its strip offers).
 std::vector<SimVeltrixSource> SimVeltrixSources(const Topology& t);
-// The sources an input of a listed topology has under a configuration (source ids 1 and 2).
-std::vector<SimVeltrixSource> SimVeltrixInputSources(uint16_t input, uint8_t configuration);
+// The sources an input of a listed topology has under a configuration (source ids 1 and 2), with
+// the mix option of an input of that "FAIP" type.
+std::vector<SimVeltrixSource> SimVeltrixInputSources(uint16_t input, uint8_t configuration, uint8_t type = 0);
 int64_t SimVeltrixSourceId(uint16_t input, uint8_t k);
 
 // The whole Veltrix state of the dump, in an order the client can build its objects from.
@@ -45,6 +52,8 @@ std::vector<Bytes> BuildVeltrixState(const Topology& t);
 std::vector<Bytes> BuildVeltrixSourceState(const SimVeltrixSource& s);
 // "FMTl" with one entry per source (mixed in: the first one).
 Bytes BuildVeltrixTally(const std::vector<SimVeltrixSource>& sources);
+// "FMTl" with one entry per source, mixed in as its mix option says with `onAir` on air.
+Bytes BuildVeltrixTally(const std::vector<SimVeltrixSource>& sources, const std::vector<uint16_t>& onAir);
 // "FMLv" of a source with every level and peak at `level`, gain reductions at `reduction`.
 Bytes BuildVeltrixSourceLevels(uint16_t input, int64_t source, int16_t level, int16_t reduction);
 // "FDLv" with every level and peak at `level`, gain reductions at `reduction`.

@@ -15,6 +15,8 @@
 //   radius       corner radius of the background box
 //   shape        cross check dash arrow-up arrow-down arrow-left arrow-right circle dot plus
 //                star (five points, filled)
+//                pencil (an outlined body from the top right corner down to a filled tip at the
+//                bottom left)
 //                switch-on switch-off (a toggle's round knob at the right or left end)
 //                reset (a circular arrow)
 //                knob fader bar underline ring play stop to-start (a bar, then a left arrow)
@@ -138,6 +140,15 @@ void drawShape(QPainter& p, const Row& row, const QRectF& box)
                                   QPointF(s.right(), s.top())}));
     } else if (shape == "dash") {
         p.drawLine(QPointF(s.left(), s.center().y()), QPointF(s.right(), s.center().y()));
+    } else if (shape == "pencil") {
+        const QPointF tip = s.bottomLeft(), end = s.topRight();
+        const QPointF along = (end - tip) / std::hypot(end.x() - tip.x(), end.y() - tip.y());
+        const QPointF across(-along.y(), along.x());
+        const double half = qMax(pw, s.width() / 6);
+        const QPointF foot = tip + along * half * 2.2; // where the tip meets the body
+        p.drawPolygon(QPolygonF({foot + across * half, end + across * half, end - across * half,
+                                 foot - across * half}));
+        triangle(tip, foot + across * half, foot - across * half);
     } else if (shape == "plus") {
         p.drawLine(QPointF(s.left(), s.center().y()), QPointF(s.right(), s.center().y()));
         p.drawLine(QPointF(s.center().x(), s.top()), QPointF(s.center().x(), s.bottom()));

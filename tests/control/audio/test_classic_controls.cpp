@@ -10,8 +10,10 @@
 #include "OwnProcess.h"
 #include "SwitcherPixmap.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QSignalSpy>
+#include <QSlider>
 #include <QTest>
 
 #include <cmath>
@@ -263,6 +265,64 @@ TEST(ClassicFader, ScaleMarksFollowTheHeight)
         }
         EXPECT_EQ(fader.slider()->slider()->geometry(), QRect(25, 14, 25, H - 34));
         EXPECT_EQ(fader.gainEntry()->y() + fader.gainEntry()->height(), H);
+    }
+}
+
+// The cap's middle (its orange line, as drawn) sits on its level's tick (the middle of the mark's
+// line) at every gain; at -inf it rests on the lowest tick, at +6 dB on the highest, its 18 pixels
+// below the peak readout.
+TEST(ClassicFader, CapSitsOnItsLevelOnTheScale)
+{
+    // The program's style sheet draws the cap.
+    QFile sheet(QStringLiteral(":/StyleSheet"));
+    ASSERT_TRUE(sheet.open(QIODevice::ReadOnly));
+    QByteArray text = sheet.readAll();
+    if (text.indexOf('\0') >= 0)
+        text.truncate(text.indexOf('\0'));
+    const QString before = qApp->styleSheet();
+    qApp->setStyleSheet(QString::fromUtf8(text));
+    struct Restore {
+        QString sheet;
+        ~Restore() { qApp->setStyleSheet(sheet); }
+    } restore{before};
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        double gain;
+        int mark; // index into levelMarks()
+    } cases[] = {{-inf, 5}, {-60, 5}, {-20, 4}, {-9, 3}, {-6, 2}, {0, 1}, {6, 0}};
+    for (int H : {300, 401, 520}) {
+        AudioFader fader;
+        fader.resize(fader.width(), H);
+        fader.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&fader));
+        QSlider* slider = fader.slider()->slider();
+        for (const auto& c : cases) {
+            fader.setGain(c.gain);
+            // The cap as drawn: the first run of rows of the slider where its orange middle line shows.
+            const QImage image = fader.grab().toImage();
+            const double ratio = image.devicePixelRatio();
+            double sum = 0;
+            int rows = 0;
+            for (int y = int(slider->y() * ratio); y < int((slider->y() + slider->height()) * ratio); ++y) {
+                bool orange = false;
+                for (int x = int(slider->x() * ratio); x < int((slider->x() + slider->width()) * ratio) && !orange; ++x) {
+                    const QColor p = image.pixelColor(x, y);
+                    orange = p.red() - p.blue() > 60 && p.red() - p.green() > 30; // the grey body is not
+                }
+                if (orange) {
+                    sum += (y + 0.5) / ratio;
+                    ++rows;
+                } else if (rows) {
+                    break; // the line's rows end here
+                }
+            }
+            ASSERT_GT(rows, 0) << "H " << H << " gain " << c.gain;
+            const double capMiddle = sum / rows;
+            const double tick = fader.markRects()[c.mark].top() + fader.markRects()[c.mark].height() / 2.0;
+            // Within the marks' own rounding (their tops are truncated, the 0 dB mark is centred).
+            EXPECT_NEAR(capMiddle, tick, 2.0) << "H " << H << " gain " << c.gain;
+            EXPECT_GE(capMiddle - 9, fader.peakReadout()->geometry().bottom()) << "H " << H << " gain " << c.gain;
+        }
     }
 }
 

@@ -27,6 +27,7 @@ enum class Outputs { Monitor, Headphones, Both };
 sim::Topology classicTopology(Outputs outputs)
 {
     sim::Topology t = sim::Topology::T0(3);
+    t.blockState = true; // input 1 on programme
     t.classicAudio = true;
     t.audioInputs = 3;
     t.classicAudioInputTypes = {0, 1, 2}; // embedded, media player, audio-only
@@ -146,7 +147,7 @@ TEST_F(ClassicStrips, OffDimsTheNameAndTheTallyFollowsTheOption)
     } cases[] = {
         {VynFourCC("onon"), ":/AudioMixer_Cam_Indicator_ON.png", ColourPalette::kBonesGrey},
         {VynFourCC("offf"), ":/AudioMixer_Cam_Indicator_Inactive.png", ColourPalette::kRaincloudGrey},
-        {VynFourCC("afvv"), ":/AudioMixer_Cam_Indicator_ON.png", ColourPalette::kBonesGrey}, // input 1 is mixed in
+        {VynFourCC("afvv"), ":/AudioMixer_Cam_Indicator_ON.png", ColourPalette::kBonesGrey}, // input 1 is on air
     };
     size_t sent = count(sim(), "CAMI");
     for (const Case& c : cases) {

@@ -494,6 +494,58 @@ TEST_F(MacroWindow, OverlayShowsRedWhileRecordingOrangeWhileRunningAndAddsPauses
     delete overlay;
 }
 
+// The window opens over the page area's top centre, where the recording tab sits: once a
+// recording starts, and whenever the window is shown during one, it stands aside, so that
+// "ADD PAUSE" is the widget under the pointer and a click on it opens the pause dialog.
+TEST_F(MacroWindow, RecordingControlsStayReachableWhileTheWindowIsOpen)
+{
+    start(withMacros(10, {}));
+    auto* overlay = new MacroStatusOverlay(window.get());
+    overlay->setGeometry(0, 40, window->width(), window->height() - 40);
+    overlay->setFrameRateSource([] { return 25; });
+    overlay->setSwitcher(session->root());
+    overlay->show();
+    dialog->keepClearOf(overlay->header());
+    QWidget* pause = overlay->header()->button();
+    auto pauseRect = [&] { return QRect(pause->mapToGlobal(QPoint(0, 0)), pause->size()); };
+    auto overTheTab = [&] {
+        dialog->move(overlay->header()->mapToGlobal(QPoint(overlay->header()->width() / 2, 0)) -
+                     QPoint(dialog->width() / 2, 10));
+        ASSERT_TRUE(dialog->frameGeometry().intersects(pauseRect()));
+    };
+    overTheTab();
+
+    acceptEditDialog();
+    dialog->recordButton()->click();
+    ASSERT_TRUE(waitFor([&] { return overlay->isRecording() && dialog->recordingIndex() >= 0; }));
+    ASSERT_TRUE(pause->isVisible());
+    EXPECT_FALSE(dialog->frameGeometry().intersects(pauseRect())) << "the window stands aside";
+    EXPECT_EQ(QApplication::widgetAt(pauseRect().center()), pause);
+
+    // Hidden, put back over the tab and shown again while still recording: it stands aside again.
+    dialog->hide();
+    overTheTab();
+    dialog->show();
+    EXPECT_FALSE(dialog->frameGeometry().intersects(pauseRect()));
+    EXPECT_EQ(QApplication::widgetAt(pauseRect().center()), pause);
+
+    // The tab takes the click while the window is open: the pause dialog comes up.
+    QTimer::singleShot(0, overlay, [&] {
+        waitFor([&] { return overlay->pauseDialog()->isVisible(); }, 2000);
+        overlay->pauseDialog()->reject();
+    });
+    bool opened = false;
+    QObject::connect(overlay->pauseDialog(), &QDialog::finished, [&] { opened = true; });
+    QTest::mouseClick(pause, Qt::LeftButton);
+    EXPECT_TRUE(opened);
+    EXPECT_TRUE(dialog->isVisible());
+
+    dialog->recordButton()->click();
+    ASSERT_TRUE(waitFor([&] { return !overlay->isRecording(); }));
+    overlay->setSwitcher(nullptr);
+    delete overlay;
+}
+
 TEST(MacroPanels, CommandPanelFadeAndMessageLabelShrink)
 {
     testsupport::sharedApp("test_control_macros_window");

@@ -209,6 +209,37 @@ TEST(MediaPoolItems, SetValidFalseClearsTheSlot)
     EXPECT_EQ(still->preview()->state(), MediaPreview::StateEmpty);
 }
 
+// A still's name band reaches past its background (30 + 135 units against 128): clearing the slot
+// repaints the whole of the old name, and a fresh paint of that area shows no trace of it.
+TEST(MediaPoolItems, AClearedSlotIsRepaintedWhole)
+{
+    QGraphicsScene scene;
+    scene.setSceneRect(0, 0, 200, 140);
+    auto* still = new MediaPoolStill(0);
+    scene.addItem(still);
+    still->setValid(true);
+    still->setName("A long still name that fills the band");
+    QStaticText t(still->name());
+    t.prepare(QTransform(), still->nameFont());
+    const QRectF drawn(still->namePosition(), t.size());
+    ASSERT_GT(drawn.right(), still->size().width()) << "the name reaches past the background";
+    EXPECT_TRUE(still->boundingRect().contains(drawn));
+
+    QCoreApplication::processEvents();
+    QList<QRectF> repainted;
+    QObject::connect(&scene, &QGraphicsScene::changed, [&](const QList<QRectF>& rects) { repainted += rects; });
+    still->setValid(false);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !repainted.isEmpty(); }, 5000));
+    QRectF covered;
+    for (const QRectF& r : repainted)
+        covered |= r;
+    EXPECT_TRUE(covered.contains(drawn)) << "repainted " << covered.right() << " of " << drawn.right();
+    const QImage img = viewtest::render(scene, QRectF(0, 0, 200, 140), Qt::black);
+    for (double x = still->size().width() + 1; x < drawn.right(); x += 0.5)
+        for (double y = drawn.top(); y < drawn.bottom(); y += 0.5)
+            ASSERT_EQ(viewtest::at(img, x, y), QColor(Qt::black)) << x << "," << y;
+}
+
 TEST(MediaPoolItems, DeleteButtonFadesOnlyWhileEnabledAndHovered)
 {
     QGraphicsScene scene;

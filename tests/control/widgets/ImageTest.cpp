@@ -59,6 +59,37 @@ TEST(ImageTest, EveryManifestImageLoadsAtItsLogicalSize)
     }
 }
 
+// The macros window's edit button is not drawn as a dash (a remove sign, as the delete
+// confirmation's icon is): its picture, a slanted pencil, is not the same upside down, as every
+// dash, cross or plus is, and differs from the delete button's in every state.
+TEST(ImageTest, TheMacroEditButtonDrawsAPictureOfItsOwn)
+{
+    auto differing = [](const QImage& a, const QImage& b) {
+        int n = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x) {
+                const QColor p = a.pixelColor(x, y), q = b.pixelColor(x, y);
+                n += std::abs(p.red() - q.red()) + std::abs(p.green() - q.green()) + std::abs(p.blue() - q.blue()) > 60;
+            }
+        return n;
+    };
+    for (const char* state : {"Default", "Push", "Disabled", "Active"}) {
+        const QImage edit = SwitcherImage(QStringLiteral(":/Macros_Macros_Edit_Button_%1").arg(state))
+                                .convertToFormat(QImage::Format_ARGB32);
+        const QImage remove = SwitcherImage(QStringLiteral(":/Macros_Macros_Delete_Button_%1").arg(state))
+                                  .convertToFormat(QImage::Format_ARGB32);
+        ASSERT_FALSE(edit.isNull()) << state;
+        EXPECT_GT(differing(edit, edit.mirrored(false, true)), 10) << state;
+        EXPECT_GT(differing(edit, remove), 10) << state;
+    }
+    const QImage confirmation = SwitcherImage(QStringLiteral(":/Common_icon_warning_red"));
+    ASSERT_FALSE(confirmation.isNull());
+    EXPECT_LE(differing(confirmation.convertToFormat(QImage::Format_ARGB32),
+                        confirmation.convertToFormat(QImage::Format_ARGB32).mirrored(false, true)),
+              10)
+        << "the confirmation's dash reads the same upside down";
+}
+
 TEST(ImageTest, TheThreeImagesWithoutTwinAreSingle)
 {
     QSet<QString> single;

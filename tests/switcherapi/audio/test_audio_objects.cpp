@@ -52,10 +52,11 @@ std::vector<EventCase> EventCases()
         {"InputInTableOrder", Target::Input1, {},
          AMIP(1, {{"port", 1}, {"mix", 2}, {"gain", 100}, {"balance", 0xEC78}}), {"eptC", "mxoC", "ignC", "balC"}},
         {"InputTypeAloneIsSilent", Target::Input1, {}, AMIP(1, {{"type", 1}, {"gain", 32768}}), {}},
+        // The dump mixes nothing in (every input starts Off).
         {"InputTally", Target::Input1, {},
-         Atom("AMTl", {{"audio_tally[0].id", 1}, {"audio_tally[0].mixed_in", 0}}, {1}), {"imiC"}},
+         Atom("AMTl", {{"audio_tally[0].id", 1}, {"audio_tally[0].mixed_in", 1}}, {1}), {"imiC"}},
         {"TallyRepeatIsSilent", Target::Input1, {},
-         Atom("AMTl", {{"audio_tally[0].id", 1}, {"audio_tally[0].mixed_in", 1}}, {1}), {}},
+         Atom("AMTl", {{"audio_tally[0].id", 1}, {"audio_tally[0].mixed_in", 0}}, {1}), {}},
         {"XLRPartFollowsItsInput", Target::Input3XLR,
          {AMIP(3, {{"type", 2}, {"port", 32}, {"gain", 32768}, {"xlr_available", 1}})},
          AMIP(3, {{"type", 2}, {"port", 32}, {"gain", 32768}, {"xlr_available", 1}, {"xlr", 1}}), {"rtxC"}},

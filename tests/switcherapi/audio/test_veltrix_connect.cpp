@@ -149,7 +149,8 @@ TEST_F(VeltrixConnect, EverySetterSendsItsOneFieldAndTheEchoNotifies)
         {"master band reset", [&] { return T.masterBand->Reset(); }, "RMOE", 2, {}, nullptr},
         // Master dynamics, compressor, limiter
         {"master makeup", [&] { return T.masterDynamics->SetMakeupGain(2); }, "CFMP", 4, {{"makeup", 200}}, "mugC"},
-        {"master dynamics reset", [&] { return T.masterDynamics->Reset(); }, "RMOD", -1, {{"what", 1}}, nullptr},
+        // The reset puts the make-up gain back to its initial 0 dB, and the switcher reports it.
+        {"master dynamics reset", [&] { return T.masterDynamics->Reset(); }, "RMOD", -1, {{"what", 1}}, "mugC"},
         {"master input peaks", [&] { return T.masterDynamics->ResetInputPeakLevels(); }, "RFLP", 2, {{"which", 1}}, nullptr},
         {"master output peaks", [&] { return T.masterDynamics->ResetOutputPeakLevels(); }, "RFLP", 2, {{"which", 2}}, nullptr},
         {"compressor on", [&] { return T.masterCompressor->SetEnabled(true); }, "CMCP", 1, {{"enabled", 1}}, "enbC"},
@@ -263,7 +264,7 @@ TEST_F(VeltrixConnect, EverySetterSendsItsOneFieldAndTheEchoNotifies)
     EXPECT_EQ(tree.mixer->GetMasterOutFaderGain(&v), S_OK);
     EXPECT_EQ(v, -std::numeric_limits<double>::infinity()); // -120.41 dB is below the -100 dB floor
     EXPECT_EQ(tree.masterDynamics->GetMakeupGain(&v), S_OK);
-    EXPECT_DOUBLE_EQ(v, 2.0);
+    EXPECT_DOUBLE_EQ(v, 0.0); // set to 2 dB, then reset
     bool b;
     EXPECT_EQ(tree.headphone->GetInputTalkbackMute(&b), S_OK);
     EXPECT_TRUE(b);
