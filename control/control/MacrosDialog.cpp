@@ -282,11 +282,28 @@ void MacrosDialog::setVisible(bool visible)
         moveClearOfRecordingControls();
 }
 
-void MacrosDialog::keepClearOf(QWidget* recordingControls) { m_recordingControls = recordingControls; }
+void MacrosDialog::keepClearOf(QWidget* recordingControls)
+{
+    if (m_recordingControls)
+        m_recordingControls->removeEventFilter(this);
+    m_recordingControls = recordingControls;
+    if (recordingControls)
+        recordingControls->installEventFilter(this);
+}
+
+// The controls may be shown and placed after this window hears of the recording: it stands aside
+// whenever they appear or move under it.
+bool MacrosDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_recordingControls &&
+        (event->type() == QEvent::Show || event->type() == QEvent::Move || event->type() == QEvent::Resize))
+        moveClearOfRecordingControls();
+    return SwitcherFramelessDialog::eventFilter(watched, event);
+}
 
 void MacrosDialog::moveClearOfRecordingControls()
 {
-    if (!isVisible() || !m_recordingControls)
+    if (!isVisible() || !m_recordingControls || !m_recordingControls->isVisible())
         return;
     constexpr int kGap = 10;
     const QRect controls(m_recordingControls->mapToGlobal(QPoint(0, 0)), m_recordingControls->size());

@@ -500,18 +500,19 @@ TEST_F(MacroWindow, OverlayShowsRedWhileRecordingOrangeWhileRunningAndAddsPauses
 TEST_F(MacroWindow, RecordingControlsStayReachableWhileTheWindowIsOpen)
 {
     start(withMacros(10, {}));
+    // As in the main window: the overlay stays hidden until it has a frame to draw, so its tab is
+    // placed only once the recording is reported, after this window has heard of it.
     auto* overlay = new MacroStatusOverlay(window.get());
     overlay->setGeometry(0, 40, window->width(), window->height() - 40);
     overlay->setFrameRateSource([] { return 25; });
     overlay->setSwitcher(session->root());
-    overlay->show();
     dialog->keepClearOf(overlay->header());
     QWidget* pause = overlay->header()->button();
     auto pauseRect = [&] { return QRect(pause->mapToGlobal(QPoint(0, 0)), pause->size()); };
+    // Over the overlay's top centre, where the tab stands while recording.
     auto overTheTab = [&] {
-        dialog->move(overlay->header()->mapToGlobal(QPoint(overlay->header()->width() / 2, 0)) -
+        dialog->move(window->mapToGlobal(QPoint(overlay->x() + overlay->width() / 2, overlay->y())) -
                      QPoint(dialog->width() / 2, 10));
-        ASSERT_TRUE(dialog->frameGeometry().intersects(pauseRect()));
     };
     overTheTab();
 
@@ -525,6 +526,7 @@ TEST_F(MacroWindow, RecordingControlsStayReachableWhileTheWindowIsOpen)
     // Hidden, put back over the tab and shown again while still recording: it stands aside again.
     dialog->hide();
     overTheTab();
+    ASSERT_TRUE(dialog->frameGeometry().intersects(pauseRect()));
     dialog->show();
     EXPECT_FALSE(dialog->frameGeometry().intersects(pauseRect()));
     EXPECT_EQ(QApplication::widgetAt(pauseRect().center()), pause);
