@@ -21,6 +21,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -186,6 +187,11 @@ TEST_F(UmockdevSetup, RemovalRacingTheNotifiersEndIsReportedAtMostOnce)
         bool removeFirst; // else the notifier's end starts first and the device leaves meanwhile
     };
     const Case cases[] = {{"removal, then the end", true}, {"the end, then removal", false}};
+    // A watch that wants no device keeps libusb's device monitor open throughout: umockdev aborts
+    // when a uevent meets a monitor socket that is being closed.
+    auto monitor = std::make_unique<Vyn::BasicUSBNotifier>();
+    monitor->addFilterVendorId(0x0001);
+    ASSERT_NE(monitor->startNotifications(), nullptr);
     int devnum = 10;
     for (int round = 0; round < 5; ++round) {
         for (const Case& c : cases) {
@@ -217,4 +223,5 @@ TEST_F(UmockdevSetup, RemovalRacingTheNotifiersEndIsReportedAtMostOnce)
             devices.clear();
         }
     }
+    monitor.reset();
 }

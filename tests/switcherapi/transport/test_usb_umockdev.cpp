@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -137,6 +138,11 @@ TEST(UsbOverUmockdev, RemovalRacingTheConnectionsStopLeavesNothingBehind)
         GTEST_SKIP() << "needs umockdev-wrapper";
     Vyn::SetUSBDeviceSource(nullptr); // libusb
     UMockdevTestbed* testbed = umockdev_testbed_new();
+    // A watch that wants no device keeps libusb's device monitor open throughout: umockdev aborts
+    // when a uevent meets a monitor socket that is being closed.
+    auto monitor = std::make_unique<Vyn::BasicUSBNotifier>();
+    monitor->addFilterVendorId(0x0001);
+    ASSERT_NE(monitor->startNotifications(), nullptr);
     sim::SimUSBSwitcher sw;
     int devnum = 2;
     auto plug = [&] {
@@ -167,6 +173,9 @@ TEST(UsbOverUmockdev, RemovalRacingTheConnectionsStopLeavesNothingBehind)
             ASSERT_TRUE(connection->hasUSBDevice());
             device->remove();
             ASSERT_TRUE(WaitUntil([&] { return !connection->hasUSBDevice(); }));
+            // The emulated device stays until the connection is gone: libusb may still reap on
+            // the node of a device it has not yet let go of.
+            auto unplugged = std::move(device);
             device = plug();
             ASSERT_TRUE(WaitUntil([&] { return connection->hasUSBDevice(); }));
             if (c.connect)
@@ -180,6 +189,7 @@ TEST(UsbOverUmockdev, RemovalRacingTheConnectionsStopLeavesNothingBehind)
                 stop.join();
             }
             device.reset();
+            unplugged.reset();
             // The first round starts umockdev's own threads; after it every stop ends its own.
             if (baseline < 0 && &c == &cases[3])
                 baseline = ThreadCount();
@@ -187,6 +197,7 @@ TEST(UsbOverUmockdev, RemovalRacingTheConnectionsStopLeavesNothingBehind)
                 EXPECT_TRUE(WaitUntil([&] { return ThreadCount() <= baseline; })) << ThreadCount() << " threads";
         }
     }
+    monitor.reset();
     g_object_unref(testbed);
 }
 
