@@ -108,6 +108,7 @@ void USBCFRunLoop::startThread()
     thread_ = std::thread([this] {
         std::unique_lock<std::mutex> l(mutex_);
         runLoop_ = CFRunLoopGetCurrent();
+        CFRetain(runLoop_); // until stop: a stop that comes after the thread ended still finds it
         changed_.notify_all();
         changed_.wait(l, [this] { return run_ || !started_; });
         if (!started_)
@@ -148,6 +149,8 @@ void USBCFRunLoop::stop()
     if (thread_.joinable())
         thread_.join();
     std::lock_guard<std::mutex> lock(mutex_);
+    if (runLoop_)
+        CFRelease(runLoop_);
     runLoop_ = nullptr;
 }
 
@@ -172,8 +175,10 @@ USBConnection::~USBConnection()
     }
     // Destroyed without the device lock: its work thread may be waiting for it.
     tunnel.reset();
-    eventThread_.stop();
+    // The watch before its event thread: once it is gone nothing more is posted to the thread's
+    // run loop, and what is queued there only lets go of its device.
     watch_.reset();
+    eventThread_.stop();
     std::lock_guard<std::recursive_mutex> lock(deviceLock_);
     for (Vyn::USB::IUSBDevice* d : devices_)
         d->Release();

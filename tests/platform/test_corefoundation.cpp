@@ -5,6 +5,11 @@
 
 #include <cstring>
 #include <string>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 TEST(CFString, CreationAcceptsOnlyValidUtf8)
 {
@@ -115,4 +120,118 @@ TEST(CFRunLoop, RunsQueuedWorkUntilStopped)
     CFRunLoopPerformFunction(rl, stopLoop, nullptr);
     CFRunLoopRun();
     EXPECT_EQ(flag, 1);
+}
+
+namespace {
+
+// What happened to posted work, in order: "ran" or "released", with the work's tag.
+struct Trace {
+    std::vector<std::string> events;
+    std::thread::id releasedOn;
+};
+struct Tagged {
+    Trace* trace;
+    const char* tag;
+};
+void ranTagged(void* p)
+{
+    auto* t = static_cast<Tagged*>(p);
+    t->trace->events.push_back(std::string("ran ") + t->tag);
+}
+void releaseTagged(void* p)
+{
+    auto* t = static_cast<Tagged*>(p);
+    t->trace->events.push_back(std::string("released ") + t->tag);
+    t->trace->releasedOn = std::this_thread::get_id();
+    delete t;
+}
+
+struct Counts {
+    std::atomic<int> ran{0};
+    std::atomic<int> released{0};
+};
+void countRan(void* p) { ++static_cast<Counts*>(p)->ran; }
+void countReleased(void* p) { ++static_cast<Counts*>(p)->released; }
+
+} // namespace
+
+TEST(CFRunLoop, ReleaseFollowsTheWorkThatRan)
+{
+    Trace trace;
+    CFRunLoopRef rl = CFRunLoopGetCurrent();
+    CFRunLoopPerformFunctionWithRelease(rl, ranTagged, new Tagged{&trace, "a"}, releaseTagged);
+    CFRunLoopPerformFunction(rl, stopLoop, nullptr);
+    CFRunLoopRun();
+    EXPECT_EQ(trace.events, (std::vector<std::string>{"ran a", "released a"}));
+}
+
+TEST(CFRunLoop, ARetainedLoopOutlivesItsThreadAndTakesNoWorkThen)
+{
+    // Work still queued when the thread ends is dropped there; work posted afterwards at once, on
+    // the poster's thread. None of it runs, and stopping or waking the dead loop is harmless.
+    Trace trace;
+    std::thread::id ender;
+    CFRunLoopRef rl = nullptr;
+    std::thread t([&] {
+        rl = CFRunLoopGetCurrent();
+        CFRetain(rl);
+        EXPECT_EQ(CFGetRetainCount(rl), 2);
+        CFRunLoopPerformFunctionWithRelease(rl, ranTagged, new Tagged{&trace, "queued"}, releaseTagged);
+        ender = std::this_thread::get_id();
+    });
+    t.join();
+    EXPECT_EQ(trace.events, (std::vector<std::string>{"released queued"}));
+    EXPECT_EQ(trace.releasedOn, ender);
+    EXPECT_EQ(CFGetRetainCount(rl), 1);
+
+    int flag = 0;
+    CFRunLoopPerformFunction(rl, setFlag, &flag);
+    CFRunLoopPerformFunctionWithRelease(rl, ranTagged, new Tagged{&trace, "late"}, releaseTagged);
+    CFRunLoopStop(rl);
+    CFRunLoopWakeUp(rl);
+    EXPECT_EQ(flag, 0);
+    EXPECT_EQ(trace.events, (std::vector<std::string>{"released queued", "released late"}));
+    EXPECT_EQ(trace.releasedOn, std::this_thread::get_id());
+    CFRelease(rl);
+}
+
+TEST(CFRunLoop, PostsFromManyThreadsWhileTheLoopsThreadEndsAreEachRunOrReleasedOnce)
+{
+    // Each post either ran before the loop's thread ended or was dropped; released once either way.
+    for (int round = 0; round < 20; ++round) {
+        std::vector<Counts> counts(4);
+        CFRunLoopRef rl = nullptr;
+        std::mutex m;
+        std::condition_variable cv;
+        bool published = false;
+        std::thread owner([&] {
+            {
+                std::lock_guard<std::mutex> lock(m);
+                rl = CFRunLoopGetCurrent();
+                CFRetain(rl);
+                published = true;
+                cv.notify_all();
+            }
+            CFRunLoopPerformFunction(rl, stopLoop, nullptr);
+            CFRunLoopRun();
+        });
+        {
+            std::unique_lock<std::mutex> lock(m);
+            cv.wait(lock, [&] { return published; });
+        }
+        std::vector<std::thread> posters;
+        for (Counts& c : counts)
+            posters.emplace_back([&rl, &c] {
+                for (int i = 0; i < 50; ++i)
+                    CFRunLoopPerformFunctionWithRelease(rl, countRan, &c, countReleased);
+            });
+        for (auto& p : posters)
+            p.join();
+        owner.join();
+        for (const Counts& c : counts) {
+            EXPECT_EQ(c.released, 50);
+            EXPECT_LE(c.ran, 50);
+        }
+        CFRelease(rl);
+    }
 }

@@ -137,8 +137,12 @@ public:
         });
         changed_.wait(lock, [&] { return loop_ != nullptr; });
     }
-    ~LoopThread()
+    ~LoopThread() { end(); }
+    // Stops the run loop and lets the thread end.
+    void end()
     {
+        if (!thread_.joinable())
+            return;
         CFRunLoopPerformFunction(loop_, [](void*) { CFRunLoopStop(CFRunLoopGetCurrent()); }, nullptr);
         thread_.join();
     }
@@ -185,6 +189,30 @@ TEST(UsbWatch, PresentDevicesDuringStartLaterOnesOnTheRunLoopRemovalOnce)
     Vyn::SetUSBDeviceSource(nullptr);
     present->Release();
     later->Release();
+}
+
+TEST(UsbWatch, ReportsForARunLoopWhoseThreadEndedAreDroppedWithTheirReferences)
+{
+    // The watch outlives its run loop's thread (uninstalled last): what the bus reports then goes
+    // nowhere, and each posted report gives its device reference back.
+    FakeBus bus;
+    Vyn::SetUSBDeviceSource(&bus);
+    FakeDevice* device = FakeDevice::Create(0x5101, true, nullptr);
+    Recorder rec;
+    for (int round = 0; round < 3; ++round) {
+        LoopThread loop;
+        Vyn::BasicUSBNotifier watch(&rec);
+        watch.setCFRunLoopRef(loop.loop());
+        ASSERT_NE(watch.startNotifications(), nullptr);
+        loop.end();
+        bus.attach(device);
+        bus.detach(device);
+    }
+    EXPECT_TRUE(rec.entries().empty());
+    EXPECT_EQ(device->AddRef(), 2) << "only the test's reference is left";
+    device->Release();
+    Vyn::SetUSBDeviceSource(nullptr);
+    device->Release();
 }
 
 TEST(UsbWatch, VendorAndProductFiltersAreIndependentLists)

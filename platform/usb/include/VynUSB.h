@@ -154,7 +154,9 @@ using VynUsbDeviceCallback = void (*)(IUSBDevice* device, void* context);
 _VynUsb_Notifier* VynUsb_InstallDeviceNotification(VynUsbDeviceCallback added, void* addedContext,
                                                    VynUsbDeviceCallback removed, void* removedContext,
                                                    VynUsb_DeviceMatch* match, CFRunLoopRef runLoop);
-// Removes a watch (null is ignored). No removed callback runs for devices still present.
+// Removes a watch (null is ignored). No removed callback runs for devices still present, nor for
+// reports still queued on the run loop (they are dropped). Call it before the run loop's thread
+// ends; a report posted to a run loop whose thread has ended is dropped.
 void VynUsb_UninstallDeviceNotification(_VynUsb_Notifier* notifier);
 
 // The IOKit result table, for code that still carries those numbers.
@@ -226,6 +228,9 @@ public:
     void addFilterProductId(uint16_t productId);
     void addFilterVendorId(uint16_t vendorId);
     USB::_VynUsb_Notifier* startNotifications();
+    // Removes the watch and lets go of the devices it reported (the destructor does it too); a
+    // later startNotifications watches again.
+    void stopNotifications();
 
     void deviceAddedNotification(USB::IUSBDevice* device);
     void deviceRemovedNotification(USB::IUSBDevice* device);

@@ -155,6 +155,8 @@ public:
         , device_(libusb_ref_device(device))
         , runLoop_(runLoop)
     {
+        if (runLoop_)
+            CFRetain(runLoop_); // completions of a device that outlives its watch still post to it
         libusb_get_device_descriptor(device_, &descriptor_);
     }
 
@@ -286,6 +288,8 @@ private:
         if (handle_)
             libusb_close(handle_);
         libusb_unref_device(device_);
+        if (runLoop_)
+            CFRelease(runLoop_);
         // loop_ goes last: with the last device of a removed watch the context ends here.
     }
     template <class T>
@@ -546,7 +550,8 @@ private:
         return kVynUsbSuccess;
     }
 
-    // On the libusb event thread: hand the completion to the device's run loop.
+    // On the libusb event thread: hand the completion to the device's run loop. When that loop's
+    // thread has ended the completion is dropped, and with it the interface's reference.
     static void LIBUSB_CALL TransferDone(libusb_transfer* t)
     {
         auto* p = static_cast<Pending*>(t->user_data);
@@ -559,15 +564,18 @@ private:
             self->changed_.notify_all();
         }
         libusb_free_transfer(t);
-        CFRunLoopPerformFunction(
+        CFRunLoopPerformFunctionWithRelease(
             self->device_->runLoop(),
             [](void* info) {
-                std::unique_ptr<Pending> done(static_cast<Pending*>(info));
+                auto* done = static_cast<Pending*>(info);
                 if (done->callback)
                     done->callback(done->result, done->bytes, done->context);
-                done->self->Release();
             },
-            p);
+            p,
+            [](void* info) {
+                std::unique_ptr<Pending> done(static_cast<Pending*>(info));
+                done->self->Release();
+            });
     }
 
     // Cancels every transfer in flight and waits for libusb to give each back.

@@ -54,8 +54,13 @@ struct NotifierState {
 };
 
 struct _VynUsb_Notifier {
+    ~_VynUsb_Notifier()
+    {
+        if (runLoop)
+            CFRelease(runLoop);
+    }
     std::shared_ptr<NotifierState> state;
-    CFRunLoopRef runLoop = nullptr;
+    CFRunLoopRef runLoop = nullptr; // retained: reports may be posted to it until the watch goes
     USBDeviceSource* source = nullptr;
 };
 
@@ -107,24 +112,27 @@ struct PostedEvent {
     bool added;
 };
 
+// The event holds a device reference until it has run, or until it is dropped with a run loop
+// whose thread has ended.
 void Post(_VynUsb_Notifier* n, IUSBDevice* device, bool added)
 {
     device->AddRef();
     auto* e = new PostedEvent{n->state, device, added};
-    CFRunLoopPerformFunction(
+    CFRunLoopPerformFunctionWithRelease(
         n->runLoop,
         [](void* info) {
-            std::unique_ptr<PostedEvent> ev(static_cast<PostedEvent*>(info));
-            {
-                std::lock_guard<std::mutex> lock(ev->state->mutex);
-                if (ev->added)
-                    AddedLocked(*ev->state, ev->device);
-                else
-                    RemovedLocked(*ev->state, ev->device);
-            }
-            ev->device->Release();
+            auto* ev = static_cast<PostedEvent*>(info);
+            std::lock_guard<std::mutex> lock(ev->state->mutex);
+            if (ev->added)
+                AddedLocked(*ev->state, ev->device);
+            else
+                RemovedLocked(*ev->state, ev->device);
         },
-        e);
+        e,
+        [](void* info) {
+            std::unique_ptr<PostedEvent> ev(static_cast<PostedEvent*>(info));
+            ev->device->Release();
+        });
 }
 
 } // namespace
@@ -194,6 +202,7 @@ _VynUsb_Notifier* VynUsb_InstallDeviceNotification(VynUsbDeviceCallback added, v
         VynUsbLog("VynUsb_InstallDeviceNotification", 226, "NULL runLoop");
         return nullptr;
     }
+    CFRetain(n->runLoop);
     n->source = CurrentUSBDeviceSource();
     if (!n->source->addNotifier(n.get())) {
         VynUsbLog("VynUsb_InstallDeviceNotification", 239, "Add AddedNotification failed %d", -1);
@@ -295,6 +304,11 @@ BasicUSBNotifier::BasicUSBNotifier(BasicUSBDelegate* delegate)
 }
 
 BasicUSBNotifier::~BasicUSBNotifier()
+{
+    stopNotifications();
+}
+
+void BasicUSBNotifier::stopNotifications()
 {
     // Removed first, so no report runs while the list goes.
     USB::VynUsb_UninstallDeviceNotification(notifier_);

@@ -73,6 +73,8 @@ bool UsbNotifier::init()
         m_notifier.startNotifications();
         while (!m_stopping)
             CFRunLoopRun();
+        // The watch goes before the thread and its run loop: reports still queued are dropped.
+        m_notifier.stopNotifications();
         std::unique_lock<std::mutex> lock(m_endMutex);
         m_finished = true;
         m_endChanged.notify_all();

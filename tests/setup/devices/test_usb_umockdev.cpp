@@ -1,7 +1,7 @@
 // The setup side's USB roads through libusb's real Linux backend, in umockdev's emulated sysfs
 // and usbfs: a block-protocol device over the tunnel bridged to port 9977, and a simulated unit
 // whose host interface, RPC service and DFU class are reached with libusb's control and bulk
-// transfers. Runs under umockdev-wrapper.
+// transfers; removals racing the end of the manager's notifier. Runs under umockdev-wrapper.
 // umockdev (glib) before Qt: Qt's "signals" keyword would break glib's headers.
 #include "UmockdevUSB.h"
 
@@ -18,8 +18,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <thread>
 
 namespace {
 
@@ -172,4 +175,53 @@ TEST_F(UmockdevSetup, UnitReadAtArrivalOverHostInterfaceAndRpcThenUpdatedByDfu)
     EXPECT_EQ(progress, (std::vector<size_t>{1024, 2048, 2500}));
     ASSERT_TRUE(unit.waitUntil([](const sim::SimUnitState& st) { return st.manifestations == 1; }, std::chrono::seconds(5)));
     EXPECT_EQ(unit.state().firmware, image);
+}
+
+TEST_F(UmockdevSetup, RemovalRacingTheNotifiersEndIsReportedAtMostOnce)
+{
+    // Both ways round, repeated: the device leaves as the notifier (its watch, thread and run
+    // loop) ends. The removal is reported once or not at all, never to a run loop whose thread
+    // has ended, and every reported device's reference comes back.
+    struct Case {
+        const char* name;
+        bool removeFirst; // else the notifier's end starts first and the device leaves meanwhile
+    };
+    const Case cases[] = {{"removal, then the end", true}, {"the end, then removal", false}};
+    // A watch that wants no device keeps libusb's device monitor open throughout: umockdev aborts
+    // when a uevent meets a monitor socket that is being closed.
+    auto monitor = std::make_unique<Vyn::BasicUSBNotifier>();
+    monitor->addFilterVendorId(0x0001);
+    ASSERT_NE(monitor->startNotifications(), nullptr);
+    int devnum = 10;
+    for (int round = 0; round < 5; ++round) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << ", round " << round);
+            std::atomic<int> added{0}, removed{0};
+            auto notifier = std::make_unique<UsbNotifier>(testProducts());
+            QObject::connect(notifier.get(), &UsbNotifier::deviceAdded, notifier.get(), [&](Vyn::USB::IUSBDevice* d) {
+                ++added;
+                d->Release();
+            }, Qt::DirectConnection);
+            QObject::connect(notifier.get(), &UsbNotifier::deviceRemoved, notifier.get(), [&](Vyn::USB::IUSBDevice* d) {
+                ++removed;
+                d->Release();
+            }, Qt::DirectConnection);
+            devices.emplace_back(new umock::UsbDevice(testbed, VynProducts::kUSBVendorId, 0x12ab, devnum++,
+                                                      [](uint16_t) -> Vyn::Loopback::TunnelPeer* { return nullptr; }));
+            ASSERT_TRUE(devices.back()->attached());
+            ASSERT_TRUE(notifier->init());
+            ASSERT_TRUE(testloop::waitUntil([&] { return added == 1; }, 10000));
+            if (c.removeFirst) {
+                devices.back()->remove();
+                notifier.reset();
+            } else {
+                std::thread pull([this] { devices.back()->remove(); });
+                notifier.reset();
+                pull.join();
+            }
+            EXPECT_LE(removed, 1);
+            devices.clear();
+        }
+    }
+    monitor.reset();
 }

@@ -125,13 +125,19 @@ Boolean CFBundleIsExecutableLoaded(CFBundleRef bundle);
 void CFBundleUnloadExecutable(CFBundleRef bundle);
 void* CFBundleGetFunctionPointerForName(CFBundleRef bundle, CFStringRef functionName);
 
-// Run loops: a per-thread queue of work that CFRunLoopRun serves until stopped.
+// Run loops: a per-thread queue of work that CFRunLoopRun serves until stopped. A run loop is a
+// CF object: the thread holds one reference until it ends, and whoever keeps a run loop to post to
+// later retains it. At the thread's end the loop is dead: work still queued and work posted to it
+// afterwards is dropped, never run.
 CFRunLoopRef CFRunLoopGetCurrent(void);
 void CFRunLoopRun(void);
 void CFRunLoopStop(CFRunLoopRef rl);
 void CFRunLoopWakeUp(CFRunLoopRef rl);
 // Queues fn(info) to run on the run loop's thread (the role of CFRunLoopPerformBlock).
 void CFRunLoopPerformFunction(CFRunLoopRef rl, void (*fn)(void*), void* info);
+// The same, and release(info) runs once fn has run or, when the work is dropped, instead of fn
+// (on the thread that drops it).
+void CFRunLoopPerformFunctionWithRelease(CFRunLoopRef rl, void (*fn)(void*), void* info, void (*release)(void*));
 
 #ifdef __cplusplus
 }
