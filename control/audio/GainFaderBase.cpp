@@ -8,6 +8,14 @@
 
 GainFaderBase::GainFaderBase(QWidget* parent) : QWidget(parent) {}
 
+// A fader that is a window of its own loses the focus while QWidget's destructor closes it: the
+// entry's editingFinished must not reach the fader by then.
+GainFaderBase::~GainFaderBase()
+{
+    if (m_gainEntry)
+        disconnect(m_gainEntry, nullptr, this, nullptr);
+}
+
 void GainFaderBase::setUpControls(FloatSlider* slider, StyledLineEdit* entry, QValidator* validator,
                                   StyledLabel* peak, const QColor& released)
 {

@@ -9,6 +9,7 @@
 #include "StyledWidgets.h"
 
 #include <QColor>
+#include <QPointer>
 #include <QValidator>
 #include <QWidget>
 
@@ -32,6 +33,7 @@ signals:
 
 protected:
     explicit GainFaderBase(QWidget* parent = nullptr);
+    ~GainFaderBase() override;
 
     // Connects the slider's operator signals, the entry and the peak readout; `released` is the
     // entry's colour after a drag.
@@ -43,7 +45,7 @@ protected:
 
 private:
     FloatSlider* m_gainSlider = nullptr;
-    StyledLineEdit* m_gainEntry = nullptr;
+    QPointer<StyledLineEdit> m_gainEntry;
     QValidator* m_gainValidator = nullptr;
     QColor m_releasedColour;
     QString m_shownText; // what setFaderValueText last showed
