@@ -85,8 +85,7 @@ SettingsPageInputLabels::SettingsPageInputLabels(QWidget* parent)
     m_message->setTextFormat(Qt::PlainText);
     m_message->setWordWrap(true);
     QPalette palette = m_message->palette();
-    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
-        palette.setColor(group, QPalette::WindowText, ColourPalette::kAmapolaRed);
+    palette.setColor(QPalette::All, QPalette::WindowText, ColourPalette::kAmapolaRed);
     m_message->setPalette(palette);
     m_message->hide();
     layout->addWidget(m_message);
@@ -367,29 +366,22 @@ void SettingsPageInputLabels::onTabChanged(int)
 
 void SettingsPageInputLabels::hasDefaultLabels() { emit enableResetButton(!hasDefaultLabelsOnCurrentTab()); }
 
-QString SettingsPageInputLabels::rowText(int tab, const SettingsInputWidget* row, const QString& reason) const
-{
-    return tr("%1 %L2: %3.", "Settings dialog, Input Labels. %1 is the sub-tab, %L2 the row's number, %3 why")
-        .arg(tabName(tab), QLocale().toString(row->index() + 1), reason);
-}
-
-QStringList SettingsPageInputLabels::refusals() const
+QStringList SettingsPageInputLabels::rowLines(QStringList (SettingsInputWidget::*reasons)() const) const
 {
     QStringList lines;
     for (int tab = 0; tab < TabCount; ++tab)
         for (const SettingsInputWidget* row : m_rows[tab])
-            for (const QString& reason : row->refusals())
-                lines << rowText(tab, row, reason);
+            for (const QString& reason : (row->*reasons)())
+                lines << tr("%1 %L2: %3.", "Settings dialog, Input Labels. %1 is the sub-tab, %L2 the row's number, %3 why")
+                             .arg(tabName(tab), QLocale().toString(row->index() + 1), reason);
     return lines;
 }
 
+QStringList SettingsPageInputLabels::refusals() const { return rowLines(&SettingsInputWidget::refusals); }
+
 void SettingsPageInputLabels::updateMessage()
 {
-    QStringList lines;
-    for (int tab = 0; tab < TabCount; ++tab)
-        for (const SettingsInputWidget* row : m_rows[tab])
-            for (const QString& reason : row->problems())
-                lines << rowText(tab, row, reason);
+    QStringList lines = rowLines(&SettingsInputWidget::problems);
     if (!lines.isEmpty() && !refusals().isEmpty())
         lines << tr("Save sends nothing for a row whose name or label is empty.", "Settings dialog, Input Labels");
     m_message->setText(lines.join(QLatin1Char('\n')));

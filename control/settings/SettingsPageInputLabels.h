@@ -64,7 +64,8 @@ private:
     void doLayout();
     void scheduleLayout(); // doLayout once the page shown has its geometry
     void updateMessage();
-    QString rowText(int tab, const SettingsInputWidget* row, const QString& reason) const;
+    // One line per reason a row gives, naming its sub-tab and number.
+    QStringList rowLines(QStringList (SettingsInputWidget::*reasons)() const) const;
 
     AsciiValidator* m_shortNameValidator; // shared by every row
     unsigned m_generation = 0;            // counts switcher hand-overs

@@ -12,6 +12,7 @@
 #include <linux/usbdevice_fs.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -21,6 +22,13 @@
 #include <vector>
 
 namespace umock {
+
+// Whether the program runs under umockdev-wrapper, whose preload emulates the devices.
+inline bool Preloaded()
+{
+    const char* preload = std::getenv("LD_PRELOAD");
+    return preload && std::strstr(preload, "umockdev-preload");
+}
 
 class UsbDevice {
 public:

@@ -87,8 +87,7 @@ class UmockdevTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const char* preload = std::getenv("LD_PRELOAD");
-        if (!preload || !std::strstr(preload, "umockdev-preload"))
+        if (!umock::Preloaded())
             GTEST_SKIP() << "needs umockdev-wrapper";
         Vyn::SetUSBDeviceSource(nullptr);
         testbed = umockdev_testbed_new();

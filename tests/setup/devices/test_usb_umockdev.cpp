@@ -49,8 +49,7 @@ class UmockdevSetup : public testing::Test {
 protected:
     void SetUp() override
     {
-        const char* preload = std::getenv("LD_PRELOAD");
-        if (!preload || !std::strstr(preload, "umockdev-preload"))
+        if (!umock::Preloaded())
             GTEST_SKIP() << "needs umockdev-wrapper";
         testloop::app();
         Vyn::SetUSBDeviceSource(nullptr);

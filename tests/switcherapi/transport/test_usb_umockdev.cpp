@@ -63,8 +63,7 @@ bool NoHost(const std::string&, in_addr&)
 
 TEST(UsbOverUmockdev, SwitcherConnectsThroughLibusbAndRemovalDisconnectsOnce)
 {
-    const char* preload = std::getenv("LD_PRELOAD");
-    if (!preload || !std::strstr(preload, "umockdev-preload"))
+    if (!umock::Preloaded())
         GTEST_SKIP() << "needs umockdev-wrapper";
     Vyn::SetUSBDeviceSource(nullptr); // libusb
     VynSwitcherConnection::SetHostLookupForTesting(&NoHost);
@@ -133,8 +132,7 @@ bool WaitUntil(const std::function<bool()>& done)
 // loop whose thread has ended, and each stop leaves no thread behind.
 TEST(UsbOverUmockdev, RemovalRacingTheConnectionsStopLeavesNothingBehind)
 {
-    const char* preload = std::getenv("LD_PRELOAD");
-    if (!preload || !std::strstr(preload, "umockdev-preload"))
+    if (!umock::Preloaded())
         GTEST_SKIP() << "needs umockdev-wrapper";
     Vyn::SetUSBDeviceSource(nullptr); // libusb
     UMockdevTestbed* testbed = umockdev_testbed_new();
