@@ -136,15 +136,11 @@ SettingsInputWidget::SettingsInputWidget(AsciiValidator* shortNameValidator, QWi
     connect(m_typeCombo, QOverload<int>::of(&QComboBox::activated), this, &SettingsInputWidget::widgetContentsChanged);
     connect(m_longName, &QLineEdit::textChanged, this, &SettingsInputWidget::widgetContentsChanged);
     connect(m_shortName, &QLineEdit::textChanged, this, &SettingsInputWidget::widgetContentsChanged);
-    // A field's note lasts until its next edit; an edit may change the refusals.
-    connect(m_longName, &QLineEdit::textEdited, this, [this] {
-        m_longNameNotice.clear();
-        emit problemsChanged();
-    });
-    connect(m_shortName, &QLineEdit::textEdited, this, [this] {
-        m_shortNameNotice.clear();
-        emit problemsChanged();
-    });
+    // An edit may change the refusals. A field's note stays until Save sends the row or the
+    // switcher's names come back: typing on after a refused character (the B of "ÜB") must not
+    // take away the word about it.
+    connect(m_longName, &QLineEdit::textEdited, this, &SettingsInputWidget::problemsChanged);
+    connect(m_shortName, &QLineEdit::textEdited, this, &SettingsInputWidget::problemsChanged);
     connect(m_longName, &QLineEdit::inputRejected, this, [this] {
         noteLater(&m_longNameNotice, tr("a name cannot hold control characters", "Settings dialog, Input Labels"));
     });

@@ -49,7 +49,7 @@ public:
     int index() const { return m_index; }
     // Why Save sends nothing for the row (the edits the switcher cannot hold); empty when it may.
     QStringList refusals() const;
-    // The refusals and what the fields refused or cut since the row's last edit of that field.
+    // The refusals and what the fields refused or cut since the row was last sent or reset.
     QStringList problems() const;
     SwitcherComboBox* getInputTypeCombo() const { return m_typeCombo; }
     void setInputTypeVisible(bool visible);

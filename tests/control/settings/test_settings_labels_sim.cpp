@@ -447,6 +447,26 @@ void typeText(QWidget* w, const QString& text)
     }
 }
 
+// Characters a label cannot hold, typed among ones it can, are named after the typing goes on:
+// "ÜBÉR" leaves "BR" in the field and the reason on the page until Save or Cancel.
+TEST(LabelsPage, ARefusedCharacterStaysNamedWhileTheTypingGoesOn)
+{
+    testsupport::SimSession s(withInputs(1));
+    ASSERT_TRUE(s.ok()) << s.error();
+    SettingsPageInputLabels page(nullptr);
+    page.setSwitcher(s.root());
+    SettingsInputWidget* row = page.rows(SettingsPageInputLabels::InputTab)[0];
+    row->shortNameEdit()->clear();
+    // Key by key, each handled before the next, as the operator types.
+    for (QChar ch : QString::fromUtf8("\xc3\x9c" "B" "\xc3\x89" "R")) {
+        typeText(row->shortNameEdit(), QString(ch));
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(row->shortNameEdit()->text(), "BR");
+    const QString reason = "a label holds up to 4 letters, digits, spaces or ASCII punctuation marks";
+    EXPECT_TRUE(row->problems().contains(reason)) << row->problems().join('|').toStdString();
+}
+
 // What the page says: the text of its shown labels, one line each.
 QStringList pageSays(QWidget* page)
 {
