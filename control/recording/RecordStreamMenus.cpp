@@ -104,19 +104,31 @@ void RecordMenu::refresh()
     const bool recording = m_recorder.isRecording();
     m_start->setEnabled(!recording);
     m_stop->setEnabled(recording);
+    m_isoRecordAll->setEnabled(!recording);
 }
 
 void RecordMenu::onUserStartRecord() { m_recorder.record(true); }
 void RecordMenu::onUserStopRecord() { m_recorder.record(false); }
 void RecordMenu::onUserSetDisplayStatus() { Settings::getInstance()->setRecordDisplayStatus(m_displayStatus->isChecked()); }
 void RecordMenu::onUserSetRecordInAllCameras() { m_recorder.setRecordInAllCameras(m_recordInAllCameras->isChecked()); }
-void RecordMenu::onUserSetRecordAllISOInputs() { m_recorder.setRecordAllISOInputs(m_isoRecordAll->isChecked()); }
+void RecordMenu::onUserSetRecordAllISOInputs()
+{
+    // The item shows what the switcher holds: its report ticks it once the change is taken, and a
+    // change the switcher refuses leaves it as it was.
+    const bool wanted = m_isoRecordAll->isChecked();
+    bool on = !wanted;
+    m_recorder.getRecordAllISOInputs(on);
+    m_isoRecordAll->setChecked(on);
+    m_recorder.setRecordAllISOInputs(wanted);
+}
 
 void RecordMenu::onRecordingStatusChanged(VynSwitcherRecordAVState state, VynSwitcherRecordAVError error)
 {
     const bool idle = state == VynFourCC("rasi");
     m_start->setEnabled(idle && error != VynFourCC("renm") && error != VynFourCC("remu"));
     m_stop->setEnabled(!idle);
+    // The switcher takes no change of ISO recording while it records, as the palette's box says.
+    m_isoRecordAll->setEnabled(idle);
 }
 
 void RecordMenu::onRecordDisplayStatusChanged(bool on) { m_displayStatus->setChecked(on); }

@@ -113,8 +113,13 @@ TEST_F(OnSimulator, MenuItemsFollowTheRecorderAndTheStreamer)
     ASSERT_TRUE(waitUntil([&] { return record.stopAction()->isEnabled(); }));
     EXPECT_FALSE(record.startAction()->isEnabled());
     EXPECT_TRUE(r.answers->recorderFlags() & 0x0001);
+    // While recording the switcher takes no ISO change: the item cannot be ticked.
+    EXPECT_FALSE(record.isoRecordAllInputsAction()->isEnabled());
+    record.isoRecordAllInputsAction()->trigger();
+    EXPECT_FALSE(record.isoRecordAllInputsAction()->isChecked());
     record.stopAction()->trigger();
     ASSERT_TRUE(waitUntil([&] { return record.startAction()->isEnabled(); }));
+    EXPECT_TRUE(record.isoRecordAllInputsAction()->isEnabled());
     IVynSwitcherStreamRTMP* streamer = nullptr;
     ASSERT_EQ(r.root->QueryInterface(IID_IVynSwitcherStreamRTMP, reinterpret_cast<LPVOID*>(&streamer)), S_OK);
     const bool target = setStreamTarget(streamer);
@@ -153,7 +158,7 @@ TEST_F(OnSimulator, MenuItemsFollowTheRecorderAndTheStreamer)
     ASSERT_TRUE(waitUntil([&] { return r.sim->atomCount(sim::FourCC("CRMS")) > 0; }));
     record.isoRecordAllInputsAction()->trigger();
     ASSERT_TRUE(waitUntil([&] { return r.sim->atomCount(sim::FourCC("ISOi")) > 0; }));
-    EXPECT_TRUE(record.isoRecordAllInputsAction()->isChecked());
+    EXPECT_TRUE(waitUntil([&] { return record.isoRecordAllInputsAction()->isChecked(); }));
     record.displayStatusAction()->trigger();
     EXPECT_TRUE(Settings::getInstance()->getRecordDisplayStatus());
     Settings::getInstance()->setRecordDisplayStatus(false);
