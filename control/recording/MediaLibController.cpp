@@ -547,7 +547,9 @@ void MediaLibController::timerEvent(QTimerEvent* event)
         state = m_selected->getState(DeviceInfo::Capture);
     if (state == m_lastDeviceState)
         return;
-    if (state != DeviceInfo::InUseHere && m_worker && m_worker->state() != Idle)
+    // While the capture starts, the card stays free until the graph's thread has enabled it.
+    const bool taking = state == DeviceInfo::Available && m_worker && m_worker->state() == Starting;
+    if (state != DeviceInfo::InUseHere && m_worker && m_worker->state() != Idle && !taking)
         stopForLostDevice(state);
     m_lastDeviceState = state;
     long id = -1;

@@ -1,9 +1,9 @@
 // The capture controller against the simulated capture card: devices and their selection, card
 // modes following the switcher's video mode, the format list, quality and stored settings,
 // recordings into numbered files read back by ffprobe, mediainfo and exiftool, file names and
-// timecode texts per container and rate, unplugging or a video mode change during a recording
-// (the chosen format kept), a take stopped with no frame after the stop written whole, and bad
-// input.
+// timecode texts per container and rate, a card looked at while the capture still enables it,
+// unplugging or a video mode change during a recording (the chosen format kept), a take stopped
+// with no frame after the stop written whole, and bad input.
 #include "CaptureSimSupport.h"
 
 #include "CaptureDiskSpaceMonitor.h"
@@ -16,11 +16,13 @@
 
 #include "OwnProcess.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
+#include <QTimerEvent>
 
 #include <cerrno>
 #include <cstring>
@@ -551,6 +553,40 @@ TEST_F(ControllerTest, UnpluggingDuringARecordingStopsItAndAReplugIsSelectable)
     ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Capturing; }));
     controller->setCaptureEnabled(false);
     ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Idle; }));
+}
+
+// The controller looks at its card as the capture starts, before the graph's thread has taken
+// it: the free card is the one being taken, not a lost one, so the capture goes on. Each round is
+// a new controller that has never seen the card in use, looking at once after the first step.
+TEST_F(ControllerTest, ACardLookedAtBeforeTheCaptureHasTakenItKeepsCapturing)
+{
+    card = addCard(sim, "Sim Card A", {kHp29});
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE(round);
+        controller.reset();
+        makeController();
+        std::vector<DeviceInfo> list;
+        ASSERT_TRUE(MediaLibController::getDeviceList(list));
+        controller->changeCaptureVideoMode(VynFourCC("10p7"));
+        ASSERT_TRUE(controller->setSelectedDevice(long(list[0].id)));
+        int poll = 0;
+        for (const QAbstractEventDispatcher::TimerInfo& t :
+             QAbstractEventDispatcher::instance()->registeredTimers(controller.get()))
+            poll = t.interval == 200 ? t.timerId : poll;
+        ASSERT_NE(poll, 0);
+
+        controller->setCaptureEnabled(true);
+        // The worker's first steps and the controller's look, before any event is handled (the
+        // graph may have taken the card meanwhile).
+        QMetaObject::invokeMethod(controller->worker(), "tick", Qt::DirectConnection);
+        ASSERT_NE(controller->worker()->state(), Idle);
+        QTimerEvent look(poll);
+        QCoreApplication::sendEvent(controller.get(), &look);
+        EXPECT_EQ(controller->worker()->requestedState(), Capturing);
+        EXPECT_TRUE(waitUntil([&] { return controller->mediaLibState() == Capturing; }));
+        controller->setCaptureEnabled(false);
+        ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Idle; }));
+    }
 }
 
 TEST_F(ControllerTest, BadTargetsAndLittleSpaceRefuseTheRecording)
