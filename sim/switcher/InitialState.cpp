@@ -92,6 +92,18 @@ void AddBlockOutputs(Topology& t)
     }
 }
 
+// The multiview or down-converted mode a switcher holds for a core mode: the core mode itself
+// when its mask offers it, else the lowest mode the mask offers (the core mode for an empty mask).
+uint8_t HeldMode(uint8_t core, uint32_t mask)
+{
+    if (core < 32 && (mask >> core & 1u))
+        return core;
+    for (uint8_t m = 0; m < 32; ++m)
+        if (mask >> m & 1u)
+            return m;
+    return core;
+}
+
 } // namespace
 
 Topology Topology::Small(int inputs)
@@ -848,7 +860,7 @@ std::vector<Bytes> BuildInitialState(const Topology& t)
     if (t.hdModeSelectable)
         for (const SimVideoMode& m : t.videoModes) {
             Bytes a = MakeAtom("DHVm", 12);
-            ByteWriter(a).u8(8, m.mode).u8(9, m.mode);
+            ByteWriter(a).u8(8, m.mode).u8(9, HeldMode(m.mode, m.downConvertedModes));
             out.push_back(a);
         }
     if (t.sdi3gSelectable) {
@@ -859,7 +871,7 @@ std::vector<Bytes> BuildInitialState(const Topology& t)
     if (t.multiviews)
         for (const SimVideoMode& m : t.videoModes) {
             Bytes a = MakeAtom("MvVM", 12);
-            ByteWriter(a).u8(8, m.mode).u8(9, m.mode);
+            ByteWriter(a).u8(8, m.mode).u8(9, HeldMode(m.mode, m.multiviewModes));
             out.push_back(a);
         }
 

@@ -474,6 +474,50 @@ TEST(SimInitialState, T0IsTheMinimalSetInOrder) {
   EXPECT_EQ(ids.size(), 3u);
 }
 
+// The multiview and down-converted modes the dump reports for each core mode are modes the
+// "_VMC" entry of that core mode offers: a client shows them in lists built from those masks.
+TEST(SimInitialState, HeldDependentModesAreOfferedByTheirCoreMode) {
+  struct Case {
+    SimVideoMode entry;
+    uint8_t multiview;
+    uint8_t downConverted;
+  };
+  const Case cases[] = {
+      {{12, 0x1040, 0x1010, false}, 12, 12},  // the core mode itself when offered
+      {{12, 0x40, 0x50, true}, 6, 4},         // else the lowest mode offered
+      {{6, 0, 0, false}, 6, 6},               // nothing offered: the core mode
+  };
+  for (const Case& c : cases) {
+    Topology t = Topology::T0(2);
+    t.multiviews = 1;
+    t.hdModeSelectable = true;
+    t.videoModes = {c.entry};
+    t.videoMode = c.entry.mode;
+    int multiview = 0, downConverted = 0;
+    for (const Bytes& a : BuildInitialState(t)) {
+      const std::string code = CodeText(AtomCode(a));
+      if (code != "MvVM" && code != "DHVm") continue;
+      EXPECT_EQ(Get8(a, 8), c.entry.mode) << code;
+      if (code == "MvVM") {
+        EXPECT_EQ(Get8(a, 9), c.multiview) << int(c.entry.mode);
+        ++multiview;
+      } else {
+        EXPECT_EQ(Get8(a, 9), c.downConverted) << int(c.entry.mode);
+        ++downConverted;
+      }
+    }
+    EXPECT_EQ(multiview, 1);
+    EXPECT_EQ(downConverted, 1);
+  }
+  // The studio set-up's 1080p modes offer only interlaced multiview and down-converted modes.
+  for (const Bytes& a : BuildInitialState(Topology::Studio())) {
+    const std::string code = CodeText(AtomCode(a));
+    if ((code == "MvVM" || code == "DHVm") && Get8(a, 8) == 12) {
+      EXPECT_EQ(Get8(a, 9), 6) << code;
+    }
+  }
+}
+
 struct FaultCase {
   InitialStateFault fault;
   bool versionAfterPin;

@@ -3,6 +3,8 @@
 // the camera monitoring output.
 #include "AtomBytes.h"
 #include "CatalogueAtoms.h"
+#include "InitialState.h"
+#include "MediaAnswers.h"
 #include "Meters.h"
 #include "Settings.h"
 #include "SettingsPageGeneral.h"
@@ -185,6 +187,88 @@ TEST_F(GeneralPage, AutoModeShowsTheDetectedMode)
     EXPECT_LT(lastIndex(s->sim(), "AiVM"), lastIndex(s->sim(), "CVdM"));
     ASSERT_TRUE(waitUntil([&] { return page.videoStandardCombo()->currentData().toUInt() == k1080i5994; }));
     EXPECT_EQ(page.deferredBits(), 0u);
+}
+
+// After the switcher changes its core mode on its own, every control shows what it holds and Set
+// stays dark, whichever way the page comes to learn of it.
+TEST_F(GeneralPage, ASwitcherSideModeChangeLeavesSetDark)
+{
+    enum class Order { PageOpenFirst, PageOpenedAfter, ReportsAfterTheMode, ReportsBeforeTheMode, Reconnect };
+    struct Case {
+        const char* name;
+        Order order;
+    };
+    const Case cases[] = {
+        {"page open, mode alone", Order::PageOpenFirst},
+        {"page opened after the change", Order::PageOpenedAfter},
+        {"multiview and level reports after the mode", Order::ReportsAfterTheMode},
+        {"multiview and level reports before the mode", Order::ReportsBeforeTheMode},
+        {"reconnect to a switcher at 1080p50", Order::Reconnect},
+    };
+    const sim::Bytes mode = sim::BuildCoreVideoMode(12);
+    const sim::Bytes multiView = atom12("MvVM", 12, 6);
+    const sim::Bytes levelB = atom12("V3sl", 0, 0);
+    for (const Case& c : cases) {
+        auto s = start(sim::Topology::Studio());
+        ASSERT_TRUE(s->ok()) << s->error();
+        APISwitcher probe;
+        probe.setInterface(s->root());
+        SettingsPageGeneral page(nullptr);
+        std::unique_ptr<testsupport::SimSession> again;
+        bool levelChanges = false;
+        switch (c.order) {
+        case Order::PageOpenFirst:
+            page.setSwitcher(s->root());
+            sim::ChangeSimVideoMode(s->sim(), mode);
+            break;
+        case Order::PageOpenedAfter: {
+            sim::ChangeSimVideoMode(s->sim(), mode);
+            unsigned current = 0;
+            ASSERT_TRUE(waitUntil([&] { return probe.getVideoMode(current) && current == k1080p50; })) << c.name;
+            page.setSwitcher(s->root());
+            break;
+        }
+        case Order::ReportsAfterTheMode:
+            page.setSwitcher(s->root());
+            s->sim().SendAtoms({mode, multiView, levelB});
+            levelChanges = true;
+            break;
+        case Order::ReportsBeforeTheMode:
+            page.setSwitcher(s->root());
+            s->sim().SendAtoms({multiView, levelB, mode});
+            levelChanges = true;
+            break;
+        case Order::Reconnect: {
+            page.setSwitcher(s->root());
+            sim::Topology t = sim::Topology::Studio();
+            t.videoMode = 12;
+            again = start(t);
+            ASSERT_TRUE(again->ok()) << again->error();
+            page.setSwitcher(again->root());
+            probe.setInterface(again->root());
+            break;
+        }
+        }
+        ASSERT_TRUE(waitUntil([&] {
+            return page.videoStandardCombo()->currentData().toUInt() == k1080p50 &&
+                   (!levelChanges || page.levelBButton()->isChecked());
+        })) << c.name;
+        unsigned mv = 0, level = 0;
+        ASSERT_TRUE(probe.getMultiViewVideoMode(k1080p50, mv)) << c.name;
+        ASSERT_TRUE(probe.get3GSDIOutputLevel(level)) << c.name;
+        EXPECT_EQ(page.multiViewCombo()->currentData().toUInt(), mv) << c.name;
+        EXPECT_EQ(page.levelAButton()->isChecked(), level == VynFourCC("3gsa")) << c.name;
+        EXPECT_EQ(page.levelBButton()->isChecked(), level == VynFourCC("3gsb")) << c.name;
+        EXPECT_TRUE(page.levelAButton()->isEnabled()) << c.name;
+        EXPECT_FALSE(page.videoSetButton()->isEnabled()) << c.name;
+        // The page still answers a real change.
+        ASSERT_TRUE(choose(page.videoStandardCombo(), k1080i50)) << c.name;
+        EXPECT_TRUE(page.videoSetButton()->isEnabled()) << c.name;
+        ASSERT_TRUE(choose(page.videoStandardCombo(), k1080p50)) << c.name;
+        EXPECT_FALSE(page.videoSetButton()->isEnabled()) << c.name;
+        probe.setInterface(nullptr);
+        page.setSwitcher(nullptr);
+    }
 }
 
 // Drops the multiview-mode command so the test decides when the switcher reports it.
