@@ -165,7 +165,15 @@ struct SetterCase {
 // Every setter against the simulator's answers, on one connection to the large topology.
 TEST(RootConnect, SettersReachTheWireAndAnswersNotify)
 {
-    sim::SimSwitcher s(sim::Topology::Large());
+    // 1080p50 also offers itself as its multiview and down-converted mode, which it then holds:
+    // the setters' 1080i50 is a change the switcher reports.
+    sim::Topology t = sim::Topology::Large();
+    for (sim::SimVideoMode& m : t.videoModes)
+        if (m.mode == 12) {
+            m.multiviewModes |= 1u << 12;
+            m.downConvertedModes |= 1u << 12;
+        }
+    sim::SimSwitcher s(t);
     sim::InstallRootAnswers(s);
     ASSERT_TRUE(s.Start());
     Connected c = ConnectToSim(s);
