@@ -284,6 +284,12 @@ public:
         std::lock_guard<std::mutex> l(mu);
         return std::find(events.begin(), events.end(), e) != events.end();
     }
+    // The last report is a stop.
+    bool Stopped()
+    {
+        std::lock_guard<std::mutex> l(mu);
+        return !events.empty() && events.back().compare(0, 5, "stop ") == 0;
+    }
 
 private:
     HRESULT Seen()
@@ -372,10 +378,10 @@ TEST_P(MediaPlayback, AClipStopsAtItsEndUnlessItLoops)
     ASSERT_EQ(player->SetPlaying(true), S_OK);
     ASSERT_TRUE(WaitFor([&] { return seen.Count() >= 7; }));
     ASSERT_EQ(player->SetPlaying(false), S_OK);
-    ASSERT_TRUE(WaitFor([&] {
-        bool playing = true;
-        return player->GetPlaying(&playing) == S_OK && !playing;
-    }));
+    // The player's state says stopped before its callback reports the stop: wait for the report.
+    ASSERT_TRUE(WaitFor([&] { return seen.Stopped(); }));
+    bool playing = true;
+    EXPECT_TRUE(player->GetPlaying(&playing) == S_OK && !playing);
     std::vector<std::string> looped = seen.Take();
     ASSERT_GE(looped.size(), 8u);
     EXPECT_EQ(looped[0], "play 2");
