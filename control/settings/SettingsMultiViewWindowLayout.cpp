@@ -567,9 +567,12 @@ void SettingsMultiViewWindowLayout::connectProgPrevInputCallbacks()
     bool swapped = false;
     if (m_multiView->GetProgramPreviewSwapped(&swapped) != S_OK)
         swapped = false;
+    // Windows 0 and 1 keep their sources (the preview and the programme output) through a swap;
+    // the flag only says which side shows which, so the first input is always window 0's and
+    // goes to the cell the swap puts it in, as after a swap reported later.
     VynSwitcherInputId first = -1, second = -1;
-    const bool haveFirst = m_multiView->GetWindowInput(swapped ? 1 : 0, &first) == S_OK;
-    const bool haveSecond = m_multiView->GetWindowInput(swapped ? 0 : 1, &second) == S_OK;
+    const bool haveFirst = m_multiView->GetWindowInput(0, &first) == S_OK;
+    const bool haveSecond = m_multiView->GetWindowInput(1, &second) == S_OK;
     COMPtr<IVynSwitcherInputIterator> inputs;
     if (m_switcher.getInterface()->CreateIterator(IID_IVynSwitcherInputIterator, inputs.outVoid()) == S_OK && inputs) {
         COMPtr<IVynSwitcherInput> input;

@@ -8,6 +8,9 @@
 // Cells in list order: the preview cell (window 0), the programme cell (window 1), then sixteen
 // input cells for windows 0 to 15. Ten-window multiviews accept only layouts 12, 3, 10 and 5;
 // quadrant multiviews any layout 0 to 15. The page owns the grid; the grid owns its wrappers.
+// While the switcher holds programme and preview swapped, the preview cell carries the name of
+// window 1's source (programme) and the meter, the programme cell window 0's and the marker,
+// from the first report on as after a swap.
 #pragma once
 
 #include "APIInput.h"
