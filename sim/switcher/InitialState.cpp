@@ -1075,6 +1075,11 @@ void InstallRootAnswers(SimSwitcher& s)
         s.switcherState().Ensure(MakeAtom("TCCc", 12));
     }
     relay("AiVM", "AiVM");
+    {
+        // So is the automatic video mode: a session connecting after a change finds it on.
+        std::lock_guard<std::mutex> l(s.switcherState().mutex());
+        s.switcherState().Ensure(MakeAtom("AiVM", 12));
+    }
     relay("SSCs", "SSCs");
     // The time code: in free run the value "Time" set; in time-of-day mode ("TCCc" 1) the local
     // time of day "SToD" set (the system's clock until then), running at 25 frames a second.
