@@ -379,6 +379,10 @@ void SettingsQuadrelCell::onConnectionStatusChanged(VynSwitcherQuadrelConnection
         restartConnecting();
     else
         updateConnectionStateUI();
+    // Without a disk the picture says whether the recorder is connected.
+    int32_t slot = -1;
+    if (m_quadrel && m_quadrel->GetActiveStorageMedia(&slot) == S_OK)
+        setActiveSlot(slot);
 }
 
 void SettingsQuadrelCell::onErrorOccurred(VynSwitcherQuadrelErrorType error)
