@@ -1,7 +1,8 @@
 // Helpers of the settings pages' tests: answering a catalogue popup from inside its own event loop
-// with a queued click, and choosing combo items as the operator does.
+// with a queued click, choosing combo items as the operator does, and the video topology.
 #pragma once
 
+#include "InitialState.h"
 #include "PopupDialog.h"
 #include "StyledWidgets.h"
 
@@ -61,6 +62,20 @@ inline bool choose(QComboBox* combo, const QVariant& value)
     combo->setCurrentIndex(index);
     emit combo->activated(index);
     return true;
+}
+
+// A switcher with four inputs and the video settings asked for, offering 1080i50 (6),
+// 1080i59.94 (7) and 1080p50 (12) with multiview and down-converted modes per core mode.
+inline sim::Topology videoTopology(bool autoMode, bool sdMethod, bool hdMode, bool sdi3g, uint8_t multiviews)
+{
+    sim::Topology t = sim::Topology::T0(4);
+    t.autoVideoMode = autoMode;
+    t.sdMethodSelectable = sdMethod;
+    t.hdModeSelectable = hdMode;
+    t.sdi3gSelectable = sdi3g;
+    t.multiviews = multiviews;
+    t.videoModes = {{6, 0x40 | 0x10, 0x10 | 0x40, false}, {7, 0x80, 0x80, false}, {12, 0x40 | 0x1000, 0x10, true}};
+    return t;
 }
 
 inline QString popupName(int id) { return QString::fromLatin1(PopupDialog::s_popupNames[id]); }

@@ -39,11 +39,10 @@ namespace {
 
 using settingstest::choose;
 using settingstest::PopupAnswer;
+using settingstest::videoTopology;
 using testsupport::waitUntil;
 
-const uint32_t k1080i50 = VynFourCC("10i0");
 const uint32_t k1080i5994 = VynFourCC("10i9");
-const uint32_t k1080p50 = VynFourCC("10p0");
 
 QString shownFlag(const QWidget* w) { return w->isHidden() ? QStringLiteral("hidden") : QStringLiteral("shown"); }
 QString onOff(bool b) { return b ? QStringLiteral("on") : QStringLiteral("off"); }
@@ -151,18 +150,6 @@ Row multiViewRow(const char* name, std::function<void(TabbedDialogPage*)> change
 }
 
 // ---- General
-
-sim::Topology videoTopology(bool autoMode, bool sdMethod, bool hdMode, bool sdi3g, uint8_t multiviews)
-{
-    sim::Topology t = sim::Topology::T0(4);
-    t.autoVideoMode = autoMode;
-    t.sdMethodSelectable = sdMethod;
-    t.hdModeSelectable = hdMode;
-    t.sdi3gSelectable = sdi3g;
-    t.multiviews = multiviews;
-    t.videoModes = {{6, 0x40 | 0x10, 0x10 | 0x40, false}, {7, 0x80, 0x80, false}, {12, 0x40 | 0x1000, 0x10, false}};
-    return t;
-}
 
 QStringList drawGeneral(TabbedDialogPage* p)
 {

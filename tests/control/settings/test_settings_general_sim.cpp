@@ -28,6 +28,7 @@ namespace {
 using settingstest::choose;
 using settingstest::PopupAnswer;
 using settingstest::popupName;
+using settingstest::videoTopology;
 using testsupport::settle;
 using testsupport::waitUntil;
 
@@ -74,19 +75,6 @@ protected:
         return s;
     }
 };
-
-sim::Topology videoTopology(bool autoMode, bool sdMethod, bool hdMode, bool sdi3g, uint8_t multiviews)
-{
-    sim::Topology t = sim::Topology::T0(4);
-    t.autoVideoMode = autoMode;
-    t.sdMethodSelectable = sdMethod;
-    t.hdModeSelectable = hdMode;
-    t.sdi3gSelectable = sdi3g;
-    t.multiviews = multiviews;
-    // 1080i50 (6), 1080i59.94 (7), 1080p50 (12): multiview and down-converted modes per core mode.
-    t.videoModes = {{6, 0x40 | 0x10, 0x10 | 0x40, false}, {7, 0x80, 0x80, false}, {12, 0x40 | 0x1000, 0x10, true}};
-    return t;
-}
 
 TEST_F(GeneralPage, VideoControlsFollowTheTopology)
 {
