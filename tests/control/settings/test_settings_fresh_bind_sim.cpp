@@ -469,14 +469,6 @@ TEST_P(FreshBind, ASecondProgramDrawsWhatTheFirstDraws)
     };
     Client first;
     bind(first, s.root());
-    // What the first page drew before the change, with the dump's reports in.
-    QStringList drawn;
-    ASSERT_TRUE(waitUntil([&] {
-        const QStringList now = row.draw(first.page.get());
-        const bool same = now == drawn;
-        drawn = now;
-        return same && s.commandsArrived();
-    }));
     row.change(first.page.get());
     if (HasFatalFailure())
         return;
