@@ -182,6 +182,9 @@ void ProfileMenu::runSaveAsFlow(Mode mode)
     dialog.setDefaultSuffix(QStringLiteral("xml"));
     dialog.selectFile(QStringLiteral("Untitled"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
+    // The file written is always a new one beside the chosen name (stampedPath): an existing
+    // file of that name is never replaced, so the dialog does not ask.
+    dialog.setConfirmOverwrite(false);
     m_mode = mode;
     m_saveDialog = &dialog;
     const int result = dialog.exec();

@@ -32,7 +32,8 @@ SettingsDialog::SettingsDialog(QWidget* parent) : TabbedDialog(parent)
     m_labelsPage = new SettingsPageInputLabels(this);
     m_labelsTab = addPage(tr("Labels", "Labels settings page"), m_labelsPage);
     connect(m_labelsPage, &TabbedDialogPage::enableResetButton, this, &SettingsDialog::onEnableResetButton);
-    m_quadrelTab = addPage(tr("Quadrel", "quadrel settings page"), new SettingsPageQuadrels(this));
+    m_quadrelPage = new SettingsPageQuadrels(this);
+    m_quadrelTab = addPage(tr("Quadrel", "quadrel settings page"), m_quadrelPage);
     addPage(tr("Remote", "remote settings page"), new SettingsPageRemote(this));
     // Adding the first page activated it before the tab handler could see the buttons' texts.
     onTabChanged(tabBar()->currentIndex());
@@ -46,18 +47,23 @@ StyledPushButton* SettingsDialog::button(int id) const
 void SettingsDialog::onButtonClicked(int id)
 {
     switch (id) {
-    case SaveButton:
-        // Rows the switcher cannot hold keep the dialog open on their reasons; the rest is sent.
-        if (m_labelsPage && !m_labelsPage->refusals().isEmpty()) {
+    case SaveButton: {
+        // Values Save cannot send keep the dialog open on their reasons; the rest is sent.
+        const bool labelsRefused = m_labelsPage && !m_labelsPage->refusals().isEmpty();
+        const bool quadrelsRefused = m_quadrelPage && !m_quadrelPage->unsendable().isEmpty();
+        if (labelsRefused || quadrelsRefused) {
             for (TabbedDialogPage* page : pages()) {
                 notePageCall(page, "apply");
                 page->applyChanges();
             }
-            activateTab(m_labelsTab);
+            activateTab(labelsRefused ? m_labelsTab : m_quadrelTab);
+            if (!labelsRefused)
+                m_quadrelPage->showFirstUnsendable();
             break;
         }
         accept();
         break;
+    }
     case DoneButton:
         reject();
         break;

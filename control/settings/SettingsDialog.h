@@ -1,11 +1,13 @@
 // The tabbed dialog of the connected switcher's own settings. Save applies every page and closes,
-// unless the Labels tab refuses rows: then it applies the rest and stays open on that tab.
+// unless the Labels tab refuses rows or a Quadrel cell holds a value it cannot send: then it
+// applies the rest and stays open on that tab.
 #pragma once
 
 #include "SwitcherDialog.h"
 
 class IVynSwitcher;
 class SettingsPageInputLabels;
+class SettingsPageQuadrels;
 class StyledPushButton;
 
 class SettingsDialog : public TabbedDialog {
@@ -40,4 +42,5 @@ private:
     int m_multiViewTab = -1;
     bool m_audioTabCurrent = false;
     SettingsPageInputLabels* m_labelsPage = nullptr;
+    SettingsPageQuadrels* m_quadrelPage = nullptr;
 };

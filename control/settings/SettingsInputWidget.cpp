@@ -109,7 +109,8 @@ QValidator::State AsciiValidator::validate(QString& text, int&) const
 SettingsInputWidget::SettingsInputWidget(AsciiValidator* shortNameValidator, QWidget* parent)
     : QWidget(parent), m_number(new StyledLabel(this)), m_typeCombo(new SwitcherComboBox(this)),
       m_longName(new StyledLineEdit(this)), m_shortName(new StyledLineEdit(this)),
-      m_longNameValidator(new LongNameValidator(this, [this] { noteLater(&m_longNameNotice, longNameTooLong()); }))
+      m_longNameValidator(
+          new LongNameValidator(this, [this] { noteLater(&m_longNameNotice, m_longName, longNameTooLong()); }))
 {
     setFixedHeight(25);
     m_number->setFixedSize(15, 25);
@@ -136,28 +137,49 @@ SettingsInputWidget::SettingsInputWidget(AsciiValidator* shortNameValidator, QWi
     connect(m_typeCombo, QOverload<int>::of(&QComboBox::activated), this, &SettingsInputWidget::widgetContentsChanged);
     connect(m_longName, &QLineEdit::textChanged, this, &SettingsInputWidget::widgetContentsChanged);
     connect(m_shortName, &QLineEdit::textChanged, this, &SettingsInputWidget::widgetContentsChanged);
-    // An edit may change the refusals. A field's note stays until Save sends the row or the
-    // switcher's names come back: typing on after a refused character (the B of "ÜB") must not
-    // take away the word about it.
-    connect(m_longName, &QLineEdit::textEdited, this, &SettingsInputWidget::problemsChanged);
-    connect(m_shortName, &QLineEdit::textEdited, this, &SettingsInputWidget::problemsChanged);
+    // An edit may change the refusals. A field's note stays until Save sends the row, the
+    // switcher's names come back or the field is corrected: typing on after a refused character
+    // (the B of "ÜB") must not take away the word about it.
+    connect(m_longName, &QLineEdit::textEdited, this,
+            [this](const QString& text) { followEdit(&m_longNameNotice, text); });
+    connect(m_shortName, &QLineEdit::textEdited, this,
+            [this](const QString& text) { followEdit(&m_shortNameNotice, text); });
     connect(m_longName, &QLineEdit::inputRejected, this, [this] {
-        noteLater(&m_longNameNotice, tr("a name cannot hold control characters", "Settings dialog, Input Labels"));
+        noteLater(&m_longNameNotice, m_longName,
+                  tr("a name cannot hold control characters", "Settings dialog, Input Labels"));
     });
     connect(m_shortName, &QLineEdit::inputRejected, this, [this] {
-        noteLater(&m_shortNameNotice, tr("a label holds up to 4 letters, digits, spaces or ASCII punctuation marks",
-                                         "Settings dialog, Input Labels"));
+        noteLater(&m_shortNameNotice, m_shortName,
+                  tr("a label holds up to 4 letters, digits, spaces or ASCII punctuation marks",
+                     "Settings dialog, Input Labels"));
     });
 }
 
-void SettingsInputWidget::noteLater(QString* notice, const QString& text)
+void SettingsInputWidget::noteLater(Notice* notice, const QLineEdit* field, const QString& text)
 {
     // The field calls inside its edit, while it still holds the text it refuses or cuts: the
     // note follows once the edit is done.
-    QTimer::singleShot(0, this, [this, notice, text] {
-        *notice = text;
+    QTimer::singleShot(0, this, [this, notice, field, text] {
+        notice->text = text;
+        notice->heldText = field->text();
         emit problemsChanged();
     });
+}
+
+void SettingsInputWidget::followEdit(Notice* notice, const QString& edited)
+{
+    // Typing on keeps every character the field held at the note, in order; an edit that
+    // deletes or replaces one is a correction, and the field (which holds only what its
+    // validator lets through) then holds what the switcher can store.
+    if (!notice->text.isEmpty()) {
+        int kept = 0;
+        for (int i = 0; i < edited.size() && kept < notice->heldText.size(); ++i)
+            if (edited.at(i) == notice->heldText.at(kept))
+                ++kept;
+        if (kept < notice->heldText.size())
+            *notice = Notice();
+    }
+    emit problemsChanged();
 }
 
 SettingsInputWidget::~SettingsInputWidget() { release(); }
@@ -218,16 +240,16 @@ QStringList SettingsInputWidget::refusals() const
 QStringList SettingsInputWidget::problems() const
 {
     QStringList all = refusals();
-    for (const QString& notice : {m_longNameNotice, m_shortNameNotice})
-        if (!notice.isEmpty())
-            all << notice;
+    for (const Notice* notice : {&m_longNameNotice, &m_shortNameNotice})
+        if (!notice->text.isEmpty())
+            all << notice->text;
     return all;
 }
 
 void SettingsInputWidget::clearNotices()
 {
-    m_longNameNotice.clear();
-    m_shortNameNotice.clear();
+    m_longNameNotice = Notice();
+    m_shortNameNotice = Notice();
     emit problemsChanged();
 }
 

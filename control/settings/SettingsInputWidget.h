@@ -19,6 +19,7 @@
 class IVynSwitcherInput;
 class QHBoxLayout;
 class QLabel;
+class QLineEdit;
 class StyledLineEdit;
 class SwitcherComboBox;
 
@@ -49,7 +50,8 @@ public:
     int index() const { return m_index; }
     // Why Save sends nothing for the row (the edits the switcher cannot hold); empty when it may.
     QStringList refusals() const;
-    // The refusals and what the fields refused or cut since the row was last sent or reset.
+    // The refusals and what the fields refused or cut since the row was last sent or reset, or
+    // since the field was last corrected.
     QStringList problems() const;
     SwitcherComboBox* getInputTypeCombo() const { return m_typeCombo; }
     void setInputTypeVisible(bool visible);
@@ -82,12 +84,18 @@ public slots:
 private:
     void release();
     bool computeLocalChanges() const;
+    // What a field last refused or cut, and the text the field held then.
+    struct Notice {
+        QString text;
+        QString heldText;
+    };
     void clearNotices();
-    void noteLater(QString* notice, const QString& text);
+    void noteLater(Notice* notice, const QLineEdit* field, const QString& text);
+    void followEdit(Notice* notice, const QString& edited);
 
     int m_index = 0;
-    QString m_longNameNotice;  // what the long-name field last refused or cut
-    QString m_shortNameNotice; // what the short-name field last refused
+    Notice m_longNameNotice;
+    Notice m_shortNameNotice;
 
     IVynSwitcherInput* m_input = nullptr;
     std::shared_ptr<APIInputCallback> m_callback;

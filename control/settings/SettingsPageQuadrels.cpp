@@ -266,6 +266,7 @@ void SettingsQuadrelCell::setQuadrel(IVynSwitcherQuadrel* quadrel, IVynSwitcher*
     for (Sent& sent : m_sent)
         sent = Sent();
     m_notTaken.clear();
+    m_incompleteAddress.clear();
     m_takenTimeout.stop();
     setEnabled(quadrel != nullptr);
     if (switcher)
@@ -414,6 +415,12 @@ void SettingsQuadrelCell::onNetworkAddressChanged()
     uint32_t current = 0;
     if (!m_quadrel || m_quadrel->GetNetworkAddress(&current) != S_OK)
         current = 0;
+    // The note of an incomplete address goes once the field holds another text.
+    if (!m_incompleteAddress.isEmpty() && m_address->text() != m_incompleteAddress) {
+        m_incompleteAddress.clear();
+        if (m_notTaken.remove(AddressField) > 0)
+            updateConnectionStateUI();
+    }
     // After a failure the same address may be tried again.
     const bool failed = m_failed && status() == kConnecting;
     m_connect->setEnabled(m_address->hasAcceptableInput() && (m_address->getIPv4Address() != current || failed));
@@ -458,6 +465,8 @@ void SettingsQuadrelCell::send(Field field, qint64 value)
     }
     m_sent[field] = Sent();
     m_sent[field].value = value;
+    if (field == AddressField)
+        m_incompleteAddress.clear();
     if (result != S_OK) {
         m_sent[field].noted = true;
         m_notTaken[field] = notTakenText(field, value);
@@ -536,12 +545,14 @@ void SettingsQuadrelCell::checkTaken(bool timedOut)
         updateConnectionStateUI();
 }
 
-void SettingsQuadrelCell::showReportedValues()
+void SettingsQuadrelCell::showReportedValues(bool address)
 {
-    uint32_t address = 0;
-    if (!m_quadrel || m_quadrel->GetNetworkAddress(&address) != S_OK)
-        address = 0;
-    m_address->setText(addressText(address));
+    if (address) {
+        uint32_t held = 0;
+        if (!m_quadrel || m_quadrel->GetNetworkAddress(&held) != S_OK)
+            held = 0;
+        m_address->setText(addressText(held));
+    }
     onNetworkAddressChanged();
     if (m_reportedInput == 0 || m_input->findInputListIndex(m_reportedInput) < 0)
         m_input->setInputNone();
@@ -557,14 +568,16 @@ void SettingsQuadrelCell::applyChanges()
     if (!m_quadrel)
         return;
     m_notTaken.clear();
+    m_incompleteAddress.clear();
     for (Sent& sent : m_sent)
         sent.noted = false;
-    // An address typed and not connected is sent as Connect would; one left incomplete is not.
+    // An address typed and not connected is sent as Connect would; one left incomplete is not,
+    // and stays in the field to be completed.
     const uint32_t typed = m_address->getIPv4Address();
-    if (!m_address->hasAcceptableInput()) {
-        m_notTaken[AddressField] =
-            quadrelText(QT_TRANSLATE_NOOP("SettingsQuadrelCell", "The IP address %1 is not complete and was not sent."))
-                .arg(m_address->text());
+    const bool incomplete = !m_address->hasAcceptableInput();
+    if (incomplete) {
+        m_notTaken[AddressField] = incompleteAddressText();
+        m_incompleteAddress = m_address->text();
     } else if (qint64(typed) != reportedValue(AddressField)) {
         send(AddressField, typed);
     }
@@ -582,12 +595,25 @@ void SettingsQuadrelCell::applyChanges()
     if (delay != std::min<uint>(m_reportedDelay, kOffsetMaximum))
         send(DelayField, delay);
     // Until the reports arrive the cell shows what the switcher holds, never the values typed.
-    showReportedValues();
+    showReportedValues(!incomplete);
     checkTaken(false);
     updateConnectionStateUI();
 }
 
 void SettingsQuadrelCell::resetChanges() { flush(); }
+
+QString SettingsQuadrelCell::incompleteAddressText() const
+{
+    return quadrelText(QT_TRANSLATE_NOOP("SettingsQuadrelCell", "The IP address %1 is not complete and was not sent."))
+        .arg(m_address->text());
+}
+
+QStringList SettingsQuadrelCell::unsendable() const
+{
+    if (!m_quadrel || m_address->hasAcceptableInput())
+        return {};
+    return {incompleteAddressText()};
+}
 
 void SettingsQuadrelCell::showStatePicture(const QString& name)
 {
@@ -737,6 +763,25 @@ void SettingsPageQuadrels::applyChanges()
 {
     for (SettingsQuadrelCell* cell : m_cells)
         cell->applyChanges();
+}
+
+QStringList SettingsPageQuadrels::unsendable() const
+{
+    QStringList all;
+    for (const SettingsQuadrelCell* cell : m_cells)
+        all << cell->unsendable();
+    return all;
+}
+
+void SettingsPageQuadrels::showFirstUnsendable()
+{
+    for (int k = 0; k < m_cells.size(); ++k) {
+        if (m_cells[k]->unsendable().isEmpty())
+            continue;
+        m_pager->setCurrent(k / 4);
+        m_pages->setCurrentIndex(k / 4);
+        return;
+    }
 }
 
 void SettingsPageQuadrels::cancelChanges()

@@ -4,7 +4,8 @@
 // only where they differ from the switcher's last report, each as its own "CXMS"; Save also sends
 // an address typed but not connected. After a Save the cell shows the switcher's values and
 // follows its reports; a value sent that the switcher has not reported back within the time
-// limit is named in the message. The cell shows the connection state with a picture, a spinner
+// limit is named in the message. An address left incomplete is not sent: Save names it and the
+// field keeps it until it is edited or the switcher reports an address. The cell shows the connection state with a picture, a spinner
 // while connecting and a message, and which disk is active. Reports arrive through
 // APIQuadrelCallback; Cancel replays them.
 //
@@ -20,6 +21,7 @@
 #include "SwitcherPixmap.h"
 
 #include <QList>
+#include <QStringList>
 #include <QMap>
 #include <QPainterPath>
 #include <QPointer>
@@ -80,6 +82,8 @@ public:
     void updateConnectionStateUI();
     void flush();
     bool isBound() const { return static_cast<bool>(m_quadrel); }
+    // What Save cannot send as the controls stand, each with its reason; empty when it can.
+    QStringList unsendable() const;
 
     // The controls, for the program's tests.
     QLabel* title() const { return m_title; }
@@ -135,10 +139,12 @@ private:
     static QString notTakenText(Field field, qint64 value);
     // Ends the watch of every value the switcher now holds; with `timedOut`, names the others.
     void checkTaken(bool timedOut);
-    void showReportedValues();
+    void showReportedValues(bool address);
+    QString incompleteAddressText() const;
 
     Sent m_sent[FieldCount];
     QMap<int, QString> m_notTaken; // by field: what the message says the switcher did not take
+    QString m_incompleteAddress;   // the text Save named as incomplete, while the field holds it
     QTimer m_takenTimeout;
 
     SwitcherPixmap m_okPix;
@@ -181,6 +187,10 @@ public:
     void createLayout(QWidget* page, int pageIndex);
 
     const QList<SettingsQuadrelCell*>& cells() const { return m_cells; }
+    // What Save cannot send in any cell; the dialog stays open on the tab while it is not empty.
+    QStringList unsendable() const;
+    // Turns to the page of the first cell with a value Save cannot send.
+    void showFirstUnsendable();
     QStackedWidget* pages() const { return m_pages; }
     SwitcherPager* pager() const { return m_pager; }
 

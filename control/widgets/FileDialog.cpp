@@ -19,6 +19,7 @@ public:
     QFileDialog::FileMode fileMode = QFileDialog::AnyFile;
     bool closed = false;
     bool save = false;
+    bool confirmOverwrite = true;
     QPointer<QFileDialog> panel;
     QEventLoop* loop = nullptr;
 };
@@ -50,6 +51,7 @@ void FileDialog::setDefaultSuffix(const QString& suffix) { d->defaultSuffix = su
 void FileDialog::setFileMode(QFileDialog::FileMode mode) { d->fileMode = mode; }
 void FileDialog::setAcceptMode(QFileDialog::AcceptMode mode) { d->save = mode != QFileDialog::AcceptOpen; }
 void FileDialog::selectFile(const QString& fileName) { d->fileName = fileName; }
+void FileDialog::setConfirmOverwrite(bool confirm) { d->confirmOverwrite = confirm; }
 QStringList FileDialog::selectedFiles() const { return d->selectedFiles; }
 QString FileDialog::selectedDirectory() const { return d->directory; }
 QWidget* FileDialog::parentWidget() const { return d->parent; }
@@ -95,6 +97,7 @@ int FileDialog::exec()
     if (d->save) {
         panel->setAcceptMode(QFileDialog::AcceptSave);
         panel->setFileMode(QFileDialog::AnyFile);
+        panel->setOption(QFileDialog::DontConfirmOverwrite, !d->confirmOverwrite);
     } else {
         panel->setAcceptMode(QFileDialog::AcceptOpen);
         switch (d->fileMode) {

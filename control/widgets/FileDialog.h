@@ -23,6 +23,9 @@ public:
     void setFileMode(QFileDialog::FileMode mode);
     void setAcceptMode(QFileDialog::AcceptMode mode);
     void selectFile(const QString& fileName);
+    // A save dialog asks before it accepts the name of a file that exists (the default); a caller
+    // that never writes over the chosen file turns the question off.
+    void setConfirmOverwrite(bool confirm);
 
     // 1 when the user accepted, 0 otherwise (every failure included).
     int exec();

@@ -10,12 +10,15 @@
 #include "ProfileTaskSupport.h"
 #include "Settings.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -232,6 +235,83 @@ TEST_F(Menu, ANameChosenWithoutTheSuffixIsSavedAsAProfileThatRestoreLists)
     ASSERT_TRUE(idleAgain());
     EXPECT_TRUE(op.done());
     EXPECT_EQ(files(), QStringList({"show1 2026-05-14 14-03-09.xml", "show1 2026-05-14 14-04-09.xml"}));
+}
+
+// Answers Yes to every question a message box asks while it lives, and keeps the texts.
+class ReplaceQuestions {
+public:
+    ReplaceQuestions()
+    {
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* box = qobject_cast<QMessageBox*>(w);
+                if (!box || !box->isVisible() || box->property("answered").toBool())
+                    continue;
+                box->setProperty("answered", true);
+                asked << box->text();
+                if (QAbstractButton* yes = box->button(QMessageBox::Yes))
+                    yes->click();
+                else
+                    box->accept();
+            }
+        });
+        m_timer.start();
+    }
+    QStringList asked;
+
+private:
+    QTimer m_timer;
+};
+
+// Save As writes a new stamped file beside the chosen name: a file of the chosen name, the
+// name the stamp gives included, is kept as it was, so the dialog asks nothing about replacing.
+TEST_F(Menu, SaveAsToAnExistingNameKeepsThatFileWritesANewOneAndAsksNothing)
+{
+    struct Case {
+        const char* name;
+        QStringList existing; // each holding its own name
+        QString chosen;
+        QString written;
+    } cases[] = {
+        {"a new name", {}, "Show.xml", "Show 2026-05-14 14-03-09.xml"},
+        {"an earlier save", {"a.b.c 2026-12-31 14-26-01.xml"}, "a.b.c 2026-12-31 14-26-01.xml",
+         "a.b.c 2026-05-14 14-03-09.xml"},
+        {"a name without its stamp", {"Show.xml"}, "Show.xml", "Show 2026-05-14 14-03-09.xml"},
+        {"the name the stamp gives", {"Show 2026-05-14 14-03-09.xml"}, "Show 2026-05-14 14-03-09.xml",
+         "Show 2026-05-14 14-03-09 2.xml"},
+    };
+    for (const Case& c : cases) {
+        for (const QString& name : files())
+            ASSERT_TRUE(QFile::remove(path(name)));
+        for (const QString& name : c.existing) {
+            QFile f(path(name));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(name.toUtf8());
+        }
+        statuses.clear();
+        ReplaceQuestions questions;
+        Operator op;
+        op.chooseFile(path(c.chosen)).answerItems(menu->itemsDialog(), 1);
+        menu->saveAsAction()->trigger();
+        ASSERT_TRUE(idleAgain()) << c.name;
+        EXPECT_TRUE(op.done()) << c.name;
+        EXPECT_TRUE(questions.asked.isEmpty()) << c.name << ": " << questions.asked.join('|').toStdString();
+        EXPECT_EQ(statusList(), QList<ProfileMenu::TaskStatus>({ProfileMenu::TaskSucceeded, ProfileMenu::TaskIdle}))
+            << c.name;
+        QStringList expected = c.existing;
+        expected << c.written;
+        expected.sort();
+        EXPECT_EQ(files(), expected) << c.name;
+        for (const QString& name : c.existing) {
+            QFile f(path(name));
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(f.readAll(), name.toUtf8()) << c.name;
+        }
+        QFile written(path(c.written));
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly)) << c.name;
+        EXPECT_TRUE(written.readAll().contains("<Profile")) << c.name;
+    }
 }
 
 TEST_F(Menu, ARestoreAppliesTheChosenTreeAndTheCurrentFileLosesItsStamp)

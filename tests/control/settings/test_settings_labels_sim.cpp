@@ -477,6 +477,74 @@ QStringList pageSays(QWidget* page)
     return lines;
 }
 
+// A field's note of a refused or cut character goes once the operator corrects the field (deletes
+// or types over what it held), and stays while the typing goes on after the refused character.
+TEST(LabelsPage, ARefusedCharacterIsNoLongerNamedOnceTheFieldIsCorrected)
+{
+    testsupport::SimSession s(withInputs(4));
+    ASSERT_TRUE(s.ok()) << s.error();
+    SettingsPageInputLabels page(nullptr);
+    page.setSwitcher(s.root());
+    page.show();
+    SettingsInputWidget* row = page.rows(SettingsPageInputLabels::InputTab)[3];
+    const QString label = "a label holds up to 4 letters, digits, spaces or ASCII punctuation marks";
+    const QString cut = "a name holds at most 20 bytes of text: what did not fit was left out";
+    const QString japan = QString::fromUtf8("\xe6\x97\xa5\xe6\x9c\xac");
+    auto end = [](QLineEdit* e) {
+        e->setFocus();
+        e->end(false);
+    };
+    auto backspace = [](QLineEdit* e) { QTest::keyClick(e, Qt::Key_Backspace); };
+    // Both characters in one key event, as an input method commits them: one refusal, one note.
+    auto typeJapan = [&](QLineEdit* e) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, japan);
+        QApplication::sendEvent(e, &press);
+    };
+    struct Case {
+        const char* name;
+        bool longName;
+        std::function<void(QLineEdit*)> refuse, edit;
+        QString reason, text;
+        bool stays;
+    };
+    const Case cases[] = {
+        {"a label typed over", false,
+         [&](QLineEdit* e) {
+             e->setFocus();
+             e->selectAll();
+             typeJapan(e);
+         },
+         [](QLineEdit* e) { QTest::keyClicks(e, "J4"); }, label, "J4", false},
+        {"a label's last character deleted", false, [&](QLineEdit* e) { end(e), typeJapan(e); }, backspace, label, "C",
+         false},
+        {"a label typed on after the refused characters", false,
+         [&](QLineEdit* e) {
+             end(e);
+             backspace(e);
+             backspace(e);
+             typeJapan(e);
+         },
+         [](QLineEdit* e) { QTest::keyClicks(e, "J4"); }, label, "J4", true},
+        {"a name cut and typed on", true, [&](QLineEdit* e) { end(e), QTest::keyClicks(e, " on the left side"); },
+         [](QLineEdit* e) { QTest::keyClicks(e, "!"); }, cut, "Camera 4 on the left", true},
+        {"a name cut and shortened", true, [&](QLineEdit* e) { end(e), QTest::keyClicks(e, " on the left side"); }, backspace,
+         cut, "Camera 4 on the lef", false},
+    };
+    for (const Case& c : cases) {
+        page.cancelChanges();
+        ASSERT_EQ(row->shortNameEdit()->text(), "C4");
+        QLineEdit* field = c.longName ? static_cast<QLineEdit*>(row->longNameEdit()) : row->shortNameEdit();
+        c.refuse(field);
+        const QString line = "Input 4: " + c.reason + ".";
+        ASSERT_TRUE(waitUntil([&] { return pageSays(&page).contains(line); }))
+            << c.name << ": " << pageSays(&page).join('|').toStdString();
+        c.edit(field);
+        EXPECT_EQ(field->text(), c.text) << c.name;
+        EXPECT_EQ(row->problems().contains(c.reason), c.stays) << c.name << ": " << row->problems().join('|').toStdString();
+        EXPECT_EQ(pageSays(&page).contains(line), c.stays) << c.name << ": " << pageSays(&page).join('|').toStdString();
+    }
+}
+
 // The operator clears CAM2's label or its name, or types a label the switcher cannot store: the
 // dialog stays open on the Labels tab with the reason for that row and sends nothing for it; the
 // edit of another row goes out, and the switcher keeps CAM2's names.

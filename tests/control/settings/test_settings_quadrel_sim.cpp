@@ -7,11 +7,13 @@
 #include "ColourPalette.h"
 #include "DeviceAnswers.h"
 #include "IPAddressEdit.h"
+#include "SettingsDialog.h"
 #include "SettingsPageQuadrels.h"
 #include "SimSession.h"
 #include "StyledWidgets.h"
 #include "SwitcherInputComboBox.h"
 #include "SwitcherPager.h"
+#include "Tabs.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -368,15 +370,89 @@ TEST_F(QuadrelPage, SaveSendsATypedAddressAndTheCellShowsWhatTheSwitcherHolds)
         return q->message()->text().startsWith("The switcher did not take the offset of 12 frames.");
     })) << q->message()->text().toStdString();
 
-    // An address left incomplete is not sent, and the cell says so.
+    // An address left incomplete is not sent, and the cell says so; the field keeps it.
     const size_t before = changes(s->sim()).size();
     type("10.1.2");
     page->applyChanges();
     EXPECT_TRUE(q->message()->text().startsWith("The IP address 10.1.2 is not complete and was not sent."))
         << q->message()->text().toStdString();
-    EXPECT_EQ(q->addressField()->text(), "10.9.8.7");
+    EXPECT_EQ(q->addressField()->text(), "10.1.2");
     settle(100);
     EXPECT_EQ(changes(s->sim()).size(), before);
+}
+
+// Save with an address left incomplete: the dialog stays open on the Quadrel tab, turned to the
+// cell's page, which names the address; the cell's other values and the other cells' go out. The
+// note goes once the address is edited, and Cancel leaves no note for the next opening.
+TEST(QuadrelSave, AnIncompleteAddressKeepsTheDialogOpenAndTheRestIsSent)
+{
+    testsupport::SimSession s(sim::Topology::MultiViews());
+    ASSERT_TRUE(s.ok()) << s.error();
+    SettingsDialog d(nullptr);
+    d.setSwitcher(s.root());
+    auto* page = qobject_cast<SettingsPageQuadrels*>(d.stack()->widget(d.quadrelTab()));
+    ASSERT_TRUE(page);
+    d.show();
+    d.activateTab(d.quadrelTab());
+    SettingsQuadrelCell* first = page->cells()[0];
+    SettingsQuadrelCell* fifth = page->cells()[4];
+    ASSERT_TRUE(waitUntil([&] { return first->statePictureName() == "ok"; }));
+    auto type = [](SettingsQuadrelCell* q, const char* text) {
+        q->addressField()->setFocus();
+        q->addressField()->selectAll();
+        QTest::keyClicks(q->addressField(), text);
+    };
+    auto sentTo = [&](uint32_t mask, uint32_t index) {
+        std::vector<sim::DecodedAtom> out;
+        for (const sim::DecodedAtom& a : changes(s.sim()))
+            if (a.get("mask") == mask && a.get("index") == index)
+                out.push_back(a);
+        return out;
+    };
+    const QString incomplete = "The IP address 192.168.10 is not complete and was not sent.";
+
+    type(first, "192.168.10");
+    first->offsetBox()->findChild<QLineEdit*>()->setText("12");
+    ASSERT_TRUE(settingsChoose(page->cells()[1]->inputMenu(), "Input 3: Camera 3"));
+    d.button(SettingsDialog::SaveButton)->click();
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_EQ(d.tabBar()->currentIndex(), d.quadrelTab());
+    EXPECT_TRUE(first->message()->text().startsWith(incomplete)) << first->message()->text().toStdString();
+    EXPECT_EQ(first->addressField()->text(), "192.168.10");
+    ASSERT_TRUE(waitUntil([&] { return sentTo(8, 0).size() == 1 && sentTo(2, 1).size() == 1; }));
+    EXPECT_EQ(sentTo(8, 0)[0].get("delay"), 12u);
+    EXPECT_EQ(sentTo(2, 1)[0].get("input"), 3u);
+    settle(100);
+    EXPECT_TRUE(sentTo(1, 0).empty());
+
+    // Completed, the note goes; Save sends the address and closes.
+    QTest::keyClicks(first->addressField(), ".20");
+    EXPECT_FALSE(first->message()->text().contains("not complete")) << first->message()->text().toStdString();
+    d.button(SettingsDialog::SaveButton)->click();
+    EXPECT_FALSE(d.isVisible());
+    ASSERT_TRUE(waitUntil([&] { return sentTo(1, 0).size() == 1; }));
+    EXPECT_EQ(sentTo(1, 0)[0].get("ip"), 0xC0A80A14u);
+
+    // A cell on the pager's second page: Save turns to it.
+    d.show();
+    d.activateTab(d.quadrelTab());
+    page->pager()->setCurrent(1);
+    type(fifth, "10.1");
+    page->pager()->setCurrent(0);
+    ASSERT_EQ(page->pages()->currentIndex(), 0);
+    d.button(SettingsDialog::SaveButton)->click();
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_EQ(page->pages()->currentIndex(), 1);
+    EXPECT_TRUE(fifth->message()->text().startsWith("The IP address 10.1 is not complete and was not sent."))
+        << fifth->message()->text().toStdString();
+    // Cancel shows the switcher's address; opened again, the cell has no note of it.
+    d.button(SettingsDialog::DoneButton)->click();
+    EXPECT_FALSE(d.isVisible());
+    d.show();
+    EXPECT_NE(fifth->addressField()->text(), "10.1");
+    EXPECT_FALSE(fifth->message()->text().contains("not complete")) << fifth->message()->text().toStdString();
+    settle(100);
+    EXPECT_TRUE(sentTo(1, 4).empty());
 }
 
 TEST_F(QuadrelPage, DiskPicturesFollowTheActiveSlot)
