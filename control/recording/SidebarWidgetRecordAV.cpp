@@ -518,9 +518,10 @@ void SidebarWidgetRecordAV::flashDrive(bool on)
 
 // ---- status -------------------------------------------------------------------------------------
 
-void SidebarWidgetRecordAV::onRecordingStatusChanged(VynSwitcherRecordAVState status, VynSwitcherRecordAVError)
+void SidebarWidgetRecordAV::onRecordingStatusChanged(VynSwitcherRecordAVState status, VynSwitcherRecordAVError error)
 {
     m_recording = status == VynFourCC("rasr");
+    m_hasMedia = RecordAVUtils::hasRecordingMedia(error);
     if (!m_recording) {
         m_durationFlash = false;
         m_driveFlash = false;
@@ -601,7 +602,9 @@ void SidebarWidgetRecordAV::updateStatus()
     }
     m_switch->setEnabled(m_recording && usableDisks >= 2);
     m_stop->setEnabled(m_recording);
-    m_record->setEnabled(!m_recording && (m_drive1->isEnabled() || m_drive2->isEnabled()) &&
+    // A drive to choose is not enough: the recorder must have a disk it can record on, as the
+    // footer and the Record menu say.
+    m_record->setEnabled(!m_recording && m_hasMedia && (m_drive1->isEnabled() || m_drive2->isEnabled()) &&
                          m_filename->hasAcceptableInput());
     m_record->setChecked(m_recording);
     if (m_iso)
