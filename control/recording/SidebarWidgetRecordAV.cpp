@@ -377,11 +377,19 @@ void SidebarWidgetRecordAV::onDiskRemoved(uint32_t diskId)
         }
         delete it->second;
         m_disks.erase(it);
-        // A slot still naming the gone disk has no time to show.
+        // A slot still naming the gone disk has no time to show, and is no longer the one that
+        // records or takes the next recording: the other slot's usable disk is, if any.
         for (int s = 0; s < 2; ++s)
             if (m_workingSet[s] == diskId) {
                 timeLabel(s)->clear();
                 timeLabel(s)->setToolTip(QString());
+                if (m_activeSlot == s) {
+                    uint32_t status = 0;
+                    m_activeSlot = m_workingSet[1 - s] != diskId && diskStatus(m_workingSet[1 - s], status) &&
+                                           usable(status)
+                                       ? 1 - s
+                                       : -1;
+                }
             }
         if (m_disks.empty()) {
             addPlaceholder(m_drive1);

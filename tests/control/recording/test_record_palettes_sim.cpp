@@ -1138,9 +1138,9 @@ TEST_F(Palettes, RecOnAnEmptyActiveDriveMarksTheDriveThatRecords)
 }
 
 // Disks pulled and plugged in every order, idle and recording: after each step the footer's
-// images and time, the Record menu's items and the palette's drives and REC say what the recorder
-// itself reports (recording, media, active slot, time left). The switcher reports its status on
-// each change, not only when the disk being recorded on goes.
+// images and time, the Record menu's items and the palette's drives, active drive and REC say
+// what the recorder itself reports (recording, media, active slot, time left). The switcher
+// reports its status on each change, not only when the disk being recorded on goes.
 TEST_F(Palettes, FooterMenuAndPaletteFollowTheRecorderThroughDiskChanges)
 {
     Rig r;
@@ -1202,13 +1202,14 @@ TEST_F(Palettes, FooterMenuAndPaletteFollowTheRecorderThroughDiskChanges)
         r.recorder->GetActiveDiskIndex(&slot);
         r.recorder->GetTotalRecordingTimeAvailable(&seconds);
         const bool media = error != VynFourCC("renm") && error != VynFourCC("remu");
-        return QString("recorder %1 %2 slot %3 %4 s | footer %5 %6 %7 | menu %8 %9 | palette %10 %11 %12 disks [%13] [%14]")
+        return QString("recorder %1 %2 slot %3 %4 s | footer %5 %6 %7 | menu %8 %9 | palette %10 %11 %12 disks [%13] [%14] active %15")
             .arg(recording ? "recording" : "idle", media ? "media" : "no-media", QString::number(slot),
                  QString::number(seconds), footer.stateImageName().section('_', -1),
                  footer.diskImageName().section("drives_", 1), footer.timeLabel()->text(),
                  menu.startAction()->isEnabled() ? "start" : "-", menu.stopAction()->isEnabled() ? "stop" : "-",
                  p.recordButton()->isEnabled() ? "REC" : "-", p.recordButton()->isChecked() ? "checked" : "-",
-                 QString::number(p.diskCount()), p.driveBox(0)->currentText(), p.driveBox(1)->currentText());
+                 QString::number(p.diskCount()), p.driveBox(0)->currentText(), p.driveBox(1)->currentText(),
+                 QString::number(p.activeSlot()));
     };
     std::set<uint32_t> present = {1, 2};
     for (const Step& step : steps) {
@@ -1244,12 +1245,12 @@ TEST_F(Palettes, FooterMenuAndPaletteFollowTheRecorderThroughDiskChanges)
                               : step.slot == 0 ? (step.recording ? "1on_2off.png" : "1ready_2off.png")
                                                : (step.recording ? "1off_2on.png" : "1off_2ready.png");
         const QString expected =
-            QString("recorder %1 %2 slot %3 %4 s | footer %5 %6 %7 | menu %8 %9 | palette %10 %11 %12 disks [%13] [%14]")
+            QString("recorder %1 %2 slot %3 %4 s | footer %5 %6 %7 | menu %8 %9 | palette %10 %11 %12 disks [%13] [%14] active %15")
                 .arg(step.recording ? "recording" : "idle", step.media ? "media" : "no-media",
                      QString::number(step.slot), QString::number(step.seconds), step.recording ? "on.png" : "off.png",
                      image, step.time, canStart ? "start" : "-", step.recording ? "stop" : "-",
                      canStart ? "REC" : "-", step.recording ? "checked" : "-", QString::number(present.size()),
-                     step.drive1, step.drive2);
+                     step.drive1, step.drive2, QString::number(step.media ? int(step.slot) : -1));
         waitUntil([&] { return observed() == expected; });
         ASSERT_EQ(observed().toStdString(), expected.toStdString());
     }
