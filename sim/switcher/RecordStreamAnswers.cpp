@@ -372,11 +372,14 @@ void SimRecordStreamAnswers::AddDisk(const SimRecordDisk& d)
             // the active one.
             const bool idle = d.id != st.slotDisk(st.activeSlot) && (d.status & 0x0004);
             out.push_back(Disk(d, idle ? uint16_t(0x0001) : d.status));
-        } else if (Ready(d) && (d.id == st.slotDisk(0) || d.id == st.slotDisk(1))) {
-            st.reportNextDisk(out);
         } else {
-            // Outside the working set a ready disk takes no recording until it is chosen.
-            out.push_back(Disk(d, Ready(d) ? uint16_t(0x0001) : d.status));
+            // Outside the working set a ready disk takes no recording until it is chosen; in it,
+            // the disk the next recording takes may change.
+            const bool inWorkingSet = d.id == st.slotDisk(0) || d.id == st.slotDisk(1);
+            if (!(inWorkingSet && Ready(d)))
+                out.push_back(Disk(d, Ready(d) ? uint16_t(0x0001) : d.status));
+            if (inWorkingSet)
+                st.reportNextDisk(out);
         }
         st.reportMedia(out);
     }
@@ -407,7 +410,7 @@ SimRecordStreamAnswers::Removal SimRecordStreamAnswers::RemoveDisk(uint32_t id)
             const int other = 1 - st.activeSlot;
             const uint32_t next = Get32(st.setup, other ? 140 : 136);
             for (const SimRecordDisk& d : st.disks)
-                if (d.id == next && (d.status & 0x0005) && !(d.status & 0x0002)) {
+                if (d.id == next && Ready(d)) {
                     st.activeSlot = other;
                     removal.movedTo = d.id;
                     out.push_back(Disk(d, 0x0008));

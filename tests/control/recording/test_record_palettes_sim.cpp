@@ -1168,10 +1168,11 @@ TEST_F(Palettes, FooterMenuAndPaletteFollowTheRecorderThroughDiskChanges)
         const char* drive2;
     };
     // Disk 1 (3600 s) in slot 0 and disk 2 (7200 s) in slot 1 at first, both idle; disk 3 is in
-    // no drive until the operator chooses it for drive 1.
+    // no drive until the operator chooses it for drive 1. Disk 2 comes back unformatted (20).
     const std::map<uint32_t, sim::SimRecordDisk> disks = {{1, disk(1, "Disk 1", 3600, 0x0004)},
                                                           {2, disk(2, "Disk 2", 7200, 0x0004)},
-                                                          {3, disk(3, "Disk 3", 900, 0x0004)}};
+                                                          {3, disk(3, "Disk 3", 900, 0x0004)},
+                                                          {20, disk(2, "", 0, 0x0002)}};
     const Step steps[] = {
         {"remove 1 idle", Remove, 1, false, true, 1, 7200, "02:00", "", "Disk 2"},
         {"remove 2 idle", Remove, 2, false, false, 1, 0, "FULL", "", ""},
@@ -1193,6 +1194,8 @@ TEST_F(Palettes, FooterMenuAndPaletteFollowTheRecorderThroughDiskChanges)
         // A disk to choose, but none to record on: REC stays off with the menu's item.
         {"add 3, in no drive", Add, 3, false, false, 0, 0, "FULL", "", ""},
         {"choose 3 for drive 1", Choose, 3, false, true, 0, 900, "15:00", "Disk 3", ""},
+        {"add 2 unformatted", Add, 20, false, true, 0, 900, "15:00", "Disk 3", ""},
+        {"remove 3: only the unformatted one left", Remove, 3, false, false, 0, 0, "FULL", "", ""},
     };
     auto observed = [&] {
         bool recording = false;
@@ -1221,7 +1224,7 @@ TEST_F(Palettes, FooterMenuAndPaletteFollowTheRecorderThroughDiskChanges)
             break;
         case Add:
             r.answers->AddDisk(disks.at(step.disk));
-            present.insert(step.disk);
+            present.insert(disks.at(step.disk).id);
             break;
         case Choose:
             ASSERT_TRUE(p.driveBox(0)->isEnabled());
