@@ -123,7 +123,7 @@ void RecordAVIndicator::setSwitcher(IVynSwitcher* switcher)
 
 bool RecordAVIndicator::validDiskAvailable() const
 {
-    return m_error != VynFourCC("renm") && m_error != VynFourCC("remu");
+    return RecordAVUtils::hasRecordingMedia(m_error);
 }
 
 void RecordAVIndicator::onRecordingStatusChanged(VynSwitcherRecordAVState state, VynSwitcherRecordAVError error)

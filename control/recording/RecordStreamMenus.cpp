@@ -3,6 +3,7 @@
 
 #include "FileDialog.h"
 #include "PopupDialog.h"
+#include "RecordStreamMonitors.h"
 #include "Settings.h"
 #include "StreamingSettings.h"
 #include "VynSwitcherAPI.h"
@@ -125,7 +126,7 @@ void RecordMenu::onUserSetRecordAllISOInputs()
 void RecordMenu::onRecordingStatusChanged(VynSwitcherRecordAVState state, VynSwitcherRecordAVError error)
 {
     const bool idle = state == VynFourCC("rasi");
-    m_start->setEnabled(idle && error != VynFourCC("renm") && error != VynFourCC("remu"));
+    m_start->setEnabled(idle && RecordAVUtils::hasRecordingMedia(error));
     m_stop->setEnabled(!idle);
     // The switcher takes no change of ISO recording while it records, as the palette's box says.
     m_isoRecordAll->setEnabled(idle);

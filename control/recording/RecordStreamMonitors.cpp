@@ -29,6 +29,11 @@ QString recordingTimeAvailableUnits(unsigned int seconds)
                           : QCoreApplication::translate("QObject", "Hours:minutes of recording time left", "Record AV");
 }
 
+bool hasRecordingMedia(VynSwitcherRecordAVError error)
+{
+    return error != VynFourCC("renm") && error != VynFourCC("remu");
+}
+
 } // namespace RecordAVUtils
 
 // ---- Record monitor ------------------------------------------------------------------------

@@ -22,6 +22,9 @@ QString formatRecordingTimeAvailable(unsigned int seconds);
 // left" from an hour up, "Minutes:seconds of recording time left" below; empty for "FULL" and
 // the unknown time.
 QString recordingTimeAvailableUnits(unsigned int seconds);
+// The recorder has a disk to record on: its error is neither no media nor media unformatted. The
+// footer's disk image, "Start Recording" and REC all follow it.
+bool hasRecordingMedia(VynSwitcherRecordAVError error);
 } // namespace RecordAVUtils
 
 class RecordAVStatusMonitor : public QObject {

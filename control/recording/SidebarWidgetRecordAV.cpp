@@ -377,11 +377,19 @@ void SidebarWidgetRecordAV::onDiskRemoved(uint32_t diskId)
         }
         delete it->second;
         m_disks.erase(it);
-        // A slot still naming the gone disk has no time to show.
+        // A slot still naming the gone disk has no time to show, and is no longer the one that
+        // records or takes the next recording: the other slot's usable disk is, if any.
         for (int s = 0; s < 2; ++s)
             if (m_workingSet[s] == diskId) {
                 timeLabel(s)->clear();
                 timeLabel(s)->setToolTip(QString());
+                if (m_activeSlot == s) {
+                    uint32_t status = 0;
+                    m_activeSlot = m_workingSet[1 - s] != diskId && diskStatus(m_workingSet[1 - s], status) &&
+                                           usable(status)
+                                       ? 1 - s
+                                       : -1;
+                }
             }
         if (m_disks.empty()) {
             addPlaceholder(m_drive1);
@@ -518,9 +526,10 @@ void SidebarWidgetRecordAV::flashDrive(bool on)
 
 // ---- status -------------------------------------------------------------------------------------
 
-void SidebarWidgetRecordAV::onRecordingStatusChanged(VynSwitcherRecordAVState status, VynSwitcherRecordAVError)
+void SidebarWidgetRecordAV::onRecordingStatusChanged(VynSwitcherRecordAVState status, VynSwitcherRecordAVError error)
 {
     m_recording = status == VynFourCC("rasr");
+    m_hasMedia = RecordAVUtils::hasRecordingMedia(error);
     if (!m_recording) {
         m_durationFlash = false;
         m_driveFlash = false;
@@ -601,7 +610,9 @@ void SidebarWidgetRecordAV::updateStatus()
     }
     m_switch->setEnabled(m_recording && usableDisks >= 2);
     m_stop->setEnabled(m_recording);
-    m_record->setEnabled(!m_recording && (m_drive1->isEnabled() || m_drive2->isEnabled()) &&
+    // A drive to choose is not enough: the recorder must have a disk it can record on, as the
+    // footer and the Record menu say.
+    m_record->setEnabled(!m_recording && m_hasMedia && (m_drive1->isEnabled() || m_drive2->isEnabled()) &&
                          m_filename->hasAcceptableInput());
     m_record->setChecked(m_recording);
     if (m_iso)

@@ -124,6 +124,7 @@ private:
     APIRecordAV m_recorder;
     std::map<uint32_t, APIRecordDisk*> m_disks; // owned
     bool m_recording = false;
+    bool m_hasMedia = true; // the recorder's error is neither no media nor media unformatted
     bool m_durationFlash = false;
     bool m_lowTime = false;
     bool m_driveFlash = false;

@@ -54,8 +54,8 @@ bool HasText(const Bytes& b, size_t offset, size_t width)
     return GetText(b, offset, width).find_first_not_of(" \t") != std::string::npos;
 }
 
-// A disk that can take a recording: formatted and idle or available.
-bool Ready(const SimRecordDisk& d) { return (d.status & 0x0005) && !(d.status & 0x0002); }
+// A disk that can take a recording: formatted and idle, available or recording.
+bool Ready(const SimRecordDisk& d) { return (d.status & 0x000D) && !(d.status & 0x0002); }
 
 void Copy(Bytes& to, size_t toOffset, const Bytes& from, size_t fromOffset, size_t n)
 {
@@ -96,6 +96,50 @@ struct SimRecordStreamAnswers::State {
             if (d.id == slotDisk(slot) && Ready(d))
                 return &d;
         return nullptr;
+    }
+    // While idle, after the disks or the working set changed: the disk the next recording takes
+    // is the active slot's when it is ready, else the other slot's, and is reported available;
+    // the other slot's ready disk is reported idle.
+    void reportNextDisk(std::vector<Bytes>& out)
+    {
+        if (!readyDisk(activeSlot) && readyDisk(1 - activeSlot))
+            activeSlot = 1 - activeSlot;
+        if (const SimRecordDisk* next = readyDisk(activeSlot))
+            out.push_back(Disk(*next, 0x0004));
+        const SimRecordDisk* other = readyDisk(1 - activeSlot);
+        if (other && other->id != slotDisk(activeSlot))
+            out.push_back(Disk(*other, 0x0001));
+    }
+    // After the disks or the working set changed: "RTMS" when what the recorder has to record on
+    // changed. Media is present while a working-set slot holds a ready disk (unformatted when the
+    // slots hold only unformatted ones); the time left is that of the slots' ready disks.
+    void reportMedia(std::vector<Bytes>& out)
+    {
+        uint32_t left = 0;
+        bool ready = false, unformatted = false;
+        for (int slot : {0, 1}) {
+            if (slot == 1 && slotDisk(1) == slotDisk(0))
+                continue;
+            for (const SimRecordDisk& d : disks)
+                if (d.id == slotDisk(slot)) {
+                    if (Ready(d)) {
+                        ready = true;
+                        left += d.secondsAvailable;
+                    } else if (d.status & 0x0002) {
+                        unformatted = true;
+                    }
+                }
+        }
+        uint16_t flags = uint16_t(recorderFlags & ~0x0012);
+        if (ready)
+            flags |= 0x0002;
+        else if (unformatted)
+            flags |= 0x0012;
+        if (flags == recorderFlags && left == totalTime)
+            return;
+        setRecorderFlags(flags);
+        totalTime = left;
+        out.push_back(RecorderStatus(flags, left));
     }
     void setStreamFlags(uint16_t flags)
     {
@@ -163,18 +207,20 @@ SimRecordStreamAnswers::SimRecordStreamAnswers(SimSwitcher& s, const Topology& t
             }
             st->setRecorderFlags(start ? uint16_t(st->recorderFlags | 0x0001) : uint16_t(st->recorderFlags & ~0x0001));
             out.push_back(RecorderStatus(st->recorderFlags, st->totalTime));
-            // The disk of the active slot records while the recorder does.
-            const uint32_t id = Get32(st->setup, st->activeSlot ? 140 : 136);
-            for (const SimRecordDisk& d : st->disks)
-                if (d.id == id)
-                    out.push_back(Disk(d, start ? 0x0008 : d.status));
+            // The disk of the active slot records while the recorder does; stopped, it is the
+            // next recording's again.
+            if (!start) {
+                st->reportNextDisk(out);
+            } else if (const SimRecordDisk* d = st->readyDisk(st->activeSlot)) {
+                out.push_back(Disk(*d, 0x0008));
+            }
         }
         sw.SendAtoms(out);
     });
     s.SetHandler(FourCC("CRMS"), [st, sized](SimSwitcher& sw, const RecordedAtom& a) {
         if (!sized(a, 152))
             return;
-        Bytes out;
+        std::vector<Bytes> out;
         {
             std::lock_guard<std::mutex> l(st->mu);
             const uint8_t mask = Get8(a.bytes, 8);
@@ -186,9 +232,14 @@ SimRecordStreamAnswers::SimRecordStreamAnswers(SimSwitcher& s, const Topology& t
                 Copy(st->setup, 140, a.bytes, 144, 4);
             if (mask & 0x08)
                 st->setup[144] = a.bytes[148];
-            out = st->setup;
+            out.push_back(st->setup);
+            if (mask & 0x06) {
+                if (!(st->recorderFlags & 0x0001))
+                    st->reportNextDisk(out);
+                st->reportMedia(out);
+            }
         }
-        sw.SendAtom(out);
+        sw.SendAtoms(out);
     });
     s.SetHandler(FourCC("ISOi"), [st, sized](SimSwitcher& sw, const RecordedAtom& a) {
         if (!sized(a, 12))
@@ -307,7 +358,7 @@ SimRecordStreamAnswers::~SimRecordStreamAnswers()
 
 void SimRecordStreamAnswers::AddDisk(const SimRecordDisk& d)
 {
-    uint16_t reported = d.status;
+    std::vector<Bytes> out;
     {
         State& st = *mState;
         std::lock_guard<std::mutex> l(st.mu);
@@ -316,12 +367,23 @@ void SimRecordStreamAnswers::AddDisk(const SimRecordDisk& d)
             *it = d;
         else
             st.disks.push_back(d);
-        // While another disk records, a ready disk arriving is idle: only the recorded disk is
-        // the active one.
-        if ((st.recorderFlags & 0x0001) && d.id != st.slotDisk(st.activeSlot) && (d.status & 0x0004))
-            reported = 0x0001;
+        if (st.recorderFlags & 0x0001) {
+            // While another disk records, a ready disk arriving is idle: only the recorded disk is
+            // the active one.
+            const bool idle = d.id != st.slotDisk(st.activeSlot) && (d.status & 0x0004);
+            out.push_back(Disk(d, idle ? uint16_t(0x0001) : d.status));
+        } else {
+            // Outside the working set a ready disk takes no recording until it is chosen; in it,
+            // the disk the next recording takes may change.
+            const bool inWorkingSet = d.id == st.slotDisk(0) || d.id == st.slotDisk(1);
+            if (!(inWorkingSet && Ready(d)))
+                out.push_back(Disk(d, Ready(d) ? uint16_t(0x0001) : d.status));
+            if (inWorkingSet)
+                st.reportNextDisk(out);
+        }
+        st.reportMedia(out);
     }
-    mSim.SendAtom(Disk(d, reported));
+    mSim.SendAtoms(out);
 }
 
 SimRecordStreamAnswers::Removal SimRecordStreamAnswers::RemoveDisk(uint32_t id)
@@ -340,28 +402,28 @@ SimRecordStreamAnswers::Removal SimRecordStreamAnswers::RemoveDisk(uint32_t id)
             removal.wasRecorded = (st.recorderFlags & 0x0001) && id == Get32(st.setup, st.activeSlot ? 140 : 136);
         }
         out.push_back(Disk(gone, 0x0020));
-        if (removal.wasRecorded) {
+        if (!(st.recorderFlags & 0x0001)) {
+            st.reportNextDisk(out);
+            st.reportMedia(out);
+        } else if (removal.wasRecorded) {
             // The recording goes on on the other slot's disk when it is formatted and free.
             const int other = 1 - st.activeSlot;
             const uint32_t next = Get32(st.setup, other ? 140 : 136);
             for (const SimRecordDisk& d : st.disks)
-                if (d.id == next && (d.status & 0x0005) && !(d.status & 0x0002)) {
+                if (d.id == next && Ready(d)) {
                     st.activeSlot = other;
                     removal.movedTo = d.id;
                     out.push_back(Disk(d, 0x0008));
                 }
-            uint32_t left = 0;
-            for (const SimRecordDisk& d : st.disks)
-                if (!(d.status & 0x0002))
-                    left += d.secondsAvailable;
-            uint16_t flags = st.recorderFlags;
             if (!removal.movedTo)
-                flags &= uint16_t(~0x0081);
-            if (st.disks.empty())
-                flags &= uint16_t(~0x0002);
-            st.setRecorderFlags(flags);
-            st.totalTime = left;
-            out.push_back(RecorderStatus(flags, left));
+                st.setRecorderFlags(uint16_t(st.recorderFlags & ~0x0081));
+            // The stop is reported even when the media and time stay as they were.
+            const size_t before = out.size();
+            st.reportMedia(out);
+            if (out.size() == before && !removal.movedTo)
+                out.push_back(RecorderStatus(st.recorderFlags, st.totalTime));
+        } else {
+            st.reportMedia(out);
         }
     }
     mSim.SendAtoms(out);

@@ -9,6 +9,11 @@
 // A start while the active slot's drive holds no ready disk records on the other slot's disk when
 // that one is ready, or is refused ("RTMS" without media present); a disk that arrives while
 // another records is reported idle, so the recording stays where it is.
+// Every disk arrival and removal and every working-set change, idle or recording, is followed by
+// "RTMS" when it changes what the recorder has to record on: media present while a working-set
+// slot holds a ready disk, and the time left on those disks. While idle the disk the next
+// recording takes (the active slot's, else the other slot's) is reported available and the other
+// slot's ready disk idle.
 // Changes are applied through their masks; everything else of the reports keeps its value.
 #pragma once
 

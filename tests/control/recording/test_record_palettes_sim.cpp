@@ -44,7 +44,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
+#include <set>
 #include <mutex>
 
 extern "C" const char* __tsan_default_suppressions() { return "race:libQt5Core.so\n"; }
@@ -807,12 +809,14 @@ TEST_F(Palettes, RecordPaletteListsDisksAndRunsTheRecorder)
     r.answers->AddDisk(disk(2, "Disk 2", 1200, 0x0004));
     RecordAVStatusMonitor* monitor = RecordAVStatusMonitor::GetInstance();
     monitor->setSwitcher(r.root);
+    // Disk 1 takes the next recording: disk 2 arriving is idle.
     ASSERT_TRUE(waitUntil([&] {
-        uint32_t s = 0;
+        uint32_t s = 0, t = 0;
         COMPtr<IVynSwitcherRecordDiskIterator> it;
         COMPtr<IVynSwitcherRecordDisk> d;
         return r.recorder->CreateIterator(IID_IVynSwitcherRecordDiskIterator, it.outVoid()) == S_OK &&
-               it->GetById(2, d.out()) == S_OK && d->GetStatus(&s) == S_OK && s == VynFourCC("rdav");
+               it->GetById(2, d.out()) == S_OK && d->GetStatus(&s) == S_OK && s == VynFourCC("rdid") &&
+               r.recorder->GetTotalRecordingTimeAvailable(&t) == S_OK && t == 1800;
     }));
     SidebarWidgetRecordAV p(r.root, r.recorder.get());
     EXPECT_EQ(rows(p.driveBox(0)), QStringList({"Disk 1", "Disk 2"}));
@@ -1131,6 +1135,128 @@ TEST_F(Palettes, RecOnAnEmptyActiveDriveMarksTheDriveThatRecords)
     EXPECT_EQ(p.driveLabel(0)->palette().color(QPalette::WindowText), ColourPalette::kSmokeGrey);
     p.stopButton()->click();
     ASSERT_TRUE(waitUntil([&] { return !p.isRecording(); }));
+}
+
+// Disks pulled and plugged in every order, idle and recording: after each step the footer's
+// images and time, the Record menu's items and the palette's drives, active drive and REC say
+// what the recorder itself reports (recording, media, active slot, time left). The switcher
+// reports its status on each change, not only when the disk being recorded on goes.
+TEST_F(Palettes, FooterMenuAndPaletteFollowTheRecorderThroughDiskChanges)
+{
+    Rig r;
+    ASSERT_TRUE(r.root && r.ready) << r.error;
+    Settings::getInstance()->setRecordDisplayStatus(true);
+    RecordAVStatusMonitor::GetInstance()->setSwitcher(r.root);
+    QMainWindow window;
+    RecordMenu menu(&window);
+    menu.setSwitcher(r.root);
+    RecordAVIndicator footer;
+    footer.setSwitcher(r.root);
+    SidebarWidgetRecordAV p(r.root, r.recorder.get());
+
+    enum Op { Remove, Add, Choose, RecButton, MenuStart, MenuStop };
+    struct Step {
+        const char* name;
+        Op op;
+        uint32_t disk;
+        // What the recorder reports afterwards.
+        bool recording, media;
+        uint32_t slot, seconds;
+        // What the footer's time and the palette's drives then show.
+        const char* time;
+        const char* drive1;
+        const char* drive2;
+    };
+    // Disk 1 (3600 s) in slot 0 and disk 2 (7200 s) in slot 1 at first, both idle; disk 3 is in
+    // no drive until the operator chooses it for drive 1. Disk 2 comes back unformatted (20).
+    const std::map<uint32_t, sim::SimRecordDisk> disks = {{1, disk(1, "Disk 1", 3600, 0x0004)},
+                                                          {2, disk(2, "Disk 2", 7200, 0x0004)},
+                                                          {3, disk(3, "Disk 3", 900, 0x0004)},
+                                                          {20, disk(2, "", 0, 0x0002)}};
+    const Step steps[] = {
+        {"remove 1 idle", Remove, 1, false, true, 1, 7200, "02:00", "", "Disk 2"},
+        {"remove 2 idle", Remove, 2, false, false, 1, 0, "FULL", "", ""},
+        {"add 1 idle", Add, 1, false, true, 0, 3600, "01:00", "Disk 1", ""},
+        {"start from the menu", MenuStart, 0, true, true, 0, 3600, "01:00", "Disk 1", ""},
+        {"add 2 recording", Add, 2, true, true, 0, 10800, "03:00", "Disk 1", "Disk 2"},
+        {"remove 2, the other, recording", Remove, 2, true, true, 0, 3600, "01:00", "Disk 1", ""},
+        {"add 2 again recording", Add, 2, true, true, 0, 10800, "03:00", "Disk 1", "Disk 2"},
+        {"remove 1, recorded on", Remove, 1, true, true, 1, 7200, "02:00", "", "Disk 2"},
+        {"add 1 recording", Add, 1, true, true, 1, 10800, "03:00", "Disk 1", "Disk 2"},
+        {"remove 2, recorded on", Remove, 2, true, true, 0, 3600, "01:00", "Disk 1", ""},
+        {"remove 1, the last, recording", Remove, 1, false, false, 0, 0, "FULL", "", ""},
+        {"add 2 idle", Add, 2, false, true, 1, 7200, "02:00", "", "Disk 2"},
+        {"add 1 idle", Add, 1, false, true, 1, 10800, "03:00", "Disk 1", "Disk 2"},
+        {"REC", RecButton, 0, true, true, 1, 10800, "03:00", "Disk 1", "Disk 2"},
+        {"stop from the menu", MenuStop, 0, false, true, 1, 10800, "03:00", "Disk 1", "Disk 2"},
+        {"remove 2 idle, the next", Remove, 2, false, true, 0, 3600, "01:00", "Disk 1", ""},
+        {"remove 1 idle, the last", Remove, 1, false, false, 0, 0, "FULL", "", ""},
+        // A disk to choose, but none to record on: REC stays off with the menu's item.
+        {"add 3, in no drive", Add, 3, false, false, 0, 0, "FULL", "", ""},
+        {"choose 3 for drive 1", Choose, 3, false, true, 0, 900, "15:00", "Disk 3", ""},
+        {"add 2 unformatted", Add, 20, false, true, 0, 900, "15:00", "Disk 3", ""},
+        {"remove 3: only the unformatted one left", Remove, 3, false, false, 0, 0, "FULL", "", ""},
+    };
+    auto observed = [&] {
+        bool recording = false;
+        uint32_t state = 0, error = 0, slot = 9, seconds = 9;
+        r.recorder->IsRecording(&recording);
+        r.recorder->GetStatus(&state, &error);
+        r.recorder->GetActiveDiskIndex(&slot);
+        r.recorder->GetTotalRecordingTimeAvailable(&seconds);
+        const bool media = error != VynFourCC("renm") && error != VynFourCC("remu");
+        return QString("recorder %1 %2 slot %3 %4 s | footer %5 %6 %7 | menu %8 %9 | palette %10 %11 %12 disks [%13] [%14] active %15")
+            .arg(recording ? "recording" : "idle", media ? "media" : "no-media", QString::number(slot),
+                 QString::number(seconds), footer.stateImageName().section('_', -1),
+                 footer.diskImageName().section("drives_", 1), footer.timeLabel()->text(),
+                 menu.startAction()->isEnabled() ? "start" : "-", menu.stopAction()->isEnabled() ? "stop" : "-",
+                 p.recordButton()->isEnabled() ? "REC" : "-", p.recordButton()->isChecked() ? "checked" : "-",
+                 QString::number(p.diskCount()), p.driveBox(0)->currentText(), p.driveBox(1)->currentText(),
+                 QString::number(p.activeSlot()));
+    };
+    std::set<uint32_t> present = {1, 2};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        switch (step.op) {
+        case Remove:
+            r.answers->RemoveDisk(step.disk);
+            present.erase(step.disk);
+            break;
+        case Add:
+            r.answers->AddDisk(disks.at(step.disk));
+            present.insert(disks.at(step.disk).id);
+            break;
+        case Choose:
+            ASSERT_TRUE(p.driveBox(0)->isEnabled());
+            p.driveBox(0)->setCurrentIndex(p.driveBox(0)->findData(QVariant::fromValue<uint>(step.disk)));
+            break;
+        case RecButton:
+            ASSERT_TRUE(p.recordButton()->isEnabled());
+            p.recordButton()->click();
+            break;
+        case MenuStart:
+            ASSERT_TRUE(menu.startAction()->isEnabled());
+            menu.startAction()->trigger();
+            break;
+        case MenuStop:
+            ASSERT_TRUE(menu.stopAction()->isEnabled());
+            menu.stopAction()->trigger();
+            break;
+        }
+        const bool canStart = !step.recording && step.media;
+        const QString image = !step.media    ? "nodisk.png"
+                              : step.slot == 0 ? (step.recording ? "1on_2off.png" : "1ready_2off.png")
+                                               : (step.recording ? "1off_2on.png" : "1off_2ready.png");
+        const QString expected =
+            QString("recorder %1 %2 slot %3 %4 s | footer %5 %6 %7 | menu %8 %9 | palette %10 %11 %12 disks [%13] [%14] active %15")
+                .arg(step.recording ? "recording" : "idle", step.media ? "media" : "no-media",
+                     QString::number(step.slot), QString::number(step.seconds), step.recording ? "on.png" : "off.png",
+                     image, step.time, canStart ? "start" : "-", step.recording ? "stop" : "-",
+                     canStart ? "REC" : "-", step.recording ? "checked" : "-", QString::number(present.size()),
+                     step.drive1, step.drive2, QString::number(step.media ? int(step.slot) : -1));
+        waitUntil([&] { return observed() == expected; });
+        ASSERT_EQ(observed().toStdString(), expected.toStdString());
+    }
 }
 
 TEST_F(Palettes, RecordPaletteWithoutIsoHasNoIsoBox)

@@ -255,9 +255,10 @@ TEST_F(RecordingConnect, ADiskPulledWhileRecordedHandsTheRecordingOnOrStopsIt)
     EXPECT_EQ(events.Take(), (std::vector<std::string>{"rdar:7"}));
 }
 
-// A start while the active slot's drive holds no disk records on the other slot's disk, and a
-// disk arriving there later is idle: the recording stays where it is. With no ready disk at all
-// the start is refused with the no-disk status.
+// With the active slot's drive empty the next recording goes to the other slot's disk, which the
+// switcher reports available; a disk arriving in the empty drive while that one records is idle:
+// the recording stays where it is. With no ready disk at all the start is refused with the
+// no-disk status.
 TEST_F(RecordingConnect, AStartOnAnEmptyActiveDriveRecordsWhereADiskIs)
 {
     answers.reset(new sim::SimRecordStreamAnswers(*s, topology));
@@ -265,9 +266,11 @@ TEST_F(RecordingConnect, AStartOnAnEmptyActiveDriveRecordsWhereADiskIs)
     subscribed = true;
     answers->RemoveDisk(1);
     ASSERT_TRUE(events.WaitFor("rdar:1"));
+    ASSERT_TRUE(events.WaitFor("rmac"));
+    ASSERT_TRUE(events.WaitFor("rmtc"));
     events.Take();
     ASSERT_EQ(recorder->StartRecording(), S_OK);
-    ASSERT_TRUE(events.WaitFor("rmac"));
+    ASSERT_TRUE(events.WaitFor("status:rasr/renn"));
     uint32_t active = 9;
     ASSERT_EQ(recorder->GetActiveDiskIndex(&active), S_OK);
     EXPECT_EQ(active, 1u); // disk 2
@@ -289,9 +292,17 @@ TEST_F(RecordingConnect, AStartOnAnEmptyActiveDriveRecordsWhereADiskIs)
     answers->RemoveDisk(1);
     answers->RemoveDisk(2);
     ASSERT_TRUE(events.WaitFor("rdar:2"));
+    // The removals themselves report that no disk is left.
+    ASSERT_TRUE(events.WaitFor("status:rasi/renm"));
     events.Take();
     ASSERT_EQ(recorder->StartRecording(), S_OK);
-    ASSERT_TRUE(events.WaitFor("status:rasi/renm"));
+    // A round trip after the start: its refusal has come back by then.
+    CFStringRef name = Str("After the refusal");
+    ASSERT_EQ(recorder->SetFilename(name), S_OK);
+    CFRelease(name);
+    ASSERT_TRUE(events.WaitFor("rmfc"));
+    for (const std::string& e : events.Take())
+        EXPECT_EQ(e.rfind("status:", 0), std::string::npos) << e;
     ASSERT_EQ(recorder->IsRecording(&recording), S_OK);
     EXPECT_FALSE(recording);
     EXPECT_EQ(answers->recorderFlags() & 0x0001, 0);
