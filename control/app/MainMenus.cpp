@@ -13,13 +13,117 @@
 #include "VynSwitcherVideoAPI.h"
 
 #include <QAction>
+#include <QActionEvent>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMenuBar>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QStyle>
+#include <QTimer>
+
+namespace {
+
+// Who holds the keyboard around the menu bar. A menu of the bar that closes, by Escape among
+// other ways, leaves the bar holding the keyboard with nothing on screen saying so (at once, or
+// once the window is active again): the keyboard goes back to the widget that had it before, or
+// the window itself. Alt pressed alone still gives the bar the keyboard; while the bar holds it,
+// its property "holdsKeys" draws the current title highlighted, and Escape or a click in the
+// window, on the bar's empty part too, gives the keyboard back.
+class MenuBarKeyboard : public QObject {
+public:
+    explicit MenuBarKeyboard(QMenuBar* bar) : QObject(bar), m_bar(bar)
+    {
+        bar->installEventFilter(this);
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+            if (now != m_bar)
+                m_before = now;
+        });
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != m_bar)
+            return false;
+        switch (event->type()) {
+        case QEvent::ActionAdded:
+            if (QMenu* menu = static_cast<QActionEvent*>(event)->action()->menu())
+                connect(menu, &QMenu::aboutToHide, this, &MenuBarKeyboard::giveBackLater, Qt::UniqueConnection);
+            break;
+        case QEvent::FocusIn:
+            // The focus the window had when it lost the activation, the bar's after a menu.
+            if (static_cast<QFocusEvent*>(event)->reason() == Qt::ActiveWindowFocusReason)
+                giveBackLater();
+            showHolding(true);
+            break;
+        case QEvent::FocusOut:
+            showHolding(false);
+            break;
+        case QEvent::KeyPress: {
+            auto* key = static_cast<QKeyEvent*>(event);
+            // A key that comes before the keyboard went back (in the same batch of window
+            // events as the Escape) goes where the keyboard goes.
+            if (QWidget* target = m_pending ? giveBack() : nullptr) {
+                QKeyEvent copy(key->type(), key->key(), key->modifiers(), key->nativeScanCode(),
+                               key->nativeVirtualKey(), key->nativeModifiers(), key->text(), key->isAutoRepeat(),
+                               key->count());
+                QCoreApplication::sendEvent(target, &copy);
+                return true;
+            }
+            if (key->key() == Qt::Key_Escape)
+                giveBackLater();
+            break;
+        }
+        case QEvent::MouseButtonPress:
+            if (!m_bar->actionAt(static_cast<QMouseEvent*>(event)->pos()))
+                giveBackLater();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    void showHolding(bool holding)
+    {
+        m_bar->setProperty("holdsKeys", holding);
+        m_bar->style()->unpolish(m_bar);
+        m_bar->style()->polish(m_bar);
+        m_bar->update();
+    }
+    // Once the event at hand is done: another menu of the bar may open instead.
+    void giveBackLater()
+    {
+        m_pending = true;
+        QTimer::singleShot(0, this, &MenuBarKeyboard::giveBack);
+    }
+    // The widget given the keyboard, or null when the bar does not hold it (or a menu is open).
+    QWidget* giveBack()
+    {
+        m_pending = false;
+        if (!m_bar->hasFocus() || QApplication::activePopupWidget())
+            return nullptr;
+        QWidget* window = m_bar->window();
+        QWidget* before = m_before;
+        if (!before || !before->isVisible() || !before->isEnabled() || before->window() != window)
+            before = window;
+        before->setFocus(Qt::MenuBarFocusReason);
+        return before;
+    }
+
+    QMenuBar* m_bar;
+    QPointer<QWidget> m_before; // the last focus that was not the bar's
+    bool m_pending = false;     // the keyboard goes back once the event at hand is done
+};
+
+} // namespace
 
 void SwitcherWindow::createMenuBar()
 {
     QMenuBar* bar = menuBar();
+    new MenuBarKeyboard(bar);
 
     auto* preferences = new QAction(tr("Preferences", "menu item"), this);
     preferences->setMenuRole(QAction::PreferencesRole);

@@ -5,7 +5,8 @@
 // of widget holds the focus (the palettes' own fields among them), and a Control held through a
 // click or the wheel is no tap; nor is a Control tapped in an open menu, a dialog, another window
 // of the program, a combo list, or pressed in another X client and let go in the program, and a
-// palette opened again never hands the keyboard back to its field. Offscreen, the window binds
+// palette opened again never hands the keyboard back to its field. A menu, a combo list, a dialog
+// or the Macros window closed (with Escape among other ways) gives the keyboard back to the page. Offscreen, the window binds
 // the classic mixer to a MIDI surface (fake back-end) while MIDI is enabled.
 #include "AllAnswers.h"
 #include "ControlMain.h"
@@ -275,6 +276,39 @@ bool nothingFades(SidebarContainer* column, int tab)
     return true;
 }
 
+// A palette of a column's tab, by its title.
+SidebarModelItem* paletteOf(SidebarContainer* column, int tab, const QString& title)
+{
+    for (SidebarModelItem* item : column->models().value(tab)->items())
+        if (item->name() == title)
+            return item;
+    return nullptr;
+}
+
+// Clicks a palette's title to open or close it.
+bool togglePalette(SidebarContainer* column, int tab, const QString& title, bool open)
+{
+    SidebarModelItem* item = paletteOf(column, tab, title);
+    if (!item)
+        return false;
+    column->tabButton(tab)->click();
+    QGraphicsView* view = column->view(tab);
+    const QRectF header = item->header()->sceneBoundingRect();
+    const QPoint at = view->viewport()->mapToGlobal(view->mapFromScene(header.left() + 20, header.center().y()));
+    auto still = [&] { return nothingFades(column, tab); };
+    return waitUntil(still) && clickAt(at) &&
+           waitUntil([&] { return item->contents() && item->contents()->isVisible() == open && still(); });
+}
+
+// The Record Stream palette's contents, opened when closed.
+QWidget* recordStreamPalette(SidebarContainer* column)
+{
+    SidebarModelItem* item = paletteOf(column, 2, "Record Stream");
+    if (!item || ((!item->contents() || !item->contents()->isVisible()) && !togglePalette(column, 2, "Record Stream", true)))
+        return nullptr;
+    return item->contents();
+}
+
 // Control with letters, with the editing keys and with a digit, typed into each kind of widget
 // that can hold the focus: the lock never toggles and nothing reaches the switcher; then a click
 // on an empty spot of the switching page and a digit there put that input on preview. A Control
@@ -493,6 +527,48 @@ protected:
     }
 };
 
+// A popup, or a window of the program other than the main window: the active one, or a dialog
+// on screen.
+QWidget* otherWindow(QWidget& window)
+{
+    if (QWidget* popup = QApplication::activePopupWidget())
+        return popup;
+    QWidget* active = QApplication::activeWindow();
+    if (active && active != &window)
+        return active;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<QDialog*>(w) && w->isVisible())
+            return w;
+    return nullptr;
+}
+
+// Gives a window of the program the keyboard, as a window manager would (a popup has it).
+bool focusOn(QWidget* w)
+{
+    return QApplication::activePopupWidget() || xdotool({"windowfocus", "--sync", QString::number(w->winId())});
+}
+
+// Opens a popup or another window of the program and, once it shows, runs `inside` on it from
+// its own event loop (a modal dialog's among them): true once both are done and it has gone.
+bool whileShown(QWidget& window, const std::function<bool()>& open, const std::function<bool(QWidget*)>& inside)
+{
+    bool done = false, ok = false;
+    QPointer<QWidget> target;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* w = otherWindow(window);
+        if (!w || !w->isVisible() || done)
+            return;
+        poll.stop();
+        target = w;
+        ok = inside(w);
+        done = true;
+    });
+    poll.start();
+    return open() && waitUntil([&] { return done && (!target || !target->isVisible()); }) && ok;
+}
+
 // Gestures that never touch the switching page itself, each with a Control tap: in an open menu,
 // in each kind of dialog and window of the program, in a combo list, Control pressed in another X
 // client and let go in the program, and a palette expanded again after its field had the
@@ -514,40 +590,13 @@ void driveGesturesAway(SwitcherWindow& window, sim::SimSwitcher& sim)
         return xdotool({"windowfocus", "--sync", on.id}) &&
                waitUntil([&] { return QApplication::activeWindow() == &window; });
     };
-    // A popup, or a window of the program other than the main window: the active one, or a
-    // dialog on screen.
-    auto other = [&]() -> QWidget* {
-        if (QWidget* popup = QApplication::activePopupWidget())
-            return popup;
-        QWidget* active = QApplication::activeWindow();
-        if (active && active != &window)
-            return active;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (qobject_cast<QDialog*>(w) && w->isVisible())
-                return w;
-        return nullptr;
-    };
-    // Opens a window, taps Control in it once it has the keyboard (from its own event loop, a
-    // modal dialog's among them) and closes it with Escape: true once it has gone.
+    // Opens a window, taps Control in it once it has the keyboard and closes it with Escape.
     auto tapIn = [&](const std::function<bool()>& open, const std::function<bool(QWidget*)>& before = {}) {
-        bool done = false, ok = false;
-        QPointer<QWidget> target;
-        QTimer poll;
-        poll.setInterval(10);
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            QWidget* w = other();
-            if (!w || !w->isVisible() || done)
-                return;
-            poll.stop();
-            target = w;
-            ok = (QApplication::activePopupWidget() ||
-                  xdotool({"windowfocus", "--sync", QString::number(w->winId())})) &&
-                 (!before || before(w)) && tapControl() && key("Escape");
-            done = true;
-        });
-        poll.start();
-        ok = open() && waitUntil([&] { return done && (!target || !target->isVisible()); }) && ok;
-        return ok && backToWindow();
+        return whileShown(window, open,
+                          [&](QWidget* w) {
+                              return focusOn(w) && (!before || before(w)) && tapControl() && key("Escape");
+                          }) &&
+               backToWindow();
     };
     auto trigger = [](QAction* action) {
         if (!action)
@@ -561,32 +610,8 @@ void driveGesturesAway(SwitcherWindow& window, sim::SimSwitcher& sim)
                 return a;
         return nullptr;
     };
-    auto still = [&](int tab) { return nothingFades(on.column, tab); };
-    auto palette = [&](int tab, const QString& title) -> SidebarModelItem* {
-        for (SidebarModelItem* item : on.column->models().value(tab)->items())
-            if (item->name() == title)
-                return item;
-        return nullptr;
-    };
-    // Clicks a palette's title to open or close it.
-    auto toggle = [&](int tab, const QString& title, bool open) {
-        SidebarModelItem* item = palette(tab, title);
-        if (!item)
-            return false;
-        on.column->tabButton(tab)->click();
-        QGraphicsView* view = on.column->view(tab);
-        const QRectF header = item->header()->sceneBoundingRect();
-        const QPoint at = view->viewport()->mapToGlobal(view->mapFromScene(header.left() + 20, header.center().y()));
-        return waitUntil([&] { return still(tab); }) && clickAt(at) &&
-               waitUntil([&] { return item->contents() && item->contents()->isVisible() == open && still(tab); });
-    };
-    // The Record Stream palette's contents, opened when closed.
-    auto recordStream = [&]() -> QWidget* {
-        SidebarModelItem* item = palette(2, "Record Stream");
-        if (!item || ((!item->contents() || !item->contents()->isVisible()) && !toggle(2, "Record Stream", true)))
-            return nullptr;
-        return item->contents();
-    };
+    auto toggle = [&](int tab, const QString& title, bool open) { return togglePalette(on.column, tab, title, open); };
+    auto recordStream = [&] { return recordStreamPalette(on.column); };
     const QPoint spot = emptySpot(on.page);
     QPointer<QLineEdit> filename;
 
@@ -595,12 +620,11 @@ void driveGesturesAway(SwitcherWindow& window, sim::SimSwitcher& sim)
         std::function<bool()> run;
     };
     const std::vector<Row> rows = {
-        {"the File menu opened with Alt+F, and the menu bar holding the keyboard after Escape",
+        {"the File menu opened with Alt+F and closed with Escape", [&] { return tapIn([&] { return key("alt+f"); }); }},
+        {"the menu bar holding the keyboard after Alt pressed alone",
          [&] {
-             if (!tapIn([&] { return key("alt+f"); }))
-                 return false;
-             // Escape leaves the menu bar with the keyboard; a second one gives it back.
-             return (!qobject_cast<QMenuBar*>(QApplication::focusWidget()) || tapControl()) && key("Escape");
+             return key("Alt_L") && waitUntil([&] { return window.menuBar()->hasFocus(); }) && tapControl() &&
+                    key("Escape");
          }},
         {"a menu opened by a click on its title",
          [&] {
@@ -637,8 +661,7 @@ void driveGesturesAway(SwitcherWindow& window, sim::SimSwitcher& sim)
              for (QComboBox* c : contents ? contents->findChildren<QComboBox*>() : QList<QComboBox*>())
                  if (c->isVisible() && c->isEnabled())
                      combo = c;
-             // The combo box keeps the keyboard (its keys choose a drive): a click gives it back.
-             return combo && tapIn([&] { return clickAt(globalCentre(combo)); }) && clickAt(spot);
+             return combo && tapIn([&] { return clickAt(globalCentre(combo)); });
          }},
         {"Control pressed in another X client's window and let go in the program's",
          [&] {
@@ -694,6 +717,165 @@ void driveGesturesAway(SwitcherWindow& window, sim::SimSwitcher& sim)
     EXPECT_TRUE(waitUntil([&] { return on.shortcuts->controlLock(); }));
     EXPECT_TRUE(tapControl());
     EXPECT_TRUE(waitUntil([&] { return !on.shortcuts->controlLock(); }));
+}
+
+// Gestures that leave the keyboard somewhere the operator cannot see it unless the program gives
+// it back: each menu of the bar opened by a click on its title and closed with Escape, by a second
+// click on the title or by a click outside it; Alt with a menu's letter and Escape; Alt pressed
+// alone (its title then shows highlighted), then a click on the page or Escape; a submenu, a
+// palette's combo list, a dialog and the Macros window closed with Escape; a palette closed while
+// its field had the keyboard; the window activated again after another X client's. After each,
+// with nothing else done, Return runs an auto, Space cuts and a digit goes to preview, and the
+// recorder and the streamer are never started.
+void driveKeyboardBack(SwitcherWindow& window, sim::SimSwitcher& sim)
+{
+    OnThePage on(window);
+    if (!on.ok())
+        return;
+    QMenuBar* bar = window.menuBar();
+    auto key = [](const QString& k) { return xdotool({"key", k}); };
+    auto count = [&](const char(&code)[5]) { return sim.atoms(VynFourCC(code)).size(); };
+    auto popupIs = [](QWidget* w) { return waitUntil([&] { return QApplication::activePopupWidget() == w; }); };
+    auto titleAt = [&](QMenu* menu) { return bar->mapToGlobal(bar->actionGeometry(menu->menuAction()).center()); };
+    const QPoint spot = emptySpot(on.page);
+
+    // The bar's menus by title, each shown.
+    QList<QMenu*> menus;
+    for (QAction* a : bar->actions())
+        if (a->menu() && a->isVisible())
+            menus << a->menu();
+    auto menuNamed = [&](const QString& title) -> QMenu* {
+        for (QMenu* m : menus)
+            if (m->title().remove('&') == title)
+                return m;
+        return nullptr;
+    };
+    for (const char* title : {"Record", "Stream"})
+        EXPECT_NE(menuNamed(title), nullptr) << "no " << title << " menu";
+
+    // The first title's pixels, as drawn now.
+    auto firstTitle = [&] { return bar->grab(bar->actionGeometry(menus.value(0)->menuAction())).toImage(); };
+    const QImage plainTitle = firstTitle();
+
+    struct Row {
+        QString gesture;
+        std::function<bool()> run;
+    };
+    std::vector<Row> rows;
+    for (QMenu* menu : menus) {
+        const QString title = menu->title().remove('&');
+        rows.push_back({title + " clicked and closed with Escape", [=] {
+                            return clickAt(titleAt(menu)) && popupIs(menu) && key("Escape") && popupIs(nullptr);
+                        }});
+        rows.push_back({title + " clicked twice", [=] {
+                            return clickAt(titleAt(menu)) && popupIs(menu) && clickAt(titleAt(menu)) &&
+                                   popupIs(nullptr);
+                        }});
+        rows.push_back({title + " clicked and closed by a click outside it", [=] {
+                            return clickAt(titleAt(menu)) && popupIs(menu) && clickAt(spot) && popupIs(nullptr);
+                        }});
+    }
+    for (const char* title : {"File", "Stream", "Record"}) {
+        QMenu* menu = menuNamed(title);
+        const QString letter = menu ? QString(menu->title()[menu->title().indexOf('&') + 1]).toLower() : QString();
+        rows.push_back({QString("Alt+%1 and Escape").arg(letter), [=] {
+                            return menu && key("alt+" + letter) && popupIs(menu) && key("Escape") && popupIs(nullptr);
+                        }});
+    }
+    auto altAlone = [&] {
+        // The menu bar holds the keyboard and shows it.
+        return key("Alt_L") && waitUntil([&] { return bar->hasFocus() && firstTitle() != plainTitle; });
+    };
+    rows.push_back({"Alt alone, then a click on the page", [&] { return altAlone() && clickAt(spot); }});
+    rows.push_back({"Alt alone, then Escape", [&] { return altAlone() && key("Escape"); }});
+    if (QMenu* outputs = window.outputsGrouped() ? window.outputsMenu() : nullptr)
+        rows.push_back({"a submenu of Outputs, then Outputs, closed with Escape", [=] {
+                            return clickAt(titleAt(outputs)) && popupIs(outputs) && key("Down") && key("Right") &&
+                                   waitUntil([&] {
+                                       return QApplication::activePopupWidget() &&
+                                              QApplication::activePopupWidget() != outputs;
+                                   }) &&
+                                   key("Escape") && popupIs(outputs) && key("Escape") && popupIs(nullptr);
+                        }});
+    rows.push_back({"a palette's combo list closed with Escape", [&] {
+                        QWidget* contents = recordStreamPalette(on.column);
+                        QComboBox* combo = nullptr;
+                        for (QComboBox* c : contents ? contents->findChildren<QComboBox*>() : QList<QComboBox*>())
+                            if (c->isVisible() && c->isEnabled())
+                                combo = c;
+                        return combo && clickAt(globalCentre(combo)) &&
+                               waitUntil([] { return QApplication::activePopupWidget() != nullptr; }) &&
+                               key("Escape") && popupIs(nullptr);
+                    }});
+    auto action = [&](QAction::MenuRole role) -> QAction* {
+        for (QAction* a : window.findChildren<QAction*>())
+            if (a->menuRole() == role)
+                return a;
+        return nullptr;
+    };
+    rows.push_back({"the Preferences dialog closed with Escape", [&] {
+                        QAction* preferences = action(QAction::PreferencesRole);
+                        return preferences && whileShown(
+                                                  window,
+                                                  [&] {
+                                                      QTimer::singleShot(0, preferences, &QAction::trigger);
+                                                      return true;
+                                                  },
+                                                  [&](QWidget* w) { return focusOn(w) && key("Escape"); });
+                    }});
+    rows.push_back({"the Macros window closed with Escape", [&] {
+                        return whileShown(
+                            window, [&] { return key("ctrl+shift+m"); },
+                            [&](QWidget* w) { return focusOn(w) && key("Escape"); });
+                    }});
+    rows.push_back({"the Record Stream palette closed while its Filename field had the keyboard", [&] {
+                        QWidget* contents = recordStreamPalette(on.column);
+                        QLineEdit* field = nullptr;
+                        for (SidebarWidgetLineEdit* f : contents ? contents->findChildren<SidebarWidgetLineEdit*>()
+                                                                 : QList<SidebarWidgetLineEdit*>())
+                            if (f->isVisible())
+                                field = f;
+                        return field && clickAt(globalCentre(field)) && waitUntil([&] { return field->hasFocus(); }) &&
+                               togglePalette(on.column, 2, "Record Stream", false);
+                    }});
+    rows.push_back({"the window activated again after another X client's", [&] {
+                        OtherClientWindow elsewhere;
+                        return elsewhere.ok() && xdotool({"windowfocus", "--sync", elsewhere.id()}) &&
+                               waitUntil([] { return QApplication::activeWindow() == nullptr; }) &&
+                               xdotool({"windowfocus", "--sync", on.id}) &&
+                               waitUntil([&] { return QApplication::activeWindow() == &window; });
+                    }});
+
+    int digit = 1;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.gesture.toStdString());
+        const size_t autos = count("DAut"), cuts = count("DCut"), records = count("RcTM"), streams = count("StrR");
+        std::vector<int> previews = selections(sim, "CPvI");
+        const std::vector<int> programmes = selections(sim, "CPgI");
+        EXPECT_TRUE(row.run());
+        EXPECT_TRUE(key("Return") && key("space") && key(QString::number(digit)));
+        previews.push_back(digit);
+        EXPECT_TRUE(waitUntil([&] { return selections(sim, "CPvI") == previews; }))
+            << "digit " << digit << " went to preview " << selections(sim, "CPvI").size() << " times of "
+            << previews.size();
+        EXPECT_EQ(count("DAut"), autos + 1);
+        EXPECT_EQ(count("DCut"), cuts + 1);
+        EXPECT_EQ(selections(sim, "CPgI"), programmes);
+        EXPECT_EQ(count("RcTM"), records) << "the recorder was told to start or stop";
+        EXPECT_EQ(count("StrR"), streams) << "the streamer was told to start or stop";
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+        EXPECT_FALSE(bar->hasFocus());
+        // What a failed row left open closes before the next.
+        for (int i = 0; i < 3 && (QApplication::activePopupWidget() || bar->hasFocus()); ++i) {
+            key("Escape");
+            waitUntil([&] { return !QApplication::activePopupWidget(); }, 2000);
+        }
+        if (QApplication::activeWindow() != &window) {
+            xdotool({"windowfocus", "--sync", on.id});
+            waitUntil([&] { return QApplication::activeWindow() == &window; });
+        }
+        digit = digit % 6 + 1;
+    }
 }
 
 using Driver = std::function<void(SwitcherWindow&, sim::SimSwitcher&)>;
@@ -785,6 +967,13 @@ TEST(ShortcutKeys, AControlTapAwayFromTheSwitchingPageNeverArmsTheLock)
     if (!canDriveX())
         GTEST_SKIP() << "Xvfb or xdotool is not installed";
     runUnderXvfb(sim::Topology::Large(true), driveGesturesAway);
+}
+
+TEST(ShortcutKeys, AMenuListOrWindowClosedGivesTheKeyboardBackToTheSwitchingPage)
+{
+    if (!canDriveX())
+        GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    runUnderXvfb(sim::Topology::Large(true), driveKeyboardBack);
 }
 
 // The window binds the classic mixer of the switcher it connects to a MIDI surface (the fake
