@@ -33,7 +33,7 @@ QByteArray SimLegacyUnit::outdatedRelease(uint16_t productId)
     return f ? releaseText(*f, 0x00000100, 9) : QByteArray();
 }
 
-SimLegacyUnit::SimLegacyUnit(const Options& options, QObject* parent) : QObject(parent), m_options(options), m_unit(this)
+SimLegacyUnit::SimLegacyUnit(const Options& options, QObject* parent) : QObject(parent), m_options(options)
 {
     const LP::Firmware* firmware = LP::Find(LP::kFirmware, options.productId);
     const QByteArray current = firmware ? releaseText(*firmware, firmware->releaseId, firmware->releaseBuild) : QByteArray();
