@@ -33,6 +33,8 @@ public:
     // Binds address:5353 (sharing the port with a daemon on another address).
     bool start();
     size_t answered() const { return m_answered; }
+    // The TXT pairs of later answers.
+    void setTxt(const QStringList& txt) { m_profile.txt = txt; }
 
     // The reply to one query, empty when it gets none (exposed for tests).
     QByteArray replyTo(const QByteArray& query) const;

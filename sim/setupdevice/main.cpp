@@ -1,8 +1,7 @@
 // Simulated setup device: a block-protocol server on a loopback address (127.0.0.1 and port 9977
 // unless given) that also answers unicast DNS-SD questions on port 5353 of that address.
 #include "LegacySwitcherSim.h"
-#include "SimUpdateDevice.h"
-#include "VynLegacyProducts.h"
+#include "SimLegacyUnit.h"
 #include "SimSetupDevice.h"
 #include "UnicastResponder.h"
 
@@ -134,53 +133,30 @@ int main(int argc, char** argv)
     }
 
     if (parser.isSet(legacyUnitOption)) {
-        namespace LP = Vyn::LegacyProducts;
         const uint id = parser.value(legacyUnitOption).toUInt(&ok, 16);
-        const LP::Model* model = ok ? LP::Find(LP::kModels, uint16_t(id)) : nullptr;
-        const LP::Firmware* firmware = ok ? LP::Find(LP::kFirmware, uint16_t(id)) : nullptr;
-        if (!model || !firmware) {
+        if (!ok || id > 0xffff || !SetupSim::SimLegacyUnit::isLegacyProduct(uint16_t(id))) {
             std::fprintf(stderr, "not a legacy product id: %s\n", qPrintable(parser.value(legacyUnitOption)));
             return 2;
         }
-        auto* unit = new UpdateSim::SimUpdateDevice(&app);
-        char release[32];
-        std::snprintf(release, sizeof release, "%08x%04x%02x", firmware->releaseId, firmware->releaseBuild,
-                      firmware->releaseVariant);
-        char build[256];
-        std::snprintf(build, sizeof build, "FSBL:%x;UIX:%x;LANGUAGE:en-US%08x;POWER:0;FONTS:%x;VERSION:%s",
-                      firmware->fsblHash, firmware->uixHash, firmware->languages[0].hash, firmware->fontsHash, release);
-        unit->setProductId(uint16_t(id));
-        unit->setReleaseVersion(parser.isSet(outdatedOption) ? QByteArray("00000400000901") : QByteArray(release));
-        unit->setBuild(QString::fromLatin1(build));
-        // An update leaves the unit running the table's firmware.
-        if (!parser.isSet(unchangedOption)) {
-            unit->setNewBuild(QString::fromLatin1(build));
-            unit->setNewReleaseVersion(QByteArray(release));
-        } else {
-            unit->setNewBuild(unit->build());
-        }
-        unit->setListenAddress(address.toIPv4Address());
+        SetupSim::SimLegacyUnit::Options options;
+        options.productId = uint16_t(id);
+        options.outdated = parser.isSet(outdatedOption);
+        options.updateChangesNothing = parser.isSet(unchangedOption);
+        options.address = address.toIPv4Address();
+        if (parser.isSet(nameOption))
+            options.instance = parser.value(nameOption);
+        if (parser.isSet(typeOption))
+            options.types = parser.values(typeOption);
+        options.uniqueId = parser.value(uniqueIdOption);
+        auto* unit = new SetupSim::SimLegacyUnit(options, &app);
         const uint updatePort = parser.isSet(portOption) ? port : 9994;
         if (!unit->start(static_cast<uint16_t>(updatePort))) {
             std::fprintf(stderr, "cannot listen on %s:%u\n", qPrintable(address.toString()), updatePort);
             return 1;
         }
         std::printf("ixor-sim-setupdevice (legacy unit %04x) listening on %s:%u\n", id, qPrintable(address.toString()),
-                    static_cast<unsigned>(unit->port()));
-        SetupSim::ServiceProfile profile;
-        profile.port = unit->port();
-        profile.instance = parser.isSet(nameOption) ? parser.value(nameOption) : QStringLiteral("Legacy Sim");
-        if (parser.isSet(typeOption))
-            profile.types = parser.values(typeOption);
-        const char* cls = model->category == LP::kCategorySwitcher ? "IxorSwitcher"
-                          : model->category == LP::kCategoryPanel  ? "IxorPanel"
-                                                                   : "VideoControl";
-        profile.txt = QStringList{QStringLiteral("txtvers=1"), QStringLiteral("class=") + QLatin1String(cls),
-                                  QStringLiteral("name=") + QLatin1String(model->txtNames[0]),
-                                  QStringLiteral("unique id=") + parser.value(uniqueIdOption),
-                                  QStringLiteral("release version=") + QString::fromLatin1(unit->releaseVersion())};
-        auto* responder = new SetupSim::UnicastResponder(address.toIPv4Address(), profile, &app);
-        if (responder->start())
+                    static_cast<unsigned>(unit->unit().port()));
+        if (unit->startDnsSd())
             std::printf("answering unicast DNS-SD on %s:5353\n", qPrintable(address.toString()));
         else
             std::fprintf(stderr, "cannot answer DNS-SD on %s:5353\n", qPrintable(address.toString()));

@@ -205,6 +205,7 @@ void SimUpdateDevice::reboot()
         if (!m_newRelease.isEmpty())
             m_release = m_newRelease;
         start(port);
+        emit restarted();
     });
 }
 

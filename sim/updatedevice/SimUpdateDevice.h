@@ -66,6 +66,10 @@ public:
     bool signatureOk() const { return m_signatureOk; }
     bool listening() const;
 
+signals:
+    // Back from the reboot after a commit, running (and reporting) what it runs now.
+    void restarted();
+
 private:
     void onNewConnection();
     void onReadyRead();

@@ -74,6 +74,15 @@ KavoProductCard::KavoProductCard(std::shared_ptr<ConnectedDevice> const& device,
     connect(&m_dialog, &CommonDialog::closeClicked, &m_dialog, &QWidget::close);
     connect(&m_dialog, &CommonDialog::closeClicked, this, &KavoProductCard::onConnectionLostDialogClosed);
     replaceConnection(device);
+    // The header follows the name (and connections) the device reports while the card is open.
+    if (KavoVisibleDevice* visible = visibleOf(m_device)) {
+        if (Family* family = visible->getFamily())
+            connect(family, &Family::deviceInfoChanged, this, [this](VisibleDevice* changed) {
+                KavoVisibleDevice* current = visibleOf(m_device);
+                if (current && changed == static_cast<VisibleDevice*>(current))
+                    refreshHeader(current);
+            });
+    }
     if (!m_device) {
         qWarning("KavoProductCard: no connection could be made to the device");
         onConnectionChanged(ConnectionState::Idle);

@@ -75,10 +75,15 @@ void FerryLinkConnectedDevice::buildProductPages(KavoProductCard* card)
                                         m_networkInterface, m_reference, m_shutdown, m_streamSettings, m_streamXml,
                                         m_uiSettings, page);
     connect(setup, &FerryLinkSetupTab::firmwareUpdateRequested, card, &KavoProductCard::firmwareUpdateRequested);
-    connect(setup, &FerryLinkSetupTab::deviceNameChanged, this, [this](const QString& name) {
-        if (KavoVisibleDevice* visible = getVisibleDevice())
+    auto showName = [this](const QString& name) {
+        KavoVisibleDevice* visible = getVisibleDevice();
+        if (visible && !name.isEmpty() && visible->deviceName() != name)
             visible->setDeviceName(name);
-    });
+    };
+    connect(setup, &FerryLinkSetupTab::deviceNameChanged, this, showName);
+    // The name the device reports, which its service record may not carry yet (a unit renamed
+    // in an earlier run).
+    showName(QString::fromUtf8(m_identity.getFriendlyName().c_str()));
     page->addTab(setup, QCoreApplication::translate("QObject", "Setup"), KavoSettingsPage::Left);
     page->addTab(new ExternalIxorTab(m_streamSettings, m_streamXml, m_identity, page),
                  QCoreApplication::translate("QObject", "External IXOR Solen"), KavoSettingsPage::Right);

@@ -62,6 +62,9 @@ public:
     bool prepareForUpdate(bool& reconnect);
     void setFirmwareUpdateCompleted();
     void updateDeviceInfo();
+    // The release text the unit reported over the network after an update, in place of the one
+    // its service record carried before; the device info changes.
+    void takeReportedRelease(const QString& release);
     VisibleUSBFirmwareUpdater* getUsbFirmwareUpdater() const;
     bool canRebootDuringUsbUpdate() const;
     bool mustBeRebootedAfterUsbUpdate() const;

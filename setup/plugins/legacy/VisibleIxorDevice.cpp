@@ -238,6 +238,14 @@ bool VisibleIxor::mustBeRebootedAfterNetworkUpdate() const
     return m_hasNetwork && mustBeRebootedAfterNetworkUpdate(m_productId);
 }
 
+void VisibleIxor::takeReportedRelease(const QString& release)
+{
+    if (!m_hasNetwork || release.isEmpty() || release == getCPUFirmwareVersionStr())
+        return;
+    m_record.text["release version"] = release.toStdString();
+    emit updateDeviceInfoSignal(this);
+}
+
 QString VisibleIxor::getCPUFirmwareVersionStr() const
 {
     return m_hasNetwork ? textValue(m_record, "release version") : QString();

@@ -1496,3 +1496,36 @@ TEST_F(FerryLinkCard, ANameLongerThanTheDeviceTakesIsKeptAsTypedAndRefusedWithIt
     page->onSavePressed();
     ASSERT_TRUE(waitUntil([&] { return sim.stateValue("IDENTITY", "Label") == longest.toStdString(); }, 15000));
 }
+
+// The card's header names the device as the device reports itself: a unit renamed in an earlier
+// run (its service record still carries the old name) when the card opens, a name saved, and the
+// name it keeps when it refuses the next one.
+TEST_F(FerryLinkCard, TheHeaderShowsTheNameTheDeviceReports)
+{
+    Block identity("IDENTITY");
+    for (const KeyValuePair& pair : sim.stateBlock("IDENTITY")->keyValues())
+        identity.addKeyValue(pair.first, pair.first == "Label" ? std::string("Studio Link") : pair.second);
+    sim.setStateBlock(identity);
+    ASSERT_EQ(visible->deviceName(), "Ferry Link Sim") << "the name of the service record";
+    ASSERT_TRUE(openCard());
+    auto* identitySection = setup->section<IdentitySection>();
+    ASSERT_TRUE(identitySection);
+    EXPECT_EQ(identitySection->nameEdit()->text(), "Studio Link");
+    EXPECT_EQ(card->header()->nameLabel()->text(), "Studio Link");
+    EXPECT_EQ(visible->deviceName(), "Studio Link") << "the device list shows it too";
+
+    finishEdit(identitySection->nameEdit(), QStringLiteral("Control Room"));
+    ASSERT_TRUE(waitUntil([&] { return sim.stateValue("IDENTITY", "Label") == "Control Room"; }, 15000));
+    EXPECT_EQ(card->header()->nameLabel()->text(), "Control Room");
+
+    sim.faults().refuseChanges = true;
+    identitySection->nameEdit()->setFocus();
+    identitySection->nameEdit()->selectAll();
+    QTest::keyClicks(identitySection->nameEdit(), QStringLiteral("Refused Name"));
+    page->onSavePressed();
+    ASSERT_TRUE(waitUntil([&] { return !page->isAwaitingAnswers(); }, 15000));
+    EXPECT_FALSE(page->isClosing());
+    EXPECT_EQ(sim.stateValue("IDENTITY", "Label"), "Control Room");
+    EXPECT_EQ(card->header()->nameLabel()->text(), "Control Room");
+    EXPECT_EQ(visible->deviceName(), "Control Room");
+}

@@ -407,6 +407,10 @@ void FirmwareUpdateController::onConfirmStatus(bool ok)
         fail();
         return;
     }
+    // The record found before the update still names the old release: the unit's own report
+    // replaces it (a unit added by its address announces nothing new).
+    if (device)
+        device->takeReportedRelease(m_networkUpdater->updater().releaseText());
     m_dialog->setStatus(FirmwareUpdateDialog::UpdateComplete);
 }
 

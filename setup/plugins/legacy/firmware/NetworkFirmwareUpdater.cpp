@@ -110,6 +110,8 @@ void NetworkFirmwareUpdater::networkDeviceArrived(UpdateProtocolDeviceInfo& info
     emit connectStatus(true);
 }
 
+QString NetworkFirmwareUpdater::releaseText() const { return QString::fromLatin1(fieldText(m_info.releaseVersion)); }
+
 bool NetworkFirmwareUpdater::checkFirmwareUpToDate()
 {
     return FirmwareUpdateUtil::isFirmwareUpToDate(m_productId, m_version);

@@ -62,6 +62,8 @@ public:
     bool isLanguageCurrent() const { return m_languageCurrent; }
     bool isUpdating() const { return m_updating; }
     const SoftwareVersion& version() const { return m_version; }
+    // The release text of the unit's last device info (empty before any).
+    QString releaseText() const;
     // The wait for one connect attempt and for a transfer report, in milliseconds; tests shorten them.
     void setConnectAttemptMs(int ms) { m_connectTimer.setInterval(ms); }
     void setTransferTimeoutMs(int ms) { m_transferTimer.setInterval(ms); }

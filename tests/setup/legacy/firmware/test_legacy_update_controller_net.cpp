@@ -4,6 +4,7 @@
 #include "LegacyFirmwareUpdateController.h"
 #include "LegacyFirmwareUpdateDialog.h"
 #include "LegacyPackages.h"
+#include "SimLegacyUnit.h"
 #include "SimUpdateDevice.h"
 #include "VisibleIxor.h"
 #include "VynLegacyProducts.h"
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 using Legacy::FirmwareUpdateController;
@@ -145,6 +147,71 @@ TEST_F(NetworkUpdateController, UnreachableUnitWithoutUsbFails)
     c->onCloseClicked();
     ASSERT_EQ(results->count(), 1);
     EXPECT_EQ(results->at(0).at(0).toInt(), int(FirmwareUpdateController::Failed));
+}
+
+// The simulated setup device's legacy unit, as --legacy-unit 6311 --outdated runs it: its release is
+// older than the package offered (for every legacy product), so the update is an upgrade; the
+// unit, added by its address (it is never seen to go and come back), comes back running the
+// package's release, and both the record the card reads and the unit's DNS-SD answer name it.
+TEST_F(NetworkUpdateController, AnOutdatedSimulatedUnitAnnouncesTheReleaseItRunsAfterTheUpdate)
+{
+    namespace LP = Vyn::LegacyProducts;
+    for (const LP::Firmware& f : LP::kFirmware) {
+        if (!SetupSim::SimLegacyUnit::isLegacyProduct(f.productId))
+            continue;
+        SCOPED_TRACE(f.productId);
+        QByteArray text = SetupSim::SimLegacyUnit::outdatedRelease(f.productId);
+        SoftwareVersion outdated;
+        outdated.productId = f.productId;
+        ASSERT_TRUE(outdated.parseReleaseVersion(text.data())) << text.toStdString();
+        EXPECT_LT(outdated.releaseId, f.releaseId);
+    }
+
+    constexpr uint16_t kLive = 0x6311;
+    SetupSim::SimLegacyUnit::Options options;
+    options.productId = kLive;
+    options.outdated = true;
+    SetupSim::SimLegacyUnit live(options);
+    live.unit().setUploadKeyConstant(uploadConstant());
+    live.unit().setRebootMs(100);
+    ASSERT_TRUE(live.start(0));
+    QByteArray current;
+    QString build;
+    currentTexts(kLive, current, build);
+    const QByteArray before = live.unit().releaseVersion();
+    ASSERT_NE(before, current);
+
+    // The record as the unit's answer gives it.
+    BonjourInfo info;
+    info.name = "Legacy Sim";
+    info.type = "_corvane._tcp";
+    info.domain = "local.";
+    info.hostName = "127.0.0.1";
+    for (const QString& pair : live.txt())
+        info.text[pair.section('=', 0, 0).toStdString()] = pair.section('=', 1).toStdString();
+    VisibleIxor device(info, nullptr);
+    ASSERT_EQ(device.getCPUFirmwareVersionStr(), QString::fromLatin1(before));
+    QSignalSpy changed(&device, &VisibleIxor::updateDeviceInfoSignal);
+    auto c = make(device, live.unit().port());
+    c->checkIfUpdateNeeded(0);
+    ASSERT_TRUE(waitUntil([&] { return c->result() == FirmwareUpdateController::NetworkDone; }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return c->dialog()->status() == FirmwareUpdateDialog::UpdateComplete; }, 20000));
+    EXPECT_EQ(live.unit().releaseVersion(), current);
+    EXPECT_EQ(device.getCPUFirmwareVersionStr(), QString::fromLatin1(current)) << "the card's About tab reads this";
+    EXPECT_GE(changed.count(), 1);
+
+    // A fresh run asks the unit again: its answer names the release it runs.
+    auto question = [] {
+        QByteArray q = QByteArray::fromHex("abcd0000000100000000 0000");
+        for (const char* label : {"_corvane", "_tcp", "local"})
+            q += char(std::strlen(label)) + QByteArray(label);
+        return q + QByteArray::fromHex("00000c0001");
+    };
+    ASSERT_TRUE(live.responder());
+    const QByteArray reply = live.responder()->replyTo(question());
+    EXPECT_TRUE(reply.contains("release version=" + current)) << reply.toHex().toStdString();
+    EXPECT_FALSE(reply.contains("release version=" + before));
+    c->onCloseClicked();
 }
 
 // An update the unit does not take: it comes back still reporting the old release, so the update
