@@ -213,6 +213,10 @@ TEST(SecondProgram, VeltrixAudioPagesDrawWhatTheSwitcherHolds)
                   {"MADI 1 split", {{"CFIP", {{"mask", 1}, {"id", 1301}, {"config", 4}}}}},
                   {"XLR line level", {{"CFIP", {{"mask", 2}, {"id", 1101}, {"level", 2}}}}},
                   {"microphone power", {{"CFEP", {{"mask", 1}, {"id", 1201}, {"power_mode", 1}}}}},
+                  {"talkback muted on SDI", {{"CATM", {{"mask", 1}, {"channel", 0}, {"mute_sdi", 1}}}}},
+                  {"CAM2 talkback muted while talkback is off",
+                   {{"CTIP", {{"mask", 1}, {"channel", 0}, {"input", 2}, {"mute_sdi", 1}}}}},
+                  {"talkback on SDI again", {{"CATM", {{"mask", 1}, {"channel", 0}, {"mute_sdi", 0}}}}},
                   {"a mix-minus output carries the master", {{"CMMP", {{"mask", 1}, {"index", 0}, {"mode", 2}}}}},
               });
 }
