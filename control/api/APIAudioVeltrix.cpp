@@ -153,8 +153,10 @@ API_AUDIO_CONSTRUCTORS(APIVeltrixAnalogAudioInputCallback, APICallback, IVynSwit
 
 HRESULT APIVeltrixAnalogAudioInputCallback::Notify(uint32_t eventType)
 {
-    if (interface && eventType == VynFourCC("aalC")) // "aamC" has no signal
+    if (interface && eventType == VynFourCC("aalC"))
         API_ROW(apiOnSuccess, uint32_t, interface->GetInputLevel, levelChanged);
+    else if (interface && eventType == VynFourCC("aamC"))
+        API_ROW(apiOnSuccess, uint32_t, interface->GetMicPowerMode, micPowerModeChanged);
     return 0;
 }
 

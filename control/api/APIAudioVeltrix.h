@@ -146,6 +146,7 @@ public slots:
 
 signals:
     void levelChanged(VynSwitcherVeltrixAudioAnalogInputLevel);
+    void micPowerModeChanged(uint32_t mode);
 
 protected:
     static void registerMetaTypes();

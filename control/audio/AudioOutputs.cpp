@@ -188,7 +188,8 @@ AudioMonitorFader::AudioMonitorFader(QWidget* parent)
 {
     setFixedSize(83, 112);
     m_dial->setBackgroundPixmap(densityPixmap(":/AudioMixer_Control_Knob_Black_Housing.png"));
-    m_dial->setDialPixmap(densityPixmap(":/AudioMixer_Control_Knob_Black_Indicator.png"));
+    m_dial->setDialPixmaps(densityPixmap(":/AudioMixer_Control_Knob_Black_Indicator.png"),
+                           densityPixmap(":/AudioMixer_Control_Knob_Black_Indicator_Disabled.png"));
     m_dial->setRange(0, kPositionMax);
     m_dial->setRotationMinimum(-90);
     m_dial->setRotationMaximum(90);
@@ -204,13 +205,12 @@ AudioMonitorFader::AudioMonitorFader(QWidget* parent)
 
 void AudioMonitorFader::setValue(double gain)
 {
+    setValueText(gain);
     if (m_dial->isSliderDown())
         return;
     const int position = positionOf(m_conversion, gain);
-    if (position == m_dial->value())
-        return;
-    m_dial->setValue(position);
-    setValueText(gain);
+    if (position != m_dial->value())
+        m_dial->setValue(position);
 }
 
 void AudioMonitorFader::setValueText(double gain)
@@ -219,12 +219,7 @@ void AudioMonitorFader::setValueText(double gain)
     update(m_valueRect);
 }
 
-void AudioMonitorFader::onDialMoved(int position)
-{
-    const double gain = gainOf(m_conversion, position);
-    setValueText(gain);
-    emit valueChanged(gain);
-}
+void AudioMonitorFader::onDialMoved(int position) { emit valueChanged(gainOf(m_conversion, position)); }
 
 void AudioMonitorFader::onDialPressedOrReleased() { update(m_valueRect); }
 

@@ -3,7 +3,9 @@
 // programme, talkback and sidetone in the headphones on three sliders). Every control position
 // runs 0..400, four times a VUFaderConversion position; gains read back from a position are
 // rounded to 0.2 dB (halves away from zero). Reported gains never move a held dial or slider;
-// only the operator's changes are emitted. The master strip wires them to the output wrappers.
+// only the operator's changes are emitted. The monitor dial's readout shows the gain the switcher
+// last reported, also while the dial is held, never the dial's own position; disabled, its knob is
+// grey. The master strip wires them to the output wrappers.
 #pragma once
 
 #include "Conversions.h"

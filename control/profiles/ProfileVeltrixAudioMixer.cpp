@@ -208,6 +208,34 @@ private:
     ProfileNodeVeltrixAnalogPart* m_node;
 };
 
+// "mixOption" of a source: an option the source does not offer (On for a media player) is not
+// sent, and fails the property, since the switcher would refuse it without a word.
+class MixOptionProperty : public ProfileApiProperty<ProfilePropertyEnum, IVynSwitcherVeltrixAudioSource, uint32_t,
+                                                    unsigned int> {
+public:
+    explicit MixOptionProperty(ProfileNodeVeltrixAudioSource* node)
+        : ProfileApiProperty([node] { return node->audioSource(); }, &IVynSwitcherVeltrixAudioSource::GetMixOption,
+                             &IVynSwitcherVeltrixAudioSource::SetMixOption, QStringLiteral("mixOption"),
+                             kMixOptionPairs, 3u),
+          m_node(node)
+    {
+    }
+
+    bool toApi(const QString& path) override
+    {
+        COMPtr<IVynSwitcherVeltrixAudioSource> source = m_node->audioSource();
+        uint32_t supported = 0;
+        unsigned int option = 0;
+        if (source && isSet() && value(option) && source->GetSupportedMixOptions(&supported) >= 0 &&
+            (option & supported) == 0)
+            return false;
+        return ProfileApiProperty::toApi(path);
+    }
+
+private:
+    ProfileNodeVeltrixAudioSource* m_node;
+};
+
 // "Solo" of a headphone output, through its solo interface.
 class SoloProperty : public ProfilePropertyBool {
 public:
@@ -529,8 +557,7 @@ int32_t ProfileNodeVeltrixAudioSource::setUp()
     appendProperty(new FloatProp<I>(source, &I::GetInputGain, &I::SetInputGain, QStringLiteral("inputGain"), 2u, 1u));
     appendProperty(new FloatProp<I>(source, &I::GetPan, &I::SetPan, QStringLiteral("pan"), 2u, 1u));
     appendProperty(new FloatProp<I>(source, &I::GetFaderGain, &I::SetFaderGain, QStringLiteral("faderGain"), 2u, 1u));
-    appendProperty(new EnumProp<I>(source, &I::GetMixOption, &I::SetMixOption, QStringLiteral("mixOption"),
-                                   veltrixaudio::kMixOptionPairs, 3u));
+    appendProperty(new MixOptionProperty(this));
     appendProperty(new DelayFramesProperty(this));
     appendProperty(new StereoSimulationProperty(this));
     appendChild(new ProfileNodeVeltrixAudioEqualiser(this, QStringLiteral("Equalizer")));

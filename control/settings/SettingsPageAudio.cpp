@@ -414,8 +414,10 @@ void SettingsPageAudio::talkbackMuteSDIChanged(bool muteSDI)
 
 void SettingsPageAudio::talkbackInputMuteSDIChanged(VynSwitcherAudioInputId inputId, bool muted)
 {
+    // A box disabled while talkback is off still shows what the switcher holds, so turning
+    // talkback on again shows the inputs as a program started then would.
     QAbstractButton* box = m_talkbackMuteGroup->button(int(inputId));
-    if (!box || !box->isEnabled())
+    if (!box)
         return;
     const QSignalBlocker blocker(m_talkbackMuteGroup);
     const QSignalBlocker boxBlocker(box);

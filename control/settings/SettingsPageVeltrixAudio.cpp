@@ -724,15 +724,20 @@ void SettingsPageVeltrixAudio::createGeneralWidgets()
                     wrapper->setInputLevel(unsigned(pressed));
                 }
             });
-            connect(wrapper, &APIVeltrixAnalogAudioInputCallback::levelChanged, group, [wrapper, group](uint32_t level) {
+            // The choice shows the level and, for a microphone, the power mode: either report redraws it.
+            auto show = [wrapper, group] {
+                unsigned int level = 0, mode = 0;
+                if (!wrapper->getInputLevel(level))
+                    return;
                 const QSignalBlocker blocker(group);
                 int id = int(level);
-                unsigned int mode = 0;
                 if (level == kLevelMicrophone && wrapper->getMicPowerMode(mode) && mode == kPowerNone)
                     id = kMicrophoneWithoutPower;
                 if (QAbstractButton* b = group->button(id))
                     b->setChecked(true);
-            });
+            };
+            connect(wrapper, &APIVeltrixAnalogAudioInputCallback::levelChanged, group, show);
+            connect(wrapper, &APIVeltrixAnalogAudioInputCallback::micPowerModeChanged, group, show);
             wrapper->flush();
             row = next + 1;
         }

@@ -96,8 +96,10 @@ std::vector<SimVeltrixSource> SimVeltrixInputSources(uint16_t input, uint8_t con
     std::vector<SimVeltrixSource> out{{input, SimVeltrixSourceId(input, 1), configuration == 2}};
     if (configuration == 4)
         out.push_back({input, SimVeltrixSourceId(input, 2), false});
-    for (SimVeltrixSource& s : out)
+    for (SimVeltrixSource& s : out) {
         s.mix = type == kSimVeltrixMediaPlayerType ? 4 : 2;
+        s.mixOptions = type == kSimVeltrixMediaPlayerType ? kSimVeltrixMediaPlayerMixOptions : 7;
+    }
     return out;
 }
 
@@ -117,7 +119,8 @@ std::vector<SimVeltrixSource> SimVeltrixSources(const Topology& t)
     out.push_back({kSimVeltrixAnalogInput, SimVeltrixSourceId(kSimVeltrixAnalogInput, 2), false, true, 50});
     if (t.veltrixMoreInputs) {
         out.push_back({kSimVeltrixMadiInput, SimVeltrixSourceId(kSimVeltrixMadiInput, 1), false});
-        out.push_back({kSimVeltrixMediaPlayerInput, SimVeltrixSourceId(kSimVeltrixMediaPlayerInput, 1), true, false, 0, 4});
+        out.push_back({kSimVeltrixMediaPlayerInput, SimVeltrixSourceId(kSimVeltrixMediaPlayerInput, 1), true, false, 0, 4,
+                       kSimVeltrixMediaPlayerMixOptions});
     }
     return out;
 }
@@ -134,7 +137,7 @@ std::vector<Bytes> BuildVeltrixSourceState(const SimVeltrixSource& s)
                                  {"stereo", s.intensity},
                                  {"bands", kSimVeltrixSourceBands},
                                  {"eq_enabled", 1},
-                                 {"mix_options", 7},
+                                 {"mix_options", s.mixOptions},
                                  {"mix", s.mix}}));
     for (uint8_t b = 0; b < kSimVeltrixSourceBands; ++b)
         out.push_back(Build("AEBP", {{"id", id},
@@ -666,7 +669,8 @@ SimVeltrixAnswers::SimVeltrixAnswers(SimSwitcher& s, const Topology& t, VeltrixA
             break;
         case FourCC("FASP"): {
             SourceState& src = st.sources[key];
-            src.source = {key.first, key.second, Get8(a, 24) == 1, Get8(a, 32) != 0, Get16(a, 34)};
+            src.source = {key.first,          key.second,   Get8(a, 24) == 1, Get8(a, 32) != 0,
+                          Get16(a, 34),       Get8(a, 57),  Get8(a, 56)};
             src.properties = a;
             break;
         }
@@ -775,7 +779,26 @@ SimVeltrixAnswers::SimVeltrixAnswers(SimSwitcher& s, const Topology& t, VeltrixA
         }
         sw.SendAtoms(replies);
     });
-    s.SetHandler(FourCC("CFSP"), answer(source(&SourceState::properties), &kSource, 2));
+    // A mix option the source does not take refuses the whole change: the state goes back unchanged.
+    s.SetHandler(FourCC("CFSP"), [weak](SimSwitcher& sw, const RecordedAtom& a) {
+        auto st = weak.lock();
+        if (!st || a.bytes.size() < 56)
+            return;
+        Bytes reply;
+        {
+            std::lock_guard<std::mutex> l(st->mu);
+            auto it = st->sources.find({Get16(a.bytes, 10), int64_t(Get64(a.bytes, 16))});
+            if (it == st->sources.end() || it->second.properties.size() < 60)
+                return;
+            Bytes& state = it->second.properties;
+            const uint8_t option = Get8(a.bytes, 52);
+            const bool taken = (option == 1 || option == 2 || option == 4) && (option & Get8(state, 56));
+            if (!(Get16(a.bytes, 8) & 0x100) || taken)
+                Apply(state, a.bytes, kSource, 2);
+            reply = state;
+        }
+        sw.SendAtom(reply);
+    });
     s.SetHandler(FourCC("CIXP"), answer(source(&SourceState::expander), &kExpander, 1));
     s.SetHandler(FourCC("CICP"), answer(source(&SourceState::compressor), &kCompressor, 1));
     s.SetHandler(FourCC("CILP"), answer(source(&SourceState::limiter), &kLimiter, 1));

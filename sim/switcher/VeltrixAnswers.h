@@ -26,9 +26,11 @@ struct SimVeltrixSource {
     bool stereoSimulation = false;
     uint16_t intensity = 0; // hundredths
     uint8_t mix = 2;        // mix option: Off 1, On 2, AFV 4
+    uint8_t mixOptions = 7; // the mix options it takes, as bits of the same values
 };
 
 constexpr uint8_t kSimVeltrixMediaPlayerType = 1; // "FAIP" type of a media player's input
+constexpr uint8_t kSimVeltrixMediaPlayerMixOptions = 1 | 4; // Off and AFV
 
 constexpr uint16_t kSimVeltrixAnalogInput = 1101; // the external analog input of the dump
 constexpr uint16_t kSimVeltrixMadiInput = 1301;   // with veltrixMoreInputs
@@ -39,7 +41,8 @@ constexpr uint8_t kSimVeltrixSourceBands = 3;
 // The sources of the dump: one stereo source per embedded input, two mono sources on the
 // analog input (the second with stereo simulation at 0.5); with veltrixMoreInputs a mono MADI
 // source and a stereo media-player source. Every source is On, except a media player's, which
-// follows video (the only option its strip offers).
+// follows video (the only option its strip offers) and takes only Off and AFV: a change to a mix
+// option a source does not take is refused whole and answered with the source's state unchanged.
 std::vector<SimVeltrixSource> SimVeltrixSources(const Topology& t);
 // The sources an input of a listed topology has under a configuration (source ids 1 and 2), with
 // the mix option of an input of that "FAIP" type.

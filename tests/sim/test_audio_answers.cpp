@@ -231,6 +231,53 @@ TEST(SimVeltrixAudio, SourcesStartInAMixOptionTheirStripCanShow)
     }
 }
 
+// A media player's source takes Off and AFV only, and says so: a change to On is refused whole,
+// its state reported unchanged, while every other source takes On.
+TEST(SimVeltrixAudio, AMediaPlayerRefusesTheMixOptionOn)
+{
+    for (const Topology& t : {Topology::VeltrixAudioPage(), Topology::VeltrixAudioSettings()}) {
+        SimSwitcher s(t);
+        SimAllAnswers answers(s, t);
+        auto properties = [&](uint16_t input, int64_t source) {
+            DecodedAtom d;
+            EXPECT_TRUE(DecodeCatalogueAtom(
+                s.switcherState().Get(BuildCatalogueAtom("FASP", {{"id", input}, {"source", uint64_t(source)}})), d));
+            return d;
+        };
+        auto change = [&](uint16_t input, int64_t source, uint64_t mix, uint64_t mask = 256) {
+            return Command("CFSP", {{"mask", mask}, {"id", input}, {"source", uint64_t(source)}, {"mix", mix},
+                                    {"fader", uint64_t(uint32_t(-1000))}});
+        };
+        const int64_t mp1 = SimVeltrixSourceId(kSimVeltrixMediaPlayerInput, 1), cam1 = SimVeltrixSourceId(1, 1);
+        EXPECT_EQ(properties(kSimVeltrixMediaPlayerInput, mp1).get("mix_options"), 5u);
+        EXPECT_EQ(properties(1, cam1).get("mix_options"), 7u);
+        const struct {
+            const char* what;
+            uint16_t input;
+            int64_t source;
+            uint64_t mix, mask, want;
+            bool faderMoves;
+        } rows[] = {
+            {"MP1 Off", kSimVeltrixMediaPlayerInput, mp1, 1, 256, 1, false},
+            {"MP1 On is refused", kSimVeltrixMediaPlayerInput, mp1, 2, 256, 1, false},
+            {"MP1 AFV", kSimVeltrixMediaPlayerInput, mp1, 4, 256, 4, false},
+            {"MP1 On with the fader refuses both", kSimVeltrixMediaPlayerInput, mp1, 2, 256 | 128, 4, false},
+            {"MP1 no option at all", kSimVeltrixMediaPlayerInput, mp1, 3, 256, 4, false},
+            {"MP1 the fader alone", kSimVeltrixMediaPlayerInput, mp1, 2, 128, 4, true},
+            {"CAM1 On", 1, cam1, 2, 256, 2, false},
+            {"CAM1 AFV", 1, cam1, 4, 256, 4, false},
+        };
+        for (const auto& r : rows) {
+            SCOPED_TRACE(r.what);
+            const uint64_t fader = properties(r.input, r.source).get("fader");
+            ASSERT_TRUE(s.RunCommand(change(r.input, r.source, r.mix, r.mask)));
+            const DecodedAtom now = properties(r.input, r.source);
+            EXPECT_EQ(now.get("mix"), r.want);
+            EXPECT_EQ(now.get("fader") != fader, r.faderMoves);
+        }
+    }
+}
+
 // The palette column always offers the colour generators: every audio page's switcher has them,
 // each with its value, and every input that a bus shows has a name to label its button.
 TEST(SimAudioPages, HaveColourGeneratorsAndNamedInputs)

@@ -72,7 +72,8 @@ TEST(VeltrixAnalogAudioInput, EventsFlushAndMethods)
     checkEvents<APIVeltrixAnalogAudioInputCallback, Fake_IVynSwitcherVeltrixAnalogAudioInput>({
         {"level", VynFourCC("aalC"), {{"GetInputLevel", 0, {2u}}}, {sig("levelChanged", 2u)}},
         {"level fails", VynFourCC("aalC"), {{"GetInputLevel", E_FAIL}}, {}, {"GetInputLevel"}},
-        {"mic power ignored", VynFourCC("aamC"), {{"GetMicPowerMode", 0, {1u}}}, {}, {"none"}},
+        {"mic power", VynFourCC("aamC"), {{"GetMicPowerMode", 0, {1u}}}, {sig("micPowerModeChanged", 1u)}},
+        {"mic power fails", VynFourCC("aamC"), {{"GetMicPowerMode", E_FAIL}}, {}, {"GetMicPowerMode"}},
     });
     checkFlush<APIVeltrixAnalogAudioInput, Fake_IVynSwitcherVeltrixAnalogAudioInput>({{"GetInputLevel", 0, {1u}}},
                                                                                      {sig("levelChanged", 1u)});

@@ -529,10 +529,10 @@ TEST(ClassicOutputs, MonitorTextsDragsAndDisabledLook)
         m.setValue(t.gain);
         EXPECT_EQ(m.valueText(), QString::fromLatin1(t.text)) << t.gain;
     }
-    // A report that does not move the dial leaves the text alone.
+    // A report that does not move the dial still shows: the text is the reported gain.
     m.setValue(2.5);
     m.setValue(2.51);
-    EXPECT_EQ(m.valueText(), QStringLiteral("+2.50"));
+    EXPECT_EQ(m.valueText(), QStringLiteral("+2.51"));
     EXPECT_EQ(sent.count(), 0);
 
     // Drags report on the 0.2 dB grid.
@@ -546,7 +546,8 @@ TEST(ClassicOutputs, MonitorTextsDragsAndDisabledLook)
         const double g = s[0].toDouble();
         EXPECT_NEAR(g * 5, std::round(g * 5), 1e-9) << g;
     }
-    EXPECT_EQ(m.valueText(), AudioGain::text(sent.last()[0].toDouble()));
+    // Nothing reported back: the text keeps the last reported gain, not the dial's position.
+    EXPECT_EQ(m.valueText(), QStringLiteral("-10.00"));
 
     // Switched off: the icon, the ring and the texts turn to their disabled looks.
     m.setValue(6);
@@ -557,6 +558,16 @@ TEST(ClassicOutputs, MonitorTextsDragsAndDisabledLook)
     m.setEnabled(false);
     audiotest::Grab off(&m);
     EXPECT_TRUE(audiotest::near(off.atF(40.5, 29), QColor(0x5e, 0x5e, 0x5e))) << off.atF(40.5, 29);
+    // The knob's orange indicator turns grey with the rest.
+    const auto orangePixels = [](const QImage& img) {
+        int n = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                n += audiotest::near(QColor(img.pixel(x, y)), ColourPalette::kDawnOrange) ? 1 : 0;
+        return n;
+    };
+    EXPECT_GT(orangePixels(on.image()), 0);
+    EXPECT_EQ(orangePixels(off.image()), 0);
 }
 
 } // namespace

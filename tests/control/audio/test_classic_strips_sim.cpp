@@ -2,7 +2,9 @@
 // run time), with a monitor output, a headphone output or both: buttons by input type, the name dimmed
 // for Off, ON/DIM mute and dim, the monitor's enable, the headphone panel, solo, and the master's
 // fade-to-black indicator and AFV.
+#include "AudioGainText.h"
 #include "AudioMixerStrips.h"
+#include "AudioOutputs.h"
 #include "AudioTestSupport.h"
 #include "COMPtr.h"
 #include "ColourPalette.h"
@@ -10,6 +12,7 @@
 #include "VynSwitcherInterfaceIds.h"
 
 #include <QLocale>
+#include <QSignalSpy>
 
 #include <cmath>
 #include <memory>
@@ -233,6 +236,66 @@ TEST_F(ClassicStrips, ADisabledMonitorDisablesSoloOnDimAndTheMonitorFader)
         return !a->soloButton()->isEnabled() && !b->soloButton()->isEnabled() && !m->onButton()->isEnabled() &&
                !m->dimButton()->isEnabled() && !m->monitorFader()->isEnabled();
     }));
+}
+
+// The monitor knob's readout is the gain the switcher reports, during a drag as after it, never
+// the knob's own position; a monitor the switcher turned off shows no orange and takes no drag.
+TEST_F(ClassicStrips, TheMonitorKnobShowsTheGainTheSwitcherReports)
+{
+    MasterAudioMixer* m = makeMaster();
+    AudioMonitorFader* knob = m->monitorFader();
+    ASSERT_EQ(monitor->SetMonitorEnable(true), S_OK);
+    ASSERT_TRUE(waitUntil([&] { return knob->isEnabled(); }));
+    auto reported = [&] {
+        double gain = 0;
+        EXPECT_EQ(monitor->GetGain(&gain), S_OK);
+        return gain;
+    };
+    // Low gains, where a step of the wire's gain is several hundredths of a dB.
+    ASSERT_EQ(monitor->SetGain(-48), S_OK);
+    ASSERT_TRUE(waitUntil([&] { return std::fabs(reported() + 48) < 0.1; }));
+    auto orange = [](QWidget* w) {
+        const QImage img = w->grab().toImage();
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if (audiotest::near(QColor(img.pixel(x, y)), ColourPalette::kDawnOrange))
+                    return true;
+        return false;
+    };
+
+    QSignalSpy sent(knob, &AudioMonitorFader::valueChanged);
+    audiotest::pressDial(knob->dial(), QPoint(10, 10));
+    int x = 10;
+    for (int step : {3, 5, -8, -2, 4, -3, 7}) {
+        x += step;
+        const int before = sent.count();
+        audiotest::moveDial(knob->dial(), QPoint(x, 10));
+        ASSERT_EQ(sent.count(), before + 1) << x;
+        const double asked = sent.last()[0].toDouble();
+        // The switcher's value for the step arrives; the readout is exactly its text.
+        ASSERT_TRUE(waitUntil([&] { return std::fabs(reported() - asked) < 0.1; })) << asked;
+        EXPECT_TRUE(waitUntil([&] { return knob->valueText() == AudioGain::text(AudioGain::clampClassic(reported())); }))
+            << "asked " << asked << ", the switcher holds " << reported() << ", the knob reads "
+            << knob->valueText().toStdString();
+    }
+    EXPECT_TRUE(orange(knob)) << "held";
+    audiotest::releaseDial(knob->dial(), QPoint(x, 10));
+    testsupport::settle(100);
+    EXPECT_EQ(knob->valueText(), AudioGain::text(AudioGain::clampClassic(reported())));
+
+    // Another client's gain while the knob is at rest: the readout follows it as well.
+    ASSERT_EQ(monitor->SetGain(-41.21), S_OK);
+    EXPECT_TRUE(waitUntil([&] { return knob->valueText() == AudioGain::text(reported()); })) << knob->valueText();
+    EXPECT_TRUE(orange(knob)) << "on";
+
+    // Turned off by the switcher: grey all over, and a drag sends nothing.
+    ASSERT_EQ(monitor->SetMonitorEnable(false), S_OK);
+    ASSERT_TRUE(waitUntil([&] { return !knob->isEnabled(); }));
+    EXPECT_FALSE(orange(knob)) << "a monitor turned off looks off";
+    const size_t messages = count(sim(), "CAMm");
+    audiotest::dragDial(knob->dial(), 20);
+    testsupport::settle(100);
+    EXPECT_EQ(count(sim(), "CAMm"), messages);
 }
 
 TEST_F(ClassicStrips, TheMasterIndicatorFlashesWhileFollowingAndBlack)

@@ -246,6 +246,40 @@ TEST(VeltrixRestore, AnInputsConfigurationIsAwaitedBeforeItsSourcesAreApplied)
     EXPECT_GT(firstSource, configuration);
 }
 
+// A media player's source offers Off and AFV: a profile's On for it is not sent and fails its
+// attribute by name, while the rest of the source is restored and the player keeps following video.
+TEST(VeltrixRestore, AMixOptionTheSourceDoesNotOfferFailsItsAttributeUnsent)
+{
+    QTemporaryDir dir;
+    testsupport::SimSession s(sim::Topology::VeltrixAudioPage());
+    ASSERT_TRUE(s.ok()) << s.error();
+    const int64_t input = sim::kSimVeltrixMediaPlayerInput, id = sim::SimVeltrixSourceId(input, 1);
+    const QString path = dir.filePath(QStringLiteral("mp1.xml"));
+    writeFile(path, profile(QStringLiteral("<VeltrixAudioMixer><AudioInputs><AudioInput id=\"%1\">"
+                                           "<AudioSource id=\"%2\" mixOption=\"On\" faderGain=\"-5\"/>"
+                                           "</AudioInput></AudioInputs></VeltrixAudioMixer>")
+                                .arg(input)
+                                .arg(id)
+                                .toUtf8()));
+    s.sim().ClearRecording();
+    QStringList failures;
+    bool success = true;
+    ASSERT_TRUE(restoreTo(s.root(), path, failures, success));
+    EXPECT_FALSE(success);
+    const QString all = failures.join('\n');
+    EXPECT_TRUE(all.contains(QStringLiteral("'mixOption' property"))) << all.toStdString();
+    EXPECT_FALSE(all.contains(QStringLiteral("'faderGain'"))) << all.toStdString();
+    EXPECT_TRUE(testsupport::waitUntil([&] { return std::abs(faderOf(s.root(), input, id) + 5) < 0.01; }));
+    ASSERT_TRUE(s.commandsArrived());
+    for (const sim::RecordedAtom& a : s.sim().atoms(sim::FourCC("CFSP")))
+        EXPECT_EQ(a.bytes[8] & 1, 0) << "a mix option was sent";
+    uint32_t option = 0;
+    COMPtr<IVynSwitcherVeltrixAudioSource> source = sourceOf(s.root(), input, id);
+    ASSERT_TRUE(source);
+    ASSERT_EQ(source->GetMixOption(&option), S_OK);
+    EXPECT_EQ(option, 4u);
+}
+
 TEST(VeltrixRestore, AConfigurationNeverReportedFailsAfterTheWaitAndTheSourcesStillArrive)
 {
     QTemporaryDir dir;

@@ -150,14 +150,16 @@ TEST(ClassicAudioPage, ClicksSendOnceAndReportsMoveTheControls)
     }
     EXPECT_FALSE(page.talkbackEnableBox()->isChecked());
 
-    // While talkback is off, input mute reports are not shown; a report of talkback on sends nothing.
+    // While talkback is off, input mute reports show on the disabled boxes; a report of talkback
+    // on enables them as they are and sends nothing.
     const size_t before = s.sim().atoms().size();
     s.sim().SendAtom(sim::BuildCatalogueAtom("TMIP", {{"channel", 0}, {"input", 1}, {"can_mute", 1}, {"mute_sdi", 1}}));
-    settle();
-    EXPECT_FALSE(page.talkbackMuteGroup()->buttons()[0]->isChecked());
+    ASSERT_TRUE(waitUntil([&] { return page.talkbackMuteGroup()->buttons()[0]->isChecked(); }));
+    EXPECT_FALSE(page.talkbackMuteGroup()->buttons()[0]->isEnabled());
     s.sim().SendAtom(sim::BuildCatalogueAtom("ATMP", {{"channel", 0}, {"mute_sdi", 0}, {"mic_live", 1}}));
     ASSERT_TRUE(waitUntil([&] { return page.talkbackEnableBox()->isChecked(); }));
     EXPECT_TRUE(page.talkbackMuteGroup()->buttons()[0]->isEnabled());
+    EXPECT_TRUE(page.talkbackMuteGroup()->buttons()[0]->isChecked());
     settle();
     EXPECT_TRUE(sentSince(s.sim(), before).isEmpty()) << sentSince(s.sim(), before).join(',').toStdString();
 }

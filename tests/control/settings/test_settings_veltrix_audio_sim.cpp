@@ -683,11 +683,11 @@ TEST(VeltrixAudioSettings, GeneralTabSendsOnPressAndFollowsLevelReports)
     EXPECT_EQ(level[8] & 2, 2);
     EXPECT_EQ(level[13], 1); // microphone
 
-    // A power-mode report alone moves nothing; the level report after it does.
+    // A power-mode report alone moves the microphone radio, as a program started then shows it,
+    // and sends nothing.
     before = quietCount(s->sim());
     s->sim().SendAtom(sim::BuildCatalogueAtom("FIEP", {{"id", 1201}, {"power_modes", 3}, {"power_mode", 2}}));
-    settle();
-    EXPECT_EQ(mic->checkedId(), 9999);
+    EXPECT_TRUE(waitUntil([&] { return mic->checkedId() == 1; })) << mic->checkedId();
     auto micLevel = [](int level) {
         return sim::BuildCatalogueAtom("FAIP", {{"id", 1201},
                                                 {"type", 2},
