@@ -29,7 +29,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ostream>
 #include <vector>
+
+// Qt's strings in the tests' failure messages as text.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace capturetest {
 
@@ -95,12 +99,16 @@ struct SimCardSpec {
     std::vector<uint32_t> modes; // card mode codes
 };
 
-inline int addCard(const SimDriverControl* sim, const char* name, const std::vector<uint32_t>& codes)
+// A persistent id other than 0 makes a card added again the same card to the device layer.
+inline int addCard(const SimDriverControl* sim, const char* name, const std::vector<uint32_t>& codes,
+                   int64_t persistentId = 0)
 {
     // The card arrives with its modes: its arrival waits until they are all set (the device layer
     // reads them when it hears of the card).
     sim->holdNotifications(1);
     const int card = sim->addDevice(name, "Sim model");
+    if (persistentId)
+        sim->setIntAttribute(card, plexaAttributePersistentID, persistentId);
     for (uint32_t code : codes) {
         long w = 320, h = 240;
         int64_t d = 1001, s = 30000;
