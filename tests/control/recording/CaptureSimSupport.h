@@ -12,6 +12,7 @@
 #include "PlexaDeviceInput.h"
 #include "Settings.h"
 #include "SimDriverControl.h"
+#include "VynStreamingAPI.h"
 #include "VynSwitcherCodes.h"
 
 #include "Waits.h"
@@ -127,6 +128,24 @@ inline int addCard(const SimDriverControl* sim, const char* name, const std::vec
     }
     sim->holdNotifications(0);
     return card;
+}
+
+// The simulated streaming encoder "IXOR Stream" in 720p50 with the presets "720p50 low" and
+// "720p50 high"; its simulator id, once its arrival is delivered.
+inline int addEncoder(const SimDriverControl* enc)
+{
+    const uint32_t hp50 = VynFourCC("hp50");
+    const int encoder = enc->addDevice("IXOR Stream", nullptr);
+    enc->setInterfaces(encoder, simCardInput | simCardConfiguration);
+    enc->setDetectedMode(encoder, hp50);
+    enc->addPreset(encoder, hp50, 3, "720p50 low", 1280, 720);
+    enc->addPreset(encoder, hp50, 4, "720p50 high", 1280, 720);
+    for (int64_t preset : {3, 4}) {
+        enc->setPresetInt(encoder, hp50, preset, vynStreamingEncodingFrameRate, VynFourCC("e50p"), 1);
+        enc->setPresetInt(encoder, hp50, preset, vynStreamingEncodingVideoBitRate, preset == 3 ? 3000 : 6000, 1);
+    }
+    enc->waitIdle(5000);
+    return encoder;
 }
 
 // The popups the controller would show.

@@ -30,14 +30,28 @@ int timecodeSeconds(const QString& text)
     return text.size() >= 8 ? text.mid(0, 2).toInt() * 3600 + text.mid(3, 2).toInt() * 60 + text.mid(6, 2).toInt() : 0;
 }
 
-TEST(CaptureCardClock, ACaptureLastsTheTimeItRanAtTheModesRate)
-{
-    if (!haveTools())
-        GTEST_SKIP() << "ffprobe, mediainfo or exiftool missing (scripts/install-deps installs them)";
+// A controller on the cards, files in a folder of the case's own.
+class CaptureCardClock : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!haveTools())
+            GTEST_SKIP() << "ffprobe, mediainfo or exiftool missing (scripts/install-deps installs them)";
+        ASSERT_TRUE(dir.isValid());
+        MediaLib::setDeviceSleeper([](int) {});
+        controller = std::make_unique<MediaLibController>(nullptr);
+    }
+    void TearDown() override
+    {
+        controller.reset();
+        MediaLib::setDeviceSleeper(nullptr);
+    }
     QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    MediaLib::setDeviceSleeper([](int) {});
-    auto controller = std::make_unique<MediaLibController>(nullptr);
+    std::unique_ptr<MediaLibController> controller;
+};
+
+TEST_F(CaptureCardClock, ACaptureLastsTheTimeItRanAtTheModesRate)
+{
     ASSERT_EQ(MediaLibController::getInitStatus(), 0);
     std::vector<DeviceInfo> list;
     ASSERT_TRUE(waitUntil([&] { return MediaLibController::getDeviceList(list) && !list.empty(); }));
@@ -94,8 +108,6 @@ TEST(CaptureCardClock, ACaptureLastsTheTimeItRanAtTheModesRate)
         EXPECT_GE(file, least - 2 * frame) << "the file is shorter than the capture ran";
         EXPECT_LE(file, most + 2 * frame) << "the file is longer than the capture ran";
     }
-    controller.reset();
-    MediaLib::setDeviceSleeper(nullptr);
 }
 
 // Writes text to the cards' FIFO, as a console would.
@@ -109,14 +121,8 @@ bool tellCards(const char* text)
     return n == ssize_t(std::strlen(text));
 }
 
-TEST(CaptureCardFifo, UnplugsAndPlugsBackTheSameCard)
+TEST_F(CaptureCardClock, TheFifoUnplugsAndPlugsBackTheSameCard)
 {
-    if (!haveTools())
-        GTEST_SKIP() << "ffprobe, mediainfo or exiftool missing (scripts/install-deps installs them)";
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    MediaLib::setDeviceSleeper([](int) {});
-    auto controller = std::make_unique<MediaLibController>(nullptr);
     std::vector<DeviceInfo> list;
     ASSERT_TRUE(waitUntil([&] { return MediaLibController::getDeviceList(list) && list.size() == 2; }));
     ASSERT_EQ(list[1].name, "Sim Clock Card B");
@@ -158,8 +164,6 @@ TEST(CaptureCardFifo, UnplugsAndPlugsBackTheSameCard)
     const QJsonObject v = streamOf(probeStreams(dir.filePath("Back.mov")), "video");
     EXPECT_EQ(v.value("r_frame_rate").toString().toStdString(), "25/1");
     EXPECT_GE(v.value("nb_read_frames").toString().toInt(), 10);
-    controller.reset();
-    MediaLib::setDeviceSleeper(nullptr);
 }
 
 } // namespace

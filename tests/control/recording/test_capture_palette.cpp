@@ -17,7 +17,6 @@
 #include "SidebarControls.h"
 #include "SidebarLabels.h"
 #include "SidebarValueControls.h"
-#include "VynStreamingAPI.h"
 
 #include "OwnProcess.h"
 
@@ -176,6 +175,18 @@ protected:
         return d;
     }
     QString showFile() const { return QDir::toNativeSeparators(dir.filePath("Show.mov")); }
+    // Captures and records on the simulated card until at least 10 frames are in the take.
+    void recordTenFrames(int simCard)
+    {
+        ASSERT_TRUE(waitUntil([&] { return palette->lockButton()->isEnabled(); }));
+        controller->setCaptureEnabled(true);
+        ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Capturing; }));
+        palette->record();
+        ASSERT_EQ(sim->deliverCardMedia(simCard, 0, 5, 0, 0, 1 << 30, 0, 10000), 5) << "the card's input takes frames";
+        ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Recording; }));
+        ASSERT_EQ(sim->deliverCardMedia(simCard, 5, 10, 0, 0, 1 << 30, 0, 10000), 10);
+        ASSERT_TRUE(waitUntil([&] { return controller->frameCounter() >= 10; })) << controller->frameCounter();
+    }
     int deliver(int64_t first, int count) { return sim->deliverCardMedia(card, first, count, 0, 0, 1 << 30, 0, 10000); }
     // Frames from `first` on, one at a time, until the capture has stopped.
     void untilIdle(int64_t first)
@@ -605,19 +616,8 @@ protected:
     void openTwo(bool withEncoder = false)
     {
         cardB = addCard(sim, "Sim Card B", {VynFourCC("Hi50"), VynFourCC("Hi59")});
-        if (withEncoder) {
-            const uint32_t hp50 = VynFourCC("hp50");
-            const int e = enc->addDevice("IXOR Stream", nullptr);
-            enc->setInterfaces(e, simCardInput | simCardConfiguration);
-            enc->setDetectedMode(e, hp50);
-            enc->addPreset(e, hp50, 3, "720p50 low", 1280, 720);
-            enc->addPreset(e, hp50, 4, "720p50 high", 1280, 720);
-            for (int64_t preset : {3, 4}) {
-                enc->setPresetInt(e, hp50, preset, vynStreamingEncodingFrameRate, VynFourCC("e50p"), 1);
-                enc->setPresetInt(e, hp50, preset, vynStreamingEncodingVideoBitRate, preset == 3 ? 3000 : 6000, 1);
-            }
-            ASSERT_TRUE(enc->waitIdle(5000));
-        }
+        if (withEncoder)
+            addEncoder(enc);
         ASSERT_NO_FATAL_FAILURE(open({VynFourCC("Hp25"), kHp29, VynFourCC("Hi50")}, kPersistentA));
     }
     int simIdOf(const QString& name) const { return name == "Sim Card A" ? card : cardB; }
@@ -686,15 +686,9 @@ protected:
     // ffprobe reads in the file.
     int take(int simCard, const QString& path)
     {
-        EXPECT_TRUE(waitUntil([&] { return palette->lockButton()->isEnabled(); }));
-        controller->setCaptureEnabled(true);
-        EXPECT_TRUE(waitUntil([&] { return controller->mediaLibState() == Capturing; }));
-        palette->record();
-        const int first = sim->deliverCardMedia(simCard, 0, 5, 0, 0, 1 << 30, 0, 10000);
-        EXPECT_EQ(first, 5) << "the card's input takes the frames";
-        EXPECT_TRUE(waitUntil([&] { return controller->mediaLibState() == Recording; }));
-        EXPECT_EQ(sim->deliverCardMedia(simCard, 5, 10, 0, 0, 1 << 30, 0, 10000), 10);
-        EXPECT_TRUE(waitUntil([&] { return controller->frameCounter() >= 10; })) << controller->frameCounter();
+        recordTenFrames(simCard);
+        if (::testing::Test::HasFatalFailure())
+            return -1;
         controller->setCaptureEnabled(false);
         for (int i = 0; i < 20 && controller->mediaLibState() != Idle; ++i) {
             sim->deliverCardMedia(simCard, 15 + i, 1, 0, 0, 1 << 30, 0, 10000);
@@ -834,16 +828,8 @@ TEST_P(UnpluggedCard, IsNamedKeptAndTakenAgainWhenBack)
     const std::string stored = storedCapture();
     SidebarWidgetCaptureAnimatedMessages* strip = palette->messages();
     const int missing = SidebarWidgetCapture::kMissingModeMessage;
-    if (midTake) {
-        ASSERT_TRUE(waitUntil([&] { return palette->lockButton()->isEnabled(); }));
-        controller->setCaptureEnabled(true);
-        ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Capturing; }));
-        palette->record();
-        ASSERT_EQ(deliver(0, 5), 5);
-        ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Recording; }));
-        ASSERT_EQ(deliver(5, 10), 10);
-        ASSERT_TRUE(waitUntil([&] { return controller->frameCounter() >= 10; })) << controller->frameCounter();
-    }
+    if (midTake)
+        ASSERT_NO_FATAL_FAILURE(recordTenFrames(card));
     ASSERT_TRUE(sim->removeDevice(card));
     ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Idle; }, 30000));
     ASSERT_TRUE(waitUntil([&] { return strip->activeMessages().contains(missing); }));
@@ -985,13 +971,7 @@ TEST_F(PaletteTest, ACardRemovedMidTakeNamesTheSavedTake)
 {
     ASSERT_NO_FATAL_FAILURE(open());
     const QString path = QDir::toNativeSeparators(dir.filePath("Show.mov"));
-    controller->setCaptureEnabled(true);
-    ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Capturing; }));
-    palette->record();
-    ASSERT_EQ(deliver(0, 5), 5);
-    ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Recording; }));
-    ASSERT_EQ(deliver(5, 10), 10);
-    ASSERT_TRUE(waitUntil([&] { return controller->frameCounter() >= 10; })) << controller->frameCounter();
+    ASSERT_NO_FATAL_FAILURE(recordTenFrames(card));
     ASSERT_TRUE(sim->removeDevice(card));
     ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Idle; }, 30000));
     EXPECT_EQ(palette->pages()->currentIndex(), 1);
